@@ -1,0 +1,6 @@
+#include "zwk/winmain.h"
+
+int WinMain(int, char**)
+{
+    return 0;
+}
