@@ -31,3 +31,6 @@ void host_mouse_read(HostMouseState* state);
 
 // Forgets buffered input, e.g. when focus is lost.
 void host_input_reset();
+
+// Exclusive use of the mouse: relative motion with the system pointer hidden and held.
+void host_mouse_grab(int grab);
