@@ -1,0 +1,6 @@
+#include "game/shell/tracked.h"
+
+int debugPrintf(const char*, ...)
+{
+    return 1;
+}
