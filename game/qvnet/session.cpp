@@ -1,0 +1,53 @@
+#include "game/qvnet/session.h"
+
+#include "host/host_time.h"
+
+#include <cstdio>
+
+namespace {
+
+NetCommandLine g_requests{};
+
+}  // namespace
+
+int netIsMultiplayer()
+{
+    return 0;
+}
+
+uint32_t netGetTime()
+{
+    return host_time_ms();
+}
+
+void CommandLineJoinGame(const char* host)
+{
+    g_requests.join = true;
+    std::snprintf(g_requests.join_host, sizeof g_requests.join_host, "%s", host);
+}
+
+void CommandLineHostGame()
+{
+    g_requests.host = true;
+}
+
+void CommandLineSetPlayerName(const char* name)
+{
+    // Player names hold at most 24 characters.
+    std::snprintf(g_requests.player_name, sizeof g_requests.player_name, "%s", name);
+}
+
+int IsPlayerNameFromCommandLine()
+{
+    return g_requests.player_name[0] != '\0' ? 1 : 0;
+}
+
+const NetCommandLine& netCommandLineRequests()
+{
+    return g_requests;
+}
+
+void netResetCommandLine()
+{
+    g_requests = NetCommandLine{};
+}

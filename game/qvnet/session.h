@@ -1,0 +1,24 @@
+// The network game session as the rest of the game sees it: whether one exists, its clock, the
+// ownership of ships, and the requests of the command line.
+#pragma once
+
+#include <cstdint>
+
+int netIsMultiplayer();
+// The network game clock in ms; the local multimedia time while no session exists.
+uint32_t netGetTime();
+
+void CommandLineJoinGame(const char* host);
+void CommandLineHostGame();
+void CommandLineSetPlayerName(const char* name);
+int IsPlayerNameFromCommandLine();
+
+// What the command line asked for, read when the network layer starts.
+struct NetCommandLine {
+    bool join;
+    bool host;
+    char join_host[64];
+    char player_name[25];
+};
+const NetCommandLine& netCommandLineRequests();
+void netResetCommandLine();

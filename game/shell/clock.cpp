@@ -1,0 +1,154 @@
+#include "game/shell/clock.h"
+
+#include "game/qvnet/session.h"
+#include "host/host_time.h"
+
+namespace {
+
+constexpr uint32_t kUnset = 0xFFFFFFFFu;
+
+uint32_t g_last_tick = kUnset;
+double g_frame_rate = 0.001;
+double g_mission_rate = 0.001;
+double g_frame_clock = 0.0;
+double g_mission_clock = 0.0;
+double g_deadline = 0.0;
+uint32_t g_tick20_base = 0;
+uint32_t g_tick20_time = 0;
+
+void advance()
+{
+    const uint32_t now = host_tick_count();
+    if (g_last_tick == kUnset) {
+        g_last_tick = now;
+    }
+    const uint32_t elapsed = now - g_last_tick;
+    g_frame_clock += elapsed * g_frame_rate;
+    g_mission_clock += elapsed * g_mission_rate;
+    g_last_tick = now;
+}
+
+uint32_t stardate_now()
+{
+    return netIsMultiplayer() ? netGetTime() : host_tick_count();
+}
+
+}  // namespace
+
+uint32_t timeGetMs()
+{
+    advance();
+    return static_cast<uint32_t>(static_cast<int64_t>(g_frame_clock * 1000.0));
+}
+
+double timeGetSeconds()
+{
+    advance();
+    return g_frame_clock;
+}
+
+double timeGetGameSeconds()
+{
+    advance();
+    return g_mission_clock;
+}
+
+double timeGetSystemSeconds()
+{
+    advance();
+    return host_tick_count() * 0.001;
+}
+
+void timeSetRate(double rate)
+{
+    advance();
+    if (rate <= 0.0) {
+        rate = 0.00001;
+    } else if (rate >= 4.0) {
+        rate = 3.99999;
+    }
+    g_frame_rate = rate * 0.001;
+    g_mission_rate = rate * 0.001;
+}
+
+void timeSetGameRate(double rate)
+{
+    advance();
+    if (rate <= 0.0) {
+        rate = 0.01;
+    }
+    g_mission_rate = rate * 0.001;
+}
+
+uint32_t timeAdvance(double seconds)
+{
+    advance();
+    g_frame_clock += seconds;
+    g_mission_clock += seconds;
+    return host_tick_count();
+}
+
+uint32_t timeAdvanceGame(double seconds)
+{
+    advance();
+    g_mission_clock += seconds;
+    return host_tick_count();
+}
+
+void timeSetClock(double seconds)
+{
+    advance();
+    g_frame_clock = seconds;
+}
+
+void timeSetGameClock(double seconds)
+{
+    advance();
+    g_mission_clock = seconds;
+}
+
+uint32_t timeGetTick20()
+{
+    const uint32_t now = stardate_now();
+    const uint32_t counted = (now - g_tick20_time) / 50u;
+    return now < g_tick20_time ? g_tick20_base + counted - 1 : g_tick20_base + counted;
+}
+
+void timeSetTick20(uint32_t value)
+{
+    g_tick20_base = value;
+    g_tick20_time = stardate_now();
+}
+
+double timeGetMissionDeadline()
+{
+    return g_deadline;
+}
+
+void timeSetMissionDeadline(double seconds)
+{
+    advance();
+    g_deadline = g_mission_clock + seconds;
+}
+
+double timeGetRate()
+{
+    return g_frame_rate * 1000.0;
+}
+
+double timeGetGameRate()
+{
+    return g_mission_rate * 1000.0;
+}
+
+void timeReset()
+{
+    g_last_tick = kUnset;
+    g_frame_rate = 0.001;
+    g_mission_rate = 0.001;
+    g_frame_clock = 0.0;
+    g_mission_clock = 0.0;
+    g_deadline = 0.0;
+    g_tick20_base = 0;
+    g_tick20_time = 0;
+}

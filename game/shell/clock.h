@@ -1,0 +1,28 @@
+// The game clock: the system tick count turned into the scaled frame clock (all simulation) and
+// mission clock (deadlines), both advanced lazily on every call; the 20 Hz stardate counter; and
+// the mission deadline. Pausing saves and restores the clocks through the setters.
+#pragma once
+
+#include <cstdint>
+
+uint32_t timeGetMs();
+double timeGetSeconds();
+double timeGetGameSeconds();
+double timeGetSystemSeconds();
+void timeSetRate(double rate);
+void timeSetGameRate(double rate);
+uint32_t timeAdvance(double seconds);
+uint32_t timeAdvanceGame(double seconds);
+void timeSetClock(double seconds);
+void timeSetGameClock(double seconds);
+uint32_t timeGetTick20();
+void timeSetTick20(uint32_t value);
+double timeGetMissionDeadline();
+void timeSetMissionDeadline(double seconds);
+
+// Current rates in clock seconds per real millisecond.
+double timeGetRate();
+double timeGetGameRate();
+
+// Back to the start state: clocks at 0, rate 1.0, no deadline.
+void timeReset();
