@@ -4,20 +4,34 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
-
 #include <functional>
+#include <random>
 
 #include "game/qvnet/quoll.h"
 #include "host/host_time.h"
 
 namespace nettest {
 
+// A loopback /24 drawn once per process, 127.a.b.0.
+inline uint32_t network()
+{
+    static const uint32_t net = [] {
+        std::random_device r;
+        return 127u << 24 | (r() & 0xFFFFu) << 8;
+    }();
+    return net;
+}
+
 // Machine n (1..15) of this process's loopback network.
 inline uint32_t machine(uint32_t n)
 {
-    const uint32_t pid = static_cast<uint32_t>(getpid());
-    return 127u << 24 | ((pid >> 8) & 0xFF) << 16 | (pid & 0xFF) << 8 | n;
+    return network() | n;
+}
+
+// A port of this process's own, for tests that must use 127.0.0.1.
+inline uint16_t privatePort()
+{
+    return static_cast<uint16_t>(20000 + (network() >> 8) % 20000);
 }
 
 // Polls readiness until done() holds or about two seconds pass; true when done() held.
