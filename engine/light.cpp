@@ -1,0 +1,843 @@
+#include "engine/light.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine/object.h"
+#include "zwk/debug.h"
+
+namespace {
+
+Light* g_head = nullptr;
+int g_count = 0;
+float g_ambient = 0.0f;
+float g_ambientColour[3] = {1.0f, 1.0f, 1.0f};
+float g_ambientScaled[3] = {0.0f, 0.0f, 0.0f};
+int g_ambientIndex = 0;
+Light* g_active[kMaxActiveLights + 1];
+float g_levels[16];
+int g_currentPattern = 0;
+float g_currentScale = 1.0f;
+int g_flagWord = 0;
+uint8_t g_renderFlag = 0;
+LightSystemTestFn g_systemTest = nullptr;
+LightFrameTimeFn g_frameTime = nullptr;
+
+// Flickers draw once per frame, each from its own generator state.
+uint32_t g_flickerState[3] = {1, 3, 5};
+float g_flickerValue[3] = {0.0f, 0.0f, 0.0f};
+uint32_t g_flickerFrame[3] = {0, 0, 0};
+uint32_t g_frameSerial = 1;
+
+constexpr double kPulseTable[16] = {1.0, 1.3827, 1.7071, 1.9234, 2.0, 1.9234, 1.7071, 1.3827,
+                                    1.0, 1.3827, 1.7071, 1.9234, 2.0, 1.9234, 1.7071, 1.3827};
+
+struct ResourceName {
+    const char* name;
+    int group;
+};
+constexpr ResourceName kResources[22] = {
+    {"Warp", 2},     {"Impulse", 3},     {"HvyDisr", 6},  {"SuperPhas", 4}, {"Phot", 5},
+    {"HvyPhot", 6},  {"HvyPlas", 6},     {"MedPlas", 5},  {"LtPlas", 5},    {"Gplas", 5},
+    {"Sensors", 7},  {"Power", 1},       {"QCB", 4},      {"AHvyDisr", 10}, {"ASuperPhas", 8},
+    {"APhot", 9},    {"AHvyPhot", 10},   {"AHvyPlas", 10}, {"AMedPlas", 9}, {"ALtPlas", 9},
+    {"AGPlas", 9},   {"AQcb", 8},
+};
+
+double frameTime() {
+    if (g_frameTime != nullptr) {
+        return g_frameTime();
+    }
+    const int32_t ticks = engineGetTicksPerSecond();
+    return static_cast<double>(engineGetTime()) / (ticks > 0 ? ticks : 1);
+}
+
+float flicker(int which) {
+    if (g_flickerFrame[which] != g_frameSerial) {
+        g_flickerFrame[which] = g_frameSerial;
+        g_flickerState[which] = g_flickerState[which] * 1103515245u + 12345u;
+        g_flickerValue[which] = static_cast<float>(((g_flickerState[which] >> 16) & 0x7FFF) / 32768.0);
+    }
+    return g_flickerValue[which];
+}
+
+float patternValue(int pattern) {
+    const double t = frameTime();
+    switch (pattern) {
+        case 1:
+            return flicker(0);
+        case 2:
+            return (static_cast<int64_t>(std::floor(8.0 * t)) & 7) == 0 ? 1.0f : 0.0f;
+        case 3: {
+            const double x = 2.0 * t;
+            const int64_t n = static_cast<int64_t>(std::floor(x));
+            if ((n & 2) != 0) {
+                return 0.0f;
+            }
+            return static_cast<float>((n & 1) != 0 ? 1.0 - (x - n) : x - n);
+        }
+        case 4:
+            return flicker(1);
+        case 5:
+            return flicker(2);
+        case 6: {
+            const int64_t a = std::llround(16.0 * t) & 15;
+            return static_cast<float>(a < 8 ? a / 7.0 : (15 - a) / 7.0);
+        }
+        default:
+            return 1.0f;
+    }
+}
+
+bool equalsNoCase(const std::string& a, const char* b) {
+    if (a.size() != std::strlen(b)) {
+        return false;
+    }
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+float clampUnit(float v) {
+    if (!(v >= 0.0f)) {
+        return 0.0f;
+    }
+    return v > 1.0f ? 1.0f : v;
+}
+
+float limitIntensity(float v) { return (v > 1.0f || v < -1.0f) ? 1.0f : v; }
+
+void normalise(Vec3& v) {
+    const float len = vecLength(v);
+    if (len > 0.0f) {
+        vecScale(v, v, 1.0f / len);
+    }
+}
+
+void linkAtHead(Light* light) {
+    light->previous = nullptr;
+    light->next = g_head;
+    if (g_head != nullptr) {
+        g_head->previous = light;
+    }
+    g_head = light;
+    g_count += 1;
+}
+
+// World point or direction into a node's frame: from the root down, subtract the position,
+// apply the transposed orientation, add the pivot.
+void worldToLocal(const Object3D* node, const Vec3& in, Vec3& out, bool isPoint) {
+    const Object3D* chain[64];
+    int depth = 0;
+    for (const Object3D* n = node; n != nullptr && depth < 64; n = n->parent) {
+        chain[depth++] = n;
+    }
+    Vec3 v = in;
+    for (int i = depth - 1; i >= 0; --i) {
+        const Object3D* n = chain[i];
+        if (isPoint) {
+            vecSubtract(v, n->position);
+        }
+        matTransformTransposed(v, n->orientation, v);
+        if (isPoint) {
+            vecAddTo(v, n->pivot);
+        }
+    }
+    out = v;
+}
+
+bool polygonHidden(const Object3D* node, const Polygon& p) {
+    if ((p.fixedMask & node->destroyedAreas) != 0) {
+        return true;
+    }
+    if (p.brokenArea == 0) {
+        return false;
+    }
+    const int k = p.brokenArea;
+    if (k > kMaxAreas || (node->destroyedAreas & (1u << (k - 1))) == 0) {
+        return true;
+    }
+    const double since = frameTime() - node->areaTimes[k - 1];
+    return since < p.brokenStart || since > p.brokenEnd;
+}
+
+std::vector<std::string> splitTokens(const std::string& text, char sep) {
+    std::vector<std::string> tokens;
+    size_t start = 0;
+    while (true) {
+        const size_t at = text.find(sep, start);
+        tokens.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
+        if (at == std::string::npos) {
+            break;
+        }
+        start = at + 1;
+    }
+    return tokens;
+}
+
+bool parseColour(const std::string& token, float out[3]) {
+    const std::vector<std::string> parts = splitTokens(token, ',');
+    if (parts.size() != 3) {
+        return false;
+    }
+    for (int i = 0; i < 3; ++i) {
+        char* end = nullptr;
+        const long v = std::strtol(parts[static_cast<size_t>(i)].c_str(), &end, 10);
+        if (end == parts[static_cast<size_t>(i)].c_str() || v < 0 || v > 255) {
+            return false;
+        }
+        out[i] = static_cast<float>(v) / 255.0f;
+    }
+    return true;
+}
+
+float parseFloat(const std::string& token) { return static_cast<float>(std::atof(token.c_str())); }
+
+bool isMarkerSurface(const Object3D* node, const Surface& s) {
+    if (s.polygonCount <= 0 || s.polygonList == nullptr) {
+        return false;
+    }
+    const int first = s.polygonList[0];
+    if (first < 0 || first >= node->polygonCount) {
+        return false;
+    }
+    return node->polygons[first].vertexCount < 3;
+}
+
+const Vec3* firstPointOf(const Object3D* node, const Surface& s) {
+    const Polygon& p = node->polygons[s.polygonList[0]];
+    if (p.vertexCount == 0 || p.pointIndices[0] >= node->pointCount) {
+        return nullptr;
+    }
+    return &node->points[p.pointIndices[0]];
+}
+
+}  // namespace
+
+int lightInit() {
+    g_head = nullptr;
+    g_count = 0;
+    g_ambient = 0.0f;
+    for (int i = 0; i < 3; ++i) {
+        g_ambientColour[i] = 1.0f;
+        g_ambientScaled[i] = 0.0f;
+        g_flickerValue[i] = 0.0f;
+        g_flickerFrame[i] = 0;
+    }
+    g_flickerState[0] = 1;
+    g_flickerState[1] = 3;
+    g_flickerState[2] = 5;
+    g_ambientIndex = 0;
+    g_active[0] = nullptr;
+    for (float& level : g_levels) {
+        level = 1.0f;
+    }
+    g_currentPattern = 0;
+    g_currentScale = 1.0f;
+    g_frameSerial = 1;
+    return 1;
+}
+
+const char* lightErrorText() { return "light: No errors.\n"; }
+
+void lightShutdown() {
+    while (g_head != nullptr) {
+        lightFree(g_head);
+    }
+    g_active[0] = nullptr;
+}
+
+Light* lightNew(float intensity, float x, float y, float z) {
+    auto* light = static_cast<Light*>(std::calloc(1, sizeof(Light)));
+    if (light == nullptr) {
+        return nullptr;
+    }
+    light->position = Vec3{x, y, z};
+    light->direction = Vec3{-x, -y, -z};
+    normalise(light->direction);
+    light->colour[0] = light->colour[1] = light->colour[2] = 1.0f;
+    light->intensity = light->currentIntensity = clampUnit(intensity);
+    light->flags = kLightVisible;
+    linkAtHead(light);
+    return light;
+}
+
+Light* lightClone(const Light* source) {
+    auto* light = static_cast<Light*>(std::malloc(sizeof(Light)));
+    if (light == nullptr) {
+        return nullptr;
+    }
+    *light = *source;
+    light->flags |= kLightVisible | kLightOn;
+    linkAtHead(light);
+    return light;
+}
+
+int lightLink(Light* light) {
+    linkAtHead(light);
+    return g_count;
+}
+
+int lightFree(Light* light) {
+    if (light == nullptr) {
+        return g_count;
+    }
+    if (light->previous != nullptr) {
+        light->previous->next = light->next;
+    } else if (g_head == light) {
+        g_head = light->next;
+    }
+    if (light->next != nullptr) {
+        light->next->previous = light->previous;
+    }
+    g_count -= 1;
+    // The active array must never hold a freed light.
+    for (int i = 0; g_active[i] != nullptr; ++i) {
+        if (g_active[i] == light) {
+            for (int j = i; g_active[j] != nullptr; ++j) {
+                g_active[j] = g_active[j + 1];
+            }
+            break;
+        }
+    }
+    if (light->destroyCallback != nullptr) {
+        light->destroyCallback(light, light->userData);
+    }
+    std::free(light);
+    return g_count;
+}
+
+int lightCount() { return g_count; }
+
+Light* lightNext(Light* light) { return light == nullptr ? g_head : light->next; }
+
+Light* lightPrevious(Light* light) {
+    if (light != nullptr) {
+        return light->previous;
+    }
+    Light* tail = g_head;
+    while (tail != nullptr && tail->next != nullptr) {
+        tail = tail->next;
+    }
+    return tail;
+}
+
+void lightSetPosition(Light* light, const Vec3& position) {
+    light->position = position;
+    if ((light->flags & kLightPoint) == 0) {
+        light->direction = Vec3{-position.x, -position.y, -position.z};
+        normalise(light->direction);
+    }
+}
+
+void lightSetPositionXYZ(Light* light, float x, float y, float z) { lightSetPosition(light, Vec3{x, y, z}); }
+
+void lightRotate(Light* light, float ax, float ay, float az) {
+    if (az != 0.0f) {
+        vecRotateZ(light->position, az);
+        vecRotateZ(light->direction, az);
+    }
+    if (ax != 0.0f) {
+        vecRotateX(light->position, ax);
+        vecRotateX(light->direction, ax);
+    }
+    if (ay != 0.0f) {
+        vecRotateY(light->position, ay);
+        vecRotateY(light->direction, ay);
+    }
+}
+
+void lightSetIntensity(Light* light, float value) {
+    value = limitIntensity(value);
+    light->intensity = light->currentIntensity = value;
+    if (value != 0.0f) {
+        light->flags |= kLightOn;
+    } else {
+        light->flags &= ~kLightOn;
+    }
+}
+
+void lightAddIntensity(Light* light, float delta) { lightSetIntensity(light, light->intensity + delta); }
+float lightGetIntensity(const Light* light) { return light->currentIntensity; }
+void lightOn(Light* light) { light->flags |= kLightOn; }
+void lightOff(Light* light) { light->flags &= ~kLightOn; }
+
+void lightMakePoint(Light* light) {
+    light->range = 256.0f;
+    light->rangeSquared = 65536.0f;
+    light->flags |= kLightPoint;
+}
+
+void lightSetRange(Light* light, float range) {
+    light->range = range;
+    light->rangeSquared = range * range;
+}
+
+void lightSetColor(Light* light, float r, float g, float b) {
+    light->colour[0] = r;
+    light->colour[1] = g;
+    light->colour[2] = b;
+}
+
+float* lightColorOf(Light* light) { return light->colour; }
+
+void lightGetDirection(const Light* light, Vec3& out) {
+    out = Vec3{-light->direction.x, -light->direction.y, -light->direction.z};
+}
+
+void lightSetDestroyCallback(Light* light, LightDestroyFn fn, void* userData) {
+    light->destroyCallback = fn;
+    light->userData = userData;
+}
+
+float lightGetAmbient() { return g_ambient; }
+
+void lightSetAmbient(float level) {
+    g_ambient = clampUnit(level);
+    for (int i = 0; i < 3; ++i) {
+        g_ambientScaled[i] = g_ambientColour[i] * g_ambient;
+    }
+}
+
+void lightAddAmbient(float delta) { lightSetAmbient(g_ambient + delta); }
+
+void lightSetAmbientColor(float r, float g, float b) {
+    g_ambientColour[0] = r;
+    g_ambientColour[1] = g;
+    g_ambientColour[2] = b;
+    for (int i = 0; i < 3; ++i) {
+        g_ambientScaled[i] = g_ambientColour[i] * g_ambient;
+    }
+    const int ir = static_cast<int>(31.0f * r);
+    const int ig = static_cast<int>(31.0f * g);
+    const int ib = static_cast<int>(31.0f * b);
+    g_ambientIndex = engineColourCubeEntry(ir * 1024 + ig * 32 + ib);
+}
+
+int lightGetAmbientIndex() { return g_ambientIndex; }
+
+void lightUpdateActive() {
+    g_frameSerial += 1;
+    const double t = frameTime();
+    int collected = 0;
+    for (Light* light = g_head; light != nullptr && collected < kMaxActiveLights; light = light->next) {
+        if ((light->flags & kLightPulsing) != 0) {
+            const int step = static_cast<int>(static_cast<int64_t>(std::floor(t * light->pulseRate)) & 15);
+            light->currentIntensity = static_cast<float>(light->intensity * light->pulseAmplitude * kPulseTable[step]);
+        } else {
+            light->currentIntensity = light->intensity;
+        }
+        light->quadrant[0] = 1;
+        if ((light->flags & kLightLocated) != 0) {
+            const bool here = g_systemTest == nullptr ||
+                              g_systemTest(light->quadrant, light->sector, light->system) != 0;
+            if (here) {
+                light->flags |= kLightVisible;
+            } else {
+                light->flags &= ~kLightVisible;
+            }
+        }
+        if ((light->flags & (kLightOn | kLightVisible)) == (kLightOn | kLightVisible)) {
+            g_active[collected++] = light;
+        }
+        // Lights that are not located stay visible: an explosion's light fades over many frames.
+        if ((light->flags & kLightLocated) != 0) {
+            light->flags &= ~kLightVisible;
+        }
+    }
+    g_active[collected] = nullptr;
+}
+
+Light* const* lightActiveList() { return g_active; }
+
+void lightClearItems() {
+    for (Light* light = g_head; light != nullptr; light = light->next) {
+        light->itemCount = 0;
+    }
+}
+
+void lightsToObjectFrame(const Object3D* node) {
+    for (Light* light = g_head; light != nullptr; light = light->next) {
+        if ((light->flags & kLightPoint) != 0) {
+            worldToLocal(node, light->position, light->localPosition, true);
+        }
+        worldToLocal(node, light->direction, light->localDirection, false);
+        if (light->itemCount == 1 && light->item != nullptr) {
+            Light* item = light->item;
+            if ((item->flags & kLightPoint) != 0) {
+                worldToLocal(node, item->position, item->localPosition, true);
+            }
+            worldToLocal(node, item->direction, item->localDirection, false);
+        }
+    }
+}
+
+void lightSelectModulation(int code) {
+    g_currentPattern = code & 15;
+    g_currentScale = g_levels[(code / 16) & 15];
+}
+
+float lightModulation() { return patternValue(g_currentPattern) * g_currentScale; }
+
+float lightPatternValue(int pattern) {
+    if (pattern < 0 || pattern > 7) {
+        return 1.0f;
+    }
+    return patternValue(pattern);
+}
+
+float* lightGetLevels() { return g_levels; }
+
+float lightAtVertex(const Vec3& point, const Vec3& normal, const Object3D* /*node*/, float diffuse,
+                    float /*specular*/, const float colourIn[3], float colourOut[3]) {
+    const float m = lightModulation();
+    for (int i = 0; i < 3; ++i) {
+        colourOut[i] = m * colourIn[i] + g_ambientColour[i] * g_ambient;
+    }
+    for (int i = 0; g_active[i] != nullptr; ++i) {
+        const Light* light = g_active[i];
+        float h;
+        if ((light->flags & kLightPoint) != 0) {
+            const Vec3 d{light->localPosition.x - point.x, light->localPosition.y - point.y,
+                         light->localPosition.z - point.z};
+            const float d2 = vecLengthSquared(d);
+            const float dn = vecDot(d, normal);
+            if (d2 >= light->rangeSquared || dn <= 0.0f) {
+                continue;
+            }
+            h = diffuse * light->currentIntensity * light->range * 0.01f * fastReciprocal(d2) * dn;
+        } else {
+            const float n = vecDot(normal, light->localDirection);
+            if (n <= 0.0f) {
+                continue;
+            }
+            h = diffuse * light->currentIntensity * n;
+        }
+        for (int c = 0; c < 3; ++c) {
+            colourOut[c] += h * light->colour[c];
+        }
+    }
+    return 1.0f;
+}
+
+float polygonLightAt(const Vec3& point, const Vec3& normal, float lightFactor, const PolygonLight* light,
+                     Vec3& accumulator) {
+    if ((light->flags & kLightOn) == 0 || light->owner == nullptr || light->pointIndex < 0 ||
+        light->pointIndex >= light->owner->pointCount) {
+        return 0.0f;
+    }
+    const Vec3& at = light->owner->points[light->pointIndex];
+    const Vec3 d{at.x - point.x, at.y - point.y, at.z - point.z};
+    const float d2 = vecLengthSquared(d);
+    const float n = vecDot(d, normal);
+    if (n <= 0.0f || d2 >= light->rangeSquared) {
+        return 0.0f;
+    }
+    const float r = fastReciprocal(d2);
+    float spot = 1.0f;
+    if ((light->flags & kLightSpot) != 0 && light->direction != nullptr) {
+        const float s = vecDot(d, *light->direction);
+        if (s >= 0.0f) {
+            return 0.0f;
+        }
+        const float c = s * s * r;
+        switch (light->spotLevel) {
+            case 1:
+                spot = c * c;
+                break;
+            case 2:
+                spot = (c * c) * (c * c);
+                break;
+            case 3: {
+                const float c4 = (c * c) * (c * c);
+                spot = c4 * c4;
+                break;
+            }
+            default:
+                spot = c;
+                break;
+        }
+    }
+    const float l = n * r * light->range * 0.01f * lightFactor * light->intensity * spot;
+    if (l <= 0.0f) {
+        return 0.0f;
+    }
+    accumulator.x += l * light->colour[0];
+    accumulator.y += l * light->colour[1];
+    accumulator.z += l * light->colour[2];
+    return l > 1.0f ? 1.0f : l;
+}
+
+int lightSpotLevel(float coneDegrees) {
+    if (coneDegrees == 0.0f) {
+        debug_print("Warning:  cone angle of 0 specified.  Defaulting to\n");
+        debug_print("minimum cone angle.\n");
+        return 3;
+    }
+    float limit = 90.0f;
+    int level = 0;
+    while (coneDegrees < limit && level < 3) {
+        limit *= 0.5f;
+        level += 1;
+    }
+    return level;
+}
+
+void lightResourceGroup(int* out, const char* surfaceName) {
+    *out = 0;
+    const char* open = std::strchr(surfaceName, '[');
+    if (open == nullptr) {
+        return;
+    }
+    const char* close = std::strchr(open + 1, ']');
+    if (close == nullptr) {
+        return;
+    }
+    const std::string inner(open + 1, static_cast<size_t>(close - open - 1));
+    for (const ResourceName& r : kResources) {
+        if (equalsNoCase(inner, r.name)) {
+            debug_print("Found %s resource association. . .\n", r.name);
+            *out = r.group;
+            return;
+        }
+    }
+}
+
+void lightResourceGroupByRow(int* out, int row) {
+    *out = (row >= 1 && row <= 22) ? kResources[row - 1].group : 0;
+}
+
+void polygonLightsPrepare(Object3D* node) {
+    int n = 0;
+    for (int i = 0; i < node->polygonCount; ++i) {
+        if ((node->polygons[i].flags & kPolyExcluded) == 0) {
+            n += node->polygons[i].vertexCount;
+        }
+    }
+    for (PolygonLight* l = node->polygonLights; l != nullptr; l = l->next) {
+        if (l->contributions == nullptr) {
+            l->contributions = static_cast<Vec3*>(std::calloc(static_cast<size_t>(n > 0 ? n : 1), sizeof(Vec3)));
+        }
+    }
+    int slot = 0;
+    for (int i = 0; i < node->polygonCount; ++i) {
+        const Polygon& p = node->polygons[i];
+        if ((p.flags & kPolyExcluded) != 0) {
+            continue;
+        }
+        for (int v = 0; v < p.vertexCount; ++v, ++slot) {
+            if (p.pointIndices[v] >= node->pointCount) {
+                continue;
+            }
+            const Vec3& at = node->points[p.pointIndices[v]];
+            const Vec3& normal = p.vertexNormals != nullptr ? p.vertexNormals[v] : p.normal;
+            for (PolygonLight* l = node->polygonLights; l != nullptr; l = l->next) {
+                if (l->contributions != nullptr) {
+                    polygonLightAt(at, normal, node->lightFactor, l, l->contributions[slot]);
+                }
+            }
+        }
+    }
+    for (PolygonLight* l = node->polygonLights; l != nullptr; l = l->next) {
+        if (l->polygonIndex >= 0 && l->polygonIndex < node->polygonCount &&
+            !polygonHidden(node, node->polygons[l->polygonIndex])) {
+            polygonLightApply(l, node);
+        }
+    }
+}
+
+void polygonLightApply(const PolygonLight* light, Object3D* node) {
+    if (light->contributions == nullptr) {
+        return;
+    }
+    int slot = 0;
+    const int count = node->loadedPolygonCount < node->polygonCount ? node->loadedPolygonCount : node->polygonCount;
+    for (int i = 0; i < count; ++i) {
+        Polygon& p = node->polygons[i];
+        if ((p.flags & kPolyExcluded) != 0) {
+            continue;
+        }
+        for (int v = 0; v < p.vertexCount; ++v, ++slot) {
+            const Vec3& c = light->contributions[slot];
+            if (p.vertexLight != nullptr) {
+                vecAddTo(p.vertexLight[v], c);
+            }
+            if (p.vertexCodes != nullptr && vecLengthSquared(c) > 0.0f) {
+                uint8_t& code = p.vertexCodes[v];
+                if (code != 0) {
+                    code = static_cast<uint8_t>((code & 0xF0) | (light->code & 0x0F));
+                } else {
+                    code = static_cast<uint8_t>(light->code);
+                }
+            }
+        }
+    }
+}
+
+void polygonLightsRelease(PolygonLight* list) {
+    if (list == nullptr) {
+        return;
+    }
+    list->shareCount -= 1;
+    if (list->shareCount > 0) {
+        return;
+    }
+    while (list != nullptr) {
+        PolygonLight* next = list->next;
+        std::free(list->contributions);
+        std::free(list->direction);
+        std::free(list);
+        list = next;
+    }
+}
+
+void lightsFromSurfaces(Object3D* node) {
+    Light* made[kMaxModelLights];
+    int madeCount = 0;
+    bool anyPolygonLights = false;
+    bool abandoned = false;
+    for (int si = 0; si < node->surfaceCount && !abandoned; ++si) {
+        const Surface& s = node->surfaces[si];
+        if (!isMarkerSurface(node, s) || std::strchr(s.name, ':') == nullptr) {
+            continue;
+        }
+        const std::string name = s.name;
+        if (name.find('$') != std::string::npos) {
+            const std::vector<std::string> t = splitTokens(name, ':');
+            float colour[3];
+            if (t.size() < 6 || !parseColour(t[1], colour)) {
+                debug_print("lightsFromSurfaces: bad light marker %s.\n", s.name);
+                continue;
+            }
+            if (madeCount >= kMaxModelLights) {
+                debug_print("lightsFromSurfaces: more than %d lights in %s.\n", kMaxModelLights, s.name);
+                continue;
+            }
+            auto* light = static_cast<Light*>(std::calloc(1, sizeof(Light)));
+            if (light == nullptr) {
+                continue;
+            }
+            std::memcpy(light->colour, colour, sizeof colour);
+            lightSetRange(light, parseFloat(t[2]));
+            light->flags = kLightOn | kLightPoint | kLightLocated;
+            light->intensity = light->currentIntensity = parseFloat(t[3]);
+            light->pulseAmplitude = parseFloat(t[4]);
+            light->pulseRate = parseFloat(t[5]);
+            if (light->pulseAmplitude > 0.0f && light->pulseRate > 0.0f) {
+                light->flags |= kLightPulsing;
+            }
+            light->spotLevel = t.size() > 6 ? lightSpotLevel(parseFloat(t[6])) : 0;
+            linkAtHead(light);
+            made[madeCount++] = light;
+            continue;
+        }
+        const size_t bang = name.find('!');
+        const std::string marker = bang == std::string::npos ? name : name.substr(bang + 1);
+        std::vector<std::string> t = splitTokens(marker, ':');
+        float colour[3];
+        if (t.size() < 3 || !parseColour(t[1], colour)) {
+            debug_print("lightsFromSurfaces: bad light marker %s.\n", s.name);
+            continue;
+        }
+        const float range = parseFloat(t[2]);
+        const int pattern = (t.size() > 3 && t[3].find(',') == std::string::npos) ? std::atoi(t[3].c_str()) : 0;
+        const float intensity = t.size() > 4 ? parseFloat(t[4]) : 100.0f;
+        const int spotLevel = t.size() > 5 ? lightSpotLevel(parseFloat(t[5])) : 0;
+        std::string tag = t[0];
+        bool spot = false;
+        Vec3 direction{0.0f, 0.0f, 0.0f};
+        if (tag.size() >= 2 && tag.compare(tag.size() - 2, 2, "-d") == 0) {
+            tag[tag.size() - 1] = 'D';
+            spot = true;
+            const Surface* partner = nullptr;
+            for (int pi = 0; pi < node->surfaceCount; ++pi) {
+                const Surface& other = node->surfaces[pi];
+                if (pi != si && isMarkerSurface(node, other) && std::strstr(other.name, tag.c_str()) != nullptr) {
+                    partner = &other;
+                    break;
+                }
+            }
+            const Vec3* from = firstPointOf(node, s);
+            const Vec3* to = partner != nullptr ? firstPointOf(node, *partner) : nullptr;
+            if (partner == nullptr || from == nullptr || to == nullptr) {
+                debug_print("*** ERROR *** Second directional light point not found for %s.\n", tag.c_str());
+                abandoned = true;
+                break;
+            }
+            direction = Vec3{to->x - from->x, to->y - from->y, to->z - from->z};
+            normalise(direction);
+        }
+        int group = 0;
+        lightResourceGroup(&group, t[0].c_str());
+        for (int k = 0; k < s.polygonCount; ++k) {
+            const int pi = s.polygonList[k];
+            if (pi < 0 || pi >= node->polygonCount) {
+                continue;
+            }
+            Polygon& p = node->polygons[pi];
+            p.flags |= kPolyExcluded;
+            if (p.vertexCount == 0) {
+                continue;
+            }
+            auto* pl = static_cast<PolygonLight*>(std::calloc(1, sizeof(PolygonLight)));
+            if (pl == nullptr) {
+                continue;
+            }
+            pl->shareCount = 1;
+            pl->pointIndex = p.pointIndices[0];
+            pl->polygonIndex = pi;
+            if (spot) {
+                pl->direction = static_cast<Vec3*>(std::malloc(sizeof(Vec3)));
+                if (pl->direction != nullptr) {
+                    *pl->direction = direction;
+                }
+            }
+            pl->owner = node;
+            pl->code = pattern + group * 16;
+            std::memcpy(pl->colour, colour, sizeof colour);
+            pl->range = range;
+            pl->rangeSquared = range * range;
+            pl->intensity = pl->currentIntensity = intensity;
+            pl->flags = spot ? (kLightOn | kLightPoint | kLightSpot) : (kLightOn | kLightPoint);
+            pl->spotLevel = spotLevel;
+            // The share count lives in the head record.
+            if (node->polygonLights != nullptr) {
+                pl->shareCount = node->polygonLights->shareCount;
+                node->polygonLights->previous = pl;
+            }
+            pl->next = node->polygonLights;
+            node->polygonLights = pl;
+            anyPolygonLights = true;
+        }
+    }
+    // The lights made so far stay with the node even when the pass is abandoned, so that they
+    // are freed with it.
+    if (madeCount > 0) {
+        node->lights = static_cast<Light**>(std::calloc(static_cast<size_t>(madeCount + 1), sizeof(Light*)));
+        if (node->lights != nullptr) {
+            for (int i = 0; i < madeCount; ++i) {
+                node->lights[i] = made[i];
+            }
+        }
+    }
+    if (anyPolygonLights && !abandoned) {
+        polygonLightsPrepare(node);
+    }
+}
+
+void lightSetFlag(int value) { g_flagWord = value; }
+void lightToggleFlag() { g_flagWord = g_flagWord != 0 ? 0 : 1; }
+int lightGetFlag() { return g_flagWord; }
+uint8_t lightGetRenderFlag() { return g_renderFlag; }
+void lightClearRenderFlag() { g_renderFlag = 0; }
+
+void lightSetSystemTest(LightSystemTestFn fn) { g_systemTest = fn; }
+void lightSetFrameTimeSource(LightFrameTimeFn fn) { g_frameTime = fn; }

@@ -1,0 +1,141 @@
+// Lights: every light of the world in one global list, the ambient level and colour, the lights
+// active in this frame and lighting at a vertex. Also the light markers of model surface names:
+// point lights carried by a model and polygon lights whose glow follows a ship system's level and
+// one of eight blink patterns.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/math.h"
+
+struct Object3D;
+struct Light;
+using LightDestroyFn = void (*)(Light* light, void* userData);
+
+struct Light {
+    Vec3 position;
+    Vec3 direction;
+    Vec3 localPosition;
+    Vec3 localDirection;
+    uint8_t unused[12];
+    int32_t quadrant[3];
+    int32_t sector[3];
+    int32_t system[3];
+    float colour[3];
+    float pulseAmplitude;
+    float pulseRate;
+    int32_t spotLevel;
+    float intensity;
+    float currentIntensity;
+    float range;
+    float rangeSquared;
+    uint32_t flags;
+    LightDestroyFn destroyCallback;
+    void* userData;
+    Light* next;
+    Light* previous;
+    Light* item;
+    int32_t itemCount;
+};
+
+enum : uint32_t {
+    kLightOn = 0x1,
+    kLightPoint = 0x4,
+    kLightSpot = 0x8,
+    kLightNoItems = 0x10,
+    kLightPulsing = 0x20,
+    kLightVisible = 0x40,
+    kLightLocated = 0x80,
+};
+
+// A light fixed to a vertex of a model, its glow tied to a resource group and a pattern.
+struct PolygonLight {
+    int32_t shareCount;
+    int32_t pointIndex;
+    int32_t polygonIndex;
+    Vec3* direction;
+    Object3D* owner;
+    int32_t code;
+    Vec3* contributions;
+    int32_t hidden;
+    float colour[3];
+    int32_t spotLevel;
+    float intensity;
+    float currentIntensity;
+    float range;
+    float rangeSquared;
+    uint32_t flags;
+    PolygonLight* next;
+    PolygonLight* previous;
+};
+
+constexpr int kMaxActiveLights = 16;
+constexpr int kMaxModelLights = 32;
+
+int lightInit();
+const char* lightErrorText();
+void lightShutdown();
+Light* lightNew(float intensity, float x, float y, float z);
+Light* lightClone(const Light* light);
+int lightLink(Light* light);
+int lightFree(Light* light);
+int lightCount();
+Light* lightNext(Light* light);
+Light* lightPrevious(Light* light);
+
+void lightSetPosition(Light* light, const Vec3& position);
+void lightSetPositionXYZ(Light* light, float x, float y, float z);
+void lightRotate(Light* light, float ax, float ay, float az);
+void lightSetIntensity(Light* light, float value);
+void lightAddIntensity(Light* light, float delta);
+float lightGetIntensity(const Light* light);
+void lightOn(Light* light);
+void lightOff(Light* light);
+void lightMakePoint(Light* light);
+void lightSetRange(Light* light, float range);
+void lightSetColor(Light* light, float r, float g, float b);
+float* lightColorOf(Light* light);
+void lightGetDirection(const Light* light, Vec3& out);
+void lightSetDestroyCallback(Light* light, LightDestroyFn fn, void* userData);
+
+float lightGetAmbient();
+void lightSetAmbient(float level);
+void lightAddAmbient(float delta);
+void lightSetAmbientColor(float r, float g, float b);
+int lightGetAmbientIndex();
+
+void lightUpdateActive();
+Light* const* lightActiveList();
+void lightClearItems();
+void lightsToObjectFrame(const Object3D* node);
+void lightSelectModulation(int code);
+float lightModulation();
+float lightPatternValue(int pattern);
+float* lightGetLevels();
+float lightAtVertex(const Vec3& point, const Vec3& normal, const Object3D* node, float diffuse,
+                    float specular, const float colourIn[3], float colourOut[3]);
+float polygonLightAt(const Vec3& point, const Vec3& normal, float lightFactor, const PolygonLight* light,
+                     Vec3& accumulator);
+
+void lightsFromSurfaces(Object3D* node);
+int lightSpotLevel(float coneDegrees);
+void lightResourceGroup(int* out, const char* surfaceName);
+void lightResourceGroupByRow(int* out, int row);
+void polygonLightsPrepare(Object3D* node);
+void polygonLightApply(const PolygonLight* light, Object3D* node);
+// Drops one share of a node's polygon-light list, freeing it with the last share.
+void polygonLightsRelease(PolygonLight* list);
+
+void lightSetFlag(int value);
+void lightToggleFlag();
+int lightGetFlag();
+uint8_t lightGetRenderFlag();
+void lightClearRenderFlag();
+
+// Star-system test for located lights (quadrant, sector, system triples); without one every
+// located light counts as in the current system.
+using LightSystemTestFn = int (*)(const int32_t* quadrant, const int32_t* sector, const int32_t* system);
+void lightSetSystemTest(LightSystemTestFn fn);
+// Frame time in seconds for the blink patterns; without one the engine clock is used.
+using LightFrameTimeFn = double (*)();
+void lightSetFrameTimeSource(LightFrameTimeFn fn);
