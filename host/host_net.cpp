@@ -342,6 +342,9 @@ void host_net_set_notify(HostNetNotify notify, void* context)
 
 void host_net_select(int handle, int mask)
 {
+    if (handle < 0) {
+        return;
+    }
     Selected* s = find_selected(handle);
     if (mask == 0) {
         if (s != nullptr) {

@@ -1,0 +1,121 @@
+// Message sockets: whole NetPacket messages over the sockets of the socket layer. The stream
+// splits its received bytes into messages for an input handler, queues outgoing messages and sends
+// them as the connection takes them, and keeps an idle connection alive; the listener makes such
+// streams for accepted connections; the datagram socket takes datagrams that hold exactly one
+// message; the group sends one message to all its members. The session owns them all.
+#pragma once
+
+#include <cstdint>
+
+#include "game/qvnet/netpacket.h"
+#include "game/qvnet/sockstream.h"
+
+class PacketSockStream;
+class PacketSockDGRAM;
+
+// Called for every received message but keepalives. A handler that reads past the message's end
+// (Malformed) gets the stream killed once it returns.
+using PacketInputHandler = void (*)(PacketSockStream* stream, const NetAddress& peer, int32_t playerId,
+                                    NetPacket& message);
+using PacketStreamCallback = void (*)(PacketSockStream* stream);
+using PacketDatagramHandler = void (*)(PacketSockDGRAM* socket, const NetAddress& from, NetPacket& message);
+
+constexpr uint32_t kPacketKeepaliveIntervalMs = 5000;
+// Practically never: the receive time-out is off unless someone sets one.
+constexpr uint32_t kPacketReceiveTimeoutMs = 0x80000000u;
+
+// Whether more than span milliseconds have passed from start to now, on the wrapping 32-bit clock.
+bool packetIntervalPassed(uint32_t start, uint32_t span, uint32_t now);
+
+class PacketSockStream : public SockStream {
+public:
+    // For an outgoing connection.
+    PacketSockStream(SockManager* manager, int32_t family);
+    // On an accepted connection.
+    PacketSockStream(SockManager* manager, int32_t family, int acceptedHandle, const NetAddress& peer);
+    // Whatever is still queued on a live connection is handed to the system before the close, so a
+    // last message (a leave) sent just before the socket was killed still goes out.
+    ~PacketSockStream() override;
+
+    bool WantsWrite() override;
+    void OnWrite() override;
+    void OnConnect() override;
+    void Tick() override;
+    int ConnectBlocking(const NetAddress& address) override;
+    int ConnectNonBlocking(const NetAddress& address) override;
+    void OnData() override;
+
+    // Queues a copy of a finished message. Overflowed messages are refused.
+    void Send(const NetPacket& message);
+    void CheckKeepalive();
+
+    void SetPlayerId(int32_t id) { playerId_ = id; }
+    int32_t PlayerId() const { return playerId_; }
+    void SetInputHandler(PacketInputHandler handler) { inputHandler_ = handler; }
+    void SetConnectCallback(PacketStreamCallback callback) { connectCallback_ = callback; }
+    void SetKeepaliveInterval(uint32_t ms) { keepaliveInterval_ = ms; }
+    void SetReceiveTimeout(uint32_t ms) { receiveTimeout_ = ms; }
+    bool KeepaliveDue() const;
+    bool ReceiveTimedOut() const;
+    void TouchTimes();
+    uint32_t LastSendTime() const { return lastSendTime_; }
+    uint32_t LastReceiveTime() const { return lastReceiveTime_; }
+    // Messages waiting in the send queue.
+    int QueuedMessages() const;
+
+private:
+    struct Entry;
+    void ParseFrames();
+    void FreeQueue();
+
+    int32_t playerId_ = -1;
+    Entry* head_ = nullptr;
+    Entry* tail_ = nullptr;
+    int32_t sentOfHead_ = 0;
+    PacketInputHandler inputHandler_ = nullptr;
+    PacketStreamCallback connectCallback_ = nullptr;
+    uint32_t lastSendTime_ = 0;
+    uint32_t lastReceiveTime_ = 0;
+    uint32_t keepaliveInterval_ = kPacketKeepaliveIntervalMs;
+    uint32_t receiveTimeout_ = kPacketReceiveTimeoutMs;
+    bool wasConnected_ = false;
+    NetPacket incoming_;
+};
+
+class PacketSockListenStream : public SockListenStream {
+public:
+    PacketSockListenStream(SockManager* manager, int32_t family);
+
+    void OnRead() override;
+    void SetInputHandler(PacketInputHandler handler) { inputHandler_ = handler; }
+    void SetAcceptCallback(PacketStreamCallback callback) { acceptCallback_ = callback; }
+
+private:
+    PacketInputHandler inputHandler_ = nullptr;
+    PacketStreamCallback acceptCallback_ = nullptr;
+};
+
+class PacketSockDGRAM : public SockDGRAM {
+public:
+    PacketSockDGRAM(SockManager* manager, int32_t family);
+
+    void OnDatagram(const NetAddress& from, const uint8_t* data, int32_t length) override;
+    void SetDatagramHandler(PacketDatagramHandler handler) { datagramHandler_ = handler; }
+    using SockDGRAM::SendTo;
+    void SendTo(const NetAddress& address, const NetPacket& message);
+
+private:
+    PacketDatagramHandler datagramHandler_ = nullptr;
+    NetPacket incoming_;
+};
+
+// A group whose members are all PacketSockStream objects.
+class PacketSockGroupStream : public SockGroup {
+public:
+    explicit PacketSockGroupStream(SockManager* manager) : SockGroup(manager) {}
+
+    int SendToAll(const NetPacket& message);
+    void SendToAllExcept(int32_t playerId, const NetPacket& message);
+    PacketSockStream* FindByPlayerId(int32_t id) const;
+    PacketSockStream* Member(int index) const { return static_cast<PacketSockStream*>(At(index)); }
+};
