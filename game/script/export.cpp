@@ -1,0 +1,372 @@
+#include "game/script/export.h"
+
+#include "game/script/interpret.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+struct ExportVariable {
+    char name[kExportNameMax + 1];
+    char* owner;
+    uint16_t tag;
+    uint32_t value;
+    char* text;  // the owned copy of a string value
+};
+
+struct ExportProcedure {
+    char name[kExportNameMax + 1];
+    ScriptProgram* program;
+    int32_t arg_count;
+    uint32_t body;
+};
+
+ExportVariable g_variables[kExportSlots];
+ExportProcedure g_procedures[kExportSlots];
+
+constexpr int kProbeStep = 7;
+
+int lower(int c)
+{
+    return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
+}
+
+// Names are compared as they are stored: at most 31 characters, without regard to case.
+bool same_name(const char* stored, const char* name)
+{
+    for (int i = 0; i < kExportNameMax; ++i) {
+        const int a = lower(static_cast<unsigned char>(stored[i]));
+        const int b = lower(static_cast<unsigned char>(name[i]));
+        if (a != b) {
+            return false;
+        }
+        if (a == 0) {
+            return true;
+        }
+    }
+    return true;
+}
+
+bool same_text_ignoring_case(const char* a, const char* b)
+{
+    for (;; ++a, ++b) {
+        const int x = lower(static_cast<unsigned char>(*a));
+        if (x != lower(static_cast<unsigned char>(*b))) {
+            return false;
+        }
+        if (x == 0) {
+            return true;
+        }
+    }
+}
+
+void store_name(char* slot, const char* name)
+{
+    std::strncpy(slot, name, kExportNameMax);
+    slot[kExportNameMax] = 0;
+}
+
+char* copy_text(const char* text)
+{
+    const size_t length = std::strlen(text);
+    char* copy = static_cast<char*>(std::malloc(length + 1));
+    std::memcpy(copy, text, length + 1);
+    return copy;
+}
+
+int next_slot(int slot)
+{
+    slot += kProbeStep;
+    if (slot >= kExportSlots) {
+        slot -= kExportSlots;
+    }
+    return slot;
+}
+
+ExportVariable* find_variable(const char* name)
+{
+    const int home = static_cast<int>(exportHashName(name) % kExportSlots);
+    int slot = home;
+    do {
+        ExportVariable& v = g_variables[slot];
+        if (v.name[0] == 0) {
+            return nullptr;
+        }
+        if (same_name(v.name, name)) {
+            return &v;
+        }
+        slot = next_slot(slot);
+    } while (slot != home);
+    return nullptr;
+}
+
+template <typename Slot>
+Slot* free_slot(Slot* table, const char* name)
+{
+    const int home = static_cast<int>(exportHashName(name) % kExportSlots);
+    int slot = home;
+    do {
+        if (table[slot].name[0] == 0) {
+            return &table[slot];
+        }
+        slot = next_slot(slot);
+    } while (slot != home);
+    return nullptr;
+}
+
+ExportProcedure* find_procedure(const char* name)
+{
+    const int home = static_cast<int>(exportHashName(name) % kExportSlots);
+    int slot = home;
+    do {
+        ExportProcedure& p = g_procedures[slot];
+        if (p.program != nullptr && same_name(p.name, name)) {
+            return &p;
+        }
+        slot = next_slot(slot);
+    } while (slot != home);
+    return nullptr;
+}
+
+void clear_string(ExportVariable& v)
+{
+    std::free(v.text);
+    v.text = nullptr;
+}
+
+bool is_string_tag(uint16_t tag)
+{
+    return (tag & kTagKindMask) == kTagString;
+}
+
+}  // namespace
+
+uint32_t exportHashName(const char* name)
+{
+    uint32_t h = 0;
+    for (int i = 0; i < kExportNameMax && name[i] != 0; ++i) {
+        h = h * 9 + (h >> 29) + static_cast<uint32_t>(lower(static_cast<unsigned char>(name[i])));
+    }
+    return h;
+}
+
+int exportDeclareVariable(ScriptProgram* program, const char* name)
+{
+    ExportVariable* v = find_variable(name);
+    if (v != nullptr) {
+        if (v->owner == nullptr || program == nullptr || !same_text_ignoring_case(v->owner, program->name)) {
+            return 1;
+        }
+        clear_string(*v);
+        v->tag = kTagInt;
+        v->value = 0;
+        return 0;
+    }
+    v = free_slot(g_variables, name);
+    if (v == nullptr) {
+        return 1;
+    }
+    store_name(v->name, name);
+    v->owner = copy_text(program != nullptr ? program->name : "");
+    v->tag = kTagInt;
+    v->value = 0;
+    v->text = nullptr;
+    return 0;
+}
+
+int exportSetFromScript(ScriptProgram* program, const char* name, uint16_t tag, uint32_t value)
+{
+    ExportVariable* v = find_variable(name);
+    if (v == nullptr) {
+        return 1;
+    }
+    if (is_string_tag(tag)) {
+        const char* text = interpretGetString(program, tag, value);
+        return exportSetString(name, text != nullptr ? text : "");
+    }
+    clear_string(*v);
+    v->tag = tag;
+    v->value = value;
+    return 0;
+}
+
+int exportSetValue(const char* name, uint16_t tag, uint32_t value, const char* text)
+{
+    ExportVariable* v = find_variable(name);
+    if (v == nullptr) {
+        return 1;
+    }
+    if (is_string_tag(tag)) {
+        return exportSetString(name, text != nullptr ? text : "");
+    }
+    clear_string(*v);
+    v->tag = tag;
+    v->value = value;
+    return 0;
+}
+
+int exportSetString(const char* name, const char* text)
+{
+    ExportVariable* v = find_variable(name);
+    if (v == nullptr) {
+        return 1;
+    }
+    char* copy = copy_text(text);
+    clear_string(*v);
+    v->text = copy;
+    v->tag = kTagDynString;
+    v->value = 0;
+    return 0;
+}
+
+int exportGetForScript(ScriptProgram* program, const char* name, uint16_t* tag, uint32_t* value)
+{
+    ExportVariable* v = find_variable(name);
+    if (v == nullptr) {
+        return 1;
+    }
+    *tag = v->tag;
+    if (v->text != nullptr) {
+        *tag = kTagDynString;
+        *value = interpretAddString(program, v->text);
+    } else {
+        *value = v->value;
+    }
+    return 0;
+}
+
+int exportFindVariable(const char* name, uint16_t* tag, uint32_t* value, const char** text)
+{
+    ExportVariable* v = find_variable(name);
+    if (v == nullptr) {
+        *tag = 0;
+        *value = 0;
+        if (text != nullptr) {
+            *text = nullptr;
+        }
+        return 0;
+    }
+    *tag = v->tag;
+    *value = v->value;
+    if (text != nullptr) {
+        *text = v->text;
+    }
+    return 1;
+}
+
+int exportExportProcedure(ScriptProgram* program, const char* name, uint32_t body, int32_t arg_count)
+{
+    ExportProcedure* p = find_procedure(name);
+    if (p != nullptr && p->program != program) {
+        return 1;
+    }
+    if (p == nullptr) {
+        p = free_slot(g_procedures, name);
+        if (p == nullptr) {
+            return 1;
+        }
+        store_name(p->name, name);
+    }
+    p->program = program;
+    p->arg_count = arg_count;
+    p->body = body;
+    return 0;
+}
+
+ScriptProgram* exportFindProcedure(const char* name, uint32_t* body, int32_t* arg_count)
+{
+    ExportProcedure* p = find_procedure(name);
+    if (p == nullptr) {
+        return nullptr;
+    }
+    *body = p->body;
+    *arg_count = p->arg_count;
+    return p->program;
+}
+
+char** exportListVariables(int* count)
+{
+    int n = 0;
+    for (const ExportVariable& v : g_variables) {
+        n += v.name[0] != 0;
+    }
+    *count = n;
+    char** list = static_cast<char**>(std::calloc(static_cast<size_t>(n) + 1, sizeof(char*)));
+    int i = 0;
+    for (const ExportVariable& v : g_variables) {
+        if (v.name[0] == 0) {
+            continue;
+        }
+        std::string line = std::string(v.name) + ":";
+        char number[64];
+        const uint16_t kind = v.tag & kTagKindMask;
+        if (kind == kTagInt) {
+            std::snprintf(number, sizeof number, "%d", static_cast<int32_t>(v.value));
+            line += std::string("INT:") + number;
+        } else if (kind == kTagFloat) {
+            float f;
+            std::memcpy(&f, &v.value, 4);
+            std::snprintf(number, sizeof number, "%f", static_cast<double>(f));
+            line += std::string("FLOAT:") + number;
+        } else if (kind == kTagString) {
+            line += std::string("STR:'") + (v.text != nullptr ? v.text : "") + "'";
+        } else {
+            std::snprintf(number, sizeof number, "Unkn(%u):%d", v.tag, static_cast<int32_t>(v.value));
+            line += number;
+        }
+        list[i++] = copy_text(line.c_str());
+    }
+    return list;
+}
+
+void exportFreeList(char** list, int count)
+{
+    if (list == nullptr) {
+        return;
+    }
+    for (int i = 0; i < count; ++i) {
+        std::free(list[i]);
+    }
+    std::free(list);
+}
+
+void exportClearVariables()
+{
+    for (ExportVariable& v : g_variables) {
+        clear_string(v);
+        std::free(v.owner);
+        v = ExportVariable{};
+    }
+}
+
+void exportReleaseVariables()
+{
+    for (ExportVariable& v : g_variables) {
+        if (v.name[0] == 0) {
+            continue;
+        }
+        clear_string(v);
+        std::free(v.owner);
+        v.owner = nullptr;
+    }
+}
+
+void exportCleanupHook(ScriptProgram* program)
+{
+    for (ExportProcedure& p : g_procedures) {
+        if (p.program == program && program != nullptr) {
+            p = ExportProcedure{};
+        }
+    }
+}
+
+void exportReset()
+{
+    exportClearVariables();
+    for (ExportProcedure& p : g_procedures) {
+        p = ExportProcedure{};
+    }
+}

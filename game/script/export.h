@@ -1,0 +1,37 @@
+// The export table: variables and procedures that script programs share by name. Two fixed
+// open-addressed tables of 1013 slots; variables outlive their programs, procedures are dropped
+// by a cleanup hook when their program is released. Used by the core opcodes, the calls from the
+// game into scripts and the saved-exports functions.
+#pragma once
+
+#include <cstdint>
+
+struct ScriptProgram;
+
+constexpr int kExportSlots = 1013;
+constexpr int kExportNameMax = 31;
+
+// 0 on success, 1 on failure, as the opcodes that report the failures expect.
+int exportDeclareVariable(ScriptProgram* program, const char* name);
+int exportSetFromScript(ScriptProgram* program, const char* name, uint16_t tag, uint32_t value);
+// For native callers: a string tag takes a copy of text, any other tag stores value.
+int exportSetValue(const char* name, uint16_t tag, uint32_t value, const char* text);
+int exportSetString(const char* name, const char* text);
+int exportGetForScript(ScriptProgram* program, const char* name, uint16_t* tag, uint32_t* value);
+// 1 when found: a string comes back as the table's own text in *text, a number in *value.
+int exportFindVariable(const char* name, uint16_t* tag, uint32_t* value, const char** text);
+
+int exportExportProcedure(ScriptProgram* program, const char* name, uint32_t body, int32_t arg_count);
+// The exporting program, or null; body and argument count through the pointers.
+ScriptProgram* exportFindProcedure(const char* name, uint32_t* body, int32_t* arg_count);
+
+char** exportListVariables(int* count);
+void exportFreeList(char** list, int count);
+void exportClearVariables();
+void exportReleaseVariables();
+
+void exportCleanupHook(ScriptProgram* program);
+// Empties both tables (tests and a fresh start).
+void exportReset();
+
+uint32_t exportHashName(const char* name);

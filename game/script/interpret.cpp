@@ -1,0 +1,917 @@
+#include "game/script/interpret.h"
+
+#include "game/script/export.h"
+#include "game/script/opcodes.h"
+#include "zwk/debug.h"
+
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+ScriptOpHandler g_opcodes[kScriptOpcodeSlots];
+ScriptProgram* g_current = nullptr;
+bool g_running = true;
+bool g_wait_poll = false;
+
+int stdout_output(const char* text)
+{
+    std::printf("%s", text);
+    return 1;
+}
+
+ScriptOutputHook g_output = stdout_output;
+std::vector<ScriptCleanupHook> g_cleanup_hooks;
+
+// Every loaded program, by handle, so that values read from a stack are checked before use.
+std::vector<ScriptProgram*> g_programs;
+uint32_t g_next_handle = 1;
+std::vector<ScriptWaitRoutine> g_wait_routines;
+
+ScriptProgram* g_list_head = nullptr;
+
+uint32_t steady_ms()
+{
+    using namespace std::chrono;
+    return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+ScriptTimeSource g_time_source = steady_ms;
+uint32_t g_ticks_per_second = 1000;
+int g_pause_count = 0;
+uint32_t g_pause_start = 0;
+
+const char* identity_path(const char* name)
+{
+    return name;
+}
+
+ScriptPathHook g_path_hook = identity_path;
+
+uint16_t get_be16(const uint8_t* p)
+{
+    return static_cast<uint16_t>((p[0] << 8) | p[1]);
+}
+
+uint32_t get_be32(const uint8_t* p)
+{
+    return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
+           (static_cast<uint32_t>(p[2]) << 8) | p[3];
+}
+
+void put_be32(uint8_t* p, uint32_t v)
+{
+    p[0] = static_cast<uint8_t>(v >> 24);
+    p[1] = static_cast<uint8_t>(v >> 16);
+    p[2] = static_cast<uint8_t>(v >> 8);
+    p[3] = static_cast<uint8_t>(v);
+}
+
+uint16_t get_native16(const uint8_t* p)
+{
+    uint16_t v;
+    std::memcpy(&v, p, 2);
+    return v;
+}
+
+void put_native16(uint8_t* p, uint16_t v)
+{
+    std::memcpy(p, &v, 2);
+}
+
+uint32_t get_native32(const uint8_t* p)
+{
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+void put_native32(uint8_t* p, uint32_t v)
+{
+    std::memcpy(p, &v, 4);
+}
+
+uint8_t* proc_entry(const ScriptProgram* program, uint32_t index)
+{
+    return program->procedures + 4 + kScriptProcEntrySize * index;
+}
+
+constexpr uint16_t kHeapEndMark = 0xFFFF;
+constexpr uint32_t kHeapMaxEntry = 0xFFFE;  // 0xFFFF is the end mark
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Stacks
+
+void pushShortStack(ScriptProgram* program, uint32_t value)
+{
+    if (program->data_top + 2 >= kScriptStackSize) {
+        interpretError("pushShortStack: Stack overflow.");
+        return;
+    }
+    uint8_t* p = program->data_stack + program->data_top;
+    p[0] = static_cast<uint8_t>(value >> 8);
+    p[1] = static_cast<uint8_t>(value);
+    program->data_top += 2;
+}
+
+void pushLongStack(ScriptProgram* program, uint32_t value)
+{
+    if (program->data_top + 4 >= kScriptStackSize) {
+        interpretError("pushShortStack: Stack overflow.");
+        return;
+    }
+    put_be32(program->data_stack + program->data_top, value);
+    program->data_top += 4;
+}
+
+uint16_t popShortStack(ScriptProgram* program)
+{
+    if (program->data_top < 2) {
+        interpretError("\nStack underflow short.");
+        return 0;
+    }
+    program->data_top -= 2;
+    return get_be16(program->data_stack + program->data_top);
+}
+
+uint32_t popLongStack(ScriptProgram* program)
+{
+    if (program->data_top < 4) {
+        interpretError("\nStack underflow long.");
+        return 0;
+    }
+    program->data_top -= 4;
+    return get_be32(program->data_stack + program->data_top);
+}
+
+void pushShortReturnStack(ScriptProgram* program, uint32_t value)
+{
+    if (program->return_top + 2 >= kScriptStackSize) {
+        interpretError("pushShortStack: Stack overflow.");
+        return;
+    }
+    uint8_t* p = program->return_stack + program->return_top;
+    p[0] = static_cast<uint8_t>(value >> 8);
+    p[1] = static_cast<uint8_t>(value);
+    program->return_top += 2;
+}
+
+void pushLongReturnStack(ScriptProgram* program, uint32_t value)
+{
+    if (program->return_top + 4 >= kScriptStackSize) {
+        interpretError("pushShortStack: Stack overflow.");
+        return;
+    }
+    put_be32(program->return_stack + program->return_top, value);
+    program->return_top += 4;
+}
+
+uint16_t popShortReturnStack(ScriptProgram* program)
+{
+    if (program->return_top < 2) {
+        interpretError("\nStack underflow short.");
+        return 0;
+    }
+    program->return_top -= 2;
+    return get_be16(program->return_stack + program->return_top);
+}
+
+uint32_t popLongReturnStack(ScriptProgram* program)
+{
+    if (program->return_top < 4) {
+        interpretError("\nStack underflow long.");
+        return 0;
+    }
+    program->return_top -= 4;
+    return get_be32(program->return_stack + program->return_top);
+}
+
+void interpretPushValue(ScriptProgram* program, uint32_t value, uint16_t tag)
+{
+    pushLongStack(program, value);
+    pushShortStack(program, tag);
+}
+
+void interpretPopValue(ScriptProgram* program, uint16_t* tag, uint32_t* value)
+{
+    *tag = popShortStack(program);
+    *value = popLongStack(program);
+}
+
+void interpretPushInt(ScriptProgram* program, int32_t value)
+{
+    interpretPushValue(program, static_cast<uint32_t>(value), kTagInt);
+}
+
+void interpretPushFloat(ScriptProgram* program, float value)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, 4);
+    interpretPushValue(program, bits, kTagFloat);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Strings and names
+
+const char* interpretGetString(ScriptProgram* program, uint16_t tag, uint32_t offset)
+{
+    if (program == nullptr) {
+        return nullptr;
+    }
+    if (tag & kTagDynamicBit) {
+        const uint8_t* heap = program->dynamic_strings;
+        if (heap == nullptr) {
+            return nullptr;
+        }
+        const uint32_t used = get_native32(heap);
+        if (offset < 2 || offset >= used) {
+            return nullptr;
+        }
+        const char* text = reinterpret_cast<const char*>(heap + 4 + offset);
+        if (std::memchr(text, 0, used - offset) == nullptr) {
+            return nullptr;
+        }
+        return text;
+    }
+    if (tag & 0x1000) {
+        // The loader made sure the block ends with a NUL.
+        if (offset >= program->string_size) {
+            return nullptr;
+        }
+        return reinterpret_cast<const char*>(program->static_strings + 4 + offset);
+    }
+    return nullptr;
+}
+
+uint32_t interpretAddString(ScriptProgram* program, const char* text)
+{
+    if (program == nullptr) {
+        return 0;
+    }
+    const size_t length = std::strlen(text);
+    if (length + 1 > kHeapMaxEntry) {
+        interpretError("interpretAddString: string of %zu bytes is too long for the heap", length);
+        return 0;
+    }
+    uint8_t* heap = program->dynamic_strings;
+    if (heap != nullptr) {
+        const uint32_t used = get_native32(heap);
+        uint32_t pos = 4;
+        while (pos + 2 <= 4 + used) {
+            const uint16_t entry = get_native16(heap + pos);
+            if (entry == kHeapEndMark) {
+                break;
+            }
+            if (std::strcmp(reinterpret_cast<const char*>(heap + pos + 2), text) == 0) {
+                return pos + 2 - 4;
+            }
+            pos += entry + 2u;
+        }
+    } else {
+        program->heap_capacity = 256;
+        heap = static_cast<uint8_t*>(std::calloc(1, program->heap_capacity));
+        put_native32(heap, 0);
+        put_native16(heap + 4, kHeapEndMark);
+        program->dynamic_strings = heap;
+    }
+    uint32_t entry = static_cast<uint32_t>(length) + 1;
+    entry += entry & 1;
+    const uint32_t used = get_native32(heap);
+    const uint32_t needed = 4 + used + 2 + entry + 2;
+    if (needed > program->heap_capacity) {
+        uint32_t capacity = program->heap_capacity * 2;
+        while (capacity < needed) {
+            capacity *= 2;
+        }
+        heap = static_cast<uint8_t*>(std::realloc(heap, capacity));
+        program->dynamic_strings = heap;
+        program->heap_capacity = capacity;
+    }
+    if (get_native16(heap + 4 + used) != kHeapEndMark) {
+        interpretError("Internal consistancy error, string table mangled");
+        return 0;
+    }
+    uint8_t* slot = heap + 4 + used;
+    put_native16(slot, static_cast<uint16_t>(entry));
+    std::memcpy(slot + 2, text, length + 1);
+    slot[2 + entry - 1] = 0;
+    put_native16(slot + 2 + entry, kHeapEndMark);
+    put_native32(heap, used + entry + 2);
+    return used + 2;
+}
+
+const char* interpretGetName(ScriptProgram* program, uint32_t offset)
+{
+    if (program == nullptr || offset < 4 || offset >= 4 + program->identifier_size) {
+        return nullptr;
+    }
+    return reinterpret_cast<const char*>(program->identifiers + offset);
+}
+
+uint32_t interpretProcFlags(const ScriptProgram* program, uint32_t index)
+{
+    return get_be32(proc_entry(program, index) + 4);
+}
+
+void interpretSetProcFlags(ScriptProgram* program, uint32_t index, uint32_t flags)
+{
+    put_be32(proc_entry(program, index) + 4, flags);
+}
+
+uint32_t interpretProcDueTime(const ScriptProgram* program, uint32_t index)
+{
+    return get_be32(proc_entry(program, index) + 8);
+}
+
+void interpretSetProcDueTime(ScriptProgram* program, uint32_t index, uint32_t due)
+{
+    put_be32(proc_entry(program, index) + 8, due);
+}
+
+uint32_t interpretProcCondition(const ScriptProgram* program, uint32_t index)
+{
+    return get_be32(proc_entry(program, index) + 12);
+}
+
+void interpretSetProcCondition(ScriptProgram* program, uint32_t index, uint32_t address)
+{
+    put_be32(proc_entry(program, index) + 12, address);
+}
+
+uint32_t interpretProcBody(const ScriptProgram* program, uint32_t index)
+{
+    return get_be32(proc_entry(program, index) + 16);
+}
+
+uint32_t interpretProcArgCount(const ScriptProgram* program, uint32_t index)
+{
+    return get_be32(proc_entry(program, index) + 20);
+}
+
+const char* interpretProcName(ScriptProgram* program, uint32_t index)
+{
+    return interpretGetName(program, get_be32(proc_entry(program, index)));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Loading and freeing
+
+ScriptProgram* interpretLoadProgramFromBuffer(const char* name, const uint8_t* data, uint32_t size)
+{
+    if (data == nullptr || size < kScriptHeaderSize + 8) {
+        debug_print("interpretLoadProgram: %s is too short for a script header\n", name);
+        return nullptr;
+    }
+    const uint32_t count = get_be32(data + 42);
+    if (count > (size - kScriptHeaderSize - 8) / kScriptProcEntrySize) {
+        debug_print("interpretLoadProgram: %s: procedure count %u does not fit the file\n", name, count);
+        return nullptr;
+    }
+    const uint32_t id_start = kScriptHeaderSize + kScriptProcEntrySize * count;
+    const uint32_t id_size = get_be32(data + id_start);
+    if (id_size > size - id_start - 8) {
+        debug_print("interpretLoadProgram: %s: identifier block of %u bytes does not fit the file\n", name, id_size);
+        return nullptr;
+    }
+    const uint32_t str_start = id_start + 4 + id_size;
+    const uint32_t str_size = get_be32(data + str_start);
+    if (str_size > size - str_start - 4) {
+        debug_print("interpretLoadProgram: %s: string block of %u bytes does not fit the file\n", name, str_size);
+        return nullptr;
+    }
+    if ((id_size > 0 && data[id_start + 4 + id_size - 1] != 0) ||
+        (str_size > 0 && data[str_start + 4 + str_size - 1] != 0)) {
+        debug_print("interpretLoadProgram: %s: a text block does not end with a NUL\n", name);
+        return nullptr;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint8_t* entry = data + kScriptHeaderSize + kScriptProcEntrySize * i;
+        const uint32_t name_offset = get_be32(entry);
+        const uint32_t flags = get_be32(entry + 4);
+        const uint32_t condition = get_be32(entry + 12);
+        const uint32_t body = get_be32(entry + 16);
+        if (name_offset < 4 || name_offset >= 4 + id_size) {
+            debug_print("interpretLoadProgram: %s: procedure %u has a bad name offset %u\n", name, i, name_offset);
+            return nullptr;
+        }
+        if (body >= size || ((flags & kProcConditional) && condition >= size)) {
+            debug_print("interpretLoadProgram: %s: procedure %u has an address outside the file\n", name, i);
+            return nullptr;
+        }
+    }
+
+    auto* program = static_cast<ScriptProgram*>(std::calloc(1, sizeof(ScriptProgram)));
+    program->name = static_cast<char*>(std::malloc(std::strlen(name) + 1));
+    std::strcpy(program->name, name);
+    program->image = static_cast<uint8_t*>(std::malloc(size));
+    std::memcpy(program->image, data, size);
+    program->frame_base = -1;
+    program->global_base = -1;
+    program->start_time = 0xFFFFFFFFu;
+    program->data_stack = static_cast<uint8_t*>(std::calloc(1, kScriptStackSize));
+    program->return_stack = static_cast<uint8_t*>(std::calloc(1, kScriptStackSize));
+    program->procedures = program->image + 42;
+    program->identifiers = program->image + id_start;
+    program->static_strings = program->image + str_start;
+    program->image_size = size;
+    program->proc_count = count;
+    program->identifier_size = id_size;
+    program->string_size = str_size;
+    program->handle = g_next_handle++;
+    if (g_next_handle == 0) {
+        g_next_handle = 1;
+    }
+    g_programs.push_back(program);
+    return program;
+}
+
+ScriptProgram* interpretLoadProgram(const char* path)
+{
+    std::FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) {
+        interpretError("Couldn't open %s for read\n", path);
+        return nullptr;
+    }
+    std::vector<uint8_t> data;
+    if (std::fseek(file, 0, SEEK_END) == 0) {
+        const long size = std::ftell(file);
+        if (size > 0 && size < 0x7FFFFFFF) {
+            data.resize(static_cast<size_t>(size));
+            std::fseek(file, 0, SEEK_SET);
+            if (std::fread(data.data(), 1, data.size(), file) != data.size()) {
+                data.clear();
+            }
+        }
+    }
+    std::fclose(file);
+    return interpretLoadProgramFromBuffer(path, data.data(), static_cast<uint32_t>(data.size()));
+}
+
+static void unlink_program(ScriptProgram* program)
+{
+    if (!program->listed) {
+        return;
+    }
+    if (program->list_prev != nullptr) {
+        program->list_prev->list_next = program->list_next;
+    } else {
+        g_list_head = program->list_next;
+    }
+    if (program->list_next != nullptr) {
+        program->list_next->list_prev = program->list_prev;
+    }
+    program->list_next = nullptr;
+    program->list_prev = nullptr;
+    program->listed = false;
+}
+
+void interpretFreeProgram(ScriptProgram* program)
+{
+    if (program == nullptr) {
+        return;
+    }
+    ScriptProgram* parent = program->parent;
+    if (parent != nullptr) {
+        parent->flags &= static_cast<uint16_t>(~(kProgWaitCallee | kProgWaitSpawn));
+        if (parent->child == program) {
+            parent->child = nullptr;
+        }
+    }
+    for (ScriptProgram* d = program->child; d != nullptr;) {
+        ScriptProgram* next = d->child;
+        if (!d->cleaned_up) {
+            interpretRunCleanupHooks(d);
+            d->cleaned_up = 1;
+        }
+        if (d->parent != nullptr && d->parent->child == d) {
+            d->parent->child = nullptr;
+        }
+        d->parent = nullptr;
+        d = next;
+    }
+    if (!program->cleaned_up) {
+        interpretRunCleanupHooks(program);
+        program->cleaned_up = 1;
+    }
+    // A detached or replaced child keeps a parent link without being the parent's child: drop
+    // every link that would otherwise point at freed memory.
+    for (ScriptProgram* other : g_programs) {
+        if (other->parent == program) {
+            other->parent = nullptr;
+        }
+        if (other->child == program) {
+            other->child = nullptr;
+        }
+    }
+    unlink_program(program);
+    for (size_t i = 0; i < g_programs.size(); ++i) {
+        if (g_programs[i] == program) {
+            g_programs.erase(g_programs.begin() + static_cast<std::ptrdiff_t>(i));
+            break;
+        }
+    }
+    if (g_current == program) {
+        g_current = nullptr;
+    }
+    std::free(program->dynamic_strings);
+    std::free(program->image);
+    std::free(program->name);
+    std::free(program->data_stack);
+    std::free(program->return_stack);
+    std::free(program);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Cleanup hooks
+
+void interpretAddCleanupHook(ScriptCleanupHook hook)
+{
+    for (auto& slot : g_cleanup_hooks) {
+        if (slot == nullptr) {
+            slot = hook;
+            return;
+        }
+    }
+    g_cleanup_hooks.push_back(hook);
+}
+
+void interpretRemoveCleanupHook(ScriptCleanupHook hook)
+{
+    for (auto& slot : g_cleanup_hooks) {
+        if (slot == hook) {
+            slot = nullptr;
+            return;
+        }
+    }
+}
+
+void interpretRunCleanupHooks(ScriptProgram* program)
+{
+    // The key table, the sound queue and the interface library's handler slots forget the
+    // program through hooks their modules register here.
+    for (size_t i = 0; i < g_cleanup_hooks.size(); ++i) {
+        if (g_cleanup_hooks[i] != nullptr) {
+            g_cleanup_hooks[i](program);
+        }
+    }
+}
+
+void interpretClearCleanupHooks()
+{
+    g_cleanup_hooks.clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Handles
+
+uint32_t interpretProgramHandle(const ScriptProgram* program)
+{
+    return program != nullptr ? program->handle : 0;
+}
+
+ScriptProgram* interpretProgramFromHandle(uint32_t handle)
+{
+    if (handle == 0) {
+        return nullptr;
+    }
+    for (ScriptProgram* program : g_programs) {
+        if (program->handle == handle) {
+            return program;
+        }
+    }
+    return nullptr;
+}
+
+uint32_t interpretWaitRoutineHandle(ScriptWaitRoutine routine)
+{
+    if (routine == nullptr) {
+        return 0;
+    }
+    for (size_t i = 0; i < g_wait_routines.size(); ++i) {
+        if (g_wait_routines[i] == routine) {
+            return static_cast<uint32_t>(i + 1);
+        }
+    }
+    g_wait_routines.push_back(routine);
+    return static_cast<uint32_t>(g_wait_routines.size());
+}
+
+bool interpretWaitRoutineFromHandle(uint32_t handle, ScriptWaitRoutine* routine)
+{
+    if (handle == 0) {
+        *routine = nullptr;
+        return true;
+    }
+    if (handle > g_wait_routines.size()) {
+        return false;
+    }
+    *routine = g_wait_routines[handle - 1];
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Run loop
+
+namespace {
+
+__attribute__((noinline)) void run_loop(ScriptProgram* program, int32_t budget)
+{
+    uint32_t left = static_cast<uint32_t>(budget);
+    if ((program->flags & kProgCritical) && budget < 3) {
+        left = 3;
+    }
+    for (;;) {
+        if (!(program->flags & kProgCritical)) {
+            if (left == 0) {
+                break;
+            }
+            --left;
+        }
+        if ((program->flags & kProgStopMask) || program->cleaned_up) {
+            break;
+        }
+        if (program->flags & kProgWaitRoutine) {
+            g_wait_poll = true;
+            const int goes_on = program->wait_routine != nullptr ? program->wait_routine(program) : 0;
+            g_wait_poll = false;
+            if (goes_on) {
+                continue;
+            }
+            program->flags &= static_cast<uint16_t>(~kProgWaitRoutine);
+            program->wait_routine = nullptr;
+        }
+        const uint32_t pc = program->pc;
+        if (pc >= program->image_size || program->image_size - pc < 2) {
+            interpretError("Program counter %u outside the program.", pc);
+            return;
+        }
+        const uint16_t word = get_be16(program->image + pc);
+        program->pc = pc + 2;
+        program->opcode = word;
+        if (!(word & 0x8000)) {
+            interpretError("Bad opcode %x %c %d.", word, word, word);
+            return;
+        }
+        const unsigned index = word & 0x03FFu;
+        if (index >= static_cast<unsigned>(kScriptOpcodeSlots) || g_opcodes[index] == nullptr) {
+            interpretError("Undefined opcode %x.", word);
+            return;
+        }
+        g_opcodes[index](program);
+    }
+}
+
+}  // namespace
+
+void interpret(ScriptProgram* program, int32_t budget)
+{
+    if (!g_running || g_wait_poll || program == nullptr || program->cleaned_up ||
+        (program->flags & (kProgWaitCallee | kProgWaitSpawn))) {
+        return;
+    }
+    if (program->start_time == 0xFFFFFFFFu) {
+        program->start_time = interpretClockMs();
+    }
+    ScriptProgram* const previous = g_current;
+    g_current = program;
+    if (setjmp(program->error_context) != 0) {
+        debug_write("longjmp must have occurred!");
+        g_wait_poll = false;
+        program->flags |= kProgExit | kProgError;
+        g_current = previous;
+        return;
+    }
+    run_loop(program, budget);
+    if (program->flags & kProgExit) {
+        if (!program->listed) {
+            debug_write("Peculiar. . .  interpret invoked for a non-existent program.\n");
+        } else if (program->parent != nullptr && (program->parent->flags & kProgWaitCallee)) {
+            program->parent->flags &= static_cast<uint16_t>(~kProgWaitCallee);
+            if (program->parent->child == program) {
+                program->parent->child = nullptr;
+            }
+            program->parent = nullptr;
+        }
+    }
+    program->flags &= static_cast<uint16_t>(~kProgRunStop);
+    g_current = previous;
+}
+
+void interpretError(const char* format, ...)
+{
+    debug_write("Interpreter error encountered, brace yourself.\n");
+    g_output = debug_write;
+    char message[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(message, sizeof message, format, args);
+    va_end(args);
+    interpretPrintf("Error during execution: %s\n", message);
+    ScriptProgram* const program = g_current;
+    if (program == nullptr) {
+        interpretPrintf("No current script");
+        return;
+    }
+    const char* proc_name = "<couldn't find proc>";
+    for (uint32_t i = 1; i < program->proc_count; ++i) {
+        if (interpretProcBody(program, i - 1) <= program->pc && interpretProcBody(program, i) > program->pc) {
+            proc_name = interpretProcName(program, i - 1);
+            break;
+        }
+    }
+    interpretPrintf("Current script: %s, procedure %s", program->name, proc_name);
+    longjmp(program->error_context, 1);
+}
+
+int interpretPrintf(const char* format, ...)
+{
+    if (g_output == nullptr) {
+        return 0;
+    }
+    char text[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    g_output(text);
+    return static_cast<int>(std::strlen(text));
+}
+
+void interpretSetOutputHook(ScriptOutputHook hook)
+{
+    g_output = hook;
+}
+
+ScriptOutputHook interpretGetOutputHook()
+{
+    return g_output;
+}
+
+void interpretAddOpcode(uint16_t opcode, ScriptOpHandler handler)
+{
+    const unsigned index = opcode & 0x03FFu;
+    if (index >= static_cast<unsigned>(kScriptOpcodeSlots)) {
+        std::printf("Too many opcodes!\n");
+        std::exit(1);
+    }
+    g_opcodes[index] = handler;
+}
+
+void interpretInit()
+{
+    g_running = true;
+    for (const ScriptOpInfo& op : kScriptCoreOps) {
+        ScriptOpHandler handler = interpretCoreHandler(op.code);
+        if (handler == nullptr) {
+            handler = interpretOperatorHandler(op.code);
+        }
+        if (handler == nullptr) {
+            debug_print("interpretInit: no handler for %s\n", op.name);
+            continue;
+        }
+        interpretAddOpcode(op.code, handler);
+    }
+    interpretAddCleanupHook(exportCleanupHook);
+}
+
+void interpretShutdown()
+{
+    interpretFreeAll();
+    for (auto& slot : g_opcodes) {
+        slot = nullptr;
+    }
+    g_cleanup_hooks.clear();
+    g_wait_routines.clear();
+    g_current = nullptr;
+    g_running = true;
+    g_wait_poll = false;
+    g_output = stdout_output;
+    g_time_source = steady_ms;
+    g_ticks_per_second = 1000;
+    g_pause_count = 0;
+    g_pause_start = 0;
+    g_path_hook = identity_path;
+}
+
+ScriptProgram* interpretCurrentProgram()
+{
+    return g_current;
+}
+
+bool interpretRunSwitch()
+{
+    return g_running;
+}
+
+void interpretSetRunSwitch(bool running)
+{
+    g_running = running;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Program list, clock and path hook
+
+void interpretAddProgram(ScriptProgram* program)
+{
+    if (program == nullptr || program->listed) {
+        return;
+    }
+    program->flags |= kProgStarted;
+    program->list_prev = nullptr;
+    program->list_next = g_list_head;
+    if (g_list_head != nullptr) {
+        g_list_head->list_prev = program;
+    }
+    g_list_head = program;
+    program->listed = true;
+}
+
+ScriptProgram* interpretStartProgram(const char* name)
+{
+    char path[260];
+    std::snprintf(path, sizeof path, "%s", interpretResolvePath(name));
+    ScriptProgram* program = interpretLoadProgram(path);
+    if (program == nullptr) {
+        return nullptr;
+    }
+    interpretAddProgram(program);
+    interpret(program, 24);
+    return program;
+}
+
+bool interpretProgramIsListed(const ScriptProgram* program)
+{
+    return program != nullptr && program->listed;
+}
+
+ScriptProgram* interpretFirstProgram()
+{
+    return g_list_head;
+}
+
+void interpretFreeAll()
+{
+    while (g_list_head != nullptr) {
+        ScriptProgram* program = g_list_head;
+        unlink_program(program);
+        interpretFreeProgram(program);
+    }
+}
+
+void interpretSetTimeSource(ScriptTimeSource source, uint32_t ticks_per_second)
+{
+    g_time_source = source != nullptr ? source : steady_ms;
+    g_ticks_per_second = ticks_per_second != 0 ? ticks_per_second : 1000;
+}
+
+uint32_t interpretClockMs()
+{
+    return static_cast<uint32_t>(static_cast<uint64_t>(g_time_source()) * 1000u / g_ticks_per_second);
+}
+
+bool interpretClockPaused()
+{
+    return g_pause_count > 0;
+}
+
+void interpretPauseClock()
+{
+    if (g_pause_count++ == 0) {
+        g_pause_start = g_time_source();
+    }
+}
+
+void interpretResumeClock()
+{
+    if (g_pause_count <= 0) {
+        return;
+    }
+    if (--g_pause_count > 0) {
+        return;
+    }
+    const uint32_t ticks = g_time_source() - g_pause_start;
+    const uint32_t span = static_cast<uint32_t>(static_cast<uint64_t>(ticks) * 1000u / g_ticks_per_second);
+    for (ScriptProgram* program = g_list_head; program != nullptr; program = program->list_next) {
+        for (uint32_t i = 0; i < program->proc_count; ++i) {
+            if (interpretProcFlags(program, i) & kProcTimed) {
+                interpretSetProcDueTime(program, i, interpretProcDueTime(program, i) + span);
+            }
+        }
+    }
+}
+
+void interpretSetPathHook(ScriptPathHook hook)
+{
+    g_path_hook = hook != nullptr ? hook : identity_path;
+}
+
+const char* interpretResolvePath(const char* name)
+{
+    return g_path_hook(name);
+}

@@ -1,0 +1,178 @@
+// The mission-script interpreter: loaded ".int" programs with their two stacks and string heap,
+// the stack machine that runs them in slices through the opcode table, run errors that end only
+// the failing program, the cleanup-hook registry, and the program list with the script clock and
+// path hook. Script function libraries register opcodes here and use the stack primitives.
+#pragma once
+
+#include <csetjmp>
+#include <cstdint>
+
+constexpr uint16_t kTagInt = 0xC001;
+constexpr uint16_t kTagFloat = 0xA001;
+constexpr uint16_t kTagString = 0x9001;
+constexpr uint16_t kTagDynString = 0x9801;
+constexpr uint16_t kTagDynamicBit = 0x0800;
+constexpr uint16_t kTagKindMask = 0xF7FF;
+
+constexpr uint16_t kProgExit = 0x0001;
+constexpr uint16_t kProgStarted = 0x0002;
+constexpr uint16_t kProgError = 0x0004;
+constexpr uint16_t kProgHalted = 0x0008;
+constexpr uint16_t kProgWaitRoutine = 0x0010;
+constexpr uint16_t kProgWaitCallee = 0x0020;
+constexpr uint16_t kProgRunStop = 0x0040;
+constexpr uint16_t kProgCritical = 0x0080;
+constexpr uint16_t kProgWaitSpawn = 0x0100;
+constexpr uint16_t kProgStopMask = 0x016D;
+
+constexpr uint32_t kProcTimed = 0x01;
+constexpr uint32_t kProcConditional = 0x02;
+constexpr uint32_t kProcImported = 0x04;
+constexpr uint32_t kProcCritical = 0x10;
+
+constexpr uint32_t kScriptStackSize = 8192;
+constexpr int kScriptOpcodeSlots = 593;
+constexpr uint32_t kScriptHeaderSize = 46;  // entry code, return stubs and the procedure count
+constexpr uint32_t kScriptProcEntrySize = 24;
+
+// Offsets of the return stubs every compiled file carries.
+constexpr uint32_t kStubQueuedOwn = 20;
+constexpr uint32_t kStubCallOwn = 24;
+constexpr uint32_t kStubQueuedExport = 28;
+constexpr uint32_t kStubCallExport = 32;
+constexpr uint32_t kStubImportValue = 36;
+constexpr uint32_t kStubValueOwn = 38;
+constexpr uint32_t kStubValueExport = 40;
+
+struct ScriptProgram;
+using ScriptWaitRoutine = int (*)(ScriptProgram* program);
+using ScriptOpHandler = void (*)(ScriptProgram* program);
+using ScriptCleanupHook = void (*)(ScriptProgram* program);
+using ScriptOutputHook = int (*)(const char* text);
+using ScriptTimeSource = uint32_t (*)();
+using ScriptPathHook = const char* (*)(const char* name);
+
+struct ScriptProgram {
+    char* name;
+    uint8_t* image;
+    ScriptProgram* parent;
+    ScriptProgram* child;
+    uint32_t pc;
+    int32_t frame_base;
+    int32_t global_base;
+    uint8_t* data_stack;
+    uint8_t* return_stack;
+    uint32_t data_top;
+    uint32_t return_top;
+    uint8_t* static_strings;   // the string block, at its size field
+    uint8_t* dynamic_strings;  // used-size, entries, end mark; null until the first string
+    uint8_t* identifiers;      // the identifier block, at its size field
+    uint8_t* procedures;       // image + 42: the count, then the table
+    jmp_buf error_context;
+    uint32_t wait_until;
+    uint32_t wait_start;
+    uint32_t start_time;
+    ScriptWaitRoutine wait_routine;
+    uint16_t flags;
+    uint16_t opcode;
+    int32_t current_window;
+    int32_t cleaned_up;
+
+    // Bookkeeping of this implementation: the bounds every access is checked against, the
+    // handle by which stacks refer to the program, and the program-list links.
+    uint32_t image_size;
+    uint32_t proc_count;
+    uint32_t identifier_size;
+    uint32_t string_size;
+    uint32_t heap_capacity;
+    uint32_t handle;
+    bool listed;
+    ScriptProgram* list_next;
+    ScriptProgram* list_prev;
+};
+
+// Stack primitives. A failure is a run error of the current program; with no program running it
+// is reported and the push is dropped or the pop yields 0.
+void pushShortStack(ScriptProgram* program, uint32_t value);
+void pushLongStack(ScriptProgram* program, uint32_t value);
+uint16_t popShortStack(ScriptProgram* program);
+uint32_t popLongStack(ScriptProgram* program);
+void pushShortReturnStack(ScriptProgram* program, uint32_t value);
+void pushLongReturnStack(ScriptProgram* program, uint32_t value);
+uint16_t popShortReturnStack(ScriptProgram* program);
+uint32_t popLongReturnStack(ScriptProgram* program);
+
+// A whole value: the 32-bit part, then the tag on top.
+void interpretPushValue(ScriptProgram* program, uint32_t value, uint16_t tag);
+void interpretPopValue(ScriptProgram* program, uint16_t* tag, uint32_t* value);
+void interpretPushInt(ScriptProgram* program, int32_t value);
+void interpretPushFloat(ScriptProgram* program, float value);
+
+// Text of a string value, or null when the tag is no string or the offset names no text.
+const char* interpretGetString(ScriptProgram* program, uint16_t tag, uint32_t offset);
+// Offset of the text in the program's dynamic heap, added unless already there; 0 for a null
+// program. A text too long for the heap's 16-bit length is a run error.
+uint32_t interpretAddString(ScriptProgram* program, const char* text);
+// A name of the identifier block, or null for a null program or an offset outside the block.
+const char* interpretGetName(ScriptProgram* program, uint32_t offset);
+
+// Procedure table entries of the loaded image (index must be below proc_count).
+uint32_t interpretProcFlags(const ScriptProgram* program, uint32_t index);
+void interpretSetProcFlags(ScriptProgram* program, uint32_t index, uint32_t flags);
+uint32_t interpretProcDueTime(const ScriptProgram* program, uint32_t index);
+void interpretSetProcDueTime(ScriptProgram* program, uint32_t index, uint32_t due);
+uint32_t interpretProcCondition(const ScriptProgram* program, uint32_t index);
+void interpretSetProcCondition(ScriptProgram* program, uint32_t index, uint32_t address);
+uint32_t interpretProcBody(const ScriptProgram* program, uint32_t index);
+uint32_t interpretProcArgCount(const ScriptProgram* program, uint32_t index);
+const char* interpretProcName(ScriptProgram* program, uint32_t index);
+
+// Loading and freeing. The buffer form checks the whole layout and refuses a malformed image.
+ScriptProgram* interpretLoadProgram(const char* path);
+ScriptProgram* interpretLoadProgramFromBuffer(const char* name, const uint8_t* data, uint32_t size);
+void interpretFreeProgram(ScriptProgram* program);
+
+void interpretAddCleanupHook(ScriptCleanupHook hook);
+void interpretRemoveCleanupHook(ScriptCleanupHook hook);
+void interpretRunCleanupHooks(ScriptProgram* program);
+void interpretClearCleanupHooks();
+
+// The run loop and run errors.
+void interpret(ScriptProgram* program, int32_t budget);
+void interpretError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+int interpretPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void interpretSetOutputHook(ScriptOutputHook hook);
+ScriptOutputHook interpretGetOutputHook();
+void interpretAddOpcode(uint16_t opcode, ScriptOpHandler handler);
+void interpretInit();
+// Back to the state before interpretInit: empty opcode table, hooks and registry cleared. For
+// tests and a fresh start; frees nothing that is still listed.
+void interpretShutdown();
+ScriptProgram* interpretCurrentProgram();
+bool interpretRunSwitch();
+void interpretSetRunSwitch(bool running);
+
+// Program handles: the 32-bit cells by which stacks refer to programs and wait routines.
+uint32_t interpretProgramHandle(const ScriptProgram* program);
+ScriptProgram* interpretProgramFromHandle(uint32_t handle);
+uint32_t interpretWaitRoutineHandle(ScriptWaitRoutine routine);
+bool interpretWaitRoutineFromHandle(uint32_t handle, ScriptWaitRoutine* routine);
+
+// Program list, script clock and path hook.
+void interpretAddProgram(ScriptProgram* program);
+ScriptProgram* interpretStartProgram(const char* name);
+bool interpretProgramIsListed(const ScriptProgram* program);
+ScriptProgram* interpretFirstProgram();
+void interpretFreeAll();
+void interpretSetTimeSource(ScriptTimeSource source, uint32_t ticks_per_second);
+uint32_t interpretClockMs();
+bool interpretClockPaused();
+void interpretPauseClock();
+void interpretResumeClock();
+void interpretSetPathHook(ScriptPathHook hook);
+const char* interpretResolvePath(const char* name);
+
+// Handlers of the core opcodes and of the operators by code word (null outside their ranges);
+// interpretInit registers every entry of the opcode catalogue through them.
+ScriptOpHandler interpretCoreHandler(uint16_t code);
+ScriptOpHandler interpretOperatorHandler(uint16_t code);
