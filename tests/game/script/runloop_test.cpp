@@ -1,0 +1,220 @@
+#include "script_fixture.h"
+
+using namespace script_test;
+
+namespace {
+
+class RunLoopTest : public ScriptTest {};
+
+// Counts the noops executed by a program of 100 noops.
+std::string noops(int n)
+{
+    std::string s = ".proc main 0\n";
+    for (int i = 0; i < n; ++i) {
+        s += "    noop\n";
+    }
+    return s + "    halt\n";
+}
+
+// The entry code at 0 is a push and a jump: two loop passes before main's first opcode.
+uint32_t executed_noops(const ScriptProgram* p)
+{
+    const uint32_t body = interpretProcBody(p, 1);
+    return p->pc <= body ? 0 : (p->pc - body) / 2;
+}
+
+TEST_F(RunLoopTest, BudgetLimitsPassesPerRun)
+{
+    ScriptProgram* p = load(noops(100));
+    interpret(p, 10);
+    EXPECT_EQ(executed_noops(p), 8u);
+    interpret(p, 10);
+    EXPECT_EQ(executed_noops(p), 18u);
+    interpret(p, 0);
+    EXPECT_EQ(executed_noops(p), 18u);
+}
+
+TEST_F(RunLoopTest, WaitPollingSpendsTheBudget)
+{
+    ScriptProgram* p = load(R"(
+.proc main 0
+    push 50
+    wait
+    push 7
+    halt
+)");
+    interpret(p, 4);  // entry push, jmp, push 50, wait
+    ASSERT_EQ(p->flags & kProgWaitRoutine, kProgWaitRoutine);
+    const uint32_t pc = p->pc;
+    interpret(p, 10);
+    EXPECT_EQ(p->pc, pc);
+    fake_ticks() += 50;  // at the end time: still waiting
+    interpret(p, 10);
+    EXPECT_EQ(p->pc, pc);
+    fake_ticks() += 1;
+    interpret(p, 10);
+    EXPECT_EQ(p->flags & kProgHalted, kProgHalted);
+    EXPECT_EQ(p->wait_routine, nullptr);
+    EXPECT_EQ(peek(p).i(), 7);
+}
+
+TEST_F(RunLoopTest, CriticalProgramRunsWithoutCountingThenHasThreePasses)
+{
+    ScriptProgram* p = load(R"(
+.proc main 0
+    critical_start
+    noop
+    noop
+    noop
+    noop
+    noop
+    critical_done
+    noop
+    noop
+    noop
+    noop
+    halt
+)");
+    const uint32_t body = interpretProcBody(p, 1);
+    // Entering the section on the last counted pass: the section runs, nothing after it.
+    interpret(p, 3);
+    EXPECT_EQ(p->pc, body + 2 + 5 * 2 + 2);
+    EXPECT_EQ(p->flags & kProgCritical, 0);
+    // Critical at the start of a run with budget 0: raised to 3, spent only after the section.
+    p->pc = body + 2;
+    p->flags |= kProgCritical;
+    interpret(p, 0);
+    EXPECT_EQ(p->pc, body + 2 + 5 * 2 + 2 + 3 * 2);
+    EXPECT_EQ(p->flags & kProgCritical, 0);
+}
+
+struct BadWord {
+    const char* source;
+    const char* report;
+};
+
+TEST_F(RunLoopTest, BadAndUndefinedOpcodesEndTheProgram)
+{
+    const BadWord cases[] = {
+        {".proc main 0\n .word 0x4142\n", "Error during execution: Bad opcode 4142 B 16706."},
+        {".proc main 0\n .word 0x8300\n", "Error during execution: Undefined opcode 8300."},
+        {".proc main 0\n .word 0x8150\n", "Error during execution: Undefined opcode 8150."},
+    };
+    for (const BadWord& c : cases) {
+        captured().clear();
+        ScriptProgram* p = load(c.source);
+        interpret(p, -1);
+        EXPECT_EQ(p->flags & (kProgExit | kProgError), kProgExit | kProgError) << c.source;
+        EXPECT_TRUE(said(c.report)) << captured();
+        EXPECT_TRUE(said("longjmp must have occurred!"));
+    }
+}
+
+TEST_F(RunLoopTest, ProgramCounterOutsideTheImageIsARunError)
+{
+    ScriptProgram* p = load(".proc main 0\n push 99999\n jmp\n");
+    interpret(p, -1);
+    EXPECT_EQ(p->flags & kProgError, kProgError);
+    EXPECT_TRUE(said("Program counter 99999 outside the program."));
+    // A push whose constant runs off the end of the image.
+    ScriptProgram* q = load(".proc main 0\n push @last\n jmp\n last:\n .word 0xC001\n");
+    q->image_size -= 2;  // the closing exit stays outside
+    interpret(q, -1);
+    EXPECT_EQ(q->flags & kProgError, kProgError);
+    EXPECT_TRUE(said("push_immediate: constant outside the program"));
+}
+
+TEST_F(RunLoopTest, ErrorNamesTheProcedureHoldingThePc)
+{
+    ScriptProgram* p = load(R"(
+.proc first 0
+    push @second_body
+    jmp
+.proc second 0
+second_body:
+    push 1
+    push 0
+    MOD
+    noop
+.proc third 0
+    halt
+)");
+    interpret(p, -1);
+    EXPECT_TRUE(said("Error during execution: Division (MOD) by zero\n"));
+    EXPECT_TRUE(said("Current script: test.int, procedure second"));
+}
+
+TEST_F(RunLoopTest, ErrorInNestedRunRestoresTheOuterProgram)
+{
+    static ScriptProgram* inner;
+    static ScriptProgram* current_after;
+    inner = load(".proc main 0\n push 1\n push 0\n DIV\n");
+    ScriptProgram* outer = load(".proc main 0\n .word 0x8200\n push 5\n halt\n");
+    interpretAddOpcode(0x8200, [](ScriptProgram*) {
+        interpret(inner, -1);
+        current_after = interpretCurrentProgram();
+    });
+    interpret(outer, -1);
+    EXPECT_EQ(current_after, outer);
+    EXPECT_EQ(inner->flags & (kProgExit | kProgError), kProgExit | kProgError);
+    EXPECT_EQ(outer->flags & kProgError, 0);
+    EXPECT_EQ(outer->flags & kProgHalted, kProgHalted);
+    EXPECT_EQ(peek(outer).i(), 5);
+    EXPECT_EQ(interpretCurrentProgram(), nullptr);
+}
+
+TEST_F(RunLoopTest, NothingRunsWhileSwitchedOffWaitingOrCleanedUp)
+{
+    ScriptProgram* p = load(noops(10));
+    interpretSetRunSwitch(false);
+    interpret(p, 10);
+    EXPECT_EQ(p->pc, 0u);
+    interpretSetRunSwitch(true);
+    for (uint16_t flag : {kProgWaitCallee, kProgWaitSpawn}) {
+        p->flags = flag;
+        interpret(p, 10);
+        EXPECT_EQ(p->pc, 0u);
+    }
+    p->flags = 0;
+    p->cleaned_up = 1;
+    interpret(p, 10);
+    EXPECT_EQ(p->pc, 0u);
+}
+
+TEST_F(RunLoopTest, RunStopEndsTheRunAndIsCleared)
+{
+    ScriptProgram* p = load(R"(
+.proc main 0
+    push @back
+    data_to_return
+    return_stop
+back:
+    push 3
+    halt
+)");
+    interpret(p, -1);
+    EXPECT_EQ(p->flags & kProgRunStop, 0);
+    EXPECT_EQ(p->flags & kProgHalted, 0);
+    interpret(p, -1);
+    EXPECT_EQ(p->flags & kProgHalted, kProgHalted);
+    EXPECT_EQ(peek(p).i(), 3);
+}
+
+TEST_F(RunLoopTest, PrintfGoesThroughTheOutputHook)
+{
+    EXPECT_EQ(interpretPrintf("%s=%d", "x", 12), 4);
+    EXPECT_TRUE(said("x=12"));
+    interpretSetOutputHook(nullptr);
+    EXPECT_EQ(interpretPrintf("%d", 1), 0);
+}
+
+TEST_F(RunLoopTest, LibraryOpcodeReplacesEarlierRegistration)
+{
+    interpretAddOpcode(0x8100, [](ScriptProgram* p) { interpretPushInt(p, 1); });
+    interpretAddOpcode(0x8100, [](ScriptProgram* p) { interpretPushInt(p, 2); });
+    ScriptProgram* p = load(".proc main 0\n op 0x8100\n halt\n");
+    interpret(p, -1);
+    EXPECT_EQ(peek(p).i(), 2);
+}
+
+}  // namespace
