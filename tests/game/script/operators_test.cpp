@@ -164,7 +164,7 @@ TEST_F(OperatorsTest, BadOperandsAreRunErrors)
         {"pushraw 0x9801 999\n push 1\n op_add", "Invalid string given to op_add"},
         {"pushraw 0x9001 999\n push \"a\"\n op_equal", "Invalid string given to op_equal"},
         {"push \"s\"\n push 1\n op_bwand", "Invalid type given to op_bwand"},
-        {"push 1\n op_add", "\\nStack underflow short."},
+        {"push 1\n op_add", "\nStack underflow short."},
     };
     for (const ErrorCase& c : cases) {
         captured().clear();
