@@ -2,9 +2,11 @@
 
 #include "game/script/export.h"
 #include "game/script/opcodes.h"
+#include "game/shell/clock.h"
+#include "game/shell/tracked.h"
+#include "zwk/db.h"
 #include "zwk/debug.h"
 
-#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -34,13 +36,8 @@ std::vector<ScriptWaitRoutine> g_wait_routines;
 
 ScriptProgram* g_list_head = nullptr;
 
-uint32_t steady_ms()
-{
-    using namespace std::chrono;
-    return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
-
-ScriptTimeSource g_time_source = steady_ms;
+// By default the script clock is the game's frame clock.
+ScriptTimeSource g_time_source = timeGetMs;
 uint32_t g_ticks_per_second = 1000;
 int g_pause_count = 0;
 uint32_t g_pause_start = 0;
@@ -433,24 +430,23 @@ ScriptProgram* interpretLoadProgramFromBuffer(const char* name, const uint8_t* d
 
 ScriptProgram* interpretLoadProgram(const char* path)
 {
-    std::FILE* file = std::fopen(path, "rb");
+    DbFile* file = trackedDbOpen(path, "rb", "Intrpret", __LINE__);
     if (file == nullptr) {
         interpretError("Couldn't open %s for read\n", path);
         return nullptr;
     }
-    std::vector<uint8_t> data;
-    if (std::fseek(file, 0, SEEK_END) == 0) {
-        const long size = std::ftell(file);
-        if (size > 0 && size < 0x7FFFFFFF) {
-            data.resize(static_cast<size_t>(size));
-            std::fseek(file, 0, SEEK_SET);
-            if (std::fread(data.data(), 1, data.size(), file) != data.size()) {
-                data.clear();
-            }
-        }
+    const int32_t size = db_file_size(file);
+    uint8_t* data = size > 0 ? static_cast<uint8_t*>(std::malloc(static_cast<size_t>(size))) : nullptr;
+    const bool read = data != nullptr && db_fread(data, 1, static_cast<size_t>(size), file) == static_cast<size_t>(size);
+    trackedDbClose(file);
+    ScriptProgram* program = nullptr;
+    if (read) {
+        program = interpretLoadProgramFromBuffer(path, data, static_cast<uint32_t>(size));
+    } else {
+        debug_print("interpretLoadProgram: could not read %s\n", path);
     }
-    std::fclose(file);
-    return interpretLoadProgramFromBuffer(path, data.data(), static_cast<uint32_t>(data.size()));
+    std::free(data);
+    return program;
 }
 
 static void unlink_program(ScriptProgram* program)
@@ -792,7 +788,7 @@ void interpretShutdown()
     g_running = true;
     g_wait_poll = false;
     g_output = stdout_output;
-    g_time_source = steady_ms;
+    g_time_source = timeGetMs;
     g_ticks_per_second = 1000;
     g_pause_count = 0;
     g_pause_start = 0;
@@ -866,7 +862,7 @@ void interpretFreeAll()
 
 void interpretSetTimeSource(ScriptTimeSource source, uint32_t ticks_per_second)
 {
-    g_time_source = source != nullptr ? source : steady_ms;
+    g_time_source = source != nullptr ? source : timeGetMs;
     g_ticks_per_second = ticks_per_second != 0 ? ticks_per_second : 1000;
 }
 

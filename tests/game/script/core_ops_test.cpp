@@ -1,5 +1,7 @@
 #include "script_fixture.h"
 
+#include "zwk/db.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -510,11 +512,13 @@ protected:
         dir() = std::string(tmp != nullptr ? tmp : "/tmp") + "/script_start_" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name();
         std::filesystem::create_directories(dir());
-        interpretSetPathHook([](const char* name) {
-            static std::string path;
-            path = dir() + "/" + name;
-            return path.c_str();
-        });
+        ASSERT_NE(db_open_database(nullptr, nullptr, (dir() + "/").c_str(), 0), nullptr);
+    }
+
+    void TearDown() override
+    {
+        CoreOpsTest::TearDown();
+        db_shutdown();
     }
 
     static std::string& dir()
