@@ -1,0 +1,230 @@
+#include "engine/light.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "engine/engine.h"
+#include "engine/object.h"
+
+namespace {
+
+double g_time = 0.0;
+double testTime() { return g_time; }
+int g_here = 1;
+int systemTest(const int32_t*, const int32_t*, const int32_t*) { return g_here; }
+int g_destroyed = 0;
+void countDestroy(Light*, void* data) { g_destroyed += *static_cast<int*>(data); }
+
+class LightTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mathInitTables();
+        engineResetCallbacks();
+        lightInit();
+        lightSetFrameTimeSource(testTime);
+        lightSetSystemTest(nullptr);
+        g_time = 0.0;
+    }
+    void TearDown() override {
+        lightShutdown();
+        lightSetFrameTimeSource(nullptr);
+        lightSetSystemTest(nullptr);
+    }
+};
+
+TEST_F(LightTest, NewLightsAreLimitedAndStartOff) {
+    Light* l = lightNew(1.5f, 0, 0, 10);
+    EXPECT_EQ(l->intensity, 1.0f);
+    EXPECT_FLOAT_EQ(l->direction.z, -1.0f);
+    EXPECT_EQ(l->flags & kLightOn, 0u);
+    EXPECT_EQ(lightNew(NAN, 0, 0, 1)->intensity, 0.0f);
+    lightSetIntensity(l, -0.5f);
+    EXPECT_EQ(l->intensity, -0.5f);
+    EXPECT_NE(l->flags & kLightOn, 0u);
+    lightSetIntensity(l, -2.0f);
+    EXPECT_EQ(l->intensity, 1.0f);
+    lightAddIntensity(l, -1.0f);
+    EXPECT_EQ(l->flags & kLightOn, 0u);
+    lightMakePoint(l);
+    EXPECT_EQ(l->rangeSquared, 65536.0f);
+    lightSetPositionXYZ(l, 5, 0, 0);  // point lights keep their direction
+    EXPECT_FLOAT_EQ(l->direction.z, -1.0f);
+    Vec3 d;
+    lightGetDirection(l, d);
+    EXPECT_FLOAT_EQ(d.z, 1.0f);
+}
+
+TEST_F(LightTest, ListOrderCloneAndFree) {
+    Light* first = lightNew(0.1f, 1, 0, 0);
+    Light* second = lightNew(0.2f, 2, 0, 0);
+    Light* third = lightNew(0.3f, 3, 0, 0);
+    EXPECT_EQ(lightCount(), 3);
+    EXPECT_EQ(lightNext(nullptr), third);
+    EXPECT_EQ(lightPrevious(nullptr), first);
+    EXPECT_EQ(lightNext(third), second);
+    Light* copy = lightClone(second);
+    EXPECT_EQ(copy->flags & (kLightOn | kLightVisible), kLightOn | kLightVisible);
+    EXPECT_EQ(lightNext(nullptr), copy);
+    int weight = 5;
+    lightSetDestroyCallback(second, countDestroy, &weight);
+    g_destroyed = 0;
+    EXPECT_EQ(lightFree(second), 3);
+    EXPECT_EQ(g_destroyed, 5);
+    EXPECT_EQ(lightNext(third), first);
+    // Shut-down frees every light, not only the head.
+    lightShutdown();
+    EXPECT_EQ(lightCount(), 0);
+    EXPECT_EQ(lightNext(nullptr), nullptr);
+}
+
+TEST_F(LightTest, ActiveListTakesSixteenAndKeepsFadingLightsAlive) {
+    Light* lights[17];
+    for (int i = 0; i < 17; ++i) {
+        lights[i] = lightNew(0.5f, 0, 0, 1);
+        lightOn(lights[i]);
+    }
+    lightUpdateActive();
+    int n = 0;
+    while (lightActiveList()[n] != nullptr) {
+        ++n;
+    }
+    EXPECT_EQ(n, 16);
+    // The first light made is at the tail and is left out.
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_NE(lightActiveList()[i], lights[0]);
+    }
+    // An explosion-style light that is not located stays active while it fades.
+    for (int frame = 0; frame < 5; ++frame) {
+        lightAddIntensity(lights[16], -0.01f);
+        lightUpdateActive();
+        EXPECT_EQ(lightActiveList()[0], lights[16]) << frame;
+    }
+}
+
+TEST_F(LightTest, LocatedLightsFollowTheCurrentSystem) {
+    Light* l = lightNew(0.5f, 0, 0, 1);
+    lightOn(l);
+    l->flags |= kLightLocated;
+    lightSetSystemTest(systemTest);
+    g_here = 0;
+    lightUpdateActive();
+    EXPECT_EQ(lightActiveList()[0], nullptr);
+    g_here = 1;
+    lightUpdateActive();
+    EXPECT_EQ(lightActiveList()[0], l);
+}
+
+TEST_F(LightTest, PulsingLightsFollowTheTable) {
+    Light* l = lightNew(0.5f, 0, 0, 1);
+    lightOn(l);
+    l->flags |= kLightPulsing;
+    l->pulseAmplitude = 2.0f;
+    l->pulseRate = 4.0f;
+    g_time = 1.0;  // step 4 of the table: 2.0
+    lightUpdateActive();
+    EXPECT_FLOAT_EQ(l->currentIntensity, 2.0f);
+    g_time = 0.0;
+    lightUpdateActive();
+    EXPECT_FLOAT_EQ(l->currentIntensity, 1.0f);
+}
+
+TEST_F(LightTest, ModulationPatterns) {
+    struct Case {
+        int pattern;
+        double t;
+        float value;
+    } cases[] = {
+        {0, 0.3, 1.0f},   {2, 0.0, 1.0f},  {2, 0.2, 0.0f},   {2, 1.05, 1.0f}, {3, 0.25, 0.5f},
+        {3, 0.75, 0.5f},  {3, 1.2, 0.0f},  {3, 2.1, 0.2f},   {6, 0.0, 0.0f},  {6, 7.0 / 16, 1.0f},
+        {6, 12.0 / 16, 3.0f / 7}, {7, 0.4, 1.0f}, {12, 0.4, 1.0f},
+    };
+    for (const Case& c : cases) {
+        g_time = c.t;
+        EXPECT_NEAR(lightPatternValue(c.pattern), c.value, 1e-5f) << c.pattern << " at " << c.t;
+    }
+    // Flickers hold one value per frame and lie in [0, 1).
+    const float a = lightPatternValue(1);
+    EXPECT_EQ(lightPatternValue(1), a);
+    EXPECT_GE(a, 0.0f);
+    EXPECT_LT(a, 1.0f);
+    const uint32_t firstDraw = 1u * 1103515245u + 12345u;
+    EXPECT_FLOAT_EQ(a, ((firstDraw >> 16) & 0x7FFF) / 32768.0f);
+    lightUpdateActive();
+    EXPECT_NE(lightPatternValue(1), a);
+
+    lightGetLevels()[2] = 0.5f;
+    g_time = 0.25;
+    lightSelectModulation(2 * 16 + 3);
+    EXPECT_FLOAT_EQ(lightModulation(), 0.25f);
+}
+
+TEST_F(LightTest, SpotLevelsAndResourceNames) {
+    EXPECT_EQ(lightSpotLevel(30), 2);
+    EXPECT_EQ(lightSpotLevel(90), 0);
+    EXPECT_EQ(lightSpotLevel(45), 1);
+    EXPECT_EQ(lightSpotLevel(10), 3);
+    EXPECT_EQ(lightSpotLevel(0), 3);
+    int g = -1;
+    lightResourceGroup(&g, "nacelle[warp]glow");
+    EXPECT_EQ(g, 2);
+    lightResourceGroup(&g, "x[AQcb]");
+    EXPECT_EQ(g, 8);
+    lightResourceGroup(&g, "x[Nothing]");
+    EXPECT_EQ(g, 0);
+    lightResourceGroup(&g, "x[Warp");
+    EXPECT_EQ(g, 0);
+    lightResourceGroupByRow(&g, 0);
+    EXPECT_EQ(g, 0);
+    lightResourceGroupByRow(&g, 22);
+    EXPECT_EQ(g, 8);
+    lightResourceGroupByRow(&g, 12);
+    EXPECT_EQ(g, 1);
+}
+
+TEST_F(LightTest, VertexLightingInTheNodeFrame) {
+    Object3D* node = objNew();
+    objSetPosition(node, 10, 0, 0);
+    // Directional: the direction is the negated position, and lights normals along it.
+    Light* sun = lightNew(0.5f, 0, 0, -10);
+    lightOn(sun);
+    Light* lamp = lightNew(1.0f, 0, 0, 0);
+    lightMakePoint(lamp);
+    lightSetRange(lamp, 100);
+    lightSetPositionXYZ(lamp, 10, 0, 5);  // 5 above the node's origin
+    lightOn(lamp);
+    lightSetColor(lamp, 1, 0, 0);
+    lightUpdateActive();
+    lightsToObjectFrame(node);
+    EXPECT_FLOAT_EQ(lamp->localPosition.z, 5.0f);
+    EXPECT_FLOAT_EQ(lamp->localPosition.x, 0.0f);
+    lightSetAmbientColor(0.5f, 0.5f, 0.5f);
+    lightSetAmbient(0.2f);
+    lightSelectModulation(0);
+    const float in[3] = {0.1f, 0.0f, 0.0f};
+    float out[3];
+    EXPECT_EQ(lightAtVertex(Vec3{0, 0, 0}, Vec3{0, 0, 1}, node, 1.0f, 0.0f, in, out), 1.0f);
+    const float lampPart = 1.0f * 100 * 0.01f * (1.0f / 25.0f) * 5.0f;
+    EXPECT_NEAR(out[0], 0.1f + 0.1f + 0.5f + lampPart, 1e-3f);
+    EXPECT_NEAR(out[1], 0.1f + 0.5f, 1e-3f);
+    // Facing away from both: only the brought colour and ambient.
+    lightAtVertex(Vec3{0, 0, 0}, Vec3{0, 0, -1}, node, 1.0f, 0.0f, in, out);
+    EXPECT_NEAR(out[0], 0.2f, 1e-5f);
+    objFree(node);
+}
+
+TEST_F(LightTest, AmbientIsLimitedAndIndexed) {
+    lightSetAmbient(2.0f);
+    EXPECT_EQ(lightGetAmbient(), 1.0f);
+    lightAddAmbient(-5.0f);
+    EXPECT_EQ(lightGetAmbient(), 0.0f);
+    static uint8_t cube[32768];
+    cube[31 * 1024 + 15 * 32 + 0] = 42;
+    engineSetColourCube(cube);
+    lightSetAmbientColor(1.0f, 0.5f, 0.0f);
+    EXPECT_EQ(lightGetAmbientIndex(), 42);
+    engineSetColourCube(nullptr);
+}
+
+}  // namespace

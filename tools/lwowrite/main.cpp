@@ -1,0 +1,180 @@
+// lwowrite: turns a readable model description into a LightWave object file.
+//
+//   lwowrite model.txt model.lwo
+//
+// One command per line ('#' starts a comment):
+//   point X Y Z
+//   surface NAME                      declares a surface; the lines below describe it
+//   colour R G B | flags N | luminosity N | diffuse N | specular N | transparency N (N of 256)
+//   smoothing RADIANS
+//   texture planar|cylindrical|spherical x|y|z IMAGE SX SY SZ CX CY CZ
+//   alpha planar|cylindrical|spherical x|y|z IMAGE
+//   repeat U V | velocity X Y Z
+//   polygon SURFACE I J K ...         SURFACE is a declared name; indices count from 0
+//   box SURFACE CX CY CZ SX SY SZ     six quads around a centre
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "tools/lwowrite/lwob_writer.h"
+
+namespace {
+
+int fail(int line, const std::string& why) {
+    std::cerr << "lwowrite: line " << line << ": " << why << "\n";
+    return 1;
+}
+
+std::string mapKind(const std::string& kind) {
+    if (kind == "planar") {
+        return "Planar Image Map";
+    }
+    if (kind == "cylindrical") {
+        return "Cylindrical Image Map";
+    }
+    if (kind == "spherical") {
+        return "Spherical Image Map";
+    }
+    return "";
+}
+
+int axisFlag(const std::string& axis) {
+    return axis == "x" ? 1 : axis == "y" ? 2 : axis == "z" ? 4 : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::cerr << "usage: lwowrite model.txt model.lwo\n";
+        return 2;
+    }
+    std::ifstream in(argv[1]);
+    if (!in) {
+        std::cerr << "lwowrite: cannot read " << argv[1] << "\n";
+        return 1;
+    }
+    lwob::Model model;
+    std::map<std::string, uint16_t> surfaces;
+    lwob::SurfaceChunk* current = nullptr;
+    std::string text;
+    int lineNo = 0;
+    while (std::getline(in, text)) {
+        ++lineNo;
+        const size_t hash = text.find('#');
+        if (hash != std::string::npos) {
+            text.resize(hash);
+        }
+        std::istringstream line(text);
+        std::string cmd;
+        if (!(line >> cmd)) {
+            continue;
+        }
+        if (cmd == "point") {
+            float x, y, z;
+            if (!(line >> x >> y >> z)) {
+                return fail(lineNo, "point needs X Y Z");
+            }
+            model.addPoint(x, y, z);
+        } else if (cmd == "surface") {
+            std::string name;
+            if (!(line >> name)) {
+                return fail(lineNo, "surface needs a name");
+            }
+            surfaces[name] = model.addSurface(name);
+            current = &model.describe(name);
+        } else if (cmd == "polygon" || cmd == "box") {
+            std::string name;
+            line >> name;
+            const auto it = surfaces.find(name);
+            if (it == surfaces.end()) {
+                return fail(lineNo, "unknown surface " + name);
+            }
+            if (cmd == "box") {
+                float c[3], s[3];
+                if (!(line >> c[0] >> c[1] >> c[2] >> s[0] >> s[1] >> s[2])) {
+                    return fail(lineNo, "box needs CX CY CZ SX SY SZ");
+                }
+                model.addBox(it->second, c[0], c[1], c[2], s[0], s[1], s[2]);
+                continue;
+            }
+            std::vector<uint16_t> indices;
+            long i;
+            while (line >> i) {
+                if (i < 0 || static_cast<size_t>(i) >= model.points.size()) {
+                    return fail(lineNo, "point index out of range");
+                }
+                indices.push_back(static_cast<uint16_t>(i));
+            }
+            if (indices.empty() || indices.size() > 32) {
+                return fail(lineNo, "a polygon has 1 to 32 points");
+            }
+            model.addPolygon(it->second, indices);
+        } else if (current == nullptr) {
+            return fail(lineNo, cmd + " outside a surface");
+        } else if (cmd == "colour") {
+            int r, g, b;
+            if (!(line >> r >> g >> b)) {
+                return fail(lineNo, "colour needs R G B");
+            }
+            current->colour(r, g, b);
+        } else if (cmd == "flags" || cmd == "luminosity" || cmd == "diffuse" || cmd == "specular" ||
+                   cmd == "transparency") {
+            unsigned v;
+            if (!(line >> v)) {
+                return fail(lineNo, cmd + " needs a number");
+            }
+            const std::string tag = cmd == "flags" ? "FLAG" : cmd == "luminosity" ? "LUMI" : cmd == "diffuse" ? "DIFF"
+                                  : cmd == "specular" ? "SPEC" : "TRAN";
+            current->u16(tag, static_cast<uint16_t>(v));
+        } else if (cmd == "smoothing") {
+            float a;
+            if (!(line >> a)) {
+                return fail(lineNo, "smoothing needs an angle");
+            }
+            current->real("SMAN", a);
+        } else if (cmd == "texture" || cmd == "alpha") {
+            std::string kind, axis, image;
+            if (!(line >> kind >> axis >> image) || mapKind(kind).empty() || axisFlag(axis) == 0) {
+                return fail(lineNo, cmd + " needs planar|cylindrical|spherical x|y|z IMAGE");
+            }
+            current->text(cmd == "texture" ? "CTEX" : "TTEX", mapKind(kind));
+            current->u16("TFLG", static_cast<uint16_t>(axisFlag(axis)));
+            if (cmd == "texture") {
+                float s[3], c[3];
+                if (!(line >> s[0] >> s[1] >> s[2] >> c[0] >> c[1] >> c[2])) {
+                    return fail(lineNo, "texture needs SX SY SZ CX CY CZ");
+                }
+                current->vec("TSIZ", s[0], s[1], s[2]);
+                current->vec("TCTR", c[0], c[1], c[2]);
+            }
+            current->text("TIMG", image);
+        } else if (cmd == "repeat") {
+            float u, v;
+            if (!(line >> u >> v)) {
+                return fail(lineNo, "repeat needs U V");
+            }
+            current->real("TFP0", u);
+            current->real("TFP1", v);
+        } else if (cmd == "velocity") {
+            float x, y, z;
+            if (!(line >> x >> y >> z)) {
+                return fail(lineNo, "velocity needs X Y Z");
+            }
+            current->vec("TVEL", x, y, z);
+        } else {
+            return fail(lineNo, "unknown command " + cmd);
+        }
+    }
+    const std::string out = lwob::bytes(model);
+    std::ofstream file(argv[2], std::ios::binary);
+    file.write(out.data(), static_cast<std::streamsize>(out.size()));
+    if (!file) {
+        std::cerr << "lwowrite: cannot write " << argv[2] << "\n";
+        return 1;
+    }
+    return 0;
+}
