@@ -122,10 +122,19 @@ RPlan::~RPlan() {
     delete[] name_;
 }
 
-void RPlan::PrependChildren(RPlan* const* children, int n) {
-    if (type_ != kChoice && type_ != kSequence) {
-        return;
+void RPlan::FreeIgnoredChildren(RPlan* const* children, int n) {
+    for (int i = 0; i < n; ++i) {
+        bool repeated = false;
+        for (int j = 0; j < i; ++j) {
+            repeated = repeated || children[j] == children[i];
+        }
+        if (!repeated && children[i] != nullptr && children[i]->refCount_ == 0) {
+            delete children[i];
+        }
     }
+}
+
+void RPlan::PrependChildren(RPlan* const* children, int n) {
     for (int i = n - 1; i >= 0; --i) {
         RPlan* child = children[i];
         if (child == nullptr) {

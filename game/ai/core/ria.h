@@ -32,12 +32,14 @@ public:
         const Arg list[] = {Wrap(args)...};
         const int n = static_cast<int>(sizeof...(Args)) - 1;
         agent_ = list[n].agent;
+        RPlan* children[15] = {};
+        for (int i = 0; i < n; ++i) {
+            children[i] = list[i].plan;
+        }
         if (type_ == kChoice || type_ == kSequence) {
-            RPlan* children[15] = {};
-            for (int i = 0; i < n; ++i) {
-                children[i] = list[i].plan;
-            }
             PrependChildren(children, n);
+        } else {
+            FreeIgnoredChildren(children, n);
         }
     }
     virtual ~RPlan();
@@ -121,6 +123,8 @@ private:
     static Arg Wrap(decltype(nullptr)) { return {nullptr, nullptr}; }
 
     void PrependChildren(RPlan* const* children, int n);
+    // A leaf keeps no children; those nobody else holds would be lost, so they go.
+    static void FreeIgnoredChildren(RPlan* const* children, int n);
 
     RPlan* globalNext_ = nullptr;
     RPlan* globalPrev_ = nullptr;

@@ -34,17 +34,19 @@ void FreePayload(RRSVar* cell) {
     switch (cell->type) {
         case RRSVar::kVector:
             delete static_cast<RVector*>(cell->value.p);
+            cell->value.p = nullptr;
             break;
         case RRSVar::kMatrix:
             delete static_cast<RMatrix*>(cell->value.p);
+            cell->value.p = nullptr;
             break;
         case RRSVar::kArray:
             delete[] static_cast<double*>(cell->value.p);
+            cell->value.p = nullptr;
             break;
         default:
             break;
     }
-    cell->value.p = nullptr;
 }
 
 char* CopyName(const char* name) {

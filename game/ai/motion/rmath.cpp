@@ -178,6 +178,109 @@ double NormalizeArray(double* values, int n) {
     return root;
 }
 
+namespace {
+
+// Bulirsch's iterations stop when successive mean terms agree to this fraction.
+constexpr double kEllipticConvergence = 1e-5;
+// el2 replaces a term that vanishes by √e times this.
+constexpr double kEllipticZeroTerm = 1e-12;
+
+}  // namespace
+
+double EllipticIntegralGeneral(double x, double kc, double a, double b) {
+    if (x == 0.0 || kc == 0.0) {
+        return 0.0;
+    }
+    double qc = kc;
+    double c = x * x;
+    double d = 1.0 + c;
+    double p = std::sqrt((1.0 + qc * qc * c) / d);
+    d = x / d;
+    c = d / (p + p);
+    const double z = a - b;
+    double eye = a;
+    a = 0.5 * (b + a);
+    double y = std::fabs(1.0 / x);
+    double f = 0.0;
+    double e = 0.0;
+    long l = 0;
+    double em = 1.0;
+    qc = std::fabs(qc);
+    // The mean terms converge quadratically; the cap only guards against NaN input.
+    for (int iteration = 0; iteration < 64; ++iteration) {
+        b = eye * qc + b;
+        e = em * qc;
+        double g = e / p;
+        d = f * g + d;
+        f = c;
+        eye = a;
+        p = g + p;
+        c = 0.5 * (d / p + c);
+        g = em;
+        em = qc + em;
+        a = 0.5 * (b / em + a);
+        y = -e / y + y;
+        if (y == 0.0) {
+            y = std::sqrt(e) * kEllipticZeroTerm;
+        }
+        if (!(std::fabs(g - qc) > kEllipticConvergence * g)) {
+            break;
+        }
+        qc = std::sqrt(e) * 2.0;
+        l = l + l;
+        if (y < 0.0) {
+            ++l;
+        }
+    }
+    if (y < 0.0) {
+        ++l;
+    }
+    e = (std::atan(em / y) + kRPi * static_cast<double>(l)) * a / em;
+    if (x < 0.0) {
+        e = -e;
+    }
+    return e + c * z;
+}
+
+double EllipticIntegralComplete(double kc, double p, double a, double b) {
+    if (kc == 0.0) {
+        return 0.0;
+    }
+    double qc = std::fabs(kc);
+    double e = qc;
+    double em = 1.0;
+    if (p > 0.0) {
+        p = std::sqrt(p);
+        b /= p;
+    } else {
+        double f = qc * qc;
+        double q = 1.0 - f;
+        const double g = 1.0 - p;
+        f -= p;
+        q *= b - a * p;
+        p = std::sqrt(f / g);
+        a = (a - b) / g;
+        b = -q / (g * g * p) + a * p;
+    }
+    for (int iteration = 0; iteration < 64; ++iteration) {
+        const double f = a;
+        a += b / p;
+        double g = e / p;
+        b += f * g;
+        b += b;
+        p = g + p;
+        g = em;
+        em += qc;
+        if (!(std::fabs(g - qc) > g * kEllipticConvergence)) {
+            break;
+        }
+        qc = std::sqrt(e);
+        qc += qc;
+        e = qc * em;
+    }
+    return kRHalfPi * (b + a * em) / (em * (em + p));
+}
+
 double TrapezoidRefinement(R1ArgFunction& f, double a, double b, int n) {
     if (n <= 1) {
         gTrapezoid.newPoints = 1;

@@ -70,6 +70,10 @@ int FindRootViaNewtonRaphson(RNewtonFunction f, void* data, double target, doubl
                              double tolerance, double& out);
 int QuadraticRoots(double& out1, double& out2, double a, double b, double c);
 double NormalizeArray(double* values, int n);
+// Bulirsch's general incomplete (el2) and complete (cel) elliptic integrals; 0 for x = 0 or
+// kc = 0.
+double EllipticIntegralGeneral(double x, double kc, double a, double b);
+double EllipticIntegralComplete(double kc, double p, double a, double b);
 // Stage n of the extended trapezoidal rule; stages 1, 2, 3, ... of one integral in order.
 double TrapezoidRefinement(R1ArgFunction& f, double a, double b, int n);
 // Points 0..n-1 of xa/ya (n at most 8).

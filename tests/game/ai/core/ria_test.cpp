@@ -335,6 +335,18 @@ TEST_F(GraphTest, SharedNodesAndUsageReport) {
     EXPECT_NE(gDebug.find(" shared"), std::string::npos);
 }
 
+TEST_F(GraphTest, LeafBuiltWithChildrenKeepsNone) {
+    RIA agent("leafkids");
+    auto* held = new RPlan("held", RPlan::kSequence, Leaf("h", &agent), &agent);
+    RPlan keeper("keeper", RPlan::kSequence, held, &agent);
+    // The child nobody holds is freed; the held one stays with its holder.
+    RPlan leaf("leaf", RPlan::kLeaf, Leaf("orphan", &agent), held, &agent);
+    EXPECT_EQ(leaf.FirstChild(), nullptr);
+    EXPECT_EQ(held->RefCount(), 1);
+    leaf.AddChildren(Leaf("late", &agent));
+    EXPECT_NE(leaf.FirstChild(), nullptr);
+}
+
 // --- planner and agent ---
 
 TEST_F(GraphTest, QueueSixSevenSix) {

@@ -85,6 +85,7 @@ TEST_F(ReactiveTest, ReleasedCellComesBackWithItsSerial) {
     EXPECT_EQ(again, cell);
     EXPECT_EQ(again->serial, serial);
     EXPECT_EQ(again->type, RRSVar::kInt);
+    EXPECT_EQ(again->value.i, 77);
     EXPECT_EQ(again->refCount, 0);
     delete new RRSVarList(again);
 }

@@ -232,6 +232,48 @@ TEST_F(RMathTest, TrapezoidRefinementStages) {
     EXPECT_EQ(sine.func2(1.0), 0.0);
 }
 
+// Simpson's rule, fine enough to check the elliptic integrals to 1e-9.
+template <class F>
+double Simpson(F f, double a, double b) {
+    const int n = 20000;
+    const double h = (b - a) / n;
+    double sum = f(a) + f(b);
+    for (int i = 1; i < n; ++i) {
+        sum += f(a + i * h) * (i % 2 == 1 ? 4 : 2);
+    }
+    return sum * h / 3;
+}
+
+TEST_F(RMathTest, EllipticIntegralsMatchTheirDefinitions) {
+    for (double k : {0.0, 0.3, 0.8, 0.95}) {
+        const double kc = std::sqrt(1 - k * k);
+        auto first = [k](double t) { return 1 / std::sqrt(1 - k * k * std::sin(t) * std::sin(t)); };
+        auto second = [k](double t) { return std::sqrt(1 - k * k * std::sin(t) * std::sin(t)); };
+        // Complete: K(k) = cel(kc, 1, 1, 1), E(k) = cel(kc, 1, 1, kc²).
+        EXPECT_NEAR(EllipticIntegralComplete(kc, 1, 1, 1), Simpson(first, 0, kRHalfPi), 1e-9) << k;
+        EXPECT_NEAR(EllipticIntegralComplete(kc, 1, 1, kc * kc), Simpson(second, 0, kRHalfPi), 1e-9)
+            << k;
+        // Incomplete up to φ = atan x: F = el2(x, kc, 1, 1), E = el2(x, kc, 1, kc²).
+        for (double x : {0.4, 1.0, 3.0, -2.0}) {
+            const double phi = std::atan(x);
+            EXPECT_NEAR(EllipticIntegralGeneral(x, kc, 1, 1), Simpson(first, 0, phi), 1e-9) << k << " " << x;
+            EXPECT_NEAR(EllipticIntegralGeneral(x, kc, 1, kc * kc), Simpson(second, 0, phi), 1e-9)
+                << k << " " << x;
+        }
+    }
+    // Third kind through p: Π(n, k) = cel(kc, 1 − n, 1, 1).
+    const double k = 0.6;
+    const double n = 0.5;
+    auto third = [k, n](double t) {
+        const double s = std::sin(t) * std::sin(t);
+        return 1 / ((1 - n * s) * std::sqrt(1 - k * k * s));
+    };
+    EXPECT_NEAR(EllipticIntegralComplete(0.8, 1 - n, 1, 1), Simpson(third, 0, kRHalfPi), 1e-9);
+    EXPECT_EQ(EllipticIntegralGeneral(0.0, 0.5, 1, 1), 0.0);
+    EXPECT_EQ(EllipticIntegralGeneral(1.0, 0.0, 1, 1), 0.0);
+    EXPECT_EQ(EllipticIntegralComplete(0.0, 1, 1, 1), 0.0);
+}
+
 TEST_F(RMathTest, PolynomialExtrapolation) {
     // Through points of a cubic, any x is reproduced exactly.
     const double xa[4] = {0.0, 1.0, 2.5, 4.0};
