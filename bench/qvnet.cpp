@@ -1,9 +1,77 @@
-// Network message costs: building and reading a ship-motion-sized message.
+// Network message costs: building and reading a ship-motion-sized message, and whole messages
+// through a loopback stream between two machines of a private loopback network.
 #include <benchmark/benchmark.h>
 
+#include <random>
+
 #include "game/qvnet/netpacket.h"
+#include "game/qvnet/packetsock.h"
 
 namespace {
+
+int64_t g_delivered = 0;
+
+void countMessage(PacketSockStream*, const NetAddress&, int32_t, NetPacket&)
+{
+    ++g_delivered;
+}
+
+PacketSockStream* g_acceptedStream = nullptr;
+
+void BM_LoopbackThroughput(benchmark::State& state)
+{
+    constexpr int kBatch = 32;
+    std::random_device random;
+    const uint32_t network = 127u << 24 | (random() & 0xFFFFu) << 8;
+    SockManager manager;
+    sockSetLocalAddress(network | 2);
+    sockStartup(&manager);
+    auto* listener = new PacketSockListenStream(&manager, kSockFamilyTCP);
+    NetAddress address;
+    address.SetIPv4(network | 2, 6003);
+    g_acceptedStream = nullptr;
+    listener->SetInputHandler(countMessage);
+    listener->SetAcceptCallback([](PacketSockStream* s) { g_acceptedStream = s; });
+    if (listener->Listen(address) != kSockOk) {
+        state.SkipWithError("listen failed");
+        sockShutdown(&manager);
+        return;
+    }
+    sockSetLocalAddress(network | 1);
+    auto* client = new PacketSockStream(&manager, kSockFamilyTCP);
+    if (client->ConnectBlocking(address) != kSockOk) {
+        state.SkipWithError("connect failed");
+        sockShutdown(&manager);
+        return;
+    }
+    while (g_acceptedStream == nullptr) {
+        sockPoll();
+    }
+
+    const int32_t body = static_cast<int32_t>(state.range(0)) - kNetHeaderSize;
+    NetPacket message;
+    message.Begin(17);
+    for (int32_t i = 0; i < body; ++i) {
+        message.WriteByte(static_cast<uint8_t>(i));
+    }
+    message.Finish();
+
+    g_delivered = 0;
+    int64_t sent = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < kBatch; ++i) {
+            client->Send(message);
+        }
+        sent += kBatch;
+        while (g_delivered < sent) {
+            sockPoll();
+        }
+    }
+    state.SetItemsProcessed(sent);
+    state.SetBytesProcessed(sent * state.range(0));
+    sockShutdown(&manager);
+}
+BENCHMARK(BM_LoopbackThroughput)->Arg(100)->Arg(16384);
 
 void BM_MessageRoundTrip(benchmark::State& state)
 {

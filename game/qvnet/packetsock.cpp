@@ -13,6 +13,21 @@ struct PacketSockStream::Entry {
     uint8_t* data() { return reinterpret_cast<uint8_t*>(this + 1); }
 };
 
+PacketFrame packetFrameAt(const uint8_t* data, int32_t held, int32_t* size)
+{
+    *size = 0;
+    if (held < kNetHeaderSize) {
+        return PacketFrame::kIncomplete;
+    }
+    const int32_t length = data[0] << 8 | data[1];
+    if (held < length + kNetHeaderSize) {
+        // Such a message could never fit the receive buffer.
+        return length > kNetBodyMax ? PacketFrame::kTooLong : PacketFrame::kIncomplete;
+    }
+    *size = length + kNetHeaderSize;
+    return PacketFrame::kComplete;
+}
+
 bool packetIntervalPassed(uint32_t start, uint32_t span, uint32_t now)
 {
     const uint32_t end = start + span;
@@ -238,19 +253,21 @@ void PacketSockStream::OnData()
 void PacketSockStream::ParseFrames()
 {
     int32_t offset = 0;
-    while (held_ - offset >= kNetHeaderSize && !dead_) {
+    while (!dead_) {
         const uint8_t* frame = buffer_ + offset;
-        const int32_t length = frame[0] << 8 | frame[1];
-        if (held_ - offset < length + kNetHeaderSize) {
-            if (length > kNetBodyMax) {
-                debug_print("PacketSockStream::ParseFrames: message of %d bytes is over the limit\n", length);
-                Kill("message over the size limit");
-            }
+        int32_t size = 0;
+        const PacketFrame found = packetFrameAt(frame, held_ - offset, &size);
+        if (found == PacketFrame::kTooLong) {
+            debug_print("PacketSockStream::ParseFrames: message of %d bytes is over the limit\n",
+                        frame[0] << 8 | frame[1]);
+            Kill("message over the size limit");
+        }
+        if (found != PacketFrame::kComplete) {
             break;
         }
         lastReceiveTime_ = sockNow;
-        incoming_.LoadFromWire(frame, length);
-        offset += length + kNetHeaderSize;
+        incoming_.LoadFromWire(frame, size - kNetHeaderSize);
+        offset += size;
         if (incoming_.Type() == kNetMsgKeepalive) {
             continue;
         }

@@ -24,6 +24,11 @@ constexpr uint32_t kPacketKeepaliveIntervalMs = 5000;
 // Practically never: the receive time-out is off unless someone sets one.
 constexpr uint32_t kPacketReceiveTimeoutMs = 0x80000000u;
 
+// What the start of received stream bytes holds: a whole message (its wire size in *size), not yet
+// a whole message, or a header announcing a body over the limit (the stream is then broken).
+enum class PacketFrame { kIncomplete, kComplete, kTooLong };
+PacketFrame packetFrameAt(const uint8_t* data, int32_t held, int32_t* size);
+
 // Whether more than span milliseconds have passed from start to now, on the wrapping 32-bit clock.
 bool packetIntervalPassed(uint32_t start, uint32_t span, uint32_t now);
 
