@@ -149,6 +149,7 @@ constexpr DeadKey kDeadKeys[] = {
 
 struct State {
     bool started = false;
+    bool table_built = false;
     uint8_t keys[256] = {};
     int down_count = 0;
     int locks = 0;
@@ -278,6 +279,7 @@ void build_table(int layout)
         }
     }
     g.layout = layout;
+    g.table_built = true;
 }
 
 int buffer_count()
@@ -566,6 +568,9 @@ int keyboard_find_key(int code)
 {
     if (code == kKeyNone) {
         return -1;
+    }
+    if (!g.table_built) {
+        build_table(0);
     }
     for (int k = 0; k < 256; ++k) {
         for (int c = kColNormal; c < kColumns; ++c) {

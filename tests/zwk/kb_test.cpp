@@ -1,19 +1,8 @@
 #include "zwk/kb.h"
 
-#include "zwk/input.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
-
-// Stand-ins for the input pump's calls, used only while the pump itself is not linked in; the
-// library's own definitions take precedence.
-__attribute__((weak)) void input_pump_messages() {}
-__attribute__((weak)) uint32_t input_last_run_time()
-{
-    return 0;
-}
-__attribute__((weak)) void input_clear_key_repeat() {}
 
 namespace {
 

@@ -1,0 +1,1152 @@
+#include "game/shell/key.h"
+
+#include "game/shell/clock.h"
+#include "game/shell/key_internal.h"
+#include "game/shell/misc.h"
+#include "game/shell/strings.h"
+#include "zwk/debug.h"
+#include "zwk/kb.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+
+namespace {
+
+constexpr int kMenuStackDepth = 32;
+constexpr int kScanEsc = 1;
+constexpr int kScanLeftShift = 42;
+constexpr int kScanRightShift = 54;
+
+KeyServices g_services{};
+KeyFunction g_functions[kKeyFunctions] = {};
+int* g_stack[kKeyStackDepth] = {};
+int g_depth = 0;
+int* g_direct = nullptr;
+int* g_shift = nullptr;
+int* g_s2a = nullptr;
+uint32_t g_next_held = 0;
+bool g_rotation_applied = false;
+int g_game_keys = 1;
+int g_fire_enabled = 1;
+int g_defaults_in_use = 0;
+
+KeyMenu* g_menu = nullptr;
+KeyMenu* g_menu_stack[kMenuStackDepth] = {};
+int g_menu_depth = 0;
+void* g_exit_program = nullptr;
+void* g_exit_procedure = nullptr;
+
+int g_tweak_selected = -1;
+double g_tweak_factor = 1.0;
+int g_tweak_page = 0;
+
+// The six groups that order the binding listing, by their string numbers in "oxb_".
+struct FunctionGroup {
+    int string;
+    int size;
+    int members[13];
+};
+
+constexpr FunctionGroup kGroups[6] = {
+    {0, 8, {26, 27, 28, 56, 31, 32, 33, 34}},
+    {2, 8, {29, 30, 35, 36, 37, 38, 39, 40}},
+    {3, 2, {57, 58}},
+    {1, 11, {16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 53}},
+    {4, 5, {41, 42, 52, 54, 55}},
+    {5, 13, {43, 44, 45, 46, 47, 48, 49, 50, 51, 0, 1, 2, 3}},
+};
+
+char* g_group_names[6] = {};
+
+void open_sub_menu(int argument);
+
+// The fixed menus; items left without a function are filled in by the key functions.
+KeyMenuItem nothing()
+{
+    return KeyMenuItem{nullptr, "Nothing", 0};
+}
+
+KeyMenu g_cheat_menu{"Cheat menu", {}};
+KeyMenu g_main_menu{"Main menu", {}};
+KeyMenu g_navigation_menu{"Navigation", {}};
+KeyMenu g_weapons_menu{"Weapons", {}};
+KeyMenu g_graphics_menu{"Graphics", {}};
+KeyMenu g_paint_menu{"Paint menu", {}};
+KeyMenu g_balance_menu{"Balance menu", {}};
+KeyMenu g_tweak_menu{"Tweak menu", {}};
+KeyMenu g_comm_menu{"Communications", {}};
+KeyMenu g_subtargets_menu{"SubTargets", {}};
+
+KeyMenu* const kMenus[] = {
+    &g_cheat_menu,    &g_main_menu,    &g_navigation_menu, &g_weapons_menu, &g_graphics_menu,
+    &g_paint_menu,    &g_balance_menu, &g_tweak_menu,      &g_comm_menu,    &g_subtargets_menu,
+};
+
+void set_items(KeyMenu& menu, const char* const* texts)
+{
+    for (int i = 0; i < kKeyMenuItems; ++i) {
+        if (menu.items[i].text == nullptr || std::strcmp(menu.items[i].text, texts[i]) != 0) {
+            menu.items[i] = KeyMenuItem{nullptr, texts[i], 0};
+        }
+    }
+}
+
+// An opener item's argument is the index of its menu in kMenus.
+void opener(KeyMenu& menu, int slot, KeyMenu& target)
+{
+    int index = 0;
+    while (kMenus[index] != &target) {
+        ++index;
+    }
+    menu.items[slot].function = open_sub_menu;
+    menu.items[slot].argument = index;
+}
+
+void tweak_next_page(int)
+{
+    if (g_tweak_page + 10 < 0) {
+        g_tweak_page += 10;
+    }
+}
+
+void tweak_prev_page(int)
+{
+    if (g_tweak_page - 10 >= 0) {
+        g_tweak_page -= 10;
+    }
+}
+
+void tweak_nothing(int) {}
+
+void tweak_coarser(int)
+{
+    g_tweak_factor *= 2.0;
+}
+
+void tweak_finer(int)
+{
+    g_tweak_factor *= 0.5;
+}
+
+void tweak_open(int)
+{
+    keyTweakMenu();
+}
+
+void build_menus()
+{
+    static const char* const kCheat[16] = {"AI Cmd", "Toggle camera", "Next ship", "Graphics Menu", "Pause",
+                                           "Warp target ship", "Balance Menu", "Toggle debug", "Zoom out",
+                                           "Zoom in", "Game Menu", "Paint Menu", "Nuke targeted", "Tweak Menu",
+                                           "Kill resource", "Load ship"};
+    static const char* const kMain[16] = {"Nothing", "Navigation", "Communications", "Weapons", "Nothing",
+                                          "Nothing", "Emerg. turn", "Emerg. stop", "Emerg. reverse",
+                                          "Pursue to warp", "Cloak", "Stop", "Accelerate", "Decelerate",
+                                          "Tractor", "Target Ship"};
+    static const char* const kNavigation[16] = {"Nothing", "Nothing", "Nothing", "Nothing", "Nothing", "Nothing",
+                                                "Nothing", "Nothing", "Nothing", "Nothing", "Go to screen",
+                                                "Nothing", "Nothing", "Nothing", "Warp", "Nothing"};
+    static const char* const kWeapons[16] = {"Manual-fire primary", "Manual-fire secondary", "Manual-fire heavy",
+                                             "Auto-fire primary", "Auto-fire secondary", "Auto-fire heavy",
+                                             "Gunnery Chair", "Nothing", "Nothing", "Nothing", "Nothing",
+                                             "Subtargets", "Nothing", "Nothing", "Nothing", "Nothing"};
+    static const char* const kGraphics[16] = {"Mipmap on", "Mipmap off", "Animation", "Screen Shot", "Puffs On",
+                                              "Puffs Off", "Weapon Lights On", "Weapon Lights Off",
+                                              "Low-res textures", "Medium-res textures", "Hi-res textures",
+                                              "Default Ambient", "Ambient Up", "Ambient Down", "Larger FOV",
+                                              "Smaller FOV"};
+    static const char* const kPaint[16] = {"Paint mode", "Save", "Paint all", "Unpaint all", "Boom", "Panic Button",
+                                           "Nothing", "Nothing", "Nothing", "Nothing", "Nothing", "Nothing",
+                                           "Nothing", "Nothing", "Nothing", "Load All Ships"};
+    static const char* const kBalance[16] = {"Collision on", "Collision off", "Invulnerability on",
+                                             "Invulnerability off", "Set Jam Team", "Nothing", "Nothing", "Nothing",
+                                             "Nothing", "Nothing", "Nothing", "Nothing", "Nothing", "Nothing",
+                                             "Nothing", "Nothing"};
+    static const char* const kTweak[16] = {"Nothing", "Nothing", "Nothing",   "Nothing",  "Nothing",  "Nothing",
+                                           "Nothing", "Nothing", "Nothing",   "Nothing",  "Next Page", "Prev Page",
+                                           "Increase", "Decrease", "Coarser", "Finer"};
+    set_items(g_cheat_menu, kCheat);
+    set_items(g_main_menu, kMain);
+    set_items(g_navigation_menu, kNavigation);
+    set_items(g_weapons_menu, kWeapons);
+    set_items(g_graphics_menu, kGraphics);
+    set_items(g_paint_menu, kPaint);
+    set_items(g_balance_menu, kBalance);
+    set_items(g_tweak_menu, kTweak);
+    for (KeyMenu* menu : {&g_comm_menu, &g_subtargets_menu}) {
+        for (KeyMenuItem& item : menu->items) {
+            item = nothing();
+        }
+    }
+    opener(g_cheat_menu, 3, g_graphics_menu);
+    opener(g_cheat_menu, 6, g_balance_menu);
+    opener(g_cheat_menu, 10, g_main_menu);
+    opener(g_cheat_menu, 11, g_paint_menu);
+    g_cheat_menu.items[13].function = tweak_open;
+    opener(g_main_menu, 1, g_navigation_menu);
+    opener(g_main_menu, 3, g_weapons_menu);
+    g_tweak_menu.items[10].function = tweak_next_page;
+    g_tweak_menu.items[11].function = tweak_prev_page;
+    g_tweak_menu.items[12].function = tweak_nothing;
+    g_tweak_menu.items[13].function = tweak_nothing;
+    g_tweak_menu.items[14].function = tweak_coarser;
+    g_tweak_menu.items[15].function = tweak_finer;
+}
+
+void open_sub_menu(int argument)
+{
+    constexpr int kCount = static_cast<int>(sizeof(kMenus) / sizeof(kMenus[0]));
+    if (argument >= 0 && argument < kCount) {
+        keyOpenMenu(kMenus[argument]);
+    }
+}
+
+char* copy_name(const char* text)
+{
+    if (text == nullptr) {
+        return nullptr;
+    }
+    const size_t n = std::strlen(text) + 1;
+    char* copy = static_cast<char*>(std::malloc(n));
+    if (copy != nullptr) {
+        std::memcpy(copy, text, n);
+    }
+    return copy;
+}
+
+struct InitialFunction {
+    const char* name;
+    int string; // of "oxb_" when not -1
+    int kind;
+};
+
+constexpr InitialFunction kInitial[kKeyFunctions] = {
+    {"MenuKey", -1, 1}, {"MenuKey", -1, 1}, {"MenuKey", -1, 1}, {"MenuKey", -1, 1},
+    {"MenuKey", -1, 1}, {"MenuKey", -1, 1}, {"MenuKey", -1, 1}, {"MenuKey", -1, 1},
+    {"MenuKey", -1, 1}, {"MenuKey", -1, 1}, {"MenuKey", -1, 1}, {"MenuKey", -1, 2},
+    {"MenuKey", -1, 2}, {"MenuKey", -1, 2}, {"MenuKey", -1, 1}, {"MenuKey", -1, 1},
+    {"MenuKey", -1, 1}, {"MenuKey", -1, 1}, {"MenuKey", -1, 1}, {"MenuKey", -1, 1},
+    {"MenuKey", -1, 1}, {"MenuKey", -1, 1}, {"MenuKey", -1, 1}, {"MenuKey", -1, 1},
+    {"MenuKey", -1, 1}, {"MenuKey", -1, 1},
+    {"Accelerate", -1, 2}, {"Decelerate", -1, 2}, {"Stop", -1, 2},
+    {nullptr, 430, 2}, {nullptr, 431, 2}, {nullptr, 436, 2}, {nullptr, 437, 2},
+    {nullptr, 438, 2}, {nullptr, 439, 2}, {nullptr, 448, 2}, {nullptr, 447, 2},
+    {"Fire Heavy Photon", -1, 1}, {"Fire Heavy Disruptor", -1, 2}, {"Fire Special Weapon", -1, 2},
+    {"Exit Sub-Menu or Simulator", -1, 1}, {"Reward AI", -1, 1}, {"Punish AI", -1, 1},
+    {"Chat Macro 1", -1, 2}, {"Chat Macro 2", -1, 2}, {"Chat Macro 3", -1, 2}, {"Chat Macro 4", -1, 2},
+    {"Program Chat Macro 1", -1, 2}, {"Program Chat Macro 2", -1, 2}, {"Program Chat Macro 3", -1, 2},
+    {"Program Chat Macro 4", -1, 2}, {"Change Chat Mode", -1, 2}, {"Toggle ping display", -1, 2},
+    {"Toggle external camera", -1, 1}, {"Zoom external camera in", -1, 2}, {"Zoom external camera out", -1, 2},
+    {"Match Speed", -1, 1}, {"Nearest Enemy", -1, 1}, {"Next Target", -1, 1},
+};
+
+void free_stack()
+{
+    for (int i = 0; i < g_depth; ++i) {
+        std::free(g_stack[i]);
+        g_stack[i] = nullptr;
+    }
+    g_depth = 0;
+}
+
+void free_maps()
+{
+    std::free(g_direct);
+    std::free(g_shift);
+    g_direct = nullptr;
+    g_shift = nullptr;
+}
+
+int fold(int scan)
+{
+    if (scan == 184) {
+        return 56;
+    }
+    if (scan == 157) {
+        return 29;
+    }
+    return scan;
+}
+
+bool has_function(int index)
+{
+    return index >= 0 && index < kKeyFunctions && g_functions[index].function != nullptr;
+}
+
+// Calls a bound function, or reports the entry whose function is missing.
+void call_bound(int index, int value, const char* prefix)
+{
+    if (has_function(index)) {
+        g_functions[index].function();
+    } else {
+        debug_print("%sCall to unassigned function %d(%c)", prefix, value, value);
+    }
+}
+
+// The key-menu functions 0..15 run the current menu's items.
+template <int N>
+void menu_key_n()
+{
+    keyMenuKey(N);
+}
+
+constexpr KeyFunctionFn kMenuKeys[16] = {
+    menu_key_n<0>,  menu_key_n<1>,  menu_key_n<2>,  menu_key_n<3>,  menu_key_n<4>,  menu_key_n<5>,
+    menu_key_n<6>,  menu_key_n<7>,  menu_key_n<8>,  menu_key_n<9>,  menu_key_n<10>, menu_key_n<11>,
+    menu_key_n<12>, menu_key_n<13>, menu_key_n<14>, menu_key_n<15>,
+};
+
+} // namespace
+
+void keySetServices(const KeyServices& services)
+{
+    g_services = services;
+}
+
+void keyInitFunctions()
+{
+    build_menus();
+    g_menu = &g_cheat_menu;
+    g_menu_depth = 0;
+    keyBuildAsciiTable();
+    for (int i = 0; i < kKeyFunctions; ++i) {
+        KeyFunction& f = g_functions[i];
+        std::free(f.name);
+        const InitialFunction& init = kInitial[i];
+        f.name = copy_name(init.string >= 0 ? stringsGet("oxb_", init.string) : init.name);
+        f.kind = init.kind;
+        if (i < 16) {
+            f.function = kMenuKeys[i];
+        }
+    }
+    g_functions[40].function = keyExitMenuOrSim;
+    for (int g = 0; g < 6; ++g) {
+        std::free(g_group_names[g]);
+        g_group_names[g] = copy_name(stringsGet("oxb_", kGroups[g].string));
+    }
+}
+
+void keyResetSets()
+{
+    free_stack();
+    free_maps();
+    keyPushSet(keyNewList(kGameKeyCodes));
+}
+
+void keyUseDefaultBindings()
+{
+    free_stack();
+    free_maps();
+    int* set = keyNewList(kGameKeyCodes);
+    int* direct = keyNewList(kScanCodes);
+    int* shift = keyNewList(kScanCodes);
+    keyInstallDefaults(&set, &direct, &shift);
+    g_direct = direct;
+    g_shift = shift;
+    keyPushSet(set);
+    keyEnableGameKeys(0);
+    g_defaults_in_use = 1;
+}
+
+int keyDefaultsInUse()
+{
+    return g_defaults_in_use;
+}
+
+void keyShutdown()
+{
+    free_stack();
+    free_maps();
+    keyFreeAsciiTable();
+    for (KeyFunction& f : g_functions) {
+        std::free(f.name);
+        f = KeyFunction{};
+    }
+    for (char*& name : g_group_names) {
+        std::free(name);
+        name = nullptr;
+    }
+    g_menu = nullptr;
+    g_menu_depth = 0;
+    g_exit_program = nullptr;
+    g_exit_procedure = nullptr;
+    g_game_keys = 1;
+    g_fire_enabled = 1;
+    g_defaults_in_use = 0;
+    g_next_held = 0;
+    g_tweak_selected = -1;
+    g_tweak_factor = 1.0;
+    g_tweak_page = 0;
+}
+
+KeyFunction* keyGetFunction(int index)
+{
+    if (index < 0 || index >= kKeyFunctions) {
+        return nullptr;
+    }
+    return &g_functions[index];
+}
+
+void keySetFunction(int index, KeyFunctionFn function)
+{
+    if (index >= 0 && index < kKeyFunctions) {
+        g_functions[index].function = function;
+    }
+}
+
+void key_set_kind(int function, int kind)
+{
+    if (function >= 0 && function < kKeyFunctions) {
+        g_functions[function].kind = kind;
+    }
+}
+
+int* keyNewList(int n)
+{
+    int* list = static_cast<int*>(std::malloc(sizeof(int) * (n > 0 ? n : 1)));
+    if (list == nullptr) {
+        debug_print("keyNewList: out of memory.\n");
+        return nullptr;
+    }
+    for (int i = 0; i < n; ++i) {
+        list[i] = -1;
+    }
+    return list;
+}
+
+void keyInstallBinding(int* list, int index, int function)
+{
+    if (list == nullptr) {
+        return;
+    }
+    if (list[index] != -1) {
+        debug_print("Key already installed %d (%c), overwriting.", index, index);
+    }
+    list[index] = function;
+}
+
+void keyInstallDefaults(int** set, int** direct, int** shift)
+{
+    keyInstallBinding(*set, '.', 56);
+    keyInstallBinding(*direct, 156, 28);
+    keyInstallBinding(*direct, 78, 26);
+    keyInstallBinding(*direct, 74, 27);
+    keyInstallBinding(*set, '*', 57);
+    keyInstallBinding(*set, '/', 58);
+    keyInstallBinding(*set, '0', 25);
+    for (int i = 0; i < 9; ++i) {
+        keyInstallBinding(*set, '1' + i, 16 + i);
+    }
+    keyInstallBinding(*set, 27, 40);
+    constexpr int kFunctionKeys[4] = {67, 68, 87, 88};
+    for (int i = 0; i < 4; ++i) {
+        keyInstallBinding(*direct, kFunctionKeys[i], 43 + i);
+    }
+    for (int i = 0; i < 4; ++i) {
+        keyInstallBinding(*shift, kFunctionKeys[i], 47 + i);
+    }
+    keyInstallBinding(*shift, 66, 51);
+    keyInstallBinding(*set, 'p', 52);
+}
+
+void keyPushSet(int* set)
+{
+    if (set == nullptr) {
+        return;
+    }
+    if (g_depth >= kKeyStackDepth) {
+        debug_print("KeyStack overflow!!!!!!!!!!!!!!!!!!!");
+        return;
+    }
+    if (g_depth > 0) {
+        const int* below = g_stack[g_depth - 1];
+        for (int code = kGameKeyJoy1; code <= kGameKeyJoy4; ++code) {
+            if (set[code] == -1 && below[code] != -1) {
+                set[code] = below[code];
+            }
+        }
+    }
+    g_stack[g_depth++] = set;
+}
+
+void keyPopSet()
+{
+    if (g_depth == 0) {
+        debug_print("KeyStack underflow!!!!!!!!!!!!!!!!!");
+        return;
+    }
+    --g_depth;
+    std::free(g_stack[g_depth]);
+    g_stack[g_depth] = nullptr;
+}
+
+int keyStackDepth()
+{
+    return g_depth;
+}
+
+int* keyTopSet()
+{
+    return g_depth > 0 ? g_stack[g_depth - 1] : nullptr;
+}
+
+int* keyDirectMap()
+{
+    return g_direct;
+}
+
+int* keyShiftMap()
+{
+    return g_shift;
+}
+
+void key_take_maps(int* direct, int* shift)
+{
+    free_maps();
+    g_direct = direct;
+    g_shift = shift;
+}
+
+void key_clear_stack_and_maps()
+{
+    free_stack();
+    free_maps();
+}
+
+void keyInstallSets(int* set, int* direct, int* shift)
+{
+    free_stack();
+    free_maps();
+    keyPushSet(set);
+    g_direct = direct;
+    g_shift = shift;
+}
+
+void keyRemap(int keyCode, int scan, int shifted, int function, int* kind, int* set, int* shift, int* direct)
+{
+    if (keyCode < 0 || keyCode >= kGameKeyCodes || scan < 0 || scan >= kScanCodes || function < 0 ||
+        function >= kKeyFunctions || set == nullptr || shift == nullptr || direct == nullptr || kind == nullptr) {
+        debug_print("keyRemap: key %d, scan %d or function %d out of range.\n", keyCode, scan, function);
+        return;
+    }
+    if (*kind < kKeyKindAscii || *kind > kKeyKindShift) {
+        debug_print("ERROR: invalid keylist type (%d) for remapping.", *kind);
+        return;
+    }
+    int* target = shifted != 0 ? shift : direct;
+    if (*kind == kKeyKindAscii) {
+        int p = -1;
+        for (int i = 0; i < kGameKeyCodes; ++i) {
+            if (set[i] == function) {
+                p = i;
+            }
+        }
+        if (p < 0) {
+            debug_print("ERROR: func(%d) missing from ASCII keylist!", function);
+            return;
+        }
+        if (set[keyCode] != -1) {
+            const int g = set[keyCode];
+            set[p] = g;
+            set[keyCode] = function;
+        } else if (target[scan] == -1) {
+            set[p] = -1;
+            set[keyCode] = function;
+        } else {
+            // The displaced held-key function goes to the scan code of the old key, which a hat
+            // code or a code without a key does not have.
+            const int q = keyCodeToScan(p);
+            if (q < 0 || q >= kScanCodes) {
+                debug_print("keyRemap: key %d has no scan code to take function %d.\n", p, target[scan]);
+                return;
+            }
+            const int t = target[q];
+            target[q] = target[scan];
+            target[scan] = t;
+            set[p] = -1;
+            set[keyCode] = function;
+        }
+        return;
+    }
+
+    int* map = *kind == kKeyKindDirect ? direct : shift;
+    int* other = map == direct ? shift : direct;
+    const int map_kind = *kind;
+    const int other_kind = map_kind == kKeyKindDirect ? kKeyKindShift : kKeyKindDirect;
+    int p = -1;
+    for (int i = 0; i < kScanCodes; ++i) {
+        if (map[i] == function) {
+            p = i;
+        }
+    }
+    if (p < 0) {
+        debug_print(map_kind == kKeyKindDirect ? "ERROR: func(%d) missing from DIRECT keylist!"
+                                                : "ERROR: func(%d) missing from SHIFT keylist!",
+                    function);
+        return;
+    }
+    auto swap_set_entries = [&]() {
+        const int r = s2a(p);
+        const int t = set[r];
+        set[r] = set[keyCode];
+        set[keyCode] = t;
+    };
+    if (target == map) {
+        if (map[scan] != -1) {
+            const int g = map[scan];
+            map[p] = g;
+            map[scan] = function;
+        } else if (set[keyCode] != -1) {
+            swap_set_entries();
+            map[p] = -1;
+            map[scan] = function;
+        } else {
+            map[p] = -1;
+            map[scan] = function;
+        }
+        return;
+    }
+    if (other[scan] != -1) {
+        const int g = other[scan];
+        map[p] = g;
+        other[scan] = function;
+        key_set_kind(g, map_kind);
+        key_set_kind(function, other_kind);
+        *kind = other_kind;
+    } else if (set[keyCode] != -1) {
+        swap_set_entries();
+        other[scan] = function;
+        map[p] = other[p];
+        other[p] = -1;
+        key_set_kind(function, other_kind);
+        *kind = other_kind;
+        if (map[p] != -1) {
+            key_set_kind(map[p], map_kind);
+        }
+    } else {
+        map[p] = -1;
+        other[scan] = function;
+        key_set_kind(function, other_kind);
+        *kind = other_kind;
+    }
+}
+
+int keyListBindings(KeyBindingRecord* records, const int* set, const int* direct, const int* shift)
+{
+    int count = 0;
+    auto fill = [&](int key, int function, const char* key_name, const char* prefix) {
+        KeyBindingRecord& r = records[count++];
+        std::snprintf(r.functionName, sizeof(r.functionName), "%s", g_functions[function].name);
+        const size_t prefix_length = std::strlen(prefix);
+        std::memcpy(r.keyName, prefix, prefix_length);
+        std::snprintf(r.keyName + prefix_length, sizeof(r.keyName) - prefix_length, "%.36s", key_name);
+        r.kind = g_functions[function].kind;
+        r.key = key;
+        r.function = function;
+    };
+    auto named = [&](int function) {
+        return function >= 0 && function < kKeyFunctions && g_functions[function].name != nullptr;
+    };
+    if (set != nullptr) {
+        for (int code = 0; code < kGameKeyCodes; ++code) {
+            const int f = set[code];
+            if (!named(f) || (g_services.optionsKeyExcluded != nullptr && g_services.optionsKeyExcluded(code) != 0)) {
+                continue;
+            }
+            char name[40];
+            std::snprintf(name, sizeof(name), "%s", keyCodeName(code));
+            if (std::strcmp(name, "???") == 0) {
+                std::snprintf(name, sizeof(name), "%s", keyScanName(keyCodeToScan(code)));
+                if (std::strcmp(name, "???") == 0) {
+                    debug_print("kbl:  key(%d) keyname(%s) directname(%s)", code, keyCodeName(code), name);
+                }
+            }
+            fill(code, f, name, "");
+        }
+    }
+    const int* maps[2] = {direct, shift};
+    for (int m = 0; m < 2; ++m) {
+        if (maps[m] == nullptr) {
+            continue;
+        }
+        for (int scan = 0; scan < kScanCodes; ++scan) {
+            const int f = maps[m][scan];
+            if (!named(f)) {
+                continue;
+            }
+            char name[40];
+            std::snprintf(name, sizeof(name), "%s", keyScanName(scan));
+            if (std::strcmp(name, "???") == 0) {
+                std::snprintf(name, sizeof(name), "%s", keyCodeName(s2a(scan)));
+            }
+            fill(scan, f, name, m == 1 ? "<S>" : "");
+        }
+    }
+    // Group order: one position per member; a member's record is swapped into its position.
+    int position = 0;
+    for (const FunctionGroup& group : kGroups) {
+        for (int i = 0; i < group.size && position < count; ++i, ++position) {
+            for (int r = position; r < count; ++r) {
+                if (records[r].function == group.members[i]) {
+                    const KeyBindingRecord t = records[position];
+                    records[position] = records[r];
+                    records[r] = t;
+                    break;
+                }
+            }
+        }
+    }
+    return count;
+}
+
+const char* keyCodeName(int code)
+{
+    static char one[2];
+    if (code >= 33 && code <= 126) {
+        one[0] = static_cast<char>(code);
+        one[1] = '\0';
+        return one;
+    }
+    static const char* const kPad[] = {"PAD0", "PAD1", "PAD2", "PAD3", "PAD4", "PAD6", "PAD7", "PAD8", "PAD9",
+                                       "PAD.", "PADe", "PAD+", "PAD-", "PAD*", "PAD/", "ALT",  "CTRL", "JOY1",
+                                       "JOY2", "JOY3", "JOY4", "HATU", "HATR", "HATD", "HATL"};
+    static const char* const kFunctionKeys[] = {"F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8", "F9", "F10"};
+    if (code >= 512 && code <= 536) {
+        return kPad[code - 512];
+    }
+    if (code >= 315 && code <= 324) {
+        return kFunctionKeys[code - 315];
+    }
+    switch (code) {
+    case 1: return "CRLA";
+    case 9: return "TAB";
+    case 13: return "ENTER";
+    case 26: return "CRLZ";
+    case 27: return "ESC";
+    case 32: return "SP";
+    case 127: return "DEL";
+    case 327: return "HOME";
+    case 328: return "UP";
+    case 329: return "PGUP";
+    case 331: return "LEFT";
+    case 332: return "PAD5";
+    case 333: return "RGT";
+    case 335: return "END";
+    case 336: return "DOWN";
+    case 337: return "PGDN";
+    case 338: return "INS";
+    case 339: return "DEL";
+    case 389: return "F11";
+    case 390: return "F12";
+    default: return "???";
+    }
+}
+
+const char* keyScanName(int scan)
+{
+    static const char* const kJoy[] = {"JOY1", "JOY2", "JOY3", "JOY4", "HATU", "HATR", "HATD", "HATL"};
+    if (scan >= kScanJoy1 && scan <= kScanHatLeft) {
+        return kJoy[scan - kScanJoy1];
+    }
+    switch (scan) {
+    case 29: case 157: return "CTRL";
+    case 55: return "PAD*";
+    case 56: case 184: return "ALT";
+    case 71: return "PAD7";
+    case 72: return "PAD8";
+    case 73: return "PAD9";
+    case 74: return "PAD-";
+    case 75: return "PAD4";
+    case 76: return "PAD5";
+    case 77: return "PAD6";
+    case 78: return "PAD+";
+    case 79: return "PAD1";
+    case 80: return "PAD2";
+    case 81: return "PAD3";
+    case 82: return "PAD0";
+    case 83: return "PAD.";
+    case 156: return "PADe";
+    case 181: return "PAD/";
+    case 200: return "UP";
+    case 203: return "LEFT";
+    case 205: return "RGT";
+    case 208: return "DOWN";
+    case 210: return "INS";
+    case 211: return "DEL";
+    default: return "???";
+    }
+}
+
+int keyCodeToScan(int code)
+{
+    static constexpr int kPoller[21] = {82, 79, 80, 81, 75, 77, 71, 72, 73, 83, 156,
+                                        78, 74, 55, 181, 56, 29, 256, 257, 258, 259};
+    switch (code) {
+    case 328: return 200;
+    case 331: return 203;
+    case 333: return 205;
+    case 336: return 208;
+    default: break;
+    }
+    if (code >= 512 && code <= 532) {
+        return kPoller[code - 512];
+    }
+    return keyboard_find_key(code);
+}
+
+int s2a(int scan)
+{
+    const int value = (g_s2a != nullptr && scan >= 0 && scan < kScanCodes) ? g_s2a[scan] : 0;
+    debug_print(" s2a(%d,%d) ", scan, value);
+    return value;
+}
+
+void keyBuildAsciiTable()
+{
+    keyFreeAsciiTable();
+    g_s2a = static_cast<int*>(std::calloc(kGameKeyCodes, sizeof(int)));
+    if (g_s2a == nullptr) {
+        debug_print("keyBuildAsciiTable: out of memory.\n");
+        return;
+    }
+    auto prefer = [](int code) {
+        const int scan = keyCodeToScan(code);
+        if (scan >= 0 && scan < kScanCodes) {
+            g_s2a[scan] = code;
+        }
+    };
+    bool taken[kScanCodes] = {};
+    for (int code = 0; code < kGameKeyCodes; ++code) {
+        const int scan = keyCodeToScan(code);
+        if (scan >= 0 && scan < kScanCodes && !taken[scan]) {
+            taken[scan] = true;
+            g_s2a[scan] = code;
+        }
+    }
+    static constexpr int kFirst[] = {3,   8,   9,   10,  10,  12,  12,  13,  13,  27,  32,  127, 338, 339, 335,
+                                     336, 336, 337, 331, 332, 333, 327, 328, 329, 315, 316, 317, 318, 319, 320,
+                                     321, 322, 323, 324, 389, 390, 340, 341, 342, 343, 344, 345, 346, 347, 348,
+                                     349, 391, 392};
+    for (int code : kFirst) {
+        prefer(code);
+    }
+    static constexpr int kSecond[] = {10,  127, 402, 403, 373, 401, 401, 374, 371, 399, 372, 375, 397, 388, 418,
+                                      419, 415, 416, 416, 417, 411, 413, 407, 408, 409, 350, 351, 352, 353, 354,
+                                      355, 356, 357, 358, 359, 393, 394, 360, 361, 362, 363, 364, 365, 366, 367,
+                                      368, 369, 395, 396, 286, 304, 302, 288, 274, 289, 290, 291, 279, 292, 293,
+                                      294, 306, 305, 280, 281, 272, 275, 287, 276, 278, 303, 273, 301, 277, 300};
+    for (int code : kSecond) {
+        prefer(code);
+    }
+    for (int code = 0; code <= 26; ++code) {
+        prefer(code);
+    }
+    for (int code = 32; code <= 126; ++code) {
+        prefer(code);
+    }
+}
+
+void keyFreeAsciiTable()
+{
+    std::free(g_s2a);
+    g_s2a = nullptr;
+}
+
+void keyDispatch(int code)
+{
+    const int player = g_services.playerState != nullptr ? g_services.playerState() : 0;
+    const bool blocked = player != 1;
+
+    // The host's Caps Lock cannot be switched off from here; the translator forgets it instead.
+    if ((keyboard_lock_state() & kLockCaps) != 0) {
+        keyboard_caps_lock_off();
+    }
+    if (g_game_keys == 0) {
+        return;
+    }
+    const uint32_t now = timeGetMs();
+    g_rotation_applied = false;
+    const bool due = now >= g_next_held;
+
+    if (code == 27) {
+        const bool letterbox = g_services.letterboxIsActive != nullptr && g_services.letterboxIsActive() != 0;
+        if (letterbox) {
+            if (g_services.letterboxSetAbort != nullptr) {
+                g_services.letterboxSetAbort(1);
+            }
+            return;
+        }
+        const uint32_t flags = g_services.playerFullviewFlags != nullptr ? g_services.playerFullviewFlags() : 0;
+        if (g_services.verbalMenuIsOpen != nullptr && g_services.verbalMenuIsOpen() != 0 && (flags & 0x2000) != 0) {
+            if (g_services.verbalMenuClose != nullptr) {
+                g_services.verbalMenuClose();
+            }
+            return;
+        }
+        if ((flags & 0x4000000) != 0 && g_services.hudMessageSkipSpeech != nullptr &&
+            g_services.hudMessageSkipSpeech(1) != 0) {
+            return;
+        }
+    } else if (code == 32) {
+        if (g_services.letterboxIsActive != nullptr && g_services.letterboxIsActive() != 0) {
+            if (g_services.letterboxSetAbort != nullptr) {
+                g_services.letterboxSetAbort(2);
+            }
+            return;
+        }
+    }
+
+    const int down = keyboard_down_count();
+    if (down > 0) {
+        const int code_scan = code == -1 ? -1 : keyboard_find_key(code);
+        const bool shifted = keyboard_key_state(kScanLeftShift) != kKeyUp || keyboard_key_state(kScanRightShift) != kKeyUp;
+        const int* map = shifted ? g_shift : g_direct;
+        if (map != nullptr) {
+            if (due) {
+                g_next_held = now + 1;
+                bool consumed = false;
+                int seen = 0;
+                for (int scan = 0; scan < 256 && seen < down; ++scan) {
+                    if (keyboard_key_state(scan) == kKeyUp) {
+                        continue;
+                    }
+                    ++seen;
+                    const int folded = fold(scan);
+                    const int f = map[folded];
+                    if (f == -1) {
+                        continue;
+                    }
+                    const bool may_call = !blocked || (!shifted && folded == kScanEsc);
+                    if (may_call) {
+                        call_bound(f, folded, "");
+                    }
+                    if (folded == code_scan) {
+                        consumed = true;
+                    }
+                }
+                if (consumed) {
+                    return;
+                }
+            } else if (code_scan >= 0) {
+                int seen = 0;
+                for (int scan = 0; scan < 256 && seen < down; ++scan) {
+                    if (keyboard_key_state(scan) == kKeyUp) {
+                        continue;
+                    }
+                    ++seen;
+                    const int folded = fold(scan);
+                    if (folded == code_scan && has_function(map[folded])) {
+                        return;
+                    }
+                }
+            }
+        }
+    }
+
+    if (!blocked && due && g_direct != nullptr) {
+        for (int line = kScanJoy1; line <= kScanJoy1 + 3; ++line) {
+            if (miscLineHeld(line) == 0 || g_direct[line] == -1) {
+                continue;
+            }
+            call_bound(g_direct[line], line, "");
+            if (line == kScanJoy1 + 3 && code == kGameKeyJoy4) {
+                return;
+            }
+        }
+    }
+
+    if (g_depth == 0) {
+        return;
+    }
+    if (code >= 0 && code < kGameKeyCodes && !blocked) {
+        const int f = g_stack[g_depth - 1][code];
+        if (f != -1) {
+            call_bound(f, code, "");
+        }
+    }
+    if (g_services.keymapItems != nullptr) {
+        g_services.keymapItems(code);
+    }
+    if (g_rotation_applied || !due) {
+        return;
+    }
+    if (player != 0 && g_services.dampRotation != nullptr) {
+        g_services.dampRotation();
+    }
+}
+
+void keyDoKey(int code)
+{
+    if (g_game_keys == 0 || g_depth == 0 || code < 0 || code >= kGameKeyCodes) {
+        return;
+    }
+    const int f = g_stack[g_depth - 1][code];
+    if (f != -1) {
+        call_bound(f, code, "");
+    }
+    const int scan = keyCodeToScan(code);
+    if (g_direct != nullptr && scan >= 0 && scan < kScanCodes && g_direct[scan] != -1) {
+        call_bound(g_direct[scan], scan, "keyDoDirectKey:  ");
+    }
+}
+
+void keyDoDirectKey(int scan)
+{
+    if (g_game_keys == 0 || g_direct == nullptr || scan < 0 || scan >= kScanCodes) {
+        return;
+    }
+    if (g_direct[scan] != -1) {
+        call_bound(g_direct[scan], scan, "keyDoDirectKey:  ");
+    }
+}
+
+void keyEnableGameKeys(int suspend)
+{
+    if (suspend != 0) {
+        g_game_keys = 0;
+    } else {
+        g_game_keys = 1;
+        keyboard_flush();
+    }
+}
+
+void keyEnableInput(int enable)
+{
+    if (enable != 0) {
+        keyboard_resume();
+        keyboard_flush();
+        g_game_keys = 1;
+    } else {
+        keyboard_suspend();
+        g_game_keys = 0;
+    }
+}
+
+int keyGameKeysEnabled()
+{
+    return g_game_keys;
+}
+
+void keySetFireEnabled(int enabled)
+{
+    g_fire_enabled = enabled;
+}
+
+int keyFireEnabled()
+{
+    return g_fire_enabled;
+}
+
+void keySetRotationApplied()
+{
+    g_rotation_applied = true;
+}
+
+void key_set_defaults_in_use(int value)
+{
+    g_defaults_in_use = value;
+}
+
+void keyOpenMenu(KeyMenu* menu)
+{
+    if (g_menu_depth < kMenuStackDepth) {
+        g_menu_stack[g_menu_depth++] = g_menu;
+    }
+    g_menu = menu;
+}
+
+KeyMenu* keyCurrentMenu()
+{
+    return g_menu;
+}
+
+void keyMenuKey(int n)
+{
+    if (g_menu == nullptr || n < 0 || n >= kKeyMenuItems) {
+        return;
+    }
+    const KeyMenuItem& item = g_menu->items[n];
+    if (item.function != nullptr) {
+        item.function(item.argument);
+    }
+}
+
+void keyExitMenuOrSim()
+{
+    if (g_menu_depth > 0) {
+        g_menu = g_menu_stack[--g_menu_depth];
+        return;
+    }
+    if (g_exit_program != nullptr) {
+        if (g_services.callExitProcedure != nullptr) {
+            g_services.callExitProcedure(g_exit_program, g_exit_procedure);
+        }
+        return;
+    }
+    if (g_services.messageBox != nullptr) {
+        g_services.messageBox("You're bummed.  No exit prog defined.", 160, 200);
+    }
+}
+
+void keyExitSubMenu()
+{
+    if (g_depth <= 1) {
+        return;
+    }
+    keyPopSet();
+    if (g_services.resetPlayerInterface != nullptr) {
+        g_services.resetPlayerInterface();
+    }
+    keyClearMenu();
+}
+
+void keyClearMenu()
+{
+    // The script key list lives with the script system's key functions; nothing is kept here.
+}
+
+void keyCloseSubMenu()
+{
+    keyExitSubMenu();
+    keyClearMenu();
+}
+
+void keySetExitProgram(void* program, void* procedure)
+{
+    g_exit_program = program;
+    g_exit_procedure = procedure;
+}
+
+void keyProgramFreed(void* program)
+{
+    if (program != nullptr && program == g_exit_program) {
+        g_exit_program = nullptr;
+        g_exit_procedure = nullptr;
+    }
+}
+
+void keyTweakMenu()
+{
+    g_tweak_selected = -1;
+    for (int i = 0; i < 10; ++i) {
+        g_tweak_menu.items[i] = nothing();
+    }
+    keyOpenMenu(&g_tweak_menu);
+}
+
+double keyTweakFactor()
+{
+    return g_tweak_factor;
+}
+
+KeyMenu* keyMenuByTitle(const char* title)
+{
+    for (KeyMenu* menu : kMenus) {
+        if (std::strcmp(menu->title, title) == 0) {
+            return menu;
+        }
+    }
+    return nullptr;
+}

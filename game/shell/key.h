@@ -1,0 +1,148 @@
+// Key bindings and dispatch: the table of the 59 bindable key functions, the binding set by game
+// key code with the stack of sets, the direct and shift maps of held keys by scan code, the
+// developer key menus, the ".kbf" binding files, and `keyDispatch`, which the main loop calls
+// once a pass with the polled code. The services of the ship, AI, script and HUD subsystems it
+// needs are reached through `KeyServices`, installed at start-up.
+#pragma once
+
+#include <cstdint>
+
+constexpr int kKeyFunctions = 59;
+constexpr int kGameKeyCodes = 537; // 0..536
+constexpr int kScanCodes = 264;    // 0..263
+constexpr int kKeyStackDepth = 10;
+constexpr int kKeyMenuItems = 16;
+
+// Kinds of key function: the list it is bound in.
+constexpr int kKeyKindAscii = 1;
+constexpr int kKeyKindDirect = 2;
+constexpr int kKeyKindShift = 3;
+
+// Game key codes the input poller adds to the translator's codes.
+constexpr int kGameKeyPad0 = 512;
+constexpr int kGameKeyAlt = 527;
+constexpr int kGameKeyCtrl = 528;
+constexpr int kGameKeyJoy1 = 529;
+constexpr int kGameKeyJoy4 = 532;
+constexpr int kGameKeyHatUp = 533;
+constexpr int kGameKeyHatLeft = 536;
+// Scan codes of the joystick lines JOY1..JOY4, HATU, HATR, HATD, HATL.
+constexpr int kScanJoy1 = 256;
+constexpr int kScanHatLeft = 263;
+
+using KeyFunctionFn = void (*)();
+
+struct KeyFunction {
+    KeyFunctionFn function;
+    char* name; // owned; null keeps the function out of the listing
+    int kind;
+};
+
+using KeyMenuFn = void (*)(int argument);
+
+struct KeyMenuItem {
+    KeyMenuFn function;
+    const char* text;
+    int argument;
+};
+
+struct KeyMenu {
+    const char* title;
+    KeyMenuItem items[kKeyMenuItems];
+};
+
+struct KeyBindingRecord {
+    char functionName[40];
+    char keyName[40];
+    int kind;
+    int key;
+    int function;
+};
+
+// What the dispatch needs from the game above the shell; a null member counts as absent.
+struct KeyServices {
+    // 0 no player ship, 1 a player ship, 2 a player ship whose AI is in collision recovery.
+    int (*playerState)();
+    int (*letterboxIsActive)();
+    void (*letterboxSetAbort)(int value);
+    int (*verbalMenuIsOpen)();
+    void (*verbalMenuClose)();
+    // The player ship's display flags while its model is in the scene and its bridge screen is
+    // "Fullview"; 0 otherwise.
+    uint32_t (*playerFullviewFlags)();
+    int (*hudMessageSkipSpeech)(int skip);
+    // The key-map items, given the code of the pass (run also while blocked).
+    void (*keymapItems)(int code);
+    // Damps the player ship's rotation for one frame.
+    void (*dampRotation)();
+    int (*optionsKeyExcluded)(int code);
+    // Calls the exit procedure of a script program.
+    void (*callExitProcedure)(void* program, void* procedure);
+    void (*messageBox)(const char* text, int x, int y);
+    // Resets the player's sub-menu interface region and shows the "main" one again.
+    void (*resetPlayerInterface)();
+};
+
+void keySetServices(const KeyServices& services);
+
+// Start-up, space and shut-down.
+void keyInitFunctions();
+void keyResetSets();
+void keyLoadBindings();
+void keyUseDefaultBindings();
+int keyDefaultsInUse();
+void keyShutdown();
+
+// The function table: the key-function module fills in the functions.
+KeyFunction* keyGetFunction(int index);
+void keySetFunction(int index, KeyFunctionFn function);
+
+// Binding lists.
+int* keyNewList(int n);
+void keyInstallBinding(int* list, int index, int function);
+void keyInstallDefaults(int** set, int** direct, int** shift);
+void keyPushSet(int* set);
+void keyPopSet();
+int keyStackDepth();
+int* keyTopSet();
+int* keyDirectMap();
+int* keyShiftMap();
+void keyInstallSets(int* set, int* direct, int* shift);
+int keyReadKbf(const char* path, int** set, int** direct, int** shift);
+int keyWriteKbf(const char* path, const int* set, const int* direct, const int* shift);
+void keyRemap(int keyCode, int scan, int shifted, int function, int* kind, int* set, int* shift, int* direct);
+int keyListBindings(KeyBindingRecord* records, const int* set, const int* direct, const int* shift);
+const char* keyCodeName(int code);
+const char* keyScanName(int scan);
+int keyCodeToScan(int code);
+int s2a(int scan);
+void keyBuildAsciiTable();
+void keyFreeAsciiTable();
+
+// Dispatch and switches.
+void keyDispatch(int code);
+void keyDoKey(int code);
+void keyDoDirectKey(int scan);
+void keyEnableGameKeys(int suspend);
+void keyEnableInput(int enable);
+int keyGameKeysEnabled();
+void keySetFireEnabled(int enabled);
+int keyFireEnabled();
+// Set by the turn, pitch and roll functions so that the pass does not damp the rotation.
+void keySetRotationApplied();
+
+// Key menus.
+void keyOpenMenu(KeyMenu* menu);
+KeyMenu* keyCurrentMenu();
+void keyMenuKey(int n);
+void keyExitMenuOrSim();
+void keyExitSubMenu();
+void keyClearMenu();
+void keyCloseSubMenu();
+void keySetExitProgram(void* program, void* procedure);
+void keyProgramFreed(void* program);
+void keyTweakMenu();
+double keyTweakFactor();
+
+// The fixed menus, for the key functions that fill in their items.
+KeyMenu* keyMenuByTitle(const char* title);

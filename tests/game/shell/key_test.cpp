@@ -1,0 +1,470 @@
+#include "game/shell/key.h"
+
+#include "game/shell/clock.h"
+#include "game/shell/joystick.h"
+#include "game/shell/main_joystick.h"
+#include "game/shell/misc.h"
+#include "host/host_joystick.h"
+#include "tests/support/fake_clock.h"
+#include "zwk/db.h"
+#include "zwk/debug.h"
+#include "zwk/kb.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string g_debug;
+std::vector<int> g_calls;
+int g_player = 1;
+int g_keymap_passes = 0;
+int g_damped = 0;
+
+int capture(const char* text)
+{
+    g_debug += text;
+    return 0;
+}
+
+template <int N>
+void record()
+{
+    g_calls.push_back(N);
+}
+
+constexpr int kChatMacro1 = 43;
+constexpr int kProgramChatMacro1 = 47;
+constexpr int kStop = 28;
+constexpr int kMatchSpeed = 56;
+constexpr int kExit = 40;
+constexpr int kReward = 41;
+constexpr int kPunish = 42;
+
+class KeyTest : public ::testing::Test {
+protected:
+    fs::path dir;
+
+    void SetUp() override
+    {
+        const char* tmp = std::getenv("VH_TEST_TMP");
+        dir = fs::path(tmp != nullptr ? tmp : "/tmp") / "key" / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        ASSERT_NE(db_open_database(nullptr, nullptr, (dir.string() + "/").c_str(), 0), nullptr);
+
+        testclock::install(1000);
+        timeReset();
+        timeGetMs();
+        keyboard_stop();
+        ASSERT_EQ(keyboard_start(), 0);
+        if (keyboard_lock_state() & kLockCaps) {
+            keyboard_caps_lock_off();
+        }
+        g_debug.clear();
+        debug_set_output(capture);
+        g_calls.clear();
+        g_player = 1;
+        g_keymap_passes = 0;
+        g_damped = 0;
+        KeyServices services{};
+        services.playerState = [] { return g_player; };
+        services.keymapItems = [](int) { ++g_keymap_passes; };
+        services.dampRotation = [] { ++g_damped; };
+        keySetServices(services);
+        keyInitFunctions();
+        keySetFunction(kChatMacro1, record<kChatMacro1>);
+        keySetFunction(kProgramChatMacro1, record<kProgramChatMacro1>);
+        keySetFunction(kStop, record<kStop>);
+        keySetFunction(kMatchSpeed, record<kMatchSpeed>);
+        keySetFunction(kReward, record<kReward>);
+        keySetFunction(kPunish, record<kPunish>);
+        keyResetSets();
+        miscResetInput();
+    }
+    void TearDown() override
+    {
+        keyShutdown();
+        keySetServices(KeyServices{});
+        keyboard_stop();
+        mainJoystickOff();
+        host_joystick_inject(-1, 0, {}, 0);
+        joystickReset();
+        db_shutdown();
+        testclock::uninstall();
+        debug_set_output(nullptr);
+    }
+
+    static void press(int scan)
+    {
+        if (scan >= 128) {
+            keyboard_feed_scancode(224);
+        }
+        keyboard_feed_scancode(static_cast<uint8_t>(scan & 0x7F));
+    }
+    static void release(int scan)
+    {
+        if (scan >= 128) {
+            keyboard_feed_scancode(224);
+        }
+        keyboard_feed_scancode(static_cast<uint8_t>((scan & 0x7F) | 0x80));
+    }
+    // One main-loop pass a millisecond later.
+    static void pass(int code)
+    {
+        testclock::advance(1);
+        keyDispatch(code);
+    }
+};
+
+TEST_F(KeyTest, KeyNamesAndScanCodes)
+{
+    EXPECT_STREQ(keyCodeName(65), "A");
+    EXPECT_STREQ(keyCodeName(400), "???");
+    EXPECT_STREQ(keyCodeName(27), "ESC");
+    EXPECT_STREQ(keyCodeName(324), "F10");
+    EXPECT_STREQ(keyCodeName(517), "PAD6");
+    EXPECT_STREQ(keyCodeName(536), "HATL");
+    EXPECT_STREQ(keyScanName(157), "CTRL");
+    EXPECT_STREQ(keyScanName(259), "JOY4");
+    EXPECT_STREQ(keyScanName(30), "???");
+
+    struct Case {
+        int code;
+        int scan;
+    };
+    for (const Case c : {Case{328, 200}, Case{336, 208}, Case{512, 82}, Case{522, 156}, Case{528, 29},
+                         Case{529, 256}, Case{532, 259}, Case{533, -1}, Case{'a', 30}, Case{-1, -1}, Case{323, 67}}) {
+        EXPECT_EQ(keyCodeToScan(c.code), c.scan) << c.code;
+    }
+    // The printable character wins its scan code.
+    EXPECT_EQ(s2a(30), 'a');
+    EXPECT_EQ(s2a(1), 27);
+    EXPECT_EQ(s2a(28), 13);
+    EXPECT_EQ(s2a(200), 328);
+}
+
+TEST_F(KeyTest, StackInheritsJoystickEntriesAndRefusesAnEleventhSet)
+{
+    int* base = keyTopSet();
+    base[529] = kReward;
+    base[532] = kPunish;
+    int* next = keyNewList(kGameKeyCodes);
+    next[532] = kStop;
+    keyPushSet(next);
+    EXPECT_EQ(next[529], kReward);
+    EXPECT_EQ(next[530], -1);
+    EXPECT_EQ(next[532], kStop);
+
+    for (int i = 2; i < kKeyStackDepth; ++i) {
+        keyPushSet(keyNewList(kGameKeyCodes));
+    }
+    EXPECT_EQ(keyStackDepth(), kKeyStackDepth);
+    int* extra = keyNewList(kGameKeyCodes);
+    g_debug.clear();
+    keyPushSet(extra);
+    EXPECT_EQ(keyStackDepth(), kKeyStackDepth);
+    EXPECT_EQ(g_debug, "KeyStack overflow!!!!!!!!!!!!!!!!!!!");
+    std::free(extra);
+}
+
+TEST_F(KeyTest, BindingFilesRoundTrip)
+{
+    int* set = keyNewList(kGameKeyCodes);
+    int* direct = keyNewList(kScanCodes);
+    int* shift = keyNewList(kScanCodes);
+    keyInstallDefaults(&set, &direct, &shift);
+    set[530] = kPunish;
+    ASSERT_EQ(keyWriteKbf("bindings.kbf", set, direct, shift), 1);
+
+    // Kinds before reading: move them away so the reader has to set them.
+    keyGetFunction(kChatMacro1)->kind = kKeyKindAscii;
+    keyGetFunction(kProgramChatMacro1)->kind = kKeyKindAscii;
+    keyGetFunction(kMatchSpeed)->kind = kKeyKindShift;
+
+    int* set2 = keyNewList(kGameKeyCodes);
+    int* direct2 = keyNewList(kScanCodes);
+    int* shift2 = keyNewList(kScanCodes);
+    ASSERT_EQ(keyReadKbf("bindings.kbf", &set2, &direct2, &shift2), 1);
+    EXPECT_TRUE(std::equal(set, set + kGameKeyCodes, set2));
+    EXPECT_TRUE(std::equal(direct, direct + kScanCodes, direct2));
+    EXPECT_TRUE(std::equal(shift, shift + kScanCodes, shift2));
+    EXPECT_EQ(direct2[67], kChatMacro1);
+    EXPECT_EQ(shift2[67], kProgramChatMacro1);
+    EXPECT_EQ(keyGetFunction(kChatMacro1)->kind, kKeyKindDirect);
+    EXPECT_EQ(keyGetFunction(kProgramChatMacro1)->kind, kKeyKindShift);
+    EXPECT_EQ(keyGetFunction(kMatchSpeed)->kind, kKeyKindAscii);
+    for (int* list : {set, direct, shift, set2, direct2, shift2}) {
+        std::free(list);
+    }
+}
+
+TEST_F(KeyTest, BindingFileLinesAreChecked)
+{
+    {
+        std::ofstream out(dir / "odd.kbf");
+        out << "# Solmarch Vornhall Key Bindings (do not modify)\n"
+            << "1 46 56\n"
+            << "garbage\n"
+            << "7 1 1\n"
+            << "1 537 3\n"
+            << "3 -1 3\n"
+            << "2 10 59\n"
+            << "3 67 43\n"
+            << "1 46 57\n";
+    }
+    {
+        std::ofstream out(dir / "header.kbf");
+        out << "# Solmarch Vornhall Key Bindings (do not modify)\n";
+    }
+    int* set = keyNewList(kGameKeyCodes);
+    int* direct = keyNewList(kScanCodes);
+    int* shift = keyNewList(kScanCodes);
+    ASSERT_EQ(keyReadKbf("odd.kbf", &set, &direct, &shift), 1);
+    EXPECT_NE(g_debug.find("Malformed KBF line: garbage"), std::string::npos);
+    EXPECT_NE(g_debug.find("Warn:illegal mask (7)."), std::string::npos);
+    EXPECT_NE(g_debug.find("Key already installed 46 (.), overwriting."), std::string::npos);
+    EXPECT_EQ(set[46], 57);
+    EXPECT_EQ(direct[67], 43);
+    EXPECT_EQ(shift[10], -1);
+    EXPECT_EQ(std::count(direct, direct + kScanCodes, -1), kScanCodes - 1);
+
+    int* empty = keyNewList(kGameKeyCodes);
+    EXPECT_EQ(keyReadKbf("header.kbf", &empty, &direct, &shift), 1);
+    EXPECT_EQ(std::count(empty, empty + kGameKeyCodes, -1), kGameKeyCodes);
+    g_debug.clear();
+    EXPECT_EQ(keyReadKbf("missing.kbf", &empty, &direct, &shift), 0);
+    EXPECT_EQ(g_debug, "Warning unable to open key bindings file missing.kbf for read.");
+    for (int* list : {set, direct, shift, empty}) {
+        std::free(list);
+    }
+}
+
+TEST_F(KeyTest, LoadBindingsWritesDefaultsWhenNoFileExists)
+{
+    keyLoadBindings();
+    EXPECT_NE(g_debug.find("Warning: default key bindings file not found...creating."), std::string::npos);
+    ASSERT_TRUE(fs::exists(dir / "default.kbf"));
+    EXPECT_EQ(keyTopSet()[46], kMatchSpeed);
+    EXPECT_EQ(keyDirectMap()[156], kStop);
+    EXPECT_EQ(keyShiftMap()[66], 51);
+
+    // The second time the file is read.
+    g_debug.clear();
+    keyLoadBindings();
+    EXPECT_EQ(g_debug.find("creating"), std::string::npos);
+    EXPECT_EQ(keyDirectMap()[67], kChatMacro1);
+    EXPECT_EQ(keyGameKeysEnabled(), 1);
+}
+
+TEST_F(KeyTest, RemapMovesAndSwapsFunctions)
+{
+    int* set = keyNewList(kGameKeyCodes);
+    int* direct = keyNewList(kScanCodes);
+    int* shift = keyNewList(kScanCodes);
+    set['a'] = kReward;
+    set['b'] = kPunish;
+    int kind = kKeyKindAscii;
+
+    // Onto a bound key: swap.
+    keyRemap('b', 48, 0, kReward, &kind, set, shift, direct);
+    EXPECT_EQ(set['a'], kPunish);
+    EXPECT_EQ(set['b'], kReward);
+
+    // Onto a free key whose held-key entry is taken: that function moves to the old key's scan.
+    direct[46] = kStop; // 'c'
+    keyRemap('c', 46, 0, kReward, &kind, set, shift, direct);
+    EXPECT_EQ(set['b'], -1);
+    EXPECT_EQ(set['c'], kReward);
+    EXPECT_EQ(direct[48], kStop);
+    EXPECT_EQ(direct[46], -1);
+
+    // From a hat code there is no scan code to move to: refused, nothing changes.
+    set[kGameKeyHatUp] = kMatchSpeed;
+    direct[47] = kStop; // 'v'
+    g_debug.clear();
+    keyRemap('v', 47, 0, kMatchSpeed, &kind, set, shift, direct);
+    EXPECT_EQ(set[kGameKeyHatUp], kMatchSpeed);
+    EXPECT_EQ(set['v'], -1);
+    EXPECT_EQ(direct[47], kStop);
+    EXPECT_FALSE(g_debug.empty());
+
+    // A direct-map function onto a shifted key taken by a shift-map function: they trade lists.
+    direct[67] = kChatMacro1;
+    shift[68] = kProgramChatMacro1;
+    kind = kKeyKindDirect;
+    keyRemap(324, 68, 1, kChatMacro1, &kind, set, shift, direct);
+    EXPECT_EQ(shift[68], kChatMacro1);
+    EXPECT_EQ(direct[67], kProgramChatMacro1);
+    EXPECT_EQ(kind, kKeyKindShift);
+    EXPECT_EQ(keyGetFunction(kProgramChatMacro1)->kind, kKeyKindDirect);
+
+    g_debug.clear();
+    kind = kKeyKindDirect;
+    keyRemap('x', 45, 0, kPunish, &kind, set, shift, direct);
+    EXPECT_EQ(g_debug, "ERROR: func(42) missing from DIRECT keylist!");
+    kind = 4;
+    g_debug.clear();
+    keyRemap('x', 45, 0, kPunish, &kind, set, shift, direct);
+    EXPECT_EQ(g_debug, "ERROR: invalid keylist type (4) for remapping.");
+    for (int* list : {set, direct, shift}) {
+        std::free(list);
+    }
+}
+
+TEST_F(KeyTest, HeldKeysRunOncePerDuePassAndConsumeTheirCode)
+{
+    int* set = keyNewList(kGameKeyCodes);
+    int* direct = keyNewList(kScanCodes);
+    int* shift = keyNewList(kScanCodes);
+    direct[67] = kChatMacro1;
+    shift[67] = kProgramChatMacro1;
+    set[323] = kMatchSpeed;
+    set[kGameKeyPad0] = kStop;
+    direct[29] = kReward;
+    keyInstallSets(set, direct, shift);
+
+    press(67);
+    pass(323);
+    pass(-1);
+    EXPECT_EQ(g_calls, (std::vector<int>{kChatMacro1, kChatMacro1})) << "the arriving F9 never reaches the set";
+    g_calls.clear();
+    keyDispatch(323); // same millisecond: not due, the code is swallowed
+    EXPECT_TRUE(g_calls.empty());
+    pass(kGameKeyPad0);
+    EXPECT_EQ(g_calls, (std::vector<int>{kChatMacro1, kStop})) << "poller codes go on to the set";
+
+    g_calls.clear();
+    press(42);
+    pass(-1);
+    EXPECT_EQ(g_calls, (std::vector<int>{kProgramChatMacro1}));
+    release(42);
+    release(67);
+
+    // Right Ctrl reaches the entry of left Ctrl.
+    g_calls.clear();
+    press(157);
+    pass(-1);
+    EXPECT_EQ(g_calls, (std::vector<int>{kReward}));
+    release(157);
+    EXPECT_EQ(g_damped, 4) << "every due pass without a turn damps the rotation";
+}
+
+TEST_F(KeyTest, BlockedPassRunsOnlyEscAndKeyMapItems)
+{
+    int* set = keyNewList(kGameKeyCodes);
+    int* direct = keyNewList(kScanCodes);
+    int* shift = keyNewList(kScanCodes);
+    direct[1] = kReward;
+    direct[67] = kChatMacro1;
+    set['a'] = kMatchSpeed;
+    keyInstallSets(set, direct, shift);
+    g_player = 2;
+
+    press(1);
+    press(67);
+    pass('a');
+    EXPECT_EQ(g_calls, (std::vector<int>{kReward}));
+    EXPECT_EQ(g_keymap_passes, 1);
+
+    // An arriving code whose key is down and bound is consumed even though nothing ran for it.
+    g_calls.clear();
+    pass(323);
+    EXPECT_EQ(g_calls, (std::vector<int>{kReward}));
+    EXPECT_EQ(g_keymap_passes, 1);
+    release(1);
+    release(67);
+
+    keyEnableGameKeys(1);
+    g_calls.clear();
+    g_player = 1;
+    pass('a');
+    EXPECT_TRUE(g_calls.empty());
+    keyEnableGameKeys(0);
+    pass('a');
+    EXPECT_EQ(g_calls, (std::vector<int>{kMatchSpeed}));
+}
+
+TEST_F(KeyTest, JoystickLinesAndJoy4Consumption)
+{
+    int* set = keyNewList(kGameKeyCodes);
+    int* direct = keyNewList(kScanCodes);
+    int* shift = keyNewList(kScanCodes);
+    direct[256] = kReward;
+    direct[259] = kPunish;
+    set[529] = kStop;
+    set[532] = kMatchSpeed;
+    keyInstallSets(set, direct, shift);
+
+    host_joystick_inject(0, 1, HostJoystickState{32768, 32768, 0x9, kHostPovCentred}, kHostJoyOk);
+    joystickInit();
+    miscPollInput(-1);
+
+    // Joystick input off: the lines read as not held.
+    pass(529);
+    EXPECT_EQ(g_calls, (std::vector<int>{kStop}));
+
+    mainJoystickOn(0);
+    g_calls.clear();
+    pass(529);
+    EXPECT_EQ(g_calls, (std::vector<int>{kReward, kPunish, kStop}));
+    g_calls.clear();
+    pass(532);
+    EXPECT_EQ(g_calls, (std::vector<int>{kReward, kPunish})) << "JOY4 consumed its code";
+}
+
+TEST_F(KeyTest, UnassignedFunctionsAreReported)
+{
+    int* set = keyNewList(kGameKeyCodes);
+    set['q'] = 30; // Roll Right: no function in this test
+    keyInstallSets(set, keyNewList(kScanCodes), keyNewList(kScanCodes));
+    pass('q');
+    EXPECT_EQ(g_debug, "Call to unassigned function 113(q)");
+}
+
+TEST_F(KeyTest, MenusNestAndExit)
+{
+    KeyMenu* cheat = keyCurrentMenu();
+    ASSERT_NE(cheat, nullptr);
+    EXPECT_STREQ(cheat->title, "Cheat menu");
+    keyMenuKey(10);
+    EXPECT_STREQ(keyCurrentMenu()->title, "Main menu");
+    keyMenuKey(3);
+    EXPECT_STREQ(keyCurrentMenu()->title, "Weapons");
+    keyExitMenuOrSim();
+    keyExitMenuOrSim();
+    EXPECT_EQ(keyCurrentMenu(), cheat);
+
+    static std::string shown;
+    static void* called = nullptr;
+    KeyServices services{};
+    services.messageBox = [](const char* text, int, int) { shown = text; };
+    services.callExitProcedure = [](void* program, void*) { called = program; };
+    keySetServices(services);
+    keyExitMenuOrSim();
+    EXPECT_EQ(shown, "You're bummed.  No exit prog defined.");
+    int program = 0;
+    keySetExitProgram(&program, nullptr);
+    keyExitMenuOrSim();
+    EXPECT_EQ(called, &program);
+    keyProgramFreed(&program);
+    called = nullptr;
+    keyExitMenuOrSim();
+    EXPECT_EQ(called, nullptr);
+
+    keyMenuKey(13);
+    EXPECT_STREQ(keyCurrentMenu()->title, "Tweak menu");
+    keyMenuKey(14);
+    keyMenuKey(14);
+    keyMenuKey(15);
+    EXPECT_DOUBLE_EQ(keyTweakFactor(), 2.0);
+}
+
+} // namespace
