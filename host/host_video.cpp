@@ -1,0 +1,295 @@
+#include "host/host_video.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+SDL_Window* g_window = nullptr;
+SDL_Renderer* g_renderer = nullptr;
+SDL_Texture* g_texture = nullptr;
+bool g_video_init = false;
+int g_width = 0;
+int g_height = 0;
+int g_bits = 0;
+uint8_t g_palette[768];
+uint16_t g_ramp[3][256];
+uint32_t g_lut8[256];
+std::vector<uint32_t> g_lut16;
+bool g_lut16_stale = true;
+
+void identity_ramp()
+{
+    for (int c = 0; c < 3; ++c) {
+        for (int i = 0; i < 256; ++i) {
+            g_ramp[c][i] = static_cast<uint16_t>(i * 257);
+        }
+    }
+}
+
+uint32_t argb(int r, int g, int b)
+{
+    return 0xFF000000u | (static_cast<uint32_t>(g_ramp[0][r] >> 8) << 16) |
+           (static_cast<uint32_t>(g_ramp[1][g] >> 8) << 8) | static_cast<uint32_t>(g_ramp[2][b] >> 8);
+}
+
+void rebuild_lut8()
+{
+    for (int i = 0; i < 256; ++i) {
+        g_lut8[i] = argb(g_palette[i * 3], g_palette[i * 3 + 1], g_palette[i * 3 + 2]);
+    }
+}
+
+void rebuild_lut16()
+{
+    g_lut16.resize(65536);
+    for (uint32_t p = 0; p < 65536; ++p) {
+        const int r = static_cast<int>((p >> 11) & 31);
+        const int g = static_cast<int>((p >> 5) & 63);
+        const int b = static_cast<int>(p & 31);
+        g_lut16[p] = argb((r << 3) | (r >> 2), (g << 2) | (g >> 4), (b << 3) | (b >> 2));
+    }
+    g_lut16_stale = false;
+}
+
+bool ensure_video()
+{
+    if (!g_video_init) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            std::fprintf(stderr, "host_video: %s\n", SDL_GetError());
+            return false;
+        }
+        g_video_init = true;
+    }
+    return true;
+}
+
+void release_texture()
+{
+    if (g_texture != nullptr) {
+        SDL_DestroyTexture(g_texture);
+        g_texture = nullptr;
+    }
+}
+
+int finish_present()
+{
+    SDL_RenderClear(g_renderer);
+    SDL_RenderCopy(g_renderer, g_texture, nullptr, nullptr);
+    SDL_RenderPresent(g_renderer);
+    return 0;
+}
+
+struct RampInit {
+    RampInit() { identity_ramp(); }
+} g_ramp_init;
+
+}  // namespace
+
+int host_video_create_window(const char* title)
+{
+    if (g_window != nullptr) {
+        return 0;
+    }
+    if (!ensure_video()) {
+        return -1;
+    }
+    int w = 640;
+    int h = 480;
+    host_video_desktop_size(&w, &h);
+    g_window = SDL_CreateWindow(title != nullptr ? title : "", 0, 0, w, h,
+                                SDL_WINDOW_SHOWN | SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (g_window == nullptr) {
+        std::fprintf(stderr, "host_video_create_window: %s\n", SDL_GetError());
+        return -1;
+    }
+    g_renderer = SDL_CreateRenderer(g_window, -1, 0);
+    if (g_renderer == nullptr) {
+        g_renderer = SDL_CreateRenderer(g_window, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (g_renderer == nullptr) {
+        std::fprintf(stderr, "host_video_create_window: %s\n", SDL_GetError());
+        SDL_DestroyWindow(g_window);
+        g_window = nullptr;
+        return -1;
+    }
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+    SDL_SetRenderDrawColor(g_renderer, 0, 0, 0, 255);
+    return 0;
+}
+
+int host_video_open(int width, int height, int bits)
+{
+    if (width <= 0 || height <= 0 || (bits != 8 && bits != 16)) {
+        return -1;
+    }
+    if (host_video_create_window(nullptr) != 0) {
+        return -1;
+    }
+    release_texture();
+    g_texture = SDL_CreateTexture(g_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+    if (g_texture == nullptr) {
+        std::fprintf(stderr, "host_video_open: %s\n", SDL_GetError());
+        return -1;
+    }
+    SDL_RenderSetLogicalSize(g_renderer, width, height);
+    g_width = width;
+    g_height = height;
+    g_bits = bits;
+    return 0;
+}
+
+void host_video_close()
+{
+    release_texture();
+    if (g_renderer != nullptr) {
+        SDL_DestroyRenderer(g_renderer);
+        g_renderer = nullptr;
+    }
+    if (g_window != nullptr) {
+        SDL_DestroyWindow(g_window);
+        g_window = nullptr;
+    }
+    if (g_video_init) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        g_video_init = false;
+    }
+    g_width = g_height = g_bits = 0;
+}
+
+int host_video_has_window()
+{
+    return g_window != nullptr ? 1 : 0;
+}
+
+void host_video_set_title(const char* title)
+{
+    if (g_window != nullptr && title != nullptr) {
+        SDL_SetWindowTitle(g_window, title);
+    }
+}
+
+void host_video_desktop_size(int* width, int* height)
+{
+    SDL_DisplayMode mode;
+    if (ensure_video() && SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.w > 0 && mode.h > 0) {
+        *width = mode.w;
+        *height = mode.h;
+    }
+}
+
+void host_video_set_palette(const uint8_t* rgb, int first, int count)
+{
+    if (rgb == nullptr || first < 0 || count <= 0 || first + count > 256) {
+        return;
+    }
+    std::memcpy(g_palette + first * 3, rgb, static_cast<size_t>(count) * 3);
+    for (int i = first; i < first + count; ++i) {
+        g_lut8[i] = argb(g_palette[i * 3], g_palette[i * 3 + 1], g_palette[i * 3 + 2]);
+    }
+}
+
+void host_video_set_gamma_ramp(const uint16_t* red, const uint16_t* green, const uint16_t* blue)
+{
+    if (red == nullptr || green == nullptr || blue == nullptr) {
+        identity_ramp();
+    } else {
+        std::memcpy(g_ramp[0], red, sizeof g_ramp[0]);
+        std::memcpy(g_ramp[1], green, sizeof g_ramp[1]);
+        std::memcpy(g_ramp[2], blue, sizeof g_ramp[2]);
+    }
+    rebuild_lut8();
+    g_lut16_stale = true;
+}
+
+void host_video_convert8(const uint8_t* pixels, int pitch, uint32_t* out, int width, int height)
+{
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* src = pixels + static_cast<intptr_t>(y) * pitch;
+        uint32_t* dst = out + static_cast<intptr_t>(y) * width;
+        for (int x = 0; x < width; ++x) {
+            dst[x] = g_lut8[src[x]];
+        }
+    }
+}
+
+int host_video_present8(const uint8_t* pixels, int pitch)
+{
+    if (g_texture == nullptr || g_bits != 8) {
+        return -1;
+    }
+    void* target = nullptr;
+    int target_pitch = 0;
+    if (SDL_LockTexture(g_texture, nullptr, &target, &target_pitch) != 0) {
+        return -1;
+    }
+    for (int y = 0; y < g_height; ++y) {
+        const uint8_t* src = pixels + static_cast<intptr_t>(y) * pitch;
+        uint32_t* dst = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(target) + static_cast<intptr_t>(y) * target_pitch);
+        for (int x = 0; x < g_width; ++x) {
+            dst[x] = g_lut8[src[x]];
+        }
+    }
+    SDL_UnlockTexture(g_texture);
+    return finish_present();
+}
+
+int host_video_present16(const uint16_t* pixels, int pitch_pixels)
+{
+    if (g_texture == nullptr || g_bits != 16) {
+        return -1;
+    }
+    if (g_lut16_stale) {
+        rebuild_lut16();
+    }
+    void* target = nullptr;
+    int target_pitch = 0;
+    if (SDL_LockTexture(g_texture, nullptr, &target, &target_pitch) != 0) {
+        return -1;
+    }
+    const uint32_t* lut = g_lut16.data();
+    for (int y = 0; y < g_height; ++y) {
+        const uint16_t* src = pixels + static_cast<intptr_t>(y) * pitch_pixels;
+        uint32_t* dst = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(target) + static_cast<intptr_t>(y) * target_pitch);
+        for (int x = 0; x < g_width; ++x) {
+            dst[x] = lut[src[x]];
+        }
+    }
+    SDL_UnlockTexture(g_texture);
+    return finish_present();
+}
+
+int host_video_capture(uint32_t* out)
+{
+    if (g_texture == nullptr || out == nullptr) {
+        return -1;
+    }
+    // The texture still holds the last frame: draw it again and read the result back.
+    SDL_RenderClear(g_renderer);
+    SDL_RenderCopy(g_renderer, g_texture, nullptr, nullptr);
+    int out_w = 0;
+    int out_h = 0;
+    SDL_GetRendererOutputSize(g_renderer, &out_w, &out_h);
+    std::vector<uint32_t> full(static_cast<size_t>(out_w) * out_h);
+    if (SDL_RenderReadPixels(g_renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, full.data(), out_w * 4) != 0) {
+        return -1;
+    }
+    SDL_Rect view;
+    SDL_RenderGetViewport(g_renderer, &view);
+    float sx = 1.0f;
+    float sy = 1.0f;
+    SDL_RenderGetScale(g_renderer, &sx, &sy);
+    // Nearest sample of each mode pixel from the scaled output.
+    for (int y = 0; y < g_height; ++y) {
+        for (int x = 0; x < g_width; ++x) {
+            const int ox = static_cast<int>((view.x + x + 0.5f) * sx);
+            const int oy = static_cast<int>((view.y + y + 0.5f) * sy);
+            const bool inside = ox >= 0 && oy >= 0 && ox < out_w && oy < out_h;
+            out[static_cast<size_t>(y) * g_width + x] = inside ? full[static_cast<size_t>(oy) * out_w + ox] : 0;
+        }
+    }
+    return 0;
+}

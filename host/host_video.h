@@ -1,0 +1,31 @@
+// The display: one SDL window (the process's main window) with a renderer and a streaming
+// texture of the mode's size, scaled to the desktop. 8-bit frames are presented through a
+// 256-entry palette lookup, 16-bit frames are RGB565; a gamma ramp is applied in presentation.
+// Works with SDL's dummy and offscreen drivers.
+#pragma once
+
+#include <cstdint>
+
+// Creates the window when there is none; 0 or -1.
+int host_video_create_window(const char* title);
+// Sets up presentation for a mode of width x height at 8 or 16 bits; 0 or -1.
+int host_video_open(int width, int height, int bits);
+// Releases the renderer, the texture and the window.
+void host_video_close();
+int host_video_has_window();
+void host_video_set_title(const char* title);
+// The desktop's size (that of the window).
+void host_video_desktop_size(int* width, int* height);
+
+// 8-bit components; entries first .. first + count - 1.
+void host_video_set_palette(const uint8_t* rgb, int first, int count);
+// 256 entries per channel, 0..65535; null restores the identity.
+void host_video_set_gamma_ramp(const uint16_t* red, const uint16_t* green, const uint16_t* blue);
+
+int host_video_present8(const uint8_t* pixels, int pitch);
+int host_video_present16(const uint16_t* pixels, int pitch_pixels);
+
+// Converts without presenting, into out (width x height ARGB8888): the pure lookup cost.
+void host_video_convert8(const uint8_t* pixels, int pitch, uint32_t* out, int width, int height);
+// Reads back what the window last showed, at the mode's size as ARGB8888; 0 or -1.
+int host_video_capture(uint32_t* out);

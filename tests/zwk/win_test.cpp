@@ -1,0 +1,389 @@
+#include "zwk/win.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "zwk/color.h"
+#include "zwk/font.h"
+#include "zwk/memory.h"
+#include "zwk/mouse.h"
+#include "zwk/screen.h"
+#include "zwk/win_input.h"
+
+void win_popup_run_expiry();
+
+namespace {
+
+// A font of 128 solid 5 x 7 glyphs with spacing 1.
+void write_block_font(const std::string& path)
+{
+    std::vector<uint8_t> data;
+    auto put32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) {
+            data.push_back(static_cast<uint8_t>(v >> (8 * i)));
+        }
+    };
+    put32(128);
+    put32(7);
+    put32(1);
+    put32(0);
+    put32(0);
+    for (uint32_t i = 0; i < 128; ++i) {
+        put32(5);
+        put32(i * 7);
+    }
+    for (int i = 0; i < 128 * 7; ++i) {
+        data.push_back(0xF8);
+    }
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    std::fwrite(data.data(), 1, data.size(), f);
+    std::fclose(f);
+}
+
+std::vector<int> g_keys;
+
+int scripted_events()
+{
+    if (g_keys.empty()) {
+        return 27;  // never hang: answer with Escape
+    }
+    const int code = g_keys.front();
+    g_keys.erase(g_keys.begin());
+    return code;
+}
+
+class WinTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* tmp = std::getenv("VH_TEST_TMP");
+        dir_ = std::string(tmp != nullptr ? tmp : "/tmp") + "/win_test";
+        std::filesystem::create_directories(dir_);
+        old_ = std::filesystem::current_path().string();
+        ASSERT_EQ(chdir(dir_.c_str()), 0);
+        write_block_font(dir_ + "/font0.fon");
+        std::vector<uint8_t> grey(768);
+        for (int i = 0; i < 768; ++i) {
+            grey[i] = static_cast<uint8_t>(i / 3);
+        }
+        color_reset();
+        color_build_table_from_palette(grey.data(), nullptr);
+        win_set_title("win test");
+        ASSERT_EQ(win_system_init(screen_start_640x480, 0), 0);
+        win_set_event_source(scripted_events);
+        g_keys.clear();
+    }
+    void TearDown() override
+    {
+        win_set_event_source(nullptr);
+        win_system_exit();
+        font_reset();
+        color_reset();
+        mouse_reset();
+        ASSERT_EQ(chdir(old_.c_str()), 0);
+    }
+    static int screen_at(int x, int y) { return screen_get_surface8()[y * screen_get_width() + x]; }
+
+    std::string dir_;
+    std::string old_;
+};
+
+TEST_F(WinTest, WindowsStackAndRefreshOntoTheScreen)
+{
+    const int a = win_create_window(10, 10, 100, 50, 40, 0);
+    const int top = win_create_window(300, 300, 50, 50, 90, WIN_ON_TOP);
+    const int b = win_create_window(50, 20, 100, 50, 60, 0);
+    ASSERT_GT(a, 0);
+    win_draw_window(a);
+    win_draw_window(top);
+    win_draw_window(b);
+    EXPECT_EQ(screen_at(20, 15), 40);
+    EXPECT_EQ(screen_at(60, 30), 60);  // b above a
+    win_show_window(a);
+    EXPECT_EQ(screen_at(60, 30), 40);  // raised
+    // A newer window without the on-top flag still goes below the on-top one.
+    const int c = win_create_window(300, 300, 20, 20, 70, 0);
+    win_draw_window(c);
+    EXPECT_EQ(screen_at(305, 305), 90);
+    win_hide_window(top);
+    EXPECT_EQ(screen_at(305, 305), 70);
+    win_destroy_window(c);
+    EXPECT_EQ(screen_at(305, 305), 0);  // root background
+    EXPECT_EQ(win_window_at_point(60, 30), a);
+}
+
+TEST_F(WinTest, LimitsIdsAndPlacement)
+{
+    EXPECT_EQ(win_create_window(0, 0, 641, 10, 1, 0), -1);
+    std::vector<int> ids;
+    for (int i = 0; i < 49; ++i) {
+        ids.push_back(win_create_window(0, 0, 4, 4, 1, 0));
+        ASSERT_EQ(ids.back(), i + 1);
+    }
+    EXPECT_EQ(win_create_window(0, 0, 4, 4, 1, 0), -1);  // the 51st with the root
+    win_destroy_window(7);
+    win_destroy_window(3);
+    EXPECT_EQ(win_create_window(0, 0, 4, 4, 1, 0), 3);
+    for (int id : ids) {
+        win_destroy_window(id);
+    }
+
+    const int w = win_create_window(0, 0, 20, 20, 1, 0);
+    win_move_window(w, -10, 5000);
+    Rect32 r;
+    ASSERT_EQ(win_get_rect(w, &r), 0);
+    EXPECT_EQ(r.left, 0);
+    EXPECT_EQ(r.bottom, 479);
+    const int aligned = win_create_window(0, 0, 20, 20, 1, WIN_ALIGN4);
+    win_move_window(aligned, 6, 0);
+    win_get_rect(aligned, &r);
+    EXPECT_EQ(r.left, 8);
+    win_move_window(aligned, 5, 0);
+    win_get_rect(aligned, &r);
+    EXPECT_EQ(r.left, 4);
+    EXPECT_EQ(win_get_width(999), -1);
+}
+
+TEST_F(WinTest, PrintTextClipsOnlyWhenAsked)
+{
+    const int w = win_create_window(0, 0, 40, 20, 1, 0);
+    const char* wide = "ABCDEFGHIJ";  // 60 pixels
+    EXPECT_EQ(win_print_text(w, wide, 0, 0, 0, 5), -1);
+    EXPECT_EQ(win_print_text(w, wide, 0, 0, 0, 5 | kTextClip), 0);
+    const uint8_t* buf = win_get_buffer(w);
+    EXPECT_EQ(buf[0], 5);
+    EXPECT_EQ(buf[5], 1);  // spacing column left clear
+    EXPECT_EQ(buf[6 * 6 + 40 * 0 + 4], 5);   // sixth glyph drawn within 40 pixels
+    EXPECT_EQ(buf[39], 1);  // the seventh would cross the limit
+}
+
+TEST_F(WinTest, ColourSchemePercentages)
+{
+    std::FILE* f = std::fopen("scheme.txt", "w");
+    std::fputs("nothing.iff\n100 0 50\n", f);
+    std::fclose(f);
+    ASSERT_EQ(win_load_color_scheme("scheme.txt"), 0);
+    EXPECT_EQ(win_standard_color(0), (31 << 10) | (0 << 5) | 15);
+    win_reset_colors();
+    EXPECT_EQ(win_standard_color(0), 10570);
+}
+
+struct Events {
+    std::vector<std::pair<int, int>> calls;
+};
+Events g_events;
+void on_press(int id, int code)
+{
+    g_events.calls.push_back({id, code});
+}
+std::vector<int> g_full;
+void on_full(int id)
+{
+    g_full.push_back(id);
+}
+
+class ButtonTest : public WinTest {
+protected:
+    void SetUp() override
+    {
+        WinTest::SetUp();
+        g_events.calls.clear();
+        g_full.clear();
+        window_ = win_create_window(100, 100, 200, 100, 30, 0);
+        win_draw_window(window_);
+    }
+    // Moves the hotspot to window coordinates and feeds the buttons; returns the code.
+    int at(int x, int y, int buttons)
+    {
+        int hx = 0;
+        int hy = 0;
+        mouse_get_position(&hx, &hy);
+        mouse_feed_event(100 + x - hx, 100 + y - hy, buttons);
+        return win_check_all_buttons();
+    }
+    int window_ = -1;
+};
+
+TEST_F(ButtonTest, PushButtonPressAndReleaseOnlyWhereItBegan)
+{
+    WinButton* b = win_create_button(window_, 10, 10, 20, 20, 1, 2, 3, 4, 0, nullptr, nullptr, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(at(50, 50, 0), -1);
+    EXPECT_EQ(at(50, 50, 1), -1);   // press outside
+    EXPECT_EQ(at(15, 15, 1), -1);   // dragged onto the button while held: nothing
+    EXPECT_EQ(at(15, 15, 0), 1);    // released: no release code, only the entry
+    EXPECT_EQ(at(60, 60, 0), 2);    // leaves
+    EXPECT_EQ(at(15, 15, 0), 1);    // enters
+    EXPECT_EQ(at(15, 15, 1), 3);    // press
+    EXPECT_EQ(at(60, 60, 1), 2);    // dragged off: hover-off, no release
+    EXPECT_EQ(at(60, 60, 0), -1);
+    EXPECT_EQ(at(15, 15, 0), 1);
+    EXPECT_EQ(at(15, 15, 1), 3);
+    EXPECT_EQ(at(15, 15, 0), 4);    // release on it
+}
+
+TEST_F(ButtonTest, MaskDecidesTheShape)
+{
+    WinButton* b = win_create_button(window_, 10, 10, 4, 4, 1, 2, 3, 4, 0, nullptr, nullptr, nullptr);
+    static const uint8_t mask[16] = {0, 0, 0, 0, 0, 1, 1, 0, 0, 1, 1, 0, 0, 0, 0, 0};
+    win_set_button_mask(b->id, mask);
+    EXPECT_EQ(at(10, 10, 0), -1);
+    EXPECT_EQ(at(11, 11, 0), 1);
+}
+
+TEST_F(ButtonTest, RadioGroupOfThreeWithMaximumTwo)
+{
+    int ids[3];
+    for (int i = 0; i < 3; ++i) {
+        ids[i] = win_create_button(window_, 10 + i * 30, 10, 20, 20, -1, -1, 100 + i, 200 + i, BTN_TOGGLE, nullptr,
+                                   nullptr, nullptr)
+                     ->id;
+    }
+    ASSERT_GE(win_make_radio_group(3, ids, 2, on_full), 0);
+    for (int i = 0; i < 3; ++i) {
+        at(15 + i * 30, 15, 0);
+        at(15 + i * 30, 15, 1);
+        const int code = at(15 + i * 30, 15, 0);
+        if (i < 2) {
+            EXPECT_EQ(code, 100 + i);
+        } else {
+            EXPECT_EQ(code, -1);
+        }
+        at(150, 80, 0);
+    }
+    EXPECT_EQ(win_is_button_down(ids[0]), 1);
+    EXPECT_EQ(win_is_button_down(ids[2]), 0);
+    ASSERT_EQ(g_full.size(), 1u);
+    EXPECT_EQ(g_full[0], ids[2]);
+}
+
+TEST_F(ButtonTest, ExclusiveGroupRaisesTheOtherAndCallsItsRelease)
+{
+    int ids[2];
+    for (int i = 0; i < 2; ++i) {
+        ids[i] = win_create_button(window_, 10 + i * 30, 10, 20, 20, -1, -1, 100 + i, 200 + i, BTN_TOGGLE, nullptr,
+                                   nullptr, nullptr)
+                     ->id;
+        win_set_button_callbacks(ids[i], nullptr, nullptr, nullptr, on_press);
+    }
+    win_make_exclusive_group(2, ids);
+    win_set_button_state(ids[0], 1, 0);
+    at(45, 15, 0);
+    at(45, 15, 1);
+    at(45, 15, 0);
+    EXPECT_EQ(win_is_button_down(ids[0]), 0);
+    EXPECT_EQ(win_is_button_down(ids[1]), 1);
+    ASSERT_FALSE(g_events.calls.empty());
+    EXPECT_EQ(g_events.calls[0].first, ids[0]);
+    EXPECT_EQ(g_events.calls[0].second, 200);
+}
+
+TEST_F(ButtonTest, StickyToggleOnlyReleasedByProgram)
+{
+    const int id = win_create_button(window_, 10, 10, 20, 20, -1, -1, 5, 6, BTN_TOGGLE | BTN_STICKY, nullptr, nullptr,
+                                     nullptr)
+                       ->id;
+    at(15, 15, 0);
+    at(15, 15, 1);
+    EXPECT_EQ(at(15, 15, 0), 5);
+    at(15, 15, 1);
+    EXPECT_EQ(at(15, 15, 0), -1);
+    EXPECT_EQ(win_is_button_down(id), 1);
+    win_set_button_state(id, 0, 0);
+    EXPECT_EQ(win_is_button_down(id), 0);
+}
+
+TEST_F(ButtonTest, FunctionSwallowsTheCodeUnlessAsked)
+{
+    WinButton* plain = win_create_button(window_, 10, 10, 20, 20, -1, -1, 7, -1, 0, nullptr, nullptr, nullptr);
+    WinButton* both = win_create_button(window_, 50, 10, 20, 20, -1, -1, 8, -1, BTN_CODE_WITH_FN, nullptr, nullptr,
+                                        nullptr);
+    win_set_button_callbacks(plain->id, nullptr, nullptr, on_press, nullptr);
+    win_set_button_callbacks(both->id, nullptr, nullptr, on_press, nullptr);
+    at(15, 15, 0);
+    EXPECT_EQ(at(15, 15, 1), -1);
+    at(15, 15, 0);
+    at(150, 80, 0);
+    at(55, 15, 0);
+    EXPECT_EQ(at(55, 15, 1), 8);
+    EXPECT_EQ(g_events.calls.size(), 2u);
+}
+
+TEST_F(ButtonTest, TextButtonDrawsIntoTheWindow)
+{
+    const int id = win_create_text_button(window_, 20, 20, -1, -1, 27, -1, "Done", 0);
+    ASSERT_GT(id, 0);
+    win_draw_window(window_);
+    // The frame is the palette's nearest black; the face is lighter than the window.
+    EXPECT_EQ(screen_at(120, 120), color_index_of_rgb555(0));
+    EXPECT_NE(screen_at(123, 130), 30);
+}
+
+TEST_F(WinTest, DialogsAnsweredByKeys)
+{
+    g_keys = {'x', 'y'};
+    EXPECT_EQ(win_yes_no_box("Sure?", 10, 10, kWinColorText), 1);
+    g_keys = {'N'};
+    EXPECT_EQ(win_yes_no_box("Sure?", 10, 10, kWinColorText), 0);
+    g_keys = {27};
+    EXPECT_EQ(win_message_box("Hello", 10, 10, kWinColorText), 0);
+
+    char buffer[6] = "abc";
+    g_keys = {8, 'x', 'y', 'z', 'w', 'v', 'u', 't', 13};
+    EXPECT_EQ(win_input_box(buffer, 5, "Name", 10, 10), 0);
+    EXPECT_STREQ(buffer, "xyzwv");
+
+    int value = 3;
+    g_keys = {8, '7', 13, 27, 8, '-', '2', '-', 13};
+    EXPECT_EQ(win_number_entry(&value, -5, 5, 0, "Number", 200, 10), 0);
+    EXPECT_EQ(value, -2);
+
+    const char* items[] = {"Alpha", "Beta", "Gamma"};
+    g_keys = {336, 13};
+    EXPECT_EQ(win_select_from_list("Pick", items, 3, nullptr, 10, 10, 0, 0), 1);
+    g_keys = {'g', 13};  // letters do not jump in a short list
+    EXPECT_EQ(win_select_from_list("Pick", items, 3, nullptr, 10, 10, 0, 0), 0);
+    EXPECT_EQ(win_find_window(1), nullptr);  // every dialog window is gone
+}
+
+TEST_F(WinTest, PausedBoxAndPopups)
+{
+    const int box = input_pause_box(281);
+    ASSERT_GT(box, 0);
+    WinWindow* w = win_find_window(box);
+    EXPECT_EQ(w->width, font_text_width("Paused") + 32);
+    EXPECT_EQ(w->flags & (WIN_ON_TOP | WIN_MODAL), WIN_ON_TOP | WIN_MODAL);
+    ASSERT_NE(w->buttons, nullptr);
+    EXPECT_EQ(w->buttons->press_code, 27);
+    win_destroy_window(box);
+
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(win_popup_show("Hello", kWinColorText), 0);
+    }
+    EXPECT_EQ(win_popup_show("Sixth", kWinColorText), -1);
+    win_popup_set_lifetime(0);
+    win_popup_run_expiry();
+    EXPECT_EQ(win_popup_show("Again", kWinColorText), 0);
+    win_popup_clear_all();
+}
+
+TEST_F(WinTest, CaptureDrawsEveryWindowWithoutThePointer)
+{
+    const int a = win_create_window(10, 10, 30, 30, 77, 0);
+    win_draw_window(a);
+    std::vector<uint8_t> shot(640 * 480, 0xEE);
+    ASSERT_EQ(win_capture_screen(shot.data()), 0);
+    EXPECT_EQ(shot[15 * 640 + 15], 77);
+    EXPECT_EQ(shot[300 * 640 + 600], 0);
+    int x = 0;
+    int y = 0;
+    mouse_get_position(&x, &y);
+    EXPECT_EQ(shot[y * 640 + x], 0);  // the root, not the pointer
+}
+
+}  // namespace
