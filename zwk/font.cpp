@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "zwk/color.h"
+#include "zwk/db.h"
 #include "zwk/debug.h"
 #include "zwk/memory.h"
 
@@ -55,12 +56,12 @@ bool load_font(int n, BuiltinFont* font)
 {
     char name[32];
     std::snprintf(name, sizeof name, "font%d.fon", n);
-    std::FILE* file = std::fopen(name, "rb");
+    DbFile* file = db_fopen(name, "rb");
     if (file == nullptr) {
         return false;
     }
     uint8_t header[kFontHeaderSize];
-    bool ok = std::fread(header, 1, sizeof header, file) == sizeof header;
+    bool ok = db_fread(header, 1, sizeof header, file) == sizeof header;
     if (ok) {
         font->count = static_cast<int32_t>(le32(header));
         font->height = static_cast<int32_t>(le32(header + 4));
@@ -76,7 +77,7 @@ bool load_font(int n, BuiltinFont* font)
         const uint32_t size = static_cast<uint32_t>(font->count) * 8;
         table = static_cast<uint8_t*>(mem_malloc(size));
         font->glyphs = static_cast<Glyph*>(mem_malloc(static_cast<uint32_t>(font->count) * sizeof(Glyph)));
-        ok = table != nullptr && font->glyphs != nullptr && std::fread(table, 1, size, file) == size;
+        ok = table != nullptr && font->glyphs != nullptr && db_fread(table, 1, size, file) == size;
     }
     if (ok) {
         for (int32_t i = 0; i < font->count; ++i) {
@@ -107,14 +108,14 @@ bool load_font(int n, BuiltinFont* font)
             font->bitmap_size = static_cast<uint32_t>(size);
             font->bitmap = static_cast<uint8_t*>(mem_malloc(font->bitmap_size > 0 ? font->bitmap_size : 1));
             ok = font->bitmap != nullptr &&
-                 std::fread(font->bitmap, 1, font->bitmap_size, file) == font->bitmap_size;
+                 db_fread(font->bitmap, 1, font->bitmap_size, file) == font->bitmap_size;
             if (!ok) {
                 debug_print("font_load_builtin: %s is short\n", name);
             }
         }
     }
     mem_free(table);
-    std::fclose(file);
+    db_fclose(file);
     if (!ok) {
         free_font(font);
     }

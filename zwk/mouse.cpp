@@ -113,7 +113,7 @@ int mouse_start()
     if (mouse_set_pointer(g_default, 8, 8, 8, 1, 1, black) != 0) {
         return -1;
     }
-    if (dinput_grab_mouse != nullptr && dinput_grab_mouse() == 0) {
+    if (dinput_grab_mouse() == 0) {
         return -1;
     }
     g_started = true;
@@ -126,9 +126,7 @@ int mouse_start()
 
 void mouse_stop()
 {
-    if (dinput_release_mouse != nullptr) {
-        dinput_release_mouse();
-    }
+    dinput_release_mouse();
     mem_free(g_compose);
     g_compose = nullptr;
     g_compose_size = 0;
@@ -163,7 +161,7 @@ void mouse_poll()
     int dy = 0;
     int left = 0;
     int right = 0;
-    if (dinput_read_mouse == nullptr || dinput_read_mouse(&dx, &dy, &left, &right) == 0) {
+    if (dinput_read_mouse(&dx, &dy, &left, &right) == 0) {
         dx = dy = left = right = 0;
     }
     dx = static_cast<int>(dx * g_speed);
@@ -511,7 +509,7 @@ void mouse_read_raw(int* x, int* y, int* buttons)
     int dy = 0;
     int left = 0;
     int right = 0;
-    if (dinput_read_mouse != nullptr && dinput_read_mouse(&dx, &dy, &left, &right) != 0) {
+    if (dinput_read_mouse(&dx, &dy, &left, &right) != 0) {
         *buttons = (left ? 1 : 0) | (right ? 2 : 0);
     } else {
         dx = dy = 0;

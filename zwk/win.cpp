@@ -3,10 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <chrono>
 #include <vector>
 
+#include "host/host_time.h"
 #include "zwk/color.h"
+#include "zwk/db.h"
 #include "zwk/debug.h"
 #include "zwk/font.h"
 #include "zwk/memory.h"
@@ -44,7 +45,7 @@ ScreenModeFn g_mode = nullptr;
 int (*g_exit_hook)() = nullptr;
 bool g_atexit_registered = false;
 WinEventSourceFn g_event_source = nullptr;
-std::FILE* g_colour_files[8];
+DbFile* g_colour_files[8];
 
 struct Target {
     uint8_t* buffer;
@@ -298,12 +299,7 @@ namespace winlink {
 
 uint32_t ticks()
 {
-    if (host_tick_count != nullptr) {
-        return host_tick_count();
-    }
-    return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                     std::chrono::steady_clock::now().time_since_epoch())
-                                     .count());
+    return host_tick_count();
 }
 
 }  // namespace winlink
@@ -379,6 +375,10 @@ int win_system_init(ScreenModeFn mode, int flags)
     for (int& slot : g_id_slot) {
         slot = -1;
     }
+    // Without a database the data files are read as loose files of the current folder.
+    if (db_get_current_database() == nullptr && db_open_database(nullptr, nullptr, "", 0) == nullptr) {
+        return 7;
+    }
     if (font_load_builtin() == -1) {
         return 3;
     }
@@ -412,7 +412,13 @@ int win_system_init(ScreenModeFn mode, int flags)
         color_build_table_from_palette(palette8.data(), nullptr);
     }
     // Without the input pump linked in, the pointer is started here so windows still work.
-    const int input = input_start != nullptr ? input_start(flags & 0x200) : mouse_start();
+    int input = -1;
+    if (input_start != nullptr) {
+        input = input_start(flags & 0x200);
+    } else {
+        dinput_start();
+        input = mouse_start();
+    }
     if (input == -1) {
         mem_free(g_screen_buffer);
         g_screen_buffer = nullptr;
@@ -483,6 +489,7 @@ void win_system_exit()
         input_stop();
     } else {
         mouse_stop();
+        dinput_stop();
     }
     run_exit_hook();
     g_exit_hook = nullptr;
@@ -595,12 +602,12 @@ int win_color_index(int code)
 
 int win_load_color_scheme(const char* file_name)
 {
-    std::FILE* file = file_name != nullptr ? std::fopen(file_name, "rt") : nullptr;
+    DbFile* file = file_name != nullptr ? db_fopen(file_name, "rt") : nullptr;
     if (file == nullptr) {
         return -1;
     }
     char line[80];
-    if (std::fgets(line, sizeof line, file) != nullptr) {
+    if (db_fgets(line, sizeof line, file) != nullptr) {
         line[std::strcspn(line, "\r\n")] = 0;
         uint8_t* picture = win_load_iff_picture(line);
         std::free(g_background);
@@ -609,7 +616,7 @@ int win_load_color_scheme(const char* file_name)
     for (int i = 0; i < 6; ++i) {
         char text[128];
         int p[3];
-        if (std::fgets(text, sizeof text, file) == nullptr || std::sscanf(text, "%d %d %d", &p[0], &p[1], &p[2]) != 3) {
+        if (db_fgets(text, sizeof text, file) == nullptr || std::sscanf(text, "%d %d %d", &p[0], &p[1], &p[2]) != 3) {
             break;
         }
         int c[3];
@@ -619,7 +626,7 @@ int win_load_color_scheme(const char* file_name)
         }
         g_std[i] = static_cast<uint16_t>((c[0] << 10) | (c[1] << 5) | c[2]);
     }
-    std::fclose(file);
+    db_fclose(file);
     return 0;
 }
 
@@ -634,17 +641,17 @@ int win_fatal_message(const char* text)
 
 uint8_t* win_load_iff_picture(const char* file_name)
 {
-    std::FILE* file = file_name != nullptr ? std::fopen(file_name, "rb") : nullptr;
+    DbFile* file = file_name != nullptr ? db_fopen(file_name, "rb") : nullptr;
     if (file == nullptr) {
         return nullptr;
     }
     std::vector<uint8_t> data;
     uint8_t chunk[4096];
     size_t n = 0;
-    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0 && data.size() < (64u << 20)) {
+    while ((n = db_fread(chunk, 1, sizeof chunk, file)) > 0 && data.size() < (64u << 20)) {
         data.insert(data.end(), chunk, chunk + n);
     }
-    std::fclose(file);
+    db_fclose(file);
     const uint8_t* d = data.data();
     const long size = static_cast<long>(data.size());
     long pos = find_chunk(d, size, 4, "BMHD");
@@ -888,7 +895,7 @@ void win_drag_window(int id)
         return;
     }
     win_show_window(id);
-    if (input_pump_messages == nullptr && dinput_read_mouse == nullptr) {
+    if (input_pump_messages == nullptr) {
         return;
     }
     int px = 0;
@@ -1197,7 +1204,7 @@ int win_colour_file_open(const char* name, int mode)
     }
     for (int i = 0; i < 8; ++i) {
         if (g_colour_files[i] == nullptr) {
-            g_colour_files[i] = std::fopen(name, fmode);
+            g_colour_files[i] = db_fopen(name, fmode);
             return g_colour_files[i] != nullptr ? i : -1;
         }
     }
@@ -1209,13 +1216,13 @@ int win_colour_file_read(int file, void* buffer, int count)
     if (file < 0 || file >= 8 || g_colour_files[file] == nullptr || count <= 0) {
         return 0;
     }
-    return static_cast<int>(std::fread(buffer, 1, static_cast<size_t>(count), g_colour_files[file]));
+    return static_cast<int>(db_fread(buffer, 1, static_cast<size_t>(count), g_colour_files[file]));
 }
 
 void win_colour_file_close(int file)
 {
     if (file >= 0 && file < 8 && g_colour_files[file] != nullptr) {
-        std::fclose(g_colour_files[file]);
+        db_fclose(g_colour_files[file]);
         g_colour_files[file] = nullptr;
     }
 }

@@ -1,9 +1,10 @@
-// What the window manager and the mouse use of the input pump and the DirectInput devices.
-// Weak until those modules are linked in, so the window manager builds and runs on its own:
+// What the window manager and the mouse use of the input pump. Weak until the pump is linked in, so the window manager builds and runs on its own:
 // without the pump, dialogs see no input and tasks do not run.
 #pragma once
 
 #include <cstdint>
+
+#include "zwk/dinput.h"
 
 using WinTaskFn = void (*)();
 
@@ -16,9 +17,6 @@ void input_add_background_task(WinTaskFn task) __attribute__((weak));
 void* input_remove_background_task(WinTaskFn task) __attribute__((weak));
 void input_run_tasks() __attribute__((weak));
 void input_pump_messages() __attribute__((weak));
-int dinput_read_mouse(int* dx, int* dy, int* left, int* right) __attribute__((weak));
-int dinput_grab_mouse() __attribute__((weak));
-int dinput_release_mouse() __attribute__((weak));
 
 // Replaces the input pump as the source of dialog input (tests); null restores the pump.
 using WinEventSourceFn = int (*)();
@@ -71,11 +69,9 @@ inline void remove_task(WinTaskFn task)
 
 }  // namespace winlink
 
-uint32_t host_tick_count() __attribute__((weak));
-
 namespace winlink {
 
-// Milliseconds of the system tick count (a steady clock until the host clock is linked in).
+// Milliseconds of the system tick count.
 uint32_t ticks();
 
 }  // namespace winlink

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "zwk/color.h"
+#include "zwk/db.h"
 #include "zwk/font.h"
 #include "zwk/memory.h"
 #include "zwk/mouse.h"
@@ -85,6 +86,7 @@ protected:
         font_reset();
         color_reset();
         mouse_reset();
+        db_shutdown();
         ASSERT_EQ(chdir(old_.c_str()), 0);
     }
     static int screen_at(int x, int y) { return screen_get_surface8()[y * screen_get_width() + x]; }
