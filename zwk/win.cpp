@@ -994,12 +994,23 @@ void win_refresh_pointer_area(uint8_t* target)
     g_in_progress = was;
 }
 
-int win_capture_screen(uint8_t* buffer)
+uint8_t* win_capture_screen(int* width_out, int* height_out)
 {
-    if (!g_started || buffer == nullptr) {
-        return -1;
+    if (!g_started) {
+        return nullptr;
     }
     const int width = screen_rect.right + 1;
+    const int height = screen_rect.bottom + 1;
+    uint8_t* buffer = static_cast<uint8_t*>(mem_malloc(static_cast<uint32_t>(width * height)));
+    if (buffer == nullptr) {
+        return nullptr;
+    }
+    if (width_out != nullptr) {
+        *width_out = width;
+    }
+    if (height_out != nullptr) {
+        *height_out = height;
+    }
     const Target t = {buffer, 0, 0, width};
     const bool was = g_in_progress;
     g_in_progress = true;
@@ -1007,7 +1018,7 @@ int win_capture_screen(uint8_t* buffer)
         refresh(g_windows[i], screen_rect, &t);
     }
     g_in_progress = was;
-    return 0;
+    return buffer;
 }
 
 uint8_t* win_get_buffer(int id)

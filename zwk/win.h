@@ -152,9 +152,10 @@ void win_draw_bevel(int id, int left, int top, int right, int bottom, int first,
 void win_draw_dialog_frame(int id);
 int win_print_text(int id, const char* text, int width, int x, int y, int colour);
 int win_print_lines(int id, const char* const* lines, int count, int width, int x, int y, int colour);
-// Draws every window into buffer (screen width x height, the screen width as pitch), the
-// pointer left out: the picture of a screen dump.
-int win_capture_screen(uint8_t* buffer);
+// Every window drawn into a new block of screen width x height bytes (pitch = width), the
+// pointer left out: the picture of a screen dump. The caller frees it with mem_free; null when
+// the window system is not started or memory runs out.
+uint8_t* win_capture_screen(int* width, int* height);
 
 int win_colour_file_open(const char* name, int mode);
 int win_colour_file_read(int file, void* buffer, int count);

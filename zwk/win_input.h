@@ -14,7 +14,8 @@ int input_next_event() __attribute__((weak));
 void input_push_code(int code) __attribute__((weak));
 void input_flush() __attribute__((weak));
 void input_add_background_task(WinTaskFn task) __attribute__((weak));
-void* input_remove_background_task(WinTaskFn task) __attribute__((weak));
+struct InputTask;
+InputTask* input_remove_background_task(WinTaskFn task) __attribute__((weak));
 void input_run_tasks() __attribute__((weak));
 void input_pump_messages() __attribute__((weak));
 

@@ -378,14 +378,19 @@ TEST_F(WinTest, CaptureDrawsEveryWindowWithoutThePointer)
 {
     const int a = win_create_window(10, 10, 30, 30, 77, 0);
     win_draw_window(a);
-    std::vector<uint8_t> shot(640 * 480, 0xEE);
-    ASSERT_EQ(win_capture_screen(shot.data()), 0);
+    int width = 0;
+    int height = 0;
+    uint8_t* shot = win_capture_screen(&width, &height);
+    ASSERT_NE(shot, nullptr);
+    EXPECT_EQ(width, 640);
+    EXPECT_EQ(height, 480);
     EXPECT_EQ(shot[15 * 640 + 15], 77);
     EXPECT_EQ(shot[300 * 640 + 600], 0);
     int x = 0;
     int y = 0;
     mouse_get_position(&x, &y);
     EXPECT_EQ(shot[y * 640 + x], 0);  // the root, not the pointer
+    mem_free(shot);
 }
 
 }  // namespace
