@@ -396,14 +396,16 @@ RPlan* RPlan::ChooseChild() {
             return 1.0;
         }
         if (temperature > 0.0) {
-            return std::pow((v - base) / (hi - base), power);
+            const double ratio = (v - base) / (hi - base);
+            return power == 1.0 ? ratio : std::pow(ratio, power);
         }
         return v == hi ? 1.0 : 0.0;
     };
     double sum = 0.0;
     for (RPlan* c = firstChild_; c != nullptr; c = c->nextSibling_) {
         if (!c->IsVetoed()) {
-            sum += weight(c->value_);
+            c->choiceWeight_ = weight(c->value_);
+            sum += c->choiceWeight_;
         }
     }
 
@@ -418,7 +420,7 @@ RPlan* RPlan::ChooseChild() {
         if (firstCandidate == nullptr) {
             firstCandidate = c;
         }
-        running += weight(c->value_) / sum;
+        running += c->choiceWeight_ / sum;
         if (u <= running || c->nextSibling_ == nullptr) {
             chosen = c;
             break;

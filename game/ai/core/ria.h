@@ -128,6 +128,7 @@ private:
 
     RPlan* globalNext_ = nullptr;
     RPlan* globalPrev_ = nullptr;
+    double choiceWeight_ = 0.0;  // scratch of the parent's ChooseChild
 };
 
 // The wrapper that follows a leaf's process: tells the planner the leaf has ended.

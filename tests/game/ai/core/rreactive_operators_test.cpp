@@ -301,6 +301,19 @@ TEST_F(OperatorTest, CloneResetAndPrint) {
     }
 }
 
+TEST_F(OperatorTest, PlainLeafCopiesKeepTheirReactor) {
+    RIA agent("copies");
+    RConcurrent tree(new RProcess("p"), new RNegation(new RProcess("q")));
+    tree.SetReactor(agent.Reactor());
+    Run(tree, 2);
+    std::unique_ptr<RProcess> copy(tree.Clone());
+    auto* root = static_cast<RBinaryOperator*>(copy.get());
+    EXPECT_EQ(root->Reactor(), nullptr);
+    EXPECT_EQ(root->ChildA()->Reactor(), agent.Reactor());
+    EXPECT_EQ(root->ChildA()->State(), RProcess::NOT_STARTED);
+    EXPECT_EQ(root->ChildB()->Reactor(), nullptr);
+}
+
 TEST_F(OperatorTest, SetReactorKeepsAnExistingReactor) {
     RIA one("one");
     RIA two("two");

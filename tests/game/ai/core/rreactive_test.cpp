@@ -104,6 +104,25 @@ TEST_F(ReactiveTest, PoolHoldsAtMost256) {
     EXPECT_EQ(RRSVar::RecordCount(), records - (300 - (256 - pooledBefore)));
 }
 
+TEST_F(ReactiveTest, PrintPoolListsSerialsFromTheBottom) {
+    RRSVar::ShutdownPool();
+    RRSVar::InitPool();
+    RRSVar* a = RRSVar::New();
+    RRSVar* b = RRSVar::New();
+    delete new RRSVarList(a);
+    delete new RRSVarList(b);
+    testing::internal::CaptureStdout();
+    RRSVar::PrintPool();
+    RRSVar::PrintSerial(a);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Recycled stuff:\n" + std::to_string(a->serial) + "\n" + std::to_string(b->serial) +
+                  "\n---------------\n" + std::to_string(a->serial) + "\n");
+    RRSVar::ShutdownPool();
+    testing::internal::CaptureStdout();
+    RRSVar::PrintPool();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
 TEST_F(ReactiveTest, AfterShutdownNewAllocatesAndReleaseDeletes) {
     RRSVar::ShutdownPool();
     EXPECT_EQ(RRSVar::PooledCount(), 0);
@@ -346,6 +365,16 @@ TEST_F(ReactiveTest, ProcessAppendedDuringTheWalkIsSteppedInIt) {
     EXPECT_EQ(agent.Planner()->Count(), 2);
 }
 
+// A minimal owner of one child, standing in for a composite.
+class RNegationLike : public RProcess {
+public:
+    explicit RNegationLike(RProcess* child) : RProcess("owner"), child_(child) {}
+    ~RNegationLike() override { delete child_; }
+
+private:
+    RProcess* child_;
+};
+
 TEST_F(ReactiveTest, RemoveOnlyTouchesTopLevelProcesses) {
     RIA agent("remove");
     RReactor& reactor = *agent.Reactor();
@@ -361,6 +390,15 @@ TEST_F(ReactiveTest, RemoveOnlyTouchesTopLevelProcesses) {
     EXPECT_EQ(loose, &notInChain);
     RProcess* none = nullptr;
     reactor.Remove(none);
+
+    // A process inside a top-level tree is not top-level either.
+    RProcess* child = new RProcess("child");
+    RProcess* parent = new RNegationLike(child);
+    reactor.Append(parent);
+    RProcess* childRef = child;
+    reactor.Remove(childRef);
+    EXPECT_EQ(childRef, child);
+    EXPECT_EQ(reactor.TopLevelCount(), 3);
 
     reactor.Remove(top);
     EXPECT_EQ(top, nullptr);
