@@ -473,6 +473,44 @@ TEST_F(PlanTest, WeightsNameAndExternalReward) {
     EXPECT_EQ(agent.ExternalHarm(), 0.0);
 }
 
+TEST_F(GraphTest, LongRunKeepsProcessesAndCellsBounded) {
+    class CellLeaf : public RPlan {
+    public:
+        CellLeaf(const char* name, RIA* agent, int16_t end) : RPlan(name, agent), end_(end) {}
+        RProcess* CreateProcess() override {
+            RRSVar* cell = RRSVar::New();
+            cell->type = RRSVar::kInt;
+            cell->value.i = 0;
+            // Runs two ticks, then ends with its given state.
+            auto body = [](RRSVarList* in, RRSVarList* out, RProcess*) -> int16_t {
+                return ++in->Slot(0)->value.i >= 2 ? static_cast<int16_t>(out->Slot(0)->value.i)
+                                                   : RProcess::RUNNING;
+            };
+            RRSVar* endCell = RRSVar::New();
+            endCell->type = RRSVar::kInt;
+            endCell->value.i = end_;
+            return new RProcess(Name(), body, new RRSVarList(cell), new RRSVarList(endCell), nullptr);
+        }
+
+    private:
+        int16_t end_;
+    };
+    RIA agent("long");
+    auto* pick = new RPlan("pick", RPlan::kChoice, new CellLeaf("win", &agent, S),
+                           new CellLeaf("lose", &agent, RProcess::FAILED), &agent);
+    pick->SetRepeatCount(3);
+    agent.AddPlan(new RPlan("root", RPlan::kSequence, pick, new CellLeaf("after", &agent, S), &agent));
+    Ticks(agent, 20);
+    const int32_t processes = RProcess::LiveCount();
+    const int32_t cells = RRSVar::InUseCount();
+    Ticks(agent, 1000);
+    EXPECT_LE(RProcess::LiveCount(), processes + 3);
+    EXPECT_LE(RRSVar::InUseCount(), cells + 3);
+    EXPECT_EQ(gDebug.find("Error"), std::string::npos) << gDebug;
+    // Three choices, then the last leaf, over and over: root entered once, pick many times.
+    EXPECT_GT(pick->TimesEntered(), 100);
+}
+
 TEST_F(GraphTest, DeletingTheAgentFreesEverything) {
     // The fixture's counters check processes, plans, lists and cells after this.
     auto* agent = new RIA("teardown");
