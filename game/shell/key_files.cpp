@@ -2,6 +2,7 @@
 // the binding set (type 1), the direct map (type 3) and the shift map (type 2).
 #include "game/shell/key.h"
 
+#include "game/shell/datafile.h"
 #include "game/shell/key_internal.h"
 #include "zwk/db.h"
 #include "zwk/debug.h"
@@ -108,7 +109,9 @@ void keyLoadBindings()
     int* direct = keyNewList(kScanCodes);
     int* shift = keyNewList(kScanCodes);
     bool defaults = false;
-    if (keyReadKbf(kCustomFile, &set, &direct, &shift) == 0 && keyReadKbf(kDefaultFile, &set, &direct, &shift) == 0) {
+    const char* custom = mainResolvePath(kCustomFile);
+    if (keyReadKbf(custom, &set, &direct, &shift) == 0 &&
+        keyReadKbf(mainResolvePath(kDefaultFile), &set, &direct, &shift) == 0) {
         debug_print("Warning: default key bindings file not found...creating.");
         keyInstallDefaults(&set, &direct, &shift);
         defaults = true;
@@ -116,7 +119,7 @@ void keyLoadBindings()
     key_take_maps(direct, shift);
     keyPushSet(set);
     if (defaults) {
-        keyWriteKbf(kDefaultFile, set, direct, shift);
+        keyWriteKbf(mainResolvePath(kDefaultFile), set, direct, shift);
     }
     keyEnableGameKeys(0);
 }

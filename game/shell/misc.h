@@ -23,3 +23,18 @@ void miscResetInput();
 const char* miscPointerFileName(const char* name);
 int miscPointerTimerRate();
 uint32_t miscPointerTimer();
+
+// Mission data: the current mission's sound and data files copied into the working folder,
+// and the mission's own database.
+void miscUpdateMissionData();
+int miscCopyMissionFiles(const char* pattern);
+void miscRemoveMissionData();
+void miscSelectDataPath(int mission);
+
+// Big-endian readers of an open database file. At the end of the file they report it on the
+// debug output and give -1 (byte, short) or 0 (int, float).
+struct DbFile;
+int fileReadByte(DbFile* file);
+int fileReadShort(DbFile* file);
+int32_t fileReadInt(DbFile* file);
+float fileReadFloat(DbFile* file);

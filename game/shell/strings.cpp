@@ -1,6 +1,8 @@
 // Language string tables.
 #include "game/shell/strings.h"
 
+#include "game/shell/datafile.h"
+#include "game/shell/tracked.h"
 #include "zwk/db.h"
 #include "zwk/debug.h"
 #include "zwk/kb.h"
@@ -31,14 +33,16 @@ Slot* g_slots = nullptr;
 
 DbFile* open_table(const char* baseName, const char* language, char* fileName, size_t size)
 {
-    std::snprintf(fileName, size, "%s%s.%s", baseName, language, "SDB");
-    return db_fopen(fileName, "rb");
+    char name[96];
+    std::snprintf(name, sizeof(name), "%s%s.%s", baseName, language, "SDB");
+    std::snprintf(fileName, size, "%s", mainResolvePath(name));
+    return trackedDbOpen(fileName, "rb", __FILE__, __LINE__);
 }
 
 void close_slot(Slot& slot)
 {
     if (slot.file != nullptr) {
-        db_fclose(slot.file);
+        trackedDbClose(slot.file);
     }
     slot.file = nullptr;
     slot.name[0] = '\0';
@@ -108,19 +112,19 @@ int stringsOpen(const char* baseName)
     uint32_t magic = 0;
     if (db_read_be32(file, &magic) != 0 || magic != kSdbMagic) {
         debug_print("stringsOpen:  Invalid filetype for file %s.\n", fileName);
-        db_fclose(file);
+        trackedDbClose(file);
         return 0;
     }
     int32_t version = 0;
     if (db_read_be32(file, &version) != 0 || version != static_cast<int32_t>(kSdbVersion)) {
         debug_print("stringsOpen:  Invalid version (%d) for file %s.\n", version, fileName);
-        db_fclose(file);
+        trackedDbClose(file);
         return 0;
     }
     int32_t count = 0;
     if (db_read_be32(file, &count) != 0 || count < 0) {
         debug_print("stringsOpen:  Invalid entry count (%d) for file %s.\n", count, fileName);
-        db_fclose(file);
+        trackedDbClose(file);
         return 0;
     }
     slot->file = file;

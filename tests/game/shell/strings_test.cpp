@@ -33,9 +33,9 @@ protected:
         dir = fs::path(tmp != nullptr ? tmp : "/tmp") / "strings" /
               ::testing::UnitTest::GetInstance()->current_test_info()->name();
         fs::remove_all(dir);
-        fs::create_directories(dir);
-        ASSERT_TRUE(sdb::write((dir / "oxb_en.SDB").string(), {"zero", "one", "two", "three", "four"}));
-        ASSERT_TRUE(sdb::write((dir / "oxb_fr.SDB").string(), {"zéro", "un"}));
+        fs::create_directories(dir / "strings");
+        ASSERT_TRUE(sdb::write((dir / "strings" / "oxb_en.SDB").string(), {"zero", "one", "two", "three", "four"}));
+        ASSERT_TRUE(sdb::write((dir / "strings" / "oxb_fr.SDB").string(), {"zéro", "un"}));
         ASSERT_NE(db_open_database(nullptr, nullptr, (dir.string() + "/").c_str(), 0), nullptr);
         keyboard_set_layout(0);
         g_debug.clear();
@@ -93,7 +93,7 @@ TEST_F(StringTableTest, FourRotatingBuffers)
 
 TEST_F(StringTableTest, LongTextsAreCut)
 {
-    ASSERT_TRUE(sdb::write((dir / "longen.SDB").string(), {std::string(2000, 'x')}));
+    ASSERT_TRUE(sdb::write((dir / "strings" / "longen.SDB").string(), {std::string(2000, 'x')}));
     const char* text = stringsGet("long", 0);
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(std::string(text), std::string(1023, 'x'));
@@ -103,21 +103,21 @@ TEST_F(StringTableTest, BadFilesAreRefused)
 {
     std::vector<uint8_t> bytes = sdb::encode({"a"});
     bytes[0] = 'X';
-    ASSERT_TRUE(sdb::write_file((dir / "badmagicen.SDB").string(), bytes));
+    ASSERT_TRUE(sdb::write_file((dir / "strings" / "badmagicen.SDB").string(), bytes));
     bytes = sdb::encode({"a"});
     bytes[7] = 2;
-    ASSERT_TRUE(sdb::write_file((dir / "badversionen.SDB").string(), bytes));
-    ASSERT_TRUE(sdb::write_file((dir / "shorten.SDB").string(), {'S', 'D'}));
+    ASSERT_TRUE(sdb::write_file((dir / "strings" / "badversionen.SDB").string(), bytes));
+    ASSERT_TRUE(sdb::write_file((dir / "strings" / "shorten.SDB").string(), {'S', 'D'}));
 
     struct Case {
         const char* name;
         std::string message;
     };
     const Case cases[] = {
-        {"badmagic", "stringsOpen:  Invalid filetype for file badmagicen.SDB.\n"},
-        {"badversion", "stringsOpen:  Invalid version (2) for file badversionen.SDB.\n"},
-        {"short", "stringsOpen:  Invalid filetype for file shorten.SDB.\n"},
-        {"missing", "stringsOpen:  ERROR opening missingen.SDB"},
+        {"badmagic", "stringsOpen:  Invalid filetype for file strings\\badmagicen.sdb.\n"},
+        {"badversion", "stringsOpen:  Invalid version (2) for file strings\\badversionen.sdb.\n"},
+        {"short", "stringsOpen:  Invalid filetype for file strings\\shorten.sdb.\n"},
+        {"missing", "stringsOpen:  ERROR opening strings\\missingen.sdb"},
     };
     for (const Case& c : cases) {
         g_debug.clear();
@@ -130,9 +130,9 @@ TEST_F(StringTableTest, BadFilesAreRefused)
 
 TEST_F(StringTableTest, AFourthTableTakesTheThirdSlot)
 {
-    ASSERT_TRUE(sdb::write((dir / "scripten.SDB").string(), {"s"}));
-    ASSERT_TRUE(sdb::write((dir / "thirden.SDB").string(), {"3"}));
-    ASSERT_TRUE(sdb::write((dir / "fourthen.SDB").string(), {"4"}));
+    ASSERT_TRUE(sdb::write((dir / "strings" / "scripten.SDB").string(), {"s"}));
+    ASSERT_TRUE(sdb::write((dir / "strings" / "thirden.SDB").string(), {"3"}));
+    ASSERT_TRUE(sdb::write((dir / "strings" / "fourthen.SDB").string(), {"4"}));
     stringsClose();
     ASSERT_EQ(stringsInit(), 1);
     EXPECT_STREQ(stringsGet("third", 0), "3");

@@ -1,0 +1,131 @@
+#include "game/shell/misc.h"
+
+#include "tools/pack.h"
+#include "zwk/db.h"
+#include "zwk/debug.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string g_debug;
+
+int capture(const char* text)
+{
+    g_debug += text;
+    return 0;
+}
+
+void write_text(const fs::path& path, const std::string& text)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string read_text(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class MissionDataTest : public ::testing::Test {
+protected:
+    fs::path dir;
+    DbDatabase* main_db = nullptr;
+
+    void SetUp() override
+    {
+        const char* tmp = std::getenv("VH_TEST_TMP");
+        dir = fs::path(tmp != nullptr ? tmp : "/tmp") / "misc_data" /
+              ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        main_db = db_open_database(nullptr, nullptr, (dir.string() + "/").c_str(), 0);
+        ASSERT_NE(main_db, nullptr);
+        g_debug.clear();
+        debug_set_output(capture);
+    }
+    void TearDown() override
+    {
+        miscRemoveMissionData();
+        db_shutdown();
+        debug_set_output(nullptr);
+    }
+};
+
+TEST_F(MissionDataTest, CopiesTheMissionFilesOnceAndRemembersTheMission)
+{
+    write_text(dir / "sounds" / "M07" / "m07a.acm", "voice a");
+    write_text(dir / "sounds" / "M07" / "m07b.acm", std::string(200000, 'b'));
+    write_text(dir / "sounds" / "M07" / "m07.dat", "data");
+    write_text(dir / "data" / "stale.acm", "old mission");
+
+    miscSetCurrentMission(7);
+    miscUpdateMissionData();
+    EXPECT_EQ(read_text(dir / "data" / "m07b.acm"), std::string(200000, 'b'));
+    EXPECT_EQ(read_text(dir / "data" / "m07.dat"), "data");
+    EXPECT_FALSE(fs::exists(dir / "data" / "stale.acm")) << "another mission's files go";
+    EXPECT_EQ(read_text(dir / "data" / "mission.num"), std::string("\0\0\0\7", 4));
+    EXPECT_NE(g_debug.find("Copying mission 7 data files "), std::string::npos);
+
+    // The same mission again finds its saved number where it was written.
+    write_text(dir / "data" / "m07a.acm", "already here");
+    g_debug.clear();
+    miscUpdateMissionData();
+    EXPECT_NE(g_debug.find("Using old data, saved number 7, currentMissionNumber 7"), std::string::npos);
+    EXPECT_EQ(read_text(dir / "data" / "m07a.acm"), "already here") << "existing copies are kept";
+
+    miscRemoveMissionData();
+    EXPECT_FALSE(fs::exists(dir / "data" / "m07a.acm"));
+    EXPECT_FALSE(fs::exists(dir / "data" / "mission.num"));
+    EXPECT_EQ(miscGetCurrentMission(), -1);
+}
+
+TEST_F(MissionDataTest, MissionDatabaseIsSelectable)
+{
+    std::vector<uint8_t> file;
+    std::string error;
+    ASSERT_TRUE(pack::build_archive({pack::Input{"only.txt", {'m', 'i', 's', 's'}}}, file, &error)) << error;
+    fs::create_directories(dir / "sounds" / "M03");
+    ASSERT_TRUE(pack::write_file((dir / "sounds" / "M03" / "M03.DAT").string(), file));
+
+    miscSetCurrentMission(3);
+    miscUpdateMissionData();
+    EXPECT_EQ(db_get_current_database(), main_db);
+    DbEntry info{};
+    EXPECT_NE(db_file_info("only.txt", &info), 0);
+    miscSelectDataPath(1);
+    EXPECT_NE(db_get_current_database(), main_db);
+    EXPECT_EQ(db_file_info("only.txt", &info), 0);
+    miscSelectDataPath(0);
+    EXPECT_EQ(db_get_current_database(), main_db);
+}
+
+TEST_F(MissionDataTest, BigEndianReaders)
+{
+    write_text(dir / "numbers.bin", std::string("\x81\x12\x34\x3f\x80\x00\x00\xff\xff\xff\xfe\x07", 12));
+    DbFile* file = db_fopen("numbers.bin", "rb");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(fileReadByte(file), 0x81);
+    EXPECT_EQ(fileReadShort(file), 0x1234);
+    EXPECT_FLOAT_EQ(fileReadFloat(file), 1.0f);
+    EXPECT_EQ(fileReadInt(file), -2);
+    EXPECT_EQ(fileReadByte(file), 7);
+    g_debug.clear();
+    EXPECT_EQ(fileReadShort(file), -1);
+    EXPECT_EQ(fileReadInt(file), 0);
+    EXPECT_NE(g_debug.find("fileReadShort: end of file"), std::string::npos);
+    db_fclose(file);
+}
+
+} // namespace
