@@ -1,0 +1,81 @@
+// pcxwrite: writes a PCX picture for textures and screen art of the demo data.
+//
+//   pcxwrite OUT.pcx WIDTH HEIGHT PATTERN [R G B]
+//
+// PATTERN is one of:
+//   solid     every pixel in the colour
+//   checker   8 x 8 squares of the colour and its half
+//   gradient  the colour fading to black from top to bottom
+//   panels    hull plating: the colour with darker seams every 16 pixels and a few lit windows
+//   alpha     a grey ramp from black (left) to white (right), for alpha maps
+// The palette holds 256 shades of the colour (index 0 black); "panels" adds yellow at 255.
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+#include "tools/pcxwrite/pcx_writer.h"
+
+int main(int argc, char** argv) {
+    if (argc != 5 && argc != 8) {
+        std::cerr << "usage: pcxwrite OUT.pcx WIDTH HEIGHT solid|checker|gradient|panels|alpha [R G B]\n";
+        return 2;
+    }
+    pcx::Picture p;
+    p.width = std::atoi(argv[2]);
+    p.height = std::atoi(argv[3]);
+    const std::string pattern = argv[4];
+    int rgb[3] = {200, 200, 200};
+    if (argc == 8) {
+        for (int i = 0; i < 3; ++i) {
+            rgb[i] = std::atoi(argv[5 + i]) & 255;
+        }
+    }
+    if (p.width <= 0 || p.height <= 0 || p.width > 4096 || p.height > 4096) {
+        std::cerr << "pcxwrite: width and height must be 1 to 4096\n";
+        return 1;
+    }
+    p.palette.resize(768);
+    for (int i = 0; i < 256; ++i) {
+        for (int c = 0; c < 3; ++c) {
+            p.palette[static_cast<size_t>(3 * i + c)] =
+                static_cast<uint8_t>(pattern == "alpha" ? i : rgb[c] * i / 255);
+        }
+    }
+    p.pixels.resize(static_cast<size_t>(p.width) * static_cast<size_t>(p.height));
+    for (int y = 0; y < p.height; ++y) {
+        for (int x = 0; x < p.width; ++x) {
+            int v = 255;
+            if (pattern == "checker") {
+                v = ((x / 8 + y / 8) & 1) != 0 ? 255 : 128;
+            } else if (pattern == "gradient") {
+                v = 255 - 255 * y / (p.height > 1 ? p.height - 1 : 1);
+            } else if (pattern == "panels") {
+                v = (x % 16 == 0 || y % 16 == 0) ? 140 : 230 - ((x / 16 + y / 16) % 3) * 20;
+                if (y % 16 == 8 && x % 8 == 4 && ((x / 8 + y / 16) % 5) == 0) {
+                    v = 255;
+                }
+            } else if (pattern == "alpha") {
+                v = 255 * x / (p.width > 1 ? p.width - 1 : 1);
+            } else if (pattern != "solid") {
+                std::cerr << "pcxwrite: unknown pattern " << pattern << "\n";
+                return 1;
+            }
+            p.pixels[static_cast<size_t>(y * p.width + x)] = static_cast<uint8_t>(v);
+        }
+    }
+    if (pattern == "panels") {
+        p.palette[765] = 255;
+        p.palette[766] = 230;
+        p.palette[767] = 90;
+    }
+    const std::string out = pcx::encode(p);
+    std::ofstream file(argv[1], std::ios::binary);
+    file.write(out.data(), static_cast<std::streamsize>(out.size()));
+    if (!file) {
+        std::cerr << "pcxwrite: cannot write " << argv[1] << "\n";
+        return 1;
+    }
+    return 0;
+}
