@@ -34,15 +34,19 @@ inline uint16_t privatePort()
     return static_cast<uint16_t>(20000 + (network() >> 8) % 20000);
 }
 
-// Polls readiness until done() holds or about two seconds pass; true when done() held.
+// Polls readiness until done() holds or about ten idle seconds pass; true when done() held.
 inline bool pumpUntil(const std::function<bool()>& done)
 {
-    for (int i = 0; i < 2000; ++i) {
-        sockPoll();
+    // Sockets that stay ready (a full buffer, a closed peer) count as busy: cap the passes too.
+    for (int idle = 0, pass = 0; idle < 10000 && pass < 1000000; ++pass) {
+        const int delivered = sockPoll();
         if (done()) {
             return true;
         }
-        host_sleep_ms(1);
+        if (delivered == 0) {
+            host_sleep_ms(1);
+            ++idle;
+        }
     }
     return false;
 }

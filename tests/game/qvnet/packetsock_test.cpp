@@ -305,6 +305,31 @@ TEST_F(PacketSockTest, KilledStreamStillDeliversItsLastMessage)
     EXPECT_EQ(g_received[0].type, 7);
 }
 
+TEST_F(PacketSockTest, KilledStreamWithABackedUpQueueStillSendsItAll)
+{
+    connectPair();
+    NetPacket big;
+    int sent = 0;
+    while (client->QueuedMessages() < 2 && sent < 2000) {
+        big.Begin(17).WriteInt(static_cast<uint32_t>(sent));
+        for (int i = 0; i < 16000; ++i) {
+            big.WriteByte(0);
+        }
+        big.Finish();
+        client->Send(big);
+        ++sent;
+    }
+    ASSERT_GE(client->QueuedMessages(), 2);
+    NetPacket leave;
+    leave.Begin(7).Finish();
+    client->Send(leave);
+    client->Kill("leaving");
+    ASSERT_TRUE(pumpUntil([sent] { return static_cast<int>(g_received.size()) == sent + 1; }));
+    EXPECT_EQ(g_received.back().type, 7);
+    sockUpdate(&manager);
+    EXPECT_FALSE(inList(client));
+}
+
 TEST_F(PacketSockTest, SendWhileConnectingWaitsForTheConnect)
 {
     client = new PacketSockStream(&manager, kSockFamilyTCP);

@@ -202,6 +202,19 @@ TEST_F(NetTest, BindRefusesPortZeroAndIPX)
     EXPECT_EQ(tcp.State(), kSockBound);
 }
 
+TEST(SockLocalAddresses, ListsNoLoopbackAndRespectsTheLimit)
+{
+    uint32_t addresses[4] = {};
+    const int count = sockLocalAddresses(addresses, 4);
+    EXPECT_GE(count, 0);
+    EXPECT_LE(count, 4);
+    for (int i = 0; i < count; ++i) {
+        EXPECT_NE(addresses[i] >> 24, 127u);
+        EXPECT_NE(addresses[i], 0u);
+    }
+    EXPECT_EQ(sockLocalAddresses(addresses, 0), 0);
+}
+
 TEST_F(NetTest, ClockIsTakenAtEveryUpdate)
 {
     host_set_tick_source([]() -> uint32_t { return 0xFFFFFFF0u; });
