@@ -4,6 +4,7 @@
 #include "game/shell/key_internal.h"
 #include "game/shell/misc.h"
 #include "game/shell/strings.h"
+#include "game/script/interpret.h"
 #include "zwk/debug.h"
 #include "zwk/kb.h"
 
@@ -35,8 +36,40 @@ int g_defaults_in_use = 0;
 KeyMenu* g_menu = nullptr;
 KeyMenu* g_menu_stack[kMenuStackDepth] = {};
 int g_menu_depth = 0;
-void* g_exit_program = nullptr;
-void* g_exit_procedure = nullptr;
+ScriptProgram* g_exit_program = nullptr;
+uint32_t g_exit_procedure = 0;
+
+struct ScriptKey {
+    int key;
+    char* name;
+    ScriptProgram* program;
+    uint32_t procedure;
+    uint16_t tag;
+    uint32_t value;
+    char* text; // owned copy of a string argument
+    float floats[3];
+};
+
+ScriptKey g_script_keys[kKeyScriptKeys] = {};
+int g_script_key_count = 0;
+char* g_script_title = nullptr;
+bool g_script_active = false;
+KeyClearHook g_clear_hook = nullptr;
+
+bool is_string_tag(uint16_t tag)
+{
+    return tag == kTagString || tag == kTagDynString;
+}
+
+void free_script_keys()
+{
+    for (int i = 0; i < g_script_key_count; ++i) {
+        std::free(g_script_keys[i].name);
+        std::free(g_script_keys[i].text);
+        g_script_keys[i] = ScriptKey{};
+    }
+    g_script_key_count = 0;
+}
 
 int g_tweak_selected = -1;
 double g_tweak_factor = 1.0;
@@ -333,6 +366,8 @@ void keyResetSets()
     free_stack();
     free_maps();
     keyPushSet(keyNewList(kGameKeyCodes));
+    interpretRemoveCleanupHook(keyProgramFreed);
+    interpretAddCleanupHook(keyProgramFreed);
 }
 
 void keyUseDefaultBindings()
@@ -357,6 +392,12 @@ int keyDefaultsInUse()
 
 void keyShutdown()
 {
+    interpretRemoveCleanupHook(keyProgramFreed);
+    free_script_keys();
+    std::free(g_script_title);
+    g_script_title = nullptr;
+    g_script_active = false;
+    g_clear_hook = nullptr;
     free_stack();
     free_maps();
     keyFreeAsciiTable();
@@ -371,7 +412,7 @@ void keyShutdown()
     g_menu = nullptr;
     g_menu_depth = 0;
     g_exit_program = nullptr;
-    g_exit_procedure = nullptr;
+    g_exit_procedure = 0;
     g_game_keys = 1;
     g_fire_enabled = 1;
     g_defaults_in_use = 0;
@@ -1104,7 +1145,83 @@ void keyExitSubMenu()
 
 void keyClearMenu()
 {
-    // The script key list lives with the script system's key functions; nothing is kept here.
+    const bool existed = g_script_active || g_script_key_count > 0 || g_script_title != nullptr;
+    free_script_keys();
+    std::free(g_script_title);
+    g_script_title = nullptr;
+    if (existed && g_clear_hook != nullptr) {
+        g_clear_hook(0, 0, 0);
+    }
+    g_script_active = false;
+    if (g_services.scriptSetKeyCapture != nullptr) {
+        g_services.scriptSetKeyCapture(1);
+    }
+}
+
+int keyScriptMenuStart(const char* title)
+{
+    if (g_depth != 1 || g_script_active) {
+        debug_print("not adding key, already in a submenu");
+        return 0;
+    }
+    free_script_keys();
+    std::free(g_script_title);
+    g_script_title = copy_name(title != nullptr ? title : "");
+    if (g_services.scriptSetKeyCapture != nullptr) {
+        g_services.scriptSetKeyCapture(0);
+    }
+    g_script_active = true;
+    return 1;
+}
+
+int keyScriptAdd(int key, const char* name, ScriptProgram* program, uint32_t procedure, uint16_t argTag,
+                 uint32_t argValue, float a, float b, float c)
+{
+    if (g_script_key_count >= kKeyScriptKeys || g_depth != 1 || !g_script_active) {
+        return 0;
+    }
+    ScriptKey& entry = g_script_keys[g_script_key_count++];
+    entry = ScriptKey{key, copy_name(name != nullptr ? name : ""), program, procedure, argTag, argValue, nullptr, {a, b, c}};
+    if (is_string_tag(argTag) && program != nullptr) {
+        entry.text = copy_name(interpretGetString(program, argTag, argValue));
+    }
+    return 1;
+}
+
+void keyRunScriptKey(int i)
+{
+    if (i >= 0 && i < g_script_key_count) {
+        const ScriptKey& entry = g_script_keys[i];
+        int kind = 0;
+        if (is_string_tag(entry.tag)) {
+            kind = 1;
+        } else if (entry.tag == kTagFloat) {
+            kind = 2;
+        } else if (entry.tag == kTagInt) {
+            kind = 3;
+        } else {
+            debug_print("Unknown arg type %d given to script key function", entry.tag);
+        }
+        if (g_services.callScriptKey != nullptr) {
+            g_services.callScriptKey(entry.program, entry.procedure, kind, entry.value, entry.text);
+        }
+    }
+    keyClearMenu();
+}
+
+void keySetClearHook(KeyClearHook hook)
+{
+    g_clear_hook = hook;
+}
+
+int keyScriptKeyCount()
+{
+    return g_script_key_count;
+}
+
+const char* keyScriptMenuTitle()
+{
+    return g_script_title;
 }
 
 void keyCloseSubMenu()
@@ -1113,17 +1230,17 @@ void keyCloseSubMenu()
     keyClearMenu();
 }
 
-void keySetExitProgram(void* program, void* procedure)
+void keySetExitProgram(ScriptProgram* program, uint32_t procedure)
 {
     g_exit_program = program;
     g_exit_procedure = procedure;
 }
 
-void keyProgramFreed(void* program)
+void keyProgramFreed(ScriptProgram* program)
 {
     if (program != nullptr && program == g_exit_program) {
         g_exit_program = nullptr;
-        g_exit_procedure = nullptr;
+        g_exit_procedure = 0;
     }
 }
 

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+struct ScriptProgram;
+
 constexpr int kKeyFunctions = 59;
 constexpr int kGameKeyCodes = 537; // 0..536
 constexpr int kScanCodes = 264;    // 0..263
@@ -76,8 +78,12 @@ struct KeyServices {
     // Damps the player ship's rotation for one frame.
     void (*dampRotation)();
     int (*optionsKeyExcluded)(int code);
-    // Calls the exit procedure of a script program.
-    void (*callExitProcedure)(void* program, void* procedure);
+    // Calls a script procedure to completion: the exit procedure (no argument, kind 0), or a
+    // script key's procedure with one argument of kind 1 (text), 2 (float bits) or 3 (int).
+    void (*callExitProcedure)(ScriptProgram* program, uint32_t procedure);
+    void (*callScriptKey)(ScriptProgram* program, uint32_t procedure, int kind, uint32_t value, const char* text);
+    // Switches the script system's per-key procedures on (1) or off (0).
+    void (*scriptSetKeyCapture)(int on);
     void (*messageBox)(const char* text, int x, int y);
     // Resets the player's sub-menu interface region and shows the "main" one again.
     void (*resetPlayerInterface)();
@@ -139,8 +145,19 @@ void keyExitMenuOrSim();
 void keyExitSubMenu();
 void keyClearMenu();
 void keyCloseSubMenu();
-void keySetExitProgram(void* program, void* procedure);
-void keyProgramFreed(void* program);
+void keySetExitProgram(ScriptProgram* program, uint32_t procedure);
+void keyProgramFreed(ScriptProgram* program);
+
+// The script key list (at most 10 entries, only at the base binding set).
+constexpr int kKeyScriptKeys = 10;
+using KeyClearHook = void (*)(int, int, int);
+int keyScriptMenuStart(const char* title);
+int keyScriptAdd(int key, const char* name, ScriptProgram* program, uint32_t procedure, uint16_t argTag,
+                 uint32_t argValue, float a, float b, float c);
+void keyRunScriptKey(int i);
+void keySetClearHook(KeyClearHook hook);
+int keyScriptKeyCount();
+const char* keyScriptMenuTitle();
 void keyTweakMenu();
 double keyTweakFactor();
 

@@ -9,6 +9,7 @@
 #include "zwk/db.h"
 #include "zwk/debug.h"
 #include "zwk/kb.h"
+#include "game/script/interpret.h"
 
 #include <gtest/gtest.h>
 
@@ -443,18 +444,18 @@ TEST_F(KeyTest, MenusNestAndExit)
     EXPECT_EQ(keyCurrentMenu(), cheat);
 
     static std::string shown;
-    static void* called = nullptr;
+    static ScriptProgram* called = nullptr;
     KeyServices services{};
     services.messageBox = [](const char* text, int, int) { shown = text; };
-    services.callExitProcedure = [](void* program, void*) { called = program; };
+    services.callExitProcedure = [](ScriptProgram* program, uint32_t) { called = program; };
     keySetServices(services);
     keyExitMenuOrSim();
     EXPECT_EQ(shown, "You're bummed.  No exit prog defined.");
-    int program = 0;
-    keySetExitProgram(&program, nullptr);
+    ScriptProgram* program = reinterpret_cast<ScriptProgram*>(&shown);
+    keySetExitProgram(program, 3);
     keyExitMenuOrSim();
-    EXPECT_EQ(called, &program);
-    keyProgramFreed(&program);
+    EXPECT_EQ(called, program);
+    keyProgramFreed(program);
     called = nullptr;
     keyExitMenuOrSim();
     EXPECT_EQ(called, nullptr);
@@ -465,6 +466,90 @@ TEST_F(KeyTest, MenusNestAndExit)
     keyMenuKey(14);
     keyMenuKey(15);
     EXPECT_DOUBLE_EQ(keyTweakFactor(), 2.0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(KeyTest, ScriptKeyListLivesAtTheBaseSetOnly)
+{
+    static std::vector<int> capture_calls;
+    static std::vector<int> run_kinds;
+    static int clears = 0;
+    capture_calls.clear();
+    run_kinds.clear();
+    clears = 0;
+    KeyServices services{};
+    services.scriptSetKeyCapture = [](int on) { capture_calls.push_back(on); };
+    services.callScriptKey = [](ScriptProgram*, uint32_t, int kind, uint32_t, const char*) { run_kinds.push_back(kind); };
+    keySetServices(services);
+    keySetClearHook([](int, int, int) { ++clears; });
+
+    EXPECT_EQ(keyScriptAdd(1, "x", nullptr, 0, kTagInt, 5, 0, 0, 0), 0) << "no list started";
+    ASSERT_EQ(keyScriptMenuStart("Orders"), 1);
+    EXPECT_EQ(keyScriptMenuStart("Again"), 0);
+    EXPECT_NE(g_debug.find("not adding key, already in a submenu"), std::string::npos);
+    for (int i = 0; i < kKeyScriptKeys; ++i) {
+        EXPECT_EQ(keyScriptAdd('a' + i, "item", nullptr, 7, i == 0 ? kTagFloat : kTagInt, 1, 0, 0, 0), 1);
+    }
+    EXPECT_EQ(keyScriptAdd('z', "one too many", nullptr, 7, kTagInt, 1, 0, 0, 0), 0);
+    EXPECT_STREQ(keyScriptMenuTitle(), "Orders");
+    keyRunScriptKey(0);
+    EXPECT_EQ(run_kinds, (std::vector<int>{2}));
+    EXPECT_EQ(keyScriptKeyCount(), 0);
+    EXPECT_EQ(clears, 1);
+    EXPECT_EQ(capture_calls, (std::vector<int>{0, 1}));
+
+    // Not at the base set: refused.
+    keyPushSet(keyNewList(kGameKeyCodes));
+    EXPECT_EQ(keyScriptMenuStart("Sub"), 0);
+    keyExitSubMenu();
+    EXPECT_EQ(keyStackDepth(), 1);
+    EXPECT_EQ(keyScriptMenuStart("Base"), 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(KeyTest, ListingNamesKeysAndFollowsTheGroups)
+{
+    static const int excluded_code = '9';
+    KeyServices services{};
+    services.optionsKeyExcluded = [](int code) { return code == excluded_code ? 1 : 0; };
+    keySetServices(services);
+    int* set = keyNewList(kGameKeyCodes);
+    int* direct = keyNewList(kScanCodes);
+    int* shift = keyNewList(kScanCodes);
+    keyInstallDefaults(&set, &direct, &shift);
+    set[30] = 30; // Roll Right has no name without the string table: not listed
+
+    KeyBindingRecord records[kGameKeyCodes + 2 * kScanCodes];
+    const int count = keyListBindings(records, set, direct, shift);
+    EXPECT_EQ(count, 15 - 1 + 7 + 5) << "15 set entries, one excluded; 7 direct and 5 shift entries";
+    auto find = [&](int function) -> const KeyBindingRecord* {
+        for (int i = 0; i < count; ++i) {
+            if (records[i].function == function) {
+                return &records[i];
+            }
+        }
+        return nullptr;
+    };
+    ASSERT_NE(find(kStop), nullptr);
+    EXPECT_STREQ(find(kStop)->keyName, "PADe");
+    EXPECT_STREQ(find(kStop)->functionName, "Stop");
+    EXPECT_STREQ(find(kMatchSpeed)->keyName, ".");
+    EXPECT_STREQ(find(kProgramChatMacro1)->keyName, "<S>???");
+    EXPECT_EQ(find(24), nullptr) << "the excluded key 9";
+    // The first group takes the first positions, one per member.
+    EXPECT_EQ(records[0].function, 26);
+    EXPECT_EQ(records[1].function, 27);
+    EXPECT_EQ(records[2].function, kStop);
+    EXPECT_EQ(records[3].function, kMatchSpeed);
+    for (int* list : {set, direct, shift}) {
+        std::free(list);
+    }
 }
 
 } // namespace
