@@ -160,11 +160,8 @@ void hash_walk(DbDatabase* database)
 {
     namespace fs = std::filesystem;
     std::error_code ec;
-    std::string root = database->patch;
+    std::string root = database->patch[0] != '\0' ? database->patch : ".";
     std::replace(root.begin(), root.end(), '\\', '/');
-    if (root.empty()) {
-        root = ".";
-    }
     for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
         if (!it->is_directory(ec)) {
             hash_set(database->name_hash, it->path().filename().string().c_str());

@@ -119,7 +119,7 @@ int32_t lzss_unpack(std::FILE* in, uint8_t* out, int32_t capacity, int32_t packe
     if (in == nullptr || packed_length <= 0) {
         return 0;
     }
-    if (out == nullptr || capacity < 0) {
+    if ((out == nullptr && capacity > 0) || capacity < 0) {
         return -1;
     }
     uint8_t buffer[kInputChunk];
