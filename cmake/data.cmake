@@ -12,7 +12,8 @@ if(VH_TESTS AND VH_CLANGXX)
   set(vh_fuzz_sources ${CMAKE_SOURCE_DIR}/zwk/assoc.cpp ${CMAKE_SOURCE_DIR}/zwk/lzss.cpp
       ${CMAKE_SOURCE_DIR}/zwk/db.cpp ${CMAKE_SOURCE_DIR}/zwk/db_path.cpp ${CMAKE_SOURCE_DIR}/zwk/debug.cpp
       ${CMAKE_SOURCE_DIR}/zwk/memory.cpp)
-  file(GLOB vh_fuzzers CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/fuzz/*.cpp)
+  # Only the packed-data targets: they need nothing beyond these platform-library sources.
+  set(vh_fuzzers ${CMAKE_SOURCE_DIR}/tests/fuzz/db_directory.cpp ${CMAKE_SOURCE_DIR}/tests/fuzz/lzss.cpp)
   foreach(src IN LISTS vh_fuzzers)
     get_filename_component(name ${src} NAME_WE)
     set(out ${CMAKE_BINARY_DIR}/fuzz/${name})
