@@ -1,0 +1,135 @@
+// Shows the window manager on the demo data of the current folder (font0.fon, color.pal,
+// backdrop.iff): a framed window with the picture, text and a "Done" button. With --shot FILE it
+// presents one frame, writes what the window shows as a 24-bit BMP and exits with 1 when the
+// frame is blank; otherwise it runs until the button or Escape answers.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "host/host_time.h"
+#include "host/host_video.h"
+#include "host/host_window.h"
+#include "zwk/font.h"
+#include "zwk/memory.h"
+#include "zwk/mouse.h"
+#include "zwk/screen.h"
+#include "zwk/win.h"
+#include "zwk/win_input.h"
+
+namespace {
+
+int build_scene()
+{
+    const char* lines[] = {"Farlight: Tarvesh Vornhall", "", "Window manager, fonts, palette", "and pointer on SDL."};
+    const int h = font_height();
+    const int id = win_create_window(120, 80, 400, 300, kWinBackground, WIN_DRAG);
+    if (id < 0) {
+        return -1;
+    }
+    win_draw_dialog_frame(id);
+    uint8_t* picture = win_load_iff_picture("backdrop.iff");
+    if (picture != nullptr) {
+        const int pw = tile_width(picture);
+        const int ph = tile_height(picture);
+        const int w = pw < 360 ? pw : 360;
+        const int ph_shown = ph < 160 ? ph : 160;
+        pixels_copy(picture + 4, w, ph_shown, pw, win_get_buffer(id) + 12 * 400 + 20, 400);
+        std::free(picture);
+    }
+    win_print_lines(id, lines, 4, 360, 20, 184, kWinColorTitle | kTextShadow);
+    const int done_width = font_text_width("Done") + 16;
+    win_create_text_button(id, (400 - done_width) / 2, 300 - h - 20, -1, -1, -1, 27, "Done", 0);
+    win_draw_window(id);
+    return id;
+}
+
+int write_bmp(const char* name, const std::vector<uint32_t>& pixels, int width, int height)
+{
+    std::FILE* f = std::fopen(name, "wb");
+    if (f == nullptr) {
+        return -1;
+    }
+    const int row = (width * 3 + 3) & ~3;
+    const uint32_t size = 54 + static_cast<uint32_t>(row * height);
+    uint8_t header[54] = {'B', 'M'};
+    auto put32 = [&](int at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) {
+            header[at + i] = static_cast<uint8_t>(v >> (8 * i));
+        }
+    };
+    put32(2, size);
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, static_cast<uint32_t>(width));
+    put32(22, static_cast<uint32_t>(height));
+    header[26] = 1;
+    header[28] = 24;
+    std::fwrite(header, 1, sizeof header, f);
+    std::vector<uint8_t> line(static_cast<size_t>(row), 0);
+    for (int y = height - 1; y >= 0; --y) {
+        for (int x = 0; x < width; ++x) {
+            const uint32_t p = pixels[static_cast<size_t>(y) * width + x];
+            line[x * 3] = static_cast<uint8_t>(p);
+            line[x * 3 + 1] = static_cast<uint8_t>(p >> 8);
+            line[x * 3 + 2] = static_cast<uint8_t>(p >> 16);
+        }
+        std::fwrite(line.data(), 1, line.size(), f);
+    }
+    std::fclose(f);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const char* shot = (argc == 3 && std::strcmp(argv[1], "--shot") == 0) ? argv[2] : nullptr;
+    win_set_title("Vornhall");
+    const int result = win_system_init(screen_start_640x480, 0);
+    if (result != 0) {
+        std::fprintf(stderr, "windemo: window system start failed with %d\n", result);
+        return 1;
+    }
+    if (build_scene() < 0) {
+        std::fprintf(stderr, "windemo: no window\n");
+        return 1;
+    }
+    screen_update_display();
+    if (shot != nullptr) {
+        std::vector<uint32_t> frame(640 * 480);
+        if (host_video_capture(frame.data()) != 0) {
+            std::fprintf(stderr, "windemo: capture failed\n");
+            return 1;
+        }
+        int lit = 0;
+        for (uint32_t p : frame) {
+            lit += (p & 0xFFFFFF) != 0;
+        }
+        write_bmp(shot, frame, 640, 480);
+        win_system_exit();
+        std::printf("windemo: %d of %d pixels lit\n", lit, 640 * 480);
+        return lit > 640 * 480 / 20 ? 0 : 1;
+    }
+    // Without the input pump this only shows the frame for a while.
+    const uint32_t start = host_tick_count();
+    while (host_tick_count() - start < 600000) {
+        if (input_next_event != nullptr) {
+            if (input_next_event() == 27) {
+                break;
+            }
+        } else {
+            host_peek_message();
+            HostMessage m;
+            while (host_get_message(&m) == 1) {
+            }
+            mouse_poll();
+            if (win_check_all_buttons() == 27) {
+                break;
+            }
+            host_sleep_ms(10);
+        }
+    }
+    win_system_exit();
+    return 0;
+}
