@@ -1,8 +1,12 @@
 #include "game/shell/config.h"
 
+#include "game/shell/history.h"
 #include "game/shell/joystick.h"
+#include "game/shell/main_joystick.h"
 #include "game/shell/tracked.h"
+#include "zwk/color.h"
 #include "zwk/db.h"
+#include "zwk/kb.h"
 
 #include <cctype>
 #include <cstdio>
@@ -136,6 +140,7 @@ void applyKey(const char* key, char* value, const char* fileName)
         if (joystickPresent(v[0])) {
             g_config.joystickEnabled = 1;
             joystickSetCalibration(v[0], v[1], v[2], v[3], v[4], v[5], v[6], 64, 64);
+            mainJoystickOn(v[0]);
         } else {
             debugPrintf("Config: no joystick detected...ignoring config.\n");
         }
@@ -146,6 +151,7 @@ void applyKey(const char* key, char* value, const char* fileName)
         }
         g_config.haveGamma = 1;
         g_config.gamma = real;
+        color_set_gamma(real);
     } else if (sameKey(key, "efxvolume") || sameKey(key, "musicvolume")) {
         if (std::sscanf(value, "%d", &number) != 1) {
             parseError();
@@ -165,6 +171,7 @@ void applyKey(const char* key, char* value, const char* fileName)
         }
         g_config.haveInfoSpeed = 1;
         g_config.infoSpeed = real;
+        historyConfigure(0, 0, real);
     } else if (sameKey(key, "difficulty")) {
         if (std::sscanf(value, "%d", &number) != 1) {
             parseError();
@@ -410,8 +417,7 @@ const char* mainLanguageName(const char* name)
     if (dot == nullptr) {
         return name;
     }
-    // The keyboard layout is chosen from the configured language at start-up.
-    const int layout = g_config.language;
+    const int layout = keyboard_get_layout();
     if (dot[1] != '\0' && layout >= 0 && layout < 5) {
         dot[1] = "sfgic"[layout];
     }

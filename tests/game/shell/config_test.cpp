@@ -1,8 +1,11 @@
 #include "game/shell/config.h"
 
+#include "game/shell/history.h"
 #include "game/shell/joystick.h"
+#include "zwk/color.h"
 #include "game/shell/tracked.h"
 #include "zwk/db.h"
+#include "zwk/kb.h"
 
 #include <gtest/gtest.h>
 
@@ -77,6 +80,8 @@ TEST_F(ConfigTest, ReaderAppliesKnownKeys)
     EXPECT_FLOAT_EQ(c.gamma, 1.5f);
     EXPECT_FALSE(c.haveEffectsVolume);
     EXPECT_FLOAT_EQ(c.infoSpeed, 2.5f);
+    EXPECT_DOUBLE_EQ(color_get_gamma(), 1.5);
+    EXPECT_DOUBLE_EQ(historyGetLifetime(), 2.5);
     EXPECT_EQ(c.chatTeam[0], 1);
     EXPECT_STREQ(c.chatText[0], "go team");
     EXPECT_EQ(c.chatTeam[3], 0);
@@ -162,10 +167,9 @@ TEST_F(ConfigTest, FileFunctionsAndLanguageNames)
     mainFileClose(in);
     EXPECT_EQ(mainFileOpen("nothing.bin", 0), -1);
 
-    write("oxb.cfg", "language = 1\n");
-    mainReadConfig("oxb.cfg");
+    keyboard_set_layout(1);
     EXPECT_STREQ(mainLanguageName("movies\\intro.sub"), "movies\\intro.fub");
-    mainConfigReset();
+    keyboard_set_layout(0);
     EXPECT_STREQ(mainLanguageName("movies\\intro.sub"), "movies\\intro.sub");
     EXPECT_STREQ(mainLanguageName("noext"), "noext");
 }
