@@ -4,8 +4,10 @@
 #include "game/shell/key_internal.h"
 #include "game/shell/misc.h"
 #include "game/shell/strings.h"
+#include "game/shell/tracked.h"
 #include "game/script/interpret.h"
 #include "zwk/debug.h"
+#include "zwk/font.h"
 #include "zwk/kb.h"
 
 #include <cstdio>
@@ -1251,6 +1253,42 @@ void keyTweakMenu()
         g_tweak_menu.items[i] = nothing();
     }
     keyOpenMenu(&g_tweak_menu);
+}
+
+void keyDrawHelp()
+{
+    static constexpr const char* kLabels[kKeyMenuItems] = {"; ", "a ", "s ", "d ", "f ", "g ", "h ", "j ",
+                                                          "k ", "l ", ". ", "Ent", "+ ", "- ", "* ", "/ "};
+    static constexpr int kColumns[3] = {180, 273, 366};
+    constexpr int kTop = 350;
+    if (g_menu == nullptr || g_services.cheatMenuIsShown == nullptr || g_services.cheatMenuIsShown() == 0 ||
+        g_services.playerState == nullptr || g_services.playerState() == 0) {
+        return;
+    }
+    const int previous = font_get_current();
+    font_select(8);
+    const int line = font_height();
+    for (int i = 0; i < kKeyMenuItems; ++i) {
+        const int column = i < 6 ? 0 : (i < 12 ? 1 : 2);
+        const int row = i - column * 6;
+        const char* text = g_menu->items[i].text != nullptr ? g_menu->items[i].text : "";
+        textOverlayPrintf(kColumns[column], kTop + row * line, 0x1F1F, 1.0f, "%s: %s", kLabels[i], text);
+    }
+    const int x = kColumns[2];
+    int y = kTop + 4 * line;
+    if (g_menu == &g_cheat_menu) {
+        const char* name = g_services.playerName != nullptr ? g_services.playerName() : nullptr;
+        textOverlayPrintf(x, y, 0x1F, 1.0f, "%s", name != nullptr ? name : "");
+    } else if (g_menu == &g_tweak_menu) {
+        textOverlayPrintf(x, y, 0x1F, 1.0f, "Factor: %lg", g_tweak_factor);
+    }
+    y += line;
+    if (g_menu_depth > 0) {
+        textOverlayPrintf(x, y, 0x1F1F1F, 1.0f, "Esc: %s", g_menu_stack[g_menu_depth - 1]->title);
+    } else {
+        textOverlayPrintf(x, y, 0x1F1F1F, 1.0f, "Esc: Exit sim");
+    }
+    font_select(previous);
 }
 
 double keyTweakFactor()

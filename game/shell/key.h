@@ -87,6 +87,8 @@ struct KeyServices {
     void (*messageBox)(const char* text, int x, int y);
     // Resets the player's sub-menu interface region and shows the "main" one again.
     void (*resetPlayerInterface)();
+    int (*cheatMenuIsShown)();
+    const char* (*playerName)();
 };
 
 void keySetServices(const KeyServices& services);
@@ -159,6 +161,8 @@ void keySetClearHook(KeyClearHook hook);
 int keyScriptKeyCount();
 const char* keyScriptMenuTitle();
 void keyTweakMenu();
+// The help text of the current menu over the next frame, while the cheat menu is shown.
+void keyDrawHelp();
 double keyTweakFactor();
 
 // The fixed menus, for the key functions that fill in their items.

@@ -4,6 +4,7 @@
 #include "game/shell/joystick.h"
 #include "game/shell/main_joystick.h"
 #include "game/shell/misc.h"
+#include "game/shell/tracked.h"
 #include "host/host_joystick.h"
 #include "tests/support/fake_clock.h"
 #include "zwk/db.h"
@@ -550,6 +551,31 @@ TEST_F(KeyTest, ListingNamesKeysAndFollowsTheGroups)
     for (int* list : {set, direct, shift}) {
         std::free(list);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(KeyTest, HelpTextOnlyWithTheCheatMenu)
+{
+    static int shown = 0;
+    KeyServices services{};
+    services.playerState = [] { return 1; };
+    services.cheatMenuIsShown = [] { return shown; };
+    services.playerName = [] { return "Resolute"; };
+    keySetServices(services);
+    textOverlayClear();
+    keyDrawHelp();
+    EXPECT_EQ(textOverlayCount(), 0);
+    shown = 1;
+    keyDrawHelp();
+    EXPECT_EQ(textOverlayCount(), 18) << "16 items, the ship's name and the Esc line";
+    textOverlayClear();
+    keyMenuKey(3); // Graphics: no name line
+    keyDrawHelp();
+    EXPECT_EQ(textOverlayCount(), 17);
+    textOverlayClear();
 }
 
 } // namespace
