@@ -420,6 +420,7 @@ ScriptProgram* interpretLoadProgramFromBuffer(const char* name, const uint8_t* d
     program->proc_count = count;
     program->identifier_size = id_size;
     program->string_size = str_size;
+    program->code_start = str_start + 4 + str_size;
     program->handle = g_next_handle++;
     if (g_next_handle == 0) {
         g_next_handle = 1;
@@ -515,6 +516,7 @@ void interpretFreeProgram(ScriptProgram* program)
     if (g_current == program) {
         g_current = nullptr;
     }
+    std::free(program->decoded);
     std::free(program->dynamic_strings);
     std::free(program->image);
     std::free(program->name);
@@ -616,14 +618,450 @@ bool interpretWaitRoutineFromHandle(uint32_t handle, ScriptWaitRoutine* routine)
 
 namespace {
 
+// Each procedure's code is decoded once, on first execution, into one record per code address:
+// the hot core opcodes run inline and common pairs (a push feeding fetch, store, add or jmp; a
+// comparison feeding jump_if_zero) run as one step that still counts as two opcodes. The image
+// stays the reference: every address is a byte offset of the file, records are indexed by it,
+// and anything unusual (a guard failing, a replaced handler, the writable procedure table) takes
+// the general path through the opcode table, one opcode at a time.
+enum DecodedKind : uint8_t {
+    kDecodeNone = 0,
+    kDecodeGeneric,
+    kDecodePush,
+    kDecodeFetchSlot,
+    kDecodeStoreSlot,
+    kDecodeFetchGlobal,
+    kDecodeStoreGlobal,
+    kDecodeAddConst,
+    kDecodeJmpConst,
+    kDecodeCmpJz,
+    kDecodeCmp,
+    kDecodeAdd,
+    kDecodeJz,
+    kDecodeJmp,
+    kDecodeNoop,
+    kDecodeIncSlot,     // fetch slot, add constant, store slot: "i = i + c"
+    kDecodeCmpSlotsJz,  // push address, fetch two slots, compare, jump_if_zero: "while (i < n)"
+};
+
+struct Decoded {
+    uint8_t kind;
+    uint8_t count;  // opcodes covered
+    uint8_t cmp;    // comparison: 0 ==, 1 !=, 2 <=, 3 >=, 4 <, 5 >
+    uint8_t pad;
+    uint16_t word;  // code word of the first opcode (a push's tag)
+    uint16_t pad2;
+    uint32_t a;     // constant of a push
+    uint32_t b;     // further operands of the combined records
+    uint32_t c;
+    uint32_t next;  // address after the covered opcodes
+};
+
+uint32_t g_table_generation = 1;
+ScriptOpHandler g_core[kScriptCoreOpCount];
+
+bool is_core(unsigned index)
+{
+    return index < static_cast<unsigned>(kScriptCoreOpCount) && g_core[index] != nullptr &&
+           g_opcodes[index] == g_core[index];
+}
+
+constexpr unsigned kOpNoop = 0x00;
+constexpr unsigned kOpPush = 0x01;
+constexpr unsigned kOpJmp = 0x04;
+constexpr unsigned kOpFetchGlobal = 0x12;
+constexpr unsigned kOpStoreGlobal = 0x13;
+constexpr unsigned kOpJz = 0x2F;
+constexpr unsigned kOpStore = 0x31;
+constexpr unsigned kOpFetch = 0x32;
+constexpr unsigned kOpEqual = 0x33;
+constexpr unsigned kOpGreaterThan = 0x38;
+constexpr unsigned kOpAdd = 0x39;
+
+// Whether the bytes [from, to) can never change: everything but the procedure table and the
+// blocks, whose entries the scheduler and the arming opcodes rewrite.
+bool immutable(const ScriptProgram* p, uint32_t from, uint32_t to)
+{
+    return to <= p->image_size && (to <= 42 || from >= p->code_start);
+}
+
+Decoded decode_one(const ScriptProgram* p, uint32_t pc)
+{
+    Decoded d{};
+    d.kind = kDecodeGeneric;
+    d.count = 1;
+    const uint16_t word = get_be16(p->image + pc);
+    d.word = word;
+    d.next = pc + 2;
+    const unsigned index = word & 0x03FFu;
+    if (!(word & 0x8000) || !is_core(index)) {
+        return d;
+    }
+    if (index == kOpPush) {
+        if (!immutable(p, pc, pc + 6)) {
+            return d;
+        }
+        d.kind = kDecodePush;
+        d.a = get_be32(p->image + pc + 2);
+        d.next = pc + 6;
+        if (immutable(p, pc + 6, pc + 8)) {
+            const uint16_t w2 = get_be16(p->image + pc + 6);
+            const unsigned i2 = w2 & 0x03FFu;
+            if ((w2 & 0x8000) && is_core(i2)) {
+                uint8_t fused = kDecodeNone;
+                if (i2 == kOpFetch && word == kTagInt) {
+                    fused = kDecodeFetchSlot;
+                } else if (i2 == kOpStore) {
+                    fused = kDecodeStoreSlot;
+                } else if (i2 == kOpFetchGlobal) {
+                    fused = kDecodeFetchGlobal;
+                } else if (i2 == kOpStoreGlobal) {
+                    fused = kDecodeStoreGlobal;
+                } else if (i2 == kOpAdd && word == kTagInt) {
+                    fused = kDecodeAddConst;
+                } else if (i2 == kOpJmp && (word & kTagKindMask) == kTagInt) {
+                    fused = kDecodeJmpConst;
+                }
+                if (fused != kDecodeNone) {
+                    d.kind = fused;
+                    d.count = 2;
+                    d.next = pc + 8;
+                }
+            }
+        }
+        return d;
+    }
+    if (!immutable(p, pc, pc + 2)) {
+        return d;
+    }
+    if (index >= kOpEqual && index <= kOpGreaterThan) {
+        d.kind = kDecodeCmp;
+        d.cmp = static_cast<uint8_t>(index - kOpEqual);
+        if (immutable(p, pc + 2, pc + 4)) {
+            const uint16_t w2 = get_be16(p->image + pc + 2);
+            if ((w2 & 0x8000) && (w2 & 0x03FFu) == kOpJz && is_core(kOpJz)) {
+                d.kind = kDecodeCmpJz;
+                d.count = 2;
+                d.next = pc + 4;
+            }
+        }
+    } else if (index == kOpAdd) {
+        d.kind = kDecodeAdd;
+    } else if (index == kOpJz) {
+        d.kind = kDecodeJz;
+    } else if (index == kOpJmp) {
+        d.kind = kDecodeJmp;
+    } else if (index == kOpNoop) {
+        d.kind = kDecodeNoop;
+    }
+    return d;
+}
+
+// A record, combined with the records that follow when they form one of the common statements.
+Decoded decode(const ScriptProgram* p, uint32_t pc)
+{
+    Decoded d = decode_one(p, pc);
+    auto next_of = [p](const Decoded& r) {
+        return r.next + 2 <= p->image_size ? decode_one(p, r.next) : Decoded{};
+    };
+    if (d.kind == kDecodeFetchSlot) {
+        const Decoded add = next_of(d);
+        if (add.kind == kDecodeAddConst) {
+            const Decoded store = next_of(add);
+            if (store.kind == kDecodeStoreSlot) {
+                d.kind = kDecodeIncSlot;
+                d.count = 6;
+                d.b = add.a;
+                d.c = store.a;
+                d.next = store.next;
+            }
+        }
+    } else if (d.kind == kDecodePush) {
+        const Decoded first = next_of(d);
+        if (first.kind == kDecodeFetchSlot) {
+            const Decoded second = next_of(first);
+            if (second.kind == kDecodeFetchSlot) {
+                const Decoded test = next_of(second);
+                if (test.kind == kDecodeCmpJz) {
+                    d.kind = kDecodeCmpSlotsJz;
+                    d.count = 7;
+                    d.cmp = test.cmp;
+                    d.b = first.a;
+                    d.c = second.a;
+                    d.next = test.next;
+                }
+            }
+        }
+    }
+    return d;
+}
+
+inline uint32_t stack_value(const uint8_t* at)
+{
+    uint32_t v;
+    std::memcpy(&v, at, 4);
+    return __builtin_bswap32(v);
+}
+
+inline uint16_t stack_tag(const uint8_t* at)
+{
+    return static_cast<uint16_t>((at[4] << 8) | at[5]);
+}
+
+inline void put_stack_value(uint8_t* at, uint32_t value, uint16_t tag)
+{
+    const uint32_t v = __builtin_bswap32(value);
+    std::memcpy(at, &v, 4);
+    at[4] = static_cast<uint8_t>(tag >> 8);
+    at[5] = static_cast<uint8_t>(tag);
+}
+
+inline bool compare_ints(uint8_t cmp, int32_t a, int32_t b)
+{
+    switch (cmp) {
+    case 0:
+        return a == b;
+    case 1:
+        return a != b;
+    case 2:
+        return a <= b;
+    case 3:
+        return a >= b;
+    case 4:
+        return a < b;
+    default:
+        return a > b;
+    }
+}
+
+// The general path: one opcode through the opcode table.
+inline void step_generic(ScriptProgram* program)
+{
+    const uint32_t pc = program->pc;
+    if (pc >= program->image_size || program->image_size - pc < 2) {
+        interpretError("Program counter %u outside the program.", pc);
+        return;
+    }
+    const uint16_t word = get_be16(program->image + pc);
+    program->pc = pc + 2;
+    program->opcode = word;
+    if (!(word & 0x8000)) {
+        interpretError("Bad opcode %x %c %d.", word, word, word);
+        return;
+    }
+    const unsigned index = word & 0x03FFu;
+    if (index >= static_cast<unsigned>(kScriptOpcodeSlots) || g_opcodes[index] == nullptr) {
+        interpretError("Undefined opcode %x.", word);
+        return;
+    }
+    g_opcodes[index](program);
+}
+
+Decoded* decoded_table(ScriptProgram* program)
+{
+    if (program->decoded == nullptr || program->decoded_generation != g_table_generation) {
+        if (program->decoded == nullptr) {
+            program->decoded = std::calloc(program->image_size, sizeof(Decoded));
+        } else {
+            std::memset(program->decoded, 0, static_cast<size_t>(program->image_size) * sizeof(Decoded));
+        }
+        program->decoded_generation = g_table_generation;
+    }
+    return static_cast<Decoded*>(program->decoded);
+}
+
+// Runs decoded records from the program's pc while they stay on the fast path and the passes
+// last; returns the passes used (0 when the first opcode needs the general path). Nothing here
+// calls out or raises an error: every guard that fails hands the opcode to the general path,
+// which raises any error with the pc where it belongs. Flags cannot change on this path.
+uint32_t run_fast(ScriptProgram* p, Decoded* table, uint32_t avail)
+{
+    static void* const kLabels[] = {
+        &&none,      &&generic,      &&push,      &&fetch_slot, &&store_slot, &&fetch_global, &&store_global,
+        &&add_const, &&jmp_const,    &&cmp_jz,    &&cmp,        &&add,        &&jz,           &&jmp,
+        &&noop,      &&inc_slot,     &&cmp_slots_jz,
+    };
+    uint8_t* const stack = p->data_stack;
+    const uint32_t limit = p->image_size >= 2 ? p->image_size - 1 : 0;
+    uint32_t pc = p->pc;
+    uint32_t top = p->data_top;
+    uint32_t left = avail;
+    Decoded* d = nullptr;
+
+#define VH_SCRIPT_NEXT()                    \
+    do {                                    \
+        if (pc >= limit) {                  \
+            goto out;                       \
+        }                                   \
+        d = &table[pc];                     \
+        if (d->kind == kDecodeNone) {       \
+            *d = decode(p, pc);             \
+        }                                   \
+        if (left < d->count) {              \
+            goto out;                       \
+        }                                   \
+        goto* kLabels[d->kind];             \
+    } while (0)
+#define VH_SCRIPT_DONE(next_pc) \
+    do {                        \
+        left -= d->count;       \
+        pc = (next_pc);         \
+        VH_SCRIPT_NEXT();       \
+    } while (0)
+
+    VH_SCRIPT_NEXT();
+none:
+generic:
+    goto out;
+push:
+    if (top + 6 >= kScriptStackSize) {
+        goto out;
+    }
+    put_stack_value(stack + top, d->a, d->word);
+    top += 6;
+    VH_SCRIPT_DONE(d->next);
+fetch_slot:
+fetch_global: {
+    const int64_t base = d->kind == kDecodeFetchSlot ? p->frame_base : p->global_base;
+    const int64_t k = static_cast<int32_t>(d->a);
+    const int64_t at = base + 6 * k;
+    if (base < 0 || k < 0 || at + 6 > top || top + 6 >= kScriptStackSize) {
+        goto out;
+    }
+    std::memcpy(stack + top, stack + at, 6);
+    top += 6;
+    VH_SCRIPT_DONE(d->next);
+}
+store_slot:
+store_global: {
+    const int64_t base = d->kind == kDecodeStoreSlot ? p->frame_base : p->global_base;
+    const int64_t k = static_cast<int32_t>(d->a);
+    const int64_t at = base + 6 * k;
+    if (top < 6 || top + 6 >= kScriptStackSize || base < 0 || k < 0 || at + 12 > top) {
+        goto out;
+    }
+    std::memcpy(stack + at, stack + top - 6, 6);
+    top -= 6;
+    VH_SCRIPT_DONE(d->next);
+}
+add_const: {
+    if (top < 6 || top + 6 >= kScriptStackSize || stack_tag(stack + top - 6) != kTagInt) {
+        goto out;
+    }
+    const int64_t sum =
+        static_cast<int64_t>(static_cast<int32_t>(stack_value(stack + top - 6))) + static_cast<int32_t>(d->a);
+    if (sum > 2147483647LL || sum <= -2147483648LL) {
+        goto out;
+    }
+    put_stack_value(stack + top - 6, static_cast<uint32_t>(sum), kTagInt);
+    VH_SCRIPT_DONE(d->next);
+}
+jmp_const:
+    if (top + 6 >= kScriptStackSize) {
+        goto out;
+    }
+    VH_SCRIPT_DONE(d->a);
+cmp_jz: {
+    if (top < 18 || stack_tag(stack + top - 6) != kTagInt || stack_tag(stack + top - 12) != kTagInt) {
+        goto out;
+    }
+    const bool result = compare_ints(d->cmp, static_cast<int32_t>(stack_value(stack + top - 12)),
+                                     static_cast<int32_t>(stack_value(stack + top - 6)));
+    const uint32_t address = stack_value(stack + top - 18);
+    top -= 18;
+    VH_SCRIPT_DONE(result ? d->next : address);
+}
+cmp: {
+    if (top < 12 || stack_tag(stack + top - 6) != kTagInt || stack_tag(stack + top - 12) != kTagInt) {
+        goto out;
+    }
+    const bool result = compare_ints(d->cmp, static_cast<int32_t>(stack_value(stack + top - 12)),
+                                     static_cast<int32_t>(stack_value(stack + top - 6)));
+    put_stack_value(stack + top - 12, result ? 1 : 0, kTagInt);
+    top -= 6;
+    VH_SCRIPT_DONE(d->next);
+}
+add: {
+    if (top < 12 || stack_tag(stack + top - 6) != kTagInt || stack_tag(stack + top - 12) != kTagInt) {
+        goto out;
+    }
+    const int64_t sum = static_cast<int64_t>(static_cast<int32_t>(stack_value(stack + top - 12))) +
+                        static_cast<int32_t>(stack_value(stack + top - 6));
+    if (sum > 2147483647LL || sum <= -2147483648LL) {
+        goto out;
+    }
+    put_stack_value(stack + top - 12, static_cast<uint32_t>(sum), kTagInt);
+    top -= 6;
+    VH_SCRIPT_DONE(d->next);
+}
+jz: {
+    if (top < 12) {
+        goto out;
+    }
+    const uint32_t condition = stack_value(stack + top - 6);
+    const uint32_t address = stack_value(stack + top - 12);
+    top -= 12;
+    VH_SCRIPT_DONE(condition == 0 ? address : d->next);
+}
+jmp: {
+    if (top < 6 || (stack_tag(stack + top - 6) & kTagKindMask) != kTagInt) {
+        goto out;
+    }
+    const uint32_t address = stack_value(stack + top - 6);
+    top -= 6;
+    VH_SCRIPT_DONE(address);
+}
+noop:
+    VH_SCRIPT_DONE(d->next);
+inc_slot: {
+    // The largest height on the way is top + 12 (index, value, constant).
+    const int64_t base = p->frame_base;
+    const int64_t from = base + 6 * static_cast<int64_t>(static_cast<int32_t>(d->a));
+    const int64_t to = base + 6 * static_cast<int64_t>(static_cast<int32_t>(d->c));
+    if (base < 0 || static_cast<int32_t>(d->a) < 0 || static_cast<int32_t>(d->c) < 0 || from + 6 > top ||
+        to + 6 > top || top + 12 >= kScriptStackSize || stack_tag(stack + from) != kTagInt) {
+        goto out;
+    }
+    const int64_t sum =
+        static_cast<int64_t>(static_cast<int32_t>(stack_value(stack + from))) + static_cast<int32_t>(d->b);
+    if (sum > 2147483647LL || sum <= -2147483648LL) {
+        goto out;
+    }
+    put_stack_value(stack + to, static_cast<uint32_t>(sum), kTagInt);
+    VH_SCRIPT_DONE(d->next);
+}
+cmp_slots_jz: {
+    // The largest height on the way is top + 18 (address, first value, second index).
+    const int64_t base = p->frame_base;
+    const int64_t x = base + 6 * static_cast<int64_t>(static_cast<int32_t>(d->b));
+    const int64_t y = base + 6 * static_cast<int64_t>(static_cast<int32_t>(d->c));
+    if (base < 0 || static_cast<int32_t>(d->b) < 0 || static_cast<int32_t>(d->c) < 0 || x + 6 > top ||
+        y + 6 > top || top + 18 >= kScriptStackSize || stack_tag(stack + x) != kTagInt ||
+        stack_tag(stack + y) != kTagInt) {
+        goto out;
+    }
+    const bool result = compare_ints(d->cmp, static_cast<int32_t>(stack_value(stack + x)),
+                                     static_cast<int32_t>(stack_value(stack + y)));
+    VH_SCRIPT_DONE(result ? d->next : d->a);
+}
+out:
+#undef VH_SCRIPT_NEXT
+#undef VH_SCRIPT_DONE
+    p->pc = pc;
+    p->data_top = top;
+    return avail - left;
+}
+
 __attribute__((noinline)) void run_loop(ScriptProgram* program, int32_t budget)
 {
     uint32_t left = static_cast<uint32_t>(budget);
     if ((program->flags & kProgCritical) && budget < 3) {
         left = 3;
     }
+    Decoded* const table = decoded_table(program);
     for (;;) {
-        if (!(program->flags & kProgCritical)) {
+        const bool counting = !(program->flags & kProgCritical);
+        if (counting) {
             if (left == 0) {
                 break;
             }
@@ -642,24 +1080,15 @@ __attribute__((noinline)) void run_loop(ScriptProgram* program, int32_t budget)
             program->flags &= static_cast<uint16_t>(~kProgWaitRoutine);
             program->wait_routine = nullptr;
         }
-        const uint32_t pc = program->pc;
-        if (pc >= program->image_size || program->image_size - pc < 2) {
-            interpretError("Program counter %u outside the program.", pc);
-            return;
+        // This pass is paid for; the fast path may go on for as many passes as are left.
+        const uint32_t used = run_fast(program, table, counting ? left + 1 : 0xFFFFFFFFu);
+        if (used > 0) {
+            if (counting) {
+                left = left + 1 - used;
+            }
+            continue;
         }
-        const uint16_t word = get_be16(program->image + pc);
-        program->pc = pc + 2;
-        program->opcode = word;
-        if (!(word & 0x8000)) {
-            interpretError("Bad opcode %x %c %d.", word, word, word);
-            return;
-        }
-        const unsigned index = word & 0x03FFu;
-        if (index >= static_cast<unsigned>(kScriptOpcodeSlots) || g_opcodes[index] == nullptr) {
-            interpretError("Undefined opcode %x.", word);
-            return;
-        }
-        g_opcodes[index](program);
+        step_generic(program);
     }
 }
 
@@ -757,6 +1186,7 @@ void interpretAddOpcode(uint16_t opcode, ScriptOpHandler handler)
         std::exit(1);
     }
     g_opcodes[index] = handler;
+    ++g_table_generation;
 }
 
 void interpretInit()
@@ -771,6 +1201,7 @@ void interpretInit()
             debug_print("interpretInit: no handler for %s\n", op.name);
             continue;
         }
+        g_core[op.code & 0x03FFu] = handler;
         interpretAddOpcode(op.code, handler);
     }
     interpretAddCleanupHook(exportCleanupHook);
@@ -782,6 +1213,10 @@ void interpretShutdown()
     for (auto& slot : g_opcodes) {
         slot = nullptr;
     }
+    for (auto& slot : g_core) {
+        slot = nullptr;
+    }
+    ++g_table_generation;
     g_cleanup_hooks.clear();
     g_wait_routines.clear();
     g_current = nullptr;

@@ -85,6 +85,9 @@ struct ScriptProgram {
     uint32_t identifier_size;
     uint32_t string_size;
     uint32_t heap_capacity;
+    uint32_t code_start;  // first byte after the string block
+    void* decoded;        // the run loop's decoded code, made on first run
+    uint32_t decoded_generation;
     uint32_t handle;
     bool listed;
     ScriptProgram* list_next;

@@ -6,5 +6,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    return script_fuzz::run_one(data, size);
+    if (!script_fuzz::run_one(data, size)) {
+        __builtin_trap();  // the decoded fast path and the opcode table disagree
+    }
+    return 0;
 }

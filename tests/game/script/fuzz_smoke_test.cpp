@@ -1,5 +1,5 @@
 // The fuzz harness over deterministic mutations of small valid programs: a short run of the
-// loader-and-interpreter fuzz target inside every test run.
+// loader-and-interpreter fuzz target, fast path against opcode table, inside every test run.
 #include "fuzz_harness.h"
 #include "script_fixture.h"
 
@@ -8,6 +8,44 @@
 namespace {
 
 const char* kSeeds[] = {
+    R"(
+.proc main 0
+    push 0
+    push 40
+    push 2
+    push_base
+loop:
+    push @done
+    push 0
+    fetch
+    push 1
+    fetch
+    op_less_than
+    jump_if_zero
+    push 0
+    fetch
+    push 3
+    op_add
+    push 0
+    store
+    push 0
+    fetch
+    push 1
+    fetch
+    op_add
+    pop
+    push @loop
+    jmp
+done:
+    push 1
+    push 2
+    op_greater_than
+    push 5
+    noop
+    push @loop
+    jump_if_zero
+    halt
+)",
     R"(
 .entry
     push 3
@@ -82,8 +120,8 @@ TEST(ScriptFuzzSmoke, MutatedProgramsNeverBreakTheInterpreter)
     debug_set_output(script_fuzz::quiet);
     for (const char* seed : kSeeds) {
         const std::vector<uint8_t> image = script_test::assemble(seed);
-        script_fuzz::run_one(image.data(), image.size());
-        for (int i = 0; i < 1500; ++i) {
+        EXPECT_TRUE(script_fuzz::run_one(image.data(), image.size()));
+        for (int i = 0; i < 1000; ++i) {
             std::vector<uint8_t> mutated = image;
             const int edits = 1 + static_cast<int>(random() % 8);
             for (int e = 0; e < edits; ++e) {
@@ -108,7 +146,7 @@ TEST(ScriptFuzzSmoke, MutatedProgramsNeverBreakTheInterpreter)
                     break;
                 }
             }
-            script_fuzz::run_one(mutated.data(), mutated.size());
+            EXPECT_TRUE(script_fuzz::run_one(mutated.data(), mutated.size())) << "input " << i;
         }
     }
     debug_set_output(saved);

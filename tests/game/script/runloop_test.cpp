@@ -218,3 +218,72 @@ TEST_F(RunLoopTest, LibraryOpcodeReplacesEarlierRegistration)
 }
 
 }  // namespace
+
+namespace {
+
+class DecodedTest : public ScriptTest {};
+
+// Statements that run as one decoded step still count one pass per opcode, and a budget that
+// ends inside one leaves the pc between its opcodes.
+TEST_F(DecodedTest, BudgetEndingInsideACombinedStatement)
+{
+    ScriptProgram* p = load(R"(
+.proc main 0
+    push 5
+    push 1
+    push_base
+    push 0
+    fetch
+    push 2
+    op_add
+    push 0
+    store
+    halt
+)");
+    interpret(p, 5);  // entry push and jmp, push 5, push 1, push_base
+    const uint32_t statement = p->pc;
+    interpret(p, 3);  // push 0, fetch, push 2
+    EXPECT_EQ(p->pc, statement + 6 + 2 + 6);
+    EXPECT_EQ(p->data_top, 18u);
+    EXPECT_EQ(peek(p).i(), 2);
+    interpret(p, 3);  // op_add, push 0, store
+    EXPECT_EQ(p->data_top, 6u);
+    EXPECT_EQ(peek(p).i(), 7);
+    interpret(p, 10);
+    EXPECT_EQ(p->flags & kProgHalted, kProgHalted);
+}
+
+// A slot index out of range inside a combined statement is reported where the plain opcodes
+// would report it.
+TEST_F(DecodedTest, GuardFailureFallsBackToThePlainOpcode)
+{
+    ScriptProgram* p = load(R"(
+.proc main 0
+    push 1
+    push 1
+    push_base
+    push 4
+    fetch
+    push 2
+    op_add
+    push 0
+    store
+)");
+    interpret(p, -1);
+    EXPECT_EQ(p->flags & kProgError, kProgError);
+    EXPECT_TRUE(said("Error during execution: fetch: slot 4 outside the stack"));
+    EXPECT_EQ(p->pc, interpretProcBody(p, 1) + 6 + 6 + 2 + 6 + 2);
+    // A replaced handler takes its opcode off the fast path.
+    interpretAddOpcode(0x8039, [](ScriptProgram* q) {
+        uint16_t tag;
+        uint32_t value;
+        interpretPopValue(q, &tag, &value);
+        interpretPopValue(q, &tag, &value);
+        interpretPushInt(q, 99);
+    });
+    ScriptProgram* r = load(".proc main 0\n push 1\n push 2\n op_add\n halt\n");
+    interpret(r, -1);
+    EXPECT_EQ(peek(r).i(), 99);
+}
+
+}  // namespace
