@@ -1,8 +1,22 @@
-// libFuzzer target for the script loader and run loop (not part of the test programs):
-//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -I. \
-//       tests/game/script/fuzz_interpret.cpp game/script/*.cpp <the rest of the game library> \
-//       -o fuzz_interpret && ./fuzz_interpret -max_total_time=60
+// libFuzzer target for the script loader and run loop, built by cmake/script.cmake with clang
+// from the interpreter's sources and the file and clock modules it links.
 #include "fuzz_harness.h"
+
+// The game clock's own sources of time; the harness gives the interpreter a clock of its own.
+uint32_t host_tick_count()
+{
+    return 0;
+}
+
+uint32_t netGetTime()
+{
+    return 0;
+}
+
+int netIsMultiplayer()
+{
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

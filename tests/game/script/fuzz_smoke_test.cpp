@@ -3,115 +3,21 @@
 #include "fuzz_harness.h"
 #include "script_fixture.h"
 
+#include <fstream>
 #include <random>
+#include <sstream>
 
 namespace {
 
-const char* kSeeds[] = {
-    R"(
-.proc main 0
-    push 0
-    push 40
-    push 2
-    push_base
-loop:
-    push @done
-    push 0
-    fetch
-    push 1
-    fetch
-    op_less_than
-    jump_if_zero
-    push 0
-    fetch
-    push 3
-    op_add
-    push 0
-    store
-    push 0
-    fetch
-    push 1
-    fetch
-    op_add
-    pop
-    push @loop
-    jmp
-done:
-    push 1
-    push 2
-    op_greater_than
-    push 5
-    noop
-    push @loop
-    jump_if_zero
-    halt
-)",
-    R"(
-.entry
-    push 3
-    push 4
-    push 2
-    callproc addmul
-    push $shared
-    export_var
-    push 1
-    push %addmul
-    export_proc
-    push "x"
-    push $shared
-    store_external
-    halt
-.proc addmul 2
-    push_base
-    push 0
-    fetch
-    push 1
-    fetch
-    op_add
-    leave
-.import addmul2 2
-)",
-    R"(
-.proc main 0
-    set_global_base
-    push 0
-loop:
-    push 0
-    fetch_global
-    push 1
-    op_add
-    dup
-    push 0
-    store_global
-    push 10
-    op_less_than
-    push @done
-    swap
-    jump_if_zero
-    push @loop
-    jmp
-done:
-    push "a"
-    push 2.5
-    op_add
-    push 5
-    wait
-    critical_start
-    push "main"
-    lookup_string_proc
-    push 1
-    call_at
-    push @done
-    push 1
-    call_condition
-    cancelall
-    critical_done
-    push "x.int"
-    callstart
-.proc other 0
-    halt
-)",
-};
+const char* kSeeds[] = {"loop.asm", "calls.asm", "globals.asm"};
+
+std::string read_seed(const char* name)
+{
+    std::ifstream in(std::string(VH_SOURCE_DIR) + "/tests/game/script/fixtures/" + name);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
 
 TEST(ScriptFuzzSmoke, MutatedProgramsNeverBreakTheInterpreter)
 {
@@ -119,7 +25,9 @@ TEST(ScriptFuzzSmoke, MutatedProgramsNeverBreakTheInterpreter)
     DebugOutputFn saved = debug_get_output();
     debug_set_output(script_fuzz::quiet);
     for (const char* seed : kSeeds) {
-        const std::vector<uint8_t> image = script_test::assemble(seed);
+        const std::string source = read_seed(seed);
+        ASSERT_FALSE(source.empty()) << seed;
+        const std::vector<uint8_t> image = script_test::assemble(source);
         EXPECT_TRUE(script_fuzz::run_one(image.data(), image.size()));
         for (int i = 0; i < 1000; ++i) {
             std::vector<uint8_t> mutated = image;
