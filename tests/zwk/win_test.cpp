@@ -394,3 +394,92 @@ TEST_F(WinTest, CaptureDrawsEveryWindowWithoutThePointer)
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<uint8_t> iff_bytes(int width, int height, bool packed, const std::vector<uint8_t>& body, int cmap_entries)
+{
+    std::vector<uint8_t> d = {'F', 'O', 'R', 'M', 0, 0, 0, 0, 'P', 'B', 'M', ' ', 'B', 'M', 'H', 'D', 0, 0, 0, 20};
+    const uint8_t header[20] = {static_cast<uint8_t>(width >> 8), static_cast<uint8_t>(width),
+                                static_cast<uint8_t>(height >> 8), static_cast<uint8_t>(height),
+                                0, 0, 0, 0, 8, 0, static_cast<uint8_t>(packed ? 1 : 0)};
+    d.insert(d.end(), header, header + 20);
+    d.insert(d.end(), {'C', 'M', 'A', 'P', 0, 0, 3, 0});
+    for (int i = 0; i < cmap_entries; ++i) {
+        // Entry i is grey i: the grey test palette maps it to index i & ~7 or so.
+        d.insert(d.end(), {static_cast<uint8_t>(i), static_cast<uint8_t>(i), static_cast<uint8_t>(i)});
+    }
+    d.insert(d.end(), {'B', 'O', 'D', 'Y', 0, 0, 0, static_cast<uint8_t>(body.size())});
+    d.insert(d.end(), body.begin(), body.end());
+    return d;
+}
+
+}  // namespace
+
+TEST_F(WinTest, IffPicturesPlainPackedAndShort)
+{
+    auto save = [](const char* name, const std::vector<uint8_t>& bytes) {
+        std::FILE* f = std::fopen(name, "wb");
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    };
+    save("plain.iff", iff_bytes(3, 2, false, {0, 8, 16, 24, 32, 40}, 256));
+    // Row 0: a run of three 200s; row 1: literals 8, 16 then a repeat of 255 cut at the row end.
+    save("packed.iff", iff_bytes(3, 2, true, {0xFE, 200, 0x01, 8, 16, 0xFD, 255}, 256));
+    save("short.iff", iff_bytes(3, 2, false, {0, 8, 16, 24, 32, 40}, 200));
+    uint8_t* plain = win_load_iff_picture("plain.iff");
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(tile_width(plain), 3);
+    EXPECT_EQ(tile_height(plain), 2);
+    EXPECT_EQ(plain[4 + 5], color_index_of_rgb555((5 << 10) | (5 << 5) | 5));
+    std::free(plain);
+    uint8_t* packed = win_load_iff_picture("packed.iff");
+    ASSERT_NE(packed, nullptr);
+    const uint8_t grey200 = color_index_of_rgb555((25 << 10) | (25 << 5) | 25);
+    EXPECT_EQ(packed[4 + 0], grey200);
+    EXPECT_EQ(packed[4 + 2], grey200);
+    EXPECT_EQ(packed[4 + 4], color_index_of_rgb555((2 << 10) | (2 << 5) | 2));
+    EXPECT_EQ(packed[4 + 5], color_index_of_rgb555(0x7FFF));
+    std::free(packed);
+    EXPECT_EQ(win_load_iff_picture("short.iff"), nullptr);
+    EXPECT_EQ(win_load_iff_picture("missing.iff"), nullptr);
+}
+
+TEST_F(WinTest, MenusAnswerByKeysAndSkipSeparators)
+{
+    const char* items[] = {"Open", "", "Quit"};
+    g_keys = {336, 336, 13};
+    EXPECT_EQ(win_popup_menu(items, 3, 50, 50, kWinColorText), 2);
+    g_keys = {336, 27};
+    EXPECT_EQ(win_popup_menu(items, 3, 50, 50, kWinColorText), -1);
+    EXPECT_EQ(win_find_window(1), nullptr);
+
+    const int w = win_create_window(0, 0, 200, 100, 1, 0);
+    ASSERT_EQ(win_create_menu_bar(w, 0, 0, 200, 12, kWinColorText, kWinColorField), 0);
+    EXPECT_EQ(win_create_menu_bar(w, 0, 0, 200, 12, kWinColorText, kWinColorField), -1);
+    const char* file_items[] = {"New", "Save"};
+    const char* edit_items[] = {"Cut"};
+    ASSERT_EQ(win_add_menu(w, 4, "File", 500, 2, file_items, 0, kWinColorField), 0);
+    ASSERT_EQ(win_add_menu(w, 60, "Edit", 501, 1, edit_items, 0, kWinColorField), 1);
+    EXPECT_EQ(win_filter_key(65), 65);
+    g_keys = {336, 13};
+    EXPECT_EQ(win_filter_key(500), 500);
+    // Right moves to the next entry, whose only item is chosen there.
+    g_keys = {333, 336, 13};
+    EXPECT_EQ(win_filter_key(500), 501);
+    g_keys = {27};
+    EXPECT_EQ(win_filter_key(501), -1);
+}
+
+TEST_F(WinTest, DebugWindowComesBackAfterClosing)
+{
+    ASSERT_EQ(win_debug_window("hello\nworld"), 0);
+    const int id = win_window_at_point(100, 100);
+    ASSERT_GT(id, 0);
+    for (int i = 0; i < 40; ++i) {
+        ASSERT_EQ(win_debug_window("scrolling line\n"), 0);
+    }
+    win_destroy_window(id);
+    ASSERT_EQ(win_debug_window("again"), 0);
+    EXPECT_GT(win_window_at_point(100, 100), 0);
+}
