@@ -483,3 +483,37 @@ TEST_F(WinTest, DebugWindowComesBackAfterClosing)
     ASSERT_EQ(win_debug_window("again"), 0);
     EXPECT_GT(win_window_at_point(100, 100), 0);
 }
+
+TEST_F(WinTest, SwitchingModesRefusesWindowsThatDoNotFit)
+{
+    const int big = win_create_window(0, 0, 400, 300, 12, 0);
+    ASSERT_GT(big, 0);
+    EXPECT_EQ(win_switch_mode(screen_start_320x200), 6);
+    EXPECT_EQ(screen_get_width(), 640);  // back in the previous mode
+    win_destroy_window(big);
+    const int small = win_create_window(600, 400, 30, 30, 12, 0);
+    EXPECT_EQ(win_switch_mode(screen_start_320x200), 0);
+    Rect32 r;
+    win_get_rect(small, &r);
+    EXPECT_EQ(r.right, 319);  // pulled inside the new screen
+    EXPECT_EQ(r.bottom, 199);
+    EXPECT_EQ(win_switch_mode(screen_start_unsupported), 1);
+}
+
+TEST_F(WinTest, TransparentWindowsCompositeOverWhatLiesBeneath)
+{
+    win_system_exit();
+    win_set_title("win test");
+    ASSERT_EQ(win_system_init(screen_start_640x480, 0x1), 0);
+    win_set_compositing(1);
+    const int below = win_create_window(0, 0, 100, 100, 44, 0);
+    win_draw_window(below);
+    const int glass = win_create_window(50, 50, 100, 100, 0, WIN_TRANSPARENT);
+    win_fill_rect(glass, 0, 0, 10, 10, 66);
+    win_draw_window(glass);
+    EXPECT_EQ(screen_at(52, 52), 66);   // the glass's own pixel
+    EXPECT_EQ(screen_at(70, 70), 44);   // colour 0 shows the window below
+    EXPECT_EQ(screen_at(120, 120), 0);  // and the root beyond it
+    win_destroy_window(glass);
+    EXPECT_EQ(screen_at(52, 52), 44);
+}
