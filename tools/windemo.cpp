@@ -1,5 +1,5 @@
-// Shows the window manager on the demo data of the current folder (font0.fon, color.pal,
-// backdrop.iff): a framed window with the picture, text and a "Done" button. With --shot FILE it
+// Shows the window manager on the demo data of the current folder (font0.fon, color.pal and
+// backdrop.iff, in data.dat or loose): a framed window with the picture, text and a "Done" button. With --shot FILE it
 // presents one frame, writes what the window shows as a 24-bit BMP and exits with 1 when the
 // frame is blank; otherwise it runs until the button or Escape answers.
 #include <cstdio>
@@ -10,6 +10,7 @@
 #include "host/host_time.h"
 #include "host/host_video.h"
 #include "host/host_window.h"
+#include "zwk/db.h"
 #include "zwk/font.h"
 #include "zwk/memory.h"
 #include "zwk/mouse.h"
@@ -85,6 +86,8 @@ int write_bmp(const char* name, const std::vector<uint32_t>& pixels, int width, 
 int main(int argc, char** argv)
 {
     const char* shot = (argc == 3 && std::strcmp(argv[1], "--shot") == 0) ? argv[2] : nullptr;
+    // Like the game: the packed data file of the current folder when there is one.
+    db_open_database("data.dat", nullptr, nullptr, 0);
     win_set_title("Vornhall");
     const int result = win_system_init(screen_start_640x480, 0);
     if (result != 0) {

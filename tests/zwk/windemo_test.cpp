@@ -1,0 +1,27 @@
+// Runs the window demo program on data made by the writers and checks the frame it showed.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+TEST(WinDemo, ShowsAFrameThatIsNotBlank)
+{
+    const char* tmp = std::getenv("VH_TEST_TMP");
+    const std::string dir = std::string(tmp != nullptr ? tmp : "/tmp") + "/windemo_test";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::string bin = VH_BINARY_DIR;
+    const std::string make = "cd '" + dir + "' && '" + bin + "/fontwrite' font0.fon && '" + bin +
+                             "/palwrite' color.pal && '" + bin + "/iffwrite' backdrop.iff 320 200 --packed";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    const std::string run = "cd '" + dir + "' && SDL_VIDEODRIVER=dummy '" + bin + "/windemo' --shot shot.bmp >/dev/null";
+    EXPECT_EQ(std::system(run.c_str()), 0);
+    std::error_code ec;
+    EXPECT_EQ(std::filesystem::file_size(dir + "/shot.bmp", ec), 54u + 640u * 3u * 480u);
+}
+
+}  // namespace
