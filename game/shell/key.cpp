@@ -1,6 +1,7 @@
 #include "game/shell/key.h"
 
 #include "game/shell/clock.h"
+#include "game/shell/eventq.h"
 #include "game/shell/key_internal.h"
 #include "game/shell/misc.h"
 #include "game/shell/strings.h"
@@ -10,6 +11,7 @@
 #include "zwk/font.h"
 #include "zwk/kb.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -72,6 +74,11 @@ void free_script_keys()
     }
     g_script_key_count = 0;
 }
+
+TimedEvent* g_comm_event = nullptr;
+char g_comm_texts[kKeyMenuListItems][64] = {};
+char g_subtarget_texts[kKeyMenuListItems][64] = {};
+void* g_subtargets[kKeyMenuListItems] = {};
 
 int g_tweak_selected = -1;
 double g_tweak_factor = 1.0;
@@ -170,6 +177,47 @@ void tweak_open(int)
     keyTweakMenu();
 }
 
+void comm_open(int)
+{
+    keyCommMenu();
+}
+
+void subtargets_open(int)
+{
+    keySubtargetsMenu();
+}
+
+void comm_select(int n)
+{
+    keyCommSelect(n);
+}
+
+void subtarget_select(int index)
+{
+    if (index >= 0 && index < kKeyMenuListItems && g_subtargets[index] != nullptr &&
+        g_services.subtargetSelect != nullptr) {
+        g_services.subtargetSelect(g_subtargets[index]);
+    }
+}
+
+void comm_use(void*)
+{
+    g_comm_event = nullptr;
+    if (g_services.commUse != nullptr) {
+        g_services.commUse();
+    }
+}
+
+bool same_text(const char* a, const char* b)
+{
+    for (; *a != '\0' && *b != '\0'; ++a, ++b) {
+        if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b))) {
+            return false;
+        }
+    }
+    return *a == *b;
+}
+
 void build_menus()
 {
     static const char* const kCheat[16] = {"AI Cmd", "Toggle camera", "Next ship", "Graphics Menu", "Pause",
@@ -220,6 +268,8 @@ void build_menus()
     opener(g_cheat_menu, 10, g_main_menu);
     opener(g_cheat_menu, 11, g_paint_menu);
     g_cheat_menu.items[13].function = tweak_open;
+    g_main_menu.items[2].function = comm_open;
+    g_weapons_menu.items[11].function = subtargets_open;
     opener(g_main_menu, 1, g_navigation_menu);
     opener(g_main_menu, 3, g_weapons_menu);
     g_tweak_menu.items[10].function = tweak_next_page;
@@ -394,6 +444,10 @@ int keyDefaultsInUse()
 
 void keyShutdown()
 {
+    if (g_comm_event != nullptr) {
+        eventQueueRemove(g_comm_event);
+        g_comm_event = nullptr;
+    }
     interpretRemoveCleanupHook(keyProgramFreed);
     free_script_keys();
     std::free(g_script_title);
@@ -1289,6 +1343,75 @@ void keyDrawHelp()
         textOverlayPrintf(x, y, 0x1F1F1F, 1.0f, "Esc: Exit sim");
     }
     font_select(previous);
+}
+
+void keyCommMenu()
+{
+    KeyCommEntry entries[kKeyMenuListItems] = {};
+    const int count = g_services.commList != nullptr ? g_services.commList(entries, kKeyMenuListItems) : -1;
+    if (count < 0) {
+        return;
+    }
+    for (int i = 0; i < kKeyMenuListItems; ++i) {
+        if (i >= count) {
+            g_comm_menu.items[i] = nothing();
+            continue;
+        }
+        const KeyCommEntry& e = entries[i];
+        const char* text = nullptr;
+        if (e.kind == 1) {
+            if (e.name != nullptr && same_text(e.name, "External Camera")) {
+                text = stringsGet("oxb_", 61);
+            } else {
+                text = (e.flags & 0x100000) != 0 ? e.name : e.className;
+            }
+        } else if (e.kind == 2) {
+            text = e.name;
+        } else {
+            text = stringsGet("oxb_", 62);
+        }
+        std::snprintf(g_comm_texts[i], sizeof(g_comm_texts[i]), "%s", text != nullptr ? text : "");
+        g_comm_menu.items[i] = KeyMenuItem{comm_select, g_comm_texts[i], i + 1};
+    }
+    keyOpenMenu(&g_comm_menu);
+}
+
+void keyCommSelect(int n)
+{
+    KeyCommEntry entries[kKeyMenuListItems] = {};
+    const int count = g_services.commList != nullptr ? g_services.commList(entries, kKeyMenuListItems) : -1;
+    if (count < 0 || n < 1 || n > count) {
+        return;
+    }
+    if (g_services.commSetSelection != nullptr) {
+        g_services.commSetSelection(n);
+    }
+    if (g_comm_event != nullptr) {
+        eventQueueRemove(g_comm_event);
+        g_comm_event = nullptr;
+    }
+    keyExitSubMenu();
+    keyClearMenu();
+    g_comm_event = eventQueueAdd(comm_use, nullptr, 0, __FILE__, __LINE__);
+}
+
+void keySubtargetsMenu()
+{
+    const char* names[kKeyMenuListItems] = {};
+    for (void*& resource : g_subtargets) {
+        resource = nullptr;
+    }
+    // A target that is no ship gives an empty menu.
+    const int count = g_services.subtargetList != nullptr ? g_services.subtargetList(g_subtargets, names, kKeyMenuListItems) : 0;
+    for (int i = 0; i < kKeyMenuListItems; ++i) {
+        if (i < count) {
+            std::snprintf(g_subtarget_texts[i], sizeof(g_subtarget_texts[i]), "%s", names[i] != nullptr ? names[i] : "");
+            g_subtargets_menu.items[i] = KeyMenuItem{subtarget_select, g_subtarget_texts[i], i};
+        } else {
+            g_subtargets_menu.items[i] = nothing();
+        }
+    }
+    keyOpenMenu(&g_subtargets_menu);
 }
 
 double keyTweakFactor()

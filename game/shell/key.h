@@ -61,6 +61,16 @@ struct KeyBindingRecord {
     int function;
 };
 
+// One entry of the player ship's comm list: kind 1 a ship, 2 an object, anything else other.
+struct KeyCommEntry {
+    int kind;
+    const char* name;
+    const char* className; // ships only
+    uint32_t flags;        // ships only: the first flag word
+};
+
+constexpr int kKeyMenuListItems = 10;
+
 // What the dispatch needs from the game above the shell; a null member counts as absent.
 struct KeyServices {
     // 0 no player ship, 1 a player ship, 2 a player ship whose AI is in collision recovery.
@@ -89,6 +99,15 @@ struct KeyServices {
     void (*resetPlayerInterface)();
     int (*cheatMenuIsShown)();
     const char* (*playerName)();
+    // The comm list of the player ship's Comm resource (count, or -1 without one), storing entry
+    // n (1-based) as the comm selection, and using the Comm resource.
+    int (*commList)(KeyCommEntry* entries, int max);
+    void (*commSetSelection)(int n);
+    void (*commUse)();
+    // The subtargetable resources of the player's target ship, depth first (count, or -1 when
+    // the target is no ship), and making one the player's subtarget.
+    int (*subtargetList)(void** resources, const char** names, int max);
+    void (*subtargetSelect)(void* resource);
 };
 
 void keySetServices(const KeyServices& services);
@@ -161,6 +180,9 @@ void keySetClearHook(KeyClearHook hook);
 int keyScriptKeyCount();
 const char* keyScriptMenuTitle();
 void keyTweakMenu();
+void keyCommMenu();
+void keyCommSelect(int n);
+void keySubtargetsMenu();
 // The help text of the current menu over the next frame, while the cheat menu is shown.
 void keyDrawHelp();
 double keyTweakFactor();

@@ -1,6 +1,7 @@
 #include "game/shell/key.h"
 
 #include "game/shell/clock.h"
+#include "game/shell/eventq.h"
 #include "game/shell/joystick.h"
 #include "game/shell/main_joystick.h"
 #include "game/shell/misc.h"
@@ -576,6 +577,74 @@ TEST_F(KeyTest, HelpTextOnlyWithTheCheatMenu)
     keyDrawHelp();
     EXPECT_EQ(textOverlayCount(), 17);
     textOverlayClear();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(KeyTest, CommunicationsAndSubtargetMenus)
+{
+    static int selected = 0;
+    static int used = 0;
+    static void* subtarget = nullptr;
+    static int resource_a = 0;
+    static int resource_b = 0;
+    selected = 0;
+    used = 0;
+    subtarget = nullptr;
+    KeyServices services{};
+    services.playerState = [] { return 1; };
+    services.commList = [](KeyCommEntry* entries, int max) {
+        const KeyCommEntry list[] = {{1, "Valiant", "Cruiser", 0x100000},
+                                     {1, "Nameless", "Frigate", 0},
+                                     {2, "Outpost 4", nullptr, 0}};
+        int n = 0;
+        for (const KeyCommEntry& e : list) {
+            if (n < max) {
+                entries[n++] = e;
+            }
+        }
+        return n;
+    };
+    services.commSetSelection = [](int n) { selected = n; };
+    services.commUse = [] { ++used; };
+    services.subtargetList = [](void** resources, const char** names, int) {
+        resources[0] = &resource_a;
+        names[0] = "Shield Generator";
+        resources[1] = &resource_b;
+        names[1] = "Warp Core";
+        return 2;
+    };
+    services.subtargetSelect = [](void* resource) { subtarget = resource; };
+    keySetServices(services);
+    eventQueueInit();
+
+    keyMenuKey(10); // Main menu
+    keyMenuKey(2);  // Communications
+    KeyMenu* comm = keyCurrentMenu();
+    ASSERT_STREQ(comm->title, "Communications");
+    EXPECT_STREQ(comm->items[0].text, "Valiant");
+    EXPECT_STREQ(comm->items[1].text, "Frigate");
+    EXPECT_STREQ(comm->items[2].text, "Outpost 4");
+    EXPECT_STREQ(comm->items[3].text, "Nothing");
+    keyMenuKey(1);
+    EXPECT_EQ(selected, 2);
+    EXPECT_EQ(used, 0) << "the Comm resource is used from a timed event";
+    testclock::advance(1);
+    eventQueueRun();
+    EXPECT_EQ(used, 1);
+    keyCommSelect(4);
+    EXPECT_EQ(selected, 2) << "no fourth entry";
+
+    keyExitMenuOrSim();
+    keyMenuKey(3);  // Weapons
+    keyMenuKey(11); // Subtargets
+    ASSERT_STREQ(keyCurrentMenu()->title, "SubTargets");
+    EXPECT_STREQ(keyCurrentMenu()->items[1].text, "Warp Core");
+    keyMenuKey(1);
+    EXPECT_EQ(subtarget, &resource_b);
+    eventQueueFree();
 }
 
 } // namespace
