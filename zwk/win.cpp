@@ -1192,8 +1192,8 @@ int win_print_lines(int id, const char* const* lines, int count, int width, int 
     const int h = font_height();
     for (int i = 0; i < count; ++i) {
         if (lines[i] != nullptr && lines[i][0] == 0 && width > 0) {
-            win_draw_line(id, x, y + h / 2, x + width, y + h / 2, kWinColorDark);
-            win_draw_line(id, x, y + h / 2 + 1, x + width, y + h / 2 + 1, kWinColorLight);
+            win_draw_line(id, x, y + h / 2, x + width - 1, y + h / 2, kWinColorDark);
+            win_draw_line(id, x, y + h / 2 + 1, x + width - 1, y + h / 2 + 1, kWinColorLight);
         } else if (lines[i] != nullptr) {
             win_print_text(id, lines[i], width, x, y, colour);
         }
