@@ -142,3 +142,33 @@ TEST_F(StringTableTest, AFourthTableTakesTheThirdSlot)
 }
 
 } // namespace
+
+namespace {
+
+TEST(SdbWriterTest, LineEscapes)
+{
+    struct Case {
+        const char* line;
+        bool ok;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"plain", true, "plain"},
+        {"two\\nlines\\tand\\\\", true, "two\nlines\tand\\"},
+        {"caf\\xe9", true, "caf\xe9"},
+        {"\\x", false, ""},
+        {"\\x4", false, ""},
+        {"\\x00", false, ""},
+        {"\\q", false, ""},
+        {"trailing\\", false, ""},
+    };
+    for (const Case& c : cases) {
+        std::string text;
+        EXPECT_EQ(sdb::parse_line(c.line, &text), c.ok) << c.line;
+        if (c.ok) {
+            EXPECT_EQ(text, c.text) << c.line;
+        }
+    }
+}
+
+} // namespace
