@@ -7,6 +7,7 @@
 
 #include "engine/light.h"
 #include "engine/texture.h"
+#include "zwk/color.h"
 
 namespace {
 
@@ -22,7 +23,6 @@ EngineFileWriteFn g_write = nullptr;
 EngineFileTellFn g_tell = nullptr;
 EngineTimeFn g_time = nullptr;
 int32_t g_ticksPerSecond = 1;
-const uint8_t* g_colourCube = nullptr;
 EngineRandomFn g_random = nullptr;
 uint32_t g_randomState = 0;
 
@@ -66,22 +66,12 @@ void engineResetCallbacks() {
     engineSetFileCallbacks(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
     g_time = nullptr;
     g_ticksPerSecond = 1;
-    g_colourCube = nullptr;
     g_random = nullptr;
     g_randomState = 0;
 }
 
-void engineSetColourCube(const uint8_t* cube) { g_colourCube = cube; }
-
-uint8_t engineColourCubeEntry(int index) {
-    if (g_colourCube == nullptr || index < 0 || index >= 32768) {
-        return 0;
-    }
-    return g_colourCube[index];
-}
-
 uint8_t engineColourIndex(int red, int green, int blue) {
-    return engineColourCubeEntry((red / 8) * 1024 + (green / 8) * 32 + blue / 8);
+    return color_index_of_rgb555(static_cast<uint32_t>(((red / 8) & 31) * 1024 + ((green / 8) & 31) * 32 + ((blue / 8) & 31)));
 }
 
 void engineSetRandomCallback(EngineRandomFn fn) { g_random = fn; }
@@ -205,6 +195,9 @@ uint16_t* engineLoadAlphaImage(const char* colourName, const char* alphaName, in
 
 int engineInit() {
     int failures = 0;
+    if (color_start() == 0) {
+        failures |= kEngineFailColour;
+    }
     if (lightInit() == 0) {
         failures |= kEngineFailLight;
     }
@@ -216,11 +209,15 @@ int engineInit() {
 
 void engineExit() {
     textureFreeAll();
+    color_stop();
     lightShutdown();
 }
 
 const char* engineErrorText(int mask) {
     g_statusText[0] = '\0';
+    if ((mask & kEngineFailColour) != 0) {
+        appendStatus(color_get_error());
+    }
     if ((mask & kEngineFailLight) != 0) {
         appendStatus(lightErrorText());
     }

@@ -79,11 +79,8 @@ const char* engineErrorText(int mask);
 // Forgets every callback (back to the defaults); for tests and a fresh start.
 void engineResetCallbacks();
 
-// The 32,768-entry RGB555-to-palette-index table of the game palette, lent by the game; without
-// one every lookup gives 0.
-void engineSetColourCube(const uint8_t* cube);
-uint8_t engineColourCubeEntry(int index);
-// Palette index of an 8-bit-per-channel colour: cube[(r / 8) * 1024 + (g / 8) * 32 + b / 8].
+// Game-palette index of an 8-bit-per-channel colour through the colour module's RGB555 table:
+// entry (r / 8) * 1024 + (g / 8) * 32 + b / 8.
 uint8_t engineColourIndex(int red, int green, int blue);
 
 // The game's random numbers (0..32767 per call); without one the engine draws from its own

@@ -9,6 +9,7 @@
 
 #include "engine/engine.h"
 #include "engine/object.h"
+#include "zwk/color.h"
 #include "zwk/debug.h"
 
 namespace {
@@ -419,7 +420,7 @@ void lightSetAmbientColor(float r, float g, float b) {
     const int ir = static_cast<int>(31.0f * r);
     const int ig = static_cast<int>(31.0f * g);
     const int ib = static_cast<int>(31.0f * b);
-    g_ambientIndex = engineColourCubeEntry(ir * 1024 + ig * 32 + ib);
+    g_ambientIndex = color_index_of_rgb555(static_cast<uint32_t>((ir & 31) * 1024 + (ig & 31) * 32 + (ib & 31)));
 }
 
 int lightGetAmbientIndex() { return g_ambientIndex; }

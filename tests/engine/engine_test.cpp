@@ -6,6 +6,7 @@
 
 #include "engine/light.h"
 #include "engine/texture.h"
+#include "zwk/color.h"
 #include "tests/engine/engine_files.h"
 
 namespace {
@@ -23,10 +24,13 @@ TEST_F(EngineTest, ErrorTextGathersModuleTexts) {
     // The texture text has no line end, so the polygon text follows on the same line.
     EXPECT_STREQ(engineErrorText(0x0C), "texture: No errors.poly: No errors\n");
     EXPECT_STREQ(engineErrorText(0x10), "object: No errors.\n");
+    EXPECT_STREQ(engineErrorText(0x03), "color: No errors\nlight: No errors.\n");
 }
 
 TEST_F(EngineTest, InitStartsModulesAndExitFreesThem) {
-    EXPECT_EQ(engineInit(), 0);
+    // Without a colour table file the colour module reports its failure; the rest start.
+    EXPECT_EQ(engineInit(), kEngineFailColour);
+    EXPECT_STREQ(engineErrorText(kEngineFailColour), "color: color table not found\n");
     lightNew(0.5f, 1, 2, 3);
     lightNew(0.5f, 1, 2, 3);
     EXPECT_EQ(lightCount(), 2);
@@ -35,6 +39,7 @@ TEST_F(EngineTest, InitStartsModulesAndExitFreesThem) {
     const std::string profile = testing::internal::GetCapturedStdout();
     EXPECT_EQ(profile.rfind("Texture profile info:\n", 0), 0u);
     EXPECT_EQ(lightCount(), 0);
+    color_reset();
 }
 
 TEST_F(EngineTest, CallThroughsAnswerZeroWithoutCallbacks) {
@@ -88,12 +93,14 @@ TEST_F(EngineTest, BigEndianReadersAndWritersRoundTrip) {
     EXPECT_EQ(engineGetTicksPerSecond(), 1000);
 }
 
-TEST_F(EngineTest, ColourCubeAndRandomDefaults) {
-    EXPECT_EQ(engineColourIndex(255, 255, 255), 0);
-    static uint8_t cube[32768];
-    cube[31 * 1024 + 16 * 32 + 0] = 77;
-    engineSetColourCube(cube);
+TEST_F(EngineTest, ColourIndexAndRandomDefaults) {
+    uint8_t palette[768] = {};
+    palette[77 * 3] = 252;
+    palette[77 * 3 + 1] = 132;
+    color_build_table_from_palette(palette, nullptr);
     EXPECT_EQ(engineColourIndex(255, 128, 7), 77);
+    EXPECT_EQ(engineColourIndex(0, 0, 0), 0);
+    color_reset();
     // The built-in generator is the game's: x * 1103515245 + 12345, 15-bit results.
     EXPECT_EQ(engineRandom(), static_cast<int>(((12345u) >> 16) & 0x7FFF));
     const uint32_t second = 12345u * 1103515245u + 12345u;

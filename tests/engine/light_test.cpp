@@ -7,6 +7,7 @@
 
 #include "engine/engine.h"
 #include "engine/object.h"
+#include "zwk/color.h"
 
 namespace {
 
@@ -219,12 +220,13 @@ TEST_F(LightTest, AmbientIsLimitedAndIndexed) {
     EXPECT_EQ(lightGetAmbient(), 1.0f);
     lightAddAmbient(-5.0f);
     EXPECT_EQ(lightGetAmbient(), 0.0f);
-    static uint8_t cube[32768];
-    cube[31 * 1024 + 15 * 32 + 0] = 42;
-    engineSetColourCube(cube);
+    uint8_t palette[768] = {};
+    palette[42 * 3] = 252;
+    palette[42 * 3 + 1] = 124;
+    color_build_table_from_palette(palette, nullptr);
     lightSetAmbientColor(1.0f, 0.5f, 0.0f);
     EXPECT_EQ(lightGetAmbientIndex(), 42);
-    engineSetColourCube(nullptr);
+    color_reset();
 }
 
 }  // namespace

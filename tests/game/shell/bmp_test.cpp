@@ -9,6 +9,7 @@
 
 #include "engine/engine.h"
 #include "engine/texture.h"
+#include "zwk/color.h"
 #include "tests/engine/engine_files.h"
 #include "tools/pcxwrite/pcx_writer.h"
 
@@ -182,15 +183,16 @@ TEST_F(ImageTest, LoadByExtensionAndRemap) {
     imageFree(raw);
     EXPECT_EQ(imageLoad(path("pic.tga").c_str(), &w, &h), nullptr);
 
-    static uint8_t cube[32768];
-    cube[(40 / 8) * 1024 + (40 / 8) * 32 + 40 / 8] = 99;
-    cube[0] = 55;
-    engineSetColourCube(cube);
+    uint8_t palette[768] = {};
+    palette[99 * 3] = palette[99 * 3 + 1] = palette[99 * 3 + 2] = 44;
+    palette[55 * 3] = 1;  // nearest to black, but index 0 is never remapped
+    color_build_table_from_palette(palette, nullptr);
     uint8_t* remapped = imageLoadRemapped(path("pic.PCX").c_str(), &w, &h);
     ASSERT_NE(remapped, nullptr);
     EXPECT_EQ(remapped[0], 0);  // index 0 stays the transparent colour
     EXPECT_EQ(remapped[1], 99);
     imageFree(remapped);
+    color_reset();
 
     const std::vector<uint8_t> data(3 * 2 * 2, 255);
     write("white.bmp", packedBmp(2, 2, data));
