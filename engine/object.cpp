@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "engine/array.h"
 #include "engine/engine.h"
@@ -562,6 +563,89 @@ void objUpdateMotion(Object3D* node) {
     vecAddTo(node->localVelocity, step);
 }
 
+namespace {
+
+// For every point, the polygons that use it (each polygon once), so that smoothing looks only at
+// neighbours instead of at every polygon of the node.
+struct PointPolygons {
+    std::vector<int32_t> start;
+    std::vector<int32_t> polygons;
+
+    explicit PointPolygons(const Object3D* node) {
+        const int points = node->pointCount > 0 ? node->pointCount : 0;
+        start.assign(static_cast<size_t>(points) + 1, 0);
+        for (int i = 0; i < node->polygonCount; ++i) {
+            const Polygon& q = node->polygons[i];
+            for (int w = 0; w < q.vertexCount; ++w) {
+                if (q.pointIndices[w] < points) {
+                    start[q.pointIndices[w] + 1u] += 1;
+                }
+            }
+        }
+        for (int k = 0; k < points; ++k) {
+            start[static_cast<size_t>(k) + 1] += start[static_cast<size_t>(k)];
+        }
+        std::vector<int32_t> fill(start.begin(), start.end() - 1);
+        polygons.assign(static_cast<size_t>(start.back()), -1);
+        for (int i = 0; i < node->polygonCount; ++i) {
+            const Polygon& q = node->polygons[i];
+            for (int w = 0; w < q.vertexCount; ++w) {
+                const int k = q.pointIndices[w];
+                if (k >= points) {
+                    continue;
+                }
+                int32_t& at = fill[static_cast<size_t>(k)];
+                if (at > start[static_cast<size_t>(k)] && polygons[static_cast<size_t>(at) - 1] == i) {
+                    continue;  // the polygon uses this point twice
+                }
+                polygons[static_cast<size_t>(at++)] = i;
+            }
+        }
+    }
+};
+
+void smoothSurface(Surface* surface, Object3D* node, const PointPolygons& users) {
+    const float c = std::cos(surface->smoothingAngle);
+    for (int k = 0; k < surface->polygonCount; ++k) {
+        const int pi = surface->polygonList[k];
+        if (pi < 0 || pi >= node->polygonCount) {
+            continue;
+        }
+        Polygon& p = node->polygons[pi];
+        if ((p.flags & kPolyExcluded) != 0 || p.vertexNormals != nullptr || p.vertexCount == 0) {
+            continue;
+        }
+        p.vertexNormals = static_cast<Vec3*>(std::malloc(sizeof(Vec3) * p.vertexCount));
+        p.vertexLight = static_cast<Vec3*>(std::calloc(p.vertexCount, sizeof(Vec3)));
+        p.vertexCodes = static_cast<uint8_t*>(std::calloc(p.vertexCount, 1));
+        if (p.vertexNormals == nullptr) {
+            continue;
+        }
+        for (int v = 0; v < p.vertexCount; ++v) {
+            p.vertexNormals[v] = p.normal;
+            const int point = p.pointIndices[v];
+            if (point >= node->pointCount) {
+                continue;
+            }
+            for (int32_t at = users.start[static_cast<size_t>(point)]; at < users.start[static_cast<size_t>(point) + 1]; ++at) {
+                const int qi = users.polygons[static_cast<size_t>(at)];
+                if (qi < 0 || qi == pi) {
+                    continue;
+                }
+                const Polygon& q = node->polygons[qi];
+                if ((q.flags & kPolyExcluded) == 0 && vecDot(q.normal, p.normal) > c) {
+                    vecAddTo(p.vertexNormals[v], q.normal);
+                }
+            }
+        }
+        for (int v = 0; v < p.vertexCount; ++v) {
+            normalise(p.vertexNormals[v]);
+        }
+    }
+}
+
+}  // namespace
+
 void objComputeNormals(Object3D* node) {
     if (node == nullptr) {
         return;
@@ -614,49 +698,17 @@ void objComputeNormals(Object3D* node) {
         p.normal = n;
         p.planeD = -vecDot(n, pts[p.pointIndices[0]]);
     }
-    for (int s = 0; s < node->surfaceCount; ++s) {
-        surfaceSmoothNormals(&node->surfaces[s], node);
+    if (node->surfaceCount > 0) {
+        const PointPolygons users(node);
+        for (int s = 0; s < node->surfaceCount; ++s) {
+            smoothSurface(&node->surfaces[s], node, users);
+        }
     }
 }
 
 void surfaceSmoothNormals(Surface* surface, Object3D* node) {
-    const float c = std::cos(surface->smoothingAngle);
-    for (int k = 0; k < surface->polygonCount; ++k) {
-        const int pi = surface->polygonList[k];
-        if (pi < 0 || pi >= node->polygonCount) {
-            continue;
-        }
-        Polygon& p = node->polygons[pi];
-        if ((p.flags & kPolyExcluded) != 0 || p.vertexNormals != nullptr || p.vertexCount == 0) {
-            continue;
-        }
-        p.vertexNormals = static_cast<Vec3*>(std::malloc(sizeof(Vec3) * p.vertexCount));
-        p.vertexLight = static_cast<Vec3*>(std::calloc(p.vertexCount, sizeof(Vec3)));
-        p.vertexCodes = static_cast<uint8_t*>(std::calloc(p.vertexCount, 1));
-        if (p.vertexNormals == nullptr) {
-            continue;
-        }
-        for (int v = 0; v < p.vertexCount; ++v) {
-            p.vertexNormals[v] = p.normal;
-        }
-        for (int qi = 0; qi < node->polygonCount; ++qi) {
-            const Polygon& q = node->polygons[qi];
-            if (qi == pi || (q.flags & kPolyExcluded) != 0 || vecDot(q.normal, p.normal) <= c) {
-                continue;
-            }
-            for (int v = 0; v < p.vertexCount; ++v) {
-                for (int w = 0; w < q.vertexCount; ++w) {
-                    if (q.pointIndices[w] == p.pointIndices[v]) {
-                        vecAddTo(p.vertexNormals[v], q.normal);
-                        break;
-                    }
-                }
-            }
-        }
-        for (int v = 0; v < p.vertexCount; ++v) {
-            normalise(p.vertexNormals[v]);
-        }
-    }
+    const PointPolygons users(node);
+    smoothSurface(surface, node, users);
 }
 
 void objComputeBounds(Object3D* node) {
