@@ -1,0 +1,335 @@
+#include "game/shell/main.h"
+
+#include "game/qvnet/session.h"
+#include "game/shell/clock.h"
+#include "game/shell/eventq.h"
+#include "game/shell/random.h"
+#include "game/shell/tracked.h"
+#include "game/ui/winmgr.h"
+#include "host/host_sys.h"
+#include "host/host_window.h"
+#include "zwk/debug.h"
+#include "zwk/input.h"
+#include "zwk/memory.h"
+#include "zwk/winmain.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr uint64_t kMinimumFreeBytes = 0xC00000;
+constexpr int kShipDumpKey = 389;
+constexpr int kEnter = 13;
+
+MainOptions g_options{};
+std::string g_start_folder;
+std::string g_program_folder;
+HostLock* g_autorun_mutex = nullptr;
+FILE* g_second_debug_file = nullptr;
+
+void set_default_options()
+{
+    g_options = MainOptions{};
+    std::snprintf(g_options.debug_file, sizeof g_options.debug_file, "%s", "qvdbg.txt");
+    g_options.hardware_3d_sound = true;
+    g_options.ship_loader_flag = true;
+}
+
+const char* program_name(const char* path)
+{
+    const char* name = path;
+    for (const char* p = path; *p != '\0'; ++p) {
+        if (*p == '/' || *p == '\\') {
+            name = p + 1;
+        }
+    }
+    return name;
+}
+
+void close_autorun_mutex()
+{
+    host_lock_close(g_autorun_mutex);
+    g_autorun_mutex = nullptr;
+}
+
+// The C library's allocators in the platform library's shapes.
+void* plain_alloc(uint32_t size)
+{
+    return std::malloc(size);
+}
+
+void* plain_realloc(void* block, uint32_t size)
+{
+    return std::realloc(block, size);
+}
+
+void plain_free(void* block)
+{
+    std::free(block);
+}
+
+void create_debug_file(const char* name)
+{
+    FILE* f = std::fopen(name, "w");
+    if (f != nullptr) {
+        std::fclose(f);
+    }
+}
+
+int debugger_output(const char* text)
+{
+    std::fputs(text, stderr);
+    return 0;
+}
+
+void select_debug_output()
+{
+    switch (g_options.debug_target) {
+    case MAIN_DEBUG_MONO:
+        debug_use_mono();
+        break;
+    case MAIN_DEBUG_FILE:
+        debug_set_output(mainDebugFileWrite);
+        break;
+    case MAIN_DEBUG_DEBUGGER:
+        debug_set_output(debugger_output);
+        break;
+    default:
+        // The debug window joins with the window system's dialogs.
+        break;
+    }
+}
+
+// Start-up in its fixed order. Subsystems join at their step as they are built.
+void startUp(int argc, char** argv, bool* usage_return)
+{
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+
+    if (host_lock_create("TessarandGenericAutorunMutex", &g_autorun_mutex) != HOST_LOCK_CREATED) {
+        debugPrintf("Couldn't create mutex\n");
+    }
+    randomSetSeed(0);
+
+    char folder[512];
+    g_start_folder = host_get_cwd(folder, sizeof folder) == 0 ? folder : "";
+    const std::string program = argc > 0 ? argv[0] : "";
+    const size_t slash = program.find_last_of('/');
+    g_program_folder = slash == std::string::npos ? std::string(".") : program.substr(0, slash);
+    if (g_program_folder.empty()) {
+        g_program_folder = "/";
+    }
+    host_set_cwd(g_program_folder.c_str());
+
+    uint64_t free_bytes = 0;
+    if (host_disk_free(".", &free_bytes) == 0 && mainDiskSpaceTooLow(free_bytes)) {
+        host_show_system_cursor(1);
+        host_message_box("Insufficient disk space to run Farlight: Tarvesh Vornhall.", "Low Disk Space Notification",
+                         HOST_MB_ERROR | HOST_MB_TOPMOST);
+        std::exit(1);
+    }
+
+    switch (mainParseCommandLine(argc, argv, &g_options)) {
+    case MAIN_CMD_USAGE_RETURN:
+        mainPrintUsage(program.c_str());
+        close_autorun_mutex();
+        *usage_return = true;
+        return;
+    case MAIN_CMD_USAGE_EXIT:
+        mainPrintUsage(program.c_str());
+        close_autorun_mutex();
+        std::exit(0);
+    default:
+        break;
+    }
+    if (g_options.debug_target == MAIN_DEBUG_FILE) {
+        create_debug_file(g_options.debug_file);
+    }
+    if (g_options.second_debug_file) {
+        g_second_debug_file = std::fopen("qvdbg2.txt", "w");
+        if (g_second_debug_file != nullptr) {
+            std::setvbuf(g_second_debug_file, nullptr, _IONBF, 0);
+        }
+    }
+
+    input_set_focus_callback(mainFocusNotify);
+
+    memory_set_allocators(plain_alloc, plain_realloc, plain_free);
+    windowSystemStart(1, 1);
+
+    input_set_pause_key(-1, nullptr);
+    select_debug_output();
+
+    eventQueueInit();
+    host_make_dir("savegame");
+
+    input_add_background_task(mainFrame);
+}
+
+void shutDown()
+{
+    if (g_options.debug_target != MAIN_DEBUG_NONE) {
+        // The frame-rate line goes to the debug output.
+    }
+    eventQueueFree();
+    windowSystemStop();
+    if (g_second_debug_file != nullptr) {
+        std::fclose(g_second_debug_file);
+        g_second_debug_file = nullptr;
+    }
+    host_set_cwd(g_start_folder.c_str());
+    close_autorun_mutex();
+    winmain_close_mutex();
+}
+
+void dispatch(int code)
+{
+    (void)code;
+}
+
+void mainLoop()
+{
+    while (!mainQuitRequested()) {
+        const int code = windowGetInput();
+        if (code == kInputMouse) {
+            // Ship-edit mode takes mouse events; nothing else does.
+        } else if (code != kInputNone) {
+            if (code == kEnter) {
+                // The network chat line opens here once the network lobby exists.
+            }
+            dispatch(code);
+            if (code == kShipDumpKey) {
+                // Ship systems are dumped to "ships.dmp" once ships exist.
+            }
+        }
+    }
+}
+
+}  // namespace
+
+int mainParseCommandLine(int argc, char** argv, MainOptions* options)
+{
+    int i = 1;
+    // Switches are read while at least two arguments remain (the program path counts).
+    while (argc - i >= 1 && argv[i][0] == '-') {
+        const char* arg = argv[i];
+        switch (arg[1]) {
+        case '3':
+            options->hardware_3d_sound = false;
+            break;
+        case 'c':
+        case 'n':
+            if (i + 1 >= argc) {
+                // A value switch with nothing after it has nothing to consume.
+                return MAIN_CMD_USAGE_EXIT;
+            }
+            if (arg[1] == 'c') {
+                CommandLineJoinGame(argv[i + 1]);
+            } else {
+                CommandLineSetPlayerName(argv[i + 1]);
+            }
+            ++i;
+            break;
+        case 'd':
+            switch (arg[2]) {
+            case 'm':
+            case '+':
+                options->debug_target = MAIN_DEBUG_MONO;
+                break;
+            case 'w':
+                options->debug_target = MAIN_DEBUG_WINDOW;
+                break;
+            case 'f':
+                options->debug_target = MAIN_DEBUG_FILE;
+                std::snprintf(options->debug_file, sizeof options->debug_file, "%s",
+                              arg[3] != '\0' ? arg + 3 : "qvdbg.txt");
+                break;
+            case 'd':
+                options->debug_target = MAIN_DEBUG_DEBUGGER;
+                break;
+            case '-':
+                options->debug_target = MAIN_DEBUG_NONE;
+                break;
+            default:
+                break;
+            }
+            break;
+        case 'D':
+        case 'E':
+            break;
+        case 'F':
+            options->second_debug_file = true;
+            break;
+        case 'h':
+        case '?':
+            return MAIN_CMD_USAGE_RETURN;
+        case 's':
+            if (arg[2] == 'e') {
+                CommandLineHostGame();
+            }
+            break;
+        case 't':
+            options->ship_loader_flag = false;
+            break;
+        default:
+            return MAIN_CMD_USAGE_EXIT;
+        }
+        ++i;
+    }
+    return MAIN_CMD_CONTINUE;
+}
+
+void mainPrintUsage(const char* program_path)
+{
+    std::printf("Usage: %s [-{switch}]\n", program_name(program_path));
+    std::printf("Valid switches:\n");
+    std::printf("-h       This screen\n");
+    std::printf("-s       turn off sound\n");
+    std::printf("-d{f,m,w,-} spew debugging to a file, mono screen, window, or nowhere\n");
+    std::printf("-w{0 - 9}   spew debug output for weapons module.  0-9 controls options\n");
+}
+
+int mainDiskSpaceTooLow(uint64_t free_bytes)
+{
+    return free_bytes < kMinimumFreeBytes ? 1 : 0;
+}
+
+int mainDebugFileWrite(const char* text)
+{
+    FILE* f = std::fopen(g_options.debug_file, "a");
+    if (f != nullptr) {
+        std::fputs(text, f);
+        std::fclose(f);
+    }
+    return 1;
+}
+
+void mainFocusNotify(int active)
+{
+    (void)active;
+}
+
+int mainScreenRestored()
+{
+    return 0;
+}
+
+const MainOptions& mainGetOptions()
+{
+    return g_options;
+}
+
+int gameMain(int argc, char** argv)
+{
+    set_default_options();
+    bool usage_return = false;
+    startUp(argc, argv, &usage_return);
+    if (usage_return) {
+        return 0;
+    }
+    mainLoop();
+    shutDown();
+    return 0;
+}

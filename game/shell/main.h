@@ -1,0 +1,66 @@
+// The game's main routine: command line, start-up order, main loop and shut-down order; and the
+// per-frame routine that runs once inside every input request. Frame state and its accessors
+// live here too.
+#pragma once
+
+#include <cstdint>
+
+
+// Debug targets chosen with -d.
+enum MainDebugTarget : int {
+    MAIN_DEBUG_NONE = 0,
+    MAIN_DEBUG_MONO = 1,
+    MAIN_DEBUG_WINDOW = 2,
+    MAIN_DEBUG_FILE = 3,
+    MAIN_DEBUG_DEBUGGER = 4,
+};
+
+// What reading the switches decided.
+enum MainCommandResult : int {
+    MAIN_CMD_CONTINUE = 0,
+    MAIN_CMD_USAGE_RETURN = 1,  // -h or -?: gameMain returns 0
+    MAIN_CMD_USAGE_EXIT = 2,    // an unknown switch: the process exits with code 0
+};
+
+struct MainOptions {
+    int debug_target;
+    char debug_file[13];
+    bool second_debug_file;
+    bool hardware_3d_sound;
+    bool ship_loader_flag;
+};
+
+int mainParseCommandLine(int argc, char** argv, MainOptions* options);
+void mainPrintUsage(const char* program_path);
+// 1 when the free space (bytes) is too little to run.
+int mainDiskSpaceTooLow(uint64_t free_bytes);
+// The time rate of a frame under the scaling rules; negative when it must be left alone.
+double mainComputeTimeRate(bool network_game, bool station_screen_up, bool interface_slowdown,
+                           bool main_menu_active, double game_speed);
+
+int mainDebugFileWrite(const char* text);
+void mainFocusNotify(int active);
+int mainScreenRestored();
+
+// Per-frame routine and its state.
+void mainFrame();
+int mainSuspendFrame();
+void mainResumeFrame();
+void mainQuit();
+int mainQuitRequested();
+uint32_t mainGetFrameMs();
+double mainGetFrameSeconds();
+double mainGetFrameTime();
+int mainGetFrameCount();
+int mainGetTotalMs();
+void mainSetGameSpeed(double speed);
+double mainGetGameSpeed();
+int mainGetInterfaceSlowdown();
+void mainSetInterfaceSlowdown(int on);
+// The next frame steps 10 ms whatever time has passed.
+void mainResetFrameClock();
+// Back to the state at start; for tests.
+void mainResetFrameState();
+
+// Start-up state read by the subsystems.
+const MainOptions& mainGetOptions();

@@ -1,0 +1,81 @@
+// Runs the real executable headless: it starts, runs frames, and ends on a termination request;
+// a second copy started meanwhile ends at once.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+namespace {
+
+std::string game_folder()
+{
+    const char* tmp = std::getenv("VH_TEST_TMP");
+    const std::string dir = std::string(tmp != nullptr ? tmp : "/tmp") + "/game_process";
+    const std::string cmd = "rm -rf " + dir + " && mkdir -p " + dir + " && cp " VH_BINARY_DIR "/vornhall " + dir + "/";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    return dir;
+}
+
+pid_t start_game(const std::string& dir, const char* extra = nullptr)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        const std::string exe = dir + "/vornhall";
+        if (extra != nullptr) {
+            execl(exe.c_str(), exe.c_str(), extra, static_cast<char*>(nullptr));
+        } else {
+            execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+        }
+        _exit(127);
+    }
+    return pid;
+}
+
+// Waits for the process up to the time limit; -1 when it is still running.
+int wait_exit(pid_t pid, int limit_ms)
+{
+    for (int waited = 0; waited < limit_ms; waited += 10) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return -1;
+}
+
+TEST(GameProcess, RunsHeadlessAndEndsOnTermination)
+{
+    const std::string dir = game_folder();
+    const pid_t game = start_game(dir);
+    ASSERT_GT(game, 0);
+    EXPECT_EQ(wait_exit(game, 1500), -1) << "the game ended by itself";
+
+    const pid_t second = start_game(dir);
+    EXPECT_EQ(wait_exit(second, 5000), 1) << "a second copy must end at once";
+
+    kill(game, SIGTERM);
+    EXPECT_EQ(wait_exit(game, 10000), 0);
+}
+
+TEST(GameProcess, HelpPrintsUsageAndEnds)
+{
+    const std::string dir = game_folder();
+    const pid_t game = start_game(dir, "-h");
+    EXPECT_EQ(wait_exit(game, 10000), 0);
+    const pid_t bad = start_game(dir, "-w3");
+    EXPECT_EQ(wait_exit(bad, 10000), 0);
+}
+
+}  // namespace

@@ -1,0 +1,159 @@
+#include "game/qvnet/session.h"
+#include "game/shell/clock.h"
+#include "game/shell/main.h"
+#include "tests/support/fake_clock.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Args {
+    std::vector<std::string> words;
+    std::vector<char*> argv;
+
+    explicit Args(std::vector<std::string> w) : words(std::move(w))
+    {
+        for (std::string& s : words) {
+            argv.push_back(s.data());
+        }
+        argv.push_back(nullptr);
+    }
+    int argc() const { return static_cast<int>(words.size()); }
+};
+
+MainOptions defaults()
+{
+    MainOptions o{};
+    o.hardware_3d_sound = true;
+    o.ship_loader_flag = true;
+    return o;
+}
+
+TEST(MainCommandLine, SwitchTable)
+{
+    struct Case {
+        std::vector<std::string> args;
+        int result;
+        int debug_target;
+        const char* debug_file;
+    };
+    const Case cases[] = {
+        {{"/x/vornhall"}, MAIN_CMD_CONTINUE, MAIN_DEBUG_NONE, ""},
+        {{"/x/vornhall", "-s"}, MAIN_CMD_CONTINUE, MAIN_DEBUG_NONE, ""},
+        {{"/x/vornhall", "-dm"}, MAIN_CMD_CONTINUE, MAIN_DEBUG_MONO, ""},
+        {{"/x/vornhall", "-d+"}, MAIN_CMD_CONTINUE, MAIN_DEBUG_MONO, ""},
+        {{"/x/vornhall", "-dw"}, MAIN_CMD_CONTINUE, MAIN_DEBUG_WINDOW, ""},
+        {{"/x/vornhall", "-dd"}, MAIN_CMD_CONTINUE, MAIN_DEBUG_DEBUGGER, ""},
+        {{"/x/vornhall", "-dm", "-d-"}, MAIN_CMD_CONTINUE, MAIN_DEBUG_NONE, ""},
+        {{"/x/vornhall", "-dm", "-dq"}, MAIN_CMD_CONTINUE, MAIN_DEBUG_MONO, ""},  // unknown letter: unchanged
+        {{"/x/vornhall", "-df"}, MAIN_CMD_CONTINUE, MAIN_DEBUG_FILE, "qvdbg.txt"},
+        {{"/x/vornhall", "-dfa_very_long_name.txt"}, MAIN_CMD_CONTINUE, MAIN_DEBUG_FILE, "a_very_long_"},
+        {{"/x/vornhall", "-Dall", "-E"}, MAIN_CMD_CONTINUE, MAIN_DEBUG_NONE, ""},
+        {{"/x/vornhall", "-h"}, MAIN_CMD_USAGE_RETURN, MAIN_DEBUG_NONE, ""},
+        {{"/x/vornhall", "-?"}, MAIN_CMD_USAGE_RETURN, MAIN_DEBUG_NONE, ""},
+        {{"/x/vornhall", "-w3"}, MAIN_CMD_USAGE_EXIT, MAIN_DEBUG_NONE, ""},
+        {{"/x/vornhall", "-c"}, MAIN_CMD_USAGE_EXIT, MAIN_DEBUG_NONE, ""},  // nothing to consume
+        {{"/x/vornhall", "-n"}, MAIN_CMD_USAGE_EXIT, MAIN_DEBUG_NONE, ""},
+        {{"/x/vornhall", "file", "-q"}, MAIN_CMD_CONTINUE, MAIN_DEBUG_NONE, ""},  // reading stops at a plain word
+    };
+    for (const Case& c : cases) {
+        Args a(c.args);
+        MainOptions o = defaults();
+        EXPECT_EQ(mainParseCommandLine(a.argc(), a.argv.data(), &o), c.result) << a.words.back();
+        EXPECT_EQ(o.debug_target, c.debug_target) << a.words.back();
+        if (c.debug_file[0] != '\0') {
+            EXPECT_STREQ(o.debug_file, c.debug_file);
+        }
+    }
+}
+
+TEST(MainCommandLine, ValueSwitchesAndFlags)
+{
+    netResetCommandLine();
+    Args a({"/x/vornhall", "-c", "host.example", "-n", "Kestrel", "-se", "-3", "-t", "-F"});
+    MainOptions o = defaults();
+    ASSERT_EQ(mainParseCommandLine(a.argc(), a.argv.data(), &o), MAIN_CMD_CONTINUE);
+    EXPECT_TRUE(netCommandLineRequests().join);
+    EXPECT_STREQ(netCommandLineRequests().join_host, "host.example");
+    EXPECT_STREQ(netCommandLineRequests().player_name, "Kestrel");
+    EXPECT_TRUE(netCommandLineRequests().host);
+    EXPECT_EQ(IsPlayerNameFromCommandLine(), 1);
+    EXPECT_FALSE(o.hardware_3d_sound);
+    EXPECT_FALSE(o.ship_loader_flag);
+    EXPECT_TRUE(o.second_debug_file);
+    netResetCommandLine();
+
+    Args s({"/x/vornhall", "-sx"});
+    ASSERT_EQ(mainParseCommandLine(s.argc(), s.argv.data(), &o), MAIN_CMD_CONTINUE);
+    EXPECT_FALSE(netCommandLineRequests().host);
+}
+
+TEST(MainCommandLine, UsageText)
+{
+    testing::internal::CaptureStdout();
+    mainPrintUsage("/opt/games/vornhall");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Usage: vornhall [-{switch}]\n"
+              "Valid switches:\n"
+              "-h       This screen\n"
+              "-s       turn off sound\n"
+              "-d{f,m,w,-} spew debugging to a file, mono screen, window, or nowhere\n"
+              "-w{0 - 9}   spew debug output for weapons module.  0-9 controls options\n");
+}
+
+TEST(MainStartUp, DiskSpaceThreshold)
+{
+    EXPECT_EQ(mainDiskSpaceTooLow(0xC00000 - 1), 1);
+    EXPECT_EQ(mainDiskSpaceTooLow(0xC00000), 0);
+    EXPECT_EQ(mainDiskSpaceTooLow(uint64_t(1) << 40), 0);
+}
+
+TEST(MainFrame, TimeRateRules)
+{
+    EXPECT_DOUBLE_EQ(mainComputeTimeRate(false, true, true, false, 2.0), 0.4);
+    EXPECT_DOUBLE_EQ(mainComputeTimeRate(false, true, false, false, 2.0), 2.0);
+    EXPECT_DOUBLE_EQ(mainComputeTimeRate(false, false, true, true, 2.0), 1.0);
+    EXPECT_LT(mainComputeTimeRate(true, true, true, false, 2.0), 0.0);  // network games keep their rate
+}
+
+TEST(MainFrame, FirstFrameStepsTenMsAndEmptyFramesCarryOver)
+{
+    testclock::install(50000);
+    timeReset();
+    mainResetFrameState();
+    testclock::advance(3000);  // whatever passed before the first frame
+    mainFrame();
+    EXPECT_EQ(mainGetFrameMs(), 10u);
+    EXPECT_EQ(mainGetFrameCount(), 1);
+
+    testclock::advance(16);
+    mainFrame();
+    EXPECT_EQ(mainGetFrameMs(), 16u);
+    EXPECT_DOUBLE_EQ(mainGetFrameSeconds(), 0.016);
+
+    mainFrame();  // same millisecond: no simulation, the time goes to the next frame
+    EXPECT_EQ(mainGetFrameMs(), 0u);
+    EXPECT_EQ(mainGetFrameCount(), 2);
+    testclock::advance(7);
+    mainFrame();
+    EXPECT_EQ(mainGetFrameMs(), 7u);
+    EXPECT_EQ(mainGetFrameCount(), 3);
+
+    mainResetFrameClock();
+    testclock::advance(500);
+    mainFrame();
+    EXPECT_EQ(mainGetFrameMs(), 10u);
+
+    EXPECT_EQ(mainSuspendFrame(), 1);
+    testclock::advance(5);
+    mainFrame();
+    EXPECT_EQ(mainGetFrameCount(), 4);
+    mainResumeFrame();
+    mainResetFrameState();
+    testclock::uninstall();
+}
+
+}  // namespace
