@@ -7,6 +7,7 @@
 #include "zwk/kb.h"
 #include "zwk/memory.h"
 #include "zwk/mouse.h"
+#include "zwk/screen.h"
 #include "zwk/win.h"
 #include "zwk/winmain.h"
 
@@ -410,7 +411,7 @@ void input_screen_dump()
 
 int input_write_bmp(int width, int height, const uint8_t* pixels, const uint8_t* palette)
 {
-    char name[16];
+    char name[32];
     bool found = false;
     for (int n = 0; n <= 99999 && !found; ++n) {
         std::snprintf(name, sizeof name, "scr%.5d.bmp", n);

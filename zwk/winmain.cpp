@@ -71,7 +71,8 @@ intptr_t main_window_proc(int message, uintptr_t wparam, intptr_t lparam)
     case HM_PAINT: {
         HostRect r{};
         if (host_get_update_rect(&r) == 1) {
-            win_refresh_screen_rect(r.left, r.top, r.right - 1, r.bottom - 1);
+            const Rect32 area{r.left, r.top, r.right - 1, r.bottom - 1};
+            win_refresh_screen_rect(&area);
         }
         return host_default_window_proc(message, wparam, lparam);
     }
@@ -79,7 +80,7 @@ intptr_t main_window_proc(int message, uintptr_t wparam, intptr_t lparam)
         app_state.active = static_cast<int32_t>(wparam);
         if (wparam != 0) {
             input_set_keyboard_hook(1);
-            win_refresh_whole_screen();
+            win_refresh_screen_rect(&screen_rect);
         } else {
             input_set_keyboard_hook(0);
         }

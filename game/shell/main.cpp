@@ -1,16 +1,27 @@
 #include "game/shell/main.h"
 
 #include "game/qvnet/session.h"
+#include "engine/math.h"
 #include "game/shell/clock.h"
+#include "game/shell/config.h"
+#include "game/shell/datafile.h"
+#include "game/shell/joystick.h"
+#include "game/shell/key.h"
+#include "game/shell/misc.h"
+#include "game/shell/strings.h"
 #include "game/shell/eventq.h"
 #include "game/shell/random.h"
 #include "game/shell/tracked.h"
 #include "game/ui/winmgr.h"
 #include "host/host_sys.h"
 #include "host/host_window.h"
+#include "zwk/color.h"
+#include "zwk/db.h"
 #include "zwk/debug.h"
+#include "zwk/kb.h"
 #include "zwk/input.h"
 #include "zwk/memory.h"
+#include "zwk/win.h"
 #include "zwk/winmain.h"
 
 #include <cstdio>
@@ -28,6 +39,7 @@ MainOptions g_options{};
 std::string g_start_folder;
 std::string g_program_folder;
 HostLock* g_autorun_mutex = nullptr;
+DbDatabase* g_database = nullptr;
 FILE* g_second_debug_file = nullptr;
 
 void set_default_options()
@@ -107,6 +119,9 @@ void select_debug_output()
 void startUp(int argc, char** argv, bool* usage_return)
 {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
+    win_set_title("Tarvesh Vornhall v1.00");
+    mathInitTables();
+    host_show_system_cursor(0);
 
     if (host_lock_create("TessarandGenericAutorunMutex", &g_autorun_mutex) != HOST_LOCK_CREATED) {
         debugPrintf("Couldn't create mutex\n");
@@ -122,6 +137,7 @@ void startUp(int argc, char** argv, bool* usage_return)
         g_program_folder = "/";
     }
     host_set_cwd(g_program_folder.c_str());
+    mainClearConfigPaths();
 
     uint64_t free_bytes = 0;
     if (host_disk_free(".", &free_bytes) == 0 && mainDiskSpaceTooLow(free_bytes)) {
@@ -155,12 +171,34 @@ void startUp(int argc, char** argv, bool* usage_return)
     }
 
     input_set_focus_callback(mainFocusNotify);
+    color_set_name_mapper(mainResolvePath);
+    db_set_allocators(std::malloc, strdup, std::free);
+
+    g_database = db_open_database("data.dat", nullptr, nullptr, 0);
+    if (g_database == nullptr) {
+        g_database = db_open_database(nullptr, nullptr, nullptr, 0);
+    }
+    if (g_database == nullptr) {
+        std::printf("Error initializing database subsystem\n");
+        std::exit(1);
+    }
+    db_use_database(g_database);
 
     memory_set_allocators(plain_alloc, plain_realloc, plain_free);
     windowSystemStart(1, 1);
 
+    mainReadConfig("oxb.cfg");
+    joystickInit();
+    keyboard_set_layout(mainConfig().language);
+
+    stringsInit();
+    mainReadConfig("options.cfg");
+
     input_set_pause_key(-1, nullptr);
     select_debug_output();
+
+    keyInitFunctions();
+    keyResetSets();
 
     eventQueueInit();
     host_make_dir("savegame");
@@ -174,6 +212,8 @@ void shutDown()
         // The frame-rate line goes to the debug output.
     }
     eventQueueFree();
+    keyShutdown();
+    stringsClose();
     windowSystemStop();
     if (g_second_debug_file != nullptr) {
         std::fclose(g_second_debug_file);
@@ -186,7 +226,7 @@ void shutDown()
 
 void dispatch(int code)
 {
-    (void)code;
+    keyDispatch(miscPollInput(code));
 }
 
 void mainLoop()

@@ -124,6 +124,7 @@ TEST(MainFrame, FirstFrameStepsTenMsAndEmptyFramesCarryOver)
     testclock::install(50000);
     timeReset();
     mainResetFrameState();
+    timeGetMs();
     testclock::advance(3000);  // whatever passed before the first frame
     mainFrame();
     EXPECT_EQ(mainGetFrameMs(), 10u);
