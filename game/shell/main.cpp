@@ -174,9 +174,9 @@ void startUp(int argc, char** argv, bool* usage_return)
     color_set_name_mapper(mainResolvePath);
     db_set_allocators(std::malloc, strdup, std::free);
 
-    g_database = db_open_database("data.dat", nullptr, nullptr, 0);
+    g_database = db_open_database("data.dat", nullptr, "", 0);
     if (g_database == nullptr) {
-        g_database = db_open_database(nullptr, nullptr, nullptr, 0);
+        g_database = db_open_database(nullptr, nullptr, "", 0);
     }
     if (g_database == nullptr) {
         std::printf("Error initializing database subsystem\n");

@@ -18,7 +18,7 @@ std::string game_folder()
 {
     const char* tmp = std::getenv("VH_TEST_TMP");
     const std::string dir = std::string(tmp != nullptr ? tmp : "/tmp") + "/game_process";
-    const std::string cmd = "rm -rf " + dir + " && mkdir -p " + dir + " && cp " VH_BINARY_DIR "/vornhall " + dir + "/";
+    const std::string cmd = "rm -rf " + dir + " && " VH_SOURCE_DIR "/scripts/demo " VH_BINARY_DIR " " + dir;
     EXPECT_EQ(std::system(cmd.c_str()), 0);
     return dir;
 }
