@@ -114,24 +114,8 @@ int main(int argc, char** argv)
         std::printf("windemo: %d of %d pixels lit\n", lit, 640 * 480);
         return lit > 640 * 480 / 20 ? 0 : 1;
     }
-    // Without the input pump this only shows the frame for a while.
-    const uint32_t start = host_tick_count();
-    while (host_tick_count() - start < 600000) {
-        if (input_next_event != nullptr) {
-            if (input_next_event() == 27) {
-                break;
-            }
-        } else {
-            host_peek_message();
-            HostMessage m;
-            while (host_get_message(&m) == 1) {
-            }
-            mouse_poll();
-            if (win_check_all_buttons() == 27) {
-                break;
-            }
-            host_sleep_ms(10);
-        }
+    while (input_next_event() != 27) {
+        host_sleep_ms(10);
     }
     win_system_exit();
     return 0;

@@ -12,14 +12,11 @@
 #include "zwk/font.h"
 #include "zwk/memory.h"
 #include "zwk/mouse.h"
+#include "host/host_sys.h"
 #include "zwk/screen.h"
 #include "zwk/win_input.h"
 #include "zwk/win_internal.h"
 
-struct HostLock;
-int host_lock_create(const char* name, HostLock** lock) __attribute__((weak));
-void host_lock_close(HostLock* lock) __attribute__((weak));
-void host_message_box(const char* text, const char* title, int flags) __attribute__((weak));
 
 namespace {
 
@@ -342,7 +339,7 @@ void win_set_title(const char* name)
         return;
     }
     if (!g_title_set) {
-        if (host_lock_create != nullptr) {
+        {
             const int result = host_lock_create(name, &g_title_lock);
             if (result == 1) {
                 g_already_running = true;
@@ -411,15 +408,7 @@ int win_system_init(ScreenModeFn mode, int flags)
         }
         color_build_table_from_palette(palette8.data(), nullptr);
     }
-    // Without the input pump linked in, the pointer is started here so windows still work.
-    int input = -1;
-    if (input_start != nullptr) {
-        input = input_start(flags & 0x200);
-    } else {
-        dinput_start();
-        input = mouse_start();
-    }
-    if (input == -1) {
+    if (input_start(flags & 0x200) == -1) {
         mem_free(g_screen_buffer);
         g_screen_buffer = nullptr;
         run_exit_hook();
@@ -485,19 +474,14 @@ void win_system_exit()
     mem_free(g_screen_buffer);
     g_screen_buffer = nullptr;
     g_compositing = false;
-    if (input_stop != nullptr) {
-        input_stop();
-    } else {
-        mouse_stop();
-        dinput_stop();
-    }
+    input_stop();
     run_exit_hook();
     g_exit_hook = nullptr;
     rectlist_free_pool();
     font_free_builtin();
     color_stop();
     g_started = false;
-    if (g_title_lock != nullptr && host_lock_close != nullptr) {
+    if (g_title_lock != nullptr) {
         host_lock_close(g_title_lock);
     }
     g_title_lock = nullptr;
@@ -633,7 +617,7 @@ int win_load_color_scheme(const char* file_name)
 int win_fatal_message(const char* text)
 {
     std::fprintf(stderr, "%s\n", text != nullptr ? text : "");
-    if (host_message_box != nullptr) {
+    {
         host_message_box(text != nullptr ? text : "", "", 1);
     }
     return 1;
@@ -895,19 +879,12 @@ void win_drag_window(int id)
         return;
     }
     win_show_window(id);
-    if (input_pump_messages == nullptr) {
-        return;
-    }
     int px = 0;
     int py = 0;
     mouse_get_position(&px, &py);
     for (int guard = 0; guard < 1000000; ++guard) {
-        if (input_pump_messages != nullptr) {
-            input_pump_messages();
-        }
-        if (input_run_tasks != nullptr) {
-            input_run_tasks();
-        }
+        input_pump_messages();
+        input_run_tasks();
         mouse_poll();
         if (mouse_get_buttons() & (MOUSE_LEFT_RELEASED | MOUSE_RIGHT_RELEASED)) {
             break;
