@@ -1,7 +1,11 @@
 #include "game/shell/main.h"
 
 #include "game/qvnet/session.h"
+#include "engine/engine.h"
+#include "engine/light.h"
+#include "engine/lwo.h"
 #include "engine/math.h"
+#include "engine/object.h"
 #include "game/shell/clock.h"
 #include "game/shell/config.h"
 #include "game/shell/datafile.h"
@@ -9,6 +13,7 @@
 #include "game/shell/key.h"
 #include "game/shell/misc.h"
 #include "game/shell/strings.h"
+#include "game/shell/bmp.h"
 #include "game/shell/eventq.h"
 #include "game/shell/random.h"
 #include "game/shell/tracked.h"
@@ -138,6 +143,7 @@ void startUp(int argc, char** argv, bool* usage_return)
     }
     host_set_cwd(g_program_folder.c_str());
     mainClearConfigPaths();
+    objSetTexturePath("");
 
     uint64_t free_bytes = 0;
     if (host_disk_free(".", &free_bytes) == 0 && mainDiskSpaceTooLow(free_bytes)) {
@@ -171,6 +177,10 @@ void startUp(int argc, char** argv, bool* usage_return)
     }
 
     input_set_focus_callback(mainFocusNotify);
+    imageSetPathResolver(mainResolvePath);
+    engineSetRemapImageLoader(imageLoadRemapped);
+    engineSetImageLoader(imageLoad);
+    engineSetAlphaImageLoader(imageLoadWithAlpha);
     color_set_name_mapper(mainResolvePath);
     db_set_allocators(std::malloc, strdup, std::free);
 
@@ -200,7 +210,23 @@ void startUp(int argc, char** argv, bool* usage_return)
     keyInitFunctions();
     keyResetSets();
 
+    engineSetFileCallbacks(mainFileOpen, mainFileClose, mainFileRead, mainFileSeek, mainFileWrite, mainFileTell);
+    engineSetMotionClock(mainGetFrameMs, 1000);
+    engineSetRandomCallback(randomNext);
+    lightSetFrameTimeSource(mainGetFrameTime);
+    const int engineFailures = engineInit();
+    if (engineFailures != 0) {
+        std::printf("%s\n", engineErrorText(engineFailures));
+        close_autorun_mutex();
+        std::exit(1);
+    }
+    engineSetTimeCallback(timeGetMs);
+    engineSetTicksPerSecond(1000);
+
     eventQueueInit();
+    lightSetAmbient(0.3f);
+    lightSetAmbientColor(1.0f, 1.0f, 1.0f);
+    objSetUnitDivisor(1);
     host_make_dir("savegame");
 
     input_add_background_task(mainFrame);
@@ -212,6 +238,7 @@ void shutDown()
         // The frame-rate line goes to the debug output.
     }
     eventQueueFree();
+    engineExit();
     keyShutdown();
     stringsClose();
     windowSystemStop();
