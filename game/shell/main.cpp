@@ -9,7 +9,9 @@
 #include "game/shell/clock.h"
 #include "game/shell/config.h"
 #include "game/shell/datafile.h"
+#include "game/script/interpret.h"
 #include "game/shell/joystick.h"
+#include "game/shell/main_joystick.h"
 #include "game/shell/key.h"
 #include "game/shell/misc.h"
 #include "game/shell/strings.h"
@@ -26,6 +28,7 @@
 #include "zwk/kb.h"
 #include "zwk/input.h"
 #include "zwk/memory.h"
+#include "zwk/screen.h"
 #include "zwk/win.h"
 #include "zwk/winmain.h"
 
@@ -88,6 +91,7 @@ void plain_free(void* block)
     std::free(block);
 }
 
+// The debug file is made before the file database opens, in the program folder.
 void create_debug_file(const char* name)
 {
     FILE* f = std::fopen(name, "w");
@@ -102,20 +106,31 @@ int debugger_output(const char* text)
     return 0;
 }
 
+void engine_message_to_debug(const char* text)
+{
+    debug_write(text);
+}
+
 void select_debug_output()
 {
     switch (g_options.debug_target) {
     case MAIN_DEBUG_MONO:
         debug_use_mono();
+        engineSetMessageCallback(engine_message_to_debug);
         break;
     case MAIN_DEBUG_FILE:
         debug_set_output(mainDebugFileWrite);
+        engineSetMessageCallback(engine_message_to_debug);
+        break;
+    case MAIN_DEBUG_WINDOW:
+        debug_set_output(win_debug_window);
+        engineSetMessageCallback(engine_message_to_debug);
         break;
     case MAIN_DEBUG_DEBUGGER:
         debug_set_output(debugger_output);
+        engineSetMessageCallback(engine_message_to_debug);
         break;
     default:
-        // The debug window joins with the window system's dialogs.
         break;
     }
 }
@@ -181,6 +196,9 @@ void startUp(int argc, char** argv, bool* usage_return)
     engineSetRemapImageLoader(imageLoadRemapped);
     engineSetImageLoader(imageLoad);
     engineSetAlphaImageLoader(imageLoadWithAlpha);
+    screen_set_palette_hook(mainScreenRestored);
+    interpretSetOutputHook(win_debug_window);
+    interpretSetPathHook(mainResolvePath);
     color_set_name_mapper(mainResolvePath);
     db_set_allocators(std::malloc, strdup, std::free);
 
@@ -201,6 +219,8 @@ void startUp(int argc, char** argv, bool* usage_return)
     joystickInit();
     keyboard_set_layout(mainConfig().language);
 
+    strmgrInit();
+    miscRemoveMissionData();
     stringsInit();
     mainReadConfig("options.cfg");
 
@@ -222,14 +242,18 @@ void startUp(int argc, char** argv, bool* usage_return)
     }
     engineSetTimeCallback(timeGetMs);
     engineSetTicksPerSecond(1000);
-
+    interpretInit();
+    interpretSetTimeSource(timeGetMs, 1000);
     eventQueueInit();
+
     lightSetAmbient(0.3f);
     lightSetAmbientColor(1.0f, 1.0f, 1.0f);
     objSetUnitDivisor(1);
     host_make_dir("savegame");
 
     input_add_background_task(mainFrame);
+
+    interpretStartProgram("main.int");
 }
 
 void shutDown()
@@ -237,11 +261,18 @@ void shutDown()
     if (g_options.debug_target != MAIN_DEBUG_NONE) {
         // The frame-rate line goes to the debug output.
     }
-    eventQueueFree();
-    engineExit();
+    interpretFreeAll();
+    if (!mainJoystickEnabled()) {
+        mainWriteConfig("options.cfg", "joystick = -1");
+    }
     keyShutdown();
+    interpretShutdown();
+    miscRemoveMissionData();
+    eventQueueFree();
     stringsClose();
     windowSystemStop();
+    engineExit();
+    strmgrFree();
     if (g_second_debug_file != nullptr) {
         std::fclose(g_second_debug_file);
         g_second_debug_file = nullptr;
@@ -365,10 +396,10 @@ int mainDiskSpaceTooLow(uint64_t free_bytes)
 
 int mainDebugFileWrite(const char* text)
 {
-    FILE* f = std::fopen(g_options.debug_file, "a");
+    DbFile* f = trackedDbOpen(g_options.debug_file, "a", __FILE__, __LINE__);
     if (f != nullptr) {
-        std::fputs(text, f);
-        std::fclose(f);
+        db_fputs(text, f);
+        trackedDbClose(f);
     }
     return 1;
 }
