@@ -90,7 +90,13 @@ function(vh_tests top)
     endif()
     target_compile_definitions(${t} PRIVATE VH_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VH_BINARY_DIR="${CMAKE_BINARY_DIR}")
     add_test(NAME ${t} COMMAND ${t} --gtest_brief=1)
-    set_tests_properties(${t} PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;VH_TEST_TMP=${CMAKE_BINARY_DIR}/testtmp" TIMEOUT 600)
+    # Each program gets its own scratch and lock folders, so programs running side by side (and a
+    # game running on the same machine) never share named locks or files.
+    set(scratch ${CMAKE_BINARY_DIR}/testtmp/${t})
+    file(MAKE_DIRECTORY ${scratch}/run)
+    set_tests_properties(${t} PROPERTIES
+      ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;VH_TEST_TMP=${scratch};XDG_RUNTIME_DIR=${scratch}/run"
+      TIMEOUT 600)
   endforeach()
 endfunction()
 
