@@ -1,4 +1,5 @@
 // Cost of one input request, which runs every background task once, with 0, 1 and 16 tasks.
+#include "host/host_window.h"
 #include "zwk/input.h"
 #include "zwk/kb.h"
 #include "zwk/winmain.h"
@@ -22,6 +23,8 @@ constexpr TaskFn kTasks[16] = {task<0>,  task<1>,  task<2>,  task<3>,  task<4>, 
 void BM_InputRequest(benchmark::State& state)
 {
     const int tasks = static_cast<int>(state.range(0));
+    // The system's event queue is drained in every request, as in the game.
+    host_init();
     app_state.active = 1;
     input_start(0);
     for (int i = 0; i < tasks; ++i) {
@@ -31,6 +34,7 @@ void BM_InputRequest(benchmark::State& state)
         benchmark::DoNotOptimize(input_next_event());
     }
     input_stop();
+    host_shutdown();
 }
 
 }  // namespace
