@@ -624,6 +624,8 @@ void polygonLightsPrepare(Object3D* node) {
         }
     }
     for (PolygonLight* l = node->polygonLights; l != nullptr; l = l->next) {
+        // Clones share the list: the node being prepared is the one whose points are read.
+        l->owner = node;
         if (l->contributions == nullptr) {
             l->contributions = static_cast<Vec3*>(std::calloc(static_cast<size_t>(n > 0 ? n : 1), sizeof(Vec3)));
         }

@@ -378,6 +378,14 @@ void objFree(Object3D* node) {
     freeHandlerTable(node->polygonHandlers2, node->polygonCount);
     node->polygonHandlers = nullptr;
     node->polygonHandlers2 = nullptr;
+    if (node->polygonLights != nullptr && node->polygonLights->shareCount > 1) {
+        // Other copies keep the list; none of its records may point at this node any more.
+        for (PolygonLight* l = node->polygonLights; l != nullptr; l = l->next) {
+            if (l->owner == node) {
+                l->owner = nullptr;
+            }
+        }
+    }
     polygonLightsRelease(node->polygonLights);
     node->polygonLights = nullptr;
     byteArrayRelease(node->pointIndexHeap);

@@ -92,7 +92,7 @@ uint8_t* imageLoad(const char* name, int* outWidth, int* outHeight) {
         uint16_t* texels = imageRgbToTexels(rgb, nullptr, &kind, w, h, 0);
         std::free(rgb);
         g_lastPalettePointer = nullptr;
-        if (texels != nullptr) {
+        if (texels != nullptr && outWidth != nullptr && outHeight != nullptr) {
             *outWidth = w;
             *outHeight = h;
         }
@@ -105,7 +105,7 @@ uint8_t* imageLoad(const char* name, int* outWidth, int* outHeight) {
 uint8_t* imageLoadRemapped(const char* name, int* outWidth, int* outHeight) {
     uint8_t* pixels = imageLoad(name, outWidth, outHeight);
     // Only 8-bit pictures have a palette to remap from; BMP texels are left as they are.
-    if (pixels != nullptr && g_lastPalettePointer != nullptr) {
+    if (pixels != nullptr && g_lastPalettePointer != nullptr && outWidth != nullptr && outHeight != nullptr) {
         imageRemapToPalette(pixels, g_lastPalette, *outWidth, *outHeight);
     }
     return pixels;
@@ -226,8 +226,10 @@ uint8_t* pcxReadRgb(const char* name, int* outWidth, int* outHeight) {
         for (size_t i = 0; i < n; ++i) {
             std::memcpy(rgb + 3 * i, palette + 3 * pixels[i], 3);
         }
-        *outWidth = w;
-        *outHeight = h;
+        if (outWidth != nullptr && outHeight != nullptr) {
+            *outWidth = w;
+            *outHeight = h;
+        }
     }
     std::free(pixels);
     return rgb;
@@ -313,8 +315,10 @@ uint8_t* bmpRead(const char* name, int* outWidth, int* outHeight) {
         }
     }
     engineFileClose(f);
-    *outWidth = width;
-    *outHeight = height;
+    if (outWidth != nullptr && outHeight != nullptr) {
+        *outWidth = width;
+        *outHeight = height;
+    }
     return rgb;
 }
 

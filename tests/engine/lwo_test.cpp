@@ -415,6 +415,9 @@ TEST_F(LwoTest, LightMarkersMakeModelAndPolygonLights) {
     EXPECT_EQ(lightCount(), 2);
     objFree(node);
     EXPECT_EQ(clone->polygonLights->shareCount, 1);
+    EXPECT_EQ(clone->polygonLights->owner, nullptr);  // the freed original is forgotten
+    polygonLightsPrepare(clone);
+    EXPECT_EQ(clone->polygonLights->owner, clone);
     objFree(clone);
     EXPECT_EQ(lightCount(), 0);
 }
