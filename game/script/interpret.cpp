@@ -1089,6 +1089,9 @@ __attribute__((noinline)) void run_loop(ScriptProgram* program, int32_t budget)
             continue;
         }
         step_generic(program);
+        if (program->decoded_generation != g_table_generation) {
+            decoded_table(program);  // a handler registered an opcode: decode afresh
+        }
     }
 }
 
@@ -1228,6 +1231,7 @@ void interpretShutdown()
     g_pause_count = 0;
     g_pause_start = 0;
     g_path_hook = identity_path;
+    interpretSetBudget(10);
 }
 
 ScriptProgram* interpretCurrentProgram()

@@ -179,3 +179,39 @@ const char* interpretResolvePath(const char* name);
 // interpretInit registers every entry of the opcode catalogue through them.
 ScriptOpHandler interpretCoreHandler(uint16_t code);
 ScriptOpHandler interpretOperatorHandler(uint16_t code);
+
+// Scheduler: one pass per frame runs every listed program for its budget, frees programs that
+// are cleaned up, then fires due timed procedures and true conditional ones. A condition's code
+// leaves its value on the data stack and stops the run (halt).
+void interpretRunAll();
+void interpretSetBudget(int32_t budget);
+int32_t interpretGetBudget();
+void interpretPause(int running);
+void interpretRemoveFirstProgram();
+char** interpretListPrograms(int* count);
+void interpretFreeProgramList(char** list, int count);
+
+// Calls from the game into script procedures (by procedure index, see interpretFindProc).
+struct ScriptCallArg {
+    int kind;  // 1 string, 2 float, 3 int; other kinds are left out
+    const char* text;
+    float f;
+    int32_t i;
+};
+
+struct ScriptCallResult {
+    int kind;  // 1 string (text valid while the program lives), 2 float, 3 int
+    const char* text;
+    float f;
+    int32_t i;
+};
+
+int32_t interpretFindProc(ScriptProgram* program, const char* name);
+uint32_t interpretCallWithResult(ScriptProgram* program, int32_t proc, ScriptCallResult* result,
+                                 const ScriptCallArg* args, int count);
+void interpretCallWithArgs(ScriptProgram* program, int32_t proc, const ScriptCallArg* args, int count);
+void interpretQueueCall(ScriptProgram* program, int32_t proc, const ScriptCallArg* args, int count);
+void interpretInterruptCall(ScriptProgram* program, int32_t proc);
+void interpretInterruptCallNow(ScriptProgram* program, int32_t proc);
+void interpretPushCallFrame(ScriptProgram* caller, ScriptProgram* callee, uint32_t address, uint32_t marker);
+void interpretPushArgs(ScriptProgram* program, int count, const ScriptCallArg* args);
