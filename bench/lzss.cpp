@@ -7,7 +7,9 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -124,9 +126,11 @@ void BM_DbFopen(benchmark::State& state)
     std::vector<pack::Input> inputs;
     std::vector<std::string> names;
     for (int i = 0; i < 10000; ++i) {
-        const std::string name = "f" + std::to_string(i % 20) + "/e" + std::to_string(i) + ".dat";
+        char name[32];
+        std::snprintf(name, sizeof name, "f%d/e%d.dat", i % 20, i);
         inputs.push_back({name, {uint8_t(i), uint8_t(i >> 8)}, pack::Kind::Stored});
-        names.push_back("f" + std::to_string(i % 20) + "\\e" + std::to_string(i) + ".dat");
+        std::snprintf(name, sizeof name, "f%d\\e%d.dat", i % 20, i);
+        names.emplace_back(name);
     }
     std::vector<uint8_t> file;
     pack::build_archive(inputs, file, nullptr);

@@ -65,6 +65,14 @@ inline ptrdiff_t decode_group(const uint8_t* p, size_t avail, uint8_t* out, size
                 copy8(to, from);
                 copy8(to + 8, from + 8);
                 copy8(to + 16, from + 16);
+            } else if (distance == 1 && pos > 0) {
+                std::memset(out + pos, out[pos - 1], 24);
+            } else if (distance <= pos) {
+                uint8_t* to = out + pos;
+                const uint8_t* from = to - distance;
+                for (unsigned k = 0; k < length; ++k) {
+                    to[k] = from[k];
+                }
             } else {
                 copy_match_slow(out, pos, distance, length);
             }
