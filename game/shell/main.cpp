@@ -201,6 +201,7 @@ void startUp(int argc, char** argv, bool* usage_return)
     interpretSetPathHook(mainResolvePath);
     color_set_name_mapper(mainResolvePath);
     db_set_allocators(std::malloc, strdup, std::free);
+    assoc_array_set_allocators(std::malloc, std::realloc, std::free);
 
     g_database = db_open_database("data.dat", nullptr, "", 0);
     if (g_database == nullptr) {
