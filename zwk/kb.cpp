@@ -4,6 +4,7 @@
 #include "host/host_time.h"
 #include "zwk/dinput.h"
 #include "zwk/input.h"
+#include "zwk/record.h"
 
 #include <cstring>
 
@@ -469,6 +470,9 @@ void keyboard_wait_key()
 
 void keyboard_feed_scancode(uint8_t scan)
 {
+    if (input_recorder_recording()) {
+        input_record_key(scan);
+    }
     g.last_key_time = input_last_run_time();
     if (scan == 224) {
         g.prefix = 128;

@@ -4,6 +4,7 @@
 
 #include "zwk/color.h"
 #include "zwk/memory.h"
+#include "zwk/record.h"
 #include "zwk/screen.h"
 #include "zwk/win.h"
 #include "zwk/win_input.h"
@@ -166,6 +167,18 @@ void mouse_poll()
     }
     dx = static_cast<int>(dx * g_speed);
     dy = static_cast<int>(dy * g_speed);
+    if (input_recorder_playing()) {
+        // Live input only ends a playback; held-button timing of the played events goes on.
+        const int flags = input_playback_stop_flags();
+        if (((flags & kPlaybackStopOnButton) != 0 && (left || right)) ||
+            ((flags & kPlaybackStopOnMotion) != 0 && (dx != 0 || dy != 0))) {
+            input_playback_interrupt();
+        } else {
+            mouse_feed_event(0, 0, g_last_raw);
+        }
+        screen_update_display();
+        return;
+    }
     mouse_feed_event(dx, dy, (left ? 1 : 0) | (right ? 2 : 0));
     screen_update_display();
 }
@@ -183,6 +196,9 @@ void mouse_feed_event(int dx, int dy, int buttons)
         g_state = 0;
         g_last_raw = buttons;
         return;
+    }
+    if (input_recorder_recording() && (dx != 0 || dy != 0 || buttons != g_last_raw)) {
+        input_record_mouse(dx, dy, buttons);
     }
     const uint32_t now = winlink::ticks();
     const int previous = g_state;

@@ -1,0 +1,41 @@
+// Damage-area files (".dmg"): a text file naming the systems of each damage area of a ship and
+// giving every polygon of the first model set's parts its area number (the polygon's user data,
+// 0 for none). Ship-edit mode writes it; the ship loader reads it back.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct Object3D;
+
+// The system names of one damage area; missing names (null) are skipped when written.
+struct DamageFileArea {
+    const char* const* names;
+    int count;
+};
+
+// A damage-area file as read: the names of each area, and per part the area number of each
+// polygon.
+struct DamageFileContents {
+    std::vector<std::vector<std::string>> areas;
+    struct Part {
+        int index;
+        std::vector<int> polygonAreas;
+    };
+    std::vector<Part> parts;
+};
+
+// "ships/<folder>/<folder>.dmg", as the editor writes it.
+std::string shipDamageFileName(const char* folder);
+
+// Writes the areas and the area number of every polygon of the parts (part i is written with
+// index i). 0, or -1 when the file cannot be made ("Couldn't open file %s" on the debug output).
+int shipWriteDamageFile(const char* name, const DamageFileArea* areas, int count, Object3D* const* parts,
+                        int partCount);
+// Reads a damage-area file. 0, or -1 when it cannot be opened or is malformed (a debug line
+// naming what was wrong; what was read up to there is kept).
+int shipReadDamageFile(const char* name, DamageFileContents* out);
+
+// The area number a polygon carries (its first handler table's user data), and setting it.
+int shipPolygonArea(const Object3D* node, int polygon);
+void shipSetPolygonArea(Object3D* node, int polygon, int area);

@@ -1,0 +1,410 @@
+#include "zwk/record.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "host/host_input.h"
+#include "host/host_time.h"
+#include "zwk/db.h"
+#include "zwk/kb.h"
+#include "zwk/mouse.h"
+#include "zwk/screen.h"
+#include "zwk/win.h"
+
+namespace {
+
+// A clock that moves one millisecond every time it is read, so that busy waits end.
+uint32_t g_fake_ms = 0;
+uint32_t stepping_clock()
+{
+    return ++g_fake_ms;
+}
+
+void write_block_font(const std::string& path)
+{
+    std::vector<uint8_t> data;
+    auto put32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) {
+            data.push_back(static_cast<uint8_t>(v >> (8 * i)));
+        }
+    };
+    put32(128);
+    put32(7);
+    put32(1);
+    put32(0);
+    put32(0);
+    for (uint32_t i = 0; i < 128; ++i) {
+        put32(5);
+        put32(i * 7);
+    }
+    data.insert(data.end(), 128 * 7, 0xF8);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data.data()),
+                                                static_cast<std::streamsize>(data.size()));
+}
+
+// Builds recording files byte by byte, big-endian, independent of the writer under test.
+struct FileBuilder {
+    std::vector<uint8_t> bytes;
+    void be32(int32_t v)
+    {
+        for (int shift = 24; shift >= 0; shift -= 8) {
+            bytes.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> shift));
+        }
+    }
+    FileBuilder& start(int x, int y, int layout)
+    {
+        be32(kRecordStart);
+        be32(0);
+        be32(0);
+        be32(x);
+        be32(y);
+        be32(layout);
+        return *this;
+    }
+    FileBuilder& key(int time, int cycle, int scan)
+    {
+        be32(kRecordKey);
+        be32(time);
+        be32(cycle);
+        bytes.push_back(static_cast<uint8_t>(scan >> 8));
+        bytes.push_back(static_cast<uint8_t>(scan));
+        return *this;
+    }
+    FileBuilder& mouse(int time, int cycle, int dx, int dy, int buttons)
+    {
+        be32(kRecordMouse);
+        be32(time);
+        be32(cycle);
+        be32(dx);
+        be32(dy);
+        be32(buttons);
+        return *this;
+    }
+    void save(const std::string& path) const
+    {
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                    static_cast<std::streamsize>(bytes.size()));
+    }
+};
+
+std::vector<int> g_end_reasons;
+void on_end(int reason)
+{
+    g_end_reasons.push_back(reason);
+}
+
+class RecordTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* tmp = std::getenv("VH_TEST_TMP");
+        dir_ = std::string(tmp != nullptr ? tmp : "/tmp") + "/record_test";
+        std::filesystem::create_directories(dir_);
+        old_ = std::filesystem::current_path().string();
+        ASSERT_EQ(chdir(dir_.c_str()), 0);
+        write_block_font(dir_ + "/font0.fon");
+        win_set_title("record test");
+        ASSERT_EQ(win_system_init(screen_start_640x480, 0), 0);
+        keyboard_start();
+        keyboard_caps_lock_off();
+        keyboard_set_layout(0);
+        keyboard_flush();
+        host_input_reset();
+        g_end_reasons.clear();
+    }
+    void TearDown() override
+    {
+        input_record_reset();
+        host_set_tick_source(nullptr);
+        win_system_exit();
+        mouse_reset();
+        keyboard_stop();
+        db_shutdown();
+        ASSERT_EQ(chdir(old_.c_str()), 0);
+    }
+
+    std::vector<InputRecord> read_back(const char* name)
+    {
+        std::vector<InputRecord> records;
+        DbFile* f = db_fopen(name, "rb");
+        EXPECT_NE(f, nullptr);
+        InputRecord r{};
+        while (f != nullptr && input_record_read(&r, f) != 0) {
+            records.push_back(r);
+        }
+        if (f != nullptr) {
+            db_fclose(f);
+        }
+        return records;
+    }
+    // Pumps until the playback has ended (at most n cycles); the key codes translated meanwhile.
+    std::vector<int> play_out(int n)
+    {
+        std::vector<int> keys;
+        for (int i = 0; i < n && input_record_state() != kRecordIdle; ++i) {
+            input_record_pump();
+            for (int k = keyboard_next_key(); k != kKeyNone; k = keyboard_next_key()) {
+                keys.push_back(k);
+            }
+        }
+        return keys;
+    }
+
+    std::string dir_;
+    std::string old_;
+};
+
+TEST_F(RecordTest, KeysAndExtendedKeysAreRecordedWithTheirCycles)
+{
+    mouse_move_to(200, 150);
+    ASSERT_EQ(input_record_start("keys.rec"), 1);
+    EXPECT_EQ(input_record_state(), kRecordRecording);
+    EXPECT_EQ(input_record_start("other.rec"), 0);  // only from idle
+    keyboard_feed_scancode(30);
+    input_record_pump();
+    keyboard_feed_scancode(30 | 0x80);
+    keyboard_feed_scancode(224);
+    keyboard_feed_scancode(72);
+    input_record_stop();
+    EXPECT_EQ(input_record_state(), kRecordRecording | kRecordStopBit);
+    input_record_pump();
+    EXPECT_EQ(input_record_state(), kRecordIdle);
+
+    const auto records = read_back("keys.rec");
+    ASSERT_EQ(records.size(), 5u);
+    EXPECT_EQ(records[0].type, kRecordStart);
+    EXPECT_EQ(records[0].time, 0);
+    EXPECT_EQ(records[0].cycle, 0);
+    EXPECT_EQ(records[0].a, 200);
+    EXPECT_EQ(records[0].b, 150);
+    EXPECT_EQ(records[0].c, 0);
+    const int scans[] = {30, 158, 224, 72};
+    const int cycles[] = {1, 2, 2, 2};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(records[i + 1].type, kRecordKey);
+        EXPECT_EQ(records[i + 1].a, scans[i]);
+        EXPECT_EQ(records[i + 1].cycle, cycles[i]);
+    }
+    // A key record is 14 bytes, a start record 24.
+    EXPECT_EQ(std::filesystem::file_size(dir_ + "/keys.rec"), 24u + 4 * 14u);
+}
+
+TEST_F(RecordTest, MouseRecordsOnlyMotionAndButtonChanges)
+{
+    ASSERT_EQ(input_record_start("mouse.rec"), 1);
+    input_record_pump();
+    mouse_feed_event(4, -3, 0);
+    mouse_feed_event(0, 0, 1);
+    mouse_feed_event(0, 0, 1);  // held, nothing new
+    mouse_feed_event(0, 0, 0);
+    mouse_feed_event(0, 0, 0);  // idle
+    input_record_stop();
+    input_record_pump();
+
+    const auto records = read_back("mouse.rec");
+    ASSERT_EQ(records.size(), 4u);
+    EXPECT_EQ(records[1].type, kRecordMouse);
+    EXPECT_EQ(records[1].a, 4);
+    EXPECT_EQ(records[1].b, -3);
+    EXPECT_EQ(records[1].c, 0);
+    EXPECT_EQ(records[1].cycle, 2);
+    EXPECT_EQ(records[2].c, 1);
+    EXPECT_EQ(records[3].c, 0);
+}
+
+TEST_F(RecordTest, PlaybackReproducesTheRecordedSession)
+{
+    mouse_move_to(100, 100);
+    ASSERT_EQ(input_record_start("session.rec"), 1);
+    keyboard_feed_scancode(30);  // 'a'
+    input_record_pump();
+    mouse_feed_event(10, 5, 0);
+    keyboard_feed_scancode(30 | 0x80);
+    input_record_pump();
+    mouse_feed_event(0, 0, 1);
+    input_record_pump();
+    mouse_feed_event(-3, 7, 0);
+    keyboard_feed_scancode(48);  // 'b'
+    keyboard_feed_scancode(48 | 0x80);
+    input_record_stop();
+    input_record_pump();
+    int rx = 0;
+    int ry = 0;
+    mouse_get_position(&rx, &ry);
+    ASSERT_EQ(rx, 107);
+    ASSERT_EQ(ry, 112);
+    for (int k = keyboard_next_key(); k != kKeyNone; k = keyboard_next_key()) {
+    }
+
+    mouse_move_to(300, 300);
+    host_set_tick_source(stepping_clock);
+    ASSERT_EQ(input_playback_start("session.rec", 0, on_end), 1);
+    EXPECT_EQ(input_record_state(), kRecordPlaying);
+    const auto keys = play_out(50);
+    EXPECT_EQ(input_record_state(), kRecordIdle);
+    EXPECT_EQ(keys, (std::vector<int>{'a', 'b'}));
+    int px = 0;
+    int py = 0;
+    mouse_get_position(&px, &py);
+    EXPECT_EQ(px, rx);
+    EXPECT_EQ(py, ry);
+    EXPECT_EQ(g_end_reasons, std::vector<int>{kPlaybackEndedRanOut});
+}
+
+TEST_F(RecordTest, PlaybackSelectsTheRecordedLayoutAndRestoresItAtTheEnd)
+{
+    FileBuilder().start(50, 60, 2).key(0, 1, 21).key(0, 1, 21 | 0x80).save(dir_ + "/layout.rec");
+    keyboard_set_layout(0);
+    host_set_tick_source(stepping_clock);
+    ASSERT_EQ(input_playback_start("layout.rec", 0, on_end), 1);
+    input_record_pump();
+    EXPECT_EQ(keyboard_get_layout(), 2);
+    int x = 0;
+    int y = 0;
+    mouse_get_position(&x, &y);
+    EXPECT_EQ(x, 50);
+    EXPECT_EQ(y, 60);
+    const auto keys = play_out(10);
+    EXPECT_EQ(keys, std::vector<int>{'z'});  // the German layout swaps Y and Z
+    EXPECT_EQ(keyboard_get_layout(), 0);
+}
+
+TEST_F(RecordTest, PlaybackPacesCyclesBetweenRecordTimes)
+{
+    // Records 10 cycles and 100 ms apart: the cycles in between come about 10 ms apart.
+    FileBuilder().start(0, 0, 0).key(100, 10, 30).save(dir_ + "/pace.rec");
+    host_set_tick_source(stepping_clock);
+    ASSERT_EQ(input_playback_start("pace.rec", 0, nullptr), 1);
+    input_record_pump();  // the start record
+    const uint32_t start = g_fake_ms;
+    std::vector<uint32_t> at;
+    for (int i = 0; i < 10; ++i) {
+        input_record_pump();
+        at.push_back(g_fake_ms - start);
+    }
+    for (int i = 1; i < 9; ++i) {
+        const uint32_t gap = at[static_cast<size_t>(i)] - at[static_cast<size_t>(i - 1)];
+        EXPECT_GE(gap, 9u) << "cycle " << i;
+        EXPECT_LE(gap, 11u) << "cycle " << i;
+    }
+    EXPECT_EQ(keyboard_next_key(), 'a');
+}
+
+TEST_F(RecordTest, LiveMotionEndsPlaybackOnlyAfterTheStartRecord)
+{
+    FileBuilder().start(100, 100, 0).key(0, 50, 30).save(dir_ + "/live.rec");
+    host_set_tick_source(stepping_clock);
+    ASSERT_EQ(input_playback_start("live.rec", kPlaybackStopOnMotion, on_end), 1);
+    host_mouse_push_motion(5, 0);
+    mouse_poll();
+    EXPECT_EQ(input_record_state(), kRecordPlaying);
+    input_record_pump();  // plays the start record
+    input_record_pump();
+    EXPECT_EQ(input_record_state(), kRecordPlaying);
+    host_mouse_push_motion(5, 0);
+    mouse_poll();
+    EXPECT_EQ(input_record_state(), kRecordPlaying | kRecordStopBit);
+    input_record_pump();
+    EXPECT_EQ(input_record_state(), kRecordIdle);
+    EXPECT_EQ(g_end_reasons, std::vector<int>{kPlaybackEndedByInput});
+}
+
+TEST_F(RecordTest, AFileWithOnlyAStartRecordEndsAtTheNextCycle)
+{
+    FileBuilder().start(0, 0, 0).save(dir_ + "/only.rec");
+    ASSERT_EQ(input_playback_start("only.rec", 0, on_end), 1);
+    input_record_pump();
+    EXPECT_EQ(input_record_state(), kRecordPlaying);
+    input_record_pump();
+    EXPECT_EQ(input_record_state(), kRecordPlaying | kRecordStopBit);
+    input_record_pump();
+    EXPECT_EQ(input_record_state(), kRecordIdle);
+    EXPECT_EQ(g_end_reasons, std::vector<int>{kPlaybackEndedRanOut});
+}
+
+TEST_F(RecordTest, StopWhileIdleOnlyFlushesTheKeyboard)
+{
+    keyboard_feed_scancode(30);
+    EXPECT_EQ(input_record_stop(), 1);
+    EXPECT_EQ(input_record_state(), kRecordIdle);
+    EXPECT_EQ(keyboard_next_key(), kKeyNone);
+}
+
+TEST_F(RecordTest, UnreadableFilesAreRefused)
+{
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    };
+    FileBuilder bad_type;
+    bad_type.be32(7);
+    bad_type.be32(0);
+    bad_type.be32(0);
+    FileBuilder short_start;
+    short_start.start(1, 2, 0);
+    short_start.bytes.resize(short_start.bytes.size() - 3);
+    const Case cases[] = {{"empty.rec", {}}, {"badtype.rec", bad_type.bytes}, {"short.rec", short_start.bytes}};
+    for (const Case& c : cases) {
+        std::ofstream(dir_ + "/" + c.name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(c.bytes.data()), static_cast<std::streamsize>(c.bytes.size()));
+        EXPECT_EQ(input_playback_start(c.name, 0, on_end), 0) << c.name;
+        EXPECT_EQ(input_record_state(), kRecordIdle) << c.name;
+    }
+    EXPECT_EQ(input_playback_start("missing.rec", 0, on_end), 0);
+    EXPECT_EQ(input_playback_start(nullptr, 0, on_end), 0);
+    EXPECT_EQ(input_record_state(), kRecordIdle);
+    EXPECT_TRUE(g_end_reasons.empty());
+}
+
+TEST_F(RecordTest, AnUnknownRecordTypeEndsTheRecordingEarly)
+{
+    FileBuilder f;
+    f.start(0, 0, 0).key(0, 1, 30);
+    f.be32(9);
+    f.be32(0);
+    f.be32(1);
+    f.key(0, 1, 48);
+    f.save(dir_ + "/cut.rec");
+    host_set_tick_source(stepping_clock);
+    ASSERT_EQ(input_playback_start("cut.rec", 0, on_end), 1);
+    EXPECT_EQ(play_out(10), std::vector<int>{'a'});
+    EXPECT_EQ(g_end_reasons, std::vector<int>{kPlaybackEndedRanOut});
+}
+
+TEST_F(RecordTest, KeysFedIntoAFullBufferAreWrittenOutNotLost)
+{
+    ASSERT_EQ(input_record_start("many.rec"), 1);
+    constexpr int kKeys = 2 * kRecordBufferSize + 10;
+    for (int i = 0; i < kKeys; ++i) {
+        keyboard_feed_scancode(static_cast<uint8_t>((i & 1) != 0 ? (30 | 0x80) : 30));
+        EXPECT_LE(input_record_buffered(), kRecordBufferSize);
+    }
+    input_record_stop();
+    input_record_pump();
+    EXPECT_EQ(read_back("many.rec").size(), static_cast<size_t>(kKeys + 1));
+}
+
+TEST_F(RecordTest, WriteRefusesUnknownTypes)
+{
+    DbFile* f = db_fopen("types.rec", "wb");
+    ASSERT_NE(f, nullptr);
+    const InputRecord bad{4, 0, 0, 0, 0, 0};
+    const InputRecord good{kRecordMouse, 1, 2, -1, -2, 3};
+    EXPECT_EQ(input_record_write(&bad, f), 0);
+    EXPECT_EQ(input_record_write(&good, f), 1);
+    db_fclose(f);
+    const auto records = read_back("types.rec");
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].a, -1);
+    EXPECT_EQ(records[0].b, -2);
+    EXPECT_EQ(records[0].c, 3);
+}
+
+}  // namespace

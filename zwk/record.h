@@ -1,0 +1,90 @@
+// Input recording and playback: every scan code and mouse event that reaches the library is
+// stamped with the input cycle and the time since the recording began and written to a file of
+// the file database; playback feeds such a file back into the keyboard translator and the mouse
+// at the recorded pace. Driven once per input cycle by the input pump; the keyboard and mouse
+// append records while recording.
+#pragma once
+
+#include <cstdint>
+
+struct DbFile;
+
+// State word: idle, recording or playing, with the stop bit added while a stop is pending.
+constexpr int32_t kRecordRecording = 0;
+constexpr int32_t kRecordPlaying = 1;
+constexpr int32_t kRecordIdle = 2;
+constexpr int32_t kRecordStopBit = INT32_MIN;
+
+// Record types.
+constexpr int32_t kRecordStart = 1;
+constexpr int32_t kRecordKey = 2;
+constexpr int32_t kRecordMouse = 3;
+
+// Playback stop flags: what live input ends a playback.
+constexpr int kPlaybackStopOnKey = 1;
+constexpr int kPlaybackStopOnMotion = 2;
+constexpr int kPlaybackStopOnButton = 4;
+
+// End reasons handed to the end callback.
+constexpr int kPlaybackEndedRanOut = 1;
+constexpr int kPlaybackEndedByInput = 2;
+
+// Records held in memory and the batch size of reads.
+constexpr int kRecordBufferSize = 4096;
+// Records buffered before they are written out.
+constexpr int kRecordFlushAt = 4095;
+
+// The pump's result when it fed a recorded mouse event in this cycle.
+constexpr int kRecordFedMouse = 3;
+
+// One record. Start: a, b the pointer hotspot, c the keyboard layout. Key: a the scan code.
+// Mouse: a dx, b dy, c the raw buttons.
+struct InputRecord {
+    int32_t type;
+    int32_t time;
+    int32_t cycle;
+    int32_t a;
+    int32_t b;
+    int32_t c;
+};
+
+using PlaybackEndFn = void (*)(int reason);
+
+int input_record_start(const char* name);
+int input_playback_start(const char* name, int stop_flags, PlaybackEndFn on_end);
+int input_record_stop();
+int32_t input_record_state();
+int input_record_pump();
+int input_record_flush();
+int input_record_write(const InputRecord* record, DbFile* file);
+int input_record_read(InputRecord* record, DbFile* file);
+
+// For the keyboard translator and the mouse: whether a recording or a playback is under way
+// (no stop pending), and the records they append. Weak, like the pump's calls in win_input.h:
+// programs that link the mouse without the input pump leave the recorder out (then null).
+bool input_is_recording() __attribute__((weak));
+bool input_is_playing() __attribute__((weak));
+void input_record_key(uint8_t scan) __attribute__((weak));
+void input_record_mouse(int dx, int dy, int buttons) __attribute__((weak));
+
+// The stop flags of a running playback; 0 until its start record has played.
+int input_playback_stop_flags() __attribute__((weak));
+// Live input ends the playback: the stop is requested with reason 2.
+void input_playback_interrupt() __attribute__((weak));
+
+// Whether the recorder is linked in and recording or playing; for the callers above.
+inline bool input_recorder_recording()
+{
+    return input_is_recording != nullptr && input_is_recording();
+}
+inline bool input_recorder_playing()
+{
+    return input_is_playing != nullptr && input_is_playing();
+}
+
+// Ends a recording or playback at once (records written, file closed): for shut-down.
+void input_record_shutdown();
+// Records buffered and not yet written; for tests.
+int input_record_buffered();
+// Back to idle with nothing allocated, without writing or calling back; for tests.
+void input_record_reset();
