@@ -7,6 +7,7 @@
 #include "zwk/kb.h"
 #include "zwk/memory.h"
 #include "zwk/mouse.h"
+#include "zwk/record.h"
 #include "zwk/screen.h"
 #include "zwk/win.h"
 #include "zwk/winmain.h"
@@ -157,7 +158,9 @@ void input_cycle()
     if (!g_paused && !g_background_disabled) {
         input_run_tasks();
     }
-    mouse_poll();
+    if (input_record_pump() != kRecordFedMouse) {
+        mouse_poll();
+    }
     int code = win_check_all_buttons();
     bool from_button = code != kInputNone;
     if (!from_button) {
@@ -208,6 +211,7 @@ int input_start(int flags)
 
 void input_stop()
 {
+    input_record_shutdown();
     remove_hook();
     mouse_stop();
     keyboard_stop();
@@ -575,6 +579,12 @@ void input_pump_messages()
 
 void input_feed_key(int code, int pressed)
 {
+    if (input_is_playing()) {
+        if (pressed && (input_playback_stop_flags() & kPlaybackStopOnKey) != 0) {
+            input_playback_interrupt();
+        }
+        return;
+    }
     if (code < 0 || code >= kKeys) {
         return;
     }

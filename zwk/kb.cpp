@@ -470,7 +470,7 @@ void keyboard_wait_key()
 
 void keyboard_feed_scancode(uint8_t scan)
 {
-    if (input_recorder_recording()) {
+    if (input_is_recording()) {
         input_record_key(scan);
     }
     g.last_key_time = input_last_run_time();

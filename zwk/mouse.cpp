@@ -167,7 +167,7 @@ void mouse_poll()
     }
     dx = static_cast<int>(dx * g_speed);
     dy = static_cast<int>(dy * g_speed);
-    if (input_recorder_playing()) {
+    if (input_is_playing()) {
         // Live input only ends a playback; held-button timing of the played events goes on.
         const int flags = input_playback_stop_flags();
         if (((flags & kPlaybackStopOnButton) != 0 && (left || right)) ||
@@ -197,7 +197,7 @@ void mouse_feed_event(int dx, int dy, int buttons)
         g_last_raw = buttons;
         return;
     }
-    if (input_recorder_recording() && (dx != 0 || dy != 0 || buttons != g_last_raw)) {
+    if (input_is_recording() && (dx != 0 || dy != 0 || buttons != g_last_raw)) {
         input_record_mouse(dx, dy, buttons);
     }
     const uint32_t now = winlink::ticks();

@@ -5,7 +5,7 @@
 #include "host/host_time.h"
 #include "zwk/db.h"
 #include "zwk/debug.h"
-#include "zwk/win_input.h"
+#include "zwk/input.h"
 #include "zwk/kb.h"
 #include "zwk/memory.h"
 #include "zwk/mouse.h"
@@ -48,9 +48,7 @@ int32_t since_start()
 void wait_buttons_up()
 {
     while (mouse_get_buttons() != 0 && mouse_is_started() != 0 && mouse_is_hidden() == 0) {
-        if (input_pump_messages != nullptr) {
-            input_pump_messages();
-        }
+        input_pump_messages();
         mouse_poll();
     }
 }

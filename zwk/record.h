@@ -60,27 +60,16 @@ int input_record_write(const InputRecord* record, DbFile* file);
 int input_record_read(InputRecord* record, DbFile* file);
 
 // For the keyboard translator and the mouse: whether a recording or a playback is under way
-// (no stop pending), and the records they append. Weak, like the pump's calls in win_input.h:
-// programs that link the mouse without the input pump leave the recorder out (then null).
-bool input_is_recording() __attribute__((weak));
-bool input_is_playing() __attribute__((weak));
-void input_record_key(uint8_t scan) __attribute__((weak));
-void input_record_mouse(int dx, int dy, int buttons) __attribute__((weak));
+// (no stop pending), and the records they append.
+bool input_is_recording();
+bool input_is_playing();
+void input_record_key(uint8_t scan);
+void input_record_mouse(int dx, int dy, int buttons);
 
 // The stop flags of a running playback; 0 until its start record has played.
-int input_playback_stop_flags() __attribute__((weak));
+int input_playback_stop_flags();
 // Live input ends the playback: the stop is requested with reason 2.
-void input_playback_interrupt() __attribute__((weak));
-
-// Whether the recorder is linked in and recording or playing; for the callers above.
-inline bool input_recorder_recording()
-{
-    return input_is_recording != nullptr && input_is_recording();
-}
-inline bool input_recorder_playing()
-{
-    return input_is_playing != nullptr && input_is_playing();
-}
+void input_playback_interrupt();
 
 // Ends a recording or playback at once (records written, file closed): for shut-down.
 void input_record_shutdown();

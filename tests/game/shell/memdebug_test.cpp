@@ -116,7 +116,8 @@ TEST_F(MemdebugTest, LeakReportListsTheLeakedBlockAndNothingElse)
     ASSERT_EQ(leaks.size(), 1u);
     EXPECT_EQ(leaks[0].front(), '[');
     EXPECT_NE(leaks[0].find("] size 123."), std::string::npos) << leaks[0];
-    EXPECT_EQ(leaks[0].find("SYMBOL NOT FOUND"), std::string::npos) << leaks[0];
+    // Named after the function that asked, from the program's own symbol table.
+    EXPECT_NE(leaks[0].find("LeakReportListsTheLeakedBlockAndNothingElse"), std::string::npos) << leaks[0];
 
     const auto profile = lines_of(dir_ + "/memprof.txt");
     ASSERT_GE(profile.size(), 2u);
