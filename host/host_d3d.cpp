@@ -1,0 +1,1224 @@
+// The software DirectDraw/Direct3D objects: memory surfaces under a video-memory budget, one
+// device with fixed capabilities, and the executor of execute buffers that feeds the rasteriser.
+#include "host/host_d3d.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <vector>
+
+#include "host/host_d3d_raster.h"
+
+struct HostDirectDraw {
+    uint32_t video_total;
+    uint32_t video_used;
+    int32_t mode_width;
+    int32_t mode_height;
+    int32_t mode_bits;
+    uint32_t cooperative;
+    std::vector<HostSurface*> surfaces;  // detached when the object goes first
+};
+
+struct HostSurface {
+    HostDirectDraw* dd;
+    uint32_t caps;
+    int32_t width;
+    int32_t height;
+    int32_t pitch;
+    HostPixelFormat format;
+    uint32_t zbuffer_bit_depth;
+    std::vector<uint8_t> store;
+    uint8_t* pixels;
+    uint32_t video_bytes;
+    bool lost;
+    bool locked;
+    HostSurface* back;     // a primary's back buffer
+    HostSurface* primary;  // a back buffer's primary
+    HostSurface* zbuffer;  // attached Z buffer
+};
+
+struct HostTexture {
+    HostSurface* surface;
+    HostDevice* device;
+    uint32_t handle;
+    bool loaded;
+    std::vector<uint32_t> texels;
+    RasterTexture raster;
+};
+
+struct HostMaterial {
+    HostD3D* d3d;
+    float red, green, blue, alpha;
+    uint32_t handle;
+};
+
+struct HostD3D {
+    HostDirectDraw* dd;
+    std::vector<HostMaterial*> materials;  // handle - 1
+};
+
+struct HostViewport {
+    HostD3D* d3d;
+    HostDevice* device;
+    HostViewportDesc desc;
+    bool has_desc;
+    uint32_t background;
+};
+
+struct HostDevice {
+    HostD3D* d3d;
+    HostSurface* target;
+    bool in_scene;
+    std::vector<HostTLVertex> vertices;
+    std::vector<HostTexture*> textures;  // handle - 1
+    std::vector<HostViewport*> viewports;
+    RasterState state;
+    RasterSetup setup;
+    uint32_t texture_handle;
+    bool dirty;
+};
+
+struct HostExecuteBuffer {
+    HostDevice* device;
+    std::vector<uint8_t> data;
+    HostExecuteData exec;
+    bool locked;
+};
+
+namespace {
+
+uint32_t g_video_memory = kHostDefaultVideoMemory;
+HostPresentHook g_present_hook = nullptr;
+bool g_configured = false;
+HostDeviceConfig g_config;
+
+constexpr HostPixelFormat kFormat565 = {kPfRgb, 16, 0xF800, 0x07E0, 0x001F, 0};
+constexpr HostPixelFormat kFormat1555 = {kPfRgb | kPfAlphaPixels, 16, 0x7C00, 0x03E0, 0x001F, 0x8000};
+constexpr HostPixelFormat kFormat4444 = {kPfRgb | kPfAlphaPixels, 16, 0x0F00, 0x00F0, 0x000F, 0xF000};
+constexpr HostPixelFormat kFormatZ16 = {kPfZBuffer, 16, 0, 0, 0, 0};
+
+const HostDriverId kDeviceId = {{'V', 'H', 'S', 'W', 'R', 'A', 'S', 'T', 0, 0, 0, 0, 0, 0, 0, 1}};
+
+const HostDeviceConfig& config()
+{
+    if (!g_configured) {
+        g_config = host_d3d_default_config();
+        g_configured = true;
+    }
+    return g_config;
+}
+
+void free_video(HostSurface* s)
+{
+    if (s->video_bytes != 0 && s->dd != nullptr) {
+        s->dd->video_used -= s->video_bytes;
+        s->video_bytes = 0;
+    }
+}
+
+HostResult alloc_surface(HostDirectDraw* dd, uint32_t caps, int32_t width, int32_t height,
+                         const HostPixelFormat& format, HostSurface** out)
+{
+    if (width <= 0 || height <= 0 || width > 16384 || height > 16384 || format.bit_count == 0 ||
+        format.bit_count > 32 || format.bit_count % 8 != 0) {
+        return kHostErrInvalidParams;
+    }
+    const int32_t pitch = ((width * static_cast<int32_t>(format.bit_count) / 8) + 3) & ~3;
+    const uint32_t bytes = static_cast<uint32_t>(pitch) * static_cast<uint32_t>(height);
+    uint32_t video = 0;
+    if ((caps & kCapsVideoMemory) != 0) {
+        if (bytes > dd->video_total - dd->video_used) {
+            return kHostErrOutOfVideoMemory;
+        }
+        video = bytes;
+    }
+    auto* s = new HostSurface{};
+    s->dd = dd;
+    s->caps = caps;
+    s->width = width;
+    s->height = height;
+    s->pitch = pitch;
+    s->format = format;
+    s->store.assign(bytes, 0);
+    s->pixels = s->store.data();
+    s->video_bytes = video;
+    dd->video_used += video;
+    dd->surfaces.push_back(s);
+    *out = s;
+    return kHostOk;
+}
+
+void destroy_surface(HostSurface* s)
+{
+    free_video(s);
+    if (s->dd != nullptr) {
+        auto& list = s->dd->surfaces;
+        list.erase(std::remove(list.begin(), list.end(), s), list.end());
+    }
+    delete s;
+}
+
+// Texels of a texture surface as 0xAARRGGBB, so that spans never decode formats.
+void decode_texels(HostTexture* t)
+{
+    HostSurface* s = t->surface;
+    const HostPixelFormat& f = s->format;
+    int wl = 0;
+    int hl = 0;
+    while ((1 << wl) < s->width) {
+        ++wl;
+    }
+    while ((1 << hl) < s->height) {
+        ++hl;
+    }
+    const int w = 1 << wl;
+    const int h = 1 << hl;
+    t->texels.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0xFF000000u);
+    auto comp = [](uint32_t p, uint32_t mask) -> uint32_t {
+        if (mask == 0) {
+            return 255;
+        }
+        uint32_t shift = 0;
+        while (((mask >> shift) & 1) == 0) {
+            ++shift;
+        }
+        const uint32_t max = mask >> shift;
+        return ((p & mask) >> shift) * 255 / max;
+    };
+    const bool alpha = (f.flags & kPfAlphaPixels) != 0 && f.alpha_mask != 0;
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* row = s->pixels + static_cast<size_t>(y % s->height) * s->pitch;
+        for (int x = 0; x < w; ++x) {
+            const int sx = x % s->width;
+            uint32_t p = 0;
+            if (f.bit_count == 16) {
+                p = static_cast<uint32_t>(row[sx * 2]) | static_cast<uint32_t>(row[sx * 2 + 1]) << 8;
+            } else if (f.bit_count == 32) {
+                std::memcpy(&p, row + sx * 4, 4);
+            } else {
+                p = row[sx];
+            }
+            const uint32_t a = alpha ? comp(p, f.alpha_mask) : 255;
+            t->texels[static_cast<size_t>(y) * w + x] =
+                a << 24 | comp(p, f.red_mask) << 16 | comp(p, f.green_mask) << 8 | comp(p, f.blue_mask);
+        }
+    }
+    t->raster.texels = t->texels.data();
+    t->raster.width_log2 = wl;
+    t->raster.height_log2 = hl;
+    t->raster.has_alpha = alpha;
+}
+
+void forget_texture(HostTexture* t)
+{
+    if (t->device != nullptr && t->handle != 0 && t->handle <= t->device->textures.size()) {
+        t->device->textures[t->handle - 1] = nullptr;
+        if (t->device->texture_handle == t->handle) {
+            t->device->dirty = true;
+        }
+    }
+    t->device = nullptr;
+    t->handle = 0;
+}
+
+bool target_of(HostDevice* d, RasterTarget* t)
+{
+    HostSurface* s = d->target;
+    if (s == nullptr || s->format.bit_count != 16) {
+        return false;
+    }
+    t->color = reinterpret_cast<uint16_t*>(s->pixels);
+    t->color_pitch = s->pitch / 2;
+    t->depth = nullptr;
+    t->depth_pitch = 0;
+    HostSurface* z = s->zbuffer;
+    if (z != nullptr && z->width >= s->width && z->height >= s->height) {
+        t->depth = reinterpret_cast<uint16_t*>(z->pixels);
+        t->depth_pitch = z->pitch / 2;
+    }
+    t->clip_left = 0;
+    t->clip_top = 0;
+    t->clip_right = s->width;
+    t->clip_bottom = s->height;
+    return true;
+}
+
+void clip_to_viewport(HostViewport* vp, RasterTarget* t)
+{
+    if (vp == nullptr || !vp->has_desc) {
+        return;
+    }
+    t->clip_left = std::max(t->clip_left, vp->desc.x);
+    t->clip_top = std::max(t->clip_top, vp->desc.y);
+    t->clip_right = std::min(t->clip_right, vp->desc.x + vp->desc.width);
+    t->clip_bottom = std::min(t->clip_bottom, vp->desc.y + vp->desc.height);
+}
+
+float state_float(uint32_t bits)
+{
+    float f;
+    std::memcpy(&f, &bits, 4);
+    return f;
+}
+
+void set_render_state(HostDevice* d, uint32_t type, uint32_t value)
+{
+    RasterState& s = d->state;
+    switch (type) {
+    case kRsTextureHandle:
+        d->texture_handle = value;
+        break;
+    case kRsTexturePerspective:
+        s.perspective = value != 0;
+        break;
+    case kRsZEnable:
+        s.z_enable = value != 0;
+        break;
+    case kRsFillMode:
+        s.fill_mode = value;
+        break;
+    case kRsShadeMode:
+        s.shade_mode = value;
+        break;
+    case kRsZWriteEnable:
+        s.z_write = value != 0;
+        break;
+    case kRsAlphaTestEnable:
+        s.alpha_test = value != 0;
+        break;
+    case kRsLastPixel:
+        s.last_pixel = value != 0;
+        break;
+    case kRsSrcBlend:
+        s.src_blend = value;
+        break;
+    case kRsDestBlend:
+        s.dest_blend = value;
+        break;
+    case kRsTextureMapBlend:
+        s.texture_blend = value;
+        break;
+    case kRsCullMode:
+        s.cull_mode = value;
+        break;
+    case kRsZFunc:
+        s.z_func = value;
+        break;
+    case kRsAlphaRef:
+        s.alpha_ref = value;
+        break;
+    case kRsAlphaFunc:
+        s.alpha_func = value;
+        break;
+    case kRsBlendEnable:
+        s.blend_enable = value != 0;
+        break;
+    case kRsFogEnable:
+        s.fog_enable = value != 0;
+        break;
+    case kRsFogColor:
+        s.fog_color = value & 0xFFFFFF;
+        break;
+    default:
+        // Dither, filters, stippling and table fog are accepted and have no effect here.
+        (void)state_float(value);
+        break;
+    }
+    d->dirty = true;
+}
+
+void prepare(HostDevice* d, bool has_depth)
+{
+    if (!d->dirty) {
+        return;
+    }
+    const uint32_t h = d->texture_handle;
+    d->state.texture = nullptr;
+    if (h != 0 && h <= d->textures.size()) {
+        HostTexture* t = d->textures[h - 1];
+        if (t != nullptr && t->loaded) {
+            d->state.texture = &t->raster;
+        }
+    }
+    raster_prepare(d->state, has_depth, &d->setup);
+    d->dirty = false;
+}
+
+template <typename T>
+bool read_entry(const uint8_t* p, const uint8_t* end, T* out)
+{
+    if (end - p < static_cast<std::ptrdiff_t>(sizeof(T))) {
+        return false;
+    }
+    std::memcpy(out, p, sizeof(T));
+    return true;
+}
+
+}  // namespace
+
+// ---- DirectDraw ----------------------------------------------------------------------------
+
+HostResult host_ddraw_enumerate(HostDriverCallback callback, void* context)
+{
+    if (callback == nullptr) {
+        return kHostErrInvalidParams;
+    }
+    callback(nullptr, "Primary display driver", "display", context);
+    return kHostOk;
+}
+
+HostResult host_ddraw_create(const HostDriverId* id, HostDirectDraw** out)
+{
+    if (out == nullptr) {
+        return kHostErrInvalidParams;
+    }
+    (void)id;
+    auto* dd = new HostDirectDraw{};
+    dd->video_total = g_video_memory;
+    dd->mode_width = 640;
+    dd->mode_height = 480;
+    dd->mode_bits = 16;
+    *out = dd;
+    return kHostOk;
+}
+
+void host_ddraw_release(HostDirectDraw* dd)
+{
+    if (dd == nullptr) {
+        return;
+    }
+    for (HostSurface* s : dd->surfaces) {
+        s->dd = nullptr;
+        s->video_bytes = 0;
+    }
+    delete dd;
+}
+
+HostResult host_ddraw_get_caps(HostDirectDraw* dd, HostDdCaps* hardware, HostDdCaps* emulation)
+{
+    if (dd == nullptr) {
+        return kHostErrInvalidParams;
+    }
+    if (hardware != nullptr) {
+        hardware->caps = kDdCaps3D;
+        hardware->video_memory_total = dd->video_total;
+        hardware->video_memory_free = dd->video_total - dd->video_used;
+    }
+    if (emulation != nullptr) {
+        *emulation = HostDdCaps{};
+    }
+    return kHostOk;
+}
+
+HostResult host_ddraw_set_cooperative_level(HostDirectDraw* dd, uint32_t flags)
+{
+    if (dd == nullptr) {
+        return kHostErrInvalidParams;
+    }
+    dd->cooperative = flags;
+    return kHostOk;
+}
+
+HostResult host_ddraw_set_display_mode(HostDirectDraw* dd, int32_t width, int32_t height, int32_t bits)
+{
+    if (dd == nullptr || width <= 0 || height <= 0 || (bits != 8 && bits != 16)) {
+        return kHostErrInvalidParams;
+    }
+    dd->mode_width = width;
+    dd->mode_height = height;
+    dd->mode_bits = bits;
+    return kHostOk;
+}
+
+void host_ddraw_display_mode(HostDirectDraw* dd, int32_t* width, int32_t* height, int32_t* bits)
+{
+    if (dd != nullptr) {
+        *width = dd->mode_width;
+        *height = dd->mode_height;
+        *bits = dd->mode_bits;
+    }
+}
+
+void host_ddraw_set_video_memory(uint32_t bytes)
+{
+    g_video_memory = bytes == 0 ? kHostDefaultVideoMemory : bytes;
+}
+
+HostResult host_ddraw_create_surface(HostDirectDraw* dd, const HostSurfaceDesc* desc, HostSurface** out)
+{
+    if (dd == nullptr || desc == nullptr || out == nullptr) {
+        return kHostErrInvalidParams;
+    }
+    *out = nullptr;
+    const uint32_t caps = (desc->flags & kSdCaps) != 0 ? desc->caps : 0;
+    if ((caps & kCapsPrimary) != 0) {
+        const HostPixelFormat format = dd->mode_bits == 8 ? HostPixelFormat{kPfRgb | kPfPalette8, 8, 0, 0, 0, 0}
+                                                          : kFormat565;
+        HostSurface* front = nullptr;
+        HostResult r = alloc_surface(dd, caps, dd->mode_width, dd->mode_height, format, &front);
+        if (r != kHostOk) {
+            return r;
+        }
+        const uint32_t backs = (desc->flags & kSdBackBufferCount) != 0 ? desc->back_buffer_count : 0;
+        if ((caps & kCapsFlip) != 0 && backs > 0) {
+            HostSurface* back = nullptr;
+            r = alloc_surface(dd, (caps & ~kCapsPrimary) | kCapsBackBuffer, dd->mode_width, dd->mode_height, format,
+                              &back);
+            if (r != kHostOk) {
+                destroy_surface(front);
+                return r;
+            }
+            front->back = back;
+            back->primary = front;
+        }
+        *out = front;
+        return kHostOk;
+    }
+    if ((desc->flags & (kSdWidth | kSdHeight)) != (kSdWidth | kSdHeight)) {
+        return kHostErrInvalidParams;
+    }
+    if ((caps & kCapsZBuffer) != 0) {
+        const uint32_t bits = (desc->flags & kSdZBufferBitDepth) != 0 ? desc->zbuffer_bit_depth : 16;
+        if (bits != 16) {
+            return kHostErrUnsupported;
+        }
+        HostResult r = alloc_surface(dd, caps, desc->width, desc->height, kFormatZ16, out);
+        if (r == kHostOk) {
+            (*out)->zbuffer_bit_depth = 16;
+            // A cleared Z buffer holds the farthest depth.
+            std::fill_n(reinterpret_cast<uint16_t*>((*out)->pixels), (*out)->store.size() / 2, uint16_t{0xFFFF});
+        }
+        return r;
+    }
+    HostPixelFormat format = kFormat565;
+    if ((desc->flags & kSdPixelFormat) != 0) {
+        format = desc->format;
+    } else if (dd->mode_bits == 8) {
+        format = HostPixelFormat{kPfRgb | kPfPalette8, 8, 0, 0, 0, 0};
+    }
+    return alloc_surface(dd, caps, desc->width, desc->height, format, out);
+}
+
+// ---- Surfaces ------------------------------------------------------------------------------
+
+void host_surface_release(HostSurface* s)
+{
+    if (s == nullptr) {
+        return;
+    }
+    if (s->back != nullptr) {
+        destroy_surface(s->back);
+    }
+    if (s->primary != nullptr) {
+        s->primary->back = nullptr;
+    }
+    destroy_surface(s);
+}
+
+HostResult host_surface_get_attached(HostSurface* s, uint32_t caps, HostSurface** out)
+{
+    if (s == nullptr || out == nullptr) {
+        return kHostErrInvalidParams;
+    }
+    if ((caps & kCapsBackBuffer) != 0 && s->back != nullptr) {
+        *out = s->back;
+        return kHostOk;
+    }
+    if ((caps & kCapsZBuffer) != 0 && s->zbuffer != nullptr) {
+        *out = s->zbuffer;
+        return kHostOk;
+    }
+    *out = nullptr;
+    return kHostErrNotFound;
+}
+
+HostResult host_surface_add_attached(HostSurface* s, HostSurface* attached)
+{
+    if (s == nullptr || attached == nullptr || (attached->caps & kCapsZBuffer) == 0) {
+        return kHostErrInvalidParams;
+    }
+    s->zbuffer = attached;
+    return kHostOk;
+}
+
+HostResult host_surface_get_desc(HostSurface* s, HostSurfaceDesc* out)
+{
+    if (s == nullptr || out == nullptr) {
+        return kHostErrInvalidParams;
+    }
+    *out = HostSurfaceDesc{};
+    out->flags = kSdCaps | kSdWidth | kSdHeight | kSdPixelFormat;
+    out->caps = s->caps;
+    out->width = s->width;
+    out->height = s->height;
+    out->pitch = s->pitch;
+    out->format = s->format;
+    if ((s->caps & kCapsZBuffer) != 0) {
+        out->flags |= kSdZBufferBitDepth;
+        out->zbuffer_bit_depth = s->zbuffer_bit_depth;
+    }
+    return kHostOk;
+}
+
+HostResult host_surface_lock(HostSurface* s, HostSurfaceDesc* out)
+{
+    if (s == nullptr || out == nullptr) {
+        return kHostErrInvalidParams;
+    }
+    if (s->lost) {
+        return kHostErrSurfaceLost;
+    }
+    if (s->locked) {
+        return kHostErrLocked;
+    }
+    host_surface_get_desc(s, out);
+    out->pixels = s->pixels;
+    s->locked = true;
+    return kHostOk;
+}
+
+HostResult host_surface_unlock(HostSurface* s)
+{
+    if (s == nullptr) {
+        return kHostErrInvalidParams;
+    }
+    if (!s->locked) {
+        return kHostErrNotLocked;
+    }
+    s->locked = false;
+    return kHostOk;
+}
+
+HostResult host_surface_restore(HostSurface* s)
+{
+    if (s == nullptr) {
+        return kHostErrInvalidParams;
+    }
+    s->lost = false;
+    return kHostOk;
+}
+
+HostResult host_surface_is_lost(HostSurface* s)
+{
+    return s != nullptr && s->lost ? kHostErrSurfaceLost : kHostOk;
+}
+
+void host_surface_lose(HostSurface* s)
+{
+    if (s != nullptr) {
+        s->lost = true;
+    }
+}
+
+HostResult host_surface_flip(HostSurface* front)
+{
+    if (front == nullptr || front->back == nullptr) {
+        return kHostErrInvalidParams;
+    }
+    HostSurface* back = front->back;
+    if (front->lost || back->lost) {
+        return kHostErrSurfaceLost;
+    }
+    if (front->locked || back->locked) {
+        return kHostErrLocked;
+    }
+    std::swap(front->store, back->store);
+    front->pixels = front->store.data();
+    back->pixels = back->store.data();
+    if (g_present_hook != nullptr && front->format.bit_count == 16) {
+        g_present_hook(reinterpret_cast<const uint16_t*>(front->pixels), front->pitch, front->width, front->height);
+    }
+    return kHostOk;
+}
+
+HostResult host_surface_blt_fast(HostSurface* dest, int32_t x, int32_t y, HostSurface* source, int32_t left,
+                                 int32_t top, int32_t right, int32_t bottom)
+{
+    if (dest == nullptr || source == nullptr || dest->format.bit_count != source->format.bit_count) {
+        return kHostErrInvalidParams;
+    }
+    if (dest->lost || source->lost) {
+        return kHostErrSurfaceLost;
+    }
+    if (left < 0 || top < 0 || right > source->width || bottom > source->height || left >= right || top >= bottom ||
+        x < 0 || y < 0 || x + (right - left) > dest->width || y + (bottom - top) > dest->height) {
+        return kHostErrInvalidParams;
+    }
+    const int32_t bpp = static_cast<int32_t>(source->format.bit_count / 8);
+    for (int32_t row = 0; row < bottom - top; ++row) {
+        std::memmove(dest->pixels + static_cast<size_t>(y + row) * dest->pitch + x * bpp,
+                     source->pixels + static_cast<size_t>(top + row) * source->pitch + left * bpp,
+                     static_cast<size_t>((right - left) * bpp));
+    }
+    return kHostOk;
+}
+
+void host_d3d_set_present_hook(HostPresentHook hook)
+{
+    g_present_hook = hook;
+}
+
+// ---- Direct3D ------------------------------------------------------------------------------
+
+HostDeviceConfig host_d3d_default_config()
+{
+    HostDeviceConfig c{};
+    HostDeviceDesc& d = c.hardware;
+    d.flags = kDevLineCaps;
+    d.color_model = kColorModelRgb;
+    HostPrimCaps p{};
+    p.raster_caps = kRasterDither | kRasterFogVertex | kRasterZTest;
+    p.z_compare_caps = kCmpCapsLessEqual | kCmpCapsAlways;
+    p.src_blend_caps = kBlendCapsSrcAlpha | kBlendCapsBothSrcAlpha;
+    p.dest_blend_caps = kBlendCapsInvSrcAlpha;
+    p.alpha_compare_caps = kCmpCapsNotEqual | kCmpCapsAlways;
+    p.shade_caps = kShadeAlphaFlatBlend | kShadeAlphaGouraudBlend | kShadeFogGouraud;
+    p.texture_caps = kTexCapsPerspective | kTexCapsAlpha | kTexCapsPow2;
+    d.line_caps = p;
+    d.tri_caps = p;
+    d.zbuffer_bit_depth = kDepth16;
+    d.max_buffer_size = 0;
+    d.max_vertex_count = 0;
+    c.format_count = 3;
+    c.formats[0] = kFormat565;
+    c.formats[1] = kFormat1555;
+    c.formats[2] = kFormat4444;
+    return c;
+}
+
+void host_d3d_configure(const HostDeviceConfig* c)
+{
+    if (c == nullptr) {
+        g_config = host_d3d_default_config();
+    } else {
+        g_config = *c;
+        g_config.format_count = std::clamp(g_config.format_count, 0, 8);
+    }
+    g_configured = true;
+}
+
+HostResult host_d3d_create(HostDirectDraw* dd, HostD3D** out)
+{
+    if (dd == nullptr || out == nullptr) {
+        return kHostErrInvalidParams;
+    }
+    *out = new HostD3D{dd, {}};
+    return kHostOk;
+}
+
+void host_d3d_release(HostD3D* d3d)
+{
+    if (d3d == nullptr) {
+        return;
+    }
+    for (HostMaterial* m : d3d->materials) {
+        if (m != nullptr) {
+            m->d3d = nullptr;
+            m->handle = 0;
+        }
+    }
+    delete d3d;
+}
+
+HostResult host_d3d_enum_devices(HostD3D* d3d, HostDeviceCallback callback, void* context)
+{
+    if (d3d == nullptr || callback == nullptr) {
+        return kHostErrInvalidParams;
+    }
+    const HostDeviceDesc emulation{};
+    callback(&kDeviceId, "Vornhall software rasteriser", "RGB565 rasteriser", &config().hardware, &emulation,
+             context);
+    return kHostOk;
+}
+
+HostResult host_d3d_create_material(HostD3D* d3d, HostMaterial** out)
+{
+    if (d3d == nullptr || out == nullptr) {
+        return kHostErrInvalidParams;
+    }
+    *out = new HostMaterial{d3d, 0.0f, 0.0f, 0.0f, 1.0f, 0};
+    return kHostOk;
+}
+
+HostResult host_d3d_create_viewport(HostD3D* d3d, HostViewport** out)
+{
+    if (d3d == nullptr || out == nullptr) {
+        return kHostErrInvalidParams;
+    }
+    *out = new HostViewport{d3d, nullptr, {}, false, 0};
+    return kHostOk;
+}
+
+HostResult host_surface_query_device(HostSurface* target, const HostDriverId* id, HostDevice** out)
+{
+    if (target == nullptr || out == nullptr) {
+        return kHostErrInvalidParams;
+    }
+    if (id == nullptr || std::memcmp(id, &kDeviceId, sizeof(kDeviceId)) != 0 || (target->caps & kCaps3DDevice) == 0 ||
+        target->format.bit_count != 16) {
+        return kHostErrUnsupported;
+    }
+    auto* d = new HostDevice{};
+    d->target = target;
+    d->state = raster_default_state();
+    d->dirty = true;
+    *out = d;
+    return kHostOk;
+}
+
+void host_device_release(HostDevice* device)
+{
+    if (device == nullptr) {
+        return;
+    }
+    for (HostTexture* t : device->textures) {
+        if (t != nullptr) {
+            t->device = nullptr;
+            t->handle = 0;
+        }
+    }
+    for (HostViewport* v : device->viewports) {
+        v->device = nullptr;
+    }
+    delete device;
+}
+
+HostResult host_device_enum_texture_formats(HostDevice* device, HostTextureFormatCallback callback, void* context)
+{
+    if (device == nullptr || callback == nullptr) {
+        return kHostErrInvalidParams;
+    }
+    const HostDeviceConfig& c = config();
+    for (int32_t i = 0; i < c.format_count; ++i) {
+        HostSurfaceDesc desc{};
+        desc.flags = kSdCaps | kSdPixelFormat;
+        desc.caps = kCapsTexture;
+        desc.format = c.formats[i];
+        if (callback(&desc, context) == 0) {
+            break;
+        }
+    }
+    return kHostOk;
+}
+
+HostResult host_device_add_viewport(HostDevice* device, HostViewport* viewport)
+{
+    if (device == nullptr || viewport == nullptr) {
+        return kHostErrInvalidParams;
+    }
+    viewport->device = device;
+    device->viewports.push_back(viewport);
+    return kHostOk;
+}
+
+HostResult host_device_begin_scene(HostDevice* device)
+{
+    if (device == nullptr) {
+        return kHostErrInvalidParams;
+    }
+    if (device->in_scene) {
+        return kHostErrInScene;
+    }
+    if (device->target->lost || (device->target->zbuffer != nullptr && device->target->zbuffer->lost)) {
+        return kHostErrSurfaceLost;
+    }
+    device->in_scene = true;
+    return kHostOk;
+}
+
+HostResult host_device_end_scene(HostDevice* device)
+{
+    if (device == nullptr) {
+        return kHostErrInvalidParams;
+    }
+    if (!device->in_scene) {
+        return kHostErrNotInScene;
+    }
+    device->in_scene = false;
+    return kHostOk;
+}
+
+HostResult host_device_create_execute_buffer(HostDevice* device, const HostExecuteBufferDesc* desc,
+                                             HostExecuteBuffer** out)
+{
+    if (device == nullptr || desc == nullptr || out == nullptr || desc->buffer_size == 0) {
+        return kHostErrInvalidParams;
+    }
+    const uint32_t limit = config().hardware.max_buffer_size;
+    if (limit != 0 && desc->buffer_size > limit) {
+        return kHostErrOutOfMemory;
+    }
+    auto* b = new HostExecuteBuffer{};
+    b->device = device;
+    b->data.assign(desc->buffer_size, 0);
+    *out = b;
+    return kHostOk;
+}
+
+void host_execute_buffer_release(HostExecuteBuffer* buffer)
+{
+    delete buffer;
+}
+
+HostResult host_execute_buffer_lock(HostExecuteBuffer* buffer, void** data, uint32_t* size)
+{
+    if (buffer == nullptr || data == nullptr) {
+        return kHostErrInvalidParams;
+    }
+    if (buffer->locked) {
+        return kHostErrLocked;
+    }
+    buffer->locked = true;
+    *data = buffer->data.data();
+    if (size != nullptr) {
+        *size = static_cast<uint32_t>(buffer->data.size());
+    }
+    return kHostOk;
+}
+
+HostResult host_execute_buffer_unlock(HostExecuteBuffer* buffer)
+{
+    if (buffer == nullptr) {
+        return kHostErrInvalidParams;
+    }
+    if (!buffer->locked) {
+        return kHostErrNotLocked;
+    }
+    buffer->locked = false;
+    return kHostOk;
+}
+
+HostResult host_execute_buffer_set_data(HostExecuteBuffer* buffer, const HostExecuteData* data)
+{
+    if (buffer == nullptr || data == nullptr) {
+        return kHostErrInvalidParams;
+    }
+    const uint64_t size = buffer->data.size();
+    if (static_cast<uint64_t>(data->vertex_offset) + static_cast<uint64_t>(data->vertex_count) * 32 > size ||
+        static_cast<uint64_t>(data->instruction_offset) + data->instruction_length > size) {
+        return kHostErrInvalidParams;
+    }
+    buffer->exec = *data;
+    return kHostOk;
+}
+
+HostResult host_device_execute(HostDevice* device, HostExecuteBuffer* buffer, HostViewport* viewport, uint32_t flags)
+{
+    (void)flags;
+    if (device == nullptr || buffer == nullptr || buffer->device != device) {
+        return kHostErrInvalidParams;
+    }
+    if (!device->in_scene) {
+        return kHostErrNotInScene;
+    }
+    if (buffer->locked) {
+        return kHostErrLocked;
+    }
+    RasterTarget target{};
+    if (!target_of(device, &target)) {
+        return kHostErrGeneric;
+    }
+    clip_to_viewport(viewport, &target);
+    const bool has_depth = target.depth != nullptr;
+    const uint8_t* base = buffer->data.data();
+    const uint8_t* vsrc = base + buffer->exec.vertex_offset;
+    const uint32_t vsrc_count = buffer->exec.vertex_count;
+    const uint8_t* p = base + buffer->exec.instruction_offset;
+    const uint8_t* const end = p + buffer->exec.instruction_length;
+    std::vector<HostTLVertex>& verts = device->vertices;
+    const auto vertex_ok = [&](uint32_t i) { return i < verts.size(); };
+
+    while (p < end) {
+        HostInstruction ins{};
+        if (!read_entry(p, end, &ins)) {
+            return kHostErrBadInstruction;
+        }
+        p += sizeof(ins);
+        if (ins.opcode == kOpExit) {
+            return kHostOk;
+        }
+        const uint64_t bytes = static_cast<uint64_t>(ins.size) * ins.count;
+        if (bytes > static_cast<uint64_t>(end - p)) {
+            return kHostErrBadInstruction;
+        }
+        const uint8_t* entry = p;
+        p += bytes;
+        switch (ins.opcode) {
+        case kOpProcessVertices:
+            for (uint32_t i = 0; i < ins.count; ++i, entry += ins.size) {
+                HostProcessVertices pv{};
+                if (ins.size < sizeof(pv)) {
+                    return kHostErrBadInstruction;
+                }
+                std::memcpy(&pv, entry, sizeof(pv));
+                if ((pv.flags & 0x3) != kProcessVerticesCopy) {
+                    return kHostErrUnsupported;
+                }
+                if (static_cast<uint64_t>(pv.start) + pv.count > vsrc_count) {
+                    return kHostErrBadInstruction;
+                }
+                if (verts.size() < static_cast<size_t>(pv.dest) + pv.count) {
+                    verts.resize(static_cast<size_t>(pv.dest) + pv.count);
+                }
+                std::memcpy(verts.data() + pv.dest, vsrc + static_cast<size_t>(pv.start) * 32,
+                            static_cast<size_t>(pv.count) * 32);
+            }
+            break;
+        case kOpStateRender:
+            for (uint32_t i = 0; i < ins.count; ++i, entry += ins.size) {
+                HostState st{};
+                if (ins.size < sizeof(st)) {
+                    return kHostErrBadInstruction;
+                }
+                std::memcpy(&st, entry, sizeof(st));
+                set_render_state(device, st.type, st.value);
+            }
+            break;
+        case kOpStateLight:
+        case kOpStateTransform:
+            break;  // lit, transformed vertices only
+        case kOpPoint:
+            prepare(device, has_depth);
+            for (uint32_t i = 0; i < ins.count; ++i, entry += ins.size) {
+                HostPoint pt{};
+                if (ins.size < sizeof(pt)) {
+                    return kHostErrBadInstruction;
+                }
+                std::memcpy(&pt, entry, sizeof(pt));
+                for (uint32_t k = 0; k < pt.count; ++k) {
+                    if (vertex_ok(pt.first + k)) {
+                        raster_point(target, device->setup, verts[pt.first + k]);
+                    }
+                }
+            }
+            break;
+        case kOpLine:
+            prepare(device, has_depth);
+            for (uint32_t i = 0; i < ins.count; ++i, entry += ins.size) {
+                HostLine ln{};
+                if (ins.size < sizeof(ln)) {
+                    return kHostErrBadInstruction;
+                }
+                std::memcpy(&ln, entry, sizeof(ln));
+                if (vertex_ok(ln.v1) && vertex_ok(ln.v2)) {
+                    raster_line(target, device->setup, verts[ln.v1], verts[ln.v2]);
+                }
+            }
+            break;
+        case kOpTriangle:
+            prepare(device, has_depth);
+            for (uint32_t i = 0; i < ins.count; ++i, entry += ins.size) {
+                HostTriangle tri{};
+                if (ins.size < sizeof(tri)) {
+                    return kHostErrBadInstruction;
+                }
+                std::memcpy(&tri, entry, sizeof(tri));
+                if (vertex_ok(tri.v1) && vertex_ok(tri.v2) && vertex_ok(tri.v3)) {
+                    raster_triangle_filled(target, device->setup, verts[tri.v1], verts[tri.v2], verts[tri.v3],
+                                           tri.flags);
+                }
+            }
+            break;
+        default:
+            return kHostErrBadInstruction;
+        }
+    }
+    return kHostOk;
+}
+
+// ---- Viewports and materials ---------------------------------------------------------------
+
+void host_viewport_release(HostViewport* viewport)
+{
+    if (viewport == nullptr) {
+        return;
+    }
+    if (viewport->device != nullptr) {
+        auto& list = viewport->device->viewports;
+        list.erase(std::remove(list.begin(), list.end(), viewport), list.end());
+    }
+    delete viewport;
+}
+
+HostResult host_viewport_set(HostViewport* viewport, const HostViewportDesc* desc)
+{
+    if (viewport == nullptr || desc == nullptr || desc->width < 0 || desc->height < 0) {
+        return kHostErrInvalidParams;
+    }
+    viewport->desc = *desc;
+    viewport->has_desc = true;
+    return kHostOk;
+}
+
+HostResult host_viewport_set_background(HostViewport* viewport, uint32_t material_handle)
+{
+    if (viewport == nullptr) {
+        return kHostErrInvalidParams;
+    }
+    viewport->background = material_handle;
+    return kHostOk;
+}
+
+HostResult host_viewport_clear(HostViewport* viewport, int32_t count, const HostRect* rects, uint32_t flags)
+{
+    if (viewport == nullptr || viewport->device == nullptr || (count > 0 && rects == nullptr)) {
+        return kHostErrInvalidParams;
+    }
+    RasterTarget t{};
+    if (!target_of(viewport->device, &t)) {
+        return kHostErrGeneric;
+    }
+    clip_to_viewport(viewport, &t);
+    uint16_t colour = 0;
+    const HostD3D* d3d = viewport->d3d;
+    const uint32_t h = viewport->background;
+    if (d3d != nullptr && h != 0 && h <= d3d->materials.size() && d3d->materials[h - 1] != nullptr) {
+        const HostMaterial* m = d3d->materials[h - 1];
+        auto c8 = [](float v) { return static_cast<uint32_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
+        colour = static_cast<uint16_t>((c8(m->red) >> 3) << 11 | (c8(m->green) >> 2) << 5 | c8(m->blue) >> 3);
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t x1 = std::max(rects[i].x1, t.clip_left);
+        const int32_t y1 = std::max(rects[i].y1, t.clip_top);
+        const int32_t x2 = std::min(rects[i].x2, t.clip_right);
+        const int32_t y2 = std::min(rects[i].y2, t.clip_bottom);
+        if (x1 >= x2 || y1 >= y2) {
+            continue;
+        }
+        for (int32_t y = y1; y < y2; ++y) {
+            if ((flags & kClearTarget) != 0) {
+                std::fill_n(t.color + y * t.color_pitch + x1, x2 - x1, colour);
+            }
+            if ((flags & kClearZBuffer) != 0 && t.depth != nullptr) {
+                std::fill_n(t.depth + y * t.depth_pitch + x1, x2 - x1, uint16_t{0xFFFF});
+            }
+        }
+    }
+    return kHostOk;
+}
+
+void host_material_release(HostMaterial* material)
+{
+    if (material == nullptr) {
+        return;
+    }
+    if (material->d3d != nullptr && material->handle != 0) {
+        material->d3d->materials[material->handle - 1] = nullptr;
+    }
+    delete material;
+}
+
+HostResult host_material_set_color(HostMaterial* material, float red, float green, float blue, float alpha)
+{
+    if (material == nullptr) {
+        return kHostErrInvalidParams;
+    }
+    material->red = red;
+    material->green = green;
+    material->blue = blue;
+    material->alpha = alpha;
+    return kHostOk;
+}
+
+HostResult host_material_get_handle(HostMaterial* material, HostDevice* device, uint32_t* handle)
+{
+    if (material == nullptr || device == nullptr || handle == nullptr || material->d3d == nullptr) {
+        return kHostErrInvalidParams;
+    }
+    if (material->handle == 0) {
+        auto& list = material->d3d->materials;
+        auto it = std::find(list.begin(), list.end(), nullptr);
+        if (it == list.end()) {
+            list.push_back(material);
+            material->handle = static_cast<uint32_t>(list.size());
+        } else {
+            *it = material;
+            material->handle = static_cast<uint32_t>(it - list.begin()) + 1;
+        }
+    }
+    *handle = material->handle;
+    return kHostOk;
+}
+
+// ---- Textures ------------------------------------------------------------------------------
+
+HostResult host_surface_query_texture(HostSurface* surface, HostTexture** out)
+{
+    if (surface == nullptr || out == nullptr) {
+        return kHostErrInvalidParams;
+    }
+    if ((surface->caps & kCapsTexture) == 0) {
+        return kHostErrUnsupported;
+    }
+    auto* t = new HostTexture{};
+    t->surface = surface;
+    *out = t;
+    return kHostOk;
+}
+
+void host_texture_release(HostTexture* texture)
+{
+    if (texture == nullptr) {
+        return;
+    }
+    forget_texture(texture);
+    delete texture;
+}
+
+HostResult host_texture_load(HostTexture* dest, HostTexture* source)
+{
+    if (dest == nullptr || source == nullptr) {
+        return kHostErrInvalidParams;
+    }
+    HostSurface* d = dest->surface;
+    HostSurface* s = source->surface;
+    if (d->width != s->width || d->height != s->height || d->format.bit_count != s->format.bit_count ||
+        d->pitch != s->pitch) {
+        return kHostErrInvalidParams;
+    }
+    if (d->lost || s->lost) {
+        return kHostErrSurfaceLost;
+    }
+    d->store = s->store;
+    d->pixels = d->store.data();
+    decode_texels(dest);
+    dest->loaded = true;
+    if (dest->device != nullptr) {
+        dest->device->dirty = true;
+    }
+    return kHostOk;
+}
+
+HostResult host_texture_get_handle(HostTexture* texture, HostDevice* device, uint32_t* handle)
+{
+    if (texture == nullptr || device == nullptr || handle == nullptr) {
+        return kHostErrInvalidParams;
+    }
+    if (texture->device != device) {
+        forget_texture(texture);
+        auto& list = device->textures;
+        auto it = std::find(list.begin(), list.end(), nullptr);
+        if (it == list.end()) {
+            list.push_back(texture);
+            texture->handle = static_cast<uint32_t>(list.size());
+        } else {
+            *it = texture;
+            texture->handle = static_cast<uint32_t>(it - list.begin()) + 1;
+        }
+        texture->device = device;
+    }
+    *handle = texture->handle;
+    return kHostOk;
+}
+
+HostResult host_texture_unload(HostTexture* texture)
+{
+    if (texture == nullptr) {
+        return kHostErrInvalidParams;
+    }
+    texture->loaded = false;
+    texture->texels.clear();
+    texture->texels.shrink_to_fit();
+    forget_texture(texture);
+    return kHostOk;
+}

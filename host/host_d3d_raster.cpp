@@ -1,0 +1,690 @@
+// Scanline rasteriser of the software device. A triangle is set up once in floating point (plane
+// gradients of depth, colour, fog and texture coordinates over w); every span then runs a loop
+// specialised at compile time for its states, in 16.16 fixed point, with textures sampled
+// perspective-correctly at every pixel.
+#include "host/host_d3d_raster.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <utility>
+
+namespace {
+
+enum : unsigned {
+    kTex = 1,
+    kGouraud = 2,
+    kBlend = 4,
+    kAlphaTest = 8,
+    kFog = 16,
+    kZTest = 32,
+    kZWrite = 64,
+    kKindCount = 128,
+};
+
+constexpr int kChunk = 32;
+
+struct Span {
+    uint32_t z;
+    uint32_t dz;
+    int32_t r, g, b, a, f;
+    int32_t dr, dg, db, da, df;
+    float uw, vw, w;
+    float duw, dvw, dw;
+};
+
+struct SpanConst {
+    const uint32_t* texels;
+    int32_t ushift;
+    int32_t umask;
+    int32_t vmask;
+    uint32_t fog_r, fog_g, fog_b;
+    uint32_t z_bias;
+    uint32_t alpha_lo, alpha_hi, alpha_invert;
+};
+
+using SpanFn = void (*)(const SpanConst& k, const Span& s, int n, uint16_t* color, uint16_t* depth);
+
+inline uint16_t pack565(uint32_t r, uint32_t g, uint32_t b)
+{
+    return static_cast<uint16_t>(((r & 0xF8) << 8) | ((g & 0xFC) << 3) | (b >> 3));
+}
+
+// One pixel of every kind, without branches so that the span loops vectorise: a failing
+// pixel rewrites the old values through a mask.
+template <unsigned F>
+inline void shade(const SpanConst& k, uint16_t& c, uint16_t& zb, uint32_t z, int32_t r, int32_t g, int32_t b,
+                  int32_t a, int32_t f, uint32_t texel)
+{
+    const uint32_t zn = z >> 16;
+    uint32_t pass = 0xFFFFFFFFu;
+    if constexpr ((F & kZTest) != 0) {
+        pass = 0u - static_cast<uint32_t>(zn + k.z_bias <= zb);
+    }
+    // Colour arithmetic stays within 16 bits so that it vectorises on 16-bit lanes.
+    uint32_t cr = static_cast<uint32_t>(r) >> 16;
+    uint32_t cg = static_cast<uint32_t>(g) >> 16;
+    uint32_t cb = static_cast<uint32_t>(b) >> 16;
+    uint32_t ca = static_cast<uint32_t>(a) >> 16;
+    if constexpr ((F & kTex) != 0) {
+        cr = static_cast<uint16_t>(((texel >> 16) & 0xFF) * (cr + 1)) >> 8;
+        cg = static_cast<uint16_t>(((texel >> 8) & 0xFF) * (cg + 1)) >> 8;
+        cb = static_cast<uint16_t>((texel & 0xFF) * (cb + 1)) >> 8;
+        ca = static_cast<uint16_t>((texel >> 24) * (ca + 1)) >> 8;
+    }
+    if constexpr ((F & kAlphaTest) != 0) {
+        const uint32_t inside = static_cast<uint32_t>(ca >= k.alpha_lo) & static_cast<uint32_t>(ca <= k.alpha_hi);
+        pass &= 0u - (inside ^ k.alpha_invert);
+    }
+    if constexpr ((F & kFog) != 0) {
+        uint32_t ff = static_cast<uint32_t>(f) >> 16;
+        ff += ff >> 7;
+        cr = static_cast<uint16_t>(cr * ff + k.fog_r * (256 - ff)) >> 8;
+        cg = static_cast<uint16_t>(cg * ff + k.fog_g * (256 - ff)) >> 8;
+        cb = static_cast<uint16_t>(cb * ff + k.fog_b * (256 - ff)) >> 8;
+    }
+    if constexpr ((F & kBlend) != 0) {
+        const uint32_t d = c;
+        uint32_t dr = (d >> 11) << 3;
+        uint32_t dg = ((d >> 5) & 0x3F) << 2;
+        uint32_t db = (d & 0x1F) << 3;
+        dr |= dr >> 5;
+        dg |= dg >> 6;
+        db |= db >> 5;
+        const uint32_t aa = ca + (ca >> 7);
+        cr = static_cast<uint16_t>(cr * aa + dr * (256 - aa)) >> 8;
+        cg = static_cast<uint16_t>(cg * aa + dg * (256 - aa)) >> 8;
+        cb = static_cast<uint16_t>(cb * aa + db * (256 - aa)) >> 8;
+    }
+    const uint32_t out = pack565(cr, cg, cb);
+    c = static_cast<uint16_t>((out & pass) | (c & ~pass));
+    if constexpr ((F & kZWrite) != 0) {
+        zb = static_cast<uint16_t>((zn & pass) | (zb & ~pass));
+    }
+}
+
+template <unsigned F>
+inline uint16_t* depth_at(uint16_t* depth, int i)
+{
+    if constexpr ((F & (kZTest | kZWrite)) != 0) {
+        return depth + i;
+    } else {
+        (void)i;
+        return depth;
+    }
+}
+
+template <unsigned F>
+void span_loop(const SpanConst& k, const Span& s, int n, uint16_t* color, uint16_t* depth)
+{
+    uint32_t z = s.z;
+    int32_t r = s.r;
+    int32_t g = s.g;
+    int32_t b = s.b;
+    int32_t a = s.a;
+    int32_t f = s.f;
+    if constexpr ((F & kTex) == 0) {
+        if constexpr ((F & (kGouraud | kFog | kBlend | kAlphaTest | kZTest | kZWrite)) == 0) {
+            std::fill_n(color, n, pack565(static_cast<uint32_t>(r) >> 16, static_cast<uint32_t>(g) >> 16,
+                                          static_cast<uint32_t>(b) >> 16));
+            return;
+        }
+        for (int i = 0; i < n; ++i) {
+            shade<F>(k, color[i], *depth_at<F>(depth, i), z, r, g, b, a, f, 0);
+            z += s.dz;
+            if constexpr ((F & kGouraud) != 0) {
+                r += s.dr;
+                g += s.dg;
+                b += s.db;
+                a += s.da;
+            }
+            if constexpr ((F & kFog) != 0) {
+                f += s.df;
+            }
+        }
+    } else {
+        // Per run of pixels: texel addresses (vectorised, one division per pixel for exact
+        // perspective), then the texels, then the pixels (vectorised again).
+        const uint32_t* tex = k.texels;
+        const int32_t ushift = k.ushift;
+        const int32_t umask = k.umask;
+        const int32_t vmask = k.vmask;
+        int32_t index[kChunk];
+        uint32_t texel[kChunk];
+        for (int i = 0; i < n; i += kChunk) {
+            const int len = std::min(kChunk, n - i);
+            const float fi = static_cast<float>(i);
+            const float uw0 = s.uw + s.duw * fi;
+            const float vw0 = s.vw + s.dvw * fi;
+            const float w0 = s.w + s.dw * fi;
+            // Along a span u and v are monotonic (w stays positive), so its two ends bound them;
+            // only a run reaching past what 16.16 holds needs the clamped form.
+            const float wl = w0 + s.dw * static_cast<float>(len - 1);
+            const float ul = (uw0 + s.duw * static_cast<float>(len - 1)) / wl * 65536.0f;
+            const float vl = (vw0 + s.dvw * static_cast<float>(len - 1)) / wl * 65536.0f;
+            const float u0 = uw0 / w0 * 65536.0f;
+            const float v0 = vw0 / w0 * 65536.0f;
+            constexpr float kLimit = 1073741824.0f;
+            if (std::fabs(u0) < kLimit && std::fabs(v0) < kLimit && std::fabs(ul) < kLimit && std::fabs(vl) < kLimit) {
+                for (int j = 0; j < len; ++j) {
+                    const float fj = static_cast<float>(j);
+                    const float inv = 65536.0f / (w0 + s.dw * fj);
+                    const int32_t iu = static_cast<int32_t>((uw0 + s.duw * fj) * inv) >> 16;
+                    const int32_t iv = static_cast<int32_t>((vw0 + s.dvw * fj) * inv) >> 16;
+                    index[j] = ((iv & vmask) << ushift) | (iu & umask);
+                }
+            } else {
+                for (int j = 0; j < len; ++j) {
+                    const float fj = static_cast<float>(j);
+                    const float inv = 65536.0f / (w0 + s.dw * fj);
+                    const float u = std::clamp((uw0 + s.duw * fj) * inv, -kLimit, kLimit);
+                    const float v = std::clamp((vw0 + s.dvw * fj) * inv, -kLimit, kLimit);
+                    const int32_t iu = static_cast<int32_t>(u) >> 16;
+                    const int32_t iv = static_cast<int32_t>(v) >> 16;
+                    index[j] = ((iv & vmask) << ushift) | (iu & umask);
+                }
+            }
+            for (int j = 0; j < len; ++j) {
+                texel[j] = tex[index[j]];
+            }
+            uint16_t* c = color + i;
+            uint16_t* d = depth_at<F>(depth, i);
+            for (int j = 0; j < len; ++j) {
+                shade<F>(k, c[j], *depth_at<F>(d, j), z, r, g, b, a, f, texel[j]);
+                z += s.dz;
+                if constexpr ((F & kGouraud) != 0) {
+                    r += s.dr;
+                    g += s.dg;
+                    b += s.db;
+                    a += s.da;
+                }
+                if constexpr ((F & kFog) != 0) {
+                    f += s.df;
+                }
+            }
+        }
+    }
+}
+
+template <unsigned... I>
+constexpr auto make_table(std::integer_sequence<unsigned, I...>)
+{
+    return std::array<SpanFn, sizeof...(I)>{&span_loop<I>...};
+}
+
+const auto kSpanTable = make_table(std::make_integer_sequence<unsigned, kKindCount>{});
+
+inline int ceil_int(float x)
+{
+    const int i = static_cast<int>(x);
+    return i + (static_cast<float>(i) < x ? 1 : 0);
+}
+
+// Attributes of a vertex in the units the spans use.
+struct Attr {
+    float x, y;
+    float z, r, g, b, a, f;
+    float uw, vw, w;
+};
+
+Attr attributes(const HostTLVertex& v, const RasterSetup& s)
+{
+    Attr t{};
+    t.x = v.sx;
+    t.y = v.sy;
+    // Half a unit of headroom on both sides: interpolation never leaves the range through
+    // rounding, and the truncation at each pixel rounds to nearest.
+    t.z = 0.5f + std::clamp(v.sz, 0.0f, 1.0f) * 65534.0f;
+    t.a = 0.5f + static_cast<float>(v.color >> 24);
+    t.r = 0.5f + static_cast<float>((v.color >> 16) & 0xFF);
+    t.g = 0.5f + static_cast<float>((v.color >> 8) & 0xFF);
+    t.b = 0.5f + static_cast<float>(v.color & 0xFF);
+    t.f = 0.5f + static_cast<float>(v.specular >> 24);
+    const RasterTexture* tex = s.state.texture;
+    if (tex != nullptr) {
+        float w = 1.0f;
+        if (s.state.perspective && v.rhw > 0.0f && std::isfinite(v.rhw)) {
+            w = v.rhw;
+        }
+        t.w = w;
+        t.uw = v.tu * static_cast<float>(1 << tex->width_log2) * w;
+        t.vw = v.tv * static_cast<float>(1 << tex->height_log2) * w;
+    }
+    return t;
+}
+
+// The flat-shading override: colour (and alpha) of the leading vertex everywhere.
+void flatten(Attr* t, const Attr& lead)
+{
+    t->r = lead.r;
+    t->g = lead.g;
+    t->b = lead.b;
+    t->a = lead.a;
+}
+
+void span_const(const RasterSetup& s, SpanConst* k)
+{
+    const RasterTexture* tex = s.state.texture;
+    if (tex != nullptr) {
+        k->texels = tex->texels;
+        k->ushift = tex->width_log2;
+        k->umask = (1 << tex->width_log2) - 1;
+        k->vmask = (1 << tex->height_log2) - 1;
+    } else {
+        k->texels = nullptr;
+        k->ushift = 0;
+        k->umask = 0;
+        k->vmask = 0;
+    }
+    k->fog_r = (s.state.fog_color >> 16) & 0xFF;
+    k->fog_g = (s.state.fog_color >> 8) & 0xFF;
+    k->fog_b = s.state.fog_color & 0xFF;
+    k->z_bias = s.z_bias;
+    k->alpha_lo = s.alpha_lo;
+    k->alpha_hi = s.alpha_hi;
+    k->alpha_invert = s.alpha_invert;
+}
+
+inline int32_t fixed_colour(float v)
+{
+    return static_cast<int32_t>(std::clamp(v, 0.0f, 255.99f) * 65536.0f);
+}
+
+inline uint32_t fixed_depth(float v)
+{
+    return static_cast<uint32_t>(static_cast<int64_t>(std::clamp(v, 0.0f, 65535.99f) * 65536.0f));
+}
+
+constexpr int64_t kColourMax = (256LL << 16) - 1;
+constexpr int64_t kDepthMax = (65536LL << 16) - 1;
+
+// One attribute's plane in 16.16: a start is found per span, the step is shared.
+struct Step {
+    float dx, base, dy;
+    int64_t step;
+    int64_t max;
+};
+
+Step step_of(float dx, float base, float dy, int64_t max)
+{
+    const float limit = static_cast<float>(max);
+    return Step{dx, base, dy, static_cast<int64_t>(std::clamp(dx * 65536.0f, -limit, limit)), max};
+}
+
+// The attribute at the span's first pixel, and its step, which a span may only shorten
+// when rounding would carry its last pixel out of range.
+inline int64_t span_start(const Step& a, float x, float y, int n, uint32_t* step)
+{
+    const float limit = static_cast<float>(a.max);
+    const int64_t s = static_cast<int64_t>(std::clamp((a.base + a.dy * y + a.dx * x) * 65536.0f, 0.0f, limit));
+    int64_t d = a.step;
+    const int64_t e = s + d * (n - 1);
+    if (e < 0 || e > a.max) {
+        d = (std::clamp<int64_t>(e, 0, a.max) - s) / (n - 1);
+    }
+    *step = static_cast<uint32_t>(d);
+    return s;
+}
+
+// A one-pixel span at vertex values; points and lines.
+void plot(const RasterTarget& t, const RasterSetup& s, const SpanConst& k, int x, int y, const Attr& v)
+{
+    if (x < t.clip_left || x >= t.clip_right || y < t.clip_top || y >= t.clip_bottom) {
+        return;
+    }
+    Span sp{};
+    sp.z = fixed_depth(v.z);
+    sp.r = fixed_colour(v.r);
+    sp.g = fixed_colour(v.g);
+    sp.b = fixed_colour(v.b);
+    sp.a = fixed_colour(v.a);
+    sp.f = fixed_colour(v.f);
+    sp.uw = v.uw;
+    sp.vw = v.vw;
+    sp.w = v.w > 0.0f ? v.w : 1.0f;
+    uint16_t dummy = 0;
+    uint16_t* depth = t.depth != nullptr ? t.depth + y * t.depth_pitch + x : &dummy;
+    kSpanTable[s.span_kind](k, sp, 1, t.color + y * t.color_pitch + x, depth);
+}
+
+}  // namespace
+
+RasterState raster_default_state()
+{
+    RasterState s{};
+    s.texture = nullptr;
+    s.fill_mode = kFillSolid;
+    s.shade_mode = kShadeGouraud;
+    s.cull_mode = kCullCcw;
+    s.perspective = true;
+    s.z_enable = true;
+    s.z_write = true;
+    s.z_func = kCmpLessEqual;
+    s.blend_enable = false;
+    s.src_blend = kBlendOne;
+    s.dest_blend = kBlendZero;
+    s.texture_blend = kTexBlendModulate;
+    s.alpha_test = false;
+    s.alpha_func = kCmpAlways;
+    s.alpha_ref = 0;
+    s.fog_enable = false;
+    s.fog_color = 0;
+    s.last_pixel = false;
+    return s;
+}
+
+void raster_prepare(const RasterState& state, bool has_depth, RasterSetup* out)
+{
+    out->state = state;
+    out->draws = true;
+    out->z_bias = 0;
+    unsigned kind = 0;
+    if (state.texture != nullptr && state.texture->texels != nullptr) {
+        kind |= kTex;
+    } else {
+        out->state.texture = nullptr;
+    }
+    if (state.shade_mode != kShadeFlat) {
+        kind |= kGouraud;
+    }
+    // Only blends that mix by source alpha are offered; (ONE, ZERO) and the rest draw opaque.
+    if (state.blend_enable &&
+        (state.src_blend == kBlendSrcAlpha || state.src_blend == kBlendBothSrcAlpha)) {
+        kind |= kBlend;
+    }
+    if (state.fog_enable) {
+        kind |= kFog;
+    }
+    if (state.z_enable && has_depth) {
+        switch (state.z_func) {
+        case kCmpAlways:
+            break;
+        case kCmpNever:
+            out->draws = false;
+            break;
+        case kCmpLess:
+            out->z_bias = 1;
+            kind |= kZTest;
+            break;
+        default:
+            kind |= kZTest;
+            break;
+        }
+        if (state.z_write) {
+            kind |= kZWrite;
+        }
+    }
+    // Alpha test as a range of passing values, inverted for "not equal".
+    out->alpha_lo = 0;
+    out->alpha_hi = 255;
+    out->alpha_invert = 0;
+    if (state.alpha_test && state.alpha_func != kCmpAlways) {
+        const uint32_t ref = std::min<uint32_t>(state.alpha_ref, 255);
+        kind |= kAlphaTest;
+        switch (state.alpha_func) {
+        case kCmpNever:
+            out->draws = false;
+            break;
+        case kCmpLess:
+            out->alpha_hi = ref - 1;
+            out->alpha_invert = ref == 0 ? 1 : 0;  // nothing passes
+            if (ref == 0) {
+                out->alpha_hi = 255;
+            }
+            break;
+        case kCmpEqual:
+            out->alpha_lo = ref;
+            out->alpha_hi = ref;
+            break;
+        case kCmpLessEqual:
+            out->alpha_hi = ref;
+            break;
+        case kCmpGreater:
+            out->alpha_lo = ref + 1;
+            break;
+        case kCmpNotEqual:
+            out->alpha_lo = ref;
+            out->alpha_hi = ref;
+            out->alpha_invert = 1;
+            break;
+        case kCmpGreaterEqual:
+            out->alpha_lo = ref;
+            break;
+        default:
+            break;
+        }
+    }
+    out->span_kind = kind;
+}
+
+void raster_triangle(const RasterTarget& t, const RasterSetup& s, const HostTLVertex& va, const HostTLVertex& vb,
+                     const HostTLVertex& vc)
+{
+    if (!s.draws) {
+        return;
+    }
+    Attr p[3] = {attributes(va, s), attributes(vb, s), attributes(vc, s)};
+    const float area = (p[1].x - p[0].x) * (p[2].y - p[0].y) - (p[2].x - p[0].x) * (p[1].y - p[0].y);
+    if (!(area > 0.0f || area < 0.0f)) {
+        return;  // degenerate, or not a number
+    }
+    // On screen (y down) a positive area runs clockwise.
+    if ((s.state.cull_mode == kCullCw && area > 0.0f) || (s.state.cull_mode == kCullCcw && area < 0.0f)) {
+        return;
+    }
+    const bool textured = (s.span_kind & kTex) != 0;
+    if (s.state.shade_mode == kShadeFlat) {
+        flatten(&p[1], p[0]);
+        flatten(&p[2], p[0]);
+    }
+    if (textured && s.state.texture_blend != kTexBlendModulateAlpha) {
+        // Modulate takes the texture's alpha when it has one; decal and copy the texture alone.
+        const bool decal = s.state.texture_blend == kTexBlendDecal || s.state.texture_blend == kTexBlendCopy ||
+                           s.state.texture_blend == kTexBlendDecalAlpha;
+        for (Attr& v : p) {
+            if (decal) {
+                v.r = 255.5f;
+                v.g = 255.5f;
+                v.b = 255.5f;
+            }
+            if (decal || s.state.texture->has_alpha) {
+                v.a = 255.5f;
+            }
+        }
+    }
+
+    // Plane gradients: A(x, y) = base + dx * x + dy * y.
+    const float inv = 1.0f / area;
+    const float ex1 = p[1].x - p[0].x;
+    const float ey1 = p[1].y - p[0].y;
+    const float ex2 = p[2].x - p[0].x;
+    const float ey2 = p[2].y - p[0].y;
+    auto grad = [&](float a0, float a1, float a2, float* dx, float* dy, float* base) {
+        const float d1 = a1 - a0;
+        const float d2 = a2 - a0;
+        *dx = (d1 * ey2 - d2 * ey1) * inv;
+        *dy = (d2 * ex1 - d1 * ex2) * inv;
+        *base = a0 - *dx * p[0].x - *dy * p[0].y;
+    };
+    float zdx, zdy, zb;
+    grad(p[0].z, p[1].z, p[2].z, &zdx, &zdy, &zb);
+    float rdx = 0, rdy = 0, rb = p[0].r;
+    float gdx = 0, gdy = 0, gb = p[0].g;
+    float bdx = 0, bdy = 0, bb = p[0].b;
+    float adx = 0, ady = 0, ab = p[0].a;
+    const bool gouraud = (s.span_kind & kGouraud) != 0;
+    if (gouraud) {
+        grad(p[0].r, p[1].r, p[2].r, &rdx, &rdy, &rb);
+        grad(p[0].g, p[1].g, p[2].g, &gdx, &gdy, &gb);
+        grad(p[0].b, p[1].b, p[2].b, &bdx, &bdy, &bb);
+        grad(p[0].a, p[1].a, p[2].a, &adx, &ady, &ab);
+    }
+    const bool fog = (s.span_kind & kFog) != 0;
+    float fdx = 0, fdy = 0, fb = 0;
+    if (fog) {
+        grad(p[0].f, p[1].f, p[2].f, &fdx, &fdy, &fb);
+    }
+    float udx = 0, udy = 0, ub = 0, vdx = 0, vdy = 0, vb2 = 0, wdx = 0, wdy = 0, wb = 0;
+    if (textured) {
+        grad(p[0].uw, p[1].uw, p[2].uw, &udx, &udy, &ub);
+        grad(p[0].vw, p[1].vw, p[2].vw, &vdx, &vdy, &vb2);
+        grad(p[0].w, p[1].w, p[2].w, &wdx, &wdy, &wb);
+    }
+
+    // Edges: sort by y; the long edge runs from top to bottom.
+    const Attr* top = &p[0];
+    const Attr* mid = &p[1];
+    const Attr* bot = &p[2];
+    if (mid->y < top->y) {
+        std::swap(top, mid);
+    }
+    if (bot->y < mid->y) {
+        std::swap(mid, bot);
+    }
+    if (mid->y < top->y) {
+        std::swap(top, mid);
+    }
+    const float long_dxdy = (bot->x - top->x) / (bot->y - top->y);
+    const float upper_dxdy = mid->y > top->y ? (mid->x - top->x) / (mid->y - top->y) : 0.0f;
+    const float lower_dxdy = bot->y > mid->y ? (bot->x - mid->x) / (bot->y - mid->y) : 0.0f;
+    const float cross = (mid->x - top->x) * (bot->y - top->y) - (bot->x - top->x) * (mid->y - top->y);
+    const bool long_left = cross > 0.0f;
+
+    int y0 = std::max(ceil_int(top->y), t.clip_top);
+    const int y1 = std::min(ceil_int(bot->y), t.clip_bottom);
+    if (y0 >= y1) {
+        return;
+    }
+    SpanConst k{};
+    span_const(s, &k);
+    const SpanFn fn = kSpanTable[s.span_kind];
+    // Per-pixel steps in 16.16, shared by every span.
+    const Step zstep = step_of(zdx, zb, zdy, kDepthMax);
+    const Step rstep = step_of(rdx, rb, rdy, kColourMax);
+    const Step gstep = step_of(gdx, gb, gdy, kColourMax);
+    const Step bstep = step_of(bdx, bb, bdy, kColourMax);
+    const Step astep = step_of(adx, ab, ady, kColourMax);
+    const Step fstep = step_of(fdx, fb, fdy, kColourMax);
+    for (int y = y0; y < y1; ++y) {
+        const float fy = static_cast<float>(y);
+        const float xl_long = top->x + (fy - top->y) * long_dxdy;
+        const float xs_short =
+            fy < mid->y ? top->x + (fy - top->y) * upper_dxdy : mid->x + (fy - mid->y) * lower_dxdy;
+        const float xl = long_left ? xl_long : xs_short;
+        const float xr = long_left ? xs_short : xl_long;
+        const int x0 = std::max(ceil_int(xl), t.clip_left);
+        const int x1 = std::min(ceil_int(xr), t.clip_right);
+        const int n = x1 - x0;
+        if (n <= 0) {
+            continue;
+        }
+        const float fx0 = static_cast<float>(x0);
+        Span sp{};
+        uint32_t dz = 0;
+        sp.z = static_cast<uint32_t>(span_start(zstep, fx0, fy, n, &dz));
+        sp.dz = dz;
+        if (gouraud) {
+            sp.r = static_cast<int32_t>(span_start(rstep, fx0, fy, n, reinterpret_cast<uint32_t*>(&sp.dr)));
+            sp.g = static_cast<int32_t>(span_start(gstep, fx0, fy, n, reinterpret_cast<uint32_t*>(&sp.dg)));
+            sp.b = static_cast<int32_t>(span_start(bstep, fx0, fy, n, reinterpret_cast<uint32_t*>(&sp.db)));
+            sp.a = static_cast<int32_t>(span_start(astep, fx0, fy, n, reinterpret_cast<uint32_t*>(&sp.da)));
+        } else {
+            sp.r = fixed_colour(rb);
+            sp.g = fixed_colour(gb);
+            sp.b = fixed_colour(bb);
+            sp.a = fixed_colour(ab);
+        }
+        if (fog) {
+            sp.f = static_cast<int32_t>(span_start(fstep, fx0, fy, n, reinterpret_cast<uint32_t*>(&sp.df)));
+        }
+        if (textured) {
+            sp.uw = ub + udy * fy + udx * fx0;
+            sp.vw = vb2 + vdy * fy + vdx * fx0;
+            sp.w = wb + wdy * fy + wdx * fx0;
+            sp.duw = udx;
+            sp.dvw = vdx;
+            sp.dw = wdx;
+        }
+        uint16_t* depth = t.depth != nullptr ? t.depth + y * t.depth_pitch + x0 : nullptr;
+        fn(k, sp, n, t.color + y * t.color_pitch + x0, depth);
+    }
+}
+
+void raster_line(const RasterTarget& t, const RasterSetup& s, const HostTLVertex& va, const HostTLVertex& vb)
+{
+    if (!s.draws) {
+        return;
+    }
+    Attr a = attributes(va, s);
+    Attr b = attributes(vb, s);
+    if (s.state.shade_mode == kShadeFlat) {
+        flatten(&b, a);
+    }
+    SpanConst k{};
+    span_const(s, &k);
+    const float dx = b.x - a.x;
+    const float dy = b.y - a.y;
+    const float len = std::max(std::fabs(dx), std::fabs(dy));
+    if (!(len < 65536.0f)) {
+        return;
+    }
+    int steps = static_cast<int>(len + 0.5f);
+    const int last = s.state.last_pixel ? steps - 1 : steps;
+    const float inv = steps > 0 ? 1.0f / static_cast<float>(steps) : 0.0f;
+    for (int i = 0; i <= last; ++i) {
+        const float u = static_cast<float>(i) * inv;
+        Attr v{};
+        v.x = a.x + dx * u;
+        v.y = a.y + dy * u;
+        v.z = a.z + (b.z - a.z) * u;
+        v.r = a.r + (b.r - a.r) * u;
+        v.g = a.g + (b.g - a.g) * u;
+        v.b = a.b + (b.b - a.b) * u;
+        v.a = a.a + (b.a - a.a) * u;
+        v.f = a.f + (b.f - a.f) * u;
+        v.uw = a.uw + (b.uw - a.uw) * u;
+        v.vw = a.vw + (b.vw - a.vw) * u;
+        v.w = a.w + (b.w - a.w) * u;
+        plot(t, s, k, static_cast<int>(std::floor(v.x + 0.5f)), static_cast<int>(std::floor(v.y + 0.5f)), v);
+    }
+}
+
+void raster_point(const RasterTarget& t, const RasterSetup& s, const HostTLVertex& v)
+{
+    if (!s.draws) {
+        return;
+    }
+    const Attr a = attributes(v, s);
+    if (!(std::fabs(a.x) < 1e8f && std::fabs(a.y) < 1e8f)) {
+        return;
+    }
+    SpanConst k{};
+    span_const(s, &k);
+    plot(t, s, k, static_cast<int>(std::floor(a.x + 0.5f)), static_cast<int>(std::floor(a.y + 0.5f)), a);
+}
+
+void raster_triangle_filled(const RasterTarget& t, const RasterSetup& s, const HostTLVertex& a, const HostTLVertex& b,
+                            const HostTLVertex& c, uint16_t flags)
+{
+    switch (s.state.fill_mode) {
+    case kFillPoint:
+        raster_point(t, s, a);
+        raster_point(t, s, b);
+        raster_point(t, s, c);
+        break;
+    case kFillWireframe:
+        if ((flags & kTriEdge1) != 0) {
+            raster_line(t, s, a, b);
+        }
+        if ((flags & kTriEdge2) != 0) {
+            raster_line(t, s, b, c);
+        }
+        if ((flags & kTriEdge3) != 0) {
+            raster_line(t, s, c, a);
+        }
+        break;
+    default:
+        raster_triangle(t, s, a, b, c);
+        break;
+    }
+}
