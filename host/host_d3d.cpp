@@ -478,13 +478,14 @@ HostResult host_ddraw_create_surface(HostDirectDraw* dd, const HostSurfaceDesc* 
         return kHostErrInvalidParams;
     }
     if ((caps & kCapsZBuffer) != 0) {
+        // Deeper requests are granted and kept at 16 bits, the rasteriser's depth.
         const uint32_t bits = (desc->flags & kSdZBufferBitDepth) != 0 ? desc->zbuffer_bit_depth : 16;
-        if (bits != 16) {
+        if (bits != 16 && bits != 24 && bits != 32) {
             return kHostErrUnsupported;
         }
         HostResult r = alloc_surface(dd, caps, desc->width, desc->height, kFormatZ16, out);
         if (r == kHostOk) {
-            (*out)->zbuffer_bit_depth = 16;
+            (*out)->zbuffer_bit_depth = bits;
             // A cleared Z buffer holds the farthest depth.
             std::fill_n(reinterpret_cast<uint16_t*>((*out)->pixels), (*out)->store.size() / 2, uint16_t{0xFFFF});
         }
@@ -603,6 +604,19 @@ HostResult host_surface_is_lost(HostSurface* s)
     return s != nullptr && s->lost ? kHostErrSurfaceLost : kHostOk;
 }
 
+HostResult host_surface_set_memory(HostSurface* s, void* pixels, int32_t pitch)
+{
+    if (s == nullptr || pixels == nullptr || pitch < s->width * static_cast<int32_t>(s->format.bit_count / 8)) {
+        return kHostErrInvalidParams;
+    }
+    if (s->locked) {
+        return kHostErrLocked;
+    }
+    s->pixels = static_cast<uint8_t*>(pixels);
+    s->pitch = pitch;
+    return kHostOk;
+}
+
 void host_surface_lose(HostSurface* s)
 {
     if (s != nullptr) {
@@ -623,8 +637,8 @@ HostResult host_surface_flip(HostSurface* front)
         return kHostErrLocked;
     }
     std::swap(front->store, back->store);
-    front->pixels = front->store.data();
-    back->pixels = back->store.data();
+    std::swap(front->pixels, back->pixels);
+    std::swap(front->pitch, back->pitch);
     if (g_present_hook != nullptr && front->format.bit_count == 16) {
         g_present_hook(reinterpret_cast<const uint16_t*>(front->pixels), front->pitch, front->width, front->height);
     }
@@ -956,6 +970,9 @@ HostResult host_device_execute(HostDevice* device, HostExecuteBuffer* buffer, Ho
                 }
                 if (static_cast<uint64_t>(pv.start) + pv.count > vsrc_count) {
                     return kHostErrBadInstruction;
+                }
+                if (pv.count == 0) {
+                    continue;
                 }
                 if (verts.size() < static_cast<size_t>(pv.dest) + pv.count) {
                     verts.resize(static_cast<size_t>(pv.dest) + pv.count);

@@ -144,6 +144,9 @@ HostResult host_surface_flip(HostSurface* front);
 // Copies a rectangle (right and bottom exclusive) between surfaces of one pixel size.
 HostResult host_surface_blt_fast(HostSurface* dest, int32_t x, int32_t y, HostSurface* source,
                                  int32_t left, int32_t top, int32_t right, int32_t bottom);
+// Points a surface at memory its caller owns (width x height pixels, rows pitch bytes apart), as
+// the screen module's own pages; the surface keeps its size and format.
+HostResult host_surface_set_memory(HostSurface* s, void* pixels, int32_t pitch);
 // Marks a surface lost, as a mode switch of another program would; for tests.
 void host_surface_lose(HostSurface* s);
 
