@@ -744,7 +744,7 @@ void d3d_SetFog(int enable, int32_t colour_index, float start, float end, float 
         return;
     }
     g_fog_mode = 1;
-    const uint16_t* table = screen_get_color_table16();
+    const uint16_t* table = d3d_GetScreenColorTable() != nullptr ? d3d_GetScreenColorTable() : screen_get_color_table16();
     const uint32_t pixel = table != nullptr ? table[std::clamp(colour_index, 0, 255)] : 0;
     int32_t rs, rm, gs, gm, bs, bm, as, am;
     d3d_GetPixelFormat(-1, &rs, &rm, &gs, &gm, &bs, &bm, &as, &am);

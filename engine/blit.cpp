@@ -1,0 +1,441 @@
+// Run-length images, 16-bit blits and the coded-pixel shading table.
+#include "engine/blit.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/d3d.h"
+#include "engine/d3d_frame.h"
+#include "zwk/screen.h"
+
+namespace {
+
+uint32_t read_le32(const uint8_t* p)
+{
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
+}
+
+void write_le32(uint8_t* p, uint32_t v)
+{
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+    p[2] = static_cast<uint8_t>(v >> 16);
+    p[3] = static_cast<uint8_t>(v >> 24);
+}
+
+// Walks an RLE image row by row; a run never reaches past its row.
+struct RleWalk {
+    const uint8_t* p;
+
+    // Calls skip(column, n) and literal(column, pixels, n) for the runs of one row.
+    template <typename Skip, typename Literal>
+    void row(int32_t width, Skip skip, Literal literal)
+    {
+        int32_t column = 0;
+        while (column < width) {
+            const uint32_t h = read_le32(p);
+            p += 4;
+            const bool is_skip = (h & 0x80000000u) != 0;
+            const uint32_t count = h & 0x7FFFFFFFu;
+            if (count == 0) {
+                skip(column, width - column);  // a malformed empty run ends the row
+                return;
+            }
+            const int32_t n = static_cast<int32_t>(std::min<uint32_t>(count, static_cast<uint32_t>(width - column)));
+            if (is_skip) {
+                skip(column, n);
+            } else {
+                literal(column, p, n);
+                p += (count + 3) & ~3u;
+            }
+            column += n;
+        }
+    }
+};
+
+const uint16_t* colour_table()
+{
+    // A table handed to the device wins over the screen module's own.
+    const uint16_t* t = d3d_GetScreenColorTable();
+    return t != nullptr ? t : screen_get_color_table16();
+}
+
+// The locked back buffer cut to its surface, so that no blit writes past it.
+struct Target {
+    uint8_t* base;
+    int32_t pitch;
+    int32_t width;
+    int32_t height;
+
+    uint16_t* at(int32_t x, int32_t y) const
+    {
+        return reinterpret_cast<uint16_t*>(base + static_cast<int64_t>(y) * pitch + static_cast<int64_t>(x) * 2);
+    }
+    bool inside(int32_t x, int32_t y) const { return x >= 0 && y >= 0 && x < width && y < height; }
+};
+
+bool lock_target(int32_t flags, Target* t)
+{
+    if (d3d_LockBuffer(flags) == 0) {
+        return false;
+    }
+    t->base = g_lockedBuffer.colour;
+    t->pitch = g_lockedBuffer.colour_pitch;
+    t->width = g_lockedBuffer.colour_desc.width;
+    t->height = g_lockedBuffer.colour_desc.height;
+    if (t->base == nullptr) {
+        d3d_UnlockBuffer();
+        return false;
+    }
+    return true;
+}
+
+template <typename Pixel>
+int blit16(const uint8_t* rle, int32_t width, int32_t height, int32_t x, int32_t y, int32_t flags, Pixel pixel)
+{
+    if (rle == nullptr || width <= 0 || height <= 0) {
+        return 1;
+    }
+    Target t{};
+    if (!lock_target(flags, &t)) {
+        return 0;
+    }
+    RleWalk walk{rle};
+    for (int32_t row = 0; row < height; ++row) {
+        const int32_t sy = y + row;
+        walk.row(
+            width, [](int32_t, int32_t) {},
+            [&](int32_t column, const uint8_t* src, int32_t n) {
+                for (int32_t i = 0; i < n; ++i) {
+                    const int32_t sx = x + column + i;
+                    if (t.inside(sx, sy)) {
+                        *t.at(sx, sy) = pixel(src[i]);
+                    }
+                }
+            });
+    }
+    d3d_UnlockBuffer();
+    return 1;
+}
+
+uint16_t g_shade_table[65536];
+uint16_t g_shade_masks[8];
+bool g_shade_built = false;
+
+}  // namespace
+
+uint8_t* rleEncodeMask(const uint8_t* image, int32_t width, int32_t height)
+{
+    if (image == nullptr || width <= 0 || height <= 0) {
+        return nullptr;
+    }
+    size_t capacity = std::max<size_t>(static_cast<size_t>(width) * static_cast<size_t>(height) / 6, 8);
+    auto* out = static_cast<uint8_t*>(std::malloc(capacity));
+    if (out == nullptr) {
+        return nullptr;
+    }
+    size_t pos = 0;
+    // Room for a header, a pixel and padding before every step.
+    auto reserve = [&](size_t need) {
+        if (pos + need <= capacity) {
+            return true;
+        }
+        size_t grown = capacity + 4 * static_cast<size_t>(width);
+        while (grown < pos + need) {
+            grown *= 2;
+        }
+        auto* block = static_cast<uint8_t*>(std::realloc(out, grown));
+        if (block == nullptr) {
+            return false;
+        }
+        out = block;
+        capacity = grown;
+        return true;
+    };
+    enum { kNone, kSkip, kLiteral } state = kNone;
+    size_t header = 0;
+    uint32_t count = 0;
+    auto close = [&]() {
+        if (state == kSkip) {
+            write_le32(out + header, 0x80000000u | count);
+        } else if (state == kLiteral) {
+            write_le32(out + header, count);
+            while (pos % 4 != 0) {
+                out[pos++] = 0;
+            }
+        }
+        state = kNone;
+    };
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t* row = image + static_cast<size_t>(y) * static_cast<size_t>(width);
+        for (int32_t x = 0; x < width; ++x) {
+            if (!reserve(12)) {
+                std::free(out);
+                return nullptr;
+            }
+            const uint8_t p = row[x];
+            if (p != 0) {
+                if (state != kLiteral) {
+                    close();
+                    header = pos;
+                    pos += 4;
+                    state = kLiteral;
+                    count = 0;
+                }
+                out[pos++] = p;
+                ++count;
+            } else {
+                if (state != kSkip) {
+                    close();
+                    header = pos;
+                    pos += 4;
+                    state = kSkip;
+                    count = 0;
+                }
+                ++count;
+            }
+        }
+        if (!reserve(8)) {
+            std::free(out);
+            return nullptr;
+        }
+        close();
+    }
+    auto* result = static_cast<uint8_t*>(std::malloc(std::max<size_t>(pos, 4)));
+    if (result != nullptr) {
+        std::memcpy(result, out, pos);
+    }
+    std::free(out);
+    return result;
+}
+
+void rleFree(uint8_t* rle)
+{
+    std::free(rle);
+}
+
+int32_t rleGetPixel(const uint8_t* rle, int32_t width, int32_t height, int32_t x, int32_t y)
+{
+    if (rle == nullptr || x < 0 || y < 0 || x >= width || y >= height) {
+        return 0;
+    }
+    RleWalk walk{rle};
+    int32_t value = 0;
+    for (int32_t row = 0; row <= y; ++row) {
+        walk.row(
+            width, [](int32_t, int32_t) {},
+            [&](int32_t column, const uint8_t* src, int32_t n) {
+                if (row == y && x >= column && x < column + n) {
+                    value = src[x - column];
+                }
+            });
+    }
+    return value;
+}
+
+void rleBlit8(const uint8_t* rle, int32_t width, int32_t height, uint8_t* dest, int32_t dest_pitch)
+{
+    if (rle == nullptr || dest == nullptr) {
+        return;
+    }
+    RleWalk walk{rle};
+    for (int32_t row = 0; row < height; ++row) {
+        uint8_t* d = dest + static_cast<int64_t>(row) * dest_pitch;
+        walk.row(
+            width, [](int32_t, int32_t) {},
+            [&](int32_t column, const uint8_t* src, int32_t n) { std::memcpy(d + column, src, static_cast<size_t>(n)); });
+    }
+}
+
+void rleErase8(const uint8_t* rle, int32_t width, int32_t height, uint8_t* dest, int32_t dest_pitch, uint8_t black)
+{
+    if (rle == nullptr || dest == nullptr) {
+        return;
+    }
+    RleWalk walk{rle};
+    for (int32_t row = 0; row < height; ++row) {
+        uint8_t* d = dest + static_cast<int64_t>(row) * dest_pitch;
+        walk.row(
+            width, [](int32_t, int32_t) {},
+            [&](int32_t column, const uint8_t*, int32_t n) { std::memset(d + column, black, static_cast<size_t>(n)); });
+    }
+}
+
+int spriteBlitRle16(const uint8_t* rle, int32_t width, int32_t height, int32_t x, int32_t y, const uint32_t* table)
+{
+    if (table == nullptr) {
+        return 1;
+    }
+    return blit16(rle, width, height, x, y, 0, [table](uint8_t p) { return static_cast<uint16_t>(table[p]); });
+}
+
+int rleBlitMask16(const uint8_t* rle, int32_t width, int32_t height, int32_t x, int32_t y)
+{
+    const uint16_t* table = colour_table();
+    return blit16(rle, width, height, x, y, 0, [table](uint8_t p) { return table != nullptr ? table[p] : uint16_t{0}; });
+}
+
+int rleBlitMask16Front(const uint8_t* rle, int32_t width, int32_t height, int32_t x, int32_t y)
+{
+    const uint16_t* table = colour_table();
+    return blit16(rle, width, height, x, y, 8, [table](uint8_t p) { return table != nullptr ? table[p] : uint16_t{0}; });
+}
+
+int rleErase16(const uint8_t* rle, int32_t width, int32_t height, int32_t x, int32_t y)
+{
+    return blit16(rle, width, height, x, y, 0, [](uint8_t) { return uint16_t{0}; });
+}
+
+int imageBlit16(const uint8_t* image, int32_t width, int32_t height, int32_t source_pitch, int32_t x, int32_t y)
+{
+    if (image == nullptr || width <= 0 || height <= 0) {
+        return 1;
+    }
+    const uint16_t* table = colour_table();
+    Target t{};
+    if (table == nullptr || !lock_target(0, &t)) {
+        return 0;
+    }
+    for (int32_t row = 0; row < height; ++row) {
+        const uint8_t* src = image + static_cast<int64_t>(row) * source_pitch;
+        for (int32_t c = 0; c < width; ++c) {
+            if (src[c] != 0 && t.inside(x + c, y + row)) {
+                *t.at(x + c, y + row) = table[src[c]];
+            }
+        }
+    }
+    d3d_UnlockBuffer();
+    return 1;
+}
+
+int alphaRleBlit16Clipped(const uint8_t* image, int32_t width, int32_t x, int32_t y, const uint8_t* runs,
+                          int32_t clip_left, int32_t clip_top, int32_t clip_right, int32_t clip_bottom)
+{
+    if (image == nullptr || runs == nullptr || width <= 0) {
+        return 1;
+    }
+    const uint16_t* table = colour_table();
+    Target t{};
+    if (table == nullptr || !lock_target(0, &t)) {
+        return 0;
+    }
+    int32_t rs, rm, gs, gm, bs, bm, as, am;
+    d3d_GetPixelFormat(-1, &rs, &rm, &gs, &gm, &bs, &bm, &as, &am);
+    const uint32_t masks[3] = {static_cast<uint32_t>(rm) << rs, static_cast<uint32_t>(gm) << gs,
+                               static_cast<uint32_t>(bm) << bs};
+    const uint8_t* p = runs;
+    auto header = [&p]() {
+        const uint32_t h = static_cast<uint32_t>(p[0]) << 8 | p[1];
+        p += 2;
+        return h;
+    };
+    // One row's runs; write is called for each visible column with the run's kind.
+    auto walk_row = [&](int32_t r, bool draw) {
+        int32_t col = 0;
+        while (col < width) {
+            const uint32_t h = header();
+            uint32_t n;
+            int kind;  // 0 skip, 1 opaque, 2 blended
+            if ((h & 0x8000) != 0) {
+                n = draw ? (h & 0x7FFF) : ((h >> 8) & 0x3F) * 256 + (h & 0xFF);
+                kind = 0;
+            } else if ((h & 0x4000) != 0) {
+                n = draw ? (h & 0xBFFF) : ((h >> 8) & 0x3F) * 256 + (h & 0xFF);
+                kind = 1;
+            } else {
+                n = h;
+                kind = 2;
+            }
+            if (n == 0) {
+                return;  // a malformed empty run ends the row
+            }
+            const uint8_t* alpha = p;
+            if (kind == 2) {
+                p += n + (n & 1);
+            }
+            if (draw && kind != 0) {
+                for (uint32_t i = 0; i < n && col + static_cast<int32_t>(i) < width; ++i) {
+                    const int32_t c = col + static_cast<int32_t>(i);
+                    const int32_t sx = x + c;
+                    const int32_t sy = y + r;
+                    if (c < clip_left || c > clip_right || !t.inside(sx, sy)) {
+                        continue;
+                    }
+                    const uint32_t src = table[image[static_cast<int64_t>(r) * width + c]];
+                    uint16_t* d = t.at(sx, sy);
+                    if (kind == 1) {
+                        *d = static_cast<uint16_t>(src);
+                    } else {
+                        const uint32_t a = alpha[i];
+                        uint32_t out = 0;
+                        for (uint32_t m : masks) {
+                            out |= (((*d & m) * (256 - a) + (src & m) * a) >> 8) & m;
+                        }
+                        *d = static_cast<uint16_t>(out);
+                    }
+                }
+            }
+            col += static_cast<int32_t>(n);
+        }
+    };
+    for (int32_t r = 0; r < clip_top; ++r) {
+        walk_row(r, false);
+    }
+    for (int32_t r = std::max(clip_top, 0); r <= clip_bottom; ++r) {
+        walk_row(r, true);
+    }
+    d3d_UnlockBuffer();
+    return 1;
+}
+
+const uint16_t* shadeTableGet()
+{
+    if (!g_shade_built) {
+        int32_t shift[3];
+        int32_t max[3];
+        int32_t as, am;
+        d3d_GetPixelFormat(-1, &shift[0], &max[0], &shift[1], &max[1], &shift[2], &max[2], &as, &am);
+        for (uint32_t v = 0; v < 65536; ++v) {
+            uint32_t c[3];
+            for (int i = 0; i < 3; ++i) {
+                c[i] = (v >> shift[i]) & static_cast<uint32_t>(max[i]);
+            }
+            const uint32_t level = (c[0] & 1) << 2 | (c[1] & 1) << 1 | (c[2] & 1);
+            const uint32_t f = 7 - level;
+            uint32_t entry = 0;
+            for (int i = 0; i < 3; ++i) {
+                const uint32_t mask = static_cast<uint32_t>(max[i]) << shift[i];
+                entry |= ((((c[i] & 0xFFFE) << shift[i]) & 0xFFFF) * f >> 3) & mask;
+            }
+            g_shade_table[v] = static_cast<uint16_t>(entry);
+        }
+        for (uint32_t k = 0; k < 8; ++k) {
+            uint32_t m = 0;
+            if ((k & 4) != 0) {
+                m |= 1u << shift[0];
+            }
+            if ((k & 2) != 0) {
+                m |= 1u << shift[1];
+            }
+            if ((k & 1) != 0) {
+                m |= 1u << shift[2];
+            }
+            g_shade_masks[k] = static_cast<uint16_t>(m);
+        }
+        g_shade_built = true;
+    }
+    return g_shade_table;
+}
+
+const uint16_t* shadeTableMasks()
+{
+    shadeTableGet();
+    return g_shade_masks;
+}
+
+void shadeTableReset()
+{
+    g_shade_built = false;
+}

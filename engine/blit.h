@@ -1,0 +1,32 @@
+// Run-length images and 16-bit blits: the engine's RLE format (skip and literal runs, every run
+// header a 32-bit little-endian word on a 4-byte boundary), its encoder and decoders into 8-bit
+// buffers and the locked 16-bit back buffer, the alpha-run images of the movie sprites, and the
+// coded-pixel shading table of the game's fonts. Used by viewports, sprites, fonts and movies.
+#pragma once
+
+#include <cstdint>
+
+// An allocated RLE image of an 8-bit image (rows width bytes apart); null for no image, an
+// empty size or a failed allocation. The caller frees it with rleFree.
+uint8_t* rleEncodeMask(const uint8_t* image, int32_t width, int32_t height);
+void rleFree(uint8_t* rle);
+
+// Decoders: a run reaching past its row is cut at the row's end.
+int32_t rleGetPixel(const uint8_t* rle, int32_t width, int32_t height, int32_t x, int32_t y);
+void rleBlit8(const uint8_t* rle, int32_t width, int32_t height, uint8_t* dest, int32_t dest_pitch);
+void rleErase8(const uint8_t* rle, int32_t width, int32_t height, uint8_t* dest, int32_t dest_pitch,
+               uint8_t black);
+
+// 16-bit blits into the back buffer through d3d_LockBuffer; 0 when the lock fails.
+int spriteBlitRle16(const uint8_t* rle, int32_t width, int32_t height, int32_t x, int32_t y, const uint32_t* table);
+int rleBlitMask16(const uint8_t* rle, int32_t width, int32_t height, int32_t x, int32_t y);
+int rleBlitMask16Front(const uint8_t* rle, int32_t width, int32_t height, int32_t x, int32_t y);
+int rleErase16(const uint8_t* rle, int32_t width, int32_t height, int32_t x, int32_t y);
+int imageBlit16(const uint8_t* image, int32_t width, int32_t height, int32_t source_pitch, int32_t x, int32_t y);
+int alphaRleBlit16Clipped(const uint8_t* image, int32_t width, int32_t x, int32_t y, const uint8_t* runs,
+                          int32_t clip_left, int32_t clip_top, int32_t clip_right, int32_t clip_bottom);
+
+// Coded pixels: a 16-bit screen pixel whose lowest component bits carry a 3-bit level.
+const uint16_t* shadeTableGet();
+const uint16_t* shadeTableMasks();
+void shadeTableReset();

@@ -1,0 +1,172 @@
+// Run-length images: round trips, growth of the encoder, cut runs, and 16-bit blits into the
+// device's back buffer.
+#include "engine/blit.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "engine/d3d.h"
+#include "engine/d3d_frame.h"
+
+namespace {
+
+std::vector<uint8_t> picture(int w, int h, uint32_t seed)
+{
+    std::vector<uint8_t> img(static_cast<size_t>(w * h));
+    for (int i = 0; i < w * h; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        img[i] = (seed >> 16) % 3 == 0 ? 0 : static_cast<uint8_t>(1 + (seed >> 20) % 255);
+    }
+    return img;
+}
+
+TEST(Rle, RoundTripsThroughEveryDecoder)
+{
+    struct Case {
+        int w, h;
+        uint32_t seed;
+    };
+    // Small, single-pixel, and wide noisy images whose encoding outgrows the first work area.
+    for (const Case& c : {Case{5, 3, 1}, Case{1, 1, 2}, Case{333, 17, 3}, Case{64, 64, 4}}) {
+        const std::vector<uint8_t> img = picture(c.w, c.h, c.seed);
+        uint8_t* rle = rleEncodeMask(img.data(), c.w, c.h);
+        ASSERT_NE(rle, nullptr);
+        std::vector<uint8_t> back(img.size(), 0);
+        rleBlit8(rle, c.w, c.h, back.data(), c.w);
+        EXPECT_EQ(back, img) << c.w;
+        for (int y = 0; y < c.h; y += 7) {
+            for (int x = 0; x < c.w; x += 5) {
+                ASSERT_EQ(rleGetPixel(rle, c.w, c.h, x, y), img[y * c.w + x]) << x << "," << y;
+            }
+        }
+        std::vector<uint8_t> erased(img.size(), 9);
+        rleErase8(rle, c.w, c.h, erased.data(), c.w, 0);
+        for (size_t i = 0; i < img.size(); ++i) {
+            ASSERT_EQ(erased[i], img[i] != 0 ? 0 : 9);
+        }
+        rleFree(rle);
+    }
+    EXPECT_EQ(rleEncodeMask(nullptr, 4, 4), nullptr);
+    const uint8_t one = 1;
+    EXPECT_EQ(rleEncodeMask(&one, 0, 1), nullptr);
+}
+
+TEST(Rle, EncodingLayout)
+{
+    // Row 1: skip 2, literal 3 (padded to 4); row 2: literal 5 (padded to 8).
+    const uint8_t img[] = {0, 0, 7, 8, 9, 1, 2, 3, 4, 5};
+    uint8_t* rle = rleEncodeMask(img, 5, 2);
+    ASSERT_NE(rle, nullptr);
+    const uint8_t expect[] = {2, 0, 0, 0x80, 3, 0, 0, 0, 7, 8, 9, 0, 5, 0, 0, 0, 1, 2, 3, 4, 5, 0, 0, 0};
+    EXPECT_EQ(std::memcmp(rle, expect, sizeof expect), 0);
+    rleFree(rle);
+}
+
+TEST(Rle, RunsPastTheRowAreCut)
+{
+    // A literal run claiming 200 pixels in a row of 4, then a second row.
+    uint8_t rle[4 + 4 + 4 + 4] = {200, 0, 0, 0, 1, 2, 3, 4, 4, 0, 0, 0x80};
+    std::vector<uint8_t> dest(8, 0xEE);
+    rleBlit8(rle, 4, 1, dest.data(), 4);
+    EXPECT_EQ(dest[3], 4);
+    EXPECT_EQ(dest[4], 0xEE);  // nothing past the image
+    EXPECT_EQ(rleGetPixel(rle, 4, 1, 9, 0), 0);
+}
+
+class Blit16 : public ::testing::Test {
+protected:
+    HostDirectDraw* dd = nullptr;
+    uint16_t table16[256];
+
+    void SetUp() override
+    {
+        host_d3d_configure(nullptr);
+        d3d_FrameReset();
+        ASSERT_EQ(d3d_CreateDirectDraw(&dd), 1);
+        host_ddraw_set_display_mode(dd, 16, 16, 16);
+        ASSERT_EQ(d3d_Init(dd), 1);
+        ASSERT_EQ(d3d_CreateSurface(0, 0), 1);
+        for (int i = 0; i < 256; ++i) {
+            table16[i] = static_cast<uint16_t>(i * 0x0101);
+        }
+        d3d_SetScreenColorTable(table16);
+    }
+    void TearDown() override
+    {
+        d3d_SetScreenColorTable(nullptr);
+        d3d_FrameReset();
+        d3d_Shutdown();
+        host_ddraw_release(dd);
+    }
+    uint16_t pixel(int x, int y)
+    {
+        EXPECT_EQ(d3d_LockBuffer(0), 1);
+        uint16_t p;
+        std::memcpy(&p, g_lockedBuffer.colour + y * g_lockedBuffer.colour_pitch + x * 2, 2);
+        d3d_UnlockBuffer();
+        return p;
+    }
+};
+
+TEST_F(Blit16, RleAndImageBlitsClipToTheSurface)
+{
+    const uint8_t img[] = {0, 5, 6, 0};
+    uint8_t* rle = rleEncodeMask(img, 2, 2);
+    EXPECT_EQ(rleBlitMask16(rle, 2, 2, 0, 0), 0);  // no frame yet: the lock fails
+    ASSERT_EQ(d3d_BeginFrame(), 1);
+    ASSERT_EQ(d3d_EndFrame(), 1);
+    ASSERT_EQ(rleBlitMask16(rle, 2, 2, 3, 4), 1);
+    EXPECT_EQ(pixel(3, 4), 0);
+    EXPECT_EQ(pixel(4, 4), 0x0505);
+    EXPECT_EQ(pixel(3, 5), 0x0606);
+    const uint32_t table[256] = {0, 0, 0, 0, 0, 0x1ABCD, 0x2BCDE};
+    ASSERT_EQ(spriteBlitRle16(rle, 2, 2, 15, 15, table), 1);  // mostly off the surface
+    ASSERT_EQ(imageBlit16(img, 2, 2, 2, -1, 0), 1);
+    EXPECT_EQ(pixel(0, 0), 0x0505);
+    EXPECT_EQ(pixel(0, 1), 0);
+    rleFree(rle);
+    d3d_EndFrameIfOpen();
+}
+
+TEST_F(Blit16, AlphaRunsBlendAndClip)
+{
+    ASSERT_EQ(d3d_BeginFrame(), 1);
+    ASSERT_EQ(d3d_EndFrame(), 1);
+    // One row of 4: opaque 2, blended 1 at 128, skip 1; image indices 255.
+    const uint8_t image[] = {255, 255, 255, 255};
+    const uint8_t runs[] = {0x40, 2, 0x00, 1, 128, 0, 0x80, 1};
+    ASSERT_EQ(alphaRleBlit16Clipped(image, 4, 0, 0, runs, 1, 0, 3, 0), 1);
+    EXPECT_EQ(pixel(0, 0), 0);       // left of the clip
+    EXPECT_EQ(pixel(1, 0), 0xFFFF);  // opaque
+    const uint16_t half = pixel(2, 0);
+    EXPECT_EQ(half >> 11, 15);       // 31 x 128 / 256
+    EXPECT_EQ(pixel(3, 0), 0);       // skipped
+    d3d_EndFrameIfOpen();
+}
+
+TEST(ShadeTable, LevelsDarkenAndMasksCarryTheLevel)
+{
+    shadeTableReset();
+    // Without a device the screen format is empty; use one made for the purpose.
+    HostDirectDraw* dd = nullptr;
+    host_d3d_configure(nullptr);
+    ASSERT_EQ(d3d_CreateDirectDraw(&dd), 1);
+    host_ddraw_set_display_mode(dd, 8, 8, 16);
+    ASSERT_EQ(d3d_Init(dd), 1);
+    ASSERT_EQ(d3d_CreateSurface(0, 0), 1);
+    const uint16_t* masks = shadeTableMasks();
+    EXPECT_EQ(masks[0], 0);
+    EXPECT_EQ(masks[7], (1 << 11) | (1 << 5) | 1);
+    const uint16_t* table = shadeTableGet();
+    // White coded with level 0 stays (almost) white at 7/8; level 7 goes black.
+    const uint16_t white_level0 = 0xFFFF & ~masks[7];
+    EXPECT_EQ(table[white_level0] >> 11, (30 * 7 / 8));
+    EXPECT_EQ(table[0xFFFF], 0);
+    d3d_Shutdown();
+    host_ddraw_release(dd);
+    shadeTableReset();
+}
+
+}  // namespace
