@@ -565,6 +565,9 @@ void raster_triangle(const RasterTarget& t, const RasterSetup& s, const HostTLVe
     const Step bstep = step_of(bdx, bb, bdy, kColourMax);
     const Step astep = step_of(adx, ab, ady, kColourMax);
     const Step fstep = step_of(fdx, fb, fdy, kColourMax);
+    // Alpha only matters to blending and the alpha test.
+    const bool uses_alpha = (s.span_kind & (kBlend | kAlphaTest)) != 0;
+    Span sp{};  // fields a span's kind does not read stay zero
     for (int y = y0; y < y1; ++y) {
         const float fy = static_cast<float>(y);
         const float xl_long = top->x + (fy - top->y) * long_dxdy;
@@ -579,7 +582,6 @@ void raster_triangle(const RasterTarget& t, const RasterSetup& s, const HostTLVe
             continue;
         }
         const float fx0 = static_cast<float>(x0);
-        Span sp{};
         uint32_t dz = 0;
         sp.z = static_cast<uint32_t>(span_start(zstep, fx0, fy, n, &dz));
         sp.dz = dz;
@@ -587,7 +589,9 @@ void raster_triangle(const RasterTarget& t, const RasterSetup& s, const HostTLVe
             sp.r = static_cast<int32_t>(span_start(rstep, fx0, fy, n, reinterpret_cast<uint32_t*>(&sp.dr)));
             sp.g = static_cast<int32_t>(span_start(gstep, fx0, fy, n, reinterpret_cast<uint32_t*>(&sp.dg)));
             sp.b = static_cast<int32_t>(span_start(bstep, fx0, fy, n, reinterpret_cast<uint32_t*>(&sp.db)));
-            sp.a = static_cast<int32_t>(span_start(astep, fx0, fy, n, reinterpret_cast<uint32_t*>(&sp.da)));
+            if (uses_alpha) {
+                sp.a = static_cast<int32_t>(span_start(astep, fx0, fy, n, reinterpret_cast<uint32_t*>(&sp.da)));
+            }
         } else {
             sp.r = fixed_colour(rb);
             sp.g = fixed_colour(gb);
