@@ -310,6 +310,63 @@ int imageBlit16(const uint8_t* image, int32_t width, int32_t height, int32_t sou
     return 1;
 }
 
+int imageBlit16Tinted(const uint8_t* image, int32_t width, int32_t height, int32_t source_pitch, int32_t x,
+                      int32_t y, int32_t colour)
+{
+    if (image == nullptr || width <= 0 || height <= 0) {
+        return 1;
+    }
+    const uint16_t* table = colour_table();
+    Target t{};
+    if (table == nullptr || !lock_target(0, &t)) {
+        return 0;
+    }
+    int32_t rs, rm, gs, gm, bs, bm, as, am;
+    d3d_GetPixelFormat(-1, &rs, &rm, &gs, &gm, &bs, &bm, &as, &am);
+    const uint32_t masks[3] = {static_cast<uint32_t>(rm) << rs, static_cast<uint32_t>(gm) << gs,
+                               static_cast<uint32_t>(bm) << bs};
+    const uint32_t tint = table[colour & 0xFF];
+    for (int32_t row = 0; row < height; ++row) {
+        const uint8_t* src = image + static_cast<int64_t>(row) * source_pitch;
+        for (int32_t c = 0; c < width; ++c) {
+            if (src[c] == 0 || !t.inside(x + c, y + row)) {
+                continue;
+            }
+            const uint32_t w = std::min<uint32_t>(src[c], 16);
+            uint16_t* d = t.at(x + c, y + row);
+            uint32_t out = 0;
+            for (uint32_t m : masks) {
+                out |= (((*d & m) * (16 - w) + (tint & m) * w) >> 4) & m;
+            }
+            *d = static_cast<uint16_t>(out);
+        }
+    }
+    d3d_UnlockBuffer();
+    return 1;
+}
+
+int imageBlit16Front(const uint8_t* image, const uint16_t* table, int32_t width, int32_t height, int32_t x, int32_t y)
+{
+    if (image == nullptr || table == nullptr || width <= 0 || height <= 0) {
+        return 1;
+    }
+    Target t{};
+    if (!lock_target(8, &t)) {
+        d3d_Trace("d3d lock failed!!!\n");
+        return 0;
+    }
+    for (int32_t row = 0; row < height; ++row) {
+        const uint8_t* src = image + static_cast<int64_t>(row) * width;
+        for (int32_t c = 0; c < width; ++c) {
+            if (t.inside(x + c, y + row)) {
+                *t.at(x + c, y + row) = table[src[c]];
+            }
+        }
+    }
+    d3d_UnlockBuffer();
+    return 1;
+}
+
 int alphaRleBlit16Clipped(const uint8_t* image, int32_t width, int32_t x, int32_t y, const uint8_t* runs,
                           int32_t clip_left, int32_t clip_top, int32_t clip_right, int32_t clip_bottom)
 {

@@ -23,6 +23,11 @@ int rleBlitMask16(const uint8_t* rle, int32_t width, int32_t height, int32_t x, 
 int rleBlitMask16Front(const uint8_t* rle, int32_t width, int32_t height, int32_t x, int32_t y);
 int rleErase16(const uint8_t* rle, int32_t width, int32_t height, int32_t x, int32_t y);
 int imageBlit16(const uint8_t* image, int32_t width, int32_t height, int32_t source_pitch, int32_t x, int32_t y);
+// Each nonzero pixel v moves the destination toward the palette colour by min(v, 16) sixteenths.
+int imageBlit16Tinted(const uint8_t* image, int32_t width, int32_t height, int32_t source_pitch, int32_t x,
+                      int32_t y, int32_t colour);
+// Every pixel through the caller's table into the front surface.
+int imageBlit16Front(const uint8_t* image, const uint16_t* table, int32_t width, int32_t height, int32_t x, int32_t y);
 int alphaRleBlit16Clipped(const uint8_t* image, int32_t width, int32_t x, int32_t y, const uint8_t* runs,
                           int32_t clip_left, int32_t clip_top, int32_t clip_right, int32_t clip_bottom);
 

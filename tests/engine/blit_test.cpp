@@ -146,6 +146,29 @@ TEST_F(Blit16, AlphaRunsBlendAndClip)
     d3d_EndFrameIfOpen();
 }
 
+TEST_F(Blit16, TintAndFrontBlits)
+{
+    ASSERT_EQ(d3d_BeginFrame(), 1);
+    ASSERT_EQ(d3d_EndFrame(), 1);
+    table16[200] = 0xF800;  // red
+    const uint8_t tint[] = {8, 0, 40};
+    ASSERT_EQ(imageBlit16Tinted(tint, 3, 1, 3, 0, 0, 200), 1);
+    EXPECT_EQ(pixel(0, 0) >> 11, 15);  // half way from black to red
+    EXPECT_EQ(pixel(1, 0), 0);
+    EXPECT_EQ(pixel(2, 0), 0xF800);    // 40 counts as 16: all the way
+    const uint16_t front_table[256] = {0x1111, 0x2222};
+    const uint8_t img[] = {1, 0};
+    ASSERT_EQ(imageBlit16Front(img, front_table, 2, 1, 5, 5), 1);
+    ASSERT_EQ(d3d_LockBuffer(8), 1);
+    uint16_t p[2];
+    std::memcpy(p, g_lockedBuffer.colour + 5 * g_lockedBuffer.colour_pitch + 10, 4);
+    d3d_UnlockBuffer();
+    EXPECT_EQ(p[0], 0x2222);
+    EXPECT_EQ(p[1], 0x1111);
+    EXPECT_EQ(pixel(5, 5), 0);  // the back buffer is untouched
+    d3d_EndFrameIfOpen();
+}
+
 TEST(ShadeTable, LevelsDarkenAndMasksCarryTheLevel)
 {
     shadeTableReset();
