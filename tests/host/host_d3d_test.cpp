@@ -456,11 +456,11 @@ TEST_F(Device, VertexFogMixesTowardFogColour)
         b.state(kRsCullMode, kCullNone);
         b.state(kRsFogEnable, 1);
         b.state(kRsFogColor, 0x0000FF);
-        const uint32_t spec = c.fog << 24;
-        b.triangle(vtx(0, 0, 0.5f, 0xFFFF0000, 0, 0, 1, spec), vtx(8, 0, 0.5f, 0xFFFF0000, 0, 0, 1, spec),
-                   vtx(8, 8, 0.5f, 0xFFFF0000, 0, 0, 1, spec));
-        b.triangle(vtx(0, 0, 0.5f, 0xFFFF0000, 0, 0, 1, spec), vtx(8, 8, 0.5f, 0xFFFF0000, 0, 0, 1, spec),
-                   vtx(0, 8, 0.5f, 0xFFFF0000, 0, 0, 1, spec));
+        const uint32_t specular = c.fog << 24;
+        b.triangle(vtx(0, 0, 0.5f, 0xFFFF0000, 0, 0, 1, specular), vtx(8, 0, 0.5f, 0xFFFF0000, 0, 0, 1, specular),
+                   vtx(8, 8, 0.5f, 0xFFFF0000, 0, 0, 1, specular));
+        b.triangle(vtx(0, 0, 0.5f, 0xFFFF0000, 0, 0, 1, specular), vtx(8, 8, 0.5f, 0xFFFF0000, 0, 0, 1, specular),
+                   vtx(0, 8, 0.5f, 0xFFFF0000, 0, 0, 1, specular));
         b.state(kRsFogEnable, 0);
         ASSERT_EQ(run(b), kHostOk);
         EXPECT_EQ(pixel(4, 4), c.expect) << c.fog;
