@@ -11,10 +11,12 @@ find_program(VH_CLANGXX clang++)
 if(VH_TESTS AND VH_CLANGXX)
   set(vh_fuzz_sources ${CMAKE_SOURCE_DIR}/zwk/assoc.cpp ${CMAKE_SOURCE_DIR}/zwk/lzss.cpp
       ${CMAKE_SOURCE_DIR}/zwk/db.cpp ${CMAKE_SOURCE_DIR}/zwk/db_path.cpp ${CMAKE_SOURCE_DIR}/zwk/debug.cpp
-      ${CMAKE_SOURCE_DIR}/zwk/memory.cpp ${CMAKE_SOURCE_DIR}/game/shell/fontmgr_read.cpp)
-  # Only the targets that need nothing beyond these sources: packed data and the font reader.
+      ${CMAKE_SOURCE_DIR}/zwk/memory.cpp ${CMAKE_SOURCE_DIR}/game/shell/fontmgr_read.cpp
+      ${CMAKE_SOURCE_DIR}/game/shell/flic_decode.cpp)
+  # Only the targets that need nothing beyond these sources: packed data, the font reader and
+  # the FLIC chunk decoder.
   set(vh_fuzzers ${CMAKE_SOURCE_DIR}/tests/fuzz/db_directory.cpp ${CMAKE_SOURCE_DIR}/tests/fuzz/lzss.cpp
-      ${CMAKE_SOURCE_DIR}/tests/fuzz/aaf_fuzz.cpp)
+      ${CMAKE_SOURCE_DIR}/tests/fuzz/aaf_fuzz.cpp ${CMAKE_SOURCE_DIR}/tests/fuzz/flic_fuzz.cpp)
   foreach(src IN LISTS vh_fuzzers)
     get_filename_component(name ${src} NAME_WE)
     set(out ${CMAKE_BINARY_DIR}/fuzz/${name})
