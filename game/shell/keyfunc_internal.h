@@ -1,0 +1,13 @@
+// What the key-function files share: the installed services and small helpers over them.
+#pragma once
+
+#include "game/shell/keyfunc.h"
+
+const KeyGameServices& keyfuncServices();
+// The player ship, or null without one or without the service.
+Ship* keyfuncPlayer();
+double keyfuncFrameSeconds();
+// Asks for a text of at most 47 characters in a box whose title names a ship; 1 when answered.
+int keyfuncAsk(char* buffer, const char* format, const char* shipName);
+// The developer items' state (pause toggle, debug switch) back to the start.
+void keyfuncResetDeveloper();
