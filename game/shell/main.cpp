@@ -12,7 +12,12 @@
 #include "game/script/interpret.h"
 #include "game/shell/joystick.h"
 #include "game/shell/main_joystick.h"
+#include "game/shell/flic.h"
+#include "game/shell/fontmgr.h"
+#include "zwk/font.h"
 #include "game/shell/key.h"
+#include "game/shell/keyfunc.h"
+#include "game/shell/keymap.h"
 #include "game/shell/misc.h"
 #include "game/shell/strings.h"
 #include "game/shell/bmp.h"
@@ -224,11 +229,18 @@ void startUp(int argc, char** argv, bool* usage_return)
     miscRemoveMissionData();
     stringsInit();
     mainReadConfig("options.cfg");
+    keymapReadFunctions("keyfuncs.dat");
+    keymapRead("default.kmf");
+    keymapRead("custom.kmf");
 
     input_set_pause_key(-1, nullptr);
+    if (fontInit() == 0 && font_register_manager(fontManager()) == 0) {
+        font_select(kFontFirstNumber);
+    }
     select_debug_output();
 
     keyInitFunctions();
+    keyfuncInstall();
     keyResetSets();
 
     engineSetFileCallbacks(mainFileOpen, mainFileClose, mainFileRead, mainFileSeek, mainFileWrite, mainFileTell);
@@ -250,6 +262,7 @@ void startUp(int argc, char** argv, bool* usage_return)
     lightSetAmbient(0.3f);
     lightSetAmbientColor(1.0f, 1.0f, 1.0f);
     objSetUnitDivisor(1);
+    flicBufferAlloc();
     host_make_dir("savegame");
 
     input_add_background_task(mainFrame);
@@ -272,6 +285,7 @@ void shutDown()
     eventQueueFree();
     stringsClose();
     windowSystemStop();
+    flicBufferFree();
     engineExit();
     strmgrFree();
     if (g_second_debug_file != nullptr) {
