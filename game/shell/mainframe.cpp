@@ -7,6 +7,7 @@
 #include "game/ship/ship.h"
 #include "game/station/station.h"
 #include "game/ui/winmgr.h"
+#include "zwk/mouse.h"
 
 namespace {
 
@@ -93,6 +94,10 @@ void mainFrame()
 
     simulation_passes();
     eventQueueRun();
+
+    if (!g_frame.paused && stationScreenIsUp() == 0 && mainMenuIsActive() == 0) {
+        mouse_poll();
+    }
 
     ++g_frame.frame_count;
     g_frame.previous_frame_ms = g_frame.frame_start_ms;
