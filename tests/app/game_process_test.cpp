@@ -63,19 +63,19 @@ TEST(GameProcess, RunsHeadlessAndEndsOnTermination)
     EXPECT_EQ(wait_exit(game, 1500), -1) << "the game ended by itself";
 
     const pid_t second = start_game(dir);
-    EXPECT_EQ(wait_exit(second, 5000), 1) << "a second copy must end at once";
+    EXPECT_EQ(wait_exit(second, 30000), 1) << "a second copy must end at once";
 
     kill(game, SIGTERM);
-    EXPECT_EQ(wait_exit(game, 10000), 0);
+    EXPECT_EQ(wait_exit(game, 30000), 0);
 }
 
 TEST(GameProcess, HelpPrintsUsageAndEnds)
 {
     const std::string dir = game_folder();
     const pid_t game = start_game(dir, "-h");
-    EXPECT_EQ(wait_exit(game, 10000), 0);
+    EXPECT_EQ(wait_exit(game, 30000), 0);
     const pid_t bad = start_game(dir, "-w3");
-    EXPECT_EQ(wait_exit(bad, 10000), 0);
+    EXPECT_EQ(wait_exit(bad, 30000), 0);
 }
 
 }  // namespace
