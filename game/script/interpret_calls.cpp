@@ -2,6 +2,7 @@
 // completion, with a result, queued for the scheduler, or as an interrupt.
 #include "game/script/export.h"
 #include "game/script/interpret.h"
+#include "game/script/interpret_ui.h"
 #include "zwk/debug.h"
 
 #include <cstdlib>
@@ -288,7 +289,7 @@ void interpretRunAll()
                 interpretInterruptCall(program, static_cast<int32_t>(i));
             }
         }
-    }
+    }    interpretRunNamedEvents();
 }
 
 void interpretSetBudget(int32_t budget)

@@ -1,6 +1,8 @@
 #include "game/shell/clock.h"
 
 #include "game/qvnet/session.h"
+#include "game/script/interpret.h"
+#include "game/shell/tracked.h"
 #include "host/host_time.h"
 
 namespace {
@@ -13,6 +15,8 @@ double g_mission_rate = 0.001;
 double g_frame_clock = 0.0;
 double g_mission_clock = 0.0;
 double g_deadline = 0.0;
+ScriptProgram* g_deadline_program = nullptr;
+int g_deadline_procedure = 0;
 uint32_t g_tick20_base = 0;
 uint32_t g_tick20_time = 0;
 
@@ -131,6 +135,27 @@ void timeSetMissionDeadline(double seconds)
     g_deadline = g_mission_clock + seconds;
 }
 
+void timeSetDeadlineHandler(ScriptProgram* program, int procedure)
+{
+    g_deadline_program = program;
+    g_deadline_procedure = program != nullptr ? procedure : 0;
+}
+
+void timeCheckMissionDeadline()
+{
+    advance();
+    if (g_deadline_program == nullptr || g_mission_clock <= g_deadline) {
+        return;
+    }
+    debugPrintf("Calling mission deadline function.");
+    // Cleared first: the procedure runs once even if it sets a new deadline from inside.
+    ScriptProgram* program = g_deadline_program;
+    const int procedure = g_deadline_procedure;
+    g_deadline_program = nullptr;
+    g_deadline_procedure = 0;
+    interpretInterruptCallNow(program, procedure);
+}
+
 double timeGetRate()
 {
     return g_frame_rate * 1000.0;
@@ -151,4 +176,6 @@ void timeReset()
     g_deadline = 0.0;
     g_tick20_base = 0;
     g_tick20_time = 0;
+    g_deadline_program = nullptr;
+    g_deadline_procedure = 0;
 }

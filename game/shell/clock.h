@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+struct ScriptProgram;
+
 uint32_t timeGetMs();
 double timeGetSeconds();
 double timeGetGameSeconds();
@@ -19,6 +21,8 @@ uint32_t timeGetTick20();
 void timeSetTick20(uint32_t value);
 double timeGetMissionDeadline();
 void timeSetMissionDeadline(double seconds);
+void timeSetDeadlineHandler(ScriptProgram* program, int procedure);
+void timeCheckMissionDeadline();
 
 // Current rates in clock seconds per real millisecond.
 double timeGetRate();

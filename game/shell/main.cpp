@@ -18,7 +18,9 @@
 #include "game/shell/key.h"
 #include "game/shell/keyfunc.h"
 #include "game/shell/keymap.h"
+#include "game/shell/memdebug.h"
 #include "game/shell/misc.h"
+#include "game/shell/nevs.h"
 #include "game/shell/strings.h"
 #include "game/shell/bmp.h"
 #include "game/shell/eventq.h"
@@ -257,6 +259,7 @@ void startUp(int argc, char** argv, bool* usage_return)
     engineSetTicksPerSecond(1000);
     interpretInit();
     interpretSetTimeSource(timeGetMs, 1000);
+    nevs_initonce();
     eventQueueInit();
 
     lightSetAmbient(0.3f);
@@ -281,6 +284,7 @@ void shutDown()
     }
     keyShutdown();
     interpretShutdown();
+    nevs_free();
     miscRemoveMissionData();
     eventQueueFree();
     stringsClose();
@@ -295,6 +299,7 @@ void shutDown()
     host_set_cwd(g_start_folder.c_str());
     close_autorun_mutex();
     winmain_close_mutex();
+    memdebugReport();
 }
 
 void dispatch(int code)

@@ -2,6 +2,7 @@
 #include "game/shell/main.h"
 
 #include "game/qvnet/session.h"
+#include "game/script/interpret.h"
 #include "game/shell/clock.h"
 #include "game/shell/eventq.h"
 #include "game/ship/ship.h"
@@ -74,6 +75,8 @@ void mainFrame()
     const float wall = static_cast<float>(timeGetSystemSeconds());
     g_frame.last_wall_seconds = wall;
 
+    interpretRunAll();
+
     g_frame.frame_start_ms = timeGetMs();
     if (g_frame.previous_frame_ms == 0) {
         g_frame.previous_frame_ms = g_frame.frame_start_ms - kFirstFrameMs;
@@ -94,6 +97,7 @@ void mainFrame()
 
     simulation_passes();
     eventQueueRun();
+    timeCheckMissionDeadline();
 
     if (!g_frame.paused && stationScreenIsUp() == 0 && mainMenuIsActive() == 0) {
         mouse_poll();
