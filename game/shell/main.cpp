@@ -20,6 +20,7 @@
 #include "game/shell/keymap.h"
 #include "game/shell/memdebug.h"
 #include "game/shell/misc.h"
+#include "game/ship/ship.h"
 #include "game/shell/nevs.h"
 #include "game/shell/strings.h"
 #include "game/shell/bmp.h"
@@ -111,6 +112,29 @@ int debugger_output(const char* text)
 {
     std::fputs(text, stderr);
     return 0;
+}
+
+int player_state()
+{
+    return shipGetPlayer() != nullptr ? 1 : 0;
+}
+
+// What exists of the game is handed to the key functions; services of subsystems not yet
+// started stay empty, which the key functions take as "nothing to do".
+void install_key_services()
+{
+    KeyServices keys{};
+    keys.playerState = player_state;
+    keys.keymapItems = keymapDispatch;
+    keySetServices(keys);
+
+    KeyGameServices game{};
+    game.frameSeconds = mainGetFrameSeconds;
+    game.shipGetPlayer = shipGetPlayer;
+    game.shipNext = shipNext;
+    game.netIsMultiplayer = netIsMultiplayer;
+    game.lightSetAmbient = lightSetAmbient;
+    keyfuncSetServices(game);
 }
 
 void engine_message_to_debug(const char* text)
@@ -243,6 +267,7 @@ void startUp(int argc, char** argv, bool* usage_return)
 
     keyInitFunctions();
     keyfuncInstall();
+    install_key_services();
     keyResetSets();
 
     engineSetFileCallbacks(mainFileOpen, mainFileClose, mainFileRead, mainFileSeek, mainFileWrite, mainFileTell);
