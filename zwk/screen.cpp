@@ -1,5 +1,8 @@
 #include "zwk/screen.h"
 
+#include "engine/d3d.h"
+#include "host/host_d3d.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -122,12 +125,42 @@ void note_page_blit(int x, int y, int w, int h)
     }
 }
 
+HostDirectDraw* g_ddraw = nullptr;
+
+// The 16-bit mode draws its 3D through the render device made for it here.
+bool start_device(int width, int height)
+{
+    if (d3d_CreateDirectDraw(&g_ddraw) == 0) {
+        return false;
+    }
+    host_ddraw_set_display_mode(g_ddraw, width, height, 16);
+    if (d3d_Init(g_ddraw) == 0 || d3d_CreateSurface(0, 0) == 0) {
+        d3d_Shutdown();
+        host_ddraw_release(g_ddraw);
+        g_ddraw = nullptr;
+        return false;
+    }
+    return true;
+}
+
+void stop_device()
+{
+    if (g_ddraw != nullptr) {
+        d3d_Shutdown();
+        host_ddraw_release(g_ddraw);
+        g_ddraw = nullptr;
+    }
+}
+
 int start_mode(int width, int height, int bits)
 {
     if (screen_create_window() != 0) {
         return -1;
     }
     if (screen_set_mode(width, height, bits) != 0) {
+        return -1;
+    }
+    if (bits == 16 && !start_device(width, height)) {
         return -1;
     }
     screen_rect = {0, 0, width - 1, height - 1};
@@ -270,6 +303,7 @@ int screen_set_mode(int width, int height, int bits)
 
 int screen_release()
 {
+    stop_device();
     free_surfaces();
     host_video_close();
     g_bits = g_width = g_height = 0;
