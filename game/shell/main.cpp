@@ -6,6 +6,7 @@
 #include "engine/lwo.h"
 #include "engine/math.h"
 #include "engine/object.h"
+#include "engine/poly.h"
 #include "game/shell/clock.h"
 #include "game/shell/config.h"
 #include "game/shell/datafile.h"
@@ -198,6 +199,7 @@ void startUp(int argc, char** argv, bool* usage_return)
                          HOST_MB_ERROR | HOST_MB_TOPMOST);
         std::exit(1);
     }
+    polySetRenderMode(6);
 
     switch (mainParseCommandLine(argc, argv, &g_options)) {
     case MAIN_CMD_USAGE_RETURN:

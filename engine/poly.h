@@ -1,0 +1,89 @@
+// Object services over Object3D trees: visibility and marks, turning a node to face a point, ray,
+// segment, sphere and polygon contact tests, per-polygon handler tables and flags, damage areas
+// ("ginsu areas"), flattening a subtree, frame conversions between world and node, and the
+// engine's render-mode word. Called by the ship code, the AI and the renderer on the main thread.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/object.h"
+
+constexpr float kNoHit = 1e30f;
+
+// Ray options.
+constexpr int kRaySkipExcluded = 0x10;
+
+float objGetVisibility(const Object3D* node);
+void objSetVisibility(Object3D* node, float v);
+void objAddVisibility(Object3D* node, float delta, float minimum);
+void objSetMark(Object3D* node);
+void objClearMark(Object3D* node);
+void objSetOwnerWord(Object3D* node, float value);
+void objSetUserWord(Object3D* node, int32_t value);
+int32_t objGetUserWord(const Object3D* node);
+
+// Axis arguments are 0..2, or -1 to skip that step. The target lies in the node's parent frame.
+int objPointAt(Object3D* node, const Vec3& target, int pointAxis, int turnAxis1, int turnAxis2,
+               int upAxis);
+int objPointAtObject(Object3D* node, const Object3D* other, int pointAxis, int turnAxis1,
+                     int turnAxis2, int upAxis);
+int objPointAtAngles(const Object3D* node, const Object3D* other, int pointAxis, int turnAxis1,
+                     int turnAxis2, int upAxis, float* outA, float* outB, float* outC);
+
+float objRayIntersect(const Vec3& origin, const Vec3& direction, Object3D* tree, int* outPolygon,
+                      Object3D** outNode, int options);
+float objSegmentIntersect(const Vec3& start, const Vec3& end, Object3D* tree, int* outPolygon,
+                          Object3D** outNode, int options);
+float rayPolygonDistance(const Vec3& origin, const Vec3& direction, const Object3D* node,
+                         const Polygon& polygon);
+int pointInPolygon(int axisI, int axisJ, const Vec3& point, const Object3D* node, int polygon);
+int pointInPointList(int axisI, int axisJ, const Vec3& point, const float* vertices, int count);
+void projectionAxes(int* outI, int* outJ, const Vec3& normal);
+int objPolygonsIntersect(const Object3D* a, const Object3D* b);
+int objSphereTouches(const Vec3& point, const Object3D* tree, float radius);
+int objObjectsTouch(const Object3D* a, const Object3D* b);
+int sphereOverlap(const Vec3& p, const Vec3& q, float a, float b);
+int segmentHitsSphere(const Vec3& start, const Vec3& unitDirection, float length,
+                      const Vec3& centre, float radius);
+
+void objSetPolygonCallback(Object3D* node, int polygon, void* userData, PolygonHandlerFn callback);
+void* objGetPolygonUserData(const Object3D* node, int polygon);
+void objSetPolygonCallback2(Object3D* node, int polygon, void* userData, PolygonHandlerFn callback);
+void* objGetPolygonUserData2(const Object3D* node, int polygon);
+void polygonSetFlags(Polygon* polygon, uint32_t bits);
+void polygonClearFlags(Polygon* polygon, uint32_t bits);
+uint32_t polygonTestFlags(const Polygon* polygon, uint32_t bits);
+int polygonToggleFlags(Polygon* polygon, uint32_t bits);
+
+// Seconds of game time for area destruction; without one the engine clock is used.
+using ObjSecondsFn = double (*)();
+void objSetSecondsSource(ObjSecondsFn fn);
+void objDestroyArea(Object3D* tree, const char* name);
+int objIsPolygonHidden(const Object3D* node, int polygon);
+
+// The array is allocated with mem_malloc and owned by the caller.
+void objFlattenTree(Object3D* node, Object3D*** outArray, int* outCount, int depth);
+
+struct ScreenPolygonRecord {
+    float x, y;
+    float z1, z2;
+    int32_t colour, specular;
+    float u, v;
+};
+void polygonDump(const ScreenPolygonRecord* records, int count);
+
+void polySetRenderMode(int mode);
+int polyGetRenderMode();
+const char* objErrorText();
+int objInitModule();
+void objExitModule();
+void objStartHook();
+
+// Frame conversions: out may be the input.
+void objPointToWorld(Vec3& out, const Object3D* node, const Vec3& p);
+void objPointToLocal(Vec3& out, const Object3D* node, const Vec3& p);
+void objDirectionToWorld(Vec3& out, const Object3D* node, const Vec3& d);
+void objDirectionToLocal(Vec3& out, const Object3D* node, const Vec3& d);
+void objLocalToAncestor(Vec3& out, const Object3D* ancestor, const Vec3& p, const Object3D* node);
+void objDirectionToAncestor(Vec3& out, const Object3D* ancestor, const Vec3& d,
+                            const Object3D* node);
