@@ -87,3 +87,17 @@ void objDirectionToLocal(Vec3& out, const Object3D* node, const Vec3& d);
 void objLocalToAncestor(Vec3& out, const Object3D* ancestor, const Vec3& p, const Object3D* node);
 void objDirectionToAncestor(Vec3& out, const Object3D* ancestor, const Vec3& d,
                             const Object3D* node);
+
+// Camera of the current view (set once per frame by polySetupCamera from the view's camera
+// object) and the conversions between world, camera and screen.
+void polySetupCamera();
+const Mat3* polyGetViewMatrix();
+const Vec3* polyGetCameraPosition();
+void polyGetViewAxis(Vec3& out);
+void polyWorldToCamera(const Vec3& p, Vec3& out);
+void polyCameraToWorld(const Vec3& p, Vec3& out);
+void polyCameraDirectionToWorld(const Vec3& d, Vec3& out);
+void polyWorldToScreen(const Vec3& p, float out[3]);
+// fixedXY: a 16.16 screen point.
+void polyScreenToCamera(const int32_t fixedXY[2], Vec3& out);
+void polyScreenToWorldDirection(const int32_t fixedXY[2], Vec3& out);

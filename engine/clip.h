@@ -1,0 +1,99 @@
+// Clipping and projection for the polygon pipeline: the vertex work records and the work polygon,
+// the projection constants of the current view, clip codes, Sutherland-Hodgman polygon clipping
+// against one view-volume plane at a time, and the 16.16 screen-rectangle line clips.
+// The viewport module loads the view constants when it makes a viewport current.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/math.h"
+
+struct Polygon;
+struct Object3D;
+
+// One projected vertex. Records past a node's point count hold vertices made by clipping.
+struct VertexRecord {
+    float screenX, screenY, depth;
+    float x, y, z;  // camera space
+    float red, green, blue;
+    float u, v;
+    float alpha;
+    int32_t cameraStamp, projectStamp;
+    uint32_t clipCode;
+};
+
+constexpr int kMaxVertexRecords = 8192;
+constexpr int kMaxWorkVertices = 128;
+
+struct WorkPolygon {
+    int32_t vertices[kMaxWorkVertices];
+    const Polygon* source;
+    uint8_t colourIndex;
+    uint32_t flags;
+    int32_t shading;
+    float minDepth;
+    uint16_t count;
+};
+
+enum : uint32_t {
+    kClipFar = 0x2000000,
+    kClipNear = 0x4000000,
+    kClipBottom = 0x8000000,
+    kClipTop = 0x10000000,
+    kClipRight = 0x20000000,
+    kClipLeft = 0x40000000,
+    kClipAll = 0x7E000000,
+};
+
+// Projection and clip constants of the current view, plus its 8-bit target when it has one.
+struct PolyView {
+    int32_t width, height;
+    float centreX, centreY;
+    float scaleX, scaleY;
+    float tanX, tanY;
+    float nearClip, farClip;
+    float fadeFactor1, fadeFactor2;
+    uint8_t* pixels;  // 8-bit buffer, or null
+    int32_t pitch;
+    int32_t* depth;   // 32-bit depth buffer beside it (pitch in entries = width)
+    const Object3D* camera;
+};
+
+void polySetView(const PolyView& view);
+const PolyView& polyGetView();
+// The far distance of the clip tests: the object's while it renders, the view's for lines.
+void polySetFarDistance(float far);
+float polyGetFarDistance();
+
+VertexRecord* polyVertexRecords();
+int32_t polyCurrentStamp();
+void polySetCurrentStamp(int32_t stamp);
+// The next free record for clipping; reset per node to just past its points.
+void polySetNextFreeRecord(int32_t index);
+
+uint32_t polyClipCode(float x, float y, float z);
+
+using ClipDistanceFn = float (*)(const VertexRecord& v);
+float clipDistanceFar(const VertexRecord& v);
+float clipDistanceNear(const VertexRecord& v);
+float clipDistanceLeft(const VertexRecord& v);
+float clipDistanceRight(const VertexRecord& v);
+float clipDistanceTop(const VertexRecord& v);
+float clipDistanceBottom(const VertexRecord& v);
+ClipDistanceFn polyClipDistanceFor(uint32_t clipBit);
+
+int polyClipPolygon(WorkPolygon* polygon, ClipDistanceFn distance, int textured);
+// Far, near, left, right, top, bottom, each only when orCode has its bit.
+int polyClipPolygonByCode(WorkPolygon* polygon, uint32_t orCode, int textured);
+
+// 16.16 points; 0 rejected, 1 clipped, 2 unchanged.
+struct ScreenPoint {
+    int32_t x, y;
+    int32_t depth;
+};
+int polyClipLine2D(ScreenPoint* a, ScreenPoint* b, int32_t* intensityA, int32_t* intensityB);
+int polyClipLine2DGouraud(ScreenPoint* a, ScreenPoint* b, int32_t rgbA[3], int32_t rgbB[3]);
+
+void projectPointFloat(const Vec3& camera, float out[3]);
+void projectPointFixed(const Vec3& camera, int32_t out[3]);
+float polyDistanceFade(const Vec3& camera);

@@ -1,0 +1,203 @@
+#include <cmath>
+#include <cstddef>
+#include <cstdlib>
+
+#include "engine/raster.h"
+#include "zwk/color.h"
+
+namespace {
+
+constexpr int32_t kMaxIntensity8 = 0x1FD70;
+
+int32_t clampIntensity(int32_t i) {
+    if (i < 0) {
+        return 0;
+    }
+    return i >= 0x20000 ? kMaxIntensity8 : i;
+}
+
+int32_t roundFixed(int32_t v) { return (v + 0x8000) >> 16; }
+
+// Steps from a to b one pixel along the major axis, carrying depth and n values; both ends
+// are reached exactly.
+template <typename Plot>
+void walkLine(const ScreenPoint& a, const ScreenPoint& b, const int32_t* va, const int32_t* vb, int n,
+              Plot plot) {
+    const int32_t x0 = roundFixed(a.x);
+    const int32_t y0 = roundFixed(a.y);
+    const int32_t x1 = roundFixed(b.x);
+    const int32_t y1 = roundFixed(b.y);
+    const int32_t steps = std::abs(x1 - x0) > std::abs(y1 - y0) ? std::abs(x1 - x0) : std::abs(y1 - y0);
+    const int64_t den = steps > 0 ? steps : 1;
+    // Half a step of rounding towards the nearer pixel on the minor axis.
+    const int64_t half = den / 2;
+    int32_t current[3] = {0, 0, 0};
+    for (int32_t s = 0; s <= steps; ++s) {
+        const int64_t dxs = (static_cast<int64_t>(x1) - x0) * s;
+        const int64_t dys = (static_cast<int64_t>(y1) - y0) * s;
+        const auto px = static_cast<int32_t>(x0 + (dxs >= 0 ? (dxs + half) / den : -((-dxs + half) / den)));
+        const auto py = static_cast<int32_t>(y0 + (dys >= 0 ? (dys + half) / den : -((-dys + half) / den)));
+        const auto depth = static_cast<int32_t>(a.depth + (static_cast<int64_t>(b.depth) - a.depth) * s / den);
+        for (int i = 0; i < n; ++i) {
+            current[i] = static_cast<int32_t>(va[i] + (static_cast<int64_t>(vb[i]) - va[i]) * s / den);
+        }
+        plot(px, py, depth, current);
+    }
+}
+
+// Writes a pixel where the depth test passes; the point is inside the view after clipping.
+inline bool depthPasses(const PolyView& view, int32_t px, int32_t py, int32_t depth, int32_t** slot) {
+    if (px < 0 || py < 0 || px >= view.width || py >= view.height) {
+        return false;
+    }
+    int32_t* d = view.depth + static_cast<ptrdiff_t>(py) * view.width + px;
+    if (depth >= *d) {
+        return false;
+    }
+    *slot = d;
+    return true;
+}
+
+}  // namespace
+
+void polyDrawLine8(ScreenPoint a, int32_t intensityA, ScreenPoint b, int32_t intensityB, int colour) {
+    const PolyView& view = polyGetView();
+    if (view.pixels == nullptr || view.depth == nullptr) {
+        return;
+    }
+    if (polyClipLine2D(&a, &b, &intensityA, &intensityB) == 0) {
+        return;
+    }
+    const uint8_t* shade = color_intensity_table() + (colour & 255) * 256;
+    walkLine(a, b, &intensityA, &intensityB, 1, [&](int32_t px, int32_t py, int32_t depth, const int32_t* v) {
+        int32_t* d = nullptr;
+        if (depthPasses(view, px, py, depth, &d)) {
+            *d = depth;
+            view.pixels[static_cast<ptrdiff_t>(py) * view.pitch + px] = shade[clampIntensity(v[0]) >> 9];
+        }
+    });
+}
+
+void polyDrawGouraudLine8(ScreenPoint a, int colourA, ScreenPoint b, int colourB) {
+    const PolyView& view = polyGetView();
+    if (view.pixels == nullptr || view.depth == nullptr) {
+        return;
+    }
+    const uint32_t ca = color_rgb555_of_index(colourA);
+    const uint32_t cb = color_rgb555_of_index(colourB);
+    int32_t rgbA[3] = {static_cast<int32_t>((ca >> 10) & 31) << 16, static_cast<int32_t>((ca >> 5) & 31) << 16,
+                       static_cast<int32_t>(ca & 31) << 16};
+    int32_t rgbB[3] = {static_cast<int32_t>((cb >> 10) & 31) << 16, static_cast<int32_t>((cb >> 5) & 31) << 16,
+                       static_cast<int32_t>(cb & 31) << 16};
+    if (polyClipLine2DGouraud(&a, &b, rgbA, rgbB) == 0) {
+        return;
+    }
+    const uint8_t* inverse = color_rgb555_table();
+    walkLine(a, b, rgbA, rgbB, 3, [&](int32_t px, int32_t py, int32_t depth, const int32_t* v) {
+        int32_t* d = nullptr;
+        if (depthPasses(view, px, py, depth, &d)) {
+            uint32_t c[3];
+            for (int i = 0; i < 3; ++i) {
+                const int32_t ch = v[i] >> 16;
+                c[i] = static_cast<uint32_t>(ch < 0 ? 0 : (ch > 31 ? 31 : ch));
+            }
+            *d = depth;
+            view.pixels[static_cast<ptrdiff_t>(py) * view.pitch + px] = inverse[(c[0] << 10) | (c[1] << 5) | c[2]];
+        }
+    });
+}
+
+void polyDrawExactLine8(ScreenPoint a, ScreenPoint b, int colour) {
+    const PolyView& view = polyGetView();
+    if (view.pixels == nullptr || view.depth == nullptr) {
+        return;
+    }
+    int32_t ia = 0x10000;
+    int32_t ib = 0x10000;
+    if (polyClipLine2D(&a, &b, &ia, &ib) == 0) {
+        return;
+    }
+    const auto index = static_cast<uint8_t>(colour);
+    walkLine(a, b, nullptr, nullptr, 0, [&](int32_t px, int32_t py, int32_t depth, const int32_t*) {
+        int32_t* d = nullptr;
+        if (depthPasses(view, px, py, depth, &d)) {
+            *d = depth;
+            view.pixels[static_cast<ptrdiff_t>(py) * view.pitch + px] = index;
+        }
+    });
+}
+
+void polyDrawPoint8(ScreenPoint p, int32_t intensity, int colour) {
+    const PolyView& view = polyGetView();
+    if (view.pixels == nullptr || view.depth == nullptr) {
+        return;
+    }
+    const int32_t px = roundFixed(p.x);
+    const int32_t py = roundFixed(p.y);
+    int32_t* d = nullptr;
+    if (depthPasses(view, px, py, p.depth, &d)) {
+        *d = p.depth;
+        const int32_t column = (intensity < 0 ? 0 : intensity) >> 9;
+        view.pixels[static_cast<ptrdiff_t>(py) * view.pitch + px] =
+            color_intensity_table()[(colour & 255) * 256 + (column > 255 ? 255 : column)];
+    }
+}
+
+void polyWriteVertexDepths(const WorkPolygon* polygon) {
+    const PolyView& view = polyGetView();
+    if (view.depth == nullptr) {
+        return;
+    }
+    const VertexRecord* records = polyVertexRecords();
+    for (int i = 0; i < polygon->count; ++i) {
+        const VertexRecord& v = records[polygon->vertices[i]];
+        const auto px = static_cast<int32_t>(std::lround(v.screenX));
+        const auto py = static_cast<int32_t>(std::lround(v.screenY));
+        if (px < 0 || py < 0 || px >= view.width || py >= view.height) {
+            continue;
+        }
+        const auto depth = static_cast<int32_t>(v.depth * 65536.0f);
+        int32_t& slot = view.depth[static_cast<ptrdiff_t>(py) * view.width + px];
+        if (depth < slot) {
+            slot = depth;
+        }
+    }
+}
+
+void polyDrawOutline8(const WorkPolygon* polygon, int exactColour) {
+    const VertexRecord* records = polyVertexRecords();
+    const int n = polygon->count;
+    for (int i = 0; i < n; ++i) {
+        const VertexRecord* ra = &records[polygon->vertices[i]];
+        const VertexRecord* rb = &records[polygon->vertices[(i + 1) % n]];
+        if (ra->screenY > rb->screenY) {
+            const VertexRecord* t = ra;
+            ra = rb;
+            rb = t;
+        }
+        const ScreenPoint a{static_cast<int32_t>(ra->screenX * 65536.0f), static_cast<int32_t>(ra->screenY * 65536.0f),
+                            static_cast<int32_t>(ra->depth * 65536.0f)};
+        const ScreenPoint b{static_cast<int32_t>(rb->screenX * 65536.0f), static_cast<int32_t>(rb->screenY * 65536.0f),
+                            static_cast<int32_t>(rb->depth * 65536.0f)};
+        if (exactColour != 0) {
+            polyDrawExactLine8(a, b, polygon->colourIndex);
+        } else {
+            polyDrawLine8(a, 0x10000, b, 0x10000, polygon->colourIndex);
+        }
+    }
+}
+
+void polyClearView8(uint8_t colour) {
+    const PolyView& view = polyGetView();
+    if (view.pixels == nullptr || view.depth == nullptr) {
+        return;
+    }
+    for (int32_t y = 0; y < view.height; ++y) {
+        uint8_t* row = view.pixels + static_cast<ptrdiff_t>(y) * view.pitch;
+        int32_t* depth = view.depth + static_cast<ptrdiff_t>(y) * view.width;
+        for (int32_t x = 0; x < view.width; ++x) {
+            row[x] = colour;
+            depth[x] = 0x7FFFFFFF;
+        }
+    }
+}
