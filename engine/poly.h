@@ -101,3 +101,37 @@ void polyWorldToScreen(const Vec3& p, float out[3]);
 // fixedXY: a 16.16 screen point.
 void polyScreenToCamera(const int32_t fixedXY[2], Vec3& out);
 void polyScreenToWorldDirection(const int32_t fixedXY[2], Vec3& out);
+
+// Render flags of polyRenderObject.
+enum : uint32_t {
+    kRenderUnlit = 0x1,
+    kRenderNoCull = 0x2,
+    kRenderFarthest = 0x4,
+    kRenderDeferAll = 0x8,
+    kRenderBoundsUnclipped = 0x10,
+    kRenderNoClip = 0x20,
+    kRenderNoFog = 0x80,
+    kRenderInsetOnly = 0x100,
+};
+
+int polyInit();
+void polyExit();
+const char* polyGetErrorText();
+// Renders one root object and its tree into the current view: the camera-space depth of its
+// centre, or -1 when nothing could be drawn.
+float polyRenderObject(Object3D* object, uint32_t renderFlags);
+Object3D* polyGetCurrentObject();
+void polyGetObjectCameraPosition(Vec3& out);
+void polyGetLastScreenBounds(int32_t* minX, int32_t* minY, int32_t* maxX, int32_t* maxY);
+int32_t polyGetLastMinDepth();
+void polySetTextureWave(int shift, int amplitudeIndex);
+void polyClearTextureWave();
+void polyGetTextureWave(int* shift, int* amplitudeIndex);
+int polyIsRenderingOn();
+void polyRenderingOn();
+void polyRenderingOff();
+int polyToggleRendering();
+void polyGetInsetOffsets(float* x, float* y, float* depth);
+void polySetInsetOffsets(float x, float y, float depth);
+int32_t polyGetFrameStamp();
+void polySetFrameStamp(int32_t stamp);
