@@ -1,4 +1,5 @@
 #include "engine/engine.h"
+#include "engine/poly.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -204,10 +205,18 @@ int engineInit() {
     if (textureInit() == 0) {
         failures |= kEngineFailTexture;
     }
+    if (polyInit() == 0) {
+        failures |= kEngineFailPoly;
+    }
+    if (objInitModule() == 0) {
+        failures |= kEngineFailObject;
+    }
     return failures;
 }
 
 void engineExit() {
+    objExitModule();
+    polyExit();
     textureFreeAll();
     color_stop();
     lightShutdown();

@@ -284,6 +284,7 @@ void startUp(int argc, char** argv, bool* usage_return)
     }
     engineSetTimeCallback(timeGetMs);
     engineSetTicksPerSecond(1000);
+    objSetSecondsSource(timeGetSeconds);
     interpretInit();
     interpretSetTimeSource(timeGetMs, 1000);
     nevs_initonce();
