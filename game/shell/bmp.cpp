@@ -379,3 +379,27 @@ void scriptPushFloat(ScriptProgram* program, float value) {
     pushLongStack(program, bits);
     pushShortStack(program, 0xA001);
 }
+
+namespace {
+
+ScriptProgram* g_prompt_program = nullptr;
+int32_t g_prompt_procedure = 0;
+
+}  // namespace
+
+void promptSetScriptProcedure(ScriptProgram* program, int32_t procedure)
+{
+    g_prompt_program = program;
+    g_prompt_procedure = procedure;
+}
+
+void promptNotifyScript(const char* answer)
+{
+    if (g_prompt_program == nullptr || !interpretProgramIsListed(g_prompt_program)) {
+        return;
+    }
+    ScriptCallArg arg{};
+    arg.kind = 1;
+    arg.text = answer;
+    interpretCallWithArgs(g_prompt_program, g_prompt_procedure, &arg, 1);
+}

@@ -31,3 +31,11 @@ const uint8_t* imageGetLastPalettePointer();
 int imageGetLastAlphaKind();
 
 void scriptPushFloat(ScriptProgram* program, float value);
+
+struct ScriptProgram;
+
+// The script procedure that receives the text prompt's answer (set by the script that asked).
+void promptSetScriptProcedure(ScriptProgram* program, int32_t procedure);
+// Hands the answer to that procedure as one text argument; nothing when none is set or its
+// program is gone.
+void promptNotifyScript(const char* answer);

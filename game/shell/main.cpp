@@ -350,6 +350,7 @@ void mainLoop()
                 // Ship systems are dumped to "ships.dmp" once ships exist.
             }
         }
+        promptRun();
     }
 }
 

@@ -209,6 +209,19 @@ int textOverlayCount()
     return int(g_overlays.size());
 }
 
+const char* textOverlayAt(int index, int* x, int* y, int* colour, float* translucency)
+{
+    if (index < 0 || index >= int(g_overlays.size())) {
+        return nullptr;
+    }
+    const Overlay& o = g_overlays[static_cast<size_t>(index)];
+    *x = o.x;
+    *y = o.y;
+    *colour = o.colour;
+    *translucency = o.translucency;
+    return o.text.c_str();
+}
+
 void textOverlayClear()
 {
     g_overlays.clear();

@@ -31,12 +31,18 @@ void textOverlayPrintf(int x, int y, int colour, float translucency, const char*
     __attribute__((format(printf, 5, 6)));
 int textOverlayCount();
 void textOverlayClear();
+// The queued text at index with its place and colour; null past the end.
+const char* textOverlayAt(int index, int* x, int* y, int* colour, float* translucency);
+// Draws every queued text with the game font's blended output and empties the queue.
+void textOverlayDraw();
 
 // At most one question is pending; a new request replaces it. Returns the stored copy.
 const char* promptRequestString(const char* question, int maxLength);
 const char* promptPendingQuestion();
 int promptPendingLength();
 void promptClear();
+// Asks the pending question, if any, and hands a confirmed answer to the script.
+void promptRun();
 
 int debugPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 int debugLog(int categoryMask, const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -96,7 +96,14 @@ TEST_F(TrackedTest, OverlaysAndPrompt)
     textOverlayPrintf(1, 2, 3, 0.5f, "%s %d", "score", 10);
     textOverlayPrintf(1, 2, 3, 0.5f, "%s", std::string(400, 'x').c_str());
     EXPECT_EQ(textOverlayCount(), 2);
-    textOverlayClear();
+    int x = 0;
+    int y = 0;
+    int colour = 0;
+    float translucency = 0.0f;
+    EXPECT_STREQ(textOverlayAt(0, &x, &y, &colour, &translucency), "score 10");
+    EXPECT_EQ(std::string(textOverlayAt(1, &x, &y, &colour, &translucency)).size(), 255u);
+    EXPECT_EQ(textOverlayAt(2, &x, &y, &colour, &translucency), nullptr);
+    textOverlayDraw();  // drawn once, then gone
     EXPECT_EQ(textOverlayCount(), 0);
 
     promptRequestString("first?", 10);
