@@ -19,7 +19,7 @@ HostWindowProc g_proc = nullptr;
 HostPumpHook g_hook = nullptr;
 bool g_started = false;
 bool g_has_update = false;
-HostRect g_update{};
+HostWindowRect g_update{};
 
 void push(int kind, uintptr_t wparam, intptr_t lparam)
 {
@@ -30,7 +30,7 @@ void push(int kind, uintptr_t wparam, intptr_t lparam)
     ++g_count;
 }
 
-void merge_update(const HostRect& r)
+void merge_update(const HostWindowRect& r)
 {
     if (!g_has_update) {
         g_update = r;
@@ -50,7 +50,7 @@ void whole_window_update(SDL_Window* window)
     if (window != nullptr) {
         SDL_GetWindowSize(window, &w, &h);
     }
-    merge_update(HostRect{0, 0, w, h});
+    merge_update(HostWindowRect{0, 0, w, h});
     push(HM_PAINT, 0, 0);
 }
 
@@ -184,7 +184,7 @@ void host_post_message(int kind, uintptr_t wparam, intptr_t lparam)
     push(kind, wparam, lparam);
 }
 
-int host_get_update_rect(HostRect* rect)
+int host_get_update_rect(HostWindowRect* rect)
 {
     if (!g_has_update) {
         return 0;
@@ -194,7 +194,7 @@ int host_get_update_rect(HostRect* rect)
     return 1;
 }
 
-void host_invalidate(const HostRect* rect)
+void host_invalidate(const HostWindowRect* rect)
 {
     merge_update(*rect);
     push(HM_PAINT, 0, 0);

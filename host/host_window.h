@@ -21,7 +21,7 @@ constexpr uintptr_t kSysCommandScreenSave = 0xF140;
 constexpr uintptr_t kSysCommandMonitorPower = 0xF170;
 constexpr uintptr_t kMainWindowHandle = 1;
 
-struct HostRect {
+struct HostWindowRect {
     int32_t left;
     int32_t top;
     int32_t right;
@@ -51,8 +51,8 @@ intptr_t host_dispatch_message(const HostMessage* message);
 void host_post_message(int kind, uintptr_t wparam, intptr_t lparam);
 
 // The area the last paint request asked for; 1 when there is one (and it is then cleared).
-int host_get_update_rect(HostRect* rect);
-void host_invalidate(const HostRect* rect);
+int host_get_update_rect(HostWindowRect* rect);
+void host_invalidate(const HostWindowRect* rect);
 
 // Called once per pass of host_peek_message, e.g. to poll sockets.
 void host_set_pump_hook(HostPumpHook hook);

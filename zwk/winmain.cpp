@@ -69,7 +69,7 @@ intptr_t main_window_proc(int message, uintptr_t wparam, intptr_t lparam)
     case HM_DESTROY:
         std::exit(0);
     case HM_PAINT: {
-        HostRect r{};
+        HostWindowRect r{};
         if (host_get_update_rect(&r) == 1) {
             const Rect32 area{r.left, r.top, r.right - 1, r.bottom - 1};
             win_refresh_screen_rect(&area);

@@ -1,6 +1,7 @@
 #include "game/shell/main.h"
 
 #include "game/qvnet/session.h"
+#include "engine/d3d.h"
 #include "engine/engine.h"
 #include "engine/light.h"
 #include "engine/lwo.h"
@@ -455,11 +456,15 @@ int mainDebugFileWrite(const char* text)
 
 void mainFocusNotify(int active)
 {
+    // Pausing the 3D view on focus loss joins once the view exists.
     (void)active;
+    d3d_ClearTextureCache();
 }
 
 int mainScreenRestored()
 {
+    d3d_ClearColorTableCache();
+    d3d_ClearTextureCache();
     return 0;
 }
 
