@@ -23,6 +23,7 @@
 #include "game/shell/memdebug.h"
 #include "game/shell/misc.h"
 #include "game/ship/ship.h"
+#include "game/sound/mousemgr.h"
 #include "game/shell/nevs.h"
 #include "game/shell/strings.h"
 #include "game/shell/bmp.h"
@@ -297,6 +298,7 @@ void startUp(int argc, char** argv, bool* usage_return)
     flicBufferAlloc();
     host_make_dir("savegame");
 
+    mouseShow();
     input_add_background_task(mainFrame);
 
     interpretStartProgram("main.int");

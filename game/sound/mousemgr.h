@@ -1,0 +1,6 @@
+// The game's mouse pointer as the shell shows and hides it. Animated pointers join here with the
+// pointer files.
+#pragma once
+
+void mouseShow();
+void mouseHide();
