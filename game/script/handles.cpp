@@ -1,0 +1,44 @@
+#include "game/script/handles.h"
+
+#include <vector>
+
+namespace {
+
+struct Handle {
+    void* object;
+    int kind;
+};
+
+std::vector<Handle> g_handles;
+
+} // namespace
+
+int interpretAddHandle(void* object, int kind)
+{
+    g_handles.push_back(Handle{object, kind});
+    return static_cast<int>(g_handles.size()) - 1;
+}
+
+void interpretRemoveHandle(void* object, int kind)
+{
+    for (Handle& h : g_handles) {
+        if (h.object == object && h.kind == kind) {
+            h = Handle{nullptr, 0};
+        }
+    }
+}
+
+int interpretHandleCount()
+{
+    int n = 0;
+    for (const Handle& h : g_handles) {
+        n += h.object != nullptr ? 1 : 0;
+    }
+    return n;
+}
+
+void interpretHandlesReset()
+{
+    g_handles.clear();
+    g_handles.shrink_to_fit();
+}

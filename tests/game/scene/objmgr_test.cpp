@@ -1,0 +1,236 @@
+#include "game/scene/objmgr.h"
+
+#include "engine/object.h"
+#include "game/scene/lw.h"
+#include "game/script/handles.h"
+#include "game/script/interpret.h"
+#include "game/shell/datafile.h"
+#include "game/shell/main.h"
+#include "game/shell/tracked.h"
+#include "game/space/location.h"
+#include "tools/pack.h"
+#include "zwk/db.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string scene(double x)
+{
+    return "LWSC\n1\nFirstFrame 0\nLastFrame 10\nFrameStep 1\nFramesPerSecond 10\n"
+           "AddNullObject part\nObjectMotion\n9\n2\n" +
+           std::to_string(x) + " 0 0 0 0 0 1 1 1\n0 0 0 0 0\n" + std::to_string(x + 10) +
+           " 0 0 0 0 0 1 1 1\n10 0 0 0 0\nEndBehavior 1\n";
+}
+
+struct ObjmgrTest : ::testing::Test {
+    fs::path dir;
+    void SetUp() override
+    {
+        const char* tmp = std::getenv("VH_TEST_TMP");
+        dir = fs::path(tmp != nullptr ? tmp : "/tmp") / "objmgr" / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::remove_all(dir);
+        write("objects/station/station.obj",
+              "# a dock\nName: Dock Ring\nType: planet\nscale: 2.5\nno colon here\nWhat: x\n"
+              "animation: default: station_idle.lws: open\nanimation: -close: station_door.lws\n"
+              "animation: open: station_idle.lws\nanimation: door: station_door.lws\n"
+              "range: low: 20000\nrange: high: 0\nrange: lonely\n");
+        for (const char* level : {"high", "low"}) {
+            write(std::string("objects/station/") + level + "/station_idle.lws", scene(level[0] == 'h' ? 1 : 100));
+            write(std::string("objects/station/") + level + "/station_door.lws", scene(50));
+        }
+        write("objects/sol/sol.obj", "Name: Sol\nType: sun\nanimation: default: sol_glow.lws\n");
+        write("objects/sol/sol_glow.lws", scene(0));
+        write("objects/rock/rock.obj", "Name: Rock\nType: asteroid\nanimation: spin: rock_spin.lws\n");
+        write("objects/rock/rock_spin.lws", scene(0));
+        write("objects/planeta/planeta.obj", "Name: Terra\nType: planet\n");
+        write("objects/misc/readme.txt", "none\n");
+        write("objects/averyveryverylongname/x.txt", "x\n");
+        write("objects/broken/broken.obj", "Type: sun\nanimation: default: broken_gone.lws\n");
+        std::vector<uint8_t> file;
+        ASSERT_TRUE(pack::build_archive({{"x.txt", {'x'}, pack::Kind::Stored}}, file, nullptr));
+        ASSERT_TRUE(pack::write_file((dir / "data.dat").string(), file));
+        ASSERT_NE(db_open_database((dir / "data.dat").c_str(), nullptr, (dir / "patch").string().c_str(), 0), nullptr);
+        interpretSetPathHook(mainResolvePath);
+    }
+    void write(const std::string& name, const std::string& text)
+    {
+        const fs::path path = dir / "patch" / name;
+        fs::create_directories(path.parent_path());
+        std::ofstream(path) << text;
+    }
+    void TearDown() override
+    {
+        objmgrShutdown();
+        interpretHandlesReset();
+        interpretSetPathHook(nullptr);
+        spaceResetLocation();
+        trackedCloseAll();
+        db_shutdown();
+        mainResolvePathReset();
+    }
+};
+
+TEST_F(ObjmgrTest, DefinitionsSortedByType)
+{
+    objmgrLoadDefinitions();
+    ASSERT_EQ(objmgrGetCount(), 6) << "the over-long folder name is refused";
+    const int* types = objmgrGetObjectList();
+    const std::vector<int> got(types, types + objmgrGetCount());
+    EXPECT_EQ(got, (std::vector<int>{0, 1, 1, 2, 4, 4}));
+    EXPECT_STREQ(objmgrGetDefinitions()[0], "misc");
+    EXPECT_STREQ(objmgrGetDefinitionNames()[0], "misc") << "no object file: the folder names it";
+    EXPECT_STREQ(objmgrFindDefinition("dock ring"), "station");
+    EXPECT_EQ(objmgrFindDefinition("Nowhere"), nullptr);
+    objmgrLoadDefinitions();
+    EXPECT_EQ(objmgrGetCount(), 6) << "scanned once";
+    EXPECT_EQ(trackedOpenCount(), 0);
+}
+
+TEST_F(ObjmgrTest, ObjectFromDefinitionWithStatesAndLevels)
+{
+    objmgrLoadDefinitions();
+    objmgrStartObjects();
+    const int sector[3] = {1, 2, 3};
+    const int system[3] = {4, 5, 6};
+    spaceSetCurrentLocation(sector, system);
+    WorldObject* o = objmgrNewObject("station", 10, 20, 30);
+    ASSERT_NE(o, nullptr);
+    EXPECT_STREQ(o->name, "Dock Ring");
+    EXPECT_STREQ(o->definitionName, "Dock Ring");
+    EXPECT_EQ(o->type, kObjTypePlanet);
+    EXPECT_FLOAT_EQ(o->scale, 2.5f);
+    EXPECT_EQ(o->system[1], 5);
+    EXPECT_EQ(o->sector[2], 3);
+    ASSERT_EQ(o->stateCount, 4);
+    EXPECT_STREQ(o->stateNames[1], "close");
+    EXPECT_EQ(o->stateDirection[1], 255);
+    EXPECT_EQ(o->stateDirection[0], 1);
+    EXPECT_STREQ(o->sceneNames[1], "station_door.sco");
+    EXPECT_EQ(o->nextState[0], 2);
+    EXPECT_EQ(o->nextState[1], kNoState);
+    EXPECT_STREQ(objmgrScenePath(o, "high/", "-close"), "high/station_door.sco");
+    EXPECT_STREQ(objmgrScenePath(o, "high/", "+door"), "high/station_door.sco");
+    ASSERT_EQ(o->levelCount, 2);
+    EXPECT_STREQ(o->levelFolders[0], "high/");
+    EXPECT_STREQ(o->levelFolders[1], "low/");
+    EXPECT_FLOAT_EQ(o->levelThresholds[1], 20000.0f);
+    EXPECT_EQ(o->animation, o->levelAnimations[0]);
+    EXPECT_EQ(o->hasDefaultState, 1);
+    EXPECT_EQ(o->model->tag, -1);
+    EXPECT_FLOAT_EQ(o->model->position.z, 30.0f);
+    EXPECT_EQ(animPoolCount(), 2);
+    EXPECT_EQ(interpretHandleCount(), 1);
+
+    // Switching levels carries the state and its frame.
+    sceneSetAnimation(o->animation, 3, 1);
+    o->animation->motions[3].frame = 6;
+    objmgrSelectLevel(o, 19999.0f);
+    EXPECT_EQ(o->animation, o->levelAnimations[0]);
+    objmgrSelectLevel(o, 25000.0f);
+    ASSERT_EQ(o->animation, o->levelAnimations[1]);
+    EXPECT_EQ(o->animation->current, 3);
+    EXPECT_EQ(o->animation->motions[3].frame, 6);
+    objmgrSelectLevel(o, -1.0f);
+    EXPECT_EQ(o->animation, o->levelAnimations[1]) << "not drawn: the level stays";
+
+    WorldObject* again = objmgrNewObject("station", 0, 0, 0);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(animPoolCount(), 2) << "the second takes copies from the pool";
+
+    EXPECT_EQ(objmgrNewObject("misc", 0, 0, 0), nullptr) << "no object file";
+    EXPECT_EQ(objmgrNewObject("broken", 0, 0, 0), nullptr) << "a scene that is not there";
+    EXPECT_EQ(objmgrNewObject("averyveryverylongname", 0, 0, 0), nullptr);
+    EXPECT_EQ(objmgrObjectCount(), 2);
+    EXPECT_EQ(trackedOpenCount(), 0);
+    objmgrFreeAllObjects();
+    EXPECT_EQ(objmgrObjectCount(), 0);
+    EXPECT_EQ(interpretHandleCount(), 0);
+}
+
+TEST_F(ObjmgrTest, ListOrderTypesAndNamedValues)
+{
+    objmgrLoadDefinitions();
+    objmgrStartObjects();
+    EXPECT_EQ(objmgrFindByType(nullptr, kObjTypeSun), nullptr);
+    WorldObject* sun = objmgrNewObject("sol", 0, 0, 0);
+    WorldObject* rock = objmgrNewObject("rock", 0, 0, 0);
+    Object3D* shape = objNew();
+    WorldObject* plain = objmgrNewFromModel(shape, kObjTypeMoon);
+    objFree(shape);
+    ASSERT_NE(sun, nullptr);
+    ASSERT_NE(rock, nullptr);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(objmgrNext(nullptr), plain) << "new objects go to the head";
+    EXPECT_EQ(objmgrPrev(nullptr), sun);
+    EXPECT_EQ(objmgrFindByType(nullptr, kObjTypeSun), sun);
+    EXPECT_EQ(objmgrFindByType(sun, kObjTypeSun), nullptr);
+    objmgrSetType(plain, kObjTypeAsteroid);
+    EXPECT_EQ(objmgrPrev(nullptr), plain) << "asteroids move to the end";
+    EXPECT_EQ(objmgrNext(nullptr), rock);
+    EXPECT_EQ(objmgrObjectCount(), 3);
+
+    objmgrAddNamedValue(rock, "one", 1, 10);
+    objmgrAddNamedValue(rock, "two", 2, 20);
+    objmgrAddNamedValue(rock, "three", 3, 30);
+    objmgrRemoveNamedValue(rock, 0);
+    ASSERT_EQ(rock->namedValueCount, 2);
+    EXPECT_STREQ(rock->namedValues[0].name, "two");
+    EXPECT_EQ(rock->namedValues[1].value2, 30);
+    objmgrRemoveNamedValue(rock, 5);
+    objmgrRemoveNamedValue(rock, 0);
+    objmgrRemoveNamedValue(rock, 0);
+    EXPECT_EQ(rock->namedValues, nullptr);
+
+    static int destroyed = 0;
+    static int seven = 7;
+    objmgrSetDestroyCallback(sun, [](WorldObject*, void* data) { destroyed = *static_cast<int*>(data); }, &seven);
+    objmgrFreeObject(sun);
+    EXPECT_EQ(destroyed, 7);
+    EXPECT_EQ(objmgrObjectCount(), 2);
+}
+
+TEST_F(ObjmgrTest, SixtyFourObjectsAtMost)
+{
+    objmgrStartObjects();
+    Object3D* shape = objNew();
+    for (int i = 0; i < kObjmgrMaxObjects; ++i) {
+        ASSERT_NE(objmgrNewFromModel(shape, kObjTypeNone), nullptr) << i;
+    }
+    WorldObject* head = objmgrNext(nullptr);
+    EXPECT_EQ(objmgrNewFromModel(shape, kObjTypeNone), nullptr);
+    EXPECT_EQ(objmgrObjectCount(), kObjmgrMaxObjects);
+    EXPECT_EQ(objmgrNext(nullptr), head);
+    objFree(shape);
+}
+
+TEST_F(ObjmgrTest, UpdateCountsDownAndCrossesTheSystemEdge)
+{
+    objmgrStartObjects();
+    Object3D* shape = objNew();
+    WorldObject* o = objmgrNewFromModel(shape, kObjTypeNone);
+    objFree(shape);
+    ASSERT_NE(o, nullptr);
+    const int sector[3] = {0, 0, 0};
+    const int system[3] = {31, 3, 3};
+    objmgrSetLocation(o, sector, system);
+    o->model->position.x = 67000000.0f;
+    o->model->localVelocity.x = 200000.0f;
+    o->model->tag = 5;
+    objmgrUpdateAll();
+    EXPECT_LT(o->model->position.x, 0.0f);
+    EXPECT_EQ(o->system[0], 0) << "system 31 steps into the next sector";
+    EXPECT_EQ(o->sector[0], 1);
+    EXPECT_EQ(o->system[1], 3);
+    EXPECT_GE(o->model->tag, 0);
+}
+
+} // namespace
