@@ -12,6 +12,7 @@
 #include "game/shell/config.h"
 #include "game/shell/datafile.h"
 #include "game/script/interpret.h"
+#include "game/scene/objmgr.h"
 #include "game/shell/joystick.h"
 #include "game/shell/main_joystick.h"
 #include "game/shell/flic.h"
@@ -296,6 +297,7 @@ void startUp(int argc, char** argv, bool* usage_return)
     lightSetAmbientColor(1.0f, 1.0f, 1.0f);
     objSetUnitDivisor(1);
     flicBufferAlloc();
+    objmgrLoadDefinitions();
     host_make_dir("savegame");
 
     mouseShow();
@@ -321,6 +323,7 @@ void shutDown()
     stringsClose();
     windowSystemStop();
     flicBufferFree();
+    objmgrShutdown();
     engineExit();
     strmgrFree();
     if (g_second_debug_file != nullptr) {

@@ -3,6 +3,7 @@
 
 #include "game/qvnet/session.h"
 #include "game/script/interpret.h"
+#include "game/scene/objmgr.h"
 #include "game/shell/clock.h"
 #include "game/shell/eventq.h"
 #include "game/ship/ship.h"
@@ -46,6 +47,7 @@ void set_time_scale()
 void simulation_passes()
 {
     shipUpdateAll();
+    objmgrUpdateAll();
 }
 
 }  // namespace
