@@ -178,10 +178,11 @@ TEST_F(AudioTest, LeadInLongerThanTheFileIsRefused)
     EXPECT_EQ(AudioOpen("sfx\\liar.acm", 0), -1);
     EXPECT_EQ(trackedOpenCount(), 0);
     EXPECT_EQ(AudioOpen("sfx\\boom.acm", 0), 1) << "the refused open left no record in use";
+    EXPECT_EQ(AudioClose(1), 0);
 
     acmSetDecoder({});
     EXPECT_EQ(AudioOpen("sfx\\plain.acm", 0), -1) << "no decoder: compressed files cannot open";
-    EXPECT_EQ(trackedOpenCount(), 1);
+    EXPECT_EQ(trackedOpenCount(), 0);
 }
 
 } // namespace
