@@ -106,6 +106,18 @@ uint32_t checked_proc(ScriptProgram* p, uint32_t index, const char* message)
     return index;
 }
 
+// Pops an int naming one of the program's procedures; a run error with the message otherwise.
+bool pop_proc_index(ScriptProgram* p, const char* message, uint32_t* index)
+{
+    uint16_t tag;
+    interpretPopValue(p, &tag, index);
+    if (!is_int(tag) || *index >= p->proc_count) {
+        interpretError("%s", message);
+        return false;
+    }
+    return true;
+}
+
 const char* name_operand(ScriptProgram* p, uint32_t offset, const char* what)
 {
     const char* name = interpretGetName(p, offset);
@@ -182,11 +194,8 @@ void op_jmp(ScriptProgram* p)
 
 void op_call(ScriptProgram* p)
 {
-    uint16_t tag;
     uint32_t index;
-    interpretPopValue(p, &tag, &index);
-    if (!is_int(tag) || index >= p->proc_count) {
-        interpretError("Invalid address given to call");
+    if (!pop_proc_index(p, "Invalid address given to call", &index)) {
         return;
     }
     const uint32_t flags = interpretProcFlags(p, index);
@@ -248,13 +257,11 @@ void op_call(ScriptProgram* p)
 
 void op_call_at(ScriptProgram* p)
 {
-    uint16_t tag;
     uint32_t index;
-    interpretPopValue(p, &tag, &index);
-    if (!is_int(tag) || index >= p->proc_count) {
-        interpretError("Invalid procedure type given to call");
+    if (!pop_proc_index(p, "Invalid procedure type given to call", &index)) {
         return;
     }
+    uint16_t tag;
     uint32_t seconds;
     interpretPopValue(p, &tag, &seconds);
     if (!is_int(tag)) {
@@ -271,13 +278,11 @@ void op_call_at(ScriptProgram* p)
 
 void op_call_condition(ScriptProgram* p)
 {
-    uint16_t tag;
     uint32_t index;
-    interpretPopValue(p, &tag, &index);
-    if (!is_int(tag) || index >= p->proc_count) {
-        interpretError("Invalid procedure type given to conditional call");
+    if (!pop_proc_index(p, "Invalid procedure type given to conditional call", &index)) {
         return;
     }
+    uint16_t tag;
     uint32_t address;
     interpretPopValue(p, &tag, &address);
     if (!is_int(tag) || address >= p->image_size) {

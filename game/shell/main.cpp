@@ -52,8 +52,6 @@
 namespace {
 
 constexpr uint64_t kMinimumFreeBytes = 0xC00000;
-constexpr int kShipDumpKey = 389;
-constexpr int kEnter = 13;
 
 MainOptions g_options{};
 std::string g_start_folder;
@@ -308,9 +306,6 @@ void startUp(int argc, char** argv, bool* usage_return)
 
 void shutDown()
 {
-    if (g_options.debug_target != MAIN_DEBUG_NONE) {
-        // The frame-rate line goes to the debug output.
-    }
     interpretFreeAll();
     if (!mainJoystickEnabled()) {
         mainWriteConfig("options.cfg", "joystick = -1");
@@ -345,16 +340,10 @@ void mainLoop()
 {
     while (!mainQuitRequested()) {
         const int code = windowGetInput();
-        if (code == kInputMouse) {
-            // Ship-edit mode takes mouse events; nothing else does.
-        } else if (code != kInputNone) {
-            if (code == kEnter) {
-                // The network chat line opens here once the network lobby exists.
-            }
+        // Mouse events serve only ship-edit mode; the chat line (Enter) and the ship dump key
+        // join here with the network lobby and the ships.
+        if (code != kInputMouse && code != kInputNone) {
             dispatch(code);
-            if (code == kShipDumpKey) {
-                // Ship systems are dumped to "ships.dmp" once ships exist.
-            }
         }
         promptRun();
     }
