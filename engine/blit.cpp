@@ -7,6 +7,7 @@
 
 #include "engine/d3d.h"
 #include "engine/d3d_frame.h"
+#include "zwk/color.h"
 #include "zwk/screen.h"
 
 namespace {
@@ -288,6 +289,103 @@ int rleErase16(const uint8_t* rle, int32_t width, int32_t height, int32_t x, int
     return blit16(rle, width, height, x, y, 0, [](uint8_t) { return uint16_t{0}; });
 }
 
+int rleBlitShaded16(const uint8_t* rle, int32_t width, int32_t height, int32_t x, int32_t y, int32_t colour)
+{
+    const uint16_t* table = colour_table();
+    const uint8_t* row = color_intensity_table() + (colour & 0xFF) * 256;
+    return blit16(rle, width, height, x, y, 0,
+                  [table, row](uint8_t p) { return table != nullptr ? table[row[p >> 1]] : uint16_t{0}; });
+}
+
+void spriteBlitRleShaded(const uint8_t* rle, int32_t width, int32_t height, uint8_t* dest, int32_t dest_pitch,
+                         int32_t colour)
+{
+    if (rle == nullptr || dest == nullptr || width <= 0) {
+        return;
+    }
+    const uint8_t* shade = color_intensity_table() + (colour & 0xFF) * 256;
+    RleWalk walk{rle};
+    for (int32_t row = 0; row < height; ++row) {
+        uint8_t* d = dest + static_cast<int64_t>(row) * dest_pitch;
+        walk.row(
+            width, [](int32_t, int32_t) {},
+            [&](int32_t column, const uint8_t* src, int32_t n) {
+                for (int32_t i = 0; i < n; ++i) {
+                    d[column + i] = shade[src[i] >> 1];
+                }
+            });
+    }
+}
+
+void imageBlitShaded(const uint8_t* image, int32_t width, int32_t height, uint8_t* dest, int32_t dest_pitch,
+                     int32_t colour)
+{
+    if (image == nullptr || dest == nullptr) {
+        return;
+    }
+    const uint8_t* shade = color_intensity_table() + (colour & 0xFF) * 256;
+    for (int32_t row = 0; row < height; ++row) {
+        const uint8_t* src = image + static_cast<int64_t>(row) * width;
+        uint8_t* d = dest + static_cast<int64_t>(row) * dest_pitch;
+        for (int32_t c = 0; c < width; ++c) {
+            d[c] = shade[src[c] >> 1];
+        }
+    }
+}
+
+int rleBlitCoded16(const uint8_t* rle, int32_t width, int32_t height, int32_t x, int32_t y, int32_t colour,
+                   float intensity)
+{
+    if (rle == nullptr || width <= 0 || height <= 0) {
+        return 1;
+    }
+    const uint16_t* table = colour_table();
+    if (table == nullptr) {
+        return 0;
+    }
+    const uint16_t* shade = shadeTableGet();
+    const uint16_t* masks = shadeTableMasks();
+    const float level_scale = std::clamp(intensity, 0.0f, 1.0f) / 32.0f;
+    int32_t rs, rm, gs, gm, bs, bm, as, am;
+    d3d_GetPixelFormat(-1, &rs, &rm, &gs, &gm, &bs, &bm, &as, &am);
+    const uint32_t component[3] = {static_cast<uint32_t>(rm) << rs, static_cast<uint32_t>(gm) << gs,
+                                   static_cast<uint32_t>(bm) << bs};
+    // The text colour's share for each level, worked out once.
+    const uint32_t tint = table[colour & 0xFF];
+    uint16_t share[8];
+    for (uint32_t level = 0; level < 8; ++level) {
+        uint32_t s = 0;
+        for (uint32_t m : component) {
+            s |= ((tint & m) * level / 8) & m;
+        }
+        share[level] = static_cast<uint16_t>(s);
+    }
+    Target t{};
+    if (!lock_target(0, &t)) {
+        return 0;
+    }
+    RleWalk walk{rle};
+    for (int32_t row = 0; row < height; ++row) {
+        const int32_t sy = y + row;
+        walk.row(
+            width, [](int32_t, int32_t) {},
+            [&](int32_t column, const uint8_t* src, int32_t n) {
+                for (int32_t i = 0; i < n; ++i) {
+                    const int32_t sx = x + column + i;
+                    if (!t.inside(sx, sy)) {
+                        continue;
+                    }
+                    const int level = std::min(static_cast<int>(static_cast<float>(src[i]) * level_scale), 7);
+                    uint16_t* d = t.at(sx, sy);
+                    const uint16_t coded = static_cast<uint16_t>((*d & ~masks[7]) | masks[level]);
+                    *d = static_cast<uint16_t>(shade[coded] + share[level]);
+                }
+            });
+    }
+    d3d_UnlockBuffer();
+    return 1;
+}
+
 int imageBlit16(const uint8_t* image, int32_t width, int32_t height, int32_t source_pitch, int32_t x, int32_t y)
 {
     if (image == nullptr || width <= 0 || height <= 0) {
@@ -361,6 +459,64 @@ int imageBlit16Front(const uint8_t* image, const uint16_t* table, int32_t width,
             if (t.inside(x + c, y + row)) {
                 *t.at(x + c, y + row) = table[src[c]];
             }
+        }
+    }
+    d3d_UnlockBuffer();
+    return 1;
+}
+
+int alphaRleBlit16(const uint8_t* image, int32_t width, int32_t height, int32_t source_pitch, int32_t x, int32_t y,
+                   const uint8_t* runs)
+{
+    if (image == nullptr || runs == nullptr || width <= 0 || height <= 0) {
+        return 1;
+    }
+    const uint16_t* table = colour_table();
+    Target t{};
+    if (table == nullptr || !lock_target(0, &t)) {
+        return 0;
+    }
+    int32_t rs, rm, gs, gm, bs, bm, as, am;
+    d3d_GetPixelFormat(-1, &rs, &rm, &gs, &gm, &bs, &bm, &as, &am);
+    const uint32_t masks[3] = {static_cast<uint32_t>(rm) << rs, static_cast<uint32_t>(gm) << gs,
+                               static_cast<uint32_t>(bm) << bs};
+    const uint8_t* p = runs;
+    for (int32_t r = 0; r < height; ++r) {
+        const uint8_t* src = image + static_cast<int64_t>(r) * source_pitch;
+        int32_t col = 0;
+        while (col < width) {
+            const uint32_t h = static_cast<uint32_t>(p[0]) << 8 | p[1];
+            p += 2;
+            const uint32_t n = (h & 0x8000) != 0 ? (h & 0x7FFF) : (h & 0x4000) != 0 ? (h & 0xBFFF) : h;
+            if (n == 0) {
+                break;  // a malformed empty run ends the row
+            }
+            const int32_t count = std::min(static_cast<int32_t>(n), width - col);
+            if ((h & 0x8000) == 0) {
+                const bool opaque = (h & 0x4000) != 0;
+                for (int32_t i = 0; i < count; ++i) {
+                    const int32_t c = col + i;
+                    if (!t.inside(x + c, y + r)) {
+                        continue;
+                    }
+                    const uint32_t s = table[src[c]];
+                    uint16_t* d = t.at(x + c, y + r);
+                    if (opaque) {
+                        *d = static_cast<uint16_t>(s);
+                        continue;
+                    }
+                    const uint32_t a = p[i];
+                    uint32_t out = 0;
+                    for (uint32_t m : masks) {
+                        out |= (((*d & m) * a + (s & m) * (256 - a)) >> 8) & m;
+                    }
+                    *d = static_cast<uint16_t>(out);
+                }
+                if (!opaque) {
+                    p += n + (n & 1);
+                }
+            }
+            col += static_cast<int32_t>(n);
         }
     }
     d3d_UnlockBuffer();

@@ -22,12 +22,25 @@ int spriteBlitRle16(const uint8_t* rle, int32_t width, int32_t height, int32_t x
 int rleBlitMask16(const uint8_t* rle, int32_t width, int32_t height, int32_t x, int32_t y);
 int rleBlitMask16Front(const uint8_t* rle, int32_t width, int32_t height, int32_t x, int32_t y);
 int rleErase16(const uint8_t* rle, int32_t width, int32_t height, int32_t x, int32_t y);
+// Intensity images tinted with a palette colour: pixel p takes the intensity table's entry at row
+// colour, column p >> 1 (16-bit: through the colour table; 8-bit: straight into the buffer).
+int rleBlitShaded16(const uint8_t* rle, int32_t width, int32_t height, int32_t x, int32_t y, int32_t colour);
+void spriteBlitRleShaded(const uint8_t* rle, int32_t width, int32_t height, uint8_t* dest, int32_t dest_pitch,
+                         int32_t colour);
+void imageBlitShaded(const uint8_t* image, int32_t width, int32_t height, uint8_t* dest, int32_t dest_pitch,
+                     int32_t colour);
+// An RLE coverage image in coded pixels: each literal p gives level trunc(p * intensity / 32).
+int rleBlitCoded16(const uint8_t* rle, int32_t width, int32_t height, int32_t x, int32_t y, int32_t colour,
+                   float intensity);
 int imageBlit16(const uint8_t* image, int32_t width, int32_t height, int32_t source_pitch, int32_t x, int32_t y);
 // Each nonzero pixel v moves the destination toward the palette colour by min(v, 16) sixteenths.
 int imageBlit16Tinted(const uint8_t* image, int32_t width, int32_t height, int32_t source_pitch, int32_t x,
                       int32_t y, int32_t colour);
 // Every pixel through the caller's table into the front surface.
 int imageBlit16Front(const uint8_t* image, const uint16_t* table, int32_t width, int32_t height, int32_t x, int32_t y);
+// The whole alpha-run image; here the opacity byte weighs the destination.
+int alphaRleBlit16(const uint8_t* image, int32_t width, int32_t height, int32_t source_pitch, int32_t x, int32_t y,
+                   const uint8_t* runs);
 int alphaRleBlit16Clipped(const uint8_t* image, int32_t width, int32_t x, int32_t y, const uint8_t* runs,
                           int32_t clip_left, int32_t clip_top, int32_t clip_right, int32_t clip_bottom);
 

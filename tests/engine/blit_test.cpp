@@ -9,6 +9,7 @@
 
 #include "engine/d3d.h"
 #include "engine/d3d_frame.h"
+#include "zwk/color.h"
 
 namespace {
 
@@ -166,6 +167,91 @@ TEST_F(Blit16, TintAndFrontBlits)
     EXPECT_EQ(p[0], 0x2222);
     EXPECT_EQ(p[1], 0x1111);
     EXPECT_EQ(pixel(5, 5), 0);  // the back buffer is untouched
+    d3d_EndFrameIfOpen();
+}
+
+// Shaded blits look up the intensity table of a grey palette: row colour, column p >> 1.
+TEST_F(Blit16, ShadedBlitsTintThroughTheIntensityTable)
+{
+    color_reset();
+    uint8_t grey[768];
+    for (int i = 0; i < 256; ++i) {
+        grey[i * 3] = grey[i * 3 + 1] = grey[i * 3 + 2] = static_cast<uint8_t>(i);
+    }
+    ASSERT_EQ(color_build_table_from_palette(grey, nullptr), 0);
+    const uint8_t* shade = color_intensity_table() + 200 * 256;
+    const uint8_t img[] = {0, 255, 64, 0};
+    uint8_t* rle = rleEncodeMask(img, 2, 2);
+
+    uint8_t dest[4] = {9, 9, 9, 9};
+    spriteBlitRleShaded(rle, 2, 2, dest, 2, 200);
+    EXPECT_EQ(dest[0], 9);  // skip runs leave the buffer alone
+    EXPECT_EQ(dest[1], shade[127]);
+    EXPECT_EQ(dest[2], shade[32]);
+    EXPECT_EQ(dest[3], 9);
+    imageBlitShaded(img, 2, 2, dest, 2, 200);
+    EXPECT_EQ(dest[0], shade[0]);  // every pixel is written
+    EXPECT_EQ(dest[3], shade[0]);
+
+    EXPECT_EQ(rleBlitShaded16(rle, 2, 2, 0, 0, 200), 0);  // no frame: the lock fails
+    ASSERT_EQ(d3d_BeginFrame(), 1);
+    ASSERT_EQ(d3d_EndFrame(), 1);
+    ASSERT_EQ(rleBlitShaded16(rle, 2, 2, 1, 1, 200), 1);
+    EXPECT_EQ(pixel(1, 1), 0);
+    EXPECT_EQ(pixel(2, 1), table16[shade[127]]);
+    EXPECT_EQ(pixel(1, 2), table16[shade[32]]);
+    rleFree(rle);
+    d3d_EndFrameIfOpen();
+    color_reset();
+}
+
+TEST_F(Blit16, CodedBlitReplacesTheLevelAndAddsTheColoursShare)
+{
+    ASSERT_EQ(d3d_BeginFrame(), 1);
+    ASSERT_EQ(d3d_EndFrame(), 1);
+    table16[3] = 0xF800;  // red text
+    const uint8_t img[] = {255, 255, 100};
+    uint8_t* rle = rleEncodeMask(img, 3, 1);
+    ASSERT_EQ(d3d_LockBuffer(0), 1);
+    for (int x = 0; x < 3; ++x) {
+        const uint16_t white = 0xFFFF;
+        std::memcpy(g_lockedBuffer.colour + x * 2, &white, 2);
+    }
+    d3d_UnlockBuffer();
+    ASSERT_EQ(rleBlitCoded16(rle, 3, 1, 0, 0, 3, 2.0f), 1);  // clamped to 1: level 7
+    const uint16_t* masks = shadeTableMasks();
+    const uint16_t* table = shadeTableGet();
+    // Level 7 darkens white to nothing and adds 7/8 of red.
+    EXPECT_EQ(pixel(0, 0), table[0xFFFF] + (((0xF800u * 7) / 8) & 0xF800u));
+    // 100 / 32 = level 3.
+    const uint16_t coded3 = static_cast<uint16_t>((0xFFFF & ~masks[7]) | masks[3]);
+    EXPECT_EQ(pixel(2, 0), table[coded3] + (((0xF800u * 3) / 8) & 0xF800u));
+    rleFree(rle);
+    d3d_EndFrameIfOpen();
+}
+
+TEST_F(Blit16, WholeAlphaRunsWeighTheDestination)
+{
+    ASSERT_EQ(d3d_BeginFrame(), 1);
+    ASSERT_EQ(d3d_EndFrame(), 1);
+    ASSERT_EQ(d3d_LockBuffer(0), 1);
+    const uint16_t red = 0xF800;
+    for (int x = 0; x < 4; ++x) {
+        std::memcpy(g_lockedBuffer.colour + g_lockedBuffer.colour_pitch + x * 2, &red, 2);
+    }
+    d3d_UnlockBuffer();
+    // Two rows of 3 (pitch 4): row 0 blended 3 at {0, 64, 255} and its pad byte, row 1 skip 1, opaque 2.
+    table16[1] = 0x001F;  // blue
+    const uint8_t image[] = {1, 1, 1, 0, 1, 1, 1, 0};
+    const uint8_t runs[] = {0x00, 3, 0, 64, 255, 0, 0x80, 1, 0x40, 2};
+    ASSERT_EQ(alphaRleBlit16(image, 3, 2, 4, 0, 0, runs), 1);
+    EXPECT_EQ(pixel(0, 0), 0x001F);                     // opacity 0 keeps none of the destination
+    EXPECT_EQ(pixel(1, 0), (31 * 192) >> 8);            // 3/4 of the image's blue over black
+    EXPECT_EQ(pixel(2, 0), (31 * 1) >> 8);
+    EXPECT_EQ(pixel(0, 1), red);                        // skipped
+    EXPECT_EQ(pixel(1, 1), 0x001F);
+    EXPECT_EQ(pixel(2, 1), 0x001F);
+    EXPECT_EQ(pixel(3, 1), red);                        // past the image
     d3d_EndFrameIfOpen();
 }
 
