@@ -647,7 +647,25 @@ int d3d_IsSceneOpen()
 
 int screenFlushDirty(int on)
 {
-    return screen_set_page_mode(on);
+    const int result = screen_set_page_mode(on);
+    follow_screen_pages();
+    return result;
+}
+
+void screenPresentPage()
+{
+    screen_page_present();
+    follow_screen_pages();
+}
+
+void screenMarkDrawn(const Rect32* rect)
+{
+    screen_page_mark_drawn(rect);
+}
+
+void screenFillUndrawn()
+{
+    screen_page_fill_undrawn();
 }
 
 // ---- Render states -------------------------------------------------------------------------

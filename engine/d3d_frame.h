@@ -8,6 +8,8 @@
 
 #include "engine/d3d.h"
 
+struct Rect32;
+
 using D3DTLVERTEX = HostTLVertex;
 
 // Growable byte array; growth doubles from at least 1024 bytes and never shrinks.
@@ -59,7 +61,13 @@ int d3d_EndFrame();
 void d3d_EndFrameIfOpen();
 int d3d_IsFrameOpen();
 int d3d_IsSceneOpen();
+// Page mode of the 16-bit screen (nothing in other modes): switch it, mark a rectangle
+// (inclusive) drawn this frame, copy what was not drawn from the shown page, and end the frame
+// with a flip.
 int screenFlushDirty(int on);
+void screenMarkDrawn(const Rect32* rect);
+void screenFillUndrawn();
+void screenPresentPage();
 
 // Render states for other modules.
 void d3d_SetBlendMode(int32_t type);

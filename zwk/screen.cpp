@@ -257,6 +257,8 @@ int screen_set_mode(int width, int height, int bits)
     const bool had_mode = g_bits != 0;
     uint8_t saved[768];
     std::memcpy(saved, g_hw_palette, sizeof saved);
+    // The render device draws into the pages about to go.
+    stop_device();
     free_surfaces();
     g_bits = 0;
     const size_t count = static_cast<size_t>(width) * height;
@@ -408,6 +410,42 @@ int screen_read_palette_entry(int index, int* r, int* g, int* b)
     return 0;
 }
 
+namespace {
+
+// Page mode of the 16-bit mode on the render device's surfaces.
+bool page_mode_on_device()
+{
+    return g_bits == 16 && g_ddraw != nullptr && g_page_mode;
+}
+
+// Copies every rectangle not drawn this frame from the front page into the back page, so that
+// the back page holds a whole picture; the nodes are freed.
+void fill_undrawn()
+{
+    const uint16_t* front = g_page16[g_front];
+    uint16_t* back = g_page16[1 - g_front];
+    for (RectNode* n = g_undrawn; n != nullptr; n = n->next) {
+        const int left = n->rect.left < 0 ? 0 : n->rect.left;
+        const int top = n->rect.top < 0 ? 0 : n->rect.top;
+        const int right = n->rect.right >= g_width ? g_width - 1 : n->rect.right;
+        const int bottom = n->rect.bottom >= g_height ? g_height - 1 : n->rect.bottom;
+        for (int y = top; y <= bottom && left <= right; ++y) {
+            std::memcpy(back + static_cast<size_t>(y) * g_width + left, front + static_cast<size_t>(y) * g_width + left,
+                        static_cast<size_t>(right - left + 1) * 2);
+        }
+    }
+    rectlist_free_list(g_undrawn);
+    g_undrawn = nullptr;
+}
+
+void flip_pages()
+{
+    g_front = 1 - g_front;
+    g_dirty = true;
+}
+
+}  // namespace
+
 int screen_set_page_mode(int on)
 {
     if (g_bits != 16) {
@@ -432,23 +470,46 @@ int screen_set_page_mode(int on)
         return 0;
     }
     // The back page gets every part not drawn this frame from the front, then they swap.
-    uint16_t* front = g_page16[g_front];
-    uint16_t* back = g_page16[1 - g_front];
-    for (RectNode* n = g_undrawn; n != nullptr; n = n->next) {
-        for (int y = n->rect.top; y <= n->rect.bottom; ++y) {
-            std::memcpy(back + static_cast<size_t>(y) * g_width + n->rect.left,
-                        front + static_cast<size_t>(y) * g_width + n->rect.left,
-                        static_cast<size_t>(n->rect.right - n->rect.left + 1) * 2);
-        }
-    }
-    rectlist_free_list(g_undrawn);
+    fill_undrawn();
     rectlist_free_list(g_drawn);
-    g_undrawn = g_drawn = nullptr;
-    g_front = 1 - g_front;
+    g_drawn = nullptr;
+    flip_pages();
     g_draw16 = g_page16[g_front];
     g_page_mode = false;
-    g_dirty = true;
     return 0;
+}
+
+int screen_is_page_mode()
+{
+    return g_page_mode ? 1 : 0;
+}
+
+void screen_page_present()
+{
+    if (!page_mode_on_device()) {
+        return;
+    }
+    fill_undrawn();
+    flip_pages();
+    // What was drawn this frame is now missing from the new back page.
+    g_undrawn = g_drawn;
+    g_drawn = nullptr;
+    g_draw16 = g_page16[1 - g_front];
+}
+
+void screen_page_mark_drawn(const Rect32* rect)
+{
+    if (rect == nullptr || rect->right < rect->left || rect->bottom < rect->top || !page_mode_on_device()) {
+        return;
+    }
+    note_page_blit(rect->left, rect->top, rect->right - rect->left + 1, rect->bottom - rect->top + 1);
+}
+
+void screen_page_fill_undrawn()
+{
+    if (page_mode_on_device()) {
+        fill_undrawn();
+    }
 }
 
 int screen_show_rect(const uint8_t* src, int src_pitch, int, int src_x, int src_y, int width, int height,

@@ -50,6 +50,15 @@ int screen_upload_palette_entry(int index, int r, int g, int b);
 const uint8_t* screen_read_palette();
 int screen_read_palette_entry(int index, int* r, int* g, int* b);
 int screen_set_page_mode(int on);
+int screen_is_page_mode();
+// Page mode of the 16-bit mode on the render device (nothing otherwise): the frame's end copies
+// what was not drawn this frame from the front page, flips, and the rectangles drawn this frame
+// become those the next back page lacks.
+void screen_page_present();
+// Cuts the rectangle (inclusive) out of both lists and adds it to the drawn list.
+void screen_page_mark_drawn(const Rect32* rect);
+// The copying part of screen_page_present alone.
+void screen_page_fill_undrawn();
 
 int screen_show_rect(const uint8_t* src, int src_pitch, int src_height, int src_x, int src_y, int width, int height,
                      int screen_x, int screen_y);

@@ -2,6 +2,9 @@
 // frames, locks, fog and edge set-up.
 #include "engine/d3d.h"
 #include "engine/d3d_frame.h"
+#include "engine/dirty.h"
+#include "host/host_video.h"
+#include "zwk/screen.h"
 
 #include <gtest/gtest.h>
 
@@ -352,6 +355,64 @@ TEST_F(RenderDevice, FrameDrawsIntoTheBackBuffer)
     EXPECT_EQ(mix & 0x1F, (255 * 129 / 256) >> 3);
     d3d_EndFrameIfOpen();
     EXPECT_EQ(d3d_IsFrameOpen(), 0);
+}
+
+// The render frame of the 16-bit mode: the device draws into the screen's back page, the 3D
+// view is marked drawn, the rest comes from the shown page, and the flip shows the frame.
+TEST(SixteenBitPages, FramesReachTheWindowThroughPageMode)
+{
+    ASSERT_EQ(screen_start_640x480x16(), 0);
+    d3d_FrameReset();
+    screen_upload_palette_entry(0, 0, 0, 0);
+    // A picture shown before the frames: blue in the corner the 3D view does not cover.
+    screen_upload_palette_entry(7, 0, 0, 63);
+    std::vector<uint8_t> blue(8 * 8, 7);
+    screen_blit(blue.data(), 8, 8, 0, 0, 8, 8, 600, 400);
+    ASSERT_EQ(screen_get_front16()[400 * 640 + 600], 0x001F);
+
+    auto frame = [](bool draw) {
+        ASSERT_EQ(d3d_BeginFrame(), 1);
+        if (draw) {
+            const int32_t rect[4] = {0, 0, 320, 240};
+            ASSERT_EQ(d3d_ClearViewport(1, rect, 3), 1);
+            D3DTLVERTEX v[4] = {tl(0, 0, 0.5f, 0xFFFF0000), tl(16, 0, 0.5f, 0xFFFF0000),
+                                tl(16, 16, 0.5f, 0xFFFF0000), tl(0, 16, 0.5f, 0xFFFF0000)};
+            ASSERT_EQ(d3d_DrawPolygonFlat(v, 4), 1);
+        }
+        d3d_EndFrame();
+        if (draw) {
+            const Rect32 view{0, 0, 319, 239};
+            screenMarkDrawn(&view);
+        }
+        screenFillUndrawn();
+        d3d_EndFrameIfOpen();
+        screenPresentPage();
+    };
+    frame(true);
+    const uint16_t* shown = screen_get_front16();
+    EXPECT_EQ(shown[2 * 640 + 2], 0xF800);
+    EXPECT_EQ(shown[20 * 640 + 20], 0);
+    EXPECT_EQ(shown[400 * 640 + 600], 0x001F);  // filled in from the page shown before
+    // A frame that draws nothing still shows the last one: the new back page gets the 3D view
+    // drawn a frame ago from the page now shown.
+    frame(false);
+    shown = screen_get_front16();
+    EXPECT_EQ(shown[2 * 640 + 2], 0xF800);
+    EXPECT_EQ(shown[400 * 640 + 600], 0x001F);
+    // The window gets the shown page.
+    EXPECT_EQ(screen_update_display(), 0);
+    std::vector<uint32_t> window(640 * 480);
+    if (host_video_capture(window.data()) == 0) {
+        EXPECT_EQ(window[2 * 640 + 2] & 0xFFFFFF, 0xFF0000u);
+        EXPECT_EQ(window[400 * 640 + 600] & 0xFFFFFF, 0x0000FFu);
+    }
+    // Out of page mode the functions do nothing.
+    screenFlushDirty(0);
+    const uint16_t* before = screen_get_front16();
+    screenPresentPage();
+    EXPECT_EQ(screen_get_front16(), before);
+    d3d_FrameReset();
+    screen_release();
 }
 
 TEST_F(RenderDevice, NestedLocks)
