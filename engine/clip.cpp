@@ -3,11 +3,14 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/viewport.h"
+
 namespace {
 
 PolyView g_view = {640, 480, 320.0f, 240.0f, 320.0f, 320.0f, 1.0f, 0.75f, 1.0f, 100000.0f, 0.0f, 0.0f,
-                   nullptr, 0, nullptr, nullptr};
+                   nullptr, 0, nullptr, nullptr, 0, 0, nullptr};
 float g_far = 100000.0f;
+PolyDrawState g_drawState = {255, 0xFFFFFFFFu, 0, 0.0f, 0.0f, 0.0f};
 VertexRecord g_records[kMaxVertexRecords];
 int32_t g_stamp = 1;
 int32_t g_nextFree = 0;
@@ -19,12 +22,44 @@ float lerp(float a, float b, float t) { return a + (b - a) * t; }
 
 void polySetView(const PolyView& view) {
     g_view = view;
+    g_view.viewport = nullptr;
+    g_far = view.farClip;
+}
+
+void polyLoadViewport(const Viewport* v) {
+    if (v == nullptr) {
+        return;
+    }
+    PolyView view{};
+    view.width = v->width;
+    view.height = v->height;
+    view.centreX = static_cast<float>(v->centre_x);
+    view.centreY = static_cast<float>(v->centre_y);
+    view.scaleX = v->scale_x;
+    view.scaleY = v->scale_y;
+    view.tanX = v->tan_x;
+    view.tanY = v->tan_y;
+    view.nearClip = v->near_clip;
+    view.farClip = v->far_clip;
+    view.fadeFactor1 = v->fade1;
+    view.fadeFactor2 = v->fade2;
+    // The 8-bit target is usable only with a depth buffer of the view's own size beside it.
+    const bool depthFits = v->depth != nullptr && v->depth_width == v->width && v->depth_height >= v->height;
+    view.pixels = depthFits ? v->buffer : nullptr;
+    view.pitch = v->pitch;
+    view.depth = depthFits ? reinterpret_cast<int32_t*>(v->depth) : nullptr;
+    view.camera = v->camera;
+    view.offsetX = v->x;
+    view.offsetY = v->y;
+    view.viewport = v;
+    g_view = view;
     g_far = view.farClip;
 }
 
 const PolyView& polyGetView() { return g_view; }
 void polySetFarDistance(float far) { g_far = far; }
 float polyGetFarDistance() { return g_far; }
+PolyDrawState& polyDrawState() { return g_drawState; }
 VertexRecord* polyVertexRecords() { return g_records; }
 int32_t polyCurrentStamp() { return g_stamp; }
 void polySetCurrentStamp(int32_t stamp) { g_stamp = stamp; }

@@ -10,6 +10,7 @@
 
 struct Polygon;
 struct Object3D;
+struct Viewport;
 
 // One projected vertex. Records past a node's point count hold vertices made by clipping.
 struct VertexRecord {
@@ -57,13 +58,30 @@ struct PolyView {
     int32_t pitch;
     int32_t* depth;   // 32-bit depth buffer beside it (pitch in entries = width)
     const Object3D* camera;
+    int32_t offsetX, offsetY;  // where the view lies on the device's back buffer
+    const Viewport* viewport;  // the viewport it was loaded from, or null
 };
 
+// Sets the view directly (tests, benchmarks); no viewport is linked.
 void polySetView(const PolyView& view);
+// Loads the view from a viewport; the viewport module calls it whenever it loads the projection
+// of the current viewport, and polySetupCamera refreshes it once per frame.
+void polyLoadViewport(const Viewport* viewport);
 const PolyView& polyGetView();
 // The far distance of the clip tests: the object's while it renders, the view's for lines.
 void polySetFarDistance(float far);
 float polyGetFarDistance();
+
+// What the drawing routines need besides the work polygon: set by the pipeline per node and
+// polygon, restored by the deferred queue per record.
+struct PolyDrawState {
+    int32_t translucency;    // scene translucency 0..255, 255 = clear
+    uint32_t packedColour;   // (translucency << 24) | the set-up's intensity in each channel
+    int32_t insetPass;       // 1 while the inset is drawn: device vertices get no fog
+    float insetX, insetY;    // screen offsets of the inset
+    float insetDepth;        // subtracted from projected depths
+};
+PolyDrawState& polyDrawState();
 
 VertexRecord* polyVertexRecords();
 int32_t polyCurrentStamp();

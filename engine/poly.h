@@ -133,5 +133,38 @@ void polyRenderingOff();
 int polyToggleRendering();
 void polyGetInsetOffsets(float* x, float* y, float* depth);
 void polySetInsetOffsets(float x, float y, float depth);
+// Relative view (inset): while set, every polyRenderObject first draws the object again into the
+// screen rectangle, seen from the reference object's side, with the render object in place of
+// the drawn object's first child.
+void polySetRelativeView(Object3D* reference, float x0, float y0, float x1, float y1, float scale);
+void polyClearRelativeView();
+void polySetRenderObject(Object3D* object);
+
+// Services of the game that the pipeline reads (installed at start-up; without them the scene is
+// clear, there is no fog, the clock is the engine's and frames take no time).
+using PolyVisibilityFn = int (*)();                 // scene translucency 0..255, 255 = clear
+using PolyFogAtFn = void (*)(const Vec3& worldPoint);  // scene fog level for a root object
+using PolySecondsFn = double (*)();                // frame clock in seconds
+using PolyFrameLengthFn = int32_t (*)();           // length of the frame in ms
+void polySetSceneFogHooks(PolyVisibilityFn visibility, PolyFogAtFn fogAt);
+void polySetClockHooks(PolySecondsFn frameSeconds, PolyFrameLengthFn frameLengthMs);
+
+// The level-5 (translucent) routine: the translucent queue installs itself here; without one the
+// polygon is drawn at once.
+struct WorkPolygon;
+using PolyDeferFn = void (*)(const WorkPolygon* polygon);
+void polySetDeferredRoutine(PolyDeferFn routine);
+void polyDeferPolygon(const WorkPolygon* polygon);
+
+// Camera state set directly (the inset pass and tests).
+void polySetCameraState(const Mat3& view, const Vec3& position);
+// Widens the last object's screen bounds by a pixel (points drawn between objects).
+void polyWidenScreenBounds(int32_t x, int32_t y);
+// Frame clock in seconds modulo 256, sampled at the start of each polyRenderObject.
+double polyGetAnimationTime();
+// Scale to unit length in place; the former length, or 0 (vector unchanged) for a zero vector.
+float vec3fNormalize(float* v);
+double vec3dNormalize(double* v);
+
 int32_t polyGetFrameStamp();
 void polySetFrameStamp(int32_t stamp);

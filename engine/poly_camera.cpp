@@ -1,5 +1,8 @@
+#include <cmath>
+
 #include "engine/clip.h"
 #include "engine/poly.h"
+#include "engine/viewport.h"
 
 namespace {
 
@@ -9,6 +12,11 @@ Vec3 g_camera = {0, 0, 0};
 }  // namespace
 
 void polySetupCamera() {
+    // Follow changes made to the linked viewport since it was made current.
+    const Viewport* linked = polyGetView().viewport;
+    if (linked != nullptr && linked == viewportGetCurrent()) {
+        polyLoadViewport(linked);
+    }
     const Object3D* camera = polyGetView().camera;
     if (camera == nullptr) {
         return;
@@ -24,6 +32,33 @@ void polySetupCamera() {
     }
     matTranspose(g_view, orientation);
     g_camera = position;
+}
+
+void polySetCameraState(const Mat3& view, const Vec3& position) {
+    g_view = view;
+    g_camera = position;
+}
+
+float vec3fNormalize(float* v) {
+    const float len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    if (len == 0.0f) {
+        return 0.0f;
+    }
+    v[0] /= len;
+    v[1] /= len;
+    v[2] /= len;
+    return len;
+}
+
+double vec3dNormalize(double* v) {
+    const double len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    if (len == 0.0) {
+        return 0.0;
+    }
+    v[0] /= len;
+    v[1] /= len;
+    v[2] /= len;
+    return len;
 }
 
 const Mat3* polyGetViewMatrix() { return &g_view; }

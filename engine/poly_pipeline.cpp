@@ -1,10 +1,14 @@
 #include <cmath>
+#include <initializer_list>
 
 #include "engine/clip.h"
+#include "engine/d3d.h"
+#include "engine/d3d_frame.h"
 #include "engine/engine.h"
 #include "engine/light.h"
 #include "engine/poly.h"
 #include "engine/raster.h"
+#include "engine/viewport.h"
 #include "zwk/color.h"
 #include "zwk/debug.h"
 
@@ -25,7 +29,22 @@ constexpr Routine kRoutines[7][6] = {
 };
 
 uint8_t g_fogFactor[256];
+float g_wave[256];
+bool g_waveBuilt = false;
 bool g_renderingOn = true;
+double g_animationTime = 0.0;
+PolyVisibilityFn g_visibility = nullptr;
+PolyFogAtFn g_fogAt = nullptr;
+PolySecondsFn g_seconds = nullptr;
+PolyFrameLengthFn g_frameLength = nullptr;
+
+// Inset (relative view) state.
+Object3D* g_insetReference = nullptr;
+float g_insetRect[4] = {0, 0, 0, 0};
+float g_insetScale = 1.0f;
+Object3D* g_insetRenderObject = nullptr;
+bool g_insideInset = false;
+PolyDeferFn g_defer = nullptr;
 int32_t g_stamp = 0;
 Object3D* g_current = nullptr;
 Vec3 g_objectCentre = {0, 0, 0};
@@ -34,14 +53,34 @@ float g_glow = 0.0f;
 bool g_waveOn = false;
 int g_waveShift = 0;
 int g_waveIndex = 0;
-float g_insetX = 0.0f;
-float g_insetY = 0.0f;
-float g_insetDepth = 0.0f;
 int32_t g_minX, g_minY, g_maxX, g_maxY, g_minDepth;
 Vec3 g_cullPoint;
 Mat3 g_toCamera;
 Vec3 g_toCameraT;
 WorkPolygon g_work;
+
+double frameSeconds() {
+    if (g_seconds != nullptr) {
+        return g_seconds();
+    }
+    const int32_t ticks = engineGetTicksPerSecond();
+    return static_cast<double>(engineGetTime()) / static_cast<double>(ticks > 0 ? ticks : 1);
+}
+
+void buildWave() {
+    for (int i = 0; i < 256; ++i) {
+        g_wave[i] = static_cast<float>((std::cos(i * 2.0 * M_PI / 256.0) + 1.0) * 0.015625);
+    }
+    g_waveBuilt = true;
+}
+
+int sceneTranslucency() {
+    if (g_visibility == nullptr) {
+        return 255;
+    }
+    const int level = g_visibility();
+    return level < 0 ? 0 : (level > 255 ? 255 : level);
+}
 
 void resetBounds() {
     g_minX = 0x7FFFFFFF;
@@ -85,12 +124,33 @@ void draw(Routine routine) {
         polyWriteVertexDepths(&g_work);
         break;
     case kOutline:
-        polyDrawOutline8(&g_work, color_is_valid(g_work.colourIndex) ? 0 : 1);
+        polyDrawOutline(&g_work);
         break;
-    default:
-        // Filled, textured and deferred polygons need the render device.
+    case kFlat:
+        polyDrawFlat(&g_work);
+        break;
+    case kGouraud:
+        polyDrawGouraud(&g_work);
+        break;
+    case kTextured:
+        polyDrawTextured(&g_work);
+        break;
+    case kDeferred:
+        polyDeferPolygon(&g_work);
+        break;
+    case kNothing:
         break;
     }
+}
+
+void projectRecord(VertexRecord& r) {
+    float out[3] = {r.screenX, r.screenY, 0.0f};
+    projectPointFloat(Vec3{r.x, r.y, r.z}, out);
+    r.screenX = out[0];
+    r.screenY = out[1];
+    r.depth = out[2] - polyDrawState().insetDepth;
+    r.projectStamp = g_stamp;
+    widenBounds(r.screenX, r.screenY);
 }
 
 // Transforms, lights, clips, projects and draws one polygon. Dilating polygons get their scaled
@@ -98,6 +158,7 @@ void draw(Routine routine) {
 void processPolygon(Object3D* root, Object3D* node, int index, uint32_t flags, float lightFactor) {
     Polygon& poly = node->polygons[index];
     VertexRecord* records = polyVertexRecords();
+    PolyDrawState& st = polyDrawState();
     const int count = poly.vertexCount < kMaxWorkVertices ? poly.vertexCount : kMaxWorkVertices;
     const bool back = (poly.flags & 0x80000000u) != 0;
     const bool dilating = (poly.flags & kPolyDilating) != 0;
@@ -111,6 +172,20 @@ void processPolygon(Object3D* root, Object3D* node, int index, uint32_t flags, f
     uint32_t orCode = 0;
     uint32_t andCode = 0xFFFFFFFFu;
     lightSelectModulation(poly.vertexCodes != nullptr ? poly.vertexCodes[0] : 0);
+    float intensity = lightModulation() * g_intensity;
+    float glow = g_glow + poly.luminosity;
+    if (poly.brokenArea != 0 && (poly.flags & kPolyHashes) == 0) {
+        // A damaged area flickers.
+        const float r = engineRandomFloat(1.0f);
+        intensity *= r;
+        glow *= r;
+    }
+    const auto packed = static_cast<uint32_t>(intensity <= 0.0f ? 0 : (intensity >= 255.0f ? 255 : intensity));
+    st.packedColour = static_cast<uint32_t>(st.translucency & 0xFF) << 24 | packed << 16 | packed << 8 | packed;
+    const float texWidth = static_cast<float>(poly.texWidthMask + 1);
+    const float texHeight = static_cast<float>(poly.texHeightMask + 1);
+    const float amplitude = g_waveOn ? std::ldexp(1.0f, -g_waveIndex) : 0.0f;
+    const int sceneCounter = static_cast<int>(d3d_SceneCounter());
     for (int k = 0; k < count; ++k) {
         const int v = back ? count - 1 - k : k;
         const int point = poly.pointIndices[v];
@@ -136,7 +211,7 @@ void processPolygon(Object3D* root, Object3D* node, int index, uint32_t flags, f
         if (point < node->loadedPointCount && poly.vertexCodes != nullptr) {
             lightSelectModulation(poly.vertexCodes[v]);
         }
-        float base[3] = {g_glow + poly.luminosity, g_glow + poly.luminosity, g_glow + poly.luminosity};
+        float base[3] = {glow, glow, glow};
         if (poly.vertexLight != nullptr) {
             base[0] += poly.vertexLight[v].x * g_intensity / 255.0f;
             base[1] += poly.vertexLight[v].y * g_intensity / 255.0f;
@@ -154,8 +229,15 @@ void processPolygon(Object3D* root, Object3D* node, int index, uint32_t flags, f
         r.green = light[1];
         r.blue = light[2];
         if (poly.texCoords != nullptr) {
-            r.u = poly.texCoords[v * 2];
-            r.v = poly.texCoords[v * 2 + 1];
+            float u = static_cast<float>(g_animationTime) * poly.uScroll + poly.texCoords[v * 2];
+            float w = static_cast<float>(g_animationTime) * poly.vScroll + poly.texCoords[v * 2 + 1];
+            if (g_waveOn) {
+                const int wave = (((static_cast<int>(u) + sceneCounter) * 27) >> g_waveShift) + static_cast<int>(w) * 25;
+                u += texWidth * g_wave[wave & 255] * amplitude;
+                w += texHeight * g_wave[(wave + 64) & 255] * amplitude;
+            }
+            r.u = u;
+            r.v = w;
         }
         g_work.vertices[g_work.count++] = slot;
     }
@@ -164,22 +246,36 @@ void processPolygon(Object3D* root, Object3D* node, int index, uint32_t flags, f
         if (andCode != 0) {
             return;
         }
+    } else {
+        poly.flags &= 0x81FFFFFFu;
     }
     if (orCode != 0 && (flags & kRenderNoClip) == 0) {
+        const int textured = poly.texCoords != nullptr ? 1 : 0;
         polySetNextFreeRecord(nextFree);
-        polyClipPolygonByCode(&g_work, orCode, poly.texCoords != nullptr ? 1 : 0);
+        for (const uint32_t bit : {kClipFar, kClipNear}) {
+            if ((orCode & bit) != 0) {
+                polyClipPolygon(&g_work, polyClipDistanceFor(bit), textured);
+            }
+        }
+        if ((flags & kRenderBoundsUnclipped) != 0) {
+            for (int k = 0; k < g_work.count; ++k) {
+                VertexRecord& r = records[g_work.vertices[k]];
+                if (r.projectStamp != g_stamp) {
+                    projectRecord(r);
+                }
+            }
+        }
+        for (const uint32_t bit : {kClipLeft, kClipRight, kClipTop, kClipBottom}) {
+            if ((orCode & bit) != 0) {
+                polyClipPolygon(&g_work, polyClipDistanceFor(bit), textured);
+            }
+        }
     }
     float minDepth = 32767.0f;
     for (int k = 0; k < g_work.count; ++k) {
         VertexRecord& r = records[g_work.vertices[k]];
         if (r.projectStamp != g_stamp) {
-            float out[3] = {r.screenX, r.screenY, 0.0f};
-            projectPointFloat(Vec3{r.x, r.y, r.z}, out);
-            r.screenX = out[0];
-            r.screenY = out[1];
-            r.depth = out[2] - g_insetDepth;
-            r.projectStamp = g_stamp;
-            widenBounds(r.screenX, r.screenY);
+            projectRecord(r);
         }
         if ((flags & kRenderFarthest) != 0) {
             r.depth = 32767.0f;
@@ -211,6 +307,7 @@ void walk(Object3D* root, Object3D* node, const Mat3& R, const Vec3& T, const Ve
     const Vec3& camera = *polyGetCameraPosition();
     for (; node != nullptr; node = node->nextSibling) {
         const float factor = node->lightFactor != 1.0f ? node->lightFactor : lightFactor;
+        polyDrawState().translucency = sceneTranslucency();
         if ((node->flags & kObjNameDigits) != 0) {
             polySetTextureWave(node->nameDigitX, node->nameDigitY);
         } else {
@@ -284,8 +381,15 @@ int polyInit() {
     for (int k = 0; k < 256; ++k) {
         g_fogFactor[k] = static_cast<uint8_t>(2 * k < 255 ? 2 * k : 255);
     }
+    if (!g_waveBuilt) {
+        buildWave();
+    }
     g_renderingOn = true;
     g_waveOn = false;
+    g_insetReference = nullptr;
+    g_insetRenderObject = nullptr;
+    g_insideInset = false;
+    polyDrawState() = PolyDrawState{255, 0xFFFFFFFFu, 0, 0.0f, 0.0f, 0.0f};
     resetBounds();
     return 1;
 }
@@ -293,9 +397,96 @@ int polyInit() {
 void polyExit() {}
 const char* polyGetErrorText() { return kPolyStatus; }
 
+namespace {
+
+// A view matrix whose viewing axis is d, keeping the old up axis as far as it can.
+void viewAlong(Mat3& view, const Vec3& d) {
+    Vec3 up{view.m[1][0], view.m[1][1], view.m[1][2]};
+    if (std::fabs(vecDot(up, d)) > 0.999f) {
+        up = Vec3{view.m[0][0], view.m[0][1], view.m[0][2]};
+    }
+    Vec3 x{up.y * d.z - up.z * d.y, up.z * d.x - up.x * d.z, up.x * d.y - up.y * d.x};
+    vec3fNormalize(&x.x);
+    const Vec3 y{d.y * x.z - d.z * x.y, d.z * x.x - d.x * x.z, d.x * x.y - d.y * x.x};
+    view.m[0][0] = x.x;
+    view.m[0][1] = x.y;
+    view.m[0][2] = x.z;
+    view.m[1][0] = y.x;
+    view.m[1][1] = y.y;
+    view.m[1][2] = y.z;
+    view.m[2][0] = d.x;
+    view.m[2][1] = d.y;
+    view.m[2][2] = d.z;
+}
+
+// Draws the object a second time into the inset rectangle, seen from the reference object's side.
+void renderInset(Object3D* object, uint32_t flags) {
+    const PolyView& view = polyGetView();
+    PolyDrawState& st = polyDrawState();
+    Vec3 d = object->position;
+    vecSubtract(d, g_insetReference->position);
+    if (vec3fNormalize(&d.x) == 0.0f) {
+        return;
+    }
+    const Mat3 savedView = *polyGetViewMatrix();
+    const Vec3 savedCamera = *polyGetCameraPosition();
+    Mat3 view2 = savedView;
+    viewAlong(view2, d);
+    const float w = g_insetRect[2] - g_insetRect[0];
+    const float h = g_insetRect[3] - g_insetRect[1];
+    const float dx = w != 0.0f ? 2.0f * g_insetScale * view.scaleX / w : 0.0f;
+    const float dy = h != 0.0f ? 2.0f * g_insetScale * view.scaleY / h : 0.0f;
+    const float dist = dx > dy ? dx : dy;
+    Vec3 camera = object->position;
+    Vec3 back;
+    vecScale(back, d, dist);
+    vecSubtract(camera, back);
+    polySetCameraState(view2, camera);
+    float projected[3] = {0.0f, 0.0f, 0.0f};
+    projectPointFloat(Vec3{0.0f, 0.0f, dist - g_insetScale}, projected);
+    st.insetDepth = projected[2];
+    st.insetX = g_insetRect[0] + w / 2.0f - view.centreX;
+    st.insetY = g_insetRect[1] + h / 2.0f - view.centreY;
+    Object3D* reference = g_insetReference;
+    g_insetReference = nullptr;
+    g_insideInset = true;
+    st.insetPass = 1;
+    // The render object takes the first child's place in the tree for the pass.
+    Object3D* child = object->firstChild;
+    Object3D* stand = g_insetRenderObject;
+    const bool swap = child != nullptr && stand != nullptr && stand != child;
+    Object3D* standParent = swap ? stand->parent : nullptr;
+    Object3D* standSibling = swap ? stand->nextSibling : nullptr;
+    if (swap) {
+        stand->parent = object;
+        stand->nextSibling = child->nextSibling;
+        object->firstChild = stand;
+    }
+    polyRenderObject(object, (flags & 0xFFu) | 0xA0u | (flags & ~0x1FFu));
+    if (swap) {
+        object->firstChild = child;
+        stand->parent = standParent;
+        stand->nextSibling = standSibling;
+    }
+    polySetCameraState(savedView, savedCamera);
+    g_insetReference = reference;
+    g_insideInset = false;
+    st.insetPass = 0;
+    st.insetX = 0.0f;
+    st.insetY = 0.0f;
+    st.insetDepth = 0.0f;
+    g_current = object;
+}
+
+}  // namespace
+
 float polyRenderObject(Object3D* object, uint32_t renderFlags) {
     resetBounds();
+    g_animationTime = std::fmod(frameSeconds(), 256.0);
     g_current = object;
+    if (object != nullptr && !g_insideInset && g_fogAt != nullptr) {
+        g_fogAt(object->position);
+    }
     const PolyView& view = polyGetView();
     if (object == nullptr || view.camera == nullptr || object->radius == 0.0f || object->parent != nullptr) {
         return -1.0f;
@@ -306,9 +497,19 @@ float polyRenderObject(Object3D* object, uint32_t renderFlags) {
         float f = 0.666667f - (1.0f - left);
         f = f < 0.0f ? 0.0f : f;
         g_intensity = lightPatternValue(1) * f / 0.666667f * 255.0f;
+        object->tag -= g_frameLength != nullptr ? g_frameLength() : 0;
     }
+    if (g_insetReference != nullptr && !g_insideInset) {
+        renderInset(object, renderFlags);
+    }
+    resetBounds();
     if ((renderFlags & kRenderInsetOnly) != 0) {
         return 0.0f;
+    }
+    if (object->lights != nullptr) {
+        for (Light** light = object->lights; *light != nullptr; ++light) {
+            lightSetPosition(*light, object->position);
+        }
     }
     g_glow = object->ownerWord;
     const Vec3& camera = *polyGetCameraPosition();
@@ -344,6 +545,9 @@ float polyRenderObject(Object3D* object, uint32_t renderFlags) {
             g_minDepth = p[2];
             return c.z;
         }
+    }
+    if (view.viewport != nullptr && view.viewport->fog_colour != 0) {
+        viewportFogBlend(c.z - r);
     }
     uint32_t flags = renderFlags;
     if (c.z - r >= view.nearClip && inLeft >= r && inRight >= r && inTop >= r && inBottom >= r && c.z + r <= far) {
@@ -393,16 +597,64 @@ int polyToggleRendering() {
 }
 
 void polyGetInsetOffsets(float* x, float* y, float* depth) {
-    *x = g_insetX;
-    *y = g_insetY;
-    *depth = g_insetDepth;
+    const PolyDrawState& st = polyDrawState();
+    *x = st.insetX;
+    *y = st.insetY;
+    *depth = st.insetDepth;
 }
 
 void polySetInsetOffsets(float x, float y, float depth) {
-    g_insetX = x;
-    g_insetY = y;
-    g_insetDepth = depth;
+    PolyDrawState& st = polyDrawState();
+    st.insetX = x;
+    st.insetY = y;
+    st.insetDepth = depth;
 }
+
+void polySetRelativeView(Object3D* reference, float x0, float y0, float x1, float y1, float scale) {
+    g_insetReference = reference;
+    g_insetRect[0] = x0;
+    g_insetRect[1] = y0;
+    g_insetRect[2] = x1;
+    g_insetRect[3] = y1;
+    g_insetScale = scale;
+}
+
+void polyClearRelativeView() { g_insetReference = nullptr; }
+void polySetRenderObject(Object3D* object) { g_insetRenderObject = object; }
+
+void polyWidenScreenBounds(int32_t x, int32_t y) {
+    g_minX = x < g_minX ? x : g_minX;
+    g_maxX = x > g_maxX ? x : g_maxX;
+    g_minY = y < g_minY ? y : g_minY;
+    g_maxY = y > g_maxY ? y : g_maxY;
+}
+
+double polyGetAnimationTime() { return g_animationTime; }
+
+void polySetSceneFogHooks(PolyVisibilityFn visibility, PolyFogAtFn fogAt) {
+    g_visibility = visibility;
+    g_fogAt = fogAt;
+}
+
+void polySetClockHooks(PolySecondsFn frameSeconds, PolyFrameLengthFn frameLengthMs) {
+    g_seconds = frameSeconds;
+    g_frameLength = frameLengthMs;
+}
+
+void polyDeferPolygon(const WorkPolygon* polygon) {
+    if (g_defer != nullptr) {
+        g_defer(polygon);
+        return;
+    }
+    // Without a translucent pass the polygon is drawn where it stands.
+    if ((polygon->flags & kPolyTextured) == kPolyTextured && polyGetRenderMode() > 4) {
+        polyDrawTextured(polygon);
+    } else {
+        polyDrawGouraud(polygon);
+    }
+}
+
+void polySetDeferredRoutine(PolyDeferFn routine) { g_defer = routine; }
 
 int32_t polyGetFrameStamp() { return g_stamp; }
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "engine/raster.h"
+#include "engine/raster_walk.h"
 #include "zwk/color.h"
 
 namespace {
@@ -14,35 +15,6 @@ int32_t clampIntensity(int32_t i) {
         return 0;
     }
     return i >= 0x20000 ? kMaxIntensity8 : i;
-}
-
-int32_t roundFixed(int32_t v) { return (v + 0x8000) >> 16; }
-
-// Steps from a to b one pixel along the major axis, carrying depth and n values; both ends
-// are reached exactly.
-template <typename Plot>
-void walkLine(const ScreenPoint& a, const ScreenPoint& b, const int32_t* va, const int32_t* vb, int n,
-              Plot plot) {
-    const int32_t x0 = roundFixed(a.x);
-    const int32_t y0 = roundFixed(a.y);
-    const int32_t x1 = roundFixed(b.x);
-    const int32_t y1 = roundFixed(b.y);
-    const int32_t steps = std::abs(x1 - x0) > std::abs(y1 - y0) ? std::abs(x1 - x0) : std::abs(y1 - y0);
-    const int64_t den = steps > 0 ? steps : 1;
-    // Half a step of rounding towards the nearer pixel on the minor axis.
-    const int64_t half = den / 2;
-    int32_t current[3] = {0, 0, 0};
-    for (int32_t s = 0; s <= steps; ++s) {
-        const int64_t dxs = (static_cast<int64_t>(x1) - x0) * s;
-        const int64_t dys = (static_cast<int64_t>(y1) - y0) * s;
-        const auto px = static_cast<int32_t>(x0 + (dxs >= 0 ? (dxs + half) / den : -((-dxs + half) / den)));
-        const auto py = static_cast<int32_t>(y0 + (dys >= 0 ? (dys + half) / den : -((-dys + half) / den)));
-        const auto depth = static_cast<int32_t>(a.depth + (static_cast<int64_t>(b.depth) - a.depth) * s / den);
-        for (int i = 0; i < n; ++i) {
-            current[i] = static_cast<int32_t>(va[i] + (static_cast<int64_t>(vb[i]) - va[i]) * s / den);
-        }
-        plot(px, py, depth, current);
-    }
 }
 
 // Writes a pixel where the depth test passes; the point is inside the view after clipping.
@@ -69,7 +41,7 @@ void polyDrawLine8(ScreenPoint a, int32_t intensityA, ScreenPoint b, int32_t int
         return;
     }
     const uint8_t* shade = color_intensity_table() + (colour & 255) * 256;
-    walkLine(a, b, &intensityA, &intensityB, 1, [&](int32_t px, int32_t py, int32_t depth, const int32_t* v) {
+    rasterwalk::walkLine(a, b, &intensityA, &intensityB, 1, [&](int32_t px, int32_t py, int32_t depth, const int32_t* v) {
         int32_t* d = nullptr;
         if (depthPasses(view, px, py, depth, &d)) {
             *d = depth;
@@ -79,21 +51,25 @@ void polyDrawLine8(ScreenPoint a, int32_t intensityA, ScreenPoint b, int32_t int
 }
 
 void polyDrawGouraudLine8(ScreenPoint a, int colourA, ScreenPoint b, int colourB) {
-    const PolyView& view = polyGetView();
-    if (view.pixels == nullptr || view.depth == nullptr) {
-        return;
-    }
     const uint32_t ca = color_rgb555_of_index(colourA);
     const uint32_t cb = color_rgb555_of_index(colourB);
     int32_t rgbA[3] = {static_cast<int32_t>((ca >> 10) & 31) << 16, static_cast<int32_t>((ca >> 5) & 31) << 16,
                        static_cast<int32_t>(ca & 31) << 16};
     int32_t rgbB[3] = {static_cast<int32_t>((cb >> 10) & 31) << 16, static_cast<int32_t>((cb >> 5) & 31) << 16,
                        static_cast<int32_t>(cb & 31) << 16};
+    polyDrawGouraudLineRgb8(a, rgbA, b, rgbB);
+}
+
+void polyDrawGouraudLineRgb8(ScreenPoint a, int32_t rgbA[3], ScreenPoint b, int32_t rgbB[3]) {
+    const PolyView& view = polyGetView();
+    if (view.pixels == nullptr || view.depth == nullptr) {
+        return;
+    }
     if (polyClipLine2DGouraud(&a, &b, rgbA, rgbB) == 0) {
         return;
     }
     const uint8_t* inverse = color_rgb555_table();
-    walkLine(a, b, rgbA, rgbB, 3, [&](int32_t px, int32_t py, int32_t depth, const int32_t* v) {
+    rasterwalk::walkLine(a, b, rgbA, rgbB, 3, [&](int32_t px, int32_t py, int32_t depth, const int32_t* v) {
         int32_t* d = nullptr;
         if (depthPasses(view, px, py, depth, &d)) {
             uint32_t c[3];
@@ -118,7 +94,7 @@ void polyDrawExactLine8(ScreenPoint a, ScreenPoint b, int colour) {
         return;
     }
     const auto index = static_cast<uint8_t>(colour);
-    walkLine(a, b, nullptr, nullptr, 0, [&](int32_t px, int32_t py, int32_t depth, const int32_t*) {
+    rasterwalk::walkLine(a, b, nullptr, nullptr, 0, [&](int32_t px, int32_t py, int32_t depth, const int32_t*) {
         int32_t* d = nullptr;
         if (depthPasses(view, px, py, depth, &d)) {
             *d = depth;
@@ -132,8 +108,8 @@ void polyDrawPoint8(ScreenPoint p, int32_t intensity, int colour) {
     if (view.pixels == nullptr || view.depth == nullptr) {
         return;
     }
-    const int32_t px = roundFixed(p.x);
-    const int32_t py = roundFixed(p.y);
+    const int32_t px = rasterwalk::roundFixed(p.x);
+    const int32_t py = rasterwalk::roundFixed(p.y);
     int32_t* d = nullptr;
     if (depthPasses(view, px, py, p.depth, &d)) {
         *d = p.depth;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "engine/clip.h"
 #include "engine/d3d_frame.h"
 #include "engine/dirty.h"
 #include "zwk/color.h"
@@ -26,6 +27,7 @@ void load_projection(const Viewport* v)
     g_projection.scale_y = -v->scale_y;
     g_projection.centre_x = static_cast<float>(v->centre_x);
     g_projection.centre_y = static_cast<float>(v->centre_y);
+    polyLoadViewport(v);
 }
 
 void normalise(float* v)
