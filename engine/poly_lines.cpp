@@ -43,7 +43,7 @@ void clipEnd(VertexRecord& p, const VertexRecord& q) {
     }
 }
 
-int32_t toFixed(float v) { return static_cast<int32_t>(std::lround(static_cast<double>(v) * 65536.0)); }
+int32_t toFixed(float v) { return rasterwalk::toFixed(static_cast<double>(v) + 0.5 / 65536.0); }
 
 ScreenPoint project(const VertexRecord& v, float* depth) {
     float out[3] = {0.0f, 0.0f, 0.0f};

@@ -8,6 +8,7 @@
 #include "engine/light.h"
 #include "engine/poly.h"
 #include "engine/raster.h"
+#include "engine/raster_walk.h"
 #include "engine/viewport.h"
 #include "zwk/color.h"
 #include "zwk/debug.h"
@@ -284,7 +285,7 @@ void processPolygon(Object3D* root, Object3D* node, int index, uint32_t flags, f
     }
     g_work.shading = poly.shading;
     g_work.minDepth = minDepth;
-    const auto fixedDepth = static_cast<int32_t>(minDepth * 65536.0f);
+    const int32_t fixedDepth = rasterwalk::toFixed(minDepth);
     g_minDepth = fixedDepth < g_minDepth ? fixedDepth : g_minDepth;
     if ((root->flags & (kObjMark | kObjAllHidden)) != 0 || g_work.count < 3 || !g_renderingOn) {
         return;
@@ -546,7 +547,9 @@ float polyRenderObject(Object3D* object, uint32_t renderFlags) {
             return c.z;
         }
     }
-    if (view.viewport != nullptr && view.viewport->fog_colour != 0) {
+    // Only a viewport that is still current is read (a freed one is never current).
+    const Viewport* current = viewportGetCurrent();
+    if (view.viewport != nullptr && view.viewport == current && current->fog_colour != 0) {
         viewportFogBlend(c.z - r);
     }
     uint32_t flags = renderFlags;

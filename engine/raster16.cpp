@@ -291,12 +291,12 @@ void polyDrawEdge(const VertexRecord* a, const VertexRecord* b, int colour, int 
         b = t;
     }
     const PolyDrawState& st = polyDrawState();
-    const ScreenPoint pa{static_cast<int32_t>((a->screenX + st.insetX) * 65536.0f),
-                         static_cast<int32_t>((a->screenY + st.insetY) * 65536.0f),
-                         static_cast<int32_t>(a->depth * 65536.0f)};
-    const ScreenPoint pb{static_cast<int32_t>((b->screenX + st.insetX) * 65536.0f),
-                         static_cast<int32_t>((b->screenY + st.insetY) * 65536.0f),
-                         static_cast<int32_t>(b->depth * 65536.0f)};
+    const ScreenPoint pa{rasterwalk::toFixed(a->screenX + st.insetX),
+                         rasterwalk::toFixed(a->screenY + st.insetY),
+                         rasterwalk::toFixed(a->depth)};
+    const ScreenPoint pb{rasterwalk::toFixed(b->screenX + st.insetX),
+                         rasterwalk::toFixed(b->screenY + st.insetY),
+                         rasterwalk::toFixed(b->depth)};
     if (d3d_IsFrameOpen() != 0) {
         polyDrawLineDevice(pa, 0x10000, pb, 0x10000, colour, exactColour);
     } else if (exactColour != 0) {

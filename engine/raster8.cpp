@@ -132,7 +132,7 @@ void polyWriteVertexDepths(const WorkPolygon* polygon) {
         if (px < 0 || py < 0 || px >= view.width || py >= view.height) {
             continue;
         }
-        const auto depth = static_cast<int32_t>(v.depth * 65536.0f);
+        const int32_t depth = rasterwalk::toFixed(v.depth);
         int32_t& slot = view.depth[static_cast<ptrdiff_t>(py) * view.width + px];
         if (depth < slot) {
             slot = depth;
@@ -151,10 +151,10 @@ void polyDrawOutline8(const WorkPolygon* polygon, int exactColour) {
             ra = rb;
             rb = t;
         }
-        const ScreenPoint a{static_cast<int32_t>(ra->screenX * 65536.0f), static_cast<int32_t>(ra->screenY * 65536.0f),
-                            static_cast<int32_t>(ra->depth * 65536.0f)};
-        const ScreenPoint b{static_cast<int32_t>(rb->screenX * 65536.0f), static_cast<int32_t>(rb->screenY * 65536.0f),
-                            static_cast<int32_t>(rb->depth * 65536.0f)};
+        const ScreenPoint a{rasterwalk::toFixed(ra->screenX), rasterwalk::toFixed(ra->screenY),
+                            rasterwalk::toFixed(ra->depth)};
+        const ScreenPoint b{rasterwalk::toFixed(rb->screenX), rasterwalk::toFixed(rb->screenY),
+                            rasterwalk::toFixed(rb->depth)};
         if (exactColour != 0) {
             polyDrawExactLine8(a, b, polygon->colourIndex);
         } else {

@@ -8,6 +8,16 @@
 
 namespace rasterwalk {
 
+// A float in 16.16, saturating: depths of points nearer than the projection's zero are negative
+// and may lie far outside the 32-bit range.
+inline int32_t toFixed(double v) {
+    const double f = v * 65536.0;
+    if (!(f > -2147483648.0)) {
+        return INT32_MIN;
+    }
+    return f >= 2147483647.0 ? INT32_MAX : static_cast<int32_t>(f);
+}
+
 inline int32_t roundFixed(int32_t v) { return (v + 0x8000) >> 16; }
 
 // Steps from a to b one pixel along the major axis, carrying depth and n values; both ends

@@ -3,7 +3,11 @@
 #include <cmath>
 
 #include "engine/clip.h"
+#include "engine/d3d.h"
+#include "engine/d3d_frame.h"
+#include "engine/dirty.h"
 #include "engine/poly.h"
+#include "engine/raster16_internal.h"
 #include "zwk/color.h"
 #include "zwk/debug.h"
 
@@ -33,6 +37,8 @@ int32_t g_viewW = 0;
 int32_t g_viewH = 0;
 float g_ramp[kRampSize][3];
 uint8_t g_rampIndex[kRampSize];
+uint16_t g_rampPixel[kRampSize];
+bool g_to16 = false;
 Star g_batch[kBatch];
 int g_batchCount = 0;
 
@@ -85,6 +91,13 @@ void plotBatch() {
             static_cast<uint32_t>(sy - g_viewY) >= static_cast<uint32_t>(g_viewH)) {
             continue;
         }
+        if (g_to16) {
+            uint16_t* pixel = raster16::pixelAt(sx, sy);
+            if (pixel != nullptr) {
+                *pixel = g_rampPixel[g_batch[i].ramp];
+            }
+            continue;
+        }
         if (sx < 0 || sy < 0 || sx >= view.width || sy >= view.height) {
             continue;
         }
@@ -107,10 +120,13 @@ void starsSetColour(float r, float g, float b, float factor) {
             rgb555 = (rgb555 << 5) | static_cast<uint32_t>(five);
         }
         g_rampIndex[k] = color_index_of_rgb555(rgb555);
+        g_rampPixel[k] = static_cast<uint16_t>(d3d_PackColor(g_ramp[k][0], g_ramp[k][1], g_ramp[k][2]));
     }
 }
 
 uint8_t starsRampIndex(int k) { return g_rampIndex[k & 31]; }
+
+uint16_t starsRampPixel(int k) { return g_rampPixel[k & 31]; }
 
 void starsSetView(int32_t x, int32_t y, int32_t width, int32_t height) {
     g_viewX = x;
@@ -125,8 +141,10 @@ void starsDraw() {
     if (!g_tablesBuilt) {
         buildTables();
     }
-    const PolyView& view = polyGetView();
-    if (view.pixels == nullptr) {
+    // Inside a render frame the stars go into the 16-bit back buffer, else into the view's
+    // 8-bit buffer.
+    g_to16 = d3d_IsFrameOpen() != 0;
+    if (!g_to16 && polyGetView().pixels == nullptr) {
         return;
     }
     // Octant signs seen through the corners of the view rectangle.
@@ -147,6 +165,15 @@ void starsDraw() {
             if (d[a] <= 0.0f) {
                 minus[a] = true;
             }
+        }
+    }
+    if (g_to16) {
+        // The device's pixel format may have come after the colour was set.
+        for (int k = 0; k < kRampSize; ++k) {
+            g_rampPixel[k] = static_cast<uint16_t>(d3d_PackColor(g_ramp[k][0], g_ramp[k][1], g_ramp[k][2]));
+        }
+        if (d3d_LockBuffer(0) == 0) {
+            return;
         }
     }
     Vec3 forward;
@@ -196,4 +223,8 @@ void starsDraw() {
         }
     }
     plotBatch();
+    if (g_to16) {
+        d3d_UnlockBuffer();
+    }
+    viewportInvalidate();
 }

@@ -1,7 +1,8 @@
 // Background starfield: single-pixel stars regenerated every frame from fixed seeds, one per
 // octant of directions, so each star always sits in the same direction. Only stars within about
 // 45 degrees of the view axis are projected. Drawn by the render frame after the sky, before the
-// ships; in the 8-bit modes into the current view's 8-bit buffer.
+// ships: inside a render frame into the locked 16-bit back buffer, otherwise (the 8-bit modes)
+// into the current view's 8-bit buffer.
 #pragma once
 
 #include <cstdint>
@@ -14,3 +15,5 @@ void starsDraw();
 void starsReset();
 // The palette index of ramp entry k (0..31) in the 8-bit modes.
 uint8_t starsRampIndex(int k);
+// The 16-bit screen pixel of ramp entry k.
+uint16_t starsRampPixel(int k);

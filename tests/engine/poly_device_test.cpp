@@ -1,0 +1,688 @@
+// The pipeline through a viewport in both renderers: golden frames of a cube on the render device
+// (filled, outlined), in the locked 16-bit back buffer of a device without lines, and in a
+// viewport's own 8-bit buffer; device vertices, fog bytes, 3D lines and points, texture levels,
+// the inset view and the 16-bit starfield.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/clip.h"
+#include "engine/d3d.h"
+#include "engine/d3d_frame.h"
+#include "engine/dirty.h"
+#include "engine/engine.h"
+#include "engine/light.h"
+#include "engine/poly.h"
+#include "engine/raster.h"
+#include "engine/starfield.h"
+#include "engine/texture.h"
+#include "engine/viewport.h"
+#include "tests/engine/poly_fixture.h"
+#include "zwk/color.h"
+
+namespace {
+
+constexpr int kW = 32;
+constexpr int kH = 24;
+constexpr float kRightAngle = 1.5707964f;
+
+// Faces -x, +x, -y, +y, -z, +z use palette colours 16..21, pure colours on the screen.
+constexpr uint16_t kFaceColours[6] = {0xF800, 0x07E0, 0x001F, 0xFFE0, 0x07FF, 0xF81F};
+
+int g_visibility = 255;
+[[maybe_unused]] int visibility() { return g_visibility; }
+
+class PolyDeviceTest : public ::testing::Test {
+protected:
+    HostDirectDraw* dd = nullptr;
+    Viewport* view = nullptr;
+    Object3D* camera = nullptr;
+    uint16_t table[256] = {};
+    std::vector<uint8_t> pixels8 = std::vector<uint8_t>(kW * kH);
+
+    void SetUp() override {
+        mathInitTables();
+        lightInit();
+        // A grey ramp with the six face colours at 16..21.
+        std::vector<uint8_t> palette(768);
+        for (int i = 0; i < 768; ++i) {
+            palette[static_cast<size_t>(i)] = static_cast<uint8_t>(i / 3);
+        }
+        for (int i = 0; i < 6; ++i) {
+            const uint16_t c = kFaceColours[i];
+            palette[static_cast<size_t>((16 + i) * 3)] = (c >> 11) != 0 ? 255 : 0;
+            palette[static_cast<size_t>((16 + i) * 3 + 1)] = ((c >> 5) & 63) != 0 ? 255 : 0;
+            palette[static_cast<size_t>((16 + i) * 3 + 2)] = (c & 31) != 0 ? 255 : 0;
+        }
+        color_reset();
+        color_build_table_from_palette(palette.data(), nullptr);
+        for (int i = 0; i < 256; ++i) {
+            table[i] = static_cast<uint16_t>((i >> 3) << 11 | (i >> 2) << 5 | (i >> 3));
+        }
+        for (int i = 0; i < 6; ++i) {
+            table[16 + i] = kFaceColours[i];
+        }
+        g_visibility = 255;
+        polyInit();
+        camera = objNew();
+    }
+
+    void TearDown() override {
+        polySetSceneFogHooks(nullptr, nullptr);
+        polyClearRelativeView();
+        polySetRenderMode(6);
+        polyExit();
+        viewportSetCurrent(nullptr);
+        viewportFree(view);
+        view = nullptr;
+        objFree(camera);
+        camera = nullptr;
+        if (dd != nullptr) {
+            d3d_FrameReset();
+            d3d_Shutdown();
+            host_ddraw_release(dd);
+            dd = nullptr;
+            host_d3d_configure(nullptr);
+        }
+        d3d_SetScreenColorTable(nullptr);
+        lightShutdown();
+        color_reset();
+    }
+
+    bool openDevice(bool lines = true) {
+        HostDeviceConfig c = host_d3d_default_config();
+        if (!lines) {
+            c.hardware.flags &= ~kDevLineCaps;
+        }
+        host_d3d_configure(&c);
+        host_ddraw_set_video_memory(0);
+        d3d_FrameReset();
+        if (d3d_CreateDirectDraw(&dd) == 0) {
+            return false;
+        }
+        host_ddraw_set_display_mode(dd, kW, kH, 16);
+        if (d3d_Init(dd) == 0 || d3d_CreateSurface(0, 0) == 0) {
+            return false;
+        }
+        d3d_SetScreenColorTable(table);
+        makeView(nullptr);
+        return true;
+    }
+
+    void makeView(uint8_t* buffer) {
+        view = viewportNew(buffer, 0, 0, kW, kH, kW, nullptr, kW / 2, kH / 2, kRightAngle, 1.0f, 1.0f, 10000.0f,
+                           1.0f, 0.0f);
+        viewportSetCamera(view, camera);
+        viewportSetCurrent(view);
+    }
+
+    void beginFrame() {
+        ASSERT_EQ(d3d_BeginFrame(), 1);
+        viewportSetCurrent(view);
+        viewportClearDirty();
+        polySetupCamera();
+    }
+
+    // '.' black, 'a'..'f' the face colours, '?' anything else.
+    std::string backBuffer() {
+        d3d_EndFrameIfOpen();
+        std::string s;
+        EXPECT_EQ(d3d_LockBuffer(0), 1);
+        for (int y = 0; y < kH; ++y) {
+            for (int x = 0; x < kW; ++x) {
+                uint16_t p = 0;
+                std::memcpy(&p, g_lockedBuffer.colour + y * g_lockedBuffer.colour_pitch + x * 2, 2);
+                char c = p == 0 ? '.' : '?';
+                for (int i = 0; i < 6; ++i) {
+                    c = p == kFaceColours[i] ? static_cast<char>('a' + i) : c;
+                }
+                s += c;
+            }
+            s += '\n';
+        }
+        d3d_UnlockBuffer();
+        return s;
+    }
+
+    std::string buffer8() const {
+        std::string s;
+        for (int y = 0; y < kH; ++y) {
+            for (int x = 0; x < kW; ++x) {
+                const uint8_t p = pixels8[static_cast<size_t>(y * kW + x)];
+                s += p == 0 ? '.' : (p >= 16 && p < 22 ? static_cast<char>('a' + p - 16) : '?');
+            }
+            s += '\n';
+        }
+        return s;
+    }
+
+    // A cube turned to show its -x, -y and -z faces, glowing at full colour.
+    static Object3D* turnedCube() {
+        Object3D* cube = polyfixture::makeCube(1.0f);
+        for (int i = 0; i < cube->polygonCount; ++i) {
+            cube->polygons[i].luminosity = 1.0f;
+        }
+        objSetPosition(cube, 0.0f, 0.0f, 5.0f);
+        objSetOrientation(cube, 0.5f, 0.6f, 0.0f);
+        return cube;
+    }
+};
+
+TEST_F(PolyDeviceTest, FlatGoldenOnTheDevice) {
+    ASSERT_TRUE(openDevice());
+    polySetRenderMode(3);
+    Object3D* cube = turnedCube();
+    beginFrame();
+    EXPECT_FLOAT_EQ(polyRenderObject(cube, kRenderUnlit), 5.0f);
+    EXPECT_EQ(backBuffer(),
+              "................................\n"
+              "................................\n"
+              "................................\n"
+              "................................\n"
+              "................................\n"
+              "................................\n"
+              "................................\n"
+              ".................ee.............\n"
+              ".............eeeeebb............\n"
+              ".............eeeeebb............\n"
+              "............eeeeeebbb...........\n"
+              "............eeeeeebbb...........\n"
+              "...........eeeeeebbbb...........\n"
+              "...........eeeeeebbbb...........\n"
+              "............cccccbbbb...........\n"
+              "..............ccccbb............\n"
+              ".................ccb............\n"
+              "................................\n"
+              "................................\n"
+              "................................\n"
+              "................................\n"
+              "................................\n"
+              "................................\n"
+              "................................\n");
+    objFree(cube);
+}
+
+// The same outline on the device's lines and, on a device without lines, Bresenham in the locked
+// back buffer.
+TEST_F(PolyDeviceTest, OutlineGoldensOnTheDeviceAndInTheBackBuffer) {
+    struct Case {
+        bool lines;
+        const char* golden;
+    };
+    const Case cases[] = {
+        {true,
+         "................................\n"
+         "................................\n"
+         "................................\n"
+         "................................\n"
+         "................................\n"
+         "................................\n"
+         "................................\n"
+         "...............eeee.............\n"
+         ".............ee...eb............\n"
+         "............e.....eb............\n"
+         "............e....e..b...........\n"
+         "............e....e...b..........\n"
+         "...........e.....e..b...........\n"
+         "..........ee.....e..b...........\n"
+         "...........eeeeee...b...........\n"
+         "............cc...c..b...........\n"
+         "..............ccccc.b...........\n"
+         "....................c...........\n"
+         "................................\n"
+         "................................\n"
+         "................................\n"
+         "................................\n"
+         "................................\n"
+         "................................\n"},
+        {false,
+         "................................\n"
+         "................................\n"
+         "................................\n"
+         "................................\n"
+         "................................\n"
+         "................................\n"
+         "................................\n"
+         "................eee.............\n"
+         ".............eee..eb............\n"
+         "............e....e..b...........\n"
+         "............e....e..b...........\n"
+         "...........e.....e...b..........\n"
+         "...........e.....e...b..........\n"
+         "..........eee...e....b..........\n"
+         "...........c.eeee...b...........\n"
+         "............cc...c..b...........\n"
+         "..............ccc.ccb...........\n"
+         ".................cccc...........\n"
+         "................................\n"
+         "................................\n"
+         "................................\n"
+         "................................\n"
+         "................................\n"
+         "................................\n"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(openDevice(c.lines));
+        polySetRenderMode(2);
+        Object3D* cube = turnedCube();
+        beginFrame();
+        polyRenderObject(cube, kRenderUnlit);
+        EXPECT_EQ(backBuffer(), c.golden) << c.lines;
+        objFree(cube);
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(PolyDeviceTest, OutlineGoldenInTheViewportsOwnBuffer) {
+    makeView(pixels8.data());
+    ASSERT_NE(polyGetView().pixels, nullptr);
+    polySetRenderMode(2);
+    polyClearView8(0);
+    Object3D* cube = turnedCube();
+    polySetupCamera();
+    EXPECT_FLOAT_EQ(polyRenderObject(cube, kRenderUnlit), 5.0f);
+    EXPECT_EQ(buffer8(),
+              "................................\n"
+              "................................\n"
+              "................................\n"
+              "................................\n"
+              "................................\n"
+              "................................\n"
+              "................................\n"
+              "................eeb.............\n"
+              ".............eee..bb............\n"
+              "............e....b..b...........\n"
+              "............e....b..b...........\n"
+              "...........e.....b...b..........\n"
+              "...........e.....b...b..........\n"
+              "..........ccc...b....b..........\n"
+              "...........c.cccb...b...........\n"
+              "............cc...b..b...........\n"
+              "..............ccc.bbb...........\n"
+              ".................cccb...........\n"
+              "................................\n"
+              "................................\n"
+              "................................\n"
+              "................................\n"
+              "................................\n"
+              "................................\n");
+    // Filled polygons need the device: nothing in the 8-bit modes.
+    polySetRenderMode(3);
+    polyClearView8(0);
+    polyRenderObject(cube, kRenderUnlit);
+    EXPECT_EQ(buffer8().find_first_not_of(".\n"), std::string::npos);
+    objFree(cube);
+}
+
+TEST_F(PolyDeviceTest, ViewportFeedsProjectionAndDeviceVertices) {
+    view = viewportNew(nullptr, 100, 50, 640, 480, 640, nullptr, 320, 240, kRightAngle, 1.0f, 1.0f, 4096.0f, 1.0f,
+                       0.0f);
+    viewportSetCamera(view, camera);
+    viewportSetCurrent(view);
+    const PolyView& pv = polyGetView();
+    EXPECT_FLOAT_EQ(pv.scaleX, 320.0f);
+    EXPECT_FLOAT_EQ(pv.tanX, 1.0f);
+    EXPECT_FLOAT_EQ(pv.tanY, 0.75f);
+    EXPECT_EQ(pv.camera, camera);
+    float out[3] = {0, 0, 0};
+    projectPointFloat(Vec3{64.0f, -32.0f, 128.0f}, out);
+    EXPECT_NEAR(out[0], 480.0f, 0.05f);
+    EXPECT_NEAR(out[1], 320.0f, 0.05f);
+    EXPECT_NEAR(out[2], 0.0f, 0.05f);
+    // Changes to the current viewport reach the pipeline with the next camera set-up.
+    viewportSetClip(view, 2.0f, 2048.0f);
+    polySetupCamera();
+    EXPECT_FLOAT_EQ(polyGetView().nearClip, 2.0f);
+
+    d3d_SetScreenColorTable(table);
+    VertexRecord* records = polyVertexRecords();
+    records[0] = VertexRecord{};
+    records[0].screenX = 10.0f;
+    records[0].screenY = 20.0f;
+    records[0].depth = 32767.0f / 2.0f;
+    records[0].red = 0.5f;
+    records[0].green = 2.0f;
+    records[0].blue = 1.0f;
+    records[0].alpha = 0.5f;
+    Polygon source{};
+    source.colour = 0x80FF8040u;  // direct colour
+    WorkPolygon work{};
+    work.source = &source;
+    work.vertices[0] = 0;
+    work.count = 1;
+    const HostTLVertex* v = polyBuildDeviceVertices(&work, 0, 0, records, 255);
+    EXPECT_FLOAT_EQ(v[0].sx, 110.0f);
+    EXPECT_FLOAT_EQ(v[0].sy, 70.0f);
+    EXPECT_FLOAT_EQ(v[0].sz, 0.5f);
+    EXPECT_FLOAT_EQ(v[0].rhw, 0.5f);
+    EXPECT_EQ(v[0].color, 127u << 24 | 127u << 16 | 0x80u << 8 | 0x40u);
+    source.colour = 17;  // a palette index: the screen's colour of it
+    v = polyBuildDeviceVertices(&work, 0, 0, records, 255);
+    EXPECT_EQ(v[0].color & 0xFFFFFF, 0u << 16 | 255u << 8 | 0u);
+}
+
+TEST_F(PolyDeviceTest, FogBytesOfDeviceVertices) {
+    struct Case {
+        int translucency;
+        int insetPass;
+        uint32_t fog;
+    };
+    VertexRecord* records = polyVertexRecords();
+    records[0] = VertexRecord{};
+    records[0].alpha = 1.0f;
+    WorkPolygon work{};
+    work.vertices[0] = 0;
+    work.count = 1;
+    for (const Case& c : {Case{255, 0, 255}, Case{127, 0, 254}, Case{100, 0, 200}, Case{0, 0, 0}, Case{50, 1, 255}}) {
+        polyDrawState().insetPass = c.insetPass;
+        const HostTLVertex* v = polyBuildDeviceVertices(&work, 16, 1, records, c.translucency);
+        EXPECT_EQ(v[0].specular, c.fog << 24) << c.translucency;
+    }
+    polyDrawState().insetPass = 0;
+
+    // Through the pipeline, the scene's translucency is read per node.
+    ASSERT_TRUE(openDevice());
+    g_visibility = 50;
+    polySetSceneFogHooks(visibility, nullptr);
+    polySetRenderMode(3);
+    Object3D* cube = turnedCube();
+    beginFrame();
+    polyRenderObject(cube, kRenderUnlit);
+    const CharVector& batch = d3d_BatchVertices();
+    ASSERT_GE(batch.length, static_cast<int32_t>(sizeof(HostTLVertex)));
+    HostTLVertex last{};
+    std::memcpy(&last, batch.data + batch.length - sizeof(HostTLVertex), sizeof last);
+    EXPECT_EQ(last.specular >> 24, 100u);
+    d3d_EndFrameIfOpen();
+    objFree(cube);
+}
+
+TEST_F(PolyDeviceTest, ViewportFogFollowsTheObjectsDistance) {
+    ASSERT_TRUE(openDevice());
+    viewportSetFog(view, 200, 0.0f, 0.5f, 0.0f, 1.0f);
+    polySetRenderMode(3);
+    Object3D* cube = turnedCube();
+    beginFrame();
+    polyRenderObject(cube, kRenderUnlit);
+    const uint8_t nearRemap = viewportFogRemap()[100];
+    objSetPosition(cube, 0.0f, 0.0f, 8000.0f);
+    polyRenderObject(cube, kRenderUnlit | kRenderNoCull);
+    const uint8_t farRemap = viewportFogRemap()[100];
+    EXPECT_EQ(nearRemap, 100);
+    EXPECT_EQ(farRemap, color_index_of_rgb555(color_rgb555_of_index(200)));
+    d3d_EndFrameIfOpen();
+    objFree(cube);
+}
+
+TEST_F(PolyDeviceTest, LinesOnTheDevice) {
+    ASSERT_TRUE(openDevice());
+    beginFrame();
+    const int32_t before = d3d_BatchVertexCount();
+    // Coincident ends: nothing drawn, the end's depth returned.
+    const float same = polyDrawLine3D(Vec3{0, 0, 256}, Vec3{0, 0, 256}, 16);
+    EXPECT_NEAR(same, 32767.0f - 4194176.0f / 256.0f, 0.5f);
+    EXPECT_EQ(d3d_BatchVertexCount(), before);
+    // Wholly behind the camera: rejected.
+    EXPECT_EQ(polyDrawLine3D(Vec3{-1, 0, -5}, Vec3{1, 0, -5}, 16), 0.0f);
+    EXPECT_EQ(d3d_BatchVertexCount(), before);
+    // Crossing the near plane: clipped there, the far end's depth returned.
+    const float depth = polyDrawLine3D(Vec3{0, 0, -5}, Vec3{0, 0, 128}, 16);
+    EXPECT_NEAR(depth, 0.0f, 0.5f);
+    EXPECT_EQ(d3d_BatchVertexCount(), before + 2);
+    // Above full intensity the excess becomes white in the specular colour.
+    polyDrawLineDevice(ScreenPoint{0, 0, 0}, 0x18000, ScreenPoint{10 << 16, 0, 0}, 0x18000, 16, 0);
+    const CharVector& batch = d3d_BatchVertices();
+    HostTLVertex end{};
+    std::memcpy(&end, batch.data + batch.length - sizeof(HostTLVertex), sizeof end);
+    EXPECT_EQ(end.specular, 128u << 24 | 127u << 16 | 127u << 8 | 127u);
+    EXPECT_EQ(end.color & 0xFFFFFF, 0xFF0000u);
+    d3d_EndFrameIfOpen();
+}
+
+TEST_F(PolyDeviceTest, LinesAndPointsInTheBackBuffer) {
+    ASSERT_TRUE(openDevice(false));
+    beginFrame();
+    ASSERT_EQ(d3d_CanDrawLines(), 0);
+    polyDrawLine3D(Vec3{-80, -40, 160}, Vec3{80, -40, 160}, 16);
+    polyDrawPoint3D(Vec3{40, 80, 160}, 17);
+    // A gouraud line behind another is hidden by the Z buffer where they cross.
+    polyDrawCameraLineGouraud(Vec3{0, -80, 160}, Vec3{0, 80, 160}, 20, 20);
+    polyDrawCameraLineGouraud(Vec3{-160, 0, 320}, Vec3{160, 0, 320}, 21, 21);
+    // The flat line writes no depth, so the gouraud line crosses it; the point is on its own.
+    EXPECT_EQ(backBuffer(),
+              "................................\n"
+              "................................\n"
+              "................................\n"
+              "................................\n"
+              "................e...b...........\n"
+              "................e...............\n"
+              "................e...............\n"
+              "................e...............\n"
+              "................e...............\n"
+              "................e...............\n"
+              "................e...............\n"
+              "................e...............\n"
+              "........ffffffffeffffffff.......\n"
+              "................e...............\n"
+              "................e...............\n"
+              "................e...............\n"
+              "........aaaaaaaaeaaaaaaaa.......\n"
+              "................e...............\n"
+              "................e...............\n"
+              "................e...............\n"
+              "................e...............\n"
+              "................................\n"
+              "................................\n"
+              "................................\n");
+}
+
+TEST_F(PolyDeviceTest, LinesAndPointsInTheEightBitBuffer) {
+    makeView(pixels8.data());
+    polyClearView8(0);
+    polySetupCamera();
+    polyDrawLine3D(Vec3{-80, -40, 160}, Vec3{80, -40, 160}, 16);
+    polyDrawPoint3D(Vec3{40, 80, 160}, 17);
+    polyDrawCameraLineGouraud(Vec3{0, -80, 160}, Vec3{0, 80, 160}, 20, 20);
+    polyDrawCameraLineGouraud(Vec3{-160, 0, 320}, Vec3{160, 0, 320}, 21, 21);
+    // Every 8-bit line is depth-tested and writes its depth.
+    EXPECT_EQ(buffer8(),
+              "................................\n"
+              "................................\n"
+              "................................\n"
+              "................................\n"
+              "................e...b...........\n"
+              "................e...............\n"
+              "................e...............\n"
+              "................e...............\n"
+              "................e...............\n"
+              "................e...............\n"
+              "................e...............\n"
+              "................e...............\n"
+              "........ffffffffeffffffff.......\n"
+              "................e...............\n"
+              "................e...............\n"
+              "................e...............\n"
+              "........aaaaaaaaaaaaaaaaa.......\n"
+              "................e...............\n"
+              "................e...............\n"
+              "................e...............\n"
+              "................e...............\n"
+              "................................\n"
+              "................................\n"
+              "................................\n");
+}
+
+// Pictures named "<anything>_WxH" of one colour.
+uint16_t* sizedLoader(const char* colour, const char*, int* w, int* h, int, int* kind) {
+    const char* size = std::strrchr(colour, '_');
+    if (size == nullptr || std::sscanf(size + 1, "%dx%d", w, h) != 2) {
+        return nullptr;
+    }
+    if (kind != nullptr) {
+        *kind = 0;
+    }
+    auto* t = static_cast<uint16_t*>(std::malloc(static_cast<size_t>(*w * *h) * 2));
+    for (int i = 0; i < *w * *h; ++i) {
+        t[i] = 0xF800;
+    }
+    return t;
+}
+
+TEST_F(PolyDeviceTest, TextureLevels) {
+    makeView(pixels8.data());
+    polySetupCamera();
+    engineResetCallbacks();
+    engineSetAlphaImageLoader(sizedLoader);
+    textureInit();
+    int w = 0;
+    int h = 0;
+    const int small = textureFind("small_4x4", nullptr, &w, &h);
+    const int mid = textureFind("mid_16x16", nullptr, &w, &h);
+    ASSERT_GT(small, 0);
+    ASSERT_GT(mid, 0);
+    Object3D* object = turnedCube();
+    float distances[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+    object->renderTable = distances;
+    polyRenderObject(object, kRenderNoCull);  // makes it the current object
+    VertexRecord far{};
+    far.z = 100.0f;
+    struct Case {
+        int texture;
+        int override;
+        int level, width;
+    };
+    for (const Case& c : {Case{small, 0, 0, 4}, Case{small, 3, 0, 4}, Case{mid, 0, 1, 8}, Case{mid, 1, 1, 8}}) {
+        polySetTextureLevel(c.override);
+        Polygon p{};
+        p.texture = c.texture;
+        int width = c.texture == small ? 4 : 16;
+        int height = width;
+        int level = -1;
+        EXPECT_NE(polyChooseTextureLevel(&p, &width, &height, &level, &far), nullptr);
+        EXPECT_EQ(level, c.level) << c.texture << " " << c.override;
+        EXPECT_EQ(width, c.width) << c.texture << " " << c.override;
+    }
+    polySetTextureLevel(0);
+    // Without a frame a textured polygon draws nothing.
+    Polygon p{};
+    p.texture = mid;
+    p.texWidthMask = 15;
+    p.texHeightMask = 15;
+    WorkPolygon work{};
+    work.source = &p;
+    work.count = 3;
+    const int32_t before = d3d_BatchVertexCount();
+    polyDrawTextured(&work);
+    EXPECT_EQ(d3d_BatchVertexCount(), before);
+    object->renderTable = nullptr;
+    objFree(object);
+    testing::internal::CaptureStdout();
+    textureFreeAll();
+    testing::internal::GetCapturedStdout();
+    engineResetCallbacks();
+}
+
+TEST(Spans, BlendHalfAndAddOr) {
+    uint32_t dst[6] = {0x20002000, 0x40004000, 7, 0x20002000, 0x10001000, 9};
+    // Two runs: two words, skip one word, then one word and the end.
+    const uint32_t src[] = {2, 0x01000100, 0x02000200, 4, 1, 0x03000300, static_cast<uint32_t>(-4)};
+    SpanList list{0x7BEF7BEF, src, dst};
+    spanBlendHalf(&list);
+    EXPECT_EQ(dst[0], 0x01000100u + ((0x20002000u >> 1) & 0x7BEF7BEFu));
+    EXPECT_EQ(dst[1], 0x02000200u + ((0x40004000u >> 1) & 0x7BEF7BEFu));
+    EXPECT_EQ(dst[2], 7u);
+    EXPECT_EQ(dst[3], 0x03000300u + ((0x20002000u >> 1) & 0x7BEF7BEFu));
+    EXPECT_EQ(dst[4], 0x10001000u);
+    // A negative first skip: exactly one run.
+    uint32_t d2[3] = {1, 2, 3};
+    const uint32_t one[] = {1, 4, static_cast<uint32_t>(-1), 1, 8, 0};
+    SpanList list2{0, one, d2};
+    spanAddOr(&list2);
+    EXPECT_EQ(d2[0], 1u | (1u + 4u));
+    EXPECT_EQ(d2[1], 2u);
+}
+
+TEST_F(PolyDeviceTest, InsetDrawsIntoItsRectangle) {
+    ASSERT_TRUE(openDevice());
+    polySetRenderMode(3);
+    Object3D* cube = turnedCube();
+    Object3D* reference = objNew();
+    objSetPosition(reference, 0.0f, 0.0f, -20.0f);
+    polySetRelativeView(reference, 0.0f, 0.0f, 8.0f, 8.0f, 1.8f);
+    beginFrame();
+    EXPECT_EQ(polyRenderObject(cube, kRenderUnlit | kRenderInsetOnly), 0.0f);
+    float x = 1;
+    float y = 1;
+    float depth = 1;
+    polyGetInsetOffsets(&x, &y, &depth);
+    EXPECT_EQ(x, 0.0f);
+    EXPECT_EQ(depth, 0.0f);
+    EXPECT_EQ(backBuffer(),
+              "................................\n"
+              "...eee..........................\n"
+              "..eeeeb.........................\n"
+              ".eeeebbb........................\n"
+              ".eeeebbb........................\n"
+              ".ceeebb.........................\n"
+              "..ccccb.........................\n"
+              "......c.........................\n"
+              "................................\n"
+              "................................\n"
+              "................................\n"
+              "................................\n"
+              "................................\n"
+              "................................\n"
+              "................................\n"
+              "................................\n"
+              "................................\n"
+              "................................\n"
+              "................................\n"
+              "................................\n"
+              "................................\n"
+              "................................\n"
+              "................................\n"
+              "................................\n");
+    objFree(reference);
+    objFree(cube);
+}
+
+TEST_F(PolyDeviceTest, StarfieldInTheBackBuffer) {
+    ASSERT_TRUE(openDevice());
+    starsReset();
+    starsSetView(0, 0, kW, kH);
+    auto draw = [&]() {
+        beginFrame();
+        starsDraw();
+        d3d_EndFrameIfOpen();
+        std::vector<uint16_t> px(kW * kH);
+        EXPECT_EQ(d3d_LockBuffer(0), 1);
+        for (int y = 0; y < kH; ++y) {
+            std::memcpy(&px[static_cast<size_t>(y * kW)], g_lockedBuffer.colour + y * g_lockedBuffer.colour_pitch,
+                        kW * 2);
+        }
+        d3d_UnlockBuffer();
+        return px;
+    };
+    const std::vector<uint16_t> first = draw();
+    EXPECT_EQ(draw(), first);
+    int lit = 0;
+    for (const uint16_t p : first) {
+        if (p == 0) {
+            continue;
+        }
+        ++lit;
+        bool ramp = false;
+        for (int k = 15; k <= 30; ++k) {
+            ramp = ramp || p == starsRampPixel(k);
+        }
+        EXPECT_TRUE(ramp) << p;
+    }
+    EXPECT_GT(lit, 0);
+}
+
+}  // namespace
