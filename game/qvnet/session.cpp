@@ -15,6 +15,15 @@ int netIsMultiplayer()
     return 0;
 }
 
+int netIsRemoteShip(const Ship*)
+{
+    return 0;
+}
+
+void netSendCloak(const Ship*, int)
+{
+}
+
 uint32_t netGetTime()
 {
     return host_time_ms();

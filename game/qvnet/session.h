@@ -4,7 +4,14 @@
 
 #include <cstdint>
 
+struct Ship;
+
 int netIsMultiplayer();
+// Non-zero when another machine owns the ship; without a session every ship is this machine's.
+int netIsRemoteShip(const Ship* ship);
+// Tells the other players that the ship cloaks (1) or decloaks (0); without a session there is
+// nobody to tell.
+void netSendCloak(const Ship* ship, int state);
 // The network game clock in ms; the local multimedia time while no session exists.
 uint32_t netGetTime();
 

@@ -2,6 +2,8 @@
 
 #include "engine/lwo.h"
 #include "engine/object.h"
+#include "engine/poly.h"
+#include "engine/viewport.h"
 #include "game/script/interpret.h"
 #include "game/shell/main.h"
 #include "game/shell/tracked.h"
@@ -1142,4 +1144,19 @@ void animPoolFree()
 int animPoolCount()
 {
     return static_cast<int>(g_pool.size());
+}
+
+float animRender(Object3D* object, SceneAnimation* animation, uint32_t renderFlags)
+{
+    if (viewportGetCurrent() == nullptr || object == nullptr) {
+        return 0.0f;
+    }
+    if (animation == nullptr || animation->root == nullptr) {
+        return polyRenderObject(object, renderFlags);
+    }
+    objAttach(object, animation->root);
+    animEvaluate(animation);
+    const float result = polyRenderObject(object, renderFlags);
+    objDetach(animation->root);
+    return result;
 }

@@ -73,6 +73,9 @@ void sceneSetAnimation(SceneAnimation* animation, int index, int mode);
 // Non-zero when a clamped scene has reached its end in the direction of the step.
 int animAdvance(SceneAnimation* animation, int step);
 void animEvaluate(SceneAnimation* animation);
+// Renders object with the animation's tree attached below it for the drawing: what
+// polyRenderObject returns, or 0 when no viewport is current.
+float animRender(Object3D* object, SceneAnimation* animation, uint32_t renderFlags);
 void animSetTimed(SceneAnimation* animation, int on);
 void animSetFrameRate(SceneAnimation* animation, float fps);
 void animScale(SceneAnimation* animation, float factor);

@@ -1,13 +1,20 @@
 #include "game/scene/objmgr.h"
 
+#include "engine/blit.h"
 #include "engine/math.h"
 #include "engine/object.h"
+#include "engine/poly.h"
+#include "engine/viewport.h"
 #include "game/scene/lw.h"
 #include "game/script/handles.h"
 #include "game/script/interpret.h"
+#include "game/shell/bmp.h"
 #include "game/shell/datafile.h"
 #include "game/shell/main.h"
+#include "game/shell/random.h"
 #include "game/shell/tracked.h"
+#include "game/ship/ship.h"
+#include "game/space/body.h"
 #include "game/space/location.h"
 #include "zwk/db.h"
 
@@ -24,6 +31,8 @@ constexpr int kDeleteSlots = 32;
 constexpr int kScriptKindObject = 2;
 constexpr float kSystemHalf = 67108864.0f;
 constexpr float kSystemSpan = 134217728.0f;
+constexpr int32_t kCoronaTurnMs = 125;
+constexpr float kPickRange = 100000000.0f;
 
 struct Definition {
     char folder[kObjmgrFolderSize];
@@ -299,7 +308,7 @@ void freeObjectData(WorldObject* object)
     std::free(object->nextState);
     std::free(object->stateDirection);
     std::free(object->namedValues);
-    std::free(object->radarMask);
+    rleFree(object->radarMask);
     for (int i = 0; i < object->levelCount; ++i) {
         animFree(object->levelAnimations[i]);
     }
@@ -359,6 +368,79 @@ bool loadLevels(WorldObject* object)
         object->levelAnimations[level] = animation;
     }
     return true;
+}
+
+void loadRadarMask(WorldObject* object)
+{
+    const char* name = "rdr01ast.gfx";
+    int width = 0;
+    int height = 0;
+    uint8_t* image = imageLoad(mainResolvePath(name), &width, &height);
+    if (image == nullptr) {
+        debugPrintf("Couldn't load %s\n", name);
+        return;
+    }
+    object->radarMask = rleEncodeMask(image, width, height);
+    object->radarWidth = width;
+    object->radarHeight = height;
+    imageFree(image);
+}
+
+// A companion (a planet's billboard, a sun's corona) stays on its body and faces the camera.
+void placeCompanion(WorldObject* companion, const Object3D* body)
+{
+    if (companion == nullptr || companion->model == nullptr) {
+        return;
+    }
+    objSetPositionVec(companion->model, body->position);
+    const Object3D* last = sceneGetLastObject();
+    if (last != nullptr) {
+        objPointAtObject(companion->model, last, 2, 1, 0, -1);
+    }
+}
+
+void turnCompanions(WorldObject* object)
+{
+    auto* body = static_cast<StarSystemBody*>(object->userData);
+    if (body == nullptr || body->companion == nullptr) {
+        return;
+    }
+    if (object->type == kObjTypePlanet) {
+        placeCompanion(body->companion, object->model);
+    } else if (object->type == kObjTypeSun) {
+        body->accumulatorMs += static_cast<int32_t>(mainGetFrameMs());
+        if (body->accumulatorMs > kCoronaTurnMs) {
+            while (body->accumulatorMs > kCoronaTurnMs) {
+                body->accumulatorMs -= kCoronaTurnMs;
+            }
+            placeCompanion(body->companion, object->model);
+            for (int i = 0; i < body->randomCount; ++i) {
+                randomNext();
+            }
+        }
+    }
+}
+
+// World placement of a camera node and the world direction through a point of its view.
+void viewRay(const Viewport& view, const Object3D* camera, int x, int y, Vec3& origin, Vec3& direction)
+{
+    Mat3 orientation = camera->orientation;
+    origin = camera->position;
+    for (const Object3D* p = camera->parent; p != nullptr; p = p->parent) {
+        Mat3 combined;
+        matMultiply(orientation, p->orientation, combined);
+        orientation = combined;
+        matTransform(origin, p->orientation, origin);
+        vecAddTo(origin, p->position);
+    }
+    const Vec3 local{view.scale_x != 0.0f ? (static_cast<float>(x) - static_cast<float>(view.centre_x)) / view.scale_x : 0.0f,
+                     view.scale_y != 0.0f ? (static_cast<float>(view.centre_y) - static_cast<float>(y)) / view.scale_y : 0.0f,
+                     1.0f};
+    matTransform(direction, orientation, local);
+    const float length = vecLength(direction);
+    if (length > 0.0f) {
+        vecScale(direction, direction, 1.0f / length);
+    }
 }
 
 } // namespace
@@ -569,6 +651,9 @@ WorldObject* objmgrNewObject(const char* folder, float x, float y, float z)
     pushFront(object);
     if (object->type == kObjTypeCorona) {
         moveToEnd(object);
+    }
+    if (object->type == kObjTypeAsteroid) {
+        loadRadarMask(object);
     }
     return object;
 }
@@ -859,4 +944,88 @@ void objmgrUpdateAll()
         }
         objUpdateMotion(model);
     }
+}
+
+void objmgrDrawObject(WorldObject* object)
+{
+    if (object == nullptr || object->model == nullptr) {
+        return;
+    }
+    if ((object->flags & kWorldDrawAnywhere) == 0) {
+        if ((object->flags & kWorldHidden) != 0 ||
+            spaceIsCurrentSystem(object->quadrant, object->sector, object->system) == 0) {
+            return;
+        }
+    }
+    if (viewportGetCurrent() != nullptr) {
+        turnCompanions(object);
+    }
+    const float depth = object->animation != nullptr
+                            ? animRender(object->model, object->animation, object->renderFlags)
+                            : polyRenderObject(object->model, object->renderFlags);
+    if (depth != -1.0f && object->levelCount > 0) {
+        objmgrSelectLevel(object, depth);
+    }
+    polyGetLastScreenBounds(&object->screenBounds[0], &object->screenBounds[1], &object->screenBounds[2],
+                            &object->screenBounds[3]);
+}
+
+void objmgrDrawAll()
+{
+    WorldObject* next = nullptr;
+    for (WorldObject* object = g_head; object != nullptr; object = next) {
+        next = object->next;
+        if (object->model == nullptr || object->model->tag != 0) {
+            objmgrDrawObject(object);
+            continue;
+        }
+        // Expired. Its chance of going out with an explosion (1023 in 32768 unless it always
+        // does) is drawn here, where the explosion will start once explosion kinds exist.
+        if ((object->flags & kWorldAlwaysExplode) == 0) {
+            randomNext();
+        }
+        objmgrFreeObject(object);
+    }
+}
+
+WorldObject* objmgrPickAtScreen(const Viewport* view, int x, int y, Object3D** outModel, int* outPolygon)
+{
+    const Viewport* current = viewportGetCurrent();
+    if (view == nullptr || current == nullptr || current->buffer == nullptr) {
+        return nullptr;
+    }
+    x -= view->x;
+    y -= view->y;
+    if (x < 0 || y < 0 || x >= view->width || y >= view->height || view->camera == nullptr) {
+        return nullptr;
+    }
+    Vec3 origin;
+    Vec3 direction;
+    viewRay(*view, view->camera, x, y, origin, direction);
+
+    WorldObject* best = nullptr;
+    float bestDistance = kPickRange;
+    for (WorldObject* object = g_head; object != nullptr; object = object->next) {
+        if (object->animation == nullptr || object->type == kObjTypeBackground || object->type == kObjTypeSystem ||
+            object->levelCount == 0 || object->levelAnimations[0] == nullptr || object->model == nullptr) {
+            continue;
+        }
+        Object3D* root = object->levelAnimations[0]->root;
+        objAttach(object->model, root);
+        int polygon = -1;
+        Object3D* node = nullptr;
+        const float distance = objRayIntersect(origin, direction, object->model, &polygon, &node, 0);
+        objDetach(root);
+        if (distance >= 0.0f && distance < bestDistance) {
+            bestDistance = distance;
+            best = object;
+            if (outModel != nullptr) {
+                *outModel = node;
+            }
+            if (outPolygon != nullptr) {
+                *outPolygon = polygon;
+            }
+        }
+    }
+    return best;
 }

@@ -9,6 +9,7 @@
 struct Object3D;
 struct SceneAnimation;
 struct Icon;
+struct Viewport;
 
 enum : int {
     kObjTypeNone = 0,
@@ -121,3 +122,11 @@ void objmgrShutdown();
 void objmgrUpdateAll();
 // Picks the level whose threshold is the highest at or below depth; -1 keeps the level.
 void objmgrSelectLevel(WorldObject* object, float depth);
+// Draws every world object into the current view; expired objects explode now and then and are
+// freed. Called by the render frame between the ships and the explosions.
+void objmgrDrawAll();
+// Draws one object (also used by the star-system code for its own passes).
+void objmgrDrawObject(WorldObject* object);
+// The nearest world object under the screen point of the view (null when nothing is hit), with
+// the model part and polygon that were hit when the out pointers are not null.
+WorldObject* objmgrPickAtScreen(const Viewport* view, int x, int y, Object3D** outModel, int* outPolygon);

@@ -1,7 +1,9 @@
 #include "game/shell/main.h"
 
 #include "game/qvnet/session.h"
+#include "engine/cloak.h"
 #include "engine/d3d.h"
+#include "engine/debris.h"
 #include "engine/engine.h"
 #include "engine/light.h"
 #include "engine/lwo.h"
@@ -296,6 +298,8 @@ void startUp(int argc, char** argv, bool* usage_return)
     objSetUnitDivisor(1);
     flicBufferAlloc();
     objmgrLoadDefinitions();
+    debrisInit();
+    cloakInitTables();
     host_make_dir("savegame");
 
     mouseShow();
@@ -318,8 +322,10 @@ void shutDown()
     stringsClose();
     windowSystemStop();
     flicBufferFree();
+    debrisFreeAll();
     objmgrShutdown();
     engineExit();
+    cloakShutdown();
     strmgrFree();
     if (g_second_debug_file != nullptr) {
         std::fclose(g_second_debug_file);

@@ -1,12 +1,19 @@
 #include "game/scene/objmgr.h"
 
+#include "engine/array.h"
+#include "engine/clip.h"
+#include "engine/light.h"
 #include "engine/object.h"
+#include "engine/poly.h"
+#include "engine/viewport.h"
 #include "game/scene/lw.h"
 #include "game/script/handles.h"
 #include "game/script/interpret.h"
 #include "game/shell/datafile.h"
 #include "game/shell/main.h"
 #include "game/shell/tracked.h"
+#include "game/shell/random.h"
+#include "game/space/body.h"
 #include "game/space/location.h"
 #include "tools/pack.h"
 #include "zwk/db.h"
@@ -14,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -231,6 +239,242 @@ TEST_F(ObjmgrTest, UpdateCountsDownAndCrossesTheSystemEdge)
     EXPECT_EQ(o->sector[0], 1);
     EXPECT_EQ(o->system[1], 3);
     EXPECT_GE(o->model->tag, 0);
+}
+
+} // namespace
+
+namespace {
+
+constexpr int kViewW = 32;
+constexpr int kViewH = 24;
+
+// A cube of half-size h around the origin, for drawing and picking.
+Object3D* makeCube(float h)
+{
+    Object3D* node = objNew();
+    node->pointCount = 8;
+    node->loadedPointCount = 8;
+    node->points = pointArrayNew(8);
+    for (int i = 0; i < 8; ++i) {
+        node->points[i] = Vec3{(i & 1) != 0 ? h : -h, (i & 2) != 0 ? h : -h, (i & 4) != 0 ? h : -h};
+    }
+    static const uint16_t lists[24] = {0, 4, 6, 2, 1, 3, 7, 5, 0, 1, 5, 4, 2, 6, 7, 3, 0, 2, 3, 1, 4, 5, 7, 6};
+    node->pointIndexHeapSize = sizeof lists;
+    node->pointIndexHeap = byteArrayNew(node->pointIndexHeapSize);
+    std::memcpy(node->pointIndexHeap, lists, sizeof lists);
+    auto* idx = reinterpret_cast<uint16_t*>(node->pointIndexHeap);
+    node->polygonCount = 6;
+    node->loadedPolygonCount = 6;
+    node->polygons = polygonArrayNew(6);
+    for (int i = 0; i < 6; ++i) {
+        Polygon& p = node->polygons[i];
+        p.pointIndices = idx + i * 4;
+        p.vertexCount = 4;
+        p.shading = 2;
+        p.alpha = 1.0f;
+        p.diffuse = 1.0f;
+        p.colour = static_cast<uint32_t>(16 + i);
+    }
+    objComputeNormals(node);
+    node->radius = h * 1.7320508f;
+    node->radiusSquared = node->radius * node->radius;
+    node->visibility = 1.0f;
+    node->lightFactor = 1.0f;
+    return node;
+}
+
+struct ObjmgrDrawTest : ObjmgrTest {
+    std::vector<uint8_t> pixels = std::vector<uint8_t>(kViewW * kViewH);
+    std::vector<int32_t> depth = std::vector<int32_t>(kViewW * kViewH);
+    Object3D* camera = nullptr;
+    Viewport* view = nullptr;
+    void SetUp() override
+    {
+        ObjmgrTest::SetUp();
+        mathInitTables();
+        lightInit();
+        camera = objNew();
+        PolyView v{};
+        v.width = kViewW;
+        v.height = kViewH;
+        v.centreX = kViewW / 2.0f;
+        v.centreY = kViewH / 2.0f;
+        v.scaleX = kViewW / 2.0f;
+        v.scaleY = kViewW / 2.0f;
+        v.tanX = 1.0f;
+        v.tanY = static_cast<float>(kViewH) / kViewW;
+        v.nearClip = 1.0f;
+        v.farClip = 100000.0f;
+        v.pixels = pixels.data();
+        v.pitch = kViewW;
+        v.depth = depth.data();
+        v.camera = camera;
+        polySetView(v);
+        polyInit();
+        polySetRenderMode(2);
+        polySetupCamera();
+        view = viewportNew(pixels.data(), 0, 0, kViewW, kViewH, kViewW, nullptr, kViewW / 2, kViewH / 2, 1.5707964f,
+                           1.0f, 1.0f, 100000.0f, 0.5f, 0.0f);
+        viewportSetCamera(view, camera);
+        objmgrStartObjects();
+        mainResetFrameState();
+        mainFrame(); // the first frame steps 10 ms
+    }
+    void TearDown() override
+    {
+        objmgrFreeAllObjects();
+        viewportSetCurrent(nullptr);
+        viewportFree(view);
+        polySetRenderMode(6);
+        polyExit();
+        objFree(camera);
+        lightShutdown();
+        ObjmgrTest::TearDown();
+    }
+    WorldObject* cubeAt(float z, int type = kObjTypeNone)
+    {
+        Object3D* cube = makeCube(1.0f);
+        WorldObject* o = objmgrNewFromModel(cube, type);
+        objFree(cube);
+        objSetPosition(o->model, 0, 0, z);
+        return o;
+    }
+};
+
+TEST_F(ObjmgrDrawTest, DrawsWhatIsInTheCurrentSystemAndFreesTheExpired)
+{
+    WorldObject* near = cubeAt(6);
+    WorldObject* hidden = cubeAt(6);
+    objmgrSetFlags(hidden, kWorldHidden);
+    WorldObject* elsewhere = cubeAt(6);
+    const int sector[3] = {1, 0, 0};
+    const int system[3] = {0, 0, 0};
+    objmgrSetLocation(elsewhere, sector, system);
+    WorldObject* anywhere = cubeAt(6);
+    objmgrSetLocation(anywhere, sector, system);
+    objmgrSetFlags(anywhere, kWorldDrawAnywhere | kWorldHidden);
+    for (WorldObject* o : {near, hidden, elsewhere, anywhere}) {
+        o->screenBounds[0] = 999;
+    }
+    objmgrDrawAll();
+    EXPECT_LT(near->screenBounds[0], kViewW);
+    EXPECT_LT(anywhere->screenBounds[0], kViewW) << "drawn outside the system and even when hidden";
+    EXPECT_EQ(hidden->screenBounds[0], 999);
+    EXPECT_EQ(elsewhere->screenBounds[0], 999);
+
+    // Expired objects are always freed; those marked to explode explode first.
+    near->model->tag = 0;
+    objmgrSetFlags(hidden, kWorldAlwaysExplode);
+    hidden->model->tag = 0;
+    elsewhere->model->tag = 30;
+    objmgrDrawAll();
+    std::vector<WorldObject*> left;
+    for (WorldObject* o = objmgrNext(nullptr); o != nullptr; o = objmgrNext(o)) {
+        left.push_back(o);
+    }
+    EXPECT_EQ(left, (std::vector<WorldObject*>{anywhere, elsewhere}));
+    EXPECT_EQ(objmgrObjectCount(), 2);
+}
+
+TEST_F(ObjmgrDrawTest, DrawingChoosesTheDetailLevelForTheNextFrame)
+{
+    write("objects/beacon/beacon.obj",
+          "Name: Beacon\nanimation: default: beacon_idle.lws\nrange: far: 20000\nrange: near: 0\nrange: mid: 5000\n");
+    for (const char* level : {"near", "mid", "far"}) {
+        write(std::string("objects/beacon/") + level + "/beacon_idle.lws", scene(0));
+    }
+    objmgrLoadDefinitions();
+    WorldObject* o = objmgrNewObject("beacon", 0, 0, 0);
+    ASSERT_NE(o, nullptr);
+    ASSERT_EQ(o->levelCount, 3);
+    struct Case {
+        float depth;
+        int level;
+    };
+    for (const Case c : {Case{25000, 2}, Case{4999, 0}, Case{5000, 1}, Case{-1, 1}, Case{20000, 2}}) {
+        objmgrSelectLevel(o, c.depth);
+        EXPECT_EQ(o->animation, o->levelAnimations[c.level]) << c.depth;
+    }
+    // Drawn at the far level 6 units away, it comes back to the near level for the next frame.
+    viewportSetCurrent(view);
+    Object3D* cube = makeCube(1.0f);
+    objAttach(o->levelAnimations[2]->root, cube);
+    objComputeBounds(o->levelAnimations[2]->root);
+    o->model->radius = o->levelAnimations[2]->root->radius;
+    o->model->radiusSquared = o->levelAnimations[2]->root->radiusSquared;
+    objSetPosition(o->model, 0, 0, 6);
+    objmgrDrawObject(o);
+    EXPECT_EQ(o->animation, o->levelAnimations[0]);
+    EXPECT_LT(o->screenBounds[0], kViewW);
+    objDetach(cube);
+    objFree(cube);
+}
+
+TEST_F(ObjmgrDrawTest, SunCoronaTurnsAtMostEveryHundredTwentyFiveMilliseconds)
+{
+    viewportSetCurrent(view);
+    WorldObject* sun = cubeAt(50, kObjTypeSun);
+    WorldObject* corona = cubeAt(0, kObjTypeCorona);
+    StarSystemBody body{corona, 0, 3};
+    objmgrSetUserData(sun, &body);
+    ASSERT_EQ(mainGetFrameMs(), 10u);
+    randomSetSeed(99);
+    for (int i = 0; i < 6; ++i) {
+        randomNext();
+    }
+    const int afterTwoTurns = randomNext();
+    randomSetSeed(99);
+    int turns = 0;
+    for (int frame = 1; frame <= 30; ++frame) {
+        objSetPosition(corona->model, 0, 0, 0);
+        objmgrDrawObject(sun); // each frame gathers 10 ms
+        if (corona->model->position.z == 50.0f) {
+            ++turns;
+            EXPECT_TRUE(frame == 13 || frame == 26) << frame;
+        }
+    }
+    EXPECT_EQ(turns, 2);
+    EXPECT_EQ(body.accumulatorMs, 50);
+    EXPECT_EQ(randomNext(), afterTwoTurns) << "each turn draws the body's three random numbers";
+    objmgrSetUserData(sun, nullptr);
+}
+
+TEST_F(ObjmgrDrawTest, PickingFindsTheNearestAnimatedObjectUnderThePoint)
+{
+    write("objects/beacon/beacon.obj", "Name: Beacon\nanimation: default: beacon_idle.lws\n");
+    write("objects/beacon/beacon_idle.lws", scene(0));
+    objmgrLoadDefinitions();
+    WorldObject* far = objmgrNewObject("beacon", 0, 0, 100);
+    WorldObject* near = objmgrNewObject("beacon", 0, 0, 50);
+    WorldObject* sky = objmgrNewObject("beacon", 0, 0, 20);
+    ASSERT_NE(far, nullptr);
+    ASSERT_NE(near, nullptr);
+    ASSERT_NE(sky, nullptr);
+    objmgrSetType(sky, kObjTypeBackground);
+    WorldObject* plain = cubeAt(10); // no animation: never picked
+    (void)plain;
+    std::vector<Object3D*> cubes;
+    for (WorldObject* o : {far, near, sky}) {
+        cubes.push_back(makeCube(2.0f));
+        objAttach(o->levelAnimations[0]->root, cubes.back());
+    }
+
+    EXPECT_EQ(objmgrPickAtScreen(view, kViewW / 2, kViewH / 2, nullptr, nullptr), nullptr) << "no current viewport";
+    viewportSetCurrent(view);
+    Object3D* node = nullptr;
+    int polygon = -1;
+    EXPECT_EQ(objmgrPickAtScreen(view, kViewW / 2, kViewH / 2, &node, &polygon), near);
+    EXPECT_EQ(node, cubes[1]);
+    EXPECT_EQ(polygon, 4) << "the face toward the camera";
+    EXPECT_EQ(near->levelAnimations[0]->root->parent, nullptr) << "detached after the test";
+    EXPECT_EQ(objmgrPickAtScreen(view, 0, 0, nullptr, nullptr), nullptr) << "nothing in that corner";
+    EXPECT_EQ(objmgrPickAtScreen(view, kViewW, 3, nullptr, nullptr), nullptr) << "outside the view";
+    viewportClearCamera(view);
+    EXPECT_EQ(objmgrPickAtScreen(view, kViewW / 2, kViewH / 2, nullptr, nullptr), nullptr) << "no camera";
+    for (Object3D* c : cubes) {
+        objDetach(c);
+        objFree(c);
+    }
 }
 
 } // namespace

@@ -1,0 +1,13 @@
+#include "game/sound/sfx.h"
+
+// No sound-effect catalogue is loaded yet, so no effect id has a sound and nothing plays.
+
+int sfxPlay(Sound**, int, int, int, int, int, int, int)
+{
+    return 0;
+}
+
+Sound* sfxPlayOnObject(const void*, int, int, int)
+{
+    return nullptr;
+}

@@ -1,0 +1,246 @@
+#include "engine/cloak.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine/light.h"
+#include "engine/lwo.h"
+#include "engine/math.h"
+#include "engine/object.h"
+#include "engine/poly.h"
+#include "engine/texture.h"
+#include "game/shell/config.h"
+#include "game/shell/datafile.h"
+#include "game/ship/resource.h"
+#include "game/ship/ship.h"
+#include "tools/lwowrite/lwob_writer.h"
+#include "tools/pack.h"
+#include "zwk/db.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A flat grid of 3 x 3 points spanning -0.5 .. 0.5, four quads.
+std::string gridModel()
+{
+    lwob::Model m;
+    for (int j = 0; j < 3; ++j) {
+        for (int i = 0; i < 3; ++i) {
+            m.addPoint(-0.5f + 0.5f * static_cast<float>(i), -0.5f + 0.5f * static_cast<float>(j), 0.0f);
+        }
+    }
+    const uint16_t s = m.addSurface("shimmer");
+    for (uint16_t j = 0; j < 2; ++j) {
+        for (uint16_t i = 0; i < 2; ++i) {
+            const auto a = static_cast<uint16_t>(j * 3 + i);
+            m.addPolygon(s, {a, static_cast<uint16_t>(a + 1), static_cast<uint16_t>(a + 4), static_cast<uint16_t>(a + 3)});
+        }
+    }
+    return lwob::bytes(m);
+}
+
+struct CloakTest : ::testing::Test {
+    fs::path dir;
+    void SetUp() override
+    {
+        mathInitTables();
+        engineResetCallbacks();
+        lightInit();
+        textureInit();
+        objSetUnitDivisor(1);
+        const char* tmp = std::getenv("VH_TEST_TMP");
+        dir = fs::path(tmp != nullptr ? tmp : "/tmp") / "cloak" / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::remove_all(dir);
+        fs::create_directories(dir / "patch" / "objects");
+        std::ofstream(dir / "patch" / "objects" / "cloakobj.lwo", std::ios::binary) << gridModel();
+        std::vector<uint8_t> file;
+        ASSERT_TRUE(pack::build_archive({{"x.txt", {'x'}, pack::Kind::Stored}}, file, nullptr));
+        ASSERT_TRUE(pack::write_file((dir / "data.dat").string(), file));
+        ASSERT_NE(db_open_database((dir / "data.dat").c_str(), nullptr, (dir / "patch").string().c_str(), 0), nullptr);
+        engineSetFileCallbacks(mainFileOpen, mainFileClose, mainFileRead, mainFileSeek, mainFileWrite, mainFileTell);
+    }
+    void TearDown() override
+    {
+        cloakShutdown();
+        lightShutdown();
+        testing::internal::CaptureStdout();
+        textureFreeAll();
+        testing::internal::GetCapturedStdout();
+        engineResetCallbacks();
+        db_shutdown();
+        mainResolvePathReset();
+    }
+};
+
+float channel(const Object3D* o, int c, int i)
+{
+    float v = 0.0f;
+    std::memcpy(&v, &o->pointChannels[c][i], sizeof v);
+    return v;
+}
+
+TEST_F(CloakTest, GridLoadsWithChannelsOpacityAndTransparentPolygons)
+{
+    cloakLoadObject();
+    Object3D* grid = cloakGetObject();
+    ASSERT_NE(grid, nullptr);
+    cloakLoadObject();
+    EXPECT_EQ(cloakGetObject(), grid) << "loaded once";
+    ASSERT_EQ(grid->pointCount, 9);
+    ASSERT_EQ(grid->pointChannelCount, 2);
+    EXPECT_FLOAT_EQ(channel(grid, 0, 2), 0.5f);
+    EXPECT_FLOAT_EQ(channel(grid, 1, 2), -0.5f);
+    EXPECT_FLOAT_EQ(grid->pointAlpha[4], 1.0f) << "middle";
+    EXPECT_FLOAT_EQ(grid->pointAlpha[1], 0.5f) << "middle of an edge";
+    EXPECT_FLOAT_EQ(grid->pointAlpha[0], 0.0f) << "corner";
+    EXPECT_FLOAT_EQ(grid->visibility, 1.0f);
+    for (int i = 0; i < grid->polygonCount; ++i) {
+        EXPECT_NE(grid->polygons[i].flags & kPolyTransparent, 0u);
+        EXPECT_EQ(grid->polygons[i].shading, 5);
+        EXPECT_FLOAT_EQ(grid->polygons[i].alpha, 1.0f);
+    }
+    cloakFreeObject();
+    EXPECT_EQ(cloakGetObject(), nullptr);
+}
+
+TEST_F(CloakTest, WavesRunOutwardOncePerSecondAndVanishAtTheBorder)
+{
+    cloakLoadObject();
+    Object3D* grid = cloakGetObject();
+    ASSERT_NE(grid, nullptr);
+    auto bent = [grid](double seconds) {
+        cloakBendGrid(grid, -40.0f, 60.0f, 30.0f, -10.0f, cloakWavePhase(seconds), 0.5f);
+        std::vector<float> z;
+        for (int i = 0; i < grid->pointCount; ++i) {
+            z.push_back(grid->points[i].z);
+        }
+        return z;
+    };
+    for (double t : {0.0, 0.25, 1234.6}) {
+        EXPECT_EQ(bent(t), bent(t + 1.0)) << "the pattern repeats every second, t = " << t;
+    }
+    const std::vector<float> quarter = bent(0.25);
+    EXPECT_NEAR(quarter[4], 1.0f * 0.5f * 200.0f, 0.01f) << "middle: sin of a quarter turn, full strength";
+    for (int border : {0, 1, 2, 3, 5, 6, 7, 8}) {
+        EXPECT_FLOAT_EQ(quarter[static_cast<size_t>(border)], 0.0f) << border;
+    }
+    EXPECT_NE(bent(0.25), bent(0.75));
+    // The grid spans the rectangle, centred on its middle.
+    EXPECT_FLOAT_EQ(grid->points[0].x, -50.0f);
+    EXPECT_FLOAT_EQ(grid->points[8].x, 50.0f);
+    EXPECT_FLOAT_EQ(grid->points[0].y, 20.0f);
+    EXPECT_FLOAT_EQ(grid->points[8].y, -20.0f);
+    EXPECT_FLOAT_EQ(grid->radius, 100.0f);
+}
+
+TEST(CloakLevels, SmallerRectanglesUseSmallerLevels)
+{
+    struct Case {
+        int w, h, levels, expected;
+    };
+    const Case cases[] = {
+        {600, 400, 9, 0}, // larger than twice the top level
+        {512, 512, 9, 1}, {100, 100, 9, 3}, {100, 20, 9, 3}, {3, 2, 9, 8},
+        {100, 100, 2, 1}, // no level below the second
+        {1, 1, 1, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(cloakChooseLevel(c.w, c.h, 256, 256, c.levels), c.expected) << c.w << "x" << c.h;
+    }
+    EXPECT_EQ(cloakChooseLevel(2, 2, 256, 2, 9), 1) << "stops when a side reaches 1";
+}
+
+TEST_F(CloakTest, QueueHoldsThirtyTwoAndEmptiesAfterThePass)
+{
+    for (int i = 0; i < kCloakMaxEffects + 1; ++i) {
+        cloakAddEffect(i, 0, i + 10, 10, 0x10000, 0.25f);
+    }
+    ASSERT_EQ(cloakEffectCount(), kCloakMaxEffects) << "the 33rd is dropped";
+    EXPECT_EQ(cloakGetEffect(31)->left, 31);
+    EXPECT_FLOAT_EQ(cloakGetEffect(0)->strength, 0.75f);
+    EXPECT_EQ(cloakGetEffect(32), nullptr);
+    cloakRenderEffects();
+    EXPECT_EQ(cloakEffectCount(), 0);
+}
+
+struct CloakShip {
+    Ship ship{};
+    Resource cloak{};
+    Object3D model{};
+    CloakShip()
+    {
+        ship.flags = kShipVisible;
+        ship.model = &model;
+        ship.cloak = &cloak;
+        cloak.ship = &ship;
+        cloakInstallCallbacks(&ship);
+    }
+    int call(ResourceSlot slot, int a = 0, int b = 0) { return cloak.callbacks[slot](&cloak, a, b); }
+};
+
+TEST(CloakSystem, EngageAndDisengageStepThroughTheStates)
+{
+    CloakShip s;
+    s.model.flags = kObjMark;
+    cloakEngage(&s.ship);
+    EXPECT_EQ(s.ship.flags, kShipCloaking);
+    s.ship.flags |= kShipVisible; // a stray bit shows whether a second engage acts
+    cloakEngage(&s.ship);
+    EXPECT_EQ(s.ship.flags, kShipCloaking | kShipVisible) << "already cloaking: nothing happens";
+    s.ship.flags = kShipCloaked;
+    cloakDisengage(&s.ship);
+    EXPECT_EQ(s.ship.flags, kShipDecloaking);
+    EXPECT_EQ(s.model.flags & kObjMark, 0u);
+    s.ship.flags |= kShipCloaked;
+    cloakDisengage(&s.ship);
+    EXPECT_EQ(s.ship.flags, kShipDecloaking | kShipCloaked) << "already decloaking: nothing happens";
+}
+
+TEST(CloakSystem, CallbacksEngageWhileUsableAndSwitchOffOtherwise)
+{
+    CloakShip s;
+    EXPECT_EQ(s.call(kResActivateRequest), 1);
+    EXPECT_EQ(s.call(kResUseRequest), 1);
+    EXPECT_EQ(s.call(kResActivatePulse, 1, 0), 1);
+    EXPECT_EQ(s.ship.flags, kShipCloaking);
+
+    s.cloak.flags = kResOn | kResInUse;
+    s.cloak.desiredOutput = 3.0f;
+    EXPECT_EQ(s.call(kResActivatePulse, 1, 1), 0) << "not enough power";
+    EXPECT_EQ(s.cloak.flags, 0u);
+    EXPECT_FLOAT_EQ(s.cloak.desiredOutput, 0.0f);
+    EXPECT_EQ(s.ship.flags, kShipDecloaking) << "switching off decloaks";
+
+    s.ship.flags = kShipCloaked;
+    s.call(kResPowerLost);
+    EXPECT_EQ(s.ship.flags, kShipDecloaking);
+    s.ship.flags = kShipCloaked;
+    EXPECT_EQ(s.call(kResPowerUp), 0);
+    EXPECT_EQ(s.ship.flags, kShipDecloaking);
+    s.ship.flags = kShipCloaked;
+    s.call(kResStopUse);
+    EXPECT_EQ(s.ship.flags, kShipDecloaking);
+    EXPECT_EQ(s.call(kResUseStart), 1);
+}
+
+TEST(CloakSystem, ReportedChangesApplyWithoutChecks)
+{
+    CloakShip s;
+    s.ship.flags = kShipCloaking;
+    shipStartCloak(&s.ship);
+    EXPECT_EQ(s.ship.flags, kShipCloaking);
+    shipStartDecloak(&s.ship);
+    EXPECT_EQ(s.ship.flags, kShipDecloaking);
+    shipStartDecloak(&s.ship);
+    EXPECT_EQ(s.ship.flags, kShipDecloaking);
+}
+
+} // namespace
