@@ -1176,6 +1176,11 @@ void keyExitMenuOrSim()
         g_menu = g_menu_stack[--g_menu_depth];
         return;
     }
+    keyCallExitProgram();
+}
+
+void keyCallExitProgram()
+{
     if (g_exit_program != nullptr) {
         if (g_services.callExitProcedure != nullptr) {
             g_services.callExitProcedure(g_exit_program, g_exit_procedure);

@@ -167,6 +167,8 @@ void keyExitSubMenu();
 void keyClearMenu();
 void keyCloseSubMenu();
 void keySetExitProgram(ScriptProgram* program, uint32_t procedure);
+// Runs the exit program's procedure, or tells the player there is none (station screens).
+void keyCallExitProgram();
 void keyProgramFreed(ScriptProgram* program);
 
 // The script key list (at most 10 entries, only at the base binding set).

@@ -123,6 +123,16 @@ int player_state()
     return shipGetPlayer() != nullptr ? 1 : 0;
 }
 
+void key_message_box(const char* text, int x, int y)
+{
+    win_message_box(text, x, y, kWinColorText);
+}
+
+void key_call_exit_procedure(ScriptProgram* program, uint32_t procedure)
+{
+    interpretInterruptCallNow(program, static_cast<int32_t>(procedure));
+}
+
 // What exists of the game is handed to the key functions; services of subsystems not yet
 // started stay empty, which the key functions take as "nothing to do".
 void install_key_services()
@@ -130,6 +140,8 @@ void install_key_services()
     KeyServices keys{};
     keys.playerState = player_state;
     keys.keymapItems = keymapDispatch;
+    keys.messageBox = key_message_box;
+    keys.callExitProcedure = key_call_exit_procedure;
     keySetServices(keys);
 
     KeyGameServices game{};

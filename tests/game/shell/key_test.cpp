@@ -474,6 +474,42 @@ TEST_F(KeyTest, MenusNestAndExit)
 
 namespace {
 
+TEST_F(KeyTest, CallExitProgramIgnoresOpenMenus)
+{
+    static std::string shown;
+    static ScriptProgram* called = nullptr;
+    static uint32_t procedure = 0;
+    shown.clear();
+    called = nullptr;
+    KeyServices services{};
+    services.messageBox = [](const char* text, int x, int y) {
+        shown = text + std::string("@") + std::to_string(x) + "," + std::to_string(y);
+    };
+    services.callExitProcedure = [](ScriptProgram* program, uint32_t proc) {
+        called = program;
+        procedure = proc;
+    };
+    keySetServices(services);
+
+    KeyMenu* cheat = keyCurrentMenu();
+    keyMenuKey(10); // a sub-menu stays open: a station screen leaves it alone
+    KeyMenu* open = keyCurrentMenu();
+    ASSERT_NE(open, cheat);
+    keyCallExitProgram();
+    EXPECT_EQ(shown, "You're bummed.  No exit prog defined.@160,200");
+    EXPECT_EQ(keyCurrentMenu(), open);
+
+    ScriptProgram* program = reinterpret_cast<ScriptProgram*>(&shown);
+    shown.clear();
+    keySetExitProgram(program, 7);
+    keyCallExitProgram();
+    EXPECT_EQ(called, program);
+    EXPECT_EQ(procedure, 7u);
+    EXPECT_EQ(shown, "");
+    EXPECT_EQ(keyCurrentMenu(), open);
+    keyProgramFreed(program);
+}
+
 TEST_F(KeyTest, ScriptKeyListLivesAtTheBaseSetOnly)
 {
     static std::vector<int> capture_calls;
