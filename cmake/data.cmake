@@ -13,18 +13,24 @@ if(VH_TESTS AND VH_CLANGXX)
       ${CMAKE_SOURCE_DIR}/zwk/db.cpp ${CMAKE_SOURCE_DIR}/zwk/db_path.cpp ${CMAKE_SOURCE_DIR}/zwk/debug.cpp
       ${CMAKE_SOURCE_DIR}/zwk/memory.cpp ${CMAKE_SOURCE_DIR}/game/shell/fontmgr_read.cpp
       ${CMAKE_SOURCE_DIR}/game/shell/flic_decode.cpp)
-  # Only the targets that need nothing beyond these sources: packed data, the font reader and
-  # the FLIC chunk decoder.
+  # Targets over these sources: packed data, the font reader, the FLIC chunk decoder, the
+  # string tables and the binding sets.
   set(vh_fuzzers ${CMAKE_SOURCE_DIR}/tests/fuzz/db_directory.cpp ${CMAKE_SOURCE_DIR}/tests/fuzz/lzss.cpp
-      ${CMAKE_SOURCE_DIR}/tests/fuzz/aaf_fuzz.cpp ${CMAKE_SOURCE_DIR}/tests/fuzz/flic_fuzz.cpp)
+      ${CMAKE_SOURCE_DIR}/tests/fuzz/aaf_fuzz.cpp ${CMAKE_SOURCE_DIR}/tests/fuzz/flic_fuzz.cpp
+      ${CMAKE_SOURCE_DIR}/tests/fuzz/sdb_fuzz.cpp ${CMAKE_SOURCE_DIR}/tests/fuzz/kbf_fuzz.cpp)
+  # Readers that live in a bigger module get that one file more; the target itself supplies the
+  # few calls the reader makes outside it.
+  set(vh_fuzz_extra_sdb_fuzz ${CMAKE_SOURCE_DIR}/game/shell/strings.cpp)
+  set(vh_fuzz_extra_kbf_fuzz ${CMAKE_SOURCE_DIR}/game/shell/key_files.cpp)
   foreach(src IN LISTS vh_fuzzers)
     get_filename_component(name ${src} NAME_WE)
     set(out ${CMAKE_BINARY_DIR}/fuzz/${name})
+    set(extra ${vh_fuzz_extra_${name}})
     add_custom_command(OUTPUT ${out}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/fuzz
       COMMAND ${VH_CLANGXX} -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined
-              -I${CMAKE_SOURCE_DIR} ${src} ${vh_fuzz_sources} -o ${out}
-      DEPENDS ${src} ${vh_fuzz_sources}
+              -I${CMAKE_SOURCE_DIR} ${src} ${vh_fuzz_sources} ${extra} -o ${out}
+      DEPENDS ${src} ${vh_fuzz_sources} ${extra} ${CMAKE_SOURCE_DIR}/tests/fuzz/loose_file.h
       COMMENT "Building fuzz target ${name}" VERBATIM)
     add_custom_target(fuzz_${name} ALL DEPENDS ${out})
     file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz/corpus_${name})

@@ -1,0 +1,54 @@
+// libFuzzer target: arbitrary bytes as a language string table, opened and read entry by entry
+// (including the numbers just outside the table). Damage must give errors, never a crash or a
+// read outside the file or the text buffers.
+// Built with clang from the packed-data sources and game/shell/strings.cpp; the name resolver,
+// tracked files and keyboard layout are the plain ones below.
+#include "game/shell/datafile.h"
+#include "game/shell/strings.h"
+#include "game/shell/tracked.h"
+#include "tests/fuzz/loose_file.h"
+#include "zwk/kb.h"
+
+#include <cstdint>
+#include <cstring>
+
+const char* mainResolvePath(const char* name)
+{
+    return name;
+}
+
+DbFile* trackedDbOpen(const char* name, const char* mode, const char*, int)
+{
+    return db_fopen(name, mode);
+}
+
+int trackedDbClose(DbFile* file)
+{
+    return db_fclose(file);
+}
+
+int keyboard_get_layout()
+{
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (!fuzzfile::put("fuzzen.SDB", data, size)) {
+        return 0;
+    }
+
+    stringsInit();
+    if (stringsOpen("fuzz") == 1) {
+        // The first entries, the ones around them and the numbers just outside any table.
+        for (int entry = -1; entry < 70; ++entry) {
+            const char* text = stringsGet("fuzz", entry);
+            if (text != nullptr && std::strlen(text) >= 1024) {
+                __builtin_trap();
+            }
+        }
+        stringsGet("fuzz", 0x7fffffff);
+    }
+    stringsClose();
+    return 0;
+}
