@@ -272,10 +272,6 @@ void polySetMipFactor(float factor) { g_mipFactor = factor; }
 
 void polyDrawOutline(const WorkPolygon* polygon) {
     const int exact = color_is_valid(polygon->colourIndex) ? 0 : 1;
-    if (d3d_IsFrameOpen() == 0) {
-        polyDrawOutline8(polygon, exact);
-        return;
-    }
     const VertexRecord* records = polyVertexRecords();
     const int n = polygon->count;
     for (int i = 0; i < n; ++i) {
