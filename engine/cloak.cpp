@@ -6,6 +6,7 @@
 #include "engine/math.h"
 #include "engine/object.h"
 #include "engine/poly.h"
+#include "engine/raster.h"
 #include "engine/texture.h"
 #include "engine/viewport.h"
 #include "game/qvnet/session.h"
@@ -176,7 +177,14 @@ void renderEffect(const CloakEffect& queued, const Viewport& view)
     if (texture != nullptr) {
         d3d_ReleaseTexture(static_cast<uint32_t>(textureGetHandleBase(g_grid->surfaces[0].textureRef, level)));
     }
+    // The copied level is drawn whatever the distance.
+    const int savedLevel = polyGetTextureLevel();
+    const int savedMipmap = polyGetMipmap();
+    polySetTextureLevel(level);
+    polySetMipmap(0);
     polyRenderObject(g_grid, 0);
+    polySetTextureLevel(savedLevel);
+    polySetMipmap(savedMipmap);
 }
 
 } // namespace

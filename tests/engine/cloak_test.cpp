@@ -9,17 +9,22 @@
 #include <string>
 #include <vector>
 
+#include "engine/d3d.h"
+#include "engine/d3d_frame.h"
 #include "engine/engine.h"
 #include "engine/light.h"
 #include "engine/lwo.h"
 #include "engine/math.h"
 #include "engine/object.h"
 #include "engine/poly.h"
+#include "engine/raster.h"
 #include "engine/texture.h"
+#include "engine/viewport.h"
 #include "game/shell/config.h"
 #include "game/shell/datafile.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
+#include "host/host_d3d.h"
 #include "tools/lwowrite/lwob_writer.h"
 #include "tools/pack.h"
 #include "zwk/db.h"
@@ -28,7 +33,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A flat grid of 3 x 3 points spanning -0.5 .. 0.5, four quads.
+uint16_t* fakeAlphaLoader(const char*, const char*, int* w, int* h, int, int* kind)
+{
+    *w = 64;
+    *h = 32;
+    if (kind != nullptr) {
+        *kind = 0;
+    }
+    return static_cast<uint16_t*>(std::calloc(64 * 32, 2));
+}
+
+// A flat grid of 3 x 3 points spanning -0.5 .. 0.5, four quads, textured facing z.
 std::string gridModel()
 {
     lwob::Model m;
@@ -44,11 +59,54 @@ std::string gridModel()
             m.addPolygon(s, {a, static_cast<uint16_t>(a + 1), static_cast<uint16_t>(a + 4), static_cast<uint16_t>(a + 3)});
         }
     }
+    m.describe("shimmer")
+        .text("CTEX", "Planar Image Map")
+        .u16("TFLG", 4)
+        .vec("TSIZ", 1, 1, 1)
+        .vec("TCTR", 0, 0, 0)
+        .text("TIMG", "shimmer.pcx");
     return lwob::bytes(m);
 }
 
+constexpr int kScreen = 32;
+
 struct CloakTest : ::testing::Test {
     fs::path dir;
+    HostDirectDraw* dd = nullptr;
+    Viewport* view = nullptr;
+    Object3D* camera = nullptr;
+
+    // A render device on a 32 x 32 screen with a 3D view over all of it.
+    void openDevice()
+    {
+        HostDeviceConfig c = host_d3d_default_config();
+        host_d3d_configure(&c);
+        host_ddraw_set_video_memory(0);
+        d3d_FrameReset();
+        ASSERT_NE(d3d_CreateDirectDraw(&dd), 0);
+        host_ddraw_set_display_mode(dd, kScreen, kScreen, 16);
+        ASSERT_NE(d3d_Init(dd), 0);
+        ASSERT_NE(d3d_CreateSurface(0, 0), 0);
+        polyInit();
+        camera = objNew();
+        view = viewportNew(nullptr, 0, 0, kScreen, kScreen, kScreen, nullptr, kScreen / 2, kScreen / 2, 1.5707964f,
+                           1.0f, 1.0f, 10000.0f, 1.0f, 0.0f);
+        viewportSetCamera(view, camera);
+        viewportSetCurrent(view);
+    }
+    // Every back-buffer pixel gets a value made from its place.
+    static uint16_t pattern(int x, int y) { return static_cast<uint16_t>((x << 11) | (y << 5) | ((x + y) & 31)); }
+    void paintScreen()
+    {
+        ASSERT_EQ(d3d_LockBuffer(0), 1);
+        for (int y = 0; y < kScreen; ++y) {
+            auto* row = reinterpret_cast<uint16_t*>(g_lockedBuffer.colour + y * g_lockedBuffer.colour_pitch);
+            for (int x = 0; x < kScreen; ++x) {
+                row[x] = pattern(x, y);
+            }
+        }
+        d3d_UnlockBuffer();
+    }
     void SetUp() override
     {
         mathInitTables();
@@ -66,10 +124,21 @@ struct CloakTest : ::testing::Test {
         ASSERT_TRUE(pack::write_file((dir / "data.dat").string(), file));
         ASSERT_NE(db_open_database((dir / "data.dat").c_str(), nullptr, (dir / "patch").string().c_str(), 0), nullptr);
         engineSetFileCallbacks(mainFileOpen, mainFileClose, mainFileRead, mainFileSeek, mainFileWrite, mainFileTell);
+        engineSetAlphaImageLoader(fakeAlphaLoader);
     }
     void TearDown() override
     {
         cloakShutdown();
+        viewportSetCurrent(nullptr);
+        viewportFree(view);
+        objFree(camera);
+        if (dd != nullptr) {
+            polyExit();
+            d3d_FrameReset();
+            d3d_Shutdown();
+            host_ddraw_release(dd);
+            host_d3d_configure(nullptr);
+        }
         lightShutdown();
         testing::internal::CaptureStdout();
         textureFreeAll();
@@ -139,6 +208,47 @@ TEST_F(CloakTest, WavesRunOutwardOncePerSecondAndVanishAtTheBorder)
     EXPECT_FLOAT_EQ(grid->points[0].y, 20.0f);
     EXPECT_FLOAT_EQ(grid->points[8].y, -20.0f);
     EXPECT_FLOAT_EQ(grid->radius, 100.0f);
+}
+
+TEST_F(CloakTest, PassCopiesTheScreenUnderTheShipIntoTheChosenLevel)
+{
+    openDevice();
+    cloakInitTables();
+    EXPECT_EQ(cloakConvertPixel(0xF800), 0xF800) << "both 5-6-5";
+    EXPECT_EQ(cloakConvertPixel(0x07E0), 0x07E0);
+    cloakLoadObject();
+    Object3D* grid = cloakGetObject();
+    ASSERT_NE(grid, nullptr);
+    const Texture* texture = textureGet(grid->surfaces[0].textureRef);
+    ASSERT_NE(texture, nullptr);
+    ASSERT_NE(texture->texels[3], nullptr);
+    uint16_t* level3 = texture->texels[3];
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            level3[y * kTextureRowTexels + x] = 0x1234;
+        }
+    }
+    ASSERT_EQ(d3d_BeginFrame(), 1);
+    viewportSetCurrent(view);
+    polySetupCamera();
+    paintScreen();
+
+    cloakAddEffect(40, 40, 60, 60, 1231000000, 0.0f); // wholly outside the view: nothing copied
+    cloakRenderEffects();
+    EXPECT_EQ(level3[0], 0x1234);
+
+    // 16 x 16 pixels into the 8 x 4 level: every second column, every fourth row.
+    cloakAddEffect(8, 4, 24, 20, 1231000000, 0.5f);
+    cloakRenderEffects();
+    EXPECT_EQ(cloakEffectCount(), 0);
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            EXPECT_EQ(level3[y * kTextureRowTexels + x], pattern(8 + 2 * x, 4 + 4 * y)) << x << "," << y;
+        }
+    }
+    EXPECT_EQ(polyGetTextureLevel(), 0) << "the forced level is put back";
+    EXPECT_GT(grid->position.z, 0.0f) << "placed in front of the camera";
+    d3d_EndFrameIfOpen();
 }
 
 TEST(CloakLevels, SmallerRectanglesUseSmallerLevels)
