@@ -90,3 +90,11 @@ void engineSetRandomCallback(EngineRandomFn fn);
 int engineRandom();
 // engineRandom() scaled into [0, limit).
 float engineRandomFloat(float limit);
+
+// Per-frame entry points of the game's render frames, each on the current viewport: the clear
+// at the start of a 3D frame, the mask image erased before and drawn after the scene, and the
+// changed cells handed to the viewport's present callback.
+void enginePresent();
+void engineClearBackground();
+void engineDrawBackground();
+void engineFlushViewport();

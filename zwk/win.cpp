@@ -948,6 +948,23 @@ void win_refresh_window(WinWindow* window, const Rect32* rect, uint8_t* target)
     refresh(window, *rect, &t);
 }
 
+void win_refresh_above(int id, const Rect32* rect)
+{
+    WinWindow* w = win_find_window(id);
+    if (!g_started || w == nullptr || rect == nullptr) {
+        return;
+    }
+    const bool was = g_in_progress;
+    g_in_progress = true;
+    for (int i = slot_of(w) + 1; i < g_count; ++i) {
+        refresh(g_windows[i], *rect, nullptr);
+    }
+    g_in_progress = was;
+    if (!was && pointer_visible() && mouse_in_rect(rect->left, rect->top, rect->right, rect->bottom)) {
+        mouse_show_pointer();
+    }
+}
+
 void win_refresh_screen_rect(const Rect32* rect)
 {
     if (g_started && rect != nullptr) {

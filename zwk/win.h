@@ -137,6 +137,8 @@ void win_draw_window(int id);
 void win_draw_window_rect(int id, const Rect32* rect);
 void win_refresh_window(WinWindow* window, const Rect32* rect, uint8_t* target);
 void win_refresh_screen_rect(const Rect32* rect);
+// Redraws the windows stacked above a window within a screen rectangle.
+void win_refresh_above(int id, const Rect32* rect);
 void win_refresh_pointer_area(uint8_t* target);
 WinWindow* win_find_window(int id);
 uint8_t* win_get_buffer(int id);

@@ -25,6 +25,8 @@
 #include "game/shell/keymap.h"
 #include "game/shell/memdebug.h"
 #include "game/shell/misc.h"
+#include "game/shell/render.h"
+#include "game/shell/view.h"
 #include "game/ship/ship.h"
 #include "game/sound/mousemgr.h"
 #include "game/shell/nevs.h"
@@ -133,6 +135,15 @@ void key_call_exit_procedure(ScriptProgram* program, uint32_t procedure)
     interpretInterruptCallNow(program, static_cast<int32_t>(procedure));
 }
 
+void camera_follows_ship(int on)
+{
+    if (on != 0) {
+        mainCameraFollowOn();
+    } else {
+        mainCameraFollowOff();
+    }
+}
+
 // What exists of the game is handed to the key functions; services of subsystems not yet
 // started stay empty, which the key functions take as "nothing to do".
 void install_key_services()
@@ -146,6 +157,11 @@ void install_key_services()
 
     KeyGameServices game{};
     game.frameSeconds = mainGetFrameSeconds;
+    game.mainPauseGame = mainPauseGame;
+    game.requestScreenshot = mainRequestScreenshot;
+    game.setEditShip = mainSetEditedShip;
+    game.shipEditToggle = shipEditEnable;
+    game.setCameraFollowsShip = camera_follows_ship;
     game.shipGetPlayer = shipGetPlayer;
     game.shipNext = shipNext;
     game.netIsMultiplayer = netIsMultiplayer;
@@ -247,6 +263,7 @@ void startUp(int argc, char** argv, bool* usage_return)
     screen_set_palette_hook(mainScreenRestored);
     interpretSetOutputHook(win_debug_window);
     interpretSetPathHook(mainResolvePath);
+    mainInstallViewHooks();
     color_set_name_mapper(mainResolvePath);
     db_set_allocators(std::malloc, strdup, std::free);
     assoc_array_set_allocators(std::malloc, std::realloc, std::free);
@@ -313,6 +330,7 @@ void startUp(int argc, char** argv, bool* usage_return)
     debrisInit();
     cloakInitTables();
     host_make_dir("savegame");
+    mainSaveDrawHooks();
 
     mouseShow();
     input_add_background_task(mainFrame);
@@ -322,10 +340,14 @@ void startUp(int argc, char** argv, bool* usage_return)
 
 void shutDown()
 {
+    if (mainGetRenderedFrames() > 0 && mainGetRenderedSeconds() > 0.0) {
+        debugPrintf("Frames per second:  %g.\n", mainGetRenderedFrames() / mainGetRenderedSeconds());
+    }
     interpretFreeAll();
     if (!mainJoystickEnabled()) {
         mainWriteConfig("options.cfg", "joystick = -1");
     }
+    mainFree3DView();
     keyShutdown();
     interpretShutdown();
     nevs_free();
@@ -468,8 +490,9 @@ int mainDebugFileWrite(const char* text)
 
 void mainFocusNotify(int active)
 {
-    // Pausing the 3D view on focus loss joins once the view exists.
-    (void)active;
+    if (mainGet3DView() != nullptr) {
+        mainPauseGame(active != 0 ? 0 : 1);
+    }
     d3d_ClearTextureCache();
 }
 

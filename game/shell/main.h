@@ -59,6 +59,13 @@ int mainGetInterfaceSlowdown();
 void mainSetInterfaceSlowdown(int on);
 // The next frame steps 10 ms whatever time has passed.
 void mainResetFrameClock();
+// The render frames add their frame to the count.
+void mainCountFrame();
+// Frames rendered through a 3D view and the wall seconds spent in them.
+int mainGetRenderedFrames();
+double mainGetRenderedSeconds();
+// Summed frame seconds of the current warp travel; 0 outside warp.
+float mainGetWarpSeconds();
 // Back to the state at start; for tests.
 void mainResetFrameState();
 

@@ -1,13 +1,22 @@
 // The per-frame routine and the frame state.
 #include "game/shell/main.h"
 
+#include "engine/d3d_frame.h"
 #include "game/qvnet/session.h"
 #include "game/script/interpret.h"
 #include "game/scene/objmgr.h"
 #include "game/shell/clock.h"
 #include "game/shell/eventq.h"
+#include "game/shell/render.h"
+#include "game/shell/view.h"
 #include "game/ship/ship.h"
+#include "game/ship/ship_draw.h"
+#include "game/sound/moviespr.h"
+#include "game/space/puff.h"
+#include "game/space/sky.h"
+#include "game/space/warp.h"
 #include "game/station/station.h"
+#include "game/ui/window.h"
 #include "game/ui/winmgr.h"
 #include "zwk/mouse.h"
 
@@ -18,7 +27,6 @@ constexpr uint32_t kFirstFrameMs = 10;
 struct FrameState {
     int suspended = 0;
     int quit = 0;
-    int paused = 0;
     uint32_t frame_start_ms = 0;
     uint32_t previous_frame_ms = 0;
     uint32_t frame_ms = 0;
@@ -27,6 +35,9 @@ struct FrameState {
     int total_ms = 0;
     float last_wall_seconds = 0.0f;
     int frame_count = 0;
+    int rendered_frames = 0;
+    double rendered_seconds = 0.0;
+    float warp_seconds = 0.0f;
     double game_speed = 1.0;
     int interface_slowdown = 1;
 };
@@ -46,8 +57,32 @@ void set_time_scale()
 
 void simulation_passes()
 {
+    spaceUpdate();
     shipUpdateAll();
     objmgrUpdateAll();
+    puffUpdateAll(static_cast<float>(g_frame.frame_seconds));
+}
+
+void render(float wall_step)
+{
+    Viewport* view = mainGet3DView();
+    if (view != nullptr && warpIsActive() == 0) {
+        ++g_frame.rendered_frames;
+        g_frame.rendered_seconds += wall_step;
+        if (mainCameraFollows()) {
+            mainSetViewShip(shipGetPlayer());
+        }
+        cameraUpdateForShip(view, mainGetViewShip());
+        mainRenderFrame();
+        return;
+    }
+    if (warpIsActive() != 0) {
+        mainRenderWarpFrame();
+        warpUpdateShipAI(shipGetPlayer());
+    }
+    ++g_frame.frame_count;
+    movieSpritesFree();
+    movieSpritesStep();
 }
 
 }  // namespace
@@ -75,9 +110,13 @@ void mainFrame()
     set_time_scale();
 
     const float wall = static_cast<float>(timeGetSystemSeconds());
+    const float wall_step = wall - g_frame.last_wall_seconds;
     g_frame.last_wall_seconds = wall;
 
     interpretRunAll();
+
+    // Page mode while the 3D view is drawn; pausing shows the screen as it stands.
+    screenFlushDirty(mainIsPaused() == 0 && mainGet3DView() != nullptr ? 1 : 0);
 
     g_frame.frame_start_ms = timeGetMs();
     if (g_frame.previous_frame_ms == 0) {
@@ -88,12 +127,16 @@ void mainFrame()
     g_frame.total_ms += static_cast<int>(g_frame.frame_ms);
     g_frame.frame_seconds = g_frame.frame_ms * 0.001;
 
-    if (g_frame.paused) {
+    windowRegionsTick();
+    if (mainIsPaused()) {
+        windowTickControls();
         g_frame.previous_frame_ms = g_frame.frame_start_ms;
         return;
     }
     if (g_frame.frame_ms == 0) {
         // No time passed: it goes to the next frame.
+        movieSpritesStep();
+        windowTickControls();
         return;
     }
 
@@ -101,12 +144,18 @@ void mainFrame()
     eventQueueRun();
     timeCheckMissionDeadline();
 
-    if (!g_frame.paused && stationScreenIsUp() == 0 && mainMenuIsActive() == 0) {
+    if (stationScreenIsUp() == 0 && mainMenuIsActive() == 0) {
         mouse_poll();
     }
 
-    ++g_frame.frame_count;
+    render(wall_step);
     g_frame.previous_frame_ms = g_frame.frame_start_ms;
+    if (warpIsActive() != 0) {
+        g_frame.warp_seconds += static_cast<float>(g_frame.frame_seconds);
+    } else {
+        g_frame.warp_seconds = 0.0f;
+    }
+    windowTickControls();
 }
 
 int mainSuspendFrame()
@@ -177,7 +226,32 @@ void mainSetInterfaceSlowdown(int on)
 
 void mainResetFrameClock()
 {
+    g_frame.frame_start_ms = timeGetMs();
+    g_frame.frame_time = timeGetSeconds();
+    g_frame.frame_ms = kFirstFrameMs;
+    g_frame.frame_seconds = kFirstFrameMs * 0.001;
+    // The next frame steps 10 ms however long the caller took (a star system loading, a pause).
     g_frame.previous_frame_ms = 0;
+}
+
+void mainCountFrame()
+{
+    ++g_frame.frame_count;
+}
+
+int mainGetRenderedFrames()
+{
+    return g_frame.rendered_frames;
+}
+
+double mainGetRenderedSeconds()
+{
+    return g_frame.rendered_seconds;
+}
+
+float mainGetWarpSeconds()
+{
+    return g_frame.warp_seconds;
 }
 
 void mainResetFrameState()

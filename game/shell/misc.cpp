@@ -3,10 +3,12 @@
 #include "game/shell/clock.h"
 #include "game/shell/joystick.h"
 #include "game/shell/main_joystick.h"
+#include "game/shell/view.h"
 #include "host/host_time.h"
 #include "zwk/debug.h"
 #include "zwk/kb.h"
 
+#include <algorithm>
 #include <climits>
 
 namespace {
@@ -77,6 +79,33 @@ int miscGetCurrentMission()
 void miscClearMission()
 {
     g_mission = -1;
+}
+
+int miscRectInView(const Rect32* rect)
+{
+    int view[4];
+    mainGetViewRect(view);
+    if (rect == nullptr || mainGet3DView() == nullptr || rect->left > rect->right || rect->top > rect->bottom) {
+        return 0;
+    }
+    return rect->left < view[0] + view[2] && rect->top < view[1] + view[3] && rect->right >= view[0] &&
+                   rect->bottom >= view[1]
+               ? 1
+               : 0;
+}
+
+int miscClipRectToView(Rect32* rect)
+{
+    if (miscRectInView(rect) == 0) {
+        return 0;
+    }
+    int view[4];
+    mainGetViewRect(view);
+    rect->left = std::max(rect->left, view[0]);
+    rect->top = std::max(rect->top, view[1]);
+    rect->right = std::min(rect->right, view[0] + view[2] - 1);
+    rect->bottom = std::min(rect->bottom, view[1] + view[3] - 1);
+    return 1;
 }
 
 int miscPollInput(int code)

@@ -10,6 +10,12 @@ int miscSetCurrentMission(int n);
 int miscGetCurrentMission();
 void miscClearMission();
 
+// The 3D view's rectangle (the view rectangle of the shell). Rectangles are inclusive.
+struct Rect32;
+int miscRectInView(const Rect32* rect);
+// Clips the rectangle to the view; 0 (unchanged) without a view or when nothing is left.
+int miscClipRectToView(Rect32* rect);
+
 // Input.
 constexpr int kMiscInputLines = 26;
 constexpr int kMiscQueueSize = 32;

@@ -11,3 +11,7 @@ Sound* sfxPlayOnObject(const void*, int, int, int)
 {
     return nullptr;
 }
+
+void sfxPauseAll(int)
+{
+}

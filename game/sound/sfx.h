@@ -18,3 +18,5 @@ enum : int {
 int sfxPlay(Sound** slot, int effect, int a, int b, int c, int d, int e, int f);
 // Plays the effect as a 3D sound at the object (or position); the sound, or null.
 Sound* sfxPlayOnObject(const void* where, int kind, int effect, int count);
+// Pauses (1) or resumes (0) every playing effect; nothing plays without the catalogue.
+void sfxPauseAll(int pause);

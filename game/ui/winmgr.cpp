@@ -1,5 +1,7 @@
 #include "game/ui/winmgr.h"
 
+#include "game/ui/window.h"
+
 #include "zwk/color.h"
 #include "zwk/input.h"
 #include "zwk/screen.h"
@@ -79,6 +81,7 @@ void windowSystemStart(int mode, int flags)
 
 void windowSystemStop()
 {
+    windowDeleteAll();
     win_system_exit();
     color_stop();
 }

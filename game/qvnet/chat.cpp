@@ -1,0 +1,15 @@
+#include "game/qvnet/chat.h"
+
+// No session: nothing is open and nobody is connected, so the overlays draw nothing.
+
+void netChatDraw()
+{
+}
+
+void netPingDraw()
+{
+}
+
+void netPickListDraw()
+{
+}

@@ -1,0 +1,649 @@
+#include "game/shell/view.h"
+
+#include "engine/d3d_frame.h"
+#include "engine/dirty.h"
+#include "engine/starfield.h"
+#include "engine/poly.h"
+#include "engine/viewport.h"
+#include "game/hud/hud.h"
+#include "game/script/dialog.h"
+#include "game/script/interpret.h"
+#include "game/shell/clock.h"
+#include "game/shell/eventq.h"
+#include "game/shell/main.h"
+#include "game/shell/tracked.h"
+#include "game/ship/ship.h"
+#include "game/ship/ship_draw.h"
+#include "game/sound/mousemgr.h"
+#include "game/sound/sfx.h"
+#include "game/station/station.h"
+#include "game/ui/window.h"
+#include "game/ui/winmgr.h"
+#include "zwk/font.h"
+#include "zwk/screen.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+#include <vector>
+
+namespace {
+
+constexpr float kViewFieldOfView = 0.8772f;
+constexpr float kViewNear = 2.0f;
+constexpr float kViewFar = 80000.0f;
+
+struct ViewState {
+    int paused = 0;
+    uint16_t* capture = nullptr;
+    double saved_frame_clock = 0.0;
+    double saved_mission_clock = 0.0;
+    int view_rect[4] = {0, 0, 0, 0};
+    Viewport* viewport = nullptr;
+    int window = -1;
+    char name[32] = "";
+    Ship* view_ship = nullptr;
+    int camera_follows = 1;
+    double scale = 1.0;
+    int in_space = 0;
+    int edit_mode = 0;
+    int saved_font = 0;
+    Ship* edited_ship = nullptr;
+    bool hooks_saved = false;
+    MainDrawHooks start_hooks{};
+};
+
+ViewState g_view;
+// Pixels under a window block while it is drawn over the view; grows to the largest block.
+std::vector<uint16_t> g_save_area;
+
+// The back buffer through the render device; null when it does not lock.
+uint16_t* lock_back(int* pitch_pixels)
+{
+    if (d3d_LockBuffer(0) == 0 || g_lockedBuffer.colour == nullptr) {
+        return nullptr;
+    }
+    *pitch_pixels = g_lockedBuffer.colour_pitch / 2;
+    return reinterpret_cast<uint16_t*>(g_lockedBuffer.colour);
+}
+
+// Each component of both halved, then added.
+uint16_t half_blend(uint16_t a, uint16_t b)
+{
+    return static_cast<uint16_t>(((a >> 1) & 0x7BEF) + ((b >> 1) & 0x7BEF));
+}
+
+// The part of a block at (sx, sy) that lies inside 640 x 480 and the locked buffer.
+struct Span {
+    int x0, y0, x1, y1;  // screen, exclusive ends
+};
+
+bool clip_block(int sx, int sy, int width, int height, Span* out)
+{
+    const int right = std::min(kPauseWidth, std::min(screen_get_width() > 0 ? screen_get_width() : kPauseWidth,
+                                                     g_lockedBuffer.colour_desc.width > 0
+                                                         ? g_lockedBuffer.colour_desc.width
+                                                         : kPauseWidth));
+    const int bottom = std::min(kPauseHeight, g_lockedBuffer.colour_desc.height > 0
+                                                  ? g_lockedBuffer.colour_desc.height
+                                                  : kPauseHeight);
+    out->x0 = std::max(sx, 0);
+    out->y0 = std::max(sy, 0);
+    out->x1 = std::min(sx + width, right);
+    out->y1 = std::min(sy + height, bottom);
+    return out->x0 < out->x1 && out->y0 < out->y1;
+}
+
+void save_start_hooks_once()
+{
+    if (!g_view.hooks_saved) {
+        mainSaveDrawHooks();
+    }
+}
+
+// Pause hooks.
+
+int pause_window_blit(const uint8_t* src, int src_pitch, int src_height, int src_x, int src_y, int width, int height,
+                      int screen_x, int screen_y)
+{
+    int pitch = 0;
+    uint16_t* back = g_view.capture != nullptr ? lock_back(&pitch) : nullptr;
+    if (back == nullptr) {
+        const auto own = g_view.start_hooks.window_blit;
+        return own != nullptr ? own(src, src_pitch, src_height, src_x, src_y, width, height, screen_x, screen_y) : 0;
+    }
+    const uint16_t* table = screen_get_color_table16();
+    const bool menu = mainMenuIsActive() != 0;
+    Span s;
+    if (clip_block(screen_x, screen_y, width, height, &s)) {
+        for (int y = s.y0; y < s.y1; ++y) {
+            const uint8_t* row = src + static_cast<intptr_t>(src_y + y - screen_y) * src_pitch + src_x - screen_x;
+            const uint16_t* captured = g_view.capture + static_cast<intptr_t>(y) * kPauseWidth;
+            uint16_t* out = back + static_cast<intptr_t>(y) * pitch;
+            for (int x = s.x0; x < s.x1; ++x) {
+                const uint8_t index = row[x];
+                if (index == 1) {
+                    out[x] = captured[x];
+                } else if (menu) {
+                    out[x] = table[index];
+                } else {
+                    out[x] = half_blend(table[index], captured[x]);
+                }
+            }
+        }
+    }
+    d3d_UnlockBuffer();
+    screen_mark_dirty();
+    return 0;
+}
+
+// After the own hook drew a block: colour 0 shows the frozen picture, the rest is half-toned.
+void pause_pass_over(int screen_x, int screen_y, int width, int height)
+{
+    int pitch = 0;
+    uint16_t* back = g_view.capture != nullptr ? lock_back(&pitch) : nullptr;
+    if (back == nullptr) {
+        return;
+    }
+    const uint16_t black = screen_get_color_table16()[0];
+    const bool menu = mainMenuIsActive() != 0;
+    Span s;
+    if (clip_block(screen_x, screen_y, width, height, &s)) {
+        for (int y = s.y0; y < s.y1; ++y) {
+            const uint16_t* captured = g_view.capture + static_cast<intptr_t>(y) * kPauseWidth;
+            uint16_t* out = back + static_cast<intptr_t>(y) * pitch;
+            for (int x = s.x0; x < s.x1; ++x) {
+                if (out[x] == black) {
+                    out[x] = captured[x];
+                } else if (!menu) {
+                    out[x] = half_blend(out[x], captured[x]);
+                }
+            }
+        }
+    }
+    d3d_UnlockBuffer();
+    screen_mark_dirty();
+}
+
+int pause_blit(const uint8_t* src, int src_pitch, int src_height, int src_x, int src_y, int width, int height,
+               int screen_x, int screen_y)
+{
+    const auto own = g_view.start_hooks.blit;
+    const int result = own != nullptr ? own(src, src_pitch, src_height, src_x, src_y, width, height, screen_x, screen_y)
+                                      : 0;
+    pause_pass_over(screen_x, screen_y, width, height);
+    return result;
+}
+
+int pause_blit_transparent(const uint8_t* src, int src_pitch, int src_height, int src_x, int src_y, int width,
+                           int height, int screen_x, int screen_y, int key)
+{
+    const auto own = g_view.start_hooks.blit_transparent;
+    const int result =
+        own != nullptr ? own(src, src_pitch, src_height, src_x, src_y, width, height, screen_x, screen_y, key) : 0;
+    pause_pass_over(screen_x, screen_y, width, height);
+    return result;
+}
+
+// View-rectangle hooks: window pixels of colour 0 inside the view leave the 3D picture visible.
+
+struct Saved {
+    uint16_t* back = nullptr;
+    int pitch = 0;
+    Span span{};
+    bool valid = false;
+};
+
+Saved save_under(int screen_x, int screen_y, int width, int height)
+{
+    Saved saved;
+    saved.back = lock_back(&saved.pitch);
+    if (saved.back == nullptr) {
+        return saved;
+    }
+    if (clip_block(screen_x, screen_y, width, height, &saved.span)) {
+        const Span& s = saved.span;
+        const size_t need = static_cast<size_t>(s.x1 - s.x0) * static_cast<size_t>(s.y1 - s.y0);
+        if (g_save_area.size() < need) {
+            g_save_area.resize(need);
+        }
+        uint16_t* to = g_save_area.data();
+        for (int y = s.y0; y < s.y1; ++y) {
+            std::memcpy(to, saved.back + static_cast<intptr_t>(y) * saved.pitch + s.x0,
+                        static_cast<size_t>(s.x1 - s.x0) * 2);
+            to += s.x1 - s.x0;
+        }
+        saved.valid = true;
+    }
+    d3d_UnlockBuffer();
+    return saved;
+}
+
+void restore_under(const Saved& saved, const uint8_t* src, int src_pitch, int src_x, int src_y, int screen_x,
+                   int screen_y)
+{
+    if (!saved.valid) {
+        return;
+    }
+    const int* r = g_view.view_rect;
+    Span s = saved.span;
+    s.x0 = std::max(s.x0, r[0]);
+    s.y0 = std::max(s.y0, r[1]);
+    s.x1 = std::min(s.x1, r[0] + r[2]);
+    s.y1 = std::min(s.y1, r[1] + r[3]);
+    int pitch = 0;
+    uint16_t* back = lock_back(&pitch);
+    if (back == nullptr) {
+        return;
+    }
+    const int saved_width = saved.span.x1 - saved.span.x0;
+    for (int y = s.y0; y < s.y1; ++y) {
+        const uint8_t* row = src + static_cast<intptr_t>(src_y + y - screen_y) * src_pitch + src_x - screen_x;
+        const uint16_t* from = g_save_area.data() + static_cast<intptr_t>(y - saved.span.y0) * saved_width -
+                               saved.span.x0;
+        uint16_t* out = back + static_cast<intptr_t>(y) * pitch;
+        for (int x = s.x0; x < s.x1; ++x) {
+            if (row[x] == 0) {
+                out[x] = from[x];
+            }
+        }
+    }
+    d3d_UnlockBuffer();
+}
+
+int view_window_blit(const uint8_t* src, int src_pitch, int src_height, int src_x, int src_y, int width, int height,
+                     int screen_x, int screen_y)
+{
+    const auto own = g_view.start_hooks.window_blit;
+    return own != nullptr ? own(src, src_pitch, src_height, src_x, src_y, width, height, screen_x, screen_y) : 0;
+}
+
+int view_blit(const uint8_t* src, int src_pitch, int src_height, int src_x, int src_y, int width, int height,
+              int screen_x, int screen_y)
+{
+    const Saved saved = save_under(screen_x, screen_y, width, height);
+    const auto own = g_view.start_hooks.blit;
+    const int result = own != nullptr ? own(src, src_pitch, src_height, src_x, src_y, width, height, screen_x, screen_y)
+                                      : 0;
+    restore_under(saved, src, src_pitch, src_x, src_y, screen_x, screen_y);
+    return result;
+}
+
+int view_blit_transparent(const uint8_t* src, int src_pitch, int src_height, int src_x, int src_y, int width,
+                          int height, int screen_x, int screen_y, int key)
+{
+    const Saved saved = save_under(screen_x, screen_y, width, height);
+    const auto own = g_view.start_hooks.blit_transparent;
+    const int result =
+        own != nullptr ? own(src, src_pitch, src_height, src_x, src_y, width, height, screen_x, screen_y, key) : 0;
+    restore_under(saved, src, src_pitch, src_x, src_y, screen_x, screen_y);
+    return result;
+}
+
+void install_pause_hooks()
+{
+    save_start_hooks_once();
+    screen_window_blit = pause_window_blit;
+    screen_blit = pause_blit;
+    // The 8-bit modes have no transparent blit; they keep none.
+    screen_blit_transparent = g_view.start_hooks.blit_transparent != nullptr ? pause_blit_transparent : nullptr;
+}
+
+void install_view_hooks()
+{
+    save_start_hooks_once();
+    screen_window_blit = view_window_blit;
+    screen_blit = view_blit;
+    screen_blit_transparent = g_view.start_hooks.blit_transparent != nullptr ? view_blit_transparent : nullptr;
+}
+
+void free_capture()
+{
+    std::free(g_view.capture);
+    g_view.capture = nullptr;
+}
+
+void free_save_area()
+{
+    std::vector<uint16_t>().swap(g_save_area);
+}
+
+void take_capture()
+{
+    if (g_view.capture != nullptr) {
+        return;
+    }
+    g_view.capture = static_cast<uint16_t*>(std::calloc(static_cast<size_t>(kPauseWidth) * kPauseHeight, 2));
+    if (g_view.capture == nullptr) {
+        return;
+    }
+    int pitch = 0;
+    const uint16_t* back = lock_back(&pitch);
+    if (back == nullptr) {
+        // Without the picture the pause hooks draw through the window system's own hooks.
+        free_capture();
+        return;
+    }
+    const int rows = std::min(kPauseHeight, g_lockedBuffer.colour_desc.height);
+    const int columns = std::min(kPauseWidth, g_lockedBuffer.colour_desc.width);
+    for (int y = 0; y < rows; ++y) {
+        std::memcpy(g_view.capture + static_cast<intptr_t>(y) * kPauseWidth, back + static_cast<intptr_t>(y) * pitch,
+                    static_cast<size_t>(std::max(columns, 0)) * 2);
+    }
+    d3d_UnlockBuffer();
+}
+
+bool station_screen_for_player()
+{
+    return shipGetPlayer() != nullptr && stationScreenIsUp() != 0;
+}
+
+}  // namespace
+
+void mainPauseGame(int pause)
+{
+    if (pause != 0) {
+        if (g_view.paused) {
+            return;
+        }
+        if (mainMenuIsActive() == 0 && !station_screen_for_player()) {
+            install_pause_hooks();
+            free_save_area();
+            take_capture();
+        }
+        interpretPauseClock();
+        windowRegionsOff();
+        eventQueuePause(1);
+        sfxPauseAll(1);
+        shipPauseTimers(1);
+        dialogSetPaused(1);
+        g_view.paused = 1;
+        mouseHide();
+        g_view.saved_mission_clock = timeGetGameSeconds();
+        g_view.saved_frame_clock = timeGetSeconds();
+    } else {
+        if (g_view.paused) {
+            free_capture();
+            install_view_hooks();
+            interpretResumeClock();
+            windowRegionsOn();
+            eventQueuePause(0);
+            sfxPauseAll(0);
+            shipPauseTimers(0);
+            dialogSetPaused(0);
+            g_view.paused = 0;
+            timeSetGameClock(g_view.saved_mission_clock);
+            timeSetClock(g_view.saved_frame_clock);
+        }
+        mainResetFrameClock();
+    }
+}
+
+int mainIsPaused()
+{
+    return g_view.paused;
+}
+
+const uint16_t* mainPauseCapture()
+{
+    return g_view.capture;
+}
+
+void mainSaveDrawHooks()
+{
+    g_view.start_hooks.window_blit = screen_window_blit;
+    g_view.start_hooks.blit = screen_blit;
+    g_view.start_hooks.blit_transparent = screen_blit_transparent;
+    g_view.hooks_saved = true;
+}
+
+void mainSetGameDrawHooks()
+{
+    free_capture();
+    install_view_hooks();
+}
+
+void mainRestoreDrawHooks()
+{
+    free_save_area();
+    free_capture();
+    if (g_view.hooks_saved) {
+        screen_window_blit = g_view.start_hooks.window_blit;
+        screen_blit = g_view.start_hooks.blit;
+        screen_blit_transparent = g_view.start_hooks.blit_transparent;
+    }
+}
+
+const MainDrawHooks& mainSavedDrawHooks()
+{
+    save_start_hooks_once();
+    return g_view.start_hooks;
+}
+
+void mainFree3DView()
+{
+    if (g_view.viewport != nullptr) {
+        if (viewportGetCurrent() == g_view.viewport) {
+            viewportSetCurrent(nullptr);
+        }
+        viewportFree(g_view.viewport);
+        g_view.viewport = nullptr;
+    }
+    viewportSetCurrent(nullptr);
+    g_view.window = -1;
+}
+
+void mainCreate3DView(int x, int y, int width, int height)
+{
+    mainFree3DView();
+    Ship* player = shipGetPlayer();
+    const bool no_rect = (x == 0 && y == 0 && (width == 0 || height == 0));
+    if (player == nullptr || no_rect) {
+        return;
+    }
+    mainAttach3DView(shipGetBridgeWindow(player), x, y, width, height);
+}
+
+Viewport* mainAttach3DView(int window, int x, int y, int width, int height)
+{
+    if (g_view.viewport != nullptr) {
+        mainFree3DView();
+    }
+    g_view.window = window;
+    const char* name = windowGetName();
+    std::snprintf(g_view.name, sizeof g_view.name, "%s", name != nullptr ? name : "");
+    const int screen_w = windowScreenWidth() > 0 ? windowScreenWidth() : 640;
+    const int screen_h = windowScreenHeight() > 0 ? windowScreenHeight() : 480;
+    const float aspect = static_cast<float>(screen_h * 640) / static_cast<float>(screen_w) * 0.0020833333f;
+    g_view.viewport = viewportNew(windowGetBuffer(), x, y, width, height, windowGetWidth(), windowDrawRectOf,
+                                  width / 2, height / 2, kViewFieldOfView, aspect, kViewNear, kViewFar, 0.5f, 0.0f);
+    if (g_view.viewport == nullptr) {
+        debugPrintf("mainCreate3DView: no viewport for %dx%d.\n", width, height);
+        g_view.window = -1;
+        return nullptr;
+    }
+    g_view.viewport->present_argument = windowGetCurrent();
+    hudMagnifyReset();
+    starsSetView(x, y, width, height);
+    return g_view.viewport;
+}
+
+Viewport* mainGet3DView()
+{
+    return g_view.window != -1 ? g_view.viewport : nullptr;
+}
+
+int mainGet3DViewWindow()
+{
+    return g_view.window;
+}
+
+const char* mainGet3DViewName()
+{
+    return g_view.name;
+}
+
+void mainViewWindowCreated(int, const char* name, uint32_t* flags)
+{
+    if (flags == nullptr) {
+        return;
+    }
+    *flags &= ~0x100u;
+    if (name != nullptr && strcasecmp(name, "fullscreen") == 0) {
+        *flags = (*flags & ~0x81u) | 0x42u;
+    }
+}
+
+void mainViewWindowDeleted(int, const char* name)
+{
+    if (g_view.window == -1 || name == nullptr || strcasecmp(name, g_view.name) != 0) {
+        return;
+    }
+    cameraUpdateForShip(g_view.viewport, nullptr);
+    g_view.window = -1;
+    g_view.name[0] = '\0';
+}
+
+void mainViewWindowDisplay(int, const char* name)
+{
+    if (g_view.window == -1 || g_view.viewport == nullptr || name == nullptr || strcasecmp(name, g_view.name) != 0) {
+        return;
+    }
+    Viewport* previous = viewportGetCurrent();
+    viewportSetCurrent(g_view.viewport);
+    viewportInvalidate();
+    viewportSetCurrent(previous);
+}
+
+namespace {
+
+void create_hook(int slot, const char* name, uint32_t* flags)
+{
+    mainViewWindowCreated(slot, name, flags);
+}
+
+void delete_hook(int slot, const char* name)
+{
+    mainViewWindowDeleted(slot, name);
+}
+
+void display_hook(int slot, ManagedWindow* window, const uint8_t*, int, int)
+{
+    mainViewWindowDisplay(slot, window != nullptr ? window->name : nullptr);
+}
+
+}  // namespace
+
+void mainInstallViewHooks()
+{
+    windowSetHooks(create_hook, nullptr, delete_hook, display_hook);
+}
+
+void mainSetViewRect(int x, int y, int width, int height)
+{
+    g_view.view_rect[0] = x;
+    g_view.view_rect[1] = y;
+    g_view.view_rect[2] = width;
+    g_view.view_rect[3] = height;
+}
+
+void mainGetViewRect(int rect[4])
+{
+    std::memcpy(rect, g_view.view_rect, sizeof g_view.view_rect);
+}
+
+void mainCameraFollowOn()
+{
+    g_view.camera_follows = 1;
+}
+
+void mainCameraFollowOff()
+{
+    g_view.camera_follows = 0;
+}
+
+int mainCameraFollows()
+{
+    return g_view.camera_follows;
+}
+
+Ship* mainGetViewShip()
+{
+    return g_view.view_ship;
+}
+
+void mainSetViewShip(Ship* ship)
+{
+    g_view.view_ship = ship;
+}
+
+void mainShipDied(Ship* ship)
+{
+    if (ship != nullptr && ship == g_view.view_ship) {
+        g_view.view_ship = shipGetPlayer();
+    }
+}
+
+double mainGetScale()
+{
+    return g_view.scale;
+}
+
+void mainSetScale(double scale)
+{
+    g_view.scale = scale;
+}
+
+int mainInSpace()
+{
+    return g_view.in_space;
+}
+
+void mainSetInSpace(int on)
+{
+    g_view.in_space = on;
+}
+
+void mainExitProgram()
+{
+    std::exit(1);
+}
+
+void mainSetEditedShip(Ship* ship)
+{
+    g_view.edited_ship = ship;
+}
+
+Ship* mainGetEditedShip()
+{
+    return g_view.edited_ship;
+}
+
+void shipEditEnable()
+{
+    g_view.edit_mode = !g_view.edit_mode;
+    if (g_view.edit_mode) {
+        g_view.saved_font = font_get_current();
+        font_select(8);
+        polySetRenderMode(3);
+    } else {
+        font_select(g_view.saved_font);
+        polySetRenderMode(6);
+    }
+    debugPrintf(g_view.edit_mode ? "%s on.  \n" : "%s off.  \n", "shipEditEnable");
+}
+
+int mainShipEditMode()
+{
+    return g_view.edit_mode;
+}
+
+void mainResetViewState()
+{
+    mainFree3DView();
+    free_capture();
+    free_save_area();
+    g_view = ViewState{};
+}

@@ -1,0 +1,11 @@
+#include "game/space/belt.h"
+
+// No star system, no belts.
+
+void beltUpdateAll()
+{
+}
+
+void beltDrawRocks()
+{
+}

@@ -1,0 +1,14 @@
+#include "game/space/warp.h"
+
+int warpIsActive()
+{
+    return 0;
+}
+
+void warpDrawFlashes(int)
+{
+}
+
+void warpUpdateShipAI(Ship*)
+{
+}

@@ -1,0 +1,190 @@
+#include "engine/d3d_frame.h"
+#include "engine/engine.h"
+#include "game/shell/random.h"
+#include "game/shell/render.h"
+#include "game/shell/view.h"
+#include "zwk/screen.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// Plain C files behind the engine's file callbacks.
+EngineFileHandle open_file(const char* name, int mode)
+{
+    return reinterpret_cast<EngineFileHandle>(std::fopen(name, (mode & kEngineFileWrite) != 0 ? "wb" : "rb"));
+}
+void close_file(EngineFileHandle h)
+{
+    std::fclose(reinterpret_cast<FILE*>(h));
+}
+int32_t read_file(EngineFileHandle h, void* b, int32_t n)
+{
+    return static_cast<int32_t>(std::fread(b, 1, static_cast<size_t>(n), reinterpret_cast<FILE*>(h)));
+}
+int32_t seek_file(EngineFileHandle h, int32_t o, int origin)
+{
+    return std::fseek(reinterpret_cast<FILE*>(h), o, origin);
+}
+int32_t write_file(EngineFileHandle h, const void* b, int32_t n)
+{
+    return static_cast<int32_t>(std::fwrite(b, 1, static_cast<size_t>(n), reinterpret_cast<FILE*>(h)));
+}
+int32_t tell_file(EngineFileHandle h)
+{
+    return static_cast<int32_t>(std::ftell(reinterpret_cast<FILE*>(h)));
+}
+
+uint32_t le32(const std::vector<uint8_t>& b, size_t at)
+{
+    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
+}
+
+class Screenshot : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* tmp = std::getenv("VH_TEST_TMP");
+        dir_ = std::string(tmp != nullptr ? tmp : "/tmp") + "/render_screenshot";
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        old_ = std::filesystem::current_path().string();
+        ASSERT_EQ(chdir(dir_.c_str()), 0);
+        engineSetFileCallbacks(open_file, close_file, read_file, seek_file, write_file, tell_file);
+        mainResetRenderState();
+        mainResetViewState();
+        ASSERT_EQ(screen_start_640x480x16(), 0);
+        // The device's surfaces are known to the back-buffer locks once a frame has run.
+        d3d_BeginFrame();
+        d3d_EndFrame();
+    }
+    void TearDown() override
+    {
+        mainRestoreDrawHooks();
+        mainResetViewState();
+        d3d_FrameReset();
+        screen_release();
+        engineResetCallbacks();
+        ASSERT_EQ(chdir(old_.c_str()), 0);
+    }
+
+    std::string dir_;
+    std::string old_;
+};
+
+TEST_F(Screenshot, NumberedFromZeroAsTwentyFourBitPictures)
+{
+    ASSERT_EQ(d3d_LockBuffer(0), 1);
+    auto* top_left = reinterpret_cast<uint16_t*>(g_lockedBuffer.colour);
+    top_left[0] = 0xF800;  // red in RGB565
+    auto* bottom_right = reinterpret_cast<uint16_t*>(g_lockedBuffer.colour + 479 * g_lockedBuffer.colour_pitch);
+    bottom_right[639] = 0x001F;  // blue
+    d3d_UnlockBuffer();
+
+    EXPECT_EQ(mainScreenshotNumber(), 0);
+    ASSERT_EQ(mainWriteScreenshot(), 1);
+    ASSERT_EQ(mainWriteScreenshot(), 1);
+    EXPECT_EQ(mainScreenshotNumber(), 2);
+    EXPECT_TRUE(std::filesystem::exists(dir_ + "/scrn0.bmp"));
+    EXPECT_TRUE(std::filesystem::exists(dir_ + "/scrn1.bmp"));
+
+    std::ifstream in(dir_ + "/scrn0.bmp", std::ios::binary);
+    const std::vector<uint8_t> bmp((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(bmp.size(), 54u + 640u * 480u * 3u);
+    EXPECT_EQ(bmp[0], 'B');
+    EXPECT_EQ(bmp[1], 'M');
+    EXPECT_EQ(le32(bmp, 10), 54u);
+    EXPECT_EQ(le32(bmp, 18), 640u);
+    EXPECT_EQ(le32(bmp, 22), 480u);
+    EXPECT_EQ(bmp[28], 24);
+    // Rows bottom-up, pixels blue, green, red.
+    const size_t first_row = 54;
+    const size_t last_row = 54 + 479u * 640u * 3u;
+    EXPECT_EQ(bmp[first_row + 639 * 3], 255);      // blue of the bottom-right pixel
+    EXPECT_EQ(bmp[first_row + 639 * 3 + 2], 0);
+    EXPECT_EQ(bmp[last_row + 2], 255);             // red of the top-left pixel
+    EXPECT_EQ(bmp[last_row], 0);
+}
+
+TEST_F(Screenshot, UnlockableBufferIsReportedAndNoFileWritten)
+{
+    d3d_FrameReset();
+    screen_release();
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(mainWriteScreenshot(), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Unable to lock buffer.\n");
+    EXPECT_FALSE(std::filesystem::exists(dir_ + "/scrn0.bmp"));
+    ASSERT_EQ(screen_start_640x480x16(), 0);
+    d3d_BeginFrame();
+    d3d_EndFrame();
+}
+
+TEST(WarpStreaks, SamePatternEachFrameMovingWithWarpTime)
+{
+    static WarpStreak at0[kWarpStreaks];
+    static WarpStreak later[kWarpStreaks];
+    randomSetSeed(77);
+    mainWarpStreaks(0.0f, at0);
+    randomSetSeed(12345);  // whatever the game drew in between
+    mainWarpStreaks(0.25f, later);
+    int dim = 0;
+    for (int i = 0; i < kWarpStreaks; ++i) {
+        EXPECT_EQ(at0[i].x, later[i].x);
+        EXPECT_EQ(at0[i].y, later[i].y);
+        // 0.25 s of warp moves a streak 800 units toward the viewer, wrapping within 4096.
+        const float moved = std::fmod(at0[i].z - later[i].z + 4096.0f, 4096.0f);
+        EXPECT_NEAR(moved, 800.0f, 0.01f) << i;
+        EXPECT_GE(at0[i].x, -2048.0f);
+        EXPECT_LT(at0[i].x, 2048.0f);
+        EXPECT_GE(at0[i].z, 4096.0f);  // a positive z0 lands at or above 4096
+        EXPECT_EQ(at0[i].brightness, 31 - std::min(static_cast<int>(at0[i].z * 0.0050455727f), 31));
+        EXPECT_EQ(at0[i].drawn, at0[i].brightness >= 4);
+        dim += at0[i].brightness <= 3 ? 1 : 0;
+    }
+    EXPECT_GT(dim, 0);
+    // Whole numbers of the wrap period give the same frame.
+    static WarpStreak wrapped[kWarpStreaks];
+    mainWarpStreaks(1.28f, wrapped);  // 1.28 s x 3200 = 4096
+    for (int i = 0; i < kWarpStreaks; ++i) {
+        EXPECT_NEAR(std::fmod(wrapped[i].z, 4096.0f), std::fmod(at0[i].z, 4096.0f), 0.01f);
+    }
+}
+
+TEST(WarpStreaks, FiveLinesFromRedToBlue)
+{
+    uint32_t c[kWarpStreakLines];
+    mainWarpStreakColours(31, c);
+    const uint32_t expect31[kWarpStreakLines] = {31u << 10, 15u << 10 | 15u << 5, 31u << 5, 15u << 5 | 15u, 31u};
+    for (int i = 0; i < kWarpStreakLines; ++i) {
+        EXPECT_EQ(c[i], expect31[i]);
+    }
+    mainWarpStreakColours(5, c);
+    EXPECT_EQ(c[1], 2u << 10 | 2u << 5);  // b / 2 rounds down
+}
+
+TEST(SensorStatic, PhaseSwingsBetweenZeroAndAQuarter)
+{
+    StaticPhase s;
+    EXPECT_FLOAT_EQ(mainStaticLevel(&s, 0), 0.25f);
+    EXPECT_FLOAT_EQ(s.phase, 0.0025f);
+    float top = 0.0f;
+    for (int i = 0; i < 200; ++i) {
+        mainStaticLevel(&s, 32767);
+        top = std::max(top, s.phase);
+        EXPECT_GE(s.phase, 0.0f);
+        EXPECT_LE(s.phase, 0.25f);
+    }
+    EXPECT_FLOAT_EQ(top, 0.25f);
+}
+
+}  // namespace

@@ -1,0 +1,219 @@
+#include "engine/d3d_frame.h"
+#include "engine/viewport.h"
+#include "game/shell/clock.h"
+#include "game/shell/eventq.h"
+#include "game/shell/main.h"
+#include "game/shell/misc.h"
+#include "game/shell/view.h"
+#include "game/ui/window.h"
+#include "tests/support/fake_clock.h"
+#include "zwk/screen.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+// The 16-bit mode with its render device, the way start-up makes it.
+class PauseTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        mainResetViewState();
+        mainResetFrameState();
+        ASSERT_EQ(screen_start_640x480x16(), 0);
+        // The device's surfaces are known to the back-buffer locks once a frame has run.
+        d3d_BeginFrame();
+        d3d_EndFrame();
+        mainSaveDrawHooks();
+    }
+    void TearDown() override
+    {
+        mainRestoreDrawHooks();
+        mainResetViewState();
+        eventQueueFree();
+        d3d_FrameReset();
+        screen_release();
+    }
+
+    static void fill_back(uint16_t colour)
+    {
+        ASSERT_EQ(d3d_LockBuffer(0), 1);
+        for (int y = 0; y < 480; ++y) {
+            auto* row = reinterpret_cast<uint16_t*>(g_lockedBuffer.colour + y * g_lockedBuffer.colour_pitch);
+            for (int x = 0; x < 640; ++x) {
+                row[x] = colour;
+            }
+        }
+        d3d_UnlockBuffer();
+    }
+    static uint16_t back(int x, int y)
+    {
+        EXPECT_EQ(d3d_LockBuffer(0), 1);
+        const uint16_t p =
+            reinterpret_cast<const uint16_t*>(g_lockedBuffer.colour + y * g_lockedBuffer.colour_pitch)[x];
+        d3d_UnlockBuffer();
+        return p;
+    }
+    static uint16_t half(uint16_t a, uint16_t b) { return ((a >> 1) & 0x7BEF) + ((b >> 1) & 0x7BEF); }
+};
+
+TEST_F(PauseTest, PausedWindowShowsTheFrozenPictureThroughColourOneAndHalfTonesTheRest)
+{
+    const uint16_t frozen = 0x07E0;  // green
+    fill_back(frozen);
+    ASSERT_EQ(screen_upload_palette_entry(5, 63, 0, 0), 0);
+    const uint16_t red = screen_get_color_table16()[5];
+
+    mainPauseGame(1);
+    ASSERT_EQ(mainIsPaused(), 1);
+    ASSERT_NE(mainPauseCapture(), nullptr);
+    EXPECT_EQ(mainPauseCapture()[100 * 640 + 100], frozen);
+
+    // The picture changes behind the pause; the box is drawn over the capture, not over it.
+    fill_back(0x001F);
+    // A 4 x 2 block (colours 1, 1, 5, 5) drawn over the right edge of 640 x 480.
+    const uint8_t block[8] = {1, 1, 5, 5, 1, 1, 5, 5};
+    screen_window_blit(block, 4, 2, 0, 0, 4, 2, 637, 10);
+    EXPECT_EQ(back(637, 10), frozen);
+    EXPECT_EQ(back(638, 11), frozen);
+    EXPECT_EQ(back(639, 11), half(red, frozen));
+    EXPECT_EQ(back(636, 10), 0x001F);  // outside the block: untouched
+
+    // The pointer's hooks: black shows the frozen picture, other colours are half-toned.
+    const uint8_t pointer[2] = {0, 5};
+    screen_blit(pointer, 2, 1, 0, 0, 2, 1, 20, 20);
+    EXPECT_EQ(back(20, 20), frozen);
+    EXPECT_EQ(back(21, 20), half(red, frozen));
+
+    mainPauseGame(0);
+    EXPECT_EQ(mainIsPaused(), 0);
+    EXPECT_EQ(mainPauseCapture(), nullptr);
+}
+
+TEST_F(PauseTest, ViewRectangleHooksKeepThePictureUnderTransparentPixels)
+{
+    fill_back(0x1234);
+    mainSetViewRect(100, 100, 50, 50);
+    mainSetGameDrawHooks();
+    // Two pixels inside the view (0 and 5), one 0 outside it.
+    const uint8_t block[3] = {0, 5, 0};
+    screen_blit(block, 3, 1, 0, 0, 3, 1, 148, 120);
+    EXPECT_EQ(back(148, 120), 0x1234);
+    EXPECT_EQ(back(149, 120), screen_get_color_table16()[5]);
+    EXPECT_EQ(back(150, 120), screen_get_color_table16()[0]);
+}
+
+TEST(Pause, ResumeWithoutPauseResetsTheFrameStep)
+{
+    testclock::install(20000);
+    timeReset();
+    mainResetFrameState();
+    mainResetViewState();
+    timeGetMs();
+    testclock::advance(100);
+    mainFrame();
+    testclock::advance(40);
+    mainFrame();
+    EXPECT_EQ(mainGetFrameMs(), 40u);
+
+    mainPauseGame(0);
+    EXPECT_EQ(mainIsPaused(), 0);
+    EXPECT_EQ(mainGetFrameMs(), 10u);
+    testclock::advance(700);
+    mainFrame();
+    EXPECT_EQ(mainGetFrameMs(), 10u);
+
+    mainResetFrameState();
+    eventQueueFree();
+    testclock::uninstall();
+}
+
+TEST(Pause, PausedFramesRunNoSimulationAndTheClocksComeBack)
+{
+    testclock::install(5000);
+    timeReset();
+    mainResetFrameState();
+    mainResetViewState();
+    timeGetMs();
+    testclock::advance(100);
+    mainFrame();
+    const int frames = mainGetFrameCount();
+    testclock::advance(100);
+    const double clock = timeGetSeconds();
+    mainPauseGame(1);
+    testclock::advance(2000);
+    mainFrame();
+    EXPECT_EQ(mainGetFrameCount(), frames);
+    mainPauseGame(0);
+    EXPECT_NEAR(timeGetSeconds(), clock, 1e-9);
+    mainResetFrameState();
+    eventQueueFree();
+    testclock::uninstall();
+}
+
+TEST(View3D, CreateWithZerosRemovesTheViewAndWindowHooksFollowIt)
+{
+    mainResetViewState();
+    windowResetLayer();
+    Viewport* view = mainAttach3DView(3, 0, 0, 64, 48);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(mainGet3DView(), view);
+    EXPECT_FLOAT_EQ(view->field_of_view, 0.8772f);
+    EXPECT_EQ(view->centre_x, 32);
+    EXPECT_EQ(view->centre_y, 24);
+
+    mainCreate3DView(0, 0, 0, 0);
+    EXPECT_EQ(mainGet3DView(), nullptr);
+    EXPECT_EQ(mainGet3DViewWindow(), -1);
+    EXPECT_EQ(viewportGetCurrent(), nullptr);
+
+    // Without a player ship there is no bridge window to hold a view.
+    mainCreate3DView(10, 10, 64, 48);
+    EXPECT_EQ(mainGet3DView(), nullptr);
+
+    // Window flags on creation: every window loses 0x100, "fullscreen" also 0x81 and gains 0x42.
+    uint32_t flags = 0x1FF;
+    mainViewWindowCreated(0, "Panel", &flags);
+    EXPECT_EQ(flags, 0x0FFu);
+    flags = 0x181;
+    mainViewWindowCreated(0, "FullScreen", &flags);
+    EXPECT_EQ(flags, 0x042u);
+
+    mainResetViewState();
+}
+
+TEST(View3D, RectanglesAgainstTheView)
+{
+    mainResetViewState();
+    Rect32 r = {10, 10, 20, 20};
+    EXPECT_EQ(miscRectInView(&r), 0);  // no view
+    ASSERT_NE(mainAttach3DView(0, 0, 0, 32, 32), nullptr);
+    mainSetViewRect(100, 50, 200, 100);
+    struct Case {
+        Rect32 in;
+        int inside;
+        Rect32 clipped;
+    };
+    const Case cases[] = {
+        {{150, 60, 160, 70}, 1, {150, 60, 160, 70}},
+        {{90, 40, 110, 60}, 1, {100, 50, 110, 60}},
+        {{250, 100, 400, 300}, 1, {250, 100, 299, 149}},
+        {{300, 60, 310, 70}, 0, {300, 60, 310, 70}},  // right of the view
+        {{99, 40, 99, 60}, 0, {99, 40, 99, 60}},      // touches x - 1 only
+        {{160, 60, 150, 70}, 0, {160, 60, 150, 70}},  // empty
+    };
+    for (const Case& c : cases) {
+        Rect32 rect = c.in;
+        EXPECT_EQ(miscRectInView(&rect), c.inside);
+        EXPECT_EQ(miscClipRectToView(&rect), c.inside);
+        EXPECT_EQ(rect.left, c.clipped.left);
+        EXPECT_EQ(rect.top, c.clipped.top);
+        EXPECT_EQ(rect.right, c.clipped.right);
+        EXPECT_EQ(rect.bottom, c.clipped.bottom);
+    }
+    mainResetViewState();
+}
+
+}  // namespace
