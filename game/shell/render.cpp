@@ -119,8 +119,10 @@ void movie_sprites_in_view(const Rect32& rect)
     movieSpritesDraw(&rect);
 }
 
-void finish_page(const Rect32&)
+void finish_page(const Rect32& rect)
 {
+    screenMarkDrawn(&rect);
+    screenFillUndrawn();
     d3d_EndFrameIfOpen();
 }
 
@@ -148,6 +150,7 @@ void windows_over_view(const Rect32& rect)
     screen_window_blit = g_render.frame_hooks.window_blit;
     screen_blit = g_render.frame_hooks.blit;
     screen_blit_transparent = g_render.frame_hooks.blit_transparent;
+    screenPresentPage();
 }
 
 void take_pending_screenshot()
