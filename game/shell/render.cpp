@@ -6,6 +6,7 @@
 #include "engine/engine.h"
 #include "engine/object.h"
 #include "engine/poly.h"
+#include "engine/raster.h"
 #include "engine/starfield.h"
 #include "engine/viewport.h"
 #include "game/hud/hud.h"
@@ -178,9 +179,7 @@ void draw_streaks()
             const float z0 = streaks[i].z + kStreakLength * static_cast<float>(line);
             const Vec3 a{streaks[i].x, streaks[i].y, z0};
             const Vec3 b{streaks[i].x, streaks[i].y, z0 + kStreakLength};
-            (void)a;
-            (void)b;
-            (void)color_index_of_rgb555(colours[line]);
+            polyDrawLine3D(a, b, color_index_of_rgb555(colours[line]));
         }
     }
 }
@@ -260,6 +259,7 @@ void mainRenderFrame()
         shipDrawAll();
         beltUpdateAll();
         puffDrawAtmosphere();
+        objmgrDrawAll();
         warpDrawFlashes(0);
         weaponObjectsDraw();
         phaserDrawAll();

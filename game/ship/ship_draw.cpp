@@ -1,6 +1,6 @@
 #include "game/ship/ship_draw.h"
 
-#include "engine/viewport.h"
+#include "game/ship/ship.h"
 
 // The ship list is empty (see ship.cpp): there is nothing to draw, follow or time.
 
@@ -32,20 +32,14 @@ void cameraUpdateForShip(Viewport*, Ship*)
 {
 }
 
-Object3D* sceneGetLastObject()
-{
-    const Viewport* view = viewportGetCurrent();
-    return view != nullptr ? view->camera : nullptr;
-}
-
 int shipHasModel(const Object3D*)
 {
     return 0;
 }
 
-Object3D* shipGetModel(const Ship*)
+Object3D* shipGetModel(const Ship* ship)
 {
-    return nullptr;
+    return ship != nullptr ? ship->model : nullptr;
 }
 
 int shipHasSensors(const Ship*)

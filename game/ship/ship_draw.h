@@ -18,8 +18,6 @@ void bridgeInterfaceDraw();
 
 // Moves the view's camera to follow the ship; null detaches it.
 void cameraUpdateForShip(Viewport* view, Ship* ship);
-// The last object of the current view's object list: the object the camera belongs to.
-Object3D* sceneGetLastObject();
 // 1 when the object is in the current scene.
 int shipHasModel(const Object3D* object);
 Object3D* shipGetModel(const Ship* ship);
