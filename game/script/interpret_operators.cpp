@@ -29,6 +29,20 @@ Operand pop_operand(ScriptProgram* p)
     return o;
 }
 
+// The two operands of a binary operator: b was pushed last.
+struct Operands {
+    Operand a;
+    Operand b;
+};
+
+Operands pop_operands(ScriptProgram* p)
+{
+    Operands o;
+    o.b = pop_operand(p);
+    o.a = pop_operand(p);
+    return o;
+}
+
 float as_float(uint32_t bits)
 {
     float f;
@@ -80,8 +94,11 @@ void push_bool(ScriptProgram* p, bool value)
 
 enum class Cmp { Eq, Ne, Le, Ge, Lt, Gt };
 
-template <typename T>
-bool apply(Cmp cmp, T a, T b)
+constexpr const char* kCompareNames[] = {"op_equal",         "op_not_equal", "op_less_equal",
+                                         "op_greater_equal", "op_less_than", "op_greater_than"};
+
+template <Cmp cmp, typename T>
+bool apply(T a, T b)
 {
     switch (cmp) {
     case Cmp::Eq:
@@ -100,81 +117,58 @@ bool apply(Cmp cmp, T a, T b)
     return false;
 }
 
-void compare(ScriptProgram* p, Cmp cmp, const char* op)
+// An operand of the given kind as text, for a comparison or concatenation with a text: its own
+// text, or a number printed into the buffer; null for any other kind.
+const char* operand_text(ScriptProgram* p, uint16_t kind, const Operand& o, char (&buffer)[48], const char* op)
 {
-    const Operand b = pop_operand(p);
-    const Operand a = pop_operand(p);
-    char left[48];
-    char right[48];
+    if (kind == kTagString) {
+        return text_of(p, o, op);
+    }
+    if (kind == kTagFloat) {
+        std::snprintf(buffer, sizeof buffer, "%.5f", static_cast<double>(as_float(o.bits)));
+        return buffer;
+    }
+    if (kind == kTagInt) {
+        std::snprintf(buffer, sizeof buffer, "%d", as_int(o.bits));
+        return buffer;
+    }
+    return nullptr;
+}
+
+// Comparisons take the exact tag; only the two text tags count as one kind.
+uint16_t compare_kind(uint16_t tag)
+{
+    return is_text(tag) ? kTagString : tag;
+}
+
+template <Cmp cmp>
+void op_compare(ScriptProgram* p)
+{
+    const char* op = kCompareNames[static_cast<int>(cmp)];
+    const auto [a, b] = pop_operands(p);
     if (is_text(a.tag) || is_text(b.tag)) {
-        const char* ta = nullptr;
-        const char* tb = nullptr;
-        if (is_text(a.tag)) {
-            ta = text_of(p, a, op);
-        } else if (a.tag == kTagFloat) {
-            std::snprintf(left, sizeof left, "%.05f", static_cast<double>(as_float(a.bits)));
-            ta = left;
-        } else if (a.tag == kTagInt) {
-            std::snprintf(left, sizeof left, "%d", as_int(a.bits));
-            ta = left;
-        }
-        if (is_text(b.tag)) {
-            tb = text_of(p, b, op);
-        } else if (b.tag == kTagFloat) {
-            std::snprintf(right, sizeof right, "%.05f", static_cast<double>(as_float(b.bits)));
-            tb = right;
-        } else if (b.tag == kTagInt) {
-            std::snprintf(right, sizeof right, "%d", as_int(b.bits));
-            tb = right;
-        }
+        char left[48];
+        char right[48];
+        const char* ta = operand_text(p, compare_kind(a.tag), a, left, op);
+        const char* tb = operand_text(p, compare_kind(b.tag), b, right, op);
         if (ta == nullptr || tb == nullptr) {
             interpretError("Invalid type given to %s", op);
             return;
         }
-        push_bool(p, apply(cmp, std::strcmp(ta, tb), 0));
+        push_bool(p, apply<cmp>(std::strcmp(ta, tb), 0));
         return;
     }
     if (a.tag == kTagInt && b.tag == kTagInt) {
-        push_bool(p, apply(cmp, as_int(a.bits), as_int(b.bits)));
+        push_bool(p, apply<cmp>(as_int(a.bits), as_int(b.bits)));
         return;
     }
     if ((a.tag == kTagFloat || a.tag == kTagInt) && (b.tag == kTagFloat || b.tag == kTagInt)) {
         const float x = a.tag == kTagFloat ? as_float(a.bits) : static_cast<float>(as_int(a.bits));
         const float y = b.tag == kTagFloat ? as_float(b.bits) : static_cast<float>(as_int(b.bits));
-        push_bool(p, apply(cmp, x, y));
+        push_bool(p, apply<cmp>(x, y));
         return;
     }
     interpretError("Invalid type given to %s", op);
-}
-
-void op_equal(ScriptProgram* p)
-{
-    compare(p, Cmp::Eq, "op_equal");
-}
-
-void op_not_equal(ScriptProgram* p)
-{
-    compare(p, Cmp::Ne, "op_not_equal");
-}
-
-void op_less_equal(ScriptProgram* p)
-{
-    compare(p, Cmp::Le, "op_less_equal");
-}
-
-void op_greater_equal(ScriptProgram* p)
-{
-    compare(p, Cmp::Ge, "op_greater_equal");
-}
-
-void op_less_than(ScriptProgram* p)
-{
-    compare(p, Cmp::Lt, "op_less_than");
-}
-
-void op_greater_than(ScriptProgram* p)
-{
-    compare(p, Cmp::Gt, "op_greater_than");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -194,69 +188,50 @@ void push_concat(ScriptProgram* p, const char* left, const char* right)
 
 void op_add(ScriptProgram* p)
 {
-    const Operand b = pop_operand(p);
-    const Operand a = pop_operand(p);
+    const auto [a, b] = pop_operands(p);
     const uint16_t ka = a.tag & kTagKindMask;
     const uint16_t kb = b.tag & kTagKindMask;
-    char number[48];
-    if (ka == kTagString) {
-        const char* left = text_of(p, a, "op_add");
-        const char* right = nullptr;
-        if (kb == kTagString) {
-            right = text_of(p, b, "op_add");
-        } else if (kb == kTagFloat) {
-            std::snprintf(number, sizeof number, "%.5f", static_cast<double>(as_float(b.bits)));
-            right = number;
-        } else if (kb == kTagInt) {
-            std::snprintf(number, sizeof number, "%d", as_int(b.bits));
-            right = number;
+    if (ka == kTagInt && kb == kTagInt) {
+        const int64_t sum = static_cast<int64_t>(as_int(a.bits)) + as_int(b.bits);
+        if (sum > std::numeric_limits<int32_t>::max() || sum <= std::numeric_limits<int32_t>::min()) {
+            interpretPushFloat(p, static_cast<float>(as_int(a.bits)) + static_cast<float>(as_int(b.bits)));
         } else {
+            interpretPushInt(p, static_cast<int32_t>(sum));
+        }
+        return;
+    }
+    if (ka == kTagString || (kb == kTagString && (ka == kTagFloat || ka == kTagInt))) {
+        char left_number[48];
+        char right_number[48];
+        const char* left = operand_text(p, ka, a, left_number, "op_add");
+        const char* right = operand_text(p, kb, b, right_number, "op_add");
+        if (right == nullptr) {
             interpretError("Invalid type given to op_add");
             return;
         }
         push_concat(p, left, right);
         return;
     }
-    if (ka == kTagFloat) {
-        if (kb == kTagString) {
-            std::snprintf(number, sizeof number, "%.5f", static_cast<double>(as_float(a.bits)));
-            push_concat(p, number, text_of(p, b, "op_add"));
-        } else if (kb == kTagFloat) {
-            interpretPushFloat(p, as_float(a.bits) + as_float(b.bits));
-        } else if (kb == kTagInt) {
-            interpretPushFloat(p, as_float(a.bits) + static_cast<float>(as_int(b.bits)));
-        } else {
-            interpretError("Invalid type given to op_add");
-        }
-        return;
+    if (ka == kTagFloat && kb == kTagFloat) {
+        interpretPushFloat(p, as_float(a.bits) + as_float(b.bits));
+    } else if (ka == kTagFloat && kb == kTagInt) {
+        interpretPushFloat(p, as_float(a.bits) + static_cast<float>(as_int(b.bits)));
+    } else if (ka == kTagInt && kb == kTagFloat) {
+        interpretPushFloat(p, static_cast<float>(as_int(a.bits)) + as_float(b.bits));
+    } else {
+        interpretError("Invalid type given to op_add");
     }
-    if (ka == kTagInt) {
-        if (kb == kTagString) {
-            std::snprintf(number, sizeof number, "%d", as_int(a.bits));
-            push_concat(p, number, text_of(p, b, "op_add"));
-        } else if (kb == kTagFloat) {
-            interpretPushFloat(p, static_cast<float>(as_int(a.bits)) + as_float(b.bits));
-        } else if (kb == kTagInt) {
-            const int64_t sum = static_cast<int64_t>(as_int(a.bits)) + as_int(b.bits);
-            if (sum > std::numeric_limits<int32_t>::max() || sum <= std::numeric_limits<int32_t>::min()) {
-                interpretPushFloat(p, static_cast<float>(as_int(a.bits)) + static_cast<float>(as_int(b.bits)));
-            } else {
-                interpretPushInt(p, static_cast<int32_t>(sum));
-            }
-        } else {
-            interpretError("Invalid type given to op_add");
-        }
-        return;
-    }
-    interpretError("Invalid type given to op_add");
 }
 
 enum class Arith { Sub, Mul, Div };
 
-void arith(ScriptProgram* p, Arith kind, const char* op)
+constexpr const char* kArithNames[] = {"op_sub", "op_mul", "DIV"};
+
+template <Arith kind>
+void op_arith(ScriptProgram* p)
 {
-    const Operand b = pop_operand(p);
-    const Operand a = pop_operand(p);
+    const char* op = kArithNames[static_cast<int>(kind)];
+    const auto [a, b] = pop_operands(p);
     if (a.tag != kTagInt && a.tag != kTagFloat) {
         interpretError("Invalid type given to %s", op);
         return;
@@ -305,25 +280,9 @@ void arith(ScriptProgram* p, Arith kind, const char* op)
     }
 }
 
-void op_sub(ScriptProgram* p)
-{
-    arith(p, Arith::Sub, "op_sub");
-}
-
-void op_mul(ScriptProgram* p)
-{
-    arith(p, Arith::Mul, "op_mul");
-}
-
-void op_div(ScriptProgram* p)
-{
-    arith(p, Arith::Div, "DIV");
-}
-
 void op_mod(ScriptProgram* p)
 {
-    const Operand b = pop_operand(p);
-    const Operand a = pop_operand(p);
+    const auto [a, b] = pop_operands(p);
     if (a.tag == kTagFloat) {
         interpretError("Trying to MOD a float");
         return;
@@ -363,22 +322,18 @@ bool truth(const Operand& o, const char* op)
     return false;
 }
 
-void op_and(ScriptProgram* p)
-{
-    const Operand b = pop_operand(p);
-    const Operand a = pop_operand(p);
-    const bool x = truth(a, "op_and");
-    const bool y = truth(b, "op_and");
-    push_bool(p, x && y);
-}
+enum class Logic { And, Or };
 
-void op_or(ScriptProgram* p)
+constexpr const char* kLogicNames[] = {"op_and", "op_or"};
+
+template <Logic kind>
+void op_logic(ScriptProgram* p)
 {
-    const Operand b = pop_operand(p);
-    const Operand a = pop_operand(p);
-    const bool x = truth(a, "op_or");
-    const bool y = truth(b, "op_or");
-    push_bool(p, x || y);
+    const char* op = kLogicNames[static_cast<int>(kind)];
+    const auto [a, b] = pop_operands(p);
+    const bool x = truth(a, op);
+    const bool y = truth(b, op);
+    push_bool(p, kind == Logic::And ? x && y : x || y);
 }
 
 uint32_t bit_operand(const Operand& o)
@@ -388,10 +343,13 @@ uint32_t bit_operand(const Operand& o)
 
 enum class Bits { And, Or, Xor };
 
-void bits(ScriptProgram* p, Bits kind, const char* op)
+constexpr const char* kBitsNames[] = {"op_bwand", "op_bwor", "op_bwxor"};
+
+template <Bits kind>
+void op_bits(ScriptProgram* p)
 {
-    const Operand b = pop_operand(p);
-    const Operand a = pop_operand(p);
+    const char* op = kBitsNames[static_cast<int>(kind)];
+    const auto [a, b] = pop_operands(p);
     if (a.tag != kTagInt && a.tag != kTagFloat) {
         interpretError("Invalid type given to %s", op);
         return;
@@ -400,21 +358,6 @@ void bits(ScriptProgram* p, Bits kind, const char* op)
     const uint32_t y = bit_operand(b);
     const uint32_t r = kind == Bits::And ? (x & y) : kind == Bits::Or ? (x | y) : (x ^ y);
     interpretPushInt(p, static_cast<int32_t>(r));
-}
-
-void op_bwand(ScriptProgram* p)
-{
-    bits(p, Bits::And, "op_bwand");
-}
-
-void op_bwor(ScriptProgram* p)
-{
-    bits(p, Bits::Or, "op_bwor");
-}
-
-void op_bwxor(ScriptProgram* p)
-{
-    bits(p, Bits::Xor, "op_bwxor");
 }
 
 void op_bwnot(ScriptProgram* p)
@@ -465,13 +408,14 @@ struct OperatorHandler {
 };
 
 constexpr OperatorHandler kOperatorHandlers[] = {
-    {0x8033, op_equal},   {0x8034, op_not_equal}, {0x8035, op_less_equal}, {0x8036, op_greater_equal},
-    {0x8037, op_less_than}, {0x8038, op_greater_than}, {0x8039, op_add}, {0x803A, op_sub},
-    {0x803B, op_mul},     {0x803C, op_div},       {0x803D, op_mod},        {0x803E, op_and},
-    {0x803F, op_or},      {0x8040, op_bwand},     {0x8041, op_bwor},       {0x8042, op_bwxor},
-    {0x8043, op_bwnot},   {0x8044, op_floor},     {0x8045, op_not},        {0x8046, op_negate},
+    {0x8033, op_compare<Cmp::Eq>}, {0x8034, op_compare<Cmp::Ne>}, {0x8035, op_compare<Cmp::Le>},
+    {0x8036, op_compare<Cmp::Ge>}, {0x8037, op_compare<Cmp::Lt>}, {0x8038, op_compare<Cmp::Gt>},
+    {0x8039, op_add},              {0x803A, op_arith<Arith::Sub>}, {0x803B, op_arith<Arith::Mul>},
+    {0x803C, op_arith<Arith::Div>}, {0x803D, op_mod},             {0x803E, op_logic<Logic::And>},
+    {0x803F, op_logic<Logic::Or>}, {0x8040, op_bits<Bits::And>},  {0x8041, op_bits<Bits::Or>},
+    {0x8042, op_bits<Bits::Xor>},  {0x8043, op_bwnot},            {0x8044, op_floor},
+    {0x8045, op_not},              {0x8046, op_negate},
 };
-
 }  // namespace
 
 ScriptOpHandler interpretOperatorHandler(uint16_t code)
