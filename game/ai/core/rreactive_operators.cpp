@@ -1,15 +1,14 @@
 #include "game/ai/core/rreactive_operators.h"
 
+#include <array>
 #include <cstdio>
 #include <memory>
 
 namespace {
 
-using MakePairFn = RProcess* (*)(RProcess* a, RProcess* b);
-
 // Builds the subtree over p[0..n): a single process is itself, more are split by the table
 // (split[n] processes go left) into a node made by make.
-RProcess* BuildTree(RProcess* const* p, int n, const int* split, MakePairFn make) {
+RProcess* BuildTree(RProcess* const* p, int n, const int* split, RMakePairFn make) {
     if (n == 1) {
         return p[0];
     }
@@ -18,18 +17,6 @@ RProcess* BuildTree(RProcess* const* p, int n, const int* split, MakePairFn make
     RProcess* right = BuildTree(p + k, n - k, split, make);
     return make(left, right);
 }
-
-RChildPair SplitRoot(std::initializer_list<RProcess*> ps, const int* split, MakePairFn make) {
-    const int n = static_cast<int>(ps.size());
-    RProcess* const* p = ps.begin();
-    const int k = split[n];
-    return {BuildTree(p, k, split, make), BuildTree(p + k, n - k, split, make)};
-}
-
-// Left-part sizes by process count.
-constexpr int kSequentialSplit[] = {0, 0, 1, 1, 2, 2, 3, 4, 4};
-constexpr int kDisablingSplit[] = {0, 0, 1, 1, 2, 3, 3, 3, 4, 4};
-constexpr int kConditionalSplit[] = {0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1};
 
 void SetReactorWhereUnset(RProcess* child, RReactor* reactor) {
     if (child != nullptr && child->Reactor() == nullptr) {
@@ -60,209 +47,168 @@ std::unique_ptr<RProcess> CloneChild(RProcess* child) {
 
 }  // namespace
 
-// --- two children ---
-
-RBinaryOperator::RBinaryOperator(const char* name, RProcess* a, RProcess* b)
-    : RProcess(name), a_(a), b_(b) {}
-
-RBinaryOperator::~RBinaryOperator() {
-    delete b_;
-    delete a_;
+RChildPair RSplitChildren(std::initializer_list<RProcess*> ps, const int* split, RMakePairFn make) {
+    const int n = static_cast<int>(ps.size());
+    RProcess* const* p = ps.begin();
+    const int k = split[n];
+    return {BuildTree(p, k, split, make), BuildTree(p + k, n - k, split, make)};
 }
 
-void RBinaryOperator::SetReactor(RReactor* reactor) {
+// --- the children of any operator ---
+
+template <int N>
+ROperatorOver<N>::ROperatorOver(const char* name, const Children& children) : RProcess(name), child_(children) {
+    childState_.fill(NOT_STARTED);
+}
+
+template <int N>
+ROperatorOver<N>::~ROperatorOver() {
+    for (int i = N - 1; i >= 0; --i) {
+        delete child_[i];
+    }
+}
+
+template <int N>
+void ROperatorOver<N>::SetReactor(RReactor* reactor) {
     RProcess::SetReactor(reactor);
-    SetReactorWhereUnset(a_, reactor);
-    SetReactorWhereUnset(b_, reactor);
+    for (RProcess* child : child_) {
+        SetReactorWhereUnset(child, reactor);
+    }
 }
 
-RProcess* RBinaryOperator::Clone() {
-    std::unique_ptr<RProcess> a = CloneChild(a_);
-    std::unique_ptr<RProcess> b = CloneChild(b_);
-    RBinaryOperator* copy = MakeSame(a.get(), b.get());
-    a.release();
-    b.release();
+template <int N>
+RProcess* ROperatorOver<N>::Clone() {
+    std::array<std::unique_ptr<RProcess>, N> copies;
+    Children children{};
+    for (int i = 0; i < N; ++i) {
+        copies[i] = CloneChild(child_[i]);
+        children[i] = copies[i].get();
+    }
+    ROperatorOver* copy = MakeSame(children);
+    for (std::unique_ptr<RProcess>& child : copies) {
+        child.release();
+    }
     return copy;
 }
 
-int16_t RBinaryOperator::Reset() {
-    ResetChild(a_);
-    ResetChild(b_);
-    stateA_ = NOT_STARTED;
-    stateB_ = NOT_STARTED;
+template <int N>
+int16_t ROperatorOver<N>::Reset() {
+    for (RProcess* child : child_) {
+        ResetChild(child);
+    }
+    childState_.fill(NOT_STARTED);
     SetState(NOT_STARTED);
     return NOT_STARTED;
 }
 
-void RBinaryOperator::Print(int indent) {
+template <int N>
+void ROperatorOver<N>::Print(int indent) {
     PrintName(indent);
-    PrintChild(a_, indent + 4);
-    PrintChild(b_, indent + 4);
-}
-
-int32_t RBinaryOperator::VarRefCount() {
-    return ChildVarRefCount(a_) + ChildVarRefCount(b_);
-}
-
-void RBinaryOperator::ResetChildrenOnFirstStep() {
-    if (State() == NOT_STARTED) {
-        ResetChild(a_);
-        ResetChild(b_);
+    for (RProcess* child : child_) {
+        PrintChild(child, indent + 4);
     }
 }
 
-RSequential::RSequential(RProcess* a, RProcess* b) : RBinaryOperator("RSequential", a, b) {}
-
-RChildPair RSequential::Split(std::initializer_list<RProcess*> ps) {
-    return SplitRoot(ps, kSequentialSplit,
-                     [](RProcess* a, RProcess* b) -> RProcess* { return new RSequential(a, b); });
+template <int N>
+int32_t ROperatorOver<N>::VarRefCount() {
+    int32_t count = 0;
+    for (RProcess* child : child_) {
+        count += ChildVarRefCount(child);
+    }
+    return count;
 }
 
-RBinaryOperator* RSequential::MakeSame(RProcess* a, RProcess* b) const {
-    return new RSequential(a, b);
+template <int N>
+void ROperatorOver<N>::ResetChildrenOnFirstStep() {
+    if (State() == NOT_STARTED) {
+        for (RProcess* child : child_) {
+            ResetChild(child);
+        }
+    }
 }
+
+template class ROperatorOver<1>;
+template class ROperatorOver<2>;
+template class ROperatorOver<3>;
+
+// --- two children ---
 
 int16_t RSequential::Step() {
     ResetChildrenOnFirstStep();
-    if (IsLive(stateA_)) {
-        stateA_ = a_->Step();
-    }
+    StepWhileLive(A);
     int16_t result = RUNNING;
-    if (!IsLive(stateA_)) {
-        if (IsLive(stateB_)) {
-            stateB_ = b_->Step();
-        }
-        result = stateB_;
+    if (!IsLive(childState_[A])) {
+        StepWhileLive(B);
+        result = childState_[B];
     }
     SetState(result);
     return result;
-}
-
-RConcurrent::RConcurrent(RProcess* a, RProcess* b) : RBinaryOperator("RConcurrent", a, b) {}
-
-RChildPair RConcurrent::Split(std::initializer_list<RProcess*> ps) {
-    return SplitRoot(ps, kSequentialSplit,
-                     [](RProcess* a, RProcess* b) -> RProcess* { return new RConcurrent(a, b); });
-}
-
-RBinaryOperator* RConcurrent::MakeSame(RProcess* a, RProcess* b) const {
-    return new RConcurrent(a, b);
 }
 
 int16_t RConcurrent::Step() {
     ResetChildrenOnFirstStep();
-    if (IsLive(stateA_)) {
-        stateA_ = a_->Step();
-    }
-    if (IsLive(stateB_)) {
-        stateB_ = b_->Step();
-    }
-    const int16_t result = HasEnded(stateA_) && HasEnded(stateB_) ? SUCCEEDED : RUNNING;
+    StepWhileLive(A);
+    StepWhileLive(B);
+    const int16_t result = HasEnded(childState_[A]) && HasEnded(childState_[B]) ? SUCCEEDED : RUNNING;
     SetState(result);
     return result;
-}
-
-RConditional::RConditional(RProcess* a, RProcess* b) : RBinaryOperator("RConditional", a, b) {}
-
-RChildPair RConditional::Split(std::initializer_list<RProcess*> ps) {
-    return SplitRoot(ps, kConditionalSplit,
-                     [](RProcess* a, RProcess* b) -> RProcess* { return new RConditional(a, b); });
-}
-
-RBinaryOperator* RConditional::MakeSame(RProcess* a, RProcess* b) const {
-    return new RConditional(a, b);
 }
 
 int16_t RConditional::Step() {
     ResetChildrenOnFirstStep();
-    if (IsLive(stateA_)) {
-        stateA_ = a_->Step();
-    }
+    StepWhileLive(A);
     int16_t result = FAILED;
-    if (stateA_ == FAILED) {
-        stateB_ = FAILED;
+    if (childState_[A] == FAILED) {
+        childState_[B] = FAILED;
     } else {
-        if (stateA_ == SUCCEEDED && IsLive(stateB_)) {
-            stateB_ = b_->Step();
+        if (childState_[A] == SUCCEEDED && IsLive(childState_[B])) {
+            childState_[B] = child_[B]->Step();
         }
-        result = stateB_ == NOT_STARTED ? stateA_ : stateB_;
+        result = childState_[B] == NOT_STARTED ? childState_[A] : childState_[B];
     }
     SetState(result);
     return result;
-}
-
-RDisabling::RDisabling(RProcess* a, RProcess* b) : RBinaryOperator("RDisabling", a, b) {}
-
-RChildPair RDisabling::Split(std::initializer_list<RProcess*> ps) {
-    return SplitRoot(ps, kDisablingSplit,
-                     [](RProcess* a, RProcess* b) -> RProcess* { return new RDisabling(a, b); });
-}
-
-RBinaryOperator* RDisabling::MakeSame(RProcess* a, RProcess* b) const {
-    return new RDisabling(a, b);
 }
 
 int16_t RDisabling::Step() {
     ResetChildrenOnFirstStep();
-    if (IsLive(stateA_)) {
-        stateA_ = a_->Step();
-    }
-    int16_t result = stateA_;
-    if (!HasEnded(stateA_)) {
-        if (IsLive(stateB_)) {
-            stateB_ = b_->Step();
-        }
-        result = stateB_;
+    StepWhileLive(A);
+    int16_t result = childState_[A];
+    if (!HasEnded(childState_[A])) {
+        StepWhileLive(B);
+        result = childState_[B];
     }
     SetState(result);
     return result;
-}
-
-RSynchronousRecurrent::RSynchronousRecurrent(RProcess* a, RProcess* b)
-    : RBinaryOperator("RSynchronousRecurrent", a, b) {}
-
-RBinaryOperator* RSynchronousRecurrent::MakeSame(RProcess* a, RProcess* b) const {
-    return new RSynchronousRecurrent(a, b);
 }
 
 int16_t RSynchronousRecurrent::Step() {
-    if (IsLive(stateA_)) {
-        stateA_ = a_->Step();
-    }
+    StepWhileLive(A);
     int16_t result = RUNNING;
-    if (stateA_ == FAILED) {
+    if (childState_[A] == FAILED) {
         result = FAILED;
-    } else if (stateA_ == SUCCEEDED) {
-        stateB_ = b_->Step();
-        if (HasEnded(stateB_)) {
-            stateA_ = a_->Reset();
-            stateB_ = b_->Reset();
+    } else if (childState_[A] == SUCCEEDED) {
+        childState_[B] = child_[B]->Step();
+        if (HasEnded(childState_[B])) {
+            childState_[A] = child_[A]->Reset();
+            childState_[B] = child_[B]->Reset();
         }
     }
     SetState(result);
     return result;
-}
-
-RASynchronousRecurrent::RASynchronousRecurrent(RProcess* a, RProcess* b)
-    : RBinaryOperator("RASynchronousRecurrent", a, b) {}
-
-RBinaryOperator* RASynchronousRecurrent::MakeSame(RProcess* a, RProcess* b) const {
-    return new RASynchronousRecurrent(a, b);
 }
 
 int16_t RASynchronousRecurrent::Step() {
     ResetChildrenOnFirstStep();
-    if (IsLive(stateA_)) {
-        stateA_ = a_->Step();
-    }
+    StepWhileLive(A);
     int16_t result = RUNNING;
-    if (stateA_ == FAILED) {
+    if (childState_[A] == FAILED) {
         result = FAILED;
-    } else if (stateA_ == SUCCEEDED) {
-        stateA_ = a_->Reset();
-        stateB_ = b_->Reset();
-        RReactor* reactor = b_->Reactor();
-        RProcess* copy = b_->Clone();
+    } else if (childState_[A] == SUCCEEDED) {
+        childState_[A] = child_[A]->Reset();
+        childState_[B] = child_[B]->Reset();
+        RReactor* reactor = child_[B]->Reactor();
+        RProcess* copy = child_[B]->Clone();
         if (copy != nullptr && reactor != nullptr) {
             copy->SetReactor(reactor);
             reactor->Append(copy);
@@ -280,233 +226,70 @@ int16_t RASynchronousRecurrent::Step() {
 
 // --- negation ---
 
-RNegation::RNegation(RProcess* child) : RProcess("RNegation"), child_(child) {}
-
-RNegation::~RNegation() {
-    delete child_;
-}
-
 int16_t RNegation::Step() {
-    if (State() == NOT_STARTED) {
-        ResetChild(child_);
-    }
-    if (IsLive(childState_)) {
-        childState_ = child_->Step();
-    }
-    int16_t result = childState_;
-    if (childState_ == FAILED) {
+    ResetChildrenOnFirstStep();
+    StepWhileLive(0);
+    int16_t result = childState_[0];
+    if (childState_[0] == FAILED) {
         result = SUCCEEDED;
-    } else if (childState_ == SUCCEEDED) {
+    } else if (childState_[0] == SUCCEEDED) {
         result = FAILED;
     }
     SetState(result);
     return result;
 }
 
-void RNegation::SetReactor(RReactor* reactor) {
-    RProcess::SetReactor(reactor);
-    SetReactorWhereUnset(child_, reactor);
-}
-
-RProcess* RNegation::Clone() {
-    std::unique_ptr<RProcess> child = CloneChild(child_);
-    RProcess* copy = new RNegation(child.get());
-    child.release();
-    return copy;
-}
-
-int16_t RNegation::Reset() {
-    ResetChild(child_);
-    childState_ = NOT_STARTED;
-    SetState(NOT_STARTED);
-    return NOT_STARTED;
-}
-
-void RNegation::Print(int indent) {
-    PrintName(indent);
-    PrintChild(child_, indent + 4);
-}
-
-int32_t RNegation::VarRefCount() {
-    return ChildVarRefCount(child_);
-}
-
 // --- three children ---
-
-RTernaryOperator::RTernaryOperator(const char* name, RProcess* c, RProcess* t, RProcess* e)
-    : RProcess(name), c_(c), t_(t), e_(e) {}
-
-RTernaryOperator::~RTernaryOperator() {
-    delete e_;
-    delete t_;
-    delete c_;
-}
-
-void RTernaryOperator::SetReactor(RReactor* reactor) {
-    RProcess::SetReactor(reactor);
-    SetReactorWhereUnset(c_, reactor);
-    SetReactorWhereUnset(t_, reactor);
-    SetReactorWhereUnset(e_, reactor);
-}
-
-RProcess* RTernaryOperator::Clone() {
-    std::unique_ptr<RProcess> c = CloneChild(c_);
-    std::unique_ptr<RProcess> t = CloneChild(t_);
-    std::unique_ptr<RProcess> e = CloneChild(e_);
-    RTernaryOperator* copy = MakeSame(c.get(), t.get(), e.get());
-    c.release();
-    t.release();
-    e.release();
-    return copy;
-}
-
-int16_t RTernaryOperator::Reset() {
-    ResetChild(c_);
-    ResetChild(t_);
-    ResetChild(e_);
-    stateC_ = NOT_STARTED;
-    stateT_ = NOT_STARTED;
-    stateE_ = NOT_STARTED;
-    SetState(NOT_STARTED);
-    return NOT_STARTED;
-}
-
-void RTernaryOperator::Print(int indent) {
-    PrintName(indent);
-    PrintChild(c_, indent + 4);
-    PrintChild(t_, indent + 4);
-    PrintChild(e_, indent + 4);
-}
-
-int32_t RTernaryOperator::VarRefCount() {
-    return ChildVarRefCount(c_) + ChildVarRefCount(t_) + ChildVarRefCount(e_);
-}
-
-void RTernaryOperator::ResetChildrenOnFirstStep() {
-    if (State() == NOT_STARTED) {
-        ResetChild(c_);
-        ResetChild(t_);
-        ResetChild(e_);
-    }
-}
-
-RIfThenElse::RIfThenElse(RProcess* c, RProcess* t, RProcess* e)
-    : RTernaryOperator("RIfThenElse", c, t, e) {}
-
-RTernaryOperator* RIfThenElse::MakeSame(RProcess* c, RProcess* t, RProcess* e) const {
-    return new RIfThenElse(c, t, e);
-}
 
 int16_t RIfThenElse::Step() {
     ResetChildrenOnFirstStep();
-    if (IsLive(stateC_)) {
-        stateC_ = c_->Step();
-    }
-    int16_t result = stateC_;
-    if (stateC_ == SUCCEEDED) {
-        if (IsLive(stateT_)) {
-            stateT_ = t_->Step();
-        }
-        result = stateT_;
-    } else if (stateC_ == FAILED) {
-        if (IsLive(stateE_)) {
-            stateE_ = e_->Step();
-        }
-        result = stateE_;
+    StepWhileLive(C);
+    int16_t result = childState_[C];
+    if (childState_[C] == SUCCEEDED) {
+        StepWhileLive(T);
+        result = childState_[T];
+    } else if (childState_[C] == FAILED) {
+        StepWhileLive(E);
+        result = childState_[E];
     }
     SetState(result);
     return result;
-}
-
-RecurrentIfThenElse::RecurrentIfThenElse(RProcess* c, RProcess* t, RProcess* e)
-    : RTernaryOperator("RecurrentIfThenElse", c, t, e) {}
-
-RTernaryOperator* RecurrentIfThenElse::MakeSame(RProcess* c, RProcess* t, RProcess* e) const {
-    return new RecurrentIfThenElse(c, t, e);
 }
 
 int16_t RecurrentIfThenElse::Reset() {
     lastDecision_ = NOT_STARTED;
-    return RTernaryOperator::Reset();
+    return ROperatorOver::Reset();
 }
 
 int16_t RecurrentIfThenElse::Step() {
     ResetChildrenOnFirstStep();
-    stateC_ = c_->State();
-    stateT_ = t_->State();
-    stateE_ = e_->State();
-    if (IsLive(stateC_)) {
-        stateC_ = c_->Step();
-    }
-    int16_t result = stateC_;
-    if (stateC_ == SUCCEEDED) {
-        c_->Reset();
+    childState_[C] = child_[C]->State();
+    childState_[T] = child_[T]->State();
+    childState_[E] = child_[E]->State();
+    StepWhileLive(C);
+    int16_t result = childState_[C];
+    if (childState_[C] == SUCCEEDED) {
+        child_[C]->Reset();
         if (lastDecision_ == FAILED) {
-            e_->Reset();
+            child_[E]->Reset();
         }
-        if (IsLive(stateT_)) {
-            stateT_ = t_->Step();
-        }
-        result = stateT_;
-    } else if (stateC_ == FAILED) {
-        c_->Reset();
+        StepWhileLive(T);
+        result = childState_[T];
+    } else if (childState_[C] == FAILED) {
+        child_[C]->Reset();
         if (lastDecision_ == SUCCEEDED) {
-            t_->Reset();
+            child_[T]->Reset();
         }
-        if (IsLive(stateE_)) {
-            stateE_ = e_->Step();
-        }
-        result = stateE_;
+        StepWhileLive(E);
+        result = childState_[E];
     } else {
         if (lastDecision_ == SUCCEEDED) {
-            t_->Reset();
+            child_[T]->Reset();
         } else if (lastDecision_ == FAILED) {
-            e_->Reset();
+            child_[E]->Reset();
         }
     }
-    lastDecision_ = stateC_;
+    lastDecision_ = childState_[C];
     SetState(result);
     return result;
-}
-
-// --- constant leaves ---
-
-RSucceed::RSucceed() : RProcess("RSucceed") {}
-
-int16_t RSucceed::Step() {
-    SetState(SUCCEEDED);
-    return SUCCEEDED;
-}
-
-RProcess* RSucceed::Clone() {
-    return new RSucceed;
-}
-
-int16_t RSucceed::Reset() {
-    SetState(NOT_STARTED);
-    return NOT_STARTED;
-}
-
-void RSucceed::Print(int indent) {
-    PrintName(indent);
-}
-
-RFail::RFail() : RProcess("RFail") {}
-
-int16_t RFail::Step() {
-    SetState(FAILED);
-    return FAILED;
-}
-
-RProcess* RFail::Clone() {
-    return new RFail;
-}
-
-int16_t RFail::Reset() {
-    SetState(NOT_STARTED);
-    return NOT_STARTED;
-}
-
-void RFail::Print(int indent) {
-    PrintName(indent);
 }
