@@ -47,7 +47,6 @@ struct Emitter {
 JunkBox g_boxes[kDebrisMaxJunkBoxes];
 int g_boxCount = 0;
 Emitter g_emitter = {};
-double g_quantityScale = 1.0;
 
 void readJunkBox(JunkBox& box, const char* name)
 {
@@ -134,6 +133,8 @@ void retexture(Object3D* node)
 }
 
 } // namespace
+
+double DebrisQuantityScale = 1.0;
 
 void debrisInit()
 {
@@ -250,7 +251,7 @@ void debrisEmit(int classIndex, int count, float radius, float spread, float lif
     if (ship == nullptr) {
         return;
     }
-    const int pieces = fastFloatToInt(count * g_quantityScale);
+    const int pieces = fastFloatToInt(count * DebrisQuantityScale);
     if (ship->junk == nullptr || ship->junkCounts == nullptr) {
         debugPrintf("Error:  %s has a debris emitter but no debris.\n", ship->name);
         return;
@@ -300,14 +301,4 @@ void debrisEmit(int classIndex, int count, float radius, float spread, float lif
             retexture(m);
         }
     }
-}
-
-double debrisGetQuantityScale()
-{
-    return g_quantityScale;
-}
-
-void debrisSetQuantityScale(double scale)
-{
-    g_quantityScale = scale;
 }

@@ -30,6 +30,5 @@ void debrisSetEmitter(const Vec3& position, const Vec3& direction, Resource* sys
 int debrisEmitterTextureCount();
 void debrisEmit(int classIndex, int count, float radius, float spread, float lifetime, Ship* ship);
 
-// Factor on the number of pieces (the option pages' value / 100), 1.0 at start.
-double debrisGetQuantityScale();
-void debrisSetQuantityScale(double scale);
+// Option-page setting: the factor on the number of pieces, 1.0 at start.
+extern double DebrisQuantityScale;

@@ -100,7 +100,7 @@ struct DebrisTest : ::testing::Test {
         objmgrShutdown();
         interpretHandlesReset();
         debrisFreeAll();
-        debrisSetQuantityScale(1.0);
+        DebrisQuantityScale = 1.0;
         lightShutdown();
         testing::internal::CaptureStdout();
         textureFreeAll();
@@ -163,7 +163,7 @@ TEST_F(DebrisTest, NumberOfPiecesFollowsTheQuantityScale)
         int pieces;
     };
     for (const Case c : {Case{1.0, 3, 3}, Case{0.0, 5, 0}, Case{0.5, 4, 2}, Case{2.0, 2, 4}}) {
-        debrisSetQuantityScale(c.scale);
+        DebrisQuantityScale = c.scale;
         const int before = objmgrObjectCount();
         debrisEmit(2, c.count, 10.0f, 0.3f, 5.0f, &ship);
         EXPECT_EQ(objmgrObjectCount() - before, c.pieces) << "scale " << c.scale;
