@@ -12,6 +12,7 @@
 #include "game/qvnet/session.h"
 #include "game/shell/clock.h"
 #include "game/shell/tracked.h"
+#include "game/shell/view.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
 #include "game/sound/sfx.h"
@@ -349,7 +350,7 @@ void cloakBendGrid(Object3D* grid, float x0, float x1, float y0, float y1, int32
 
 void cloakRenderEffects()
 {
-    const Viewport* view = viewportGetCurrent();
+    const Viewport* view = mainGet3DView();
     if (view != nullptr && g_grid != nullptr) {
         for (int i = 0; i < g_effectCount; ++i) {
             renderEffect(g_effects[i], *view);

@@ -13,6 +13,7 @@
 #include "game/shell/main.h"
 #include "game/shell/random.h"
 #include "game/shell/tracked.h"
+#include "game/shell/view.h"
 #include "game/ship/ship.h"
 #include "game/space/body.h"
 #include "game/space/location.h"
@@ -957,7 +958,7 @@ void objmgrDrawObject(WorldObject* object)
             return;
         }
     }
-    if (viewportGetCurrent() != nullptr) {
+    if (mainGet3DView() != nullptr) {
         turnCompanions(object);
     }
     const float depth = object->animation != nullptr

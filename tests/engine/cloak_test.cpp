@@ -22,6 +22,7 @@
 #include "engine/viewport.h"
 #include "game/shell/config.h"
 #include "game/shell/datafile.h"
+#include "game/shell/view.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
 #include "host/host_d3d.h"
@@ -89,8 +90,8 @@ struct CloakTest : ::testing::Test {
         ASSERT_NE(d3d_CreateSurface(0, 0), 0);
         polyInit();
         camera = objNew();
-        view = viewportNew(nullptr, 0, 0, kScreen, kScreen, kScreen, nullptr, kScreen / 2, kScreen / 2, 1.5707964f,
-                           1.0f, 1.0f, 10000.0f, 1.0f, 0.0f);
+        view = mainAttach3DView(0, 0, 0, kScreen, kScreen);
+        ASSERT_NE(view, nullptr);
         viewportSetCamera(view, camera);
         viewportSetCurrent(view);
     }
@@ -130,7 +131,7 @@ struct CloakTest : ::testing::Test {
     {
         cloakShutdown();
         viewportSetCurrent(nullptr);
-        viewportFree(view);
+        mainResetViewState();
         objFree(camera);
         if (dd != nullptr) {
             polyExit();

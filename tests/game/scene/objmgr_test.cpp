@@ -12,6 +12,7 @@
 #include "game/shell/datafile.h"
 #include "game/shell/main.h"
 #include "game/shell/tracked.h"
+#include "game/shell/view.h"
 #include "game/shell/random.h"
 #include "game/space/body.h"
 #include "game/space/location.h"
@@ -324,6 +325,7 @@ struct ObjmgrDrawTest : ObjmgrTest {
     {
         objmgrFreeAllObjects();
         viewportSetCurrent(nullptr);
+        mainResetViewState();
         viewportFree(view);
         polySetRenderMode(6);
         polyExit();
@@ -413,6 +415,18 @@ TEST_F(ObjmgrDrawTest, DrawingChoosesTheDetailLevelForTheNextFrame)
 TEST_F(ObjmgrDrawTest, SunCoronaTurnsAtMostEveryHundredTwentyFiveMilliseconds)
 {
     viewportSetCurrent(view);
+    WorldObject* planet = cubeAt(70, kObjTypePlanet);
+    WorldObject* billboard = cubeAt(0, kObjTypeNone);
+    StarSystemBody planetBody{billboard, 0, 0};
+    objmgrSetUserData(planet, &planetBody);
+    objmgrDrawObject(planet);
+    EXPECT_EQ(billboard->model->position.z, 0.0f) << "companions stay put while there is no 3D view";
+    ASSERT_NE(mainAttach3DView(0, 0, 0, kViewW, kViewH), nullptr);
+    viewportSetCurrent(view);
+    objmgrDrawObject(planet);
+    EXPECT_EQ(billboard->model->position.z, 70.0f) << "a planet's companion follows it every frame";
+    objmgrSetUserData(planet, nullptr);
+
     WorldObject* sun = cubeAt(50, kObjTypeSun);
     WorldObject* corona = cubeAt(0, kObjTypeCorona);
     StarSystemBody body{corona, 0, 3};
