@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "engine/light.h"
+#include "engine/sprite.h"
 #include "engine/texture.h"
 #include "zwk/color.h"
 
@@ -211,10 +212,14 @@ int engineInit() {
     if (objInitModule() == 0) {
         failures |= kEngineFailObject;
     }
+    if (spriteInit() == 0) {
+        failures |= kEngineFailSprite;
+    }
     return failures;
 }
 
 void engineExit() {
+    spriteExit();
     objExitModule();
     polyExit();
     textureFreeAll();
