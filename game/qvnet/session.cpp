@@ -24,6 +24,11 @@ void netSendCloak(const Ship*, int)
 {
 }
 
+void netSendExplosion(Ship*, Object3D*, int, const float*, const int*, const int*, const int*, float, int, int, int)
+{
+    // No session: there are no other players to tell.
+}
+
 uint32_t netGetTime()
 {
     return host_time_ms();

@@ -12,6 +12,11 @@ int netIsRemoteShip(const Ship* ship);
 // Tells the other players that the ship cloaks (1) or decloaks (0); without a session there is
 // nobody to tell.
 void netSendCloak(const Ship* ship, int state);
+struct Object3D;
+// Starts the same explosion on the other players' machines (message type 34); nothing is sent
+// while no session exists.
+void netSendExplosion(Ship* ship, Object3D* attachObject, int netValue, const float* position, const int* quadrant,
+                      const int* sector, const int* system, float scale, int withLight, int kind, int soundId);
 // The network game clock in ms; the local multimedia time while no session exists.
 uint32_t netGetTime();
 

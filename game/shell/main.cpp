@@ -10,11 +10,14 @@
 #include "engine/math.h"
 #include "engine/object.h"
 #include "engine/poly.h"
+#include "engine/sprite.h"
 #include "game/shell/clock.h"
 #include "game/shell/config.h"
 #include "game/shell/datafile.h"
 #include "game/script/interpret.h"
+#include "game/scene/fire.h"
 #include "game/scene/objmgr.h"
+#include "game/shell/icon.h"
 #include "game/shell/joystick.h"
 #include "game/shell/main_joystick.h"
 #include "game/shell/flic.h"
@@ -260,6 +263,7 @@ void startUp(int argc, char** argv, bool* usage_return)
     engineSetRemapImageLoader(imageLoadRemapped);
     engineSetImageLoader(imageLoad);
     engineSetAlphaImageLoader(imageLoadWithAlpha);
+    spriteSetImageKindSource(imageGetLastAlphaKind);
     screen_set_palette_hook(mainScreenRestored);
     interpretSetOutputHook(win_debug_window);
     interpretSetPathHook(mainResolvePath);
@@ -325,6 +329,7 @@ void startUp(int argc, char** argv, bool* usage_return)
     lightSetAmbient(0.3f);
     lightSetAmbientColor(1.0f, 1.0f, 1.0f);
     objSetUnitDivisor(1);
+    fireLoadExplosions();
     flicBufferAlloc();
     objmgrLoadDefinitions();
     debrisInit();
@@ -335,11 +340,14 @@ void startUp(int argc, char** argv, bool* usage_return)
     mouseShow();
     input_add_background_task(mainFrame);
 
+    debugPrintf(forceFeedbackInit() != 0 ? "No force-feedback.\n" : "Force-feedback support detected!\n");
+
     interpretStartProgram("main.int");
 }
 
 void shutDown()
 {
+    forceFeedbackShutdown();
     if (mainGetRenderedFrames() > 0 && mainGetRenderedSeconds() > 0.0) {
         debugPrintf("Frames per second:  %g.\n", mainGetRenderedFrames() / mainGetRenderedSeconds());
     }
@@ -352,6 +360,7 @@ void shutDown()
     interpretShutdown();
     nevs_free();
     miscRemoveMissionData();
+    fireClose();
     eventQueueFree();
     stringsClose();
     windowSystemStop();
@@ -360,6 +369,8 @@ void shutDown()
     objmgrShutdown();
     engineExit();
     cloakShutdown();
+    iconMgrClose();
+    spriteExit();
     strmgrFree();
     if (g_second_debug_file != nullptr) {
         std::fclose(g_second_debug_file);

@@ -4,6 +4,7 @@
 #include "engine/d3d_frame.h"
 #include "game/qvnet/session.h"
 #include "game/script/interpret.h"
+#include "game/scene/fire.h"
 #include "game/scene/objmgr.h"
 #include "game/shell/clock.h"
 #include "game/shell/eventq.h"
@@ -142,6 +143,7 @@ void mainFrame()
 
     simulation_passes();
     eventQueueRun();
+    fireUpdateExplosions();
     timeCheckMissionDeadline();
 
     if (stationScreenIsUp() == 0 && mainMenuIsActive() == 0) {

@@ -29,3 +29,8 @@ void shipDecloak(Ship* ship, int value)
         resourceDeactivate(ship->cloak, value);
     }
 }
+
+Ship* shipNextLocal(Ship*)
+{
+    return nullptr;
+}

@@ -45,3 +45,5 @@ void shipUpdateAll();
 Object3D* sceneGetLastObject();
 // Switches the ship's cloak system off.
 void shipDecloak(Ship* ship, int value);
+// The next ship after ship (the first for null) that this machine owns; null at the end.
+Ship* shipNextLocal(Ship* ship);

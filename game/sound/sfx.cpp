@@ -15,3 +15,12 @@ Sound* sfxPlayOnObject(const void*, int, int, int)
 void sfxPauseAll(int)
 {
 }
+
+int sfxGetSetting(int)
+{
+    return 0;
+}
+
+void sfxPreloadId(int, int, int) {}
+
+void sfxReleaseId(int) {}

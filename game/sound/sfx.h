@@ -20,3 +20,9 @@ int sfxPlay(Sound** slot, int effect, int a, int b, int c, int d, int e, int f);
 Sound* sfxPlayOnObject(const void* where, int kind, int effect, int count);
 // Pauses (1) or resumes (0) every playing effect; nothing plays without the catalogue.
 void sfxPauseAll(int pause);
+// Settings of the catalogue, 0 when off (and while none is loaded): 0 effect sounds, 3 music,
+// 5 explosion sounds.
+int sfxGetSetting(int index);
+// Loads, or counts a reference to, an effect id's sound variants; drops one again.
+void sfxPreloadId(int effect, int value1, int value2);
+void sfxReleaseId(int effect);

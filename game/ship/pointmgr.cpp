@@ -1,0 +1,8 @@
+#include "game/ship/pointmgr.h"
+
+PointEffect* pointmgrEffects()
+{
+    return nullptr;
+}
+
+void pointmgrForgetObject(Object3D*) {}
