@@ -11,6 +11,7 @@
 #include "engine/viewport.h"
 #include "game/hud/hud.h"
 #include "game/qvnet/chat.h"
+#include "game/scene/fire.h"
 #include "game/scene/objmgr.h"
 #include "game/shell/bmp.h"
 #include "game/shell/key.h"
@@ -260,6 +261,7 @@ void mainRenderFrame()
         beltUpdateAll();
         puffDrawAtmosphere();
         objmgrDrawAll();
+        fireDrawExplosions();
         warpDrawFlashes(0);
         weaponObjectsDraw();
         phaserDrawAll();
