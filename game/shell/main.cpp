@@ -519,15 +519,25 @@ const MainOptions& mainGetOptions()
     return g_options;
 }
 
-int gameMain(int argc, char** argv)
+int mainStartUp(int argc, char** argv)
 {
     set_default_options();
     bool usage_return = false;
     startUp(argc, argv, &usage_return);
-    if (usage_return) {
+    return usage_return ? 1 : 0;
+}
+
+void mainShutDown()
+{
+    shutDown();
+}
+
+int gameMain(int argc, char** argv)
+{
+    if (mainStartUp(argc, argv) != 0) {
         return 0;
     }
     mainLoop();
-    shutDown();
+    mainShutDown();
     return 0;
 }

@@ -30,6 +30,12 @@ struct MainOptions {
     bool ship_loader_flag;
 };
 
+// The start-up and shut-down of gameMain, in their fixed order, for programs that drive the
+// frames themselves (gameMain runs the main loop between them). Start-up answers 1 when the
+// usage text was asked for (nothing else to do), 0 when the game is up.
+int mainStartUp(int argc, char** argv);
+void mainShutDown();
+
 int mainParseCommandLine(int argc, char** argv, MainOptions* options);
 void mainPrintUsage(const char* program_path);
 // 1 when the free space (bytes) is too little to run.

@@ -59,6 +59,13 @@ struct RenderState {
 
 RenderState g_render;
 
+// The render device exists only in the 16-bit mode; in the 8-bit modes no device frame is
+// opened, so the engine draws in software into the view's own buffer.
+bool device_mode()
+{
+    return screen_get_bits() == 16;
+}
+
 // The 3D view's rectangle on the screen: its window's position plus the viewport's offset.
 Rect32 view_screen_rect(const Viewport* view)
 {
@@ -76,7 +83,9 @@ void begin_3d(Viewport* view)
     if (mouse_is_hidden() == 0) {
         mouseHide();
     }
-    d3d_BeginFrame();
+    if (device_mode()) {
+        d3d_BeginFrame();
+    }
     viewportSetCurrent(view);
     enginePresent();
     engineClearBackground();
@@ -123,6 +132,10 @@ void movie_sprites_in_view(const Rect32& rect)
 
 void finish_page(const Rect32& rect)
 {
+    if (!device_mode()) {
+        // The 8-bit picture is the view window's own buffer: its changed cells go to the screen.
+        engineFlushViewport();
+    }
     screenMarkDrawn(&rect);
     screenFillUndrawn();
     d3d_EndFrameIfOpen();
@@ -279,7 +292,6 @@ void mainRenderFrame()
         movie_sprites_in_view(rect);
         textOverlayDraw();
         movieSpritesStep();
-        engineFlushViewport();
         finish_page(rect);
         take_pending_screenshot();
         windows_over_view(rect);
@@ -312,7 +324,6 @@ void mainRenderWarpFrame()
     const Rect32 rect = view_screen_rect(view);
     movie_sprites_in_view(rect);
     movieSpritesStep();
-    engineFlushViewport();
     finish_page(rect);
     windows_over_view(rect);
     mainCountFrame();

@@ -1,0 +1,262 @@
+// Showcase: the game's own start-up, a 3D view filling the screen and a turning demo model drawn
+// by the game's render frame over the starfield, with a caption in the game font. Without the
+// front end the bare game shows an empty screen; this shows what the renderer does meanwhile.
+//
+//   showcase [--8bit] [--frames N] [--shot FILE] [game switches]
+//
+// --8bit     switch to the 640 x 480 8-bit mode: software rasterisers into the view's buffer
+//            (outlines), instead of the 16-bit mode through the render device.
+// --frames N stop after N frames; with --shot (default "showcase.bmp") the last shown picture is
+//            written as a 24-bit BMP in the game folder.
+// Escape, or closing the window, ends it.
+#include "engine/light.h"
+#include "engine/lwo.h"
+#include "engine/object.h"
+#include "engine/poly.h"
+#include "engine/viewport.h"
+#include "game/scene/objmgr.h"
+#include "game/shell/clock.h"
+#include "game/shell/fontmgr.h"
+#include "game/shell/main.h"
+#include "game/shell/view.h"
+#include "game/ui/window.h"
+#include "game/ui/winmgr.h"
+#include "host/host_video.h"
+#include "host/host_window.h"
+#include "zwk/color.h"
+#include "zwk/font.h"
+#include "zwk/input.h"
+#include "zwk/screen.h"
+#include "zwk/win.h"
+#include "zwk/winmain.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 480;
+constexpr int kCaptionHeight = 40;
+constexpr int kEscape = 27;
+
+struct Options {
+    bool eight_bit = false;
+    int frames = 0;
+    std::string shot = "showcase.bmp";
+    std::vector<char*> game_args;
+};
+
+struct Scene {
+    WorldObject* model = nullptr;
+    Object3D* camera = nullptr;
+    Light* light = nullptr;
+    int caption_slot = -1;
+};
+
+Options g_options;
+Scene g_scene;
+bool g_stop = false;
+
+Options parse(int argc, char** argv)
+{
+    Options o;
+    o.game_args.push_back(argv[0]);
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--8bit") == 0) {
+            o.eight_bit = true;
+        } else if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
+            o.frames = std::atoi(argv[++i]);
+        } else if (std::strcmp(argv[i], "--shot") == 0 && i + 1 < argc) {
+            o.shot = argv[++i];
+        } else {
+            o.game_args.push_back(argv[i]);
+        }
+    }
+    o.game_args.push_back(nullptr);
+    return o;
+}
+
+void put_le(std::vector<uint8_t>& b, size_t at, uint32_t v, int bytes)
+{
+    for (int i = 0; i < bytes; ++i) {
+        b[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
+    }
+}
+
+// What the window shows, read back from the display, as a 24-bit BMP.
+bool save_shown_picture(const std::string& name)
+{
+    const int w = screen_get_width();
+    const int h = screen_get_height();
+    std::vector<uint32_t> pixels(static_cast<size_t>(w) * static_cast<size_t>(h));
+    if (w <= 0 || h <= 0 || host_video_capture(pixels.data()) != 0) {
+        std::fprintf(stderr, "showcase: the display could not be read back\n");
+        return false;
+    }
+    const size_t row = static_cast<size_t>(w) * 3;
+    std::vector<uint8_t> bmp(54 + row * static_cast<size_t>(h));
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    put_le(bmp, 2, static_cast<uint32_t>(bmp.size()), 4);
+    put_le(bmp, 10, 54, 4);
+    put_le(bmp, 14, 40, 4);
+    put_le(bmp, 18, static_cast<uint32_t>(w), 4);
+    put_le(bmp, 22, static_cast<uint32_t>(h), 4);
+    put_le(bmp, 26, 1, 2);
+    put_le(bmp, 28, 24, 2);
+    put_le(bmp, 34, static_cast<uint32_t>(row * static_cast<size_t>(h)), 4);
+    for (int y = 0; y < h; ++y) {
+        uint8_t* out = bmp.data() + 54 + row * static_cast<size_t>(h - 1 - y);
+        for (int x = 0; x < w; ++x) {
+            const uint32_t p = pixels[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)];
+            out[x * 3] = static_cast<uint8_t>(p);
+            out[x * 3 + 1] = static_cast<uint8_t>(p >> 8);
+            out[x * 3 + 2] = static_cast<uint8_t>(p >> 16);
+        }
+    }
+    FILE* f = std::fopen(name.c_str(), "wb");
+    if (f == nullptr || std::fwrite(bmp.data(), 1, bmp.size(), f) != bmp.size()) {
+        std::fprintf(stderr, "showcase: could not write %s\n", name.c_str());
+        if (f != nullptr) {
+            std::fclose(f);
+        }
+        return false;
+    }
+    std::fclose(f);
+    std::printf("showcase: %d frames, picture in %s\n", mainGetFrameCount(), name.c_str());
+    return true;
+}
+
+void draw_caption()
+{
+    g_scene.caption_slot = windowCreate("caption", 0, kHeight - kCaptionHeight, kWidth, kCaptionHeight, 0, 0);
+    if (windowSelectIndex(g_scene.caption_slot) == 0) {
+        return;
+    }
+    uint8_t* pixels = windowGetBuffer();
+    if (pixels == nullptr) {
+        return;
+    }
+    std::memset(pixels, color_index_of_rgb555(0), static_cast<size_t>(kWidth) * kCaptionHeight);
+    const int previous = font_get_current();
+    font_select(kFontFirstNumber);
+    const char* text = g_options.eight_bit ? "Tarvesh Vornhall - 8-bit software renderer"
+                                           : "Tarvesh Vornhall - 16-bit render device";
+    const int x = (kWidth - fontTextWidth(text)) / 2;
+    const int y = (kCaptionHeight - fontHeight()) / 2;
+    const int white = color_index_of_rgb555(0x7FFF);
+    fontDrawText8(pixels + y * kWidth + (x > 0 ? x : 0), text, kWidth, kWidth, 0x10000 | white);
+    font_select(previous);
+    win_draw_window(windowGetId(g_scene.caption_slot));
+}
+
+bool build_scene()
+{
+    const int view_slot = windowCreate("fullscreen", 0, 0, kWidth, kHeight, 0, 0);
+    if (windowSelectIndex(view_slot) == 0) {
+        std::fprintf(stderr, "showcase: no window for the 3D view\n");
+        return false;
+    }
+    std::memset(windowGetBuffer(), 0, static_cast<size_t>(kWidth) * kHeight);
+    mainSetViewRect(0, 0, kWidth, kHeight - kCaptionHeight);
+    Viewport* view = mainAttach3DView(view_slot, 0, 0, kWidth, kHeight - kCaptionHeight);
+    if (view == nullptr) {
+        return false;
+    }
+    g_scene.camera = objNew();
+    objSetPosition(g_scene.camera, 0.0f, 2.5f, -16.0f);
+    objSetOrientation(g_scene.camera, 0.15f, 0.0f, 0.0f);
+    viewportSetCamera(view, g_scene.camera);
+
+    Object3D* model = objLoadModel("objects/scout.lwo", 0.0f, 0.0f, 0.0f);
+    if (model == nullptr) {
+        std::fprintf(stderr, "showcase: the demo model objects/scout.lwo is not in the data\n");
+        return false;
+    }
+    g_scene.model = objmgrNewFromModel(model, kObjTypeNone);
+    objFree(model);
+    if (g_scene.model == nullptr) {
+        return false;
+    }
+    g_scene.model->flags |= kWorldDrawAnywhere;
+    g_scene.model->model->tag = -1;  // never expires
+    g_scene.light = lightNew(1.0f, 800.0f, 1000.0f, -1200.0f);
+    lightOn(g_scene.light);
+    // The 8-bit rasterisers draw outlines; the device fills and shades.
+    polySetRenderMode(g_options.eight_bit ? 2 : 6);
+    draw_caption();
+    windowSelectIndex(view_slot);
+    return true;
+}
+
+void free_scene()
+{
+    mainFree3DView();
+    if (g_scene.model != nullptr) {
+        objmgrFreeObject(g_scene.model);
+    }
+    if (g_scene.light != nullptr) {
+        lightFree(g_scene.light);
+    }
+    objFree(g_scene.camera);
+    g_scene = Scene{};
+}
+
+// Runs after the per-frame routine of each input request: turns the model, counts frames.
+void showcase_tick()
+{
+    if (g_scene.model != nullptr && g_scene.model->model != nullptr) {
+        const float t = static_cast<float>(timeGetSeconds());
+        objSetOrientation(g_scene.model->model, 0.25f * std::sin(t * 0.7f), t * 0.8f, 0.1f);
+    }
+    if (g_options.frames > 0 && mainGetFrameCount() >= g_options.frames) {
+        g_stop = true;
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    g_options = parse(argc, argv);
+    if (host_init() != 0) {
+        std::fprintf(stderr, "showcase: no display\n");
+        return 1;
+    }
+    host_set_window_proc(main_window_proc);
+    app_state.active = 1;
+    const int game_argc = static_cast<int>(g_options.game_args.size()) - 1;
+    if (mainStartUp(game_argc, g_options.game_args.data()) != 0) {
+        host_shutdown();
+        return 0;
+    }
+    if (g_options.eight_bit && win_switch_mode(screen_start_640x480) != 0) {
+        std::fprintf(stderr, "showcase: the 8-bit mode did not start\n");
+        mainShutDown();
+        host_shutdown();
+        return 1;
+    }
+    int result = 1;
+    if (build_scene()) {
+        input_add_background_task(showcase_tick);
+        while (!g_stop && mainQuitRequested() == 0) {
+            if (windowGetInput() == kEscape) {
+                break;
+            }
+        }
+        input_remove_background_task(showcase_tick);
+        result = 0;
+        if (g_stop && !save_shown_picture(g_options.shot)) {
+            result = 1;
+        }
+    }
+    free_scene();
+    mainShutDown();
+    host_shutdown();
+    return result;
+}
