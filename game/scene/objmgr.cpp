@@ -4,16 +4,20 @@
 #include "engine/math.h"
 #include "engine/object.h"
 #include "engine/poly.h"
+#include "engine/sprite.h"
 #include "engine/viewport.h"
+#include "game/scene/fire.h"
 #include "game/scene/lw.h"
 #include "game/script/handles.h"
 #include "game/script/interpret.h"
 #include "game/shell/bmp.h"
 #include "game/shell/datafile.h"
+#include "game/shell/icon.h"
 #include "game/shell/main.h"
 #include "game/shell/random.h"
 #include "game/shell/tracked.h"
 #include "game/shell/view.h"
+#include "game/ship/pointmgr.h"
 #include "game/ship/ship.h"
 #include "game/space/body.h"
 #include "game/space/location.h"
@@ -33,6 +37,7 @@ constexpr int kScriptKindObject = 2;
 constexpr float kSystemHalf = 67108864.0f;
 constexpr float kSystemSpan = 134217728.0f;
 constexpr int32_t kCoronaTurnMs = 125;
+constexpr int kExpiryExplosionChance = 1023; // in 32768
 constexpr float kPickRange = 100000000.0f;
 
 struct Definition {
@@ -308,6 +313,7 @@ void freeObjectData(WorldObject* object)
     freeTexts(object->sceneNames, object->stateCount);
     std::free(object->nextState);
     std::free(object->stateDirection);
+    iconFree(object->icon);
     std::free(object->namedValues);
     rleFree(object->radarMask);
     for (int i = 0; i < object->levelCount; ++i) {
@@ -316,7 +322,10 @@ void freeObjectData(WorldObject* object)
     std::free(object->levelAnimations);
     freeTexts(object->levelFolders, object->levelCount);
     std::free(object->levelThresholds);
-    objFreeTree(object->model);
+    if (object->model != nullptr) {
+        pointmgrForgetObject(object->model);
+        objFreeTree(object->model);
+    }
     std::free(object);
 }
 
@@ -369,6 +378,24 @@ bool loadLevels(WorldObject* object)
         object->levelAnimations[level] = animation;
     }
     return true;
+}
+
+// The object's own numbered icon frames when it has them, else the default ones.
+void loadIcon(WorldObject* object)
+{
+    const char* base = object->type == kObjTypeAsteroid ? "ast" : object->folder;
+    char first[32];
+    std::snprintf(first, sizeof first, "%s0000.icn", base);
+    char pattern[32];
+    DbFile* file = trackedDbOpen(mainResolvePath(first), "rb", __FILE__, __LINE__);
+    if (file != nullptr) {
+        trackedDbClose(file);
+        std::snprintf(pattern, sizeof pattern, "%s%%04d.icn", base);
+    } else {
+        std::snprintf(pattern, sizeof pattern, "%s", "def%04d.gfx");
+    }
+    const float position[3] = {0.0f, 0.0f, 0.0f};
+    object->icon = iconLoad(1, pattern, position, 1.0f);
 }
 
 void loadRadarMask(WorldObject* object)
@@ -644,6 +671,7 @@ WorldObject* objmgrNewObject(const char* folder, float x, float y, float z)
         object->hasDefaultState = 1;
     }
     objComputeBounds(object->animation->root);
+    loadIcon(object);
     object->model->radius = object->animation->root->radius;
     object->model->radiusSquared = object->animation->root->radiusSquared;
     object->model->maxPointDistance = object->animation->root->maxPointDistance;
@@ -944,6 +972,9 @@ void objmgrUpdateAll()
             }
         }
         objUpdateMotion(model);
+        if (object->icon != nullptr) {
+            spriteAdvance(object->icon);
+        }
     }
 }
 
@@ -980,10 +1011,9 @@ void objmgrDrawAll()
             objmgrDrawObject(object);
             continue;
         }
-        // Expired. Its chance of going out with an explosion (1023 in 32768 unless it always
-        // does) is drawn here, where the explosion will start once explosion kinds exist.
-        if ((object->flags & kWorldAlwaysExplode) == 0) {
-            randomNext();
+        if ((object->flags & kWorldAlwaysExplode) != 0 || randomNext() < kExpiryExplosionChance) {
+            fireAddExplosion(nullptr, nullptr, -1, &object->model->position.x, object->quadrant, object->sector,
+                             object->system, 1.0f, 1, 0, -1, nullptr);
         }
         objmgrFreeObject(object);
     }

@@ -8,7 +8,7 @@
 
 struct Object3D;
 struct SceneAnimation;
-struct Icon;
+struct SpriteAnim;
 struct Viewport;
 
 enum : int {
@@ -50,7 +50,7 @@ struct WorldObject {
     float scale;
     int32_t screenBounds[4];
     Object3D* model; // its tag is the lifetime in milliseconds: -1 never expires
-    Icon* icon;
+    SpriteAnim* icon;
     int32_t hasDefaultState;
     NamedValue* namedValues;
     int32_t namedValueCount;

@@ -6,6 +6,7 @@
 #include "engine/object.h"
 #include "engine/poly.h"
 #include "engine/viewport.h"
+#include "game/scene/fire.h"
 #include "game/scene/lw.h"
 #include "game/script/handles.h"
 #include "game/script/interpret.h"
@@ -323,6 +324,7 @@ struct ObjmgrDrawTest : ObjmgrTest {
     }
     void TearDown() override
     {
+        fireClearExplosions();
         objmgrFreeAllObjects();
         viewportSetCurrent(nullptr);
         mainResetViewState();
@@ -364,12 +366,35 @@ TEST_F(ObjmgrDrawTest, DrawsWhatIsInTheCurrentSystemAndFreesTheExpired)
     EXPECT_EQ(hidden->screenBounds[0], 999);
     EXPECT_EQ(elsewhere->screenBounds[0], 999);
 
-    // Expired objects are always freed; those marked to explode explode first.
+    // Expired objects are always freed; those marked to explode explode first, the others only
+    // when a random number falls below 1023.
+    auto firstDraw = [](uint32_t seed) {
+        randomSetSeed(seed);
+        return randomNext();
+    };
+    uint32_t rare = 1;
+    while (firstDraw(rare) >= 1023) {
+        ++rare;
+    }
+    uint32_t common = 1;
+    while (firstDraw(common) < 1023) {
+        ++common;
+    }
     near->model->tag = 0;
+    randomSetSeed(common);
+    objmgrDrawAll();
+    EXPECT_EQ(fireExplosionCount(), 0);
     objmgrSetFlags(hidden, kWorldAlwaysExplode);
     hidden->model->tag = 0;
-    elsewhere->model->tag = 30;
+    randomSetSeed(common);
     objmgrDrawAll();
+    EXPECT_EQ(fireExplosionCount(), 1);
+    WorldObject* unlucky = cubeAt(3);
+    unlucky->model->tag = 0;
+    elsewhere->model->tag = 30;
+    randomSetSeed(rare);
+    objmgrDrawAll();
+    EXPECT_EQ(fireExplosionCount(), 2);
     std::vector<WorldObject*> left;
     for (WorldObject* o = objmgrNext(nullptr); o != nullptr; o = objmgrNext(o)) {
         left.push_back(o);
