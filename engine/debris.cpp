@@ -210,7 +210,7 @@ void debrisSetEmitter(const Vec3& position, const Vec3& direction, Resource* sys
     if (system != nullptr && system->modelPartCount > 0 && system->modelParts != nullptr) {
         const ResourceModelPart& part = system->modelParts[0];
         const Object3D* object = part.object;
-        if (object != nullptr && object->polygonCount > 6) {
+        if (object != nullptr && object->polygonCount > 6 && part.polygons != nullptr) {
             for (int i = 0; i < part.polygonCount && g_emitter.textureCount < kDebrisMaxTextures; ++i) {
                 const int32_t index = part.polygons[i];
                 if (index < 0 || index >= object->polygonCount) {
