@@ -1,7 +1,7 @@
 // The object manager: the table of object definitions (folders under "objects" with their ".obj"
 // files and scenes) and the list of world objects of the current star system (planets, suns,
 // asteroids, wreckage ...), at most 64. Start-up scans the definitions; space creates and frees
-// the objects; the per-frame routine updates them.
+// the objects; the per-frame routine updates them and the render frame draws them.
 #pragma once
 
 #include <cstdint>
