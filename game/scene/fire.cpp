@@ -246,6 +246,12 @@ void destroy(Explosion* e)
     delete e;
 }
 
+// A light freed elsewhere (the light module's shut-down) is forgotten by its explosion.
+void lightGone(Light*, void* data)
+{
+    static_cast<Explosion*>(data)->light = nullptr;
+}
+
 // Object-tree deletion hook: the explosion stays where it was last placed.
 void fireObjectDeleted(Object3D* node)
 {
@@ -369,6 +375,7 @@ intptr_t fireAddExplosion(Object3D* ownerModel, Object3D* attachObject, int netV
             lightMakePoint(e->light);
             lightSetColor(e->light, 1.0f, 0.0125f, 0.0f);
             lightSetRange(e->light, 128.0f);
+            lightSetDestroyCallback(e->light, lightGone, e);
         }
         e->lightCounter = 0;
     }

@@ -281,6 +281,12 @@ TEST_F(FireTest, LightFadesToDarkInTwentyFrames)
     ExplosionLighting = 0;
     fireAddExplosion(nullptr, nullptr, -1, at, kHere, kHere, kHere, 1.0f, 1, -1, -1, nullptr);
     EXPECT_EQ(fireExplosionLight(0), nullptr);
+
+    // The light module shutting down first leaves the explosion without its light.
+    lightShutdown();
+    EXPECT_EQ(fireExplosionLight(1), nullptr);
+    fireUpdateExplosions();
+    fireClearExplosions();
 }
 
 TEST_F(FireTest, AttachedExplosionKeepsItsSpotOnATurningHull)
