@@ -62,8 +62,17 @@ struct Explosion {
     Explosion* prev;
 };
 
-ExplosionKind g_kinds[kExplosionKinds];
-std::vector<NamedSequence> g_names;  // oldest first; searched from the newest
+// Kept on the heap for the whole run: a process that ends without shutting down (the window
+// closed) still holds its sequences rather than dropping them in static destructors.
+struct FireTables {
+    ExplosionKind kinds[kExplosionKinds];
+    std::vector<NamedSequence> names;  // oldest first; searched from the newest
+};
+FireTables& tables()
+{
+    static FireTables* const t = new FireTables();
+    return *t;
+}
 Explosion* g_head = nullptr;
 bool g_hookInstalled = false;
 Vec3 g_lightColour = {1.0f, 1.0f, 0.75f};
@@ -181,9 +190,9 @@ void readLine(const char* fileName, std::string line)
     char pattern[kLineMax + 16];
     std::snprintf(pattern, sizeof pattern, "%s%%02d.xpl", name.c_str());
     SpriteAnim* sequence = mainLoadImageSequence(pattern, kSequenceFlags, nullptr, nullptr, kFrameScale);
-    g_kinds[kind].sequences.push_back(sequence);
-    g_kinds[kind].colours.push_back(colour);
-    g_names.push_back(NamedSequence{name, sequence});
+    tables().kinds[kind].sequences.push_back(sequence);
+    tables().kinds[kind].colours.push_back(colour);
+    tables().names.push_back(NamedSequence{name, sequence});
 }
 
 void readTypes()
@@ -198,7 +207,23 @@ void readTypes()
     }
     char buffer[kLineMax];
     while (db_fgets(buffer, sizeof buffer, file) != nullptr) {
-        readLine(name, buffer);
+        const size_t length = std::strlen(buffer);
+        if (length + 1 < sizeof buffer || buffer[length - 1] == '\n') {
+            readLine(name, buffer);
+            continue;
+        }
+        // Longer than a line may be: its pieces are not lines of their own.
+        const bool comment = buffer[0] == '#';
+        char rest[kLineMax];
+        while (db_fgets(rest, sizeof rest, file) != nullptr) {
+            const size_t n = std::strlen(rest);
+            if (n + 1 < sizeof rest || rest[n - 1] == '\n') {
+                break;
+            }
+        }
+        if (!comment) {
+            debug_print("fireLoadExplosions: line longer than %d characters in %s skipped\n", kLineMax - 1, name);
+        }
     }
     trackedDbClose(file);
 }
@@ -266,10 +291,10 @@ void fireObjectDeleted(Object3D* node)
 
 SpriteAnim* chooseSequence(int kind)
 {
-    if (kind < 0 || kind >= kExplosionKinds || g_kinds[kind].sequences.empty()) {
+    if (kind < 0 || kind >= kExplosionKinds || tables().kinds[kind].sequences.empty()) {
         return nullptr;
     }
-    const ExplosionKind& k = g_kinds[kind];
+    const ExplosionKind& k = tables().kinds[kind];
     const auto n = static_cast<int>(k.sequences.size());
     int m = static_cast<int>(static_cast<double>(n) * ExplosionCountScale);
     if (m < 1) {
@@ -283,7 +308,7 @@ SpriteAnim* chooseSequence(int kind)
 
 uint8_t sequenceColour(int kind, const SpriteAnim* sequence)
 {
-    const ExplosionKind& k = g_kinds[kind];
+    const ExplosionKind& k = tables().kinds[kind];
     for (size_t i = 0; i < k.sequences.size(); ++i) {
         if (k.sequences[i] == sequence) {
             return k.colours[i];
@@ -310,9 +335,9 @@ void fireLoadExplosions()
 void fireClose()
 {
     fireClearExplosions();
-    g_names.clear();
+    tables().names.clear();
     debug_print("calling fireClose()\n");
-    for (ExplosionKind& k : g_kinds) {
+    for (ExplosionKind& k : tables().kinds) {
         for (SpriteAnim* s : k.sequences) {
             spriteFree(s);
         }
@@ -438,7 +463,7 @@ void fireReleaseObject(Object3D* model)
 SpriteAnim* fireFindExplosion(const char* name)
 {
     if (name != nullptr) {
-        for (auto it = g_names.rbegin(); it != g_names.rend(); ++it) {
+        for (auto it = tables().names.rbegin(); it != tables().names.rend(); ++it) {
             if (equalsIgnoringCase(it->name, name)) {
                 return it->sequence;
             }
@@ -506,7 +531,7 @@ void forceFeedbackHit(double, double) {}
 
 int fireKindCount(int kind)
 {
-    return kind >= 0 && kind < kExplosionKinds ? static_cast<int>(g_kinds[kind].sequences.size()) : 0;
+    return kind >= 0 && kind < kExplosionKinds ? static_cast<int>(tables().kinds[kind].sequences.size()) : 0;
 }
 
 SpriteAnim* fireKindSequence(int kind, int index)
@@ -514,7 +539,7 @@ SpriteAnim* fireKindSequence(int kind, int index)
     if (index < 0 || index >= fireKindCount(kind)) {
         return nullptr;
     }
-    return g_kinds[kind].sequences[static_cast<size_t>(index)];
+    return tables().kinds[kind].sequences[static_cast<size_t>(index)];
 }
 
 uint8_t fireKindColour(int kind, int index)
@@ -522,7 +547,7 @@ uint8_t fireKindColour(int kind, int index)
     if (index < 0 || index >= fireKindCount(kind)) {
         return 0;
     }
-    return g_kinds[kind].colours[static_cast<size_t>(index)];
+    return tables().kinds[kind].colours[static_cast<size_t>(index)];
 }
 
 int fireExplosionCount()

@@ -150,7 +150,8 @@ TEST_F(FireTest, TypeFileLinesAreReadAndBadOnesReportedAndSkipped)
 {
     frames("blast", 2);
     frames("puff", 1);
-    types("# explosion kinds\n"
+    types("# explosion kinds, with a comment that runs on past the seventy-nine characters of a line\n"
+          "fire1: opaque: puff                                                                  : x\n"
           "fire2: transparent: 31,0,0: blast\n"
           "FIRE1:Opaque:puff\n"
           "smoke: opaque: puff\n"
@@ -178,6 +179,7 @@ TEST_F(FireTest, TypeFileLinesAreReadAndBadOnesReportedAndSkipped)
     EXPECT_NE(g_debug.find("fireLoadExplosions: line without its parts"), std::string::npos);
     EXPECT_NE(g_debug.find("fireLoadExplosions: bad colour"), std::string::npos);
     EXPECT_NE(g_debug.find("fireLoadExplosions: bad name"), std::string::npos);
+    EXPECT_NE(g_debug.find("fireLoadExplosions: line longer than 79 characters"), std::string::npos);
     EXPECT_EQ(fireFindExplosion("BLAST"), blast);
     EXPECT_EQ(fireFindExplosion("nothing"), nullptr);
     fireClose();
@@ -315,6 +317,32 @@ TEST_F(FireTest, AttachedExplosionKeepsItsSpotOnATurningHull)
     fireDrawExplosions();
     EXPECT_NEAR(s->position[1], expected.y, 1e-4);
     EXPECT_NEAR(s->position[0], expected.x, 1e-4);
+}
+
+// The demo's type file and the frames xplwrite makes for it, read as the game reads them.
+TEST_F(FireTest, DemoExplosionsLoad)
+{
+    std::ifstream list(std::string(VH_SOURCE_DIR) + "/demo/explosions.txt");
+    std::string line;
+    while (std::getline(list, line)) {
+        if (line.empty() || line[0] == '#') {
+            continue;
+        }
+        fs::create_directories(dir / "gfx");
+        const std::string command = std::string(VH_BINARY_DIR) + "/xplwrite " + (dir / "gfx").string() + " " + line;
+        ASSERT_EQ(std::system((command + " >/dev/null 2>&1").c_str()), 0) << command;
+    }
+    fs::create_directories(dir / "gfx/explos");
+    fs::copy_file(std::string(VH_SOURCE_DIR) + "/demo/data/gfx/explos/explos.cfg", dir / "gfx/explos/explos.cfg");
+    fireLoadExplosions();
+    EXPECT_EQ(fireKindCount(0), 2);
+    EXPECT_EQ(fireKindCount(1), 1);
+    EXPECT_EQ(fireKindCount(2), 1);
+    ASSERT_NE(fireFindExplosion("blast"), nullptr);
+    EXPECT_EQ(fireFindExplosion("blast")->frameCount, 12);
+    EXPECT_EQ(fireFindExplosion("blast")->frames[0].width, 64);
+    EXPECT_EQ(fireFindExplosion("blast")->frames[0].kind, 4);
+    EXPECT_EQ(g_debug.find("fireLoadExplosions"), std::string::npos) << g_debug;
 }
 
 TEST_F(FireTest, SoundsAndForceFeedbackAreOffWithoutTheirSubsystems)
