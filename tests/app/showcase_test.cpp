@@ -1,0 +1,77 @@
+// Runs the showcase headless in both renderers: the game's start-up, then frames of a turning
+// demo model over the starfield; the picture it shows must hold the model, not an empty screen.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string showcase_folder()
+{
+    const char* tmp = std::getenv("VH_TEST_TMP");
+    const std::string dir = std::string(tmp != nullptr ? tmp : "/tmp") + "/showcase";
+    const std::string cmd = "rm -rf " + dir + " && " VH_SOURCE_DIR "/scripts/demo " VH_BINARY_DIR " " + dir +
+                            " && cp " VH_BINARY_DIR "/showcase " + dir + "/";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    return dir;
+}
+
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> bgr;  // bottom-up rows
+};
+
+Picture read_bmp(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Picture p;
+    if (b.size() < 54 || b[0] != 'B' || b[1] != 'M') {
+        return p;
+    }
+    p.width = b[18] | b[19] << 8;
+    p.height = b[22] | b[23] << 8;
+    p.bgr.assign(b.begin() + 54, b.end());
+    return p;
+}
+
+// Pixels of the 3D view (the screen above the caption bar) brighter than the faint stars.
+int lit_view_pixels(const Picture& p)
+{
+    int lit = 0;
+    for (int y = 40; y < p.height; ++y) {  // bottom-up: the caption bar is the first 40 rows
+        for (int x = 0; x < p.width; ++x) {
+            const uint8_t* px = &p.bgr[(static_cast<size_t>(y) * p.width + x) * 3];
+            lit += (px[0] + px[1] + px[2]) > 60 ? 1 : 0;
+        }
+    }
+    return lit;
+}
+
+TEST(Showcase, DrawsTheModelInBothRenderers)
+{
+    const std::string dir = showcase_folder();
+    struct Case {
+        const char* mode;
+        const char* shot;
+        int at_least;  // the filled model covers far more than its outlines
+    };
+    const Case cases[] = {{"", "shot16.bmp", 3000}, {"--8bit", "shot8.bmp", 300}};
+    for (const Case& c : cases) {
+        const std::string cmd = "cd " + dir + " && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ./showcase " + c.mode +
+                                " --frames 12 --shot " + c.shot + " >/dev/null";
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << c.mode;
+        const Picture p = read_bmp(dir + "/" + c.shot);
+        ASSERT_EQ(p.width, 640) << c.mode;
+        ASSERT_EQ(p.height, 480) << c.mode;
+        EXPECT_GT(lit_view_pixels(p), c.at_least) << c.mode;
+    }
+}
+
+}  // namespace
