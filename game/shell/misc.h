@@ -44,3 +44,24 @@ int fileReadByte(DbFile* file);
 int fileReadShort(DbFile* file);
 int32_t fileReadInt(DbFile* file);
 float fileReadFloat(DbFile* file);
+
+// Front-end helpers: a text box printed word-wrapped in its own font, and a list with a scroll
+// bar at its right cut from the picture "mainbtns.gfx".
+struct MiscTextBox {
+    int32_t x, y, width, height, font;
+};
+struct ScrollDevice;
+struct ListDevice;
+void miscSetTextBox(MiscTextBox* box, int x, int y, int width, int height, int font);
+void miscDrawTextBox(const MiscTextBox* box, const char* text, int colour);
+void miscClearTextBox(const MiscTextBox* box);
+// Builds both devices (null in both when either cannot be had), shows the list's top and puts
+// the scroll bar at 0. scrollMoved, listDraw (the list's background), listSelect and
+// listDoubleClick may be null.
+void miscListBuild(ScrollDevice** scroll, ListDevice** list, int x, int y, int width, int height,
+                   const char* const* items, int count, void (*scrollMoved)(int position),
+                   void (*listDraw)(int x, int y, int width, int height), void (*listSelect)(int index),
+                   void (*listDoubleClick)(int index), int font, int wrap);
+void miscListFree(ScrollDevice** scroll, ListDevice** list);
+void miscListSetItems(ScrollDevice* scroll, ListDevice* list, const char* const* items, int count, int top, int font);
+void miscListSelect(ListDevice* list, int index);

@@ -1,0 +1,142 @@
+#include "game/station/list.h"
+
+#include "game/station/scroll.h"
+#include "game/ui/window.h"
+#include "tests/support/ui_screen.h"
+#include "zwk/win.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+std::vector<int> g_calls;
+
+void record(int value)
+{
+    g_calls.push_back(value);
+}
+
+class StationDeviceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(testui::start(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        ASSERT_GE(windowCreate("station", 0, 0, 200, 100, 0, 0), 0);
+        ASSERT_GE(windowSelect("station"), 0);
+        g_calls.clear();
+    }
+    void TearDown() override { testui::stop(); }
+
+    static int pixel(int x, int y)
+    {
+        const WinWindow* w = win_find_window(windowGetCurrentId());
+        return w->buffer[y * w->width + x];
+    }
+};
+
+const char* const kItems[] = {"zero", "one", "two", "three", "four", "five", "six", "seven"};
+
+TEST_F(StationDeviceTest, ListFitsWholeRowsOrWrappedItemsFromTheEnd)
+{
+    ListDevice* list = listNew();
+    ASSERT_NE(list, nullptr);
+    // Rows of 7 + 2: a fourth row needs 27 + 7 pixels, so 33 holds three and 34 four.
+    listSetItems(list, kItems, 8, 0, 2, 200, 100);
+    for (const auto& [height, fit] : {std::pair{33, 3}, {34, 4}, {6, 0}, {500, 8}}) {
+        listSetBox(list, 0, 0, 100, height);
+        EXPECT_EQ(listFitItems(list), fit) << "height " << height;
+    }
+    // Wrapped to 28 pixels: "seven" takes two lines, "six" one; each item adds the gap of 2.
+    listSetStyle(list, kListWrapped);
+    listSetBox(list, 0, 0, 28, 16);
+    EXPECT_EQ(listItemLines(list, 7), 2);
+    EXPECT_EQ(listItemLines(list, 6), 1);
+    EXPECT_EQ(listFitItems(list), 1);
+    listSetBox(list, 0, 0, 28, 25);
+    EXPECT_EQ(listFitItems(list), 2);
+    listFree(list);
+}
+
+TEST_F(StationDeviceTest, SelectionIsRefusedOutsideTheItemsAndScrolledIntoView)
+{
+    ListDevice* list = listNew();
+    listSetBox(list, 10, 10, 100, 21); // three rows of 7
+    listSetItems(list, kItems, 8, 0, 0, 200, 100);
+    listSetCallbacks(list, record, nullptr, nullptr);
+    listSetScrollCallback(list, [](int top) { g_calls.push_back(1000 + top); });
+    listSetTop(list, 0);
+    EXPECT_EQ(list->visible, 3);
+    EXPECT_EQ(pixel(10, 10), 200) << "first row in the item colour";
+
+    EXPECT_EQ(listSetSelection(list, 8), 0);
+    EXPECT_EQ(listSetSelection(list, -1), 0);
+    EXPECT_EQ(listGetSelected(list), -1);
+
+    ASSERT_EQ(listSetSelection(list, 5), 1);
+    EXPECT_EQ(listGetTop(list), 3) << "the selection becomes the last visible row";
+    EXPECT_EQ(pixel(10, 24), 100) << "selected row in the second colour";
+    EXPECT_EQ(g_calls, (std::vector<int>{1003})) << "setting a selection does not report it";
+    g_calls.clear();
+    ASSERT_EQ(listSelect(list, 1), 1);
+    EXPECT_EQ(listGetTop(list), 1);
+    EXPECT_EQ(g_calls, (std::vector<int>{1001, 1}));
+    listFree(list);
+}
+
+TEST_F(StationDeviceTest, ScrollValueIsClampedReportedOnceAndDrawn)
+{
+    ScrollDevice* bar = scrollNew();
+    ASSERT_NE(bar, nullptr);
+    const uint8_t face[4 * 4] = {9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9};
+    scrollSetBox(bar, 150, 10, 4, 44);
+    scrollSetThumb(bar, face, 4, 4, 4);
+    scrollSetFlags(bar, kScrollVertical);
+    scrollSetCallbacks(bar, record, nullptr, nullptr);
+    scrollSetLimits(bar, -1, 8);
+    scrollSetRange(bar, 10, 2);
+
+    scrollSetValue(bar, 5);
+    // (44 - 4) x 5 / 10 = 20 pixels down the track.
+    EXPECT_EQ(pixel(150, 30), 9);
+    EXPECT_NE(pixel(150, 29), 9);
+    scrollSetValue(bar, 5);
+    scrollSetValue(bar, 12);
+    EXPECT_EQ(bar->position, 8) << "held at the high limit";
+    EXPECT_EQ(g_calls, (std::vector<int>{5, 8})) << "an unchanged value is not reported";
+    EXPECT_EQ(scrollGetCurrent(), bar);
+
+    scrollDisable(bar);
+    scrollSetValue(bar, 1);
+    EXPECT_EQ(bar->position, 8);
+    scrollEnable(bar);
+
+    // An empty range has no place for the thumb: nothing is drawn, nothing divides by it.
+    scrollSetRange(bar, 0, 0);
+    scrollSetValue(bar, 0);
+    EXPECT_EQ(g_calls.back(), 0);
+    scrollFree(bar);
+    EXPECT_EQ(scrollGetCurrent(), nullptr);
+}
+
+TEST_F(StationDeviceTest, ArrowFacesAreCopiedAndDrawnPressedOrNormal)
+{
+    ScrollDevice* bar = scrollNew();
+    // A sheet of pitch 6 holding a 2 x 2 normal face (5) and a pressed one (7) side by side.
+    uint8_t sheet[2 * 6] = {5, 5, 7, 7, 0, 0, 5, 5, 7, 7, 0, 0};
+    scrollSetUpArrow(bar, sheet, sheet + 2, 20, 20, 2, 2, 6);
+    scrollSetDownArrow(bar, nullptr, sheet + 2, 30, 20, 2, 2, 6);
+    sheet[0] = 1; // the device keeps its own copy
+    scrollDrawArrow(bar, 0, 1);
+    EXPECT_EQ(pixel(20, 20), 5);
+    EXPECT_EQ(pixel(21, 21), 5);
+    EXPECT_EQ(pixel(31, 21), 7);
+    EXPECT_TRUE(bar->downShown);
+    scrollDrawArrow(bar, 1, 0);
+    EXPECT_EQ(pixel(20, 20), 7);
+    EXPECT_EQ(pixel(31, 21), 7) << "a missing face is not drawn";
+    scrollFree(bar);
+}
+
+} // namespace

@@ -1,0 +1,18 @@
+// A started window system for tests of what draws into managed windows: the 640 x 480 mode in a
+// scratch folder of its own, a grey palette (index i is grey i / 3) and font 0 of solid 5 x 7
+// glyphs, each followed by one pixel of spacing (a text of n characters is 6n pixels wide).
+#pragma once
+
+#include <string>
+
+namespace testui {
+
+constexpr int kGlyphWidth = 5;
+constexpr int kGlyphHeight = 7;
+constexpr int kSpacing = 1;
+
+// The scratch folder becomes current; false when the window system would not start.
+bool start(const std::string& name);
+void stop();
+
+} // namespace testui
