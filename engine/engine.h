@@ -98,3 +98,6 @@ void enginePresent();
 void engineClearBackground();
 void engineDrawBackground();
 void engineFlushViewport();
+// The end of the scene's 3D pass: the translucent and overlay polygons are drawn and their
+// queues emptied (the render frame calls it after the world is drawn).
+void engineRenderScene();

@@ -121,6 +121,8 @@ const char* polyGetErrorText();
 // centre, or -1 when nothing could be drawn.
 float polyRenderObject(Object3D* object, uint32_t renderFlags);
 Object3D* polyGetCurrentObject();
+// The translucent queue restores the object of each polygon it draws.
+void polySetCurrentObject(Object3D* object);
 void polyGetObjectCameraPosition(Vec3& out);
 void polyGetLastScreenBounds(int32_t* minX, int32_t* minY, int32_t* maxX, int32_t* maxY);
 int32_t polyGetLastMinDepth();
@@ -148,13 +150,6 @@ using PolySecondsFn = double (*)();                // frame clock in seconds
 using PolyFrameLengthFn = int32_t (*)();           // length of the frame in ms
 void polySetSceneFogHooks(PolyVisibilityFn visibility, PolyFogAtFn fogAt);
 void polySetClockHooks(PolySecondsFn frameSeconds, PolyFrameLengthFn frameLengthMs);
-
-// The level-5 (translucent) routine: the translucent queue installs itself here; without one the
-// polygon is drawn at once.
-struct WorkPolygon;
-using PolyDeferFn = void (*)(const WorkPolygon* polygon);
-void polySetDeferredRoutine(PolyDeferFn routine);
-void polyDeferPolygon(const WorkPolygon* polygon);
 
 // Camera state set directly (the inset pass and tests).
 void polySetCameraState(const Mat3& view, const Vec3& position);

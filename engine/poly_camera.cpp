@@ -2,6 +2,7 @@
 
 #include "engine/clip.h"
 #include "engine/poly.h"
+#include "engine/poly_deferred.h"
 #include "engine/viewport.h"
 
 namespace {
@@ -32,6 +33,7 @@ void polySetupCamera() {
     }
     matTranspose(g_view, orientation);
     g_camera = position;
+    polyResetTranslucentQueue();
 }
 
 void polySetCameraState(const Mat3& view, const Vec3& position) {

@@ -7,6 +7,7 @@
 #include "engine/engine.h"
 #include "engine/light.h"
 #include "engine/poly.h"
+#include "engine/poly_deferred.h"
 #include "engine/raster.h"
 #include "engine/raster_walk.h"
 #include "engine/viewport.h"
@@ -45,7 +46,6 @@ float g_insetRect[4] = {0, 0, 0, 0};
 float g_insetScale = 1.0f;
 Object3D* g_insetRenderObject = nullptr;
 bool g_insideInset = false;
-PolyDeferFn g_defer = nullptr;
 int32_t g_stamp = 0;
 Object3D* g_current = nullptr;
 Vec3 g_objectCentre = {0, 0, 0};
@@ -137,7 +137,7 @@ void draw(Routine routine) {
         polyDrawTextured(&g_work);
         break;
     case kDeferred:
-        polyDeferPolygon(&g_work);
+        polyQueueDeferred(&g_work);
         break;
     case kNothing:
         break;
@@ -391,11 +391,13 @@ int polyInit() {
     g_insetRenderObject = nullptr;
     g_insideInset = false;
     polyDrawState() = PolyDrawState{255, 0xFFFFFFFFu, 0, 0.0f, 0.0f, 0.0f};
+    polyResetTranslucentQueue();
+    polyResetOverlayQueue();
     resetBounds();
     return 1;
 }
 
-void polyExit() {}
+void polyExit() { polyFreeDeferredQueues(); }
 const char* polyGetErrorText() { return kPolyStatus; }
 
 namespace {
@@ -644,20 +646,7 @@ void polySetClockHooks(PolySecondsFn frameSeconds, PolyFrameLengthFn frameLength
     g_frameLength = frameLengthMs;
 }
 
-void polyDeferPolygon(const WorkPolygon* polygon) {
-    if (g_defer != nullptr) {
-        g_defer(polygon);
-        return;
-    }
-    // Without a translucent pass the polygon is drawn where it stands.
-    if ((polygon->flags & kPolyTextured) == kPolyTextured && polyGetRenderMode() > 4) {
-        polyDrawTextured(polygon);
-    } else {
-        polyDrawGouraud(polygon);
-    }
-}
-
-void polySetDeferredRoutine(PolyDeferFn routine) { g_defer = routine; }
+void polySetCurrentObject(Object3D* object) { g_current = object; }
 
 int32_t polyGetFrameStamp() { return g_stamp; }
 

@@ -164,6 +164,28 @@ void polyDrawGouraud(const WorkPolygon* polygon) {
     d3d_DrawPolygonGouraud(v, polygon->count);
 }
 
+namespace raster16 {
+
+void refreshTextureSizes(const Polygon* polygon) { refreshSizeCache(polygon); }
+
+void fillTextureImage(const Polygon* source, const Texture* texture, int level, int width, int height,
+                      const uint16_t* texels, TextureImage* image) {
+    *image = TextureImage{};
+    image->id = static_cast<uint32_t>(textureGetHandleBase(source->texture, level));
+    image->width = width;
+    image->height = height;
+    image->row_length = kTextureRowTexels;
+    image->reserved = 2;
+    image->palette = nullptr;
+    const bool animated = (texture->flags & kTextureAnimated) != 0;
+    image->kind = texture->alphaKind == 0 ? 0 : ((level > 0 && !animated) ? 4 : texture->alphaKind);
+    image->transparent = 0;
+    image->texture_index = source->texture;
+    image->texels = texels;
+}
+
+}  // namespace raster16
+
 void polyDrawTextured(const WorkPolygon* polygon) {
     const Polygon* source = polygon->source;
     if (source == nullptr || polygon->count < 3) {
@@ -185,17 +207,7 @@ void polyDrawTextured(const WorkPolygon* polygon) {
         return;
     }
     TextureImage image{};
-    image.id = static_cast<uint32_t>(textureGetHandleBase(source->texture, level));
-    image.width = width;
-    image.height = height;
-    image.row_length = kTextureRowTexels;
-    image.reserved = 2;
-    image.palette = nullptr;
-    const bool animated = (texture->flags & kTextureAnimated) != 0;
-    image.kind = texture->alphaKind == 0 ? 0 : ((level > 0 && !animated) ? 4 : texture->alphaKind);
-    image.transparent = 0;
-    image.texture_index = source->texture;
-    image.texels = texels;
+    raster16::fillTextureImage(source, texture, level, width, height, texels, &image);
     const PolyDrawState& st = polyDrawState();
     D3DTLVERTEX* v = polyBuildDeviceVertices(polygon, polygon->colourIndex, 1, records, st.translucency);
     if ((texture->flags & kTextureOpaqueCopy) != 0) {

@@ -4,6 +4,10 @@
 
 #include <cstdint>
 
+struct Polygon;
+struct Texture;
+struct TextureImage;
+
 namespace raster16 {
 
 struct ScreenFormat {
@@ -23,5 +27,10 @@ uint16_t* pixelAt(int32_t x, int32_t y);
 uint16_t* depthAt(int32_t x, int32_t y);
 // Fog byte of a scene translucency level: min(2k, 255).
 uint8_t fogFactor(int32_t translucency);
+// Texture-size cache of the device vertices' texture coordinates, from the polygon's masks.
+void refreshTextureSizes(const Polygon* polygon);
+// The device's description of a texture level (or animation frame) of the polygon's texture.
+void fillTextureImage(const Polygon* source, const Texture* texture, int level, int width, int height,
+                      const uint16_t* texels, TextureImage* image);
 
 }  // namespace raster16

@@ -17,6 +17,7 @@
 #include "engine/engine.h"
 #include "engine/light.h"
 #include "engine/poly.h"
+#include "engine/poly_deferred.h"
 #include "engine/raster.h"
 #include "engine/starfield.h"
 #include "engine/texture.h"
@@ -109,7 +110,8 @@ protected:
             return false;
         }
         d3d_SetScreenColorTable(table);
-        makeView(nullptr);
+        // The 3D view of the 16-bit mode keeps an 8-bit buffer too: the translucent queue needs a target.
+        makeView(pixels8.data());
         return true;
     }
 
@@ -683,6 +685,120 @@ TEST_F(PolyDeviceTest, StarfieldInTheBackBuffer) {
         EXPECT_TRUE(ramp) << p;
     }
     EXPECT_GT(lit, 0);
+}
+
+// A triangle queued at a depth, in the given colour.
+void queueTriangle(float depth, int colour, uint32_t flags) {
+    VertexRecord* records = polyVertexRecords();
+    WorkPolygon work{};
+    for (int i = 0; i < 3; ++i) {
+        VertexRecord& r = records[i];
+        r = VertexRecord{};
+        r.screenX = static_cast<float>(i == 1 ? 20 : 2);
+        r.screenY = static_cast<float>(i == 2 ? 20 : 2);
+        r.depth = depth;
+        r.red = r.green = r.blue = 1.0f;
+        r.alpha = 0.5f;
+        work.vertices[i] = i;
+    }
+    work.count = 3;
+    work.colourIndex = static_cast<uint8_t>(colour);
+    work.flags = flags;
+    work.minDepth = depth;
+    work.shading = 5;
+    polyQueueDeferred(&work);
+}
+
+std::vector<float> batchDepths() {
+    std::vector<float> z;
+    const CharVector& batch = d3d_BatchVertices();
+    for (int32_t at = 0; at + static_cast<int32_t>(sizeof(HostTLVertex)) <= batch.length;
+         at += static_cast<int32_t>(sizeof(HostTLVertex))) {
+        HostTLVertex v{};
+        std::memcpy(&v, batch.data + at, sizeof v);
+        if (z.empty() || z.back() != v.sz) {
+            z.push_back(v.sz);
+        }
+    }
+    return z;
+}
+
+TEST_F(PolyDeviceTest, TranslucentQueueFarFirstThenOverlaysInOrder) {
+    ASSERT_TRUE(openDevice());
+    beginFrame();
+    d3d_FlushExecuteBuffer();
+    queueTriangle(3276.7f, 16, 0);                 // 0.1
+    queueTriangle(1638.35f, 17, 0);                // 0.05
+    queueTriangle(6553.4f, 18, 0);                 // 0.2
+    queueTriangle(327.67f, 19, kDeferredOverlay);  // 0.01
+    queueTriangle(9830.1f, 20, kDeferredOverlay);  // 0.3
+    EXPECT_EQ(polyDeferredCount(0), 3);
+    EXPECT_EQ(polyDeferredCount(1), 2);
+    engineRenderScene();
+    EXPECT_EQ(polyDeferredCount(0), 0);
+    EXPECT_EQ(polyDeferredCount(1), 0);
+    const std::vector<float> z = batchDepths();
+    ASSERT_EQ(z.size(), 5u);
+    const float expected[5] = {0.2f, 0.1f, 0.05f, 0.01f, 0.3f};
+    for (size_t i = 0; i < 5; ++i) {
+        EXPECT_NEAR(z[i], expected[i], 1e-4f) << i;
+    }
+    d3d_EndFrameIfOpen();
+}
+
+TEST_F(PolyDeviceTest, DeferAllQueuesEveryPolygonButTheEmptyOnes) {
+    ASSERT_TRUE(openDevice());
+    polySetRenderMode(4);
+    Object3D* cube = turnedCube();
+    cube->polygons[4].flags |= kPolyEmpty;  // the -z face, facing the camera
+    beginFrame();
+    polyRenderObject(cube, kRenderUnlit | kRenderDeferAll);
+    EXPECT_EQ(polyDeferredCount(0), 2);
+    engineRenderScene();
+    EXPECT_EQ(polyDeferredCount(0), 0);
+    // The queued faces are drawn by the scene pass, the empty one at once.
+    const std::string frame = backBuffer();
+    for (const char face : {'b', 'c', 'e'}) {
+        EXPECT_NE(frame.find(face), std::string::npos) << face;
+    }
+    objFree(cube);
+
+    // A viewport without a target queues nothing.
+    Viewport* bare = viewportNew(nullptr, 0, 0, kW, kH, kW, nullptr, kW / 2, kH / 2, kRightAngle, 1.0f, 1.0f,
+                                 10000.0f, 1.0f, 0.0f);
+    viewportSetCurrent(bare);
+    queueTriangle(100.0f, 16, 0);
+    EXPECT_EQ(polyDeferredCount(0), 0);
+    viewportSetCurrent(view);
+    viewportFree(bare);
+}
+
+int g_spritesDrawn = 0;
+float g_spritePosition[3] = {0, 0, 0};
+int drawSprite(SpriteAnim*, float, float) {
+    ++g_spritesDrawn;
+    return 1;
+}
+const float* spritePosition(const SpriteAnim*) { return g_spritePosition; }
+
+TEST_F(PolyDeviceTest, QueuedSpritesNearerThanTheHudAreNotDrawn) {
+    ASSERT_TRUE(openDevice());
+    const PolySpriteHooks hooks{drawSprite, nullptr, spritePosition};
+    polySetSpriteHooks(&hooks);
+    hudSetDepth(0x7FFF0000);  // 1.0
+    beginFrame();
+    auto* sprite = reinterpret_cast<SpriteAnim*>(&g_spritePosition);
+    g_spritesDrawn = 0;
+    g_spritePosition[2] = 128.0f;  // depth 0
+    viewportQueueSprite(sprite, 0.0f, 1.0f);
+    g_spritePosition[2] = 1000.0f;
+    viewportQueueSprite(sprite, 0.0f, 1.0f);
+    EXPECT_EQ(polyDeferredCount(0), 2);
+    engineRenderScene();
+    EXPECT_EQ(g_spritesDrawn, 1);
+    d3d_EndFrameIfOpen();
+    hudSetDepth(0);
+    polySetSpriteHooks(nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,317 @@
+#include "engine/poly_deferred.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "engine/clip.h"
+#include "engine/cloak.h"
+#include "engine/d3d_frame.h"
+#include "engine/engine.h"
+#include "engine/object.h"
+#include "engine/poly.h"
+#include "engine/raster.h"
+#include "engine/raster16_internal.h"
+#include "engine/texture.h"
+#include "engine/viewport.h"
+
+namespace {
+
+constexpr size_t kGrowth = 64;
+
+struct DeferredRecord {
+    // The work polygon; its vertices are the records' copies, numbered 0..count-1.
+    const Polygon* source;
+    uint8_t colourIndex;
+    uint32_t flags;
+    int32_t shading;
+    float minDepth;
+    uint16_t count;
+    Object3D* object;
+    int32_t waveShift, waveIndex;
+    uint32_t packedColour;
+    int32_t translucency;
+    int32_t levelOverride;
+    float insetX, insetY, insetDepth;
+    size_t firstVertex;  // into the vertex pool
+    // Sprite records.
+    SpriteAnim* sprite;
+    float spriteBias, spriteScale;
+};
+
+struct Queue {
+    std::vector<DeferredRecord> records;
+    size_t count = 0;
+
+    DeferredRecord& add() {
+        if (count == records.size()) {
+            records.resize(records.size() + kGrowth);
+        }
+        return records[count++];
+    }
+};
+
+Queue g_translucent;
+Queue g_overlay;
+// Vertex copies of both queues; emptied when both queues are.
+std::vector<VertexRecord> g_vertexPool;
+size_t g_vertexCount = 0;
+std::vector<const DeferredRecord*> g_order;
+const Object3D* g_lastObject = nullptr;
+int32_t g_lastTranslucency = 255;
+PolySpriteHooks g_sprites = {nullptr, nullptr, nullptr};
+float g_hudDepth = 0.0f;
+WorkPolygon g_drawWork;
+
+size_t copyVertices(const WorkPolygon* polygon) {
+    const size_t first = g_vertexCount;
+    if (g_vertexPool.size() < first + polygon->count) {
+        g_vertexPool.resize(std::max(g_vertexPool.size() * 2, first + polygon->count + kGrowth));
+    }
+    const VertexRecord* records = polyVertexRecords();
+    for (int i = 0; i < polygon->count; ++i) {
+        g_vertexPool[first + static_cast<size_t>(i)] = records[polygon->vertices[i]];
+    }
+    g_vertexCount += polygon->count;
+    return first;
+}
+
+bool hasTarget() {
+    const Viewport* v = viewportGetCurrent();
+    return v != nullptr && v->buffer != nullptr;
+}
+
+void drawPolygonRecord(const DeferredRecord& r) {
+    if (d3d_IsFrameOpen() == 0 || r.count < 3) {
+        return;
+    }
+    WorkPolygon& work = g_drawWork;
+    work.source = r.source;
+    work.colourIndex = r.colourIndex;
+    work.flags = r.flags;
+    work.shading = r.shading;
+    work.minDepth = r.minDepth;
+    work.count = r.count;
+    for (int i = 0; i < r.count; ++i) {
+        work.vertices[i] = i;
+    }
+    const VertexRecord* copies = &g_vertexPool[r.firstVertex];
+    const Polygon* source = r.source;
+    const Texture* texture = nullptr;
+    TextureImage image{};
+    if (polyGetRenderMode() > 4 && source != nullptr && (source->flags & kPolyTextured) == kPolyTextured) {
+        texture = textureGet(source->texture);
+        if (texture == nullptr || texture->colourName[0] == '\0') {
+            return;
+        }
+        raster16::refreshTextureSizes(source);
+        int width = source->texWidthMask + 1;
+        int height = source->texHeightMask + 1;
+        int level = 0;
+        const int savedLevel = polyGetTextureLevel();
+        const int savedMip = polyGetMipmap();
+        polySetTextureLevel(r.levelOverride);
+        if ((r.flags & kDeferredFixedLevel) != 0) {
+            polySetMipmap(0);
+        }
+        const uint16_t* texels = polyChooseTextureLevel(source, &width, &height, &level, &copies[0]);
+        polySetTextureLevel(savedLevel);
+        polySetMipmap(savedMip);
+        if (texels == nullptr) {
+            return;
+        }
+        raster16::fillTextureImage(source, texture, level, width, height, texels, &image);
+    }
+    const int fog = (r.flags & kDeferredOverlay) != 0 ? 255 : r.translucency;
+    HostTLVertex* v = polyBuildDeviceVertices(&work, r.colourIndex, texture != nullptr ? 1 : 0, copies, fog);
+    if (texture == nullptr) {
+        d3d_DrawPolygonTranslucent(v, r.count);
+    } else if ((texture->flags & kTextureOpaqueCopy) != 0) {
+        d3d_DrawPolygonTexturedOverlay(v, r.count, r.packedColour, &image);
+    } else {
+        d3d_DrawPolygonTexturedTranslucent(v, r.count, &image);
+    }
+}
+
+void drawQueue(Queue& queue, bool sorted) {
+    if (!hasTarget()) {
+        return;
+    }
+    g_order.clear();
+    for (size_t i = 0; i < queue.count; ++i) {
+        g_order.push_back(&queue.records[i]);
+    }
+    if (sorted) {
+        // Far first. Depths compare as 32-bit integers, which orders non-negative floats.
+        std::stable_sort(g_order.begin(), g_order.end(), [](const DeferredRecord* a, const DeferredRecord* b) {
+            int32_t da;
+            int32_t db;
+            std::memcpy(&da, &a->minDepth, sizeof da);
+            std::memcpy(&db, &b->minDepth, sizeof db);
+            return da > db;
+        });
+    }
+    PolyDrawState& st = polyDrawState();
+    int lastShift = -2;
+    int lastIndex = -2;
+    for (const DeferredRecord* r : g_order) {
+        if (r->sprite != nullptr) {
+            if (r->minDepth > g_hudDepth && g_sprites.draw != nullptr) {
+                g_sprites.draw(r->sprite, r->spriteBias, r->spriteScale);
+            }
+            continue;
+        }
+        if (r->waveShift != lastShift || r->waveIndex != lastIndex) {
+            if (r->waveShift < 0) {
+                polyClearTextureWave();
+            } else {
+                polySetTextureWave(r->waveShift, r->waveIndex);
+            }
+            lastShift = r->waveShift;
+            lastIndex = r->waveIndex;
+        }
+        polySetCurrentObject(r->object);
+        st.packedColour = r->packedColour;
+        st.insetX = r->insetX;
+        st.insetY = r->insetY;
+        st.insetDepth = r->insetDepth;
+        st.translucency = r->translucency;
+        drawPolygonRecord(*r);
+    }
+}
+
+void releaseVerticesWhenEmpty() {
+    if (g_translucent.count == 0 && g_overlay.count == 0) {
+        g_vertexCount = 0;
+    }
+}
+
+}  // namespace
+
+void polyQueueDeferred(const WorkPolygon* polygon) {
+    const Polygon* source = polygon->source;
+    if (source != nullptr && (source->flags & kPolyTextured) == kPolyTextured) {
+        // Textures that carry their own opaque copy or a one-bit alpha draw at once.
+        const Texture* texture = textureGet(source->texture);
+        if (texture != nullptr && ((texture->flags & kTextureOpaqueCopy) != 0 || texture->alphaKind == 1)) {
+            polyDrawTextured(polygon);
+            return;
+        }
+    }
+    if (!hasTarget()) {
+        return;
+    }
+    const PolyDrawState& st = polyDrawState();
+    Object3D* object = polyGetCurrentObject();
+    if (object != g_lastObject) {
+        g_lastObject = object;
+        g_lastTranslucency = st.insetPass != 0 ? 255 : st.translucency;
+    }
+    Queue& queue = (polygon->flags & kDeferredOverlay) != 0 ? g_overlay : g_translucent;
+    DeferredRecord& r = queue.add();
+    int shift = -1;
+    int index = -1;
+    polyGetTextureWave(&shift, &index);
+    r.waveShift = shift;
+    r.waveIndex = index;
+    r.insetX = st.insetX;
+    r.insetY = st.insetY;
+    r.insetDepth = st.insetDepth;
+    r.levelOverride = polyGetTextureLevel();
+    r.source = source;
+    r.colourIndex = polygon->colourIndex;
+    r.flags = polygon->flags | (polyGetMipmap() == 0 ? kDeferredFixedLevel : 0u);
+    r.shading = polygon->shading;
+    r.minDepth = polygon->minDepth;
+    r.count = polygon->count;
+    r.packedColour = st.packedColour;
+    r.object = object;
+    r.translucency = g_lastTranslucency;
+    r.firstVertex = copyVertices(polygon);
+    r.sprite = nullptr;
+}
+
+void viewportQueueSprite(SpriteAnim* sprite, float depthBias, float scale) {
+    if (sprite == nullptr || !hasTarget()) {
+        return;
+    }
+    DeferredRecord& r = g_translucent.add();
+    std::memset(&r, 0, sizeof r);
+    r.sprite = sprite;
+    r.spriteBias = depthBias;
+    r.spriteScale = scale;
+    r.waveShift = -1;
+    r.waveIndex = -1;
+    r.minDepth = 0.0f;
+    if (g_sprites.position != nullptr) {
+        const float* p = g_sprites.position(sprite);
+        float out[3] = {0.0f, 0.0f, 0.0f};
+        polyWorldToScreen(Vec3{p[0], p[1], p[2]}, out);
+        r.minDepth = out[2] - depthBias;
+    }
+}
+
+void polyDrawDeferredQueue(int withOverlay) {
+    polyClearTextureWave();
+    if (g_sprites.deferredPass != nullptr) {
+        g_sprites.deferredPass(1);
+    }
+    Object3D* current = polyGetCurrentObject();
+    const PolyDrawState saved = polyDrawState();
+    drawQueue(g_translucent, true);
+    if (withOverlay != 0) {
+        drawQueue(g_overlay, false);
+    }
+    PolyDrawState& st = polyDrawState();
+    st = saved;
+    st.insetX = 0.0f;
+    st.insetY = 0.0f;
+    st.insetDepth = 0.0f;
+    polySetCurrentObject(current);
+    polyClearTextureWave();
+}
+
+void polyResetTranslucentQueue() {
+    g_translucent.count = 0;
+    g_lastObject = nullptr;
+    g_lastTranslucency = 255;
+    if (g_sprites.deferredPass != nullptr) {
+        g_sprites.deferredPass(0);
+    }
+    releaseVerticesWhenEmpty();
+}
+
+void polyResetOverlayQueue() {
+    g_overlay.count = 0;
+    releaseVerticesWhenEmpty();
+}
+
+void polyEndScene() {
+    polyDrawDeferredQueue(0);
+    polyResetTranslucentQueue();
+    cloakRenderEffects();
+    polyDrawDeferredQueue(1);
+    polyResetOverlayQueue();
+}
+
+void engineRenderScene() { polyEndScene(); }
+
+int polyDeferredCount(int overlay) {
+    return static_cast<int>(overlay != 0 ? g_overlay.count : g_translucent.count);
+}
+
+void polyFreeDeferredQueues() {
+    g_translucent = Queue{};
+    g_overlay = Queue{};
+    g_vertexPool = std::vector<VertexRecord>{};
+    g_vertexCount = 0;
+    g_order = std::vector<const DeferredRecord*>{};
+    g_lastObject = nullptr;
+}
+
+void polySetSpriteHooks(const PolySpriteHooks* hooks) {
+    g_sprites = hooks != nullptr ? *hooks : PolySpriteHooks{nullptr, nullptr, nullptr};
+}
+
+void hudSetDepth(int32_t value) { g_hudDepth = static_cast<float>(static_cast<double>(value) * 4.656754985961486e-10); }
+float hudGetDepth() { return g_hudDepth; }
