@@ -1,6 +1,7 @@
 #include "game/station/list.h"
 
 #include "game/shell/clock.h"
+#include "game/station/scroll.h"
 #include "game/ui/window.h"
 #include "game/ui/window_text.h"
 #include "zwk/debug.h"
@@ -13,14 +14,12 @@ namespace {
 
 void no_index(int) {}
 
-void erase_black(int x, int y, int width, int height)
+// A null function puts back the one that does nothing.
+void set_index_fn(ListDevice* list, ListIndexFn ListDevice::*member, ListIndexFn fn)
 {
-    windowFillRect(x, y, width, height, 0.0f, 0.0f, 0.0f);
-}
-
-void flush_to_screen(int x, int y, int width, int height)
-{
-    windowDrawRect(x, y, x + width, y + height);
+    if (list != nullptr) {
+        list->*member = fn != nullptr ? fn : no_index;
+    }
 }
 
 uint32_t now_ms()
@@ -73,8 +72,8 @@ ListDevice* listNew()
     list->onDoubleClick = no_index;
     list->onScroll = no_index;
     list->onVisible = no_index;
-    list->onErase = erase_black;
-    list->onFlush = flush_to_screen;
+    list->onErase = stationEraseBox;
+    list->onFlush = stationFlushBox;
     list->lastTime = now_ms();
     list->clickTime = list->lastTime;
     return list;
@@ -128,37 +127,27 @@ void listSetCallbacks(ListDevice* list, ListIndexFn onSelect, ListBoxFn onErase,
 
 void listSetSelectCallback(ListDevice* list, ListIndexFn onSelect)
 {
-    if (list != nullptr) {
-        list->onSelect = onSelect != nullptr ? onSelect : no_index;
-    }
+    set_index_fn(list, &ListDevice::onSelect, onSelect);
 }
 
 void listSetDoubleClickCallback(ListDevice* list, ListIndexFn onDoubleClick)
 {
-    if (list != nullptr) {
-        list->onDoubleClick = onDoubleClick != nullptr ? onDoubleClick : no_index;
-    }
+    set_index_fn(list, &ListDevice::onDoubleClick, onDoubleClick);
 }
 
 void listSetActivateCallback(ListDevice* list, ListIndexFn onActivate)
 {
-    if (list != nullptr) {
-        list->onActivate = onActivate != nullptr ? onActivate : no_index;
-    }
+    set_index_fn(list, &ListDevice::onActivate, onActivate);
 }
 
 void listSetScrollCallback(ListDevice* list, ListIndexFn onScroll)
 {
-    if (list != nullptr) {
-        list->onScroll = onScroll != nullptr ? onScroll : no_index;
-    }
+    set_index_fn(list, &ListDevice::onScroll, onScroll);
 }
 
 void listSetVisibleCallback(ListDevice* list, ListIndexFn onVisible)
 {
-    if (list != nullptr) {
-        list->onVisible = onVisible != nullptr ? onVisible : no_index;
-    }
+    set_index_fn(list, &ListDevice::onVisible, onVisible);
 }
 
 void listSetItems(ListDevice* list, const char* const* items, int count, int font, int gap, int colour,

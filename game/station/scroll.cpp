@@ -16,16 +16,6 @@ ScrollDevice* g_current = nullptr;
 
 void no_change(int) {}
 
-void erase_black(int x, int y, int width, int height)
-{
-    windowFillRect(x, y, width, height, 0.0f, 0.0f, 0.0f);
-}
-
-void flush_to_screen(int x, int y, int width, int height)
-{
-    windowDrawRect(x, y, x + width, y + height);
-}
-
 void free_face(ScrollFace& face)
 {
     std::free(face.pixels);
@@ -48,6 +38,13 @@ void copy_face(ScrollFace& face, const uint8_t* source, int width, int height, i
         std::memcpy(face.pixels + static_cast<size_t>(row) * width, source + static_cast<intptr_t>(row) * pitch,
                     static_cast<size_t>(width));
     }
+}
+
+void set_arrow(ScrollFace& face, ScrollFace& pressedFace, const uint8_t* normal, const uint8_t* pressed, int width,
+               int height, int pitch)
+{
+    copy_face(face, normal, width, height, pitch);
+    copy_face(pressedFace, pressed, width, height, pitch);
 }
 
 // Into the current managed window, cut at its edges.
@@ -78,6 +75,16 @@ void draw_face(const ScrollFace& face, int x, int y, int width, int height, bool
 
 } // namespace
 
+void stationEraseBox(int x, int y, int width, int height)
+{
+    windowFillRect(x, y, width, height, 0.0f, 0.0f, 0.0f);
+}
+
+void stationFlushBox(int x, int y, int width, int height)
+{
+    windowDrawRect(x, y, x + width, y + height);
+}
+
 ScrollDevice* scrollNew()
 {
     auto* device = static_cast<ScrollDevice*>(std::calloc(1, sizeof(ScrollDevice)));
@@ -88,8 +95,8 @@ ScrollDevice* scrollNew()
     device->low = -1;
     device->high = -1;
     device->onChange = no_change;
-    device->onErase = erase_black;
-    device->onFlush = flush_to_screen;
+    device->onErase = stationEraseBox;
+    device->onFlush = stationFlushBox;
     device->lastTime = static_cast<uint32_t>(timeGetSystemSeconds() * 1000.0);
     return device;
 }
@@ -121,29 +128,25 @@ void scrollSetBox(ScrollDevice* device, int x, int y, int width, int height)
 void scrollSetUpArrow(ScrollDevice* device, const uint8_t* normal, const uint8_t* pressed, int x, int y, int width,
                       int height, int pitch)
 {
-    if (device == nullptr) {
-        return;
+    if (device != nullptr) {
+        set_arrow(device->up, device->upPressed, normal, pressed, width, height, pitch);
+        device->upX = x;
+        device->upY = y;
+        device->upW = width;
+        device->upH = height;
     }
-    copy_face(device->up, normal, width, height, pitch);
-    copy_face(device->upPressed, pressed, width, height, pitch);
-    device->upX = x;
-    device->upY = y;
-    device->upW = width;
-    device->upH = height;
 }
 
 void scrollSetDownArrow(ScrollDevice* device, const uint8_t* normal, const uint8_t* pressed, int x, int y, int width,
                         int height, int pitch)
 {
-    if (device == nullptr) {
-        return;
+    if (device != nullptr) {
+        set_arrow(device->down, device->downPressed, normal, pressed, width, height, pitch);
+        device->downX = x;
+        device->downY = y;
+        device->downW = width;
+        device->downH = height;
     }
-    copy_face(device->down, normal, width, height, pitch);
-    copy_face(device->downPressed, pressed, width, height, pitch);
-    device->downX = x;
-    device->downY = y;
-    device->downW = width;
-    device->downH = height;
 }
 
 void scrollSetThumb(ScrollDevice* device, const uint8_t* face, int width, int height, int pitch)

@@ -38,6 +38,11 @@ struct ScrollDevice {
 constexpr uint8_t kScrollVertical = 1;
 constexpr uint8_t kScrollTransparent = 2;
 
+// The default erase (fill the box with black) and flush (copy it to the screen) of the scroll
+// and list devices.
+void stationEraseBox(int x, int y, int width, int height);
+void stationFlushBox(int x, int y, int width, int height);
+
 // A device with limits -1, flags 0 and the default functions (erase fills the box with black,
 // flush copies it to the screen); null with a debug line when memory runs out.
 ScrollDevice* scrollNew();
