@@ -2,6 +2,7 @@
 #include "game/shell/misc.h"
 
 #include "game/shell/datafile.h"
+#include "game/ui/statusbar.h"
 #include "zwk/db.h"
 #include "zwk/debug.h"
 
@@ -69,7 +70,8 @@ void close_mission_db()
     }
 }
 
-bool copy_file(const char* source, const char* destination)
+// The loading bar moves from `start` by `share` over the file's blocks, one step a block read.
+bool copy_file(const char* source, const char* destination, float start, float share)
 {
     DbFile* in = db_fopen(source, "rb");
     if (in == nullptr) {
@@ -84,11 +86,15 @@ bool copy_file(const char* source, const char* destination)
     }
     auto* block = static_cast<uint8_t*>(std::malloc(kCopyBlock));
     bool ok = block != nullptr;
-    while (ok) {
+    const int32_t size = db_file_size(in);
+    const int32_t blocks = size > 0 ? static_cast<int32_t>((int64_t{size} + kCopyBlock - 1) / kCopyBlock) : 1;
+    for (int32_t done = 1; ok; ++done) {
         const size_t got = db_fread(block, 1, kCopyBlock, in);
         if (got == 0) {
             break;
         }
+        win_status_bar_set(start + share * static_cast<float>(done < blocks ? done : blocks) / static_cast<float>(blocks),
+                           __FILE__, __LINE__, 0);
         if (db_fwrite(block, 1, got, out) != got) {
             debug_print("copyFile: write to %s failed", destination);
             ok = false;
@@ -128,7 +134,9 @@ int miscCopyMissionFiles(const char* pattern)
             debug_print(".");
             continue;
         }
-        copy_file(source.c_str(), destination.c_str());
+        // One call moves the loading bar from 0 to 0.5, each file its equal share.
+        const float share = 0.5f / static_cast<float>(count);
+        copy_file(source.c_str(), destination.c_str(), share * static_cast<float>(i), share);
         debug_print(".");
     }
     debug_print("done");
