@@ -12,6 +12,7 @@
 #include "game/shell/view.h"
 #include "game/ship/ship.h"
 #include "game/ship/ship_draw.h"
+#include "game/sound/mousemgr.h"
 #include "game/sound/moviespr.h"
 #include "game/space/puff.h"
 #include "game/space/sky.h"
@@ -109,6 +110,16 @@ void mainFrame()
         return;
     }
     set_time_scale();
+
+    // The pointer shows over a paused game, a station screen and the main menu, never over a movie.
+    if (mainIsPaused() != 0 || stationScreenIsUp() != 0 || mainMenuIsActive() != 0) {
+        if (mouse_is_hidden() != 0 && movieIsPlaying() == 0) {
+            mouseShow();
+        }
+        if (movieIsPlaying() != 0) {
+            mouseHide();
+        }
+    }
 
     const float wall = static_cast<float>(timeGetSystemSeconds());
     const float wall_step = wall - g_frame.last_wall_seconds;

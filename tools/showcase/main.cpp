@@ -1,6 +1,7 @@
 // Showcase: the game's own start-up, a 3D view filling the screen and a turning demo model drawn
-// by the game's render frame over the starfield, with a caption in the game font. Without the
-// front end the bare game shows an empty screen; this shows what the renderer does meanwhile.
+// by the game's render frame over the starfield, with explosions beside it now and then and a
+// caption in the game font. Without the front end the bare game shows an empty screen; this shows
+// what the renderer does meanwhile.
 //
 //   showcase [--8bit] [--frames N] [--shot FILE] [game switches]
 //
@@ -14,11 +15,13 @@
 #include "engine/object.h"
 #include "engine/poly.h"
 #include "engine/viewport.h"
+#include "game/scene/fire.h"
 #include "game/scene/objmgr.h"
 #include "game/shell/clock.h"
 #include "game/shell/fontmgr.h"
 #include "game/shell/main.h"
 #include "game/shell/view.h"
+#include "game/space/location.h"
 #include "game/ui/window.h"
 #include "game/ui/winmgr.h"
 #include "host/host_video.h"
@@ -61,6 +64,7 @@ struct Scene {
 Options g_options;
 Scene g_scene;
 bool g_stop = false;
+double g_next_explosion = 0.3;
 
 Options parse(int argc, char** argv)
 {
@@ -128,7 +132,7 @@ bool save_shown_picture(const std::string& name)
         return false;
     }
     std::fclose(f);
-    std::printf("showcase: %d frames, picture in %s\n", mainGetFrameCount(), name.c_str());
+    std::printf("showcase: %d frames, %.1f s, picture in %s\n", mainGetFrameCount(), timeGetSeconds(), name.c_str());
     return true;
 }
 
@@ -207,13 +211,32 @@ void free_scene()
     g_scene = Scene{};
 }
 
-// Runs after the per-frame routine of each input request: turns the model, counts frames.
+// An explosion beside the model now and then, from the kinds the start-up read.
+void maybe_explode(double t)
+{
+    if (t < g_next_explosion) {
+        return;
+    }
+    g_next_explosion = t + 2.5;
+    const float side = std::fmod(t, 5.0) < 2.5 ? 1.0f : -1.0f;
+    const float at[3] = {side * 5.0f, 1.0f, 2.0f};
+    int quadrant[3];
+    int sector[3];
+    int system[3];
+    spaceGetCurrentLocation(quadrant, sector, system);
+    fireAddExplosion(nullptr, nullptr, 0, at, quadrant, sector, system, 1.5f, 1, 0, -1, nullptr);
+}
+
+// Runs after the per-frame routine of each input request: turns the model, sets off
+// explosions, counts frames.
 void showcase_tick()
 {
+    const double t = timeGetSeconds();
     if (g_scene.model != nullptr && g_scene.model->model != nullptr) {
-        const float t = static_cast<float>(timeGetSeconds());
-        objSetOrientation(g_scene.model->model, 0.25f * std::sin(t * 0.7f), t * 0.8f, 0.1f);
+        const float f = static_cast<float>(t);
+        objSetOrientation(g_scene.model->model, 0.25f * std::sin(f * 0.7f), f * 0.8f, 0.1f);
     }
+    maybe_explode(t);
     if (g_options.frames > 0 && mainGetFrameCount() >= g_options.frames) {
         g_stop = true;
     }

@@ -1,5 +1,8 @@
 #include "engine/d3d_frame.h"
 #include "engine/engine.h"
+#include "engine/object.h"
+#include "engine/viewport.h"
+#include "game/shell/main.h"
 #include "game/shell/random.h"
 #include "game/shell/render.h"
 #include "game/shell/view.h"
@@ -114,6 +117,25 @@ TEST_F(Screenshot, NumberedFromZeroAsTwentyFourBitPictures)
     EXPECT_EQ(bmp[first_row + 639 * 3 + 2], 0);
     EXPECT_EQ(bmp[last_row + 2], 255);             // red of the top-left pixel
     EXPECT_EQ(bmp[last_row], 0);
+}
+
+TEST_F(Screenshot, RequestedShotIsTakenByTheRenderFrameWhichThenResumes)
+{
+    Object3D* camera = objNew();
+    Viewport* view = mainAttach3DView(0, 0, 0, 640, 480);
+    ASSERT_NE(view, nullptr);
+    viewportSetCamera(view, camera);
+    mainRequestScreenshot();
+    const int frames = mainGetFrameCount();
+    mainRenderFrame();
+    EXPECT_TRUE(std::filesystem::exists(dir_ + "/scrn0.bmp"));
+    EXPECT_EQ(mainScreenshotRequested(), 0);
+    EXPECT_EQ(mainIsPaused(), 0);
+    EXPECT_EQ(mainGetFrameCount(), frames + 1);
+    mainRenderFrame();  // no request: no second file
+    EXPECT_FALSE(std::filesystem::exists(dir_ + "/scrn1.bmp"));
+    mainResetViewState();
+    objFree(camera);
 }
 
 TEST_F(Screenshot, UnlockableBufferIsReportedAndNoFileWritten)

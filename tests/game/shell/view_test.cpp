@@ -1,4 +1,5 @@
 #include "engine/d3d_frame.h"
+#include "engine/poly.h"
 #include "engine/viewport.h"
 #include "game/shell/clock.h"
 #include "game/shell/eventq.h"
@@ -164,8 +165,25 @@ TEST(View3D, CreateWithZerosRemovesTheViewAndWindowHooksFollowIt)
     EXPECT_EQ(view->centre_x, 32);
     EXPECT_EQ(view->centre_y, 24);
 
+    // With a view every frame is rendered through it; once removed, none is.
+    testclock::install(9000);
+    timeReset();
+    mainResetFrameState();
+    polyRenderingOff();
+    timeGetMs();
+    testclock::advance(50);
+    mainFrame();
+    EXPECT_EQ(mainGetRenderedFrames(), 1);
     mainCreate3DView(0, 0, 0, 0);
     EXPECT_EQ(mainGet3DView(), nullptr);
+    testclock::advance(20);
+    mainFrame();
+    EXPECT_EQ(mainGetRenderedFrames(), 1);
+    EXPECT_EQ(mainGetFrameCount(), 2);
+    polyRenderingOn();
+    mainResetFrameState();
+    eventQueueFree();
+    testclock::uninstall();
     EXPECT_EQ(mainGet3DViewWindow(), -1);
     EXPECT_EQ(viewportGetCurrent(), nullptr);
 
