@@ -403,7 +403,7 @@ void loadRadarMask(WorldObject* object)
     const char* name = "rdr01ast.gfx";
     int width = 0;
     int height = 0;
-    uint8_t* image = imageLoad(mainResolvePath(name), &width, &height);
+    uint8_t* image = imageLoad(name, &width, &height);
     if (image == nullptr) {
         debugPrintf("Couldn't load %s\n", name);
         return;

@@ -5,12 +5,18 @@
 #include "engine/light.h"
 #include "engine/object.h"
 #include "engine/poly.h"
+#include "engine/sprite.h"
+#include "engine/blit.h"
+#include "engine/engine.h"
 #include "engine/viewport.h"
 #include "game/scene/fire.h"
 #include "game/scene/lw.h"
 #include "game/script/handles.h"
 #include "game/script/interpret.h"
+#include "game/shell/bmp.h"
+#include "game/shell/config.h"
 #include "game/shell/datafile.h"
+#include "game/shell/icon.h"
 #include "game/shell/main.h"
 #include "game/shell/tracked.h"
 #include "game/shell/view.h"
@@ -18,6 +24,7 @@
 #include "game/space/body.h"
 #include "game/space/location.h"
 #include "tools/pack.h"
+#include "tools/pcxwrite/pcx_writer.h"
 #include "zwk/db.h"
 
 #include <gtest/gtest.h>
@@ -206,6 +213,62 @@ TEST_F(ObjmgrTest, ListOrderTypesAndNamedValues)
     objmgrFreeObject(sun);
     EXPECT_EQ(destroyed, 7);
     EXPECT_EQ(objmgrObjectCount(), 2);
+}
+
+std::string picture(int w, int h)
+{
+    pcx::Picture p;
+    p.width = w;
+    p.height = h;
+    p.pixels.assign(static_cast<size_t>(w * h), 3);
+    p.pixels[0] = 0;
+    p.palette.assign(768, 0);
+    return pcx::encode(p);
+}
+
+TEST_F(ObjmgrTest, IconsAndTheAsteroidRadarMask)
+{
+    engineSetFileCallbacks(mainFileOpen, mainFileClose, mainFileRead, mainFileSeek, mainFileWrite, mainFileTell);
+    imageSetPathResolver(mainResolvePath);
+    objmgrLoadDefinitions();
+    objmgrStartObjects();
+    WorldObject* bare = objmgrNewObject("sol", 0, 0, 0);
+    ASSERT_NE(bare, nullptr);
+    EXPECT_EQ(bare->icon, nullptr) << "neither its own frames nor the default ones exist";
+    EXPECT_EQ(bare->radarMask, nullptr);
+
+    write("gfx/icons/sol0000.pcx", picture(2, 2));
+    write("gfx/def0000.pcx", picture(3, 3));
+    write("gfx/icons/ast0000.pcx", picture(4, 4));
+    write("gfx/rdr01ast.pcx", picture(5, 4));
+    // Loose files are found as the database saw them when it opened.
+    db_shutdown();
+    mainResolvePathReset();
+    ASSERT_NE(db_open_database((dir / "data.dat").c_str(), nullptr, (dir / "patch").string().c_str(), 0), nullptr);
+    WorldObject* sun = objmgrNewObject("sol", 0, 0, 0);
+    WorldObject* station = objmgrNewObject("station", 0, 0, 0);
+    WorldObject* rock = objmgrNewObject("rock", 0, 0, 0);
+    ASSERT_NE(sun, nullptr);
+    ASSERT_NE(station, nullptr);
+    ASSERT_NE(rock, nullptr);
+    ASSERT_NE(sun->icon, nullptr);
+    ASSERT_NE(station->icon, nullptr);
+    ASSERT_NE(rock->icon, nullptr);
+    EXPECT_EQ(sun->icon->frames[0].width, 2) << "its own frames";
+    EXPECT_EQ(station->icon->frames[0].width, 3) << "the default frames";
+    EXPECT_EQ(rock->icon->frames[0].width, 4) << "every asteroid shares the asteroid frames";
+    ASSERT_NE(rock->radarMask, nullptr);
+    EXPECT_EQ(rock->radarWidth, 5);
+    EXPECT_EQ(rock->radarHeight, 4);
+    EXPECT_EQ(rleGetPixel(rock->radarMask, 5, 4, 0, 0), 0);
+    EXPECT_NE(rleGetPixel(rock->radarMask, 5, 4, 1, 0), 0);
+    EXPECT_EQ(station->radarMask, nullptr) << "only asteroids have one";
+    const int icons = iconCount();
+    objmgrUpdateAll();
+    objmgrFreeObject(sun);
+    EXPECT_EQ(iconCount(), icons - 1) << "freed with its object";
+    imageSetPathResolver(nullptr);
+    engineResetCallbacks();
 }
 
 TEST_F(ObjmgrTest, SixtyFourObjectsAtMost)
