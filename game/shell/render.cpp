@@ -280,6 +280,7 @@ void mainRenderFrame()
         phaserDrawAll();
         shotDrawAll();
 
+        engineRenderScene();
         particleDrawAll();
         beltDrawRocks();
         gasCloudDraw();
@@ -317,6 +318,7 @@ void mainRenderWarpFrame()
     polySetupCamera();
     atmosphere_view();
     draw_streaks();
+    engineRenderScene();
     d3d_EndFrame();
     sensor_static(&g_render.warp_static);
     engineDrawBackground();
