@@ -195,8 +195,11 @@ void textPrintLine(int windowId, const char* text, int length, int width, int bo
         return;
     }
     char line[kMaxLine + 1];
-    const int n = length < kMaxLine ? (length > 0 ? length : 0) : kMaxLine;
-    std::memcpy(line, text, static_cast<size_t>(n));
+    // At most 255 characters, and never past the text's end whatever length was given.
+    const size_t limit = length < kMaxLine ? static_cast<size_t>(length > 0 ? length : 0) : kMaxLine;
+    const void* end = std::memchr(text, '\0', limit);
+    const size_t n = end != nullptr ? static_cast<size_t>(static_cast<const char*>(end) - text) : limit;
+    std::memcpy(line, text, n);
     line[n] = '\0';
     int tw = font_text_width(line);
     int th = font_height();

@@ -118,6 +118,10 @@ TEST_F(WindowTextTest, LinesAlignInTheirBoxAndStayInsideTheWindow)
     textPrintLine(id, "a", 1, 30, 27, 150, 20, 200, kTextAlignLeft);
     EXPECT_EQ(pixel(150, 20), 200);
 
+    // A length past the text's end stops at the end.
+    textPrintLine(id, "a", 40, 100, 40, 150, 0, 200, kTextAlignLeft);
+    EXPECT_EQ(row(150, 7, 0), "#####..");
+
     // Longer than the window (and than 255 characters): cut at the window's edge.
     const std::string longLine(300, 'x');
     textPrintLine(id, longLine.c_str(), 300, 2000, 40, 0, 30, 90, kTextAlignLeft);
