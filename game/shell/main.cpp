@@ -29,6 +29,7 @@
 #include "game/shell/memdebug.h"
 #include "game/shell/misc.h"
 #include "game/shell/render.h"
+#include "game/shell/shipedit.h"
 #include "game/shell/view.h"
 #include "game/ship/ship.h"
 #include "game/sound/mousemgr.h"
@@ -164,6 +165,9 @@ void install_key_services()
     game.requestScreenshot = mainRequestScreenshot;
     game.setEditShip = mainSetEditedShip;
     game.shipEditToggle = shipEditEnable;
+    game.mainEditSaveAreas = mainEditSaveAreas;
+    game.mainEditPaintAll = mainEditPaintAll;
+    game.mainEditUnpaintAll = mainEditUnpaintAll;
     game.setCameraFollowsShip = camera_follows_ship;
     game.shipGetPlayer = shipGetPlayer;
     game.shipNext = shipNext;
@@ -393,7 +397,11 @@ void mainLoop()
         const int code = windowGetInput();
         // Mouse events serve only ship-edit mode; the chat line (Enter) and the ship dump key
         // join here with the network lobby and the ships.
-        if (code != kInputMouse && code != kInputNone) {
+        if (code == kInputMouse) {
+            if (mainShipEditMode() != 0) {
+                mainEditPaintClick();
+            }
+        } else if (code != kInputNone) {
             dispatch(code);
         }
         promptRun();

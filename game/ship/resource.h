@@ -6,6 +6,7 @@
 #include <cstdint>
 
 struct Object3D;
+struct SceneAnimation;
 struct Ship;
 struct Resource;
 
@@ -31,7 +32,11 @@ enum ResourceSlot : int {
 // Flag bits (64-bit word).
 constexpr uint64_t kResOn = 0x40000000ull;
 constexpr uint64_t kResInUse = 0x10ull << 32;
+constexpr uint64_t kResourceHidden = 0x80000000ull;  // hidden from the ship-edit panel, with all below it
+constexpr uint64_t kResourceSubtarget = 0x10000000ull;
 
+// The polygons of one model object that belong to a system. While the object viewer is open,
+// object points into the viewer's copy and saved holds the reference it had before.
 struct ResourceModelPart {
     Object3D* object;
     Object3D* saved;
@@ -50,6 +55,8 @@ struct Resource {
     float desiredOutput;
     ResourceModelPart* modelParts;
     int32_t modelPartCount;
+    int32_t index;                    // pre-order number within the ship, from 0
+    SceneAnimation* cameraAnimation;  // first object is the camera; may be null
 };
 
 // Runs the deactivate callback with (resource, argument), sets the desired output to 0 and

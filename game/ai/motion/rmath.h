@@ -46,6 +46,8 @@ void RotationTurningAxisToward(const RMatrix& m, const RVector& d, RMatrix& r, i
 void PointAxisXAlong(RMatrix& m, const RVector& d);
 void PointAxisYAlong(RMatrix& m, const RVector& d);
 void PointAxisZAlong(RMatrix& m, const RVector& d);
+// Float form of PointAxisZAlong over nine row-major floats; out may be m.
+void PointFloatMatrixZAlong(const float* m, const float* d, float* out);
 RVector SlerpDirection(const RVector& u, const RVector& v, double t);
 RVector RotateDirectionTowardByAngle(const RVector& u, const RVector& v, double phi);
 RVector RotateAboutAxis(const RVector& v, const RVector& a, double phi);

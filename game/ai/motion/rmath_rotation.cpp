@@ -334,3 +334,12 @@ RVector TangentPointOnSphere(const RVector& a, const RVector& b, const RVector& 
     }
     return RVector::Sum(c, RVector::Scaled(u, r));
 }
+
+void PointFloatMatrixZAlong(const float* m, const float* d, float* out) {
+    RMatrix dm;
+    dm.FromFloats(m);
+    RVector dd;
+    dd.FromFloats(d);
+    PointAxisZAlong(dm, dd);
+    dm.ToFloats(out);
+}

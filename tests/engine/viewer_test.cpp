@@ -1,0 +1,422 @@
+#include "engine/viewer.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine/light.h"
+#include "engine/poly.h"
+#include "engine/viewport.h"
+#include "game/ship/resource.h"
+#include "game/ship/ship.h"
+#include "game/ui/window.h"
+#include "tests/engine/poly_fixture.h"
+#include "zwk/color.h"
+#include "zwk/db.h"
+#include "zwk/debug.h"
+#include "zwk/font.h"
+#include "zwk/mouse.h"
+#include "zwk/screen.h"
+#include "zwk/win.h"
+
+namespace {
+
+constexpr int kViewX = 20;
+constexpr int kViewY = 10;
+constexpr int kViewW = 160;
+constexpr int kViewH = 120;
+constexpr float kHalf = 10.0f;  // cube half-size
+
+uint32_t g_now = 0;
+uint32_t clock_now()
+{
+    return g_now;
+}
+
+std::string g_debug;
+int capture(const char* text)
+{
+    g_debug += text;
+    return 0;
+}
+
+int g_colour = 50;
+int item_colour(ViewerItem*, int picked)
+{
+    return picked != 0 ? 99 : g_colour;
+}
+
+void write_block_font(const std::string& path)
+{
+    std::vector<uint8_t> data;
+    auto put32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) {
+            data.push_back(static_cast<uint8_t>(v >> (8 * i)));
+        }
+    };
+    for (uint32_t v : {128u, 7u, 1u, 0u, 0u}) {
+        put32(v);
+    }
+    for (uint32_t i = 0; i < 128; ++i) {
+        put32(5);
+        put32(i * 7);
+    }
+    data.insert(data.end(), 128 * 7, 0xF8);
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    std::fwrite(data.data(), 1, data.size(), f);
+    std::fclose(f);
+}
+
+// Lights seen while the model renders.
+struct RenderSight {
+    int sceneLightsOn = -1;
+    int viewerLightOn = -1;
+    float ambient = -1.0f;
+};
+RenderSight g_sight;
+Light* g_sceneLights[2] = {};
+void look_at_lights()
+{
+    g_sight.sceneLightsOn = 0;
+    for (Light* l : g_sceneLights) {
+        g_sight.sceneLightsOn += (l->flags & kLightOn) != 0 ? 1 : 0;
+    }
+    Light* mine = viewerGetLight();
+    g_sight.viewerLightOn = mine != nullptr && (mine->flags & kLightOn) != 0 ? 1 : 0;
+    g_sight.ambient = lightGetAmbient();
+}
+
+class ViewerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* tmp = std::getenv("VH_TEST_TMP");
+        dir_ = std::string(tmp != nullptr ? tmp : "/tmp") + "/viewer_test";
+        std::filesystem::create_directories(dir_);
+        old_ = std::filesystem::current_path().string();
+        ASSERT_EQ(chdir(dir_.c_str()), 0);
+        write_block_font(dir_ + "/font0.fon");
+        mathInitTables();
+        lightInit();
+        polyInit();
+        g_now = 1000;
+        engineSetTimeCallback(clock_now);
+        win_set_title("viewer test");
+        ASSERT_EQ(win_system_init(screen_start_640x480, 0), 0);
+        std::vector<uint8_t> grey(768);
+        for (int i = 0; i < 768; ++i) {
+            grey[static_cast<size_t>(i)] = static_cast<uint8_t>(i / 3);
+        }
+        color_build_table_from_palette(grey.data(), nullptr);
+        slot_ = windowCreate("station", 0, 0, 200, 150, 0, 0);
+        ASSERT_GE(slot_, 0);
+        ASSERT_EQ(windowSelect("station"), slot_);
+        g_debug.clear();
+        debug_set_output(capture);
+        g_colour = 50;
+
+        model_ = polyfixture::makeCube(kHalf);
+        ship_.model = model_;
+        // Item 0 is the +x face (the one the camera first looks at), item 1 the -z face.
+        parts_[0] = ResourceModelPart{model_, nullptr, &faces_[0], 1};
+        parts_[1] = ResourceModelPart{model_, nullptr, &faces_[1], 1};
+        for (int i = 0; i < 2; ++i) {
+            resources_[i].modelParts = &parts_[i];
+            resources_[i].modelPartCount = 1;
+            items_[i] = &resources_[i];
+        }
+    }
+    void TearDown() override
+    {
+        viewerReset();
+        debug_set_output(nullptr);
+        windowResetLayer();
+        win_system_exit();
+        font_reset();
+        color_reset();
+        mouse_reset();
+        db_shutdown();
+        engineSetTimeCallback(nullptr);
+        polyExit();
+        lightShutdown();
+        objFree(model_);
+        ASSERT_EQ(chdir(old_.c_str()), 0);
+    }
+
+    void open(ViewerItem** items, int count)
+    {
+        ASSERT_EQ(viewerOpen(&ship_, items, count, kViewX, kViewY, kViewW, kViewH, 0, item_colour, nullptr, nullptr), 0);
+    }
+    int frame(int request = -1)
+    {
+        int pick = request;
+        const int state = viewerDraw(items_, 2, &pick);
+        EXPECT_EQ(pick, -1);
+        return state;
+    }
+    // Puts the pointer at a point of the viewport and feeds the button state.
+    void mouse_at(int x, int y, int buttons)
+    {
+        int hx = 0;
+        int hy = 0;
+        mouse_get_position(&hx, &hy);
+        mouse_feed_event(kViewX + x - hx, kViewY + y - hy, buttons);
+    }
+    void click_at(int x, int y)
+    {
+        mouse_at(x, y, 1);
+        frame();
+        mouse_at(x, y, 0);
+        frame();
+    }
+    uint32_t face_colour(int face) const { return viewerGetCopy()->polygons[face].colour & 0xFF; }
+
+    std::string dir_;
+    std::string old_;
+    int slot_ = -1;
+    Object3D* model_ = nullptr;
+    Ship ship_{};
+    int32_t faces_[2] = {1, 4};
+    ResourceModelPart parts_[2]{};
+    Resource resources_[2]{};
+    ViewerItem* items_[2]{};
+};
+
+TEST_F(ViewerTest, OpensOnACopyAndDrawsItIntoTheWindow)
+{
+    open(items_, 2);
+    Object3D* copy = viewerGetCopy();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, model_);
+    // The items now name the copy's node, and closing gives them back the model's.
+    EXPECT_EQ(parts_[0].object, copy);
+    EXPECT_EQ(parts_[0].saved, model_);
+    EXPECT_EQ(copy->polygons[1].flags, 144u);
+    EXPECT_EQ(face_colour(1), 50u);
+    EXPECT_FLOAT_EQ(viewerGetDistance(), 1.75f * copy->radius);
+    EXPECT_EQ(frame(), kViewerIdle);
+
+    const uint8_t* window = win_get_buffer(windowGetId(slot_));
+    const int pitch = windowGetWidth();
+    int inside = 0;
+    int outside = 0;
+    for (int y = 0; y < windowGetHeight(); ++y) {
+        for (int x = 0; x < pitch; ++x) {
+            const bool in = x >= kViewX && x < kViewX + kViewW && y >= kViewY && y < kViewY + kViewH;
+            (in ? inside : outside) += window[y * pitch + x] != 0 ? 1 : 0;
+        }
+    }
+    // The default style draws the model's outline, and only inside the viewer's rectangle.
+    EXPECT_GT(inside, 40);
+    EXPECT_EQ(outside, 0);
+
+    viewerClose(items_, 2);
+    EXPECT_EQ(parts_[0].object, model_);
+    EXPECT_EQ(parts_[0].saved, nullptr);
+    EXPECT_EQ(viewerGetCopy(), nullptr);
+    EXPECT_EQ(viewerGetLight(), nullptr);
+}
+
+TEST_F(ViewerTest, ZoomStaysBetweenHalfAndFourRadii)
+{
+    open(items_, 2);
+    const float r = viewerGetCopy()->radius;
+    for (int i = 0; i < 40; ++i) {
+        viewerZoomBy(0.1f);
+    }
+    EXPECT_GE(viewerGetDistance(), 0.5f * r);
+    EXPECT_LT(viewerGetDistance(), 0.5f * r / 0.9f);
+    EXPECT_NEAR(vecLength(viewerGetCamera()->position), viewerGetDistance(), 1e-3f);
+    for (int i = 0; i < 40; ++i) {
+        viewerZoomBy(-0.1f);
+    }
+    EXPECT_LE(viewerGetDistance(), 4.0f * r);
+    EXPECT_GT(viewerGetDistance(), 4.0f * r / 1.1f);
+
+    struct Case {
+        float zoom;
+        float expected;  // radii; negative: the distance stays
+    };
+    const Case cases[] = {{0.5f, 0.875f}, {0.9f, -1.0f}, {-2.0f, -1.0f}, {0.0f, 1.75f}, {-1.0f, 3.5f}};
+    for (const Case& c : cases) {
+        const float before = viewerGetDistance();
+        viewerSetZoom(c.zoom);
+        EXPECT_NEAR(viewerGetDistance(), c.expected < 0.0f ? before : c.expected * r, 1e-3f) << c.zoom;
+    }
+}
+
+TEST_F(ViewerTest, AClickPicksTheItemOfThePolygonHit)
+{
+    open(items_, 2);
+    frame();
+    click_at(kViewW / 2, kViewH / 2);
+    EXPECT_EQ(viewerGetPicked(), 0);
+    EXPECT_EQ(viewerGetState(), kViewerArrived);
+    EXPECT_EQ(frame(), kViewerShown);
+    EXPECT_EQ(face_colour(1), 99u);
+    EXPECT_EQ(g_debug, "");
+
+    // Selecting the other item from the shown state flies back out first.
+    int pick = 1;
+    EXPECT_EQ(viewerDraw(items_, 2, &pick), kViewerFlyOut);
+    EXPECT_EQ(pick, 1);
+    EXPECT_EQ(viewerGetPicked(), -1);
+    EXPECT_EQ(face_colour(1), 50u);
+}
+
+TEST_F(ViewerTest, AHitOnNoItemIsReportedAndTreatedAsEmptySpace)
+{
+    faces_[0] = 3;  // no item holds the face the camera sees
+    open(items_, 2);
+    frame(1);
+    frame();
+    ASSERT_EQ(viewerGetPicked(), 1);
+    ASSERT_EQ(face_colour(4), 99u);
+
+    click_at(kViewW / 2, kViewH / 2);
+    EXPECT_EQ(g_debug, "No resource found for given poly\n");
+    EXPECT_EQ(viewerGetPicked(), -1);
+    EXPECT_EQ(viewerGetState(), kViewerIdle);
+    EXPECT_EQ(face_colour(4), 50u);
+
+    // A click on empty space does the same without the report.
+    g_debug.clear();
+    frame(1);
+    frame();
+    ASSERT_EQ(viewerGetPicked(), 1);
+    click_at(2, 2);
+    EXPECT_EQ(g_debug, "");
+    EXPECT_EQ(viewerGetPicked(), -1);
+}
+
+TEST_F(ViewerTest, ADragReleasedWhileMovingKeepsTheModelSpinning)
+{
+    open(nullptr, 0);
+    frame();
+    mouse_at(80, 60, 1);
+    frame();
+    // 5 pixels every 25 ms: each 50 ms sample holds 10.
+    int x = 80;
+    for (int i = 0; i < 6; ++i) {
+        g_now += 25;
+        x += 5;
+        mouse_at(x, 60, 1);
+        const int state = viewerDraw(nullptr, 0, nullptr);
+        EXPECT_TRUE(state == kViewerReturn || state == kViewerDragging || state == kViewerIdle) << state;
+    }
+    EXPECT_EQ(viewerGetState(), kViewerDragging);
+    int a = -1;
+    int b = -1;
+    viewerGetSpin(&a, &b);
+    EXPECT_EQ(a, 0);
+    mouse_at(x, 60, 0);
+    EXPECT_EQ(viewerDraw(nullptr, 0, nullptr), kViewerIdle);
+    viewerGetSpin(&a, &b);
+    EXPECT_EQ(a, 10);
+    EXPECT_EQ(b, 0);
+
+    // It keeps turning on its own.
+    const Vec3 before = viewerGetCamera()->position;
+    mouse_at(x, 60, 0);
+    viewerDraw(nullptr, 0, nullptr);
+    const Vec3 after = viewerGetCamera()->position;
+    EXPECT_GT(vecDistance(before, after), 0.01f);
+    EXPECT_NEAR(vecLength(after), viewerGetDistance(), 1e-2f);
+}
+
+TEST_F(ViewerTest, ADragHeldStillBeforeReleaseLeavesTheModelStill)
+{
+    open(nullptr, 0);
+    frame();
+    mouse_at(80, 60, 1);
+    frame();
+    mouse_at(90, 60, 1);
+    viewerDraw(nullptr, 0, nullptr);
+    for (int i = 0; i < 4; ++i) {
+        g_now += 30;
+        mouse_at(90, 60, 1);
+        viewerDraw(nullptr, 0, nullptr);
+    }
+    mouse_at(90, 60, 0);
+    viewerDraw(nullptr, 0, nullptr);
+    int a = -1;
+    int b = -1;
+    viewerGetSpin(&a, &b);
+    EXPECT_EQ(a, 0);
+    EXPECT_EQ(b, 0);
+    EXPECT_EQ(viewerGetState(), kViewerIdle);
+    EXPECT_EQ(viewerGetPicked(), -1);
+}
+
+TEST_F(ViewerTest, IsolatedLightingLightsOnlyTheModelAndRestoresTheScene)
+{
+    g_sceneLights[0] = lightNew(1.0f, 0, 100, 0);
+    g_sceneLights[1] = lightNew(0.5f, 100, 0, 0);
+    for (Light* l : g_sceneLights) {
+        lightOn(l);
+    }
+    lightSetAmbient(0.6f);
+    ASSERT_EQ(viewerOpen(&ship_, items_, 2, kViewX, kViewY, kViewW, kViewH, 0, item_colour, nullptr,
+                         look_at_lights),
+              0);
+    for (int i = 0; i < 3; ++i) {
+        g_sight = RenderSight{};
+        frame();
+        EXPECT_EQ(g_sight.sceneLightsOn, 0);
+        EXPECT_EQ(g_sight.viewerLightOn, 1);
+        EXPECT_FLOAT_EQ(g_sight.ambient, 0.1f);
+        EXPECT_NE(g_sceneLights[0]->flags & kLightOn, 0u);
+        EXPECT_NE(g_sceneLights[1]->flags & kLightOn, 0u);
+        EXPECT_EQ(viewerGetLight()->flags & kLightOn, 0u);
+        EXPECT_FLOAT_EQ(lightGetAmbient(), 0.6f);
+    }
+    // Switched off, the scene's lights stay as they are while the model renders.
+    viewerSetIsolatedLighting(0);
+    frame();
+    EXPECT_EQ(g_sight.sceneLightsOn, 2);
+    EXPECT_FLOAT_EQ(g_sight.ambient, 0.6f);
+}
+
+TEST_F(ViewerTest, ItemColoursAreRefreshedEveryThreeSecondsWhileIdle)
+{
+    open(items_, 2);
+    frame();
+    g_colour = 60;
+    g_now += 2999;
+    frame();
+    EXPECT_EQ(face_colour(1), 50u);
+    g_now += 1;
+    frame();
+    EXPECT_EQ(face_colour(1), 60u);
+    EXPECT_EQ(face_colour(4), 60u);
+}
+
+TEST_F(ViewerTest, RequestsWithoutItemsAreDropped)
+{
+    open(nullptr, 0);
+    for (int request : {0, 3, -1}) {
+        int pick = request;
+        EXPECT_EQ(viewerDraw(nullptr, 0, &pick), kViewerIdle);
+        EXPECT_EQ(pick, -1);
+    }
+    EXPECT_EQ(viewerGetPicked(), -1);
+}
+
+TEST_F(ViewerTest, OpeningWithoutAWindowOrModelFails)
+{
+    Ship empty{};
+    EXPECT_EQ(viewerOpen(&empty, nullptr, 0, 0, 0, 10, 10, 0, nullptr, nullptr, nullptr), -1);
+    EXPECT_EQ(viewerOpen(&ship_, nullptr, 0, 150, 100, 100, 100, 0, nullptr, nullptr, nullptr), -1);
+    windowDeleteAll();
+    EXPECT_EQ(viewerOpen(&ship_, nullptr, 0, 0, 0, 10, 10, 0, nullptr, nullptr, nullptr), -1);
+    EXPECT_EQ(viewerGetViewport(), nullptr);
+}
+
+}  // namespace
