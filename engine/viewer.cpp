@@ -815,6 +815,7 @@ int viewerDraw(ViewerItem** items, int count, int* pickIndex)
         g.preRender();
     }
     polyRenderObject(g.copy, kRenderNoFog);
+    engineRenderScene();
     if (g.ownFrame) {
         d3d_EndFrame();
     }
