@@ -374,7 +374,8 @@ int mainWriteScreenshot()
     std::snprintf(name, sizeof name, "scrn%d.bmp", g_render.screenshot_number++);
     int32_t rs = 0, rm = 0, gs = 0, gm = 0, bs = 0, bm = 0, as = 0, am = 0;
     d3d_GetPixelFormat(-1, &rs, &rm, &gs, &gm, &bs, &bm, &as, &am);
-    if (d3d_LockBuffer(0) == 0 || g_lockedBuffer.colour == nullptr) {
+    // The back buffer is the render device's, which exists only in the 16-bit mode.
+    if (!device_mode() || d3d_LockBuffer(0) == 0 || g_lockedBuffer.colour == nullptr) {
         std::printf("Unable to lock buffer.\n");
         return 0;
     }

@@ -59,10 +59,11 @@ ViewState g_view;
 // Pixels under a window block while it is drawn over the view; grows to the largest block.
 std::vector<uint16_t> g_save_area;
 
-// The back buffer through the render device; null when it does not lock.
+// The back buffer through the render device; null when it does not lock. The device exists only
+// in the 16-bit mode: in the others its last frame's surfaces are gone.
 uint16_t* lock_back(int* pitch_pixels)
 {
-    if (d3d_LockBuffer(0) == 0 || g_lockedBuffer.colour == nullptr) {
+    if (screen_get_bits() != 16 || d3d_LockBuffer(0) == 0 || g_lockedBuffer.colour == nullptr) {
         return nullptr;
     }
     *pitch_pixels = g_lockedBuffer.colour_pitch / 2;
@@ -75,20 +76,16 @@ uint16_t half_blend(uint16_t a, uint16_t b)
     return static_cast<uint16_t>(((a >> 1) & 0x7BEF) + ((b >> 1) & 0x7BEF));
 }
 
-// The part of a block at (sx, sy) that lies inside 640 x 480 and the locked buffer.
+// The part of a block at (sx, sy) that lies inside 640 x 480 and the locked buffer (call it
+// while the buffer is locked).
 struct Span {
     int x0, y0, x1, y1;  // screen, exclusive ends
 };
 
 bool clip_block(int sx, int sy, int width, int height, Span* out)
 {
-    const int right = std::min(kPauseWidth, std::min(screen_get_width() > 0 ? screen_get_width() : kPauseWidth,
-                                                     g_lockedBuffer.colour_desc.width > 0
-                                                         ? g_lockedBuffer.colour_desc.width
-                                                         : kPauseWidth));
-    const int bottom = std::min(kPauseHeight, g_lockedBuffer.colour_desc.height > 0
-                                                  ? g_lockedBuffer.colour_desc.height
-                                                  : kPauseHeight);
+    const int right = std::min(kPauseWidth, g_lockedBuffer.colour_desc.width);
+    const int bottom = std::min(kPauseHeight, g_lockedBuffer.colour_desc.height);
     out->x0 = std::max(sx, 0);
     out->y0 = std::max(sy, 0);
     out->x1 = std::min(sx + width, right);

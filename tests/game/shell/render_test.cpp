@@ -140,12 +140,17 @@ TEST_F(Screenshot, RequestedShotIsTakenByTheRenderFrameWhichThenResumes)
 
 TEST_F(Screenshot, UnlockableBufferIsReportedAndNoFileWritten)
 {
-    d3d_FrameReset();
+    // The mode goes (as when switching to an 8-bit mode): the device's last frame is stale.
     screen_release();
     testing::internal::CaptureStdout();
     EXPECT_EQ(mainWriteScreenshot(), 0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Unable to lock buffer.\n");
     EXPECT_FALSE(std::filesystem::exists(dir_ + "/scrn0.bmp"));
+    // A pause then takes no picture and its hooks fall back to the window system's own.
+    mainPauseGame(1);
+    EXPECT_EQ(mainPauseCapture(), nullptr);
+    mainPauseGame(0);
+    d3d_FrameReset();
     ASSERT_EQ(screen_start_640x480x16(), 0);
     d3d_BeginFrame();
     d3d_EndFrame();
