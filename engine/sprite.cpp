@@ -159,6 +159,25 @@ struct Texels {
         rs = rm = gs = gm = bs = bm = as = am = 0;
         if (c->texelBytes == 2) {
             d3d_GetPixelFormat(c->frameKind, &rs, &rm, &gs, &gm, &bs, &bm, &as, &am);
+            if (rm == 0) {
+                // No render device (the 8-bit modes): the texels keep the layout of the device
+                // they were made for, the standard one of their kind.
+                const int32_t k = std::clamp(c->frameKind, 0, 4);
+                constexpr int32_t kLayouts[5][8] = {
+                    {11, 31, 5, 63, 0, 31, 0, 0},   {10, 31, 5, 31, 0, 31, 15, 1},
+                    {8, 15, 4, 15, 0, 15, 12, 15},  {8, 15, 4, 15, 0, 15, 12, 15},
+                    {8, 15, 4, 15, 0, 15, 12, 15},
+                };
+                const int32_t* l = kLayouts[k];
+                rs = l[0];
+                rm = l[1];
+                gs = l[2];
+                gm = l[3];
+                bs = l[4];
+                bm = l[5];
+                as = l[6];
+                am = l[7];
+            }
         }
     }
     uint32_t raw(int32_t tx, int32_t ty) const

@@ -357,6 +357,25 @@ TEST_F(SpriteTest, GlowPushesTheBackgroundTowardTheColour)
     spriteFree(s);
 }
 
+TEST_F(SpriteTest, TexelFramesGlowByTheirAlphaWithoutADevice)
+{
+    std::fill(pixels.begin(), pixels.end(), 20);
+    spriteSetImageKindSource([]() { return 4; });
+    const float at[3] = {0, 0, 32};
+    SpriteAnim* s = spriteNew(kSpriteGlow, nullptr, nullptr, at, 0);
+    uint16_t* texels = solidTexels(8, 8, 0xF000);  // alpha 15 in the 4-4-4-4 layout
+    texels[0] = 0x0FFF;                             // white but clear: not drawn
+    spriteAddFrame(s, texels, 8, 8, 1.0f);
+    spriteSetColorTable(s, 200);
+    spriteSetDither(0);
+    ASSERT_EQ(spriteDraw(s, 0.0f, 1.0f), 1);
+    const uint8_t* remap = color_get_remap_table(200);
+    EXPECT_EQ(pixels[24 * kW + 32], remap[15 * 256 + 20]);
+    EXPECT_EQ(pixels[20 * kW + 28], 20);  // the clear corner texel
+    color_release_remap_table(200);
+    spriteFree(s);
+}
+
 TEST_F(SpriteTest, QueueModeHandsTheSpriteOverWithoutDrawing)
 {
     static SpriteAnim* queued = nullptr;
