@@ -1004,11 +1004,13 @@ void objmgrDrawObject(WorldObject* object)
 
 void objmgrDrawAll()
 {
+    WorldObject* kept = nullptr; // the last object handled that stays in the list
     WorldObject* next = nullptr;
     for (WorldObject* object = g_head; object != nullptr; object = next) {
         next = object->next;
         if (object->model == nullptr || object->model->tag != 0) {
             objmgrDrawObject(object);
+            kept = object;
             continue;
         }
         if ((object->flags & kWorldAlwaysExplode) != 0 || randomNext() < kExpiryExplosionChance) {
@@ -1016,6 +1018,11 @@ void objmgrDrawAll()
                              object->system, 1.0f, 1, 0, -1, nullptr);
         }
         objmgrFreeObject(object);
+        // Clean-up callbacks may free other objects too (a body's companion): carry on with what
+        // is left rather than through a freed record.
+        if (next != nullptr && !inList(next)) {
+            next = kept != nullptr && inList(kept) ? kept->next : g_head;
+        }
     }
 }
 

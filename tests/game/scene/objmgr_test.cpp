@@ -466,6 +466,22 @@ TEST_F(ObjmgrDrawTest, DrawsWhatIsInTheCurrentSystemAndFreesTheExpired)
     EXPECT_EQ(objmgrObjectCount(), 2);
 }
 
+TEST_F(ObjmgrDrawTest, AnExpiredObjectMayTakeItsNeighbourAlong)
+{
+    WorldObject* last = cubeAt(6);
+    WorldObject* companion = cubeAt(6);
+    WorldObject* body = cubeAt(6);
+    ASSERT_EQ(body->next, companion);
+    objmgrSetDestroyCallback(body, [](WorldObject*, void* data) { objmgrFreeObject(static_cast<WorldObject*>(data)); },
+                             companion);
+    body->model->tag = 0;
+    last->screenBounds[0] = 999;
+    objmgrDrawAll();
+    EXPECT_EQ(objmgrObjectCount(), 1);
+    EXPECT_EQ(objmgrNext(nullptr), last);
+    EXPECT_LT(last->screenBounds[0], kViewW) << "the rest of the list is still drawn";
+}
+
 TEST_F(ObjmgrDrawTest, DrawingChoosesTheDetailLevelForTheNextFrame)
 {
     write("objects/beacon/beacon.obj",
