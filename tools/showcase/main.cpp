@@ -224,7 +224,8 @@ void maybe_explode(double t)
     int sector[3];
     int system[3];
     spaceGetCurrentLocation(quadrant, sector, system);
-    fireAddExplosion(nullptr, nullptr, 0, at, quadrant, sector, system, 1.5f, 1, 0, -1, nullptr);
+    // Sprite pixels are half a world unit at scale 1: this model is some ten units long.
+    fireAddExplosion(nullptr, nullptr, 0, at, quadrant, sector, system, 0.2f, 1, 0, -1, nullptr);
 }
 
 // Runs after the per-frame routine of each input request: turns the model, sets off
