@@ -147,7 +147,7 @@ void polySetRenderObject(Object3D* object);
 using PolyVisibilityFn = int (*)();                 // scene translucency 0..255, 255 = clear
 using PolyFogAtFn = void (*)(const Vec3& worldPoint);  // scene fog level for a root object
 using PolySecondsFn = double (*)();                // frame clock in seconds
-using PolyFrameLengthFn = int32_t (*)();           // length of the frame in ms
+using PolyFrameLengthFn = uint32_t (*)();          // length of the frame in ms
 void polySetSceneFogHooks(PolyVisibilityFn visibility, PolyFogAtFn fogAt);
 void polySetClockHooks(PolySecondsFn frameSeconds, PolyFrameLengthFn frameLengthMs);
 

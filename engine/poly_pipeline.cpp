@@ -186,7 +186,7 @@ void processPolygon(Object3D* root, Object3D* node, int index, uint32_t flags, f
     const float texWidth = static_cast<float>(poly.texWidthMask + 1);
     const float texHeight = static_cast<float>(poly.texHeightMask + 1);
     const float amplitude = g_waveOn ? std::ldexp(1.0f, -g_waveIndex) : 0.0f;
-    const int sceneCounter = static_cast<int>(d3d_SceneCounter());
+    const uint32_t sceneCounter = d3d_SceneCounter();
     for (int k = 0; k < count; ++k) {
         const int v = back ? count - 1 - k : k;
         const int point = poly.pointIndices[v];
@@ -233,9 +233,11 @@ void processPolygon(Object3D* root, Object3D* node, int index, uint32_t flags, f
             float u = static_cast<float>(g_animationTime) * poly.uScroll + poly.texCoords[v * 2];
             float w = static_cast<float>(g_animationTime) * poly.vScroll + poly.texCoords[v * 2 + 1];
             if (g_waveOn) {
-                const int wave = (((static_cast<int>(u) + sceneCounter) * 27) >> g_waveShift) + static_cast<int>(w) * 25;
-                u += texWidth * g_wave[wave & 255] * amplitude;
-                w += texHeight * g_wave[(wave + 64) & 255] * amplitude;
+                // Unsigned: the scene counter only grows.
+                const uint32_t wave = (((static_cast<uint32_t>(static_cast<int32_t>(u)) + sceneCounter) * 27u) >> g_waveShift) +
+                                      static_cast<uint32_t>(static_cast<int32_t>(w)) * 25u;
+                u += texWidth * g_wave[wave & 255u] * amplitude;
+                w += texHeight * g_wave[(wave + 64u) & 255u] * amplitude;
             }
             r.u = u;
             r.v = w;
@@ -500,7 +502,7 @@ float polyRenderObject(Object3D* object, uint32_t renderFlags) {
         float f = 0.666667f - (1.0f - left);
         f = f < 0.0f ? 0.0f : f;
         g_intensity = lightPatternValue(1) * f / 0.666667f * 255.0f;
-        object->tag -= g_frameLength != nullptr ? g_frameLength() : 0;
+        object->tag -= g_frameLength != nullptr ? static_cast<int32_t>(g_frameLength()) : 0;
     }
     if (g_insetReference != nullptr && !g_insideInset) {
         renderInset(object, renderFlags);

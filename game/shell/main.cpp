@@ -316,6 +316,7 @@ void startUp(int argc, char** argv, bool* usage_return)
     engineSetMotionClock(mainGetFrameMs, 1000);
     engineSetRandomCallback(randomNext);
     lightSetFrameTimeSource(mainGetFrameTime);
+    polySetClockHooks(mainGetFrameTime, mainGetFrameMs);
     const int engineFailures = engineInit();
     if (engineFailures != 0) {
         std::printf("%s\n", engineErrorText(engineFailures));

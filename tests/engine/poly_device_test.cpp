@@ -801,4 +801,69 @@ TEST_F(PolyDeviceTest, QueuedSpritesNearerThanTheHudAreNotDrawn) {
     polySetSpriteHooks(nullptr);
 }
 
+uint32_t g_frameMs = 0;
+uint32_t frameMs() { return g_frameMs; }
+
+TEST_F(PolyDeviceTest, FadingObjectDarkensAndCountsDown) {
+    ASSERT_TRUE(openDevice());
+    polySetClockHooks(nullptr, frameMs);
+    g_frameMs = 40;
+    polySetRenderMode(3);
+    Object3D* cube = turnedCube();
+    Vec3 white[4] = {{1, 1, 1}, {1, 1, 1}, {1, 1, 1}, {1, 1, 1}};
+    for (int i = 0; i < cube->polygonCount; ++i) {
+        cube->polygons[i].luminosity = 0.0f;
+        cube->polygons[i].vertexLight = white;
+    }
+    beginFrame();
+    polyRenderObject(cube, kRenderUnlit);
+    std::string frame = backBuffer();
+    EXPECT_NE(frame.find('e'), std::string::npos);  // not fading: full colour
+    cube->flags |= kObjFading;
+    cube->fadeTotal = 3000;
+    cube->tag = 1000;  // a third left: dark
+    beginFrame();
+    polyRenderObject(cube, kRenderUnlit);
+    EXPECT_EQ(cube->tag, 960);
+    frame = backBuffer();
+    EXPECT_EQ(frame.find_first_not_of(".\n"), std::string::npos);
+    for (int i = 0; i < cube->polygonCount; ++i) {
+        cube->polygons[i].vertexLight = nullptr;
+    }
+    objFree(cube);
+    polySetClockHooks(nullptr, nullptr);
+}
+
+TEST_F(PolyDeviceTest, TextureWaveMovesTextureCoordinatesOfItsNodeOnly) {
+    makeView(pixels8.data());
+    polySetupCamera();
+    polySetRenderMode(1);
+    Object3D* cube = turnedCube();
+    float uv[8] = {0, 0, 16, 0, 16, 16, 0, 16};
+    for (int i = 0; i < cube->polygonCount; ++i) {
+        cube->polygons[i].texCoords = uv;
+        cube->polygons[i].texWidthMask = 15;
+        cube->polygons[i].texHeightMask = 15;
+    }
+    const VertexRecord* records = polyVertexRecords();
+    polyRenderObject(cube, kRenderUnlit);
+    const int point = cube->polygons[4].pointIndices[0];
+    EXPECT_FLOAT_EQ(records[point].u, 0.0f);
+    cube->flags |= kObjNameDigits;
+    cube->nameDigitX = 0;
+    cube->nameDigitY = 1;  // amplitude 0.5
+    polyRenderObject(cube, kRenderUnlit);
+    EXPECT_GT(records[point].u, 0.0f);
+    EXPECT_LE(records[point].u, 16.0f * 0.03125f * 0.5f + 1e-4f);
+    int shift = 0;
+    int index = 0;
+    polyGetTextureWave(&shift, &index);
+    EXPECT_EQ(shift, -1);
+    EXPECT_EQ(index, -1);
+    for (int i = 0; i < cube->polygonCount; ++i) {
+        cube->polygons[i].texCoords = nullptr;
+    }
+    objFree(cube);
+}
+
 }  // namespace
