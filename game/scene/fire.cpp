@@ -317,11 +317,25 @@ uint8_t sequenceColour(int kind, const SpriteAnim* sequence)
     return 0;
 }
 
+void freeKinds()
+{
+    for (ExplosionKind& k : tables().kinds) {
+        for (SpriteAnim* s : k.sequences) {
+            spriteFree(s);
+        }
+        k.sequences.clear();
+        k.colours.clear();
+    }
+}
+
 }  // namespace
 
 void fireLoadExplosions()
 {
     fireClearExplosions();
+    // A second load replaces the kinds of the first.
+    tables().names.clear();
+    freeKinds();
     if (!g_hookInstalled) {
         g_hookInstalled = objAddDeleteHook(fireObjectDeleted) != 0;
     }
@@ -334,16 +348,11 @@ void fireLoadExplosions()
 
 void fireClose()
 {
+    // Running explosions share their sequences' images: they go first.
     fireClearExplosions();
     tables().names.clear();
     debug_print("calling fireClose()\n");
-    for (ExplosionKind& k : tables().kinds) {
-        for (SpriteAnim* s : k.sequences) {
-            spriteFree(s);
-        }
-        k.sequences.clear();
-        k.colours.clear();
-    }
+    freeKinds();
     fireReleaseSounds();
 }
 

@@ -182,7 +182,14 @@ TEST_F(FireTest, TypeFileLinesAreReadAndBadOnesReportedAndSkipped)
     EXPECT_NE(g_debug.find("fireLoadExplosions: line longer than 79 characters"), std::string::npos);
     EXPECT_EQ(fireFindExplosion("BLAST"), blast);
     EXPECT_EQ(fireFindExplosion("nothing"), nullptr);
-    fireClose();
+    // Loading again replaces the kinds rather than adding to them.
+    fireLoadExplosions();
+    EXPECT_EQ(fireKindCount(0), 2);
+    EXPECT_EQ(fireKindCount(1), 1);
+    const float at[3] = {0, 0, 0};
+    fireAddExplosion(nullptr, nullptr, -1, at, kHere, kHere, kHere, 1.0f, 0, 1, -1, nullptr);
+    fireClose();  // the running explosion goes before the images it shares
+    EXPECT_EQ(fireExplosionCount(), 0);
     EXPECT_NE(g_debug.find("calling fireClose()\n"), std::string::npos);
     EXPECT_EQ(fireKindCount(1), 0);
 }
