@@ -12,6 +12,7 @@
 #include "engine/poly.h"
 #include "engine/raster.h"
 #include "engine/raster16_internal.h"
+#include "engine/sprite.h"
 #include "engine/texture.h"
 #include "engine/viewport.h"
 
@@ -59,7 +60,6 @@ size_t g_vertexCount = 0;
 std::vector<const DeferredRecord*> g_order;
 const Object3D* g_lastObject = nullptr;
 int32_t g_lastTranslucency = 255;
-PolySpriteHooks g_sprites = {nullptr, nullptr, nullptr};
 float g_hudDepth = 0.0f;
 WorkPolygon g_drawWork;
 
@@ -156,8 +156,8 @@ void drawQueue(Queue& queue, bool sorted) {
     int lastIndex = -2;
     for (const DeferredRecord* r : g_order) {
         if (r->sprite != nullptr) {
-            if (r->minDepth > g_hudDepth && g_sprites.draw != nullptr) {
-                g_sprites.draw(r->sprite, r->spriteBias, r->spriteScale);
+            if (r->minDepth > g_hudDepth) {
+                spriteDraw(r->sprite, r->spriteBias, r->spriteScale);
             }
             continue;
         }
@@ -242,20 +242,15 @@ void viewportQueueSprite(SpriteAnim* sprite, float depthBias, float scale) {
     r.spriteScale = scale;
     r.waveShift = -1;
     r.waveIndex = -1;
-    r.minDepth = 0.0f;
-    if (g_sprites.position != nullptr) {
-        const float* p = g_sprites.position(sprite);
-        float out[3] = {0.0f, 0.0f, 0.0f};
-        polyWorldToScreen(Vec3{p[0], p[1], p[2]}, out);
-        r.minDepth = out[2] - depthBias;
-    }
+    float out[3] = {0.0f, 0.0f, 0.0f};
+    polyWorldToScreen(Vec3{sprite->position[0], sprite->position[1], sprite->position[2]}, out);
+    r.minDepth = out[2] - depthBias;
 }
 
 void polyDrawDeferredQueue(int withOverlay) {
     polyClearTextureWave();
-    if (g_sprites.deferredPass != nullptr) {
-        g_sprites.deferredPass(1);
-    }
+    // Sprites met in the queue are drawn, not queued again.
+    spriteDrawMode();
     Object3D* current = polyGetCurrentObject();
     const PolyDrawState saved = polyDrawState();
     drawQueue(g_translucent, true);
@@ -275,9 +270,7 @@ void polyResetTranslucentQueue() {
     g_translucent.count = 0;
     g_lastObject = nullptr;
     g_lastTranslucency = 255;
-    if (g_sprites.deferredPass != nullptr) {
-        g_sprites.deferredPass(0);
-    }
+    spriteQueueMode();
     releaseVerticesWhenEmpty();
 }
 
@@ -307,10 +300,6 @@ void polyFreeDeferredQueues() {
     g_vertexCount = 0;
     g_order = std::vector<const DeferredRecord*>{};
     g_lastObject = nullptr;
-}
-
-void polySetSpriteHooks(const PolySpriteHooks* hooks) {
-    g_sprites = hooks != nullptr ? *hooks : PolySpriteHooks{nullptr, nullptr, nullptr};
 }
 
 void hudSetDepth(int32_t value) { g_hudDepth = static_cast<float>(static_cast<double>(value) * 4.656754985961486e-10); }

@@ -26,15 +26,8 @@ int polyDeferredCount(int overlay);
 // Frees the queues' memory (polyExit).
 void polyFreeDeferredQueues();
 
-// Sprites met while the scene is collected are queued by the sprite layer (install
-// viewportQueueSprite as its queue function) and drawn again, in depth order with the polygons,
-// through these services of the sprite layer.
-struct PolySpriteHooks {
-    int (*draw)(SpriteAnim* sprite, float depthBias, float scale);  // draws (or queues) the sprite
-    void (*deferredPass)(int on);  // 1: draw sprites met from now on; 0: queue them again
-    const float* (*position)(const SpriteAnim* sprite);  // world position, for the depth order
-};
-void polySetSpriteHooks(const PolySpriteHooks* hooks);
+// Sprites met while the scene is collected: the sprite layer queues them here (polyInit installs
+// this as its queue function) and they are drawn again, in depth order with the polygons.
 void viewportQueueSprite(SpriteAnim* sprite, float depthBias, float scale);
 
 // HUD depth: sprites at or nearer than it are not drawn from the queue. value / 2147418112.

@@ -10,6 +10,7 @@
 #include "engine/poly_deferred.h"
 #include "engine/raster.h"
 #include "engine/raster_walk.h"
+#include "engine/sprite.h"
 #include "engine/viewport.h"
 #include "zwk/color.h"
 #include "zwk/debug.h"
@@ -395,11 +396,17 @@ int polyInit() {
     polyDrawState() = PolyDrawState{255, 0xFFFFFFFFu, 0, 0.0f, 0.0f, 0.0f};
     polyResetTranslucentQueue();
     polyResetOverlayQueue();
+    spriteDrawMode();
+    spriteSetQueueFunction(viewportQueueSprite);
     resetBounds();
     return 1;
 }
 
-void polyExit() { polyFreeDeferredQueues(); }
+void polyExit() {
+    polyFreeDeferredQueues();
+    spriteSetQueueFunction(nullptr);
+    spriteDrawMode();
+}
 const char* polyGetErrorText() { return kPolyStatus; }
 
 namespace {

@@ -19,6 +19,7 @@
 #include "engine/poly.h"
 #include "engine/poly_deferred.h"
 #include "engine/raster.h"
+#include "engine/sprite.h"
 #include "engine/starfield.h"
 #include "engine/texture.h"
 #include "engine/viewport.h"
@@ -774,31 +775,32 @@ TEST_F(PolyDeviceTest, DeferAllQueuesEveryPolygonButTheEmptyOnes) {
 }
 
 int g_spritesDrawn = 0;
-float g_spritePosition[3] = {0, 0, 0};
-int drawSprite(SpriteAnim*, float, float) {
-    ++g_spritesDrawn;
-    return 1;
-}
-const float* spritePosition(const SpriteAnim*) { return g_spritePosition; }
+void countSprite(const SpriteDrawContext*, uint8_t*, int32_t) { ++g_spritesDrawn; }
 
-TEST_F(PolyDeviceTest, QueuedSpritesNearerThanTheHudAreNotDrawn) {
+TEST_F(PolyDeviceTest, SpritesWaitForTheSceneAndTheHudHidesNearOnes) {
     ASSERT_TRUE(openDevice());
-    const PolySpriteHooks hooks{drawSprite, nullptr, spritePosition};
-    polySetSpriteHooks(&hooks);
     hudSetDepth(0x7FFF0000);  // 1.0
-    beginFrame();
-    auto* sprite = reinterpret_cast<SpriteAnim*>(&g_spritePosition);
+    auto* pixels = static_cast<uint8_t*>(std::malloc(4));
+    std::memset(pixels, 1, 4);
+    const float nearPoint[3] = {0.0f, 0.0f, 128.0f};  // depth 0
+    const float farPoint[3] = {0.0f, 0.0f, 1000.0f};
+    SpriteAnim* nearSprite = spriteNew(kSpriteFixedSize, nullptr, nullptr, nearPoint, 1);
+    spriteAddFrame(nearSprite, pixels, 2, 2, 1.0f);
+    SpriteAnim* farSprite = spriteClone(nearSprite, farPoint);
+    spriteSetRenderer(nearSprite, countSprite);
+    spriteSetRenderer(farSprite, countSprite);
     g_spritesDrawn = 0;
-    g_spritePosition[2] = 128.0f;  // depth 0
-    viewportQueueSprite(sprite, 0.0f, 1.0f);
-    g_spritePosition[2] = 1000.0f;
-    viewportQueueSprite(sprite, 0.0f, 1.0f);
+    beginFrame();  // the camera set-up starts collecting
+    spriteDraw(nearSprite, 0.0f, 1.0f);
+    spriteDraw(farSprite, 0.0f, 1.0f);
+    EXPECT_EQ(g_spritesDrawn, 0);
     EXPECT_EQ(polyDeferredCount(0), 2);
     engineRenderScene();
     EXPECT_EQ(g_spritesDrawn, 1);
     d3d_EndFrameIfOpen();
+    spriteFreeShallow(farSprite);
+    spriteFree(nearSprite);
     hudSetDepth(0);
-    polySetSpriteHooks(nullptr);
 }
 
 uint32_t g_frameMs = 0;
