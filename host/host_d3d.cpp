@@ -939,8 +939,31 @@ HostResult host_device_execute(HostDevice* device, HostExecuteBuffer* buffer, Ho
     const uint32_t vsrc_count = buffer->exec.vertex_count;
     const uint8_t* p = base + buffer->exec.instruction_offset;
     const uint8_t* const end = p + buffer->exec.instruction_length;
-    std::vector<HostTLVertex>& verts = device->vertices;
-    const auto vertex_ok = [&](uint32_t i) { return i < verts.size(); };
+    std::vector<HostTLVertex>& store = device->vertices;
+    // The usual buffer copies its vertices once to the start: they are read in place then.
+    // Anything else copies into the device's own vertex array.
+    const HostTLVertex* verts = store.data();
+    size_t vert_count = store.size();
+    bool in_place = false;
+    const auto vertex_ok = [&](uint32_t i) { return i < vert_count; };
+    const auto leave_place = [&]() {
+        if (in_place) {
+            store.assign(verts, verts + vert_count);
+            verts = store.data();
+            in_place = false;
+        }
+    };
+    // Vertices read in place are not kept past the buffer.
+    struct Forget {
+        std::vector<HostTLVertex>& store;
+        const bool& in_place;
+        ~Forget()
+        {
+            if (in_place) {
+                store.clear();
+            }
+        }
+    } forget{store, in_place};
 
     while (p < end) {
         HostInstruction ins{};
@@ -974,11 +997,21 @@ HostResult host_device_execute(HostDevice* device, HostExecuteBuffer* buffer, Ho
                 if (pv.count == 0) {
                     continue;
                 }
-                if (verts.size() < static_cast<size_t>(pv.dest) + pv.count) {
-                    verts.resize(static_cast<size_t>(pv.dest) + pv.count);
+                const uint8_t* from = vsrc + static_cast<size_t>(pv.start) * 32;
+                if (pv.dest == 0 && !in_place && store.size() <= pv.count &&
+                    reinterpret_cast<uintptr_t>(from) % alignof(HostTLVertex) == 0) {
+                    verts = reinterpret_cast<const HostTLVertex*>(from);
+                    vert_count = pv.count;
+                    in_place = true;
+                    continue;
                 }
-                std::memcpy(verts.data() + pv.dest, vsrc + static_cast<size_t>(pv.start) * 32,
-                            static_cast<size_t>(pv.count) * 32);
+                leave_place();
+                if (store.size() < static_cast<size_t>(pv.dest) + pv.count) {
+                    store.resize(static_cast<size_t>(pv.dest) + pv.count);
+                }
+                std::memcpy(store.data() + pv.dest, from, static_cast<size_t>(pv.count) * 32);
+                verts = store.data();
+                vert_count = store.size();
             }
             break;
         case kOpStateRender:

@@ -9,6 +9,10 @@
 #include <cmath>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 enum : unsigned {
@@ -44,6 +48,8 @@ struct SpanConst {
 };
 
 using SpanFn = void (*)(const SpanConst& k, const Span& s, int n, uint16_t* color, uint16_t* depth);
+using TriangleFn = void (*)(const RasterTarget& t, const RasterSetup& s, const HostTLVertex& a, const HostTLVertex& b,
+                            const HostTLVertex& c);
 
 inline uint16_t pack565(uint32_t r, uint32_t g, uint32_t b)
 {
@@ -115,7 +121,7 @@ inline uint16_t* depth_at(uint16_t* depth, int i)
 }
 
 template <unsigned F>
-void span_loop(const SpanConst& k, const Span& s, int n, uint16_t* color, uint16_t* depth)
+[[gnu::always_inline]] inline void span_loop(const SpanConst& k, const Span& s, int n, uint16_t* color, uint16_t* depth)
 {
     uint32_t z = s.z;
     int32_t r = s.r;
@@ -326,6 +332,32 @@ inline int64_t span_start(const Step& a, float x, float y, int n, uint32_t* step
     return s;
 }
 
+using V4 = float __attribute__((vector_size(16)));
+using V4i = int32_t __attribute__((vector_size(16)));
+
+inline V4 clamp4(V4 v, V4 hi)
+{
+    v = v > 0.0f ? v : V4{0, 0, 0, 0};  // not-a-number becomes 0 too
+    return v < hi ? v : hi;
+}
+
+inline bool any_lane(V4i m)
+{
+#if defined(__SSE2__)
+    return _mm_movemask_ps(_mm_castsi128_ps(reinterpret_cast<__m128i>(m))) != 0;
+#else
+    return (m[0] | m[1] | m[2] | m[3]) != 0;
+#endif
+}
+
+inline V4 clamp4(V4 v, float lo, float hi)
+{
+    const V4 l = V4{lo, lo, lo, lo};
+    const V4 h = V4{hi, hi, hi, hi};
+    v = v > l ? v : l;
+    return v < h ? v : h;
+}
+
 // A one-pixel span at vertex values; points and lines.
 void plot(const RasterTarget& t, const RasterSetup& s, const SpanConst& k, int x, int y, const Attr& v)
 {
@@ -346,6 +378,271 @@ void plot(const RasterTarget& t, const RasterSetup& s, const SpanConst& k, int x
     uint16_t* depth = t.depth != nullptr ? t.depth + y * t.depth_pitch + x : &dummy;
     kSpanTable[s.span_kind](k, sp, 1, t.color + y * t.color_pitch + x, depth);
 }
+
+template <unsigned F>
+void triangle(const RasterTarget& t, const RasterSetup& s, const HostTLVertex& va, const HostTLVertex& vb,
+              const HostTLVertex& vc)
+{
+    const float area = (vb.sx - va.sx) * (vc.sy - va.sy) - (vc.sx - va.sx) * (vb.sy - va.sy);
+    if (!(area > 0.0f || area < 0.0f)) {
+        return;  // degenerate, or not a number
+    }
+    // On screen (y down) a positive area runs clockwise.
+    if ((s.state.cull_mode == kCullCw && area > 0.0f) || (s.state.cull_mode == kCullCcw && area < 0.0f)) {
+        return;
+    }
+    constexpr bool textured = (F & kTex) != 0;
+    constexpr bool gouraud = (F & kGouraud) != 0;
+    constexpr bool fog = (F & kFog) != 0;
+    // Alpha only matters to blending and the alpha test.
+    constexpr bool uses_alpha = (F & (kBlend | kAlphaTest)) != 0;
+    const HostTLVertex* v[3] = {&va, &vb, &vc};
+
+    // Lanes: {z, r, g, b} and {a, f}, in the units the spans use.
+    V4 lo[3];
+    V4 hi[3];
+    for (int i = 0; i < 3; ++i) {
+        const HostTLVertex& x = *v[i];
+        // Half a unit of headroom on both sides: interpolation never leaves the range through
+        // rounding, and the truncation at each pixel rounds to nearest.
+        const float z = x.sz > 0.0f ? (x.sz < 1.0f ? x.sz : 1.0f) : 0.0f;
+        lo[i] = V4{0.5f + z * 65534.0f, 0.5f + static_cast<float>((x.color >> 16) & 0xFF),
+                   0.5f + static_cast<float>((x.color >> 8) & 0xFF), 0.5f + static_cast<float>(x.color & 0xFF)};
+        hi[i] = V4{0.5f + static_cast<float>(x.color >> 24), 0.5f + static_cast<float>(x.specular >> 24), 0.0f, 0.0f};
+    }
+    if (!gouraud) {
+        // The flat-shading override: colour (and alpha) of the leading vertex everywhere.
+        for (int i = 1; i < 3; ++i) {
+            lo[i] = V4{lo[i][0], lo[0][1], lo[0][2], lo[0][3]};
+            hi[i][0] = hi[0][0];
+        }
+    }
+    if constexpr (textured) {
+    if (s.state.texture_blend != kTexBlendModulateAlpha) {
+        // Modulate takes the texture's alpha when it has one; decal and copy the texture alone.
+        const bool decal = s.state.texture_blend == kTexBlendDecal || s.state.texture_blend == kTexBlendCopy ||
+                           s.state.texture_blend == kTexBlendDecalAlpha;
+        for (int i = 0; i < 3; ++i) {
+            if (decal) {
+                lo[i] = V4{lo[i][0], 255.5f, 255.5f, 255.5f};
+            }
+            if (decal || s.state.texture->has_alpha) {
+                hi[i][0] = 255.5f;
+            }
+        }
+    }
+    }
+
+    // Plane gradients: A(x, y) = base + dx * x + dy * y.
+    const float inv = 1.0f / area;
+    const float x0 = va.sx;
+    const float y0 = va.sy;
+    const float ex1 = vb.sx - x0;
+    const float ey1 = vb.sy - y0;
+    const float ex2 = vc.sx - x0;
+    const float ey2 = vc.sy - y0;
+    const V4 lo_d1 = lo[1] - lo[0];
+    const V4 lo_d2 = lo[2] - lo[0];
+    const V4 hi_d1 = hi[1] - hi[0];
+    const V4 hi_d2 = hi[2] - hi[0];
+    V4 lo_dx = (lo_d1 * ey2 - lo_d2 * ey1) * inv;
+    V4 lo_dy = (lo_d2 * ex1 - lo_d1 * ex2) * inv;
+    V4 hi_dx = (hi_d1 * ey2 - hi_d2 * ey1) * inv;
+    V4 hi_dy = (hi_d2 * ex1 - hi_d1 * ex2) * inv;
+    // Lanes a span does not step keep their leading value (colours of a flat triangle) or 0.
+    const V4 lo_live = gouraud ? V4{1, 1, 1, 1} : V4{1, 0, 0, 0};
+    const V4 hi_live = V4{gouraud && uses_alpha ? 1.0f : 0.0f, fog ? 1.0f : 0.0f, 0, 0};
+    const V4 hi_keep = V4{gouraud ? (uses_alpha ? 1.0f : 0.0f) : 1.0f, fog ? 1.0f : 0.0f, 0, 0};
+    lo_dx *= lo_live;
+    lo_dy *= lo_live;
+    hi_dx *= hi_live;
+    hi_dy *= hi_live;
+    const V4 lo_base = lo[0] - lo_dx * x0 - lo_dy * y0;
+    const V4 hi_base = (hi[0] - hi_dx * x0 - hi_dy * y0) * hi_keep;
+
+    float udx = 0, udy = 0, ub = 0, vdx = 0, vdy = 0, vb2 = 0, wdx = 0, wdy = 0, wb = 0;
+    if constexpr (textured) {
+        float uw[3];
+        float vw[3];
+        float w[3];
+        const RasterTexture* tex = s.state.texture;
+        for (int i = 0; i < 3; ++i) {
+            float rhw = 1.0f;
+            if (s.state.perspective && v[i]->rhw > 0.0f && std::isfinite(v[i]->rhw)) {
+                rhw = v[i]->rhw;
+            }
+            w[i] = rhw;
+            uw[i] = v[i]->tu * static_cast<float>(1 << tex->width_log2) * rhw;
+            vw[i] = v[i]->tv * static_cast<float>(1 << tex->height_log2) * rhw;
+        }
+        auto grad = [&](const float* a, float* dx, float* dy, float* base) {
+            const float d1 = a[1] - a[0];
+            const float d2 = a[2] - a[0];
+            *dx = (d1 * ey2 - d2 * ey1) * inv;
+            *dy = (d2 * ex1 - d1 * ex2) * inv;
+            *base = a[0] - *dx * x0 - *dy * y0;
+        };
+        grad(uw, &udx, &udy, &ub);
+        grad(vw, &vdx, &vdy, &vb2);
+        grad(w, &wdx, &wdy, &wb);
+    }
+
+    // Edges: sort by y; the long edge runs from top to bottom.
+    const HostTLVertex* top = &va;
+    const HostTLVertex* mid = &vb;
+    const HostTLVertex* bot = &vc;
+    if (mid->sy < top->sy) {
+        std::swap(top, mid);
+    }
+    if (bot->sy < mid->sy) {
+        std::swap(mid, bot);
+    }
+    if (mid->sy < top->sy) {
+        std::swap(top, mid);
+    }
+    int y = std::max(ceil_int(top->sy), t.clip_top);
+    const int y1 = std::min(ceil_int(bot->sy), t.clip_bottom);
+    if (y >= y1) {
+        return;
+    }
+    const float long_dxdy = (bot->sx - top->sx) / (bot->sy - top->sy);
+    const float upper_dxdy = mid->sy > top->sy ? (mid->sx - top->sx) / (mid->sy - top->sy) : 0.0f;
+    const float lower_dxdy = bot->sy > mid->sy ? (bot->sx - mid->sx) / (bot->sy - mid->sy) : 0.0f;
+    const float cross = (mid->sx - top->sx) * (bot->sy - top->sy) - (bot->sx - top->sx) * (mid->sy - top->sy);
+    const bool long_left = cross > 0.0f;
+
+    SpanConst k{};
+    span_const(s, &k);
+    // Per-pixel steps in 16.16, shared by every span.
+    const Step zstep = step_of(lo_dx[0], lo_base[0], lo_dy[0], kDepthMax);
+    const V4 lo_step = lo_dx * 65536.0f;
+    const V4 hi_step = hi_dx * 65536.0f;
+    const float colour_limit = static_cast<float>(kColourMax);
+    const V4i lo_istep = __builtin_convertvector(clamp4(lo_step * V4{0, 1, 1, 1}, -colour_limit, colour_limit), V4i);
+    const V4i hi_istep = __builtin_convertvector(clamp4(hi_step, -colour_limit, colour_limit), V4i);
+    const V4 lo_max = V4{static_cast<float>(kDepthMax), colour_limit, colour_limit, colour_limit};
+    const V4 hi_max = V4{colour_limit, colour_limit, 0, 0};
+    // A span's lanes at its last pixel must stay this far inside their ranges for the steps
+    // to carry them there without leaving them: truncation costs under a unit per pixel.
+    const float margin = 2048.0f + static_cast<float>(std::max(t.clip_right - t.clip_left, 0));
+    constexpr float kOpen = 1e30f;
+    const V4 lo_lower = V4{margin, gouraud ? margin : -kOpen, gouraud ? margin : -kOpen, gouraud ? margin : -kOpen};
+    const V4 lo_upper = V4{lo_max[0] - margin, gouraud ? colour_limit - margin : kOpen,
+                           gouraud ? colour_limit - margin : kOpen, gouraud ? colour_limit - margin : kOpen};
+    const V4 hi_lower = V4{hi_live[0] != 0 ? margin : -kOpen, fog ? margin : -kOpen, -kOpen, -kOpen};
+    const V4 hi_upper = V4{hi_live[0] != 0 ? colour_limit - margin : kOpen, fog ? colour_limit - margin : kOpen,
+                           kOpen, kOpen};
+    // Alpha and fog lanes only where a span reads them.
+    constexpr bool kHi = uses_alpha || fog;
+    Span sp{};  // fields a span's kind does not read stay zero
+    // Both edges of a row at once, left in lane 0 and right in lane 1, cut to the clip
+    // rectangle before rounding up so that no coordinate overflows.
+    const V4 clip_lo = V4{static_cast<float>(t.clip_left), static_cast<float>(t.clip_left), 0, 0};
+    const V4 clip_hi = V4{static_cast<float>(t.clip_right), static_cast<float>(t.clip_right), 0, 0};
+    auto edges = [&](const HostTLVertex* from, float slope) {
+        struct Edges {
+            V4 org, oy, slope;
+        };
+        if (long_left) {
+            return Edges{V4{top->sx, from->sx, 0, 0}, V4{top->sy, from->sy, 0, 0}, V4{long_dxdy, slope, 0, 0}};
+        }
+        return Edges{V4{from->sx, top->sx, 0, 0}, V4{from->sy, top->sy, 0, 0}, V4{slope, long_dxdy, 0, 0}};
+    };
+    const auto upper = edges(top, upper_dxdy);
+    const auto lower = edges(mid, lower_dxdy);
+    for (; y < y1; ++y) {
+        const float fy = static_cast<float>(y);
+        const auto& e = fy < mid->sy ? upper : lower;
+        V4 x = e.org + (fy - e.oy) * e.slope;
+        x = x > clip_lo ? x : clip_lo;
+        x = x < clip_hi ? x : clip_hi;
+        // Rounded up: truncated, then one more where that fell short.
+        const V4i xt = __builtin_convertvector(x, V4i);
+        const V4 xf = __builtin_convertvector(xt, V4);
+        const V4i xc = xt - (xf < x);
+        const int x0i = xc[0];
+        const int n = xc[1] - x0i;
+        if (n <= 0) {
+            continue;
+        }
+        const float fx0 = static_cast<float>(x0i);
+        // Every lane at the span's first pixel, and at its last as the steps carry it; a lane
+        // whose last pixel comes near the end of its range takes the exact form, which may
+        // shorten its step.
+        const float last = static_cast<float>(n - 1);
+        const V4 lo_v = clamp4(((lo_base + lo_dy * fy) + lo_dx * fx0) * 65536.0f, lo_max);
+        const V4 lo_e = lo_v + lo_step * last;
+        V4i bad = (lo_e < lo_lower) | (lo_e > lo_upper);
+        V4 hi_v = V4{0, 0, 0, 0};
+        if constexpr (kHi) {
+            hi_v = clamp4(((hi_base + hi_dy * fy) + hi_dx * fx0) * 65536.0f, hi_max);
+            const V4 hi_e = hi_v + hi_step * last;
+            bad |= (hi_e < hi_lower) | (hi_e > hi_upper);
+        }
+        if (!any_lane(bad)) {
+            sp.z = static_cast<uint32_t>(static_cast<int64_t>(lo_v[0]));
+            sp.dz = static_cast<uint32_t>(zstep.step);
+            const V4i lo_i = __builtin_convertvector(lo_v * V4{0, 1, 1, 1}, V4i);
+            sp.r = lo_i[1];
+            sp.g = lo_i[2];
+            sp.b = lo_i[3];
+            sp.dr = lo_istep[1];
+            sp.dg = lo_istep[2];
+            sp.db = lo_istep[3];
+            if constexpr (kHi) {
+                const V4i hi_i = __builtin_convertvector(hi_v, V4i);
+                sp.a = hi_i[0];
+                sp.f = hi_i[1];
+                sp.da = hi_istep[0];
+                sp.df = hi_istep[1];
+            }
+        } else {
+            uint32_t dz = 0;
+            sp.z = static_cast<uint32_t>(span_start(zstep, fx0, fy, n, &dz));
+            sp.dz = dz;
+            const int32_t lo_i[4] = {0, static_cast<int32_t>(lo_v[1]), static_cast<int32_t>(lo_v[2]),
+                                     static_cast<int32_t>(lo_v[3])};
+            sp.r = lo_i[1];
+            sp.g = lo_i[2];
+            sp.b = lo_i[3];
+            sp.a = static_cast<int32_t>(hi_v[0]);
+            sp.f = static_cast<int32_t>(hi_v[1]);
+            int32_t* const fields[5] = {&sp.r, &sp.g, &sp.b, &sp.a, &sp.f};
+            int32_t* const steps[5] = {&sp.dr, &sp.dg, &sp.db, &sp.da, &sp.df};
+            const float dxs[5] = {lo_dx[1], lo_dx[2], lo_dx[3], hi_dx[0], hi_dx[1]};
+            const float bases[5] = {lo_base[1], lo_base[2], lo_base[3], hi_base[0], hi_base[1]};
+            const float dys[5] = {lo_dy[1], lo_dy[2], lo_dy[3], hi_dy[0], hi_dy[1]};
+            const bool live[5] = {lo_live[1] != 0, lo_live[2] != 0, lo_live[3] != 0, hi_live[0] != 0,
+                                  hi_live[1] != 0};
+            for (int i = 0; i < 5; ++i) {
+                if (live[i]) {
+                    const Step st = step_of(dxs[i], bases[i], dys[i], kColourMax);
+                    *fields[i] = static_cast<int32_t>(span_start(st, fx0, fy, n, reinterpret_cast<uint32_t*>(steps[i])));
+                } else {
+                    *steps[i] = 0;
+                }
+            }
+        }
+        if constexpr (textured) {
+            sp.uw = ub + udy * fy + udx * fx0;
+            sp.vw = vb2 + vdy * fy + vdx * fx0;
+            sp.w = wb + wdy * fy + wdx * fx0;
+            sp.duw = udx;
+            sp.dvw = vdx;
+            sp.dw = wdx;
+        }
+        uint16_t* depth = t.depth != nullptr ? t.depth + y * t.depth_pitch + x0i : nullptr;
+        span_loop<F>(k, sp, n, t.color + y * t.color_pitch + x0i, depth);
+    }
+}
+
+template <unsigned... I>
+constexpr auto make_triangle_table(std::integer_sequence<unsigned, I...>)
+{
+    return std::array<TriangleFn, sizeof...(I)>{&triangle<I>...};
+}
+
+const auto kTriangleTable = make_triangle_table(std::make_integer_sequence<unsigned, kKindCount>{});
 
 }  // namespace
 
@@ -457,160 +754,11 @@ void raster_prepare(const RasterState& state, bool has_depth, RasterSetup* out)
     out->span_kind = kind;
 }
 
-void raster_triangle(const RasterTarget& t, const RasterSetup& s, const HostTLVertex& va, const HostTLVertex& vb,
-                     const HostTLVertex& vc)
+void raster_triangle(const RasterTarget& t, const RasterSetup& s, const HostTLVertex& a, const HostTLVertex& b,
+                     const HostTLVertex& c)
 {
-    if (!s.draws) {
-        return;
-    }
-    Attr p[3] = {attributes(va, s), attributes(vb, s), attributes(vc, s)};
-    const float area = (p[1].x - p[0].x) * (p[2].y - p[0].y) - (p[2].x - p[0].x) * (p[1].y - p[0].y);
-    if (!(area > 0.0f || area < 0.0f)) {
-        return;  // degenerate, or not a number
-    }
-    // On screen (y down) a positive area runs clockwise.
-    if ((s.state.cull_mode == kCullCw && area > 0.0f) || (s.state.cull_mode == kCullCcw && area < 0.0f)) {
-        return;
-    }
-    const bool textured = (s.span_kind & kTex) != 0;
-    if (s.state.shade_mode == kShadeFlat) {
-        flatten(&p[1], p[0]);
-        flatten(&p[2], p[0]);
-    }
-    if (textured && s.state.texture_blend != kTexBlendModulateAlpha) {
-        // Modulate takes the texture's alpha when it has one; decal and copy the texture alone.
-        const bool decal = s.state.texture_blend == kTexBlendDecal || s.state.texture_blend == kTexBlendCopy ||
-                           s.state.texture_blend == kTexBlendDecalAlpha;
-        for (Attr& v : p) {
-            if (decal) {
-                v.r = 255.5f;
-                v.g = 255.5f;
-                v.b = 255.5f;
-            }
-            if (decal || s.state.texture->has_alpha) {
-                v.a = 255.5f;
-            }
-        }
-    }
-
-    // Plane gradients: A(x, y) = base + dx * x + dy * y.
-    const float inv = 1.0f / area;
-    const float ex1 = p[1].x - p[0].x;
-    const float ey1 = p[1].y - p[0].y;
-    const float ex2 = p[2].x - p[0].x;
-    const float ey2 = p[2].y - p[0].y;
-    auto grad = [&](float a0, float a1, float a2, float* dx, float* dy, float* base) {
-        const float d1 = a1 - a0;
-        const float d2 = a2 - a0;
-        *dx = (d1 * ey2 - d2 * ey1) * inv;
-        *dy = (d2 * ex1 - d1 * ex2) * inv;
-        *base = a0 - *dx * p[0].x - *dy * p[0].y;
-    };
-    float zdx, zdy, zb;
-    grad(p[0].z, p[1].z, p[2].z, &zdx, &zdy, &zb);
-    float rdx = 0, rdy = 0, rb = p[0].r;
-    float gdx = 0, gdy = 0, gb = p[0].g;
-    float bdx = 0, bdy = 0, bb = p[0].b;
-    float adx = 0, ady = 0, ab = p[0].a;
-    const bool gouraud = (s.span_kind & kGouraud) != 0;
-    if (gouraud) {
-        grad(p[0].r, p[1].r, p[2].r, &rdx, &rdy, &rb);
-        grad(p[0].g, p[1].g, p[2].g, &gdx, &gdy, &gb);
-        grad(p[0].b, p[1].b, p[2].b, &bdx, &bdy, &bb);
-        grad(p[0].a, p[1].a, p[2].a, &adx, &ady, &ab);
-    }
-    const bool fog = (s.span_kind & kFog) != 0;
-    float fdx = 0, fdy = 0, fb = 0;
-    if (fog) {
-        grad(p[0].f, p[1].f, p[2].f, &fdx, &fdy, &fb);
-    }
-    float udx = 0, udy = 0, ub = 0, vdx = 0, vdy = 0, vb2 = 0, wdx = 0, wdy = 0, wb = 0;
-    if (textured) {
-        grad(p[0].uw, p[1].uw, p[2].uw, &udx, &udy, &ub);
-        grad(p[0].vw, p[1].vw, p[2].vw, &vdx, &vdy, &vb2);
-        grad(p[0].w, p[1].w, p[2].w, &wdx, &wdy, &wb);
-    }
-
-    // Edges: sort by y; the long edge runs from top to bottom.
-    const Attr* top = &p[0];
-    const Attr* mid = &p[1];
-    const Attr* bot = &p[2];
-    if (mid->y < top->y) {
-        std::swap(top, mid);
-    }
-    if (bot->y < mid->y) {
-        std::swap(mid, bot);
-    }
-    if (mid->y < top->y) {
-        std::swap(top, mid);
-    }
-    const float long_dxdy = (bot->x - top->x) / (bot->y - top->y);
-    const float upper_dxdy = mid->y > top->y ? (mid->x - top->x) / (mid->y - top->y) : 0.0f;
-    const float lower_dxdy = bot->y > mid->y ? (bot->x - mid->x) / (bot->y - mid->y) : 0.0f;
-    const float cross = (mid->x - top->x) * (bot->y - top->y) - (bot->x - top->x) * (mid->y - top->y);
-    const bool long_left = cross > 0.0f;
-
-    int y0 = std::max(ceil_int(top->y), t.clip_top);
-    const int y1 = std::min(ceil_int(bot->y), t.clip_bottom);
-    if (y0 >= y1) {
-        return;
-    }
-    SpanConst k{};
-    span_const(s, &k);
-    const SpanFn fn = kSpanTable[s.span_kind];
-    // Per-pixel steps in 16.16, shared by every span.
-    const Step zstep = step_of(zdx, zb, zdy, kDepthMax);
-    const Step rstep = step_of(rdx, rb, rdy, kColourMax);
-    const Step gstep = step_of(gdx, gb, gdy, kColourMax);
-    const Step bstep = step_of(bdx, bb, bdy, kColourMax);
-    const Step astep = step_of(adx, ab, ady, kColourMax);
-    const Step fstep = step_of(fdx, fb, fdy, kColourMax);
-    // Alpha only matters to blending and the alpha test.
-    const bool uses_alpha = (s.span_kind & (kBlend | kAlphaTest)) != 0;
-    Span sp{};  // fields a span's kind does not read stay zero
-    for (int y = y0; y < y1; ++y) {
-        const float fy = static_cast<float>(y);
-        const float xl_long = top->x + (fy - top->y) * long_dxdy;
-        const float xs_short =
-            fy < mid->y ? top->x + (fy - top->y) * upper_dxdy : mid->x + (fy - mid->y) * lower_dxdy;
-        const float xl = long_left ? xl_long : xs_short;
-        const float xr = long_left ? xs_short : xl_long;
-        const int x0 = std::max(ceil_int(xl), t.clip_left);
-        const int x1 = std::min(ceil_int(xr), t.clip_right);
-        const int n = x1 - x0;
-        if (n <= 0) {
-            continue;
-        }
-        const float fx0 = static_cast<float>(x0);
-        uint32_t dz = 0;
-        sp.z = static_cast<uint32_t>(span_start(zstep, fx0, fy, n, &dz));
-        sp.dz = dz;
-        if (gouraud) {
-            sp.r = static_cast<int32_t>(span_start(rstep, fx0, fy, n, reinterpret_cast<uint32_t*>(&sp.dr)));
-            sp.g = static_cast<int32_t>(span_start(gstep, fx0, fy, n, reinterpret_cast<uint32_t*>(&sp.dg)));
-            sp.b = static_cast<int32_t>(span_start(bstep, fx0, fy, n, reinterpret_cast<uint32_t*>(&sp.db)));
-            if (uses_alpha) {
-                sp.a = static_cast<int32_t>(span_start(astep, fx0, fy, n, reinterpret_cast<uint32_t*>(&sp.da)));
-            }
-        } else {
-            sp.r = fixed_colour(rb);
-            sp.g = fixed_colour(gb);
-            sp.b = fixed_colour(bb);
-            sp.a = fixed_colour(ab);
-        }
-        if (fog) {
-            sp.f = static_cast<int32_t>(span_start(fstep, fx0, fy, n, reinterpret_cast<uint32_t*>(&sp.df)));
-        }
-        if (textured) {
-            sp.uw = ub + udy * fy + udx * fx0;
-            sp.vw = vb2 + vdy * fy + vdx * fx0;
-            sp.w = wb + wdy * fy + wdx * fx0;
-            sp.duw = udx;
-            sp.dvw = vdx;
-            sp.dw = wdx;
-        }
-        uint16_t* depth = t.depth != nullptr ? t.depth + y * t.depth_pitch + x0 : nullptr;
-        fn(k, sp, n, t.color + y * t.color_pitch + x0, depth);
+    if (s.draws) {
+        kTriangleTable[s.span_kind](t, s, a, b, c);
     }
 }
 
