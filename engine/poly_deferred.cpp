@@ -15,6 +15,7 @@
 #include "engine/sprite.h"
 #include "engine/texture.h"
 #include "engine/viewport.h"
+#include "engine/viewport_hud.h"
 
 namespace {
 
@@ -264,6 +265,7 @@ void polyDrawDeferredQueue(int withOverlay) {
     st.insetDepth = 0.0f;
     polySetCurrentObject(current);
     polyClearTextureWave();
+    hudResetFrame();
 }
 
 void polyResetTranslucentQueue() {
