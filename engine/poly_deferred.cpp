@@ -143,13 +143,14 @@ void drawQueue(Queue& queue, bool sorted) {
         g_order.push_back(&queue.records[i]);
     }
     if (sorted) {
-        // Far first. Depths compare as 32-bit integers, which orders non-negative floats.
-        std::stable_sort(g_order.begin(), g_order.end(), [](const DeferredRecord* a, const DeferredRecord* b) {
+        // Far first. Depths compare as 32-bit integers, which orders non-negative floats; equal
+        // depths keep their order of arrival (records lie in the array in that order).
+        std::sort(g_order.begin(), g_order.end(), [](const DeferredRecord* a, const DeferredRecord* b) {
             int32_t da;
             int32_t db;
             std::memcpy(&da, &a->minDepth, sizeof da);
             std::memcpy(&db, &b->minDepth, sizeof db);
-            return da > db;
+            return da != db ? da > db : a < b;
         });
     }
     PolyDrawState& st = polyDrawState();
