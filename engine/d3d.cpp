@@ -1,6 +1,7 @@
 // Render device: device choice, surfaces, texture kinds, the texture and colour-table caches,
 // pixel formats and result texts.
 #include "engine/d3d.h"
+#include "engine/d3d_frame.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -111,6 +112,7 @@ uint32_t screen_component(uint32_t pixel, uint32_t mask)
 
 void release_surfaces()
 {
+    d3d_FrameForgetDevice();
     if (g_dev.material != nullptr) {
         host_material_release(g_dev.material);
         g_dev.material = nullptr;

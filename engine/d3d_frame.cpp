@@ -1065,6 +1065,18 @@ void d3d_PolyStartupHook() {}
 void d3d_PolyShutdownHook() {}
 void d3d_PolyPrimitiveHook() {}
 
+void d3d_FrameForgetDevice()
+{
+    g_info = DeviceInfo{};
+    g_lockedBuffer = LockedBuffer{};
+    g_vertex_count = 0;
+    g_vertices.length = 0;
+    g_ops.length = 0;
+    g_ops.current = -2;
+    g_frame_open = 0;
+    g_scene_open = 0;
+}
+
 void d3d_FrameReset()
 {
     g_vertex_count = 0;

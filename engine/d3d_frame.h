@@ -144,5 +144,9 @@ void d3d_PolyStartupHook();
 void d3d_PolyShutdownHook();
 void d3d_PolyPrimitiveHook();
 
+// The device's surfaces are being released: the frame module drops its copy of them, any lock
+// and the open frame, so that a later lock finds no surface instead of freed memory.
+void d3d_FrameForgetDevice();
+
 // Back to the start-up state (closed frame, empty batch, default caches and fog); for tests.
 void d3d_FrameReset();

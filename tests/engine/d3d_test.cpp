@@ -448,6 +448,32 @@ TEST_F(RenderDevice, NestedLocks)
     d3d_EndFrameIfOpen();
 }
 
+// A mode switch shuts the device down and makes a new one: until the new device's first frame a
+// lock finds nothing, rather than the released surfaces.
+TEST_F(RenderDevice, ShutDownForgetsTheSurfaces)
+{
+    ASSERT_TRUE(open());
+    ASSERT_EQ(d3d_BeginFrame(), 1);
+    ASSERT_EQ(d3d_EndFrame(), 1);
+    ASSERT_EQ(d3d_LockBuffer(1), 1);
+    d3d_Shutdown();
+    EXPECT_EQ(g_lockedBuffer.nesting, 0);
+    EXPECT_EQ(g_lockedBuffer.colour, nullptr);
+    EXPECT_EQ(d3d_LockBuffer(0), 0);
+    EXPECT_EQ(d3d_LockBuffer(8), 0);
+    d3d_UnlockBuffer();
+
+    host_ddraw_set_display_mode(dd, 16, 16, 16);
+    ASSERT_NE(d3d_Init(dd), 0);
+    ASSERT_NE(d3d_CreateSurface(0, 0), 0);
+    EXPECT_EQ(d3d_LockBuffer(0), 0);
+    ASSERT_EQ(d3d_BeginFrame(), 1);
+    ASSERT_EQ(d3d_EndFrame(), 1);
+    ASSERT_EQ(d3d_LockBuffer(0), 1);
+    EXPECT_EQ(g_lockedBuffer.colour_desc.width, 16);
+    d3d_UnlockBuffer();
+}
+
 TEST_F(RenderDevice, VertexFogValues)
 {
     ASSERT_TRUE(open());
