@@ -17,9 +17,11 @@
 #include "game/shell/key.h"
 #include "game/shell/main.h"
 #include "game/shell/random.h"
+#include "game/shell/shipedit.h"
 #include "game/shell/tracked.h"
 #include "game/shell/view.h"
 #include "game/ship/ship.h"
+#include "game/ship/pointmgr_zbuf.h"
 #include "game/ship/ship_draw.h"
 #include "game/sound/mousemgr.h"
 #include "game/sound/moviespr.h"
@@ -198,6 +200,43 @@ void draw_streaks()
     }
 }
 
+// Everything of the 3D view from the atmosphere to the sensor static.
+void draw_world()
+{
+    atmosphere_view();
+    movieSpritesFree();
+    Ship* player = shipGetPlayer();
+    if (player != nullptr) {
+        hudSelectForRace(player);
+    }
+    puffDrawAll();
+    d3d_FlushExecuteBuffer();
+
+    const int mode = polyGetRenderMode();
+    polySetRenderMode(6);
+    spaceDrawSky(player);
+    starsDraw();
+    polySetRenderMode(mode);
+
+    shipDrawAll();
+    beltUpdateAll();
+    puffDrawAtmosphere();
+    objmgrDrawAll();
+    fireDrawExplosions();
+    warpDrawFlashes(0);
+    weaponObjectsDraw();
+    phaserDrawAll();
+    shotDrawAll();
+
+    engineRenderScene();
+    particleDrawAll();
+    beltDrawRocks();
+    gasCloudDraw();
+    d3d_EndFrame();
+    warpDrawFlashes(1);
+    sensor_static(&g_render.frame_static);
+}
+
 }  // namespace
 
 float mainStaticLevel(StaticPhase* state, int r)
@@ -255,49 +294,30 @@ void mainRenderFrame()
     } else {
         begin_3d(view);
         polySetupCamera();
-        atmosphere_view();
-        movieSpritesFree();
-        Ship* player = shipGetPlayer();
-        if (player != nullptr) {
-            hudSelectForRace(player);
+        // Until the Z-buffer table is measured a frame shows only its test triangles.
+        const bool calibrating = zbufCalibrationDraw() != 0;
+        if (calibrating) {
+            engineRenderScene();
+            d3d_EndFrame();
+        } else {
+            draw_world();
         }
-        puffDrawAll();
-        d3d_FlushExecuteBuffer();
-
-        const int mode = polyGetRenderMode();
-        polySetRenderMode(6);
-        spaceDrawSky(player);
-        starsDraw();
-        polySetRenderMode(mode);
-
-        shipDrawAll();
-        beltUpdateAll();
-        puffDrawAtmosphere();
-        objmgrDrawAll();
-        fireDrawExplosions();
-        warpDrawFlashes(0);
-        weaponObjectsDraw();
-        phaserDrawAll();
-        shotDrawAll();
-
-        engineRenderScene();
-        particleDrawAll();
-        beltDrawRocks();
-        gasCloudDraw();
-        d3d_EndFrame();
-        warpDrawFlashes(1);
-        sensor_static(&g_render.frame_static);
-
         const Rect32 rect = view_screen_rect(view);
-        overlays();
-        movie_sprites_in_view(rect);
+        if (!calibrating) {
+            overlays();
+            movie_sprites_in_view(rect);
+        }
         textOverlayDraw();
         movieSpritesStep();
         finish_page(rect);
         take_pending_screenshot();
+        if (calibrating) {
+            zbufCalibrationRecord();
+        }
         windows_over_view(rect);
     }
     mainCountFrame();
+    mainEditPanelUpdate(mainShipEditMode() != 0 ? mainGetEditedShip() : nullptr);
 }
 
 void mainRenderWarpFrame()

@@ -6,6 +6,7 @@
 #include "game/shell/random.h"
 #include "game/shell/render.h"
 #include "game/shell/view.h"
+#include "game/ship/pointmgr_zbuf.h"
 #include "zwk/screen.h"
 
 #include <gtest/gtest.h>
@@ -66,6 +67,7 @@ protected:
         engineSetFileCallbacks(open_file, close_file, read_file, seek_file, write_file, tell_file);
         mainResetRenderState();
         mainResetViewState();
+        zbufCalibrationReset();
         ASSERT_EQ(screen_start_640x480x16(), 0);
         // The device's surfaces are known to the back-buffer locks once a frame has run.
         d3d_BeginFrame();
@@ -215,3 +217,47 @@ TEST(SensorStatic, PhaseSwingsBetweenZeroAndAQuarter)
 }
 
 }  // namespace
+
+// The first frame of a run measures the Z buffer: it shows only the two test triangles, and the
+// depths read back give a table from the nearest value to the farthest. Later frames draw the view.
+TEST_F(Screenshot, FirstFrameMeasuresTheZBuffer)
+{
+    Object3D* camera = objNew();
+    Viewport* view = mainAttach3DView(0, 0, 0, 640, 480);
+    ASSERT_NE(view, nullptr);
+    viewportSetCamera(view, camera);
+    ASSERT_EQ(zbufCalibrationRecorded(), 0);
+    mainRenderFrame();
+    ASSERT_EQ(zbufCalibrationRecorded(), 1);
+    const uint16_t* table = pointmgrZTable();
+    EXPECT_LT(table[0], table[kZTableEntries - 1]);
+    for (int i = 1; i < kZTableEntries; ++i) {
+        ASSERT_LE(table[i - 1], table[i]) << i;
+    }
+    // Both triangles are on the shown page; nothing else of the view was drawn.
+    const uint16_t* shown = screen_get_front16();
+    EXPECT_NE(shown[242 * 640 + 322], 0);
+    EXPECT_NE(shown[248 * 640 + 328], 0);
+    EXPECT_EQ(shown[235 * 640 + 325], 0);
+    EXPECT_EQ(zbufCalibrationDraw(), 0);
+    mainRenderFrame();
+    EXPECT_EQ(zbufCalibrationRecorded(), 1);
+    mainResetViewState();
+    objFree(camera);
+}
+
+// Without a render device (the 8-bit modes) there is no Z buffer to read: the table stays zero,
+// which hides the points tested against it, and counts as recorded so the view is drawn.
+TEST(ZBufferCalibration, WithoutADeviceTheTableStaysZero)
+{
+    zbufCalibrationReset();
+    d3d_FrameReset();
+    EXPECT_EQ(zbufCalibrationDraw(), 1);
+    zbufCalibrationRecord();
+    EXPECT_EQ(zbufCalibrationRecorded(), 1);
+    EXPECT_EQ(zbufCalibrationDraw(), 0);
+    const uint16_t* table = pointmgrZTable();
+    EXPECT_EQ(table[0], 0);
+    EXPECT_EQ(table[kZTableEntries - 1], 0);
+    zbufCalibrationReset();
+}
