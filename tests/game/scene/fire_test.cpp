@@ -345,6 +345,11 @@ TEST_F(FireTest, DemoExplosionsLoad)
     EXPECT_EQ(fireKindCount(0), 2);
     EXPECT_EQ(fireKindCount(1), 1);
     EXPECT_EQ(fireKindCount(2), 1);
+    // The 8-bit modes draw an explosion only through its colour: every sequence of the kind that
+    // ships and world objects use has one.
+    for (int i = 0; i < fireKindCount(0); ++i) {
+        EXPECT_NE(fireKindColour(0, i), 0) << i;
+    }
     ASSERT_NE(fireFindExplosion("blast"), nullptr);
     EXPECT_EQ(fireFindExplosion("blast")->frameCount, 12);
     EXPECT_EQ(fireFindExplosion("blast")->frames[0].width, 64);
