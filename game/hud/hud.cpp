@@ -38,3 +38,13 @@ void hudMessagesDraw()
 void hudDrawOverlay()
 {
 }
+
+void hudClearSlots()
+{
+}
+
+void hudMessagesClear(int a, int b)
+{
+    (void)a;
+    (void)b;
+}

@@ -20,6 +20,11 @@ int netIsRemoteShip(const Ship*)
     return 0;
 }
 
+int netProcessQueue()
+{
+    return 0;
+}
+
 void netSendCloak(const Ship*, int)
 {
 }

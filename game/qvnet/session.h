@@ -17,6 +17,8 @@ struct Object3D;
 // while no session exists.
 void netSendExplosion(Ship* ship, Object3D* attachObject, int netValue, const float* position, const int* quadrant,
                       const int* sector, const int* system, float scale, int withLight, int kind, int soundId);
+// Handles the network layer's queued message blocks; 0 while no session exists.
+int netProcessQueue();
 // The network game clock in ms; the local multimedia time while no session exists.
 uint32_t netGetTime();
 

@@ -3,6 +3,7 @@
 namespace {
 
 int g_paused = 0;
+int g_active = 1;
 
 }  // namespace
 
@@ -14,4 +15,22 @@ void dialogSetPaused(int paused)
 int dialogIsPaused()
 {
     return g_paused;
+}
+
+void dialogCloseCurrent()
+{
+}
+
+void dialogShutdown()
+{
+}
+
+void dialogSetActive(int on)
+{
+    g_active = on != 0 ? 1 : 0;
+}
+
+int dialogIsActive()
+{
+    return g_active;
 }

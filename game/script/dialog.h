@@ -1,6 +1,12 @@
 // Conversation dialogs of the scripts, as far as the shell reaches them: the pause flag that
-// holds their timing while the game is paused.
+// holds their timing while the game is paused, closing the current one, the module's shut-down
+// and the switch of the conversation message queue. Conversations are not built yet, so no
+// dialog is ever open.
 #pragma once
 
 void dialogSetPaused(int paused);
 int dialogIsPaused();
+void dialogCloseCurrent();
+void dialogShutdown();
+void dialogSetActive(int on);
+int dialogIsActive();

@@ -31,7 +31,16 @@
 #include "game/shell/render.h"
 #include "game/shell/shipedit.h"
 #include "game/shell/view.h"
+#include "game/shell/space.h"
+#include "game/shell/space_sound.h"
+#include "game/shell/audio.h"
+#include "game/shell/debrief.h"
 #include "game/ship/ship.h"
+#include "game/ship/ship_module.h"
+#include "game/sound/music.h"
+#include "game/sound/sfx.h"
+#include "game/sound/sound.h"
+#include "game/ui/options.h"
 #include "game/sound/mousemgr.h"
 #include "game/shell/nevs.h"
 #include "game/shell/strings.h"
@@ -307,6 +316,15 @@ void startUp(int argc, char** argv, bool* usage_return)
     }
     select_debug_output();
 
+    if (sfxGetSetting(kSfxEffectsOn) != 0) {
+        mainInitSound(1);
+        if (sfxGetSetting(kSfxMusicOn) != 0) {
+            mainStartMusic();
+        }
+    } else {
+        mainInitSound(0);
+    }
+
     keyInitFunctions();
     keyfuncInstall();
     install_key_services();
@@ -319,6 +337,7 @@ void startUp(int argc, char** argv, bool* usage_return)
     polySetClockHooks(mainGetFrameTime, mainGetFrameMs);
     const int engineFailures = engineInit();
     if (engineFailures != 0) {
+        soundClose();
         std::printf("%s\n", engineErrorText(engineFailures));
         close_autorun_mutex();
         std::exit(1);
@@ -331,12 +350,15 @@ void startUp(int argc, char** argv, bool* usage_return)
     nevs_initonce();
     eventQueueInit();
 
-    lightSetAmbient(0.3f);
-    lightSetAmbientColor(1.0f, 1.0f, 1.0f);
-    objSetUnitDivisor(1);
+    // One-time set-up of objects and ships.
+    objmgrLoadDefinitions();
+    objmgrStartObjects();
+    shipModuleInit();
+    if (mainNullShipMade() == 0) {
+        mainMakeNullShip();
+    }
     fireLoadExplosions();
     flicBufferAlloc();
-    objmgrLoadDefinitions();
     debrisInit();
     cloakInitTables();
     host_make_dir("savegame");
@@ -365,17 +387,28 @@ void shutDown()
     interpretShutdown();
     nevs_free();
     miscRemoveMissionData();
+    if (mainInSpace() != 0) {
+        mainLeaveSpace();
+    }
     fireClose();
+    mainSetViewShip(nullptr);
+    if (mainNullShipMade() != 0) {
+        mainForgetNullShip();
+    }
+    objmgrShutdown();
+    shipModuleShutdown();
     eventQueueFree();
     stringsClose();
     windowSystemStop();
     flicBufferFree();
-    debrisFreeAll();
-    objmgrShutdown();
     engineExit();
     cloakShutdown();
+    musicClose();
+    soundClose();
+    AudioShutdown();
     iconMgrClose();
     spriteExit();
+    mainResetDebrief();
     strmgrFree();
     if (g_second_debug_file != nullptr) {
         std::fclose(g_second_debug_file);

@@ -65,3 +65,8 @@ void miscListBuild(ScrollDevice** scroll, ListDevice** list, int x, int y, int w
 void miscListFree(ScrollDevice** scroll, ListDevice** list);
 void miscListSetItems(ScrollDevice* scroll, ListDevice* list, const char* const* items, int count, int top, int font);
 void miscListSelect(ListDevice* list, int index);
+
+// Plays an in-memory compressed sound file as a stream: the sound in *out and 0, or null and 32.
+// A lead-in block marked "OXBD" replaces the first bytes decoded.
+struct Sound;
+int miscLoadStreamedSound(Sound** out, const char* name, uint32_t flags, int rate, int stereo);

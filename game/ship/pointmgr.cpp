@@ -6,3 +6,11 @@ PointEffect* pointmgrEffects()
 }
 
 void pointmgrForgetObject(Object3D*) {}
+
+void pointmgrReset()
+{
+}
+
+void pointmgrFreeAll()
+{
+}

@@ -24,3 +24,7 @@ int sfxGetSetting(int)
 void sfxPreloadId(int, int, int) {}
 
 void sfxReleaseId(int) {}
+
+void sfxStopAll()
+{
+}

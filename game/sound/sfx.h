@@ -1,5 +1,6 @@
-// Sound effects by effect id: played into a caller's sound slot or as a 3D sound at an object.
-// Effects play only once the sound-effect catalogue has been loaded.
+// Sound effects by effect id: played into a caller's sound slot or as a 3D sound at an object,
+// and the catalogue's settings. Effects play only once the sound-effect catalogue has been
+// loaded; until then every setting reads off.
 #pragma once
 
 struct Sound;
@@ -14,6 +15,8 @@ enum : int {
     kSfxKindCloak = 9,
 };
 
+enum : int { kSfxEffectsOn = 0, kSfxMusicOn = 3, kSfxExplosionsOn = 5 };
+
 // Plays the effect into *slot; 0 when nothing plays.
 int sfxPlay(Sound** slot, int effect, int a, int b, int c, int d, int e, int f);
 // Plays the effect as a 3D sound at the object (or position); the sound, or null.
@@ -26,3 +29,5 @@ int sfxGetSetting(int index);
 // Loads, or counts a reference to, an effect id's sound variants; drops one again.
 void sfxPreloadId(int effect, int value1, int value2);
 void sfxReleaseId(int effect);
+// Stops every playing effect; nothing while effects are off.
+void sfxStopAll();

@@ -1,5 +1,8 @@
 #include "game/space/location.h"
 
+#include "engine/light.h"
+#include "engine/viewport.h"
+
 namespace {
 
 int g_sector[3] = {};
@@ -32,14 +35,28 @@ void spaceResetLocation()
     }
 }
 
+void spaceForgetLocation()
+{
+    for (int i = 0; i < 3; ++i) {
+        g_sector[i] = -1;
+        g_system[i] = -1;
+    }
+}
+
+void spaceLeaveLocation()
+{
+    spaceForgetLocation();
+    if (Viewport* view = viewportGetCurrent()) {
+        view->clear_colour = 0;
+    }
+    lightSetAmbientColor(0.0f, 0.0f, 0.0f);
+}
+
 int spaceIsCurrentSystem(const int quadrant[3], const int sector[3], const int system[3])
 {
-    int q[3];
-    int se[3];
-    int sy[3];
-    spaceGetCurrentLocation(q, se, sy);
+    // Compared with the stored values, so that a forgotten location (-1) matches nothing.
     for (int i = 0; i < 3; ++i) {
-        if (quadrant[i] != q[i] || sector[i] != se[i] || system[i] != sy[i]) {
+        if (quadrant[i] != 0 || sector[i] != g_sector[i] || system[i] != g_system[i]) {
             return 0;
         }
     }

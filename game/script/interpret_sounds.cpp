@@ -1,0 +1,5 @@
+#include "game/script/interpret_sounds.h"
+
+void interpretFreeSounds()
+{
+}

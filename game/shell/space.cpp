@@ -1,0 +1,184 @@
+#include "game/shell/space.h"
+
+#include "engine/cloak.h"
+#include "engine/debris.h"
+#include "engine/light.h"
+#include "engine/lwo.h"
+#include "engine/texture.h"
+#include "game/hud/hud.h"
+#include "game/qvnet/session.h"
+#include "game/scene/fire.h"
+#include "game/scene/objmgr.h"
+#include "game/script/dialog.h"
+#include "game/script/interpret_sounds.h"
+#include "game/shell/history.h"
+#include "game/shell/key.h"
+#include "game/shell/main.h"
+#include "game/shell/misc.h"
+#include "game/shell/view.h"
+#include "game/ship/phaser.h"
+#include "game/ship/pointmgr.h"
+#include "game/ship/ship_module.h"
+#include "game/ship/shot.h"
+#include "game/ship/special.h"
+#include "game/sound/music.h"
+#include "game/sound/sfx.h"
+#include "game/sound/voice.h"
+#include "game/space/location.h"
+#include "game/space/space.h"
+#include "game/ui/options.h"
+#include "game/ui/statusbar.h"
+#include "game/ui/window.h"
+#include "game/ui/winmgr.h"
+
+namespace {
+
+constexpr uint32_t kOptionSpecular = 0x1;
+constexpr int kSpaceFont = 100;
+
+int g_nullShipMade = 0;
+
+void bar(float fraction)
+{
+    win_status_bar_set(fraction, __FILE__, __LINE__, 0);
+}
+
+// Frees what only exists in space; runs while the in-space flag is still set.
+void freeSpaceState()
+{
+    sfxStopAll();
+    specialObjectsFree();
+    puffFreeCurrent();
+    puffFreeModels();
+    puffFreeAll();
+    phaserFreeModel();
+    mainSetViewShip(nullptr);
+    mainCameraFollowOn();
+    mainSetInSpace(0);
+    dialogCloseCurrent();
+    cloakFreeObject();
+    shotFreeAll();
+    pointmgrFreeAll();
+    phaserFreeAll();
+    fireClearExplosions();
+    spaceDustFree();
+    spaceLeaveLocation();
+    if (g_nullShipMade != 0) {
+        mainForgetNullShip();
+    }
+    objmgrFreeAllObjects();
+    shipModuleLeaveSpace();
+    dialogShutdown();
+    textureFreeAll();
+    hudClearSlots();
+    shipRemoveDeleteCallback(mainShipDeleted);
+}
+
+} // namespace
+
+void mainShipDeleted(Ship* ship)
+{
+    if (ship != nullptr && ship == mainGetEditedShip()) {
+        mainSetEditedShip(nullptr);
+    }
+}
+
+int mainNullShipMade()
+{
+    return g_nullShipMade;
+}
+
+void mainMakeNullShip()
+{
+    g_nullShipMade = 1;
+    lightSetAmbient(0.3f);
+    lightSetAmbientColor(1.0f, 1.0f, 1.0f);
+    objSetUnitDivisor(1);
+    shipUnlink(loadShipSystems("nullobj", 1000.0f, 0.0f, 0.0f));
+}
+
+void mainForgetNullShip()
+{
+    g_nullShipMade = 0;
+    mainSetEditedShip(nullptr);
+    debrisFreeAll();
+}
+
+void mainSetupSpace()
+{
+    if (mainInSpace() != 0) {
+        bar(1.0f);
+        return;
+    }
+    mainSetInSpace(1);
+    shipModuleInit();
+    bar(0.55f);
+    objmgrStartObjects();
+    bar(0.6f);
+
+    // The null ship's loading moves the bar only within the next 0.6 of what is left.
+    int position = 0;
+    int low = 0;
+    int high = 0;
+    win_status_bar_get(&position, &low, &high);
+    win_status_bar_set_range(position, low + static_cast<int>(0.6f * static_cast<float>(high - low)));
+    if (g_nullShipMade == 0) {
+        mainMakeNullShip();
+    }
+    win_status_bar_restore(position, low, high);
+
+    bar(0.6f);
+    fireEnterSpace();
+    bar(0.65f);
+    spaceForgetLocation();
+    bar(0.7f);
+    bar(0.75f);
+    phaserLoadTextures();
+    bar(0.8f);
+    pointmgrReset();
+    bar(0.85f);
+    shotStart();
+    bar(0.9f);
+    cloakLoadObject();
+    bar(0.95f);
+    shipAddDeleteCallback(mainShipDeleted);
+}
+
+int mainEnterSpace()
+{
+    if (mainInSpace() != 0) {
+        return mainInSpace();
+    }
+    musicContinue(500);
+    miscUpdateMissionData();
+    mainSetupSpace();
+    lightSetFlag(optionsFlagIsSet(kOptionSpecular));
+    keyLoadBindings();
+    mainResetFrameClock();
+    windowSetFont(kSpaceFont);
+    if (netIsMultiplayer() != 0) {
+        return netProcessQueue();
+    }
+    return 0;
+}
+
+void mainLeaveSpace()
+{
+    if (mainInSpace() == 0) {
+        return;
+    }
+    spaceLeaveSystem();
+    if (mainInSpace() != 0) {
+        freeSpaceState();
+    }
+    windowDelete("ship name window");
+    keyResetSets();
+    mainResetFrameClock();
+    miscClearMission();
+    interpretFreeSounds();
+    musicStop();
+    historyClear();
+    voiceStop();
+    dialogSetActive(1);
+    hudMessagesClear(0, 0);
+}

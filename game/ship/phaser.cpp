@@ -1,0 +1,13 @@
+#include "game/ship/phaser.h"
+
+void phaserLoadTextures()
+{
+}
+
+void phaserFreeModel()
+{
+}
+
+void phaserFreeAll()
+{
+}

@@ -1,0 +1,7 @@
+// Phaser beams as the shell reaches them. No beam is ever fired yet: there is no beam model, no
+// beam texture and no beam to free.
+#pragma once
+
+void phaserLoadTextures();
+void phaserFreeModel();
+void phaserFreeAll();

@@ -1,0 +1,5 @@
+#include "game/ship/special.h"
+
+void specialObjectsFree()
+{
+}

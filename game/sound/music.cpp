@@ -1,0 +1,55 @@
+#include "game/sound/music.h"
+
+#include <cstdio>
+
+namespace {
+
+bool g_open = false;
+MusicNameMapper g_mapper = nullptr;
+char g_listPath[260] = "";
+
+} // namespace
+
+void musicOpen()
+{
+    g_open = true;
+}
+
+void musicClose()
+{
+    g_open = false;
+    g_mapper = nullptr;
+    g_listPath[0] = '\0';
+}
+
+int musicIsOpen()
+{
+    return g_open ? 1 : 0;
+}
+
+void musicSetNameMapper(MusicNameMapper mapper)
+{
+    g_mapper = mapper;
+}
+
+void musicLoadList(const char* path)
+{
+    if (g_open && path != nullptr) {
+        std::snprintf(g_listPath, sizeof g_listPath, "%s", path);
+    }
+}
+
+const char* musicGetListPath()
+{
+    return g_listPath;
+}
+
+int musicContinue(int ms)
+{
+    (void)ms;
+    return 0;
+}
+
+void musicStop()
+{
+}

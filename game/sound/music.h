@@ -1,0 +1,16 @@
+// Music as the shell drives it: open and close, the name mapper, the song list and stopping the
+// current song. No song player exists yet, so there is never a current song.
+#pragma once
+
+using MusicNameMapper = const char* (*)(const char* name);
+
+void musicOpen();
+void musicClose();
+int musicIsOpen();
+void musicSetNameMapper(MusicNameMapper mapper);
+// Remembers the song list's path while music is open.
+void musicLoadList(const char* path);
+const char* musicGetListPath();
+// Stops the current song with a fade over ms milliseconds; 0 without a song.
+int musicContinue(int ms);
+void musicStop();

@@ -1,0 +1,5 @@
+#include "game/sound/voice.h"
+
+void voiceStop()
+{
+}

@@ -1,0 +1,21 @@
+#include "game/space/space.h"
+
+void spaceLeaveSystem()
+{
+}
+
+void spaceDustFree()
+{
+}
+
+void puffFreeCurrent()
+{
+}
+
+void puffFreeModels()
+{
+}
+
+void puffFreeAll()
+{
+}

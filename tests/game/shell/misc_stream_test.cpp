@@ -1,0 +1,174 @@
+#include "game/shell/misc.h"
+
+#include "game/shell/datafile.h"
+#include "game/shell/tracked.h"
+#include "game/ship/shot.h"
+#include "game/sound/acm.h"
+#include "game/sound/sound.h"
+#include "tools/pack.h"
+#include "zwk/db.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A stand-in decoder: a 4-byte little-endian sample count, then the samples as stored.
+struct FakeStream {
+    AcmReadCallback read;
+    void* source;
+    int32_t left;
+};
+
+int g_opens = 0;
+
+AcmStream* fakeOpen(AcmReadCallback read, void* source, int* channels, int* rate, int32_t* samples)
+{
+    uint8_t header[4];
+    if (read(source, header, 4) != 4) {
+        return nullptr;
+    }
+    ++g_opens;
+    const int32_t n = header[0] | (header[1] << 8) | (header[2] << 16) | (header[3] << 24);
+    *channels = 1;
+    *rate = 22050;
+    *samples = n;
+    return reinterpret_cast<AcmStream*>(new FakeStream{read, source, n * 2});
+}
+
+int32_t fakeRead(AcmStream* stream, void* buffer, int32_t bytes)
+{
+    auto* s = reinterpret_cast<FakeStream*>(stream);
+    const int32_t want = bytes < s->left ? bytes : s->left;
+    const int32_t got = s->read(s->source, buffer, want);
+    s->left -= got;
+    return got;
+}
+
+void fakeClose(AcmStream* stream)
+{
+    delete reinterpret_cast<FakeStream*>(stream);
+}
+
+constexpr int32_t kSamples = 3000;
+
+// Optional marked lead-in of the given bytes (its length field may lie), then kSamples samples
+// whose bytes count up.
+std::string soundFile(const std::string& lead, bool marked, uint32_t claimed)
+{
+    std::string out;
+    if (marked) {
+        out = "OXBD";
+        out += char(claimed >> 24);
+        out += char(claimed >> 16);
+        out += char(claimed >> 8);
+        out += char(claimed);
+        out += lead;
+    }
+    out += {char(kSamples & 0xFF), char(kSamples >> 8), 0, 0};
+    for (int i = 0; i < kSamples * 2; ++i) {
+        out += char(i);
+    }
+    return out;
+}
+
+struct StreamTest : ::testing::Test {
+    fs::path dir;
+    void SetUp() override
+    {
+        const char* tmp = std::getenv("VH_TEST_TMP");
+        dir = fs::path(tmp != nullptr ? tmp : "/tmp") / "stream" / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::remove_all(dir);
+        fs::create_directories(dir / "patch");
+        write("plain.snd", soundFile("", false, 0));
+        write("lead.snd", soundFile("HELLO", true, 5));
+        write("liar.snd", soundFile("HELLO", true, 0x7FFFFFF0));
+        write("short.snd", "OXBD\x01\x02");
+        std::vector<uint8_t> file;
+        ASSERT_TRUE(pack::build_archive({{"x.txt", {'x'}, pack::Kind::Stored}}, file, nullptr));
+        ASSERT_TRUE(pack::write_file((dir / "data.dat").string(), file));
+        ASSERT_NE(db_open_database((dir / "data.dat").c_str(), nullptr, (dir / "patch").string().c_str(), 0), nullptr);
+        acmSetDecoder({fakeOpen, fakeRead, fakeClose});
+        g_opens = 0;
+    }
+    void write(const std::string& name, const std::string& bytes)
+    {
+        std::ofstream(dir / "patch" / name, std::ios::binary) << bytes;
+    }
+    void TearDown() override
+    {
+        acmSetDecoder({});
+        shotFreeCache();
+        trackedCloseAll();
+        db_shutdown();
+        mainResolvePathReset();
+    }
+};
+
+TEST_F(StreamTest, WithoutLeadInTheDecodedDataPlaysAsDecoded)
+{
+    Sound* sound = nullptr;
+    ASSERT_EQ(miscLoadStreamedSound(&sound, "plain.snd", 0x1 | 0x10, 22050, 1), 0);
+    ASSERT_NE(sound, nullptr);
+    EXPECT_EQ(sound->flags, 0x12u) << "bit 0 cleared, bit 1 set";
+    EXPECT_EQ(sound->channels, 3);
+    EXPECT_EQ(sound->bufferCount, 2);
+    EXPECT_EQ(sound->bufferBytes, 0x4000);
+    EXPECT_EQ(sound->length, kSamples * 2);
+    uint8_t buf[8] = {};
+    ASSERT_EQ(soundRead(sound, buf, 8), 8);
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(buf[i], i);
+    }
+    soundDelete(sound);
+}
+
+TEST_F(StreamTest, LeadInReplacesTheFirstBytesAndReturnsAfterASeekBack)
+{
+    Sound* sound = nullptr;
+    ASSERT_EQ(miscLoadStreamedSound(&sound, "lead.snd", 0, 22050, 0), 0);
+    EXPECT_EQ(sound->channels, 1);
+    uint8_t buf[8] = {};
+    ASSERT_EQ(soundRead(sound, buf, 3), 3);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), 3), "HEL");
+    ASSERT_EQ(soundRead(sound, buf, 4), 4);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), 2), "LO");
+    EXPECT_EQ(buf[2], 5) << "after the lead-in the decoded bytes go on at their own place";
+    EXPECT_EQ(buf[3], 6);
+
+    EXPECT_EQ(sound->io.seek(sound->stream, 0, 0), 0);
+    ASSERT_EQ(soundRead(sound, buf, 5), 5);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), 5), "HELLO") << "the restart plays the lead-in again";
+
+    EXPECT_EQ(sound->io.seek(sound->stream, 3000, 1), 3005);
+    EXPECT_EQ(sound->io.tell(sound->stream), 3005);
+    ASSERT_EQ(soundRead(sound, buf, 1), 1);
+    EXPECT_EQ(buf[0], uint8_t(3005));
+    EXPECT_EQ(sound->io.seek(sound->stream, 0, 2), kSamples * 2);
+    EXPECT_EQ(sound->io.seek(sound->stream, 10, 0), 10);
+    soundDelete(sound);
+    EXPECT_EQ(shotCacheCount(), 1);
+}
+
+TEST_F(StreamTest, BadFilesAreRefused)
+{
+    for (const char* name : {"liar.snd", "short.snd", "missing.snd"}) {
+        Sound* sound = reinterpret_cast<Sound*>(&g_opens);
+        EXPECT_EQ(miscLoadStreamedSound(&sound, name, 0, 22050, 0), 32) << name;
+        EXPECT_EQ(sound, nullptr) << name;
+    }
+    EXPECT_EQ(g_opens, 0) << "no decoder is started on a lead-in longer than the file";
+    acmSetDecoder({});
+    Sound* sound = nullptr;
+    EXPECT_EQ(miscLoadStreamedSound(&sound, "plain.snd", 0, 22050, 0), 32) << "no decoder installed";
+    EXPECT_EQ(trackedOpenCount(), 0);
+}
+
+} // namespace

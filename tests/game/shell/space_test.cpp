@@ -1,0 +1,189 @@
+#include "game/shell/space.h"
+
+#include "engine/cloak.h"
+#include "engine/engine.h"
+#include "engine/light.h"
+#include "engine/lwo.h"
+#include "engine/object.h"
+#include "game/scene/lw.h"
+#include "game/scene/objmgr.h"
+#include "game/script/dialog.h"
+#include "game/script/handles.h"
+#include "game/script/interpret.h"
+#include "game/shell/config.h"
+#include "game/shell/datafile.h"
+#include "game/shell/history.h"
+#include "game/shell/key.h"
+#include "game/shell/misc.h"
+#include "game/shell/tracked.h"
+#include "game/shell/view.h"
+#include "game/ship/ship_module.h"
+#include "game/ship/shot.h"
+#include "game/space/location.h"
+#include "tools/lwowrite/lwob_writer.h"
+#include "tools/pack.h"
+#include "zwk/db.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A buoy: two boxes, the second one a sharing copy of the first, bobbing on a repeating motion.
+std::string buoyScene()
+{
+    std::string keys = "ObjectMotion\n9\n2\n0 0 0 0 0 0 1 1 1\n0 0 0 0 0\n0 2 0 90 0 0 1 1 1\n20 0 0 0 0\nEndBehavior 2\n";
+    return "LWSC\n1\nFirstFrame 0\nLastFrame 20\nFrameStep 1\nFramesPerSecond 20\n"
+           "LoadObject Objects\\buoy\\float.lwo\n" + keys +
+           "LoadObject Objects\\buoy\\float.lwo\nParentObject 1\n" + keys;
+}
+
+std::string boxModel()
+{
+    lwob::Model m;
+    const uint16_t s = m.addSurface("hull");
+    m.describe("hull").colour(200, 200, 200);
+    m.addBox(s, 0, 0, 0, 1, 1, 1);
+    return lwob::bytes(m);
+}
+
+// Leaving space frees the textures, which reports its figures on standard output.
+void leave()
+{
+    testing::internal::CaptureStdout();
+    mainLeaveSpace();
+    testing::internal::GetCapturedStdout();
+}
+
+const int kSector[3] = {1, 2, 3};
+const int kSystem[3] = {4, 5, 6};
+const int kQuadrant[3] = {0, 0, 0};
+
+struct SpaceTest : ::testing::Test {
+    fs::path dir;
+    void SetUp() override
+    {
+        const char* tmp = std::getenv("VH_TEST_TMP");
+        dir = fs::path(tmp != nullptr ? tmp : "/tmp") / "space" / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::remove_all(dir);
+        write("objects/buoy/buoy.obj", "Name: Buoy\nanimation: default: buoy_bob.lws\n");
+        write("objects/buoy/buoy_bob.lws", buoyScene());
+        write("objects/buoy/obj/float.lwo", boxModel());
+        write("objects/cloakobj.lwo", boxModel());
+        std::vector<uint8_t> file;
+        ASSERT_TRUE(pack::build_archive({{"x.txt", {'x'}, pack::Kind::Stored}}, file, nullptr));
+        ASSERT_TRUE(pack::write_file((dir / "data.dat").string(), file));
+        ASSERT_NE(db_open_database((dir / "data.dat").c_str(), nullptr, (dir / "patch").string().c_str(), 0), nullptr);
+        interpretSetPathHook(mainResolvePath);
+        engineSetFileCallbacks(mainFileOpen, mainFileClose, mainFileRead, mainFileSeek, mainFileWrite, mainFileTell);
+        objmgrLoadDefinitions();
+    }
+    void write(const std::string& name, const std::string& bytes)
+    {
+        const fs::path path = dir / "patch" / name;
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+    void TearDown() override
+    {
+        leave();
+        if (mainNullShipMade() != 0) {
+            mainForgetNullShip();
+        }
+        objmgrShutdown();
+        shipModuleShutdown();
+        keyShutdown();
+        historyClear();
+        engineResetCallbacks();
+        interpretHandlesReset();
+        interpretSetPathHook(nullptr);
+        spaceResetLocation();
+        trackedCloseAll();
+        db_shutdown();
+        mainResolvePathReset();
+        miscClearMission();
+        dialogSetActive(1);
+    }
+};
+
+TEST_F(SpaceTest, EnteringSetsUpOnceAndLeavingOutsideDoesNothing)
+{
+    miscSetCurrentMission(5);
+    dialogSetActive(0);
+    mainLeaveSpace();
+    EXPECT_EQ(miscGetCurrentMission(), 5) << "leaving outside space does nothing";
+    EXPECT_EQ(dialogIsActive(), 0);
+
+    lightSetFlag(0);
+    ASSERT_EQ(mainEnterSpace(), 0);
+    EXPECT_EQ(mainInSpace(), 1);
+    EXPECT_EQ(shipModuleStarted(), 1);
+    EXPECT_EQ(mainNullShipMade(), 1);
+    EXPECT_EQ(shipHasDeleteCallback(mainShipDeleted), 1);
+    EXPECT_NE(cloakGetObject(), nullptr);
+    EXPECT_EQ(lightGetFlag(), (mainConfig().optionWord & 1) != 0 ? 1 : 0) << "specular light from the options";
+    EXPECT_EQ(spaceIsCurrentSystem(kQuadrant, kSector, kSystem), 0) << "no system is current yet";
+
+    // The star-system code enters a system; a second entry must not forget it again.
+    spaceSetCurrentLocation(kSector, kSystem);
+    EXPECT_EQ(mainEnterSpace(), 1);
+    EXPECT_EQ(spaceIsCurrentSystem(kQuadrant, kSector, kSystem), 1) << "the set-up ran only once";
+    EXPECT_EQ(trackedOpenCount(), 0);
+}
+
+TEST_F(SpaceTest, LeavingFreesWhatSpaceHeldAndResetsTheShell)
+{
+    ASSERT_EQ(mainEnterSpace(), 0);
+    spaceSetCurrentLocation(kSector, kSystem);
+    miscSetCurrentMission(7);
+    dialogSetActive(0);
+    historyAdd("Shields up");
+    WorldObject* buoy = objmgrNewObject("buoy", 0, 0, 100);
+    ASSERT_NE(buoy, nullptr) << "world objects load their models through the ship module's loader";
+    ASSERT_EQ(buoy->animation->objectCount, 2);
+    EXPECT_NE(buoy->animation->objects[0]->polygonCount, 0);
+    ASSERT_NE(objmgrNewObject("buoy", 50, 0, 100), nullptr);
+
+    leave();
+    EXPECT_EQ(mainInSpace(), 0);
+    EXPECT_EQ(objmgrObjectCount(), 0);
+    EXPECT_EQ(spaceIsCurrentSystem(kQuadrant, kSector, kSystem), 0) << "the location is forgotten";
+    EXPECT_EQ(mainNullShipMade(), 0);
+    EXPECT_EQ(shipHasDeleteCallback(mainShipDeleted), 0);
+    EXPECT_EQ(cloakGetObject(), nullptr);
+    EXPECT_EQ(miscGetCurrentMission(), -1);
+    EXPECT_EQ(dialogIsActive(), 1);
+    EXPECT_EQ(historyIsEmpty(), 1);
+    EXPECT_EQ(trackedOpenCount(), 0);
+    EXPECT_EQ(objmgrNewObject("buoy", 0, 0, 0) != nullptr, true) << "objects still load outside space";
+    objmgrFreeAllObjects();
+}
+
+// Every cycle makes the null ship again and frees what the last one made; LeakSanitizer checks
+// the rest when the program ends.
+TEST_F(SpaceTest, RepeatedEnterAndLeave)
+{
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        lightSetAmbient(0.9f);
+        ASSERT_EQ(mainEnterSpace(), 0) << cycle;
+        EXPECT_FLOAT_EQ(lightGetAmbient(), 0.3f) << "the null ship's set-up ran again";
+        EXPECT_EQ(shotCacheCount(), 0);
+        for (int i = 0; i < 4; ++i) {
+            ASSERT_NE(objmgrNewObject("buoy", float(i * 10), 0, 0), nullptr);
+        }
+        leave();
+        EXPECT_EQ(objmgrObjectCount(), 0);
+        EXPECT_EQ(mainNullShipMade(), 0);
+    }
+    EXPECT_EQ(animPoolCount(), 1) << "later objects of one definition copy the pooled animation";
+    EXPECT_EQ(trackedOpenCount(), 0);
+}
+
+} // namespace

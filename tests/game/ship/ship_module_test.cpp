@@ -1,0 +1,138 @@
+#include "game/ship/ship_module.h"
+
+#include "engine/engine.h"
+#include "engine/lwo.h"
+#include "engine/object.h"
+#include "game/shell/config.h"
+#include "game/shell/datafile.h"
+#include "game/shell/tracked.h"
+#include "game/ship/shot.h"
+#include "tools/lwowrite/lwob_writer.h"
+#include "tools/pack.h"
+#include "zwk/db.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ShipModuleTest : ::testing::Test {
+    fs::path dir;
+    void SetUp() override
+    {
+        const char* tmp = std::getenv("VH_TEST_TMP");
+        dir = fs::path(tmp != nullptr ? tmp : "/tmp") / "shipmodule" / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::remove_all(dir);
+        fs::create_directories(dir / "patch");
+        std::vector<uint8_t> file;
+        ASSERT_TRUE(pack::build_archive({{"weapons/bolt.dat", {'b', 'o', 'l', 't'}, pack::Kind::Stored}}, file, nullptr));
+        ASSERT_TRUE(pack::write_file((dir / "data.dat").string(), file));
+        ASSERT_NE(db_open_database((dir / "data.dat").c_str(), nullptr, (dir / "patch").string().c_str(), 0), nullptr);
+        engineSetFileCallbacks(mainFileOpen, mainFileClose, mainFileRead, mainFileSeek, mainFileWrite, mainFileTell);
+    }
+    void TearDown() override
+    {
+        shipModuleShutdown();
+        engineResetCallbacks();
+        trackedCloseAll();
+        db_shutdown();
+        mainResolvePathReset();
+    }
+};
+
+int g_seen = 0;
+void countLoad(uint8_t* data, int32_t size)
+{
+    g_seen += (data != nullptr && size == 4) ? 1 : 100;
+}
+
+TEST_F(ShipModuleTest, CachedFilesLoadOnceByNameInAnyCase)
+{
+    g_seen = 0;
+    int32_t size = -1;
+    uint8_t* first = shotLoadCachedFile("weapons/bolt.dat", &size, countLoad);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(size, 4);
+    EXPECT_EQ(std::memcmp(first, "bolt", 4), 0);
+    EXPECT_EQ(shotLoadCachedFile("WEAPONS/Bolt.DAT", &size, countLoad), first);
+    EXPECT_EQ(g_seen, 1) << "the callback sees the first load only";
+    EXPECT_EQ(shotLoadCachedFile("weapons/none.dat", &size, countLoad), nullptr);
+    EXPECT_EQ(size, 0);
+    EXPECT_EQ(shotCacheCount(), 1);
+    EXPECT_EQ(trackedOpenCount(), 0);
+}
+
+void noteDeleted(Ship*) {}
+
+TEST_F(ShipModuleTest, DeleteCallbacksAndTheProjectileHook)
+{
+    shipModuleInit();
+    shotStart();
+    shotStart();
+    shipAddDeleteCallback(noteDeleted);
+    EXPECT_EQ(shipHasDeleteCallback(noteDeleted), 1);
+    shipRemoveDeleteCallback(noteDeleted);
+    EXPECT_EQ(shipHasDeleteCallback(noteDeleted), 0);
+    // The projectile hook takes one slot however often the module starts: 31 more still fit.
+    for (int i = 0; i < kShipDeleteCallbacks - 1; ++i) {
+        shipAddDeleteCallback(noteDeleted);
+    }
+    EXPECT_DEATH(shipAddDeleteCallback(noteDeleted), "");
+    EXPECT_EQ(loadShipSystems("nullobj", 1000.0f, 0.0f, 0.0f), nullptr);
+}
+
+std::vector<std::string> g_images;
+
+uint8_t* recordImage(const char* name, int*, int*)
+{
+    g_images.emplace_back(name);
+    return nullptr;
+}
+
+uint16_t* recordAlphaImage(const char* colour, const char*, int*, int*, int, int*)
+{
+    g_images.emplace_back(colour);
+    return nullptr;
+}
+
+TEST_F(ShipModuleTest, SceneModelsTakeTheirObjectsTextureFolder)
+{
+    g_images.clear();
+    engineSetImageLoader(recordImage);
+    engineSetRemapImageLoader(recordImage);
+    engineSetAlphaImageLoader(recordAlphaImage);
+    lwob::Model m;
+    const uint16_t s = m.addSurface("hull");
+    m.describe("hull")
+        .colour(90, 90, 90)
+        .text("CTEX", "Planar Image Map")
+        .u16("TFLG", 4)
+        .vec("TSIZ", 1, 1, 1)
+        .vec("TCTR", 0, 0, 0)
+        .text("TIMG", "plates.pcx");
+    m.addBox(s, 0, 0, 0, 1, 1, 1);
+    const std::string bytes = lwob::bytes(m);
+    fs::create_directories(dir / "patch" / "objects" / "rock" / "obj");
+    std::ofstream(dir / "patch" / "objects" / "rock" / "obj" / "rock.lwo", std::ios::binary) << bytes;
+
+    objSetTexturePath("");
+    char folder[] = "objects/rock/skins";
+    Object3D* model = shipLoadSceneModel("objects/rock/obj/rock.lwo", folder, 0, 0, 0);
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(model->polygonCount, 6);
+    EXPECT_STREQ(objGetTexturePath(), "") << "the folder serves that model only";
+    ASSERT_FALSE(g_images.empty());
+    EXPECT_EQ(g_images[0].rfind("objects/rock/skins/plates.pcx", 0), 0u) << g_images[0];
+    objFreeTree(model);
+    EXPECT_EQ(shipLoadSceneModel("objects/rock/obj/none.lwo", nullptr, 0, 0, 0), nullptr);
+}
+
+} // namespace
