@@ -29,6 +29,7 @@
 #include "game/ui/options.h"
 #include "game/ui/statusbar.h"
 #include "game/ui/window.h"
+#include "game/ui/window_text.h"
 #include "game/ui/winmgr.h"
 
 namespace {

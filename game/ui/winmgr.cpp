@@ -3,7 +3,6 @@
 #include "game/ui/window.h"
 
 #include "zwk/color.h"
-#include "zwk/font.h"
 #include "zwk/input.h"
 #include "zwk/screen.h"
 #include "zwk/win.h"
@@ -19,8 +18,6 @@ constexpr ScreenModeFn kModes[12] = {
     screen_start_unsupported, screen_start_640x400,    screen_start_unsupported, screen_start_800x600,
     screen_start_unsupported, screen_start_1024x768,   screen_start_unsupported, screen_start_1280x1024,
 };
-
-int g_windowFont = 0;
 
 }  // namespace
 
@@ -97,15 +94,4 @@ int windowGetInput()
 int mainMenuIsActive()
 {
     return 0;
-}
-
-void windowSetFont(int font)
-{
-    g_windowFont = font;
-    font_select(font);
-}
-
-int windowGetFont()
-{
-    return g_windowFont;
 }

@@ -13,7 +13,3 @@ const char* windowSystemErrorText(int code, char* buffer, int size);
 
 // 1 while the in-game main menu runs.
 int mainMenuIsActive();
-
-// Stores and selects the managed windows' font.
-void windowSetFont(int font);
-int windowGetFont();
