@@ -15,9 +15,11 @@
 #include "game/shell/key.h"
 #include "game/shell/main.h"
 #include "game/shell/misc.h"
+#include "game/shell/shipedit.h"
 #include "game/shell/view.h"
 #include "game/ship/phaser.h"
 #include "game/ship/pointmgr.h"
+#include "game/ship/ship.h"
 #include "game/ship/ship_module.h"
 #include "game/ship/shot.h"
 #include "game/ship/special.h"
@@ -76,13 +78,6 @@ void freeSpaceState()
 }
 
 } // namespace
-
-void mainShipDeleted(Ship* ship)
-{
-    if (ship != nullptr && ship == mainGetEditedShip()) {
-        mainSetEditedShip(nullptr);
-    }
-}
 
 int mainNullShipMade()
 {

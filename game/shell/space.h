@@ -3,8 +3,6 @@
 // flag. Called by the ship, network and script code; shut-down leaves space too.
 #pragma once
 
-struct Ship;
-
 // Sets space up; while in space only the loading bar moves (to 1.0).
 void mainSetupSpace();
 // 1 when already in space; otherwise sets space up and returns 0 (a network game: the network
@@ -19,5 +17,3 @@ int mainNullShipMade();
 void mainMakeNullShip();
 // Clears the flag, forgets the edited ship and frees the debris boxes.
 void mainForgetNullShip();
-// Ship-delete function registered while in space: a deleted edited ship is forgotten.
-void mainShipDeleted(Ship* ship);

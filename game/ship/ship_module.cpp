@@ -2,6 +2,7 @@
 
 #include "engine/lwo.h"
 #include "game/scene/lw.h"
+#include "game/ship/ship.h"
 #include "game/ship/shot.h"
 #include "zwk/debug.h"
 
@@ -52,11 +53,6 @@ Ship* loadShipSystems(const char* file, float x, float y, float z)
     (void)z;
     debug_print("loadShipSystems: ship definitions cannot be read yet (%s)\n", file != nullptr ? file : "");
     return nullptr;
-}
-
-void shipUnlink(Ship* ship)
-{
-    (void)ship;
 }
 
 void shipAddDeleteCallback(ShipCallback fn)

@@ -1,6 +1,6 @@
 // The ship module's life as the shell drives it: start-up (which lends the scene reader its model
-// loader), the leave-space pass and shut-down; loading a ship from its definition, taking one out
-// of the ship list, and the table of functions run when a ship is freed.
+// loader), the leave-space pass and shut-down; loading a ship from its definition, and the table
+// of functions run when a ship is freed.
 #pragma once
 
 struct Ship;
@@ -16,7 +16,6 @@ void shipModuleShutdown();
 int shipModuleStarted();
 // Ship definitions are not read yet: always null, with a debug line.
 Ship* loadShipSystems(const char* file, float x, float y, float z);
-void shipUnlink(Ship* ship);
 // A full table ends the process with exit code 1.
 void shipAddDeleteCallback(ShipCallback fn);
 void shipRemoveDeleteCallback(ShipCallback fn);

@@ -15,6 +15,7 @@
 #include "game/shell/history.h"
 #include "game/shell/key.h"
 #include "game/shell/misc.h"
+#include "game/shell/shipedit.h"
 #include "game/shell/tracked.h"
 #include "game/shell/view.h"
 #include "game/ship/ship_module.h"
