@@ -282,6 +282,8 @@ void take_back_camera(SceneAnimation* a)
 void finish_playing()
 {
     if (g.playing != nullptr) {
+        // The animation has come back to its first frame: the camera is taken from there.
+        animEvaluate(g.playing);
         take_back_camera(g.playing);
         g.playing = nullptr;
     }

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,8 @@
 #include "engine/light.h"
 #include "engine/poly.h"
 #include "engine/viewport.h"
+#include "game/scene/lw.h"
+#include "game/script/interpret.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
 #include "game/ui/window.h"
@@ -45,6 +49,11 @@ int capture(const char* text)
 {
     g_debug += text;
     return 0;
+}
+
+const char* scene_folder(const char*)
+{
+    return "";
 }
 
 int g_colour = 50;
@@ -396,6 +405,62 @@ TEST_F(ViewerTest, ItemColoursAreRefreshedEveryThreeSecondsWhileIdle)
     frame();
     EXPECT_EQ(face_colour(1), 60u);
     EXPECT_EQ(face_colour(4), 60u);
+}
+
+TEST_F(ViewerTest, AnItemWithACameraAnimationIsFlownToAndBackFrom)
+{
+    // A camera on the -z side that moves in from 40 to 25 over three frames and stops there.
+    std::ofstream("cam.lws") << "LWSC\n1\n\nFirstFrame 0\nLastFrame 3\nFrameStep 1\nFramesPerSecond 30\n\n"
+                                "AddNullObject camera\nObjectMotion (unnamed)\n  9\n  2\n"
+                                "  0 0 -40 0 0 0 1 1 1\n  0 1 0 0 0\n"
+                                "  0 0 -25 0 0 0 1 1 1\n  3 1 0 0 0\nEndBehavior 1\n";
+    interpretSetPathHook(scene_folder);
+    SceneAnimation* flight = animLoadSceneSimple(nullptr, "cam");
+    interpretSetPathHook(nullptr);
+    ASSERT_NE(flight, nullptr);
+    ASSERT_EQ(flight->objectCount, 1);
+    animSetTimed(flight, 0);  // one key frame per viewer frame
+    resources_[1].cameraAnimation = flight;
+    open(items_, 2);
+    Viewport* view = viewerGetViewport();
+
+    // From the +x side the camera swings a quarter turn toward the animation's first position.
+    int pick = 1;
+    std::vector<int> states;
+    for (int i = 0; i < 40 && viewerGetState() != kViewerShown; ++i) {
+        states.push_back(viewerDraw(items_, 2, &pick));
+    }
+    ASSERT_EQ(viewerGetState(), kViewerShown) << ::testing::PrintToString(states);
+    EXPECT_EQ(pick, -1);
+    EXPECT_EQ(viewerGetPicked(), 1);
+    EXPECT_EQ(states.front(), kViewerSwing);
+    const auto count = [&](int state) { return std::count(states.begin(), states.end(), state); };
+    // 90 degrees in 6-degree steps, after the frame that prepares the swing.
+    EXPECT_GE(count(kViewerSwing), 15);
+    EXPECT_LE(count(kViewerSwing), 16);
+    EXPECT_EQ(count(kViewerStartFlyIn), 1);
+    EXPECT_EQ(count(kViewerFlyIn), 3);
+    EXPECT_EQ(count(kViewerArrived), 1);
+    EXPECT_EQ(viewportGetCamera(view), flight->objects[0]);
+    EXPECT_NEAR(flight->objects[0]->position.z, -25.0f, 1e-3f);
+    EXPECT_EQ(face_colour(4), 99u);
+
+    // Another item flies back out first; then the viewer's own camera shows the model again.
+    pick = 0;
+    states.clear();
+    do {
+        states.push_back(viewerDraw(items_, 2, &pick));
+    } while (states.size() < 10 && viewerGetState() != kViewerShown);
+    EXPECT_EQ(count(kViewerFlyOut), 3);
+    EXPECT_EQ(viewerGetState(), kViewerShown);
+    EXPECT_EQ(viewerGetPicked(), 0);
+    EXPECT_EQ(viewportGetCamera(view), viewerGetCamera());
+    // It stands where the animation begins.
+    EXPECT_NEAR(viewerGetCamera()->position.z, flight->objects[0]->position.z, 1e-3f);
+    EXPECT_LT(viewerGetCamera()->position.z, -30.0f);
+    EXPECT_EQ(face_colour(4), 50u);
+    viewerClose(items_, 2);
+    animFree(flight);
 }
 
 TEST_F(ViewerTest, RequestsWithoutItemsAreDropped)
