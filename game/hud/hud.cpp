@@ -1,5 +1,7 @@
 #include "game/hud/hud.h"
 
+#include "engine/viewport_hud.h"
+
 namespace {
 
 int g_magnify = 2;
@@ -24,6 +26,57 @@ void hudSelectForRace(Ship*)
 int hudSlotVisible(int)
 {
     return 0;
+}
+
+int hudSlotPolygonCount(int)
+{
+    return 0;
+}
+
+int hudSlotPolygonTranslucent(int, int)
+{
+    return 0;
+}
+
+const HudPoint* hudSlotPolygonPoints(int, int, int32_t* count)
+{
+    if (count != nullptr) {
+        *count = 0;
+    }
+    return nullptr;
+}
+
+int32_t hudSlotPolygonTexture(int, int)
+{
+    return 0;
+}
+
+HudColour hudGetBlend()
+{
+    return HudColour{1.0f, 1.0f, 1.0f, 1.0f};
+}
+
+HudColour hudSlotPolygonOpaque(int, int)
+{
+    return HudColour{1.0f, 1.0f, 1.0f, 1.0f};
+}
+
+void letterboxGetBar(int, HudPoint*, int32_t* count)
+{
+    if (count != nullptr) {
+        *count = 0;
+    }
+}
+
+const HudPoint* letterboxGetOverlay(int32_t* count, HudColour* colour)
+{
+    if (count != nullptr) {
+        *count = 0;
+    }
+    if (colour != nullptr) {
+        *colour = HudColour{0.0f, 0.0f, 0.0f, 0.0f};
+    }
+    return nullptr;
 }
 
 int letterboxIsActive()

@@ -4,16 +4,38 @@
 // draw nothing and there is never a timed message.
 #pragma once
 
+#include <cstdint>
+
+struct HudPoint;
 struct Ship;
 
 constexpr int kHudSlots = 13;
+
+// Colour and alpha (0..1) of a HUD polygon.
+struct HudColour {
+    float red, green, blue, alpha;
+};
 
 // Level 2 (field of view 0.877028), the level a new 3D view starts with.
 void hudMagnifyReset();
 int hudMagnifyLevel();
 void hudSelectForRace(Ship* ship);
 int hudSlotVisible(int slot);
+// The polygons of a slot: how many, whether polygon j is translucent, its points (count out) and
+// texture, the blend of the translucent ones and the settings of an opaque one. Null points and
+// count 0 for a polygon that does not exist.
+int hudSlotPolygonCount(int slot);
+int hudSlotPolygonTranslucent(int slot, int polygon);
+const HudPoint* hudSlotPolygonPoints(int slot, int polygon, int32_t* count);
+int32_t hudSlotPolygonTexture(int slot, int polygon);
+HudColour hudGetBlend();
+HudColour hudSlotPolygonOpaque(int slot, int polygon);
+
 int letterboxIsActive();
+// Bar 1 or 2 into out (room for 32 points); count 0 when there is none.
+void letterboxGetBar(int bar, HudPoint* out, int32_t* count);
+// The overlay polygon of letterbox mode: its points (count out) and colour; null when there is none.
+const HudPoint* letterboxGetOverlay(int32_t* count, HudColour* colour);
 void hudMessagesDraw();
 void hudDrawOverlay();
 // Empties the polygon lists of the 13 HUD picture slots.

@@ -9,6 +9,7 @@
 #include "engine/raster.h"
 #include "engine/starfield.h"
 #include "engine/viewport.h"
+#include "engine/viewport_hud.h"
 #include "game/hud/hud.h"
 #include "game/qvnet/chat.h"
 #include "game/scene/fire.h"
@@ -127,6 +128,54 @@ void overlays()
     hudDrawOverlay();
 }
 
+// The HUD picture slots that are shown, polygon by polygon, translucent ones with the HUD blend.
+void hud_pictures()
+{
+    for (int slot = 0; slot < kHudSlots; ++slot) {
+        if (hudSlotVisible(slot) == 0) {
+            continue;
+        }
+        const int polygons = hudSlotPolygonCount(slot);
+        for (int j = 0; j < polygons; ++j) {
+            int32_t count = 0;
+            const HudPoint* points = hudSlotPolygonPoints(slot, j, &count);
+            if (points == nullptr || count <= 0) {
+                continue;
+            }
+            if (hudSlotPolygonTranslucent(slot, j) != 0) {
+                const HudColour blend = hudGetBlend();
+                hudPolygon(points, count, blend.red, blend.green, blend.blue, blend.alpha,
+                           hudSlotPolygonTexture(slot, j));
+            } else {
+                const HudColour c = hudSlotPolygonOpaque(slot, j);
+                hudPolygonOpaque(points, count, c.red, c.green, c.blue, c.alpha);
+            }
+        }
+    }
+}
+
+// Letterbox mode: its overlay polygon, then the two bars in opaque black.
+void letterbox()
+{
+    if (letterboxIsActive() == 0) {
+        return;
+    }
+    int32_t count = 0;
+    HudColour colour{};
+    const HudPoint* overlay = letterboxGetOverlay(&count, &colour);
+    if (overlay != nullptr && count > 0) {
+        hudPolygon(overlay, count, colour.red, colour.green, colour.blue, colour.alpha, 0);
+    }
+    HudPoint bar[kHudMaxPoints];
+    for (int n = 1; n <= 2; ++n) {
+        count = 0;
+        letterboxGetBar(n, bar, &count);
+        if (count > 0) {
+            hudPolygonOpaque(bar, count, 0.0f, 0.0f, 0.0f, 1.0f);
+        }
+    }
+}
+
 void movie_sprites_in_view(const Rect32& rect)
 {
     movieSpritesDraw(&rect);
@@ -227,6 +276,8 @@ void draw_world()
     weaponObjectsDraw();
     phaserDrawAll();
     shotDrawAll();
+    hud_pictures();
+    letterbox();
 
     engineRenderScene();
     particleDrawAll();
