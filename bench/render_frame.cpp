@@ -182,6 +182,8 @@ void BM_RenderFrame(benchmark::State& state, Renderer renderer)
     lightSetAmbientColor(1.0f, 1.0f, 1.0f);
     Light* light = lightNew(1.0f, 500.0f, 800.0f, -600.0f);
     lightOn(light);
+    // The star system's update chooses the active lights in the game; no star system here.
+    lightUpdateActive();
     polySetRenderMode(renderer == kDevice ? 6 : 2);
 
     std::vector<WorldObject*> objects;

@@ -516,7 +516,8 @@ float lightAtVertex(const Vec3& point, const Vec3& normal, const Object3D* /*nod
             }
             h = diffuse * light->currentIntensity * light->range * 0.01f * fastReciprocal(d2) * dn;
         } else {
-            const float n = vecDot(normal, light->localDirection);
+            // The direction runs away from the light: the faces it lights look against it.
+            const float n = -vecDot(normal, light->localDirection);
             if (n <= 0.0f) {
                 continue;
             }

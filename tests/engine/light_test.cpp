@@ -187,8 +187,9 @@ TEST_F(LightTest, SpotLevelsAndResourceNames) {
 TEST_F(LightTest, VertexLightingInTheNodeFrame) {
     Object3D* node = objNew();
     objSetPosition(node, 10, 0, 0);
-    // Directional: the direction is the negated position, and lights normals along it.
-    Light* sun = lightNew(0.5f, 0, 0, -10);
+    // Directional: the direction is the negated position; it lights the normals that look back
+    // toward the side it comes from.
+    Light* sun = lightNew(0.5f, 0, 0, 10);
     lightOn(sun);
     Light* lamp = lightNew(1.0f, 0, 0, 0);
     lightMakePoint(lamp);

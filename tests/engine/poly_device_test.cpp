@@ -209,6 +209,31 @@ TEST_F(PolyDeviceTest, FlatGoldenOnTheDevice) {
     objFree(cube);
 }
 
+// A directional light lights the faces that look toward where it comes from, as a point light does:
+// a sun on the camera's side shows the face toward the camera, one behind the cube leaves it dark.
+TEST_F(PolyDeviceTest, DirectionalLightLightsTheFacesTowardIt) {
+    ASSERT_TRUE(openDevice());
+    polySetRenderMode(3);
+    lightSetAmbient(0.0f);
+    struct Case {
+        float z;  // the side the light comes from
+        char centre;
+    };
+    for (const Case& c : {Case{-10.0f, 'e'}, Case{10.0f, '.'}}) {
+        Object3D* cube = polyfixture::makeCube(1.0f);
+        objSetPosition(cube, 0.0f, 0.0f, 5.0f);
+        Light* sun = lightNew(1.0f, 0.0f, 0.0f, c.z);
+        lightOn(sun);
+        lightUpdateActive();
+        beginFrame();
+        polyRenderObject(cube, 0);
+        EXPECT_EQ(backBuffer()[12 * (kW + 1) + 16], c.centre) << c.z;
+        lightFree(sun);
+        lightUpdateActive();
+        objFree(cube);
+    }
+}
+
 // The same outline on the device's lines and, on a device without lines, Bresenham in the locked
 // back buffer.
 TEST_F(PolyDeviceTest, OutlineGoldensOnTheDeviceAndInTheBackBuffer) {

@@ -191,6 +191,8 @@ bool build_scene()
     g_scene.model->model->tag = -1;  // never expires
     g_scene.light = lightNew(1.0f, 800.0f, 1000.0f, -1200.0f);
     lightOn(g_scene.light);
+    // The star system's update chooses the active lights in the game; the showcase has none.
+    lightUpdateActive();
     // The 8-bit rasterisers draw outlines; the device fills and shades.
     polySetRenderMode(g_options.eight_bit ? 2 : 6);
     draw_caption();
