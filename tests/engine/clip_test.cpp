@@ -4,22 +4,11 @@
 
 #include <cmath>
 
+#include "tests/engine/poly_fixture.h"
+
 namespace {
 
-PolyView testView(int w, int h) {
-    PolyView v{};
-    v.width = w;
-    v.height = h;
-    v.centreX = w / 2.0f;
-    v.centreY = h / 2.0f;
-    v.scaleX = w / 2.0f;
-    v.scaleY = w / 2.0f;
-    v.tanX = 1.0f;
-    v.tanY = static_cast<float>(h) / w;
-    v.nearClip = 1.0f;
-    v.farClip = 1000.0f;
-    return v;
-}
+PolyView testView(int w, int h) { return polyfixture::makeView(w, h, 1000.0f); }
 
 class ClipTest : public ::testing::Test {
 protected:

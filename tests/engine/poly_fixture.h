@@ -1,11 +1,16 @@
-// Test models for the polygon services and pipeline: an axis-aligned cube built in memory.
+// Test models and views for the polygon services and pipeline: an axis-aligned cube built in
+// memory, a square-pixel view and a grey ramp palette.
 #pragma once
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "engine/array.h"
+#include "engine/clip.h"
 #include "engine/object.h"
+#include "zwk/color.h"
 
 namespace polyfixture {
 
@@ -53,6 +58,38 @@ inline Object3D* makeCube(float h) {
     node->visibility = 1.0f;
     node->lightFactor = 1.0f;
     return node;
+}
+
+// A view of w x h pixels centred on the middle, 90 degrees across, with square pixels. The buffers
+// and camera may be null where a test only projects.
+inline PolyView makeView(int w, int h, float farClip, uint8_t* pixels = nullptr, int32_t* depth = nullptr,
+                         Object3D* camera = nullptr) {
+    PolyView v{};
+    v.width = w;
+    v.height = h;
+    v.centreX = w / 2.0f;
+    v.centreY = h / 2.0f;
+    v.scaleX = w / 2.0f;
+    v.scaleY = w / 2.0f;
+    v.tanX = 1.0f;
+    v.tanY = static_cast<float>(h) / w;
+    v.nearClip = 1.0f;
+    v.farClip = farClip;
+    v.pixels = pixels;
+    v.pitch = w;
+    v.depth = depth;
+    v.camera = camera;
+    return v;
+}
+
+// A ramp palette, entry i is (i, i, i), so that shading stays easy to follow.
+inline void useGreyRamp() {
+    std::vector<uint8_t> grey(768);
+    for (int i = 0; i < 768; ++i) {
+        grey[static_cast<size_t>(i)] = static_cast<uint8_t>(i / 3);
+    }
+    color_reset();
+    color_build_table_from_palette(grey.data(), nullptr);
 }
 
 }  // namespace polyfixture

@@ -24,29 +24,9 @@ protected:
     void SetUp() override {
         mathInitTables();
         lightInit();
-        std::vector<uint8_t> grey(768);
-        for (int i = 0; i < 768; ++i) {
-            grey[static_cast<size_t>(i)] = static_cast<uint8_t>(i / 3);
-        }
-        color_reset();
-        color_build_table_from_palette(grey.data(), nullptr);
+        polyfixture::useGreyRamp();
         camera = objNew();
-        PolyView v{};
-        v.width = kW;
-        v.height = kH;
-        v.centreX = kW / 2.0f;
-        v.centreY = kH / 2.0f;
-        v.scaleX = kW / 2.0f;
-        v.scaleY = kW / 2.0f;
-        v.tanX = 1.0f;
-        v.tanY = static_cast<float>(kH) / kW;
-        v.nearClip = 1.0f;
-        v.farClip = 10000.0f;
-        v.pixels = pixels.data();
-        v.pitch = kW;
-        v.depth = depth.data();
-        v.camera = camera;
-        polySetView(v);
+        polySetView(polyfixture::makeView(kW, kH, 10000.0f, pixels.data(), depth.data(), camera));
         polyInit();
         polySetRenderMode(2);
         polySetupCamera();

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/engine/poly_fixture.h"
 #include "zwk/color.h"
 
 namespace {
@@ -19,28 +20,8 @@ protected:
 
     void SetUp() override {
         mathInitTables();
-        // A ramp palette: entry i is (i, i, i) so that shading stays easy to follow.
-        std::vector<uint8_t> grey(768);
-        for (int i = 0; i < 768; ++i) {
-            grey[static_cast<size_t>(i)] = static_cast<uint8_t>(i / 3);
-        }
-        color_reset();
-        color_build_table_from_palette(grey.data(), nullptr);
-        PolyView v{};
-        v.width = kW;
-        v.height = kH;
-        v.centreX = kW / 2.0f;
-        v.centreY = kH / 2.0f;
-        v.scaleX = kW / 2.0f;
-        v.scaleY = kW / 2.0f;
-        v.tanX = 1.0f;
-        v.tanY = static_cast<float>(kH) / kW;
-        v.nearClip = 1.0f;
-        v.farClip = 1000.0f;
-        v.pixels = pixels.data();
-        v.pitch = kW;
-        v.depth = depth.data();
-        polySetView(v);
+        polyfixture::useGreyRamp();
+        polySetView(polyfixture::makeView(kW, kH, 1000.0f, pixels.data(), depth.data()));
         polyClearView8(0);
     }
     void TearDown() override { color_reset(); }

@@ -9,6 +9,7 @@
 #include "engine/clip.h"
 #include "engine/object.h"
 #include "engine/poly.h"
+#include "tests/engine/poly_fixture.h"
 #include "zwk/color.h"
 
 namespace {
@@ -33,22 +34,7 @@ protected:
         color_reset();
         color_build_table_from_palette(palette.data(), nullptr);
         camera = objNew();
-        PolyView v{};
-        v.width = kW;
-        v.height = kH;
-        v.centreX = kW / 2.0f;
-        v.centreY = kH / 2.0f;
-        v.scaleX = kW / 2.0f;
-        v.scaleY = kW / 2.0f;
-        v.tanX = 1.0f;
-        v.tanY = 0.75f;
-        v.nearClip = 1.0f;
-        v.farClip = 1000.0f;
-        v.pixels = pixels.data();
-        v.pitch = kW;
-        v.depth = depth.data();
-        v.camera = camera;
-        polySetView(v);
+        polySetView(polyfixture::makeView(kW, kH, 1000.0f, pixels.data(), depth.data(), camera));
         starsReset();
         starsSetView(0, 0, kW, kH);
     }

@@ -23,6 +23,7 @@
 #include "game/shell/random.h"
 #include "game/space/body.h"
 #include "game/space/location.h"
+#include "tests/engine/poly_fixture.h"
 #include "tools/pack.h"
 #include "tools/pcxwrite/pcx_writer.h"
 #include "zwk/db.h"
@@ -313,41 +314,6 @@ namespace {
 constexpr int kViewW = 32;
 constexpr int kViewH = 24;
 
-// A cube of half-size h around the origin, for drawing and picking.
-Object3D* makeCube(float h)
-{
-    Object3D* node = objNew();
-    node->pointCount = 8;
-    node->loadedPointCount = 8;
-    node->points = pointArrayNew(8);
-    for (int i = 0; i < 8; ++i) {
-        node->points[i] = Vec3{(i & 1) != 0 ? h : -h, (i & 2) != 0 ? h : -h, (i & 4) != 0 ? h : -h};
-    }
-    static const uint16_t lists[24] = {0, 4, 6, 2, 1, 3, 7, 5, 0, 1, 5, 4, 2, 6, 7, 3, 0, 2, 3, 1, 4, 5, 7, 6};
-    node->pointIndexHeapSize = sizeof lists;
-    node->pointIndexHeap = byteArrayNew(node->pointIndexHeapSize);
-    std::memcpy(node->pointIndexHeap, lists, sizeof lists);
-    auto* idx = reinterpret_cast<uint16_t*>(node->pointIndexHeap);
-    node->polygonCount = 6;
-    node->loadedPolygonCount = 6;
-    node->polygons = polygonArrayNew(6);
-    for (int i = 0; i < 6; ++i) {
-        Polygon& p = node->polygons[i];
-        p.pointIndices = idx + i * 4;
-        p.vertexCount = 4;
-        p.shading = 2;
-        p.alpha = 1.0f;
-        p.diffuse = 1.0f;
-        p.colour = static_cast<uint32_t>(16 + i);
-    }
-    objComputeNormals(node);
-    node->radius = h * 1.7320508f;
-    node->radiusSquared = node->radius * node->radius;
-    node->visibility = 1.0f;
-    node->lightFactor = 1.0f;
-    return node;
-}
-
 struct ObjmgrDrawTest : ObjmgrTest {
     std::vector<uint8_t> pixels = std::vector<uint8_t>(kViewW * kViewH);
     std::vector<int32_t> depth = std::vector<int32_t>(kViewW * kViewH);
@@ -359,22 +325,7 @@ struct ObjmgrDrawTest : ObjmgrTest {
         mathInitTables();
         lightInit();
         camera = objNew();
-        PolyView v{};
-        v.width = kViewW;
-        v.height = kViewH;
-        v.centreX = kViewW / 2.0f;
-        v.centreY = kViewH / 2.0f;
-        v.scaleX = kViewW / 2.0f;
-        v.scaleY = kViewW / 2.0f;
-        v.tanX = 1.0f;
-        v.tanY = static_cast<float>(kViewH) / kViewW;
-        v.nearClip = 1.0f;
-        v.farClip = 100000.0f;
-        v.pixels = pixels.data();
-        v.pitch = kViewW;
-        v.depth = depth.data();
-        v.camera = camera;
-        polySetView(v);
+        polySetView(polyfixture::makeView(kViewW, kViewH, 100000.0f, pixels.data(), depth.data(), camera));
         polyInit();
         polySetRenderMode(2);
         polySetupCamera();
@@ -400,7 +351,7 @@ struct ObjmgrDrawTest : ObjmgrTest {
     }
     WorldObject* cubeAt(float z, int type = kObjTypeNone)
     {
-        Object3D* cube = makeCube(1.0f);
+        Object3D* cube = polyfixture::makeCube(1.0f);
         WorldObject* o = objmgrNewFromModel(cube, type);
         objFree(cube);
         objSetPosition(o->model, 0, 0, z);
@@ -503,7 +454,7 @@ TEST_F(ObjmgrDrawTest, DrawingChoosesTheDetailLevelForTheNextFrame)
     }
     // Drawn at the far level 6 units away, it comes back to the near level for the next frame.
     viewportSetCurrent(view);
-    Object3D* cube = makeCube(1.0f);
+    Object3D* cube = polyfixture::makeCube(1.0f);
     objAttach(o->levelAnimations[2]->root, cube);
     objComputeBounds(o->levelAnimations[2]->root);
     o->model->radius = o->levelAnimations[2]->root->radius;
@@ -573,7 +524,7 @@ TEST_F(ObjmgrDrawTest, PickingFindsTheNearestAnimatedObjectUnderThePoint)
     (void)plain;
     std::vector<Object3D*> cubes;
     for (WorldObject* o : {far, near, sky}) {
-        cubes.push_back(makeCube(2.0f));
+        cubes.push_back(polyfixture::makeCube(2.0f));
         objAttach(o->levelAnimations[0]->root, cubes.back());
     }
 
