@@ -29,6 +29,7 @@
 #include "tools/lwowrite/lwob_writer.h"
 #include "tools/pack.h"
 #include "zwk/db.h"
+#include "tests/support/scratch.h"
 
 namespace fs = std::filesystem;
 
@@ -115,9 +116,7 @@ struct CloakTest : ::testing::Test {
         lightInit();
         textureInit();
         objSetUnitDivisor(1);
-        const char* tmp = std::getenv("VH_TEST_TMP");
-        dir = fs::path(tmp != nullptr ? tmp : "/tmp") / "cloak" / ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::remove_all(dir);
+        dir = testtmp::freshDir("cloak");
         fs::create_directories(dir / "patch" / "objects");
         std::ofstream(dir / "patch" / "objects" / "cloakobj.lwo", std::ios::binary) << gridModel();
         std::vector<uint8_t> file;

@@ -25,6 +25,7 @@
 #include "tools/lwowrite/lwob_writer.h"
 #include "tools/pack.h"
 #include "zwk/db.h"
+#include "tests/support/scratch.h"
 
 namespace fs = std::filesystem;
 
@@ -62,9 +63,7 @@ struct DebrisTest : ::testing::Test {
         textureInit();
         objSetUnitDivisor(1);
         randomReset();
-        const char* tmp = std::getenv("VH_TEST_TMP");
-        dir = fs::path(tmp != nullptr ? tmp : "/tmp") / "debris" / ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::remove_all(dir);
+        dir = testtmp::freshDir("debris");
         write("JUNKBOX/hulk/PANEL/SMALL/b.lwo", boxModel(1));
         write("JUNKBOX/hulk/PANEL/SMALL/a.lwo", boxModel(2));
         write("JUNKBOX/hulk/PANEL/SMALL/notes.txt", "not a model");

@@ -27,6 +27,7 @@
 #include "tools/pack.h"
 #include "tools/pcxwrite/pcx_writer.h"
 #include "zwk/db.h"
+#include "tests/support/scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -53,9 +54,7 @@ struct ObjmgrTest : ::testing::Test {
     fs::path dir;
     void SetUp() override
     {
-        const char* tmp = std::getenv("VH_TEST_TMP");
-        dir = fs::path(tmp != nullptr ? tmp : "/tmp") / "objmgr" / ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::remove_all(dir);
+        dir = testtmp::freshDir("objmgr");
         write("objects/station/station.obj",
               "# a dock\nName: Dock Ring\nType: planet\nscale: 2.5\nno colon here\nWhat: x\n"
               "animation: default: station_idle.lws: open\nanimation: -close: station_door.lws\n"

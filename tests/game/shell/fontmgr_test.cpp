@@ -5,6 +5,7 @@
 #include "zwk/db.h"
 #include "zwk/debug.h"
 #include "zwk/font.h"
+#include "tests/support/scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -58,11 +59,7 @@ protected:
 
     void SetUp() override
     {
-        const char* tmp = std::getenv("VH_TEST_TMP");
-        dir = fs::path(tmp != nullptr ? tmp : "/tmp") / "fontmgr" /
-              ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = testtmp::freshDir("fontmgr");
         ASSERT_NE(db_open_database(nullptr, nullptr, (dir.string() + "/").c_str(), 0), nullptr);
         g_debug.clear();
         debug_set_output(capture);

@@ -20,6 +20,7 @@
 #include "zwk/color.h"
 #include "zwk/db.h"
 #include "zwk/debug.h"
+#include "tests/support/scratch.h"
 
 namespace fs = std::filesystem;
 
@@ -92,11 +93,7 @@ protected:
 
     void SetUp() override
     {
-        const char* tmp = std::getenv("VH_TEST_TMP");
-        dir = fs::path(tmp != nullptr ? tmp : "/tmp") / "imageseq" /
-              ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = testtmp::freshDir("imageseq");
         ASSERT_NE(db_open_database(nullptr, nullptr, (dir.string() + "/").c_str(), 0), nullptr);
         mainResolvePathReset();
         engineResetCallbacks();

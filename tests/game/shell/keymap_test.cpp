@@ -8,6 +8,7 @@
 #include "zwk/db.h"
 #include "zwk/debug.h"
 #include "zwk/kb.h"
+#include "tests/support/scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -52,11 +53,7 @@ protected:
 
     void SetUp() override
     {
-        const char* tmp = std::getenv("VH_TEST_TMP");
-        dir = fs::path(tmp != nullptr ? tmp : "/tmp") / "keymap" /
-              ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = testtmp::freshDir("keymap");
         ASSERT_NE(db_open_database(nullptr, nullptr, (dir.string() + "/").c_str(), 0), nullptr);
         g_debug.clear();
         g_orders.clear();

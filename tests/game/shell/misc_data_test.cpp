@@ -3,6 +3,7 @@
 #include "tools/pack.h"
 #include "zwk/db.h"
 #include "zwk/debug.h"
+#include "tests/support/scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -45,11 +46,7 @@ protected:
 
     void SetUp() override
     {
-        const char* tmp = std::getenv("VH_TEST_TMP");
-        dir = fs::path(tmp != nullptr ? tmp : "/tmp") / "misc_data" /
-              ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::remove_all(dir);
-        fs::create_directories(dir);
+        dir = testtmp::freshDir("misc_data");
         main_db = db_open_database(nullptr, nullptr, (dir.string() + "/").c_str(), 0);
         ASSERT_NE(main_db, nullptr);
         g_debug.clear();

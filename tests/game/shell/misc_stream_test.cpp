@@ -7,6 +7,7 @@
 #include "game/sound/sound.h"
 #include "tools/pack.h"
 #include "zwk/db.h"
+#include "tests/support/scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -83,9 +84,7 @@ struct StreamTest : ::testing::Test {
     fs::path dir;
     void SetUp() override
     {
-        const char* tmp = std::getenv("VH_TEST_TMP");
-        dir = fs::path(tmp != nullptr ? tmp : "/tmp") / "stream" / ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::remove_all(dir);
+        dir = testtmp::freshDir("stream");
         fs::create_directories(dir / "patch");
         write("plain.snd", soundFile("", false, 0));
         write("lead.snd", soundFile("HELLO", true, 5));

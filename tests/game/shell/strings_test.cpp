@@ -4,6 +4,7 @@
 #include "zwk/db.h"
 #include "zwk/debug.h"
 #include "zwk/kb.h"
+#include "tests/support/scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -29,10 +30,7 @@ protected:
 
     void SetUp() override
     {
-        const char* tmp = std::getenv("VH_TEST_TMP");
-        dir = fs::path(tmp != nullptr ? tmp : "/tmp") / "strings" /
-              ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::remove_all(dir);
+        dir = testtmp::freshDir("strings");
         fs::create_directories(dir / "strings");
         ASSERT_TRUE(sdb::write((dir / "strings" / "oxb_en.SDB").string(), {"zero", "one", "two", "three", "four"}));
         ASSERT_TRUE(sdb::write((dir / "strings" / "oxb_fr.SDB").string(), {"zéro", "un"}));
