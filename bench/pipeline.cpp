@@ -43,28 +43,23 @@ void renderCubes(std::vector<Object3D*>& cubes, float angle, uint32_t flags) {
     }
 }
 
+// Counts the polygons the passes drew, frees the cubes and closes the pipeline.
+void finishCubes(benchmark::State& state, std::vector<Object3D*>& cubes) {
+    state.SetItemsProcessed(state.iterations() * kCubes * kPolygonsPerCube);
+    for (Object3D* cube : cubes) {
+        objFree(cube);
+    }
+    polySetRenderMode(6);
+    polyExit();
+}
+
 void BM_PolyRenderObject(benchmark::State& state) {
     mathInitTables();
     lightInit();
     std::vector<uint8_t> pixels(640 * 480);
     std::vector<int32_t> depth(640 * 480);
     Object3D* camera = objNew();
-    PolyView v{};
-    v.width = 640;
-    v.height = 480;
-    v.centreX = 320.0f;
-    v.centreY = 240.0f;
-    v.scaleX = 320.0f;
-    v.scaleY = 320.0f;
-    v.tanX = 1.0f;
-    v.tanY = 0.75f;
-    v.nearClip = 1.0f;
-    v.farClip = 100000.0f;
-    v.pixels = pixels.data();
-    v.pitch = 640;
-    v.depth = depth.data();
-    v.camera = camera;
-    polySetView(v);
+    polySetView(polyfixture::makeView(640, 480, 100000.0f, pixels.data(), depth.data(), camera));
     polyInit();
     polySetRenderMode(1);
     polySetupCamera();
@@ -74,12 +69,7 @@ void BM_PolyRenderObject(benchmark::State& state) {
         renderCubes(cubes, angle, 0);
         angle += 0.01f;
     }
-    state.SetItemsProcessed(state.iterations() * kCubes * kPolygonsPerCube);
-    for (Object3D* cube : cubes) {
-        objFree(cube);
-    }
-    polySetRenderMode(6);
-    polyExit();
+    finishCubes(state, cubes);
     objFree(camera);
     lightShutdown();
 }
@@ -90,12 +80,7 @@ enum Renderer { kEightBit, kDevice };
 void BM_PolyPipeline(benchmark::State& state, Renderer renderer) {
     mathInitTables();
     lightInit();
-    std::vector<uint8_t> palette(768);
-    for (int i = 0; i < 768; ++i) {
-        palette[static_cast<size_t>(i)] = static_cast<uint8_t>(i / 3);
-    }
-    color_reset();
-    color_build_table_from_palette(palette.data(), nullptr);
+    polyfixture::useGreyRamp();
     std::vector<uint16_t> table(256);
     for (int i = 0; i < 256; ++i) {
         table[static_cast<size_t>(i)] = static_cast<uint16_t>((i >> 3) << 11 | (i >> 2) << 5 | (i >> 3));
@@ -144,12 +129,7 @@ void BM_PolyPipeline(benchmark::State& state, Renderer renderer) {
         }
         angle += 0.01f;
     }
-    state.SetItemsProcessed(state.iterations() * kCubes * kPolygonsPerCube);
-    for (Object3D* cube : cubes) {
-        objFree(cube);
-    }
-    polySetRenderMode(6);
-    polyExit();
+    finishCubes(state, cubes);
     viewportSetCurrent(nullptr);
     viewportFree(view);
     objFree(camera);

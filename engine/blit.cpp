@@ -2,6 +2,7 @@
 #include "engine/blit.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 
@@ -119,6 +120,14 @@ int blit16(const uint8_t* rle, int32_t width, int32_t height, int32_t x, int32_t
     }
     d3d_UnlockBuffer();
     return 1;
+}
+
+// The red, green and blue bit masks of a back-buffer pixel, for blending channel by channel.
+std::array<uint32_t, 3> channel_masks()
+{
+    int32_t rs, rm, gs, gm, bs, bm, as, am;
+    d3d_GetPixelFormat(-1, &rs, &rm, &gs, &gm, &bs, &bm, &as, &am);
+    return {static_cast<uint32_t>(rm) << rs, static_cast<uint32_t>(gm) << gs, static_cast<uint32_t>(bm) << bs};
 }
 
 uint16_t g_shade_table[65536];
@@ -346,10 +355,7 @@ int rleBlitCoded16(const uint8_t* rle, int32_t width, int32_t height, int32_t x,
     const uint16_t* shade = shadeTableGet();
     const uint16_t* masks = shadeTableMasks();
     const float level_scale = std::clamp(intensity, 0.0f, 1.0f) / 32.0f;
-    int32_t rs, rm, gs, gm, bs, bm, as, am;
-    d3d_GetPixelFormat(-1, &rs, &rm, &gs, &gm, &bs, &bm, &as, &am);
-    const uint32_t component[3] = {static_cast<uint32_t>(rm) << rs, static_cast<uint32_t>(gm) << gs,
-                                   static_cast<uint32_t>(bm) << bs};
+    const std::array<uint32_t, 3> component = channel_masks();
     // The text colour's share for each level, worked out once.
     const uint32_t tint = table[colour & 0xFF];
     uint16_t share[8];
@@ -419,10 +425,7 @@ int imageBlit16Tinted(const uint8_t* image, int32_t width, int32_t height, int32
     if (table == nullptr || !lock_target(0, &t)) {
         return 0;
     }
-    int32_t rs, rm, gs, gm, bs, bm, as, am;
-    d3d_GetPixelFormat(-1, &rs, &rm, &gs, &gm, &bs, &bm, &as, &am);
-    const uint32_t masks[3] = {static_cast<uint32_t>(rm) << rs, static_cast<uint32_t>(gm) << gs,
-                               static_cast<uint32_t>(bm) << bs};
+    const std::array<uint32_t, 3> masks = channel_masks();
     const uint32_t tint = table[colour & 0xFF];
     for (int32_t row = 0; row < height; ++row) {
         const uint8_t* src = image + static_cast<int64_t>(row) * source_pitch;
@@ -476,10 +479,7 @@ int alphaRleBlit16(const uint8_t* image, int32_t width, int32_t height, int32_t 
     if (table == nullptr || !lock_target(0, &t)) {
         return 0;
     }
-    int32_t rs, rm, gs, gm, bs, bm, as, am;
-    d3d_GetPixelFormat(-1, &rs, &rm, &gs, &gm, &bs, &bm, &as, &am);
-    const uint32_t masks[3] = {static_cast<uint32_t>(rm) << rs, static_cast<uint32_t>(gm) << gs,
-                               static_cast<uint32_t>(bm) << bs};
+    const std::array<uint32_t, 3> masks = channel_masks();
     const uint8_t* p = runs;
     for (int32_t r = 0; r < height; ++r) {
         const uint8_t* src = image + static_cast<int64_t>(r) * source_pitch;
@@ -534,10 +534,7 @@ int alphaRleBlit16Clipped(const uint8_t* image, int32_t width, int32_t x, int32_
     if (table == nullptr || !lock_target(0, &t)) {
         return 0;
     }
-    int32_t rs, rm, gs, gm, bs, bm, as, am;
-    d3d_GetPixelFormat(-1, &rs, &rm, &gs, &gm, &bs, &bm, &as, &am);
-    const uint32_t masks[3] = {static_cast<uint32_t>(rm) << rs, static_cast<uint32_t>(gm) << gs,
-                               static_cast<uint32_t>(bm) << bs};
+    const std::array<uint32_t, 3> masks = channel_masks();
     const uint8_t* p = runs;
     auto header = [&p]() {
         const uint32_t h = static_cast<uint32_t>(p[0]) << 8 | p[1];

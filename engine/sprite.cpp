@@ -259,6 +259,29 @@ void walk(const SpriteDrawContext* c, const Texels& texels, bool dither, Visit v
 
 // ---- 8-bit software -------------------------------------------------------------------------
 
+// The fog remap for the sprite's distance, or null where the viewport has no fog.
+const uint8_t* fogRemapFor(const Viewport* vp, const SpriteDrawContext* c)
+{
+    if (vp->fog_colour == 0) {
+        return nullptr;
+    }
+    viewportFogBlend(c->camera[2]);
+    return viewportFogRemap();
+}
+
+// Tests a texel against the viewport's depth buffer and takes its place there; false where
+// something nearer is already drawn. Without a depth buffer, or outside it, every texel passes.
+bool takeDepth(const Viewport* vp, uint32_t** depthRows, int32_t x, int32_t y, uint32_t depth)
+{
+    if (depthRows != nullptr && y < vp->depth_height && x < vp->depth_width) {
+        if (depth >= depthRows[y][x]) {
+            return false;
+        }
+        depthRows[y][x] = depth;
+    }
+    return true;
+}
+
 void plain8(const SpriteDrawContext* c, uint8_t* buffer, int32_t pitch)
 {
     const Viewport* vp = viewportGetCurrent();
@@ -266,11 +289,7 @@ void plain8(const SpriteDrawContext* c, uint8_t* buffer, int32_t pitch)
     if (vp == nullptr || buffer == nullptr) {
         return;
     }
-    const uint8_t* fog = nullptr;
-    if (vp->fog_colour != 0) {
-        viewportFogBlend(c->camera[2]);
-        fog = viewportFogRemap();
-    }
+    const uint8_t* fog = fogRemapFor(vp, c);
     const Texels texels(c);
     const auto depth = static_cast<uint32_t>(c->depth);
     walk(c, texels, g_dither != 0, [&](int32_t x, int32_t y, uint32_t t) {
@@ -278,12 +297,8 @@ void plain8(const SpriteDrawContext* c, uint8_t* buffer, int32_t pitch)
         if (index == 0) {
             return;
         }
-        if (depthRows != nullptr && y < vp->depth_height && x < vp->depth_width) {
-            uint32_t& entry = depthRows[y][x];
-            if (depth >= entry) {
-                return;
-            }
-            entry = depth;
+        if (!takeDepth(vp, depthRows, x, y, depth)) {
+            return;
         }
         buffer[static_cast<ptrdiff_t>(y) * pitch + x] = fog != nullptr ? fog[index] : static_cast<uint8_t>(index);
     });
@@ -296,11 +311,7 @@ void glow8(const SpriteDrawContext* c, uint8_t* buffer, int32_t pitch)
     if (vp == nullptr || buffer == nullptr || c->colourTable == nullptr) {
         return;
     }
-    const uint8_t* fog = nullptr;
-    if (vp->fog_colour != 0) {
-        viewportFogBlend(c->camera[2]);
-        fog = viewportFogRemap();
-    }
+    const uint8_t* fog = fogRemapFor(vp, c);
     const Texels texels(c);
     const auto depth = static_cast<uint32_t>(c->depth);
     walk(c, texels, false, [&](int32_t x, int32_t y, uint32_t t) {
@@ -308,11 +319,8 @@ void glow8(const SpriteDrawContext* c, uint8_t* buffer, int32_t pitch)
         if (level == 0) {
             return;
         }
-        if (depthRows != nullptr && y < vp->depth_height && x < vp->depth_width) {
-            if (depth >= depthRows[y][x]) {
-                return;
-            }
-            depthRows[y][x] = depth;
+        if (!takeDepth(vp, depthRows, x, y, depth)) {
+            return;
         }
         uint8_t& pixel = buffer[static_cast<ptrdiff_t>(y) * pitch + x];
         const uint8_t mixed = c->colourTable[level * 256 + pixel];
@@ -408,11 +416,7 @@ void plain16(const SpriteDrawContext* c)
     if (vp == nullptr) {
         return;
     }
-    const uint8_t* fog = nullptr;
-    if (vp->fog_colour != 0) {
-        viewportFogBlend(c->camera[2]);
-        fog = viewportFogRemap();
-    }
+    const uint8_t* fog = fogRemapFor(vp, c);
     const ScreenFormat format;
     soft16(c, g_dither != 0, [&](const Texels& texels, uint32_t t, uint16_t, uint16_t* out) {
         if (c->texelBytes == 2 && fog == nullptr) {
