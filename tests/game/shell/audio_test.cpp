@@ -2,6 +2,7 @@
 
 #include "game/shell/tracked.h"
 #include "game/sound/acm.h"
+#include "tests/game/shell/fake_acm.h"
 #include "game/sound/soundio.h"
 #include "tools/pack.h"
 #include "zwk/db.h"
@@ -18,40 +19,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// A stand-in decoder: a 4-byte little-endian sample count, then the samples as stored.
-struct FakeStream {
-    AcmReadCallback read;
-    void* source;
-    int32_t left;
-};
-
-AcmStream* fakeOpen(AcmReadCallback read, void* source, int* channels, int* rate, int32_t* samples)
-{
-    uint8_t header[4];
-    if (read(source, header, 4) != 4) {
-        return nullptr;
-    }
-    const int32_t n = header[0] | (header[1] << 8) | (header[2] << 16) | (header[3] << 24);
-    *channels = 1;
-    *rate = 22050;
-    *samples = n;
-    return reinterpret_cast<AcmStream*>(new FakeStream{read, source, n * 2});
-}
-
-int32_t fakeRead(AcmStream* stream, void* buffer, int32_t bytes)
-{
-    auto* s = reinterpret_cast<FakeStream*>(stream);
-    const int32_t want = bytes < s->left ? bytes : s->left;
-    const int32_t got = s->read(s->source, buffer, want);
-    s->left -= got;
-    return got;
-}
-
-void fakeClose(AcmStream* stream)
-{
-    delete reinterpret_cast<FakeStream*>(stream);
-}
 
 int acmResolver(char* name)
 {
@@ -98,7 +65,7 @@ struct AudioTest : ::testing::Test {
         write("sfx/plain.acm", compressedFile(false));
         write("sfx/liar.acm", compressedFile(true, 0x7FFFFFF0));
         ASSERT_NE(db_open_database((dir / "data.dat").c_str(), nullptr, (dir / "patch").string().c_str(), 0), nullptr);
-        acmSetDecoder({fakeOpen, fakeRead, fakeClose});
+        acmSetDecoder({fakeacm::open, fakeacm::read, fakeacm::close});
     }
     void write(const std::string& name, const std::vector<uint8_t>& bytes)
     {

@@ -4,6 +4,7 @@
 #include "game/shell/tracked.h"
 #include "game/ship/shot.h"
 #include "game/sound/acm.h"
+#include "tests/game/shell/fake_acm.h"
 #include "game/sound/sound.h"
 #include "tools/pack.h"
 #include "zwk/db.h"
@@ -20,43 +21,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// A stand-in decoder: a 4-byte little-endian sample count, then the samples as stored.
-struct FakeStream {
-    AcmReadCallback read;
-    void* source;
-    int32_t left;
-};
-
-int g_opens = 0;
-
-AcmStream* fakeOpen(AcmReadCallback read, void* source, int* channels, int* rate, int32_t* samples)
-{
-    uint8_t header[4];
-    if (read(source, header, 4) != 4) {
-        return nullptr;
-    }
-    ++g_opens;
-    const int32_t n = header[0] | (header[1] << 8) | (header[2] << 16) | (header[3] << 24);
-    *channels = 1;
-    *rate = 22050;
-    *samples = n;
-    return reinterpret_cast<AcmStream*>(new FakeStream{read, source, n * 2});
-}
-
-int32_t fakeRead(AcmStream* stream, void* buffer, int32_t bytes)
-{
-    auto* s = reinterpret_cast<FakeStream*>(stream);
-    const int32_t want = bytes < s->left ? bytes : s->left;
-    const int32_t got = s->read(s->source, buffer, want);
-    s->left -= got;
-    return got;
-}
-
-void fakeClose(AcmStream* stream)
-{
-    delete reinterpret_cast<FakeStream*>(stream);
-}
 
 constexpr int32_t kSamples = 3000;
 
@@ -94,8 +58,8 @@ struct StreamTest : ::testing::Test {
         ASSERT_TRUE(pack::build_archive({{"x.txt", {'x'}, pack::Kind::Stored}}, file, nullptr));
         ASSERT_TRUE(pack::write_file((dir / "data.dat").string(), file));
         ASSERT_NE(db_open_database((dir / "data.dat").c_str(), nullptr, (dir / "patch").string().c_str(), 0), nullptr);
-        acmSetDecoder({fakeOpen, fakeRead, fakeClose});
-        g_opens = 0;
+        acmSetDecoder({fakeacm::open, fakeacm::read, fakeacm::close});
+        fakeacm::opens = 0;
     }
     void write(const std::string& name, const std::string& bytes)
     {
@@ -159,11 +123,11 @@ TEST_F(StreamTest, LeadInReplacesTheFirstBytesAndReturnsAfterASeekBack)
 TEST_F(StreamTest, BadFilesAreRefused)
 {
     for (const char* name : {"liar.snd", "short.snd", "missing.snd"}) {
-        Sound* sound = reinterpret_cast<Sound*>(&g_opens);
+        Sound* sound = reinterpret_cast<Sound*>(&fakeacm::opens);
         EXPECT_EQ(miscLoadStreamedSound(&sound, name, 0, 22050, 0), 32) << name;
         EXPECT_EQ(sound, nullptr) << name;
     }
-    EXPECT_EQ(g_opens, 0) << "no decoder is started on a lead-in longer than the file";
+    EXPECT_EQ(fakeacm::opens, 0) << "no decoder is started on a lead-in longer than the file";
     acmSetDecoder({});
     Sound* sound = nullptr;
     EXPECT_EQ(miscLoadStreamedSound(&sound, "plain.snd", 0, 22050, 0), 32) << "no decoder installed";
