@@ -94,6 +94,28 @@ bool lock_target(int32_t flags, Target* t)
     return true;
 }
 
+// Calls write(texel, destination) for each opaque texel of an RLE image placed at (x, y) that
+// lands inside the locked target.
+template <typename Write>
+void each_rle_texel(const uint8_t* rle, int32_t width, int32_t height, int32_t x, int32_t y, const Target& t,
+                    Write write)
+{
+    RleWalk walk{rle};
+    for (int32_t row = 0; row < height; ++row) {
+        const int32_t sy = y + row;
+        walk.row(
+            width, [](int32_t, int32_t) {},
+            [&](int32_t column, const uint8_t* src, int32_t n) {
+                for (int32_t i = 0; i < n; ++i) {
+                    const int32_t sx = x + column + i;
+                    if (t.inside(sx, sy)) {
+                        write(src[i], t.at(sx, sy));
+                    }
+                }
+            });
+    }
+}
+
 template <typename Pixel>
 int blit16(const uint8_t* rle, int32_t width, int32_t height, int32_t x, int32_t y, int32_t flags, Pixel pixel)
 {
@@ -104,20 +126,7 @@ int blit16(const uint8_t* rle, int32_t width, int32_t height, int32_t x, int32_t
     if (!lock_target(flags, &t)) {
         return 0;
     }
-    RleWalk walk{rle};
-    for (int32_t row = 0; row < height; ++row) {
-        const int32_t sy = y + row;
-        walk.row(
-            width, [](int32_t, int32_t) {},
-            [&](int32_t column, const uint8_t* src, int32_t n) {
-                for (int32_t i = 0; i < n; ++i) {
-                    const int32_t sx = x + column + i;
-                    if (t.inside(sx, sy)) {
-                        *t.at(sx, sy) = pixel(src[i]);
-                    }
-                }
-            });
-    }
+    each_rle_texel(rle, width, height, x, y, t, [&](uint8_t texel, uint16_t* d) { *d = pixel(texel); });
     d3d_UnlockBuffer();
     return 1;
 }
@@ -370,24 +379,11 @@ int rleBlitCoded16(const uint8_t* rle, int32_t width, int32_t height, int32_t x,
     if (!lock_target(0, &t)) {
         return 0;
     }
-    RleWalk walk{rle};
-    for (int32_t row = 0; row < height; ++row) {
-        const int32_t sy = y + row;
-        walk.row(
-            width, [](int32_t, int32_t) {},
-            [&](int32_t column, const uint8_t* src, int32_t n) {
-                for (int32_t i = 0; i < n; ++i) {
-                    const int32_t sx = x + column + i;
-                    if (!t.inside(sx, sy)) {
-                        continue;
-                    }
-                    const int level = std::min(static_cast<int>(static_cast<float>(src[i]) * level_scale), 7);
-                    uint16_t* d = t.at(sx, sy);
-                    const uint16_t coded = static_cast<uint16_t>((*d & ~masks[7]) | masks[level]);
-                    *d = static_cast<uint16_t>(shade[coded] + share[level]);
-                }
-            });
-    }
+    each_rle_texel(rle, width, height, x, y, t, [&](uint8_t texel, uint16_t* d) {
+        const int level = std::min(static_cast<int>(static_cast<float>(texel) * level_scale), 7);
+        const uint16_t coded = static_cast<uint16_t>((*d & ~masks[7]) | masks[level]);
+        *d = static_cast<uint16_t>(shade[coded] + share[level]);
+    });
     d3d_UnlockBuffer();
     return 1;
 }
