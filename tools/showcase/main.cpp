@@ -46,6 +46,9 @@ constexpr int kWidth = 640;
 constexpr int kHeight = 480;
 constexpr int kCaptionHeight = 40;
 constexpr int kEscape = 27;
+// The demo model is some ten units long; the scene is laid out at game distances, where the
+// engine's projected depth (0 at 128 units from the camera) is positive and sprites are drawn.
+constexpr float kWorldScale = 20.0f;
 
 struct Options {
     bool eight_bit = false;
@@ -159,6 +162,17 @@ void draw_caption()
     win_draw_window(windowGetId(g_scene.caption_slot));
 }
 
+void scale_tree(Object3D* node)
+{
+    for (; node != nullptr; node = node->nextSibling) {
+        objScale(node, kWorldScale, kWorldScale, kWorldScale);
+        node->position.x *= kWorldScale;
+        node->position.y *= kWorldScale;
+        node->position.z *= kWorldScale;
+        scale_tree(node->firstChild);
+    }
+}
+
 bool build_scene()
 {
     const int view_slot = windowCreate("fullscreen", 0, 0, kWidth, kHeight, 0, 0);
@@ -173,7 +187,7 @@ bool build_scene()
         return false;
     }
     g_scene.camera = objNew();
-    objSetPosition(g_scene.camera, 0.0f, 2.5f, -16.0f);
+    objSetPosition(g_scene.camera, 0.0f, 2.5f * kWorldScale, -16.0f * kWorldScale);
     objSetOrientation(g_scene.camera, 0.15f, 0.0f, 0.0f);
     viewportSetCamera(view, g_scene.camera);
 
@@ -182,6 +196,7 @@ bool build_scene()
         std::fprintf(stderr, "showcase: the demo model objects/scout.lwo is not in the data\n");
         return false;
     }
+    scale_tree(model);
     g_scene.model = objmgrNewFromModel(model, kObjTypeNone);
     objFree(model);
     if (g_scene.model == nullptr) {
@@ -221,13 +236,13 @@ void maybe_explode(double t)
     }
     g_next_explosion = t + 2.5;
     const float side = std::fmod(t, 5.0) < 2.5 ? 1.0f : -1.0f;
-    const float at[3] = {side * 5.0f, 1.0f, 2.0f};
+    const float at[3] = {side * 5.0f * kWorldScale, 1.0f * kWorldScale, 2.0f * kWorldScale};
     int quadrant[3];
     int sector[3];
     int system[3];
     spaceGetCurrentLocation(quadrant, sector, system);
-    // Sprite pixels are half a world unit at scale 1: this model is some ten units long.
-    fireAddExplosion(nullptr, nullptr, 0, at, quadrant, sector, system, 0.2f, 1, 0, -1, nullptr);
+    // Sprite pixels are half a world unit at scale 1.
+    fireAddExplosion(nullptr, nullptr, 0, at, quadrant, sector, system, 0.2f * kWorldScale, 1, 0, -1, nullptr);
 }
 
 // Runs after the per-frame routine of each input request: turns the model, sets off
