@@ -119,10 +119,7 @@ struct CloakTest : ::testing::Test {
         dir = testtmp::freshDir("cloak");
         fs::create_directories(dir / "patch" / "objects");
         std::ofstream(dir / "patch" / "objects" / "cloakobj.lwo", std::ios::binary) << gridModel();
-        std::vector<uint8_t> file;
-        ASSERT_TRUE(pack::build_archive({{"x.txt", {'x'}, pack::Kind::Stored}}, file, nullptr));
-        ASSERT_TRUE(pack::write_file((dir / "data.dat").string(), file));
-        ASSERT_NE(db_open_database((dir / "data.dat").c_str(), nullptr, (dir / "patch").string().c_str(), 0), nullptr);
+        ASSERT_TRUE(testtmp::openPatchDatabase(dir));
         engineSetFileCallbacks(mainFileOpen, mainFileClose, mainFileRead, mainFileSeek, mainFileWrite, mainFileTell);
         engineSetAlphaImageLoader(fakeAlphaLoader);
     }

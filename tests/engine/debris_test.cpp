@@ -75,10 +75,7 @@ struct DebrisTest : ::testing::Test {
         for (int i = 0; i < kDebrisMaxJunkBoxes; ++i) {
             write("JUNKBOX/box" + std::to_string(i) + "/SHIP/LARGE/x.lwo", boxModel(1));
         }
-        std::vector<uint8_t> file;
-        ASSERT_TRUE(pack::build_archive({{"x.txt", {'x'}, pack::Kind::Stored}}, file, nullptr));
-        ASSERT_TRUE(pack::write_file((dir / "data.dat").string(), file));
-        ASSERT_NE(db_open_database((dir / "data.dat").c_str(), nullptr, (dir / "patch").string().c_str(), 0), nullptr);
+        ASSERT_TRUE(testtmp::openPatchDatabase(dir));
         engineSetFileCallbacks(mainFileOpen, mainFileClose, mainFileRead, mainFileSeek, mainFileWrite, mainFileTell);
         engineSetAlphaImageLoader(fakeAlphaLoader);
         objmgrStartObjects();

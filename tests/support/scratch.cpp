@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <vector>
+
+#include "tools/pack.h"
+#include "zwk/db.h"
 
 namespace testtmp {
 
@@ -14,6 +18,16 @@ std::filesystem::path freshDir(const char* group)
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir;
+}
+
+bool openPatchDatabase(const std::filesystem::path& dir)
+{
+    std::vector<uint8_t> file;
+    if (!pack::build_archive({{"x.txt", {'x'}, pack::Kind::Stored}}, file, nullptr) ||
+        !pack::write_file((dir / "data.dat").string(), file)) {
+        return false;
+    }
+    return db_open_database((dir / "data.dat").c_str(), nullptr, (dir / "patch").string().c_str(), 0) != nullptr;
 }
 
 } // namespace testtmp

@@ -9,4 +9,8 @@ namespace testtmp {
 // from a folder no other test writes.
 std::filesystem::path freshDir(const char* group);
 
+// Opens the game's database on a one-file archive dir/data.dat, with dir/patch as the folder of
+// loose files that a test writes; false where either step fails.
+bool openPatchDatabase(const std::filesystem::path& dir);
+
 } // namespace testtmp

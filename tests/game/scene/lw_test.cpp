@@ -5,6 +5,7 @@
 #include "game/shell/tracked.h"
 #include "tools/pack.h"
 #include "zwk/db.h"
+#include "tests/support/scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -71,10 +72,7 @@ struct LwTest : ::testing::Test {
         dir = fs::path(tmp != nullptr ? tmp : "/tmp") / "lw" / ::testing::UnitTest::GetInstance()->current_test_info()->name();
         fs::remove_all(dir);
         fs::create_directories(dir / "patch" / "ships" / "ring");
-        std::vector<uint8_t> file;
-        ASSERT_TRUE(pack::build_archive({{"x.txt", {'x'}, pack::Kind::Stored}}, file, nullptr));
-        ASSERT_TRUE(pack::write_file((dir / "data.dat").string(), file));
-        ASSERT_NE(db_open_database((dir / "data.dat").c_str(), nullptr, (dir / "patch").string().c_str(), 0), nullptr);
+        ASSERT_TRUE(testtmp::openPatchDatabase(dir));
         interpretSetPathHook(sceneFolder);
         animSetLoadObjectFunction(testLoader);
         g_loads = 0;

@@ -72,10 +72,7 @@ struct ObjmgrTest : ::testing::Test {
         write("objects/misc/readme.txt", "none\n");
         write("objects/averyveryverylongname/x.txt", "x\n");
         write("objects/broken/broken.obj", "Type: sun\nanimation: default: broken_gone.lws\n");
-        std::vector<uint8_t> file;
-        ASSERT_TRUE(pack::build_archive({{"x.txt", {'x'}, pack::Kind::Stored}}, file, nullptr));
-        ASSERT_TRUE(pack::write_file((dir / "data.dat").string(), file));
-        ASSERT_NE(db_open_database((dir / "data.dat").c_str(), nullptr, (dir / "patch").string().c_str(), 0), nullptr);
+        ASSERT_TRUE(testtmp::openPatchDatabase(dir));
         interpretSetPathHook(mainResolvePath);
     }
     void write(const std::string& name, const std::string& text)

@@ -54,10 +54,7 @@ struct StreamTest : ::testing::Test {
         write("lead.snd", soundFile("HELLO", true, 5));
         write("liar.snd", soundFile("HELLO", true, 0x7FFFFFF0));
         write("short.snd", "OXBD\x01\x02");
-        std::vector<uint8_t> file;
-        ASSERT_TRUE(pack::build_archive({{"x.txt", {'x'}, pack::Kind::Stored}}, file, nullptr));
-        ASSERT_TRUE(pack::write_file((dir / "data.dat").string(), file));
-        ASSERT_NE(db_open_database((dir / "data.dat").c_str(), nullptr, (dir / "patch").string().c_str(), 0), nullptr);
+        ASSERT_TRUE(testtmp::openPatchDatabase(dir));
         acmSetDecoder({fakeacm::open, fakeacm::read, fakeacm::close});
         fakeacm::opens = 0;
     }
