@@ -1,7 +1,7 @@
 // Showcase: the game's own start-up, a 3D view filling the screen and a turning demo model drawn
-// by the game's render frame over the starfield, with explosions beside it now and then and a
-// caption in the game font. Without the front end the bare game shows an empty screen; this shows
-// what the renderer does meanwhile.
+// by the game's render frame over the starfield, with the demo's animated world objects around it,
+// explosions beside it now and then and a caption in the game font. Without the front end the bare
+// game shows an empty screen; this shows what the renderer does meanwhile.
 //
 //   showcase [--8bit] [--frames N] [--shot FILE] [game switches]
 //
@@ -173,6 +173,30 @@ void scale_tree(Object3D* node)
     }
 }
 
+// The demo's animated world objects, at their own size, nearer the camera than the model.
+void place_demo_objects()
+{
+    struct Placement {
+        const char* folder;
+        float x, y, z;  // from the camera
+    };
+    static const Placement kPlacements[] = {
+        {"beacon", -52.0f, -8.0f, 140.0f},
+        {"gate", 80.0f, -4.0f, 210.0f},
+        {"depot", -100.0f, 40.0f, 330.0f},
+        {"patrol", 95.0f, -50.0f, 300.0f},
+    };
+    const Vec3 camera = g_scene.camera->position;
+    for (const Placement& p : kPlacements) {
+        WorldObject* object = objmgrNewObject(p.folder, camera.x + p.x, camera.y + p.y, camera.z + p.z);
+        if (object == nullptr) {
+            std::fprintf(stderr, "showcase: the demo object %s is not in the data\n", p.folder);
+            continue;
+        }
+        object->flags |= kWorldDrawAnywhere;
+    }
+}
+
 bool build_scene()
 {
     const int view_slot = windowCreate("fullscreen", 0, 0, kWidth, kHeight, 0, 0);
@@ -204,6 +228,7 @@ bool build_scene()
     }
     g_scene.model->flags |= kWorldDrawAnywhere;
     g_scene.model->model->tag = -1;  // never expires
+    place_demo_objects();
     g_scene.light = lightNew(1.0f, 800.0f, 1000.0f, -1200.0f);
     lightOn(g_scene.light);
     // The star system's update chooses the active lights in the game; the showcase has none.
