@@ -163,6 +163,15 @@ protected:
         return s;
     }
 
+    // A flat line, a point and two crossing gouraud lines, the second behind the first: where they
+    // cross the Z buffer hides the far one.
+    static void drawLinesAndPoint() {
+        polyDrawLine3D(Vec3{-80, -40, 160}, Vec3{80, -40, 160}, 16);
+        polyDrawPoint3D(Vec3{40, 80, 160}, 17);
+        polyDrawCameraLineGouraud(Vec3{0, -80, 160}, Vec3{0, 80, 160}, 20, 20);
+        polyDrawCameraLineGouraud(Vec3{-160, 0, 320}, Vec3{160, 0, 320}, 21, 21);
+    }
+
     // A cube turned to show its -x, -y and -z faces, glowing at full colour.
     static Object3D* turnedCube() {
         Object3D* cube = polyfixture::makeCube(1.0f);
@@ -476,11 +485,7 @@ TEST_F(PolyDeviceTest, LinesAndPointsInTheBackBuffer) {
     ASSERT_TRUE(openDevice(false));
     beginFrame();
     ASSERT_EQ(d3d_CanDrawLines(), 0);
-    polyDrawLine3D(Vec3{-80, -40, 160}, Vec3{80, -40, 160}, 16);
-    polyDrawPoint3D(Vec3{40, 80, 160}, 17);
-    // A gouraud line behind another is hidden by the Z buffer where they cross.
-    polyDrawCameraLineGouraud(Vec3{0, -80, 160}, Vec3{0, 80, 160}, 20, 20);
-    polyDrawCameraLineGouraud(Vec3{-160, 0, 320}, Vec3{160, 0, 320}, 21, 21);
+    drawLinesAndPoint();
     // The flat line writes no depth, so the gouraud line crosses it; the point is on its own.
     EXPECT_EQ(backBuffer(),
               "................................\n"
@@ -513,10 +518,7 @@ TEST_F(PolyDeviceTest, LinesAndPointsInTheEightBitBuffer) {
     makeView(pixels8.data());
     polyClearView8(0);
     polySetupCamera();
-    polyDrawLine3D(Vec3{-80, -40, 160}, Vec3{80, -40, 160}, 16);
-    polyDrawPoint3D(Vec3{40, 80, 160}, 17);
-    polyDrawCameraLineGouraud(Vec3{0, -80, 160}, Vec3{0, 80, 160}, 20, 20);
-    polyDrawCameraLineGouraud(Vec3{-160, 0, 320}, Vec3{160, 0, 320}, 21, 21);
+    drawLinesAndPoint();
     // Every 8-bit line is depth-tested and writes its depth.
     EXPECT_EQ(buffer8(),
               "................................\n"
