@@ -31,6 +31,7 @@
 #include "zwk/font.h"
 #include "zwk/screen.h"
 #include "zwk/win.h"
+#include "tests/support/block_font.h"
 
 namespace {
 
@@ -112,31 +113,6 @@ Object3D* makeSphere(float r, uint32_t colour)
     return node;
 }
 
-void write_block_font(const std::string& path)
-{
-    std::vector<uint8_t> data;
-    auto put32 = [&](uint32_t v) {
-        for (int i = 0; i < 4; ++i) {
-            data.push_back(static_cast<uint8_t>(v >> (8 * i)));
-        }
-    };
-    put32(128);
-    put32(7);
-    put32(1);
-    put32(0);
-    put32(0);
-    for (uint32_t i = 0; i < 128; ++i) {
-        put32(5);
-        put32(i * 7);
-    }
-    data.insert(data.end(), 128 * 7, 0xF8);
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f != nullptr) {
-        std::fwrite(data.data(), 1, data.size(), f);
-        std::fclose(f);
-    }
-}
-
 enum Renderer { kDevice, kSoftware };
 
 void BM_RenderFrame(benchmark::State& state, Renderer renderer)
@@ -148,7 +124,7 @@ void BM_RenderFrame(benchmark::State& state, Renderer renderer)
         state.SkipWithError("no scratch folder");
         return;
     }
-    write_block_font(dir + "/font0.fon");
+    testfont::writeBlockFont(dir + "/font0.fon");
     mathInitTables();
     lightInit();
     polyInit();

@@ -18,34 +18,11 @@
 #include "zwk/screen.h"
 #include "zwk/win.h"
 #include "zwk/winmain.h"
+#include "tests/support/block_font.h"
 
 namespace {
 
 constexpr int kMarkCode = 600;
-
-void write_block_font(const std::string& path)
-{
-    std::vector<uint8_t> data;
-    auto put32 = [&](uint32_t v) {
-        for (int i = 0; i < 4; ++i) {
-            data.push_back(static_cast<uint8_t>(v >> (8 * i)));
-        }
-    };
-    put32(128);
-    put32(7);
-    put32(1);
-    put32(0);
-    put32(0);
-    for (uint32_t i = 0; i < 128; ++i) {
-        put32(5);
-        put32(i * 7);
-    }
-    for (int i = 0; i < 128 * 7; ++i) {
-        data.push_back(static_cast<uint8_t>(i % 7 == 3 ? 0x20 : 0xF8));
-    }
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data.data()),
-                                                static_cast<std::streamsize>(data.size()));
-}
 
 // What the session shows: typed letters appear in the window, each press of "Mark" adds a bar.
 struct Scene {
@@ -115,7 +92,7 @@ protected:
         std::filesystem::create_directories(dir_);
         old_ = std::filesystem::current_path().string();
         ASSERT_EQ(chdir(dir_.c_str()), 0);
-        write_block_font(dir_ + "/font0.fon");
+        testfont::writeBlockFont(dir_ + "/font0.fon");
         app_state.active = 1;
         input_record_reset();
     }

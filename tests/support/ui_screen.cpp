@@ -8,6 +8,7 @@
 #include "zwk/mouse.h"
 #include "zwk/screen.h"
 #include "zwk/win.h"
+#include "tests/support/block_font.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -17,36 +18,12 @@
 
 namespace testui {
 
+static_assert(kGlyphWidth == testfont::kBlockWidth && kGlyphHeight == testfont::kBlockHeight &&
+              kSpacing == testfont::kBlockSpacing);
+
 namespace {
 
 std::filesystem::path g_previous;
-
-void write_block_font(const std::filesystem::path& path)
-{
-    std::vector<uint8_t> data;
-    auto put32 = [&](uint32_t v) {
-        for (int i = 0; i < 4; ++i) {
-            data.push_back(static_cast<uint8_t>(v >> (8 * i)));
-        }
-    };
-    put32(128);
-    put32(kGlyphHeight);
-    put32(kSpacing);
-    put32(0);
-    put32(0);
-    for (uint32_t i = 0; i < 128; ++i) {
-        put32(kGlyphWidth);
-        put32(i * kGlyphHeight);
-    }
-    for (int i = 0; i < 128 * kGlyphHeight; ++i) {
-        data.push_back(0xF8);
-    }
-    std::FILE* f = std::fopen(path.string().c_str(), "wb");
-    if (f != nullptr) {
-        std::fwrite(data.data(), 1, data.size(), f);
-        std::fclose(f);
-    }
-}
 
 } // namespace
 
@@ -58,7 +35,7 @@ bool start(const std::string& name)
     std::filesystem::create_directories(dir);
     g_previous = std::filesystem::current_path();
     std::filesystem::current_path(dir);
-    write_block_font(dir / "font0.fon");
+    testfont::writeBlockFont((dir / "font0.fon").string());
     std::vector<uint8_t> grey(768);
     for (int i = 0; i < 768; ++i) {
         grey[i] = static_cast<uint8_t>(i / 3);

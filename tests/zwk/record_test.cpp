@@ -17,6 +17,7 @@
 #include "zwk/mouse.h"
 #include "zwk/screen.h"
 #include "zwk/win.h"
+#include "tests/support/block_font.h"
 
 namespace {
 
@@ -25,28 +26,6 @@ uint32_t g_fake_ms = 0;
 uint32_t stepping_clock()
 {
     return ++g_fake_ms;
-}
-
-void write_block_font(const std::string& path)
-{
-    std::vector<uint8_t> data;
-    auto put32 = [&](uint32_t v) {
-        for (int i = 0; i < 4; ++i) {
-            data.push_back(static_cast<uint8_t>(v >> (8 * i)));
-        }
-    };
-    put32(128);
-    put32(7);
-    put32(1);
-    put32(0);
-    put32(0);
-    for (uint32_t i = 0; i < 128; ++i) {
-        put32(5);
-        put32(i * 7);
-    }
-    data.insert(data.end(), 128 * 7, 0xF8);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data.data()),
-                                                static_cast<std::streamsize>(data.size()));
 }
 
 // Builds recording files byte by byte, big-endian, independent of the writer under test.
@@ -109,7 +88,7 @@ protected:
         std::filesystem::create_directories(dir_);
         old_ = std::filesystem::current_path().string();
         ASSERT_EQ(chdir(dir_.c_str()), 0);
-        write_block_font(dir_ + "/font0.fon");
+        testfont::writeBlockFont(dir_ + "/font0.fon");
         win_set_title("record test");
         ASSERT_EQ(win_system_init(screen_start_640x480, 0), 0);
         keyboard_start();

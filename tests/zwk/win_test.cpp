@@ -15,37 +15,13 @@
 #include "zwk/mouse.h"
 #include "zwk/screen.h"
 #include "zwk/win_input.h"
+#include "tests/support/block_font.h"
 
 void win_popup_run_expiry();
 
 namespace {
 
 // A font of 128 solid 5 x 7 glyphs with spacing 1.
-void write_block_font(const std::string& path)
-{
-    std::vector<uint8_t> data;
-    auto put32 = [&](uint32_t v) {
-        for (int i = 0; i < 4; ++i) {
-            data.push_back(static_cast<uint8_t>(v >> (8 * i)));
-        }
-    };
-    put32(128);
-    put32(7);
-    put32(1);
-    put32(0);
-    put32(0);
-    for (uint32_t i = 0; i < 128; ++i) {
-        put32(5);
-        put32(i * 7);
-    }
-    for (int i = 0; i < 128 * 7; ++i) {
-        data.push_back(0xF8);
-    }
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    std::fwrite(data.data(), 1, data.size(), f);
-    std::fclose(f);
-}
-
 std::vector<int> g_keys;
 
 int scripted_events()
@@ -67,7 +43,7 @@ protected:
         std::filesystem::create_directories(dir_);
         old_ = std::filesystem::current_path().string();
         ASSERT_EQ(chdir(dir_.c_str()), 0);
-        write_block_font(dir_ + "/font0.fon");
+        testfont::writeBlockFont(dir_ + "/font0.fon");
         std::vector<uint8_t> grey(768);
         for (int i = 0; i < 768; ++i) {
             grey[i] = static_cast<uint8_t>(i / 3);
