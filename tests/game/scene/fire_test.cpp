@@ -28,17 +28,11 @@
 #include "zwk/db.h"
 #include "zwk/debug.h"
 #include "tests/support/scratch.h"
+#include "tests/support/debug_capture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string g_debug;
-int capture(const char* text)
-{
-    g_debug += text;
-    return 0;
-}
 
 uint32_t g_now = 0;
 uint32_t fakeTime() { return g_now; }
@@ -106,8 +100,8 @@ protected:
         randomReset();
         ExplosionLighting = 1;
         ExplosionCountScale = 1.0;
-        g_debug.clear();
-        debug_set_output(capture);
+        testdebug::text.clear();
+        debug_set_output(testdebug::capture);
     }
     void TearDown() override
     {
@@ -171,12 +165,12 @@ TEST_F(FireTest, TypeFileLinesAreReadAndBadOnesReportedAndSkipped)
     EXPECT_EQ(fireKindColour(0, 0), 0);
     EXPECT_NE(fireKindSequence(0, 0), nullptr);
     EXPECT_EQ(fireKindSequence(0, 1), nullptr);  // "missing" counts but holds no sequence
-    EXPECT_NE(g_debug.find("Invalid type in explosions config file smoke\n"), std::string::npos) << g_debug;
-    EXPECT_NE(g_debug.find("Invalid type in explosions config file glowing\n"), std::string::npos);
-    EXPECT_NE(g_debug.find("fireLoadExplosions: line without its parts"), std::string::npos);
-    EXPECT_NE(g_debug.find("fireLoadExplosions: bad colour"), std::string::npos);
-    EXPECT_NE(g_debug.find("fireLoadExplosions: bad name"), std::string::npos);
-    EXPECT_NE(g_debug.find("fireLoadExplosions: line longer than 79 characters"), std::string::npos);
+    EXPECT_NE(testdebug::text.find("Invalid type in explosions config file smoke\n"), std::string::npos) << testdebug::text;
+    EXPECT_NE(testdebug::text.find("Invalid type in explosions config file glowing\n"), std::string::npos);
+    EXPECT_NE(testdebug::text.find("fireLoadExplosions: line without its parts"), std::string::npos);
+    EXPECT_NE(testdebug::text.find("fireLoadExplosions: bad colour"), std::string::npos);
+    EXPECT_NE(testdebug::text.find("fireLoadExplosions: bad name"), std::string::npos);
+    EXPECT_NE(testdebug::text.find("fireLoadExplosions: line longer than 79 characters"), std::string::npos);
     EXPECT_EQ(fireFindExplosion("BLAST"), blast);
     EXPECT_EQ(fireFindExplosion("nothing"), nullptr);
     // Loading again replaces the kinds rather than adding to them.
@@ -187,7 +181,7 @@ TEST_F(FireTest, TypeFileLinesAreReadAndBadOnesReportedAndSkipped)
     fireAddExplosion(nullptr, nullptr, -1, at, kHere, kHere, kHere, 1.0f, 0, 1, -1, nullptr);
     fireClose();  // the running explosion goes before the images it shares
     EXPECT_EQ(fireExplosionCount(), 0);
-    EXPECT_NE(g_debug.find("calling fireClose()\n"), std::string::npos);
+    EXPECT_NE(testdebug::text.find("calling fireClose()\n"), std::string::npos);
     EXPECT_EQ(fireKindCount(1), 0);
 }
 
@@ -351,7 +345,7 @@ TEST_F(FireTest, DemoExplosionsLoad)
     EXPECT_EQ(fireFindExplosion("blast")->frameCount, 12);
     EXPECT_EQ(fireFindExplosion("blast")->frames[0].width, 64);
     EXPECT_EQ(fireFindExplosion("blast")->frames[0].kind, 4);
-    EXPECT_EQ(g_debug.find("fireLoadExplosions"), std::string::npos) << g_debug;
+    EXPECT_EQ(testdebug::text.find("fireLoadExplosions"), std::string::npos) << testdebug::text;
 }
 
 TEST_F(FireTest, SoundsAndForceFeedbackAreOffWithoutTheirSubsystems)

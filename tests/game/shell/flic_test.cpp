@@ -5,6 +5,7 @@
 #include "tools/flicwrite.h"
 #include "zwk/db.h"
 #include "zwk/debug.h"
+#include "tests/support/debug_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -16,14 +17,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string g_debug;
-
-int capture(const char* text)
-{
-    g_debug += text;
-    return 0;
-}
 
 constexpr int kW = 5;
 constexpr int kH = 3;
@@ -74,8 +67,8 @@ protected:
         fs::create_directories(dir / "anims");
         ASSERT_NE(db_open_database(nullptr, nullptr, (dir.string() + "/").c_str(), 0), nullptr);
         mainResolvePathReset();
-        g_debug.clear();
-        debug_set_output(capture);
+        testdebug::text.clear();
+        debug_set_output(testdebug::capture);
         testclock::install(5000);
         flicResetSwitches();
         ASSERT_EQ(flicBufferAlloc(), 0);
@@ -240,12 +233,12 @@ TEST_F(FlicTest, PreloadedAnimationLoopsFromItsFirstFrame)
 TEST_F(FlicTest, MissingFilesAndNullAnimations)
 {
     EXPECT_EQ(flicLoad("absent.flc"), nullptr);
-    EXPECT_NE(g_debug.find("db_fopen() failed, flicLoad(absent.flc)"), std::string::npos) << g_debug;
+    EXPECT_NE(testdebug::text.find("db_fopen() failed, flicLoad(absent.flc)"), std::string::npos) << testdebug::text;
     EXPECT_EQ(flicNextFrame(nullptr, nullptr, 0), kFlicNoAnimation);
     EXPECT_EQ(flicClose(nullptr), kFlicNoAnimation);
-    g_debug.clear();
+    testdebug::text.clear();
     EXPECT_EQ(load(std::vector<uint8_t>(100, 0), "short.flc"), nullptr);
-    EXPECT_EQ(g_debug, "Header read failed, flicLoad()\n");
+    EXPECT_EQ(testdebug::text, "Header read failed, flicLoad()\n");
 }
 
 TEST_F(FlicTest, SpeedZeroShowsAFramePerCall)
@@ -266,7 +259,7 @@ TEST_F(FlicTest, DamagedFramesAreRefusedOrKeptInsideTheImage)
     FlicAnimation* a = load(bytes);
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(flicNextFrame(a, nullptr, 0), kFlicReadError);
-    EXPECT_NE(g_debug.find("below its header"), std::string::npos) << g_debug;
+    EXPECT_NE(testdebug::text.find("below its header"), std::string::npos) << testdebug::text;
     EXPECT_EQ(a->currentFrame, 0);
     flicClose(a);
 
@@ -289,10 +282,10 @@ TEST_F(FlicTest, DamagedFramesAreRefusedOrKeptInsideTheImage)
     testclock::advance(kMs);
     EXPECT_EQ(flicNextFrame(b, nullptr, 0), kFlicShown);
     EXPECT_EQ(image_of(b)[0], 42);
-    g_debug.clear();
+    testdebug::text.clear();
     testclock::advance(kMs);
     EXPECT_EQ(flicNextFrame(b, nullptr, 0), kFlicShown);
-    EXPECT_NE(g_debug.find("cut short"), std::string::npos) << g_debug;
+    EXPECT_NE(testdebug::text.find("cut short"), std::string::npos) << testdebug::text;
     flicClose(b);
 
     // A chunk claiming more than its frame holds.
@@ -300,9 +293,9 @@ TEST_F(FlicTest, DamagedFramesAreRefusedOrKeptInsideTheImage)
     uint8_t pixels[kW * kH] = {};
     probe.image = FlicImage{pixels, kW, kH, kW};
     const uint8_t claim[] = {200, 0, 0, 0, 16, 0, 1, 2};
-    g_debug.clear();
+    testdebug::text.clear();
     EXPECT_EQ(flicApplyChunks(&probe, claim, sizeof claim, 1), -1);
-    EXPECT_NE(g_debug.find("does not fit its frame"), std::string::npos);
+    EXPECT_NE(testdebug::text.find("does not fit its frame"), std::string::npos);
 }
 
 } // namespace

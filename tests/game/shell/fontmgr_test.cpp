@@ -6,6 +6,7 @@
 #include "zwk/debug.h"
 #include "zwk/font.h"
 #include "tests/support/scratch.h"
+#include "tests/support/debug_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -17,14 +18,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string g_debug;
-
-int capture(const char* text)
-{
-    g_debug += text;
-    return 0;
-}
 
 // Glyph from rows of digits, '.' for 0.
 aaf::Glyph glyph(const std::vector<std::string>& rows)
@@ -61,8 +54,8 @@ protected:
     {
         dir = testtmp::freshDir("fontmgr");
         ASSERT_NE(db_open_database(nullptr, nullptr, (dir.string() + "/").c_str(), 0), nullptr);
-        g_debug.clear();
-        debug_set_output(capture);
+        testdebug::text.clear();
+        debug_set_output(testdebug::capture);
         // 256 distinct colours even at 5 bits a component (0 black, 255 white), so that a full
         // coverage level gives back the colour's own index.
         color_reset();
@@ -109,7 +102,7 @@ TEST_F(FontTest, LoadsThePresentSlotsAndSkipsMissingOrDamagedOnes)
     EXPECT_EQ(fontGetCurrent(), 0);
     EXPECT_EQ(fontSelect(102), 0);
     EXPECT_EQ(fontGetCurrent(), 2);
-    EXPECT_NE(g_debug.find("not a font"), std::string::npos);
+    EXPECT_NE(testdebug::text.find("not a font"), std::string::npos);
 }
 
 TEST_F(FontTest, NothingLoadedMeansNoMetricsAndNoDrawing)
@@ -158,7 +151,7 @@ TEST_F(FontTest, GlyphsRunningPastTheDataAreEmptiedAndTallGlyphsStayInsideTheTex
     write(0, bytes);
     ASSERT_EQ(fontInit(), 0);
     EXPECT_EQ(fontCharWidth('c'), 0);
-    EXPECT_NE(g_debug.find("glyph 99 of font0.aaf runs past its data"), std::string::npos) << g_debug;
+    EXPECT_NE(testdebug::text.find("glyph 99 of font0.aaf runs past its data"), std::string::npos) << testdebug::text;
 
     std::vector<uint8_t> buffer(8 * 10, 0);
     fontDrawText8(buffer.data() + 3 * 8, "tc", 8, 8, 255);
@@ -346,9 +339,9 @@ TEST_F(FontTest, SixteenBitStringsThroughTheBackBuffer)
     EXPECT_EQ(screen.pixels[(1 + 3) * 16 + 2 + 3 + 1], (31 * 3 / 8) << 11 | (63 * 4 / 8) << 5);
 
     screen.fail = true;
-    g_debug.clear();
+    testdebug::text.clear();
     EXPECT_EQ(fontDrawStringBlended("ab", 0, 0, red, 1.0f), 0);
-    EXPECT_EQ(g_debug, "Lock failure.");
+    EXPECT_EQ(testdebug::text, "Lock failure.");
     EXPECT_EQ(fontDrawString("ab", 0, 0, red), 0);
     g_screen = nullptr;
 }

@@ -21,17 +21,11 @@
 #include "zwk/db.h"
 #include "zwk/debug.h"
 #include "tests/support/scratch.h"
+#include "tests/support/debug_capture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string g_debug;
-int capture(const char* text)
-{
-    g_debug += text;
-    return 0;
-}
 
 void writeFile(const fs::path& path, const std::string& bytes)
 {
@@ -107,8 +101,8 @@ protected:
             palette[static_cast<size_t>(i * 3 + 2)] = static_cast<uint8_t>(255 - i);
         }
         color_build_table_from_palette(palette.data(), nullptr);
-        g_debug.clear();
-        debug_set_output(capture);
+        testdebug::text.clear();
+        debug_set_output(testdebug::capture);
     }
     void TearDown() override
     {
@@ -182,9 +176,9 @@ TEST_F(ImageSeqTest, PatternsThatCouldReadMissingArgumentsAreRefused)
     for (const Case& c : cases) {
         EXPECT_EQ(imageNameFormatIsSafe(c.pattern, 1), c.safe) << c.pattern;
     }
-    g_debug.clear();
+    testdebug::text.clear();
     EXPECT_EQ(mainLoadImageSequence("blast%s%02d.xpl", 0, nullptr, nullptr, 1.0f), nullptr);
-    EXPECT_NE(g_debug.find("mainLoadImageSequence: bad name pattern"), std::string::npos) << g_debug;
+    EXPECT_NE(testdebug::text.find("mainLoadImageSequence: bad name pattern"), std::string::npos) << testdebug::text;
 }
 
 TEST_F(ImageSeqTest, IconsRemapFromTheirOwnPaletteWhenRefreshed)
@@ -210,13 +204,13 @@ TEST_F(ImageSeqTest, IconsRemapFromTheirOwnPaletteWhenRefreshed)
     EXPECT_EQ(pixels[1], color_index_of_rgb555(31 << 10));
 
     iconMgrClose();
-    EXPECT_NE(g_debug.find("iconMgrClose: data still in icon heap!!! this shouldn't happen\n"), std::string::npos);
-    EXPECT_NE(g_debug.find("ship0.icn\n"), std::string::npos) << g_debug;
+    EXPECT_NE(testdebug::text.find("iconMgrClose: data still in icon heap!!! this shouldn't happen\n"), std::string::npos);
+    EXPECT_NE(testdebug::text.find("ship0.icn\n"), std::string::npos) << testdebug::text;
     iconFree(s);
     EXPECT_EQ(iconCount(), 0);
-    g_debug.clear();
+    testdebug::text.clear();
     iconMgrClose();
-    EXPECT_EQ(g_debug, "");
+    EXPECT_EQ(testdebug::text, "");
 }
 
 TEST_F(ImageSeqTest, IconsMustBeEightBitPictures)
@@ -225,7 +219,7 @@ TEST_F(ImageSeqTest, IconsMustBeEightBitPictures)
     EXPECT_EQ(iconLoad(0, "flag%d.bmp", nullptr, 1.0f), nullptr);
     EXPECT_EQ(iconLoad(0, "none%d.icn", nullptr, 1.0f), nullptr);
     EXPECT_EQ(iconCount(), 0);
-    EXPECT_NE(g_debug.find("iconLoad: flag0.bmp is not an 8-bit picture"), std::string::npos) << g_debug;
+    EXPECT_NE(testdebug::text.find("iconLoad: flag0.bmp is not an 8-bit picture"), std::string::npos) << testdebug::text;
 }
 
 }  // namespace

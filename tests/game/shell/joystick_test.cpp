@@ -2,6 +2,7 @@
 
 #include "host/host_joystick.h"
 #include "zwk/debug.h"
+#include "tests/support/debug_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -9,20 +10,12 @@
 
 namespace {
 
-std::string g_debug;
-
-int capture(const char* text)
-{
-    g_debug += text;
-    return 0;
-}
-
 class JoystickTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        g_debug.clear();
-        debug_set_output(capture);
+        testdebug::text.clear();
+        debug_set_output(testdebug::capture);
         joystickReset();
         host_joystick_inject(0, 1, state(32768, 32768, 0), kHostJoyOk);
         host_joystick_inject(1, 0, state(0, 0, 0), kHostJoyUnplugged);
@@ -123,11 +116,11 @@ TEST_F(JoystickTest, ReadErrorsAreReported)
     };
     for (const Case& c : cases) {
         host_joystick_inject(0, 1, state(5, 5, 1), c.error);
-        g_debug.clear();
+        testdebug::text.clear();
         int x = 1, y = 1, b = 1;
         joystickGetRawPosition(0, &x, &y, &b);
         EXPECT_EQ(x + y + b, 0);
-        EXPECT_EQ(g_debug, c.text);
+        EXPECT_EQ(testdebug::text, c.text);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "zwk/db.h"
 #include "zwk/debug.h"
 #include "tests/support/scratch.h"
+#include "tests/support/debug_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -16,14 +17,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string g_debug;
-
-int capture(const char* text)
-{
-    g_debug += text;
-    return 0;
-}
 
 void write_text(const fs::path& path, const std::string& text)
 {
@@ -49,8 +42,8 @@ protected:
         dir = testtmp::freshDir("misc_data");
         main_db = db_open_database(nullptr, nullptr, (dir.string() + "/").c_str(), 0);
         ASSERT_NE(main_db, nullptr);
-        g_debug.clear();
-        debug_set_output(capture);
+        testdebug::text.clear();
+        debug_set_output(testdebug::capture);
     }
     void TearDown() override
     {
@@ -73,13 +66,13 @@ TEST_F(MissionDataTest, CopiesTheMissionFilesOnceAndRemembersTheMission)
     EXPECT_EQ(read_text(dir / "data" / "m07.dat"), "data");
     EXPECT_FALSE(fs::exists(dir / "data" / "stale.acm")) << "another mission's files go";
     EXPECT_EQ(read_text(dir / "data" / "mission.num"), std::string("\0\0\0\7", 4));
-    EXPECT_NE(g_debug.find("Copying mission 7 data files "), std::string::npos);
+    EXPECT_NE(testdebug::text.find("Copying mission 7 data files "), std::string::npos);
 
     // The same mission again finds its saved number where it was written.
     write_text(dir / "data" / "m07a.acm", "already here");
-    g_debug.clear();
+    testdebug::text.clear();
     miscUpdateMissionData();
-    EXPECT_NE(g_debug.find("Using old data, saved number 7, currentMissionNumber 7"), std::string::npos);
+    EXPECT_NE(testdebug::text.find("Using old data, saved number 7, currentMissionNumber 7"), std::string::npos);
     EXPECT_EQ(read_text(dir / "data" / "m07a.acm"), "already here") << "existing copies are kept";
 
     miscRemoveMissionData();
@@ -118,10 +111,10 @@ TEST_F(MissionDataTest, BigEndianReaders)
     EXPECT_FLOAT_EQ(fileReadFloat(file), 1.0f);
     EXPECT_EQ(fileReadInt(file), -2);
     EXPECT_EQ(fileReadByte(file), 7);
-    g_debug.clear();
+    testdebug::text.clear();
     EXPECT_EQ(fileReadShort(file), -1);
     EXPECT_EQ(fileReadInt(file), 0);
-    EXPECT_NE(g_debug.find("fileReadShort: end of file"), std::string::npos);
+    EXPECT_NE(testdebug::text.find("fileReadShort: end of file"), std::string::npos);
     db_fclose(file);
 }
 

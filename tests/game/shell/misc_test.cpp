@@ -7,6 +7,7 @@
 #include "tests/support/fake_clock.h"
 #include "zwk/debug.h"
 #include "zwk/kb.h"
+#include "tests/support/debug_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -14,14 +15,6 @@
 #include <vector>
 
 namespace {
-
-std::string g_debug;
-
-int capture(const char* text)
-{
-    g_debug += text;
-    return 0;
-}
 
 class MiscTest : public ::testing::Test {
 protected:
@@ -33,8 +26,8 @@ protected:
         keyboard_stop();
         ASSERT_EQ(keyboard_start(), 0);
         miscResetInput();
-        g_debug.clear();
-        debug_set_output(capture);
+        testdebug::text.clear();
+        debug_set_output(testdebug::capture);
     }
     void TearDown() override
     {
@@ -58,7 +51,7 @@ TEST_F(MiscTest, MissionNumber)
     EXPECT_EQ(miscGetCurrentMission(), -1);
     EXPECT_EQ(miscSetCurrentMission(-3), 1);
     EXPECT_EQ(miscGetCurrentMission(), 3);
-    EXPECT_EQ(g_debug, "Setting current mission to 3");
+    EXPECT_EQ(testdebug::text, "Setting current mission to 3");
     miscClearMission();
     EXPECT_EQ(miscGetCurrentMission(), -1);
 }
@@ -115,7 +108,7 @@ TEST_F(MiscTest, FullQueueDropsNewCodes)
         }
     }
     EXPECT_EQ(queued, 45);
-    EXPECT_NE(g_debug.find("miscPollInput: input queue full, code"), std::string::npos);
+    EXPECT_NE(testdebug::text.find("miscPollInput: input queue full, code"), std::string::npos);
     std::vector<int> got;
     for (int code = miscPollInput(-1); code != -1; code = miscPollInput(-1)) {
         got.push_back(code);

@@ -1,6 +1,7 @@
 #include "game/shell/strings.h"
 
 #include "zwk/debug.h"
+#include "tests/support/debug_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -8,20 +9,12 @@
 
 namespace {
 
-std::string g_debug;
-
-int capture(const char* text)
-{
-    g_debug += text;
-    return 0;
-}
-
 class StringPoolTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        g_debug.clear();
-        debug_set_output(capture);
+        testdebug::text.clear();
+        debug_set_output(testdebug::capture);
         strmgrInit();
     }
     void TearDown() override
@@ -35,7 +28,7 @@ protected:
 TEST_F(StringPoolTest, InternsAndReleases)
 {
     EXPECT_EQ(strmgrGetString(0), nullptr);
-    EXPECT_EQ(g_debug, "strmgrGetString: No string array !!\n");
+    EXPECT_EQ(testdebug::text, "strmgrGetString: No string array !!\n");
 
     const int abc = strmgrAddString("abc");
     const int other = strmgrAddString("a much longer text than eight");
@@ -47,9 +40,9 @@ TEST_F(StringPoolTest, InternsAndReleases)
     strmgrReleaseString(abc);
     EXPECT_STREQ(strmgrGetString(abc), "abc");
     strmgrReleaseString(abc);
-    g_debug.clear();
+    testdebug::text.clear();
     EXPECT_EQ(strmgrGetString(abc), nullptr);
-    EXPECT_EQ(g_debug, "strmgrGetString: invalid string index\n");
+    EXPECT_EQ(testdebug::text, "strmgrGetString: invalid string index\n");
     // Entries behind the freed one moved down and are still found by index.
     EXPECT_STREQ(strmgrGetString(other), "a much longer text than eight");
     EXPECT_STREQ(strmgrGetString(tail), "tail");
@@ -66,9 +59,9 @@ TEST_F(StringPoolTest, IndicesNeverExceedSixteenBits)
         last = strmgrAddString(std::to_string(i).c_str());
     }
     EXPECT_EQ(last, kStrmgrMaxIndex);
-    g_debug.clear();
+    testdebug::text.clear();
     EXPECT_EQ(strmgrAddString("one too many"), -1);
-    EXPECT_EQ(g_debug, "strmgrAddString: string pool full.\n");
+    EXPECT_EQ(testdebug::text, "strmgrAddString: string pool full.\n");
     // An array element keeps the top index as it is.
     const int handle = arrayNew();
     arrayAdd(handle, std::to_string(kStrmgrMaxIndex).c_str());
@@ -95,22 +88,22 @@ TEST_F(StringPoolTest, ArraysHoldPooledStrings)
     arraySetElement(a, 0, "uno");
     EXPECT_STREQ(arrayQuery(a, 0), "uno");
 
-    g_debug.clear();
+    testdebug::text.clear();
     arraySetElement(a, 3, "x");
-    EXPECT_EQ(g_debug, "setSubArray: error subindex 3 doesn't exist at handle 0.\n");
-    g_debug.clear();
+    EXPECT_EQ(testdebug::text, "setSubArray: error subindex 3 doesn't exist at handle 0.\n");
+    testdebug::text.clear();
     EXPECT_EQ(arrayQuery(a, -1), nullptr);
-    EXPECT_EQ(g_debug, "queryElement: error subindex -1 doesn't exist at handle 0.\n");
-    g_debug.clear();
+    EXPECT_EQ(testdebug::text, "queryElement: error subindex -1 doesn't exist at handle 0.\n");
+    testdebug::text.clear();
     EXPECT_EQ(arrayAdd(7, "x"), -1);
-    EXPECT_EQ(g_debug, "arrayAdd: Error handle greater than total handles.\n");
+    EXPECT_EQ(testdebug::text, "arrayAdd: Error handle greater than total handles.\n");
 
     arrayClear(a);
     EXPECT_EQ(arrayGetNumElements(a), 0);
     arrayFree(a);
-    g_debug.clear();
+    testdebug::text.clear();
     EXPECT_EQ(arrayAdd(a, "x"), -1);
-    EXPECT_EQ(g_debug, "addSubArray: umm should have already been alloced.\n");
+    EXPECT_EQ(testdebug::text, "addSubArray: umm should have already been alloced.\n");
     EXPECT_EQ(arrayGetNumElements(a), -1);
     EXPECT_EQ(arrayNew(), a) << "the freed handle is reused";
     EXPECT_NE(b, a);

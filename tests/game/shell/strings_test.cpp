@@ -5,6 +5,7 @@
 #include "zwk/debug.h"
 #include "zwk/kb.h"
 #include "tests/support/scratch.h"
+#include "tests/support/debug_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -15,14 +16,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string g_debug;
-
-int capture(const char* text)
-{
-    g_debug += text;
-    return 0;
-}
 
 class StringTableTest : public ::testing::Test {
 protected:
@@ -36,8 +29,8 @@ protected:
         ASSERT_TRUE(sdb::write((dir / "strings" / "oxb_fr.SDB").string(), {"zéro", "un"}));
         ASSERT_NE(db_open_database(nullptr, nullptr, (dir.string() + "/").c_str(), 0), nullptr);
         keyboard_set_layout(0);
-        g_debug.clear();
-        debug_set_output(capture);
+        testdebug::text.clear();
+        debug_set_output(testdebug::capture);
         ASSERT_EQ(stringsInit(), 1);
     }
     void TearDown() override
@@ -65,15 +58,15 @@ TEST_F(StringTableTest, ReadsTheConfiguredLanguageWithEnglishFallback)
     EXPECT_STREQ(stringsGet("oxb_", 1), "one") << "no Italian table: the English one";
 
     EXPECT_EQ(stringsInit(), 0);
-    EXPECT_NE(g_debug.find("stringsInit:  FAILED.  Already inited.\n"), std::string::npos);
+    EXPECT_NE(testdebug::text.find("stringsInit:  FAILED.  Already inited.\n"), std::string::npos);
 }
 
 TEST_F(StringTableTest, RefusesEntriesOutsideTheTable)
 {
     for (int entry : {5, -1, 1000}) {
-        g_debug.clear();
+        testdebug::text.clear();
         EXPECT_EQ(stringsGet("oxb_", entry), nullptr) << entry;
-        EXPECT_EQ(g_debug, "stringsGet:  numEntries less than specified entry " + std::to_string(entry) + ".\n");
+        EXPECT_EQ(testdebug::text, "stringsGet:  numEntries less than specified entry " + std::to_string(entry) + ".\n");
     }
     EXPECT_STREQ(stringsGet("oxb_", 0), "zero");
 }
@@ -118,9 +111,9 @@ TEST_F(StringTableTest, BadFilesAreRefused)
         {"missing", "stringsOpen:  ERROR opening strings\\missingen.sdb"},
     };
     for (const Case& c : cases) {
-        g_debug.clear();
+        testdebug::text.clear();
         EXPECT_EQ(stringsOpen(c.name), 0) << c.name;
-        EXPECT_EQ(g_debug.substr(0, c.message.size()), c.message);
+        EXPECT_EQ(testdebug::text.substr(0, c.message.size()), c.message);
         EXPECT_EQ(stringsGet(c.name, 0), nullptr);
     }
     EXPECT_STREQ(stringsGet("oxb_", 2), "two");
