@@ -30,20 +30,11 @@
 #include "tools/pack.h"
 #include "zwk/db.h"
 #include "tests/support/scratch.h"
+#include "tests/engine/engine_files.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-uint16_t* fakeAlphaLoader(const char*, const char*, int* w, int* h, int, int* kind)
-{
-    *w = 64;
-    *h = 32;
-    if (kind != nullptr) {
-        *kind = 0;
-    }
-    return static_cast<uint16_t*>(std::calloc(64 * 32, 2));
-}
 
 // A flat grid of 3 x 3 points spanning -0.5 .. 0.5, four quads, textured facing z.
 std::string gridModel()
@@ -121,7 +112,7 @@ struct CloakTest : ::testing::Test {
         std::ofstream(dir / "patch" / "objects" / "cloakobj.lwo", std::ios::binary) << gridModel();
         ASSERT_TRUE(testtmp::openPatchDatabase(dir));
         engineSetFileCallbacks(mainFileOpen, mainFileClose, mainFileRead, mainFileSeek, mainFileWrite, mainFileTell);
-        engineSetAlphaImageLoader(fakeAlphaLoader);
+        engineSetAlphaImageLoader(testfiles::blankAlphaLoader);
     }
     void TearDown() override
     {

@@ -26,6 +26,7 @@
 #include "tools/pack.h"
 #include "zwk/db.h"
 #include "tests/support/scratch.h"
+#include "tests/engine/engine_files.h"
 
 namespace fs = std::filesystem;
 
@@ -40,16 +41,6 @@ std::string boxModel(float size, bool extraTriangle = false)
         m.addPolygon(s, {0, 1, 2});
     }
     return lwob::bytes(m);
-}
-
-uint16_t* fakeAlphaLoader(const char*, const char*, int* w, int* h, int, int* kind)
-{
-    *w = 64;
-    *h = 32;
-    if (kind != nullptr) {
-        *kind = 0;
-    }
-    return static_cast<uint16_t*>(std::calloc(64 * 32, 2));
 }
 
 struct DebrisTest : ::testing::Test {
@@ -77,7 +68,7 @@ struct DebrisTest : ::testing::Test {
         }
         ASSERT_TRUE(testtmp::openPatchDatabase(dir));
         engineSetFileCallbacks(mainFileOpen, mainFileClose, mainFileRead, mainFileSeek, mainFileWrite, mainFileTell);
-        engineSetAlphaImageLoader(fakeAlphaLoader);
+        engineSetAlphaImageLoader(testfiles::blankAlphaLoader);
         objmgrStartObjects();
         std::snprintf(ship.name, sizeof ship.name, "%s", "Hulk");
         ship.scale = 1.0f;

@@ -1,6 +1,7 @@
 // Test helpers: the engine's file callbacks over stdio, and a per-test scratch folder.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -44,6 +45,16 @@ inline void writeFile(const std::string& path, const std::string& bytes) {
         std::fwrite(bytes.data(), 1, bytes.size(), f);
         std::fclose(f);
     }
+}
+
+// An alpha image loader that hands back a blank 64 x 32 image of the first kind for any name.
+inline uint16_t* blankAlphaLoader(const char*, const char*, int* w, int* h, int, int* kind) {
+    *w = 64;
+    *h = 32;
+    if (kind != nullptr) {
+        *kind = 0;
+    }
+    return static_cast<uint16_t*>(std::calloc(64 * 32, 2));
 }
 
 }  // namespace testfiles
