@@ -27,12 +27,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void writeFile(const fs::path& path, const std::string& bytes)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
 // A 24-bit BMP of one colour.
 std::string solidBmp(int w, int h, uint8_t r, uint8_t g, uint8_t b)
 {
@@ -119,9 +113,9 @@ protected:
     {
         char name[32];
         std::snprintf(name, sizeof name, "gfx/blast%02d.bmp", n);
-        writeFile(dir / name, solidBmp(w, h, 255, 0, 0));
+        testtmp::writeFile(dir / name, solidBmp(w, h, 255, 0, 0));
         std::snprintf(name, sizeof name, "gfx/blast%02d.pcx", n);
-        writeFile(dir / name, pcxOf(w, h, std::vector<uint8_t>(static_cast<size_t>(w * h), alpha), greyPalette()));
+        testtmp::writeFile(dir / name, pcxOf(w, h, std::vector<uint8_t>(static_cast<size_t>(w * h), alpha), greyPalette()));
     }
 };
 
@@ -186,7 +180,7 @@ TEST_F(ImageSeqTest, IconsRemapFromTheirOwnPaletteWhenRefreshed)
     // Icon index 7 is pure red in the icon's own palette; index 0 stays transparent.
     std::vector<uint8_t> palette(768, 0);
     palette[7 * 3] = 255;
-    writeFile(dir / "gfx/icons/ship0.pcx", pcxOf(2, 2, {0, 7, 7, 0}, palette));
+    testtmp::writeFile(dir / "gfx/icons/ship0.pcx", pcxOf(2, 2, {0, 7, 7, 0}, palette));
     const float at[3] = {1, 2, 3};
     SpriteAnim* s = iconLoad(0, "ship%d.icn", at, 0.25f);
     ASSERT_NE(s, nullptr);
@@ -215,7 +209,7 @@ TEST_F(ImageSeqTest, IconsRemapFromTheirOwnPaletteWhenRefreshed)
 
 TEST_F(ImageSeqTest, IconsMustBeEightBitPictures)
 {
-    writeFile(dir / "textures/flag0.bmp", solidBmp(2, 2, 1, 2, 3));
+    testtmp::writeFile(dir / "textures/flag0.bmp", solidBmp(2, 2, 1, 2, 3));
     EXPECT_EQ(iconLoad(0, "flag%d.bmp", nullptr, 1.0f), nullptr);
     EXPECT_EQ(iconLoad(0, "none%d.icn", nullptr, 1.0f), nullptr);
     EXPECT_EQ(iconCount(), 0);

@@ -18,12 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void write_text(const fs::path& path, const std::string& text)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
-
 std::string read_text(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -55,10 +49,10 @@ protected:
 
 TEST_F(MissionDataTest, CopiesTheMissionFilesOnceAndRemembersTheMission)
 {
-    write_text(dir / "sounds" / "M07" / "m07a.acm", "voice a");
-    write_text(dir / "sounds" / "M07" / "m07b.acm", std::string(200000, 'b'));
-    write_text(dir / "sounds" / "M07" / "m07.dat", "data");
-    write_text(dir / "data" / "stale.acm", "old mission");
+    testtmp::writeFile(dir / "sounds" / "M07" / "m07a.acm", "voice a");
+    testtmp::writeFile(dir / "sounds" / "M07" / "m07b.acm", std::string(200000, 'b'));
+    testtmp::writeFile(dir / "sounds" / "M07" / "m07.dat", "data");
+    testtmp::writeFile(dir / "data" / "stale.acm", "old mission");
 
     miscSetCurrentMission(7);
     miscUpdateMissionData();
@@ -69,7 +63,7 @@ TEST_F(MissionDataTest, CopiesTheMissionFilesOnceAndRemembersTheMission)
     EXPECT_NE(testdebug::text.find("Copying mission 7 data files "), std::string::npos);
 
     // The same mission again finds its saved number where it was written.
-    write_text(dir / "data" / "m07a.acm", "already here");
+    testtmp::writeFile(dir / "data" / "m07a.acm", "already here");
     testdebug::text.clear();
     miscUpdateMissionData();
     EXPECT_NE(testdebug::text.find("Using old data, saved number 7, currentMissionNumber 7"), std::string::npos);
@@ -103,7 +97,7 @@ TEST_F(MissionDataTest, MissionDatabaseIsSelectable)
 
 TEST_F(MissionDataTest, BigEndianReaders)
 {
-    write_text(dir / "numbers.bin", std::string("\x81\x12\x34\x3f\x80\x00\x00\xff\xff\xff\xfe\x07", 12));
+    testtmp::writeFile(dir / "numbers.bin", std::string("\x81\x12\x34\x3f\x80\x00\x00\xff\xff\xff\xfe\x07", 12));
     DbFile* file = db_fopen("numbers.bin", "rb");
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(fileReadByte(file), 0x81);
