@@ -1065,10 +1065,11 @@ void d3d_PolyStartupHook() {}
 void d3d_PolyShutdownHook() {}
 void d3d_PolyPrimitiveHook() {}
 
-void d3d_FrameForgetDevice()
+namespace {
+
+// Drops the batch and closes the frame without drawing anything.
+void drop_frame()
 {
-    g_info = DeviceInfo{};
-    g_lockedBuffer = LockedBuffer{};
     g_vertex_count = 0;
     g_vertices.length = 0;
     g_ops.length = 0;
@@ -1077,14 +1078,18 @@ void d3d_FrameForgetDevice()
     g_scene_open = 0;
 }
 
+}  // namespace
+
+void d3d_FrameForgetDevice()
+{
+    g_info = DeviceInfo{};
+    g_lockedBuffer = LockedBuffer{};
+    drop_frame();
+}
+
 void d3d_FrameReset()
 {
-    g_vertex_count = 0;
-    g_vertices.length = 0;
-    g_ops.length = 0;
-    g_ops.current = -2;
-    g_frame_open = 0;
-    g_scene_open = 0;
+    drop_frame();
     g_info = DeviceInfo{};
     g_fill = kFillSolid;
     g_shade = kShadeGouraud;
