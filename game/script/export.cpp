@@ -155,6 +155,10 @@ uint32_t exportHashName(const char* name)
 
 int exportDeclareVariable(ScriptProgram* program, const char* name)
 {
+    // An empty name would look like a free slot and be taken over by the next declaration.
+    if (name[0] == 0) {
+        return 1;
+    }
     ExportVariable* v = find_variable(name);
     if (v != nullptr) {
         if (v->owner == nullptr || program == nullptr || !same_text_ignoring_case(v->owner, program->name)) {
@@ -259,6 +263,9 @@ int exportFindVariable(const char* name, uint16_t* tag, uint32_t* value, const c
 
 int exportExportProcedure(ScriptProgram* program, const char* name, uint32_t body, int32_t arg_count)
 {
+    if (name[0] == 0) {
+        return 1;
+    }
     ExportProcedure* p = find_procedure(name);
     if (p != nullptr && p->program != program) {
         return 1;

@@ -142,6 +142,19 @@ TEST_F(ExportTest, DeclarationOwnershipAndValues)
     EXPECT_EQ(exportFindVariable("name", &tag, &value, &text), 0);
 }
 
+TEST_F(ExportTest, EmptyNamesAreRefused)
+{
+    // Declared twice, an empty name used to take the same "free" slot and lose its owner's copy.
+    ScriptProgram* p = owner("a.int");
+    EXPECT_EQ(exportDeclareVariable(p, ""), 1);
+    EXPECT_EQ(exportDeclareVariable(p, ""), 1);
+    EXPECT_EQ(exportExportProcedure(p, "", 0, 0), 1);
+    int count = -1;
+    char** list = exportListVariables(&count);
+    exportFreeList(list, count);
+    EXPECT_EQ(count, 0);
+}
+
 TEST_F(ExportTest, FullTableRefusesNewNames)
 {
     ScriptProgram* p = owner("a.int");
