@@ -1,6 +1,7 @@
 # Packed-data extras: zlib for the LZSS benchmark's comparison (nothing else links it), and
 # libFuzzer targets for the packed directory and the decoder, built with clang when it is
-# installed and run for a few seconds each by ctest.
+# installed and run for a few seconds each by ctest, from a fixed seed so that a run is
+# repeatable (run a target by hand without -seed for a longer, fresh search).
 
 if(TARGET bench_lzss)
   find_package(ZLIB REQUIRED)
@@ -35,6 +36,6 @@ if(VH_TESTS AND VH_CLANGXX)
     add_custom_target(fuzz_${name} ALL DEPENDS ${out})
     file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz/corpus_${name})
     add_test(NAME fuzz_${name}
-             COMMAND ${out} -max_total_time=4 -rss_limit_mb=1024 -artifact_prefix=${CMAKE_BINARY_DIR}/fuzz/ ${CMAKE_BINARY_DIR}/fuzz/corpus_${name})
+             COMMAND ${out} -seed=1 -max_total_time=4 -rss_limit_mb=1024 -artifact_prefix=${CMAKE_BINARY_DIR}/fuzz/ ${CMAKE_BINARY_DIR}/fuzz/corpus_${name})
   endforeach()
 endif()

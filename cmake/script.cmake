@@ -41,6 +41,6 @@ if(VH_TESTS AND VH_CLANGXX AND TARGET intasm)
   endforeach()
   add_custom_target(fuzz_interpret ALL DEPENDS ${vh_script_fuzz} ${vh_script_seed_outputs})
   add_test(NAME fuzz_interpret
-           COMMAND ${vh_script_fuzz} -max_total_time=4 -rss_limit_mb=1024 -artifact_prefix=${CMAKE_BINARY_DIR}/fuzz/
+           COMMAND ${vh_script_fuzz} -seed=1 -max_total_time=4 -rss_limit_mb=1024 -artifact_prefix=${CMAKE_BINARY_DIR}/fuzz/
                    ${vh_script_corpus})
 endif()
