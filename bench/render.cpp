@@ -255,65 +255,61 @@ LlvmpipeMode reference_mode(Mode mode)
     }
 }
 
-void BM_Fill(benchmark::State& state, Mode mode)
+// Times the software device replaying one built frame of the scene, textured when it has texels.
+void time_device(benchmark::State& state, const Scene& scene, Mode mode, int64_t items)
 {
     SoftDevice dev;
-    const Scene scene = fill_scene(mode);
-    const uint32_t tex = dev.load_texture(scene.texels);
+    const uint32_t tex = scene.texels.empty() ? 0 : dev.load_texture(scene.texels);
     dev.build(scene.vertices, states_for(mode, tex));
     dev.clear();
     for (auto _ : state) {
         dev.execute();
     }
-    state.SetItemsProcessed(state.iterations() * kFillQuads * kWidth * kHeight);
+    state.SetItemsProcessed(state.iterations() * items);
+}
+
+// Times llvmpipe drawing the same vertices; skipped where OSMesa is missing.
+void time_llvmpipe(benchmark::State& state, const Scene& scene, LlvmpipeMode mode, int64_t items)
+{
+    if (!llvmpipe_open(kWidth, kHeight)) {
+        state.SkipWithError("libOSMesa not found");
+        return;
+    }
+    if (scene.texels.empty()) {
+        llvmpipe_set_mode(mode, nullptr, 0, 0);
+    } else {
+        llvmpipe_set_mode(mode, scene.texels.data(), 256, 256);
+    }
+    llvmpipe_set_triangles(scene.vertices.data(), static_cast<int32_t>(scene.vertices.size()));
+    llvmpipe_clear();
+    llvmpipe_finish();
+    for (auto _ : state) {
+        llvmpipe_draw();
+        llvmpipe_finish();
+    }
+    state.SetItemsProcessed(state.iterations() * items);
+}
+
+void BM_Fill(benchmark::State& state, Mode mode)
+{
+    time_device(state, fill_scene(mode), mode, kFillQuads * kWidth * kHeight);
 }
 
 void BM_LlvmpipeFill(benchmark::State& state, Mode mode)
 {
-    if (!llvmpipe_open(kWidth, kHeight)) {
-        state.SkipWithError("libOSMesa not found");
-        return;
-    }
-    const Scene scene = fill_scene(mode);
-    llvmpipe_set_mode(reference_mode(mode), scene.texels.data(), 256, 256);
-    llvmpipe_set_triangles(scene.vertices.data(), static_cast<int32_t>(scene.vertices.size()));
-    llvmpipe_clear();
-    llvmpipe_finish();
-    for (auto _ : state) {
-        llvmpipe_draw();
-        llvmpipe_finish();
-    }
-    state.SetItemsProcessed(state.iterations() * kFillQuads * kWidth * kHeight);
+    time_llvmpipe(state, fill_scene(mode), reference_mode(mode), kFillQuads * kWidth * kHeight);
 }
 
 void BM_SmallTriangles(benchmark::State& state)
 {
-    SoftDevice dev;
     const Scene scene = small_scene();
-    dev.build(scene.vertices, states_for(kGouraud, 0));
-    dev.clear();
-    for (auto _ : state) {
-        dev.execute();
-    }
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(scene.vertices.size() / 3));
+    time_device(state, scene, kGouraud, static_cast<int64_t>(scene.vertices.size() / 3));
 }
 
 void BM_LlvmpipeSmallTriangles(benchmark::State& state)
 {
-    if (!llvmpipe_open(kWidth, kHeight)) {
-        state.SkipWithError("libOSMesa not found");
-        return;
-    }
     const Scene scene = small_scene();
-    llvmpipe_set_mode(LlvmpipeMode::Gouraud, nullptr, 0, 0);
-    llvmpipe_set_triangles(scene.vertices.data(), static_cast<int32_t>(scene.vertices.size()));
-    llvmpipe_clear();
-    llvmpipe_finish();
-    for (auto _ : state) {
-        llvmpipe_draw();
-        llvmpipe_finish();
-    }
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(scene.vertices.size() / 3));
+    time_llvmpipe(state, scene, LlvmpipeMode::Gouraud, static_cast<int64_t>(scene.vertices.size() / 3));
 }
 
 BENCHMARK_CAPTURE(BM_Fill, flat, kFlat)->Name("BM_Fill/flat")->UseRealTime();
