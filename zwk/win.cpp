@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "host/host_sys.h"
 #include "host/host_time.h"
 #include "zwk/color.h"
 #include "zwk/db.h"
@@ -12,11 +13,9 @@
 #include "zwk/font.h"
 #include "zwk/memory.h"
 #include "zwk/mouse.h"
-#include "host/host_sys.h"
 #include "zwk/screen.h"
 #include "zwk/win_input.h"
 #include "zwk/win_internal.h"
-
 
 namespace {
 
@@ -339,12 +338,9 @@ void win_set_title(const char* name)
         return;
     }
     if (!g_title_set) {
-        {
-            const int result = host_lock_create(name, &g_title_lock);
-            if (result == 1) {
-                g_already_running = true;
-                return;
-            }
+        if (host_lock_create(name, &g_title_lock) == 1) {
+            g_already_running = true;
+            return;
         }
         g_title_set = true;
     }
@@ -616,10 +612,9 @@ int win_load_color_scheme(const char* file_name)
 
 int win_fatal_message(const char* text)
 {
-    std::fprintf(stderr, "%s\n", text != nullptr ? text : "");
-    {
-        host_message_box(text != nullptr ? text : "", "", 1);
-    }
+    const char* shown = text != nullptr ? text : "";
+    std::fprintf(stderr, "%s\n", shown);
+    host_message_box(shown, "", 1);
     return 1;
 }
 
