@@ -201,22 +201,31 @@ int playback_cycle()
     return play_due_records();
 }
 
+// Takes the record buffer and opens the file for a recording or a playback, when idle.
+bool open_session(const char* name, const char* mode, const char* who, const char* verb)
+{
+    if (g_state != kRecordIdle || name == nullptr || g_buffer != nullptr) {
+        return false;
+    }
+    g_buffer = static_cast<InputRecord*>(mem_malloc(sizeof(InputRecord) * kRecordBufferSize));
+    if (g_buffer == nullptr) {
+        debug_print("%s: no memory for the record buffer\n", who);
+        return false;
+    }
+    g_file = db_fopen(name, mode);
+    if (g_file == nullptr) {
+        debug_print("%s: cannot %s %s\n", who, verb, name);
+        release_buffer();
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int input_record_start(const char* name)
 {
-    if (g_state != kRecordIdle || name == nullptr || g_buffer != nullptr) {
-        return 0;
-    }
-    g_buffer = static_cast<InputRecord*>(mem_malloc(sizeof(InputRecord) * kRecordBufferSize));
-    if (g_buffer == nullptr) {
-        debug_print("input_record_start: no memory for the record buffer\n");
-        return 0;
-    }
-    g_file = db_fopen(name, "wb");
-    if (g_file == nullptr) {
-        debug_print("input_record_start: cannot create %s\n", name);
-        release_buffer();
+    if (!open_session(name, "wb", "input_record_start", "create")) {
         return 0;
     }
     if (!g_exit_registered) {
@@ -239,18 +248,7 @@ int input_record_start(const char* name)
 
 int input_playback_start(const char* name, int stop_flags, PlaybackEndFn on_end)
 {
-    if (g_state != kRecordIdle || name == nullptr || g_buffer != nullptr) {
-        return 0;
-    }
-    g_buffer = static_cast<InputRecord*>(mem_malloc(sizeof(InputRecord) * kRecordBufferSize));
-    if (g_buffer == nullptr) {
-        debug_print("input_playback_start: no memory for the record buffer\n");
-        return 0;
-    }
-    g_file = db_fopen(name, "rb");
-    if (g_file == nullptr) {
-        debug_print("input_playback_start: cannot open %s\n", name);
-        release_buffer();
+    if (!open_session(name, "rb", "input_playback_start", "open")) {
         return 0;
     }
     g_read_ended = false;
