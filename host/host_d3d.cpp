@@ -209,6 +209,19 @@ void decode_texels(HostTexture* t)
     t->raster.has_alpha = alpha;
 }
 
+// Puts the object in the first free slot of a handle table; its handle is the slot + 1.
+template <typename T>
+uint32_t take_handle(std::vector<T*>& list, T* object)
+{
+    auto it = std::find(list.begin(), list.end(), nullptr);
+    if (it == list.end()) {
+        list.push_back(object);
+        return static_cast<uint32_t>(list.size());
+    }
+    *it = object;
+    return static_cast<uint32_t>(it - list.begin()) + 1;
+}
+
 void forget_texture(HostTexture* t)
 {
     if (t->device != nullptr && t->handle != 0 && t->handle <= t->device->textures.size()) {
@@ -1176,15 +1189,7 @@ HostResult host_material_get_handle(HostMaterial* material, HostDevice* device, 
         return kHostErrInvalidParams;
     }
     if (material->handle == 0) {
-        auto& list = material->d3d->materials;
-        auto it = std::find(list.begin(), list.end(), nullptr);
-        if (it == list.end()) {
-            list.push_back(material);
-            material->handle = static_cast<uint32_t>(list.size());
-        } else {
-            *it = material;
-            material->handle = static_cast<uint32_t>(it - list.begin()) + 1;
-        }
+        material->handle = take_handle(material->d3d->materials, material);
     }
     *handle = material->handle;
     return kHostOk;
@@ -1246,15 +1251,7 @@ HostResult host_texture_get_handle(HostTexture* texture, HostDevice* device, uin
     }
     if (texture->device != device) {
         forget_texture(texture);
-        auto& list = device->textures;
-        auto it = std::find(list.begin(), list.end(), nullptr);
-        if (it == list.end()) {
-            list.push_back(texture);
-            texture->handle = static_cast<uint32_t>(list.size());
-        } else {
-            *it = texture;
-            texture->handle = static_cast<uint32_t>(it - list.begin()) + 1;
-        }
+        texture->handle = take_handle(device->textures, texture);
         texture->device = device;
     }
     *handle = texture->handle;
