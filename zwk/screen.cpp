@@ -127,6 +127,15 @@ void note_page_blit(int x, int y, int w, int h)
 
 HostDirectDraw* g_ddraw = nullptr;
 
+void stop_device()
+{
+    if (g_ddraw != nullptr) {
+        d3d_Shutdown();
+        host_ddraw_release(g_ddraw);
+        g_ddraw = nullptr;
+    }
+}
+
 // The 16-bit mode draws its 3D through the render device made for it here.
 bool start_device(int width, int height)
 {
@@ -135,21 +144,10 @@ bool start_device(int width, int height)
     }
     host_ddraw_set_display_mode(g_ddraw, width, height, 16);
     if (d3d_Init(g_ddraw) == 0 || d3d_CreateSurface(0, 0) == 0) {
-        d3d_Shutdown();
-        host_ddraw_release(g_ddraw);
-        g_ddraw = nullptr;
+        stop_device();
         return false;
     }
     return true;
-}
-
-void stop_device()
-{
-    if (g_ddraw != nullptr) {
-        d3d_Shutdown();
-        host_ddraw_release(g_ddraw);
-        g_ddraw = nullptr;
-    }
 }
 
 int start_mode(int width, int height, int bits)
