@@ -50,19 +50,6 @@ bool same_name(const char* stored, const char* name)
     return true;
 }
 
-bool same_text_ignoring_case(const char* a, const char* b)
-{
-    for (;; ++a, ++b) {
-        const int x = lower(static_cast<unsigned char>(*a));
-        if (x != lower(static_cast<unsigned char>(*b))) {
-            return false;
-        }
-        if (x == 0) {
-            return true;
-        }
-    }
-}
-
 void store_name(char* slot, const char* name)
 {
     std::strncpy(slot, name, kExportNameMax);
@@ -161,7 +148,7 @@ int exportDeclareVariable(ScriptProgram* program, const char* name)
     }
     ExportVariable* v = find_variable(name);
     if (v != nullptr) {
-        if (v->owner == nullptr || program == nullptr || !same_text_ignoring_case(v->owner, program->name)) {
+        if (v->owner == nullptr || program == nullptr || !interpretSameNameIgnoringCase(v->owner, program->name)) {
             return 1;
         }
         clear_string(*v);

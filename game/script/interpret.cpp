@@ -356,6 +356,22 @@ const char* interpretProcName(ScriptProgram* program, uint32_t index)
     return interpretGetName(program, get_be32(proc_entry(program, index)));
 }
 
+bool interpretSameNameIgnoringCase(const char* a, const char* b)
+{
+    for (;; ++a, ++b) {
+        int x = static_cast<unsigned char>(*a);
+        int y = static_cast<unsigned char>(*b);
+        x = (x >= 'A' && x <= 'Z') ? x + 32 : x;
+        y = (y >= 'A' && y <= 'Z') ? y + 32 : y;
+        if (x != y) {
+            return false;
+        }
+        if (x == 0) {
+            return true;
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Loading and freeing
 

@@ -129,6 +129,8 @@ void interpretSetProcCondition(ScriptProgram* program, uint32_t index, uint32_t 
 uint32_t interpretProcBody(const ScriptProgram* program, uint32_t index);
 uint32_t interpretProcArgCount(const ScriptProgram* program, uint32_t index);
 const char* interpretProcName(ScriptProgram* program, uint32_t index);
+// Whole-text comparison of names, ASCII letters without regard to case.
+bool interpretSameNameIgnoringCase(const char* a, const char* b);
 
 // Loading and freeing. The buffer form checks the whole layout and refuses a malformed image.
 ScriptProgram* interpretLoadProgram(const char* path);

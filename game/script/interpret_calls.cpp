@@ -32,22 +32,6 @@ Markers markers_of(CallMode mode)
     }
 }
 
-bool same_text_ignoring_case(const char* a, const char* b)
-{
-    for (;; ++a, ++b) {
-        int x = static_cast<unsigned char>(*a);
-        int y = static_cast<unsigned char>(*b);
-        x = (x >= 'A' && x <= 'Z') ? x + 32 : x;
-        y = (y >= 'A' && y <= 'Z') ? y + 32 : y;
-        if (x != y) {
-            return false;
-        }
-        if (x == 0) {
-            return true;
-        }
-    }
-}
-
 void report(const char* format, const char* name)
 {
     interpretPrintf(format, name);
@@ -177,7 +161,7 @@ int32_t interpretFindProc(ScriptProgram* program, const char* name)
         return -1;
     }
     for (uint32_t i = 0; i < program->proc_count; ++i) {
-        if (same_text_ignoring_case(interpretProcName(program, i), name)) {
+        if (interpretSameNameIgnoringCase(interpretProcName(program, i), name)) {
             return static_cast<int32_t>(i);
         }
     }

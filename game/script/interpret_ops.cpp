@@ -657,22 +657,6 @@ void op_check_arg_count(ScriptProgram* p)
     }
 }
 
-bool same_text_ignoring_case(const char* a, const char* b)
-{
-    for (;; ++a, ++b) {
-        int x = static_cast<unsigned char>(*a);
-        int y = static_cast<unsigned char>(*b);
-        x = (x >= 'A' && x <= 'Z') ? x + 32 : x;
-        y = (y >= 'A' && y <= 'Z') ? y + 32 : y;
-        if (x != y) {
-            return false;
-        }
-        if (x == 0) {
-            return true;
-        }
-    }
-}
-
 void op_lookup_string_proc(ScriptProgram* p)
 {
     uint16_t tag;
@@ -685,7 +669,7 @@ void op_lookup_string_proc(ScriptProgram* p)
     }
     // The first and the last entries are the compiler's bookends and never match.
     for (uint32_t i = 1; i + 1 < p->proc_count; ++i) {
-        if (same_text_ignoring_case(interpretProcName(p, i), text)) {
+        if (interpretSameNameIgnoringCase(interpretProcName(p, i), text)) {
             interpretPushInt(p, static_cast<int32_t>(i));
             return;
         }
