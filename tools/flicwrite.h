@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/write_file.h"
+
 namespace flic {
 
 struct Chunk {
@@ -203,14 +205,6 @@ inline Chunk delta(const std::vector<uint8_t>& before, const std::vector<uint8_t
     return c;
 }
 
-inline bool write_file(const std::string& path, const std::vector<uint8_t>& bytes)
-{
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) {
-        return false;
-    }
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
-}
+using tools::write_file;
 
 } // namespace flic

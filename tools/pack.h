@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/write_file.h"
+
 namespace pack {
 
 enum class Kind : uint32_t { Auto = 0, Whole = 0x10, Stored = 0x20, Blocks = 0x40 };
@@ -278,15 +280,7 @@ inline bool build_archive(const std::vector<Input>& inputs, std::vector<uint8_t>
     return true;
 }
 
-inline bool write_file(const std::string& path, const std::vector<uint8_t>& bytes)
-{
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) {
-        return false;
-    }
-    const bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
-}
+using tools::write_file;
 
 // Every regular file below root, named by its path relative to root.
 inline bool collect_folder(const std::string& root, Kind kind, std::vector<Input>& inputs,

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/write_file.h"
+
 namespace sdb {
 
 inline void put32(std::vector<uint8_t>& out, uint32_t v)
@@ -37,15 +39,7 @@ inline std::vector<uint8_t> encode(const std::vector<std::string>& texts)
     return out;
 }
 
-inline bool write_file(const std::string& path, const std::vector<uint8_t>& bytes)
-{
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) {
-        return false;
-    }
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
-}
+using tools::write_file;
 
 inline bool write(const std::string& path, const std::vector<std::string>& texts)
 {
