@@ -113,11 +113,10 @@ void mainFrame()
 
     // The pointer shows over a paused game, a station screen and the main menu, never over a movie.
     if (mainIsPaused() != 0 || stationScreenIsUp() != 0 || mainMenuIsActive() != 0) {
-        if (mouse_is_hidden() != 0 && movieIsPlaying() == 0) {
-            mouseShow();
-        }
         if (movieIsPlaying() != 0) {
             mouseHide();
+        } else if (mouse_is_hidden() != 0) {
+            mouseShow();
         }
     }
 
