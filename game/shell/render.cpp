@@ -176,11 +176,6 @@ void letterbox()
     }
 }
 
-void movie_sprites_in_view(const Rect32& rect)
-{
-    movieSpritesDraw(&rect);
-}
-
 void finish_page(const Rect32& rect)
 {
     if (!device_mode()) {
@@ -356,7 +351,7 @@ void mainRenderFrame()
         const Rect32 rect = view_screen_rect(view);
         if (!calibrating) {
             overlays();
-            movie_sprites_in_view(rect);
+            movieSpritesDraw(&rect);
         }
         textOverlayDraw();
         movieSpritesStep();
@@ -395,7 +390,7 @@ void mainRenderWarpFrame()
     engineDrawBackground();
     bridgeInterfaceDraw();
     const Rect32 rect = view_screen_rect(view);
-    movie_sprites_in_view(rect);
+    movieSpritesDraw(&rect);
     movieSpritesStep();
     finish_page(rect);
     windows_over_view(rect);
