@@ -421,14 +421,9 @@ const MainDrawHooks& mainSavedDrawHooks()
 
 void mainFree3DView()
 {
-    if (g_view.viewport != nullptr) {
-        if (viewportGetCurrent() == g_view.viewport) {
-            viewportSetCurrent(nullptr);
-        }
-        viewportFree(g_view.viewport);
-        g_view.viewport = nullptr;
-    }
     viewportSetCurrent(nullptr);
+    viewportFree(g_view.viewport);
+    g_view.viewport = nullptr;
     g_view.window = -1;
 }
 
