@@ -196,21 +196,16 @@ bool pointer_stays()
 // Managed windows over the view through the pass-throughs, then the pointer.
 void windows_over_view(const Rect32& rect)
 {
-    g_render.frame_hooks.window_blit = screen_window_blit;
-    g_render.frame_hooks.blit = screen_blit;
-    g_render.frame_hooks.blit_transparent = screen_blit_transparent;
-    screen_window_blit = mainRenderPassC;
-    screen_blit = mainRenderPassB;
-    screen_blit_transparent = g_render.frame_hooks.blit_transparent != nullptr ? mainRenderPassA : nullptr;
+    g_render.frame_hooks = mainCurrentDrawHooks();
+    mainUseDrawHooks({mainRenderPassC, mainRenderPassB,
+                      g_render.frame_hooks.blit_transparent != nullptr ? mainRenderPassA : nullptr});
     windowDrawOver(mainGet3DViewWindow(), &rect);
     if (!pointer_stays()) {
         mouse_poll();
     } else {
         mouseShow();
     }
-    screen_window_blit = g_render.frame_hooks.window_blit;
-    screen_blit = g_render.frame_hooks.blit;
-    screen_blit_transparent = g_render.frame_hooks.blit_transparent;
+    mainUseDrawHooks(g_render.frame_hooks);
     screenPresentPage();
 }
 

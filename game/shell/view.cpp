@@ -282,18 +282,16 @@ int view_blit_transparent(const uint8_t* src, int src_pitch, int src_height, int
 void install_pause_hooks()
 {
     save_start_hooks_once();
-    screen_window_blit = pause_window_blit;
-    screen_blit = pause_blit;
     // The 8-bit modes have no transparent blit; they keep none.
-    screen_blit_transparent = g_view.start_hooks.blit_transparent != nullptr ? pause_blit_transparent : nullptr;
+    mainUseDrawHooks({pause_window_blit, pause_blit,
+                      g_view.start_hooks.blit_transparent != nullptr ? pause_blit_transparent : nullptr});
 }
 
 void install_view_hooks()
 {
     save_start_hooks_once();
-    screen_window_blit = view_window_blit;
-    screen_blit = view_blit;
-    screen_blit_transparent = g_view.start_hooks.blit_transparent != nullptr ? view_blit_transparent : nullptr;
+    mainUseDrawHooks(
+        {view_window_blit, view_blit, g_view.start_hooks.blit_transparent != nullptr ? view_blit_transparent : nullptr});
 }
 
 void free_capture()
@@ -388,11 +386,21 @@ const uint16_t* mainPauseCapture()
     return g_view.capture;
 }
 
+MainDrawHooks mainCurrentDrawHooks()
+{
+    return MainDrawHooks{screen_window_blit, screen_blit, screen_blit_transparent};
+}
+
+void mainUseDrawHooks(const MainDrawHooks& hooks)
+{
+    screen_window_blit = hooks.window_blit;
+    screen_blit = hooks.blit;
+    screen_blit_transparent = hooks.blit_transparent;
+}
+
 void mainSaveDrawHooks()
 {
-    g_view.start_hooks.window_blit = screen_window_blit;
-    g_view.start_hooks.blit = screen_blit;
-    g_view.start_hooks.blit_transparent = screen_blit_transparent;
+    g_view.start_hooks = mainCurrentDrawHooks();
     g_view.hooks_saved = true;
 }
 
@@ -407,9 +415,7 @@ void mainRestoreDrawHooks()
     free_save_area();
     free_capture();
     if (g_view.hooks_saved) {
-        screen_window_blit = g_view.start_hooks.window_blit;
-        screen_blit = g_view.start_hooks.blit;
-        screen_blit_transparent = g_view.start_hooks.blit_transparent;
+        mainUseDrawHooks(g_view.start_hooks);
     }
 }
 

@@ -33,6 +33,9 @@ struct MainDrawHooks {
     int (*blit_transparent)(const uint8_t*, int, int, int, int, int, int, int, int, int);
 };
 const MainDrawHooks& mainSavedDrawHooks();
+// The window system's three screen-output hooks now in force, and replacing all three at once.
+MainDrawHooks mainCurrentDrawHooks();
+void mainUseDrawHooks(const MainDrawHooks& hooks);
 
 // The 3D view in the current managed window; all zeros (or x, y 0 with no area) removes it.
 void mainCreate3DView(int x, int y, int width, int height);
