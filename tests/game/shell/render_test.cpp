@@ -7,6 +7,7 @@
 #include "game/shell/render.h"
 #include "game/shell/view.h"
 #include "game/ship/pointmgr_zbuf.h"
+#include "tests/engine/engine_files.h"
 #include "zwk/screen.h"
 
 #include <gtest/gtest.h>
@@ -23,32 +24,6 @@
 
 namespace {
 
-// Plain C files behind the engine's file callbacks.
-EngineFileHandle open_file(const char* name, int mode)
-{
-    return reinterpret_cast<EngineFileHandle>(std::fopen(name, (mode & kEngineFileWrite) != 0 ? "wb" : "rb"));
-}
-void close_file(EngineFileHandle h)
-{
-    std::fclose(reinterpret_cast<FILE*>(h));
-}
-int32_t read_file(EngineFileHandle h, void* b, int32_t n)
-{
-    return static_cast<int32_t>(std::fread(b, 1, static_cast<size_t>(n), reinterpret_cast<FILE*>(h)));
-}
-int32_t seek_file(EngineFileHandle h, int32_t o, int origin)
-{
-    return std::fseek(reinterpret_cast<FILE*>(h), o, origin);
-}
-int32_t write_file(EngineFileHandle h, const void* b, int32_t n)
-{
-    return static_cast<int32_t>(std::fwrite(b, 1, static_cast<size_t>(n), reinterpret_cast<FILE*>(h)));
-}
-int32_t tell_file(EngineFileHandle h)
-{
-    return static_cast<int32_t>(std::ftell(reinterpret_cast<FILE*>(h)));
-}
-
 uint32_t le32(const std::vector<uint8_t>& b, size_t at)
 {
     return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
@@ -64,7 +39,7 @@ protected:
         std::filesystem::create_directories(dir_);
         old_ = std::filesystem::current_path().string();
         ASSERT_EQ(chdir(dir_.c_str()), 0);
-        engineSetFileCallbacks(open_file, close_file, read_file, seek_file, write_file, tell_file);
+        testfiles::install();
         mainResetRenderState();
         mainResetViewState();
         zbufCalibrationReset();
