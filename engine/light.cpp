@@ -658,7 +658,11 @@ void polygonLightsPrepare(Object3D* node) {
     }
 }
 
-void polygonLightApply(const PolygonLight* light, Object3D* node) {
+namespace {
+
+// Calls visit(polygon, vertex, contribution) for every vertex slot the light's contributions were laid out for.
+template <typename Visit>
+void forEachLitVertex(const PolygonLight* light, Object3D* node, Visit visit) {
     if (light->contributions == nullptr) {
         return;
     }
@@ -670,20 +674,35 @@ void polygonLightApply(const PolygonLight* light, Object3D* node) {
             continue;
         }
         for (int v = 0; v < p.vertexCount; ++v, ++slot) {
-            const Vec3& c = light->contributions[slot];
-            if (p.vertexLight != nullptr) {
-                vecAddTo(p.vertexLight[v], c);
-            }
-            if (p.vertexCodes != nullptr && vecLengthSquared(c) > 0.0f) {
-                uint8_t& code = p.vertexCodes[v];
-                if (code != 0) {
-                    code = static_cast<uint8_t>((code & 0xF0) | (light->code & 0x0F));
-                } else {
-                    code = static_cast<uint8_t>(light->code);
-                }
-            }
+            visit(p, v, light->contributions[slot]);
         }
     }
+}
+
+}  // namespace
+
+void polygonLightApply(const PolygonLight* light, Object3D* node) {
+    forEachLitVertex(light, node, [light](Polygon& p, int v, const Vec3& c) {
+        if (p.vertexLight != nullptr) {
+            vecAddTo(p.vertexLight[v], c);
+        }
+        if (p.vertexCodes != nullptr && vecLengthSquared(c) > 0.0f) {
+            uint8_t& code = p.vertexCodes[v];
+            if (code != 0) {
+                code = static_cast<uint8_t>((code & 0xF0) | (light->code & 0x0F));
+            } else {
+                code = static_cast<uint8_t>(light->code);
+            }
+        }
+    });
+}
+
+void polygonLightRemove(const PolygonLight* light, Object3D* node) {
+    forEachLitVertex(light, node, [](Polygon& p, int v, const Vec3& c) {
+        if (p.vertexLight != nullptr) {
+            vecSubtract(p.vertexLight[v], c);
+        }
+    });
 }
 
 void polygonLightsRelease(PolygonLight* list) {

@@ -123,6 +123,8 @@ void lightResourceGroup(int* out, const char* surfaceName);
 void lightResourceGroupByRow(int* out, int row);
 void polygonLightsPrepare(Object3D* node);
 void polygonLightApply(const PolygonLight* light, Object3D* node);
+// Takes a light's glow back off the vertices (vertex codes stay as they are).
+void polygonLightRemove(const PolygonLight* light, Object3D* node);
 // Drops one share of a node's polygon-light list, freeing it with the last share.
 void polygonLightsRelease(PolygonLight* list);
 

@@ -575,25 +575,6 @@ int objIsPolygonHidden(const Object3D* node, int polygon) {
 
 namespace {
 
-void subtractGlow(const PolygonLight* light, Object3D* node) {
-    if (light->contributions == nullptr) {
-        return;
-    }
-    int slot = 0;
-    const int count = node->loadedPolygonCount < node->polygonCount ? node->loadedPolygonCount : node->polygonCount;
-    for (int i = 0; i < count; ++i) {
-        Polygon& p = node->polygons[i];
-        if ((p.flags & kPolyExcluded) != 0) {
-            continue;
-        }
-        for (int v = 0; v < p.vertexCount; ++v, ++slot) {
-            if (p.vertexLight != nullptr) {
-                vecSubtract(p.vertexLight[v], light->contributions[slot]);
-            }
-        }
-    }
-}
-
 void destroyInNode(Object3D* node, const char* name) {
     for (PolygonLight* l = node->polygonLights; l != nullptr; l = l->next) {
         l->hidden = objIsPolygonHidden(node, l->polygonIndex);
@@ -608,7 +589,7 @@ void destroyInNode(Object3D* node, const char* name) {
     for (PolygonLight* l = node->polygonLights; l != nullptr; l = l->next) {
         const int hiddenNow = objIsPolygonHidden(node, l->polygonIndex);
         if (hiddenNow != 0 && l->hidden == 0) {
-            subtractGlow(l, node);
+            polygonLightRemove(l, node);
         } else if (hiddenNow == 0 && l->hidden != 0) {
             polygonLightApply(l, node);
         }
