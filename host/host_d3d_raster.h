@@ -51,6 +51,12 @@ struct RasterState {
 
 RasterState raster_default_state();
 
+// The instruction set the triangle spans run on: the widest the processor has, unless set.
+// Every set draws the same pixels; tests compare them.
+enum class RasterIsa { Baseline, Avx2 };
+RasterIsa raster_isa();
+bool raster_set_isa(RasterIsa isa);  // false, and nothing changes, where the processor lacks it
+
 // What the span loops need, derived from a RasterState once per state change.
 struct RasterSetup {
     RasterState state;

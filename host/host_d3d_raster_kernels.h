@@ -1,0 +1,796 @@
+// The span loops and triangle set-up of the software rasteriser, one instantiation per
+// combination of states. Included by the rasteriser's translation units only: each builds the
+// table of every kind for one instruction set.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "host/host_d3d_raster.h"
+
+// Eight-lane vectors live only inside inlined functions of the rasteriser, so the note that they
+// pass differently with and without AVX concerns no call.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+namespace raster_kernels {
+
+
+enum : unsigned {
+    kTex = 1,
+    kGouraud = 2,
+    kBlend = 4,
+    kAlphaTest = 8,
+    kFog = 16,
+    kZTest = 32,
+    kZWrite = 64,
+    kKindCount = 128,
+};
+
+constexpr int kChunk = 32;
+
+struct Span {
+    uint32_t z;
+    uint32_t dz;
+    int32_t r, g, b, a, f;
+    int32_t dr, dg, db, da, df;
+    float uw, vw, w;
+    float duw, dvw, dw;
+};
+
+struct SpanConst {
+    const uint32_t* texels;
+    int32_t ushift;
+    int32_t umask;
+    int32_t vmask;
+    uint32_t fog_r, fog_g, fog_b;
+    uint32_t z_bias;
+    uint32_t alpha_lo, alpha_hi, alpha_invert;
+};
+
+using TriangleFn = void (*)(const RasterTarget& t, const RasterSetup& s, const HostTLVertex& a, const HostTLVertex& b,
+                            const HostTLVertex& c);
+
+inline uint16_t pack565(uint32_t r, uint32_t g, uint32_t b)
+{
+    return static_cast<uint16_t>(((r & 0xF8) << 8) | ((g & 0xFC) << 3) | (b >> 3));
+}
+
+using V8u = uint32_t __attribute__((vector_size(32)));
+using V8h = uint16_t __attribute__((vector_size(16)));
+using V8i = int32_t __attribute__((vector_size(32)));
+
+// An all-ones lane where a comparison holds: scalar pixels and eight-lane runs alike.
+[[gnu::always_inline]] inline uint32_t lane_mask(bool c)
+{
+    return 0u - static_cast<uint32_t>(c);
+}
+
+[[gnu::always_inline]] inline V8u lane_mask(V8i c)
+{
+    return reinterpret_cast<V8u>(c);
+}
+
+// One pixel of every kind, or eight at once (T a vector of 32-bit lanes), without branches so
+// that the span loops vectorise: a failing pixel rewrites the old values through a mask. The
+// colour arithmetic stays within 16 bits so that it vectorises on 16-bit lanes.
+template <unsigned F, typename T>
+[[gnu::always_inline]] inline void shade(const SpanConst& k, T& c, T& zb, T pass, T z, T r, T g, T b, T a, T f,
+                                         T texel)
+{
+    const T zn = z >> 16;
+    if constexpr ((F & kZTest) != 0) {
+        pass &= lane_mask(zn + k.z_bias <= zb);
+    }
+    T cr = r >> 16;
+    T cg = g >> 16;
+    T cb = b >> 16;
+    T ca = a >> 16;
+    if constexpr ((F & kTex) != 0) {
+        cr = ((((texel >> 16) & 0xFF) * (cr + 1)) & 0xFFFF) >> 8;
+        cg = ((((texel >> 8) & 0xFF) * (cg + 1)) & 0xFFFF) >> 8;
+        cb = (((texel & 0xFF) * (cb + 1)) & 0xFFFF) >> 8;
+        ca = (((texel >> 24) * (ca + 1)) & 0xFFFF) >> 8;
+    }
+    if constexpr ((F & kAlphaTest) != 0) {
+        const T inside = lane_mask(ca >= k.alpha_lo) & lane_mask(ca <= k.alpha_hi);
+        pass &= inside ^ (0u - k.alpha_invert);
+    }
+    if constexpr ((F & kFog) != 0) {
+        T ff = f >> 16;
+        ff += ff >> 7;
+        cr = ((cr * ff + k.fog_r * (256 - ff)) & 0xFFFF) >> 8;
+        cg = ((cg * ff + k.fog_g * (256 - ff)) & 0xFFFF) >> 8;
+        cb = ((cb * ff + k.fog_b * (256 - ff)) & 0xFFFF) >> 8;
+    }
+    if constexpr ((F & kBlend) != 0) {
+        const T d = c;
+        T dr = (d >> 11) << 3;
+        T dg = ((d >> 5) & 0x3F) << 2;
+        T db = (d & 0x1F) << 3;
+        dr |= dr >> 5;
+        dg |= dg >> 6;
+        db |= db >> 5;
+        const T aa = ca + (ca >> 7);
+        cr = ((cr * aa + dr * (256 - aa)) & 0xFFFF) >> 8;
+        cg = ((cg * aa + dg * (256 - aa)) & 0xFFFF) >> 8;
+        cb = ((cb * aa + db * (256 - aa)) & 0xFFFF) >> 8;
+    }
+    const T out = ((cr & 0xF8) << 8) | ((cg & 0xFC) << 3) | (cb >> 3);
+    c = (out & pass) | (c & ~pass);
+    if constexpr ((F & kZWrite) != 0) {
+        zb = (zn & pass) | (zb & ~pass);
+    }
+}
+
+// One pixel of a span in memory.
+template <unsigned F>
+[[gnu::always_inline]] inline void shade_pixel(const SpanConst& k, uint16_t& c, uint16_t& zb, uint32_t z, int32_t r,
+                                               int32_t g, int32_t b, int32_t a, int32_t f, uint32_t texel)
+{
+    uint32_t cc = c;
+    uint32_t zz = zb;
+    shade<F, uint32_t>(k, cc, zz, 0xFFFFFFFFu, z, static_cast<uint32_t>(r), static_cast<uint32_t>(g),
+                       static_cast<uint32_t>(b), static_cast<uint32_t>(a), static_cast<uint32_t>(f), texel);
+    c = static_cast<uint16_t>(cc);
+    if constexpr ((F & kZWrite) != 0) {
+        zb = static_cast<uint16_t>(zz);
+    }
+}
+
+template <unsigned F>
+inline uint16_t* depth_at(uint16_t* depth, int i)
+{
+    if constexpr ((F & (kZTest | kZWrite)) != 0) {
+        return depth + i;
+    } else {
+        (void)i;
+        return depth;
+    }
+}
+
+template <unsigned F>
+[[gnu::always_inline]] inline void span_loop(const SpanConst& k, const Span& s, int n, uint16_t* color, uint16_t* depth)
+{
+    uint32_t z = s.z;
+    int32_t r = s.r;
+    int32_t g = s.g;
+    int32_t b = s.b;
+    int32_t a = s.a;
+    int32_t f = s.f;
+    if constexpr ((F & kTex) == 0) {
+        if constexpr ((F & (kGouraud | kFog | kBlend | kAlphaTest | kZTest | kZWrite)) == 0) {
+            std::fill_n(color, n, pack565(static_cast<uint32_t>(r) >> 16, static_cast<uint32_t>(g) >> 16,
+                                          static_cast<uint32_t>(b) >> 16));
+            return;
+        }
+        for (int i = 0; i < n; ++i) {
+            shade_pixel<F>(k, color[i], *depth_at<F>(depth, i), z, r, g, b, a, f, 0);
+            z += s.dz;
+            if constexpr ((F & kGouraud) != 0) {
+                r += s.dr;
+                g += s.dg;
+                b += s.db;
+                a += s.da;
+            }
+            if constexpr ((F & kFog) != 0) {
+                f += s.df;
+            }
+        }
+    } else {
+        // Per run of pixels: texel addresses (vectorised, one division per pixel for exact
+        // perspective), then the texels, then the pixels (vectorised again).
+        const uint32_t* tex = k.texels;
+        const int32_t ushift = k.ushift;
+        const int32_t umask = k.umask;
+        const int32_t vmask = k.vmask;
+        int32_t index[kChunk];
+        uint32_t texel[kChunk];
+        for (int i = 0; i < n; i += kChunk) {
+            const int len = std::min(kChunk, n - i);
+            const float fi = static_cast<float>(i);
+            const float uw0 = s.uw + s.duw * fi;
+            const float vw0 = s.vw + s.dvw * fi;
+            const float w0 = s.w + s.dw * fi;
+            // Along a span u and v are monotonic (w stays positive), so its two ends bound them;
+            // only a run reaching past what 16.16 holds needs the clamped form.
+            const float wl = w0 + s.dw * static_cast<float>(len - 1);
+            const float ul = (uw0 + s.duw * static_cast<float>(len - 1)) / wl * 65536.0f;
+            const float vl = (vw0 + s.dvw * static_cast<float>(len - 1)) / wl * 65536.0f;
+            const float u0 = uw0 / w0 * 65536.0f;
+            const float v0 = vw0 / w0 * 65536.0f;
+            constexpr float kLimit = 1073741824.0f;
+            if (std::fabs(u0) < kLimit && std::fabs(v0) < kLimit && std::fabs(ul) < kLimit && std::fabs(vl) < kLimit) {
+                for (int j = 0; j < len; ++j) {
+                    const float fj = static_cast<float>(j);
+                    const float inv = 65536.0f / (w0 + s.dw * fj);
+                    const int32_t iu = static_cast<int32_t>((uw0 + s.duw * fj) * inv) >> 16;
+                    const int32_t iv = static_cast<int32_t>((vw0 + s.dvw * fj) * inv) >> 16;
+                    index[j] = ((iv & vmask) << ushift) | (iu & umask);
+                }
+            } else {
+                for (int j = 0; j < len; ++j) {
+                    const float fj = static_cast<float>(j);
+                    const float inv = 65536.0f / (w0 + s.dw * fj);
+                    const float u = std::clamp((uw0 + s.duw * fj) * inv, -kLimit, kLimit);
+                    const float v = std::clamp((vw0 + s.dvw * fj) * inv, -kLimit, kLimit);
+                    const int32_t iu = static_cast<int32_t>(u) >> 16;
+                    const int32_t iv = static_cast<int32_t>(v) >> 16;
+                    index[j] = ((iv & vmask) << ushift) | (iu & umask);
+                }
+            }
+            for (int j = 0; j < len; ++j) {
+                texel[j] = tex[index[j]];
+            }
+            uint16_t* c = color + i;
+            uint16_t* d = depth_at<F>(depth, i);
+            for (int j = 0; j < len; ++j) {
+                shade_pixel<F>(k, c[j], *depth_at<F>(d, j), z, r, g, b, a, f, texel[j]);
+                z += s.dz;
+                if constexpr ((F & kGouraud) != 0) {
+                    r += s.dr;
+                    g += s.dg;
+                    b += s.db;
+                    a += s.da;
+                }
+                if constexpr ((F & kFog) != 0) {
+                    f += s.df;
+                }
+            }
+        }
+    }
+}
+
+// Lane offsets of an eight-pixel run from its first pixel under one set of steps.
+struct RunSteps {
+    V8u z, r, g, b, a, f;
+};
+
+constexpr V8u kLanes = {0, 1, 2, 3, 4, 5, 6, 7};
+
+// A span of one to eight pixels as one eight-lane run from its start values (uint32 bits of
+// the 16.16 attributes): the lanes past the span (still inside the clip rectangle) keep their
+// pixels. No loop, so a triangle's short rows cost no mispredicted branches. Each lane takes
+// exactly the values the pixel loop steps to.
+template <unsigned F>
+[[gnu::always_inline]] inline void short_run(const SpanConst& k, const RunSteps& o, int n, uint32_t z, uint32_t r,
+                                             uint32_t g, uint32_t b, uint32_t a, uint32_t f, uint16_t* color,
+                                             uint16_t* depth)
+{
+    const V8u live = lane_mask(kLanes < static_cast<uint32_t>(n));
+    V8h c16;
+    std::memcpy(&c16, color, sizeof c16);
+    V8u c = __builtin_convertvector(c16, V8u);
+    V8u zb = {};
+    if constexpr ((F & (kZTest | kZWrite)) != 0) {
+        V8h z16;
+        std::memcpy(&z16, depth, sizeof z16);
+        zb = __builtin_convertvector(z16, V8u);
+    }
+    shade<F, V8u>(k, c, zb, live, z + o.z, r + o.r, g + o.g, b + o.b, a + o.a, f + o.f, V8u{});
+    c16 = __builtin_convertvector(c, V8h);
+    std::memcpy(color, &c16, sizeof c16);
+    if constexpr ((F & kZWrite) != 0) {
+        const V8h z16 = __builtin_convertvector(zb, V8h);
+        std::memcpy(depth, &z16, sizeof z16);
+    }
+}
+
+inline int ceil_int(float x)
+{
+    const int i = static_cast<int>(x);
+    return i + (static_cast<float>(i) < x ? 1 : 0);
+}
+
+inline void span_const(const RasterSetup& s, SpanConst* k)
+{
+    const RasterTexture* tex = s.state.texture;
+    if (tex != nullptr) {
+        k->texels = tex->texels;
+        k->ushift = tex->width_log2;
+        k->umask = (1 << tex->width_log2) - 1;
+        k->vmask = (1 << tex->height_log2) - 1;
+    } else {
+        k->texels = nullptr;
+        k->ushift = 0;
+        k->umask = 0;
+        k->vmask = 0;
+    }
+    k->fog_r = (s.state.fog_color >> 16) & 0xFF;
+    k->fog_g = (s.state.fog_color >> 8) & 0xFF;
+    k->fog_b = s.state.fog_color & 0xFF;
+    k->z_bias = s.z_bias;
+    k->alpha_lo = s.alpha_lo;
+    k->alpha_hi = s.alpha_hi;
+    k->alpha_invert = s.alpha_invert;
+}
+
+constexpr int64_t kColourMax = (256LL << 16) - 1;
+constexpr int64_t kDepthMax = (65536LL << 16) - 1;
+
+// One attribute's plane in 16.16: a start is found per span, the step is shared.
+struct Step {
+    float dx, base, dy;
+    int64_t step;
+    int64_t max;
+};
+
+inline Step step_of(float dx, float base, float dy, int64_t max)
+{
+    const float limit = static_cast<float>(max);
+    return Step{dx, base, dy, static_cast<int64_t>(std::clamp(dx * 65536.0f, -limit, limit)), max};
+}
+
+// The attribute at the span's first pixel, and its step, which a span may only shorten
+// when rounding would carry its last pixel out of range.
+inline int64_t span_start(const Step& a, float x, float y, int n, uint32_t* step)
+{
+    const float limit = static_cast<float>(a.max);
+    const int64_t s = static_cast<int64_t>(std::clamp((a.base + a.dy * y + a.dx * x) * 65536.0f, 0.0f, limit));
+    int64_t d = a.step;
+    const int64_t e = s + d * (n - 1);
+    if (e < 0 || e > a.max) {
+        d = (std::clamp<int64_t>(e, 0, a.max) - s) / (n - 1);
+    }
+    *step = static_cast<uint32_t>(d);
+    return s;
+}
+
+using V4 = float __attribute__((vector_size(16)));
+using V4i = int32_t __attribute__((vector_size(16)));
+
+inline V4 clamp4(V4 v, V4 hi)
+{
+    v = v > 0.0f ? v : V4{0, 0, 0, 0};  // not-a-number becomes 0 too
+    return v < hi ? v : hi;
+}
+
+inline bool any_lane(V4i m)
+{
+#if defined(__SSE2__)
+    return _mm_movemask_ps(_mm_castsi128_ps(reinterpret_cast<__m128i>(m))) != 0;
+#else
+    return (m[0] | m[1] | m[2] | m[3]) != 0;
+#endif
+}
+
+inline V4 clamp4(V4 v, float lo, float hi)
+{
+    const V4 l = V4{lo, lo, lo, lo};
+    const V4 h = V4{hi, hi, hi, hi};
+    v = v > l ? v : l;
+    return v < h ? v : h;
+}
+
+using V8f = float __attribute__((vector_size(32)));
+
+[[gnu::always_inline]] inline V8f select(V8i m, V8f a, V8f b)
+{
+    return m != 0 ? a : b;
+}
+
+[[gnu::always_inline]] inline bool any_lane(V8i m)
+{
+    return any_lane(__builtin_shufflevector(m, m, 0, 1, 2, 3) | __builtin_shufflevector(m, m, 4, 5, 6, 7));
+}
+
+// Four attributes' planes and the bounds their spans must keep, as the row loop uses them.
+struct RowPlanes {
+    V4 base, dy, dx, max, step, lower, upper;
+};
+
+// One attribute of eight rows at their first pixels, as the row loop finds it: the start in
+// 16.16 (clamped to its range), and in bad the rows whose steps would carry the last pixel too
+// near the range's ends.
+[[gnu::always_inline]] inline V8f row_starts(const RowPlanes& p, int i, V8f fy, V8f fx0, V8f last, V8i* bad)
+{
+    V8f v = ((p.base[i] + p.dy[i] * fy) + p.dx[i] * fx0) * 65536.0f;
+    v = v > 0.0f ? v : V8f{};
+    v = v < p.max[i] ? v : V8f{} + p.max[i];
+    const V8f e = v + p.step[i] * last;
+    *bad |= (e < p.lower[i]) | (e > p.upper[i]);
+    return v;
+}
+
+// Starts in [0, 2^32) as their unsigned bits, as the conversion through 64 bits gives them.
+[[gnu::always_inline]] inline V8u unsigned_bits(V8f v)
+{
+    const V8i high = v >= 2147483648.0f;
+    const V8f low = select(high, v - 2147483648.0f, v);
+    return reinterpret_cast<V8u>(__builtin_convertvector(low, V8i)) + (reinterpret_cast<V8u>(high) & 0x80000000u);
+}
+
+// A triangle of at most eight rows: every row found at once in eight lanes with the row loop's
+// arithmetic, then each drawn as one short run, with no branch per row. False, with nothing
+// drawn, where a row is too long for a run, too near the clip rectangle's right side, or needs
+// the exact form of its steps; the row loop draws those triangles.
+template <unsigned F, bool kHi, typename Edges>
+[[gnu::always_inline]] inline bool short_rows(const RasterTarget& t, const SpanConst& k, const RunSteps& runs, int y,
+                                              int rows, float mid_y, const Edges& upper, const Edges& lower,
+                                              float clip_lo, float clip_hi, const RowPlanes& lo, const RowPlanes& hi)
+{
+    const V8i row = reinterpret_cast<V8i>(kLanes);
+    const V8f fy = __builtin_convertvector(row + y, V8f);
+    const V8i up = fy < mid_y;
+    auto edge = [&](int side) {
+        const V8f org = select(up, V8f{} + upper.org[side], V8f{} + lower.org[side]);
+        const V8f oy = select(up, V8f{} + upper.oy[side], V8f{} + lower.oy[side]);
+        const V8f slope = select(up, V8f{} + upper.slope[side], V8f{} + lower.slope[side]);
+        V8f x = org + (fy - oy) * slope;
+        x = x > clip_lo ? x : V8f{} + clip_lo;
+        x = x < clip_hi ? x : V8f{} + clip_hi;
+        const V8i xt = __builtin_convertvector(x, V8i);
+        return xt - (__builtin_convertvector(xt, V8f) < x);
+    };
+    const V8i x0 = edge(0);
+    const V8i n = edge(1) - x0;
+    const V8f fx0 = __builtin_convertvector(x0, V8f);
+    const V8f last = __builtin_convertvector(n - 1, V8f);
+    V8i bad = {};
+    const V8f z = row_starts(lo, 0, fy, fx0, last, &bad);
+    const V8f r = row_starts(lo, 1, fy, fx0, last, &bad);
+    const V8f g = row_starts(lo, 2, fy, fx0, last, &bad);
+    const V8f b = row_starts(lo, 3, fy, fx0, last, &bad);
+    V8f a = {};
+    V8f f = {};
+    if constexpr (kHi) {
+        a = row_starts(hi, 0, fy, fx0, last, &bad);
+        f = row_starts(hi, 1, fy, fx0, last, &bad);
+    }
+    // Rows with nothing to draw pass whatever their starts, run with no lane live at a place a
+    // run may cover.
+    const int limit = t.clip_right - 8;
+    const V8i empty = n <= 0;
+    const V8i fits = (n <= 8) & (x0 <= limit) & ~bad;
+    if (any_lane(~(empty | fits) & (row < rows))) {
+        return false;
+    }
+    alignas(32) int32_t xs[8];
+    alignas(32) int32_t ns[8];
+    alignas(32) uint32_t zs[8];
+    alignas(32) int32_t rs[8];
+    alignas(32) int32_t gs[8];
+    alignas(32) int32_t bs[8];
+    alignas(32) int32_t as[8];
+    alignas(32) int32_t fs[8];
+    const V8i xv = x0 < limit ? x0 : V8i{} + limit;
+    const V8i nv = n & ~empty;
+    const V8u zv = unsigned_bits(z);
+    const V8i rv = __builtin_convertvector(r, V8i);
+    const V8i gv = __builtin_convertvector(g, V8i);
+    const V8i bv = __builtin_convertvector(b, V8i);
+    const V8i av = __builtin_convertvector(a, V8i);
+    const V8i fv = __builtin_convertvector(f, V8i);
+    std::memcpy(xs, &xv, sizeof xs);
+    std::memcpy(ns, &nv, sizeof ns);
+    std::memcpy(zs, &zv, sizeof zs);
+    std::memcpy(rs, &rv, sizeof rs);
+    std::memcpy(gs, &gv, sizeof gs);
+    std::memcpy(bs, &bv, sizeof bs);
+    std::memcpy(as, &av, sizeof as);
+    std::memcpy(fs, &fv, sizeof fs);
+    uint16_t* color = t.color + y * t.color_pitch;
+    uint16_t* depth = nullptr;
+    if constexpr ((F & (kZTest | kZWrite)) != 0) {
+        depth = t.depth + y * t.depth_pitch;
+    }
+    for (int j = 0; j < rows; ++j) {
+        short_run<F>(k, runs, ns[j], zs[j], static_cast<uint32_t>(rs[j]), static_cast<uint32_t>(gs[j]),
+                     static_cast<uint32_t>(bs[j]), static_cast<uint32_t>(as[j]), static_cast<uint32_t>(fs[j]),
+                     color + xs[j], depth_at<F>(depth, xs[j]));
+        color += t.color_pitch;
+        if constexpr ((F & (kZTest | kZWrite)) != 0) {
+            depth += t.depth_pitch;
+        }
+    }
+    return true;
+}
+
+template <unsigned F>
+[[gnu::always_inline]] inline void triangle_body(const RasterTarget& t, const RasterSetup& s, const HostTLVertex& va,
+                                                 const HostTLVertex& vb, const HostTLVertex& vc)
+{
+    const float area = (vb.sx - va.sx) * (vc.sy - va.sy) - (vc.sx - va.sx) * (vb.sy - va.sy);
+    if (!(area > 0.0f || area < 0.0f)) {
+        return;  // degenerate, or not a number
+    }
+    // On screen (y down) a positive area runs clockwise.
+    if ((s.state.cull_mode == kCullCw && area > 0.0f) || (s.state.cull_mode == kCullCcw && area < 0.0f)) {
+        return;
+    }
+    constexpr bool textured = (F & kTex) != 0;
+    constexpr bool gouraud = (F & kGouraud) != 0;
+    constexpr bool fog = (F & kFog) != 0;
+    // Alpha only matters to blending and the alpha test.
+    constexpr bool uses_alpha = (F & (kBlend | kAlphaTest)) != 0;
+    const HostTLVertex* v[3] = {&va, &vb, &vc};
+
+    // Lanes: {z, r, g, b} and {a, f}, in the units the spans use.
+    V4 lo[3];
+    V4 hi[3];
+    for (int i = 0; i < 3; ++i) {
+        const HostTLVertex& x = *v[i];
+        // Half a unit of headroom on both sides: interpolation never leaves the range through
+        // rounding, and the truncation at each pixel rounds to nearest.
+        const float z = x.sz > 0.0f ? (x.sz < 1.0f ? x.sz : 1.0f) : 0.0f;
+        lo[i] = V4{0.5f + z * 65534.0f, 0.5f + static_cast<float>((x.color >> 16) & 0xFF),
+                   0.5f + static_cast<float>((x.color >> 8) & 0xFF), 0.5f + static_cast<float>(x.color & 0xFF)};
+        hi[i] = V4{0.5f + static_cast<float>(x.color >> 24), 0.5f + static_cast<float>(x.specular >> 24), 0.0f, 0.0f};
+    }
+    if (!gouraud) {
+        // The flat-shading override: colour (and alpha) of the leading vertex everywhere.
+        for (int i = 1; i < 3; ++i) {
+            lo[i] = V4{lo[i][0], lo[0][1], lo[0][2], lo[0][3]};
+            hi[i][0] = hi[0][0];
+        }
+    }
+    if constexpr (textured) {
+    if (s.state.texture_blend != kTexBlendModulateAlpha) {
+        // Modulate takes the texture's alpha when it has one; decal and copy the texture alone.
+        const bool decal = s.state.texture_blend == kTexBlendDecal || s.state.texture_blend == kTexBlendCopy ||
+                           s.state.texture_blend == kTexBlendDecalAlpha;
+        for (int i = 0; i < 3; ++i) {
+            if (decal) {
+                lo[i] = V4{lo[i][0], 255.5f, 255.5f, 255.5f};
+            }
+            if (decal || s.state.texture->has_alpha) {
+                hi[i][0] = 255.5f;
+            }
+        }
+    }
+    }
+
+    // Plane gradients: A(x, y) = base + dx * x + dy * y.
+    const float inv = 1.0f / area;
+    const float x0 = va.sx;
+    const float y0 = va.sy;
+    const float ex1 = vb.sx - x0;
+    const float ey1 = vb.sy - y0;
+    const float ex2 = vc.sx - x0;
+    const float ey2 = vc.sy - y0;
+    const V4 lo_d1 = lo[1] - lo[0];
+    const V4 lo_d2 = lo[2] - lo[0];
+    const V4 hi_d1 = hi[1] - hi[0];
+    const V4 hi_d2 = hi[2] - hi[0];
+    V4 lo_dx = (lo_d1 * ey2 - lo_d2 * ey1) * inv;
+    V4 lo_dy = (lo_d2 * ex1 - lo_d1 * ex2) * inv;
+    V4 hi_dx = (hi_d1 * ey2 - hi_d2 * ey1) * inv;
+    V4 hi_dy = (hi_d2 * ex1 - hi_d1 * ex2) * inv;
+    // Lanes a span does not step keep their leading value (colours of a flat triangle) or 0.
+    const V4 lo_live = gouraud ? V4{1, 1, 1, 1} : V4{1, 0, 0, 0};
+    const V4 hi_live = V4{gouraud && uses_alpha ? 1.0f : 0.0f, fog ? 1.0f : 0.0f, 0, 0};
+    const V4 hi_keep = V4{gouraud ? (uses_alpha ? 1.0f : 0.0f) : 1.0f, fog ? 1.0f : 0.0f, 0, 0};
+    lo_dx *= lo_live;
+    lo_dy *= lo_live;
+    hi_dx *= hi_live;
+    hi_dy *= hi_live;
+    const V4 lo_base = lo[0] - lo_dx * x0 - lo_dy * y0;
+    const V4 hi_base = (hi[0] - hi_dx * x0 - hi_dy * y0) * hi_keep;
+
+    float udx = 0, udy = 0, ub = 0, vdx = 0, vdy = 0, vb2 = 0, wdx = 0, wdy = 0, wb = 0;
+    if constexpr (textured) {
+        float uw[3];
+        float vw[3];
+        float w[3];
+        const RasterTexture* tex = s.state.texture;
+        for (int i = 0; i < 3; ++i) {
+            float rhw = 1.0f;
+            if (s.state.perspective && v[i]->rhw > 0.0f && std::isfinite(v[i]->rhw)) {
+                rhw = v[i]->rhw;
+            }
+            w[i] = rhw;
+            uw[i] = v[i]->tu * static_cast<float>(1 << tex->width_log2) * rhw;
+            vw[i] = v[i]->tv * static_cast<float>(1 << tex->height_log2) * rhw;
+        }
+        auto grad = [&](const float* a, float* dx, float* dy, float* base) {
+            const float d1 = a[1] - a[0];
+            const float d2 = a[2] - a[0];
+            *dx = (d1 * ey2 - d2 * ey1) * inv;
+            *dy = (d2 * ex1 - d1 * ex2) * inv;
+            *base = a[0] - *dx * x0 - *dy * y0;
+        };
+        grad(uw, &udx, &udy, &ub);
+        grad(vw, &vdx, &vdy, &vb2);
+        grad(w, &wdx, &wdy, &wb);
+    }
+
+    // Edges: sort by y; the long edge runs from top to bottom.
+    const HostTLVertex* top = &va;
+    const HostTLVertex* mid = &vb;
+    const HostTLVertex* bot = &vc;
+    if (mid->sy < top->sy) {
+        std::swap(top, mid);
+    }
+    if (bot->sy < mid->sy) {
+        std::swap(mid, bot);
+    }
+    if (mid->sy < top->sy) {
+        std::swap(top, mid);
+    }
+    int y = std::max(ceil_int(top->sy), t.clip_top);
+    const int y1 = std::min(ceil_int(bot->sy), t.clip_bottom);
+    if (y >= y1) {
+        return;
+    }
+    const float long_dxdy = (bot->sx - top->sx) / (bot->sy - top->sy);
+    const float upper_dxdy = mid->sy > top->sy ? (mid->sx - top->sx) / (mid->sy - top->sy) : 0.0f;
+    const float lower_dxdy = bot->sy > mid->sy ? (bot->sx - mid->sx) / (bot->sy - mid->sy) : 0.0f;
+    const float cross = (mid->sx - top->sx) * (bot->sy - top->sy) - (bot->sx - top->sx) * (mid->sy - top->sy);
+    const bool long_left = cross > 0.0f;
+
+    SpanConst k{};
+    span_const(s, &k);
+    // Per-pixel steps in 16.16, shared by every span.
+    const Step zstep = step_of(lo_dx[0], lo_base[0], lo_dy[0], kDepthMax);
+    const V4 lo_step = lo_dx * 65536.0f;
+    const V4 hi_step = hi_dx * 65536.0f;
+    const float colour_limit = static_cast<float>(kColourMax);
+    const V4i lo_istep = __builtin_convertvector(clamp4(lo_step * V4{0, 1, 1, 1}, -colour_limit, colour_limit), V4i);
+    const V4i hi_istep = __builtin_convertvector(clamp4(hi_step, -colour_limit, colour_limit), V4i);
+    const V4 lo_max = V4{static_cast<float>(kDepthMax), colour_limit, colour_limit, colour_limit};
+    const V4 hi_max = V4{colour_limit, colour_limit, 0, 0};
+    // A span's lanes at its last pixel must stay this far inside their ranges for the steps
+    // to carry them there without leaving them: truncation costs under a unit per pixel.
+    const float margin = 2048.0f + static_cast<float>(std::max(t.clip_right - t.clip_left, 0));
+    constexpr float kOpen = 1e30f;
+    const V4 lo_lower = V4{margin, gouraud ? margin : -kOpen, gouraud ? margin : -kOpen, gouraud ? margin : -kOpen};
+    const V4 lo_upper = V4{lo_max[0] - margin, gouraud ? colour_limit - margin : kOpen,
+                           gouraud ? colour_limit - margin : kOpen, gouraud ? colour_limit - margin : kOpen};
+    const V4 hi_lower = V4{hi_live[0] != 0 ? margin : -kOpen, fog ? margin : -kOpen, -kOpen, -kOpen};
+    const V4 hi_upper = V4{hi_live[0] != 0 ? colour_limit - margin : kOpen, fog ? colour_limit - margin : kOpen,
+                           kOpen, kOpen};
+    // Alpha and fog lanes only where a span reads them.
+    constexpr bool kHi = uses_alpha || fog;
+    Span sp{};  // fields a span's kind does not read stay zero
+    // Both edges of a row at once, left in lane 0 and right in lane 1, cut to the clip
+    // rectangle before rounding up so that no coordinate overflows.
+    const V4 clip_lo = V4{static_cast<float>(t.clip_left), static_cast<float>(t.clip_left), 0, 0};
+    const V4 clip_hi = V4{static_cast<float>(t.clip_right), static_cast<float>(t.clip_right), 0, 0};
+    auto edges = [&](const HostTLVertex* from, float slope) {
+        struct Edges {
+            V4 org, oy, slope;
+        };
+        if (long_left) {
+            return Edges{V4{top->sx, from->sx, 0, 0}, V4{top->sy, from->sy, 0, 0}, V4{long_dxdy, slope, 0, 0}};
+        }
+        return Edges{V4{from->sx, top->sx, 0, 0}, V4{from->sy, top->sy, 0, 0}, V4{slope, long_dxdy, 0, 0}};
+    };
+    // Short rows (untextured) run as one eight-lane run with these offsets.
+    constexpr bool kShortRuns = !textured;
+    RunSteps runs{};
+    if constexpr (kShortRuns) {
+        runs.z = kLanes * static_cast<uint32_t>(zstep.step);
+        runs.r = kLanes * static_cast<uint32_t>(lo_istep[1]);
+        runs.g = kLanes * static_cast<uint32_t>(lo_istep[2]);
+        runs.b = kLanes * static_cast<uint32_t>(lo_istep[3]);
+        if constexpr (kHi) {
+            runs.a = kLanes * static_cast<uint32_t>(hi_istep[0]);
+            runs.f = kLanes * static_cast<uint32_t>(hi_istep[1]);
+        }
+    }
+    const int short_limit = t.clip_right - 8;
+    const auto upper = edges(top, upper_dxdy);
+    const auto lower = edges(mid, lower_dxdy);
+    if constexpr (kShortRuns) {
+        if (y1 - y <= 8 && short_limit >= t.clip_left &&
+            short_rows<F, kHi>(t, k, runs, y, y1 - y, mid->sy, upper, lower, clip_lo[0], clip_hi[0],
+                               RowPlanes{lo_base, lo_dy, lo_dx, lo_max, lo_step, lo_lower, lo_upper},
+                               RowPlanes{hi_base, hi_dy, hi_dx, hi_max, hi_step, hi_lower, hi_upper})) {
+            return;
+        }
+    }
+    for (; y < y1; ++y) {
+        const float fy = static_cast<float>(y);
+        const auto& e = fy < mid->sy ? upper : lower;
+        V4 x = e.org + (fy - e.oy) * e.slope;
+        x = x > clip_lo ? x : clip_lo;
+        x = x < clip_hi ? x : clip_hi;
+        // Rounded up: truncated, then one more where that fell short.
+        const V4i xt = __builtin_convertvector(x, V4i);
+        const V4 xf = __builtin_convertvector(xt, V4);
+        const V4i xc = xt - (xf < x);
+        const int x0i = xc[0];
+        const int n = xc[1] - x0i;
+        if (n <= 0) {
+            continue;
+        }
+        const float fx0 = static_cast<float>(x0i);
+        // Every lane at the span's first pixel, and at its last as the steps carry it; a lane
+        // whose last pixel comes near the end of its range takes the exact form, which may
+        // shorten its step.
+        const float last = static_cast<float>(n - 1);
+        const V4 lo_v = clamp4(((lo_base + lo_dy * fy) + lo_dx * fx0) * 65536.0f, lo_max);
+        const V4 lo_e = lo_v + lo_step * last;
+        V4i bad = (lo_e < lo_lower) | (lo_e > lo_upper);
+        V4 hi_v = V4{0, 0, 0, 0};
+        if constexpr (kHi) {
+            hi_v = clamp4(((hi_base + hi_dy * fy) + hi_dx * fx0) * 65536.0f, hi_max);
+            const V4 hi_e = hi_v + hi_step * last;
+            bad |= (hi_e < hi_lower) | (hi_e > hi_upper);
+        }
+        if (!any_lane(bad)) {
+            sp.z = static_cast<uint32_t>(static_cast<int64_t>(lo_v[0]));
+            sp.dz = static_cast<uint32_t>(zstep.step);
+            const V4i lo_i = __builtin_convertvector(lo_v * V4{0, 1, 1, 1}, V4i);
+            sp.r = lo_i[1];
+            sp.g = lo_i[2];
+            sp.b = lo_i[3];
+            sp.dr = lo_istep[1];
+            sp.dg = lo_istep[2];
+            sp.db = lo_istep[3];
+            if constexpr (kHi) {
+                const V4i hi_i = __builtin_convertvector(hi_v, V4i);
+                sp.a = hi_i[0];
+                sp.f = hi_i[1];
+                sp.da = hi_istep[0];
+                sp.df = hi_istep[1];
+            }
+            if constexpr (kShortRuns) {
+                if (n <= 8 && x0i <= short_limit) {
+                    uint16_t* depth = t.depth != nullptr ? t.depth + y * t.depth_pitch + x0i : nullptr;
+                    short_run<F>(k, runs, n, sp.z, static_cast<uint32_t>(sp.r), static_cast<uint32_t>(sp.g),
+                                 static_cast<uint32_t>(sp.b), static_cast<uint32_t>(sp.a), static_cast<uint32_t>(sp.f),
+                                 t.color + y * t.color_pitch + x0i, depth);
+                    continue;
+                }
+            }
+        } else {
+            uint32_t dz = 0;
+            sp.z = static_cast<uint32_t>(span_start(zstep, fx0, fy, n, &dz));
+            sp.dz = dz;
+            const int32_t lo_i[4] = {0, static_cast<int32_t>(lo_v[1]), static_cast<int32_t>(lo_v[2]),
+                                     static_cast<int32_t>(lo_v[3])};
+            sp.r = lo_i[1];
+            sp.g = lo_i[2];
+            sp.b = lo_i[3];
+            sp.a = static_cast<int32_t>(hi_v[0]);
+            sp.f = static_cast<int32_t>(hi_v[1]);
+            int32_t* const fields[5] = {&sp.r, &sp.g, &sp.b, &sp.a, &sp.f};
+            int32_t* const steps[5] = {&sp.dr, &sp.dg, &sp.db, &sp.da, &sp.df};
+            const float dxs[5] = {lo_dx[1], lo_dx[2], lo_dx[3], hi_dx[0], hi_dx[1]};
+            const float bases[5] = {lo_base[1], lo_base[2], lo_base[3], hi_base[0], hi_base[1]};
+            const float dys[5] = {lo_dy[1], lo_dy[2], lo_dy[3], hi_dy[0], hi_dy[1]};
+            const bool live[5] = {lo_live[1] != 0, lo_live[2] != 0, lo_live[3] != 0, hi_live[0] != 0,
+                                  hi_live[1] != 0};
+            for (int i = 0; i < 5; ++i) {
+                if (live[i]) {
+                    const Step st = step_of(dxs[i], bases[i], dys[i], kColourMax);
+                    *fields[i] = static_cast<int32_t>(span_start(st, fx0, fy, n, reinterpret_cast<uint32_t*>(steps[i])));
+                } else {
+                    *steps[i] = 0;
+                }
+            }
+        }
+        if constexpr (textured) {
+            sp.uw = ub + udy * fy + udx * fx0;
+            sp.vw = vb2 + vdy * fy + vdx * fx0;
+            sp.w = wb + wdy * fy + wdx * fx0;
+            sp.duw = udx;
+            sp.dvw = vdx;
+            sp.dw = wdx;
+        }
+        uint16_t* depth = t.depth != nullptr ? t.depth + y * t.depth_pitch + x0i : nullptr;
+        span_loop<F>(k, sp, n, t.color + y * t.color_pitch + x0i, depth);
+    }
+}
+
+using TriangleTable = std::array<TriangleFn, kKindCount>;
+
+// Every kind for the baseline instruction set, and for AVX2 where the compiler can build it.
+// Both run the same operations in the same order without fused multiply-adds, so they draw
+// the same pixels and depths.
+extern const TriangleTable kTriangles;
+#if defined(__x86_64__) && defined(__GNUC__)
+#define VH_RASTER_AVX2 1
+extern const TriangleTable kTrianglesAvx2;
+#else
+#define VH_RASTER_AVX2 0
+#endif
+
+}  // namespace raster_kernels
