@@ -192,21 +192,24 @@ template <unsigned F>
         const int32_t vmask = k.vmask;
         int32_t index[kChunk];
         uint32_t texel[kChunk];
+        // Along a span u and v are monotonic (w stays positive), so its two ends bound them;
+        // only a span reaching past what 16.16 holds needs the clamped form.
+        constexpr float kLimit = 1073741824.0f;
+        const float last = static_cast<float>(n - 1);
+        const float wl = s.w + s.dw * last;
+        const float ul = (s.uw + s.duw * last) / wl * 65536.0f;
+        const float vl = (s.vw + s.dvw * last) / wl * 65536.0f;
+        const float u0 = s.uw / s.w * 65536.0f;
+        const float v0 = s.vw / s.w * 65536.0f;
+        const bool exact =
+            std::fabs(u0) < kLimit && std::fabs(v0) < kLimit && std::fabs(ul) < kLimit && std::fabs(vl) < kLimit;
         for (int i = 0; i < n; i += kChunk) {
             const int len = std::min(kChunk, n - i);
             const float fi = static_cast<float>(i);
             const float uw0 = s.uw + s.duw * fi;
             const float vw0 = s.vw + s.dvw * fi;
             const float w0 = s.w + s.dw * fi;
-            // Along a span u and v are monotonic (w stays positive), so its two ends bound them;
-            // only a run reaching past what 16.16 holds needs the clamped form.
-            const float wl = w0 + s.dw * static_cast<float>(len - 1);
-            const float ul = (uw0 + s.duw * static_cast<float>(len - 1)) / wl * 65536.0f;
-            const float vl = (vw0 + s.dvw * static_cast<float>(len - 1)) / wl * 65536.0f;
-            const float u0 = uw0 / w0 * 65536.0f;
-            const float v0 = vw0 / w0 * 65536.0f;
-            constexpr float kLimit = 1073741824.0f;
-            if (std::fabs(u0) < kLimit && std::fabs(v0) < kLimit && std::fabs(ul) < kLimit && std::fabs(vl) < kLimit) {
+            if (exact) {
                 for (int j = 0; j < len; ++j) {
                     const float fj = static_cast<float>(j);
                     const float inv = 65536.0f / (w0 + s.dw * fj);
