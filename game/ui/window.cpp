@@ -44,6 +44,34 @@ ManagedWindow* current()
     return in_use(g_current) ? &g_windows[g_current] : nullptr;
 }
 
+// The slot of the window with the name (case ignored), trying `first` before the others; -1 when
+// none has it or the name is null.
+int find_slot(const char* name, int first)
+{
+    if (name == nullptr) {
+        return -1;
+    }
+    if (in_use(first) && strcasecmp(g_windows[first].name, name) == 0) {
+        return first;
+    }
+    for (int i = 0; i < kManagedWindows; ++i) {
+        if (in_use(i) && strcasecmp(g_windows[i].name, name) == 0) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+int first_free_slot()
+{
+    for (int i = 0; i < kManagedWindows; ++i) {
+        if (!in_use(i)) {
+            return i;
+        }
+    }
+    return -1;
+}
+
 void delete_slot(int slot)
 {
     ManagedWindow& w = g_windows[slot];
@@ -65,16 +93,12 @@ int windowCreate(const char* name, int x, int y, int width, int height, int colo
     if (name == nullptr || name[0] == '\0') {
         return -1;
     }
-    int slot = -1;
-    for (int i = 0; i < kManagedWindows; ++i) {
-        if (in_use(i) && strcasecmp(g_windows[i].name, name) == 0) {
-            delete_slot(i);
-            slot = i;
-            break;
-        }
-        if (slot < 0 && !in_use(i)) {
-            slot = i;
-        }
+    // A window of the same name is replaced in its own slot.
+    int slot = find_slot(name, -1);
+    if (slot >= 0) {
+        delete_slot(slot);
+    } else {
+        slot = first_free_slot();
     }
     if (slot < 0) {
         return -1;
@@ -100,20 +124,12 @@ int windowCreate(const char* name, int x, int y, int width, int height, int colo
 int windowDelete(const char* name)
 {
     ensure_cleared();
-    if (name == nullptr) {
+    const int slot = find_slot(name, g_current);
+    if (slot < 0) {
         return 0;
     }
-    if (in_use(g_current) && strcasecmp(g_windows[g_current].name, name) == 0) {
-        delete_slot(g_current);
-        return 1;
-    }
-    for (int i = 0; i < kManagedWindows; ++i) {
-        if (in_use(i) && strcasecmp(g_windows[i].name, name) == 0) {
-            delete_slot(i);
-            return 1;
-        }
-    }
-    return 0;
+    delete_slot(slot);
+    return 1;
 }
 
 void windowDeleteAll()
@@ -129,22 +145,15 @@ void windowDeleteAll()
 int windowSelect(const char* name)
 {
     ensure_cleared();
-    if (name == nullptr) {
-        return -1;
-    }
-    if (in_use(g_current) && strcasecmp(g_windows[g_current].name, name) == 0) {
-        return g_current;
-    }
-    for (int i = 0; i < kManagedWindows; ++i) {
-        if (in_use(i) && strcasecmp(g_windows[i].name, name) == 0) {
-            g_current = i;
-            if (g_select_hook != nullptr) {
-                g_select_hook(i, &g_windows[i]);
-            }
-            return i;
+    const int slot = find_slot(name, g_current);
+    // Selecting the current window again does not tell the hook.
+    if (slot >= 0 && slot != g_current) {
+        g_current = slot;
+        if (g_select_hook != nullptr) {
+            g_select_hook(slot, &g_windows[slot]);
         }
     }
-    return -1;
+    return slot;
 }
 
 int windowSelectIndex(int slot)
