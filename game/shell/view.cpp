@@ -185,9 +185,12 @@ int pause_blit_transparent(const uint8_t* src, int src_pitch, int src_height, in
 }
 
 // View-rectangle hooks: window pixels of colour 0 inside the view leave the 3D picture visible.
+// One lock of the back buffer spans a block, across the window system's own hook: that hook
+// writes the screen pages directly and takes no lock, and while the lock is held the buffer
+// stays on the same page.
 
 struct Saved {
-    uint16_t* back = nullptr;
+    uint16_t* back = nullptr;  // locked until restore_under
     int pitch = 0;
     Span span{};
     bool valid = false;
@@ -214,36 +217,32 @@ Saved save_under(int screen_x, int screen_y, int width, int height)
         }
         saved.valid = true;
     }
-    d3d_UnlockBuffer();
     return saved;
 }
 
 void restore_under(const Saved& saved, const uint8_t* src, int src_pitch, int src_x, int src_y, int screen_x,
                    int screen_y)
 {
-    if (!saved.valid) {
+    if (saved.back == nullptr) {
         return;
     }
-    const int* r = g_view.view_rect;
-    Span s = saved.span;
-    s.x0 = std::max(s.x0, r[0]);
-    s.y0 = std::max(s.y0, r[1]);
-    s.x1 = std::min(s.x1, r[0] + r[2]);
-    s.y1 = std::min(s.y1, r[1] + r[3]);
-    int pitch = 0;
-    uint16_t* back = lock_back(&pitch);
-    if (back == nullptr) {
-        return;
-    }
-    const int saved_width = saved.span.x1 - saved.span.x0;
-    for (int y = s.y0; y < s.y1; ++y) {
-        const uint8_t* row = src + static_cast<intptr_t>(src_y + y - screen_y) * src_pitch + src_x - screen_x;
-        const uint16_t* from = g_save_area.data() + static_cast<intptr_t>(y - saved.span.y0) * saved_width -
-                               saved.span.x0;
-        uint16_t* out = back + static_cast<intptr_t>(y) * pitch;
-        for (int x = s.x0; x < s.x1; ++x) {
-            if (row[x] == 0) {
-                out[x] = from[x];
+    if (saved.valid) {
+        const int* r = g_view.view_rect;
+        Span s = saved.span;
+        s.x0 = std::max(s.x0, r[0]);
+        s.y0 = std::max(s.y0, r[1]);
+        s.x1 = std::min(s.x1, r[0] + r[2]);
+        s.y1 = std::min(s.y1, r[1] + r[3]);
+        const int saved_width = saved.span.x1 - saved.span.x0;
+        for (int y = s.y0; y < s.y1; ++y) {
+            const uint8_t* row = src + static_cast<intptr_t>(src_y + y - screen_y) * src_pitch + src_x - screen_x;
+            const uint16_t* from = g_save_area.data() + static_cast<intptr_t>(y - saved.span.y0) * saved_width -
+                                   saved.span.x0;
+            uint16_t* out = saved.back + static_cast<intptr_t>(y) * saved.pitch;
+            for (int x = s.x0; x < s.x1; ++x) {
+                if (row[x] == 0) {
+                    out[x] = from[x];
+                }
             }
         }
     }

@@ -104,6 +104,18 @@ TEST_F(PauseTest, ViewRectangleHooksKeepThePictureUnderTransparentPixels)
     EXPECT_EQ(back(148, 120), 0x1234);
     EXPECT_EQ(back(149, 120), screen_get_color_table16()[5]);
     EXPECT_EQ(back(150, 120), screen_get_color_table16()[0]);
+    EXPECT_EQ(g_lockedBuffer.nesting, 0) << "the block's lock is given back";
+
+    // Under a caller's lock the block nests in it and leaves it held.
+    ASSERT_EQ(d3d_LockBuffer(0), 1);
+    const uint8_t keyed[3] = {0, 7, 5};
+    screen_blit_transparent(keyed, 3, 1, 0, 0, 3, 1, 100, 130, 7);
+    EXPECT_EQ(g_lockedBuffer.nesting, 1);
+    d3d_UnlockBuffer();
+    EXPECT_EQ(back(100, 130), 0x1234);
+    EXPECT_EQ(back(101, 130), 0x1234);
+    EXPECT_EQ(back(102, 130), screen_get_color_table16()[5]);
+    EXPECT_EQ(g_lockedBuffer.nesting, 0);
 }
 
 TEST(Pause, ResumeWithoutPauseResetsTheFrameStep)
