@@ -63,7 +63,12 @@ std::vector<uint16_t> g_save_area;
 // in the 16-bit mode: in the others its last frame's surfaces are gone.
 uint16_t* lock_back(int* pitch_pixels)
 {
-    if (screen_get_bits() != 16 || d3d_LockBuffer(0) == 0 || g_lockedBuffer.colour == nullptr) {
+    if (screen_get_bits() != 16 || d3d_LockBuffer(0) == 0) {
+        return nullptr;
+    }
+    if (g_lockedBuffer.colour == nullptr) {
+        // Nested in a caller's lock of the Z buffer alone.
+        d3d_UnlockBuffer();
         return nullptr;
     }
     *pitch_pixels = g_lockedBuffer.colour_pitch / 2;

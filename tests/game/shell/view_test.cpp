@@ -116,6 +116,15 @@ TEST_F(PauseTest, ViewRectangleHooksKeepThePictureUnderTransparentPixels)
     EXPECT_EQ(back(101, 130), 0x1234);
     EXPECT_EQ(back(102, 130), screen_get_color_table16()[5]);
     EXPECT_EQ(g_lockedBuffer.nesting, 0);
+
+    // A caller's lock of the Z buffer alone gives no colour pixels: the block draws through the
+    // own hook and takes no lock of its own away with it.
+    ASSERT_EQ(d3d_LockBuffer(4), 1);
+    screen_blit(block, 3, 1, 0, 0, 3, 1, 100, 140);
+    EXPECT_EQ(g_lockedBuffer.nesting, 1);
+    d3d_UnlockBuffer();
+    EXPECT_EQ(g_lockedBuffer.nesting, 0);
+    EXPECT_EQ(back(101, 140), screen_get_color_table16()[5]);
 }
 
 TEST(Pause, ResumeWithoutPauseResetsTheFrameStep)
