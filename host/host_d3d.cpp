@@ -76,6 +76,7 @@ struct HostDevice {
     RasterSetup setup;
     uint32_t texture_handle;
     bool dirty;
+    bool setup_has_depth;  // whether setup was made for a target with a Z buffer
 };
 
 struct HostExecuteBuffer {
@@ -342,7 +343,8 @@ void set_render_state(HostDevice* d, uint32_t type, uint32_t value)
 
 void prepare(HostDevice* d, bool has_depth)
 {
-    if (!d->dirty) {
+    // A Z buffer attached or lost since the last set-up changes which spans may touch depth.
+    if (!d->dirty && d->setup_has_depth == has_depth) {
         return;
     }
     const uint32_t h = d->texture_handle;
@@ -354,6 +356,7 @@ void prepare(HostDevice* d, bool has_depth)
         }
     }
     raster_prepare(d->state, has_depth, &d->setup);
+    d->setup_has_depth = has_depth;
     d->dirty = false;
 }
 

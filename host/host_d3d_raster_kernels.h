@@ -15,10 +15,6 @@
 
 #include "host/host_d3d_raster.h"
 
-// Eight-lane vectors live only inside inlined functions of the rasteriser, so the note that they
-// pass differently with and without AVX concerns no call.
-#pragma GCC diagnostic ignored "-Wpsabi"
-
 namespace raster_kernels {
 
 
@@ -129,18 +125,23 @@ template <unsigned F, typename T>
     }
 }
 
-// One pixel of a span in memory.
+// One pixel of a span in memory; zb is read and written only by kinds that use depth (it may
+// be null for the rest).
 template <unsigned F>
-[[gnu::always_inline]] inline void shade_pixel(const SpanConst& k, uint16_t& c, uint16_t& zb, uint32_t z, int32_t r,
+[[gnu::always_inline]] inline void shade_pixel(const SpanConst& k, uint16_t& c, uint16_t* zb, uint32_t z, int32_t r,
                                                int32_t g, int32_t b, int32_t a, int32_t f, uint32_t texel)
 {
+    constexpr bool kDepth = (F & (kZTest | kZWrite)) != 0;
     uint32_t cc = c;
-    uint32_t zz = zb;
+    uint32_t zz = 0;
+    if constexpr (kDepth) {
+        zz = *zb;
+    }
     shade<F, uint32_t>(k, cc, zz, 0xFFFFFFFFu, z, static_cast<uint32_t>(r), static_cast<uint32_t>(g),
                        static_cast<uint32_t>(b), static_cast<uint32_t>(a), static_cast<uint32_t>(f), texel);
     c = static_cast<uint16_t>(cc);
     if constexpr ((F & kZWrite) != 0) {
-        zb = static_cast<uint16_t>(zz);
+        *zb = static_cast<uint16_t>(zz);
     }
 }
 
@@ -171,7 +172,7 @@ template <unsigned F>
             return;
         }
         for (int i = 0; i < n; ++i) {
-            shade_pixel<F>(k, color[i], *depth_at<F>(depth, i), z, r, g, b, a, f, 0);
+            shade_pixel<F>(k, color[i], depth_at<F>(depth, i), z, r, g, b, a, f, 0);
             z += s.dz;
             if constexpr ((F & kGouraud) != 0) {
                 r += s.dr;
@@ -234,7 +235,7 @@ template <unsigned F>
             uint16_t* c = color + i;
             uint16_t* d = depth_at<F>(depth, i);
             for (int j = 0; j < len; ++j) {
-                shade_pixel<F>(k, c[j], *depth_at<F>(d, j), z, r, g, b, a, f, texel[j]);
+                shade_pixel<F>(k, c[j], depth_at<F>(d, j), z, r, g, b, a, f, texel[j]);
                 z += s.dz;
                 if constexpr ((F & kGouraud) != 0) {
                     r += s.dr;

@@ -340,6 +340,38 @@ TEST_F(Device, DepthTestKeepsTheNearerSurface)
     }
 }
 
+// The spans follow the Z buffer the target has at each execute, not the one it had when the
+// states were last set: one too small to use is dropped, a new one is tested against.
+TEST_F(Device, DepthFollowsTheZBufferAttachedNow)
+{
+    Batch near;
+    near.state(kRsCullMode, kCullNone);
+    near.quad(0, 0, 8, 8, 0.25f, 0xFFFF0000);
+    Batch far;
+    far.quad(0, 0, 8, 8, 0.75f, 0xFF00FF00);
+    HostSurfaceDesc desc{};
+    desc.flags = kSdCaps | kSdWidth | kSdHeight | kSdZBufferBitDepth;
+    desc.caps = kCapsZBuffer | kCapsVideoMemory;
+    desc.width = kSize / 2;
+    desc.height = kSize / 2;
+    desc.zbuffer_bit_depth = 16;
+    HostSurface* small = nullptr;
+    ASSERT_EQ(host_ddraw_create_surface(dd, &desc, &small), kHostOk);
+    surfaces_.push_back(small);
+
+    ASSERT_EQ(run(near), kHostOk);  // set up with the full-size Z buffer
+    ASSERT_EQ(host_surface_add_attached(target, small), kHostOk);
+    ASSERT_EQ(run(far), kHostOk);  // no usable Z buffer: drawn over
+    EXPECT_EQ(pixel(3, 4), kGreen);
+
+    ASSERT_EQ(host_surface_add_attached(target, zbuffer), kHostOk);
+    HostRect all{0, 0, kSize, kSize};
+    ASSERT_EQ(host_viewport_clear(viewport, 1, &all, kClearTarget | kClearZBuffer), kHostOk);
+    ASSERT_EQ(run(near), kHostOk);
+    ASSERT_EQ(run(far), kHostOk);  // tested again
+    EXPECT_EQ(pixel(3, 4), kRed);
+}
+
 TEST_F(Device, ClearUsesBackgroundMaterialAndFarthestDepth)
 {
     HostMaterial* m = nullptr;
