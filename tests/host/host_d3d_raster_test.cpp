@@ -1,10 +1,12 @@
-// The rasteriser's instruction sets: every combination of states draws the same pixels and
-// depths on the baseline build and on the AVX2 build, over triangles of every size, clipped,
-// far off screen and degenerate.
+// The rasteriser's shortcuts: every combination of states draws the same pixels and depths on
+// the baseline build and on the AVX2 build, over triangles of every size, clipped, far off
+// screen and degenerate; and short rows draw as the row loop does.
 #include "host/host_d3d_raster.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -71,18 +73,36 @@ std::vector<HostTLVertex> triangles()
     return v;
 }
 
+// A 32 x 16 texture with alpha, every texel different.
+struct PatternTexture {
+    std::vector<uint32_t> texels = std::vector<uint32_t>(32 * 16);
+    RasterTexture texture{texels.data(), 5, 4, true};
+
+    PatternTexture()
+    {
+        for (size_t i = 0; i < texels.size(); ++i) {
+            texels[i] = static_cast<uint32_t>(i * 0x9E3779B9u);
+        }
+    }
+};
+
+// A target filled with a pattern, so that a pixel drawn or left alone shows.
 struct Picture {
     std::vector<uint16_t> color = std::vector<uint16_t>(kWidth * kHeight);
     std::vector<uint16_t> depth = std::vector<uint16_t>(kWidth * kHeight);
+
+    Picture()
+    {
+        for (int i = 0; i < kWidth * kHeight; ++i) {
+            color[i] = static_cast<uint16_t>(i * 2654435761u >> 7);
+            depth[i] = static_cast<uint16_t>(0x8000 + (i * 40503u >> 3) % 0x7FFF);
+        }
+    }
 };
 
 Picture draw(unsigned kind, const std::vector<HostTLVertex>& v, const RasterTexture& texture)
 {
     Picture p;
-    for (int i = 0; i < kWidth * kHeight; ++i) {
-        p.color[i] = static_cast<uint16_t>(i * 2654435761u >> 7);
-        p.depth[i] = static_cast<uint16_t>(0x8000 + (i * 40503u >> 3) % 0x7FFF);
-    }
     // A clip rectangle inside the target, so that the pixels around it show any stray write.
     const RasterTarget t{p.color.data(), kWidth, p.depth.data(), kWidth, 3, 2, kWidth - 5, kHeight - 3};
     RasterSetup setup{};
@@ -99,11 +119,8 @@ TEST(RasterIsa, EveryKindDrawsTheSamePixelsOnEveryInstructionSet)
     if (!raster_set_isa(RasterIsa::Avx2)) {
         GTEST_SKIP() << "the processor has no AVX2";
     }
-    std::vector<uint32_t> texels(32 * 16);
-    for (size_t i = 0; i < texels.size(); ++i) {
-        texels[i] = static_cast<uint32_t>(i * 0x9E3779B9u);
-    }
-    const RasterTexture texture{texels.data(), 5, 4, true};
+    const PatternTexture pattern;
+    const RasterTexture& texture = pattern.texture;
     const std::vector<HostTLVertex> v = triangles();
     for (unsigned kind = 0; kind < kKinds; ++kind) {
         ASSERT_TRUE(raster_set_isa(RasterIsa::Avx2));
@@ -114,6 +131,42 @@ TEST(RasterIsa, EveryKindDrawsTheSamePixelsOnEveryInstructionSet)
         EXPECT_EQ(wide.depth, base.depth) << "kind " << kind;
     }
     raster_set_isa(chosen);
+}
+
+// Short rows take a shortcut that reads and rewrites a few pixels past the span, which needs room
+// before the clip rectangle's right side; nearer that side the row loop draws them. Either way
+// the pixels and depths must be the same.
+TEST(Raster, ClipSideBeyondTheTriangleChangesNothing)
+{
+    const PatternTexture pattern;
+    const RasterTexture& texture = pattern.texture;
+    Lcg r;
+    for (unsigned kind = 0; kind < kKinds; ++kind) {
+        RasterSetup setup{};
+        raster_prepare(state_of(kind, &texture), true, &setup);
+        for (int i = 0; i < 40; ++i) {
+            const float size = 0.5f + static_cast<float>(i % 7);
+            const float cx = r.range(10.0f, kWidth - 20.0f);
+            const float cy = r.range(10.0f, kHeight - 10.0f);
+            HostTLVertex v[3];
+            float right = 0.0f;
+            for (HostTLVertex& p : v) {
+                p = HostTLVertex{cx + r.range(0.0f, size),  cy + r.range(-size, size), r.range(0.0f, 1.0f),
+                                 r.range(0.2f, 1.0f),       r.next(),                  r.next(),
+                                 r.range(-1.0f, 1.0f),      r.range(-1.0f, 1.0f)};
+                right = std::max(right, p.sx);
+            }
+            Picture open;
+            Picture tight;
+            const RasterTarget wide{open.color.data(), kWidth, open.depth.data(), kWidth, 0, 0, kWidth, kHeight};
+            const int side = static_cast<int>(std::ceil(right)) + 1;
+            const RasterTarget near{tight.color.data(), kWidth, tight.depth.data(), kWidth, 0, 0, side, kHeight};
+            raster_triangle(wide, setup, v[0], v[1], v[2]);
+            raster_triangle(near, setup, v[0], v[1], v[2]);
+            ASSERT_EQ(open.color, tight.color) << "kind " << kind << " triangle " << i;
+            ASSERT_EQ(open.depth, tight.depth) << "kind " << kind << " triangle " << i;
+        }
+    }
 }
 
 TEST(RasterIsa, TheBestSetIsChosenAndAMissingOneRefused)
