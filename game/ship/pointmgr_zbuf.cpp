@@ -79,7 +79,14 @@ void zbufCalibrationRecord()
     if (g_zcal.recorded) {
         return;
     }
-    if (d3d_LockBuffer(4) == 0 || g_lockedBuffer.depth == nullptr) {
+    if (d3d_LockBuffer(4) == 0) {
+        debug_print("Unable to lock z-buffer.\n");
+        g_zcal.recorded = true;
+        return;
+    }
+    if (g_lockedBuffer.depth == nullptr) {
+        // Locked, but inside a caller's colour-only lock: give the lock back all the same.
+        d3d_UnlockBuffer();
         debug_print("Unable to lock z-buffer.\n");
         g_zcal.recorded = true;
         return;

@@ -221,6 +221,20 @@ TEST_F(Screenshot, FirstFrameMeasuresTheZBuffer)
     objFree(camera);
 }
 
+// Inside a caller's colour-only lock there is no Z buffer to read: the measurement gives up
+// and gives its own nested lock back.
+TEST_F(Screenshot, MeasuringInsideAColourLockGivesItsLockBack)
+{
+    zbufCalibrationReset();
+    ASSERT_EQ(d3d_LockBuffer(0), 1);
+    zbufCalibrationRecord();
+    EXPECT_EQ(zbufCalibrationRecorded(), 1);
+    EXPECT_EQ(g_lockedBuffer.nesting, 1);
+    d3d_UnlockBuffer();
+    EXPECT_EQ(g_lockedBuffer.nesting, 0);
+    zbufCalibrationReset();
+}
+
 // Without a render device (the 8-bit modes) there is no Z buffer to read: the table stays zero,
 // which hides the points tested against it, and counts as recorded so the view is drawn.
 TEST(ZBufferCalibration, WithoutADeviceTheTableStaysZero)
