@@ -12,7 +12,7 @@ template <unsigned F>
 void triangle(const RasterTarget& t, const RasterSetup& s, const HostTLVertex& a, const HostTLVertex& b,
               const HostTLVertex& c)
 {
-    triangle_body<F>(t, s, a, b, c);
+    triangle_body<F, false>(t, s, a, b, c);
 }
 
 template <unsigned... I>

@@ -8,7 +8,7 @@ template <unsigned F>
 [[gnu::target("avx2")]] void triangle_avx2(const RasterTarget& t, const RasterSetup& s, const HostTLVertex& a,
                                            const HostTLVertex& b, const HostTLVertex& c)
 {
-    triangle_body<F>(t, s, a, b, c);
+    triangle_body<F, true>(t, s, a, b, c);
 }
 
 template <unsigned... I>
