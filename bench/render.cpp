@@ -168,7 +168,9 @@ public:
     {
         std::vector<uint8_t> ops;
         auto put = [&](const void* p, size_t n) {
-            ops.insert(ops.end(), static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + n);
+            const size_t at = ops.size();
+            ops.resize(at + n);
+            std::memcpy(ops.data() + at, p, n);
         };
         const HostInstruction pvh{kOpProcessVertices, 16, 1};
         const HostProcessVertices pv{kProcessVerticesCopy, 0, 0, static_cast<uint32_t>(v.size()), 0};
