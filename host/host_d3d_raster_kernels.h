@@ -73,18 +73,6 @@ using V8i = int32_t __attribute__((vector_size(32)));
     return reinterpret_cast<V8u>(c);
 }
 
-// The low 16 bits of a product: as a cast for single pixels, which lets the pixel loops
-// vectorise on 16-bit lanes.
-[[gnu::always_inline]] inline uint32_t low16(uint32_t x)
-{
-    return static_cast<uint16_t>(x);
-}
-
-[[gnu::always_inline]] inline V8u low16(V8u x)
-{
-    return x & 0xFFFFu;
-}
-
 // One pixel of every kind, or eight at once (T a vector of 32-bit lanes), without branches so
 // that the span loops vectorise: a failing pixel rewrites the old values through a mask. The
 // colour arithmetic stays within 16 bits so that it vectorises on 16-bit lanes.
@@ -101,10 +89,10 @@ template <unsigned F, typename T>
     T cb = b >> 16;
     T ca = a >> 16;
     if constexpr ((F & kTex) != 0) {
-        cr = low16(((texel >> 16) & 0xFF) * (cr + 1)) >> 8;
-        cg = low16(((texel >> 8) & 0xFF) * (cg + 1)) >> 8;
-        cb = low16((texel & 0xFF) * (cb + 1)) >> 8;
-        ca = low16((texel >> 24) * (ca + 1)) >> 8;
+        cr = ((((texel >> 16) & 0xFF) * (cr + 1)) & 0xFFFF) >> 8;
+        cg = ((((texel >> 8) & 0xFF) * (cg + 1)) & 0xFFFF) >> 8;
+        cb = (((texel & 0xFF) * (cb + 1)) & 0xFFFF) >> 8;
+        ca = (((texel >> 24) * (ca + 1)) & 0xFFFF) >> 8;
     }
     if constexpr ((F & kAlphaTest) != 0) {
         const T inside = lane_mask(ca >= k.alpha_lo) & lane_mask(ca <= k.alpha_hi);
@@ -113,9 +101,9 @@ template <unsigned F, typename T>
     if constexpr ((F & kFog) != 0) {
         T ff = f >> 16;
         ff += ff >> 7;
-        cr = low16(cr * ff + k.fog_r * (256 - ff)) >> 8;
-        cg = low16(cg * ff + k.fog_g * (256 - ff)) >> 8;
-        cb = low16(cb * ff + k.fog_b * (256 - ff)) >> 8;
+        cr = ((cr * ff + k.fog_r * (256 - ff)) & 0xFFFF) >> 8;
+        cg = ((cg * ff + k.fog_g * (256 - ff)) & 0xFFFF) >> 8;
+        cb = ((cb * ff + k.fog_b * (256 - ff)) & 0xFFFF) >> 8;
     }
     if constexpr ((F & kBlend) != 0) {
         const T d = c;
@@ -126,9 +114,9 @@ template <unsigned F, typename T>
         dg |= dg >> 6;
         db |= db >> 5;
         const T aa = ca + (ca >> 7);
-        cr = low16(cr * aa + dr * (256 - aa)) >> 8;
-        cg = low16(cg * aa + dg * (256 - aa)) >> 8;
-        cb = low16(cb * aa + db * (256 - aa)) >> 8;
+        cr = ((cr * aa + dr * (256 - aa)) & 0xFFFF) >> 8;
+        cg = ((cg * aa + dg * (256 - aa)) & 0xFFFF) >> 8;
+        cb = ((cb * aa + db * (256 - aa)) & 0xFFFF) >> 8;
     }
     const T out = ((cr & 0xF8) << 8) | ((cg & 0xFC) << 3) | (cb >> 3);
     c = (out & pass) | (c & ~pass);
