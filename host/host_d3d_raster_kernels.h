@@ -17,7 +17,6 @@
 
 namespace raster_kernels {
 
-
 enum : unsigned {
     kTex = 1,
     kGouraud = 2,
