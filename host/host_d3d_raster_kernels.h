@@ -263,8 +263,8 @@ constexpr V8u kLanes = {0, 1, 2, 3, 4, 5, 6, 7};
 // exactly the values the pixel loop steps to.
 template <unsigned F>
 [[gnu::always_inline]] inline void short_run(const SpanConst& k, const RunSteps& o, int n, uint32_t z, uint32_t r,
-                                             uint32_t g, uint32_t b, uint32_t a, uint32_t f, uint16_t* color,
-                                             uint16_t* depth)
+                                             uint32_t g, uint32_t b, uint32_t a, uint32_t f, V8u texel,
+                                             uint16_t* color, uint16_t* depth)
 {
     const V8u live = lane_mask(kLanes < static_cast<uint32_t>(n));
     V8h c16;
@@ -276,7 +276,7 @@ template <unsigned F>
         std::memcpy(&z16, depth, sizeof z16);
         zb = __builtin_convertvector(z16, V8u);
     }
-    shade<F, V8u>(k, c, zb, live, z + o.z, r + o.r, g + o.g, b + o.b, a + o.a, f + o.f, V8u{});
+    shade<F, V8u>(k, c, zb, live, z + o.z, r + o.r, g + o.g, b + o.b, a + o.a, f + o.f, texel);
     c16 = __builtin_convertvector(c, V8h);
     std::memcpy(color, &c16, sizeof c16);
     if constexpr ((F & kZWrite) != 0) {
@@ -409,6 +409,65 @@ struct RowPlanes {
     return reinterpret_cast<V8u>(__builtin_convertvector(low, V8i)) + (reinterpret_cast<V8u>(high) & 0x80000000u);
 }
 
+// The planes of u/w, v/w and 1/w over the screen.
+struct TexturePlanes {
+    float ub, udy, udx;
+    float vb, vdy, vdx;
+    float wb, wdy, wdx;
+};
+
+// The texels of a run of one to eight pixels whose first pixel has u/w, v/w and 1/w as given,
+// found as the span loop finds them (lanes past the span take texels that are not drawn).
+// exact: the span's texture coordinates stay within what 16.16 holds.
+[[gnu::always_inline]] inline V8u run_texels(const SpanConst& k, const TexturePlanes& p, float uw, float vw, float w,
+                                             bool exact)
+{
+    constexpr float kLimit = 1073741824.0f;
+    const float uw0 = uw + p.udx * 0.0f;
+    const float vw0 = vw + p.vdx * 0.0f;
+    const float w0 = w + p.wdx * 0.0f;
+    const V8f fj = __builtin_convertvector(reinterpret_cast<V8i>(kLanes), V8f);
+    const V8f inv = 65536.0f / (w0 + p.wdx * fj);
+    V8f u = (uw0 + p.udx * fj) * inv;
+    V8f v = (vw0 + p.vdx * fj) * inv;
+    if (!exact) {
+        const V8f lo = V8f{} - kLimit;
+        const V8f hi = V8f{} + kLimit;
+        u = u < lo ? lo : (hi < u ? hi : u);
+        v = v < lo ? lo : (hi < v ? hi : v);
+    }
+    const V8i iu = __builtin_convertvector(u, V8i) >> 16;
+    const V8i iv = __builtin_convertvector(v, V8i) >> 16;
+    const V8i index = ((iv & k.vmask) << k.ushift) | (iu & k.umask);
+    const uint32_t* tex = k.texels;
+    return V8u{tex[index[0]], tex[index[1]], tex[index[2]], tex[index[3]],
+               tex[index[4]], tex[index[5]], tex[index[6]], tex[index[7]]};
+}
+
+// Rows' u/w, v/w and 1/w at their first pixels, and whether each row's texture coordinates
+// stay within 16.16 from its first pixel to its last, as the span loop decides it.
+struct RowTexture {
+    V8f uw, vw, w;
+    V8i exact;
+};
+
+[[gnu::always_inline]] inline RowTexture row_texture(const TexturePlanes& p, V8f fy, V8f fx0, V8f last)
+{
+    constexpr float kLimit = 1073741824.0f;
+    RowTexture t;
+    t.uw = p.ub + p.udy * fy + p.udx * fx0;
+    t.vw = p.vb + p.vdy * fy + p.vdx * fx0;
+    t.w = p.wb + p.wdy * fy + p.wdx * fx0;
+    const V8f wl = t.w + p.wdx * last;
+    const V8f ul = (t.uw + p.udx * last) / wl * 65536.0f;
+    const V8f vl = (t.vw + p.vdx * last) / wl * 65536.0f;
+    const V8f u0 = t.uw / t.w * 65536.0f;
+    const V8f v0 = t.vw / t.w * 65536.0f;
+    auto within = [](V8f x) { return (x < kLimit) & (x > -kLimit); };
+    t.exact = within(u0) & within(v0) & within(ul) & within(vl);
+    return t;
+}
+
 // A triangle of at most eight rows: every row found at once in eight lanes with the row loop's
 // arithmetic, then each drawn as one short run, with no branch per row. False, with nothing
 // drawn, where a row is too long for a run, too near the clip rectangle's right side, or needs
@@ -416,7 +475,8 @@ struct RowPlanes {
 template <unsigned F, bool kHi, typename Edges>
 [[gnu::always_inline]] inline bool short_rows(const RasterTarget& t, const SpanConst& k, const RunSteps& runs, int y,
                                               int rows, float mid_y, const Edges& upper, const Edges& lower,
-                                              float clip_lo, float clip_hi, const RowPlanes& lo, const RowPlanes& hi)
+                                              float clip_lo, float clip_hi, const RowPlanes& lo, const RowPlanes& hi,
+                                              const TexturePlanes& tp)
 {
     const V8i row = reinterpret_cast<V8i>(kLanes);
     const V8f fy = __builtin_convertvector(row + y, V8f);
@@ -483,9 +543,24 @@ template <unsigned F, bool kHi, typename Edges>
     if constexpr ((F & (kZTest | kZWrite)) != 0) {
         depth = t.depth + y * t.depth_pitch;
     }
+    alignas(32) float uws[8];
+    alignas(32) float vws[8];
+    alignas(32) float wws[8];
+    alignas(32) int32_t exact[8];
+    if constexpr ((F & kTex) != 0) {
+        const RowTexture rt = row_texture(tp, fy, fx0, last);
+        std::memcpy(uws, &rt.uw, sizeof uws);
+        std::memcpy(vws, &rt.vw, sizeof vws);
+        std::memcpy(wws, &rt.w, sizeof wws);
+        std::memcpy(exact, &rt.exact, sizeof exact);
+    }
     for (int j = 0; j < rows; ++j) {
+        V8u texel = {};
+        if constexpr ((F & kTex) != 0) {
+            texel = run_texels(k, tp, uws[j], vws[j], wws[j], exact[j] != 0);
+        }
         short_run<F>(k, runs, ns[j], zs[j], static_cast<uint32_t>(rs[j]), static_cast<uint32_t>(gs[j]),
-                     static_cast<uint32_t>(bs[j]), static_cast<uint32_t>(as[j]), static_cast<uint32_t>(fs[j]),
+                     static_cast<uint32_t>(bs[j]), static_cast<uint32_t>(as[j]), static_cast<uint32_t>(fs[j]), texel,
                      color + xs[j], depth_at<F>(depth, xs[j]));
         color += t.color_pitch;
         if constexpr ((F & (kZTest | kZWrite)) != 0) {
@@ -665,10 +740,12 @@ template <unsigned F, bool kWide>
         }
         return Edges{V4{from->sx, top->sx, 0, 0}, V4{from->sy, top->sy, 0, 0}, V4{slope, long_dxdy, 0, 0}};
     };
-    // Short rows (untextured, on AVX2) run as one eight-lane run with these offsets.
+    // On AVX2, triangles of up to eight rows, and short rows of bigger untextured ones, run as
+    // eight-lane runs with these offsets.
+    constexpr bool kShortRows = kWide;
     constexpr bool kShortRuns = !textured && kWide;
     RunSteps runs{};
-    if constexpr (kShortRuns) {
+    if constexpr (kShortRows) {
         runs.z = kLanes * static_cast<uint32_t>(zstep.step);
         runs.r = kLanes * static_cast<uint32_t>(lo_istep[1]);
         runs.g = kLanes * static_cast<uint32_t>(lo_istep[2]);
@@ -681,11 +758,12 @@ template <unsigned F, bool kWide>
     const int short_limit = t.clip_right - 8;
     const auto upper = edges(top, upper_dxdy);
     const auto lower = edges(mid, lower_dxdy);
-    if constexpr (kShortRuns) {
+    if constexpr (kShortRows) {
         if (y1 - y <= 8 && short_limit >= t.clip_left &&
             short_rows<F, kHi>(t, k, runs, y, y1 - y, mid->sy, upper, lower, clip_lo[0], clip_hi[0],
                                RowPlanes{lo_base, lo_dy, lo_dx, lo_max, lo_step, lo_lower, lo_upper},
-                               RowPlanes{hi_base, hi_dy, hi_dx, hi_max, hi_step, hi_lower, hi_upper})) {
+                               RowPlanes{hi_base, hi_dy, hi_dx, hi_max, hi_step, hi_lower, hi_upper},
+                               TexturePlanes{ub, udy, udx, vb2, vdy, vdx, wb, wdy, wdx})) {
             return;
         }
     }
@@ -740,7 +818,7 @@ template <unsigned F, bool kWide>
                     uint16_t* depth = t.depth != nullptr ? t.depth + y * t.depth_pitch + x0i : nullptr;
                     short_run<F>(k, runs, n, sp.z, static_cast<uint32_t>(sp.r), static_cast<uint32_t>(sp.g),
                                  static_cast<uint32_t>(sp.b), static_cast<uint32_t>(sp.a), static_cast<uint32_t>(sp.f),
-                                 t.color + y * t.color_pitch + x0i, depth);
+                                 V8u{}, t.color + y * t.color_pitch + x0i, depth);
                     continue;
                 }
             }
