@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -72,6 +73,11 @@ using V8i = int32_t __attribute__((vector_size(32)));
     return reinterpret_cast<V8u>(c);
 }
 
+// The type a product of colours (never over 255 x 256) is cast to: 16 bits for single pixels,
+// which lets the vectoriser keep their arithmetic on 16-bit lanes; eight-lane runs keep theirs.
+template <typename T>
+using Narrow = std::conditional_t<std::is_same_v<T, uint32_t>, uint16_t, T>;
+
 // One pixel of every kind, or eight at once (T a vector of 32-bit lanes), without branches so
 // that the span loops vectorise: a failing pixel rewrites the old values through a mask. The
 // colour arithmetic stays within 16 bits so that it vectorises on 16-bit lanes.
@@ -88,10 +94,10 @@ template <unsigned F, typename T>
     T cb = b >> 16;
     T ca = a >> 16;
     if constexpr ((F & kTex) != 0) {
-        cr = ((((texel >> 16) & 0xFF) * (cr + 1)) & 0xFFFF) >> 8;
-        cg = ((((texel >> 8) & 0xFF) * (cg + 1)) & 0xFFFF) >> 8;
-        cb = (((texel & 0xFF) * (cb + 1)) & 0xFFFF) >> 8;
-        ca = (((texel >> 24) * (ca + 1)) & 0xFFFF) >> 8;
+        cr = static_cast<Narrow<T>>(((texel >> 16) & 0xFF) * (cr + 1)) >> 8;
+        cg = static_cast<Narrow<T>>(((texel >> 8) & 0xFF) * (cg + 1)) >> 8;
+        cb = static_cast<Narrow<T>>((texel & 0xFF) * (cb + 1)) >> 8;
+        ca = static_cast<Narrow<T>>((texel >> 24) * (ca + 1)) >> 8;
     }
     if constexpr ((F & kAlphaTest) != 0) {
         const T inside = lane_mask(ca >= k.alpha_lo) & lane_mask(ca <= k.alpha_hi);
@@ -100,9 +106,9 @@ template <unsigned F, typename T>
     if constexpr ((F & kFog) != 0) {
         T ff = f >> 16;
         ff += ff >> 7;
-        cr = ((cr * ff + k.fog_r * (256 - ff)) & 0xFFFF) >> 8;
-        cg = ((cg * ff + k.fog_g * (256 - ff)) & 0xFFFF) >> 8;
-        cb = ((cb * ff + k.fog_b * (256 - ff)) & 0xFFFF) >> 8;
+        cr = static_cast<Narrow<T>>(cr * ff + k.fog_r * (256 - ff)) >> 8;
+        cg = static_cast<Narrow<T>>(cg * ff + k.fog_g * (256 - ff)) >> 8;
+        cb = static_cast<Narrow<T>>(cb * ff + k.fog_b * (256 - ff)) >> 8;
     }
     if constexpr ((F & kBlend) != 0) {
         const T d = c;
@@ -113,9 +119,9 @@ template <unsigned F, typename T>
         dg |= dg >> 6;
         db |= db >> 5;
         const T aa = ca + (ca >> 7);
-        cr = ((cr * aa + dr * (256 - aa)) & 0xFFFF) >> 8;
-        cg = ((cg * aa + dg * (256 - aa)) & 0xFFFF) >> 8;
-        cb = ((cb * aa + db * (256 - aa)) & 0xFFFF) >> 8;
+        cr = static_cast<Narrow<T>>(cr * aa + dr * (256 - aa)) >> 8;
+        cg = static_cast<Narrow<T>>(cg * aa + dg * (256 - aa)) >> 8;
+        cb = static_cast<Narrow<T>>(cb * aa + db * (256 - aa)) >> 8;
     }
     const T out = ((cr & 0xF8) << 8) | ((cg & 0xFC) << 3) | (cb >> 3);
     c = (out & pass) | (c & ~pass);
