@@ -61,6 +61,12 @@ inline uint16_t pack565(uint32_t r, uint32_t g, uint32_t b)
 using V8u = uint32_t __attribute__((vector_size(32)));
 using V8h = uint16_t __attribute__((vector_size(16)));
 using V8i = int32_t __attribute__((vector_size(32)));
+using V8f = float __attribute__((vector_size(32)));
+
+[[gnu::always_inline]] inline V8f select(V8i m, V8f a, V8f b)
+{
+    return m != 0 ? a : b;
+}
 
 // An all-ones lane where a comparison holds: scalar pixels and eight-lane runs alike.
 [[gnu::always_inline]] inline uint32_t lane_mask(bool c)
@@ -161,6 +167,56 @@ inline uint16_t* depth_at(uint16_t* depth, int i)
     }
 }
 
+// Texture coordinates in 16.16 stay within this much; a span reaching past it takes the clamped
+// form.
+constexpr float kTexLimit = 1073741824.0f;
+
+[[gnu::always_inline]] inline int32_t truncate(float v)
+{
+    return static_cast<int32_t>(v);
+}
+
+[[gnu::always_inline]] inline V8i truncate(V8f v)
+{
+    return __builtin_convertvector(v, V8i);
+}
+
+// Whether a span's texture coordinates stay within 16.16 from its first pixel to its last pixel,
+// `last` pixels on (or eight spans' at once). Along a span u and v are monotonic (w stays
+// positive), so its two ends bound them.
+template <typename T>
+[[gnu::always_inline]] inline auto texture_in_range(T uw, T vw, T w, float duw, float dvw, float dw, T last)
+{
+    const T wl = w + dw * last;
+    const T ul = (uw + duw * last) / wl * 65536.0f;
+    const T vl = (vw + dvw * last) / wl * 65536.0f;
+    const T u0 = uw / w * 65536.0f;
+    const T v0 = vw / w * 65536.0f;
+    auto within = [](T x) { return (x < kTexLimit) & (x > -kTexLimit); };
+    return within(u0) & within(v0) & within(ul) & within(vl);
+}
+
+// The texel index of pixel fj of a run whose first pixel has u/w, v/w and 1/w as given (or of
+// eight pixels at once): perspective divided exactly, wrapped to the texture. kClamp: the span
+// reaches past what 16.16 holds.
+template <bool kClamp, typename T>
+[[gnu::always_inline]] inline auto texel_index(const SpanConst& k, float uw0, float vw0, float w0, float duw,
+                                               float dvw, float dw, T fj)
+{
+    const T inv = 65536.0f / (w0 + dw * fj);
+    T u = (uw0 + duw * fj) * inv;
+    T v = (vw0 + dvw * fj) * inv;
+    if constexpr (kClamp) {
+        const T lo = T{} - kTexLimit;
+        const T hi = T{} + kTexLimit;
+        u = u < lo ? lo : (hi < u ? hi : u);
+        v = v < lo ? lo : (hi < v ? hi : v);
+    }
+    const auto iu = truncate(u) >> 16;
+    const auto iv = truncate(v) >> 16;
+    return ((iv & k.vmask) << k.ushift) | (iu & k.umask);
+}
+
 template <unsigned F>
 [[gnu::always_inline]] inline void span_loop(const SpanConst& k, const Span& s, int n, uint16_t* color, uint16_t* depth)
 {
@@ -170,6 +226,19 @@ template <unsigned F>
     int32_t b = s.b;
     int32_t a = s.a;
     int32_t f = s.f;
+    // One pixel on along the span.
+    auto advance = [&] {
+        z += s.dz;
+        if constexpr ((F & kGouraud) != 0) {
+            r += s.dr;
+            g += s.dg;
+            b += s.db;
+            a += s.da;
+        }
+        if constexpr ((F & kFog) != 0) {
+            f += s.df;
+        }
+    };
     if constexpr ((F & kTex) == 0) {
         if constexpr ((F & (kGouraud | kFog | kBlend | kAlphaTest | kZTest | kZWrite)) == 0) {
             std::fill_n(color, n, pack565(static_cast<uint32_t>(r) >> 16, static_cast<uint32_t>(g) >> 16,
@@ -178,37 +247,15 @@ template <unsigned F>
         }
         for (int i = 0; i < n; ++i) {
             shade_pixel<F>(k, color[i], depth_at<F>(depth, i), z, r, g, b, a, f, 0);
-            z += s.dz;
-            if constexpr ((F & kGouraud) != 0) {
-                r += s.dr;
-                g += s.dg;
-                b += s.db;
-                a += s.da;
-            }
-            if constexpr ((F & kFog) != 0) {
-                f += s.df;
-            }
+            advance();
         }
     } else {
         // Per run of pixels: texel addresses (vectorised, one division per pixel for exact
         // perspective), then the texels, then the pixels (vectorised again).
         const uint32_t* tex = k.texels;
-        const int32_t ushift = k.ushift;
-        const int32_t umask = k.umask;
-        const int32_t vmask = k.vmask;
         int32_t index[kChunk];
         uint32_t texel[kChunk];
-        // Along a span u and v are monotonic (w stays positive), so its two ends bound them;
-        // only a span reaching past what 16.16 holds needs the clamped form.
-        constexpr float kLimit = 1073741824.0f;
-        const float last = static_cast<float>(n - 1);
-        const float wl = s.w + s.dw * last;
-        const float ul = (s.uw + s.duw * last) / wl * 65536.0f;
-        const float vl = (s.vw + s.dvw * last) / wl * 65536.0f;
-        const float u0 = s.uw / s.w * 65536.0f;
-        const float v0 = s.vw / s.w * 65536.0f;
-        const bool exact =
-            std::fabs(u0) < kLimit && std::fabs(v0) < kLimit && std::fabs(ul) < kLimit && std::fabs(vl) < kLimit;
+        const bool exact = texture_in_range(s.uw, s.vw, s.w, s.duw, s.dvw, s.dw, static_cast<float>(n - 1));
         for (int i = 0; i < n; i += kChunk) {
             const int len = std::min(kChunk, n - i);
             const float fi = static_cast<float>(i);
@@ -217,21 +264,11 @@ template <unsigned F>
             const float w0 = s.w + s.dw * fi;
             if (exact) {
                 for (int j = 0; j < len; ++j) {
-                    const float fj = static_cast<float>(j);
-                    const float inv = 65536.0f / (w0 + s.dw * fj);
-                    const int32_t iu = static_cast<int32_t>((uw0 + s.duw * fj) * inv) >> 16;
-                    const int32_t iv = static_cast<int32_t>((vw0 + s.dvw * fj) * inv) >> 16;
-                    index[j] = ((iv & vmask) << ushift) | (iu & umask);
+                    index[j] = texel_index<false>(k, uw0, vw0, w0, s.duw, s.dvw, s.dw, static_cast<float>(j));
                 }
             } else {
                 for (int j = 0; j < len; ++j) {
-                    const float fj = static_cast<float>(j);
-                    const float inv = 65536.0f / (w0 + s.dw * fj);
-                    const float u = std::clamp((uw0 + s.duw * fj) * inv, -kLimit, kLimit);
-                    const float v = std::clamp((vw0 + s.dvw * fj) * inv, -kLimit, kLimit);
-                    const int32_t iu = static_cast<int32_t>(u) >> 16;
-                    const int32_t iv = static_cast<int32_t>(v) >> 16;
-                    index[j] = ((iv & vmask) << ushift) | (iu & umask);
+                    index[j] = texel_index<true>(k, uw0, vw0, w0, s.duw, s.dvw, s.dw, static_cast<float>(j));
                 }
             }
             for (int j = 0; j < len; ++j) {
@@ -241,16 +278,7 @@ template <unsigned F>
             uint16_t* d = depth_at<F>(depth, i);
             for (int j = 0; j < len; ++j) {
                 shade_pixel<F>(k, c[j], depth_at<F>(d, j), z, r, g, b, a, f, texel[j]);
-                z += s.dz;
-                if constexpr ((F & kGouraud) != 0) {
-                    r += s.dr;
-                    g += s.dg;
-                    b += s.db;
-                    a += s.da;
-                }
-                if constexpr ((F & kFog) != 0) {
-                    f += s.df;
-                }
+                advance();
             }
         }
     }
@@ -377,13 +405,6 @@ inline V4 clamp4(V4 v, float lo, float hi)
     return v < h ? v : h;
 }
 
-using V8f = float __attribute__((vector_size(32)));
-
-[[gnu::always_inline]] inline V8f select(V8i m, V8f a, V8f b)
-{
-    return m != 0 ? a : b;
-}
-
 [[gnu::always_inline]] inline bool any_lane(V8i m)
 {
     return any_lane(__builtin_shufflevector(m, m, 0, 1, 2, 3) | __builtin_shufflevector(m, m, 4, 5, 6, 7));
@@ -428,23 +449,12 @@ struct TexturePlanes {
 [[gnu::always_inline]] inline V8u run_texels(const SpanConst& k, const TexturePlanes& p, float uw, float vw, float w,
                                              bool exact)
 {
-    constexpr float kLimit = 1073741824.0f;
     const float uw0 = uw + p.udx * 0.0f;
     const float vw0 = vw + p.vdx * 0.0f;
     const float w0 = w + p.wdx * 0.0f;
     const V8f fj = __builtin_convertvector(reinterpret_cast<V8i>(kLanes), V8f);
-    const V8f inv = 65536.0f / (w0 + p.wdx * fj);
-    V8f u = (uw0 + p.udx * fj) * inv;
-    V8f v = (vw0 + p.vdx * fj) * inv;
-    if (!exact) {
-        const V8f lo = V8f{} - kLimit;
-        const V8f hi = V8f{} + kLimit;
-        u = u < lo ? lo : (hi < u ? hi : u);
-        v = v < lo ? lo : (hi < v ? hi : v);
-    }
-    const V8i iu = __builtin_convertvector(u, V8i) >> 16;
-    const V8i iv = __builtin_convertvector(v, V8i) >> 16;
-    const V8i index = ((iv & k.vmask) << k.ushift) | (iu & k.umask);
+    const V8i index = exact ? texel_index<false>(k, uw0, vw0, w0, p.udx, p.vdx, p.wdx, fj)
+                            : texel_index<true>(k, uw0, vw0, w0, p.udx, p.vdx, p.wdx, fj);
     const uint32_t* tex = k.texels;
     return V8u{tex[index[0]], tex[index[1]], tex[index[2]], tex[index[3]],
                tex[index[4]], tex[index[5]], tex[index[6]], tex[index[7]]};
@@ -459,18 +469,11 @@ struct RowTexture {
 
 [[gnu::always_inline]] inline RowTexture row_texture(const TexturePlanes& p, V8f fy, V8f fx0, V8f last)
 {
-    constexpr float kLimit = 1073741824.0f;
     RowTexture t;
     t.uw = p.ub + p.udy * fy + p.udx * fx0;
     t.vw = p.vb + p.vdy * fy + p.vdx * fx0;
     t.w = p.wb + p.wdy * fy + p.wdx * fx0;
-    const V8f wl = t.w + p.wdx * last;
-    const V8f ul = (t.uw + p.udx * last) / wl * 65536.0f;
-    const V8f vl = (t.vw + p.vdx * last) / wl * 65536.0f;
-    const V8f u0 = t.uw / t.w * 65536.0f;
-    const V8f v0 = t.vw / t.w * 65536.0f;
-    auto within = [](V8f x) { return (x < kLimit) & (x > -kLimit); };
-    t.exact = within(u0) & within(v0) & within(ul) & within(vl);
+    t.exact = texture_in_range(t.uw, t.vw, t.w, p.udx, p.vdx, p.wdx, last);
     return t;
 }
 
