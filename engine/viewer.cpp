@@ -144,38 +144,34 @@ void unpick(ViewerItem** items, int count)
     g.picked = -1;
 }
 
+void style_polygons(Object3D* n)
+{
+    for (int32_t i = 0; i < n->polygonCount; ++i) {
+        Polygon& p = n->polygons[i];
+        p.flags = static_cast<uint32_t>(g.styleA);
+        p.shading = g.styleB;
+        if (g.colour != 0) {
+            p.colour = (p.colour & ~0xFFu) | (static_cast<uint32_t>(g.colour) & 0xFFu);
+        }
+    }
+}
+
+// n, its later siblings and all their descendants.
+void style_siblings(Object3D* n)
+{
+    for (; n != nullptr; n = n->nextSibling) {
+        style_polygons(n);
+        style_siblings(n->firstChild);
+    }
+}
+
 void apply_style()
 {
-    if (g.styleA == -1 || g.styleB == -1) {
+    if (g.styleA == -1 || g.styleB == -1 || g.copy == nullptr) {
         return;
     }
-    struct Walk {
-        static void node(Object3D* n)
-        {
-            for (; n != nullptr; n = n->nextSibling) {
-                for (int32_t i = 0; i < n->polygonCount; ++i) {
-                    Polygon& p = n->polygons[i];
-                    p.flags = static_cast<uint32_t>(g.styleA);
-                    p.shading = g.styleB;
-                    if (g.colour != 0) {
-                        p.colour = (p.colour & ~0xFFu) | (static_cast<uint32_t>(g.colour) & 0xFFu);
-                    }
-                }
-                node(n->firstChild);
-            }
-        }
-    };
-    if (g.copy != nullptr) {
-        for (int32_t i = 0; i < g.copy->polygonCount; ++i) {
-            Polygon& p = g.copy->polygons[i];
-            p.flags = static_cast<uint32_t>(g.styleA);
-            p.shading = g.styleB;
-            if (g.colour != 0) {
-                p.colour = (p.colour & ~0xFFu) | (static_cast<uint32_t>(g.colour) & 0xFFu);
-            }
-        }
-        Walk::node(g.copy->firstChild);
-    }
+    style_polygons(g.copy);
+    style_siblings(g.copy->firstChild);
 }
 
 // The node of copy that stands where target stands in source (the trees have one shape).
