@@ -371,6 +371,16 @@ void swing_step()
     g.swingTotal += kSwingStep;
 }
 
+// The pointer in viewport coordinates.
+void pointer_in_view(int* x, int* y)
+{
+    int sx = 0;
+    int sy = 0;
+    mouse_get_position(&sx, &sy);
+    *x = sx - g.windowLeft - g.viewport->x;
+    *y = sy - g.windowTop - g.viewport->y;
+}
+
 bool inside(int x, int y)
 {
     return g.viewport != nullptr && x >= 0 && y >= 0 && x < g.viewport->width && y < g.viewport->height;
@@ -425,11 +435,9 @@ void click(ViewerItem** items, int count, int x, int y, int* request)
 void mouse_step(ViewerItem** items, int count, int* request)
 {
     int buttons = mouse_get_buttons();
-    int sx = 0;
-    int sy = 0;
-    mouse_get_position(&sx, &sy);
-    const int x = sx - g.windowLeft - g.viewport->x;
-    const int y = sy - g.windowTop - g.viewport->y;
+    int x = 0;
+    int y = 0;
+    pointer_in_view(&x, &y);
     if ((buttons & MOUSE_LEFT_PRESSED) != 0) {
         g.armed = true;
     }
@@ -465,11 +473,9 @@ void drag_step()
     if (g.dragging) {
         g.spinA = 0;
         g.spinB = 0;
-        int sx = 0;
-        int sy = 0;
-        mouse_get_position(&sx, &sy);
-        const int x = sx - g.windowLeft - g.viewport->x;
-        const int y = sy - g.windowTop - g.viewport->y;
+        int x = 0;
+        int y = 0;
+        pointer_in_view(&x, &y);
         const int dx = x - g.lastX;
         const int dy = y - g.lastY;
         g.lastX = x;
@@ -578,10 +584,10 @@ void run_state(ViewerItem** items, int count, int* request)
         if (g.playing == nullptr || animAdvance(g.playing, -1) != 0) {
             finish_playing();
             if (g.dragging) {
-                int sx = 0;
-                int sy = 0;
-                mouse_get_position(&sx, &sy);
-                if (inside(sx - g.windowLeft - g.viewport->x, sy - g.windowTop - g.viewport->y)) {
+                int x = 0;
+                int y = 0;
+                pointer_in_view(&x, &y);
+                if (inside(x, y)) {
                     g.spinA = g.spinB = 0;
                     g.state = kViewerDragging;
                     break;
