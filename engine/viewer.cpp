@@ -671,6 +671,14 @@ void set_model(Ship* ship, ViewerItem** items, int count)
     g.isolated = true;
 }
 
+void set_item_look(int colour, ViewerColourFn colourFn, ViewerHookFn overlayHook, ViewerHookFn preRenderHook)
+{
+    g.colour = colour;
+    g.colourFn = colourFn != nullptr ? colourFn : default_colour;
+    g.overlay = overlayHook;
+    g.preRender = preRenderHook;
+}
+
 }  // namespace
 
 void viewerRetargetItems(ViewerItem** items, int count, Object3D* source, Object3D* copy)
@@ -755,10 +763,7 @@ int viewerOpen(Ship* ship, ViewerItem** items, int count, int x, int y, int widt
     } else {
         g.windowLeft = g.windowTop = 0;
     }
-    g.colour = colour;
-    g.colourFn = colourFn != nullptr ? colourFn : default_colour;
-    g.overlay = overlayHook;
-    g.preRender = preRenderHook;
+    set_item_look(colour, colourFn, overlayHook, preRenderHook);
     mainSetViewRect(x, y, width, height);
     set_model(ship, items, count);
     if (g.copy == nullptr) {
@@ -779,10 +784,7 @@ void viewerReplaceModel(Ship* ship, ViewerItem** oldItems, int oldCount, ViewerI
         return;
     }
     viewerRestoreItems(oldItems, oldCount);
-    g.colour = colour;
-    g.colourFn = colourFn != nullptr ? colourFn : default_colour;
-    g.overlay = overlayHook;
-    g.preRender = preRenderHook;
+    set_item_look(colour, colourFn, overlayHook, preRenderHook);
     set_model(ship, items, count);
     mainSetViewRect(0, 0, 0, 0);
 }
