@@ -217,6 +217,15 @@ void all_lights(bool on)
     }
 }
 
+// Undoes the isolated lighting of a frame: the scene's lights and ambient come back.
+void restore_scene_lights()
+{
+    if (g.isolated) {
+        all_lights(true);
+        lightSetAmbient(g.savedAmbient);
+    }
+}
+
 // Step 2 of a frame: the camera turned about the screen axes by (a, b) pixels.
 void spin_camera(int a, int b)
 {
@@ -833,10 +842,7 @@ int viewerDraw(ViewerItem** items, int count, int* pickIndex)
         v->present(v->present_argument, v->x, v->y, v->x + v->width - 1, v->y + v->height - 1);
         mouse_show_pointer();
     }
-    if (g.isolated) {
-        all_lights(true);
-        lightSetAmbient(g.savedAmbient);
-    }
+    restore_scene_lights();
     if (g.light != nullptr) {
         lightOff(g.light);
     }
@@ -875,10 +881,7 @@ void viewerClose(ViewerItem** items, int count)
     viewportFree(g.viewport);
     g.viewport = nullptr;
     viewportSetCurrent(nullptr);
-    if (g.isolated) {
-        all_lights(true);
-        lightSetAmbient(g.savedAmbient);
-    }
+    restore_scene_lights();
     g.playing = nullptr;
     g.picked = -1;
     screen_update_display();
