@@ -1,13 +1,9 @@
 #include "engine/viewer.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -22,12 +18,10 @@
 #include "game/ship/ship.h"
 #include "game/ui/window.h"
 #include "tests/engine/poly_fixture.h"
-#include "zwk/color.h"
-#include "zwk/db.h"
+#include "tests/support/debug_capture.h"
+#include "tests/support/ui_screen.h"
 #include "zwk/debug.h"
-#include "zwk/font.h"
 #include "zwk/mouse.h"
-#include "zwk/screen.h"
 #include "zwk/win.h"
 
 namespace {
@@ -44,13 +38,6 @@ uint32_t clock_now()
     return g_now;
 }
 
-std::string g_debug;
-int capture(const char* text)
-{
-    g_debug += text;
-    return 0;
-}
-
 const char* scene_folder(const char*)
 {
     return "";
@@ -60,27 +47,6 @@ int g_colour = 50;
 int item_colour(ViewerItem*, int picked)
 {
     return picked != 0 ? 99 : g_colour;
-}
-
-void write_block_font(const std::string& path)
-{
-    std::vector<uint8_t> data;
-    auto put32 = [&](uint32_t v) {
-        for (int i = 0; i < 4; ++i) {
-            data.push_back(static_cast<uint8_t>(v >> (8 * i)));
-        }
-    };
-    for (uint32_t v : {128u, 7u, 1u, 0u, 0u}) {
-        put32(v);
-    }
-    for (uint32_t i = 0; i < 128; ++i) {
-        put32(5);
-        put32(i * 7);
-    }
-    data.insert(data.end(), 128 * 7, 0xF8);
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    std::fwrite(data.data(), 1, data.size(), f);
-    std::fclose(f);
 }
 
 // Lights seen while the model renders.
@@ -106,29 +72,17 @@ class ViewerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const char* tmp = std::getenv("VH_TEST_TMP");
-        dir_ = std::string(tmp != nullptr ? tmp : "/tmp") + "/viewer_test";
-        std::filesystem::create_directories(dir_);
-        old_ = std::filesystem::current_path().string();
-        ASSERT_EQ(chdir(dir_.c_str()), 0);
-        write_block_font(dir_ + "/font0.fon");
+        ASSERT_TRUE(testui::start(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         mathInitTables();
         lightInit();
         polyInit();
         g_now = 1000;
         engineSetTimeCallback(clock_now);
-        win_set_title("viewer test");
-        ASSERT_EQ(win_system_init(screen_start_640x480, 0), 0);
-        std::vector<uint8_t> grey(768);
-        for (int i = 0; i < 768; ++i) {
-            grey[static_cast<size_t>(i)] = static_cast<uint8_t>(i / 3);
-        }
-        color_build_table_from_palette(grey.data(), nullptr);
         slot_ = windowCreate("station", 0, 0, 200, 150, 0, 0);
         ASSERT_GE(slot_, 0);
         ASSERT_EQ(windowSelect("station"), slot_);
-        g_debug.clear();
-        debug_set_output(capture);
+        testdebug::text.clear();
+        debug_set_output(testdebug::capture);
         g_colour = 50;
 
         model_ = polyfixture::makeCube(kHalf);
@@ -146,17 +100,11 @@ protected:
     {
         viewerReset();
         debug_set_output(nullptr);
-        windowResetLayer();
-        win_system_exit();
-        font_reset();
-        color_reset();
-        mouse_reset();
-        db_shutdown();
+        testui::stop();
         engineSetTimeCallback(nullptr);
         polyExit();
         lightShutdown();
         objFree(model_);
-        ASSERT_EQ(chdir(old_.c_str()), 0);
     }
 
     void open(ViewerItem** items, int count)
@@ -187,8 +135,6 @@ protected:
     }
     uint32_t face_colour(int face) const { return viewerGetCopy()->polygons[face].colour & 0xFF; }
 
-    std::string dir_;
-    std::string old_;
     int slot_ = -1;
     Object3D* model_ = nullptr;
     Ship ship_{};
@@ -270,7 +216,7 @@ TEST_F(ViewerTest, AClickPicksTheItemOfThePolygonHit)
     EXPECT_EQ(viewerGetState(), kViewerArrived);
     EXPECT_EQ(frame(), kViewerShown);
     EXPECT_EQ(face_colour(1), 99u);
-    EXPECT_EQ(g_debug, "");
+    EXPECT_EQ(testdebug::text, "");
 
     // Selecting the other item from the shown state flies back out first.
     int pick = 1;
@@ -290,18 +236,18 @@ TEST_F(ViewerTest, AHitOnNoItemIsReportedAndTreatedAsEmptySpace)
     ASSERT_EQ(face_colour(4), 99u);
 
     click_at(kViewW / 2, kViewH / 2);
-    EXPECT_EQ(g_debug, "No resource found for given poly\n");
+    EXPECT_EQ(testdebug::text, "No resource found for given poly\n");
     EXPECT_EQ(viewerGetPicked(), -1);
     EXPECT_EQ(viewerGetState(), kViewerIdle);
     EXPECT_EQ(face_colour(4), 50u);
 
     // A click on empty space does the same without the report.
-    g_debug.clear();
+    testdebug::text.clear();
     frame(1);
     frame();
     ASSERT_EQ(viewerGetPicked(), 1);
     click_at(2, 2);
-    EXPECT_EQ(g_debug, "");
+    EXPECT_EQ(testdebug::text, "");
     EXPECT_EQ(viewerGetPicked(), -1);
 }
 
