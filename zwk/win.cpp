@@ -205,17 +205,23 @@ void refresh(WinWindow* w, const Rect32& rect_in, const Target* target)
     }
 }
 
-void refresh_all(const Rect32& rect)
+// Redraws the windows from stack slot first upwards within a screen rectangle.
+void refresh_from(int first, const Rect32& rect)
 {
     const bool was = g_in_progress;
     g_in_progress = true;
-    for (int i = 0; i < g_count; ++i) {
+    for (int i = first; i < g_count; ++i) {
         refresh(g_windows[i], rect, nullptr);
     }
     g_in_progress = was;
     if (!was && pointer_visible() && mouse_in_rect(rect.left, rect.top, rect.right, rect.bottom)) {
         mouse_show_pointer();
     }
+}
+
+void refresh_all(const Rect32& rect)
+{
+    refresh_from(0, rect);
 }
 
 int convert_colour(int code)
@@ -949,15 +955,7 @@ void win_refresh_above(int id, const Rect32* rect)
     if (!g_started || w == nullptr || rect == nullptr) {
         return;
     }
-    const bool was = g_in_progress;
-    g_in_progress = true;
-    for (int i = slot_of(w) + 1; i < g_count; ++i) {
-        refresh(g_windows[i], *rect, nullptr);
-    }
-    g_in_progress = was;
-    if (!was && pointer_visible() && mouse_in_rect(rect->left, rect->top, rect->right, rect->bottom)) {
-        mouse_show_pointer();
-    }
+    refresh_from(slot_of(w) + 1, *rect);
 }
 
 void win_refresh_screen_rect(const Rect32* rect)
