@@ -10,6 +10,7 @@
 #include "engine/object.h"
 #include "engine/sprite.h"
 #include "engine/viewport.h"
+#include "tests/engine/poly_fixture.h"
 #include "zwk/color.h"
 
 namespace {
@@ -25,12 +26,7 @@ struct View {
     View()
     {
         mathInitTables();
-        std::vector<uint8_t> palette(768);
-        for (int i = 0; i < 768; ++i) {
-            palette[static_cast<size_t>(i)] = static_cast<uint8_t>(i / 3);
-        }
-        color_reset();
-        color_build_table_from_palette(palette.data(), nullptr);
+        polyfixture::useGreyRamp();
         spriteInit();
         camera = objNew();
         view = viewportNew(pixels.data(), 0, 0, kW, kH, kW, nullptr, kW / 2, kH / 2, 1.5707964f, 1.0f, 1.0f,
