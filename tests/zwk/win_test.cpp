@@ -21,7 +21,6 @@ void win_popup_run_expiry();
 
 namespace {
 
-// A font of 128 solid 5 x 7 glyphs with spacing 1.
 std::vector<int> g_keys;
 
 int scripted_events()
