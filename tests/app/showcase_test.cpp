@@ -9,13 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/scratch.h"
+
 namespace {
 
 std::string showcase_folder()
 {
-    const char* tmp = std::getenv("VH_TEST_TMP");
-    const std::string dir = std::string(tmp != nullptr ? tmp : "/tmp") + "/showcase";
-    const std::string cmd = "rm -rf " + dir + " && " VH_SOURCE_DIR "/scripts/demo " VH_BINARY_DIR " " + dir +
+    const std::string dir = testtmp::freshDir("showcase").string();
+    const std::string cmd = VH_SOURCE_DIR "/scripts/demo " VH_BINARY_DIR " " + dir +
                             " && cp " VH_BINARY_DIR "/showcase " + dir + "/";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
     return dir;
