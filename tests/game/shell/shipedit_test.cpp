@@ -26,29 +26,9 @@
 #include "zwk/mouse.h"
 #include "zwk/screen.h"
 #include "zwk/win.h"
+#include "tests/support/block_font.h"
 
 namespace {
-
-void write_block_font(const std::string& path)
-{
-    std::vector<uint8_t> data;
-    auto put32 = [&](uint32_t v) {
-        for (int i = 0; i < 4; ++i) {
-            data.push_back(static_cast<uint8_t>(v >> (8 * i)));
-        }
-    };
-    for (uint32_t v : {128u, 7u, 1u, 0u, 0u}) {
-        put32(v);
-    }
-    for (uint32_t i = 0; i < 128; ++i) {
-        put32(5);
-        put32(i * 7);
-    }
-    data.insert(data.end(), 128 * 7, 0xF8);
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    std::fwrite(data.data(), 1, data.size(), f);
-    std::fclose(f);
-}
 
 class ShipEditTest : public ::testing::Test {
 protected:
@@ -60,7 +40,7 @@ protected:
         std::filesystem::create_directories(dir_ + "/ships/scout");
         old_ = std::filesystem::current_path().string();
         ASSERT_EQ(chdir(dir_.c_str()), 0);
-        write_block_font(dir_ + "/font0.fon");
+        testfont::writeBlockFont(dir_ + "/font0.fon");
         win_set_title("shipedit test");
         ASSERT_EQ(win_system_init(screen_start_640x480, 0), 0);
         std::vector<uint8_t> grey(768);

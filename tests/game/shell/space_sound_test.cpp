@@ -9,13 +9,13 @@
 #include "game/sound/soundio.h"
 #include "tools/pack.h"
 #include "zwk/db.h"
+#include "tests/support/scratch.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -26,9 +26,7 @@ struct SoundStartTest : ::testing::Test {
     fs::path dir;
     void SetUp() override
     {
-        const char* tmp = std::getenv("VH_TEST_TMP");
-        dir = fs::path(tmp != nullptr ? tmp : "/tmp") / "soundstart" / ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::remove_all(dir);
+        dir = testtmp::freshDir("soundstart");
         fs::create_directories(dir / "patch");
         write("fx/boom.acm", "x");
         write("fx/tick.raw", "x");
@@ -40,9 +38,7 @@ struct SoundStartTest : ::testing::Test {
     }
     void write(const std::string& name, const std::string& text)
     {
-        const fs::path path = dir / "patch" / name;
-        fs::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << text;
+        testtmp::writeFile(dir / "patch" / name, text);
     }
     void TearDown() override
     {

@@ -22,14 +22,13 @@
 #include "game/ship/shot.h"
 #include "game/space/location.h"
 #include "tools/lwowrite/lwob_writer.h"
-#include "tools/pack.h"
 #include "zwk/db.h"
+#include "tests/support/scratch.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -71,26 +70,19 @@ struct SpaceTest : ::testing::Test {
     fs::path dir;
     void SetUp() override
     {
-        const char* tmp = std::getenv("VH_TEST_TMP");
-        dir = fs::path(tmp != nullptr ? tmp : "/tmp") / "space" / ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::remove_all(dir);
+        dir = testtmp::freshDir("space");
         write("objects/buoy/buoy.obj", "Name: Buoy\nanimation: default: buoy_bob.lws\n");
         write("objects/buoy/buoy_bob.lws", buoyScene());
         write("objects/buoy/obj/float.lwo", boxModel());
         write("objects/cloakobj.lwo", boxModel());
-        std::vector<uint8_t> file;
-        ASSERT_TRUE(pack::build_archive({{"x.txt", {'x'}, pack::Kind::Stored}}, file, nullptr));
-        ASSERT_TRUE(pack::write_file((dir / "data.dat").string(), file));
-        ASSERT_NE(db_open_database((dir / "data.dat").c_str(), nullptr, (dir / "patch").string().c_str(), 0), nullptr);
+        ASSERT_TRUE(testtmp::openPatchDatabase(dir));
         interpretSetPathHook(mainResolvePath);
         engineSetFileCallbacks(mainFileOpen, mainFileClose, mainFileRead, mainFileSeek, mainFileWrite, mainFileTell);
         objmgrLoadDefinitions();
     }
     void write(const std::string& name, const std::string& bytes)
     {
-        const fs::path path = dir / "patch" / name;
-        fs::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << bytes;
+        testtmp::writeFile(dir / "patch" / name, bytes);
     }
     void TearDown() override
     {
