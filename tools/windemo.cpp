@@ -10,6 +10,7 @@
 #include "host/host_time.h"
 #include "host/host_video.h"
 #include "host/host_window.h"
+#include "tools/bmp24.h"
 #include "zwk/db.h"
 #include "zwk/font.h"
 #include "zwk/memory.h"
@@ -45,42 +46,6 @@ int build_scene()
     return id;
 }
 
-int write_bmp(const char* name, const std::vector<uint32_t>& pixels, int width, int height)
-{
-    std::FILE* f = std::fopen(name, "wb");
-    if (f == nullptr) {
-        return -1;
-    }
-    const int row = (width * 3 + 3) & ~3;
-    const uint32_t size = 54 + static_cast<uint32_t>(row * height);
-    uint8_t header[54] = {'B', 'M'};
-    auto put32 = [&](int at, uint32_t v) {
-        for (int i = 0; i < 4; ++i) {
-            header[at + i] = static_cast<uint8_t>(v >> (8 * i));
-        }
-    };
-    put32(2, size);
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, static_cast<uint32_t>(width));
-    put32(22, static_cast<uint32_t>(height));
-    header[26] = 1;
-    header[28] = 24;
-    std::fwrite(header, 1, sizeof header, f);
-    std::vector<uint8_t> line(static_cast<size_t>(row), 0);
-    for (int y = height - 1; y >= 0; --y) {
-        for (int x = 0; x < width; ++x) {
-            const uint32_t p = pixels[static_cast<size_t>(y) * width + x];
-            line[x * 3] = static_cast<uint8_t>(p);
-            line[x * 3 + 1] = static_cast<uint8_t>(p >> 8);
-            line[x * 3 + 2] = static_cast<uint8_t>(p >> 16);
-        }
-        std::fwrite(line.data(), 1, line.size(), f);
-    }
-    std::fclose(f);
-    return 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -109,7 +74,7 @@ int main(int argc, char** argv)
         for (uint32_t p : frame) {
             lit += (p & 0xFFFFFF) != 0;
         }
-        write_bmp(shot, frame, 640, 480);
+        tools::write_bmp24(shot, frame.data(), 640, 480);
         win_system_exit();
         std::printf("windemo: %d of %d pixels lit\n", lit, 640 * 480);
         return lit > 640 * 480 / 20 ? 0 : 1;

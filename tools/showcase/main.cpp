@@ -26,6 +26,7 @@
 #include "game/ui/winmgr.h"
 #include "host/host_video.h"
 #include "host/host_window.h"
+#include "tools/bmp24.h"
 #include "zwk/color.h"
 #include "zwk/font.h"
 #include "zwk/input.h"
@@ -88,13 +89,6 @@ Options parse(int argc, char** argv)
     return o;
 }
 
-void put_le(std::vector<uint8_t>& b, size_t at, uint32_t v, int bytes)
-{
-    for (int i = 0; i < bytes; ++i) {
-        b[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
-    }
-}
-
 // What the window shows, read back from the display, as a 24-bit BMP.
 bool save_shown_picture(const std::string& name)
 {
@@ -105,36 +99,10 @@ bool save_shown_picture(const std::string& name)
         std::fprintf(stderr, "showcase: the display could not be read back\n");
         return false;
     }
-    const size_t row = static_cast<size_t>(w) * 3;
-    std::vector<uint8_t> bmp(54 + row * static_cast<size_t>(h));
-    bmp[0] = 'B';
-    bmp[1] = 'M';
-    put_le(bmp, 2, static_cast<uint32_t>(bmp.size()), 4);
-    put_le(bmp, 10, 54, 4);
-    put_le(bmp, 14, 40, 4);
-    put_le(bmp, 18, static_cast<uint32_t>(w), 4);
-    put_le(bmp, 22, static_cast<uint32_t>(h), 4);
-    put_le(bmp, 26, 1, 2);
-    put_le(bmp, 28, 24, 2);
-    put_le(bmp, 34, static_cast<uint32_t>(row * static_cast<size_t>(h)), 4);
-    for (int y = 0; y < h; ++y) {
-        uint8_t* out = bmp.data() + 54 + row * static_cast<size_t>(h - 1 - y);
-        for (int x = 0; x < w; ++x) {
-            const uint32_t p = pixels[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)];
-            out[x * 3] = static_cast<uint8_t>(p);
-            out[x * 3 + 1] = static_cast<uint8_t>(p >> 8);
-            out[x * 3 + 2] = static_cast<uint8_t>(p >> 16);
-        }
-    }
-    FILE* f = std::fopen(name.c_str(), "wb");
-    if (f == nullptr || std::fwrite(bmp.data(), 1, bmp.size(), f) != bmp.size()) {
+    if (!tools::write_bmp24(name, pixels.data(), w, h)) {
         std::fprintf(stderr, "showcase: could not write %s\n", name.c_str());
-        if (f != nullptr) {
-            std::fclose(f);
-        }
         return false;
     }
-    std::fclose(f);
     std::printf("showcase: %d frames, %.1f s, picture in %s\n", mainGetFrameCount(), timeGetSeconds(), name.c_str());
     return true;
 }
