@@ -127,15 +127,30 @@ TEST_F(PauseTest, ViewRectangleHooksKeepThePictureUnderTransparentPixels)
     EXPECT_EQ(back(101, 140), screen_get_color_table16()[5]);
 }
 
-TEST(Pause, ResumeWithoutPauseResetsTheFrameStep)
+// Frames on the fake clock, from a first one run 100 ms after the clock starts.
+class Pause : public ::testing::Test {
+protected:
+    static void first_frame(uint32_t start_ms)
+    {
+        testclock::install(start_ms);
+        timeReset();
+        mainResetFrameState();
+        mainResetViewState();
+        timeGetMs();
+        testclock::advance(100);
+        mainFrame();
+    }
+    void TearDown() override
+    {
+        mainResetFrameState();
+        eventQueueFree();
+        testclock::uninstall();
+    }
+};
+
+TEST_F(Pause, ResumeWithoutPauseResetsTheFrameStep)
 {
-    testclock::install(20000);
-    timeReset();
-    mainResetFrameState();
-    mainResetViewState();
-    timeGetMs();
-    testclock::advance(100);
-    mainFrame();
+    first_frame(20000);
     testclock::advance(40);
     mainFrame();
     EXPECT_EQ(mainGetFrameMs(), 40u);
@@ -146,21 +161,11 @@ TEST(Pause, ResumeWithoutPauseResetsTheFrameStep)
     testclock::advance(700);
     mainFrame();
     EXPECT_EQ(mainGetFrameMs(), 10u);
-
-    mainResetFrameState();
-    eventQueueFree();
-    testclock::uninstall();
 }
 
-TEST(Pause, PausedFramesRunNoSimulationAndTheClocksComeBack)
+TEST_F(Pause, PausedFramesRunNoSimulationAndTheClocksComeBack)
 {
-    testclock::install(5000);
-    timeReset();
-    mainResetFrameState();
-    mainResetViewState();
-    timeGetMs();
-    testclock::advance(100);
-    mainFrame();
+    first_frame(5000);
     const int frames = mainGetFrameCount();
     testclock::advance(100);
     const double clock = timeGetSeconds();
@@ -170,9 +175,6 @@ TEST(Pause, PausedFramesRunNoSimulationAndTheClocksComeBack)
     EXPECT_EQ(mainGetFrameCount(), frames);
     mainPauseGame(0);
     EXPECT_NEAR(timeGetSeconds(), clock, 1e-9);
-    mainResetFrameState();
-    eventQueueFree();
-    testclock::uninstall();
 }
 
 TEST(View3D, CreateWithZerosRemovesTheViewAndWindowHooksFollowIt)
