@@ -342,7 +342,7 @@ struct ScreenFormat {
     }
     int32_t component(uint32_t p, int i) const
     {
-        return max[i] > 0 ? static_cast<int32_t>((p >> shift[i]) & static_cast<uint32_t>(max[i])) * 255 / max[i] : 0;
+        return Texels::part(p, shift[i], max[i]);
     }
     uint16_t pack(const int32_t rgb[3]) const
     {
