@@ -4,7 +4,6 @@
 #include "game/ui/window.h"
 #include "game/ui/window_text.h"
 #include "zwk/debug.h"
-#include "zwk/win.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -50,27 +49,7 @@ void set_arrow(ScrollFace& face, ScrollFace& pressedFace, const uint8_t* normal,
 // Into the current managed window, cut at its edges.
 void draw_face(const ScrollFace& face, int x, int y, int width, int height, bool transparent)
 {
-    const WinWindow* window = win_find_window(windowGetCurrentId());
-    if (face.pixels == nullptr || window == nullptr) {
-        return;
-    }
-    uint8_t* buffer = window->buffer;
-    const int ww = window->width;
-    const int wh = window->height;
-    for (int row = 0; row < height; ++row) {
-        const int ty = y + row;
-        if (ty < 0 || ty >= wh) {
-            continue;
-        }
-        const uint8_t* src = face.pixels + static_cast<size_t>(row) * face.pitch;
-        uint8_t* dst = buffer + static_cast<intptr_t>(ty) * ww;
-        for (int col = 0; col < width; ++col) {
-            const int tx = x + col;
-            if (tx >= 0 && tx < ww && (!transparent || src[col] != 0)) {
-                dst[tx] = src[col];
-            }
-        }
-    }
+    windowBlitClipped(windowGetCurrentId(), face.pixels, width, height, face.pitch, x, y, transparent);
 }
 
 } // namespace

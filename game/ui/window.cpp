@@ -215,6 +215,40 @@ int windowDrawRect(int left, int top, int right, int bottom)
     return windowDrawRectOf(g_current, left, top, right, bottom);
 }
 
+void windowBlitClipped(int windowId, const uint8_t* pixels, int width, int height, int pitch, int x, int y,
+                       bool transparent)
+{
+    const WinWindow* w = win_find_window(windowId);
+    if (w == nullptr || pixels == nullptr) {
+        return;
+    }
+    if (x < 0) {
+        pixels -= x;
+        width += x;
+        x = 0;
+    }
+    if (y < 0) {
+        pixels -= static_cast<intptr_t>(y) * pitch;
+        height += y;
+        y = 0;
+    }
+    if (x + width > w->width) {
+        width = w->width - x;
+    }
+    if (y + height > w->height) {
+        height = w->height - y;
+    }
+    if (width <= 0 || height <= 0) {
+        return;
+    }
+    uint8_t* dst = w->buffer + static_cast<intptr_t>(y) * w->width + x;
+    if (transparent) {
+        pixels_copy_transparent(pixels, width, height, pitch, dst, w->width);
+    } else {
+        pixels_copy(pixels, width, height, pitch, dst, w->width);
+    }
+}
+
 int windowDrawRectOf(int32_t slot, int32_t left, int32_t top, int32_t right, int32_t bottom)
 {
     ensure_cleared();

@@ -42,6 +42,10 @@ uint8_t* windowGetBuffer();
 int windowGetWidth();
 int windowGetHeight();
 int windowDrawRect(int left, int top, int right, int bottom);
+// Copies a block of pixels into a platform window's buffer at (x, y), cut at the window's edges;
+// transparent leaves the window's pixel wherever the block has 0.
+void windowBlitClipped(int windowId, const uint8_t* pixels, int width, int height, int pitch, int x, int y,
+                       bool transparent);
 // Copies a rectangle (window coordinates, inclusive) of a slot's window to the screen; the 3D
 // views give it to their viewports as the present callback, the slot as its argument.
 int windowDrawRectOf(int32_t slot, int32_t left, int32_t top, int32_t right, int32_t bottom);

@@ -190,8 +190,7 @@ int windowCountTextLines(const char* text, int width, int startX)
 void textPrintLine(int windowId, const char* text, int length, int width, int bottom, int x, int y, int flags,
                    int align)
 {
-    WinWindow* w = win_find_window(windowId);
-    if (w == nullptr || text == nullptr || y + font_height() > bottom) {
+    if (win_find_window(windowId) == nullptr || text == nullptr || y + font_height() > bottom) {
         return;
     }
     char line[kMaxLine + 1];
@@ -230,26 +229,7 @@ void textPrintLine(int windowId, const char* text, int length, int width, int bo
         }
     }
     // Kept inside the window's buffer whatever box the caller gave.
-    if (column < 0) {
-        skip -= column;
-        columns += column;
-        column = 0;
-    }
-    if (column + columns > w->width) {
-        columns = w->width - column;
-    }
-    const int firstRow = y < 0 ? -y : 0;
-    const int rows = y + th > w->height ? w->height - y : th;
-    const bool transparent = (flags & kTextTransparent) != 0;
-    for (int row = firstRow; row < rows; ++row) {
-        const uint8_t* src = g_block.data() + static_cast<size_t>(row) * tw + skip;
-        uint8_t* dst = w->buffer + static_cast<intptr_t>(y + row) * w->width + column;
-        for (int i = 0; i < columns; ++i) {
-            if (!transparent || src[i] != 0) {
-                dst[i] = src[i];
-            }
-        }
-    }
+    windowBlitClipped(windowId, g_block.data() + skip, columns, th, tw, column, y, (flags & kTextTransparent) != 0);
 }
 
 int textPrintWrapped(int windowId, const char* text, int width, int height, int x, int y, int flags, int align,
