@@ -277,16 +277,31 @@ void lightGone(Light*, void* data)
     static_cast<Explosion*>(data)->light = nullptr;
 }
 
+// The explosion stays at its last world place, following and owned by nothing.
+void detach(Explosion* e)
+{
+    e->position = e->world;
+    e->attachObject = nullptr;
+    e->ownerModel = nullptr;
+}
+
 // Object-tree deletion hook: the explosion stays where it was last placed.
 void fireObjectDeleted(Object3D* node)
 {
     for (Explosion* e = g_head; e != nullptr; e = e->next) {
         if (e->attachObject == node || e->ownerModel == node) {
-            e->position = e->world;
-            e->attachObject = nullptr;
-            e->ownerModel = nullptr;
+            detach(e);
         }
     }
+}
+
+const Explosion* nth(int n)
+{
+    const Explosion* e = g_head;
+    while (e != nullptr && n-- > 0) {
+        e = e->next;
+    }
+    return e;
 }
 
 SpriteAnim* chooseSequence(int kind)
@@ -461,9 +476,7 @@ void fireReleaseObject(Object3D* model)
     for (Explosion* e = g_head; e != nullptr; e = e->next) {
         if (model != nullptr && e->ownerModel == model) {
             worldPosition(e, e->world);
-            e->position = e->world;
-            e->attachObject = nullptr;
-            e->ownerModel = nullptr;
+            detach(e);
         }
     }
     pointmgrForgetObject(model);
@@ -570,18 +583,12 @@ int fireExplosionCount()
 
 Light* fireExplosionLight(int n)
 {
-    const Explosion* e = g_head;
-    while (e != nullptr && n-- > 0) {
-        e = e->next;
-    }
+    const Explosion* e = nth(n);
     return e != nullptr ? e->light : nullptr;
 }
 
 SpriteAnim* fireExplosionSprite(int n)
 {
-    const Explosion* e = g_head;
-    while (e != nullptr && n-- > 0) {
-        e = e->next;
-    }
+    const Explosion* e = nth(n);
     return e != nullptr ? e->sprite : nullptr;
 }
