@@ -62,4 +62,10 @@ void stop()
     std::filesystem::current_path(g_previous);
 }
 
+int pixel(int x, int y)
+{
+    const WinWindow* w = win_find_window(windowGetCurrentId());
+    return w->buffer[y * w->width + x];
+}
+
 } // namespace testui

@@ -14,5 +14,7 @@ constexpr int kSpacing = 1;
 // The scratch folder becomes current; false when the window system would not start.
 bool start(const std::string& name);
 void stop();
+// A pixel of the current managed window's buffer.
+int pixel(int x, int y);
 
 } // namespace testui

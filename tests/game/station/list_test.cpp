@@ -3,13 +3,14 @@
 #include "game/station/scroll.h"
 #include "game/ui/window.h"
 #include "tests/support/ui_screen.h"
-#include "zwk/win.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
 namespace {
+
+using testui::pixel;
 
 std::vector<int> g_calls;
 
@@ -28,12 +29,6 @@ protected:
         g_calls.clear();
     }
     void TearDown() override { testui::stop(); }
-
-    static int pixel(int x, int y)
-    {
-        const WinWindow* w = win_find_window(windowGetCurrentId());
-        return w->buffer[y * w->width + x];
-    }
 };
 
 const char* const kItems[] = {"zero", "one", "two", "three", "four", "five", "six", "seven"};

@@ -13,6 +13,8 @@
 
 namespace {
 
+using testui::pixel;
+
 class WindowTextTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -24,12 +26,6 @@ protected:
         ASSERT_EQ(font_text_width("ab"), 12) << "5-pixel glyphs, each followed by 1 pixel of spacing";
     }
     void TearDown() override { testui::stop(); }
-
-    static int pixel(int x, int y)
-    {
-        const WinWindow* w = win_find_window(windowGetCurrentId());
-        return w->buffer[y * w->width + x];
-    }
     // Which of the columns x0..x0+n-1 of a row are drawn ('#') or left alone ('.').
     static std::string row(int x0, int n, int y)
     {
