@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -120,9 +119,7 @@ protected:
 
     void write(const std::string& name, const std::string& bytes)
     {
-        const fs::path path = dir / name;
-        fs::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << bytes;
+        testtmp::writeFile(dir / name, bytes);
     }
     // frames of "name": name01.xpl ... with their alpha pictures.
     void frames(const std::string& name, int count)

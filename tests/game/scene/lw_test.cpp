@@ -10,10 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -68,9 +66,7 @@ struct LwTest : ::testing::Test {
     fs::path dir;
     void SetUp() override
     {
-        const char* tmp = std::getenv("VH_TEST_TMP");
-        dir = fs::path(tmp != nullptr ? tmp : "/tmp") / "lw" / ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::remove_all(dir);
+        dir = testtmp::freshDir("lw");
         fs::create_directories(dir / "patch" / "ships" / "ring");
         ASSERT_TRUE(testtmp::openPatchDatabase(dir));
         interpretSetPathHook(sceneFolder);
@@ -88,7 +84,7 @@ struct LwTest : ::testing::Test {
     }
     void write(const std::string& name, const std::string& text)
     {
-        std::ofstream(dir / "patch" / "ships" / "ring" / name) << text;
+        testtmp::writeFile(dir / "patch" / "ships" / "ring" / name, text);
     }
     // Loads one object with the given keys and plays it untimed from frame 0.
     SceneAnimation* single(const std::vector<Key>& keys, int end, int last = 30)

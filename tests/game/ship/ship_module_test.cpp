@@ -10,13 +10,12 @@
 #include "tools/lwowrite/lwob_writer.h"
 #include "tools/pack.h"
 #include "zwk/db.h"
+#include "tests/support/scratch.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -28,9 +27,7 @@ struct ShipModuleTest : ::testing::Test {
     fs::path dir;
     void SetUp() override
     {
-        const char* tmp = std::getenv("VH_TEST_TMP");
-        dir = fs::path(tmp != nullptr ? tmp : "/tmp") / "shipmodule" / ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::remove_all(dir);
+        dir = testtmp::freshDir("shipmodule");
         fs::create_directories(dir / "patch");
         std::vector<uint8_t> file;
         ASSERT_TRUE(pack::build_archive({{"weapons/bolt.dat", {'b', 'o', 'l', 't'}, pack::Kind::Stored}}, file, nullptr));
@@ -120,8 +117,7 @@ TEST_F(ShipModuleTest, SceneModelsTakeTheirObjectsTextureFolder)
         .text("TIMG", "plates.pcx");
     m.addBox(s, 0, 0, 0, 1, 1, 1);
     const std::string bytes = lwob::bytes(m);
-    fs::create_directories(dir / "patch" / "objects" / "rock" / "obj");
-    std::ofstream(dir / "patch" / "objects" / "rock" / "obj" / "rock.lwo", std::ios::binary) << bytes;
+    testtmp::writeFile(dir / "patch" / "objects" / "rock" / "obj" / "rock.lwo", bytes);
 
     objSetTexturePath("");
     char folder[] = "objects/rock/skins";
