@@ -8,6 +8,7 @@
 #include "game/shell/view.h"
 #include "game/ship/pointmgr_zbuf.h"
 #include "tests/engine/engine_files.h"
+#include "tests/support/scratch.h"
 #include "zwk/screen.h"
 
 #include <gtest/gtest.h>
@@ -33,10 +34,7 @@ class Screenshot : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const char* tmp = std::getenv("VH_TEST_TMP");
-        dir_ = std::string(tmp != nullptr ? tmp : "/tmp") + "/render_screenshot";
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
+        dir_ = testtmp::freshDir("render_screenshot").string();
         old_ = std::filesystem::current_path().string();
         ASSERT_EQ(chdir(dir_.c_str()), 0);
         testfiles::install();

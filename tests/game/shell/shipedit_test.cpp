@@ -27,6 +27,7 @@
 #include "zwk/screen.h"
 #include "zwk/win.h"
 #include "tests/support/block_font.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -34,9 +35,7 @@ class ShipEditTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const char* tmp = std::getenv("VH_TEST_TMP");
-        dir_ = std::string(tmp != nullptr ? tmp : "/tmp") + "/shipedit_test";
-        std::filesystem::remove_all(dir_);
+        dir_ = testtmp::freshDir("shipedit").string();
         std::filesystem::create_directories(dir_ + "/ships/scout");
         old_ = std::filesystem::current_path().string();
         ASSERT_EQ(chdir(dir_.c_str()), 0);
