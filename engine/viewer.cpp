@@ -117,6 +117,21 @@ ViewerItem* item_at(ViewerItem** items, int count, int index)
     return items != nullptr && index >= 0 && index < count ? items[index] : nullptr;
 }
 
+// Calls visit(part) for every model part of every item.
+template <typename Visit>
+void each_model_part(ViewerItem** items, int count, Visit visit)
+{
+    for (int i = 0; i < count && items != nullptr; ++i) {
+        ViewerItem* item = items[i];
+        if (item == nullptr || item->modelParts == nullptr) {
+            continue;
+        }
+        for (int32_t k = 0; k < item->modelPartCount; ++k) {
+            visit(item->modelParts[k]);
+        }
+    }
+}
+
 void colour_item(ViewerItem* item, int picked)
 {
     if (item == nullptr || item->modelParts == nullptr) {
@@ -692,37 +707,23 @@ void set_item_look(int colour, ViewerColourFn colourFn, ViewerHookFn overlayHook
 
 void viewerRetargetItems(ViewerItem** items, int count, Object3D* source, Object3D* copy)
 {
-    for (int i = 0; i < count && items != nullptr; ++i) {
-        ViewerItem* item = items[i];
-        if (item == nullptr || item->modelParts == nullptr) {
-            continue;
+    each_model_part(items, count, [&](ResourceModelPart& part) {
+        Object3D* to = part.object != nullptr ? twin(source, copy, part.object) : nullptr;
+        if (to != nullptr) {
+            part.saved = part.object;
+            part.object = to;
         }
-        for (int32_t k = 0; k < item->modelPartCount; ++k) {
-            ResourceModelPart& part = item->modelParts[k];
-            Object3D* to = part.object != nullptr ? twin(source, copy, part.object) : nullptr;
-            if (to != nullptr) {
-                part.saved = part.object;
-                part.object = to;
-            }
-        }
-    }
+    });
 }
 
 void viewerRestoreItems(ViewerItem** items, int count)
 {
-    for (int i = 0; i < count && items != nullptr; ++i) {
-        ViewerItem* item = items[i];
-        if (item == nullptr || item->modelParts == nullptr) {
-            continue;
+    each_model_part(items, count, [](ResourceModelPart& part) {
+        if (part.saved != nullptr) {
+            part.object = part.saved;
+            part.saved = nullptr;
         }
-        for (int32_t k = 0; k < item->modelPartCount; ++k) {
-            ResourceModelPart& part = item->modelParts[k];
-            if (part.saved != nullptr) {
-                part.object = part.saved;
-                part.saved = nullptr;
-            }
-        }
-    }
+    });
 }
 
 void viewerColourItems(ViewerItem** items, int count)
