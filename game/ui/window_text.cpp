@@ -24,6 +24,8 @@ struct Span {
     const char* start;
     size_t length;
 };
+// The lines of the text being printed, kept between calls like the line scratch.
+std::vector<Span> g_spans;
 
 // The word-wrap scan shared by the line builder and the line counter. Each line found goes to
 // `lines` when given; x restarts at restartX after a break. Returns the number of breaks.
@@ -239,14 +241,16 @@ int textPrintWrapped(int windowId, const char* text, int width, int height, int 
         return 1;
     }
     const int font = font_get_current();
-    int count = 0;
-    char** lines = textWrapLines(text, width, 0, &count);
+    // Printed straight from the text, line by line, so that drawing does not allocate.
+    g_spans.clear();
+    wrap_scan(text, width, 0, 0, &g_spans);
+    const int count = static_cast<int>(g_spans.size());
     const int step = font_height() + spacing;
     for (int i = first > 0 ? first : 0; i < count; ++i) {
-        textPrintLine(windowId, lines[i], static_cast<int>(std::strlen(lines[i])), width, y + height, x, y + i * step,
-                      flags, align);
+        const Span& line = g_spans[static_cast<size_t>(i)];
+        textPrintLine(windowId, line.start, static_cast<int>(line.length), width, y + height, x, y + i * step, flags,
+                      align);
     }
-    textFreeLines(lines, count);
     font_select(font);
     return count;
 }
