@@ -4,15 +4,14 @@
 #include "game/sound/acm.h"
 #include "tests/game/shell/fake_acm.h"
 #include "game/sound/soundio.h"
-#include "tools/pack.h"
 #include "zwk/db.h"
+#include "tests/support/scratch.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -53,24 +52,17 @@ struct AudioTest : ::testing::Test {
     fs::path dir;
     void SetUp() override
     {
-        const char* tmp = std::getenv("VH_TEST_TMP");
-        dir = fs::path(tmp != nullptr ? tmp : "/tmp") / "audio" / ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::remove_all(dir);
-        fs::create_directories(dir / "patch" / "sfx");
-        std::vector<uint8_t> file;
-        ASSERT_TRUE(pack::build_archive({{"x.txt", {'x'}, pack::Kind::Stored}}, file, nullptr));
-        ASSERT_TRUE(pack::write_file((dir / "data.dat").string(), file));
+        dir = testtmp::freshDir("audio");
         write("sfx/beep.raw", {1, 2, 3, 4, 5, 6});
         write("sfx/boom.acm", compressedFile(true));
         write("sfx/plain.acm", compressedFile(false));
         write("sfx/liar.acm", compressedFile(true, 0x7FFFFFF0));
-        ASSERT_NE(db_open_database((dir / "data.dat").c_str(), nullptr, (dir / "patch").string().c_str(), 0), nullptr);
+        ASSERT_TRUE(testtmp::openPatchDatabase(dir));
         acmSetDecoder({fakeacm::open, fakeacm::read, fakeacm::close});
     }
     void write(const std::string& name, const std::vector<uint8_t>& bytes)
     {
-        std::ofstream out(dir / "patch" / name, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        testtmp::writeFile(dir / "patch" / name, std::string(bytes.begin(), bytes.end()));
     }
     void TearDown() override
     {

@@ -6,6 +6,7 @@
 #include "zwk/db.h"
 #include "zwk/debug.h"
 #include "tests/support/debug_capture.h"
+#include "tests/support/scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -60,10 +61,7 @@ protected:
 
     void SetUp() override
     {
-        const char* tmp = std::getenv("VH_TEST_TMP");
-        dir = fs::path(tmp != nullptr ? tmp : "/tmp") / "flic" /
-              ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::remove_all(dir);
+        dir = testtmp::freshDir("flic");
         fs::create_directories(dir / "anims");
         ASSERT_NE(db_open_database(nullptr, nullptr, (dir.string() + "/").c_str(), 0), nullptr);
         mainResolvePathReset();
