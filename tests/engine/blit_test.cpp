@@ -9,6 +9,7 @@
 
 #include "engine/d3d.h"
 #include "engine/d3d_frame.h"
+#include "tests/engine/device_fixture.h"
 #include "zwk/color.h"
 
 namespace {
@@ -83,12 +84,7 @@ protected:
 
     void SetUp() override
     {
-        host_d3d_configure(nullptr);
-        d3d_FrameReset();
-        ASSERT_EQ(d3d_CreateDirectDraw(&dd), 1);
-        host_ddraw_set_display_mode(dd, 16, 16, 16);
-        ASSERT_EQ(d3d_Init(dd), 1);
-        ASSERT_EQ(d3d_CreateSurface(0, 0), 1);
+        ASSERT_TRUE(testdevice::open(&dd, 16, 16));
         for (int i = 0; i < 256; ++i) {
             table16[i] = static_cast<uint16_t>(i * 0x0101);
         }
@@ -97,9 +93,7 @@ protected:
     void TearDown() override
     {
         d3d_SetScreenColorTable(nullptr);
-        d3d_FrameReset();
-        d3d_Shutdown();
-        host_ddraw_release(dd);
+        testdevice::close(dd);
     }
     uint16_t pixel(int x, int y)
     {
@@ -260,11 +254,7 @@ TEST(ShadeTable, LevelsDarkenAndMasksCarryTheLevel)
     shadeTableReset();
     // Without a device the screen format is empty; use one made for the purpose.
     HostDirectDraw* dd = nullptr;
-    host_d3d_configure(nullptr);
-    ASSERT_EQ(d3d_CreateDirectDraw(&dd), 1);
-    host_ddraw_set_display_mode(dd, 8, 8, 16);
-    ASSERT_EQ(d3d_Init(dd), 1);
-    ASSERT_EQ(d3d_CreateSurface(0, 0), 1);
+    ASSERT_TRUE(testdevice::open(&dd, 8, 8));
     const uint16_t* masks = shadeTableMasks();
     EXPECT_EQ(masks[0], 0);
     EXPECT_EQ(masks[7], (1 << 11) | (1 << 5) | 1);
@@ -273,8 +263,7 @@ TEST(ShadeTable, LevelsDarkenAndMasksCarryTheLevel)
     const uint16_t white_level0 = 0xFFFF & ~masks[7];
     EXPECT_EQ(table[white_level0] >> 11, (30 * 7 / 8));
     EXPECT_EQ(table[0xFFFF], 0);
-    d3d_Shutdown();
-    host_ddraw_release(dd);
+    testdevice::close(dd);
     shadeTableReset();
 }
 

@@ -31,6 +31,7 @@
 #include "zwk/db.h"
 #include "tests/support/scratch.h"
 #include "tests/engine/engine_files.h"
+#include "tests/engine/device_fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -72,14 +73,8 @@ struct CloakTest : ::testing::Test {
     // A render device on a 32 x 32 screen with a 3D view over all of it.
     void openDevice()
     {
-        HostDeviceConfig c = host_d3d_default_config();
-        host_d3d_configure(&c);
-        host_ddraw_set_video_memory(0);
-        d3d_FrameReset();
-        ASSERT_NE(d3d_CreateDirectDraw(&dd), 0);
-        host_ddraw_set_display_mode(dd, kScreen, kScreen, 16);
-        ASSERT_NE(d3d_Init(dd), 0);
-        ASSERT_NE(d3d_CreateSurface(0, 0), 0);
+        const HostDeviceConfig c = host_d3d_default_config();
+        ASSERT_TRUE(testdevice::open(&dd, kScreen, kScreen, &c));
         polyInit();
         camera = objNew();
         view = mainAttach3DView(0, 0, 0, kScreen, kScreen);
@@ -122,10 +117,7 @@ struct CloakTest : ::testing::Test {
         objFree(camera);
         if (dd != nullptr) {
             polyExit();
-            d3d_FrameReset();
-            d3d_Shutdown();
-            host_ddraw_release(dd);
-            host_d3d_configure(nullptr);
+            testdevice::close(dd);
         }
         lightShutdown();
         testing::internal::CaptureStdout();

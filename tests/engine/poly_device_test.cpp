@@ -23,6 +23,7 @@
 #include "engine/starfield.h"
 #include "engine/texture.h"
 #include "engine/viewport.h"
+#include "tests/engine/device_fixture.h"
 #include "tests/engine/poly_fixture.h"
 #include "zwk/color.h"
 
@@ -84,11 +85,7 @@ protected:
         objFree(camera);
         camera = nullptr;
         if (dd != nullptr) {
-            d3d_FrameReset();
-            d3d_Shutdown();
-            host_ddraw_release(dd);
-            dd = nullptr;
-            host_d3d_configure(nullptr);
+            testdevice::close(dd);
         }
         d3d_SetScreenColorTable(nullptr);
         lightShutdown();
@@ -100,14 +97,7 @@ protected:
         if (!lines) {
             c.hardware.flags &= ~kDevLineCaps;
         }
-        host_d3d_configure(&c);
-        host_ddraw_set_video_memory(0);
-        d3d_FrameReset();
-        if (d3d_CreateDirectDraw(&dd) == 0) {
-            return false;
-        }
-        host_ddraw_set_display_mode(dd, kW, kH, 16);
-        if (d3d_Init(dd) == 0 || d3d_CreateSurface(0, 0) == 0) {
+        if (!testdevice::open(&dd, kW, kH, &c)) {
             return false;
         }
         d3d_SetScreenColorTable(table);

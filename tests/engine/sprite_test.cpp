@@ -15,6 +15,7 @@
 #include "engine/math.h"
 #include "engine/object.h"
 #include "engine/viewport.h"
+#include "tests/engine/device_fixture.h"
 #include "zwk/color.h"
 
 namespace {
@@ -398,20 +399,11 @@ protected:
 
     bool open(const HostDeviceConfig* config)
     {
-        host_d3d_configure(config);
-        d3d_FrameReset();
-        if (d3d_CreateDirectDraw(&dd) == 0) {
-            return false;
-        }
-        host_ddraw_set_display_mode(dd, kW, kH, 16);
-        return d3d_Init(dd) != 0 && d3d_CreateSurface(0, 0) != 0;
+        return testdevice::open(&dd, kW, kH, config);
     }
     void TearDown() override
     {
-        d3d_FrameReset();
-        d3d_Shutdown();
-        host_ddraw_release(dd);
-        host_d3d_configure(nullptr);
+        testdevice::close(dd);
         SpriteTest::TearDown();
     }
     uint16_t backPixel(int x, int y)

@@ -14,6 +14,7 @@
 #include "engine/poly.h"
 #include "engine/poly_deferred.h"
 #include "engine/viewport.h"
+#include "tests/engine/device_fixture.h"
 
 namespace {
 
@@ -38,13 +39,7 @@ protected:
         g_messages.clear();
         mathInitTables();
         engineSetMessageCallback(collect);
-        host_d3d_configure(nullptr);
-        host_ddraw_set_video_memory(0);
-        d3d_FrameReset();
-        ASSERT_EQ(d3d_CreateDirectDraw(&dd), 1);
-        host_ddraw_set_display_mode(dd, kW, kH, 16);
-        ASSERT_EQ(d3d_Init(dd), 1);
-        ASSERT_EQ(d3d_CreateSurface(0, 0), 1);
+        ASSERT_TRUE(testdevice::open(&dd, kW, kH));
         polyInit();
         hudResetFrame();
         view = viewportNew(pixels.data(), 0, 0, kW, kH, kW, nullptr, kW / 2, kH / 2, 1.5707964f, 1.0f, 1.0f,
@@ -60,9 +55,7 @@ protected:
         hudSetDepth(0);
         viewportSetCurrent(nullptr);
         viewportFree(view);
-        d3d_FrameReset();
-        d3d_Shutdown();
-        host_ddraw_release(dd);
+        testdevice::close(dd);
         engineSetMessageCallback(nullptr);
     }
 };
