@@ -491,26 +491,29 @@ void mainEditUnpaintPolygon(Object3D* node, int polygon)
     unpaint(node, polygon);
 }
 
-void mainEditPaintAll()
+namespace {
+
+void mark_all(void (*mark)(Object3D*, int))
 {
     SceneAnimation* a = level0(mainGetEditedShip());
     if (mainShipEditMode() == 0 || a == nullptr) {
         return;
     }
-    each_polygon(a, [](Object3D* o, int j) { paint(o, j); });
+    each_polygon(a, mark);
     mainEditPanelText();
     mainEditRecolour();
 }
 
+}  // namespace
+
+void mainEditPaintAll()
+{
+    mark_all(paint);
+}
+
 void mainEditUnpaintAll()
 {
-    SceneAnimation* a = level0(mainGetEditedShip());
-    if (mainShipEditMode() == 0 || a == nullptr) {
-        return;
-    }
-    each_polygon(a, [](Object3D* o, int j) { unpaint(o, j); });
-    mainEditPanelText();
-    mainEditRecolour();
+    mark_all(unpaint);
 }
 
 void mainEditLinePressed(int line)
