@@ -5,6 +5,7 @@
 #include "engine/dirty.h"
 #include "host/host_video.h"
 #include "zwk/screen.h"
+#include "tests/engine/device_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -30,24 +31,13 @@ protected:
 
     bool open(const HostDeviceConfig* config = nullptr, uint32_t video = 0, int32_t size = 32)
     {
-        host_d3d_configure(config);
-        host_ddraw_set_video_memory(video);
-        d3d_FrameReset();
         d3d_SetTraceSink(collect);
-        if (d3d_CreateDirectDraw(&dd) == 0) {
-            return false;
-        }
-        host_ddraw_set_display_mode(dd, size, size, 16);
-        return d3d_Init(dd) != 0 && d3d_CreateSurface(0, 0) != 0;
+        return testdevice::open(&dd, size, size, config, video);
     }
 
     void TearDown() override
     {
-        d3d_FrameReset();
-        d3d_Shutdown();
-        host_ddraw_release(dd);
-        dd = nullptr;
-        host_d3d_configure(nullptr);
+        testdevice::close(dd);
         host_ddraw_set_video_memory(0);
         d3d_SetTraceSink(nullptr);
     }
