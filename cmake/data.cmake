@@ -12,7 +12,7 @@ find_program(VH_CLANGXX clang++)
 if(VH_TESTS AND VH_CLANGXX)
   set(vh_fuzz_sources ${CMAKE_SOURCE_DIR}/zwk/assoc.cpp ${CMAKE_SOURCE_DIR}/zwk/lzss.cpp
       ${CMAKE_SOURCE_DIR}/zwk/db.cpp ${CMAKE_SOURCE_DIR}/zwk/db_path.cpp ${CMAKE_SOURCE_DIR}/zwk/debug.cpp
-      ${CMAKE_SOURCE_DIR}/zwk/memory.cpp ${CMAKE_SOURCE_DIR}/game/shell/fontmgr_read.cpp
+      ${CMAKE_SOURCE_DIR}/zwk/memory.cpp ${CMAKE_SOURCE_DIR}/zwk/text.cpp ${CMAKE_SOURCE_DIR}/game/shell/fontmgr_read.cpp
       ${CMAKE_SOURCE_DIR}/game/shell/flic_decode.cpp)
   # Targets over these sources: packed data, the font reader, the FLIC chunk decoder, the
   # string tables and the binding sets.

@@ -17,7 +17,7 @@ if(VH_TESTS AND VH_CLANGXX AND TARGET intasm)
   set(vh_script_fuzz_sources ${vh_script_sources} ${CMAKE_SOURCE_DIR}/game/shell/tracked.cpp
       ${CMAKE_SOURCE_DIR}/game/shell/clock.cpp ${CMAKE_SOURCE_DIR}/game/shell/nevs.cpp ${CMAKE_SOURCE_DIR}/zwk/assoc.cpp ${CMAKE_SOURCE_DIR}/zwk/lzss.cpp
       ${CMAKE_SOURCE_DIR}/zwk/db.cpp ${CMAKE_SOURCE_DIR}/zwk/db_path.cpp ${CMAKE_SOURCE_DIR}/zwk/debug.cpp
-      ${CMAKE_SOURCE_DIR}/zwk/memory.cpp)
+      ${CMAKE_SOURCE_DIR}/zwk/memory.cpp ${CMAKE_SOURCE_DIR}/zwk/text.cpp)
   set(vh_script_fuzz_main ${CMAKE_SOURCE_DIR}/tests/game/script/fuzz_interpret.cpp)
   set(vh_script_fuzz ${CMAKE_BINARY_DIR}/fuzz/fuzz_interpret)
   set(vh_script_corpus ${CMAKE_BINARY_DIR}/fuzz/corpus_interpret)

@@ -22,6 +22,7 @@
 #include "game/space/body.h"
 #include "game/space/location.h"
 #include "zwk/db.h"
+#include "zwk/text.h"
 
 #include <cctype>
 #include <cstdio>
@@ -64,16 +65,6 @@ int lower(char c)
     return std::tolower(static_cast<unsigned char>(c));
 }
 
-bool sameNoCase(const char* a, const char* b)
-{
-    for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-        if (lower(*a) != lower(*b)) {
-            return false;
-        }
-    }
-    return *a == *b;
-}
-
 bool prefixNoCase(const char* text, const char* prefix)
 {
     for (; *prefix != '\0'; ++text, ++prefix) {
@@ -98,11 +89,11 @@ constexpr TypeWord kScanTypes[] = {
 int typeCode(const char* word, bool objectFile)
 {
     for (const TypeWord& t : kScanTypes) {
-        if (sameNoCase(word, t.word)) {
+        if (textSameNoCase(word, t.word)) {
             return t.code;
         }
     }
-    if (objectFile && sameNoCase(word, "phaser")) {
+    if (objectFile && textSameNoCase(word, "phaser")) {
         return kObjTypePhaser;
     }
     return -1;
@@ -269,20 +260,20 @@ bool loadObjectData(WorldObject* object, std::vector<StateLine>& states, std::ve
         *colon = '\0';
         const char* key = line;
         const char* value = skipSpaces(colon + 1);
-        if (sameNoCase(key, "name")) {
+        if (textSameNoCase(key, "name")) {
             copyCut(object->name, sizeof object->name, value);
-        } else if (sameNoCase(key, "scale")) {
+        } else if (textSameNoCase(key, "scale")) {
             object->scale = static_cast<float>(std::atof(value));
-        } else if (sameNoCase(key, "texture")) {
+        } else if (textSameNoCase(key, "texture")) {
             std::snprintf(g_texturePath, sizeof g_texturePath, "%s/%s/%s", "objects", object->folder, value);
-        } else if (sameNoCase(key, "type")) {
+        } else if (textSameNoCase(key, "type")) {
             const int code = typeCode(value, true);
             if (code < 0) {
                 debugPrintf("Unknown type %s\n", value);
             } else {
                 object->type = code;
             }
-        } else if (sameNoCase(key, "animation")) {
+        } else if (textSameNoCase(key, "animation")) {
             const std::vector<std::string> parts = valueParts(value);
             if (parts.size() < 2 || parts[0].empty() || parts[1].empty() || states.size() >= kNoState) {
                 debugPrintf("loadObjectData: Malformed line %s: %s\n", key, value);
@@ -292,7 +283,7 @@ bool loadObjectData(WorldObject* object, std::vector<StateLine>& states, std::ve
             const size_t dot = scene.rfind('.');
             scene = (dot == std::string::npos ? scene : scene.substr(0, dot)) + ".sco";
             states.push_back(StateLine{parts[0], scene, parts.size() > 2 ? parts[2] : ""});
-        } else if (sameNoCase(key, "range")) {
+        } else if (textSameNoCase(key, "range")) {
             const std::vector<std::string> parts = valueParts(value);
             if (parts.size() < 2) {
                 debugPrintf("loadObjectData: Malformed line %s: %s\n", key, value);
@@ -547,7 +538,7 @@ int objmgrGetCount()
 const char* objmgrFindDefinition(const char* displayName)
 {
     for (const Definition& d : g_definitions) {
-        if (displayName != nullptr && sameNoCase(d.name, displayName)) {
+        if (displayName != nullptr && textSameNoCase(d.name, displayName)) {
             return d.folder;
         }
     }
@@ -563,7 +554,7 @@ const char* objmgrScenePath(const WorldObject* object, const char* levelFolder, 
     // A scene named after another state takes that state's scene; a loop of names stops.
     for (int guard = 0; guard <= object->stateCount; ++guard) {
         const int s = objmgrFindState(object, name);
-        if (s < 0 || sameNoCase(object->sceneNames[s], name)) {
+        if (s < 0 || textSameNoCase(object->sceneNames[s], name)) {
             break;
         }
         name = object->sceneNames[s];
@@ -581,7 +572,7 @@ int objmgrFindState(const WorldObject* object, const char* state)
         return -1;
     }
     for (int i = 0; i < object->stateCount; ++i) {
-        if (sameNoCase(object->stateNames[i], state)) {
+        if (textSameNoCase(object->stateNames[i], state)) {
             return i;
         }
     }
@@ -601,7 +592,7 @@ WorldObject* objmgrNewObject(const char* folder, float x, float y, float z)
     spaceGetCurrentLocation(object->quadrant, object->sector, object->system);
     copyCut(object->folder, sizeof object->folder, folder);
     for (const Definition& d : g_definitions) {
-        if (sameNoCase(d.folder, folder)) {
+        if (textSameNoCase(d.folder, folder)) {
             copyCut(object->definitionName, sizeof object->definitionName, d.name);
             copyCut(object->name, sizeof object->name, d.name);
             break;

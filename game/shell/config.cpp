@@ -7,6 +7,7 @@
 #include "zwk/color.h"
 #include "zwk/db.h"
 #include "zwk/kb.h"
+#include "zwk/text.h"
 
 #include <cctype>
 #include <cstdio>
@@ -32,16 +33,6 @@ void resetConfig()
 struct ConfigInit {
     ConfigInit() { resetConfig(); }
 } g_configInit;
-
-bool sameKey(const char* a, const char* b)
-{
-    for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-        if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b))) {
-            return false;
-        }
-    }
-    return *a == *b;
-}
 
 // Reads one whole line however long; only the first kLineMax - 1 characters are kept, so an
 // overlong line never turns into several lines. False at the end of the file.
@@ -103,7 +94,7 @@ void applyKey(const char* key, char* value, const char* fileName)
 {
     auto parseError = [&]() { debugPrintf("Error parsing (%s) in file (%s)\n", key, fileName); };
     for (const PathKey& p : kPathKeys) {
-        if (sameKey(key, p.key)) {
+        if (textSameNoCase(key, p.key)) {
             const size_t n = std::strlen(value);
             if (n > 0 && (value[n - 1] == '\\' || value[n - 1] == '/')) {
                 value[n - 1] = '\0';
@@ -114,7 +105,7 @@ void applyKey(const char* key, char* value, const char* fileName)
     }
     int number = 0;
     for (const BitKey& b : kBitKeys) {
-        if (sameKey(key, b.key)) {
+        if (textSameNoCase(key, b.key)) {
             if (std::sscanf(value, "%d", &number) != 1) {
                 parseError();
                 return;
@@ -124,13 +115,13 @@ void applyKey(const char* key, char* value, const char* fileName)
         }
     }
     float real = 0.0f;
-    if (sameKey(key, "language")) {
+    if (textSameNoCase(key, "language")) {
         if (std::sscanf(value, "%d", &number) != 1) {
             parseError();
             return;
         }
         g_config.language = number;
-    } else if (sameKey(key, "joystick")) {
+    } else if (textSameNoCase(key, "joystick")) {
         int v[7];
         if (std::sscanf(value, "%d %d %d %d %d %d %d", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6]) != 7) {
             parseError();
@@ -144,7 +135,7 @@ void applyKey(const char* key, char* value, const char* fileName)
         } else {
             debugPrintf("Config: no joystick detected...ignoring config.\n");
         }
-    } else if (sameKey(key, "gamma")) {
+    } else if (textSameNoCase(key, "gamma")) {
         if (std::sscanf(value, "%f", &real) != 1) {
             parseError();
             return;
@@ -152,19 +143,19 @@ void applyKey(const char* key, char* value, const char* fileName)
         g_config.haveGamma = 1;
         g_config.gamma = real;
         color_set_gamma(real);
-    } else if (sameKey(key, "efxvolume") || sameKey(key, "musicvolume")) {
+    } else if (textSameNoCase(key, "efxvolume") || textSameNoCase(key, "musicvolume")) {
         if (std::sscanf(value, "%d", &number) != 1) {
             parseError();
             return;
         }
-        if (sameKey(key, "efxvolume")) {
+        if (textSameNoCase(key, "efxvolume")) {
             g_config.haveEffectsVolume = 1;
             g_config.effectsVolume = number;
         } else {
             g_config.haveMusicVolume = 1;
             g_config.musicVolume = number;
         }
-    } else if (sameKey(key, "infospeed")) {
+    } else if (textSameNoCase(key, "infospeed")) {
         if (std::sscanf(value, "%f", &real) != 1) {
             parseError();
             return;
@@ -172,34 +163,34 @@ void applyKey(const char* key, char* value, const char* fileName)
         g_config.haveInfoSpeed = 1;
         g_config.infoSpeed = real;
         historyConfigure(0, 0, real);
-    } else if (sameKey(key, "difficulty")) {
+    } else if (textSameNoCase(key, "difficulty")) {
         if (std::sscanf(value, "%d", &number) != 1) {
             parseError();
             return;
         }
         g_config.optionWord &= ~uint32_t(0xE00);
         g_config.optionWord |= number == 1 ? 0x400 : number == 2 ? 0x800 : 0x200;
-    } else if (sameKey(key, "texture_off")) {
+    } else if (textSameNoCase(key, "texture_off")) {
         if (std::sscanf(value, "%d", &number) != 1) {
             parseError();
             return;
         }
         setOptionBit(0x2, number);
         g_config.renderMode = number != 0 ? 4 : 6;
-    } else if (sameKey(key, "subtitle") || sameKey(key, "speech")) {
+    } else if (textSameNoCase(key, "subtitle") || textSameNoCase(key, "speech")) {
         if (std::sscanf(value, "%d", &number) != 1) {
             parseError();
             return;
         }
-        (sameKey(key, "subtitle") ? g_config.subtitle : g_config.speech) = number != 0 ? 1 : 0;
-    } else if (std::strlen(key) == 5 && sameKey(std::string(key, 4).c_str(), "chat") && key[4] >= '0' && key[4] <= '3') {
+        (textSameNoCase(key, "subtitle") ? g_config.subtitle : g_config.speech) = number != 0 ? 1 : 0;
+    } else if (std::strlen(key) == 5 && textSameNoCase(std::string(key, 4).c_str(), "chat") && key[4] >= '0' && key[4] <= '3') {
         const int slot = key[4] - '0';
         g_config.chatTeam[slot] = value[0] == 'T' ? 1 : value[0] == 'E' ? 2 : 0;
         copyText(g_config.chatText[slot], sizeof g_config.chatText[slot], value[0] != '\0' ? value + 1 : value);
         g_config.haveChat[slot] = 1;
-    } else if (sameKey(key, "defaultPlayerName")) {
+    } else if (textSameNoCase(key, "defaultPlayerName")) {
         copyText(g_config.defaultPlayerName, sizeof g_config.defaultPlayerName, value);
-    } else if (sameKey(key, "defaultGameName")) {
+    } else if (textSameNoCase(key, "defaultGameName")) {
         copyText(g_config.defaultGameName, sizeof g_config.defaultGameName, value);
     }
 }
@@ -283,7 +274,7 @@ int mainWriteConfig(const char* fileName, const char* line)
     bool replaced = false;
     while (readLine(file, text)) {
         std::string lineKeyText;
-        if (!replaced && lineKey(text.c_str(), lineKeyText) && sameKey(lineKeyText.c_str(), key.c_str())) {
+        if (!replaced && lineKey(text.c_str(), lineKeyText) && textSameNoCase(lineKeyText.c_str(), key.c_str())) {
             lines.push_back(given);
             replaced = true;
         } else {
@@ -340,7 +331,7 @@ int mainConfigReadRate(const char* fileName)
     if (file != nullptr) {
         std::string line;
         while (readLine(file, line)) {
-            if (line.size() >= 5 && sameKey(line.substr(0, 5).c_str(), "rate=")) {
+            if (line.size() >= 5 && textSameNoCase(line.substr(0, 5).c_str(), "rate=")) {
                 rate = std::atoi(line.c_str() + 5);
                 break;
             }

@@ -10,8 +10,8 @@
 #include "zwk/debug.h"
 #include "zwk/font.h"
 #include "zwk/kb.h"
+#include "zwk/text.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -206,16 +206,6 @@ void comm_use(void*)
     if (g_services.commUse != nullptr) {
         g_services.commUse();
     }
-}
-
-bool same_text(const char* a, const char* b)
-{
-    for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-        if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b))) {
-            return false;
-        }
-    }
-    return *a == *b;
 }
 
 void build_menus()
@@ -1365,7 +1355,7 @@ void keyCommMenu()
         const KeyCommEntry& e = entries[i];
         const char* text = nullptr;
         if (e.kind == 1) {
-            if (e.name != nullptr && same_text(e.name, "External Camera")) {
+            if (e.name != nullptr && textSameNoCase(e.name, "External Camera")) {
                 text = stringsGet("oxb_", 61);
             } else {
                 text = (e.flags & 0x100000) != 0 ? e.name : e.className;

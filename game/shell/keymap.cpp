@@ -6,6 +6,7 @@
 #include "zwk/db.h"
 #include "zwk/debug.h"
 #include "zwk/kb.h"
+#include "zwk/text.h"
 
 #include <cctype>
 #include <cstdio>
@@ -44,16 +45,6 @@ KeymapKey g_keys[kKeymapKeys] = {
 KeymapItem** g_items = nullptr;
 int g_count = 0;
 int g_capacity = 0;
-
-bool same_text(const char* a, const char* b)
-{
-    for (; *a != 0 && *b != 0; ++a, ++b) {
-        if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b))) {
-            return false;
-        }
-    }
-    return *a == *b;
-}
 
 void clear_assignments()
 {
@@ -107,7 +98,7 @@ void trim(char* text)
 int identifier_index(const char* name)
 {
     for (int i = 0; i < kKeyIdentifiers; ++i) {
-        if (same_text(keyGetIdentifier(i)->name, name)) {
+        if (textSameNoCase(keyGetIdentifier(i)->name, name)) {
             return i;
         }
     }
@@ -287,7 +278,7 @@ int keymapFindKey(const char* name)
         return -1;
     }
     for (int i = 0; i < kKeymapKeys; ++i) {
-        if (same_text(g_keys[i].name, name)) {
+        if (textSameNoCase(g_keys[i].name, name)) {
             debug_print("Key %d found.", i);
             return i;
         }

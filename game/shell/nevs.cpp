@@ -2,9 +2,9 @@
 
 #include "game/script/interpret.h"
 #include "game/shell/tracked.h"
+#include "zwk/text.h"
 
 #include <cstdio>
-#include <cctype>
 #include <cstdlib>
 
 namespace {
@@ -20,22 +20,10 @@ void require_slots()
     }
 }
 
-bool same_name(const char* a, const char* b)
-{
-    while (*a != '\0' && *b != '\0') {
-        if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b))) {
-            return false;
-        }
-        ++a;
-        ++b;
-    }
-    return *a == *b;
-}
-
 NamedEvent* find(const char* name)
 {
     for (int i = 0; i < kNamedEventSlots; ++i) {
-        if (g_slots[i].used && same_name(g_slots[i].name, name)) {
+        if (g_slots[i].used && textSameNoCase(g_slots[i].name, name)) {
             return &g_slots[i];
         }
     }

@@ -8,8 +8,8 @@
 #include "game/sound/sound.h"
 #include "game/ui/options.h"
 #include "zwk/db.h"
+#include "zwk/text.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,16 +18,6 @@ namespace {
 
 constexpr uint32_t kOptionMusic = 0x2000;
 constexpr int kDefaultRate = 22050;
-
-bool sameNoCase(const char* a, const char* b)
-{
-    for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-        if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b))) {
-            return false;
-        }
-    }
-    return *a == *b;
-}
 
 struct Partner {
     const char* extension;
@@ -74,7 +64,7 @@ int mainReadSoundRate(const char* fileName)
                 continue;
             }
             *equals = '\0';
-            if (!sameNoCase(line, "rate")) {
+            if (!textSameNoCase(line, "rate")) {
                 continue;
             }
             const char* value = equals + 1;
@@ -144,10 +134,10 @@ int mainAudioResolver(char* name)
     char* extension = dot + 1;
     DbEntry info{};
     if (db_file_info(name, &info) == 0) {
-        return sameNoCase(extension, "acm") || sameNoCase(extension, "scm") ? 1 : 0;
+        return textSameNoCase(extension, "acm") || textSameNoCase(extension, "scm") ? 1 : 0;
     }
     for (const Partner& p : kPartners) {
-        if (sameNoCase(extension, p.extension)) {
+        if (textSameNoCase(extension, p.extension)) {
             // Same length, so the name keeps its size.
             std::memcpy(extension, p.partner, 3);
             return p.partnerCompressed;

@@ -6,8 +6,8 @@
 #include "zwk/db.h"
 #include "zwk/debug.h"
 #include "zwk/kb.h"
+#include "zwk/text.h"
 
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -49,21 +49,11 @@ void close_slot(Slot& slot)
     slot.count = 0;
 }
 
-bool same_name(const char* a, const char* b)
-{
-    for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-        if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b))) {
-            return false;
-        }
-    }
-    return *a == *b;
-}
-
 Slot* find_slot(const char* baseName)
 {
     for (int i = 0; i < kSlots; ++i) {
         Slot& slot = g_slots[i];
-        if (slot.file != nullptr && same_name(slot.name, baseName)) {
+        if (slot.file != nullptr && textSameNoCase(slot.name, baseName)) {
             return &slot;
         }
     }

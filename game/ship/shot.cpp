@@ -5,8 +5,8 @@
 #include "game/ship/ship_module.h"
 #include "zwk/db.h"
 #include "zwk/debug.h"
+#include "zwk/text.h"
 
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -22,16 +22,6 @@ struct CachedFile {
 };
 
 std::vector<CachedFile> g_cache;
-
-bool sameName(const char* a, const char* b)
-{
-    for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-        if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b))) {
-            return false;
-        }
-    }
-    return *a == *b;
-}
 
 // No projectile is ever fired yet, so a freed ship leaves none behind.
 void shotShipDeleted(Ship* ship)
@@ -63,7 +53,7 @@ uint8_t* shotLoadCachedFile(const char* name, int32_t* size, ShotCacheFn callbac
     char key[kCacheNameSize];
     std::snprintf(key, sizeof key, "%s", name);
     for (const CachedFile& f : g_cache) {
-        if (sameName(f.name, key)) {
+        if (textSameNoCase(f.name, key)) {
             if (size != nullptr) {
                 *size = f.size;
             }
