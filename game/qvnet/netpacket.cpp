@@ -135,11 +135,9 @@ NetPacket& NetPacket::WriteInt(uint32_t v)
 
 NetPacket& NetPacket::WriteInt64(uint64_t v)
 {
-    if (Room(8)) {
-        AppendU32(static_cast<uint32_t>(v >> 32));
-        AppendU32(static_cast<uint32_t>(v));
-    }
-    return *this;
+    // Two halves, each with its own room check: near the limit only the high half may go.
+    WriteInt(static_cast<uint32_t>(v >> 32));
+    return WriteInt(static_cast<uint32_t>(v));
 }
 
 NetPacket& NetPacket::WriteFloat(float v)
@@ -201,17 +199,18 @@ NetPacket& NetPacket::WriteMessage(const NetPacket& other)
 
 NetPacket& NetPacket::WriteAddress(const NetAddress& address)
 {
-    const int32_t width = cursor_ == kCursorUntyped ? kNetAddressWireSize - 1 : kNetAddressWireSize;
-    if (!Room(width)) {
-        return *this;
-    }
+    // Seven parts, each with its own room check, as every peer writes them: near the limit the
+    // first parts go and a later, smaller part may still fit.
     WriteByteOrType(static_cast<uint8_t>(address.kind));
-    AppendU32(address.ipAddress);
-    AppendU16(address.ipPort);
-    Append(address.ipxNetwork, 4);
-    Append(address.ipxNode, 6);
-    AppendU16(address.ipxSocket);
-    return *this;
+    WriteInt(address.ipAddress);
+    WriteShort(address.ipPort);
+    if (Room(4)) {
+        Append(address.ipxNetwork, 4);
+    }
+    if (Room(6)) {
+        Append(address.ipxNode, 6);
+    }
+    return WriteShort(address.ipxSocket);
 }
 
 bool NetPacket::Available(int32_t width)

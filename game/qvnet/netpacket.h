@@ -1,9 +1,10 @@
 // NetPacket: one network message in memory, built field by field by a sender and read field by
 // field by a receiver. Wire form: u16 body length (big-endian), a reserved byte, the type byte,
 // then the body; header and body together never exceed kNetPacketMax bytes.
-// Writers that cannot fit a field skip it and mark the message overflowed (senders refuse such a
-// message); readers never read past the body: past the end they yield zeros and empty strings and
-// mark the message malformed, so handlers and streams can drop it.
+// Writers that cannot fit a field skip it and the rest of the message is still sent. Readers never
+// fail and never read past the body: past the end they yield zeros and empty strings, so a short
+// message reads as its fields followed by zeros (receivers read optional trailing fields that way).
+// The Overflowed and Malformed marks only tell that this happened; nothing refuses a message for them.
 #pragma once
 
 #include <cstddef>
@@ -39,9 +40,9 @@ public:
     int32_t Cursor() const { return cursor_; }
     // Unread body bytes of a received message.
     int32_t Remaining() const { return bodyLength_ + kNetHeaderSize - cursor_; }
-    // A writer skipped a field: the message is incomplete and must not be sent.
+    // A writer skipped a field that did not fit (the fields that did fit are kept).
     bool Overflowed() const { return overflowed_; }
-    // A reader ran past the body or met a bad string or embedded message.
+    // A reader ran past the body or met a bad string or embedded message (and yielded zeros).
     bool Malformed() const { return malformed_; }
 
     NetPacket& WriteByteOrType(uint8_t v);
@@ -49,13 +50,15 @@ public:
     NetPacket& WriteBool(bool v);
     NetPacket& WriteShort(uint16_t v);
     NetPacket& WriteInt(uint32_t v);
+    // Two 32-bit halves, high first, each with its own room check.
     NetPacket& WriteInt64(uint64_t v);
     NetPacket& WriteFloat(float v);
     NetPacket& WriteRaw8(double v);
-    // Texts longer than kNetStringMax are not written (the message is marked overflowed).
+    // Texts longer than kNetStringMax are skipped like a field that does not fit.
     NetPacket& WriteString(const char* text);
     // Embeds another finished message, header and body.
     NetPacket& WriteMessage(const NetPacket& other);
+    // Seven parts, each with its own room check like the two halves of WriteInt64.
     NetPacket& WriteAddress(const NetAddress& address);
 
     NetPacket& ReadByte(uint8_t& v);

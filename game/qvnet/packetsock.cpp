@@ -98,10 +98,6 @@ bool PacketSockStream::WantsWrite()
 
 void PacketSockStream::Send(const NetPacket& message)
 {
-    if (message.Overflowed()) {
-        debug_print("PacketSockStream::Send: message type %u is incomplete, not sent\n", message.Type());
-        return;
-    }
     const int32_t size = message.WireSize();
     auto* entry = static_cast<Entry*>(mem_malloc(static_cast<uint32_t>(sizeof(Entry) + static_cast<size_t>(size))));
     if (entry == nullptr) {
@@ -272,12 +268,9 @@ void PacketSockStream::ParseFrames()
             continue;
         }
         if (inputHandler_ != nullptr) {
+            // Reading past the end yields zeros and keeps the connection: a peer may send fewer
+            // trailing fields than this machine reads.
             inputHandler_(this, peer_, playerId_, incoming_);
-            if (incoming_.Malformed()) {
-                debug_print("PacketSockStream::ParseFrames: malformed message type %u from player %d\n",
-                            incoming_.Type(), playerId_);
-                Kill("malformed message");
-            }
         }
     }
     if (offset > 0) {
@@ -324,18 +317,11 @@ void PacketSockDGRAM::OnDatagram(const NetAddress& from, const uint8_t* data, in
     }
     if (datagramHandler_ != nullptr) {
         datagramHandler_(this, from, incoming_);
-        if (incoming_.Malformed()) {
-            debug_print("PacketSockDGRAM::OnDatagram: malformed message type %u\n", incoming_.Type());
-        }
     }
 }
 
 void PacketSockDGRAM::SendTo(const NetAddress& address, const NetPacket& message)
 {
-    if (message.Overflowed()) {
-        debug_print("PacketSockDGRAM::SendTo: message type %u is incomplete, not sent\n", message.Type());
-        return;
-    }
     SockDGRAM::SendTo(address, message.Data(), message.WireSize());
 }
 

@@ -13,8 +13,8 @@
 class PacketSockStream;
 class PacketSockDGRAM;
 
-// Called for every received message but keepalives. A handler that reads past the message's end
-// (Malformed) gets the stream killed once it returns.
+// Called for every received message but keepalives. Reading past the message's end is harmless
+// (zeros and empty strings) and leaves the connection up.
 using PacketInputHandler = void (*)(PacketSockStream* stream, const NetAddress& peer, int32_t playerId,
                                     NetPacket& message);
 using PacketStreamCallback = void (*)(PacketSockStream* stream);
@@ -50,7 +50,7 @@ public:
     int ConnectNonBlocking(const NetAddress& address) override;
     void OnData() override;
 
-    // Queues a copy of a finished message. Overflowed messages are refused.
+    // Queues a copy of a finished message, as it stands (fields that did not fit were left out).
     void Send(const NetPacket& message);
     void CheckKeepalive();
 

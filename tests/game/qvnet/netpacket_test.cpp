@@ -134,6 +134,33 @@ TEST(NetPacket, UntypedMessageTakesFirstByteAsType)
 
 TEST(NetPacket, WriterNearTheLimitSkipsWhatDoesNotFitAndMarksTheMessage)
 {
+    // A body already holding `filled` bytes, then one wide field written part by part.
+    auto filledTo = [](int32_t filled) {
+        NetPacket p;
+        p.Begin(17);
+        for (int32_t i = 0; i < filled; ++i) {
+            p.WriteByte(0xEE);
+        }
+        return p;
+    };
+    NetPacket half = filledTo(kNetBodyMax - 7);
+    half.WriteInt64((uint64_t{0x01020304} << 32) | 0x05060708);
+    EXPECT_EQ(half.BodyLength(), kNetBodyMax - 3);
+    EXPECT_EQ(body(half).back(), 4);  // the high half went, the low half did not fit
+
+    // 10 bytes left: kind, IPv4 address and port go (7), the IPX network (4) and node (6) do not,
+    // and the IPX socket (2) still fits.
+    NetAddress a;
+    a.SetIPv4(0xC0A80001, 6003);
+    a.ipxSocket = 0xABCD;
+    NetPacket address = filledTo(kNetBodyMax - 10);
+    address.WriteAddress(a);
+    const std::vector<uint8_t> written = body(address);
+    const std::vector<uint8_t> tail(written.end() - 9, written.end());
+    EXPECT_EQ(tail, (std::vector<uint8_t>{1, 0xC0, 0xA8, 0, 1, 0x17, 0x73, 0xAB, 0xCD}));
+    EXPECT_EQ(address.BodyLength(), kNetBodyMax - 1);
+    EXPECT_TRUE(address.Overflowed());
+
     NetPacket p;
     p.Begin(17);
     for (int i = 0; i < 16377; ++i) {

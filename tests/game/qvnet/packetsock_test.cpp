@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "host/host_net.h"
@@ -20,22 +21,28 @@ struct Received {
     int32_t playerId;
     uint8_t type;
     std::vector<uint8_t> body;
+    // What the handler read: one string from type 40, two shorts from type 41.
+    std::string text = "unread";
+    int16_t shorts[2] = {-1, -1};
 };
 
 std::vector<Received> g_received;
 std::vector<PacketSockStream*> g_accepted;
 int g_connects = 0;
-bool g_readPastEnd = false;
 uint32_t g_clock = 0;
 
 void recordMessage(PacketSockStream* stream, const NetAddress& /*peer*/, int32_t playerId, NetPacket& message)
 {
-    g_received.push_back({stream, playerId, message.Type(),
-                          std::vector<uint8_t>(message.Data() + 4, message.Data() + message.WireSize())});
-    if (g_readPastEnd) {
-        int32_t tooFar = 0;
-        message.ReadInt(tooFar).ReadInt(tooFar);
+    Received r{stream, playerId, message.Type(),
+               std::vector<uint8_t>(message.Data() + 4, message.Data() + message.WireSize())};
+    if (r.type == 40) {
+        char text[256] = "junk";
+        message.ReadString(text);
+        r.text = text;
+    } else if (r.type == 41) {
+        message.ReadShort(r.shorts[0]).ReadShort(r.shorts[1]);
     }
+    g_received.push_back(r);
 }
 
 void recordAccept(PacketSockStream* stream)
@@ -70,7 +77,6 @@ protected:
         g_received.clear();
         g_accepted.clear();
         g_connects = 0;
-        g_readPastEnd = false;
         sockSetLocalAddress(machine(2));
         listener = new PacketSockListenStream(&manager, kSockFamilyTCP);
         ASSERT_EQ(listener->Listen(at(machine(2), 6003)), kSockOk);
@@ -221,14 +227,24 @@ TEST_F(PacketSockTest, OversizedHeaderKillsTheStream)
     host_net_close(second);
 }
 
-TEST_F(PacketSockTest, HandlerReadingPastTheEndKillsTheStream)
+TEST_F(PacketSockTest, HandlersReadingPastTheEndGetZerosAndKeepTheStream)
 {
-    connectPair();
-    g_readPastEnd = true;
-    client->Send(message(13, 1));
-    client->Send(message(13, 2));
-    ASSERT_TRUE(pumpUntil([this] { return server->IsDead(); }));
-    EXPECT_EQ(g_received.size(), 1u);
+    const int raw = rawConnection();
+    // Type 40 holds a string whose terminator is not zero; type 41 holds one short but is read as
+    // two. A message after them shows the connection still stands.
+    const uint8_t bytes[] = {0, 5, 0, 40, 3, 'a', 'b', 'c', 0x58, 0, 2, 0, 41, 0, 7, 0, 4, 0, 13, 1, 2, 3, 4};
+    ASSERT_EQ(host_net_send(raw, bytes, sizeof bytes), static_cast<long>(sizeof bytes));
+    ASSERT_TRUE(pumpUntil([] { return g_received.size() == 3; }));
+    EXPECT_EQ(g_received[0].type, 40);
+    EXPECT_EQ(g_received[0].text, "");
+    EXPECT_EQ(g_received[1].type, 41);
+    EXPECT_EQ(g_received[1].shorts[0], 7);
+    EXPECT_EQ(g_received[1].shorts[1], 0);
+    EXPECT_EQ(g_received[2].type, 13);
+    sockUpdate(&manager);
+    EXPECT_FALSE(g_accepted[0]->IsDead());
+    EXPECT_TRUE(inList(g_accepted[0]));
+    host_net_close(raw);
 }
 
 TEST_F(PacketSockTest, KeepaliveAfterMoreThanFiveSecondsOfSilence)
@@ -345,23 +361,30 @@ TEST_F(PacketSockTest, SendWhileConnectingWaitsForTheConnect)
     EXPECT_EQ(g_connects, 1);
 }
 
-TEST_F(PacketSockTest, IncompleteMessagesAreRefusedAndUnfinishedOnesFramed)
+TEST_F(PacketSockTest, OverflowedMessagesGoWithoutTheFieldsThatDidNotFitAndUnfinishedOnesAreFramed)
 {
     connectPair();
-    NetPacket tooLong;
-    const std::string text(300, 'x');
-    tooLong.Begin(13).WriteString(text.c_str()).Finish();
-    client->Send(tooLong);
-    EXPECT_EQ(client->QueuedMessages(), 0);
+    // Room for 7 more bytes: of the 64-bit field only the high half fits; the byte after it too.
+    NetPacket full;
+    full.Begin(13);
+    for (int i = 0; i < kNetBodyMax - 7; ++i) {
+        full.WriteByte(0);
+    }
+    full.WriteInt64((uint64_t{0xA1B2C3D4} << 32) | 5).WriteByte(0x77).Finish();
+    client->Send(full);
 
     NetPacket unfinished;
     unfinished.Begin(14).WriteInt(9);
     client->Send(unfinished);
     client->Send(message(15, 3));
-    ASSERT_TRUE(pumpUntil([] { return g_received.size() == 2; }));
-    EXPECT_EQ(g_received[0].type, 14);
-    EXPECT_EQ(g_received[0].body.size(), 4u);
-    EXPECT_EQ(g_received[1].type, 15);
+    ASSERT_TRUE(pumpUntil([] { return g_received.size() == 3; }));
+    EXPECT_EQ(g_received[0].type, 13);
+    const std::vector<uint8_t>& body = g_received[0].body;
+    ASSERT_EQ(body.size(), static_cast<size_t>(kNetBodyMax - 2));
+    EXPECT_EQ(std::vector<uint8_t>(body.end() - 5, body.end()), (std::vector<uint8_t>{0xA1, 0xB2, 0xC3, 0xD4, 0x77}));
+    EXPECT_EQ(g_received[1].type, 14);
+    EXPECT_EQ(g_received[1].body.size(), 4u);
+    EXPECT_EQ(g_received[2].type, 15);
 }
 
 TEST_F(PacketSockTest, GroupsSendToMembersByPlayerId)
