@@ -204,10 +204,6 @@ bool readPolygons(Bounded& in, size_t end, Object3D* node, ReadState& st) {
             debug_print("lwoRead: detail polygons are not supported.\n");
             return false;
         }
-        if (surface == 0) {
-            debug_print("lwoRead: polygon with surface number 0.\n");
-            return false;
-        }
         ++polygons;
         indexBytes += 2u * n;
     }
@@ -236,8 +232,9 @@ bool readPolygons(Bounded& in, size_t end, Object3D* node, ReadState& st) {
         for (int v = 0; v < n; ++v) {
             heap[used++] = in.be16();
         }
+        // Surface numbers count from 1; 0 or one past the last leaves the polygon without a surface.
         const uint16_t surface = in.be16();
-        if (static_cast<size_t>(surface - 1) < st.surfaces.size()) {
+        if (surface >= 1 && static_cast<size_t>(surface - 1) < st.surfaces.size()) {
             if (!addPolygonToSurface(st.surfaces[static_cast<size_t>(surface - 1)], i)) {
                 return false;
             }

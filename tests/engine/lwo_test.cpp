@@ -328,7 +328,6 @@ TEST_F(LwoTest, MalformedFilesAreRejectedCleanly) {
         {"truncated chunk", good.substr(0, good.size() - 5)},
         {"truncated header", good.substr(0, 10)},
         {"point index", withPols(poly({0, 1, 9}, 1))},
-        {"surface zero", withPols(poly({0, 1, 2}, 0))},
         {"detail polygons", withPols(poly({0, 1, 2}, 0x8001))},
         {"too many vertices", withPols(tooMany)},
         {"cut polygon", withPols(poly({0, 1, 2}, 1).substr(0, 5))},
@@ -342,6 +341,26 @@ TEST_F(LwoTest, MalformedFilesAreRejectedCleanly) {
     // The good file still loads after all that.
     Object3D* node = lwoRead(write("good.lwo", good).c_str());
     ASSERT_NE(node, nullptr);
+    objFree(node);
+}
+
+TEST_F(LwoTest, PolygonsOutsideTheSurfaceListLoadWithoutASurface) {
+    // Surface numbers count from 1: 0 and one past the last surface name no surface alike.
+    lwob::Model m = basicModel();
+    m.addPolygon(0, {1, 2, 4});
+    m.addPolygon(3, {2, 3, 4});
+    Object3D* node = lwoRead(write("nosurface.lwo", m).c_str());
+    ASSERT_NE(node, nullptr);
+    ASSERT_EQ(node->polygonCount, 4);
+    ASSERT_EQ(node->surfaceCount, 2);
+    for (int s = 0; s < 2; ++s) {
+        ASSERT_EQ(node->surfaces[s].polygonCount, 1) << s;
+        EXPECT_EQ(node->surfaces[s].polygonList[0], s) << s;
+    }
+    for (int i = 2; i < 4; ++i) {
+        EXPECT_EQ(node->polygons[i].vertexCount, 3) << i;
+        EXPECT_EQ(node->polygons[i].colour, 0x80000000u) << i;  // no surface filled it in
+    }
     objFree(node);
 }
 
