@@ -398,6 +398,7 @@ void shutDown()
     objmgrShutdown();
     shipModuleShutdown();
     eventQueueFree();
+    fontShutdown();
     stringsClose();
     windowSystemStop();
     flicBufferFree();

@@ -1,0 +1,62 @@
+// The game's start-up and shut-down run in a child of this process on the demo tree: what
+// start-up opened, shut-down closes again.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "game/shell/fontmgr.h"
+#include "game/shell/main.h"
+#include "host/host_window.h"
+#include "tests/support/scratch.h"
+#include "zwk/winmain.h"
+
+namespace {
+
+int loadedFontSlots()
+{
+    int loaded = 0;
+    for (int slot = 0; slot < kFontSlots; ++slot) {
+        loaded += fontGetSlot(slot)->data != nullptr ? 1 : 0;
+    }
+    return loaded;
+}
+
+// 0 when start-up loaded the game fonts and shut-down freed them all; otherwise which step failed.
+int startAndShutDown(const std::string& program)
+{
+    // The game's own reports (texture statistics and the like) are not wanted in the test log.
+    if (std::freopen("/dev/null", "w", stdout) == nullptr) {
+        return 1;
+    }
+    if (host_init() != 0) {
+        return 2;
+    }
+    host_set_window_proc(main_window_proc);
+    app_state.active = 1;
+    std::string path = program;
+    char* argv[] = {path.data(), nullptr};
+    if (mainStartUp(1, argv) != 0) {
+        return 3;
+    }
+    const int opened = loadedFontSlots();
+    mainShutDown();
+    const int left = loadedFontSlots();
+    host_shutdown();
+    if (opened == 0) {
+        return 4;
+    }
+    return left == 0 ? 0 : 5;
+}
+
+TEST(ShutDown, ClosesTheGameFonts)
+{
+    const std::string dir = testtmp::freshDir("shutdown").string();
+    const std::string cmd = VH_SOURCE_DIR "/scripts/demo " VH_BINARY_DIR " " + dir;
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    // A child process, so that the game's module state and current folder stay out of this one.
+    EXPECT_EXIT(std::_Exit(startAndShutDown(dir + "/vornhall")), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
