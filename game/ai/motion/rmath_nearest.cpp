@@ -64,6 +64,13 @@ void FindPointsOnEllipseMinDistanceFromPoint(double a, double b, double px, doub
     if (px == 0.0) {
         x1 = 0.0;
         y1 = py > 0.0 ? b : -b;
+    } else if (py == 0.0 && std::fabs(px) * a < c2) {
+        // On the major axis closer to the centre than the centre of curvature of its end, the
+        // end is not the nearest point: the two feet of normals above and below it are. Take
+        // the one below, as at the centre; the second point is the other.
+        x1 = a * a * px / c2;
+        const double u = x1 / a;
+        y1 = -b * std::sqrt(1.0 - u * u);
     } else if (py == 0.0) {
         x1 = px > 0.0 ? a : -a;
         y1 = 0.0;

@@ -72,7 +72,7 @@ TEST_F(NearestPoint, EllipseNearestPointAndTheNormalFootAcrossTheAxis) {
     const std::vector<Case> cases = {
         {3, 2, 4, 3},     {3, 2, -1, 0.5}, {3, 2, 0.5, -0.2}, {3, 2, -4, -3},   {3, 2, 0, 2.5},
         {3, 2, 0, -0.5},  {3, 2, 5, 0},    {3, 2, -4, 0},     {10, 1, 2, 0.3},  {10, 1, -9.9, -2},
-        {5, 4.9, 0.1, 0.1}, {3, 2, 0, 0},
+        {5, 4.9, 0.1, 0.1}, {3, 2, 0, 0},    {3, 2, -1, 0},     {3, 2, 1.2, 0},   {3, 2, 1.7, 0},
     };
     for (const Case& c : cases) {
         int count = 0;
@@ -109,6 +109,14 @@ TEST_F(NearestPoint, EllipseSpecialPoints) {
     FindPointsOnEllipseMinDistanceFromPoint(3, 2, 0, 5, count, x1, y1, x2, y2);
     EXPECT_EQ(x1, 0.0);
     EXPECT_EQ(y1, 2.0);
+    // On the major axis near the centre the nearest points lie above and below it, not at the
+    // end: from (-1, 0) they are (-9/5, ∓8/5), at 1.79 against 2 to (-3, 0).
+    FindPointsOnEllipseMinDistanceFromPoint(3, 2, -1, 0, count, x1, y1, x2, y2);
+    EXPECT_EQ(count, 2);
+    EXPECT_NEAR(x1, -1.8, 1e-15);
+    EXPECT_NEAR(y1, -1.6, 1e-15);
+    EXPECT_NEAR(x2, -1.8, 1e-12);
+    EXPECT_NEAR(y2, 1.6, 1e-12);
     // A circle only ever has one nearest point.
     for (const auto& p : {std::pair{0.0, 0.0}, std::pair{1.0, 2.0}, std::pair{-3.0, 0.5}}) {
         x2 = y2 = 9;
