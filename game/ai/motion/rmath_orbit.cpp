@@ -33,17 +33,17 @@ double FirstHalfAngle(double tt, double V, double T, double thetaB, double omega
 
 void EllipticalOrbitPosition(const RVector& P, const RVector& U1, const RVector& W, double a,
                              double b, double c0, double T, double t, RVector& out) {
+    // Orbit values come from star-system files: a degenerate ellipse collapses onto the
+    // focus, and a body without a period stays where it starts.
+    if (!(a > 0.0) || !(b > 0.0)) {
+        out = P;
+        return;
+    }
     const RVector U2 = PerpendicularUnit(U1, W);
     if (a < b) {
         const double larger = b;
         b = a;
         a = larger;
-    }
-    // Orbit values come from star-system files: a degenerate ellipse collapses onto the
-    // focus, and a body without a period stays where it starts.
-    if (!(b > 0.0)) {
-        out = P;
-        return;
     }
     const double f = std::sqrt(a * a - b * b);
     if (!(T > 0.0)) {

@@ -126,7 +126,7 @@ TEST_F(Orbit, DegenerateOrbitValuesGiveFinitePositions) {
         ExpectNear(out, Point(P, U1, U2, 0, 4.0), 1e-12, "circle T=" + std::to_string(T));
     }
     // A flat or negative semi-axis: at the focus.
-    for (double b : {0.0, -3.0}) {
+    for (double b : {0.0, -3.0, std::nan("")}) {
         EllipticalOrbitPosition(P, U1, W, kA, b, 0.0, kT, 12.0, out);
         ExpectNear(out, P, 0.0, "b=" + std::to_string(b));
         EllipticalOrbitPosition(P, U1, W, b, kA, 0.0, kT, 12.0, out);
