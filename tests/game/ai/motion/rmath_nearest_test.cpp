@@ -95,6 +95,20 @@ TEST_F(NearestPoint, EllipseNearestPointAndTheNormalFootAcrossTheAxis) {
     }
 }
 
+TEST_F(NearestPoint, EllipseQuarticAndItsDerivative) {
+    QuarticForEllipsePtProblem quartic(0.5, 2.0);
+    EXPECT_EQ(quartic.func(0.0), -1.0);
+    EXPECT_EQ(quartic.func(1.0), 2.5);
+    EXPECT_DOUBLE_EQ(quartic.func(0.5), 0.0625 + 0.25 + 0.25 - 1.0);
+    EXPECT_DOUBLE_EQ(quartic.deriv(0.5), 0.5 + 1.5 + 0.5);
+    double f = 0.0;
+    double df = 0.0;
+    quartic.funcAndDeriv(0.5, f, df);
+    EXPECT_EQ(f, quartic.func(0.5));
+    EXPECT_EQ(df, quartic.deriv(0.5));
+    EXPECT_EQ(quartic.func2(0.5), 0.0);
+}
+
 TEST_F(NearestPoint, EllipseSpecialPoints) {
     int count = 0;
     double x1 = 9, y1 = 9, x2 = 9, y2 = 9;

@@ -203,6 +203,12 @@ TEST_F(Solvers, BrentRootFinding) {
 
     EXPECT_EQ(zbrent(line, 2.0, 3.0, 1e-12, 0), 0.0);
     EXPECT_EQ(testdebug::text, "Root must be bracketed in zbrent!\n");
+    testdebug::text.clear();
+
+    // A sign change without a zero and a tolerance nothing can meet: the passes run out.
+    Function step([](double x) { return x < 0.3 ? -1.0 : 1.0; });
+    EXPECT_EQ(zbrent(step, 0.0, 1.0, -1.0, 0), 0.0);
+    EXPECT_EQ(testdebug::text, "Error - maximum number of iterations exceeded in zbrent.\n");
 }
 
 TEST_F(Solvers, BisectionRejectsAZeroEndAndCountsItsHalvings) {
