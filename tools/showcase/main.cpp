@@ -15,6 +15,8 @@
 #include "engine/object.h"
 #include "engine/poly.h"
 #include "engine/viewport.h"
+#include "game/ai/motion/rmath.h"
+#include "game/ai/motion/rmath_orbit.h"
 #include "game/scene/fire.h"
 #include "game/scene/objmgr.h"
 #include "game/shell/clock.h"
@@ -50,6 +52,15 @@ constexpr int kEscape = 27;
 // The demo model is some ten units long; the scene is laid out at game distances, where the
 // engine's projected depth (0 at 128 units from the camera) is positive and sprites are drawn.
 constexpr float kWorldScale = 20.0f;
+// The patrol's orbit round the model: apoapsis straight behind it, the plane tilted up to the
+// right; semi-axes in world units, the period in seconds, and the starting angle (in front of the
+// model on the right, so that it comes round the near side first).
+constexpr double kOrbitPhi = 0.0;
+constexpr double kOrbitPsi = -0.4;
+constexpr double kOrbitMajor = 11.0 * kWorldScale;
+constexpr double kOrbitMinor = 7.0 * kWorldScale;
+constexpr double kOrbitPeriod = 10.0;
+constexpr double kOrbitStart = 2.2;
 
 struct Options {
     bool eight_bit = false;
@@ -62,6 +73,7 @@ struct Scene {
     WorldObject* model = nullptr;
     Object3D* camera = nullptr;
     Light* light = nullptr;
+    WorldObject* orbiter = nullptr;
     int caption_slot = -1;
 };
 
@@ -162,6 +174,9 @@ void place_demo_objects()
             continue;
         }
         object->flags |= kWorldDrawAnywhere;
+        if (std::strcmp(p.folder, "patrol") == 0) {
+            g_scene.orbiter = object;
+        }
     }
 }
 
@@ -238,6 +253,25 @@ void maybe_explode(double t)
     fireAddExplosion(nullptr, nullptr, 0, at, quadrant, sector, system, 0.2f * kWorldScale, 1, 0, -1, nullptr);
 }
 
+// The patrol flies round the model, placed as the star systems place their moons and turned to
+// face along its path.
+void fly_orbit(double t)
+{
+    if (g_scene.orbiter == nullptr || g_scene.model == nullptr || g_scene.model->model == nullptr) {
+        return;
+    }
+    const float* focus = &g_scene.model->model->position.x;
+    float here[3];
+    float ahead[3];
+    OrbitPositionAtTime(focus, here, kOrbitPhi, kOrbitPsi, kOrbitMajor, kOrbitMinor, kOrbitStart, kOrbitPeriod, t);
+    OrbitPositionAtTime(focus, ahead, kOrbitPhi, kOrbitPsi, kOrbitMajor, kOrbitMinor, kOrbitStart, kOrbitPeriod,
+                        t + 0.05);
+    const float along[3] = {ahead[0] - here[0], ahead[1] - here[1], ahead[2] - here[2]};
+    Object3D* body = g_scene.orbiter->model;
+    objSetPosition(body, here[0], here[1], here[2]);
+    PointFloatMatrixZAlong(&body->orientation.m[0][0], along, &body->orientation.m[0][0]);
+}
+
 // Runs after the per-frame routine of each input request: turns the model, sets off
 // explosions, counts frames.
 void showcase_tick()
@@ -247,6 +281,7 @@ void showcase_tick()
         const float f = static_cast<float>(t);
         objSetOrientation(g_scene.model->model, 0.25f * std::sin(f * 0.7f), f * 0.8f, 0.1f);
     }
+    fly_orbit(t);
     maybe_explode(t);
     if (g_options.frames > 0 && mainGetFrameCount() >= g_options.frames) {
         g_stop = true;

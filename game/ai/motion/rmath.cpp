@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "game/ai/motion/rmath_kinematics.h"
 #include "zwk/debug.h"
 
 namespace {
@@ -401,4 +402,5 @@ int AppendLogLine(const char* fileName, const char* format, ...) {
 void RMathReset() {
     gRandom = RandomState{};
     gTrapezoid = TrapezoidState{};
+    RMathResetSplint();
 }

@@ -1,7 +1,8 @@
 // The AI's numeric library: rotations and directions, guarded inverse trigonometry, root
 // finding, the trapezoid rule and polynomial extrapolation, the AI's own random generator and
-// the append-only log. Global state: the generator and the trapezoid rule's running values,
-// both returned to their start by RMathReset (tests, a fresh AI).
+// the append-only log. Global state: the generator, the trapezoid rule's running values and
+// splint's cached interval, all returned to their start by RMathReset (tests, a fresh AI).
+// Kinematics, solvers, nearest points and orbits have their own topic headers.
 #pragma once
 
 #include <cstdint>
