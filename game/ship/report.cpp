@@ -5,10 +5,15 @@
 #include <cstring>
 #include <string>
 
+#include "game/script/dialog.h"
 #include "game/shell/clock.h"
+#include "game/shell/datafile.h"
 #include "game/shell/strings.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
+#include "game/sound/sound.h"
+#include "game/sound/voice.h"
+#include "zwk/debug.h"
 
 namespace {
 
@@ -16,6 +21,8 @@ int g_rowPriority[kReportRows];
 int g_suppressed = 0;
 CrewReport* g_head = nullptr;
 CrewReport* g_tail = nullptr;
+CrewReport* g_spent = nullptr;
+CrewReport* g_current = nullptr;
 
 // Every row 90, then the rows that matter more or less.
 constexpr int kRowPriorityStart[][2] = {{0, 65536}, {5, 0}, {13, 1}, {3, 5}, {12, 10}, {11, 15}, {10, 20}, {2, 25}};
@@ -175,11 +182,10 @@ int shipReportQueueCount()
     return n;
 }
 
-void shipReportRemove(CrewReport* report)
+namespace {
+
+void take_out(CrewReport* report)
 {
-    if (report == nullptr) {
-        return;
-    }
     if (report->prev != nullptr) {
         report->prev->next = report->next;
     } else {
@@ -190,10 +196,105 @@ void shipReportRemove(CrewReport* report)
     } else {
         g_tail = report->prev;
     }
-    // The sound belongs to the speaking pass, which stops it before it drops a report.
+    report->next = nullptr;
+    report->prev = nullptr;
+}
+
+// Frees the texts and parks the record on the spent list, freed at the end of the pass.
+void spend(CrewReport* report)
+{
+    std::free(report->subtitle);
+    std::free(report->voice);
+    report->subtitle = nullptr;
+    report->voice = nullptr;
+    report->next = g_spent;
+    g_spent = report;
+}
+
+void free_spent()
+{
+    while (g_spent != nullptr) {
+        CrewReport* next = g_spent->next;
+        std::free(g_spent);
+        g_spent = next;
+    }
+}
+
+void report_done(void* value, int code)
+{
+    shipReportDone(static_cast<CrewReport*>(value), code);
+}
+
+}  // namespace
+
+void shipReportRemove(CrewReport* report)
+{
+    if (report == nullptr) {
+        return;
+    }
+    take_out(report);
+    if (report->sound != nullptr) {
+        soundDelete(report->sound);
+    }
     std::free(report->subtitle);
     std::free(report->voice);
     std::free(report);
+}
+
+void shipReportDone(CrewReport* report, int code)
+{
+    if (report == nullptr || code != 1) {
+        return;
+    }
+    // The voice layer frees the sound.
+    report->sound = nullptr;
+    spend(report);
+    if (g_current == report) {
+        g_current = nullptr;
+    }
+}
+
+CrewReport* shipReportCurrent()
+{
+    return g_current;
+}
+
+void shipReportQueueServe(uint32_t now)
+{
+    CrewReport* winner = nullptr;
+    for (CrewReport* q = g_head; q != nullptr;) {
+        CrewReport* next = q->next;
+        if (q->expiry < now) {
+            if (q->sound != nullptr) {
+                debug_print("Message in queue that has sound playing, shouldn't happen\n");
+                soundDelete(q->sound);
+                q->sound = nullptr;
+            } else {
+                take_out(q);
+                spend(q);
+            }
+        } else if (winner == nullptr || q->priority < winner->priority) {
+            winner = q;
+        }
+        q = next;
+    }
+    if (winner != nullptr && (g_current == nullptr || winner->priority < g_current->priority)) {
+        const char* path = mainResolvePath(winner->voice);
+        subtitleShow(winner->subtitle);
+        take_out(winner);
+        if (voicePlay(path != nullptr ? path : winner->voice, &winner->sound, 5, 8, winner->priority, report_done,
+                      winner) != 0) {
+            g_current = winner;
+        } else {
+            // A report that cannot be spoken at once is dropped, not kept.
+            if (winner->sound != nullptr) {
+                soundDelete(winner->sound);
+                winner->sound = nullptr;
+            }
+            spend(winner);
+        }
+    }
+    free_spent();
 }
 
 void shipReportQueueClear()
@@ -201,4 +302,6 @@ void shipReportQueueClear()
     while (g_head != nullptr) {
         shipReportRemove(g_head);
     }
+    // A report still speaking is finished by the voice layer's callback.
+    free_spent();
 }

@@ -52,7 +52,6 @@ void shipReportInit();
 // While set (a ship loading, a dying crew's systems winding down) nothing is posted.
 void shipSetReportSuppression(int on);
 int shipGetReportSuppression();
-// The report priority base of a system (set by the loader).
 // Posts a report of row r from set T about system R of ship S; 1 when it was queued.
 int shipPostReport(ReportSet* set, Ship* ship, Resource* system, int row, const char* message, const char* file,
                    int line);
@@ -60,6 +59,14 @@ int shipPostReport(ReportSet* set, Ship* ship, Resource* system, int row, const 
 ReportSet* resourceFindReportSet(Resource* system);
 CrewReport* shipReportQueueHead();
 int shipReportQueueCount();
+// The ship pass's service of the queue at the frame clock's now: drops expired reports, starts
+// the most urgent waiting one (the earliest on a tie) when it beats the one speaking, and drops
+// it when the voice layer refuses it.
+void shipReportQueueServe(uint32_t now);
+// The voice layer's completion callback: code 1 (ended or cut) retires the report.
+void shipReportDone(CrewReport* report, int code);
+// The report whose voice line was started last and has not ended; null when none.
+CrewReport* shipReportCurrent();
 // Takes a report out of the queue and frees it.
 void shipReportRemove(CrewReport* report);
 void shipReportQueueClear();

@@ -106,10 +106,6 @@ PeopleGroup* people_group(Ship* ship, int group)
 
 }  // namespace
 
-void shipUpdateAll()
-{
-}
-
 Object3D* sceneGetLastObject()
 {
     return nullptr;

@@ -382,8 +382,10 @@ int32_t shipBankPulseDuration(const WeaponBank* bank);
 
 // ---- Naming, scale, animation, lookup, crew (ship.cpp) ----
 
-// Per-frame update of every ship in the list.
+// The ship pass: team jamming, the ship updates, freeing of deleted ships, the crew report queue.
 void shipUpdateAll();
+// 1 while the ship updates of the pass run.
+int shipInPass();
 // The last object of the current render context's list: the one the camera belongs to; null
 // while no ship scene exists.
 Object3D* sceneGetLastObject();

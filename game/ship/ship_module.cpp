@@ -2,6 +2,7 @@
 
 #include "engine/lwo.h"
 #include "game/scene/lw.h"
+#include "game/ship/report.h"
 #include "game/ship/ship.h"
 #include "game/ship/shot.h"
 #include "zwk/debug.h"
@@ -29,6 +30,7 @@ void shipModuleInit()
 {
     animInit();
     animSetLoadObjectFunction(shipLoadSceneModel);
+    shipReportInit();
     g_started = true;
 }
 
@@ -44,6 +46,7 @@ void shipModuleShutdown()
     animShutdown();
     shotFreeCache();
     shipFreeAll();
+    shipReportQueueClear();
     shipClearCallbacks();
     shipReleaseFreed();
     g_started = false;

@@ -9,6 +9,7 @@
 #include "game/shell/clock.h"
 #include "game/shell/strings.h"
 #include "game/ship/resource.h"
+#include "game/ship/team.h"
 #include "game/ship/ship.h"
 #include "tests/support/fake_clock.h"
 
@@ -136,6 +137,50 @@ TEST_F(CrewReportTest, FiltersRefuseWithoutPosting)
     EXPECT_EQ(shipPostReport(warp_->reports, ai, nullptr, 1, "", "", 0), 1) << "captured and launched ships report";
     EXPECT_EQ(shipReportQueueHead()->priority, 100 + 90) << "a ship-level post has base 100";
     EXPECT_EQ(shipReportQueueCount(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CrewReportTest, TheShipPassSpeaksTheMostUrgentAndDropsTheExpired)
+{
+    testclock::install(10000);
+    ASSERT_EQ(post(warp_, 3), 1);  // 55
+    ASSERT_EQ(post(hull_, 2), 1);  // 28
+    ASSERT_EQ(post(hull_, 5), 1);  // 3
+    // No voice layer runs yet: the winner cannot start and is dropped; the others wait.
+    shipReportQueueServe(timeGetMs());
+    EXPECT_EQ(shipReportQueueCount(), 2);
+    EXPECT_EQ(shipReportQueueHead()->priority, 55);
+    EXPECT_EQ(shipReportCurrent(), nullptr);
+    shipReportQueueServe(timeGetMs());
+    EXPECT_EQ(shipReportQueueCount(), 1) << "then the next most urgent";
+    EXPECT_EQ(shipReportQueueHead()->priority, 55);
+    // Past its expiry a report is discarded by the pass.
+    testclock::advance(1001);
+    shipUpdateAll();
+    EXPECT_EQ(shipReportQueueCount(), 0);
+    testclock::uninstall();
+}
+
+TEST_F(CrewReportTest, TheShipPassFreesDeletedShipsAndTotalsJamming)
+{
+    Ship* other = shipNew();
+    Ship* doomed = shipNew();
+    other->team = 2;
+    other->resources = static_cast<Resource**>(std::calloc(1, sizeof(Resource*)));
+    other->resourceCount = 1;
+    other->jamming = other->resources[0] = resourceNew("Jamming", 1, 0.0f, 1.0f, nullptr, nullptr);
+    other->jamming->ship = other;
+    other->jamming->currentPower = 4.0f;
+    shipMarkDeleted(doomed);
+    shipUpdateAll();
+    EXPECT_EQ(shipNext(other), nullptr);
+    EXPECT_EQ(doomed->flags, kShipDestroyed);
+    EXPECT_FLOAT_EQ(shipGetEnemyJamming(ship_), 4.0f);
+    EXPECT_EQ(shipInPass(), 0);
+    teamReset();
 }
 
 }  // namespace
