@@ -54,7 +54,9 @@ void free_model_parts(Resource* r)
         std::free(r->modelParts[i].polygons);
     }
     std::free(r->modelParts);
+    std::free(r->modelPartCentres);
     r->modelParts = nullptr;
+    r->modelPartCentres = nullptr;
     r->modelPartCount = 0;
 }
 

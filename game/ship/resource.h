@@ -173,6 +173,7 @@ struct Resource {
     char* text;  // owned text buffer, or null
     ResourceModelPart* modelParts;  // std::malloc'd, each polygon array too
     int32_t modelPartCount;
+    float (*modelPartCentres)[3];  // per part: average of its polygons' vertices (std::malloc'd)
     int32_t index;                    // pre-order number within the ship, from 0
     SceneAnimation* cameraAnimation;  // first object is the camera; may be null
 };

@@ -104,7 +104,62 @@ PeopleGroup* people_group(Ship* ship, int group)
     }
 }
 
+void scale_tree(Object3D* node, float s)
+{
+    for (; node != nullptr; node = node->nextSibling) {
+        objScale(node, s, s, s);
+        scale_tree(node->firstChild, s);
+    }
+}
+
+// Each part entry's centre: the average of every vertex of its listed polygons, a shared vertex
+// counted once per polygon.
+void compute_centres(Resource* r)
+{
+    if (r == nullptr) {
+        return;
+    }
+    if (r->modelPartCount > 0 && r->modelParts != nullptr) {
+        if (r->modelPartCentres == nullptr) {
+            r->modelPartCentres = static_cast<float(*)[3]>(
+                std::calloc(static_cast<size_t>(r->modelPartCount), sizeof(float[3])));
+        }
+        for (int32_t i = 0; r->modelPartCentres != nullptr && i < r->modelPartCount; ++i) {
+            const ResourceModelPart& part = r->modelParts[i];
+            double sum[3] = {0.0, 0.0, 0.0};
+            int64_t n = 0;
+            for (int32_t k = 0; part.object != nullptr && k < part.polygonCount; ++k) {
+                const int32_t p = part.polygons[k];
+                if (p < 0 || p >= part.object->polygonCount) {
+                    continue;
+                }
+                const Polygon& poly = part.object->polygons[p];
+                for (int v = 0; v < poly.vertexCount; ++v) {
+                    const Vec3& pt = part.object->points[poly.pointIndices[v]];
+                    for (int a = 0; a < 3; ++a) {
+                        sum[a] += pt[a];
+                    }
+                    ++n;
+                }
+            }
+            for (int a = 0; a < 3; ++a) {
+                r->modelPartCentres[i][a] = n > 0 ? static_cast<float>(sum[a] / static_cast<double>(n)) : 0.0f;
+            }
+        }
+    }
+    for (int32_t i = 0; i < r->numResources && r->subresources != nullptr; ++i) {
+        compute_centres(r->subresources[i]);
+    }
+}
+
 }  // namespace
+
+void shipComputePartCentres(Ship* ship)
+{
+    for (int32_t i = 0; ship != nullptr && ship->resources != nullptr && i < ship->resourceCount; ++i) {
+        compute_centres(ship->resources[i]);
+    }
+}
 
 Object3D* sceneGetLastObject()
 {
@@ -178,9 +233,11 @@ void shipApplyScale(Ship* ship)
             ship->model->radius = ship->animatedModel->root->radius;
         }
     } else if (ship->model != nullptr) {
-        objScale(ship->model, s, s, s);
+        scale_tree(ship->model, s);
         objComputeBounds(ship->model);
     }
+    shipComputePartCentres(ship);
+    // The shield mesh, scaled on every call, joins here once shields are built.
 }
 
 void shipSetScale(Ship* ship, float scale)

@@ -398,6 +398,8 @@ void shipSetName(Ship* ship, const char* name);
 void shipDecalStem(const char* name, char out[5]);
 void shipSetScale(Ship* ship, float scale);
 void shipApplyScale(Ship* ship);
+// Recomputes the centre of every resource's model-part entries.
+void shipComputePartCentres(Ship* ship);
 int shipFindAnimState(const Ship* ship, const char* name);
 int shipSetAnimState(Ship* ship, const char* name);
 float shipGetAnimRadius(const Ship* ship);

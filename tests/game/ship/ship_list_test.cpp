@@ -12,6 +12,8 @@
 #include "game/ship/resource.h"
 #include "game/ship/resource/people.h"
 #include "game/ship/ship_callbacks.h"
+#include "game/ship/ship_module.h"
+#include "tests/engine/poly_fixture.h"
 #include "tests/support/debug_capture.h"
 #include "zwk/debug.h"
 
@@ -327,6 +329,41 @@ TEST_F(ShipListTest, ScalingNeedsACatalogueEntryAndSkipsOne)
     shipSetScale(s, 2.0f);
     EXPECT_EQ(testdebug::text, "CAN'T FIND PATH INDEX TO SCALE SHIP!\n");
     debug_set_output(saved);
+}
+
+TEST_F(ShipListTest, ShipsOfOneFolderAreScaledOnce)
+{
+    mathInitTables();
+    shipCatalogClear();
+    shipCatalogAdd("falcon", "falcon.shp");
+    shipCatalogAdd("falcon", "falcon2.shp");
+    Ship* a = shipNew();
+    Ship* b = shipNew();
+    std::snprintf(a->fileName, sizeof a->fileName, "FALCON.SHP");
+    std::snprintf(b->fileName, sizeof b->fileName, "falcon2.shp");
+    a->model = polyfixture::makeCube(1.0f);
+    b->model = polyfixture::makeCube(1.0f);
+    Resource* hull = resourceNew("Hull", 1, 0.0f, 1.0f, nullptr, nullptr);
+    hull->modelParts = static_cast<ResourceModelPart*>(std::calloc(1, sizeof(ResourceModelPart)));
+    hull->modelPartCount = 1;
+    hull->modelParts[0].object = a->model;
+    hull->modelParts[0].polygons = static_cast<int32_t*>(std::calloc(1, sizeof(int32_t)));
+    hull->modelParts[0].polygons[0] = 1;  // the +x face
+    hull->modelParts[0].polygonCount = 1;
+    a->resources = static_cast<Resource**>(std::malloc(sizeof(Resource*)));
+    a->resources[0] = hull;
+    a->resourceCount = 1;
+
+    shipSetScale(a, 2.0f);
+    EXPECT_FLOAT_EQ(a->model->points[7].x, 2.0f);
+    EXPECT_FLOAT_EQ(a->radius, a->model->radius);
+    ASSERT_NE(hull->modelPartCentres, nullptr);
+    EXPECT_FLOAT_EQ(hull->modelPartCentres[0][0], 2.0f) << "centre of the scaled +x face";
+    EXPECT_FLOAT_EQ(hull->modelPartCentres[0][1], 0.0f);
+    shipSetScale(b, 2.0f);
+    EXPECT_FLOAT_EQ(b->model->points[7].x, 1.0f) << "the folder's shared models were scaled already";
+    EXPECT_EQ(shipCatalogNotScaled(1), 0);
+    shipCatalogClear();
 }
 
 }  // namespace
