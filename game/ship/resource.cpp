@@ -416,7 +416,7 @@ void resourceHandicapWeapons(Ship* ship)
 float resourceGetEffectiveOutput(const Resource* resource)
 {
     if (resource == nullptr) {
-        return -1.0f;
+        return 0.0f;
     }
     const float powerLow = resourceGetPowerLow(resource);
     if (((resource->flags & kResOn) == 0 && resource->pendingActivation == nullptr) ||

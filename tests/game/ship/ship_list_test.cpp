@@ -366,4 +366,40 @@ TEST_F(ShipListTest, ShipsOfOneFolderAreScaledOnce)
     shipCatalogClear();
 }
 
+TEST_F(ShipListTest, WeakSensorsDisturbTheImage)
+{
+    Ship* s = shipNew();
+    uint8_t image[4 * 3];
+    std::memset(image, 9, sizeof image);
+    SensorInterference* state = nullptr;
+    EXPECT_EQ(shipSensorInterference(s, image, 4, 3, 4, &state, 1, 1.0f, 0), 0) << "no Sensors";
+    s->sensors = resourceNew("Sensors", 1, 0.0f, 1.0f, nullptr, nullptr);
+    s->sensors->ship = s;
+    s->resources = static_cast<Resource**>(std::malloc(sizeof(Resource*)));
+    s->resources[0] = s->sensors;
+    s->resourceCount = 1;
+    EXPECT_EQ(shipSensorInterference(s, image, 4, 3, 4, &state, 1, 1.0f, 0), 0) << "healthy sensors";
+    EXPECT_EQ(shipSensorInterference(s, image, 4, 3, 4, &state, 0, 0.1f, 0), 0) << "no kinds allowed";
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->endTime, -1);
+
+    // At a tenth of their strength a disturbance starts most of the time; once it runs (without a
+    // duration, until reset) every call disturbs.
+    s->sensors->efficiency = 0.1f;
+    int started = 0;
+    for (int i = 0; i < 50 && started == 0; ++i) {
+        started = shipSensorInterference(s, image, 4, 3, 4, &state, 1, 1.0f, 0);
+    }
+    ASSERT_EQ(started, 1);
+    EXPECT_EQ(state->kind, 1);
+    EXPECT_EQ(state->active, 1);
+    for (uint8_t px : image) {
+        EXPECT_EQ(px, 0) << "kind 1 blanks the image";
+    }
+    std::memset(image, 9, sizeof image);
+    EXPECT_EQ(shipSensorInterference(s, image, 4, 3, 4, &state, 1, 1.0f, 0), 1);
+    EXPECT_EQ(image[5], 0);
+    std::free(state);
+}
+
 }  // namespace
