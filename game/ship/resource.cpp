@@ -398,11 +398,9 @@ void resourceHandicapWeapons(Ship* ship)
     if (ship == nullptr) {
         return;
     }
-    // The four resource slots of each bank: its group system and its arc group systems.
-    for (int b = 0; b < kShipWeaponBanks; ++b) {
-        Resource* slots[5] = {ship->weaponBanks[b], ship->banks[b].arcSystems[0], ship->banks[b].arcSystems[1],
-                              ship->banks[b].arcSystems[2], ship->banks[b].arcSystems[3]};
-        for (Resource* r : slots) {
+    // The four resource slots of each bank: its arc group systems.
+    for (WeaponBank& bank : ship->banks) {
+        for (Resource* r : bank.arcSystems) {
             if (r != nullptr) {
                 r->flags |= kResHandicapped;
                 for (ResourceFunction& f : r->functions) {
