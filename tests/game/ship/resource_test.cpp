@@ -158,6 +158,18 @@ TEST_F(ResourceTreeTest, HandicapScalesPowerLowOfAIFlownShipsOnly)
     shipSetPlayer(nullptr);
 }
 
+TEST_F(ResourceTreeTest, WeaponHandicapsGoOnTheArcGroupSystems)
+{
+    give(linear(0.0f, 8.0f, 1.0f, 20.0f, 2.0f));
+    ship_->banks[0].arcSystems[2] = r_;
+    ship_->weaponBanks[1] = resourceNew("Photons", 1, 0.0f, 1.0f, nullptr, nullptr);
+    resourceHandicapWeapons(ship_);
+    EXPECT_NE(r_->flags & kResHandicapped, 0u);
+    EXPECT_EQ(ship_->weaponBanks[1]->flags & kResHandicapped, 0u) << "the bank's group system is left alone";
+    resourceFree(ship_->weaponBanks[1]);
+    ship_->weaponBanks[1] = nullptr;
+}
+
 TEST_F(ResourceTreeTest, LeavesMarkersAndChargeHelpers)
 {
     Resource* a = resourceNew("A", 1, 0.0f, 1.0f, nullptr, nullptr);

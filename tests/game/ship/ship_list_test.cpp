@@ -300,6 +300,20 @@ TEST_F(ShipListTest, CrewCountsAndTheCrewFactor)
     EXPECT_FLOAT_EQ(shipGetCrewFactor(nullptr), 0.0f);
 }
 
+TEST_F(ShipListTest, AnimationStatesAreFoundWithoutRegardToCase)
+{
+    Ship* s = shipNew();
+    EXPECT_EQ(shipFindAnimState(s, "idle"), -1);
+    EXPECT_EQ(shipSetAnimState(s, "idle"), 1) << "nothing to switch without an animated model";
+    EXPECT_FLOAT_EQ(shipGetAnimRadius(s), 0.0f);
+    s->animStateCount = 2;
+    s->animStateNames = static_cast<char**>(std::calloc(2, sizeof(char*)));
+    s->animStateNames[0] = strdup("Idle");
+    s->animStateNames[1] = strdup("Launch");
+    EXPECT_EQ(shipFindAnimState(s, "LAUNCH"), 1);
+    EXPECT_EQ(shipFindAnimState(s, "dock"), -1);
+}
+
 TEST_F(ShipListTest, SwitchesAndSoundNames)
 {
     EXPECT_EQ(shipGetDisplayFlags(), 0xFFBFFFFFu);
