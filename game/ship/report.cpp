@@ -29,7 +29,7 @@ constexpr int kRowPriorityStart[][2] = {{0, 65536}, {5, 0}, {13, 1}, {3, 5}, {12
 constexpr int kOtherRowPriority = 100;
 constexpr uint32_t kReportLifeMs = 1000;
 
-bool rows_loaded = false;
+bool g_rowsLoaded = false;
 
 char* copy_text(const std::string& text)
 {
@@ -56,12 +56,12 @@ void shipReportInit()
     for (const auto& [row, priority] : kRowPriorityStart) {
         g_rowPriority[row] = priority;
     }
-    rows_loaded = true;
+    g_rowsLoaded = true;
 }
 
 int shipReportRowPriority(int row)
 {
-    if (!rows_loaded) {
+    if (!g_rowsLoaded) {
         shipReportInit();
     }
     return row >= 0 && row < kReportRows ? g_rowPriority[row] : kOtherRowPriority;
