@@ -15,7 +15,8 @@ find_program(VH_CLANGXX clang++)
 if(VH_TESTS AND VH_CLANGXX AND TARGET intasm)
   file(GLOB vh_script_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/game/script/*.cpp)
   set(vh_script_fuzz_sources ${vh_script_sources} ${CMAKE_SOURCE_DIR}/game/shell/tracked.cpp
-      ${CMAKE_SOURCE_DIR}/game/shell/clock.cpp ${CMAKE_SOURCE_DIR}/game/shell/nevs.cpp ${CMAKE_SOURCE_DIR}/zwk/assoc.cpp ${CMAKE_SOURCE_DIR}/zwk/lzss.cpp
+      ${CMAKE_SOURCE_DIR}/game/shell/clock.cpp ${CMAKE_SOURCE_DIR}/game/shell/nevs.cpp
+      ${CMAKE_SOURCE_DIR}/game/shell/history.cpp ${CMAKE_SOURCE_DIR}/game/shell/eventq.cpp ${CMAKE_SOURCE_DIR}/zwk/assoc.cpp ${CMAKE_SOURCE_DIR}/zwk/lzss.cpp
       ${CMAKE_SOURCE_DIR}/zwk/db.cpp ${CMAKE_SOURCE_DIR}/zwk/db_path.cpp ${CMAKE_SOURCE_DIR}/zwk/debug.cpp
       ${CMAKE_SOURCE_DIR}/zwk/memory.cpp ${CMAKE_SOURCE_DIR}/zwk/text.cpp)
   set(vh_script_fuzz_main ${CMAKE_SOURCE_DIR}/tests/game/script/fuzz_interpret.cpp)

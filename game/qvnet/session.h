@@ -12,6 +12,9 @@ int netIsRemoteShip(const Ship* ship);
 // Tells the other players that the ship cloaks (1) or decloaks (0); without a session there is
 // nobody to tell.
 void netSendCloak(const Ship* ship, int state);
+// Sends the explosion seed stored in the ship (flag 0: death sequence started, 1: final
+// explosion); without a session there is nobody to tell.
+void netSendShipSeed(const Ship* ship, int flag);
 struct Object3D;
 // Starts the same explosion on the other players' machines (message type 34); nothing is sent
 // while no session exists.

@@ -1,5 +1,7 @@
 #include "game/script/dialog.h"
 
+#include "game/shell/history.h"
+
 namespace {
 
 int g_paused = 0;
@@ -33,4 +35,10 @@ void dialogSetActive(int on)
 int dialogIsActive()
 {
     return g_active;
+}
+
+void subtitleShow(const char* text)
+{
+    // Subtitles are never suppressed while no conversation runs.
+    historyAdd(text);
 }

@@ -10,3 +10,5 @@ void dialogCloseCurrent();
 void dialogShutdown();
 void dialogSetActive(int on);
 int dialogIsActive();
+// Writes a spoken line's subtitle to the message history.
+void subtitleShow(const char* text);

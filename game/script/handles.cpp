@@ -1,5 +1,6 @@
 #include "game/script/handles.h"
 
+#include <cstddef>
 #include <vector>
 
 namespace {
@@ -26,6 +27,16 @@ void interpretRemoveHandle(void* object, int kind)
             h = Handle{nullptr, 0};
         }
     }
+}
+
+uint32_t interpretGetShipHandle(const void* ship)
+{
+    for (size_t i = 0; ship != nullptr && i < g_handles.size(); ++i) {
+        if (g_handles[i].object == ship && g_handles[i].kind == 1) {
+            return static_cast<uint32_t>(i) | 0xC0000000u;
+        }
+    }
+    return 0;
 }
 
 int interpretHandleCount()

@@ -2,8 +2,12 @@
 // Entries are appended as objects appear and cleared as they go.
 #pragma once
 
+#include <cstdint>
+
 int interpretAddHandle(void* object, int kind);
 void interpretRemoveHandle(void* object, int kind);
+// The 32-bit handle scripts see for a ship (index | 0xC0000000); 0 when it has none.
+uint32_t interpretGetShipHandle(const void* ship);
 // Entries in use.
 int interpretHandleCount();
 void interpretHandlesReset();

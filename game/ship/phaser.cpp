@@ -11,3 +11,8 @@ void phaserFreeModel()
 void phaserFreeAll()
 {
 }
+
+int weaponFireBeam(Ship*, int, WeaponMount*)
+{
+    return 0;
+}

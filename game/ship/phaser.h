@@ -5,3 +5,8 @@
 void phaserLoadTextures();
 void phaserFreeModel();
 void phaserFreeAll();
+
+struct Ship;
+struct WeaponMount;
+// The fire function of Beam banks. No beam is drawn yet, so nothing fires: 0.
+int weaponFireBeam(Ship* ship, int bank, WeaponMount* mount);

@@ -1,6 +1,7 @@
-// The ship record and the global ship list, as far as the shell and the engine reach them: the
-// fields those callers read, the ship's systems (resource.h), its damage areas and its models.
-// The ship module fills the record when it loads a ship; the list lives in ship.cpp.
+// The ship record and the global ship list: every ship, probe, station, celestial stand-in and
+// the external camera is one Ship, linked at the tail of one doubly linked list by shipNew and
+// retired to a freed list by shipFree (ship_list.cpp). Naming, scale, animation states, resource
+// lookup, crew counts and the module switches are in ship.cpp.
 #pragma once
 
 #include <cstdint>
@@ -9,17 +10,60 @@ struct Object3D;
 struct Resource;
 struct SceneAnimation;
 struct Viewport;
+struct PeopleGroup;
+struct Sound;
+struct ReportSet;
+class RShipAI;
 
 // First flag word.
 enum : uint32_t {
     kShipCloaked = 0x4,
     kShipDecloaking = 0x8,
     kShipVisible = 0x10,
+    kShipDisabled = 0x100,
+    kShipDying = 0x200,
     kShipCloaking = 0x400,
+    kShipDestroyMarked = 0x1000,
+    kShipBecomesHulk = 0x8000,
+    kShipProbeLaunchPending = 0x10000,
+    kShipDestroyed = 0x20000,
+    kShipNoResourceDamage = 0x40000,
+    kShipCaptured = 0x200000,
+    kShipHidden = 0x400000,
+    kShipWarpDrive = 0x800000 | 0x1000000 | 0x8000000,
+    kShipDeletePending = 0x2000000,
+    kShipDeathPending = 0x80000000u,
+};
+
+// Second flag word.
+enum : uint32_t {
+    kShip2BrokenDown = 0x1,
+    kShip2Suspended = 0x2,
+    kShip2CloudEffect = 0x4,
+    kShip2Caged = 0x20,
+    kShip2HoldsCage = 0x40,
+    kShip2WarpTransit = 0x80,
+    kShip2GunneryView = 0x1000,
+    kShip2Celestial = 0x2000,
+    kShip2WarpHook = 0x4000,
+    kShip2Hulk = 0x8000,
+    kShip2Unboardable = 0x10000,
+    kShip2Silent = 0x80000,
+    kShip2Fighter = 0x100000,
+};
+
+// AI flag word.
+enum : uint32_t {
+    kShipAIOn = 0x1,
+    kShipAIFlies = 0x2,
 };
 
 constexpr int kJunkClasses = 9;
 constexpr int kShipWeaponBanks = 5;
+constexpr int kShipGenerators = 3;
+constexpr int kShieldFacings = 6;
+constexpr int kShipMessages = 4;
+constexpr int kShipEffectIds = 8;
 
 // The resources a damage area hits. Arrays are from the C heap (std::malloc).
 struct DamageArea {
@@ -27,59 +71,376 @@ struct DamageArea {
     uint16_t count;
 };
 
+struct Ship;
+struct WeaponMount;
+using WeaponFireFn = int (*)(Ship* ship, int bank, WeaponMount* mount);
+
+// One of the five weapon banks: Primary, Secondary, Heavy, Heavy2, Special.
+struct WeaponBank {
+    char name[32];      // the resource of this name is the bank's group system
+    char kindName[32];  // beam texture, projectile graphic or tractor object name
+    Ship* ship;
+    Resource* arcSystems[4];  // fore, aft, port, starboard group systems
+    float strength;
+    uint32_t flags;  // kind and attribute bits
+    Object3D* tractorObject;
+    WeaponFireFn fire;
+    int32_t pulseDuration;  // ms to cover the range
+    float arc;              // half-angle, radians
+    float arcCos;
+    float initialSpeed;
+    float maxSpeed;
+    float acceleration;
+    float turnLimit;
+    float turnAcceleration;
+    float range;
+    float extra;
+    float colour[3];
+    int32_t fireSound;  // effect id, -1 none
+    int32_t shotsLeft;  // 2147483647 = unlimited
+    int32_t shotsMax;
+    int32_t mountCount;
+    WeaponMount* mounts;  // std::malloc'd
+    void* beamTexture;
+};
+
+using GeneratorOutputFn = float (*)(struct Generator* generator);
+
+struct Generator {
+    char name[32];
+    float output;
+    float value1;
+    float value2;
+    Resource* drives;  // Warp, Impulse, Auxiliary
+    float factor;
+    GeneratorOutputFn outputFn;
+    float tuning[3];
+};
+
+struct FighterPoint {
+    float start[3];
+    float direction[3];
+    Object3D* part;
+};
+
+// The bridge screen set lives inside the ship record.
+struct BridgeScreenSet {
+    void* current;
+    void** screens;
+    int32_t count;
+    int32_t selection;
+    int16_t rect[4];
+};
+
+// Sensor interference state of a viewer: end time (-1 none running, 0 until reset), kind, active.
+struct SensorInterference {
+    int64_t endTime;
+    int32_t kind;
+    int32_t active;
+};
+
 struct Ship {
     char name[32];
+    char* index;  // script index text (std::malloc'd); survives freeing
     char className[32];
+    char displayName[32];
+    char folder[32];  // folder under "ships" holding the ship's files
+    char fileName[40];
+    BridgeScreenSet* screenSet;  // points at ownScreens
+    BridgeScreenSet ownScreens;
+    void* icon;
+    Object3D* model;
+    Ship* launcher;
+    float armourFactor;
+    float dcCapacityMax;
+    float dcFactor1;
+    float dcCapacity;
+    float dcFactor2;
+    int16_t forwardBeamMounts[2];
+    int32_t effectIds[kShipEffectIds];
     uint32_t flags;
     uint32_t flags2;
-    Object3D* model;
+    // Motion and death state.
+    float lastUpdate;
+    float deathElapsed;
+    float deathDuration;
+    float deathSinceBlast;
+    uint32_t explosionSeed;
+    float recentHit;
     int32_t quadrant[3];
     int32_t sector[3];
     int32_t system[3];
-    float scale;
-    int32_t team;
+    float maxAngularVelocity[3];
+    float localMotion[3];
+    float maxAngularAcceleration[3];
+    float maxVelocity;
+    float maxAcceleration[3];
+    float speed;
+    float motion[2][3];
+    Resource** resources;  // top resources, in definition order
+    int32_t resourceCount;
+    Generator* generators[kShipGenerators];
+    float powerOutputFraction;
+    // Named systems, filled by name at the end of loading (null when the ship has none).
+    Resource* weaponBanks[kShipWeaponBanks];  // the group systems named like the five banks
+    Resource* photons;
+    Resource* impulse;
+    Resource* auxiliary;
+    Resource* warp;
+    Resource* sensors;
+    Resource* scanners;
+    Resource* ecm;
+    Resource* communications;
+    Resource* comm;
+    Resource* jamming;
+    Resource* lifeSupport;
+    Resource* hull;
+    Resource* transporter;
+    Resource* tractorBeam;
+    Resource* probe;
     Resource* cloak;
+    Resource* security;
+    Resource* damageControl;
+    Resource* medical;
+    Resource* shuttle;
+    Resource* workbees;
+    Resource* shields;
+    Resource* shieldFacings[kShieldFacings];  // fore, aft, starboard, port, top, bottom
+    Resource* bridge;
+    Resource* planetTargets;
+    Resource** markers;
+    int32_t markerCount;
+    Resource* aiResources[2];
+    Resource* focus;
+    DamageArea* damageAreas;
+    int32_t damageAreaCount;
+    Resource** shieldSections;
+    int32_t shieldSectionCount;
+    uint8_t* shieldSectionMap;
+    float scale;
+    float radius;
+    char textureFolder[40];
+    // Animation states: parallel std::malloc'd arrays.
+    char** animStateNames;
+    char** animStateFiles;
+    uint8_t* animNextState;
+    uint8_t* animPlayMode;
+    int32_t animStateCount;
+    int32_t animState;  // current state, -1 none
+    SceneAnimation* animatedModel;  // or null
+    float animRateFactor;
+    float animRateCap;
+    SceneAnimation** modelLevels;  // model sets by distance; level 0 is the one ship-edit mode edits
+    char** modelLevelNames;
+    float* modelLevelDistances;
+    uint32_t* modelLevelFlags;
+    int32_t modelLevelCount;
+    SensorInterference* interference;
+    RShipAI* ai;
+    uint32_t aiFlags;
+    void* aiTarget;
+    float personality[3];
+    void* fleeWhen;
+    void* attackWhen;
+    uint32_t netId;
+    float minRecloakTime;
+    float maxAICloakedTime;
+    float timeUncloaked;
+    float timeCloaked;
+    float cloakTime;
+    float decloakTime;
+    void* target;
+    void* stashedTarget;
+    void* subtarget;
+    void* stashedSubtarget;
+    Ship* lockedTarget;
+    Ship* wantedTarget;
+    void* scanProgram;
+    int32_t scanProcedure;
+    ReportSet* messages[kShipMessages];
+    void* warpDestination;
+    float warpPosition[3];
+    Object3D* tractorObject;
+    int32_t tractorSoundSet;
+    float tractorEmitter[3];
+    Ship* tractorTarget;
+    Ship* tractoredBy;
+    void* tractor;
+    float tractorDistance;
+    float cageTimer;
+    void* objectives;
+    void* commMessages;
+    void* radar;
+    void* boardingParties;
+    int32_t marineGroupSize;
+    int32_t maxEnemies;
+    float boardingDefenceBonus;
+    char* warpCore;
+    PeopleGroup* crew;
+    PeopleGroup* crew2;
+    int32_t team;
+    int32_t maxLifeForms;
+    int32_t maxCrew;
+    int32_t maxMarines;
+    float breakdownRisk;
+    float mass;
+    float diameter;
+    int32_t probeCount;
+    char* probeName;
+    int32_t shuttleCount;
+    int32_t maxMines;
+    Resource** peripherals;
+    int32_t peripheralCount;
+    float aiming[3];
+    float coreEnergy;
+    Resource* tractorWeapon;
+    float hitPoints;
+    float maxRatedWarp;
+    float maxCruisingSpeed;
+    float eye[3];
+    int32_t scanRange;
+    int32_t radarStyle;
+    int32_t targetingMode;
+    int32_t alertLevel;
+    int32_t previousAlertLevel;
+    char race;
+    int32_t stationValues[3];
+    uint32_t legendary;
+    float gunneryView[4];
+    float maxGunneryAngle;
+    float minGunneryAngle;
+    float externalView[3];
     // Debris: per junk class an array of model copies and its count.
     Object3D*** junk;
     int32_t* junkCounts;
-    char folder[32];  // folder under "ships" holding the ship's files
-    SceneAnimation* animatedModel;  // or null
-    SceneAnimation** modelLevels;   // level 0 is the one ship-edit mode edits
-    int32_t modelLevelCount;
-    Resource** resources;  // top resources
-    int32_t resourceCount;
-    // Direct resource pointers (null when the ship has none).
-    Resource* shields;
-    Resource* photons;
-    Resource* medical;
-    Resource* lifeSupport;
-    Resource* damageControl;
-    Resource* security;
-    Resource* transporter;
-    Resource* tractorBeam;
-    Resource* weaponBanks[kShipWeaponBanks];
-    DamageArea* damageAreas;
-    int32_t damageAreaCount;
+    void* gdds;
+    void* amfp;
+    float damageVisibility;
+    WeaponBank banks[kShipWeaponBanks];
+    void* escortSlot;
+    void* escortsFirst;
+    int32_t escortCount;
+    float hullHitsCrewFactor;
+    FighterPoint* fighterPoints;
+    int32_t fighterPointCount;
+    Ship** fighters;
+    int32_t fighterCount;
+    int32_t hudValues[2];
+    int32_t aiValues[2];
+    int32_t explosionType;
+    int32_t coreBreachType;
+    void* rocks;
+    int32_t rockCount;
+    int32_t rockFrame;
+    float collisionDamageScale;
+    float hullClass;
+    double gravConstant;
+    double gravRange;
+    Ship* prev;
     Ship* next;
 };
 
+// ---- The list and identity (ship_list.cpp) ----
+
+// A new zero-filled record with every default, linked at the tail and given a script handle.
+Ship* shipNew();
+// The next ship; none gives the head. shipPrev: the previous one; none gives the tail.
+Ship* shipNext(Ship* ship);
+Ship* shipPrev(Ship* ship);
+// The next ship after the given one that this machine owns. Given none, the walk starts at the
+// head (the head counts like any other ship).
+Ship* shipNextLocal(Ship* ship);
+// As shipNextLocal, skipping ships whose network id is 0.
+Ship* shipNextLocalWithNetId(Ship* ship);
+// Takes a ship out of the list without freeing it (the shell's "nullobj").
+void shipUnlink(Ship* ship);
+// Network ids: low 16 bits from this machine's counter (wrapping), top byte the machine prefix.
+uint32_t shipNewNetId();
+void shipSetNetIdPrefix(uint32_t prefix);
+Ship* shipFindByNetId(uint32_t id);
+void shipSetNetId(Ship* ship, uint32_t id);
 // The player's ship, or null when there is none.
 Ship* shipGetPlayer();
-// The first ship of the global list for null, else the next one; null after the last.
-Ship* shipNext(Ship* ship);
-// Per-frame update of every ship in the list.
+void shipSetPlayer(Ship* ship);
+// 1 for a ship that is not null and not destroyed.
+int shipIsAlive(const Ship* ship);
+// Removes the AI agent and requests the ship be freed by the next ship pass.
+void shipMarkDeleted(Ship* ship);
+// Frees what the ship owns and retires the record to the freed list (the ship pass only).
+void shipFree(Ship* ship);
+// The freed records, newest first (through their next links).
+Ship* shipFreedList();
+// Frees every ship in the list, then releases the freed records (module shut-down).
+void shipFreeAll();
+void shipReleaseFreed();
+// The camera ship shipFree forgets; the camera code sets it.
+void shipSetCameraShip(Ship* ship);
+Ship* shipGetCameraShip();
+
+// The pulse duration in ms of a bank: the time to cover its range at its motion values.
+int32_t shipBankPulseDuration(const WeaponBank* bank);
+
+// ---- Naming, scale, animation, lookup, crew (ship.cpp) ----
+
+// The ship pass: team jamming, the ship updates, freeing of deleted ships, the crew report queue.
 void shipUpdateAll();
+// 1 while the ship updates of the pass run.
+int shipInPass();
 // The last object of the current render context's list: the one the camera belongs to; null
 // while no ship scene exists.
 Object3D* sceneGetLastObject();
 // Switches the ship's cloak system off.
 void shipDecloak(Ship* ship, int value);
-// The next ship after ship (the first for null) that this machine owns; null at the end.
-Ship* shipNextLocal(Ship* ship);
 
-// Links a ship at the end of the global list, and takes it out again (not freed).
-void shipLink(Ship* ship);
-void shipUnlink(Ship* ship);
+// Copies at most 31 characters into the name and paints the hull decals.
+void shipSetName(Ship* ship, const char* name);
+// The four characters naming a ship's decal textures: the name after a leading "TVS " (any case).
+void shipDecalStem(const char* name, char out[5]);
+void shipSetScale(Ship* ship, float scale);
+void shipApplyScale(Ship* ship);
+// Recomputes the centre of every resource's model-part entries.
+void shipComputePartCentres(Ship* ship);
+int shipFindAnimState(const Ship* ship, const char* name);
+int shipSetAnimState(Ship* ship, const char* name);
+float shipGetAnimRadius(const Ship* ship);
+
+using ResourceMatchFn = Resource* (*)(Resource* resource, const char* name);
+// The first resource whose name matches without regard to case, each top resource then its
+// subtree depth first.
+Resource* shipFindResource(Ship* ship, const char* name);
+Resource* shipFindResourceBy(Ship* ship, ResourceMatchFn match, const char* name);
+Resource* resourceFindBy(Resource* resource, ResourceMatchFn match, const char* name);
+Resource* shipFindResourceWithParent(Ship* ship, const char* name, const char* parentName);
+Resource* shipFindResourceWithParentBy(Ship* ship, ResourceMatchFn match, const char* name, const char* parentName);
+
+// Groups: 0 crew, 1 marines, 2 the second group, 3 the boarding parties aboard (get only).
+int shipGetPeople(Ship* ship, int group, int category);
+void shipSetPeople(Ship* ship, int value, int group, int category);
+float shipGetCrewFactor(const Ship* ship);
+float shipGetMaxCrewFactor();
+void shipSetFriendlyCrewFactor(float factor);
+float shipGetFriendlyCrewFactor();
+
+uint32_t shipGetDisplayFlags();
+void shipSetDisplayFlags(uint32_t flags);
+void shipCollisionsOn();
+void shipCollisionsOff();
+int shipCollisionsEnabled();
+
+// "%s.sfx" and 1 for the player's ship, else "%s.efx" and 0. out holds at least 260 bytes.
+int shipSoundFileName(const Ship* ship, const char* base, char* out);
+// Loads "%s.sfx" / "%s.efx" into the slot (freeing its old sound); 1 on success.
+int shipLoadSound(Ship* ship, Sound** slot, const char* base, int typeFlags, int modeFlags, int buffers,
+                  int bufferSize);
+
+// Disturbs an 8-bit image when the ship's sensors are weak; 1 when the caller should present it.
+int shipSensorInterference(Ship* ship, uint8_t* image, int rowLength, int rows, int pitch, SensorInterference** state,
+                           int kinds, float factor, int duration);
+
+// Lowers a hulk's hit points; at 0 or below the ship is destroyed at once.
+void shipTakeHitPoints(Ship* ship, float amount);
+// Ends the ship at once; the death sequence is not built yet, so it is marked deleted.
+void shipDestroy(Ship* ship);
 
 // Numbers every resource of the ship in pre-order (top resources in order, each followed depth
 // first by its subresources) and sets their owner and parent.

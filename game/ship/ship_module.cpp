@@ -2,17 +2,26 @@
 
 #include "engine/lwo.h"
 #include "game/scene/lw.h"
+#include "game/ship/report.h"
 #include "game/ship/ship.h"
 #include "game/ship/shot.h"
 #include "zwk/debug.h"
+#include "zwk/text.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
-ShipCallback g_deleteCallbacks[kShipDeleteCallbacks] = {};
+struct CatalogEntry {
+    char folder[32];
+    char fileName[40];
+    int notScaled;
+};
+
+std::vector<CatalogEntry> g_catalog;
 bool g_started = false;
 
 } // namespace
@@ -21,6 +30,7 @@ void shipModuleInit()
 {
     animInit();
     animSetLoadObjectFunction(shipLoadSceneModel);
+    shipReportInit();
     g_started = true;
 }
 
@@ -35,9 +45,10 @@ void shipModuleShutdown()
     animSetLoadObjectFunction(nullptr);
     animShutdown();
     shotFreeCache();
-    for (ShipCallback& slot : g_deleteCallbacks) {
-        slot = nullptr;
-    }
+    shipFreeAll();
+    shipReportQueueClear();
+    shipClearCallbacks();
+    shipReleaseFreed();
     g_started = false;
 }
 
@@ -55,36 +66,57 @@ Ship* loadShipSystems(const char* file, float x, float y, float z)
     return nullptr;
 }
 
-void shipAddDeleteCallback(ShipCallback fn)
+int shipCatalogAdd(const char* folder, const char* fileName)
 {
-    for (ShipCallback& slot : g_deleteCallbacks) {
-        if (slot == nullptr) {
-            slot = fn;
-            return;
-        }
-    }
-    debug_print("Couldn't add shipDeleteCallback function");
-    std::exit(1);
+    CatalogEntry entry{};
+    std::snprintf(entry.folder, sizeof entry.folder, "%s", folder != nullptr ? folder : "");
+    std::snprintf(entry.fileName, sizeof entry.fileName, "%s", fileName != nullptr ? fileName : "");
+    entry.notScaled = 1;
+    g_catalog.push_back(entry);
+    return static_cast<int>(g_catalog.size()) - 1;
 }
 
-void shipRemoveDeleteCallback(ShipCallback fn)
+int shipCatalogFind(const char* fileName)
 {
-    for (ShipCallback& slot : g_deleteCallbacks) {
-        if (slot == fn) {
-            slot = nullptr;
-            return;
+    for (size_t i = 0; fileName != nullptr && i < g_catalog.size(); ++i) {
+        if (textSameNoCase(g_catalog[i].fileName, fileName)) {
+            return static_cast<int>(i);
         }
+    }
+    return -1;
+}
+
+int shipCatalogCount()
+{
+    return static_cast<int>(g_catalog.size());
+}
+
+const char* shipCatalogFolder(int entry)
+{
+    return entry >= 0 && entry < shipCatalogCount() ? g_catalog[static_cast<size_t>(entry)].folder : nullptr;
+}
+
+const char* shipCatalogFolderForFile(const char* fileName)
+{
+    return shipCatalogFolder(shipCatalogFind(fileName));
+}
+
+int shipCatalogNotScaled(int entry)
+{
+    return entry >= 0 && entry < shipCatalogCount() ? g_catalog[static_cast<size_t>(entry)].notScaled : 0;
+}
+
+void shipCatalogSetNotScaled(int entry, int value)
+{
+    if (entry >= 0 && entry < shipCatalogCount()) {
+        g_catalog[static_cast<size_t>(entry)].notScaled = value;
     }
 }
 
-int shipHasDeleteCallback(ShipCallback fn)
+void shipCatalogClear()
 {
-    for (ShipCallback slot : g_deleteCallbacks) {
-        if (slot == fn && fn != nullptr) {
-            return 1;
-        }
-    }
-    return 0;
+    g_catalog.clear();
+    g_catalog.shrink_to_fit();
 }
 
 Object3D* shipLoadSceneModel(const char* path, void* context, int, int, int)

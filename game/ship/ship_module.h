@@ -1,14 +1,12 @@
 // The ship module's life as the shell drives it: start-up (which lends the scene reader its model
-// loader), the leave-space pass and shut-down; loading a ship from its definition, and the table
-// of functions run when a ship is freed.
+// loader), the leave-space pass and shut-down; loading a ship from its definition, and the
+// ship catalogue as far as it is built.
 #pragma once
+
+#include "game/ship/ship_callbacks.h"
 
 struct Ship;
 struct Object3D;
-
-using ShipCallback = void (*)(Ship* ship);
-
-constexpr int kShipDeleteCallbacks = 32;
 
 void shipModuleInit();
 void shipModuleLeaveSpace();
@@ -16,9 +14,16 @@ void shipModuleShutdown();
 int shipModuleStarted();
 // Ship definitions are not read yet: always null, with a debug line.
 Ship* loadShipSystems(const char* file, float x, float y, float z);
-// A full table ends the process with exit code 1.
-void shipAddDeleteCallback(ShipCallback fn);
-void shipRemoveDeleteCallback(ShipCallback fn);
-int shipHasDeleteCallback(ShipCallback fn);
+// The minimal catalogue: (folder, file name) entries with their not-yet-scaled byte, which
+// shipApplyScale reads. Entries are added as the catalogue is built.
+int shipCatalogAdd(const char* folder, const char* fileName);
+// Index of the entry with that file name (case-blind), -1 when none.
+int shipCatalogFind(const char* fileName);
+int shipCatalogCount();
+const char* shipCatalogFolder(int entry);
+const char* shipCatalogFolderForFile(const char* fileName);
+int shipCatalogNotScaled(int entry);
+void shipCatalogSetNotScaled(int entry, int value);
+void shipCatalogClear();
 // The model loader of scene "LoadObject" lines: path, load context (a texture folder, or null).
 Object3D* shipLoadSceneModel(const char* path, void* context, int, int, int);

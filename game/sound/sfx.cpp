@@ -28,3 +28,9 @@ void sfxReleaseId(int) {}
 void sfxStopAll()
 {
 }
+
+int sfxQueueSpeech(int, int, const char*, const char*, const char*, float, float, int, ScriptProgram*, int)
+{
+    // Without the sound-effect catalogue every category reads off.
+    return -1;
+}

@@ -4,6 +4,7 @@
 #pragma once
 
 struct Sound;
+struct ScriptProgram;
 
 enum : int {
     kSfxCloak = 72,
@@ -31,3 +32,8 @@ void sfxPreloadId(int effect, int value1, int value2);
 void sfxReleaseId(int effect);
 // Stops every playing effect; nothing while effects are off.
 void sfxStopAll();
+// Queues a spoken line: type 1 scripted speech, 2 crew report, 4 verbal order; speaker bits,
+// clip name, title and body texts, duration (negative: the queue picks one), wait, priority and
+// the script procedure told when it ends. 0, or -1 when refused (no catalogue, category off).
+int sfxQueueSpeech(int type, int speaker, const char* clip, const char* title, const char* body, float duration,
+                   float wait, int priority, ScriptProgram* program, int procedure);

@@ -3,3 +3,11 @@
 void voiceStop()
 {
 }
+
+int voicePlay(const char*, Sound** slot, int, int, int, VoiceDoneFn, void*)
+{
+    if (slot != nullptr) {
+        *slot = nullptr;
+    }
+    return 0;
+}

@@ -26,19 +26,17 @@ protected:
         viewportSetCamera(view_, camera_);
         viewportSetCurrent(view_);
         polySetupCamera();
-        near_.model = polyfixture::makeCube(5.0f);
-        far_.model = polyfixture::makeCube(5.0f);
-        objSetPosition(near_.model, 0, 0, 50);
-        objSetPosition(far_.model, 0, 0, 100);
-        shipLink(&far_);
-        shipLink(&near_);
+        far_ = shipNew();
+        near_ = shipNew();
+        near_->model = polyfixture::makeCube(5.0f);
+        far_->model = polyfixture::makeCube(5.0f);
+        objSetPosition(near_->model, 0, 0, 50);
+        objSetPosition(far_->model, 0, 0, 100);
     }
     void TearDown() override
     {
-        shipUnlink(&near_);
-        shipUnlink(&far_);
-        objFree(near_.model);
-        objFree(far_.model);
+        shipFreeAll();
+        shipReleaseFreed();
         viewportSetCurrent(nullptr);
         viewportFree(view_);
         objFree(camera_);
@@ -49,20 +47,20 @@ protected:
     std::vector<uint8_t> pixels_ = std::vector<uint8_t>(64 * 48);
     Object3D* camera_ = nullptr;
     Viewport* view_ = nullptr;
-    Ship near_{};
-    Ship far_{};
+    Ship* near_ = nullptr;
+    Ship* far_ = nullptr;
 };
 
 TEST_F(ShipPickTest, TheNearestShipUnderThePointIsPicked)
 {
-    EXPECT_EQ(shipNext(nullptr), &far_);
-    EXPECT_EQ(shipNext(&far_), &near_);
-    EXPECT_EQ(shipNext(&near_), nullptr);
+    EXPECT_EQ(shipNext(nullptr), far_);
+    EXPECT_EQ(shipNext(far_), near_);
+    EXPECT_EQ(shipNext(near_), nullptr);
 
     Object3D* node = nullptr;
     int polygon = -1;
-    EXPECT_EQ(shipPickPolygonAtScreen(view_, 32, 24, &node, &polygon), &near_);
-    EXPECT_EQ(node, near_.model);
+    EXPECT_EQ(shipPickPolygonAtScreen(view_, 32, 24, &node, &polygon), near_);
+    EXPECT_EQ(node, near_->model);
     EXPECT_EQ(polygon, 4);  // the face toward the camera
 
     // Off the models, outside the view, or with no camera: nothing.
@@ -72,9 +70,9 @@ TEST_F(ShipPickTest, TheNearestShipUnderThePointIsPicked)
     EXPECT_EQ(shipPickPolygonAtScreen(view_, 64, 24, &node, &polygon), nullptr);
     EXPECT_EQ(shipPickPolygonAtScreen(view_, -1, 24, &node, &polygon), nullptr);
 
-    shipUnlink(&near_);
-    EXPECT_EQ(shipPickPolygonAtScreen(view_, 32, 24, &node, &polygon), &far_);
-    EXPECT_EQ(node, far_.model);
+    shipFree(near_);
+    EXPECT_EQ(shipPickPolygonAtScreen(view_, 32, 24, &node, &polygon), far_);
+    EXPECT_EQ(node, far_->model);
     viewportClearCamera(view_);
     EXPECT_EQ(shipPickPolygonAtScreen(view_, 32, 24, &node, &polygon), nullptr);
 }
