@@ -533,11 +533,19 @@ int mainDiskSpaceTooLow(uint64_t free_bytes)
 
 int mainDebugFileWrite(const char* text)
 {
+    // The file database reports a refused name (an absolute -df path) on this same output: such a
+    // line is dropped instead of recursing without end.
+    static bool writing = false;
+    if (writing) {
+        return 1;
+    }
+    writing = true;
     DbFile* f = trackedDbOpen(g_options.debug_file, "a", __FILE__, __LINE__);
     if (f != nullptr) {
         db_fputs(text, f);
         trackedDbClose(f);
     }
+    writing = false;
     return 1;
 }
 
