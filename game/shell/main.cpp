@@ -332,9 +332,8 @@ void startUp(int argc, char** argv, bool* usage_return)
 
     engineSetFileCallbacks(mainFileOpen, mainFileClose, mainFileRead, mainFileSeek, mainFileWrite, mainFileTell);
     engineSetMotionClock(mainGetFrameMs, 1000);
+    engineSetFrameTimeCallback(mainGetFrameTime);
     engineSetRandomCallback(randomNext);
-    lightSetFrameTimeSource(mainGetFrameTime);
-    polySetClockHooks(mainGetFrameTime, mainGetFrameMs);
     const int engineFailures = engineInit();
     if (engineFailures != 0) {
         soundClose();
@@ -344,7 +343,6 @@ void startUp(int argc, char** argv, bool* usage_return)
     }
     engineSetTimeCallback(timeGetMs);
     engineSetTicksPerSecond(1000);
-    objSetSecondsSource(timeGetSeconds);
     interpretInit();
     interpretSetTimeSource(timeGetMs, 1000);
     nevs_initonce();
