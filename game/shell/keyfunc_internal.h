@@ -1,9 +1,10 @@
-// What the key-function files share: the installed services and small helpers over them.
+// What the key-function files share: small helpers over the player ship, the frame and dialogs.
 #pragma once
 
 #include "game/shell/keyfunc.h"
 
-const KeyGameServices& keyfuncServices();
+struct Ship;
+
 // The player ship, or null without one or without the service.
 Ship* keyfuncPlayer();
 double keyfuncFrameSeconds();

@@ -5,3 +5,7 @@
 void phaserLoadTextures();
 void phaserFreeModel();
 void phaserFreeAll();
+// The light intensity of phaser beams: 1.0 (on, the start) or 0.0.
+void phaserLightsOn();
+void phaserLightsOff();
+double phaserLightIntensity();

@@ -11,3 +11,16 @@ void resourceDeactivate(Resource* resource, int argument)
     resource->desiredOutput = 0.0f;
     resource->flags &= ~(kResOn | kResInUse);
 }
+
+void resourceUse(Resource*)
+{
+}
+
+void resourceDamage(Resource*, int, float)
+{
+}
+
+float resourceDamageDivisor(const Resource*)
+{
+    return 0.0f;
+}

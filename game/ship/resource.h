@@ -62,3 +62,11 @@ struct Resource {
 // Runs the deactivate callback with (resource, argument), sets the desired output to 0 and
 // clears the on and in-use bits. Nothing for null.
 void resourceDeactivate(Resource* resource, int argument);
+
+// Uses (activates) the resource through its use sequence; the sequences come with the ship
+// systems, so nothing happens yet.
+void resourceUse(Resource* resource);
+// Damage through the resource's damage callback (kind, amount) and the divisor its amounts are
+// scaled by; no damage model is loaded yet: no damage is taken and the divisor is 0.
+void resourceDamage(Resource* resource, int kind, float amount);
+float resourceDamageDivisor(const Resource* resource);

@@ -22,3 +22,8 @@ void shipRemoveDeleteCallback(ShipCallback fn);
 int shipHasDeleteCallback(ShipCallback fn);
 // The model loader of scene "LoadObject" lines: path, load context (a texture folder, or null).
 Object3D* shipLoadSceneModel(const char* path, void* context, int, int, int);
+// The ship catalogue: display names, file names and count, in the same order. No catalogue is
+// read yet, so it is empty.
+const char* const* shipCatalogGetNames();
+const char* const* shipCatalogGetFiles();
+int shipCatalogGetCount();
