@@ -5,7 +5,7 @@
 
 struct Ship;
 
-// The player ship, or null without one or without the service.
+// The player ship, or null without one.
 Ship* keyfuncPlayer();
 double keyfuncFrameSeconds();
 // Asks for a text of at most 47 characters in a box whose title names a ship; 1 when answered.
