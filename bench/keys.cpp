@@ -4,6 +4,7 @@
 
 #include "game/shell/key.h"
 #include "game/shell/misc.h"
+#include "game/ship/ship.h"
 #include "zwk/debug.h"
 #include "zwk/input.h"
 #include "zwk/kb.h"
@@ -58,9 +59,8 @@ void BM_DispatchPass(benchmark::State& state)
     debug_set_output(Quiet);
     keyboard_stop();
     keyboard_start();
-    KeyServices services{};
-    services.playerState = [] { return 1; };
-    keySetServices(services);
+    Ship player{};
+    shipSetPlayer(&player);
     keyInitFunctions();
     for (int i = 0; i < kKeyFunctions; ++i) {
         keySetFunction(i, Nothing);
@@ -73,6 +73,7 @@ void BM_DispatchPass(benchmark::State& state)
         keyDispatch(-1);
     }
     keyShutdown();
+    shipSetPlayer(nullptr);
     keyboard_stop();
     debug_set_output(nullptr);
 }

@@ -13,19 +13,7 @@
 
 namespace {
 
-EngineImageLoaderFn g_remapLoader = nullptr;
-EngineImageLoaderFn g_imageLoader = nullptr;
-EngineAlphaImageLoaderFn g_alphaLoader = nullptr;
-EngineMessageFn g_message = nullptr;
-EngineFileOpenFn g_open = nullptr;
-EngineFileCloseFn g_close = nullptr;
-EngineFileReadFn g_read = nullptr;
-EngineFileSeekFn g_seek = nullptr;
-EngineFileWriteFn g_write = nullptr;
-EngineFileTellFn g_tell = nullptr;
-EngineTimeFn g_time = nullptr;
-int32_t g_ticksPerSecond = 1;
-EngineRandomFn g_random = nullptr;
+EngineImports g_imports{};
 uint32_t g_randomState = 0;
 
 char g_messageBuffer[1024];
@@ -42,33 +30,37 @@ void appendStatus(const char* text) {
 
 }  // namespace
 
-void engineSetRemapImageLoader(EngineImageLoaderFn fn) { g_remapLoader = fn; }
-void engineSetImageLoader(EngineImageLoaderFn fn) { g_imageLoader = fn; }
-void engineSetAlphaImageLoader(EngineAlphaImageLoaderFn fn) { g_alphaLoader = fn; }
-void engineSetMessageCallback(EngineMessageFn fn) { g_message = fn; }
+const EngineImports& engineImports() { return g_imports; }
+
+void engineSetRemapImageLoader(EngineImageLoaderFn fn) { g_imports.remapImageLoader = fn; }
+void engineSetImageLoader(EngineImageLoaderFn fn) { g_imports.imageLoader = fn; }
+void engineSetAlphaImageLoader(EngineAlphaImageLoaderFn fn) { g_imports.alphaImageLoader = fn; }
+void spriteSetImageKindSource(EngineImageKindFn fn) { g_imports.imageKind = fn; }
+void engineSetMessageCallback(EngineMessageFn fn) { g_imports.message = fn; }
 
 void engineSetFileCallbacks(EngineFileOpenFn open, EngineFileCloseFn close, EngineFileReadFn read,
                             EngineFileSeekFn seek, EngineFileWriteFn write, EngineFileTellFn tell) {
-    g_open = open;
-    g_close = close;
-    g_read = read;
-    g_seek = seek;
-    g_write = write;
-    g_tell = tell;
+    g_imports.fileOpen = open;
+    g_imports.fileClose = close;
+    g_imports.fileRead = read;
+    g_imports.fileSeek = seek;
+    g_imports.fileWrite = write;
+    g_imports.fileTell = tell;
 }
 
-void engineSetTimeCallback(EngineTimeFn fn) { g_time = fn; }
-void engineSetTicksPerSecond(int32_t ticks) { g_ticksPerSecond = ticks; }
+void engineSetTimeCallback(EngineTimeFn fn) { g_imports.clock.time = fn; }
+void engineSetTicksPerSecond(int32_t ticks) { g_imports.clock.ticksPerSecond = ticks; }
+void engineSetFrameTimeCallback(EngineSecondsFn fn) { g_imports.clock.frameTime = fn; }
+
+void engineSetMotionClock(EngineTimeFn frameLength, uint32_t unitsPerSecond) {
+    g_imports.clock.frameLength = frameLength;
+    g_imports.clock.frameTicksPerSecond = unitsPerSecond > 0 ? unitsPerSecond : 1;
+}
+
+void engineSetRandomCallback(EngineRandomFn fn) { g_imports.random = fn; }
 
 void engineResetCallbacks() {
-    g_remapLoader = nullptr;
-    g_imageLoader = nullptr;
-    g_alphaLoader = nullptr;
-    g_message = nullptr;
-    engineSetFileCallbacks(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
-    g_time = nullptr;
-    g_ticksPerSecond = 1;
-    g_random = nullptr;
+    g_imports = EngineImports{};
     g_randomState = 0;
 }
 
@@ -76,11 +68,9 @@ uint8_t engineColourIndex(int red, int green, int blue) {
     return color_index_of_rgb555(static_cast<uint32_t>(((red / 8) & 31) * 1024 + ((green / 8) & 31) * 32 + ((blue / 8) & 31)));
 }
 
-void engineSetRandomCallback(EngineRandomFn fn) { g_random = fn; }
-
 int engineRandom() {
-    if (g_random != nullptr) {
-        return g_random();
+    if (g_imports.random != nullptr) {
+        return g_imports.random();
     }
     g_randomState = g_randomState * 1103515245u + 12345u;
     return static_cast<int>((g_randomState >> 16) & 0x7FFF);
@@ -91,28 +81,28 @@ float engineRandomFloat(float limit) {
 }
 
 EngineFileHandle engineFileOpen(const char* name, int modeFlags) {
-    return g_open != nullptr ? g_open(name, modeFlags) : 0;
+    return g_imports.fileOpen != nullptr ? g_imports.fileOpen(name, modeFlags) : 0;
 }
 
 void engineFileClose(EngineFileHandle handle) {
-    if (g_close != nullptr) {
-        g_close(handle);
+    if (g_imports.fileClose != nullptr) {
+        g_imports.fileClose(handle);
     }
 }
 
 int32_t engineFileRead(EngineFileHandle handle, void* buffer, int32_t count) {
-    return g_read != nullptr ? g_read(handle, buffer, count) : 0;
+    return g_imports.fileRead != nullptr ? g_imports.fileRead(handle, buffer, count) : 0;
 }
 
 int32_t engineFileSeek(EngineFileHandle handle, int32_t offset, int origin) {
-    return g_seek != nullptr ? g_seek(handle, offset, origin) : 0;
+    return g_imports.fileSeek != nullptr ? g_imports.fileSeek(handle, offset, origin) : 0;
 }
 
 int32_t engineFileWrite(EngineFileHandle handle, const void* buffer, int32_t count) {
-    return g_write != nullptr ? g_write(handle, buffer, count) : 0;
+    return g_imports.fileWrite != nullptr ? g_imports.fileWrite(handle, buffer, count) : 0;
 }
 
-int32_t engineFileTell(EngineFileHandle handle) { return g_tell != nullptr ? g_tell(handle) : 0; }
+int32_t engineFileTell(EngineFileHandle handle) { return g_imports.fileTell != nullptr ? g_imports.fileTell(handle) : 0; }
 
 uint8_t engineReadByte(EngineFileHandle handle) {
     uint8_t b = 0;
@@ -160,39 +150,51 @@ void engineWriteBEFloat(EngineFileHandle handle, float value) {
 }
 
 void engineMessage(const char* format, ...) {
-    if (g_message == nullptr) {
+    if (g_imports.message == nullptr) {
         return;
     }
     va_list args;
     va_start(args, format);
     std::vsnprintf(g_messageBuffer, sizeof g_messageBuffer, format, args);
     va_end(args);
-    g_message(g_messageBuffer);
+    g_imports.message(g_messageBuffer);
 }
 
 uint32_t engineGetTime() {
-    if (g_time != nullptr) {
-        return g_time();
+    if (g_imports.clock.time != nullptr) {
+        return g_imports.clock.time();
     }
     return static_cast<uint32_t>(std::time(nullptr));
 }
 
-int32_t engineGetTicksPerSecond() { return g_ticksPerSecond; }
+int32_t engineGetTicksPerSecond() { return g_imports.clock.ticksPerSecond; }
+
+double engineGetSeconds() {
+    const int32_t ticks = g_imports.clock.ticksPerSecond;
+    return static_cast<double>(engineGetTime()) / static_cast<double>(ticks > 0 ? ticks : 1);
+}
+
+double engineGetFrameTime() {
+    if (g_imports.clock.frameTime != nullptr) {
+        return g_imports.clock.frameTime();
+    }
+    return engineGetSeconds();
+}
 
 uint8_t* engineLoadRemapImage(const char* name, int* outWidth, int* outHeight) {
-    return g_remapLoader != nullptr ? g_remapLoader(name, outWidth, outHeight) : nullptr;
+    return g_imports.remapImageLoader != nullptr ? g_imports.remapImageLoader(name, outWidth, outHeight) : nullptr;
 }
 
 uint8_t* engineLoadImage(const char* name, int* outWidth, int* outHeight) {
-    return g_imageLoader != nullptr ? g_imageLoader(name, outWidth, outHeight) : nullptr;
+    return g_imports.imageLoader != nullptr ? g_imports.imageLoader(name, outWidth, outHeight) : nullptr;
 }
 
 uint16_t* engineLoadAlphaImage(const char* colourName, const char* alphaName, int* outWidth,
                                int* outHeight, int alphaFlag, int* outKind) {
-    if (g_alphaLoader == nullptr) {
+    if (g_imports.alphaImageLoader == nullptr) {
         return nullptr;
     }
-    return g_alphaLoader(colourName, alphaName, outWidth, outHeight, alphaFlag, outKind);
+    return g_imports.alphaImageLoader(colourName, alphaName, outWidth, outHeight, alphaFlag, outKind);
 }
 
 int engineInit() {

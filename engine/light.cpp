@@ -27,7 +27,6 @@ float g_currentScale = 1.0f;
 int g_flagWord = 0;
 uint8_t g_renderFlag = 0;
 LightSystemTestFn g_systemTest = nullptr;
-LightFrameTimeFn g_frameTime = nullptr;
 
 // Flickers draw once per frame, each from its own generator state.
 uint32_t g_flickerState[3] = {1, 3, 5};
@@ -51,11 +50,7 @@ constexpr ResourceName kResources[22] = {
 };
 
 double frameTime() {
-    if (g_frameTime != nullptr) {
-        return g_frameTime();
-    }
-    const int32_t ticks = engineGetTicksPerSecond();
-    return static_cast<double>(engineGetTime()) / (ticks > 0 ? ticks : 1);
+    return engineGetFrameTime();
 }
 
 float flicker(int which) {
@@ -863,4 +858,3 @@ uint8_t lightGetRenderFlag() { return g_renderFlag; }
 void lightClearRenderFlag() { g_renderFlag = 0; }
 
 void lightSetSystemTest(LightSystemTestFn fn) { g_systemTest = fn; }
-void lightSetFrameTimeSource(LightFrameTimeFn fn) { g_frameTime = fn; }

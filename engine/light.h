@@ -138,6 +138,3 @@ void lightClearRenderFlag();
 // located light counts as in the current system.
 using LightSystemTestFn = int (*)(const int32_t* quadrant, const int32_t* sector, const int32_t* system);
 void lightSetSystemTest(LightSystemTestFn fn);
-// Frame time in seconds for the blink patterns; without one the engine clock is used.
-using LightFrameTimeFn = double (*)();
-void lightSetFrameTimeSource(LightFrameTimeFn fn);

@@ -16,8 +16,6 @@ namespace {
 
 void (*g_deleteHooks[kMaxDeleteHooks])(Object3D*);
 int g_deleteHookCount = 0;
-MotionClockFn g_motionClock = nullptr;
-uint32_t g_motionUnits = 1;
 
 template <typename T>
 T* dupBlock(const T* source, size_t count) {
@@ -537,11 +535,6 @@ void objSetWorldVelocityVec(Object3D* node, const Vec3& v) { node->worldVelocity
 void objAddWorldVelocity(Object3D* node, float x, float y, float z) { vecAddTo(node->worldVelocity, Vec3{x, y, z}); }
 void objAddWorldVelocityVec(Object3D* node, const Vec3& v) { vecAddTo(node->worldVelocity, v); }
 
-void engineSetMotionClock(MotionClockFn clock, uint32_t unitsPerSecond) {
-    g_motionClock = clock;
-    g_motionUnits = unitsPerSecond > 0 ? unitsPerSecond : 1;
-}
-
 void objUpdateMotion(Object3D* node) {
     if (node == nullptr) {
         return;
@@ -559,7 +552,10 @@ void objUpdateMotion(Object3D* node) {
     if (w.x != 0.0f || w.y != 0.0f || w.z != 0.0f) {
         matMultiply(node->stepRotation, node->orientation, node->orientation);
     }
-    const float dt = g_motionClock != nullptr ? static_cast<float>(g_motionClock()) / static_cast<float>(g_motionUnits) : 1.0f;
+    const EngineClock& clock = engineImports().clock;
+    const float dt = clock.frameLength != nullptr
+                         ? static_cast<float>(clock.frameLength()) / static_cast<float>(clock.frameTicksPerSecond)
+                         : 1.0f;
     Vec3 step;
     matTransform(step, node->orientation, node->localVelocity);
     vecScale(step, step, dt);

@@ -203,9 +203,7 @@ void objSetWorldVelocityVec(Object3D* node, const Vec3& v);
 void objAddWorldVelocity(Object3D* node, float x, float y, float z);
 void objAddWorldVelocityVec(Object3D* node, const Vec3& v);
 
-// Elapsed time since the last call, in unitsPerSecond units; null removes the clock.
-using MotionClockFn = uint32_t (*)();
-void engineSetMotionClock(MotionClockFn clock, uint32_t unitsPerSecond);
+// Steps by the length of the frame from the engine's clock (engineSetMotionClock, engine.h).
 void objUpdateMotion(Object3D* tree);
 
 void objComputeNormals(Object3D* tree);

@@ -55,9 +55,7 @@ void polygonClearFlags(Polygon* polygon, uint32_t bits);
 uint32_t polygonTestFlags(const Polygon* polygon, uint32_t bits);
 int polygonToggleFlags(Polygon* polygon, uint32_t bits);
 
-// Seconds of game time for area destruction; without one the engine clock is used.
-using ObjSecondsFn = double (*)();
-void objSetSecondsSource(ObjSecondsFn fn);
+// Areas are stamped and timed by the engine's clock (engineGetSeconds).
 void objDestroyArea(Object3D* tree, const char* name);
 int objIsPolygonHidden(const Object3D* node, int polygon);
 
@@ -143,13 +141,10 @@ void polyClearRelativeView();
 void polySetRenderObject(Object3D* object);
 
 // Services of the game that the pipeline reads (installed at start-up; without them the scene is
-// clear, there is no fog, the clock is the engine's and frames take no time).
+// clear and there is no fog). Its clock is the engine's (engine.h).
 using PolyVisibilityFn = int (*)();                 // scene translucency 0..255, 255 = clear
 using PolyFogAtFn = void (*)(const Vec3& worldPoint);  // scene fog level for a root object
-using PolySecondsFn = double (*)();                // frame clock in seconds
-using PolyFrameLengthFn = uint32_t (*)();          // length of the frame in ms
 void polySetSceneFogHooks(PolyVisibilityFn visibility, PolyFogAtFn fogAt);
-void polySetClockHooks(PolySecondsFn frameSeconds, PolyFrameLengthFn frameLengthMs);
 
 // Camera state set directly (the inset pass and tests).
 void polySetCameraState(const Mat3& view, const Vec3& position);

@@ -38,8 +38,6 @@ bool g_renderingOn = true;
 double g_animationTime = 0.0;
 PolyVisibilityFn g_visibility = nullptr;
 PolyFogAtFn g_fogAt = nullptr;
-PolySecondsFn g_seconds = nullptr;
-PolyFrameLengthFn g_frameLength = nullptr;
 
 // Inset (relative view) state.
 Object3D* g_insetReference = nullptr;
@@ -62,11 +60,16 @@ Vec3 g_toCameraT;
 WorkPolygon g_work;
 
 double frameSeconds() {
-    if (g_seconds != nullptr) {
-        return g_seconds();
+    return engineGetFrameTime();
+}
+
+// The frame's length in milliseconds; 0 without a frame clock.
+int32_t frameLengthMs() {
+    const EngineClock& clock = engineImports().clock;
+    if (clock.frameLength == nullptr) {
+        return 0;
     }
-    const int32_t ticks = engineGetTicksPerSecond();
-    return static_cast<double>(engineGetTime()) / static_cast<double>(ticks > 0 ? ticks : 1);
+    return static_cast<int32_t>(uint64_t{clock.frameLength()} * 1000u / clock.frameTicksPerSecond);
 }
 
 void buildWave() {
@@ -509,7 +512,7 @@ float polyRenderObject(Object3D* object, uint32_t renderFlags) {
         float f = 0.666667f - (1.0f - left);
         f = f < 0.0f ? 0.0f : f;
         g_intensity = lightPatternValue(1) * f / 0.666667f * 255.0f;
-        object->tag -= g_frameLength != nullptr ? static_cast<int32_t>(g_frameLength()) : 0;
+        object->tag -= frameLengthMs();
     }
     if (g_insetReference != nullptr && !g_insideInset) {
         renderInset(object, renderFlags);
@@ -648,11 +651,6 @@ double polyGetAnimationTime() { return g_animationTime; }
 void polySetSceneFogHooks(PolyVisibilityFn visibility, PolyFogAtFn fogAt) {
     g_visibility = visibility;
     g_fogAt = fogAt;
-}
-
-void polySetClockHooks(PolySecondsFn frameSeconds, PolyFrameLengthFn frameLengthMs) {
-    g_seconds = frameSeconds;
-    g_frameLength = frameLengthMs;
 }
 
 void polySetCurrentObject(Object3D* object) { g_current = object; }

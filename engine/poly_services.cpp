@@ -16,7 +16,6 @@ constexpr float kPi = 3.14159265358979323846f;
 constexpr int kAngleEntries = 2048;
 
 int g_renderMode = 6;
-ObjSecondsFn g_secondsSource = nullptr;
 
 // One spare entry past the end: a squared cosine of exactly 1 (or one that rounds up to it)
 // lands there and means the angle 0.
@@ -50,11 +49,7 @@ int angleIndex(float c2) {
 }
 
 double gameSeconds() {
-    if (g_secondsSource != nullptr) {
-        return g_secondsSource();
-    }
-    const int32_t ticks = engineGetTicksPerSecond();
-    return ticks > 0 ? static_cast<double>(engineGetTime()) / ticks : 0.0;
+    return engineGetSeconds();
 }
 
 bool equalsNoCase(const char* a, const char* b) {
@@ -555,7 +550,6 @@ int polygonToggleFlags(Polygon* polygon, uint32_t bits) {
 
 // --- damage areas ---
 
-void objSetSecondsSource(ObjSecondsFn fn) { g_secondsSource = fn; }
 
 int objIsPolygonHidden(const Object3D* node, int polygon) {
     const Polygon& p = node->polygons[polygon];

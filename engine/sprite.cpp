@@ -22,7 +22,6 @@ bool g_queueMode = false;
 int g_dither = 1;
 int32_t g_tint[3] = {63, 63, 63};
 SpriteQueueFn g_queue = nullptr;
-SpriteImageKindFn g_imageKind = nullptr;
 SpriteDrawContext g_context = {};
 
 constexpr int32_t kDither[4][4] = {
@@ -63,7 +62,8 @@ void addFrame(SpriteAnim* s, void* image, int32_t width, int32_t height, float s
     f.scale = scale;
     f.id = g_nextFrameId;
     g_nextFrameId += 256;
-    f.kind = g_imageKind != nullptr ? g_imageKind() : 0;
+    const EngineImageKindFn imageKind = engineImports().imageKind;
+    f.kind = imageKind != nullptr ? imageKind() : 0;
     f.texelBytes = bytes;
     s->frameCount = count;
 }
@@ -870,7 +870,6 @@ int spriteIsQueueMode() { return g_queueMode ? 1 : 0; }
 
 void spriteSetQueueFunction(SpriteQueueFn fn) { g_queue = fn; }
 
-void spriteSetImageKindSource(SpriteImageKindFn fn) { g_imageKind = fn; }
 
 void spriteGetScreenRect(int32_t* left, int32_t* top, int32_t* right, int32_t* bottom)
 {

@@ -14,8 +14,6 @@ using SpriteFrameFn = int (*)(SpriteAnim* sprite, void* data);
 using SpriteRendererFn = void (*)(const SpriteDrawContext* context, uint8_t* buffer, int32_t pitch);
 // The translucent queue's entry for a sprite met while the scene is collected.
 using SpriteQueueFn = void (*)(SpriteAnim* sprite, float depthBias, float scale);
-// The image loaders' texel kind of their last image.
-using SpriteImageKindFn = int (*)();
 
 // Sprite flags.
 constexpr uint32_t kSpriteLoop = 0x1;
@@ -109,8 +107,7 @@ void spriteDrawMode();
 int spriteIsQueueMode();
 // Installed by the owner of the translucent queue; queue mode draws at once without one.
 void spriteSetQueueFunction(SpriteQueueFn fn);
-// Installed at start-up: the frame kind of every added frame comes from it (0 without one).
-void spriteSetImageKindSource(SpriteImageKindFn fn);
+// The frame kind of every added frame comes from the engine's image-kind import (engine.h).
 
 void spriteGetScreenRect(int32_t* left, int32_t* top, int32_t* right, int32_t* bottom);
 void spriteGetScreenCentre(int32_t* x, int32_t* y);

@@ -507,3 +507,15 @@ void textureFreeAll() {
         }
     }
 }
+
+namespace {
+
+int g_mipmap = 0;
+int g_detail = 0;
+
+}  // namespace
+
+void textureSetMipmap(int on) { g_mipmap = on; }
+int textureGetMipmap() { return g_mipmap; }
+void textureSetDetail(int level) { g_detail = level; }
+int textureGetDetail() { return g_detail; }

@@ -47,3 +47,10 @@ struct PixelFormat {
     int redShift, redMax, greenShift, greenMax, blueShift, blueMax, alphaShift, alphaMax;
 };
 PixelFormat texturePixelFormat(int kind);
+
+// The developer switches of texture loading: mipmaps (on 1, off 0; off at start) and the texture
+// detail (0 high, 1 medium, 2 low; 0 at start). Textures loaded later read them.
+void textureSetMipmap(int on);
+int textureGetMipmap();
+void textureSetDetail(int level);
+int textureGetDetail();

@@ -5,6 +5,7 @@
 namespace {
 
 int g_magnify = 2;
+int g_letterbox_abort = 0;
 
 }  // namespace
 
@@ -16,6 +17,31 @@ void hudMagnifyReset()
 int hudMagnifyLevel()
 {
     return g_magnify;
+}
+
+void hudMagnifyPlus()
+{
+    g_magnify = g_magnify < 5 ? g_magnify + 1 : 5;
+}
+
+void hudMagnifyMinus()
+{
+    g_magnify = g_magnify > 1 ? g_magnify - 1 : 1;
+}
+
+void letterboxSetAbort(int value)
+{
+    g_letterbox_abort = value;
+}
+
+int letterboxGetAbort()
+{
+    return g_letterbox_abort;
+}
+
+int hudMessageSkipSpeech(int)
+{
+    return 0;
 }
 
 // Without a layout there is nothing to switch, show or draw.

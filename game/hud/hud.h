@@ -42,3 +42,12 @@ void hudDrawOverlay();
 void hudClearSlots();
 // Removes every timed on-screen message and stops their sounds.
 void hudMessagesClear(int a, int b);
+// The magnification level of the 3D view, one step up or down within 1..5.
+void hudMagnifyPlus();
+void hudMagnifyMinus();
+// Records the abort value (1 Esc, 2 Space) of the letterbox message being shown.
+void letterboxSetAbort(int value);
+int letterboxGetAbort();
+// Skips the speech of the earliest timed message being shown and answers 1; 0 without one
+// (there is never a timed message yet).
+int hudMessageSkipSpeech(int value);

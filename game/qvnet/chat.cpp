@@ -13,3 +13,19 @@ void netPingDraw()
 void netPickListDraw()
 {
 }
+
+void netChatSendMacro(int)
+{
+}
+
+void netChatEditMacro(int)
+{
+}
+
+void netChatNextMode()
+{
+}
+
+void netTogglePingDisplay()
+{
+}

@@ -74,3 +74,20 @@ void netResetCommandLine()
 {
     g_requests = NetCommandLine{};
 }
+
+int netGetPlayerId()
+{
+    return 0;
+}
+
+void netInitShipMotion(Ship*)
+{
+}
+
+void netInitChildShips(Ship*)
+{
+}
+
+void netSendShipCreated(Ship*)
+{
+}

@@ -39,3 +39,11 @@ struct NetCommandLine {
 };
 const NetCommandLine& netCommandLineRequests();
 void netResetCommandLine();
+
+// This machine's player id in the session (0 without one).
+int netGetPlayerId();
+// Announcing a ship made on this machine: its motion, its child ships and its creation. Without a
+// session there is nobody to tell.
+void netInitShipMotion(Ship* ship);
+void netInitChildShips(Ship* ship);
+void netSendShipCreated(Ship* ship);

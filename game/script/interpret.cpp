@@ -1366,3 +1366,19 @@ const char* interpretResolvePath(const char* name)
 {
     return g_path_hook(name);
 }
+
+namespace {
+
+int g_key_capture = 1;
+
+} // namespace
+
+void scriptSetKeyCapture(int on)
+{
+    g_key_capture = on;
+}
+
+int scriptKeyCaptureIsOn()
+{
+    return g_key_capture;
+}

@@ -215,5 +215,9 @@ void interpretCallWithArgs(ScriptProgram* program, int32_t proc, const ScriptCal
 void interpretQueueCall(ScriptProgram* program, int32_t proc, const ScriptCallArg* args, int count);
 void interpretInterruptCall(ScriptProgram* program, int32_t proc);
 void interpretInterruptCallNow(ScriptProgram* program, int32_t proc);
+// The script system's per-key procedures: on (1, the start) or off (0) while a script key list
+// of the key module takes the keys.
+void scriptSetKeyCapture(int on);
+int scriptKeyCaptureIsOn();
 void interpretPushCallFrame(ScriptProgram* caller, ScriptProgram* callee, uint32_t address, uint32_t marker);
 void interpretPushArgs(ScriptProgram* program, int count, const ScriptCallArg* args);

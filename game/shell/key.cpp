@@ -7,10 +7,22 @@
 #include "game/shell/strings.h"
 #include "game/shell/tracked.h"
 #include "game/script/interpret.h"
+#include "game/ai/motion/shipmotion.h"
+#include "game/hud/hud.h"
+#include "game/shell/keymap.h"
+#include "game/shell/main.h"
+#include "game/shell/main_joystick.h"
+#include "game/ship/resource.h"
+#include "game/ship/ship.h"
+#include "game/ship/ship_draw.h"
+#include "game/station/station.h"
+#include "game/station/verbal.h"
+#include "game/ui/options.h"
 #include "zwk/debug.h"
 #include "zwk/font.h"
 #include "zwk/kb.h"
 #include "zwk/text.h"
+#include "zwk/win.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -24,7 +36,6 @@ constexpr int kScanEsc = 1;
 constexpr int kScanLeftShift = 42;
 constexpr int kScanRightShift = 54;
 
-KeyServices g_services{};
 KeyFunction g_functions[kKeyFunctions] = {};
 int* g_stack[kKeyStackDepth] = {};
 int g_depth = 0;
@@ -194,17 +205,84 @@ void comm_select(int n)
 
 void subtarget_select(int index)
 {
-    if (index >= 0 && index < kKeyMenuListItems && g_subtargets[index] != nullptr &&
-        g_services.subtargetSelect != nullptr) {
-        g_services.subtargetSelect(g_subtargets[index]);
+    Ship* player = shipGetPlayer();
+    // The target may have changed since the menu was built.
+    if (index >= 0 && index < kKeyMenuListItems && g_subtargets[index] != nullptr && player != nullptr &&
+        player->targetShip != nullptr) {
+        shipSetSubtarget(player, g_subtargets[index], 1);
     }
 }
 
 void comm_use(void*)
 {
     g_comm_event = nullptr;
-    if (g_services.commUse != nullptr) {
-        g_services.commUse();
+    Ship* player = shipGetPlayer();
+    if (player != nullptr) {
+        resourceUse(shipFindResource(player, "Comm"));
+    }
+}
+
+// Every subtargetable resource under the list, depth first, at most max; returns the new count.
+int collect_subtargets(Resource** list, int32_t count, void** resources, const char** names, int found, int max)
+{
+    for (int32_t i = 0; i < count && found < max; ++i) {
+        Resource* r = list[i];
+        if (r == nullptr) {
+            continue;
+        }
+        if ((r->flags & kResourceSubtarget) != 0) {
+            resources[found] = r;
+            names[found] = r->name;
+            ++found;
+        }
+        found = collect_subtargets(r->subresources, r->numResources, resources, names, found, max);
+    }
+    return found;
+}
+
+// The player's state for the dispatch: 0 no player ship, 1 a player ship, 2 one whose AI is
+// recovering from a collision (the pass is blocked).
+int player_state(Ship* player)
+{
+    if (player == nullptr) {
+        return 0;
+    }
+    return IsShipInCollisionRecovery(player) != 0 ? 2 : 1;
+}
+
+// The display flags while the player ship's model is in the scene and its bridge screen is
+// "Fullview"; 0 otherwise.
+uint32_t player_fullview_flags(Ship* player)
+{
+    if (player == nullptr || shipHasModel(player->model) == 0 || !textSameNoCase(shipGetScreenName(player), "Fullview")) {
+        return 0;
+    }
+    return shipGetDisplayFlags();
+}
+
+// Moves each damped component of the player's rotation toward 0 by its maximum angular
+// acceleration for this frame, stopping at 0.
+void damp_rotation(Ship* player)
+{
+    if ((player->aiFlags & 0x2) != 0) {
+        return;
+    }
+    const float dt = static_cast<float>(mainGetFrameSeconds());
+    const bool attached = (player->flags2 & kShip2GunneryView) != 0;
+    const bool turnAxes = (attached && optionsPadlockIsOn() == 0) || mainJoystickEnabled() == 0;
+    for (int axis = 0; axis < 3; ++axis) {
+        if (axis < 2 && !turnAxes) {
+            continue;
+        }
+        const float v = player->angularVelocity[axis];
+        const float step = shipMaxAngularAccelerationIgnoringEmergencyTurns(player, axis) * dt;
+        float next = 0.0f;
+        if (v > 0.0f) {
+            next = v - step > 0.0f ? v - step : 0.0f;
+        } else if (v < 0.0f) {
+            next = v + step < 0.0f ? v + step : 0.0f;
+        }
+        player->angularVelocity[axis] = next;
     }
 }
 
@@ -374,11 +452,6 @@ constexpr KeyFunctionFn kMenuKeys[16] = {
 };
 
 } // namespace
-
-void keySetServices(const KeyServices& services)
-{
-    g_services = services;
-}
 
 void keyInitFunctions()
 {
@@ -739,7 +812,7 @@ int keyListBindings(KeyBindingRecord* records, const int* set, const int* direct
     if (set != nullptr) {
         for (int code = 0; code < kGameKeyCodes; ++code) {
             const int f = set[code];
-            if (!named(f) || (g_services.optionsKeyExcluded != nullptr && g_services.optionsKeyExcluded(code) != 0)) {
+            if (!named(f) || optionsKeyExcluded(code) != 0) {
                 continue;
             }
             char name[40];
@@ -943,7 +1016,8 @@ void keyFreeAsciiTable()
 
 void keyDispatch(int code)
 {
-    const int player = g_services.playerState != nullptr ? g_services.playerState() : 0;
+    Ship* const playerShip = shipGetPlayer();
+    const int player = player_state(playerShip);
     const bool blocked = player != 1;
 
     // The host's Caps Lock cannot be switched off from here; the translator forgets it instead.
@@ -958,29 +1032,21 @@ void keyDispatch(int code)
     const bool due = now >= g_next_held;
 
     if (code == 27) {
-        const bool letterbox = g_services.letterboxIsActive != nullptr && g_services.letterboxIsActive() != 0;
-        if (letterbox) {
-            if (g_services.letterboxSetAbort != nullptr) {
-                g_services.letterboxSetAbort(1);
-            }
+        if (letterboxIsActive() != 0) {
+            letterboxSetAbort(1);
             return;
         }
-        const uint32_t flags = g_services.playerFullviewFlags != nullptr ? g_services.playerFullviewFlags() : 0;
-        if (g_services.verbalMenuIsOpen != nullptr && g_services.verbalMenuIsOpen() != 0 && (flags & 0x2000) != 0) {
-            if (g_services.verbalMenuClose != nullptr) {
-                g_services.verbalMenuClose();
-            }
+        const uint32_t flags = player_fullview_flags(playerShip);
+        if (verbalMenuIsOpen() != 0 && (flags & 0x2000) != 0) {
+            verbalMenuClose();
             return;
         }
-        if ((flags & 0x4000000) != 0 && g_services.hudMessageSkipSpeech != nullptr &&
-            g_services.hudMessageSkipSpeech(1) != 0) {
+        if ((flags & 0x4000000) != 0 && hudMessageSkipSpeech(1) != 0) {
             return;
         }
     } else if (code == 32) {
-        if (g_services.letterboxIsActive != nullptr && g_services.letterboxIsActive() != 0) {
-            if (g_services.letterboxSetAbort != nullptr) {
-                g_services.letterboxSetAbort(2);
-            }
+        if (letterboxIsActive() != 0) {
+            letterboxSetAbort(2);
             return;
         }
     }
@@ -1053,14 +1119,12 @@ void keyDispatch(int code)
             call_bound(f, code, "");
         }
     }
-    if (g_services.keymapItems != nullptr) {
-        g_services.keymapItems(code);
-    }
+    keymapDispatch(code);
     if (g_rotation_applied || !due) {
         return;
     }
-    if (player != 0 && g_services.dampRotation != nullptr) {
-        g_services.dampRotation();
+    if (playerShip != nullptr) {
+        damp_rotation(playerShip);
     }
 }
 
@@ -1172,14 +1236,10 @@ void keyExitMenuOrSim()
 void keyCallExitProgram()
 {
     if (g_exit_program != nullptr) {
-        if (g_services.callExitProcedure != nullptr) {
-            g_services.callExitProcedure(g_exit_program, g_exit_procedure);
-        }
+        interpretInterruptCallNow(g_exit_program, static_cast<int32_t>(g_exit_procedure));
         return;
     }
-    if (g_services.messageBox != nullptr) {
-        g_services.messageBox("You're bummed.  No exit prog defined.", 160, 200);
-    }
+    win_message_box("You're bummed.  No exit prog defined.", 160, 200, kWinColorText);
 }
 
 void keyExitSubMenu()
@@ -1188,9 +1248,8 @@ void keyExitSubMenu()
         return;
     }
     keyPopSet();
-    if (g_services.resetPlayerInterface != nullptr) {
-        g_services.resetPlayerInterface();
-    }
+    interfaceRegionReset(shipFindInterfaceRegion(shipGetPlayer(), 8));
+    interfaceSetStateByName("main", 1);
     keyClearMenu();
 }
 
@@ -1204,9 +1263,7 @@ void keyClearMenu()
         g_clear_hook(0, 0, 0);
     }
     g_script_active = false;
-    if (g_services.scriptSetKeyCapture != nullptr) {
-        g_services.scriptSetKeyCapture(1);
-    }
+    scriptSetKeyCapture(1);
 }
 
 int keyScriptMenuStart(const char* title)
@@ -1218,9 +1275,7 @@ int keyScriptMenuStart(const char* title)
     free_script_keys();
     std::free(g_script_title);
     g_script_title = copy_name(title != nullptr ? title : "");
-    if (g_services.scriptSetKeyCapture != nullptr) {
-        g_services.scriptSetKeyCapture(0);
-    }
+    scriptSetKeyCapture(0);
     g_script_active = true;
     return 1;
 }
@@ -1253,9 +1308,9 @@ void keyRunScriptKey(int i)
         } else {
             debug_print("Unknown arg type %d given to script key function", entry.tag);
         }
-        if (g_services.callScriptKey != nullptr) {
-            g_services.callScriptKey(entry.program, entry.procedure, kind, entry.value, entry.text);
-        }
+        ScriptCallArg arg{kind, entry.text, 0.0f, static_cast<int32_t>(entry.value)};
+        std::memcpy(&arg.f, &entry.value, sizeof arg.f);
+        interpretCallWithArgs(entry.program, static_cast<int32_t>(entry.procedure), &arg, kind != 0 ? 1 : 0);
     }
     keyClearMenu();
 }
@@ -1310,8 +1365,8 @@ void keyDrawHelp()
                                                           "k ", "l ", ". ", "Ent", "+ ", "- ", "* ", "/ "};
     static constexpr int kColumns[3] = {180, 273, 366};
     constexpr int kTop = 350;
-    if (g_menu == nullptr || g_services.cheatMenuIsShown == nullptr || g_services.cheatMenuIsShown() == 0 ||
-        g_services.playerState == nullptr || g_services.playerState() == 0) {
+    Ship* const player = shipGetPlayer();
+    if (g_menu == nullptr || cheatMenuIsShown() == 0 || player == nullptr) {
         return;
     }
     const int previous = font_get_current();
@@ -1326,8 +1381,7 @@ void keyDrawHelp()
     const int x = kColumns[2];
     int y = kTop + 4 * line;
     if (g_menu == &g_cheat_menu) {
-        const char* name = g_services.playerName != nullptr ? g_services.playerName() : nullptr;
-        textOverlayPrintf(x, y, 0x1F, 1.0f, "%s", name != nullptr ? name : "");
+        textOverlayPrintf(x, y, 0x1F, 1.0f, "%s", player->name);
     } else if (g_menu == &g_tweak_menu) {
         textOverlayPrintf(x, y, 0x1F, 1.0f, "Factor: %lg", g_tweak_factor);
     }
@@ -1342,8 +1396,8 @@ void keyDrawHelp()
 
 void keyCommMenu()
 {
-    KeyCommEntry entries[kKeyMenuListItems] = {};
-    const int count = g_services.commList != nullptr ? g_services.commList(entries, kKeyMenuListItems) : -1;
+    ShipCommEntry entries[kKeyMenuListItems] = {};
+    const int count = shipGetCommList(shipGetPlayer(), entries, kKeyMenuListItems);
     if (count < 0) {
         return;
     }
@@ -1352,7 +1406,7 @@ void keyCommMenu()
             g_comm_menu.items[i] = nothing();
             continue;
         }
-        const KeyCommEntry& e = entries[i];
+        const ShipCommEntry& e = entries[i];
         const char* text = nullptr;
         if (e.kind == 1) {
             if (e.name != nullptr && textSameNoCase(e.name, "External Camera")) {
@@ -1373,14 +1427,13 @@ void keyCommMenu()
 
 void keyCommSelect(int n)
 {
-    KeyCommEntry entries[kKeyMenuListItems] = {};
-    const int count = g_services.commList != nullptr ? g_services.commList(entries, kKeyMenuListItems) : -1;
+    Ship* player = shipGetPlayer();
+    ShipCommEntry entries[kKeyMenuListItems] = {};
+    const int count = shipGetCommList(player, entries, kKeyMenuListItems);
     if (count < 0 || n < 1 || n > count) {
         return;
     }
-    if (g_services.commSetSelection != nullptr) {
-        g_services.commSetSelection(n);
-    }
+    shipSetCommSelection(player, entries[n - 1].object);
     if (g_comm_event != nullptr) {
         eventQueueRemove(g_comm_event);
         g_comm_event = nullptr;
@@ -1397,7 +1450,11 @@ void keySubtargetsMenu()
         resource = nullptr;
     }
     // A target that is no ship gives an empty menu.
-    const int count = g_services.subtargetList != nullptr ? g_services.subtargetList(g_subtargets, names, kKeyMenuListItems) : 0;
+    Ship* player = shipGetPlayer();
+    Ship* target = player != nullptr ? player->targetShip : nullptr;
+    const int count = target != nullptr ? collect_subtargets(target->resources, target->resourceCount, g_subtargets, names, 0,
+                                                             kKeyMenuListItems)
+                                        : 0;
     for (int i = 0; i < kKeyMenuListItems; ++i) {
         if (i < count) {
             std::snprintf(g_subtarget_texts[i], sizeof(g_subtarget_texts[i]), "%s", names[i] != nullptr ? names[i] : "");

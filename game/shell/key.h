@@ -1,8 +1,8 @@
 // Key bindings and dispatch: the table of the 59 bindable key functions, the binding set by game
 // key code with the stack of sets, the direct and shift maps of held keys by scan code, the
 // developer key menus, the ".kbf" binding files, and `keyDispatch`, which the main loop calls
-// once a pass with the polled code. The services of the ship, AI, script and HUD subsystems it
-// needs are reached through `KeyServices`, installed at start-up.
+// once a pass with the polled code. It calls the ship, AI, script and HUD modules it needs
+// directly.
 #pragma once
 
 #include <cstdint>
@@ -61,56 +61,7 @@ struct KeyBindingRecord {
     int function;
 };
 
-// One entry of the player ship's comm list: kind 1 a ship, 2 an object, anything else other.
-struct KeyCommEntry {
-    int kind;
-    const char* name;
-    const char* className; // ships only
-    uint32_t flags;        // ships only: the first flag word
-};
-
 constexpr int kKeyMenuListItems = 10;
-
-// What the dispatch needs from the game above the shell; a null member counts as absent.
-struct KeyServices {
-    // 0 no player ship, 1 a player ship, 2 a player ship whose AI is in collision recovery.
-    int (*playerState)();
-    int (*letterboxIsActive)();
-    void (*letterboxSetAbort)(int value);
-    int (*verbalMenuIsOpen)();
-    void (*verbalMenuClose)();
-    // The player ship's display flags while its model is in the scene and its bridge screen is
-    // "Fullview"; 0 otherwise.
-    uint32_t (*playerFullviewFlags)();
-    int (*hudMessageSkipSpeech)(int skip);
-    // The key-map items, given the code of the pass (run also while blocked).
-    void (*keymapItems)(int code);
-    // Damps the player ship's rotation for one frame.
-    void (*dampRotation)();
-    int (*optionsKeyExcluded)(int code);
-    // Calls a script procedure to completion: the exit procedure (no argument, kind 0), or a
-    // script key's procedure with one argument of kind 1 (text), 2 (float bits) or 3 (int).
-    void (*callExitProcedure)(ScriptProgram* program, uint32_t procedure);
-    void (*callScriptKey)(ScriptProgram* program, uint32_t procedure, int kind, uint32_t value, const char* text);
-    // Switches the script system's per-key procedures on (1) or off (0).
-    void (*scriptSetKeyCapture)(int on);
-    void (*messageBox)(const char* text, int x, int y);
-    // Resets the player's sub-menu interface region and shows the "main" one again.
-    void (*resetPlayerInterface)();
-    int (*cheatMenuIsShown)();
-    const char* (*playerName)();
-    // The comm list of the player ship's Comm resource (count, or -1 without one), storing entry
-    // n (1-based) as the comm selection, and using the Comm resource.
-    int (*commList)(KeyCommEntry* entries, int max);
-    void (*commSetSelection)(int n);
-    void (*commUse)();
-    // The subtargetable resources of the player's target ship, depth first (count, or -1 when
-    // the target is no ship), and making one the player's subtarget.
-    int (*subtargetList)(void** resources, const char** names, int max);
-    void (*subtargetSelect)(void* resource);
-};
-
-void keySetServices(const KeyServices& services);
 
 // Start-up, space and shut-down.
 void keyInitFunctions();

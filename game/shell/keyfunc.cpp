@@ -1,7 +1,21 @@
 #include "game/shell/keyfunc.h"
 
+#include "engine/math.h"
+#include "engine/object.h"
+#include "engine/viewport.h"
+#include "game/ai/core/shipai.h"
+#include "game/ai/motion/shipmotion.h"
+#include "game/hud/hud.h"
 #include "game/shell/key.h"
 #include "game/shell/keyfunc_internal.h"
+#include "game/shell/main.h"
+#include "game/shell/view.h"
+#include "game/ship/resource.h"
+#include "game/ship/ship.h"
+#include "game/space/warp.h"
+#include "game/station/station.h"
+#include "game/ui/options.h"
+#include "game/ui/uisound.h"
 #include "zwk/debug.h"
 
 #include <algorithm>
@@ -14,111 +28,75 @@ constexpr float kPi = 3.14159265358979f;
 constexpr float kTwoPi = 2.0f * kPi;
 constexpr float kCameraTurnRate = 0.838f; // radians a second
 constexpr float kStartFov = 0.8772f;
-constexpr uint32_t kViewAttached = 0x1000;
 
-KeyGameServices g_services{};
 int g_ship_connect = 1;
 float g_menu_fov = kStartFov;
 
-KeyShipCamera camera_of(Ship* ship)
-{
-    KeyShipCamera camera{};
-    if (g_services.shipGetCamera != nullptr) {
-        g_services.shipGetCamera(ship, &camera);
-    }
-    return camera;
-}
-
-void store_camera(Ship* ship, const KeyShipCamera& camera)
-{
-    if (g_services.shipSetCamera != nullptr) {
-        g_services.shipSetCamera(ship, &camera);
-    }
-}
-
-int look_mode()
-{
-    return g_services.cameraGetLookMode != nullptr ? g_services.cameraGetLookMode() : 0;
-}
-
-void set_look_mode(int mode)
-{
-    if (g_services.cameraSetLookMode != nullptr) {
-        g_services.cameraSetLookMode(mode);
-    }
-}
-
-uint32_t flags_of(Ship* ship, int word)
-{
-    return g_services.shipGetFlags != nullptr ? g_services.shipGetFlags(ship, word) : 0;
-}
-
 float radius_of(Ship* ship)
 {
-    return g_services.shipModelRadius != nullptr ? g_services.shipModelRadius(ship) : 0.0f;
+    return ship->model != nullptr ? ship->model->radius : 0.0f;
 }
 
 bool in_gunnery_chair(Ship* ship)
 {
-    return (flags_of(ship, 1) & kViewAttached) != 0;
+    return (ship->flags2 & kShip2GunneryView) != 0;
 }
 
 void fire(uint32_t mask)
 {
     Ship* ship = keyfuncPlayer();
-    if (ship != nullptr && keyFireEnabled() != 0 && g_services.shipFireWeapons != nullptr) {
-        g_services.shipFireWeapons(ship, mask);
+    if (ship != nullptr && keyFireEnabled() != 0) {
+        shipFireWeapons(ship, mask);
     }
 }
 
 void accelerate(float sign)
 {
     Ship* ship = keyfuncPlayer();
-    if (ship == nullptr || g_services.shipFindResource == nullptr || g_services.shipAccelerate == nullptr ||
-        g_services.shipForwardAcceleration == nullptr || g_services.shipFindResource(ship, "Impulse") == nullptr) {
+    if (ship == nullptr || shipFindResource(ship, "Impulse") == nullptr) {
         return;
     }
-    g_services.shipAccelerate(ship, 0.0f, 0.0f, sign * g_services.shipForwardAcceleration(ship));
+    shipAccelerate(ship, 0.0f, 0.0f, sign * ship->forwardAcceleration);
 }
 
 void gunnery_view(float yaw)
 {
     Ship* ship = keyfuncPlayer();
-    if (ship != nullptr && in_gunnery_chair(ship) && g_services.shipSetGunneryView != nullptr) {
-        g_services.shipSetGunneryView(ship, yaw);
+    if (ship != nullptr && in_gunnery_chair(ship)) {
+        for (int i = 0; i < 3; ++i) {
+            ship->viewAngles[i] = 0.0f;
+            ship->viewRates[i] = 0.0f;
+        }
+        ship->viewAngles[0] = yaw;
     }
 }
 
 void manual_fire(int bank, int on)
 {
     Ship* ship = keyfuncPlayer();
-    if (ship != nullptr && g_services.shipSetBankManualFire != nullptr) {
-        g_services.shipSetBankManualFire(ship, bank, on);
+    if (ship != nullptr) {
+        shipSetBankManualFire(ship, bank, on);
     }
 }
 
 void enter_external(Ship* ship)
 {
-    KeyShipCamera camera = camera_of(ship);
-    camera.distance = radius_of(ship);
-    store_camera(ship, camera);
-    set_look_mode(1);
+    ship->camera.distance = radius_of(ship);
+    cameraSetLookMode(1);
 }
 
 void enter_chase(Ship* ship)
 {
-    KeyShipCamera camera = camera_of(ship);
-    camera.distance = 2.5f * radius_of(ship);
-    camera.yaw = 4.712389f;
-    camera.pitch = 0.2617994f;
-    store_camera(ship, camera);
-    set_look_mode(2);
+    ship->camera.distance = 2.5f * radius_of(ship);
+    ship->camera.yaw = 4.712389f;
+    ship->camera.pitch = 0.2617994f;
+    cameraSetLookMode(2);
 }
 
 void apply_menu_fov()
 {
-    if (g_services.viewportSetFieldOfView != nullptr) {
-        g_services.viewportSetFieldOfView(g_menu_fov);
+    if (Viewport* viewport = viewportGetCurrent(); viewport != nullptr) {
+        viewportSetFieldOfView(viewport, g_menu_fov);
     }
     debug_print("fov = %g.", static_cast<double>(g_menu_fov));
 }
@@ -260,24 +238,14 @@ static_assert(sizeof(kTableFunctions) / sizeof(kTableFunctions[0]) == kKeyFuncti
 
 } // namespace
 
-const KeyGameServices& keyfuncServices()
-{
-    return g_services;
-}
-
 Ship* keyfuncPlayer()
 {
-    return g_services.shipGetPlayer != nullptr ? g_services.shipGetPlayer() : nullptr;
+    return shipGetPlayer();
 }
 
 double keyfuncFrameSeconds()
 {
-    return g_services.frameSeconds != nullptr ? g_services.frameSeconds() : 0.0;
-}
-
-void keyfuncSetServices(const KeyGameServices& services)
-{
-    g_services = services;
+    return mainGetFrameSeconds();
 }
 
 void keyfuncInstall()
@@ -333,22 +301,24 @@ void Decelerate()
 void keyStop()
 {
     Ship* ship = keyfuncPlayer();
-    if (ship != nullptr && g_services.shipSetSpeed != nullptr) {
-        g_services.shipSetSpeed(ship, 0.0f, 0.0f, 0.0f);
+    if (ship != nullptr) {
+        ship->velocity[0] = 0.0f;
+        ship->velocity[1] = 0.0f;
+        ship->velocity[2] = 0.0f;
     }
 }
 
 void keyTurn(int axis, int direction)
 {
     Ship* ship = keyfuncPlayer();
-    if (ship == nullptr || (g_services.letterboxIsActive != nullptr && g_services.letterboxIsActive() != 0)) {
+    if (ship == nullptr || letterboxIsActive() != 0) {
         return;
     }
     const float sign = direction < 0 ? -1.0f : 1.0f;
     const float dt = static_cast<float>(keyfuncFrameSeconds());
-    if (look_mode() == 1) {
+    if (cameraGetLookMode() == 1) {
         // The external camera turns instead of the ship.
-        KeyShipCamera camera = camera_of(ship);
+        ShipCamera& camera = ship->camera;
         const float step = sign * kCameraTurnRate * dt;
         if (axis == 0) {
             camera.pitch = std::clamp(camera.pitch + step, camera.pitchMin, std::max(camera.pitchMin, camera.pitchMax));
@@ -359,23 +329,18 @@ void keyTurn(int axis, int direction)
             } else if (camera.yaw < 0.0f) {
                 camera.yaw += kTwoPi;
             }
-        } else {
-            return;
         }
-        store_camera(ship, camera);
         return;
     }
-    const bool padlock = g_services.padlockIsOn != nullptr && g_services.padlockIsOn() != 0;
-    if (in_gunnery_chair(ship) && padlock && axis != 2) {
+    if (in_gunnery_chair(ship) && optionsPadlockIsOn() != 0 && axis != 2) {
         return;
     }
-    if (g_services.shipGetAngularVelocity == nullptr || g_services.shipSetAngularVelocity == nullptr ||
-        g_services.shipMaxAngularAcceleration == nullptr) {
+    if (axis < 0 || axis > 2) {
         return;
     }
-    const float value = g_services.shipGetAngularVelocity(ship, axis) +
-                        sign * g_services.shipMaxAngularAcceleration(ship, axis) * dt;
-    g_services.shipSetAngularVelocity(ship, axis, value);
+    const float value =
+        ship->angularVelocity[axis] + sign * shipMaxAngularAccelerationIgnoringEmergencyTurns(ship, axis) * dt;
+    shipSetAngularVelocity(ship, axis, value);
     keySetRotationApplied();
 }
 
@@ -412,33 +377,44 @@ void RollRight()
 void keyEmergencyTurn()
 {
     Ship* ship = keyfuncPlayer();
-    if (ship != nullptr && g_services.shipSetHitTimer != nullptr) {
-        g_services.shipSetHitTimer(ship);
+    if (ship != nullptr) {
+        shipSetHitTimer(ship);
     }
 }
 
 void keyEmergencyStop()
 {
     Ship* ship = keyfuncPlayer();
-    if (ship != nullptr && g_services.shipAIOrder != nullptr) {
-        g_services.shipAIOrder(ship, "EStop", 0, 0);
+    if (ship != nullptr) {
+        ShipAIOrder(ship, "EStop", 0, 0);
     }
 }
 
 void keyEmergencyReverse()
 {
     Ship* ship = keyfuncPlayer();
-    if (ship != nullptr && g_services.shipAIOrder != nullptr) {
-        g_services.shipAIOrder(ship, "EReverse", 0, 0);
+    if (ship != nullptr) {
+        ShipAIOrder(ship, "EReverse", 0, 0);
     }
 }
 
 void keyPanicButton()
 {
     Ship* ship = keyfuncPlayer();
-    if (ship != nullptr && g_services.shipPanicReset != nullptr) {
-        g_services.shipPanicReset(ship);
+    if (ship == nullptr) {
+        return;
     }
+    if (Object3D* model = ship->model; model != nullptr) {
+        objSetPosition(model, 0.0f, 0.0f, 0.0f);
+        matIdentity(model->orientation);
+        objStopMotion(model);
+        objSetLocalVelocity(model, 0.0f, 0.0f, 0.0f);
+        objSetWorldVelocity(model, 0.0f, 0.0f, 0.0f);
+        vecZero(model->acceleration);
+    }
+    ship->velocity[0] = 0.0f;
+    ship->velocity[1] = 0.0f;
+    ship->velocity[2] = 0.0f;
 }
 
 // Weapons.
@@ -496,8 +472,8 @@ void GunneryStarboard()
 void keyGunneryChair()
 {
     Ship* ship = keyfuncPlayer();
-    if (ship != nullptr && g_services.shipSetFlags != nullptr) {
-        g_services.shipSetFlags(ship, 1, flags_of(ship, 1) ^ kViewAttached);
+    if (ship != nullptr) {
+        ship->flags2 ^= kShip2GunneryView;
     }
 }
 
@@ -534,30 +510,25 @@ void keyAutoFireHeavy()
 void keyCloak()
 {
     Ship* ship = keyfuncPlayer();
-    if (ship == nullptr || g_services.shipFindResource == nullptr) {
+    if (ship == nullptr) {
         return;
     }
-    Resource* cloak = g_services.shipFindResource(ship, "Cloak");
+    Resource* cloak = shipFindResource(ship, "Cloak");
     if (cloak == nullptr) {
         return;
     }
-    const uint32_t flags = flags_of(ship, 0);
-    if ((flags & (0x4 | 0x400)) != 0) {
-        if (g_services.shipDecloak != nullptr) {
-            g_services.shipDecloak(ship, 0);
-        }
-    } else if ((flags & (0x8 | 0x10)) != 0) {
-        if (g_services.resourceUse != nullptr) {
-            g_services.resourceUse(cloak);
-        }
+    if ((ship->flags & (kShipCloaked | kShipCloaking)) != 0) {
+        shipDecloak(ship, 0);
+    } else if ((ship->flags & (kShipDecloaking | kShipVisible)) != 0) {
+        resourceUse(cloak);
     }
 }
 
 void keyTractor()
 {
     Ship* ship = keyfuncPlayer();
-    if (ship != nullptr && g_services.tractorEngage != nullptr) {
-        g_services.tractorEngage(ship, 0);
+    if (ship != nullptr) {
+        tractorEngage(ship, 0);
     }
 }
 
@@ -566,27 +537,27 @@ void keyTractor()
 void keyTargetShip()
 {
     Ship* ship = keyfuncPlayer();
-    if (ship != nullptr && g_services.shipTargetNearestEnemy != nullptr) {
-        g_services.shipTargetNearestEnemy(ship);
+    if (ship != nullptr) {
+        shipTargetNearestEnemy(ship);
     }
 }
 
 void CycleSensorRange()
 {
     Ship* ship = keyfuncPlayer();
-    if (ship != nullptr && g_services.shipCycleSensorRange != nullptr) {
-        g_services.shipCycleSensorRange(ship);
+    if (ship != nullptr) {
+        shipCycleSensorRange(ship);
     }
 }
 
 void CycleTargetingMode()
 {
     Ship* ship = keyfuncPlayer();
-    if (ship == nullptr || g_services.shipGetTargetingMode == nullptr || g_services.shipSetTargetingMode == nullptr) {
+    if (ship == nullptr) {
         return;
     }
     int next = 1;
-    switch (g_services.shipGetTargetingMode(ship)) {
+    switch (ship->targetingMode) {
     case 0: next = 1; break;
     case 1: next = 2; break;
     case 2: next = 5; break;
@@ -594,44 +565,38 @@ void CycleTargetingMode()
     case 4: next = 0; break;
     default: next = 1; break;
     }
-    g_services.shipSetTargetingMode(ship, next);
+    ship->targetingMode = next;
 }
 
 void MagnifyPlus()
 {
-    if (g_services.hudMagnifyPlus != nullptr) {
-        g_services.hudMagnifyPlus();
-    }
+    hudMagnifyPlus();
 }
 
 void MagnifyMinus()
 {
-    if (g_services.hudMagnifyMinus != nullptr) {
-        g_services.hudMagnifyMinus();
-    }
+    hudMagnifyMinus();
 }
 
 void keyWarp()
 {
     Ship* ship = keyfuncPlayer();
-    if (ship != nullptr && g_services.warpToStoredDestination != nullptr) {
-        g_services.warpToStoredDestination(ship);
+    if (ship != nullptr) {
+        WarpToStoredDestination(ship);
     }
 }
 
 void keyWarpTargetShip()
 {
     Ship* ship = keyfuncPlayer();
-    if (ship != nullptr && g_services.shipTargetShip != nullptr && g_services.shipTargetShip(ship) != nullptr) {
+    if (ship != nullptr && ship->targetShip != nullptr) {
         keyWarp();
     }
 }
 
 void keyPursueToWarp()
 {
-    if (g_services.warpPursueTarget != nullptr) {
-        g_services.warpPursueTarget();
-    }
+    warpPursueTarget();
 }
 
 void keyGoToScreen()
@@ -642,35 +607,33 @@ void keyGoToScreen()
     if (ship == nullptr) {
         return;
     }
-    if (g_services.uiPlayClickSound != nullptr) {
-        g_services.uiPlayClickSound();
-    }
-    if (g_services.stationEnterHelm != nullptr) {
-        g_services.stationEnterHelm(ship);
-    }
+    uiPlayClickSound();
+    stationEnterHelm(ship);
 }
 
 void keyZoomIn()
 {
-    if (g_services.viewportGetFieldOfView == nullptr || g_services.viewportSetFieldOfView == nullptr) {
+    Viewport* viewport = viewportGetCurrent();
+    if (viewport == nullptr) {
         return;
     }
     const float narrowest = kPi / 8.0f;
-    const float fov = g_services.viewportGetFieldOfView();
+    const float fov = viewport->field_of_view;
     if (fov > narrowest) {
-        g_services.viewportSetFieldOfView(std::max(fov * 0.75f, narrowest));
+        viewportSetFieldOfView(viewport, std::max(fov * 0.75f, narrowest));
     }
 }
 
 void keyZoomOut()
 {
-    if (g_services.viewportGetFieldOfView == nullptr || g_services.viewportSetFieldOfView == nullptr) {
+    Viewport* viewport = viewportGetCurrent();
+    if (viewport == nullptr) {
         return;
     }
     const float widest = 0.75f * kPi;
-    const float fov = g_services.viewportGetFieldOfView();
-    if (fov >= 0.0f && fov < widest) {
-        g_services.viewportSetFieldOfView(std::min(fov * 4.0f / 3.0f, widest));
+    const float fov = viewport->field_of_view;
+    if (fov < widest) {
+        viewportSetFieldOfView(viewport, std::min(fov * 4.0f / 3.0f, widest));
     }
 }
 
@@ -692,8 +655,8 @@ void ExternalCamera()
     if (ship == nullptr) {
         return;
     }
-    if (look_mode() == 1) {
-        set_look_mode(0);
+    if (cameraGetLookMode() == 1) {
+        cameraSetLookMode(0);
     } else {
         enter_external(ship);
     }
@@ -705,8 +668,8 @@ void ChaseCamera()
     if (ship == nullptr) {
         return;
     }
-    if (look_mode() == 2) {
-        set_look_mode(0);
+    if (cameraGetLookMode() == 2) {
+        cameraSetLookMode(0);
     } else {
         enter_chase(ship);
     }
@@ -718,49 +681,47 @@ void keyToggleExternalCamera()
     if (ship == nullptr) {
         return;
     }
-    const int mode = look_mode();
+    const int mode = cameraGetLookMode();
     if (mode == 0) {
         enter_external(ship);
     } else if (mode == 1) {
         enter_chase(ship);
     } else {
-        set_look_mode(0);
+        cameraSetLookMode(0);
     }
 }
 
 void ExternalZoomIn()
 {
     Ship* ship = keyfuncPlayer();
-    if (ship == nullptr || look_mode() != 1) {
+    if (ship == nullptr || cameraGetLookMode() != 1) {
         return;
     }
-    KeyShipCamera camera = camera_of(ship);
     const float radius = radius_of(ship);
-    if (camera.distance > radius) {
-        camera.distance -= static_cast<float>(keyfuncFrameSeconds()) * radius * 20.0f;
-        store_camera(ship, camera);
+    if (ship->camera.distance > radius) {
+        ship->camera.distance -= static_cast<float>(keyfuncFrameSeconds()) * radius * 20.0f;
     }
 }
 
 void ExternalZoomOut()
 {
     Ship* ship = keyfuncPlayer();
-    if (ship == nullptr || look_mode() != 1) {
+    if (ship == nullptr || cameraGetLookMode() != 1) {
         return;
     }
-    KeyShipCamera camera = camera_of(ship);
     const float radius = radius_of(ship);
-    if (camera.distance < 8.0f * radius) {
-        camera.distance += static_cast<float>(keyfuncFrameSeconds()) * radius * 20.0f;
-        store_camera(ship, camera);
+    if (ship->camera.distance < 8.0f * radius) {
+        ship->camera.distance += static_cast<float>(keyfuncFrameSeconds()) * radius * 20.0f;
     }
 }
 
 void keyToggleCamera()
 {
     g_ship_connect = 1 - g_ship_connect;
-    if (g_services.setCameraFollowsShip != nullptr) {
-        g_services.setCameraFollowsShip(g_ship_connect);
+    if (g_ship_connect != 0) {
+        mainCameraFollowOn();
+    } else {
+        mainCameraFollowOff();
     }
     debug_print(g_ship_connect != 0 ? "%s on.  " : "%s off.  ", "shipConnect");
 }
@@ -768,18 +729,14 @@ void keyToggleCamera()
 void keyNextShip()
 {
     Ship* player = keyfuncPlayer();
-    if (player != nullptr && g_services.setEditShip != nullptr &&
-        (g_services.shipIsObserver == nullptr || g_services.shipIsObserver(player) == 0)) {
-        g_services.setEditShip(player);
+    if (player != nullptr && player != shipGetObserver()) {
+        mainSetEditedShip(player);
     }
-    if (g_services.shipNext == nullptr || g_services.shipTransferPlayer == nullptr) {
-        return;
-    }
-    Ship* next = player != nullptr ? g_services.shipNext(player) : nullptr;
+    Ship* next = player != nullptr ? shipNext(player) : nullptr;
     if (next == nullptr) {
-        next = g_services.shipNext(nullptr);
+        next = shipNext(nullptr);
     }
     if (next != nullptr) {
-        g_services.shipTransferPlayer(player, next);
+        shipTransferPlayer(player, next);
     }
 }

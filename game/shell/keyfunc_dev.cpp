@@ -1,13 +1,33 @@
 // Key functions of chat, verbal orders, AI commands and the developer key menus.
 #include "game/shell/keyfunc.h"
 
+#include "engine/light.h"
+#include "engine/texture.h"
+#include "game/ai/core/shipai.h"
+#include "game/qvnet/chat.h"
+#include "game/qvnet/session.h"
 #include "game/shell/key.h"
 #include "game/shell/keyfunc_internal.h"
+#include "game/shell/render.h"
+#include "game/shell/shipedit.h"
+#include "game/shell/view.h"
+#include "game/ship/phaser.h"
+#include "game/ship/resource.h"
+#include "game/ship/ship.h"
+#include "game/ship/team.h"
+#include "game/ship/ship_module.h"
+#include "game/ship/shot.h"
+#include "game/sound/mousemgr.h"
+#include "game/space/puff.h"
+#include "game/station/verbal.h"
 #include "zwk/debug.h"
+#include "zwk/input.h"
+#include "zwk/mouse.h"
+#include "zwk/screen.h"
+#include "zwk/win.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <initializer_list>
 
 namespace {
 
@@ -16,40 +36,26 @@ constexpr int kAskMaximum = 47;
 int g_pause_toggle = 1;
 int g_debug_switch = 0;
 
-const KeyGameServices& svc()
-{
-    return keyfuncServices();
-}
-
 bool multiplayer()
 {
-    return svc().netIsMultiplayer != nullptr && svc().netIsMultiplayer() != 0;
+    return netIsMultiplayer() != 0;
 }
 
 const char* name_of(Ship* ship)
 {
-    const char* name = svc().shipGetName != nullptr ? svc().shipGetName(ship) : nullptr;
-    return name != nullptr ? name : "";
+    return ship != nullptr ? ship->name : "";
 }
 
 Ship* target_ship(Ship* player)
 {
-    return player != nullptr && svc().shipTargetShip != nullptr ? svc().shipTargetShip(player) : nullptr;
+    return player != nullptr ? player->targetShip : nullptr;
 }
 
 void ai_order(const char* order)
 {
     Ship* ship = keyfuncPlayer();
-    if (ship != nullptr && svc().shipAIOrder != nullptr) {
-        svc().shipAIOrder(ship, order, 0, 0);
-    }
-}
-
-template <typename Fn>
-void call(Fn fn)
-{
-    if (fn != nullptr) {
-        fn();
+    if (ship != nullptr) {
+        ShipAIOrder(ship, order, 0, 0);
     }
 }
 
@@ -57,13 +63,13 @@ void call(Fn fn)
 
 int keyfuncAsk(char* buffer, const char* format, const char* shipName)
 {
-    if (svc().inputBox == nullptr) {
-        return 0;
-    }
     char title[160];
     std::snprintf(title, sizeof title, format, shipName);
     buffer[0] = 0;
-    return svc().inputBox(buffer, kAskMaximum, title);
+    // Placed where the script prompt asks its questions.
+    const int x = (screen_rect.right + 1) / 4;
+    const int y = (screen_rect.bottom + 1) / 3;
+    return win_input_box(buffer, kAskMaximum, title, x, y) == 0 ? 1 : 0;
 }
 
 void keyfuncResetDeveloper()
@@ -81,16 +87,12 @@ int keyDebugSwitch()
 
 void keyVerbalDigit(int digit)
 {
-    if (svc().verbalKeyDigit != nullptr) {
-        svc().verbalKeyDigit(digit);
-    }
+    verbalKeyDigit(digit);
 }
 
 void keyVerbalOrder(int code)
 {
-    if (svc().verbalOrderExecute != nullptr) {
-        svc().verbalOrderExecute(code);
-    }
+    verbalOrderExecute(code);
 }
 
 void keyNearestEnemy()
@@ -125,15 +127,13 @@ void keyAICommand()
     if (ship == nullptr || keyfuncAsk(text, "AI Command for %s", name_of(ship)) == 0) {
         return;
     }
-    if (svc().shipAICommandText != nullptr) {
-        svc().shipAICommandText(text);
-    }
+    shipAICommandText(text);
 }
 
 void keyChatSend(int n)
 {
-    if (multiplayer() && svc().netChatSendMacro != nullptr) {
-        svc().netChatSendMacro(n);
+    if (multiplayer()) {
+        netChatSendMacro(n);
     }
 }
 
@@ -144,22 +144,22 @@ void keyChatMacro(int n)
 
 void keyProgramChatMacro(int n)
 {
-    if (multiplayer() && svc().netChatEditMacro != nullptr) {
-        svc().netChatEditMacro(n - 1);
+    if (multiplayer()) {
+        netChatEditMacro(n - 1);
     }
 }
 
 void keySwitchChatMode()
 {
     if (multiplayer()) {
-        call(svc().netChatNextMode);
+        netChatNextMode();
     }
 }
 
 void keyTogglePing()
 {
     if (multiplayer()) {
-        call(svc().netTogglePingDisplay);
+        netTogglePingDisplay();
     }
 }
 
@@ -167,9 +167,7 @@ void keyTogglePing()
 
 void keyPause()
 {
-    if (svc().mainPauseGame != nullptr) {
-        svc().mainPauseGame(g_pause_toggle);
-    }
+    mainPauseGame(g_pause_toggle);
     g_pause_toggle = 1 - g_pause_toggle;
 }
 
@@ -182,57 +180,51 @@ void keyKillResource()
 {
     Ship* target = target_ship(keyfuncPlayer());
     char name[kAskMaximum + 1];
-    if (target == nullptr || svc().shipFindResource == nullptr ||
-        keyfuncAsk(name, "Nuke which resource on %s?", name_of(target)) == 0) {
+    if (target == nullptr || keyfuncAsk(name, "Nuke which resource on %s?", name_of(target)) == 0) {
         return;
     }
-    Resource* resource = svc().shipFindResource(target, name);
-    if (resource == nullptr || svc().resourceDamage == nullptr || svc().resourceDamageDivisor == nullptr) {
+    Resource* resource = shipFindResource(target, name);
+    if (resource == nullptr) {
         return;
     }
-    const float divisor = svc().resourceDamageDivisor(resource);
+    const float divisor = resourceDamageDivisor(resource);
     if (!(divisor > 0.0f)) {
         // The amount is divided by it: a resource without a divisor takes no such damage.
         debug_print("keyKillResource: resource %s has no damage divisor", name);
         return;
     }
-    svc().resourceDamage(resource, 2, 1.4f / divisor + 0.01f);
+    resourceDamage(resource, 2, 1.4f / divisor + 0.01f);
 }
 
 void keyNukeTargeted()
 {
     Ship* target = target_ship(keyfuncPlayer());
-    if (target != nullptr && svc().shipDestroy != nullptr) {
-        svc().shipDestroy(target);
+    if (target != nullptr) {
+        shipDestroy(target);
     }
 }
 
 void keyBoom()
 {
     Ship* player = keyfuncPlayer();
-    if (svc().shipNextAll != nullptr && svc().shipDestroy != nullptr) {
-        Ship* ship = svc().shipNextAll(nullptr);
-        while (ship != nullptr) {
-            // Taken first: destroying may unlink the ship.
-            Ship* next = svc().shipNextAll(ship);
-            const uint32_t flags = svc().shipGetFlags != nullptr ? svc().shipGetFlags(ship, 0) : 0;
-            if (ship != player && (flags & 0x2000000) == 0) {
-                svc().shipDestroy(ship);
-            }
-            ship = next;
+    Ship* ship = shipNextAll(nullptr);
+    while (ship != nullptr) {
+        // Taken first: destroying may unlink the ship.
+        Ship* next = shipNextAll(ship);
+        if (ship != player && (ship->flags & 0x2000000) == 0) {
+            shipDestroy(ship);
         }
+        ship = next;
     }
-    if (svc().setEditShip != nullptr) {
-        svc().setEditShip(player);
-    }
+    mainSetEditedShip(player);
 }
 
 void keyAnimation()
 {
     Ship* ship = keyfuncPlayer();
     char state[kAskMaximum + 1];
-    if (ship != nullptr && keyfuncAsk(state, "Animation for %s", name_of(ship)) != 0 && svc().shipSetAnimState != nullptr) {
-        svc().shipSetAnimState(ship, state);
+    if (ship != nullptr && keyfuncAsk(state, "Animation for %s", name_of(ship)) != 0) {
+        shipSetAnimState(ship, state);
     }
 }
 
@@ -240,190 +232,164 @@ void keySetJamTeam()
 {
     Ship* ship = keyfuncPlayer();
     char team[kAskMaximum + 1];
-    if (ship != nullptr && keyfuncAsk(team, "Jam team for %s", name_of(ship)) != 0 && svc().shipSetTeam != nullptr) {
-        svc().shipSetTeam(ship, std::atoi(team));
+    if (ship != nullptr && keyfuncAsk(team, "Jam team for %s", name_of(ship)) != 0) {
+        shipSetTeam(ship, std::atoi(team));
     }
 }
 
 void keyCollisionOn()
 {
-    call(svc().shipCollisionsOn);
+    shipCollisionsOn();
 }
 
 void keyCollisionOff()
 {
-    call(svc().shipCollisionsOff);
+    shipCollisionsOff();
 }
 
 void keyInvulnerabilityOn()
 {
-    if (svc().shipSetInvulnerable != nullptr) {
-        svc().shipSetInvulnerable(1);
-    }
+    shipSetInvulnerable(1);
 }
 
 void keyInvulnerabilityOff()
 {
-    if (svc().shipSetInvulnerable != nullptr) {
-        svc().shipSetInvulnerable(0);
-    }
+    shipSetInvulnerable(0);
 }
 
 void keyLoadShip()
 {
-    const KeyGameServices& s = svc();
-    if (s.selectFromList == nullptr || s.shipCatalogGetNames == nullptr || s.shipCatalogGetCount == nullptr ||
-        s.shipCatalogGetFiles == nullptr || s.loadShipSystems == nullptr) {
+    const int count = shipCatalogGetCount();
+    if (count <= 0) {
+        // An empty catalogue has nothing to offer.
         return;
     }
-    const bool hidden = s.pointerHidden != nullptr && s.pointerHidden() != 0;
-    if (hidden && s.showPointer != nullptr) {
-        s.showPointer(1);
+    const bool hidden = mouse_is_hidden() != 0;
+    if (hidden) {
+        mouseShow();
     }
-    const int count = s.shipCatalogGetCount();
-    const int chosen = s.selectFromList("Ships Available", s.shipCatalogGetNames(), count);
+    int x = 0;
+    int y = 0;
+    mouse_get_position(&x, &y);
+    const int chosen = win_select_from_list_at("Ships Available", shipCatalogGetNames(), count, nullptr, x, y, 0);
     if (chosen >= 0 && chosen < count) {
-        const char* file = s.shipCatalogGetFiles()[chosen];
+        const char* file = shipCatalogGetFiles()[chosen];
         const bool net = multiplayer();
         uint32_t id = 0;
-        float x = 0.0f;
-        float y = 0.0f;
+        float px = 0.0f;
+        float py = 0.0f;
         if (net) {
-            id = s.shipNewNetId != nullptr ? s.shipNewNetId() : 0;
-            x = static_cast<float>(s.netPlayerId != nullptr ? s.netPlayerId() : 0) * 5000.0f;
-            y = static_cast<float>(id & 0xFFFF) * 5000.0f;
+            id = shipNewNetId();
+            px = static_cast<float>(netGetPlayerId()) * 5000.0f;
+            py = static_cast<float>(id & 0xFFFF) * 5000.0f;
         }
-        Ship* ship = s.loadShipSystems(file, x, y, 4500.0f);
+        Ship* ship = loadShipSystems(file, px, py, 4500.0f);
         if (ship != nullptr) {
-            if (s.shipSetTeam != nullptr) {
-                s.shipSetTeam(ship, 1);
-            }
-            if (s.setEditShip != nullptr) {
-                s.setEditShip(ship);
-            }
+            shipSetTeam(ship, 1);
+            mainSetEditedShip(ship);
             if (net) {
-                if (s.shipSetNetId != nullptr) {
-                    s.shipSetNetId(ship, id);
-                }
-                for (void (*announce)(Ship*) : {s.netInitShipMotion, s.netInitChildShips, s.netSendShipCreated}) {
-                    if (announce != nullptr) {
-                        announce(ship);
-                    }
-                }
+                shipSetNetId(ship, id);
+                netInitShipMotion(ship);
+                netInitChildShips(ship);
+                netSendShipCreated(ship);
             }
         }
     }
-    call(s.flushInput);
-    if (hidden && s.showPointer != nullptr) {
-        s.showPointer(0);
+    input_flush();
+    if (hidden) {
+        mouseHide();
     }
 }
 
 void keyLoadAllShips()
 {
-    call(svc().shipLoadAllReport);
+    shipLoadAllReport();
 }
 
 void keyPaintMode()
 {
     keySetFireEnabled(0);
-    call(svc().shipEditToggle);
+    shipEditEnable();
 }
 
 void keyPaintSave()
 {
-    call(svc().mainEditSaveAreas);
+    mainEditSaveAreas();
 }
 
 void keyPaintAll()
 {
-    call(svc().mainEditPaintAll);
+    mainEditPaintAll();
 }
 
 void keyUnpaintAll()
 {
-    call(svc().mainEditUnpaintAll);
+    mainEditUnpaintAll();
 }
 
 void keyScreenShot()
 {
-    call(svc().requestScreenshot);
+    mainRequestScreenshot();
 }
 
 void keyPuffsOn()
 {
-    call(svc().puffsOn);
+    puffsOn();
 }
 
 void keyPuffsOff()
 {
-    call(svc().puffsOff);
+    puffsOff();
 }
 
 void keyWeaponLightsOn()
 {
-    call(svc().phaserLightsOn);
-    call(svc().shotLightsOn);
+    phaserLightsOn();
+    shotLightsOn();
 }
 
 void keyWeaponLightsOff()
 {
-    call(svc().phaserLightsOff);
-    call(svc().shotLightsOff);
+    phaserLightsOff();
+    shotLightsOff();
 }
 
 void keyMipmapOn()
 {
-    if (svc().setMipmap != nullptr) {
-        svc().setMipmap(1);
-    }
+    textureSetMipmap(1);
 }
 
 void keyMipmapOff()
 {
-    if (svc().setMipmap != nullptr) {
-        svc().setMipmap(0);
-    }
+    textureSetMipmap(0);
 }
 
 void keyLowResTextures()
 {
-    if (svc().setTextureDetail != nullptr) {
-        svc().setTextureDetail(2);
-    }
+    textureSetDetail(2);
 }
 
 void keyMediumResTextures()
 {
-    if (svc().setTextureDetail != nullptr) {
-        svc().setTextureDetail(1);
-    }
+    textureSetDetail(1);
 }
 
 void keyHiResTextures()
 {
-    if (svc().setTextureDetail != nullptr) {
-        svc().setTextureDetail(0);
-    }
+    textureSetDetail(0);
 }
 
 void keyAmbientUp()
 {
-    if (svc().lightAdjustAmbient != nullptr) {
-        svc().lightAdjustAmbient(0.01f);
-    }
+    lightAddAmbient(0.01f);
 }
 
 void keyAmbientDown()
 {
-    if (svc().lightAdjustAmbient != nullptr) {
-        svc().lightAdjustAmbient(-0.01f);
-    }
+    lightAddAmbient(-0.01f);
 }
 
 void keyDefaultAmbient()
 {
-    if (svc().lightSetAmbient != nullptr) {
-        svc().lightSetAmbient(0.1f);
-    }
+    lightSetAmbient(0.1f);
 }

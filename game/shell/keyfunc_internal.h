@@ -1,10 +1,11 @@
-// What the key-function files share: the installed services and small helpers over them.
+// What the key-function files share: small helpers over the player ship, the frame and dialogs.
 #pragma once
 
 #include "game/shell/keyfunc.h"
 
-const KeyGameServices& keyfuncServices();
-// The player ship, or null without one or without the service.
+struct Ship;
+
+// The player ship, or null without one.
 Ship* keyfuncPlayer();
 double keyfuncFrameSeconds();
 // Asks for a text of at most 47 characters in a box whose title names a ship; 1 when answered.

@@ -45,7 +45,7 @@ KeymapKey* keymapKeys();
 int keymapItemCount();
 KeymapItem* keymapGetItem(int index);
 // Runs the assigned items for this pass: held ones while their key is down, the others when the
-// arriving code selects their key. For `KeyServices::keymapItems`.
+// arriving code selects their key.
 void keymapDispatch(int code);
 // Frees the items and clears every assignment.
 void keymapShutdown();

@@ -133,58 +133,6 @@ int debugger_output(const char* text)
     return 0;
 }
 
-int player_state()
-{
-    return shipGetPlayer() != nullptr ? 1 : 0;
-}
-
-void key_message_box(const char* text, int x, int y)
-{
-    win_message_box(text, x, y, kWinColorText);
-}
-
-void key_call_exit_procedure(ScriptProgram* program, uint32_t procedure)
-{
-    interpretInterruptCallNow(program, static_cast<int32_t>(procedure));
-}
-
-void camera_follows_ship(int on)
-{
-    if (on != 0) {
-        mainCameraFollowOn();
-    } else {
-        mainCameraFollowOff();
-    }
-}
-
-// What exists of the game is handed to the key functions; services of subsystems not yet
-// started stay empty, which the key functions take as "nothing to do".
-void install_key_services()
-{
-    KeyServices keys{};
-    keys.playerState = player_state;
-    keys.keymapItems = keymapDispatch;
-    keys.messageBox = key_message_box;
-    keys.callExitProcedure = key_call_exit_procedure;
-    keySetServices(keys);
-
-    KeyGameServices game{};
-    game.frameSeconds = mainGetFrameSeconds;
-    game.mainPauseGame = mainPauseGame;
-    game.requestScreenshot = mainRequestScreenshot;
-    game.setEditShip = mainSetEditedShip;
-    game.shipEditToggle = shipEditEnable;
-    game.mainEditSaveAreas = mainEditSaveAreas;
-    game.mainEditPaintAll = mainEditPaintAll;
-    game.mainEditUnpaintAll = mainEditUnpaintAll;
-    game.setCameraFollowsShip = camera_follows_ship;
-    game.shipGetPlayer = shipGetPlayer;
-    game.shipNext = shipNext;
-    game.netIsMultiplayer = netIsMultiplayer;
-    game.lightSetAmbient = lightSetAmbient;
-    keyfuncSetServices(game);
-}
-
 void engine_message_to_debug(const char* text)
 {
     debug_write(text);
@@ -327,14 +275,12 @@ void startUp(int argc, char** argv, bool* usage_return)
 
     keyInitFunctions();
     keyfuncInstall();
-    install_key_services();
     keyResetSets();
 
     engineSetFileCallbacks(mainFileOpen, mainFileClose, mainFileRead, mainFileSeek, mainFileWrite, mainFileTell);
     engineSetMotionClock(mainGetFrameMs, 1000);
+    engineSetFrameTimeCallback(mainGetFrameTime);
     engineSetRandomCallback(randomNext);
-    lightSetFrameTimeSource(mainGetFrameTime);
-    polySetClockHooks(mainGetFrameTime, mainGetFrameMs);
     const int engineFailures = engineInit();
     if (engineFailures != 0) {
         soundClose();
@@ -344,7 +290,6 @@ void startUp(int argc, char** argv, bool* usage_return)
     }
     engineSetTimeCallback(timeGetMs);
     engineSetTicksPerSecond(1000);
-    objSetSecondsSource(timeGetSeconds);
     interpretInit();
     interpretSetTimeSource(timeGetMs, 1000);
     nevs_initonce();
@@ -534,11 +479,19 @@ int mainDiskSpaceTooLow(uint64_t free_bytes)
 
 int mainDebugFileWrite(const char* text)
 {
+    // The file database reports a refused name (an absolute -df path) on this same output: such a
+    // line is dropped instead of recursing without end.
+    static bool writing = false;
+    if (writing) {
+        return 1;
+    }
+    writing = true;
     DbFile* f = trackedDbOpen(g_options.debug_file, "a", __FILE__, __LINE__);
     if (f != nullptr) {
         db_fputs(text, f);
         trackedDbClose(f);
     }
+    writing = false;
     return 1;
 }
 

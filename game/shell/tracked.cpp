@@ -1,9 +1,11 @@
 #include "game/shell/tracked.h"
 
 #include "zwk/db.h"
+#include "zwk/debug.h"
 
 #include <algorithm>
 #include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -260,13 +262,38 @@ void promptClear()
     g_promptLength = 0;
 }
 
-int debugPrintf(const char*, ...)
+namespace {
+
+// Hands one formatted line to the debug target chosen at start-up (the platform library's debug
+// output); with none chosen the line is dropped unformatted.
+void debugSend(const char* format, va_list args)
 {
+    if (debug_get_output() == nullptr) {
+        return;
+    }
+    char line[1024];
+    std::vsnprintf(line, sizeof line, format, args);
+    debug_write(line);
+}
+
+} // namespace
+
+int debugPrintf(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    debugSend(format, args);
+    va_end(args);
     return 1;
 }
 
-int debugLog(int, const char*, ...)
+// Every category reaches the target: no category filter is offered at start-up.
+int debugLog(int, const char* format, ...)
 {
+    va_list args;
+    va_start(args, format);
+    debugSend(format, args);
+    va_end(args);
     return 1;
 }
 

@@ -44,6 +44,8 @@ void promptClear();
 // Asks the pending question, if any, and hands a confirmed answer to the script.
 void promptRun();
 
+// The game's debug lines: written to the target chosen with -d (file, mono screen, window,
+// debugger); silent when none was chosen. Both return 1.
 int debugPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 int debugLog(int categoryMask, const char* format, ...) __attribute__((format(printf, 2, 3)));
 int mainDebuggerWrite(const char* text);

@@ -776,3 +776,16 @@ int resourceRunActivateProgram(Resource* resource, int on)
     interpretCallWithResult(resource->activateProgram, resource->activateOffset, &result, &arg, 1);
     return result.kind == 3 && result.i != 0 ? 1 : 0;
 }
+
+void resourceUse(Resource*)
+{
+}
+
+void resourceDamage(Resource*, int, float)
+{
+}
+
+float resourceDamageDivisor(const Resource*)
+{
+    return 0.0f;
+}

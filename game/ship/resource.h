@@ -278,3 +278,12 @@ ResourceUseFn resourceFindUse(const char* name);
 // found (may be null) is set to 0 when the name fell back to the default.
 ResourceDamageFn resourceFindDamage(const char* name, int* found);
 ResourceRepairFn resourceFindRepair(const char* name);
+
+
+// Uses (activates) the resource through its use sequence; the sequences come with the ship
+// systems, so nothing happens yet.
+void resourceUse(Resource* resource);
+// Damage through the resource's damage callback (kind, amount) and the divisor its amounts are
+// scaled by; no damage model is loaded yet: no damage is taken and the divisor is 0.
+void resourceDamage(Resource* resource, int kind, float amount);
+float resourceDamageDivisor(const Resource* resource);

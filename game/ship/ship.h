@@ -139,6 +139,25 @@ struct SensorInterference {
     int32_t active;
 };
 
+// The player ship's camera when the view looks around it (external and chase cameras): angles in
+// radians, the distance in world units.
+struct ShipCamera {
+    float yaw;
+    float pitch;
+    float pitchMin;
+    float pitchMax;
+    float distance;
+};
+
+// One entry of a Comm resource's list: kind 1 a ship, 2 an object, anything else other.
+struct ShipCommEntry {
+    int kind;
+    void* object;
+    const char* name;
+    const char* className; // ships only
+    uint32_t flags;        // ships only: the first flag word
+};
+
 struct Ship {
     char name[32];
     char* index;  // script index text (std::malloc'd); survives freeing
@@ -336,6 +355,17 @@ struct Ship {
     float hullClass;
     double gravConstant;
     double gravRange;
+    // Flight and view state the key functions reach. The limits come with the flight model; until
+    // it loads them they are 0, so the ship neither speeds up nor turns.
+    float velocity[3];
+    float angularVelocity[3];        // about the local axes 0 pitch, 1 yaw, 2 roll (radians a second)
+    float forwardAcceleration;       // speed units a second
+    float hitTimer;                  // emergency-turn seconds left
+    int32_t sensorRange;             // 0..3
+    Ship* targetShip;                // the current target when it is a ship, else null
+    ShipCamera camera;
+    float viewAngles[3];             // the gunnery view: yaw first
+    float viewRates[3];
     Ship* prev;
     Ship* next;
 };
@@ -459,3 +489,52 @@ Ship* shipPickPolygonAtScreen(Viewport* viewport, int x, int y, Object3D** outNo
 // Writes the ship's damage-area file ("ships/<folder>/<folder>.dmg") with the given areas and the
 // area number of every polygon of the first model level. 0, or -1 when it cannot be written.
 int shipSaveDamageAreas(Ship* ship, const DamageArea* const* areas, int count);
+
+// ---- Least services of the key functions, grown by the flight, weapon and station code ----
+
+// The observer ship made after the player's death; none is made yet.
+Ship* shipGetObserver();
+// Gives the player the new ship (the previous one may be null).
+void shipTransferPlayer(Ship* ship, Ship* next);
+// The camera look mode: 0 bridge view, 1 external camera, 2 chase camera.
+int cameraGetLookMode();
+void cameraSetLookMode(int mode);
+// Adds each non-zero component times the frame's seconds to the velocity, within the impulse
+// limits; the impulse model comes with the ship definitions, so nothing moves yet.
+void shipAccelerate(Ship* ship, float a, float b, float c);
+// Stores one angular velocity component, then clamps all three to the ship's maximum per axis.
+void shipSetAngularVelocity(Ship* ship, int axis, float value);
+float shipMaxAngularVelocityIgnoringEmergencyTurns(Ship* ship, int axis);
+// Emergency-turn timer to 4 seconds; nothing for null.
+void shipSetHitTimer(Ship* ship);
+// Fires the weapons of the classes in the mask in the view's arc; no weapons are loaded yet.
+void shipFireWeapons(Ship* ship, uint32_t mask);
+// Sets (on != 0) or clears the manual-fire bit of a weapon bank (0..4).
+void shipSetBankManualFire(Ship* ship, int bank, int on);
+// Locks the tractor beam on the current ship target; no beam exists yet.
+void tractorEngage(Ship* ship, int value);
+// Targets the nearest visible hostile ship; no sensors exist yet.
+void shipTargetNearestEnemy(Ship* ship);
+// Sensor range 0 -> 1 -> 2 -> 3 -> 0 (above 3 becomes 2); nothing for null.
+void shipCycleSensorRange(Ship* ship);
+// Like shipNext over every ship the world holds (the global list is all of them for now).
+Ship* shipNextAll(Ship* ship);
+// The player-invulnerability switch (off at start).
+void shipSetInvulnerable(int on);
+int shipIsInvulnerable();
+// The texture listing of every loadable ship; no ship definitions are read yet.
+void shipLoadAllReport();
+// The name of the ship's current bridge screen; "" while ships have no bridge screens.
+const char* shipGetScreenName(Ship* ship);
+// The first region of the ship's current bridge screen with matching type bits, or null; resetting
+// a region's drawing; giving the named region of the player's screen a state.
+struct InterfaceRegion;
+InterfaceRegion* shipFindInterfaceRegion(Ship* ship, uint32_t typeBits);
+void interfaceRegionReset(InterfaceRegion* region);
+void interfaceSetStateByName(const char* name, int state);
+// The comm list of the ship's Comm resource (count, at most max entries), or -1 without one; the
+// chosen entry's object becomes the list's selection.
+int shipGetCommList(Ship* ship, ShipCommEntry* entries, int max);
+void shipSetCommSelection(Ship* ship, void* object);
+// Kind 1: a resource of the current target ship becomes the subtarget; any other kind clears it.
+void shipSetSubtarget(Ship* ship, void* object, int kind);

@@ -135,3 +135,18 @@ Object3D* shipLoadSceneModel(const char* path, void* context, int, int, int)
     objSetTexturePath(saved.c_str());
     return model;
 }
+
+const char* const* shipCatalogGetNames()
+{
+    return nullptr;
+}
+
+const char* const* shipCatalogGetFiles()
+{
+    return nullptr;
+}
+
+int shipCatalogGetCount()
+{
+    return 0;
+}

@@ -27,3 +27,8 @@ void shipCatalogSetNotScaled(int entry, int value);
 void shipCatalogClear();
 // The model loader of scene "LoadObject" lines: path, load context (a texture folder, or null).
 Object3D* shipLoadSceneModel(const char* path, void* context, int, int, int);
+// The ship catalogue: display names, file names and count, in the same order. No catalogue is
+// read yet, so it is empty.
+const char* const* shipCatalogGetNames();
+const char* const* shipCatalogGetFiles();
+int shipCatalogGetCount();

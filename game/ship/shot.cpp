@@ -100,3 +100,24 @@ int shotCacheCount()
 {
     return static_cast<int>(g_cache.size());
 }
+
+namespace {
+
+double g_shot_light = 1.0;
+
+} // namespace
+
+void shotLightsOn()
+{
+    g_shot_light = 1.0;
+}
+
+void shotLightsOff()
+{
+    g_shot_light = 0.0;
+}
+
+double shotLightIntensity()
+{
+    return g_shot_light;
+}

@@ -15,3 +15,7 @@ void shotFreeAll();
 uint8_t* shotLoadCachedFile(const char* name, int32_t* size, ShotCacheFn callback);
 void shotFreeCache();
 int shotCacheCount();
+// The light intensity of projectiles: 1.0 (on, the start) or 0.0.
+void shotLightsOn();
+void shotLightsOff();
+double shotLightIntensity();

@@ -6,3 +6,7 @@ void puffCheckSystem();
 void puffUpdateAll(float frameSeconds);
 void puffDrawAll();
 void puffDrawAtmosphere();
+// The gas-puff switch of the developer menu (on at start), and whether puffs are shown.
+void puffsOn();
+void puffsOff();
+int puffsEnabled();

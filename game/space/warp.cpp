@@ -12,3 +12,7 @@ void warpDrawFlashes(int)
 void warpUpdateShipAI(Ship*)
 {
 }
+
+void warpPursueTarget()
+{
+}

@@ -8,3 +8,5 @@ int warpIsActive();
 // 0 before the scene is rendered, 1 after.
 void warpDrawFlashes(int afterScene);
 void warpUpdateShipAI(Ship* ship);
+// Pursues the player's target into warp; warp travel comes with the star systems.
+void warpPursueTarget();

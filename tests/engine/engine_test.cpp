@@ -93,6 +93,35 @@ TEST_F(EngineTest, BigEndianReadersAndWritersRoundTrip) {
     EXPECT_EQ(engineGetTicksPerSecond(), 1000);
 }
 
+uint32_t frameLength() { return 40; }
+double frameStart() { return 12.5; }
+
+// One clock: now, the frame's start and the frame's length, each read through the import table;
+// a reset empties every slot back to its default.
+TEST_F(EngineTest, ClockReadsThroughTheImportTable) {
+    engineSetTimeCallback(fixedClock);
+    engineSetTicksPerSecond(1000);
+    EXPECT_DOUBLE_EQ(engineGetSeconds(), 4.242);
+    EXPECT_DOUBLE_EQ(engineGetFrameTime(), 4.242);  // no frame clock: the clock now
+    engineSetFrameTimeCallback(frameStart);
+    EXPECT_DOUBLE_EQ(engineGetFrameTime(), 12.5);
+    engineSetMotionClock(frameLength, 0);  // a rate of 0 counts as 1
+    EXPECT_EQ(engineImports().clock.frameLength, &frameLength);
+    EXPECT_EQ(engineImports().clock.frameTicksPerSecond, 1u);
+
+    engineResetCallbacks();
+    const EngineImports& imports = engineImports();
+    EXPECT_EQ(imports.clock.time, nullptr);
+    EXPECT_EQ(imports.clock.frameTime, nullptr);
+    EXPECT_EQ(imports.clock.frameLength, nullptr);
+    EXPECT_EQ(imports.clock.ticksPerSecond, 1);
+    EXPECT_EQ(imports.clock.frameTicksPerSecond, 1u);
+    EXPECT_EQ(imports.fileOpen, nullptr);
+    EXPECT_EQ(imports.message, nullptr);
+    const auto before = static_cast<uint32_t>(std::time(nullptr));
+    EXPECT_GE(engineGetTime(), before);
+}
+
 TEST_F(EngineTest, ColourIndexAndRandomDefaults) {
     uint8_t palette[768] = {};
     palette[77 * 3] = 252;

@@ -24,13 +24,13 @@ protected:
         mathInitTables();
         engineResetCallbacks();
         lightInit();
-        lightSetFrameTimeSource(testTime);
+        engineSetFrameTimeCallback(testTime);
         lightSetSystemTest(nullptr);
         g_time = 0.0;
     }
     void TearDown() override {
         lightShutdown();
-        lightSetFrameTimeSource(nullptr);
+        engineResetCallbacks();
         lightSetSystemTest(nullptr);
     }
 };

@@ -825,7 +825,7 @@ uint32_t frameMs() { return g_frameMs; }
 
 TEST_F(PolyDeviceTest, FadingObjectDarkensAndCountsDown) {
     ASSERT_TRUE(openDevice());
-    polySetClockHooks(nullptr, frameMs);
+    engineSetMotionClock(frameMs, 1000);
     g_frameMs = 40;
     polySetRenderMode(3);
     Object3D* cube = turnedCube();
@@ -850,7 +850,7 @@ TEST_F(PolyDeviceTest, FadingObjectDarkensAndCountsDown) {
         cube->polygons[i].vertexLight = nullptr;
     }
     objFree(cube);
-    polySetClockHooks(nullptr, nullptr);
+    engineSetMotionClock(nullptr, 1);
 }
 
 TEST_F(PolyDeviceTest, TextureWaveMovesTextureCoordinatesOfItsNodeOnly) {

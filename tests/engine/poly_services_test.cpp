@@ -13,7 +13,8 @@
 namespace {
 
 double g_seconds = 0.0;
-double testSeconds() { return g_seconds; }
+// The engine clock in milliseconds.
+uint32_t testMs() { return static_cast<uint32_t>(g_seconds * 1000.0); }
 
 std::string g_messages;
 void captureMessage(const char* text) { g_messages += text; }
@@ -24,12 +25,13 @@ protected:
         mathInitTables();
         engineResetCallbacks();
         lightInit();
-        objSetSecondsSource(testSeconds);
+        engineSetTimeCallback(testMs);
+        engineSetTicksPerSecond(1000);
         g_seconds = 0.0;
         g_messages.clear();
     }
     void TearDown() override {
-        objSetSecondsSource(nullptr);
+        engineResetCallbacks();
         objExitModule();
         lightShutdown();
     }

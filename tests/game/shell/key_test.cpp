@@ -12,6 +12,10 @@
 #include "zwk/debug.h"
 #include "zwk/kb.h"
 #include "game/script/interpret.h"
+#include "game/shell/main.h"
+#include "game/ship/resource.h"
+#include "game/ship/ship.h"
+#include "game/station/station.h"
 
 #include <gtest/gtest.h>
 
@@ -27,9 +31,7 @@ namespace {
 
 std::string g_debug;
 std::vector<int> g_calls;
-int g_player = 1;
-int g_keymap_passes = 0;
-int g_damped = 0;
+Ship g_ship{};
 
 int capture(const char* text)
 {
@@ -74,14 +76,10 @@ protected:
         g_debug.clear();
         debug_set_output(capture);
         g_calls.clear();
-        g_player = 1;
-        g_keymap_passes = 0;
-        g_damped = 0;
-        KeyServices services{};
-        services.playerState = [] { return g_player; };
-        services.keymapItems = [](int) { ++g_keymap_passes; };
-        services.dampRotation = [] { ++g_damped; };
-        keySetServices(services);
+        g_ship = Ship{};
+        std::snprintf(g_ship.name, sizeof g_ship.name, "%s", "Resolute");
+        shipSetPlayer(&g_ship);
+        mainResetFrameClock(); // frames of 10 ms
         keyInitFunctions();
         keySetFunction(kChatMacro1, record<kChatMacro1>);
         keySetFunction(kProgramChatMacro1, record<kProgramChatMacro1>);
@@ -95,7 +93,7 @@ protected:
     void TearDown() override
     {
         keyShutdown();
-        keySetServices(KeyServices{});
+        shipSetPlayer(nullptr);
         keyboard_stop();
         mainJoystickOff();
         host_joystick_inject(-1, 0, {}, 0);
@@ -331,6 +329,8 @@ TEST_F(KeyTest, HeldKeysRunOncePerDuePassAndConsumeTheirCode)
     shift[67] = kProgramChatMacro1;
     set[323] = kMatchSpeed;
     set[kGameKeyPad0] = kStop;
+    g_ship.angularVelocity[2] = 1.0f;
+    g_ship.maxAngularAcceleration[2] = 2.0f;
     direct[29] = kReward;
     keyInstallSets(set, direct, shift);
 
@@ -357,7 +357,8 @@ TEST_F(KeyTest, HeldKeysRunOncePerDuePassAndConsumeTheirCode)
     pass(-1);
     EXPECT_EQ(g_calls, (std::vector<int>{kReward}));
     release(157);
-    EXPECT_EQ(g_damped, 4) << "every due pass without a turn damps the rotation";
+    // Every due pass without a turn damps the roll by 2 rad/s² over a 10 ms frame.
+    EXPECT_NEAR(g_ship.angularVelocity[2], 1.0f - 4 * 0.02f, 1e-5f);
 }
 
 TEST_F(KeyTest, BlockedPassRunsOnlyEscAndKeyMapItems)
@@ -369,25 +370,23 @@ TEST_F(KeyTest, BlockedPassRunsOnlyEscAndKeyMapItems)
     direct[67] = kChatMacro1;
     set['a'] = kMatchSpeed;
     keyInstallSets(set, direct, shift);
-    g_player = 2;
+    shipSetPlayer(nullptr); // no player ship blocks the pass
 
     press(1);
     press(67);
     pass('a');
     EXPECT_EQ(g_calls, (std::vector<int>{kReward}));
-    EXPECT_EQ(g_keymap_passes, 1);
 
     // An arriving code whose key is down and bound is consumed even though nothing ran for it.
     g_calls.clear();
     pass(323);
     EXPECT_EQ(g_calls, (std::vector<int>{kReward}));
-    EXPECT_EQ(g_keymap_passes, 1);
     release(1);
     release(67);
 
     keyEnableGameKeys(1);
     g_calls.clear();
-    g_player = 1;
+    shipSetPlayer(&g_ship);
     pass('a');
     EXPECT_TRUE(g_calls.empty());
     keyEnableGameKeys(0);
@@ -445,22 +444,17 @@ TEST_F(KeyTest, MenusNestAndExit)
     keyExitMenuOrSim();
     EXPECT_EQ(keyCurrentMenu(), cheat);
 
-    static std::string shown;
-    static ScriptProgram* called = nullptr;
-    KeyServices services{};
-    services.messageBox = [](const char* text, int, int) { shown = text; };
-    services.callExitProcedure = [](ScriptProgram* program, uint32_t) { called = program; };
-    keySetServices(services);
+    // An empty program: the call reaches the interpreter, which finds no such procedure.
+    static ScriptProgram program{};
     keyExitMenuOrSim();
-    EXPECT_EQ(shown, "You're bummed.  No exit prog defined.");
-    ScriptProgram* program = reinterpret_cast<ScriptProgram*>(&shown);
-    keySetExitProgram(program, 3);
+    EXPECT_EQ(g_debug.find("interpretCall"), std::string::npos);
+    keySetExitProgram(&program, 3);
     keyExitMenuOrSim();
-    EXPECT_EQ(called, program);
-    keyProgramFreed(program);
-    called = nullptr;
+    EXPECT_NE(g_debug.find("interpretCall: no procedure 3"), std::string::npos);
+    keyProgramFreed(&program);
+    g_debug.clear();
     keyExitMenuOrSim();
-    EXPECT_EQ(called, nullptr);
+    EXPECT_EQ(g_debug.find("interpretCall"), std::string::npos);
 
     keyMenuKey(13);
     EXPECT_STREQ(keyCurrentMenu()->title, "Tweak menu");
@@ -476,52 +470,26 @@ namespace {
 
 TEST_F(KeyTest, CallExitProgramIgnoresOpenMenus)
 {
-    static std::string shown;
-    static ScriptProgram* called = nullptr;
-    static uint32_t procedure = 0;
-    shown.clear();
-    called = nullptr;
-    KeyServices services{};
-    services.messageBox = [](const char* text, int x, int y) {
-        shown = text + std::string("@") + std::to_string(x) + "," + std::to_string(y);
-    };
-    services.callExitProcedure = [](ScriptProgram* program, uint32_t proc) {
-        called = program;
-        procedure = proc;
-    };
-    keySetServices(services);
-
+    static ScriptProgram program{};
     KeyMenu* cheat = keyCurrentMenu();
     keyMenuKey(10); // a sub-menu stays open: a station screen leaves it alone
     KeyMenu* open = keyCurrentMenu();
     ASSERT_NE(open, cheat);
-    keyCallExitProgram();
-    EXPECT_EQ(shown, "You're bummed.  No exit prog defined.@160,200");
+    keyCallExitProgram(); // no exit program: a message box, which has no input here
     EXPECT_EQ(keyCurrentMenu(), open);
 
-    ScriptProgram* program = reinterpret_cast<ScriptProgram*>(&shown);
-    shown.clear();
-    keySetExitProgram(program, 7);
+    keySetExitProgram(&program, 7);
     keyCallExitProgram();
-    EXPECT_EQ(called, program);
-    EXPECT_EQ(procedure, 7u);
-    EXPECT_EQ(shown, "");
+    EXPECT_NE(g_debug.find("interpretCall: no procedure 7"), std::string::npos);
     EXPECT_EQ(keyCurrentMenu(), open);
-    keyProgramFreed(program);
+    keyProgramFreed(&program);
 }
 
 TEST_F(KeyTest, ScriptKeyListLivesAtTheBaseSetOnly)
 {
-    static std::vector<int> capture_calls;
-    static std::vector<int> run_kinds;
     static int clears = 0;
-    capture_calls.clear();
-    run_kinds.clear();
+    static ScriptProgram program{};
     clears = 0;
-    KeyServices services{};
-    services.scriptSetKeyCapture = [](int on) { capture_calls.push_back(on); };
-    services.callScriptKey = [](ScriptProgram*, uint32_t, int kind, uint32_t, const char*) { run_kinds.push_back(kind); };
-    keySetServices(services);
     keySetClearHook([](int, int, int) { ++clears; });
 
     EXPECT_EQ(keyScriptAdd(1, "x", nullptr, 0, kTagInt, 5, 0, 0, 0), 0) << "no list started";
@@ -529,15 +497,16 @@ TEST_F(KeyTest, ScriptKeyListLivesAtTheBaseSetOnly)
     EXPECT_EQ(keyScriptMenuStart("Again"), 0);
     EXPECT_NE(g_debug.find("not adding key, already in a submenu"), std::string::npos);
     for (int i = 0; i < kKeyScriptKeys; ++i) {
-        EXPECT_EQ(keyScriptAdd('a' + i, "item", nullptr, 7, i == 0 ? kTagFloat : kTagInt, 1, 0, 0, 0), 1);
+        EXPECT_EQ(keyScriptAdd('a' + i, "item", &program, 7, i == 0 ? kTagFloat : kTagInt, 1, 0, 0, 0), 1);
     }
     EXPECT_EQ(keyScriptAdd('z', "one too many", nullptr, 7, kTagInt, 1, 0, 0, 0), 0);
     EXPECT_STREQ(keyScriptMenuTitle(), "Orders");
+    EXPECT_EQ(scriptKeyCaptureIsOn(), 0) << "the list takes the keys from the script";
     keyRunScriptKey(0);
-    EXPECT_EQ(run_kinds, (std::vector<int>{2}));
+    EXPECT_NE(g_debug.find("interpretCall: no procedure 7"), std::string::npos);
     EXPECT_EQ(keyScriptKeyCount(), 0);
     EXPECT_EQ(clears, 1);
-    EXPECT_EQ(capture_calls, (std::vector<int>{0, 1}));
+    EXPECT_EQ(scriptKeyCaptureIsOn(), 1);
 
     // Not at the base set: refused.
     keyPushSet(keyNewList(kGameKeyCodes));
@@ -553,10 +522,6 @@ namespace {
 
 TEST_F(KeyTest, ListingNamesKeysAndFollowsTheGroups)
 {
-    static const int excluded_code = '9';
-    KeyServices services{};
-    services.optionsKeyExcluded = [](int code) { return code == excluded_code ? 1 : 0; };
-    keySetServices(services);
     int* set = keyNewList(kGameKeyCodes);
     int* direct = keyNewList(kScanCodes);
     int* shift = keyNewList(kScanCodes);
@@ -565,7 +530,7 @@ TEST_F(KeyTest, ListingNamesKeysAndFollowsTheGroups)
 
     KeyBindingRecord records[kGameKeyCodes + 2 * kScanCodes];
     const int count = keyListBindings(records, set, direct, shift);
-    EXPECT_EQ(count, 15 - 1 + 7 + 5) << "15 set entries, one excluded; 7 direct and 5 shift entries";
+    EXPECT_EQ(count, 15 + 7 + 5) << "15 set entries, 7 direct and 5 shift entries";
     auto find = [&](int function) -> const KeyBindingRecord* {
         for (int i = 0; i < count; ++i) {
             if (records[i].function == function) {
@@ -579,7 +544,6 @@ TEST_F(KeyTest, ListingNamesKeysAndFollowsTheGroups)
     EXPECT_STREQ(find(kStop)->functionName, "Stop");
     EXPECT_STREQ(find(kMatchSpeed)->keyName, ".");
     EXPECT_STREQ(find(kProgramChatMacro1)->keyName, "<S>???");
-    EXPECT_EQ(find(24), nullptr) << "the excluded key 9";
     // The first group takes the first positions, one per member.
     EXPECT_EQ(records[0].function, 26);
     EXPECT_EQ(records[1].function, 27);
@@ -596,23 +560,26 @@ namespace {
 
 TEST_F(KeyTest, HelpTextOnlyWithTheCheatMenu)
 {
-    static int shown = 0;
-    KeyServices services{};
-    services.playerState = [] { return 1; };
-    services.cheatMenuIsShown = [] { return shown; };
-    services.playerName = [] { return "Resolute"; };
-    keySetServices(services);
     textOverlayClear();
     keyDrawHelp();
     EXPECT_EQ(textOverlayCount(), 0);
-    shown = 1;
+    cheatMenuShow(1);
     keyDrawHelp();
     EXPECT_EQ(textOverlayCount(), 18) << "16 items, the ship's name and the Esc line";
+    int x = 0;
+    int y = 0;
+    int colour = 0;
+    float translucency = 0.0f;
+    EXPECT_STREQ(textOverlayAt(16, &x, &y, &colour, &translucency), "Resolute");
     textOverlayClear();
     keyMenuKey(3); // Graphics: no name line
     keyDrawHelp();
     EXPECT_EQ(textOverlayCount(), 17);
     textOverlayClear();
+    shipSetPlayer(nullptr);
+    keyDrawHelp();
+    EXPECT_EQ(textOverlayCount(), 0) << "no player ship";
+    cheatMenuShow(0);
 }
 
 } // namespace
@@ -621,65 +588,56 @@ namespace {
 
 TEST_F(KeyTest, CommunicationsAndSubtargetMenus)
 {
-    static int selected = 0;
-    static int used = 0;
-    static void* subtarget = nullptr;
-    static int resource_a = 0;
-    static int resource_b = 0;
-    selected = 0;
-    used = 0;
-    subtarget = nullptr;
-    KeyServices services{};
-    services.playerState = [] { return 1; };
-    services.commList = [](KeyCommEntry* entries, int max) {
-        const KeyCommEntry list[] = {{1, "Valiant", "Cruiser", 0x100000},
-                                     {1, "Nameless", "Frigate", 0},
-                                     {2, "Outpost 4", nullptr, 0}};
-        int n = 0;
-        for (const KeyCommEntry& e : list) {
-            if (n < max) {
-                entries[n++] = e;
-            }
-        }
-        return n;
-    };
-    services.commSetSelection = [](int n) { selected = n; };
-    services.commUse = [] { ++used; };
-    services.subtargetList = [](void** resources, const char** names, int) {
-        resources[0] = &resource_a;
-        names[0] = "Shield Generator";
-        resources[1] = &resource_b;
-        names[1] = "Warp Core";
-        return 2;
-    };
-    services.subtargetSelect = [](void* resource) { subtarget = resource; };
-    keySetServices(services);
     eventQueueInit();
-
+    // Without a Comm resource the Communications item opens nothing.
     keyMenuKey(10); // Main menu
     keyMenuKey(2);  // Communications
-    KeyMenu* comm = keyCurrentMenu();
-    ASSERT_STREQ(comm->title, "Communications");
-    EXPECT_STREQ(comm->items[0].text, "Valiant");
-    EXPECT_STREQ(comm->items[1].text, "Frigate");
-    EXPECT_STREQ(comm->items[2].text, "Outpost 4");
-    EXPECT_STREQ(comm->items[3].text, "Nothing");
-    keyMenuKey(1);
-    EXPECT_EQ(selected, 2);
-    EXPECT_EQ(used, 0) << "the Comm resource is used from a timed event";
-    testclock::advance(1);
-    eventQueueRun();
-    EXPECT_EQ(used, 1);
-    keyCommSelect(4);
-    EXPECT_EQ(selected, 2) << "no fourth entry";
+    EXPECT_STREQ(keyCurrentMenu()->title, "Main menu");
+
+    Resource comm{};
+    std::snprintf(comm.name, sizeof comm.name, "%s", "Comm");
+    Resource* top[] = {&comm};
+    g_ship.resources = top;
+    g_ship.resourceCount = 1;
+    keyMenuKey(2);
+    KeyMenu* menu = keyCurrentMenu();
+    ASSERT_STREQ(menu->title, "Communications");
+    EXPECT_STREQ(menu->items[0].text, "Nothing") << "an empty comm list";
+    keyCommSelect(1);
+    EXPECT_STREQ(keyCurrentMenu()->title, "Communications") << "no first entry";
+
+    // The target's subtargetable resources, depth first.
+    Resource shield{};
+    Resource core{};
+    Resource hull{};
+    std::snprintf(shield.name, sizeof shield.name, "%s", "Shield Generator");
+    std::snprintf(core.name, sizeof core.name, "%s", "Warp Core");
+    std::snprintf(hull.name, sizeof hull.name, "%s", "Hull");
+    shield.flags = kResourceSubtarget;
+    core.flags = kResourceSubtarget;
+    Resource* below[] = {&core};
+    hull.subresources = below;
+    hull.numResources = 1;
+    Resource* targetTop[] = {&hull, &shield};
+    Ship target{};
+    target.resources = targetTop;
+    target.resourceCount = 2;
+    g_ship.targetShip = &target;
 
     keyExitMenuOrSim();
+    keyExitMenuOrSim();
+    keyMenuKey(10); // Main menu
     keyMenuKey(3);  // Weapons
     keyMenuKey(11); // Subtargets
     ASSERT_STREQ(keyCurrentMenu()->title, "SubTargets");
-    EXPECT_STREQ(keyCurrentMenu()->items[1].text, "Warp Core");
+    EXPECT_STREQ(keyCurrentMenu()->items[0].text, "Warp Core");
+    EXPECT_STREQ(keyCurrentMenu()->items[1].text, "Shield Generator");
+    EXPECT_STREQ(keyCurrentMenu()->items[2].text, "Nothing");
     keyMenuKey(1);
-    EXPECT_EQ(subtarget, &resource_b);
+    EXPECT_EQ(g_ship.subtarget, &shield);
+    g_ship.resources = nullptr;
+    g_ship.resourceCount = 0;
+    g_ship.targetShip = nullptr;
     eventQueueFree();
 }
 

@@ -1,245 +1,147 @@
 #include "game/shell/keyfunc.h"
 
+#include "engine/object.h"
+#include "engine/viewport.h"
 #include "game/shell/key.h"
+#include "game/shell/main.h"
+#include "game/shell/view.h"
+#include "game/ship/resource.h"
+#include "game/ship/ship.h"
 #include "zwk/debug.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <string>
-#include <vector>
+#include <cstdio>
 
 namespace {
 
 constexpr float kPi = 3.14159265358979f;
 
-// The parts of a ship record the key functions reach, behind the services.
-struct FakeShip {
-    const char* name = "Tester";
-    float speed[3] = {1, 2, 3};
-    float angular[3] = {0, 0, 0};
-    float maxAcceleration = 2.0f;
-    KeyShipCamera camera{0.0f, 0.0f, -0.5f, 0.5f, 0.0f};
-    uint32_t flags[2] = {0x10, 0};
-    float radius = 10.0f;
-    int targetingMode = 0;
-    FakeShip* target = nullptr;
-    bool hasImpulse = true;
-    bool hasCloak = true;
-    float gunneryYaw = -1.0f;
-};
-
-struct World {
-    FakeShip* player = nullptr;
-    std::vector<FakeShip*> ships;
-    int lookMode = 0;
-    bool padlock = false;
-    float fov = 0.0f;
-    double dt = 0.1;
-    std::vector<std::string> calls;
-};
-World g_world;
-
-FakeShip* fake(Ship* ship)
-{
-    return reinterpret_cast<FakeShip*>(ship);
-}
-
-Ship* real(FakeShip* ship)
-{
-    return reinterpret_cast<Ship*>(ship);
-}
-
-void note(const std::string& call)
-{
-    g_world.calls.push_back(call);
-}
-
-KeyGameServices fake_services()
-{
-    KeyGameServices s{};
-    s.frameSeconds = [] { return g_world.dt; };
-    s.shipGetPlayer = [] { return real(g_world.player); };
-    s.shipFindResource = [](Ship* ship, const char* name) -> Resource* {
-        const std::string n = name;
-        const bool has = (n == "Impulse" && fake(ship)->hasImpulse) || (n == "Cloak" && fake(ship)->hasCloak);
-        return has ? reinterpret_cast<Resource*>(ship) : nullptr;
-    };
-    s.shipAccelerate = [](Ship*, float a, float b, float c) {
-        note("accelerate " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c));
-    };
-    s.shipForwardAcceleration = [](Ship*) { return 5.0f; };
-    s.shipSetSpeed = [](Ship* ship, float x, float y, float z) {
-        fake(ship)->speed[0] = x;
-        fake(ship)->speed[1] = y;
-        fake(ship)->speed[2] = z;
-    };
-    s.shipGetAngularVelocity = [](Ship* ship, int axis) { return fake(ship)->angular[axis]; };
-    s.shipSetAngularVelocity = [](Ship* ship, int axis, float v) { fake(ship)->angular[axis] = v; };
-    s.shipMaxAngularAcceleration = [](Ship* ship, int) { return fake(ship)->maxAcceleration; };
-    s.cameraGetLookMode = [] { return g_world.lookMode; };
-    s.cameraSetLookMode = [](int mode) { g_world.lookMode = mode; };
-    s.shipGetCamera = [](Ship* ship, KeyShipCamera* camera) { *camera = fake(ship)->camera; };
-    s.shipSetCamera = [](Ship* ship, const KeyShipCamera* camera) { fake(ship)->camera = *camera; };
-    s.shipGetFlags = [](Ship* ship, int word) { return fake(ship)->flags[word]; };
-    s.shipSetFlags = [](Ship* ship, int word, uint32_t v) { fake(ship)->flags[word] = v; };
-    s.shipSetGunneryView = [](Ship* ship, float yaw) { fake(ship)->gunneryYaw = yaw; };
-    s.shipModelRadius = [](Ship* ship) { return fake(ship)->radius; };
-    s.shipGetTargetingMode = [](Ship* ship) { return fake(ship)->targetingMode; };
-    s.shipSetTargetingMode = [](Ship* ship, int mode) { fake(ship)->targetingMode = mode; };
-    s.shipTargetShip = [](Ship* ship) { return real(fake(ship)->target); };
-    s.shipFireWeapons = [](Ship*, uint32_t mask) { note("fire " + std::to_string(mask)); };
-    s.shipSetBankManualFire = [](Ship*, int bank, int on) {
-        note("bank " + std::to_string(bank) + " " + std::to_string(on));
-    };
-    s.shipDecloak = [](Ship*, int) { note("decloak"); };
-    s.resourceUse = [](Resource*) { note("use"); };
-    s.shipTransferPlayer = [](Ship* from, Ship* to) {
-        note(std::string("transfer ") + (from != nullptr ? fake(from)->name : "none") + " " + fake(to)->name);
-    };
-    s.shipNext = [](Ship* ship) -> Ship* {
-        auto& list = g_world.ships;
-        if (ship == nullptr) {
-            return list.empty() ? nullptr : real(list[0]);
-        }
-        for (size_t i = 0; i + 1 < list.size(); ++i) {
-            if (real(list[i]) == ship) {
-                return real(list[i + 1]);
-            }
-        }
-        return nullptr;
-    };
-    s.setEditShip = [](Ship* ship) { note(std::string("edit ") + (ship != nullptr ? fake(ship)->name : "none")); };
-    s.shipSetHitTimer = [](Ship*) { note("hit timer"); };
-    s.shipAIOrder = [](Ship*, const char* order, int, int) { note(std::string("order ") + order); };
-    s.tractorEngage = [](Ship*, int) { note("tractor"); };
-    s.shipTargetNearestEnemy = [](Ship*) { note("target"); };
-    s.shipCycleSensorRange = [](Ship*) { note("sensors"); };
-    s.warpToStoredDestination = [](Ship*) { note("warp"); };
-    s.shipPanicReset = [](Ship*) { note("panic"); };
-    s.padlockIsOn = [] { return g_world.padlock ? 1 : 0; };
-    s.viewportGetFieldOfView = [] { return g_world.fov; };
-    s.viewportSetFieldOfView = [](float fov) { g_world.fov = fov; };
-    s.netIsMultiplayer = [] { return 0; };
-    s.netChatSendMacro = [](int n) { note("chat " + std::to_string(n)); };
-    return s;
-}
-
+// A player ship of radius 10 in frames of 10 ms, with a current 640x480 viewport.
 class KeyFuncTest : public ::testing::Test {
 protected:
-    FakeShip ship;
+    Ship ship{};
+    Resource impulse{};
+    Resource cloak{};
+    Resource banks[3]{};
+    Resource* top[2] = {&impulse, &cloak};
+    Viewport viewport{};
 
     void SetUp() override
     {
-        g_world = World{};
-        g_world.player = &ship;
-        keyfuncSetServices(fake_services());
+        std::snprintf(ship.name, sizeof ship.name, "%s", "Tester");
+        std::snprintf(impulse.name, sizeof impulse.name, "%s", "Impulse");
+        std::snprintf(cloak.name, sizeof cloak.name, "%s", "Cloak");
+        ship.resources = top;
+        ship.resourceCount = 2;
+        for (int i = 0; i < 3; ++i) {
+            ship.weaponBanks[i] = &banks[i];
+        }
+        ship.flags = kShipVisible;
+        ship.velocity[0] = 1.0f;
+        ship.velocity[1] = 2.0f;
+        ship.velocity[2] = 3.0f;
+        for (int axis = 0; axis < 3; ++axis) {
+            ship.maxAngularAcceleration[axis] = 2.0f;
+            ship.maxAngularVelocity[axis] = 1.0f;
+        }
+        ship.camera = ShipCamera{0.0f, 0.0f, -0.5f, 0.5f, 0.0f};
+        ship.model = objNew();
+        ship.model->radius = 10.0f;
+        shipSetPlayer(&ship);
+        cameraSetLookMode(0);
+        mainResetFrameClock();
+        viewport.width = 640;
+        viewport.height = 480;
+        viewportSetCurrent(&viewport);
         keyfuncReset();
         debug_set_output([](const char*) { return 0; });
     }
     void TearDown() override
     {
-        keyfuncSetServices(KeyGameServices{});
+        objFree(ship.model);
+        shipSetPlayer(nullptr);
+        cameraSetLookMode(0);
+        viewportSetCurrent(nullptr);
         keyfuncReset();
         debug_set_output(nullptr);
     }
 };
 
-TEST_F(KeyFuncTest, FireFunctionsPassTheirClassesWithTheForeArcWhileFireIsEnabled)
-{
-    struct Case {
-        void (*function)();
-        uint32_t mask;
-    };
-    const Case cases[] = {{FirePrimary, 0x21}, {FireSecondary, 0x22}, {FireHeavy, 0x24},
-                          {FireHeavy2, 0x28},  {FireSpecial, 0x30},   {FireAll, 0x37}};
-    for (const Case& c : cases) {
-        g_world.calls.clear();
-        c.function();
-        ASSERT_EQ(g_world.calls, std::vector<std::string>{"fire " + std::to_string(c.mask)});
-    }
-    keySetFireEnabled(0);
-    g_world.calls.clear();
-    for (const Case& c : cases) {
-        c.function();
-    }
-    keyTargetShip();
-    EXPECT_EQ(g_world.calls, std::vector<std::string>{"target"}) << "only the fire functions stop";
-}
-
 TEST_F(KeyFuncTest, TurnKeysTurnTheShipOrTheExternalCamera)
 {
-    TurnLeft();
-    EXPECT_FLOAT_EQ(ship.angular[1], -0.2f);
+    TurnLeft(); // 2 rad/s² for 10 ms
+    EXPECT_FLOAT_EQ(ship.angularVelocity[1], -0.02f);
     RollLeft();
-    EXPECT_FLOAT_EQ(ship.angular[2], 0.2f);
+    EXPECT_FLOAT_EQ(ship.angularVelocity[2], 0.02f);
     PitchDown();
-    EXPECT_FLOAT_EQ(ship.angular[0], 0.2f);
+    EXPECT_FLOAT_EQ(ship.angularVelocity[0], 0.02f);
+    for (int i = 0; i < 60; ++i) {
+        PitchDown();
+    }
+    EXPECT_FLOAT_EQ(ship.angularVelocity[0], 1.0f) << "held at the maximum angular velocity";
 
     // External camera: the camera yaw turns and wraps into [0, 2 pi); the ship does not turn.
-    g_world.lookMode = 1;
-    const float before = ship.angular[1];
+    cameraSetLookMode(1);
+    const float before = ship.angularVelocity[1];
     TurnLeft();
-    EXPECT_EQ(ship.angular[1], before);
-    EXPECT_NEAR(ship.camera.yaw, 2 * kPi - 0.0838f, 1e-4);
+    EXPECT_EQ(ship.angularVelocity[1], before);
+    EXPECT_NEAR(ship.camera.yaw, 2 * kPi - 0.00838f, 1e-4);
     TurnRight();
     TurnRight();
-    EXPECT_NEAR(ship.camera.yaw, 0.0838f, 1e-4);
-    for (int i = 0; i < 20; ++i) {
+    EXPECT_NEAR(ship.camera.yaw, 0.00838f, 1e-4);
+    for (int i = 0; i < 100; ++i) {
         PitchDown();
     }
     EXPECT_FLOAT_EQ(ship.camera.pitch, 0.5f) << "held at the camera's pitch limit";
 
-    // Gunnery chair with Padlock: only roll acts.
-    g_world.lookMode = 0;
-    ship.flags[1] = 0x1000;
-    g_world.padlock = true;
-    const float yaw = ship.angular[1];
-    const float pitch = ship.angular[0];
+    // Gunnery chair with Padlock off: every axis still turns (the option pages own Padlock).
+    cameraSetLookMode(0);
+    ship.flags2 = kShip2GunneryView;
+    const float yaw = ship.angularVelocity[1];
     TurnRight();
-    PitchUp();
-    EXPECT_EQ(ship.angular[1], yaw);
-    EXPECT_EQ(ship.angular[0], pitch);
-    RollRight();
-    EXPECT_FLOAT_EQ(ship.angular[2], 0.0f);
+    EXPECT_FLOAT_EQ(ship.angularVelocity[1], yaw + 0.02f);
 }
 
 TEST_F(KeyFuncTest, CamerasCycleAndZoomWithinTheirLimits)
 {
     keyToggleExternalCamera();
-    EXPECT_EQ(g_world.lookMode, 1);
+    EXPECT_EQ(cameraGetLookMode(), 1);
     EXPECT_FLOAT_EQ(ship.camera.distance, 10.0f);
     keyToggleExternalCamera();
-    EXPECT_EQ(g_world.lookMode, 2);
+    EXPECT_EQ(cameraGetLookMode(), 2);
     EXPECT_FLOAT_EQ(ship.camera.distance, 25.0f);
     EXPECT_FLOAT_EQ(ship.camera.yaw, 4.712389f);
     EXPECT_FLOAT_EQ(ship.camera.pitch, 0.2617994f);
     keyToggleExternalCamera();
-    EXPECT_EQ(g_world.lookMode, 0);
+    EXPECT_EQ(cameraGetLookMode(), 0);
 
     ExternalCamera();
-    EXPECT_EQ(g_world.lookMode, 1);
-    ship.camera.distance = 25.0f;
-    ExternalZoomIn(); // 20 x radius x dt = 20 a press
-    EXPECT_FLOAT_EQ(ship.camera.distance, 5.0f);
+    EXPECT_EQ(cameraGetLookMode(), 1);
+    ship.camera.distance = 11.0f;
+    ExternalZoomIn(); // 20 x radius x dt = 2 a press
+    EXPECT_FLOAT_EQ(ship.camera.distance, 9.0f);
     ExternalZoomIn();
-    EXPECT_FLOAT_EQ(ship.camera.distance, 5.0f) << "not above the radius: no further";
-    ship.camera.distance = 75.0f;
+    EXPECT_FLOAT_EQ(ship.camera.distance, 9.0f) << "not above the radius: no further";
+    ship.camera.distance = 79.0f;
     ExternalZoomOut();
-    EXPECT_FLOAT_EQ(ship.camera.distance, 95.0f);
+    EXPECT_FLOAT_EQ(ship.camera.distance, 81.0f);
     ExternalZoomOut();
-    EXPECT_FLOAT_EQ(ship.camera.distance, 95.0f) << "stops at 8 radii";
+    EXPECT_FLOAT_EQ(ship.camera.distance, 81.0f) << "stops at 8 radii";
     ExternalCamera();
-    EXPECT_EQ(g_world.lookMode, 0);
+    EXPECT_EQ(cameraGetLookMode(), 0);
 
-    g_world.fov = kPi / 6;
+    viewportSetFieldOfView(&viewport, kPi / 6);
     keyZoomIn();
-    EXPECT_FLOAT_EQ(g_world.fov, kPi / 8);
+    EXPECT_FLOAT_EQ(viewport.field_of_view, kPi / 8);
     keyZoomIn();
-    EXPECT_FLOAT_EQ(g_world.fov, kPi / 8);
-    g_world.fov = 0.7f * kPi;
+    EXPECT_FLOAT_EQ(viewport.field_of_view, kPi / 8);
+    viewportSetFieldOfView(&viewport, 0.7f * kPi);
     keyZoomOut();
-    EXPECT_FLOAT_EQ(g_world.fov, 0.75f * kPi);
+    EXPECT_FLOAT_EQ(viewport.field_of_view, 0.75f * kPi);
+    keyLargerFov();
+    EXPECT_FLOAT_EQ(viewport.field_of_view, keyMenuFieldOfView());
 
     EXPECT_EQ(keyShipConnect(), 1);
     keyToggleCamera();
@@ -254,42 +156,72 @@ TEST_F(KeyFuncTest, ModesBanksAndViews)
         CycleTargetingMode();
         EXPECT_EQ(ship.targetingMode, step[1]) << "from " << step[0];
     }
+    for (int expected : {1, 2, 3, 0}) {
+        CycleSensorRange();
+        EXPECT_EQ(ship.sensorRange, expected);
+    }
 
-    keyManualFirePrimary();
-    keyManualFireSecondary();
-    keyManualFireHeavy();
-    keyAutoFirePrimary();
-    keyAutoFireSecondary();
-    keyAutoFireHeavy();
-    EXPECT_EQ(g_world.calls, (std::vector<std::string>{"bank 0 1", "bank 1 1", "bank 2 0", "bank 0 0", "bank 1 0",
-                                                        "bank 2 1"}));
+    // Manual fire is bit 0x2000 of a bank's flags; the heavy items work the other way round.
+    struct Case {
+        void (*function)();
+        int bank;
+        bool manual;
+    };
+    const Case cases[] = {{keyManualFirePrimary, 0, true},  {keyManualFireSecondary, 1, true},
+                          {keyAutoFireHeavy, 2, true},      {keyAutoFirePrimary, 0, false},
+                          {keyAutoFireSecondary, 1, false}, {keyManualFireHeavy, 2, false}};
+    for (const Case& c : cases) {
+        c.function();
+        EXPECT_EQ((banks[c.bank].flags & 0x2000) != 0, c.manual) << c.bank;
+    }
 
     GunneryAft();
-    EXPECT_EQ(ship.gunneryYaw, -1.0f) << "only in the gunnery chair";
+    EXPECT_EQ(ship.viewAngles[0], 0.0f) << "only in the gunnery chair";
     keyGunneryChair();
-    EXPECT_EQ(ship.flags[1], 0x1000u);
+    EXPECT_EQ(ship.flags2, kShip2GunneryView);
+    ship.viewRates[1] = 0.5f;
     GunneryAft();
-    EXPECT_FLOAT_EQ(ship.gunneryYaw, kPi);
+    EXPECT_FLOAT_EQ(ship.viewAngles[0], kPi);
+    EXPECT_EQ(ship.viewRates[1], 0.0f);
     GunneryPort();
-    EXPECT_FLOAT_EQ(ship.gunneryYaw, 1.5f * kPi);
+    EXPECT_FLOAT_EQ(ship.viewAngles[0], 1.5f * kPi);
+    keyGunneryChair();
+    EXPECT_EQ(ship.flags2, 0u);
 
-    g_world.calls.clear();
-    keyCloak(); // visible: cloak
-    ship.flags[0] = 0x400;
-    keyCloak(); // cloaking: off again
-    EXPECT_EQ(g_world.calls, (std::vector<std::string>{"use", "decloak"}));
+    keyEmergencyTurn();
+    EXPECT_EQ(ship.hitTimer, 4.0f);
     keyStop();
-    EXPECT_EQ(ship.speed[0] + ship.speed[1] + ship.speed[2], 0.0f);
+    EXPECT_EQ(ship.velocity[0] + ship.velocity[1] + ship.velocity[2], 0.0f);
+    ship.model->angularVelocity = Vec3{1.0f, 2.0f, 3.0f};
+    objSetPosition(ship.model, 5.0f, 6.0f, 7.0f);
+    keyPanicButton();
+    EXPECT_EQ(ship.model->position.x + ship.model->position.y + ship.model->position.z, 0.0f);
+    EXPECT_EQ(ship.model->angularVelocity.z, 0.0f);
+}
+
+TEST_F(KeyFuncTest, DeveloperSwitchesReachTheirModules)
+{
+    keyCollisionOff();
+    EXPECT_EQ(shipCollisionsEnabled(), 0);
+    keyCollisionOn();
+    EXPECT_EQ(shipCollisionsEnabled(), 1);
+    keyInvulnerabilityOn();
+    EXPECT_EQ(shipIsInvulnerable(), 1);
+    keyInvulnerabilityOff();
+    EXPECT_EQ(shipIsInvulnerable(), 0);
+    Ship target{};
+    ship.targetShip = &target;
+    keyKillResource(); // no dialog input here: nothing is asked, nothing happens
+    ship.targetShip = nullptr;
 }
 
 TEST_F(KeyFuncTest, WithoutAPlayerShipNothingActsButNextShipGivesTheFirst)
 {
-    FakeShip first;
-    first.name = "First";
-    FakeShip second;
-    second.name = "Second";
-    g_world.ships = {&first, &second};
-    g_world.player = nullptr;
+    Ship& first = *shipNew();
+    std::snprintf(first.name, sizeof first.name, "%s", "First");
+    Ship& second = *shipNew();
+    std::snprintf(second.name, sizeof second.name, "%s", "Second");
+    shipSetPlayer(nullptr);
     void (*const functions[])() = {Accelerate,      Decelerate,    keyStop,         TurnLeft,       RollRight,
                                    FirePrimary,     FireAll,       GunneryFore,     keyGunneryChair, keyCloak,
                                    keyTractor,      keyTargetShip, CycleSensorRange, CycleTargetingMode,
@@ -299,30 +231,25 @@ TEST_F(KeyFuncTest, WithoutAPlayerShipNothingActsButNextShipGivesTheFirst)
     for (auto f : functions) {
         f();
     }
-    EXPECT_TRUE(g_world.calls.empty()) << g_world.calls.front();
-    EXPECT_EQ(g_world.lookMode, 0);
+    EXPECT_EQ(ship.velocity[2], 3.0f);
+    EXPECT_EQ(ship.angularVelocity[1], 0.0f);
+    EXPECT_EQ(ship.flags2, 0u);
+    EXPECT_EQ(ship.hitTimer, 0.0f);
+    EXPECT_EQ(ship.sensorRange + ship.targetingMode, 0);
+    EXPECT_EQ(banks[2].flags, 0u);
+    EXPECT_EQ(cameraGetLookMode(), 0);
+    EXPECT_EQ(first.sensorRange + second.sensorRange, 0);
 
     keyNextShip();
-    EXPECT_EQ(g_world.calls, std::vector<std::string>{"transfer none First"});
-    g_world.player = &first;
-    g_world.calls.clear();
+    EXPECT_EQ(shipGetPlayer(), &first);
     keyNextShip();
-    EXPECT_EQ(g_world.calls, (std::vector<std::string>{"edit First", "transfer First Second"}));
-    g_world.player = &second;
-    g_world.calls.clear();
+    EXPECT_EQ(shipGetPlayer(), &second);
     keyNextShip();
-    EXPECT_EQ(g_world.calls, (std::vector<std::string>{"edit Second", "transfer Second First"}));
-}
-
-TEST_F(KeyFuncTest, AccelerationNeedsImpulseAndChatNeedsANetworkGame)
-{
-    Accelerate();
-    Decelerate();
-    ship.hasImpulse = false;
-    Accelerate();
-    keyChatMacro(2);
-    EXPECT_EQ(g_world.calls, (std::vector<std::string>{"accelerate 0.000000 0.000000 5.000000",
-                                                        "accelerate 0.000000 0.000000 -5.000000"}));
+    EXPECT_EQ(shipGetPlayer(), &first) << "after the last, the first";
+    mainSetEditedShip(nullptr);
+    shipSetPlayer(nullptr);
+    shipFreeAll();
+    shipReleaseFreed();
 }
 
 } // namespace

@@ -3,7 +3,9 @@
 #include "game/shell/clock.h"
 #include "game/shell/key.h"
 #include "game/shell/keyfunc.h"
+#include "game/shell/main.h"
 #include "game/shell/misc.h"
+#include "game/ship/ship.h"
 #include "tests/support/fake_clock.h"
 #include "zwk/db.h"
 #include "zwk/debug.h"
@@ -23,10 +25,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string g_debug;
-std::vector<int> g_orders;
-std::vector<uint32_t> g_fired;
-int g_look_mode = 0;
-int g_player_marker = 0;
+Ship g_ship{};
 
 int capture(const char* text)
 {
@@ -56,24 +55,18 @@ protected:
         dir = testtmp::freshDir("keymap");
         ASSERT_NE(db_open_database(nullptr, nullptr, (dir.string() + "/").c_str(), 0), nullptr);
         g_debug.clear();
-        g_orders.clear();
-        g_fired.clear();
-        g_look_mode = 0;
         debug_set_output(capture);
-        KeyGameServices services{};
-        services.verbalOrderExecute = [](int code) { g_orders.push_back(code); };
-        services.shipGetPlayer = [] { return reinterpret_cast<Ship*>(&g_player_marker); };
-        services.shipFireWeapons = [](Ship*, uint32_t mask) { g_fired.push_back(mask); };
-        services.cameraGetLookMode = [] { return g_look_mode; };
-        services.cameraSetLookMode = [](int mode) { g_look_mode = mode; };
-        keyfuncSetServices(services);
+        g_ship = Ship{};
+        shipSetPlayer(&g_ship);
+        cameraSetLookMode(0);
         keyfuncReset();
         write("keyfuncs.dat", kFunctions);
     }
     void TearDown() override
     {
         keymapShutdown();
-        keyfuncSetServices(KeyGameServices{});
+        shipSetPlayer(nullptr);
+        cameraSetLookMode(0);
         db_shutdown();
         debug_set_output(nullptr);
     }
@@ -183,8 +176,13 @@ TEST_F(KeymapTest, FindsKeysAndItemsByName)
 
 TEST_F(KeymapTest, KeyPressesReachTheirFunctionsThroughTheDispatch)
 {
+    // Pitch up in the place of Fire primary: its effect shows on the player ship.
+    std::string functions = kFunctions;
+    functions.replace(functions.find("\"Fire primary\""), 14, "\"Pitch up\"");
+    functions.replace(functions.find("FirePrimary"), 11, "PitchUp");
+    write("keyfuncs.dat", functions);
     ASSERT_EQ(keymapReadFunctions("keyfuncs.dat"), 5);
-    // Fire primary (held) on LSHIFT, Chase view on "C", Match speed on ENTER, Sensors (not held)
+    // Pitch up (held) on LSHIFT, Chase view on "C", Match speed on ENTER, Sensors (not held)
     // on RSHIFT, which has no character.
     write("custom.kmf", "h\n1 27\n2 2\n3 48\n4 50\n");
     ASSERT_EQ(keymapRead("custom.kmf"), 0);
@@ -193,10 +191,9 @@ TEST_F(KeymapTest, KeyPressesReachTheirFunctionsThroughTheDispatch)
     timeReset();
     keyboard_stop();
     ASSERT_EQ(keyboard_start(), 0);
-    KeyServices services{};
-    services.playerState = [] { return 1; };
-    services.keymapItems = keymapDispatch;
-    keySetServices(services);
+    mainResetFrameClock(); // frames of 10 ms
+    g_ship.maxAngularAcceleration[0] = 1.0f;
+    g_ship.maxAngularVelocity[0] = 10.0f;
     keyInitFunctions();
     keyfuncInstall();
     keyResetSets();
@@ -207,22 +204,19 @@ TEST_F(KeymapTest, KeyPressesReachTheirFunctionsThroughTheDispatch)
         keyDispatch(code);
     };
     pass('c');
-    EXPECT_EQ(g_look_mode, 2);
+    EXPECT_EQ(cameraGetLookMode(), 2);
     pass('C');
-    EXPECT_EQ(g_look_mode, 0);
-    pass(13);
-    EXPECT_TRUE(g_orders.empty()) << "plain Enter is 13, the entry wants 10";
+    EXPECT_EQ(cameraGetLookMode(), 0);
     pass(10);
-    EXPECT_EQ(g_orders, std::vector<int>{12});
-    EXPECT_TRUE(g_fired.empty());
+    EXPECT_EQ(g_ship.angularVelocity[0], 0.0f);
 
     keyboard_feed_scancode(42); // left Shift down
     pass(-1);
     pass(-1);
-    EXPECT_EQ(g_fired, (std::vector<uint32_t>{0x21, 0x21})) << "a held item runs on every pass";
+    EXPECT_NEAR(g_ship.angularVelocity[0], -0.02f, 1e-6f) << "a held item runs on every pass";
     keyboard_feed_scancode(42 | 0x80);
     pass(-1);
-    EXPECT_EQ(g_fired.size(), 2u);
+    EXPECT_NEAR(g_ship.angularVelocity[0], -0.01f, 1e-6f) << "released: the pitch is damped";
 
     // The cheat menu's item 1 (Toggle camera) through key function 1 bound in the set.
     keyInstallBinding(keyTopSet(), 'x', 1);
@@ -231,7 +225,6 @@ TEST_F(KeymapTest, KeyPressesReachTheirFunctionsThroughTheDispatch)
     EXPECT_EQ(keyShipConnect(), 0);
 
     keyShutdown();
-    keySetServices(KeyServices{});
     keyboard_stop();
     testclock::uninstall();
 }

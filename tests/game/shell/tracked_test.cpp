@@ -1,7 +1,9 @@
 #include "game/shell/tracked.h"
 
+#include "tests/support/debug_capture.h"
 #include "tools/pack.h"
 #include "zwk/db.h"
+#include "zwk/debug.h"
 
 #include <gtest/gtest.h>
 
@@ -113,6 +115,23 @@ TEST_F(TrackedTest, OverlaysAndPrompt)
     EXPECT_EQ(promptPendingLength(), 47);
     promptClear();
     EXPECT_EQ(promptPendingQuestion(), nullptr);
+}
+
+// The game's debug lines reach the chosen target, formatted; without a target they vanish.
+TEST(TrackedDebug, LinesReachTheChosenTargetOnly)
+{
+    testdebug::text.clear();
+    debug_set_output(testdebug::capture);
+    EXPECT_EQ(debugPrintf("Couldn't open %s\n", "oxb.cfg"), 1);
+    EXPECT_EQ(debugLog(4, "fov = %g.", 0.5), 1);
+    EXPECT_EQ(testdebug::text, "Couldn't open oxb.cfg\nfov = 0.5.");
+    const std::string longName(600, 'n');
+    testdebug::text.clear();
+    debugPrintf("%s", longName.c_str());
+    EXPECT_EQ(testdebug::text, longName);
+
+    // No target chosen: nothing is formatted or written.
+    debug_set_output(nullptr);
     EXPECT_EQ(debugPrintf("x %d", 1), 1);
     EXPECT_EQ(debugLog(1, "y"), 1);
 }

@@ -4,7 +4,10 @@
 
 #include <vector>
 
+#include <cstdio>
+
 #include "engine/light.h"
+#include "game/ship/resource.h"
 #include "engine/poly.h"
 #include "engine/viewport.h"
 #include "tests/engine/poly_fixture.h"
@@ -75,6 +78,71 @@ TEST_F(ShipPickTest, TheNearestShipUnderThePointIsPicked)
     EXPECT_EQ(node, far_->model);
     viewportClearCamera(view_);
     EXPECT_EQ(shipPickPolygonAtScreen(view_, 32, 24, &node, &polygon), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+Resource named(const char* name)
+{
+    Resource r{};
+    std::snprintf(r.name, sizeof r.name, "%s", name);
+    return r;
+}
+
+// Names are found letter case ignored, top resources first and each followed by its own.
+TEST(ShipServices, FindResourceSearchesTheTreeDepthFirst)
+{
+    Resource weapons = named("Weapons");
+    Resource phaser = named("Phaser");
+    Resource comm = named("Comm");
+    Resource second = named("phaser");
+    Resource* below[] = {&phaser};
+    weapons.subresources = below;
+    weapons.numResources = 1;
+    Resource* top[] = {&weapons, nullptr, &comm, &second};
+    Ship ship{};
+    ship.resources = top;
+    ship.resourceCount = 4;
+    EXPECT_EQ(shipFindResource(&ship, "PHASER"), &phaser);
+    EXPECT_EQ(shipFindResource(&ship, "comm"), &comm);
+    EXPECT_EQ(shipFindResource(&ship, "Cloak"), nullptr);
+    EXPECT_EQ(shipFindResource(nullptr, "Comm"), nullptr);
+    ShipCommEntry entries[4];
+    EXPECT_EQ(shipGetCommList(&ship, entries, 4), 0) << "a Comm resource with nobody listed";
+    ship.resourceCount = 1;
+    EXPECT_EQ(shipGetCommList(&ship, entries, 4), -1) << "no Comm resource";
+}
+
+TEST(ShipServices, TurnRatesSensorsAndSubtargets)
+{
+    Ship ship{};
+    ship.maxAngularVelocity[0] = 1.0f;
+    ship.maxAngularVelocity[1] = 0.5f;
+    ship.angularVelocity[1] = 2.0f; // above its limit until the next store clamps it
+    shipSetAngularVelocity(&ship, 0, -3.0f);
+    EXPECT_EQ(ship.angularVelocity[0], -1.0f);
+    EXPECT_EQ(ship.angularVelocity[1], 0.5f) << "every component is clamped";
+    shipSetAngularVelocity(&ship, 3, 1.0f); // no such axis
+    EXPECT_EQ(ship.angularVelocity[0], -1.0f);
+
+    const int next[][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 2}, {9, 2}};
+    for (const auto& step : next) {
+        ship.sensorRange = step[0];
+        shipCycleSensorRange(&ship);
+        EXPECT_EQ(ship.sensorRange, step[1]) << "from " << step[0];
+    }
+
+    int resource = 0;
+    shipSetSubtarget(&ship, &resource, 1);
+    EXPECT_EQ(ship.subtarget, nullptr) << "kind 1 needs a target ship";
+    Ship target{};
+    ship.targetShip = &target;
+    shipSetSubtarget(&ship, &resource, 1);
+    EXPECT_EQ(ship.subtarget, &resource);
+    shipSetSubtarget(&ship, &resource, 0);
+    EXPECT_EQ(ship.subtarget, nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,5 @@
+#include "game/ui/uisound.h"
+
+void uiPlayClickSound()
+{
+}
