@@ -51,6 +51,9 @@ public:
     RCurvePoint* Previous() const;
 
     const RVector& Point() const { return position_; }
+    // The value and number given when the point was added.
+    double Value() const { return value_; }
+    int Number() const { return number_; }
     int Index() const { return index_; }
     // Arc length of the whole segment; -1.0 until the curve is prepared.
     double SegmentLength() const { return segmentLength_; }

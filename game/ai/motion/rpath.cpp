@@ -1,6 +1,7 @@
 // Path segments: lines, arcs and stretches of named curves.
 #include "game/ai/motion/rpath.h"
 
+#include "game/ai/motion/rcurve.h"
 #include "game/ai/motion/rmath.h"
 
 namespace {
@@ -81,5 +82,30 @@ int RCirclePathSegment::PointAt(double s, RVector& position, RVector& direction)
     const RVector r = RotateAboutAxis(radial_, axis_, s / radius_);
     position = RVector::Sum(centre_, RVector::Scaled(r, radius_));
     direction = RVector::Cross(axis_, r);
+    return 1;
+}
+
+RCurvePathSegment::RCurvePathSegment(RNamedCurve& curve, RCurvePoint& piece, double t,
+                                     double length)
+    : RPathSegment(length), curve_(curve), piece_(piece), t_(t) {
+    if (!curve_.IsPrepared()) {
+        curve_.Prepare();
+    }
+    start_ = piece_.Position(t_);
+}
+
+int RCurvePathSegment::PointAt(double s, RVector& position, RVector& direction) const {
+    if (OutsideSegment(s, length_)) {
+        return 0;
+    }
+    RCurvePoint* reached = nullptr;
+    double t = 0.0;
+    RVector at;
+    curve_.AdvanceByDistance(&piece_, t_, s, reached, t, at);
+    if (reached == nullptr) {
+        return 0;
+    }
+    position = at;
+    direction = reached->Derivative(t);
     return 1;
 }

@@ -5,6 +5,9 @@
 
 #include "game/ai/motion/rvector.h"
 
+class RCurvePoint;
+class RNamedCurve;
+
 class RPathSegment {
 public:
     explicit RPathSegment(double length) : length_(length) {}
@@ -54,4 +57,18 @@ private:
     RVector radial_;
     double radius_ = 0.0;
     double angle_ = 0.0;
+};
+
+// A stretch of a named curve from the piece and parameter it starts on; the direction is the
+// curve's derivative there, not normalised. The curve is prepared first when it needs it.
+class RCurvePathSegment : public RPathSegment {
+public:
+    RCurvePathSegment(RNamedCurve& curve, RCurvePoint& piece, double t, double length);
+    int PointAt(double s, RVector& position, RVector& direction) const override;
+
+private:
+    RVector start_;
+    RNamedCurve& curve_;
+    RCurvePoint& piece_;
+    double t_;
 };

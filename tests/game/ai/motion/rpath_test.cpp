@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "game/ai/motion/rcurve.h"
 #include "game/ai/motion/rmath.h"
 
 namespace {
@@ -111,6 +112,25 @@ TEST(PathSegment, ArcOfRadiusZeroIsItsStartWithNoDirection) {
         ExpectNear(direction, RVector(0, 0, 0), 0.0);
         ExpectOnlyInsideRange(*arc);
     }
+}
+
+TEST(PathSegment, StretchOfANamedCurve) {
+    RNamedCurve curve("PathCurve");
+    curve.AddPoint(RVector(0, 0, 0), 0.0, 0);
+    curve.AddPoint(RVector(10, 0, 0), 0.0, 1);
+    curve.AddPoint(RVector(20, 0, 0), 0.0, 2);
+    ASSERT_FALSE(curve.IsPrepared());
+    const RCurvePathSegment stretch(curve, *curve.First(), 0.5, 12.0);
+    EXPECT_TRUE(curve.IsPrepared());
+    RVector position;
+    RVector direction;
+    ASSERT_EQ(stretch.PointAt(0.0, position, direction), 1);
+    ExpectNear(position, RVector(5, 0, 0), 1e-6);
+    ExpectNear(direction, RVector(10, 0, 0), 1e-6);
+    ASSERT_EQ(stretch.PointAt(12.0, position, direction), 1);
+    ExpectNear(position, RVector(17, 0, 0), 1e-5);
+    ExpectNear(direction, RVector(10, 0, 0), 1e-5);
+    ExpectOnlyInsideRange(stretch);
 }
 
 }  // namespace
