@@ -139,8 +139,9 @@ public:
     // Nearest point of the whole curve; 0 with nothing written for fewer than two points.
     int ClosestPoint(const RVector& P, RCurvePoint*& point, RVector& position, double& t,
                      double& distance);
-    // The point reached after travelling distance from (point, t); beyond the end of an open
-    // curve the travel continues on the last straight segment.
+    // The point reached after travelling distance (>= 0) from (point, t), which belongs to
+    // this curve; beyond the end of an open curve the travel continues on the last straight
+    // segment, and a closed curve of no length stays where it is.
     void AdvanceByDistance(RCurvePoint* point, double t, double distance, RCurvePoint*& pointOut,
                            double& tOut, RVector& position);
 
