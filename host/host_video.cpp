@@ -269,6 +269,8 @@ int host_video_open(int width, int height, int bits)
         std::fprintf(stderr, "host_video_open: %s\n", SDL_GetError());
         return -1;
     }
+    // The frame is opaque: copied, never blended.
+    SDL_SetTextureBlendMode(g_texture, SDL_BLENDMODE_NONE);
     SDL_RenderSetLogicalSize(g_renderer, width, height);
     g_width = width;
     g_height = height;
@@ -386,29 +388,25 @@ int host_video_capture(uint32_t* out)
     if (g_texture == nullptr || out == nullptr) {
         return -1;
     }
-    // The texture still holds the last frame: draw it again and read the result back.
-    SDL_RenderClear(g_renderer);
-    SDL_RenderCopy(g_renderer, g_texture, nullptr, nullptr);
-    int out_w = 0;
-    int out_h = 0;
-    SDL_GetRendererOutputSize(g_renderer, &out_w, &out_h);
-    std::vector<uint32_t> full(static_cast<size_t>(out_w) * out_h);
-    if (SDL_RenderReadPixels(g_renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, full.data(), out_w * 4) != 0) {
+    // The texture still holds the last frame: it is drawn once more, unscaled, into a target of
+    // the mode's size and read back from there, so the window's size and shape do not matter.
+    SDL_Texture* target =
+        SDL_CreateTexture(g_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, g_width, g_height);
+    if (target == nullptr) {
+        std::fprintf(stderr, "host_video_capture: %s\n", SDL_GetError());
         return -1;
     }
-    SDL_Rect view;
-    SDL_RenderGetViewport(g_renderer, &view);
-    float sx = 1.0f;
-    float sy = 1.0f;
-    SDL_RenderGetScale(g_renderer, &sx, &sy);
-    // Nearest sample of each mode pixel from the scaled output.
-    for (int y = 0; y < g_height; ++y) {
-        for (int x = 0; x < g_width; ++x) {
-            const int ox = static_cast<int>((view.x + x + 0.5f) * sx);
-            const int oy = static_cast<int>((view.y + y + 0.5f) * sy);
-            const bool inside = ox >= 0 && oy >= 0 && ox < out_w && oy < out_h;
-            out[static_cast<size_t>(y) * g_width + x] = inside ? full[static_cast<size_t>(oy) * out_w + ox] : 0;
+    int result = -1;
+    if (SDL_SetRenderTarget(g_renderer, target) == 0) {
+        if (SDL_RenderCopy(g_renderer, g_texture, nullptr, nullptr) == 0 &&
+            SDL_RenderReadPixels(g_renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, out, g_width * 4) == 0) {
+            result = 0;
         }
+        SDL_SetRenderTarget(g_renderer, nullptr);
     }
-    return 0;
+    if (result != 0) {
+        std::fprintf(stderr, "host_video_capture: %s\n", SDL_GetError());
+    }
+    SDL_DestroyTexture(target);
+    return result;
 }

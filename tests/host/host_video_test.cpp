@@ -49,6 +49,36 @@ TEST_F(HostVideoTest, PresentedEightBitFrameReadsBackThroughThePalette)
     EXPECT_EQ(shot[100 * 320 + 170] & 0xFFFFFF, (static_cast<uint32_t>(index) << 16) | ((255u - index) << 8) | 40u);
 }
 
+// A mode of another shape than the window shows between bars; the read-back is still the frame,
+// row for row.
+TEST_F(HostVideoTest, CaptureReadsTheFrameWhateverTheWindowShape)
+{
+    for (const int height : {200, 480, 600}) {
+        ASSERT_EQ(host_video_open(320, height, 8), 0);
+        std::vector<uint8_t> palette(768);
+        for (int i = 0; i < 256; ++i) {
+            palette[i * 3] = static_cast<uint8_t>(i);
+            palette[i * 3 + 2] = static_cast<uint8_t>(255 - i);
+        }
+        host_video_set_palette(palette.data(), 0, 256);
+        std::vector<uint8_t> frame(static_cast<size_t>(320) * height);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < 320; ++x) {
+                frame[static_cast<size_t>(y) * 320 + x] = static_cast<uint8_t>((y + x / 64) & 255);
+            }
+        }
+        ASSERT_EQ(host_video_present8(frame.data(), 320), 0);
+        std::vector<uint32_t> shot(frame.size());
+        ASSERT_EQ(host_video_capture(shot.data()), 0);
+        int wrong = 0;
+        for (size_t i = 0; i < frame.size(); ++i) {
+            const uint32_t v = frame[i];
+            wrong += (shot[i] & 0xFFFFFF) != ((v << 16) | (255u - v)) ? 1 : 0;
+        }
+        EXPECT_EQ(wrong, 0) << "320 x " << height;
+    }
+}
+
 TEST_F(HostVideoTest, GammaRampAndSixteenBitFrames)
 {
     ASSERT_EQ(host_video_open(64, 32, 16), 0);
