@@ -1,6 +1,8 @@
-// Presentation costs: an 8-bit frame through the palette lookup into the window's texture and on
-// screen, beside a plain copy of the same bytes (the physical limit), and the nearest-colour
-// table built from a palette.
+// Presentation costs: an 8-bit frame through the palette lookup and a 16-bit RGB565 frame into the
+// window's texture and on screen, beside SDL uploading a ready 32-bit frame of the same size and
+// presenting it (the limit of this path), the conversions alone, a plain copy of the same bytes,
+// and the nearest-colour table built from a palette.
+#include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -12,9 +14,32 @@
 
 namespace {
 
-void BM_Present8(benchmark::State& state, int width, int height)
+void use_dummy_video()
 {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
+}
+
+std::vector<uint8_t> test_frame8(int width, int height)
+{
+    std::vector<uint8_t> frame(static_cast<size_t>(width) * height);
+    for (size_t i = 0; i < frame.size(); ++i) {
+        frame[i] = static_cast<uint8_t>(i * 31 + (i >> 9));
+    }
+    return frame;
+}
+
+std::vector<uint16_t> test_frame16(int width, int height)
+{
+    std::vector<uint16_t> frame(static_cast<size_t>(width) * height);
+    for (size_t i = 0; i < frame.size(); ++i) {
+        frame[i] = static_cast<uint16_t>((i * 2654435761u) >> 7);
+    }
+    return frame;
+}
+
+void BM_Present8(benchmark::State& state, int width, int height)
+{
+    use_dummy_video();
     if (host_video_open(width, height, 8) != 0) {
         state.SkipWithError("no video");
         return;
@@ -24,36 +49,111 @@ void BM_Present8(benchmark::State& state, int width, int height)
         palette[static_cast<size_t>(i)] = static_cast<uint8_t>(i * 7);
     }
     host_video_set_palette(palette.data(), 0, 256);
-    std::vector<uint8_t> frame(static_cast<size_t>(width) * height);
-    for (size_t i = 0; i < frame.size(); ++i) {
-        frame[i] = static_cast<uint8_t>(i * 31 + (i >> 9));
-    }
+    const std::vector<uint8_t> frame = test_frame8(width, height);
     for (auto _ : state) {
         host_video_present8(frame.data(), width);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * width * height);
     host_video_close();
 }
+
+void BM_Present16(benchmark::State& state, int width, int height)
+{
+    use_dummy_video();
+    if (host_video_open(width, height, 16) != 0) {
+        state.SkipWithError("no video");
+        return;
+    }
+    const std::vector<uint16_t> frame = test_frame16(width, height);
+    for (auto _ : state) {
+        host_video_present16(frame.data(), width);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * width * height * 2);
+    host_video_close();
+}
+
+// SDL alone: a window, renderer and streaming texture made as the display makes them, and a
+// ready ARGB8888 frame uploaded and presented each time.
+void BM_SdlPresent(benchmark::State& state, int width, int height)
+{
+    use_dummy_video();
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        state.SkipWithError("no video");
+        return;
+    }
+    SDL_DisplayMode mode{};
+    int w = 640;
+    int h = 480;
+    if (SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.w > 0 && mode.h > 0) {
+        w = mode.w;
+        h = mode.h;
+    }
+    SDL_Window* window = SDL_CreateWindow("", 0, 0, w, h, SDL_WINDOW_SHOWN | SDL_WINDOW_FULLSCREEN_DESKTOP);
+    SDL_Renderer* renderer = window != nullptr ? SDL_CreateRenderer(window, -1, 0) : nullptr;
+    SDL_Texture* texture = renderer != nullptr ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
+                                                                   SDL_TEXTUREACCESS_STREAMING, width, height)
+                                               : nullptr;
+    if (texture != nullptr) {
+        SDL_RenderSetLogicalSize(renderer, width, height);
+        std::vector<uint32_t> frame(static_cast<size_t>(width) * height);
+        for (size_t i = 0; i < frame.size(); ++i) {
+            frame[i] = 0xFF000000u | static_cast<uint32_t>(i * 2654435761u >> 8);
+        }
+        for (auto _ : state) {
+            SDL_UpdateTexture(texture, nullptr, frame.data(), width * 4);
+            SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+            SDL_RenderPresent(renderer);
+        }
+        state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * width * height * 4);
+        SDL_DestroyTexture(texture);
+    } else {
+        state.SkipWithError(SDL_GetError());
+    }
+    if (renderer != nullptr) {
+        SDL_DestroyRenderer(renderer);
+    }
+    if (window != nullptr) {
+        SDL_DestroyWindow(window);
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
 void BM_Convert8(benchmark::State& state, int width, int height);
+void BM_Convert16(benchmark::State& state, int width, int height);
 
 // Named by the frame size, e.g. BM_Present8/640x480.
 const bool g_registered = [] {
+    benchmark::RegisterBenchmark("BM_SdlPresent/640x480", BM_SdlPresent, 640, 480);
     benchmark::RegisterBenchmark("BM_Present8/640x480", BM_Present8, 640, 480);
+    benchmark::RegisterBenchmark("BM_Present16/640x480", BM_Present16, 640, 480);
+    benchmark::RegisterBenchmark("BM_SdlPresent/1280x1024", BM_SdlPresent, 1280, 1024);
     benchmark::RegisterBenchmark("BM_Present8/1280x1024", BM_Present8, 1280, 1024);
     benchmark::RegisterBenchmark("BM_Convert8/640x480", BM_Convert8, 640, 480);
+    benchmark::RegisterBenchmark("BM_Convert16/640x480", BM_Convert16, 640, 480);
     benchmark::RegisterBenchmark("BM_Convert8/1280x1024", BM_Convert8, 1280, 1024);
     return true;
 }();
 
 void BM_Convert8(benchmark::State& state, int width, int height)
 {
-    std::vector<uint8_t> frame(static_cast<size_t>(width) * height, 3);
+    const std::vector<uint8_t> frame = test_frame8(width, height);
     std::vector<uint32_t> out(frame.size());
     for (auto _ : state) {
         host_video_convert8(frame.data(), width, out.data(), width, height);
         benchmark::DoNotOptimize(out.data());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * width * height);
+}
+
+void BM_Convert16(benchmark::State& state, int width, int height)
+{
+    const std::vector<uint16_t> frame = test_frame16(width, height);
+    std::vector<uint32_t> out(frame.size());
+    for (auto _ : state) {
+        host_video_convert16(frame.data(), width, out.data(), width, height);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * width * height * 2);
 }
 
 void BM_Memcpy(benchmark::State& state)

@@ -89,7 +89,6 @@ struct HostExecuteBuffer {
 namespace {
 
 uint32_t g_video_memory = kHostDefaultVideoMemory;
-HostPresentHook g_present_hook = nullptr;
 bool g_configured = false;
 HostDeviceConfig g_config;
 
@@ -655,9 +654,6 @@ HostResult host_surface_flip(HostSurface* front)
     std::swap(front->store, back->store);
     std::swap(front->pixels, back->pixels);
     std::swap(front->pitch, back->pitch);
-    if (g_present_hook != nullptr && front->format.bit_count == 16) {
-        g_present_hook(reinterpret_cast<const uint16_t*>(front->pixels), front->pitch, front->width, front->height);
-    }
     return kHostOk;
 }
 
@@ -681,11 +677,6 @@ HostResult host_surface_blt_fast(HostSurface* dest, int32_t x, int32_t y, HostSu
                      static_cast<size_t>((right - left) * bpp));
     }
     return kHostOk;
-}
-
-void host_d3d_set_present_hook(HostPresentHook hook)
-{
-    g_present_hook = hook;
 }
 
 // ---- Direct3D ------------------------------------------------------------------------------

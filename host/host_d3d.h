@@ -138,8 +138,8 @@ HostResult host_surface_lock(HostSurface* s, HostSurfaceDesc* out);
 HostResult host_surface_unlock(HostSurface* s);
 HostResult host_surface_restore(HostSurface* s);
 HostResult host_surface_is_lost(HostSurface* s);
-// Swaps the pictures of the front surface and its back buffer, then shows the new front picture
-// through the present hook.
+// Swaps the pictures of the front surface and its back buffer. Showing them is the screen
+// module's: it flips its own pages, which these surfaces follow, and presents there.
 HostResult host_surface_flip(HostSurface* front);
 // Copies a rectangle (right and bottom exclusive) between surfaces of one pixel size.
 HostResult host_surface_blt_fast(HostSurface* dest, int32_t x, int32_t y, HostSurface* source,
@@ -149,10 +149,6 @@ HostResult host_surface_blt_fast(HostSurface* dest, int32_t x, int32_t y, HostSu
 HostResult host_surface_set_memory(HostSurface* s, void* pixels, int32_t pitch);
 // Marks a surface lost, as a mode switch of another program would; for tests.
 void host_surface_lose(HostSurface* s);
-
-// Where flipped pictures go: the screen module installs its presentation here.
-using HostPresentHook = void (*)(const uint16_t* pixels, int32_t pitch_bytes, int32_t width, int32_t height);
-void host_d3d_set_present_hook(HostPresentHook hook);
 
 // ---- Direct3D ----------------------------------------------------------------------------
 

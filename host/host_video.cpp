@@ -17,9 +17,19 @@ int g_height = 0;
 int g_bits = 0;
 uint8_t g_palette[768];
 uint16_t g_ramp[3][256];
+// The palette through the gamma ramp, as the texture's ARGB8888 pixels.
 uint32_t g_lut8[256];
+// RGB565 through a gamma ramp other than the identity, built when first needed; with the
+// identity ramp the channels are widened arithmetically, which vectorises and beats the table.
 std::vector<uint32_t> g_lut16;
 bool g_lut16_stale = true;
+bool g_ramp_identity = true;
+const bool g_avx2 =
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_cpu_supports("avx2") != 0;
+#else
+    false;
+#endif
 
 void identity_ramp()
 {
@@ -28,6 +38,18 @@ void identity_ramp()
             g_ramp[c][i] = static_cast<uint16_t>(i * 257);
         }
     }
+}
+
+bool ramp_is_identity()
+{
+    for (int c = 0; c < 3; ++c) {
+        for (int i = 0; i < 256; ++i) {
+            if ((g_ramp[c][i] >> 8) != i) {
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 uint32_t argb(int r, int g, int b)
@@ -43,16 +65,106 @@ void rebuild_lut8()
     }
 }
 
+// RGB565 widened to 8 bits a channel by repeating the top bits, so 31 and 63 become 255.
+inline uint32_t widen565(uint32_t p)
+{
+    const uint32_t r = p >> 11;
+    const uint32_t g = (p >> 5) & 63;
+    const uint32_t b = p & 31;
+    return 0xFF000000u | (((r << 3) | (r >> 2)) << 16) | (((g << 2) | (g >> 4)) << 8) | ((b << 3) | (b >> 2));
+}
+
 void rebuild_lut16()
 {
     g_lut16.resize(65536);
     for (uint32_t p = 0; p < 65536; ++p) {
-        const int r = static_cast<int>((p >> 11) & 31);
-        const int g = static_cast<int>((p >> 5) & 63);
-        const int b = static_cast<int>(p & 31);
-        g_lut16[p] = argb((r << 3) | (r >> 2), (g << 2) | (g >> 4), (b << 3) | (b >> 2));
+        const uint32_t wide = widen565(p);
+        g_lut16[p] = argb(static_cast<int>((wide >> 16) & 255), static_cast<int>((wide >> 8) & 255),
+                          static_cast<int>(wide & 255));
     }
     g_lut16_stale = false;
+}
+
+// Row kernels. The restrict pointers let the compiler keep the table and rows apart and
+// vectorise; each comes twice, the second built for AVX2 and chosen where the processor has it.
+void row8(const uint8_t* __restrict src, uint32_t* __restrict dst, int width, const uint32_t* __restrict lut)
+{
+    for (int x = 0; x < width; ++x) {
+        dst[x] = lut[src[x]];
+    }
+}
+
+void row16_wide(const uint16_t* __restrict src, uint32_t* __restrict dst, int width)
+{
+    for (int x = 0; x < width; ++x) {
+        dst[x] = widen565(src[x]);
+    }
+}
+
+void row16_lut(const uint16_t* __restrict src, uint32_t* __restrict dst, int width, const uint32_t* __restrict lut)
+{
+    for (int x = 0; x < width; ++x) {
+        dst[x] = lut[src[x]];
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+[[gnu::target("avx2")]] void row8_avx2(const uint8_t* __restrict src, uint32_t* __restrict dst, int width,
+                                       const uint32_t* __restrict lut)
+{
+    for (int x = 0; x < width; ++x) {
+        dst[x] = lut[src[x]];
+    }
+}
+
+[[gnu::target("avx2")]] void row16_wide_avx2(const uint16_t* __restrict src, uint32_t* __restrict dst, int width)
+{
+    for (int x = 0; x < width; ++x) {
+        dst[x] = widen565(src[x]);
+    }
+}
+#else
+void row8_avx2(const uint8_t* src, uint32_t* dst, int width, const uint32_t* lut)
+{
+    row8(src, dst, width, lut);
+}
+void row16_wide_avx2(const uint16_t* src, uint32_t* dst, int width)
+{
+    row16_wide(src, dst, width);
+}
+#endif
+
+// Converts height rows of 8-bit pixels into ARGB8888 rows out_pitch bytes apart.
+void convert8(const uint8_t* pixels, int pitch, uint8_t* out, int out_pitch, int width, int height)
+{
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* src = pixels + static_cast<intptr_t>(y) * pitch;
+        uint32_t* dst = reinterpret_cast<uint32_t*>(out + static_cast<intptr_t>(y) * out_pitch);
+        if (g_avx2) {
+            row8_avx2(src, dst, width, g_lut8);
+        } else {
+            row8(src, dst, width, g_lut8);
+        }
+    }
+}
+
+// The same for RGB565 rows pitch_pixels apart.
+void convert16(const uint16_t* pixels, int pitch_pixels, uint8_t* out, int out_pitch, int width, int height)
+{
+    if (!g_ramp_identity && g_lut16_stale) {
+        rebuild_lut16();
+    }
+    for (int y = 0; y < height; ++y) {
+        const uint16_t* src = pixels + static_cast<intptr_t>(y) * pitch_pixels;
+        uint32_t* dst = reinterpret_cast<uint32_t*>(out + static_cast<intptr_t>(y) * out_pitch);
+        if (!g_ramp_identity) {
+            row16_lut(src, dst, width, g_lut16.data());
+        } else if (g_avx2) {
+            row16_wide_avx2(src, dst, width);
+        } else {
+            row16_wide(src, dst, width);
+        }
+    }
 }
 
 bool ensure_video()
@@ -67,6 +179,17 @@ bool ensure_video()
     return true;
 }
 
+// A flip waits for the vertical retrace, so presents sync with the display where there is one.
+// The headless drivers have no retrace to wait for (and must never make a test wait).
+uint32_t vsync_flag()
+{
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver != nullptr && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0)) {
+        return 0;
+    }
+    return SDL_RENDERER_PRESENTVSYNC;
+}
+
 void release_texture()
 {
     if (g_texture != nullptr) {
@@ -75,9 +198,16 @@ void release_texture()
     }
 }
 
+// Draws the texture scaled to the window and shows it. The bars beside a picture of another
+// shape are cleared; a picture that fills the window needs no clear.
 int finish_present()
 {
-    SDL_RenderClear(g_renderer);
+    int out_w = 0;
+    int out_h = 0;
+    if (SDL_GetRendererOutputSize(g_renderer, &out_w, &out_h) != 0 ||
+        static_cast<int64_t>(out_w) * g_height != static_cast<int64_t>(out_h) * g_width) {
+        SDL_RenderClear(g_renderer);
+    }
     SDL_RenderCopy(g_renderer, g_texture, nullptr, nullptr);
     SDL_RenderPresent(g_renderer);
     return 0;
@@ -106,8 +236,12 @@ int host_video_create_window(const char* title)
         std::fprintf(stderr, "host_video_create_window: %s\n", SDL_GetError());
         return -1;
     }
-    g_renderer = SDL_CreateRenderer(g_window, -1, 0);
+    const uint32_t vsync = vsync_flag();
+    g_renderer = SDL_CreateRenderer(g_window, -1, vsync);
     if (g_renderer == nullptr) {
+        g_renderer = SDL_CreateRenderer(g_window, -1, SDL_RENDERER_SOFTWARE | vsync);
+    }
+    if (g_renderer == nullptr && vsync != 0) {
         g_renderer = SDL_CreateRenderer(g_window, -1, SDL_RENDERER_SOFTWARE);
     }
     if (g_renderer == nullptr) {
@@ -135,6 +269,8 @@ int host_video_open(int width, int height, int bits)
         std::fprintf(stderr, "host_video_open: %s\n", SDL_GetError());
         return -1;
     }
+    // The frame is opaque: copied, never blended.
+    SDL_SetTextureBlendMode(g_texture, SDL_BLENDMODE_NONE);
     SDL_RenderSetLogicalSize(g_renderer, width, height);
     g_width = width;
     g_height = height;
@@ -202,23 +338,24 @@ void host_video_set_gamma_ramp(const uint16_t* red, const uint16_t* green, const
         std::memcpy(g_ramp[2], blue, sizeof g_ramp[2]);
     }
     rebuild_lut8();
+    g_ramp_identity = ramp_is_identity();
     g_lut16_stale = true;
 }
 
 void host_video_convert8(const uint8_t* pixels, int pitch, uint32_t* out, int width, int height)
 {
-    for (int y = 0; y < height; ++y) {
-        const uint8_t* src = pixels + static_cast<intptr_t>(y) * pitch;
-        uint32_t* dst = out + static_cast<intptr_t>(y) * width;
-        for (int x = 0; x < width; ++x) {
-            dst[x] = g_lut8[src[x]];
-        }
-    }
+    convert8(pixels, pitch, reinterpret_cast<uint8_t*>(out), width * 4, width, height);
 }
 
+void host_video_convert16(const uint16_t* pixels, int pitch_pixels, uint32_t* out, int width, int height)
+{
+    convert16(pixels, pitch_pixels, reinterpret_cast<uint8_t*>(out), width * 4, width, height);
+}
+
+// The pixels are converted straight into the texture's memory: no copy of the frame between.
 int host_video_present8(const uint8_t* pixels, int pitch)
 {
-    if (g_texture == nullptr || g_bits != 8) {
+    if (g_texture == nullptr || g_bits != 8 || pixels == nullptr) {
         return -1;
     }
     void* target = nullptr;
@@ -226,38 +363,22 @@ int host_video_present8(const uint8_t* pixels, int pitch)
     if (SDL_LockTexture(g_texture, nullptr, &target, &target_pitch) != 0) {
         return -1;
     }
-    for (int y = 0; y < g_height; ++y) {
-        const uint8_t* src = pixels + static_cast<intptr_t>(y) * pitch;
-        uint32_t* dst = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(target) + static_cast<intptr_t>(y) * target_pitch);
-        for (int x = 0; x < g_width; ++x) {
-            dst[x] = g_lut8[src[x]];
-        }
-    }
+    convert8(pixels, pitch, static_cast<uint8_t*>(target), target_pitch, g_width, g_height);
     SDL_UnlockTexture(g_texture);
     return finish_present();
 }
 
 int host_video_present16(const uint16_t* pixels, int pitch_pixels)
 {
-    if (g_texture == nullptr || g_bits != 16) {
+    if (g_texture == nullptr || g_bits != 16 || pixels == nullptr) {
         return -1;
-    }
-    if (g_lut16_stale) {
-        rebuild_lut16();
     }
     void* target = nullptr;
     int target_pitch = 0;
     if (SDL_LockTexture(g_texture, nullptr, &target, &target_pitch) != 0) {
         return -1;
     }
-    const uint32_t* lut = g_lut16.data();
-    for (int y = 0; y < g_height; ++y) {
-        const uint16_t* src = pixels + static_cast<intptr_t>(y) * pitch_pixels;
-        uint32_t* dst = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(target) + static_cast<intptr_t>(y) * target_pitch);
-        for (int x = 0; x < g_width; ++x) {
-            dst[x] = lut[src[x]];
-        }
-    }
+    convert16(pixels, pitch_pixels, static_cast<uint8_t*>(target), target_pitch, g_width, g_height);
     SDL_UnlockTexture(g_texture);
     return finish_present();
 }
@@ -267,29 +388,25 @@ int host_video_capture(uint32_t* out)
     if (g_texture == nullptr || out == nullptr) {
         return -1;
     }
-    // The texture still holds the last frame: draw it again and read the result back.
-    SDL_RenderClear(g_renderer);
-    SDL_RenderCopy(g_renderer, g_texture, nullptr, nullptr);
-    int out_w = 0;
-    int out_h = 0;
-    SDL_GetRendererOutputSize(g_renderer, &out_w, &out_h);
-    std::vector<uint32_t> full(static_cast<size_t>(out_w) * out_h);
-    if (SDL_RenderReadPixels(g_renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, full.data(), out_w * 4) != 0) {
+    // The texture still holds the last frame: it is drawn once more, unscaled, into a target of
+    // the mode's size and read back from there, so the window's size and shape do not matter.
+    SDL_Texture* target =
+        SDL_CreateTexture(g_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, g_width, g_height);
+    if (target == nullptr) {
+        std::fprintf(stderr, "host_video_capture: %s\n", SDL_GetError());
         return -1;
     }
-    SDL_Rect view;
-    SDL_RenderGetViewport(g_renderer, &view);
-    float sx = 1.0f;
-    float sy = 1.0f;
-    SDL_RenderGetScale(g_renderer, &sx, &sy);
-    // Nearest sample of each mode pixel from the scaled output.
-    for (int y = 0; y < g_height; ++y) {
-        for (int x = 0; x < g_width; ++x) {
-            const int ox = static_cast<int>((view.x + x + 0.5f) * sx);
-            const int oy = static_cast<int>((view.y + y + 0.5f) * sy);
-            const bool inside = ox >= 0 && oy >= 0 && ox < out_w && oy < out_h;
-            out[static_cast<size_t>(y) * g_width + x] = inside ? full[static_cast<size_t>(oy) * out_w + ox] : 0;
+    int result = -1;
+    if (SDL_SetRenderTarget(g_renderer, target) == 0) {
+        if (SDL_RenderCopy(g_renderer, g_texture, nullptr, nullptr) == 0 &&
+            SDL_RenderReadPixels(g_renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, out, g_width * 4) == 0) {
+            result = 0;
         }
+        SDL_SetRenderTarget(g_renderer, nullptr);
     }
-    return 0;
+    if (result != 0) {
+        std::fprintf(stderr, "host_video_capture: %s\n", SDL_GetError());
+    }
+    SDL_DestroyTexture(target);
+    return result;
 }

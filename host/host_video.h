@@ -1,7 +1,8 @@
 // The display: one SDL window (the process's main window) with a renderer and a streaming
 // texture of the mode's size, scaled to the desktop. 8-bit frames are presented through a
 // 256-entry palette lookup, 16-bit frames are RGB565; a gamma ramp is applied in presentation.
-// Works with SDL's dummy and offscreen drivers.
+// Presents wait for the vertical retrace where the display has one. Works with SDL's dummy and
+// offscreen drivers (which never wait).
 #pragma once
 
 #include <cstdint>
@@ -22,10 +23,14 @@ void host_video_set_palette(const uint8_t* rgb, int first, int count);
 // 256 entries per channel, 0..65535; null restores the identity.
 void host_video_set_gamma_ramp(const uint16_t* red, const uint16_t* green, const uint16_t* blue);
 
+// Shows a whole frame of the mode's size (rows pitch bytes or pitch_pixels pixels apart); where
+// the display has a vertical retrace, waits for it. 0, or -1 without a mode of that depth.
 int host_video_present8(const uint8_t* pixels, int pitch);
 int host_video_present16(const uint16_t* pixels, int pitch_pixels);
 
-// Converts without presenting, into out (width x height ARGB8888): the pure lookup cost.
+// Convert without presenting, into out (width x height ARGB8888), as a present does: the
+// conversion's cost alone.
 void host_video_convert8(const uint8_t* pixels, int pitch, uint32_t* out, int width, int height);
+void host_video_convert16(const uint16_t* pixels, int pitch_pixels, uint32_t* out, int width, int height);
 // Reads back what the window last showed, at the mode's size as ARGB8888; 0 or -1.
 int host_video_capture(uint32_t* out);

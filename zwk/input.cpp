@@ -152,7 +152,8 @@ void handle_code(int code, bool from_button)
     queue_code(code);
 }
 
-// Steps 3 to 7 of an input request.
+// Steps 3 to 7 of an input request, then the cycle's one present: whatever the background tasks,
+// the pointer and a pause or dump drew reaches the window together.
 void input_cycle()
 {
     if (!g_paused && !g_background_disabled) {
@@ -167,6 +168,7 @@ void input_cycle()
         code = keyboard_next_key();
     }
     handle_code(code, from_button);
+    screen_update_display();
 }
 
 void write16(FILE* f, uint16_t v)

@@ -154,7 +154,6 @@ void mouse_reset()
 
 void mouse_poll()
 {
-    screen_update_display();
     if (!g_started || g_hidden || g_frozen) {
         return;
     }
@@ -176,11 +175,9 @@ void mouse_poll()
         } else {
             mouse_feed_event(0, 0, g_last_raw);
         }
-        screen_update_display();
         return;
     }
     mouse_feed_event(dx, dy, (left ? 1 : 0) | (right ? 2 : 0));
-    screen_update_display();
 }
 
 void mouse_feed_event(int dx, int dy, int buttons)

@@ -9,6 +9,7 @@
 #include "zwk/kb.h"
 #include "zwk/memory.h"
 #include "zwk/mouse.h"
+#include "zwk/screen.h"
 
 namespace {
 
@@ -50,6 +51,7 @@ void wait_buttons_up()
     while (mouse_get_buttons() != 0 && mouse_is_started() != 0 && mouse_is_hidden() == 0) {
         input_pump_messages();
         mouse_poll();
+        screen_update_display();
     }
 }
 

@@ -69,6 +69,7 @@ int after_upload(int first, int count)
         for (int i = first; i < first + count; ++i) {
             g_table16[i] = pixel16(g_hw_palette[i * 3], g_hw_palette[i * 3 + 1], g_hw_palette[i * 3 + 2]);
         }
+        // The redraw's blits mark what it changes on the page shown.
         win_refresh_screen_rect(&screen_rect);
     } else {
         uint8_t rgb[768];
@@ -76,8 +77,8 @@ int after_upload(int first, int count)
             rgb[i] = static_cast<uint8_t>((g_hw_palette[i] & 63) << 2);
         }
         host_video_set_palette(rgb + first * 3, first, count);
+        g_dirty = true;
     }
-    g_dirty = true;
     return g_palette_hook != nullptr ? g_palette_hook() : 0;
 }
 
@@ -122,6 +123,14 @@ void note_page_blit(int x, int y, int w, int h)
         node->rect = r;
         node->next = g_drawn;
         g_drawn = node;
+    }
+}
+
+// A blit into the page on show changes the picture; one into the back page waits for the flip.
+void note_shown_page_drawn()
+{
+    if (g_draw16 == g_page16[g_front]) {
+        g_dirty = true;
     }
 }
 
@@ -436,10 +445,13 @@ void fill_undrawn()
     g_undrawn = nullptr;
 }
 
+// The flip shows the new front page at once, waiting for the retrace as a flip does; the
+// input cycle then has nothing left to show.
 void flip_pages()
 {
     g_front = 1 - g_front;
-    g_dirty = true;
+    g_dirty = false;
+    host_video_present16(g_page16[g_front], g_width);
 }
 
 }  // namespace
@@ -536,7 +548,7 @@ int screen_show_rect16(const uint8_t* src, int src_pitch, int, int src_x, int sr
             d[x] = g_table16[s[x]];
         }
     }
-    g_dirty = true;
+    note_shown_page_drawn();
     return 0;
 }
 
@@ -556,7 +568,7 @@ int screen_show_rect16_transparent(const uint8_t* src, int src_pitch, int, int s
             }
         }
     }
-    g_dirty = true;
+    note_shown_page_drawn();
     return 0;
 }
 

@@ -52,7 +52,8 @@ int screen_read_palette_entry(int index, int* r, int* g, int* b);
 int screen_set_page_mode(int on);
 int screen_is_page_mode();
 // Page mode of the 16-bit mode on the render device (nothing otherwise): the frame's end copies
-// what was not drawn this frame from the front page, flips, and the rectangles drawn this frame
+// what was not drawn this frame from the front page, flips (showing the new front page in the
+// window, after the retrace where the display has one), and the rectangles drawn this frame
 // become those the next back page lacks.
 void screen_page_present();
 // Cuts the rectangle (inclusive) out of both lists and adds it to the drawn list.
@@ -76,8 +77,9 @@ uint8_t* screen_get_surface8();
 uint16_t* screen_get_front16();
 uint16_t* screen_get_back16();
 const uint16_t* screen_get_color_table16();
-// Shows the surface in the window when something was drawn since the last time; called once per
-// input cycle.
+// Shows the surface (in the 16-bit mode the front page) in the window when it changed since it
+// was last shown: the one present of an input cycle, made at the cycle's end. A flip presents by
+// itself, so the cycle of a flipped frame shows nothing more.
 int screen_update_display();
 // Marks the whole screen as changed (e.g. after drawing straight into a surface).
 void screen_mark_dirty();

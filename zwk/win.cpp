@@ -887,6 +887,8 @@ void win_drag_window(int id)
         input_pump_messages();
         input_run_tasks();
         mouse_poll();
+        // The loop is its own input cycle: the window moved last time and the pointer show now.
+        screen_update_display();
         if (mouse_get_buttons() & (MOUSE_LEFT_RELEASED | MOUSE_RIGHT_RELEASED)) {
             break;
         }

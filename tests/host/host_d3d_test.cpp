@@ -593,9 +593,7 @@ TEST(HostSurfaces, VideoMemoryBudgetAndRelease)
     host_ddraw_set_video_memory(0);
 }
 
-uint16_t g_presented = 0;
-
-TEST(HostSurfaces, FlipChainSwapsPicturesAndPresents)
+TEST(HostSurfaces, FlipChainSwapsPictures)
 {
     host_ddraw_set_video_memory(0);
     HostDirectDraw* dd = nullptr;
@@ -618,10 +616,10 @@ TEST(HostSurfaces, FlipChainSwapsPicturesAndPresents)
     EXPECT_EQ(host_surface_flip(front), kHostErrLocked);
     ASSERT_EQ(host_surface_unlock(back), kHostOk);
     EXPECT_EQ(host_surface_unlock(back), kHostErrNotLocked);
-    host_d3d_set_present_hook([](const uint16_t* p, int32_t, int32_t, int32_t) { g_presented = p[0]; });
     ASSERT_EQ(host_surface_flip(front), kHostOk);
-    EXPECT_EQ(g_presented, 0x1234);
-    host_d3d_set_present_hook(nullptr);
+    ASSERT_EQ(host_surface_lock(front, &l), kHostOk);
+    EXPECT_EQ(static_cast<uint16_t*>(l.pixels)[0], 0x1234);
+    host_surface_unlock(front);
     host_surface_lose(front);
     EXPECT_EQ(host_surface_lock(front, &l), kHostErrSurfaceLost);
     ASSERT_EQ(host_surface_restore(front), kHostOk);

@@ -1,5 +1,9 @@
 #include "zwk/screen.h"
 
+#include "host/host_video.h"
+#include "zwk/input.h"
+#include "zwk/mouse.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -84,9 +88,51 @@ TEST_F(ScreenTest, PageModeCopiesUndrawnPartsAndFlips)
     screen_set_page_mode(1);
     std::vector<uint8_t> zero(4 * 4, 0);
     screen_blit(zero.data(), 4, 4, 0, 0, 4, 4, 0, 0);
+    screen_blit(src.data(), 8, 8, 0, 0, 8, 8, 200, 200);
+    // Drawn into the back page: the window shows it only once the pages flip, and the flip
+    // shows it by itself.
+    std::vector<uint32_t> shown(640 * 480);
+    EXPECT_EQ(screen_update_display(), 0);
+    ASSERT_EQ(host_video_capture(shown.data()), 0);
+    EXPECT_EQ(shown[200 * 640 + 200] & 0xFFFFFF, 0u);
     screen_set_page_mode(0);
+    ASSERT_EQ(host_video_capture(shown.data()), 0);
+    EXPECT_EQ(shown[200 * 640 + 200] & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(shown[100 * 640 + 100] & 0xFFFFFF, 0xFF0000u);
     EXPECT_EQ(screen_get_front16()[100 * 640 + 100], red);
     EXPECT_EQ(screen_get_front16()[0], screen_get_color_table16()[0]);
+}
+
+void draw_square_at_10()
+{
+    const std::vector<uint8_t> square(8 * 8, 1);
+    screen_blit(square.data(), 8, 8, 0, 0, 8, 8, 10, 10);
+}
+
+// The window shows a frame once, at the end of the input cycle that drew it: neither a blit nor
+// a mouse poll shows anything by itself.
+TEST_F(ScreenTest, TheInputCycleEndShowsWhatTheCycleDrew)
+{
+    ASSERT_EQ(screen_start_640x480(), 0);
+    screen_upload_palette_entry(1, 63, 0, 0);
+    input_process();
+    std::vector<uint32_t> shown(640 * 480);
+    ASSERT_EQ(host_video_capture(shown.data()), 0);
+    EXPECT_EQ(shown[12 * 640 + 12] & 0xFFFFFF, 0u);
+
+    const std::vector<uint8_t> square(8 * 8, 1);
+    screen_blit(square.data(), 8, 8, 0, 0, 8, 8, 100, 100);
+    mouse_poll();
+    ASSERT_EQ(host_video_capture(shown.data()), 0);
+    EXPECT_EQ(shown[102 * 640 + 102] & 0xFFFFFF, 0u);
+
+    input_add_background_task(draw_square_at_10);
+    input_process();
+    input_remove_background_task(draw_square_at_10);
+    input_run_tasks();  // frees the removed task
+    ASSERT_EQ(host_video_capture(shown.data()), 0);
+    EXPECT_EQ(shown[12 * 640 + 12] & 0xFFFFFF, 0xFC0000u);
+    EXPECT_EQ(shown[102 * 640 + 102] & 0xFFFFFF, 0xFC0000u);
 }
 
 TEST(CopyKernels, TransparentSkipsZeroAndWidthZeroTouchesNothing)
