@@ -267,7 +267,15 @@ uint8_t* bmpRead(const char* name, int* outWidth, int* outHeight) {
     }
     const int32_t width = static_cast<int32_t>(bytes_le32(info + 4));
     const int32_t height = static_cast<int32_t>(bytes_le32(info + 8));
-    const int64_t available = fileSize - (kFileHeader + kInfoHeader);
+    // The pixels start where the file header's offset says when that lies past the headers and
+    // inside the file (a palette or a longer header may come between); otherwise right after.
+    const uint32_t dataOffset = bytes_le32(header + 10);
+    int64_t dataStart = kFileHeader + kInfoHeader;
+    if (dataOffset > static_cast<uint32_t>(dataStart) && dataOffset < fileSize) {
+        dataStart = dataOffset;
+        engineFileSeek(f, static_cast<int32_t>(dataStart), kEngineSeekSet);
+    }
+    const int64_t available = fileSize - dataStart;
     // The sizes must fit the file before anything is allocated.
     if (width <= 0 || height <= 0 || static_cast<int64_t>(width) * height * 3 > available) {
         debug_print("bmpRead: %s claims %d x %d pixels, more than the file holds.\n", name, width, height);
