@@ -468,7 +468,7 @@ int alphaRleBlit16(const uint8_t* image, int32_t width, int32_t height, int32_t 
         const uint8_t* src = image + static_cast<int64_t>(r) * source_pitch;
         int32_t col = 0;
         while (col < width) {
-            const uint32_t h = static_cast<uint32_t>(p[0]) << 8 | p[1];
+            const uint32_t h = bytes_be16(p);
             p += 2;
             const uint32_t n = (h & 0x8000) != 0 ? (h & 0x7FFF) : (h & 0x4000) != 0 ? (h & 0xBFFF) : h;
             if (n == 0) {
@@ -520,7 +520,7 @@ int alphaRleBlit16Clipped(const uint8_t* image, int32_t width, int32_t x, int32_
     const std::array<uint32_t, 3> masks = channel_masks();
     const uint8_t* p = runs;
     auto header = [&p]() {
-        const uint32_t h = static_cast<uint32_t>(p[0]) << 8 | p[1];
+        const uint32_t h = bytes_be16(p);
         p += 2;
         return h;
     };

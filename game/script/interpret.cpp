@@ -93,9 +93,7 @@ void pushShortStack(ScriptProgram* program, uint32_t value)
         interpretError("pushShortStack: Stack overflow.");
         return;
     }
-    uint8_t* p = program->data_stack + program->data_top;
-    p[0] = static_cast<uint8_t>(value >> 8);
-    p[1] = static_cast<uint8_t>(value);
+    bytes_put_be16(program->data_stack + program->data_top, static_cast<uint16_t>(value));
     program->data_top += 2;
 }
 
@@ -135,9 +133,7 @@ void pushShortReturnStack(ScriptProgram* program, uint32_t value)
         interpretError("pushShortStack: Stack overflow.");
         return;
     }
-    uint8_t* p = program->return_stack + program->return_top;
-    p[0] = static_cast<uint8_t>(value >> 8);
-    p[1] = static_cast<uint8_t>(value);
+    bytes_put_be16(program->return_stack + program->return_top, static_cast<uint16_t>(value));
     program->return_top += 2;
 }
 
@@ -796,9 +792,7 @@ Decoded decode(const ScriptProgram* p, uint32_t pc)
 
 inline uint32_t stack_value(const uint8_t* at)
 {
-    uint32_t v;
-    std::memcpy(&v, at, 4);
-    return __builtin_bswap32(v);
+    return bytes_be32(at);
 }
 
 inline uint16_t stack_tag(const uint8_t* at)
@@ -808,10 +802,8 @@ inline uint16_t stack_tag(const uint8_t* at)
 
 inline void put_stack_value(uint8_t* at, uint32_t value, uint16_t tag)
 {
-    const uint32_t v = __builtin_bswap32(value);
-    std::memcpy(at, &v, 4);
-    at[4] = static_cast<uint8_t>(tag >> 8);
-    at[5] = static_cast<uint8_t>(tag);
+    bytes_put_be32(at, value);
+    bytes_put_be16(at + 4, tag);
 }
 
 inline bool compare_ints(uint8_t cmp, int32_t a, int32_t b)
