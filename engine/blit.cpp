@@ -8,24 +8,11 @@
 
 #include "engine/d3d.h"
 #include "engine/d3d_frame.h"
+#include "zwk/bytes.h"
 #include "zwk/color.h"
 #include "zwk/screen.h"
 
 namespace {
-
-uint32_t read_le32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
-
-void write_le32(uint8_t* p, uint32_t v)
-{
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-    p[2] = static_cast<uint8_t>(v >> 16);
-    p[3] = static_cast<uint8_t>(v >> 24);
-}
 
 // Walks an RLE image row by row; a run never reaches past its row.
 struct RleWalk {
@@ -37,7 +24,7 @@ struct RleWalk {
     {
         int32_t column = 0;
         while (column < width) {
-            const uint32_t h = read_le32(p);
+            const uint32_t h = bytes_le32(p);
             p += 4;
             const bool is_skip = (h & 0x80000000u) != 0;
             const uint32_t count = h & 0x7FFFFFFFu;
@@ -178,9 +165,9 @@ uint8_t* rleEncodeMask(const uint8_t* image, int32_t width, int32_t height)
     uint32_t count = 0;
     auto close = [&]() {
         if (state == kSkip) {
-            write_le32(out + header, 0x80000000u | count);
+            bytes_put_le32(out + header, 0x80000000u | count);
         } else if (state == kLiteral) {
-            write_le32(out + header, count);
+            bytes_put_le32(out + header, count);
             while (pos % 4 != 0) {
                 out[pos++] = 0;
             }
@@ -481,7 +468,7 @@ int alphaRleBlit16(const uint8_t* image, int32_t width, int32_t height, int32_t 
         const uint8_t* src = image + static_cast<int64_t>(r) * source_pitch;
         int32_t col = 0;
         while (col < width) {
-            const uint32_t h = static_cast<uint32_t>(p[0]) << 8 | p[1];
+            const uint32_t h = bytes_be16(p);
             p += 2;
             const uint32_t n = (h & 0x8000) != 0 ? (h & 0x7FFF) : (h & 0x4000) != 0 ? (h & 0xBFFF) : h;
             if (n == 0) {
@@ -533,7 +520,7 @@ int alphaRleBlit16Clipped(const uint8_t* image, int32_t width, int32_t x, int32_
     const std::array<uint32_t, 3> masks = channel_masks();
     const uint8_t* p = runs;
     auto header = [&p]() {
-        const uint32_t h = static_cast<uint32_t>(p[0]) << 8 | p[1];
+        const uint32_t h = bytes_be16(p);
         p += 2;
         return h;
     };

@@ -11,6 +11,7 @@
 #include "engine/engine.h"
 #include "engine/light.h"
 #include "engine/texture.h"
+#include "zwk/bytes.h"
 #include "zwk/debug.h"
 
 namespace {
@@ -22,73 +23,37 @@ int g_unitDivisor = 1;
 char g_texturePath[256] = "";
 double* g_angleTable = nullptr;
 
-// A reader over one buffer that never reads past its end; a short read sets `bad`.
-struct Bounded {
-    const uint8_t* data;
-    size_t size;
-    size_t pos;
-    bool bad;
+// A four-letter chunk or sub-chunk id.
+bool readTag(ByteReader& in, char out[5]) {
+    for (int i = 0; i < 4; ++i) {
+        out[i] = static_cast<char>(in.u8());
+    }
+    out[4] = '\0';
+    return in.ok();
+}
 
-    bool has(size_t n) const { return !bad && n <= size - pos; }
-    uint8_t u8() {
-        if (!has(1)) {
-            bad = true;
-            return 0;
+// A NUL-terminated name padded to an even length, cut to fit the buffer.
+bool readName(ByteReader& in, char* out, size_t capacity) {
+    const size_t start = in.pos();
+    size_t len = 0;
+    while (true) {
+        const char c = static_cast<char>(in.u8());
+        if (!in.ok()) {
+            return false;
         }
-        return data[pos++];
-    }
-    uint16_t be16() {
-        const uint16_t hi = u8();
-        return static_cast<uint16_t>((hi << 8) | u8());
-    }
-    uint32_t be32() {
-        uint32_t v = 0;
-        for (int i = 0; i < 4; ++i) {
-            v = (v << 8) | u8();
+        if (c == '\0') {
+            break;
         }
-        return v;
-    }
-    float beFloat() {
-        const uint32_t bits = be32();
-        float f;
-        std::memcpy(&f, &bits, sizeof f);
-        return f;
-    }
-    bool tag(char out[5]) {
-        for (int i = 0; i < 4; ++i) {
-            out[i] = static_cast<char>(u8());
+        if (len + 1 < capacity) {
+            out[len++] = c;
         }
-        out[4] = '\0';
-        return !bad;
     }
-    // A NUL-terminated name padded to an even length, cut to fit the buffer.
-    bool name(char* out, size_t capacity) {
-        const size_t start = pos;
-        size_t len = 0;
-        while (true) {
-            if (!has(1)) {
-                bad = true;
-                return false;
-            }
-            const char c = static_cast<char>(data[pos++]);
-            if (c == '\0') {
-                break;
-            }
-            if (len + 1 < capacity) {
-                out[len++] = c;
-            }
-        }
-        out[len] = '\0';
-        if (((pos - start) & 1) != 0) {
-            if (!has(1)) {
-                bad = true;
-                return false;
-            }
-            ++pos;
-        }
-        return true;
+    out[len] = '\0';
+    if (((in.pos() - start) & 1) != 0) {
+        return in.skip(1);
     }
-};
+    return true;
+}
 
 // What a read builds before it is handed to the node.
 struct ReadState {
@@ -119,7 +84,7 @@ void setDefaults(Surface& s) {
     s.vRepeat = 1.0f;
 }
 
-bool readPoints(Bounded& in, size_t size, Object3D* node) {
+bool readPoints(ByteReader& in, size_t size, Object3D* node) {
     const size_t count = size / 12;
     if (count > 0xFFFF) {
         debug_print("lwoRead: %zu points do not fit 16-bit indices.\n", count);
@@ -143,14 +108,14 @@ bool readPoints(Bounded& in, size_t size, Object3D* node) {
         node->points[i].z = divideUnit(in.beFloat());
         node->pointAlpha[i] = 1.0f;
     }
-    return !in.bad;
+    return in.ok();
 }
 
-bool readSurfaceNames(Bounded& in, size_t end, ReadState& st) {
-    while (in.pos < end) {
+bool readSurfaceNames(ByteReader& in, size_t end, ReadState& st) {
+    while (in.pos() < end) {
         Surface s;
         setDefaults(s);
-        if (!in.name(s.name, sizeof s.name) || in.pos > end) {
+        if (!readName(in, s.name, sizeof s.name) || in.pos() > end) {
             return false;
         }
         st.surfaces.push_back(s);
@@ -172,17 +137,17 @@ bool addPolygonToSurface(Surface& s, int32_t index) {
     return true;
 }
 
-bool readPolygons(Bounded& in, size_t end, Object3D* node, ReadState& st) {
+bool readPolygons(ByteReader& in, size_t end, Object3D* node, ReadState& st) {
     if (node->pointIndexHeap != nullptr) {
         engineMessage("Can't realloc polyPointHeap!\n");
         debug_print("lwoRead: a second POLS chunk.\n");
         return false;
     }
     // First pass: count, so that the polygon array and the index heap are each made once.
-    const size_t start = in.pos;
+    const size_t start = in.pos();
     int32_t polygons = 0;
     size_t indexBytes = 0;
-    while (in.pos < end) {
+    while (in.pos() < end) {
         const uint16_t n = in.be16();
         if (n > kMaxVertices) {
             engineMessage("Too many points %d!!!\n", n);
@@ -193,9 +158,9 @@ bool readPolygons(Bounded& in, size_t end, Object3D* node, ReadState& st) {
             debug_print("lwoRead: POLS chunk is cut short.\n");
             return false;
         }
-        in.pos += 2u * n;
+        in.skip(2u * n);
         const uint16_t surface = in.be16();
-        if (in.bad || in.pos > end) {
+        if (!in.ok() || in.pos() > end) {
             debug_print("lwoRead: POLS chunk is cut short.\n");
             return false;
         }
@@ -215,7 +180,7 @@ bool readPolygons(Bounded& in, size_t end, Object3D* node, ReadState& st) {
     node->polygonCount = polygons;
     node->pointIndexHeapSize = static_cast<int32_t>(indexBytes);
 
-    in.pos = start;
+    in.seek(start);
     auto* heap = reinterpret_cast<uint16_t*>(node->pointIndexHeap);
     size_t used = 0;
     for (int32_t i = 0; i < polygons; ++i) {
@@ -240,7 +205,7 @@ bool readPolygons(Bounded& in, size_t end, Object3D* node, ReadState& st) {
             }
         }
     }
-    return !in.bad;
+    return in.ok();
 }
 
 void textureNameFrom(const char* raw, char* out, size_t capacity) {
@@ -264,9 +229,9 @@ void textureNameFrom(const char* raw, char* out, size_t capacity) {
 
 enum class TexState { None, Colour, Transparency };
 
-bool readSurfaceChunk(Bounded& in, size_t end, ReadState& st) {
+bool readSurfaceChunk(ByteReader& in, size_t end, ReadState& st) {
     char name[256];
-    if (!in.name(name, sizeof name) || in.pos > end) {
+    if (!readName(in, name, sizeof name) || in.pos() > end) {
         return false;
     }
     Surface* s = nullptr;
@@ -288,16 +253,16 @@ bool readSurfaceChunk(Bounded& in, size_t end, ReadState& st) {
     }
     TexState state = TexState::None;
     float smoothingLimit = 0.0f;
-    while (in.pos < end) {
+    while (in.pos() < end) {
         char id[5];
-        in.tag(id);
+        readTag(in, id);
         const uint16_t length = in.be16();
-        if (in.bad || length > end - in.pos) {
+        if (!in.ok() || length > end - in.pos()) {
             debug_print("lwoRead: SURF sub-chunk %s runs past its chunk.\n", id);
             return false;
         }
-        const size_t next = in.pos + length;
-        Bounded sub{in.data, next, in.pos, false};
+        const size_t next = in.pos() + length;
+        ByteReader sub(in.data(), next, in.pos());
         if (s != nullptr) {
             const std::string tag = id;
             if (tag == "COLR") {
@@ -341,8 +306,8 @@ bool readSurfaceChunk(Bounded& in, size_t end, ReadState& st) {
                 }
             } else if (tag == "CTEX" || tag == "TTEX") {
                 std::string kind;
-                for (size_t i = in.pos; i < next && in.data[i] != 0; ++i) {
-                    kind.push_back(static_cast<char>(in.data[i]));
+                for (size_t i = in.pos(); i < next && in.data()[i] != 0; ++i) {
+                    kind.push_back(static_cast<char>(in.data()[i]));
                 }
                 if (tag == "CTEX") {
                     s->surfaceFlags |= 2;
@@ -367,7 +332,7 @@ bool readSurfaceChunk(Bounded& in, size_t end, ReadState& st) {
                 v.x = divideUnit(sub.beFloat());
                 v.y = divideUnit(sub.beFloat());
                 v.z = divideUnit(sub.beFloat());
-                if (!sub.bad) {
+                if (sub.ok()) {
                     (tag == "TSIZ" ? s->textureSize : tag == "TCTR" ? s->textureCentre : s->textureVelocity) = v;
                 }
             } else if (tag == "TFP0" && state == TexState::Colour) {
@@ -376,7 +341,7 @@ bool readSurfaceChunk(Bounded& in, size_t end, ReadState& st) {
                 s->vRepeat = sub.beFloat();
             } else if (tag == "TIMG") {
                 char raw[256];
-                if (sub.name(raw, sizeof raw)) {
+                if (readName(sub, raw, sizeof raw)) {
                     if (state == TexState::Colour) {
                         textureNameFrom(raw, s->colourTextureName, sizeof s->colourTextureName);
                     } else if (state == TexState::Transparency) {
@@ -384,12 +349,12 @@ bool readSurfaceChunk(Bounded& in, size_t end, ReadState& st) {
                     }
                 }
             }
-            if (sub.bad) {
+            if (!sub.ok()) {
                 debug_print("lwoRead: SURF sub-chunk %s is too short.\n", id);
                 return false;
             }
         }
-        in.pos = next;
+        in.seek(next);
     }
     return true;
 }
@@ -865,13 +830,13 @@ Object3D* readModel(const char* name) {
     if (!slurp(name, bytes)) {
         return nullptr;
     }
-    Bounded in{bytes.data(), bytes.size(), 0, false};
+    ByteReader in(bytes.data(), bytes.size());
     char id[5];
-    if (!in.tag(id) || std::strcmp(id, "FORM") != 0) {
+    if (!readTag(in, id) || std::strcmp(id, "FORM") != 0) {
         return nullptr;
     }
     const uint32_t formLength = in.be32();
-    if (!in.tag(id) || std::strcmp(id, "LWOB") != 0) {
+    if (!readTag(in, id) || std::strcmp(id, "LWOB") != 0) {
         return nullptr;
     }
     Object3D* node = objNew();
@@ -882,16 +847,16 @@ Object3D* readModel(const char* name) {
     ReadState st;
     bool ok = true;
     uint64_t counter = 4;
-    while (ok && counter < formLength && in.pos < in.size) {
-        in.tag(id);
+    while (ok && counter < formLength && in.pos() < in.size()) {
+        readTag(in, id);
         const uint32_t size = in.be32();
-        if (in.bad || size > in.size - in.pos) {
+        if (!in.ok() || size > in.size() - in.pos()) {
             debug_print("lwoRead: chunk %s of %s is cut short.\n", id, name);
             ok = false;
             break;
         }
-        const size_t end = in.pos + size;
-        Bounded chunk{in.data, end, in.pos, false};
+        const size_t end = in.pos() + size;
+        ByteReader chunk(in.data(), end, in.pos());
         const std::string tag = id;
         if (tag == "PNTS") {
             ok = readPoints(chunk, size, node);
@@ -902,7 +867,7 @@ Object3D* readModel(const char* name) {
         } else if (tag == "SURF") {
             ok = readSurfaceChunk(chunk, end, st);
         }
-        in.pos = end;
+        in.seek(end);
         counter += static_cast<uint64_t>(size) + 8;
     }
     ok = ok && checkIndices(node);

@@ -1,5 +1,8 @@
 // sdbwrite: makes a string table from a text file of one text per line.
 //   sdbwrite <texts.txt> <name.SDB>
+// A line "@N text" puts its text at entry N (past every entry so far; those between stay empty),
+// so that a sparse table reads as its numbers. A text of its own that starts with "@" is
+// written "\x40".
 #include "tools/sdbwrite.h"
 
 #include <cstdio>
@@ -25,6 +28,19 @@ int main(int argc, char** argv)
         ++number;
         if (!line.empty() && line.back() == '\r') {
             line.pop_back();
+        }
+        if (line.size() > 1 && line[0] == '@') {
+            size_t digits = 1;
+            while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9') {
+                ++digits;
+            }
+            const long entry = digits > 1 && digits <= 7 ? std::stol(line.substr(1, digits - 1)) : -1;
+            if (entry < static_cast<long>(texts.size()) || digits >= line.size() || line[digits] != ' ') {
+                std::fprintf(stderr, "sdbwrite: %s:%d: \"@N text\" must name a later entry\n", argv[1], number);
+                return 1;
+            }
+            texts.resize(static_cast<size_t>(entry));
+            line.erase(0, digits + 1);
         }
         std::string text;
         if (!sdb::parse_line(line, &text)) {

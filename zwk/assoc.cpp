@@ -1,5 +1,6 @@
 #include "zwk/assoc.h"
 
+#include "zwk/bytes.h"
 #include "zwk/db.h"
 #include "zwk/debug.h"
 
@@ -74,19 +75,6 @@ char* copy_key(const char* key)
     return copy;
 }
 
-uint32_t be32(const uint8_t* p)
-{
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
-}
-
-void put_be32(uint8_t* p, uint32_t v)
-{
-    p[0] = uint8_t(v >> 24);
-    p[1] = uint8_t(v >> 16);
-    p[2] = uint8_t(v >> 8);
-    p[3] = uint8_t(v);
-}
-
 // The stream and the database file differ only in how bytes and data blocks move; the file
 // form itself is read and written once, here.
 struct StreamIo {
@@ -135,9 +123,10 @@ int read_array(Io io, AssocArray* array, void* extra, const char* routine)
     if (!io.read(header, sizeof header)) {
         return -1;
     }
-    const int32_t count = int32_t(be32(header));
-    const int32_t capacity = int32_t(be32(header + 4));
-    const int32_t data_size = int32_t(be32(header + 8));
+    ByteReader fields(header, sizeof header);
+    const int32_t count = int32_t(fields.be32());
+    const int32_t capacity = int32_t(fields.be32());
+    const int32_t data_size = int32_t(fields.be32());
     array->capacity = capacity;
     array->data_size = data_size;
     if (capacity <= 0) {
@@ -206,10 +195,10 @@ int write_array(Io io, const AssocArray* array, void* extra)
         return -1;
     }
     uint8_t header[16];
-    put_be32(header, uint32_t(array->count));
-    put_be32(header + 4, uint32_t(array->capacity));
-    put_be32(header + 8, uint32_t(array->data_size));
-    put_be32(header + 12, 0);
+    bytes_put_be32(header, uint32_t(array->count));
+    bytes_put_be32(header + 4, uint32_t(array->capacity));
+    bytes_put_be32(header + 8, uint32_t(array->data_size));
+    bytes_put_be32(header + 12, 0);
     if (!io.write(header, sizeof header)) {
         return -1;
     }

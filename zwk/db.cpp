@@ -1,5 +1,6 @@
 #include "zwk/db.h"
 
+#include "zwk/bytes.h"
 #include "zwk/debug.h"
 #include "zwk/lzss.h"
 
@@ -91,11 +92,6 @@ bool is_open(const DbDatabase* database)
         }
     }
     return false;
-}
-
-uint32_t be32(const uint8_t* p)
-{
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
 }
 
 void upper_in_place(std::string& s)
@@ -344,7 +340,7 @@ bool load_block(std::FILE* f, int64_t& position, int64_t end, uint8_t* out, int3
     if (position + 2 > end || std::fseek(f, long(position), SEEK_SET) != 0 || std::fread(header, 1, 2, f) != 2) {
         return false;
     }
-    const uint32_t h = (uint32_t(header[0]) << 8) | header[1];
+    const uint32_t h = bytes_be16(header);
     const int32_t n = int32_t(h & 0x7FFF);
     if (position + 2 + n > end) {
         return false;
@@ -367,7 +363,7 @@ bool skip_block(std::FILE* f, int64_t& position, int64_t end)
     if (position + 2 > end || std::fseek(f, long(position), SEEK_SET) != 0 || std::fread(header, 1, 2, f) != 2) {
         return false;
     }
-    const int32_t n = int32_t(((uint32_t(header[0]) << 8) | header[1]) & 0x7FFF);
+    const int32_t n = int32_t(bytes_be16(header) & 0x7FFF);
     if (position + 2 + n > end) {
         return false;
     }
@@ -1453,13 +1449,14 @@ int db_read_be16(DbFile* file, uint16_t* value)
     if (value == nullptr || db_read_bytes(file, b, 2) != 0) {
         return -1;
     }
-    *value = uint16_t((b[0] << 8) | b[1]);
+    *value = bytes_be16(b);
     return 0;
 }
 
 int db_write_be16(DbFile* file, uint16_t value)
 {
-    const uint8_t b[2] = {uint8_t(value >> 8), uint8_t(value)};
+    uint8_t b[2];
+    bytes_put_be16(b, value);
     return write_disk(file, b, 2);
 }
 
@@ -1469,7 +1466,7 @@ int db_read_be32(DbFile* file, uint32_t* value)
     if (value == nullptr || db_read_bytes(file, b, 4) != 0) {
         return -1;
     }
-    *value = be32(b);
+    *value = bytes_be32(b);
     return 0;
 }
 
@@ -1495,7 +1492,8 @@ int db_read_be32(DbFile* file, float* value)
 
 int db_write_be32(DbFile* file, uint32_t value)
 {
-    const uint8_t b[4] = {uint8_t(value >> 24), uint8_t(value >> 16), uint8_t(value >> 8), uint8_t(value)};
+    uint8_t b[4];
+    bytes_put_be32(b, value);
     return write_disk(file, b, 4);
 }
 
@@ -1581,7 +1579,7 @@ int db_read_dir_entry(std::FILE* stream, void* data, int32_t data_size, void* /*
     }
     auto* words = static_cast<uint32_t*>(data);
     for (int i = 0; i < 4; ++i) {
-        words[i] = be32(b + 4 * i);
+        words[i] = bytes_be32(b + 4 * i);
     }
     return 0;
 }
@@ -1594,10 +1592,7 @@ int db_write_dir_entry(std::FILE* stream, void* data, int32_t data_size, void* /
     const auto* words = static_cast<const uint32_t*>(data);
     uint8_t b[16];
     for (int i = 0; i < 4; ++i) {
-        b[4 * i] = uint8_t(words[i] >> 24);
-        b[4 * i + 1] = uint8_t(words[i] >> 16);
-        b[4 * i + 2] = uint8_t(words[i] >> 8);
-        b[4 * i + 3] = uint8_t(words[i]);
+        bytes_put_be32(b + 4 * i, words[i]);
     }
     return std::fwrite(b, 1, 16, stream) == 16 ? 0 : -1;
 }

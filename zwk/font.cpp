@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "zwk/bytes.h"
 #include "zwk/color.h"
 #include "zwk/db.h"
 #include "zwk/debug.h"
@@ -34,12 +35,6 @@ int g_manager_count = 0;
 int g_current = -1;
 FontManager g_slots = {};
 
-uint32_t le32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
-
 void free_font(BuiltinFont* font)
 {
     mem_free(font->glyphs);
@@ -63,9 +58,10 @@ bool load_font(int n, BuiltinFont* font)
     uint8_t header[kFontHeaderSize];
     bool ok = db_fread(header, 1, sizeof header, file) == sizeof header;
     if (ok) {
-        font->count = static_cast<int32_t>(le32(header));
-        font->height = static_cast<int32_t>(le32(header + 4));
-        font->spacing = static_cast<int32_t>(le32(header + 8));
+        ByteReader fields(header, sizeof header);
+        font->count = static_cast<int32_t>(fields.le32());
+        font->height = static_cast<int32_t>(fields.le32());
+        font->spacing = static_cast<int32_t>(fields.le32());
         if (font->count <= 0 || font->count > kMaxGlyphs || font->height <= 0 || font->height > kMaxDimension ||
             font->spacing < 0 || font->spacing > kMaxDimension) {
             debug_print("font_load_builtin: %s has a bad header\n", name);
@@ -81,8 +77,8 @@ bool load_font(int n, BuiltinFont* font)
     }
     if (ok) {
         for (int32_t i = 0; i < font->count; ++i) {
-            font->glyphs[i].width = static_cast<int32_t>(le32(table + i * 8));
-            font->glyphs[i].offset = le32(table + i * 8 + 4);
+            font->glyphs[i].width = static_cast<int32_t>(bytes_le32(table + i * 8));
+            font->glyphs[i].offset = bytes_le32(table + i * 8 + 4);
             if (font->glyphs[i].width < 0 || font->glyphs[i].width > kMaxDimension) {
                 debug_print("font_load_builtin: %s glyph %d has width %d\n", name, i, font->glyphs[i].width);
                 ok = false;

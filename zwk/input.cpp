@@ -2,6 +2,7 @@
 
 #include "host/host_time.h"
 #include "host/host_window.h"
+#include "zwk/bytes.h"
 #include "zwk/color.h"
 #include "zwk/dinput.h"
 #include "zwk/kb.h"
@@ -173,14 +174,15 @@ void input_cycle()
 
 void write16(FILE* f, uint16_t v)
 {
-    const uint8_t b[2] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
+    uint8_t b[2];
+    bytes_put_le16(b, v);
     std::fwrite(b, 1, 2, f);
 }
 
 void write32(FILE* f, uint32_t v)
 {
-    const uint8_t b[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
-                          static_cast<uint8_t>(v >> 24)};
+    uint8_t b[4];
+    bytes_put_le32(b, v);
     std::fwrite(b, 1, 4, f);
 }
 

@@ -7,6 +7,7 @@
 
 #include "host/host_sys.h"
 #include "host/host_time.h"
+#include "zwk/bytes.h"
 #include "zwk/color.h"
 #include "zwk/db.h"
 #include "zwk/debug.h"
@@ -266,12 +267,6 @@ void place_window(WinWindow* w, int x, int y)
     w->top = y;
     w->right = x + w->width - 1;
     w->bottom = y + w->height - 1;
-}
-
-uint32_t iff_u32(const uint8_t* p)
-{
-    return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
-           (static_cast<uint32_t>(p[2]) << 8) | p[3];
 }
 
 // Finds a chunk id at or after pos; returns the offset just past the id, or -1.
@@ -645,8 +640,8 @@ uint8_t* win_load_iff_picture(const char* file_name)
         return nullptr;
     }
     pos += 4;
-    const int width = (d[pos] << 8) | d[pos + 1];
-    const int height = (d[pos + 2] << 8) | d[pos + 3];
+    const int width = bytes_be16(d + pos);
+    const int height = bytes_be16(d + pos + 2);
     const int compressed = d[pos + 10];
     if (width <= 0 || height <= 0 || width > 32767 || height > 32767) {
         debug_print("win_load_iff_picture: %s has size %d x %d\n", file_name, width, height);
@@ -668,8 +663,7 @@ uint8_t* win_load_iff_picture(const char* file_name)
         debug_print("win_load_iff_picture: %s has no BODY\n", file_name);
         return nullptr;
     }
-    (void)iff_u32(d + pos);
-    pos += 4;
+    pos += 4;  // the BODY length: the picture's size says how much to decode
     uint8_t* picture = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(width) * height + 4, 1));
     if (picture == nullptr) {
         return nullptr;

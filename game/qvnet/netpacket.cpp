@@ -2,22 +2,12 @@
 
 #include <cstring>
 
+#include "zwk/bytes.h"
 #include "zwk/debug.h"
 
 namespace {
 
 constexpr int32_t kCursorUntyped = 3;
-
-uint16_t loadU16(const uint8_t* p)
-{
-    return static_cast<uint16_t>(p[0] << 8 | p[1]);
-}
-
-uint32_t loadU32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
-           static_cast<uint32_t>(p[2]) << 8 | p[3];
-}
 
 }  // namespace
 
@@ -41,8 +31,7 @@ NetPacket& NetPacket::Begin(uint8_t type)
 
 NetPacket& NetPacket::Finish()
 {
-    bytes_[0] = static_cast<uint8_t>(bodyLength_ >> 8);
-    bytes_[1] = static_cast<uint8_t>(bodyLength_);
+    bytes_put_be16(bytes_, static_cast<uint16_t>(bodyLength_));
     return *this;
 }
 
@@ -83,14 +72,15 @@ void NetPacket::Append(const uint8_t* data, int32_t width)
 
 void NetPacket::AppendU16(uint16_t v)
 {
-    const uint8_t b[2] = {static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)};
+    uint8_t b[2];
+    bytes_put_be16(b, v);
     Append(b, 2);
 }
 
 void NetPacket::AppendU32(uint32_t v)
 {
-    const uint8_t b[4] = {static_cast<uint8_t>(v >> 24), static_cast<uint8_t>(v >> 16),
-                          static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)};
+    uint8_t b[4];
+    bytes_put_be32(b, v);
     Append(b, 4);
 }
 
@@ -146,8 +136,8 @@ NetPacket& NetPacket::WriteFloat(float v)
     uint32_t bits = 0;
     std::memcpy(&bits, &v, 4);
     if (Room(4)) {
-        const uint8_t b[4] = {static_cast<uint8_t>(bits), static_cast<uint8_t>(bits >> 8),
-                              static_cast<uint8_t>(bits >> 16), static_cast<uint8_t>(bits >> 24)};
+        uint8_t b[4];
+        bytes_put_le32(b, bits);
         Append(b, 4);
     }
     return *this;
@@ -227,7 +217,7 @@ uint16_t NetPacket::TakeU16()
     if (!Available(2)) {
         return 0;
     }
-    const uint16_t v = loadU16(bytes_ + cursor_);
+    const uint16_t v = bytes_be16(bytes_ + cursor_);
     cursor_ += 2;
     return v;
 }
@@ -237,7 +227,7 @@ uint32_t NetPacket::TakeU32()
     if (!Available(4)) {
         return 0;
     }
-    const uint32_t v = loadU32(bytes_ + cursor_);
+    const uint32_t v = bytes_be32(bytes_ + cursor_);
     cursor_ += 4;
     return v;
 }
@@ -298,7 +288,7 @@ NetPacket& NetPacket::ReadInt64(uint64_t& v)
 {
     v = 0;
     if (Available(8)) {
-        v = static_cast<uint64_t>(loadU32(bytes_ + cursor_)) << 32 | loadU32(bytes_ + cursor_ + 4);
+        v = static_cast<uint64_t>(bytes_be32(bytes_ + cursor_)) << 32 | bytes_be32(bytes_ + cursor_ + 4);
         cursor_ += 8;
     }
     return *this;
@@ -316,9 +306,7 @@ NetPacket& NetPacket::ReadFloat(float& v)
 {
     uint32_t bits = 0;
     if (Available(4)) {
-        const uint8_t* p = bytes_ + cursor_;
-        bits = static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-               static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+        bits = bytes_le32(bytes_ + cursor_);
         cursor_ += 4;
     }
     std::memcpy(&v, &bits, 4);
@@ -371,10 +359,10 @@ NetPacket& NetPacket::ReadMessage(NetPacket& embedded)
     if (!Available(4)) {
         return *this;
     }
-    const int32_t size = static_cast<int32_t>(loadU32(bytes_ + cursor_));
+    const int32_t size = static_cast<int32_t>(bytes_be32(bytes_ + cursor_));
     const int32_t left = bodyLength_ + kNetHeaderSize - cursor_ - 4;
     if (size < kNetHeaderSize || size > kNetPacketMax || size > left ||
-        loadU16(bytes_ + cursor_ + 4) != size - kNetHeaderSize) {
+        bytes_be16(bytes_ + cursor_ + 4) != size - kNetHeaderSize) {
         debug_print("NetPacket::ReadMessage: bad embedded size %d in message type %u\n", size, Type());
         malformed_ = true;
         return *this;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "host/host_net.h"
+#include "zwk/bytes.h"
 #include "zwk/debug.h"
 #include "zwk/memory.h"
 
@@ -19,7 +20,7 @@ PacketFrame packetFrameAt(const uint8_t* data, int32_t held, int32_t* size)
     if (held < kNetHeaderSize) {
         return PacketFrame::kIncomplete;
     }
-    const int32_t length = data[0] << 8 | data[1];
+    const int32_t length = bytes_be16(data);
     if (held < length + kNetHeaderSize) {
         // Such a message could never fit the receive buffer.
         return length > kNetBodyMax ? PacketFrame::kTooLong : PacketFrame::kIncomplete;
@@ -108,7 +109,7 @@ void PacketSockStream::Send(const NetPacket& message)
     entry->prev = tail_;
     entry->size = size;
     std::memcpy(entry->data(), message.Data(), static_cast<size_t>(size));
-    const int32_t announced = entry->data()[0] << 8 | entry->data()[1];
+    const int32_t announced = bytes_be16(entry->data());
     if (announced != message.BodyLength()) {
         // An unfinished message would break the framing of everything after it.
         debug_print("PacketSockStream::Send: message type %u was not finished\n", message.Type());
@@ -255,7 +256,7 @@ void PacketSockStream::ParseFrames()
         const PacketFrame found = packetFrameAt(frame, held_ - offset, &size);
         if (found == PacketFrame::kTooLong) {
             debug_print("PacketSockStream::ParseFrames: message of %d bytes is over the limit\n",
-                        frame[0] << 8 | frame[1]);
+                        bytes_be16(frame));
             Kill("message over the size limit");
         }
         if (found != PacketFrame::kComplete) {
@@ -308,7 +309,7 @@ PacketSockDGRAM::PacketSockDGRAM(SockManager* manager, int32_t family) : SockDGR
 
 void PacketSockDGRAM::OnDatagram(const NetAddress& from, const uint8_t* data, int32_t length)
 {
-    if (length <= kNetHeaderSize || length != (data[0] << 8 | data[1]) + kNetHeaderSize) {
+    if (length <= kNetHeaderSize || length != bytes_be16(data) + kNetHeaderSize) {
         debug_print("PacketSockDGRAM::OnDatagram: datagram of %d bytes is not one message\n", length);
         return;
     }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "zwk/bytes.h"
 #include "zwk/debug.h"
 
 namespace {
@@ -14,8 +15,6 @@ constexpr size_t kHeaderSize = 128;
 constexpr size_t kPaletteBlock = 769;  // marker byte 12, then 768 palette bytes
 // One encoded byte pair gives at most 63 pixels.
 constexpr uint64_t kMaxRun = 63;
-
-uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
 bool readAll(const char* name, std::vector<uint8_t>& out) {
     const EngineFileHandle f = engineFileOpen(name, 0);
@@ -51,9 +50,9 @@ uint8_t* pcxRead(const char* name, int* outWidth, int* outHeight, uint8_t* outPa
     if (h[3] != 8) {
         debug_print("*** Warning *** %s is not an 8bpp pcx file.\n", name);
     }
-    const int width = le16(h + 8) - le16(h + 4) + 1;
-    const int height = le16(h + 10) - le16(h + 6) + 1;
-    const size_t lineLength = static_cast<size_t>(le16(h + 66)) * h[65];
+    const int width = bytes_le16(h + 8) - bytes_le16(h + 4) + 1;
+    const int height = bytes_le16(h + 10) - bytes_le16(h + 6) + 1;
+    const size_t lineLength = static_cast<size_t>(bytes_le16(h + 66)) * h[65];
     size_t dataEnd = file.size();
     bool hasPalette = false;
     if (version == 5 && file.size() >= kHeaderSize + kPaletteBlock && file[file.size() - kPaletteBlock] == 12) {

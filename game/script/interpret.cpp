@@ -4,6 +4,7 @@
 #include "game/script/opcodes.h"
 #include "game/shell/clock.h"
 #include "game/shell/tracked.h"
+#include "zwk/bytes.h"
 #include "zwk/db.h"
 #include "zwk/debug.h"
 
@@ -49,25 +50,6 @@ const char* identity_path(const char* name)
 
 ScriptPathHook g_path_hook = identity_path;
 
-uint16_t get_be16(const uint8_t* p)
-{
-    return static_cast<uint16_t>((p[0] << 8) | p[1]);
-}
-
-uint32_t get_be32(const uint8_t* p)
-{
-    return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
-           (static_cast<uint32_t>(p[2]) << 8) | p[3];
-}
-
-void put_be32(uint8_t* p, uint32_t v)
-{
-    p[0] = static_cast<uint8_t>(v >> 24);
-    p[1] = static_cast<uint8_t>(v >> 16);
-    p[2] = static_cast<uint8_t>(v >> 8);
-    p[3] = static_cast<uint8_t>(v);
-}
-
 uint16_t get_native16(const uint8_t* p)
 {
     uint16_t v;
@@ -111,9 +93,7 @@ void pushShortStack(ScriptProgram* program, uint32_t value)
         interpretError("pushShortStack: Stack overflow.");
         return;
     }
-    uint8_t* p = program->data_stack + program->data_top;
-    p[0] = static_cast<uint8_t>(value >> 8);
-    p[1] = static_cast<uint8_t>(value);
+    bytes_put_be16(program->data_stack + program->data_top, static_cast<uint16_t>(value));
     program->data_top += 2;
 }
 
@@ -123,7 +103,7 @@ void pushLongStack(ScriptProgram* program, uint32_t value)
         interpretError("pushShortStack: Stack overflow.");
         return;
     }
-    put_be32(program->data_stack + program->data_top, value);
+    bytes_put_be32(program->data_stack + program->data_top, value);
     program->data_top += 4;
 }
 
@@ -134,7 +114,7 @@ uint16_t popShortStack(ScriptProgram* program)
         return 0;
     }
     program->data_top -= 2;
-    return get_be16(program->data_stack + program->data_top);
+    return bytes_be16(program->data_stack + program->data_top);
 }
 
 uint32_t popLongStack(ScriptProgram* program)
@@ -144,7 +124,7 @@ uint32_t popLongStack(ScriptProgram* program)
         return 0;
     }
     program->data_top -= 4;
-    return get_be32(program->data_stack + program->data_top);
+    return bytes_be32(program->data_stack + program->data_top);
 }
 
 void pushShortReturnStack(ScriptProgram* program, uint32_t value)
@@ -153,9 +133,7 @@ void pushShortReturnStack(ScriptProgram* program, uint32_t value)
         interpretError("pushShortStack: Stack overflow.");
         return;
     }
-    uint8_t* p = program->return_stack + program->return_top;
-    p[0] = static_cast<uint8_t>(value >> 8);
-    p[1] = static_cast<uint8_t>(value);
+    bytes_put_be16(program->return_stack + program->return_top, static_cast<uint16_t>(value));
     program->return_top += 2;
 }
 
@@ -165,7 +143,7 @@ void pushLongReturnStack(ScriptProgram* program, uint32_t value)
         interpretError("pushShortStack: Stack overflow.");
         return;
     }
-    put_be32(program->return_stack + program->return_top, value);
+    bytes_put_be32(program->return_stack + program->return_top, value);
     program->return_top += 4;
 }
 
@@ -176,7 +154,7 @@ uint16_t popShortReturnStack(ScriptProgram* program)
         return 0;
     }
     program->return_top -= 2;
-    return get_be16(program->return_stack + program->return_top);
+    return bytes_be16(program->return_stack + program->return_top);
 }
 
 uint32_t popLongReturnStack(ScriptProgram* program)
@@ -186,7 +164,7 @@ uint32_t popLongReturnStack(ScriptProgram* program)
         return 0;
     }
     program->return_top -= 4;
-    return get_be32(program->return_stack + program->return_top);
+    return bytes_be32(program->return_stack + program->return_top);
 }
 
 void interpretPushValue(ScriptProgram* program, uint32_t value, uint16_t tag)
@@ -313,47 +291,47 @@ const char* interpretGetName(ScriptProgram* program, uint32_t offset)
 
 uint32_t interpretProcFlags(const ScriptProgram* program, uint32_t index)
 {
-    return get_be32(proc_entry(program, index) + 4);
+    return bytes_be32(proc_entry(program, index) + 4);
 }
 
 void interpretSetProcFlags(ScriptProgram* program, uint32_t index, uint32_t flags)
 {
-    put_be32(proc_entry(program, index) + 4, flags);
+    bytes_put_be32(proc_entry(program, index) + 4, flags);
 }
 
 uint32_t interpretProcDueTime(const ScriptProgram* program, uint32_t index)
 {
-    return get_be32(proc_entry(program, index) + 8);
+    return bytes_be32(proc_entry(program, index) + 8);
 }
 
 void interpretSetProcDueTime(ScriptProgram* program, uint32_t index, uint32_t due)
 {
-    put_be32(proc_entry(program, index) + 8, due);
+    bytes_put_be32(proc_entry(program, index) + 8, due);
 }
 
 uint32_t interpretProcCondition(const ScriptProgram* program, uint32_t index)
 {
-    return get_be32(proc_entry(program, index) + 12);
+    return bytes_be32(proc_entry(program, index) + 12);
 }
 
 void interpretSetProcCondition(ScriptProgram* program, uint32_t index, uint32_t address)
 {
-    put_be32(proc_entry(program, index) + 12, address);
+    bytes_put_be32(proc_entry(program, index) + 12, address);
 }
 
 uint32_t interpretProcBody(const ScriptProgram* program, uint32_t index)
 {
-    return get_be32(proc_entry(program, index) + 16);
+    return bytes_be32(proc_entry(program, index) + 16);
 }
 
 uint32_t interpretProcArgCount(const ScriptProgram* program, uint32_t index)
 {
-    return get_be32(proc_entry(program, index) + 20);
+    return bytes_be32(proc_entry(program, index) + 20);
 }
 
 const char* interpretProcName(ScriptProgram* program, uint32_t index)
 {
-    return interpretGetName(program, get_be32(proc_entry(program, index)));
+    return interpretGetName(program, bytes_be32(proc_entry(program, index)));
 }
 
 bool interpretSameNameIgnoringCase(const char* a, const char* b)
@@ -381,19 +359,19 @@ ScriptProgram* interpretLoadProgramFromBuffer(const char* name, const uint8_t* d
         debug_print("interpretLoadProgram: %s is too short for a script header\n", name);
         return nullptr;
     }
-    const uint32_t count = get_be32(data + 42);
+    const uint32_t count = bytes_be32(data + 42);
     if (count > (size - kScriptHeaderSize - 8) / kScriptProcEntrySize) {
         debug_print("interpretLoadProgram: %s: procedure count %u does not fit the file\n", name, count);
         return nullptr;
     }
     const uint32_t id_start = kScriptHeaderSize + kScriptProcEntrySize * count;
-    const uint32_t id_size = get_be32(data + id_start);
+    const uint32_t id_size = bytes_be32(data + id_start);
     if (id_size > size - id_start - 8) {
         debug_print("interpretLoadProgram: %s: identifier block of %u bytes does not fit the file\n", name, id_size);
         return nullptr;
     }
     const uint32_t str_start = id_start + 4 + id_size;
-    const uint32_t str_size = get_be32(data + str_start);
+    const uint32_t str_size = bytes_be32(data + str_start);
     if (str_size > size - str_start - 4) {
         debug_print("interpretLoadProgram: %s: string block of %u bytes does not fit the file\n", name, str_size);
         return nullptr;
@@ -405,10 +383,10 @@ ScriptProgram* interpretLoadProgramFromBuffer(const char* name, const uint8_t* d
     }
     for (uint32_t i = 0; i < count; ++i) {
         const uint8_t* entry = data + kScriptHeaderSize + kScriptProcEntrySize * i;
-        const uint32_t name_offset = get_be32(entry);
-        const uint32_t flags = get_be32(entry + 4);
-        const uint32_t condition = get_be32(entry + 12);
-        const uint32_t body = get_be32(entry + 16);
+        const uint32_t name_offset = bytes_be32(entry);
+        const uint32_t flags = bytes_be32(entry + 4);
+        const uint32_t condition = bytes_be32(entry + 12);
+        const uint32_t body = bytes_be32(entry + 16);
         if (name_offset < 4 || name_offset >= 4 + id_size) {
             debug_print("interpretLoadProgram: %s: procedure %u has a bad name offset %u\n", name, i, name_offset);
             return nullptr;
@@ -706,7 +684,7 @@ Decoded decode_one(const ScriptProgram* p, uint32_t pc)
     Decoded d{};
     d.kind = kDecodeGeneric;
     d.count = 1;
-    const uint16_t word = get_be16(p->image + pc);
+    const uint16_t word = bytes_be16(p->image + pc);
     d.word = word;
     d.next = pc + 2;
     const unsigned index = word & 0x03FFu;
@@ -718,10 +696,10 @@ Decoded decode_one(const ScriptProgram* p, uint32_t pc)
             return d;
         }
         d.kind = kDecodePush;
-        d.a = get_be32(p->image + pc + 2);
+        d.a = bytes_be32(p->image + pc + 2);
         d.next = pc + 6;
         if (immutable(p, pc + 6, pc + 8)) {
-            const uint16_t w2 = get_be16(p->image + pc + 6);
+            const uint16_t w2 = bytes_be16(p->image + pc + 6);
             const unsigned i2 = w2 & 0x03FFu;
             if ((w2 & 0x8000) && is_core(i2)) {
                 uint8_t fused = kDecodeNone;
@@ -754,7 +732,7 @@ Decoded decode_one(const ScriptProgram* p, uint32_t pc)
         d.kind = kDecodeCmp;
         d.cmp = static_cast<uint8_t>(index - kOpEqual);
         if (immutable(p, pc + 2, pc + 4)) {
-            const uint16_t w2 = get_be16(p->image + pc + 2);
+            const uint16_t w2 = bytes_be16(p->image + pc + 2);
             if ((w2 & 0x8000) && (w2 & 0x03FFu) == kOpJz && is_core(kOpJz)) {
                 d.kind = kDecodeCmpJz;
                 d.count = 2;
@@ -814,22 +792,18 @@ Decoded decode(const ScriptProgram* p, uint32_t pc)
 
 inline uint32_t stack_value(const uint8_t* at)
 {
-    uint32_t v;
-    std::memcpy(&v, at, 4);
-    return __builtin_bswap32(v);
+    return bytes_be32(at);
 }
 
 inline uint16_t stack_tag(const uint8_t* at)
 {
-    return static_cast<uint16_t>((at[4] << 8) | at[5]);
+    return bytes_be16(at + 4);
 }
 
 inline void put_stack_value(uint8_t* at, uint32_t value, uint16_t tag)
 {
-    const uint32_t v = __builtin_bswap32(value);
-    std::memcpy(at, &v, 4);
-    at[4] = static_cast<uint8_t>(tag >> 8);
-    at[5] = static_cast<uint8_t>(tag);
+    bytes_put_be32(at, value);
+    bytes_put_be16(at + 4, tag);
 }
 
 inline bool compare_ints(uint8_t cmp, int32_t a, int32_t b)
@@ -858,7 +832,7 @@ inline void step_generic(ScriptProgram* program)
         interpretError("Program counter %u outside the program.", pc);
         return;
     }
-    const uint16_t word = get_be16(program->image + pc);
+    const uint16_t word = bytes_be16(program->image + pc);
     program->pc = pc + 2;
     program->opcode = word;
     if (!(word & 0x8000)) {

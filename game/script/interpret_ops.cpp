@@ -4,6 +4,7 @@
 // error of the program that supplied it.
 #include "game/script/export.h"
 #include "game/script/interpret.h"
+#include "zwk/bytes.h"
 
 #include <cstdint>
 #include <cstring>
@@ -82,9 +83,8 @@ uint8_t* slot_at(ScriptProgram* p, int32_t base, uint32_t k, const char* what)
 
 void push_slot(ScriptProgram* p, const uint8_t* slot)
 {
-    const uint32_t value = (static_cast<uint32_t>(slot[0]) << 24) | (static_cast<uint32_t>(slot[1]) << 16) |
-                           (static_cast<uint32_t>(slot[2]) << 8) | slot[3];
-    const uint16_t tag = static_cast<uint16_t>((slot[4] << 8) | slot[5]);
+    const uint32_t value = bytes_be32(slot);
+    const uint16_t tag = bytes_be16(slot + 4);
     interpretPushValue(p, value, tag);
 }
 
@@ -165,8 +165,7 @@ void op_push_immediate(ScriptProgram* p)
         return;
     }
     const uint8_t* c = p->image + p->pc;
-    const uint32_t value = (static_cast<uint32_t>(c[0]) << 24) | (static_cast<uint32_t>(c[1]) << 16) |
-                           (static_cast<uint32_t>(c[2]) << 8) | c[3];
+    const uint32_t value = bytes_be32(c);
     p->pc += 4;
     interpretPushValue(p, value, p->opcode);
 }

@@ -2,6 +2,7 @@
 
 #include "game/script/interpret.h"
 #include "game/script/opcodes.h"
+#include "zwk/bytes.h"
 
 #include <cctype>
 #include <cstdio>
@@ -60,17 +61,6 @@ void put32(std::vector<uint8_t>& out, uint32_t v)
     out.push_back(static_cast<uint8_t>(v >> 16));
     out.push_back(static_cast<uint8_t>(v >> 8));
     out.push_back(static_cast<uint8_t>(v));
-}
-
-uint32_t get32(const uint8_t* p)
-{
-    return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
-           (static_cast<uint32_t>(p[2]) << 8) | p[3];
-}
-
-uint16_t get16(const uint8_t* p)
-{
-    return static_cast<uint16_t>((p[0] << 8) | p[1]);
 }
 
 bool tokenize(const std::string& line, std::vector<Token>* tokens, std::string* error)
@@ -561,17 +551,17 @@ std::string scriptDisassemble(const uint8_t* image, size_t size)
     if (image == nullptr || size < kScriptHeaderSize + 8) {
         return "; not a compiled script: too short\n";
     }
-    const uint32_t count = get32(image + 42);
+    const uint32_t count = bytes_be32(image + 42);
     if (count > (size - kScriptHeaderSize - 8) / kScriptProcEntrySize) {
         return "; not a compiled script: procedure count does not fit\n";
     }
     const uint32_t id_start = kScriptHeaderSize + kScriptProcEntrySize * count;
-    const uint32_t id_size = get32(image + id_start);
+    const uint32_t id_size = bytes_be32(image + id_start);
     if (id_size > size - id_start - 8) {
         return "; not a compiled script: identifier block does not fit\n";
     }
     const uint32_t str_start = id_start + 4 + id_size;
-    const uint32_t str_size = get32(image + str_start);
+    const uint32_t str_size = bytes_be32(image + str_start);
     if (str_size > size - str_start - 4) {
         return "; not a compiled script: string block does not fit\n";
     }
@@ -589,14 +579,14 @@ std::string scriptDisassemble(const uint8_t* image, size_t size)
     std::map<uint32_t, std::string> names;
     for (uint32_t i = 0; i < count; ++i) {
         const uint8_t* e = image + kScriptHeaderSize + kScriptProcEntrySize * i;
-        const uint32_t name_offset = get32(e);
+        const uint32_t name_offset = bytes_be32(e);
         const std::string name = name_offset >= 4 ? text_at(id_start, id_size + 4, name_offset - 4) : "?";
-        const uint32_t flags = get32(e + 4);
+        const uint32_t flags = bytes_be32(e + 4);
         std::snprintf(line, sizeof line, "; proc %u '%s' flags 0x%x due %u condition 0x%x body 0x%x args %u\n", i,
-                      name.c_str(), flags, get32(e + 8), get32(e + 12), get32(e + 16), get32(e + 20));
+                      name.c_str(), flags, bytes_be32(e + 8), bytes_be32(e + 12), bytes_be32(e + 16), bytes_be32(e + 20));
         out += line;
         if (!name.empty() && !(flags & kProcImported)) {
-            names[get32(e + 16)] = name;
+            names[bytes_be32(e + 16)] = name;
         }
     }
     auto list_code = [&](uint32_t from, uint32_t to) {
@@ -606,10 +596,10 @@ std::string scriptDisassemble(const uint8_t* image, size_t size)
             if (it != names.end()) {
                 out += it->second + ":\n";
             }
-            const uint16_t word = get16(image + pc);
+            const uint16_t word = bytes_be16(image + pc);
             const ScriptOpInfo* op = scriptOpInfo(word);
             if (op != nullptr && op->inline_const && pc + 6 <= to) {
-                const uint32_t value = get32(image + pc + 2);
+                const uint32_t value = bytes_be32(image + pc + 2);
                 if (word == kTagInt) {
                     std::snprintf(line, sizeof line, "  %06x  push %d\n", pc, static_cast<int32_t>(value));
                 } else if (word == kTagFloat) {

@@ -10,6 +10,7 @@
 #include "engine/texture.h"
 #include "game/scene/pcx.h"
 #include "game/script/interpret.h"
+#include "zwk/bytes.h"
 #include "zwk/debug.h"
 
 namespace {
@@ -31,22 +32,6 @@ std::string extensionOf(const char* name) {
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }
     return ext;
-}
-
-uint32_t le32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
-uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-
-void putLe32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) {
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
-    }
-}
-void putLe16(uint8_t* p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
 }
 
 uint8_t* loadRgb(const char* name, int* w, int* h) {
@@ -254,7 +239,7 @@ uint8_t* bmpRead(const char* name, int* outWidth, int* outHeight) {
     if (engineFileRead(f, header, kFileHeader) != kFileHeader) {
         return shortRead(__LINE__);
     }
-    if (le16(header) != 0x4D42) {
+    if (bytes_le16(header) != 0x4D42) {
         debug_print("Invalid BMP file format.");
         engineFileClose(f);
         return nullptr;
@@ -263,26 +248,34 @@ uint8_t* bmpRead(const char* name, int* outWidth, int* outHeight) {
         return shortRead(__LINE__);
     }
     const uint8_t* info = header + kFileHeader;
-    if (le32(info) != kInfoHeader) {
+    if (bytes_le32(info) != kInfoHeader) {
         debug_print("Invalid information header in %s.\n", name);
         engineFileClose(f);
         return nullptr;
     }
-    if (le16(info + 14) != 24) {
+    if (bytes_le16(info + 14) != 24) {
         debug_print("Error:  presently, only 24 bit bmp file support.\n");
         debug_print("(Caused by %s.)\n", name);
         engineFileClose(f);
         return nullptr;
     }
-    if (le32(info + 16) != 0) {
+    if (bytes_le32(info + 16) != 0) {
         debug_print("Error:  presently, only uncompressed bmp file support.\n");
         debug_print("(Caused by %s.)\n", name);
         engineFileClose(f);
         return nullptr;
     }
-    const int32_t width = static_cast<int32_t>(le32(info + 4));
-    const int32_t height = static_cast<int32_t>(le32(info + 8));
-    const int64_t available = fileSize - (kFileHeader + kInfoHeader);
+    const int32_t width = static_cast<int32_t>(bytes_le32(info + 4));
+    const int32_t height = static_cast<int32_t>(bytes_le32(info + 8));
+    // The pixels start where the file header's offset says when that lies past the headers and
+    // inside the file (a palette or a longer header may come between); otherwise right after.
+    const uint32_t dataOffset = bytes_le32(header + 10);
+    int64_t dataStart = kFileHeader + kInfoHeader;
+    if (dataOffset > static_cast<uint32_t>(dataStart) && dataOffset < fileSize) {
+        dataStart = dataOffset;
+        engineFileSeek(f, static_cast<int32_t>(dataStart), kEngineSeekSet);
+    }
+    const int64_t available = fileSize - dataStart;
     // The sizes must fit the file before anything is allocated.
     if (width <= 0 || height <= 0 || static_cast<int64_t>(width) * height * 3 > available) {
         debug_print("bmpRead: %s claims %d x %d pixels, more than the file holds.\n", name, width, height);
@@ -335,15 +328,15 @@ int bmpWrite(const char* name, int width, int height, int pitchBytes, const uint
     }
     const uint32_t imageSize = static_cast<uint32_t>(width) * static_cast<uint32_t>(height) * 3;
     uint8_t header[kFileHeader + kInfoHeader] = {};
-    putLe16(header, 0x4D42);
-    putLe32(header + 2, imageSize + 54);
-    putLe32(header + 10, 54);
-    putLe32(header + 14, kInfoHeader);
-    putLe32(header + 18, static_cast<uint32_t>(width));
-    putLe32(header + 22, static_cast<uint32_t>(height));
-    putLe16(header + 26, 1);
-    putLe16(header + 28, 24);
-    putLe32(header + 34, imageSize);
+    bytes_put_le16(header, 0x4D42);
+    bytes_put_le32(header + 2, imageSize + 54);
+    bytes_put_le32(header + 10, 54);
+    bytes_put_le32(header + 14, kInfoHeader);
+    bytes_put_le32(header + 18, static_cast<uint32_t>(width));
+    bytes_put_le32(header + 22, static_cast<uint32_t>(height));
+    bytes_put_le16(header + 26, 1);
+    bytes_put_le16(header + 28, 24);
+    bytes_put_le32(header + 34, imageSize);
     if (engineFileWrite(f, header, sizeof header) != static_cast<int32_t>(sizeof header)) {
         debug_print("Unable to write data to %s.", name);
         debug_print("(File %s, line %d)", __FILE__, __LINE__);

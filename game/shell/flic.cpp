@@ -3,6 +3,7 @@
 #include "game/shell/datafile.h"
 #include "game/shell/tracked.h"
 #include "host/host_time.h"
+#include "zwk/bytes.h"
 #include "zwk/db.h"
 #include "zwk/debug.h"
 #include "zwk/draw.h"
@@ -20,17 +21,6 @@ uint8_t* g_chunks = nullptr;
 uint32_t g_chunks_size = 0;
 bool g_all_paused = false;
 bool g_first_frame_only = false;
-
-uint32_t le32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
-
-uint16_t le16(const uint8_t* p)
-{
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
 
 bool grow_chunks(uint32_t size)
 {
@@ -84,8 +74,8 @@ int decode_frame(FlicAnimation* a)
     if (got != 0) {
         return got;
     }
-    const uint32_t size = le32(header);
-    const int chunks = le16(header + 6);
+    const uint32_t size = bytes_le32(header);
+    const int chunks = bytes_le16(header + 6);
     if (size < kFlicFrameHeaderSize) {
         debug_print("flicNextFrame: frame %d has a size of %u, below its header\n", a->currentFrame, size);
         return kFlicReadError;
@@ -147,8 +137,8 @@ FlicAnimation* flicLoad(const char* name)
         std::free(a);
         return nullptr;
     }
-    a->image.width = le16(header + 8);
-    a->image.height = le16(header + 10);
+    a->image.width = bytes_le16(header + 8);
+    a->image.height = bytes_le16(header + 10);
     a->image.pitch = a->image.width;
     const size_t pixels = static_cast<size_t>(a->image.width) * static_cast<size_t>(a->image.height);
     a->image.pixels = static_cast<uint8_t*>(std::calloc(pixels > 0 ? pixels : 1, 1));
@@ -158,11 +148,11 @@ FlicAnimation* flicLoad(const char* name)
         std::free(a);
         return nullptr;
     }
-    a->frameCount = le16(header + 6);
+    a->frameCount = bytes_le16(header + 6);
     a->currentFrame = 0;
-    a->msPerFrame = le32(header + 16);
-    a->firstFrame = le32(header + 80);
-    a->secondFrame = le32(header + 84);
+    a->msPerFrame = bytes_le32(header + 16);
+    a->firstFrame = bytes_le32(header + 80);
+    a->secondFrame = bytes_le32(header + 84);
     const int32_t fileSize = db_file_size(a->file);
     a->fileSize = fileSize > 0 ? static_cast<uint32_t>(fileSize) : 0;
     a->lastTime = host_tick_count() - 1 - a->msPerFrame;

@@ -2,6 +2,7 @@
 // fields are little-endian.
 #include "game/shell/flic.h"
 
+#include "zwk/bytes.h"
 #include "zwk/debug.h"
 
 #include <cstddef>
@@ -9,60 +10,29 @@
 
 namespace {
 
-// Reads inside one block; past its end every read gives 0 and marks the reader bad.
-struct Reader {
-    const uint8_t* data;
-    uint32_t size;
-    uint32_t pos = 0;
-    bool ok = true;
-
-    bool has(uint32_t n) const { return ok && n <= size - pos; }
-    int u8()
-    {
-        if (!has(1)) {
-            ok = false;
-            return 0;
-        }
-        return data[pos++];
-    }
-    int s8() { return static_cast<int8_t>(static_cast<uint8_t>(u8())); }
-    int u16()
-    {
-        const int lo = u8();
-        const int hi = u8();
-        return lo | hi << 8;
-    }
-    uint32_t u32()
-    {
-        const uint32_t lo = static_cast<uint32_t>(u16());
-        const uint32_t hi = static_cast<uint32_t>(u16());
-        return lo | hi << 16;
-    }
-};
-
 uint16_t pack(int r, int g, int b)
 {
     // Components 0..63 to RGB565.
     return static_cast<uint16_t>((r * 31 / 63) << 11 | g << 5 | (b * 31 / 63));
 }
 
-void palette_chunk(FlicAnimation* a, Reader& in, bool full_range)
+void palette_chunk(FlicAnimation* a, ByteReader& in, bool full_range)
 {
-    const int packets = in.u16();
+    const int packets = in.le16();
     int index = 0;
-    for (int p = 0; p < packets && in.ok; ++p) {
+    for (int p = 0; p < packets && in.ok(); ++p) {
         index += in.u8();
         int count = in.u8();
         if (count == 0) {
             count = 256;
         }
-        for (int i = 0; i < count && in.ok; ++i) {
+        for (int i = 0; i < count && in.ok(); ++i) {
             int c[3];
             for (int& v : c) {
                 v = in.u8();
                 v = full_range ? v >> 2 : v & 63;
             }
-            if (!in.ok || index >= 256) {
+            if (!in.ok() || index >= 256) {
                 return;
             }
             for (int k = 0; k < 3; ++k) {
@@ -81,16 +51,16 @@ void put(const FlicImage& im, int x, int y, int v)
     }
 }
 
-void delta_chunk(FlicAnimation* a, Reader& in)
+void delta_chunk(FlicAnimation* a, ByteReader& in)
 {
     const FlicImage& im = a->image;
-    const int lines = in.u16();
+    const int lines = in.le16();
     int y = 0;
-    for (int line = 0; line < lines && in.ok && y < im.height; ++line) {
+    for (int line = 0; line < lines && in.ok() && y < im.height; ++line) {
         int packets = 0;
         for (;;) {
-            const int word = in.u16();
-            if (!in.ok) {
+            const int word = in.le16();
+            if (!in.ok()) {
                 return;
             }
             if ((word & 0xC000) == 0xC000) {
@@ -103,17 +73,17 @@ void delta_chunk(FlicAnimation* a, Reader& in)
             }
         }
         int x = 0;
-        for (int p = 0; p < packets && in.ok; ++p) {
+        for (int p = 0; p < packets && in.ok(); ++p) {
             x += in.u8();
             const int count = in.s8();
             if (count >= 0) {
-                for (int i = 0; i < count * 2 && in.ok; ++i) {
+                for (int i = 0; i < count * 2 && in.ok(); ++i) {
                     put(im, x++, y, in.u8());
                 }
             } else {
                 const int lo = in.u8();
                 const int hi = in.u8();
-                for (int i = 0; i < -count && in.ok; ++i) {
+                for (int i = 0; i < -count && in.ok(); ++i) {
                     put(im, x++, y, lo);
                     put(im, x++, y, hi);
                 }
@@ -123,13 +93,13 @@ void delta_chunk(FlicAnimation* a, Reader& in)
     }
 }
 
-void byte_run_chunk(FlicAnimation* a, Reader& in)
+void byte_run_chunk(FlicAnimation* a, ByteReader& in)
 {
     const FlicImage& im = a->image;
-    for (int y = 0; y < im.height && in.ok; ++y) {
+    for (int y = 0; y < im.height && in.ok(); ++y) {
         in.u8(); // packet count, unreliable in wide frames
         int x = 0;
-        while (x < im.width && in.ok) {
+        while (x < im.width && in.ok()) {
             const int count = in.s8();
             if (count >= 0) {
                 const int v = in.u8();
@@ -137,7 +107,7 @@ void byte_run_chunk(FlicAnimation* a, Reader& in)
                     put(im, x++, y, v);
                 }
             } else {
-                for (int i = 0; i < -count && in.ok; ++i) {
+                for (int i = 0; i < -count && in.ok(); ++i) {
                     put(im, x++, y, in.u8());
                 }
             }
@@ -145,17 +115,13 @@ void byte_run_chunk(FlicAnimation* a, Reader& in)
     }
 }
 
-void copy_chunk(FlicAnimation* a, Reader& in)
+void copy_chunk(FlicAnimation* a, ByteReader& in)
 {
     const FlicImage& im = a->image;
     for (int y = 0; y < im.height; ++y) {
-        const uint32_t n = static_cast<uint32_t>(im.width);
-        if (!in.has(n)) {
-            in.ok = false;
+        if (!in.read(im.pixels + static_cast<ptrdiff_t>(y) * im.pitch, static_cast<size_t>(im.width))) {
             return;
         }
-        std::memcpy(im.pixels + static_cast<ptrdiff_t>(y) * im.pitch, in.data + in.pos, n);
-        in.pos += n;
     }
 }
 
@@ -166,16 +132,16 @@ int flicApplyChunks(FlicAnimation* a, const uint8_t* data, uint32_t size, int ch
     if (a == nullptr || (data == nullptr && size > 0)) {
         return -1;
     }
-    Reader frame{data, size};
+    ByteReader frame(data, size);
     for (int c = 0; c < chunkCount; ++c) {
-        const uint32_t start = frame.pos;
-        const uint32_t chunkSize = frame.u32();
-        const int type = frame.u16();
-        if (!frame.ok || chunkSize < 6 || chunkSize > size - start) {
+        const uint32_t start = static_cast<uint32_t>(frame.pos());
+        const uint32_t chunkSize = frame.le32();
+        const int type = frame.le16();
+        if (!frame.ok() || chunkSize < 6 || chunkSize > size - start) {
             debug_print("flicApplyChunks: chunk %d of size %u does not fit its frame\n", c, chunkSize);
             return -1;
         }
-        Reader in{data + start + 6, chunkSize - 6};
+        ByteReader in(data + start + 6, chunkSize - 6);
         switch (type) {
         case 4: palette_chunk(a, in, true); break;
         case 11: palette_chunk(a, in, false); break;
@@ -190,11 +156,11 @@ int flicApplyChunks(FlicAnimation* a, const uint8_t* data, uint32_t size, int ch
         case 16: copy_chunk(a, in); break;
         default: break;
         }
-        if (!in.ok) {
+        if (!in.ok()) {
             debug_print("flicApplyChunks: chunk %d (type %d) is cut short\n", c, type);
             return -1;
         }
-        frame.pos = start + chunkSize;
+        frame.seek(start + chunkSize);
     }
     return 0;
 }

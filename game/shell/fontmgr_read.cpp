@@ -1,25 +1,11 @@
 // The ".aaf" reader, kept apart from the drawing code so that it can be checked on its own.
 #include "game/shell/fontmgr.h"
 
+#include "zwk/bytes.h"
 #include "zwk/debug.h"
 
 #include <cstdlib>
 #include <cstring>
-
-namespace {
-
-uint16_t be16(const uint8_t* p)
-{
-    return static_cast<uint16_t>(p[0] << 8 | p[1]);
-}
-
-uint32_t be32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 |
-           static_cast<uint32_t>(p[2]) << 8 | p[3];
-}
-
-} // namespace
 
 int fontParseAaf(const uint8_t* bytes, size_t size, GameFont* font, const char* name)
 {
@@ -38,14 +24,17 @@ int fontParseAaf(const uint8_t* bytes, size_t size, GameFont* font, const char* 
         debug_print("fontParseAaf: %s is not a font\n", name);
         return -1;
     }
-    font->ascent = be16(bytes + 4);
-    font->spacing = be16(bytes + 6);
-    font->spaceWidth = be16(bytes + 8);
-    font->descent = be16(bytes + 10);
+    ByteReader header(bytes, kAafHeaderSize, 4);
+    font->ascent = header.be16();
+    font->spacing = header.be16();
+    font->spaceWidth = header.be16();
+    font->descent = header.be16();
     const uint64_t dataSize = size - kAafHeaderSize;
     for (int c = 0; c < 256; ++c) {
-        const uint8_t* entry = bytes + 12 + c * 8;
-        AafGlyph g{be16(entry), be16(entry + 2), be32(entry + 4)};
+        AafGlyph g{};
+        g.width = header.be16();
+        g.height = header.be16();
+        g.offset = header.be32();
         const uint64_t need = static_cast<uint64_t>(g.width) * g.height;
         if (need > 0 && (g.offset > dataSize || need > dataSize - g.offset)) {
             debug_print("fontParseAaf: glyph %d of %s runs past its data\n", c, name);

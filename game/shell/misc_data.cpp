@@ -6,6 +6,7 @@
 #include "game/ship/shot.h"
 #include "game/sound/acm.h"
 #include "game/sound/sound.h"
+#include "zwk/bytes.h"
 #include "zwk/db.h"
 #include "zwk/debug.h"
 
@@ -179,8 +180,7 @@ void* streamOpen(const char* name)
             debug_print("miscLoadStreamedSound: %s ends inside its lead-in header\n", name);
             return nullptr;
         }
-        const uint32_t length = (uint32_t(image[4]) << 24) | (uint32_t(image[5]) << 16) | (uint32_t(image[6]) << 8) |
-                                uint32_t(image[7]);
+        const uint32_t length = bytes_be32(image + 4);
         if (length > uint32_t(size - 8)) {
             debug_print("miscLoadStreamedSound: lead-in of %u bytes is longer than %s\n", length, name);
             return nullptr;

@@ -1,5 +1,6 @@
 // libFuzzer target: the ".aaf" font reader on arbitrary bytes; every glyph it keeps must lie
 // inside the glyph data it copied.
+// Fuzz layers: zwk game/shell
 #include "game/shell/fontmgr.h"
 
 #include <cstdint>

@@ -1,5 +1,6 @@
 // libFuzzer target: a packed data file of arbitrary bytes is opened, and every entry its
 // directory names is opened, read, sought in and closed. Damage must give errors, never a crash.
+// Fuzz layers: zwk
 #include "zwk/db.h"
 
 #include <cstdint>

@@ -1,5 +1,6 @@
 // libFuzzer target: the FLIC chunk decoder on arbitrary frame data for an image of a size taken
 // from the input; every write must stay inside the image (the sanitizer checks the bounds).
+// Fuzz layers: zwk game/shell
 #include "game/shell/flic.h"
 
 #include <cstddef>

@@ -1,8 +1,9 @@
 // libFuzzer target: arbitrary bytes as a ".kbf" binding set read into the three binding lists.
 // Every accepted line must name an entry inside its list and a function of the table; the lists
 // are blocks of exactly their size, so a write past one is caught by the sanitizer.
-// Built with clang from the packed-data sources and game/shell/key_files.cpp; the parts of the
-// key module the reader calls are the plain ones below.
+// The parts of the key module the reader calls are the plain ones below, which take the place
+// of the shell's own.
+// Fuzz layers: zwk game/shell
 #include "game/shell/datafile.h"
 #include "game/shell/key.h"
 #include "game/shell/key_internal.h"

@@ -1,11 +1,12 @@
 // libFuzzer target: arbitrary bytes as a LightWave object, loaded and freed through the engine.
-// Built with clang from: engine/*.cpp game/scene/pcx.cpp zwk/color.cpp zwk/debug.cpp zwk/memory.cpp.
+// Fuzz layers: host zwk engine game/scene
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 #include "engine/engine.h"
+#include "tests/fuzz/engine_links.h"
 #include "tests/fuzz/engine_memory_file.h"
 #include "engine/light.h"
 #include "engine/lwo.h"
@@ -25,10 +26,6 @@ uint16_t* anyTexture(const char*, const char*, int* w, int* h, int, int* kind) {
 
 }  // namespace
 
-// The fuzz build links the colour module without the screen it uploads palettes to.
-void screen_upload_palette(const unsigned char*) {}
-void screen_upload_palette_entry(int, int, int, int) {}
-void screen_upload_palette_range(const unsigned char*, int, int) {}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool ready = false;

@@ -1,5 +1,6 @@
 // libFuzzer target: the LZSS decoder on arbitrary packed bytes and output sizes, from memory and
 // from a stream; it must never write past the output it is given.
+// Fuzz layers: zwk
 #include "zwk/lzss.h"
 
 #include <cstdint>

@@ -1,5 +1,6 @@
 // Fuzzes the stream frame parser: arbitrary received bytes are split into messages the way a
 // message stream splits its receive buffer, and every message found is read field by field.
+// Fuzz layers: host zwk game/qvnet
 #include <cstddef>
 #include <cstdint>
 #include <cstring>

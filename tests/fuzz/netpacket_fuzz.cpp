@@ -1,6 +1,7 @@
 // Fuzzes the message readers: the first input byte picks nothing but the order of field kinds;
 // the rest is a received message (header and body). Every reader must stay inside the body and
 // every read sequence must end.
+// Fuzz layers: zwk game/qvnet
 #include <cstddef>
 #include <cstdint>
 

@@ -1,18 +1,15 @@
 // libFuzzer target: arbitrary bytes as a PCX picture for the 8-bit reader.
-// Built with clang from: engine/*.cpp game/scene/pcx.cpp zwk/color.cpp zwk/debug.cpp zwk/memory.cpp.
+// Fuzz layers: host zwk engine game/scene
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 #include "engine/engine.h"
+#include "tests/fuzz/engine_links.h"
 #include "tests/fuzz/engine_memory_file.h"
 #include "game/scene/pcx.h"
 
-// The fuzz build links the colour module without the screen it uploads palettes to.
-void screen_upload_palette(const unsigned char*) {}
-void screen_upload_palette_entry(int, int, int, int) {}
-void screen_upload_palette_range(const unsigned char*, int, int) {}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     engineSetFileCallbacks(memOpen, memClose, memRead, memSeek, memWrite, memTell);

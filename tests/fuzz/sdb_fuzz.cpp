@@ -1,8 +1,9 @@
 // libFuzzer target: arbitrary bytes as a language string table, opened and read entry by entry
 // (including the numbers just outside the table). Damage must give errors, never a crash or a
 // read outside the file or the text buffers.
-// Built with clang from the packed-data sources and game/shell/strings.cpp; the name resolver,
-// tracked files and keyboard layout are the plain ones below.
+// The name resolver, tracked files and keyboard layout are the plain ones below, which take the
+// place of the shell's own.
+// Fuzz layers: zwk game/shell
 #include "game/shell/datafile.h"
 #include "game/shell/strings.h"
 #include "game/shell/tracked.h"

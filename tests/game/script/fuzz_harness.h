@@ -2,8 +2,8 @@
 // another program) and run both for a bounded number of passes. Critical sections are turned off
 // so that every run is bounded by its budget. The input runs twice, once with the decoded fast
 // path and once with every opcode through the opcode table, and the two must leave the programs
-// in the same state after every run. Shared by the libFuzzer target (fuzz_interpret.cpp) and the
-// smoke test that runs it over mutated programs in every test run.
+// in the same state after every run. Shared by the libFuzzer target (tests/fuzz/interpret_fuzz.cpp)
+// and the smoke test that runs it over mutated programs in every test run.
 #pragma once
 
 #include "game/script/export.h"

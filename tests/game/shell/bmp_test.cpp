@@ -122,6 +122,46 @@ TEST_F(ImageTest, BmpHeadersAreChecked) {
     EXPECT_EQ(bmpRead(path("none.bmp").c_str(), nullptr, nullptr), nullptr);
 }
 
+TEST_F(ImageTest, BmpPixelsStartAtTheDataOffset) {
+    // 3 x 2 in padded rows of 12 bytes, each pixel's red byte 10 * bottom-up row + column.
+    std::vector<uint8_t> data;
+    for (int row = 0; row < 2; ++row) {
+        for (int x = 0; x < 3; ++x) {
+            data.insert(data.end(), {1, 2, static_cast<uint8_t>(10 * row + x)});
+        }
+        data.insert(data.end(), 3, 0);
+    }
+    auto withOffset = [](std::string bmp, uint32_t offset, size_t gap) {
+        bmp.insert(54, gap, '\x77');  // a palette the pixels must not be read from
+        for (int i = 0; i < 4; ++i) {
+            bmp[10 + i] = static_cast<char>(offset >> (8 * i));
+        }
+        return bmp;
+    };
+    const struct Case {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"palette between headers and pixels", withOffset(packedBmp(3, 2, data), 54 + 1024, 1024)},
+        // An offset outside the file cannot be right: the pixels follow the headers.
+        {"offset past the file", withOffset(packedBmp(3, 2, data), 100000, 0)},
+    };
+    for (const Case& c : cases) {
+        int w = 0;
+        int h = 0;
+        uint8_t* rgb = bmpRead(write("offset.bmp", c.bytes).c_str(), &w, &h);
+        ASSERT_NE(rgb, nullptr) << c.name;
+        ASSERT_EQ(w, 3);
+        ASSERT_EQ(h, 2);
+        const uint8_t expectedRed[] = {10, 11, 12, 0, 1, 2};
+        for (int i = 0; i < 6; ++i) {
+            EXPECT_EQ(rgb[3 * i], expectedRed[i]) << c.name << " pixel " << i;
+            EXPECT_EQ(rgb[3 * i + 2], 1) << c.name << " pixel " << i;
+        }
+        imageFree(rgb);
+    }
+}
+
 TEST_F(ImageTest, BmpWriteRoundTrips) {
     // 2 x 2 screen pixels in 5-6-5.
     const uint16_t pixels[4] = {0xF800, 0x07E0, 0x001F, 0xFFFF};

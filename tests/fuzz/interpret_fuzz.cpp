@@ -1,6 +1,7 @@
-// libFuzzer target for the script loader and run loop, built by cmake/script.cmake with clang
-// from the interpreter's sources and the file and clock modules it links.
-#include "fuzz_harness.h"
+// libFuzzer target for the script loader and run loop; its seeds are the fixture programs,
+// assembled into its corpus by the main build.
+// Fuzz layers: zwk game/shell game/script
+#include "tests/game/script/fuzz_harness.h"
 
 // The game clock's own sources of time; the harness gives the interpreter a clock of its own.
 uint32_t host_tick_count()
