@@ -1,5 +1,6 @@
 #include "host/host_timer.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -22,6 +23,7 @@ std::mutex g_mutex;
 std::condition_variable g_wake;
 std::vector<std::shared_ptr<Timer>> g_timers;
 uint32_t g_nextId = 1;
+std::atomic<int> g_manual{0};
 
 void run(std::shared_ptr<Timer> timer)
 {
@@ -32,9 +34,11 @@ void run(std::shared_ptr<Timer> timer)
         if (g_wake.wait_until(lock, due, [&] { return timer->stop; })) {
             break;
         }
-        lock.unlock();
-        timer->proc(timer->id, 0, timer->user, 0, 0);
-        lock.lock();
+        if (g_manual.load() == 0) {
+            lock.unlock();
+            timer->proc(timer->id, 0, timer->user, 0, 0);
+            lock.lock();
+        }
         due += std::chrono::milliseconds(timer->period);
         // A late tick is not followed by a burst of catch-up ticks.
         if (due < Clock::now()) {
@@ -100,4 +104,9 @@ int host_time_event_count()
 {
     const std::lock_guard<std::mutex> lock(g_mutex);
     return static_cast<int>(g_timers.size());
+}
+
+void host_time_set_manual(int manual)
+{
+    g_manual.store(manual != 0 ? 1 : 0);
 }

@@ -16,5 +16,7 @@ uint32_t host_time_set_event(uint32_t periodMs, uint32_t resolutionMs, HostTimer
 // time, so the caller must not hold a lock that procedure takes; from the timer's own procedure it
 // returns at once and the thread ends after the call. 0 on success, 1 for an unknown id.
 int host_time_kill_event(uint32_t id);
+// Non-zero: timers stay alive but skip their calls, so tests can step the work by hand.
+void host_time_set_manual(int manual);
 // Timers alive now.
 int host_time_event_count();
