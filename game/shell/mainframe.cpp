@@ -14,6 +14,7 @@
 #include "game/ship/ship_draw.h"
 #include "game/sound/mousemgr.h"
 #include "game/sound/moviespr.h"
+#include "game/sound/sound.h"
 #include "game/space/puff.h"
 #include "game/space/sky.h"
 #include "game/space/warp.h"
@@ -110,6 +111,8 @@ void mainFrame()
         return;
     }
     set_time_scale();
+    // Streams are fed and finished sounds ended in every frame, paused or not.
+    soundContinueAll();
 
     // The pointer shows over a paused game, a station screen and the main menu, never over a movie.
     if (mainIsPaused() != 0 || stationScreenIsUp() != 0 || mainMenuIsActive() != 0) {
