@@ -111,8 +111,6 @@ void mainFrame()
         return;
     }
     set_time_scale();
-    // Streams are fed and finished sounds ended in every frame, paused or not.
-    soundContinueAll();
 
     // The pointer shows over a paused game, a station screen and the main menu, never over a movie.
     if (mainIsPaused() != 0 || stationScreenIsUp() != 0 || mainMenuIsActive() != 0) {
@@ -128,6 +126,8 @@ void mainFrame()
     g_frame.last_wall_seconds = wall;
 
     interpretRunAll();
+    // Streams are fed and finished sounds ended in every frame, paused or not.
+    soundContinueAll();
 
     // Page mode while the 3D view is drawn; pausing shows the screen as it stands.
     screenFlushDirty(mainIsPaused() == 0 && mainGet3DView() != nullptr ? 1 : 0);
