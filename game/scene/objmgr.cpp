@@ -19,6 +19,7 @@
 #include "game/shell/view.h"
 #include "game/ship/pointmgr.h"
 #include "game/ship/ship.h"
+#include "game/sound/sound.h"
 #include "game/space/body.h"
 #include "game/space/location.h"
 #include "zwk/db.h"
@@ -244,8 +245,14 @@ bool loadObjectData(WorldObject* object, std::vector<StateLine>& states, std::ve
         copyCut(object->name, sizeof object->name, "Unknown Object");
         return false;
     }
+    // Loading takes a while: streamed sound is kept fed, before most lines.
+    soundContinueAll();
     char line[256];
+    int lines = 0;
     while (db_fgets(line, sizeof line, file) != nullptr) {
+        if (++lines % 32 != 0) {
+            soundContinueAll();
+        }
         if (line[0] == '#') {
             continue;
         }
@@ -667,6 +674,7 @@ WorldObject* objmgrNewObject(const char* folder, float x, float y, float z)
     object->model->radiusSquared = object->animation->root->radiusSquared;
     object->model->maxPointDistance = object->animation->root->maxPointDistance;
     objSetPosition(object->model, x, y, z);
+    soundContinueAll();
 
     pushFront(object);
     if (object->type == kObjTypeCorona) {

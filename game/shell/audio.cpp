@@ -34,9 +34,9 @@ struct AudioRecord {
 std::vector<AudioRecord> g_records;
 AudioResolver g_resolver = audioDefaultResolver;
 
-AudioRecord* record(int handle)
+AudioRecord* record(SoundHandle handle)
 {
-    if (handle < 1 || handle > static_cast<int>(g_records.size())) {
+    if (handle < 1 || handle > static_cast<SoundHandle>(g_records.size())) {
         return nullptr;
     }
     AudioRecord* r = &g_records[handle - 1];
@@ -110,7 +110,7 @@ void clearRecord(AudioRecord& r)
     r = AudioRecord{};
 }
 
-void discard(AudioRecord& r, int handle, int32_t count, int32_t piece)
+void discard(AudioRecord& r, SoundHandle handle, int32_t count, int32_t piece)
 {
     uint8_t scratch[4096];
     while (count > 0) {
@@ -153,7 +153,7 @@ void AudioShutdown()
     g_records.shrink_to_fit();
 }
 
-int AudioOpen(const char* name, int modeFlags)
+SoundHandle AudioOpen(const char* name, int modeFlags)
 {
     if (name == nullptr) {
         return -1;
@@ -200,10 +200,10 @@ int AudioOpen(const char* name, int modeFlags)
         r.length = db_file_size(file);
     }
     r.bytesRead = 0;
-    return static_cast<int>(index) + 1;
+    return static_cast<SoundHandle>(index) + 1;
 }
 
-int AudioClose(int handle)
+int AudioClose(SoundHandle handle)
 {
     AudioRecord* r = record(handle);
     if (r == nullptr) {
@@ -213,7 +213,7 @@ int AudioClose(int handle)
     return 0;
 }
 
-int32_t AudioRead(int handle, void* buffer, int32_t count)
+int32_t AudioRead(SoundHandle handle, void* buffer, int32_t count)
 {
     AudioRecord* r = record(handle);
     if (r == nullptr || buffer == nullptr || count <= 0) {
@@ -236,7 +236,7 @@ int32_t AudioRead(int handle, void* buffer, int32_t count)
     return got;
 }
 
-int32_t AudioWrite(int handle, const void* buffer, int32_t count)
+int32_t AudioWrite(SoundHandle handle, const void* buffer, int32_t count)
 {
     (void)handle;
     (void)buffer;
@@ -245,7 +245,7 @@ int32_t AudioWrite(int handle, const void* buffer, int32_t count)
     return 0;
 }
 
-int32_t AudioSeek(int handle, int32_t offset, int origin)
+int32_t AudioSeek(SoundHandle handle, int32_t offset, int origin)
 {
     AudioRecord* r = record(handle);
     if (r == nullptr) {
@@ -268,7 +268,7 @@ int32_t AudioSeek(int handle, int32_t offset, int origin)
     r->decoder = nullptr;
     db_fseek(r->file, 0, kDbSeekSet);
     if (!readPrefix(*r, "sound") || !openDecoder(*r)) {
-        debug_print("AudioSeek: couldn't restart handle %d\n", handle);
+        debug_print("AudioSeek: couldn't restart handle %d\n", static_cast<int>(handle));
         r->bytesRead = 0;
         return -1;
     }
@@ -277,13 +277,13 @@ int32_t AudioSeek(int handle, int32_t offset, int origin)
     return r->bytesRead;
 }
 
-int32_t AudioTell(int handle)
+int32_t AudioTell(SoundHandle handle)
 {
     AudioRecord* r = record(handle);
     return r != nullptr ? r->bytesRead : -1;
 }
 
-int32_t AudioLength(int handle)
+int32_t AudioLength(SoundHandle handle)
 {
     AudioRecord* r = record(handle);
     return r != nullptr ? r->length : -1;

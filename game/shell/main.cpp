@@ -37,6 +37,7 @@
 #include "game/shell/debrief.h"
 #include "game/ship/ship.h"
 #include "game/ship/ship_module.h"
+#include "game/sound/acm.h"
 #include "game/sound/music.h"
 #include "game/sound/sfx.h"
 #include "game/sound/sound.h"
@@ -264,6 +265,7 @@ void startUp(int argc, char** argv, bool* usage_return)
     }
     select_debug_output();
 
+    acmInstall();
     if (sfxGetSetting(kSfxEffectsOn) != 0) {
         mainInitSound(1);
         if (sfxGetSetting(kSfxMusicOn) != 0) {

@@ -14,6 +14,7 @@
 #include "game/ship/ship_draw.h"
 #include "game/sound/mousemgr.h"
 #include "game/sound/moviespr.h"
+#include "game/sound/sound.h"
 #include "game/space/puff.h"
 #include "game/space/sky.h"
 #include "game/space/warp.h"
@@ -125,6 +126,8 @@ void mainFrame()
     g_frame.last_wall_seconds = wall;
 
     interpretRunAll();
+    // Streams are fed and finished sounds ended in every frame, paused or not.
+    soundContinueAll();
 
     // Page mode while the 3D view is drawn; pausing shows the screen as it stands.
     screenFlushDirty(mainIsPaused() == 0 && mainGet3DView() != nullptr ? 1 : 0);

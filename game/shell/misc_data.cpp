@@ -156,21 +156,30 @@ bool openDecoder(MemoryStream* s)
     return s->decoder != nullptr;
 }
 
-void streamClose(void* stream)
+// The sound's handle is the stream record's address.
+MemoryStream* streamOf(SoundHandle handle)
 {
-    auto* s = static_cast<MemoryStream*>(stream);
-    if (s != nullptr) {
-        acmClose(s->decoder);
-        std::free(s);
-    }
+    return handle != -1 ? reinterpret_cast<MemoryStream*>(handle) : nullptr;
 }
 
-void* streamOpen(const char* name)
+int streamClose(SoundHandle handle)
 {
+    MemoryStream* s = streamOf(handle);
+    if (s == nullptr) {
+        return -1;
+    }
+    acmClose(s->decoder);
+    std::free(s);
+    return 0;
+}
+
+SoundHandle streamOpen(const char* name, int modeFlags)
+{
+    (void)modeFlags;
     int32_t size = 0;
     const uint8_t* image = shotLoadCachedFile(name, &size, nullptr);
     if (image == nullptr) {
-        return nullptr;
+        return -1;
     }
     int32_t start = 0;
     int32_t leadLength = 0;
@@ -178,19 +187,19 @@ void* streamOpen(const char* name)
         // The block's length must lie inside the file before anything is made of it.
         if (size < 8) {
             debug_print("miscLoadStreamedSound: %s ends inside its lead-in header\n", name);
-            return nullptr;
+            return -1;
         }
         const uint32_t length = bytes_be32(image + 4);
         if (length > uint32_t(size - 8)) {
             debug_print("miscLoadStreamedSound: lead-in of %u bytes is longer than %s\n", length, name);
-            return nullptr;
+            return -1;
         }
         leadLength = static_cast<int32_t>(length);
         start = 8 + leadLength;
     }
     auto* s = static_cast<MemoryStream*>(std::calloc(1, sizeof(MemoryStream)));
     if (s == nullptr) {
-        return nullptr;
+        return -1;
     }
     s->image = image;
     s->imageSize = size;
@@ -200,14 +209,14 @@ void* streamOpen(const char* name)
     if (!openDecoder(s)) {
         debug_print("miscLoadStreamedSound: couldn't decode %s\n", name);
         std::free(s);
-        return nullptr;
+        return -1;
     }
-    return s;
+    return reinterpret_cast<SoundHandle>(s);
 }
 
-int32_t streamRead(void* stream, void* buffer, int32_t count)
+int32_t streamRead(SoundHandle handle, void* buffer, int32_t count)
 {
-    auto* s = static_cast<MemoryStream*>(stream);
+    MemoryStream* s = streamOf(handle);
     if (s == nullptr || buffer == nullptr || count <= 0) {
         return 0;
     }
@@ -228,7 +237,7 @@ void discard(MemoryStream* s, int32_t bytes, int32_t piece)
     uint8_t scratch[4096];
     while (bytes > 0) {
         const int32_t n = bytes < piece ? bytes : piece;
-        const int32_t got = streamRead(s, scratch, n);
+        const int32_t got = streamRead(reinterpret_cast<SoundHandle>(s), scratch, n);
         if (got <= 0) {
             return;
         }
@@ -236,9 +245,9 @@ void discard(MemoryStream* s, int32_t bytes, int32_t piece)
     }
 }
 
-int32_t streamSeek(void* stream, int32_t offset, int origin)
+int32_t streamSeek(SoundHandle handle, int32_t offset, int origin)
 {
-    auto* s = static_cast<MemoryStream*>(stream);
+    MemoryStream* s = streamOf(handle);
     if (s == nullptr) {
         return 0;
     }
@@ -262,15 +271,15 @@ int32_t streamSeek(void* stream, int32_t offset, int origin)
     return s->position;
 }
 
-int32_t streamTell(void* stream)
+int32_t streamTell(SoundHandle handle)
 {
-    const auto* s = static_cast<const MemoryStream*>(stream);
+    const MemoryStream* s = streamOf(handle);
     return s != nullptr ? s->position : 0;
 }
 
-int32_t streamLength(void* stream)
+int32_t streamLength(SoundHandle handle)
 {
-    const auto* s = static_cast<const MemoryStream*>(stream);
+    const MemoryStream* s = streamOf(handle);
     return s != nullptr ? s->length : 0;
 }
 
@@ -282,7 +291,9 @@ int miscLoadStreamedSound(Sound** out, const char* name, uint32_t flags, int rat
         return kStreamFailed;
     }
     *out = nullptr;
-    Sound* sound = soundAllocate((flags & ~uint32_t(1)) | 2u, rate);
+    // The decoder gives 16-bit samples; the layer plays every sound at its start-up rate.
+    (void)rate;
+    Sound* sound = soundAllocate((flags & ~uint32_t(1)) | 2u, SOUND_MODE_16BIT);
     if (sound == nullptr) {
         return kStreamFailed;
     }

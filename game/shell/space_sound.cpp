@@ -86,7 +86,7 @@ void mainInitSound(int flag)
         return;
     }
     soundSetNameMapper(mainResolvePath);
-    const int result = soundInit(-1, 8, 0x4000, 0x4000, mainReadSoundRate("oxb.cfg"));
+    const int result = soundInit(8, 0x4000, mainReadSoundRate("oxb.cfg"));
     if (result == 0) {
         AudioInit(mainAudioResolver);
         return;

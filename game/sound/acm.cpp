@@ -1,5 +1,7 @@
 #include "game/sound/acm.h"
 
+#include "acm/acm_decoder.h"
+
 #include "zwk/debug.h"
 
 namespace {
@@ -11,6 +13,11 @@ AcmDecoder g_decoder = {};
 void acmSetDecoder(const AcmDecoder& decoder)
 {
     g_decoder = decoder;
+}
+
+void acmInstall()
+{
+    g_decoder = AcmDecoder{acmDecoderOpen, acmDecoderRead, acmDecoderClose};
 }
 
 const AcmDecoder& acmGetDecoder()

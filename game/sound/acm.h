@@ -1,6 +1,6 @@
 // The compressed-audio (.acm) decoder's entry points as the shell's audio-file module calls them.
-// The decoder itself belongs to the sound layer; until it is installed compressed files cannot be
-// opened, and the audio-file module says so.
+// The decoder lives in acm/; until it is installed compressed files cannot be opened, and the
+// audio-file module says so. Tests install stand-ins.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +18,8 @@ struct AcmDecoder {
 
 // Installs the decoder (null entries: none installed).
 void acmSetDecoder(const AcmDecoder& decoder);
+// Installs our own decoder; the start-up does it before the sound layer starts.
+void acmInstall();
 const AcmDecoder& acmGetDecoder();
 
 AcmStream* acmOpen(AcmReadCallback read, void* source, int* channels, int* rate, int32_t* samples);

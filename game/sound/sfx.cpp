@@ -16,9 +16,11 @@ void sfxPauseAll(int)
 {
 }
 
-int sfxGetSetting(int)
+int sfxGetSetting(int index)
 {
-    return 0;
+    // Sound is on by default, so start-up opens the sound layer; the other settings read off
+    // until the settings themselves exist.
+    return index == kSfxEffectsOn ? 1 : 0;
 }
 
 void sfxPreloadId(int, int, int) {}

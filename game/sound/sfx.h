@@ -1,6 +1,6 @@
 // Sound effects by effect id: played into a caller's sound slot or as a 3D sound at an object,
 // and the catalogue's settings. Effects play only once the sound-effect catalogue has been
-// loaded; until then every setting reads off.
+// loaded.
 #pragma once
 
 struct Sound;
@@ -24,8 +24,8 @@ int sfxPlay(Sound** slot, int effect, int a, int b, int c, int d, int e, int f);
 Sound* sfxPlayOnObject(const void* where, int kind, int effect, int count);
 // Pauses (1) or resumes (0) every playing effect; nothing plays without the catalogue.
 void sfxPauseAll(int pause);
-// Settings of the catalogue, 0 when off (and while none is loaded): 0 effect sounds, 3 music,
-// 5 explosion sounds.
+// Settings: 0 sound on (on by default), 3 music, 5 explosion sounds; 0 when off, and the
+// others read off until the settings exist.
 int sfxGetSetting(int index);
 // Loads, or counts a reference to, an effect id's sound variants; drops one again.
 void sfxPreloadId(int effect, int value1, int value2);

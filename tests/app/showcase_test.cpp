@@ -2,6 +2,7 @@
 // demo model over the starfield; the picture it shows must hold the model, not an empty screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -73,6 +74,25 @@ TEST(Showcase, DrawsTheModelInBothRenderers)
         ASSERT_EQ(p.height, 480) << c.mode;
         EXPECT_GT(lit_view_pixels(p), c.at_least) << c.mode;
     }
+}
+
+// The ambience, decoded from data.dat, reaches the device: the disk driver's capture holds sound.
+TEST(Showcase, PlaysTheAmbience)
+{
+    const std::string dir = showcase_folder();
+    const std::string cmd = "cd " + dir +
+                            " && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=mix.raw"
+                            " ./showcase --frames 100 --shot shot.bmp >/dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    std::ifstream in(dir + "/mix.raw", std::ios::binary);
+    const std::vector<uint8_t> mix((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(mix.size(), 0u);
+    int16_t loudest = 0;
+    for (size_t i = 0; i + 1 < mix.size(); i += 2) {
+        const int16_t s = static_cast<int16_t>(mix[i] | mix[i + 1] << 8);
+        loudest = std::max<int16_t>(loudest, s);
+    }
+    EXPECT_GT(loudest, 500);
 }
 
 }  // namespace

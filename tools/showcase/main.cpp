@@ -1,6 +1,7 @@
 // Showcase: the game's own start-up, a 3D view filling the screen and a turning demo model drawn
 // by the game's render frame over the starfield, with the demo's animated world objects around it,
-// explosions beside it now and then and a caption in the game font. Without the front end the bare
+// explosions beside it now and then, a looping ambience streamed from the demo data and a caption
+// in the game font. Without the front end the bare
 // game shows an empty screen; this shows what the renderer does meanwhile.
 //
 //   showcase [--8bit] [--frames N] [--shot FILE] [game switches]
@@ -23,9 +24,11 @@
 #include "game/shell/fontmgr.h"
 #include "game/shell/main.h"
 #include "game/shell/view.h"
+#include "game/sound/sound.h"
 #include "game/space/location.h"
 #include "game/ui/window.h"
 #include "game/ui/winmgr.h"
+#include "host/host_time.h"
 #include "host/host_video.h"
 #include "host/host_window.h"
 #include "tools/bmp24.h"
@@ -288,6 +291,40 @@ void showcase_tick()
     }
 }
 
+Sound* g_ambience = nullptr;
+
+// The demo ambience, streamed and decoded from data.dat, fading in. The effect catalogue fills the
+// volume table in the game; the showcase has none, so it fills the table itself.
+void start_ambience()
+{
+    if (soundIsOpen() == 0) {
+        return;
+    }
+    soundFillVolumeTable();
+    g_ambience = soundAllocate(SOUND_TYPE_STREAMED | SOUND_TYPE_LOOPING, SOUND_MODE_16BIT);
+    if (g_ambience == nullptr || soundLoad(g_ambience, "sounds\\ambience.acm") != 0 ||
+        soundPlay(g_ambience, 500, 24000) != 0) {
+        std::fprintf(stderr, "showcase: no ambience (%s)\n", soundErrorText(-1));
+        soundDelete(g_ambience);
+        g_ambience = nullptr;
+    }
+}
+
+// Fades the ambience out and waits for the fade, which stops it.
+void stop_ambience()
+{
+    if (g_ambience == nullptr) {
+        return;
+    }
+    if (soundStop(g_ambience, 500) == 0) {
+        for (int waited = 0; waited < 2000 && soundIsFading(g_ambience) != 0; waited += 20) {
+            host_sleep_ms(20);
+        }
+    }
+    soundDelete(g_ambience);
+    g_ambience = nullptr;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -313,12 +350,14 @@ int main(int argc, char** argv)
     int result = 1;
     if (build_scene()) {
         input_add_background_task(showcase_tick);
+        start_ambience();
         while (!g_stop && mainQuitRequested() == 0) {
             if (windowGetInput() == kEscape) {
                 break;
             }
         }
         input_remove_background_task(showcase_tick);
+        stop_ambience();
         result = 0;
         if (g_stop && !save_shown_picture(g_options.shot)) {
             result = 1;

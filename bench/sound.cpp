@@ -1,0 +1,170 @@
+// Our mixer beside SDL's: mono 16-bit sources at 11025, 22050 and 44100 Hz into 44.1 kHz stereo,
+// ours resampling with volume and pan, SDL's adding the same sources with volume only. And the
+// compressed-audio decoder at L = 0 and 7 (items are samples; a 22 kHz stereo stream needs 44,100
+// a second).
+#include "acm/acm_decoder.h"
+#include "host/host_audio.h"
+#include "tools/acmwrite.h"
+
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr int kOutputRate = 44100;
+constexpr int kFrames = 1024;
+constexpr int kSourceRates[] = {11025, 22050, 44100};
+
+std::vector<int16_t> noise(size_t count, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> value(-8000, 8000);
+    std::vector<int16_t> v(count);
+    for (int16_t& s : v) {
+        s = static_cast<int16_t>(value(random));
+    }
+    return v;
+}
+
+// One second of each source.
+std::vector<std::vector<int16_t>> sources(int voices)
+{
+    std::vector<std::vector<int16_t>> out;
+    for (int i = 0; i < voices; ++i) {
+        out.push_back(noise(static_cast<size_t>(kSourceRates[i % 3]), static_cast<unsigned>(i + 1)));
+    }
+    return out;
+}
+
+void BM_Mix(benchmark::State& state)
+{
+    const int voices = static_cast<int>(state.range(0));
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    host_ds_set_manual_mix(1);
+    HostDirectSound* ds = nullptr;
+    if (DirectSoundCreate(nullptr, &ds, nullptr) != HOST_DS_OK) {
+        state.SkipWithError("no audio device");
+        return;
+    }
+    HostSoundBuffer* primary = nullptr;
+    const HostBufferDesc primaryDesc{20, HOST_DSBCAPS_PRIMARYBUFFER, 0, 0, nullptr};
+    host_ds_create_buffer(ds, &primaryDesc, &primary);
+    const HostWaveFormat out{1, 2, kOutputRate, kOutputRate * 4, 4, 16, 0};
+    host_dsb_set_format(primary, &out);
+    std::vector<HostSoundBuffer*> buffers;
+    const auto data = sources(voices);
+    for (int i = 0; i < voices; ++i) {
+        const uint32_t rate = static_cast<uint32_t>(kSourceRates[i % 3]);
+        const HostWaveFormat f{1, 1, rate, rate * 2, 2, 16, 0};
+        const HostBufferDesc desc{20, HOST_DSBCAPS_CTRLVOLUME | HOST_DSBCAPS_CTRLPAN,
+                                  static_cast<uint32_t>(data[static_cast<size_t>(i)].size() * 2), 0, &f};
+        HostSoundBuffer* b = nullptr;
+        host_ds_create_buffer(ds, &desc, &b);
+        void* p = nullptr;
+        uint32_t n = 0;
+        host_dsb_lock(b, 0, 0, &p, &n, nullptr, nullptr, HOST_DSBLOCK_ENTIREBUFFER);
+        std::memcpy(p, data[static_cast<size_t>(i)].data(), n);
+        host_dsb_unlock(b, p, n, nullptr, 0);
+        host_dsb_set_volume(b, -600 - 20 * i);
+        host_dsb_set_pan(b, (i % 5 - 2) * 1000);
+        host_dsb_play(b, HOST_DSBPLAY_LOOPING);
+        buffers.push_back(b);
+    }
+    std::vector<int16_t> mix(kFrames * 2);
+    for (auto _ : state) {
+        host_ds_mix(ds, mix.data(), kFrames);
+        benchmark::DoNotOptimize(mix.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kFrames);
+    for (HostSoundBuffer* b : buffers) {
+        host_dsb_release(b);
+    }
+    host_dsb_release(primary);
+    host_ds_release(ds);
+    host_ds_set_manual_mix(0);
+}
+BENCHMARK(BM_Mix)->Arg(8)->Arg(32)->Arg(64);
+
+// The same sources added with SDL's mixer, which neither resamples nor pans: each adds as many
+// samples as the stereo output holds.
+void BM_SdlMixAudio(benchmark::State& state)
+{
+    const int voices = static_cast<int>(state.range(0));
+    const auto data = sources(voices);
+    std::vector<int16_t> mix(kFrames * 2);
+    size_t offset = 0;
+    for (auto _ : state) {
+        std::memset(mix.data(), 0, mix.size() * 2);
+        for (const auto& source : data) {
+            const size_t at = offset % (source.size() - mix.size());
+            SDL_MixAudioFormat(reinterpret_cast<Uint8*>(mix.data()), reinterpret_cast<const Uint8*>(source.data() + at),
+                               AUDIO_S16SYS, static_cast<Uint32>(mix.size() * 2), SDL_MIX_MAXVOLUME / 2);
+        }
+        offset += mix.size();
+        benchmark::DoNotOptimize(mix.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kFrames);
+}
+BENCHMARK(BM_SdlMixAudio)->Arg(8)->Arg(32)->Arg(64);
+
+// Ten seconds of a 22 kHz stereo sweep, encoded once per level.
+const std::vector<uint8_t>& encoded(int levels)
+{
+    static std::vector<uint8_t> streams[16];
+    std::vector<uint8_t>& s = streams[levels];
+    if (s.empty()) {
+        std::vector<int16_t> samples;
+        for (int i = 0; i < 22050 * 10; ++i) {
+            const double t = i / 22050.0;
+            const double gain = std::fmin(1.0, std::fmin(i, 22050 * 10 - 1 - i) / 300.0);
+            const double v = 6000.0 * gain * std::sin(2.0 * M_PI * (200.0 * t + 40.0 * t * t));
+            samples.push_back(static_cast<int16_t>(std::lround(v)));
+            samples.push_back(static_cast<int16_t>(std::lround(v * 0.5)));
+        }
+        s = acmw::encode(samples, 2, 22050, levels, acmw::defaultRows(levels)).bytes;
+    }
+    return s;
+}
+
+struct Memory {
+    const std::vector<uint8_t>* bytes;
+    size_t pos;
+};
+
+int32_t readMemory(void* context, void* buffer, int32_t count)
+{
+    auto* m = static_cast<Memory*>(context);
+    const size_t n = std::min(static_cast<size_t>(count), m->bytes->size() - m->pos);
+    std::memcpy(buffer, m->bytes->data() + m->pos, n);
+    m->pos += n;
+    return static_cast<int32_t>(n);
+}
+
+void BM_AcmDecode(benchmark::State& state)
+{
+    const std::vector<uint8_t>& bytes = encoded(static_cast<int>(state.range(0)));
+    std::vector<int16_t> out(16384);
+    int64_t samples = 0;
+    for (auto _ : state) {
+        Memory m{&bytes, 0};
+        AcmStream* s = acmDecoderOpen(readMemory, &m, nullptr, nullptr, nullptr);
+        int32_t got = 0;
+        while ((got = acmDecoderRead(s, out.data(), static_cast<int32_t>(out.size() * 2))) > 0) {
+            samples += got / 2;
+            benchmark::DoNotOptimize(out.data());
+        }
+        acmDecoderClose(s);
+    }
+    state.SetItemsProcessed(samples);
+    state.counters["x_realtime"] =
+        benchmark::Counter(static_cast<double>(samples) / 44100.0, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_AcmDecode)->Arg(0)->Arg(7)->Unit(benchmark::kMillisecond);
+
+} // namespace
