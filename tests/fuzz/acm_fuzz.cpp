@@ -1,5 +1,5 @@
 // libFuzzer target: arbitrary bytes as a compressed-audio stream for the decoder.
-// Built with clang from: acm/acm_decoder.cpp.
+// Fuzz layers: acm
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
