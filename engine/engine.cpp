@@ -9,6 +9,7 @@
 #include "engine/light.h"
 #include "engine/sprite.h"
 #include "engine/texture.h"
+#include "host/host_time.h"
 #include "zwk/color.h"
 
 namespace {
@@ -25,6 +26,7 @@ EngineFileWriteFn g_write = nullptr;
 EngineFileTellFn g_tell = nullptr;
 EngineTimeFn g_time = nullptr;
 int32_t g_ticksPerSecond = 1;
+EngineSecondsFn g_systemClock = nullptr;
 EngineRandomFn g_random = nullptr;
 uint32_t g_randomState = 0;
 
@@ -59,6 +61,7 @@ void engineSetFileCallbacks(EngineFileOpenFn open, EngineFileCloseFn close, Engi
 
 void engineSetTimeCallback(EngineTimeFn fn) { g_time = fn; }
 void engineSetTicksPerSecond(int32_t ticks) { g_ticksPerSecond = ticks; }
+void engineSetSystemClock(EngineSecondsFn fn) { g_systemClock = fn; }
 
 void engineResetCallbacks() {
     g_remapLoader = nullptr;
@@ -68,6 +71,7 @@ void engineResetCallbacks() {
     engineSetFileCallbacks(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
     g_time = nullptr;
     g_ticksPerSecond = 1;
+    g_systemClock = nullptr;
     g_random = nullptr;
     g_randomState = 0;
 }
@@ -178,6 +182,10 @@ uint32_t engineGetTime() {
 }
 
 int32_t engineGetTicksPerSecond() { return g_ticksPerSecond; }
+
+double engineGetSystemSeconds() {
+    return g_systemClock != nullptr ? g_systemClock() : host_tick_count() * 0.001;
+}
 
 uint8_t* engineLoadRemapImage(const char* name, int* outWidth, int* outHeight) {
     return g_remapLoader != nullptr ? g_remapLoader(name, outWidth, outHeight) : nullptr;

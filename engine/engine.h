@@ -38,6 +38,10 @@ void engineSetFileCallbacks(EngineFileOpenFn open, EngineFileCloseFn close, Engi
                             EngineFileSeekFn seek, EngineFileWriteFn write, EngineFileTellFn tell);
 void engineSetTimeCallback(EngineTimeFn fn);
 void engineSetTicksPerSecond(int32_t ticks);
+// Wall-clock seconds, running on while the game is paused (the cloak shimmer's waves); without a
+// callback the engine counts the host's milliseconds.
+using EngineSecondsFn = double (*)();
+void engineSetSystemClock(EngineSecondsFn fn);
 
 EngineFileHandle engineFileOpen(const char* name, int modeFlags);
 void engineFileClose(EngineFileHandle handle);
@@ -58,6 +62,7 @@ void engineWriteBEFloat(EngineFileHandle handle, float value);
 void engineMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
 uint32_t engineGetTime();
 int32_t engineGetTicksPerSecond();
+double engineGetSystemSeconds();
 
 uint8_t* engineLoadRemapImage(const char* name, int* outWidth, int* outHeight);
 uint8_t* engineLoadImage(const char* name, int* outWidth, int* outHeight);

@@ -3,7 +3,7 @@
 #include "game/qvnet/session.h"
 #include "engine/cloak.h"
 #include "engine/d3d.h"
-#include "engine/debris.h"
+#include "game/scene/debris.h"
 #include "engine/engine.h"
 #include "engine/light.h"
 #include "engine/lwo.h"
@@ -344,6 +344,7 @@ void startUp(int argc, char** argv, bool* usage_return)
     }
     engineSetTimeCallback(timeGetMs);
     engineSetTicksPerSecond(1000);
+    engineSetSystemClock(timeGetSystemSeconds);
     objSetSecondsSource(timeGetSeconds);
     interpretInit();
     interpretSetTimeSource(timeGetMs, 1000);

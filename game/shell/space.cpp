@@ -1,7 +1,7 @@
 #include "game/shell/space.h"
 
 #include "engine/cloak.h"
-#include "engine/debris.h"
+#include "game/scene/debris.h"
 #include "engine/light.h"
 #include "engine/lwo.h"
 #include "engine/texture.h"
