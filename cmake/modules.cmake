@@ -112,12 +112,21 @@ function(vh_tests top)
   endforeach()
 endfunction()
 
-# bench/*.cpp: one Google Benchmark program each.
+# bench/*.cpp: one Google Benchmark program each; bench/support/ holds what they share (the
+# reference renderers they are measured against).
 function(vh_benches top)
+  file(GLOB support CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${top}/support/*.cpp)
+  if(support)
+    add_library(vh_bench_support STATIC ${support})
+    target_link_libraries(vh_bench_support PUBLIC vornhall_game)
+  endif()
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${top}/*.cpp)
   foreach(s IN LISTS srcs)
     get_filename_component(n ${s} NAME_WE)
     add_executable(bench_${n} ${s})
     target_link_libraries(bench_${n} PRIVATE vornhall_game benchmark::benchmark benchmark::benchmark_main)
+    if(support)
+      target_link_libraries(bench_${n} PRIVATE vh_bench_support)
+    endif()
   endforeach()
 endfunction()
