@@ -31,7 +31,7 @@
 #include "game/shell/render.h"
 #include "game/shell/shipedit.h"
 #include "game/shell/view.h"
-#include "game/shell/space.h"
+#include "game/shell/space_setup.h"
 #include "game/shell/space_sound.h"
 #include "game/shell/audio.h"
 #include "game/shell/debrief.h"

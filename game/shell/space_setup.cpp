@@ -1,11 +1,11 @@
-#include "game/shell/space.h"
+#include "game/shell/space_setup.h"
 
 #include "engine/cloak.h"
 #include "game/scene/debris.h"
 #include "engine/light.h"
 #include "engine/lwo.h"
 #include "engine/texture.h"
-#include "game/hud/hud.h"
+#include "game/station/hud.h"
 #include "game/qvnet/session.h"
 #include "game/scene/fire.h"
 #include "game/scene/objmgr.h"
