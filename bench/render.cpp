@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "host/host_d3d.h"
-#include "host/host_d3d_llvmpipe.h"
+#include "bench/support/llvmpipe.h"
 
 namespace {
 

@@ -1,50 +1,62 @@
-# Target discovery: a folder with .cpp files is one target, so adding a module never
-# means editing the build files.
+# Target discovery: sources are found by folder (a layer's whole tree, a tool, a test folder, a
+# benchmark), so adding a module never means editing the build files.
 
-set(VH_MODULE_TARGETS "")
+# The layers host <- zwk <- engine <- game: each one library over every source below its folders,
+# declared on the layer below it. A layer compiles against a folder of the build tree that holds
+# links to its own top folders and the lower layers' only, so an upward include names no file and
+# does not compile; what sits on top (app, tools, tests, benchmarks) sees the whole tree. The
+# layers' objects make one static library, since the platform library calls up twice when linked
+# (the program's entry calls the game's gameMain, the screen creates the render device).
 
-function(vh_target_name out dir)
-  string(REPLACE "/" "_" name "${dir}")
-  set(${out} "vh_${name}" PARENT_SCOPE)
-endfunction()
+set(VH_LAYER_FOLDERS "")
+set(VH_LAYER_TARGETS "")
 
-function(vh_source_tree)
-  set(targets "")
-  foreach(top IN LISTS ARGN)
-    if(NOT IS_DIRECTORY ${CMAKE_SOURCE_DIR}/${top})
-      continue()
+# A folder of links named after the given top folders of the source tree (those that exist), and
+# nothing else: links left from another layout are removed.
+function(vh_link_folders dir)
+  file(MAKE_DIRECTORY ${dir})
+  file(GLOB present LIST_DIRECTORIES true ${dir}/*)
+  foreach(p IN LISTS present)
+    get_filename_component(n ${p} NAME)
+    if(NOT n IN_LIST ARGN)
+      file(REMOVE ${p})
     endif()
-    file(GLOB_RECURSE sources CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR}
-         ${CMAKE_SOURCE_DIR}/${top}/*.cpp ${CMAKE_SOURCE_DIR}/${top}/*.c)
-    set(dirs "")
-    foreach(src IN LISTS sources)
-      get_filename_component(d ${src} DIRECTORY)
-      list(APPEND dirs ${d})
-    endforeach()
-    list(REMOVE_DUPLICATES dirs)
-    list(SORT dirs)
-    foreach(d IN LISTS dirs)
-      file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${d}/*.cpp ${CMAKE_SOURCE_DIR}/${d}/*.c)
-      vh_target_name(t ${d})
-      add_library(${t} OBJECT ${srcs})
-      target_include_directories(${t} PUBLIC ${CMAKE_SOURCE_DIR})
-      if(d MATCHES "^host")
-        # Only the host layer sees SDL and POSIX.
-        target_link_libraries(${t} PRIVATE PkgConfig::SDL2)
-      endif()
-      list(APPEND targets ${t})
-    endforeach()
   endforeach()
-  set(VH_MODULE_TARGETS ${targets} PARENT_SCOPE)
+  foreach(top IN LISTS ARGN)
+    if(IS_DIRECTORY ${CMAKE_SOURCE_DIR}/${top} AND NOT IS_SYMLINK ${dir}/${top})
+      file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${top} ${dir}/${top} SYMBOLIC)
+    endif()
+  endforeach()
 endfunction()
 
+# vh_layer(<target> <folder>... [BELOW <target of the layer below>]), lowest layer first.
+# VH_LAYER_TARGETS lists the layers for vh_game_library.
+function(vh_layer target)
+  cmake_parse_arguments(L "" "BELOW" "" ${ARGN})
+  set(sources "")
+  foreach(top IN LISTS L_UNPARSED_ARGUMENTS)
+    file(GLOB_RECURSE s CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${top}/*.cpp ${CMAKE_SOURCE_DIR}/${top}/*.c)
+    list(APPEND sources ${s})
+  endforeach()
+  set(visible ${VH_LAYER_FOLDERS} ${L_UNPARSED_ARGUMENTS})
+  set(VH_LAYER_FOLDERS ${visible} PARENT_SCOPE)
+  vh_link_folders(${CMAKE_BINARY_DIR}/layers/${target} ${visible})
+  add_library(${target} OBJECT ${sources})
+  target_include_directories(${target} PRIVATE ${CMAKE_BINARY_DIR}/layers/${target})
+  if(L_BELOW)
+    target_link_libraries(${target} PUBLIC ${L_BELOW})
+  endif()
+  set(VH_LAYER_TARGETS ${VH_LAYER_TARGETS} ${target} PARENT_SCOPE)
+endfunction()
+
+# The static library of every layer's objects, which programs link; it offers them the whole tree.
 function(vh_game_library name)
   set(objs "")
-  foreach(t IN LISTS VH_MODULE_TARGETS)
+  foreach(t IN LISTS VH_LAYER_TARGETS)
     list(APPEND objs $<TARGET_OBJECTS:${t}>)
   endforeach()
   add_library(${name} STATIC ${objs})
-  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR})
 endfunction()
 
 # tools/<name>.cpp or tools/<name>/*.cpp: one executable each.
@@ -100,12 +112,22 @@ function(vh_tests top)
   endforeach()
 endfunction()
 
-# bench/*.cpp: one Google Benchmark program each.
+# bench/*.cpp: one Google Benchmark program each; bench/support/ holds what they share (the
+# reference renderers they are measured against).
 function(vh_benches top)
+  file(GLOB support CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${top}/support/*.cpp)
+  if(support)
+    add_library(vh_bench_support STATIC ${support})
+    target_link_libraries(vh_bench_support PUBLIC vornhall_game)
+  endif()
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${top}/*.cpp)
   foreach(s IN LISTS srcs)
     get_filename_component(n ${s} NAME_WE)
     add_executable(bench_${n} ${s})
-    target_link_libraries(bench_${n} PRIVATE vornhall_game benchmark::benchmark benchmark::benchmark_main)
+    target_link_libraries(bench_${n} PRIVATE vornhall_game benchmark::benchmark benchmark::benchmark_main
+                          PkgConfig::SDL2)  # some benchmarks measure SDL itself, side by side
+    if(support)
+      target_link_libraries(bench_${n} PRIVATE vh_bench_support)
+    endif()
   endforeach()
 endfunction()

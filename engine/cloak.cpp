@@ -2,6 +2,7 @@
 
 #include "engine/d3d.h"
 #include "engine/d3d_frame.h"
+#include "engine/engine.h"
 #include "engine/lwo.h"
 #include "engine/math.h"
 #include "engine/object.h"
@@ -9,13 +10,6 @@
 #include "engine/raster.h"
 #include "engine/texture.h"
 #include "engine/viewport.h"
-#include "game/qvnet/session.h"
-#include "game/shell/clock.h"
-#include "game/shell/tracked.h"
-#include "game/shell/view.h"
-#include "game/ship/resource.h"
-#include "game/ship/ship.h"
-#include "game/sound/sfx.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,9 +26,6 @@ uint16_t* g_pixelTable = nullptr;
 Object3D* g_grid = nullptr;
 CloakEffect g_effects[kCloakMaxEffects];
 int g_effectCount = 0;
-// The player's ship plays its cloak and decloak sounds through its own slots.
-Sound* g_playerCloakSound = nullptr;
-Sound* g_playerDecloakSound = nullptr;
 
 float channelValue(const Object3D* node, int channel, int point)
 {
@@ -52,61 +43,6 @@ uint32_t scaleField(uint32_t pixel, int fromShift, int fromMax, int toShift, int
     const uint32_t v = (pixel >> fromShift) & static_cast<uint32_t>(fromMax);
     const uint32_t scaled = static_cast<uint32_t>(static_cast<double>(v) * (static_cast<double>(toMax) / fromMax));
     return scaled << toShift;
-}
-
-void playCloakSound(Ship* ship, int effect)
-{
-    if (ship == shipGetPlayer()) {
-        Sound** slot = effect == kSfxCloak ? &g_playerCloakSound : &g_playerDecloakSound;
-        sfxPlay(slot, effect, 1, 8, 1, 0, 0, 0);
-    } else {
-        sfxPlayOnObject(ship, kSfxKindCloak, effect, 1);
-    }
-}
-
-void sendCloakState(Ship* ship, int state)
-{
-    if (netIsMultiplayer() != 0 && netIsRemoteShip(ship) == 0) {
-        netSendCloak(ship, state);
-    }
-}
-
-Ship* owner(Resource* resource)
-{
-    return resource != nullptr ? resource->ship : nullptr;
-}
-
-int answerOne(Resource*, int, int)
-{
-    return 1;
-}
-
-int cloakInUse(Resource* resource, int ok, int failures)
-{
-    if (ok == 0 || failures != 0) {
-        resourceDeactivate(resource, 0);
-        return 0;
-    }
-    cloakEngage(owner(resource));
-    return 1;
-}
-
-int cloakSwitchOff(Resource* resource, int, int)
-{
-    resourceDeactivate(resource, 0);
-    return 0;
-}
-
-int cloakPowerLost(Resource* resource, int value, int)
-{
-    shipDecloak(owner(resource), value);
-    return 0;
-}
-
-int cloakOff(Resource* resource, int, int)
-{
-    cloakDisengage(owner(resource));
-    return 0;
 }
 
 // The rectangle copied into the chosen texture level, each screen pixel converted.
@@ -142,7 +78,7 @@ void copyScreen(const CloakEffect& e, const Texture& texture, int level)
 void renderEffect(const CloakEffect& queued, const Viewport& view)
 {
     d3d_FlushExecuteBuffer();
-    const int32_t phase = cloakWavePhase(timeGetSystemSeconds());
+    const int32_t phase = cloakWavePhase(engineGetSystemSeconds());
     const double depth = 1.0 / (0.0078125 - queued.depth * 0.0000152587890625 * 0.00000023842585528122806) - 200.0;
 
     CloakEffect e = queued;
@@ -195,7 +131,7 @@ void cloakInitTables()
     if (g_pixelTable == nullptr) {
         g_pixelTable = static_cast<uint16_t*>(std::malloc(sizeof(uint16_t) * 65536));
         if (g_pixelTable == nullptr) {
-            debugPrintf("cloakInitTables: no memory for the pixel table\n");
+            engineMessage("cloakInitTables: no memory for the pixel table\n");
             return;
         }
     }
@@ -232,7 +168,7 @@ void cloakLoadObject()
     }
     Object3D* grid = objLoadModel("objects\\cloakobj.lwo", 0.0f, 0.0f, 0.0f);
     if (grid == nullptr) {
-        debugPrintf("cloakLoadObject: cannot load objects\\cloakobj.lwo\n");
+        engineMessage("cloakLoadObject: cannot load objects\\cloakobj.lwo\n");
         return;
     }
     const size_t n = static_cast<size_t>(grid->pointCount > 0 ? grid->pointCount : 0);
@@ -250,7 +186,7 @@ void cloakLoadObject()
         std::free(channels);
         std::free(alpha);
         objFreeTree(grid);
-        debugPrintf("cloakLoadObject: no memory\n");
+        engineMessage("cloakLoadObject: no memory\n");
         return;
     }
     for (size_t i = 0; i < n; ++i) {
@@ -292,7 +228,7 @@ Object3D* cloakGetObject()
 void cloakAddEffect(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t depth, float visibility)
 {
     if (g_effectCount >= kCloakMaxEffects) {
-        debugPrintf("Couldn't cloak ships, too many cloak effects already.\n");
+        engineMessage("Couldn't cloak ships, too many cloak effects already.\n");
         return;
     }
     g_effects[g_effectCount++] = CloakEffect{left, top, right, bottom, depth, 1.0f - visibility};
@@ -350,71 +286,11 @@ void cloakBendGrid(Object3D* grid, float x0, float x1, float y0, float y1, int32
 
 void cloakRenderEffects()
 {
-    const Viewport* view = mainGet3DView();
+    const Viewport* view = viewportGetCurrent();
     if (view != nullptr && g_grid != nullptr) {
         for (int i = 0; i < g_effectCount; ++i) {
             renderEffect(g_effects[i], *view);
         }
     }
     g_effectCount = 0;
-}
-
-void cloakInstallCallbacks(Ship* ship)
-{
-    Resource* cloak = ship != nullptr ? ship->cloak : nullptr;
-    if (cloak == nullptr) {
-        return;
-    }
-    ResourceCallback* slot = cloak->callbacks;
-    slot[kResActivateRequest] = answerOne;
-    slot[kResUseRequest] = answerOne;
-    slot[kResActivatePulse] = cloakInUse;
-    slot[kResPowerUp] = cloakSwitchOff;
-    slot[kResPowerUpResume] = cloakSwitchOff;
-    slot[kResPowerLost] = cloakPowerLost;
-    slot[kResDeactivate] = cloakOff;
-    slot[kResStopUse] = cloakOff;
-    slot[kResInUseFrame] = answerOne;
-    slot[kResUseStep] = answerOne;
-    slot[kResUseStart] = answerOne;
-}
-
-void shipStartCloak(Ship* ship)
-{
-    if (ship == nullptr) {
-        return;
-    }
-    ship->flags = (ship->flags & ~(kShipDecloaking | kShipVisible)) | kShipCloaking;
-    playCloakSound(ship, kSfxCloak);
-}
-
-void shipStartDecloak(Ship* ship)
-{
-    if (ship == nullptr) {
-        return;
-    }
-    ship->flags &= ~(kShipCloaked | kShipCloaking);
-    if (ship->model != nullptr) {
-        objClearMark(ship->model);
-    }
-    ship->flags |= kShipDecloaking;
-    playCloakSound(ship, kSfxDecloak);
-}
-
-void cloakEngage(Ship* ship)
-{
-    if (ship == nullptr || (ship->flags & (kShipCloaked | kShipCloaking)) != 0) {
-        return;
-    }
-    sendCloakState(ship, 1);
-    shipStartCloak(ship);
-}
-
-void cloakDisengage(Ship* ship)
-{
-    if (ship == nullptr || (ship->flags & (kShipDecloaking | kShipVisible)) != 0) {
-        return;
-    }
-    sendCloakState(ship, 0);
-    shipStartDecloak(ship);
 }

@@ -1,14 +1,13 @@
-// Cloak shimmer and the cloak system's behaviour. Ships that cloak or decloak queue their screen
-// rectangle while they are drawn; at the end of the 3D pass each queued rectangle of the screen is
-// copied into the texture of a flat grid model that is bent into running waves and drawn over the
-// ship. Owns the pixel conversion table, the grid model and the queue of at most 32 effects.
+// Cloak shimmer. Ships that cloak or decloak queue their screen rectangle while they are drawn; at
+// the end of the 3D pass each queued rectangle of the screen is copied into the texture of a flat
+// grid model that is bent into running waves and drawn over the ship, on the current viewport.
+// Owns the pixel conversion table, the grid model and the queue of at most 32 effects. The cloak
+// system's behaviour is the ship's (game/ship/cloak.h).
 #pragma once
 
 #include <cstdint>
 
 struct Object3D;
-struct Resource;
-struct Ship;
 
 constexpr int kCloakMaxEffects = 32;
 
@@ -44,10 +43,3 @@ int cloakChooseLevel(int rectWidth, int rectHeight, int textureWidth, int textur
 // The screen pixel converted to texture format 0.
 uint16_t cloakConvertPixel(uint16_t screenPixel);
 
-// Cloak system callbacks, installed into a ship's cloak resource when the ship is built.
-void cloakInstallCallbacks(Ship* ship);
-void cloakEngage(Ship* ship);
-void cloakDisengage(Ship* ship);
-// State and sound of a cloak change reported by another player: no checks, no network message.
-void shipStartCloak(Ship* ship);
-void shipStartDecloak(Ship* ship);

@@ -9,6 +9,7 @@
 #include "engine/light.h"
 #include "engine/sprite.h"
 #include "engine/texture.h"
+#include "host/host_time.h"
 #include "zwk/color.h"
 
 namespace {
@@ -50,6 +51,7 @@ void engineSetFileCallbacks(EngineFileOpenFn open, EngineFileCloseFn close, Engi
 
 void engineSetTimeCallback(EngineTimeFn fn) { g_imports.clock.time = fn; }
 void engineSetTicksPerSecond(int32_t ticks) { g_imports.clock.ticksPerSecond = ticks; }
+void engineSetSystemClock(EngineSecondsFn fn) { g_imports.clock.systemSeconds = fn; }
 void engineSetFrameTimeCallback(EngineSecondsFn fn) { g_imports.clock.frameTime = fn; }
 
 void engineSetMotionClock(EngineTimeFn frameLength, uint32_t unitsPerSecond) {
@@ -179,6 +181,11 @@ double engineGetFrameTime() {
         return g_imports.clock.frameTime();
     }
     return engineGetSeconds();
+}
+
+double engineGetSystemSeconds() {
+    const EngineSecondsFn clock = g_imports.clock.systemSeconds;
+    return clock != nullptr ? clock() : host_tick_count() * 0.001;
 }
 
 uint8_t* engineLoadRemapImage(const char* name, int* outWidth, int* outHeight) {

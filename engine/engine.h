@@ -41,6 +41,9 @@ struct EngineClock {
     // fading nodes stand still.
     EngineTimeFn frameLength;
     uint32_t frameTicksPerSecond = 1;
+    // Wall-clock seconds that run on while the game is paused: the cloak shimmer's waves. Empty:
+    // the host's milliseconds.
+    EngineSecondsFn systemSeconds;
 };
 
 // Everything the engine takes from the game. Every slot may be empty; the comment says what an
@@ -96,6 +99,8 @@ void engineSetMotionClock(EngineTimeFn frameLength, uint32_t unitsPerSecond);
 void engineSetRandomCallback(EngineRandomFn fn);
 // Empties every slot (back to the defaults); for tests and a fresh start.
 void engineResetCallbacks();
+// Wall-clock seconds, running on while the game is paused (the cloak shimmer's waves).
+void engineSetSystemClock(EngineSecondsFn fn);
 
 EngineFileHandle engineFileOpen(const char* name, int modeFlags);
 void engineFileClose(EngineFileHandle handle);
@@ -119,6 +124,9 @@ int32_t engineGetTicksPerSecond();
 // The clock now and at the start of the frame, in seconds.
 double engineGetSeconds();
 double engineGetFrameTime();
+// Wall-clock seconds, running on while the game is paused; without a callback the host's
+// milliseconds.
+double engineGetSystemSeconds();
 
 uint8_t* engineLoadRemapImage(const char* name, int* outWidth, int* outHeight);
 uint8_t* engineLoadImage(const char* name, int* outWidth, int* outHeight);

@@ -8,7 +8,7 @@
 #include "game/shell/tracked.h"
 #include "game/script/interpret.h"
 #include "game/ai/motion/shipmotion.h"
-#include "game/hud/hud.h"
+#include "game/station/hud.h"
 #include "game/shell/keymap.h"
 #include "game/shell/main.h"
 #include "game/shell/main_joystick.h"

@@ -5,7 +5,7 @@
 #include "engine/viewport.h"
 #include "game/ai/core/shipai.h"
 #include "game/ai/motion/shipmotion.h"
-#include "game/hud/hud.h"
+#include "game/station/hud.h"
 #include "game/shell/key.h"
 #include "game/shell/keyfunc_internal.h"
 #include "game/shell/main.h"

@@ -3,7 +3,7 @@
 #include "game/qvnet/session.h"
 #include "engine/cloak.h"
 #include "engine/d3d.h"
-#include "engine/debris.h"
+#include "game/scene/debris.h"
 #include "engine/engine.h"
 #include "engine/light.h"
 #include "engine/lwo.h"
@@ -31,7 +31,7 @@
 #include "game/shell/render.h"
 #include "game/shell/shipedit.h"
 #include "game/shell/view.h"
-#include "game/shell/space.h"
+#include "game/shell/space_setup.h"
 #include "game/shell/space_sound.h"
 #include "game/shell/audio.h"
 #include "game/shell/debrief.h"
@@ -292,6 +292,7 @@ void startUp(int argc, char** argv, bool* usage_return)
     }
     engineSetTimeCallback(timeGetMs);
     engineSetTicksPerSecond(1000);
+    engineSetSystemClock(timeGetSystemSeconds);
     interpretInit();
     interpretSetTimeSource(timeGetMs, 1000);
     nevs_initonce();

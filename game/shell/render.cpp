@@ -10,7 +10,7 @@
 #include "engine/starfield.h"
 #include "engine/viewport.h"
 #include "engine/viewport_hud.h"
-#include "game/hud/hud.h"
+#include "game/station/hud.h"
 #include "game/qvnet/chat.h"
 #include "game/scene/fire.h"
 #include "game/scene/objmgr.h"

@@ -5,7 +5,7 @@
 #include "engine/starfield.h"
 #include "engine/poly.h"
 #include "engine/viewport.h"
-#include "game/hud/hud.h"
+#include "game/station/hud.h"
 #include "game/script/dialog.h"
 #include "game/script/interpret.h"
 #include "game/shell/clock.h"

@@ -91,6 +91,8 @@ TEST_F(EngineTest, BigEndianReadersAndWritersRoundTrip) {
     engineSetTicksPerSecond(1000);
     EXPECT_EQ(engineGetTime(), 4242u);
     EXPECT_EQ(engineGetTicksPerSecond(), 1000);
+    engineSetSystemClock([] { return 12.5; });
+    EXPECT_EQ(engineGetSystemSeconds(), 12.5);
 }
 
 uint32_t frameLength() { return 40; }

@@ -1,4 +1,4 @@
-#include "engine/viewer.h"
+#include "game/scene/viewer.h"
 
 #include <gtest/gtest.h>
 

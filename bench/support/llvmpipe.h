@@ -1,4 +1,4 @@
-// Reference renderer for the rasteriser benchmarks only: Mesa's llvmpipe through OSMesa,
+// Reference renderer for the rasteriser benchmarks: Mesa's llvmpipe through OSMesa,
 // loaded at run time (one thread), drawing the device's vertex format into an RGB565 buffer
 // with a 16-bit depth buffer through vertex arrays. Nothing in the game uses it.
 #pragma once

@@ -1,4 +1,4 @@
-#include "game/hud/hud.h"
+#include "game/station/hud.h"
 
 #include "engine/viewport_hud.h"
 

@@ -1,5 +1,5 @@
 // OSMesa entry points by name from libOSMesa, so that the game builds without Mesa's headers.
-#include "host/host_d3d_llvmpipe.h"
+#include "bench/support/llvmpipe.h"
 
 #include <dlfcn.h>
 

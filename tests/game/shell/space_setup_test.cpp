@@ -1,4 +1,4 @@
-#include "game/shell/space.h"
+#include "game/shell/space_setup.h"
 
 #include "engine/cloak.h"
 #include "engine/engine.h"

@@ -1,4 +1,4 @@
-#include "engine/debris.h"
+#include "game/scene/debris.h"
 
 #include <gtest/gtest.h>
 

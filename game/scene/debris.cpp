@@ -1,4 +1,4 @@
-#include "engine/debris.h"
+#include "game/scene/debris.h"
 
 #include "engine/lwo.h"
 #include "engine/object.h"
