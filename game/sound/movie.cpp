@@ -15,3 +15,7 @@ int movieSoundEnabled()
 {
     return g_sound;
 }
+
+void movieStep()
+{
+}

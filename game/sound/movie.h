@@ -3,3 +3,6 @@
 
 void movieEnableSound(int on);
 int movieSoundEnabled();
+
+// The per-frame step of the movie playing in a window; no player runs yet, so nothing moves.
+void movieStep();
