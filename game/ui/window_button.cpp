@@ -240,7 +240,7 @@ int windowButtonDelete(const char* name)
 {
     ManagedWindow* w = current();
     if (w == nullptr || w->buttonCount == 0) {
-        return name == nullptr || w == nullptr ? 1 : 0;
+        return 1;
     }
     if (name == nullptr) {
         for (int i = 0; i < w->buttonCount; ++i) {

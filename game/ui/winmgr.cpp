@@ -98,7 +98,8 @@ int windowSystemStartCode(int mode, int flags)
     interpretRemoveCleanupHook(windowCleanupScript);
     interpretAddCleanupHook(windowCleanupScript);
     windowResetText();
-    windowResetLayer();
+    // The slots are emptied; the hooks the shell installed beforehand stay.
+    windowDeleteAll();
     // A mode outside the table fails like a display mode that is not available.
     const WindowScreenMode* m = windowScreenMode(mode);
     if (m == nullptr) {

@@ -180,8 +180,9 @@ TEST_F(ManagedWindowTest, ButtonEventsRunCallbacksAndInactiveOrReplacedButtonsDo
     mouse_at(20, 20, 1);
     mouse_at(20, 20, 0);
     EXPECT_EQ(g_events, (std::vector<std::string>{}));
+    EXPECT_EQ(windowButtonDelete("missing"), 0);
     EXPECT_EQ(windowButtonDelete("ok"), 1);
-    EXPECT_EQ(windowButtonDelete("ok"), 0);
+    EXPECT_EQ(windowButtonGetId("ok"), -1);
     EXPECT_EQ(windowButtonDelete(nullptr), 1);
 }
 
