@@ -1,6 +1,7 @@
 #include "game/ui/window_draw.h"
 
 #include "game/shell/bmp.h"
+#include "game/sound/movie.h"
 #include "game/ui/window.h"
 #include "game/ui/window_internal.h"
 #include "zwk/color.h"
@@ -302,3 +303,33 @@ void bufferFill3x3(const uint8_t* picture, int pictureWidth, int pictureHeight, 
     put_cell(cell(0, 0), cw, ch, pitch, destination, width, height, 0, 0);
 }
 
+
+int windowSetMovieFlags(int flags)
+{
+    movieSetFlags(flags);
+    return 1;
+}
+
+int windowPlayMovie(const char* file)
+{
+    const int id = windowGetCurrentId();
+    if (id < 0 || file == nullptr) {
+        return 0;
+    }
+    return movieStartInWindow(id, file) == 0 ? 1 : 0;
+}
+
+int windowPlayMovieRect(const char* file, int a, int b, int c, int d)
+{
+    const int id = windowGetCurrentId();
+    if (id < 0 || file == nullptr) {
+        return 0;
+    }
+    return movieStartInBuffer(id, file, a, b, c, d) == 0 ? 1 : 0;
+}
+
+int windowStopMovie()
+{
+    movieRequestAbort();
+    return 1;
+}

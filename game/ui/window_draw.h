@@ -38,6 +38,13 @@ void scaleBufferPitch(uint8_t* destination, int width, int height, int destinati
 void bufferFill3x3(const uint8_t* picture, int pictureWidth, int pictureHeight, uint8_t* destination, int width,
                    int height);
 
+// Movies in the current window, handed to the movie player; the starts return 1 when the
+// player accepted the request. The placement values go to the player unchanged.
+int windowSetMovieFlags(int flags);
+int windowPlayMovie(const char* file);
+int windowPlayMovieRect(const char* file, int a, int b, int c, int d);
+int windowStopMovie();
+
 // The 256 x 256 blend table: entry (i, j) = (i x j) >> 9 (built at the window-system start).
 const uint8_t* windowBlendTable();
 
