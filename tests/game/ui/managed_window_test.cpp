@@ -1,6 +1,7 @@
 #include "game/ui/window.h"
 #include "game/ui/window_draw.h"
 #include "game/ui/window_text.h"
+#include "game/ui/window_region.h"
 #include "game/ui/winmgr.h"
 
 #include "tests/support/ui_screen.h"
@@ -260,6 +261,39 @@ TEST_F(ManagedWindowTest, ScaledWindowsPlaceLaterButtonsInTheirDesignSize)
     }
     EXPECT_GE(windowButtonGetId("before"), 0) << "a new platform button on the new window";
     EXPECT_EQ(win_get_button_window(windowButtonGetId("before")), windowGetCurrentId());
+}
+
+TEST_F(ManagedWindowTest, AFreedScriptLeavesNoProceduresInButtonsOrRegions)
+{
+    // The clean-up only compares program pointers, so stand-ins do.
+    int freed_storage = 0;
+    int kept_storage = 0;
+    auto* freed = reinterpret_cast<ScriptProgram*>(&freed_storage);
+    auto* kept = reinterpret_cast<ScriptProgram*>(&kept_storage);
+    ASSERT_EQ(create("w"), 0);
+    ASSERT_EQ(windowSelect("w"), 0);
+    ASSERT_EQ(windowButtonAdd("a", 0, 0, 20, 20, 0), 1);
+    ASSERT_EQ(windowButtonAdd("b", 30, 0, 20, 20, 0), 1);
+    ASSERT_EQ(windowButtonSetProcs("a", freed, 1, 2, 3, 4), 1);
+    ASSERT_EQ(windowButtonSetRightProcs("a", freed, 5, 6), 1);
+    ASSERT_EQ(windowButtonSetProcs("b", kept, 1, 2, 3, 4), 1);
+    ASSERT_EQ(windowRegionStart(4), 1);
+    windowRegionAddRect(0, 30, 20, 50, 0);
+    ASSERT_EQ(windowRegionSetName("r"), 1);
+    windowRegionEnd();
+    ASSERT_EQ(windowRegionSetProcs("r", freed, 1, 2, 3, 4), 1);
+
+    windowCleanupScript(freed);
+    const WindowButton* a = windowButtonFind("a");
+    EXPECT_EQ(a->program, nullptr);
+    EXPECT_EQ(a->pressProc + a->releaseProc + a->enterProc + a->leaveProc, 0);
+    EXPECT_EQ(a->rightPressProc, 5) << "right procedures stay but cannot run without a program";
+    const WindowButton* b = windowButtonFind("b");
+    EXPECT_EQ(b->program, kept);
+    EXPECT_EQ(b->pressProc, 3);
+    const Region* r = windowGetRecord(0)->regions[0];
+    EXPECT_EQ(r->program, nullptr);
+    EXPECT_EQ(r->enterProc + r->leaveProc + r->pressProc + r->releaseProc, 0);
 }
 
 }  // namespace
