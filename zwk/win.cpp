@@ -553,6 +553,11 @@ void win_set_compositing(int on)
     }
 }
 
+void win_set_dialog_refresh(int on)
+{
+    win_set_compositing(on);
+}
+
 void win_set_background_color(int index)
 {
     g_root_colour = index & 255;

@@ -116,6 +116,8 @@ void win_system_exit();
 int win_is_started();
 int win_switch_mode(ScreenModeFn mode);
 void win_set_compositing(int on);
+// The extra refresh of overlay windows: on (1) or off (0).
+void win_set_dialog_refresh(int on);
 void win_set_background_color(int index);
 void win_reset_colors();
 int win_load_color_scheme(const char* file_name);
@@ -179,6 +181,8 @@ int win_set_button_callbacks(int id, WinButtonFn enter, WinButtonFn leave, WinBu
                              WinButtonFn release);
 int win_set_button_right_codes(int id, int press_code, int release_code, WinButtonFn press,
                                WinButtonFn release);
+// Makes the button react to the right mouse button with these codes and functions.
+int win_set_button_right_events(int id, int press_code, int release_code, WinButtonFn press, WinButtonFn release);
 int win_set_button_sounds(int id, WinButtonFn press_sound, WinButtonFn release_sound);
 int win_set_button_mask(int id, const uint8_t* mask);
 int win_enable_button(int id);

@@ -404,6 +404,11 @@ int win_set_button_right_codes(int id, int press_code, int release_code, WinButt
     return 0;
 }
 
+int win_set_button_right_events(int id, int press_code, int release_code, WinButtonFn press, WinButtonFn release)
+{
+    return win_set_button_right_codes(id, press_code, release_code, press, release);
+}
+
 int win_set_button_sounds(int id, WinButtonFn press_sound, WinButtonFn release_sound)
 {
     WinButton* b = find(id, nullptr);

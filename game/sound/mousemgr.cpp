@@ -11,3 +11,7 @@ void mouseHide()
 {
     mouse_hide_pointer();
 }
+
+void mouseAnimateStep()
+{
+}

@@ -4,3 +4,6 @@
 
 void mouseShow();
 void mouseHide();
+
+// The per-frame step of the animated pointer; pointers are still pictures so far.
+void mouseAnimateStep();

@@ -15,3 +15,34 @@ int movieSoundEnabled()
 {
     return g_sound;
 }
+
+void movieStep()
+{
+}
+
+int movieStartInWindow(int window, const char* file)
+{
+    (void)window;
+    (void)file;
+    return -1;
+}
+
+int movieStartInBuffer(int window, const char* file, int a, int b, int c, int d)
+{
+    (void)window;
+    (void)file;
+    (void)a;
+    (void)b;
+    (void)c;
+    (void)d;
+    return -1;
+}
+
+void movieRequestAbort()
+{
+}
+
+void movieSetFlags(int flags)
+{
+    (void)flags;
+}

@@ -1,27 +1,42 @@
 #include "game/ui/window.h"
 
+#include "game/script/interpret.h"
+#include "game/ui/region.h"
+#include "game/ui/widget.h"
+#include "game/ui/window_internal.h"
+#include "game/ui/window_draw.h"
 #include "zwk/screen.h"
 #include "zwk/win.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <strings.h>
 
 namespace {
 
 ManagedWindow g_windows[kManagedWindows];
 int g_current = -1;
-bool g_regions_on = true;
+int g_stack[kManagedWindows];
+int g_stack_depth = 0;
 WindowCreateHook g_create_hook = nullptr;
 WindowSelectHook g_select_hook = nullptr;
 WindowDeleteHook g_delete_hook = nullptr;
 WindowDisplayHook g_display_hook = nullptr;
 bool g_cleared = false;
 
+void free_slot(ManagedWindow& w)
+{
+    w = ManagedWindow{};
+    w.id = -1;
+    w.xScale = 1.0f;
+    w.yScale = 1.0f;
+}
+
 void clear_table()
 {
     for (ManagedWindow& w : g_windows) {
-        w = ManagedWindow{};
-        w.id = -1;
+        free_slot(w);
     }
     g_cleared = true;
 }
@@ -35,7 +50,7 @@ void ensure_cleared()
 
 bool in_use(int slot)
 {
-    return slot >= 0 && slot < kManagedWindows && g_windows[slot].name[0] != '\0';
+    return slot >= 0 && slot < kManagedWindows && g_windows[slot].id >= 0;
 }
 
 ManagedWindow* current()
@@ -62,14 +77,26 @@ int find_slot(const char* name, int first)
     return -1;
 }
 
-int first_free_slot()
+void free_button(WindowButton& b)
 {
-    for (int i = 0; i < kManagedWindows; ++i) {
-        if (!in_use(i)) {
-            return i;
+    std::free(b.up);
+    std::free(b.down);
+    std::free(b.hover);
+    std::free(b.mask);
+    b.up = b.down = b.hover = b.mask = nullptr;
+}
+
+void free_regions(ManagedWindow& w)
+{
+    for (int i = 0; i < w.regionEntries; ++i) {
+        if (w.regions[i] != nullptr) {
+            regionDelete(w.regions[i]);
         }
     }
-    return -1;
+    std::free(w.regions);
+    w.regions = nullptr;
+    w.regionEntries = 0;
+    w.regionBuilding = 0;
 }
 
 void delete_slot(int slot)
@@ -78,14 +105,55 @@ void delete_slot(int slot)
     if (g_delete_hook != nullptr) {
         g_delete_hook(slot, w.name);
     }
-    if (w.id >= 0) {
-        win_destroy_window(w.id);
+    win_widgets_drop_window(w.id);
+    win_destroy_window(w.id);
+    for (int i = 0; i < w.buttonCount; ++i) {
+        free_button(w.buttons[i]);
     }
-    w = ManagedWindow{};
-    w.id = -1;
+    std::free(w.buttons);
+    free_regions(w);
+    free_slot(w);
+}
+
+void select_slot(int slot)
+{
+    g_current = slot;
+    if (g_select_hook != nullptr) {
+        g_select_hook(slot, &g_windows[slot]);
+    }
+}
+
+int scale_x(const ManagedWindow& w, int v)
+{
+    return static_cast<int>(static_cast<float>(v) * w.xScale);
+}
+
+int scale_y(const ManagedWindow& w, int v)
+{
+    return static_cast<int>(static_cast<float>(v) * w.yScale);
 }
 
 }  // namespace
+
+ManagedWindow* windowGetRecord(int slot)
+{
+    ensure_cleared();
+    return in_use(slot) ? &g_windows[slot] : nullptr;
+}
+
+int windowFindById(int id)
+{
+    ensure_cleared();
+    if (id < 0) {
+        return -1;
+    }
+    for (int i = 0; i < kManagedWindows; ++i) {
+        if (g_windows[i].id == id) {
+            return i;
+        }
+    }
+    return -1;
+}
 
 int windowCreate(const char* name, int x, int y, int width, int height, int colour, uint32_t flags)
 {
@@ -93,17 +161,22 @@ int windowCreate(const char* name, int x, int y, int width, int height, int colo
     if (name == nullptr || name[0] == '\0') {
         return -1;
     }
-    // A window of the same name is replaced in its own slot.
-    int slot = find_slot(name, -1);
-    if (slot >= 0) {
-        delete_slot(slot);
-    } else {
-        slot = first_free_slot();
+    int slot = -1;
+    for (int i = 0; i < kManagedWindows; ++i) {
+        if (in_use(i) && strcasecmp(g_windows[i].name, name) == 0) {
+            delete_slot(i);
+            slot = i;
+            break;
+        }
+        if (slot < 0 && !in_use(i)) {
+            slot = i;
+        }
     }
     if (slot < 0) {
         return -1;
     }
     ManagedWindow& w = g_windows[slot];
+    free_slot(w);
     std::snprintf(w.name, sizeof w.name, "%s", name);
     w.width = width;
     w.height = height;
@@ -114,9 +187,10 @@ int windowCreate(const char* name, int x, int y, int width, int height, int colo
     }
     w.id = win_create_window(x, y, width, height, colour, w.flags);
     if (w.id < 0) {
-        // A refused platform window leaves the slot free.
-        w = ManagedWindow{};
-        w.id = -1;
+        // A refused platform window leaves the slot wholly free, and the caller learns of it
+        // instead of drawing into a window that does not exist.
+        free_slot(w);
+        return -1;
     }
     return slot;
 }
@@ -142,16 +216,22 @@ void windowDeleteAll()
     }
 }
 
+int windowExists(const char* name)
+{
+    ensure_cleared();
+    return find_slot(name, -1) >= 0 ? 1 : 0;
+}
+
 int windowSelect(const char* name)
 {
     ensure_cleared();
-    const int slot = find_slot(name, g_current);
     // Selecting the current window again does not tell the hook.
-    if (slot >= 0 && slot != g_current) {
-        g_current = slot;
-        if (g_select_hook != nullptr) {
-            g_select_hook(slot, &g_windows[slot]);
-        }
+    if (in_use(g_current) && name != nullptr && strcasecmp(g_windows[g_current].name, name) == 0) {
+        return g_current;
+    }
+    const int slot = find_slot(name, -1);
+    if (slot >= 0) {
+        select_slot(slot);
     }
     return slot;
 }
@@ -162,11 +242,50 @@ int windowSelectIndex(int slot)
     if (!in_use(slot)) {
         return 0;
     }
-    g_current = slot;
-    if (g_select_hook != nullptr) {
-        g_select_hook(slot, &g_windows[slot]);
-    }
+    select_slot(slot);
     return 1;
+}
+
+int windowPushSelect(const char* name)
+{
+    ensure_cleared();
+    if (g_stack_depth >= kManagedWindows) {
+        return -1;
+    }
+    const int before = g_current;
+    const int slot = windowSelect(name);
+    if (slot < 0) {
+        return -1;
+    }
+    // A window already on the stack moves to the top instead of taking a second place.
+    int at = -1;
+    for (int i = 0; i < g_stack_depth; ++i) {
+        if (g_stack[i] == before) {
+            at = i;
+        }
+    }
+    if (at >= 0) {
+        for (int i = at; i + 1 < g_stack_depth; ++i) {
+            g_stack[i] = g_stack[i + 1];
+        }
+        g_stack[g_stack_depth - 1] = before;
+    } else {
+        g_stack[g_stack_depth++] = before;
+    }
+    return slot;
+}
+
+int windowPopSelect()
+{
+    ensure_cleared();
+    if (g_stack_depth == 0) {
+        return -1;
+    }
+    const int slot = g_stack[--g_stack_depth];
+    if (!in_use(slot)) {
+        return -1;
+    }
+    return windowSelect(g_windows[slot].name);
 }
 
 int windowGetCurrent()
@@ -208,6 +327,66 @@ int windowGetHeight()
 {
     const ManagedWindow* w = current();
     return w != nullptr ? win_get_height(w->id) : 0;
+}
+
+int windowGetRect(Rect32* rect)
+{
+    const ManagedWindow* w = current();
+    if (w == nullptr || rect == nullptr) {
+        return 0;
+    }
+    return win_get_rect(w->id, rect) == 0 ? 1 : 0;
+}
+
+int windowGetX()
+{
+    Rect32 r{};
+    return windowGetRect(&r) != 0 ? r.left : 0;
+}
+
+int windowGetY()
+{
+    Rect32 r{};
+    return windowGetRect(&r) != 0 ? r.top : 0;
+}
+
+int windowContainsPoint(int x, int y)
+{
+    Rect32 r{};
+    if (windowGetRect(&r) == 0) {
+        return 0;
+    }
+    return x >= r.left && x < r.right && y >= r.top && y < r.bottom ? 1 : 0;
+}
+
+int windowShow()
+{
+    const ManagedWindow* w = current();
+    if (w == nullptr) {
+        return 0;
+    }
+    win_show_window(w->id);
+    return 1;
+}
+
+int windowHide()
+{
+    const ManagedWindow* w = current();
+    if (w == nullptr) {
+        return 0;
+    }
+    win_hide_window(w->id);
+    return 1;
+}
+
+int windowDraw()
+{
+    const ManagedWindow* w = current();
+    if (w == nullptr) {
+        return 0;
+    }
+    win_draw_window(w->id);
+    return 1;
 }
 
 int windowDrawRect(int left, int top, int right, int bottom)
@@ -259,6 +438,103 @@ int windowDrawRectOf(int32_t slot, int32_t left, int32_t top, int32_t right, int
     return 1;
 }
 
+void windowRefreshAbove(int slot, const Rect32* rect)
+{
+    windowDrawOver(slot, rect);
+}
+
+int windowMoveResize(const char* name, int x, int y, int width, int height)
+{
+    ensure_cleared();
+    const int slot = find_slot(name, -1);
+    if (slot < 0) {
+        return -1;
+    }
+    ManagedWindow& w = g_windows[slot];
+    const int id = win_create_window(x, y, width, height, w.colour, w.flags);
+    if (id < 0) {
+        return -1;
+    }
+    const WinWindow* old_window = win_find_window(w.id);
+    const WinWindow* new_window = win_find_window(id);
+    const int ow = old_window != nullptr ? old_window->width : w.width;
+    const int oh = old_window != nullptr ? old_window->height : w.height;
+    if (old_window != nullptr && new_window != nullptr) {
+        scaleBuffer(new_window->buffer, new_window->width, new_window->height, old_window->buffer, old_window->width,
+                    old_window->height);
+    }
+    for (int i = 0; i < w.buttonCount; ++i) {
+        WindowButton& b = w.buttons[i];
+        const int bw = ow > 0 ? width * b.width / ow : 0;
+        const int bh = oh > 0 ? height * b.height / oh : 0;
+        const int bx = ow > 0 ? width * b.x / ow : 0;
+        const int by = oh > 0 ? height * b.y / oh : 0;
+        const bool faces = b.up != nullptr;
+        uint8_t* hover = nullptr;
+        if (b.hover != nullptr && bw > 0 && bh > 0) {
+            hover = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(bw) * static_cast<size_t>(bh)));
+            scaleBuffer(hover, bw, bh, b.hover, b.width, b.height);
+        }
+        free_button(b);
+        b.width = bw;
+        b.height = bh;
+        b.x = bx;
+        b.y = by;
+        b.hover = hover;
+        if (faces && bw > 0 && bh > 0) {
+            // Labels and pictures are lost: the faces are drawn afresh.
+            const size_t size = static_cast<size_t>(bw) * static_cast<size_t>(bh);
+            b.up = static_cast<uint8_t*>(std::malloc(size));
+            b.down = static_cast<uint8_t*>(std::malloc(size));
+            windowDrawDefaultFaces(bw, bh, b.up, b.down, nullptr);
+        }
+        b.buttonId = win_create_image_button(id, bx, by, bw, bh, -1, -1, -1, -1, 0, b.up, b.down, b.hover);
+        windowHookButton(b.buttonId);
+    }
+    for (int i = 0; i < w.regionEntries; ++i) {
+        Region* r = w.regions[i];
+        if (r == nullptr) {
+            continue;
+        }
+        for (int p = 0; p <= r->count && r->points != nullptr; ++p) {
+            r->points[p].x = ow > 0 ? r->points[p].x * width / ow : 0;
+            r->points[p].y = oh > 0 ? r->points[p].y * height / oh : 0;
+        }
+        regionComputeBounds(r);
+    }
+    win_destroy_window(w.id);
+    w.id = id;
+    w.width = width;
+    w.height = height;
+    w.xScale = 1.0f;
+    w.yScale = 1.0f;
+    win_draw_window(id);
+    if (in_use(g_current)) {
+        win_show_window(g_windows[g_current].id);
+    }
+    return 0;
+}
+
+int windowMoveResizeScaled(const char* name, int x, int y, int width, int height)
+{
+    ensure_cleared();
+    const int slot = find_slot(name, -1);
+    if (slot < 0) {
+        return -1;
+    }
+    const ManagedWindow before = g_windows[slot];
+    if (windowMoveResize(name, x, y, width, height) != 0) {
+        return -1;
+    }
+    // Positions given later in the window's design size land scaled.
+    const int designW = static_cast<int>(static_cast<float>(before.width) / before.xScale);
+    const int designH = static_cast<int>(static_cast<float>(before.height) / before.yScale);
+    ManagedWindow& w = g_windows[slot];
+    w.xScale = designW != 0 ? static_cast<float>(width) / static_cast<float>(designW) : 1.0f;
+    w.yScale = designH != 0 ? static_cast<float>(height) / static_cast<float>(designH) : 1.0f;
+    return 0;
+}
+
 void windowSetHooks(WindowCreateHook create, WindowSelectHook select, WindowDeleteHook del, WindowDisplayHook display)
 {
     if (create != nullptr) {
@@ -292,27 +568,28 @@ void windowDrawOver(int slot, const Rect32* rect)
     win_refresh_above(in_use(slot) ? g_windows[slot].id : 0, rect);
 }
 
-void windowRegionsOn()
+void windowCleanupScript(ScriptProgram* program)
 {
-    g_regions_on = true;
-}
-
-void windowRegionsOff()
-{
-    g_regions_on = false;
-}
-
-int windowRegionsEnabled()
-{
-    return g_regions_on ? 1 : 0;
-}
-
-void windowRegionsTick()
-{
-}
-
-void windowTickControls()
-{
+    ensure_cleared();
+    for (ManagedWindow& w : g_windows) {
+        if (w.id < 0) {
+            continue;
+        }
+        for (int i = 0; i < w.buttonCount; ++i) {
+            WindowButton& b = w.buttons[i];
+            if (b.program == program) {
+                b.program = nullptr;
+                b.pressProc = b.releaseProc = b.enterProc = b.leaveProc = 0;
+            }
+        }
+        for (int i = 0; i < w.regionEntries; ++i) {
+            Region* r = w.regions[i];
+            if (r != nullptr && r->program == program) {
+                r->program = nullptr;
+                r->enterProc = r->leaveProc = r->pressProc = r->releaseProc = 0;
+            }
+        }
+    }
 }
 
 int windowScreenWidth()
@@ -327,11 +604,33 @@ int windowScreenHeight()
 
 void windowResetLayer()
 {
+    g_delete_hook = nullptr;
+    if (g_cleared) {
+        windowDeleteAll();
+    }
     clear_table();
     g_current = -1;
-    g_regions_on = true;
+    g_stack_depth = 0;
     g_create_hook = nullptr;
     g_select_hook = nullptr;
     g_delete_hook = nullptr;
     g_display_hook = nullptr;
+    windowSetButtonSounds(nullptr, nullptr, nullptr);
+    windowRegionsResetLayer();
+    win_widgets_reset();
+}
+
+int windowScaleX(const ManagedWindow& w, int v)
+{
+    return scale_x(w, v);
+}
+
+int windowScaleY(const ManagedWindow& w, int v)
+{
+    return scale_y(w, v);
+}
+
+void windowFreeButtonFaces(WindowButton& b)
+{
+    free_button(b);
 }

@@ -1,6 +1,7 @@
 #include "game/ui/window_text.h"
 
 #include "game/ui/window.h"
+#include "game/ui/window_internal.h"
 #include "zwk/color.h"
 #include "zwk/font.h"
 #include "zwk/win.h"
@@ -15,6 +16,10 @@ int g_font = 0;
 // 5-bit components as one RGB555 value.
 uint32_t g_text_colour = 0x7FFF;
 uint32_t g_highlight_colour = 0x7FE0;
+constexpr int kDefaultTextFlags = 0x2010000;
+int g_text_flags = kDefaultTextFlags;
+bool g_auto_fit = false;
+int g_auto_fit_floor = 0;
 // Rendering scratch for one line, kept between calls so that printing does not allocate.
 std::vector<uint8_t> g_block;
 
@@ -121,6 +126,49 @@ void windowResetText()
     g_font = 0;
     g_text_colour = 0x7FFF;
     g_highlight_colour = 0x7FE0;
+    g_text_flags = kDefaultTextFlags;
+    g_auto_fit = false;
+    g_auto_fit_floor = 0;
+}
+
+int windowResetTextColor()
+{
+    g_text_colour = 0x7FFF;
+    g_text_flags = kDefaultTextFlags;
+    return 1;
+}
+
+int windowGetTextFlags()
+{
+    return g_text_flags;
+}
+
+int windowSetTextFlags(int flags)
+{
+    g_text_flags = flags;
+    return 1;
+}
+
+int windowSetAutoFit(int on)
+{
+    g_auto_fit = on != 0;
+    return 1;
+}
+
+int windowSetAutoFitFloor(int font)
+{
+    g_auto_fit_floor = font;
+    return 1;
+}
+
+int windowGetAutoFit()
+{
+    return g_auto_fit ? 1 : 0;
+}
+
+int windowGetAutoFitFloor()
+{
+    return g_auto_fit_floor;
 }
 
 int windowSetFont(int font)
@@ -133,16 +181,6 @@ int windowSetFont(int font)
 int windowGetFont()
 {
     return g_font;
-}
-
-int windowFillRect(int x, int y, int width, int height, float r, float g, float b)
-{
-    const int id = windowGetCurrentId();
-    if (id < 0) {
-        return 0;
-    }
-    win_fill_rect(id, x, y, width, height, color_index_of_rgb555(rgb555(r, g, b)));
-    return 1;
 }
 
 char** textWrapLines(const char* text, int width, int startX, int* count)
@@ -244,6 +282,27 @@ int textPrintWrapped(int windowId, const char* text, int width, int height, int 
     // Printed straight from the text, line by line, so that drawing does not allocate.
     g_spans.clear();
     wrap_scan(text, width, 0, 0, &g_spans);
+    if (g_auto_fit && g_spans.size() > 1) {
+        // Smaller fonts, one number at a time, until the text takes one line; the line keeps
+        // the vertical middle of the old line's height.
+        const int oldHeight = font_height();
+        bool fitted = false;
+        for (int f = font - 1; f >= g_auto_fit_floor && f >= 0; --f) {
+            font_select(f);
+            g_spans.clear();
+            wrap_scan(text, width, 0, 0, &g_spans);
+            if (g_spans.size() <= 1) {
+                fitted = true;
+                y += (oldHeight - font_height()) / 2;
+                break;
+            }
+        }
+        if (!fitted) {
+            font_select(font);
+            g_spans.clear();
+            wrap_scan(text, width, 0, 0, &g_spans);
+        }
+    }
     const int count = static_cast<int>(g_spans.size());
     const int step = font_height() + spacing;
     for (int i = first > 0 ? first : 0; i < count; ++i) {
@@ -258,4 +317,80 @@ int textPrintWrapped(int windowId, const char* text, int width, int height, int 
 int windowPrintRectIn(int windowId, const char* text, int width, int height, int x, int y, int flags, int align)
 {
     return textPrintWrapped(windowId, text, width, height, x, y, flags, align, 0, 0);
+}
+
+int windowPrintRectInSpaced(int windowId, const char* text, int width, int height, int x, int y, int flags, int align,
+                            int spacing)
+{
+    return textPrintWrapped(windowId, text, width, height, x, y, flags, align, spacing, 0);
+}
+
+int windowGotoXY(int x, int y)
+{
+    ManagedWindow* w = windowGetRecord(windowGetCurrent());
+    if (w == nullptr) {
+        return 0;
+    }
+    w->cursorX = windowScaleX(*w, x);
+    w->cursorY = windowScaleY(*w, y);
+    return 1;
+}
+
+int windowPrint(const char* text)
+{
+    const ManagedWindow* w = windowGetRecord(windowGetCurrent());
+    if (w == nullptr || text == nullptr) {
+        return 0;
+    }
+    win_print_text(w->id, text, 0, w->cursorX, w->cursorY, windowGetTextColorIndex() + g_text_flags);
+    return 1;
+}
+
+int windowPrintAt(const char* text, int width, int x, int y, int flags)
+{
+    const ManagedWindow* w = windowGetRecord(windowGetCurrent());
+    if (w == nullptr || text == nullptr) {
+        return 0;
+    }
+    win_print_text(w->id, text, width, windowScaleX(*w, x), windowScaleY(*w, y), flags);
+    return 1;
+}
+
+int windowPrintAtFont(const char* text, int width, int x, int y, int flags, int font)
+{
+    if (windowGetRecord(windowGetCurrent()) == nullptr) {
+        return 0;
+    }
+    const int previous = font_get_current();
+    font_select(font);
+    windowPrintAt(text, width, x, y, flags);
+    font_select(previous);
+    return 1;
+}
+
+int windowPrintRectFlags(const char* text, int x, int y, int width, int height, int align, int flags)
+{
+    const int id = windowGetCurrentId();
+    if (id < 0) {
+        return 0;
+    }
+    textPrintWrapped(id, text, width, height, x, y, flags, align, 0, 0);
+    return 1;
+}
+
+int windowPrintRect(const char* text, int x, int y, int width, int height, int align)
+{
+    return windowPrintRectFlags(text, x, y, width, height, align, windowGetTextColorIndex() + kTextTransparent);
+}
+
+int windowPrintWrapped(const char* text, int width, int align)
+{
+    const ManagedWindow* w = windowGetRecord(windowGetCurrent());
+    if (w == nullptr) {
+        return 0;
+    }
+    const int boxWidth = windowScaleX(*w, width);
+    textPrintWrapped(w->id, text, boxWidth, win_get_height(w->id) - w->cursorY, w->cursorX, w->cursorY,
+                     windowGetTextColorIndex() + kTextTransparent, align, 0, 0);
+    return 1;
 }

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "game/ui/window_draw.h"
+
 // The layer's font: stored and selected.
 int windowSetFont(int font);
 int windowGetFont();
@@ -15,12 +17,31 @@ int windowSetHighlightColor(float r, float g, float b);
 // Their palette indices; text is never drawn in the transparent index 0, so 0 becomes 2.
 int windowGetTextColorIndex();
 int windowGetHighlightColorIndex();
-// Colours and font back to their start values.
+// Colours, flags, auto-fit and font back to their start values.
 void windowResetText();
+// Text colour white and text flags 0x2010000 again; the highlight stays.
+int windowResetTextColor();
+// Added to the colour index of text printed with the layer's colour: shadow and transparent at start.
+int windowGetTextFlags();
+int windowSetTextFlags(int flags);
+// When on, wrapped text and button labels step down to smaller fonts, not below the floor.
+int windowSetAutoFit(int on);
+int windowSetAutoFitFloor(int font);
+int windowGetAutoFit();
+int windowGetAutoFitFloor();
 
-// Fills a box of the current managed window in the colour of (r, g, b), each 0..1; 1, or 0
-// without a current window.
-int windowFillRect(int x, int y, int width, int height, float r, float g, float b);
+// Text on the current window; each returns 1, or 0 without a current window. Points given in
+// the window's design size are scaled.
+int windowGotoXY(int x, int y);
+int windowPrint(const char* text);
+// Width 0: the text's own width. The colour word holds the palette index and text flags.
+int windowPrintAt(const char* text, int width, int x, int y, int flags);
+int windowPrintAtFont(const char* text, int width, int x, int y, int flags, int font);
+// Word-wrapped into a box (not scaled), in the text colour, transparent.
+int windowPrintRect(const char* text, int x, int y, int width, int height, int align);
+int windowPrintRectFlags(const char* text, int x, int y, int width, int height, int align, int flags);
+// Word-wrapped from the text cursor down to the window's bottom.
+int windowPrintWrapped(const char* text, int width, int align);
 
 // Text flag of the colour word: colour 0 of the rendered text is left transparent.
 constexpr int kTextTransparent = 0x2000000;
@@ -48,4 +69,6 @@ void textPrintLine(int windowId, const char* text, int length, int width, int bo
 // the box (x, y, width, height); returns the number of lines (1 for a null text).
 int textPrintWrapped(int windowId, const char* text, int width, int height, int x, int y, int flags, int align,
                      int spacing, int first);
+int windowPrintRectInSpaced(int windowId, const char* text, int width, int height, int x, int y, int flags, int align,
+                            int spacing);
 int windowPrintRectIn(int windowId, const char* text, int width, int height, int x, int y, int flags, int align);

@@ -1,31 +1,55 @@
 #include "game/ui/winmgr.h"
 
+#include "game/script/interpret.h"
 #include "game/ui/window.h"
+#include "game/ui/window_draw.h"
+#include "game/ui/window_text.h"
 
 #include "zwk/color.h"
+#include "zwk/db.h"
+#include "zwk/font.h"
 #include "zwk/input.h"
+#include "zwk/mouse.h"
 #include "zwk/screen.h"
 #include "zwk/win.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
-// Mode numbers as the game names them; the odd slots have no mode.
-constexpr ScreenModeFn kModes[12] = {
-    screen_start_320x200,     screen_start_640x480x16, screen_start_unsupported, screen_start_320x400,
-    screen_start_unsupported, screen_start_640x400,    screen_start_unsupported, screen_start_800x600,
-    screen_start_unsupported, screen_start_1024x768,   screen_start_unsupported, screen_start_1280x1024,
+struct ModeRow {
+    WindowScreenMode mode;
+    ScreenModeFn start;
 };
+
+// Mode numbers as the configuration names them; the odd rows have no display mode.
+constexpr ModeRow kModes[kScreenModes] = {
+    {{320, 200, 3}, screen_start_320x200},       {{640, 480, 0}, screen_start_640x480x16},
+    {{640, 240, 0}, screen_start_unsupported},   {{320, 400, 3}, screen_start_320x400},
+    {{640, 200, 0}, screen_start_unsupported},   {{640, 400, 0}, screen_start_640x400},
+    {{800, 300, 0}, screen_start_unsupported},   {{800, 600, 0}, screen_start_800x600},
+    {{1024, 384, 0}, screen_start_unsupported},  {{1024, 768, 0}, screen_start_1024x768},
+    {{1280, 512, 0}, screen_start_unsupported},  {{1280, 1024, 0}, screen_start_1280x1024},
+};
+
+std::vector<WindowInputFilter> g_filters;
 
 }  // namespace
 
-const char* windowSystemErrorText(int code, char* buffer, int size)
+const WindowScreenMode* windowScreenMode(int mode)
 {
+    return mode >= 0 && mode < kScreenModes ? &kModes[mode].mode : nullptr;
+}
+
+const char* windowSystemErrorTextForMode(int code, int mode, char* buffer, int size)
+{
+    const WindowScreenMode* m = windowScreenMode(mode);
     switch (code) {
     case 1:
-        std::snprintf(buffer, size, "Error initializing hardware D3D video mode %dx%d\n", 640, 480);
+        std::snprintf(buffer, size, "Error initializing hardware D3D video mode %dx%d\n", m != nullptr ? m->width : 0,
+                      m != nullptr ? m->height : 0);
         break;
     case 2:
         std::snprintf(buffer, size, "Not enough memory to initialize video mode\n");
@@ -64,15 +88,41 @@ const char* windowSystemErrorText(int code, char* buffer, int size)
     return buffer;
 }
 
+const char* windowSystemErrorText(int code, char* buffer, int size)
+{
+    return windowSystemErrorTextForMode(code, 1, buffer, size);
+}
+
+int windowSystemStartCode(int mode, int flags)
+{
+    interpretRemoveCleanupHook(windowCleanupScript);
+    interpretAddCleanupHook(windowCleanupScript);
+    windowResetText();
+    // The slots are emptied; the hooks the shell installed beforehand stay.
+    windowDeleteAll();
+    // A mode outside the table fails like a display mode that is not available.
+    const WindowScreenMode* m = windowScreenMode(mode);
+    if (m == nullptr) {
+        return 1;
+    }
+    const int code = win_system_init(kModes[mode].start, flags);
+    if (code != 0) {
+        return code;
+    }
+    windowSetFont(m->font);
+    mouse_set_speed(1.0);
+    windowBlendTable();
+    return 0;
+}
+
 void windowSystemStart(int mode, int flags)
 {
-    const ScreenModeFn start = mode >= 0 && mode < 12 ? kModes[mode] : screen_start_unsupported;
-    const int code = win_system_init(start, flags);
+    const int code = windowSystemStartCode(mode, flags);
     if (code == 0) {
         return;
     }
-    char text[96];
-    windowSystemErrorText(code, text, sizeof text);
+    char text[256];
+    windowSystemErrorTextForMode(code, mode, text, sizeof text);
     if (text[0] != '\0') {
         win_fatal_message(text);
     }
@@ -82,13 +132,29 @@ void windowSystemStart(int mode, int flags)
 void windowSystemStop()
 {
     windowDeleteAll();
+    g_filters.clear();
+    g_filters.shrink_to_fit();
+    db_close_all();
     win_system_exit();
     color_stop();
 }
 
+void windowAddInputFilter(WindowInputFilter filter)
+{
+    if (filter != nullptr) {
+        g_filters.push_back(filter);
+    }
+}
+
 int windowGetInput()
 {
-    return input_next_event();
+    const int code = input_next_event();
+    for (const WindowInputFilter filter : g_filters) {
+        if (filter(code) != 0) {
+            return -1;
+        }
+    }
+    return code;
 }
 
 int mainMenuIsActive()

@@ -1,15 +1,35 @@
-// The managed-window layer over the platform window system: its start with a screen mode, its
-// stop, and the input request that passes codes through the registered input filters.
+// The managed-window layer over the platform window system: its start in one of twelve screen
+// modes, its stop, the shared blend table, and the input request that passes codes through the
+// registered input filters.
 #pragma once
 
-// Starts the window system in mode 0..11 of the mode table; a failure shows its text and ends
-// the process with exit code 1.
+#include <cstdint>
+
+constexpr int kScreenModes = 12;
+
+struct WindowScreenMode {
+    int width;
+    int height;
+    int font;  // the mode's text font
+};
+
+// Starts the window system in mode 0..11; every failure (a mode outside the table among them)
+// shows its text and ends the process with exit code 1.
 void windowSystemStart(int mode, int flags);
 void windowSystemStop();
-// The next input code; -1 when a filter consumed it.
+// The row of a mode, null outside 0..11.
+const WindowScreenMode* windowScreenMode(int mode);
+// The start code of a mode: 0, or the platform's error code (1 for a mode outside the table).
+int windowSystemStartCode(int mode, int flags);
+
+// A filter returns non-zero when it consumed the input code.
+using WindowInputFilter = int (*)(int code);
+void windowAddInputFilter(WindowInputFilter filter);
+// The next input code; -1 when there is none or a filter consumed it.
 int windowGetInput();
 // The text for a window-system start code; empty for the silent failure (8).
 const char* windowSystemErrorText(int code, char* buffer, int size);
+const char* windowSystemErrorTextForMode(int code, int mode, char* buffer, int size);
 
 // 1 while the in-game main menu runs.
 int mainMenuIsActive();

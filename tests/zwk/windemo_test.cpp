@@ -18,10 +18,15 @@ TEST(WinDemo, ShowsAFrameThatIsNotBlank)
     const std::string make = "cd '" + dir + "' && '" + bin + "/fontwrite' font0.fon && '" + bin +
                              "/palwrite' color.pal && '" + bin + "/iffwrite' backdrop.iff 320 200 --packed";
     ASSERT_EQ(std::system(make.c_str()), 0);
-    const std::string run = "cd '" + dir + "' && SDL_VIDEODRIVER=dummy '" + bin + "/windemo' --shot shot.bmp >/dev/null";
-    EXPECT_EQ(std::system(run.c_str()), 0);
-    std::error_code ec;
-    EXPECT_EQ(std::filesystem::file_size(dir + "/shot.bmp", ec), 54u + 640u * 3u * 480u);
+    // The platform windows alone, then the managed-window layer over them.
+    for (const std::string mode : {"", "--managed "}) {
+        const std::string run =
+            "cd '" + dir + "' && SDL_VIDEODRIVER=dummy '" + bin + "/windemo' " + mode + "--shot shot.bmp >/dev/null";
+        EXPECT_EQ(std::system(run.c_str()), 0) << mode;
+        std::error_code ec;
+        EXPECT_EQ(std::filesystem::file_size(dir + "/shot.bmp", ec), 54u + 640u * 3u * 480u) << mode;
+        std::filesystem::remove(dir + "/shot.bmp", ec);
+    }
 }
 
 }  // namespace
