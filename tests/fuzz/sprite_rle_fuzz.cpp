@@ -1,5 +1,5 @@
 // libFuzzer target: arbitrary bytes as the run data of a movie-sprite frame, drawn clipped.
-// Built with clang from: game/ui/window_blend.cpp zwk/color.cpp zwk/debug.cpp zwk/memory.cpp.
+// Fuzz layers: zwk game/ui
 #include <cstddef>
 #include <cstdint>
 #include <vector>
