@@ -2,6 +2,7 @@
 
 #include "game/shell/bmp.h"
 #include "game/shell/key.h"
+#include "game/sound/sound.h"
 #include "game/ui/window.h"
 #include "zwk/debug.h"
 #include "zwk/draw.h"
@@ -106,6 +107,8 @@ void win_status_bar_range_fraction(float low, float high)
     }
     win_status_bar_range(static_cast<int>(low * static_cast<float>(g_bar.width)),
                          static_cast<int>(high * static_cast<float>(g_bar.width)));
+    // Loading runs between frames: keep streamed sounds fed while the bar moves.
+    soundContinueAll();
 }
 
 void win_status_bar_set(float fraction, const char* file, int line, int word)
@@ -118,6 +121,7 @@ void win_status_bar_set(float fraction, const char* file, int line, int word)
     }
     g_bar.fill = clamp_width(g_bar.low + static_cast<int>(static_cast<float>(g_bar.high - g_bar.low) * fraction));
     redraw();
+    soundContinueAll();
 }
 
 void win_status_bar_get(int* position, int* low, int* high)
