@@ -353,6 +353,7 @@ void startUp(int argc, char** argv, bool* usage_return)
     // One-time set-up of objects and ships.
     objmgrLoadDefinitions();
     objmgrStartObjects();
+    shipCatalogInit();
     shipModuleInit();
     if (mainNullShipMade() == 0) {
         mainMakeNullShip();
@@ -396,7 +397,7 @@ void shutDown()
         mainForgetNullShip();
     }
     objmgrShutdown();
-    shipModuleShutdown();
+    shipCatalogShutdown();
     eventQueueFree();
     fontShutdown();
     stringsClose();

@@ -1,7 +1,11 @@
 #include "game/ship/ship_module.h"
 
 #include "engine/lwo.h"
+#include "game/ai/statbat.h"
 #include "game/scene/lw.h"
+#include "game/scene/objmgr.h"
+#include "game/script/interpret.h"
+#include "game/ship/resource.h"
 #include "game/ship/report.h"
 #include "game/ship/ship.h"
 #include "game/ship/shot.h"
@@ -15,21 +19,88 @@
 
 namespace {
 
-struct CatalogEntry {
-    char folder[32];
-    char fileName[40];
-    int notScaled;
-};
-
-std::vector<CatalogEntry> g_catalog;
 bool g_started = false;
 
 } // namespace
 
+void shipModuleForgetShip(Ship* dead)
+{
+    if (dead == nullptr) {
+        return;
+    }
+    if (shipGetCameraShip() == dead) {
+        shipSetCameraShip(nullptr);
+    }
+    if (shipGetPlayer() == dead) {
+        shipSetPlayer(nullptr);
+    }
+    for (Ship* s = shipNext(nullptr); s != nullptr; s = shipNext(s)) {
+        if (s->launcher == dead) {
+            s->launcher = nullptr;
+        }
+        if (s->tractorTarget == dead) {
+            s->tractorTarget = nullptr;
+        }
+        if (s->tractoredBy == dead) {
+            s->tractoredBy = nullptr;
+        }
+        if (s->lockedTarget == dead) {
+            s->lockedTarget = nullptr;
+        }
+        if (s->wantedTarget == dead) {
+            s->wantedTarget = nullptr;
+        }
+    }
+}
+
+void shipModuleForgetObject(WorldObject* object)
+{
+    (void)object;  // ships hold no space-object targets until targeting exists
+}
+
+void shipModuleForgetProgram(ScriptProgram* program)
+{
+    struct Walk {
+        static void clear(Resource* r, ScriptProgram* p)
+        {
+            if (r == nullptr) {
+                return;
+            }
+            if (r->useProgram == p) {
+                r->useProgram = nullptr;
+                r->useOffset = 0;
+            }
+            if (r->activateProgram == p) {
+                r->activateProgram = nullptr;
+                r->activateOffset = 0;
+            }
+            for (int32_t i = 0; i < r->numResources; ++i) {
+                clear(r->subresources[i], p);
+            }
+        }
+    };
+    for (Ship* s = shipNext(nullptr); s != nullptr; s = shipNext(s)) {
+        for (int32_t i = 0; i < s->resourceCount; ++i) {
+            Walk::clear(s->resources[i], program);
+        }
+        if (s->scanProgram == program) {
+            s->scanProgram = nullptr;
+            s->scanProcedure = 0;
+        }
+    }
+}
+
 void shipModuleInit()
 {
+    if (g_started) {
+        return;
+    }
     animInit();
     animSetLoadObjectFunction(shipLoadSceneModel);
+    interpretAddCleanupHook(shipModuleForgetProgram);
+    shipAddDeleteCallback(shipModuleForgetShip);
+    shipAddDiedCallback(shipModuleForgetShip);
+    objmgrAddDeleteCallback(shipModuleForgetObject);
     shipReportInit();
     g_started = true;
 }
@@ -41,6 +112,15 @@ void shipModuleLeaveSpace()
 
 void shipModuleShutdown()
 {
+    StatBatFreeAll();
+    if (g_started) {
+        shipSetPlayer(nullptr);
+    }
+    interpretRemoveCleanupHook(shipModuleForgetProgram);
+    shipRemoveDeleteCallback(shipModuleForgetShip);
+    shipRemoveDiedCallback(shipModuleForgetShip);
+    objmgrRemoveDeleteCallback(shipModuleForgetObject);
+    shipCatalogResetStates();
     animPoolFree();
     animSetLoadObjectFunction(nullptr);
     animShutdown();
@@ -64,59 +144,6 @@ Ship* loadShipSystems(const char* file, float x, float y, float z)
     (void)z;
     debug_print("loadShipSystems: ship definitions cannot be read yet (%s)\n", file != nullptr ? file : "");
     return nullptr;
-}
-
-int shipCatalogAdd(const char* folder, const char* fileName)
-{
-    CatalogEntry entry{};
-    std::snprintf(entry.folder, sizeof entry.folder, "%s", folder != nullptr ? folder : "");
-    std::snprintf(entry.fileName, sizeof entry.fileName, "%s", fileName != nullptr ? fileName : "");
-    entry.notScaled = 1;
-    g_catalog.push_back(entry);
-    return static_cast<int>(g_catalog.size()) - 1;
-}
-
-int shipCatalogFind(const char* fileName)
-{
-    for (size_t i = 0; fileName != nullptr && i < g_catalog.size(); ++i) {
-        if (textSameNoCase(g_catalog[i].fileName, fileName)) {
-            return static_cast<int>(i);
-        }
-    }
-    return -1;
-}
-
-int shipCatalogCount()
-{
-    return static_cast<int>(g_catalog.size());
-}
-
-const char* shipCatalogFolder(int entry)
-{
-    return entry >= 0 && entry < shipCatalogCount() ? g_catalog[static_cast<size_t>(entry)].folder : nullptr;
-}
-
-const char* shipCatalogFolderForFile(const char* fileName)
-{
-    return shipCatalogFolder(shipCatalogFind(fileName));
-}
-
-int shipCatalogNotScaled(int entry)
-{
-    return entry >= 0 && entry < shipCatalogCount() ? g_catalog[static_cast<size_t>(entry)].notScaled : 0;
-}
-
-void shipCatalogSetNotScaled(int entry, int value)
-{
-    if (entry >= 0 && entry < shipCatalogCount()) {
-        g_catalog[static_cast<size_t>(entry)].notScaled = value;
-    }
-}
-
-void shipCatalogClear()
-{
-    g_catalog.clear();
-    g_catalog.shrink_to_fit();
 }
 
 Object3D* shipLoadSceneModel(const char* path, void* context, int, int, int)

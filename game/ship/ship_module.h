@@ -4,26 +4,23 @@
 #pragma once
 
 #include "game/ship/ship_callbacks.h"
+#include "game/ship/ship_catalog.h"
 
 struct Ship;
 struct Object3D;
+struct WorldObject;
+struct ScriptProgram;
 
 void shipModuleInit();
 void shipModuleLeaveSpace();
 void shipModuleShutdown();
 int shipModuleStarted();
+// What the module forgets when a ship is deleted or dies, a space object is deleted, or a script
+// program is unloaded.
+void shipModuleForgetShip(Ship* ship);
+void shipModuleForgetObject(WorldObject* object);
+void shipModuleForgetProgram(ScriptProgram* program);
 // Ship definitions are not read yet: always null, with a debug line.
 Ship* loadShipSystems(const char* file, float x, float y, float z);
-// The minimal catalogue: (folder, file name) entries with their not-yet-scaled byte, which
-// shipApplyScale reads. Entries are added as the catalogue is built.
-int shipCatalogAdd(const char* folder, const char* fileName);
-// Index of the entry with that file name (case-blind), -1 when none.
-int shipCatalogFind(const char* fileName);
-int shipCatalogCount();
-const char* shipCatalogFolder(int entry);
-const char* shipCatalogFolderForFile(const char* fileName);
-int shipCatalogNotScaled(int entry);
-void shipCatalogSetNotScaled(int entry, int value);
-void shipCatalogClear();
 // The model loader of scene "LoadObject" lines: path, load context (a texture folder, or null).
 Object3D* shipLoadSceneModel(const char* path, void* context, int, int, int);

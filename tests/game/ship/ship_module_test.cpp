@@ -78,8 +78,10 @@ TEST_F(ShipModuleTest, DeleteCallbacksAndTheProjectileHook)
     EXPECT_EQ(shipHasDeleteCallback(noteDeleted), 1);
     shipRemoveDeleteCallback(noteDeleted);
     EXPECT_EQ(shipHasDeleteCallback(noteDeleted), 0);
-    // The projectile hook takes one slot however often the module starts: 31 more still fit.
-    for (int i = 0; i < kShipDeleteCallbacks - 1; ++i) {
+    // The projectile hook and the module's forget hook take one slot each however often the
+    // module starts: 30 more still fit.
+    shipModuleInit();
+    for (int i = 0; i < kShipDeleteCallbacks - 2; ++i) {
         shipAddDeleteCallback(noteDeleted);
     }
     EXPECT_DEATH(shipAddDeleteCallback(noteDeleted), "");
