@@ -85,7 +85,9 @@ TEST_F(ShipModuleTest, DeleteCallbacksAndTheProjectileHook)
         shipAddDeleteCallback(noteDeleted);
     }
     EXPECT_DEATH(shipAddDeleteCallback(noteDeleted), "");
-    EXPECT_EQ(loadShipSystems("nullobj", 1000.0f, 0.0f, 0.0f), nullptr);
+    Ship* camera = loadShipSystems("nullobj", 1000.0f, 0.0f, 0.0f);
+    ASSERT_NE(camera, nullptr) << "an uncatalogued name is the camera pseudo-ship";
+    EXPECT_STREQ(camera->name, "External Camera");
 }
 
 std::vector<std::string> g_images;
