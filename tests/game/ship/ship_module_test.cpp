@@ -6,6 +6,7 @@
 #include "game/shell/config.h"
 #include "game/shell/datafile.h"
 #include "game/shell/tracked.h"
+#include "game/ship/ship.h"
 #include "game/ship/shot.h"
 #include "tools/lwowrite/lwob_writer.h"
 #include "tools/pack.h"
