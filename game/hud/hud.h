@@ -42,3 +42,5 @@ void hudDrawOverlay();
 void hudClearSlots();
 // Removes every timed on-screen message and stops their sounds.
 void hudMessagesClear(int a, int b);
+// 1 in the on-phase of the 3 Hz blink of blinking HUD marks.
+int hudBlink();

@@ -70,6 +70,10 @@ TEST_F(DemoShipsTest, EveryCataloguedShipLoadsAndFrees)
         const char* file = shipCatalogGetFiles()[i];
         SCOPED_TRACE(file);
         Ship* ship = loadShipSystems(file, 0.0f, 0.0f, 100.0f);
+        if (std::string(file) == "NULLOBJ") {
+            EXPECT_EQ(ship, nullptr) << "the null ship has no model";
+            continue;
+        }
         ASSERT_NE(ship, nullptr);
         ASSERT_NE(ship->model, nullptr);
         EXPECT_NE(ship->animatedModel, nullptr);
