@@ -240,45 +240,6 @@ void appendString(char*** list, int32_t count, const std::string& text)
     (*list)[count] = ownedCopy(text);
 }
 
-void readAnimation(Ship* ship, const char* value)
-{
-    const Tokens f = fields(value);
-    if (f.size() < 2 || f[0].empty() || f[1].empty()) {
-        debugPrintf("Animation: ship %s: malformed line %s\n", shipName(ship), value);
-        return;
-    }
-    std::string file = f[1];
-    // Ship scenes are stored in their compiled form beside the definition.
-    const size_t dot = file.rfind('.');
-    if (dot != std::string::npos) {
-        file = file.substr(0, dot) + ".scs";
-    }
-    const int32_t n = ship->animStateCount;
-    appendString(&ship->animStateNames, n, f[0]);
-    appendString(&ship->animStateFiles, n, file);
-    reserveGrow(reinterpret_cast<void**>(&ship->animNextState), n, 1);
-    reserveGrow(reinterpret_cast<void**>(&ship->animPlayMode), n, 1);
-    ship->animNextState[n] = 255;
-    ship->animPlayMode[n] = file[0] == '-' ? 0xFF : 1;
-    ship->animStateCount = n + 1;
-    g_nextStates.resize(static_cast<size_t>(n) + 1);
-    g_nextStates[static_cast<size_t>(n)] = at(f, 2);
-}
-
-void readRange(Ship* ship, const char* value)
-{
-    const Tokens f = fields(value);
-    const int32_t n = ship->modelLevelCount;
-    appendString(&ship->modelLevelNames, n, f[0] + "/");
-    reserveGrow(reinterpret_cast<void**>(&ship->modelLevelDistances), n, sizeof(float));
-    reserveGrow(reinterpret_cast<void**>(&ship->modelLevelFlags), n, sizeof(uint32_t));
-    reserveGrow(reinterpret_cast<void**>(&ship->modelLevels), n, sizeof(SceneAnimation*));
-    ship->modelLevelDistances[n] = real(at(f, 1));
-    ship->modelLevelFlags[n] = strcasecmp(at(f, 2).c_str(), "vieweroriented") == 0 ? 1u : 0u;
-    ship->modelLevels[n] = nullptr;
-    ship->modelLevelCount = n + 1;
-}
-
 void readCrew(Ship* ship, const char* value)
 {
     const Tokens f = fields(value);
@@ -428,8 +389,8 @@ void applyKey(Ship* s, int key, const char* v)
         }
         break;
     }
-    case kAnimation: readAnimation(s, v); break;
-    case kRange: readRange(s, v); break;
+    case kAnimation: shipAddAnimationState(s, v); break;
+    case kRange: shipAddDetailLevel(s, v); break;
     case kDeathCondition: deathCondition(s, v); break;
     case kMurderSuicide: shipReadMurderSuicide(s, v); break;
     case kReceivesHullDamage: shipReadReceivesHullDamage(s, v); break;
@@ -494,6 +455,45 @@ void applyKey(Ship* s, int key, const char* v)
 }
 
 } // namespace
+
+void shipAddAnimationState(Ship* ship, const char* value)
+{
+    const Tokens f = fields(value);
+    if (f.size() < 2 || f[0].empty() || f[1].empty()) {
+        debugPrintf("Animation: ship %s: malformed line %s\n", shipName(ship), value);
+        return;
+    }
+    std::string file = f[1];
+    // Ship scenes are stored in their compiled form beside the definition.
+    const size_t dot = file.rfind('.');
+    if (dot != std::string::npos) {
+        file = file.substr(0, dot) + ".scs";
+    }
+    const int32_t n = ship->animStateCount;
+    appendString(&ship->animStateNames, n, f[0]);
+    appendString(&ship->animStateFiles, n, file);
+    reserveGrow(reinterpret_cast<void**>(&ship->animNextState), n, 1);
+    reserveGrow(reinterpret_cast<void**>(&ship->animPlayMode), n, 1);
+    ship->animNextState[n] = 255;
+    ship->animPlayMode[n] = file[0] == '-' ? 0xFF : 1;
+    ship->animStateCount = n + 1;
+    g_nextStates.resize(static_cast<size_t>(n) + 1);
+    g_nextStates[static_cast<size_t>(n)] = at(f, 2);
+}
+
+void shipAddDetailLevel(Ship* ship, const char* value)
+{
+    const Tokens f = fields(value);
+    const int32_t n = ship->modelLevelCount;
+    appendString(&ship->modelLevelNames, n, f[0] + "/");
+    reserveGrow(reinterpret_cast<void**>(&ship->modelLevelDistances), n, sizeof(float));
+    reserveGrow(reinterpret_cast<void**>(&ship->modelLevelFlags), n, sizeof(uint32_t));
+    reserveGrow(reinterpret_cast<void**>(&ship->modelLevels), n, sizeof(SceneAnimation*));
+    ship->modelLevelDistances[n] = real(at(f, 1));
+    ship->modelLevelFlags[n] = strcasecmp(at(f, 2).c_str(), "vieweroriented") == 0 ? 1u : 0u;
+    ship->modelLevels[n] = nullptr;
+    ship->modelLevelCount = n + 1;
+}
 
 const char* shipDefinitionShieldName()
 {

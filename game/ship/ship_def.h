@@ -15,6 +15,10 @@ void shipDefinitionBegin();
 void shipDefinitionEnd(Ship* ship);
 const char* shipDefinitionShieldName();
 
+// The "Animation" line (state : scene file [: next state]) and the "Range" line
+// (set : distance [: vieweroriented]).
+void shipAddAnimationState(Ship* ship, const char* value);
+void shipAddDetailLevel(Ship* ship, const char* value);
 void shipReadResourceLine(Ship* ship, const char* value);
 void shipReadFunctionParams(Ship* ship, const char* value, int function);
 void shipReadWeaponInfo(Ship* ship, const char* value);
