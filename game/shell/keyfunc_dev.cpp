@@ -14,6 +14,7 @@
 #include "game/ship/phaser.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
+#include "game/ship/ship_catalog.h"
 #include "game/ship/team.h"
 #include "game/ship/ship_module.h"
 #include "game/ship/shot.h"

@@ -301,6 +301,7 @@ void startUp(int argc, char** argv, bool* usage_return)
     // One-time set-up of objects and ships.
     objmgrLoadDefinitions();
     objmgrStartObjects();
+    shipCatalogInit();
     shipModuleInit();
     if (mainNullShipMade() == 0) {
         mainMakeNullShip();
@@ -344,7 +345,7 @@ void shutDown()
         mainForgetNullShip();
     }
     objmgrShutdown();
-    shipModuleShutdown();
+    shipCatalogShutdown();
     eventQueueFree();
     fontShutdown();
     stringsClose();

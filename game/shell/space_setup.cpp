@@ -40,6 +40,8 @@ constexpr uint32_t kOptionSpecular = 0x1;
 constexpr int kSpaceFont = 100;
 
 int g_nullShipMade = 0;
+// The null ship lives outside the ship list; it is freed when it is forgotten.
+Ship* g_nullShip = nullptr;
 
 void bar(float fraction)
 {
@@ -90,12 +92,15 @@ void mainMakeNullShip()
     lightSetAmbient(0.3f);
     lightSetAmbientColor(1.0f, 1.0f, 1.0f);
     objSetUnitDivisor(1);
-    shipUnlink(loadShipSystems("nullobj", 1000.0f, 0.0f, 0.0f));
+    g_nullShip = loadShipSystems("nullobj", 1000.0f, 0.0f, 0.0f);
+    shipUnlink(g_nullShip);
 }
 
 void mainForgetNullShip()
 {
     g_nullShipMade = 0;
+    shipFree(g_nullShip);
+    g_nullShip = nullptr;
     mainSetEditedShip(nullptr);
     debrisFreeAll();
 }

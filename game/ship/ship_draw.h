@@ -9,7 +9,10 @@ struct Object3D;
 struct Ship;
 struct Viewport;
 
+// Draws every ship at its detail level and refills the radar blip table.
 void shipDrawAll();
+// Draws one ship; 1 when drawn, 0 when it is hidden, delete pending or set aside.
+int shipDraw(Ship* ship);
 void weaponObjectsDraw();
 void phaserDrawAll();
 void shotDrawAll();

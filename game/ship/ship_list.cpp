@@ -351,6 +351,8 @@ void shipFree(Ship* ship)
     std::free(ship->interference);
     peopleFree(ship->crew);
     std::free(ship->probeName);
+    std::free(ship->fleeWhen);
+    std::free(ship->attackWhen);
     std::free(ship->peripherals);
     std::free(ship->markers);
     std::free(ship->fighterPoints);

@@ -3,32 +3,35 @@
 // ship catalogue as far as it is built.
 #pragma once
 
+#include <cstdint>
+
 #include "game/ship/ship_callbacks.h"
+#include "game/ship/ship_catalog.h"
 
 struct Ship;
 struct Object3D;
+struct WorldObject;
+struct ScriptProgram;
 
 void shipModuleInit();
 void shipModuleLeaveSpace();
 void shipModuleShutdown();
 int shipModuleStarted();
-// Ship definitions are not read yet: always null, with a debug line.
+// What the module forgets when a ship is deleted or dies, a space object is deleted, or a script
+// program is unloaded.
+void shipModuleForgetShip(Ship* ship);
+void shipModuleForgetObject(WorldObject* object);
+void shipModuleForgetProgram(ScriptProgram* program);
+// A ship from its catalogued definition file at (x, y, z); a file that is not catalogued or
+// does not open gives the "External Camera" pseudo-ship; null when the ship has no model.
 Ship* loadShipSystems(const char* file, float x, float y, float z);
-// The minimal catalogue: (folder, file name) entries with their not-yet-scaled byte, which
-// shipApplyScale reads. Entries are added as the catalogue is built.
-int shipCatalogAdd(const char* folder, const char* fileName);
-// Index of the entry with that file name (case-blind), -1 when none.
-int shipCatalogFind(const char* fileName);
-int shipCatalogCount();
-const char* shipCatalogFolder(int entry);
-const char* shipCatalogFolderForFile(const char* fileName);
-int shipCatalogNotScaled(int entry);
-void shipCatalogSetNotScaled(int entry, int value);
-void shipCatalogClear();
+// A fighter of a ship being loaded: refused (null) when the file is already being read above it.
+Ship* shipLoadFighter(const char* file);
+// A ship for viewers and menus: only the model of the folder's "default" scene.
+Ship* shipLoadForDisplay(const char* file, float x, float y, float z);
+// loadShipSystems, then the saved state bits (hidden 0x400000, cloaked 0x4).
+Ship* loadShipState(const char* file, uint32_t state, float x, float y, float z);
+// Re-reads the name, scale and movement limits from a definition file; 0.
+int reloadShipSystems(Ship* ship, const char* path);
 // The model loader of scene "LoadObject" lines: path, load context (a texture folder, or null).
 Object3D* shipLoadSceneModel(const char* path, void* context, int, int, int);
-// The ship catalogue: display names, file names and count, in the same order. No catalogue is
-// read yet, so it is empty.
-const char* const* shipCatalogGetNames();
-const char* const* shipCatalogGetFiles();
-int shipCatalogGetCount();

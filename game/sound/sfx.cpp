@@ -1,5 +1,7 @@
 #include "game/sound/sfx.h"
 
+#include <cstdlib>
+
 // No sound-effect catalogue is loaded yet, so no effect id has a sound and nothing plays.
 
 int sfxPlay(Sound**, int, int, int, int, int, int, int)
@@ -35,4 +37,15 @@ int sfxQueueSpeech(int, int, const char*, const char*, const char*, float, float
 {
     // Without the sound-effect catalogue every category reads off.
     return -1;
+}
+
+int sfxIdFromName(const char* name)
+{
+    // The effect names come with the effect catalogue; until then an effect is named by its id.
+    if (name == nullptr) {
+        return -1;
+    }
+    char* end = nullptr;
+    const long id = std::strtol(name, &end, 10);
+    return end != name && id >= 0 && id < 1000 ? static_cast<int>(id) : -1;
 }

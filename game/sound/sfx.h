@@ -30,6 +30,8 @@ int sfxGetSetting(int index);
 // Loads, or counts a reference to, an effect id's sound variants; drops one again.
 void sfxPreloadId(int effect, int value1, int value2);
 void sfxReleaseId(int effect);
+// The effect id of a name, -1 when none.
+int sfxIdFromName(const char* name);
 // Stops every playing effect; nothing while effects are off.
 void sfxStopAll();
 // Queues a spoken line: type 1 scripted speech, 2 crew report, 4 verbal order; speaker bits,

@@ -1,4 +1,5 @@
 #include "game/station/hud.h"
+#include "game/shell/clock.h"
 
 #include "engine/viewport_hud.h"
 
@@ -126,4 +127,10 @@ void hudMessagesClear(int a, int b)
 {
     (void)a;
     (void)b;
+}
+
+int hudBlink()
+{
+    // On for the first half of each third of a second.
+    return (timeGetMs() % 333u) < 167u ? 1 : 0;
 }

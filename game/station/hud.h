@@ -51,3 +51,5 @@ int letterboxGetAbort();
 // Skips the speech of the earliest timed message being shown and answers 1; 0 without one
 // (there is never a timed message yet).
 int hudMessageSkipSpeech(int value);
+// 1 in the on-phase of the 3 Hz blink of blinking HUD marks.
+int hudBlink();

@@ -6,6 +6,7 @@
 #include "game/shell/config.h"
 #include "game/shell/datafile.h"
 #include "game/shell/tracked.h"
+#include "game/ship/ship.h"
 #include "game/ship/shot.h"
 #include "tools/lwowrite/lwob_writer.h"
 #include "tools/pack.h"
@@ -78,12 +79,16 @@ TEST_F(ShipModuleTest, DeleteCallbacksAndTheProjectileHook)
     EXPECT_EQ(shipHasDeleteCallback(noteDeleted), 1);
     shipRemoveDeleteCallback(noteDeleted);
     EXPECT_EQ(shipHasDeleteCallback(noteDeleted), 0);
-    // The projectile hook takes one slot however often the module starts: 31 more still fit.
-    for (int i = 0; i < kShipDeleteCallbacks - 1; ++i) {
+    // The projectile hook and the module's forget hook take one slot each however often the
+    // module starts: 30 more still fit.
+    shipModuleInit();
+    for (int i = 0; i < kShipDeleteCallbacks - 2; ++i) {
         shipAddDeleteCallback(noteDeleted);
     }
     EXPECT_DEATH(shipAddDeleteCallback(noteDeleted), "");
-    EXPECT_EQ(loadShipSystems("nullobj", 1000.0f, 0.0f, 0.0f), nullptr);
+    Ship* camera = loadShipSystems("nullobj", 1000.0f, 0.0f, 0.0f);
+    ASSERT_NE(camera, nullptr) << "an uncatalogued name is the camera pseudo-ship";
+    EXPECT_STREQ(camera->name, "External Camera");
 }
 
 std::vector<std::string> g_images;

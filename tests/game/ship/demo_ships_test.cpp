@@ -1,0 +1,107 @@
+// The demo's ships as scripts/demo packs them into data.dat: every catalogued ship loads through
+// its definition, scenes and models, and is freed again.
+#include "engine/engine.h"
+#include "engine/math.h"
+#include "engine/object.h"
+#include "game/scene/lw.h"
+#include "game/script/handles.h"
+#include "game/script/interpret.h"
+#include "game/shell/config.h"
+#include "game/shell/datafile.h"
+#include "game/shell/tracked.h"
+#include "game/ship/resource.h"
+#include "game/ship/ship.h"
+#include "game/ship/ship_module.h"
+#include "zwk/db.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path demoFolder()
+{
+    const char* tmp = std::getenv("VH_TEST_TMP");
+    return fs::path(tmp != nullptr ? tmp : "/tmp") / "demo_ships";
+}
+
+struct DemoShipsTest : ::testing::Test {
+    static void SetUpTestSuite()
+    {
+        const fs::path game = demoFolder() / "game";
+        fs::remove_all(demoFolder());
+        fs::create_directories(demoFolder() / "empty");
+        const std::string cmd = std::string(VH_SOURCE_DIR "/scripts/demo ") + VH_BINARY_DIR + " " + game.string() + " >/dev/null 2>&1";
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    }
+    void SetUp() override
+    {
+        const fs::path data = demoFolder() / "game" / "data.dat";
+        ASSERT_TRUE(fs::exists(data));
+        mathInitTables();
+        ASSERT_NE(db_open_database(data.c_str(), nullptr, (demoFolder() / "empty").c_str(), 0), nullptr);
+        interpretSetPathHook(mainResolvePath);
+        engineSetFileCallbacks(mainFileOpen, mainFileClose, mainFileRead, mainFileSeek, mainFileWrite, mainFileTell);
+        shipCatalogInit();
+        shipModuleInit();
+    }
+    void TearDown() override
+    {
+        shipCatalogShutdown();
+        engineResetCallbacks();
+        interpretHandlesReset();
+        interpretSetPathHook(nullptr);
+        trackedCloseAll();
+        db_shutdown();
+        mainResolvePathReset();
+    }
+};
+
+TEST_F(DemoShipsTest, EveryCataloguedShipLoadsAndFrees)
+{
+    ASSERT_EQ(shipCatalogGetCount(), 3);
+    EXPECT_NE(shipCatalogIndexOf("nullobj"), -1);
+    for (int i = 0; i < shipCatalogGetCount(); ++i) {
+        const char* file = shipCatalogGetFiles()[i];
+        SCOPED_TRACE(file);
+        Ship* ship = loadShipSystems(file, 0.0f, 0.0f, 100.0f);
+        if (std::string(file) == "NULLOBJ") {
+            EXPECT_EQ(ship, nullptr) << "the null ship has no model";
+            continue;
+        }
+        ASSERT_NE(ship, nullptr);
+        ASSERT_NE(ship->model, nullptr);
+        EXPECT_NE(ship->animatedModel, nullptr);
+        EXPECT_GT(ship->radius, 0.0f);
+    }
+    EXPECT_EQ(trackedOpenCount(), 0);
+}
+
+TEST_F(DemoShipsTest, TheWarshipHasItsSystemsBanksAndDetailLevels)
+{
+    const char* file = shipCatalogFileForName("TVS Vanguard");
+    ASSERT_NE(file, nullptr);
+    Ship* ship = loadShipSystems(file, 0.0f, 0.0f, 0.0f);
+    ASSERT_NE(ship, nullptr);
+    EXPECT_NE(ship->hull, nullptr);
+    EXPECT_NE(ship->shieldFacings[5], nullptr);
+    EXPECT_NE(ship->medical, nullptr);
+    EXPECT_EQ(ship->markerCount, 2);
+    for (int b = 0; b < kShipWeaponBanks; ++b) {
+        EXPECT_NE(ship->weaponBanks[b], nullptr) << b;
+        EXPECT_NE(ship->banks[b].flags, 0u) << b;
+    }
+    ASSERT_EQ(ship->modelLevelCount, 2);
+    EXPECT_STREQ(ship->modelLevelNames[0], "near/");
+    EXPECT_NE(ship->modelLevels[1], nullptr);
+    EXPECT_NE(ship->crew, nullptr);
+    EXPECT_NE(ship->crew2, nullptr);
+    EXPECT_NE(shipFindResource(ship, "Life Support")->flags & kResCritical, 0u);
+}
+
+} // namespace
