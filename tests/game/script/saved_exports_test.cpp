@@ -5,6 +5,7 @@
 #include "zwk/db.h"
 #include "zwk/winmain.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
