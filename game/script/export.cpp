@@ -1,11 +1,16 @@
 #include "game/script/export.h"
 
 #include "game/script/interpret.h"
+#include "game/ui/winmgr.h"
+#include "zwk/bytes.h"
+#include "zwk/db.h"
+#include "zwk/debug.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -140,7 +145,10 @@ uint32_t exportHashName(const char* name)
     return h;
 }
 
-int exportDeclareVariable(ScriptProgram* program, const char* name)
+namespace {
+
+// owner is null for a caller without a program: it may create the variable but never reset one.
+int declare_owned(const char* owner, const char* name)
 {
     // An empty name would look like a free slot and be taken over by the next declaration.
     if (name[0] == 0) {
@@ -148,7 +156,7 @@ int exportDeclareVariable(ScriptProgram* program, const char* name)
     }
     ExportVariable* v = find_variable(name);
     if (v != nullptr) {
-        if (v->owner == nullptr || program == nullptr || !interpretSameNameIgnoringCase(v->owner, program->name)) {
+        if (v->owner == nullptr || owner == nullptr || !interpretSameNameIgnoringCase(v->owner, owner)) {
             return 1;
         }
         clear_string(*v);
@@ -161,11 +169,18 @@ int exportDeclareVariable(ScriptProgram* program, const char* name)
         return 1;
     }
     store_name(v->name, name);
-    v->owner = copy_text(program != nullptr ? program->name : "");
+    v->owner = copy_text(owner != nullptr ? owner : "");
     v->tag = kTagInt;
     v->value = 0;
     v->text = nullptr;
     return 0;
+}
+
+}  // namespace
+
+int exportDeclareVariable(ScriptProgram* program, const char* name)
+{
+    return declare_owned(program != nullptr ? program->name : nullptr, name);
 }
 
 int exportSetFromScript(ScriptProgram* program, const char* name, uint16_t tag, uint32_t value)
@@ -346,6 +361,158 @@ void exportReleaseVariables()
         std::free(v.owner);
         v.owner = nullptr;
     }
+}
+
+namespace {
+
+void put_u32(std::vector<uint8_t>& out, uint32_t v)
+{
+    uint8_t b[4];
+    bytes_put_le32(b, v);
+    out.insert(out.end(), b, b + 4);
+}
+
+void put_text(std::vector<uint8_t>& out, const char* text)
+{
+    const size_t length = std::strlen(text) + 1;
+    put_u32(out, static_cast<uint32_t>(length));
+    out.insert(out.end(), text, text + length);
+}
+
+// A length-prefixed text of the file; the length counts the NUL, the text ends at the first NUL
+// or at the length, whichever comes first.
+bool take_text(ByteReader& in, std::string* text)
+{
+    const uint32_t length = in.le32();
+    const uint8_t* bytes = in.bytes(length);
+    if (!in.ok()) {
+        return false;
+    }
+    const char* start = reinterpret_cast<const char*>(bytes);
+    *text = std::string(start, length > 0 ? strnlen(start, length) : 0);
+    return true;
+}
+
+struct SavedRecord {
+    uint16_t tag = 0;
+    uint32_t value = 0;
+    std::string text;
+    std::string name;
+    std::string owner;
+};
+
+bool take_record(ByteReader& in, SavedRecord* r)
+{
+    in.le32();  // the slot at the time of saving: the name finds the slot now
+    r->tag = in.le16();
+    if (!in.ok()) {
+        return false;
+    }
+    if (is_string_tag(r->tag)) {
+        if (!take_text(in, &r->text)) {
+            return false;
+        }
+    } else {
+        r->value = in.le32();
+    }
+    return take_text(in, &r->name) && take_text(in, &r->owner);
+}
+
+void merge_record(const SavedRecord& r)
+{
+    const std::string name = r.name.substr(0, kExportNameMax);
+    declare_owned(r.owner.c_str(), name.c_str());
+    ExportVariable* v = find_variable(name.c_str());
+    if (v == nullptr) {
+        debug_print("exportLoadVariables: no free slot for %s, skipped\n", name.c_str());
+        return;
+    }
+    if (is_string_tag(r.tag)) {
+        exportSetString(name.c_str(), r.text.c_str());
+        return;
+    }
+    clear_string(*v);
+    v->tag = r.tag;
+    v->value = r.value;
+}
+
+}  // namespace
+
+int exportSaveVariables(DbFile* file)
+{
+    uint32_t used = 0;
+    for (const ExportVariable& v : g_variables) {
+        used += v.name[0] != 0;
+    }
+    std::vector<uint8_t> out;
+    put_u32(out, used);
+    for (int slot = 0; slot < kExportSlots; ++slot) {
+        const ExportVariable& v = g_variables[slot];
+        if (v.name[0] == 0) {
+            continue;
+        }
+        put_u32(out, static_cast<uint32_t>(slot));
+        uint8_t tag[2];
+        bytes_put_le16(tag, v.tag);
+        out.insert(out.end(), tag, tag + 2);
+        if (is_string_tag(v.tag)) {
+            put_text(out, v.text != nullptr ? v.text : "");
+        } else {
+            put_u32(out, v.value);
+        }
+        put_text(out, v.name);
+        put_text(out, v.owner != nullptr ? v.owner : "");
+    }
+    if (file == nullptr || db_fwrite(out.data(), 1, out.size(), file) != out.size()) {
+        debug_print("exportSaveVariables: could not write the saved variables\n");
+        return 1;
+    }
+    return 0;
+}
+
+int exportLoadVariables(DbFile* file)
+{
+    if (file == nullptr) {
+        return 1;
+    }
+    const int32_t start = db_ftell(file);
+    const int32_t size = db_file_size(file);
+    if (start < 0 || size < start) {
+        debug_print("exportLoadVariables: cannot size the saved variables\n");
+        return 1;
+    }
+    std::vector<uint8_t> data(static_cast<size_t>(size - start));
+    if (db_fread(data.data(), 1, data.size(), file) != data.size()) {
+        debug_print("exportLoadVariables: could not read the saved variables\n");
+        return 1;
+    }
+    ByteReader in(data.data(), data.size());
+    const uint32_t count = in.le32();
+    if (!in.ok()) {
+        debug_print("exportLoadVariables: no record count\n");
+        return 1;
+    }
+    int result = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        windowGetInput();
+        SavedRecord record;
+        if (!take_record(in, &record)) {
+            // A count or length beyond the end of the file: keep what came before it.
+            debug_print("exportLoadVariables: record %u of %u is damaged, the rest is skipped\n", i + 1, count);
+            return 1;
+        }
+        if (record.name.empty()) {
+            debug_print("exportLoadVariables: record %u has no name, skipped\n", i + 1);
+            result = 1;
+            continue;
+        }
+        merge_record(record);
+    }
+    if (in.remaining() != 0) {
+        debug_print("exportLoadVariables: %zu bytes after the last record\n", in.remaining());
+        result = 1;
+    }
+    return result;
 }
 
 void exportCleanupHook(ScriptProgram* program)

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+struct DbFile;
 struct ScriptProgram;
 
 constexpr int kExportSlots = 1013;
@@ -29,6 +30,13 @@ char** exportListVariables(int* count);
 void exportFreeList(char** list, int count);
 void exportClearVariables();
 void exportReleaseVariables();
+
+// The saved-game file of the exported variables, opened and closed by the caller. Loading merges
+// into the table and asks the managed-window input once per record so the platform stays alive.
+// 0 on success; 1 when the write fails, or when the file is short or damaged (the records before
+// the damage are merged, the rest skipped).
+int exportSaveVariables(DbFile* file);
+int exportLoadVariables(DbFile* file);
 
 void exportCleanupHook(ScriptProgram* program);
 // Empties both tables (tests and a fresh start).

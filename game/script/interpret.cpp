@@ -1259,6 +1259,10 @@ void interpretAddProgram(ScriptProgram* program)
 
 ScriptProgram* interpretStartProgram(const char* name)
 {
+    if (!interpretScriptFileNameAllowed(name)) {
+        interpretError("Refused file name '%s': outside the data folder\n", name);
+        return nullptr;
+    }
     char path[260];
     std::snprintf(path, sizeof path, "%s", interpretResolvePath(name));
     ScriptProgram* program = interpretLoadProgram(path);
@@ -1339,6 +1343,34 @@ void interpretSetPathHook(ScriptPathHook hook)
 const char* interpretResolvePath(const char* name)
 {
     return g_path_hook(name);
+}
+
+bool interpretScriptFileNameAllowed(const char* name)
+{
+    if (name == nullptr) {
+        return false;
+    }
+    const auto is_slash = [](char c) { return c == '/' || c == '\\'; };
+    if (is_slash(name[0])) {
+        return false;
+    }
+    const char first = name[0];
+    if (((first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z')) && name[1] == ':') {
+        return false;
+    }
+    // Walk the components; only an exact ".." climbs out.
+    const char* component = name;
+    for (const char* c = name;; ++c) {
+        if (*c == 0 || is_slash(*c)) {
+            if (c - component == 2 && component[0] == '.' && component[1] == '.') {
+                return false;
+            }
+            if (*c == 0) {
+                return true;
+            }
+            component = c + 1;
+        }
+    }
 }
 
 namespace {

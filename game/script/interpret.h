@@ -176,6 +176,9 @@ void interpretPauseClock();
 void interpretResumeClock();
 void interpretSetPathHook(ScriptPathHook hook);
 const char* interpretResolvePath(const char* name);
+// Whether a file name a script gives stays inside the data tree: an absolute name, a drive
+// letter or a ".." component (either slash) is refused. Checked before the path hook.
+bool interpretScriptFileNameAllowed(const char* name);
 
 // Handlers of the core opcodes and of the operators by code word (null outside their ranges);
 // interpretInit registers every entry of the opcode catalogue through them.

@@ -19,6 +19,12 @@ int netIsMultiplayer()
     return 0;
 }
 
+// The saved-exports loader asks the managed-window input once per record.
+int windowGetInput()
+{
+    return -1;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (!script_fuzz::run_one(data, size)) {

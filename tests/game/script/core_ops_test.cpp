@@ -646,3 +646,72 @@ TEST_F(StartTest, ForkStartsAnIndependentProgram)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ScriptFileNameTest, NamesOutsideTheDataTreeAreRefused)
+{
+    const struct {
+        const char* name;
+        bool allowed;
+    } cases[] = {
+        {"main.int", true},
+        {"missions/m01.int", true},
+        {"missions\\m01.int", true},
+        {"..data.int", true},
+        {"a/.../b.int", true},
+        {"./side.int", true},
+        {"ab:c.int", true},
+        {"a:b.int", false},
+        {"", true},
+        {"/etc/passwd", false},
+        {"\\windows\\x.int", false},
+        {"c:x.int", false},
+        {"Z:\\x.int", false},
+        {"..", false},
+        {"../x.int", false},
+        {"..\\x.int", false},
+        {"a/../x.int", false},
+        {"a\\..\\x.int", false},
+        {"a/..", false},
+        {"a/..\\", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(interpretScriptFileNameAllowed(c.name), c.allowed) << c.name;
+    }
+    EXPECT_FALSE(interpretScriptFileNameAllowed(nullptr));
+}
+
+int& hook_calls()
+{
+    static int calls = 0;
+    return calls;
+}
+
+const char* counting_hook(const char* name)
+{
+    ++hook_calls();
+    return name;
+}
+
+TEST_F(StartTest, ScriptsCannotStartProgramsOutsideTheDataTree)
+{
+    // The file exists inside the folder; the name still climbs, so it is refused before the hook.
+    write("side.int", ".proc main 0\n push 4\n halt\n");
+    std::filesystem::create_directories(dir() + "/sub");
+    hook_calls() = 0;
+    interpretSetPathHook(counting_hook);
+    for (const char* op : {"fork", "spawn", "callstart", "exec"}) {
+        ScriptProgram* p = start(std::string(".proc main 0\n push \"sub/../side.int\"\n ") + op + "\n");
+        interpret(p, -1);
+        EXPECT_EQ(p->child, nullptr) << op;
+    }
+    EXPECT_EQ(hook_calls(), 0);
+    EXPECT_TRUE(said("Refused file name 'sub/../side.int'"));
+    ScriptProgram* fine = start(".proc main 0\n push \"side.int\"\n fork\n");
+    interpret(fine, -1);
+    EXPECT_EQ(hook_calls(), 1);
+    interpretSetPathHook(nullptr);
+}
+
+}  // namespace
