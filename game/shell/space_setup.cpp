@@ -49,7 +49,7 @@ void bar(float fraction)
 // Frees what only exists in space; runs while the in-space flag is still set.
 void freeSpaceState()
 {
-    sfxStopAll();
+    sfxStopAllEffects();
     specialObjectsFree();
     puffFreeCurrent();
     puffFreeModels();
