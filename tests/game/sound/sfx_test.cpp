@@ -3,6 +3,7 @@
 #include "game/sound/sfx.h"
 
 #include "game/shell/datafile.h"
+#include "game/sound/acm.h"
 #include "game/sound/sound.h"
 #include "game/sound/soundio.h"
 #include "host/host_audio.h"
@@ -60,6 +61,32 @@ int32_t memSeek(SoundHandle h, int32_t offset, int origin)
 }
 int32_t memTell(SoundHandle h) { return at(h).pos; }
 int32_t memLength(SoundHandle h) { return static_cast<int32_t>(at(h).bytes->size()); }
+
+// A stand-in decoder: a little-endian sample count, then the samples' bytes as they stand.
+struct FakeAcm {
+    AcmReadCallback read;
+    void* source;
+};
+AcmStream* fakeOpen(AcmReadCallback read, void* source, int* channels, int* rate, int32_t* samples)
+{
+    uint8_t count[4];
+    if (read(source, count, 4) != 4) {
+        return nullptr;
+    }
+    *channels = 1;
+    *rate = 22050;
+    *samples = count[0] | count[1] << 8;
+    return reinterpret_cast<AcmStream*>(new FakeAcm{read, source});
+}
+int32_t fakeRead(AcmStream* stream, void* buffer, int32_t bytes)
+{
+    auto* f = reinterpret_cast<FakeAcm*>(stream);
+    return f->read(f->source, buffer, bytes);
+}
+void fakeClose(AcmStream* stream)
+{
+    delete reinterpret_cast<FakeAcm*>(stream);
+}
 
 // The numeric fields every test line shares: instances 1/2/3, distances 10 and 500, value 7,
 // reals 0.5 and 2.
@@ -361,6 +388,56 @@ TEST_F(SfxCatalogue, TheLimitCountsStartedEffects)
         soundDelete(s);
         EXPECT_EQ(s, nullptr);
     }
+}
+
+TEST_F(SfxCatalogue, MemoryStreamsOverlayTheirLeadInAndRefuseOneLongerThanTheFile)
+{
+    acmSetDecoder(AcmDecoder{fakeOpen, fakeRead, fakeClose});
+    load("WEAPONS_CLOAK:1:1:1:DETAIL_LOW:NO_ALTERNATE:MEMSTREAM:10:500:7:0.5:2:cloak:100\n");
+    auto be32 = [](uint32_t v) {
+        return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    };
+    const std::string samples = std::string("\x32\x00\x00\x00", 4) + std::string(100, 'd');
+    const struct {
+        const char* what;
+        std::string file;
+        bool plays;
+    } cases[] = {
+        {"no lead-in", samples, true},
+        {"a lead-in", "ZUVI" + be32(3) + "PPP" + samples, true},
+        {"a lead-in filling the file", "ZUVI" + be32(3) + "PPP", false},  // nothing left to decode
+        {"a lead-in longer than the file", "ZUVI" + be32(200) + "PPP" + samples, false},
+        {"a length near 4 GB", "ZUVI" + be32(0xFFFFFFF8u) + samples, false},
+        {"a header cut short", "ZUVI\x00\x00", false},
+    };
+    std::string path = mainResolvePath("cloak.efx");
+    std::replace(path.begin(), path.end(), '\\', '/');
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testtmp::writeFile(dir / path, c.file);
+        Sound* slot = nullptr;
+        EXPECT_EQ(sfxPlay(&slot, kSfxCloak, SOUND_TYPE_MEMORY, SOUND_MODE_16BIT, 0, 0, 0, 1), c.plays ? 1 : 6);
+        EXPECT_EQ(slot != nullptr, c.plays);
+        if (slot == nullptr) {
+            continue;
+        }
+        // The stream's own callbacks: the lead-in overlays the first bytes, again after a rewind.
+        const SoundHandle h = slot->io.open("cloak.efx", 0);
+        ASSERT_NE(h, -1);
+        EXPECT_EQ(slot->io.length(h), 100);
+        for (int pass = 0; pass < 2; ++pass) {
+            char got[6] = {};
+            EXPECT_EQ(slot->io.read(h, got, 6), 6);
+            EXPECT_EQ(std::string(got, 6), c.file[0] == 'Z' ? "PPPddd" : "dddddd");
+            EXPECT_EQ(slot->io.tell(h), 6);
+            EXPECT_EQ(slot->io.seek(h, 0, 0), 0);
+        }
+        EXPECT_EQ(slot->io.seek(h, 40, 0), 40);
+        EXPECT_EQ(slot->io.seek(h, -10, 2), 90);
+        slot->io.close(h);
+        soundDelete(slot);
+    }
+    acmSetDecoder(AcmDecoder{});
 }
 
 TEST_F(SfxCatalogue, SettingsDefaultsAndUnknownNumbers)
