@@ -1,8 +1,11 @@
 #include "game/sound/sfx.h"
 
+#include "game/scene/fire.h"
 #include "game/shell/datafile.h"
+#include "game/shell/space_sound.h"
 #include "game/shell/tracked.h"
 #include "game/sound/acm.h"
+#include "game/sound/music.h"
 #include "game/sound/sound.h"
 #include "zwk/bytes.h"
 #include "zwk/db.h"
@@ -715,12 +718,52 @@ void sfxStopAllEffects()
     soundUnlock();
 }
 
+namespace {
+
+// The sounds loaded at preload time follow the catalogue and the quality.
+void releaseLoadedSounds()
+{
+    fireReleaseSounds();
+}
+
+void loadSounds()
+{
+    fireLoadSounds();
+}
+
+}  // namespace
+
 void sfxSetSetting(int index, int value)
 {
     if (index < 0 || index >= kSettingCount) {
         return;
     }
-    state().settings[index] = value;
+    int& setting = state().settings[index];
+    const int old = setting;
+    if (index == kSfxEffectsOn && (old != 0) != (value != 0)) {
+        if (value == 0) {
+            releaseLoadedSounds();
+            mainShutdownSound();
+            sfxUnload();
+        } else {
+            mainRestartSound();
+            sfxLoadDefinitions();
+            loadSounds();
+        }
+    }
+    setting = value;
+    if (index == kSfxQuality && value != old && state().settings[kSfxEffectsOn] != 0) {
+        releaseLoadedSounds();
+        loadSounds();
+    }
+    if (index == kSfxMusicOn && (old != 0) != (value != 0)) {
+        if (value == 0) {
+            musicStop();
+            musicClose();
+        } else {
+            mainStartMusic();
+        }
+    }
     if (index == kSfxEffectVolume) {
         soundLock();
         for (EffectNode* node : state().effects) {

@@ -458,3 +458,35 @@ TEST_F(SfxCatalogue, SettingsDefaultsAndUnknownNumbers)
 }
 
 }  // namespace
+
+namespace {
+
+class SoundSettings : public SfxCatalogue {};
+
+TEST_F(SoundSettings, SoundOffUnloadsTheCatalogueAndOnLoadsItOnce)
+{
+    load(line("WEAPONS_CLOAK", "DETAIL_LOW", "NO_ALTERNATE", "cloak:40"));
+    sfxSetSetting(kSfxEffectsOn, 1);  // already on: nothing happens
+    EXPECT_EQ(soundIsOpen(), 1);
+    EXPECT_EQ(sfxVariantCount(kSfxCloak), 1);
+
+    sfxSetSetting(kSfxEffectsOn, 0);
+    EXPECT_EQ(sfxGetSetting(kSfxEffectsOn), 0);
+    EXPECT_EQ(soundIsOpen(), 0);
+    Sound* slot = nullptr;
+    EXPECT_EQ(sfxPlay(&slot, kSfxCloak, SOUND_TYPE_MEMORY, 0, 0, 0, 0, 1), 6);
+    // A new quality while sound is off only waits for the next switch-on.
+    sfxSetSetting(kSfxQuality, 2);
+    EXPECT_EQ(sfxGetSetting(kSfxQuality), 2);
+
+    writeCatalogue(line("WEAPONS_CLOAK", "DETAIL_LOW", "NO_ALTERNATE", "cloak:40:cloak2:40"));
+    sfxSetSetting(kSfxEffectsOn, 1);
+    EXPECT_EQ(soundIsOpen(), 1);
+    EXPECT_EQ(sfxVariantCount(kSfxCloak), 2);
+    // Switching on again does not read the catalogue again.
+    writeCatalogue(line("WEAPONS_CLOAK", "DETAIL_LOW", "NO_ALTERNATE", "cloak:40:c2:40:c3:40"));
+    sfxSetSetting(kSfxEffectsOn, 1);
+    EXPECT_EQ(sfxVariantCount(kSfxCloak), 2);
+}
+
+}  // namespace
