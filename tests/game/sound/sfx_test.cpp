@@ -376,6 +376,13 @@ TEST_F(SfxCatalogue, TheLimitCountsStartedEffects)
     EXPECT_EQ(sfxPlayingCount(), 0);
     sfxPauseAllEffects(0);
     EXPECT_EQ(sfxPlayingCount(), 16);
+    // A paused effect freed is not uncounted twice.
+    EXPECT_EQ(sfxPause(slots[1], 1), 0);
+    soundDelete(slots[1]);
+    EXPECT_EQ(slots[1], nullptr);
+    EXPECT_EQ(sfxPlayingCount(), 15);
+    EXPECT_EQ(sfxPlay(&slots[1], kSfxCloak, SOUND_TYPE_MEMORY, 0, 0, 0, 0, 1), 1);
+    EXPECT_EQ(sfxPlayingCount(), 16);
 
     // Effects that play to their end uncount themselves.
     mix(400);
