@@ -15,7 +15,7 @@
 #include "game/ship/ship.h"
 #include "game/ship/ship_draw.h"
 #include "game/sound/mousemgr.h"
-#include "game/sound/sfx.h"
+#include "game/sound/soundfx.h"
 #include "game/station/station.h"
 #include "game/ui/window.h"
 #include "game/ui/winmgr.h"

@@ -1,4 +1,4 @@
-#include "game/sound/sfx.h"
+#include "game/sound/soundfx.h"
 
 #include "game/scene/fire.h"
 #include "game/shell/datafile.h"

@@ -1,6 +1,6 @@
 // The effect catalogue: effect names, the "sounds.dat" reader (separators, pairs, bad lines),
 // detail and alternates, playing into slots and the playing-effects count under its limit.
-#include "game/sound/sfx.h"
+#include "game/sound/soundfx.h"
 
 #include "game/shell/datafile.h"
 #include "game/sound/acm.h"
