@@ -20,7 +20,7 @@
 #include "zwk/debug.h"
 #include "game/ship/pointmgr.h"
 #include "game/ship/ship.h"
-#include "game/sound/sfx.h"
+#include "game/sound/soundfx.h"
 #include "game/space/location.h"
 #include "zwk/color.h"
 #include "zwk/db.h"

@@ -39,7 +39,7 @@
 #include "game/ship/ship_module.h"
 #include "game/sound/acm.h"
 #include "game/sound/music.h"
-#include "game/sound/sfx.h"
+#include "game/sound/soundfx.h"
 #include "game/sound/sound.h"
 #include "game/ui/options.h"
 #include "game/sound/mousemgr.h"

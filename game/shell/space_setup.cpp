@@ -24,7 +24,7 @@
 #include "game/ship/shot.h"
 #include "game/ship/special.h"
 #include "game/sound/music.h"
-#include "game/sound/sfx.h"
+#include "game/sound/soundfx.h"
 #include "game/sound/voice.h"
 #include "game/space/location.h"
 #include "game/space/space.h"
@@ -51,7 +51,7 @@ void bar(float fraction)
 // Frees what only exists in space; runs while the in-space flag is still set.
 void freeSpaceState()
 {
-    sfxStopAll();
+    sfxStopAllEffects();
     specialObjectsFree();
     puffFreeCurrent();
     puffFreeModels();

@@ -15,7 +15,7 @@
 #include "game/ship/ship.h"
 #include "game/ship/ship_draw.h"
 #include "game/sound/mousemgr.h"
-#include "game/sound/sfx.h"
+#include "game/sound/soundfx.h"
 #include "game/station/station.h"
 #include "game/ui/window.h"
 #include "game/ui/winmgr.h"
@@ -355,7 +355,7 @@ void mainPauseGame(int pause)
         interpretPauseClock();
         windowRegionsOff();
         eventQueuePause(1);
-        sfxPauseAll(1);
+        sfxPauseAllEffects(1);
         shipPauseTimers(1);
         dialogSetPaused(1);
         g_view.paused = 1;
@@ -369,7 +369,7 @@ void mainPauseGame(int pause)
             interpretResumeClock();
             windowRegionsOn();
             eventQueuePause(0);
-            sfxPauseAll(0);
+            sfxPauseAllEffects(0);
             shipPauseTimers(0);
             dialogSetPaused(0);
             g_view.paused = 0;

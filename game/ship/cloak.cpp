@@ -4,7 +4,7 @@
 #include "game/qvnet/session.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
-#include "game/sound/sfx.h"
+#include "game/sound/soundfx.h"
 
 namespace {
 

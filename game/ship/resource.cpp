@@ -10,7 +10,7 @@
 #include "game/ship/report.h"
 #include "game/ship/resource/people.h"
 #include "game/ship/ship.h"
-#include "game/sound/sfx.h"
+#include "game/sound/soundfx.h"
 #include "game/script/interpret.h"
 #include "zwk/text.h"
 

@@ -20,7 +20,7 @@
 #include "game/ship/ship_damage_file.h"
 #include "game/ship/ship_module.h"
 #include "game/ship/team.h"
-#include "game/sound/sfx.h"
+#include "game/sound/soundfx.h"
 #include "game/sound/sound.h"
 #include "zwk/color.h"
 #include "zwk/debug.h"

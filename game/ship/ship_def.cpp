@@ -8,7 +8,7 @@
 #include "game/ship/phaser.h"
 #include "game/ship/weapon.h"
 #include "game/shell/tracked.h"
-#include "game/sound/sfx.h"
+#include "game/sound/soundfx.h"
 #include "zwk/text.h"
 
 #include <cctype>

@@ -9,7 +9,7 @@
 #include "game/shell/random.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
-#include "game/sound/sfx.h"
+#include "game/sound/soundfx.h"
 #include "zwk/debug.h"
 
 namespace {

@@ -349,7 +349,8 @@ TEST_F(FireTest, SoundsAndForceFeedbackAreOffWithoutTheirSubsystems)
 {
     const float at[3] = {0, 0, 0};
     EXPECT_EQ(firePlaySound(at, kHere, kHere, kHere, 114), 0);
-    EXPECT_EQ(firePlaySound(at, kHere, kHere, kHere, -1), 0);
+    // -1 asks for the explosion-sounds setting, which is on by default.
+    EXPECT_EQ(firePlaySound(at, kHere, kHere, kHere, -1), 1);
     EXPECT_EQ(forceFeedbackInit(), static_cast<int32_t>(0x80004005u));
 }
 

@@ -223,7 +223,7 @@ TEST_F(ShipDefinitionTest, FunctionParametersAndTheirScope)
 TEST_F(ShipDefinitionTest, WeaponBanks)
 {
     Ship* s = readLines({
-        "WeaponInfo: heavy2:Torpedoes:photon:50:1:2:3:4:5:6000:90:0:1:0.5:0:5:12:Projectile:Seeking:Bogus",
+        "WeaponInfo: heavy2:Torpedoes:photon:50:1:2:3:4:5:6000:90:0:1:0.5:0:5:BRIDGE_GENERAL_ALERT_PELLORAN:Projectile:Seeking:Bogus",
         "WeaponInfo: Primary:Phasers:phaser:25:0:200:60:6:0.012:3000:30:0:1:0:0:0:none:Projectile",
         "WeaponInfo: Primary:Phasers:phaser:25:0:200:60:6:0.012:3000:30:0:1:0:0:0:none:Beam:NotBolt:Seeking",
         "WeaponInfo: Heavy 2:X:y:1",
