@@ -39,7 +39,7 @@ constexpr PackedTables makeTables()
 
 constexpr PackedTables kTables = makeTables();
 
-} // namespace
+}  // namespace
 
 struct AcmStream {
     AcmReadCallback read;
@@ -47,12 +47,12 @@ struct AcmStream {
     uint8_t input[kInputBytes];
     int inputLeft;
     int inputPos;
-    uint32_t bits;   // accumulator, least significant bit first
+    uint32_t bits;  // accumulator, least significant bit first
     int bitCount;
-    int levels;      // L
-    int columns;     // C = 2^L
-    int rows;        // R
-    int blockValues; // C x R
+    int levels;       // L
+    int columns;      // C = 2^L
+    int rows;         // R
+    int blockValues;  // C x R
     int32_t* block;
     int16_t* state16;  // first filter stage: two values per column of C / 2
     int32_t* state32;  // later stages: two values per column, stage after stage
@@ -62,7 +62,7 @@ struct AcmStream {
     uint32_t remaining;
     int readPos;
     int valuesLeft;
-    int16_t* amp;      // 65536 entries, addressed through ampZero from -32768
+    int16_t* amp;  // 65536 entries, addressed through ampZero from -32768
     int16_t* ampZero;
 };
 
@@ -349,7 +349,7 @@ void freeStream(AcmStream* s)
     }
 }
 
-} // namespace
+}  // namespace
 
 AcmStream* acmDecoderOpen(AcmReadCallback read, void* source, int* channels, int* rate, int32_t* samples)
 {
@@ -393,7 +393,8 @@ AcmStream* acmDecoderOpen(AcmReadCallback read, void* source, int* channels, int
         s->state16 = static_cast<int16_t*>(std::calloc(static_cast<size_t>(s->columns), sizeof(int16_t)));
         s->state32 = static_cast<int32_t*>(std::calloc(static_cast<size_t>(s->columns), sizeof(int32_t)));
     }
-    if (s->block == nullptr || s->amp == nullptr || (s->levels > 0 && (s->state16 == nullptr || s->state32 == nullptr))) {
+    if (s->block == nullptr || s->amp == nullptr ||
+        (s->levels > 0 && (s->state16 == nullptr || s->state32 == nullptr))) {
         freeStream(s);
         return nullptr;
     }
@@ -420,8 +421,9 @@ int32_t acmDecoderRead(AcmStream* s, void* buffer, int32_t bytes)
             if (s->remaining == 0 || !decodeBlock(s)) {
                 break;
             }
-            const uint32_t n = s->remaining < static_cast<uint32_t>(s->blockValues) ? s->remaining
-                                                                                      : static_cast<uint32_t>(s->blockValues);
+            const uint32_t n = s->remaining < static_cast<uint32_t>(s->blockValues)
+                                   ? s->remaining
+                                   : static_cast<uint32_t>(s->blockValues);
             s->remaining -= n;
             s->valuesLeft = static_cast<int>(n);
             s->readPos = 0;

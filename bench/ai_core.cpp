@@ -8,18 +8,21 @@
 
 namespace {
 
-int Quiet(const char*) {
+int Quiet(const char*)
+{
     return 1;
 }
 
 // A leaf that keeps running and touches its input cell, as a manoeuvre process would.
-int16_t Work(RRSVarList* inputs, RRSVarList*, RProcess*) {
+int16_t Work(RRSVarList* inputs, RRSVarList*, RProcess*)
+{
     RRSVar* cell = inputs->Slot(0);
     cell->value.d += 1.0;
     return RProcess::RUNNING;
 }
 
-RProcess* WorkLeaf() {
+RProcess* WorkLeaf()
+{
     RRSVar* cell = RRSVar::New();
     cell->type = RRSVar::kDouble;
     cell->value.d = 0.0;
@@ -27,9 +30,10 @@ RProcess* WorkLeaf() {
 }
 
 // Twenty processes: ten leaves under nine two-child operators and one negation.
-RProcess* TwentyProcessTree() {
-    RProcess* eight = new RConcurrent(WorkLeaf(), WorkLeaf(), WorkLeaf(), WorkLeaf(), WorkLeaf(),
-                                      WorkLeaf(), WorkLeaf(), WorkLeaf());
+RProcess* TwentyProcessTree()
+{
+    RProcess* eight =
+        new RConcurrent(WorkLeaf(), WorkLeaf(), WorkLeaf(), WorkLeaf(), WorkLeaf(), WorkLeaf(), WorkLeaf(), WorkLeaf());
     return new RConcurrent(eight, new RSequential(WorkLeaf(), new RNegation(WorkLeaf())));
 }
 
@@ -42,7 +46,8 @@ private:
     double value_;
 };
 
-void BM_AgentThink(benchmark::State& state) {
+void BM_AgentThink(benchmark::State& state)
+{
     const DebugOutputFn previous = debug_get_output();
     debug_set_output(Quiet);
     RIA agent("bench");
@@ -55,7 +60,8 @@ void BM_AgentThink(benchmark::State& state) {
 }
 BENCHMARK(BM_AgentThink);
 
-void BM_ChooseChild(benchmark::State& state) {
+void BM_ChooseChild(benchmark::State& state)
+{
     RMathReset();
     RIA agent("bench");
     RPlan choice("choice", RPlan::kChoice, &agent);

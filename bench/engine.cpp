@@ -15,7 +15,8 @@
 namespace {
 
 // A 50 x 50 grid wrapped into a tube: 2,500 quads split into 5,000 triangles on four surfaces.
-std::string writeModel() {
+std::string writeModel()
+{
     lwob::Model m;
     const int n = 50;
     for (int i = 0; i <= n; ++i) {
@@ -42,14 +43,16 @@ std::string writeModel() {
     return path;
 }
 
-void setUp() {
+void setUp()
+{
     mathInitTables();
     testfiles::install();
     lightInit();
     textureInit();
 }
 
-void BM_LwoLoad(benchmark::State& state) {
+void BM_LwoLoad(benchmark::State& state)
+{
     setUp();
     const std::string path = writeModel();
     for (auto _ : state) {
@@ -61,7 +64,8 @@ void BM_LwoLoad(benchmark::State& state) {
 }
 BENCHMARK(BM_LwoLoad);
 
-void BM_ObjectClone(benchmark::State& state) {
+void BM_ObjectClone(benchmark::State& state)
+{
     setUp();
     const std::string path = writeModel();
     Object3D* model = objLoadModel(path.c_str(), 0, 0, 0);

@@ -17,8 +17,8 @@ void task()
 }
 
 using TaskFn = void (*)();
-constexpr TaskFn kTasks[16] = {task<0>,  task<1>,  task<2>,  task<3>,  task<4>,  task<5>,  task<6>,  task<7>,
-                               task<8>,  task<9>,  task<10>, task<11>, task<12>, task<13>, task<14>, task<15>};
+constexpr TaskFn kTasks[16] = {task<0>, task<1>, task<2>,  task<3>,  task<4>,  task<5>,  task<6>,  task<7>,
+                               task<8>, task<9>, task<10>, task<11>, task<12>, task<13>, task<14>, task<15>};
 
 void BM_InputRequest(benchmark::State& state)
 {

@@ -79,4 +79,4 @@ void BM_DispatchPass(benchmark::State& state)
 }
 BENCHMARK(BM_DispatchPass);
 
-} // namespace
+}  // namespace

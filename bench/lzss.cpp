@@ -24,8 +24,8 @@ const std::vector<uint8_t>& mixed()
 {
     static const std::vector<uint8_t> data = [] {
         std::mt19937 random(1234);
-        const std::string words[] = {"shield ", "reactor ", "torpedo ", "bridge ", "sensor array ",
-                                     "hull integrity ", "warp ", "\r\n", "= ", "0.25 ", "ship_", "mission "};
+        const std::string words[] = {"shield ", "reactor ", "torpedo ", "bridge ", "sensor array ", "hull integrity ",
+                                     "warp ",   "\r\n",     "= ",       "0.25 ",   "ship_",         "mission "};
         std::vector<uint8_t> out;
         out.reserve(kMixedSize);
         while (out.size() < kMixedSize) {
@@ -65,8 +65,8 @@ void BM_LzssDecode(benchmark::State& state)
 {
     const bool blocks = state.range(0) != 0;
     const std::vector<uint8_t>& data = mixed();
-    const std::vector<uint8_t> packed = blocks ? pack::encode_blocks(data.data(), data.size())
-                                               : pack::lzss_encode(data.data(), data.size());
+    const std::vector<uint8_t> packed =
+        blocks ? pack::encode_blocks(data.data(), data.size()) : pack::lzss_encode(data.data(), data.size());
     std::vector<uint8_t> out(data.size());
     for (auto _ : state) {
         if (!blocks) {
@@ -152,4 +152,4 @@ void BM_DbFopen(benchmark::State& state)
 }
 BENCHMARK(BM_DbFopen)->Unit(benchmark::kMillisecond);
 
-} // namespace
+}  // namespace

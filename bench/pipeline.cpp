@@ -26,7 +26,8 @@ constexpr int kCubes = 20;
 constexpr int kPolygonsPerCube = 6;
 
 // Half of the cubes straddle the view's left edge, so clipping is part of the work.
-std::vector<Object3D*> makeCubes() {
+std::vector<Object3D*> makeCubes()
+{
     std::vector<Object3D*> cubes;
     for (int i = 0; i < kCubes; ++i) {
         Object3D* cube = polyfixture::makeCube(1.0f);
@@ -36,7 +37,8 @@ std::vector<Object3D*> makeCubes() {
     return cubes;
 }
 
-void renderCubes(std::vector<Object3D*>& cubes, float angle, uint32_t flags) {
+void renderCubes(std::vector<Object3D*>& cubes, float angle, uint32_t flags)
+{
     for (Object3D* cube : cubes) {
         objSetOrientation(cube, angle, angle * 0.5f, 0.0f);
         benchmark::DoNotOptimize(polyRenderObject(cube, flags));
@@ -44,7 +46,8 @@ void renderCubes(std::vector<Object3D*>& cubes, float angle, uint32_t flags) {
 }
 
 // Counts the polygons the passes drew, frees the cubes and closes the pipeline.
-void finishCubes(benchmark::State& state, std::vector<Object3D*>& cubes) {
+void finishCubes(benchmark::State& state, std::vector<Object3D*>& cubes)
+{
     state.SetItemsProcessed(state.iterations() * kCubes * kPolygonsPerCube);
     for (Object3D* cube : cubes) {
         objFree(cube);
@@ -53,7 +56,8 @@ void finishCubes(benchmark::State& state, std::vector<Object3D*>& cubes) {
     polyExit();
 }
 
-void BM_PolyRenderObject(benchmark::State& state) {
+void BM_PolyRenderObject(benchmark::State& state)
+{
     mathInitTables();
     lightInit();
     std::vector<uint8_t> pixels(640 * 480);
@@ -77,7 +81,8 @@ BENCHMARK(BM_PolyRenderObject);
 
 enum Renderer { kEightBit, kDevice };
 
-void BM_PolyPipeline(benchmark::State& state, Renderer renderer) {
+void BM_PolyPipeline(benchmark::State& state, Renderer renderer)
+{
     mathInitTables();
     lightInit();
     polyfixture::useGreyRamp();

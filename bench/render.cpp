@@ -231,9 +231,14 @@ private:
 std::vector<HostState> states_for(Mode mode, uint32_t texture)
 {
     std::vector<HostState> s = {
-        {kRsCullMode, kCullNone},      {kRsZEnable, 1},         {kRsZWriteEnable, 1},
-        {kRsZFunc, kCmpLessEqual},     {kRsTexturePerspective, 1}, {kRsTextureMag, kFilterNearest},
-        {kRsTextureMin, kFilterNearest}, {kRsTextureMapBlend, kTexBlendModulate},
+        {kRsCullMode, kCullNone},
+        {kRsZEnable, 1},
+        {kRsZWriteEnable, 1},
+        {kRsZFunc, kCmpLessEqual},
+        {kRsTexturePerspective, 1},
+        {kRsTextureMag, kFilterNearest},
+        {kRsTextureMin, kFilterNearest},
+        {kRsTextureMapBlend, kTexBlendModulate},
         {kRsShadeMode, mode == kFlat ? kShadeFlat : kShadeGouraud},
         {kRsTextureHandle, mode == kTextured ? texture : 0},
         {kRsBlendEnable, mode == kAlpha ? 1u : 0u},

@@ -61,9 +61,7 @@ Object3D* makeSphere(float r, uint32_t colour)
     for (int i = 0; i < points; ++i) {
         node->pointAlpha[i] = 1.0f;
     }
-    auto at = [](int ring, int s) {
-        return static_cast<uint16_t>(2 + (ring - 1) * kSegments + (s % kSegments));
-    };
+    auto at = [](int ring, int s) { return static_cast<uint16_t>(2 + (ring - 1) * kSegments + (s % kSegments)); };
     std::vector<std::vector<uint16_t>> faces;
     for (int s = 0; s < kSegments; ++s) {
         faces.push_back({0, at(1, s + 1), at(1, s)});

@@ -167,4 +167,4 @@ void BM_AcmDecode(benchmark::State& state)
 }
 BENCHMARK(BM_AcmDecode)->Arg(0)->Arg(7)->Unit(benchmark::kMillisecond);
 
-} // namespace
+}  // namespace

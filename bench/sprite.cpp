@@ -29,8 +29,8 @@ struct View {
         polyfixture::useGreyRamp();
         spriteInit();
         camera = objNew();
-        view = viewportNew(pixels.data(), 0, 0, kW, kH, kW, nullptr, kW / 2, kH / 2, 1.5707964f, 1.0f, 1.0f,
-                           1000.0f, 1.0f, 0.0f);
+        view = viewportNew(pixels.data(), 0, 0, kW, kH, kW, nullptr, kW / 2, kH / 2, 1.5707964f, 1.0f, 1.0f, 1000.0f,
+                           1.0f, 0.0f);
         viewportSetCamera(view, camera);
         viewportSetCurrent(view);
     }

@@ -14,12 +14,13 @@ struct alignas(16) ArrayHeader {
     int32_t count;
 };
 
-ArrayHeader* headerOf(const void* array) {
-    return reinterpret_cast<ArrayHeader*>(const_cast<char*>(static_cast<const char*>(array)) -
-                                          sizeof(ArrayHeader));
+ArrayHeader* headerOf(const void* array)
+{
+    return reinterpret_cast<ArrayHeader*>(const_cast<char*>(static_cast<const char*>(array)) - sizeof(ArrayHeader));
 }
 
-void* arrayNew(size_t elementSize, int32_t n) {
+void* arrayNew(size_t elementSize, int32_t n)
+{
     const size_t elements = n > 0 ? static_cast<size_t>(n) * elementSize : 0;
     auto* header = static_cast<ArrayHeader*>(std::calloc(1, sizeof(ArrayHeader) + elements));
     if (header == nullptr) {
@@ -29,7 +30,8 @@ void* arrayNew(size_t elementSize, int32_t n) {
     return header + 1;
 }
 
-void* arrayResize(void* array, size_t elementSize, int32_t n) {
+void* arrayResize(void* array, size_t elementSize, int32_t n)
+{
     if (array == nullptr) {
         return arrayNew(elementSize, n);
     }
@@ -41,7 +43,8 @@ void* arrayResize(void* array, size_t elementSize, int32_t n) {
     return header + 1;
 }
 
-void* arrayAddRef(void* array) {
+void* arrayAddRef(void* array)
+{
     if (array != nullptr) {
         headerOf(array)->count += 1;
     }
@@ -49,14 +52,16 @@ void* arrayAddRef(void* array) {
 }
 
 // Shared geometry with a broken count cannot be trusted any further.
-[[noreturn]] void badReferenceCount() {
+[[noreturn]] void badReferenceCount()
+{
     std::fputs("Bad reference count!\n", stdout);
     std::fflush(stdout);
     std::exit(1);
 }
 
 // Decrements; true when this was the last reference (the caller frees the contents first).
-bool arrayDrop(void* array) {
+bool arrayDrop(void* array)
+{
     ArrayHeader* header = headerOf(array);
     if (header->count <= 0) {
         badReferenceCount();
@@ -65,9 +70,13 @@ bool arrayDrop(void* array) {
     return header->count == 0;
 }
 
-void arrayFree(void* array) { std::free(headerOf(array)); }
+void arrayFree(void* array)
+{
+    std::free(headerOf(array));
+}
 
-void freePolygonContents(Polygon& p) {
+void freePolygonContents(Polygon& p)
+{
     std::free(p.vertexLight);
     std::free(p.vertexCodes);
     std::free(p.vertexNormals);
@@ -81,7 +90,8 @@ void freePolygonContents(Polygon& p) {
 }
 
 template <typename T>
-T* dupBlock(const T* source, int32_t count) {
+T* dupBlock(const T* source, int32_t count)
+{
     if (source == nullptr || count <= 0) {
         return nullptr;
     }
@@ -94,14 +104,25 @@ T* dupBlock(const T* source, int32_t count) {
 
 }  // namespace
 
-int32_t arrayRefCount(const void* array) { return array == nullptr ? 0 : headerOf(array)->count; }
+int32_t arrayRefCount(const void* array)
+{
+    return array == nullptr ? 0 : headerOf(array)->count;
+}
 
-Vec3* pointArrayNew(int32_t n) { return static_cast<Vec3*>(arrayNew(sizeof(Vec3), n)); }
-Vec3* pointArrayResize(Vec3* array, int32_t n) {
+Vec3* pointArrayNew(int32_t n)
+{
+    return static_cast<Vec3*>(arrayNew(sizeof(Vec3), n));
+}
+Vec3* pointArrayResize(Vec3* array, int32_t n)
+{
     return static_cast<Vec3*>(arrayResize(array, sizeof(Vec3), n));
 }
-Vec3* pointArrayAddRef(Vec3* array) { return static_cast<Vec3*>(arrayAddRef(array)); }
-int pointArrayRelease(Vec3* array) {
+Vec3* pointArrayAddRef(Vec3* array)
+{
+    return static_cast<Vec3*>(arrayAddRef(array));
+}
+int pointArrayRelease(Vec3* array)
+{
     if (array == nullptr) {
         return 0;
     }
@@ -112,12 +133,20 @@ int pointArrayRelease(Vec3* array) {
     return 1;
 }
 
-uint8_t* byteArrayNew(int32_t n) { return static_cast<uint8_t*>(arrayNew(1, n)); }
-uint8_t* byteArrayResize(uint8_t* array, int32_t n) {
+uint8_t* byteArrayNew(int32_t n)
+{
+    return static_cast<uint8_t*>(arrayNew(1, n));
+}
+uint8_t* byteArrayResize(uint8_t* array, int32_t n)
+{
     return static_cast<uint8_t*>(arrayResize(array, 1, n));
 }
-uint8_t* byteArrayAddRef(uint8_t* array) { return static_cast<uint8_t*>(arrayAddRef(array)); }
-int byteArrayRelease(uint8_t* array) {
+uint8_t* byteArrayAddRef(uint8_t* array)
+{
+    return static_cast<uint8_t*>(arrayAddRef(array));
+}
+int byteArrayRelease(uint8_t* array)
+{
     if (array == nullptr) {
         return 0;
     }
@@ -128,12 +157,20 @@ int byteArrayRelease(uint8_t* array) {
     return 1;
 }
 
-Surface* surfaceArrayNew(int32_t n) { return static_cast<Surface*>(arrayNew(sizeof(Surface), n)); }
-Surface* surfaceArrayResize(Surface* array, int32_t n) {
+Surface* surfaceArrayNew(int32_t n)
+{
+    return static_cast<Surface*>(arrayNew(sizeof(Surface), n));
+}
+Surface* surfaceArrayResize(Surface* array, int32_t n)
+{
     return static_cast<Surface*>(arrayResize(array, sizeof(Surface), n));
 }
-Surface* surfaceArrayAddRef(Surface* array) { return static_cast<Surface*>(arrayAddRef(array)); }
-int surfaceArrayRelease(Surface* array, int32_t n) {
+Surface* surfaceArrayAddRef(Surface* array)
+{
+    return static_cast<Surface*>(arrayAddRef(array));
+}
+int surfaceArrayRelease(Surface* array, int32_t n)
+{
     if (array == nullptr) {
         return 0;
     }
@@ -152,12 +189,20 @@ int surfaceArrayRelease(Surface* array, int32_t n) {
     return 1;
 }
 
-Polygon* polygonArrayNew(int32_t n) { return static_cast<Polygon*>(arrayNew(sizeof(Polygon), n)); }
-Polygon* polygonArrayResize(Polygon* array, int32_t n) {
+Polygon* polygonArrayNew(int32_t n)
+{
+    return static_cast<Polygon*>(arrayNew(sizeof(Polygon), n));
+}
+Polygon* polygonArrayResize(Polygon* array, int32_t n)
+{
     return static_cast<Polygon*>(arrayResize(array, sizeof(Polygon), n));
 }
-Polygon* polygonArrayAddRef(Polygon* array) { return static_cast<Polygon*>(arrayAddRef(array)); }
-int polygonArrayRelease(Polygon* array, int32_t n) {
+Polygon* polygonArrayAddRef(Polygon* array)
+{
+    return static_cast<Polygon*>(arrayAddRef(array));
+}
+int polygonArrayRelease(Polygon* array, int32_t n)
+{
     if (array == nullptr) {
         return 0;
     }
@@ -171,7 +216,8 @@ int polygonArrayRelease(Polygon* array, int32_t n) {
     return 1;
 }
 
-Polygon* polygonArrayGrowCopy(Polygon* array, int32_t n, int32_t capacity) {
+Polygon* polygonArrayGrowCopy(Polygon* array, int32_t n, int32_t capacity)
+{
     if (capacity < n) {
         capacity = n;
     }

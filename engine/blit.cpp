@@ -251,7 +251,9 @@ void rleBlit8(const uint8_t* rle, int32_t width, int32_t height, uint8_t* dest, 
         uint8_t* d = dest + static_cast<int64_t>(row) * dest_pitch;
         walk.row(
             width, [](int32_t, int32_t) {},
-            [&](int32_t column, const uint8_t* src, int32_t n) { std::memcpy(d + column, src, static_cast<size_t>(n)); });
+            [&](int32_t column, const uint8_t* src, int32_t n) {
+                std::memcpy(d + column, src, static_cast<size_t>(n));
+            });
     }
 }
 
@@ -280,13 +282,15 @@ int spriteBlitRle16(const uint8_t* rle, int32_t width, int32_t height, int32_t x
 int rleBlitMask16(const uint8_t* rle, int32_t width, int32_t height, int32_t x, int32_t y)
 {
     const uint16_t* table = colour_table();
-    return blit16(rle, width, height, x, y, 0, [table](uint8_t p) { return table != nullptr ? table[p] : uint16_t{0}; });
+    return blit16(rle, width, height, x, y, 0,
+                  [table](uint8_t p) { return table != nullptr ? table[p] : uint16_t{0}; });
 }
 
 int rleBlitMask16Front(const uint8_t* rle, int32_t width, int32_t height, int32_t x, int32_t y)
 {
     const uint16_t* table = colour_table();
-    return blit16(rle, width, height, x, y, 8, [table](uint8_t p) { return table != nullptr ? table[p] : uint16_t{0}; });
+    return blit16(rle, width, height, x, y, 8,
+                  [table](uint8_t p) { return table != nullptr ? table[p] : uint16_t{0}; });
 }
 
 int rleErase16(const uint8_t* rle, int32_t width, int32_t height, int32_t x, int32_t y)
@@ -397,8 +401,8 @@ int imageBlit16(const uint8_t* image, int32_t width, int32_t height, int32_t sou
     return 1;
 }
 
-int imageBlit16Tinted(const uint8_t* image, int32_t width, int32_t height, int32_t source_pitch, int32_t x,
-                      int32_t y, int32_t colour)
+int imageBlit16Tinted(const uint8_t* image, int32_t width, int32_t height, int32_t source_pitch, int32_t x, int32_t y,
+                      int32_t colour)
 {
     if (image == nullptr || width <= 0 || height <= 0) {
         return 1;

@@ -14,8 +14,7 @@ void rleFree(uint8_t* rle);
 // Decoders: a run reaching past its row is cut at the row's end.
 int32_t rleGetPixel(const uint8_t* rle, int32_t width, int32_t height, int32_t x, int32_t y);
 void rleBlit8(const uint8_t* rle, int32_t width, int32_t height, uint8_t* dest, int32_t dest_pitch);
-void rleErase8(const uint8_t* rle, int32_t width, int32_t height, uint8_t* dest, int32_t dest_pitch,
-               uint8_t black);
+void rleErase8(const uint8_t* rle, int32_t width, int32_t height, uint8_t* dest, int32_t dest_pitch, uint8_t black);
 
 // 16-bit blits into the back buffer through d3d_LockBuffer; 0 when the lock fails.
 int spriteBlitRle16(const uint8_t* rle, int32_t width, int32_t height, int32_t x, int32_t y, const uint32_t* table);
@@ -34,8 +33,8 @@ int rleBlitCoded16(const uint8_t* rle, int32_t width, int32_t height, int32_t x,
                    float intensity);
 int imageBlit16(const uint8_t* image, int32_t width, int32_t height, int32_t source_pitch, int32_t x, int32_t y);
 // Each nonzero pixel v moves the destination toward the palette colour by min(v, 16) sixteenths.
-int imageBlit16Tinted(const uint8_t* image, int32_t width, int32_t height, int32_t source_pitch, int32_t x,
-                      int32_t y, int32_t colour);
+int imageBlit16Tinted(const uint8_t* image, int32_t width, int32_t height, int32_t source_pitch, int32_t x, int32_t y,
+                      int32_t colour);
 // Every pixel through the caller's table into the front surface.
 int imageBlit16Front(const uint8_t* image, const uint16_t* table, int32_t width, int32_t height, int32_t x, int32_t y);
 // The whole alpha-run image; here the opacity byte weighs the destination.

@@ -7,8 +7,8 @@
 
 namespace {
 
-PolyView g_view = {640, 480, 320.0f, 240.0f, 320.0f, 320.0f, 1.0f, 0.75f, 1.0f, 100000.0f, 0.0f, 0.0f,
-                   nullptr, 0, nullptr, nullptr, 0, 0, nullptr};
+PolyView g_view = {640,  480,  320.0f,  240.0f, 320.0f,  320.0f,  1.0f, 0.75f, 1.0f,   100000.0f,
+                   0.0f, 0.0f, nullptr, 0,      nullptr, nullptr, 0,    0,     nullptr};
 float g_far = 100000.0f;
 PolyDrawState g_drawState = {255, 0xFFFFFFFFu, 0, 0.0f, 0.0f, 0.0f};
 VertexRecord g_records[kMaxVertexRecords];
@@ -16,17 +16,22 @@ int32_t g_stamp = 1;
 int32_t g_nextFree = 0;
 int32_t g_clipScratch[kMaxWorkVertices];
 
-float lerp(float a, float b, float t) { return a + (b - a) * t; }
+float lerp(float a, float b, float t)
+{
+    return a + (b - a) * t;
+}
 
 }  // namespace
 
-void polySetView(const PolyView& view) {
+void polySetView(const PolyView& view)
+{
     g_view = view;
     g_view.viewport = nullptr;
     g_far = view.farClip;
 }
 
-void polyLoadViewport(const Viewport* v) {
+void polyLoadViewport(const Viewport* v)
+{
     if (v == nullptr) {
         return;
     }
@@ -56,16 +61,41 @@ void polyLoadViewport(const Viewport* v) {
     g_far = view.farClip;
 }
 
-const PolyView& polyGetView() { return g_view; }
-void polySetFarDistance(float far) { g_far = far; }
-float polyGetFarDistance() { return g_far; }
-PolyDrawState& polyDrawState() { return g_drawState; }
-VertexRecord* polyVertexRecords() { return g_records; }
-int32_t polyCurrentStamp() { return g_stamp; }
-void polySetCurrentStamp(int32_t stamp) { g_stamp = stamp; }
-void polySetNextFreeRecord(int32_t index) { g_nextFree = index; }
+const PolyView& polyGetView()
+{
+    return g_view;
+}
+void polySetFarDistance(float far)
+{
+    g_far = far;
+}
+float polyGetFarDistance()
+{
+    return g_far;
+}
+PolyDrawState& polyDrawState()
+{
+    return g_drawState;
+}
+VertexRecord* polyVertexRecords()
+{
+    return g_records;
+}
+int32_t polyCurrentStamp()
+{
+    return g_stamp;
+}
+void polySetCurrentStamp(int32_t stamp)
+{
+    g_stamp = stamp;
+}
+void polySetNextFreeRecord(int32_t index)
+{
+    g_nextFree = index;
+}
 
-uint32_t polyClipCode(float x, float y, float z) {
+uint32_t polyClipCode(float x, float y, float z)
+{
     uint32_t code = 0;
     if (z < g_view.nearClip) {
         code |= kClipNear;
@@ -90,26 +120,37 @@ uint32_t polyClipCode(float x, float y, float z) {
     return code;
 }
 
-float clipDistanceFar(const VertexRecord& v) { return g_far - v.z; }
-float clipDistanceNear(const VertexRecord& v) { return v.z - g_view.nearClip; }
+float clipDistanceFar(const VertexRecord& v)
+{
+    return g_far - v.z;
+}
+float clipDistanceNear(const VertexRecord& v)
+{
+    return v.z - g_view.nearClip;
+}
 
-float clipDistanceLeft(const VertexRecord& v) {
+float clipDistanceLeft(const VertexRecord& v)
+{
     return g_view.tanX == 1.0f ? v.x + v.z : v.z * g_view.tanX + v.x;
 }
 
-float clipDistanceRight(const VertexRecord& v) {
+float clipDistanceRight(const VertexRecord& v)
+{
     return g_view.tanX == 1.0f ? v.z - v.x : v.z * g_view.tanX - v.x;
 }
 
-float clipDistanceTop(const VertexRecord& v) {
+float clipDistanceTop(const VertexRecord& v)
+{
     return g_view.tanY == 1.0f ? v.z - v.y : v.z * g_view.tanY - v.y;
 }
 
-float clipDistanceBottom(const VertexRecord& v) {
+float clipDistanceBottom(const VertexRecord& v)
+{
     return g_view.tanY == 1.0f ? v.y + v.z : v.z * g_view.tanY + v.y;
 }
 
-ClipDistanceFn polyClipDistanceFor(uint32_t clipBit) {
+ClipDistanceFn polyClipDistanceFor(uint32_t clipBit)
+{
     switch (clipBit) {
     case kClipFar:
         return clipDistanceFar;
@@ -128,7 +169,8 @@ ClipDistanceFn polyClipDistanceFor(uint32_t clipBit) {
     }
 }
 
-int polyClipPolygon(WorkPolygon* polygon, ClipDistanceFn distance, int textured) {
+int polyClipPolygon(WorkPolygon* polygon, ClipDistanceFn distance, int textured)
+{
     const int count = polygon->count;
     if (count == 0) {
         return 0;
@@ -141,8 +183,7 @@ int polyClipPolygon(WorkPolygon* polygon, ClipDistanceFn distance, int textured)
         const float dCur = distance(g_records[curIndex]);
         const bool prevInside = dPrev >= 0.0f;
         const bool curInside = dCur >= 0.0f;
-        if (prevInside != curInside && dCur != 0.0f && out < kMaxWorkVertices &&
-            g_nextFree < kMaxVertexRecords) {
+        if (prevInside != curInside && dCur != 0.0f && out < kMaxWorkVertices && g_nextFree < kMaxVertexRecords) {
             const float t = dPrev / (dPrev - dCur);
             const VertexRecord& a = g_records[prevIndex];
             const VertexRecord& b = g_records[curIndex];
@@ -174,7 +215,8 @@ int polyClipPolygon(WorkPolygon* polygon, ClipDistanceFn distance, int textured)
     return out;
 }
 
-int polyClipPolygonByCode(WorkPolygon* polygon, uint32_t orCode, int textured) {
+int polyClipPolygonByCode(WorkPolygon* polygon, uint32_t orCode, int textured)
+{
     static constexpr uint32_t kOrder[6] = {kClipFar, kClipNear, kClipLeft, kClipRight, kClipTop, kClipBottom};
     for (const uint32_t bit : kOrder) {
         if ((orCode & bit) != 0) {
@@ -188,7 +230,8 @@ namespace {
 
 enum : int { kOutLeft = 1, kOutRight = 2, kOutTop = 4, kOutBottom = 8 };
 
-int outcode(const ScreenPoint& p) {
+int outcode(const ScreenPoint& p)
+{
     int c = 0;
     if (p.x < 0) {
         c |= kOutLeft;
@@ -203,7 +246,8 @@ int outcode(const ScreenPoint& p) {
     return c;
 }
 
-int32_t moveBy(int32_t from, int32_t to, int64_t num, int64_t den) {
+int32_t moveBy(int32_t from, int32_t to, int64_t num, int64_t den)
+{
     if (den == 0) {
         return from;
     }
@@ -211,7 +255,8 @@ int32_t moveBy(int32_t from, int32_t to, int64_t num, int64_t den) {
 }
 
 // Cohen-Sutherland in 16.16, carrying n values along with each endpoint.
-int clipLine(ScreenPoint* a, ScreenPoint* b, int32_t* va, int32_t* vb, int n) {
+int clipLine(ScreenPoint* a, ScreenPoint* b, int32_t* va, int32_t* vb, int n)
+{
     int ca = outcode(*a);
     int cb = outcode(*b);
     if ((ca | cb) == 0) {
@@ -274,17 +319,20 @@ int clipLine(ScreenPoint* a, ScreenPoint* b, int32_t* va, int32_t* vb, int n) {
 
 }  // namespace
 
-int polyClipLine2D(ScreenPoint* a, ScreenPoint* b, int32_t* intensityA, int32_t* intensityB) {
+int polyClipLine2D(ScreenPoint* a, ScreenPoint* b, int32_t* intensityA, int32_t* intensityB)
+{
     return clipLine(a, b, intensityA, intensityB, 1);
 }
 
-int polyClipLine2DGouraud(ScreenPoint* a, ScreenPoint* b, int32_t rgbA[3], int32_t rgbB[3]) {
+int polyClipLine2DGouraud(ScreenPoint* a, ScreenPoint* b, int32_t rgbA[3], int32_t rgbB[3])
+{
     return clipLine(a, b, rgbA, rgbB, 3);
 }
 
 namespace {
 
-float reciprocal(float z) {
+float reciprocal(float z)
+{
     uint32_t bits;
     std::memcpy(&bits, &z, sizeof bits);
     const float r = mathReciprocalSeeds()[bits >> 17];
@@ -293,7 +341,8 @@ float reciprocal(float z) {
 
 }  // namespace
 
-void projectPointFloat(const Vec3& camera, float out[3]) {
+void projectPointFloat(const Vec3& camera, float out[3])
+{
     if (std::signbit(camera.z)) {
         out[2] = 0.0f;
         return;
@@ -304,7 +353,8 @@ void projectPointFloat(const Vec3& camera, float out[3]) {
     out[2] = 32767.0f - 4194176.0f * m;
 }
 
-void projectPointFixed(const Vec3& camera, int32_t out[3]) {
+void projectPointFixed(const Vec3& camera, int32_t out[3])
+{
     if (std::signbit(camera.z)) {
         out[2] = 0;
         return;
@@ -315,7 +365,8 @@ void projectPointFixed(const Vec3& camera, int32_t out[3]) {
     out[2] = fastFloatToInt(65536.0 * (32767.0 - 4194176.0 * static_cast<double>(m)));
 }
 
-float polyDistanceFade(const Vec3& camera) {
+float polyDistanceFade(const Vec3& camera)
+{
     const float s = g_view.fadeFactor1;
     if (s == 1.0f) {
         return 0.0f;

@@ -56,7 +56,7 @@ struct PolyView {
     float fadeFactor1, fadeFactor2;
     uint8_t* pixels;  // 8-bit buffer, or null
     int32_t pitch;
-    int32_t* depth;   // 32-bit depth buffer beside it (pitch in entries = width)
+    int32_t* depth;  // 32-bit depth buffer beside it (pitch in entries = width)
     const Object3D* camera;
     int32_t offsetX, offsetY;  // where the view lies on the device's back buffer
     const Viewport* viewport;  // the viewport it was loaded from, or null
@@ -75,11 +75,11 @@ float polyGetFarDistance();
 // What the drawing routines need besides the work polygon: set by the pipeline per node and
 // polygon, restored by the deferred queue per record.
 struct PolyDrawState {
-    int32_t translucency;    // scene translucency 0..255, 255 = clear
-    uint32_t packedColour;   // (translucency << 24) | the set-up's intensity in each channel
-    int32_t insetPass;       // 1 while the inset is drawn: device vertices get no fog
-    float insetX, insetY;    // screen offsets of the inset
-    float insetDepth;        // subtracted from projected depths
+    int32_t translucency;   // scene translucency 0..255, 255 = clear
+    uint32_t packedColour;  // (translucency << 24) | the set-up's intensity in each channel
+    int32_t insetPass;      // 1 while the inset is drawn: device vertices get no fog
+    float insetX, insetY;   // screen offsets of the inset
+    float insetDepth;       // subtracted from projected depths
 };
 PolyDrawState& polyDrawState();
 

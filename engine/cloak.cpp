@@ -63,7 +63,8 @@ void copyScreen(const CloakEffect& e, const Texture& texture, int level)
         const int32_t stepY = static_cast<int32_t>(static_cast<int64_t>(height) * 65536 / levelHeight);
         int32_t sy = 0;
         for (int ty = 0; ty < levelHeight; ++ty, sy += stepY) {
-            const uint8_t* row = g_lockedBuffer.colour + static_cast<std::ptrdiff_t>(e.top + (sy >> 16)) * g_lockedBuffer.colour_pitch;
+            const uint8_t* row =
+                g_lockedBuffer.colour + static_cast<std::ptrdiff_t>(e.top + (sy >> 16)) * g_lockedBuffer.colour_pitch;
             const auto* screen = reinterpret_cast<const uint16_t*>(row) + e.left;
             uint16_t* out = texels + static_cast<std::ptrdiff_t>(ty) * kTextureRowTexels;
             int32_t sx = 0;
@@ -124,7 +125,7 @@ void renderEffect(const CloakEffect& queued, const Viewport& view)
     polySetMipmap(savedMipmap);
 }
 
-} // namespace
+}  // namespace
 
 void cloakInitTables()
 {
@@ -275,7 +276,8 @@ void cloakBendGrid(Object3D* grid, float x0, float x1, float y0, float y1, int32
     for (int i = 0; i < grid->pointCount; ++i) {
         const float u = channelValue(grid, 0, i);
         const float v = channelValue(grid, 1, i);
-        const auto angle = static_cast<int32_t>(static_cast<int64_t>((u * u + v * v) * 2097152.0f) + phase) & kAngleMask;
+        const auto angle =
+            static_cast<int32_t>(static_cast<int64_t>((u * u + v * v) * 2097152.0f) + phase) & kAngleMask;
         const float edge = 1.0f - 2.0f * std::max(std::fabs(u), std::fabs(v));
         grid->points[i] = Vec3{(u + 0.5f) * width + x0 - midX, (v + 0.5f) * height + y0 - midY,
                                tableSine(angle) * edge * strength * 200.0f};

@@ -13,8 +13,8 @@ constexpr int kCloakMaxEffects = 32;
 
 struct CloakEffect {
     int32_t left, top, right, bottom;
-    int32_t depth;  // 16.16 minimum depth of the ship's last drawing
-    float strength; // 1 - the ship model's visibility
+    int32_t depth;   // 16.16 minimum depth of the ship's last drawing
+    float strength;  // 1 - the ship model's visibility
 };
 
 // Game start-up and end.
@@ -42,4 +42,3 @@ int32_t cloakWavePhase(double seconds);
 int cloakChooseLevel(int rectWidth, int rectHeight, int textureWidth, int textureHeight, int levelCount);
 // The screen pixel converted to texture format 0.
 uint16_t cloakConvertPixel(uint16_t screenPixel);
-

@@ -182,8 +182,7 @@ int format_callback(const HostSurfaceDesc* desc, void*)
     f = TextureFormat{};
     f.desc = *desc;
     const HostPixelFormat& pf = desc->format;
-    d3d_Trace("Contemplating %x:  %x, %x, %x, %x:\n", pf.flags, pf.bit_count, pf.red_mask, pf.green_mask,
-              pf.blue_mask);
+    d3d_Trace("Contemplating %x:  %x, %x, %x, %x:\n", pf.flags, pf.bit_count, pf.red_mask, pf.green_mask, pf.blue_mask);
     f.alpha_divisor = 1;
     if ((pf.flags & kPfPalette8) != 0) {
         f.palette_size = 256;
@@ -374,11 +373,11 @@ int d3d_Init(HostDirectDraw* dd)
                                    (tri.shade_caps & kShadeAlphaGouraudBlend) != 0
                                ? 1
                                : 0;
-    g_dev.flat_alpha_only = (tri.shade_caps & kShadeAlphaFlatBlend) != 0 &&
-                                    (tri.shade_caps & (kShadeAlphaFlatStippled | kShadeAlphaGouraudBlend |
-                                                       kShadeAlphaGouraudStippled)) == 0
-                                ? 1
-                                : 0;
+    g_dev.flat_alpha_only =
+        (tri.shade_caps & kShadeAlphaFlatBlend) != 0 &&
+                (tri.shade_caps & (kShadeAlphaFlatStippled | kShadeAlphaGouraudBlend | kShadeAlphaGouraudStippled)) == 0
+            ? 1
+            : 0;
     g_dev.max_buffer_size = hw.max_buffer_size;
     g_dev.max_vertex_count = hw.max_vertex_count;
     g_dev.lines = (hw.flags & kDevLineCaps) != 0 ? 1 : 0;

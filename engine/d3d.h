@@ -66,7 +66,7 @@ constexpr int32_t kTextureCacheSlots = 8192;
 constexpr int32_t kTextureKinds = 5;
 
 struct TextureCacheEntry {
-    uint32_t id;  // 0: free
+    uint32_t id;     // 0: free
     uint32_t flags;  // bit 0: reload at next use
     HostTexture* texture;
     HostSurface* surface;

@@ -251,8 +251,8 @@ int32_t clamp_intensity(int64_t v)
 // One 16.16 walk from a to b along an axis: the position at the centre of the first row or
 // column, and the step per row or column.
 struct Walk {
-    int64_t r;     // 2^32 / d, when at least one pixel long
-    int64_t f;     // otherwise the fraction of the way at the first centre
+    int64_t r;  // 2^32 / d, when at least one pixel long
+    int64_t f;  // otherwise the fraction of the way at the first centre
     int64_t e;
     bool long_edge;
 };
@@ -762,7 +762,8 @@ void d3d_SetFog(int enable, int32_t colour_index, float start, float end, float 
         return;
     }
     g_fog_mode = 1;
-    const uint16_t* table = d3d_GetScreenColorTable() != nullptr ? d3d_GetScreenColorTable() : screen_get_color_table16();
+    const uint16_t* table =
+        d3d_GetScreenColorTable() != nullptr ? d3d_GetScreenColorTable() : screen_get_color_table16();
     const uint32_t pixel = table != nullptr ? table[std::clamp(colour_index, 0, 255)] : 0;
     int32_t rs, rm, gs, gm, bs, bm, as, am;
     d3d_GetPixelFormat(-1, &rs, &rm, &gs, &gm, &bs, &bm, &as, &am);
@@ -886,8 +887,8 @@ int d3d_DrawPolygonTexturedOverlay(D3DTLVERTEX* v, int32_t n, uint32_t colour, c
         return r;
     }
     TextureImage translucent = *image;
-    const D3dTranslucentTextureFn source = g_translucent_source != nullptr ? g_translucent_source
-                                                                            : translucent_from_table;
+    const D3dTranslucentTextureFn source =
+        g_translucent_source != nullptr ? g_translucent_source : translucent_from_table;
     if (source(image->texture_index, &translucent) == 0) {
         return 1;
     }
@@ -1046,8 +1047,8 @@ void edgeSetupX(const EdgeVertex& a, int32_t value_a, const EdgeVertex& b, int32
     position->intensity = clamp_intensity(position->intensity);
 }
 
-void edgeSetupUV(const EdgeVertex& a, const EdgeUV& uv_a, const EdgeVertex& b, const EdgeUV& uv_b,
-                 EdgeWalk* position, EdgeWalk* step, int32_t start_line)
+void edgeSetupUV(const EdgeVertex& a, const EdgeUV& uv_a, const EdgeVertex& b, const EdgeUV& uv_b, EdgeWalk* position,
+                 EdgeWalk* step, int32_t start_line)
 {
     const Walk w = walk_of(a.y, b.y, start_line);
     walk_value(w, uv_a.u, uv_b.u, &position->u, &step->u);

@@ -134,8 +134,8 @@ void edgeSetupY(const EdgeVertex& a, int32_t value_a, const EdgeVertex& b, int32
                 EdgeWalk* step, int32_t start_line);
 void edgeSetupX(const EdgeVertex& a, int32_t value_a, const EdgeVertex& b, int32_t value_b, EdgeWalk* position,
                 EdgeWalk* step, int32_t start_column);
-void edgeSetupUV(const EdgeVertex& a, const EdgeUV& uv_a, const EdgeVertex& b, const EdgeUV& uv_b,
-                 EdgeWalk* position, EdgeWalk* step, int32_t start_line);
+void edgeSetupUV(const EdgeVertex& a, const EdgeUV& uv_a, const EdgeVertex& b, const EdgeUV& uv_b, EdgeWalk* position,
+                 EdgeWalk* step, int32_t start_line);
 void edgeSetupYTextured(const EdgeVertex& a, const EdgeUV& uv_a, int32_t value_a, const EdgeVertex& b,
                         const EdgeUV& uv_b, int32_t value_b, EdgeWalk* position, EdgeWalk* step, int32_t start_line);
 

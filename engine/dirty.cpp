@@ -116,8 +116,8 @@ void mark(Viewport* v, int32_t left, int32_t top, int32_t right, int32_t bottom,
 
 }  // namespace
 
-void viewportSetBuffer(Viewport* v, uint8_t* buffer, int32_t x, int32_t y, int32_t width, int32_t height,
-                       int32_t pitch, ViewportPresentFn present)
+void viewportSetBuffer(Viewport* v, uint8_t* buffer, int32_t x, int32_t y, int32_t width, int32_t height, int32_t pitch,
+                       ViewportPresentFn present)
 {
     if (v == nullptr) {
         return;
@@ -312,8 +312,8 @@ void viewportPresentDirty()
                 ++i;
             }
             if (i < v->cell_columns) {
-                v->present(v->present_argument, v->x + first * 16, v->y + r,
-                           v->x + std::min(i * 16 - 1, v->width - 1), v->y + std::min(r + 15, v->height - 1));
+                v->present(v->present_argument, v->x + first * 16, v->y + r, v->x + std::min(i * 16 - 1, v->width - 1),
+                           v->y + std::min(r + 15, v->height - 1));
             } else {
                 v->present(v->present_argument, v->x + first * 16, v->y + r, v->x + 16 * v->cell_columns - 1,
                            v->y + r + 15);

@@ -21,9 +21,8 @@ using EngineRandomFn = int (*)();
 // Loaders return blocks from the C heap (std::free releases them) or null.
 using EngineImageLoaderFn = uint8_t* (*)(const char* name, int* outWidth, int* outHeight);
 // 16-bit texels; outKind (may be null) receives the texel kind of the image.
-using EngineAlphaImageLoaderFn = uint16_t* (*)(const char* colourName, const char* alphaName,
-                                               int* outWidth, int* outHeight, int alphaFlag,
-                                               int* outKind);
+using EngineAlphaImageLoaderFn = uint16_t* (*)(const char* colourName, const char* alphaName, int* outWidth,
+                                               int* outHeight, int alphaFlag, int* outKind);
 using EngineImageKindFn = int (*)();
 
 // The game's one clock, as the engine reads it: now, at the start of the frame, and the length
@@ -130,8 +129,8 @@ double engineGetSystemSeconds();
 
 uint8_t* engineLoadRemapImage(const char* name, int* outWidth, int* outHeight);
 uint8_t* engineLoadImage(const char* name, int* outWidth, int* outHeight);
-uint16_t* engineLoadAlphaImage(const char* colourName, const char* alphaName, int* outWidth,
-                               int* outHeight, int alphaFlag, int* outKind);
+uint16_t* engineLoadAlphaImage(const char* colourName, const char* alphaName, int* outWidth, int* outHeight,
+                               int alphaFlag, int* outKind);
 
 // Failure bits of engineInit.
 constexpr int kEngineFailColour = 0x01;

@@ -42,18 +42,19 @@ struct ResourceName {
     int group;
 };
 constexpr ResourceName kResources[22] = {
-    {"Warp", 2},     {"Impulse", 3},     {"HvyDisr", 6},  {"SuperPhas", 4}, {"Phot", 5},
-    {"HvyPhot", 6},  {"HvyPlas", 6},     {"MedPlas", 5},  {"LtPlas", 5},    {"Gplas", 5},
-    {"Sensors", 7},  {"Power", 1},       {"QCB", 4},      {"AHvyDisr", 10}, {"ASuperPhas", 8},
-    {"APhot", 9},    {"AHvyPhot", 10},   {"AHvyPlas", 10}, {"AMedPlas", 9}, {"ALtPlas", 9},
-    {"AGPlas", 9},   {"AQcb", 8},
+    {"Warp", 2},     {"Impulse", 3},   {"HvyDisr", 6},    {"SuperPhas", 4}, {"Phot", 5},      {"HvyPhot", 6},
+    {"HvyPlas", 6},  {"MedPlas", 5},   {"LtPlas", 5},     {"Gplas", 5},     {"Sensors", 7},   {"Power", 1},
+    {"QCB", 4},      {"AHvyDisr", 10}, {"ASuperPhas", 8}, {"APhot", 9},     {"AHvyPhot", 10}, {"AHvyPlas", 10},
+    {"AMedPlas", 9}, {"ALtPlas", 9},   {"AGPlas", 9},     {"AQcb", 8},
 };
 
-double frameTime() {
+double frameTime()
+{
     return engineGetFrameTime();
 }
 
-float flicker(int which) {
+float flicker(int which)
+{
     if (g_flickerFrame[which] != g_frameSerial) {
         g_flickerFrame[which] = g_frameSerial;
         g_flickerState[which] = g_flickerState[which] * 1103515245u + 12345u;
@@ -62,35 +63,37 @@ float flicker(int which) {
     return g_flickerValue[which];
 }
 
-float patternValue(int pattern) {
+float patternValue(int pattern)
+{
     const double t = frameTime();
     switch (pattern) {
-        case 1:
-            return flicker(0);
-        case 2:
-            return (static_cast<int64_t>(std::floor(8.0 * t)) & 7) == 0 ? 1.0f : 0.0f;
-        case 3: {
-            const double x = 2.0 * t;
-            const int64_t n = static_cast<int64_t>(std::floor(x));
-            if ((n & 2) != 0) {
-                return 0.0f;
-            }
-            return static_cast<float>((n & 1) != 0 ? 1.0 - (x - n) : x - n);
+    case 1:
+        return flicker(0);
+    case 2:
+        return (static_cast<int64_t>(std::floor(8.0 * t)) & 7) == 0 ? 1.0f : 0.0f;
+    case 3: {
+        const double x = 2.0 * t;
+        const int64_t n = static_cast<int64_t>(std::floor(x));
+        if ((n & 2) != 0) {
+            return 0.0f;
         }
-        case 4:
-            return flicker(1);
-        case 5:
-            return flicker(2);
-        case 6: {
-            const int64_t a = std::llround(16.0 * t) & 15;
-            return static_cast<float>(a < 8 ? a / 7.0 : (15 - a) / 7.0);
-        }
-        default:
-            return 1.0f;
+        return static_cast<float>((n & 1) != 0 ? 1.0 - (x - n) : x - n);
+    }
+    case 4:
+        return flicker(1);
+    case 5:
+        return flicker(2);
+    case 6: {
+        const int64_t a = std::llround(16.0 * t) & 15;
+        return static_cast<float>(a < 8 ? a / 7.0 : (15 - a) / 7.0);
+    }
+    default:
+        return 1.0f;
     }
 }
 
-bool equalsNoCase(const std::string& a, const char* b) {
+bool equalsNoCase(const std::string& a, const char* b)
+{
     if (a.size() != std::strlen(b)) {
         return false;
     }
@@ -102,23 +105,29 @@ bool equalsNoCase(const std::string& a, const char* b) {
     return true;
 }
 
-float clampUnit(float v) {
+float clampUnit(float v)
+{
     if (!(v >= 0.0f)) {
         return 0.0f;
     }
     return v > 1.0f ? 1.0f : v;
 }
 
-float limitIntensity(float v) { return (v > 1.0f || v < -1.0f) ? 1.0f : v; }
+float limitIntensity(float v)
+{
+    return (v > 1.0f || v < -1.0f) ? 1.0f : v;
+}
 
-void normalise(Vec3& v) {
+void normalise(Vec3& v)
+{
     const float len = vecLength(v);
     if (len > 0.0f) {
         vecScale(v, v, 1.0f / len);
     }
 }
 
-void linkAtHead(Light* light) {
+void linkAtHead(Light* light)
+{
     light->previous = nullptr;
     light->next = g_head;
     if (g_head != nullptr) {
@@ -130,7 +139,8 @@ void linkAtHead(Light* light) {
 
 // World point or direction into a node's frame: from the root down, subtract the position,
 // apply the transposed orientation, add the pivot.
-void worldToLocal(const Object3D* node, const Vec3& in, Vec3& out, bool isPoint) {
+void worldToLocal(const Object3D* node, const Vec3& in, Vec3& out, bool isPoint)
+{
     const Object3D* chain[64];
     int depth = 0;
     for (const Object3D* n = node; n != nullptr && depth < 64; n = n->parent) {
@@ -150,7 +160,8 @@ void worldToLocal(const Object3D* node, const Vec3& in, Vec3& out, bool isPoint)
     out = v;
 }
 
-bool polygonHidden(const Object3D* node, const Polygon& p) {
+bool polygonHidden(const Object3D* node, const Polygon& p)
+{
     if ((p.fixedMask & node->destroyedAreas) != 0) {
         return true;
     }
@@ -165,7 +176,8 @@ bool polygonHidden(const Object3D* node, const Polygon& p) {
     return since < p.brokenStart || since > p.brokenEnd;
 }
 
-std::vector<std::string> splitTokens(const std::string& text, char sep) {
+std::vector<std::string> splitTokens(const std::string& text, char sep)
+{
     std::vector<std::string> tokens;
     size_t start = 0;
     while (true) {
@@ -179,7 +191,8 @@ std::vector<std::string> splitTokens(const std::string& text, char sep) {
     return tokens;
 }
 
-bool parseColour(const std::string& token, float out[3]) {
+bool parseColour(const std::string& token, float out[3])
+{
     const std::vector<std::string> parts = splitTokens(token, ',');
     if (parts.size() != 3) {
         return false;
@@ -195,9 +208,13 @@ bool parseColour(const std::string& token, float out[3]) {
     return true;
 }
 
-float parseFloat(const std::string& token) { return static_cast<float>(std::atof(token.c_str())); }
+float parseFloat(const std::string& token)
+{
+    return static_cast<float>(std::atof(token.c_str()));
+}
 
-bool isMarkerSurface(const Object3D* node, const Surface& s) {
+bool isMarkerSurface(const Object3D* node, const Surface& s)
+{
     if (s.polygonCount <= 0 || s.polygonList == nullptr) {
         return false;
     }
@@ -208,7 +225,8 @@ bool isMarkerSurface(const Object3D* node, const Surface& s) {
     return node->polygons[first].vertexCount < 3;
 }
 
-const Vec3* firstPointOf(const Object3D* node, const Surface& s) {
+const Vec3* firstPointOf(const Object3D* node, const Surface& s)
+{
     const Polygon& p = node->polygons[s.polygonList[0]];
     if (p.vertexCount == 0 || p.pointIndices[0] >= node->pointCount) {
         return nullptr;
@@ -218,7 +236,8 @@ const Vec3* firstPointOf(const Object3D* node, const Surface& s) {
 
 }  // namespace
 
-int lightInit() {
+int lightInit()
+{
     g_head = nullptr;
     g_count = 0;
     g_ambient = 0.0f;
@@ -242,16 +261,21 @@ int lightInit() {
     return 1;
 }
 
-const char* lightErrorText() { return "light: No errors.\n"; }
+const char* lightErrorText()
+{
+    return "light: No errors.\n";
+}
 
-void lightShutdown() {
+void lightShutdown()
+{
     while (g_head != nullptr) {
         lightFree(g_head);
     }
     g_active[0] = nullptr;
 }
 
-Light* lightNew(float intensity, float x, float y, float z) {
+Light* lightNew(float intensity, float x, float y, float z)
+{
     auto* light = static_cast<Light*>(std::calloc(1, sizeof(Light)));
     if (light == nullptr) {
         return nullptr;
@@ -266,7 +290,8 @@ Light* lightNew(float intensity, float x, float y, float z) {
     return light;
 }
 
-Light* lightClone(const Light* source) {
+Light* lightClone(const Light* source)
+{
     auto* light = static_cast<Light*>(std::malloc(sizeof(Light)));
     if (light == nullptr) {
         return nullptr;
@@ -277,12 +302,14 @@ Light* lightClone(const Light* source) {
     return light;
 }
 
-int lightLink(Light* light) {
+int lightLink(Light* light)
+{
     linkAtHead(light);
     return g_count;
 }
 
-int lightFree(Light* light) {
+int lightFree(Light* light)
+{
     if (light == nullptr) {
         return g_count;
     }
@@ -311,11 +338,18 @@ int lightFree(Light* light) {
     return g_count;
 }
 
-int lightCount() { return g_count; }
+int lightCount()
+{
+    return g_count;
+}
 
-Light* lightNext(Light* light) { return light == nullptr ? g_head : light->next; }
+Light* lightNext(Light* light)
+{
+    return light == nullptr ? g_head : light->next;
+}
 
-Light* lightPrevious(Light* light) {
+Light* lightPrevious(Light* light)
+{
     if (light != nullptr) {
         return light->previous;
     }
@@ -326,7 +360,8 @@ Light* lightPrevious(Light* light) {
     return tail;
 }
 
-void lightSetPosition(Light* light, const Vec3& position) {
+void lightSetPosition(Light* light, const Vec3& position)
+{
     light->position = position;
     if ((light->flags & kLightPoint) == 0) {
         light->direction = Vec3{-position.x, -position.y, -position.z};
@@ -334,9 +369,13 @@ void lightSetPosition(Light* light, const Vec3& position) {
     }
 }
 
-void lightSetPositionXYZ(Light* light, float x, float y, float z) { lightSetPosition(light, Vec3{x, y, z}); }
+void lightSetPositionXYZ(Light* light, float x, float y, float z)
+{
+    lightSetPosition(light, Vec3{x, y, z});
+}
 
-void lightRotate(Light* light, float ax, float ay, float az) {
+void lightRotate(Light* light, float ax, float ay, float az)
+{
     if (az != 0.0f) {
         vecRotateZ(light->position, az);
         vecRotateZ(light->direction, az);
@@ -351,7 +390,8 @@ void lightRotate(Light* light, float ax, float ay, float az) {
     }
 }
 
-void lightSetIntensity(Light* light, float value) {
+void lightSetIntensity(Light* light, float value)
+{
     value = limitIntensity(value);
     light->intensity = light->currentIntensity = value;
     if (value != 0.0f) {
@@ -361,51 +401,79 @@ void lightSetIntensity(Light* light, float value) {
     }
 }
 
-void lightAddIntensity(Light* light, float delta) { lightSetIntensity(light, light->intensity + delta); }
-float lightGetIntensity(const Light* light) { return light->currentIntensity; }
-void lightOn(Light* light) { light->flags |= kLightOn; }
-void lightOff(Light* light) { light->flags &= ~kLightOn; }
+void lightAddIntensity(Light* light, float delta)
+{
+    lightSetIntensity(light, light->intensity + delta);
+}
+float lightGetIntensity(const Light* light)
+{
+    return light->currentIntensity;
+}
+void lightOn(Light* light)
+{
+    light->flags |= kLightOn;
+}
+void lightOff(Light* light)
+{
+    light->flags &= ~kLightOn;
+}
 
-void lightMakePoint(Light* light) {
+void lightMakePoint(Light* light)
+{
     light->range = 256.0f;
     light->rangeSquared = 65536.0f;
     light->flags |= kLightPoint;
 }
 
-void lightSetRange(Light* light, float range) {
+void lightSetRange(Light* light, float range)
+{
     light->range = range;
     light->rangeSquared = range * range;
 }
 
-void lightSetColor(Light* light, float r, float g, float b) {
+void lightSetColor(Light* light, float r, float g, float b)
+{
     light->colour[0] = r;
     light->colour[1] = g;
     light->colour[2] = b;
 }
 
-float* lightColorOf(Light* light) { return light->colour; }
+float* lightColorOf(Light* light)
+{
+    return light->colour;
+}
 
-void lightGetDirection(const Light* light, Vec3& out) {
+void lightGetDirection(const Light* light, Vec3& out)
+{
     out = Vec3{-light->direction.x, -light->direction.y, -light->direction.z};
 }
 
-void lightSetDestroyCallback(Light* light, LightDestroyFn fn, void* userData) {
+void lightSetDestroyCallback(Light* light, LightDestroyFn fn, void* userData)
+{
     light->destroyCallback = fn;
     light->userData = userData;
 }
 
-float lightGetAmbient() { return g_ambient; }
+float lightGetAmbient()
+{
+    return g_ambient;
+}
 
-void lightSetAmbient(float level) {
+void lightSetAmbient(float level)
+{
     g_ambient = clampUnit(level);
     for (int i = 0; i < 3; ++i) {
         g_ambientScaled[i] = g_ambientColour[i] * g_ambient;
     }
 }
 
-void lightAddAmbient(float delta) { lightSetAmbient(g_ambient + delta); }
+void lightAddAmbient(float delta)
+{
+    lightSetAmbient(g_ambient + delta);
+}
 
-void lightSetAmbientColor(float r, float g, float b) {
+void lightSetAmbientColor(float r, float g, float b)
+{
     g_ambientColour[0] = r;
     g_ambientColour[1] = g;
     g_ambientColour[2] = b;
@@ -418,9 +486,13 @@ void lightSetAmbientColor(float r, float g, float b) {
     g_ambientIndex = color_index_of_rgb555(static_cast<uint32_t>((ir & 31) * 1024 + (ig & 31) * 32 + (ib & 31)));
 }
 
-int lightGetAmbientIndex() { return g_ambientIndex; }
+int lightGetAmbientIndex()
+{
+    return g_ambientIndex;
+}
 
-void lightUpdateActive() {
+void lightUpdateActive()
+{
     g_frameSerial += 1;
     const double t = frameTime();
     int collected = 0;
@@ -433,8 +505,8 @@ void lightUpdateActive() {
         }
         light->quadrant[0] = 1;
         if ((light->flags & kLightLocated) != 0) {
-            const bool here = g_systemTest == nullptr ||
-                              g_systemTest(light->quadrant, light->sector, light->system) != 0;
+            const bool here =
+                g_systemTest == nullptr || g_systemTest(light->quadrant, light->sector, light->system) != 0;
             if (here) {
                 light->flags |= kLightVisible;
             } else {
@@ -452,15 +524,20 @@ void lightUpdateActive() {
     g_active[collected] = nullptr;
 }
 
-Light* const* lightActiveList() { return g_active; }
+Light* const* lightActiveList()
+{
+    return g_active;
+}
 
-void lightClearItems() {
+void lightClearItems()
+{
     for (Light* light = g_head; light != nullptr; light = light->next) {
         light->itemCount = 0;
     }
 }
 
-void lightsToObjectFrame(const Object3D* node) {
+void lightsToObjectFrame(const Object3D* node)
+{
     for (Light* light = g_head; light != nullptr; light = light->next) {
         if ((light->flags & kLightPoint) != 0) {
             worldToLocal(node, light->position, light->localPosition, true);
@@ -476,24 +553,33 @@ void lightsToObjectFrame(const Object3D* node) {
     }
 }
 
-void lightSelectModulation(int code) {
+void lightSelectModulation(int code)
+{
     g_currentPattern = code & 15;
     g_currentScale = g_levels[(code / 16) & 15];
 }
 
-float lightModulation() { return patternValue(g_currentPattern) * g_currentScale; }
+float lightModulation()
+{
+    return patternValue(g_currentPattern) * g_currentScale;
+}
 
-float lightPatternValue(int pattern) {
+float lightPatternValue(int pattern)
+{
     if (pattern < 0 || pattern > 7) {
         return 1.0f;
     }
     return patternValue(pattern);
 }
 
-float* lightGetLevels() { return g_levels; }
+float* lightGetLevels()
+{
+    return g_levels;
+}
 
-float lightAtVertex(const Vec3& point, const Vec3& normal, const Object3D* /*node*/, float diffuse,
-                    float /*specular*/, const float colourIn[3], float colourOut[3]) {
+float lightAtVertex(const Vec3& point, const Vec3& normal, const Object3D* /*node*/, float diffuse, float /*specular*/,
+                    const float colourIn[3], float colourOut[3])
+{
     const float m = lightModulation();
     for (int i = 0; i < 3; ++i) {
         colourOut[i] = m * colourIn[i] + g_ambientColour[i] * g_ambient;
@@ -526,7 +612,8 @@ float lightAtVertex(const Vec3& point, const Vec3& normal, const Object3D* /*nod
 }
 
 float polygonLightAt(const Vec3& point, const Vec3& normal, float lightFactor, const PolygonLight* light,
-                     Vec3& accumulator) {
+                     Vec3& accumulator)
+{
     if ((light->flags & kLightOn) == 0 || light->owner == nullptr || light->pointIndex < 0 ||
         light->pointIndex >= light->owner->pointCount) {
         return 0.0f;
@@ -547,20 +634,20 @@ float polygonLightAt(const Vec3& point, const Vec3& normal, float lightFactor, c
         }
         const float c = s * s * r;
         switch (light->spotLevel) {
-            case 1:
-                spot = c * c;
-                break;
-            case 2:
-                spot = (c * c) * (c * c);
-                break;
-            case 3: {
-                const float c4 = (c * c) * (c * c);
-                spot = c4 * c4;
-                break;
-            }
-            default:
-                spot = c;
-                break;
+        case 1:
+            spot = c * c;
+            break;
+        case 2:
+            spot = (c * c) * (c * c);
+            break;
+        case 3: {
+            const float c4 = (c * c) * (c * c);
+            spot = c4 * c4;
+            break;
+        }
+        default:
+            spot = c;
+            break;
         }
     }
     const float l = n * r * light->range * 0.01f * lightFactor * light->intensity * spot;
@@ -573,7 +660,8 @@ float polygonLightAt(const Vec3& point, const Vec3& normal, float lightFactor, c
     return l > 1.0f ? 1.0f : l;
 }
 
-int lightSpotLevel(float coneDegrees) {
+int lightSpotLevel(float coneDegrees)
+{
     if (coneDegrees == 0.0f) {
         debug_print("Warning:  cone angle of 0 specified.  Defaulting to\n");
         debug_print("minimum cone angle.\n");
@@ -588,7 +676,8 @@ int lightSpotLevel(float coneDegrees) {
     return level;
 }
 
-void lightResourceGroup(int* out, const char* surfaceName) {
+void lightResourceGroup(int* out, const char* surfaceName)
+{
     *out = 0;
     const char* open = std::strchr(surfaceName, '[');
     if (open == nullptr) {
@@ -608,11 +697,13 @@ void lightResourceGroup(int* out, const char* surfaceName) {
     }
 }
 
-void lightResourceGroupByRow(int* out, int row) {
+void lightResourceGroupByRow(int* out, int row)
+{
     *out = (row >= 1 && row <= 22) ? kResources[row - 1].group : 0;
 }
 
-void polygonLightsPrepare(Object3D* node) {
+void polygonLightsPrepare(Object3D* node)
+{
     int n = 0;
     for (int i = 0; i < node->polygonCount; ++i) {
         if ((node->polygons[i].flags & kPolyExcluded) == 0) {
@@ -657,7 +748,8 @@ namespace {
 
 // Calls visit(polygon, vertex, contribution) for every vertex slot the light's contributions were laid out for.
 template <typename Visit>
-void forEachLitVertex(const PolygonLight* light, Object3D* node, Visit visit) {
+void forEachLitVertex(const PolygonLight* light, Object3D* node, Visit visit)
+{
     if (light->contributions == nullptr) {
         return;
     }
@@ -676,7 +768,8 @@ void forEachLitVertex(const PolygonLight* light, Object3D* node, Visit visit) {
 
 }  // namespace
 
-void polygonLightApply(const PolygonLight* light, Object3D* node) {
+void polygonLightApply(const PolygonLight* light, Object3D* node)
+{
     forEachLitVertex(light, node, [light](Polygon& p, int v, const Vec3& c) {
         if (p.vertexLight != nullptr) {
             vecAddTo(p.vertexLight[v], c);
@@ -692,7 +785,8 @@ void polygonLightApply(const PolygonLight* light, Object3D* node) {
     });
 }
 
-void polygonLightRemove(const PolygonLight* light, Object3D* node) {
+void polygonLightRemove(const PolygonLight* light, Object3D* node)
+{
     forEachLitVertex(light, node, [](Polygon& p, int v, const Vec3& c) {
         if (p.vertexLight != nullptr) {
             vecSubtract(p.vertexLight[v], c);
@@ -700,7 +794,8 @@ void polygonLightRemove(const PolygonLight* light, Object3D* node) {
     });
 }
 
-void polygonLightsRelease(PolygonLight* list) {
+void polygonLightsRelease(PolygonLight* list)
+{
     if (list == nullptr) {
         return;
     }
@@ -717,7 +812,8 @@ void polygonLightsRelease(PolygonLight* list) {
     }
 }
 
-void lightsFromSurfaces(Object3D* node) {
+void lightsFromSurfaces(Object3D* node)
+{
     Light* made[kMaxModelLights];
     int madeCount = 0;
     bool anyPolygonLights = false;
@@ -851,10 +947,28 @@ void lightsFromSurfaces(Object3D* node) {
     }
 }
 
-void lightSetFlag(int value) { g_flagWord = value; }
-void lightToggleFlag() { g_flagWord = g_flagWord != 0 ? 0 : 1; }
-int lightGetFlag() { return g_flagWord; }
-uint8_t lightGetRenderFlag() { return g_renderFlag; }
-void lightClearRenderFlag() { g_renderFlag = 0; }
+void lightSetFlag(int value)
+{
+    g_flagWord = value;
+}
+void lightToggleFlag()
+{
+    g_flagWord = g_flagWord != 0 ? 0 : 1;
+}
+int lightGetFlag()
+{
+    return g_flagWord;
+}
+uint8_t lightGetRenderFlag()
+{
+    return g_renderFlag;
+}
+void lightClearRenderFlag()
+{
+    g_renderFlag = 0;
+}
 
-void lightSetSystemTest(LightSystemTestFn fn) { g_systemTest = fn; }
+void lightSetSystemTest(LightSystemTestFn fn)
+{
+    g_systemTest = fn;
+}

@@ -112,8 +112,8 @@ void lightSelectModulation(int code);
 float lightModulation();
 float lightPatternValue(int pattern);
 float* lightGetLevels();
-float lightAtVertex(const Vec3& point, const Vec3& normal, const Object3D* node, float diffuse,
-                    float specular, const float colourIn[3], float colourOut[3]);
+float lightAtVertex(const Vec3& point, const Vec3& normal, const Object3D* node, float diffuse, float specular,
+                    const float colourIn[3], float colourOut[3]);
 float polygonLightAt(const Vec3& point, const Vec3& normal, float lightFactor, const PolygonLight* light,
                      Vec3& accumulator);
 

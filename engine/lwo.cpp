@@ -24,7 +24,8 @@ char g_texturePath[256] = "";
 double* g_angleTable = nullptr;
 
 // A four-letter chunk or sub-chunk id.
-bool readTag(ByteReader& in, char out[5]) {
+bool readTag(ByteReader& in, char out[5])
+{
     for (int i = 0; i < 4; ++i) {
         out[i] = static_cast<char>(in.u8());
     }
@@ -33,7 +34,8 @@ bool readTag(ByteReader& in, char out[5]) {
 }
 
 // A NUL-terminated name padded to an even length, cut to fit the buffer.
-bool readName(ByteReader& in, char* out, size_t capacity) {
+bool readName(ByteReader& in, char* out, size_t capacity)
+{
     const size_t start = in.pos();
     size_t len = 0;
     while (true) {
@@ -60,9 +62,13 @@ struct ReadState {
     std::vector<Surface> surfaces;
 };
 
-float divideUnit(float v) { return v / static_cast<float>(g_unitDivisor != 0 ? g_unitDivisor : 1); }
+float divideUnit(float v)
+{
+    return v / static_cast<float>(g_unitDivisor != 0 ? g_unitDivisor : 1);
+}
 
-bool startsWithNoCase(const char* text, const char* prefix) {
+bool startsWithNoCase(const char* text, const char* prefix)
+{
     for (; *prefix != '\0'; ++prefix, ++text) {
         if (std::tolower(static_cast<unsigned char>(*text)) != std::tolower(static_cast<unsigned char>(*prefix))) {
             return false;
@@ -71,11 +77,13 @@ bool startsWithNoCase(const char* text, const char* prefix) {
     return true;
 }
 
-bool equalsNoCase(const std::string& a, const char* b) {
+bool equalsNoCase(const std::string& a, const char* b)
+{
     return a.size() == std::strlen(b) && startsWithNoCase(a.c_str(), b);
 }
 
-void setDefaults(Surface& s) {
+void setDefaults(Surface& s)
+{
     std::memset(&s, 0, sizeof s);
     s.red = s.green = s.blue = 255;
     s.colourIndex = engineColourIndex(255, 255, 255);
@@ -84,7 +92,8 @@ void setDefaults(Surface& s) {
     s.vRepeat = 1.0f;
 }
 
-bool readPoints(ByteReader& in, size_t size, Object3D* node) {
+bool readPoints(ByteReader& in, size_t size, Object3D* node)
+{
     const size_t count = size / 12;
     if (count > 0xFFFF) {
         debug_print("lwoRead: %zu points do not fit 16-bit indices.\n", count);
@@ -111,7 +120,8 @@ bool readPoints(ByteReader& in, size_t size, Object3D* node) {
     return in.ok();
 }
 
-bool readSurfaceNames(ByteReader& in, size_t end, ReadState& st) {
+bool readSurfaceNames(ByteReader& in, size_t end, ReadState& st)
+{
     while (in.pos() < end) {
         Surface s;
         setDefaults(s);
@@ -123,10 +133,12 @@ bool readSurfaceNames(ByteReader& in, size_t end, ReadState& st) {
     return true;
 }
 
-bool addPolygonToSurface(Surface& s, int32_t index) {
+bool addPolygonToSurface(Surface& s, int32_t index)
+{
     if (s.polygonCount >= s.polygonCapacity) {
         const int32_t capacity = s.polygonCapacity + 4;
-        auto* grown = static_cast<int32_t*>(std::realloc(s.polygonList, sizeof(int32_t) * static_cast<size_t>(capacity)));
+        auto* grown =
+            static_cast<int32_t*>(std::realloc(s.polygonList, sizeof(int32_t) * static_cast<size_t>(capacity)));
         if (grown == nullptr) {
             return false;
         }
@@ -137,7 +149,8 @@ bool addPolygonToSurface(Surface& s, int32_t index) {
     return true;
 }
 
-bool readPolygons(ByteReader& in, size_t end, Object3D* node, ReadState& st) {
+bool readPolygons(ByteReader& in, size_t end, Object3D* node, ReadState& st)
+{
     if (node->pointIndexHeap != nullptr) {
         engineMessage("Can't realloc polyPointHeap!\n");
         debug_print("lwoRead: a second POLS chunk.\n");
@@ -208,7 +221,8 @@ bool readPolygons(ByteReader& in, size_t end, Object3D* node, ReadState& st) {
     return in.ok();
 }
 
-void textureNameFrom(const char* raw, char* out, size_t capacity) {
+void textureNameFrom(const char* raw, char* out, size_t capacity)
+{
     std::string name = raw;
     const size_t cut = name.find_last_of("/\\:");
     if (cut != std::string::npos) {
@@ -229,7 +243,8 @@ void textureNameFrom(const char* raw, char* out, size_t capacity) {
 
 enum class TexState { None, Colour, Transparency };
 
-bool readSurfaceChunk(ByteReader& in, size_t end, ReadState& st) {
+bool readSurfaceChunk(ByteReader& in, size_t end, ReadState& st)
+{
     char name[256];
     if (!readName(in, name, sizeof name) || in.pos() > end) {
         return false;
@@ -360,7 +375,8 @@ bool readSurfaceChunk(ByteReader& in, size_t end, ReadState& st) {
 }
 
 // Finds the name digits of name_X_Y.ext.
-void nameDigits(const char* name, Object3D* node) {
+void nameDigits(const char* name, Object3D* node)
+{
     const char* base = name;
     for (const char* c = name; *c != '\0'; ++c) {
         if (*c == '/' || *c == '\\') {
@@ -398,7 +414,8 @@ struct AreaData {
     float end = kNeverEnds;
 };
 
-int areaIndexFor(Object3D* node, const std::string& token) {
+int areaIndexFor(Object3D* node, const std::string& token)
+{
     int index = 0;
     for (const AreaName* a = node->areaNames; a != nullptr; a = a->next, ++index) {
         if (equalsNoCase(token, a->name)) {
@@ -413,7 +430,8 @@ int areaIndexFor(Object3D* node, const std::string& token) {
     return objAddAreaName(node, token.c_str());
 }
 
-AreaData damageAreas(Object3D* node, const char* name) {
+AreaData damageAreas(Object3D* node, const char* name)
+{
     AreaData out;
     if (!(std::isdigit(static_cast<unsigned char>(name[0])) && std::isdigit(static_cast<unsigned char>(name[1])) &&
           std::isdigit(static_cast<unsigned char>(name[2])) && name[3] == '_')) {
@@ -474,9 +492,13 @@ AreaData damageAreas(Object3D* node, const char* name) {
     return out;
 }
 
-float safeDivide(float a, float b) { return b != 0.0f ? a / b : 0.0f; }
+float safeDivide(float a, float b)
+{
+    return b != 0.0f ? a / b : 0.0f;
+}
 
-float cylinderTheta(float p, float q) {
+float cylinderTheta(float p, float q)
+{
     if (p == 0.0f && q == 0.0f) {
         return 0.0f;
     }
@@ -492,7 +514,8 @@ float cylinderTheta(float p, float q) {
     return theta;
 }
 
-void mapPolygon(const Object3D* node, const Surface& s, Polygon& p, int width, int height) {
+void mapPolygon(const Object3D* node, const Surface& s, Polygon& p, int width, int height)
+{
     const int axis = (s.textureFlags & 7) == 1 ? 0 : ((s.textureFlags & 7) == 2 ? 1 : 2);
     const bool planar = (s.textureFlags & 0x10) != 0;
     const bool spherical = !planar && (s.textureFlags & 0x40) != 0;
@@ -649,7 +672,8 @@ void mapPolygon(const Object3D* node, const Surface& s, Polygon& p, int width, i
     }
 }
 
-bool finishSurfaces(Object3D* node, ReadState& st) {
+bool finishSurfaces(Object3D* node, ReadState& st)
+{
     size_t texBytes = 0;
     for (const Surface& s : st.surfaces) {
         if ((s.surfaceFlags & 3) == 0) {
@@ -720,7 +744,8 @@ bool finishSurfaces(Object3D* node, ReadState& st) {
             Polygon& p = node->polygons[s.polygonList[k]];
             p.flags |= setFlags;
             p.seed = seed;
-            p.colour = 0x80000000u | (static_cast<uint32_t>(s.red) << 16) | (static_cast<uint32_t>(s.green) << 8) | s.blue;
+            p.colour =
+                0x80000000u | (static_cast<uint32_t>(s.red) << 16) | (static_cast<uint32_t>(s.green) << 8) | s.blue;
             p.diffuse = s.diffuse;
             p.specular = s.specular;
             p.luminosity = s.luminosity;
@@ -764,17 +789,17 @@ bool finishSurfaces(Object3D* node, ReadState& st) {
             p.texWidthMask = static_cast<uint8_t>(width - 1);
             p.texHeightMask = static_cast<uint8_t>(height - 1);
             switch (s.textureFlags & 7) {
-                case 1:
-                    p.flags |= kPolyTexAxisX;
-                    break;
-                case 2:
-                    p.flags |= kPolyTexAxisY;
-                    break;
-                case 4:
-                    p.flags |= kPolyTexAxisZ;
-                    break;
-                default:
-                    break;
+            case 1:
+                p.flags |= kPolyTexAxisX;
+                break;
+            case 2:
+                p.flags |= kPolyTexAxisY;
+                break;
+            case 4:
+                p.flags |= kPolyTexAxisZ;
+                break;
+            default:
+                break;
             }
             mapPolygon(node, s, p, width, height);
         }
@@ -782,7 +807,8 @@ bool finishSurfaces(Object3D* node, ReadState& st) {
     return true;
 }
 
-void freeReadState(ReadState& st) {
+void freeReadState(ReadState& st)
+{
     for (Surface& s : st.surfaces) {
         std::free(s.polygonList);
         if (s.textureRef > 0) {
@@ -793,7 +819,8 @@ void freeReadState(ReadState& st) {
 }
 
 // Reads the whole file through the engine's callbacks.
-bool slurp(const char* name, std::vector<uint8_t>& out) {
+bool slurp(const char* name, std::vector<uint8_t>& out)
+{
     const EngineFileHandle f = engineFileOpen(name, 0);
     if (f == 0 || f == -1) {
         return false;
@@ -812,7 +839,8 @@ bool slurp(const char* name, std::vector<uint8_t>& out) {
     return true;
 }
 
-bool checkIndices(const Object3D* node) {
+bool checkIndices(const Object3D* node)
+{
     for (int i = 0; i < node->polygonCount; ++i) {
         const Polygon& p = node->polygons[i];
         for (int v = 0; v < p.vertexCount; ++v) {
@@ -825,7 +853,8 @@ bool checkIndices(const Object3D* node) {
     return true;
 }
 
-Object3D* readModel(const char* name) {
+Object3D* readModel(const char* name)
+{
     std::vector<uint8_t> bytes;
     if (!slurp(name, bytes)) {
         return nullptr;
@@ -892,7 +921,8 @@ Object3D* readModel(const char* name) {
     return node;
 }
 
-bool modelExtension(const char* name) {
+bool modelExtension(const char* name)
+{
     const char* dot = std::strrchr(name, '.');
     if (dot == nullptr) {
         return false;
@@ -900,7 +930,8 @@ bool modelExtension(const char* name) {
     return (std::strlen(dot + 1) == 3) && (startsWithNoCase(dot + 1, "lwb") || startsWithNoCase(dot + 1, "lwo"));
 }
 
-Object3D* loadModel(const char* name, float x, float y, float z) {
+Object3D* loadModel(const char* name, float x, float y, float z)
+{
     if (g_angleTable == nullptr) {
         g_angleTable = static_cast<double*>(std::malloc(sizeof(double) * 2048));
         if (g_angleTable != nullptr) {
@@ -947,7 +978,8 @@ Object3D* loadModel(const char* name, float x, float y, float z) {
 
 }  // namespace
 
-Object3D* lwoRead(const char* name) {
+Object3D* lwoRead(const char* name)
+{
     if (name == nullptr) {
         return nullptr;
     }
@@ -956,9 +988,13 @@ Object3D* lwoRead(const char* name) {
     return readModel(copy);
 }
 
-Object3D* objLoadModel(const char* name, float x, float y, float z) { return loadModel(name, x, y, z); }
+Object3D* objLoadModel(const char* name, float x, float y, float z)
+{
+    return loadModel(name, x, y, z);
+}
 
-Object3D* objLoadModelShared(const char* name, float x, float y, float z) {
+Object3D* objLoadModelShared(const char* name, float x, float y, float z)
+{
     Object3D* node = loadModel(name, x, y, z);
     if (node != nullptr) {
         objLocalBounds(node);
@@ -967,8 +1003,23 @@ Object3D* objLoadModelShared(const char* name, float x, float y, float z) {
     return node;
 }
 
-void objSetUnitDivisor(int divisor) { g_unitDivisor = divisor; }
-int objGetUnitDivisor() { return g_unitDivisor; }
-void objSetTexturePath(const char* path) { std::snprintf(g_texturePath, sizeof g_texturePath, "%s", path != nullptr ? path : ""); }
-const char* objGetTexturePath() { return g_texturePath; }
-const double* objGetAngleTable() { return g_angleTable; }
+void objSetUnitDivisor(int divisor)
+{
+    g_unitDivisor = divisor;
+}
+int objGetUnitDivisor()
+{
+    return g_unitDivisor;
+}
+void objSetTexturePath(const char* path)
+{
+    std::snprintf(g_texturePath, sizeof g_texturePath, "%s", path != nullptr ? path : "");
+}
+const char* objGetTexturePath()
+{
+    return g_texturePath;
+}
+const double* objGetAngleTable()
+{
+    return g_angleTable;
+}

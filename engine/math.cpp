@@ -20,30 +20,35 @@ float g_isqrtSeeds[kSeedCount];
 float g_recipSeeds[kSeedCount];
 double g_depthBias = 2147418112.0;
 
-uint32_t floatBits(float f) {
+uint32_t floatBits(float f)
+{
     uint32_t bits;
     std::memcpy(&bits, &f, sizeof bits);
     return bits;
 }
 
-float bitsFloat(uint32_t bits) {
+float bitsFloat(uint32_t bits)
+{
     float f;
     std::memcpy(&f, &bits, sizeof f);
     return f;
 }
 
 // One Newton step on the inverse-square-root seed of a non-negative float.
-float isqrtRefined(float x) {
+float isqrtRefined(float x)
+{
     float r = g_isqrtSeeds[(floatBits(x) >> 17) & (kSeedCount - 1)];
     return r * (3.0f - r * r * x) * 0.5f;
 }
 
-void tableSinCos(int32_t angle, float* s, float* c) {
+void tableSinCos(int32_t angle, float* s, float* c)
+{
     *c = tableCosine(angle);
     *s = tableSine(angle);
 }
 
-void axisAngleFromSinCos(Mat3& r, const Vec3& u, float s, float c) {
+void axisAngleFromSinCos(Mat3& r, const Vec3& u, float s, float c)
+{
     const float t = 1.0f - c;
     r.m[0][0] = c + t * u.x * u.x;
     r.m[1][1] = c + t * u.y * u.y;
@@ -58,7 +63,8 @@ void axisAngleFromSinCos(Mat3& r, const Vec3& u, float s, float c) {
 
 }  // namespace
 
-void mathInitTables() {
+void mathInitTables()
+{
     if (g_tablesBuilt) {
         return;
     }
@@ -76,20 +82,29 @@ void mathInitTables() {
     g_depthBias += 6755399441055744.0;
 }
 
-const float* mathReciprocalSeeds() { return g_recipSeeds; }
-double mathProjectionDepthBias() { return g_depthBias; }
+const float* mathReciprocalSeeds()
+{
+    return g_recipSeeds;
+}
+double mathProjectionDepthBias()
+{
+    return g_depthBias;
+}
 
-float tableCosine(int32_t angle) {
+float tableCosine(int32_t angle)
+{
     const int i = (angle >> 9) & 511;
     const int f = angle & 511;
     return g_cosine[i] * g_weight0[f] + g_cosine[(i + 1) & 511] * g_weight1[f];
 }
 
-float tableSine(int32_t angle) {
+float tableSine(int32_t angle)
+{
     return tableCosine(static_cast<int32_t>(static_cast<uint32_t>(angle) - kTableAngleQuarter));
 }
 
-int32_t tableAcos(float v) {
+int32_t tableAcos(float v)
+{
     int32_t lo = 0;
     int32_t hi = kTableAngleHalf;
     int32_t mid = 0;
@@ -104,60 +119,105 @@ int32_t tableAcos(float v) {
     return mid;
 }
 
-int32_t tableAsin(float v) { return tableAcos(v) + kTableAngleQuarter; }
+int32_t tableAsin(float v)
+{
+    return tableAcos(v) + kTableAngleQuarter;
+}
 
-int32_t atan2ToAngle(double y, double x) {
+int32_t atan2ToAngle(double y, double x)
+{
     return static_cast<int32_t>(std::atan2(y, x) * 41721.51224087496);
 }
 
-float fastReciprocal(float x) {
+float fastReciprocal(float x)
+{
     const float s = std::signbit(x) ? -1.0f : 1.0f;
     const float r = isqrtRefined(std::fabs(x));
     return s * r * r;
 }
 
-float fastSqrt(float x) { return x * isqrtRefined(x); }
+float fastSqrt(float x)
+{
+    return x * isqrtRefined(x);
+}
 
-int32_t fastFloatToInt(double x) {
+int32_t fastFloatToInt(double x)
+{
     const double biased = x + 6755399441055744.0;
     uint64_t bits;
     std::memcpy(&bits, &biased, sizeof bits);
     return static_cast<int32_t>(static_cast<uint32_t>(bits));
 }
 
-double chanceOverTime(double p, double t) { return 1.0 - std::pow(1.0 - p, t); }
+double chanceOverTime(double p, double t)
+{
+    return 1.0 - std::pow(1.0 - p, t);
+}
 
-float vecLength(const Vec3& v) { return std::sqrt(vecLengthSquared(v)); }
-float vecLengthSquared(const Vec3& v) { return v.x * v.x + v.y * v.y + v.z * v.z; }
-float vecDistance(const Vec3& a, const Vec3& b) {
+float vecLength(const Vec3& v)
+{
+    return std::sqrt(vecLengthSquared(v));
+}
+float vecLengthSquared(const Vec3& v)
+{
+    return v.x * v.x + v.y * v.y + v.z * v.z;
+}
+float vecDistance(const Vec3& a, const Vec3& b)
+{
     const Vec3 d{a.x - b.x, a.y - b.y, a.z - b.z};
     return vecLength(d);
 }
-void vecSet(Vec3& v, float x, float y, float z) { v = Vec3{x, y, z}; }
-void vecZero(Vec3& v) { v = Vec3{0.0f, 0.0f, 0.0f}; }
-void vecCopy(Vec3& out, const Vec3& v) { out = v; }
-void vecAddTo(Vec3& a, const Vec3& b) {
+void vecSet(Vec3& v, float x, float y, float z)
+{
+    v = Vec3{x, y, z};
+}
+void vecZero(Vec3& v)
+{
+    v = Vec3{0.0f, 0.0f, 0.0f};
+}
+void vecCopy(Vec3& out, const Vec3& v)
+{
+    out = v;
+}
+void vecAddTo(Vec3& a, const Vec3& b)
+{
     a.x += b.x;
     a.y += b.y;
     a.z += b.z;
 }
-void vecSubtract(Vec3& a, const Vec3& b) {
+void vecSubtract(Vec3& a, const Vec3& b)
+{
     a.x -= b.x;
     a.y -= b.y;
     a.z -= b.z;
 }
-void vecAdd(Vec3& out, const Vec3& a, const Vec3& b) { out = Vec3{a.x + b.x, a.y + b.y, a.z + b.z}; }
-void vecScale(Vec3& out, const Vec3& v, float s) { out = Vec3{v.x * s, v.y * s, v.z * s}; }
-void vecNegate(Vec3& v) { v = Vec3{-v.x, -v.y, -v.z}; }
-void vecCross(Vec3& out, const Vec3& a, const Vec3& b) {
+void vecAdd(Vec3& out, const Vec3& a, const Vec3& b)
+{
+    out = Vec3{a.x + b.x, a.y + b.y, a.z + b.z};
+}
+void vecScale(Vec3& out, const Vec3& v, float s)
+{
+    out = Vec3{v.x * s, v.y * s, v.z * s};
+}
+void vecNegate(Vec3& v)
+{
+    v = Vec3{-v.x, -v.y, -v.z};
+}
+void vecCross(Vec3& out, const Vec3& a, const Vec3& b)
+{
     out = Vec3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
-void vecMidpoint(Vec3& out, const Vec3& a, const Vec3& b) {
+void vecMidpoint(Vec3& out, const Vec3& a, const Vec3& b)
+{
     out = Vec3{(a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f, (a.z + b.z) * 0.5f};
 }
-float vecDot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+float vecDot(const Vec3& a, const Vec3& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 
-void vecRotateX(Vec3& v, float angle) {
+void vecRotateX(Vec3& v, float angle)
+{
     const float c = std::cos(angle);
     const float s = std::sin(angle);
     const float y = c * v.y + s * v.z;
@@ -166,7 +226,8 @@ void vecRotateX(Vec3& v, float angle) {
     v.z = z;
 }
 
-void vecRotateY(Vec3& v, float angle) {
+void vecRotateY(Vec3& v, float angle)
+{
     const float c = std::cos(angle);
     const float s = std::sin(angle);
     const float x = c * v.x - s * v.z;
@@ -175,7 +236,8 @@ void vecRotateY(Vec3& v, float angle) {
     v.z = z;
 }
 
-void vecRotateZ(Vec3& v, float angle) {
+void vecRotateZ(Vec3& v, float angle)
+{
     const float c = std::cos(angle);
     const float s = std::sin(angle);
     const float x = c * v.x + s * v.y;
@@ -184,19 +246,22 @@ void vecRotateZ(Vec3& v, float angle) {
     v.y = y;
 }
 
-void vecRotateAxisAngle(Vec3& v, const Vec3& axis, float angle) {
+void vecRotateAxisAngle(Vec3& v, const Vec3& axis, float angle)
+{
     Mat3 r;
     matAxisAngle(r, axis, angle);
     matTransform(v, r, v);
 }
 
-void vecRotateAxisAngleTable(Vec3& v, const Vec3& axis, int32_t angle) {
+void vecRotateAxisAngleTable(Vec3& v, const Vec3& axis, int32_t angle)
+{
     Mat3 r;
     matAxisAngleTable(r, axis, angle);
     matTransform(v, r, v);
 }
 
-void vecAnyPerpendicular(Vec3& out, const Vec3& v) {
+void vecAnyPerpendicular(Vec3& out, const Vec3& v)
+{
     double u[3] = {v.x, v.y, v.z};
     const double len = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
     if (len > 0.0) {
@@ -221,7 +286,8 @@ void vecAnyPerpendicular(Vec3& out, const Vec3& v) {
     out = Vec3{static_cast<float>(r[0]), static_cast<float>(r[1]), static_cast<float>(r[2])};
 }
 
-void vecSolvePlanar(const Vec3& v, const Vec3& a, const Vec3& b, double* s, double* t) {
+void vecSolvePlanar(const Vec3& v, const Vec3& a, const Vec3& b, double* s, double* t)
+{
     if (s == nullptr || t == nullptr) {
         return;
     }
@@ -242,31 +308,41 @@ void vecSolvePlanar(const Vec3& v, const Vec3& a, const Vec3& b, double* s, doub
     *t = r * (v[j] * a[i] - v[i] * a[j]);
 }
 
-void vecPrint(const Vec3& v) { std::printf("< %g %g %g >", v.x, v.y, v.z); }
+void vecPrint(const Vec3& v)
+{
+    std::printf("< %g %g %g >", v.x, v.y, v.z);
+}
 
-void matIdentity(Mat3& m) { m = Mat3{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}}; }
+void matIdentity(Mat3& m)
+{
+    m = Mat3{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+}
 
-void matTransform(Vec3& out, const Mat3& m, const Vec3& v) {
+void matTransform(Vec3& out, const Mat3& m, const Vec3& v)
+{
     const Vec3 in = v;
     out.x = m.m[0][0] * in.x + m.m[0][1] * in.y + m.m[0][2] * in.z;
     out.y = m.m[1][0] * in.x + m.m[1][1] * in.y + m.m[1][2] * in.z;
     out.z = m.m[2][0] * in.x + m.m[2][1] * in.y + m.m[2][2] * in.z;
 }
 
-void matTransformTransposed(Vec3& out, const Mat3& m, const Vec3& v) {
+void matTransformTransposed(Vec3& out, const Mat3& m, const Vec3& v)
+{
     const Vec3 in = v;
     out.x = m.m[0][0] * in.x + m.m[1][0] * in.y + m.m[2][0] * in.z;
     out.y = m.m[0][1] * in.x + m.m[1][1] * in.y + m.m[2][1] * in.z;
     out.z = m.m[0][2] * in.x + m.m[1][2] * in.y + m.m[2][2] * in.z;
 }
 
-void matMultiply(const Mat3& a, const Mat3& b, Mat3& out) {
+void matMultiply(const Mat3& a, const Mat3& b, Mat3& out)
+{
     Mat3 r;
     matMultiplyFast(a, b, r);
     out = r;
 }
 
-void matMultiplyFast(const Mat3& a, const Mat3& b, Mat3& out) {
+void matMultiplyFast(const Mat3& a, const Mat3& b, Mat3& out)
+{
     for (int r = 0; r < 3; ++r) {
         for (int c = 0; c < 3; ++c) {
             out.m[r][c] = b.m[r][0] * a.m[0][c] + b.m[r][1] * a.m[1][c] + b.m[r][2] * a.m[2][c];
@@ -274,7 +350,8 @@ void matMultiplyFast(const Mat3& a, const Mat3& b, Mat3& out) {
     }
 }
 
-void matMultiplyTransposed(const Mat3& a, const Mat3& b, Mat3& out) {
+void matMultiplyTransposed(const Mat3& a, const Mat3& b, Mat3& out)
+{
     Mat3 r;
     for (int row = 0; row < 3; ++row) {
         for (int c = 0; c < 3; ++c) {
@@ -284,7 +361,8 @@ void matMultiplyTransposed(const Mat3& a, const Mat3& b, Mat3& out) {
     out = r;
 }
 
-void matAdd(const Mat3& a, const Mat3& b, Mat3& out) {
+void matAdd(const Mat3& a, const Mat3& b, Mat3& out)
+{
     Mat3 r;
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j) {
@@ -294,7 +372,8 @@ void matAdd(const Mat3& a, const Mat3& b, Mat3& out) {
     out = r;
 }
 
-void matSubtract(const Mat3& a, const Mat3& b, Mat3& out) {
+void matSubtract(const Mat3& a, const Mat3& b, Mat3& out)
+{
     Mat3 r;
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j) {
@@ -304,7 +383,8 @@ void matSubtract(const Mat3& a, const Mat3& b, Mat3& out) {
     out = r;
 }
 
-void matNegate(Mat3& m) {
+void matNegate(Mat3& m)
+{
     for (auto& row : m.m) {
         for (float& e : row) {
             e = -e;
@@ -312,7 +392,8 @@ void matNegate(Mat3& m) {
     }
 }
 
-void matScale(Mat3& out, const Mat3& m, float s) {
+void matScale(Mat3& out, const Mat3& m, float s)
+{
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j) {
             out.m[i][j] = m.m[i][j] * s;
@@ -320,7 +401,8 @@ void matScale(Mat3& out, const Mat3& m, float s) {
     }
 }
 
-void matTranspose(Mat3& out, const Mat3& m) {
+void matTranspose(Mat3& out, const Mat3& m)
+{
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j) {
             out.m[i][j] = m.m[j][i];
@@ -328,36 +410,42 @@ void matTranspose(Mat3& out, const Mat3& m) {
     }
 }
 
-void matRotationX(Mat3& out, float angle) {
+void matRotationX(Mat3& out, float angle)
+{
     const float c = std::cos(angle);
     const float s = std::sin(angle);
     out = Mat3{{{1, 0, 0}, {0, c, -s}, {0, s, c}}};
 }
 
-void matRotationY(Mat3& out, float angle) {
+void matRotationY(Mat3& out, float angle)
+{
     const float c = std::cos(angle);
     const float s = std::sin(angle);
     out = Mat3{{{c, 0, s}, {0, 1, 0}, {-s, 0, c}}};
 }
 
-void matRotationZ(Mat3& out, float angle) {
+void matRotationZ(Mat3& out, float angle)
+{
     const float c = std::cos(angle);
     const float s = std::sin(angle);
     out = Mat3{{{c, -s, 0}, {s, c, 0}, {0, 0, 1}}};
 }
 
-void matAxisAngle(Mat3& out, const Vec3& axis, float angle) {
+void matAxisAngle(Mat3& out, const Vec3& axis, float angle)
+{
     axisAngleFromSinCos(out, axis, std::sin(angle), std::cos(angle));
 }
 
-void matAxisAngleTable(Mat3& out, const Vec3& axis, int32_t angle) {
+void matAxisAngleTable(Mat3& out, const Vec3& axis, int32_t angle)
+{
     float s;
     float c;
     tableSinCos(angle, &s, &c);
     axisAngleFromSinCos(out, axis, s, c);
 }
 
-void matRotateXYTable(Mat3& out, const Mat3& m, int32_t a, int32_t b) {
+void matRotateXYTable(Mat3& out, const Mat3& m, int32_t a, int32_t b)
+{
     float sa;
     float ca;
     float sb;
@@ -374,7 +462,8 @@ void matRotateXYTable(Mat3& out, const Mat3& m, int32_t a, int32_t b) {
     out = r;
 }
 
-void matPrint(const Mat3& m) {
+void matPrint(const Mat3& m)
+{
     for (const auto& row : m.m) {
         std::printf("< %g %g %g >\n", row[0], row[1], row[2]);
     }
@@ -385,8 +474,8 @@ namespace {
 constexpr int kThirdAxis[9] = {0, 2, 1, 2, 0, 0, 1, 0, 0};
 
 // Steps 2, 3 and 5 of pointMatrix; false when the local target lies on the turn axis.
-bool pointMatrixTheta(const Mat3& m, const Vec3& origin, const Vec3& target, int n, int p,
-                      float* theta) {
+bool pointMatrixTheta(const Mat3& m, const Vec3& origin, const Vec3& target, int n, int p, float* theta)
+{
     const Vec3 d{target.x - origin.x, target.y - origin.y, target.z - origin.z};
     float local[3];
     for (int k = 0; k < 3; ++k) {
@@ -399,8 +488,8 @@ bool pointMatrixTheta(const Mat3& m, const Vec3& origin, const Vec3& target, int
 
 }  // namespace
 
-void pointMatrix(const Mat3& m, const Vec3& origin, const Vec3& target, int turnAxis, int pointAxis,
-                 Mat3& out) {
+void pointMatrix(const Mat3& m, const Vec3& origin, const Vec3& target, int turnAxis, int pointAxis, Mat3& out)
+{
     if (turnAxis == pointAxis) {
         return;
     }
@@ -424,8 +513,8 @@ void pointMatrix(const Mat3& m, const Vec3& origin, const Vec3& target, int turn
     matMultiply(r, m, out);
 }
 
-float pointMatrixAngle(const Mat3& m, const Vec3& origin, const Vec3& target, int turnAxis,
-                       int pointAxis) {
+float pointMatrixAngle(const Mat3& m, const Vec3& origin, const Vec3& target, int turnAxis, int pointAxis)
+{
     if (turnAxis == pointAxis || turnAxis < 0 || turnAxis > 2 || pointAxis < 0 || pointAxis > 2) {
         return 0.0f;
     }
@@ -437,8 +526,8 @@ float pointMatrixAngle(const Mat3& m, const Vec3& origin, const Vec3& target, in
 namespace {
 
 // The interval along axis k where the polygon's edges cross the other plane.
-bool crossingInterval(const Vec3* points, const Polygon& poly, const Vec3& n, float d, int k,
-                      float* lo, float* hi) {
+bool crossingInterval(const Vec3* points, const Polygon& poly, const Vec3& n, float d, int k, float* lo, float* hi)
+{
     float ends[2] = {0.0f, 0.0f};
     int found = 0;
     const int count = poly.vertexCount;
@@ -449,9 +538,8 @@ bool crossingInterval(const Vec3* points, const Polygon& poly, const Vec3& n, fl
         const float cur = vecDot(n, *curP) + d;
         if (cur * prev <= 0.0f) {
             const float span = cur - prev;
-            const float at = span == 0.0f
-                                 ? (*prevP)[k]
-                                 : (*prevP)[k] - prev * ((*curP)[k] - (*prevP)[k]) * fastReciprocal(span);
+            const float at =
+                span == 0.0f ? (*prevP)[k] : (*prevP)[k] - prev * ((*curP)[k] - (*prevP)[k]) * fastReciprocal(span);
             if (found < 2) {
                 ends[found++] = at;
             } else {
@@ -474,7 +562,8 @@ bool crossingInterval(const Vec3* points, const Polygon& poly, const Vec3& n, fl
 }
 
 // True when some vertex lies on the other side of (or on) the plane from the first one.
-bool straddles(const Vec3* points, const Polygon& poly, const Vec3& n, float d) {
+bool straddles(const Vec3* points, const Polygon& poly, const Vec3& n, float d)
+{
     if (poly.vertexCount < 2) {
         return false;
     }
@@ -489,8 +578,9 @@ bool straddles(const Vec3* points, const Polygon& poly, const Vec3& n, float d) 
 
 }  // namespace
 
-int CheckIfPolygonsIntersect(const Object3D* a, int polyA, const Object3D* b, int polyB,
-                             const Vec3* pointsB, const Vec3& normalB) {
+int CheckIfPolygonsIntersect(const Object3D* a, int polyA, const Object3D* b, int polyB, const Vec3* pointsB,
+                             const Vec3& normalB)
+{
     const Polygon& pa = a->polygons[polyA];
     const Polygon& pb = b->polygons[polyB];
     const Vec3& nA = pa.normal;
@@ -533,14 +623,16 @@ int CheckIfPolygonsIntersect(const Object3D* a, int polyA, const Object3D* b, in
     return bHi >= aLo ? 1 : 0;
 }
 
-void bitSetSet(BitSet& set, int n) {
+void bitSetSet(BitSet& set, int n)
+{
     if (n < 0 || n >= 4096) {
         return;
     }
     set.words[n / 32] |= 1u << (n % 32);
 }
 
-int bitSetsShareTwo(const BitSet& a, const BitSet& b) {
+int bitSetsShareTwo(const BitSet& a, const BitSet& b)
+{
     int common = 0;
     for (int w = 0; w < 128; ++w) {
         const uint32_t both = a.words[w] & b.words[w];

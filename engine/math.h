@@ -81,15 +81,13 @@ void matAxisAngle(Mat3& out, const Vec3& axis, float angle);
 void matAxisAngleTable(Mat3& out, const Vec3& axis, int32_t angle);
 void matRotateXYTable(Mat3& out, const Mat3& m, int32_t a, int32_t b);
 void matPrint(const Mat3& m);
-void pointMatrix(const Mat3& m, const Vec3& origin, const Vec3& target, int turnAxis, int pointAxis,
-                 Mat3& out);
-float pointMatrixAngle(const Mat3& m, const Vec3& origin, const Vec3& target, int turnAxis,
-                       int pointAxis);
+void pointMatrix(const Mat3& m, const Vec3& origin, const Vec3& target, int turnAxis, int pointAxis, Mat3& out);
+float pointMatrixAngle(const Mat3& m, const Vec3& origin, const Vec3& target, int turnAxis, int pointAxis);
 
 struct Object3D;
 // B's points and polygon normal are given already in A's frame.
-int CheckIfPolygonsIntersect(const Object3D* a, int polyA, const Object3D* b, int polyB,
-                             const Vec3* pointsB, const Vec3& normalB);
+int CheckIfPolygonsIntersect(const Object3D* a, int polyA, const Object3D* b, int polyB, const Vec3* pointsB,
+                             const Vec3& normalB);
 
 // 4,096-bit sets.
 struct BitSet {

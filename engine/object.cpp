@@ -18,7 +18,8 @@ void (*g_deleteHooks[kMaxDeleteHooks])(Object3D*);
 int g_deleteHookCount = 0;
 
 template <typename T>
-T* dupBlock(const T* source, size_t count) {
+T* dupBlock(const T* source, size_t count)
+{
     if (source == nullptr || count == 0) {
         return nullptr;
     }
@@ -29,7 +30,8 @@ T* dupBlock(const T* source, size_t count) {
     return copy;
 }
 
-float normalise(Vec3& v) {
+float normalise(Vec3& v)
+{
     const float len = vecLength(v);
     if (len > 0.0f) {
         vecScale(v, v, 1.0f / len);
@@ -37,7 +39,8 @@ float normalise(Vec3& v) {
     return len;
 }
 
-char* dupString(const char* text) {
+char* dupString(const char* text)
+{
     const size_t n = std::strlen(text) + 1;
     char* copy = static_cast<char*>(std::malloc(n));
     if (copy != nullptr) {
@@ -46,7 +49,8 @@ char* dupString(const char* text) {
     return copy;
 }
 
-bool equalsNoCase(const char* a, const char* b) {
+bool equalsNoCase(const char* a, const char* b)
+{
     while (*a != '\0' && *b != '\0') {
         if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b))) {
             return false;
@@ -57,7 +61,8 @@ bool equalsNoCase(const char* a, const char* b) {
     return *a == *b;
 }
 
-AreaName* copyAreaNames(const AreaName* source) {
+AreaName* copyAreaNames(const AreaName* source)
+{
     AreaName* head = nullptr;
     AreaName** tail = &head;
     for (const AreaName* a = source; a != nullptr; a = a->next) {
@@ -72,7 +77,8 @@ AreaName* copyAreaNames(const AreaName* source) {
     return head;
 }
 
-void freeAreaNames(AreaName* list) {
+void freeAreaNames(AreaName* list)
+{
     while (list != nullptr) {
         AreaName* next = list->next;
         std::free(list->name);
@@ -81,11 +87,13 @@ void freeAreaNames(AreaName* list) {
     }
 }
 
-int32_t** copyChannels(const Object3D* source) {
+int32_t** copyChannels(const Object3D* source)
+{
     if (source->pointChannels == nullptr || source->pointChannelCount <= 0) {
         return nullptr;
     }
-    auto** channels = static_cast<int32_t**>(std::calloc(static_cast<size_t>(source->pointChannelCount), sizeof(int32_t*)));
+    auto** channels =
+        static_cast<int32_t**>(std::calloc(static_cast<size_t>(source->pointChannelCount), sizeof(int32_t*)));
     if (channels == nullptr) {
         return nullptr;
     }
@@ -95,7 +103,8 @@ int32_t** copyChannels(const Object3D* source) {
     return channels;
 }
 
-void freeChannels(Object3D* node) {
+void freeChannels(Object3D* node)
+{
     if (node->pointChannels != nullptr) {
         for (int i = 0; i < node->pointChannelCount; ++i) {
             std::free(node->pointChannels[i]);
@@ -105,7 +114,8 @@ void freeChannels(Object3D* node) {
     node->pointChannels = nullptr;
 }
 
-Light** cloneLights(Light* const* lights) {
+Light** cloneLights(Light* const* lights)
+{
     if (lights == nullptr) {
         return nullptr;
     }
@@ -124,7 +134,8 @@ Light** cloneLights(Light* const* lights) {
 }
 
 // Steps 1 and 2 of a clone or copy: the whole record, with identity and links cleared.
-Object3D* copyRecord(const Object3D* source) {
+Object3D* copyRecord(const Object3D* source)
+{
     Object3D* node = objNew();
     if (node == nullptr) {
         return nullptr;
@@ -138,7 +149,8 @@ Object3D* copyRecord(const Object3D* source) {
     node->polygonHandlers = nullptr;
     node->polygonHandlers2 = nullptr;
     node->areaNames = copyAreaNames(source->areaNames);
-    node->pointAlpha = dupBlock(source->pointAlpha, static_cast<size_t>(source->pointCount > 0 ? source->pointCount : 0));
+    node->pointAlpha =
+        dupBlock(source->pointAlpha, static_cast<size_t>(source->pointCount > 0 ? source->pointCount : 0));
     node->pointChannels = copyChannels(source);
     node->lights = cloneLights(source->lights);
     if (node->polygonLights != nullptr) {
@@ -147,7 +159,8 @@ Object3D* copyRecord(const Object3D* source) {
     return node;
 }
 
-void rotationFromAngles(Mat3& out, float ax, float ay, float az) {
+void rotationFromAngles(Mat3& out, float ax, float ay, float az)
+{
     matIdentity(out);
     Mat3 r;
     if (ax != 0.0f) {
@@ -163,7 +176,8 @@ void rotationFromAngles(Mat3& out, float ax, float ay, float az) {
     }
 }
 
-void freeHandlerTable(PolygonHandler* table, int count) {
+void freeHandlerTable(PolygonHandler* table, int count)
+{
     if (table == nullptr) {
         return;
     }
@@ -178,7 +192,8 @@ void freeHandlerTable(PolygonHandler* table, int count) {
 }
 
 template <typename Copier>
-Object3D* copyTree(const Object3D* source, Copier copyNode) {
+Object3D* copyTree(const Object3D* source, Copier copyNode)
+{
     Object3D* node = copyNode(source);
     if (node == nullptr) {
         return nullptr;
@@ -199,7 +214,8 @@ Object3D* copyTree(const Object3D* source, Copier copyNode) {
 }
 
 // Points of the node and everything below it, in the frame of `frameOf` (the tree's root).
-void boundsWalk(Object3D* node, const Object3D* top, Vec3& lo, Vec3& hi, float& r2, bool withSiblings) {
+void boundsWalk(Object3D* node, const Object3D* top, Vec3& lo, Vec3& hi, float& r2, bool withSiblings)
+{
     for (Object3D* n = node; n != nullptr; n = withSiblings ? n->nextSibling : nullptr) {
         if (n != top) {
             objLocalBounds(n);
@@ -230,7 +246,8 @@ void boundsWalk(Object3D* node, const Object3D* top, Vec3& lo, Vec3& hi, float& 
 
 }  // namespace
 
-Object3D* objNew() {
+Object3D* objNew()
+{
     auto* node = static_cast<Object3D*>(std::calloc(1, sizeof(Object3D)));
     if (node == nullptr) {
         return nullptr;
@@ -245,7 +262,8 @@ Object3D* objNew() {
     return node;
 }
 
-void objReset(Object3D* node) {
+void objReset(Object3D* node)
+{
     matIdentity(node->stepRotation);
     matIdentity(node->orientation);
     vecZero(node->angularVelocity);
@@ -261,7 +279,8 @@ void objReset(Object3D* node) {
     node->destroyedAreas = 0;
 }
 
-Object3D* objCloneNode(const Object3D* source) {
+Object3D* objCloneNode(const Object3D* source)
+{
     Object3D* node = copyRecord(source);
     if (node == nullptr) {
         return nullptr;
@@ -274,7 +293,8 @@ Object3D* objCloneNode(const Object3D* source) {
     return node;
 }
 
-Object3D* objCopyNode(const Object3D* source) {
+Object3D* objCopyNode(const Object3D* source)
+{
     Object3D* node = copyRecord(source);
     if (node == nullptr) {
         return nullptr;
@@ -341,21 +361,24 @@ Object3D* objCopyNode(const Object3D* source) {
     return node;
 }
 
-Object3D* objCloneTree(const Object3D* node) {
+Object3D* objCloneTree(const Object3D* node)
+{
     if (node == nullptr) {
         return nullptr;
     }
     return copyTree(node, objCloneNode);
 }
 
-Object3D* objDeepCopyTree(const Object3D* node) {
+Object3D* objDeepCopyTree(const Object3D* node)
+{
     if (node == nullptr) {
         return nullptr;
     }
     return copyTree(node, objCopyNode);
 }
 
-void objFree(Object3D* node) {
+void objFree(Object3D* node)
+{
     if (node == nullptr) {
         return;
     }
@@ -408,7 +431,8 @@ void objFree(Object3D* node) {
     std::free(node);
 }
 
-void objFreeTree(Object3D* node) {
+void objFreeTree(Object3D* node)
+{
     if (node == nullptr) {
         return;
     }
@@ -421,7 +445,8 @@ void objFreeTree(Object3D* node) {
     objFree(node);
 }
 
-void objReleaseSurfaces(Object3D* node) {
+void objReleaseSurfaces(Object3D* node)
+{
     for (Object3D* n = node; n != nullptr; n = n->nextSibling) {
         surfaceArrayRelease(n->surfaces, n->surfaceCount);
         n->surfaces = nullptr;
@@ -432,7 +457,8 @@ void objReleaseSurfaces(Object3D* node) {
     }
 }
 
-int objAddDeleteHook(void (*hook)(Object3D* node)) {
+int objAddDeleteHook(void (*hook)(Object3D* node))
+{
     if (g_deleteHookCount >= kMaxDeleteHooks) {
         return 0;
     }
@@ -440,16 +466,21 @@ int objAddDeleteHook(void (*hook)(Object3D* node)) {
     return 1;
 }
 
-void objClearDeleteHooks() { g_deleteHookCount = 0; }
+void objClearDeleteHooks()
+{
+    g_deleteHookCount = 0;
+}
 
-void objAttach(Object3D* parent, Object3D* child) {
+void objAttach(Object3D* parent, Object3D* child)
+{
     objDetach(child);
     child->parent = parent;
     child->nextSibling = parent->firstChild;
     parent->firstChild = child;
 }
 
-void objDetach(Object3D* node) {
+void objDetach(Object3D* node)
+{
     Object3D* parent = node->parent;
     if (parent == nullptr) {
         return;
@@ -464,7 +495,8 @@ void objDetach(Object3D* node) {
     node->nextSibling = nullptr;
 }
 
-Object3D* objFindByTag(Object3D* tree, int32_t tag) {
+Object3D* objFindByTag(Object3D* tree, int32_t tag)
+{
     if (tree == nullptr) {
         return nullptr;
     }
@@ -475,9 +507,13 @@ Object3D* objFindByTag(Object3D* tree, int32_t tag) {
     return found != nullptr ? found : objFindByTag(tree->nextSibling, tag);
 }
 
-void objSetPosition(Object3D* node, float x, float y, float z) { objSetPositionVec(node, Vec3{x, y, z}); }
+void objSetPosition(Object3D* node, float x, float y, float z)
+{
+    objSetPositionVec(node, Vec3{x, y, z});
+}
 
-void objSetPositionVec(Object3D* node, const Vec3& v) {
+void objSetPositionVec(Object3D* node, const Vec3& v)
+{
     if (node->moveCallback != nullptr) {
         const Vec3 d{v.x - node->position.x, v.y - node->position.y, v.z - node->position.z};
         node->moveCallback(node, &d);
@@ -485,9 +521,13 @@ void objSetPositionVec(Object3D* node, const Vec3& v) {
     node->position = v;
 }
 
-int objMoveLocal(Object3D* node, float x, float y, float z) { return objMoveLocalVec(node, Vec3{x, y, z}); }
+int objMoveLocal(Object3D* node, float x, float y, float z)
+{
+    return objMoveLocalVec(node, Vec3{x, y, z});
+}
 
-int objMoveLocalVec(Object3D* node, const Vec3& v) {
+int objMoveLocalVec(Object3D* node, const Vec3& v)
+{
     Vec3 d;
     matTransform(d, node->orientation, v);
     int result = 0;
@@ -498,44 +538,108 @@ int objMoveLocalVec(Object3D* node, const Vec3& v) {
     return result;
 }
 
-void objSetOrientation(Object3D* node, float ax, float ay, float az) {
+void objSetOrientation(Object3D* node, float ax, float ay, float az)
+{
     rotationFromAngles(node->orientation, ax, ay, az);
 }
 
-void objSetOrientationVec(Object3D* node, const Vec3& a) { objSetOrientation(node, a.x, a.y, a.z); }
+void objSetOrientationVec(Object3D* node, const Vec3& a)
+{
+    objSetOrientation(node, a.x, a.y, a.z);
+}
 
-void objRotate(Object3D* node, float ax, float ay, float az) {
+void objRotate(Object3D* node, float ax, float ay, float az)
+{
     Mat3 s;
     rotationFromAngles(s, ax, ay, az);
     matMultiply(s, node->orientation, node->orientation);
 }
 
-void objRotateVec(Object3D* node, const Vec3& a) { objRotate(node, a.x, a.y, a.z); }
-void objSetPivot(Object3D* node, float x, float y, float z) { node->pivot = Vec3{x, y, z}; }
-void objSetPivotVec(Object3D* node, const Vec3& v) { node->pivot = v; }
-void objSetMoveCallback(Object3D* node, ObjMoveCallback callback) { node->moveCallback = callback; }
+void objRotateVec(Object3D* node, const Vec3& a)
+{
+    objRotate(node, a.x, a.y, a.z);
+}
+void objSetPivot(Object3D* node, float x, float y, float z)
+{
+    node->pivot = Vec3{x, y, z};
+}
+void objSetPivotVec(Object3D* node, const Vec3& v)
+{
+    node->pivot = v;
+}
+void objSetMoveCallback(Object3D* node, ObjMoveCallback callback)
+{
+    node->moveCallback = callback;
+}
 
-void objStopMotion(Object3D* node) {
+void objStopMotion(Object3D* node)
+{
     vecZero(node->angularVelocity);
     vecZero(node->angularImpulse);
 }
-void objStopSpinX(Object3D* node) { node->angularVelocity.x = 0.0f; }
-void objStopSpinY(Object3D* node) { node->angularVelocity.y = 0.0f; }
-void objStopSpinZ(Object3D* node) { node->angularVelocity.z = 0.0f; }
-void objSetAngularImpulse(Object3D* node, float x, float y, float z) { node->angularImpulse = Vec3{x, y, z}; }
-void objSetAngularImpulseVec(Object3D* node, const Vec3& v) { node->angularImpulse = v; }
-void objAddAngularImpulse(Object3D* node, float x, float y, float z) { vecAddTo(node->angularImpulse, Vec3{x, y, z}); }
-void objAddAngularImpulseVec(Object3D* node, const Vec3& v) { vecAddTo(node->angularImpulse, v); }
-void objSetLocalVelocity(Object3D* node, float x, float y, float z) { node->localVelocity = Vec3{x, y, z}; }
-void objSetLocalVelocityVec(Object3D* node, const Vec3& v) { node->localVelocity = v; }
-void objAddLocalVelocity(Object3D* node, float x, float y, float z) { vecAddTo(node->localVelocity, Vec3{x, y, z}); }
-void objAddLocalVelocityVec(Object3D* node, const Vec3& v) { vecAddTo(node->localVelocity, v); }
-void objSetWorldVelocity(Object3D* node, float x, float y, float z) { node->worldVelocity = Vec3{x, y, z}; }
-void objSetWorldVelocityVec(Object3D* node, const Vec3& v) { node->worldVelocity = v; }
-void objAddWorldVelocity(Object3D* node, float x, float y, float z) { vecAddTo(node->worldVelocity, Vec3{x, y, z}); }
-void objAddWorldVelocityVec(Object3D* node, const Vec3& v) { vecAddTo(node->worldVelocity, v); }
+void objStopSpinX(Object3D* node)
+{
+    node->angularVelocity.x = 0.0f;
+}
+void objStopSpinY(Object3D* node)
+{
+    node->angularVelocity.y = 0.0f;
+}
+void objStopSpinZ(Object3D* node)
+{
+    node->angularVelocity.z = 0.0f;
+}
+void objSetAngularImpulse(Object3D* node, float x, float y, float z)
+{
+    node->angularImpulse = Vec3{x, y, z};
+}
+void objSetAngularImpulseVec(Object3D* node, const Vec3& v)
+{
+    node->angularImpulse = v;
+}
+void objAddAngularImpulse(Object3D* node, float x, float y, float z)
+{
+    vecAddTo(node->angularImpulse, Vec3{x, y, z});
+}
+void objAddAngularImpulseVec(Object3D* node, const Vec3& v)
+{
+    vecAddTo(node->angularImpulse, v);
+}
+void objSetLocalVelocity(Object3D* node, float x, float y, float z)
+{
+    node->localVelocity = Vec3{x, y, z};
+}
+void objSetLocalVelocityVec(Object3D* node, const Vec3& v)
+{
+    node->localVelocity = v;
+}
+void objAddLocalVelocity(Object3D* node, float x, float y, float z)
+{
+    vecAddTo(node->localVelocity, Vec3{x, y, z});
+}
+void objAddLocalVelocityVec(Object3D* node, const Vec3& v)
+{
+    vecAddTo(node->localVelocity, v);
+}
+void objSetWorldVelocity(Object3D* node, float x, float y, float z)
+{
+    node->worldVelocity = Vec3{x, y, z};
+}
+void objSetWorldVelocityVec(Object3D* node, const Vec3& v)
+{
+    node->worldVelocity = v;
+}
+void objAddWorldVelocity(Object3D* node, float x, float y, float z)
+{
+    vecAddTo(node->worldVelocity, Vec3{x, y, z});
+}
+void objAddWorldVelocityVec(Object3D* node, const Vec3& v)
+{
+    vecAddTo(node->worldVelocity, v);
+}
 
-void objUpdateMotion(Object3D* node) {
+void objUpdateMotion(Object3D* node)
+{
     if (node == nullptr) {
         return;
     }
@@ -575,7 +679,8 @@ struct PointPolygons {
     std::vector<int32_t> start;
     std::vector<int32_t> polygons;
 
-    explicit PointPolygons(const Object3D* node) {
+    explicit PointPolygons(const Object3D* node)
+    {
         const int points = node->pointCount > 0 ? node->pointCount : 0;
         start.assign(static_cast<size_t>(points) + 1, 0);
         for (int i = 0; i < node->polygonCount; ++i) {
@@ -608,7 +713,8 @@ struct PointPolygons {
     }
 };
 
-void smoothSurface(Surface* surface, Object3D* node, const PointPolygons& users) {
+void smoothSurface(Surface* surface, Object3D* node, const PointPolygons& users)
+{
     const float c = std::cos(surface->smoothingAngle);
     for (int k = 0; k < surface->polygonCount; ++k) {
         const int pi = surface->polygonList[k];
@@ -631,7 +737,8 @@ void smoothSurface(Surface* surface, Object3D* node, const PointPolygons& users)
             if (point >= node->pointCount) {
                 continue;
             }
-            for (int32_t at = users.start[static_cast<size_t>(point)]; at < users.start[static_cast<size_t>(point) + 1]; ++at) {
+            for (int32_t at = users.start[static_cast<size_t>(point)]; at < users.start[static_cast<size_t>(point) + 1];
+                 ++at) {
                 const int qi = users.polygons[static_cast<size_t>(at)];
                 if (qi < 0 || qi == pi) {
                     continue;
@@ -650,7 +757,8 @@ void smoothSurface(Surface* surface, Object3D* node, const PointPolygons& users)
 
 }  // namespace
 
-void objComputeNormals(Object3D* node) {
+void objComputeNormals(Object3D* node)
+{
     if (node == nullptr) {
         return;
     }
@@ -710,12 +818,14 @@ void objComputeNormals(Object3D* node) {
     }
 }
 
-void surfaceSmoothNormals(Surface* surface, Object3D* node) {
+void surfaceSmoothNormals(Surface* surface, Object3D* node)
+{
     const PointPolygons users(node);
     smoothSurface(surface, node, users);
 }
 
-void objComputeBounds(Object3D* node) {
+void objComputeBounds(Object3D* node)
+{
     Vec3 lo{1000000.0f, 1000000.0f, 1000000.0f};
     Vec3 hi{-1000000.0f, -1000000.0f, -1000000.0f};
     float r2 = 0.0f;
@@ -726,7 +836,8 @@ void objComputeBounds(Object3D* node) {
     node->radiusSquared = node->radius * node->radius;
 }
 
-void objLocalBounds(Object3D* node) {
+void objLocalBounds(Object3D* node)
+{
     Vec3 lo{1e10f, 1e10f, 1e10f};
     Vec3 hi{-1e10f, -1e10f, -1e10f};
     for (int i = 0; i < node->pointCount; ++i) {
@@ -740,7 +851,8 @@ void objLocalBounds(Object3D* node) {
     node->boundsMax = hi;
 }
 
-void objCentroidRadius(Object3D* node) {
+void objCentroidRadius(Object3D* node)
+{
     Vec3 sum{0.0f, 0.0f, 0.0f};
     for (int i = 0; i < node->pointCount; ++i) {
         vecAddTo(sum, node->points[i]);
@@ -777,7 +889,8 @@ void objCentroidRadius(Object3D* node) {
     node->maxPointDistance = std::sqrt(o2);
 }
 
-void objScale(Object3D* node, float sx, float sy, float sz) {
+void objScale(Object3D* node, float sx, float sy, float sz)
+{
     const float f[3] = {sx, sy, sz};
     for (int i = 0; i < node->pointCount; ++i) {
         for (int k = 0; k < 3; ++k) {
@@ -807,7 +920,8 @@ void objScale(Object3D* node, float sx, float sy, float sz) {
     objCentroidRadius(node);
 }
 
-int objAddAreaName(Object3D* node, const char* name) {
+int objAddAreaName(Object3D* node, const char* name)
+{
     int index = 0;
     AreaName** tail = &node->areaNames;
     for (AreaName* a = node->areaNames; a != nullptr; a = a->next, ++index) {
@@ -829,7 +943,8 @@ int objAddAreaName(Object3D* node, const char* name) {
     return index;
 }
 
-int objAreaNameCount(const Object3D* node) {
+int objAreaNameCount(const Object3D* node)
+{
     int n = 0;
     for (const AreaName* a = node->areaNames; a != nullptr; a = a->next) {
         ++n;
@@ -837,7 +952,8 @@ int objAreaNameCount(const Object3D* node) {
     return n;
 }
 
-const char* objAreaName(const Object3D* node, int index) {
+const char* objAreaName(const Object3D* node, int index)
+{
     for (const AreaName* a = node->areaNames; a != nullptr; a = a->next, --index) {
         if (index == 0) {
             return a->name;

@@ -23,19 +23,16 @@ void objSetUserWord(Object3D* node, int32_t value);
 int32_t objGetUserWord(const Object3D* node);
 
 // Axis arguments are 0..2, or -1 to skip that step. The target lies in the node's parent frame.
-int objPointAt(Object3D* node, const Vec3& target, int pointAxis, int turnAxis1, int turnAxis2,
-               int upAxis);
-int objPointAtObject(Object3D* node, const Object3D* other, int pointAxis, int turnAxis1,
-                     int turnAxis2, int upAxis);
-int objPointAtAngles(const Object3D* node, const Object3D* other, int pointAxis, int turnAxis1,
-                     int turnAxis2, int upAxis, float* outA, float* outB, float* outC);
+int objPointAt(Object3D* node, const Vec3& target, int pointAxis, int turnAxis1, int turnAxis2, int upAxis);
+int objPointAtObject(Object3D* node, const Object3D* other, int pointAxis, int turnAxis1, int turnAxis2, int upAxis);
+int objPointAtAngles(const Object3D* node, const Object3D* other, int pointAxis, int turnAxis1, int turnAxis2,
+                     int upAxis, float* outA, float* outB, float* outC);
 
-float objRayIntersect(const Vec3& origin, const Vec3& direction, Object3D* tree, int* outPolygon,
-                      Object3D** outNode, int options);
-float objSegmentIntersect(const Vec3& start, const Vec3& end, Object3D* tree, int* outPolygon,
-                          Object3D** outNode, int options);
-float rayPolygonDistance(const Vec3& origin, const Vec3& direction, const Object3D* node,
-                         const Polygon& polygon);
+float objRayIntersect(const Vec3& origin, const Vec3& direction, Object3D* tree, int* outPolygon, Object3D** outNode,
+                      int options);
+float objSegmentIntersect(const Vec3& start, const Vec3& end, Object3D* tree, int* outPolygon, Object3D** outNode,
+                          int options);
+float rayPolygonDistance(const Vec3& origin, const Vec3& direction, const Object3D* node, const Polygon& polygon);
 int pointInPolygon(int axisI, int axisJ, const Vec3& point, const Object3D* node, int polygon);
 int pointInPointList(int axisI, int axisJ, const Vec3& point, const float* vertices, int count);
 void projectionAxes(int* outI, int* outJ, const Vec3& normal);
@@ -43,8 +40,7 @@ int objPolygonsIntersect(const Object3D* a, const Object3D* b);
 int objSphereTouches(const Vec3& point, const Object3D* tree, float radius);
 int objObjectsTouch(const Object3D* a, const Object3D* b);
 int sphereOverlap(const Vec3& p, const Vec3& q, float a, float b);
-int segmentHitsSphere(const Vec3& start, const Vec3& unitDirection, float length,
-                      const Vec3& centre, float radius);
+int segmentHitsSphere(const Vec3& start, const Vec3& unitDirection, float length, const Vec3& centre, float radius);
 
 void objSetPolygonCallback(Object3D* node, int polygon, void* userData, PolygonHandlerFn callback);
 void* objGetPolygonUserData(const Object3D* node, int polygon);
@@ -83,8 +79,7 @@ void objPointToLocal(Vec3& out, const Object3D* node, const Vec3& p);
 void objDirectionToWorld(Vec3& out, const Object3D* node, const Vec3& d);
 void objDirectionToLocal(Vec3& out, const Object3D* node, const Vec3& d);
 void objLocalToAncestor(Vec3& out, const Object3D* ancestor, const Vec3& p, const Object3D* node);
-void objDirectionToAncestor(Vec3& out, const Object3D* ancestor, const Vec3& d,
-                            const Object3D* node);
+void objDirectionToAncestor(Vec3& out, const Object3D* ancestor, const Vec3& d, const Object3D* node);
 
 // Camera of the current view (set once per frame by polySetupCamera from the view's camera
 // object) and the conversions between world, camera and screen.
@@ -142,7 +137,7 @@ void polySetRenderObject(Object3D* object);
 
 // Services of the game that the pipeline reads (installed at start-up; without them the scene is
 // clear and there is no fog). Its clock is the engine's (engine.h).
-using PolyVisibilityFn = int (*)();                 // scene translucency 0..255, 255 = clear
+using PolyVisibilityFn = int (*)();                    // scene translucency 0..255, 255 = clear
 using PolyFogAtFn = void (*)(const Vec3& worldPoint);  // scene fog level for a root object
 void polySetSceneFogHooks(PolyVisibilityFn visibility, PolyFogAtFn fogAt);
 

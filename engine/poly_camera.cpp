@@ -12,7 +12,8 @@ Vec3 g_camera = {0, 0, 0};
 
 }  // namespace
 
-void polySetupCamera() {
+void polySetupCamera()
+{
     // Follow changes made to the linked viewport since it was made current.
     const Viewport* linked = polyGetView().viewport;
     if (linked != nullptr && linked == viewportGetCurrent()) {
@@ -36,12 +37,14 @@ void polySetupCamera() {
     polyResetTranslucentQueue();
 }
 
-void polySetCameraState(const Mat3& view, const Vec3& position) {
+void polySetCameraState(const Mat3& view, const Vec3& position)
+{
     g_view = view;
     g_camera = position;
 }
 
-float vec3fNormalize(float* v) {
+float vec3fNormalize(float* v)
+{
     const float len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
     if (len == 0.0f) {
         return 0.0f;
@@ -52,7 +55,8 @@ float vec3fNormalize(float* v) {
     return len;
 }
 
-double vec3dNormalize(double* v) {
+double vec3dNormalize(double* v)
+{
     const double len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
     if (len == 0.0) {
         return 0.0;
@@ -63,44 +67,59 @@ double vec3dNormalize(double* v) {
     return len;
 }
 
-const Mat3* polyGetViewMatrix() { return &g_view; }
-const Vec3* polyGetCameraPosition() { return &g_camera; }
+const Mat3* polyGetViewMatrix()
+{
+    return &g_view;
+}
+const Vec3* polyGetCameraPosition()
+{
+    return &g_camera;
+}
 
-void polyGetViewAxis(Vec3& out) { out = Vec3{g_view.m[2][0], g_view.m[2][1], g_view.m[2][2]}; }
+void polyGetViewAxis(Vec3& out)
+{
+    out = Vec3{g_view.m[2][0], g_view.m[2][1], g_view.m[2][2]};
+}
 
-void polyWorldToCamera(const Vec3& p, Vec3& out) {
+void polyWorldToCamera(const Vec3& p, Vec3& out)
+{
     Vec3 d = p;
     vecSubtract(d, g_camera);
     matTransform(out, g_view, d);
 }
 
-void polyCameraToWorld(const Vec3& p, Vec3& out) {
+void polyCameraToWorld(const Vec3& p, Vec3& out)
+{
     Vec3 w;
     matTransformTransposed(w, g_view, p);
     vecAddTo(w, g_camera);
     out = w;
 }
 
-void polyCameraDirectionToWorld(const Vec3& d, Vec3& out) {
+void polyCameraDirectionToWorld(const Vec3& d, Vec3& out)
+{
     Vec3 w;
     matTransformTransposed(w, g_view, d);
     out = w;
 }
 
-void polyWorldToScreen(const Vec3& p, float out[3]) {
+void polyWorldToScreen(const Vec3& p, float out[3])
+{
     Vec3 c;
     polyWorldToCamera(p, c);
     projectPointFloat(c, out);
 }
 
-void polyScreenToCamera(const int32_t fixedXY[2], Vec3& out) {
+void polyScreenToCamera(const int32_t fixedXY[2], Vec3& out)
+{
     const PolyView& view = polyGetView();
     out.x = (static_cast<float>(fixedXY[0]) / 65536.0f - view.centreX) / view.scaleX;
     out.y = -(static_cast<float>(fixedXY[1]) / 65536.0f - view.centreY) / view.scaleY;
     out.z = 1.0f;
 }
 
-void polyScreenToWorldDirection(const int32_t fixedXY[2], Vec3& out) {
+void polyScreenToWorldDirection(const int32_t fixedXY[2], Vec3& out)
+{
     Vec3 c;
     polyScreenToCamera(fixedXY, c);
     polyCameraDirectionToWorld(c, out);

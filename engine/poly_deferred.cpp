@@ -45,7 +45,8 @@ struct Queue {
     std::vector<DeferredRecord> records;
     size_t count = 0;
 
-    DeferredRecord& add() {
+    DeferredRecord& add()
+    {
         if (count == records.size()) {
             records.resize(records.size() + kGrowth);
         }
@@ -64,7 +65,8 @@ int32_t g_lastTranslucency = 255;
 float g_hudDepth = 0.0f;
 WorkPolygon g_drawWork;
 
-size_t copyVertices(const WorkPolygon* polygon) {
+size_t copyVertices(const WorkPolygon* polygon)
+{
     const size_t first = g_vertexCount;
     if (g_vertexPool.size() < first + polygon->count) {
         g_vertexPool.resize(std::max(g_vertexPool.size() * 2, first + polygon->count + kGrowth));
@@ -77,12 +79,14 @@ size_t copyVertices(const WorkPolygon* polygon) {
     return first;
 }
 
-bool hasTarget() {
+bool hasTarget()
+{
     const Viewport* v = viewportGetCurrent();
     return v != nullptr && v->buffer != nullptr;
 }
 
-void drawPolygonRecord(const DeferredRecord& r) {
+void drawPolygonRecord(const DeferredRecord& r)
+{
     if (d3d_IsFrameOpen() == 0 || r.count < 3) {
         return;
     }
@@ -134,7 +138,8 @@ void drawPolygonRecord(const DeferredRecord& r) {
     }
 }
 
-void drawQueue(Queue& queue, bool sorted) {
+void drawQueue(Queue& queue, bool sorted)
+{
     if (!hasTarget()) {
         return;
     }
@@ -182,7 +187,8 @@ void drawQueue(Queue& queue, bool sorted) {
     }
 }
 
-void releaseVerticesWhenEmpty() {
+void releaseVerticesWhenEmpty()
+{
     if (g_translucent.count == 0 && g_overlay.count == 0) {
         g_vertexCount = 0;
     }
@@ -190,7 +196,8 @@ void releaseVerticesWhenEmpty() {
 
 }  // namespace
 
-void polyQueueDeferred(const WorkPolygon* polygon) {
+void polyQueueDeferred(const WorkPolygon* polygon)
+{
     const Polygon* source = polygon->source;
     if (source != nullptr && (source->flags & kPolyTextured) == kPolyTextured) {
         // Textures that carry their own opaque copy or a one-bit alpha draw at once.
@@ -233,7 +240,8 @@ void polyQueueDeferred(const WorkPolygon* polygon) {
     r.sprite = nullptr;
 }
 
-void viewportQueueSprite(SpriteAnim* sprite, float depthBias, float scale) {
+void viewportQueueSprite(SpriteAnim* sprite, float depthBias, float scale)
+{
     if (sprite == nullptr || !hasTarget()) {
         return;
     }
@@ -249,7 +257,8 @@ void viewportQueueSprite(SpriteAnim* sprite, float depthBias, float scale) {
     r.minDepth = out[2] - depthBias;
 }
 
-void polyDrawDeferredQueue(int withOverlay) {
+void polyDrawDeferredQueue(int withOverlay)
+{
     polyClearTextureWave();
     // Sprites met in the queue are drawn, not queued again.
     spriteDrawMode();
@@ -269,7 +278,8 @@ void polyDrawDeferredQueue(int withOverlay) {
     hudResetFrame();
 }
 
-void polyResetTranslucentQueue() {
+void polyResetTranslucentQueue()
+{
     g_translucent.count = 0;
     g_lastObject = nullptr;
     g_lastTranslucency = 255;
@@ -277,12 +287,14 @@ void polyResetTranslucentQueue() {
     releaseVerticesWhenEmpty();
 }
 
-void polyResetOverlayQueue() {
+void polyResetOverlayQueue()
+{
     g_overlay.count = 0;
     releaseVerticesWhenEmpty();
 }
 
-void polyEndScene() {
+void polyEndScene()
+{
     polyDrawDeferredQueue(0);
     polyResetTranslucentQueue();
     cloakRenderEffects();
@@ -290,13 +302,18 @@ void polyEndScene() {
     polyResetOverlayQueue();
 }
 
-void engineRenderScene() { polyEndScene(); }
+void engineRenderScene()
+{
+    polyEndScene();
+}
 
-int polyDeferredCount(int overlay) {
+int polyDeferredCount(int overlay)
+{
     return static_cast<int>(overlay != 0 ? g_overlay.count : g_translucent.count);
 }
 
-void polyFreeDeferredQueues() {
+void polyFreeDeferredQueues()
+{
     g_translucent = Queue{};
     g_overlay = Queue{};
     g_vertexPool = std::vector<VertexRecord>{};
@@ -305,5 +322,11 @@ void polyFreeDeferredQueues() {
     g_lastObject = nullptr;
 }
 
-void hudSetDepth(int32_t value) { g_hudDepth = static_cast<float>(static_cast<double>(value) * 4.656754985961486e-10); }
-float hudGetDepth() { return g_hudDepth; }
+void hudSetDepth(int32_t value)
+{
+    g_hudDepth = static_cast<float>(static_cast<double>(value) * 4.656754985961486e-10);
+}
+float hudGetDepth()
+{
+    return g_hudDepth;
+}

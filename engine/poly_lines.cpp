@@ -13,7 +13,8 @@ namespace {
 
 // Moves p towards q onto the plane whose signed distances at p and q are dp and dq, carrying the
 // three values kept in red, green and blue.
-void moveOnto(VertexRecord& p, const VertexRecord& q, float dp, float dq) {
+void moveOnto(VertexRecord& p, const VertexRecord& q, float dp, float dq)
+{
     const float den = dp - dq;
     if (den == 0.0f) {
         return;
@@ -27,10 +28,14 @@ void moveOnto(VertexRecord& p, const VertexRecord& q, float dp, float dq) {
     p.blue += (q.blue - p.blue) * t;
 }
 
-uint32_t codeOf(const VertexRecord& v) { return polyClipCode(v.x, v.y, v.z); }
+uint32_t codeOf(const VertexRecord& v)
+{
+    return polyClipCode(v.x, v.y, v.z);
+}
 
 // Near, far, then the four sides, each only while the end's code has the plane's bit.
-void clipEnd(VertexRecord& p, const VertexRecord& q) {
+void clipEnd(VertexRecord& p, const VertexRecord& q)
+{
     static constexpr uint32_t kOrder[6] = {kClipNear, kClipFar, kClipLeft, kClipRight, kClipTop, kClipBottom};
     uint32_t code = codeOf(p);
     for (const uint32_t bit : kOrder) {
@@ -43,9 +48,13 @@ void clipEnd(VertexRecord& p, const VertexRecord& q) {
     }
 }
 
-int32_t toFixed(float v) { return rasterwalk::toFixed(static_cast<double>(v) + 0.5 / 65536.0); }
+int32_t toFixed(float v)
+{
+    return rasterwalk::toFixed(static_cast<double>(v) + 0.5 / 65536.0);
+}
 
-ScreenPoint project(const VertexRecord& v, float* depth) {
+ScreenPoint project(const VertexRecord& v, float* depth)
+{
     float out[3] = {0.0f, 0.0f, 0.0f};
     projectPointFloat(Vec3{v.x, v.y, v.z}, out);
     *depth = out[2] - polyDrawState().insetDepth;
@@ -60,7 +69,8 @@ struct ClippedLine {
 
 // Clips the line between records 0 and 1 carrying (red, green, blue); false when rejected or
 // when the ends coincide (then depthA holds the end's depth).
-bool clipAndProject(const VertexRecord& a0, const VertexRecord& b0, ClippedLine* out) {
+bool clipAndProject(const VertexRecord& a0, const VertexRecord& b0, ClippedLine* out)
+{
     polySetFarDistance(polyGetView().farClip);
     out->ra = a0;
     out->rb = b0;
@@ -89,7 +99,8 @@ bool clipAndProject(const VertexRecord& a0, const VertexRecord& b0, ClippedLine*
     return true;
 }
 
-void toRecord(VertexRecord& r, const Vec3& p) {
+void toRecord(VertexRecord& r, const Vec3& p)
+{
     r.x = p.x;
     r.y = p.y;
     r.z = p.z;
@@ -98,7 +109,8 @@ void toRecord(VertexRecord& r, const Vec3& p) {
     r.projectStamp = polyCurrentStamp() - 1;
 }
 
-void gouraudLine16(ScreenPoint a, int32_t rgbA[3], ScreenPoint b, int32_t rgbB[3]) {
+void gouraudLine16(ScreenPoint a, int32_t rgbA[3], ScreenPoint b, int32_t rgbB[3])
+{
     if (d3d_CanDrawLines() != 0) {
         const PolyView& view = polyGetView();
         D3DTLVERTEX v[2];
@@ -151,7 +163,8 @@ void gouraudLine16(ScreenPoint a, int32_t rgbA[3], ScreenPoint b, int32_t rgbB[3
 
 }  // namespace
 
-float polyDrawLine3D(const Vec3& worldA, const Vec3& worldB, int colour) {
+float polyDrawLine3D(const Vec3& worldA, const Vec3& worldB, int colour)
+{
     VertexRecord* records = polyVertexRecords();
     Vec3 a;
     Vec3 b;
@@ -162,7 +175,8 @@ float polyDrawLine3D(const Vec3& worldA, const Vec3& worldB, int colour) {
     return polyDrawCameraLine(colour, 0x10000);
 }
 
-float polyDrawCameraLine(int colour, int32_t intensity) {
+float polyDrawCameraLine(int colour, int32_t intensity)
+{
     const VertexRecord* records = polyVertexRecords();
     VertexRecord a0 = records[0];
     VertexRecord b0 = records[1];
@@ -183,14 +197,16 @@ float polyDrawCameraLine(int colour, int32_t intensity) {
     return line.depthA > line.depthB ? line.depthA : line.depthB;
 }
 
-float polyDrawCameraLineGouraud(const Vec3& cameraA, const Vec3& cameraB, int colourA, int colourB) {
+float polyDrawCameraLineGouraud(const Vec3& cameraA, const Vec3& cameraB, int colourA, int colourB)
+{
     VertexRecord* records = polyVertexRecords();
     toRecord(records[0], cameraA);
     toRecord(records[1], cameraB);
     return polyDrawGouraudLine3D(colourA, colourB);
 }
 
-float polyDrawGouraudLine3D(int colourA, int colourB) {
+float polyDrawGouraudLine3D(int colourA, int colourB)
+{
     const VertexRecord* records = polyVertexRecords();
     VertexRecord a0 = records[0];
     VertexRecord b0 = records[1];
@@ -222,7 +238,8 @@ namespace {
 
 // Camera point, projection and pixel of a world point; false when it is outside the view volume
 // or the viewport.
-bool pointPixel(const Vec3& world, Vec3* camera, int32_t fixed[3], int32_t* px, int32_t* py) {
+bool pointPixel(const Vec3& world, Vec3* camera, int32_t fixed[3], int32_t* px, int32_t* py)
+{
     polyWorldToCamera(world, *camera);
     if (polyClipCode(camera->x, camera->y, camera->z) != 0) {
         return false;
@@ -237,7 +254,8 @@ bool pointPixel(const Vec3& world, Vec3* camera, int32_t fixed[3], int32_t* px, 
 
 }  // namespace
 
-void polyDrawPoint3D(const Vec3& worldPoint, int colour) {
+void polyDrawPoint3D(const Vec3& worldPoint, int colour)
+{
     Vec3 c;
     int32_t p[3] = {0, 0, 0};
     int32_t px = 0;
@@ -288,7 +306,8 @@ void polyDrawPoint3D(const Vec3& worldPoint, int colour) {
     d3d_UnlockBuffer();
 }
 
-void polyDrawPoint16(const Vec3& worldPoint, uint16_t pixelValue) {
+void polyDrawPoint16(const Vec3& worldPoint, uint16_t pixelValue)
+{
     Vec3 c;
     int32_t p[3] = {0, 0, 0};
     int32_t px = 0;

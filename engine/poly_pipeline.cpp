@@ -59,12 +59,14 @@ Mat3 g_toCamera;
 Vec3 g_toCameraT;
 WorkPolygon g_work;
 
-double frameSeconds() {
+double frameSeconds()
+{
     return engineGetFrameTime();
 }
 
 // The frame's length in milliseconds; 0 without a frame clock.
-int32_t frameLengthMs() {
+int32_t frameLengthMs()
+{
     const EngineClock& clock = engineImports().clock;
     if (clock.frameLength == nullptr) {
         return 0;
@@ -72,14 +74,16 @@ int32_t frameLengthMs() {
     return static_cast<int32_t>(uint64_t{clock.frameLength()} * 1000u / clock.frameTicksPerSecond);
 }
 
-void buildWave() {
+void buildWave()
+{
     for (int i = 0; i < 256; ++i) {
         g_wave[i] = static_cast<float>((std::cos(i * 2.0 * M_PI / 256.0) + 1.0) * 0.015625);
     }
     g_waveBuilt = true;
 }
 
-int sceneTranslucency() {
+int sceneTranslucency()
+{
     if (g_visibility == nullptr) {
         return 255;
     }
@@ -87,7 +91,8 @@ int sceneTranslucency() {
     return level < 0 ? 0 : (level > 255 ? 255 : level);
 }
 
-void resetBounds() {
+void resetBounds()
+{
     g_minX = 0x7FFFFFFF;
     g_minY = 0x7FFFFFFF;
     g_maxX = static_cast<int32_t>(0x80000000u);
@@ -95,7 +100,8 @@ void resetBounds() {
     g_minDepth = 0x7FFFFFFF;
 }
 
-void widenBounds(float x, float y) {
+void widenBounds(float x, float y)
+{
     const auto px = static_cast<int32_t>(std::lround(x));
     const auto py = static_cast<int32_t>(std::lround(y));
     g_minX = px < g_minX ? px : g_minX;
@@ -104,7 +110,8 @@ void widenBounds(float x, float y) {
     g_maxY = py > g_maxY ? py : g_maxY;
 }
 
-void advanceStamp() {
+void advanceStamp()
+{
     g_stamp += 1;
     if (g_stamp == 0) {
         g_stamp = 1;
@@ -112,7 +119,8 @@ void advanceStamp() {
     polySetCurrentStamp(g_stamp);
 }
 
-void cameraPoint(VertexRecord& r, const Vec3& local, const Vec3& pivot) {
+void cameraPoint(VertexRecord& r, const Vec3& local, const Vec3& pivot)
+{
     Vec3 p = local;
     vecSubtract(p, pivot);
     Vec3 c;
@@ -123,7 +131,8 @@ void cameraPoint(VertexRecord& r, const Vec3& local, const Vec3& pivot) {
     r.cameraStamp = g_stamp;
 }
 
-void draw(Routine routine) {
+void draw(Routine routine)
+{
     switch (routine) {
     case kDepths:
         polyWriteVertexDepths(&g_work);
@@ -148,7 +157,8 @@ void draw(Routine routine) {
     }
 }
 
-void projectRecord(VertexRecord& r) {
+void projectRecord(VertexRecord& r)
+{
     float out[3] = {r.screenX, r.screenY, 0.0f};
     projectPointFloat(Vec3{r.x, r.y, r.z}, out);
     r.screenX = out[0];
@@ -160,7 +170,8 @@ void projectRecord(VertexRecord& r) {
 
 // Transforms, lights, clips, projects and draws one polygon. Dilating polygons get their scaled
 // points in free records so the node's shared points stay as they are.
-void processPolygon(Object3D* root, Object3D* node, int index, uint32_t flags, float lightFactor) {
+void processPolygon(Object3D* root, Object3D* node, int index, uint32_t flags, float lightFactor)
+{
     Polygon& poly = node->polygons[index];
     VertexRecord* records = polyVertexRecords();
     PolyDrawState& st = polyDrawState();
@@ -238,8 +249,9 @@ void processPolygon(Object3D* root, Object3D* node, int index, uint32_t flags, f
             float w = static_cast<float>(g_animationTime) * poly.vScroll + poly.texCoords[v * 2 + 1];
             if (g_waveOn) {
                 // Unsigned: the scene counter only grows.
-                const uint32_t wave = (((static_cast<uint32_t>(static_cast<int32_t>(u)) + sceneCounter) * 27u) >> g_waveShift) +
-                                      static_cast<uint32_t>(static_cast<int32_t>(w)) * 25u;
+                const uint32_t wave =
+                    (((static_cast<uint32_t>(static_cast<int32_t>(u)) + sceneCounter) * 27u) >> g_waveShift) +
+                    static_cast<uint32_t>(static_cast<int32_t>(w)) * 25u;
                 u += texWidth * g_wave[wave & 255u] * amplitude;
                 w += texHeight * g_wave[(wave + 64u) & 255u] * amplitude;
             }
@@ -308,8 +320,9 @@ void processPolygon(Object3D* root, Object3D* node, int index, uint32_t flags, f
     draw(kRoutines[mode][level]);
 }
 
-void walk(Object3D* root, Object3D* node, const Mat3& R, const Vec3& T, const Vec3& parentOrigin,
-          float lightFactor, uint32_t flags) {
+void walk(Object3D* root, Object3D* node, const Mat3& R, const Vec3& T, const Vec3& parentOrigin, float lightFactor,
+          uint32_t flags)
+{
     const Mat3& view = *polyGetViewMatrix();
     const Vec3& camera = *polyGetCameraPosition();
     for (; node != nullptr; node = node->nextSibling) {
@@ -384,7 +397,8 @@ void walk(Object3D* root, Object3D* node, const Mat3& R, const Vec3& T, const Ve
 
 }  // namespace
 
-int polyInit() {
+int polyInit()
+{
     for (int k = 0; k < 256; ++k) {
         g_fogFactor[k] = static_cast<uint8_t>(2 * k < 255 ? 2 * k : 255);
     }
@@ -405,17 +419,22 @@ int polyInit() {
     return 1;
 }
 
-void polyExit() {
+void polyExit()
+{
     polyFreeDeferredQueues();
     spriteSetQueueFunction(nullptr);
     spriteDrawMode();
 }
-const char* polyGetErrorText() { return kPolyStatus; }
+const char* polyGetErrorText()
+{
+    return kPolyStatus;
+}
 
 namespace {
 
 // A view matrix whose viewing axis is d, keeping the old up axis as far as it can.
-void viewAlong(Mat3& view, const Vec3& d) {
+void viewAlong(Mat3& view, const Vec3& d)
+{
     Vec3 up{view.m[1][0], view.m[1][1], view.m[1][2]};
     if (std::fabs(vecDot(up, d)) > 0.999f) {
         up = Vec3{view.m[0][0], view.m[0][1], view.m[0][2]};
@@ -435,7 +454,8 @@ void viewAlong(Mat3& view, const Vec3& d) {
 }
 
 // Draws the object a second time into the inset rectangle, seen from the reference object's side.
-void renderInset(Object3D* object, uint32_t flags) {
+void renderInset(Object3D* object, uint32_t flags)
+{
     const PolyView& view = polyGetView();
     PolyDrawState& st = polyDrawState();
     Vec3 d = object->position;
@@ -495,7 +515,8 @@ void renderInset(Object3D* object, uint32_t flags) {
 
 }  // namespace
 
-float polyRenderObject(Object3D* object, uint32_t renderFlags) {
+float polyRenderObject(Object3D* object, uint32_t renderFlags)
+{
     resetBounds();
     g_animationTime = std::fmod(frameSeconds(), 256.0);
     g_current = object;
@@ -579,55 +600,83 @@ float polyRenderObject(Object3D* object, uint32_t renderFlags) {
     return c.z;
 }
 
-Object3D* polyGetCurrentObject() { return g_current; }
-void polyGetObjectCameraPosition(Vec3& out) { out = g_objectCentre; }
+Object3D* polyGetCurrentObject()
+{
+    return g_current;
+}
+void polyGetObjectCameraPosition(Vec3& out)
+{
+    out = g_objectCentre;
+}
 
-void polyGetLastScreenBounds(int32_t* minX, int32_t* minY, int32_t* maxX, int32_t* maxY) {
+void polyGetLastScreenBounds(int32_t* minX, int32_t* minY, int32_t* maxX, int32_t* maxY)
+{
     *minX = g_minX - 1;
     *minY = g_minY - 1;
     *maxX = g_maxX + 1;
     *maxY = g_maxY + 1;
 }
 
-int32_t polyGetLastMinDepth() { return g_minDepth; }
+int32_t polyGetLastMinDepth()
+{
+    return g_minDepth;
+}
 
-void polySetTextureWave(int shift, int amplitudeIndex) {
+void polySetTextureWave(int shift, int amplitudeIndex)
+{
     g_waveOn = true;
     g_waveShift = shift & 31;
     g_waveIndex = amplitudeIndex < 0 ? 0 : (amplitudeIndex > 9 ? 9 : amplitudeIndex);
 }
 
-void polyClearTextureWave() { g_waveOn = false; }
+void polyClearTextureWave()
+{
+    g_waveOn = false;
+}
 
-void polyGetTextureWave(int* shift, int* amplitudeIndex) {
+void polyGetTextureWave(int* shift, int* amplitudeIndex)
+{
     *shift = g_waveOn ? g_waveShift : -1;
     *amplitudeIndex = g_waveOn ? g_waveIndex : -1;
 }
 
-int polyIsRenderingOn() { return g_renderingOn ? 1 : 0; }
-void polyRenderingOn() { g_renderingOn = true; }
-void polyRenderingOff() { g_renderingOn = false; }
+int polyIsRenderingOn()
+{
+    return g_renderingOn ? 1 : 0;
+}
+void polyRenderingOn()
+{
+    g_renderingOn = true;
+}
+void polyRenderingOff()
+{
+    g_renderingOn = false;
+}
 
-int polyToggleRendering() {
+int polyToggleRendering()
+{
     g_renderingOn = !g_renderingOn;
     return g_renderingOn ? 0 : 1;
 }
 
-void polyGetInsetOffsets(float* x, float* y, float* depth) {
+void polyGetInsetOffsets(float* x, float* y, float* depth)
+{
     const PolyDrawState& st = polyDrawState();
     *x = st.insetX;
     *y = st.insetY;
     *depth = st.insetDepth;
 }
 
-void polySetInsetOffsets(float x, float y, float depth) {
+void polySetInsetOffsets(float x, float y, float depth)
+{
     PolyDrawState& st = polyDrawState();
     st.insetX = x;
     st.insetY = y;
     st.insetDepth = depth;
 }
 
-void polySetRelativeView(Object3D* reference, float x0, float y0, float x1, float y1, float scale) {
+void polySetRelativeView(Object3D* reference, float x0, float y0, float x1, float y1, float scale)
+{
     g_insetReference = reference;
     g_insetRect[0] = x0;
     g_insetRect[1] = y0;
@@ -636,28 +685,46 @@ void polySetRelativeView(Object3D* reference, float x0, float y0, float x1, floa
     g_insetScale = scale;
 }
 
-void polyClearRelativeView() { g_insetReference = nullptr; }
-void polySetRenderObject(Object3D* object) { g_insetRenderObject = object; }
+void polyClearRelativeView()
+{
+    g_insetReference = nullptr;
+}
+void polySetRenderObject(Object3D* object)
+{
+    g_insetRenderObject = object;
+}
 
-void polyWidenScreenBounds(int32_t x, int32_t y) {
+void polyWidenScreenBounds(int32_t x, int32_t y)
+{
     g_minX = x < g_minX ? x : g_minX;
     g_maxX = x > g_maxX ? x : g_maxX;
     g_minY = y < g_minY ? y : g_minY;
     g_maxY = y > g_maxY ? y : g_maxY;
 }
 
-double polyGetAnimationTime() { return g_animationTime; }
+double polyGetAnimationTime()
+{
+    return g_animationTime;
+}
 
-void polySetSceneFogHooks(PolyVisibilityFn visibility, PolyFogAtFn fogAt) {
+void polySetSceneFogHooks(PolyVisibilityFn visibility, PolyFogAtFn fogAt)
+{
     g_visibility = visibility;
     g_fogAt = fogAt;
 }
 
-void polySetCurrentObject(Object3D* object) { g_current = object; }
+void polySetCurrentObject(Object3D* object)
+{
+    g_current = object;
+}
 
-int32_t polyGetFrameStamp() { return g_stamp; }
+int32_t polyGetFrameStamp()
+{
+    return g_stamp;
+}
 
-void polySetFrameStamp(int32_t stamp) {
+void polySetFrameStamp(int32_t stamp)
+{
     g_stamp = stamp;
     polySetCurrentStamp(stamp);
 }

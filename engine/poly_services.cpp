@@ -26,7 +26,8 @@ bool g_anglesBuilt = false;
 Vec3* g_scratch = nullptr;
 int g_scratchCapacity = 0;
 
-const double* angleTable() {
+const double* angleTable()
+{
     if (!g_anglesBuilt) {
         for (int i = 0; i < kAngleEntries; ++i) {
             g_angles[i] = std::acos(std::sqrt(i / static_cast<double>(kAngleEntries)));
@@ -37,7 +38,8 @@ const double* angleTable() {
     return g_angles;
 }
 
-int angleIndex(float c2) {
+int angleIndex(float c2)
+{
     int i = static_cast<int>(c2 * kAngleEntries);
     if (i < 0) {
         i = 0;
@@ -48,11 +50,13 @@ int angleIndex(float c2) {
     return i;
 }
 
-double gameSeconds() {
+double gameSeconds()
+{
     return engineGetSeconds();
 }
 
-bool equalsNoCase(const char* a, const char* b) {
+bool equalsNoCase(const char* a, const char* b)
+{
     for (; *a != '\0' && *b != '\0'; ++a, ++b) {
         const int ca = (*a >= 'A' && *a <= 'Z') ? *a + 32 : *a;
         const int cb = (*b >= 'A' && *b <= 'Z') ? *b + 32 : *b;
@@ -63,17 +67,25 @@ bool equalsNoCase(const char* a, const char* b) {
     return *a == *b;
 }
 
-bool insideBySum(float sum) { return std::fabs(sum - kTwoPi) <= 0.1f; }
+bool insideBySum(float sum)
+{
+    return std::fabs(sum - kTwoPi) <= 0.1f;
+}
 
-const Vec3& vertexOf(const Object3D* node, const Polygon& p, int v) {
+const Vec3& vertexOf(const Object3D* node, const Polygon& p, int v)
+{
     return node->points[p.pointIndices[v]];
 }
 
 }  // namespace
 
-float objGetVisibility(const Object3D* node) { return node->visibility; }
+float objGetVisibility(const Object3D* node)
+{
+    return node->visibility;
+}
 
-void objSetVisibility(Object3D* node, float v) {
+void objSetVisibility(Object3D* node, float v)
+{
     if (!(v >= 0.0f)) {
         v = 0.0f;
     }
@@ -83,7 +95,8 @@ void objSetVisibility(Object3D* node, float v) {
     node->visibility = v;
 }
 
-void objAddVisibility(Object3D* node, float delta, float minimum) {
+void objAddVisibility(Object3D* node, float delta, float minimum)
+{
     float v = node->visibility + delta;
     if (v < minimum) {
         v = minimum;
@@ -94,14 +107,29 @@ void objAddVisibility(Object3D* node, float delta, float minimum) {
     node->visibility = v;
 }
 
-void objSetMark(Object3D* node) { node->flags |= kObjMark; }
-void objClearMark(Object3D* node) { node->flags &= ~kObjMark; }
-void objSetOwnerWord(Object3D* node, float value) { node->ownerWord = value; }
-void objSetUserWord(Object3D* node, int32_t value) { node->userWord = value; }
-int32_t objGetUserWord(const Object3D* node) { return node->userWord; }
+void objSetMark(Object3D* node)
+{
+    node->flags |= kObjMark;
+}
+void objClearMark(Object3D* node)
+{
+    node->flags &= ~kObjMark;
+}
+void objSetOwnerWord(Object3D* node, float value)
+{
+    node->ownerWord = value;
+}
+void objSetUserWord(Object3D* node, int32_t value)
+{
+    node->userWord = value;
+}
+int32_t objGetUserWord(const Object3D* node)
+{
+    return node->userWord;
+}
 
-int objPointAt(Object3D* node, const Vec3& target, int pointAxis, int turnAxis1, int turnAxis2,
-               int upAxis) {
+int objPointAt(Object3D* node, const Vec3& target, int pointAxis, int turnAxis1, int turnAxis2, int upAxis)
+{
     if (turnAxis1 != -1) {
         pointMatrix(node->orientation, node->position, target, turnAxis1, pointAxis, node->orientation);
     }
@@ -117,13 +145,14 @@ int objPointAt(Object3D* node, const Vec3& target, int pointAxis, int turnAxis1,
     return 0;
 }
 
-int objPointAtObject(Object3D* node, const Object3D* other, int pointAxis, int turnAxis1,
-                     int turnAxis2, int upAxis) {
+int objPointAtObject(Object3D* node, const Object3D* other, int pointAxis, int turnAxis1, int turnAxis2, int upAxis)
+{
     return objPointAt(node, other->position, pointAxis, turnAxis1, turnAxis2, upAxis);
 }
 
-int objPointAtAngles(const Object3D* node, const Object3D* other, int pointAxis, int turnAxis1,
-                     int turnAxis2, int upAxis, float* outA, float* outB, float* outC) {
+int objPointAtAngles(const Object3D* node, const Object3D* other, int pointAxis, int turnAxis1, int turnAxis2,
+                     int upAxis, float* outA, float* outB, float* outC)
+{
     float* out[3] = {outA, outB, outC};
     const Mat3& m = node->orientation;
     if (turnAxis1 >= 0 && turnAxis1 <= 2 && out[turnAxis1] != nullptr) {
@@ -142,15 +171,18 @@ int objPointAtAngles(const Object3D* node, const Object3D* other, int pointAxis,
 
 // --- frame conversions ---
 
-void objPointToWorld(Vec3& out, const Object3D* node, const Vec3& p) {
+void objPointToWorld(Vec3& out, const Object3D* node, const Vec3& p)
+{
     objLocalToAncestor(out, nullptr, p, node);
 }
 
-void objDirectionToWorld(Vec3& out, const Object3D* node, const Vec3& d) {
+void objDirectionToWorld(Vec3& out, const Object3D* node, const Vec3& d)
+{
     objDirectionToAncestor(out, nullptr, d, node);
 }
 
-void objLocalToAncestor(Vec3& out, const Object3D* ancestor, const Vec3& p, const Object3D* node) {
+void objLocalToAncestor(Vec3& out, const Object3D* ancestor, const Vec3& p, const Object3D* node)
+{
     Vec3 v = p;
     for (const Object3D* n = node; n != nullptr && n != ancestor; n = n->parent) {
         vecSubtract(v, n->pivot);
@@ -160,8 +192,8 @@ void objLocalToAncestor(Vec3& out, const Object3D* ancestor, const Vec3& p, cons
     out = v;
 }
 
-void objDirectionToAncestor(Vec3& out, const Object3D* ancestor, const Vec3& d,
-                            const Object3D* node) {
+void objDirectionToAncestor(Vec3& out, const Object3D* ancestor, const Vec3& d, const Object3D* node)
+{
     Vec3 v = d;
     for (const Object3D* n = node; n != nullptr && n != ancestor; n = n->parent) {
         matTransform(v, n->orientation, v);
@@ -171,7 +203,8 @@ void objDirectionToAncestor(Vec3& out, const Object3D* ancestor, const Vec3& d,
 
 namespace {
 
-void toLocal(Vec3& out, const Object3D* node, const Vec3& in, bool isPoint) {
+void toLocal(Vec3& out, const Object3D* node, const Vec3& in, bool isPoint)
+{
     if (node == nullptr) {
         out = in;
         return;
@@ -190,15 +223,20 @@ void toLocal(Vec3& out, const Object3D* node, const Vec3& in, bool isPoint) {
 
 }  // namespace
 
-void objPointToLocal(Vec3& out, const Object3D* node, const Vec3& p) { toLocal(out, node, p, true); }
+void objPointToLocal(Vec3& out, const Object3D* node, const Vec3& p)
+{
+    toLocal(out, node, p, true);
+}
 
-void objDirectionToLocal(Vec3& out, const Object3D* node, const Vec3& d) {
+void objDirectionToLocal(Vec3& out, const Object3D* node, const Vec3& d)
+{
     toLocal(out, node, d, false);
 }
 
 // --- picking and contact ---
 
-void projectionAxes(int* outI, int* outJ, const Vec3& normal) {
+void projectionAxes(int* outI, int* outJ, const Vec3& normal)
+{
     const float ax = normal.x * normal.x;
     const float ay = normal.y * normal.y;
     const float az = normal.z * normal.z;
@@ -213,7 +251,8 @@ void projectionAxes(int* outI, int* outJ, const Vec3& normal) {
     *outJ = (k + 2) % 3;
 }
 
-int pointInPointList(int axisI, int axisJ, const Vec3& point, const float* vertices, int count) {
+int pointInPointList(int axisI, int axisJ, const Vec3& point, const float* vertices, int count)
+{
     if (count < 1) {
         return 0;
     }
@@ -237,7 +276,8 @@ int pointInPointList(int axisI, int axisJ, const Vec3& point, const float* verti
     return insideBySum(sum) ? 1 : 0;
 }
 
-int pointInPolygon(int axisI, int axisJ, const Vec3& point, const Object3D* node, int polygon) {
+int pointInPolygon(int axisI, int axisJ, const Vec3& point, const Object3D* node, int polygon)
+{
     const Polygon& p = node->polygons[polygon];
     if (p.vertexCount < 1) {
         return 0;
@@ -267,8 +307,8 @@ int pointInPolygon(int axisI, int axisJ, const Vec3& point, const Object3D* node
     return insideBySum(sum) ? 1 : 0;
 }
 
-float rayPolygonDistance(const Vec3& origin, const Vec3& direction, const Object3D* node,
-                         const Polygon& polygon) {
+float rayPolygonDistance(const Vec3& origin, const Vec3& direction, const Object3D* node, const Polygon& polygon)
+{
     if (polygon.vertexCount < 1) {
         return kNoHit;
     }
@@ -299,8 +339,9 @@ float rayPolygonDistance(const Vec3& origin, const Vec3& direction, const Object
 
 namespace {
 
-float raySearch(const Vec3& origin, const Vec3& direction, Object3D* first, int* outPolygon,
-                Object3D** outNode, int options, float best) {
+float raySearch(const Vec3& origin, const Vec3& direction, Object3D* first, int* outPolygon, Object3D** outNode,
+                int options, float best)
+{
     for (Object3D* node = first; node != nullptr; node = node->nextSibling) {
         Vec3 o;
         Vec3 d;
@@ -333,8 +374,9 @@ float raySearch(const Vec3& origin, const Vec3& direction, Object3D* first, int*
 
 }  // namespace
 
-float objRayIntersect(const Vec3& origin, const Vec3& direction, Object3D* tree, int* outPolygon,
-                      Object3D** outNode, int options) {
+float objRayIntersect(const Vec3& origin, const Vec3& direction, Object3D* tree, int* outPolygon, Object3D** outNode,
+                      int options)
+{
     int polygon = -1;
     Object3D* node = nullptr;
     const float best = raySearch(origin, direction, tree, &polygon, &node, options, kNoHit);
@@ -347,8 +389,9 @@ float objRayIntersect(const Vec3& origin, const Vec3& direction, Object3D* tree,
     return best;
 }
 
-float objSegmentIntersect(const Vec3& start, const Vec3& end, Object3D* tree, int* outPolygon,
-                          Object3D** outNode, int options) {
+float objSegmentIntersect(const Vec3& start, const Vec3& end, Object3D* tree, int* outPolygon, Object3D** outNode,
+                          int options)
+{
     Vec3 direction = end;
     vecSubtract(direction, start);
     const float length = vecLength(direction);
@@ -362,7 +405,8 @@ float objSegmentIntersect(const Vec3& start, const Vec3& end, Object3D* tree, in
     return t;
 }
 
-int objPolygonsIntersect(const Object3D* a, const Object3D* b) {
+int objPolygonsIntersect(const Object3D* a, const Object3D* b)
+{
     if (a == nullptr || b == nullptr || b->pointCount <= 0) {
         return 0;
     }
@@ -399,7 +443,8 @@ int objPolygonsIntersect(const Object3D* a, const Object3D* b) {
 
 namespace {
 
-bool polygonTouchesSphere(const Object3D* node, int index, const Vec3& c, float r) {
+bool polygonTouchesSphere(const Object3D* node, int index, const Vec3& c, float r)
+{
     const Polygon& p = node->polygons[index];
     const Vec3& n = p.normal;
     const float f = vecDot(n, c) + p.planeD;
@@ -443,7 +488,8 @@ bool polygonTouchesSphere(const Object3D* node, int index, const Vec3& c, float 
 
 }  // namespace
 
-int objSphereTouches(const Vec3& point, const Object3D* tree, float radius) {
+int objSphereTouches(const Vec3& point, const Object3D* tree, float radius)
+{
     for (const Object3D* node = tree; node != nullptr; node = node->nextSibling) {
         Vec3 c;
         objPointToLocal(c, node, point);
@@ -462,20 +508,22 @@ int objSphereTouches(const Vec3& point, const Object3D* tree, float radius) {
     return 0;
 }
 
-int objObjectsTouch(const Object3D* a, const Object3D* b) {
+int objObjectsTouch(const Object3D* a, const Object3D* b)
+{
     if (a->radius >= b->radius) {
         return objSphereTouches(b->position, a, 0.8f * b->radius);
     }
     return objSphereTouches(a->position, b, 0.8f * a->radius);
 }
 
-int sphereOverlap(const Vec3& p, const Vec3& q, float a, float b) {
+int sphereOverlap(const Vec3& p, const Vec3& q, float a, float b)
+{
     const Vec3 d{p.x - q.x, p.y - q.y, p.z - q.z};
     return (a + b) * (a + b) > vecLengthSquared(d) ? 1 : 0;
 }
 
-int segmentHitsSphere(const Vec3& start, const Vec3& unitDirection, float length,
-                      const Vec3& centre, float radius) {
+int segmentHitsSphere(const Vec3& start, const Vec3& unitDirection, float length, const Vec3& centre, float radius)
+{
     const Vec3 D{centre.x - start.x, centre.y - start.y, centre.z - start.z};
     const float d = vecDot(D, unitDirection);
     if (radius * radius - vecLengthSquared(D) + d * d < 0.0f) {
@@ -493,13 +541,14 @@ int segmentHitsSphere(const Vec3& start, const Vec3& unitDirection, float length
 
 namespace {
 
-void setHandler(PolygonHandler** table, Object3D* node, int polygon, void* userData,
-                PolygonHandlerFn callback) {
+void setHandler(PolygonHandler** table, Object3D* node, int polygon, void* userData, PolygonHandlerFn callback)
+{
     if (polygon < 0 || polygon >= node->polygonCount) {
         return;
     }
     if (*table == nullptr) {
-        *table = static_cast<PolygonHandler*>(std::calloc(static_cast<size_t>(node->polygonCount), sizeof(PolygonHandler)));
+        *table =
+            static_cast<PolygonHandler*>(std::calloc(static_cast<size_t>(node->polygonCount), sizeof(PolygonHandler)));
         if (*table == nullptr) {
             debug_print("objSetPolygonCallback: out of memory\n");
             return;
@@ -510,7 +559,8 @@ void setHandler(PolygonHandler** table, Object3D* node, int polygon, void* userD
     node->polygons[polygon].flags |= kPolyHasHandler;
 }
 
-void* handlerData(const PolygonHandler* table, const Object3D* node, int polygon) {
+void* handlerData(const PolygonHandler* table, const Object3D* node, int polygon)
+{
     if (table == nullptr || polygon < 0 || polygon >= node->polygonCount) {
         return nullptr;
     }
@@ -519,27 +569,41 @@ void* handlerData(const PolygonHandler* table, const Object3D* node, int polygon
 
 }  // namespace
 
-void objSetPolygonCallback(Object3D* node, int polygon, void* userData, PolygonHandlerFn callback) {
+void objSetPolygonCallback(Object3D* node, int polygon, void* userData, PolygonHandlerFn callback)
+{
     setHandler(&node->polygonHandlers, node, polygon, userData, callback);
 }
 
-void* objGetPolygonUserData(const Object3D* node, int polygon) {
+void* objGetPolygonUserData(const Object3D* node, int polygon)
+{
     return handlerData(node->polygonHandlers, node, polygon);
 }
 
-void objSetPolygonCallback2(Object3D* node, int polygon, void* userData, PolygonHandlerFn callback) {
+void objSetPolygonCallback2(Object3D* node, int polygon, void* userData, PolygonHandlerFn callback)
+{
     setHandler(&node->polygonHandlers2, node, polygon, userData, callback);
 }
 
-void* objGetPolygonUserData2(const Object3D* node, int polygon) {
+void* objGetPolygonUserData2(const Object3D* node, int polygon)
+{
     return handlerData(node->polygonHandlers2, node, polygon);
 }
 
-void polygonSetFlags(Polygon* polygon, uint32_t bits) { polygon->flags |= bits; }
-void polygonClearFlags(Polygon* polygon, uint32_t bits) { polygon->flags &= ~bits; }
-uint32_t polygonTestFlags(const Polygon* polygon, uint32_t bits) { return polygon->flags & bits; }
+void polygonSetFlags(Polygon* polygon, uint32_t bits)
+{
+    polygon->flags |= bits;
+}
+void polygonClearFlags(Polygon* polygon, uint32_t bits)
+{
+    polygon->flags &= ~bits;
+}
+uint32_t polygonTestFlags(const Polygon* polygon, uint32_t bits)
+{
+    return polygon->flags & bits;
+}
 
-int polygonToggleFlags(Polygon* polygon, uint32_t bits) {
+int polygonToggleFlags(Polygon* polygon, uint32_t bits)
+{
     if ((polygon->flags & bits) != 0) {
         polygon->flags &= ~bits;
         return 0;
@@ -550,8 +614,8 @@ int polygonToggleFlags(Polygon* polygon, uint32_t bits) {
 
 // --- damage areas ---
 
-
-int objIsPolygonHidden(const Object3D* node, int polygon) {
+int objIsPolygonHidden(const Object3D* node, int polygon)
+{
     const Polygon& p = node->polygons[polygon];
     if ((p.fixedMask & node->destroyedAreas) != 0) {
         return 1;
@@ -569,7 +633,8 @@ int objIsPolygonHidden(const Object3D* node, int polygon) {
 
 namespace {
 
-void destroyInNode(Object3D* node, const char* name) {
+void destroyInNode(Object3D* node, const char* name)
+{
     for (PolygonLight* l = node->polygonLights; l != nullptr; l = l->next) {
         l->hidden = objIsPolygonHidden(node, l->polygonIndex);
     }
@@ -602,7 +667,8 @@ void destroyInNode(Object3D* node, const char* name) {
 
 }  // namespace
 
-void objDestroyArea(Object3D* tree, const char* name) {
+void objDestroyArea(Object3D* tree, const char* name)
+{
     for (Object3D* node = tree; node != nullptr; node = node->nextSibling) {
         destroyInNode(node, name);
         if (node->firstChild != nullptr) {
@@ -615,7 +681,8 @@ void objDestroyArea(Object3D* tree, const char* name) {
 
 namespace {
 
-int countListed(const Object3D* first, int depth) {
+int countListed(const Object3D* first, int depth)
+{
     if (depth <= 0) {
         return 0;
     }
@@ -627,7 +694,8 @@ int countListed(const Object3D* first, int depth) {
 }
 
 // Lists the siblings from first (each with its own subtree) placed by the parent frame (m, t).
-void flattenLevel(Object3D* first, int depth, const Mat3& m, const Vec3& t, Object3D** out, int* at) {
+void flattenLevel(Object3D* first, int depth, const Mat3& m, const Vec3& t, Object3D** out, int* at)
+{
     if (depth <= 0) {
         return;
     }
@@ -664,7 +732,8 @@ void flattenLevel(Object3D* first, int depth, const Mat3& m, const Vec3& t, Obje
 
 }  // namespace
 
-void objFlattenTree(Object3D* node, Object3D*** outArray, int* outCount, int depth) {
+void objFlattenTree(Object3D* node, Object3D*** outArray, int* outCount, int depth)
+{
     objDetach(node);
     *outArray = nullptr;
     *outCount = 0;
@@ -672,7 +741,8 @@ void objFlattenTree(Object3D* node, Object3D*** outArray, int* outCount, int dep
         return;
     }
     const int count = 1 + countListed(node->firstChild, depth - 1);
-    auto* list = static_cast<Object3D**>(mem_malloc(static_cast<uint32_t>(sizeof(Object3D*) * static_cast<size_t>(count))));
+    auto* list =
+        static_cast<Object3D**>(mem_malloc(static_cast<uint32_t>(sizeof(Object3D*) * static_cast<size_t>(count))));
     if (list == nullptr) {
         debug_print("objFlattenTree: out of memory\n");
         return;
@@ -694,7 +764,8 @@ void objFlattenTree(Object3D* node, Object3D*** outArray, int* outCount, int dep
     *outCount = at;
 }
 
-void polygonDump(const ScreenPolygonRecord* records, int count) {
+void polygonDump(const ScreenPolygonRecord* records, int count)
+{
     engineMessage("****************\n");
     for (int i = 0; i < count; ++i) {
         const ScreenPolygonRecord& r = records[i];
@@ -706,12 +777,25 @@ void polygonDump(const ScreenPolygonRecord* records, int count) {
     }
 }
 
-void polySetRenderMode(int mode) { g_renderMode = mode; }
-int polyGetRenderMode() { return g_renderMode; }
-const char* objErrorText() { return kObjectStatus; }
-int objInitModule() { return 1; }
+void polySetRenderMode(int mode)
+{
+    g_renderMode = mode;
+}
+int polyGetRenderMode()
+{
+    return g_renderMode;
+}
+const char* objErrorText()
+{
+    return kObjectStatus;
+}
+int objInitModule()
+{
+    return 1;
+}
 
-void objExitModule() {
+void objExitModule()
+{
     std::free(g_scratch);
     g_scratch = nullptr;
     g_scratchCapacity = 0;

@@ -30,16 +30,15 @@ void polyClearView8(uint8_t colour);
 
 // ---- Render device and 16-bit back buffer ----
 // Device vertices of the work polygon in one static array (valid until the next call).
-HostTLVertex* polyBuildDeviceVertices(const WorkPolygon* polygon, int colour, int textured,
-                                      const VertexRecord* records, int translucency);
+HostTLVertex* polyBuildDeviceVertices(const WorkPolygon* polygon, int colour, int textured, const VertexRecord* records,
+                                      int translucency);
 void polyDrawFlat(const WorkPolygon* polygon);
 void polyDrawGouraud(const WorkPolygon* polygon);
 void polyDrawTextured(const WorkPolygon* polygon);
 // The closed outline: on the device inside a frame, else in the 8-bit buffer.
 void polyDrawOutline(const WorkPolygon* polygon);
 void polyDrawEdge(const VertexRecord* a, const VertexRecord* b, int colour, int exactColour);
-void polyDrawLineDevice(ScreenPoint a, int32_t intensityA, ScreenPoint b, int32_t intensityB, int colour,
-                        int flat);
+void polyDrawLineDevice(ScreenPoint a, int32_t intensityA, ScreenPoint b, int32_t intensityB, int colour, int flat);
 // The texels of the level (or animation frame) to draw the polygon's texture at; width and height
 // come in at level 0 and go out at the chosen level. firstVertex gives the distance.
 const uint16_t* polyChooseTextureLevel(const Polygon* polygon, int* width, int* height, int* level,

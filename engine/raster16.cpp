@@ -30,7 +30,8 @@ int g_levelOverride = 0;
 bool g_mipmap = true;
 float g_mipFactor = 1.0f;
 
-void refreshSizeCache(const Polygon* p) {
+void refreshSizeCache(const Polygon* p)
+{
     if (p->texWidthMask != g_cacheWidthMask || p->texHeightMask != g_cacheHeightMask) {
         g_cacheWidthMask = p->texWidthMask;
         g_cacheHeightMask = p->texHeightMask;
@@ -39,7 +40,8 @@ void refreshSizeCache(const Polygon* p) {
     }
 }
 
-uint32_t clampByte(float v) {
+uint32_t clampByte(float v)
+{
     if (!(v > 0.0f)) {
         return 0;
     }
@@ -50,12 +52,14 @@ uint32_t clampByte(float v) {
 
 namespace raster16 {
 
-const uint16_t* colourTable() {
+const uint16_t* colourTable()
+{
     const uint16_t* t = d3d_GetScreenColorTable();
     return t != nullptr ? t : screen_get_color_table16();
 }
 
-ScreenFormat screenFormat() {
+ScreenFormat screenFormat()
+{
     ScreenFormat f{};
     int32_t as = 0;
     int32_t am = 0;
@@ -67,13 +71,15 @@ ScreenFormat screenFormat() {
     return f;
 }
 
-void splitPixel(uint32_t pixel, const ScreenFormat& f, uint32_t rgb[3]) {
+void splitPixel(uint32_t pixel, const ScreenFormat& f, uint32_t rgb[3])
+{
     for (int c = 0; c < 3; ++c) {
         rgb[c] = ((pixel >> f.shift[c]) & static_cast<uint32_t>(f.max[c])) * 255u / static_cast<uint32_t>(f.max[c]);
     }
 }
 
-uint16_t packFive(const ScreenFormat& f, uint32_t r5, uint32_t g5, uint32_t b5) {
+uint16_t packFive(const ScreenFormat& f, uint32_t r5, uint32_t g5, uint32_t b5)
+{
     const uint32_t five[3] = {r5, g5, b5};
     uint32_t pixel = 0;
     for (int c = 0; c < 3; ++c) {
@@ -82,7 +88,8 @@ uint16_t packFive(const ScreenFormat& f, uint32_t r5, uint32_t g5, uint32_t b5) 
     return static_cast<uint16_t>(pixel);
 }
 
-uint16_t* pixelAt(int32_t x, int32_t y) {
+uint16_t* pixelAt(int32_t x, int32_t y)
+{
     const LockedBuffer& lb = g_lockedBuffer;
     if (lb.colour == nullptr || x < 0 || y < 0 || x >= lb.colour_desc.width || y >= lb.colour_desc.height) {
         return nullptr;
@@ -90,7 +97,8 @@ uint16_t* pixelAt(int32_t x, int32_t y) {
     return reinterpret_cast<uint16_t*>(lb.colour + static_cast<ptrdiff_t>(y) * lb.colour_pitch) + x;
 }
 
-uint16_t* depthAt(int32_t x, int32_t y) {
+uint16_t* depthAt(int32_t x, int32_t y)
+{
     const LockedBuffer& lb = g_lockedBuffer;
     if (lb.depth == nullptr || x < 0 || y < 0 || x >= lb.depth_desc.width || y >= lb.depth_desc.height) {
         return nullptr;
@@ -98,15 +106,17 @@ uint16_t* depthAt(int32_t x, int32_t y) {
     return reinterpret_cast<uint16_t*>(lb.depth + static_cast<ptrdiff_t>(y) * lb.depth_pitch) + x;
 }
 
-uint8_t fogFactor(int32_t translucency) {
+uint8_t fogFactor(int32_t translucency)
+{
     const int32_t k = translucency < 0 ? 0 : (translucency > 255 ? 255 : translucency);
     return static_cast<uint8_t>(2 * k < 255 ? 2 * k : 255);
 }
 
 }  // namespace raster16
 
-HostTLVertex* polyBuildDeviceVertices(const WorkPolygon* polygon, int colour, int textured,
-                                      const VertexRecord* records, int translucency) {
+HostTLVertex* polyBuildDeviceVertices(const WorkPolygon* polygon, int colour, int textured, const VertexRecord* records,
+                                      int translucency)
+{
     const PolyView& view = polyGetView();
     const PolyDrawState& st = polyDrawState();
     uint32_t base[3] = {255, 255, 255};
@@ -146,30 +156,36 @@ HostTLVertex* polyBuildDeviceVertices(const WorkPolygon* polygon, int colour, in
     return g_deviceVertices;
 }
 
-void polyDrawFlat(const WorkPolygon* polygon) {
+void polyDrawFlat(const WorkPolygon* polygon)
+{
     if (d3d_IsFrameOpen() == 0 || polygon->count < 3) {
         return;
     }
-    D3DTLVERTEX* v = polyBuildDeviceVertices(polygon, polygon->colourIndex, 0, polyVertexRecords(),
-                                             polyDrawState().translucency);
+    D3DTLVERTEX* v =
+        polyBuildDeviceVertices(polygon, polygon->colourIndex, 0, polyVertexRecords(), polyDrawState().translucency);
     d3d_DrawPolygonFlat(v, polygon->count);
 }
 
-void polyDrawGouraud(const WorkPolygon* polygon) {
+void polyDrawGouraud(const WorkPolygon* polygon)
+{
     if (d3d_IsFrameOpen() == 0 || polygon->count < 3) {
         return;
     }
-    D3DTLVERTEX* v = polyBuildDeviceVertices(polygon, polygon->colourIndex, 0, polyVertexRecords(),
-                                             polyDrawState().translucency);
+    D3DTLVERTEX* v =
+        polyBuildDeviceVertices(polygon, polygon->colourIndex, 0, polyVertexRecords(), polyDrawState().translucency);
     d3d_DrawPolygonGouraud(v, polygon->count);
 }
 
 namespace raster16 {
 
-void refreshTextureSizes(const Polygon* polygon) { refreshSizeCache(polygon); }
+void refreshTextureSizes(const Polygon* polygon)
+{
+    refreshSizeCache(polygon);
+}
 
 void fillTextureImage(const Polygon* source, const Texture* texture, int level, int width, int height,
-                      const uint16_t* texels, TextureImage* image) {
+                      const uint16_t* texels, TextureImage* image)
+{
     *image = TextureImage{};
     image->id = static_cast<uint32_t>(textureGetHandleBase(source->texture, level));
     image->width = width;
@@ -186,7 +202,8 @@ void fillTextureImage(const Polygon* source, const Texture* texture, int level, 
 
 }  // namespace raster16
 
-void polyDrawTextured(const WorkPolygon* polygon) {
+void polyDrawTextured(const WorkPolygon* polygon)
+{
     const Polygon* source = polygon->source;
     if (source == nullptr || polygon->count < 3) {
         return;
@@ -221,16 +238,16 @@ void polyDrawTextured(const WorkPolygon* polygon) {
 }
 
 const uint16_t* polyChooseTextureLevel(const Polygon* polygon, int* width, int* height, int* level,
-                                       const VertexRecord* firstVertex) {
+                                       const VertexRecord* firstVertex)
+{
     *level = 0;
     const Texture* t = textureGet(polygon->texture);
     if (t == nullptr) {
         return nullptr;
     }
     if ((t->flags & kTextureAnimated) != 0) {
-        int frame = (polygon->flags & 0x8000u) != 0
-                        ? engineRandom() & 0xFF
-                        : static_cast<int>(polyGetAnimationTime() * 8.0) + polygon->seed;
+        int frame = (polygon->flags & 0x8000u) != 0 ? engineRandom() & 0xFF
+                                                    : static_cast<int>(polyGetAnimationTime() * 8.0) + polygon->seed;
         frame &= 15;
         while (frame > 0 && t->texels[frame] == nullptr) {
             --frame;
@@ -276,13 +293,29 @@ const uint16_t* polyChooseTextureLevel(const Polygon* polygon, int* width, int* 
     return t->texels[lv];
 }
 
-void polySetTextureLevel(int level) { g_levelOverride = level < 0 ? 0 : (level > 15 ? 15 : level); }
-int polyGetTextureLevel() { return g_levelOverride; }
-void polySetMipmap(int on) { g_mipmap = on != 0; }
-int polyGetMipmap() { return g_mipmap ? 1 : 0; }
-void polySetMipFactor(float factor) { g_mipFactor = factor; }
+void polySetTextureLevel(int level)
+{
+    g_levelOverride = level < 0 ? 0 : (level > 15 ? 15 : level);
+}
+int polyGetTextureLevel()
+{
+    return g_levelOverride;
+}
+void polySetMipmap(int on)
+{
+    g_mipmap = on != 0;
+}
+int polyGetMipmap()
+{
+    return g_mipmap ? 1 : 0;
+}
+void polySetMipFactor(float factor)
+{
+    g_mipFactor = factor;
+}
 
-void polyDrawOutline(const WorkPolygon* polygon) {
+void polyDrawOutline(const WorkPolygon* polygon)
+{
     const int exact = color_is_valid(polygon->colourIndex) ? 0 : 1;
     const VertexRecord* records = polyVertexRecords();
     const int n = polygon->count;
@@ -292,18 +325,17 @@ void polyDrawOutline(const WorkPolygon* polygon) {
     }
 }
 
-void polyDrawEdge(const VertexRecord* a, const VertexRecord* b, int colour, int exactColour) {
+void polyDrawEdge(const VertexRecord* a, const VertexRecord* b, int colour, int exactColour)
+{
     if (a->screenY > b->screenY) {
         const VertexRecord* t = a;
         a = b;
         b = t;
     }
     const PolyDrawState& st = polyDrawState();
-    const ScreenPoint pa{rasterwalk::toFixed(a->screenX + st.insetX),
-                         rasterwalk::toFixed(a->screenY + st.insetY),
+    const ScreenPoint pa{rasterwalk::toFixed(a->screenX + st.insetX), rasterwalk::toFixed(a->screenY + st.insetY),
                          rasterwalk::toFixed(a->depth)};
-    const ScreenPoint pb{rasterwalk::toFixed(b->screenX + st.insetX),
-                         rasterwalk::toFixed(b->screenY + st.insetY),
+    const ScreenPoint pb{rasterwalk::toFixed(b->screenX + st.insetX), rasterwalk::toFixed(b->screenY + st.insetY),
                          rasterwalk::toFixed(b->depth)};
     if (d3d_IsFrameOpen() != 0) {
         polyDrawLineDevice(pa, 0x10000, pb, 0x10000, colour, exactColour);
@@ -316,7 +348,8 @@ void polyDrawEdge(const VertexRecord* a, const VertexRecord* b, int colour, int 
 
 namespace {
 
-D3DTLVERTEX lineVertex(const ScreenPoint& p, int32_t intensity, const uint32_t rgb[3]) {
+D3DTLVERTEX lineVertex(const ScreenPoint& p, int32_t intensity, const uint32_t rgb[3])
+{
     const PolyView& view = polyGetView();
     D3DTLVERTEX v{};
     v.sx = static_cast<float>(view.offsetX) + static_cast<float>(p.x) / 65536.0f;
@@ -343,7 +376,8 @@ D3DTLVERTEX lineVertex(const ScreenPoint& p, int32_t intensity, const uint32_t r
 
 }  // namespace
 
-void polyDrawLineDevice(ScreenPoint a, int32_t intensityA, ScreenPoint b, int32_t intensityB, int colour, int flat) {
+void polyDrawLineDevice(ScreenPoint a, int32_t intensityA, ScreenPoint b, int32_t intensityB, int colour, int flat)
+{
     if (polyClipLine2D(&a, &b, &intensityA, &intensityB) == 0) {
         return;
     }
@@ -385,10 +419,17 @@ void polyDrawLineDevice(ScreenPoint a, int32_t intensityA, ScreenPoint b, int32_
     d3d_UnlockBuffer();
 }
 
-int renderLock() { return d3d_LockBuffer(0); }
-void renderUnlock() { d3d_UnlockBuffer(); }
+int renderLock()
+{
+    return d3d_LockBuffer(0);
+}
+void renderUnlock()
+{
+    d3d_UnlockBuffer();
+}
 
-void polyPutPixel16(int32_t x, int32_t y, uint16_t value) {
+void polyPutPixel16(int32_t x, int32_t y, uint16_t value)
+{
     const PolyView& view = polyGetView();
     uint16_t* pixel = raster16::pixelAt(view.offsetX + x, view.offsetY + y);
     if (pixel != nullptr) {
@@ -396,14 +437,16 @@ void polyPutPixel16(int32_t x, int32_t y, uint16_t value) {
     }
 }
 
-void polyPutPixel16FromTable(int32_t x, int32_t y, const uint32_t* table, int32_t index) {
+void polyPutPixel16FromTable(int32_t x, int32_t y, const uint32_t* table, int32_t index)
+{
     polyPutPixel16(x, y, static_cast<uint16_t>(table[index] & 0xFFFF));
 }
 
 namespace {
 
 template <typename Op>
-void runSpans(const SpanList* spans, Op op) {
+void runSpans(const SpanList* spans, Op op)
+{
     const uint32_t* src = spans->source;
     auto* dst = reinterpret_cast<uint8_t*>(spans->destination);
     for (;;) {
@@ -426,11 +469,13 @@ void runSpans(const SpanList* spans, Op op) {
 
 }  // namespace
 
-void spanBlendHalf(const SpanList* spans) {
+void spanBlendHalf(const SpanList* spans)
+{
     const uint32_t mask = spans->mask;
     runSpans(spans, [mask](uint32_t d, uint32_t s) { return s + ((d >> 1) & mask); });
 }
 
-void spanAddOr(const SpanList* spans) {
+void spanAddOr(const SpanList* spans)
+{
     runSpans(spans, [](uint32_t d, uint32_t s) { return d | (d + s); });
 }

@@ -10,7 +10,8 @@ namespace {
 
 constexpr int32_t kMaxIntensity8 = 0x1FD70;
 
-int32_t clampIntensity(int32_t i) {
+int32_t clampIntensity(int32_t i)
+{
     if (i < 0) {
         return 0;
     }
@@ -18,7 +19,8 @@ int32_t clampIntensity(int32_t i) {
 }
 
 // Writes a pixel where the depth test passes; the point is inside the view after clipping.
-inline bool depthPasses(const PolyView& view, int32_t px, int32_t py, int32_t depth, int32_t** slot) {
+inline bool depthPasses(const PolyView& view, int32_t px, int32_t py, int32_t depth, int32_t** slot)
+{
     if (px < 0 || py < 0 || px >= view.width || py >= view.height) {
         return false;
     }
@@ -32,7 +34,8 @@ inline bool depthPasses(const PolyView& view, int32_t px, int32_t py, int32_t de
 
 }  // namespace
 
-void polyDrawLine8(ScreenPoint a, int32_t intensityA, ScreenPoint b, int32_t intensityB, int colour) {
+void polyDrawLine8(ScreenPoint a, int32_t intensityA, ScreenPoint b, int32_t intensityB, int colour)
+{
     const PolyView& view = polyGetView();
     if (view.pixels == nullptr || view.depth == nullptr) {
         return;
@@ -41,16 +44,18 @@ void polyDrawLine8(ScreenPoint a, int32_t intensityA, ScreenPoint b, int32_t int
         return;
     }
     const uint8_t* shade = color_intensity_table() + (colour & 255) * 256;
-    rasterwalk::walkLine(a, b, &intensityA, &intensityB, 1, [&](int32_t px, int32_t py, int32_t depth, const int32_t* v) {
-        int32_t* d = nullptr;
-        if (depthPasses(view, px, py, depth, &d)) {
-            *d = depth;
-            view.pixels[static_cast<ptrdiff_t>(py) * view.pitch + px] = shade[clampIntensity(v[0]) >> 9];
-        }
-    });
+    rasterwalk::walkLine(
+        a, b, &intensityA, &intensityB, 1, [&](int32_t px, int32_t py, int32_t depth, const int32_t* v) {
+            int32_t* d = nullptr;
+            if (depthPasses(view, px, py, depth, &d)) {
+                *d = depth;
+                view.pixels[static_cast<ptrdiff_t>(py) * view.pitch + px] = shade[clampIntensity(v[0]) >> 9];
+            }
+        });
 }
 
-void polyDrawGouraudLine8(ScreenPoint a, int colourA, ScreenPoint b, int colourB) {
+void polyDrawGouraudLine8(ScreenPoint a, int colourA, ScreenPoint b, int colourB)
+{
     const uint32_t ca = color_rgb555_of_index(colourA);
     const uint32_t cb = color_rgb555_of_index(colourB);
     int32_t rgbA[3] = {static_cast<int32_t>((ca >> 10) & 31) << 16, static_cast<int32_t>((ca >> 5) & 31) << 16,
@@ -60,7 +65,8 @@ void polyDrawGouraudLine8(ScreenPoint a, int colourA, ScreenPoint b, int colourB
     polyDrawGouraudLineRgb8(a, rgbA, b, rgbB);
 }
 
-void polyDrawGouraudLineRgb8(ScreenPoint a, int32_t rgbA[3], ScreenPoint b, int32_t rgbB[3]) {
+void polyDrawGouraudLineRgb8(ScreenPoint a, int32_t rgbA[3], ScreenPoint b, int32_t rgbB[3])
+{
     const PolyView& view = polyGetView();
     if (view.pixels == nullptr || view.depth == nullptr) {
         return;
@@ -83,7 +89,8 @@ void polyDrawGouraudLineRgb8(ScreenPoint a, int32_t rgbA[3], ScreenPoint b, int3
     });
 }
 
-void polyDrawExactLine8(ScreenPoint a, ScreenPoint b, int colour) {
+void polyDrawExactLine8(ScreenPoint a, ScreenPoint b, int colour)
+{
     const PolyView& view = polyGetView();
     if (view.pixels == nullptr || view.depth == nullptr) {
         return;
@@ -103,7 +110,8 @@ void polyDrawExactLine8(ScreenPoint a, ScreenPoint b, int colour) {
     });
 }
 
-void polyDrawPoint8(ScreenPoint p, int32_t intensity, int colour) {
+void polyDrawPoint8(ScreenPoint p, int32_t intensity, int colour)
+{
     const PolyView& view = polyGetView();
     if (view.pixels == nullptr || view.depth == nullptr) {
         return;
@@ -119,7 +127,8 @@ void polyDrawPoint8(ScreenPoint p, int32_t intensity, int colour) {
     }
 }
 
-void polyWriteVertexDepths(const WorkPolygon* polygon) {
+void polyWriteVertexDepths(const WorkPolygon* polygon)
+{
     const PolyView& view = polyGetView();
     if (view.depth == nullptr) {
         return;
@@ -140,7 +149,8 @@ void polyWriteVertexDepths(const WorkPolygon* polygon) {
     }
 }
 
-void polyDrawOutline8(const WorkPolygon* polygon, int exactColour) {
+void polyDrawOutline8(const WorkPolygon* polygon, int exactColour)
+{
     const VertexRecord* records = polyVertexRecords();
     const int n = polygon->count;
     for (int i = 0; i < n; ++i) {
@@ -163,7 +173,8 @@ void polyDrawOutline8(const WorkPolygon* polygon, int exactColour) {
     }
 }
 
-void polyClearView8(uint8_t colour) {
+void polyClearView8(uint8_t colour)
+{
     const PolyView& view = polyGetView();
     if (view.pixels == nullptr || view.depth == nullptr) {
         return;

@@ -10,7 +10,8 @@ namespace rasterwalk {
 
 // A float in 16.16, saturating: depths of points nearer than the projection's zero are negative
 // and may lie far outside the 32-bit range.
-inline int32_t toFixed(double v) {
+inline int32_t toFixed(double v)
+{
     const double f = v * 65536.0;
     if (!(f > -2147483648.0)) {
         return INT32_MIN;
@@ -18,21 +19,25 @@ inline int32_t toFixed(double v) {
     return f >= 2147483647.0 ? INT32_MAX : static_cast<int32_t>(f);
 }
 
-inline int32_t roundFixed(int32_t v) { return (v + 0x8000) >> 16; }
+inline int32_t roundFixed(int32_t v)
+{
+    return (v + 0x8000) >> 16;
+}
 
 // base + round(delta * s / den) (or truncated toward zero) for s = 0, 1, 2 ..., kept as a quotient
 // and remainder so that no step divides.
 class Stepper {
 public:
-    Stepper(int64_t base, int64_t delta, int64_t den, bool rounded)
-        : base_(base), negative_(delta < 0), den_(den) {
+    Stepper(int64_t base, int64_t delta, int64_t den, bool rounded) : base_(base), negative_(delta < 0), den_(den)
+    {
         const int64_t magnitude = negative_ ? -delta : delta;
         stepQ_ = magnitude / den;
         stepR_ = magnitude % den;
         r_ = rounded ? den / 2 : 0;
     }
     int32_t value() const { return static_cast<int32_t>(negative_ ? base_ - q_ : base_ + q_); }
-    void step() {
+    void step()
+    {
         q_ += stepQ_;
         r_ += stepR_;
         if (r_ >= den_) {
@@ -55,8 +60,8 @@ private:
 // ends are reached exactly. The minor axis rounds to the nearer pixel; depth and values are
 // truncated toward zero.
 template <typename Plot>
-inline void walkLine(const ScreenPoint& a, const ScreenPoint& b, const int32_t* va, const int32_t* vb, int n,
-                     Plot plot) {
+inline void walkLine(const ScreenPoint& a, const ScreenPoint& b, const int32_t* va, const int32_t* vb, int n, Plot plot)
+{
     const int32_t x0 = roundFixed(a.x);
     const int32_t y0 = roundFixed(a.y);
     const int32_t x1 = roundFixed(b.x);

@@ -47,7 +47,8 @@ void addFrame(SpriteAnim* s, void* image, int32_t width, int32_t height, float s
     const int32_t count = s->frameCount + 1;
     if (count > s->capacity || s->frames == nullptr) {
         const int32_t capacity = std::max(count, s->capacity);
-        auto* grown = static_cast<SpriteFrame*>(std::realloc(s->frames, sizeof(SpriteFrame) * static_cast<size_t>(capacity)));
+        auto* grown =
+            static_cast<SpriteFrame*>(std::realloc(s->frames, sizeof(SpriteFrame) * static_cast<size_t>(capacity)));
         if (grown == nullptr) {
             engineMessage("spriteAddFrame: out of memory\n");
             return;
@@ -164,9 +165,8 @@ struct Texels {
                 // they were made for, the standard one of their kind.
                 const int32_t k = std::clamp(c->frameKind, 0, 4);
                 constexpr int32_t kLayouts[5][8] = {
-                    {11, 31, 5, 63, 0, 31, 0, 0},   {10, 31, 5, 31, 0, 31, 15, 1},
-                    {8, 15, 4, 15, 0, 15, 12, 15},  {8, 15, 4, 15, 0, 15, 12, 15},
-                    {8, 15, 4, 15, 0, 15, 12, 15},
+                    {11, 31, 5, 63, 0, 31, 0, 0},  {10, 31, 5, 31, 0, 31, 15, 1}, {8, 15, 4, 15, 0, 15, 12, 15},
+                    {8, 15, 4, 15, 0, 15, 12, 15}, {8, 15, 4, 15, 0, 15, 12, 15},
                 };
                 const int32_t* l = kLayouts[k];
                 rs = l[0];
@@ -340,10 +340,7 @@ struct ScreenFormat {
         int32_t am = 0;
         d3d_GetPixelFormat(-1, &shift[0], &max[0], &shift[1], &max[1], &shift[2], &max[2], &as, &am);
     }
-    int32_t component(uint32_t p, int i) const
-    {
-        return Texels::part(p, shift[i], max[i]);
-    }
+    int32_t component(uint32_t p, int i) const { return Texels::part(p, shift[i], max[i]); }
     uint16_t pack(const int32_t rgb[3]) const
     {
         uint32_t p = 0;
@@ -636,9 +633,15 @@ void spriteAddFrame(SpriteAnim* sprite, uint16_t* texels, int32_t width, int32_t
     addFrame(sprite, texels, width, height, scale, 2);
 }
 
-void spriteFree(SpriteAnim* sprite) { freeSprite(sprite, true); }
+void spriteFree(SpriteAnim* sprite)
+{
+    freeSprite(sprite, true);
+}
 
-void spriteFreeShallow(SpriteAnim* sprite) { freeSprite(sprite, false); }
+void spriteFreeShallow(SpriteAnim* sprite)
+{
+    freeSprite(sprite, false);
+}
 
 void spriteSetPosition(SpriteAnim* sprite, const float* position)
 {
@@ -690,7 +693,10 @@ void spriteSetDepthScaled(SpriteAnim* sprite, int on)
     }
 }
 
-int32_t spriteGetFrameCount(const SpriteAnim* sprite) { return sprite != nullptr ? sprite->frameCount : 0; }
+int32_t spriteGetFrameCount(const SpriteAnim* sprite)
+{
+    return sprite != nullptr ? sprite->frameCount : 0;
+}
 
 void* spriteGetFrameImage(const SpriteAnim* sprite)
 {
@@ -860,16 +866,30 @@ int spriteDraw(SpriteAnim* sprite, float depthBias, float scale)
     return 1;
 }
 
-int spriteDrawUnscaled(SpriteAnim* sprite, float depthBias) { return spriteDraw(sprite, depthBias, 1.0f); }
+int spriteDrawUnscaled(SpriteAnim* sprite, float depthBias)
+{
+    return spriteDraw(sprite, depthBias, 1.0f);
+}
 
-void spriteQueueMode() { g_queueMode = true; }
+void spriteQueueMode()
+{
+    g_queueMode = true;
+}
 
-void spriteDrawMode() { g_queueMode = false; }
+void spriteDrawMode()
+{
+    g_queueMode = false;
+}
 
-int spriteIsQueueMode() { return g_queueMode ? 1 : 0; }
+int spriteIsQueueMode()
+{
+    return g_queueMode ? 1 : 0;
+}
 
-void spriteSetQueueFunction(SpriteQueueFn fn) { g_queue = fn; }
-
+void spriteSetQueueFunction(SpriteQueueFn fn)
+{
+    g_queue = fn;
+}
 
 void spriteGetScreenRect(int32_t* left, int32_t* top, int32_t* right, int32_t* bottom)
 {
@@ -886,14 +906,22 @@ void spriteGetScreenCentre(int32_t* x, int32_t* y)
     *y = g_context.centreY;
 }
 
-int32_t spriteGetScreenDepth() { return g_context.depth; }
+int32_t spriteGetScreenDepth()
+{
+    return g_context.depth;
+}
 
-void spriteGetCameraPosition(float* out) { std::memcpy(out, g_context.camera, sizeof g_context.camera); }
+void spriteGetCameraPosition(float* out)
+{
+    std::memcpy(out, g_context.camera, sizeof g_context.camera);
+}
 
-const SpriteDrawContext* spriteGetDrawContext() { return &g_context; }
+const SpriteDrawContext* spriteGetDrawContext()
+{
+    return &g_context;
+}
 
-int spriteClipRect(int32_t* left, int32_t* top, int32_t* width, int32_t* height, int32_t viewWidth,
-                   int32_t viewHeight)
+int spriteClipRect(int32_t* left, int32_t* top, int32_t* width, int32_t* height, int32_t viewWidth, int32_t viewHeight)
 {
     int clipped = 0;
     if (*left < 0) {

@@ -24,13 +24,13 @@ constexpr uint32_t kSpriteAdvanceOnDraw = 0x4000;
 constexpr uint32_t kSpriteGlow = 0x8000;
 
 struct SpriteFrame {
-    void* image;          // 8-bit pixels or 16-bit texels, rows of width texels
+    void* image;  // 8-bit pixels or 16-bit texels, rows of width texels
     int32_t width;
     int32_t height;
-    float scale;          // world units per pixel
-    uint32_t id;          // texture id; low byte free for a colour index
-    int32_t kind;         // texture kind of the image
-    int32_t texelBytes;   // 1: palette indices (or glow levels); 2: 16-bit texels of `kind`
+    float scale;         // world units per pixel
+    uint32_t id;         // texture id; low byte free for a colour index
+    int32_t kind;        // texture kind of the image
+    int32_t texelBytes;  // 1: palette indices (or glow levels); 2: 16-bit texels of `kind`
 };
 
 struct SpriteAnim {
@@ -57,10 +57,10 @@ struct SpriteDrawContext {
     int32_t frameWidth;
     int32_t frameHeight;
     int32_t texelBytes;
-    int32_t u, v, du, dv;  // 16.16
-    int32_t left, top, width, height;  // clipped
+    int32_t u, v, du, dv;                              // 16.16
+    int32_t left, top, width, height;                  // clipped
     int32_t fullLeft, fullTop, fullWidth, fullHeight;  // unclipped
-    int32_t depth;  // 16.16, bias applied
+    int32_t depth;                                     // 16.16, bias applied
     const uint8_t* colourTable;
     int32_t colourIndex;
     uint32_t frameId;
@@ -114,8 +114,7 @@ void spriteGetScreenCentre(int32_t* x, int32_t* y);
 int32_t spriteGetScreenDepth();
 void spriteGetCameraPosition(float* out);
 const SpriteDrawContext* spriteGetDrawContext();
-int spriteClipRect(int32_t* left, int32_t* top, int32_t* width, int32_t* height, int32_t viewWidth,
-                   int32_t viewHeight);
+int spriteClipRect(int32_t* left, int32_t* top, int32_t* width, int32_t* height, int32_t viewWidth, int32_t viewHeight);
 
 void spriteRenderPlain(const SpriteDrawContext* context, uint8_t* buffer, int32_t pitch);
 void spriteRenderGlow(const SpriteDrawContext* context, uint8_t* buffer, int32_t pitch);

@@ -45,12 +45,14 @@ int g_batchCount = 0;
 // The game's generator on a private state: the same numbers as pushing the seed on the game's
 // stack, without touching the game's sequence.
 uint32_t g_state = 0;
-int nextRandom() {
+int nextRandom()
+{
     g_state = g_state * 1103515245u + 12345u;
     return static_cast<int>((g_state >> 16) & 0x7FFF);
 }
 
-void buildTables() {
+void buildTables()
+{
     for (int i = 0; i < 2048; ++i) {
         g_cos[i] = static_cast<float>(std::cos(i * M_PI / 1024.0));
         g_sin[i] = static_cast<float>(std::sin(i * M_PI / 1024.0));
@@ -73,7 +75,8 @@ void buildTables() {
     g_tablesBuilt = true;
 }
 
-void plotBatch() {
+void plotBatch()
+{
     const PolyView& view = polyGetView();
     const Mat3& m = *polyGetViewMatrix();
     for (int i = 0; i < g_batchCount; ++i) {
@@ -108,7 +111,8 @@ void plotBatch() {
 
 }  // namespace
 
-void starsSetColour(float r, float g, float b, float factor) {
+void starsSetColour(float r, float g, float b, float factor)
+{
     const float channels[3] = {r, g, b};
     for (int k = 0; k < kRampSize; ++k) {
         uint32_t rgb555 = 0;
@@ -124,20 +128,31 @@ void starsSetColour(float r, float g, float b, float factor) {
     }
 }
 
-uint8_t starsRampIndex(int k) { return g_rampIndex[k & 31]; }
+uint8_t starsRampIndex(int k)
+{
+    return g_rampIndex[k & 31];
+}
 
-uint16_t starsRampPixel(int k) { return g_rampPixel[k & 31]; }
+uint16_t starsRampPixel(int k)
+{
+    return g_rampPixel[k & 31];
+}
 
-void starsSetView(int32_t x, int32_t y, int32_t width, int32_t height) {
+void starsSetView(int32_t x, int32_t y, int32_t width, int32_t height)
+{
     g_viewX = x;
     g_viewY = y;
     g_viewW = width;
     g_viewH = height;
 }
 
-void starsReset() { g_tablesBuilt = false; }
+void starsReset()
+{
+    g_tablesBuilt = false;
+}
 
-void starsDraw() {
+void starsDraw()
+{
     if (!g_tablesBuilt) {
         buildTables();
     }

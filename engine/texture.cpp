@@ -32,7 +32,8 @@ Slab* g_slabs[kClasses][kClasses];  // [height class][width class]
 int g_allocCounts[kClasses][kClasses];
 char g_status[160] = "texture: No errors.";
 
-int sizeClass(int size) {
+int sizeClass(int size)
+{
     int c = 0;
     while ((1 << c) < size) {
         ++c;
@@ -40,7 +41,8 @@ int sizeClass(int size) {
     return c;
 }
 
-bool slabHasFree(const Slab* slab) {
+bool slabHasFree(const Slab* slab)
+{
     for (uint32_t word : slab->freeBits) {
         if (word != 0) {
             return true;
@@ -49,7 +51,8 @@ bool slabHasFree(const Slab* slab) {
     return false;
 }
 
-bool slabAllFree(const Slab* slab, int slots) {
+bool slabAllFree(const Slab* slab, int slots)
+{
     for (int k = 0; k < slots; ++k) {
         if ((slab->freeBits[k / 32] & (1u << (k % 32))) == 0) {
             return false;
@@ -59,7 +62,8 @@ bool slabAllFree(const Slab* slab, int slots) {
 }
 
 // Hands a block back to its slab; the slab goes when none of its slots is in use.
-void freeBlock(uint16_t* block, int width, int height) {
+void freeBlock(uint16_t* block, int width, int height)
+{
     if (block == nullptr) {
         return;
     }
@@ -87,7 +91,8 @@ void freeBlock(uint16_t* block, int width, int height) {
     }
 }
 
-std::string cutName(const char* name) {
+std::string cutName(const char* name)
+{
     std::string s = name != nullptr ? name : "";
     if (s.size() > 63) {
         s.resize(63);
@@ -97,7 +102,8 @@ std::string cutName(const char* name) {
 
 // Position of the frame character of an animated name ("CY" + frame at the start of the base
 // name), or npos.
-size_t frameCharAt(const std::string& name) {
+size_t frameCharAt(const std::string& name)
+{
     const size_t slash = name.find_last_of("\\/");
     const size_t base = slash == std::string::npos ? 0 : slash + 1;
     if (name.size() < base + 3) {
@@ -110,7 +116,8 @@ size_t frameCharAt(const std::string& name) {
     return base + 2;
 }
 
-bool digitsBeforeExtension(const std::string& name) {
+bool digitsBeforeExtension(const std::string& name)
+{
     if (name.size() < 8) {
         return false;
     }
@@ -124,13 +131,13 @@ bool digitsBeforeExtension(const std::string& name) {
 }
 
 // Loads one image into a fresh pool block; false when the image or a block cannot be had.
-bool loadImageInto(Texture& t, int slot, const std::string& colour, const std::string& alpha) {
+bool loadImageInto(Texture& t, int slot, const std::string& colour, const std::string& alpha)
+{
     int width = 0;
     int height = 0;
     int kind = (t.flags & kTextureOpaqueCopy) != 0 ? 4 : 0;
-    uint16_t* image = engineLoadAlphaImage(colour.c_str(), alpha.empty() ? nullptr : alpha.c_str(),
-                                           &width, &height, (t.flags & kTextureOpaqueCopy) != 0 ? 1 : 0,
-                                           &kind);
+    uint16_t* image = engineLoadAlphaImage(colour.c_str(), alpha.empty() ? nullptr : alpha.c_str(), &width, &height,
+                                           (t.flags & kTextureOpaqueCopy) != 0 ? 1 : 0, &kind);
     if (image == nullptr) {
         std::snprintf(g_status, sizeof g_status, "Couldn't find texture %s.", colour.c_str());
         return false;
@@ -153,9 +160,13 @@ bool loadImageInto(Texture& t, int slot, const std::string& colour, const std::s
     return true;
 }
 
-int channel(uint16_t texel, int shift, int max) { return max == 0 ? 0 : ((texel >> shift) & max) * 255 / max; }
+int channel(uint16_t texel, int shift, int max)
+{
+    return max == 0 ? 0 : ((texel >> shift) & max) * 255 / max;
+}
 
-uint16_t pack(int r, int g, int b, int a, const PixelFormat& f) {
+uint16_t pack(int r, int g, int b, int a, const PixelFormat& f)
+{
     uint32_t v = static_cast<uint32_t>(r * f.redMax / 255) << f.redShift;
     v |= static_cast<uint32_t>(g * f.greenMax / 255) << f.greenShift;
     v |= static_cast<uint32_t>(b * f.blueMax / 255) << f.blueShift;
@@ -165,7 +176,8 @@ uint16_t pack(int r, int g, int b, int a, const PixelFormat& f) {
     return static_cast<uint16_t>(v);
 }
 
-void buildMipLevels(Texture& t) {
+void buildMipLevels(Texture& t)
+{
     if (t.height < 2) {
         return;
     }
@@ -209,7 +221,8 @@ void buildMipLevels(Texture& t) {
     }
 }
 
-void makeOpaqueCopy(Texture& t) {
+void makeOpaqueCopy(Texture& t)
+{
     uint16_t* copy = textureAllocBlock(t.width, t.height);
     if (copy == nullptr) {
         return;
@@ -224,7 +237,8 @@ void makeOpaqueCopy(Texture& t) {
     t.texels[kOpaqueSlot] = copy;
 }
 
-int takeEntry() {
+int takeEntry()
+{
     for (int i = 0; i < g_count; ++i) {
         if (g_table[i].texels[0] == nullptr && g_table[i].refCount == 0) {
             std::memset(&g_table[i], 0, sizeof(Texture));
@@ -243,7 +257,8 @@ int takeEntry() {
 }
 
 // Returns every block of a texture to the pool.
-void freeTextureBlocks(Texture& t) {
+void freeTextureBlocks(Texture& t)
+{
     if ((t.flags & kTextureAnimated) != 0) {
         for (uint16_t*& frame : t.texels) {
             freeBlock(frame, t.width, t.height);
@@ -261,7 +276,8 @@ void freeTextureBlocks(Texture& t) {
 
 }  // namespace
 
-PixelFormat texturePixelFormat(int kind) {
+PixelFormat texturePixelFormat(int kind)
+{
     if (kind < 0 || kind == 0) {
         return PixelFormat{11, 31, 5, 63, 0, 31, 0, 0};  // 5-6-5
     }
@@ -271,22 +287,31 @@ PixelFormat texturePixelFormat(int kind) {
     return PixelFormat{8, 15, 4, 15, 0, 15, 12, 15};  // 4-4-4-4
 }
 
-int textureInit() {
+int textureInit()
+{
     g_nextIdBase = 1;
     return 1;
 }
 
-const char* textureGetErrorText() { return g_status; }
-int textureLastAlphaKind() { return g_lastAlphaKind; }
+const char* textureGetErrorText()
+{
+    return g_status;
+}
+int textureLastAlphaKind()
+{
+    return g_lastAlphaKind;
+}
 
-const Texture* textureGet(int index) {
+const Texture* textureGet(int index)
+{
     if (index <= 0 || index > g_count) {
         return nullptr;
     }
     return &g_table[index - 1];
 }
 
-uint16_t* textureAllocBlock(int width, int height) {
+uint16_t* textureAllocBlock(int width, int height)
+{
     const int h = sizeClass(height);
     const int w = sizeClass(width);
     if (h >= kClasses || w >= kClasses) {
@@ -323,7 +348,8 @@ uint16_t* textureAllocBlock(int width, int height) {
     return nullptr;
 }
 
-int textureFind(const char* colourName, const char* alphaName, int* outWidth, int* outHeight) {
+int textureFind(const char* colourName, const char* alphaName, int* outWidth, int* outHeight)
+{
     if (colourName == nullptr || colourName[0] == '\0') {
         debug_print("Request for texture with NULL color channel and\n");
         debug_print("Alpha channel = %s.\n", alphaName != nullptr ? alphaName : "(null)");
@@ -410,7 +436,8 @@ int textureFind(const char* colourName, const char* alphaName, int* outWidth, in
     return slot + 1;
 }
 
-int textureAddRef(int index) {
+int textureAddRef(int index)
+{
     if (index <= 0) {
         return 0;
     }
@@ -420,7 +447,8 @@ int textureAddRef(int index) {
     return index;
 }
 
-void textureRelease(int index) {
+void textureRelease(int index)
+{
     if (index <= 0 || index > g_count) {
         return;
     }
@@ -440,14 +468,16 @@ void textureRelease(int index) {
     t.privateCopy = 0;
 }
 
-int32_t textureGetHandleBase(int index, int level) {
+int32_t textureGetHandleBase(int index, int level)
+{
     if (index <= 0 || index > g_count || g_table[index - 1].colourName[0] == '\0') {
         return 0;
     }
     return g_table[index - 1].idBase + level;
 }
 
-int copyTexture(int index) {
+int copyTexture(int index)
+{
     if (index <= 0 || index > g_count) {
         return 0;
     }
@@ -486,7 +516,8 @@ int copyTexture(int index) {
     return slot + 1;
 }
 
-void textureFreeAll() {
+void textureFreeAll()
+{
     for (auto& row : g_slabs) {
         for (Slab*& head : row) {
             while (head != nullptr) {
@@ -515,7 +546,19 @@ int g_detail = 0;
 
 }  // namespace
 
-void textureSetMipmap(int on) { g_mipmap = on; }
-int textureGetMipmap() { return g_mipmap; }
-void textureSetDetail(int level) { g_detail = level; }
-int textureGetDetail() { return g_detail; }
+void textureSetMipmap(int on)
+{
+    g_mipmap = on;
+}
+int textureGetMipmap()
+{
+    return g_mipmap;
+}
+void textureSetDetail(int level)
+{
+    g_detail = level;
+}
+int textureGetDetail()
+{
+    return g_detail;
+}

@@ -249,8 +249,7 @@ SDL_AudioDeviceID open_device(HostDirectSound* ds, int rate)
 bool valid_format(const HostWaveFormat* f)
 {
     return f != nullptr && f->formatTag == 1 && (f->channels == 1 || f->channels == 2) &&
-           (f->bitsPerSample == 8 || f->bitsPerSample == 16) && f->samplesPerSec >= 100 &&
-           f->samplesPerSec <= 200000;
+           (f->bitsPerSample == 8 || f->bitsPerSample == 16) && f->samplesPerSec >= 100 && f->samplesPerSec <= 200000;
 }
 
 HostSoundBuffer* new_buffer(HostDirectSound* ds)

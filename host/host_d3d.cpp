@@ -467,8 +467,8 @@ HostResult host_ddraw_create_surface(HostDirectDraw* dd, const HostSurfaceDesc* 
     *out = nullptr;
     const uint32_t caps = (desc->flags & kSdCaps) != 0 ? desc->caps : 0;
     if ((caps & kCapsPrimary) != 0) {
-        const HostPixelFormat format = dd->mode_bits == 8 ? HostPixelFormat{kPfRgb | kPfPalette8, 8, 0, 0, 0, 0}
-                                                          : kFormat565;
+        const HostPixelFormat format =
+            dd->mode_bits == 8 ? HostPixelFormat{kPfRgb | kPfPalette8, 8, 0, 0, 0, 0} : kFormat565;
         HostSurface* front = nullptr;
         HostResult r = alloc_surface(dd, caps, dd->mode_width, dd->mode_height, format, &front);
         if (r != kHostOk) {
@@ -747,8 +747,7 @@ HostResult host_d3d_enum_devices(HostD3D* d3d, HostDeviceCallback callback, void
         return kHostErrInvalidParams;
     }
     const HostDeviceDesc emulation{};
-    callback(&kDeviceId, "Vornhall software rasteriser", "RGB565 rasteriser", &config().hardware, &emulation,
-             context);
+    callback(&kDeviceId, "Vornhall software rasteriser", "RGB565 rasteriser", &config().hardware, &emulation, context);
     return kHostOk;
 }
 

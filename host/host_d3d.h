@@ -108,8 +108,7 @@ struct HostDdCaps {
 
 // Walks the display drivers: (id or null for the primary driver, description, name, context);
 // the callback answers 1 to go on, 0 to stop.
-using HostDriverCallback = int (*)(const HostDriverId* id, const char* description, const char* name,
-                                   void* context);
+using HostDriverCallback = int (*)(const HostDriverId* id, const char* description, const char* name, void* context);
 HostResult host_ddraw_enumerate(HostDriverCallback callback, void* context);
 HostResult host_ddraw_create(const HostDriverId* id, HostDirectDraw** out);
 void host_ddraw_release(HostDirectDraw* dd);
@@ -142,8 +141,8 @@ HostResult host_surface_is_lost(HostSurface* s);
 // module's: it flips its own pages, which these surfaces follow, and presents there.
 HostResult host_surface_flip(HostSurface* front);
 // Copies a rectangle (right and bottom exclusive) between surfaces of one pixel size.
-HostResult host_surface_blt_fast(HostSurface* dest, int32_t x, int32_t y, HostSurface* source,
-                                 int32_t left, int32_t top, int32_t right, int32_t bottom);
+HostResult host_surface_blt_fast(HostSurface* dest, int32_t x, int32_t y, HostSurface* source, int32_t left,
+                                 int32_t top, int32_t right, int32_t bottom);
 // Points a surface at memory its caller owns (width x height pixels, rows pitch bytes apart), as
 // the screen module's own pages; the surface keeps its size and format.
 HostResult host_surface_set_memory(HostSurface* s, void* pixels, int32_t pitch);
@@ -215,8 +214,7 @@ HostResult host_d3d_create(HostDirectDraw* dd, HostD3D** out);
 void host_d3d_release(HostD3D* d3d);
 
 using HostDeviceCallback = int (*)(const HostDriverId* id, const char* description, const char* name,
-                                   const HostDeviceDesc* hardware, const HostDeviceDesc* emulation,
-                                   void* context);
+                                   const HostDeviceDesc* hardware, const HostDeviceDesc* emulation, void* context);
 HostResult host_d3d_enum_devices(HostD3D* d3d, HostDeviceCallback callback, void* context);
 HostResult host_d3d_create_material(HostD3D* d3d, HostMaterial** out);
 HostResult host_d3d_create_viewport(HostD3D* d3d, HostViewport** out);
@@ -225,8 +223,7 @@ HostResult host_d3d_create_viewport(HostD3D* d3d, HostViewport** out);
 HostResult host_surface_query_device(HostSurface* target, const HostDriverId* id, HostDevice** out);
 void host_device_release(HostDevice* device);
 using HostTextureFormatCallback = int (*)(const HostSurfaceDesc* desc, void* context);
-HostResult host_device_enum_texture_formats(HostDevice* device, HostTextureFormatCallback callback,
-                                            void* context);
+HostResult host_device_enum_texture_formats(HostDevice* device, HostTextureFormatCallback callback, void* context);
 HostResult host_device_add_viewport(HostDevice* device, HostViewport* viewport);
 HostResult host_device_begin_scene(HostDevice* device);
 HostResult host_device_end_scene(HostDevice* device);
@@ -251,8 +248,7 @@ void host_execute_buffer_release(HostExecuteBuffer* buffer);
 HostResult host_execute_buffer_lock(HostExecuteBuffer* buffer, void** data, uint32_t* size);
 HostResult host_execute_buffer_unlock(HostExecuteBuffer* buffer);
 HostResult host_execute_buffer_set_data(HostExecuteBuffer* buffer, const HostExecuteData* data);
-HostResult host_device_execute(HostDevice* device, HostExecuteBuffer* buffer, HostViewport* viewport,
-                               uint32_t flags);
+HostResult host_device_execute(HostDevice* device, HostExecuteBuffer* buffer, HostViewport* viewport, uint32_t flags);
 
 // Viewports and materials.
 struct HostViewportDesc {

@@ -196,8 +196,7 @@ void raster_prepare(const RasterState& state, bool has_depth, RasterSetup* out)
         kind |= kGouraud;
     }
     // Only blends that mix by source alpha are offered; (ONE, ZERO) and the rest draw opaque.
-    if (state.blend_enable &&
-        (state.src_blend == kBlendSrcAlpha || state.src_blend == kBlendBothSrcAlpha)) {
+    if (state.blend_enable && (state.src_blend == kBlendSrcAlpha || state.src_blend == kBlendBothSrcAlpha)) {
         kind |= kBlend;
     }
     if (state.fog_enable) {

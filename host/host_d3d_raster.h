@@ -71,10 +71,9 @@ struct RasterSetup {
 void raster_prepare(const RasterState& state, bool has_depth, RasterSetup* out);
 
 // flat is the vertex whose colour a flat-shaded triangle takes (the first of the instruction).
-void raster_triangle(const RasterTarget& target, const RasterSetup& setup, const HostTLVertex& a,
-                     const HostTLVertex& b, const HostTLVertex& c);
-void raster_line(const RasterTarget& target, const RasterSetup& setup, const HostTLVertex& a,
-                 const HostTLVertex& b);
+void raster_triangle(const RasterTarget& target, const RasterSetup& setup, const HostTLVertex& a, const HostTLVertex& b,
+                     const HostTLVertex& c);
+void raster_line(const RasterTarget& target, const RasterSetup& setup, const HostTLVertex& a, const HostTLVertex& b);
 void raster_point(const RasterTarget& target, const RasterSetup& setup, const HostTLVertex& v);
 
 // A triangle as its fill mode says: solid, its enabled edges as lines, or its corners.

@@ -88,8 +88,7 @@ using Narrow = std::conditional_t<std::is_same_v<T, uint32_t>, uint16_t, T>;
 // that the span loops vectorise: a failing pixel rewrites the old values through a mask. The
 // colour arithmetic stays within 16 bits so that it vectorises on 16-bit lanes.
 template <unsigned F, typename T>
-[[gnu::always_inline]] inline void shade(const SpanConst& k, T& c, T& zb, T pass, T z, T r, T g, T b, T a, T f,
-                                         T texel)
+[[gnu::always_inline]] inline void shade(const SpanConst& k, T& c, T& zb, T pass, T z, T r, T g, T b, T a, T f, T texel)
 {
     const T zn = z >> 16;
     if constexpr ((F & kZTest) != 0) {
@@ -200,8 +199,8 @@ template <typename T>
 // eight pixels at once): perspective divided exactly, wrapped to the texture. kClamp: the span
 // reaches past what 16.16 holds.
 template <bool kClamp, typename T>
-[[gnu::always_inline]] inline auto texel_index(const SpanConst& k, float uw0, float vw0, float w0, float duw,
-                                               float dvw, float dw, T fj)
+[[gnu::always_inline]] inline auto texel_index(const SpanConst& k, float uw0, float vw0, float w0, float duw, float dvw,
+                                               float dw, T fj)
 {
     const T inv = 65536.0f / (w0 + dw * fj);
     T u = (uw0 + duw * fj) * inv;
@@ -241,8 +240,9 @@ template <unsigned F>
     };
     if constexpr ((F & kTex) == 0) {
         if constexpr ((F & (kGouraud | kFog | kBlend | kAlphaTest | kZTest | kZWrite)) == 0) {
-            std::fill_n(color, n, pack565(static_cast<uint32_t>(r) >> 16, static_cast<uint32_t>(g) >> 16,
-                                          static_cast<uint32_t>(b) >> 16));
+            std::fill_n(color, n,
+                        pack565(static_cast<uint32_t>(r) >> 16, static_cast<uint32_t>(g) >> 16,
+                                static_cast<uint32_t>(b) >> 16));
             return;
         }
         for (int i = 0; i < n; ++i) {
@@ -297,8 +297,8 @@ constexpr V8u kLanes = {0, 1, 2, 3, 4, 5, 6, 7};
 // exactly the values the pixel loop steps to.
 template <unsigned F>
 [[gnu::always_inline]] inline void short_run(const SpanConst& k, const RunSteps& o, int n, uint32_t z, uint32_t r,
-                                             uint32_t g, uint32_t b, uint32_t a, uint32_t f, V8u texel,
-                                             uint16_t* color, uint16_t* depth)
+                                             uint32_t g, uint32_t b, uint32_t a, uint32_t f, V8u texel, uint16_t* color,
+                                             uint16_t* depth)
 {
     const V8u live = lane_mask(kLanes < static_cast<uint32_t>(n));
     V8h c16;
@@ -619,19 +619,19 @@ template <unsigned F, bool kWide>
         }
     }
     if constexpr (textured) {
-    if (s.state.texture_blend != kTexBlendModulateAlpha) {
-        // Modulate takes the texture's alpha when it has one; decal and copy the texture alone.
-        const bool decal = s.state.texture_blend == kTexBlendDecal || s.state.texture_blend == kTexBlendCopy ||
-                           s.state.texture_blend == kTexBlendDecalAlpha;
-        for (int i = 0; i < 3; ++i) {
-            if (decal) {
-                lo[i] = V4{lo[i][0], 255.5f, 255.5f, 255.5f};
-            }
-            if (decal || s.state.texture->has_alpha) {
-                hi[i][0] = 255.5f;
+        if (s.state.texture_blend != kTexBlendModulateAlpha) {
+            // Modulate takes the texture's alpha when it has one; decal and copy the texture alone.
+            const bool decal = s.state.texture_blend == kTexBlendDecal || s.state.texture_blend == kTexBlendCopy ||
+                               s.state.texture_blend == kTexBlendDecalAlpha;
+            for (int i = 0; i < 3; ++i) {
+                if (decal) {
+                    lo[i] = V4{lo[i][0], 255.5f, 255.5f, 255.5f};
+                }
+                if (decal || s.state.texture->has_alpha) {
+                    hi[i][0] = 255.5f;
+                }
             }
         }
-    }
     }
 
     // Plane gradients: A(x, y) = base + dx * x + dy * y.
@@ -731,8 +731,8 @@ template <unsigned F, bool kWide>
     const V4 lo_upper = V4{lo_max[0] - margin, gouraud ? colour_limit - margin : kOpen,
                            gouraud ? colour_limit - margin : kOpen, gouraud ? colour_limit - margin : kOpen};
     const V4 hi_lower = V4{hi_live[0] != 0 ? margin : -kOpen, fog ? margin : -kOpen, -kOpen, -kOpen};
-    const V4 hi_upper = V4{hi_live[0] != 0 ? colour_limit - margin : kOpen, fog ? colour_limit - margin : kOpen,
-                           kOpen, kOpen};
+    const V4 hi_upper =
+        V4{hi_live[0] != 0 ? colour_limit - margin : kOpen, fog ? colour_limit - margin : kOpen, kOpen, kOpen};
     // Alpha and fog lanes only where a span reads them.
     constexpr bool kHi = uses_alpha || fog;
     Span sp{};  // fields a span's kind does not read stay zero
@@ -847,12 +847,12 @@ template <unsigned F, bool kWide>
             const float dxs[5] = {lo_dx[1], lo_dx[2], lo_dx[3], hi_dx[0], hi_dx[1]};
             const float bases[5] = {lo_base[1], lo_base[2], lo_base[3], hi_base[0], hi_base[1]};
             const float dys[5] = {lo_dy[1], lo_dy[2], lo_dy[3], hi_dy[0], hi_dy[1]};
-            const bool live[5] = {lo_live[1] != 0, lo_live[2] != 0, lo_live[3] != 0, hi_live[0] != 0,
-                                  hi_live[1] != 0};
+            const bool live[5] = {lo_live[1] != 0, lo_live[2] != 0, lo_live[3] != 0, hi_live[0] != 0, hi_live[1] != 0};
             for (int i = 0; i < 5; ++i) {
                 if (live[i]) {
                     const Step st = step_of(dxs[i], bases[i], dys[i], kColourMax);
-                    *fields[i] = static_cast<int32_t>(span_start(st, fx0, fy, n, reinterpret_cast<uint32_t*>(steps[i])));
+                    *fields[i] =
+                        static_cast<int32_t>(span_start(st, fx0, fy, n, reinterpret_cast<uint32_t*>(steps[i])));
                 } else {
                     *steps[i] = 0;
                 }

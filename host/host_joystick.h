@@ -19,7 +19,7 @@ constexpr uint32_t kHostPovCentred = 0xFFFF;
 struct HostJoystickState {
     uint32_t x;
     uint32_t y;
-    uint32_t buttons; // bit n for button n + 1
+    uint32_t buttons;  // bit n for button n + 1
     uint32_t pov;
 };
 

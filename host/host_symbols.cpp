@@ -119,8 +119,8 @@ int host_symbol_name(uintptr_t address, char* name, int size)
     const uint64_t offset = address - base;
     // The main program's name may be relative to a folder since left: read it through /proc.
     Dl_info self{};
-    const bool main_program = dladdr(reinterpret_cast<void*>(&host_symbol_name), &self) != 0 &&
-                              self.dli_fbase == info.dli_fbase;
+    const bool main_program =
+        dladdr(reinterpret_cast<void*>(&host_symbol_name), &self) != 0 && self.dli_fbase == info.dli_fbase;
     const char* file = main_program || info.dli_fname[0] == '\0' ? "/proc/self/exe" : info.dli_fname;
     const std::vector<FileSymbol>& symbols = symbols_of(file);
     // The symbol at or below the address, by bisection; position-independent modules give

@@ -27,7 +27,8 @@ std::string lock_path(const char* name)
     path += "/vornhall-";
     for (const char* p = name; *p != '\0'; ++p) {
         const char c = *p;
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+        const bool plain =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
         path += plain ? c : '_';
     }
     path += ".lock";

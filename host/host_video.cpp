@@ -230,8 +230,8 @@ int host_video_create_window(const char* title)
     int w = 640;
     int h = 480;
     host_video_desktop_size(&w, &h);
-    g_window = SDL_CreateWindow(title != nullptr ? title : "", 0, 0, w, h,
-                                SDL_WINDOW_SHOWN | SDL_WINDOW_FULLSCREEN_DESKTOP);
+    g_window =
+        SDL_CreateWindow(title != nullptr ? title : "", 0, 0, w, h, SDL_WINDOW_SHOWN | SDL_WINDOW_FULLSCREEN_DESKTOP);
     if (g_window == nullptr) {
         std::fprintf(stderr, "host_video_create_window: %s\n", SDL_GetError());
         return -1;

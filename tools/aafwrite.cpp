@@ -31,8 +31,9 @@ aaf::Glyph make_glyph(const uint8_t* columns)
                 level = 7;
             } else {
                 const int near = on(x - 1, y) + on(x + 1, y) + on(x, y - 1) + on(x, y + 1);
-                level = near == 0 ? (on(x - 1, y - 1) + on(x + 1, y + 1) + on(x - 1, y + 1) + on(x + 1, y - 1) > 0 ? 1 : 0)
-                                  : 1 + near;
+                level = near == 0
+                            ? (on(x - 1, y - 1) + on(x + 1, y + 1) + on(x - 1, y + 1) + on(x + 1, y - 1) > 0 ? 1 : 0)
+                            : 1 + near;
             }
             g.levels[static_cast<size_t>(y * g.width + x)] = static_cast<uint8_t>(level);
         }
@@ -40,7 +41,7 @@ aaf::Glyph make_glyph(const uint8_t* columns)
     return g;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -15,7 +15,7 @@ namespace aaf {
 struct Glyph {
     int width = 0;
     int height = 0;
-    std::vector<uint8_t> levels; // width x height
+    std::vector<uint8_t> levels;  // width x height
 };
 
 struct Font {
@@ -58,4 +58,4 @@ inline std::vector<uint8_t> encode(const Font& font)
 
 using tools::write_file;
 
-} // namespace aaf
+}  // namespace aaf

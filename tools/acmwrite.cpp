@@ -116,13 +116,12 @@ double noise(double, const double*)
 
 int usage()
 {
-    std::fprintf(stderr,
-                 "usage: acmwrite OUT [--levels L] [--rows R] [--rate HZ] [--channels N] [--amplitude A]\n"
-                 "                (wav FILE | tone HZ SECONDS | chirp HZ0 HZ1 SECONDS | noise SECONDS)\n");
+    std::fprintf(stderr, "usage: acmwrite OUT [--levels L] [--rows R] [--rate HZ] [--channels N] [--amplitude A]\n"
+                         "                (wav FILE | tone HZ SECONDS | chirp HZ0 HZ1 SECONDS | noise SECONDS)\n");
     return 2;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

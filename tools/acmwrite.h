@@ -168,7 +168,8 @@ inline void writeColumn(BitWriter& w, int k, const int32_t* v, int rows)
             const int offset = k == 19 ? 1 : 2;
             uint32_t code = 0;
             for (int i = 2; i >= 0; --i) {
-                code = code * static_cast<uint32_t>(base) + static_cast<uint32_t>((r + i < rows ? v[r + i] : 0) + offset);
+                code =
+                    code * static_cast<uint32_t>(base) + static_cast<uint32_t>((r + i < rows ? v[r + i] : 0) + offset);
             }
             w.put(code, k == 19 ? 5 : 7);
         }
@@ -261,7 +262,8 @@ inline void writeColumn(BitWriter& w, int k, const int32_t* v, int rows)
     }
 }
 
-constexpr int kRoutines[] = {0, 17, 18, 19, 20, 21, 22, 23, 24, 26, 27, 29, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+constexpr int kRoutines[] = {0, 17, 18, 19, 20, 21, 22, 23, 24, 26, 27, 29, 3,
+                             4, 5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16};
 
 // The cheapest routine for a column.
 inline int chooseRoutine(const int32_t* v, int rows)
@@ -351,8 +353,8 @@ inline int analyse(std::vector<int32_t>& values, int levels)
 
 struct Encoded {
     std::vector<uint8_t> bytes;
-    int clipped = 0;               // coefficients held to 16 bits (0: decoding is exact)
-    int routineUse[32] = {};       // columns written with each routine
+    int clipped = 0;          // coefficients held to 16 bits (0: decoding is exact)
+    int routineUse[32] = {};  // columns written with each routine
 };
 
 // Rows per block when the caller has no preference: blocks of about 4096 values.
@@ -373,7 +375,8 @@ inline Encoded encode(const std::vector<int16_t>& samples, int channels, int rat
     const size_t blocks = (samples.size() + blockValues - 1) / blockValues;
     std::vector<int32_t> all(blocks * blockValues, levels > 0 ? 1 << (levels - 1) : 0);
     for (size_t i = 0; i < samples.size(); ++i) {
-        all[i] = static_cast<int32_t>(static_cast<uint32_t>(samples[i]) << levels) + (levels > 0 ? 1 << (levels - 1) : 0);
+        all[i] =
+            static_cast<int32_t>(static_cast<uint32_t>(samples[i]) << levels) + (levels > 0 ? 1 << (levels - 1) : 0);
     }
     if (levels > 0) {
         result.clipped = analyse(all, levels);
@@ -410,4 +413,4 @@ inline Encoded encode(const std::vector<int16_t>& samples, int channels, int rat
     return result;
 }
 
-} // namespace acmw
+}  // namespace acmw

@@ -47,4 +47,4 @@ inline bool write_bmp24(const std::string& path, const uint32_t* pixels, int wid
     return write_file(path, bmp);
 }
 
-} // namespace tools
+}  // namespace tools

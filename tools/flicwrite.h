@@ -162,8 +162,8 @@ inline Chunk delta(const std::vector<uint8_t>& before, const std::vector<uint8_t
         }
         std::vector<uint8_t> packets;
         int count = 0;
-        int x = 0; // pair index
-        int last = 0; // first pixel after the previous packet
+        int x = 0;     // pair index
+        int last = 0;  // first pixel after the previous packet
         while (x < pairs) {
             if (a[2 * x] == b[2 * x] && a[2 * x + 1] == b[2 * x + 1]) {
                 ++x;
@@ -186,7 +186,8 @@ inline Chunk delta(const std::vector<uint8_t>& before, const std::vector<uint8_t
                 packets.push_back(b[2 * x + 1]);
             } else {
                 n = 0;
-                while (x + n < pairs && n < 127 && (a[2 * (x + n)] != b[2 * (x + n)] || a[2 * (x + n) + 1] != b[2 * (x + n) + 1])) {
+                while (x + n < pairs && n < 127 &&
+                       (a[2 * (x + n)] != b[2 * (x + n)] || a[2 * (x + n) + 1] != b[2 * (x + n) + 1])) {
                     ++n;
                 }
                 packets.push_back(static_cast<uint8_t>(n));
@@ -207,4 +208,4 @@ inline Chunk delta(const std::vector<uint8_t>& before, const std::vector<uint8_t
 
 using tools::write_file;
 
-} // namespace flic
+}  // namespace flic

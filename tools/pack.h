@@ -130,7 +130,7 @@ inline std::vector<uint8_t> encode_blocks(const uint8_t* data, size_t n)
 }
 
 struct Input {
-    std::string path; // folder components and name, '\\' or '/' between them
+    std::string path;  // folder components and name, '\\' or '/' between them
     std::vector<uint8_t> data;
     Kind kind = Kind::Auto;
 };
@@ -320,4 +320,4 @@ inline bool collect_folder(const std::string& root, Kind kind, std::vector<Input
     return true;
 }
 
-} // namespace pack
+}  // namespace pack

@@ -61,9 +61,15 @@ inline bool parse_line(const std::string& line, std::string* text)
             return false;
         }
         switch (line[i]) {
-        case 'n': text->push_back('\n'); break;
-        case 't': text->push_back('\t'); break;
-        case '\\': text->push_back('\\'); break;
+        case 'n':
+            text->push_back('\n');
+            break;
+        case 't':
+            text->push_back('\t');
+            break;
+        case '\\':
+            text->push_back('\\');
+            break;
         case 'x': {
             if (i + 2 >= line.size()) {
                 return false;
@@ -96,4 +102,4 @@ inline bool parse_line(const std::string& line, std::string* text)
     return true;
 }
 
-} // namespace sdb
+}  // namespace sdb

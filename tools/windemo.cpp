@@ -120,8 +120,8 @@ int build_managed_scene()
     windowRegionEnd();
     windowRegionSetCallback("diamond", on_diamond, 0);
     windowFillRect(44, 124, 32, 32, 0.3f, 0.3f, 0.0f);
-    windowPrintRect("Regions, buttons, text and widgets of the managed-window layer, wrapped into their box.", 130,
-                    100, 250, 80, kTextAlignLeft);
+    windowPrintRect("Regions, buttons, text and widgets of the managed-window layer, wrapped into their box.", 130, 100,
+                    250, 80, kTextAlignLeft);
     windowPrintAt("Frames:", 0, 20, 220, windowGetTextColorIndex());
     win_register_value(windowGetCurrentId(), 90, 220, nullptr, nullptr, &g_frames, 0x101, windowGetTextColorIndex());
     engineSetFileCallbacks(mainFileOpen, mainFileClose, mainFileRead, mainFileSeek, mainFileWrite, mainFileTell);

@@ -18,4 +18,4 @@ inline bool write_file(const std::string& path, const std::vector<uint8_t>& byte
     return std::fclose(f) == 0 && ok;
 }
 
-} // namespace tools
+}  // namespace tools

@@ -106,8 +106,8 @@ int main(int argc, char** argv)
                 const size_t at = static_cast<size_t>(y * side + x);
                 for (int c = 0; c < 3; ++c) {
                     const float core = heat * heat;
-                    rgb[at * 3 + static_cast<size_t>(c)] =
-                        static_cast<uint8_t>(std::clamp(static_cast<float>(rim[c]) * (1.0f - core) + 255.0f * core, 0.0f, 255.0f));
+                    rgb[at * 3 + static_cast<size_t>(c)] = static_cast<uint8_t>(
+                        std::clamp(static_cast<float>(rim[c]) * (1.0f - core) + 255.0f * core, 0.0f, 255.0f));
                 }
                 alpha.pixels[at] = static_cast<uint8_t>(std::clamp(heat * fade * 255.0f, 0.0f, 255.0f));
             }

@@ -235,7 +235,7 @@ int write_array(Io io, const AssocArray* array, void* extra)
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 int assoc_compare_keys(const char* a, const char* b)
 {

@@ -65,7 +65,9 @@ inline void bytes_put_le32(uint8_t* p, uint32_t v)
 class ByteReader {
 public:
     ByteReader() = default;
-    ByteReader(const uint8_t* data, size_t size, size_t pos = 0) : data_(data), size_(size), pos_(pos), ok_(pos <= size) {}
+    ByteReader(const uint8_t* data, size_t size, size_t pos = 0) : data_(data), size_(size), pos_(pos), ok_(pos <= size)
+    {
+    }
 
     bool ok() const { return ok_; }
     void fail() { ok_ = false; }

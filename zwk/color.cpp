@@ -124,8 +124,7 @@ void build_remap(int t, uint8_t* table)
     for (int level = 1; level <= 7; ++level) {
         uint8_t* row = table + level * 256;
         for (int k = 0; k < 256; ++k) {
-            row[k] = lookup((r5(t) * level + r5(k) * (7 - level)) / 7,
-                            (g5(t) * level + g5(k) * (7 - level)) / 7,
+            row[k] = lookup((r5(t) * level + r5(k) * (7 - level)) / 7, (g5(t) * level + g5(k) * (7 - level)) / 7,
                             (b5(t) * level + b5(k) * (7 - level)) / 7);
         }
     }
@@ -158,8 +157,7 @@ void upload_range(int first, int count)
     if (count == 256) {
         screen_upload_palette(g_uploaded);
     } else if (count == 1) {
-        screen_upload_palette_entry(first, g_uploaded[first * 3], g_uploaded[first * 3 + 1],
-                                    g_uploaded[first * 3 + 2]);
+        screen_upload_palette_entry(first, g_uploaded[first * 3], g_uploaded[first * 3 + 1], g_uploaded[first * 3 + 2]);
     } else if (count > 0) {
         screen_upload_palette_range(g_uploaded + first * 3, first, count);
     }

@@ -554,7 +554,10 @@ struct NameSet {
     AssocArray names{};
     NameSet() { assoc_array_init(&names, 0, 0, nullptr); }
     ~NameSet() { assoc_array_free(&names); }
-    bool add(const char* name) { return assoc_array_find(&names, name) >= 0 || assoc_array_insert(&names, name, nullptr) == 0; }
+    bool add(const char* name)
+    {
+        return assoc_array_find(&names, name) >= 0 || assoc_array_insert(&names, name, nullptr) == 0;
+    }
 };
 
 // One block: count pointers followed by the texts, each in a slot of at least slot bytes.
@@ -602,7 +605,8 @@ void list_disk(const char* folder, bool dirs, const std::string& tail, NameSet& 
         if (name == "." || name == "..") {
             continue;
         }
-        if (dirs ? it->is_directory(ec) : (it->is_regular_file(ec) && name.size() > 4 && ends_with_letters(name, tail))) {
+        if (dirs ? it->is_directory(ec)
+                 : (it->is_regular_file(ec) && name.size() > 4 && ends_with_letters(name, tail))) {
             set.add(name.c_str());
         }
     }
@@ -636,7 +640,7 @@ void split_packed(const std::string& path, std::string& folder, std::string& fil
     }
 }
 
-} // namespace
+}  // namespace
 
 // ---- databases ----
 
@@ -675,7 +679,7 @@ DbDatabase* db_open_database(const char* packed_name, const char* prefix, const 
             return nullptr;
         }
         std::string p = (prefix != nullptr && prefix[0] != '\0') ? std::string(prefix[0] == '\\' ? prefix + 1 : prefix)
-                                                                   : std::string(".\\");
+                                                                 : std::string(".\\");
         if (p.empty() || p.back() != '\\') {
             p.push_back('\\');
         }

@@ -51,11 +51,11 @@ struct DbFile {
     int32_t remaining;
     int64_t start;
     int64_t position;
-    int64_t end;        // end of the entry's data in the packed file
+    int64_t end;  // end of the entry's data in the packed file
     uint8_t* buffer;
     uint8_t* read;
-    int32_t buffer_length; // bytes valid in the buffer
-    int32_t block_first;   // entry offset of the block in the buffer
+    int32_t buffer_length;  // bytes valid in the buffer
+    int32_t block_first;    // entry offset of the block in the buffer
     uint8_t damaged;
 };
 

@@ -32,7 +32,7 @@ bool same_letters(const std::string& a, const std::string& b)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 bool db_map_disk_path(const char* folder, const char* name, char* out, size_t out_size)
 {
@@ -41,8 +41,7 @@ bool db_map_disk_path(const char* folder, const char* name, char* out, size_t ou
         return false;
     }
     out[0] = '\0';
-    if (name[0] == '/' || name[0] == '\\' ||
-        (((name[0] | 0x20) >= 'a' && (name[0] | 0x20) <= 'z') && name[1] == ':')) {
+    if (name[0] == '/' || name[0] == '\\' || (((name[0] | 0x20) >= 'a' && (name[0] | 0x20) <= 'z') && name[1] == ':')) {
         debug_print("db_map_disk_path: refused absolute name %s\n", name);
         return false;
     }

@@ -100,8 +100,7 @@ void pixels_draw_frame(uint8_t* buffer, int pitch, int left, int top, int right,
     pixels_draw_line(buffer, pitch, right, top, right, bottom, colour);
 }
 
-void pixels_draw_bevel(uint8_t* buffer, int pitch, int left, int top, int right, int bottom, int first,
-                       int second)
+void pixels_draw_bevel(uint8_t* buffer, int pitch, int left, int top, int right, int bottom, int first, int second)
 {
     pixels_draw_line(buffer, pitch, left, top, right, top, first);
     pixels_draw_line(buffer, pitch, left, top, left, bottom, first);
@@ -177,8 +176,7 @@ void tile_set_size(uint8_t* tile, int width, int height)
     std::memcpy(tile + 2, &h, 2);
 }
 
-void pixels_tile(uint8_t* buffer, int width, int height, int pitch, const uint8_t* tile, int x_offset,
-                 int y_offset)
+void pixels_tile(uint8_t* buffer, int width, int height, int pitch, const uint8_t* tile, int x_offset, int y_offset)
 {
     const int tw = tile_width(tile);
     const int th = tile_height(tile);
@@ -213,14 +211,13 @@ void pixels_copy(const uint8_t* src, int width, int height, int src_pitch, uint8
     pixels_copy_rows(dst, dst_pitch, src, src_pitch, width, height);
 }
 
-void pixels_copy_transparent(const uint8_t* src, int width, int height, int src_pitch, uint8_t* dst,
-                             int dst_pitch)
+void pixels_copy_transparent(const uint8_t* src, int width, int height, int src_pitch, uint8_t* dst, int dst_pitch)
 {
     pixels_copy_rows_transparent(dst, dst_pitch, src, src_pitch, width, height);
 }
 
-void pixels_copy_masked(const uint8_t* src, int width, int height, int src_pitch, const uint8_t* mask,
-                        int mask_pitch, uint8_t* dst, int dst_pitch)
+void pixels_copy_masked(const uint8_t* src, int width, int height, int src_pitch, const uint8_t* mask, int mask_pitch,
+                        uint8_t* dst, int dst_pitch)
 {
     for (int y = 0; y < height; ++y) {
         const uint8_t* s = src + static_cast<intptr_t>(y) * src_pitch;
@@ -234,8 +231,8 @@ void pixels_copy_masked(const uint8_t* src, int width, int height, int src_pitch
     }
 }
 
-void pixels_copy_masked_transparent(const uint8_t* src, int width, int height, int src_pitch,
-                                    const uint8_t* mask, int mask_pitch, uint8_t* dst, int dst_pitch)
+void pixels_copy_masked_transparent(const uint8_t* src, int width, int height, int src_pitch, const uint8_t* mask,
+                                    int mask_pitch, uint8_t* dst, int dst_pitch)
 {
     for (int y = 0; y < height; ++y) {
         const uint8_t* s = src + static_cast<intptr_t>(y) * src_pitch;
@@ -249,8 +246,7 @@ void pixels_copy_masked_transparent(const uint8_t* src, int width, int height, i
     }
 }
 
-void pixels_copy_mirrored(const uint8_t* src, int width, int height, int src_pitch, uint8_t* dst,
-                          int dst_pitch)
+void pixels_copy_mirrored(const uint8_t* src, int width, int height, int src_pitch, uint8_t* dst, int dst_pitch)
 {
     for (int y = 0; y < height; ++y) {
         const uint8_t* s = src + static_cast<intptr_t>(y) * src_pitch;
@@ -265,8 +261,8 @@ void pixels_copy_mirrored(const uint8_t* src, int width, int height, int src_pit
 
 namespace {
 
-void copy_scaled(const uint8_t* src, int src_width, int src_height, int src_pitch, uint8_t* dst,
-                 int dst_width, int dst_height, int dst_pitch, bool transparent)
+void copy_scaled(const uint8_t* src, int src_width, int src_height, int src_pitch, uint8_t* dst, int dst_width,
+                 int dst_height, int dst_pitch, bool transparent)
 {
     if (src_width <= 0 || src_height <= 0) {
         return;
@@ -295,14 +291,14 @@ void copy_scaled(const uint8_t* src, int src_width, int src_height, int src_pitc
 
 }  // namespace
 
-void pixels_copy_scaled(const uint8_t* src, int src_width, int src_height, int src_pitch, uint8_t* dst,
-                        int dst_width, int dst_height, int dst_pitch)
+void pixels_copy_scaled(const uint8_t* src, int src_width, int src_height, int src_pitch, uint8_t* dst, int dst_width,
+                        int dst_height, int dst_pitch)
 {
     copy_scaled(src, src_width, src_height, src_pitch, dst, dst_width, dst_height, dst_pitch, false);
 }
 
-void pixels_copy_scaled_transparent(const uint8_t* src, int src_width, int src_height, int src_pitch,
-                                    uint8_t* dst, int dst_width, int dst_height, int dst_pitch)
+void pixels_copy_scaled_transparent(const uint8_t* src, int src_width, int src_height, int src_pitch, uint8_t* dst,
+                                    int dst_width, int dst_height, int dst_pitch)
 {
     copy_scaled(src, src_width, src_height, src_pitch, dst, dst_width, dst_height, dst_pitch, true);
 }

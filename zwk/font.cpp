@@ -103,8 +103,7 @@ bool load_font(int n, BuiltinFont* font)
         if (ok) {
             font->bitmap_size = static_cast<uint32_t>(size);
             font->bitmap = static_cast<uint8_t*>(mem_malloc(font->bitmap_size > 0 ? font->bitmap_size : 1));
-            ok = font->bitmap != nullptr &&
-                 db_fread(font->bitmap, 1, font->bitmap_size, file) == font->bitmap_size;
+            ok = font->bitmap != nullptr && db_fread(font->bitmap, 1, font->bitmap_size, file) == font->bitmap_size;
             if (!ok) {
                 debug_print("font_load_builtin: %s is short\n", name);
             }

@@ -105,7 +105,7 @@ inline ptrdiff_t decode_group(const uint8_t* p, size_t avail, uint8_t* out, size
     return ptrdiff_t(used);
 }
 
-} // namespace
+}  // namespace
 
 int64_t lzss_unpack_memory(const uint8_t* in, size_t packed_length, uint8_t* out, size_t capacity)
 {

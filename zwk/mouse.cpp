@@ -404,8 +404,8 @@ int mouse_set_anim_pointer(const uint8_t* strip, int frames, int start, int widt
     return 0;
 }
 
-int mouse_get_anim_pointer(const uint8_t** strip, int* frames, int* width, int* height, int* hotspot_x,
-                           int* hotspot_y, int* transparent, int* delay_ms)
+int mouse_get_anim_pointer(const uint8_t** strip, int* frames, int* width, int* height, int* hotspot_x, int* hotspot_y,
+                           int* transparent, int* delay_ms)
 {
     if (!g_animating) {
         return -1;

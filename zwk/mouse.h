@@ -32,8 +32,8 @@ int mouse_get_pointer(const uint8_t** picture, int* width, int* height, int* pit
                       int* transparent);
 int mouse_set_anim_pointer(const uint8_t* strip, int frames, int start, int width, int height, int hotspot_x,
                            int hotspot_y, int transparent, int delay_ms);
-int mouse_get_anim_pointer(const uint8_t** strip, int* frames, int* width, int* height, int* hotspot_x,
-                           int* hotspot_y, int* transparent, int* delay_ms);
+int mouse_get_anim_pointer(const uint8_t** strip, int* frames, int* width, int* height, int* hotspot_x, int* hotspot_y,
+                           int* transparent, int* delay_ms);
 void mouse_set_hotspot(int x, int y);
 void mouse_get_hotspot(int* x, int* y);
 void mouse_get_rect(Rect32* rect);

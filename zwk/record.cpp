@@ -159,18 +159,18 @@ int play_due_records()
             g_start = now() - static_cast<uint32_t>(record.time);
         }
         switch (record.type) {
-            case kRecordStart:
-                play_start_record(record);
-                break;
-            case kRecordKey:
-                keyboard_feed_scancode(static_cast<uint8_t>(record.a));
-                break;
-            case kRecordMouse:
-                mouse_feed_event(record.a, record.b, record.c);
-                result = kRecordFedMouse;
-                break;
-            default:
-                break;
+        case kRecordStart:
+            play_start_record(record);
+            break;
+        case kRecordKey:
+            keyboard_feed_scancode(static_cast<uint8_t>(record.a));
+            break;
+        case kRecordMouse:
+            mouse_feed_event(record.a, record.b, record.c);
+            result = kRecordFedMouse;
+            break;
+        default:
+            break;
         }
         g_last = record;
         // A live interruption or a stop from a callee ends the batch here.

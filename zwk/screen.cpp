@@ -42,8 +42,8 @@ uint16_t pixel16(int r, int g, int b)
     const int c[3] = {r << 2, g << 2, b << 2};
     uint32_t v = 0;
     for (int i = 0; i < 3; ++i) {
-        const uint32_t shifted = g_shifts[i] >= 0 ? static_cast<uint32_t>(c[i]) << g_shifts[i]
-                                                  : static_cast<uint32_t>(c[i]) >> -g_shifts[i];
+        const uint32_t shifted =
+            g_shifts[i] >= 0 ? static_cast<uint32_t>(c[i]) << g_shifts[i] : static_cast<uint32_t>(c[i]) >> -g_shifts[i];
         v |= shifted & g_masks[i];
     }
     return static_cast<uint16_t>(v);
@@ -82,8 +82,8 @@ int after_upload(int first, int count)
     return g_palette_hook != nullptr ? g_palette_hook() : 0;
 }
 
-int forward_show_rect16(const uint8_t* src, int src_pitch, int src_height, int src_x, int src_y, int width,
-                        int height, int screen_x, int screen_y)
+int forward_show_rect16(const uint8_t* src, int src_pitch, int src_height, int src_x, int src_y, int width, int height,
+                        int screen_x, int screen_y)
 {
     return screen_show_rect16(src, src_pitch, src_height, src_x, src_y, width, height, screen_x, screen_y);
 }
@@ -395,8 +395,7 @@ const uint8_t* screen_read_palette()
             for (int c = 0; c < 3; ++c) {
                 const uint32_t masked = g_table16[i] & g_masks[c];
                 const int shift = g_shifts[c] + 2;
-                g_readback[i * 3 + c] =
-                    static_cast<uint8_t>(shift >= 0 ? masked >> shift : masked << -shift);
+                g_readback[i * 3 + c] = static_cast<uint8_t>(shift >= 0 ? masked >> shift : masked << -shift);
             }
         }
     } else {
@@ -522,8 +521,8 @@ void screen_page_fill_undrawn()
     }
 }
 
-int screen_show_rect(const uint8_t* src, int src_pitch, int, int src_x, int src_y, int width, int height,
-                     int screen_x, int screen_y)
+int screen_show_rect(const uint8_t* src, int src_pitch, int, int src_x, int src_y, int width, int height, int screen_x,
+                     int screen_y)
 {
     if (g_surface8 == nullptr || !clip_blit(&src_x, &src_y, &width, &height, &screen_x, &screen_y)) {
         return 0;
@@ -552,8 +551,8 @@ int screen_show_rect16(const uint8_t* src, int src_pitch, int, int src_x, int sr
     return 0;
 }
 
-int screen_show_rect16_transparent(const uint8_t* src, int src_pitch, int, int src_x, int src_y, int width,
-                                   int height, int screen_x, int screen_y, int key)
+int screen_show_rect16_transparent(const uint8_t* src, int src_pitch, int, int src_x, int src_y, int width, int height,
+                                   int screen_x, int screen_y, int key)
 {
     if (g_draw16 == nullptr || !clip_blit(&src_x, &src_y, &width, &height, &screen_x, &screen_y)) {
         return 0;
@@ -629,8 +628,7 @@ void pixels_copy_rows(uint8_t* dst, int dst_pitch, const uint8_t* src, int src_p
     }
 }
 
-void pixels_copy_rows_transparent(uint8_t* dst, int dst_pitch, const uint8_t* src, int src_pitch, int width,
-                                  int height)
+void pixels_copy_rows_transparent(uint8_t* dst, int dst_pitch, const uint8_t* src, int src_pitch, int width, int height)
 {
     if (width <= 0) {
         return;

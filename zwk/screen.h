@@ -11,8 +11,8 @@
 using ScreenModeFn = int (*)();
 using ScreenBlitFn = int (*)(const uint8_t* src, int src_pitch, int src_height, int src_x, int src_y, int width,
                              int height, int screen_x, int screen_y);
-using ScreenBlitKeyFn = int (*)(const uint8_t* src, int src_pitch, int src_height, int src_x, int src_y,
-                                int width, int height, int screen_x, int screen_y, int key);
+using ScreenBlitKeyFn = int (*)(const uint8_t* src, int src_pitch, int src_height, int src_x, int src_y, int width,
+                                int height, int screen_x, int screen_y, int key);
 using ScreenPaletteHook = int (*)();
 
 // The draw hooks; the shell swaps them while paused or while a 3D view shares the screen.
@@ -63,10 +63,10 @@ void screen_page_fill_undrawn();
 
 int screen_show_rect(const uint8_t* src, int src_pitch, int src_height, int src_x, int src_y, int width, int height,
                      int screen_x, int screen_y);
-int screen_show_rect16(const uint8_t* src, int src_pitch, int src_height, int src_x, int src_y, int width,
-                       int height, int screen_x, int screen_y);
-int screen_show_rect16_transparent(const uint8_t* src, int src_pitch, int src_height, int src_x, int src_y,
-                                   int width, int height, int screen_x, int screen_y, int key);
+int screen_show_rect16(const uint8_t* src, int src_pitch, int src_height, int src_x, int src_y, int width, int height,
+                       int screen_x, int screen_y);
+int screen_show_rect16_transparent(const uint8_t* src, int src_pitch, int src_height, int src_x, int src_y, int width,
+                                   int height, int screen_x, int screen_y, int key);
 
 // The current mode: 0 bits when none is set.
 int screen_get_bits();

@@ -91,8 +91,8 @@ void copy_part(WinWindow* w, const Rect32& part, const Target* target)
     const uint8_t* src = w->buffer + static_cast<intptr_t>(sy) * w->width + sx;
     const bool transparent = (w->flags & WIN_TRANSPARENT) != 0 && g_compositing;
     if (target != nullptr) {
-        uint8_t* dst = target->buffer + static_cast<intptr_t>(part.top - target->y0) * target->pitch +
-                       (part.left - target->x0);
+        uint8_t* dst =
+            target->buffer + static_cast<intptr_t>(part.top - target->y0) * target->pitch + (part.left - target->x0);
         if (transparent) {
             w->blit(src, pw, ph, w->width, dst, target->pitch);
         } else {
@@ -201,7 +201,8 @@ void refresh(WinWindow* w, const Rect32& rect_in, const Target* target)
         copy_part(w, n->rect, target);
     }
     rectlist_free_list(list);
-    if (!g_in_progress && target == nullptr && pointer_visible() && mouse_in_rect(rect.left, rect.top, rect.right, rect.bottom)) {
+    if (!g_in_progress && target == nullptr && pointer_visible() &&
+        mouse_in_rect(rect.left, rect.top, rect.right, rect.bottom)) {
         mouse_show_pointer();
     }
 }
@@ -413,8 +414,8 @@ int win_system_init(ScreenModeFn mode, int flags)
         return 11;
     }
     WinWindow* root = static_cast<WinWindow*>(mem_malloc(sizeof(WinWindow)));
-    uint8_t* root_buffer = static_cast<uint8_t*>(
-        mem_malloc(static_cast<uint32_t>((screen_rect.right + 1) * (screen_rect.bottom + 1))));
+    uint8_t* root_buffer =
+        static_cast<uint8_t*>(mem_malloc(static_cast<uint32_t>((screen_rect.right + 1) * (screen_rect.bottom + 1))));
     if (root == nullptr || root_buffer == nullptr) {
         mem_free(root);
         mem_free(root_buffer);
@@ -1061,8 +1062,7 @@ int win_set_window_blit(int id, WinBlitFn blit)
 void win_fill_rect(int id, int x, int y, int width, int height, int colour)
 {
     WinWindow* w = win_find_window(id);
-    if (w == nullptr || x < 0 || y < 0 || width <= 0 || height <= 0 || x + width > w->width ||
-        y + height > w->height) {
+    if (w == nullptr || x < 0 || y < 0 || width <= 0 || height <= 0 || x + width > w->width || y + height > w->height) {
         return;
     }
     uint8_t* dst = w->buffer + static_cast<intptr_t>(y) * w->width + x;
@@ -1097,8 +1097,8 @@ void win_draw_frame(int id, int x1, int y1, int x2, int y2, int colour)
     if (w == nullptr || !inside(w, x1, y1) || !inside(w, x2, y2)) {
         return;
     }
-    pixels_draw_frame(w->buffer, w->width, x1 < x2 ? x1 : x2, y1 < y2 ? y1 : y2, x1 < x2 ? x2 : x1,
-                      y1 < y2 ? y2 : y1, convert_colour(colour));
+    pixels_draw_frame(w->buffer, w->width, x1 < x2 ? x1 : x2, y1 < y2 ? y1 : y2, x1 < x2 ? x2 : x1, y1 < y2 ? y2 : y1,
+                      convert_colour(colour));
 }
 
 void win_draw_bevel(int id, int left, int top, int right, int bottom, int first, int second)

@@ -166,21 +166,17 @@ int win_colour_file_read(int file, void* buffer, int count);
 void win_colour_file_close(int file);
 
 // Buttons.
-WinButton* win_create_button(int window, int x, int y, int width, int height, int hover_on, int hover_off,
-                             int press, int release, uint32_t flags, uint8_t* up, uint8_t* down,
-                             uint8_t* hover);
-int win_create_image_button(int window, int x, int y, int width, int height, int hover_on, int hover_off,
-                            int press, int release, uint32_t flags, uint8_t* up, uint8_t* down,
-                            uint8_t* hover);
+WinButton* win_create_button(int window, int x, int y, int width, int height, int hover_on, int hover_off, int press,
+                             int release, uint32_t flags, uint8_t* up, uint8_t* down, uint8_t* hover);
+int win_create_image_button(int window, int x, int y, int width, int height, int hover_on, int hover_off, int press,
+                            int release, uint32_t flags, uint8_t* up, uint8_t* down, uint8_t* hover);
 int win_create_text_button(int window, int x, int y, int hover_on, int hover_off, int press, int release,
                            const char* text, uint32_t flags);
 int win_delete_button(int id);
 int win_set_button_images(int id, uint8_t* up, uint8_t* down, uint8_t* hover, int refresh);
 int win_set_button_disabled_images(int id, uint8_t* up, uint8_t* down, uint8_t* hover);
-int win_set_button_callbacks(int id, WinButtonFn enter, WinButtonFn leave, WinButtonFn press,
-                             WinButtonFn release);
-int win_set_button_right_codes(int id, int press_code, int release_code, WinButtonFn press,
-                               WinButtonFn release);
+int win_set_button_callbacks(int id, WinButtonFn enter, WinButtonFn leave, WinButtonFn press, WinButtonFn release);
+int win_set_button_right_codes(int id, int press_code, int release_code, WinButtonFn press, WinButtonFn release);
 // Makes the button react to the right mouse button with these codes and functions.
 int win_set_button_right_events(int id, int press_code, int release_code, WinButtonFn press, WinButtonFn release);
 int win_set_button_sounds(int id, WinButtonFn press_sound, WinButtonFn release_sound);
@@ -209,8 +205,8 @@ void win_reset_buttons();
 // Dialogs, menus, debug window and pop-ups.
 int win_select_from_list(const char* title, const char* const* items, int count, WinListFn function, int x, int y,
                          int flags, int first);
-int win_select_from_list_at(const char* title, const char* const* items, int count, WinListFn function, int x,
-                            int y, int flags);
+int win_select_from_list_at(const char* title, const char* const* items, int count, WinListFn function, int x, int y,
+                            int flags);
 // The buffer holds maximum + 1 bytes.
 int win_input_box(char* buffer, int maximum, const char* prompt, int x, int y);
 int win_edit_text(int window, char* buffer, int maximum, int x, int y, int text_colour, int background);

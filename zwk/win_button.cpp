@@ -212,12 +212,11 @@ void draw_buttons_in(WinWindow* w, const Rect32& part)
 
 }  // namespace winsys
 
-WinButton* win_create_button(int window, int x, int y, int width, int height, int hover_on, int hover_off,
-                             int press, int release, uint32_t flags, uint8_t* up, uint8_t* down, uint8_t* hover)
+WinButton* win_create_button(int window, int x, int y, int width, int height, int hover_on, int hover_off, int press,
+                             int release, uint32_t flags, uint8_t* up, uint8_t* down, uint8_t* hover)
 {
     WinWindow* w = win_find_window(window);
-    if (w == nullptr || x < 0 || y < 0 || width <= 0 || height <= 0 || x + width > w->width ||
-        y + height > w->height) {
+    if (w == nullptr || x < 0 || y < 0 || width <= 0 || height <= 0 || x + width > w->width || y + height > w->height) {
         return nullptr;
     }
     WinButton* b = static_cast<WinButton*>(mem_malloc(sizeof(WinButton)));

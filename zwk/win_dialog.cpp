@@ -268,8 +268,7 @@ int win_message_box(const char* message, int x, int y, int colour)
     return 0;
 }
 
-int win_message_list(const char* title, const char* const* lines, int count, int x, int y, int flags,
-                     const char* extra)
+int win_message_list(const char* title, const char* const* lines, int count, int x, int y, int flags, const char* extra)
 {
     if (title == nullptr || lines == nullptr || !winlink::has_input()) {
         return -1;
@@ -342,8 +341,7 @@ void list_draw(ListState& s)
                        kWinColorText | kTextNoClear | kTextClip);
         if (index == s.highlight) {
             WinWindow* w = win_find_window(s.id);
-            pixels_shade(w->buffer + (s.list_y + 2 + r * h) * w->width + s.list_x + 1, s.column_width + 6, h,
-                         w->width);
+            pixels_shade(w->buffer + (s.list_y + 2 + r * h) * w->width + s.list_x + 1, s.column_width + 6, h, w->width);
         }
     }
     // The thumb travels between the arrow buttons in proportion to the first shown item.
@@ -504,8 +502,8 @@ int win_select_from_list(const char* title, const char* const* items, int count,
     }
 }
 
-int win_select_from_list_at(const char* title, const char* const* items, int count, WinListFn function, int x,
-                            int y, int flags)
+int win_select_from_list_at(const char* title, const char* const* items, int count, WinListFn function, int x, int y,
+                            int flags)
 {
     return win_select_from_list(title, items, count, function, x, y, flags, 0);
 }

@@ -55,8 +55,8 @@ void draw_menu(int id, const char* const* items, int count, int flags, int colou
         if (empty_item(items[i])) {
             win_draw_line(id, 2, 8 + i * h + h / 2, w->width - 3, 8 + i * h + h / 2, kWinColorDark);
         } else {
-            win_print_text(id, items[i], w->width - 4, 2, 8 + i * h, (flags & ~0xFFFF) | kWinColorText | kTextNoClear |
-                                                                          kTextClip);
+            win_print_text(id, items[i], w->width - 4, 2, 8 + i * h,
+                           (flags & ~0xFFFF) | kWinColorText | kTextNoClear | kTextClip);
         }
     }
     if (highlight >= 0 && highlight < count) {
@@ -182,8 +182,8 @@ int win_popup_menu(const char* const* items, int count, int x, int y, int flags)
 int win_create_menu_bar(int window, int x, int y, int width, int height, int text_colour, int background)
 {
     WinWindow* w = win_find_window(window);
-    if (w == nullptr || w->menu_bar != nullptr || x < 0 || y < 0 || width <= 0 || height <= 0 ||
-        x + width > w->width || y + height > w->height) {
+    if (w == nullptr || w->menu_bar != nullptr || x < 0 || y < 0 || width <= 0 || height <= 0 || x + width > w->width ||
+        y + height > w->height) {
         return -1;
     }
     WinMenuBar* bar = static_cast<WinMenuBar*>(mem_malloc(sizeof(WinMenuBar)));
@@ -253,8 +253,8 @@ int win_open_menu(WinMenuBar* bar, int entry)
     for (int guard = 0; guard < 1000; ++guard) {
         const WinMenuEntry& e = bar->entries[entry];
         Rect32 rect;
-        const int id = win_create_menu_window(e.items, e.item_count, w->left + e.rect.left, w->top + bar->rect.bottom + 1,
-                                              e.flags, e.colour, &rect);
+        const int id = win_create_menu_window(e.items, e.item_count, w->left + e.rect.left,
+                                              w->top + bar->rect.bottom + 1, e.flags, e.colour, &rect);
         if (id < 0) {
             break;
         }

@@ -165,8 +165,8 @@ int win_popup_show(const char* text, int colour)
         return -1;
     }
     const int width = font_text_width(text) + 2 * g_margin;
-    const int id = win_create_window(g_centre_x - width / 2, g_slot_y[slot], width, g_popup_height, kWinColorField,
-                                     WIN_ON_TOP);
+    const int id =
+        win_create_window(g_centre_x - width / 2, g_slot_y[slot], width, g_popup_height, kWinColorField, WIN_ON_TOP);
     if (id < 0) {
         return -1;
     }

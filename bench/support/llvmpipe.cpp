@@ -118,20 +118,18 @@ bool llvmpipe_open(int32_t width, int32_t height)
         return false;
     }
     Api& a = g_api;
-    const bool ok = bind(&a.CreateContextExt, "OSMesaCreateContextExt") &&
-                    bind(&a.DestroyContext, "OSMesaDestroyContext") && bind(&a.MakeCurrent, "OSMesaMakeCurrent") &&
-                    bind(&a.Viewport, "glViewport") && bind(&a.MatrixMode, "glMatrixMode") &&
-                    bind(&a.LoadIdentity, "glLoadIdentity") && bind(&a.Ortho, "glOrtho") &&
-                    bind(&a.Enable, "glEnable") && bind(&a.Disable, "glDisable") &&
-                    bind(&a.DepthFunc, "glDepthFunc") && bind(&a.ShadeModel, "glShadeModel") &&
-                    bind(&a.BlendFunc, "glBlendFunc") && bind(&a.EnableClientState, "glEnableClientState") &&
-                    bind(&a.DisableClientState, "glDisableClientState") &&
-                    bind(&a.VertexPointer, "glVertexPointer") && bind(&a.ColorPointer, "glColorPointer") &&
-                    bind(&a.TexCoordPointer, "glTexCoordPointer") && bind(&a.DrawArrays, "glDrawArrays") &&
-                    bind(&a.Finish, "glFinish") && bind(&a.GenTextures, "glGenTextures") &&
-                    bind(&a.BindTexture, "glBindTexture") && bind(&a.TexImage2D, "glTexImage2D") &&
-                    bind(&a.TexParameteri, "glTexParameteri") && bind(&a.TexEnvi, "glTexEnvi") &&
-                    bind(&a.Clear, "glClear") && bind(&a.ClearDepth, "glClearDepth");
+    const bool ok =
+        bind(&a.CreateContextExt, "OSMesaCreateContextExt") && bind(&a.DestroyContext, "OSMesaDestroyContext") &&
+        bind(&a.MakeCurrent, "OSMesaMakeCurrent") && bind(&a.Viewport, "glViewport") &&
+        bind(&a.MatrixMode, "glMatrixMode") && bind(&a.LoadIdentity, "glLoadIdentity") && bind(&a.Ortho, "glOrtho") &&
+        bind(&a.Enable, "glEnable") && bind(&a.Disable, "glDisable") && bind(&a.DepthFunc, "glDepthFunc") &&
+        bind(&a.ShadeModel, "glShadeModel") && bind(&a.BlendFunc, "glBlendFunc") &&
+        bind(&a.EnableClientState, "glEnableClientState") && bind(&a.DisableClientState, "glDisableClientState") &&
+        bind(&a.VertexPointer, "glVertexPointer") && bind(&a.ColorPointer, "glColorPointer") &&
+        bind(&a.TexCoordPointer, "glTexCoordPointer") && bind(&a.DrawArrays, "glDrawArrays") &&
+        bind(&a.Finish, "glFinish") && bind(&a.GenTextures, "glGenTextures") && bind(&a.BindTexture, "glBindTexture") &&
+        bind(&a.TexImage2D, "glTexImage2D") && bind(&a.TexParameteri, "glTexParameteri") &&
+        bind(&a.TexEnvi, "glTexEnvi") && bind(&a.Clear, "glClear") && bind(&a.ClearDepth, "glClearDepth");
     if (!ok) {
         llvmpipe_close();
         return false;

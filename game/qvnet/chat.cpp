@@ -2,30 +2,16 @@
 
 // No session: nothing is open and nobody is connected, so the overlays draw nothing.
 
-void netChatDraw()
-{
-}
+void netChatDraw() {}
 
-void netPingDraw()
-{
-}
+void netPingDraw() {}
 
-void netPickListDraw()
-{
-}
+void netPickListDraw() {}
 
-void netChatSendMacro(int)
-{
-}
+void netChatSendMacro(int) {}
 
-void netChatEditMacro(int)
-{
-}
+void netChatEditMacro(int) {}
 
-void netChatNextMode()
-{
-}
+void netChatNextMode() {}
 
-void netTogglePingDisplay()
-{
-}
+void netTogglePingDisplay() {}

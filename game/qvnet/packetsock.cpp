@@ -52,8 +52,8 @@ PacketSockStream::~PacketSockStream()
 {
     if (handle_ != -1 && wasConnected_) {
         while (head_ != nullptr) {
-            const long n = host_net_send(handle_, head_->data() + sentOfHead_,
-                                         static_cast<size_t>(head_->size - sentOfHead_));
+            const long n =
+                host_net_send(handle_, head_->data() + sentOfHead_, static_cast<size_t>(head_->size - sentOfHead_));
             if (n <= 0) {
                 break;
             }
@@ -255,8 +255,7 @@ void PacketSockStream::ParseFrames()
         int32_t size = 0;
         const PacketFrame found = packetFrameAt(frame, held_ - offset, &size);
         if (found == PacketFrame::kTooLong) {
-            debug_print("PacketSockStream::ParseFrames: message of %d bytes is over the limit\n",
-                        bytes_be16(frame));
+            debug_print("PacketSockStream::ParseFrames: message of %d bytes is over the limit\n", bytes_be16(frame));
             Kill("message over the size limit");
         }
         if (found != PacketFrame::kComplete) {
@@ -282,8 +281,7 @@ void PacketSockStream::ParseFrames()
 
 // --- PacketSockListenStream ---
 
-PacketSockListenStream::PacketSockListenStream(SockManager* manager, int32_t family)
-    : SockListenStream(manager, family)
+PacketSockListenStream::PacketSockListenStream(SockManager* manager, int32_t family) : SockListenStream(manager, family)
 {
 }
 

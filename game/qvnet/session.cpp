@@ -25,13 +25,9 @@ int netProcessQueue()
     return 0;
 }
 
-void netSendCloak(const Ship*, int)
-{
-}
+void netSendCloak(const Ship*, int) {}
 
-void netSendShipSeed(const Ship*, int)
-{
-}
+void netSendShipSeed(const Ship*, int) {}
 
 void netSendExplosion(Ship*, Object3D*, int, const float*, const int*, const int*, const int*, float, int, int, int)
 {
@@ -80,14 +76,8 @@ int netGetPlayerId()
     return 0;
 }
 
-void netInitShipMotion(Ship*)
-{
-}
+void netInitShipMotion(Ship*) {}
 
-void netInitChildShips(Ship*)
-{
-}
+void netInitChildShips(Ship*) {}
 
-void netSendShipCreated(Ship*)
-{
-}
+void netSendShipCreated(Ship*) {}

@@ -283,8 +283,8 @@ void SockDGRAM::Broadcast(const NetAddress& templateAddress, const void* data, i
     if (isLoopback(local)) {
         // Machines sharing one computer each have their own loopback address of this /24.
         for (uint32_t host = 1; host <= kSockLoopbackMachines; ++host) {
-            host_net_sendto(handle_, data, static_cast<size_t>(length), (local & 0xFFFFFF00u) | host,
-                            target.ipPort, true);
+            host_net_sendto(handle_, data, static_cast<size_t>(length), (local & 0xFFFFFF00u) | host, target.ipPort,
+                            true);
         }
         return;
     }

@@ -22,7 +22,7 @@ constexpr const char* kClassFolders[kDebrisClasses] = {
     "ROCK\\SMALL",  "SHIP\\LARGE",   "SHIP\\MEDIUM", "SHIP\\SMALL",
 };
 constexpr float kTwoPi = 6.2831855f;
-constexpr float kMaxSpin = 0.19634954f; // pi / 16
+constexpr float kMaxSpin = 0.19634954f;  // pi / 16
 constexpr uint32_t kEligibleAnyway = 0x4;
 constexpr uint32_t kNotEligible = 0x100 | 0x200 | 0x2000;
 constexpr uint32_t kRetexture = 0x10000;
@@ -58,7 +58,8 @@ void readJunkBox(JunkBox& box, const char* name)
         int n = 0;
         char** files = fileListFiles(pattern, &n);
         box.counts[c] = 0;
-        box.models[c] = n > 0 ? static_cast<Object3D**>(std::calloc(static_cast<size_t>(n), sizeof(Object3D*))) : nullptr;
+        box.models[c] =
+            n > 0 ? static_cast<Object3D**>(std::calloc(static_cast<size_t>(n), sizeof(Object3D*))) : nullptr;
         for (int i = 0; i < n && box.models[c] != nullptr; ++i) {
             char path[512];
             std::snprintf(path, sizeof path, "%s\\%s", folder, files[i]);
@@ -132,13 +133,11 @@ void retexture(Object3D* node)
     }
 }
 
-} // namespace
+}  // namespace
 
 double DebrisQuantityScale = 1.0;
 
-void debrisInit()
-{
-}
+void debrisInit() {}
 
 Object3D*** debrisLoadJunkBox(const char* name, int32_t** outCounts)
 {

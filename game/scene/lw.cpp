@@ -414,7 +414,8 @@ bool buildPool(SceneAnimation* a, const std::vector<std::string>& lines, size_t 
 SceneMotion& addMotion(SceneAnimation* a, const Header& h)
 {
     const int n = a->objectCount;
-    a->motions = static_cast<SceneMotion*>(std::realloc(a->motions, sizeof(SceneMotion) * static_cast<size_t>(a->motionCount + 1)));
+    a->motions = static_cast<SceneMotion*>(
+        std::realloc(a->motions, sizeof(SceneMotion) * static_cast<size_t>(a->motionCount + 1)));
     a->pivots = static_cast<Vec3**>(std::realloc(a->pivots, sizeof(Vec3*) * static_cast<size_t>(a->motionCount + 1)));
     a->pivots[a->motionCount] = rcNew<Vec3>(n);
     SceneMotion& m = a->motions[a->motionCount];
@@ -458,7 +459,8 @@ size_t readObjectMotion(const std::vector<std::string>& lines, size_t at, SceneM
     double count = 0.0;
     // Each key takes two lines after the count line.
     const size_t left = lines.size() >= at + 3 ? lines.size() - at - 3 : 0;
-    if (at + 2 >= lines.size() || !parseNumber(lines[at + 2], &count) || count < 1 || count > static_cast<double>(left / 2)) {
+    if (at + 2 >= lines.size() || !parseNumber(lines[at + 2], &count) || count < 1 ||
+        count > static_cast<double>(left / 2)) {
         debugPrintf("animLoadScene: bad key count %s\n", at + 2 < lines.size() ? lines[at + 2].c_str() : "");
         return at + 1;
     }
@@ -517,7 +519,8 @@ size_t readObjectMotion(const std::vector<std::string>& lines, size_t at, SceneM
     if (li < lines.size()) {
         const size_t a = lines[li].find_first_not_of(" \t");
         const size_t b = lines[li].find_first_of(" \t\r\n", a);
-        const std::string word = a == std::string::npos ? "" : lines[li].substr(a, b == std::string::npos ? std::string::npos : b - a);
+        const std::string word =
+            a == std::string::npos ? "" : lines[li].substr(a, b == std::string::npos ? std::string::npos : b - a);
         if (compareNoCase(word.c_str(), "EndBehavior") != 0) {
             debugPrintf("%s: Expecting EndBehavior, got %s\n", path.c_str(), word.c_str());
             return last;
@@ -562,7 +565,7 @@ void seekKeys(SceneAnimation* a)
             continue;
         }
         const int local = m.endBehaviour[o] == kEndRepeat ? repeatLocal(m.frame, m.lastKeyFrame[o])
-                                                         : clampLocal(m.frame, m.lastKeyFrame[o]);
+                                                          : clampLocal(m.frame, m.lastKeyFrame[o]);
         int k = 0;
         while (k + 1 < n && keyFrame(m.keys[o][k + 1]) <= local) {
             ++k;
@@ -626,20 +629,16 @@ SceneAnimation* copyAnimation(const SceneAnimation* src, bool deep)
     return a;
 }
 
-} // namespace
+}  // namespace
 
 void animSetLoadObjectFunction(AnimLoadObjectFn fn)
 {
     g_loadObject = fn;
 }
 
-void animInit()
-{
-}
+void animInit() {}
 
-void animShutdown()
-{
-}
+void animShutdown() {}
 
 int animUniqueName(char (*names)[kAnimNameSize], const char* name, int n)
 {
@@ -740,7 +739,8 @@ SceneAnimation* animLoadScene(SceneAnimation* animation, const char* name, void*
                 continue;
             }
             sceneNames.resize(static_cast<size_t>(index) + 1);
-            animUniqueName(reinterpret_cast<char(*)[kAnimNameSize]>(sceneNames.data()), baseName(tokens[1]).c_str(), index);
+            animUniqueName(reinterpret_cast<char(*)[kAnimNameSize]>(sceneNames.data()), baseName(tokens[1]).c_str(),
+                           index);
             const char* objectName = sceneNames[static_cast<size_t>(index)].data();
             for (int j = 0; j < n; ++j) {
                 if (compareNoCase(a->names[j], objectName) == 0) {
@@ -893,7 +893,9 @@ void animPrepareKeys(MotionKey* keys, int n)
         for (int i = 0; i < n; ++i) {
             const size_t at = static_cast<size_t>(i) * 12 + static_cast<size_t>(ch) * 2;
             linear[at] = y[static_cast<size_t>(i)];
-            linear[at + 1] = i + 1 < n ? (y[static_cast<size_t>(i) + 1] - y[static_cast<size_t>(i)]) / h[static_cast<size_t>(i)] : 0.0;
+            linear[at + 1] =
+                i + 1 < n ? (y[static_cast<size_t>(i) + 1] - y[static_cast<size_t>(i)]) / h[static_cast<size_t>(i)]
+                          : 0.0;
         }
         l[0] = 1.0;
         mu[0] = 0.0;
@@ -967,7 +969,7 @@ void animEvaluate(SceneAnimation* animation)
         }
         const MotionKey& key = m.keys[o][k];
         const int local = m.endBehaviour[o] == kEndRepeat ? repeatLocal(m.frame, m.lastKeyFrame[o])
-                                                         : clampLocal(m.frame, m.lastKeyFrame[o]);
+                                                          : clampLocal(m.frame, m.lastKeyFrame[o]);
         const double t = local - keyFrame(key);
         double v[6];
         switch (key.kind) {
@@ -1120,7 +1122,7 @@ int poolFind(const char* name, SceneAnimation** out, bool deep)
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 int animPoolFind(const char* name, SceneAnimation** out)
 {

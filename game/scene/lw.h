@@ -14,12 +14,12 @@ enum : uint8_t { kKeyRaw = 0, kKeyConstant = 1, kKeyLinear = 2, kKeyCubic = 3 };
 enum : uint8_t { kStateSpline = 0, kStateConstant = 1, kStateLinear = 2 };
 
 struct MotionKey {
-    uint32_t frameState; // bits 0-23 the frame, 24-31 the state of the segment starting here
+    uint32_t frameState;  // bits 0-23 the frame, 24-31 the state of the segment starting here
     uint8_t kind;
-    float position[3];   // raw and constant forms
-    float angles[3];     // raw form: pitch, heading, bank in radians
-    Mat3 matrix;         // constant form
-    double coef[6][4];   // linear {value, slope}, cubic {a, b, c, d}; x, y, z, pitch, heading, bank
+    float position[3];  // raw and constant forms
+    float angles[3];    // raw form: pitch, heading, bank in radians
+    Mat3 matrix;        // constant form
+    double coef[6][4];  // linear {value, slope}, cubic {a, b, c, d}; x, y, z, pitch, heading, bank
 };
 
 enum : uint32_t { kMotionTimed = 0x1, kMotionStopped = 0x2 };
@@ -41,7 +41,7 @@ struct SceneMotion {
 };
 
 constexpr int kAnimNameSize = 16;
-constexpr int kAnimMaxObjects = 127; // parents are signed bytes
+constexpr int kAnimMaxObjects = 127;  // parents are signed bytes
 
 struct SceneAnimation {
     Object3D* root;
@@ -54,7 +54,7 @@ struct SceneAnimation {
     int32_t objectCount;
     uint32_t prepared;
     SceneMotion* motions;
-    Vec3** pivots; // per scene, one pivot per object
+    Vec3** pivots;  // per scene, one pivot per object
 };
 
 // Loads the model of a "LoadObject" line: (path, context, 0, 0, 0) -> object or null.

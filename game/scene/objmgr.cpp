@@ -39,7 +39,7 @@ constexpr int kScriptKindObject = 2;
 constexpr float kSystemHalf = 67108864.0f;
 constexpr float kSystemSpan = 134217728.0f;
 constexpr int32_t kCoronaTurnMs = 125;
-constexpr int kExpiryExplosionChance = 1023; // in 32768
+constexpr int kExpiryExplosionChance = 1023;  // in 32768
 constexpr float kPickRange = 100000000.0f;
 
 struct Definition {
@@ -82,7 +82,7 @@ struct TypeWord {
 };
 
 constexpr TypeWord kScanTypes[] = {
-    {"planet", kObjTypePlanet}, {"asteroid", kObjTypeAsteroid}, {"moon", kObjTypeMoon},
+    {"planet", kObjTypePlanet}, {"asteroid", kObjTypeAsteroid},     {"moon", kObjTypeMoon},
     {"sun", kObjTypeSun},       {"background", kObjTypeBackground}, {"corona", kObjTypeCorona},
 };
 
@@ -459,9 +459,9 @@ void viewRay(const Viewport& view, const Object3D* camera, int x, int y, Vec3& o
         matTransform(origin, p->orientation, origin);
         vecAddTo(origin, p->position);
     }
-    const Vec3 local{view.scale_x != 0.0f ? (static_cast<float>(x) - static_cast<float>(view.centre_x)) / view.scale_x : 0.0f,
-                     view.scale_y != 0.0f ? (static_cast<float>(view.centre_y) - static_cast<float>(y)) / view.scale_y : 0.0f,
-                     1.0f};
+    const Vec3 local{
+        view.scale_x != 0.0f ? (static_cast<float>(x) - static_cast<float>(view.centre_x)) / view.scale_x : 0.0f,
+        view.scale_y != 0.0f ? (static_cast<float>(view.centre_y) - static_cast<float>(y)) / view.scale_y : 0.0f, 1.0f};
     matTransform(direction, orientation, local);
     const float length = vecLength(direction);
     if (length > 0.0f) {
@@ -469,7 +469,7 @@ void viewRay(const Viewport& view, const Object3D* camera, int x, int y, Vec3& o
     }
 }
 
-} // namespace
+}  // namespace
 
 void objmgrLoadDefinitions()
 {
@@ -640,7 +640,8 @@ WorldObject* objmgrNewObject(const char* folder, float x, float y, float z)
     }
     const int levelCount = static_cast<int>(levels.size());
     object->levelCount = levelCount;
-    object->levelAnimations = static_cast<SceneAnimation**>(std::calloc(static_cast<size_t>(levelCount), sizeof(SceneAnimation*)));
+    object->levelAnimations =
+        static_cast<SceneAnimation**>(std::calloc(static_cast<size_t>(levelCount), sizeof(SceneAnimation*)));
     object->levelFolders = static_cast<char**>(std::calloc(static_cast<size_t>(levelCount), sizeof(char*)));
     object->levelThresholds = static_cast<float*>(std::malloc(sizeof(float) * static_cast<size_t>(levelCount)));
     for (int l = 0; l < levelCount; ++l) {
@@ -848,7 +849,8 @@ void objmgrRemoveNamedValue(WorldObject* object, int index)
         object->namedValues = nullptr;
         return;
     }
-    auto* shrunk = static_cast<NamedValue*>(std::realloc(object->namedValues, sizeof(NamedValue) * static_cast<size_t>(object->namedValueCount)));
+    auto* shrunk = static_cast<NamedValue*>(
+        std::realloc(object->namedValues, sizeof(NamedValue) * static_cast<size_t>(object->namedValueCount)));
     if (shrunk != nullptr) {
         object->namedValues = shrunk;
     }
@@ -991,9 +993,8 @@ void objmgrDrawObject(WorldObject* object)
     if (mainGet3DView() != nullptr) {
         turnCompanions(object);
     }
-    const float depth = object->animation != nullptr
-                            ? animRender(object->model, object->animation, object->renderFlags)
-                            : polyRenderObject(object->model, object->renderFlags);
+    const float depth = object->animation != nullptr ? animRender(object->model, object->animation, object->renderFlags)
+                                                     : polyRenderObject(object->model, object->renderFlags);
     if (depth != -1.0f && object->levelCount > 0) {
         objmgrSelectLevel(object, depth);
     }
@@ -1003,7 +1004,7 @@ void objmgrDrawObject(WorldObject* object)
 
 void objmgrDrawAll()
 {
-    WorldObject* kept = nullptr; // the last object handled that stays in the list
+    WorldObject* kept = nullptr;  // the last object handled that stays in the list
     WorldObject* next = nullptr;
     for (WorldObject* object = g_head; object != nullptr; object = next) {
         next = object->next;

@@ -49,7 +49,7 @@ struct WorldObject {
     int32_t type;
     float scale;
     int32_t screenBounds[4];
-    Object3D* model; // its tag is the lifetime in milliseconds: -1 never expires
+    Object3D* model;  // its tag is the lifetime in milliseconds: -1 never expires
     SpriteAnim* icon;
     int32_t hasDefaultState;
     NamedValue* namedValues;
@@ -61,7 +61,7 @@ struct WorldObject {
     char** stateNames;
     char** sceneNames;
     uint8_t* nextState;
-    uint8_t* stateDirection; // 1 forward, 255 backward
+    uint8_t* stateDirection;  // 1 forward, 255 backward
     SceneAnimation* animation;
     SceneAnimation** levelAnimations;
     char** levelFolders;

@@ -16,7 +16,8 @@ constexpr size_t kPaletteBlock = 769;  // marker byte 12, then 768 palette bytes
 // One encoded byte pair gives at most 63 pixels.
 constexpr uint64_t kMaxRun = 63;
 
-bool readAll(const char* name, std::vector<uint8_t>& out) {
+bool readAll(const char* name, std::vector<uint8_t>& out)
+{
     const EngineFileHandle f = engineFileOpen(name, 0);
     if (f == 0 || f == -1) {
         return false;
@@ -35,7 +36,8 @@ bool readAll(const char* name, std::vector<uint8_t>& out) {
 
 }  // namespace
 
-uint8_t* pcxRead(const char* name, int* outWidth, int* outHeight, uint8_t* outPalette) {
+uint8_t* pcxRead(const char* name, int* outWidth, int* outHeight, uint8_t* outPalette)
+{
     std::vector<uint8_t> file;
     if (!readAll(name, file)) {
         debug_print("pcxRead: unable to open %s.\n", name);

@@ -249,8 +249,8 @@ void spin_camera(int a, int b)
     }
     const int sw = std::max(windowScreenWidth(), 1);
     const int sh = std::max(windowScreenHeight(), 1);
-    Vec3 axis{2.0f * static_cast<float>(b) / static_cast<float>(sh), 2.0f * static_cast<float>(a) / static_cast<float>(sw),
-              0.0f};
+    Vec3 axis{2.0f * static_cast<float>(b) / static_cast<float>(sh),
+              2.0f * static_cast<float>(a) / static_cast<float>(sw), 0.0f};
     const float angle = vecLength(axis);
     if (angle <= 0.0f) {
         return;
@@ -379,7 +379,8 @@ void swing_step()
     }
     const float ct = std::cos(g.swingTotal);
     const float st = std::sin(g.swingTotal);
-    Vec3 p{(g.swingFrom.x * ct + g.swingAxis.x * st) * g.distance, (g.swingFrom.y * ct + g.swingAxis.y * st) * g.distance,
+    Vec3 p{(g.swingFrom.x * ct + g.swingAxis.x * st) * g.distance,
+           (g.swingFrom.y * ct + g.swingAxis.y * st) * g.distance,
            (g.swingFrom.z * ct + g.swingAxis.z * st) * g.distance};
     g.camera->position = p;
     g.distance += g.swingDistanceStep;
@@ -755,9 +756,9 @@ int viewerOpen(Ship* ship, ViewerItem** items, int count, int x, int y, int widt
     }
     const float screenWidth = static_cast<float>(std::max(windowScreenWidth(), 1));
     const float aspect = static_cast<float>(windowScreenHeight()) * (640.0f / screenWidth) / 480.0f;
-    g.viewport = viewportNew(buffer + static_cast<std::ptrdiff_t>(y) * pitch + x, x, y, width, height, pitch,
-                             windowDrawRectOf, width / 2, height / 2, kPi / 2.0f, aspect > 0.0f ? aspect : 1.0f,
-                             1.0f, 5000.0f, 0.5f, 0.0f);
+    g.viewport =
+        viewportNew(buffer + static_cast<std::ptrdiff_t>(y) * pitch + x, x, y, width, height, pitch, windowDrawRectOf,
+                    width / 2, height / 2, kPi / 2.0f, aspect > 0.0f ? aspect : 1.0f, 1.0f, 5000.0f, 0.5f, 0.0f);
     if (g.viewport == nullptr || g.viewport->depth == nullptr) {
         debug_print("viewerOpen: out of memory\n");
         viewportFree(g.viewport);

@@ -19,13 +19,9 @@ int dialogIsPaused()
     return g_paused;
 }
 
-void dialogCloseCurrent()
-{
-}
+void dialogCloseCurrent() {}
 
-void dialogShutdown()
-{
-}
+void dialogShutdown() {}
 
 void dialogSetActive(int on)
 {

@@ -12,7 +12,7 @@ struct Handle {
 
 std::vector<Handle> g_handles;
 
-} // namespace
+}  // namespace
 
 int interpretAddHandle(void* object, int kind)
 {

@@ -432,7 +432,8 @@ ScriptProgram* interpretLoadProgram(const char* path)
     }
     const int32_t size = db_file_size(file);
     uint8_t* data = size > 0 ? static_cast<uint8_t*>(std::malloc(static_cast<size_t>(size))) : nullptr;
-    const bool read = data != nullptr && db_fread(data, 1, static_cast<size_t>(size), file) == static_cast<size_t>(size);
+    const bool read =
+        data != nullptr && db_fread(data, 1, static_cast<size_t>(size), file) == static_cast<size_t>(size);
     trackedDbClose(file);
     ScriptProgram* program = nullptr;
     if (read) {
@@ -645,8 +646,8 @@ struct Decoded {
     uint8_t pad;
     uint16_t word;  // code word of the first opcode (a push's tag)
     uint16_t pad2;
-    uint32_t a;     // constant of a push
-    uint32_t b;     // further operands of the combined records
+    uint32_t a;  // constant of a push
+    uint32_t b;  // further operands of the combined records
     uint32_t c;
     uint32_t next;  // address after the covered opcodes
 };
@@ -755,9 +756,7 @@ Decoded decode_one(const ScriptProgram* p, uint32_t pc)
 Decoded decode(const ScriptProgram* p, uint32_t pc)
 {
     Decoded d = decode_one(p, pc);
-    auto next_of = [p](const Decoded& r) {
-        return r.next + 2 <= p->image_size ? decode_one(p, r.next) : Decoded{};
-    };
+    auto next_of = [p](const Decoded& r) { return r.next + 2 <= p->image_size ? decode_one(p, r.next) : Decoded{}; };
     if (d.kind == kDecodeFetchSlot) {
         const Decoded add = next_of(d);
         if (add.kind == kDecodeAddConst) {
@@ -867,9 +866,9 @@ Decoded* decoded_table(ScriptProgram* program)
 uint32_t run_fast(ScriptProgram* p, Decoded* table, uint32_t avail)
 {
     static void* const kLabels[] = {
-        &&none,      &&generic,      &&push,      &&fetch_slot, &&store_slot, &&fetch_global, &&store_global,
-        &&add_const, &&jmp_const,    &&cmp_jz,    &&cmp,        &&add,        &&jz,           &&jmp,
-        &&noop,      &&inc_slot,     &&cmp_slots_jz,
+        &&none,         &&generic,   &&push,      &&fetch_slot, &&store_slot,   &&fetch_global,
+        &&store_global, &&add_const, &&jmp_const, &&cmp_jz,     &&cmp,          &&add,
+        &&jz,           &&jmp,       &&noop,      &&inc_slot,   &&cmp_slots_jz,
     };
     uint8_t* const stack = p->data_stack;
     const uint32_t limit = p->image_size >= 2 ? p->image_size - 1 : 0;
@@ -878,25 +877,25 @@ uint32_t run_fast(ScriptProgram* p, Decoded* table, uint32_t avail)
     uint32_t left = avail;
     Decoded* d = nullptr;
 
-#define VH_SCRIPT_NEXT()                    \
-    do {                                    \
-        if (pc >= limit) {                  \
-            goto out;                       \
-        }                                   \
-        d = &table[pc];                     \
-        if (d->kind == kDecodeNone) {       \
-            *d = decode(p, pc);             \
-        }                                   \
-        if (left < d->count) {              \
-            goto out;                       \
-        }                                   \
-        goto* kLabels[d->kind];             \
+#define VH_SCRIPT_NEXT()                                                                                               \
+    do {                                                                                                               \
+        if (pc >= limit) {                                                                                             \
+            goto out;                                                                                                  \
+        }                                                                                                              \
+        d = &table[pc];                                                                                                \
+        if (d->kind == kDecodeNone) {                                                                                  \
+            *d = decode(p, pc);                                                                                        \
+        }                                                                                                              \
+        if (left < d->count) {                                                                                         \
+            goto out;                                                                                                  \
+        }                                                                                                              \
+        goto* kLabels[d->kind];                                                                                        \
     } while (0)
-#define VH_SCRIPT_DONE(next_pc) \
-    do {                        \
-        left -= d->count;       \
-        pc = (next_pc);         \
-        VH_SCRIPT_NEXT();       \
+#define VH_SCRIPT_DONE(next_pc)                                                                                        \
+    do {                                                                                                               \
+        left -= d->count;                                                                                              \
+        pc = (next_pc);                                                                                                \
+        VH_SCRIPT_NEXT();                                                                                              \
     } while (0)
 
     VH_SCRIPT_NEXT();
@@ -911,7 +910,7 @@ push:
     top += 6;
     VH_SCRIPT_DONE(d->next);
 fetch_slot:
-fetch_global: {
+fetch_global : {
     const int64_t base = d->kind == kDecodeFetchSlot ? p->frame_base : p->global_base;
     const int64_t k = static_cast<int32_t>(d->a);
     const int64_t at = base + 6 * k;
@@ -923,7 +922,7 @@ fetch_global: {
     VH_SCRIPT_DONE(d->next);
 }
 store_slot:
-store_global: {
+store_global : {
     const int64_t base = d->kind == kDecodeStoreSlot ? p->frame_base : p->global_base;
     const int64_t k = static_cast<int32_t>(d->a);
     const int64_t at = base + 6 * k;
@@ -934,7 +933,7 @@ store_global: {
     top -= 6;
     VH_SCRIPT_DONE(d->next);
 }
-add_const: {
+add_const : {
     if (top < 6 || top + 6 >= kScriptStackSize || stack_tag(stack + top - 6) != kTagInt) {
         goto out;
     }
@@ -951,7 +950,7 @@ jmp_const:
         goto out;
     }
     VH_SCRIPT_DONE(d->a);
-cmp_jz: {
+cmp_jz : {
     if (top < 18 || stack_tag(stack + top - 6) != kTagInt || stack_tag(stack + top - 12) != kTagInt) {
         goto out;
     }
@@ -961,7 +960,7 @@ cmp_jz: {
     top -= 18;
     VH_SCRIPT_DONE(result ? d->next : address);
 }
-cmp: {
+cmp : {
     if (top < 12 || stack_tag(stack + top - 6) != kTagInt || stack_tag(stack + top - 12) != kTagInt) {
         goto out;
     }
@@ -971,7 +970,7 @@ cmp: {
     top -= 6;
     VH_SCRIPT_DONE(d->next);
 }
-add: {
+add : {
     if (top < 12 || stack_tag(stack + top - 6) != kTagInt || stack_tag(stack + top - 12) != kTagInt) {
         goto out;
     }
@@ -984,7 +983,7 @@ add: {
     top -= 6;
     VH_SCRIPT_DONE(d->next);
 }
-jz: {
+jz : {
     if (top < 12) {
         goto out;
     }
@@ -993,7 +992,7 @@ jz: {
     top -= 12;
     VH_SCRIPT_DONE(condition == 0 ? address : d->next);
 }
-jmp: {
+jmp : {
     if (top < 6 || (stack_tag(stack + top - 6) & kTagKindMask) != kTagInt) {
         goto out;
     }
@@ -1003,7 +1002,7 @@ jmp: {
 }
 noop:
     VH_SCRIPT_DONE(d->next);
-inc_slot: {
+inc_slot : {
     // The largest height on the way is top + 12 (index, value, constant).
     const int64_t base = p->frame_base;
     const int64_t from = base + 6 * static_cast<int64_t>(static_cast<int32_t>(d->a));
@@ -1020,14 +1019,13 @@ inc_slot: {
     put_stack_value(stack + to, static_cast<uint32_t>(sum), kTagInt);
     VH_SCRIPT_DONE(d->next);
 }
-cmp_slots_jz: {
+cmp_slots_jz : {
     // The largest height on the way is top + 18 (address, first value, second index).
     const int64_t base = p->frame_base;
     const int64_t x = base + 6 * static_cast<int64_t>(static_cast<int32_t>(d->b));
     const int64_t y = base + 6 * static_cast<int64_t>(static_cast<int32_t>(d->c));
-    if (base < 0 || static_cast<int32_t>(d->b) < 0 || static_cast<int32_t>(d->c) < 0 || x + 6 > top ||
-        y + 6 > top || top + 18 >= kScriptStackSize || stack_tag(stack + x) != kTagInt ||
-        stack_tag(stack + y) != kTagInt) {
+    if (base < 0 || static_cast<int32_t>(d->b) < 0 || static_cast<int32_t>(d->c) < 0 || x + 6 > top || y + 6 > top ||
+        top + 18 >= kScriptStackSize || stack_tag(stack + x) != kTagInt || stack_tag(stack + y) != kTagInt) {
         goto out;
     }
     const bool result = compare_ints(d->cmp, static_cast<int32_t>(stack_value(stack + x)),
@@ -1377,7 +1375,7 @@ namespace {
 
 int g_key_capture = 1;
 
-} // namespace
+}  // namespace
 
 void scriptSetKeyCapture(int on)
 {

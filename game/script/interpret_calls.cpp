@@ -64,8 +64,8 @@ void fill_result(ScriptProgram* program, ScriptCallResult* result, uint16_t tag,
     }
 }
 
-uint32_t call(ScriptProgram* program, int32_t proc, CallMode mode, ScriptCallResult* result,
-              const ScriptCallArg* args, int count)
+uint32_t call(ScriptProgram* program, int32_t proc, CallMode mode, ScriptCallResult* result, const ScriptCallArg* args,
+              int count)
 {
     if (program == nullptr || proc < 0 || static_cast<uint32_t>(proc) >= program->proc_count) {
         debug_print("interpretCall: no procedure %d\n", proc);
@@ -273,7 +273,8 @@ void interpretRunAll()
                 interpretInterruptCall(program, static_cast<int32_t>(i));
             }
         }
-    }    interpretRunNamedEvents();
+    }
+    interpretRunNamedEvents();
 }
 
 void interpretSetBudget(int32_t budget)

@@ -408,13 +408,26 @@ struct OperatorHandler {
 };
 
 constexpr OperatorHandler kOperatorHandlers[] = {
-    {0x8033, op_compare<Cmp::Eq>}, {0x8034, op_compare<Cmp::Ne>}, {0x8035, op_compare<Cmp::Le>},
-    {0x8036, op_compare<Cmp::Ge>}, {0x8037, op_compare<Cmp::Lt>}, {0x8038, op_compare<Cmp::Gt>},
-    {0x8039, op_add},              {0x803A, op_arith<Arith::Sub>}, {0x803B, op_arith<Arith::Mul>},
-    {0x803C, op_arith<Arith::Div>}, {0x803D, op_mod},             {0x803E, op_logic<Logic::And>},
-    {0x803F, op_logic<Logic::Or>}, {0x8040, op_bits<Bits::And>},  {0x8041, op_bits<Bits::Or>},
-    {0x8042, op_bits<Bits::Xor>},  {0x8043, op_bwnot},            {0x8044, op_floor},
-    {0x8045, op_not},              {0x8046, op_negate},
+    {0x8033, op_compare<Cmp::Eq>},
+    {0x8034, op_compare<Cmp::Ne>},
+    {0x8035, op_compare<Cmp::Le>},
+    {0x8036, op_compare<Cmp::Ge>},
+    {0x8037, op_compare<Cmp::Lt>},
+    {0x8038, op_compare<Cmp::Gt>},
+    {0x8039, op_add},
+    {0x803A, op_arith<Arith::Sub>},
+    {0x803B, op_arith<Arith::Mul>},
+    {0x803C, op_arith<Arith::Div>},
+    {0x803D, op_mod},
+    {0x803E, op_logic<Logic::And>},
+    {0x803F, op_logic<Logic::Or>},
+    {0x8040, op_bits<Bits::And>},
+    {0x8041, op_bits<Bits::Or>},
+    {0x8042, op_bits<Bits::Xor>},
+    {0x8043, op_bwnot},
+    {0x8044, op_floor},
+    {0x8045, op_not},
+    {0x8046, op_negate},
 };
 }  // namespace
 

@@ -154,9 +154,7 @@ int wait_test(ScriptProgram* p)
 
 // ---------------------------------------------------------------------------------------------
 
-void op_noop(ScriptProgram*)
-{
-}
+void op_noop(ScriptProgram*) {}
 
 void op_push_immediate(ScriptProgram* p)
 {

@@ -1,5 +1,3 @@
 #include "game/script/interpret_sounds.h"
 
-void interpretFreeSounds()
-{
-}
+void interpretFreeSounds() {}

@@ -448,7 +448,8 @@ bool scriptAssemble(const std::string& source, std::vector<uint8_t>* image, std:
         strs.push_back(0);
     }
     const uint32_t id_start = kScriptHeaderSize + kScriptProcEntrySize * count;
-    const uint32_t code_base = id_start + 4 + static_cast<uint32_t>(ids.size()) + 4 + static_cast<uint32_t>(strs.size());
+    const uint32_t code_base =
+        id_start + 4 + static_cast<uint32_t>(ids.size()) + 4 + static_cast<uint32_t>(strs.size());
 
     std::vector<uint32_t> address(a.items.size() + 1);
     uint32_t pc = code_base;
@@ -583,7 +584,8 @@ std::string scriptDisassemble(const uint8_t* image, size_t size)
         const std::string name = name_offset >= 4 ? text_at(id_start, id_size + 4, name_offset - 4) : "?";
         const uint32_t flags = bytes_be32(e + 4);
         std::snprintf(line, sizeof line, "; proc %u '%s' flags 0x%x due %u condition 0x%x body 0x%x args %u\n", i,
-                      name.c_str(), flags, bytes_be32(e + 8), bytes_be32(e + 12), bytes_be32(e + 16), bytes_be32(e + 20));
+                      name.c_str(), flags, bytes_be32(e + 8), bytes_be32(e + 12), bytes_be32(e + 16),
+                      bytes_be32(e + 20));
         out += line;
         if (!name.empty() && !(flags & kProcImported)) {
             names[bytes_be32(e + 16)] = name;
@@ -607,7 +609,8 @@ std::string scriptDisassemble(const uint8_t* image, size_t size)
                     std::memcpy(&f, &value, 4);
                     std::snprintf(line, sizeof line, "  %06x  push %.9g\n", pc, static_cast<double>(f));
                 } else if (word == kTagString && value < str_size) {
-                    std::snprintf(line, sizeof line, "  %06x  push \"%s\"\n", pc, text_at(str_start, str_size, value).c_str());
+                    std::snprintf(line, sizeof line, "  %06x  push \"%s\"\n", pc,
+                                  text_at(str_start, str_size, value).c_str());
                 } else {
                     std::snprintf(line, sizeof line, "  %06x  pushraw 0x%04x 0x%08x\n", pc, word, value);
                 }

@@ -15,7 +15,7 @@ namespace {
 
 constexpr uint32_t kInUse = 0x1;
 constexpr uint32_t kCompressed = 0x2;
-constexpr int32_t kMark = 0x4F584244; // "OXBD"
+constexpr int32_t kMark = 0x4F584244;  // "OXBD"
 constexpr int kNameSize = 256;
 
 struct AudioRecord {
@@ -124,7 +124,7 @@ void discard(AudioRecord& r, SoundHandle handle, int32_t count, int32_t piece)
     (void)r;
 }
 
-} // namespace
+}  // namespace
 
 int audioDefaultResolver(char* name)
 {

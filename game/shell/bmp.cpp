@@ -23,9 +23,13 @@ uint8_t g_lastPalette[768];
 const uint8_t* g_lastPalettePointer = nullptr;
 int g_lastAlphaKind = 0;
 
-const char* resolve(const char* name) { return g_resolver != nullptr ? g_resolver(name) : name; }
+const char* resolve(const char* name)
+{
+    return g_resolver != nullptr ? g_resolver(name) : name;
+}
 
-std::string extensionOf(const char* name) {
+std::string extensionOf(const char* name)
+{
     const char* dot = std::strrchr(name, '.');
     std::string ext = dot != nullptr ? dot + 1 : "";
     for (char& c : ext) {
@@ -34,7 +38,8 @@ std::string extensionOf(const char* name) {
     return ext;
 }
 
-uint8_t* loadRgb(const char* name, int* w, int* h) {
+uint8_t* loadRgb(const char* name, int* w, int* h)
+{
     const std::string ext = extensionOf(name);
     if (ext == "pcx") {
         return pcxReadRgb(name, w, h);
@@ -47,13 +52,29 @@ uint8_t* loadRgb(const char* name, int* w, int* h) {
 
 }  // namespace
 
-void imageSetPathResolver(ImagePathResolverFn fn) { g_resolver = fn; }
-const uint8_t* imageGetLastPalette() { return g_lastPalette; }
-const uint8_t* imageGetLastPalettePointer() { return g_lastPalettePointer; }
-int imageGetLastAlphaKind() { return g_lastAlphaKind; }
-void imageFree(void* pixels) { std::free(pixels); }
+void imageSetPathResolver(ImagePathResolverFn fn)
+{
+    g_resolver = fn;
+}
+const uint8_t* imageGetLastPalette()
+{
+    return g_lastPalette;
+}
+const uint8_t* imageGetLastPalettePointer()
+{
+    return g_lastPalettePointer;
+}
+int imageGetLastAlphaKind()
+{
+    return g_lastAlphaKind;
+}
+void imageFree(void* pixels)
+{
+    std::free(pixels);
+}
 
-uint8_t* imageLoad(const char* name, int* outWidth, int* outHeight) {
+uint8_t* imageLoad(const char* name, int* outWidth, int* outHeight)
+{
     const char* path = resolve(name);
     const std::string ext = extensionOf(path);
     g_lastAlphaKind = 0;
@@ -87,7 +108,8 @@ uint8_t* imageLoad(const char* name, int* outWidth, int* outHeight) {
     return nullptr;
 }
 
-uint8_t* imageLoadRemapped(const char* name, int* outWidth, int* outHeight) {
+uint8_t* imageLoadRemapped(const char* name, int* outWidth, int* outHeight)
+{
     uint8_t* pixels = imageLoad(name, outWidth, outHeight);
     // Only 8-bit pictures have a palette to remap from; BMP texels are left as they are.
     if (pixels != nullptr && g_lastPalettePointer != nullptr && outWidth != nullptr && outHeight != nullptr) {
@@ -96,7 +118,8 @@ uint8_t* imageLoadRemapped(const char* name, int* outWidth, int* outHeight) {
     return pixels;
 }
 
-void imageRemapToPalette(uint8_t* pixels, const uint8_t* palette, int width, int height) {
+void imageRemapToPalette(uint8_t* pixels, const uint8_t* palette, int width, int height)
+{
     uint8_t map[256];
     map[0] = 0;
     for (int i = 1; i < 256; ++i) {
@@ -109,7 +132,8 @@ void imageRemapToPalette(uint8_t* pixels, const uint8_t* palette, int width, int
 }
 
 uint16_t* imageRgbToTexels(const uint8_t* rgb, const uint8_t* alphaRgb, int* inOutKind, int width, int height,
-                           int alphaFlag) {
+                           int alphaFlag)
+{
     if (width <= 0 || height <= 0) {
         return nullptr;
     }
@@ -156,7 +180,8 @@ uint16_t* imageRgbToTexels(const uint8_t* rgb, const uint8_t* alphaRgb, int* inO
 }
 
 uint16_t* imageLoadWithAlpha(const char* colourName, const char* alphaName, int* outWidth, int* outHeight,
-                             int alphaFlag, int* outKind) {
+                             int alphaFlag, int* outKind)
+{
     int w = 0;
     int h = 0;
     uint8_t* colour = loadRgb(resolve(colourName), &w, &h);
@@ -197,7 +222,8 @@ uint16_t* imageLoadWithAlpha(const char* colourName, const char* alphaName, int*
     return texels;
 }
 
-uint8_t* pcxReadRgb(const char* name, int* outWidth, int* outHeight) {
+uint8_t* pcxReadRgb(const char* name, int* outWidth, int* outHeight)
+{
     int w = 0;
     int h = 0;
     uint8_t palette[768];
@@ -220,7 +246,8 @@ uint8_t* pcxReadRgb(const char* name, int* outWidth, int* outHeight) {
     return rgb;
 }
 
-uint8_t* bmpRead(const char* name, int* outWidth, int* outHeight) {
+uint8_t* bmpRead(const char* name, int* outWidth, int* outHeight)
+{
     const EngineFileHandle f = engineFileOpen(name, 0);
     if (f == 0 || f == -1) {
         debug_print("Unable to open file %s.\n", name);
@@ -315,8 +342,9 @@ uint8_t* bmpRead(const char* name, int* outWidth, int* outHeight) {
     return rgb;
 }
 
-int bmpWrite(const char* name, int width, int height, int pitchBytes, const uint16_t* pixels, int redMax,
-             int redShift, int greenMax, int greenShift, int blueMax, int blueShift) {
+int bmpWrite(const char* name, int width, int height, int pitchBytes, const uint16_t* pixels, int redMax, int redShift,
+             int greenMax, int greenShift, int blueMax, int blueShift)
+{
     if (width <= 0 || height <= 0 || pixels == nullptr) {
         debug_print("bmpWrite: nothing to write to %s.\n", name);
         return 0;
@@ -353,7 +381,8 @@ int bmpWrite(const char* name, int width, int height, int pitchBytes, const uint
     auto channel = [](uint16_t p, int shift, int max) { return max == 0 ? 0 : ((p >> shift) & max) * 255 / max; };
     uint8_t* o = out;
     for (int y = height - 1; y >= 0; --y) {
-        const auto* row = reinterpret_cast<const uint16_t*>(reinterpret_cast<const uint8_t*>(pixels) + pitch * static_cast<size_t>(y));
+        const auto* row = reinterpret_cast<const uint16_t*>(reinterpret_cast<const uint8_t*>(pixels) +
+                                                            pitch * static_cast<size_t>(y));
         for (int x = 0; x < width; ++x) {
             *o++ = static_cast<uint8_t>(channel(row[x], blueShift, blueMax));
             *o++ = static_cast<uint8_t>(channel(row[x], greenShift, greenMax));
@@ -366,7 +395,8 @@ int bmpWrite(const char* name, int width, int height, int pitchBytes, const uint
     return written == static_cast<int32_t>(imageSize) ? 1 : 0;
 }
 
-void scriptPushFloat(ScriptProgram* program, float value) {
+void scriptPushFloat(ScriptProgram* program, float value)
+{
     uint32_t bits;
     std::memcpy(&bits, &value, sizeof bits);
     pushLongStack(program, bits);

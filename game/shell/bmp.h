@@ -22,8 +22,8 @@ uint16_t* imageRgbToTexels(const uint8_t* rgb, const uint8_t* alphaRgb, int* inO
                            int alphaFlag);
 uint8_t* pcxReadRgb(const char* name, int* outWidth, int* outHeight);
 uint8_t* bmpRead(const char* name, int* outWidth, int* outHeight);
-int bmpWrite(const char* name, int width, int height, int pitchBytes, const uint16_t* pixels, int redMax,
-             int redShift, int greenMax, int greenShift, int blueMax, int blueShift);
+int bmpWrite(const char* name, int width, int height, int pitchBytes, const uint16_t* pixels, int redMax, int redShift,
+             int greenMax, int greenShift, int blueMax, int blueShift);
 void imageFree(void* pixels);
 const uint8_t* imageGetLastPalette();
 // The last palette after a PCX load, null after a BMP or texel load.

@@ -74,10 +74,14 @@ struct PathKey {
 };
 
 constexpr PathKey kPathKeys[] = {
-    {"voicePath", kCfgVoicePath},       {"defaultVoicePath", kCfgDefaultVoicePath},
-    {"defaultMoviePath", kCfgDefaultMoviePath}, {"missiondatapath", kCfgMissionDataPath},
-    {"datapath", kCfgDataPath},         {"moviepath", kCfgMoviePath},
-    {"effectsPath", kCfgEffectsPath},   {"musicpath", kCfgMusicPath},
+    {"voicePath", kCfgVoicePath},
+    {"defaultVoicePath", kCfgDefaultVoicePath},
+    {"defaultMoviePath", kCfgDefaultMoviePath},
+    {"missiondatapath", kCfgMissionDataPath},
+    {"datapath", kCfgDataPath},
+    {"moviepath", kCfgMoviePath},
+    {"effectsPath", kCfgEffectsPath},
+    {"musicpath", kCfgMusicPath},
 };
 
 struct BitKey {
@@ -86,7 +90,7 @@ struct BitKey {
 };
 
 constexpr BitKey kBitKeys[] = {
-    {"soundenable", 0x1000}, {"music", 0x2000}, {"specular", 0x1},     {"few_stars", 0x4},
+    {"soundenable", 0x1000}, {"music", 0x2000}, {"specular", 0x1},    {"few_stars", 0x4},
     {"moviesprite", 0x100},  {"anims", 0x4000}, {"fullscreen", 0x80},
 };
 
@@ -183,7 +187,8 @@ void applyKey(const char* key, char* value, const char* fileName)
             return;
         }
         (textSameNoCase(key, "subtitle") ? g_config.subtitle : g_config.speech) = number != 0 ? 1 : 0;
-    } else if (std::strlen(key) == 5 && textSameNoCase(std::string(key, 4).c_str(), "chat") && key[4] >= '0' && key[4] <= '3') {
+    } else if (std::strlen(key) == 5 && textSameNoCase(std::string(key, 4).c_str(), "chat") && key[4] >= '0' &&
+               key[4] <= '3') {
         const int slot = key[4] - '0';
         g_config.chatTeam[slot] = value[0] == 'T' ? 1 : value[0] == 'E' ? 2 : 0;
         copyText(g_config.chatText[slot], sizeof g_config.chatText[slot], value[0] != '\0' ? value + 1 : value);
@@ -207,7 +212,7 @@ bool lineKey(const char* line, std::string& key)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 int mainReadConfig(const char* fileName)
 {

@@ -37,10 +37,10 @@ struct MainConfig {
     int haveInfoSpeed;
     float infoSpeed;
     uint32_t optionWord;
-    int renderMode;      // 0 until "texture_off" is read; then 4 or 6
-    int subtitle;        // -1 unset, else 0 or 1
-    int speech;          // -1 unset, else 0 or 1
-    int chatTeam[4];     // 0 all, 1 own team, 2 enemies
+    int renderMode;   // 0 until "texture_off" is read; then 4 or 6
+    int subtitle;     // -1 unset, else 0 or 1
+    int speech;       // -1 unset, else 0 or 1
+    int chatTeam[4];  // 0 all, 1 own team, 2 enemies
     char chatText[4][128];
     int haveChat[4];
     char defaultPlayerName[64];

@@ -14,9 +14,9 @@ enum class Rule { Plain, Voice, Mmf, Msf, Rad, Scs, Sco, Mou };
 
 struct Row {
     const char* extension;
-    const char* folder;   // folder prefix, '/' separated, ending in '/'
-    const char* stored;   // stored extension
-    int config;           // ConfigPath of the row, or -1
+    const char* folder;  // folder prefix, '/' separated, ending in '/'
+    const char* stored;  // stored extension
+    int config;          // ConfigPath of the row, or -1
     Rule rule;
 };
 
@@ -203,7 +203,7 @@ std::string resolve(std::string_view name)
     return std::string(name);
 }
 
-} // namespace
+}  // namespace
 
 const char* mainResolvePath(const char* name)
 {

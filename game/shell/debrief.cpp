@@ -63,7 +63,7 @@ void freeList(DebriefBlock** list)
     *list = nullptr;
 }
 
-} // namespace
+}  // namespace
 
 void mainSetDebriefTitle(const char* text)
 {

@@ -5,9 +5,9 @@
 #include <cstdint>
 
 struct DebriefBlock {
-    char* text;   // own copy, or null
-    char* file;   // debriefing block: the sound name with ".scd" (own copy); objective: null
-    int32_t value; // debriefing block: 0; objective: its state
+    char* text;     // own copy, or null
+    char* file;     // debriefing block: the sound name with ".scd" (own copy); objective: null
+    int32_t value;  // debriefing block: 0; objective: its state
     DebriefBlock* next;
 };
 

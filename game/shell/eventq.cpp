@@ -93,9 +93,7 @@ void destroy(TimedEvent* event)
 
 }  // namespace
 
-void eventQueueInit()
-{
-}
+void eventQueueInit() {}
 
 TimedEvent* eventQueueAdd(TimedEventFn callback, void* data, uint32_t delay_ms, const char* file, int line)
 {

@@ -69,8 +69,8 @@ int read_bytes(FlicAnimation* a, uint8_t* out, uint32_t n, const char* fileMessa
 int decode_frame(FlicAnimation* a)
 {
     uint8_t header[kFlicFrameHeaderSize];
-    const int got = read_bytes(a, header, sizeof header, "Header read error, flicNextFrame()\n",
-                               "File read error, flicRead()\n");
+    const int got =
+        read_bytes(a, header, sizeof header, "Header read error, flicNextFrame()\n", "File read error, flicRead()\n");
     if (got != 0) {
         return got;
     }
@@ -93,7 +93,8 @@ int decode_frame(FlicAnimation* a)
     if (!grow_chunks(rest)) {
         return kFlicReadError;
     }
-    const int read = read_bytes(a, g_chunks, rest, "Data read error, flicNextFrame()\n", "File read error, flicRead()\n");
+    const int read =
+        read_bytes(a, g_chunks, rest, "Data read error, flicNextFrame()\n", "File read error, flicRead()\n");
     if (read != 0) {
         return read;
     }
@@ -103,7 +104,7 @@ int decode_frame(FlicAnimation* a)
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 int flicBufferAlloc()
 {

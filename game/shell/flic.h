@@ -31,7 +31,7 @@ struct FlicImage {
 using FlicEndFn = void (*)(int frameNumber, uint32_t flags);
 
 struct FlicAnimation {
-    DbFile* file; // null once the file is held in memory
+    DbFile* file;  // null once the file is held in memory
     FlicImage image;
     uint8_t* preload;
     uint32_t preloadPos;
@@ -43,7 +43,7 @@ struct FlicAnimation {
     uint32_t firstFrame;
     uint32_t secondFrame;
     uint32_t fileSize;
-    uint8_t palette[256][3]; // 0..63
+    uint8_t palette[256][3];  // 0..63
     uint16_t colours[256];
     uint32_t flags;
     FlicEndFn endCallback;

@@ -64,7 +64,7 @@ void delta_chunk(FlicAnimation* a, ByteReader& in)
                 return;
             }
             if ((word & 0xC000) == 0xC000) {
-                y += 0x10000 - word; // a negative line skip
+                y += 0x10000 - word;  // a negative line skip
             } else if ((word & 0xC000) == 0x8000) {
                 put(im, im.width - 1, y, word & 0xFF);
             } else {
@@ -97,7 +97,7 @@ void byte_run_chunk(FlicAnimation* a, ByteReader& in)
 {
     const FlicImage& im = a->image;
     for (int y = 0; y < im.height && in.ok(); ++y) {
-        in.u8(); // packet count, unreliable in wide frames
+        in.u8();  // packet count, unreliable in wide frames
         int x = 0;
         while (x < im.width && in.ok()) {
             const int count = in.s8();
@@ -125,7 +125,7 @@ void copy_chunk(FlicAnimation* a, ByteReader& in)
     }
 }
 
-} // namespace
+}  // namespace
 
 int flicApplyChunks(FlicAnimation* a, const uint8_t* data, uint32_t size, int chunkCount)
 {
@@ -143,18 +143,29 @@ int flicApplyChunks(FlicAnimation* a, const uint8_t* data, uint32_t size, int ch
         }
         ByteReader in(data + start + 6, chunkSize - 6);
         switch (type) {
-        case 4: palette_chunk(a, in, true); break;
-        case 11: palette_chunk(a, in, false); break;
-        case 7: delta_chunk(a, in); break;
+        case 4:
+            palette_chunk(a, in, true);
+            break;
+        case 11:
+            palette_chunk(a, in, false);
+            break;
+        case 7:
+            delta_chunk(a, in);
+            break;
         case 13:
             for (int y = 0; y < a->image.height; ++y) {
                 std::memset(a->image.pixels + static_cast<ptrdiff_t>(y) * a->image.pitch, 0,
                             static_cast<size_t>(a->image.width));
             }
             break;
-        case 15: byte_run_chunk(a, in); break;
-        case 16: copy_chunk(a, in); break;
-        default: break;
+        case 15:
+            byte_run_chunk(a, in);
+            break;
+        case 16:
+            copy_chunk(a, in);
+            break;
+        default:
+            break;
         }
         if (!in.ok()) {
             debug_print("flicApplyChunks: chunk %d (type %d) is cut short\n", c, type);

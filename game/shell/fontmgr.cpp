@@ -91,8 +91,8 @@ bool usable(const char* text)
 }
 
 const FontManager kManager = {
-    kFontFirstNumber, kFontLastNumber, fontSelect,        fontDrawText8,   fontHeight,    fontTextWidth,
-    fontCharWidth,    fontTextWidthMono, fontSpacing,     fontTextArea,    fontCellWidth,
+    kFontFirstNumber, kFontLastNumber,   fontSelect,  fontDrawText8, fontHeight,    fontTextWidth,
+    fontCharWidth,    fontTextWidthMono, fontSpacing, fontTextArea,  fontCellWidth,
 };
 
 bool lock(FontTarget16* target)
@@ -124,7 +124,7 @@ int draw_ramp16(const char* text, int x, int y, const FontTarget16& t, Entry ent
     return count;
 }
 
-} // namespace
+}  // namespace
 
 int fontInit()
 {
@@ -420,8 +420,9 @@ int fontDrawStringBlended(const char* text, int x, int y, uint32_t colour, float
         if (n <= 0 || px < 0 || py < 0 || px >= t.width || py >= t.height) {
             return;
         }
-        uint16_t* d = reinterpret_cast<uint16_t*>(reinterpret_cast<uint8_t*>(t.pixels) +
-                                                  static_cast<ptrdiff_t>(py) * t.pitch) + px;
+        uint16_t* d =
+            reinterpret_cast<uint16_t*>(reinterpret_cast<uint8_t*>(t.pixels) + static_cast<ptrdiff_t>(py) * t.pitch) +
+            px;
         // The destination darkened to (7 - n) / 8, then the colour's share added.
         const int keep = 7 - n;
         const int r = ((*d >> 11) & 31) * keep / 8;

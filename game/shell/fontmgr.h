@@ -28,7 +28,7 @@ struct GameFont {
     uint16_t descent;
     uint16_t widest;
     AafGlyph glyphs[256];
-    uint8_t* data; // null for an empty slot
+    uint8_t* data;  // null for an empty slot
     uint32_t dataSize;
 };
 

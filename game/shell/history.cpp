@@ -15,11 +15,11 @@ struct Node {
 };
 
 struct State {
-    Node* head = nullptr; // sentinels; the list runs newest to oldest between them
+    Node* head = nullptr;  // sentinels; the list runs newest to oldest between them
     Node* tail = nullptr;
     int count = 0;
     int max_length = 0;
-    TimedEvent** visible = nullptr; // oldest first
+    TimedEvent** visible = nullptr;  // oldest first
     int visible_capacity = 0;
     int visible_count = 0;
     int lifetime_ms = kDefaultLifetimeMs;
@@ -89,7 +89,7 @@ char** copy_newest(int n, int* count)
     return out;
 }
 
-} // namespace
+}  // namespace
 
 void historyInit(int visibleCapacity, int maxLength, int lifetimeSeconds)
 {

@@ -34,11 +34,16 @@ Joystick* stick(int id)
 const char* error_name(int error)
 {
     switch (error) {
-    case kHostJoyUnplugged: return "JOYERR_UNPLUGGED";
-    case kHostJoyBadDeviceId: return "MMSYSERR_BADDEVICEID";
-    case kHostJoyInvalParam: return "MMSYSERR_INVALPARAM";
-    case kHostJoyNoDriver: return "MMSYSERR_NODRIVER";
-    default: return nullptr;
+    case kHostJoyUnplugged:
+        return "JOYERR_UNPLUGGED";
+    case kHostJoyBadDeviceId:
+        return "MMSYSERR_BADDEVICEID";
+    case kHostJoyInvalParam:
+        return "MMSYSERR_INVALPARAM";
+    case kHostJoyNoDriver:
+        return "MMSYSERR_NODRIVER";
+    default:
+        return nullptr;
     }
 }
 
@@ -58,11 +63,20 @@ int button_word(const HostJoystickState& state, int hatFlag)
     word |= static_cast<int>((state.buttons >> 4) & 0xF) << 8;
     if (hatFlag != 0) {
         switch (state.pov) {
-        case 0: word |= 0x10; break;
-        case 9000: word |= 0x20; break;
-        case 18000: word |= 0x40; break;
-        case 27000: word |= 0x80; break;
-        default: break;
+        case 0:
+            word |= 0x10;
+            break;
+        case 9000:
+            word |= 0x20;
+            break;
+        case 18000:
+            word |= 0x40;
+            break;
+        case 27000:
+            word |= 0x80;
+            break;
+        default:
+            break;
         }
     }
     return word;
@@ -104,7 +118,7 @@ int scale(int value, int min, int max, int deadLow, int deadHigh, int range)
     return result;
 }
 
-} // namespace
+}  // namespace
 
 void joystickInit()
 {
@@ -134,8 +148,8 @@ int joystickCalibrated(int id)
     return j != nullptr ? j->calibrated : 0;
 }
 
-void joystickSetCalibration(int id, int xMin, int yMin, int xMax, int yMax, int xCentre, int yCentre,
-                            int xRange, int yRange)
+void joystickSetCalibration(int id, int xMin, int yMin, int xMax, int yMax, int xCentre, int yCentre, int xRange,
+                            int yRange)
 {
     Joystick* j = stick(id);
     if (j == nullptr) {

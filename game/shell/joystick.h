@@ -6,8 +6,8 @@
 void joystickInit();
 int joystickPresent(int id);
 int joystickCalibrated(int id);
-void joystickSetCalibration(int id, int xMin, int yMin, int xMax, int yMax, int xCentre, int yCentre,
-                            int xRange, int yRange);
+void joystickSetCalibration(int id, int xMin, int yMin, int xMax, int yMax, int xCentre, int yCentre, int xRange,
+                            int yRange);
 void joystickSetLimitsMin(int id, int x, int y);
 void joystickSetLimitsMax(int id, int x, int y);
 void joystickSetCentre(int id, int x, int y);

@@ -61,7 +61,7 @@ struct ScriptKey {
     uint32_t procedure;
     uint16_t tag;
     uint32_t value;
-    char* text; // owned copy of a string argument
+    char* text;  // owned copy of a string argument
     float floats[3];
 };
 
@@ -133,8 +133,8 @@ KeyMenu g_comm_menu{"Communications", {}};
 KeyMenu g_subtargets_menu{"SubTargets", {}};
 
 KeyMenu* const kMenus[] = {
-    &g_cheat_menu,    &g_main_menu,    &g_navigation_menu, &g_weapons_menu, &g_graphics_menu,
-    &g_paint_menu,    &g_balance_menu, &g_tweak_menu,      &g_comm_menu,    &g_subtargets_menu,
+    &g_cheat_menu, &g_main_menu,    &g_navigation_menu, &g_weapons_menu, &g_graphics_menu,
+    &g_paint_menu, &g_balance_menu, &g_tweak_menu,      &g_comm_menu,    &g_subtargets_menu,
 };
 
 void set_items(KeyMenu& menu, const char* const* texts)
@@ -254,7 +254,8 @@ int player_state(Ship* player)
 // "Fullview"; 0 otherwise.
 uint32_t player_fullview_flags(Ship* player)
 {
-    if (player == nullptr || shipHasModel(player->model) == 0 || !textSameNoCase(shipGetScreenName(player), "Fullview")) {
+    if (player == nullptr || shipHasModel(player->model) == 0 ||
+        !textSameNoCase(shipGetScreenName(player), "Fullview")) {
         return 0;
     }
     return shipGetDisplayFlags();
@@ -288,35 +289,59 @@ void damp_rotation(Ship* player)
 
 void build_menus()
 {
-    static const char* const kCheat[16] = {"AI Cmd", "Toggle camera", "Next ship", "Graphics Menu", "Pause",
-                                           "Warp target ship", "Balance Menu", "Toggle debug", "Zoom out",
-                                           "Zoom in", "Game Menu", "Paint Menu", "Nuke targeted", "Tweak Menu",
-                                           "Kill resource", "Load ship"};
-    static const char* const kMain[16] = {"Nothing", "Navigation", "Communications", "Weapons", "Nothing",
-                                          "Nothing", "Emerg. turn", "Emerg. stop", "Emerg. reverse",
-                                          "Pursue to warp", "Cloak", "Stop", "Accelerate", "Decelerate",
-                                          "Tractor", "Target Ship"};
-    static const char* const kNavigation[16] = {"Nothing", "Nothing", "Nothing", "Nothing", "Nothing", "Nothing",
-                                                "Nothing", "Nothing", "Nothing", "Nothing", "Go to screen",
-                                                "Nothing", "Nothing", "Nothing", "Warp", "Nothing"};
-    static const char* const kWeapons[16] = {"Manual-fire primary", "Manual-fire secondary", "Manual-fire heavy",
-                                             "Auto-fire primary", "Auto-fire secondary", "Auto-fire heavy",
-                                             "Gunnery Chair", "Nothing", "Nothing", "Nothing", "Nothing",
-                                             "Subtargets", "Nothing", "Nothing", "Nothing", "Nothing"};
-    static const char* const kGraphics[16] = {"Mipmap on", "Mipmap off", "Animation", "Screen Shot", "Puffs On",
-                                              "Puffs Off", "Weapon Lights On", "Weapon Lights Off",
-                                              "Low-res textures", "Medium-res textures", "Hi-res textures",
-                                              "Default Ambient", "Ambient Up", "Ambient Down", "Larger FOV",
-                                              "Smaller FOV"};
-    static const char* const kPaint[16] = {"Paint mode", "Save", "Paint all", "Unpaint all", "Boom", "Panic Button",
-                                           "Nothing", "Nothing", "Nothing", "Nothing", "Nothing", "Nothing",
-                                           "Nothing", "Nothing", "Nothing", "Load All Ships"};
-    static const char* const kBalance[16] = {"Collision on", "Collision off", "Invulnerability on",
-                                             "Invulnerability off", "Set Jam Team", "Nothing", "Nothing", "Nothing",
-                                             "Nothing", "Nothing", "Nothing", "Nothing", "Nothing", "Nothing",
-                                             "Nothing", "Nothing"};
-    static const char* const kTweak[16] = {"Nothing", "Nothing", "Nothing",   "Nothing",  "Nothing",  "Nothing",
-                                           "Nothing", "Nothing", "Nothing",   "Nothing",  "Next Page", "Prev Page",
+    static const char* const kCheat[16] = {"AI Cmd",        "Toggle camera",    "Next ship",     "Graphics Menu",
+                                           "Pause",         "Warp target ship", "Balance Menu",  "Toggle debug",
+                                           "Zoom out",      "Zoom in",          "Game Menu",     "Paint Menu",
+                                           "Nuke targeted", "Tweak Menu",       "Kill resource", "Load ship"};
+    static const char* const kMain[16] = {"Nothing",        "Navigation",     "Communications", "Weapons",
+                                          "Nothing",        "Nothing",        "Emerg. turn",    "Emerg. stop",
+                                          "Emerg. reverse", "Pursue to warp", "Cloak",          "Stop",
+                                          "Accelerate",     "Decelerate",     "Tractor",        "Target Ship"};
+    static const char* const kNavigation[16] = {"Nothing", "Nothing", "Nothing", "Nothing", "Nothing",      "Nothing",
+                                                "Nothing", "Nothing", "Nothing", "Nothing", "Go to screen", "Nothing",
+                                                "Nothing", "Nothing", "Warp",    "Nothing"};
+    static const char* const kWeapons[16] = {"Manual-fire primary",
+                                             "Manual-fire secondary",
+                                             "Manual-fire heavy",
+                                             "Auto-fire primary",
+                                             "Auto-fire secondary",
+                                             "Auto-fire heavy",
+                                             "Gunnery Chair",
+                                             "Nothing",
+                                             "Nothing",
+                                             "Nothing",
+                                             "Nothing",
+                                             "Subtargets",
+                                             "Nothing",
+                                             "Nothing",
+                                             "Nothing",
+                                             "Nothing"};
+    static const char* const kGraphics[16] = {
+        "Mipmap on",        "Mipmap off",          "Animation",        "Screen Shot",
+        "Puffs On",         "Puffs Off",           "Weapon Lights On", "Weapon Lights Off",
+        "Low-res textures", "Medium-res textures", "Hi-res textures",  "Default Ambient",
+        "Ambient Up",       "Ambient Down",        "Larger FOV",       "Smaller FOV"};
+    static const char* const kPaint[16] = {
+        "Paint mode", "Save",    "Paint all", "Unpaint all", "Boom",    "Panic Button", "Nothing", "Nothing",
+        "Nothing",    "Nothing", "Nothing",   "Nothing",     "Nothing", "Nothing",      "Nothing", "Load All Ships"};
+    static const char* const kBalance[16] = {"Collision on",
+                                             "Collision off",
+                                             "Invulnerability on",
+                                             "Invulnerability off",
+                                             "Set Jam Team",
+                                             "Nothing",
+                                             "Nothing",
+                                             "Nothing",
+                                             "Nothing",
+                                             "Nothing",
+                                             "Nothing",
+                                             "Nothing",
+                                             "Nothing",
+                                             "Nothing",
+                                             "Nothing",
+                                             "Nothing"};
+    static const char* const kTweak[16] = {"Nothing",  "Nothing",  "Nothing", "Nothing", "Nothing",   "Nothing",
+                                           "Nothing",  "Nothing",  "Nothing", "Nothing", "Next Page", "Prev Page",
                                            "Increase", "Decrease", "Coarser", "Finer"};
     set_items(g_cheat_menu, kCheat);
     set_items(g_main_menu, kMain);
@@ -371,28 +396,70 @@ char* copy_name(const char* text)
 
 struct InitialFunction {
     const char* name;
-    int string; // of "oxb_" when not -1
+    int string;  // of "oxb_" when not -1
     int kind;
 };
 
 constexpr InitialFunction kInitial[kKeyFunctions] = {
-    {"MenuKey", -1, 1}, {"MenuKey", -1, 1}, {"MenuKey", -1, 1}, {"MenuKey", -1, 1},
-    {"MenuKey", -1, 1}, {"MenuKey", -1, 1}, {"MenuKey", -1, 1}, {"MenuKey", -1, 1},
-    {"MenuKey", -1, 1}, {"MenuKey", -1, 1}, {"MenuKey", -1, 1}, {"MenuKey", -1, 2},
-    {"MenuKey", -1, 2}, {"MenuKey", -1, 2}, {"MenuKey", -1, 1}, {"MenuKey", -1, 1},
-    {"MenuKey", -1, 1}, {"MenuKey", -1, 1}, {"MenuKey", -1, 1}, {"MenuKey", -1, 1},
-    {"MenuKey", -1, 1}, {"MenuKey", -1, 1}, {"MenuKey", -1, 1}, {"MenuKey", -1, 1},
-    {"MenuKey", -1, 1}, {"MenuKey", -1, 1},
-    {"Accelerate", -1, 2}, {"Decelerate", -1, 2}, {"Stop", -1, 2},
-    {nullptr, 430, 2}, {nullptr, 431, 2}, {nullptr, 436, 2}, {nullptr, 437, 2},
-    {nullptr, 438, 2}, {nullptr, 439, 2}, {nullptr, 448, 2}, {nullptr, 447, 2},
-    {"Fire Heavy Photon", -1, 1}, {"Fire Heavy Disruptor", -1, 2}, {"Fire Special Weapon", -1, 2},
-    {"Exit Sub-Menu or Simulator", -1, 1}, {"Reward AI", -1, 1}, {"Punish AI", -1, 1},
-    {"Chat Macro 1", -1, 2}, {"Chat Macro 2", -1, 2}, {"Chat Macro 3", -1, 2}, {"Chat Macro 4", -1, 2},
-    {"Program Chat Macro 1", -1, 2}, {"Program Chat Macro 2", -1, 2}, {"Program Chat Macro 3", -1, 2},
-    {"Program Chat Macro 4", -1, 2}, {"Change Chat Mode", -1, 2}, {"Toggle ping display", -1, 2},
-    {"Toggle external camera", -1, 1}, {"Zoom external camera in", -1, 2}, {"Zoom external camera out", -1, 2},
-    {"Match Speed", -1, 1}, {"Nearest Enemy", -1, 1}, {"Next Target", -1, 1},
+    {"MenuKey", -1, 1},
+    {"MenuKey", -1, 1},
+    {"MenuKey", -1, 1},
+    {"MenuKey", -1, 1},
+    {"MenuKey", -1, 1},
+    {"MenuKey", -1, 1},
+    {"MenuKey", -1, 1},
+    {"MenuKey", -1, 1},
+    {"MenuKey", -1, 1},
+    {"MenuKey", -1, 1},
+    {"MenuKey", -1, 1},
+    {"MenuKey", -1, 2},
+    {"MenuKey", -1, 2},
+    {"MenuKey", -1, 2},
+    {"MenuKey", -1, 1},
+    {"MenuKey", -1, 1},
+    {"MenuKey", -1, 1},
+    {"MenuKey", -1, 1},
+    {"MenuKey", -1, 1},
+    {"MenuKey", -1, 1},
+    {"MenuKey", -1, 1},
+    {"MenuKey", -1, 1},
+    {"MenuKey", -1, 1},
+    {"MenuKey", -1, 1},
+    {"MenuKey", -1, 1},
+    {"MenuKey", -1, 1},
+    {"Accelerate", -1, 2},
+    {"Decelerate", -1, 2},
+    {"Stop", -1, 2},
+    {nullptr, 430, 2},
+    {nullptr, 431, 2},
+    {nullptr, 436, 2},
+    {nullptr, 437, 2},
+    {nullptr, 438, 2},
+    {nullptr, 439, 2},
+    {nullptr, 448, 2},
+    {nullptr, 447, 2},
+    {"Fire Heavy Photon", -1, 1},
+    {"Fire Heavy Disruptor", -1, 2},
+    {"Fire Special Weapon", -1, 2},
+    {"Exit Sub-Menu or Simulator", -1, 1},
+    {"Reward AI", -1, 1},
+    {"Punish AI", -1, 1},
+    {"Chat Macro 1", -1, 2},
+    {"Chat Macro 2", -1, 2},
+    {"Chat Macro 3", -1, 2},
+    {"Chat Macro 4", -1, 2},
+    {"Program Chat Macro 1", -1, 2},
+    {"Program Chat Macro 2", -1, 2},
+    {"Program Chat Macro 3", -1, 2},
+    {"Program Chat Macro 4", -1, 2},
+    {"Change Chat Mode", -1, 2},
+    {"Toggle ping display", -1, 2},
+    {"Toggle external camera", -1, 1},
+    {"Zoom external camera in", -1, 2},
+    {"Zoom external camera out", -1, 2},
+    {"Match Speed", -1, 1},
+    {"Nearest Enemy", -1, 1},
+    {"Next Target", -1, 1},
 };
 
 void free_stack()
@@ -451,7 +518,7 @@ constexpr KeyFunctionFn kMenuKeys[16] = {
     menu_key_n<12>, menu_key_n<13>, menu_key_n<14>, menu_key_n<15>,
 };
 
-} // namespace
+}  // namespace
 
 void keyInitFunctions()
 {
@@ -743,7 +810,7 @@ void keyRemap(int keyCode, int scan, int shifted, int function, int* kind, int* 
     }
     if (p < 0) {
         debug_print(map_kind == kKeyKindDirect ? "ERROR: func(%d) missing from DIRECT keylist!"
-                                                : "ERROR: func(%d) missing from SHIFT keylist!",
+                                               : "ERROR: func(%d) missing from SHIFT keylist!",
                     function);
         return;
     }
@@ -880,27 +947,48 @@ const char* keyCodeName(int code)
         return kFunctionKeys[code - 315];
     }
     switch (code) {
-    case 1: return "CRLA";
-    case 9: return "TAB";
-    case 13: return "ENTER";
-    case 26: return "CRLZ";
-    case 27: return "ESC";
-    case 32: return "SP";
-    case 127: return "DEL";
-    case 327: return "HOME";
-    case 328: return "UP";
-    case 329: return "PGUP";
-    case 331: return "LEFT";
-    case 332: return "PAD5";
-    case 333: return "RGT";
-    case 335: return "END";
-    case 336: return "DOWN";
-    case 337: return "PGDN";
-    case 338: return "INS";
-    case 339: return "DEL";
-    case 389: return "F11";
-    case 390: return "F12";
-    default: return "???";
+    case 1:
+        return "CRLA";
+    case 9:
+        return "TAB";
+    case 13:
+        return "ENTER";
+    case 26:
+        return "CRLZ";
+    case 27:
+        return "ESC";
+    case 32:
+        return "SP";
+    case 127:
+        return "DEL";
+    case 327:
+        return "HOME";
+    case 328:
+        return "UP";
+    case 329:
+        return "PGUP";
+    case 331:
+        return "LEFT";
+    case 332:
+        return "PAD5";
+    case 333:
+        return "RGT";
+    case 335:
+        return "END";
+    case 336:
+        return "DOWN";
+    case 337:
+        return "PGDN";
+    case 338:
+        return "INS";
+    case 339:
+        return "DEL";
+    case 389:
+        return "F11";
+    case 390:
+        return "F12";
+    default:
+        return "???";
     }
 }
 
@@ -911,44 +999,76 @@ const char* keyScanName(int scan)
         return kJoy[scan - kScanJoy1];
     }
     switch (scan) {
-    case 29: case 157: return "CTRL";
-    case 55: return "PAD*";
-    case 56: case 184: return "ALT";
-    case 71: return "PAD7";
-    case 72: return "PAD8";
-    case 73: return "PAD9";
-    case 74: return "PAD-";
-    case 75: return "PAD4";
-    case 76: return "PAD5";
-    case 77: return "PAD6";
-    case 78: return "PAD+";
-    case 79: return "PAD1";
-    case 80: return "PAD2";
-    case 81: return "PAD3";
-    case 82: return "PAD0";
-    case 83: return "PAD.";
-    case 156: return "PADe";
-    case 181: return "PAD/";
-    case 200: return "UP";
-    case 203: return "LEFT";
-    case 205: return "RGT";
-    case 208: return "DOWN";
-    case 210: return "INS";
-    case 211: return "DEL";
-    default: return "???";
+    case 29:
+    case 157:
+        return "CTRL";
+    case 55:
+        return "PAD*";
+    case 56:
+    case 184:
+        return "ALT";
+    case 71:
+        return "PAD7";
+    case 72:
+        return "PAD8";
+    case 73:
+        return "PAD9";
+    case 74:
+        return "PAD-";
+    case 75:
+        return "PAD4";
+    case 76:
+        return "PAD5";
+    case 77:
+        return "PAD6";
+    case 78:
+        return "PAD+";
+    case 79:
+        return "PAD1";
+    case 80:
+        return "PAD2";
+    case 81:
+        return "PAD3";
+    case 82:
+        return "PAD0";
+    case 83:
+        return "PAD.";
+    case 156:
+        return "PADe";
+    case 181:
+        return "PAD/";
+    case 200:
+        return "UP";
+    case 203:
+        return "LEFT";
+    case 205:
+        return "RGT";
+    case 208:
+        return "DOWN";
+    case 210:
+        return "INS";
+    case 211:
+        return "DEL";
+    default:
+        return "???";
     }
 }
 
 int keyCodeToScan(int code)
 {
-    static constexpr int kPoller[21] = {82, 79, 80, 81, 75, 77, 71, 72, 73, 83, 156,
+    static constexpr int kPoller[21] = {82, 79, 80, 81,  75, 77, 71,  72,  73,  83, 156,
                                         78, 74, 55, 181, 56, 29, 256, 257, 258, 259};
     switch (code) {
-    case 328: return 200;
-    case 331: return 203;
-    case 333: return 205;
-    case 336: return 208;
-    default: break;
+    case 328:
+        return 200;
+    case 331:
+        return 203;
+    case 333:
+        return 205;
+    case 336:
+        return 208;
+    default:
+        break;
     }
     if (code >= 512 && code <= 532) {
         return kPoller[code - 512];
@@ -985,10 +1105,9 @@ void keyBuildAsciiTable()
             g_s2a[scan] = code;
         }
     }
-    static constexpr int kFirst[] = {3,   8,   9,   10,  10,  12,  12,  13,  13,  27,  32,  127, 338, 339, 335,
-                                     336, 336, 337, 331, 332, 333, 327, 328, 329, 315, 316, 317, 318, 319, 320,
-                                     321, 322, 323, 324, 389, 390, 340, 341, 342, 343, 344, 345, 346, 347, 348,
-                                     349, 391, 392};
+    static constexpr int kFirst[] = {3,   8,   9,   10,  10,  12,  12,  13,  13,  27,  32,  127, 338, 339, 335, 336,
+                                     336, 337, 331, 332, 333, 327, 328, 329, 315, 316, 317, 318, 319, 320, 321, 322,
+                                     323, 324, 389, 390, 340, 341, 342, 343, 344, 345, 346, 347, 348, 349, 391, 392};
     for (int code : kFirst) {
         prefer(code);
     }
@@ -1054,7 +1173,8 @@ void keyDispatch(int code)
     const int down = keyboard_down_count();
     if (down > 0) {
         const int code_scan = code == -1 ? -1 : keyboard_find_key(code);
-        const bool shifted = keyboard_key_state(kScanLeftShift) != kKeyUp || keyboard_key_state(kScanRightShift) != kKeyUp;
+        const bool shifted =
+            keyboard_key_state(kScanLeftShift) != kKeyUp || keyboard_key_state(kScanRightShift) != kKeyUp;
         const int* map = shifted ? g_shift : g_direct;
         if (map != nullptr) {
             if (due) {
@@ -1287,7 +1407,8 @@ int keyScriptAdd(int key, const char* name, ScriptProgram* program, uint32_t pro
         return 0;
     }
     ScriptKey& entry = g_script_keys[g_script_key_count++];
-    entry = ScriptKey{key, copy_name(name != nullptr ? name : ""), program, procedure, argTag, argValue, nullptr, {a, b, c}};
+    entry = ScriptKey{key,      copy_name(name != nullptr ? name : ""), program, procedure, argTag, argValue, nullptr,
+                      {a, b, c}};
     if (is_string_tag(argTag) && program != nullptr) {
         entry.text = copy_name(interpretGetString(program, argTag, argValue));
     }
@@ -1361,8 +1482,8 @@ void keyTweakMenu()
 
 void keyDrawHelp()
 {
-    static constexpr const char* kLabels[kKeyMenuItems] = {"; ", "a ", "s ", "d ", "f ", "g ", "h ", "j ",
-                                                          "k ", "l ", ". ", "Ent", "+ ", "- ", "* ", "/ "};
+    static constexpr const char* kLabels[kKeyMenuItems] = {"; ", "a ", "s ", "d ",  "f ", "g ", "h ", "j ",
+                                                           "k ", "l ", ". ", "Ent", "+ ", "- ", "* ", "/ "};
     static constexpr int kColumns[3] = {180, 273, 366};
     constexpr int kTop = 350;
     Ship* const player = shipGetPlayer();
@@ -1452,12 +1573,13 @@ void keySubtargetsMenu()
     // A target that is no ship gives an empty menu.
     Ship* player = shipGetPlayer();
     Ship* target = player != nullptr ? player->targetShip : nullptr;
-    const int count = target != nullptr ? collect_subtargets(target->resources, target->resourceCount, g_subtargets, names, 0,
-                                                             kKeyMenuListItems)
+    const int count = target != nullptr ? collect_subtargets(target->resources, target->resourceCount, g_subtargets,
+                                                             names, 0, kKeyMenuListItems)
                                         : 0;
     for (int i = 0; i < kKeyMenuListItems; ++i) {
         if (i < count) {
-            std::snprintf(g_subtarget_texts[i], sizeof(g_subtarget_texts[i]), "%s", names[i] != nullptr ? names[i] : "");
+            std::snprintf(g_subtarget_texts[i], sizeof(g_subtarget_texts[i]), "%s",
+                          names[i] != nullptr ? names[i] : "");
             g_subtargets_menu.items[i] = KeyMenuItem{subtarget_select, g_subtarget_texts[i], i};
         } else {
             g_subtargets_menu.items[i] = nothing();

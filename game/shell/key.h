@@ -10,8 +10,8 @@
 struct ScriptProgram;
 
 constexpr int kKeyFunctions = 59;
-constexpr int kGameKeyCodes = 537; // 0..536
-constexpr int kScanCodes = 264;    // 0..263
+constexpr int kGameKeyCodes = 537;  // 0..536
+constexpr int kScanCodes = 264;     // 0..263
 constexpr int kKeyStackDepth = 10;
 constexpr int kKeyMenuItems = 16;
 
@@ -36,7 +36,7 @@ using KeyFunctionFn = void (*)();
 
 struct KeyFunction {
     KeyFunctionFn function;
-    char* name; // owned; null keeps the function out of the listing
+    char* name;  // owned; null keeps the function out of the listing
     int kind;
 };
 

@@ -21,7 +21,7 @@ constexpr int kTypeSet = 1;
 constexpr int kTypeShift = 2;
 constexpr int kTypeDirect = 3;
 
-} // namespace
+}  // namespace
 
 int keyReadKbf(const char* path, int** set, int** direct, int** shift)
 {

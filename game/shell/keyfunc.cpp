@@ -26,7 +26,7 @@ namespace {
 
 constexpr float kPi = 3.14159265358979f;
 constexpr float kTwoPi = 2.0f * kPi;
-constexpr float kCameraTurnRate = 0.838f; // radians a second
+constexpr float kCameraTurnRate = 0.838f;  // radians a second
 constexpr float kStartFov = 0.8772f;
 
 int g_ship_connect = 1;
@@ -223,20 +223,53 @@ constexpr MenuFill kMenuItems[] = {
 
 // Table entries 16..58 of the key-function table.
 constexpr KeyFunctionFn kTableFunctions[] = {
-    verbal_digit<1>, verbal_digit<2>, verbal_digit<3>, verbal_digit<4>, verbal_digit<5>,
-    verbal_digit<6>, verbal_digit<7>, verbal_digit<8>, verbal_digit<9>, verbal_digit<10>,
-    Accelerate, Decelerate, keyStop, RollLeft, RollRight, PitchUp, PitchDown, TurnLeft, TurnRight,
-    FirePrimary, FireSecondary, FireHeavy, FireHeavy2, FireSpecial,
-    nullptr, // 40 belongs to the key module
-    keyRewardAI, keyPunishAI,
-    chat_macro<1>, chat_macro<2>, chat_macro<3>, chat_macro<4>,
-    program_chat_macro<1>, program_chat_macro<2>, program_chat_macro<3>, program_chat_macro<4>,
-    keySwitchChatMode, keyTogglePing, keyToggleExternalCamera, ExternalZoomIn, ExternalZoomOut,
-    keyMatchSpeed, keyNearestEnemy, keyNextTarget,
+    verbal_digit<1>,
+    verbal_digit<2>,
+    verbal_digit<3>,
+    verbal_digit<4>,
+    verbal_digit<5>,
+    verbal_digit<6>,
+    verbal_digit<7>,
+    verbal_digit<8>,
+    verbal_digit<9>,
+    verbal_digit<10>,
+    Accelerate,
+    Decelerate,
+    keyStop,
+    RollLeft,
+    RollRight,
+    PitchUp,
+    PitchDown,
+    TurnLeft,
+    TurnRight,
+    FirePrimary,
+    FireSecondary,
+    FireHeavy,
+    FireHeavy2,
+    FireSpecial,
+    nullptr,  // 40 belongs to the key module
+    keyRewardAI,
+    keyPunishAI,
+    chat_macro<1>,
+    chat_macro<2>,
+    chat_macro<3>,
+    chat_macro<4>,
+    program_chat_macro<1>,
+    program_chat_macro<2>,
+    program_chat_macro<3>,
+    program_chat_macro<4>,
+    keySwitchChatMode,
+    keyTogglePing,
+    keyToggleExternalCamera,
+    ExternalZoomIn,
+    ExternalZoomOut,
+    keyMatchSpeed,
+    keyNearestEnemy,
+    keyNextTarget,
 };
 static_assert(sizeof(kTableFunctions) / sizeof(kTableFunctions[0]) == kKeyFunctions - 16);
 
-} // namespace
+}  // namespace
 
 Ship* keyfuncPlayer()
 {
@@ -558,12 +591,24 @@ void CycleTargetingMode()
     }
     int next = 1;
     switch (ship->targetingMode) {
-    case 0: next = 1; break;
-    case 1: next = 2; break;
-    case 2: next = 5; break;
-    case 5: next = 4; break;
-    case 4: next = 0; break;
-    default: next = 1; break;
+    case 0:
+        next = 1;
+        break;
+    case 1:
+        next = 2;
+        break;
+    case 2:
+        next = 5;
+        break;
+    case 5:
+        next = 4;
+        break;
+    case 4:
+        next = 0;
+        break;
+    default:
+        next = 1;
+        break;
     }
     ship->targetingMode = next;
 }

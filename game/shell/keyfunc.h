@@ -31,7 +31,7 @@ const KeyIdentifier* keyGetIdentifier(int index);
 void Accelerate();
 void Decelerate();
 void keyStop();
-void keyTurn(int axis, int direction); // direction -1 minus, +1 plus
+void keyTurn(int axis, int direction);  // direction -1 minus, +1 plus
 void TurnLeft();
 void TurnRight();
 void PitchUp();
@@ -89,8 +89,8 @@ void keyVerbalOrder(int code);
 void keyRewardAI();
 void keyPunishAI();
 void keyAICommand();
-void keyChatMacro(int n);        // 1..4
-void keyProgramChatMacro(int n); // 1..4
+void keyChatMacro(int n);         // 1..4
+void keyProgramChatMacro(int n);  // 1..4
 void keySwitchChatMode();
 void keyTogglePing();
 

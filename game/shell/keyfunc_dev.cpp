@@ -60,7 +60,7 @@ void ai_order(const char* order)
     }
 }
 
-} // namespace
+}  // namespace
 
 int keyfuncAsk(char* buffer, const char* format, const char* shipName)
 {

@@ -21,25 +21,26 @@ constexpr const char* kHeader = "***   Created by QV - do not modify!!!";
 
 // Built once at program start with the codes of the US layout; entries are addressed by index.
 KeymapKey g_keys[kKeymapKeys] = {
-    {"A", 65, 30, -1}, {"B", 66, 48, -1}, {"C", 67, 46, -1}, {"D", 68, 32, -1}, {"E", 69, 18, -1},
-    {"F", 70, 33, -1}, {"G", 71, 34, -1}, {"H", 72, 35, -1}, {"I", 73, 23, -1}, {"J", 74, 36, -1},
-    {"K", 75, 37, -1}, {"L", 76, 38, -1}, {"M", 77, 50, -1}, {"N", 78, 49, -1}, {"O", 79, 24, -1},
-    {"P", 80, 25, -1}, {"Q", 81, 16, -1}, {"R", 82, 19, -1}, {"S", 83, 31, -1}, {"T", 84, 20, -1},
-    {"U", 85, 22, -1}, {"V", 86, 47, -1}, {"W", 87, 17, -1}, {"X", 88, 45, -1}, {"Y", 89, 21, -1},
-    {"Z", 90, 44, -1},
-    {"TAB", 9, 15, -1}, {"LSHIFT", 0, 42, -1}, {"LCTRL", 0, 29, -1}, {"LALT", 0, 56, -1},
-    {"`", 96, 41, -1}, {"_", 95, 12, -1}, {"=", 61, 13, -1}, {"\\", 92, 43, -1}, {"|", 124, 43, -1},
-    {"[", 91, 26, -1}, {"{", 123, 26, -1}, {"]", 93, 27, -1}, {"}", 125, 27, -1}, {";", 59, 39, -1},
-    {":", 58, 39, -1}, {"'", 39, 40, -1}, {"\"", 34, 40, -1}, {",", 44, 51, -1}, {"<", 60, 51, -1},
-    {">", 62, 52, -1}, {"?", 63, 53, -1},
-    {"BACK", 0, 14, -1}, {"ENTER", 10, 28, -1}, {"SPACE", 32, 57, -1}, {"RSHIFT", 0, 54, -1},
-    {"RCTRL", 0, 157, -1}, {"RALT", 0, 184, -1}, {"INS", 0, 210, -1}, {"DEL", 0, 211, -1},
-    {"HOME", 0, 199, -1}, {"END", 0, 207, -1}, {"PGUP", 0, 201, -1}, {"PGDN", 0, 209, -1},
-    {"UP", 0, 200, -1}, {"DOWN", 0, 208, -1}, {"LEFT", 0, 203, -1}, {"RIGHT", 0, 205, -1},
-    {"F1", 315, 59, -1}, {"F2", 316, 60, -1}, {"F3", 317, 61, -1}, {"F4", 318, 62, -1},
-    {"F5", 319, 63, -1}, {"F6", 320, 64, -1}, {"F7", 321, 65, -1}, {"F8", 322, 66, -1},
-    {"JOY1", 529, 256, -1}, {"JOY2", 530, 257, -1}, {"JOY3", 531, 258, -1}, {"JOY4", 532, 259, -1},
-    {"HATU", 533, 260, -1}, {"HATR", 534, 261, -1}, {"HATD", 535, 262, -1}, {"HATL", 536, 263, -1},
+    {"A", 65, 30, -1},      {"B", 66, 48, -1},      {"C", 67, 46, -1},      {"D", 68, 32, -1},
+    {"E", 69, 18, -1},      {"F", 70, 33, -1},      {"G", 71, 34, -1},      {"H", 72, 35, -1},
+    {"I", 73, 23, -1},      {"J", 74, 36, -1},      {"K", 75, 37, -1},      {"L", 76, 38, -1},
+    {"M", 77, 50, -1},      {"N", 78, 49, -1},      {"O", 79, 24, -1},      {"P", 80, 25, -1},
+    {"Q", 81, 16, -1},      {"R", 82, 19, -1},      {"S", 83, 31, -1},      {"T", 84, 20, -1},
+    {"U", 85, 22, -1},      {"V", 86, 47, -1},      {"W", 87, 17, -1},      {"X", 88, 45, -1},
+    {"Y", 89, 21, -1},      {"Z", 90, 44, -1},      {"TAB", 9, 15, -1},     {"LSHIFT", 0, 42, -1},
+    {"LCTRL", 0, 29, -1},   {"LALT", 0, 56, -1},    {"`", 96, 41, -1},      {"_", 95, 12, -1},
+    {"=", 61, 13, -1},      {"\\", 92, 43, -1},     {"|", 124, 43, -1},     {"[", 91, 26, -1},
+    {"{", 123, 26, -1},     {"]", 93, 27, -1},      {"}", 125, 27, -1},     {";", 59, 39, -1},
+    {":", 58, 39, -1},      {"'", 39, 40, -1},      {"\"", 34, 40, -1},     {",", 44, 51, -1},
+    {"<", 60, 51, -1},      {">", 62, 52, -1},      {"?", 63, 53, -1},      {"BACK", 0, 14, -1},
+    {"ENTER", 10, 28, -1},  {"SPACE", 32, 57, -1},  {"RSHIFT", 0, 54, -1},  {"RCTRL", 0, 157, -1},
+    {"RALT", 0, 184, -1},   {"INS", 0, 210, -1},    {"DEL", 0, 211, -1},    {"HOME", 0, 199, -1},
+    {"END", 0, 207, -1},    {"PGUP", 0, 201, -1},   {"PGDN", 0, 209, -1},   {"UP", 0, 200, -1},
+    {"DOWN", 0, 208, -1},   {"LEFT", 0, 203, -1},   {"RIGHT", 0, 205, -1},  {"F1", 315, 59, -1},
+    {"F2", 316, 60, -1},    {"F3", 317, 61, -1},    {"F4", 318, 62, -1},    {"F5", 319, 63, -1},
+    {"F6", 320, 64, -1},    {"F7", 321, 65, -1},    {"F8", 322, 66, -1},    {"JOY1", 529, 256, -1},
+    {"JOY2", 530, 257, -1}, {"JOY3", 531, 258, -1}, {"JOY4", 532, 259, -1}, {"HATU", 533, 260, -1},
+    {"HATR", 534, 261, -1}, {"HATD", 535, 262, -1}, {"HATL", 536, 263, -1},
 };
 
 KeymapItem** g_items = nullptr;
@@ -127,7 +128,7 @@ KeymapItem* parse_line(char* line, const char* path, unsigned number)
     char* name = nullptr;
     if (specLength > 0 && line[specLength] != 0 && line[specLength + 1] != 0) {
         line[specLength] = 0;
-        name = line + specLength + 2; // one separator and the opening quote
+        name = line + specLength + 2;  // one separator and the opening quote
         char* close = std::strchr(name, '"');
         char* rest = nullptr;
         if (close != nullptr) {
@@ -159,8 +160,8 @@ KeymapItem* parse_line(char* line, const char* path, unsigned number)
         debug_print("Invalid specifier in %s, line %u.", path, number);
         return nullptr;
     }
-    KeymapItem item{nullptr, std::atoi(tokens[0]), std::atoi(tokens[1]), 0, 0, -1, static_cast<uint32_t>(type),
-                    nullptr, -1};
+    KeymapItem item{nullptr, std::atoi(tokens[0]), std::atoi(tokens[1]), 0, 0, -1, static_cast<uint32_t>(type), nullptr,
+                    -1};
     if (type == kKeymapFunction) {
         if (count < 5) {
             debug_print("Syntax error in %s, line %u.", path, number);
@@ -198,7 +199,7 @@ KeymapItem* parse_line(char* line, const char* path, unsigned number)
     return made;
 }
 
-} // namespace
+}  // namespace
 
 int keymapReadFunctions(const char* path)
 {

@@ -14,9 +14,9 @@ constexpr int kKeymapFunction = 1;
 
 struct KeymapKey {
     char name[16];
-    int32_t keyCode; // selects non-held items; 0 for keys without a character
-    int32_t scan;    // tested for held items
-    int32_t item;    // -1 none
+    int32_t keyCode;  // selects non-held items; 0 for keys without a character
+    int32_t scan;     // tested for held items
+    int32_t item;     // -1 none
 };
 
 using KeymapItemFn = void (*)(int argument);
@@ -28,7 +28,7 @@ struct KeymapItem {
     int32_t width;
     int32_t height;
     int32_t key;
-    uint32_t type; // 0 comment, 1 function, with kKeymapHeld for held items
+    uint32_t type;  // 0 comment, 1 function, with kKeymapHeld for held items
     KeymapItemFn function;
     int32_t argument;
 };

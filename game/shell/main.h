@@ -5,7 +5,6 @@
 
 #include <cstdint>
 
-
 // Debug targets chosen with -d.
 enum MainDebugTarget : int {
     MAIN_DEBUG_NONE = 0,
@@ -41,8 +40,8 @@ void mainPrintUsage(const char* program_path);
 // 1 when the free space (bytes) is too little to run.
 int mainDiskSpaceTooLow(uint64_t free_bytes);
 // The time rate of a frame under the scaling rules; negative when it must be left alone.
-double mainComputeTimeRate(bool network_game, bool station_screen_up, bool interface_slowdown,
-                           bool main_menu_active, double game_speed);
+double mainComputeTimeRate(bool network_game, bool station_screen_up, bool interface_slowdown, bool main_menu_active,
+                           double game_speed);
 
 int mainDebugFileWrite(const char* text);
 void mainFocusNotify(int active);

@@ -6,7 +6,7 @@ namespace {
 
 int g_enabled = 0;
 
-} // namespace
+}  // namespace
 
 int mainJoystickEnabled()
 {

@@ -49,10 +49,9 @@ FrameState g_frame;
 
 void set_time_scale()
 {
-    const double rate = mainComputeTimeRate(netIsMultiplayer() != 0,
-                                            shipGetPlayer() != nullptr && stationScreenIsUp() != 0,
-                                            g_frame.interface_slowdown != 0, mainMenuIsActive() != 0,
-                                            g_frame.game_speed);
+    const double rate =
+        mainComputeTimeRate(netIsMultiplayer() != 0, shipGetPlayer() != nullptr && stationScreenIsUp() != 0,
+                            g_frame.interface_slowdown != 0, mainMenuIsActive() != 0, g_frame.game_speed);
     if (rate >= 0.0) {
         timeSetRate(rate);
     }

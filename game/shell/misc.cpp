@@ -18,24 +18,24 @@ int g_mission = -1;
 // Where a line's state comes from: one or two keys, or bits of joystick 0's button word.
 struct Line {
     int scan;
-    int scan2; // -1 when only one key
-    int bits;  // joystick button-word bits; 0 for keyboard lines
+    int scan2;  // -1 when only one key
+    int bits;   // joystick button-word bits; 0 for keyboard lines
     int code;
 };
 
 constexpr Line kLines[kMiscInputLines] = {
-    {181, -1, 0, 526}, {55, -1, 0, 525}, {74, -1, 0, 524}, {78, -1, 0, 523}, {156, -1, 0, 522},
-    {83, -1, 0, 521},  {82, -1, 0, 512}, {79, -1, 0, 513}, {80, -1, 0, 514}, {81, -1, 0, 515},
-    {75, -1, 0, 516},  {76, -1, 0, 332}, {77, -1, 0, 517}, {71, -1, 0, 518}, {72, -1, 0, 519},
-    {73, -1, 0, 520},  {56, 184, 0, 527}, {29, 157, 0, 528},
-    {-1, -1, 0x1, 529}, {-1, -1, 0x2, 530}, {-1, -1, 0x4, 531}, {-1, -1, 0x8, 532},
-    {-1, -1, 0x10, 533}, {-1, -1, 0x20, 534}, {-1, -1, 0x40, 535}, {-1, -1, 0x80, 536},
+    {181, -1, 0, 526},   {55, -1, 0, 525},   {74, -1, 0, 524},    {78, -1, 0, 523},    {156, -1, 0, 522},
+    {83, -1, 0, 521},    {82, -1, 0, 512},   {79, -1, 0, 513},    {80, -1, 0, 514},    {81, -1, 0, 515},
+    {75, -1, 0, 516},    {76, -1, 0, 332},   {77, -1, 0, 517},    {71, -1, 0, 518},    {72, -1, 0, 519},
+    {73, -1, 0, 520},    {56, 184, 0, 527},  {29, 157, 0, 528},   {-1, -1, 0x1, 529},  {-1, -1, 0x2, 530},
+    {-1, -1, 0x4, 531},  {-1, -1, 0x8, 532}, {-1, -1, 0x10, 533}, {-1, -1, 0x20, 534}, {-1, -1, 0x40, 535},
+    {-1, -1, 0x80, 536},
 };
 
 constexpr int kFirstJoystickLine = 18;
 
 struct LineState {
-    int state; // 0 up, 1 just pressed, -1 held
+    int state;  // 0 up, 1 just pressed, -1 held
     uint32_t repeat;
 };
 
@@ -61,7 +61,7 @@ void queue_code(int code)
     g_write = next;
 }
 
-} // namespace
+}  // namespace
 
 int miscSetCurrentMission(int n)
 {

@@ -97,7 +97,8 @@ bool copy_file(const char* source, const char* destination, float start, float s
         if (got == 0) {
             break;
         }
-        win_status_bar_set(start + share * static_cast<float>(done < blocks ? done : blocks) / static_cast<float>(blocks),
+        win_status_bar_set(start +
+                               share * static_cast<float>(done < blocks ? done : blocks) / static_cast<float>(blocks),
                            __FILE__, __LINE__, 0);
         if (db_fwrite(block, 1, got, out) != got) {
             debug_print("copyFile: write to %s failed", destination);
@@ -120,14 +121,14 @@ constexpr int kStreamFailed = 32;
 struct MemoryStream {
     const uint8_t* image;
     int32_t imageSize;
-    int32_t start;      // the compressed data's offset in the image
-    int32_t readPos;    // the decoder's read position in the image
+    int32_t start;    // the compressed data's offset in the image
+    int32_t readPos;  // the decoder's read position in the image
     const uint8_t* lead;
     int32_t leadLength;
     int32_t leadPos;
     AcmStream* decoder;
-    int32_t position;   // decoded bytes delivered
-    int32_t length;     // decoded length in bytes
+    int32_t position;  // decoded bytes delivered
+    int32_t length;    // decoded length in bytes
 };
 
 int32_t readImage(void* source, void* buffer, int32_t count)
@@ -283,7 +284,7 @@ int32_t streamLength(SoundHandle handle)
     return s != nullptr ? s->length : 0;
 }
 
-} // namespace
+}  // namespace
 
 int miscLoadStreamedSound(Sound** out, const char* name, uint32_t flags, int rate, int stereo)
 {
@@ -327,7 +328,8 @@ int miscCopyMissionFiles(const char* pattern)
     }
     debug_print("Copying mission %d data files ", miscGetCurrentMission());
     const char* slash = std::strrchr(pattern, '\\');
-    const std::string folder = slash != nullptr ? std::string(pattern, static_cast<size_t>(slash - pattern + 1)) : std::string();
+    const std::string folder =
+        slash != nullptr ? std::string(pattern, static_cast<size_t>(slash - pattern + 1)) : std::string();
     for (int i = 0; i < count; ++i) {
         const std::string source = folder + names[i];
         const std::string destination = std::string(kDataFolder) + "\\" + names[i];

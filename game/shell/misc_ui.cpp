@@ -30,7 +30,7 @@ void fit_scroll_range(ScrollDevice* scroll, const ListDevice* list, int count)
     scrollSetRange(scroll, count - visible, visible);
 }
 
-} // namespace
+}  // namespace
 
 void miscSetTextBox(MiscTextBox* box, int x, int y, int width, int height, int font)
 {

@@ -189,8 +189,8 @@ void finish_page(const Rect32& rect)
 
 bool pointer_stays()
 {
-    return mainIsPaused() != 0 || (shipGetPlayer() != nullptr && stationScreenIsUp() != 0) ||
-           mainShipEditMode() != 0 || mainMenuIsActive() != 0;
+    return mainIsPaused() != 0 || (shipGetPlayer() != nullptr && stationScreenIsUp() != 0) || mainShipEditMode() != 0 ||
+           mainMenuIsActive() != 0;
 }
 
 // Managed windows over the view through the pass-throughs, then the pointer.
@@ -410,8 +410,7 @@ int mainRenderPassA(const uint8_t* src, int src_pitch, int src_height, int src_x
                     int screen_x, int screen_y, int key)
 {
     const auto hook = g_render.frame_hooks.blit_transparent;
-    return hook != nullptr ? hook(src, src_pitch, src_height, src_x, src_y, width, height, screen_x, screen_y, key)
-                           : 0;
+    return hook != nullptr ? hook(src, src_pitch, src_height, src_x, src_y, width, height, screen_x, screen_y, key) : 0;
 }
 
 void mainRequestScreenshot()

@@ -30,10 +30,10 @@ constexpr uint32_t kPanelFlags = WIN_ON_TOP | WIN_DRAG;
 
 // Line colours of the first 28 slots (red, green, blue, 0..31); slot 27 repeats slot 16.
 constexpr uint8_t kLineColours[28][3] = {
-    {31, 0, 0},   {0, 31, 0},   {0, 0, 31},   {31, 31, 0},  {31, 0, 31},  {0, 31, 31},  {31, 31, 31},
-    {15, 0, 0},   {0, 15, 0},   {0, 0, 15},   {15, 15, 0},  {15, 0, 15},  {0, 15, 15},  {15, 15, 31},
-    {23, 14, 8},  {8, 23, 9},   {30, 15, 3},  {31, 23, 9},  {25, 15, 5},  {25, 5, 15},  {15, 25, 5},
-    {5, 25, 0},   {5, 0, 25},   {15, 5, 25},  {14, 23, 8},  {23, 8, 9},   {15, 30, 3},  {30, 15, 3},
+    {31, 0, 0},  {0, 31, 0}, {0, 0, 31},  {31, 31, 0}, {31, 0, 31}, {0, 31, 31}, {31, 31, 31},
+    {15, 0, 0},  {0, 15, 0}, {0, 0, 15},  {15, 15, 0}, {15, 0, 15}, {0, 15, 15}, {15, 15, 31},
+    {23, 14, 8}, {8, 23, 9}, {30, 15, 3}, {31, 23, 9}, {25, 15, 5}, {25, 5, 15}, {15, 25, 5},
+    {5, 25, 0},  {5, 0, 25}, {15, 5, 25}, {14, 23, 8}, {23, 8, 9},  {15, 30, 3}, {30, 15, 3},
 };
 
 struct EditState {
@@ -257,7 +257,8 @@ void paint(Object3D* node, int j)
         if (r == nullptr || area_holds(record, r) || record->count == UINT16_MAX) {
             continue;
         }
-        auto* grown = static_cast<Resource**>(std::realloc(record->resources, sizeof(Resource*) * (record->count + 1u)));
+        auto* grown =
+            static_cast<Resource**>(std::realloc(record->resources, sizeof(Resource*) * (record->count + 1u)));
         if (grown == nullptr) {
             debug_print("mainEditPaintPolygon: out of memory\n");
             return;
@@ -339,7 +340,7 @@ int mainEditResourceShown(const Ship* ship, const Resource* r)
         return 0;
     }
     if (r->numResources <= 0 && (below_or_is(r, ship->weaponBanks[0]) || below_or_is(r, ship->photons) ||
-                                     below_or_is(r, ship->weaponBanks[4]))) {
+                                 below_or_is(r, ship->weaponBanks[4]))) {
         return 0;
     }
     const Resource* const hidden[] = {ship->medical,  ship->lifeSupport, ship->damageControl, ship->cloak,
@@ -377,10 +378,11 @@ int mainEditPanelAddLines(Resource* const* resources, int count, int depth, int 
         const int n = line++;
         const int y = n * h + 7;
         if (buffer != nullptr) {
-            pixels_fill(buffer + static_cast<size_t>(y) * static_cast<size_t>(width) + 9, 20, h, width, g.lines[n].colour);
+            pixels_fill(buffer + static_cast<size_t>(y) * static_cast<size_t>(width) + 9, 20, h, width,
+                        g.lines[n].colour);
         }
-        const int button = win_create_image_button(g.window, 9, y, width - 14, h, -1, -1, -1, n, 0, nullptr, nullptr,
-                                                   nullptr);
+        const int button =
+            win_create_image_button(g.window, 9, y, width - 14, h, -1, -1, -1, n, 0, nullptr, nullptr, nullptr);
         if (button >= 0) {
             win_set_button_callbacks(button, nullptr, nullptr, nullptr, line_released);
         }

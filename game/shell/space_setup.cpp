@@ -79,7 +79,7 @@ void freeSpaceState()
     shipRemoveDeleteCallback(mainShipDeleted);
 }
 
-} // namespace
+}  // namespace
 
 int mainNullShipMade()
 {

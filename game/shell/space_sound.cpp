@@ -38,8 +38,9 @@ struct DriverError {
 };
 
 constexpr DriverError kDriverErrors[] = {
-    {1, "driver not loaded\n"},    {6, "Invalid sound driver id\n"}, {7, "No driver found\n"},
-    {16, "Invalid sound port\n"},  {17, "Invalid IRQ\n"},            {18, "Invalid DMA\n"},
+    {1, "driver not loaded\n"},   {6, "Invalid sound driver id\n"},
+    {7, "No driver found\n"},     {16, "Invalid sound port\n"},
+    {17, "Invalid IRQ\n"},        {18, "Invalid DMA\n"},
     {20, "No device detected\n"},
 };
 
@@ -50,7 +51,7 @@ void openMusic()
     musicLoadList(mainResolvePath("music.mjl"));
 }
 
-} // namespace
+}  // namespace
 
 int mainReadSoundRate(const char* fileName)
 {

@@ -60,7 +60,7 @@ Slot* find_slot(const char* baseName)
     return nullptr;
 }
 
-} // namespace
+}  // namespace
 
 int stringsInit()
 {

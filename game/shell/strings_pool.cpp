@@ -17,7 +17,7 @@ struct Pool {
     int32_t used = 0;
     int32_t capacity = 0;
     int32_t index_capacity = 0;
-    int32_t* offsets = nullptr; // per index; -1 free
+    int32_t* offsets = nullptr;  // per index; -1 free
     int32_t count = 0;
     int32_t free_count = 0;
     // Text hash to index, so interning does not compare against every entry.
@@ -99,7 +99,7 @@ int32_t element_of(int index)
     return static_cast<int16_t>(index);
 }
 
-} // namespace
+}  // namespace
 
 void strmgrInit() {}
 

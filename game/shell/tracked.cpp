@@ -76,7 +76,7 @@ bool byteOrder(const char* a, const char* b)
     return std::strcmp(a, b) < 0;
 }
 
-} // namespace
+}  // namespace
 
 DbFile* trackedDbOpen(const char* name, const char* mode, const char* sourceFile, int sourceLine)
 {
@@ -184,13 +184,9 @@ void fileFreeFileList(char** list)
     db_free_file_list(&list, nullptr);
 }
 
-void fileListsInit()
-{
-}
+void fileListsInit() {}
 
-void fileListsShutdown()
-{
-}
+void fileListsShutdown() {}
 
 void textOverlayPrintf(int x, int y, int colour, float translucency, const char* format, ...)
 {
@@ -276,7 +272,7 @@ void debugSend(const char* format, va_list args)
     debug_write(line);
 }
 
-} // namespace
+}  // namespace
 
 int debugPrintf(const char* format, ...)
 {

@@ -173,8 +173,8 @@ int pause_blit(const uint8_t* src, int src_pitch, int src_height, int src_x, int
                int screen_x, int screen_y)
 {
     const auto own = g_view.start_hooks.blit;
-    const int result = own != nullptr ? own(src, src_pitch, src_height, src_x, src_y, width, height, screen_x, screen_y)
-                                      : 0;
+    const int result =
+        own != nullptr ? own(src, src_pitch, src_height, src_x, src_y, width, height, screen_x, screen_y) : 0;
     pause_pass_over(screen_x, screen_y, width, height);
     return result;
 }
@@ -241,8 +241,8 @@ void restore_under(const Saved& saved, const uint8_t* src, int src_pitch, int sr
         const int saved_width = saved.span.x1 - saved.span.x0;
         for (int y = s.y0; y < s.y1; ++y) {
             const uint8_t* row = src + static_cast<intptr_t>(src_y + y - screen_y) * src_pitch + src_x - screen_x;
-            const uint16_t* from = g_save_area.data() + static_cast<intptr_t>(y - saved.span.y0) * saved_width -
-                                   saved.span.x0;
+            const uint16_t* from =
+                g_save_area.data() + static_cast<intptr_t>(y - saved.span.y0) * saved_width - saved.span.x0;
             uint16_t* out = saved.back + static_cast<intptr_t>(y) * saved.pitch;
             for (int x = s.x0; x < s.x1; ++x) {
                 if (row[x] == 0) {
@@ -266,8 +266,8 @@ int view_blit(const uint8_t* src, int src_pitch, int src_height, int src_x, int 
 {
     const Saved saved = save_under(screen_x, screen_y, width, height);
     const auto own = g_view.start_hooks.blit;
-    const int result = own != nullptr ? own(src, src_pitch, src_height, src_x, src_y, width, height, screen_x, screen_y)
-                                      : 0;
+    const int result =
+        own != nullptr ? own(src, src_pitch, src_height, src_x, src_y, width, height, screen_x, screen_y) : 0;
     restore_under(saved, src, src_pitch, src_x, src_y, screen_x, screen_y);
     return result;
 }
@@ -294,8 +294,8 @@ void install_pause_hooks()
 void install_view_hooks()
 {
     save_start_hooks_once();
-    mainUseDrawHooks(
-        {view_window_blit, view_blit, g_view.start_hooks.blit_transparent != nullptr ? view_blit_transparent : nullptr});
+    mainUseDrawHooks({view_window_blit, view_blit,
+                      g_view.start_hooks.blit_transparent != nullptr ? view_blit_transparent : nullptr});
 }
 
 void free_capture()
@@ -459,8 +459,8 @@ Viewport* mainAttach3DView(int window, int x, int y, int width, int height)
     const int screen_w = windowScreenWidth() > 0 ? windowScreenWidth() : 640;
     const int screen_h = windowScreenHeight() > 0 ? windowScreenHeight() : 480;
     const float aspect = static_cast<float>(screen_h * 640) / static_cast<float>(screen_w) * 0.0020833333f;
-    g_view.viewport = viewportNew(windowGetBuffer(), x, y, width, height, windowGetWidth(), windowDrawRectOf,
-                                  width / 2, height / 2, kViewFieldOfView, aspect, kViewNear, kViewFar, 0.5f, 0.0f);
+    g_view.viewport = viewportNew(windowGetBuffer(), x, y, width, height, windowGetWidth(), windowDrawRectOf, width / 2,
+                                  height / 2, kViewFieldOfView, aspect, kViewNear, kViewFar, 0.5f, 0.0f);
     if (g_view.viewport == nullptr) {
         debugPrintf("mainCreate3DView: no viewport for %dx%d.\n", width, height);
         g_view.window = -1;

@@ -67,7 +67,7 @@ int cloakOff(Resource* resource, int, int)
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 void cloakInstallCallbacks(Ship* ship)
 {

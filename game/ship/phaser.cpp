@@ -1,16 +1,10 @@
 #include "game/ship/phaser.h"
 
-void phaserLoadTextures()
-{
-}
+void phaserLoadTextures() {}
 
-void phaserFreeModel()
-{
-}
+void phaserFreeModel() {}
 
-void phaserFreeAll()
-{
-}
+void phaserFreeAll() {}
 
 int weaponFireBeam(Ship*, int, WeaponMount*)
 {
@@ -21,7 +15,7 @@ namespace {
 
 double g_phaser_light = 1.0;
 
-} // namespace
+}  // namespace
 
 void phaserLightsOn()
 {

@@ -7,10 +7,6 @@ PointEffect* pointmgrEffects()
 
 void pointmgrForgetObject(Object3D*) {}
 
-void pointmgrReset()
-{
-}
+void pointmgrReset() {}
 
-void pointmgrFreeAll()
-{
-}
+void pointmgrFreeAll() {}

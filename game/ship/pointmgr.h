@@ -1,6 +1,6 @@
 // The point manager's effect list (beam and plasma effects between two objects) and its lists of puffs and
-// emitters, as the engine's effects and the space set-up reach them. No effects exist until the weapons that make them are built: the list is
-// empty and forgetting an object finds nothing to detach.
+// emitters, as the engine's effects and the space set-up reach them. No effects exist until the weapons that make them
+// are built: the list is empty and forgetting an object finds nothing to detach.
 #pragma once
 
 #include <cstdint>

@@ -84,40 +84,36 @@ Fn find_row(const ResourceCallbackRow<Fn> (&table)[N], const char* name, Fn fall
 // The stock behaviours of the named rows grow with the stock-callback, damage and repair work;
 // until then every row but the medical ones runs its table's default.
 const ResourceCallbackRow<ResourceActFn> act[22] = {
-    {actDefault, "actAux"},      {actDefault, "actLife"},    {actDefault, "actShields"},
-    {actDefault, "actPhotons"},  {actDefault, "actPhasers"}, {actDefault, "actImpulse"},
-    {actDefault, "actSensors"},  {actDefault, "actComm"},    {actDefault, "actWarp"},
-    {actDefault, "actTractor"},  {actDefault, "actCloak"},   {actDefault, "actProbe"},
-    {actDefault, "actDisabler"}, {actDefault, "actTrans"},   {actDefault, "actMarines"},
-    {actMedical, "actMedical"},  {actDefault, "actSpecial"}, {actDefault, "actDamage"},
-    {actDefault, "actShuttle"},  {actDefault, "actECM"},     {actDefault, "actJamming"},
-    {actDefault, "actBridge"},
+    {actDefault, "actAux"},      {actDefault, "actLife"},    {actDefault, "actShields"}, {actDefault, "actPhotons"},
+    {actDefault, "actPhasers"},  {actDefault, "actImpulse"}, {actDefault, "actSensors"}, {actDefault, "actComm"},
+    {actDefault, "actWarp"},     {actDefault, "actTractor"}, {actDefault, "actCloak"},   {actDefault, "actProbe"},
+    {actDefault, "actDisabler"}, {actDefault, "actTrans"},   {actDefault, "actMarines"}, {actMedical, "actMedical"},
+    {actDefault, "actSpecial"},  {actDefault, "actDamage"},  {actDefault, "actShuttle"}, {actDefault, "actECM"},
+    {actDefault, "actJamming"},  {actDefault, "actBridge"},
 };
 
 const ResourceCallbackRow<ResourceDamageFn> damRes[23] = {
-    {resourceBleedDamage, "damResAux"},      {resourceBleedDamage, "damResLife"},
-    {resourceBleedDamage, "damResShields"},  {resourceBleedDamage, "damResPhotons"},
-    {resourceBleedDamage, "damResPhasers"},  {resourceBleedDamage, "damResImpulse"},
-    {resourceBleedDamage, "damResSensors"},  {resourceBleedDamage, "damResComm"},
-    {resourceBleedDamage, "damResWarp"},     {resourceBleedDamage, "damResHull"},
-    {resourceBleedDamage, "damResTractor"},  {resourceBleedDamage, "damResCloak"},
-    {resourceBleedDamage, "damResProbe"},    {resourceBleedDamage, "damResDisabler"},
-    {resourceBleedDamage, "damResTrans"},    {resourceBleedDamage, "damResMarines"},
-    {damResMedical, "damResMedical"},        {resourceBleedDamage, "damResSpecial"},
-    {resourceBleedDamage, "damResDamage"},   {resourceBleedDamage, "damResShuttle"},
-    {resourceBleedDamage, "damResECM"},      {resourceBleedDamage, "damResJamming"},
+    {resourceBleedDamage, "damResAux"},     {resourceBleedDamage, "damResLife"},
+    {resourceBleedDamage, "damResShields"}, {resourceBleedDamage, "damResPhotons"},
+    {resourceBleedDamage, "damResPhasers"}, {resourceBleedDamage, "damResImpulse"},
+    {resourceBleedDamage, "damResSensors"}, {resourceBleedDamage, "damResComm"},
+    {resourceBleedDamage, "damResWarp"},    {resourceBleedDamage, "damResHull"},
+    {resourceBleedDamage, "damResTractor"}, {resourceBleedDamage, "damResCloak"},
+    {resourceBleedDamage, "damResProbe"},   {resourceBleedDamage, "damResDisabler"},
+    {resourceBleedDamage, "damResTrans"},   {resourceBleedDamage, "damResMarines"},
+    {damResMedical, "damResMedical"},       {resourceBleedDamage, "damResSpecial"},
+    {resourceBleedDamage, "damResDamage"},  {resourceBleedDamage, "damResShuttle"},
+    {resourceBleedDamage, "damResECM"},     {resourceBleedDamage, "damResJamming"},
     {resourceBleedDamage, "damResBridge"},
 };
 
 const ResourceCallbackRow<ResourceUseFn> use[22] = {
-    {useDefault, "useAux"},      {useDefault, "useLife"},    {useDefault, "useShields"},
-    {useDefault, "usePhotons"},  {useDefault, "usePhasers"}, {useDefault, "useImpulse"},
-    {useDefault, "useSensors"},  {useDefault, "useComm"},    {useDefault, "useWarp"},
-    {useDefault, "useTractor"},  {useDefault, "useCloak"},   {useDefault, "useProbe"},
-    {useDefault, "useDisabler"}, {useDefault, "useTrans"},   {useDefault, "useMarines"},
-    {useMedical, "useMedical"},  {useDefault, "useSpecial"}, {useDefault, "useDamage"},
-    {useDefault, "useShuttle"},  {useDefault, "useECM"},     {useDefault, "useJamming"},
-    {useDefault, "useBridge"},
+    {useDefault, "useAux"},      {useDefault, "useLife"},    {useDefault, "useShields"}, {useDefault, "usePhotons"},
+    {useDefault, "usePhasers"},  {useDefault, "useImpulse"}, {useDefault, "useSensors"}, {useDefault, "useComm"},
+    {useDefault, "useWarp"},     {useDefault, "useTractor"}, {useDefault, "useCloak"},   {useDefault, "useProbe"},
+    {useDefault, "useDisabler"}, {useDefault, "useTrans"},   {useDefault, "useMarines"}, {useMedical, "useMedical"},
+    {useDefault, "useSpecial"},  {useDefault, "useDamage"},  {useDefault, "useShuttle"}, {useDefault, "useECM"},
+    {useDefault, "useJamming"},  {useDefault, "useBridge"},
 };
 
 const ResourceCallbackRow<ResourceRepairFn> repair[22] = {
@@ -177,8 +173,7 @@ int repairDefault(Resource*)
     return 0;
 }
 
-Resource* resourceNew(const char* name, int creation, float, float efficiency, ResourceActFn actFn,
-                      ResourceUseFn useFn)
+Resource* resourceNew(const char* name, int creation, float, float efficiency, ResourceActFn actFn, ResourceUseFn useFn)
 {
     auto* r = static_cast<Resource*>(std::calloc(1, sizeof(Resource)));
     if (r == nullptr) {
@@ -777,13 +772,9 @@ int resourceRunActivateProgram(Resource* resource, int on)
     return result.kind == 3 && result.i != 0 ? 1 : 0;
 }
 
-void resourceUse(Resource*)
-{
-}
+void resourceUse(Resource*) {}
 
-void resourceDamage(Resource*, int, float)
-{
-}
+void resourceDamage(Resource*, int, float) {}
 
 float resourceDamageDivisor(const Resource*)
 {

@@ -25,7 +25,7 @@ using ResourceRepairFn = int (*)(Resource* resource);
 enum ResourceSlot : int {
     kResActivateRequest = 0,
     kResUseRequest,
-    kResActivatePulse, // (resource, starts now, status bits)
+    kResActivatePulse,  // (resource, starts now, status bits)
     kResPowerUp,
     kResPowerUpResume,
     kResPowerLost,
@@ -170,10 +170,10 @@ struct Resource {
     float chargeDelay;
     float currentPower;
     uint32_t attributeMask;
-    char* text;  // owned text buffer, or null
+    char* text;                     // owned text buffer, or null
     ResourceModelPart* modelParts;  // std::malloc'd, each polygon array too
     int32_t modelPartCount;
-    float (*modelPartCentres)[3];  // per part: average of its polygons' vertices (std::malloc'd)
+    float (*modelPartCentres)[3];     // per part: average of its polygons' vertices (std::malloc'd)
     int32_t index;                    // pre-order number within the ship, from 0
     SceneAnimation* cameraAnimation;  // first object is the camera; may be null
 };
@@ -278,7 +278,6 @@ ResourceUseFn resourceFindUse(const char* name);
 // found (may be null) is set to 0 when the name fell back to the default.
 ResourceDamageFn resourceFindDamage(const char* name, int* found);
 ResourceRepairFn resourceFindRepair(const char* name);
-
 
 // Uses (activates) the resource through its use sequence; the sequences come with the ship
 // systems, so nothing happens yet.

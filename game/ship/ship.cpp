@@ -121,8 +121,8 @@ void compute_centres(Resource* r)
     }
     if (r->modelPartCount > 0 && r->modelParts != nullptr) {
         if (r->modelPartCentres == nullptr) {
-            r->modelPartCentres = static_cast<float(*)[3]>(
-                std::calloc(static_cast<size_t>(r->modelPartCount), sizeof(float[3])));
+            r->modelPartCentres =
+                static_cast<float(*)[3]>(std::calloc(static_cast<size_t>(r->modelPartCount), sizeof(float[3])));
         }
         for (int32_t i = 0; r->modelPartCentres != nullptr && i < r->modelPartCount; ++i) {
             const ResourceModelPart& part = r->modelParts[i];
@@ -254,8 +254,8 @@ void shipSetScale(Ship* ship, float scale)
 
 int shipFindAnimState(const Ship* ship, const char* name)
 {
-    for (int32_t i = 0; ship != nullptr && name != nullptr && ship->animStateNames != nullptr && i < ship->animStateCount;
-         ++i) {
+    for (int32_t i = 0;
+         ship != nullptr && name != nullptr && ship->animStateNames != nullptr && i < ship->animStateCount; ++i) {
         if (ship->animStateNames[i] != nullptr && textSameNoCase(ship->animStateNames[i], name)) {
             return i;
         }
@@ -269,7 +269,8 @@ int shipSetAnimState(Ship* ship, const char* name)
         return 1;
     }
     const int current = ship->animState;
-    const bool same = current >= 0 && current < ship->animStateCount && textSameNoCase(ship->animStateNames[current], name);
+    const bool same =
+        current >= 0 && current < ship->animStateCount && textSameNoCase(ship->animStateNames[current], name);
     if (!same) {
         const int next = shipFindAnimState(ship, name);
         if (next >= 0) {
@@ -443,8 +444,7 @@ int shipSoundFileName(const Ship* ship, const char* base, char* out)
     return player ? 1 : 0;
 }
 
-int shipLoadSound(Ship* ship, Sound** slot, const char* base, int typeFlags, int modeFlags, int buffers,
-                  int bufferSize)
+int shipLoadSound(Ship* ship, Sound** slot, const char* base, int typeFlags, int modeFlags, int buffers, int bufferSize)
 {
     if (slot == nullptr) {
         return 0;
@@ -505,7 +505,12 @@ int shipSensorInterference(Ship* ship, uint8_t* image, int rowLength, int rows, 
         }
         st->endTime = duration != 0 ? now + (randomNext() & 0x7FFFFFFF) % duration : 0;
         switch (kinds) {
-        case 1: case 2: case 4: case 8: case 16: case 32:
+        case 1:
+        case 2:
+        case 4:
+        case 8:
+        case 16:
+        case 32:
             st->kind = kinds;
             break;
         default:

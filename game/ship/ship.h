@@ -154,8 +154,8 @@ struct ShipCommEntry {
     int kind;
     void* object;
     const char* name;
-    const char* className; // ships only
-    uint32_t flags;        // ships only: the first flag word
+    const char* className;  // ships only
+    uint32_t flags;         // ships only: the first flag word
 };
 
 struct Ship {
@@ -245,7 +245,7 @@ struct Ship {
     uint8_t* animNextState;
     uint8_t* animPlayMode;
     int32_t animStateCount;
-    int32_t animState;  // current state, -1 none
+    int32_t animState;              // current state, -1 none
     SceneAnimation* animatedModel;  // or null
     float animRateFactor;
     float animRateCap;
@@ -358,13 +358,13 @@ struct Ship {
     // Flight and view state the key functions reach. The limits come with the flight model; until
     // it loads them they are 0, so the ship neither speeds up nor turns.
     float velocity[3];
-    float angularVelocity[3];        // about the local axes 0 pitch, 1 yaw, 2 roll (radians a second)
-    float forwardAcceleration;       // speed units a second
-    float hitTimer;                  // emergency-turn seconds left
-    int32_t sensorRange;             // 0..3
-    Ship* targetShip;                // the current target when it is a ship, else null
+    float angularVelocity[3];   // about the local axes 0 pitch, 1 yaw, 2 roll (radians a second)
+    float forwardAcceleration;  // speed units a second
+    float hitTimer;             // emergency-turn seconds left
+    int32_t sensorRange;        // 0..3
+    Ship* targetShip;           // the current target when it is a ship, else null
     ShipCamera camera;
-    float viewAngles[3];             // the gunnery view: yaw first
+    float viewAngles[3];  // the gunnery view: yaw first
     float viewRates[3];
     Ship* prev;
     Ship* next;

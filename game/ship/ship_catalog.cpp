@@ -33,7 +33,8 @@ std::vector<int> g_suborderKinds;
 bool g_started = false;
 bool g_aiStarted = false;
 
-constexpr const char* kDefaultSuborder[] = {"Phasers", "Photons", "Impulse", "Warp", "Tractor Beam", "Sensors", "Cloak"};
+constexpr const char* kDefaultSuborder[] = {"Phasers",      "Photons", "Impulse", "Warp",
+                                            "Tractor Beam", "Sensors", "Cloak"};
 
 void rebuildViews()
 {
@@ -110,7 +111,7 @@ bool fits(const char* text, size_t size)
     return text != nullptr && std::strlen(text) < size;
 }
 
-} // namespace
+}  // namespace
 
 void shipCatalogInit()
 {
@@ -254,7 +255,8 @@ int shipCatalogAdd(const char* folder, const char* fileName)
 {
     if (!fits(folder, kShipCatalogFolderSize) || !fits(fileName, kShipCatalogFileSize) ||
         g_entries.size() >= static_cast<size_t>(kShipCatalogMax)) {
-        debugPrintf("shipCatalogAdd: %s/%s refused\n", folder != nullptr ? folder : "", fileName != nullptr ? fileName : "");
+        debugPrintf("shipCatalogAdd: %s/%s refused\n", folder != nullptr ? folder : "",
+                    fileName != nullptr ? fileName : "");
         return -1;
     }
     Entry e{};

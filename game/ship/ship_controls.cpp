@@ -35,9 +35,7 @@ void cameraSetLookMode(int mode)
     g_look_mode = mode;
 }
 
-void shipAccelerate(Ship*, float, float, float)
-{
-}
+void shipAccelerate(Ship*, float, float, float) {}
 
 void shipSetAngularVelocity(Ship* ship, int axis, float value)
 {
@@ -63,9 +61,7 @@ void shipSetHitTimer(Ship* ship)
     }
 }
 
-void shipFireWeapons(Ship*, uint32_t)
-{
-}
+void shipFireWeapons(Ship*, uint32_t) {}
 
 void shipSetBankManualFire(Ship* ship, int bank, int on)
 {
@@ -76,13 +72,9 @@ void shipSetBankManualFire(Ship* ship, int bank, int on)
     r->flags = on != 0 ? (r->flags | kBankManualFire) : (r->flags & ~kBankManualFire);
 }
 
-void tractorEngage(Ship*, int)
-{
-}
+void tractorEngage(Ship*, int) {}
 
-void shipTargetNearestEnemy(Ship*)
-{
-}
+void shipTargetNearestEnemy(Ship*) {}
 
 void shipCycleSensorRange(Ship* ship)
 {
@@ -108,9 +100,7 @@ int shipIsInvulnerable()
     return g_invulnerable;
 }
 
-void shipLoadAllReport()
-{
-}
+void shipLoadAllReport() {}
 
 const char* shipGetScreenName(Ship*)
 {
@@ -122,13 +112,9 @@ InterfaceRegion* shipFindInterfaceRegion(Ship*, uint32_t)
     return nullptr;
 }
 
-void interfaceRegionReset(InterfaceRegion*)
-{
-}
+void interfaceRegionReset(InterfaceRegion*) {}
 
-void interfaceSetStateByName(const char*, int)
-{
-}
+void interfaceSetStateByName(const char*, int) {}
 
 int shipGetCommList(Ship* ship, ShipCommEntry*, int)
 {

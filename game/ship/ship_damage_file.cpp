@@ -85,8 +85,7 @@ void shipSetPolygonArea(Object3D* node, int polygon, int area)
     node->polygonHandlers[polygon].userData = reinterpret_cast<void*>(static_cast<intptr_t>(area));
 }
 
-int shipWriteDamageFile(const char* name, const DamageFileArea* areas, int count, Object3D* const* parts,
-                        int partCount)
+int shipWriteDamageFile(const char* name, const DamageFileArea* areas, int count, Object3D* const* parts, int partCount)
 {
     DbFile* file = name != nullptr ? db_fopen(name, "w") : nullptr;
     if (file == nullptr) {

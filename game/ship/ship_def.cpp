@@ -277,32 +277,160 @@ void readMipmapLevels(Ship* ship, const char* value)
 }
 
 enum Key : int {
-    kName, kMarineGroupSize, kMaxEnemies, kHullClass, kBoardingBonus, kCollisionDamageScale, kDebrisFolder,
-    kShieldName, kFighters, kWarpCore, kHitPoints, kMass, kRace, kDiameter, kClass, kScale, kShipAttributes,
-    kMaxAngularAcceleration, kMaxAngularVelocity, kMaxVelocity, kMaxRatedWarp, kMaxCruisingSpeed, kMaxAcceleration,
-    kGenerator, kArmorRating, kHide, kResourceHitPoints, kResource, kOutputParams, kChargeRateParams,
-    kMaxChargeParams, kTractorBeamObject, kTractorBeamSoundSet, kScreen, kSelectScreen, kTexture, kAnimation,
-    kRange, kDeathCondition, kMurderSuicide, kReceivesHullDamage, kDamageParameters, kWeaponInfo, kPersonality,
-    kGravConstant, kGravRange, kFleeWhen, kExplosionGraphic, kCoreBreachGraphic, kAttackWhen, kMinRecloak,
-    kMaxAICloaked, kCloakTime, kDecloakTime, kRedAlert, kYellowAlert, kGreenAlert, kMipmapLevels, kHullHitsCrew,
-    kActivateTime, kRadarBase, kRadarSection, kDisableWithShip, kImmuneNormal, kImmunePhaser, kImmunePhoton,
-    kAnimSpeed, kCrew, kMarines, kLegendary, kProbeCount, kProbeName, kShuttleCount, kMaxMines, kMaxGunneryAngle,
+    kName,
+    kMarineGroupSize,
+    kMaxEnemies,
+    kHullClass,
+    kBoardingBonus,
+    kCollisionDamageScale,
+    kDebrisFolder,
+    kShieldName,
+    kFighters,
+    kWarpCore,
+    kHitPoints,
+    kMass,
+    kRace,
+    kDiameter,
+    kClass,
+    kScale,
+    kShipAttributes,
+    kMaxAngularAcceleration,
+    kMaxAngularVelocity,
+    kMaxVelocity,
+    kMaxRatedWarp,
+    kMaxCruisingSpeed,
+    kMaxAcceleration,
+    kGenerator,
+    kArmorRating,
+    kHide,
+    kResourceHitPoints,
+    kResource,
+    kOutputParams,
+    kChargeRateParams,
+    kMaxChargeParams,
+    kTractorBeamObject,
+    kTractorBeamSoundSet,
+    kScreen,
+    kSelectScreen,
+    kTexture,
+    kAnimation,
+    kRange,
+    kDeathCondition,
+    kMurderSuicide,
+    kReceivesHullDamage,
+    kDamageParameters,
+    kWeaponInfo,
+    kPersonality,
+    kGravConstant,
+    kGravRange,
+    kFleeWhen,
+    kExplosionGraphic,
+    kCoreBreachGraphic,
+    kAttackWhen,
+    kMinRecloak,
+    kMaxAICloaked,
+    kCloakTime,
+    kDecloakTime,
+    kRedAlert,
+    kYellowAlert,
+    kGreenAlert,
+    kMipmapLevels,
+    kHullHitsCrew,
+    kActivateTime,
+    kRadarBase,
+    kRadarSection,
+    kDisableWithShip,
+    kImmuneNormal,
+    kImmunePhaser,
+    kImmunePhoton,
+    kAnimSpeed,
+    kCrew,
+    kMarines,
+    kLegendary,
+    kProbeCount,
+    kProbeName,
+    kShuttleCount,
+    kMaxMines,
+    kMaxGunneryAngle,
     kKeyCount
 };
 
 constexpr const char* kKeys[kKeyCount] = {
-    "Name", "MarineGroupSize", "MaxEnemies", "HullClass", "BonusToBoardingPartyDefense", "CollisionDamageScale",
-    "DebrisFolder", "ShieldName", "Fighters", "WarpCore", "HitPoints", "Mass", "Race", "Diameter", "Class", "Scale",
-    "ShipAttributes", "MaxAngularAcceleration", "MaxAngularVelocity", "MaxVelocity", "MaxRatedWarp",
-    "MaxCruisingSpeed", "MaxAcceleration", "Generator", "ArmorRating", "Hide", "ResourceHitPoints", "Resource",
-    "ResourceOutputFunctionParams", "ResourceChargeRateFunctionParams", "ResourceMaxChargeFunctionParams",
-    "TractorBeamObject", "TractorBeamSoundSet", "Screen", "SelectScreen", "Texture", "Animation", "Range",
-    "DeathCondition", "MurderSuicide", "ReceivesHullDamage", "DamageParameters", "WeaponInfo", "Personality",
-    "GravitationalConstant", "GravitationalRange", "FleeWhen", "ExplosionGraphic", "CoreBreachGraphic", "AttackWhen",
-    "MinTimeInSecToRecloak", "MaxAITimeInSecCloaked", "CloakTime", "DecloakTime", "RedAlert", "YellowAlert",
-    "GreenAlert", "MipmapLevels", "HullHitsHurtsCrewFactor", "ActivateTime", "RadarBase", "RadarSection",
-    "DisableWithShip", "ImmuneNormal", "ImmunePhaser", "ImmunePhoton", "AnimSpeed", "Crew", "Marines", "Legendary",
-    "ProbeCount", "ProbeName", "ShuttleCount", "MaxMines", "MaxGunneryAngle",
+    "Name",
+    "MarineGroupSize",
+    "MaxEnemies",
+    "HullClass",
+    "BonusToBoardingPartyDefense",
+    "CollisionDamageScale",
+    "DebrisFolder",
+    "ShieldName",
+    "Fighters",
+    "WarpCore",
+    "HitPoints",
+    "Mass",
+    "Race",
+    "Diameter",
+    "Class",
+    "Scale",
+    "ShipAttributes",
+    "MaxAngularAcceleration",
+    "MaxAngularVelocity",
+    "MaxVelocity",
+    "MaxRatedWarp",
+    "MaxCruisingSpeed",
+    "MaxAcceleration",
+    "Generator",
+    "ArmorRating",
+    "Hide",
+    "ResourceHitPoints",
+    "Resource",
+    "ResourceOutputFunctionParams",
+    "ResourceChargeRateFunctionParams",
+    "ResourceMaxChargeFunctionParams",
+    "TractorBeamObject",
+    "TractorBeamSoundSet",
+    "Screen",
+    "SelectScreen",
+    "Texture",
+    "Animation",
+    "Range",
+    "DeathCondition",
+    "MurderSuicide",
+    "ReceivesHullDamage",
+    "DamageParameters",
+    "WeaponInfo",
+    "Personality",
+    "GravitationalConstant",
+    "GravitationalRange",
+    "FleeWhen",
+    "ExplosionGraphic",
+    "CoreBreachGraphic",
+    "AttackWhen",
+    "MinTimeInSecToRecloak",
+    "MaxAITimeInSecCloaked",
+    "CloakTime",
+    "DecloakTime",
+    "RedAlert",
+    "YellowAlert",
+    "GreenAlert",
+    "MipmapLevels",
+    "HullHitsHurtsCrewFactor",
+    "ActivateTime",
+    "RadarBase",
+    "RadarSection",
+    "DisableWithShip",
+    "ImmuneNormal",
+    "ImmunePhaser",
+    "ImmunePhoton",
+    "AnimSpeed",
+    "Crew",
+    "Marines",
+    "Legendary",
+    "ProbeCount",
+    "ProbeName",
+    "ShuttleCount",
+    "MaxMines",
+    "MaxGunneryAngle",
 };
 static_assert(sizeof kKeys / sizeof kKeys[0] == 75);
 
@@ -314,33 +442,58 @@ void applyKey(Ship* s, int key, const char* v)
         shipSetName(s, v);
         copyName(s->displayName, sizeof s->displayName, v);
         break;
-    case kMarineGroupSize: s->marineGroupSize = std::atoi(v); break;
-    case kMaxEnemies: s->maxEnemies = std::atoi(v); break;
-    case kHullClass: s->hullClass = static_cast<float>(std::atof(v)); break;
-    case kBoardingBonus: s->boardingDefenceBonus = static_cast<float>(std::atof(v)); break;
-    case kCollisionDamageScale: s->collisionDamageScale = static_cast<float>(std::atof(v)); break;
-    case kDebrisFolder: break;  // debris models are chosen by the debris module from its own folders
-    case kShieldName: g_shieldName = v; break;
-    case kFighters: readFighters(s, v); break;
+    case kMarineGroupSize:
+        s->marineGroupSize = std::atoi(v);
+        break;
+    case kMaxEnemies:
+        s->maxEnemies = std::atoi(v);
+        break;
+    case kHullClass:
+        s->hullClass = static_cast<float>(std::atof(v));
+        break;
+    case kBoardingBonus:
+        s->boardingDefenceBonus = static_cast<float>(std::atof(v));
+        break;
+    case kCollisionDamageScale:
+        s->collisionDamageScale = static_cast<float>(std::atof(v));
+        break;
+    case kDebrisFolder:
+        break;  // debris models are chosen by the debris module from its own folders
+    case kShieldName:
+        g_shieldName = v;
+        break;
+    case kFighters:
+        readFighters(s, v);
+        break;
     case kWarpCore:
         std::free(s->warpCore);
         s->warpCore = ownedCopy(v);
         break;
-    case kHitPoints: s->hitPoints = static_cast<float>(std::atof(v)); break;
+    case kHitPoints:
+        s->hitPoints = static_cast<float>(std::atof(v));
+        break;
     case kMass:
         if (std::atof(v) > 0.0) {
             s->mass = static_cast<float>(std::atof(v));
         }
         break;
-    case kRace: s->race = v[0]; break;
+    case kRace:
+        s->race = v[0];
+        break;
     case kDiameter:
         if (std::atof(v) > 0.0) {
             s->diameter = static_cast<float>(std::atof(v));
         }
         break;
-    case kClass: copyName(s->className, sizeof s->className, v); break;
-    case kScale: s->scale = static_cast<float>(std::atof(v)); break;
-    case kShipAttributes: readAttributes(s, v); break;
+    case kClass:
+        copyName(s->className, sizeof s->className, v);
+        break;
+    case kScale:
+        s->scale = static_cast<float>(std::atof(v));
+        break;
+    case kShipAttributes:
+        readAttributes(s, v);
+        break;
     case kMaxAngularAcceleration:
         for (int i = 0, n = triple(v, three); i < n; ++i) {
             s->maxAngularAcceleration[i] = three[i];
@@ -353,23 +506,46 @@ void applyKey(Ship* s, int key, const char* v)
             debugPrintf("reloadShipSystems:  incorrect angular vel format.\n");
         }
         break;
-    case kMaxVelocity: s->maxVelocity = static_cast<float>(std::atof(v)); break;
-    case kMaxRatedWarp: s->maxRatedWarp = static_cast<float>(std::atof(v)); break;
-    case kMaxCruisingSpeed: s->maxCruisingSpeed = static_cast<float>(std::atof(v)); break;
+    case kMaxVelocity:
+        s->maxVelocity = static_cast<float>(std::atof(v));
+        break;
+    case kMaxRatedWarp:
+        s->maxRatedWarp = static_cast<float>(std::atof(v));
+        break;
+    case kMaxCruisingSpeed:
+        s->maxCruisingSpeed = static_cast<float>(std::atof(v));
+        break;
     case kMaxAcceleration:
         for (int i = 0, n = triple(v, three); i < n; ++i) {
             s->maxAcceleration[i] = three[i];
         }
         break;
-    case kGenerator: readGenerator(s, v); break;
-    case kArmorRating: s->armourFactor *= static_cast<float>(std::atof(v)); break;
-    case kHide: shipReadHide(s, v); break;
-    case kResourceHitPoints: shipReadResourceHitPoints(s, v); break;
-    case kResource: shipReadResourceLine(s, v); break;
-    case kOutputParams: shipReadFunctionParams(s, v, kResFunctionOutput); break;
-    case kChargeRateParams: shipReadFunctionParams(s, v, kResFunctionChargeRate); break;
-    case kMaxChargeParams: shipReadFunctionParams(s, v, kResFunctionMaxCharge); break;
-    case kTractorBeamObject: break;  // the tractor beam's object comes with the tractor beam
+    case kGenerator:
+        readGenerator(s, v);
+        break;
+    case kArmorRating:
+        s->armourFactor *= static_cast<float>(std::atof(v));
+        break;
+    case kHide:
+        shipReadHide(s, v);
+        break;
+    case kResourceHitPoints:
+        shipReadResourceHitPoints(s, v);
+        break;
+    case kResource:
+        shipReadResourceLine(s, v);
+        break;
+    case kOutputParams:
+        shipReadFunctionParams(s, v, kResFunctionOutput);
+        break;
+    case kChargeRateParams:
+        shipReadFunctionParams(s, v, kResFunctionChargeRate);
+        break;
+    case kMaxChargeParams:
+        shipReadFunctionParams(s, v, kResFunctionMaxCharge);
+        break;
+    case kTractorBeamObject:
+        break;  // the tractor beam's object comes with the tractor beam
     case kTractorBeamSoundSet: {
         const int id = sfxIdFromName(v);
         if (id >= 0) {
@@ -378,7 +554,8 @@ void applyKey(Ship* s, int key, const char* v)
         break;
     }
     case kScreen:
-    case kSelectScreen: break;  // bridge screens are installed by the bridge interface
+    case kSelectScreen:
+        break;  // bridge screens are installed by the bridge interface
     case kTexture: {
         const char* folder = shipCatalogFolderForFile(s->fileName);
         const int n = std::snprintf(nullptr, 0, "ships/%s/%s", folder != nullptr ? folder : "", v);
@@ -389,20 +566,37 @@ void applyKey(Ship* s, int key, const char* v)
         }
         break;
     }
-    case kAnimation: shipAddAnimationState(s, v); break;
-    case kRange: shipAddDetailLevel(s, v); break;
-    case kDeathCondition: deathCondition(s, v); break;
-    case kMurderSuicide: shipReadMurderSuicide(s, v); break;
-    case kReceivesHullDamage: shipReadReceivesHullDamage(s, v); break;
-    case kDamageParameters: break;  // per-resource damage parameters come with the damage model
-    case kWeaponInfo: shipReadWeaponInfo(s, v); break;
+    case kAnimation:
+        shipAddAnimationState(s, v);
+        break;
+    case kRange:
+        shipAddDetailLevel(s, v);
+        break;
+    case kDeathCondition:
+        deathCondition(s, v);
+        break;
+    case kMurderSuicide:
+        shipReadMurderSuicide(s, v);
+        break;
+    case kReceivesHullDamage:
+        shipReadReceivesHullDamage(s, v);
+        break;
+    case kDamageParameters:
+        break;  // per-resource damage parameters come with the damage model
+    case kWeaponInfo:
+        shipReadWeaponInfo(s, v);
+        break;
     case kPersonality:
         for (int i = 0, n = triple(v, three); i < n; ++i) {
             s->personality[i] = three[i];
         }
         break;
-    case kGravConstant: s->gravConstant = std::atof(v); break;
-    case kGravRange: s->gravRange = std::atof(v); break;
+    case kGravConstant:
+        s->gravConstant = std::atof(v);
+        break;
+    case kGravRange:
+        s->gravRange = std::atof(v);
+        break;
     case kFleeWhen:
         // The AI parses the condition when it takes the ship; the text is kept for it.
         std::free(s->fleeWhen);
@@ -413,48 +607,91 @@ void applyKey(Ship* s, int key, const char* v)
         s->attackWhen = ownedCopy(v);
         break;
     case kExplosionGraphic:
-    case kCoreBreachGraphic: break;  // explosion types are named by the explosion catalogue
-    case kMinRecloak: s->minRecloakTime = static_cast<float>(std::atof(v)); break;
-    case kMaxAICloaked: s->maxAICloakedTime = static_cast<float>(std::atof(v)); break;
-    case kCloakTime: s->cloakTime = static_cast<float>(std::atof(v)); break;
-    case kDecloakTime: s->decloakTime = static_cast<float>(std::atof(v)); break;
-    case kRedAlert: shipReadRedAlert(s, v); break;
-    case kYellowAlert: shipReadYellowAlert(s, v); break;
-    case kGreenAlert: shipReadGreenAlert(s, v); break;
-    case kMipmapLevels: readMipmapLevels(s, v); break;
-    case kHullHitsCrew: s->hullHitsCrewFactor = static_cast<float>(std::atof(v)); break;
-    case kActivateTime: shipReadActivateTime(s, v); break;
+    case kCoreBreachGraphic:
+        break;  // explosion types are named by the explosion catalogue
+    case kMinRecloak:
+        s->minRecloakTime = static_cast<float>(std::atof(v));
+        break;
+    case kMaxAICloaked:
+        s->maxAICloakedTime = static_cast<float>(std::atof(v));
+        break;
+    case kCloakTime:
+        s->cloakTime = static_cast<float>(std::atof(v));
+        break;
+    case kDecloakTime:
+        s->decloakTime = static_cast<float>(std::atof(v));
+        break;
+    case kRedAlert:
+        shipReadRedAlert(s, v);
+        break;
+    case kYellowAlert:
+        shipReadYellowAlert(s, v);
+        break;
+    case kGreenAlert:
+        shipReadGreenAlert(s, v);
+        break;
+    case kMipmapLevels:
+        readMipmapLevels(s, v);
+        break;
+    case kHullHitsCrew:
+        s->hullHitsCrewFactor = static_cast<float>(std::atof(v));
+        break;
+    case kActivateTime:
+        shipReadActivateTime(s, v);
+        break;
     case kRadarBase:
-    case kRadarSection: break;  // the radar display reads its images when it is built
-    case kDisableWithShip: shipReadDisableWithShip(s, v); break;
-    case kImmuneNormal: shipReadImmuneNormal(s, v); break;
-    case kImmunePhaser: shipReadImmunePhaser(s, v); break;
-    case kImmunePhoton: shipReadImmunePhoton(s, v); break;
+    case kRadarSection:
+        break;  // the radar display reads its images when it is built
+    case kDisableWithShip:
+        shipReadDisableWithShip(s, v);
+        break;
+    case kImmuneNormal:
+        shipReadImmuneNormal(s, v);
+        break;
+    case kImmunePhaser:
+        shipReadImmunePhaser(s, v);
+        break;
+    case kImmunePhoton:
+        shipReadImmunePhoton(s, v);
+        break;
     case kAnimSpeed: {
         const Tokens f = fields(v);
         s->animRateFactor = real(at(f, 0));
         s->animRateCap = f.size() > 1 ? real(f[1]) : 1e10f;
         break;
     }
-    case kCrew: readCrew(s, v); break;
-    case kMarines: readMarines(s, v); break;
-    case kLegendary: shipReadLegendary(s, v); break;
-    case kProbeCount: s->probeCount = std::atoi(v); break;
+    case kCrew:
+        readCrew(s, v);
+        break;
+    case kMarines:
+        readMarines(s, v);
+        break;
+    case kLegendary:
+        shipReadLegendary(s, v);
+        break;
+    case kProbeCount:
+        s->probeCount = std::atoi(v);
+        break;
     case kProbeName:
         std::free(s->probeName);
         s->probeName = ownedCopy(v);
         break;
-    case kShuttleCount: s->shuttleCount = std::atoi(v); break;
-    case kMaxMines: s->maxMines = std::atoi(v); break;
+    case kShuttleCount:
+        s->shuttleCount = std::atoi(v);
+        break;
+    case kMaxMines:
+        s->maxMines = std::atoi(v);
+        break;
     case kMaxGunneryAngle:
         s->maxGunneryAngle = static_cast<float>(std::atof(v));
         s->minGunneryAngle = -s->maxGunneryAngle;
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
-} // namespace
+}  // namespace
 
 void shipAddAnimationState(Ship* ship, const char* value)
 {
@@ -724,13 +961,15 @@ void shipReadFunctionParams(Ship* ship, const char* value, int k)
         ++i;
     }
     const size_t numbers = f.size() > i ? f.size() - i : 0;
-    float* const slots[] = {&fn.plow, &fn.olow, &fn.phigh, &fn.ohigh, &fn.lgndry, &fn.crew, &fn.dhigh, &fn.mdhigh, &fn.ooff};
+    float* const slots[] = {&fn.plow, &fn.olow,  &fn.phigh,  &fn.ohigh, &fn.lgndry,
+                            &fn.crew, &fn.dhigh, &fn.mdhigh, &fn.ooff};
     for (size_t n = 0; n < 9; ++n) {
         *slots[n] = real(at(f, i + n));
     }
     if (fn.logFlag != 0 && numbers == 0) {
-        debugPrintf("ERROR while reading ResourceFunctionParams for %s on ship %s : powerLow must exceed 0 when log used!\n",
-                    r->name, shipName(ship));
+        debugPrintf(
+            "ERROR while reading ResourceFunctionParams for %s on ship %s : powerLow must exceed 0 when log used!\n",
+            r->name, shipName(ship));
     }
     if (fn.plow < 0.0f) {
         debugPrintf("ERROR: Cannot have powerLow parameter < 0 (resource %s, ship %s!\n", r->name, shipName(ship));
@@ -806,10 +1045,10 @@ void shipReadWeaponInfo(Ship* ship, const char* value)
         const char* name;
         uint32_t bit;
     };
-    static const Attribute kAttributes[] = {{"ShieldWeapon", 0x1},     {"BrownOut", 0x2},       {"Radiation", 0x4},
-                                            {"BreakdownStress", 0x8},  {"NotBolt", 0x10},       {"Seeking", 0x20},
-                                            {"Dissipating", 0x1000},   {"BleedThrough", 0x4000}, {"Submunitions", 0x8000},
-                                            {"Turbulence", 0x10000},   {"Pulses", 0x20000},     {"Cage", 0x40000}};
+    static const Attribute kAttributes[] = {
+        {"ShieldWeapon", 0x1},    {"BrownOut", 0x2},       {"Radiation", 0x4},      {"BreakdownStress", 0x8},
+        {"NotBolt", 0x10},        {"Seeking", 0x20},       {"Dissipating", 0x1000}, {"BleedThrough", 0x4000},
+        {"Submunitions", 0x8000}, {"Turbulence", 0x10000}, {"Pulses", 0x20000},     {"Cage", 0x40000}};
     for (size_t i = 18; i < t.size(); ++i) {
         bool known = false;
         for (const Attribute& a : kAttributes) {
@@ -875,7 +1114,8 @@ void shipReadReceivesHullDamage(Ship* ship, const char* value)
     }
     r->flags |= kResReceivesHullDamage;
     if (ship->peripheralCount % 16 == 0) {
-        void* grown = std::realloc(ship->peripherals, (static_cast<size_t>(ship->peripheralCount) + 16) * sizeof(Resource*));
+        void* grown =
+            std::realloc(ship->peripherals, (static_cast<size_t>(ship->peripheralCount) + 16) * sizeof(Resource*));
         if (grown == nullptr) {
             return;
         }
@@ -991,8 +1231,9 @@ void shipReadLegendary(Ship* ship, const char* value)
     static const struct {
         const char* name;
         uint32_t bit;
-    } kStations[] = {{"Captain", 0x1},   {"Engineering", 0x2},     {"Helm", 0x4},     {"Weapons", 0x8},   {"Science", 0x10},
-                     {"Security", 0x20}, {"Communications", 0x40}, {"Medical", 0x80}, {"Library", 0x100}};
+    } kStations[] = {{"Captain", 0x1},         {"Engineering", 0x2}, {"Helm", 0x4},
+                     {"Weapons", 0x8},         {"Science", 0x10},    {"Security", 0x20},
+                     {"Communications", 0x40}, {"Medical", 0x80},    {"Library", 0x100}};
     for (const auto& s : kStations) {
         if (strcasecmp(value, s.name) == 0) {
             ship->legendary |= s.bit;

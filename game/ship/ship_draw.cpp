@@ -17,7 +17,7 @@ namespace {
 constexpr uint32_t kShipNotDrawn = kShipHidden | kShipDeletePending | 0x4000000u;
 constexpr uint32_t kShipNoBlip = 0x10000000u;
 
-} // namespace
+}  // namespace
 
 int shipDraw(Ship* ship)
 {
@@ -52,37 +52,24 @@ void shipDrawAll()
             const float position[3] = {a.x - b.x, a.y - b.y, a.z - b.z};
             const int cloaked = (ship->flags & kShipCloaked) != 0 ? 1 : 0;
             const int colour = shipBlipColour(teamGetRelationship(player->team, ship->team), 0,
-                                              (ship->flags2 & kShip2Celestial) != 0 ? 1 : 0, 1.0f, cloaked,
-                                              hudBlink());
+                                              (ship->flags2 & kShip2Celestial) != 0 ? 1 : 0, 1.0f, cloaked, hudBlink());
             shipBlipAdd(position, colour, ship->radius);
         }
         ship = next;
     }
 }
 
-void weaponObjectsDraw()
-{
-}
+void weaponObjectsDraw() {}
 
-void phaserDrawAll()
-{
-}
+void phaserDrawAll() {}
 
-void shotDrawAll()
-{
-}
+void shotDrawAll() {}
 
-void particleDrawAll()
-{
-}
+void particleDrawAll() {}
 
-void bridgeInterfaceDraw()
-{
-}
+void bridgeInterfaceDraw() {}
 
-void cameraUpdateForShip(Viewport*, Ship*)
-{
-}
+void cameraUpdateForShip(Viewport*, Ship*) {}
 
 int shipHasModel(const Object3D*)
 {
@@ -109,9 +96,7 @@ int shipDrawSensorStatic(Ship*, uint8_t*, int, int, int, int, int, float, int)
     return 0;
 }
 
-void shipPauseTimers(int)
-{
-}
+void shipPauseTimers(int) {}
 
 int shipGetBridgeWindow(const Ship*)
 {

@@ -10,7 +10,7 @@ float g_lodRange = 1.0f;
 ShipBlip g_blips[kShipMaxBlips];
 int g_blipCount = 0;
 
-} // namespace
+}  // namespace
 
 void shipSetLODRange(float factor)
 {
@@ -51,7 +51,8 @@ int shipUseDetailLevel(Ship* ship, int level)
     }
     const int state = ship->animState >= 0 ? ship->animState : 0;
     if (state < next->motionCount) {
-        sceneSetAnimation(next, state, ship->animPlayMode != nullptr ? static_cast<int8_t>(ship->animPlayMode[state]) : 1);
+        sceneSetAnimation(next, state,
+                          ship->animPlayMode != nullptr ? static_cast<int8_t>(ship->animPlayMode[state]) : 1);
         if (next->motions != nullptr && next->current >= 0) {
             next->motions[next->current].frame = static_cast<int16_t>(frame);
         }

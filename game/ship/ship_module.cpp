@@ -27,7 +27,7 @@ namespace {
 
 bool g_started = false;
 
-} // namespace
+}  // namespace
 
 void shipModuleForgetShip(Ship* dead)
 {
@@ -298,7 +298,7 @@ Ship* finishLoad(Ship* ship, float x, float y, float z)
     return ship;
 }
 
-} // namespace
+}  // namespace
 
 Ship* shipLoadFighter(const char* file)
 {
@@ -449,9 +449,9 @@ int reloadShipSystems(Ship* ship, const char* path)
             ship->maxVelocity = static_cast<float>(std::atof(value));
         } else if (textSameNoCase(line, "maxangularacceleration") || textSameNoCase(line, "maxAngularVelocity") ||
                    textSameNoCase(line, "maxacceleration")) {
-            float* target = textSameNoCase(line, "maxacceleration")   ? ship->maxAcceleration
+            float* target = textSameNoCase(line, "maxacceleration")      ? ship->maxAcceleration
                             : textSameNoCase(line, "maxAngularVelocity") ? ship->maxAngularVelocity
-                                                                       : ship->maxAngularAcceleration;
+                                                                         : ship->maxAngularAcceleration;
             if (three) {
                 std::memcpy(target, v, sizeof v);
             } else {
@@ -479,4 +479,3 @@ Object3D* shipLoadSceneModel(const char* path, void* context, int, int, int)
     objSetTexturePath(saved.c_str());
     return model;
 }
-

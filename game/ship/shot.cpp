@@ -29,7 +29,7 @@ void shotShipDeleted(Ship* ship)
     (void)ship;
 }
 
-} // namespace
+}  // namespace
 
 void shotStart()
 {
@@ -38,9 +38,7 @@ void shotStart()
     }
 }
 
-void shotFreeAll()
-{
-}
+void shotFreeAll() {}
 
 uint8_t* shotLoadCachedFile(const char* name, int32_t* size, ShotCacheFn callback)
 {
@@ -67,7 +65,8 @@ uint8_t* shotLoadCachedFile(const char* name, int32_t* size, ShotCacheFn callbac
     }
     const int32_t length = db_file_size(file);
     uint8_t* data = length > 0 ? static_cast<uint8_t*>(std::malloc(static_cast<size_t>(length))) : nullptr;
-    const bool ok = data != nullptr && db_fread(data, 1, static_cast<size_t>(length), file) == static_cast<size_t>(length);
+    const bool ok =
+        data != nullptr && db_fread(data, 1, static_cast<size_t>(length), file) == static_cast<size_t>(length);
     trackedDbClose(file);
     if (!ok) {
         debug_print("shotLoadCachedFile: couldn't read %s\n", name);
@@ -105,7 +104,7 @@ namespace {
 
 double g_shot_light = 1.0;
 
-} // namespace
+}  // namespace
 
 void shotLightsOn()
 {

@@ -1,5 +1,3 @@
 #include "game/ship/special.h"
 
-void specialObjectsFree()
-{
-}
+void specialObjectsFree() {}

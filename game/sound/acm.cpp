@@ -8,7 +8,7 @@ namespace {
 
 AcmDecoder g_decoder = {};
 
-} // namespace
+}  // namespace
 
 void acmSetDecoder(const AcmDecoder& decoder)
 {

@@ -12,6 +12,4 @@ void mouseHide()
     mouse_hide_pointer();
 }
 
-void mouseAnimateStep()
-{
-}
+void mouseAnimateStep() {}

@@ -4,7 +4,7 @@ namespace {
 
 int g_sound = 1;
 
-} // namespace
+}  // namespace
 
 void movieEnableSound(int on)
 {
@@ -16,9 +16,7 @@ int movieSoundEnabled()
     return g_sound;
 }
 
-void movieStep()
-{
-}
+void movieStep() {}
 
 int movieStartInWindow(int window, const char* file)
 {
@@ -38,9 +36,7 @@ int movieStartInBuffer(int window, const char* file, int a, int b, int c, int d)
     return -1;
 }
 
-void movieRequestAbort()
-{
-}
+void movieRequestAbort() {}
 
 void movieSetFlags(int flags)
 {

@@ -2,17 +2,11 @@
 
 // No movie sprite exists until the movie player can start one: nothing to free, step or draw.
 
-void movieSpritesFree()
-{
-}
+void movieSpritesFree() {}
 
-void movieSpritesStep()
-{
-}
+void movieSpritesStep() {}
 
-void movieSpritesDraw(const Rect32*)
-{
-}
+void movieSpritesDraw(const Rect32*) {}
 
 int movieIsPlaying()
 {

@@ -8,7 +8,7 @@ bool g_open = false;
 MusicNameMapper g_mapper = nullptr;
 char g_listPath[260] = "";
 
-} // namespace
+}  // namespace
 
 void musicOpen()
 {
@@ -50,6 +50,4 @@ int musicContinue(int ms)
     return 0;
 }
 
-void musicStop()
-{
-}
+void musicStop() {}

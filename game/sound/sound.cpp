@@ -57,9 +57,9 @@ struct ErrorName {
 };
 
 constexpr ErrorName kDeviceErrors[] = {
-    {HOST_DSERR_ALLOCATED, "DSERR_ALLOCATED"},     {HOST_DSERR_BADFORMAT, "DSERR_BADFORMAT"},
+    {HOST_DSERR_ALLOCATED, "DSERR_ALLOCATED"},       {HOST_DSERR_BADFORMAT, "DSERR_BADFORMAT"},
     {HOST_DSERR_INVALIDPARAM, "DSERR_INVALIDPARAM"}, {HOST_DSERR_OUTOFMEMORY, "DSERR_OUTOFMEMORY"},
-    {HOST_DSERR_INVALIDCALL, "DSERR_INVALIDCALL"}, {HOST_DSERR_UNSUPPORTED, "DSERR_UNSUPPORTED"},
+    {HOST_DSERR_INVALIDCALL, "DSERR_INVALIDCALL"},   {HOST_DSERR_UNSUPPORTED, "DSERR_UNSUPPORTED"},
 };
 
 std::recursive_mutex g_mutex;
@@ -422,8 +422,8 @@ void makePrimary()
     } else {
         HostWaveFormat now{};
         if (host_dsb_get_format(g_primary, &now) == HOST_DS_OK) {
-            debug_print("soundInit: Primary buffer settings set to: %d bit, %d channels, %d rate\n",
-                        now.bitsPerSample, now.channels, static_cast<int>(now.samplesPerSec));
+            debug_print("soundInit: Primary buffer settings set to: %d bit, %d channels, %d rate\n", now.bitsPerSample,
+                        now.channels, static_cast<int>(now.samplesPerSec));
         } else {
             debug_print("soundInit: Couldn't read new settings\n");
         }
@@ -431,7 +431,7 @@ void makePrimary()
     host_dsb_play(g_primary, HOST_DSBPLAY_LOOPING);
 }
 
-} // namespace
+}  // namespace
 
 void soundLock()
 {
@@ -928,7 +928,8 @@ int soundSetVolume(Sound* sound, int volume)
     }
     volume = volume < 0 ? 0 : (volume > kMaxVolume ? kMaxVolume : volume);
     sound->volume = volume;
-    if (sound->buffer != nullptr && host_dsb_set_volume(sound->buffer, soundVolumeToAttenuation(volume)) != HOST_DS_OK) {
+    if (sound->buffer != nullptr &&
+        host_dsb_set_volume(sound->buffer, soundVolumeToAttenuation(volume)) != HOST_DS_OK) {
         return result(SOUND_ERROR);
     }
     return result(0);
@@ -1007,7 +1008,7 @@ int statusBit(Sound* sound, uint32_t bit)
     return (sound->status & bit) != 0 ? 1 : 0;
 }
 
-} // namespace
+}  // namespace
 
 int soundIsPlaying(Sound* sound)
 {

@@ -68,29 +68,29 @@ using SoundDeleteCallback = void (*)(intptr_t value);
 
 struct Sound {
     SoundFileIO io;
-    SoundHandle handle;        // -1 while no file is open
-    uint8_t* readBlock;        // one block, for streams
-    HostSoundBuffer* buffer;   // null until data is set
-    uint32_t descFlags;        // capability flags of the buffer
+    SoundHandle handle;       // -1 while no file is open
+    uint8_t* readBlock;       // one block, for streams
+    HostSoundBuffer* buffer;  // null until data is set
+    uint32_t descFlags;       // capability flags of the buffer
     uint32_t bufferBytes;
     HostWaveFormat* format;
     uint32_t mode;
     uint32_t status;
     uint32_t type;
     uint32_t pausePosition;
-    int32_t volume;            // 0..32767
-    float effectVolumeScale;   // kept for the effect layer
+    int32_t volume;           // 0..32767
+    float effectVolumeScale;  // kept for the effect layer
     int32_t effectValue;
-    int32_t loopCount;         // -1 endless, 0 none, n passes left
+    int32_t loopCount;  // -1 endless, 0 none, n passes left
     int32_t loopStart;
-    int32_t loopEnd;           // -1 none
+    int32_t loopEnd;  // -1 none
     float minDistance;
     float maxDistance;
     float maxDistanceSquared;
-    int32_t minRefill;         // fewest free blocks worth a refill
+    int32_t minRefill;  // fewest free blocks worth a refill
     int32_t dataBytes;
-    int32_t bytesPlayed;       // streams: kept modulo the data bytes
-    int32_t refillCap;         // bytes
+    int32_t bytesPlayed;  // streams: kept modulo the data bytes
+    int32_t refillCap;    // bytes
     int32_t nextBlock;
     uint32_t lastCursor;
     int32_t blockCount;

@@ -16,8 +16,8 @@ constexpr uint32_t kResolutionMs = 10;
 constexpr int32_t kVolumeSlack = 10;  // hundredths of a decibel
 
 struct FadeNode {
-    Sound* sound;   // null while free
-    int32_t step;   // added per tick
+    Sound* sound;  // null while free
+    int32_t step;  // added per tick
     int32_t target;
     int32_t startVolume;
     int32_t currentVolume;
@@ -106,7 +106,7 @@ void endAtSilence(Sound* sound, FadeNode* node, int pauseFlag, int32_t startVolu
     }
 }
 
-} // namespace
+}  // namespace
 
 void soundFadeEnable(int enable)
 {
@@ -222,7 +222,8 @@ int soundFade(Sound* sound, int ms, int target, int pauseFlag)
         const int32_t diff = actual - stored;
         if (diff > kVolumeSlack || diff < -kVolumeSlack) {
             debug_print("Actual sound volume differs significantly from noted volume.  Actual ");
-            debug_print("%x, Stored %x, Diff %d.\n", static_cast<unsigned>(actual), static_cast<unsigned>(stored), diff);
+            debug_print("%x, Stored %x, Diff %d.\n", static_cast<unsigned>(actual), static_cast<unsigned>(stored),
+                        diff);
             start = soundVolumeOfAttenuation(actual);
         }
     }
@@ -261,8 +262,8 @@ void soundFadeTick()
             node->pass = g_pass;
             Sound* sound = node->sound;
             const int32_t next = node->currentVolume + node->step;
-            const bool reached = node->step == 0 ||
-                                 (node->currentVolume <= node->target ? next >= node->target : next <= node->target);
+            const bool reached =
+                node->step == 0 || (node->currentVolume <= node->target ? next >= node->target : next <= node->target);
             if (!reached) {
                 node->currentVolume = next;
                 soundSetVolume(sound, next);

@@ -62,8 +62,7 @@ int sfxLoadSound(Sound** slot, const char* baseName, uint32_t typeFlags, uint32_
 int sfxLoadId(Sound** slot, int id, uint32_t typeFlags, uint32_t modeFlags, int kind);
 // Plays the id into *slot; fresh 0 replays the sound the slot holds. value is added to the
 // sound's integer value. 1, or 6 when no sound could be made.
-int sfxPlay(Sound** slot, int id, uint32_t typeFlags, uint32_t modeFlags, int kind, int value, int fadeMs,
-            int fresh);
+int sfxPlay(Sound** slot, int id, uint32_t typeFlags, uint32_t modeFlags, int kind, int value, int fadeMs, int fresh);
 // Plays the sound when fewer than the limit are counted; the sound layer's result, 32 at the limit.
 int sfxStartLimited(Sound* sound, int fadeMs, int volume);
 int sfxStop(Sound* sound, int fadeMs);

@@ -84,10 +84,10 @@ void replace(Fn& slot, Fn fn)
     }
 }
 
-} // namespace
+}  // namespace
 
-int soundSetDefaultFileIO(SoundOpenFn open, SoundCloseFn close, SoundReadFn read, SoundWriteFn write,
-                          SoundSeekFn seek, SoundTellFn tell, SoundLengthFn length)
+int soundSetDefaultFileIO(SoundOpenFn open, SoundCloseFn close, SoundReadFn read, SoundWriteFn write, SoundSeekFn seek,
+                          SoundTellFn tell, SoundLengthFn length)
 {
     replace(g_io.open, open);
     replace(g_io.close, close);

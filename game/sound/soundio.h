@@ -29,8 +29,8 @@ struct SoundFileIO {
 };
 
 // Replaces the non-null entries of the default table and forgets the open-file marker; 0.
-int soundSetDefaultFileIO(SoundOpenFn open, SoundCloseFn close, SoundReadFn read, SoundWriteFn write,
-                          SoundSeekFn seek, SoundTellFn tell, SoundLengthFn length);
+int soundSetDefaultFileIO(SoundOpenFn open, SoundCloseFn close, SoundReadFn read, SoundWriteFn write, SoundSeekFn seek,
+                          SoundTellFn tell, SoundLengthFn length);
 const SoundFileIO& soundDefaultFileIO();
 // The handle the layer last opened through the table, -1 when none.
 SoundHandle soundOpenFileMarker();

@@ -1,8 +1,6 @@
 #include "game/sound/voice.h"
 
-void voiceStop()
-{
-}
+void voiceStop() {}
 
 int voicePlay(const char*, Sound** slot, int, int, int, VoiceDoneFn, void*)
 {

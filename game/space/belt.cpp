@@ -2,10 +2,6 @@
 
 // No star system, no belts.
 
-void beltUpdateAll()
-{
-}
+void beltUpdateAll() {}
 
-void beltDrawRocks()
-{
-}
+void beltDrawRocks() {}

@@ -8,7 +8,7 @@ namespace {
 int g_sector[3] = {};
 int g_system[3] = {};
 
-} // namespace
+}  // namespace
 
 void spaceGetCurrentLocation(int quadrant[3], int sector[3], int system[3])
 {

@@ -2,27 +2,19 @@
 
 // No puff set exists until a star system with an atmosphere loads.
 
-void puffCheckSystem()
-{
-}
+void puffCheckSystem() {}
 
-void puffUpdateAll(float)
-{
-}
+void puffUpdateAll(float) {}
 
-void puffDrawAll()
-{
-}
+void puffDrawAll() {}
 
-void puffDrawAtmosphere()
-{
-}
+void puffDrawAtmosphere() {}
 
 namespace {
 
 int g_puffs_on = 1;
 
-} // namespace
+}  // namespace
 
 void puffsOn()
 {

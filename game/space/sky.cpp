@@ -2,19 +2,13 @@
 
 // No star system is current: no sky, no atmosphere, no encounters.
 
-void spaceDrawSky(Ship*)
-{
-}
+void spaceDrawSky(Ship*) {}
 
 int spaceGetAtmosphere()
 {
     return 0;
 }
 
-void spaceSetAtmosphereView(int)
-{
-}
+void spaceSetAtmosphereView(int) {}
 
-void spaceUpdate()
-{
-}
+void spaceUpdate() {}

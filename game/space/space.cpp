@@ -1,21 +1,11 @@
 #include "game/space/space.h"
 
-void spaceLeaveSystem()
-{
-}
+void spaceLeaveSystem() {}
 
-void spaceDustFree()
-{
-}
+void spaceDustFree() {}
 
-void puffFreeCurrent()
-{
-}
+void puffFreeCurrent() {}
 
-void puffFreeModels()
-{
-}
+void puffFreeModels() {}
 
-void puffFreeAll()
-{
-}
+void puffFreeAll() {}

@@ -5,14 +5,8 @@ int warpIsActive()
     return 0;
 }
 
-void warpDrawFlashes(int)
-{
-}
+void warpDrawFlashes(int) {}
 
-void warpUpdateShipAI(Ship*)
-{
-}
+void warpUpdateShipAI(Ship*) {}
 
-void warpPursueTarget()
-{
-}
+void warpPursueTarget() {}

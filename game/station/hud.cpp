@@ -46,9 +46,7 @@ int hudMessageSkipSpeech(int)
 }
 
 // Without a layout there is nothing to switch, show or draw.
-void hudSelectForRace(Ship*)
-{
-}
+void hudSelectForRace(Ship*) {}
 
 int hudSlotVisible(int)
 {
@@ -111,17 +109,11 @@ int letterboxIsActive()
     return 0;
 }
 
-void hudMessagesDraw()
-{
-}
+void hudMessagesDraw() {}
 
-void hudDrawOverlay()
-{
-}
+void hudDrawOverlay() {}
 
-void hudClearSlots()
-{
-}
+void hudClearSlots() {}
 
 void hudMessagesClear(int a, int b)
 {

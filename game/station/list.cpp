@@ -56,7 +56,7 @@ void scroll_into_view(ListDevice* list)
     list->onScroll(list->top);
 }
 
-} // namespace
+}  // namespace
 
 ListDevice* listNew()
 {

@@ -12,13 +12,13 @@ using ListBoxFn = void (*)(int x, int y, int width, int height);
 
 struct ListDevice {
     int32_t x, y, w, h;
-    uint8_t style; // bit 0: items word-wrapped to w
-    const char* const* items; // the owner's
+    uint8_t style;             // bit 0: items word-wrapped to w
+    const char* const* items;  // the owner's
     int32_t count;
     int32_t visible;
-    int32_t top; // -1 until set
+    int32_t top;  // -1 until set
     int32_t topLines;
-    int32_t selected; // -1 for none
+    int32_t selected;  // -1 for none
     ListIndexFn onSelect;
     ListIndexFn onActivate;
     ListIndexFn onDoubleClick;

@@ -29,7 +29,7 @@ uint8_t* load(const char* name, Picture* picture, LoadFn loader)
     return pixels;
 }
 
-} // namespace
+}  // namespace
 
 uint8_t* pictureLoad(const char* name, Picture* picture)
 {

@@ -52,7 +52,7 @@ void draw_face(const ScrollFace& face, int x, int y, int width, int height, bool
     windowBlitClipped(windowGetCurrentId(), face.pixels, width, height, face.pitch, x, y, transparent);
 }
 
-} // namespace
+}  // namespace
 
 void stationEraseBox(int x, int y, int width, int height)
 {

@@ -10,7 +10,7 @@ using ScrollChangeFn = void (*)(int position);
 using ScrollBoxFn = void (*)(int x, int y, int width, int height);
 
 struct ScrollFace {
-    uint8_t* pixels; // private copy, width x height at the pitch
+    uint8_t* pixels;  // private copy, width x height at the pitch
     int32_t pitch;
 };
 
@@ -20,11 +20,11 @@ struct ScrollDevice {
     int32_t downX, downY, downW, downH;
     int32_t thumbW, thumbH;
     ScrollFace up, upPressed, down, downPressed, thumb;
-    uint8_t flags; // 1 vertical, 2 colour 0 transparent
+    uint8_t flags;  // 1 vertical, 2 colour 0 transparent
     int32_t thumbOffset;
     int32_t count;
     int32_t page;
-    int32_t low, high; // -1 for none
+    int32_t low, high;  // -1 for none
     int32_t position;
     ScrollChangeFn onChange;
     ScrollBoxFn onErase;

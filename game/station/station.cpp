@@ -10,7 +10,7 @@ namespace {
 
 int g_cheat_menu_shown = 0;
 
-} // namespace
+}  // namespace
 
 int cheatMenuIsShown()
 {
@@ -22,6 +22,4 @@ void cheatMenuShow(int shown)
     g_cheat_menu_shown = shown != 0 ? 1 : 0;
 }
 
-void stationEnterHelm(Ship*)
-{
-}
+void stationEnterHelm(Ship*) {}

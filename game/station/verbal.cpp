@@ -1,18 +1,12 @@
 #include "game/station/verbal.h"
 
-void verbalKeyDigit(int)
-{
-}
+void verbalKeyDigit(int) {}
 
-void verbalOrderExecute(int)
-{
-}
+void verbalOrderExecute(int) {}
 
 int verbalMenuIsOpen()
 {
     return 0;
 }
 
-void verbalMenuClose()
-{
-}
+void verbalMenuClose() {}

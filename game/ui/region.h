@@ -17,7 +17,7 @@ using RegionCallback = void (*)(Region* region, int value, int event);
 
 struct Region {
     char name[32];
-    RegionPoint* points;  // count points, then a copy of point 0
+    RegionPoint* points;             // count points, then a copy of point 0
     int32_t minX, minY, maxX, maxY;  // inclusive box
     int32_t meanX, meanY;
     int32_t count;

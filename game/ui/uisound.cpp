@@ -1,5 +1,3 @@
 #include "game/ui/uisound.h"
 
-void uiPlayClickSound()
-{
-}
+void uiPlayClickSound() {}

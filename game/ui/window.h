@@ -124,8 +124,7 @@ void windowRefreshAbove(int slot, const Rect32* rect);
 int windowMoveResize(const char* name, int x, int y, int width, int height);
 int windowMoveResizeScaled(const char* name, int x, int y, int width, int height);
 // Each non-null hook replaces the installed one.
-void windowSetHooks(WindowCreateHook create, WindowSelectHook select, WindowDeleteHook del,
-                    WindowDisplayHook display);
+void windowSetHooks(WindowCreateHook create, WindowSelectHook select, WindowDeleteHook del, WindowDisplayHook display);
 // Tells the display hook that a picture goes into the slot's window.
 void windowNotifyDisplay(int slot, const uint8_t* pixels, int width, int height);
 // Draws the windows stacked above the slot's window within a screen rectangle.

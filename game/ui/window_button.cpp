@@ -176,8 +176,7 @@ int add(const char* name, int x, int y, int width, int height, int flags, bool f
 
 // Renders a label into one face: the block under the text is taken from the face so that only
 // the glyphs change it.
-void label_face(uint8_t* face, int width, int height, const char* text, int tw, int th, int dx, int dy,
-                uint8_t* block)
+void label_face(uint8_t* face, int width, int height, const char* text, int tw, int th, int dx, int dy, uint8_t* block)
 {
     if (face == nullptr) {
         return;
@@ -372,8 +371,7 @@ int windowButtonSetPictures(const char* name, const uint8_t* down, const uint8_t
             continue;
         }
         std::memset(*faces[i], 0, static_cast<size_t>(b->width) * static_cast<size_t>(b->height));
-        scaleBufferPitch(*faces[i], b->width, b->height, b->width, sources[i], sourceWidth, sourceHeight,
-                         sourcePitch);
+        scaleBufferPitch(*faces[i], b->width, b->height, b->width, sources[i], sourceWidth, sourceHeight, sourcePitch);
     }
     hand_faces(*b);
     return 1;

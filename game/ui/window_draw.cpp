@@ -29,8 +29,8 @@ int fill_index(float r, float g, float b)
 
 // Scales the source into the box (bx, by, bw, bh) of a destination of dw x dh pixels, drawing
 // only the part of the box inside the destination.
-void scale_into(uint8_t* dst, int dw, int dh, int dpitch, int bx, int by, int bw, int bh, const uint8_t* src,
-                int sw, int sh, int spitch, bool transparent)
+void scale_into(uint8_t* dst, int dw, int dh, int dpitch, int bx, int by, int bw, int bh, const uint8_t* src, int sw,
+                int sh, int spitch, bool transparent)
 {
     if (dst == nullptr || src == nullptr || bw <= 0 || bh <= 0 || sw <= 0 || sh <= 0) {
         return;
@@ -265,8 +265,7 @@ int windowBlitScaled(const uint8_t* pixels, int sourceWidth, int sourceHeight, i
     return 1;
 }
 
-void scaleBuffer(uint8_t* destination, int width, int height, const uint8_t* source, int sourceWidth,
-                 int sourceHeight)
+void scaleBuffer(uint8_t* destination, int width, int height, const uint8_t* source, int sourceWidth, int sourceHeight)
 {
     scaleBufferPitch(destination, width, height, width, source, sourceWidth, sourceHeight, sourceWidth);
 }
@@ -302,7 +301,6 @@ void bufferFill3x3(const uint8_t* picture, int pictureWidth, int pictureHeight, 
     put_cell(cell(2, 2), cw, ch, pitch, destination, width, height, width - cw, height - ch);
     put_cell(cell(0, 0), cw, ch, pitch, destination, width, height, 0, 0);
 }
-
 
 int windowSetMovieFlags(int flags)
 {

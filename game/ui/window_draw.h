@@ -29,8 +29,7 @@ int windowBlitTransparent(const uint8_t* pixels, int pitch, int x, int y, int wi
 int windowBlitScaled(const uint8_t* pixels, int sourceWidth, int sourceHeight, int x, int y, int width, int height);
 
 // Nearest-neighbour scaling; an empty source or destination draws nothing.
-void scaleBuffer(uint8_t* destination, int width, int height, const uint8_t* source, int sourceWidth,
-                 int sourceHeight);
+void scaleBuffer(uint8_t* destination, int width, int height, const uint8_t* source, int sourceWidth, int sourceHeight);
 void scaleBufferPitch(uint8_t* destination, int width, int height, int destinationPitch, const uint8_t* source,
                       int sourceWidth, int sourceHeight, int sourcePitch);
 // The picture cut into 3 x 3 cells: centre repeated, edges along the sides, corners once. A

@@ -540,9 +540,7 @@ void windowRegionsTick()
     win_register_draw_all();
 }
 
-void windowTickControls()
-{
-}
+void windowTickControls() {}
 
 void windowRegionsResetLayer()
 {

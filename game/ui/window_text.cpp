@@ -96,7 +96,7 @@ uint32_t rgb555(float r, float g, float b)
     return (component(r) << 10) | (component(g) << 5) | component(b);
 }
 
-} // namespace
+}  // namespace
 
 int windowSetTextColor(float r, float g, float b)
 {

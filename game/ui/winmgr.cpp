@@ -26,12 +26,12 @@ struct ModeRow {
 
 // Mode numbers as the configuration names them; the odd rows have no display mode.
 constexpr ModeRow kModes[kScreenModes] = {
-    {{320, 200, 3}, screen_start_320x200},       {{640, 480, 0}, screen_start_640x480x16},
-    {{640, 240, 0}, screen_start_unsupported},   {{320, 400, 3}, screen_start_320x400},
-    {{640, 200, 0}, screen_start_unsupported},   {{640, 400, 0}, screen_start_640x400},
-    {{800, 300, 0}, screen_start_unsupported},   {{800, 600, 0}, screen_start_800x600},
-    {{1024, 384, 0}, screen_start_unsupported},  {{1024, 768, 0}, screen_start_1024x768},
-    {{1280, 512, 0}, screen_start_unsupported},  {{1280, 1024, 0}, screen_start_1280x1024},
+    {{320, 200, 3}, screen_start_320x200},      {{640, 480, 0}, screen_start_640x480x16},
+    {{640, 240, 0}, screen_start_unsupported},  {{320, 400, 3}, screen_start_320x400},
+    {{640, 200, 0}, screen_start_unsupported},  {{640, 400, 0}, screen_start_640x400},
+    {{800, 300, 0}, screen_start_unsupported},  {{800, 600, 0}, screen_start_800x600},
+    {{1024, 384, 0}, screen_start_unsupported}, {{1024, 768, 0}, screen_start_1024x768},
+    {{1280, 512, 0}, screen_start_unsupported}, {{1280, 1024, 0}, screen_start_1280x1024},
 };
 
 std::vector<WindowInputFilter> g_filters;

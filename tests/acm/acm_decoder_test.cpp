@@ -141,7 +141,7 @@ TEST(AcmCodec, EachFillRoutineDecodesItsBits)
     struct Case {
         int k;
         std::vector<std::pair<uint32_t, int>> fields;  // value, bit count, in reading order
-        std::vector<int> values;                         // before the factor V = 3
+        std::vector<int> values;                       // before the factor V = 3
     };
     // Several bits of one field are given least significant first: {0b10, 2} is b0 = 0, b1 = 1.
     const Case cases[] = {
@@ -169,7 +169,8 @@ TEST(AcmCodec, EachFillRoutineDecodesItsBits)
         const std::vector<int16_t> out = decode(handMade(rows, c.k, c.fields));
         ASSERT_EQ(out.size(), c.values.size()) << "routine " << c.k;
         for (int r = 0; r < rows; ++r) {
-            EXPECT_EQ(out[static_cast<size_t>(r)], 3 * c.values[static_cast<size_t>(r)]) << "routine " << c.k << " row " << r;
+            EXPECT_EQ(out[static_cast<size_t>(r)], 3 * c.values[static_cast<size_t>(r)])
+                << "routine " << c.k << " row " << r;
         }
     }
     // Routines that do not exist stop the decoding.
@@ -239,8 +240,14 @@ TEST(AcmCodec, TwoDecodersInterleavedDecodeAsAlone)
     size_t atA = 0;
     size_t atB = 0;
     while (atA < outA.size() || atB < outB.size()) {
-        atA += static_cast<size_t>(acmDecoderRead(da, outA.data() + atA, static_cast<int32_t>(std::min<size_t>(998, (outA.size() - atA) * 2))) / 2);
-        atB += static_cast<size_t>(acmDecoderRead(db, outB.data() + atB, static_cast<int32_t>(std::min<size_t>(1202, (outB.size() - atB) * 2))) / 2);
+        atA +=
+            static_cast<size_t>(acmDecoderRead(da, outA.data() + atA,
+                                               static_cast<int32_t>(std::min<size_t>(998, (outA.size() - atA) * 2))) /
+                                2);
+        atB +=
+            static_cast<size_t>(acmDecoderRead(db, outB.data() + atB,
+                                               static_cast<int32_t>(std::min<size_t>(1202, (outB.size() - atB) * 2))) /
+                                2);
     }
     acmDecoderClose(da);
     acmDecoderClose(db);
@@ -271,10 +278,10 @@ TEST(AcmCodec, BadHeadersAreRefused)
         int rows;
     };
     const Case cases[] = {
-        {0x032896, 1, 100, 0, 10},     // identifier
-        {kAcmIdentifier, 2, 100, 0, 10},  // version
-        {kAcmIdentifier, 1, 100, 3, 0},   // no rows: empty blocks for ever
-        {kAcmIdentifier, 1, 100, 15, 64}, // 2^21 values a block
+        {0x032896, 1, 100, 0, 10},         // identifier
+        {kAcmIdentifier, 2, 100, 0, 10},   // version
+        {kAcmIdentifier, 1, 100, 3, 0},    // no rows: empty blocks for ever
+        {kAcmIdentifier, 1, 100, 15, 64},  // 2^21 values a block
         {kAcmIdentifier, 1, 0x80000000u, 0, 10},
     };
     for (const Case& c : cases) {

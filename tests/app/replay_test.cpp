@@ -129,20 +129,47 @@ TEST_F(ReplayTest, RecordedSessionReplaysToTheSameFrames)
     std::vector<uint64_t> recorded;
     for (int cycle = 0; cycle < 48; ++cycle) {
         switch (cycle) {
-            case 3: host_keyboard_push(30, 1); break;  // a
-            case 4: host_keyboard_push(30, 0); break;
-            case 8: host_keyboard_push(48, 1); break;  // b
-            case 9: host_keyboard_push(48, 0); break;
-            case 13: host_mouse_push_motion(to_button_x, to_button_y); break;
-            case 18: host_mouse_push_button(0, 1); break;
-            case 20: host_mouse_push_button(0, 0); break;
-            case 26: host_mouse_push_motion(60, -90); break;
-            case 31: host_keyboard_push(46, 1); break;  // c
-            case 32: host_keyboard_push(46, 0); break;
-            case 36: host_mouse_push_motion(-60, 90); break;
-            case 39: host_mouse_push_button(0, 1); break;
-            case 40: host_mouse_push_button(0, 0); break;
-            default: break;
+        case 3:
+            host_keyboard_push(30, 1);
+            break;  // a
+        case 4:
+            host_keyboard_push(30, 0);
+            break;
+        case 8:
+            host_keyboard_push(48, 1);
+            break;  // b
+        case 9:
+            host_keyboard_push(48, 0);
+            break;
+        case 13:
+            host_mouse_push_motion(to_button_x, to_button_y);
+            break;
+        case 18:
+            host_mouse_push_button(0, 1);
+            break;
+        case 20:
+            host_mouse_push_button(0, 0);
+            break;
+        case 26:
+            host_mouse_push_motion(60, -90);
+            break;
+        case 31:
+            host_keyboard_push(46, 1);
+            break;  // c
+        case 32:
+            host_keyboard_push(46, 0);
+            break;
+        case 36:
+            host_mouse_push_motion(-60, 90);
+            break;
+        case 39:
+            host_mouse_push_button(0, 1);
+            break;
+        case 40:
+            host_mouse_push_button(0, 0);
+            break;
+        default:
+            break;
         }
         live.react(input_next_event());
         recorded.push_back(frame_hash());

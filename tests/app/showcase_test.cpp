@@ -17,8 +17,8 @@ namespace {
 std::string showcase_folder()
 {
     const std::string dir = testtmp::freshDir("showcase").string();
-    const std::string cmd = VH_SOURCE_DIR "/scripts/demo " VH_BINARY_DIR " " + dir +
-                            " && cp " VH_BINARY_DIR "/showcase " + dir + "/";
+    const std::string cmd =
+        VH_SOURCE_DIR "/scripts/demo " VH_BINARY_DIR " " + dir + " && cp " VH_BINARY_DIR "/showcase " + dir + "/";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
     return dir;
 }

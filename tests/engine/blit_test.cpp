@@ -136,8 +136,8 @@ TEST_F(Blit16, AlphaRunsBlendAndClip)
     EXPECT_EQ(pixel(0, 0), 0);       // left of the clip
     EXPECT_EQ(pixel(1, 0), 0xFFFF);  // opaque
     const uint16_t half = pixel(2, 0);
-    EXPECT_EQ(half >> 11, 15);       // 31 x 128 / 256
-    EXPECT_EQ(pixel(3, 0), 0);       // skipped
+    EXPECT_EQ(half >> 11, 15);  // 31 x 128 / 256
+    EXPECT_EQ(pixel(3, 0), 0);  // skipped
     d3d_EndFrameIfOpen();
 }
 
@@ -150,7 +150,7 @@ TEST_F(Blit16, TintAndFrontBlits)
     ASSERT_EQ(imageBlit16Tinted(tint, 3, 1, 3, 0, 0, 200), 1);
     EXPECT_EQ(pixel(0, 0) >> 11, 15);  // half way from black to red
     EXPECT_EQ(pixel(1, 0), 0);
-    EXPECT_EQ(pixel(2, 0), 0xF800);    // 40 counts as 16: all the way
+    EXPECT_EQ(pixel(2, 0), 0xF800);  // 40 counts as 16: all the way
     const uint16_t front_table[256] = {0x1111, 0x2222};
     const uint8_t img[] = {1, 0};
     ASSERT_EQ(imageBlit16Front(img, front_table, 2, 1, 5, 5), 1);
@@ -239,13 +239,13 @@ TEST_F(Blit16, WholeAlphaRunsWeighTheDestination)
     const uint8_t image[] = {1, 1, 1, 0, 1, 1, 1, 0};
     const uint8_t runs[] = {0x00, 3, 0, 64, 255, 0, 0x80, 1, 0x40, 2};
     ASSERT_EQ(alphaRleBlit16(image, 3, 2, 4, 0, 0, runs), 1);
-    EXPECT_EQ(pixel(0, 0), 0x001F);                     // opacity 0 keeps none of the destination
-    EXPECT_EQ(pixel(1, 0), (31 * 192) >> 8);            // 3/4 of the image's blue over black
+    EXPECT_EQ(pixel(0, 0), 0x001F);           // opacity 0 keeps none of the destination
+    EXPECT_EQ(pixel(1, 0), (31 * 192) >> 8);  // 3/4 of the image's blue over black
     EXPECT_EQ(pixel(2, 0), (31 * 1) >> 8);
-    EXPECT_EQ(pixel(0, 1), red);                        // skipped
+    EXPECT_EQ(pixel(0, 1), red);  // skipped
     EXPECT_EQ(pixel(1, 1), 0x001F);
     EXPECT_EQ(pixel(2, 1), 0x001F);
-    EXPECT_EQ(pixel(3, 1), red);                        // past the image
+    EXPECT_EQ(pixel(3, 1), red);  // past the image
     d3d_EndFrameIfOpen();
 }
 

@@ -8,18 +8,23 @@
 
 namespace {
 
-PolyView testView(int w, int h) { return polyfixture::makeView(w, h, 1000.0f); }
+PolyView testView(int w, int h)
+{
+    return polyfixture::makeView(w, h, 1000.0f);
+}
 
 class ClipTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         mathInitTables();
         polySetView(testView(640, 480));
         polySetCurrentStamp(5);
     }
 
     // Puts camera-space points into records 0.. and a work polygon over them.
-    WorkPolygon polygonOf(std::initializer_list<Vec3> points) {
+    WorkPolygon polygonOf(std::initializer_list<Vec3> points)
+    {
         WorkPolygon p{};
         VertexRecord* r = polyVertexRecords();
         int i = 0;
@@ -39,28 +44,24 @@ protected:
     }
 };
 
-TEST_F(ClipTest, ClipCodesAgainstTheViewVolume) {
+TEST_F(ClipTest, ClipCodesAgainstTheViewVolume)
+{
     struct Case {
         Vec3 p;
         uint32_t code;
     };
     const Case cases[] = {
-        {{0, 0, 10}, 0},
-        {{0, 0, 0.5f}, kClipNear},
-        {{0, 0, 2000}, kClipFar},
-        {{-11, 0, 10}, kClipLeft},
-        {{11, 0, 10}, kClipRight},
-        {{10, 0, 10}, 0},  // on the plane is inside
-        {{0, 8, 10}, kClipTop},
-        {{0, -8, 10}, kClipBottom},
-        {{-20, 20, 0.5f}, kClipLeft | kClipTop | kClipNear},
+        {{0, 0, 10}, 0},           {{0, 0, 0.5f}, kClipNear},  {{0, 0, 2000}, kClipFar},
+        {{-11, 0, 10}, kClipLeft}, {{11, 0, 10}, kClipRight},  {{10, 0, 10}, 0},  // on the plane is inside
+        {{0, 8, 10}, kClipTop},    {{0, -8, 10}, kClipBottom}, {{-20, 20, 0.5f}, kClipLeft | kClipTop | kClipNear},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(polyClipCode(c.p.x, c.p.y, c.p.z), c.code) << c.p.x << "," << c.p.y << "," << c.p.z;
     }
 }
 
-TEST_F(ClipTest, PolygonVertexCountsAgainstOnePlane) {
+TEST_F(ClipTest, PolygonVertexCountsAgainstOnePlane)
+{
     struct Case {
         const char* name;
         std::initializer_list<Vec3> points;
@@ -87,7 +88,8 @@ TEST_F(ClipTest, PolygonVertexCountsAgainstOnePlane) {
     }
 }
 
-TEST_F(ClipTest, NewVerticesInterpolateAndWaitForProjection) {
+TEST_F(ClipTest, NewVerticesInterpolateAndWaitForProjection)
+{
     WorkPolygon p = polygonOf({{0, 0, -1}, {0, 0, 3}, {4, 0, 3}});
     ASSERT_EQ(polyClipPolygon(&p, clipDistanceNear, 1), 4);
     // Edge 2 -> 0 enters first: z from 3 to -1 reaches 1 half way.
@@ -111,14 +113,16 @@ TEST_F(ClipTest, NewVerticesInterpolateAndWaitForProjection) {
     EXPECT_FLOAT_EQ(polyVertexRecords()[q.vertices[0]].u, 99.0f);
 }
 
-TEST_F(ClipTest, ClipByCodeRunsOnlyTheFlaggedPlanes) {
+TEST_F(ClipTest, ClipByCodeRunsOnlyTheFlaggedPlanes)
+{
     WorkPolygon p = polygonOf({{-20, 0, 10}, {20, 0, 10}, {0, 5, 10}});
     EXPECT_EQ(polyClipPolygonByCode(&p, kClipLeft, 0), 4);
     WorkPolygon q = polygonOf({{-20, 0, 10}, {20, 0, 10}, {0, 5, 10}});
     EXPECT_EQ(polyClipPolygonByCode(&q, kClipLeft | kClipRight, 0), 5);
 }
 
-TEST_F(ClipTest, ScreenLineClips) {
+TEST_F(ClipTest, ScreenLineClips)
+{
     polySetView(testView(100, 50));
     struct Case {
         ScreenPoint a, b;
@@ -155,7 +159,8 @@ TEST_F(ClipTest, ScreenLineClips) {
     EXPECT_EQ(rgbA[0], (31 << 16) / 2);
 }
 
-TEST_F(ClipTest, ProjectionValues) {
+TEST_F(ClipTest, ProjectionValues)
+{
     float out[3] = {7, 8, 9};
     projectPointFloat(Vec3{0, 0, 128}, out);
     EXPECT_FLOAT_EQ(out[0], 320.0f);
@@ -179,7 +184,8 @@ TEST_F(ClipTest, ProjectionValues) {
     EXPECT_NEAR(fixed[2], 0, 64);
 }
 
-TEST_F(ClipTest, DistanceFade) {
+TEST_F(ClipTest, DistanceFade)
+{
     PolyView v = testView(64, 48);
     v.nearClip = 10.0f;
     v.farClip = 110.0f;

@@ -48,7 +48,8 @@ std::string gridModel()
     for (uint16_t j = 0; j < 2; ++j) {
         for (uint16_t i = 0; i < 2; ++i) {
             const auto a = static_cast<uint16_t>(j * 3 + i);
-            m.addPolygon(s, {a, static_cast<uint16_t>(a + 1), static_cast<uint16_t>(a + 4), static_cast<uint16_t>(a + 3)});
+            m.addPolygon(s,
+                         {a, static_cast<uint16_t>(a + 1), static_cast<uint16_t>(a + 4), static_cast<uint16_t>(a + 3)});
         }
     }
     m.describe("shimmer")
@@ -211,7 +212,7 @@ TEST_F(CloakTest, PassCopiesTheScreenUnderTheShipIntoTheChosenLevel)
     polySetupCamera();
     paintScreen();
 
-    cloakAddEffect(40, 40, 60, 60, 1231000000, 0.0f); // wholly outside the view: nothing copied
+    cloakAddEffect(40, 40, 60, 60, 1231000000, 0.0f);  // wholly outside the view: nothing copied
     cloakRenderEffects();
     EXPECT_EQ(level3[0], 0x1234);
 
@@ -235,9 +236,9 @@ TEST(CloakLevels, SmallerRectanglesUseSmallerLevels)
         int w, h, levels, expected;
     };
     const Case cases[] = {
-        {600, 400, 9, 0}, // larger than twice the top level
-        {512, 512, 9, 1}, {100, 100, 9, 3}, {100, 20, 9, 3}, {3, 2, 9, 8},
-        {100, 100, 2, 1}, // no level below the second
+        {600, 400, 9, 0},  // larger than twice the top level
+        {512, 512, 9, 1}, {100, 100, 9, 3}, {100, 20, 9, 3},
+        {3, 2, 9, 8},     {100, 100, 2, 1},  // no level below the second
         {1, 1, 1, 0},
     };
     for (const Case& c : cases) {
@@ -259,4 +260,4 @@ TEST_F(CloakTest, QueueHoldsThirtyTwoAndEmptiesAfterThePass)
     EXPECT_EQ(cloakEffectCount(), 0);
 }
 
-} // namespace
+}  // namespace

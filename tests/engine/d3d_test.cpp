@@ -365,8 +365,8 @@ TEST(SixteenBitPages, FramesReachTheWindowThroughPageMode)
         if (draw) {
             const int32_t rect[4] = {0, 0, 320, 240};
             ASSERT_EQ(d3d_ClearViewport(1, rect, 3), 1);
-            D3DTLVERTEX v[4] = {tl(0, 0, 0.5f, 0xFFFF0000), tl(16, 0, 0.5f, 0xFFFF0000),
-                                tl(16, 16, 0.5f, 0xFFFF0000), tl(0, 16, 0.5f, 0xFFFF0000)};
+            D3DTLVERTEX v[4] = {tl(0, 0, 0.5f, 0xFFFF0000), tl(16, 0, 0.5f, 0xFFFF0000), tl(16, 16, 0.5f, 0xFFFF0000),
+                                tl(0, 16, 0.5f, 0xFFFF0000)};
             ASSERT_EQ(d3d_DrawPolygonFlat(v, 4), 1);
         }
         d3d_EndFrame();

@@ -17,7 +17,8 @@ protected:
     void TearDown() override { engineResetCallbacks(); }
 };
 
-TEST_F(EngineTest, ErrorTextGathersModuleTexts) {
+TEST_F(EngineTest, ErrorTextGathersModuleTexts)
+{
     EXPECT_STREQ(engineErrorText(0), "No errors\n");
     EXPECT_STREQ(engineErrorText(0x20), "No errors\n");
     EXPECT_STREQ(engineErrorText(0x02), "light: No errors.\n");
@@ -27,7 +28,8 @@ TEST_F(EngineTest, ErrorTextGathersModuleTexts) {
     EXPECT_STREQ(engineErrorText(0x03), "color: No errors\nlight: No errors.\n");
 }
 
-TEST_F(EngineTest, InitStartsModulesAndExitFreesThem) {
+TEST_F(EngineTest, InitStartsModulesAndExitFreesThem)
+{
     // Without a colour table file the colour module reports its failure; the rest start.
     EXPECT_EQ(engineInit(), kEngineFailColour);
     EXPECT_STREQ(engineErrorText(kEngineFailColour), "color: color table not found\n");
@@ -42,7 +44,8 @@ TEST_F(EngineTest, InitStartsModulesAndExitFreesThem) {
     color_reset();
 }
 
-TEST_F(EngineTest, CallThroughsAnswerZeroWithoutCallbacks) {
+TEST_F(EngineTest, CallThroughsAnswerZeroWithoutCallbacks)
+{
     EXPECT_EQ(engineFileOpen("x", 0), 0);
     EXPECT_EQ(engineFileRead(1, nullptr, 4), 0);
     EXPECT_EQ(engineReadBE32(1), 0u);
@@ -56,10 +59,17 @@ TEST_F(EngineTest, CallThroughsAnswerZeroWithoutCallbacks) {
 }
 
 std::string g_lastMessage;
-void keepMessage(const char* text) { g_lastMessage = text; }
-uint32_t fixedClock() { return 4242; }
+void keepMessage(const char* text)
+{
+    g_lastMessage = text;
+}
+uint32_t fixedClock()
+{
+    return 4242;
+}
 
-TEST_F(EngineTest, BigEndianReadersAndWritersRoundTrip) {
+TEST_F(EngineTest, BigEndianReadersAndWritersRoundTrip)
+{
     testfiles::install();
     const std::string path = testfiles::scratch("be") + "/be.bin";
     EngineFileHandle out = engineFileOpen(path.c_str(), kEngineFileWrite);
@@ -95,12 +105,19 @@ TEST_F(EngineTest, BigEndianReadersAndWritersRoundTrip) {
     EXPECT_EQ(engineGetSystemSeconds(), 12.5);
 }
 
-uint32_t frameLength() { return 40; }
-double frameStart() { return 12.5; }
+uint32_t frameLength()
+{
+    return 40;
+}
+double frameStart()
+{
+    return 12.5;
+}
 
 // One clock: now, the frame's start and the frame's length, each read through the import table;
 // a reset empties every slot back to its default.
-TEST_F(EngineTest, ClockReadsThroughTheImportTable) {
+TEST_F(EngineTest, ClockReadsThroughTheImportTable)
+{
     engineSetTimeCallback(fixedClock);
     engineSetTicksPerSecond(1000);
     EXPECT_DOUBLE_EQ(engineGetSeconds(), 4.242);
@@ -124,7 +141,8 @@ TEST_F(EngineTest, ClockReadsThroughTheImportTable) {
     EXPECT_GE(engineGetTime(), before);
 }
 
-TEST_F(EngineTest, ColourIndexAndRandomDefaults) {
+TEST_F(EngineTest, ColourIndexAndRandomDefaults)
+{
     uint8_t palette[768] = {};
     palette[77 * 3] = 252;
     palette[77 * 3 + 1] = 132;

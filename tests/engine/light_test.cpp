@@ -12,15 +12,25 @@
 namespace {
 
 double g_time = 0.0;
-double testTime() { return g_time; }
+double testTime()
+{
+    return g_time;
+}
 int g_here = 1;
-int systemTest(const int32_t*, const int32_t*, const int32_t*) { return g_here; }
+int systemTest(const int32_t*, const int32_t*, const int32_t*)
+{
+    return g_here;
+}
 int g_destroyed = 0;
-void countDestroy(Light*, void* data) { g_destroyed += *static_cast<int*>(data); }
+void countDestroy(Light*, void* data)
+{
+    g_destroyed += *static_cast<int*>(data);
+}
 
 class LightTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         mathInitTables();
         engineResetCallbacks();
         lightInit();
@@ -28,14 +38,16 @@ protected:
         lightSetSystemTest(nullptr);
         g_time = 0.0;
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         lightShutdown();
         engineResetCallbacks();
         lightSetSystemTest(nullptr);
     }
 };
 
-TEST_F(LightTest, NewLightsAreLimitedAndStartOff) {
+TEST_F(LightTest, NewLightsAreLimitedAndStartOff)
+{
     Light* l = lightNew(1.5f, 0, 0, 10);
     EXPECT_EQ(l->intensity, 1.0f);
     EXPECT_FLOAT_EQ(l->direction.z, -1.0f);
@@ -57,7 +69,8 @@ TEST_F(LightTest, NewLightsAreLimitedAndStartOff) {
     EXPECT_FLOAT_EQ(d.z, 1.0f);
 }
 
-TEST_F(LightTest, ListOrderCloneAndFree) {
+TEST_F(LightTest, ListOrderCloneAndFree)
+{
     Light* first = lightNew(0.1f, 1, 0, 0);
     Light* second = lightNew(0.2f, 2, 0, 0);
     Light* third = lightNew(0.3f, 3, 0, 0);
@@ -80,7 +93,8 @@ TEST_F(LightTest, ListOrderCloneAndFree) {
     EXPECT_EQ(lightNext(nullptr), nullptr);
 }
 
-TEST_F(LightTest, ActiveListTakesSixteenAndKeepsFadingLightsAlive) {
+TEST_F(LightTest, ActiveListTakesSixteenAndKeepsFadingLightsAlive)
+{
     Light* lights[17];
     for (int i = 0; i < 17; ++i) {
         lights[i] = lightNew(0.5f, 0, 0, 1);
@@ -104,7 +118,8 @@ TEST_F(LightTest, ActiveListTakesSixteenAndKeepsFadingLightsAlive) {
     }
 }
 
-TEST_F(LightTest, LocatedLightsFollowTheCurrentSystem) {
+TEST_F(LightTest, LocatedLightsFollowTheCurrentSystem)
+{
     Light* l = lightNew(0.5f, 0, 0, 1);
     lightOn(l);
     l->flags |= kLightLocated;
@@ -117,7 +132,8 @@ TEST_F(LightTest, LocatedLightsFollowTheCurrentSystem) {
     EXPECT_EQ(lightActiveList()[0], l);
 }
 
-TEST_F(LightTest, PulsingLightsFollowTheTable) {
+TEST_F(LightTest, PulsingLightsFollowTheTable)
+{
     Light* l = lightNew(0.5f, 0, 0, 1);
     lightOn(l);
     l->flags |= kLightPulsing;
@@ -131,14 +147,15 @@ TEST_F(LightTest, PulsingLightsFollowTheTable) {
     EXPECT_FLOAT_EQ(l->currentIntensity, 1.0f);
 }
 
-TEST_F(LightTest, ModulationPatterns) {
+TEST_F(LightTest, ModulationPatterns)
+{
     struct Case {
         int pattern;
         double t;
         float value;
     } cases[] = {
-        {0, 0.3, 1.0f},   {2, 0.0, 1.0f},  {2, 0.2, 0.0f},   {2, 1.05, 1.0f}, {3, 0.25, 0.5f},
-        {3, 0.75, 0.5f},  {3, 1.2, 0.0f},  {3, 2.1, 0.2f},   {6, 0.0, 0.0f},  {6, 7.0 / 16, 1.0f},
+        {0, 0.3, 1.0f},           {2, 0.0, 1.0f}, {2, 0.2, 0.0f},  {2, 1.05, 1.0f}, {3, 0.25, 0.5f},
+        {3, 0.75, 0.5f},          {3, 1.2, 0.0f}, {3, 2.1, 0.2f},  {6, 0.0, 0.0f},  {6, 7.0 / 16, 1.0f},
         {6, 12.0 / 16, 3.0f / 7}, {7, 0.4, 1.0f}, {12, 0.4, 1.0f},
     };
     for (const Case& c : cases) {
@@ -161,7 +178,8 @@ TEST_F(LightTest, ModulationPatterns) {
     EXPECT_FLOAT_EQ(lightModulation(), 0.25f);
 }
 
-TEST_F(LightTest, SpotLevelsAndResourceNames) {
+TEST_F(LightTest, SpotLevelsAndResourceNames)
+{
     EXPECT_EQ(lightSpotLevel(30), 2);
     EXPECT_EQ(lightSpotLevel(90), 0);
     EXPECT_EQ(lightSpotLevel(45), 1);
@@ -184,7 +202,8 @@ TEST_F(LightTest, SpotLevelsAndResourceNames) {
     EXPECT_EQ(g, 1);
 }
 
-TEST_F(LightTest, VertexLightingInTheNodeFrame) {
+TEST_F(LightTest, VertexLightingInTheNodeFrame)
+{
     Object3D* node = objNew();
     objSetPosition(node, 10, 0, 0);
     // Directional: the direction is the negated position; it lights the normals that look back
@@ -216,7 +235,8 @@ TEST_F(LightTest, VertexLightingInTheNodeFrame) {
     objFree(node);
 }
 
-TEST_F(LightTest, AmbientIsLimitedAndIndexed) {
+TEST_F(LightTest, AmbientIsLimitedAndIndexed)
+{
     lightSetAmbient(2.0f);
     EXPECT_EQ(lightGetAmbient(), 1.0f);
     lightAddAmbient(-5.0f);

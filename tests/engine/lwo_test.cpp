@@ -17,7 +17,8 @@
 namespace {
 
 // Every texture "exists": a 64 x 32 opaque image whatever the name.
-uint16_t* fakeAlphaLoader(const char*, const char*, int* w, int* h, int, int* kind) {
+uint16_t* fakeAlphaLoader(const char*, const char*, int* w, int* h, int, int* kind)
+{
     *w = 64;
     *h = 32;
     if (kind != nullptr) {
@@ -28,7 +29,8 @@ uint16_t* fakeAlphaLoader(const char*, const char*, int* w, int* h, int, int* ki
 
 class LwoTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         mathInitTables();
         engineResetCallbacks();
         testfiles::install();
@@ -38,7 +40,8 @@ protected:
         objSetTexturePath("");
         dir_ = testfiles::scratch(::testing::UnitTest::GetInstance()->current_test_info()->name());
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         lightShutdown();
         testing::internal::CaptureStdout();
         textureFreeAll();
@@ -46,7 +49,8 @@ protected:
         engineResetCallbacks();
     }
 
-    std::string write(const std::string& name, const std::string& bytes) {
+    std::string write(const std::string& name, const std::string& bytes)
+    {
         const std::string path = dir_ + "/" + name;
         testfiles::writeFile(path, bytes);
         return path;
@@ -57,7 +61,8 @@ protected:
 };
 
 // A square and a triangle on two surfaces.
-lwob::Model basicModel() {
+lwob::Model basicModel()
+{
     lwob::Model m;
     m.addPoint(0, 0, 0);
     m.addPoint(2, 0, 0);
@@ -73,7 +78,8 @@ lwob::Model basicModel() {
     return m;
 }
 
-TEST_F(LwoTest, ReadsPointsPolygonsAndSurfaces) {
+TEST_F(LwoTest, ReadsPointsPolygonsAndSurfaces)
+{
     Object3D* node = objLoadModel(write("basic.lwo", basicModel()).c_str(), 5, 6, 7);
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(node->pointCount, 5);
@@ -109,7 +115,8 @@ TEST_F(LwoTest, ReadsPointsPolygonsAndSurfaces) {
     objFree(node);
 }
 
-TEST_F(LwoTest, SmoothingFlagLetsSmanThrough) {
+TEST_F(LwoTest, SmoothingFlagLetsSmanThrough)
+{
     lwob::Model m = basicModel();
     m.surfaces[1].subChunks.insert(m.surfaces[1].subChunks.begin(), {"FLAG", std::string("\x00\x04", 2)});
     Object3D* node = lwoRead(write("sman.lwo", m).c_str());
@@ -118,7 +125,8 @@ TEST_F(LwoTest, SmoothingFlagLetsSmanThrough) {
     objFree(node);
 }
 
-TEST_F(LwoTest, ExtensionsAndNameDigits) {
+TEST_F(LwoTest, ExtensionsAndNameDigits)
+{
     const std::string bytes = lwob::bytes(basicModel());
     struct Case {
         const char* name;
@@ -146,7 +154,8 @@ TEST_F(LwoTest, ExtensionsAndNameDigits) {
     EXPECT_DOUBLE_EQ(objGetAngleTable()[0], M_PI / 2);
 }
 
-TEST_F(LwoTest, DamageAreaGrammar) {
+TEST_F(LwoTest, DamageAreaGrammar)
+{
     lwob::Model m = basicModel();
     m.surfaceNames[0] = "001_hull_bridge_FIXED_bridgewreck_BROKEN_2_1!x";
     m.surfaces[0].name = m.surfaceNames[0];
@@ -173,7 +182,8 @@ TEST_F(LwoTest, DamageAreaGrammar) {
     objFree(node);
 }
 
-TEST_F(LwoTest, AreasPastThirtyTwoAreRefused) {
+TEST_F(LwoTest, AreasPastThirtyTwoAreRefused)
+{
     lwob::Model m = basicModel();
     std::string name = "001";
     for (int i = 0; i < 34; ++i) {
@@ -188,7 +198,8 @@ TEST_F(LwoTest, AreasPastThirtyTwoAreRefused) {
     objFree(node);
 }
 
-TEST_F(LwoTest, KeywordsAndResourceGroups) {
+TEST_F(LwoTest, KeywordsAndResourceGroups)
+{
     lwob::Model m = basicModel();
     m.surfaceNames = {"Empty[Warp]DILATING", "camera###DYNAMIC"};
     m.surfaces[0].name = m.surfaceNames[0];
@@ -205,7 +216,8 @@ TEST_F(LwoTest, KeywordsAndResourceGroups) {
     objFree(node);
 }
 
-TEST_F(LwoTest, TextureNamesAreCutAndRetyped) {
+TEST_F(LwoTest, TextureNamesAreCutAndRetyped)
+{
     lwob::Model m = basicModel();
     m.surfaces[0].text("CTEX", "Planar Image Map").text("TIMG", "C:\\art\\longtexturename.tga");
     m.surfaces[1].text("CTEX", "Planar Image Map").text("TIMG", "Images/hull.BMP");
@@ -220,7 +232,8 @@ TEST_F(LwoTest, TextureNamesAreCutAndRetyped) {
     objFree(node);
 }
 
-TEST_F(LwoTest, PlanarAndCylindricalCoordinates) {
+TEST_F(LwoTest, PlanarAndCylindricalCoordinates)
+{
     engineSetAlphaImageLoader(fakeAlphaLoader);
     lwob::Model m;
     // A square facing z, and a band around the z axis straddling the seam behind it.
@@ -281,7 +294,8 @@ TEST_F(LwoTest, PlanarAndCylindricalCoordinates) {
     objFree(node);
 }
 
-TEST_F(LwoTest, MalformedFilesAreRejectedCleanly) {
+TEST_F(LwoTest, MalformedFilesAreRejectedCleanly)
+{
     const std::string good = lwob::bytes(basicModel());
     auto withPols = [](const std::string& pols) {
         lwob::Model m = basicModel();
@@ -344,7 +358,8 @@ TEST_F(LwoTest, MalformedFilesAreRejectedCleanly) {
     objFree(node);
 }
 
-TEST_F(LwoTest, PolygonsOutsideTheSurfaceListLoadWithoutASurface) {
+TEST_F(LwoTest, PolygonsOutsideTheSurfaceListLoadWithoutASurface)
+{
     // Surface numbers count from 1: 0 and one past the last surface name no surface alike.
     lwob::Model m = basicModel();
     m.addPolygon(0, {1, 2, 4});
@@ -364,7 +379,8 @@ TEST_F(LwoTest, PolygonsOutsideTheSurfaceListLoadWithoutASurface) {
     objFree(node);
 }
 
-TEST_F(LwoTest, UnitDivisorAndUnknownSurfaces) {
+TEST_F(LwoTest, UnitDivisorAndUnknownSurfaces)
+{
     lwob::Model m = basicModel();
     m.describe("nosuch").colour(1, 2, 3);
     m.extraChunks.emplace_back("JUNK", std::string("\x01\x02\x03\x04", 4));
@@ -377,7 +393,8 @@ TEST_F(LwoTest, UnitDivisorAndUnknownSurfaces) {
     objFree(node);
 }
 
-TEST_F(LwoTest, LightMarkersMakeModelAndPolygonLights) {
+TEST_F(LwoTest, LightMarkersMakeModelAndPolygonLights)
+{
     lwob::Model m = basicModel();
     const uint16_t glow = m.addSurface("[Warp]glow:255,128,0:40:3:100");
     const uint16_t lamp = m.addSurface("lamp$:255,255,255:100:0.5:2:4:30");
@@ -441,7 +458,8 @@ TEST_F(LwoTest, LightMarkersMakeModelAndPolygonLights) {
     EXPECT_EQ(lightCount(), 0);
 }
 
-TEST_F(LwoTest, SpotWithoutPartnerStopsTheLightPass) {
+TEST_F(LwoTest, SpotWithoutPartnerStopsTheLightPass)
+{
     lwob::Model m = basicModel();
     const uint16_t lamp = m.addSurface("lamp$:255,255,255:100:0.5:0:0");
     const uint16_t lone = m.addSurface("nacelle[Impulse]-d:0,0,255:20:0");

@@ -15,7 +15,8 @@ protected:
     void SetUp() override { mathInitTables(); }
 };
 
-void expectOrthonormal(const Mat3& m, float eps = 1e-5f) {
+void expectOrthonormal(const Mat3& m, float eps = 1e-5f)
+{
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j) {
             float dot = 0.0f;
@@ -27,7 +28,8 @@ void expectOrthonormal(const Mat3& m, float eps = 1e-5f) {
     }
 }
 
-void expectNearMat(const Mat3& a, const Mat3& b, float eps) {
+void expectNearMat(const Mat3& a, const Mat3& b, float eps)
+{
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j) {
             EXPECT_NEAR(a.m[i][j], b.m[i][j], eps) << i << "," << j;
@@ -35,7 +37,8 @@ void expectNearMat(const Mat3& a, const Mat3& b, float eps) {
     }
 }
 
-TEST_F(MathTest, CosineTableHitsExactAnglesAndWraps) {
+TEST_F(MathTest, CosineTableHitsExactAnglesAndWraps)
+{
     EXPECT_FLOAT_EQ(tableCosine(0), 1.0f);
     EXPECT_NEAR(tableCosine(65536), 0.0f, 1e-6f);
     EXPECT_NEAR(tableSine(65536), 1.0f, 1e-6f);
@@ -48,7 +51,8 @@ TEST_F(MathTest, CosineTableHitsExactAnglesAndWraps) {
     }
 }
 
-TEST_F(MathTest, ArcCosineBisectsInsideTheHalfTurn) {
+TEST_F(MathTest, ArcCosineBisectsInsideTheHalfTurn)
+{
     EXPECT_EQ(tableAcos(1.0f), 0);
     const int32_t minusOne = tableAcos(-1.0f);
     EXPECT_LT(minusOne, 131072);
@@ -57,7 +61,8 @@ TEST_F(MathTest, ArcCosineBisectsInsideTheHalfTurn) {
     EXPECT_NEAR(tableAcos(0.5f), 262144 / 6, 16);
 }
 
-TEST_F(MathTest, FastScalarsAreCloseAndRoundToNearestEven) {
+TEST_F(MathTest, FastScalarsAreCloseAndRoundToNearestEven)
+{
     EXPECT_NEAR(fastReciprocal(4.0f), 0.25f, 0.001f);
     EXPECT_NEAR(fastReciprocal(-4.0f), -0.25f, 0.001f);
     for (float x : {0.001f, 0.3f, 1.0f, 7.5f, 1234.5f, 1e6f}) {
@@ -75,7 +80,8 @@ TEST_F(MathTest, FastScalarsAreCloseAndRoundToNearestEven) {
     EXPECT_NEAR(chanceOverTime(0.5, 2.0), 0.75, 1e-12);
 }
 
-TEST_F(MathTest, RotationsAreOrthonormalAndTransposeInverts) {
+TEST_F(MathTest, RotationsAreOrthonormalAndTransposeInverts)
+{
     std::mt19937 rng(7);
     std::uniform_real_distribution<float> angle(-7.0f, 7.0f);
     std::uniform_real_distribution<float> coord(-100.0f, 100.0f);
@@ -117,7 +123,8 @@ TEST_F(MathTest, RotationsAreOrthonormalAndTransposeInverts) {
     }
 }
 
-TEST_F(MathTest, MultiplyOrderAndAliasing) {
+TEST_F(MathTest, MultiplyOrderAndAliasing)
+{
     Mat3 a;
     Mat3 b;
     matRotationX(a, 0.3f);
@@ -154,7 +161,8 @@ TEST_F(MathTest, MultiplyOrderAndAliasing) {
     expectNearMat(rotated, expect, 1e-5f);
 }
 
-TEST_F(MathTest, VectorRotationsTurnByMinusTheAngle) {
+TEST_F(MathTest, VectorRotationsTurnByMinusTheAngle)
+{
     Vec3 v{0.0f, 1.0f, 0.0f};
     vecRotateX(v, static_cast<float>(M_PI / 2));
     EXPECT_NEAR(v.z, -1.0f, 1e-6f);
@@ -172,7 +180,8 @@ TEST_F(MathTest, VectorRotationsTurnByMinusTheAngle) {
     }
 }
 
-TEST_F(MathTest, SolvePlanarRecoversTheFactors) {
+TEST_F(MathTest, SolvePlanarRecoversTheFactors)
+{
     const Vec3 a{1.0f, 2.0f, 0.5f};
     const Vec3 b{-0.5f, 1.0f, 3.0f};
     Vec3 v;
@@ -190,7 +199,8 @@ TEST_F(MathTest, SolvePlanarRecoversTheFactors) {
     EXPECT_EQ(untouched, 9.0);
 }
 
-TEST_F(MathTest, PointMatrixSwingsThePointAxisOntoTheTarget) {
+TEST_F(MathTest, PointMatrixSwingsThePointAxisOntoTheTarget)
+{
     Mat3 m;
     matRotationZ(m, 0.4f);
     const Vec3 origin{1.0f, 1.0f, 1.0f};
@@ -231,7 +241,8 @@ struct SquareNode {
     uint16_t indices[4] = {0, 1, 2, 3};
     Polygon poly{};
 
-    SquareNode(const Vec3& c0, const Vec3& c1, const Vec3& c2, const Vec3& c3) {
+    SquareNode(const Vec3& c0, const Vec3& c1, const Vec3& c2, const Vec3& c3)
+    {
         points[0] = c0;
         points[1] = c1;
         points[2] = c2;
@@ -252,7 +263,8 @@ struct SquareNode {
     }
 };
 
-TEST_F(MathTest, PolygonIntersection) {
+TEST_F(MathTest, PolygonIntersection)
+{
     // A square in the plane z = 0.
     SquareNode a(Vec3{-1, -1, 0}, Vec3{1, -1, 0}, Vec3{1, 1, 0}, Vec3{-1, 1, 0});
     // Tilted squares crossing it, and a parallel-offset one that never reaches it.
@@ -267,15 +279,19 @@ TEST_F(MathTest, PolygonIntersection) {
         const char* name;
         const SquareNode* b;
         int expect;
-    } cases[] = {{"crossing", &crossing, 1}, {"beside", &beside, 0}, {"above", &above, 0},
-                 {"upright", &upright, 0}, {"touching", &touching, 1}};
+    } cases[] = {{"crossing", &crossing, 1},
+                 {"beside", &beside, 0},
+                 {"above", &above, 0},
+                 {"upright", &upright, 0},
+                 {"touching", &touching, 1}};
     for (const Case& c : cases) {
         EXPECT_EQ(CheckIfPolygonsIntersect(&a.node, 0, &c.b->node, 0, c.b->points, c.b->poly.normal), c.expect)
             << c.name;
     }
 }
 
-TEST_F(MathTest, BitSetsNeedTwoCommonBits) {
+TEST_F(MathTest, BitSetsNeedTwoCommonBits)
+{
     BitSet a{};
     BitSet b{};
     bitSetSet(a, 5);
@@ -287,7 +303,8 @@ TEST_F(MathTest, BitSetsNeedTwoCommonBits) {
     EXPECT_EQ(a.words[4000 / 32], 1u << (4000 % 32));
 }
 
-TEST(ArrayTest, CountsShareAndFree) {
+TEST(ArrayTest, CountsShareAndFree)
+{
     Vec3* points = pointArrayNew(3);
     ASSERT_NE(points, nullptr);
     EXPECT_EQ(arrayRefCount(points), 1);
@@ -315,7 +332,8 @@ TEST(ArrayTest, CountsShareAndFree) {
     EXPECT_EQ(surfaceArrayRelease(surfaces, 1), 1);
 }
 
-TEST(ArrayDeathTest, ReleasingPastZeroEndsTheProgram) {
+TEST(ArrayDeathTest, ReleasingPastZeroEndsTheProgram)
+{
     EXPECT_EXIT(
         {
             uint8_t* bytes = byteArrayNew(4);

@@ -15,14 +15,21 @@
 namespace {
 
 std::vector<Object3D*> g_deleted;
-void recordDelete(Object3D* node) { g_deleted.push_back(node); }
+void recordDelete(Object3D* node)
+{
+    g_deleted.push_back(node);
+}
 
 uint32_t g_clockValue = 0;
-uint32_t testClock() { return g_clockValue; }
+uint32_t testClock()
+{
+    return g_clockValue;
+}
 
 class ObjectTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         mathInitTables();
         engineResetCallbacks();
         lightInit();
@@ -30,7 +37,8 @@ protected:
         engineSetMotionClock(nullptr, 1);
         g_deleted.clear();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         objClearDeleteHooks();
         engineSetMotionClock(nullptr, 1);
         lightShutdown();
@@ -38,7 +46,8 @@ protected:
 };
 
 // A unit cube's top face split in two triangles plus a square side face, with one surface.
-Object3D* makeModel() {
+Object3D* makeModel()
+{
     Object3D* node = objNew();
     node->pointCount = 6;
     node->points = pointArrayNew(6);
@@ -73,7 +82,8 @@ Object3D* makeModel() {
     return node;
 }
 
-TEST_F(ObjectTest, NewNodeDefaults) {
+TEST_F(ObjectTest, NewNodeDefaults)
+{
     Object3D* node = objNew();
     Mat3 identity;
     matIdentity(identity);
@@ -87,7 +97,8 @@ TEST_F(ObjectTest, NewNodeDefaults) {
     objFree(node);
 }
 
-TEST_F(ObjectTest, OrientationSettersComposeZYX) {
+TEST_F(ObjectTest, OrientationSettersComposeZYX)
+{
     Object3D* node = objNew();
     objSetOrientation(node, 0, 0, 0);
     Mat3 identity;
@@ -105,7 +116,7 @@ TEST_F(ObjectTest, OrientationSettersComposeZYX) {
     matRotationX(rx, 0.3f);
     matRotationY(ry, 0.5f);
     matRotationZ(rz, 0.9f);
-    matMultiply(rx, ry, expect);   // Ry · Rx
+    matMultiply(rx, ry, expect);      // Ry · Rx
     matMultiply(expect, rz, expect);  // Rz · Ry · Rx
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j) {
@@ -129,13 +140,15 @@ TEST_F(ObjectTest, OrientationSettersComposeZYX) {
 
 int g_moveCalls = 0;
 Vec3 g_lastMove;
-int recordMove(Object3D*, const Vec3* d) {
+int recordMove(Object3D*, const Vec3* d)
+{
     ++g_moveCalls;
     g_lastMove = *d;
     return 5;
 }
 
-TEST_F(ObjectTest, PlacementCallsTheMoveCallback) {
+TEST_F(ObjectTest, PlacementCallsTheMoveCallback)
+{
     Object3D* node = objNew();
     objSetMoveCallback(node, recordMove);
     g_moveCalls = 0;
@@ -150,7 +163,8 @@ TEST_F(ObjectTest, PlacementCallsTheMoveCallback) {
     objFree(node);
 }
 
-TEST_F(ObjectTest, MotionStepUsesTheClock) {
+TEST_F(ObjectTest, MotionStepUsesTheClock)
+{
     Object3D* node = objNew();
     objUpdateMotion(node);
     Mat3 identity;
@@ -180,7 +194,8 @@ TEST_F(ObjectTest, MotionStepUsesTheClock) {
     objFree(node);
 }
 
-TEST_F(ObjectTest, TreeLinksFindAndFreeOrder) {
+TEST_F(ObjectTest, TreeLinksFindAndFreeOrder)
+{
     Object3D* root = objNew();
     Object3D* a = objNew();
     Object3D* b = objNew();
@@ -210,14 +225,16 @@ TEST_F(ObjectTest, TreeLinksFindAndFreeOrder) {
     EXPECT_EQ(g_deleted[0], grandchild);
 }
 
-TEST_F(ObjectTest, DeleteHooksStopAtSixteen) {
+TEST_F(ObjectTest, DeleteHooksStopAtSixteen)
+{
     for (int i = 0; i < 16; ++i) {
         EXPECT_EQ(objAddDeleteHook(recordDelete), 1);
     }
     EXPECT_EQ(objAddDeleteHook(recordDelete), 0);
 }
 
-TEST_F(ObjectTest, ClonesShareGeometryAndCopiesOwnIt) {
+TEST_F(ObjectTest, ClonesShareGeometryAndCopiesOwnIt)
+{
     Object3D* model = makeModel();
     objComputeNormals(model);
     Light* light = static_cast<Light*>(std::calloc(1, sizeof(Light)));
@@ -262,7 +279,8 @@ TEST_F(ObjectTest, ClonesShareGeometryAndCopiesOwnIt) {
     EXPECT_EQ(lightCount(), 0);
 }
 
-TEST_F(ObjectTest, TreeCopiesKeepShape) {
+TEST_F(ObjectTest, TreeCopiesKeepShape)
+{
     Object3D* root = makeModel();
     Object3D* child = makeModel();
     Object3D* sibling = makeModel();
@@ -282,7 +300,8 @@ TEST_F(ObjectTest, TreeCopiesKeepShape) {
     objFreeTree(root);
 }
 
-TEST_F(ObjectTest, NormalsSkipColinearStartsAndSmoothWithinTheAngle) {
+TEST_F(ObjectTest, NormalsSkipColinearStartsAndSmoothWithinTheAngle)
+{
     Object3D* node = objNew();
     node->pointCount = 5;
     node->points = pointArrayNew(5);
@@ -323,7 +342,8 @@ TEST_F(ObjectTest, NormalsSkipColinearStartsAndSmoothWithinTheAngle) {
     objFree(model);
 }
 
-TEST_F(ObjectTest, BoundsCentroidAndScale) {
+TEST_F(ObjectTest, BoundsCentroidAndScale)
+{
     Object3D* root = makeModel();
     Object3D* child = makeModel();
     objAttach(root, child);
@@ -343,7 +363,8 @@ TEST_F(ObjectTest, BoundsCentroidAndScale) {
     objFreeTree(root);
 }
 
-TEST_F(ObjectTest, AreaNamesAreCaseBlindAndFlagPastThirtyTwo) {
+TEST_F(ObjectTest, AreaNamesAreCaseBlindAndFlagPastThirtyTwo)
+{
     Object3D* node = objNew();
     EXPECT_EQ(objAddAreaName(node, "Warp"), 0);
     EXPECT_EQ(objAddAreaName(node, "WARP"), 0);

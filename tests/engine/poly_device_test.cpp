@@ -37,7 +37,10 @@ constexpr float kRightAngle = 1.5707964f;
 constexpr uint16_t kFaceColours[6] = {0xF800, 0x07E0, 0x001F, 0xFFE0, 0x07FF, 0xF81F};
 
 int g_visibility = 255;
-[[maybe_unused]] int visibility() { return g_visibility; }
+[[maybe_unused]] int visibility()
+{
+    return g_visibility;
+}
 
 class PolyDeviceTest : public ::testing::Test {
 protected:
@@ -47,7 +50,8 @@ protected:
     uint16_t table[256] = {};
     std::vector<uint8_t> pixels8 = std::vector<uint8_t>(kW * kH);
 
-    void SetUp() override {
+    void SetUp() override
+    {
         mathInitTables();
         lightInit();
         // A grey ramp with the six face colours at 16..21.
@@ -74,7 +78,8 @@ protected:
         camera = objNew();
     }
 
-    void TearDown() override {
+    void TearDown() override
+    {
         polySetSceneFogHooks(nullptr, nullptr);
         polyClearRelativeView();
         polySetRenderMode(6);
@@ -92,7 +97,8 @@ protected:
         color_reset();
     }
 
-    bool openDevice(bool lines = true) {
+    bool openDevice(bool lines = true)
+    {
         HostDeviceConfig c = host_d3d_default_config();
         if (!lines) {
             c.hardware.flags &= ~kDevLineCaps;
@@ -106,14 +112,16 @@ protected:
         return true;
     }
 
-    void makeView(uint8_t* buffer) {
-        view = viewportNew(buffer, 0, 0, kW, kH, kW, nullptr, kW / 2, kH / 2, kRightAngle, 1.0f, 1.0f, 10000.0f,
-                           1.0f, 0.0f);
+    void makeView(uint8_t* buffer)
+    {
+        view = viewportNew(buffer, 0, 0, kW, kH, kW, nullptr, kW / 2, kH / 2, kRightAngle, 1.0f, 1.0f, 10000.0f, 1.0f,
+                           0.0f);
         viewportSetCamera(view, camera);
         viewportSetCurrent(view);
     }
 
-    void beginFrame() {
+    void beginFrame()
+    {
         ASSERT_EQ(d3d_BeginFrame(), 1);
         viewportSetCurrent(view);
         viewportClearDirty();
@@ -121,7 +129,8 @@ protected:
     }
 
     // '.' black, 'a'..'f' the face colours, '?' anything else.
-    std::string backBuffer() {
+    std::string backBuffer()
+    {
         d3d_EndFrameIfOpen();
         std::string s;
         EXPECT_EQ(d3d_LockBuffer(0), 1);
@@ -141,7 +150,8 @@ protected:
         return s;
     }
 
-    std::string buffer8() const {
+    std::string buffer8() const
+    {
         std::string s;
         for (int y = 0; y < kH; ++y) {
             for (int x = 0; x < kW; ++x) {
@@ -155,7 +165,8 @@ protected:
 
     // A flat line, a point and two crossing gouraud lines, the second behind the first: where they
     // cross the Z buffer hides the far one.
-    static void drawLinesAndPoint() {
+    static void drawLinesAndPoint()
+    {
         polyDrawLine3D(Vec3{-80, -40, 160}, Vec3{80, -40, 160}, 16);
         polyDrawPoint3D(Vec3{40, 80, 160}, 17);
         polyDrawCameraLineGouraud(Vec3{0, -80, 160}, Vec3{0, 80, 160}, 20, 20);
@@ -163,7 +174,8 @@ protected:
     }
 
     // A cube turned to show its -x, -y and -z faces, glowing at full colour.
-    static Object3D* turnedCube() {
+    static Object3D* turnedCube()
+    {
         Object3D* cube = polyfixture::makeCube(1.0f);
         for (int i = 0; i < cube->polygonCount; ++i) {
             cube->polygons[i].luminosity = 1.0f;
@@ -174,43 +186,44 @@ protected:
     }
 };
 
-TEST_F(PolyDeviceTest, FlatGoldenOnTheDevice) {
+TEST_F(PolyDeviceTest, FlatGoldenOnTheDevice)
+{
     ASSERT_TRUE(openDevice());
     polySetRenderMode(3);
     Object3D* cube = turnedCube();
     beginFrame();
     EXPECT_FLOAT_EQ(polyRenderObject(cube, kRenderUnlit), 5.0f);
-    EXPECT_EQ(backBuffer(),
-              "................................\n"
-              "................................\n"
-              "................................\n"
-              "................................\n"
-              "................................\n"
-              "................................\n"
-              "................................\n"
-              ".................ee.............\n"
-              ".............eeeeebb............\n"
-              ".............eeeeebb............\n"
-              "............eeeeeebbb...........\n"
-              "............eeeeeebbb...........\n"
-              "...........eeeeeebbbb...........\n"
-              "...........eeeeeebbbb...........\n"
-              "............cccccbbbb...........\n"
-              "..............ccccbb............\n"
-              ".................ccb............\n"
-              "................................\n"
-              "................................\n"
-              "................................\n"
-              "................................\n"
-              "................................\n"
-              "................................\n"
-              "................................\n");
+    EXPECT_EQ(backBuffer(), "................................\n"
+                            "................................\n"
+                            "................................\n"
+                            "................................\n"
+                            "................................\n"
+                            "................................\n"
+                            "................................\n"
+                            ".................ee.............\n"
+                            ".............eeeeebb............\n"
+                            ".............eeeeebb............\n"
+                            "............eeeeeebbb...........\n"
+                            "............eeeeeebbb...........\n"
+                            "...........eeeeeebbbb...........\n"
+                            "...........eeeeeebbbb...........\n"
+                            "............cccccbbbb...........\n"
+                            "..............ccccbb............\n"
+                            ".................ccb............\n"
+                            "................................\n"
+                            "................................\n"
+                            "................................\n"
+                            "................................\n"
+                            "................................\n"
+                            "................................\n"
+                            "................................\n");
     objFree(cube);
 }
 
 // A directional light lights the faces that look toward where it comes from, as a point light does:
 // a sun on the camera's side shows the face toward the camera, one behind the cube leaves it dark.
-TEST_F(PolyDeviceTest, DirectionalLightLightsTheFacesTowardIt) {
+TEST_F(PolyDeviceTest, DirectionalLightLightsTheFacesTowardIt)
+{
     ASSERT_TRUE(openDevice());
     polySetRenderMode(3);
     lightSetAmbient(0.0f);
@@ -235,62 +248,61 @@ TEST_F(PolyDeviceTest, DirectionalLightLightsTheFacesTowardIt) {
 
 // The same outline on the device's lines and, on a device without lines, Bresenham in the locked
 // back buffer.
-TEST_F(PolyDeviceTest, OutlineGoldensOnTheDeviceAndInTheBackBuffer) {
+TEST_F(PolyDeviceTest, OutlineGoldensOnTheDeviceAndInTheBackBuffer)
+{
     struct Case {
         bool lines;
         const char* golden;
     };
     const Case cases[] = {
-        {true,
-         "................................\n"
-         "................................\n"
-         "................................\n"
-         "................................\n"
-         "................................\n"
-         "................................\n"
-         "................................\n"
-         "...............eeee.............\n"
-         ".............ee...eb............\n"
-         "............e.....eb............\n"
-         "............e....e..b...........\n"
-         "............e....e...b..........\n"
-         "...........e.....e..b...........\n"
-         "..........ee.....e..b...........\n"
-         "...........eeeeee...b...........\n"
-         "............cc...c..b...........\n"
-         "..............ccccc.b...........\n"
-         "....................c...........\n"
-         "................................\n"
-         "................................\n"
-         "................................\n"
-         "................................\n"
-         "................................\n"
-         "................................\n"},
-        {false,
-         "................................\n"
-         "................................\n"
-         "................................\n"
-         "................................\n"
-         "................................\n"
-         "................................\n"
-         "................................\n"
-         "................eee.............\n"
-         ".............eee..eb............\n"
-         "............e....e..b...........\n"
-         "............e....e..b...........\n"
-         "...........e.....e...b..........\n"
-         "...........e.....e...b..........\n"
-         "..........eee...e....b..........\n"
-         "...........c.eeee...b...........\n"
-         "............cc...c..b...........\n"
-         "..............ccc.ccb...........\n"
-         ".................cccc...........\n"
-         "................................\n"
-         "................................\n"
-         "................................\n"
-         "................................\n"
-         "................................\n"
-         "................................\n"},
+        {true, "................................\n"
+               "................................\n"
+               "................................\n"
+               "................................\n"
+               "................................\n"
+               "................................\n"
+               "................................\n"
+               "...............eeee.............\n"
+               ".............ee...eb............\n"
+               "............e.....eb............\n"
+               "............e....e..b...........\n"
+               "............e....e...b..........\n"
+               "...........e.....e..b...........\n"
+               "..........ee.....e..b...........\n"
+               "...........eeeeee...b...........\n"
+               "............cc...c..b...........\n"
+               "..............ccccc.b...........\n"
+               "....................c...........\n"
+               "................................\n"
+               "................................\n"
+               "................................\n"
+               "................................\n"
+               "................................\n"
+               "................................\n"},
+        {false, "................................\n"
+                "................................\n"
+                "................................\n"
+                "................................\n"
+                "................................\n"
+                "................................\n"
+                "................................\n"
+                "................eee.............\n"
+                ".............eee..eb............\n"
+                "............e....e..b...........\n"
+                "............e....e..b...........\n"
+                "...........e.....e...b..........\n"
+                "...........e.....e...b..........\n"
+                "..........eee...e....b..........\n"
+                "...........c.eeee...b...........\n"
+                "............cc...c..b...........\n"
+                "..............ccc.ccb...........\n"
+                ".................cccc...........\n"
+                "................................\n"
+                "................................\n"
+                "................................\n"
+                "................................\n"
+                "................................\n"
+                "................................\n"},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(openDevice(c.lines));
@@ -305,7 +317,8 @@ TEST_F(PolyDeviceTest, OutlineGoldensOnTheDeviceAndInTheBackBuffer) {
     }
 }
 
-TEST_F(PolyDeviceTest, OutlineGoldenInTheViewportsOwnBuffer) {
+TEST_F(PolyDeviceTest, OutlineGoldenInTheViewportsOwnBuffer)
+{
     makeView(pixels8.data());
     ASSERT_NE(polyGetView().pixels, nullptr);
     polySetRenderMode(2);
@@ -313,31 +326,30 @@ TEST_F(PolyDeviceTest, OutlineGoldenInTheViewportsOwnBuffer) {
     Object3D* cube = turnedCube();
     polySetupCamera();
     EXPECT_FLOAT_EQ(polyRenderObject(cube, kRenderUnlit), 5.0f);
-    EXPECT_EQ(buffer8(),
-              "................................\n"
-              "................................\n"
-              "................................\n"
-              "................................\n"
-              "................................\n"
-              "................................\n"
-              "................................\n"
-              "................eeb.............\n"
-              ".............eee..bb............\n"
-              "............e....b..b...........\n"
-              "............e....b..b...........\n"
-              "...........e.....b...b..........\n"
-              "...........e.....b...b..........\n"
-              "..........ccc...b....b..........\n"
-              "...........c.cccb...b...........\n"
-              "............cc...b..b...........\n"
-              "..............ccc.bbb...........\n"
-              ".................cccb...........\n"
-              "................................\n"
-              "................................\n"
-              "................................\n"
-              "................................\n"
-              "................................\n"
-              "................................\n");
+    EXPECT_EQ(buffer8(), "................................\n"
+                         "................................\n"
+                         "................................\n"
+                         "................................\n"
+                         "................................\n"
+                         "................................\n"
+                         "................................\n"
+                         "................eeb.............\n"
+                         ".............eee..bb............\n"
+                         "............e....b..b...........\n"
+                         "............e....b..b...........\n"
+                         "...........e.....b...b..........\n"
+                         "...........e.....b...b..........\n"
+                         "..........ccc...b....b..........\n"
+                         "...........c.cccb...b...........\n"
+                         "............cc...b..b...........\n"
+                         "..............ccc.bbb...........\n"
+                         ".................cccb...........\n"
+                         "................................\n"
+                         "................................\n"
+                         "................................\n"
+                         "................................\n"
+                         "................................\n"
+                         "................................\n");
     // Filled polygons need the device: nothing in the 8-bit modes.
     polySetRenderMode(3);
     polyClearView8(0);
@@ -346,9 +358,10 @@ TEST_F(PolyDeviceTest, OutlineGoldenInTheViewportsOwnBuffer) {
     objFree(cube);
 }
 
-TEST_F(PolyDeviceTest, ViewportFeedsProjectionAndDeviceVertices) {
-    view = viewportNew(nullptr, 100, 50, 640, 480, 640, nullptr, 320, 240, kRightAngle, 1.0f, 1.0f, 4096.0f, 1.0f,
-                       0.0f);
+TEST_F(PolyDeviceTest, ViewportFeedsProjectionAndDeviceVertices)
+{
+    view =
+        viewportNew(nullptr, 100, 50, 640, 480, 640, nullptr, 320, 240, kRightAngle, 1.0f, 1.0f, 4096.0f, 1.0f, 0.0f);
     viewportSetCamera(view, camera);
     viewportSetCurrent(view);
     const PolyView& pv = polyGetView();
@@ -393,7 +406,8 @@ TEST_F(PolyDeviceTest, ViewportFeedsProjectionAndDeviceVertices) {
     EXPECT_EQ(v[0].color & 0xFFFFFF, 0u << 16 | 255u << 8 | 0u);
 }
 
-TEST_F(PolyDeviceTest, FogBytesOfDeviceVertices) {
+TEST_F(PolyDeviceTest, FogBytesOfDeviceVertices)
+{
     struct Case {
         int translucency;
         int insetPass;
@@ -429,7 +443,8 @@ TEST_F(PolyDeviceTest, FogBytesOfDeviceVertices) {
     objFree(cube);
 }
 
-TEST_F(PolyDeviceTest, ViewportFogFollowsTheObjectsDistance) {
+TEST_F(PolyDeviceTest, ViewportFogFollowsTheObjectsDistance)
+{
     ASSERT_TRUE(openDevice());
     viewportSetFog(view, 200, 0.0f, 0.5f, 0.0f, 1.0f);
     polySetRenderMode(3);
@@ -446,7 +461,8 @@ TEST_F(PolyDeviceTest, ViewportFogFollowsTheObjectsDistance) {
     objFree(cube);
 }
 
-TEST_F(PolyDeviceTest, LinesOnTheDevice) {
+TEST_F(PolyDeviceTest, LinesOnTheDevice)
+{
     ASSERT_TRUE(openDevice());
     beginFrame();
     const int32_t before = d3d_BatchVertexCount();
@@ -471,74 +487,75 @@ TEST_F(PolyDeviceTest, LinesOnTheDevice) {
     d3d_EndFrameIfOpen();
 }
 
-TEST_F(PolyDeviceTest, LinesAndPointsInTheBackBuffer) {
+TEST_F(PolyDeviceTest, LinesAndPointsInTheBackBuffer)
+{
     ASSERT_TRUE(openDevice(false));
     beginFrame();
     ASSERT_EQ(d3d_CanDrawLines(), 0);
     drawLinesAndPoint();
     // The flat line writes no depth, so the gouraud line crosses it; the point is on its own.
-    EXPECT_EQ(backBuffer(),
-              "................................\n"
-              "................................\n"
-              "................................\n"
-              "................................\n"
-              "................e...b...........\n"
-              "................e...............\n"
-              "................e...............\n"
-              "................e...............\n"
-              "................e...............\n"
-              "................e...............\n"
-              "................e...............\n"
-              "................e...............\n"
-              "........ffffffffeffffffff.......\n"
-              "................e...............\n"
-              "................e...............\n"
-              "................e...............\n"
-              "........aaaaaaaaeaaaaaaaa.......\n"
-              "................e...............\n"
-              "................e...............\n"
-              "................e...............\n"
-              "................e...............\n"
-              "................................\n"
-              "................................\n"
-              "................................\n");
+    EXPECT_EQ(backBuffer(), "................................\n"
+                            "................................\n"
+                            "................................\n"
+                            "................................\n"
+                            "................e...b...........\n"
+                            "................e...............\n"
+                            "................e...............\n"
+                            "................e...............\n"
+                            "................e...............\n"
+                            "................e...............\n"
+                            "................e...............\n"
+                            "................e...............\n"
+                            "........ffffffffeffffffff.......\n"
+                            "................e...............\n"
+                            "................e...............\n"
+                            "................e...............\n"
+                            "........aaaaaaaaeaaaaaaaa.......\n"
+                            "................e...............\n"
+                            "................e...............\n"
+                            "................e...............\n"
+                            "................e...............\n"
+                            "................................\n"
+                            "................................\n"
+                            "................................\n");
 }
 
-TEST_F(PolyDeviceTest, LinesAndPointsInTheEightBitBuffer) {
+TEST_F(PolyDeviceTest, LinesAndPointsInTheEightBitBuffer)
+{
     makeView(pixels8.data());
     polyClearView8(0);
     polySetupCamera();
     drawLinesAndPoint();
     // Every 8-bit line is depth-tested and writes its depth.
-    EXPECT_EQ(buffer8(),
-              "................................\n"
-              "................................\n"
-              "................................\n"
-              "................................\n"
-              "................e...b...........\n"
-              "................e...............\n"
-              "................e...............\n"
-              "................e...............\n"
-              "................e...............\n"
-              "................e...............\n"
-              "................e...............\n"
-              "................e...............\n"
-              "........ffffffffeffffffff.......\n"
-              "................e...............\n"
-              "................e...............\n"
-              "................e...............\n"
-              "........aaaaaaaaaaaaaaaaa.......\n"
-              "................e...............\n"
-              "................e...............\n"
-              "................e...............\n"
-              "................e...............\n"
-              "................................\n"
-              "................................\n"
-              "................................\n");
+    EXPECT_EQ(buffer8(), "................................\n"
+                         "................................\n"
+                         "................................\n"
+                         "................................\n"
+                         "................e...b...........\n"
+                         "................e...............\n"
+                         "................e...............\n"
+                         "................e...............\n"
+                         "................e...............\n"
+                         "................e...............\n"
+                         "................e...............\n"
+                         "................e...............\n"
+                         "........ffffffffeffffffff.......\n"
+                         "................e...............\n"
+                         "................e...............\n"
+                         "................e...............\n"
+                         "........aaaaaaaaaaaaaaaaa.......\n"
+                         "................e...............\n"
+                         "................e...............\n"
+                         "................e...............\n"
+                         "................e...............\n"
+                         "................................\n"
+                         "................................\n"
+                         "................................\n");
 }
 
 // Pictures named "<anything>_WxH" of one colour.
-uint16_t* sizedLoader(const char* colour, const char*, int* w, int* h, int, int* kind) {
+uint16_t* sizedLoader(const char* colour, const char*, int* w, int* h, int, int* kind)
+{
     const char* size = std::strrchr(colour, '_');
     if (size == nullptr || std::sscanf(size + 1, "%dx%d", w, h) != 2) {
         return nullptr;
@@ -553,7 +570,8 @@ uint16_t* sizedLoader(const char* colour, const char*, int* w, int* h, int, int*
     return t;
 }
 
-TEST_F(PolyDeviceTest, TextureLevels) {
+TEST_F(PolyDeviceTest, TextureLevels)
+{
     makeView(pixels8.data());
     polySetupCamera();
     engineResetCallbacks();
@@ -607,7 +625,8 @@ TEST_F(PolyDeviceTest, TextureLevels) {
     engineResetCallbacks();
 }
 
-TEST(Spans, BlendHalfAndAddOr) {
+TEST(Spans, BlendHalfAndAddOr)
+{
     uint32_t dst[6] = {0x20002000, 0x40004000, 7, 0x20002000, 0x10001000, 9};
     // Two runs: two words, skip one word, then one word and the end.
     const uint32_t src[] = {2, 0x01000100, 0x02000200, 4, 1, 0x03000300, static_cast<uint32_t>(-4)};
@@ -627,7 +646,8 @@ TEST(Spans, BlendHalfAndAddOr) {
     EXPECT_EQ(d2[1], 2u);
 }
 
-TEST_F(PolyDeviceTest, InsetDrawsIntoItsRectangle) {
+TEST_F(PolyDeviceTest, InsetDrawsIntoItsRectangle)
+{
     ASSERT_TRUE(openDevice());
     polySetRenderMode(3);
     Object3D* cube = turnedCube();
@@ -642,36 +662,36 @@ TEST_F(PolyDeviceTest, InsetDrawsIntoItsRectangle) {
     polyGetInsetOffsets(&x, &y, &depth);
     EXPECT_EQ(x, 0.0f);
     EXPECT_EQ(depth, 0.0f);
-    EXPECT_EQ(backBuffer(),
-              "................................\n"
-              "...eee..........................\n"
-              "..eeeeb.........................\n"
-              ".eeeebbb........................\n"
-              ".eeeebbb........................\n"
-              ".ceeebb.........................\n"
-              "..ccccb.........................\n"
-              "......c.........................\n"
-              "................................\n"
-              "................................\n"
-              "................................\n"
-              "................................\n"
-              "................................\n"
-              "................................\n"
-              "................................\n"
-              "................................\n"
-              "................................\n"
-              "................................\n"
-              "................................\n"
-              "................................\n"
-              "................................\n"
-              "................................\n"
-              "................................\n"
-              "................................\n");
+    EXPECT_EQ(backBuffer(), "................................\n"
+                            "...eee..........................\n"
+                            "..eeeeb.........................\n"
+                            ".eeeebbb........................\n"
+                            ".eeeebbb........................\n"
+                            ".ceeebb.........................\n"
+                            "..ccccb.........................\n"
+                            "......c.........................\n"
+                            "................................\n"
+                            "................................\n"
+                            "................................\n"
+                            "................................\n"
+                            "................................\n"
+                            "................................\n"
+                            "................................\n"
+                            "................................\n"
+                            "................................\n"
+                            "................................\n"
+                            "................................\n"
+                            "................................\n"
+                            "................................\n"
+                            "................................\n"
+                            "................................\n"
+                            "................................\n");
     objFree(reference);
     objFree(cube);
 }
 
-TEST_F(PolyDeviceTest, StarfieldInTheBackBuffer) {
+TEST_F(PolyDeviceTest, StarfieldInTheBackBuffer)
+{
     ASSERT_TRUE(openDevice());
     starsReset();
     starsSetView(0, 0, kW, kH);
@@ -706,7 +726,8 @@ TEST_F(PolyDeviceTest, StarfieldInTheBackBuffer) {
 }
 
 // A triangle queued at a depth, in the given colour.
-void queueTriangle(float depth, int colour, uint32_t flags) {
+void queueTriangle(float depth, int colour, uint32_t flags)
+{
     VertexRecord* records = polyVertexRecords();
     WorkPolygon work{};
     for (int i = 0; i < 3; ++i) {
@@ -727,7 +748,8 @@ void queueTriangle(float depth, int colour, uint32_t flags) {
     polyQueueDeferred(&work);
 }
 
-std::vector<float> batchDepths() {
+std::vector<float> batchDepths()
+{
     std::vector<float> z;
     const CharVector& batch = d3d_BatchVertices();
     for (int32_t at = 0; at + static_cast<int32_t>(sizeof(HostTLVertex)) <= batch.length;
@@ -741,7 +763,8 @@ std::vector<float> batchDepths() {
     return z;
 }
 
-TEST_F(PolyDeviceTest, TranslucentQueueFarFirstThenOverlaysInOrder) {
+TEST_F(PolyDeviceTest, TranslucentQueueFarFirstThenOverlaysInOrder)
+{
     ASSERT_TRUE(openDevice());
     beginFrame();
     d3d_FlushExecuteBuffer();
@@ -764,7 +787,8 @@ TEST_F(PolyDeviceTest, TranslucentQueueFarFirstThenOverlaysInOrder) {
     d3d_EndFrameIfOpen();
 }
 
-TEST_F(PolyDeviceTest, DeferAllQueuesEveryPolygonButTheEmptyOnes) {
+TEST_F(PolyDeviceTest, DeferAllQueuesEveryPolygonButTheEmptyOnes)
+{
     ASSERT_TRUE(openDevice());
     polySetRenderMode(4);
     Object3D* cube = turnedCube();
@@ -782,8 +806,8 @@ TEST_F(PolyDeviceTest, DeferAllQueuesEveryPolygonButTheEmptyOnes) {
     objFree(cube);
 
     // A viewport without a target queues nothing.
-    Viewport* bare = viewportNew(nullptr, 0, 0, kW, kH, kW, nullptr, kW / 2, kH / 2, kRightAngle, 1.0f, 1.0f,
-                                 10000.0f, 1.0f, 0.0f);
+    Viewport* bare =
+        viewportNew(nullptr, 0, 0, kW, kH, kW, nullptr, kW / 2, kH / 2, kRightAngle, 1.0f, 1.0f, 10000.0f, 1.0f, 0.0f);
     viewportSetCurrent(bare);
     queueTriangle(100.0f, 16, 0);
     EXPECT_EQ(polyDeferredCount(0), 0);
@@ -792,9 +816,13 @@ TEST_F(PolyDeviceTest, DeferAllQueuesEveryPolygonButTheEmptyOnes) {
 }
 
 int g_spritesDrawn = 0;
-void countSprite(const SpriteDrawContext*, uint8_t*, int32_t) { ++g_spritesDrawn; }
+void countSprite(const SpriteDrawContext*, uint8_t*, int32_t)
+{
+    ++g_spritesDrawn;
+}
 
-TEST_F(PolyDeviceTest, SpritesWaitForTheSceneAndTheHudHidesNearOnes) {
+TEST_F(PolyDeviceTest, SpritesWaitForTheSceneAndTheHudHidesNearOnes)
+{
     ASSERT_TRUE(openDevice());
     hudSetDepth(0x7FFF0000);  // 1.0
     auto* pixels = static_cast<uint8_t*>(std::malloc(4));
@@ -821,9 +849,13 @@ TEST_F(PolyDeviceTest, SpritesWaitForTheSceneAndTheHudHidesNearOnes) {
 }
 
 uint32_t g_frameMs = 0;
-uint32_t frameMs() { return g_frameMs; }
+uint32_t frameMs()
+{
+    return g_frameMs;
+}
 
-TEST_F(PolyDeviceTest, FadingObjectDarkensAndCountsDown) {
+TEST_F(PolyDeviceTest, FadingObjectDarkensAndCountsDown)
+{
     ASSERT_TRUE(openDevice());
     engineSetMotionClock(frameMs, 1000);
     g_frameMs = 40;
@@ -853,7 +885,8 @@ TEST_F(PolyDeviceTest, FadingObjectDarkensAndCountsDown) {
     engineSetMotionClock(nullptr, 1);
 }
 
-TEST_F(PolyDeviceTest, TextureWaveMovesTextureCoordinatesOfItsNodeOnly) {
+TEST_F(PolyDeviceTest, TextureWaveMovesTextureCoordinatesOfItsNodeOnly)
+{
     makeView(pixels8.data());
     polySetupCamera();
     polySetRenderMode(1);

@@ -16,7 +16,8 @@ namespace polyfixture {
 
 // A cube of half-size h centred on the origin; six quads wound so that normals point outward.
 // Polygon order: -x, +x, -y, +y, -z, +z.
-inline Object3D* makeCube(float h) {
+inline Object3D* makeCube(float h)
+{
     Object3D* node = objNew();
     node->pointCount = 8;
     node->loadedPointCount = 8;
@@ -63,7 +64,8 @@ inline Object3D* makeCube(float h) {
 // A view of w x h pixels centred on the middle, 90 degrees across, with square pixels. The buffers
 // and camera may be null where a test only projects.
 inline PolyView makeView(int w, int h, float farClip, uint8_t* pixels = nullptr, int32_t* depth = nullptr,
-                         Object3D* camera = nullptr) {
+                         Object3D* camera = nullptr)
+{
     PolyView v{};
     v.width = w;
     v.height = h;
@@ -83,7 +85,8 @@ inline PolyView makeView(int w, int h, float farClip, uint8_t* pixels = nullptr,
 }
 
 // A ramp palette, entry i is (i, i, i), so that shading stays easy to follow.
-inline void useGreyRamp() {
+inline void useGreyRamp()
+{
     std::vector<uint8_t> grey(768);
     for (int i = 0; i < 768; ++i) {
         grey[static_cast<size_t>(i)] = static_cast<uint8_t>(i / 3);

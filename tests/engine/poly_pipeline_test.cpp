@@ -21,7 +21,8 @@ protected:
     std::vector<int32_t> depth = std::vector<int32_t>(kW * kH);
     Object3D* camera = nullptr;
 
-    void SetUp() override {
+    void SetUp() override
+    {
         mathInitTables();
         lightInit();
         polyfixture::useGreyRamp();
@@ -32,7 +33,8 @@ protected:
         polySetupCamera();
         polyClearView8(0);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         polySetRenderMode(6);
         polyExit();
         objFree(camera);
@@ -40,7 +42,8 @@ protected:
         color_reset();
     }
 
-    std::string frame() const {
+    std::string frame() const
+    {
         std::string s;
         for (int y = 0; y < kH; ++y) {
             for (int x = 0; x < kW; ++x) {
@@ -52,29 +55,29 @@ protected:
     }
 };
 
-TEST_F(PolyPipelineTest, OutlineGoldenOfACubeFaceOn) {
+TEST_F(PolyPipelineTest, OutlineGoldenOfACubeFaceOn)
+{
     Object3D* cube = polyfixture::makeCube(1.0f);
     objSetPosition(cube, 0, 0, 6);
     EXPECT_FLOAT_EQ(polyRenderObject(cube, kRenderUnlit), 6.0f);
-    EXPECT_EQ(frame(),
-              "........................\n"
-              "........................\n"
-              "........................\n"
-              "........................\n"
-              "........................\n"
-              "........................\n"
-              "........................\n"
-              "..........#####.........\n"
-              "..........#...#.........\n"
-              "..........#...#.........\n"
-              "..........#...#.........\n"
-              "..........#####.........\n"
-              "........................\n"
-              "........................\n"
-              "........................\n"
-              "........................\n"
-              "........................\n"
-              "........................\n");
+    EXPECT_EQ(frame(), "........................\n"
+                       "........................\n"
+                       "........................\n"
+                       "........................\n"
+                       "........................\n"
+                       "........................\n"
+                       "........................\n"
+                       "..........#####.........\n"
+                       "..........#...#.........\n"
+                       "..........#...#.........\n"
+                       "..........#...#.........\n"
+                       "..........#####.........\n"
+                       "........................\n"
+                       "........................\n"
+                       "........................\n"
+                       "........................\n"
+                       "........................\n"
+                       "........................\n");
     // Turned a quarter about y the side face shows instead, at the same place and size.
     polyClearView8(0);
     objSetOrientation(cube, 0, 1.5707964f, 0);
@@ -88,7 +91,8 @@ TEST_F(PolyPipelineTest, OutlineGoldenOfACubeFaceOn) {
     objFree(cube);
 }
 
-TEST_F(PolyPipelineTest, RejectedObjects) {
+TEST_F(PolyPipelineTest, RejectedObjects)
+{
     Object3D* cube = polyfixture::makeCube(1.0f);
     Object3D* child = polyfixture::makeCube(1.0f);
     objAttach(cube, child);
@@ -103,7 +107,8 @@ TEST_F(PolyPipelineTest, RejectedObjects) {
     objFreeTree(cube);
 }
 
-TEST_F(PolyPipelineTest, DilatingPolygonsLeaveSharedPointsAlone) {
+TEST_F(PolyPipelineTest, DilatingPolygonsLeaveSharedPointsAlone)
+{
     Object3D* cube = polyfixture::makeCube(1.0f);
     for (int i = 0; i < 6; ++i) {
         cube->polygons[i].flags |= kPolyDilating;
@@ -122,7 +127,8 @@ TEST_F(PolyPipelineTest, DilatingPolygonsLeaveSharedPointsAlone) {
     objFree(cube);
 }
 
-TEST_F(PolyPipelineTest, StampSkipsZeroAndWaveGetter) {
+TEST_F(PolyPipelineTest, StampSkipsZeroAndWaveGetter)
+{
     polySetFrameStamp(-1);
     Object3D* cube = polyfixture::makeCube(1.0f);
     objSetPosition(cube, 0, 0, 6);
@@ -144,7 +150,8 @@ TEST_F(PolyPipelineTest, StampSkipsZeroAndWaveGetter) {
     EXPECT_STREQ(polyGetErrorText(), "poly: No errors\n");
 }
 
-TEST_F(PolyPipelineTest, FarthestFlagPutsEveryVertexAtTheBack) {
+TEST_F(PolyPipelineTest, FarthestFlagPutsEveryVertexAtTheBack)
+{
     polySetRenderMode(1);
     Object3D* cube = polyfixture::makeCube(1.0f);
     objSetPosition(cube, 0, 0, 6);

@@ -14,14 +14,21 @@ namespace {
 
 double g_seconds = 0.0;
 // The engine clock in milliseconds.
-uint32_t testMs() { return static_cast<uint32_t>(g_seconds * 1000.0); }
+uint32_t testMs()
+{
+    return static_cast<uint32_t>(g_seconds * 1000.0);
+}
 
 std::string g_messages;
-void captureMessage(const char* text) { g_messages += text; }
+void captureMessage(const char* text)
+{
+    g_messages += text;
+}
 
 class PolyServicesTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         mathInitTables();
         engineResetCallbacks();
         lightInit();
@@ -30,14 +37,16 @@ protected:
         g_seconds = 0.0;
         g_messages.clear();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         engineResetCallbacks();
         objExitModule();
         lightShutdown();
     }
 };
 
-TEST_F(PolyServicesTest, VisibilityClampsAndMarks) {
+TEST_F(PolyServicesTest, VisibilityClampsAndMarks)
+{
     Object3D* node = objNew();
     struct Case {
         float set;
@@ -61,7 +70,8 @@ TEST_F(PolyServicesTest, VisibilityClampsAndMarks) {
     objFree(node);
 }
 
-TEST_F(PolyServicesTest, PointAtTurnsTheAxisTowardsTheTarget) {
+TEST_F(PolyServicesTest, PointAtTurnsTheAxisTowardsTheTarget)
+{
     Object3D* node = objNew();
     const Mat3 before = node->orientation;
     EXPECT_EQ(objPointAt(node, Vec3{10, 0, 0}, 2, -1, -1, -1), -1);
@@ -78,7 +88,8 @@ TEST_F(PolyServicesTest, PointAtTurnsTheAxisTowardsTheTarget) {
     objFree(node);
 }
 
-TEST_F(PolyServicesTest, ProjectionAxesDropTheLargestNormalComponent) {
+TEST_F(PolyServicesTest, ProjectionAxesDropTheLargestNormalComponent)
+{
     struct Case {
         Vec3 n;
         int i, j;
@@ -93,7 +104,8 @@ TEST_F(PolyServicesTest, ProjectionAxesDropTheLargestNormalComponent) {
     }
 }
 
-TEST_F(PolyServicesTest, PointInListByAngleSum) {
+TEST_F(PolyServicesTest, PointInListByAngleSum)
+{
     const float square[12] = {0, 0, 0, 2, 0, 0, 2, 2, 0, 0, 2, 0};
     EXPECT_EQ(pointInPointList(0, 1, Vec3{1, 1, 0}, square, 4), 1);
     EXPECT_EQ(pointInPointList(0, 1, Vec3{3, 1, 0}, square, 4), 0);
@@ -102,7 +114,8 @@ TEST_F(PolyServicesTest, PointInListByAngleSum) {
     EXPECT_EQ(pointInPointList(0, 1, Vec3{2, 2, 0}, square, 4), 0);
 }
 
-TEST_F(PolyServicesTest, RayPicksTheNearestFacingPolygon) {
+TEST_F(PolyServicesTest, RayPicksTheNearestFacingPolygon)
+{
     Object3D* cube = polyfixture::makeCube(1.0f);
     objSetPosition(cube, 0, 0, 10);
     int polygon = -2;
@@ -134,7 +147,8 @@ TEST_F(PolyServicesTest, RayPicksTheNearestFacingPolygon) {
     objFreeTree(cube);
 }
 
-TEST_F(PolyServicesTest, RayFindsChildrenInTheirOwnFrame) {
+TEST_F(PolyServicesTest, RayFindsChildrenInTheirOwnFrame)
+{
     Object3D* root = polyfixture::makeCube(1.0f);
     Object3D* child = polyfixture::makeCube(1.0f);
     objSetPosition(child, 5, 0, 0);
@@ -148,7 +162,8 @@ TEST_F(PolyServicesTest, RayFindsChildrenInTheirOwnFrame) {
     objFreeTree(root);
 }
 
-TEST_F(PolyServicesTest, RayPolygonDistanceInPlaneAndParallel) {
+TEST_F(PolyServicesTest, RayPolygonDistanceInPlaneAndParallel)
+{
     Object3D* cube = polyfixture::makeCube(1.0f);
     const Polygon& negZ = cube->polygons[4];
     EXPECT_EQ(rayPolygonDistance(Vec3{0, 0, -1}, Vec3{1, 0, 0}, cube, negZ), 0.0f);
@@ -156,10 +171,11 @@ TEST_F(PolyServicesTest, RayPolygonDistanceInPlaneAndParallel) {
     objFree(cube);
 }
 
-TEST_F(PolyServicesTest, SphereContactsAndOverlap) {
+TEST_F(PolyServicesTest, SphereContactsAndOverlap)
+{
     Object3D* cube = polyfixture::makeCube(1.0f);
     objSetPosition(cube, 0, 0, 0);
-    EXPECT_EQ(objSphereTouches(Vec3{0, 0, 1.5f}, cube, 0.6f), 1);   // face
+    EXPECT_EQ(objSphereTouches(Vec3{0, 0, 1.5f}, cube, 0.6f), 1);  // face
     EXPECT_EQ(objSphereTouches(Vec3{0, 0, 1.5f}, cube, 0.4f), 0);
     EXPECT_EQ(objSphereTouches(Vec3{1.3f, 1.3f, 0}, cube, 0.5f), 1);  // edge
     EXPECT_EQ(objSphereTouches(Vec3{1.3f, 1.3f, 1.3f}, cube, 0.5f), 0);
@@ -177,7 +193,8 @@ TEST_F(PolyServicesTest, SphereContactsAndOverlap) {
     objFree(cube);
 }
 
-TEST_F(PolyServicesTest, SegmentAgainstSphere) {
+TEST_F(PolyServicesTest, SegmentAgainstSphere)
+{
     struct Case {
         float length;
         Vec3 centre;
@@ -185,13 +202,13 @@ TEST_F(PolyServicesTest, SegmentAgainstSphere) {
         int expect;
     };
     const Case cases[] = {
-        {10, {5, 0, 0}, 1, 1},     // span inside the segment
-        {10, {5, 0, 0}, 100, 1},   // segment inside a large sphere
-        {10, {0, 0, 0}, 1, 1},     // start within the span
-        {10, {10, 0, 0}, 1, 1},    // end within the span
-        {10, {5, 3, 0}, 1, 0},     // line misses
-        {10, {15, 0, 0}, 1, 0},    // beyond the end
-        {10, {-5, 0, 0}, 1, 0},    // behind the start
+        {10, {5, 0, 0}, 1, 1},    // span inside the segment
+        {10, {5, 0, 0}, 100, 1},  // segment inside a large sphere
+        {10, {0, 0, 0}, 1, 1},    // start within the span
+        {10, {10, 0, 0}, 1, 1},   // end within the span
+        {10, {5, 3, 0}, 1, 0},    // line misses
+        {10, {15, 0, 0}, 1, 0},   // beyond the end
+        {10, {-5, 0, 0}, 1, 0},   // behind the start
     };
     for (const Case& c : cases) {
         EXPECT_EQ(segmentHitsSphere(Vec3{0, 0, 0}, Vec3{1, 0, 0}, c.length, c.centre, c.radius), c.expect)
@@ -199,7 +216,8 @@ TEST_F(PolyServicesTest, SegmentAgainstSphere) {
     }
 }
 
-TEST_F(PolyServicesTest, PolygonsIntersectWithModelsLargerThanTheOldScratch) {
+TEST_F(PolyServicesTest, PolygonsIntersectWithModelsLargerThanTheOldScratch)
+{
     Object3D* a = polyfixture::makeCube(1.0f);
     // Faces at right angles are never reported, so the second cube is turned.
     Object3D* b = polyfixture::makeCube(1.0f);
@@ -227,9 +245,13 @@ TEST_F(PolyServicesTest, PolygonsIntersectWithModelsLargerThanTheOldScratch) {
 }
 
 int g_freed = 0;
-void countFree(void*) { ++g_freed; }
+void countFree(void*)
+{
+    ++g_freed;
+}
 
-TEST_F(PolyServicesTest, HandlerTablesAndFlags) {
+TEST_F(PolyServicesTest, HandlerTablesAndFlags)
+{
     Object3D* cube = polyfixture::makeCube(1.0f);
     int data = 5;
     objSetPolygonCallback(cube, 6, &data, countFree);  // out of range: ignored
@@ -259,7 +281,8 @@ TEST_F(PolyServicesTest, HandlerTablesAndFlags) {
     EXPECT_EQ(g_freed, 2);
 }
 
-TEST_F(PolyServicesTest, DestroyedAreasHideAndShowPolygons) {
+TEST_F(PolyServicesTest, DestroyedAreasHideAndShowPolygons)
+{
     Object3D* cube = polyfixture::makeCube(1.0f);
     Object3D* child = polyfixture::makeCube(0.5f);
     objAttach(cube, child);
@@ -267,8 +290,8 @@ TEST_F(PolyServicesTest, DestroyedAreasHideAndShowPolygons) {
     EXPECT_EQ(objAddAreaName(cube, "WARP"), 0);
     EXPECT_EQ(objAddAreaName(cube, "Bridge"), 1);
     EXPECT_EQ(objAddAreaName(child, "warp"), 0);
-    cube->polygons[0].fixedMask = 0x1;   // gone with warp
-    cube->polygons[1].brokenArea = 2;    // wreckage of the bridge, shown 1..3 s after
+    cube->polygons[0].fixedMask = 0x1;  // gone with warp
+    cube->polygons[1].brokenArea = 2;   // wreckage of the bridge, shown 1..3 s after
     cube->polygons[1].brokenStart = 1.0f;
     cube->polygons[1].brokenEnd = 3.0f;
     for (int i = 0; i < 6; ++i) {
@@ -302,7 +325,8 @@ TEST_F(PolyServicesTest, DestroyedAreasHideAndShowPolygons) {
     objFreeTree(cube);
 }
 
-TEST_F(PolyServicesTest, FlattenPlacesNodesInTheTopParentFrame) {
+TEST_F(PolyServicesTest, FlattenPlacesNodesInTheTopParentFrame)
+{
     Object3D* top = objNew();
     Object3D* a = objNew();
     Object3D* b = objNew();
@@ -349,12 +373,12 @@ TEST_F(PolyServicesTest, FlattenPlacesNodesInTheTopParentFrame) {
     objFree(b);
 }
 
-TEST_F(PolyServicesTest, DumpRenderModeAndStatus) {
+TEST_F(PolyServicesTest, DumpRenderModeAndStatus)
+{
     engineSetMessageCallback(captureMessage);
     const ScreenPolygonRecord r{1.5f, 2, 0.25f, 0.5f, 0xff, 0x10, 3, 4};
     polygonDump(&r, 1);
-    EXPECT_EQ(g_messages,
-              "****************\n(1.5, 2) [3 4]\nZ-values:  0.25 & 0.5.\nColor - ff, Specular - 10.\n");
+    EXPECT_EQ(g_messages, "****************\n(1.5, 2) [3 4]\nZ-values:  0.25 & 0.5.\nColor - ff, Specular - 10.\n");
     EXPECT_EQ(polyGetRenderMode(), 6);
     polySetRenderMode(4);
     EXPECT_EQ(polyGetRenderMode(), 4);

@@ -18,7 +18,8 @@ protected:
     std::vector<uint8_t> pixels = std::vector<uint8_t>(kW * kH);
     std::vector<int32_t> depth = std::vector<int32_t>(kW * kH);
 
-    void SetUp() override {
+    void SetUp() override
+    {
         mathInitTables();
         polyfixture::useGreyRamp();
         polySetView(polyfixture::makeView(kW, kH, 1000.0f, pixels.data(), depth.data()));
@@ -27,7 +28,8 @@ protected:
     void TearDown() override { color_reset(); }
 
     // '.' for the background, '#' for the given colour, '?' for anything else.
-    std::string frame(uint8_t colour) const {
+    std::string frame(uint8_t colour) const
+    {
         std::string s;
         for (int y = 0; y < kH; ++y) {
             for (int x = 0; x < kW; ++x) {
@@ -40,26 +42,30 @@ protected:
     }
 };
 
-ScreenPoint at(int x, int y, int32_t depth) { return ScreenPoint{x * 65536, y * 65536, depth}; }
+ScreenPoint at(int x, int y, int32_t depth)
+{
+    return ScreenPoint{x * 65536, y * 65536, depth};
+}
 
-TEST_F(RasterTest, ExactLinesGolden) {
+TEST_F(RasterTest, ExactLinesGolden)
+{
     polyDrawExactLine8(at(1, 1, 100), at(10, 1, 100), 200);
     polyDrawExactLine8(at(0, 7, 100), at(7, 0, 100), 200);
     polyDrawExactLine8(at(-5, 5, 100), at(20, 5, 100), 200);  // clipped at both sides
     polyDrawExactLine8(at(3, -9, 100), at(9, -2, 100), 200);  // wholly above
-    const std::string expected =
-        ".......#....\n"
-        ".##########.\n"
-        ".....#......\n"
-        "....#.......\n"
-        "...#........\n"
-        "############\n"
-        ".#..........\n"
-        "#...........\n";
+    const std::string expected = ".......#....\n"
+                                 ".##########.\n"
+                                 ".....#......\n"
+                                 "....#.......\n"
+                                 "...#........\n"
+                                 "############\n"
+                                 ".#..........\n"
+                                 "#...........\n";
     EXPECT_EQ(frame(200), expected);
 }
 
-TEST_F(RasterTest, DepthTestKeepsTheNearerLine) {
+TEST_F(RasterTest, DepthTestKeepsTheNearerLine)
+{
     polyDrawExactLine8(at(0, 3, 500), at(11, 3, 500), 100);
     polyDrawExactLine8(at(0, 3, 900), at(5, 3, 900), 150);   // farther: hidden
     polyDrawExactLine8(at(6, 3, 200), at(11, 3, 200), 180);  // nearer: drawn over
@@ -73,7 +79,8 @@ TEST_F(RasterTest, DepthTestKeepsTheNearerLine) {
     EXPECT_EQ(depth[0], 0x7FFFFFFF);
 }
 
-TEST_F(RasterTest, ShadedLinesGoThroughTheIntensityTable) {
+TEST_F(RasterTest, ShadedLinesGoThroughTheIntensityTable)
+{
     polyDrawLine8(at(0, 0, 10), 0x10000, at(11, 0, 10), 0x10000, 128);
     EXPECT_EQ(pixels[0], color_shade(0x10000, 128));
     EXPECT_EQ(pixels[11], color_shade(0x10000, 128));
@@ -87,7 +94,8 @@ TEST_F(RasterTest, ShadedLinesGoThroughTheIntensityTable) {
     EXPECT_LE(pixels[4 * kW + 3], pixels[4 * kW + 8]);
 }
 
-TEST_F(RasterTest, GouraudLineRunsBetweenTwoColours) {
+TEST_F(RasterTest, GouraudLineRunsBetweenTwoColours)
+{
     polyDrawGouraudLine8(at(0, 6, 10), 8, at(11, 6, 10), 248);
     EXPECT_EQ(pixels[6 * kW], color_index_of_rgb555(color_rgb555_of_index(8)));
     EXPECT_EQ(pixels[6 * kW + 11], color_index_of_rgb555(color_rgb555_of_index(248)));
@@ -96,7 +104,8 @@ TEST_F(RasterTest, GouraudLineRunsBetweenTwoColours) {
     }
 }
 
-TEST_F(RasterTest, PointsAndVertexDepths) {
+TEST_F(RasterTest, PointsAndVertexDepths)
+{
     polyDrawPoint8(ScreenPoint{3 * 65536 + 0x7FFF, 2 * 65536, 40}, 0x10000, 255);
     EXPECT_EQ(pixels[2 * kW + 3], color_shade(0x10000, 255));
     polyDrawPoint8(ScreenPoint{3 * 65536, 2 * 65536, 50}, 0x10000, 100);  // behind: kept
@@ -119,7 +128,8 @@ TEST_F(RasterTest, PointsAndVertexDepths) {
     EXPECT_EQ(pixels[7 * kW + 5], 0);
 }
 
-TEST_F(RasterTest, OutlineClosesThePolygon) {
+TEST_F(RasterTest, OutlineClosesThePolygon)
+{
     VertexRecord* r = polyVertexRecords();
     const float corners[4][2] = {{2, 1}, {9, 1}, {9, 6}, {2, 6}};
     WorkPolygon p{};
@@ -133,15 +143,14 @@ TEST_F(RasterTest, OutlineClosesThePolygon) {
     p.count = 4;
     p.colourIndex = 77;
     polyDrawOutline8(&p, 1);
-    EXPECT_EQ(frame(77),
-              "............\n"
-              "..########..\n"
-              "..#......#..\n"
-              "..#......#..\n"
-              "..#......#..\n"
-              "..#......#..\n"
-              "..########..\n"
-              "............\n");
+    EXPECT_EQ(frame(77), "............\n"
+                         "..########..\n"
+                         "..#......#..\n"
+                         "..#......#..\n"
+                         "..#......#..\n"
+                         "..#......#..\n"
+                         "..########..\n"
+                         "............\n");
 }
 
 }  // namespace

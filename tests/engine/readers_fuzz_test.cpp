@@ -24,20 +24,24 @@ std::string g_file;
 size_t g_pos = 0;
 volatile unsigned g_sink = 0;
 
-EngineFileHandle memOpen(const char*, int) {
+EngineFileHandle memOpen(const char*, int)
+{
     g_pos = 0;
     return 1;
 }
 void memClose(EngineFileHandle) {}
-int32_t memRead(EngineFileHandle, void* buffer, int32_t count) {
+int32_t memRead(EngineFileHandle, void* buffer, int32_t count)
+{
     const size_t n = std::min(static_cast<size_t>(count), g_file.size() - std::min(g_pos, g_file.size()));
     std::memcpy(buffer, g_file.data() + g_pos, n);
     g_pos += n;
     return static_cast<int32_t>(n);
 }
-int32_t memSeek(EngineFileHandle, int32_t offset, int origin) {
-    const int64_t base = origin == kEngineSeekEnd ? static_cast<int64_t>(g_file.size())
-                         : origin == kEngineSeekCur ? static_cast<int64_t>(g_pos) : 0;
+int32_t memSeek(EngineFileHandle, int32_t offset, int origin)
+{
+    const int64_t base = origin == kEngineSeekEnd   ? static_cast<int64_t>(g_file.size())
+                         : origin == kEngineSeekCur ? static_cast<int64_t>(g_pos)
+                                                    : 0;
     const int64_t to = base + offset;
     if (to < 0) {
         return -1;
@@ -45,31 +49,38 @@ int32_t memSeek(EngineFileHandle, int32_t offset, int origin) {
     g_pos = static_cast<size_t>(to);
     return 0;
 }
-int32_t memWrite(EngineFileHandle, const void*, int32_t) { return 0; }
-int32_t memTell(EngineFileHandle) { return static_cast<int32_t>(g_pos); }
+int32_t memWrite(EngineFileHandle, const void*, int32_t)
+{
+    return 0;
+}
+int32_t memTell(EngineFileHandle)
+{
+    return static_cast<int32_t>(g_pos);
+}
 
-std::string mutate(const std::string& in, std::mt19937& rng) {
+std::string mutate(const std::string& in, std::mt19937& rng)
+{
     std::string out = in;
     const int edits = 1 + static_cast<int>(rng() % 4);
     for (int e = 0; e < edits && !out.empty(); ++e) {
         const size_t at = rng() % out.size();
         switch (rng() % 5) {
-            case 0:
-                out[at] = static_cast<char>(out[at] ^ (1 << (rng() % 8)));
-                break;
-            case 1:
-                out[at] = static_cast<char>(rng());
-                break;
-            case 2:
-                out.resize(at);
-                break;
-            case 3:
-                out.insert(at, std::string(1 + rng() % 8, static_cast<char>(rng())));
-                break;
-            default:
-                // Big values where sizes and counts live.
-                out[at] = static_cast<char>(0xFF);
-                break;
+        case 0:
+            out[at] = static_cast<char>(out[at] ^ (1 << (rng() % 8)));
+            break;
+        case 1:
+            out[at] = static_cast<char>(rng());
+            break;
+        case 2:
+            out.resize(at);
+            break;
+        case 3:
+            out.insert(at, std::string(1 + rng() % 8, static_cast<char>(rng())));
+            break;
+        default:
+            // Big values where sizes and counts live.
+            out[at] = static_cast<char>(0xFF);
+            break;
         }
     }
     return out;
@@ -77,14 +88,16 @@ std::string mutate(const std::string& in, std::mt19937& rng) {
 
 class ReadersFuzzTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         mathInitTables();
         engineResetCallbacks();
         engineSetFileCallbacks(memOpen, memClose, memRead, memSeek, memWrite, memTell);
         lightInit();
         textureInit();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         lightShutdown();
         testing::internal::CaptureStdout();
         textureFreeAll();
@@ -93,7 +106,8 @@ protected:
     }
 };
 
-lwob::Model seedModel() {
+lwob::Model seedModel()
+{
     lwob::Model m;
     for (int i = 0; i < 6; ++i) {
         m.addPoint(static_cast<float>(i), static_cast<float>(i % 2), static_cast<float>(i / 3));
@@ -117,7 +131,8 @@ lwob::Model seedModel() {
 }
 
 // Any texture load gives an 8 x 8 picture, so that mapping code runs on mutated surfaces.
-uint16_t* anyTexture(const char*, const char*, int* w, int* h, int, int* kind) {
+uint16_t* anyTexture(const char*, const char*, int* w, int* h, int, int* kind)
+{
     *w = 8;
     *h = 8;
     if (kind != nullptr) {
@@ -126,7 +141,8 @@ uint16_t* anyTexture(const char*, const char*, int* w, int* h, int, int* kind) {
     return static_cast<uint16_t*>(std::calloc(64, 2));
 }
 
-TEST_F(ReadersFuzzTest, MutatedModelsAreReadOrRefused) {
+TEST_F(ReadersFuzzTest, MutatedModelsAreReadOrRefused)
+{
     engineSetAlphaImageLoader(anyTexture);
     const std::string seed = lwob::bytes(seedModel());
     std::mt19937 rng(1234);
@@ -143,7 +159,8 @@ TEST_F(ReadersFuzzTest, MutatedModelsAreReadOrRefused) {
     EXPECT_EQ(lightCount(), 0);
 }
 
-TEST_F(ReadersFuzzTest, MutatedPicturesAreReadOrRefused) {
+TEST_F(ReadersFuzzTest, MutatedPicturesAreReadOrRefused)
+{
     pcx::Picture p;
     p.width = 9;
     p.height = 5;
@@ -171,7 +188,8 @@ TEST_F(ReadersFuzzTest, MutatedPicturesAreReadOrRefused) {
     }
 }
 
-TEST_F(ReadersFuzzTest, MutatedBmpFilesAreReadOrRefused) {
+TEST_F(ReadersFuzzTest, MutatedBmpFilesAreReadOrRefused)
+{
     std::string seed = "BM";
     auto le32 = [&](uint32_t v) {
         for (int i = 0; i < 4; ++i) {

@@ -21,7 +21,10 @@
 namespace {
 
 uint32_t g_now = 0;
-uint32_t fakeTime() { return g_now; }
+uint32_t fakeTime()
+{
+    return g_now;
+}
 
 constexpr int kW = 64;
 constexpr int kH = 48;
@@ -67,8 +70,8 @@ protected:
         engineSetTimeCallback(fakeTime);
         engineSetTicksPerSecond(1000);
         camera = objNew();
-        view = viewportNew(pixels.data(), 0, 0, kW, kH, kW, nullptr, kW / 2, kH / 2, kRightAngle, 1.0f, 1.0f,
-                           1000.0f, 1.0f, 0.0f);
+        view = viewportNew(pixels.data(), 0, 0, kW, kH, kW, nullptr, kW / 2, kH / 2, kRightAngle, 1.0f, 1.0f, 1000.0f,
+                           1.0f, 0.0f);
         viewportSetCamera(view, camera);
         viewportSetCurrent(view);
         std::fill(pixels.begin(), pixels.end(), 0);  // the view starts cleared to black
@@ -161,8 +164,9 @@ TEST_F(SpriteTest, FrameCallbackEndsTheAnimation)
 {
     int calls = 0;
     const float at[3] = {0, 0, 0};
-    SpriteAnim* s = spriteNew(kSpriteCallback, [](SpriteAnim*, void* data) { return ++*static_cast<int*>(data) >= 3 ? 1 : 0; },
-                              &calls, at, 0);
+    SpriteAnim* s = spriteNew(
+        kSpriteCallback, [](SpriteAnim*, void* data) { return ++*static_cast<int*>(data) >= 3 ? 1 : 0; }, &calls, at,
+        0);
     EXPECT_EQ(spriteAdvance(s), 0);  // first step: one call
     g_now += 67;                     // one frame
     EXPECT_EQ(spriteAdvance(s), 0);
@@ -365,7 +369,7 @@ TEST_F(SpriteTest, TexelFramesGlowByTheirAlphaWithoutADevice)
     const float at[3] = {0, 0, 32};
     SpriteAnim* s = spriteNew(kSpriteGlow, nullptr, nullptr, at, 0);
     uint16_t* texels = solidTexels(8, 8, 0xF000);  // alpha 15 in the 4-4-4-4 layout
-    texels[0] = 0x0FFF;                             // white but clear: not drawn
+    texels[0] = 0x0FFF;                            // white but clear: not drawn
     spriteAddFrame(s, texels, 8, 8, 1.0f);
     spriteSetColorTable(s, 200);
     spriteSetDither(0);
@@ -397,10 +401,7 @@ class SpriteDeviceTest : public SpriteTest {
 protected:
     HostDirectDraw* dd = nullptr;
 
-    bool open(const HostDeviceConfig* config)
-    {
-        return testdevice::open(&dd, kW, kH, config);
-    }
+    bool open(const HostDeviceConfig* config) { return testdevice::open(&dd, kW, kH, config); }
     void TearDown() override
     {
         testdevice::close(dd);

@@ -23,12 +23,14 @@ protected:
     std::vector<int32_t> depth = std::vector<int32_t>(kW * kH);
     Object3D* camera = nullptr;
 
-    void SetUp() override {
+    void SetUp() override
+    {
         mathInitTables();
         std::vector<uint8_t> palette(768);
         for (int i = 0; i < 256; ++i) {  // a 6 x 6 x 6 cube plus greys
             palette[static_cast<size_t>(i * 3)] = static_cast<uint8_t>(i < 216 ? (i / 36) * 51 : (i - 216) * 6);
-            palette[static_cast<size_t>(i * 3 + 1)] = static_cast<uint8_t>(i < 216 ? ((i / 6) % 6) * 51 : (i - 216) * 6);
+            palette[static_cast<size_t>(i * 3 + 1)] =
+                static_cast<uint8_t>(i < 216 ? ((i / 6) % 6) * 51 : (i - 216) * 6);
             palette[static_cast<size_t>(i * 3 + 2)] = static_cast<uint8_t>(i < 216 ? (i % 6) * 51 : (i - 216) * 6);
         }
         color_reset();
@@ -38,12 +40,14 @@ protected:
         starsReset();
         starsSetView(0, 0, kW, kH);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         objFree(camera);
         color_reset();
     }
 
-    std::vector<uint8_t> draw(float yaw) {
+    std::vector<uint8_t> draw(float yaw)
+    {
         objSetOrientation(camera, 0, yaw, 0);
         polySetupCamera();
         std::fill(pixels.begin(), pixels.end(), 0);
@@ -52,7 +56,8 @@ protected:
     }
 };
 
-int litCount(const std::vector<uint8_t>& p) {
+int litCount(const std::vector<uint8_t>& p)
+{
     int n = 0;
     for (const uint8_t v : p) {
         n += v != 0 ? 1 : 0;
@@ -60,14 +65,16 @@ int litCount(const std::vector<uint8_t>& p) {
     return n;
 }
 
-TEST_F(StarfieldTest, SameCameraSamePixels) {
+TEST_F(StarfieldTest, SameCameraSamePixels)
+{
     const std::vector<uint8_t> a = draw(0.0f);
     const std::vector<uint8_t> b = draw(0.0f);
     EXPECT_GT(litCount(a), 10);
     EXPECT_EQ(a, b);
 }
 
-TEST_F(StarfieldTest, TurningShowsOtherStarsAndKeepsTheirDirections) {
+TEST_F(StarfieldTest, TurningShowsOtherStarsAndKeepsTheirDirections)
+{
     const std::vector<uint8_t> front = draw(0.0f);
     const std::vector<uint8_t> side = draw(static_cast<float>(M_PI / 2));
     EXPECT_NE(front, side);
@@ -79,7 +86,8 @@ TEST_F(StarfieldTest, TurningShowsOtherStarsAndKeepsTheirDirections) {
     EXPECT_EQ(front, again);
 }
 
-TEST_F(StarfieldTest, StarsStayInsideTheViewRectangle) {
+TEST_F(StarfieldTest, StarsStayInsideTheViewRectangle)
+{
     starsSetView(16, 8, 20, 10);
     const std::vector<uint8_t> p = draw(0.0f);
     for (int y = 0; y < kH; ++y) {
@@ -91,7 +99,8 @@ TEST_F(StarfieldTest, StarsStayInsideTheViewRectangle) {
     }
 }
 
-TEST_F(StarfieldTest, ColourRampBlendsTowardsTheTint) {
+TEST_F(StarfieldTest, ColourRampBlendsTowardsTheTint)
+{
     starsSetColour(0.0f, 0.0f, 1.0f, 0.5f);
     // Entry 31 is (0.5, 0.5, 1.0), entry 0 is (0, 0, 0.5).
     EXPECT_EQ(starsRampIndex(31), color_index_of_rgb555((16u << 10) | (16u << 5) | 31u));

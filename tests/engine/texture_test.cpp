@@ -20,7 +20,8 @@ namespace {
 std::vector<std::string> g_loads;
 
 // Pictures named "<anything>_WxH..." of one colour, 5-6-5 red; "missing" in a name fails.
-uint16_t* sizedLoader(const char* colour, const char* alpha, int* w, int* h, int alphaFlag, int* kind) {
+uint16_t* sizedLoader(const char* colour, const char* alpha, int* w, int* h, int alphaFlag, int* kind)
+{
     g_loads.push_back(std::string(colour) + "|" + (alpha != nullptr ? alpha : ""));
     if (std::strstr(colour, "missing") != nullptr) {
         return nullptr;
@@ -43,13 +44,15 @@ uint16_t* sizedLoader(const char* colour, const char* alpha, int* w, int* h, int
 
 class TextureTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         engineResetCallbacks();
         engineSetAlphaImageLoader(sizedLoader);
         textureInit();
         g_loads.clear();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         testing::internal::CaptureStdout();
         textureFreeAll();
         testing::internal::GetCapturedStdout();
@@ -57,7 +60,8 @@ protected:
     }
 };
 
-int levelCount(int index) {
+int levelCount(int index)
+{
     const Texture* t = textureGet(index);
     int n = 0;
     while (n < 9 && t->texels[n] != nullptr) {
@@ -66,7 +70,8 @@ int levelCount(int index) {
     return n;
 }
 
-TEST_F(TextureTest, FindSharesByBothNames) {
+TEST_F(TextureTest, FindSharesByBothNames)
+{
     int w = 0;
     int h = 0;
     const int a = textureFind("hull_32x16.pcx", "", &w, &h);
@@ -92,7 +97,8 @@ TEST_F(TextureTest, FindSharesByBothNames) {
     EXPECT_EQ(textureFind("other_8x8.pcx", "", &w, &h), a);
 }
 
-TEST_F(TextureTest, MipLevelsStopAtEightTexels) {
+TEST_F(TextureTest, MipLevelsStopAtEightTexels)
+{
     int w = 0;
     int h = 0;
     struct Case {
@@ -109,7 +115,8 @@ TEST_F(TextureTest, MipLevelsStopAtEightTexels) {
     EXPECT_EQ(textureGet(t)->texels[5][7 * kTextureRowTexels + 7], 0xF800);
 }
 
-TEST_F(TextureTest, TooLargeAndMissingPicturesFail) {
+TEST_F(TextureTest, TooLargeAndMissingPicturesFail)
+{
     int w = 0;
     int h = 0;
     EXPECT_EQ(textureFind("wide_300x16.pcx", "", &w, &h), 0);
@@ -121,7 +128,8 @@ TEST_F(TextureTest, TooLargeAndMissingPicturesFail) {
     EXPECT_NE(textureAllocBlock(256, 256), nullptr);
 }
 
-TEST_F(TextureTest, AnimatedTexturesLoadSixteenFramesWithoutTouchingTheName) {
+TEST_F(TextureTest, AnimatedTexturesLoadSixteenFramesWithoutTouchingTheName)
+{
     char colour[] = "art/cy0_16x16.pcx";
     char alpha[] = "art/CY0mask_16x16.pcx";
     int w = 0;
@@ -142,7 +150,8 @@ TEST_F(TextureTest, AnimatedTexturesLoadSixteenFramesWithoutTouchingTheName) {
     EXPECT_EQ(textureGet(t)->texels[3], nullptr);
 }
 
-TEST_F(TextureTest, DigitAlphaNamesGetAnOpaqueCopy) {
+TEST_F(TextureTest, DigitAlphaNamesGetAnOpaqueCopy)
+{
     int w = 0;
     int h = 0;
     const int t = textureFind("glow_16x16.pcx", "glow0103.pcx", &w, &h);
@@ -156,7 +165,8 @@ TEST_F(TextureTest, DigitAlphaNamesGetAnOpaqueCopy) {
     EXPECT_EQ(textureGet(t)->texels[15], nullptr);
 }
 
-TEST_F(TextureTest, PrivateCopies) {
+TEST_F(TextureTest, PrivateCopies)
+{
     int w = 0;
     int h = 0;
     const int t = textureFind("src_32x32.pcx", "", &w, &h);
@@ -171,7 +181,8 @@ TEST_F(TextureTest, PrivateCopies) {
     EXPECT_EQ(textureGet(copy)->texels[1][0], textureGet(t)->texels[1][0]);
 }
 
-TEST_F(TextureTest, ProfileCountsAllocations) {
+TEST_F(TextureTest, ProfileCountsAllocations)
+{
     int w = 0;
     int h = 0;
     textureFind("p_16x16.pcx", "", &w, &h);
@@ -184,7 +195,8 @@ TEST_F(TextureTest, ProfileCountsAllocations) {
     EXPECT_EQ(textureGet(1), nullptr);
 }
 
-TEST_F(TextureTest, ModelTexturesThroughTheImageReaders) {
+TEST_F(TextureTest, ModelTexturesThroughTheImageReaders)
+{
     testfiles::install();
     engineSetAlphaImageLoader(imageLoadWithAlpha);
     const std::string dir = testfiles::scratch("texmodel");

@@ -17,7 +17,8 @@ namespace {
 
 class ToolsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         mathInitTables();
         engineResetCallbacks();
         testfiles::install();
@@ -26,7 +27,8 @@ protected:
         textureInit();
         dir_ = testfiles::scratch("tools");
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         objSetTexturePath("");
         lightShutdown();
         testing::internal::CaptureStdout();
@@ -38,7 +40,8 @@ protected:
     std::string dir_;
 };
 
-TEST_F(ToolsTest, DemoModelsAndTexturesLoad) {
+TEST_F(ToolsTest, DemoModelsAndTexturesLoad)
+{
     const std::string bin = VH_BINARY_DIR;
     const std::string src = VH_SOURCE_DIR;
     std::ifstream list(src + "/demo/textures.txt");
@@ -81,7 +84,8 @@ TEST_F(ToolsTest, DemoModelsAndTexturesLoad) {
     EXPECT_GE(models, 3);
 }
 
-TEST_F(ToolsTest, WritersRefuseBadInput) {
+TEST_F(ToolsTest, WritersRefuseBadInput)
+{
     const std::string bin = VH_BINARY_DIR;
     testfiles::writeFile(dir_ + "/bad.txt", "point 0 0 0\nsurface s\npolygon s 0 7\n");
     EXPECT_NE(run(bin + "/lwowrite " + dir_ + "/bad.txt " + dir_ + "/bad.lwo"), 0);

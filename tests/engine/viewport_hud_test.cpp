@@ -42,8 +42,8 @@ protected:
         ASSERT_TRUE(testdevice::open(&dd, kW, kH));
         polyInit();
         hudResetFrame();
-        view = viewportNew(pixels.data(), 0, 0, kW, kH, kW, nullptr, kW / 2, kH / 2, 1.5707964f, 1.0f, 1.0f,
-                           10000.0f, 1.0f, 0.0f);
+        view = viewportNew(pixels.data(), 0, 0, kW, kH, kW, nullptr, kW / 2, kH / 2, 1.5707964f, 1.0f, 1.0f, 10000.0f,
+                           1.0f, 0.0f);
         viewportSetCurrent(view);
     }
 
@@ -97,8 +97,8 @@ TEST_F(HudTest, LimitedPerFrameAndDrawnOverTheScene)
 TEST_F(HudTest, NothingIsQueuedWithoutATargetBuffer)
 {
     viewportSetCurrent(nullptr);
-    Viewport* bare = viewportNew(nullptr, 0, 0, kW, kH, kW, nullptr, kW / 2, kH / 2, 1.5707964f, 1.0f, 1.0f,
-                                 10000.0f, 1.0f, 0.0f);
+    Viewport* bare =
+        viewportNew(nullptr, 0, 0, kW, kH, kW, nullptr, kW / 2, kH / 2, 1.5707964f, 1.0f, 1.0f, 10000.0f, 1.0f, 0.0f);
     viewportSetCurrent(bare);
     const HudPoint tri[3] = {{1, 1, 0, 0}, {9, 1, 0, 0}, {1, 9, 0, 0}};
     EXPECT_EQ(hudPolygonOpaque(tri, 3, 1, 1, 1, 1), 1);  // accepted, but nowhere to go

@@ -24,7 +24,7 @@ int32_t readInput(void* context, void* buffer, int32_t count)
     return static_cast<int32_t>(n);
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

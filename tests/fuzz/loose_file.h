@@ -44,4 +44,4 @@ inline bool put(const char* name, const uint8_t* data, size_t size)
     return std::fclose(f) == 0 && written;
 }
 
-} // namespace fuzzfile
+}  // namespace fuzzfile

@@ -15,7 +15,8 @@
 namespace {
 
 // Every texture exists, so that the mapping code sees fuzzed surfaces too.
-uint16_t* anyTexture(const char*, const char*, int* w, int* h, int, int* kind) {
+uint16_t* anyTexture(const char*, const char*, int* w, int* h, int, int* kind)
+{
     *w = 8;
     *h = 8;
     if (kind != nullptr) {
@@ -26,8 +27,8 @@ uint16_t* anyTexture(const char*, const char*, int* w, int* h, int, int* kind) {
 
 }  // namespace
 
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     static bool ready = false;
     if (!ready) {
         mathInitTables();

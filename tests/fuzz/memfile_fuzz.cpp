@@ -43,7 +43,7 @@ int quiet(const char*)
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -10,8 +10,8 @@
 #include "tests/fuzz/engine_memory_file.h"
 #include "game/scene/pcx.h"
 
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     engineSetFileCallbacks(memOpen, memClose, memRead, memSeek, memWrite, memTell);
     g_data = data;
     g_size = size;

@@ -12,7 +12,8 @@ void screen_upload_palette(const unsigned char*) {}
 void screen_upload_palette_entry(int, int, int, int) {}
 void screen_upload_palette_range(const unsigned char*, int, int) {}
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     if (size < 6) {
         return 0;
     }

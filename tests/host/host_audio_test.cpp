@@ -39,8 +39,13 @@ protected:
     HostSoundBuffer* make(const std::vector<int16_t>& samples, int channels, int rate, uint32_t caps = 0)
     {
         const uint16_t align = static_cast<uint16_t>(2 * channels);
-        HostWaveFormat f{1, static_cast<uint16_t>(channels), static_cast<uint32_t>(rate),
-                         static_cast<uint32_t>(rate * align), align, 16, 0};
+        HostWaveFormat f{1,
+                         static_cast<uint16_t>(channels),
+                         static_cast<uint32_t>(rate),
+                         static_cast<uint32_t>(rate * align),
+                         align,
+                         16,
+                         0};
         const uint32_t bytes = static_cast<uint32_t>(samples.size() * 2);
         const HostBufferDesc desc{20, HOST_DSBCAPS_CTRLVOLUME | HOST_DSBCAPS_GETCURRENTPOSITION2 | caps, bytes, 0, &f};
         HostSoundBuffer* b = nullptr;
@@ -90,8 +95,8 @@ TEST_F(HostMixer, VolumeAndPanAttenuateInHundredthsOfADecibel)
     };
     // 600 hundredths is a factor of about 0.5; 2000 a factor of 0.1.
     const Case cases[] = {
-        {0, 0, 1.0, 1.0},       {-600, 0, 0.501, 0.501},   {-2000, 0, 0.1, 0.1},   {-10000, 0, 0.0, 0.0},
-        {0, -2000, 1.0, 0.1},   {0, 2000, 0.1, 1.0},       {-600, 600, 0.251, 0.501}, {0, -10000, 1.0, 0.0},
+        {0, 0, 1.0, 1.0},     {-600, 0, 0.501, 0.501}, {-2000, 0, 0.1, 0.1},      {-10000, 0, 0.0, 0.0},
+        {0, -2000, 1.0, 0.1}, {0, 2000, 0.1, 1.0},     {-600, 600, 0.251, 0.501}, {0, -10000, 1.0, 0.0},
     };
     HostSoundBuffer* b = make(std::vector<int16_t>(256, 20000), 1, kRate, HOST_DSBCAPS_CTRLPAN);
     for (const Case& c : cases) {
@@ -251,12 +256,12 @@ TEST_F(HostMixer, EightBitSamplesAreCentredAndBadFormatsRefused)
         uint32_t bytes;
     };
     const Bad bad[] = {
-        {{2, 1, kRate, kRate * 2, 2, 16, 0}, 16},   // not PCM
-        {{1, 3, kRate, kRate * 6, 6, 16, 0}, 16},   // three channels
-        {{1, 1, kRate, kRate * 3, 3, 24, 0}, 16},   // 24 bits
-        {{1, 1, 50, 100, 2, 16, 0}, 16},            // rate too low
-        {{1, 2, kRate, kRate * 4, 2, 16, 0}, 16},   // block align disagrees
-        {{1, 1, kRate, kRate * 2, 2, 16, 0}, 0},    // empty
+        {{2, 1, kRate, kRate * 2, 2, 16, 0}, 16},  // not PCM
+        {{1, 3, kRate, kRate * 6, 6, 16, 0}, 16},  // three channels
+        {{1, 1, kRate, kRate * 3, 3, 24, 0}, 16},  // 24 bits
+        {{1, 1, 50, 100, 2, 16, 0}, 16},           // rate too low
+        {{1, 2, kRate, kRate * 4, 2, 16, 0}, 16},  // block align disagrees
+        {{1, 1, kRate, kRate * 2, 2, 16, 0}, 0},   // empty
     };
     for (const Bad& x : bad) {
         const HostBufferDesc d{20, HOST_DSBCAPS_CTRLVOLUME, x.bytes, 0, &x.format};

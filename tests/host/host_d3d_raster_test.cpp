@@ -151,9 +151,14 @@ TEST(Raster, ClipSideBeyondTheTriangleChangesNothing)
             HostTLVertex v[3];
             float right = 0.0f;
             for (HostTLVertex& p : v) {
-                p = HostTLVertex{cx + r.range(0.0f, size),  cy + r.range(-size, size), r.range(0.0f, 1.0f),
-                                 r.range(0.2f, 1.0f),       r.next(),                  r.next(),
-                                 r.range(-1.0f, 1.0f),      r.range(-1.0f, 1.0f)};
+                p = HostTLVertex{cx + r.range(0.0f, size),
+                                 cy + r.range(-size, size),
+                                 r.range(0.0f, 1.0f),
+                                 r.range(0.2f, 1.0f),
+                                 r.next(),
+                                 r.next(),
+                                 r.range(-1.0f, 1.0f),
+                                 r.range(-1.0f, 1.0f)};
                 right = std::max(right, p.sx);
             }
             Picture open;

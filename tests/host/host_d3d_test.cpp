@@ -162,7 +162,8 @@ protected:
         }
         std::memcpy(static_cast<uint8_t*>(data) + vbytes, ops.data(), ops.size());
         EXPECT_EQ(host_execute_buffer_unlock(eb), kHostOk);
-        const HostExecuteData xd{0, static_cast<uint32_t>(b.vertices.size()), vbytes, static_cast<uint32_t>(ops.size())};
+        const HostExecuteData xd{0, static_cast<uint32_t>(b.vertices.size()), vbytes,
+                                 static_cast<uint32_t>(ops.size())};
         EXPECT_EQ(host_execute_buffer_set_data(eb, &xd), kHostOk);
         const HostResult r = host_device_execute(device, eb, viewport, kExecuteClipped);
         host_execute_buffer_release(eb);
@@ -468,10 +469,10 @@ TEST_F(Device, AlphaTestAndTextureAlphaBlend)
     b.quad(0, 0, 8, 8, 0.5f, 0xFFFFFFFF);
     ASSERT_EQ(run(b), kHostOk);
     EXPECT_EQ(pixel(1, 1), kRed);
-    EXPECT_EQ(pixel(5, 1), kGreen);        // alpha 0: test fails, green stays
+    EXPECT_EQ(pixel(5, 1), kGreen);                               // alpha 0: test fails, green stays
     EXPECT_EQ(depth(5, 1), static_cast<uint16_t>(0.9f * 65535));  // and its depth too
     EXPECT_EQ(pixel(5, 5), kBlue);
-    const uint16_t mix = pixel(1, 5);      // white at 136/255 over green
+    const uint16_t mix = pixel(1, 5);  // white at 136/255 over green
     EXPECT_EQ(mix >> 11, (255 * 137 >> 8) >> 3);
     EXPECT_EQ((mix >> 5) & 0x3F, 0x3F);
 }

@@ -38,4 +38,4 @@ inline void writeBlockFont(const std::string& path)
     }
 }
 
-} // namespace testfont
+}  // namespace testfont

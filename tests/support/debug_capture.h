@@ -14,4 +14,4 @@ inline int capture(const char* line)
     return 0;
 }
 
-} // namespace testdebug
+}  // namespace testdebug

@@ -37,4 +37,4 @@ bool openPatchDatabase(const std::filesystem::path& dir)
     return db_open_database((dir / "data.dat").c_str(), nullptr, (dir / "patch").string().c_str(), 0) != nullptr;
 }
 
-} // namespace testtmp
+}  // namespace testtmp

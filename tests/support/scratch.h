@@ -17,4 +17,4 @@ void writeFile(const std::filesystem::path& path, const std::string& bytes);
 // loose files that a test writes; false where either step fails.
 bool openPatchDatabase(const std::filesystem::path& dir);
 
-} // namespace testtmp
+}  // namespace testtmp

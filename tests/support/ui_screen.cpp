@@ -25,7 +25,7 @@ namespace {
 
 std::filesystem::path g_previous;
 
-} // namespace
+}  // namespace
 
 bool start(const std::string& name)
 {
@@ -68,4 +68,4 @@ int pixel(int x, int y)
     return w->buffer[y * w->width + x];
 }
 
-} // namespace testui
+}  // namespace testui

@@ -17,4 +17,4 @@ void stop();
 // A pixel of the current managed window's buffer.
 int pixel(int x, int y);
 
-} // namespace testui
+}  // namespace testui

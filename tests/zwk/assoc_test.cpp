@@ -105,7 +105,8 @@ TEST_F(AssocTest, PrefixSearchWalksTheMatchingRun)
         ASSERT_EQ(assoc_array_insert(&array, k, nullptr), 0);
     }
     std::vector<std::string> run;
-    for (int i = assoc_array_find_prefix(&array, "vessel", -1); i >= 0; i = assoc_array_find_prefix(&array, "vessel", i)) {
+    for (int i = assoc_array_find_prefix(&array, "vessel", -1); i >= 0;
+         i = assoc_array_find_prefix(&array, "vessel", i)) {
         run.emplace_back(array.entries[i].key);
     }
     EXPECT_EQ(run, (std::vector<std::string>{"Vessel", "Vessel (old)", "Vessel [2]", "Vessel/TL"}));
@@ -198,7 +199,12 @@ TEST_F(AssocTest, CopyAndCallbacks)
 TEST_F(AssocTest, AllocatorsFallBackToDefaultsOnNull)
 {
     static int allocations = 0;
-    assoc_array_set_allocators([](size_t n) { ++allocations; return std::malloc(n); }, std::realloc, std::free);
+    assoc_array_set_allocators(
+        [](size_t n) {
+            ++allocations;
+            return std::malloc(n);
+        },
+        std::realloc, std::free);
     ASSERT_EQ(assoc_array_init(&array, 4, 0, nullptr), 0);
     ASSERT_EQ(assoc_array_insert(&array, "a", nullptr), 0);
     EXPECT_EQ(allocations, 2);
@@ -207,4 +213,4 @@ TEST_F(AssocTest, AllocatorsFallBackToDefaultsOnNull)
     EXPECT_EQ(allocations, 2);
 }
 
-} // namespace
+}  // namespace

@@ -12,7 +12,6 @@ namespace {
 
 std::string g_dir;
 
-
 std::vector<std::FILE*>& table()
 {
     static std::vector<std::FILE*> t;
@@ -193,7 +192,7 @@ TEST_F(ColorTest, RemapTableStaysCachedUntilStop)
     color_build_table_from_palette(p.data(), nullptr);
     uint8_t* table = color_get_remap_table(40);
     ASSERT_NE(table, nullptr);
-    EXPECT_EQ(table[123], 123);         // level 0 is identity
+    EXPECT_EQ(table[123], 123);  // level 0 is identity
     EXPECT_EQ(table[7 * 256 + 9], color_index_of_rgb555(color_rgb555_of_index(40)));
     color_release_remap_table(40);
     EXPECT_EQ(color_get_remap_table(40), table);  // still cached

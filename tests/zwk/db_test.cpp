@@ -155,7 +155,8 @@ TEST_F(DbTest, AllEntryKindsRoundTrip)
 
 TEST_F(DbTest, LooseFileTakesPrecedenceAndIgnoresLetterCase)
 {
-    pack_files({{"maps/alpha.map", bytes_of("packed"), pack::Kind::Whole}, {"maps/beta.map", bytes_of("beta"), pack::Kind::Whole}});
+    pack_files({{"maps/alpha.map", bytes_of("packed"), pack::Kind::Whole},
+                {"maps/beta.map", bytes_of("beta"), pack::Kind::Whole}});
     write_disk(patch / "Maps" / "Alpha.MAP", bytes_of("loose"));
     ASSERT_NE(open(), nullptr);
     DbFile* f = db_fopen("maps\\alpha.map", "rb");
@@ -315,7 +316,8 @@ TEST_F(DbTest, NamesStayInsideTheDataTree)
 TEST_F(DbTest, DamagedEntriesAreErrors)
 {
     // Random blocks are stored, so the forged block headers below still lie inside the entry.
-    pack_files({{"blocks.txt", random_bytes(40000, 5), pack::Kind::Blocks}, {"whole.txt", text_bytes(40000), pack::Kind::Whole}});
+    pack_files({{"blocks.txt", random_bytes(40000, 5), pack::Kind::Blocks},
+                {"whole.txt", text_bytes(40000), pack::Kind::Whole}});
     ASSERT_NE(open(false), nullptr);
     DbEntry blocks{};
     DbEntry whole{};
@@ -323,7 +325,8 @@ TEST_F(DbTest, DamagedEntriesAreErrors)
     ASSERT_EQ(db_find_entry("WHOLE.TXT", &whole), 0);
     db_close_all();
     std::vector<uint8_t> original(fs::file_size(dat));
-    std::ifstream(dat, std::ios::binary).read(reinterpret_cast<char*>(original.data()), std::streamsize(original.size()));
+    std::ifstream(dat, std::ios::binary)
+        .read(reinterpret_cast<char*>(original.data()), std::streamsize(original.size()));
 
     auto patched = [&](size_t at, std::vector<uint8_t> bytes) {
         auto copy = original;
@@ -488,4 +491,4 @@ TEST_F(DbTest, DirectoryReadThroughTheDatabaseItself)
     db_fclose(f);
 }
 
-} // namespace
+}  // namespace

@@ -69,11 +69,10 @@ TEST_F(DebugTest, MonoCursorRules)
         int row;
     };
     const Case cases[] = {
-        {"\t", 1, 0},        // a tab at column 0 goes to column 1
-        {"\t", 5, 0},        // and from 1 to 5
+        {"\t", 1, 0},            // a tab at column 0 goes to column 1
+        {"\t", 5, 0},            // and from 1 to 5
         {"\b\b\b\b\b\b", 0, 0},  // backspace stops at column 0
-        {"ab\r", 0, 0},
-        {"\n", 0, 1},
+        {"ab\r", 0, 0},         {"\n", 0, 1},
     };
     for (const Case& c : cases) {
         debug_write(c.text);

@@ -18,7 +18,7 @@ struct FontSpec {
     int count = 67;
     int height = 3;
     int spacing = 1;
-    int width = 2;           // every glyph
+    int width = 2;            // every glyph
     uint32_t bad_offset = 0;  // when set, glyph 1's offset
 };
 
@@ -126,7 +126,10 @@ TEST_F(FontTest, DrawingRespectsLimitCodesAndFlags)
     EXPECT_EQ(buf[3], 0);
     // Codes at or above the glyph count neither draw nor advance.
     std::fill(buf.begin(), buf.end(), 0);
-    font_draw_text(buf.data(), "\x7F" "A", 16, 16, 7);
+    font_draw_text(buf.data(),
+                   "\x7F"
+                   "A",
+                   16, 16, 7);
     EXPECT_EQ(buf[0], 7);
     EXPECT_EQ(font_text_width("\x7F\x7F"), 0);
     EXPECT_EQ(font_char_width(200), 0);

@@ -395,4 +395,4 @@ TEST_F(KeyboardTest, Flags)
     EXPECT_EQ(keyboard_numlock_ignored(), 0);
 }
 
-} // namespace
+}  // namespace

@@ -62,7 +62,10 @@ TEST(Lzss, HandMadeStreams)
         {"empty", {}, ""},
         {"fresh ring is spaces", {0x00, 0x00, 0x00}, "   "},
         // Literals x, y at 4078/4079; then offset 4078 (0xEE + 0xF0<<4), length 5: overlapping copy.
-        {"overlapping match", {0x03, 'x', 'y', 0xEE, 0xF2}, "xy" "xyxyx"},
+        {"overlapping match",
+         {0x03, 'x', 'y', 0xEE, 0xF2},
+         "xy"
+         "xyxyx"},
         {"match cut by the end", {0x01, 'a', 0x00}, "a"},
         {"flag byte only", {0xFF}, ""},
     };
@@ -132,4 +135,4 @@ TEST(Lzss, TruncatedStreamIsAnError)
     std::fclose(f);
 }
 
-} // namespace
+}  // namespace

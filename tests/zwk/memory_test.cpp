@@ -108,9 +108,8 @@ TEST_F(MemoryTest, StrdupAndHostAllocators)
     mem_free(e);
     EXPECT_EQ(mem_strdup(nullptr), nullptr);
 
-    memory_set_allocators(
-        [](uint32_t n) { return std::malloc(n); }, [](void* b, uint32_t n) { return std::realloc(b, n); },
-        [](void* b) { std::free(b); });
+    memory_set_allocators([](uint32_t n) { return std::malloc(n); },
+                          [](void* b, uint32_t n) { return std::realloc(b, n); }, [](void* b) { std::free(b); });
     memory_report();
     EXPECT_TRUE(g_out.empty());
     void* q = mem_malloc(4);
@@ -126,9 +125,8 @@ TEST_F(MemoryTest, ReportLines)
 {
     void* p = memory_alloc(4);
     memory_report();
-    EXPECT_EQ(g_out,
-              "Current memory allocated:      1 blocks,        16 bytes total\n"
-              "Max memory allocated:          1 blocks,        16 bytes total\n");
+    EXPECT_EQ(g_out, "Current memory allocated:      1 blocks,        16 bytes total\n"
+                     "Max memory allocated:          1 blocks,        16 bytes total\n");
     memory_free(p);
 }
 

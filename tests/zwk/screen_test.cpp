@@ -25,8 +25,8 @@ TEST_F(ScreenTest, ModesSetTheRectangleAndHooks)
         int bits;
     };
     const Mode modes[] = {
-        {screen_start_320x200, 320, 200, 8},   {screen_start_320x240, 320, 240, 8},
-        {screen_start_640x480, 640, 480, 8},   {screen_start_640x480x16, 640, 480, 16},
+        {screen_start_320x200, 320, 200, 8},     {screen_start_320x240, 320, 240, 8},
+        {screen_start_640x480, 640, 480, 8},     {screen_start_640x480x16, 640, 480, 16},
         {screen_start_1280x1024, 1280, 1024, 8},
     };
     for (const Mode& m : modes) {

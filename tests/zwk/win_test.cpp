@@ -134,9 +134,9 @@ TEST_F(WinTest, PrintTextClipsOnlyWhenAsked)
     EXPECT_EQ(win_print_text(w, wide, 0, 0, 0, 5 | kTextClip), 0);
     const uint8_t* buf = win_get_buffer(w);
     EXPECT_EQ(buf[0], 5);
-    EXPECT_EQ(buf[5], 1);  // spacing column left clear
-    EXPECT_EQ(buf[6 * 6 + 40 * 0 + 4], 5);   // sixth glyph drawn within 40 pixels
-    EXPECT_EQ(buf[39], 1);  // the seventh would cross the limit
+    EXPECT_EQ(buf[5], 1);                   // spacing column left clear
+    EXPECT_EQ(buf[6 * 6 + 40 * 0 + 4], 5);  // sixth glyph drawn within 40 pixels
+    EXPECT_EQ(buf[39], 1);                  // the seventh would cross the limit
 }
 
 TEST_F(WinTest, ColourSchemePercentages)
@@ -191,17 +191,17 @@ TEST_F(ButtonTest, PushButtonPressAndReleaseOnlyWhereItBegan)
     WinButton* b = win_create_button(window_, 10, 10, 20, 20, 1, 2, 3, 4, 0, nullptr, nullptr, nullptr);
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(at(50, 50, 0), -1);
-    EXPECT_EQ(at(50, 50, 1), -1);   // press outside
-    EXPECT_EQ(at(15, 15, 1), -1);   // dragged onto the button while held: nothing
-    EXPECT_EQ(at(15, 15, 0), 1);    // released: no release code, only the entry
-    EXPECT_EQ(at(60, 60, 0), 2);    // leaves
-    EXPECT_EQ(at(15, 15, 0), 1);    // enters
-    EXPECT_EQ(at(15, 15, 1), 3);    // press
-    EXPECT_EQ(at(60, 60, 1), 2);    // dragged off: hover-off, no release
+    EXPECT_EQ(at(50, 50, 1), -1);  // press outside
+    EXPECT_EQ(at(15, 15, 1), -1);  // dragged onto the button while held: nothing
+    EXPECT_EQ(at(15, 15, 0), 1);   // released: no release code, only the entry
+    EXPECT_EQ(at(60, 60, 0), 2);   // leaves
+    EXPECT_EQ(at(15, 15, 0), 1);   // enters
+    EXPECT_EQ(at(15, 15, 1), 3);   // press
+    EXPECT_EQ(at(60, 60, 1), 2);   // dragged off: hover-off, no release
     EXPECT_EQ(at(60, 60, 0), -1);
     EXPECT_EQ(at(15, 15, 0), 1);
     EXPECT_EQ(at(15, 15, 1), 3);
-    EXPECT_EQ(at(15, 15, 0), 4);    // release on it
+    EXPECT_EQ(at(15, 15, 0), 4);  // release on it
 }
 
 TEST_F(ButtonTest, MaskDecidesTheShape)
@@ -262,9 +262,9 @@ TEST_F(ButtonTest, ExclusiveGroupRaisesTheOtherAndCallsItsRelease)
 
 TEST_F(ButtonTest, StickyToggleOnlyReleasedByProgram)
 {
-    const int id = win_create_button(window_, 10, 10, 20, 20, -1, -1, 5, 6, BTN_TOGGLE | BTN_STICKY, nullptr, nullptr,
-                                     nullptr)
-                       ->id;
+    const int id =
+        win_create_button(window_, 10, 10, 20, 20, -1, -1, 5, 6, BTN_TOGGLE | BTN_STICKY, nullptr, nullptr, nullptr)
+            ->id;
     at(15, 15, 0);
     at(15, 15, 1);
     EXPECT_EQ(at(15, 15, 0), 5);
@@ -278,8 +278,8 @@ TEST_F(ButtonTest, StickyToggleOnlyReleasedByProgram)
 TEST_F(ButtonTest, FunctionSwallowsTheCodeUnlessAsked)
 {
     WinButton* plain = win_create_button(window_, 10, 10, 20, 20, -1, -1, 7, -1, 0, nullptr, nullptr, nullptr);
-    WinButton* both = win_create_button(window_, 50, 10, 20, 20, -1, -1, 8, -1, BTN_CODE_WITH_FN, nullptr, nullptr,
-                                        nullptr);
+    WinButton* both =
+        win_create_button(window_, 50, 10, 20, 20, -1, -1, 8, -1, BTN_CODE_WITH_FN, nullptr, nullptr, nullptr);
     win_set_button_callbacks(plain->id, nullptr, nullptr, on_press, nullptr);
     win_set_button_callbacks(both->id, nullptr, nullptr, on_press, nullptr);
     at(15, 15, 0);
@@ -375,9 +375,17 @@ namespace {
 std::vector<uint8_t> iff_bytes(int width, int height, bool packed, const std::vector<uint8_t>& body, int cmap_entries)
 {
     std::vector<uint8_t> d = {'F', 'O', 'R', 'M', 0, 0, 0, 0, 'P', 'B', 'M', ' ', 'B', 'M', 'H', 'D', 0, 0, 0, 20};
-    const uint8_t header[20] = {static_cast<uint8_t>(width >> 8), static_cast<uint8_t>(width),
-                                static_cast<uint8_t>(height >> 8), static_cast<uint8_t>(height),
-                                0, 0, 0, 0, 8, 0, static_cast<uint8_t>(packed ? 1 : 0)};
+    const uint8_t header[20] = {static_cast<uint8_t>(width >> 8),
+                                static_cast<uint8_t>(width),
+                                static_cast<uint8_t>(height >> 8),
+                                static_cast<uint8_t>(height),
+                                0,
+                                0,
+                                0,
+                                0,
+                                8,
+                                0,
+                                static_cast<uint8_t>(packed ? 1 : 0)};
     d.insert(d.end(), header, header + 20);
     d.insert(d.end(), {'C', 'M', 'A', 'P', 0, 0, 3, 0});
     for (int i = 0; i < cmap_entries; ++i) {

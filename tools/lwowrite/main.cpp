@@ -23,12 +23,14 @@
 
 namespace {
 
-int fail(int line, const std::string& why) {
+int fail(int line, const std::string& why)
+{
     std::cerr << "lwowrite: line " << line << ": " << why << "\n";
     return 1;
 }
 
-std::string mapKind(const std::string& kind) {
+std::string mapKind(const std::string& kind)
+{
     if (kind == "planar") {
         return "Planar Image Map";
     }
@@ -41,13 +43,15 @@ std::string mapKind(const std::string& kind) {
     return "";
 }
 
-int axisFlag(const std::string& axis) {
+int axisFlag(const std::string& axis)
+{
     return axis == "x" ? 1 : axis == "y" ? 2 : axis == "z" ? 4 : 0;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     if (argc != 3) {
         std::cerr << "usage: lwowrite model.txt model.lwo\n";
         return 2;
@@ -127,8 +131,11 @@ int main(int argc, char** argv) {
             if (!(line >> v)) {
                 return fail(lineNo, cmd + " needs a number");
             }
-            const std::string tag = cmd == "flags" ? "FLAG" : cmd == "luminosity" ? "LUMI" : cmd == "diffuse" ? "DIFF"
-                                  : cmd == "specular" ? "SPEC" : "TRAN";
+            const std::string tag = cmd == "flags"        ? "FLAG"
+                                    : cmd == "luminosity" ? "LUMI"
+                                    : cmd == "diffuse"    ? "DIFF"
+                                    : cmd == "specular"   ? "SPEC"
+                                                          : "TRAN";
             current->u16(tag, static_cast<uint16_t>(v));
         } else if (cmd == "smoothing") {
             float a;

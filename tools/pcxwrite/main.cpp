@@ -17,7 +17,8 @@
 
 #include "tools/pcxwrite/pcx_writer.h"
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     if (argc != 5 && argc != 8) {
         std::cerr << "usage: pcxwrite OUT.pcx WIDTH HEIGHT solid|checker|gradient|panels|alpha [R G B]\n";
         return 2;
@@ -39,8 +40,7 @@ int main(int argc, char** argv) {
     p.palette.resize(768);
     for (int i = 0; i < 256; ++i) {
         for (int c = 0; c < 3; ++c) {
-            p.palette[static_cast<size_t>(3 * i + c)] =
-                static_cast<uint8_t>(pattern == "alpha" ? i : rgb[c] * i / 255);
+            p.palette[static_cast<size_t>(3 * i + c)] = static_cast<uint8_t>(pattern == "alpha" ? i : rgb[c] * i / 255);
         }
     }
     p.pixels.resize(static_cast<size_t>(p.width) * static_cast<size_t>(p.height));

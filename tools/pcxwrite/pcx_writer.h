@@ -17,12 +17,14 @@ struct Picture {
     int bytesPerLine = 0;  // 0: the width rounded up to an even number
 };
 
-inline void putLe16(std::string& out, int v) {
+inline void putLe16(std::string& out, int v)
+{
     out.push_back(static_cast<char>(v & 0xFF));
     out.push_back(static_cast<char>((v >> 8) & 0xFF));
 }
 
-inline std::string encode(const Picture& p) {
+inline std::string encode(const Picture& p)
+{
     const int perLine = p.bytesPerLine != 0 ? p.bytesPerLine : (p.width + 1) & ~1;
     std::string out;
     out.push_back(10);  // manufacturer

@@ -135,8 +135,8 @@ void draw_caption()
     std::memset(pixels, color_index_of_rgb555(0), static_cast<size_t>(kWidth) * kCaptionHeight);
     const int previous = font_get_current();
     font_select(kFontFirstNumber);
-    const char* text = g_options.eight_bit ? "Tarvesh Vornhall - 8-bit software renderer"
-                                           : "Tarvesh Vornhall - 16-bit render device";
+    const char* text =
+        g_options.eight_bit ? "Tarvesh Vornhall - 8-bit software renderer" : "Tarvesh Vornhall - 16-bit render device";
     const int x = (kWidth - fontTextWidth(text)) / 2;
     const int y = (kCaptionHeight - fontHeight()) / 2;
     const int white = color_index_of_rgb555(0x7FFF);

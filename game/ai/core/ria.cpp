@@ -17,7 +17,8 @@ constexpr int32_t kMessageLeafEnded = 6;
 constexpr int32_t kMessageLoadPlan = 7;
 constexpr int32_t kMessageRestart = 8;
 
-char* CopyPlanName(const char* name) {
+char* CopyPlanName(const char* name)
+{
     if (name == nullptr) {
         name = "";
     }
@@ -30,7 +31,8 @@ char* CopyPlanName(const char* name) {
     return copy;
 }
 
-bool SameTextIgnoringCase(const char* a, const char* b) {
+bool SameTextIgnoringCase(const char* a, const char* b)
+{
     for (;; ++a, ++b) {
         char ca = *a;
         char cb = *b;
@@ -49,12 +51,14 @@ bool SameTextIgnoringCase(const char* a, const char* b) {
     }
 }
 
-unsigned ShortAddress(const void* p) {
+unsigned ShortAddress(const void* p)
+{
     return static_cast<unsigned>(reinterpret_cast<uintptr_t>(p));
 }
 
 // Number of parent links from the node up to the top, and the node at the top.
-int ParentDepth(const RPlan* node, const RPlan** top) {
+int ParentDepth(const RPlan* node, const RPlan** top)
+{
     int depth = 0;
     while (node->Parent() != nullptr) {
         node = node->Parent();
@@ -64,7 +68,8 @@ int ParentDepth(const RPlan* node, const RPlan** top) {
     return depth;
 }
 
-RPlan* PlanOfWrapper(const RProcess* process) {
+RPlan* PlanOfWrapper(const RProcess* process)
+{
     RRSVarList* inputs = process->Inputs();
     RRSVar* cell = inputs != nullptr ? inputs->Slot(0) : nullptr;
     return cell != nullptr ? static_cast<RPlan*>(cell->value.p) : nullptr;
@@ -76,8 +81,8 @@ RPlan* PlanOfWrapper(const RProcess* process) {
 
 RPlan::RPlan(const char* name, RIA* agent) : RPlan(name, kLeaf, agent) {}
 
-RPlan::RPlan(const char* name, int32_t type, RIA* agent)
-    : type_(type), name_(CopyPlanName(name)), agent_(agent) {
+RPlan::RPlan(const char* name, int32_t type, RIA* agent) : type_(type), name_(CopyPlanName(name)), agent_(agent)
+{
     globalNext_ = gPlanHead;
     if (gPlanHead != nullptr) {
         gPlanHead->globalPrev_ = this;
@@ -86,7 +91,8 @@ RPlan::RPlan(const char* name, int32_t type, RIA* agent)
     ++gPlanCount;
 }
 
-RPlan::~RPlan() {
+RPlan::~RPlan()
+{
     if (agent_ != nullptr) {
         agent_->OnPlanDeleted(this);
     }
@@ -122,7 +128,8 @@ RPlan::~RPlan() {
     delete[] name_;
 }
 
-void RPlan::FreeIgnoredChildren(RPlan* const* children, int n) {
+void RPlan::FreeIgnoredChildren(RPlan* const* children, int n)
+{
     for (int i = 0; i < n; ++i) {
         bool repeated = false;
         for (int j = 0; j < i; ++j) {
@@ -134,7 +141,8 @@ void RPlan::FreeIgnoredChildren(RPlan* const* children, int n) {
     }
 }
 
-void RPlan::PrependChildren(RPlan* const* children, int n) {
+void RPlan::PrependChildren(RPlan* const* children, int n)
+{
     for (int i = n - 1; i >= 0; --i) {
         RPlan* child = children[i];
         if (child == nullptr) {
@@ -149,11 +157,13 @@ void RPlan::PrependChildren(RPlan* const* children, int n) {
     }
 }
 
-RProcess* RPlan::CreateProcess() {
+RProcess* RPlan::CreateProcess()
+{
     return nullptr;
 }
 
-double RPlan::EstimateValue() {
+double RPlan::EstimateValue()
+{
     return 1.0;
 }
 
@@ -161,7 +171,8 @@ void RPlan::OnSelected() {}
 
 void RPlan::Learn() {}
 
-void RPlan::PrintActive() {
+void RPlan::PrintActive()
+{
     debug_print("Active part of plan\n");
     for (RPlan* node = this; node != nullptr; node = node->activeChild_) {
         debug_print("  plan node %x %s\n", ShortAddress(node), node->name_);
@@ -171,7 +182,8 @@ void RPlan::PrintActive() {
     }
 }
 
-void RPlan::Deactivate() {
+void RPlan::Deactivate()
+{
     if (agent_ != nullptr && agent_->Reactor() != nullptr) {
         agent_->Reactor()->Remove(process_);
     }
@@ -179,24 +191,28 @@ void RPlan::Deactivate() {
     activeChild_ = nullptr;
 }
 
-int RPlan::VetoMandateOrChooseStatus() {
+int RPlan::VetoMandateOrChooseStatus()
+{
     return kChoose;
 }
 
-void RPlan::SetAgent(RIA* agent) {
+void RPlan::SetAgent(RIA* agent)
+{
     agent_ = agent;
     for (RPlan* c = firstChild_; c != nullptr; c = c->nextSibling_) {
         c->SetAgent(agent);
     }
 }
 
-void RPlan::SetName(const char* name) {
+void RPlan::SetName(const char* name)
+{
     char* copy = CopyPlanName(name);
     delete[] name_;
     name_ = copy;
 }
 
-void RPlan::Activate() {
+void RPlan::Activate()
+{
     const int32_t before = RRSVar::InUseCount();
     RProcess* own = CreateProcess();
     const int32_t made = RRSVar::InUseCount() - before;
@@ -226,7 +242,8 @@ void RPlan::Activate() {
     reactor->Append(sequence);
 }
 
-void RPlan::Advance(bool& fresh, bool& found) {
+void RPlan::Advance(bool& fresh, bool& found)
+{
     if (found) {
         return;
     }
@@ -237,121 +254,114 @@ void RPlan::Advance(bool& fresh, bool& found) {
         ++timesEntered_;
     }
     switch (type_) {
-        case kLeaf:
-            if (fresh) {
-                Activate();
-                found = true;
+    case kLeaf:
+        if (fresh) {
+            Activate();
+            found = true;
+        } else {
+            fresh = true;
+        }
+        break;
+    case kSequence:
+        if (fresh) {
+            repetitions_ = 0;
+            activeChild_ = firstChild_;
+            if (activeChild_ == nullptr) {
+                debug_print("Error EPG001: No child off sequence node %s.\n", name_);
+                break;
+            }
+            Activate();
+            activeChild_->parent_ = this;
+            activeChild_->Advance(fresh, found);
+            if (!found) {
+                debug_print("Error EPG002: no new leaf node found below plan node %s.\n", name_);
+            }
+            break;
+        }
+        if (activeChild_ == nullptr) {
+            debug_print("Error EPG003: no current leaf node found below plan node %s.\n", name_);
+            break;
+        }
+        activeChild_->parent_ = this;
+        activeChild_->Advance(fresh, found);
+        if (!fresh) {
+            debug_print("Error EPG003: no current leaf node found below plan node %s.\n", name_);
+        } else if (!found) {
+            activeChild_ = activeChild_->nextSibling_;
+            if (activeChild_ != nullptr) {
+                activeChild_->parent_ = this;
+                activeChild_->Advance(fresh, found);
+                if (!found) {
+                    debug_print("Error EPG004: no leaf node found off plan node %s.\n", name_);
+                }
             } else {
-                fresh = true;
-            }
-            break;
-        case kSequence:
-            if (fresh) {
-                repetitions_ = 0;
                 activeChild_ = firstChild_;
-                if (activeChild_ == nullptr) {
-                    debug_print("Error EPG001: No child off sequence node %s.\n", name_);
-                    break;
-                }
-                Activate();
-                activeChild_->parent_ = this;
-                activeChild_->Advance(fresh, found);
-                if (!found) {
-                    debug_print("Error EPG002: no new leaf node found below plan node %s.\n",
-                                name_);
-                }
-                break;
-            }
-            if (activeChild_ == nullptr) {
-                debug_print("Error EPG003: no current leaf node found below plan node %s.\n",
-                            name_);
-                break;
-            }
-            activeChild_->parent_ = this;
-            activeChild_->Advance(fresh, found);
-            if (!fresh) {
-                debug_print("Error EPG003: no current leaf node found below plan node %s.\n",
-                            name_);
-            } else if (!found) {
-                activeChild_ = activeChild_->nextSibling_;
-                if (activeChild_ != nullptr) {
-                    activeChild_->parent_ = this;
-                    activeChild_->Advance(fresh, found);
-                    if (!found) {
-                        debug_print("Error EPG004: no leaf node found off plan node %s.\n", name_);
-                    }
-                } else {
-                    activeChild_ = firstChild_;
-                    if (parent_ != nullptr) {
-                        ++repetitions_;
-                    }
-                    if (repetitions_ < repeatCount_ || parent_ == nullptr) {
-                        firstChild_->parent_ = this;
-                        firstChild_->Advance(fresh, found);
-                        if (!found) {
-                            debug_print("Error EPG004b: no leaf node found off plan node %s.\n",
-                                        name_);
-                        }
-                    }
-                }
-            }
-            break;
-        case kChoice:
-            if (fresh) {
-                repetitions_ = 0;
-                activeChild_ = ChooseChild();
-                if (activeChild_ == nullptr) {
-                    debug_print("Error EPG004a: null current node found at plan node %s.\n", name_);
-                    break;
-                }
-                Activate();
-                activeChild_->parent_ = this;
-                activeChild_->Advance(fresh, found);
-                if (!found) {
-                    debug_print("Error EPG005: no new leaf node found below plan node %s.\n",
-                                name_);
-                }
-                break;
-            }
-            if (activeChild_ == nullptr) {
-                debug_print("Error EPG006: no current leaf node found below plan node %s.\n",
-                            name_);
-                break;
-            }
-            activeChild_->parent_ = this;
-            activeChild_->Advance(fresh, found);
-            if (!fresh) {
-                debug_print("Error EPG006: no current leaf node found below plan node %s.\n",
-                            name_);
-            } else if (!found) {
                 if (parent_ != nullptr) {
                     ++repetitions_;
                 }
                 if (repetitions_ < repeatCount_ || parent_ == nullptr) {
-                    activeChild_ = ChooseChild();
-                    if (activeChild_ == nullptr) {
-                        debug_print("Error EPG006a: null current node found at plan node %s.\n",
-                                    name_);
-                        break;
-                    }
-                    activeChild_->parent_ = this;
-                    activeChild_->Advance(fresh, found);
+                    firstChild_->parent_ = this;
+                    firstChild_->Advance(fresh, found);
                     if (!found) {
-                        debug_print("Error EPG006b: no leaf node found off plan node %s.\n", name_);
+                        debug_print("Error EPG004b: no leaf node found off plan node %s.\n", name_);
                     }
                 }
             }
+        }
+        break;
+    case kChoice:
+        if (fresh) {
+            repetitions_ = 0;
+            activeChild_ = ChooseChild();
+            if (activeChild_ == nullptr) {
+                debug_print("Error EPG004a: null current node found at plan node %s.\n", name_);
+                break;
+            }
+            Activate();
+            activeChild_->parent_ = this;
+            activeChild_->Advance(fresh, found);
+            if (!found) {
+                debug_print("Error EPG005: no new leaf node found below plan node %s.\n", name_);
+            }
             break;
-        default:
-            debug_print("Error EPG008: unrecognized plan node type for node %s.\n", name_);
+        }
+        if (activeChild_ == nullptr) {
+            debug_print("Error EPG006: no current leaf node found below plan node %s.\n", name_);
             break;
+        }
+        activeChild_->parent_ = this;
+        activeChild_->Advance(fresh, found);
+        if (!fresh) {
+            debug_print("Error EPG006: no current leaf node found below plan node %s.\n", name_);
+        } else if (!found) {
+            if (parent_ != nullptr) {
+                ++repetitions_;
+            }
+            if (repetitions_ < repeatCount_ || parent_ == nullptr) {
+                activeChild_ = ChooseChild();
+                if (activeChild_ == nullptr) {
+                    debug_print("Error EPG006a: null current node found at plan node %s.\n", name_);
+                    break;
+                }
+                activeChild_->parent_ = this;
+                activeChild_->Advance(fresh, found);
+                if (!found) {
+                    debug_print("Error EPG006b: no leaf node found off plan node %s.\n", name_);
+                }
+            }
+        }
+        break;
+    default:
+        debug_print("Error EPG008: unrecognized plan node type for node %s.\n", name_);
+        break;
     }
     if (fresh && !found) {
         Deactivate();
     }
 }
 
-RPlan* RPlan::ChooseChild() {
+RPlan* RPlan::ChooseChild()
+{
     int candidates = 0;
     double lo = 0.0;
     double hi = 0.0;
@@ -437,7 +447,8 @@ RPlan* RPlan::ChooseChild() {
     return chosen;
 }
 
-void RPlan::DeactivateSubtree() {
+void RPlan::DeactivateSubtree()
+{
     if (activeChild_ != nullptr) {
         activeChild_->DeactivateSubtree();
         activeChild_ = nullptr;
@@ -445,7 +456,8 @@ void RPlan::DeactivateSubtree() {
     Deactivate();
 }
 
-void RPlan::Restart() {
+void RPlan::Restart()
+{
     if (activeChild_ != nullptr) {
         if (activeChild_->activeChild_ != nullptr) {
             activeChild_->activeChild_->DeactivateSubtree();
@@ -460,7 +472,8 @@ void RPlan::Restart() {
     Advance(fresh, found);
 }
 
-void RPlan::PrintNodeUsage() {
+void RPlan::PrintNodeUsage()
+{
     if (parent_ != nullptr) {
         debug_print("Can't call PrintNodeUsage using non-root plan graph.\n");
         return;
@@ -475,10 +488,9 @@ void RPlan::PrintNodeUsage() {
                 continue;
             }
             const int32_t parentCount = node->parent_->timesEntered_;
-            const double share =
-                parentCount >= 1 ? 100.0 * node->timesEntered_ / parentCount : -1.0;
-            debug_print("%*s%2d %s %4d %7.2f%% parent %s\n", 2 * depth, "", depth, node->name_,
-                        node->timesEntered_, share, node->parent_->name_);
+            const double share = parentCount >= 1 ? 100.0 * node->timesEntered_ / parentCount : -1.0;
+            debug_print("%*s%2d %s %4d %7.2f%% parent %s\n", 2 * depth, "", depth, node->name_, node->timesEntered_,
+                        share, node->parent_->name_);
             if (node->firstChild_ != nullptr) {
                 deeper = true;
             }
@@ -489,7 +501,8 @@ void RPlan::PrintNodeUsage() {
     }
 }
 
-void RPlan::PrintAll() {
+void RPlan::PrintAll()
+{
     debug_print("Names of all plans:\n");
     for (RPlan* node = gPlanHead; node != nullptr; node = node->globalNext_) {
         debug_print(" %s", node->name_);
@@ -497,16 +510,17 @@ void RPlan::PrintAll() {
     debug_print("\n");
 }
 
-int32_t RPlan::LiveCount() {
+int32_t RPlan::LiveCount()
+{
     return gPlanCount;
 }
 
 // --- wrapper processes ---
 
-RNewLeaf::RNewLeaf(RRSVarList* inputs)
-    : RProcess("RNewLeaf", nullptr, inputs, nullptr, nullptr) {}
+RNewLeaf::RNewLeaf(RRSVarList* inputs) : RProcess("RNewLeaf", nullptr, inputs, nullptr, nullptr) {}
 
-int16_t RNewLeaf::Execute() {
+int16_t RNewLeaf::Execute()
+{
     SendPlannerMessage(kMessageLeafEnded, 0, nullptr);
     if (RPlan* plan = PlanOfWrapper(this)) {
         plan->ClearProcess();
@@ -514,10 +528,10 @@ int16_t RNewLeaf::Execute() {
     return SUCCEEDED;
 }
 
-RPlanNodeDone::RPlanNodeDone(RRSVarList* inputs)
-    : RProcess("RPlanNodeDone", nullptr, inputs, nullptr, nullptr) {}
+RPlanNodeDone::RPlanNodeDone(RRSVarList* inputs) : RProcess("RPlanNodeDone", nullptr, inputs, nullptr, nullptr) {}
 
-int16_t RPlanNodeDone::Execute() {
+int16_t RPlanNodeDone::Execute()
+{
     if (RPlan* plan = PlanOfWrapper(this)) {
         plan->ClearProcess();
     }
@@ -528,13 +542,15 @@ int16_t RPlanNodeDone::Execute() {
 
 RPlanner::RPlanner(RIA* agent) : agent_(agent) {}
 
-RPlanner::~RPlanner() {
+RPlanner::~RPlanner()
+{
     delete root_;
     root_ = nullptr;
     ReleaseQueue();
 }
 
-void RPlanner::ReleaseQueue() {
+void RPlanner::ReleaseQueue()
+{
     for (int i = 0; i < count_; ++i) {
         if (queue_[i].type != kMessageLoadPlan || queue_[i].second == nullptr) {
             continue;
@@ -553,7 +569,8 @@ void RPlanner::ReleaseQueue() {
     count_ = 0;
 }
 
-int RPlanner::PostMessage(int32_t type, int32_t first, RPlan* second) {
+int RPlanner::PostMessage(int32_t type, int32_t first, RPlan* second)
+{
     if (type < 0 || type > kMessageRestart) {
         debug_print("Message to planner not recognized!\n");
         return 0;
@@ -566,7 +583,8 @@ int RPlanner::PostMessage(int32_t type, int32_t first, RPlan* second) {
     return 1;
 }
 
-void RPlanner::ClearRoot() {
+void RPlanner::ClearRoot()
+{
     RPlan* plan = root_;
     root_ = nullptr;
     while (plan != nullptr) {
@@ -578,7 +596,8 @@ void RPlanner::ClearRoot() {
 
 // --- agent ---
 
-RIA::RIA(const char* name) {
+RIA::RIA(const char* name)
+{
     if (name != nullptr) {
         std::strncpy(name_, name, sizeof name_ - 1);
     }
@@ -587,7 +606,8 @@ RIA::RIA(const char* name) {
     planner_->SetReactor(reactor_);
 }
 
-RIA::~RIA() {
+RIA::~RIA()
+{
     // Plans go first: deleting them removes their processes from the reactor.
     delete planner_;
     planner_ = nullptr;
@@ -596,7 +616,8 @@ RIA::~RIA() {
     reactor_ = nullptr;
 }
 
-void RIA::SetWeights(double reward, double harm, double temperature) {
+void RIA::SetWeights(double reward, double harm, double temperature)
+{
     auto clamp = [](double v) {
         if (!(v >= 0.0)) {
             return 0.0;
@@ -608,7 +629,8 @@ void RIA::SetWeights(double reward, double harm, double temperature) {
     temperature_ = clamp(temperature);
 }
 
-void RIA::SendPlannerMessage(int32_t type, int32_t first, RPlan* second) {
+void RIA::SendPlannerMessage(int32_t type, int32_t first, RPlan* second)
+{
     if (planner_ == nullptr) {
         debug_print("No planner in routine RIA::SendPlannerMessage!\n");
         if (type == kMessageLoadPlan) {
@@ -616,19 +638,20 @@ void RIA::SendPlannerMessage(int32_t type, int32_t first, RPlan* second) {
         }
         return;
     }
-    if (planner_->PostMessage(type, first, second) == 0 && type == kMessageLoadPlan &&
-        second != planner_->root_) {
+    if (planner_->PostMessage(type, first, second) == 0 && type == kMessageLoadPlan && second != planner_->root_) {
         // Refused: the plan was handed over for good, so it must not be lost.
         delete second;
     }
 }
 
-void RIA::ClearPlans() {
+void RIA::ClearPlans()
+{
     reactor_->Clear();
     planner_->ClearRoot();
 }
 
-void RIA::LoadRoot(RPlan* plan) {
+void RIA::LoadRoot(RPlan* plan)
+{
     planner_->root_ = plan;
     if (plan == nullptr) {
         return;
@@ -641,7 +664,8 @@ void RIA::LoadRoot(RPlan* plan) {
     plan->Advance(fresh, found);
 }
 
-void RIA::AddPlan(RPlan* plan) {
+void RIA::AddPlan(RPlan* plan)
+{
     if (plan == nullptr) {
         debug_print("RIA::AddPlan: no plan for agent %s\n", name_);
         return;
@@ -661,7 +685,8 @@ void RIA::AddPlan(RPlan* plan) {
     LoadRoot(plan);
 }
 
-int RIA::HandleMessage(const char* text, int32_t first, void* second) {
+int RIA::HandleMessage(const char* text, int32_t first, void* second)
+{
     if (text == nullptr) {
         return HandleOtherMessage(text, first, second);
     }
@@ -681,17 +706,20 @@ int RIA::HandleMessage(const char* text, int32_t first, void* second) {
     return HandleOtherMessage(text, first, second);
 }
 
-int RIA::HandleOtherMessage(const char*, int32_t, void*) {
+int RIA::HandleOtherMessage(const char*, int32_t, void*)
+{
     return 0;
 }
 
-const void* RIA::GetIdentity() {
+const void* RIA::GetIdentity()
+{
     return name_;
 }
 
 void RIA::OnPlanDeleted(RPlan*) {}
 
-void RIA::DropQueuedPlans(int from) {
+void RIA::DropQueuedPlans(int from)
+{
     RPlanner& p = *planner_;
     for (int i = from; i < p.count_; ++i) {
         RPlan* plan = p.queue_[i].second;
@@ -710,7 +738,8 @@ void RIA::DropQueuedPlans(int from) {
     p.count_ = 0;
 }
 
-void RIA::Think() {
+void RIA::Think()
+{
     reactor_->Step();
     int i = 0;
     for (; i < planner_->count_; ++i) {

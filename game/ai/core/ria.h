@@ -26,9 +26,9 @@ public:
     RPlan(const char* name, int32_t type, RIA* agent);
     // (name, type, c1, ..., cn, agent): the children in argument order, for n from 1 to 15.
     template <class... Args>
-        requires(sizeof...(Args) >= 2 && sizeof...(Args) <= 16)
-    RPlan(const char* name, int32_t type, Args... args)
-        : RPlan(name, type, static_cast<RIA*>(nullptr)) {
+    requires(sizeof...(Args) >= 2 && sizeof...(Args) <= 16) RPlan(const char* name, int32_t type, Args... args)
+        : RPlan(name, type, static_cast<RIA*>(nullptr))
+    {
         const Arg list[] = {Wrap(args)...};
         const int n = static_cast<int>(sizeof...(Args)) - 1;
         agent_ = list[n].agent;
@@ -56,8 +56,8 @@ public:
 
     // Puts the children, in argument order, in front of the existing ones (1 to 20).
     template <class... C>
-        requires(sizeof...(C) >= 1 && sizeof...(C) <= 20)
-    void AddChildren(C... children) {
+    requires(sizeof...(C) >= 1 && sizeof...(C) <= 20) void AddChildren(C... children)
+    {
         RPlan* const list[] = {static_cast<RPlan*>(children)...};
         PrependChildren(list, static_cast<int>(sizeof...(C)));
     }

@@ -129,7 +129,7 @@ bool LoadAll(DbFile* file, std::vector<uint8_t>& data)
     return size == 0 || db_fread(data.data(), 1, data.size(), file) == data.size();
 }
 
-} // namespace
+}  // namespace
 
 // ---- directories ----
 
@@ -557,7 +557,8 @@ bool RMemoryNode::Matches(const char* planName, int32_t nReward, int32_t nHarm, 
         same = false;
     }
     const char* nodeDir = file_ != nullptr && file_->directory_ != nullptr ? file_->directory_->Name() : "";
-    const char* agentDir = agentFile != nullptr && agentFile->directory_ != nullptr ? agentFile->directory_->Name() : "";
+    const char* agentDir =
+        agentFile != nullptr && agentFile->directory_ != nullptr ? agentFile->directory_->Name() : "";
     if (!SameName(nodeDir, agentDir)) {
         debug_print("Pathname %s doesn't agree with %s\n", nodeDir, agentDir);
         same = false;
@@ -633,7 +634,7 @@ bool ReadWeights(ByteReader& in, int16_t count, double*& weights)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 bool RMemoryNode::Read(ByteReader& in)
 {

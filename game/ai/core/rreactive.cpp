@@ -30,26 +30,28 @@ int32_t gNextSerial = 0;
 RProcess* gProcessHead = nullptr;
 int32_t gProcessCount = 0;
 
-void FreePayload(RRSVar* cell) {
+void FreePayload(RRSVar* cell)
+{
     switch (cell->type) {
-        case RRSVar::kVector:
-            delete static_cast<RVector*>(cell->value.p);
-            cell->value.p = nullptr;
-            break;
-        case RRSVar::kMatrix:
-            delete static_cast<RMatrix*>(cell->value.p);
-            cell->value.p = nullptr;
-            break;
-        case RRSVar::kArray:
-            delete[] static_cast<double*>(cell->value.p);
-            cell->value.p = nullptr;
-            break;
-        default:
-            break;
+    case RRSVar::kVector:
+        delete static_cast<RVector*>(cell->value.p);
+        cell->value.p = nullptr;
+        break;
+    case RRSVar::kMatrix:
+        delete static_cast<RMatrix*>(cell->value.p);
+        cell->value.p = nullptr;
+        break;
+    case RRSVar::kArray:
+        delete[] static_cast<double*>(cell->value.p);
+        cell->value.p = nullptr;
+        break;
+    default:
+        break;
     }
 }
 
-char* CopyName(const char* name) {
+char* CopyName(const char* name)
+{
     if (name == nullptr) {
         return nullptr;
     }
@@ -65,12 +67,14 @@ char* CopyName(const char* name) {
 
 // --- cells ---
 
-void RRSVar::InitPool() {
+void RRSVar::InitPool()
+{
     gPool.exists = true;
     gPool.recycling = true;
 }
 
-RRSVar* RRSVar::New() {
+RRSVar* RRSVar::New()
+{
     RRSVar* cell = nullptr;
     if (gPool.exists && gPool.recycling && gPool.count > 0) {
         cell = gPool.stack[--gPool.count];
@@ -86,7 +90,8 @@ RRSVar* RRSVar::New() {
     return cell;
 }
 
-void RRSVar::Release(RRSVar* cell) {
+void RRSVar::Release(RRSVar* cell)
+{
     if (cell == nullptr) {
         return;
     }
@@ -101,7 +106,8 @@ void RRSVar::Release(RRSVar* cell) {
     --gRecords;
 }
 
-void RRSVar::SetArray(const double* values, int count) {
+void RRSVar::SetArray(const double* values, int count)
+{
     if (count < 0) {
         count = 0;
     }
@@ -120,7 +126,8 @@ void RRSVar::SetArray(const double* values, int count) {
     value.p = copy;
 }
 
-void RRSVar::ShutdownPool() {
+void RRSVar::ShutdownPool()
+{
     gPool.recycling = false;
     while (gPool.count > 0) {
         RRSVar* cell = gPool.stack[--gPool.count];
@@ -130,7 +137,8 @@ void RRSVar::ShutdownPool() {
     gPool.exists = false;
 }
 
-void RRSVar::PrintPool() {
+void RRSVar::PrintPool()
+{
     if (!gPool.exists) {
         return;
     }
@@ -141,29 +149,35 @@ void RRSVar::PrintPool() {
     std::printf("---------------\n");
 }
 
-void RRSVar::PrintSerial(const RRSVar* cell) {
+void RRSVar::PrintSerial(const RRSVar* cell)
+{
     std::printf("%d\n", cell->serial);
 }
 
-int32_t RRSVar::RecordCount() {
+int32_t RRSVar::RecordCount()
+{
     return gRecords;
 }
 
-int32_t RRSVar::InUseCount() {
+int32_t RRSVar::InUseCount()
+{
     return gInUse;
 }
 
-int32_t RRSVar::PooledCount() {
+int32_t RRSVar::PooledCount()
+{
     return gPool.count;
 }
 
-int32_t RRSVar::NextSerial() {
+int32_t RRSVar::NextSerial()
+{
     return gNextSerial;
 }
 
 // --- lists ---
 
-void RRSVarList::Init(RRSVar* const* cells, int32_t count) {
+void RRSVarList::Init(RRSVar* const* cells, int32_t count)
+{
     slots_ = new (std::nothrow) RRSVar*[count];
     if (slots_ == nullptr) {
         throw MemoryExhausted();
@@ -181,7 +195,8 @@ void RRSVarList::Init(RRSVar* const* cells, int32_t count) {
     ++gLists;
 }
 
-RRSVarList::~RRSVarList() {
+RRSVarList::~RRSVarList()
+{
     for (int32_t i = 0; i < count_; ++i) {
         RRSVar* cell = slots_[i];
         if (cell == nullptr) {
@@ -198,7 +213,8 @@ RRSVarList::~RRSVarList() {
     --gLists;
 }
 
-RRSVarList* RRSVarList::Clone() const {
+RRSVarList* RRSVarList::Clone() const
+{
     RRSVarList* copy = new (std::nothrow) RRSVarList;
     if (copy == nullptr) {
         throw MemoryExhausted();
@@ -223,14 +239,16 @@ RRSVarList* RRSVarList::Clone() const {
     return copy;
 }
 
-RRSVar* RRSVarList::Slot(int32_t i) const {
+RRSVar* RRSVarList::Slot(int32_t i) const
+{
     if (i < 0 || i >= count_) {
         return nullptr;
     }
     return slots_[i];
 }
 
-RRSVar* RRSVarList::Writable(int32_t i) const {
+RRSVar* RRSVarList::Writable(int32_t i) const
+{
     if (i < 0 || i >= count_) {
         throw IndexOutOfRange();
     }
@@ -240,31 +258,36 @@ RRSVar* RRSVarList::Writable(int32_t i) const {
     return slots_[i];
 }
 
-void RRSVarList::SetInt(int32_t i, int32_t value) {
+void RRSVarList::SetInt(int32_t i, int32_t value)
+{
     if (RRSVar* cell = Writable(i)) {
         cell->value.i = value;
     }
 }
 
-void RRSVarList::SetObject(int32_t i, void* object) {
+void RRSVarList::SetObject(int32_t i, void* object)
+{
     if (RRSVar* cell = Writable(i)) {
         cell->value.p = object;
     }
 }
 
-void RRSVarList::SetWord(int32_t i, uint32_t value) {
+void RRSVarList::SetWord(int32_t i, uint32_t value)
+{
     if (RRSVar* cell = Writable(i)) {
         cell->value.w = value;
     }
 }
 
-void RRSVarList::SetDouble(int32_t i, double value) {
+void RRSVarList::SetDouble(int32_t i, double value)
+{
     if (RRSVar* cell = Writable(i)) {
         cell->value.d = value;
     }
 }
 
-void RRSVarList::AddRefs() {
+void RRSVarList::AddRefs()
+{
     for (int32_t i = 0; i < count_; ++i) {
         if (slots_[i] == nullptr) {
             debug_print("Bad RRSVar in RRSVarList!\n");
@@ -275,7 +298,8 @@ void RRSVarList::AddRefs() {
     }
 }
 
-int32_t RRSVarList::RefCountSum() const {
+int32_t RRSVarList::RefCountSum() const
+{
     int32_t sum = 0;
     for (int32_t i = 0; i < count_; ++i) {
         if (slots_[i] != nullptr) {
@@ -285,41 +309,43 @@ int32_t RRSVarList::RefCountSum() const {
     return sum;
 }
 
-int32_t RRSVarList::ListCount() {
+int32_t RRSVarList::ListCount()
+{
     return gLists;
 }
 
-int32_t RRSVarList::ReferenceTotal() {
+int32_t RRSVarList::ReferenceTotal()
+{
     return gReferences;
 }
 
 // --- processes ---
 
-RProcess::RProcess() {
+RProcess::RProcess()
+{
     JoinProcessList(this);
 }
 
-RProcess::RProcess(const char* name) : name_(CopyName(name)) {
+RProcess::RProcess(const char* name) : name_(CopyName(name))
+{
     JoinProcessList(this);
 }
 
-RProcess::RProcess(const char* name, RProcessCallback callback, RRSVarList* inputs,
-                   RRSVarList* outputs, RReactor* reactor)
-    : name_(CopyName(name)),
-      callback_(callback),
-      inputs_(inputs),
-      outputs_(outputs),
-      reactor_(reactor) {
-    JoinProcessList(this);
-}
-
-RProcess::RProcess(RProcessCallback callback, RRSVarList* inputs, RRSVarList* outputs,
+RProcess::RProcess(const char* name, RProcessCallback callback, RRSVarList* inputs, RRSVarList* outputs,
                    RReactor* reactor)
-    : callback_(callback), inputs_(inputs), outputs_(outputs), reactor_(reactor) {
+    : name_(CopyName(name)), callback_(callback), inputs_(inputs), outputs_(outputs), reactor_(reactor)
+{
     JoinProcessList(this);
 }
 
-RProcess::~RProcess() {
+RProcess::RProcess(RProcessCallback callback, RRSVarList* inputs, RRSVarList* outputs, RReactor* reactor)
+    : callback_(callback), inputs_(inputs), outputs_(outputs), reactor_(reactor)
+{
+    JoinProcessList(this);
+}
+
+RProcess::~RProcess()
+{
     delete[] name_;
     name_ = nullptr;
     if (joined_) {
@@ -338,7 +364,8 @@ RProcess::~RProcess() {
     delete inputs_;
 }
 
-void RProcess::JoinProcessList(RProcess* process) {
+void RProcess::JoinProcessList(RProcess* process)
+{
     if (process == nullptr || process->joined_) {
         return;
     }
@@ -352,11 +379,13 @@ void RProcess::JoinProcessList(RProcess* process) {
     ++gProcessCount;
 }
 
-int32_t RProcess::LiveCount() {
+int32_t RProcess::LiveCount()
+{
     return gProcessCount;
 }
 
-void RProcess::PrintAll() {
+void RProcess::PrintAll()
+{
     debug_print("Names of all processes:\n");
     for (RProcess* p = gProcessHead; p != nullptr; p = p->globalNext_) {
         debug_print("%x %s", static_cast<unsigned>(reinterpret_cast<uintptr_t>(p)),
@@ -365,7 +394,8 @@ void RProcess::PrintAll() {
     debug_print("\n");
 }
 
-int16_t RProcess::Step() {
+int16_t RProcess::Step()
+{
     if (callback_ != nullptr) {
         state_ = callback_(inputs_, outputs_, this);
     } else {
@@ -374,15 +404,18 @@ int16_t RProcess::Step() {
     return state_;
 }
 
-int16_t RProcess::Execute() {
+int16_t RProcess::Execute()
+{
     return RUNNING;
 }
 
-void RProcess::SetReactor(RReactor* reactor) {
+void RProcess::SetReactor(RReactor* reactor)
+{
     reactor_ = reactor;
 }
 
-RProcess* RProcess::Clone() {
+RProcess* RProcess::Clone()
+{
     RRSVarList* inputs = inputs_ != nullptr ? inputs_->Clone() : nullptr;
     RRSVarList* outputs = nullptr;
     try {
@@ -394,20 +427,24 @@ RProcess* RProcess::Clone() {
     return new RProcess(callback_, inputs, outputs, reactor_);
 }
 
-int16_t RProcess::Reset() {
+int16_t RProcess::Reset()
+{
     state_ = NOT_STARTED;
     return state_;
 }
 
-void RProcess::PrintName(int indent) const {
+void RProcess::PrintName(int indent) const
+{
     debug_print("%*s%s\n", indent > 0 ? indent : 0, "", name_ != nullptr ? name_ : "(null)");
 }
 
-void RProcess::Print(int indent) {
+void RProcess::Print(int indent)
+{
     PrintName(indent);
 }
 
-int32_t RProcess::VarRefCount() {
+int32_t RProcess::VarRefCount()
+{
     int32_t sum = 0;
     if (inputs_ != nullptr) {
         sum += inputs_->RefCountSum();
@@ -418,7 +455,8 @@ int32_t RProcess::VarRefCount() {
     return sum;
 }
 
-void RProcess::SendPlannerMessage(int32_t type, int32_t first, RPlan* second) {
+void RProcess::SendPlannerMessage(int32_t type, int32_t first, RPlan* second)
+{
     if (reactor_ == nullptr) {
         debug_print("No reactor for process in routine RProcess::SendPlannerMessage!\n");
         return;
@@ -426,7 +464,8 @@ void RProcess::SendPlannerMessage(int32_t type, int32_t first, RPlan* second) {
     reactor_->SendPlannerMessage(type, first, second);
 }
 
-RIA* RProcess::GetIA() const {
+RIA* RProcess::GetIA() const
+{
     if (reactor_ == nullptr) {
         debug_print("No reactor for process in routine RProcess::GetIA!\n");
         return nullptr;
@@ -438,11 +477,13 @@ RIA* RProcess::GetIA() const {
 
 RReactor::RReactor(RIA* agent, RPlanner* planner) : agent_(agent), planner_(planner) {}
 
-RReactor::~RReactor() {
+RReactor::~RReactor()
+{
     Clear();
 }
 
-void RReactor::SendPlannerMessage(int32_t type, int32_t first, RPlan* second) {
+void RReactor::SendPlannerMessage(int32_t type, int32_t first, RPlan* second)
+{
     if (planner_ == nullptr) {
         debug_print("No planner in routine RReactor::SendPlannerMessage!\n");
         return;
@@ -450,7 +491,8 @@ void RReactor::SendPlannerMessage(int32_t type, int32_t first, RPlan* second) {
     planner_->PostMessage(type, first, second);
 }
 
-void RReactor::Step() {
+void RReactor::Step()
+{
     flags_ |= kBusy;
     RProcess* previous = nullptr;
     RProcess* current = first_;
@@ -477,7 +519,8 @@ void RReactor::Step() {
     flags_ &= ~kBusy;
 }
 
-RProcess* RReactor::Append(RProcess* process) {
+RProcess* RReactor::Append(RProcess* process)
+{
     if (process == nullptr) {
         return first_;
     }
@@ -496,7 +539,8 @@ RProcess* RReactor::Append(RProcess* process) {
     return first_;
 }
 
-void RReactor::Remove(RProcess*& process) {
+void RReactor::Remove(RProcess*& process)
+{
     if (process == nullptr) {
         return;
     }
@@ -517,7 +561,8 @@ void RReactor::Remove(RProcess*& process) {
     }
 }
 
-void RReactor::Clear() {
+void RReactor::Clear()
+{
     while (first_ != nullptr) {
         RProcess* p = first_;
         first_ = p->next_;
@@ -526,7 +571,8 @@ void RReactor::Clear() {
     }
 }
 
-void RReactor::PrintTopLevel() const {
+void RReactor::PrintTopLevel() const
+{
     debug_print("Names of top level processes in reactor %x:\n",
                 static_cast<unsigned>(reinterpret_cast<uintptr_t>(this)));
     for (RProcess* p = first_; p != nullptr; p = p->next_) {
@@ -535,7 +581,8 @@ void RReactor::PrintTopLevel() const {
     }
 }
 
-int RReactor::TopLevelCount() const {
+int RReactor::TopLevelCount() const
+{
     int n = 0;
     for (RProcess* p = first_; p != nullptr; p = p->next_) {
         ++n;

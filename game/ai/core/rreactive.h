@@ -62,8 +62,8 @@ public:
 
     // One reference on each non-null cell, in argument order.
     template <class... Cells>
-        requires(sizeof...(Cells) >= 1 && sizeof...(Cells) <= 26)
-    explicit RRSVarList(Cells... cells) {
+    requires(sizeof...(Cells) >= 1 && sizeof...(Cells) <= 26) explicit RRSVarList(Cells... cells)
+    {
         RRSVar* const slots[] = {static_cast<RRSVar*>(cells)...};
         Init(slots, static_cast<int32_t>(sizeof...(Cells)));
     }
@@ -109,10 +109,8 @@ public:
     RProcess();
     explicit RProcess(const char* name);
     // Takes ownership of both lists.
-    RProcess(const char* name, RProcessCallback callback, RRSVarList* inputs,
-             RRSVarList* outputs, RReactor* reactor);
-    RProcess(RProcessCallback callback, RRSVarList* inputs, RRSVarList* outputs,
-             RReactor* reactor);
+    RProcess(const char* name, RProcessCallback callback, RRSVarList* inputs, RRSVarList* outputs, RReactor* reactor);
+    RProcess(RProcessCallback callback, RRSVarList* inputs, RRSVarList* outputs, RReactor* reactor);
     virtual ~RProcess();
     RProcess(const RProcess&) = delete;
     RProcess& operator=(const RProcess&) = delete;

@@ -8,7 +8,8 @@ namespace {
 
 // Builds the subtree over p[0..n): a single process is itself, more are split by the table
 // (split[n] processes go left) into a node made by make.
-RProcess* BuildTree(RProcess* const* p, int n, const int* split, RMakePairFn make) {
+RProcess* BuildTree(RProcess* const* p, int n, const int* split, RMakePairFn make)
+{
     if (n == 1) {
         return p[0];
     }
@@ -18,36 +19,42 @@ RProcess* BuildTree(RProcess* const* p, int n, const int* split, RMakePairFn mak
     return make(left, right);
 }
 
-void SetReactorWhereUnset(RProcess* child, RReactor* reactor) {
+void SetReactorWhereUnset(RProcess* child, RReactor* reactor)
+{
     if (child != nullptr && child->Reactor() == nullptr) {
         child->SetReactor(reactor);
     }
 }
 
-int32_t ChildVarRefCount(RProcess* child) {
+int32_t ChildVarRefCount(RProcess* child)
+{
     return child != nullptr ? child->VarRefCount() : 0;
 }
 
-void PrintChild(RProcess* child, int indent) {
+void PrintChild(RProcess* child, int indent)
+{
     if (child != nullptr) {
         child->Print(indent);
     }
 }
 
-int16_t ResetChild(RProcess* child) {
+int16_t ResetChild(RProcess* child)
+{
     if (child != nullptr) {
         return child->Reset();
     }
     return RProcess::NOT_STARTED;
 }
 
-std::unique_ptr<RProcess> CloneChild(RProcess* child) {
+std::unique_ptr<RProcess> CloneChild(RProcess* child)
+{
     return std::unique_ptr<RProcess>(child != nullptr ? child->Clone() : nullptr);
 }
 
 }  // namespace
 
-RChildPair RSplitChildren(std::initializer_list<RProcess*> ps, const int* split, RMakePairFn make) {
+RChildPair RSplitChildren(std::initializer_list<RProcess*> ps, const int* split, RMakePairFn make)
+{
     const int n = static_cast<int>(ps.size());
     RProcess* const* p = ps.begin();
     const int k = split[n];
@@ -57,19 +64,22 @@ RChildPair RSplitChildren(std::initializer_list<RProcess*> ps, const int* split,
 // --- the children of any operator ---
 
 template <int N>
-ROperatorOver<N>::ROperatorOver(const char* name, const Children& children) : RProcess(name), child_(children) {
+ROperatorOver<N>::ROperatorOver(const char* name, const Children& children) : RProcess(name), child_(children)
+{
     childState_.fill(NOT_STARTED);
 }
 
 template <int N>
-ROperatorOver<N>::~ROperatorOver() {
+ROperatorOver<N>::~ROperatorOver()
+{
     for (int i = N - 1; i >= 0; --i) {
         delete child_[i];
     }
 }
 
 template <int N>
-void ROperatorOver<N>::SetReactor(RReactor* reactor) {
+void ROperatorOver<N>::SetReactor(RReactor* reactor)
+{
     RProcess::SetReactor(reactor);
     for (RProcess* child : child_) {
         SetReactorWhereUnset(child, reactor);
@@ -77,7 +87,8 @@ void ROperatorOver<N>::SetReactor(RReactor* reactor) {
 }
 
 template <int N>
-RProcess* ROperatorOver<N>::Clone() {
+RProcess* ROperatorOver<N>::Clone()
+{
     std::array<std::unique_ptr<RProcess>, N> copies;
     Children children{};
     for (int i = 0; i < N; ++i) {
@@ -92,7 +103,8 @@ RProcess* ROperatorOver<N>::Clone() {
 }
 
 template <int N>
-int16_t ROperatorOver<N>::Reset() {
+int16_t ROperatorOver<N>::Reset()
+{
     for (RProcess* child : child_) {
         ResetChild(child);
     }
@@ -102,7 +114,8 @@ int16_t ROperatorOver<N>::Reset() {
 }
 
 template <int N>
-void ROperatorOver<N>::Print(int indent) {
+void ROperatorOver<N>::Print(int indent)
+{
     PrintName(indent);
     for (RProcess* child : child_) {
         PrintChild(child, indent + 4);
@@ -110,7 +123,8 @@ void ROperatorOver<N>::Print(int indent) {
 }
 
 template <int N>
-int32_t ROperatorOver<N>::VarRefCount() {
+int32_t ROperatorOver<N>::VarRefCount()
+{
     int32_t count = 0;
     for (RProcess* child : child_) {
         count += ChildVarRefCount(child);
@@ -119,7 +133,8 @@ int32_t ROperatorOver<N>::VarRefCount() {
 }
 
 template <int N>
-void ROperatorOver<N>::ResetChildrenOnFirstStep() {
+void ROperatorOver<N>::ResetChildrenOnFirstStep()
+{
     if (State() == NOT_STARTED) {
         for (RProcess* child : child_) {
             ResetChild(child);
@@ -133,7 +148,8 @@ template class ROperatorOver<3>;
 
 // --- two children ---
 
-int16_t RSequential::Step() {
+int16_t RSequential::Step()
+{
     ResetChildrenOnFirstStep();
     StepWhileLive(A);
     int16_t result = RUNNING;
@@ -145,7 +161,8 @@ int16_t RSequential::Step() {
     return result;
 }
 
-int16_t RConcurrent::Step() {
+int16_t RConcurrent::Step()
+{
     ResetChildrenOnFirstStep();
     StepWhileLive(A);
     StepWhileLive(B);
@@ -154,7 +171,8 @@ int16_t RConcurrent::Step() {
     return result;
 }
 
-int16_t RConditional::Step() {
+int16_t RConditional::Step()
+{
     ResetChildrenOnFirstStep();
     StepWhileLive(A);
     int16_t result = FAILED;
@@ -170,7 +188,8 @@ int16_t RConditional::Step() {
     return result;
 }
 
-int16_t RDisabling::Step() {
+int16_t RDisabling::Step()
+{
     ResetChildrenOnFirstStep();
     StepWhileLive(A);
     int16_t result = childState_[A];
@@ -182,7 +201,8 @@ int16_t RDisabling::Step() {
     return result;
 }
 
-int16_t RSynchronousRecurrent::Step() {
+int16_t RSynchronousRecurrent::Step()
+{
     StepWhileLive(A);
     int16_t result = RUNNING;
     if (childState_[A] == FAILED) {
@@ -198,7 +218,8 @@ int16_t RSynchronousRecurrent::Step() {
     return result;
 }
 
-int16_t RASynchronousRecurrent::Step() {
+int16_t RASynchronousRecurrent::Step()
+{
     ResetChildrenOnFirstStep();
     StepWhileLive(A);
     int16_t result = RUNNING;
@@ -226,7 +247,8 @@ int16_t RASynchronousRecurrent::Step() {
 
 // --- negation ---
 
-int16_t RNegation::Step() {
+int16_t RNegation::Step()
+{
     ResetChildrenOnFirstStep();
     StepWhileLive(0);
     int16_t result = childState_[0];
@@ -241,7 +263,8 @@ int16_t RNegation::Step() {
 
 // --- three children ---
 
-int16_t RIfThenElse::Step() {
+int16_t RIfThenElse::Step()
+{
     ResetChildrenOnFirstStep();
     StepWhileLive(C);
     int16_t result = childState_[C];
@@ -256,12 +279,14 @@ int16_t RIfThenElse::Step() {
     return result;
 }
 
-int16_t RecurrentIfThenElse::Reset() {
+int16_t RecurrentIfThenElse::Reset()
+{
     lastDecision_ = NOT_STARTED;
     return ROperatorOver::Reset();
 }
 
-int16_t RecurrentIfThenElse::Step() {
+int16_t RecurrentIfThenElse::Step()
+{
     ResetChildrenOnFirstStep();
     childState_[C] = child_[C]->State();
     childState_[T] = child_[T]->State();

@@ -27,7 +27,8 @@ protected:
     virtual ROperatorOver* MakeSame(const Children& children) const = 0;
     void ResetChildrenOnFirstStep();
     // Steps child i while it is live.
-    void StepWhileLive(int i) {
+    void StepWhileLive(int i)
+    {
         if (IsLive(childState_[i])) {
             childState_[i] = child_[i]->Step();
         }
@@ -75,9 +76,10 @@ class RBinaryOperatorOf : public RBinaryOperator {
 public:
     RBinaryOperatorOf(RProcess* a, RProcess* b) : RBinaryOperator(Op::kName, a, b) {}
     template <class... P>
-        requires(sizeof...(P) >= 3 && sizeof...(P) <= MaxChildren)
-    explicit RBinaryOperatorOf(P... ps)
-        : RBinaryOperatorOf(RSplitChildren({static_cast<RProcess*>(ps)...}, Split, MakePair)) {}
+    requires(sizeof...(P) >= 3 && sizeof...(P) <= MaxChildren) explicit RBinaryOperatorOf(P... ps)
+        : RBinaryOperatorOf(RSplitChildren({static_cast<RProcess*>(ps)...}, Split, MakePair))
+    {
+    }
 
 private:
     explicit RBinaryOperatorOf(RChildPair pair) : RBinaryOperatorOf(pair.a, pair.b) {}
@@ -156,7 +158,8 @@ public:
     RTernaryOperatorOf(RProcess* c, RProcess* t, RProcess* e) : RTernaryOperator(Op::kName, c, t, e) {}
 
 private:
-    ROperatorOver* MakeSame(const Children& children) const override {
+    ROperatorOver* MakeSame(const Children& children) const override
+    {
         return new Op(children[C], children[T], children[E]);
     }
 };
@@ -186,12 +189,14 @@ template <class Leaf, int16_t Result>
 class RConstantOf : public RProcess {
 public:
     RConstantOf() : RProcess(Leaf::kName) {}
-    int16_t Step() override {
+    int16_t Step() override
+    {
         SetState(Result);
         return Result;
     }
     RProcess* Clone() override { return new Leaf; }
-    int16_t Reset() override {
+    int16_t Reset() override
+    {
         SetState(NOT_STARTED);
         return NOT_STARTED;
     }

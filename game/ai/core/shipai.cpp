@@ -1,13 +1,7 @@
 #include "game/ai/core/shipai.h"
 
-void ShipAIOrder(Ship*, const char*, int, int)
-{
-}
+void ShipAIOrder(Ship*, const char*, int, int) {}
 
-void shipAICommandText(const char*)
-{
-}
+void shipAICommandText(const char*) {}
 
-void WarpToStoredDestination(Ship*)
-{
-}
+void WarpToStoredDestination(Ship*) {}

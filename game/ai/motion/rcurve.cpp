@@ -21,14 +21,16 @@ constexpr double kTangentTolerance = 1e-6;
 constexpr double kAdvanceTolerance = 1e-7;
 constexpr double kSlopeStep = 1e-6;
 
-RVector Combine(const RVector& a, double sa, const RVector& b, double sb) {
+RVector Combine(const RVector& a, double sa, const RVector& b, double sb)
+{
     return RVector::Sum(RVector::Scaled(a, sa), RVector::Scaled(b, sb));
 }
 
 // Steps t from t0 by 0.1 while below 1000 for the first positive f, then solves for the root
 // between the best negative parameter seen and there. False when f never turns positive
 // or no negative value precedes the crossing.
-bool StepToRoot(R1ArgFunction& f, double t0, double f0, double& root) {
+bool StepToRoot(R1ArgFunction& f, double t0, double f0, double& root)
+{
     bool haveNegative = f0 < 0.0;
     double negativeT = t0;
     double negativeF = f0;
@@ -56,11 +58,13 @@ bool StepToRoot(R1ArgFunction& f, double t0, double f0, double& root) {
 
 // Forward-difference slope for the tangent-sphere objects, whose solvers need none exactly.
 template <typename Evaluate>
-double Slope(Evaluate evaluate, double t) {
+double Slope(Evaluate evaluate, double t)
+{
     return (evaluate(t + kSlopeStep) - evaluate(t)) / kSlopeStep;
 }
 
-void CircleOfCentres(const RCurvePoint& segment, double t, RVector& centre, RVector& normal) {
+void CircleOfCentres(const RCurvePoint& segment, double t, RVector& centre, RVector& normal)
+{
     segment.PositionAndDerivative(t, centre, normal);
     normal.Normalize();
 }
@@ -70,17 +74,22 @@ void CircleOfCentres(const RCurvePoint& segment, double t, RVector& centre, RVec
 // --- RCurvePoint ------------------------------------------------------------------------
 
 RCurvePoint::RCurvePoint(RNamedCurve* curve, const RVector& position, double value, int number)
-    : curve_(curve), position_(position), value_(value), number_(number), p0_(position) {}
+    : curve_(curve), position_(position), value_(value), number_(number), p0_(position)
+{
+}
 
-double RCurvePoint::func(double t) {
+double RCurvePoint::func(double t)
+{
     return RVector::Length(Derivative(t));
 }
 
-double RCurvePoint::func2(double t) {
+double RCurvePoint::func2(double t)
+{
     return GetDist(t) - targetDistance_;
 }
 
-double RCurvePoint::deriv(double t) {
+double RCurvePoint::deriv(double t)
+{
     const RVector d1 = Derivative(t);
     const double speed = RVector::Length(d1);
     if (speed == 0.0) {
@@ -90,12 +99,14 @@ double RCurvePoint::deriv(double t) {
     return RVector::Dot(d1, d2) / speed;
 }
 
-void RCurvePoint::funcAndDeriv(double t, double& f, double& df) {
+void RCurvePoint::funcAndDeriv(double t, double& f, double& df)
+{
     f = func(t);
     df = deriv(t);
 }
 
-RVector RCurvePoint::Position(double t) const {
+RVector RCurvePoint::Position(double t) const
+{
     if (t < 0.0) {
         return p0_;
     }
@@ -108,19 +119,21 @@ RVector RCurvePoint::Position(double t) const {
     return RVector::Sum(p0_, RVector::Scaled(middle, t));
 }
 
-void RCurvePoint::PositionAndDerivative(double t, RVector& position, RVector& derivative) const {
+void RCurvePoint::PositionAndDerivative(double t, RVector& position, RVector& derivative) const
+{
     const double at = t < 0.0 ? 0.0 : (t > 1.0 ? 1.0 : t);
     position = Position(t < 0.0 ? 0.0 : t);
     derivative = Derivative(at);
 }
 
-RVector RCurvePoint::Derivative(double t) const {
-    return RVector::Sum(c1_, RVector::Scaled(RVector::Sum(RVector::Scaled(c2_, 2.0),
-                                                          RVector::Scaled(c3_, 3.0 * t)),
-                                             t));
+RVector RCurvePoint::Derivative(double t) const
+{
+    return RVector::Sum(c1_,
+                        RVector::Scaled(RVector::Sum(RVector::Scaled(c2_, 2.0), RVector::Scaled(c3_, 3.0 * t)), t));
 }
 
-double RCurvePoint::GetDist(double t) {
+double RCurvePoint::GetDist(double t)
+{
     if (!(t >= 0.0 && t <= 1.0)) {
         debug_print("Error: t passed to RCurvePoint::GetDist is out of range [0, 1]\n");
         return 0.0;
@@ -128,8 +141,8 @@ double RCurvePoint::GetDist(double t) {
     return GaussLegendre10(*this, 0.0, t);
 }
 
-void RCurvePoint::ClosestPoint(const RVector& P, RVector& position, double& t,
-                               double& distance) const {
+void RCurvePoint::ClosestPoint(const RVector& P, RVector& position, double& t, double& distance) const
+{
     // |Q(t) − P|² as a polynomial of degree 6.
     const RVector a = RVector::Difference(p0_, P);
     const double c[7] = {
@@ -151,9 +164,8 @@ void RCurvePoint::ClosestPoint(const RVector& P, RVector& position, double& t,
     for (int k = 2; k <= kClosestSamples; ++k) {
         if (samples[k - 1] < samples[k - 2] && samples[k - 1] < samples[k]) {
             double xmin = 0.0;
-            const double value =
-                MinOfPoly(c, 6, (k - 2.0) / kClosestSamples, (k - 1.0) / kClosestSamples,
-                          static_cast<double>(k) / kClosestSamples, 1e-9, xmin);
+            const double value = MinOfPoly(c, 6, (k - 2.0) / kClosestSamples, (k - 1.0) / kClosestSamples,
+                                           static_cast<double>(k) / kClosestSamples, 1e-9, xmin);
             if (value < best) {
                 best = value;
                 bestT = xmin;
@@ -170,8 +182,9 @@ void RCurvePoint::ClosestPoint(const RVector& P, RVector& position, double& t,
     distance = std::sqrt(std::fmax(best, 0.0));
 }
 
-double RCurvePoint::FindSphereTangentToRayAndCurve(double t0, const RVector& u, double R,
-                                                   double& t, RVector& centre, RVector& touch) {
+double RCurvePoint::FindSphereTangentToRayAndCurve(double t0, const RVector& u, double R, double& t, RVector& centre,
+                                                   RVector& touch)
+{
     RSphereTangentToRayAndCurve f(*this, Position(t0), u, R);
     double root = t0;
     const double f0 = f.func(t0);
@@ -186,14 +199,13 @@ double RCurvePoint::FindSphereTangentToRayAndCurve(double t0, const RVector& u, 
     return t;
 }
 
-double RCurvePoint::FindSphereTangentToCurveAndThroughPoint(double t0, const RVector& P,
-                                                            double R, double& t,
-                                                            RVector& centre) {
+double RCurvePoint::FindSphereTangentToCurveAndThroughPoint(double t0, const RVector& P, double R, double& t,
+                                                            RVector& centre)
+{
     RSphereTangentToCurveAndThroughPoint f(*this, P, R);
     const double f0 = f.func(t0);
     if (f0 > 0.0) {
-        debug_print(
-            "Error - dleft > 0.0 in RFlyCurve::FindSphereTangentToCurveAndThroughPoint!\n");
+        debug_print("Error - dleft > 0.0 in RFlyCurve::FindSphereTangentToCurveAndThroughPoint!\n");
         return -1.0;
     }
     double root = t0;
@@ -205,12 +217,12 @@ double RCurvePoint::FindSphereTangentToCurveAndThroughPoint(double t0, const RVe
     PositionAndDerivative(root, q, tangent);
     tangent.Normalize();
     t = root;
-    centre = RVector::Sum(q, RVector::Scaled(PerpendicularUnit(tangent, RVector::Difference(P, q)),
-                                             R));
+    centre = RVector::Sum(q, RVector::Scaled(PerpendicularUnit(tangent, RVector::Difference(P, q)), R));
     return t;
 }
 
-RCurvePoint* RCurvePoint::Next() const {
+RCurvePoint* RCurvePoint::Next() const
+{
     if (curve_->Count() <= 1) {
         return nullptr;
     }
@@ -220,7 +232,8 @@ RCurvePoint* RCurvePoint::Next() const {
     return curve_->IsClosed() ? curve_->First() : nullptr;
 }
 
-RCurvePoint* RCurvePoint::Previous() const {
+RCurvePoint* RCurvePoint::Previous() const
+{
     if (curve_->Count() <= 1) {
         return nullptr;
     }
@@ -232,12 +245,14 @@ RCurvePoint* RCurvePoint::Previous() const {
 
 // --- Tangent-sphere function objects ----------------------------------------------------
 
-RSphereTangentToRayAndCurve::RSphereTangentToRayAndCurve(const RCurvePoint& segment,
-                                                         const RVector& origin,
+RSphereTangentToRayAndCurve::RSphereTangentToRayAndCurve(const RCurvePoint& segment, const RVector& origin,
                                                          const RVector& direction, double R)
-    : segment_(segment), origin_(origin), direction_(direction), radius_(R) {}
+    : segment_(segment), origin_(origin), direction_(direction), radius_(R)
+{
+}
 
-double RSphereTangentToRayAndCurve::func(double t) {
+double RSphereTangentToRayAndCurve::func(double t)
+{
     if (t < 0.0) {
         debug_print("Unexpected t(%f) < 0 in RSphereTangentToRayAndCurve::func\n", t);
         return 0.0;
@@ -246,12 +261,12 @@ double RSphereTangentToRayAndCurve::func(double t) {
     RVector normal;
     CircleOfCentres(segment_, t, centre, normal);
     lastT = t;
-    return DistanceFromRayToCircle(origin_, direction_, centre, normal, radius_, lastRayPoint,
-                                   lastCirclePoint) -
+    return DistanceFromRayToCircle(origin_, direction_, centre, normal, radius_, lastRayPoint, lastCirclePoint) -
            radius_;
 }
 
-double RSphereTangentToRayAndCurve::deriv(double t) {
+double RSphereTangentToRayAndCurve::deriv(double t)
+{
     const double keptT = lastT;
     const RVector keptCircle = lastCirclePoint;
     const RVector keptRay = lastRayPoint;
@@ -262,16 +277,20 @@ double RSphereTangentToRayAndCurve::deriv(double t) {
     return slope;
 }
 
-void RSphereTangentToRayAndCurve::funcAndDeriv(double t, double& f, double& df) {
+void RSphereTangentToRayAndCurve::funcAndDeriv(double t, double& f, double& df)
+{
     df = deriv(t);
     f = func(t);
 }
 
-RSphereTangentToCurveAndThroughPoint::RSphereTangentToCurveAndThroughPoint(
-    const RCurvePoint& segment, const RVector& point, double R)
-    : segment_(segment), point_(point), radius_(R) {}
+RSphereTangentToCurveAndThroughPoint::RSphereTangentToCurveAndThroughPoint(const RCurvePoint& segment,
+                                                                           const RVector& point, double R)
+    : segment_(segment), point_(point), radius_(R)
+{
+}
 
-double RSphereTangentToCurveAndThroughPoint::func(double t) {
+double RSphereTangentToCurveAndThroughPoint::func(double t)
+{
     RVector centre;
     RVector normal;
     CircleOfCentres(segment_, t, centre, normal);
@@ -279,21 +298,24 @@ double RSphereTangentToCurveAndThroughPoint::func(double t) {
     return DistanceFromPointToCircle(point_, centre, normal, radius_) - radius_;
 }
 
-double RSphereTangentToCurveAndThroughPoint::deriv(double t) {
+double RSphereTangentToCurveAndThroughPoint::deriv(double t)
+{
     const double keptT = lastT;
     const double slope = Slope([this](double x) { return func(x); }, t);
     lastT = keptT;
     return slope;
 }
 
-void RSphereTangentToCurveAndThroughPoint::funcAndDeriv(double t, double& f, double& df) {
+void RSphereTangentToCurveAndThroughPoint::funcAndDeriv(double t, double& f, double& df)
+{
     df = deriv(t);
     f = func(t);
 }
 
 // --- RNamedCurve ------------------------------------------------------------------------
 
-RNamedCurve::RNamedCurve(const char* name) {
+RNamedCurve::RNamedCurve(const char* name)
+{
     const size_t n = std::strlen(name);
     name_ = new char[n + 1];
     std::memcpy(name_, name, n + 1);
@@ -304,7 +326,8 @@ RNamedCurve::RNamedCurve(const char* name) {
     gCurves = this;
 }
 
-RNamedCurve::~RNamedCurve() {
+RNamedCurve::~RNamedCurve()
+{
     if (previousInList_ != nullptr) {
         previousInList_->nextInList_ = nextInList_;
     } else if (gCurves == this) {
@@ -322,7 +345,8 @@ RNamedCurve::~RNamedCurve() {
     delete[] name_;
 }
 
-RCurvePoint* RNamedCurve::Last() const {
+RCurvePoint* RNamedCurve::Last() const
+{
     RCurvePoint* p = first_;
     for (int i = 1; i < count_; ++i) {
         if (p == nullptr || p->next_ == nullptr) {
@@ -334,7 +358,8 @@ RCurvePoint* RNamedCurve::Last() const {
     return p;
 }
 
-RCurvePoint* RNamedCurve::AddPoint(const RVector& position, double value, int number) {
+RCurvePoint* RNamedCurve::AddPoint(const RVector& position, double value, int number)
+{
     auto* point = new RCurvePoint(this, position, value, number);
     RCurvePoint* last = Last();
     if (last == nullptr) {
@@ -349,19 +374,22 @@ RCurvePoint* RNamedCurve::AddPoint(const RVector& position, double value, int nu
     return point;
 }
 
-void RNamedCurve::SetClosed(bool closed) {
+void RNamedCurve::SetClosed(bool closed)
+{
     flags_ = closed ? (flags_ | kClosed) : (flags_ & ~kClosed);
     flags_ &= ~kPrepared;
 }
 
-void RNamedCurve::SetTensionContinuityBias(double tension, double continuity, double bias) {
+void RNamedCurve::SetTensionContinuityBias(double tension, double continuity, double bias)
+{
     tension_ = tension;
     continuity_ = continuity;
     bias_ = bias;
     flags_ &= ~kPrepared;
 }
 
-void RNamedCurve::PrepareSegment(RCurvePoint* b) const {
+void RNamedCurve::PrepareSegment(RCurvePoint* b) const
+{
     const double T = tension_;
     const double K = continuity_;
     const double B = bias_;
@@ -373,9 +401,9 @@ void RNamedCurve::PrepareSegment(RCurvePoint* b) const {
     b->c3_ = RVector();
     if (c == nullptr) {
         // The last point of an open curve runs straight on; a lone point stays put.
-        b->c1_ = a == nullptr ? RVector()
-                              : RVector::Scaled(RVector::Difference(pb, a->position_),
-                                                (1.0 - T) * (1.0 + B) * (1.0 + K));
+        b->c1_ = a == nullptr
+                     ? RVector()
+                     : RVector::Scaled(RVector::Difference(pb, a->position_), (1.0 - T) * (1.0 + B) * (1.0 + K));
         return;
     }
     const RVector& pc = c->position_;
@@ -385,15 +413,13 @@ void RNamedCurve::PrepareSegment(RCurvePoint* b) const {
     if (!(IsClosed() && count_ == 2)) {
         RCurvePoint* d = c->Next();
         if (a != nullptr) {
-            d0 = Combine(RVector::Difference(pb, a->position_), (1.0 + B) * (1.0 + K), out,
-                         (1.0 - B) * (1.0 - K));
+            d0 = Combine(RVector::Difference(pb, a->position_), (1.0 + B) * (1.0 + K), out, (1.0 - B) * (1.0 - K));
             d0 = RVector::Scaled(d0, (1.0 - T) / 2.0);
         } else {
             d0 = RVector::Scaled(out, (1.0 - T) * (1.0 - B) * (1.0 - K));
         }
         if (d != nullptr) {
-            d1 = Combine(out, (1.0 + B) * (1.0 - K), RVector::Difference(d->position_, pc),
-                         (1.0 - B) * (1.0 + K));
+            d1 = Combine(out, (1.0 + B) * (1.0 - K), RVector::Difference(d->position_, pc), (1.0 - B) * (1.0 + K));
             d1 = RVector::Scaled(d1, (1.0 - T) / 2.0);
         } else {
             d1 = RVector::Scaled(out, (1.0 - T) * (1.0 + B) * (1.0 - K));
@@ -404,7 +430,8 @@ void RNamedCurve::PrepareSegment(RCurvePoint* b) const {
     b->c3_ = RVector::Sum(RVector::Scaled(out, -2.0), RVector::Sum(d0, d1));
 }
 
-void RNamedCurve::Prepare() {
+void RNamedCurve::Prepare()
+{
     int index = 0;
     for (RCurvePoint* p = first_; p != nullptr; p = p->next_) {
         p->index_ = index++;
@@ -418,7 +445,8 @@ void RNamedCurve::Prepare() {
     flags_ |= kPrepared;
 }
 
-int RNamedCurve::LocateParameter(double u, RCurvePoint*& point, double& t) {
+int RNamedCurve::LocateParameter(double u, RCurvePoint*& point, double& t)
+{
     if (count_ < 2 || !std::isfinite(u)) {
         return 0;
     }
@@ -461,7 +489,8 @@ int RNamedCurve::LocateParameter(double u, RCurvePoint*& point, double& t) {
     return 1;
 }
 
-int RNamedCurve::PositionAt(double u, RVector& out) {
+int RNamedCurve::PositionAt(double u, RVector& out)
+{
     RCurvePoint* point = nullptr;
     double t = 0.0;
     if (LocateParameter(u, point, t) == 0) {
@@ -471,8 +500,8 @@ int RNamedCurve::PositionAt(double u, RVector& out) {
     return 1;
 }
 
-int RNamedCurve::ClosestPoint(const RVector& P, RCurvePoint*& point, RVector& position,
-                              double& t, double& distance) {
+int RNamedCurve::ClosestPoint(const RVector& P, RCurvePoint*& point, RVector& position, double& t, double& distance)
+{
     if (count_ < 2) {
         return 0;
     }
@@ -499,8 +528,9 @@ int RNamedCurve::ClosestPoint(const RVector& P, RCurvePoint*& point, RVector& po
     return 1;
 }
 
-void RNamedCurve::AdvanceByDistance(RCurvePoint* point, double t, double distance,
-                                    RCurvePoint*& pointOut, double& tOut, RVector& position) {
+void RNamedCurve::AdvanceByDistance(RCurvePoint* point, double t, double distance, RCurvePoint*& pointOut, double& tOut,
+                                    RVector& position)
+{
     if (point == nullptr) {
         return;
     }
@@ -548,7 +578,8 @@ void RNamedCurve::AdvanceByDistance(RCurvePoint* point, double t, double distanc
     position = RVector::Sum(point->Position(t), RVector::Scaled(v, k));
 }
 
-RNamedCurve* FindNamedCurve(const char* name) {
+RNamedCurve* FindNamedCurve(const char* name)
+{
     for (RNamedCurve* c = gCurves; c != nullptr; c = c->NextInList()) {
         if (strcasecmp(c->Name(), name) == 0) {
             return c;

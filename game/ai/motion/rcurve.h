@@ -38,13 +38,12 @@ public:
     // straight beyond its end) and the ray from Q(t0) along the unit u, with the sphere's
     // centre and its touch point on the ray; -1.0 with nothing else written when none is found
     // below t = 1000.
-    double FindSphereTangentToRayAndCurve(double t0, const RVector& u, double R, double& t,
-                                          RVector& centre, RVector& touch);
+    double FindSphereTangentToRayAndCurve(double t0, const RVector& u, double R, double& t, RVector& centre,
+                                          RVector& touch);
     // Parameter t >= t0 of the first sphere of radius R touching the segment and passing
     // through P, with its centre; -1.0 with nothing else written when P is already outside
     // the spheres at t0 or no crossing is found below t = 1000.
-    double FindSphereTangentToCurveAndThroughPoint(double t0, const RVector& P, double R,
-                                                   double& t, RVector& centre);
+    double FindSphereTangentToCurveAndThroughPoint(double t0, const RVector& P, double R, double& t, RVector& centre);
 
     // Neighbours, wrapping round on closed curves; none on a curve of at most one point.
     RCurvePoint* Next() const;
@@ -81,8 +80,7 @@ private:
 // touch the segment at Q(t), less R. Keeps the nearest points of its last evaluation.
 class RSphereTangentToRayAndCurve : public R1ArgFunction {
 public:
-    RSphereTangentToRayAndCurve(const RCurvePoint& segment, const RVector& origin,
-                                const RVector& direction, double R);
+    RSphereTangentToRayAndCurve(const RCurvePoint& segment, const RVector& origin, const RVector& direction, double R);
     double func(double t) override;
     double deriv(double t) override;
     void funcAndDeriv(double t, double& f, double& df) override;
@@ -101,8 +99,7 @@ private:
 // f(t) = distance from the fixed point to that circle of centres, less R.
 class RSphereTangentToCurveAndThroughPoint : public R1ArgFunction {
 public:
-    RSphereTangentToCurveAndThroughPoint(const RCurvePoint& segment, const RVector& point,
-                                         double R);
+    RSphereTangentToCurveAndThroughPoint(const RCurvePoint& segment, const RVector& point, double R);
     double func(double t) override;
     double deriv(double t) override;
     void funcAndDeriv(double t, double& f, double& df) override;
@@ -137,13 +134,12 @@ public:
     // 1 with the position at u, or 0 with nothing written as for LocateParameter.
     int PositionAt(double u, RVector& out);
     // Nearest point of the whole curve; 0 with nothing written for fewer than two points.
-    int ClosestPoint(const RVector& P, RCurvePoint*& point, RVector& position, double& t,
-                     double& distance);
+    int ClosestPoint(const RVector& P, RCurvePoint*& point, RVector& position, double& t, double& distance);
     // The point reached after travelling distance (>= 0) from (point, t), which belongs to
     // this curve; beyond the end of an open curve the travel continues on the last straight
     // segment, and a closed curve of no length stays where it is.
-    void AdvanceByDistance(RCurvePoint* point, double t, double distance, RCurvePoint*& pointOut,
-                           double& tOut, RVector& position);
+    void AdvanceByDistance(RCurvePoint* point, double t, double distance, RCurvePoint*& pointOut, double& tOut,
+                           RVector& position);
 
     const char* Name() const { return name_; }
     int Count() const { return count_; }

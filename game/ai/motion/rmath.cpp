@@ -39,7 +39,8 @@ RandomState gRandom;
 TrapezoidState gTrapezoid;
 
 // Schrage's step: a·s − (s div q)·m is exact in 64 bits and fits in 32.
-int32_t GeneratorStep(int32_t s, int32_t a, int32_t m, int32_t q) {
+int32_t GeneratorStep(int32_t s, int32_t a, int32_t m, int32_t q)
+{
     const int64_t next = static_cast<int64_t>(a) * s - static_cast<int64_t>(s / q) * m;
     int32_t out = static_cast<int32_t>(next);
     if (out < 0) {
@@ -50,20 +51,24 @@ int32_t GeneratorStep(int32_t s, int32_t a, int32_t m, int32_t q) {
 
 }  // namespace
 
-double R1ArgFunction::func2(double) {
+double R1ArgFunction::func2(double)
+{
     return 0.0;
 }
 
-double R1ArgFunction::deriv2(double) {
+double R1ArgFunction::deriv2(double)
+{
     return 0.0;
 }
 
-void R1ArgFunction::func2AndDeriv2(double, double& g, double& dg) {
+void R1ArgFunction::func2AndDeriv2(double, double& g, double& dg)
+{
     g = 0.0;
     dg = 0.0;
 }
 
-double SafeAcos(double x) {
+double SafeAcos(double x)
+{
     if (x > 1.0) {
         return 0.0;
     }
@@ -73,7 +78,8 @@ double SafeAcos(double x) {
     return std::acos(x);
 }
 
-double SafeAsin(double x) {
+double SafeAsin(double x)
+{
     if (x > 1.0) {
         return kRHalfPi;
     }
@@ -83,8 +89,9 @@ double SafeAsin(double x) {
     return std::asin(x);
 }
 
-int FindRootViaNewtonRaphson(RNewtonFunction f, void* data, double target, double x1, double x2,
-                             double tolerance, double& out) {
+int FindRootViaNewtonRaphson(RNewtonFunction f, void* data, double target, double x1, double x2, double tolerance,
+                             double& out)
+{
     double fl = 0.0;
     double fh = 0.0;
     double unused = 0.0;
@@ -110,8 +117,7 @@ int FindRootViaNewtonRaphson(RNewtonFunction f, void* data, double target, doubl
     f(data, x, g, dg);
     g -= target;
     for (int i = 0; i < 40; ++i) {
-        if (((x - xh) * dg - g) * ((x - xl) * dg - g) >= 0.0 ||
-            std::fabs(2.0 * g) > std::fabs(previousStep * dg)) {
+        if (((x - xh) * dg - g) * ((x - xl) * dg - g) >= 0.0 || std::fabs(2.0 * g) > std::fabs(previousStep * dg)) {
             // Bisect; done once the bracket has collapsed onto its lower end. (Comparing
             // with the previous x would stop at once whenever the first step bisects, since
             // the first bisection lands on the starting midpoint again.)
@@ -150,7 +156,8 @@ int FindRootViaNewtonRaphson(RNewtonFunction f, void* data, double target, doubl
     return 0;
 }
 
-int QuadraticRoots(double& out1, double& out2, double a, double b, double c) {
+int QuadraticRoots(double& out1, double& out2, double a, double b, double c)
+{
     const double disc = b * b - 4.0 * a * c;
     if (disc < 0.0 || a == 0.0) {
         return 0;
@@ -161,7 +168,8 @@ int QuadraticRoots(double& out1, double& out2, double a, double b, double c) {
     return 1;
 }
 
-double NormalizeArray(double* values, int n) {
+double NormalizeArray(double* values, int n)
+{
     if (n <= 0) {
         return 0.0;
     }
@@ -188,7 +196,8 @@ constexpr double kEllipticZeroTerm = 1e-12;
 
 }  // namespace
 
-double EllipticIntegralGeneral(double x, double kc, double a, double b) {
+double EllipticIntegralGeneral(double x, double kc, double a, double b)
+{
     if (x == 0.0 || kc == 0.0) {
         return 0.0;
     }
@@ -243,7 +252,8 @@ double EllipticIntegralGeneral(double x, double kc, double a, double b) {
     return e + c * z;
 }
 
-double EllipticIntegralComplete(double kc, double p, double a, double b) {
+double EllipticIntegralComplete(double kc, double p, double a, double b)
+{
     if (kc == 0.0) {
         return 0.0;
     }
@@ -282,7 +292,8 @@ double EllipticIntegralComplete(double kc, double p, double a, double b) {
     return kRHalfPi * (b + a * em) / (em * (em + p));
 }
 
-double TrapezoidRefinement(R1ArgFunction& f, double a, double b, int n) {
+double TrapezoidRefinement(R1ArgFunction& f, double a, double b, int n)
+{
     if (n <= 1) {
         gTrapezoid.newPoints = 1;
         gTrapezoid.estimate = (b - a) * (f.func(a) + f.func(b)) / 2.0;
@@ -300,8 +311,8 @@ double TrapezoidRefinement(R1ArgFunction& f, double a, double b, int n) {
     return gTrapezoid.estimate;
 }
 
-void polint_for_romberg(const double* xa, const double* ya, int n, double x, double& y,
-                        double& dy) {
+void polint_for_romberg(const double* xa, const double* ya, int n, double x, double& y, double& dy)
+{
     constexpr int kMaxPoints = 8;
     if (n > kMaxPoints) {
         debug_print("n too large for polint_for_romberg!\n");
@@ -351,7 +362,8 @@ void polint_for_romberg(const double* xa, const double* ya, int n, double x, dou
     dy = correction;
 }
 
-double RandomUniform(int32_t seed) {
+double RandomUniform(int32_t seed)
+{
     RandomState& r = gRandom;
     if (seed == 0) {
         seed = r.state1;
@@ -386,7 +398,8 @@ double RandomUniform(int32_t seed) {
     return result > kLargestResult ? kLargestResult : result;
 }
 
-int AppendLogLine(const char* fileName, const char* format, ...) {
+int AppendLogLine(const char* fileName, const char* format, ...)
+{
     std::FILE* file = std::fopen(fileName, "a");
     if (file == nullptr) {
         return 0;
@@ -399,7 +412,8 @@ int AppendLogLine(const char* fileName, const char* format, ...) {
     return written < 0 ? 0 : written;
 }
 
-void RMathReset() {
+void RMathReset()
+{
     gRandom = RandomState{};
     gTrapezoid = TrapezoidState{};
     RMathResetSplint();

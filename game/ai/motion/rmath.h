@@ -55,12 +55,10 @@ RVector RotateAboutAxis(const RVector& v, const RVector& a, double phi);
 void DirectionFromOrientationAngles(const RMatrix& m, RVector& out, double a, double b);
 void EulerAnglesFromMatrix(const RMatrix& m, double& alpha, double& beta, double& gamma);
 void MatrixFromEulerAngles(RMatrix& out, double alpha, double beta, double gamma);
-void LookAtWithRollToward(const RMatrix& m, const RMatrix& n, const RVector& d, int divisor,
-                          RMatrix& out);
-void LookAtWithRollTowardFloats(const float* m, const float* n, const float* a, const float* b,
-                                int divisor, float* out);
-int ConeIntersectionDirections(const RVector& u, double r1, const RVector& v, double r2,
-                               RVector& out1, RVector& out2);
+void LookAtWithRollToward(const RMatrix& m, const RMatrix& n, const RVector& d, int divisor, RMatrix& out);
+void LookAtWithRollTowardFloats(const float* m, const float* n, const float* a, const float* b, int divisor,
+                                float* out);
+int ConeIntersectionDirections(const RVector& u, double r1, const RVector& v, double r2, RVector& out1, RVector& out2);
 RVector TangentPointOnSphere(const RVector& a, const RVector& b, const RVector& c, double r);
 
 // Scalar services.
@@ -69,8 +67,8 @@ double SafeAsin(double x);
 using RNewtonFunction = void (*)(void* data, double x, double& value, double& derivative);
 // 1 with a root of f(x) = target in [x1, x2]; 0 when the ends do not bracket it or the
 // iterations run out before the tolerance is met (out is then the last estimate).
-int FindRootViaNewtonRaphson(RNewtonFunction f, void* data, double target, double x1, double x2,
-                             double tolerance, double& out);
+int FindRootViaNewtonRaphson(RNewtonFunction f, void* data, double target, double x1, double x2, double tolerance,
+                             double& out);
 int QuadraticRoots(double& out1, double& out2, double a, double b, double c);
 double NormalizeArray(double* values, int n);
 // Bulirsch's general incomplete (el2) and complete (cel) elliptic integrals; 0 for x = 0 or
@@ -80,12 +78,10 @@ double EllipticIntegralComplete(double kc, double p, double a, double b);
 // Stage n of the extended trapezoidal rule; stages 1, 2, 3, ... of one integral in order.
 double TrapezoidRefinement(R1ArgFunction& f, double a, double b, int n);
 // Points 0..n-1 of xa/ya (n at most 8).
-void polint_for_romberg(const double* xa, const double* ya, int n, double x, double& y,
-                        double& dy);
+void polint_for_romberg(const double* xa, const double* ya, int n, double x, double& y, double& dy);
 
 // The AI's random generator: results in (0, 1). Seed 0 continues, a negative seed restarts.
 double RandomUniform(int32_t seed);
-int AppendLogLine(const char* fileName, const char* format, ...)
-    __attribute__((format(printf, 2, 3)));
+int AppendLogLine(const char* fileName, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 void RMathReset();

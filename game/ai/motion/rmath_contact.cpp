@@ -9,8 +9,8 @@ namespace {
 
 constexpr int kContactMaxSteps = 100;
 
-RVector NearestOnRaySegment(const RVector& S, const RVector& E, const RVector& D, double L,
-                            const RVector& Q, double& f) {
+RVector NearestOnRaySegment(const RVector& S, const RVector& E, const RVector& D, double L, const RVector& Q, double& f)
+{
     f = RVector::Dot(D, RVector::Difference(Q, S));
     if (f <= 0.0) {
         return S;
@@ -23,8 +23,8 @@ RVector NearestOnRaySegment(const RVector& S, const RVector& E, const RVector& D
 
 }  // namespace
 
-double ClosestApproachAlongRay(const RVector& S, const RVector& E, const RVector& D, double L,
-                               const RVector& Q) {
+double ClosestApproachAlongRay(const RVector& S, const RVector& E, const RVector& D, double L, const RVector& Q)
+{
     const RVector d = RVector::Difference(Q, S);
     const double f = RVector::Dot(D, d);
     if (f <= 0.0) {
@@ -36,14 +36,16 @@ double ClosestApproachAlongRay(const RVector& S, const RVector& E, const RVector
     return RVector::Length(RVector::Cross(d, D));
 }
 
-double ClosestPointOnRaySegment(const RVector& S, const RVector& E, const RVector& D, double L,
-                                const RVector& Q, RVector& out) {
+double ClosestPointOnRaySegment(const RVector& S, const RVector& E, const RVector& D, double L, const RVector& Q,
+                                RVector& out)
+{
     double f = 0.0;
     out = NearestOnRaySegment(S, E, D, L, Q, f);
     return RVector::Length(RVector::Difference(Q, out));
 }
 
-double DistancePointToSegment(const RVector& A, const RVector& B, const RVector& P) {
+double DistancePointToSegment(const RVector& A, const RVector& B, const RVector& P)
+{
     const RVector v = RVector::Difference(B, A);
     const RVector d = RVector::Difference(P, A);
     const double a = RVector::Dot(v, d);
@@ -62,16 +64,17 @@ double DistancePointToSegment(const RVector& A, const RVector& B, const RVector&
     return RVector::Length(RVector::Difference(P, foot));
 }
 
-void DecomposeAlongAxis(const RVector& A, const RVector& B, const RVector& u, double& along,
-                        double& across) {
+void DecomposeAlongAxis(const RVector& A, const RVector& B, const RVector& u, double& along, double& across)
+{
     const RVector d = RVector::Difference(A, B);
     along = RVector::Dot(u, d);
     // Rounding can leave a point on the axis a hair below zero.
     across = std::sqrt(std::fmax(RVector::LengthSquared(d) - along * along, 0.0));
 }
 
-double ClosestPointsOfSegments(const RVector& A0, const RVector& A1, const RVector& B0,
-                               const RVector& B1, RVector& pA, RVector& pB) {
+double ClosestPointsOfSegments(const RVector& A0, const RVector& A1, const RVector& B0, const RVector& B1, RVector& pA,
+                               RVector& pB)
+{
     RVector dA = RVector::Difference(A1, A0);
     RVector dB = RVector::Difference(B1, B0);
     const double LA = dA.Normalize();
@@ -134,8 +137,9 @@ double ClosestPointsOfSegments(const RVector& A0, const RVector& A1, const RVect
     return e[best];
 }
 
-int TimeToSphereContact(const RVector& A, const RVector& vA, double rA, const RVector& B,
-                        const RVector& vB, double rB, double& gap, double& time) {
+int TimeToSphereContact(const RVector& A, const RVector& vA, double rA, const RVector& B, const RVector& vB, double rB,
+                        double& gap, double& time)
+{
     RVector p = RVector::Difference(vA, vB);
     const double V = p.Normalize();
     const RVector w = RVector::Difference(B, A);
@@ -169,9 +173,10 @@ int TimeToSphereContact(const RVector& A, const RVector& vA, double rA, const RV
     return 0;
 }
 
-int TimeToSphereContactAccelerating(const RVector& A, const RVector& vA, double accel, double rA,
-                                    const RVector& B, const RVector& vB, double rB, double step,
-                                    double accelTime, double horizon, double& gap, double& time) {
+int TimeToSphereContactAccelerating(const RVector& A, const RVector& vA, double accel, double rA, const RVector& B,
+                                    const RVector& vB, double rB, double step, double accelTime, double horizon,
+                                    double& gap, double& time)
+{
     if (accel == 0.0) {
         return TimeToSphereContact(A, vA, rA, B, vB, rB, gap, time);
     }

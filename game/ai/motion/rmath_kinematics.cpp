@@ -20,14 +20,16 @@ int gSplintLow = 0;
 int gSplintHigh = 1;
 
 // Stores a predicted position; 1 when it is negative or not a number.
-int Store(double position, double& out) {
+int Store(double position, double& out)
+{
     out = position;
     return position >= 0.0 ? 0 : 1;
 }
 
 }  // namespace
 
-int PositionTimeDtFromNow(double x, double dt, double v, double vmax, double rate, double& out) {
+int PositionTimeDtFromNow(double x, double dt, double v, double vmax, double rate, double& out)
+{
     if (rate == 0.0) {
         return Store(x + v * dt, out);
     }
@@ -54,8 +56,8 @@ int PositionTimeDtFromNow(double x, double dt, double v, double vmax, double rat
     return Store(v * t, out);
 }
 
-int PositionTimeDtFromNowForStepUp(double x, double dt, double v0, double vmax, double accel,
-                                   double& out) {
+int PositionTimeDtFromNowForStepUp(double x, double dt, double v0, double vmax, double accel, double& out)
+{
     if (vmax <= 0.0) {
         return Store(x, out);
     }
@@ -87,8 +89,8 @@ int PositionTimeDtFromNowForStepUp(double x, double dt, double v0, double vmax, 
     return Store(P + vmax * (t - T), out);
 }
 
-int PositionTimeDtFromNowDownUp(double x, double dt, double vLow, double vmax, double decel,
-                                double accel, double& out) {
+int PositionTimeDtFromNowDownUp(double x, double dt, double vLow, double vmax, double decel, double accel, double& out)
+{
     if (vmax <= 0.0) {
         return Store(x, out);
     }
@@ -123,8 +125,9 @@ int PositionTimeDtFromNowDownUp(double x, double dt, double vLow, double vmax, d
     return Store(P2 + vmax * (t - T2), out);
 }
 
-int PositionTimeDtFromNowTwoPhase(double x, double dt, double hold, double vLow, double vmax,
-                                  double decel, double accel, double& out) {
+int PositionTimeDtFromNowTwoPhase(double x, double dt, double hold, double vLow, double vmax, double decel,
+                                  double accel, double& out)
+{
     if (vmax <= 0.0) {
         return Store(x, out);
     }
@@ -169,17 +172,18 @@ int PositionTimeDtFromNowTwoPhase(double x, double dt, double hold, double vLow,
     return Store(P3 + vmax * (t - T3), out);
 }
 
-int PositionTimeDtFromNowTwoPhaseCentred(double x, double dt, double hold, double vLow,
-                                         double vmax, double decel, double accel, double& out) {
+int PositionTimeDtFromNowTwoPhaseCentred(double x, double dt, double hold, double vLow, double vmax, double decel,
+                                         double accel, double& out)
+{
     double shifted = 0.0;
-    const int ahead =
-        PositionTimeDtFromNowTwoPhase(x + hold / 2.0, dt, hold, vLow, vmax, decel, accel, shifted);
+    const int ahead = PositionTimeDtFromNowTwoPhase(x + hold / 2.0, dt, hold, vLow, vmax, decel, accel, shifted);
     out = shifted - hold / 2.0;
     return ahead;
 }
 
-int PositionTimeDtFromNowForStepDown2x(double x, double dt, double P, double vEnd, double vLow,
-                                       double vmax, double rate, double& out) {
+int PositionTimeDtFromNowForStepDown2x(double x, double dt, double P, double vEnd, double vLow, double vmax,
+                                       double rate, double& out)
+{
     if (vmax <= 0.0) {
         return Store(x, out);
     }
@@ -234,8 +238,9 @@ int PositionTimeDtFromNowForStepDown2x(double x, double dt, double P, double vEn
     return Store(vEnd * t, out);
 }
 
-int PositionTimeDtFromNowForStepUp2x(double x, double dt, double X2, double v0, double vm,
-                                     double v1, double accel, double& out) {
+int PositionTimeDtFromNowForStepUp2x(double x, double dt, double X2, double v0, double vm, double v1, double accel,
+                                     double& out)
+{
     if (v0 <= 0.0) {
         return Store(x, out);
     }
@@ -282,8 +287,9 @@ int PositionTimeDtFromNowForStepUp2x(double x, double dt, double X2, double v0, 
     return Store(P3 + v1 * (t - T3), out);
 }
 
-int PositionTimeDtFromNowGeneral(double x, double dt, double D, double v0, double vmax,
-                                 double v1, double decel, double accel, double& out) {
+int PositionTimeDtFromNowGeneral(double x, double dt, double D, double v0, double vmax, double v1, double decel,
+                                 double accel, double& out)
+{
     if (vmax <= 0.0) {
         return Store(x, out);
     }
@@ -351,9 +357,9 @@ int PositionTimeDtFromNowGeneral(double x, double dt, double D, double v0, doubl
     }
     // No cruise: accelerate to a peak speed, then slow to v1 at D.
     const double S = accel + decel;
-    const double T = (std::sqrt(S * (2.0 * D * accel * decel + v0 * v0 * decel + v1 * v1 * accel)) -
-                      v1 * accel - v0 * decel) /
-                     (accel * decel);
+    const double T =
+        (std::sqrt(S * (2.0 * D * accel * decel + v0 * v0 * decel + v1 * v1 * accel)) - v1 * accel - v0 * decel) /
+        (accel * decel);
     const double Tp = (T * decel + v1 - v0) / S;
     const double Pp = Tp * (v0 + accel * Tp / 2.0);
     const double Vp = v0 + accel * Tp;
@@ -389,7 +395,8 @@ int PositionTimeDtFromNowGeneral(double x, double dt, double D, double v0, doubl
     return Store(D + v1 * (t - T), out);
 }
 
-double TimeToTravelDistance(double d, double v0, double vmax, double a) {
+double TimeToTravelDistance(double d, double v0, double vmax, double a)
+{
     if (d < 0.0 || a == 0.0) {
         return d / v0;
     }
@@ -401,7 +408,8 @@ double TimeToTravelDistance(double d, double v0, double vmax, double a) {
     return (std::sqrt(v0 * v0 + 2.0 * a * d) - v0) / a;
 }
 
-double MinimumTravelTime(double d, double vmax, double accel, double decel) {
+double MinimumTravelTime(double d, double vmax, double accel, double decel)
+{
     if (!(vmax > 0.0) || !(accel > 0.0) || !(decel > 0.0)) {
         return kUnreachableTime;
     }
@@ -412,7 +420,8 @@ double MinimumTravelTime(double d, double vmax, double accel, double decel) {
     return (d - h / accel - h / decel) / vmax + vmax / decel + vmax / accel;
 }
 
-double LerpClamped(double x0, double y0, double x1, double y1, double x) {
+double LerpClamped(double x0, double y0, double x1, double y1, double x)
+{
     if (x0 > x1) {
         const double tx = x0;
         const double ty = y0;
@@ -430,7 +439,8 @@ double LerpClamped(double x0, double y0, double x1, double y1, double x) {
     return y0 + (x - x0) * (y1 - y0) / (x1 - x0);
 }
 
-double RampFraction(double x, double from, double to) {
+double RampFraction(double x, double from, double to)
+{
     if (from < to) {
         if (x <= from) {
             return 0.0;
@@ -452,8 +462,8 @@ double RampFraction(double x, double from, double to) {
     return x <= from ? 1.0 : 0.0;
 }
 
-int InterpolatePositionPowerLaw(double t0, double x0, double v0, double t1, double x1, double v1,
-                                double t, double& out) {
+int InterpolatePositionPowerLaw(double t0, double x0, double v0, double t1, double x1, double v1, double t, double& out)
+{
     const double T = t1 - t0;
     const double r = T * v0;
     const double k = T * (v1 - v0);
@@ -471,8 +481,9 @@ int InterpolatePositionPowerLaw(double t0, double x0, double v0, double t1, doub
     return 0;
 }
 
-int InterpolateMonotonePositionPowerLaw(double t0, double x0, double v0, double t1, double x1,
-                                        double v1, double t, double& out) {
+int InterpolateMonotonePositionPowerLaw(double t0, double x0, double v0, double t1, double x1, double v1, double t,
+                                        double& out)
+{
     if (!(t0 < t1)) {
         return 0;
     }
@@ -488,8 +499,8 @@ int InterpolateMonotonePositionPowerLaw(double t0, double x0, double v0, double 
     return 0;
 }
 
-int interpolate(double x0, double y0, double dy0, double x1, double y1, double dy1, double x,
-                double& out) {
+int interpolate(double x0, double y0, double dy0, double x1, double y1, double dy1, double x, double& out)
+{
     if (x0 >= x1) {
         debug_print("Error : invalid x-values for function interpolate!\n");
         return 0;
@@ -503,7 +514,8 @@ int interpolate(double x0, double y0, double dy0, double x1, double y1, double d
     return 1;
 }
 
-void spline(const double* xa, const double* ya, int n, double yp1, double ypn, double* y2) {
+void spline(const double* xa, const double* ya, int n, double yp1, double ypn, double* y2)
+{
     if (n < 2) {
         // A single point has no curvature; no points, nothing to write.
         if (n == 1) {
@@ -529,8 +541,7 @@ void spline(const double* xa, const double* ya, int n, double yp1, double ypn, d
         const double sig = (xa[i] - xa[i - 1]) / (xa[i + 1] - xa[i - 1]);
         const double p = sig * y2[i - 1] + 2.0;
         y2[i] = (sig - 1.0) / p;
-        const double slopes = (ya[i + 1] - ya[i]) / (xa[i + 1] - xa[i]) -
-                              (ya[i] - ya[i - 1]) / (xa[i] - xa[i - 1]);
+        const double slopes = (ya[i + 1] - ya[i]) / (xa[i + 1] - xa[i]) - (ya[i] - ya[i - 1]) / (xa[i] - xa[i - 1]);
         u[i] = (6.0 * slopes / (xa[i + 1] - xa[i - 1]) - sig * u[i - 1]) / p;
     }
     double qn = 0.0;
@@ -547,7 +558,8 @@ void spline(const double* xa, const double* ya, int n, double yp1, double ypn, d
     delete[] u;
 }
 
-void splint(const double* xa, const double* ya, const double* y2, int n, double x, double& out) {
+void splint(const double* xa, const double* ya, const double* y2, int n, double x, double& out)
+{
     if (n < 1) {
         return;
     }
@@ -580,7 +592,8 @@ void splint(const double* xa, const double* ya, const double* y2, int n, double 
     out = a * ya[lo] + b * ya[hi] + curvature * h * h / 6.0;
 }
 
-void RMathResetSplint() {
+void RMathResetSplint()
+{
     gSplintLow = 0;
     gSplintHigh = 1;
 }

@@ -10,20 +10,24 @@ namespace {
 
 constexpr double kEllipseRootTolerance = 1e-15;
 
-RVector Along(const RVector& origin, const RVector& direction, double s) {
+RVector Along(const RVector& origin, const RVector& direction, double s)
+{
     return RVector::Sum(origin, RVector::Scaled(direction, s));
 }
 
-double Component(const RVector& v, int i) {
+double Component(const RVector& v, int i)
+{
     return i == 0 ? v.x : (i == 1 ? v.y : v.z);
 }
 
 // The point C + radial·R + n·Z of a tube's or cylinder's frame.
-RVector FramePoint(const RVector& C, const RVector& radial, double R, const RVector& n, double Z) {
+RVector FramePoint(const RVector& C, const RVector& radial, double R, const RVector& n, double Z)
+{
     return Along(Along(C, radial, R), n, Z);
 }
 
-double ClampHalfLength(double z, double h) {
+double ClampHalfLength(double z, double h)
+{
     if (z <= -h) {
         return -h;
     }
@@ -34,8 +38,8 @@ double ClampHalfLength(double z, double h) {
 }
 
 // Radial unit, radial distance and axial coordinate of P in the frame of (C, n).
-void TubeCoordinates(const RVector& P, const RVector& C, const RVector& n, RVector& radial,
-                     double& rho, double& z) {
+void TubeCoordinates(const RVector& P, const RVector& C, const RVector& n, RVector& radial, double& rho, double& z)
+{
     const RVector D = RVector::Difference(P, C);
     radial = PerpendicularUnit(n, D);
     rho = RVector::Dot(D, radial);
@@ -44,22 +48,25 @@ void TubeCoordinates(const RVector& P, const RVector& C, const RVector& n, RVect
 
 }  // namespace
 
-double QuarticForEllipsePtProblem::func(double t) {
+double QuarticForEllipsePtProblem::func(double t)
+{
     return ((t + k2_) * t * t + k1_) * t - 1.0;
 }
 
-double QuarticForEllipsePtProblem::deriv(double t) {
+double QuarticForEllipsePtProblem::deriv(double t)
+{
     return (4.0 * t + 3.0 * k2_) * t * t + k1_;
 }
 
-void QuarticForEllipsePtProblem::funcAndDeriv(double t, double& f, double& df) {
+void QuarticForEllipsePtProblem::funcAndDeriv(double t, double& f, double& df)
+{
     f = func(t);
     df = deriv(t);
 }
 
-void FindPointsOnEllipseMinDistanceFromPoint(double a, double b, double px, double py,
-                                             int& count, double& x1, double& y1, double& x2,
-                                             double& y2) {
+void FindPointsOnEllipseMinDistanceFromPoint(double a, double b, double px, double py, int& count, double& x1,
+                                             double& y1, double& x2, double& y2)
+{
     const double c2 = a * a - b * b;
     if (px == 0.0) {
         x1 = 0.0;
@@ -95,8 +102,7 @@ void FindPointsOnEllipseMinDistanceFromPoint(double a, double b, double px, doub
     const double u0 = x1 / a;
     const double A = a * px;
     const double B = b * py;
-    const double quartic[5] = {-A * A, 2.0 * A * c2, A * A + B * B - c2 * c2, -2.0 * A * c2,
-                               c2 * c2};
+    const double quartic[5] = {-A * A, 2.0 * A * c2, A * A + B * B - c2 * c2, -2.0 * A * c2, c2 * c2};
     double cubic[5] = {};
     double remainder = 0.0;
     DeflatePolynomial(4, quartic, u0, cubic, remainder);
@@ -129,7 +135,8 @@ void FindPointsOnEllipseMinDistanceFromPoint(double a, double b, double px, doub
     }
 }
 
-double DistanceFromPointToCircle(const RVector& P, const RVector& C, const RVector& n, double r) {
+double DistanceFromPointToCircle(const RVector& P, const RVector& C, const RVector& n, double r)
+{
     const RVector D = RVector::Difference(P, C);
     const double e = RVector::Dot(n, D);
     // Rounding can make the squared radial distance of a point on the axis slightly negative.
@@ -138,14 +145,14 @@ double DistanceFromPointToCircle(const RVector& P, const RVector& C, const RVect
     return std::sqrt(e * e + rho * rho);
 }
 
-double CircleDistanceResidual(const RVector& P, const RVector& C, const RVector& n, double r,
-                              double x) {
+double CircleDistanceResidual(const RVector& P, const RVector& C, const RVector& n, double r, double x)
+{
     return DistanceFromPointToCircle(P, C, n, r) - x;
 }
 
-int FindPointsOnCircleNearestLine(const RVector& O, const RVector& e, const RVector& C,
-                                  const RVector& n, double r, RVector& p1, double& d1,
-                                  RVector& p2, double& d2) {
+int FindPointsOnCircleNearestLine(const RVector& O, const RVector& e, const RVector& C, const RVector& n, double r,
+                                  RVector& p1, double& d1, RVector& p2, double& d2)
+{
     // Seen along the line the circle is an ellipse: semi-axis r along u2, |r·cos m| along u1.
     const RVector u1 = PerpendicularUnit(e, n);
     const RVector u2 = RVector::Cross(e, u1);
@@ -178,9 +185,9 @@ int FindPointsOnCircleNearestLine(const RVector& O, const RVector& e, const RVec
     return count;
 }
 
-double DistanceFromRayToCircle(const RVector& O, const RVector& e, const RVector& C,
-                               const RVector& n, double r, RVector& rayPoint,
-                               RVector& circlePoint) {
+double DistanceFromRayToCircle(const RVector& O, const RVector& e, const RVector& C, const RVector& n, double r,
+                               RVector& rayPoint, RVector& circlePoint)
+{
     RVector p1;
     RVector p2;
     double d1 = 0.0;
@@ -216,11 +223,13 @@ double DistanceFromRayToCircle(const RVector& O, const RVector& e, const RVector
     return best;
 }
 
-RVector NearestPointOnCircle(const RVector& C, const RVector& n, double r, const RVector& P) {
+RVector NearestPointOnCircle(const RVector& C, const RVector& n, double r, const RVector& P)
+{
     return Along(C, PerpendicularUnit(n, RVector::Difference(P, C)), r);
 }
 
-RVector PlaneNormalThroughPoints(const RVector& A, const RVector& B, const RVector& C) {
+RVector PlaneNormalThroughPoints(const RVector& A, const RVector& B, const RVector& C)
+{
     RVector u = RVector::Difference(B, A);
     RVector w = RVector::Difference(C, A);
     const double lu = u.Normalize();
@@ -241,12 +250,13 @@ RVector PlaneNormalThroughPoints(const RVector& A, const RVector& B, const RVect
     return {0.0, 1.0, 0.0};
 }
 
-RVector CircleTangentAtPoint(const RVector& A, const RVector& n, const RVector& B) {
+RVector CircleTangentAtPoint(const RVector& A, const RVector& n, const RVector& B)
+{
     return RVector::Cross(n, PerpendicularUnit(n, RVector::Difference(B, A)));
 }
 
-RVector NearestPointOnTube(const RVector& P, const RVector& C, const RVector& n, double rin,
-                           double rout, double L) {
+RVector NearestPointOnTube(const RVector& P, const RVector& C, const RVector& n, double rin, double rout, double L)
+{
     const double h = L / 2.0;
     RVector radial;
     double rho = 0.0;
@@ -277,8 +287,8 @@ RVector NearestPointOnTube(const RVector& P, const RVector& C, const RVector& n,
     }
 }
 
-void NearestPointOnTubeFloat(const float* P, const float* C, const float* n, float rin,
-                             float rout, float L, float* out) {
+void NearestPointOnTubeFloat(const float* P, const float* C, const float* n, float rin, float rout, float L, float* out)
+{
     RVector p;
     RVector c;
     RVector axis;
@@ -288,8 +298,8 @@ void NearestPointOnTubeFloat(const float* P, const float* C, const float* n, flo
     NearestPointOnTube(p, c, axis, rin, rout, L).ToFloats(out);
 }
 
-RVector NearestPointOnCylinder(const RVector& P, const RVector& C, const RVector& n, double R,
-                               double L) {
+RVector NearestPointOnCylinder(const RVector& P, const RVector& C, const RVector& n, double R, double L)
+{
     const double h = L / 2.0;
     RVector radial;
     double rho = 0.0;
@@ -314,15 +324,17 @@ RVector NearestPointOnCylinder(const RVector& P, const RVector& C, const RVector
     }
 }
 
-RVector NearestPointOnTubeWithMargin(const RVector& P, const RVector& C, const RVector& n,
-                                     double rin, double rout, double L, double m) {
+RVector NearestPointOnTubeWithMargin(const RVector& P, const RVector& C, const RVector& n, double rin, double rout,
+                                     double L, double m)
+{
     if (m >= rin) {
         return NearestPointOnCylinder(P, C, n, rout + m, L + 2.0 * m);
     }
     return NearestPointOnTube(P, C, n, rin - m, rout + m, L + 2.0 * m);
 }
 
-int IndexOfSmallestOfThree(double a, double b, double c) {
+int IndexOfSmallestOfThree(double a, double b, double c)
+{
     const double values[3] = {a, b, c};
     int k = a > b ? 1 : 0;
     if (values[k] > c) {
@@ -331,13 +343,15 @@ int IndexOfSmallestOfThree(double a, double b, double c) {
     return k;
 }
 
-int IndexOfSmallestOfFour(double a, double b, double c, double d) {
+int IndexOfSmallestOfFour(double a, double b, double c, double d)
+{
     const int k = IndexOfSmallestOfThree(a, b, c);
     const double values[3] = {a, b, c};
     return values[k] > d ? 3 : k;
 }
 
-double ClampBetween(double x, double b1, double b2) {
+double ClampBetween(double x, double b1, double b2)
+{
     const double lo = b1 < b2 ? b1 : b2;
     const double hi = b1 < b2 ? b2 : b1;
     if (x < lo) {
@@ -349,7 +363,8 @@ double ClampBetween(double x, double b1, double b2) {
     return x;
 }
 
-RVector ClipSegmentEndToCube(const RVector& P0, const RVector& P1, double lo, double hi) {
+RVector ClipSegmentEndToCube(const RVector& P0, const RVector& P1, double lo, double hi)
+{
     RVector E = P1;
     for (int i = 0; i < 3; ++i) {
         const double start = Component(P0, i);

@@ -9,8 +9,8 @@
 
 namespace {
 
-RVector InPlane(const RVector& P, const RVector& U1, const RVector& U2, double rho,
-                double theta) {
+RVector InPlane(const RVector& P, const RVector& U1, const RVector& U2, double rho, double theta)
+{
     const RVector along = RVector::Scaled(U1, rho * std::cos(theta));
     const RVector across = RVector::Scaled(U2, rho * std::sin(theta));
     return RVector::Sum(P, RVector::Sum(along, across));
@@ -18,8 +18,8 @@ RVector InPlane(const RVector& P, const RVector& U1, const RVector& U2, double r
 
 // The angle at time tt in [0, T/2]: apoapsis to the end of the minor axis, then on to
 // periapsis, matching angle and angular rate at each joint.
-double FirstHalfAngle(double tt, double V, double T, double thetaB, double omegaA,
-                      double omegaB, double omegaP) {
+double FirstHalfAngle(double tt, double V, double T, double thetaB, double omegaA, double omegaB, double omegaP)
+{
     double theta = 0.0;
     if (tt <= V) {
         InterpolateMonotonePositionPowerLaw(0.0, 0.0, omegaA, V, thetaB, omegaB, tt, theta);
@@ -31,8 +31,9 @@ double FirstHalfAngle(double tt, double V, double T, double thetaB, double omega
 
 }  // namespace
 
-void EllipticalOrbitPosition(const RVector& P, const RVector& U1, const RVector& W, double a,
-                             double b, double c0, double T, double t, RVector& out) {
+void EllipticalOrbitPosition(const RVector& P, const RVector& U1, const RVector& W, double a, double b, double c0,
+                             double T, double t, RVector& out)
+{
     // Orbit values come from star-system files: a degenerate ellipse collapses onto the
     // focus, and a body without a period stays where it starts.
     if (!(a > 0.0) || !(b > 0.0)) {
@@ -93,8 +94,9 @@ void EllipticalOrbitPosition(const RVector& P, const RVector& U1, const RVector&
     out = InPlane(P, U1, U2, b * b / (a - f * std::cos(theta)), theta);
 }
 
-void OrbitPositionAtTime(const float* centre, float* out, double phi, double psi, double a,
-                         double b, double c0, double T, double t) {
+void OrbitPositionAtTime(const float* centre, float* out, double phi, double psi, double a, double b, double c0,
+                         double T, double t)
+{
     RVector P;
     P.FromFloats(centre);
     const RVector U1(-std::sin(phi), 0.0, std::cos(phi));
@@ -104,7 +106,8 @@ void OrbitPositionAtTime(const float* centre, float* out, double phi, double psi
     position.ToFloats(out);
 }
 
-RMatrix SpinOrientationAtTime(const RVector& axis, double T, double t) {
+RMatrix SpinOrientationAtTime(const RVector& axis, double T, double t)
+{
     // Callers set the result as an orientation: without a period the body does not spin.
     if (!(T > 0.0)) {
         return RMatrix::Identity();
@@ -120,15 +123,18 @@ RMatrix SpinOrientationAtTime(const RVector& axis, double T, double t) {
     return m;
 }
 
-RMatrix TiltedSpinOrientationAtTime(double tilt, double T, double t) {
+RMatrix TiltedSpinOrientationAtTime(double tilt, double T, double t)
+{
     return SpinOrientationAtTime(UnitVectorInYZPlane(tilt), T, t);
 }
 
-RVector UnitVectorInYZPlane(double a) {
+RVector UnitVectorInYZPlane(double a)
+{
     return {0.0, std::cos(a), std::sin(a)};
 }
 
-RMatrix MatrixFromHeadingPitchBank(double heading, double pitch, double bank) {
+RMatrix MatrixFromHeadingPitchBank(double heading, double pitch, double bank)
+{
     const double sa = std::sin(heading);
     const double ca = std::cos(heading);
     const double sb = std::sin(pitch);

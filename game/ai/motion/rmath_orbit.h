@@ -11,12 +11,12 @@
 // c0 the initial angle at the focus from U1 (radians), T the period in t's unit. A period
 // that is not positive holds the body at angle c0; a semi-axis that is not positive puts it
 // at the focus.
-void EllipticalOrbitPosition(const RVector& P, const RVector& U1, const RVector& W, double a,
-                             double b, double c0, double T, double t, RVector& out);
+void EllipticalOrbitPosition(const RVector& P, const RVector& U1, const RVector& W, double a, double b, double c0,
+                             double T, double t, RVector& out);
 // The same for float[3] centre and output, the orbit's plane given by two angles phi and psi:
 // U1 = (−sin phi, 0, cos phi), W = (cos psi, −sin psi, 0).
-void OrbitPositionAtTime(const float* centre, float* out, double phi, double psi, double a,
-                         double b, double c0, double T, double t);
+void OrbitPositionAtTime(const float* centre, float* out, double phi, double psi, double a, double b, double c0,
+                         double T, double t);
 // Orientation of a body spinning with period T whose local axis 1 lies along the unit axis;
 // the identity when T is not positive.
 RMatrix SpinOrientationAtTime(const RVector& axis, double T, double t);

@@ -23,7 +23,8 @@ struct RingFrame {
     double phi;
 };
 
-RingFrame FrameOf(const RVector& P, const RVector& d, double r, const RVector& T) {
+RingFrame FrameOf(const RVector& P, const RVector& d, double r, const RVector& T)
+{
     RingFrame f;
     f.H = RVector::Difference(T, P);
     f.D = RVector::Length(f.H);
@@ -35,24 +36,25 @@ RingFrame FrameOf(const RVector& P, const RVector& d, double r, const RVector& T
     return f;
 }
 
-RVector Along(const RVector& base, const RVector& dir, double s) {
+RVector Along(const RVector& base, const RVector& dir, double s)
+{
     return RVector::Sum(base, RVector::Scaled(dir, s));
 }
 
-double Distance(const RVector& a, const RVector& b) {
+double Distance(const RVector& a, const RVector& b)
+{
     return RVector::Length(RVector::Difference(a, b));
 }
 
 }  // namespace
 
-int OrbitApproachInside(const RVector& P, const RVector& d, double r, const RVector& T,
-                        const RVector& V, RVector& centre1, RVector& dir1, RVector& centre2,
-                        RVector& dir2, double& turn, double& climb) {
+int OrbitApproachInside(const RVector& P, const RVector& d, double r, const RVector& T, const RVector& V,
+                        RVector& centre1, RVector& dir1, RVector& centre2, RVector& dir2, double& turn, double& climb)
+{
     const RVector H = RVector::Difference(T, P);
     const RVector Hn = RVector::Normalized(H);
     // Zero for a ship on the axis, where the fallback direction takes over.
-    const RVector u =
-        RVector::Normalized(RVector::Difference(Hn, RVector::Scaled(d, RVector::Dot(d, Hn))));
+    const RVector u = RVector::Normalized(RVector::Difference(Hn, RVector::Scaled(d, RVector::Dot(d, Hn))));
     const double rho = RVector::Dot(u, H);
     const double z = RVector::Dot(d, H);
     if (rho > r) {
@@ -89,9 +91,9 @@ int OrbitApproachInside(const RVector& P, const RVector& d, double r, const RVec
     return 2;
 }
 
-int OrbitApproachNear(const RVector& P, const RVector& d, double r, const RVector& T,
-                      RVector& W1, RVector& C1, RVector& b1, RVector& W2, RVector& C2,
-                      RVector& b2, double& angle) {
+int OrbitApproachNear(const RVector& P, const RVector& d, double r, const RVector& T, RVector& W1, RVector& C1,
+                      RVector& b1, RVector& W2, RVector& C2, RVector& b2, double& angle)
+{
     const RingFrame f = FrameOf(P, d, r, T);
     if (!(f.rho >= r && f.z <= r && (r - f.rho) * (r - f.rho) + f.z * f.z < 4.0 * r * r)) {
         return 0;
@@ -99,8 +101,7 @@ int OrbitApproachNear(const RVector& P, const RVector& d, double r, const RVecto
     const double twoPhi = 2.0 * f.phi;
     angle = twoPhi;
     const double reach = r + std::sqrt(r * r - f.z * f.z);
-    if (!(std::fabs(r * std::sin(twoPhi)) >= std::fabs(f.z) &&
-          reach * reach + r * r >= f.rho * f.rho)) {
+    if (!(std::fabs(r * std::sin(twoPhi)) >= std::fabs(f.z) && reach * reach + r * r >= f.rho * f.rho)) {
         return 0;
     }
     if (f.rho == r && f.z == 0.0) {
@@ -126,9 +127,9 @@ int OrbitApproachNear(const RVector& P, const RVector& d, double r, const RVecto
     return 2;
 }
 
-int OrbitApproachFar(const RVector& P, const RVector& d, double r, const RVector& T,
-                     RVector& K1, RVector& Q1, RVector& L1, RVector& b1, RVector& K2, RVector& Q2,
-                     RVector& L2, RVector& b2) {
+int OrbitApproachFar(const RVector& P, const RVector& d, double r, const RVector& T, RVector& K1, RVector& Q1,
+                     RVector& L1, RVector& b1, RVector& K2, RVector& Q2, RVector& L2, RVector& b2)
+{
     const RingFrame f = FrameOf(P, d, r, T);
     if (!(f.rho > r)) {
         return 0;
@@ -144,10 +145,8 @@ int OrbitApproachFar(const RVector& P, const RVector& d, double r, const RVector
     const RVector radial = Along(P, f.u, k1);
     K1 = Along(radial, f.n, k2);
     K2 = Along(radial, f.n, -k2);
-    const RVector e1 = RVector::Divided(
-        RVector::Difference(RVector::Scaled(f.u, c), RVector::Scaled(f.n, r)), f.rho);
-    const RVector e2 =
-        RVector::Divided(RVector::Sum(RVector::Scaled(f.u, c), RVector::Scaled(f.n, r)), f.rho);
+    const RVector e1 = RVector::Divided(RVector::Difference(RVector::Scaled(f.u, c), RVector::Scaled(f.n, r)), f.rho);
+    const RVector e2 = RVector::Divided(RVector::Sum(RVector::Scaled(f.u, c), RVector::Scaled(f.n, r)), f.rho);
     Q1 = Along(P, e1, r);
     Q2 = Along(P, e2, r);
     const RVector g1 = RVector::Normalized(RVector::Difference(T, K1));
@@ -161,18 +160,17 @@ int OrbitApproachFar(const RVector& P, const RVector& d, double r, const RVector
     return 2;
 }
 
-int CheckOrbitApproachNear(const RVector& P, const RVector& d, double r, const RVector& T,
-                           const RVector& W1, const RVector& C1, const RVector& b1,
-                           const RVector& W2, const RVector& C2, const RVector& b2, double f) {
+int CheckOrbitApproachNear(const RVector& P, const RVector& d, double r, const RVector& T, const RVector& W1,
+                           const RVector& C1, const RVector& b1, const RVector& W2, const RVector& C2,
+                           const RVector& b2, double f)
+{
     const RVector s1 = PerpendicularUnit(d, RVector::Difference(C1, P));
     const RVector s2 = PerpendicularUnit(d, RVector::Difference(C2, P));
     const double tol = 1e-7 * r;
     const auto centreFrom = [&](const RVector& W, const RVector& s) {
         return Along(Along(W, s, r * std::cos(f)), d, r * std::sin(f));
     };
-    const auto unitFrom = [&P](const RVector& W) {
-        return RVector::Normalized(RVector::Difference(W, P));
-    };
+    const auto unitFrom = [&P](const RVector& W) { return RVector::Normalized(RVector::Difference(W, P)); };
     const bool fails[15] = {
         std::fabs(SafeAcos(RVector::Dot(d, b1)) - f) > 1e-4,
         std::fabs(SafeAcos(RVector::Dot(d, b2)) - f) > 1e-4,
@@ -198,44 +196,46 @@ int CheckOrbitApproachNear(const RVector& P, const RVector& d, double r, const R
     return 0;
 }
 
-AngleCorrespondingToDistanceAlongHelix::AngleCorrespondingToDistanceAlongHelix(double ringRadius,
-                                                                               double height)
-    : p1(ringRadius), p2(height) {
+AngleCorrespondingToDistanceAlongHelix::AngleCorrespondingToDistanceAlongHelix(double ringRadius, double height)
+    : p1(ringRadius), p2(height)
+{
     Init();
 }
 
-void AngleCorrespondingToDistanceAlongHelix::Init() {
+void AngleCorrespondingToDistanceAlongHelix::Init()
+{
     b_ = p1 / 2.0;
     C_ = b_ * b_;
     A_ = p2 * p2 / 4.0;
 }
 
-double AngleCorrespondingToDistanceAlongHelix::func(double theta) {
+double AngleCorrespondingToDistanceAlongHelix::func(double theta)
+{
     if (A_ == 0.0) {
         return b_ * theta - distance;
     }
     const double w = std::sqrt(C_ + A_ * std::exp(-theta));
     const double w0 = std::sqrt(C_ + A_);
-    return b_ * std::log(((w + b_) * (w0 - b_)) / ((w0 + b_) * (w - b_))) + 2.0 * (w0 - w) -
-           distance;
+    return b_ * std::log(((w + b_) * (w0 - b_)) / ((w0 + b_) * (w - b_))) + 2.0 * (w0 - w) - distance;
 }
 
-double AngleCorrespondingToDistanceAlongHelix::deriv(double theta) {
+double AngleCorrespondingToDistanceAlongHelix::deriv(double theta)
+{
     return std::sqrt(C_ + A_ * std::exp(-theta));
 }
 
-void AngleCorrespondingToDistanceAlongHelix::funcAndDeriv(double theta, double& f, double& df) {
+void AngleCorrespondingToDistanceAlongHelix::funcAndDeriv(double theta, double& f, double& df)
+{
     f = func(theta);
     df = deriv(theta);
 }
 
-void submunition(double vmax, double accel, double wmax, double alpha, double& dist,
-                 double& time) {
+void submunition(double vmax, double accel, double wmax, double alpha, double& dist, double& time)
+{
     if (!(vmax > 0.0 && accel > 0.0 && wmax > 0.0 && alpha > 0.0)) {
-        debug_print(
-            "ERROR: Some non-positive value given to submunition: vmax %f accel %f wmax %f "
-            "alpha %f\n",
-            vmax, accel, wmax, alpha);
+        debug_print("ERROR: Some non-positive value given to submunition: vmax %f accel %f wmax %f "
+                    "alpha %f\n",
+                    vmax, accel, wmax, alpha);
         dist = 1e30;
         time = 1e30;
         return;
@@ -263,7 +263,8 @@ void submunition(double vmax, double accel, double wmax, double alpha, double& d
     dist = x;
 }
 
-double TurnEntryForwardDistance(double v, double wmax, double alpha, double angle) {
+double TurnEntryForwardDistance(double v, double wmax, double alpha, double angle)
+{
     if (!(alpha > 0.0)) {
         return 1e30;
     }

@@ -4,11 +4,13 @@
 
 #include "game/ai/motion/rmath.h"
 
-RMatrix::RMatrix(const RVector& rotation) {
+RMatrix::RMatrix(const RVector& rotation)
+{
     *this = RotationMatrixFromVector(rotation);
 }
 
-RMatrix AxisAngleMatrix(const RVector& u, double theta) {
+RMatrix AxisAngleMatrix(const RVector& u, double theta)
+{
     const double c = std::cos(theta);
     const double s = std::sin(theta);
     const double k = 1.0 - c;
@@ -22,7 +24,8 @@ RMatrix AxisAngleMatrix(const RVector& u, double theta) {
     return m;
 }
 
-RMatrix RotationMatrixFromVector(const RVector& v) {
+RMatrix RotationMatrixFromVector(const RVector& v)
+{
     RVector u = v;
     const double theta = u.Normalize();
     if (theta == 0.0) {
@@ -31,7 +34,8 @@ RMatrix RotationMatrixFromVector(const RVector& v) {
     return AxisAngleMatrix(u, theta);
 }
 
-RVector RotationVectorFromMatrix(const RMatrix& m) {
+RVector RotationVectorFromMatrix(const RMatrix& m)
+{
     const double b = (m.At(0, 0) + m.At(1, 1) + m.At(2, 2) - 1.0) / 2.0;
     double theta = 0.0;
     if (b > 1.0) {
@@ -49,19 +53,22 @@ RVector RotationVectorFromMatrix(const RMatrix& m) {
     return RVector::Scaled(d, theta / w);
 }
 
-void RotationVectorFromFloatMatrix(const float* m, float* out) {
+void RotationVectorFromFloatMatrix(const float* m, float* out)
+{
     RMatrix r;
     r.FromFloats(m);
     RotationVectorFromMatrix(r).ToFloats(out);
 }
 
-void FloatMatrixFromRotationVector(const float* v, float* out) {
+void FloatMatrixFromRotationVector(const float* v, float* out)
+{
     RVector r;
     r.FromFloats(v);
     RotationMatrixFromVector(r).ToFloats(out);
 }
 
-void AxisAngleOfRotationVector(const RVector& v, RVector& axis, double& angle) {
+void AxisAngleOfRotationVector(const RVector& v, RVector& axis, double& angle)
+{
     axis = v;
     angle = axis.Normalize();
     if (angle > kRPi) {
@@ -69,7 +76,8 @@ void AxisAngleOfRotationVector(const RVector& v, RVector& axis, double& angle) {
     }
 }
 
-void WrapScaledRotationVector(const RVector& v, RVector& out, double s) {
+void WrapScaledRotationVector(const RVector& v, RVector& out, double s)
+{
     out = RVector::Scaled(v, s);
     const double l2 = RVector::LengthSquared(out);
     if (l2 > kRPi * kRPi) {
@@ -78,13 +86,13 @@ void WrapScaledRotationVector(const RVector& v, RVector& out, double s) {
     }
 }
 
-RVector InterpolateRotationVectors(const RVector& a, double t, const RVector& b) {
+RVector InterpolateRotationVectors(const RVector& a, double t, const RVector& b)
+{
     RVector ua = a;
     double thetaA = ua.Normalize();
     RVector ub = b;
     double thetaB = ub.Normalize();
-    if (RVector::LengthSquared(RVector::Sum(ua, ub)) <
-        RVector::LengthSquared(RVector::Difference(ua, ub))) {
+    if (RVector::LengthSquared(RVector::Sum(ua, ub)) < RVector::LengthSquared(RVector::Difference(ua, ub))) {
         ub = RVector::Negated(ub);
         thetaB = -thetaB;
     }
@@ -104,11 +112,13 @@ RVector InterpolateRotationVectors(const RVector& a, double t, const RVector& b)
     return RVector::Scaled(axis, theta);
 }
 
-RVector RelativeRotationVector(const RMatrix& a, const RMatrix& b) {
+RVector RelativeRotationVector(const RMatrix& a, const RMatrix& b)
+{
     return RotationVectorFromMatrix(a.TransposeProduct(b));
 }
 
-RVector AnyPerpendicularUnit(const RVector& u) {
+RVector AnyPerpendicularUnit(const RVector& u)
+{
     const double c[3] = {std::fabs(u.x), std::fabs(u.y), std::fabs(u.z)};
     int i = 0;
     if (c[1] < c[i]) {
@@ -124,11 +134,13 @@ RVector AnyPerpendicularUnit(const RVector& u) {
     return out;
 }
 
-void AnyPerpendicularUnit(const RVector& u, RVector& out) {
+void AnyPerpendicularUnit(const RVector& u, RVector& out)
+{
     out = AnyPerpendicularUnit(u);
 }
 
-void PerpendicularUnitToward(const RVector& u, const RVector& b, RVector& out) {
+void PerpendicularUnitToward(const RVector& u, const RVector& b, RVector& out)
+{
     RVector p = RVector::Difference(b, RVector::Scaled(u, RVector::Dot(u, b)));
     if (p.Normalize() < 1e-12) {
         out = AnyPerpendicularUnit(u);
@@ -137,13 +149,15 @@ void PerpendicularUnitToward(const RVector& u, const RVector& b, RVector& out) {
     out = p;
 }
 
-RVector PerpendicularUnit(const RVector& u, const RVector& b) {
+RVector PerpendicularUnit(const RVector& u, const RVector& b)
+{
     RVector out;
     PerpendicularUnitToward(u, b, out);
     return out;
 }
 
-void RotationTurningAxisToward(const RMatrix& m, const RVector& d, RMatrix& r, int j) {
+void RotationTurningAxisToward(const RMatrix& m, const RVector& d, RMatrix& r, int j)
+{
     if (j < 0 || j > 2) {
         return;
     }
@@ -170,7 +184,8 @@ void RotationTurningAxisToward(const RMatrix& m, const RVector& d, RMatrix& r, i
 
 namespace {
 
-void PointAxisAlong(RMatrix& m, const RVector& d, int j) {
+void PointAxisAlong(RMatrix& m, const RVector& d, int j)
+{
     RMatrix r;
     RotationTurningAxisToward(m, d, r, j);
     m.PostMultiply(r);
@@ -178,19 +193,23 @@ void PointAxisAlong(RMatrix& m, const RVector& d, int j) {
 
 }  // namespace
 
-void PointAxisXAlong(RMatrix& m, const RVector& d) {
+void PointAxisXAlong(RMatrix& m, const RVector& d)
+{
     PointAxisAlong(m, d, 0);
 }
 
-void PointAxisYAlong(RMatrix& m, const RVector& d) {
+void PointAxisYAlong(RMatrix& m, const RVector& d)
+{
     PointAxisAlong(m, d, 1);
 }
 
-void PointAxisZAlong(RMatrix& m, const RVector& d) {
+void PointAxisZAlong(RMatrix& m, const RVector& d)
+{
     PointAxisAlong(m, d, 2);
 }
 
-RVector SlerpDirection(const RVector& u, const RVector& v, double t) {
+RVector SlerpDirection(const RVector& u, const RVector& v, double t)
+{
     const double c = RVector::Dot(u, v);
     if (c >= 1.0 || t <= 0.0) {
         return u;
@@ -199,32 +218,34 @@ RVector SlerpDirection(const RVector& u, const RVector& v, double t) {
         return v;
     }
     const double phi = SafeAcos(c) * t;
-    return RVector::Sum(RVector::Scaled(u, std::cos(phi)),
-                        RVector::Scaled(PerpendicularUnit(u, v), std::sin(phi)));
+    return RVector::Sum(RVector::Scaled(u, std::cos(phi)), RVector::Scaled(PerpendicularUnit(u, v), std::sin(phi)));
 }
 
-RVector RotateDirectionTowardByAngle(const RVector& u, const RVector& v, double phi) {
-    RVector out = RVector::Sum(RVector::Scaled(u, std::cos(phi)),
-                               RVector::Scaled(PerpendicularUnit(u, v), std::sin(phi)));
+RVector RotateDirectionTowardByAngle(const RVector& u, const RVector& v, double phi)
+{
+    RVector out =
+        RVector::Sum(RVector::Scaled(u, std::cos(phi)), RVector::Scaled(PerpendicularUnit(u, v), std::sin(phi)));
     out.Normalize();
     return out;
 }
 
-RVector RotateAboutAxis(const RVector& v, const RVector& a, double phi) {
+RVector RotateAboutAxis(const RVector& v, const RVector& a, double phi)
+{
     const RVector axis = RVector::Normalized(a);
     RVector out = RMatrix::Transform(RotationMatrixFromVector(RVector::Scaled(axis, phi)), v);
     out.Normalize();
     return out;
 }
 
-void DirectionFromOrientationAngles(const RMatrix& m, RVector& out, double a, double b) {
+void DirectionFromOrientationAngles(const RMatrix& m, RVector& out, double a, double b)
+{
     const RVector forward = m.GetColumn(2);
-    const RVector w = RVector::Sum(RVector::Scaled(forward, std::cos(a)),
-                                   RVector::Scaled(m.GetColumn(0), std::sin(a)));
+    const RVector w = RVector::Sum(RVector::Scaled(forward, std::cos(a)), RVector::Scaled(m.GetColumn(0), std::sin(a)));
     out = RotateAboutAxis(w, forward, b);
 }
 
-void EulerAnglesFromMatrix(const RMatrix& m, double& alpha, double& beta, double& gamma) {
+void EulerAnglesFromMatrix(const RMatrix& m, double& alpha, double& beta, double& gamma)
+{
     if (m.At(2, 2) != 0.0 || m.At(2, 1) != 0.0) {
         beta = std::atan2(-m.At(2, 0), std::sqrt(m.At(1, 0) * m.At(1, 0) + m.At(0, 0) * m.At(0, 0)));
         const double g = 1.0 / std::cos(beta);
@@ -242,7 +263,8 @@ void EulerAnglesFromMatrix(const RMatrix& m, double& alpha, double& beta, double
     }
 }
 
-void MatrixFromEulerAngles(RMatrix& out, double alpha, double beta, double gamma) {
+void MatrixFromEulerAngles(RMatrix& out, double alpha, double beta, double gamma)
+{
     const double ca = std::cos(alpha);
     const double sa = std::sin(alpha);
     const double cb = std::cos(beta);
@@ -254,8 +276,8 @@ void MatrixFromEulerAngles(RMatrix& out, double alpha, double beta, double gamma
             -sb, sa * cb, ca * cb);
 }
 
-void LookAtWithRollToward(const RMatrix& m, const RMatrix& n, const RVector& d, int divisor,
-                          RMatrix& out) {
+void LookAtWithRollToward(const RMatrix& m, const RMatrix& n, const RVector& d, int divisor, RMatrix& out)
+{
     const RVector dir = RVector::Normalized(d);
     RMatrix r1 = RMatrix::Identity();
     RotationTurningAxisToward(m, dir, r1, 2);
@@ -269,8 +291,8 @@ void LookAtWithRollToward(const RMatrix& m, const RMatrix& n, const RVector& d, 
     out = RMatrix::Product(RMatrix::Product(m, r1), RotationMatrixFromVector(RVector(0, 0, phi)));
 }
 
-void LookAtWithRollTowardFloats(const float* m, const float* n, const float* a, const float* b,
-                                int divisor, float* out) {
+void LookAtWithRollTowardFloats(const float* m, const float* n, const float* a, const float* b, int divisor, float* out)
+{
     RMatrix dm;
     RMatrix dn;
     dm.FromFloats(m);
@@ -284,8 +306,8 @@ void LookAtWithRollTowardFloats(const float* m, const float* n, const float* a, 
     result.ToFloats(out);
 }
 
-int ConeIntersectionDirections(const RVector& u, double r1, const RVector& v, double r2,
-                               RVector& out1, RVector& out2) {
+int ConeIntersectionDirections(const RVector& u, double r1, const RVector& v, double r2, RVector& out1, RVector& out2)
+{
     RVector w = RVector::Difference(v, u);
     const double chord = w.Normalize();
     const double t = SafeAcos(RVector::Dot(u, v));
@@ -321,7 +343,8 @@ int ConeIntersectionDirections(const RVector& u, double r1, const RVector& v, do
     return 1;
 }
 
-RVector TangentPointOnSphere(const RVector& a, const RVector& b, const RVector& c, double r) {
+RVector TangentPointOnSphere(const RVector& a, const RVector& b, const RVector& c, double r)
+{
     RVector q = RVector::Difference(a, c);
     if (q.x == 0.0 && q.y == 0.0 && q.z == 0.0) {
         q.Set(1.0, 0.0, 0.0);
@@ -335,7 +358,8 @@ RVector TangentPointOnSphere(const RVector& a, const RVector& b, const RVector& 
     return RVector::Sum(c, RVector::Scaled(u, r));
 }
 
-void PointFloatMatrixZAlong(const float* m, const float* d, float* out) {
+void PointFloatMatrixZAlong(const float* m, const float* d, float* out)
+{
     RMatrix dm;
     dm.FromFloats(m);
     RVector dd;

@@ -20,20 +20,20 @@ constexpr double kBrentRootPrecision = 6e-12;
 constexpr int kBisections = 40;
 
 // Ten-point Gauss-Legendre abscissae and weights; the fifth pair is carried to eight digits.
-constexpr double kGaussAbscissae[5] = {0.1488743389, 0.4333953941, 0.6794095682, 0.8650633666,
-                                       0.97390652};
-constexpr double kGaussWeights[5] = {0.2955242247, 0.2692667193, 0.2190863625, 0.1494513491,
-                                     0.06667134};
+constexpr double kGaussAbscissae[5] = {0.1488743389, 0.4333953941, 0.6794095682, 0.8650633666, 0.97390652};
+constexpr double kGaussWeights[5] = {0.2955242247, 0.2692667193, 0.2190863625, 0.1494513491, 0.06667134};
 
 // a with the sign of b (positive when b is 0).
-double WithSignOf(double a, double b) {
+double WithSignOf(double a, double b)
+{
     return b >= 0.0 ? std::fabs(a) : -std::fabs(a);
 }
 
 // Brent's minimisation with derivatives; value and deriv are f and f′ at one abscissa.
 template <typename Value, typename Deriv>
-double MinimiseWithDerivative(Value value, Deriv deriv, double ax, double bx, double cx,
-                              double tol, double& xmin, const char* limitMessage) {
+double MinimiseWithDerivative(Value value, Deriv deriv, double ax, double bx, double cx, double tol, double& xmin,
+                              const char* limitMessage)
+{
     double a = ax < cx ? ax : cx;
     double b = ax < cx ? cx : ax;
     double x = bx;
@@ -151,7 +151,8 @@ double MinimiseWithDerivative(Value value, Deriv deriv, double ax, double bx, do
 
 }  // namespace
 
-double Romberg(R1ArgFunction& f, double a, double b) {
+double Romberg(R1ArgFunction& f, double a, double b)
+{
     double s[kRombergSteps + 1] = {};
     double h[kRombergSteps + 2] = {};
     double ss = 0.0;
@@ -174,7 +175,8 @@ double Romberg(R1ArgFunction& f, double a, double b) {
     return ss;
 }
 
-double GaussLegendre10(R1ArgFunction& f, double a, double b) {
+double GaussLegendre10(R1ArgFunction& f, double a, double b)
+{
     const double xm = 0.5 * (b + a);
     const double xr = 0.5 * (b - a);
     double sum = 0.0;
@@ -187,7 +189,8 @@ double GaussLegendre10(R1ArgFunction& f, double a, double b) {
     return sum * xr;
 }
 
-double BRENT(R1ArgFunction& f, double ax, double bx, double cx, double tol, double& xmin) {
+double BRENT(R1ArgFunction& f, double ax, double bx, double cx, double tol, double& xmin)
+{
     double a = ax < cx ? ax : cx;
     double b = ax < cx ? cx : ax;
     double x = bx;
@@ -220,8 +223,7 @@ double BRENT(R1ArgFunction& f, double ax, double bx, double cx, double tol, doub
             }
             const double etemp = e;
             e = d;
-            const bool refused = std::fabs(p) >= std::fabs(0.5 * q * etemp) || p <= q * (a - x) ||
-                                 p >= q * (b - x);
+            const bool refused = std::fabs(p) >= std::fabs(0.5 * q * etemp) || p <= q * (a - x) || p >= q * (b - x);
             if (!refused) {
                 golden = false;
                 d = p / q;
@@ -271,14 +273,13 @@ double BRENT(R1ArgFunction& f, double ax, double bx, double cx, double tol, doub
     return fx;
 }
 
-double DBRENT(double (*f)(double), double (*df)(double), double ax, double bx, double cx,
-              double tol, double& xmin) {
-    return MinimiseWithDerivative(f, df, ax, bx, cx, tol, xmin,
-                                  "Too many iterations in subroutine DBRENT\n");
+double DBRENT(double (*f)(double), double (*df)(double), double ax, double bx, double cx, double tol, double& xmin)
+{
+    return MinimiseWithDerivative(f, df, ax, bx, cx, tol, xmin, "Too many iterations in subroutine DBRENT\n");
 }
 
-double MinOfPoly(const double* c, int n, double ax, double bx, double cx, double tol,
-                 double& xmin) {
+double MinOfPoly(const double* c, int n, double ax, double bx, double cx, double tol, double& xmin)
+{
     const auto value = [c, n](double x) {
         double p = 0.0;
         double dp = 0.0;
@@ -291,11 +292,11 @@ double MinOfPoly(const double* c, int n, double ax, double bx, double cx, double
         PolyValueAndDerivative(c, n, x, p, dp);
         return dp;
     };
-    return MinimiseWithDerivative(value, deriv, ax, bx, cx, tol, xmin,
-                                  "Too many iterations in subroutine MinOfPoly\n");
+    return MinimiseWithDerivative(value, deriv, ax, bx, cx, tol, xmin, "Too many iterations in subroutine MinOfPoly\n");
 }
 
-void PolyValueAndDerivative(const double* c, int n, double x, double& p, double& dp) {
+void PolyValueAndDerivative(const double* c, int n, double x, double& p, double& dp)
+{
     if (n < 0) {
         // No coefficients: the zero polynomial.
         p = 0.0;
@@ -310,7 +311,8 @@ void PolyValueAndDerivative(const double* c, int n, double x, double& p, double&
     }
 }
 
-double zbrent(R1ArgFunction& f, double x1, double x2, double tol, int useSecond) {
+double zbrent(R1ArgFunction& f, double x1, double x2, double tol, int useSecond)
+{
     const auto h = [&f, useSecond](double t) { return useSecond != 0 ? f.func2(t) : f.func(t); };
     double a = x1;
     double b = x2;
@@ -387,7 +389,8 @@ double zbrent(R1ArgFunction& f, double x1, double x2, double tol, int useSecond)
     return 0.0;
 }
 
-double zbisection(R1ArgFunction& f, double x1, double x2, double xacc) {
+double zbisection(R1ArgFunction& f, double x1, double x2, double xacc)
+{
     const double f1 = f.func(x1);
     const double f2 = f.func(x2);
     if (f1 * f2 >= 0.0) {
@@ -416,7 +419,8 @@ double zbisection(R1ArgFunction& f, double x1, double x2, double xacc) {
     return rtb;
 }
 
-void SolveCubic(const double* c, int& count, double& r1, double& r2, double& r3) {
+void SolveCubic(const double* c, int& count, double& r1, double& r2, double& r3)
+{
     if (c[3] == 0.0) {
         count = -1;
         return;
@@ -457,7 +461,8 @@ void SolveCubic(const double* c, int& count, double& r1, double& r2, double& r3)
     r3 = scale * std::cos((theta + 2.0 * kRTwoPi) / 3.0) - A / 3.0;
 }
 
-void DeflatePolynomial(int n, const double* c, double root, double* q, double& rem) {
+void DeflatePolynomial(int n, const double* c, double root, double* q, double& rem)
+{
     if (n < 0) {
         rem = 0.0;
         return;

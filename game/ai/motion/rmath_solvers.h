@@ -15,11 +15,9 @@ double GaussLegendre10(R1ArgFunction& f, double a, double b);
 // Brent minimisers over the bracket ax, bx, cx (f(bx) below both ends, ends in either order),
 // to the relative tolerance tol. They return f at the minimum and write its abscissa to xmin.
 double BRENT(R1ArgFunction& f, double ax, double bx, double cx, double tol, double& xmin);
-double DBRENT(double (*f)(double), double (*df)(double), double ax, double bx, double cx,
-              double tol, double& xmin);
+double DBRENT(double (*f)(double), double (*df)(double), double ax, double bx, double cx, double tol, double& xmin);
 // The polynomial c[0] + c[1]·x + ... + c[n]·xⁿ.
-double MinOfPoly(const double* c, int n, double ax, double bx, double cx, double tol,
-                 double& xmin);
+double MinOfPoly(const double* c, int n, double ax, double bx, double cx, double tol, double& xmin);
 void PolyValueAndDerivative(const double* c, int n, double x, double& p, double& dp);
 
 // Brent's root of f (of the object's second function when useSecond is not 0) between x1 and

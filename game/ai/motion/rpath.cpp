@@ -6,21 +6,26 @@
 
 namespace {
 
-bool OutsideSegment(double s, double length) {
+bool OutsideSegment(double s, double length)
+{
     return !(s >= 0.0 && s <= length);
 }
 
 }  // namespace
 
 RLinePathSegment::RLinePathSegment(const RVector& start, const RVector& end)
-    : RPathSegment(0.0), start_(start), direction_(RVector::Difference(end, start)) {
+    : RPathSegment(0.0), start_(start), direction_(RVector::Difference(end, start))
+{
     length_ = direction_.Normalize();
 }
 
 RLinePathSegment::RLinePathSegment(const RVector& start, const RVector& direction, double length)
-    : RPathSegment(length), start_(start), direction_(direction) {}
+    : RPathSegment(length), start_(start), direction_(direction)
+{
+}
 
-int RLinePathSegment::PointAt(double s, RVector& position, RVector& direction) const {
+int RLinePathSegment::PointAt(double s, RVector& position, RVector& direction) const
+{
     if (OutsideSegment(s, length_)) {
         return 0;
     }
@@ -29,13 +34,10 @@ int RLinePathSegment::PointAt(double s, RVector& position, RVector& direction) c
     return 1;
 }
 
-RCirclePathSegment::RCirclePathSegment(const RVector& start, const RVector& end,
-                                       const RVector& centre, const RVector& axis)
-    : RPathSegment(0.0),
-      start_(start),
-      centre_(centre),
-      axis_(axis),
-      radial_(RVector::Difference(start, centre)) {
+RCirclePathSegment::RCirclePathSegment(const RVector& start, const RVector& end, const RVector& centre,
+                                       const RVector& axis)
+    : RPathSegment(0.0), start_(start), centre_(centre), axis_(axis), radial_(RVector::Difference(start, centre))
+{
     radius_ = radial_.Normalize();
     const RVector toEnd = RVector::Difference(end, centre);
     const double c = RVector::Dot(radial_, RVector::Normalized(toEnd));
@@ -53,15 +55,11 @@ RCirclePathSegment::RCirclePathSegment(const RVector& start, const RVector& end,
     length_ = radius_ * angle_;
 }
 
-RCirclePathSegment::RCirclePathSegment(const RVector& start, double length,
-                                       const RVector& centre, const RVector& axis,
+RCirclePathSegment::RCirclePathSegment(const RVector& start, double length, const RVector& centre, const RVector& axis,
                                        double radius)
-    : RPathSegment(length),
-      start_(start),
-      centre_(centre),
-      axis_(axis),
-      radial_(RVector::Normalized(RVector::Difference(start, centre))),
-      radius_(radius) {
+    : RPathSegment(length), start_(start), centre_(centre), axis_(axis),
+      radial_(RVector::Normalized(RVector::Difference(start, centre))), radius_(radius)
+{
     if (radius_ == 0.0) {
         length_ = 0.0;
         angle_ = 0.0;
@@ -70,7 +68,8 @@ RCirclePathSegment::RCirclePathSegment(const RVector& start, double length,
     }
 }
 
-int RCirclePathSegment::PointAt(double s, RVector& position, RVector& direction) const {
+int RCirclePathSegment::PointAt(double s, RVector& position, RVector& direction) const
+{
     if (OutsideSegment(s, length_)) {
         return 0;
     }
@@ -85,16 +84,17 @@ int RCirclePathSegment::PointAt(double s, RVector& position, RVector& direction)
     return 1;
 }
 
-RCurvePathSegment::RCurvePathSegment(RNamedCurve& curve, RCurvePoint& piece, double t,
-                                     double length)
-    : RPathSegment(length), curve_(curve), piece_(piece), t_(t) {
+RCurvePathSegment::RCurvePathSegment(RNamedCurve& curve, RCurvePoint& piece, double t, double length)
+    : RPathSegment(length), curve_(curve), piece_(piece), t_(t)
+{
     if (!curve_.IsPrepared()) {
         curve_.Prepare();
     }
     start_ = piece_.Position(t_);
 }
 
-int RCurvePathSegment::PointAt(double s, RVector& position, RVector& direction) const {
+int RCurvePathSegment::PointAt(double s, RVector& position, RVector& direction) const
+{
     if (OutsideSegment(s, length_)) {
         return 0;
     }

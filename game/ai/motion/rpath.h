@@ -42,10 +42,8 @@ private:
 class RCirclePathSegment : public RPathSegment {
 public:
     // From start round to end: a full turn when end equals start.
-    RCirclePathSegment(const RVector& start, const RVector& end, const RVector& centre,
-                       const RVector& axis);
-    RCirclePathSegment(const RVector& start, double length, const RVector& centre,
-                       const RVector& axis, double radius);
+    RCirclePathSegment(const RVector& start, const RVector& end, const RVector& centre, const RVector& axis);
+    RCirclePathSegment(const RVector& start, double length, const RVector& centre, const RVector& axis, double radius);
     int PointAt(double s, RVector& position, RVector& direction) const override;
     double Angle() const { return angle_; }
     double Radius() const { return radius_; }

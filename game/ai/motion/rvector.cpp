@@ -8,11 +8,13 @@
 
 namespace {
 
-double& Component(RVector& v, int j) {
+double& Component(RVector& v, int j)
+{
     return j == 0 ? v.x : (j == 1 ? v.y : v.z);
 }
 
-uint32_t UpperBitsWithoutSign(double d) {
+uint32_t UpperBitsWithoutSign(double d)
+{
     uint64_t bits = 0;
     std::memcpy(&bits, &d, sizeof bits);
     return static_cast<uint32_t>(bits >> 32) & 0x7FFFFFFFu;
@@ -20,51 +22,58 @@ uint32_t UpperBitsWithoutSign(double d) {
 
 }  // namespace
 
-void RVector::Set(double ax, double ay, double az) {
+void RVector::Set(double ax, double ay, double az)
+{
     x = ax;
     y = ay;
     z = az;
 }
 
-void RVector::Fill(double s) {
+void RVector::Fill(double s)
+{
     x = s;
     y = s;
     z = s;
 }
 
-void RVector::SetAll(int n) {
+void RVector::SetAll(int n)
+{
     Fill(static_cast<double>(n));
 }
 
-void RVector::FromFloats(const float* f) {
+void RVector::FromFloats(const float* f)
+{
     x = f[0];
     y = f[1];
     z = f[2];
 }
 
-void RVector::ToFloats(float* f) const {
+void RVector::ToFloats(float* f) const
+{
     f[0] = static_cast<float>(x);
     f[1] = static_cast<float>(y);
     f[2] = static_cast<float>(z);
 }
 
-RVector& RVector::AddComponents(double ax, double ay, double az) {
+RVector& RVector::AddComponents(double ax, double ay, double az)
+{
     x += ax;
     y += ay;
     z += az;
     return *this;
 }
 
-RVector& RVector::SubtractComponents(double ax, double ay, double az) {
+RVector& RVector::SubtractComponents(double ax, double ay, double az)
+{
     x -= ax;
     y -= ay;
     z -= az;
     return *this;
 }
 
-double RVector::Normalize() {
-    if (UpperBitsWithoutSign(x) == 0 && UpperBitsWithoutSign(y) == 0 &&
-        UpperBitsWithoutSign(z) == 0) {
+double RVector::Normalize()
+{
+    if (UpperBitsWithoutSign(x) == 0 && UpperBitsWithoutSign(y) == 0 && UpperBitsWithoutSign(z) == 0) {
         return x;
     }
     const double length = std::sqrt(x * x + y * y + z * z);
@@ -75,121 +84,144 @@ double RVector::Normalize() {
     return length;
 }
 
-RVector RVector::Sum(const RVector& a, const RVector& b) {
+RVector RVector::Sum(const RVector& a, const RVector& b)
+{
     return {a.x + b.x, a.y + b.y, a.z + b.z};
 }
 
-RVector RVector::Difference(const RVector& a, const RVector& b) {
+RVector RVector::Difference(const RVector& a, const RVector& b)
+{
     return {a.x - b.x, a.y - b.y, a.z - b.z};
 }
 
-RVector RVector::Scaled(const RVector& v, double s) {
+RVector RVector::Scaled(const RVector& v, double s)
+{
     return {v.x * s, v.y * s, v.z * s};
 }
 
-RVector RVector::Scaled(const RVector& v, int s) {
+RVector RVector::Scaled(const RVector& v, int s)
+{
     return Scaled(v, static_cast<double>(s));
 }
 
-RVector RVector::Divided(const RVector& v, double s) {
+RVector RVector::Divided(const RVector& v, double s)
+{
     const double r = 1.0 / s;
     return {v.x * r, v.y * r, v.z * r};
 }
 
-RVector RVector::Negated(const RVector& v) {
+RVector RVector::Negated(const RVector& v)
+{
     return {-v.x, -v.y, -v.z};
 }
 
-double RVector::Dot(const RVector& a, const RVector& b) {
+double RVector::Dot(const RVector& a, const RVector& b)
+{
     return a.x * b.x + a.y * b.y + a.z * b.z;
 }
 
-RVector RVector::Cross(const RVector& a, const RVector& b) {
+RVector RVector::Cross(const RVector& a, const RVector& b)
+{
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 
-double RVector::Length(const RVector& v) {
+double RVector::Length(const RVector& v)
+{
     return std::sqrt(LengthSquared(v));
 }
 
-double RVector::LengthSquared(const RVector& v) {
+double RVector::LengthSquared(const RVector& v)
+{
     return v.x * v.x + v.y * v.y + v.z * v.z;
 }
 
-RVector RVector::Normalized(const RVector& v) {
+RVector RVector::Normalized(const RVector& v)
+{
     RVector copy = v;
     copy.Normalize();
     return copy;
 }
 
-void RVector::Print(const char* label) const {
+void RVector::Print(const char* label) const
+{
     debug_print("%s (%lf, %lf, %lf)\n", label, x, y, z);
 }
 
-void RMatrix::FromFloats(const float* f) {
+void RMatrix::FromFloats(const float* f)
+{
     for (int k = 0; k < 9; ++k) {
         Component(row[k / 3], k % 3) = f[k];
     }
 }
 
-void RMatrix::ToFloats(float* f) const {
+void RMatrix::ToFloats(float* f) const
+{
     for (int k = 0; k < 9; ++k) {
         f[k] = static_cast<float>(At(k / 3, k % 3));
     }
 }
 
-void RMatrix::Set(double m00, double m01, double m02, double m10, double m11, double m12,
-                  double m20, double m21, double m22) {
+void RMatrix::Set(double m00, double m01, double m02, double m10, double m11, double m12, double m20, double m21,
+                  double m22)
+{
     row[0].Set(m00, m01, m02);
     row[1].Set(m10, m11, m12);
     row[2].Set(m20, m21, m22);
 }
 
-void RMatrix::Assign(const RMatrix& m) {
+void RMatrix::Assign(const RMatrix& m)
+{
     row[0] = m.row[0];
     row[1] = m.row[1];
     row[2] = m.row[2];
 }
 
-double RMatrix::At(int i, int j) const {
+double RMatrix::At(int i, int j) const
+{
     const RVector& r = row[i];
     return j == 0 ? r.x : (j == 1 ? r.y : r.z);
 }
 
-RVector RMatrix::GetColumn(int j) const {
+RVector RMatrix::GetColumn(int j) const
+{
     return {At(0, j), At(1, j), At(2, j)};
 }
 
-void RMatrix::SetColumn(int j, const RVector& v) {
+void RMatrix::SetColumn(int j, const RVector& v)
+{
     const double c[3] = {v.x, v.y, v.z};
     for (int i = 0; i < 3; ++i) {
         Component(row[i], j) = c[i];
     }
 }
 
-RVector RMatrix::Transform(const RMatrix& m, const RVector& v) {
+RVector RMatrix::Transform(const RMatrix& m, const RVector& v)
+{
     return {RVector::Dot(m.row[0], v), RVector::Dot(m.row[1], v), RVector::Dot(m.row[2], v)};
 }
 
-RVector RMatrix::RowTimes(const RVector& v) const {
-    return {v.x * row[0].x + v.y * row[1].x + v.z * row[2].x,
-            v.x * row[0].y + v.y * row[1].y + v.z * row[2].y,
+RVector RMatrix::RowTimes(const RVector& v) const
+{
+    return {v.x * row[0].x + v.y * row[1].x + v.z * row[2].x, v.x * row[0].y + v.y * row[1].y + v.z * row[2].y,
             v.x * row[0].z + v.y * row[1].z + v.z * row[2].z};
 }
 
-void RMatrix::PostMultiply(const RMatrix& m) {
+void RMatrix::PostMultiply(const RMatrix& m)
+{
     for (RVector& r : row) {
         r = m.RowTimes(r);
     }
 }
 
-RMatrix RMatrix::Product(const RMatrix& a, const RMatrix& b) {
+RMatrix RMatrix::Product(const RMatrix& a, const RMatrix& b)
+{
     RMatrix out = a;
     out.PostMultiply(b);
     return out;
 }
 
-RMatrix RMatrix::TransposeProduct(const RMatrix& b) const {
+RMatrix RMatrix::TransposeProduct(const RMatrix& b) const
+{
     RMatrix out;
     for (int i = 0; i < 3; ++i) {
         out.row[i] = b.RowTimes(GetColumn(i));
@@ -197,15 +229,18 @@ RMatrix RMatrix::TransposeProduct(const RMatrix& b) const {
     return out;
 }
 
-double RMatrix::Determinant() const {
+double RMatrix::Determinant() const
+{
     return RVector::Dot(row[0], RVector::Cross(row[1], row[2]));
 }
 
-int RMatrix::Solve(const RVector& b, RVector& out) const {
+int RMatrix::Solve(const RVector& b, RVector& out) const
+{
     return SolveWithInverseDeterminant(b, out, 1.0 / Determinant());
 }
 
-int RMatrix::SolveWithInverseDeterminant(const RVector& b, RVector& out, double r) const {
+int RMatrix::SolveWithInverseDeterminant(const RVector& b, RVector& out, double r) const
+{
     // Also refuses NaN: a zero determinant gives +infinity here.
     // A singular matrix gives ±infinity (the sign of a zero determinant varies) or NaN here.
     if (!(std::fabs(r) <= 1e40)) {
@@ -221,22 +256,24 @@ int RMatrix::SolveWithInverseDeterminant(const RVector& b, RVector& out, double 
     return 1;
 }
 
-void RMatrix::Orthonormalize() {
+void RMatrix::Orthonormalize()
+{
     RVector c0 = GetColumn(0);
     RVector c1 = GetColumn(1);
     RVector c2 = GetColumn(2);
     c0.Normalize();
     c1 = RVector::Difference(c1, RVector::Scaled(c0, RVector::Dot(c0, c1)));
     c1.Normalize();
-    c2 = RVector::Difference(c2, RVector::Sum(RVector::Scaled(c0, RVector::Dot(c2, c0)),
-                                              RVector::Scaled(c1, RVector::Dot(c2, c1))));
+    c2 = RVector::Difference(
+        c2, RVector::Sum(RVector::Scaled(c0, RVector::Dot(c2, c0)), RVector::Scaled(c1, RVector::Dot(c2, c1))));
     c2.Normalize();
     SetColumn(0, c0);
     SetColumn(1, c1);
     SetColumn(2, c2);
 }
 
-int RMatrix::IsOrthonormal() const {
+int RMatrix::IsOrthonormal() const
+{
     const RMatrix p = TransposeProduct(*this);
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j) {
@@ -249,7 +286,8 @@ int RMatrix::IsOrthonormal() const {
     return 1;
 }
 
-int RMatrix::operator==(const RMatrix& b) const {
+int RMatrix::operator==(const RMatrix& b) const
+{
     for (int k = 0; k < 9; ++k) {
         if (At(k / 3, k % 3) != b.At(k / 3, k % 3)) {
             return 0;
@@ -258,11 +296,13 @@ int RMatrix::operator==(const RMatrix& b) const {
     return 1;
 }
 
-int RMatrix::operator!=(const RMatrix& b) const {
+int RMatrix::operator!=(const RMatrix& b) const
+{
     return *this == b ? 0 : 1;
 }
 
-int RMatrix::ApproxEqual(const RMatrix& b, double tol) const {
+int RMatrix::ApproxEqual(const RMatrix& b, double tol) const
+{
     for (int k = 0; k < 9; ++k) {
         const double ea = At(k / 3, k % 3);
         const double eb = b.At(k / 3, k % 3);
@@ -277,20 +317,22 @@ int RMatrix::ApproxEqual(const RMatrix& b, double tol) const {
     return 1;
 }
 
-void RMatrix::Print(const char* label) const {
+void RMatrix::Print(const char* label) const
+{
     debug_print("%s            \n  (%lf, %lf, %lf)            \n  (%lf, %lf, %lf)            \n"
                 "  (%lf, %lf, %lf)\n",
-                label, row[0].x, row[0].y, row[0].z, row[1].x, row[1].y, row[1].z, row[2].x,
-                row[2].y, row[2].z);
+                label, row[0].x, row[0].y, row[0].z, row[1].x, row[1].y, row[1].z, row[2].x, row[2].y, row[2].z);
 }
 
-RMatrix RMatrix::Identity() {
+RMatrix RMatrix::Identity()
+{
     RMatrix m;
     m.Set(1, 0, 0, 0, 1, 0, 0, 0, 1);
     return m;
 }
 
-void OrthonormalizeFloatMatrix(float* f) {
+void OrthonormalizeFloatMatrix(float* f)
+{
     RMatrix m;
     m.FromFloats(f);
     m.Orthonormalize();

@@ -48,8 +48,8 @@ struct RMatrix {
 
     void FromFloats(const float* f);
     void ToFloats(float* f) const;
-    void Set(double m00, double m01, double m02, double m10, double m11, double m12, double m20,
-             double m21, double m22);
+    void Set(double m00, double m01, double m02, double m10, double m11, double m12, double m20, double m21,
+             double m22);
     void Assign(const RMatrix& m);
     double At(int i, int j) const;
     RVector GetColumn(int j) const;

@@ -1,6 +1,4 @@
 #include "game/space/gascloud/gascloud.h"
 
 // No star system, no gas clouds.
-void gasCloudDraw()
-{
-}
+void gasCloudDraw() {}

@@ -21,8 +21,8 @@ std::vector<uint8_t> body(const NetPacket& p)
 // A received message with the given body bytes.
 NetPacket received(uint8_t type, const std::vector<uint8_t>& bodyBytes)
 {
-    std::vector<uint8_t> w = {static_cast<uint8_t>(bodyBytes.size() >> 8), static_cast<uint8_t>(bodyBytes.size()),
-                              0x5A, type};
+    std::vector<uint8_t> w = {static_cast<uint8_t>(bodyBytes.size() >> 8), static_cast<uint8_t>(bodyBytes.size()), 0x5A,
+                              type};
     w.insert(w.end(), bodyBytes.begin(), bodyBytes.end());
     NetPacket p;
     EXPECT_TRUE(p.LoadFromWire(w.data(), static_cast<int32_t>(bodyBytes.size())));

@@ -135,9 +135,12 @@ TEST(PacketInterval, WrapsAroundTheClock)
         bool passed;
     };
     const Case cases[] = {
-        {1000, 5000, 6000, false},         {1000, 5000, 6001, true},
-        {1000, 5000, 999, true},           {0xFFFFF000u, 5000, 0xFFFFFFFFu, false},
-        {0xFFFFF000u, 5000, 0x388, false}, {0xFFFFF000u, 5000, 0x389, true},
+        {1000, 5000, 6000, false},
+        {1000, 5000, 6001, true},
+        {1000, 5000, 999, true},
+        {0xFFFFF000u, 5000, 0xFFFFFFFFu, false},
+        {0xFFFFF000u, 5000, 0x388, false},
+        {0xFFFFF000u, 5000, 0x389, true},
         {0xFFFFF000u, 5000, 0xFFFFEFFFu, true},
         {0x10, 0x80000000u, 0x7FFFFFFFu, false},
     };

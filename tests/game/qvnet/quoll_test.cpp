@@ -11,7 +11,9 @@ using nettest::NetTest;
 
 class CountingSock : public Sock {
 public:
-    CountingSock(SockManager* manager, int* destroyed = nullptr) : Sock(manager, kSockFamilyTCP), destroyed_(destroyed) {}
+    CountingSock(SockManager* manager, int* destroyed = nullptr) : Sock(manager, kSockFamilyTCP), destroyed_(destroyed)
+    {
+    }
     ~CountingSock() override
     {
         if (destroyed_ != nullptr) {

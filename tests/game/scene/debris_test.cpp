@@ -72,8 +72,8 @@ struct DebrisTest : ::testing::Test {
         objmgrStartObjects();
         std::snprintf(ship.name, sizeof ship.name, "%s", "Hulk");
         ship.scale = 1.0f;
-        ship.sector[0] = 6; // masked to 2
-        ship.system[2] = 40; // masked to 8
+        ship.sector[0] = 6;   // masked to 2
+        ship.system[2] = 40;  // masked to 8
     }
     void write(const std::string& name, const std::string& bytes)
     {
@@ -126,7 +126,8 @@ TEST_F(DebrisTest, SeventeenthBoxServesTheFirstBoxesModels)
 {
     std::vector<Ship> ships(kDebrisMaxJunkBoxes + 1);
     for (int i = 0; i < kDebrisMaxJunkBoxes; ++i) {
-        ships[static_cast<size_t>(i)].junk = debrisLoadJunkBox(("box" + std::to_string(i)).c_str(), &ships[static_cast<size_t>(i)].junkCounts);
+        ships[static_cast<size_t>(i)].junk =
+            debrisLoadJunkBox(("box" + std::to_string(i)).c_str(), &ships[static_cast<size_t>(i)].junkCounts);
     }
     Ship& last = ships.back();
     last.junk = debrisLoadJunkBox("hulk", &last.junkCounts);
@@ -172,7 +173,7 @@ TEST_F(DebrisTest, PiecesFlyOutOfARingWithTheirLifetimes)
     objSetPosition(model, 100, 0, 0);
     model->worldVelocity = Vec3{0, 5, 0};
     ship.model = model;
-    ship.junk[2][0]->tag = 77; // copies start from the box's copy, not from its counters
+    ship.junk[2][0]->tag = 77;  // copies start from the box's copy, not from its counters
     debrisSetEmitter(Vec3{0, 0, 10}, Vec3{0, 0, 3}, nullptr, model);
     debrisEmit(2, 20, 4.0f, 0.5f, 2.0f, &ship);
     ASSERT_EQ(objmgrObjectCount(), 20);
@@ -231,10 +232,10 @@ TEST_F(DebrisTest, PiecesTakeEligibleTexturesOfTheHitSystem)
     for (Object3D* o : {six, part}) {
         o->polygons[0].texture = plain;
         o->polygons[1].texture = glass;
-        o->polygons[1].flags = kPolyTransparent;                 // not eligible
+        o->polygons[1].flags = kPolyTransparent;  // not eligible
         o->polygons[2].texture = glass;
-        o->polygons[2].flags = kPolyTransparent | kPolyLuminous; // eligible after all
-        o->polygons[3].texture = 0;                              // no texture
+        o->polygons[2].flags = kPolyTransparent | kPolyLuminous;  // eligible after all
+        o->polygons[3].texture = 0;                               // no texture
     }
     Resource hull{};
     std::snprintf(hull.name, sizeof hull.name, "%s", "Hull");
@@ -269,4 +270,4 @@ TEST_F(DebrisTest, PiecesTakeEligibleTexturesOfTheHitSystem)
     }
 }
 
-} // namespace
+}  // namespace

@@ -36,7 +36,8 @@ struct DemoObjectsTest : ::testing::Test {
         const fs::path game = demoFolder() / "game";
         fs::remove_all(demoFolder());
         fs::create_directories(demoFolder() / "empty");
-        const std::string cmd = std::string(VH_SOURCE_DIR "/scripts/demo ") + VH_BINARY_DIR + " " + game.string() + " >/dev/null 2>&1";
+        const std::string cmd =
+            std::string(VH_SOURCE_DIR "/scripts/demo ") + VH_BINARY_DIR + " " + game.string() + " >/dev/null 2>&1";
         ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
     }
     void SetUp() override
@@ -85,7 +86,8 @@ TEST_F(DemoObjectsTest, DefinitionsAreInTheData)
     const struct {
         const char* name;
         const char* folder;
-    } expected[] = {{"Nav Beacon", "beacon"}, {"Cargo Depot", "depot"}, {"Jump Gate", "gate"}, {"Patrol Pair", "patrol"}};
+    } expected[] = {
+        {"Nav Beacon", "beacon"}, {"Cargo Depot", "depot"}, {"Jump Gate", "gate"}, {"Patrol Pair", "patrol"}};
     for (const auto& e : expected) {
         const char* folder = objmgrFindDefinition(e.name);
         ASSERT_NE(folder, nullptr) << e.name;
@@ -98,7 +100,7 @@ TEST_F(DemoObjectsTest, EveryObjectLoadsItsModelsAndMoves)
     const struct {
         const char* folder;
         int objects;
-        int moving; // an object whose pose changes over the first frames
+        int moving;  // an object whose pose changes over the first frames
     } cases[] = {{"beacon", 3, 1}, {"depot", 4, 0}, {"gate", 3, 1}, {"patrol", 2, 1}};
     for (const auto& c : cases) {
         WorldObject* o = objmgrNewObject(c.folder, 0.0f, 0.0f, 500.0f);
@@ -117,7 +119,8 @@ TEST_F(DemoObjectsTest, EveryObjectLoadsItsModelsAndMoves)
         const Mat3 turn = part->orientation;
         step(a, 20);
         const bool moved = std::fabs(part->position.x - before.x) + std::fabs(part->position.y - before.y) +
-                               std::fabs(part->position.z - before.z) > 0.1f ||
+                                   std::fabs(part->position.z - before.z) >
+                               0.1f ||
                            std::fabs(part->orientation.m[0][0] - turn.m[0][0]) > 0.01f;
         EXPECT_TRUE(moved) << c.folder;
     }
@@ -159,4 +162,4 @@ TEST_F(DemoObjectsTest, GateOpensHoldsAndShuts)
     EXPECT_NEAR(door->position.x, -3.0f, 0.01f);
 }
 
-} // namespace
+}  // namespace

@@ -34,7 +34,10 @@ namespace fs = std::filesystem;
 namespace {
 
 uint32_t g_now = 0;
-uint32_t fakeTime() { return g_now; }
+uint32_t fakeTime()
+{
+    return g_now;
+}
 
 std::string solidBmp(int w, int h)
 {
@@ -117,10 +120,7 @@ protected:
         mainResolvePathReset();
     }
 
-    void write(const std::string& name, const std::string& bytes)
-    {
-        testtmp::writeFile(dir / name, bytes);
-    }
+    void write(const std::string& name, const std::string& bytes) { testtmp::writeFile(dir / name, bytes); }
     // frames of "name": name01.xpl ... with their alpha pictures.
     void frames(const std::string& name, int count)
     {
@@ -162,7 +162,8 @@ TEST_F(FireTest, TypeFileLinesAreReadAndBadOnesReportedAndSkipped)
     EXPECT_EQ(fireKindColour(0, 0), 0);
     EXPECT_NE(fireKindSequence(0, 0), nullptr);
     EXPECT_EQ(fireKindSequence(0, 1), nullptr);  // "missing" counts but holds no sequence
-    EXPECT_NE(testdebug::text.find("Invalid type in explosions config file smoke\n"), std::string::npos) << testdebug::text;
+    EXPECT_NE(testdebug::text.find("Invalid type in explosions config file smoke\n"), std::string::npos)
+        << testdebug::text;
     EXPECT_NE(testdebug::text.find("Invalid type in explosions config file glowing\n"), std::string::npos);
     EXPECT_NE(testdebug::text.find("fireLoadExplosions: line without its parts"), std::string::npos);
     EXPECT_NE(testdebug::text.find("fireLoadExplosions: bad colour"), std::string::npos);

@@ -111,10 +111,8 @@ float xAt(SceneAnimation* a, int frame)
 TEST_F(LwTest, PoolNamesCopiesAndParents)
 {
     int context = 7;
-    write("gate.lws", header() +
-                          "LoadObject Objects\\ring.lwo\n" + motion({{0, 1}}) +
-                          "LoadObject Objects/ring.lwo\n" + motion({{0, 2}}) +
-                          "AddNullObject hinge\nParentObject 1\n" + motion({{0, 3}}) +
+    write("gate.lws", header() + "LoadObject Objects\\ring.lwo\n" + motion({{0, 1}}) + "LoadObject Objects/ring.lwo\n" +
+                          motion({{0, 2}}) + "AddNullObject hinge\nParentObject 1\n" + motion({{0, 3}}) +
                           "AddLight\nParentObject 2\n");
     SceneAnimation* a = animLoadScene(nullptr, "gate", &context);
     ASSERT_NE(a, nullptr);
@@ -245,8 +243,8 @@ TEST_F(LwTest, FaultyInputIsReportedAndSkipped)
     animFree(a);
 
     // Objects that are each other's parents hang from the root instead.
-    write("loop.lws", header() + "AddNullObject a\nParentObject 2\n" + motion({{0, 1}}) + "AddNullObject b\nParentObject 1\n" +
-                          motion({{0, 1}}));
+    write("loop.lws", header() + "AddNullObject a\nParentObject 2\n" + motion({{0, 1}}) +
+                          "AddNullObject b\nParentObject 1\n" + motion({{0, 1}}));
     a = animLoadSceneSimple(nullptr, "loop");
     ASSERT_NE(a, nullptr);
     EXPECT_TRUE(a->objects[0]->parent == a->root || a->objects[1]->parent == a->root);
@@ -287,10 +285,10 @@ TEST_F(LwTest, UnreadableScenesLeaveTheAnimationAlone)
 
 TEST_F(LwTest, ScenesShareThePoolAndCopiesStepAlone)
 {
-    write("open.lws", header(0, 20) + "AddNullObject door\n" + motion({{0, 0}, {10, 10}, {20, 0}}, 1) + "AddNullObject arm\n" +
-                          motion({{0, 1}}) + "PivotPoint 1 1 1\n");
-    write("shut.lws", header(0, 10) + "AddNullObject door\n" + motion({{0, 5}}) + "AddNullObject arm\n" + motion({{0, 2}}) +
-                          "PivotPoint 2 2 2\n");
+    write("open.lws", header(0, 20) + "AddNullObject door\n" + motion({{0, 0}, {10, 10}, {20, 0}}, 1) +
+                          "AddNullObject arm\n" + motion({{0, 1}}) + "PivotPoint 1 1 1\n");
+    write("shut.lws", header(0, 10) + "AddNullObject door\n" + motion({{0, 5}}) + "AddNullObject arm\n" +
+                          motion({{0, 2}}) + "PivotPoint 2 2 2\n");
     write("odd.lws", header(0, 10) + "AddNullObject door\n" + motion({{0, 5}}));
     SceneAnimation* a = animLoadSceneSimple(nullptr, "open");
     ASSERT_NE(a, nullptr);
@@ -326,4 +324,4 @@ TEST_F(LwTest, ScenesShareThePoolAndCopiesStepAlone)
     animFree(deep);
 }
 
-} // namespace
+}  // namespace

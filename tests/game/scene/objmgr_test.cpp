@@ -206,7 +206,8 @@ TEST_F(ObjmgrTest, ListOrderTypesAndNamedValues)
 
     static int destroyed = 0;
     static int seven = 7;
-    objmgrSetDestroyCallback(sun, [](WorldObject*, void* data) { destroyed = *static_cast<int*>(data); }, &seven);
+    objmgrSetDestroyCallback(
+        sun, [](WorldObject*, void* data) { destroyed = *static_cast<int*>(data); }, &seven);
     objmgrFreeObject(sun);
     EXPECT_EQ(destroyed, 7);
     EXPECT_EQ(objmgrObjectCount(), 2);
@@ -303,7 +304,7 @@ TEST_F(ObjmgrTest, UpdateCountsDownAndCrossesTheSystemEdge)
     EXPECT_GE(o->model->tag, 0);
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -330,7 +331,7 @@ struct ObjmgrDrawTest : ObjmgrTest {
         viewportSetCamera(view, camera);
         objmgrStartObjects();
         mainResetFrameState();
-        mainFrame(); // the first frame steps 10 ms
+        mainFrame();  // the first frame steps 10 ms
     }
     void TearDown() override
     {
@@ -419,8 +420,8 @@ TEST_F(ObjmgrDrawTest, AnExpiredObjectMayTakeItsNeighbourAlong)
     WorldObject* companion = cubeAt(6);
     WorldObject* body = cubeAt(6);
     ASSERT_EQ(body->next, companion);
-    objmgrSetDestroyCallback(body, [](WorldObject*, void* data) { objmgrFreeObject(static_cast<WorldObject*>(data)); },
-                             companion);
+    objmgrSetDestroyCallback(
+        body, [](WorldObject*, void* data) { objmgrFreeObject(static_cast<WorldObject*>(data)); }, companion);
     body->model->tag = 0;
     last->screenBounds[0] = 999;
     objmgrDrawAll();
@@ -492,7 +493,7 @@ TEST_F(ObjmgrDrawTest, SunCoronaTurnsAtMostEveryHundredTwentyFiveMilliseconds)
     int turns = 0;
     for (int frame = 1; frame <= 30; ++frame) {
         objSetPosition(corona->model, 0, 0, 0);
-        objmgrDrawObject(sun); // each frame gathers 10 ms
+        objmgrDrawObject(sun);  // each frame gathers 10 ms
         if (corona->model->position.z == 50.0f) {
             ++turns;
             EXPECT_TRUE(frame == 13 || frame == 26) << frame;
@@ -516,7 +517,7 @@ TEST_F(ObjmgrDrawTest, PickingFindsTheNearestAnimatedObjectUnderThePoint)
     ASSERT_NE(near, nullptr);
     ASSERT_NE(sky, nullptr);
     objmgrSetType(sky, kObjTypeBackground);
-    WorldObject* plain = cubeAt(10); // no animation: never picked
+    WorldObject* plain = cubeAt(10);  // no animation: never picked
     (void)plain;
     std::vector<Object3D*> cubes;
     for (WorldObject* o : {far, near, sky}) {
@@ -542,4 +543,4 @@ TEST_F(ObjmgrDrawTest, PickingFindsTheNearestAnimatedObjectUnderThePoint)
     }
 }
 
-} // namespace
+}  // namespace

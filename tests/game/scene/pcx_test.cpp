@@ -13,14 +13,17 @@ namespace {
 
 class PcxTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         engineResetCallbacks();
         testfiles::install();
-        dir_ = testfiles::scratch(std::string("pcx_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ =
+            testfiles::scratch(std::string("pcx_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     }
     void TearDown() override { engineResetCallbacks(); }
 
-    std::string write(const std::string& name, const std::string& bytes) {
+    std::string write(const std::string& name, const std::string& bytes)
+    {
         const std::string path = dir_ + "/" + name;
         testfiles::writeFile(path, bytes);
         return path;
@@ -29,7 +32,8 @@ protected:
     std::string dir_;
 };
 
-pcx::Picture picture(int w, int h) {
+pcx::Picture picture(int w, int h)
+{
     pcx::Picture p;
     p.width = w;
     p.height = h;
@@ -43,7 +47,8 @@ pcx::Picture picture(int w, int h) {
     return p;
 }
 
-TEST_F(PcxTest, ReadsPixelsAndPalette) {
+TEST_F(PcxTest, ReadsPixelsAndPalette)
+{
     const pcx::Picture p = picture(13, 6);
     int w = 0;
     int h = 0;
@@ -59,7 +64,8 @@ TEST_F(PcxTest, ReadsPixelsAndPalette) {
     std::free(pixels);
 }
 
-TEST_F(PcxTest, VersionThreeHasAWhitePalette) {
+TEST_F(PcxTest, VersionThreeHasAWhitePalette)
+{
     pcx::Picture p = picture(4, 4);
     p.version = 3;
     int w = 0;
@@ -73,7 +79,8 @@ TEST_F(PcxTest, VersionThreeHasAWhitePalette) {
     std::free(pixels);
 }
 
-TEST_F(PcxTest, WideLinesGiveRowsOfTheWidth) {
+TEST_F(PcxTest, WideLinesGiveRowsOfTheWidth)
+{
     pcx::Picture p = picture(5, 4);
     p.bytesPerLine = 12;
     int w = 0;
@@ -87,7 +94,8 @@ TEST_F(PcxTest, WideLinesGiveRowsOfTheWidth) {
     std::free(pixels);
 }
 
-TEST_F(PcxTest, RunsMayCrossLinesButNeverThePicture) {
+TEST_F(PcxTest, RunsMayCrossLinesButNeverThePicture)
+{
     pcx::Picture p = picture(4, 2);
     std::string bytes = pcx::encode(p);
     // Replace the pixel data with one run of 8 (both lines) and then a run of 63 past the end.
@@ -104,7 +112,8 @@ TEST_F(PcxTest, RunsMayCrossLinesButNeverThePicture) {
     std::free(pixels);
 }
 
-TEST_F(PcxTest, BadFilesAreRefused) {
+TEST_F(PcxTest, BadFilesAreRefused)
+{
     const std::string good = pcx::encode(picture(16, 16));
     std::string huge = good;
     huge[8] = '\xFF';
@@ -125,10 +134,12 @@ TEST_F(PcxTest, BadFilesAreRefused) {
     EXPECT_EQ(pcxRead((dir_ + "/none.pcx").c_str(), nullptr, nullptr, nullptr), nullptr);
 }
 
-TEST_F(PcxTest, ReadsWhatImageMagickWrites) {
+TEST_F(PcxTest, ReadsWhatImageMagickWrites)
+{
     const std::string path = dir_ + "/im.pcx";
     const std::string cmd = "convert -size 7x3 xc:red -fill blue -draw 'point 2,1' -fill lime -draw 'point 6,2' "
-                            "-type Palette PCX:" + path + " 2>/dev/null";
+                            "-type Palette PCX:" +
+                            path + " 2>/dev/null";
     if (std::system(cmd.c_str()) != 0) {
         GTEST_SKIP() << "ImageMagick is not available";
     }

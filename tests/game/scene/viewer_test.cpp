@@ -109,7 +109,8 @@ protected:
 
     void open(ViewerItem** items, int count)
     {
-        ASSERT_EQ(viewerOpen(&ship_, items, count, kViewX, kViewY, kViewW, kViewH, 0, item_colour, nullptr, nullptr), 0);
+        ASSERT_EQ(viewerOpen(&ship_, items, count, kViewX, kViewY, kViewW, kViewH, 0, item_colour, nullptr, nullptr),
+                  0);
     }
     int frame(int request = -1)
     {
@@ -318,8 +319,7 @@ TEST_F(ViewerTest, IsolatedLightingLightsOnlyTheModelAndRestoresTheScene)
         lightOn(l);
     }
     lightSetAmbient(0.6f);
-    ASSERT_EQ(viewerOpen(&ship_, items_, 2, kViewX, kViewY, kViewW, kViewH, 0, item_colour, nullptr,
-                         look_at_lights),
+    ASSERT_EQ(viewerOpen(&ship_, items_, 2, kViewX, kViewY, kViewW, kViewH, 0, item_colour, nullptr, look_at_lights),
               0);
     for (int i = 0; i < 3; ++i) {
         g_sight = RenderSight{};

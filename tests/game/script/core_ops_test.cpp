@@ -340,7 +340,8 @@ TEST_F(CoreOpsTest, PausedSpanShiftsArmedDueTimesOnce)
 
 TEST_F(CoreOpsTest, CriticalProcedureCallSetsTheCriticalFlag)
 {
-    ScriptProgram* p = run(".entry\n push 0\n callproc crit\n halt\n.proc crit 0 critical\n push_base\n push 1\n leave\n");
+    ScriptProgram* p =
+        run(".entry\n push 0\n callproc crit\n halt\n.proc crit 0 critical\n push_base\n push 1\n leave\n");
     EXPECT_EQ(p->flags & kProgCritical, kProgCritical);
     ScriptProgram* bad = run(".proc main 0\n push 7\n call\n");
     expect_error(bad, "Invalid address given to call");

@@ -30,9 +30,7 @@ void passthrough(ScriptProgram* p)
     originals()[I](p);
 }
 
-inline void no_critical(ScriptProgram*)
-{
-}
+inline void no_critical(ScriptProgram*) {}
 
 inline void call_without_critical(ScriptProgram* p)
 {

@@ -214,8 +214,7 @@ TEST_F(SavedExportsTest, DamagedFilesKeepWhatCameBeforeTheDamage)
         const std::vector<uint8_t> part(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut));
         EXPECT_EQ(load_bytes(part), 1) << cut;
         const bool has_first = cut >= 4 + first.size();
-        EXPECT_EQ(listing(), has_first ? std::vector<std::string>{"first:INT:1"} : std::vector<std::string>{})
-            << cut;
+        EXPECT_EQ(listing(), has_first ? std::vector<std::string>{"first:INT:1"} : std::vector<std::string>{}) << cut;
     }
 
     struct Case {
@@ -231,11 +230,13 @@ TEST_F(SavedExportsTest, DamagedFilesKeepWhatCameBeforeTheDamage)
         {"count beyond the records", file_of(0xFFFFFFFFu, {first}), {"first:INT:1"}},
         {"name length beyond the file", file_of(2, {second, huge_name}), {"second:STR:'two'"}},
         {"text length beyond the file", file_of(2, {first, huge_text}), {"first:INT:1"}},
-        {"bytes after the last record", [&] {
+        {"bytes after the last record",
+         [&] {
              auto b = file_of(1, {first});
              b.push_back(0);
              return b;
-         }(), {"first:INT:1"}},
+         }(),
+         {"first:INT:1"}},
         {"a record without a name", file_of(2, {record(0, kTagInt, 3, "", "", "a.int"), first}), {"first:INT:1"}},
     };
     for (const Case& c : cases) {
@@ -269,8 +270,8 @@ TEST_F(SavedExportsTest, FullTableSkipsNewNamesButStillSetsKnownOnes)
     for (int i = 0; i < kExportSlots; ++i) {
         ASSERT_EQ(exportDeclareVariable(p, ("v" + std::to_string(i)).c_str()), 0);
     }
-    EXPECT_EQ(load_bytes(file_of(2, {record(0, kTagInt, 1, "", "absent", "a.int"),
-                                      record(0, kTagInt, 8, "", "v7", "b.int")})),
+    EXPECT_EQ(load_bytes(
+                  file_of(2, {record(0, kTagInt, 1, "", "absent", "a.int"), record(0, kTagInt, 8, "", "v7", "b.int")})),
               0);
     uint16_t tag;
     uint32_t value;

@@ -164,8 +164,8 @@ TEST(ScriptAsm, DisassemblyListsTablesAndCode)
 )");
     const std::string listing = scriptDisassemble(image.data(), image.size());
     for (const char* part : {"; 4 procedures", "proc 1 'main' flags 0x0", "proc 2 'other' flags 0x4", "main:\n",
-                             "push 12\n", "push 2.5\n", "push \"text\"\n", "pushraw 0x9801 0x00000003\n",
-                             "op_add\n", ".word 0x4000\n", "restore_return\n", "return_external_value_stop\n"}) {
+                             "push 12\n", "push 2.5\n", "push \"text\"\n", "pushraw 0x9801 0x00000003\n", "op_add\n",
+                             ".word 0x4000\n", "restore_return\n", "return_external_value_stop\n"}) {
         EXPECT_NE(listing.find(part), std::string::npos) << part << "\n" << listing;
     }
     EXPECT_EQ(scriptDisassemble(image.data(), 10), "; not a compiled script: too short\n");

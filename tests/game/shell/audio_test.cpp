@@ -144,4 +144,4 @@ TEST_F(AudioTest, LeadInLongerThanTheFileIsRefused)
     EXPECT_EQ(trackedOpenCount(), 0);
 }
 
-} // namespace
+}  // namespace

@@ -17,19 +17,23 @@ namespace {
 
 class ImageTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         engineResetCallbacks();
         testfiles::install();
         imageSetPathResolver(nullptr);
-        dir_ = testfiles::scratch(std::string("img_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ =
+            testfiles::scratch(std::string("img_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         engineResetCallbacks();
         imageSetPathResolver(nullptr);
     }
 
     std::string path(const std::string& name) const { return dir_ + "/" + name; }
-    std::string write(const std::string& name, const std::string& bytes) {
+    std::string write(const std::string& name, const std::string& bytes)
+    {
         testfiles::writeFile(path(name), bytes);
         return path(name);
     }
@@ -37,7 +41,8 @@ protected:
 };
 
 // A BMP in our own packed layout.
-std::string packedBmp(int w, int h, const std::vector<uint8_t>& bgrBottomUp, int bpp = 24) {
+std::string packedBmp(int w, int h, const std::vector<uint8_t>& bgrBottomUp, int bpp = 24)
+{
     std::string out = "BM";
     auto le32 = [&](uint32_t v) {
         for (int i = 0; i < 4; ++i) {
@@ -63,7 +68,8 @@ std::string packedBmp(int w, int h, const std::vector<uint8_t>& bgrBottomUp, int
     return out;
 }
 
-pcx::Picture greyPicture(int w, int h, uint8_t value) {
+pcx::Picture greyPicture(int w, int h, uint8_t value)
+{
     pcx::Picture p;
     p.width = w;
     p.height = h;
@@ -74,7 +80,8 @@ pcx::Picture greyPicture(int w, int h, uint8_t value) {
     return p;
 }
 
-TEST_F(ImageTest, BmpRowsComeBackTopFirstInRgb) {
+TEST_F(ImageTest, BmpRowsComeBackTopFirstInRgb)
+{
     // 4 x 3: each pixel's blue byte is its bottom-up row, green its column, red 200.
     std::vector<uint8_t> data;
     for (int row = 0; row < 3; ++row) {
@@ -95,7 +102,8 @@ TEST_F(ImageTest, BmpRowsComeBackTopFirstInRgb) {
     imageFree(rgb);
 }
 
-TEST_F(ImageTest, BmpHeadersAreChecked) {
+TEST_F(ImageTest, BmpHeadersAreChecked)
+{
     const std::vector<uint8_t> data(12 * 3, 0);
     std::string lies = packedBmp(4, 3, data);
     lies[18] = '\x10';
@@ -122,7 +130,8 @@ TEST_F(ImageTest, BmpHeadersAreChecked) {
     EXPECT_EQ(bmpRead(path("none.bmp").c_str(), nullptr, nullptr), nullptr);
 }
 
-TEST_F(ImageTest, BmpPixelsStartAtTheDataOffset) {
+TEST_F(ImageTest, BmpPixelsStartAtTheDataOffset)
+{
     // 3 x 2 in padded rows of 12 bytes, each pixel's red byte 10 * bottom-up row + column.
     std::vector<uint8_t> data;
     for (int row = 0; row < 2; ++row) {
@@ -162,7 +171,8 @@ TEST_F(ImageTest, BmpPixelsStartAtTheDataOffset) {
     }
 }
 
-TEST_F(ImageTest, BmpWriteRoundTrips) {
+TEST_F(ImageTest, BmpWriteRoundTrips)
+{
     // 2 x 2 screen pixels in 5-6-5.
     const uint16_t pixels[4] = {0xF800, 0x07E0, 0x001F, 0xFFFF};
     const std::string name = path("shot.bmp");
@@ -185,10 +195,12 @@ TEST_F(ImageTest, BmpWriteRoundTrips) {
     imageFree(rgb);
 }
 
-TEST_F(ImageTest, ReadsBmpWrittenByImageMagick) {
+TEST_F(ImageTest, ReadsBmpWrittenByImageMagick)
+{
     const std::string name = path("im.bmp");
-    const std::string cmd = "convert -size 5x3 xc:red -fill blue -draw 'point 2,1' -fill lime -draw 'point 4,2' BMP3:" +
-                            name + " 2>/dev/null";
+    const std::string cmd =
+        "convert -size 5x3 xc:red -fill blue -draw 'point 2,1' -fill lime -draw 'point 4,2' BMP3:" + name +
+        " 2>/dev/null";
     if (std::system(cmd.c_str()) != 0) {
         GTEST_SKIP() << "ImageMagick is not available";
     }
@@ -209,7 +221,8 @@ TEST_F(ImageTest, ReadsBmpWrittenByImageMagick) {
     imageFree(rgb);
 }
 
-TEST_F(ImageTest, LoadByExtensionAndRemap) {
+TEST_F(ImageTest, LoadByExtensionAndRemap)
+{
     pcx::Picture p = greyPicture(3, 2, 40);
     p.pixels[0] = 0;
     write("pic.PCX", pcx::encode(p));
@@ -243,14 +256,16 @@ TEST_F(ImageTest, LoadByExtensionAndRemap) {
     imageFree(texels);
 }
 
-const char* resolveIntoDir(const char* name) {
+const char* resolveIntoDir(const char* name)
+{
     static std::string resolved;
     resolved = std::string(std::getenv("VH_TEST_TMP") != nullptr ? std::getenv("VH_TEST_TMP") : "/tmp") +
                "/engine_img_ResolverMapsBareNames/" + name;
     return resolved.c_str();
 }
 
-TEST_F(ImageTest, ResolverMapsBareNames) {
+TEST_F(ImageTest, ResolverMapsBareNames)
+{
     write("r.pcx", pcx::encode(greyPicture(2, 2, 3)));
     imageSetPathResolver(resolveIntoDir);
     int w = 0;
@@ -260,7 +275,8 @@ TEST_F(ImageTest, ResolverMapsBareNames) {
     imageFree(pixels);
 }
 
-TEST_F(ImageTest, TexelKindsFromAlphaPictures) {
+TEST_F(ImageTest, TexelKindsFromAlphaPictures)
+{
     const uint8_t colour[6] = {255, 0, 0, 0, 0, 255};
     struct Case {
         const char* name;
@@ -294,7 +310,8 @@ TEST_F(ImageTest, TexelKindsFromAlphaPictures) {
     imageFree(opaque);
 }
 
-TEST_F(ImageTest, AlphaLoaderChecksSizes) {
+TEST_F(ImageTest, AlphaLoaderChecksSizes)
+{
     write("c.pcx", pcx::encode(greyPicture(64, 64, 200)));
     write("a.pcx", pcx::encode(greyPicture(64, 64, 128)));
     write("small.pcx", pcx::encode(greyPicture(64, 32, 128)));

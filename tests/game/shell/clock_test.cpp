@@ -35,7 +35,8 @@ TEST_F(ClockTest, RateScalesBothClocksAndIsClamped)
         double asked;
         double got;
     };
-    for (const Case c : {Case{10.0, 3.99999}, Case{4.0, 3.99999}, Case{0.0, 0.00001}, Case{-3.0, 0.00001}, Case{0.5, 0.5}}) {
+    for (const Case c :
+         {Case{10.0, 3.99999}, Case{4.0, 3.99999}, Case{0.0, 0.00001}, Case{-3.0, 0.00001}, Case{0.5, 0.5}}) {
         timeSetRate(c.asked);
         EXPECT_DOUBLE_EQ(timeGetRate(), c.got) << c.asked;
     }

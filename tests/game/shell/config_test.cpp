@@ -24,7 +24,8 @@ struct ConfigTest : ::testing::Test {
     void SetUp() override
     {
         const char* tmp = std::getenv("VH_TEST_TMP");
-        dir = fs::path(tmp != nullptr ? tmp : "/tmp") / "config" / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        dir = fs::path(tmp != nullptr ? tmp : "/tmp") / "config" /
+              ::testing::UnitTest::GetInstance()->current_test_info()->name();
         fs::remove_all(dir);
         fs::create_directories(dir);
         mainConfigReset();
@@ -48,26 +49,25 @@ struct ConfigTest : ::testing::Test {
 
 TEST_F(ConfigTest, ReaderAppliesKnownKeys)
 {
-    write("oxb.cfg",
-          "; comment line\n"
-          ";language = 3\n"
-          "  language = 2\n"
-          "LANGUAGE\t=   1\r\n"
-          "voicePath=e:\\voice\\\n"
-          "musicpath = m:/music/\n"
-          "difficulty = 7\n"
-          "specular = 0\n"
-          "few_stars = 1\n"
-          "texture_off = 1\n"
-          "gamma = 1.5\n"
-          "efxvolume = oops\n"
-          "infospeed = 2.5\n"
-          "chat0 = Tgo team\n"
-          "chat3 = xall of you\n"
-          "subtitle = 1\n"
-          "no equals sign here\n"
-          "unknown = 5\n"
-          "defaultGameName = Battle\n");
+    write("oxb.cfg", "; comment line\n"
+                     ";language = 3\n"
+                     "  language = 2\n"
+                     "LANGUAGE\t=   1\r\n"
+                     "voicePath=e:\\voice\\\n"
+                     "musicpath = m:/music/\n"
+                     "difficulty = 7\n"
+                     "specular = 0\n"
+                     "few_stars = 1\n"
+                     "texture_off = 1\n"
+                     "gamma = 1.5\n"
+                     "efxvolume = oops\n"
+                     "infospeed = 2.5\n"
+                     "chat0 = Tgo team\n"
+                     "chat3 = xall of you\n"
+                     "subtitle = 1\n"
+                     "no equals sign here\n"
+                     "unknown = 5\n"
+                     "defaultGameName = Battle\n");
     EXPECT_EQ(mainReadConfig("oxb.cfg"), -1);
     const MainConfig& c = mainConfig();
     EXPECT_EQ(c.language, 1);
@@ -174,4 +174,4 @@ TEST_F(ConfigTest, FileFunctionsAndLanguageNames)
     EXPECT_STREQ(mainLanguageName("noext"), "noext");
 }
 
-} // namespace
+}  // namespace

@@ -107,4 +107,4 @@ TEST_F(ResolverTest, ResultsStayValidAndResolveOnce)
     EXPECT_STREQ(mainResolvePath((longName + ".sdf").c_str()), "");
 }
 
-} // namespace
+}  // namespace

@@ -64,4 +64,4 @@ TEST_F(DebriefTest, BlocksKeepTheirOrderAndOwnCopies)
     EXPECT_STREQ(mainGetObjectiveBlocks()->text, "Again");
 }
 
-} // namespace
+}  // namespace

@@ -46,4 +46,4 @@ inline void close(AcmStream* stream)
     delete reinterpret_cast<Stream*>(stream);
 }
 
-} // namespace fakeacm
+}  // namespace fakeacm

@@ -265,11 +265,11 @@ TEST_F(FlicTest, DamagedFramesAreRefusedOrKeptInsideTheImage)
     // right edge, a byte run longer than a line, a copy shorter than the image.
     flic::Chunk wild{7, {}};
     flic::put16(wild.data, 3);
-    flic::put16(wild.data, 1);                        // line 0: one packet
-    wild.data.insert(wild.data.end(), {3, 4, 1, 2, 3, 4, 5, 6, 7, 8}); // four pairs from column 3
-    flic::put16(wild.data, 0x10000 - 40);             // skip 40 lines
+    flic::put16(wild.data, 1);                                          // line 0: one packet
+    wild.data.insert(wild.data.end(), {3, 4, 1, 2, 3, 4, 5, 6, 7, 8});  // four pairs from column 3
+    flic::put16(wild.data, 0x10000 - 40);                               // skip 40 lines
     flic::put16(wild.data, 1);
-    wild.data.insert(wild.data.end(), {0, 0x80, 9, 9}); // 128 repeated pairs
+    wild.data.insert(wild.data.end(), {0, 0x80, 9, 9});  // 128 repeated pairs
     flic::Chunk run{15, {0, 100, 42, 0, 0x9C}};
     run.data.resize(run.data.size() + 100, 7);
     flic::Chunk short_copy{16, {1, 2, 3}};
@@ -296,4 +296,4 @@ TEST_F(FlicTest, DamagedFramesAreRefusedOrKeptInsideTheImage)
     EXPECT_NE(testdebug::text.find("does not fit its frame"), std::string::npos);
 }
 
-} // namespace
+}  // namespace

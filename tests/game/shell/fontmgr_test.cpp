@@ -140,13 +140,19 @@ TEST_F(FontTest, Metrics)
 TEST_F(FontTest, GlyphsRunningPastTheDataAreEmptiedAndTallGlyphsStayInsideTheText)
 {
     aaf::Font f = small_font();
-    f.glyphs['t'] = glyph({"7", "7", "7", "7", "7", "7"}); // taller than the ascent of 4
+    f.glyphs['t'] = glyph({"7", "7", "7", "7", "7", "7"});  // taller than the ascent of 4
     std::vector<uint8_t> bytes = aaf::encode(f);
     // Glyph 'c' claims 4 x 4 bytes at the end of the data, where there are none.
     const size_t entry = 12 + 'c' * 8;
     const uint32_t data_size = static_cast<uint32_t>(bytes.size() - kAafHeaderSize);
-    const uint8_t claim[8] = {0, 4, 0, 4, static_cast<uint8_t>(data_size >> 24), static_cast<uint8_t>(data_size >> 16),
-                              static_cast<uint8_t>(data_size >> 8), static_cast<uint8_t>(data_size)};
+    const uint8_t claim[8] = {0,
+                              4,
+                              0,
+                              4,
+                              static_cast<uint8_t>(data_size >> 24),
+                              static_cast<uint8_t>(data_size >> 16),
+                              static_cast<uint8_t>(data_size >> 8),
+                              static_cast<uint8_t>(data_size)};
     std::copy(claim, claim + 8, bytes.begin() + static_cast<long>(entry));
     write(0, bytes);
     ASSERT_EQ(fontInit(), 0);
@@ -359,4 +365,4 @@ TEST_F(FontTest, SeventeenthColourReplacesTheLeastRecentlyUsedRamp)
     EXPECT_EQ(fontColourRamp(1), slots[0]);
 }
 
-} // namespace
+}  // namespace

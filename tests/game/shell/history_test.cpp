@@ -83,9 +83,9 @@ TEST_F(HistoryTest, VisibleLinesExpireOldestFirst)
     run_for(1000);
     historyShow();
     EXPECT_EQ(historyVisibleCount(), 3);
-    run_for(3500); // the first line would have expired here
+    run_for(3500);  // the first line would have expired here
     EXPECT_EQ(historyVisibleCount(), 3);
-    run_for(500); // the second line's lifetime is over
+    run_for(500);  // the second line's lifetime is over
     EXPECT_EQ(historyVisibleCount(), 1);
     run_for(1000);
     EXPECT_EQ(historyVisibleCount(), 0);
@@ -97,7 +97,7 @@ TEST_F(HistoryTest, ClearCancelsVisibleLines)
     historyShowLines(2);
     historyClear();
     EXPECT_EQ(historyVisibleCount(), 0);
-    run_for(10000); // no expiry may touch the cleared array
+    run_for(10000);  // no expiry may touch the cleared array
     EXPECT_EQ(historyVisibleCount(), 0);
 }
 
@@ -118,4 +118,4 @@ TEST_F(HistoryTest, LifetimeSettings)
     EXPECT_DOUBLE_EQ(historyGetLifetime(), 7.0);
 }
 
-} // namespace
+}  // namespace

@@ -115,7 +115,8 @@ protected:
         std::snprintf(name, sizeof name, "gfx/blast%02d.bmp", n);
         testtmp::writeFile(dir / name, solidBmp(w, h, 255, 0, 0));
         std::snprintf(name, sizeof name, "gfx/blast%02d.pcx", n);
-        testtmp::writeFile(dir / name, pcxOf(w, h, std::vector<uint8_t>(static_cast<size_t>(w * h), alpha), greyPalette()));
+        testtmp::writeFile(dir / name,
+                           pcxOf(w, h, std::vector<uint8_t>(static_cast<size_t>(w * h), alpha), greyPalette()));
     }
 };
 
@@ -165,8 +166,8 @@ TEST_F(ImageSeqTest, PatternsThatCouldReadMissingArgumentsAreRefused)
         const char* pattern;
         bool safe;
     };
-    const Case cases[] = {{"blast%02d.xpl", true}, {"bl%%ast%d.xpl", true}, {"blast%s%02d.xpl", false},
-                          {"blast%d%d.xpl", false}, {"blast.xpl", false}, {"blast%n.xpl", false}};
+    const Case cases[] = {{"blast%02d.xpl", true},  {"bl%%ast%d.xpl", true}, {"blast%s%02d.xpl", false},
+                          {"blast%d%d.xpl", false}, {"blast.xpl", false},    {"blast%n.xpl", false}};
     for (const Case& c : cases) {
         EXPECT_EQ(imageNameFormatIsSafe(c.pattern, 1), c.safe) << c.pattern;
     }
@@ -198,7 +199,8 @@ TEST_F(ImageSeqTest, IconsRemapFromTheirOwnPaletteWhenRefreshed)
     EXPECT_EQ(pixels[1], color_index_of_rgb555(31 << 10));
 
     iconMgrClose();
-    EXPECT_NE(testdebug::text.find("iconMgrClose: data still in icon heap!!! this shouldn't happen\n"), std::string::npos);
+    EXPECT_NE(testdebug::text.find("iconMgrClose: data still in icon heap!!! this shouldn't happen\n"),
+              std::string::npos);
     EXPECT_NE(testdebug::text.find("ship0.icn\n"), std::string::npos) << testdebug::text;
     iconFree(s);
     EXPECT_EQ(iconCount(), 0);
@@ -213,7 +215,8 @@ TEST_F(ImageSeqTest, IconsMustBeEightBitPictures)
     EXPECT_EQ(iconLoad(0, "flag%d.bmp", nullptr, 1.0f), nullptr);
     EXPECT_EQ(iconLoad(0, "none%d.icn", nullptr, 1.0f), nullptr);
     EXPECT_EQ(iconCount(), 0);
-    EXPECT_NE(testdebug::text.find("iconLoad: flag0.bmp is not an 8-bit picture"), std::string::npos) << testdebug::text;
+    EXPECT_NE(testdebug::text.find("iconLoad: flag0.bmp is not an 8-bit picture"), std::string::npos)
+        << testdebug::text;
 }
 
 }  // namespace

@@ -58,8 +58,8 @@ TEST_F(JoystickTest, ScalesWithDeadZone)
         int expected;
     };
     const Case cases[] = {
-        {65535, 99}, {0, -100}, {32768, 0}, {39320, 0}, {39328, 0}, {26215, 0},
-        {26208, 0}, {49152, 37}, {16384, -37}, {70000, 100},
+        {65535, 99}, {0, -100},  {32768, 0},  {39320, 0},   {39328, 0},
+        {26215, 0},  {26208, 0}, {49152, 37}, {16384, -37}, {70000, 100},
     };
     for (const Case& c : cases) {
         set(c.raw, 32768);
@@ -89,9 +89,15 @@ TEST_F(JoystickTest, ButtonWordAndHat)
         int expected;
     };
     const Case cases[] = {
-        {0x1, kHostPovCentred, 1, 0x1},   {0x20, kHostPovCentred, 1, 0x200}, {0x8, 0, 1, 0x18},
-        {0, 9000, 1, 0x20},               {0, 18000, 1, 0x40},               {0, 27000, 1, 0x80},
-        {0, 4500, 1, 0},                  {0, 9000, 0, 0},                   {0xFF, kHostPovCentred, 1, 0xF0F},
+        {0x1, kHostPovCentred, 1, 0x1},
+        {0x20, kHostPovCentred, 1, 0x200},
+        {0x8, 0, 1, 0x18},
+        {0, 9000, 1, 0x20},
+        {0, 18000, 1, 0x40},
+        {0, 27000, 1, 0x80},
+        {0, 4500, 1, 0},
+        {0, 9000, 0, 0},
+        {0xFF, kHostPovCentred, 1, 0xF0F},
     };
     for (const Case& c : cases) {
         set(0, 0, c.buttons, c.pov, c.has_pov);
@@ -124,4 +130,4 @@ TEST_F(JoystickTest, ReadErrorsAreReported)
     }
 }
 
-} // namespace
+}  // namespace

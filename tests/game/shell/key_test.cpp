@@ -60,7 +60,8 @@ protected:
     void SetUp() override
     {
         const char* tmp = std::getenv("VH_TEST_TMP");
-        dir = fs::path(tmp != nullptr ? tmp : "/tmp") / "key" / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        dir = fs::path(tmp != nullptr ? tmp : "/tmp") / "key" /
+              ::testing::UnitTest::GetInstance()->current_test_info()->name();
         fs::remove_all(dir);
         fs::create_directories(dir);
         ASSERT_NE(db_open_database(nullptr, nullptr, (dir.string() + "/").c_str(), 0), nullptr);
@@ -79,7 +80,7 @@ protected:
         g_ship = Ship{};
         std::snprintf(g_ship.name, sizeof g_ship.name, "%s", "Resolute");
         shipSetPlayer(&g_ship);
-        mainResetFrameClock(); // frames of 10 ms
+        mainResetFrameClock();  // frames of 10 ms
         keyInitFunctions();
         keySetFunction(kChatMacro1, record<kChatMacro1>);
         keySetFunction(kProgramChatMacro1, record<kProgramChatMacro1>);
@@ -141,8 +142,8 @@ TEST_F(KeyTest, KeyNamesAndScanCodes)
         int code;
         int scan;
     };
-    for (const Case c : {Case{328, 200}, Case{336, 208}, Case{512, 82}, Case{522, 156}, Case{528, 29},
-                         Case{529, 256}, Case{532, 259}, Case{533, -1}, Case{'a', 30}, Case{-1, -1}, Case{323, 67}}) {
+    for (const Case c : {Case{328, 200}, Case{336, 208}, Case{512, 82}, Case{522, 156}, Case{528, 29}, Case{529, 256},
+                         Case{532, 259}, Case{533, -1}, Case{'a', 30}, Case{-1, -1}, Case{323, 67}}) {
         EXPECT_EQ(keyCodeToScan(c.code), c.scan) << c.code;
     }
     // The printable character wins its scan code.
@@ -280,7 +281,7 @@ TEST_F(KeyTest, RemapMovesAndSwapsFunctions)
     EXPECT_EQ(set['b'], kReward);
 
     // Onto a free key whose held-key entry is taken: that function moves to the old key's scan.
-    direct[46] = kStop; // 'c'
+    direct[46] = kStop;  // 'c'
     keyRemap('c', 46, 0, kReward, &kind, set, shift, direct);
     EXPECT_EQ(set['b'], -1);
     EXPECT_EQ(set['c'], kReward);
@@ -289,7 +290,7 @@ TEST_F(KeyTest, RemapMovesAndSwapsFunctions)
 
     // From a hat code there is no scan code to move to: refused, nothing changes.
     set[kGameKeyHatUp] = kMatchSpeed;
-    direct[47] = kStop; // 'v'
+    direct[47] = kStop;  // 'v'
     g_debug.clear();
     keyRemap('v', 47, 0, kMatchSpeed, &kind, set, shift, direct);
     EXPECT_EQ(set[kGameKeyHatUp], kMatchSpeed);
@@ -339,7 +340,7 @@ TEST_F(KeyTest, HeldKeysRunOncePerDuePassAndConsumeTheirCode)
     pass(-1);
     EXPECT_EQ(g_calls, (std::vector<int>{kChatMacro1, kChatMacro1})) << "the arriving F9 never reaches the set";
     g_calls.clear();
-    keyDispatch(323); // same millisecond: not due, the code is swallowed
+    keyDispatch(323);  // same millisecond: not due, the code is swallowed
     EXPECT_TRUE(g_calls.empty());
     pass(kGameKeyPad0);
     EXPECT_EQ(g_calls, (std::vector<int>{kChatMacro1, kStop})) << "poller codes go on to the set";
@@ -370,7 +371,7 @@ TEST_F(KeyTest, BlockedPassRunsOnlyEscAndKeyMapItems)
     direct[67] = kChatMacro1;
     set['a'] = kMatchSpeed;
     keyInstallSets(set, direct, shift);
-    shipSetPlayer(nullptr); // no player ship blocks the pass
+    shipSetPlayer(nullptr);  // no player ship blocks the pass
 
     press(1);
     press(67);
@@ -425,7 +426,7 @@ TEST_F(KeyTest, JoystickLinesAndJoy4Consumption)
 TEST_F(KeyTest, UnassignedFunctionsAreReported)
 {
     int* set = keyNewList(kGameKeyCodes);
-    set['q'] = 30; // Roll Right: no function in this test
+    set['q'] = 30;  // Roll Right: no function in this test
     keyInstallSets(set, keyNewList(kScanCodes), keyNewList(kScanCodes));
     pass('q');
     EXPECT_EQ(g_debug, "Call to unassigned function 113(q)");
@@ -464,7 +465,7 @@ TEST_F(KeyTest, MenusNestAndExit)
     EXPECT_DOUBLE_EQ(keyTweakFactor(), 2.0);
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -472,10 +473,10 @@ TEST_F(KeyTest, CallExitProgramIgnoresOpenMenus)
 {
     static ScriptProgram program{};
     KeyMenu* cheat = keyCurrentMenu();
-    keyMenuKey(10); // a sub-menu stays open: a station screen leaves it alone
+    keyMenuKey(10);  // a sub-menu stays open: a station screen leaves it alone
     KeyMenu* open = keyCurrentMenu();
     ASSERT_NE(open, cheat);
-    keyCallExitProgram(); // no exit program: a message box, which has no input here
+    keyCallExitProgram();  // no exit program: a message box, which has no input here
     EXPECT_EQ(keyCurrentMenu(), open);
 
     keySetExitProgram(&program, 7);
@@ -516,7 +517,7 @@ TEST_F(KeyTest, ScriptKeyListLivesAtTheBaseSetOnly)
     EXPECT_EQ(keyScriptMenuStart("Base"), 1);
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -526,7 +527,7 @@ TEST_F(KeyTest, ListingNamesKeysAndFollowsTheGroups)
     int* direct = keyNewList(kScanCodes);
     int* shift = keyNewList(kScanCodes);
     keyInstallDefaults(&set, &direct, &shift);
-    set[30] = 30; // Roll Right has no name without the string table: not listed
+    set[30] = 30;  // Roll Right has no name without the string table: not listed
 
     KeyBindingRecord records[kGameKeyCodes + 2 * kScanCodes];
     const int count = keyListBindings(records, set, direct, shift);
@@ -554,7 +555,7 @@ TEST_F(KeyTest, ListingNamesKeysAndFollowsTheGroups)
     }
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -572,7 +573,7 @@ TEST_F(KeyTest, HelpTextOnlyWithTheCheatMenu)
     float translucency = 0.0f;
     EXPECT_STREQ(textOverlayAt(16, &x, &y, &colour, &translucency), "Resolute");
     textOverlayClear();
-    keyMenuKey(3); // Graphics: no name line
+    keyMenuKey(3);  // Graphics: no name line
     keyDrawHelp();
     EXPECT_EQ(textOverlayCount(), 17);
     textOverlayClear();
@@ -582,7 +583,7 @@ TEST_F(KeyTest, HelpTextOnlyWithTheCheatMenu)
     cheatMenuShow(0);
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -590,8 +591,8 @@ TEST_F(KeyTest, CommunicationsAndSubtargetMenus)
 {
     eventQueueInit();
     // Without a Comm resource the Communications item opens nothing.
-    keyMenuKey(10); // Main menu
-    keyMenuKey(2);  // Communications
+    keyMenuKey(10);  // Main menu
+    keyMenuKey(2);   // Communications
     EXPECT_STREQ(keyCurrentMenu()->title, "Main menu");
 
     Resource comm{};
@@ -626,9 +627,9 @@ TEST_F(KeyTest, CommunicationsAndSubtargetMenus)
 
     keyExitMenuOrSim();
     keyExitMenuOrSim();
-    keyMenuKey(10); // Main menu
-    keyMenuKey(3);  // Weapons
-    keyMenuKey(11); // Subtargets
+    keyMenuKey(10);  // Main menu
+    keyMenuKey(3);   // Weapons
+    keyMenuKey(11);  // Subtargets
     ASSERT_STREQ(keyCurrentMenu()->title, "SubTargets");
     EXPECT_STREQ(keyCurrentMenu()->items[0].text, "Warp Core");
     EXPECT_STREQ(keyCurrentMenu()->items[1].text, "Shield Generator");
@@ -641,4 +642,4 @@ TEST_F(KeyTest, CommunicationsAndSubtargetMenus)
     eventQueueFree();
 }
 
-} // namespace
+}  // namespace

@@ -71,7 +71,7 @@ protected:
 
 TEST_F(KeyFuncTest, TurnKeysTurnTheShipOrTheExternalCamera)
 {
-    TurnLeft(); // 2 rad/s² for 10 ms
+    TurnLeft();  // 2 rad/s² for 10 ms
     EXPECT_FLOAT_EQ(ship.angularVelocity[1], -0.02f);
     RollLeft();
     EXPECT_FLOAT_EQ(ship.angularVelocity[2], 0.02f);
@@ -120,7 +120,7 @@ TEST_F(KeyFuncTest, CamerasCycleAndZoomWithinTheirLimits)
     ExternalCamera();
     EXPECT_EQ(cameraGetLookMode(), 1);
     ship.camera.distance = 11.0f;
-    ExternalZoomIn(); // 20 x radius x dt = 2 a press
+    ExternalZoomIn();  // 20 x radius x dt = 2 a press
     EXPECT_FLOAT_EQ(ship.camera.distance, 9.0f);
     ExternalZoomIn();
     EXPECT_FLOAT_EQ(ship.camera.distance, 9.0f) << "not above the radius: no further";
@@ -211,7 +211,7 @@ TEST_F(KeyFuncTest, DeveloperSwitchesReachTheirModules)
     EXPECT_EQ(shipIsInvulnerable(), 0);
     Ship target{};
     ship.targetShip = &target;
-    keyKillResource(); // no dialog input here: nothing is asked, nothing happens
+    keyKillResource();  // no dialog input here: nothing is asked, nothing happens
     ship.targetShip = nullptr;
 }
 
@@ -222,12 +222,15 @@ TEST_F(KeyFuncTest, WithoutAPlayerShipNothingActsButNextShipGivesTheFirst)
     Ship& second = *shipNew();
     std::snprintf(second.name, sizeof second.name, "%s", "Second");
     shipSetPlayer(nullptr);
-    void (*const functions[])() = {Accelerate,      Decelerate,    keyStop,         TurnLeft,       RollRight,
-                                   FirePrimary,     FireAll,       GunneryFore,     keyGunneryChair, keyCloak,
-                                   keyTractor,      keyTargetShip, CycleSensorRange, CycleTargetingMode,
-                                   keyWarp,         ExternalCamera, ChaseCamera,    keyToggleExternalCamera,
-                                   ExternalZoomIn,  ExternalZoomOut, keyEmergencyTurn, keyEmergencyStop,
-                                   keyPanicButton,  keyRewardAI,    keyManualFireHeavy};
+    void (*const functions[])() = {Accelerate,        Decelerate,         keyStop,
+                                   TurnLeft,          RollRight,          FirePrimary,
+                                   FireAll,           GunneryFore,        keyGunneryChair,
+                                   keyCloak,          keyTractor,         keyTargetShip,
+                                   CycleSensorRange,  CycleTargetingMode, keyWarp,
+                                   ExternalCamera,    ChaseCamera,        keyToggleExternalCamera,
+                                   ExternalZoomIn,    ExternalZoomOut,    keyEmergencyTurn,
+                                   keyEmergencyStop,  keyPanicButton,     keyRewardAI,
+                                   keyManualFireHeavy};
     for (auto f : functions) {
         f();
     }
@@ -252,4 +255,4 @@ TEST_F(KeyFuncTest, WithoutAPlayerShipNothingActsButNextShipGivesTheFirst)
     shipReleaseFreed();
 }
 
-} // namespace
+}  // namespace

@@ -34,17 +34,16 @@ int capture(const char* text)
     return 0;
 }
 
-const char* const kFunctions =
-    "# Controls screen layout\n"
-    "Comment \"Weapons\" 10 20\n"
-    "Function \"Fire primary\" 10 40 100 12 FirePrimary   # held\n"
-    "Function \"Chase view\" 10 60 100 12 chasecamera\n"
-    "Function \"Match speed\" 10 80 100 12 vb12\n"
-    "Function \"Broken\" 10 100 100 12 NoSuchThing\n"
-    "Button \"Odd\" 1 2\n"
-    "Function \"Short\" 10 120\n"
-    "\n"
-    "Function \"Sensors\" 10 140 100 12 CycleSensorRange\n";
+const char* const kFunctions = "# Controls screen layout\n"
+                               "Comment \"Weapons\" 10 20\n"
+                               "Function \"Fire primary\" 10 40 100 12 FirePrimary   # held\n"
+                               "Function \"Chase view\" 10 60 100 12 chasecamera\n"
+                               "Function \"Match speed\" 10 80 100 12 vb12\n"
+                               "Function \"Broken\" 10 100 100 12 NoSuchThing\n"
+                               "Button \"Odd\" 1 2\n"
+                               "Function \"Short\" 10 120\n"
+                               "\n"
+                               "Function \"Sensors\" 10 140 100 12 CycleSensorRange\n";
 
 class KeymapTest : public ::testing::Test {
 protected:
@@ -91,10 +90,8 @@ TEST_F(KeymapTest, ReadsTheFunctionItemsAndReportsBadLines)
         int argument;
     };
     const Expected expected[] = {
-        {"Weapons", 10, 20, 0, 0, 0, -1},
-        {"Fire primary", 10, 40, 100, 12, 1 | kKeymapHeld, 0},
-        {"Chase view", 10, 60, 100, 12, 1, 23},
-        {"Match speed", 10, 80, 100, 12, 1, 12},
+        {"Weapons", 10, 20, 0, 0, 0, -1},       {"Fire primary", 10, 40, 100, 12, 1 | kKeymapHeld, 0},
+        {"Chase view", 10, 60, 100, 12, 1, 23}, {"Match speed", 10, 80, 100, 12, 1, 12},
         {"Sensors", 10, 140, 100, 12, 1, 18},
     };
     for (int i = 0; i < 5; ++i) {
@@ -111,12 +108,11 @@ TEST_F(KeymapTest, ReadsTheFunctionItemsAndReportsBadLines)
         EXPECT_EQ(item->function == nullptr, i == 0);
     }
     EXPECT_EQ(keymapGetItem(3)->function, keyVerbalOrder);
-    EXPECT_EQ(g_debug,
-              "Syntax error in keyfuncs.dat, line 1.\n"
-              "Error determining function in keyfuncs.dat, line 6.\n"
-              "Invalid specifier in keyfuncs.dat, line 7.\n"
-              "Syntax error in keyfuncs.dat, line 8.\n"
-              "Syntax error in keyfuncs.dat, line 9.\n");
+    EXPECT_EQ(g_debug, "Syntax error in keyfuncs.dat, line 1.\n"
+                       "Error determining function in keyfuncs.dat, line 6.\n"
+                       "Invalid specifier in keyfuncs.dat, line 7.\n"
+                       "Syntax error in keyfuncs.dat, line 8.\n"
+                       "Syntax error in keyfuncs.dat, line 9.\n");
 
     g_debug.clear();
     EXPECT_EQ(keymapReadFunctions("missing.dat"), -1);
@@ -191,7 +187,7 @@ TEST_F(KeymapTest, KeyPressesReachTheirFunctionsThroughTheDispatch)
     timeReset();
     keyboard_stop();
     ASSERT_EQ(keyboard_start(), 0);
-    mainResetFrameClock(); // frames of 10 ms
+    mainResetFrameClock();  // frames of 10 ms
     g_ship.maxAngularAcceleration[0] = 1.0f;
     g_ship.maxAngularVelocity[0] = 10.0f;
     keyInitFunctions();
@@ -210,7 +206,7 @@ TEST_F(KeymapTest, KeyPressesReachTheirFunctionsThroughTheDispatch)
     pass(10);
     EXPECT_EQ(g_ship.angularVelocity[0], 0.0f);
 
-    keyboard_feed_scancode(42); // left Shift down
+    keyboard_feed_scancode(42);  // left Shift down
     pass(-1);
     pass(-1);
     EXPECT_NEAR(g_ship.angularVelocity[0], -0.02f, 1e-6f) << "a held item runs on every pass";
@@ -229,4 +225,4 @@ TEST_F(KeymapTest, KeyPressesReachTheirFunctionsThroughTheDispatch)
     testclock::uninstall();
 }
 
-} // namespace
+}  // namespace

@@ -50,8 +50,14 @@ TEST_F(MemdebugTest, RequestsGoToTheSmallestClassThatHoldsThemWithItsHeader)
         uint32_t size;
         int size_class;
     };
-    const Case cases[] = {{0, 0},   {1, 1},     {16, 1},   {17, 2},
-                          {1008, 6}, {1009, 7}, {kMemdebugPoolLargest, 7}, {kMemdebugPoolLargest + 1, -1}};
+    const Case cases[] = {{0, 0},
+                          {1, 1},
+                          {16, 1},
+                          {17, 2},
+                          {1008, 6},
+                          {1009, 7},
+                          {kMemdebugPoolLargest, 7},
+                          {kMemdebugPoolLargest + 1, -1}};
     for (const Case& c : cases) {
         void* block = memdebugPoolAlloc(c.size);
         ASSERT_NE(block, nullptr);

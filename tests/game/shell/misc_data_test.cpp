@@ -112,4 +112,4 @@ TEST_F(MissionDataTest, BigEndianReaders)
     db_fclose(file);
 }
 
-} // namespace
+}  // namespace

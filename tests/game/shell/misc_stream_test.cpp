@@ -146,4 +146,4 @@ TEST_F(StreamTest, BadFilesAreRefused)
     EXPECT_EQ(trackedOpenCount(), 0);
 }
 
-} // namespace
+}  // namespace

@@ -129,10 +129,10 @@ TEST_F(MiscTest, JoystickLines)
     EXPECT_EQ(miscLineHeld(262), 1);
     EXPECT_EQ(miscLineHeld(257), 0);
     EXPECT_EQ(miscLineHeld(72), 0);
-    set_buttons(0x100); // button 5 is not a line
+    set_buttons(0x100);  // button 5 is not a line
     miscPollInput(-1);
     EXPECT_EQ(miscLineHeld(256), 0);
     EXPECT_EQ(miscPollInput(-1), -1);
 }
 
-} // namespace
+}  // namespace

@@ -61,8 +61,9 @@ TEST_F(MiscFrontEndTest, ListGetsAScrollBarAtItsRightWithTheRangeOfTheHiddenItem
     static const char* const items[] = {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"};
     ScrollDevice* bar = nullptr;
     ListDevice* list = nullptr;
-    miscListBuild(&bar, &list, 20, 20, 60, 50, items, 10, [](int position) { g_moves.push_back(position); },
-                  nullptr, nullptr, nullptr, 0, 0);
+    miscListBuild(
+        &bar, &list, 20, 20, 60, 50, items, 10, [](int position) { g_moves.push_back(position); }, nullptr, nullptr,
+        nullptr, 0, 0);
     ASSERT_NE(bar, nullptr);
     ASSERT_NE(list, nullptr);
     // The bar lies 3 pixels right of the list: arrows of 17 at both ends, the track between.
@@ -95,4 +96,4 @@ TEST_F(MiscFrontEndTest, ListGetsAScrollBarAtItsRightWithTheRangeOfTheHiddenItem
     EXPECT_EQ(list, nullptr);
 }
 
-} // namespace
+}  // namespace

@@ -88,9 +88,9 @@ TEST_F(Screenshot, NumberedFromZeroAsTwentyFourBitPictures)
     // Rows bottom-up, pixels blue, green, red.
     const size_t first_row = 54;
     const size_t last_row = 54 + 479u * 640u * 3u;
-    EXPECT_EQ(bmp[first_row + 639 * 3], 255);      // blue of the bottom-right pixel
+    EXPECT_EQ(bmp[first_row + 639 * 3], 255);  // blue of the bottom-right pixel
     EXPECT_EQ(bmp[first_row + 639 * 3 + 2], 0);
-    EXPECT_EQ(bmp[last_row + 2], 255);             // red of the top-left pixel
+    EXPECT_EQ(bmp[last_row + 2], 255);  // red of the top-left pixel
     EXPECT_EQ(bmp[last_row], 0);
 }
 

@@ -39,10 +39,11 @@ namespace {
 // A buoy: two boxes, the second one a sharing copy of the first, bobbing on a repeating motion.
 std::string buoyScene()
 {
-    std::string keys = "ObjectMotion\n9\n2\n0 0 0 0 0 0 1 1 1\n0 0 0 0 0\n0 2 0 90 0 0 1 1 1\n20 0 0 0 0\nEndBehavior 2\n";
+    std::string keys =
+        "ObjectMotion\n9\n2\n0 0 0 0 0 0 1 1 1\n0 0 0 0 0\n0 2 0 90 0 0 1 1 1\n20 0 0 0 0\nEndBehavior 2\n";
     return "LWSC\n1\nFirstFrame 0\nLastFrame 20\nFrameStep 1\nFramesPerSecond 20\n"
-           "LoadObject Objects\\buoy\\float.lwo\n" + keys +
-           "LoadObject Objects\\buoy\\float.lwo\nParentObject 1\n" + keys;
+           "LoadObject Objects\\buoy\\float.lwo\n" +
+           keys + "LoadObject Objects\\buoy\\float.lwo\nParentObject 1\n" + keys;
 }
 
 std::string boxModel()
@@ -80,10 +81,7 @@ struct SpaceTest : ::testing::Test {
         engineSetFileCallbacks(mainFileOpen, mainFileClose, mainFileRead, mainFileSeek, mainFileWrite, mainFileTell);
         objmgrLoadDefinitions();
     }
-    void write(const std::string& name, const std::string& bytes)
-    {
-        testtmp::writeFile(dir / "patch" / name, bytes);
-    }
+    void write(const std::string& name, const std::string& bytes) { testtmp::writeFile(dir / "patch" / name, bytes); }
     void TearDown() override
     {
         leave();
@@ -179,4 +177,4 @@ TEST_F(SpaceTest, RepeatedEnterAndLeave)
     EXPECT_EQ(trackedOpenCount(), 0);
 }
 
-} // namespace
+}  // namespace

@@ -36,10 +36,7 @@ struct SoundStartTest : ::testing::Test {
         ASSERT_TRUE(pack::write_file((dir / "data.dat").string(), file));
         ASSERT_NE(db_open_database((dir / "data.dat").c_str(), nullptr, (dir / "patch").string().c_str(), 0), nullptr);
     }
-    void write(const std::string& name, const std::string& text)
-    {
-        testtmp::writeFile(dir / "patch" / name, text);
-    }
+    void write(const std::string& name, const std::string& text) { testtmp::writeFile(dir / "patch" / name, text); }
     void TearDown() override
     {
         mainShutdownSound();
@@ -109,17 +106,13 @@ TEST_F(SoundStartTest, ResolverKnowsCompressedFilesAndTheirPartners)
         int compressed;
     };
     const Case cases[] = {
-        {"fx/boom.acm", "fx/boom.acm", 1},     // present
-        {"fx/BOOM.ACM", "fx/BOOM.ACM", 1},     // present, any letter case
-        {"fx/tick.raw", "fx/tick.raw", 0},     // present, plain
-        {"fx/song.scm", "fx/song.scm", 1},
-        {"fx/packed.srw", "fx/packed.srw", 0}, // in the packed file
-        {"fx/gone.acm", "fx/gone.raw", 0},
-        {"fx/gone.raw", "fx/gone.acm", 1},
-        {"fx/gone.scm", "fx/gone.srw", 0},
-        {"fx/gone.srw", "fx/gone.scm", 1},
-        {"fx/gone.wav", "fx/gone.wav", 0},
-        {"fx.dir/noextension", "fx.dir/noextension", 0},
+        {"fx/boom.acm", "fx/boom.acm", 1},                                         // present
+        {"fx/BOOM.ACM", "fx/BOOM.ACM", 1},                                         // present, any letter case
+        {"fx/tick.raw", "fx/tick.raw", 0},                                         // present, plain
+        {"fx/song.scm", "fx/song.scm", 1}, {"fx/packed.srw", "fx/packed.srw", 0},  // in the packed file
+        {"fx/gone.acm", "fx/gone.raw", 0}, {"fx/gone.raw", "fx/gone.acm", 1},
+        {"fx/gone.scm", "fx/gone.srw", 0}, {"fx/gone.srw", "fx/gone.scm", 1},
+        {"fx/gone.wav", "fx/gone.wav", 0}, {"fx.dir/noextension", "fx.dir/noextension", 0},
         {"noextension", "noextension", 0},
     };
     for (const Case& c : cases) {
@@ -130,4 +123,4 @@ TEST_F(SoundStartTest, ResolverKnowsCompressedFilesAndTheirPartners)
     }
 }
 
-} // namespace
+}  // namespace

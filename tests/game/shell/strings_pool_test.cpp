@@ -109,4 +109,4 @@ TEST_F(StringPoolTest, ArraysHoldPooledStrings)
     EXPECT_NE(b, a);
 }
 
-} // namespace
+}  // namespace

@@ -66,7 +66,8 @@ TEST_F(StringTableTest, RefusesEntriesOutsideTheTable)
     for (int entry : {5, -1, 1000}) {
         testdebug::text.clear();
         EXPECT_EQ(stringsGet("oxb_", entry), nullptr) << entry;
-        EXPECT_EQ(testdebug::text, "stringsGet:  numEntries less than specified entry " + std::to_string(entry) + ".\n");
+        EXPECT_EQ(testdebug::text,
+                  "stringsGet:  numEntries less than specified entry " + std::to_string(entry) + ".\n");
     }
     EXPECT_STREQ(stringsGet("oxb_", 0), "zero");
 }
@@ -132,7 +133,7 @@ TEST_F(StringTableTest, AFourthTableTakesTheThirdSlot)
     EXPECT_STREQ(stringsGet("script", 0), "s");
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -162,4 +163,4 @@ TEST(SdbWriterTest, LineEscapes)
     }
 }
 
-} // namespace
+}  // namespace

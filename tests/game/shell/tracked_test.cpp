@@ -21,7 +21,8 @@ struct TrackedTest : ::testing::Test {
     void SetUp() override
     {
         const char* tmp = std::getenv("VH_TEST_TMP");
-        dir = fs::path(tmp != nullptr ? tmp : "/tmp") / "tracked" / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        dir = fs::path(tmp != nullptr ? tmp : "/tmp") / "tracked" /
+              ::testing::UnitTest::GetInstance()->current_test_info()->name();
         fs::remove_all(dir);
         fs::create_directories(dir / "patch");
         std::vector<uint8_t> file;
@@ -136,4 +137,4 @@ TEST(TrackedDebug, LinesReachTheChosenTargetOnly)
     EXPECT_EQ(debugLog(1, "y"), 1);
 }
 
-} // namespace
+}  // namespace

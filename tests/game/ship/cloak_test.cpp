@@ -29,7 +29,7 @@ TEST(CloakSystem, EngageAndDisengageStepThroughTheStates)
     s.model.flags = kObjMark;
     cloakEngage(&s.ship);
     EXPECT_EQ(s.ship.flags, kShipCloaking);
-    s.ship.flags |= kShipVisible; // a stray bit shows whether a second engage acts
+    s.ship.flags |= kShipVisible;  // a stray bit shows whether a second engage acts
     cloakEngage(&s.ship);
     EXPECT_EQ(s.ship.flags, kShipCloaking | kShipVisible) << "already cloaking: nothing happens";
     s.ship.flags = kShipCloaked;
@@ -80,4 +80,4 @@ TEST(CloakSystem, ReportedChangesApplyWithoutChecks)
     EXPECT_EQ(s.ship.flags, kShipDecloaking);
 }
 
-} // namespace
+}  // namespace

@@ -36,7 +36,8 @@ struct DemoShipsTest : ::testing::Test {
         const fs::path game = demoFolder() / "game";
         fs::remove_all(demoFolder());
         fs::create_directories(demoFolder() / "empty");
-        const std::string cmd = std::string(VH_SOURCE_DIR "/scripts/demo ") + VH_BINARY_DIR + " " + game.string() + " >/dev/null 2>&1";
+        const std::string cmd =
+            std::string(VH_SOURCE_DIR "/scripts/demo ") + VH_BINARY_DIR + " " + game.string() + " >/dev/null 2>&1";
         ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
     }
     void SetUp() override
@@ -104,4 +105,4 @@ TEST_F(DemoShipsTest, TheWarshipHasItsSystemsBanksAndDetailLevels)
     EXPECT_NE(shipFindResource(ship, "Life Support")->flags & kResCritical, 0u);
 }
 
-} // namespace
+}  // namespace

@@ -81,8 +81,8 @@ TEST_F(CrewReportTest, RowPriorities)
     struct Case {
         int row, priority;
     };
-    const Case cases[] = {{0, 65536}, {1, 90}, {2, 25}, {3, 5}, {4, 90}, {5, 0},  {10, 20}, {11, 15},
-                          {12, 10},   {13, 1}, {17, 90}, {18, 100}, {24, 100}, {-1, 100}};
+    const Case cases[] = {{0, 65536}, {1, 90},  {2, 25}, {3, 5},   {4, 90},   {5, 0},    {10, 20},
+                          {11, 15},   {12, 10}, {13, 1}, {17, 90}, {18, 100}, {24, 100}, {-1, 100}};
     for (const Case& c : cases) {
         EXPECT_EQ(shipReportRowPriority(c.row), c.priority) << "row " << c.row;
     }

@@ -8,9 +8,18 @@ namespace {
 
 std::string g_calls;
 
-void a(Ship*) { g_calls += 'A'; }
-void b(Ship*) { g_calls += 'B'; }
-void c(Ship*) { g_calls += 'C'; }
+void a(Ship*)
+{
+    g_calls += 'A';
+}
+void b(Ship*)
+{
+    g_calls += 'B';
+}
+void c(Ship*)
+{
+    g_calls += 'C';
+}
 void removesB(Ship*)
 {
     g_calls += 'R';
@@ -21,9 +30,18 @@ void addsC(Ship*)
     g_calls += '+';
     shipAddDiedCallback(c);
 }
-void disabled(Ship*, int state) { g_calls += static_cast<char>('0' + state); }
-void boarded(Ship*, Ship*, unsigned event) { g_calls += event == 0x80000000u ? 'T' : '?'; }
-void damaged(Ship*, int type, float amount, Ship*) { g_calls += type == 2 && amount == 1.5f ? 'D' : '?'; }
+void disabled(Ship*, int state)
+{
+    g_calls += static_cast<char>('0' + state);
+}
+void boarded(Ship*, Ship*, unsigned event)
+{
+    g_calls += event == 0x80000000u ? 'T' : '?';
+}
+void damaged(Ship*, int type, float amount, Ship*)
+{
+    g_calls += type == 2 && amount == 1.5f ? 'D' : '?';
+}
 
 class ShipCallbacksTest : public ::testing::Test {
 protected:

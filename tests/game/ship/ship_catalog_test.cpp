@@ -115,4 +115,4 @@ TEST_F(ShipCatalogTest, NoShipsFolderEndsTheProgram)
     EXPECT_EXIT(shipCatalogInit(), ::testing::ExitedWithCode(1), "");
 }
 
-} // namespace
+}  // namespace

@@ -79,49 +79,61 @@ TEST_F(ShipDefinitionTest, KeysOfTheDefinitionLines)
         {"name with and without spaces", {"Name:Kestrel"}, [](Ship* s) { EXPECT_STREQ(s->name, "Kestrel"); }},
         {"name after several spaces", {"Name:    Kestrel"}, [](Ship* s) { EXPECT_STREQ(s->displayName, "Kestrel"); }},
         {"key with a space before the colon is unknown", {"Name :Other"}, [](Ship* s) { EXPECT_STREQ(s->name, ""); }},
-        {"comment only in the first column", {"# Name: A", "Class: B # not a comment"},
+        {"comment only in the first column",
+         {"# Name: A", "Class: B # not a comment"},
          [](Ship* s) {
              EXPECT_STREQ(s->name, "");
              EXPECT_STREQ(s->className, "B # not a comment");
          }},
-        {"keys without regard to case", {"hitpoints: 80", "MAXVELOCITY: 33.5"},
+        {"keys without regard to case",
+         {"hitpoints: 80", "MAXVELOCITY: 33.5"},
          [](Ship* s) {
              EXPECT_FLOAT_EQ(s->hitPoints, 80.0f);
              EXPECT_FLOAT_EQ(s->maxVelocity, 33.5f);
          }},
-        {"mass 0 or negative keeps the default", {"Mass: 0", "Diameter: -4", "Mass: junk"},
+        {"mass 0 or negative keeps the default",
+         {"Mass: 0", "Diameter: -4", "Mass: junk"},
          [](Ship* s) {
              EXPECT_FLOAT_EQ(s->mass, 1000.0f);
              EXPECT_FLOAT_EQ(s->diameter, 1000.0f);
          }},
-        {"angular velocity needs three numbers", {"MaxAngularVelocity: 1 2"},
+        {"angular velocity needs three numbers",
+         {"MaxAngularVelocity: 1 2"},
          [](Ship* s) { EXPECT_FLOAT_EQ(s->maxAngularVelocity[0], 3.0f); }},
-        {"angular acceleration takes what is there", {"MaxAngularAcceleration: 1 2"},
+        {"angular acceleration takes what is there",
+         {"MaxAngularAcceleration: 1 2"},
          [](Ship* s) {
              EXPECT_FLOAT_EQ(s->maxAngularAcceleration[1], 2.0f);
              EXPECT_FLOAT_EQ(s->maxAngularAcceleration[2], 0.012f);
          }},
-        {"armour multiplies", {"ArmorRating: 2", "ArmorRating: 2"}, [](Ship* s) { EXPECT_FLOAT_EQ(s->armourFactor, 4.0f); }},
-        {"gunnery angle both ways", {"MaxGunneryAngle: 1.2"},
+        {"armour multiplies",
+         {"ArmorRating: 2", "ArmorRating: 2"},
+         [](Ship* s) { EXPECT_FLOAT_EQ(s->armourFactor, 4.0f); }},
+        {"gunnery angle both ways",
+         {"MaxGunneryAngle: 1.2"},
          [](Ship* s) {
              EXPECT_FLOAT_EQ(s->maxGunneryAngle, 1.2f);
              EXPECT_FLOAT_EQ(s->minGunneryAngle, -1.2f);
          }},
-        {"a fourth generator is ignored", {"Generator: A:10", "Generator: B: 20", "Generator: C:30", "Generator: D:40", "Generator: E"},
+        {"a fourth generator is ignored",
+         {"Generator: A:10", "Generator: B: 20", "Generator: C:30", "Generator: D:40", "Generator: E"},
          [](Ship* s) {
              ASSERT_NE(s->generators[2], nullptr);
              EXPECT_STREQ(s->generators[1]->name, "B");
              EXPECT_FLOAT_EQ(s->generators[1]->output, 20.0f);
              EXPECT_STREQ(s->generators[2]->name, "C");
          }},
-        {"ship attributes", {"ShipAttributes: Unboardable Cloaked"},
+        {"ship attributes",
+         {"ShipAttributes: Unboardable Cloaked"},
          [](Ship* s) { EXPECT_NE(s->flags2 & kShip2Unboardable, 0u); }},
-        {"anim speed cap defaults", {"AnimSpeed: 2"},
+        {"anim speed cap defaults",
+         {"AnimSpeed: 2"},
          [](Ship* s) {
              EXPECT_FLOAT_EQ(s->animRateFactor, 2.0f);
              EXPECT_FLOAT_EQ(s->animRateCap, 1e10f);
          }},
-        {"crew group", {"Crew: 400: 350: 300: 0.5: 0.75"},
+        {"crew group",
+         {"Crew: 400: 350: 300: 0.5: 0.75"},
          [](Ship* s) {
              EXPECT_EQ(s->maxCrew, 350);
              ASSERT_NE(s->crew, nullptr);
@@ -129,15 +141,18 @@ TEST_F(ShipDefinitionTest, KeysOfTheDefinitionLines)
              EXPECT_FLOAT_EQ(peopleGetFactor(s->crew, 1), 0.75f);
          }},
         {"marines before their security system", {"Marines: 20:10:1:1"}, [](Ship* s) { EXPECT_EQ(s->crew2, nullptr); }},
-        {"short lines read absent fields as nothing", {"Crew:", "Personality:", "AnimSpeed:", "Legendary:", "Race:"},
+        {"short lines read absent fields as nothing",
+         {"Crew:", "Personality:", "AnimSpeed:", "Legendary:", "Race:"},
          [](Ship* s) {
              EXPECT_EQ(s->maxCrew, 0);
              EXPECT_FLOAT_EQ(s->personality[0], 0.9f);
              EXPECT_EQ(s->race, '\0');
          }},
-        {"legendary stations", {"Legendary: Helm", "Legendary: library", "Legendary: Cook"},
+        {"legendary stations",
+         {"Legendary: Helm", "Legendary: library", "Legendary: Cook"},
          [](Ship* s) { EXPECT_EQ(s->legendary, 0x104u); }},
-        {"animation states", {"Animation: default: war.lws: idle", "Animation: idle: -spin.lws", "Range: far: 5000: ViewerOriented"},
+        {"animation states",
+         {"Animation: default: war.lws: idle", "Animation: idle: -spin.lws", "Range: far: 5000: ViewerOriented"},
          [](Ship* s) {
              ASSERT_EQ(s->animStateCount, 2);
              EXPECT_STREQ(s->animStateFiles[0], "war.scs");
@@ -223,7 +238,9 @@ TEST_F(ShipDefinitionTest, FunctionParametersAndTheirScope)
 TEST_F(ShipDefinitionTest, WeaponBanks)
 {
     Ship* s = readLines({
-        "WeaponInfo: heavy2:Torpedoes:photon:50:1:2:3:4:5:6000:90:0:1:0.5:0:5:BRIDGE_GENERAL_ALERT_PELLORAN:Projectile:Seeking:Bogus",
+        "WeaponInfo: "
+        "heavy2:Torpedoes:photon:50:1:2:3:4:5:6000:90:0:1:0.5:0:5:BRIDGE_GENERAL_ALERT_PELLORAN:Projectile:Seeking:"
+        "Bogus",
         "WeaponInfo: Primary:Phasers:phaser:25:0:200:60:6:0.012:3000:30:0:1:0:0:0:none:Projectile",
         "WeaponInfo: Primary:Phasers:phaser:25:0:200:60:6:0.012:3000:30:0:1:0:0:0:none:Beam:NotBolt:Seeking",
         "WeaponInfo: Heavy 2:X:y:1",
@@ -255,10 +272,19 @@ TEST_F(ShipDefinitionTest, PerResourceKeys)
 {
     std::vector<std::string> deaths = {"DeathCondition: (Warp,Nothing,*Old"};
     Ship* s = withTree({
-        "Hide: Security", "DisableWithShip: Warp", "ImmuneNormal: Phaser1", "ImmunePhaser: Impulse",
-        "ImmunePhoton: Nothing", "RedAlert: Phasers", "ReceivesHullDamage: Engine", "ReceivesHullDamage: Coil",
-        "ResourceHitPoints: Warp: 50", "ResourceHitPoints: Impulse", "ActivateTime: Impulse:1500",
-        "ActivateTime: Impulse", "DeathCondition: (Warp,Nothing)",
+        "Hide: Security",
+        "DisableWithShip: Warp",
+        "ImmuneNormal: Phaser1",
+        "ImmunePhaser: Impulse",
+        "ImmunePhoton: Nothing",
+        "RedAlert: Phasers",
+        "ReceivesHullDamage: Engine",
+        "ReceivesHullDamage: Coil",
+        "ResourceHitPoints: Warp: 50",
+        "ResourceHitPoints: Impulse",
+        "ActivateTime: Impulse:1500",
+        "ActivateTime: Impulse",
+        "DeathCondition: (Warp,Nothing)",
         "MurderSuicide: Warp:Impulse:0.5:Nothing:1:Hull:0.25:Security",
     });
     EXPECT_NE(shipFindResource(s, "Security")->flags & kResHiddenSystem, 0u);
@@ -371,4 +397,4 @@ TEST_F(ShipLoadTest, LoadsAShipWithItsModel)
     EXPECT_FLOAT_EQ(ship->maxAcceleration[1], 60.0f) << "two numbers are refused";
 }
 
-} // namespace
+}  // namespace

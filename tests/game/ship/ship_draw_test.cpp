@@ -18,7 +18,7 @@ TEST(ShipDrawTest, DetailLevelsSwitchAtTheirRangeTimesTheFactor)
         float factor;
         float distance;
         int level;
-    } cases[] = {{1.0f, 10.0f, 0}, {1.0f, 999.0f, 0}, {1.0f, 1000.0f, 1}, {1.0f, 5000.0f, 2},
+    } cases[] = {{1.0f, 10.0f, 0},   {1.0f, 999.0f, 0},  {1.0f, 1000.0f, 1}, {1.0f, 5000.0f, 2},
                  {2.0f, 1999.0f, 0}, {2.0f, 2000.0f, 1}, {2.0f, 7999.0f, 1}, {2.0f, 8000.0f, 2}};
     for (const auto& c : cases) {
         shipSetLODRange(c.factor);
@@ -52,11 +52,11 @@ TEST(ShipDrawTest, BlipColours)
         float sensor;
         int cloaked, blink, colour;
     } cases[] = {
-        {0, 0, 0, 1.0f, 0, 0, 59}, {0, 1, 0, 1.0f, 0, 0, 15}, {1, 0, 0, 1.0f, 0, 0, 51}, {2, 0, 0, 1.0f, 0, 0, 76},
-        {2, 1, 0, 1.0f, 0, 0, 77}, {2, 0, 1, 1.0f, 0, 0, 78}, {2, 0, 0, 0.05f, 0, 0, 80},
-        {7, 0, 0, 1.0f, 0, 0, 51},  // outside 0..2: neutral
-        {2, 0, 0, 1.0f, 1, 1, 76},  // cloaked, on-phase
-        {2, 0, 0, 1.0f, 1, 0, 0},   // cloaked, off-phase
+        {0, 0, 0, 1.0f, 0, 0, 59},  {0, 1, 0, 1.0f, 0, 0, 15}, {1, 0, 0, 1.0f, 0, 0, 51},
+        {2, 0, 0, 1.0f, 0, 0, 76},  {2, 1, 0, 1.0f, 0, 0, 77}, {2, 0, 1, 1.0f, 0, 0, 78},
+        {2, 0, 0, 0.05f, 0, 0, 80}, {7, 0, 0, 1.0f, 0, 0, 51},  // outside 0..2: neutral
+        {2, 0, 0, 1.0f, 1, 1, 76},                              // cloaked, on-phase
+        {2, 0, 0, 1.0f, 1, 0, 0},                               // cloaked, off-phase
     };
     for (const auto& c : cases) {
         EXPECT_EQ(shipBlipColour(c.relationship, c.target, c.always, c.sensor, c.cloaked, c.blink), c.colour)
@@ -64,4 +64,4 @@ TEST(ShipDrawTest, BlipColours)
     }
 }
 
-} // namespace
+}  // namespace

@@ -94,10 +94,10 @@ TEST_F(ShipListTest, PulseDurationsStayFinite)
         int32_t ms;
     };
     const Case cases[] = {
-        {3000.0f, 100.0f, 200.0f, 0.0f, 30000},   // no acceleration: range / initial speed
-        {100.0f, 0.0f, 200.0f, 50.0f, 2000},      // never reaches top speed: sqrt(2 D a) / a
-        {3000.0f, 0.0f, 200.0f, 0.0f, INT32_MAX}, // never moves: the largest duration
-        {-10.0f, 0.0f, 200.0f, 60.0f, INT32_MIN}, // a negative range over no speed
+        {3000.0f, 100.0f, 200.0f, 0.0f, 30000},    // no acceleration: range / initial speed
+        {100.0f, 0.0f, 200.0f, 50.0f, 2000},       // never reaches top speed: sqrt(2 D a) / a
+        {3000.0f, 0.0f, 200.0f, 0.0f, INT32_MAX},  // never moves: the largest duration
+        {-10.0f, 0.0f, 200.0f, 60.0f, INT32_MIN},  // a negative range over no speed
     };
     for (const Case& c : cases) {
         WeaponBank bank{};
@@ -236,8 +236,8 @@ TEST_F(ShipListTest, NamesAndDecalStems)
         const char* name;
         const char* stem;
     };
-    const Case cases[] = {{"TVS Hawkwind", "Hawk"}, {"tvs Orion", "Orio"}, {"Kestrel", "Kest"}, {"Ox", "Ox"},
-                          {"TVS", "TVS"}};
+    const Case cases[] = {
+        {"TVS Hawkwind", "Hawk"}, {"tvs Orion", "Orio"}, {"Kestrel", "Kest"}, {"Ox", "Ox"}, {"TVS", "TVS"}};
     for (const Case& c : cases) {
         char stem[5];
         shipDecalStem(c.name, stem);

@@ -31,7 +31,8 @@ struct ShipModuleTest : ::testing::Test {
         dir = testtmp::freshDir("shipmodule");
         fs::create_directories(dir / "patch");
         std::vector<uint8_t> file;
-        ASSERT_TRUE(pack::build_archive({{"weapons/bolt.dat", {'b', 'o', 'l', 't'}, pack::Kind::Stored}}, file, nullptr));
+        ASSERT_TRUE(
+            pack::build_archive({{"weapons/bolt.dat", {'b', 'o', 'l', 't'}, pack::Kind::Stored}}, file, nullptr));
         ASSERT_TRUE(pack::write_file((dir / "data.dat").string(), file));
         ASSERT_NE(db_open_database((dir / "data.dat").c_str(), nullptr, (dir / "patch").string().c_str(), 0), nullptr);
         engineSetFileCallbacks(mainFileOpen, mainFileClose, mainFileRead, mainFileSeek, mainFileWrite, mainFileTell);
@@ -136,4 +137,4 @@ TEST_F(ShipModuleTest, SceneModelsTakeTheirObjectsTextureFolder)
     EXPECT_EQ(shipLoadSceneModel("objects/rock/obj/none.lwo", nullptr, 0, 0, 0), nullptr);
 }
 
-} // namespace
+}  // namespace

@@ -23,8 +23,8 @@ protected:
         lightInit();
         polyInit();
         camera_ = objNew();
-        view_ = viewportNew(pixels_.data(), 0, 0, 64, 48, 64, nullptr, 32, 24, 1.5707964f, 1.0f, 1.0f, 5000.0f, 0.5f,
-                            0.0f);
+        view_ =
+            viewportNew(pixels_.data(), 0, 0, 64, 48, 64, nullptr, 32, 24, 1.5707964f, 1.0f, 1.0f, 5000.0f, 0.5f, 0.0f);
         ASSERT_NE(view_, nullptr);
         viewportSetCamera(view_, camera_);
         viewportSetCurrent(view_);
@@ -120,11 +120,11 @@ TEST(ShipServices, TurnRatesSensorsAndSubtargets)
     Ship ship{};
     ship.maxAngularVelocity[0] = 1.0f;
     ship.maxAngularVelocity[1] = 0.5f;
-    ship.angularVelocity[1] = 2.0f; // above its limit until the next store clamps it
+    ship.angularVelocity[1] = 2.0f;  // above its limit until the next store clamps it
     shipSetAngularVelocity(&ship, 0, -3.0f);
     EXPECT_EQ(ship.angularVelocity[0], -1.0f);
     EXPECT_EQ(ship.angularVelocity[1], 0.5f) << "every component is clamped";
-    shipSetAngularVelocity(&ship, 3, 1.0f); // no such axis
+    shipSetAngularVelocity(&ship, 3, 1.0f);  // no such axis
     EXPECT_EQ(ship.angularVelocity[0], -1.0f);
 
     const int next[][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 2}, {9, 2}};

@@ -356,9 +356,8 @@ TEST_F(SoundLayer, ErrorTextsAndTheClosedLayer)
         const char* text;
     };
     const Case cases[] = {
-        {0, "sound: No error"},           {8, "sound: SOS detection failure"},
-        {21, "sound: not initialized"},   {28, "sound: already paused"},
-        {32, "sound: unknown error"},     {40, "sound: unknown error"},
+        {0, "sound: No error"},        {8, "sound: SOS detection failure"}, {21, "sound: not initialized"},
+        {28, "sound: already paused"}, {32, "sound: unknown error"},        {40, "sound: unknown error"},
         {-7, "sound: unknown error"},
     };
     for (const Case& c : cases) {

@@ -40,8 +40,14 @@ SoundHandle memOpen(const char* name, int)
     g_open.push_back(Open{&it->second, 0});
     return static_cast<SoundHandle>(g_open.size());
 }
-Open& at(SoundHandle h) { return g_open[static_cast<size_t>(h - 1)]; }
-int memClose(SoundHandle) { return 0; }
+Open& at(SoundHandle h)
+{
+    return g_open[static_cast<size_t>(h - 1)];
+}
+int memClose(SoundHandle)
+{
+    return 0;
+}
 int32_t memRead(SoundHandle h, void* buffer, int32_t count)
 {
     Open& f = at(h);
@@ -59,8 +65,14 @@ int32_t memSeek(SoundHandle h, int32_t offset, int origin)
     f.pos = origin == 0 ? offset : origin == 1 ? f.pos + offset : static_cast<int32_t>(f.bytes->size()) + offset;
     return f.pos;
 }
-int32_t memTell(SoundHandle h) { return at(h).pos; }
-int32_t memLength(SoundHandle h) { return static_cast<int32_t>(at(h).bytes->size()); }
+int32_t memTell(SoundHandle h)
+{
+    return at(h).pos;
+}
+int32_t memLength(SoundHandle h)
+{
+    return static_cast<int32_t>(at(h).bytes->size());
+}
 
 // A stand-in decoder: a little-endian sample count, then the samples' bytes as they stand.
 struct FakeAcm {
@@ -155,10 +167,9 @@ TEST_F(SfxCatalogue, NamesGiveTheirIdsExactly)
         const char* name;
         int id;
     } cases[] = {
-        {"BRIDGE_ENGINE_RUMBLE", 0},     {"INTERFACE_SLIDER", 29},      {"WEAPONS_CLOAK", 72},
-        {"WEAPONS_DECLOAK", 73},         {"EXPLOSION_GENERAL_SEVERE", 114}, {"EXPLOSION_GINSU", 117},
-        {"NO_ALTERNATE", -1},            {"no_alternate", 56},          {"explosion_ginsu", 56},
-        {"EXPLOSION_GINZU", 56},         {"EXPLOSION_GINSU ", 56},      {"", 56},
+        {"BRIDGE_ENGINE_RUMBLE", 0},       {"INTERFACE_SLIDER", 29}, {"WEAPONS_CLOAK", 72},    {"WEAPONS_DECLOAK", 73},
+        {"EXPLOSION_GENERAL_SEVERE", 114}, {"EXPLOSION_GINSU", 117}, {"NO_ALTERNATE", -1},     {"no_alternate", 56},
+        {"explosion_ginsu", 56},           {"EXPLOSION_GINZU", 56},  {"EXPLOSION_GINSU ", 56}, {"", 56},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(sfxIdFromName(c.name), c.id) << '"' << c.name << '"';
@@ -177,22 +188,22 @@ TEST_F(SfxCatalogue, CatalogueLinesAndTheirVariants)
         int alternate;
         int detail;
     } cases[] = {
-        {"one pair", line("EXPLOSION_GINSU", "DETAIL_MED", "EXPLOSION_GENERAL_SMALL", "boom:80"), 117, 1, "boom",
-         0.8f, 116, 1},
-        {"a lone file ends the list", line("WEAPONS_CLOAK", "DETAIL_LOW", "NO_ALTERNATE", "a:100:b"), 72, 1, "a",
-         1.0f, -1, 0},
+        {"one pair", line("EXPLOSION_GINSU", "DETAIL_MED", "EXPLOSION_GENERAL_SMALL", "boom:80"), 117, 1, "boom", 0.8f,
+         116, 1},
+        {"a lone file ends the list", line("WEAPONS_CLOAK", "DETAIL_LOW", "NO_ALTERNATE", "a:100:b"), 72, 1, "a", 1.0f,
+         -1, 0},
         {"an empty field shifts the rest left",
-         "WEAPONS_DECLOAK:1:2::DETAIL_HIGH:NO_ALTERNATE:NOMEMSTREAM:10:500:7:0.5:2:x:50:y:60\n", 73, 1, "50", 0.0f,
-         56, 0},
+         "WEAPONS_DECLOAK:1:2::DETAIL_HIGH:NO_ALTERNATE:NOMEMSTREAM:10:500:7:0.5:2:x:50:y:60\n", 73, 1, "50", 0.0f, 56,
+         0},
         {"no pair", line("INTERFACE_SLIDER", "DETAIL_LOW", "NO_ALTERNATE", ""), 29, 0, nullptr, 0.0f, 56, 0},
-        {"too few fields", "INTERFACE_SLIDER:1:2:3:DETAIL_LOW:NO_ALTERNATE:NOMEMSTREAM:10:500:7:0.5\n", 29, 0,
-         nullptr, 0.0f, 56, 0},
-        {"a comment", "#" + line("INTERFACE_SLIDER", "DETAIL_LOW", "NO_ALTERNATE", "c:10"), 29, 0, nullptr, 0.0f,
-         56, 0},
-        {"an unknown name adds to 56", line("NO_SUCH_EFFECT", "DETAIL_LOW", "NO_ALTERNATE", "u:10"), 56, 1, "u",
+        {"too few fields", "INTERFACE_SLIDER:1:2:3:DETAIL_LOW:NO_ALTERNATE:NOMEMSTREAM:10:500:7:0.5\n", 29, 0, nullptr,
+         0.0f, 56, 0},
+        {"a comment", "#" + line("INTERFACE_SLIDER", "DETAIL_LOW", "NO_ALTERNATE", "c:10"), 29, 0, nullptr, 0.0f, 56,
+         0},
+        {"an unknown name adds to 56", line("NO_SUCH_EFFECT", "DETAIL_LOW", "NO_ALTERNATE", "u:10"), 56, 1, "u", 0.1f,
+         -1, 0},
+        {"an unknown detail reads low", line("INTERFACE_SLIDER", "detail_high", "NO_ALTERNATE", "c:10"), 29, 1, "c",
          0.1f, -1, 0},
-        {"an unknown detail reads low", line("INTERFACE_SLIDER", "detail_high", "NO_ALTERNATE", "c:10"), 29, 1,
-         "c", 0.1f, -1, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -401,9 +412,7 @@ TEST_F(SfxCatalogue, MemoryStreamsOverlayTheirLeadInAndRefuseOneLongerThanTheFil
 {
     acmSetDecoder(AcmDecoder{fakeOpen, fakeRead, fakeClose});
     load("WEAPONS_CLOAK:1:1:1:DETAIL_LOW:NO_ALTERNATE:MEMSTREAM:10:500:7:0.5:2:cloak:100\n");
-    auto be32 = [](uint32_t v) {
-        return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
-    };
+    auto be32 = [](uint32_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; };
     const std::string samples = std::string("\x32\x00\x00\x00", 4) + std::string(100, 'd');
     const struct {
         const char* what;

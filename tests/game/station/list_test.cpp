@@ -57,7 +57,7 @@ TEST_F(StationDeviceTest, ListFitsWholeRowsOrWrappedItemsFromTheEnd)
 TEST_F(StationDeviceTest, SelectionIsRefusedOutsideTheItemsAndScrolledIntoView)
 {
     ListDevice* list = listNew();
-    listSetBox(list, 10, 10, 100, 21); // three rows of 7
+    listSetBox(list, 10, 10, 100, 21);  // three rows of 7
     listSetItems(list, kItems, 8, 0, 0, 200, 100);
     listSetCallbacks(list, record, nullptr, nullptr);
     listSetScrollCallback(list, [](int top) { g_calls.push_back(1000 + top); });
@@ -122,7 +122,7 @@ TEST_F(StationDeviceTest, ArrowFacesAreCopiedAndDrawnPressedOrNormal)
     uint8_t sheet[2 * 6] = {5, 5, 7, 7, 0, 0, 5, 5, 7, 7, 0, 0};
     scrollSetUpArrow(bar, sheet, sheet + 2, 20, 20, 2, 2, 6);
     scrollSetDownArrow(bar, nullptr, sheet + 2, 30, 20, 2, 2, 6);
-    sheet[0] = 1; // the device keeps its own copy
+    sheet[0] = 1;  // the device keeps its own copy
     scrollDrawArrow(bar, 0, 1);
     EXPECT_EQ(pixel(20, 20), 5);
     EXPECT_EQ(pixel(21, 21), 5);
@@ -134,4 +134,4 @@ TEST_F(StationDeviceTest, ArrowFacesAreCopiedAndDrawnPressedOrNormal)
     scrollFree(bar);
 }
 
-} // namespace
+}  // namespace

@@ -62,8 +62,8 @@ TEST_F(ManagedWindowTest, ModeTableFontsBlendTableAndStartFailures)
         int mode;
         int width, height, font;
     };
-    const Row rows[] = {{0, 320, 200, 3}, {1, 640, 480, 0}, {2, 640, 240, 0}, {3, 320, 400, 3},
-                        {7, 800, 600, 0}, {11, 1280, 1024, 0}};
+    const Row rows[] = {{0, 320, 200, 3}, {1, 640, 480, 0}, {2, 640, 240, 0},
+                        {3, 320, 400, 3}, {7, 800, 600, 0}, {11, 1280, 1024, 0}};
     for (const Row& r : rows) {
         const WindowScreenMode* m = windowScreenMode(r.mode);
         ASSERT_NE(m, nullptr) << r.mode;

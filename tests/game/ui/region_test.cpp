@@ -91,10 +91,10 @@ TEST_F(RegionTest, QuadrantWindingPutsLeftAndTopEdgesInsideAndRightAndBottomEdge
         int inside;
     };
     const Case cases[] = {
-        {square, 5, 5, 1},   {square, 0, 0, 1},    {square, 0, 5, 1},     {square, 5, 0, 1},
-        {square, 10, 10, 0}, {square, 10, 5, 0},   {square, 5, 10, 0},    {square, 10, 0, 0},
-        {square, 0, 10, 0},  {square, 11, 5, 0},   {square, -1, 5, 0},    {triangle, 2, 2, 1},
-        {triangle, 5, 4, 1}, {triangle, 5, 5, 0},  {triangle, 4, 6, 0},   {nullptr, 0, 0, 0},
+        {square, 5, 5, 1},   {square, 0, 0, 1},   {square, 0, 5, 1},   {square, 5, 0, 1},
+        {square, 10, 10, 0}, {square, 10, 5, 0},  {square, 5, 10, 0},  {square, 10, 0, 0},
+        {square, 0, 10, 0},  {square, 11, 5, 0},  {square, -1, 5, 0},  {triangle, 2, 2, 1},
+        {triangle, 5, 4, 1}, {triangle, 5, 5, 0}, {triangle, 4, 6, 0}, {nullptr, 0, 0, 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(regionContainsPoint(c.region, c.x, c.y), c.inside)

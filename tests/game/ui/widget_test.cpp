@@ -93,12 +93,11 @@ TEST_F(WidgetTest, LiveEntryKeysEditTheBufferWithinItsMaximum)
         int caret;
     };
     const Step steps[] = {
-        {'c', "abc", 3},  {'d', "abcd", 4}, {'e', "abcd", 4},  // full: typing does nothing
-        {331, "abcd", 3}, {339, "abc", 3},  {339, "abc", 3},   // delete at the end does nothing
-        {327, "abc", 0},  {8, "abc", 0},                        // backspace at 0 does nothing
-        {333, "abc", 1},  {8, "bc", 0},     {335, "bc", 2},
-        {27, "ab", 0},                                          // the text it started with
-        {'x', "xab", 1},  {13, "xab", 0},   {'y', "yxab", 1},  {27, "xab", 0},  // the text at Enter
+        {'c', "abc", 3},  {'d', "abcd", 4}, {'e', "abcd", 4},                  // full: typing does nothing
+        {331, "abcd", 3}, {339, "abc", 3},  {339, "abc", 3},                   // delete at the end does nothing
+        {327, "abc", 0},  {8, "abc", 0},                                       // backspace at 0 does nothing
+        {333, "abc", 1},  {8, "bc", 0},     {335, "bc", 2},   {27, "ab", 0},   // the text it started with
+        {'x', "xab", 1},  {13, "xab", 0},   {'y', "yxab", 1}, {27, "xab", 0},  // the text at Enter
         {331, "xab", 0},  {500, "xab", 0},
     };
     for (const Step& s : steps) {

@@ -237,8 +237,8 @@ TEST_F(WindowDrawTest, RunLengthFramesSkipCopyAndBlendAndStayInsideRowsAndData)
     put_run(copy_all, 0x4000 | kWidth);
     put_run(copy_all, 0x4000 | kWidth);
     const Rect32 clip = {2, 1, 5, 2};
-    spriteBlendRleClipped(frame2.data(), kWidth, 2, kWidth, nullptr, copy_all.data(), copy_all.size(),
-                          clipped.data(), kWidth, &clip);
+    spriteBlendRleClipped(frame2.data(), kWidth, 2, kWidth, nullptr, copy_all.data(), copy_all.size(), clipped.data(),
+                          kWidth, &clip);
     EXPECT_EQ(clipped, (Pixels{7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 50, 50, 50, 7, 7, 7}));
 }
 

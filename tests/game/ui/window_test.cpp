@@ -98,4 +98,4 @@ TEST_F(WindowTest, AFullTableRefusesNewNamesButStillReplacesItsOwn)
     EXPECT_EQ(create("more"), -1);
 }
 
-} // namespace
+}  // namespace

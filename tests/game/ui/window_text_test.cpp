@@ -170,4 +170,4 @@ TEST_F(WindowTextTest, ColoursComeFromTheColourTable)
     EXPECT_EQ(windowFillRect(0, 0, 10, 10, 1.0f, 1.0f, 1.0f), 0) << "no current window";
 }
 
-} // namespace
+}  // namespace

@@ -155,13 +155,14 @@ TEST_F(MemoryFile, OldVersionReadsEmptyAndIsRewrittenCurrent)
     RMemoryFile* f = RMemoryDirectory::GetOrCreate("frig")->GetOrCreateFile("frigcrui");
     EXPECT_EQ(f->FirstNode(), nullptr);
     RMemoryFile::SaveAll();
-    EXPECT_EQ(ReadDisk(patch / "frig" / "frigcrui.mem").substr(0, 2), std::string("\x00\x64", 2)) << "unaltered: untouched";
+    EXPECT_EQ(ReadDisk(patch / "frig" / "frigcrui.mem").substr(0, 2), std::string("\x00\x64", 2))
+        << "unaltered: untouched";
     f->GetOrCreateNode("New", 1, 0);
     RMemoryFile::SaveAll();
     const std::string disk = ReadDisk(patch / "frig" / "frigcrui.mem");
-    EXPECT_EQ(disk, Header(101, "frig", "frigcrui", 1)
-                        .node("New", {static_cast<float>(f->FirstNode()->RewardWeights()[0])}, {})
-                        .b);
+    EXPECT_EQ(
+        disk,
+        Header(101, "frig", "frigcrui", 1).node("New", {static_cast<float>(f->FirstNode()->RewardWeights()[0])}, {}).b);
 }
 
 TEST_F(MemoryFile, FallsBackToAnotherFileOfTheFolderNamingThisOne)
@@ -273,12 +274,11 @@ TEST_F(MemoryFile, MatchesReportsEachDisagreement)
     EXPECT_TRUE(n->Matches("ATTACK", 3, 2, f));
     EXPECT_EQ(testdebug::text, "");
     EXPECT_FALSE(n->Matches("Flee", 4, 1, other));
-    EXPECT_EQ(testdebug::text,
-              "Nodename Attack doesn't agree with Flee\n"
-              "NREwardParams 4 doesn't agree with 3\n"
-              "NHarmParams 1 doesn't agree with 2\n"
-              "Pathname frig doesn't agree with corv\n"
-              "Filename frigcrui doesn't agree with corvfrig\n");
+    EXPECT_EQ(testdebug::text, "Nodename Attack doesn't agree with Flee\n"
+                               "NREwardParams 4 doesn't agree with 3\n"
+                               "NHarmParams 1 doesn't agree with 2\n"
+                               "Pathname frig doesn't agree with corv\n"
+                               "Filename frigcrui doesn't agree with corvfrig\n");
 }
 
 TEST_F(MemoryFile, AverageErrorsCountOnlyUpdatedNodes)
@@ -294,4 +294,4 @@ TEST_F(MemoryFile, AverageErrorsCountOnlyUpdatedNodes)
     EXPECT_EQ(f->AverageHarmError(), 3.0);
 }
 
-} // namespace
+}  // namespace

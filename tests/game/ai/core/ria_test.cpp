@@ -17,7 +17,8 @@ constexpr int16_t R = RProcess::RUNNING;
 
 std::string gDebug;
 
-int Capture(const char* text) {
+int Capture(const char* text)
+{
     gDebug += text;
     return 1;
 }
@@ -25,7 +26,8 @@ int Capture(const char* text) {
 // Every test must give back every process, plan, list and cell it made.
 class PlanTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         RMathReset();
         RRSVar::InitPool();
         gDebug.clear();
@@ -36,7 +38,8 @@ protected:
         lists_ = RRSVarList::ListCount();
         cells_ = RRSVar::InUseCount();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         debug_set_output(previous_);
         EXPECT_EQ(RProcess::LiveCount(), processes_);
         EXPECT_EQ(RPlan::LiveCount(), plans_);
@@ -55,8 +58,11 @@ protected:
 class Scripted : public RProcess {
 public:
     Scripted(const char* name, std::vector<int16_t> script, std::string* log)
-        : RProcess(name, nullptr, nullptr, nullptr, nullptr), script_(std::move(script)), log_(log) {}
-    int16_t Execute() override {
+        : RProcess(name, nullptr, nullptr, nullptr, nullptr), script_(std::move(script)), log_(log)
+    {
+    }
+    int16_t Execute() override
+    {
         *log_ += Name();
         const size_t i = step_ < script_.size() ? step_ : script_.size() - 1;
         ++step_;
@@ -73,8 +79,11 @@ private:
 class LeafPlan : public RPlan {
 public:
     LeafPlan(const char* name, RIA* agent, std::vector<int16_t> script, std::string* log)
-        : RPlan(name, agent), script_(std::move(script)), log_(log) {}
-    RProcess* CreateProcess() override {
+        : RPlan(name, agent), script_(std::move(script)), log_(log)
+    {
+    }
+    RProcess* CreateProcess() override
+    {
         *log_ += "+";
         *log_ += Name();
         if (script_.empty()) {
@@ -92,9 +101,12 @@ private:
 class ValuePlan : public RPlan {
 public:
     ValuePlan(const char* name, double value, int status = kChoose)
-        : RPlan(name, nullptr), value_(value), status_(status) {}
+        : RPlan(name, nullptr), value_(value), status_(status)
+    {
+    }
     double EstimateValue() override { return value_; }
-    int VetoMandateOrChooseStatus() override {
+    int VetoMandateOrChooseStatus() override
+    {
         ++asked;
         return status_;
     }
@@ -113,7 +125,8 @@ struct Frequencies {
     std::vector<double> shares;
 };
 
-Frequencies Choose(RPlan& choice, const std::vector<ValuePlan*>& children, int draws) {
+Frequencies Choose(RPlan& choice, const std::vector<ValuePlan*>& children, int draws)
+{
     std::vector<int> counts(children.size(), 0);
     for (int i = 0; i < draws; ++i) {
         RPlan* c = choice.ChooseChild();
@@ -130,7 +143,8 @@ Frequencies Choose(RPlan& choice, const std::vector<ValuePlan*>& children, int d
     return f;
 }
 
-TEST_F(PlanTest, ChoiceFrequenciesFollowTheTemperature) {
+TEST_F(PlanTest, ChoiceFrequenciesFollowTheTemperature)
+{
     RIA agent("chooser");
     auto* a = new ValuePlan("a", 0.0);
     auto* b = new ValuePlan("b", 1.0);
@@ -154,7 +168,8 @@ TEST_F(PlanTest, ChoiceFrequenciesFollowTheTemperature) {
     EXPECT_DOUBLE_EQ(b->Value(), 1.0);
 }
 
-TEST_F(PlanTest, GreedyChoiceSplitsTiesAndIgnoresVetoedValues) {
+TEST_F(PlanTest, GreedyChoiceSplitsTiesAndIgnoresVetoedValues)
+{
     RIA agent("greedy");
     agent.SetWeights(0.5, 0.5, 0.0);
     // The vetoed child has the highest value but takes no part in lo and hi.
@@ -173,7 +188,8 @@ TEST_F(PlanTest, GreedyChoiceSplitsTiesAndIgnoresVetoedValues) {
     EXPECT_EQ(vetoed->Value(), 0.0);
 }
 
-TEST_F(PlanTest, MandateEndsTheChoiceWithoutADraw) {
+TEST_F(PlanTest, MandateEndsTheChoiceWithoutADraw)
+{
     RIA agent("mandate");
     auto* first = new ValuePlan("first", 1.0);
     auto* second = new ValuePlan("second", 0.0, RPlan::kMandate);
@@ -188,7 +204,8 @@ TEST_F(PlanTest, MandateEndsTheChoiceWithoutADraw) {
     EXPECT_EQ(RandomUniform(0), next);
 }
 
-TEST_F(PlanTest, NoCandidatesReportsAndStillDraws) {
+TEST_F(PlanTest, NoCandidatesReportsAndStillDraws)
+{
     RIA agent("none");
     auto* a = new ValuePlan("a", 1.0, RPlan::kVeto);
     auto* b = new ValuePlan("b", 1.0, RPlan::kVeto);
@@ -201,7 +218,8 @@ TEST_F(PlanTest, NoCandidatesReportsAndStillDraws) {
     EXPECT_EQ(RandomUniform(0), second);
 }
 
-TEST_F(PlanTest, VetoedLastChildFallsBackToTheFirstCandidate) {
+TEST_F(PlanTest, VetoedLastChildFallsBackToTheFirstCandidate)
+{
     RIA agent("fallback");
     agent.SetWeights(0.5, 0.5, 0.0);
     // Weight 0 for "a", 1 for "b": a draw that passes b would need the last child; it is
@@ -220,7 +238,8 @@ TEST_F(PlanTest, VetoedLastChildFallsBackToTheFirstCandidate) {
 class GraphTest : public PlanTest {
 protected:
     // Runs n ticks and returns the log, one "|" per tick.
-    std::string Ticks(RIA& agent, int n) {
+    std::string Ticks(RIA& agent, int n)
+    {
         std::string out;
         for (int i = 0; i < n; ++i) {
             log_.clear();
@@ -229,13 +248,15 @@ protected:
         }
         return out;
     }
-    LeafPlan* Leaf(const char* name, RIA* agent, std::vector<int16_t> script = {S}) {
+    LeafPlan* Leaf(const char* name, RIA* agent, std::vector<int16_t> script = {S})
+    {
         return new LeafPlan(name, agent, std::move(script), &log_);
     }
     std::string log_;
 };
 
-TEST_F(GraphTest, SequenceRootRunsForever) {
+TEST_F(GraphTest, SequenceRootRunsForever)
+{
     RIA agent("seq");
     auto* root = new RPlan("root", RPlan::kSequence, Leaf("1", &agent), Leaf("2", &agent), &agent);
     agent.AddPlan(root);
@@ -246,20 +267,21 @@ TEST_F(GraphTest, SequenceRootRunsForever) {
     EXPECT_EQ(root->TimesEntered(), 1);
 }
 
-TEST_F(GraphTest, RepeatCountOfAnInnerSequence) {
+TEST_F(GraphTest, RepeatCountOfAnInnerSequence)
+{
     for (int repeat : {1, 2}) {
         RIA agent("repeat");
         auto* inner = new RPlan("inner", RPlan::kSequence, Leaf("1", &agent), Leaf("2", &agent), &agent);
         inner->SetRepeatCount(repeat);
         agent.AddPlan(new RPlan("root", RPlan::kSequence, inner, Leaf("3", &agent), &agent));
-        const std::string expected =
-            repeat == 1 ? "1+2|2+3|3+1|1+2|2+3|" : "1+2|2+1|1+2|2+3|3+1|";
+        const std::string expected = repeat == 1 ? "1+2|2+3|3+1|1+2|2+3|" : "1+2|2+1|1+2|2+3|3+1|";
         EXPECT_EQ(Ticks(agent, 5), expected) << repeat;
         EXPECT_EQ(gDebug.find("Error"), std::string::npos) << gDebug;
     }
 }
 
-TEST_F(GraphTest, LeafWithoutProcessWaits) {
+TEST_F(GraphTest, LeafWithoutProcessWaits)
+{
     RIA agent("wait");
     agent.AddPlan(new RPlan("root", RPlan::kSequence, Leaf("idle", &agent, {}), Leaf("never", &agent), &agent));
     EXPECT_EQ(Ticks(agent, 3), "|||");
@@ -268,11 +290,14 @@ TEST_F(GraphTest, LeafWithoutProcessWaits) {
     EXPECT_EQ(log_, "");
 }
 
-TEST_F(GraphTest, InnerNodeProcessRunsBesideItsLeaves) {
+TEST_F(GraphTest, InnerNodeProcessRunsBesideItsLeaves)
+{
     class Monitored : public RPlan {
     public:
         Monitored(RIA* agent, std::string* log, RPlan* a, RPlan* b)
-            : RPlan("monitored", kSequence, a, b, agent), log_(log) {}
+            : RPlan("monitored", kSequence, a, b, agent), log_(log)
+        {
+        }
         RProcess* CreateProcess() override { return new Scripted("m", {R}, log_); }
 
     private:
@@ -287,7 +312,8 @@ TEST_F(GraphTest, InnerNodeProcessRunsBesideItsLeaves) {
     EXPECT_EQ(agent.Reactor()->TopLevelCount(), 2);
 }
 
-TEST_F(GraphTest, RestartChoosesAgain) {
+TEST_F(GraphTest, RestartChoosesAgain)
+{
     RIA agent("restart");
     agent.AddPlan(new RPlan("root", RPlan::kChoice, Leaf("a", &agent, {R}), &agent));
     EXPECT_EQ(log_, "+a");
@@ -299,19 +325,20 @@ TEST_F(GraphTest, RestartChoosesAgain) {
     EXPECT_EQ(agent.Planner()->Root()->TimesEntered(), 2);
 }
 
-TEST_F(GraphTest, MissingChildrenAreReportedWithoutDescending) {
+TEST_F(GraphTest, MissingChildrenAreReportedWithoutDescending)
+{
     RIA agent("broken");
     agent.AddPlan(new RPlan("emptyseq", RPlan::kSequence, &agent));
     EXPECT_NE(gDebug.find("Error EPG001: No child off sequence node emptyseq.\n"), std::string::npos);
     gDebug.clear();
     agent.AddPlan(new RPlan("emptychoice", RPlan::kChoice, &agent));
     EXPECT_NE(gDebug.find("ERROR: no plan selected below node emptychoice\n"), std::string::npos);
-    EXPECT_NE(gDebug.find("Error EPG004a: null current node found at plan node emptychoice.\n"),
-              std::string::npos);
+    EXPECT_NE(gDebug.find("Error EPG004a: null current node found at plan node emptychoice.\n"), std::string::npos);
     agent.Think();
 }
 
-TEST_F(GraphTest, SharedNodesAndUsageReport) {
+TEST_F(GraphTest, SharedNodesAndUsageReport)
+{
     RIA agent("usage");
     LeafPlan* shared = Leaf("shared", &agent);
     auto* left = new RPlan("left", RPlan::kSequence, shared, &agent);
@@ -335,7 +362,8 @@ TEST_F(GraphTest, SharedNodesAndUsageReport) {
     EXPECT_NE(gDebug.find(" shared"), std::string::npos);
 }
 
-TEST_F(GraphTest, LeafBuiltWithChildrenKeepsNone) {
+TEST_F(GraphTest, LeafBuiltWithChildrenKeepsNone)
+{
     RIA agent("leafkids");
     auto* held = new RPlan("held", RPlan::kSequence, Leaf("h", &agent), &agent);
     RPlan keeper("keeper", RPlan::kSequence, held, &agent);
@@ -349,7 +377,8 @@ TEST_F(GraphTest, LeafBuiltWithChildrenKeepsNone) {
 
 // --- planner and agent ---
 
-TEST_F(GraphTest, QueueSixSevenSix) {
+TEST_F(GraphTest, QueueSixSevenSix)
+{
     RIA agent("queue");
     agent.AddPlan(new RPlan("old", RPlan::kSequence, Leaf("1", &agent, {R}), Leaf("2", &agent, {R}), &agent));
     auto* fresh = new RPlan("new", RPlan::kSequence, Leaf("n1", &agent, {R}), Leaf("n2", &agent, {R}), &agent);
@@ -365,7 +394,8 @@ TEST_F(GraphTest, QueueSixSevenSix) {
     EXPECT_EQ(agent.Reactor()->TopLevelCount(), 1);
 }
 
-TEST_F(GraphTest, PlansAfterALoadAreFreed) {
+TEST_F(GraphTest, PlansAfterALoadAreFreed)
+{
     RIA agent("drop");
     auto* kept = new RPlan("kept", RPlan::kSequence, Leaf("k", &agent, {R}), &agent);
     auto* dropped = new RPlan("dropped", RPlan::kSequence, Leaf("d", &agent, {R}), &agent);
@@ -378,7 +408,8 @@ TEST_F(GraphTest, PlansAfterALoadAreFreed) {
     EXPECT_EQ(log_, "+k");
 }
 
-TEST_F(GraphTest, NoRootIsNeverAdvanced) {
+TEST_F(GraphTest, NoRootIsNeverAdvanced)
+{
     RIA agent("empty");
     agent.SendPlannerMessage(6, 0, nullptr);
     agent.SendPlannerMessage(8, 0, nullptr);
@@ -392,7 +423,8 @@ TEST_F(GraphTest, NoRootIsNeverAdvanced) {
     agent.Think();
 }
 
-TEST_F(GraphTest, LoadPlanAndOtherMessages) {
+TEST_F(GraphTest, LoadPlanAndOtherMessages)
+{
     RIA agent("load");
     auto* plan = new RPlan("p", RPlan::kSequence, Leaf("x", &agent, {R}), &agent);
     EXPECT_EQ(agent.HandleMessage("LOADPLAN", 0, plan), 1);
@@ -406,7 +438,8 @@ TEST_F(GraphTest, LoadPlanAndOtherMessages) {
 class PlanAdder : public RProcess {
 public:
     explicit PlanAdder(RPlan* plan) : RProcess("adder"), plan_(plan) {}
-    int16_t Execute() override {
+    int16_t Execute() override
+    {
         GetIA()->AddPlan(plan_);
         return RUNNING;
     }
@@ -415,7 +448,8 @@ private:
     RPlan* plan_;
 };
 
-TEST_F(GraphTest, AddPlanFromAStepIsQueued) {
+TEST_F(GraphTest, AddPlanFromAStepIsQueued)
+{
     RIA agent("busy");
     auto* next = new RPlan("next", RPlan::kSequence, Leaf("n", &agent, {R}), &agent);
     agent.Reactor()->Append(new PlanAdder(next));
@@ -427,7 +461,8 @@ TEST_F(GraphTest, AddPlanFromAStepIsQueued) {
     EXPECT_EQ(log_, "+n");
 }
 
-TEST_F(PlanTest, QueueLimitsAndTypes) {
+TEST_F(PlanTest, QueueLimitsAndTypes)
+{
     RIA agent("limits");
     RPlanner& planner = *agent.Planner();
     agent.SendPlannerMessage(9, 0, nullptr);
@@ -449,7 +484,8 @@ TEST_F(PlanTest, QueueLimitsAndTypes) {
     EXPECT_EQ(planner.Count(), 0);
 }
 
-TEST_F(PlanTest, WeightsNameAndExternalReward) {
+TEST_F(PlanTest, WeightsNameAndExternalReward)
+{
     RIA agent("0123456789012345678901234567890123456789");
     EXPECT_EQ(std::string(agent.Name()), "0123456789012345678901234567890");
     EXPECT_EQ(agent.GetIdentity(), static_cast<const void*>(agent.Name()));
@@ -473,18 +509,19 @@ TEST_F(PlanTest, WeightsNameAndExternalReward) {
     EXPECT_EQ(agent.ExternalHarm(), 0.0);
 }
 
-TEST_F(GraphTest, LongRunKeepsProcessesAndCellsBounded) {
+TEST_F(GraphTest, LongRunKeepsProcessesAndCellsBounded)
+{
     class CellLeaf : public RPlan {
     public:
         CellLeaf(const char* name, RIA* agent, int16_t end) : RPlan(name, agent), end_(end) {}
-        RProcess* CreateProcess() override {
+        RProcess* CreateProcess() override
+        {
             RRSVar* cell = RRSVar::New();
             cell->type = RRSVar::kInt;
             cell->value.i = 0;
             // Runs two ticks, then ends with its given state.
             auto body = [](RRSVarList* in, RRSVarList* out, RProcess*) -> int16_t {
-                return ++in->Slot(0)->value.i >= 2 ? static_cast<int16_t>(out->Slot(0)->value.i)
-                                                   : RProcess::RUNNING;
+                return ++in->Slot(0)->value.i >= 2 ? static_cast<int16_t>(out->Slot(0)->value.i) : RProcess::RUNNING;
             };
             RRSVar* endCell = RRSVar::New();
             endCell->type = RRSVar::kInt;
@@ -511,7 +548,8 @@ TEST_F(GraphTest, LongRunKeepsProcessesAndCellsBounded) {
     EXPECT_GT(pick->TimesEntered(), 100);
 }
 
-TEST_F(GraphTest, DeletingTheAgentFreesEverything) {
+TEST_F(GraphTest, DeletingTheAgentFreesEverything)
+{
     // The fixture's counters check processes, plans, lists and cells after this.
     auto* agent = new RIA("teardown");
     auto* inner = new RPlan("inner", RPlan::kChoice, Leaf("a", agent, {R}), Leaf("b", agent, {R}), agent);

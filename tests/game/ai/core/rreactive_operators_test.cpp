@@ -18,7 +18,8 @@ constexpr int16_t R = RProcess::RUNNING;
 
 std::string gDebug;
 
-int Capture(const char* text) {
+int Capture(const char* text)
+{
     gDebug += text;
     return 1;
 }
@@ -28,14 +29,18 @@ int Capture(const char* text) {
 class Leaf : public RProcess {
 public:
     Leaf(const char* name, std::vector<int16_t> script, std::string* log)
-        : RProcess(name, nullptr, nullptr, nullptr, nullptr), script_(std::move(script)), log_(log) {}
-    int16_t Execute() override {
+        : RProcess(name, nullptr, nullptr, nullptr, nullptr), script_(std::move(script)), log_(log)
+    {
+    }
+    int16_t Execute() override
+    {
         *log_ += Name();
         const size_t i = step_ < script_.size() ? step_ : script_.size() - 1;
         ++step_;
         return script_[i];
     }
-    int16_t Reset() override {
+    int16_t Reset() override
+    {
         if (State() != NOT_STARTED || step_ != 0) {
             *log_ += Name();
             *log_ += "*";
@@ -53,21 +58,22 @@ private:
 
 class OperatorTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         gDebug.clear();
         previous_ = debug_get_output();
         debug_set_output(Capture);
         processes_ = RProcess::LiveCount();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         debug_set_output(previous_);
         EXPECT_EQ(RProcess::LiveCount(), processes_);
     }
-    Leaf* L(const char* name, std::vector<int16_t> script) {
-        return new Leaf(name, std::move(script), &log_);
-    }
+    Leaf* L(const char* name, std::vector<int16_t> script) { return new Leaf(name, std::move(script), &log_); }
     // Steps the tree n times and returns the states it reported.
-    std::vector<int16_t> Run(RProcess& tree, int n) {
+    std::vector<int16_t> Run(RProcess& tree, int n)
+    {
         std::vector<int16_t> states;
         for (int i = 0; i < n; ++i) {
             states.push_back(tree.Step());
@@ -81,7 +87,8 @@ protected:
 
 using States = std::vector<int16_t>;
 
-TEST_F(OperatorTest, BinaryTruthTables) {
+TEST_F(OperatorTest, BinaryTruthTables)
+{
     struct Case {
         const char* op;
         States a;
@@ -91,18 +98,64 @@ TEST_F(OperatorTest, BinaryTruthTables) {
     };
     const Case cases[] = {
         // A failing does not stop B; the result is B's.
-        {"seq", {F}, {R, S}, {R, S}, "ab" "b"},
-        {"seq", {R, S}, {F}, {R, F}, "a" "ab"},
+        {"seq",
+         {F},
+         {R, S},
+         {R, S},
+         "ab"
+         "b"},
+        {"seq",
+         {R, S},
+         {F},
+         {R, F},
+         "a"
+         "ab"},
         // Concurrency succeeds once both have ended, even when both fail.
-        {"conc", {F}, {R, F}, {R, S}, "ab" "b"},
-        {"conc", {R, R, S}, {S}, {R, R, S}, "ab" "a" "a"},
+        {"conc",
+         {F},
+         {R, F},
+         {R, S},
+         "ab"
+         "b"},
+        {"conc",
+         {R, R, S},
+         {S},
+         {R, R, S},
+         "ab"
+         "a"
+         "a"},
         // A guards B: a failing A fails at once and B never runs.
-        {"cond", {R, F}, {S}, {R, F}, "a" "a"},
-        {"cond", {S}, {R, F}, {R, F}, "ab" "b"},
-        {"cond", {R, S}, {S}, {R, S}, "a" "ab"},
+        {"cond",
+         {R, F},
+         {S},
+         {R, F},
+         "a"
+         "a"},
+        {"cond",
+         {S},
+         {R, F},
+         {R, F},
+         "ab"
+         "b"},
+        {"cond",
+         {R, S},
+         {S},
+         {R, S},
+         "a"
+         "ab"},
         // The monitor wins a tie and B is not stepped in that step.
-        {"dis", {R, S}, {R, F}, {R, S}, "ab" "a"},
-        {"dis", {R, R}, {R, F}, {R, F}, "ab" "ab"},
+        {"dis",
+         {R, S},
+         {R, F},
+         {R, S},
+         "ab"
+         "a"},
+        {"dis",
+         {R, R},
+         {R, F},
+         {R, F},
+         "ab"
+         "ab"},
         {"dis", {F}, {S}, {F}, "a"},
     };
     for (const Case& c : cases) {
@@ -132,7 +185,8 @@ TEST_F(OperatorTest, BinaryTruthTables) {
     }
 }
 
-TEST_F(OperatorTest, NegationSwapsEndStates) {
+TEST_F(OperatorTest, NegationSwapsEndStates)
+{
     for (const auto& [script, expected] :
          std::vector<std::pair<States, States>>{{{R, S}, {R, F}}, {{F}, {S}}, {{R, R}, {R, R}}}) {
         RNegation n(L("x", script));
@@ -140,16 +194,24 @@ TEST_F(OperatorTest, NegationSwapsEndStates) {
     }
 }
 
-TEST_F(OperatorTest, SynchronousRecurrentRepeatsUntilAFails) {
+TEST_F(OperatorTest, SynchronousRecurrentRepeatsUntilAFails)
+{
     RSynchronousRecurrent rec(L("a", {S, S, F}), L("b", {R, S}));
     // a succeeds: b runs (R); b ends: both reset; a again ... a's own script restarts on reset.
     EXPECT_EQ(Run(rec, 5), (States{R, R, R, R, R}));
-    EXPECT_EQ(log_, "ab" "b" "a*b*" "ab" "b" "a*b*" "ab");
+    EXPECT_EQ(log_, "ab"
+                    "b"
+                    "a*b*"
+                    "ab"
+                    "b"
+                    "a*b*"
+                    "ab");
     RSynchronousRecurrent ends(L("a", {R, F}), L("b", {S}));
     EXPECT_EQ(Run(ends, 3), (States{R, F, F}));
 }
 
-TEST_F(OperatorTest, AsynchronousRecurrentSpawnsCopiesOfB) {
+TEST_F(OperatorTest, AsynchronousRecurrentSpawnsCopiesOfB)
+{
     RIA agent("spawner");
     RReactor& reactor = *agent.Reactor();
     auto* rec = new RASynchronousRecurrent(L("a", {R, S}), L("b", {R, R, S}));
@@ -158,7 +220,9 @@ TEST_F(OperatorTest, AsynchronousRecurrentSpawnsCopiesOfB) {
     EXPECT_EQ(reactor.TopLevelCount(), 1);
     reactor.Step();  // a succeeds: one copy of b joins and is stepped in the same walk
     EXPECT_EQ(reactor.TopLevelCount(), 2);
-    EXPECT_EQ(log_, "a" "a" "a*b" );
+    EXPECT_EQ(log_, "a"
+                    "a"
+                    "a*b");
     reactor.Step();
     reactor.Step();  // second success: another copy; the first copy is at its third step
     EXPECT_EQ(reactor.TopLevelCount(), 2);
@@ -166,30 +230,36 @@ TEST_F(OperatorTest, AsynchronousRecurrentSpawnsCopiesOfB) {
     reactor.Clear();
 }
 
-TEST_F(OperatorTest, AsynchronousRecurrentWithoutReactorReportsTheSpawnError) {
+TEST_F(OperatorTest, AsynchronousRecurrentWithoutReactorReportsTheSpawnError)
+{
     RASynchronousRecurrent rec(L("a", {S}), L("b", {S}));
     testing::internal::CaptureStdout();
     EXPECT_EQ(rec.Step(), R);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error spawning process!\n");
 }
 
-TEST_F(OperatorTest, IfThenElseDecidesOnce) {
+TEST_F(OperatorTest, IfThenElseDecidesOnce)
+{
     RIfThenElse slow(L("c", {R, R, F}), L("t", {S}), L("e", {R, S}));
     EXPECT_EQ(Run(slow, 5), (States{R, R, R, S, S}));
-    EXPECT_EQ(log_, "c" "c" "ce" "e");
+    EXPECT_EQ(log_, "c"
+                    "c"
+                    "ce"
+                    "e");
     log_.clear();
     RIfThenElse yes(L("c", {S}), L("t", {F}), L("e", {S}));
     EXPECT_EQ(Run(yes, 1), (States{F}));
     EXPECT_EQ(log_, "ct");
 }
 
-TEST_F(OperatorTest, RecurrentIfThenElseSwitchesBranchesFromTheirStart) {
+TEST_F(OperatorTest, RecurrentIfThenElseSwitchesBranchesFromTheirStart)
+{
     // A condition that keeps its place in its answers across resets.
     class Answers : public RProcess {
     public:
-        Answers(std::vector<int16_t> a, std::string* log)
-            : RProcess("c"), answers_(std::move(a)), log_(log) {}
-        int16_t Execute() override {
+        Answers(std::vector<int16_t> a, std::string* log) : RProcess("c"), answers_(std::move(a)), log_(log) {}
+        int16_t Execute() override
+        {
             *log_ += "c";
             return answers_[i_ < answers_.size() ? i_++ : answers_.size() - 1];
         }
@@ -203,10 +273,15 @@ TEST_F(OperatorTest, RecurrentIfThenElseSwitchesBranchesFromTheirStart) {
     EXPECT_EQ(Run(rec, 5), (States{R, R, R, R, R}));
     // yes: t steps; yes: t again; no: t reset, e from its start; yes: e reset, t from its start;
     // undecided: the running branch t is reset.
-    EXPECT_EQ(log_, "ct" "ct" "ct*e" "ce*t" "ct*");
+    EXPECT_EQ(log_, "ct"
+                    "ct"
+                    "ct*e"
+                    "ce*t"
+                    "ct*");
 }
 
-TEST_F(OperatorTest, NaryShapesAndOrder) {
+TEST_F(OperatorTest, NaryShapesAndOrder)
+{
     auto shape = [](RProcess* p, auto&& self) -> std::string {
         if (auto* b = dynamic_cast<RBinaryOperator*>(p)) {
             return "(" + self(b->ChildA(), self) + "," + self(b->ChildB(), self) + ")";
@@ -219,24 +294,21 @@ TEST_F(OperatorTest, NaryShapesAndOrder) {
         return out;
     };
     EXPECT_EQ(s(new RSequential(L("a", {S}), L("b", {S}), L("c", {S}))), "(a,(b,c))");
-    EXPECT_EQ(s(new RSequential(L("a", {S}), L("b", {S}), L("c", {S}), L("d", {S}), L("e", {S}))),
-              "((a,b),(c,(d,e)))");
-    EXPECT_EQ(s(new RSequential(L("a", {S}), L("b", {S}), L("c", {S}), L("d", {S}), L("e", {S}),
-                                L("f", {S}), L("g", {S}))),
-              "(((a,b),(c,d)),(e,(f,g)))");
-    EXPECT_EQ(s(new RConcurrent(L("a", {S}), L("b", {S}), L("c", {S}), L("d", {S}), L("e", {S}),
-                                L("f", {S}), L("g", {S}), L("h", {S}))),
+    EXPECT_EQ(s(new RSequential(L("a", {S}), L("b", {S}), L("c", {S}), L("d", {S}), L("e", {S}))), "((a,b),(c,(d,e)))");
+    EXPECT_EQ(
+        s(new RSequential(L("a", {S}), L("b", {S}), L("c", {S}), L("d", {S}), L("e", {S}), L("f", {S}), L("g", {S}))),
+        "(((a,b),(c,d)),(e,(f,g)))");
+    EXPECT_EQ(s(new RConcurrent(L("a", {S}), L("b", {S}), L("c", {S}), L("d", {S}), L("e", {S}), L("f", {S}),
+                                L("g", {S}), L("h", {S}))),
               "(((a,b),(c,d)),((e,f),(g,h)))");
-    EXPECT_EQ(s(new RDisabling(L("a", {S}), L("b", {S}), L("c", {S}), L("d", {S}), L("e", {S}))),
-              "((a,(b,c)),(d,e))");
-    EXPECT_EQ(s(new RDisabling(L("a", {S}), L("b", {S}), L("c", {S}), L("d", {S}), L("e", {S}),
-                               L("f", {S}), L("g", {S}))),
-              "((a,(b,c)),((d,e),(f,g)))");
-    EXPECT_EQ(s(new RDisabling(L("a", {S}), L("b", {S}), L("c", {S}), L("d", {S}), L("e", {S}),
-                               L("f", {S}), L("g", {S}), L("h", {S}), L("i", {S}))),
+    EXPECT_EQ(s(new RDisabling(L("a", {S}), L("b", {S}), L("c", {S}), L("d", {S}), L("e", {S}))), "((a,(b,c)),(d,e))");
+    EXPECT_EQ(
+        s(new RDisabling(L("a", {S}), L("b", {S}), L("c", {S}), L("d", {S}), L("e", {S}), L("f", {S}), L("g", {S}))),
+        "((a,(b,c)),((d,e),(f,g)))");
+    EXPECT_EQ(s(new RDisabling(L("a", {S}), L("b", {S}), L("c", {S}), L("d", {S}), L("e", {S}), L("f", {S}),
+                               L("g", {S}), L("h", {S}), L("i", {S}))),
               "(((a,b),(c,d)),((e,(f,g)),(h,i)))");
-    EXPECT_EQ(s(new RConditional(L("a", {S}), L("b", {S}), L("c", {S}), L("d", {S}))),
-              "(a,(b,(c,d)))");
+    EXPECT_EQ(s(new RConditional(L("a", {S}), L("b", {S}), L("c", {S}), L("d", {S}))), "(a,(b,(c,d)))");
 
     // Zero-duration processes: the whole sequence ends in its first step with the last result.
     log_.clear();
@@ -253,7 +325,8 @@ TEST_F(OperatorTest, NaryShapesAndOrder) {
     EXPECT_EQ(log_, "abcd");
 }
 
-TEST_F(OperatorTest, CloneResetAndPrint) {
+TEST_F(OperatorTest, CloneResetAndPrint)
+{
     RIA agent("clone");
     auto* tree = new RSequential(L("a", {S}), new RNegation(L("b", {R, F})),
                                  new RIfThenElse(new RSucceed, new RFail, L("c", {S})));
@@ -270,21 +343,22 @@ TEST_F(OperatorTest, CloneResetAndPrint) {
 
     gDebug.clear();
     copy->Print(0);
-    EXPECT_EQ(gDebug,
-              "RSequential\n"
-              "    a\n"
-              "    RSequential\n"
-              "        RNegation\n"
-              "            b\n"
-              "        RIfThenElse\n"
-              "            RSucceed\n"
-              "            RFail\n"
-              "            c\n");
+    EXPECT_EQ(gDebug, "RSequential\n"
+                      "    a\n"
+                      "    RSequential\n"
+                      "        RNegation\n"
+                      "            b\n"
+                      "        RIfThenElse\n"
+                      "            RSucceed\n"
+                      "            RFail\n"
+                      "            c\n");
 
     EXPECT_EQ(tree->Reset(), RProcess::NOT_STARTED);
     log_.clear();
     EXPECT_EQ(Run(*tree, 3), (States{R, F, F}));
-    EXPECT_EQ(log_, "ab" "b" "");
+    EXPECT_EQ(log_, "ab"
+                    "b"
+                    "");
     delete tree;
 
     // Every operator copies to its own class, so a copied repeater still ends when A fails.
@@ -301,7 +375,8 @@ TEST_F(OperatorTest, CloneResetAndPrint) {
     }
 }
 
-TEST_F(OperatorTest, PlainLeafCopiesKeepTheirReactor) {
+TEST_F(OperatorTest, PlainLeafCopiesKeepTheirReactor)
+{
     RIA agent("copies");
     RConcurrent tree(new RProcess("p"), new RNegation(new RProcess("q")));
     tree.SetReactor(agent.Reactor());
@@ -314,7 +389,8 @@ TEST_F(OperatorTest, PlainLeafCopiesKeepTheirReactor) {
     EXPECT_EQ(root->ChildB()->Reactor(), nullptr);
 }
 
-TEST_F(OperatorTest, SetReactorKeepsAnExistingReactor) {
+TEST_F(OperatorTest, SetReactorKeepsAnExistingReactor)
+{
     RIA one("one");
     RIA two("two");
     Leaf* inner = L("inner", {R});
@@ -327,7 +403,8 @@ TEST_F(OperatorTest, SetReactorKeepsAnExistingReactor) {
     EXPECT_EQ(other->Reactor(), one.Reactor());
 }
 
-TEST_F(OperatorTest, VarRefCountSumsTheLeaves) {
+TEST_F(OperatorTest, VarRefCountSumsTheLeaves)
+{
     RRSVar* cell = RRSVar::New();
     auto* p = new RProcess("p", nullptr, new RRSVarList(cell), nullptr, nullptr);
     auto* q = new RProcess("q", nullptr, new RRSVarList(cell), nullptr, nullptr);

@@ -13,7 +13,8 @@ namespace {
 
 std::string gDebug;
 
-int Capture(const char* text) {
+int Capture(const char* text)
+{
     gDebug += text;
     return 1;
 }
@@ -21,7 +22,8 @@ int Capture(const char* text) {
 // Checks that every test gives back every process, list, plan and cell it made.
 class ReactiveTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         RRSVar::InitPool();
         gDebug.clear();
         previous_ = debug_get_output();
@@ -31,7 +33,8 @@ protected:
         inUse_ = RRSVar::InUseCount();
         references_ = RRSVarList::ReferenceTotal();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         debug_set_output(previous_);
         EXPECT_EQ(RProcess::LiveCount(), processes_);
         EXPECT_EQ(RRSVarList::ListCount(), lists_);
@@ -46,7 +49,8 @@ protected:
     int32_t references_ = 0;
 };
 
-RRSVar* IntCell(int32_t v) {
+RRSVar* IntCell(int32_t v)
+{
     RRSVar* c = RRSVar::New();
     c->type = RRSVar::kInt;
     c->value.i = v;
@@ -57,8 +61,11 @@ RRSVar* IntCell(int32_t v) {
 class Scripted : public RProcess {
 public:
     Scripted(const char* name, std::vector<int16_t> script, std::string* log = nullptr)
-        : RProcess(name, nullptr, nullptr, nullptr, nullptr), script_(std::move(script)), log_(log) {}
-    int16_t Execute() override {
+        : RProcess(name, nullptr, nullptr, nullptr, nullptr), script_(std::move(script)), log_(log)
+    {
+    }
+    int16_t Execute() override
+    {
         if (log_ != nullptr) {
             *log_ += Name();
         }
@@ -75,7 +82,8 @@ private:
 
 // --- cells and the pool ---
 
-TEST_F(ReactiveTest, ReleasedCellComesBackWithItsSerial) {
+TEST_F(ReactiveTest, ReleasedCellComesBackWithItsSerial)
+{
     RRSVar* cell = IntCell(77);
     const int32_t serial = cell->serial;
     const int32_t records = RRSVar::RecordCount();
@@ -90,7 +98,8 @@ TEST_F(ReactiveTest, ReleasedCellComesBackWithItsSerial) {
     delete new RRSVarList(again);
 }
 
-TEST_F(ReactiveTest, PoolHoldsAtMost256) {
+TEST_F(ReactiveTest, PoolHoldsAtMost256)
+{
     std::vector<RRSVarList*> lists;
     for (int i = 0; i < 300; ++i) {
         lists.push_back(new RRSVarList(RRSVar::New()));
@@ -104,7 +113,8 @@ TEST_F(ReactiveTest, PoolHoldsAtMost256) {
     EXPECT_EQ(RRSVar::RecordCount(), records - (300 - (256 - pooledBefore)));
 }
 
-TEST_F(ReactiveTest, PrintPoolListsSerialsFromTheBottom) {
+TEST_F(ReactiveTest, PrintPoolListsSerialsFromTheBottom)
+{
     RRSVar::ShutdownPool();
     RRSVar::InitPool();
     RRSVar* a = RRSVar::New();
@@ -114,16 +124,17 @@ TEST_F(ReactiveTest, PrintPoolListsSerialsFromTheBottom) {
     testing::internal::CaptureStdout();
     RRSVar::PrintPool();
     RRSVar::PrintSerial(a);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "Recycled stuff:\n" + std::to_string(a->serial) + "\n" + std::to_string(b->serial) +
-                  "\n---------------\n" + std::to_string(a->serial) + "\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Recycled stuff:\n" + std::to_string(a->serial) + "\n" +
+                                                          std::to_string(b->serial) + "\n---------------\n" +
+                                                          std::to_string(a->serial) + "\n");
     RRSVar::ShutdownPool();
     testing::internal::CaptureStdout();
     RRSVar::PrintPool();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
-TEST_F(ReactiveTest, AfterShutdownNewAllocatesAndReleaseDeletes) {
+TEST_F(ReactiveTest, AfterShutdownNewAllocatesAndReleaseDeletes)
+{
     RRSVar::ShutdownPool();
     EXPECT_EQ(RRSVar::PooledCount(), 0);
     const int32_t records = RRSVar::RecordCount();
@@ -138,7 +149,8 @@ TEST_F(ReactiveTest, AfterShutdownNewAllocatesAndReleaseDeletes) {
     delete new RRSVarList(b);
 }
 
-TEST_F(ReactiveTest, OwnedPayloadsAreFreedOnRelease) {
+TEST_F(ReactiveTest, OwnedPayloadsAreFreedOnRelease)
+{
     // LeakSanitizer reports the vector, matrix or array if release forgets them.
     RRSVar* v = RRSVar::New();
     v->type = RRSVar::kVector;
@@ -161,7 +173,8 @@ TEST_F(ReactiveTest, OwnedPayloadsAreFreedOnRelease) {
 
 // --- lists ---
 
-TEST_F(ReactiveTest, SharedCellLivesUntilTheLastList) {
+TEST_F(ReactiveTest, SharedCellLivesUntilTheLastList)
+{
     RRSVar* shared = IntCell(3);
     auto* first = new RRSVarList(shared, IntCell(4));
     auto* second = new RRSVarList(IntCell(5), shared);
@@ -176,7 +189,8 @@ TEST_F(ReactiveTest, SharedCellLivesUntilTheLastList) {
     EXPECT_EQ(RRSVar::InUseCount(), inUse - 3);
 }
 
-TEST_F(ReactiveTest, CloneHoldsTheSameCellsForAnyLength) {
+TEST_F(ReactiveTest, CloneHoldsTheSameCellsForAnyLength)
+{
     RRSVar* c[26];
     for (int i = 0; i < 26; ++i) {
         c[i] = IntCell(i);
@@ -189,9 +203,8 @@ TEST_F(ReactiveTest, CloneHoldsTheSameCellsForAnyLength) {
         EXPECT_EQ(c[i]->refCount, 2);
     }
     // Long lists clone too.
-    auto* all = new RRSVarList(c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8], c[9], c[10],
-                               c[11], c[12], c[13], c[14], c[15], c[16], c[17], c[18], c[19],
-                               c[20], c[21], c[22], c[23], c[24], c[25]);
+    auto* all = new RRSVarList(c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8], c[9], c[10], c[11], c[12], c[13],
+                               c[14], c[15], c[16], c[17], c[18], c[19], c[20], c[21], c[22], c[23], c[24], c[25]);
     RRSVarList* allCopy = all->Clone();
     EXPECT_EQ(allCopy->Count(), 26);
     EXPECT_EQ(allCopy->Slot(25), c[25]);
@@ -202,7 +215,8 @@ TEST_F(ReactiveTest, CloneHoldsTheSameCellsForAnyLength) {
     delete allCopy;
 }
 
-TEST_F(ReactiveTest, SettersCheckTheIndexAndKeepTheType) {
+TEST_F(ReactiveTest, SettersCheckTheIndexAndKeepTheType)
+{
     RRSVar* d = RRSVar::New();
     d->type = RRSVar::kDouble;
     d->value.d = 0.0;
@@ -230,7 +244,8 @@ TEST_F(ReactiveTest, SettersCheckTheIndexAndKeepTheType) {
     references_ += 2;
 }
 
-TEST_F(ReactiveTest, NullCellsAreReportedAndSkipped) {
+TEST_F(ReactiveTest, NullCellsAreReportedAndSkipped)
+{
     RRSVar* cell = IntCell(1);
     auto* list = new RRSVarList(cell, static_cast<RRSVar*>(nullptr));
     EXPECT_EQ(gDebug, "Bad RRSVar in RRSVarList!\n");
@@ -245,12 +260,14 @@ TEST_F(ReactiveTest, NullCellsAreReportedAndSkipped) {
 
 // --- processes ---
 
-int16_t SucceedOnThird(RRSVarList* inputs, RRSVarList*, RProcess*) {
+int16_t SucceedOnThird(RRSVarList* inputs, RRSVarList*, RProcess*)
+{
     RRSVar* counter = inputs->Slot(0);
     return ++counter->value.i >= 3 ? RProcess::SUCCEEDED : RProcess::RUNNING;
 }
 
-TEST_F(ReactiveTest, StepRunsTheCallbackOrExecute) {
+TEST_F(ReactiveTest, StepRunsTheCallbackOrExecute)
+{
     RProcess plain("plain");
     EXPECT_EQ(plain.State(), RProcess::NOT_STARTED);
     EXPECT_EQ(plain.Step(), RProcess::RUNNING);
@@ -264,7 +281,8 @@ TEST_F(ReactiveTest, StepRunsTheCallbackOrExecute) {
     EXPECT_EQ(counted.VarRefCount(), 1);
 }
 
-TEST_F(ReactiveTest, BaseCloneIsAPlainProcessSharingTheCells) {
+TEST_F(ReactiveTest, BaseCloneIsAPlainProcessSharingTheCells)
+{
     RRSVar* counter = IntCell(0);
     Scripted leaf("leaf", {RProcess::FAILED});
     RProcess* leafCopy = leaf.Clone();
@@ -273,8 +291,7 @@ TEST_F(ReactiveTest, BaseCloneIsAPlainProcessSharingTheCells) {
     delete leafCopy;
 
     RReactor reactor(nullptr, nullptr);
-    RProcess counted("counted", SucceedOnThird, new RRSVarList(counter), new RRSVarList(IntCell(9)),
-                     &reactor);
+    RProcess counted("counted", SucceedOnThird, new RRSVarList(counter), new RRSVarList(IntCell(9)), &reactor);
     RProcess* copy = counted.Clone();
     EXPECT_EQ(copy->Reactor(), &reactor);
     EXPECT_EQ(copy->Inputs()->Slot(0), counter);
@@ -287,16 +304,16 @@ TEST_F(ReactiveTest, BaseCloneIsAPlainProcessSharingTheCells) {
     EXPECT_EQ(counter->refCount, 1);
 }
 
-TEST_F(ReactiveTest, PrintAndMessagesWithoutReactor) {
+TEST_F(ReactiveTest, PrintAndMessagesWithoutReactor)
+{
     RProcess p("leafname");
     p.Print(4);
     EXPECT_EQ(gDebug, "    leafname\n");
     gDebug.clear();
     EXPECT_EQ(p.GetIA(), nullptr);
     p.SendPlannerMessage(6, 0, nullptr);
-    EXPECT_EQ(gDebug,
-              "No reactor for process in routine RProcess::GetIA!\n"
-              "No reactor for process in routine RProcess::SendPlannerMessage!\n");
+    EXPECT_EQ(gDebug, "No reactor for process in routine RProcess::GetIA!\n"
+                      "No reactor for process in routine RProcess::SendPlannerMessage!\n");
     gDebug.clear();
     RReactor lone(nullptr, nullptr);
     p.SetReactor(&lone);
@@ -304,7 +321,8 @@ TEST_F(ReactiveTest, PrintAndMessagesWithoutReactor) {
     EXPECT_EQ(gDebug, "No planner in routine RReactor::SendPlannerMessage!\n");
 }
 
-TEST_F(ReactiveTest, LiveProcessListCountsAndPrints) {
+TEST_F(ReactiveTest, LiveProcessListCountsAndPrints)
+{
     const int32_t before = RProcess::LiveCount();
     auto* a = new RProcess("alpha");
     auto* b = new RProcess("beta");
@@ -319,7 +337,8 @@ TEST_F(ReactiveTest, LiveProcessListCountsAndPrints) {
 
 // --- reactor ---
 
-TEST_F(ReactiveTest, ReactorDeletesEndedProcessesInTheWalk) {
+TEST_F(ReactiveTest, ReactorDeletesEndedProcessesInTheWalk)
+{
     RIA agent("reactor test");
     RReactor& reactor = *agent.Reactor();
     std::string log;
@@ -342,7 +361,8 @@ TEST_F(ReactiveTest, ReactorDeletesEndedProcessesInTheWalk) {
 class Spawner : public RProcess {
 public:
     explicit Spawner(std::string* log) : RProcess("spawner"), log_(log) {}
-    int16_t Execute() override {
+    int16_t Execute() override
+    {
         Reactor()->Append(new Scripted("late", {RProcess::SUCCEEDED}, log_));
         return SUCCEEDED;
     }
@@ -351,7 +371,8 @@ private:
     std::string* log_;
 };
 
-TEST_F(ReactiveTest, ProcessAppendedDuringTheWalkIsSteppedInIt) {
+TEST_F(ReactiveTest, ProcessAppendedDuringTheWalkIsSteppedInIt)
+{
     RIA agent("spawn");
     std::string log;
     agent.Reactor()->Append(new Spawner(&log));
@@ -375,7 +396,8 @@ private:
     RProcess* child_;
 };
 
-TEST_F(ReactiveTest, RemoveOnlyTouchesTopLevelProcesses) {
+TEST_F(ReactiveTest, RemoveOnlyTouchesTopLevelProcesses)
+{
     RIA agent("remove");
     RReactor& reactor = *agent.Reactor();
     RProcess* top = new RProcess("top");

@@ -12,33 +12,38 @@ namespace {
 
 class CurveFollowing : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         RMathReset();
         testdebug::text.clear();
         previous_ = debug_get_output();
         debug_set_output(testdebug::capture);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         debug_set_output(previous_);
         RMathReset();
     }
     DebugOutputFn previous_ = nullptr;
 };
 
-void ExpectNear(const RVector& a, const RVector& b, double tol, const std::string& what = "") {
+void ExpectNear(const RVector& a, const RVector& b, double tol, const std::string& what = "")
+{
     EXPECT_NEAR(a.x, b.x, tol) << what;
     EXPECT_NEAR(a.y, b.y, tol) << what;
     EXPECT_NEAR(a.z, b.z, tol) << what;
 }
 
 // A curve through (0,0,0), (10,0,0), (20,0,0), ... along x.
-void AddPointsAlongX(RNamedCurve& curve, int n, double spacing = 10.0) {
+void AddPointsAlongX(RNamedCurve& curve, int n, double spacing = 10.0)
+{
     for (int i = 0; i < n; ++i) {
         curve.AddPoint(RVector(spacing * i, 0, 0), 0.0, i);
     }
 }
 
-TEST_F(CurveFollowing, TwoPointCurveIsStraight) {
+TEST_F(CurveFollowing, TwoPointCurveIsStraight)
+{
     RNamedCurve curve("Line");
     curve.AddPoint(RVector(0, 0, 0), 0.0, 0);
     curve.AddPoint(RVector(4, 8, 2), 0.0, 1);
@@ -61,7 +66,8 @@ TEST_F(CurveFollowing, TwoPointCurveIsStraight) {
     ExpectNear(derivative, RVector(4, 8, 2), 1e-12);
 }
 
-TEST_F(CurveFollowing, SegmentsInterpolateThePointsWithKochanekBartelsTangents) {
+TEST_F(CurveFollowing, SegmentsInterpolateThePointsWithKochanekBartelsTangents)
+{
     RNamedCurve curve("Bend");
     const RVector pts[] = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 5}};
     for (const RVector& p : pts) {
@@ -82,25 +88,22 @@ TEST_F(CurveFollowing, SegmentsInterpolateThePointsWithKochanekBartelsTangents) 
     const RVector in = RVector::Difference(pts[1], pts[0]);
     const RVector out = RVector::Difference(pts[2], pts[1]);
     const RVector next = RVector::Difference(pts[3], pts[2]);
-    const RVector d0 = RVector::Scaled(RVector::Sum(RVector::Scaled(in, (1 + B) * (1 + K)),
-                                                    RVector::Scaled(out, (1 - B) * (1 - K))),
-                                       (1 - T) / 2);
-    const RVector d1 = RVector::Scaled(RVector::Sum(RVector::Scaled(out, (1 + B) * (1 - K)),
-                                                    RVector::Scaled(next, (1 - B) * (1 + K))),
-                                       (1 - T) / 2);
+    const RVector d0 = RVector::Scaled(
+        RVector::Sum(RVector::Scaled(in, (1 + B) * (1 + K)), RVector::Scaled(out, (1 - B) * (1 - K))), (1 - T) / 2);
+    const RVector d1 = RVector::Scaled(
+        RVector::Sum(RVector::Scaled(out, (1 + B) * (1 - K)), RVector::Scaled(next, (1 - B) * (1 + K))), (1 - T) / 2);
     ExpectNear(second->Derivative(0.0), d0, 1e-12);
     ExpectNear(second->Derivative(1.0), d1, 1e-12);
     // First segment without a predecessor, last without a successor of its end.
-    ExpectNear(curve.First()->Derivative(0.0), RVector::Scaled(in, (1 - T) * (1 - B) * (1 - K)),
-               1e-12);
-    ExpectNear(p->Previous()->Derivative(1.0), RVector::Scaled(next, (1 - T) * (1 + B) * (1 - K)),
-               1e-12);
+    ExpectNear(curve.First()->Derivative(0.0), RVector::Scaled(in, (1 - T) * (1 - B) * (1 - K)), 1e-12);
+    ExpectNear(p->Previous()->Derivative(1.0), RVector::Scaled(next, (1 - T) * (1 + B) * (1 - K)), 1e-12);
     // The last point of an open curve runs straight on.
     ExpectNear(p->Derivative(0.5), RVector::Scaled(next, (1 - T) * (1 + B) * (1 + K)), 1e-12);
     EXPECT_EQ(p->Next(), nullptr);
 }
 
-TEST_F(CurveFollowing, ClosedCurvesWrapRound) {
+TEST_F(CurveFollowing, ClosedCurvesWrapRound)
+{
     RNamedCurve square("Square");
     const RVector pts[] = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}};
     for (const RVector& p : pts) {
@@ -127,7 +130,8 @@ TEST_F(CurveFollowing, ClosedCurvesWrapRound) {
     ExpectNear(pair.Last()->Position(0.5), RVector(3, 0, 0), 1e-12);
 }
 
-TEST_F(CurveFollowing, LocateParameter) {
+TEST_F(CurveFollowing, LocateParameter)
+{
     RNamedCurve five("Five");
     AddPointsAlongX(five, 5);
     RNamedCurve three("Three");
@@ -142,9 +146,8 @@ TEST_F(CurveFollowing, LocateParameter) {
         double t;
     };
     const Case cases[] = {
-        {&five, 2.25, 2, 0.25}, {&three, 2.25, 2, 0.25}, {&loop, 5.5, 1, 0.5},
-        {&five, 0.5, 0, 0.5},   {&five, 3.75, 3, 0.75},  {&three, 4.0, 2, 2.0},
-        {&loop, -0.5, 3, 0.5},  {&loop, 3.0, 3, 0.0},
+        {&five, 2.25, 2, 0.25}, {&three, 2.25, 2, 0.25}, {&loop, 5.5, 1, 0.5},  {&five, 0.5, 0, 0.5},
+        {&five, 3.75, 3, 0.75}, {&three, 4.0, 2, 2.0},   {&loop, -0.5, 3, 0.5}, {&loop, 3.0, 3, 0.0},
     };
     for (const Case& c : cases) {
         RCurvePoint* point = nullptr;
@@ -159,11 +162,11 @@ TEST_F(CurveFollowing, LocateParameter) {
     double t = 0.0;
     EXPECT_EQ(five.LocateParameter(-0.5, point, t), 0);
     EXPECT_EQ(point, nullptr);
-    EXPECT_EQ(testdebug::text,
-              "Error - unexpected 0 pointer in RSphereTangentToRayAndCurve::func\n");
+    EXPECT_EQ(testdebug::text, "Error - unexpected 0 pointer in RSphereTangentToRayAndCurve::func\n");
 }
 
-TEST_F(CurveFollowing, CurvesOfFewerThanTwoPointsGiveNoSegment) {
+TEST_F(CurveFollowing, CurvesOfFewerThanTwoPointsGiveNoSegment)
+{
     RNamedCurve empty("Empty");
     RNamedCurve lone("Lone");
     lone.AddPoint(RVector(1, 2, 3), 0.0, 0);
@@ -185,7 +188,8 @@ TEST_F(CurveFollowing, CurvesOfFewerThanTwoPointsGiveNoSegment) {
     EXPECT_EQ(lone.First()->Previous(), nullptr);
 }
 
-TEST_F(CurveFollowing, PointsAddedAfterPreparingArePreparedAgain) {
+TEST_F(CurveFollowing, PointsAddedAfterPreparingArePreparedAgain)
+{
     RNamedCurve curve("Growing");
     AddPointsAlongX(curve, 2);
     RVector out;
@@ -199,7 +203,8 @@ TEST_F(CurveFollowing, PointsAddedAfterPreparingArePreparedAgain) {
     EXPECT_NEAR(curve.Last()->Previous()->SegmentLength(), 10.0, 1e-6);
 }
 
-TEST_F(CurveFollowing, FindNamedCurveIgnoresCase) {
+TEST_F(CurveFollowing, FindNamedCurveIgnoresCase)
+{
     RNamedCurve loop("Loop");
     RNamedCurve other("Other");
     EXPECT_EQ(FindNamedCurve("LOOP"), &loop);
@@ -212,7 +217,8 @@ TEST_F(CurveFollowing, FindNamedCurveIgnoresCase) {
     EXPECT_EQ(FindNamedCurve("Loop"), &loop);
 }
 
-TEST_F(CurveFollowing, ClosestPointOfASegmentAndOfACurve) {
+TEST_F(CurveFollowing, ClosestPointOfASegmentAndOfACurve)
+{
     RNamedCurve curve("Arc");
     curve.AddPoint(RVector(0, 0, 0), 0.0, 0);
     curve.AddPoint(RVector(10, 10, 0), 0.0, 1);
@@ -224,8 +230,7 @@ TEST_F(CurveFollowing, ClosestPointOfASegmentAndOfACurve) {
         double best = 1e300;
         for (RCurvePoint* p = curve.First(); p != curve.Last(); p = p->Next()) {
             for (int i = 0; i <= 20000; ++i) {
-                best = std::fmin(best,
-                                 RVector::Length(RVector::Difference(p->Position(i / 20000.0), P)));
+                best = std::fmin(best, RVector::Length(RVector::Difference(p->Position(i / 20000.0), P)));
             }
         }
         RCurvePoint* point = nullptr;
@@ -248,7 +253,8 @@ TEST_F(CurveFollowing, ClosestPointOfASegmentAndOfACurve) {
     EXPECT_NEAR(distance, 0.0, 1e-6);
 }
 
-TEST_F(CurveFollowing, AdvanceByDistance) {
+TEST_F(CurveFollowing, AdvanceByDistance)
+{
     RNamedCurve line("Straight");
     AddPointsAlongX(line, 3);
     line.Prepare();
@@ -292,8 +298,7 @@ TEST_F(CurveFollowing, AdvanceByDistance) {
     RCurvePoint* point = nullptr;
     double t = -1.0;
     RVector position;
-    const double along =
-        loop.First()->SegmentLength() + 0.5 * loop.First()->Next()->SegmentLength();
+    const double along = loop.First()->SegmentLength() + 0.5 * loop.First()->Next()->SegmentLength();
     loop.AdvanceByDistance(loop.First(), 0.0, along + 3.0 * lap, point, t, position);
     ASSERT_NE(point, nullptr);
     EXPECT_EQ(point->Index(), 1);
@@ -309,7 +314,8 @@ TEST_F(CurveFollowing, AdvanceByDistance) {
     ExpectNear(position, RVector(1, 1, 1), 0.0);
 }
 
-TEST_F(CurveFollowing, TangentSpheresOnAStraightCurve) {
+TEST_F(CurveFollowing, TangentSpheresOnAStraightCurve)
+{
     RNamedCurve line("Axis");
     line.AddPoint(RVector(0, 0, 0), 0.0, 0);
     line.AddPoint(RVector(100, 0, 0), 0.0, 1);
@@ -320,49 +326,41 @@ TEST_F(CurveFollowing, TangentSpheresOnAStraightCurve) {
     double t = 0.0;
     RVector centre;
     RVector touch;
-    EXPECT_NEAR(
-        segment->FindSphereTangentToRayAndCurve(0.0, RVector(0, 1, 0), 25.0, t, centre, touch),
-        0.25, 1e-6);
+    EXPECT_NEAR(segment->FindSphereTangentToRayAndCurve(0.0, RVector(0, 1, 0), 25.0, t, centre, touch), 0.25, 1e-6);
     EXPECT_NEAR(t, 0.25, 1e-6);
     ExpectNear(centre, RVector(25, 25, 0), 1e-4);
     ExpectNear(touch, RVector(0, 25, 0), 1e-4);
     // Beyond the segment's end the search runs on along its straight continuation.
-    EXPECT_NEAR(
-        segment->FindSphereTangentToRayAndCurve(0.0, RVector(0, 1, 0), 250.0, t, centre, touch),
-        2.5, 1e-6);
+    EXPECT_NEAR(segment->FindSphereTangentToRayAndCurve(0.0, RVector(0, 1, 0), 250.0, t, centre, touch), 2.5, 1e-6);
     ExpectNear(centre, RVector(250, 250, 0), 1e-3);
 
     // Through (0, 30, 0): the centre is 25 from it, at (√600, 25, 0).
-    EXPECT_NEAR(
-        segment->FindSphereTangentToCurveAndThroughPoint(0.0, RVector(0, 30, 0), 25.0, t, centre),
-        std::sqrt(600.0) / 100.0, 1e-6);
+    EXPECT_NEAR(segment->FindSphereTangentToCurveAndThroughPoint(0.0, RVector(0, 30, 0), 25.0, t, centre),
+                std::sqrt(600.0) / 100.0, 1e-6);
     ExpectNear(centre, RVector(std::sqrt(600.0), 25, 0), 1e-4);
     EXPECT_EQ(testdebug::text, "");
 
     // A point already outside the sphere at the start.
     t = 9.0;
-    EXPECT_EQ(
-        segment->FindSphereTangentToCurveAndThroughPoint(0.0, RVector(0, 80, 0), 25.0, t, centre),
-        -1.0);
+    EXPECT_EQ(segment->FindSphereTangentToCurveAndThroughPoint(0.0, RVector(0, 80, 0), 25.0, t, centre), -1.0);
     EXPECT_EQ(t, 9.0);
-    EXPECT_EQ(testdebug::text,
-              "Error - dleft > 0.0 in RFlyCurve::FindSphereTangentToCurveAndThroughPoint!\n");
+    EXPECT_EQ(testdebug::text, "Error - dleft > 0.0 in RFlyCurve::FindSphereTangentToCurveAndThroughPoint!\n");
     // No sphere below t = 1000: a radius far beyond the curve's reach.
     testdebug::text.clear();
-    EXPECT_EQ(segment->FindSphereTangentToRayAndCurve(0.0, RVector::Normalized(RVector(1, 1, 0)),
-                                                      1e6, t, centre, touch),
-              -1.0);
+    EXPECT_EQ(
+        segment->FindSphereTangentToRayAndCurve(0.0, RVector::Normalized(RVector(1, 1, 0)), 1e6, t, centre, touch),
+        -1.0);
     EXPECT_EQ(t, -1.0);
 }
 
-TEST_F(CurveFollowing, RayObjectRejectsNegativeParameters) {
+TEST_F(CurveFollowing, RayObjectRejectsNegativeParameters)
+{
     RNamedCurve line("Neg");
     AddPointsAlongX(line, 2);
     line.Prepare();
     RSphereTangentToRayAndCurve f(*line.First(), RVector(), RVector(0, 1, 0), 5.0);
     EXPECT_EQ(f.func(-0.5), 0.0);
-    EXPECT_EQ(testdebug::text,
-              "Unexpected t(-0.500000) < 0 in RSphereTangentToRayAndCurve::func\n");
+    EXPECT_EQ(testdebug::text, "Unexpected t(-0.500000) < 0 in RSphereTangentToRayAndCurve::func\n");
 }
 
 }  // namespace

@@ -6,13 +6,15 @@
 
 namespace {
 
-void ExpectNear(const RVector& a, const RVector& b, double tol) {
+void ExpectNear(const RVector& a, const RVector& b, double tol)
+{
     EXPECT_NEAR(a.x, b.x, tol);
     EXPECT_NEAR(a.y, b.y, tol);
     EXPECT_NEAR(a.z, b.z, tol);
 }
 
-TEST(ContactGeometry, RaySegmentDistanceTakesTheNearerEndOutsideTheSegment) {
+TEST(ContactGeometry, RaySegmentDistanceTakesTheNearerEndOutsideTheSegment)
+{
     const RVector S(0, 0, 0);
     const RVector E(10, 0, 0);
     const RVector D(1, 0, 0);
@@ -22,10 +24,10 @@ TEST(ContactGeometry, RaySegmentDistanceTakesTheNearerEndOutsideTheSegment) {
         RVector nearest;
     };
     const Case cases[] = {
-        {{-3, 4, 0}, 5.0, {0, 0, 0}},     // behind the start
-        {{0, 2, 0}, 2.0, {0, 0, 0}},      // level with the start
-        {{13, 0, 4}, 5.0, {10, 0, 0}},    // beyond the end
-        {{4, 3, 4}, 5.0, {4, 0, 0}},      // beside the middle
+        {{-3, 4, 0}, 5.0, {0, 0, 0}},   // behind the start
+        {{0, 2, 0}, 2.0, {0, 0, 0}},    // level with the start
+        {{13, 0, 4}, 5.0, {10, 0, 0}},  // beyond the end
+        {{4, 3, 4}, 5.0, {4, 0, 0}},    // beside the middle
     };
     for (const Case& c : cases) {
         EXPECT_NEAR(ClosestApproachAlongRay(S, E, D, 10.0, c.q), c.distance, 1e-12);
@@ -35,7 +37,8 @@ TEST(ContactGeometry, RaySegmentDistanceTakesTheNearerEndOutsideTheSegment) {
     }
 }
 
-TEST(ContactGeometry, PointToSegmentDistance) {
+TEST(ContactGeometry, PointToSegmentDistance)
+{
     const RVector A(-1, 0, 0);
     const RVector B(1, 0, 0);
     EXPECT_NEAR(DistancePointToSegment(A, B, RVector(0, 1, 0)), 1.0, 1e-12);
@@ -44,7 +47,8 @@ TEST(ContactGeometry, PointToSegmentDistance) {
     EXPECT_NEAR(DistancePointToSegment(A, A, RVector(2, 4, 0)), 5.0, 1e-12);
 }
 
-TEST(ContactGeometry, DecomposeAlongAxisNeverGivesNaNForPointsOnTheAxis) {
+TEST(ContactGeometry, DecomposeAlongAxisNeverGivesNaNForPointsOnTheAxis)
+{
     double along = 0.0;
     double across = 0.0;
     DecomposeAlongAxis(RVector(3, 4, 12), RVector(0, 0, 0), RVector(0, 0, 1), along, across);
@@ -60,7 +64,8 @@ TEST(ContactGeometry, DecomposeAlongAxisNeverGivesNaNForPointsOnTheAxis) {
     }
 }
 
-TEST(ContactGeometry, ClosestPointsOfSegments) {
+TEST(ContactGeometry, ClosestPointsOfSegments)
+{
     struct Case {
         RVector a0, a1, b0, b1;
         double distance;
@@ -92,7 +97,8 @@ TEST(ContactGeometry, ClosestPointsOfSegments) {
     }
 }
 
-TEST(ContactGeometry, TimeToSphereContactCases) {
+TEST(ContactGeometry, TimeToSphereContactCases)
+{
     const RVector zero(0, 0, 0);
     struct Case {
         const char* what;
@@ -110,26 +116,25 @@ TEST(ContactGeometry, TimeToSphereContactCases) {
     for (const Case& c : cases) {
         double gap = -7.0;
         double time = -7.0;
-        EXPECT_EQ(TimeToSphereContact(zero, c.vA, 5.0, c.B, c.vB, 5.0, gap, time), c.result)
-            << c.what;
+        EXPECT_EQ(TimeToSphereContact(zero, c.vA, 5.0, c.B, c.vB, 5.0, gap, time), c.result) << c.what;
         EXPECT_NEAR(gap, c.gap, 1e-9) << c.what;
         EXPECT_NEAR(time, c.time, 1e-9) << c.what;
     }
     double gap = -7.0;
     double time = -7.0;
-    EXPECT_EQ(TimeToSphereContact(zero, RVector(1, 2, 3), 5.0, RVector(0, 0, 100),
-                                  RVector(1, 2, 3), 5.0, gap, time),
+    EXPECT_EQ(TimeToSphereContact(zero, RVector(1, 2, 3), 5.0, RVector(0, 0, 100), RVector(1, 2, 3), 5.0, gap, time),
               0);
     EXPECT_EQ(gap, -7.0);
     EXPECT_EQ(time, -7.0);
 }
 
-TEST(ContactGeometry, ExactlyTangentCourseGivesAFiniteTime) {
+TEST(ContactGeometry, ExactlyTangentCourseGivesAFiniteTime)
+{
     // The line of motion grazes the sphere; the contact-time radicand rounds below zero here.
     double gap = -7.0;
     double time = -7.0;
-    const int hit = TimeToSphereContact(RVector(0, 0, 0), RVector(0, 0, 1), 1.37,
-                                        RVector(1.37, 0, 4.3), RVector(0, 0, 0), 0.0, gap, time);
+    const int hit = TimeToSphereContact(RVector(0, 0, 0), RVector(0, 0, 1), 1.37, RVector(1.37, 0, 4.3),
+                                        RVector(0, 0, 0), 0.0, gap, time);
     ASSERT_FALSE(std::isnan(time));
     ASSERT_FALSE(std::isnan(gap));
     EXPECT_NEAR(gap, 0.0, 1e-9);
@@ -137,28 +142,26 @@ TEST(ContactGeometry, ExactlyTangentCourseGivesAFiniteTime) {
     EXPECT_EQ(hit, 1);
 }
 
-TEST(ContactGeometry, AcceleratingContact) {
+TEST(ContactGeometry, AcceleratingContact)
+{
     const RVector zero(0, 0, 0);
     double gap = 0.0;
     double time = 0.0;
     // Without acceleration it is the constant-velocity answer.
-    EXPECT_EQ(TimeToSphereContactAccelerating(zero, RVector(0, 0, 10), 0.0, 5.0,
-                                              RVector(0, 0, 100), zero, 5.0, 0.1, 10.0, 100.0,
-                                              gap, time),
+    EXPECT_EQ(TimeToSphereContactAccelerating(zero, RVector(0, 0, 10), 0.0, 5.0, RVector(0, 0, 100), zero, 5.0, 0.1,
+                                              10.0, 100.0, gap, time),
               1);
     EXPECT_NEAR(time, 9.0, 1e-9);
     // From rest at 2 per second²: 90 covered after √90 ≈ 9.49 s, stepped at 1 s (velocity
     // gained after each move), so contact at the first whole second with t(t−1) ≥ 90: 10.
-    EXPECT_EQ(TimeToSphereContactAccelerating(zero, RVector(0, 0, 1e-9), 2.0, 5.0,
-                                              RVector(0, 0, 100), zero, 5.0, 1.0, 50.0, 50.0,
-                                              gap, time),
+    EXPECT_EQ(TimeToSphereContactAccelerating(zero, RVector(0, 0, 1e-9), 2.0, 5.0, RVector(0, 0, 100), zero, 5.0, 1.0,
+                                              50.0, 50.0, gap, time),
               1);
     EXPECT_NEAR(time, 10.0, 1e-9);
     EXPECT_LE(gap, 0.0);
     // A slow approach with a far horizon stops after 100 steps: still 50 apart.
-    EXPECT_EQ(TimeToSphereContactAccelerating(zero, RVector(0, 0, 1), 1e-12, 5.0,
-                                              RVector(0, 0, 1000), zero, 5.0, 1.0, 0.0, 1e6,
-                                              gap, time),
+    EXPECT_EQ(TimeToSphereContactAccelerating(zero, RVector(0, 0, 1), 1e-12, 5.0, RVector(0, 0, 1000), zero, 5.0, 1.0,
+                                              0.0, 1e6, gap, time),
               0);
     EXPECT_NEAR(time, 100.0, 1e-6);
     EXPECT_NEAR(gap, 1000.0 - 100.0 - 10.0, 1e-6);

@@ -16,13 +16,15 @@ namespace {
 
 class Kinematics : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         RMathReset();
         testdebug::text.clear();
         previous_ = debug_get_output();
         debug_set_output(testdebug::capture);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         debug_set_output(previous_);
         RMathReset();
     }
@@ -34,81 +36,114 @@ using Step = std::function<int(double x, double dt, double& out)>;
 struct Profile {
     const char* name;
     Step step;
-    double lo;                      // sampled positions run from lo to hi
+    double lo;  // sampled positions run from lo to hi
     double hi;
-    std::vector<double> boundaries; // phase ends, sampled exactly
-    double speedBefore;             // constant speed before the first phase
-    double speedAfter;              // and after the last
+    std::vector<double> boundaries;  // phase ends, sampled exactly
+    double speedBefore;              // constant speed before the first phase
+    double speedAfter;               // and after the last
     bool centred = false;
     double centreShift = 0.0;
 };
 
-std::vector<Profile> Profiles() {
+std::vector<Profile> Profiles()
+{
     return {
         {"FromNow",
          [](double x, double dt, double& o) { return PositionTimeDtFromNow(x, dt, 10, 50, 20, o); },
-         -200, 100, {-60, 0}, 50, 10},
+         -200,
+         100,
+         {-60, 0},
+         50,
+         10},
         {"StepUp",
-         [](double x, double dt, double& o) {
-             return PositionTimeDtFromNowForStepUp(x, dt, 10, 50, 20, o);
-         },
-         -100, 200, {0, 60}, 10, 50},
+         [](double x, double dt, double& o) { return PositionTimeDtFromNowForStepUp(x, dt, 10, 50, 20, o); },
+         -100,
+         200,
+         {0, 60},
+         10,
+         50},
         {"DownUp",
-         [](double x, double dt, double& o) {
-             return PositionTimeDtFromNowDownUp(x, dt, 10, 50, 20, 40, o);
-         },
-         -200, 200, {-60, 0, 30}, 50, 50},
+         [](double x, double dt, double& o) { return PositionTimeDtFromNowDownUp(x, dt, 10, 50, 20, 40, o); },
+         -200,
+         200,
+         {-60, 0, 30},
+         50,
+         50},
         {"TwoPhase",
-         [](double x, double dt, double& o) {
-             return PositionTimeDtFromNowTwoPhase(x, dt, 30, 10, 50, 20, 40, o);
-         },
-         -200, 200, {-60, 0, 30, 60}, 50, 50},
+         [](double x, double dt, double& o) { return PositionTimeDtFromNowTwoPhase(x, dt, 30, 10, 50, 20, 40, o); },
+         -200,
+         200,
+         {-60, 0, 30, 60},
+         50,
+         50},
         {"TwoPhaseCentred",
          [](double x, double dt, double& o) {
              return PositionTimeDtFromNowTwoPhaseCentred(x, dt, 30, 10, 50, 20, 40, o);
          },
-         -200, 200, {-75, -15, 15, 45}, 50, 50, true, 15},
+         -200,
+         200,
+         {-75, -15, 15, 45},
+         50,
+         50,
+         true,
+         15},
         {"StepDown2x",
          [](double x, double dt, double& o) {
              return PositionTimeDtFromNowForStepDown2x(x, dt, -100, 5, 20, 50, 10, o);
          },
-         -300, 50, {-205, -100, -18.75, 0}, 50, 5},
+         -300,
+         50,
+         {-205, -100, -18.75, 0},
+         50,
+         5},
         {"StepUp2x",
-         [](double x, double dt, double& o) {
-             return PositionTimeDtFromNowForStepUp2x(x, dt, 100, 10, 30, 50, 20, o);
-         },
-         -100, 250, {0, 20, 100, 140}, 10, 50},
+         [](double x, double dt, double& o) { return PositionTimeDtFromNowForStepUp2x(x, dt, 100, 10, 30, 50, 20, o); },
+         -100,
+         250,
+         {0, 20, 100, 140},
+         10,
+         50},
         {"GeneralCruise",
-         [](double x, double dt, double& o) {
-             return PositionTimeDtFromNowGeneral(x, dt, 200, 10, 50, 5, 20, 40, o);
-         },
-         -100, 300, {0, 30, 138.125, 200}, 10, 5},
+         [](double x, double dt, double& o) { return PositionTimeDtFromNowGeneral(x, dt, 200, 10, 50, 5, 20, 40, o); },
+         -100,
+         300,
+         {0, 30, 138.125, 200},
+         10,
+         5},
         {"GeneralPeak",
-         [](double x, double dt, double& o) {
-             return PositionTimeDtFromNowGeneral(x, dt, 50, 10, 50, 5, 20, 40, o);
-         },
-         -100, 150, {0, 50}, 10, 5},
+         [](double x, double dt, double& o) { return PositionTimeDtFromNowGeneral(x, dt, 50, 10, 50, 5, 20, 40, o); },
+         -100,
+         150,
+         {0, 50},
+         10,
+         5},
         {"GeneralSlowing",
-         [](double x, double dt, double& o) {
-             return PositionTimeDtFromNowGeneral(x, dt, 1, 10, 50, 5, 20, 40, o);
-         },
-         -100, 100, {-0.875, 1}, 10, 5},
+         [](double x, double dt, double& o) { return PositionTimeDtFromNowGeneral(x, dt, 1, 10, 50, 5, 20, 40, o); },
+         -100,
+         100,
+         {-0.875, 1},
+         10,
+         5},
         {"GeneralSpeedingUp",
-         [](double x, double dt, double& o) {
-             return PositionTimeDtFromNowGeneral(x, dt, 0.5, 5, 50, 10, 20, 40, o);
-         },
-         -100, 100, {0, 0.9375}, 5, 10},
+         [](double x, double dt, double& o) { return PositionTimeDtFromNowGeneral(x, dt, 0.5, 5, 50, 10, 20, 40, o); },
+         -100,
+         100,
+         {0, 0.9375},
+         5,
+         10},
     };
 }
 
-TEST_F(Kinematics, WorkedExampleCruisesThenSlowsShortOfTheMark) {
+TEST_F(Kinematics, WorkedExampleCruisesThenSlowsShortOfTheMark)
+{
     // Slowing starts at −60 (time −2): 0.8 s at 50, then 0.2 s of slowing.
     double out = 0.0;
     EXPECT_EQ(PositionTimeDtFromNow(-100, 1, 10, 50, 20, out), 1);
     EXPECT_NEAR(out, -50.4, 1e-12);
 }
 
-TEST_F(Kinematics, ZeroStepGivesThePositionBackInEveryPhase) {
+TEST_F(Kinematics, ZeroStepGivesThePositionBackInEveryPhase)
+{
     for (const Profile& p : Profiles()) {
         std::vector<double> xs = p.boundaries;
         for (int i = 0; i <= 200; ++i) {
@@ -125,7 +160,8 @@ TEST_F(Kinematics, ZeroStepGivesThePositionBackInEveryPhase) {
     }
 }
 
-TEST_F(Kinematics, TwoStepsEqualOneAcrossEveryPhase) {
+TEST_F(Kinematics, TwoStepsEqualOneAcrossEveryPhase)
+{
     // Inversion and evaluation are separate formulas per phase: stepping twice only lands
     // where one long step does when both agree everywhere, the boundaries included.
     for (const Profile& p : Profiles()) {
@@ -141,14 +177,14 @@ TEST_F(Kinematics, TwoStepsEqualOneAcrossEveryPhase) {
                 p.step(x, dt, once);
                 p.step(x, dt / 2.0, half);
                 p.step(half, dt / 2.0, twice);
-                EXPECT_NEAR(twice, once, 1e-8 * (1.0 + std::fabs(once)))
-                    << p.name << " x=" << x << " dt=" << dt;
+                EXPECT_NEAR(twice, once, 1e-8 * (1.0 + std::fabs(once))) << p.name << " x=" << x << " dt=" << dt;
             }
         }
     }
 }
 
-TEST_F(Kinematics, EndsContinueAtTheirConstantSpeeds) {
+TEST_F(Kinematics, EndsContinueAtTheirConstantSpeeds)
+{
     for (const Profile& p : Profiles()) {
         const double before = p.lo - 1000.0;
         const double after = p.hi + 1000.0;
@@ -160,7 +196,8 @@ TEST_F(Kinematics, EndsContinueAtTheirConstantSpeeds) {
     }
 }
 
-TEST_F(Kinematics, DegenerateParametersSelectTheSimplerProfile) {
+TEST_F(Kinematics, DegenerateParametersSelectTheSimplerProfile)
+{
     struct Case {
         const char* name;
         std::function<int(double&)> call;
@@ -169,44 +206,29 @@ TEST_F(Kinematics, DegenerateParametersSelectTheSimplerProfile) {
         int code;
     };
     const std::vector<Case> cases = {
-        {"FromNow rate 0 despite vmax <= 0",
-         [](double& o) { return PositionTimeDtFromNow(-10, 2, 3, -1, 0, o); }, nullptr, -4, 1},
-        {"FromNow vmax <= 0", [](double& o) { return PositionTimeDtFromNow(5, 2, 3, 0, 1, o); },
-         nullptr, 5, 0},
-        {"StepUp vmax <= 0",
-         [](double& o) { return PositionTimeDtFromNowForStepUp(-5, 2, 3, 0, 1, o); }, nullptr, -5,
+        {"FromNow rate 0 despite vmax <= 0", [](double& o) { return PositionTimeDtFromNow(-10, 2, 3, -1, 0, o); },
+         nullptr, -4, 1},
+        {"FromNow vmax <= 0", [](double& o) { return PositionTimeDtFromNow(5, 2, 3, 0, 1, o); }, nullptr, 5, 0},
+        {"StepUp vmax <= 0", [](double& o) { return PositionTimeDtFromNowForStepUp(-5, 2, 3, 0, 1, o); }, nullptr, -5,
          1},
-        {"StepUp accel 0",
-         [](double& o) { return PositionTimeDtFromNowForStepUp(-5, 2, 3, 10, 0, o); }, nullptr,
-         1, 0},
+        {"StepUp accel 0", [](double& o) { return PositionTimeDtFromNowForStepUp(-5, 2, 3, 10, 0, o); }, nullptr, 1, 0},
         {"StepUp standing before the mark",
-         [](double& o) { return PositionTimeDtFromNowForStepUp(-5, 100, 0, 10, 1, o); }, nullptr,
-         -5, 1},
-        {"DownUp vmax <= 0",
-         [](double& o) { return PositionTimeDtFromNowDownUp(7, 2, 1, -1, 1, 1, o); }, nullptr, 7,
+         [](double& o) { return PositionTimeDtFromNowForStepUp(-5, 100, 0, 10, 1, o); }, nullptr, -5, 1},
+        {"DownUp vmax <= 0", [](double& o) { return PositionTimeDtFromNowDownUp(7, 2, 1, -1, 1, 1, o); }, nullptr, 7,
          0},
-        {"DownUp decel 0",
-         [](double& o) { return PositionTimeDtFromNowDownUp(-7, 2, 1, 4, 0, 1, o); }, nullptr, 1,
-         0},
-        {"DownUp accel 0",
-         [](double& o) { return PositionTimeDtFromNowDownUp(-9, 2, 1, 4, 1, 0, o); }, nullptr, -1,
-         1},
-        {"TwoPhase decel 0",
-         [](double& o) { return PositionTimeDtFromNowTwoPhase(-9, 2, 5, 1, 4, 0, 1, o); },
-         nullptr, -1, 1},
+        {"DownUp decel 0", [](double& o) { return PositionTimeDtFromNowDownUp(-7, 2, 1, 4, 0, 1, o); }, nullptr, 1, 0},
+        {"DownUp accel 0", [](double& o) { return PositionTimeDtFromNowDownUp(-9, 2, 1, 4, 1, 0, o); }, nullptr, -1, 1},
+        {"TwoPhase decel 0", [](double& o) { return PositionTimeDtFromNowTwoPhase(-9, 2, 5, 1, 4, 0, 1, o); }, nullptr,
+         -1, 1},
         {"TwoPhase accel <= 0 is FromNow",
          [](double& o) { return PositionTimeDtFromNowTwoPhase(-100, 1, 30, 10, 50, 20, -1, o); },
          [](double& o) { return PositionTimeDtFromNow(-100, 1, 10, 50, 20, o); }, 0, 0},
         {"StepDown2x vmax <= 0",
-         [](double& o) { return PositionTimeDtFromNowForStepDown2x(-3, 1, -50, 5, 20, 0, 10, o); },
-         nullptr, -3, 1},
+         [](double& o) { return PositionTimeDtFromNowForStepDown2x(-3, 1, -50, 5, 20, 0, 10, o); }, nullptr, -3, 1},
         {"StepDown2x rate 0",
-         [](double& o) { return PositionTimeDtFromNowForStepDown2x(-30, 1, -50, 5, 20, 40, 0, o); },
-         nullptr, 10, 0},
+         [](double& o) { return PositionTimeDtFromNowForStepDown2x(-30, 1, -50, 5, 20, 40, 0, o); }, nullptr, 10, 0},
         {"StepDown2x vLow 0 is FromNow about P",
-         [](double& o) {
-             return PositionTimeDtFromNowForStepDown2x(-300, 1, -100, 5, 0, 50, 20, o);
-         },
+         [](double& o) { return PositionTimeDtFromNowForStepDown2x(-300, 1, -100, 5, 0, 50, 20, o); },
          [](double& o) {
              const int code = PositionTimeDtFromNow(-200, 1, 0, 50, 20, o);
              o += -100;
@@ -214,40 +236,30 @@ TEST_F(Kinematics, DegenerateParametersSelectTheSimplerProfile) {
          },
          0, 0},
         {"StepDown2x P past the second slowing is FromNow",
-         [](double& o) {
-             return PositionTimeDtFromNowForStepDown2x(-100, 1, -10, 5, 20, 50, 10, o);
-         },
+         [](double& o) { return PositionTimeDtFromNowForStepDown2x(-100, 1, -10, 5, 20, 50, 10, o); },
          [](double& o) { return PositionTimeDtFromNow(-100, 1, 5, 50, 10, o); }, 0, 0},
         {"StepDown2x stopped past the mark",
-         [](double& o) { return PositionTimeDtFromNowForStepDown2x(3, 5, -100, 0, 20, 50, 10, o); },
-         nullptr, 3, 1},
-        {"StepUp2x v0 <= 0",
-         [](double& o) { return PositionTimeDtFromNowForStepUp2x(4, 1, 100, 0, 30, 50, 20, o); },
+         [](double& o) { return PositionTimeDtFromNowForStepDown2x(3, 5, -100, 0, 20, 50, 10, o); }, nullptr, 3, 1},
+        {"StepUp2x v0 <= 0", [](double& o) { return PositionTimeDtFromNowForStepUp2x(4, 1, 100, 0, 30, 50, 20, o); },
          nullptr, 4, 0},
-        {"StepUp2x accel <= 0",
-         [](double& o) { return PositionTimeDtFromNowForStepUp2x(4, 2, 100, 3, 30, 50, 0, o); },
+        {"StepUp2x accel <= 0", [](double& o) { return PositionTimeDtFromNowForStepUp2x(4, 2, 100, 3, 30, 50, 0, o); },
          nullptr, 10, 0},
         {"StepUp2x X2 before vm is reached is StepUp to v1",
          [](double& o) { return PositionTimeDtFromNowForStepUp2x(5, 1, 10, 10, 30, 50, 20, o); },
          [](double& o) { return PositionTimeDtFromNowForStepUp(5, 1, 10, 50, 20, o); }, 0, 0},
-        {"General vmax <= 0",
-         [](double& o) { return PositionTimeDtFromNowGeneral(6, 1, 200, 10, 0, 5, 20, 40, o); },
+        {"General vmax <= 0", [](double& o) { return PositionTimeDtFromNowGeneral(6, 1, 200, 10, 0, 5, 20, 40, o); },
          nullptr, 6, 0},
-        {"General accel <= 0",
-         [](double& o) { return PositionTimeDtFromNowGeneral(6, 1, 200, 10, 50, 5, 20, 0, o); },
+        {"General accel <= 0", [](double& o) { return PositionTimeDtFromNowGeneral(6, 1, 200, 10, 50, 5, 20, 0, o); },
          nullptr, 16, 0},
         {"General decel <= 0 is StepUp",
          [](double& o) { return PositionTimeDtFromNowGeneral(6, 1, 200, 10, 50, 5, 0, 40, o); },
          [](double& o) { return PositionTimeDtFromNowForStepUp(6, 1, 10, 50, 40, o); }, 0, 0},
         {"General standing before the start",
-         [](double& o) { return PositionTimeDtFromNowGeneral(-6, 9, 200, 0, 50, 5, 20, 40, o); },
-         nullptr, -6, 0},
+         [](double& o) { return PositionTimeDtFromNowGeneral(-6, 9, 200, 0, 50, 5, 20, 40, o); }, nullptr, -6, 0},
         {"General stopped at D",
-         [](double& o) { return PositionTimeDtFromNowGeneral(250, 9, 200, 10, 50, 0, 20, 40, o); },
-         nullptr, 250, 1},
+         [](double& o) { return PositionTimeDtFromNowGeneral(250, 9, 200, 10, 50, 0, 20, 40, o); }, nullptr, 250, 1},
         {"General stopped at D without cruise",
-         [](double& o) { return PositionTimeDtFromNowGeneral(60, 9, 50, 10, 50, 0, 20, 40, o); },
-         nullptr, 60, 1},
+         [](double& o) { return PositionTimeDtFromNowGeneral(60, 9, 50, 10, 50, 0, 20, 40, o); }, nullptr, 60, 1},
     };
     for (const Case& c : cases) {
         double out = std::nan("");
@@ -265,20 +277,23 @@ TEST_F(Kinematics, DegenerateParametersSelectTheSimplerProfile) {
     EXPECT_EQ(testdebug::text, "");
 }
 
-TEST_F(Kinematics, StepUp2xWithoutMiddleSpeedSaysSoAndStillAnswers) {
+TEST_F(Kinematics, StepUp2xWithoutMiddleSpeedSaysSoAndStillAnswers)
+{
     double out = std::nan("");
     PositionTimeDtFromNowForStepUp2x(-5, 0.1, 100, 10, 0, 50, 20, out);
     EXPECT_EQ(testdebug::text, "Unexpected Vm == 0.0 in PositionTimeDtFromNowForStepUp2x\n");
     EXPECT_DOUBLE_EQ(out, -4);
 }
 
-TEST_F(Kinematics, ReturnCodeTreatsNotANumberAsAhead) {
+TEST_F(Kinematics, ReturnCodeTreatsNotANumberAsAhead)
+{
     double out = 0.0;
     EXPECT_EQ(PositionTimeDtFromNow(std::nan(""), 1, 10, 50, 0, out), 1);
     EXPECT_TRUE(std::isnan(out));
 }
 
-TEST_F(Kinematics, TravelTimes) {
+TEST_F(Kinematics, TravelTimes)
+{
     // Accelerating from 10 at 20 up to 50 covers 60 in 2 s, then cruises.
     EXPECT_NEAR(TimeToTravelDistance(60, 10, 50, 20), 2.0, 1e-12);
     EXPECT_NEAR(TimeToTravelDistance(160, 10, 50, 20), 4.0, 1e-12);
@@ -296,28 +311,26 @@ TEST_F(Kinematics, TravelTimes) {
     }
 }
 
-TEST_F(Kinematics, LerpAndRampClampAtTheirEnds) {
+TEST_F(Kinematics, LerpAndRampClampAtTheirEnds)
+{
     struct Lerp {
         double x0, y0, x1, y1, x, expected;
     };
-    for (const Lerp& c : {Lerp{0, 10, 4, 30, 1, 15}, Lerp{4, 30, 0, 10, 1, 15},
-                          Lerp{0, 10, 4, 30, -1, 10}, Lerp{4, 30, 0, 10, 9, 30},
-                          Lerp{2, 10, 2, 30, 2, 10}, Lerp{2, 10, 2, 30, 2.5, 30}}) {
-        EXPECT_DOUBLE_EQ(LerpClamped(c.x0, c.y0, c.x1, c.y1, c.x), c.expected)
-            << c.x0 << " " << c.x1 << " " << c.x;
+    for (const Lerp& c : {Lerp{0, 10, 4, 30, 1, 15}, Lerp{4, 30, 0, 10, 1, 15}, Lerp{0, 10, 4, 30, -1, 10},
+                          Lerp{4, 30, 0, 10, 9, 30}, Lerp{2, 10, 2, 30, 2, 10}, Lerp{2, 10, 2, 30, 2.5, 30}}) {
+        EXPECT_DOUBLE_EQ(LerpClamped(c.x0, c.y0, c.x1, c.y1, c.x), c.expected) << c.x0 << " " << c.x1 << " " << c.x;
     }
     struct Ramp {
         double x, from, to, expected;
     };
-    for (const Ramp& c : {Ramp{1, 0, 4, 0.25}, Ramp{-1, 0, 4, 0}, Ramp{5, 0, 4, 1},
-                          Ramp{1, 4, 0, 0.75}, Ramp{-1, 4, 0, 1}, Ramp{5, 4, 0, 0},
-                          Ramp{2, 2, 2, 1}, Ramp{2.1, 2, 2, 0}}) {
-        EXPECT_DOUBLE_EQ(RampFraction(c.x, c.from, c.to), c.expected)
-            << c.x << " " << c.from << " " << c.to;
+    for (const Ramp& c : {Ramp{1, 0, 4, 0.25}, Ramp{-1, 0, 4, 0}, Ramp{5, 0, 4, 1}, Ramp{1, 4, 0, 0.75},
+                          Ramp{-1, 4, 0, 1}, Ramp{5, 4, 0, 0}, Ramp{2, 2, 2, 1}, Ramp{2.1, 2, 2, 0}}) {
+        EXPECT_DOUBLE_EQ(RampFraction(c.x, c.from, c.to), c.expected) << c.x << " " << c.from << " " << c.to;
     }
 }
 
-TEST_F(Kinematics, PowerLawMatchesBothEnds) {
+TEST_F(Kinematics, PowerLawMatchesBothEnds)
+{
     double out = 0.0;
     // Constant acceleration 2 from speed 1 fits exactly.
     EXPECT_EQ(InterpolatePositionPowerLaw(0, 0, 1, 2, 6, 5, 1, out), 1);
@@ -347,7 +360,8 @@ TEST_F(Kinematics, PowerLawMatchesBothEnds) {
     EXPECT_DOUBLE_EQ(out, 4.0);
 }
 
-TEST_F(Kinematics, MonotonePowerLawMirrorsFallingMotionAndRefusesTheRest) {
+TEST_F(Kinematics, MonotonePowerLawMirrorsFallingMotionAndRefusesTheRest)
+{
     double rising = 0.0;
     double falling = 0.0;
     EXPECT_EQ(InterpolateMonotonePositionPowerLaw(0, 1, 1, 2, 9, 7, 0.5, rising), 1);
@@ -356,17 +370,16 @@ TEST_F(Kinematics, MonotonePowerLawMirrorsFallingMotionAndRefusesTheRest) {
     struct Refused {
         double t0, x0, v0, t1, x1, v1;
     };
-    for (const Refused& c : {Refused{2, 1, 1, 2, 9, 7}, Refused{3, 1, 1, 2, 9, 7},
-                             Refused{0, 1, -1, 2, 9, 7}, Refused{0, 1, 1, 2, 9, 0},
-                             Refused{0, 9, -1, 2, 1, 1}, Refused{0, 1, 1, 2, 1, 1}}) {
+    for (const Refused& c : {Refused{2, 1, 1, 2, 9, 7}, Refused{3, 1, 1, 2, 9, 7}, Refused{0, 1, -1, 2, 9, 7},
+                             Refused{0, 1, 1, 2, 9, 0}, Refused{0, 9, -1, 2, 1, 1}, Refused{0, 1, 1, 2, 1, 1}}) {
         double out = 123.0;
-        EXPECT_EQ(InterpolateMonotonePositionPowerLaw(c.t0, c.x0, c.v0, c.t1, c.x1, c.v1, 1, out),
-                  0);
+        EXPECT_EQ(InterpolateMonotonePositionPowerLaw(c.t0, c.x0, c.v0, c.t1, c.x1, c.v1, 1, out), 0);
         EXPECT_EQ(out, 123.0);
     }
 }
 
-TEST_F(Kinematics, HermiteReproducesACubic) {
+TEST_F(Kinematics, HermiteReproducesACubic)
+{
     const auto f = [](double x) { return 2 * x * x * x - x * x + 3 * x - 4; };
     const auto df = [](double x) { return 6 * x * x - 2 * x + 3; };
     for (double x : {-1.0, 0.3, 1.7, 2.0, 3.5}) {
@@ -380,7 +393,8 @@ TEST_F(Kinematics, HermiteReproducesACubic) {
     EXPECT_EQ(testdebug::text, "Error : invalid x-values for function interpolate!\n");
 }
 
-TEST_F(Kinematics, ClampedSplineOfACubicIsExactAndNaturalEndsAreFlat) {
+TEST_F(Kinematics, ClampedSplineOfACubicIsExactAndNaturalEndsAreFlat)
+{
     const auto f = [](double x) { return x * x * x - 2 * x; };
     const std::vector<double> xa = {-2, -1, 0, 0.5, 1.5, 3};
     std::vector<double> ya;
@@ -403,7 +417,8 @@ TEST_F(Kinematics, ClampedSplineOfACubicIsExactAndNaturalEndsAreFlat) {
     EXPECT_EQ(y2[n - 1], 0.0);
 }
 
-TEST_F(Kinematics, SplintOnARepeatedAbscissaLeavesTheOutputAlone) {
+TEST_F(Kinematics, SplintOnARepeatedAbscissaLeavesTheOutputAlone)
+{
     const double xa[] = {1, 1, 2};
     const double ya[] = {0, 1, 2};
     const double y2[] = {0, 0, 0};
@@ -413,7 +428,8 @@ TEST_F(Kinematics, SplintOnARepeatedAbscissaLeavesTheOutputAlone) {
     EXPECT_EQ(testdebug::text, "Error - 0-length subinterval in function splint!\n");
 }
 
-TEST_F(Kinematics, SplintIgnoresACachedIntervalBeyondAShorterArray) {
+TEST_F(Kinematics, SplintIgnoresACachedIntervalBeyondAShorterArray)
+{
     // The long call leaves the last interval cached; the short array ends before it.
     std::vector<double> longX;
     std::vector<double> longY;

@@ -15,33 +15,38 @@ namespace {
 
 class NearestPoint : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         RMathReset();
         testdebug::text.clear();
         previous_ = debug_get_output();
         debug_set_output(testdebug::capture);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         debug_set_output(previous_);
         RMathReset();
     }
     DebugOutputFn previous_ = nullptr;
 };
 
-void ExpectNear(const RVector& a, const RVector& b, double tol, const std::string& what = "") {
+void ExpectNear(const RVector& a, const RVector& b, double tol, const std::string& what = "")
+{
     EXPECT_NEAR(a.x, b.x, tol) << what;
     EXPECT_NEAR(a.y, b.y, tol) << what;
     EXPECT_NEAR(a.z, b.z, tol) << what;
 }
 
-RVector Unit(double x, double y, double z) {
+RVector Unit(double x, double y, double z)
+{
     RVector v(x, y, z);
     v.Normalize();
     return v;
 }
 
 // Brute-force distance from (px, py) to the ellipse, refined around the best sample.
-double EllipseDistance(double a, double b, double px, double py) {
+double EllipseDistance(double a, double b, double px, double py)
+{
     double best = 1e300;
     double bestAngle = 0.0;
     for (int i = 0; i < 20000; ++i) {
@@ -65,37 +70,37 @@ double EllipseDistance(double a, double b, double px, double py) {
     return best;
 }
 
-TEST_F(NearestPoint, EllipseNearestPointAndTheNormalFootAcrossTheAxis) {
+TEST_F(NearestPoint, EllipseNearestPointAndTheNormalFootAcrossTheAxis)
+{
     struct Case {
         double a, b, px, py;
     };
     const std::vector<Case> cases = {
-        {3, 2, 4, 3},     {3, 2, -1, 0.5}, {3, 2, 0.5, -0.2}, {3, 2, -4, -3},   {3, 2, 0, 2.5},
-        {3, 2, 0, -0.5},  {3, 2, 5, 0},    {3, 2, -4, 0},     {10, 1, 2, 0.3},  {10, 1, -9.9, -2},
-        {5, 4.9, 0.1, 0.1}, {3, 2, 0, 0},    {3, 2, -1, 0},     {3, 2, 1.2, 0},   {3, 2, 1.7, 0},
+        {3, 2, 4, 3},       {3, 2, -1, 0.5}, {3, 2, 0.5, -0.2}, {3, 2, -4, -3},  {3, 2, 0, 2.5},
+        {3, 2, 0, -0.5},    {3, 2, 5, 0},    {3, 2, -4, 0},     {10, 1, 2, 0.3}, {10, 1, -9.9, -2},
+        {5, 4.9, 0.1, 0.1}, {3, 2, 0, 0},    {3, 2, -1, 0},     {3, 2, 1.2, 0},  {3, 2, 1.7, 0},
     };
     for (const Case& c : cases) {
         int count = 0;
         double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
         FindPointsOnEllipseMinDistanceFromPoint(c.a, c.b, c.px, c.py, count, x1, y1, x2, y2);
-        const std::string what = std::to_string(c.a) + "," + std::to_string(c.b) + " at " +
-                                 std::to_string(c.px) + "," + std::to_string(c.py);
+        const std::string what = std::to_string(c.a) + "," + std::to_string(c.b) + " at " + std::to_string(c.px) + "," +
+                                 std::to_string(c.py);
         EXPECT_NEAR(x1 * x1 / (c.a * c.a) + y1 * y1 / (c.b * c.b), 1.0, 1e-12) << what;
-        EXPECT_NEAR(std::hypot(x1 - c.px, y1 - c.py), EllipseDistance(c.a, c.b, c.px, c.py), 1e-9)
-            << what;
+        EXPECT_NEAR(std::hypot(x1 - c.px, y1 - c.py), EllipseDistance(c.a, c.b, c.px, c.py), 1e-9) << what;
         ASSERT_TRUE(count == 1 || count == 2) << what;
         if (count == 2) {
             // On the ellipse, on the far side of the major axis, with its normal through P.
             EXPECT_NEAR(x2 * x2 / (c.a * c.a) + y2 * y2 / (c.b * c.b), 1.0, 1e-9) << what;
             EXPECT_LE(y2 * c.py, 0.0) << what;
-            const double normalCross =
-                (c.px - x2) * (y2 / (c.b * c.b)) - (c.py - y2) * (x2 / (c.a * c.a));
+            const double normalCross = (c.px - x2) * (y2 / (c.b * c.b)) - (c.py - y2) * (x2 / (c.a * c.a));
             EXPECT_NEAR(normalCross, 0.0, 1e-9) << what;
         }
     }
 }
 
-TEST_F(NearestPoint, EllipseQuarticAndItsDerivative) {
+TEST_F(NearestPoint, EllipseQuarticAndItsDerivative)
+{
     QuarticForEllipsePtProblem quartic(0.5, 2.0);
     EXPECT_EQ(quartic.func(0.0), -1.0);
     EXPECT_EQ(quartic.func(1.0), 2.5);
@@ -109,7 +114,8 @@ TEST_F(NearestPoint, EllipseQuarticAndItsDerivative) {
     EXPECT_EQ(quartic.func2(0.5), 0.0);
 }
 
-TEST_F(NearestPoint, EllipseSpecialPoints) {
+TEST_F(NearestPoint, EllipseSpecialPoints)
+{
     int count = 0;
     double x1 = 9, y1 = 9, x2 = 9, y2 = 9;
     // The centre: both ends of the minor axis.
@@ -141,7 +147,8 @@ TEST_F(NearestPoint, EllipseSpecialPoints) {
     }
 }
 
-TEST_F(NearestPoint, EllipseSecondPointStaysOnTheEllipseWhenItsCosineIsPastOne) {
+TEST_F(NearestPoint, EllipseSecondPointStaysOnTheEllipseWhenItsCosineIsPastOne)
+{
     // On the major axis beyond its end the cubic's middle root is a "cosine" of -2.
     int count = 0;
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
@@ -149,13 +156,13 @@ TEST_F(NearestPoint, EllipseSecondPointStaysOnTheEllipseWhenItsCosineIsPastOne) 
     EXPECT_EQ(x1, -2.0);
     EXPECT_EQ(y1, 0.0);
     ASSERT_EQ(count, 2);
-    EXPECT_EQ(testdebug::text,
-              "cqb too big (-2.000000) in FindPointsOnEllipseMinDistanceFromPoint!\n");
+    EXPECT_EQ(testdebug::text, "cqb too big (-2.000000) in FindPointsOnEllipseMinDistanceFromPoint!\n");
     EXPECT_EQ(x2, -2.0);
     EXPECT_EQ(y2, 0.0);
 }
 
-TEST_F(NearestPoint, DistanceFromPointToCircle) {
+TEST_F(NearestPoint, DistanceFromPointToCircle)
+{
     const RVector C(1, 2, 3);
     const RVector n = Unit(1, 2, 2);
     const double r = 5.0;
@@ -171,20 +178,18 @@ TEST_F(NearestPoint, DistanceFromPointToCircle) {
     P = RVector::Sum(P, RVector::Scaled(n, 1.5));
     EXPECT_NEAR(DistanceFromPointToCircle(P, C, n, r), 2.5, 1e-12);
     EXPECT_NEAR(CircleDistanceResidual(P, C, n, r, 1.0), 1.5, 1e-12);
-    ExpectNear(NearestPointOnCircle(C, n, r, P), RVector::Sum(C, RVector::Scaled(radial, r)),
-               1e-12);
+    ExpectNear(NearestPointOnCircle(C, n, r, P), RVector::Sum(C, RVector::Scaled(radial, r)), 1e-12);
 }
 
 // Brute-force nearest circle point to the line (or ray, with rayOnly) through O along e.
-double BruteLineCircle(const RVector& O, const RVector& e, const RVector& C, const RVector& n,
-                       double r, bool rayOnly) {
+double BruteLineCircle(const RVector& O, const RVector& e, const RVector& C, const RVector& n, double r, bool rayOnly)
+{
     const RVector u = AnyPerpendicularUnit(n);
     const RVector v = RVector::Cross(n, u);
     double best = 1e300;
     for (int i = 0; i < 200000; ++i) {
         const double t = kRTwoPi * i / 200000.0;
-        const RVector rim =
-            RVector::Sum(RVector::Scaled(u, r * std::cos(t)), RVector::Scaled(v, r * std::sin(t)));
+        const RVector rim = RVector::Sum(RVector::Scaled(u, r * std::cos(t)), RVector::Scaled(v, r * std::sin(t)));
         const RVector p = RVector::Sum(C, rim);
         double s = RVector::Dot(e, RVector::Difference(p, O));
         if (rayOnly && s < 0.0) {
@@ -202,17 +207,18 @@ struct LineCase {
     RVector e;
 };
 
-std::vector<LineCase> LineCases() {
+std::vector<LineCase> LineCases()
+{
     return {
-        {{9, 1, 2}, Unit(-1, 0.2, 0.1)},  // crossing near the circle
-        {{0, 0, 8}, Unit(0.3, 0.1, -1)},  // steep, through the inside of the circle
-        {{-7, 6, 1}, Unit(1, -0.5, 0.4)},
-        {{4, -9, 3}, Unit(0, 1, 0)},      // parallel to the circle's plane
-        {{12, 0, 0}, Unit(1, 0.1, 0)},    // starts beyond the circle, pointing away
+        {{9, 1, 2}, Unit(-1, 0.2, 0.1)},                                // crossing near the circle
+        {{0, 0, 8}, Unit(0.3, 0.1, -1)},                                // steep, through the inside of the circle
+        {{-7, 6, 1}, Unit(1, -0.5, 0.4)}, {{4, -9, 3}, Unit(0, 1, 0)},  // parallel to the circle's plane
+        {{12, 0, 0}, Unit(1, 0.1, 0)},                                  // starts beyond the circle, pointing away
     };
 }
 
-TEST_F(NearestPoint, CircleNearestLineMatchesABruteForceSearch) {
+TEST_F(NearestPoint, CircleNearestLineMatchesABruteForceSearch)
+{
     const RVector C(1, 0.5, 0);
     const RVector n = Unit(0.2, 0.1, 1);
     const double r = 4.0;
@@ -239,7 +245,8 @@ TEST_F(NearestPoint, CircleNearestLineMatchesABruteForceSearch) {
     EXPECT_NEAR(RVector::Length(RVector::Difference(p1, C)), r, 1e-12);
 }
 
-TEST_F(NearestPoint, RayToCircleMatchesABruteForceSearch) {
+TEST_F(NearestPoint, RayToCircleMatchesABruteForceSearch)
+{
     const RVector C(1, 0.5, 0);
     const RVector n = Unit(0.2, 0.1, 1);
     const double r = 4.0;
@@ -261,7 +268,8 @@ TEST_F(NearestPoint, RayToCircleMatchesABruteForceSearch) {
     ExpectNear(circlePoint, NearestPointOnCircle(C, n, r, O), 1e-12);
 }
 
-TEST_F(NearestPoint, PlaneNormalAndCircleTangent) {
+TEST_F(NearestPoint, PlaneNormalAndCircleTangent)
+{
     ExpectNear(PlaneNormalThroughPoints({1, 1, 1}, {3, 1, 1}, {1, 4, 1}), {0, 0, 1}, 1e-15);
     ExpectNear(PlaneNormalThroughPoints({1, 1, 1}, {1, 4, 1}, {3, 1, 1}), {0, 0, -1}, 1e-15);
     struct Degenerate {
@@ -281,14 +289,15 @@ TEST_F(NearestPoint, PlaneNormalAndCircleTangent) {
     ExpectNear(CircleTangentAtPoint({1, 1, 0}, {0, 0, 1}, {1, 4, 0}), {-1, 0, 0}, 1e-15);
 }
 
-TEST_F(NearestPoint, TubeFacesWithTiesToTheLowerIndex) {
+TEST_F(NearestPoint, TubeFacesWithTiesToTheLowerIndex)
+{
     // Axis +z through the origin, hole radius 2, outer radius 6, half length 2.
     const RVector C(0, 0, 0);
     const RVector n(0, 0, 1);
     struct Case {
         const char* name;
-        double rho, z;       // the point, on the +x side
-        double R, Z;         // the expected nearest point
+        double rho, z;  // the point, on the +x side
+        double R, Z;    // the expected nearest point
     };
     const std::vector<Case> cases = {
         {"in the hole", 1, 1, 2, 1},
@@ -326,15 +335,15 @@ TEST_F(NearestPoint, TubeFacesWithTiesToTheLowerIndex) {
     ExpectNear(NearestPointOnTube(at(7, 3), centre, axis, 2, 6, 4), at(6, 2), 1e-12);
 }
 
-TEST_F(NearestPoint, CylinderAndTheMarginThatFillsTheHole) {
+TEST_F(NearestPoint, CylinderAndTheMarginThatFillsTheHole)
+{
     const RVector C(0, 0, 0);
     const RVector n(0, 0, 1);
     struct Case {
         double rho, z, R, Z;
     };
     for (const Case& c : {Case{8, 5, 6, 2}, Case{8, 1, 6, 1}, Case{1, 3, 1, 2}, Case{1, -3, 1, -2},
-                          Case{5, 0.5, 6, 0.5}, Case{1, 1.5, 1, 2}, Case{1, -1.5, 1, -2},
-                          Case{2, 0, 2, 2}}) {
+                          Case{5, 0.5, 6, 0.5}, Case{1, 1.5, 1, 2}, Case{1, -1.5, 1, -2}, Case{2, 0, 2, 2}}) {
         ExpectNear(NearestPointOnCylinder({c.rho, 0, c.z}, C, n, 6, 4), {c.R, 0, c.Z}, 1e-12);
     }
     // Margin 1 on a hole of 3: a tube from 2 to 7, length 6.
@@ -344,7 +353,8 @@ TEST_F(NearestPoint, CylinderAndTheMarginThatFillsTheHole) {
     ExpectNear(NearestPointOnTubeWithMargin({0.5, 0, 0}, C, n, 3, 6, 4, 3), {0.5, 0, 5}, 1e-12);
 }
 
-TEST_F(NearestPoint, SmallestIndexClampAndClip) {
+TEST_F(NearestPoint, SmallestIndexClampAndClip)
+{
     EXPECT_EQ(IndexOfSmallestOfThree(1, 1, 1), 0);
     EXPECT_EQ(IndexOfSmallestOfThree(2, 1, 1), 1);
     EXPECT_EQ(IndexOfSmallestOfThree(2, 3, 1), 2);
@@ -356,8 +366,8 @@ TEST_F(NearestPoint, SmallestIndexClampAndClip) {
     struct Clamp {
         double x, b1, b2, expected;
     };
-    for (const Clamp& c : {Clamp{5, 10, 0, 5}, Clamp{-1, 10, 0, 0}, Clamp{11, 10, 0, 10},
-                           Clamp{-1, 0, 10, 0}, Clamp{3, 3, 3, 3}}) {
+    for (const Clamp& c :
+         {Clamp{5, 10, 0, 5}, Clamp{-1, 10, 0, 0}, Clamp{11, 10, 0, 10}, Clamp{-1, 0, 10, 0}, Clamp{3, 3, 3, 3}}) {
         EXPECT_EQ(ClampBetween(c.x, c.b1, c.b2), c.expected) << c.x << " " << c.b1 << " " << c.b2;
     }
 
@@ -367,8 +377,8 @@ TEST_F(NearestPoint, SmallestIndexClampAndClip) {
     // Out on x only by a little: one clip, then y is inside.
     ExpectNear(ClipSegmentEndToCube({0, 0, 0}, {20, 8, -4}, -10, 10), {10, 4, -2}, 1e-12);
     // An axis on which the start is already outside is left alone.
-    ExpectNear(ClipSegmentEndToCube({0, -12, 0}, {5, -20, 15}, -10, 10),
-               {10.0 / 3.0, -12 - 8.0 * 2.0 / 3.0, 10}, 1e-12);
+    ExpectNear(ClipSegmentEndToCube({0, -12, 0}, {5, -20, 15}, -10, 10), {10.0 / 3.0, -12 - 8.0 * 2.0 / 3.0, 10},
+               1e-12);
 }
 
 }  // namespace

@@ -24,7 +24,8 @@ protected:
     static constexpr double kF = 8.0;
     static constexpr double kT = 40.0;
 
-    RVector At(double t, double c0 = 0.0) const {
+    RVector At(double t, double c0 = 0.0) const
+    {
         RVector out;
         EllipticalOrbitPosition(P, U1, W, kA, kB, c0, kT, t, out);
         return out;
@@ -35,24 +36,27 @@ protected:
     double V() const { return kT * (0.25 + kF / (kRTwoPi * kA)); }
 };
 
-void ExpectNear(const RVector& a, const RVector& b, double tol, const std::string& what = "") {
+void ExpectNear(const RVector& a, const RVector& b, double tol, const std::string& what = "")
+{
     EXPECT_NEAR(a.x, b.x, tol) << what;
     EXPECT_NEAR(a.y, b.y, tol) << what;
     EXPECT_NEAR(a.z, b.z, tol) << what;
 }
 
-void ExpectNear(const RMatrix& a, const RMatrix& b, double tol, const std::string& what = "") {
+void ExpectNear(const RMatrix& a, const RMatrix& b, double tol, const std::string& what = "")
+{
     for (int i = 0; i < 3; ++i) {
         ExpectNear(a.row[i], b.row[i], tol, what + " row " + std::to_string(i));
     }
 }
 
-RVector Point(const RVector& P, const RVector& U1, const RVector& U2, double along,
-              double across) {
+RVector Point(const RVector& P, const RVector& U1, const RVector& U2, double along, double across)
+{
     return RVector::Sum(P, RVector::Sum(RVector::Scaled(U1, along), RVector::Scaled(U2, across)));
 }
 
-TEST_F(Orbit, CircularOrbitStartsOnTheFirstAxisAndComesBack) {
+TEST_F(Orbit, CircularOrbitStartsOnTheFirstAxisAndComesBack)
+{
     const double r = 5.0;
     RVector out;
     for (double t : {0.0, kT, 3.0 * kT}) {
@@ -63,7 +67,8 @@ TEST_F(Orbit, CircularOrbitStartsOnTheFirstAxisAndComesBack) {
     ExpectNear(out, Point(P, U1, U2, 0, r), 1e-12);
 }
 
-TEST_F(Orbit, EllipseMeetsApoapsisMinorAxisAndPeriapsis) {
+TEST_F(Orbit, EllipseMeetsApoapsisMinorAxisAndPeriapsis)
+{
     ExpectNear(At(0.0), Point(P, U1, U2, kA + kF, 0), 1e-12, "apoapsis");
     // The end of the minor axis: over the centre, which lies f from the focus.
     ExpectNear(At(V()), Point(P, U1, U2, kF, kB), 1e-9, "minor axis");
@@ -73,7 +78,8 @@ TEST_F(Orbit, EllipseMeetsApoapsisMinorAxisAndPeriapsis) {
     ExpectNear(At(3.0 * kT + 7.0), At(7.0), 1e-9, "later periods");
 }
 
-TEST_F(Orbit, AngleIsContinuousAndTheSecondHalfMirrorsTheFirst) {
+TEST_F(Orbit, AngleIsContinuousAndTheSecondHalfMirrorsTheFirst)
+{
     for (double joint : {V(), kT / 2.0}) {
         const RVector before = At(joint - 1e-7);
         const RVector after = At(joint + 1e-7);
@@ -98,7 +104,8 @@ TEST_F(Orbit, AngleIsContinuousAndTheSecondHalfMirrorsTheFirst) {
     }
 }
 
-TEST_F(Orbit, SemiAxesInEitherOrderAndEarlierTimes) {
+TEST_F(Orbit, SemiAxesInEitherOrderAndEarlierTimes)
+{
     for (double t : {0.0, 3.0, 17.5, 33.0}) {
         RVector swapped;
         EllipticalOrbitPosition(P, U1, W, kB, kA, 0.0, kT, t, swapped);
@@ -109,14 +116,16 @@ TEST_F(Orbit, SemiAxesInEitherOrderAndEarlierTimes) {
     }
 }
 
-TEST_F(Orbit, InitialAngleStartsTheBodyThere) {
+TEST_F(Orbit, InitialAngleStartsTheBodyThere)
+{
     // Starting at the end of the minor axis is the same as being V into the orbit.
     const double atMinorAxis = std::atan2(kB, kF);
     ExpectNear(At(0.0, atMinorAxis), At(V()), 1e-6);
     ExpectNear(At(5.0, atMinorAxis), At(V() + 5.0), 1e-6);
 }
 
-TEST_F(Orbit, DegenerateOrbitValuesGiveFinitePositions) {
+TEST_F(Orbit, DegenerateOrbitValuesGiveFinitePositions)
+{
     RVector out;
     // No period: held at the initial angle.
     for (double T : {0.0, -5.0, std::nan("")}) {
@@ -134,7 +143,8 @@ TEST_F(Orbit, DegenerateOrbitValuesGiveFinitePositions) {
     }
 }
 
-TEST_F(Orbit, FloatOrbitTakesItsPlaneFromTwoAngles) {
+TEST_F(Orbit, FloatOrbitTakesItsPlaneFromTwoAngles)
+{
     const float centre[3] = {100.0f, 50.0f, -20.0f};
     float out[3] = {};
     // phi = 0, psi = 0: apoapsis along +z, the orbit turning toward +x.
@@ -153,7 +163,8 @@ TEST_F(Orbit, FloatOrbitTakesItsPlaneFromTwoAngles) {
     EXPECT_NEAR(out[2], -20.0, 1e-4);
 }
 
-TEST_F(Orbit, SpinTurnsAboutTheGivenAxis) {
+TEST_F(Orbit, SpinTurnsAboutTheGivenAxis)
+{
     // Without a period: the identity, which callers set as an orientation.
     for (double T : {0.0, -2.0}) {
         ExpectNear(SpinOrientationAtTime({0, 0, 1}, T, 3.0), RMatrix::Identity(), 0.0);
@@ -177,7 +188,8 @@ TEST_F(Orbit, SpinTurnsAboutTheGivenAxis) {
     }
 }
 
-TEST_F(Orbit, HeadingPitchBankAreRotationsAboutYXZ) {
+TEST_F(Orbit, HeadingPitchBankAreRotationsAboutYXZ)
+{
     const double angle = 0.7;
     const double c = std::cos(angle);
     const double s = std::sin(angle);

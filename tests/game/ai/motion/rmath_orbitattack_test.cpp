@@ -12,20 +12,23 @@ namespace {
 
 class OrbitAttack : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         RMathReset();
         testdebug::text.clear();
         previous_ = debug_get_output();
         debug_set_output(testdebug::capture);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         debug_set_output(previous_);
         RMathReset();
     }
     DebugOutputFn previous_ = nullptr;
 };
 
-void ExpectNear(const RVector& a, const RVector& b, double tol, const std::string& what = "") {
+void ExpectNear(const RVector& a, const RVector& b, double tol, const std::string& what = "")
+{
     EXPECT_NEAR(a.x, b.x, tol) << what;
     EXPECT_NEAR(a.y, b.y, tol) << what;
     EXPECT_NEAR(a.z, b.z, tol) << what;
@@ -35,15 +38,16 @@ const RVector kCentre(0, 0, 0);
 const RVector kAxis(0, 0, 1);
 constexpr double kRadius = 100.0;
 
-TEST_F(OrbitAttack, InsideOnTheAxisOnTheCylinderAndBeyond) {
+TEST_F(OrbitAttack, InsideOnTheAxisOnTheCylinderAndBeyond)
+{
     RVector c1, d1, c2, d2;
     double turn = -1.0;
     double climb = -1.0;
     // On the axis: a half turn, circles on opposite sides, both setting off along the
     // fallback direction's square to the axis.
-    ASSERT_EQ(OrbitApproachInside(kCentre, kAxis, kRadius, RVector(0, 0, 50), RVector(1, 0, 3),
-                                  c1, d1, c2, d2, turn, climb),
-              2);
+    ASSERT_EQ(
+        OrbitApproachInside(kCentre, kAxis, kRadius, RVector(0, 0, 50), RVector(1, 0, 3), c1, d1, c2, d2, turn, climb),
+        2);
     EXPECT_NEAR(turn, kRPi, 1e-12);
     ExpectNear(d1, RVector(1, 0, 0), 1e-12);
     ExpectNear(d2, RVector(1, 0, 0), 1e-12);
@@ -52,8 +56,8 @@ TEST_F(OrbitAttack, InsideOnTheAxisOnTheCylinderAndBeyond) {
     EXPECT_NEAR(climb, std::atan2(50.0 * std::exp(-kRHalfPi), kRadius), 1e-12);
 
     // On the cylinder (to rounding): no turn, one circle.
-    ASSERT_EQ(OrbitApproachInside(kCentre, kAxis, kRadius, RVector(100, 0, 20), RVector(0, 0, 1),
-                                  c1, d1, c2, d2, turn, climb),
+    ASSERT_EQ(OrbitApproachInside(kCentre, kAxis, kRadius, RVector(100, 0, 20), RVector(0, 0, 1), c1, d1, c2, d2, turn,
+                                  climb),
               2);
     EXPECT_NEAR(turn, 0.0, 1e-6);
     ExpectNear(c1, RVector(50, 0, 20), 1e-5);
@@ -62,8 +66,8 @@ TEST_F(OrbitAttack, InsideOnTheAxisOnTheCylinderAndBeyond) {
     ExpectNear(d2, RVector(0, -1, 0), 1e-6);
     EXPECT_NEAR(climb, std::atan2(20.0, kRadius), 1e-6);
     // Exactly on it.
-    ASSERT_EQ(OrbitApproachInside(kCentre, kAxis, kRadius, RVector(0, -100, 0), RVector(0, 0, 1),
-                                  c1, d1, c2, d2, turn, climb),
+    ASSERT_EQ(OrbitApproachInside(kCentre, kAxis, kRadius, RVector(0, -100, 0), RVector(0, 0, 1), c1, d1, c2, d2, turn,
+                                  climb),
               2);
     EXPECT_EQ(turn, 0.0);
     EXPECT_EQ(climb, 0.0);
@@ -75,9 +79,7 @@ TEST_F(OrbitAttack, InsideOnTheAxisOnTheCylinderAndBeyond) {
     // Between: circles of radius r/2 through the ship that touch the ring, left along
     // their tangent at the ship.
     const RVector T(50, 0, 10);
-    ASSERT_EQ(OrbitApproachInside(kCentre, kAxis, kRadius, T, RVector(0, 0, 1), c1, d1, c2, d2,
-                                  turn, climb),
-              2);
+    ASSERT_EQ(OrbitApproachInside(kCentre, kAxis, kRadius, T, RVector(0, 0, 1), c1, d1, c2, d2, turn, climb), 2);
     EXPECT_NEAR(turn, 2.0 * kRPi / 3.0, 1e-12);
     for (const auto& [c, dir] : {std::pair{c1, d1}, std::pair{c2, d2}}) {
         EXPECT_NEAR(c.z, 10.0, 1e-9);
@@ -90,18 +92,18 @@ TEST_F(OrbitAttack, InsideOnTheAxisOnTheCylinderAndBeyond) {
 
     // Beyond the cylinder: nothing written.
     turn = -1.0;
-    EXPECT_EQ(OrbitApproachInside(kCentre, kAxis, kRadius, RVector(150, 0, 0), RVector(0, 0, 1),
-                                  c1, d1, c2, d2, turn, climb),
-              0);
+    EXPECT_EQ(
+        OrbitApproachInside(kCentre, kAxis, kRadius, RVector(150, 0, 0), RVector(0, 0, 1), c1, d1, c2, d2, turn, climb),
+        0);
     EXPECT_EQ(turn, -1.0);
 }
 
-TEST_F(OrbitAttack, NearOnTheRingAndAboveIt) {
+TEST_F(OrbitAttack, NearOnTheRingAndAboveIt)
+{
     RVector W1, C1, b1, W2, C2, b2;
     double angle = -1.0;
     const RVector onRing(0, 100, 0);
-    ASSERT_EQ(OrbitApproachNear(kCentre, kAxis, kRadius, onRing, W1, C1, b1, W2, C2, b2, angle),
-              2);
+    ASSERT_EQ(OrbitApproachNear(kCentre, kAxis, kRadius, onRing, W1, C1, b1, W2, C2, b2, angle), 2);
     ExpectNear(W1, onRing, 0.0);
     ExpectNear(W2, onRing, 0.0);
     ExpectNear(C1, kCentre, 0.0);
@@ -109,14 +111,13 @@ TEST_F(OrbitAttack, NearOnTheRingAndAboveIt) {
     ExpectNear(b1, kAxis, 0.0);
     ExpectNear(b2, kAxis, 0.0);
     // More than r above the ring's plane, though radially close to it.
-    EXPECT_EQ(OrbitApproachNear(kCentre, kAxis, kRadius, RVector(110, 0, 101), W1, C1, b1, W2,
-                                C2, b2, angle),
-              0);
+    EXPECT_EQ(OrbitApproachNear(kCentre, kAxis, kRadius, RVector(110, 0, 101), W1, C1, b1, W2, C2, b2, angle), 0);
 }
 
 // Near and far split the space outside the cylinder without overlap; every near result meets
 // its defining relations.
-TEST_F(OrbitAttack, NearAndFarNeverBothApplyAndNearResultsCheckOut) {
+TEST_F(OrbitAttack, NearAndFarNeverBothApplyAndNearResultsCheckOut)
+{
     int nearCount = 0;
     int farCount = 0;
     for (int i = 0; i <= 40; ++i) {
@@ -127,16 +128,12 @@ TEST_F(OrbitAttack, NearAndFarNeverBothApplyAndNearResultsCheckOut) {
                 const RVector T(rho * std::cos(bearing), rho * std::sin(bearing), z);
                 RVector W1, C1, b1, W2, C2, b2, K1, Q1, L1, fb1, K2, Q2, L2, fb2;
                 double angle = 0.0;
-                const int nearResult =
-                    OrbitApproachNear(kCentre, kAxis, kRadius, T, W1, C1, b1, W2, C2, b2, angle);
-                const int farResult = OrbitApproachFar(kCentre, kAxis, kRadius, T, K1, Q1, L1,
-                                                       fb1, K2, Q2, L2, fb2);
+                const int nearResult = OrbitApproachNear(kCentre, kAxis, kRadius, T, W1, C1, b1, W2, C2, b2, angle);
+                const int farResult = OrbitApproachFar(kCentre, kAxis, kRadius, T, K1, Q1, L1, fb1, K2, Q2, L2, fb2);
                 ASSERT_FALSE(nearResult == 2 && farResult == 2) << rho << " " << z;
                 if (nearResult == 2) {
                     ++nearCount;
-                    EXPECT_EQ(CheckOrbitApproachNear(kCentre, kAxis, kRadius, T, W1, C1, b1, W2,
-                                                     C2, b2, angle),
-                              0)
+                    EXPECT_EQ(CheckOrbitApproachNear(kCentre, kAxis, kRadius, T, W1, C1, b1, W2, C2, b2, angle), 0)
                         << rho << " " << z << " " << bearing;
                 }
                 if (farResult == 2) {
@@ -156,32 +153,29 @@ TEST_F(OrbitAttack, NearAndFarNeverBothApplyAndNearResultsCheckOut) {
     for (double rho : {230.0, 260.0, 290.0}) {
         RVector v[8];
         double angle = 0.0;
-        EXPECT_EQ(OrbitApproachNear(kCentre, kAxis, kRadius, RVector(rho, 0, 0), v[0], v[1], v[2],
-                                    v[3], v[4], v[5], angle),
-                  0);
-        EXPECT_EQ(OrbitApproachFar(kCentre, kAxis, kRadius, RVector(rho, 0, 0), v[0], v[1], v[2],
-                                   v[3], v[4], v[5], v[6], v[7]),
+        EXPECT_EQ(
+            OrbitApproachNear(kCentre, kAxis, kRadius, RVector(rho, 0, 0), v[0], v[1], v[2], v[3], v[4], v[5], angle),
+            0);
+        EXPECT_EQ(OrbitApproachFar(kCentre, kAxis, kRadius, RVector(rho, 0, 0), v[0], v[1], v[2], v[3], v[4], v[5],
+                                   v[6], v[7]),
                   0);
     }
 }
 
-TEST_F(OrbitAttack, CheckNamesTheFirstFailedRelation) {
+TEST_F(OrbitAttack, CheckNamesTheFirstFailedRelation)
+{
     RVector W1, C1, b1, W2, C2, b2;
     double angle = 0.0;
     const RVector T(150, 0, 40);
     ASSERT_EQ(OrbitApproachNear(kCentre, kAxis, kRadius, T, W1, C1, b1, W2, C2, b2, angle), 2);
-    ASSERT_EQ(CheckOrbitApproachNear(kCentre, kAxis, kRadius, T, W1, C1, b1, W2, C2, b2, angle),
-              0);
-    EXPECT_EQ(CheckOrbitApproachNear(kCentre, kAxis, kRadius, T, W1, C1, b1, W2, C2, b2,
-                                     angle + 0.01),
-              1);
+    ASSERT_EQ(CheckOrbitApproachNear(kCentre, kAxis, kRadius, T, W1, C1, b1, W2, C2, b2, angle), 0);
+    EXPECT_EQ(CheckOrbitApproachNear(kCentre, kAxis, kRadius, T, W1, C1, b1, W2, C2, b2, angle + 0.01), 1);
     const RVector farShip(T.x + 1.0, T.y, T.z);
-    EXPECT_EQ(CheckOrbitApproachNear(kCentre, kAxis, kRadius, farShip, W1, C1, b1, W2, C2, b2,
-                                     angle),
-              10);
+    EXPECT_EQ(CheckOrbitApproachNear(kCentre, kAxis, kRadius, farShip, W1, C1, b1, W2, C2, b2, angle), 10);
 }
 
-TEST_F(OrbitAttack, HelixAngleFunction) {
+TEST_F(OrbitAttack, HelixAngleFunction)
+{
     AngleCorrespondingToDistanceAlongHelix f(kRadius, 0.0);
     f.distance = 30.0;
     EXPECT_EQ(f.func(0.0), -30.0);
@@ -209,15 +203,15 @@ TEST_F(OrbitAttack, HelixAngleFunction) {
     EXPECT_NEAR(f.deriv(0.0), std::sqrt(50.0 * 50.0 + 40.0 * 40.0), 1e-12);
 }
 
-TEST_F(OrbitAttack, Submunition) {
+TEST_F(OrbitAttack, Submunition)
+{
     double dist = 0.0;
     double time = 0.0;
     submunition(100.0, 0.0, 2.0, 4.0, dist, time);
     EXPECT_EQ(dist, 1e30);
     EXPECT_EQ(time, 1e30);
-    EXPECT_EQ(testdebug::text,
-              "ERROR: Some non-positive value given to submunition: vmax 100.000000 accel "
-              "0.000000 wmax 2.000000 alpha 4.000000\n");
+    EXPECT_EQ(testdebug::text, "ERROR: Some non-positive value given to submunition: vmax 100.000000 accel "
+                               "0.000000 wmax 2.000000 alpha 4.000000\n");
     // Turning too slowly ever to come back within 10000 steps.
     submunition(100.0, 200.0, 1e-5, 4.0, dist, time);
     EXPECT_EQ(time, 1e30);
@@ -235,7 +229,8 @@ TEST_F(OrbitAttack, Submunition) {
     EXPECT_NEAR(dist, 0.0, 1e-6);
 }
 
-TEST_F(OrbitAttack, TurnEntryForwardDistance) {
+TEST_F(OrbitAttack, TurnEntryForwardDistance)
+{
     EXPECT_EQ(TurnEntryForwardDistance(10.0, 1.0, 0.0, 1.0), 1e30);
     EXPECT_EQ(TurnEntryForwardDistance(10.0, 1.0, -2.0, 1.0), 1e30);
     // Small angle, large turn rate: speed times the time the turn takes.
@@ -245,8 +240,8 @@ TEST_F(OrbitAttack, TurnEntryForwardDistance) {
     // The turn-rate limit caps the build-up: X = wmax/√(2·alpha) = 0.5.
     const double x = 0.5;
     EXPECT_NEAR(TurnEntryForwardDistance(10.0, 1.0, 2.0, 1.0),
-                10.0 * (x - std::pow(x, 5) / 10.0 + std::pow(x, 9) / 216.0 -
-                        std::pow(x, 13) / 9360.0 + std::pow(x, 17) / 685440.0),
+                10.0 * (x - std::pow(x, 5) / 10.0 + std::pow(x, 9) / 216.0 - std::pow(x, 13) / 9360.0 +
+                        std::pow(x, 17) / 685440.0),
                 1e-12);
 }
 

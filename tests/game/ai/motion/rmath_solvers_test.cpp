@@ -16,13 +16,15 @@ namespace {
 
 class Solvers : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         RMathReset();
         testdebug::text.clear();
         previous_ = debug_get_output();
         debug_set_output(testdebug::capture);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         debug_set_output(previous_);
         RMathReset();
     }
@@ -32,16 +34,19 @@ protected:
 // f (and optionally g) from lambdas; counts evaluations of f.
 class Function : public R1ArgFunction {
 public:
-    explicit Function(std::function<double(double)> f,
-                      std::function<double(double)> g = nullptr)
-        : f_(std::move(f)), g_(std::move(g)) {}
-    double func(double t) override {
+    explicit Function(std::function<double(double)> f, std::function<double(double)> g = nullptr)
+        : f_(std::move(f)), g_(std::move(g))
+    {
+    }
+    double func(double t) override
+    {
         ++calls;
         return f_(t);
     }
     double func2(double t) override { return g_ ? g_(t) : 0.0; }
     double deriv(double) override { return 0.0; }
-    void funcAndDeriv(double t, double& f, double& df) override {
+    void funcAndDeriv(double t, double& f, double& df) override
+    {
         f = func(t);
         df = 0.0;
     }
@@ -52,7 +57,8 @@ private:
     std::function<double(double)> g_;
 };
 
-int Count(const std::string& text, const std::string& line) {
+int Count(const std::string& text, const std::string& line)
+{
     int n = 0;
     for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) {
         ++n;
@@ -60,13 +66,15 @@ int Count(const std::string& text, const std::string& line) {
     return n;
 }
 
-TEST_F(Solvers, RombergConvergesOnASmoothIntegral) {
+TEST_F(Solvers, RombergConvergesOnASmoothIntegral)
+{
     Function sine([](double x) { return std::sin(x); });
     EXPECT_NEAR(Romberg(sine, 0.0, kRPi), 2.0, 2e-6);
     EXPECT_EQ(Count(testdebug::text, "Error"), 0);
 }
 
-TEST_F(Solvers, RombergOverAnEmptyIntervalNeverMeetsItsStrictTest) {
+TEST_F(Solvers, RombergOverAnEmptyIntervalNeverMeetsItsStrictTest)
+{
     Function anything([](double x) { return 3.0 + x; });
     EXPECT_EQ(Romberg(anything, 2.0, 2.0), 0.0);
     std::string expected;
@@ -77,7 +85,8 @@ TEST_F(Solvers, RombergOverAnEmptyIntervalNeverMeetsItsStrictTest) {
     EXPECT_EQ(testdebug::text, expected);
 }
 
-TEST_F(Solvers, GaussLegendreIsExactUpToDegreeNineteen) {
+TEST_F(Solvers, GaussLegendreIsExactUpToDegreeNineteen)
+{
     // Σ x^k for k = 0..19 over [-1, 1.5], against the exact antiderivative.
     const auto poly = [](double x) {
         double sum = 0.0;
@@ -107,7 +116,8 @@ TEST_F(Solvers, GaussLegendreIsExactUpToDegreeNineteen) {
     EXPECT_GT(std::fabs(GaussLegendre10(twenty, -1.0, 1.0) - 2.0 / 21.0), 1e-6);
 }
 
-TEST_F(Solvers, BrentFindsTheMinimumWithTheBracketInEitherOrder) {
+TEST_F(Solvers, BrentFindsTheMinimumWithTheBracketInEitherOrder)
+{
     Function f([](double x) { return std::cos(x) + 0.1 * (x - 3.0) * (x - 3.0); });
     double forward = 0.0;
     double backward = 0.0;
@@ -122,15 +132,18 @@ TEST_F(Solvers, BrentFindsTheMinimumWithTheBracketInEitherOrder) {
     EXPECT_EQ(testdebug::text, "");
 }
 
-double Quartic(double x) {
+double Quartic(double x)
+{
     return x * x * x * x - 3.0 * x * x + x;
 }
 
-double QuarticSlope(double x) {
+double QuarticSlope(double x)
+{
     return 4.0 * x * x * x - 6.0 * x + 1.0;
 }
 
-TEST_F(Solvers, DerivativeMinimisersAgreeOnAPolynomial) {
+TEST_F(Solvers, DerivativeMinimisersAgreeOnAPolynomial)
+{
     const double c[] = {0.0, 1.0, -3.0, 0.0, 1.0};
     double fromFunctions = 0.0;
     double fromPolynomial = 0.0;
@@ -147,11 +160,13 @@ TEST_F(Solvers, DerivativeMinimisersAgreeOnAPolynomial) {
     EXPECT_EQ(testdebug::text, "");
 }
 
-double Flat(double) {
+double Flat(double)
+{
     return 0.0;
 }
 
-TEST_F(Solvers, MinimisersGiveUpAfterAHundredPasses) {
+TEST_F(Solvers, MinimisersGiveUpAfterAHundredPasses)
+{
     // A flat function over a huge bracket keeps every minimiser stepping.
     double xmin = std::nan("");
     Function flat(Flat);
@@ -167,7 +182,8 @@ TEST_F(Solvers, MinimisersGiveUpAfterAHundredPasses) {
     EXPECT_EQ(testdebug::text, "Too many iterations in subroutine MinOfPoly\n");
 }
 
-TEST_F(Solvers, PolynomialValueDerivativeAndDeflation) {
+TEST_F(Solvers, PolynomialValueDerivativeAndDeflation)
+{
     const double c[] = {-4.0, 3.0, -1.0, 2.0};
     double p = 0.0;
     double dp = 0.0;
@@ -189,7 +205,8 @@ TEST_F(Solvers, PolynomialValueDerivativeAndDeflation) {
     EXPECT_DOUBLE_EQ(rem, p);
 }
 
-TEST_F(Solvers, BrentRootFinding) {
+TEST_F(Solvers, BrentRootFinding)
+{
     Function f([](double x) { return std::cos(x); }, [](double x) { return x * x - 2.0; });
     EXPECT_NEAR(zbrent(f, 0.0, 2.0, 1e-12, 0), kRHalfPi, 1e-11);
     EXPECT_NEAR(zbrent(f, 0.0, 2.0, 1e-12, 1), std::sqrt(2.0), 1e-11);
@@ -211,7 +228,8 @@ TEST_F(Solvers, BrentRootFinding) {
     EXPECT_EQ(testdebug::text, "Error - maximum number of iterations exceeded in zbrent.\n");
 }
 
-TEST_F(Solvers, BisectionRejectsAZeroEndAndCountsItsHalvings) {
+TEST_F(Solvers, BisectionRejectsAZeroEndAndCountsItsHalvings)
+{
     Function line([](double x) { return x - 1.0; });
     EXPECT_EQ(zbisection(line, 1.0, 3.0, 1e-9), 0.0);
     EXPECT_EQ(testdebug::text, "Error - root must be bracketed for bisection in zbisection!\n");
@@ -226,7 +244,8 @@ TEST_F(Solvers, BisectionRejectsAZeroEndAndCountsItsHalvings) {
     EXPECT_EQ(testdebug::text, "Error - too many bisections in zbisection!\n");
 }
 
-TEST_F(Solvers, CubicRoots) {
+TEST_F(Solvers, CubicRoots)
+{
     struct Case {
         const char* name;
         double c[4];

@@ -16,43 +16,50 @@ namespace {
 
 std::string gDebugText;
 
-int CaptureDebug(const char* text) {
+int CaptureDebug(const char* text)
+{
     gDebugText += text;
     return 1;
 }
 
 class RMathTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         RMathReset();
         gDebugText.clear();
         previous_ = debug_get_output();
         debug_set_output(CaptureDebug);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         debug_set_output(previous_);
         RMathReset();
     }
     DebugOutputFn previous_ = nullptr;
 };
 
-void ExpectNear(const RVector& a, const RVector& b, double tol = 1e-12) {
+void ExpectNear(const RVector& a, const RVector& b, double tol = 1e-12)
+{
     EXPECT_NEAR(a.x, b.x, tol);
     EXPECT_NEAR(a.y, b.y, tol);
     EXPECT_NEAR(a.z, b.z, tol);
 }
 
-double Uniform(double lo, double hi) {
+double Uniform(double lo, double hi)
+{
     return lo + (hi - lo) * RandomUniform(0);
 }
 
-RVector RandomVector(double scale) {
+RVector RandomVector(double scale)
+{
     return {Uniform(-scale, scale), Uniform(-scale, scale), Uniform(-scale, scale)};
 }
 
 // --- random generator ---
 
-TEST_F(RMathTest, GoldenSequenceFromTheBuiltInState) {
+TEST_F(RMathTest, GoldenSequenceFromTheBuiltInState)
+{
     const double expected[] = {0.2853808990946861, 0.2533581892659171, 0.09346853100919404,
                                0.6084968907396475, 0.90342026007861,   0.19587319281381618};
     for (double e : expected) {
@@ -63,7 +70,8 @@ TEST_F(RMathTest, GoldenSequenceFromTheBuiltInState) {
     EXPECT_DOUBLE_EQ(RandomUniform(7), 0.1202025931408724);
 }
 
-TEST_F(RMathTest, SeedsBelowOneAllStartFromOne) {
+TEST_F(RMathTest, SeedsBelowOneAllStartFromOne)
+{
     const double first = RandomUniform(0);
     for (int32_t seed : {-1, INT_MIN, 0}) {
         RMathReset();
@@ -71,7 +79,8 @@ TEST_F(RMathTest, SeedsBelowOneAllStartFromOne) {
     }
 }
 
-TEST_F(RMathTest, NegativeSeedRepeatsTheSequence) {
+TEST_F(RMathTest, NegativeSeedRepeatsTheSequence)
+{
     std::vector<double> a;
     RandomUniform(-5);
     for (int i = 0; i < 50; ++i) {
@@ -83,7 +92,8 @@ TEST_F(RMathTest, NegativeSeedRepeatsTheSequence) {
     }
 }
 
-TEST_F(RMathTest, ResultsStayInsideTheOpenInterval) {
+TEST_F(RMathTest, ResultsStayInsideTheOpenInterval)
+{
     double lo = 1.0;
     double hi = 0.0;
     for (int i = 0; i < 200000; ++i) {
@@ -97,10 +107,10 @@ TEST_F(RMathTest, ResultsStayInsideTheOpenInterval) {
     EXPECT_GT(hi, 1 - 1e-4);
 }
 
-TEST_F(RMathTest, AppendLogLineAppendsAndFailsOnMissingFolder) {
+TEST_F(RMathTest, AppendLogLineAppendsAndFailsOnMissingFolder)
+{
     const char* base = std::getenv("VH_TEST_TMP");
-    const std::filesystem::path dir =
-        std::filesystem::path(base ? base : "/tmp") / "rmath_append_log";
+    const std::filesystem::path dir = std::filesystem::path(base ? base : "/tmp") / "rmath_append_log";
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     const std::string file = (dir / "attack.log").string();
@@ -118,33 +128,37 @@ TEST_F(RMathTest, AppendLogLineAppendsAndFailsOnMissingFolder) {
 
 // --- scalar services ---
 
-TEST_F(RMathTest, GuardedInverseTrigonometry) {
+TEST_F(RMathTest, GuardedInverseTrigonometry)
+{
     struct Case {
         double x;
         double acos;
         double asin;
     };
     const double nan = std::nan("");
-    for (const Case& c : {Case{1.5, 0.0, kRHalfPi}, Case{-2, kRPi, -kRHalfPi},
-                          Case{nan, kRPi, -kRHalfPi}, Case{0.5, std::acos(0.5), std::asin(0.5)},
-                          Case{1.0, 0.0, kRHalfPi}, Case{-1.0, kRPi, -kRHalfPi}}) {
+    for (const Case& c :
+         {Case{1.5, 0.0, kRHalfPi}, Case{-2, kRPi, -kRHalfPi}, Case{nan, kRPi, -kRHalfPi},
+          Case{0.5, std::acos(0.5), std::asin(0.5)}, Case{1.0, 0.0, kRHalfPi}, Case{-1.0, kRPi, -kRHalfPi}}) {
         EXPECT_DOUBLE_EQ(SafeAcos(c.x), c.acos) << c.x;
         EXPECT_DOUBLE_EQ(SafeAsin(c.x), c.asin) << c.x;
     }
 }
 
-void Cubic(void*, double x, double& value, double& derivative) {
+void Cubic(void*, double x, double& value, double& derivative)
+{
     value = x * x * x - 2 * x - 5;
     derivative = 3 * x * x - 2;
 }
 
-void Flat(void* data, double x, double& value, double& derivative) {
+void Flat(void* data, double x, double& value, double& derivative)
+{
     ++*static_cast<int*>(data);
     value = std::atan(1e6 * (x - 0.3));
     derivative = 0.0;
 }
 
-TEST_F(RMathTest, NewtonRaphsonFindsBracketedRoots) {
+TEST_F(RMathTest, NewtonRaphsonFindsBracketedRoots)
+{
     double out = 0.0;
     ASSERT_EQ(FindRootViaNewtonRaphson(Cubic, nullptr, 0.0, 2.0, 3.0, 1e-12, out), 1);
     EXPECT_NEAR(out, 2.0945514815423265, 1e-10);
@@ -156,11 +170,11 @@ TEST_F(RMathTest, NewtonRaphsonFindsBracketedRoots) {
     double untouched = 42.0;
     EXPECT_EQ(FindRootViaNewtonRaphson(Cubic, nullptr, 0.0, 3.0, 4.0, 1e-12, untouched), 0);
     EXPECT_EQ(untouched, 42.0);
-    EXPECT_EQ(gDebugText,
-              "WARNING: Function values don't bracket 0 in FindRootViaNewtonRaphson!\n");
+    EXPECT_EQ(gDebugText, "WARNING: Function values don't bracket 0 in FindRootViaNewtonRaphson!\n");
 }
 
-TEST_F(RMathTest, NewtonRaphsonReportsIterationsRunningOut) {
+TEST_F(RMathTest, NewtonRaphsonReportsIterationsRunningOut)
+{
     // A zero derivative forces bisection from the first step on: 40 halvings of [0, 1]
     // close in on the root but cannot reach a tolerance of 1e-30.
     int calls = 0;
@@ -174,7 +188,8 @@ TEST_F(RMathTest, NewtonRaphsonReportsIterationsRunningOut) {
     EXPECT_NEAR(out, 0.3, 1e-8);
 }
 
-TEST_F(RMathTest, QuadraticRootsAndNormalizeArray) {
+TEST_F(RMathTest, QuadraticRootsAndNormalizeArray)
+{
     double r1 = 0;
     double r2 = 0;
     ASSERT_EQ(QuadraticRoots(r1, r2, 1, -3, 2), 1);
@@ -197,7 +212,8 @@ class Linear : public R1ArgFunction {
 public:
     double func(double t) override { return t; }
     double deriv(double) override { return 1.0; }
-    void funcAndDeriv(double t, double& f, double& df) override {
+    void funcAndDeriv(double t, double& f, double& df) override
+    {
         f = t;
         df = 1.0;
     }
@@ -207,13 +223,15 @@ class Sine : public R1ArgFunction {
 public:
     double func(double t) override { return std::sin(t); }
     double deriv(double t) override { return std::cos(t); }
-    void funcAndDeriv(double t, double& f, double& df) override {
+    void funcAndDeriv(double t, double& f, double& df) override
+    {
         f = std::sin(t);
         df = std::cos(t);
     }
 };
 
-TEST_F(RMathTest, TrapezoidRefinementStages) {
+TEST_F(RMathTest, TrapezoidRefinementStages)
+{
     Linear line;
     EXPECT_DOUBLE_EQ(TrapezoidRefinement(line, 0, 1, 1), 0.5);
     EXPECT_DOUBLE_EQ(TrapezoidRefinement(line, 0, 1, 2), 0.5);
@@ -234,7 +252,8 @@ TEST_F(RMathTest, TrapezoidRefinementStages) {
 
 // Simpson's rule, fine enough to check the elliptic integrals to 1e-9.
 template <class F>
-double Simpson(F f, double a, double b) {
+double Simpson(F f, double a, double b)
+{
     const int n = 20000;
     const double h = (b - a) / n;
     double sum = f(a) + f(b);
@@ -244,21 +263,20 @@ double Simpson(F f, double a, double b) {
     return sum * h / 3;
 }
 
-TEST_F(RMathTest, EllipticIntegralsMatchTheirDefinitions) {
+TEST_F(RMathTest, EllipticIntegralsMatchTheirDefinitions)
+{
     for (double k : {0.0, 0.3, 0.8, 0.95}) {
         const double kc = std::sqrt(1 - k * k);
         auto first = [k](double t) { return 1 / std::sqrt(1 - k * k * std::sin(t) * std::sin(t)); };
         auto second = [k](double t) { return std::sqrt(1 - k * k * std::sin(t) * std::sin(t)); };
         // Complete: K(k) = cel(kc, 1, 1, 1), E(k) = cel(kc, 1, 1, kc²).
         EXPECT_NEAR(EllipticIntegralComplete(kc, 1, 1, 1), Simpson(first, 0, kRHalfPi), 1e-9) << k;
-        EXPECT_NEAR(EllipticIntegralComplete(kc, 1, 1, kc * kc), Simpson(second, 0, kRHalfPi), 1e-9)
-            << k;
+        EXPECT_NEAR(EllipticIntegralComplete(kc, 1, 1, kc * kc), Simpson(second, 0, kRHalfPi), 1e-9) << k;
         // Incomplete up to φ = atan x: F = el2(x, kc, 1, 1), E = el2(x, kc, 1, kc²).
         for (double x : {0.4, 1.0, 3.0, -2.0}) {
             const double phi = std::atan(x);
             EXPECT_NEAR(EllipticIntegralGeneral(x, kc, 1, 1), Simpson(first, 0, phi), 1e-9) << k << " " << x;
-            EXPECT_NEAR(EllipticIntegralGeneral(x, kc, 1, kc * kc), Simpson(second, 0, phi), 1e-9)
-                << k << " " << x;
+            EXPECT_NEAR(EllipticIntegralGeneral(x, kc, 1, kc * kc), Simpson(second, 0, phi), 1e-9) << k << " " << x;
         }
     }
     // Third kind through p: Π(n, k) = cel(kc, 1 − n, 1, 1).
@@ -274,7 +292,8 @@ TEST_F(RMathTest, EllipticIntegralsMatchTheirDefinitions) {
     EXPECT_EQ(EllipticIntegralComplete(0.0, 1, 1, 1), 0.0);
 }
 
-TEST_F(RMathTest, PolynomialExtrapolation) {
+TEST_F(RMathTest, PolynomialExtrapolation)
+{
     // Through points of a cubic, any x is reproduced exactly.
     const double xa[4] = {0.0, 1.0, 2.5, 4.0};
     double ya[4];
@@ -297,14 +316,16 @@ TEST_F(RMathTest, PolynomialExtrapolation) {
 
 // --- rotations ---
 
-TEST_F(RMathTest, RotationMatrixBasics) {
+TEST_F(RMathTest, RotationMatrixBasics)
+{
     EXPECT_EQ(RotationMatrixFromVector(RVector()) == RMatrix::Identity(), 1);
     const RVector turned = RMatrix::Transform(RMatrix(RVector(0, 0, kRHalfPi)), RVector(1, 0, 0));
     ExpectNear(turned, RVector(0, 1, 0));
     ExpectNear(RotationVectorFromMatrix(RMatrix::Identity()), RVector());
 }
 
-TEST_F(RMathTest, RotationPropertiesOverRandomVectors) {
+TEST_F(RMathTest, RotationPropertiesOverRandomVectors)
+{
     RandomUniform(-17);
     for (int i = 0; i < 500; ++i) {
         RVector v = RandomVector(1.0);
@@ -334,14 +355,16 @@ TEST_F(RMathTest, RotationPropertiesOverRandomVectors) {
     }
 }
 
-TEST_F(RMathTest, PerpendicularsOfAxesAndDegenerateDirections) {
+TEST_F(RMathTest, PerpendicularsOfAxesAndDegenerateDirections)
+{
     ExpectNear(AnyPerpendicularUnit(RVector(0, 0, 1)), RVector(1, 0, 0));
     ExpectNear(AnyPerpendicularUnit(RVector(1, 0, 0)), RVector(0, 1, 0));
     // b along u falls back to any perpendicular.
     ExpectNear(PerpendicularUnit(RVector(0, 0, 1), RVector(0, 0, 3)), RVector(1, 0, 0));
 }
 
-TEST_F(RMathTest, AngleWrapping) {
+TEST_F(RMathTest, AngleWrapping)
+{
     RVector axis;
     double angle = 0;
     AxisAngleOfRotationVector(RVector(0, 4, 0), axis, angle);
@@ -361,7 +384,8 @@ TEST_F(RMathTest, AngleWrapping) {
     EXPECT_NEAR(quarter.z, 0.4, 1e-12);
 }
 
-TEST_F(RMathTest, RelativeRotationTurnsAIntoB) {
+TEST_F(RMathTest, RelativeRotationTurnsAIntoB)
+{
     RandomUniform(-3);
     for (int i = 0; i < 50; ++i) {
         const RMatrix a = RotationMatrixFromVector(RandomVector(1.5));
@@ -374,7 +398,8 @@ TEST_F(RMathTest, RelativeRotationTurnsAIntoB) {
     }
 }
 
-TEST_F(RMathTest, TurningAnAxisOntoADirection) {
+TEST_F(RMathTest, TurningAnAxisOntoADirection)
+{
     const RMatrix m = RotationMatrixFromVector(RVector(0.3, -0.2, 0.9));
     RMatrix same = m;
     PointAxisZAlong(same, m.GetColumn(2));
@@ -413,7 +438,8 @@ TEST_F(RMathTest, TurningAnAxisOntoADirection) {
     }
 }
 
-TEST_F(RMathTest, SlerpAndRotateToward) {
+TEST_F(RMathTest, SlerpAndRotateToward)
+{
     const RVector half = SlerpDirection(RVector(1, 0, 0), RVector(0, 1, 0), 0.5);
     ExpectNear(half, RVector(std::sqrt(0.5), std::sqrt(0.5), 0));
     const RVector u(0, 0.6, 0.8);
@@ -430,7 +456,8 @@ TEST_F(RMathTest, SlerpAndRotateToward) {
     ExpectNear(dir, RVector(0, 1, 0));
 }
 
-TEST_F(RMathTest, EulerAnglesRoundTrip) {
+TEST_F(RMathTest, EulerAnglesRoundTrip)
+{
     RandomUniform(-11);
     for (int i = 0; i < 200; ++i) {
         const double a = Uniform(-3.0, 3.0);
@@ -460,7 +487,8 @@ TEST_F(RMathTest, EulerAnglesRoundTrip) {
     EXPECT_DOUBLE_EQ(b, -kRHalfPi);
 }
 
-TEST_F(RMathTest, LookAtWithRollClosesAFractionOfTheRoll) {
+TEST_F(RMathTest, LookAtWithRollClosesAFractionOfTheRoll)
+{
     const RMatrix m = RMatrix::Identity();
     const RMatrix n = RotationMatrixFromVector(RVector(0, 0, 0.6));  // same forward, rolled
     RMatrix out;
@@ -481,7 +509,8 @@ TEST_F(RMathTest, LookAtWithRollClosesAFractionOfTheRoll) {
     ExpectNear(o.GetColumn(2), RVector(0, 1, 0), 1e-6);
 }
 
-TEST_F(RMathTest, ConeIntersections) {
+TEST_F(RMathTest, ConeIntersections)
+{
     RVector o1;
     RVector o2;
     const RVector u(1, 0, 0);
@@ -503,7 +532,8 @@ TEST_F(RMathTest, ConeIntersections) {
     EXPECT_NEAR(std::acos(RVector::Dot(o2, v)), 0.3, 1e-9);
 }
 
-TEST_F(RMathTest, TangentPointOnSphere) {
+TEST_F(RMathTest, TangentPointOnSphere)
+{
     const RVector c(0, 0, 0);
     const RVector a(2, 0, 0);
     const RVector t = TangentPointOnSphere(a, RVector(0, 1, 0), c, 1.0);

@@ -9,14 +9,16 @@
 
 namespace {
 
-void ExpectNear(const RVector& a, const RVector& b, double tol) {
+void ExpectNear(const RVector& a, const RVector& b, double tol)
+{
     EXPECT_NEAR(a.x, b.x, tol);
     EXPECT_NEAR(a.y, b.y, tol);
     EXPECT_NEAR(a.z, b.z, tol);
 }
 
 // PointAt inside the range writes both outputs; outside it returns 0 and writes neither.
-void ExpectOnlyInsideRange(const RPathSegment& segment) {
+void ExpectOnlyInsideRange(const RPathSegment& segment)
+{
     const RVector marker(7, 7, 7);
     for (double s : {-1e-9, -1.0, segment.Length() + 1e-6, segment.Length() + 5.0}) {
         RVector position = marker;
@@ -27,7 +29,8 @@ void ExpectOnlyInsideRange(const RPathSegment& segment) {
     }
 }
 
-TEST(PathSegment, LineFromTwoPoints) {
+TEST(PathSegment, LineFromTwoPoints)
+{
     const RLinePathSegment line(RVector(1, 2, 3), RVector(4, 6, 3));
     EXPECT_DOUBLE_EQ(line.Length(), 5.0);
     RVector position;
@@ -53,7 +56,8 @@ TEST(PathSegment, LineFromTwoPoints) {
     ExpectNear(direction, RVector(0, 0, 0), 0.0);
 }
 
-TEST(PathSegment, ArcThroughTwoPointsRunsRightHandedAboutItsAxis) {
+TEST(PathSegment, ArcThroughTwoPointsRunsRightHandedAboutItsAxis)
+{
     const RVector centre(10, 0, 0);
     const RVector axis(0, 0, 1);
     const RVector start(12, 0, 0);
@@ -85,9 +89,9 @@ TEST(PathSegment, ArcThroughTwoPointsRunsRightHandedAboutItsAxis) {
     }
 }
 
-TEST(PathSegment, ArcFromLengthAndRadius) {
-    const RCirclePathSegment arc(RVector(0, 0, 3), 1.5 * kRPi, RVector(0, 0, 0),
-                                 RVector(0, 1, 0), 3.0);
+TEST(PathSegment, ArcFromLengthAndRadius)
+{
+    const RCirclePathSegment arc(RVector(0, 0, 3), 1.5 * kRPi, RVector(0, 0, 0), RVector(0, 1, 0), 3.0);
     EXPECT_NEAR(arc.Angle(), kRHalfPi, 1e-12);
     RVector position;
     RVector direction;
@@ -98,12 +102,13 @@ TEST(PathSegment, ArcFromLengthAndRadius) {
     ExpectOnlyInsideRange(arc);
 }
 
-TEST(PathSegment, ArcOfRadiusZeroIsItsStartWithNoDirection) {
+TEST(PathSegment, ArcOfRadiusZeroIsItsStartWithNoDirection)
+{
     const RVector centre(1, 2, 3);
     const RCirclePathSegment fromPoints(centre, RVector(5, 5, 5), centre, RVector(0, 0, 1));
     const RCirclePathSegment fromLength(centre, 4.0, centre, RVector(0, 0, 1), 0.0);
-    for (const RPathSegment* arc : {static_cast<const RPathSegment*>(&fromPoints),
-                                    static_cast<const RPathSegment*>(&fromLength)}) {
+    for (const RPathSegment* arc :
+         {static_cast<const RPathSegment*>(&fromPoints), static_cast<const RPathSegment*>(&fromLength)}) {
         EXPECT_EQ(arc->Length(), 0.0);
         RVector position;
         RVector direction(9, 9, 9);
@@ -114,7 +119,8 @@ TEST(PathSegment, ArcOfRadiusZeroIsItsStartWithNoDirection) {
     }
 }
 
-TEST(PathSegment, StretchOfANamedCurve) {
+TEST(PathSegment, StretchOfANamedCurve)
+{
     RNamedCurve curve("PathCurve");
     curve.AddPoint(RVector(0, 0, 0), 0.0, 0);
     curve.AddPoint(RVector(10, 0, 0), 0.0, 1);

@@ -7,7 +7,8 @@
 
 namespace {
 
-RMatrix Rotated(double ax, double ay, double az) {
+RMatrix Rotated(double ax, double ay, double az)
+{
     RMatrix m;
     m.Set(1, 0, 0, 0, std::cos(ax), -std::sin(ax), 0, std::sin(ax), std::cos(ax));
     RMatrix y;
@@ -17,7 +18,8 @@ RMatrix Rotated(double ax, double ay, double az) {
     return RMatrix::Product(RMatrix::Product(m, y), z);
 }
 
-TEST(RVector, ElementaryOperations) {
+TEST(RVector, ElementaryOperations)
+{
     const RVector a(1, 2, 3);
     const RVector b(-4, 5, 0.5);
     const RVector c = RVector::Cross(a, b);
@@ -38,7 +40,8 @@ TEST(RVector, ElementaryOperations) {
     EXPECT_DOUBLE_EQ(e.z, 2);
 }
 
-TEST(RVector, NormalizeFollowsTheEngineRule) {
+TEST(RVector, NormalizeFollowsTheEngineRule)
+{
     RVector zero;
     EXPECT_EQ(zero.Normalize(), 0.0);
     EXPECT_EQ(zero.x, 0.0);
@@ -56,7 +59,8 @@ TEST(RVector, NormalizeFollowsTheEngineRule) {
     EXPECT_DOUBLE_EQ(v.z, 0.8);
 }
 
-TEST(RMatrix, SolveAndSingularMatrices) {
+TEST(RMatrix, SolveAndSingularMatrices)
+{
     RMatrix m;
     m.Set(2, 1, 0, 0, 3, 1, 1, 0, 4);
     const RVector x(1, -2, 0.5);
@@ -80,7 +84,8 @@ TEST(RMatrix, SolveAndSingularMatrices) {
     }
 }
 
-TEST(RMatrix, OrthonormalityTolerance) {
+TEST(RMatrix, OrthonormalityTolerance)
+{
     // Columns (1, 0, 0) and (e, 1, 0): the off-diagonal of Mᵀ·M is e, the diagonal 1 + e².
     for (const double e : {0.1, -0.1, 0.11, -0.11}) {
         RMatrix m = RMatrix::Identity();
@@ -91,7 +96,8 @@ TEST(RMatrix, OrthonormalityTolerance) {
     EXPECT_EQ(RMatrix().IsOrthonormal(), 0);
 }
 
-TEST(RMatrix, ApproxEqualIsRelativeExceptAtZero) {
+TEST(RMatrix, ApproxEqualIsRelativeExceptAtZero)
+{
     const double tol = 1e-3;
     RMatrix a = RMatrix::Identity();
     RMatrix b = RMatrix::Identity();
@@ -108,7 +114,8 @@ TEST(RMatrix, ApproxEqualIsRelativeExceptAtZero) {
     EXPECT_EQ(a != b, 1);
 }
 
-TEST(RMatrix, FloatRoundTripAndLocalWorld) {
+TEST(RMatrix, FloatRoundTripAndLocalWorld)
+{
     const float f[9] = {0.1f, 0.2f, 0.3f, -0.4f, 0.5f, 0.6f, 0.7f, -0.8f, 0.9f};
     RMatrix m;
     m.FromFloats(f);
@@ -131,7 +138,8 @@ TEST(RMatrix, FloatRoundTripAndLocalWorld) {
     EXPECT_DOUBLE_EQ(forward.y, o.GetColumn(2).y);
 }
 
-TEST(RMatrix, ProductsAgree) {
+TEST(RMatrix, ProductsAgree)
+{
     const RMatrix a = Rotated(0.2, 0.4, 0.6);
     RMatrix b;
     b.Set(1, 2, 3, 4, 5, 6, 7, 8, 10);
@@ -148,7 +156,8 @@ TEST(RMatrix, ProductsAgree) {
     EXPECT_NEAR(b.Determinant(), -3.0, 1e-12);
 }
 
-TEST(RMatrix, OrthonormalizeKeepsAxisZeroDirection) {
+TEST(RMatrix, OrthonormalizeKeepsAxisZeroDirection)
+{
     RMatrix m = Rotated(0.5, 0.1, -0.7);
     m.row[0].x *= 1.05;
     m.row[1].z += 0.03;
