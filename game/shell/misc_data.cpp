@@ -4,9 +4,8 @@
 #include "game/shell/datafile.h"
 #include "game/ui/statusbar.h"
 #include "game/ship/shot.h"
-#include "game/sound/acm.h"
+#include "game/sound/memstream.h"
 #include "game/sound/sound.h"
-#include "zwk/bytes.h"
 #include "zwk/db.h"
 #include "zwk/debug.h"
 
@@ -111,68 +110,12 @@ bool copy_file(const char* source, const char* destination, float start, float s
     return ok;
 }
 
-// A streamed sound over a whole file held in memory: an optional lead-in block marked "OXBD"
-// overlays the first bytes decoded.
-constexpr uint8_t kLeadMark[4] = {'O', 'X', 'B', 'D'};
+// Streamed sounds play a whole file held in the file cache; an optional lead-in block marked
+// "OXBD" overlays the first bytes decoded.
+constexpr char kLeadMark[4] = {'O', 'X', 'B', 'D'};
 constexpr int32_t kStreamBuffers = 2;
 constexpr int32_t kStreamBufferBytes = 0x4000;
 constexpr int kStreamFailed = 32;
-
-struct MemoryStream {
-    const uint8_t* image;
-    int32_t imageSize;
-    int32_t start;    // the compressed data's offset in the image
-    int32_t readPos;  // the decoder's read position in the image
-    const uint8_t* lead;
-    int32_t leadLength;
-    int32_t leadPos;
-    AcmStream* decoder;
-    int32_t position;  // decoded bytes delivered
-    int32_t length;    // decoded length in bytes
-};
-
-int32_t readImage(void* source, void* buffer, int32_t count)
-{
-    auto* s = static_cast<MemoryStream*>(source);
-    const int32_t left = s->imageSize - s->readPos;
-    const int32_t n = count < left ? count : left;
-    if (n <= 0) {
-        return 0;
-    }
-    std::memcpy(buffer, s->image + s->readPos, static_cast<size_t>(n));
-    s->readPos += n;
-    return n;
-}
-
-bool openDecoder(MemoryStream* s)
-{
-    s->readPos = s->start;
-    s->leadPos = 0;
-    s->position = 0;
-    int channels = 0;
-    int rate = 0;
-    int32_t samples = 0;
-    s->decoder = acmOpen(readImage, s, &channels, &rate, &samples);
-    s->length = samples * 2;
-    return s->decoder != nullptr;
-}
-
-// The sound's handle is the stream record's address.
-MemoryStream* streamOf(SoundHandle handle)
-{
-    return handle != -1 ? reinterpret_cast<MemoryStream*>(handle) : nullptr;
-}
-
-int streamClose(SoundHandle handle)
-{
-    MemoryStream* s = streamOf(handle);
-    if (s == nullptr) {
-        return -1;
-    }
-    acmClose(s->decoder);
-    std::free(s);
-    return 0;
-}
 
 SoundHandle streamOpen(const char* name, int modeFlags)
 {
@@ -182,106 +125,7 @@ SoundHandle streamOpen(const char* name, int modeFlags)
     if (image == nullptr) {
         return -1;
     }
-    int32_t start = 0;
-    int32_t leadLength = 0;
-    if (size >= 4 && std::memcmp(image, kLeadMark, 4) == 0) {
-        // The block's length must lie inside the file before anything is made of it.
-        if (size < 8) {
-            debug_print("miscLoadStreamedSound: %s ends inside its lead-in header\n", name);
-            return -1;
-        }
-        const uint32_t length = bytes_be32(image + 4);
-        if (length > uint32_t(size - 8)) {
-            debug_print("miscLoadStreamedSound: lead-in of %u bytes is longer than %s\n", length, name);
-            return -1;
-        }
-        leadLength = static_cast<int32_t>(length);
-        start = 8 + leadLength;
-    }
-    auto* s = static_cast<MemoryStream*>(std::calloc(1, sizeof(MemoryStream)));
-    if (s == nullptr) {
-        return -1;
-    }
-    s->image = image;
-    s->imageSize = size;
-    s->start = start;
-    s->lead = leadLength > 0 ? image + 8 : nullptr;
-    s->leadLength = leadLength;
-    if (!openDecoder(s)) {
-        debug_print("miscLoadStreamedSound: couldn't decode %s\n", name);
-        std::free(s);
-        return -1;
-    }
-    return reinterpret_cast<SoundHandle>(s);
-}
-
-int32_t streamRead(SoundHandle handle, void* buffer, int32_t count)
-{
-    MemoryStream* s = streamOf(handle);
-    if (s == nullptr || buffer == nullptr || count <= 0) {
-        return 0;
-    }
-    const int32_t got = acmRead(s->decoder, buffer, count);
-    if (s->leadPos < s->leadLength) {
-        const int32_t left = s->leadLength - s->leadPos;
-        const int32_t n = count < left ? count : left;
-        std::memcpy(buffer, s->lead + s->leadPos, static_cast<size_t>(n));
-        s->leadPos += n;
-    }
-    s->position += got;
-    return got;
-}
-
-// Decodes and drops bytes in pieces of the given size; stops early at the end of the data.
-void discard(MemoryStream* s, int32_t bytes, int32_t piece)
-{
-    uint8_t scratch[4096];
-    while (bytes > 0) {
-        const int32_t n = bytes < piece ? bytes : piece;
-        const int32_t got = streamRead(reinterpret_cast<SoundHandle>(s), scratch, n);
-        if (got <= 0) {
-            return;
-        }
-        bytes -= got;
-    }
-}
-
-int32_t streamSeek(SoundHandle handle, int32_t offset, int origin)
-{
-    MemoryStream* s = streamOf(handle);
-    if (s == nullptr) {
-        return 0;
-    }
-    int32_t target = offset;
-    if (origin == 1) {
-        target = s->position + offset;
-    } else if (origin == 2) {
-        target = s->length + offset;
-    }
-    if (target > s->position) {
-        discard(s, target - s->position, 1024);
-        return s->position;
-    }
-    acmClose(s->decoder);
-    s->decoder = nullptr;
-    if (!openDecoder(s)) {
-        debug_print("miscLoadStreamedSound: couldn't restart the stream\n");
-        return 0;
-    }
-    discard(s, target, 4096);
-    return s->position;
-}
-
-int32_t streamTell(SoundHandle handle)
-{
-    const MemoryStream* s = streamOf(handle);
-    return s != nullptr ? s->position : 0;
-}
-
-int32_t streamLength(SoundHandle handle)
-{
-    const MemoryStream* s = streamOf(handle);
-    return s != nullptr ? s->length : 0;
+    return memStreamOpen(image, size, false, kLeadMark, "miscLoadStreamedSound", name);
 }
 
 }  // namespace
@@ -298,7 +142,8 @@ int miscLoadStreamedSound(Sound** out, const char* name, uint32_t flags, int rat
     if (sound == nullptr) {
         return kStreamFailed;
     }
-    soundSetFileIO(sound, streamOpen, streamClose, streamRead, nullptr, streamSeek, streamTell, streamLength);
+    soundSetFileIO(sound, streamOpen, memStreamClose, memStreamRead, nullptr, memStreamSeek, memStreamTell,
+                   memStreamLength);
     soundSetReadBuffers(sound, kStreamBuffers, kStreamBufferBytes);
     if (stereo != 0) {
         soundSetChannels(sound, 3);

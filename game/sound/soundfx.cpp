@@ -4,10 +4,9 @@
 #include "game/shell/datafile.h"
 #include "game/shell/space_sound.h"
 #include "game/shell/tracked.h"
-#include "game/sound/acm.h"
+#include "game/sound/memstream.h"
 #include "game/sound/music.h"
 #include "game/sound/sound.h"
-#include "zwk/bytes.h"
 #include "zwk/db.h"
 #include "zwk/debug.h"
 
@@ -265,65 +264,8 @@ void clearCatalogue()
     }
 }
 
-// A memory stream: the whole compressed file in memory, decoded while it plays. A lead-in marked
-// "ZUVI" (a big-endian length, then that many bytes of ready samples) overlays the first bytes
-// decoded.
-struct MemStream {
-    uint8_t* file;
-    int32_t fileLength;
-    int32_t start;    // the compressed data's offset
-    int32_t readPos;  // the decoder's input position
-    int32_t prefixLength;
-    int32_t prefixUsed;
-    AcmStream* decoder;
-    int32_t position;  // decoded bytes delivered
-    int32_t size;      // decoded bytes
-};
-
-int32_t memFeed(void* source, void* buffer, int32_t count)
-{
-    auto* m = static_cast<MemStream*>(source);
-    const int32_t n = std::min(count, m->fileLength - m->readPos);
-    if (n <= 0) {
-        return 0;
-    }
-    std::memcpy(buffer, m->file + m->readPos, static_cast<size_t>(n));
-    m->readPos += n;
-    return n;
-}
-
-bool memRestart(MemStream* m)
-{
-    m->readPos = m->start;
-    m->prefixUsed = 0;
-    m->position = 0;
-    int channels = 0;
-    int rate = 0;
-    int32_t samples = 0;
-    m->decoder = acmOpen(memFeed, m, &channels, &rate, &samples);
-    m->size = samples * 2;
-    return m->decoder != nullptr;
-}
-
-MemStream* memOf(SoundHandle handle)
-{
-    return handle != -1 ? reinterpret_cast<MemStream*>(handle) : nullptr;
-}
-
-int memClose(SoundHandle handle)
-{
-    MemStream* m = memOf(handle);
-    if (m == nullptr) {
-        return -1;
-    }
-    if (m->decoder != nullptr) {
-        acmClose(m->decoder);
-    }
-    std::free(m->file);
-    delete m;
-    return 0;
-}
-
+// A memory stream: the whole compressed file in memory, decoded while it plays; a lead-in marked
+// "ZUVI" overlays the first bytes decoded.
 SoundHandle memOpen(const char* name, int)
 {
     const char* path = mainResolvePath(name);
@@ -340,88 +282,7 @@ SoundHandle memOpen(const char* name, int)
         std::free(bytes);
         return -1;
     }
-    int32_t start = 0;
-    int32_t prefix = 0;
-    if (length >= 4 && std::memcmp(bytes, "ZUVI", 4) == 0) {
-        // The lead-in's length must lie inside the file.
-        const uint32_t n = length >= 8 ? bytes_be32(bytes + 4) : UINT32_MAX;
-        if (n > static_cast<uint32_t>(length - std::min(length, 8))) {
-            debug_print("sfxLoadSound: bad lead-in in %s\n", name);
-            std::free(bytes);
-            return -1;
-        }
-        prefix = static_cast<int32_t>(n);
-        start = 8 + prefix;
-    }
-    auto* m = new MemStream{bytes, length, start, start, prefix, 0, nullptr, 0, 0};
-    if (!memRestart(m)) {
-        debug_print("sfxLoadSound: couldn't decode %s\n", name);
-        memClose(reinterpret_cast<SoundHandle>(m));
-        return -1;
-    }
-    return reinterpret_cast<SoundHandle>(m);
-}
-
-int32_t memRead(SoundHandle handle, void* buffer, int32_t count)
-{
-    MemStream* m = memOf(handle);
-    if (m == nullptr || m->decoder == nullptr || count <= 0) {
-        return 0;
-    }
-    const int32_t got = acmRead(m->decoder, buffer, count);
-    if (m->prefixUsed < m->prefixLength && got > 0) {
-        const int32_t n = std::min(got, m->prefixLength - m->prefixUsed);
-        std::memcpy(buffer, m->file + 8 + m->prefixUsed, static_cast<size_t>(n));
-        m->prefixUsed += n;
-    }
-    m->position += got;
-    return got;
-}
-
-void memDiscard(MemStream* m, int32_t bytes, int32_t piece)
-{
-    uint8_t scratch[4096];
-    while (bytes > 0) {
-        const int32_t got = memRead(reinterpret_cast<SoundHandle>(m), scratch, std::min(bytes, piece));
-        if (got <= 0) {
-            return;
-        }
-        bytes -= got;
-    }
-}
-
-int32_t memSeek(SoundHandle handle, int32_t offset, int origin)
-{
-    MemStream* m = memOf(handle);
-    if (m == nullptr) {
-        return 0;
-    }
-    const int32_t target = origin == 1 ? m->position + offset : origin == 2 ? m->size + offset : offset;
-    if (target > m->position) {
-        memDiscard(m, target - m->position, 1024);
-        return m->position;
-    }
-    if (m->decoder != nullptr) {
-        acmClose(m->decoder);
-    }
-    m->decoder = nullptr;
-    if (!memRestart(m)) {
-        return 0;
-    }
-    memDiscard(m, target, 4096);
-    return m->position;
-}
-
-int32_t memTell(SoundHandle handle)
-{
-    const MemStream* m = memOf(handle);
-    return m != nullptr ? m->position : 0;
-}
-
-int32_t memLength(SoundHandle handle)
-{
-    const MemStream* m = memOf(handle);
-    return m != nullptr ? m->size : 0;
+    return memStreamOpen(bytes, length, true, "ZUVI", "sfxLoadSound", name);
 }
 
 void effectEnded(intptr_t value, int reason)
@@ -625,7 +486,8 @@ int sfxLoadSound(Sound** slot, const char* baseName, uint32_t typeFlags, uint32_
         return 6;
     }
     if (memStream) {
-        soundSetFileIO(sound, memOpen, memClose, memRead, nullptr, memSeek, memTell, memLength);
+        soundSetFileIO(sound, memOpen, memStreamClose, memStreamRead, nullptr, memStreamSeek, memStreamTell,
+                       memStreamLength);
         soundSetReadBuffers(sound, 2, 16384);
     }
     if (kind == kSfxFileStereo) {
