@@ -6,6 +6,10 @@
 #include <fstream>
 #include <vector>
 
+#include "engine/engine.h"
+#include "game/script/interpret.h"
+#include "game/shell/config.h"
+#include "game/shell/datafile.h"
 #include "tools/pack.h"
 #include "zwk/db.h"
 
@@ -35,6 +39,28 @@ bool openPatchDatabase(const std::filesystem::path& dir)
         return false;
     }
     return db_open_database((dir / "data.dat").c_str(), nullptr, (dir / "patch").string().c_str(), 0) != nullptr;
+}
+
+std::filesystem::path layOutDemo(const char* group)
+{
+    const char* tmp = std::getenv("VH_TEST_TMP");
+    const std::filesystem::path folder = std::filesystem::path(tmp != nullptr ? tmp : "/tmp") / group;
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder / "empty");
+    const std::string cmd = std::string(VH_SOURCE_DIR "/scripts/demo ") + VH_BINARY_DIR + " " +
+                            (folder / "game").string() + " >/dev/null 2>&1";
+    return std::system(cmd.c_str()) == 0 ? folder : std::filesystem::path();
+}
+
+bool openDemoDatabase(const std::filesystem::path& folder)
+{
+    const std::filesystem::path data = folder / "game" / "data.dat";
+    if (db_open_database(data.c_str(), nullptr, (folder / "empty").c_str(), 0) == nullptr) {
+        return false;
+    }
+    interpretSetPathHook(mainResolvePath);
+    engineSetFileCallbacks(mainFileOpen, mainFileClose, mainFileRead, mainFileSeek, mainFileWrite, mainFileTell);
+    return true;
 }
 
 }  // namespace testtmp

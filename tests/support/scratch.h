@@ -17,4 +17,13 @@ void writeFile(const std::filesystem::path& path, const std::string& bytes);
 // loose files that a test writes; false where either step fails.
 bool openPatchDatabase(const std::filesystem::path& dir);
 
+// Lays out the demo game (scripts/demo: executables, data.dat and loose files) in
+// VH_TEST_TMP/<group>/game, beside an empty folder VH_TEST_TMP/<group>/empty for loose files;
+// returns VH_TEST_TMP/<group>, or an empty path when the layout fails.
+std::filesystem::path layOutDemo(const char* group);
+
+// Opens the game's database on <folder>/game/data.dat with <folder>/empty as its loose files, and
+// installs the game's path and engine file hooks over it; false when the database does not open.
+bool openDemoDatabase(const std::filesystem::path& folder);
+
 }  // namespace testtmp

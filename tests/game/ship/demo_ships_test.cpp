@@ -12,6 +12,7 @@
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
 #include "game/ship/ship_module.h"
+#include "tests/support/scratch.h"
 #include "zwk/db.h"
 
 #include <gtest/gtest.h>
@@ -26,28 +27,16 @@ namespace {
 
 fs::path demoFolder()
 {
-    const char* tmp = std::getenv("VH_TEST_TMP");
-    return fs::path(tmp != nullptr ? tmp : "/tmp") / "demo_ships";
+    static const fs::path folder = testtmp::layOutDemo("demo_ships");
+    return folder;
 }
 
 struct DemoShipsTest : ::testing::Test {
-    static void SetUpTestSuite()
-    {
-        const fs::path game = demoFolder() / "game";
-        fs::remove_all(demoFolder());
-        fs::create_directories(demoFolder() / "empty");
-        const std::string cmd =
-            std::string(VH_SOURCE_DIR "/scripts/demo ") + VH_BINARY_DIR + " " + game.string() + " >/dev/null 2>&1";
-        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-    }
+    static void SetUpTestSuite() { ASSERT_FALSE(demoFolder().empty()) << "scripts/demo failed"; }
     void SetUp() override
     {
-        const fs::path data = demoFolder() / "game" / "data.dat";
-        ASSERT_TRUE(fs::exists(data));
         mathInitTables();
-        ASSERT_NE(db_open_database(data.c_str(), nullptr, (demoFolder() / "empty").c_str(), 0), nullptr);
-        interpretSetPathHook(mainResolvePath);
-        engineSetFileCallbacks(mainFileOpen, mainFileClose, mainFileRead, mainFileSeek, mainFileWrite, mainFileTell);
+        ASSERT_TRUE(testtmp::openDemoDatabase(demoFolder()));
         shipCatalogInit();
         shipModuleInit();
     }
