@@ -49,7 +49,7 @@ if(VH_FUZZ)
       list(APPEND libs ${lib})
     endforeach()
     add_executable(${name} ${src})
-    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VH_FUZZ_OUTPUT_DIR})
     target_compile_options(${name} PRIVATE ${vh_fuzz_compile})
     target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
     # Folders call each other both ways (the shell and the script interpreter, say).
@@ -71,7 +71,8 @@ ExternalProject_Add(vh_fuzz
   SOURCE_DIR ${CMAKE_SOURCE_DIR}
   BINARY_DIR ${vh_fuzz_dir}/build
   PREFIX ${vh_fuzz_dir}/prefix
-  CMAKE_ARGS -DVH_FUZZ=ON -DVH_TESTS=OFF -DVH_BENCH=OFF -DVH_WERROR=OFF -DVH_SANITIZE=OFF
+  # The targets land beside their corpora, in the main build's fuzz folder.
+  CMAKE_ARGS -DVH_FUZZ=ON -DVH_FUZZ_OUTPUT_DIR=${vh_fuzz_dir} -DVH_TESTS=OFF -DVH_BENCH=OFF -DVH_WERROR=OFF -DVH_SANITIZE=OFF
              -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" "-DCMAKE_C_FLAGS_DEBUG=-g -O1"
              -DCMAKE_CXX_COMPILER=${VH_CLANGXX} -DCMAKE_C_COMPILER=${VH_CLANG}
   BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target vh_fuzzers
@@ -85,6 +86,6 @@ foreach(src IN LISTS vh_fuzz_targets)
   set(corpus ${vh_fuzz_dir}/corpus_${name})
   file(MAKE_DIRECTORY ${corpus})
   add_test(NAME fuzz_${name}
-           COMMAND ${vh_fuzz_dir}/build/bin/${name} -seed=1 -max_total_time=4 -rss_limit_mb=1024
+           COMMAND ${vh_fuzz_dir}/${name} -seed=1 -max_total_time=4 -rss_limit_mb=1024
                    -artifact_prefix=${vh_fuzz_dir}/ ${corpus})
 endforeach()
