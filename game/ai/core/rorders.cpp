@@ -97,7 +97,9 @@ void DeleteShipAI(Ship* ship)
     if (shipIsAlive(ship) == 0 || ship->ai == nullptr) {
         return;
     }
+    RShipAI::HoldPlanEnds();
     RemoveAgent(ship);
+    RShipAI::ReleasePlanEnds();
 }
 
 void ShipAIDeleteCallback(Ship* ship)
@@ -105,6 +107,8 @@ void ShipAIDeleteCallback(Ship* ship)
     if (ship == nullptr) {
         return;
     }
+    // Scripts hear of ended plans only when every agent has let go of the ship.
+    RShipAI::HoldPlanEnds();
     if (ship->ai != nullptr && shipIsAlive(ship) != 0) {
         RemoveAgent(ship);
     }
@@ -146,10 +150,12 @@ void ShipAIDeleteCallback(Ship* ship)
             agent->attackPoint = nullptr;
         }
     }
+    RShipAI::ReleasePlanEnds();
 }
 
 void ShutdownShipAIs()
 {
+    RShipAI::DropPlanEnds();
     RRSVar::ShutdownPool();
     attackInfoFreeAll();
     RMemoryFile::SaveAll();

@@ -88,6 +88,22 @@ void RShipAI::DeliverPlanEnds()
     --g_deliverDepth;
 }
 
+void RShipAI::HoldPlanEnds()
+{
+    ++g_deliverDepth;
+}
+
+void RShipAI::ReleasePlanEnds()
+{
+    --g_deliverDepth;
+    DeliverPlanEnds();
+}
+
+void RShipAI::DropPlanEnds()
+{
+    g_pendingCount = 0;
+}
+
 // ---- creation and destruction ----
 
 RShipAI::RShipAI(Ship* s) : RIA(s != nullptr ? s->name : nullptr), ship(s)
@@ -133,30 +149,28 @@ RShipAI::~RShipAI()
         }
         ClearShipAIFlags(ship, kShipAIOn | kShipAIFlies);
     }
-    DeliverPlanEnds();
+    // The script hears of the root's end from whoever deleted the agent, once that is over.
 }
 
 // ---- virtual operations ----
 
 void RShipAI::AddPlan(RPlan* plan)
 {
-    ++g_deliverDepth;
+    HoldPlanEnds();
     RIA::AddPlan(plan);
-    --g_deliverDepth;
     if (plan != nullptr) {
         SetShipAIFlags(ship, kShipAIOn);
         flags &= ~kPlanEndReported;
         debug_print("%s given plan %s\n", ship != nullptr ? ship->name : "", plan->Name());
     }
-    DeliverPlanEnds();
+    ReleasePlanEnds();
 }
 
 int RShipAI::HandleMessage(const char* word, int32_t kind, void* argument)
 {
-    ++g_deliverDepth;
+    HoldPlanEnds();
     const int result = RIA::HandleMessage(word, kind, argument);
-    --g_deliverDepth;
-    DeliverPlanEnds();
+    ReleasePlanEnds();
     return result;
 }
 

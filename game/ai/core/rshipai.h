@@ -73,6 +73,11 @@ public:
     // Tells the scripts of the plans that ended since the last call (once the deleting call is
     // over, so a script may give new plans). The agent calls it after its own plan changes.
     static void DeliverPlanEnds();
+    // Between Hold and Release (nested) nothing is delivered; Release delivers what waits.
+    static void HoldPlanEnds();
+    static void ReleasePlanEnds();
+    // Forgets what waits (AI shut-down: the scripts may be gone).
+    static void DropPlanEnds();
 
     // Order words (the interpreter grows with the orders); 1 when carried out.
     int Order(const char* word, int32_t kind, void* argument);
