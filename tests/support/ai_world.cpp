@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <sstream>
 
 #include "engine/object.h"
 #include "game/ai/core/rshipai.h"
@@ -12,6 +13,7 @@
 #include "game/shell/clock.h"
 #include "game/shell/main.h"
 #include "game/ship/ship.h"
+#include "game/ship/ship_def.h"
 #include "game/ship/ship_callbacks.h"
 #include "game/ship/team.h"
 #include "tests/support/fake_clock.h"
@@ -68,6 +70,18 @@ Ship* World::AddShip(const char* name, int team, const RVector& position, const 
     ship->personality[0] = 0.5f;
     ship->personality[1] = 0.5f;
     ship->personality[2] = 0.5f;
+    return ship;
+}
+
+Ship* World::AddShipFromText(const char* name, int team, const RVector& position, const char* definition)
+{
+    Ship* ship = AddShip(name, team, position);
+    shipDefinitionBegin();
+    std::istringstream lines(definition);
+    for (std::string line; std::getline(lines, line);) {
+        shipReadDefinitionLine(ship, line.c_str());
+    }
+    shipDefinitionEnd(ship);
     return ship;
 }
 

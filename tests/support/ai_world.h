@@ -23,6 +23,8 @@ public:
     // A live ship at the position looking along +z, on the team, in system (0,0,0) of sector and
     // quadrant (0,0,0). fileName is its definition-file name (the memory key's source).
     Ship* AddShip(const char* name, int team, const RVector& position = RVector(), const char* fileName = "test");
+    // As AddShip, then the lines of a tiny ship file ("key: value", one a line) read into it.
+    Ship* AddShipFromText(const char* name, int team, const RVector& position, const char* definition);
     // Teams a and b hostile to each other both ways.
     static void MakeEnemies(int a, int b);
     // One frame per count: the clock and frame step advance, every ship thinks and moves, ships

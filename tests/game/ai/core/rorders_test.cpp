@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "game/ai/core/rshipai.h"
@@ -202,6 +203,17 @@ TEST_F(AILifetime, ShutDownReportsOnlyWhatWasLeft)
     EXPECT_NE(testdebug::text.find("#Processes left 1\n"), std::string::npos) << testdebug::text;
     EXPECT_NE(testdebug::text.find("Stray"), std::string::npos);
     delete stray;
+}
+
+TEST_F(AILifetime, TheTestWorldStopsAtTheFirstFrameThatIsNotFinite)
+{
+    Ship* s = world.AddShip("Drifter", 1);
+    world.Step(2);
+    EXPECT_EQ(world.Failure(), "");
+    s->angularVelocity[1] = std::nanf("");
+    world.Step(5);
+    EXPECT_EQ(world.Failure(), "Drifter: commands not finite after frame 3");
+    EXPECT_EQ(world.Frames(), 3);
 }
 
 }  // namespace

@@ -70,6 +70,17 @@ TEST_F(ShipAgent, NewAgentStartsFromItsTableAndLeavesTheAIOff)
     EXPECT_EQ(GetShipGunnerMode(s), 2);
 }
 
+TEST_F(ShipAgent, AShipFilesPersonalityBecomesItsAgentsWeights)
+{
+    Ship* s = world.AddShipFromText("Filed", 1, RVector(), "Personality: 0.125 0.5 -3\n");
+    RShipAI* ai = GetShipAI(s);
+    EXPECT_EQ(ai->RewardWeight(), 0.125);
+    EXPECT_EQ(ai->HarmWeight(), 0.5);
+    EXPECT_EQ(ai->Temperature(), 0.0) << "clamped into [0, 1]";
+    world.Step(3);
+    EXPECT_EQ(world.Failure(), "");
+}
+
 TEST_F(ShipAgent, SettersCopyAtMostThirtyOneCharactersAndRefindTheSameShip)
 {
     Ship* me = world.AddShip("Me", 1);
