@@ -105,8 +105,8 @@ public:
 
     // Motion: one frame of the ship's movement, and the network record's operations.
     void UpdateMotion();
-    void ReceiveMotionSync(const float* position, const float* velocity, const float* orientation,
-                           const float* spin, uint32_t time);
+    void ReceiveMotionSync(const float* position, const float* velocity, const float* orientation, const float* spin,
+                           uint32_t time);
     MotionSyncRecord* ResetMotionSync();
     void DeleteMotionSync();
     void SendMotionNow();
@@ -138,8 +138,7 @@ public:
     AttackPoint* GetAttackPoint(int n) const;
     AttackPoint* NearestAttackPoint() const;
     void PredictPath();
-    int GetPredictedPath(const RVector** positions, const RVector** forward, const double** lengths,
-                         int* count) const;
+    int GetPredictedPath(const RVector** positions, const RVector** forward, const double** lengths, int* count) const;
 
     // ---- fields, in their order; the motion model reads and writes them directly ----
     RVector force;  // world axes, cleared by each motion step

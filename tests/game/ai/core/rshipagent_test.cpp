@@ -143,8 +143,7 @@ TEST_F(ShipAgent, HostilityFollowsTheTeamTableOrTheEnemyToKill)
         int hostile, friendly, neutral;
     };
     const Case cases[] = {
-        {0, false, 0, 1, 0}, {1, false, 0, 0, 1}, {2, false, 1, 0, 0},
-        {0, true, 1, 1, 0},  {1, true, 1, 0, 1},
+        {0, false, 0, 1, 0}, {1, false, 0, 0, 1}, {2, false, 1, 0, 0}, {0, true, 1, 1, 0}, {1, true, 1, 0, 1},
     };
     for (const Case& c : cases) {
         teamSetRelationship(1, 2, c.relationship);
@@ -326,6 +325,42 @@ TEST_F(ShipAgentScript, EachReplacedRootIsReportedOnceByName)
     ai->AddPlan(new HoldPlan("Fourth", ai));
     DeleteShipAI(s);
     EXPECT_EQ(g_heard, (std::vector<std::string>{"First", "Second", "Fourth"})) << "destroyed with the agent";
+}
+
+// A leaf whose process gives its agent a new plan at its first step, as an order from inside a
+// tick does.
+class ReplaceOnStepPlan : public RPlan {
+public:
+    ReplaceOnStepPlan(const char* name, RIA* agent) : RPlan(name, agent) {}
+    RProcess* CreateProcess() override { return new Replacer(static_cast<RShipAI*>(Agent())); }
+
+private:
+    class Replacer : public RProcess {
+    public:
+        explicit Replacer(RShipAI* agent) : RProcess("replace"), agent_(agent) {}
+        int16_t Execute() override
+        {
+            agent_->AddPlan(new HoldPlan("Queued", agent_));
+            return RUNNING;
+        }
+
+    private:
+        RShipAI* agent_;
+    };
+};
+
+TEST_F(ShipAgentScript, APlanGivenDuringATickReplacesTheRootAfterTheStep)
+{
+    Ship* s = world.AddShip("Lance", 1);
+    ASSERT_EQ(interpretSetShipAICallback(s, "SetAIPlanDoneCallback", program_, 1), 1);
+    RShipAI* ai = GetShipAI(s);
+    ai->AddPlan(new ReplaceOnStepPlan("Ticking", ai));
+    world.Step(1);
+    EXPECT_STREQ(ai->RootPlanName(), "Queued");
+    EXPECT_EQ(g_heard, (std::vector<std::string>{"Ticking"}));
+    world.Step(2);
+    EXPECT_EQ(g_heard.size(), 1u);
+    EXPECT_EQ(world.Failure(), "");
 }
 
 TEST_F(ShipAgentScript, TheDefaultSlotServesShipsWithoutTheirOwn)
