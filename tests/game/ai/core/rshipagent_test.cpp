@@ -372,6 +372,10 @@ TEST_F(ShipAgentScript, TheDefaultSlotServesShipsWithoutTheirOwn)
     ai->AddPlan(new HoldPlan("Only", ai));
     ai->AddPlan(new HoldPlan("Next", ai));
     EXPECT_EQ(g_heard, (std::vector<std::string>{"Only"}));
+    // A freed program's pairs go with it.
+    interpretClearShipCallbacks(nullptr, program_);
+    ai->AddPlan(new HoldPlan("Last", ai));
+    EXPECT_EQ(g_heard.size(), 1u);
 }
 
 TEST_F(ShipAgentScript, AScriptThatReordersTheShipHearsAfterTheOldGraphIsGone)
