@@ -28,13 +28,17 @@ bool Finite3(const float* v)
 
 }  // namespace
 
-World::World(double frameSeconds) : frameSeconds_(frameSeconds)
+World::World(double frameSeconds, int32_t seed) : frameSeconds_(frameSeconds)
 {
     testclock::install(1000);
     timeReset();
     RMathReset();
+    teamReset();
     mainSetFrameStep(frameSeconds_);
     InitShipAIs();
+    if (seed != 0) {
+        RandomUniform(seed > 0 ? -seed : seed);
+    }
 }
 
 World::~World()
@@ -48,11 +52,7 @@ World::~World()
     shipClearCallbacks();
     shipSetPlayer(nullptr);
     interpretHandlesReset();
-    for (int a = 0; a < kTeams; ++a) {
-        for (int b = 0; b < kTeams; ++b) {
-            teamSetRelationship(a, b, a == b ? kTeamFriendly : kTeamNeutral);
-        }
-    }
+    teamReset();
     RMathReset();
     testclock::uninstall();
 }
