@@ -224,6 +224,29 @@ TEST_F(ShipAgent, AddPlanSwitchesTheAIOnAndSaysSo)
     EXPECT_EQ(GetShipAIPlanName(s), nullptr) << "AI off: none";
 }
 
+TEST_F(ShipAgent, AMotionRecordComesWithTheFirstReceivedStateAndGoesWithTheAgent)
+{
+    Ship* s = world.AddShip("Remote", 1, RVector(1, 2, 3));
+    RShipAI* ai = GetShipAI(s);
+    const float position[3] = {4, 5, 6};
+    const float velocity[3] = {0, 0, 1};
+    const float orientation[4] = {1, 0, 0, 0};
+    const float spin[4] = {1, 0, 0, 0};
+    ai->ReceiveMotionSync(position, velocity, orientation, spin, 1000);
+    MotionSyncRecord* record = ai->motionSync;
+    ASSERT_NE(record, nullptr);
+    ai->ReceiveMotionSync(position, velocity, orientation, spin, 1016);
+    EXPECT_EQ(ai->motionSync, record) << "kept for later messages";
+    world.Step(2);
+    EXPECT_EQ(world.Failure(), "");
+    EXPECT_NE(ai->ResetMotionSync(), nullptr);
+    ai->DeleteMotionSync();
+    EXPECT_EQ(ai->motionSync, nullptr);
+    ai->ResetMotionSync();
+    SendShipMotionNow(s);  // no session: nothing to send, the record stays
+    EXPECT_NE(ai->motionSync, nullptr);
+}
+
 TEST(ShipAgentHelpers, DoubleArrayRangeAndExtremes)
 {
     RDoubleArray none(0);
