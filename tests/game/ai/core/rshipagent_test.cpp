@@ -10,6 +10,7 @@
 #include "game/ai/targeting/attackinfo.h"
 #include "game/script/handles.h"
 #include "game/ship/ship.h"
+#include "game/space/space.h"
 #include "game/ship/team.h"
 #include "tests/game/script/script_fixture.h"
 #include "tests/support/ai_world.h"
@@ -264,6 +265,16 @@ TEST(ShipAgentHelpers, DoubleArrayRangeAndExtremes)
     EXPECT_EQ(lo, -1.5);
     EXPECT_EQ(hi, 7.0);
     EXPECT_EQ(a.Range(), 8.5);
+}
+
+TEST(ShipAgentHelpers, SystemBodiesByNameInAnyCase)
+{
+    SpaceBody bodies[] = {{"Sol", 1}, {"Vesta Belt", 5}, {"vesta belt", 5}};
+    StarSystem system{3, bodies};
+    EXPECT_EQ(FindSystemBodyByName(&system, "VESTA BELT"), &bodies[1]);
+    EXPECT_EQ(FindSystemBodyByName(&system, "Vesta"), nullptr);
+    EXPECT_EQ(FindSystemBodyByName(nullptr, "Sol"), nullptr);
+    EXPECT_EQ(ShipStarSystem(nullptr), nullptr);
 }
 
 TEST(ShipAgentHelpers, OrbitRateVectorTurnsWithTheSideOfTheAxis)
