@@ -1101,6 +1101,7 @@ void interpret(ScriptProgram* program, int32_t budget)
         debug_write("longjmp must have occurred!");
         g_wait_poll = false;
         program->flags |= kProgExit | kProgError;
+        ++program->run_errors;
         g_current = previous;
         return;
     }
@@ -1224,6 +1225,11 @@ void interpretShutdown()
     g_pause_start = 0;
     g_path_hook = identity_path;
     interpretSetBudget(10);
+}
+
+bool interpretCanRunNow(const ScriptProgram* program)
+{
+    return g_running && !g_wait_poll && program != nullptr && !program->cleaned_up;
 }
 
 ScriptProgram* interpretCurrentProgram()

@@ -32,3 +32,8 @@ void interpretInitGame()
     netInitScriptOps();
     interpretRegisterLibraryOps(0x81BA, kScriptLastOp);
 }
+
+void interpretGameReset()
+{
+    // No game library function keeps libraries or arrays yet.
+}

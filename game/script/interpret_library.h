@@ -18,3 +18,7 @@ void interpretRegisterLibraryOps(uint16_t first, uint16_t last);
 // Registers the game library (0x80A1-0x81B9, the network functions, then 0x81BA-0x824E) and
 // hooks the ship event callbacks. Called once by the interpreter's start-up.
 void interpretInitGame();
+
+// Frees what the game library's functions hold for scripts (libraries and script arrays);
+// called by the interface library's reset.
+void interpretGameReset();
