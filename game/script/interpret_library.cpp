@@ -3,6 +3,7 @@
 #include "game/qvnet/netscript.h"
 #include "game/script/handles.h"
 #include "game/script/opcodes.h"
+#include "game/ship/ship_callbacks.h"
 
 ScriptOpHandler interpretLibraryHandler(uint16_t code)
 {
@@ -31,6 +32,19 @@ void interpretInitGame()
     // The network functions sit among the game's codes and register themselves.
     netInitScriptOps();
     interpretRegisterLibraryOps(0x81BA, kScriptLastOp);
+    // Ahead of the ship module's own delete callback, so a script's delete handler still sees
+    // the ship's handle. Taken out first so a second start-up (tests) does not fill the tables.
+    shipRemoveDiedCallback(ShipDeathCallBack);
+    shipRemoveDamageCallback(ShipDamageCallBack);
+    shipRemoveDisableCallback(ShipDisableCallBack);
+    shipRemoveDeleteCallback(ShipDeleteCallBack);
+    shipRemoveBoardedCallback(ShipBoardedCallBack);
+    shipAddDiedCallback(ShipDeathCallBack);
+    shipAddDamageCallback(ShipDamageCallBack);
+    shipAddDisableCallback(ShipDisableCallBack);
+    shipAddDeleteCallback(ShipDeleteCallBack);
+    shipAddBoardedCallback(ShipBoardedCallBack);
+    interpretHandlesInit();
 }
 
 void interpretGameReset()

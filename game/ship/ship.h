@@ -158,6 +158,14 @@ struct ShipCommEntry {
     uint32_t flags;         // ships only: the first flag word
 };
 
+// A script procedure the game calls back: {program, procedure}; no program means none.
+struct ShipScriptPair {
+    void* program;
+    int32_t procedure;
+};
+
+constexpr int kShipAICallbackSlots = 3;
+
 struct Ship {
     char name[32];
     char* index;  // script index text (std::malloc'd); survives freeing
@@ -257,6 +265,7 @@ struct Ship {
     SensorInterference* interference;
     RShipAI* ai;
     uint32_t aiFlags;
+    ShipScriptPair aiCallbacks[kShipAICallbackSlots];  // plan done, terrain entered, terrain left
     void* aiTarget;
     float personality[3];
     void* fleeWhen;
