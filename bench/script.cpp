@@ -10,6 +10,7 @@
 
 #include <lua.hpp>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -140,8 +141,12 @@ void BM_SchedulerPass(benchmark::State& state)
         interpretRunAll();
     }
     const ScriptProgram* first = interpretFirstProgram();
-    if (first == nullptr || interpretProcFlags(first, 1) != kProcTimed) {
-        state.SkipWithError("the timed procedures are not armed");
+    if (first == nullptr || interpretProcFlags(first, 1) != kProcTimed || (first->flags & kProgStopMask) != 0 ||
+        first->data_top < 6) {
+        char why[96];
+        std::snprintf(why, sizeof why, "armed %u flags %x stack %u", first ? interpretProcFlags(first, 1) : 0u,
+                      first ? first->flags : 0u, first ? first->data_top : 0u);
+        state.SkipWithError(why);
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
     interpretShutdown();
