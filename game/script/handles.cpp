@@ -515,8 +515,6 @@ void ShipDeleteCallBack(Ship* ship)
     }
     const ScriptCallArg args[] = {int_arg(static_cast<int32_t>(handle))};
     dispatch(handle, kShipEventDelete, args, 1);
-    // The ship is about to be freed: its handle must not resolve to it any more.
-    interpretRemoveHandle(ship, kHandleTagShip);
 }
 
 void ShipDisableCallBack(Ship* ship, int code)

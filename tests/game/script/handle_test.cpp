@@ -215,12 +215,32 @@ TEST_F(HandleTest, ShipEventsReachTheirHandlersWithTheirArguments)
     EXPECT_EQ(exported("calls"), 4);
     EXPECT_EQ(exported("a"), static_cast<int32_t>(interpretGetShipHandle(bystander)));
 
-    // Delete: the handler still sees the handle, which stops resolving afterwards.
+    // Delete: the handler sees the ship's handle.
     interpretSetDeleteHandler(handle, p, 1);
     shipCallDeleteCallbacks(target);
     EXPECT_EQ(exported("calls"), 5);
     EXPECT_EQ(exported("a"), static_cast<int32_t>(handle));
+}
+
+TEST_F(HandleTest, FreedShipKeepsItsHandleForItsDeleteHandlerOnly)
+{
+    ScriptProgram* p = start(kEvents);
+    for (const char* name : {"a", "calls"}) {
+        ASSERT_EQ(exportDeclareVariable(p, name), 0);
+    }
+    interpretRunAll();
+    Ship* s = shipNew();
+    const uint32_t handle = interpretGetShipHandle(s);
+    ASSERT_NE(handle, 0u);
+    interpretSetDeleteHandler(handle, p, 1);
+    shipFree(s);
+    EXPECT_EQ(exported("calls"), 1);
+    EXPECT_EQ(exported("a"), static_cast<int32_t>(handle));
+    // The record is released later; its handle already names nothing.
     EXPECT_EQ(interpretGetShip(handle), nullptr);
+    EXPECT_EQ(interpretIsValidHandle(handle), 0);
+    shipReleaseFreed();
+    interpretFreeHandles();  // nothing left to touch
 }
 
 TEST_F(HandleTest, RenewedShipGetsAFreshHandleWithoutItsHandlers)
