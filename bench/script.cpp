@@ -1,12 +1,17 @@
 // The script interpreter's inner loop against Lua 5.4 running the same loop written the same way
-// (while i < n do i = i + 1 end). Items per second = loop iterations.
+// (while i < n do i = i + 1 end). Items per second = loop iterations. Also one scheduler pass over
+// many programs, each with armed timed procedures, and the lookup of a ship's script handle.
 #include <benchmark/benchmark.h>
 
+#include "game/script/handles.h"
 #include "game/script/interpret.h"
 #include "game/script/scriptasm.h"
+#include "game/ship/ship.h"
 
 #include <lua.hpp>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -90,5 +95,85 @@ void BM_LuaLoop(benchmark::State& state)
     lua_close(L);
 }
 BENCHMARK(BM_LuaLoop);
+
+}  // namespace
+
+namespace {
+
+uint32_t g_bench_clock = 1000;
+
+uint32_t bench_clock()
+{
+    return g_bench_clock;
+}
+
+// Ten procedures armed a day ahead, so every pass checks them all and none fires, then a short
+// loop that uses the whole budget.
+std::string armed_program()
+{
+    std::string text = ".entry\n";
+    for (int i = 0; i < 10; ++i) {
+        text += "    push 86400\n    push %p" + std::to_string(i) + "\n    call_at\n";
+    }
+    text += "    push 0\nloop:\n    push 1\n    op_add\n    push @loop\n    jmp\n";
+    for (int i = 0; i < 10; ++i) {
+        text += ".proc p" + std::to_string(i) + " 0\n    push_base\n    push 0\n    leave\n";
+    }
+    return text;
+}
+
+void BM_SchedulerPass(benchmark::State& state)
+{
+    interpretInit();
+    interpretSetTimeSource(bench_clock, 1000);
+    std::vector<uint8_t> image;
+    std::string error;
+    if (!scriptAssemble(armed_program(), &image, &error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    for (int64_t i = 0; i < state.range(0); ++i) {
+        ScriptProgram* p = interpretLoadProgramFromBuffer("armed.int", image.data(), static_cast<uint32_t>(image.size()));
+        interpretAddProgram(p);
+        interpret(p, 40);  // the entry code arms the ten procedures, then the loop goes on
+    }
+    for (auto _ : state) {
+        interpretRunAll();
+    }
+    const ScriptProgram* first = interpretFirstProgram();
+    if (first == nullptr || interpretProcFlags(first, 1) != kProcTimed || (first->flags & kProgStopMask) != 0 ||
+        first->data_top < 6) {
+        char why[96];
+        std::snprintf(why, sizeof why, "armed %u flags %x stack %u", first ? interpretProcFlags(first, 1) : 0u,
+                      first ? first->flags : 0u, first ? first->data_top : 0u);
+        state.SkipWithError(why);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    interpretShutdown();
+}
+BENCHMARK(BM_SchedulerPass)->Arg(50)->Arg(200)->Arg(1000);
+
+void BM_GetShipHandle(benchmark::State& state)
+{
+    interpretHandlesReset();
+    std::vector<Ship*> ships;
+    for (int64_t i = 0; i < state.range(0); ++i) {
+        auto* ship = static_cast<Ship*>(std::calloc(1, sizeof(Ship)));
+        ships.push_back(ship);
+        interpretAddHandle(ship, kHandleTagShip);
+    }
+    const Ship* last = ships.back();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(interpretGetShipHandle(last));
+    }
+    if (interpretGetShipHandle(last) != (static_cast<uint32_t>(state.range(0)) | kHandleShipBits)) {
+        state.SkipWithError("wrong handle");
+    }
+    interpretHandlesReset();
+    for (Ship* ship : ships) {
+        std::free(ship);
+    }
+}
+BENCHMARK(BM_GetShipHandle)->Arg(50)->Arg(200)->Arg(1000);
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "game/script/interpret.h"
 
 #include "game/script/export.h"
+#include "game/script/interpret_library.h"
 #include "game/script/opcodes.h"
 #include "game/shell/clock.h"
 #include "game/shell/tracked.h"
@@ -1100,6 +1101,7 @@ void interpret(ScriptProgram* program, int32_t budget)
         debug_write("longjmp must have occurred!");
         g_wait_poll = false;
         program->flags |= kProgExit | kProgError;
+        ++program->run_errors;
         g_current = previous;
         return;
     }
@@ -1196,6 +1198,9 @@ void interpretInit()
         interpretAddOpcode(op.code, handler);
     }
     interpretAddCleanupHook(exportCleanupHook);
+    // The interface library, then the game library, which chains on.
+    interpretRegisterLibraryOps(kScriptFirstLibraryOp, kScriptFirstGameOp - 1);
+    interpretInitGame();
 }
 
 void interpretShutdown()
@@ -1220,6 +1225,11 @@ void interpretShutdown()
     g_pause_start = 0;
     g_path_hook = identity_path;
     interpretSetBudget(10);
+}
+
+bool interpretCanRunNow(const ScriptProgram* program)
+{
+    return g_running && !g_wait_poll && program != nullptr && !program->cleaned_up;
 }
 
 ScriptProgram* interpretCurrentProgram()

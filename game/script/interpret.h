@@ -89,6 +89,7 @@ struct ScriptProgram {
     void* decoded;        // the run loop's decoded code, made on first run
     uint32_t decoded_generation;
     uint32_t handle;
+    uint32_t run_errors;  // run errors so far; a call to completion tells its own failure by it
     bool listed;
     ScriptProgram* list_next;
     ScriptProgram* list_prev;
@@ -154,6 +155,9 @@ void interpretInit();
 // tests and a fresh start; frees nothing that is still listed.
 void interpretShutdown();
 ScriptProgram* interpretCurrentProgram();
+// Whether interpret would run the program now as far as the interpreter's state goes: the run
+// switch is on, no wait routine is being polled and the program is not cleaned up.
+bool interpretCanRunNow(const ScriptProgram* program);
 bool interpretRunSwitch();
 void interpretSetRunSwitch(bool running);
 
@@ -169,6 +173,13 @@ ScriptProgram* interpretStartProgram(const char* name);
 bool interpretProgramIsListed(const ScriptProgram* program);
 ScriptProgram* interpretFirstProgram();
 void interpretFreeAll();
+// At shut-down after interpretFreeAll: releases the exported variables, then resets the
+// interface library, which also empties the cleanup-hook registry.
+void interpretReset();
+// Writes the top count values of the program's data stack to a text file, top first, one a line
+// ("%d", "%f", the text of a string, "Unknown"); stops at the bottom of the stack. A file that
+// cannot be opened writes nothing.
+void interpretDumpStack(const char* file_name, ScriptProgram* program, int count);
 void interpretSetTimeSource(ScriptTimeSource source, uint32_t ticks_per_second);
 uint32_t interpretClockMs();
 bool interpretClockPaused();
@@ -211,13 +222,22 @@ struct ScriptCallResult {
     int32_t i;
 };
 
+// Calls to completion (WithResult, WithArgs, InterruptCallNow) return whether the procedure ran to
+// its end. One that cannot run now (run switch off, a wait routine being polled, a cleaned-up
+// program) is refused before any frame is built; one that ends in a run error has the callee's
+// stacks put back as they were. Either way the result record is left untouched and
+// interpretCallWithResult returns 0. A queued or non-critical interrupt call into a program that
+// is busy (0x20: one of its functions waits in a modal loop) is held and made when the flag
+// clears, at the start of a scheduler pass, so it never lands in the middle of that function.
 int32_t interpretFindProc(ScriptProgram* program, const char* name);
 uint32_t interpretCallWithResult(ScriptProgram* program, int32_t proc, ScriptCallResult* result,
                                  const ScriptCallArg* args, int count);
-void interpretCallWithArgs(ScriptProgram* program, int32_t proc, const ScriptCallArg* args, int count);
+bool interpretCallWithArgs(ScriptProgram* program, int32_t proc, const ScriptCallArg* args, int count);
 void interpretQueueCall(ScriptProgram* program, int32_t proc, const ScriptCallArg* args, int count);
 void interpretInterruptCall(ScriptProgram* program, int32_t proc);
-void interpretInterruptCallNow(ScriptProgram* program, int32_t proc);
+bool interpretInterruptCallNow(ScriptProgram* program, int32_t proc);
+// Calls held for busy programs.
+int interpretHeldCallCount();
 // The script system's per-key procedures: on (1, the start) or off (0) while a script key list
 // of the key module takes the keys.
 void scriptSetKeyCapture(int on);

@@ -3,10 +3,16 @@
 #include "game/script/export.h"
 #include "game/script/interpret.h"
 #include "game/script/interpret_ui.h"
+#include "game/shell/tracked.h"
+#include "zwk/bytes.h"
 #include "zwk/debug.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -64,14 +70,69 @@ void fill_result(ScriptProgram* program, ScriptCallResult* result, uint16_t tag,
     }
 }
 
-uint32_t call(ScriptProgram* program, int32_t proc, CallMode mode, ScriptCallResult* result, const ScriptCallArg* args,
-              int count)
+// A queued or interrupt call held for a busy program: the program by handle (it may be freed
+// meanwhile) and copies of the arguments.
+struct HeldCall {
+    uint32_t program;
+    int32_t proc;
+    CallMode mode;
+    std::vector<ScriptCallArg> args;
+    std::vector<std::string> texts;
+};
+
+std::vector<HeldCall> g_held;
+
+bool is_busy(const ScriptProgram* program)
+{
+    return program != nullptr && (program->flags & kProgWaitCallee) != 0;
+}
+
+void hold(ScriptProgram* program, int32_t proc, CallMode mode, const ScriptCallArg* args, int count)
+{
+    HeldCall held{interpretProgramHandle(program), proc, mode, {}, {}};
+    held.texts.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count && args != nullptr; ++i) {
+        held.args.push_back(args[i]);
+        held.texts.emplace_back(args[i].kind == 1 && args[i].text != nullptr ? args[i].text : "");
+    }
+    g_held.push_back(std::move(held));
+}
+
+struct Saved {
+    uint32_t data_top;
+    uint32_t return_top;
+    uint32_t run_errors;
+    ScriptProgram* caller;  // an exporting call: the program that waits for it
+    uint16_t caller_flags;
+    ScriptWaitRoutine caller_wait;
+};
+
+// Whether a call to completion ended in a run error; if so the callee's stacks go back to where
+// they were before the frame, and an exporting call's caller stops waiting for it.
+bool failed(ScriptProgram* target, const Saved& saved)
+{
+    if (target->run_errors == saved.run_errors) {
+        return false;
+    }
+    target->data_top = saved.data_top;
+    target->return_top = saved.return_top;
+    if (saved.caller != nullptr) {
+        saved.caller->flags = saved.caller_flags;
+        saved.caller->wait_routine = saved.caller_wait;
+    }
+    return true;
+}
+
+// Returns whether the procedure ran (to completion, or was set going for the later modes).
+bool call(ScriptProgram* program, int32_t proc, CallMode mode, ScriptCallResult* result, const ScriptCallArg* args,
+          int count, uint32_t* value_out)
 {
     if (program == nullptr || proc < 0 || static_cast<uint32_t>(proc) >= program->proc_count) {
         debug_print("interpretCall: no procedure %d\n", proc);
-        return 0;
+        return false;
     }
     const bool interrupt = mode == CallMode::Interrupt || mode == CallMode::InterruptNow;
+    const bool now = mode == CallMode::Result || mode == CallMode::Args || mode == CallMode::InterruptNow;
     if (interrupt) {
         args = nullptr;
         count = 0;
@@ -81,11 +142,43 @@ uint32_t call(ScriptProgram* program, int32_t proc, CallMode mode, ScriptCallRes
     const char* name = interpretProcName(program, index);
     const Markers markers = markers_of(mode);
     ScriptProgram* target = program;
+    uint32_t body = interpretProcBody(program, index);
     if (!(flags & kProcImported)) {
         if (!interrupt && static_cast<uint32_t>(count) != interpretProcArgCount(program, index)) {
             report("Wrong number of args to procedure %s\n", name);
-            return 0;
+            return false;
         }
+    } else {
+        int32_t expected = 0;
+        target = exportFindProcedure(name, &body, &expected);
+        if (target == nullptr) {
+            report("External procedure %s not found\n", name);
+            return false;
+        }
+        if (interrupt && expected != 0) {
+            interpretPrintf("External procedure cannot take arguments in interrupt context");
+            debug_write("External procedure cannot take arguments in interrupt context");
+            return false;
+        }
+        if (!interrupt && count != expected) {
+            report("Wrong number of arguments given to %s\n", name);
+            return false;
+        }
+    }
+    if (now && !interpretCanRunNow(target)) {
+        // Building the frame would leave it on the stacks for a later run and the caller would
+        // take the count it pushed for a result.
+        debug_print("interpretCall: %s cannot run now\n", name);
+        return false;
+    }
+    const bool runs_critical = mode == CallMode::Interrupt && (flags & kProcCritical) != 0;
+    if (!now && !runs_critical && (is_busy(program) || is_busy(target))) {
+        hold(program, proc, mode, args, count);
+        return true;
+    }
+    const Saved saved{target->data_top, target->return_top, target->run_errors,
+                      target != program ? program : nullptr, program->flags, program->wait_routine};
+    if (target == program) {
         pushLongReturnStack(program, program->pc);
         pushShortReturnStack(program, kTagInt);
         pushLongReturnStack(program, markers.own);
@@ -94,24 +187,8 @@ uint32_t call(ScriptProgram* program, int32_t proc, CallMode mode, ScriptCallRes
         interpretPushInt(program, static_cast<int32_t>(interpretWaitRoutineHandle(program->wait_routine)));
         interpretPushInt(program, program->current_window);
         program->flags = 0;
-        program->pc = interpretProcBody(program, index);
+        program->pc = body;
     } else {
-        uint32_t body = 0;
-        int32_t expected = 0;
-        target = exportFindProcedure(name, &body, &expected);
-        if (target == nullptr) {
-            report("External procedure %s not found\n", name);
-            return 0;
-        }
-        if (interrupt && expected != 0) {
-            interpretPrintf("External procedure cannot take arguments in interrupt context");
-            debug_write("External procedure cannot take arguments in interrupt context");
-            return 0;
-        }
-        if (!interrupt && count != expected) {
-            report("Wrong number of arguments given to %s\n", name);
-            return 0;
-        }
         interpretPushCallFrame(program, target, body, markers.exported);
     }
     interpretPushArgs(target, count, args);
@@ -121,25 +198,51 @@ uint32_t call(ScriptProgram* program, int32_t proc, CallMode mode, ScriptCallRes
     case CallMode::Args:
     case CallMode::InterruptNow:
         run_to_completion(target);
+        if (failed(target, saved)) {
+            debug_print("interpretCall: %s ended in a run error\n", name);
+            return false;
+        }
         break;
     case CallMode::Queue:
         interpret(target, 0);
         break;
     case CallMode::Interrupt:
-        if (flags & kProcCritical) {
+        if (runs_critical) {
             target->flags |= kProgCritical;
             interpret(target, 0);
         }
         break;
     }
     if (mode != CallMode::Result) {
-        return 0;
+        return true;
     }
     uint16_t tag;
     uint32_t value;
     interpretPopValue(target, &tag, &value);
     fill_result(target, result, tag, value);
-    return value;
+    *value_out = value;
+    return true;
+}
+
+// Makes the held calls whose programs are no longer busy; the others stay held.
+void deliver_held_calls()
+{
+    if (g_held.empty()) {
+        return;
+    }
+    std::vector<HeldCall> due;
+    due.swap(g_held);
+    for (HeldCall& held : due) {
+        ScriptProgram* program = interpretProgramFromHandle(held.program);
+        if (program == nullptr || program->cleaned_up) {
+            continue;  // freed while its call was held
+        }
+        for (size_t i = 0; i < held.args.size(); ++i) {
+            held.args[i].text = held.texts[i].c_str();
+        }
+        uint32_t ignored = 0;
+        call(program, held.proc, held.mode, nullptr, held.args.data(), static_cast<int>(held.args.size()), &ignored);
+    }
 }
 
 bool listed_and_live(const ScriptProgram* program)
@@ -171,27 +274,38 @@ int32_t interpretFindProc(ScriptProgram* program, const char* name)
 uint32_t interpretCallWithResult(ScriptProgram* program, int32_t proc, ScriptCallResult* result,
                                  const ScriptCallArg* args, int count)
 {
-    return call(program, proc, CallMode::Result, result, args, count);
+    uint32_t value = 0;
+    call(program, proc, CallMode::Result, result, args, count, &value);
+    return value;
 }
 
-void interpretCallWithArgs(ScriptProgram* program, int32_t proc, const ScriptCallArg* args, int count)
+bool interpretCallWithArgs(ScriptProgram* program, int32_t proc, const ScriptCallArg* args, int count)
 {
-    call(program, proc, CallMode::Args, nullptr, args, count);
+    uint32_t ignored = 0;
+    return call(program, proc, CallMode::Args, nullptr, args, count, &ignored);
 }
 
 void interpretQueueCall(ScriptProgram* program, int32_t proc, const ScriptCallArg* args, int count)
 {
-    call(program, proc, CallMode::Queue, nullptr, args, count);
+    uint32_t ignored = 0;
+    call(program, proc, CallMode::Queue, nullptr, args, count, &ignored);
 }
 
 void interpretInterruptCall(ScriptProgram* program, int32_t proc)
 {
-    call(program, proc, CallMode::Interrupt, nullptr, nullptr, 0);
+    uint32_t ignored = 0;
+    call(program, proc, CallMode::Interrupt, nullptr, nullptr, 0, &ignored);
 }
 
-void interpretInterruptCallNow(ScriptProgram* program, int32_t proc)
+bool interpretInterruptCallNow(ScriptProgram* program, int32_t proc)
 {
-    call(program, proc, CallMode::InterruptNow, nullptr, nullptr, 0);
+    uint32_t ignored = 0;
+    return call(program, proc, CallMode::InterruptNow, nullptr, nullptr, 0, &ignored);
+}
+
+int interpretHeldCallCount()
+{
+    return static_cast<int>(g_held.size());
 }
 
 void interpretPushCallFrame(ScriptProgram* caller, ScriptProgram* callee, uint32_t address, uint32_t marker)
@@ -230,6 +344,7 @@ void interpretRunAll()
     if (!interpretRunSwitch()) {
         return;
     }
+    deliver_held_calls();
     for (ScriptProgram* program = interpretFirstProgram(); program != nullptr;) {
         ScriptProgram* const next = program->list_next;
         interpret(program, g_budget);
@@ -332,4 +447,42 @@ void interpretFreeProgramList(char** list, int count)
         std::free(list[i]);
     }
     std::free(list);
+}
+
+void interpretReset()
+{
+    g_held.clear();
+    exportReleaseVariables();
+    interpretResetUI();
+}
+
+void interpretDumpStack(const char* file_name, ScriptProgram* program, int count)
+{
+    if (file_name == nullptr || program == nullptr) {
+        return;
+    }
+    std::FILE* file = trackedFopen(file_name, "w", "Intrpret", __LINE__);
+    if (file == nullptr) {
+        return;
+    }
+    // Each value is its 32-bit part with the tag above it: six bytes, read down from the top.
+    uint32_t top = program->data_top;
+    for (int i = 0; i < count && top >= 6; ++i, top -= 6) {
+        const uint8_t* at = program->data_stack + top - 6;
+        const uint32_t value = bytes_be32(at);
+        const uint16_t tag = bytes_be16(at + 4);
+        if (tag == kTagInt) {
+            std::fprintf(file, "%d\n", static_cast<int32_t>(value));
+        } else if (tag == kTagFloat) {
+            float f;
+            std::memcpy(&f, &value, sizeof f);
+            std::fprintf(file, "%f\n", static_cast<double>(f));
+        } else if ((tag & kTagKindMask) == kTagString) {
+            const char* text = interpretGetString(program, tag, value);
+            std::fprintf(file, "%s\n", text != nullptr ? text : "");
+        } else {
+            std::fputs("Unknown\n", file);
+        }
+    }
+    trackedFclose(file);
 }

@@ -333,6 +333,7 @@ void shutDown()
     }
     mainFree3DView();
     keyShutdown();
+    interpretReset();
     interpretShutdown();
     nevs_free();
     miscRemoveMissionData();

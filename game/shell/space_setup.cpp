@@ -10,6 +10,7 @@
 #include "game/scene/fire.h"
 #include "game/scene/objmgr.h"
 #include "game/script/dialog.h"
+#include "game/script/handles.h"
 #include "game/script/interpret_sounds.h"
 #include "game/shell/history.h"
 #include "game/shell/key.h"
@@ -73,6 +74,8 @@ void freeSpaceState()
     }
     objmgrFreeAllObjects();
     shipModuleLeaveSpace();
+    // Every ship and object is gone: whatever the script handles still hold is destroyed.
+    interpretFreeHandles();
     dialogShutdown();
     textureFreeAll();
     hudClearSlots();

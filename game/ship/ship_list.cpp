@@ -174,7 +174,7 @@ Ship* shipNew()
         g_head = ship;
     }
     g_tail = ship;
-    interpretAddHandle(ship, 1);
+    interpretAddHandle(ship, kHandleTagShip);
     return ship;
 }
 
@@ -308,6 +308,9 @@ void shipFree(Ship* ship)
     free_junk(ship);
 
     shipCallDeleteCallbacks(ship);
+    // After every delete callback (a script's delete handler still sees the handle); the
+    // handle must never resolve to the freed record.
+    interpretRemoveHandle(ship, kHandleTagShip);
     shipUnlink(ship);
 
     DeleteShipAI(ship);

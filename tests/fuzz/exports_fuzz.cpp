@@ -3,6 +3,7 @@
 // Fuzz layers: zwk game/shell game/script
 #include "game/script/export.h"
 #include "tests/fuzz/loose_file.h"
+#include "tests/fuzz/script_links.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,7 @@
 // libFuzzer target for the script loader and run loop; its seeds are the fixture programs,
 // assembled into its corpus by the main build.
 // Fuzz layers: zwk game/shell game/script
+#include "tests/fuzz/script_links.h"
 #include "tests/game/script/fuzz_harness.h"
 
 // The game clock's own sources of time; the harness gives the interpreter a clock of its own.

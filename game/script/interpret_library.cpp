@@ -1,0 +1,53 @@
+#include "game/script/interpret_library.h"
+
+#include "game/qvnet/netscript.h"
+#include "game/script/handles.h"
+#include "game/script/opcodes.h"
+#include "game/ship/ship_callbacks.h"
+
+ScriptOpHandler interpretLibraryHandler(uint16_t code)
+{
+    // Each family's lookup in turn, the first that knows the code wins, e.g.
+    //     if (ScriptOpHandler h = screenHandler(code)) { return h; }
+    (void)code;
+    return nullptr;
+}
+
+void interpretRegisterLibraryOps(uint16_t first, uint16_t last)
+{
+    for (uint32_t code = first; code <= last; ++code) {
+        const ScriptOpInfo* op = scriptOpInfo(static_cast<uint16_t>(code));
+        if (op == nullptr || op->code != code) {
+            continue;
+        }
+        if (ScriptOpHandler handler = interpretLibraryHandler(op->code)) {
+            interpretAddOpcode(op->code, handler);
+        }
+    }
+}
+
+void interpretInitGame()
+{
+    interpretRegisterLibraryOps(kScriptFirstGameOp, 0x81B9);
+    // The network functions sit among the game's codes and register themselves.
+    netInitScriptOps();
+    interpretRegisterLibraryOps(0x81BA, kScriptLastOp);
+    // Ahead of the ship module's own delete callback, so a script's delete handler still sees
+    // the ship's handle. Taken out first so a second start-up (tests) does not fill the tables.
+    shipRemoveDiedCallback(ShipDeathCallBack);
+    shipRemoveDamageCallback(ShipDamageCallBack);
+    shipRemoveDisableCallback(ShipDisableCallBack);
+    shipRemoveDeleteCallback(ShipDeleteCallBack);
+    shipRemoveBoardedCallback(ShipBoardedCallBack);
+    shipAddDiedCallback(ShipDeathCallBack);
+    shipAddDamageCallback(ShipDamageCallBack);
+    shipAddDisableCallback(ShipDisableCallBack);
+    shipAddDeleteCallback(ShipDeleteCallBack);
+    shipAddBoardedCallback(ShipBoardedCallBack);
+    interpretHandlesInit();
+}
+
+void interpretGameReset()
+{
+    // No game library function keeps libraries or arrays yet.
+}
