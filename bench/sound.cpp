@@ -22,6 +22,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -228,12 +229,17 @@ void BM_SfxUpdateTracked(benchmark::State& state)
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / "vh_bench_sfx";
     std::filesystem::create_directories(dir);
     if (FILE* f = std::fopen((dir / "sounds.dat").c_str(), "w")) {
-        std::fprintf(f, "WEAPONS_ENGINE_RUMBLE_ORISANT:%d:%d:%d:DETAIL_LOW:NO_ALTERNATE:NOMEMSTREAM:10:50000:1:0:1:"
-                        "rumble:100\n",
+        std::fprintf(f,
+                     "WEAPONS_ENGINE_RUMBLE_ORISANT:%d:%d:%d:DETAIL_LOW:NO_ALTERNATE:NOMEMSTREAM:10:50000:1:0:1:"
+                     "rumble:100\n",
                      ships, ships, ships);
         std::fclose(f);
     }
-    if (db_open_database(nullptr, nullptr, (dir.string() + "/").c_str(), 0) == nullptr || soundInit(8, 4096, 22050) != 0) {
+    if (FILE* f = std::fopen((dir / "rsrcstat.dat").c_str(), "w")) {
+        std::fclose(f);
+    }
+    if (db_open_database(nullptr, nullptr, (dir.string() + "/").c_str(), 0) == nullptr ||
+        soundInit(8, 4096, 22050) != 0) {
         state.SkipWithError("no database or sound device");
         return;
     }
@@ -260,23 +266,26 @@ void BM_SfxUpdateTracked(benchmark::State& state)
     for (int i = 0; i < ships; ++i) {
         Ship& ship = fleet[static_cast<size_t>(i)];
         ship.model = &models[static_cast<size_t>(i)];
-        ship.model->position = Vec3{static_cast<float>(i % 32) * 300.0f - 4800.0f, 0.0f,
-                                    static_cast<float>(i / 32) * 300.0f + 100.0f};
+        ship.model->position =
+            Vec3{static_cast<float>(i % 32) * 300.0f - 4800.0f, 0.0f, static_cast<float>(i / 32) * 300.0f + 100.0f};
         playing += sfxPlayOnObject(&ship, kSfxOnShip | kSfxOnTracked, kRumble, 1) != nullptr ? 1 : 0;
     }
     if (playing != ships) {
         state.SkipWithError("not every rumble started");
     }
     float step = 1.0f;
+    double passSeconds = 0.0;
     for (auto _ : state) {
         for (Object3D& m : models) {
             m.position.x += step;
         }
         step = -step;
+        const auto start = std::chrono::steady_clock::now();
         sfxUpdateTracked();
+        passSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
-    state.counters["frame_fraction"] =
-        benchmark::Counter(1.0 / 60.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    const double iterations = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["frame_fraction"] = benchmark::Counter(passSeconds / iterations / (1.0 / 60.0));
 
     sfxReleaseId(kRumble);
     sfxUnload();

@@ -583,4 +583,3 @@ int sfxGetSetting(int index)
 {
     return index >= 0 && index < kSettingCount ? state().settings[index] : -1;
 }
-

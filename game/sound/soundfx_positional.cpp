@@ -24,7 +24,7 @@ struct SoundSequence {
     const void* object;
     int kindFlags;
     int positional;
-    float point[3];  // a point's own copy: the caller's floats need not outlive the call
+    float point[3];   // a point's own copy: the caller's floats need not outlive the call
     uint32_t serial;  // alive while listed in the module's live sequences
     int count;
     int next;

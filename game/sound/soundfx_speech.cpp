@@ -289,6 +289,18 @@ void printReport(const Resource* resource, const ResourceEvent& e)
     }
 }
 
+void forgetReports(Resource* resource)
+{
+    if (resource == nullptr) {
+        return;
+    }
+    resource->reportRecord = nullptr;
+    resource->reportEvent = nullptr;
+    for (int32_t i = 0; i < resource->numResources; ++i) {
+        forgetReports(resource->subresources[i]);
+    }
+}
+
 void programFreed(ScriptProgram* program)
 {
     sfxStopSpeechOfProgram(program, 0, 0);
@@ -391,8 +403,7 @@ int sfxSpeechPlayingCount()
 const char* sfxSpeechPlayingClip(int index)
 {
     const auto& playing = sstate().playing;
-    return index >= 0 && index < static_cast<int>(playing.size()) ? playing[static_cast<size_t>(index)]->clip
-                                                                   : nullptr;
+    return index >= 0 && index < static_cast<int>(playing.size()) ? playing[static_cast<size_t>(index)]->clip : nullptr;
 }
 
 int sfxLoadResourceReports()
@@ -429,6 +440,10 @@ void sfxAttachResourceReports(Ship* ship)
     if (ship == nullptr) {
         return;
     }
+    // A record of an earlier load is gone: no resource may keep pointing at it.
+    for (int32_t i = 0; i < ship->resourceCount; ++i) {
+        forgetReports(ship->resources[i]);
+    }
     for (const ResourceReport& record : sstate().reports) {
         Resource* r = record.parent.empty()
                           ? shipFindResource(ship, record.name.c_str())
@@ -441,8 +456,8 @@ void sfxAttachResourceReports(Ship* ship)
 
 void sfxResourceReport(Resource* resource, float oldEfficiency, float newEfficiency)
 {
-    if (resource == nullptr || !sfxIsLoaded() || resource->reportRecord == nullptr ||
-        resource->ship == nullptr || resource->ship != shipGetPlayer()) {
+    if (resource == nullptr || !sfxIsLoaded() || resource->reportRecord == nullptr || resource->ship == nullptr ||
+        resource->ship != shipGetPlayer()) {
         return;
     }
     const double t = now();

@@ -131,8 +131,8 @@ TEST_F(DemoSounds, EveryCrewReportClipLoads)
                 }
                 SCOPED_TRACE(r.name + ": " + clip);
                 Sound* slot = nullptr;
-                EXPECT_EQ(sfxLoadSound(&slot, ("c" + std::string(clip)).c_str(), SOUND_TYPE_STREAMED,
-                                       SOUND_MODE_16BIT, kSfxFileReport),
+                EXPECT_EQ(sfxLoadSound(&slot, ("c" + std::string(clip)).c_str(), SOUND_TYPE_STREAMED, SOUND_MODE_16BIT,
+                                       kSfxFileReport),
                           1);
                 soundDelete(slot);
                 ++clips;

@@ -107,7 +107,7 @@ inline void fakeClose(AcmStream* stream)
 // The numeric fields every test line shares: instances 1/2/3, distances 10 and 500, value 7,
 // reals 0.5 and 2.
 inline std::string line(const std::string& name, const std::string& detail, const std::string& alternate,
-                 const std::string& pairs)
+                        const std::string& pairs)
 {
     return name + ":1:2:3:" + detail + ":" + alternate + ":NOMEMSTREAM:10:500:7:0.5:2:" + pairs + "\n";
 }

@@ -51,10 +51,7 @@ protected:
     {
         return sfxQueueSpeech(type, kEngineer, clip, nullptr, nullptr, duration, wait, priority, nullptr, 0);
     }
-    void seconds(double s)
-    {
-        testclock::advance(static_cast<uint32_t>(s * 1000.0));
-    }
+    void seconds(double s) { testclock::advance(static_cast<uint32_t>(s * 1000.0)); }
     std::vector<std::string> playing()
     {
         std::vector<std::string> out;
