@@ -267,6 +267,10 @@ Ship* shipGetPlayer()
 
 void shipSetPlayer(Ship* ship)
 {
+    // The old crew's lines are not the new ship's.
+    if (ship != g_player) {
+        sfxStopQueued(-1, 0, 0);
+    }
     g_player = ship;
 }
 

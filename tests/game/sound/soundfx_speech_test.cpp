@@ -315,6 +315,21 @@ TEST(ResourceReportFile, BlocksFacingsAndMalformedLines)
     EXPECT_EQ(records[5].events.size(), 8u);
 }
 
+TEST_F(CrewSpeech, AnotherPlayerShipEndsEveryLine)
+{
+    auto first = std::make_unique<Ship>();
+    auto second = std::make_unique<Ship>();
+    shipSetPlayer(first.get());
+    queue(1, "m01", 5.0f);
+    sfxUpdateSpeech();
+    queue(2, "eng00", 5.0f);
+    shipSetPlayer(first.get());
+    EXPECT_EQ(sfxSpeechPlayingCount() + sfxSpeechPendingCount(), 2);
+    shipSetPlayer(second.get());
+    EXPECT_EQ(sfxSpeechPlayingCount() + sfxSpeechPendingCount(), 0);
+    shipSetPlayer(nullptr);
+}
+
 TEST_F(CrewSpeech, CasualtiesAreReportedOncePerAttackersSystem)
 {
     auto player = std::make_unique<Ship>();
