@@ -1,18 +1,36 @@
+// The effect layer's per-frame pass over tracked instances: one engine rumble on each of 64, 256 and
+// 1024 moving ships, volume and pan renewed from the listener each frame (frame_fraction is the
+// share of a 60 Hz frame one pass takes).
 // Our mixer beside SDL's: mono 16-bit sources at 11025, 22050 and 44100 Hz into 44.1 kHz stereo,
 // ours resampling with volume and pan, SDL's adding the same sources with volume only. And the
 // compressed-audio decoder at L = 0 and 7 (items are samples; a 22 kHz stereo stream needs 44,100
 // a second).
 #include "acm/acm_decoder.h"
+#include "engine/object.h"
+#include "engine/viewport.h"
+#include "game/shell/datafile.h"
+#include "game/ship/ship.h"
+#include "game/sound/sound.h"
+#include "game/sound/soundfx.h"
+#include "game/sound/soundio.h"
+#include "game/space/location.h"
 #include "host/host_audio.h"
 #include "tools/acmwrite.h"
+#include "zwk/db.h"
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -166,5 +184,121 @@ void BM_AcmDecode(benchmark::State& state)
         benchmark::Counter(static_cast<double>(samples) / 44100.0, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_AcmDecode)->Arg(0)->Arg(7)->Unit(benchmark::kMillisecond);
+
+// Every effect file of the tracked benchmark: 4096 bytes of quiet 8-bit samples in memory.
+std::vector<uint8_t> g_effectBytes(4096, 140);
+std::vector<int32_t> g_effectPositions;
+
+SoundHandle effectOpen(const char*, int)
+{
+    g_effectPositions.push_back(0);
+    return static_cast<SoundHandle>(g_effectPositions.size());
+}
+int effectClose(SoundHandle)
+{
+    return 0;
+}
+int32_t effectRead(SoundHandle h, void* buffer, int32_t count)
+{
+    int32_t& at = g_effectPositions[static_cast<size_t>(h - 1)];
+    const int32_t n = std::max(0, std::min(count, static_cast<int32_t>(g_effectBytes.size()) - at));
+    std::memcpy(buffer, g_effectBytes.data() + at, static_cast<size_t>(n));
+    at += n;
+    return n;
+}
+int32_t effectSeek(SoundHandle h, int32_t offset, int origin)
+{
+    int32_t& at = g_effectPositions[static_cast<size_t>(h - 1)];
+    at = origin == 0 ? offset : origin == 1 ? at + offset : static_cast<int32_t>(g_effectBytes.size()) + offset;
+    return at;
+}
+int32_t effectTell(SoundHandle h)
+{
+    return g_effectPositions[static_cast<size_t>(h - 1)];
+}
+int32_t effectLength(SoundHandle)
+{
+    return static_cast<int32_t>(g_effectBytes.size());
+}
+
+void BM_SfxUpdateTracked(benchmark::State& state)
+{
+    const int ships = static_cast<int>(state.range(0));
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    host_ds_set_manual_mix(1);
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "vh_bench_sfx";
+    std::filesystem::create_directories(dir);
+    if (FILE* f = std::fopen((dir / "sounds.dat").c_str(), "w")) {
+        std::fprintf(f,
+                     "WEAPONS_ENGINE_RUMBLE_ORISANT:%d:%d:%d:DETAIL_LOW:NO_ALTERNATE:NOMEMSTREAM:10:50000:1:0:1:"
+                     "rumble:100\n",
+                     ships, ships, ships);
+        std::fclose(f);
+    }
+    if (FILE* f = std::fopen((dir / "rsrcstat.dat").c_str(), "w")) {
+        std::fclose(f);
+    }
+    if (db_open_database(nullptr, nullptr, (dir.string() + "/").c_str(), 0) == nullptr ||
+        soundInit(8, 4096, 22050) != 0) {
+        state.SkipWithError("no database or sound device");
+        return;
+    }
+    soundSetDefaultFileIO(effectOpen, effectClose, effectRead, nullptr, effectSeek, effectTell, effectLength);
+    sfxSetSetting(kSfxEffectLimit, ships + 16);
+    sfxSetSetting(kSfxEffectVolume, 30000);
+    sfxLoadDefinitions();
+    constexpr int kRumble = 76;
+    sfxPreloadId(kRumble, SOUND_TYPE_MEMORY | SOUND_TYPE_LOOPING, SOUND_MODE_VOLUME | SOUND_MODE_PAN);
+
+    Viewport* view = viewportCreateDefault();
+    Object3D camera{};
+    for (int i = 0; i < 3; ++i) {
+        camera.orientation.m[i][i] = 1.0f;
+    }
+    viewportSetCamera(view, &camera);
+    viewportSetCurrent(view);
+    const int zero[3] = {0, 0, 0};
+    spaceSetCurrentLocation(zero, zero);
+
+    std::vector<Ship> fleet(static_cast<size_t>(ships));
+    std::vector<Object3D> models(static_cast<size_t>(ships));
+    int playing = 0;
+    for (int i = 0; i < ships; ++i) {
+        Ship& ship = fleet[static_cast<size_t>(i)];
+        ship.model = &models[static_cast<size_t>(i)];
+        ship.model->position =
+            Vec3{static_cast<float>(i % 32) * 300.0f - 4800.0f, 0.0f, static_cast<float>(i / 32) * 300.0f + 100.0f};
+        playing += sfxPlayOnObject(&ship, kSfxOnShip | kSfxOnTracked, kRumble, 1) != nullptr ? 1 : 0;
+    }
+    if (playing != ships) {
+        state.SkipWithError("not every rumble started");
+    }
+    float step = 1.0f;
+    double passSeconds = 0.0;
+    for (auto _ : state) {
+        for (Object3D& m : models) {
+            m.position.x += step;
+        }
+        step = -step;
+        const auto start = std::chrono::steady_clock::now();
+        sfxUpdateTracked();
+        passSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    const double iterations = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["frame_fraction"] = benchmark::Counter(passSeconds / iterations / (1.0 / 60.0));
+
+    sfxReleaseId(kRumble);
+    sfxUnload();
+    spaceForgetLocation();
+    viewportSetCurrent(nullptr);
+    viewportFree(view);
+    soundClose();
+    soundFileIOReset();
+    soundClearVolumeTable();
+    db_close_all();
+    mainResolvePathReset();
+    host_ds_set_manual_mix(0);
+}
+BENCHMARK(BM_SfxUpdateTracked)->Arg(64)->Arg(256)->Arg(1024)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

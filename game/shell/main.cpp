@@ -306,6 +306,7 @@ void startUp(int argc, char** argv, bool* usage_return)
     if (mainNullShipMade() == 0) {
         mainMakeNullShip();
     }
+    sfxLoadDefinitions();
     fireLoadExplosions();
     flicBufferAlloc();
     debrisInit();
@@ -354,6 +355,9 @@ void shutDown()
     flicBufferFree();
     engineExit();
     cloakShutdown();
+    sfxStopAllEffects();
+    sfxStopQueued(-1, 0, 0);
+    sfxUnload();
     musicClose();
     soundClose();
     AudioShutdown();

@@ -15,6 +15,7 @@
 #include "game/sound/mousemgr.h"
 #include "game/sound/moviespr.h"
 #include "game/sound/sound.h"
+#include "game/sound/soundfx.h"
 #include "game/space/puff.h"
 #include "game/space/sky.h"
 #include "game/space/warp.h"
@@ -62,6 +63,9 @@ void simulation_passes()
     spaceUpdate();
     shipUpdateAll();
     objmgrUpdateAll();
+    // Sound: tracked effects follow their ships (positions), the crew speak (effects).
+    sfxUpdateTracked();
+    sfxUpdateSpeech();
     puffUpdateAll(static_cast<float>(g_frame.frame_seconds));
 }
 

@@ -11,6 +11,8 @@ struct SceneAnimation;
 struct Ship;
 struct Resource;
 struct ReportSet;
+struct ResourceEvent;
+struct ResourceReport;
 struct ScriptProgram;
 
 // Every behaviour callback takes the resource first; what the two values mean depends on the slot.
@@ -176,6 +178,11 @@ struct Resource {
     float (*modelPartCentres)[3];     // per part: average of its polygons' vertices (std::malloc'd)
     int32_t index;                    // pre-order number within the ship, from 0
     SceneAnimation* cameraAnimation;  // first object is the camera; may be null
+    // The crew reports of this system (the sound layer's record), and when (frame-clock seconds)
+    // and which of its events was last reported.
+    const ResourceReport* reportRecord;
+    double reportTime;
+    const ResourceEvent* reportEvent;
 };
 
 // Creation flags of resourceNew.

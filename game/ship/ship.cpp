@@ -163,7 +163,9 @@ void shipComputePartCentres(Ship* ship)
 
 Object3D* sceneGetLastObject()
 {
-    return nullptr;
+    // The camera of the current render context: the listener of positional sound.
+    const Viewport* view = viewportGetCurrent();
+    return view != nullptr ? viewportGetCamera(view) : nullptr;
 }
 
 void shipDecloak(Ship* ship, int value)

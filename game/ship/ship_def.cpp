@@ -847,6 +847,8 @@ void shipDefinitionEnd(Ship* ship)
             gen->tuning[2] = 3.0f;
         }
     }
+    // The crew report the ship's systems when it is the player's.
+    sfxAttachResourceReports(ship);
 }
 
 // ---- Resource lines ----

@@ -14,6 +14,7 @@
 #include "game/ship/resource.h"
 #include "game/ship/resource/people.h"
 #include "game/ship/ship.h"
+#include "game/sound/soundfx.h"
 #include "game/ship/ship_callbacks.h"
 #include "game/space/location.h"
 #include "zwk/screen.h"
@@ -266,6 +267,10 @@ Ship* shipGetPlayer()
 
 void shipSetPlayer(Ship* ship)
 {
+    // The old crew's lines are not the new ship's.
+    if (ship != g_player) {
+        sfxStopQueued(-1, 0, 0);
+    }
     g_player = ship;
 }
 
@@ -301,6 +306,7 @@ void shipFree(Ship* ship)
     const int32_t team = ship->team;
     char* const index = ship->index;
 
+    sfxShipDeleted(ship);
     std::free(ship->warpCore);
     peopleFree(ship->crew2);
     ship->crew2 = nullptr;

@@ -42,3 +42,19 @@ void movieSetFlags(int flags)
 {
     (void)flags;
 }
+
+namespace {
+
+int g_movieVolume = 0;
+
+}  // namespace
+
+void movieSetVolume(int volume)
+{
+    g_movieVolume = volume;
+}
+
+int movieGetVolume()
+{
+    return g_movieVolume;
+}

@@ -13,3 +13,6 @@ int movieStartInWindow(int window, const char* file);
 int movieStartInBuffer(int window, const char* file, int a, int b, int c, int d);
 void movieRequestAbort();
 void movieSetFlags(int flags);
+// The movie volume (0..32767) the options set; kept for the movie player.
+void movieSetVolume(int volume);
+int movieGetVolume();

@@ -7,6 +7,7 @@ namespace {
 bool g_open = false;
 MusicNameMapper g_mapper = nullptr;
 char g_listPath[260] = "";
+int g_volume = 0;
 
 }  // namespace
 
@@ -51,3 +52,13 @@ int musicContinue(int ms)
 }
 
 void musicStop() {}
+
+void musicSetVolume(int volume)
+{
+    g_volume = volume;
+}
+
+int musicGetVolume()
+{
+    return g_volume;
+}

@@ -14,3 +14,6 @@ const char* musicGetListPath();
 // Stops the current song with a fade over ms milliseconds; 0 without a song.
 int musicContinue(int ms);
 void musicStop();
+// The music volume (0..32767) the options set; kept for the song player.
+void musicSetVolume(int volume);
+int musicGetVolume();

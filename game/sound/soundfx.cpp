@@ -1,11 +1,15 @@
 #include "game/sound/soundfx.h"
+#include "game/sound/soundfx_internal.h"
+#include "game/sound/soundfx_parse.h"
 
 #include "game/scene/fire.h"
 #include "game/shell/datafile.h"
 #include "game/shell/space_sound.h"
 #include "game/shell/tracked.h"
 #include "game/sound/memstream.h"
+#include "game/sound/movie.h"
 #include "game/sound/music.h"
+#include "game/ship/ship.h"
 #include "game/sound/sound.h"
 #include "zwk/db.h"
 #include "zwk/debug.h"
@@ -21,148 +25,7 @@
 
 namespace {
 
-constexpr const char* kNames[kSfxIdCount] = {
-    "BRIDGE_ENGINE_RUMBLE",
-    "BRIDGE_COMPUTER_AMBIENT_ORISANT",
-    "BRIDGE_COMPUTER_AMBIENT_TARVESH",
-    "BRIDGE_COMPUTER_AMBIENT_SEVRANI",
-    "BRIDGE_COMPUTER_AMBIENT_QUESSAN",
-    "BRIDGE_COMPUTER_AMBIENT_PELLORAN",
-    "BRIDGE_COMPUTER_AMBIENT_VASK",
-    "BRIDGE_COLLISION_ALERT",
-    "BRIDGE_GENERAL_ALERT_ORISANT",
-    "BRIDGE_GENERAL_ALERT_TARVESH",
-    "BRIDGE_GENERAL_ALERT_SEVRANI",
-    "BRIDGE_GENERAL_ALERT_QUESSAN",
-    "BRIDGE_GENERAL_ALERT_PELLORAN",
-    "BRIDGE_GENERAL_ALERT_VASK",
-    "BRIDGE_ENGINE_STRESS",
-    "BRIDGE_ESTOP_START",
-    "BRIDGE_ESTOP_LOOP",
-    "BRIDGE_ESTOP_END",
-    "BRIDGE_EREVERSE_START",
-    "BRIDGE_EREVERSE_LOOP",
-    "BRIDGE_EREVERSE_END",
-    "BRIDGE_BREAKDOWN_TUMBLE",
-    "BRIDGE_WARP_RAMPUP",
-    "BRIDGE_WARP_IDLE",
-    "BRIDGE_WARP_ACCEL",
-    "BRIDGE_WARP_BOOM",
-    "BRIDGE_WARP_DECEL",
-    "INTERFACE_BUTTON_COMPUTER",
-    "INTERFACE_BUTTON_MECHANICAL",
-    "INTERFACE_SLIDER",
-    "ENGSTATION_AMBIENT",
-    "ENGSTATION_SELF_DESTRUCT_BUTTON_TOUCH",
-    "ENGSTATION_SELF_DESTRUCT_BUTTON_MECHANICAL",
-    "ENGSTATION_POWER_ON",
-    "ENGSTATION_POWER_OFF",
-    "COMMSTATION_AMBIENT",
-    "COMMSTATION_HAIL_FREQ_OPEN",
-    "SECSTATION_AMBIENT",
-    "SECSTATION_TRANSPORT_OUT",
-    "SECSTATION_TRANSPORT_IN",
-    "MEDSTATION_AMBIENT",
-    "SCISTATION_AMBIENT",
-    "LIBSTATION_AMBIENT",
-    "WEAPONS_PRIMARY_HIT_SHIELD",
-    "WEAPONS_PRIMARY_HIT_HULL",
-    "WEAPONS_SECONDARY_HIT_SHIELD",
-    "WEAPONS_SECONDARY_HIT_HULL",
-    "WEAPONS_PRIMARY_HIT_SHIELD_INTERNAL",
-    "WEAPONS_PRIMARY_HIT_HULL_INTERNAL",
-    "WEAPONS_SECONDARY_HIT_SHIELD_INTERNAL",
-    "WEAPONS_SECONDARY_HIT_HULL_INTERNAL",
-    "WEAPONS_PHASER_NORMAL_ORISANT",
-    "WEAPONS_PHASER_NORMAL_QUESSAN",
-    "WEAPONS_PHASER_NORMAL_VASK",
-    "WEAPONS_PHASER_NORMAL_PELLORAN",
-    "WEAPONS_PHASER_ASSAULT",
-    "WEAPONS_DISRUPTOR_NORMAL",
-    "WEAPONS_DISRUPTOR_HEAVY",
-    "WEAPONS_PHOTON_NORMAL",
-    "WEAPONS_PHOTON_HEAVY",
-    "WEAPONS_PLASMA_HEAVY",
-    "WEAPONS_PLASMA_MEDIUM",
-    "WEAPONS_PLASMA_LIGHT",
-    "WEAPONS_PLASMA_VASK",
-    "WEAPONS_MULTI_FIRE",
-    "WEAPONS_MULTI_BURST",
-    "WEAPONS_ACTIVE_GUIDANCE_FIRE",
-    "WEAPONS_BALLISTIC_FIRE",
-    "WEAPONS_CFDIC_FIRE",
-    "WEAPONS_FMPA_FIRE",
-    "WEAPONS_FMPA_HIT_SHIELD",
-    "WEAPONS_ANTIMATTER_FIELD",
-    "WEAPONS_CLOAK",
-    "WEAPONS_DECLOAK",
-    "WEAPONS_COLLISION_MAJOR",
-    "WEAPONS_COLLISION_MINOR",
-    "WEAPONS_ENGINE_RUMBLE_ORISANT",
-    "WEAPONS_ENGINE_RUMBLE_TARVESH",
-    "WEAPONS_ENGINE_RUMBLE_SEVRANI",
-    "WEAPONS_ENGINE_RUMBLE_QUESSAN",
-    "WEAPONS_ENGINE_RUMBLE_PELLORAN",
-    "WEAPONS_ENGINE_RUMBLE_VASK",
-    "WEAPONS_TRACTOR_REPEL",
-    "WEAPONS_TRACTOR",
-    "WEAPONS_TRACTOR_ON",
-    "WEAPONS_TRACTOR_OFF",
-    "WEAPONS_TRACTOR_SUSTAIN",
-    "WEAPONS_GDDS",
-    "WEAPONS_GDDS_ON",
-    "WEAPONS_GDDS_OFF",
-    "WEAPONS_GDDS_SUSTAIN",
-    "WEAPONS_GHRC",
-    "WEAPONS_GHRC_ON",
-    "WEAPONS_GHRC_OFF",
-    "WEAPONS_GHRC_SUSTAIN",
-    "WEAPONS_QCB",
-    "WEAPONS_QCB_ON",
-    "WEAPONS_QCB_OFF",
-    "WEAPONS_QCB_SUSTAIN",
-    "WEAPONS_QCB_DAMAGE",
-    "WEAPONS_WEB",
-    "WEAPONS_WEB_ON",
-    "WEAPONS_WEB_OFF",
-    "WEAPONS_WEB_SUSTAIN",
-    "WEAPONS_WEB_CAGE_OFF",
-    "TERRAIN_TURBULENCE_HEAVY",
-    "TERRAIN_TURBULENCE_LIGHT",
-    "GASGIANT_HURRICANE_HOWL",
-    "CORONA_HEAT_DAMAGE",
-    "BLACKHOLE_EVENT_HORIZON_HOWL",
-    "NEBULA_AMBIENT",
-    "NEBULA_VIDEO_STATIC",
-    "PLANETARY_RING_AMBIENT",
-    "ASTEROID_BELT_AMBIENT",
-    "EXPLOSION_GENERAL_SEVERE",
-    "EXPLOSION_GENERAL_MEDIUM",
-    "EXPLOSION_GENERAL_SMALL",
-    "EXPLOSION_GINSU",
-};
-
 constexpr int kLineMax = 2048;
-constexpr int kMaxPairs = 26;
-constexpr int kFirstPairField = 12;
-
-struct Variant {
-    std::string file;
-    int value = 1;
-    float real1 = 0.0f;
-    float real2 = 1.0f;
-    float volume = 0.0f;
-    int detail = 0;
-    int alternate = kSfxUnknownId;
-    int memStream = 0;
-};
-
-struct Entry {
-    int instances[3] = {0, 0, 0};
-    float minDistance = 1000.0f;
-    float maxDistance = 30000.0f;
-    std::vector<Variant> variants;
-};
 
 // A loaded effect sound of kind 0 or 1: its end and delete callbacks find the slot and the list
 // through it.
@@ -175,7 +38,7 @@ constexpr int kSettingCount = 13;
 constexpr int kDefaultSettings[kSettingCount] = {1, 1, 1, 1, 1, 1, 1, 1, 16, 0, 0, 0, 0};
 
 struct State {
-    Entry catalogue[kSfxIdCount];
+    SfxEntry catalogue[kSfxIdCount];
     bool loaded = false;
     std::vector<EffectNode*> effects;  // shared with the fade thread, under the sound lock
     int playing = 0;                   // likewise
@@ -189,12 +52,6 @@ State& state()
     return s;
 }
 
-// Ids from scripts can be anything; outside the catalogue they mean no effect.
-int checkedId(int id)
-{
-    return id >= 0 && id < kSfxIdCount ? id : -1;
-}
-
 int quality()
 {
     return state().settings[kSfxQuality];
@@ -206,61 +63,70 @@ bool aboveQuality(int id)
     return !variants.empty() && variants[0].detail > quality();
 }
 
-int detailFromName(const char* text)
+}  // namespace
+
+SfxEntry& sfxEntry(int id)
 {
-    if (std::strcmp(text, "DETAIL_MED") == 0) {
-        return 1;
-    }
-    if (std::strcmp(text, "DETAIL_HIGH") == 0) {
-        return 2;
-    }
-    return 0;
+    return state().catalogue[id];
 }
+
+bool sfxIsLoaded()
+{
+    return state().loaded;
+}
+
+// Ids from scripts can be anything; outside the catalogue they mean no effect.
+int sfxCheckedId(int id)
+{
+    return id >= 0 && id < kSfxIdCount ? id : -1;
+}
+
+int sfxStartCounted(Sound* sound, int fadeMs, int volume)
+{
+    soundLock();
+    int started = 0;
+    if (state().playing < state().settings[kSfxEffectLimit] && soundPlay(sound, fadeMs, volume) == 0) {
+        ++state().playing;
+        started = 1;
+    }
+    soundUnlock();
+    return started;
+}
+
+namespace {
 
 void readLine(char* line)
 {
-    if (line[0] == '#') {
+    SfxCatalogueLine parsed;
+    if (sfxParseCatalogueLine(line, &parsed) == 0) {
         return;
     }
-    line[std::strcspn(line, "\r\n")] = '\0';
-    // Repeated separators count as one: an empty field is not a field.
-    const char* fields[kFirstPairField + 2 * kMaxPairs];
-    int count = 0;
-    for (char* f = std::strtok(line, ":"); f != nullptr && count < kFirstPairField + 2 * kMaxPairs;
-         f = std::strtok(nullptr, ":")) {
-        fields[count++] = f;
-    }
-    if (count < kFirstPairField + 2) {
-        return;
-    }
-    const int id = sfxIdFromName(fields[0]);
-    if (id < 0) {
-        return;
-    }
-    Variant v;
-    v.detail = detailFromName(fields[4]);
-    v.alternate = sfxIdFromName(fields[5]);
-    v.memStream = std::strcmp(fields[6], "MEMSTREAM") == 0 ? 1 : 0;
-    v.value = static_cast<int>(std::strtol(fields[9], nullptr, 10));
-    v.real1 = std::strtof(fields[10], nullptr);
-    v.real2 = std::strtof(fields[11], nullptr);
-    Entry& e = state().catalogue[id];
-    for (int i = kFirstPairField; i + 1 < count; i += 2) {
-        v.file = fields[i];
-        v.volume = static_cast<float>(std::strtol(fields[i + 1], nullptr, 10)) * 0.01f;
+    SfxVariant v;
+    v.detail = parsed.detail;
+    v.alternate = parsed.alternate;
+    v.memStream = parsed.memStream;
+    v.value = parsed.value;
+    v.real1 = parsed.real1;
+    v.real2 = parsed.real2;
+    SfxEntry& e = state().catalogue[parsed.id];
+    for (int i = 0; i < parsed.pairCount; ++i) {
+        v.file = parsed.files[i];
+        v.volume = static_cast<float>(parsed.volumes[i]) * 0.01f;
         e.variants.push_back(v);
     }
     for (int q = 0; q < 3; ++q) {
-        e.instances[q] = static_cast<int>(std::strtol(fields[1 + q], nullptr, 10));
+        e.instances[q] = parsed.instances[q];
     }
-    e.minDistance = std::strtof(fields[7], nullptr);
-    e.maxDistance = std::strtof(fields[8], nullptr);
+    e.minDistance = parsed.minDistance;
+    e.maxDistance = parsed.maxDistance;
 }
 
 void clearCatalogue()
 {
-    for (Entry& e : state().catalogue) {
-        e = Entry{};
+    // Pool sounds point back into their entries: they go before the entries do.
+    sfxFreePools();
+    for (SfxEntry& e : state().catalogue) {
+        e = SfxEntry{};
     }
 }
 
@@ -313,15 +179,9 @@ void speechDeleted(intptr_t value)
     *reinterpret_cast<Sound**>(value) = nullptr;
 }
 
-// Starts a loaded effect when the count allows; counts it when it starts.
 void startCounted(Sound* sound, int fadeMs)
 {
-    soundLock();
-    if (state().playing < state().settings[kSfxEffectLimit] &&
-        soundPlay(sound, fadeMs, state().settings[kSfxEffectVolume]) == 0) {
-        ++state().playing;
-    }
-    soundUnlock();
+    sfxStartCounted(sound, fadeMs, state().settings[kSfxEffectVolume]);
 }
 
 void freeSlot(Sound** slot)
@@ -334,19 +194,6 @@ void freeSlot(Sound** slot)
 }
 
 }  // namespace
-
-int sfxIdFromName(const char* name)
-{
-    if (std::strcmp(name, "NO_ALTERNATE") == 0) {
-        return -1;
-    }
-    for (int id = 0; id < kSfxIdCount; ++id) {
-        if (std::strcmp(name, kNames[id]) == 0) {
-            return id;
-        }
-    }
-    return kSfxUnknownId;
-}
 
 int sfxLoadDefinitions()
 {
@@ -369,6 +216,7 @@ int sfxLoadDefinitions()
         continuation = !whole;
     }
     trackedDbClose(file);
+    sfxLoadResourceReports();
     state().loaded = true;
     soundFillVolumeTable();
     return 1;
@@ -379,6 +227,8 @@ int sfxUnload()
     if (!state().loaded) {
         return 6;
     }
+    sfxFreeReportRecords();
+    sfxClearSequences();
     clearCatalogue();
     state().loaded = false;
     return 1;
@@ -386,7 +236,7 @@ int sfxUnload()
 
 int sfxVariantCount(int id)
 {
-    id = checkedId(id);
+    id = sfxCheckedId(id);
     return id < 0 ? 0 : static_cast<int>(state().catalogue[id].variants.size());
 }
 
@@ -396,14 +246,14 @@ int sfxVariantInfo(int id, int index, const char** file, int* value, float* real
     if (!state().loaded) {
         return 6;
     }
-    id = checkedId(id);
+    id = sfxCheckedId(id);
     if (id < 0) {
         return 1;
     }
-    const Entry& e = state().catalogue[id];
-    const Variant fallback;
+    const SfxEntry& e = state().catalogue[id];
+    const SfxVariant fallback;
     const bool found = index >= 0 && index < static_cast<int>(e.variants.size());
-    const Variant& v = found ? e.variants[static_cast<size_t>(index)] : fallback;
+    const SfxVariant& v = found ? e.variants[static_cast<size_t>(index)] : fallback;
     if (file != nullptr) {
         *file = found ? v.file.c_str() : nullptr;
     }
@@ -436,14 +286,14 @@ int sfxVariantFlags(int id, int index, int* alternate, int* memStream)
     if (!state().loaded) {
         return 6;
     }
-    id = checkedId(id);
+    id = sfxCheckedId(id);
     if (id < 0) {
         return 1;
     }
-    const Entry& e = state().catalogue[id];
-    const Variant fallback;
+    const SfxEntry& e = state().catalogue[id];
+    const SfxVariant fallback;
     const bool found = index >= 0 && index < static_cast<int>(e.variants.size());
-    const Variant& v = found ? e.variants[static_cast<size_t>(index)] : fallback;
+    const SfxVariant& v = found ? e.variants[static_cast<size_t>(index)] : fallback;
     if (alternate != nullptr) {
         *alternate = v.alternate;
     }
@@ -455,7 +305,7 @@ int sfxVariantFlags(int id, int index, int* alternate, int* memStream)
 
 int sfxResolveDetail(int id)
 {
-    id = checkedId(id);
+    id = sfxCheckedId(id);
     // A chain that comes back to an id it has visited plays nothing.
     bool visited[kSfxIdCount] = {};
     while (id >= 0 && aboveQuality(id)) {
@@ -463,7 +313,7 @@ int sfxResolveDetail(int id)
             return -1;
         }
         visited[id] = true;
-        id = checkedId(state().catalogue[id].variants[0].alternate);
+        id = sfxCheckedId(state().catalogue[id].variants[0].alternate);
     }
     return id;
 }
@@ -511,16 +361,13 @@ int sfxLoadSound(Sound** slot, const char* baseName, uint32_t typeFlags, uint32_
     return 1;
 }
 
-namespace {
-
-// Loads a random variant of a known id into the slot; 1 also when the id has nothing that plays.
-int loadVariant(Sound** slot, int id, uint32_t typeFlags, uint32_t modeFlags, int kind, int value)
+int sfxLoadVariant(Sound** slot, int id, uint32_t typeFlags, uint32_t modeFlags, int kind, int value)
 {
-    const Entry& e = state().catalogue[id];
+    const SfxEntry& e = state().catalogue[id];
     if (e.variants.empty()) {
         return 1;
     }
-    const Variant& v = e.variants[static_cast<size_t>(std::rand()) % e.variants.size()];
+    const SfxVariant& v = e.variants[static_cast<size_t>(std::rand()) % e.variants.size()];
     if (e.variants[0].memStream != 0) {
         typeFlags |= SOUND_TYPE_STREAMED;
     }
@@ -541,15 +388,13 @@ int loadVariant(Sound** slot, int id, uint32_t typeFlags, uint32_t modeFlags, in
     return 1;
 }
 
-}  // namespace
-
 int sfxLoadId(Sound** slot, int id, uint32_t typeFlags, uint32_t modeFlags, int kind)
 {
     if (!state().loaded) {
         return 6;
     }
-    id = checkedId(id);
-    return id < 0 ? 1 : loadVariant(slot, id, typeFlags, modeFlags, kind, 0);
+    id = sfxCheckedId(id);
+    return id < 0 ? 1 : sfxLoadVariant(slot, id, typeFlags, modeFlags, kind, 0);
 }
 
 int sfxPlay(Sound** slot, int id, uint32_t typeFlags, uint32_t modeFlags, int kind, int value, int fadeMs, int fresh)
@@ -557,7 +402,7 @@ int sfxPlay(Sound** slot, int id, uint32_t typeFlags, uint32_t modeFlags, int ki
     if (!state().loaded) {
         return 6;
     }
-    id = checkedId(id);
+    id = sfxCheckedId(id);
     if (fresh == 0 && *slot != nullptr) {
         if (id >= 0 && aboveQuality(id)) {
             freeSlot(slot);
@@ -571,7 +416,7 @@ int sfxPlay(Sound** slot, int id, uint32_t typeFlags, uint32_t modeFlags, int ki
         return 1;
     }
     freeSlot(slot);
-    const int rc = loadVariant(slot, id, typeFlags, modeFlags, kind, value);
+    const int rc = sfxLoadVariant(slot, id, typeFlags, modeFlags, kind, value);
     if (rc != 1 || *slot == nullptr) {
         return rc;
     }
@@ -631,11 +476,6 @@ int sfxPlayingCount()
     return state().playing;
 }
 
-Sound* sfxPlayOnObject(const void*, int, int, int)
-{
-    return nullptr;
-}
-
 void sfxPauseAllEffects(int pause)
 {
     soundLock();
@@ -666,7 +506,8 @@ void sfxStopAllEffects()
 
 namespace {
 
-// The sounds loaded at preload time follow the catalogue and the quality.
+// The sounds loaded at preload time follow the catalogue and the quality. Ships and the
+// interface keep no preloaded sets of their own yet; the explosions do.
 void releaseLoadedSounds()
 {
     fireReleaseSounds();
@@ -675,6 +516,14 @@ void releaseLoadedSounds()
 void loadSounds()
 {
     fireLoadSounds();
+}
+
+// Resources point at report records of the catalogue load; a new load binds them again.
+void rebindReports()
+{
+    for (Ship* ship = shipNext(nullptr); ship != nullptr; ship = shipNext(ship)) {
+        sfxAttachResourceReports(ship);
+    }
 }
 
 }  // namespace
@@ -695,11 +544,16 @@ void sfxSetSetting(int index, int value)
             mainRestartSound();
             sfxLoadDefinitions();
             loadSounds();
+            rebindReports();
         }
     }
-    setting = value;
-    if (index == kSfxQuality && value != old && state().settings[kSfxEffectsOn] != 0) {
+    // The sets are released at the quality they were preloaded at.
+    const bool newQuality = index == kSfxQuality && value != old && state().settings[kSfxEffectsOn] != 0;
+    if (newQuality) {
         releaseLoadedSounds();
+    }
+    setting = value;
+    if (newQuality) {
         loadSounds();
     }
     if (index == kSfxMusicOn && (old != 0) != (value != 0)) {
@@ -717,19 +571,15 @@ void sfxSetSetting(int index, int value)
         }
         soundUnlock();
     }
+    if (index == kSfxMovieVolume) {
+        movieSetVolume(value);
+    }
+    if (index == kSfxMusicVolume) {
+        musicSetVolume(value);
+    }
 }
 
 int sfxGetSetting(int index)
 {
     return index >= 0 && index < kSettingCount ? state().settings[index] : -1;
-}
-
-void sfxPreloadId(int, int, int) {}
-
-void sfxReleaseId(int) {}
-
-int sfxQueueSpeech(int, int, const char*, const char*, const char*, float, float, int, ScriptProgram*, int)
-{
-    // Without the crew-report tables every category reads off.
-    return -1;
 }

@@ -6,8 +6,10 @@
 
 #include <cstdint>
 
-struct Sound;
+struct Resource;
 struct ScriptProgram;
+struct Ship;
+struct Sound;
 
 constexpr int kSfxIdCount = 118;
 // What an unknown effect name reads as.
@@ -16,6 +18,9 @@ constexpr int kSfxUnknownId = 56;
 enum : int {
     kSfxCloak = 72,
     kSfxDecloak = 73,
+    kSfxExplosionSevere = 114,
+    kSfxExplosionMedium = 115,
+    kSfxExplosionSmall = 116,
 };
 
 enum : int {
@@ -70,8 +75,6 @@ int sfxStop(Sound* sound, int fadeMs);
 int sfxPause(Sound* sound, int pause);
 int sfxPlayingCount();
 
-// Plays the effect as a 3D sound at the object (or position); the sound, or null.
-Sound* sfxPlayOnObject(const void* where, int kind, int effect, int count);
 // Pauses (1) or resumes (0) every loaded effect.
 void sfxPauseAllEffects(int pause);
 // Stops every loaded effect.
@@ -79,11 +82,75 @@ void sfxStopAllEffects();
 // The numbered settings; an unknown number reads -1.
 void sfxSetSetting(int index, int value);
 int sfxGetSetting(int index);
-// Loads, or counts a reference to, an effect id's sound variants; drops one again.
-void sfxPreloadId(int effect, int value1, int value2);
-void sfxReleaseId(int effect);
+
+// ---- Preloaded and positional effects ----
+
+// Kind flags of the object an effect plays on; kSfxOnTracked added follows it every frame.
+enum : int { kSfxOnShip = 1, kSfxOnMount = 2, kSfxOnPoint = 4, kSfxOnTracked = 8 };
+
+// One preloaded ready sound of an effect id. Free while its sound exists and does not play;
+// a tracked one keeps its kind flags and its ship (or mount) until it is released.
+struct EffectInstance {
+    uint32_t flags;
+    Sound* sound;
+    const void* object;
+};
+
+// Preloads the id's pool at the current quality, or counts one more reference: 1; 7 when an
+// alternate was preloaded for an effect above the quality; 6 when not loaded or no id.
+int sfxPreloadId(int id, uint32_t typeFlags, uint32_t modeFlags);
+// Drops one reference; the last frees the pool.
+void sfxReleaseId(int id);
+// Plays a free instance of the (quality-resolved) id on the object: a ship (kind 1), a weapon
+// mount (2) or a point of three floats (4); positional 0 plays at the effect volume. The instance,
+// or null when none is free, the id was not preloaded or the listener cannot hear it.
+EffectInstance* sfxPlayOnObject(const void* object, int kindFlags, int id, int positional);
+// Starts a loaded sound with volume and pan from the listener: 1 handled (also when the limit
+// held it back), 0 out of range, silent or no listener, 6 not loaded.
+int sfxStartAt(const float position[3], Sound* sound);
+// One frame of a playing bound sound; 0 when it no longer plays (stopped out of the system, out
+// of range or silent).
+int sfxUpdateObjectSound(const int quadrant[3], const int sector[3], const int system[3], const float position[3],
+                         Sound* sound);
+// The per-frame pass over tracked instances.
+void sfxUpdateTracked();
+// Stops the object's tracked instance of the id (fade in ms); 1 when one was found.
+int sfxStopOnObject(const void* object, int kindFlags, int id, int fadeMs);
+int sfxIsPlayingOnObject(const void* object, int kindFlags, int id);
+void sfxPauseOnObject(const void* object, int kindFlags, int id, int pause);
+// Stops and releases everything bound to the ship; the ship code calls it before freeing one.
+void sfxShipDeleted(Ship* ship);
+// Plays the ids one after another on the object, each 0.1 s before the previous ends.
+void sfxPlaySequence(const void* object, int kindFlags, int positional, int count, ...);
+// The object's next sequence step that would play this id is skipped and ends its sequence.
+void sfxCancelSequenceStep(const void* object, int id);
+
+// ---- Crew speech ----
+
+// Crew position bits; an unknown name gives -1 (every bit).
+int sfxPositionFromName(const char* name);
 // Queues a spoken line: type 1 scripted speech, 2 crew report, 4 verbal order; speaker bits,
-// clip name, title and body texts, duration (negative: the queue picks one), wait, priority and
-// the script procedure told when it ends. 0, or -1 when refused (no catalogue, category off).
+// clip name, title and body texts, duration (seconds a soundless line lasts; negative: 1.5 to
+// 4.5 s), wait (seconds a report may wait), priority (larger is more urgent) and the script
+// procedure called with an integer when it ends. 0, or -1 when refused (no catalogue, category off).
 int sfxQueueSpeech(int type, int speaker, const char* clip, const char* title, const char* body, float duration,
                    float wait, int priority, ScriptProgram* program, int procedure);
+// The per-frame scheduler: retires at most one ended line, then starts, drops or expires at
+// most one queued line.
+void sfxUpdateSpeech();
+// Ends every pending and playing line whose type is in the mask; callbacks run with the value
+// when runCallbacks is set.
+void sfxStopQueued(int typeMask, int runCallbacks, int value);
+void sfxStopSpeechOfProgram(ScriptProgram* program, int runCallbacks, int value);
+void sfxStopSpeechOfMessage(int messageId, int runCallbacks, int value);
+int sfxSpeechPendingCount();
+int sfxSpeechPlayingCount();
+// The clip of the n-th playing line, or null.
+const char* sfxSpeechPlayingClip(int index);
+// Reads "rsrcstat.dat"; 1, or 2 when it is missing.
+int sfxLoadResourceReports();
+// Binds the report records to the ship's matching resources.
+void sfxAttachResourceReports(Ship* ship);
+// Queues the report of the first event the efficiency change crosses (player's ship only).
+void sfxResourceReport(Resource* resource, float oldEfficiency, float newEfficiency);
+void sfxCasualtyReport(Ship* hit, Ship* attacker);

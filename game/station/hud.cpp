@@ -1,14 +1,96 @@
 #include "game/station/hud.h"
 #include "game/shell/clock.h"
+#include "game/sound/soundfx.h"
 
 #include "engine/viewport_hud.h"
+
+#include <string>
+#include <vector>
 
 namespace {
 
 int g_magnify = 2;
 int g_letterbox_abort = 0;
 
+struct HudMessage {
+    std::string title;
+    std::string body;
+    bool hasTitle;
+    bool hasBody;
+    double start;     // wall-clock seconds
+    double duration;  // negative: until expired; 0: expired
+    int priority;
+    int id;
+};
+
+std::vector<HudMessage> g_messages;
+int g_message_ids = 0;  // never reset, so an old id never names a new message
+
+bool messageActive(const HudMessage& m, double now)
+{
+    return m.duration < 0.0 || m.start + m.duration > now;
+}
+
+// From the first active message on, the active one of smallest priority; the later on a tie.
+const HudMessage* chosenMessage()
+{
+    const double now = timeGetSystemSeconds();
+    const HudMessage* chosen = nullptr;
+    for (const HudMessage& m : g_messages) {
+        if (messageActive(m, now) && (chosen == nullptr || m.priority <= chosen->priority)) {
+            chosen = &m;
+        }
+    }
+    return chosen;
+}
+
 }  // namespace
+
+int hudMessageAdd(const char* title, const char* body, float duration, int priority)
+{
+    HudMessage m;
+    m.hasTitle = title != nullptr;
+    m.hasBody = body != nullptr;
+    m.title = title != nullptr ? title : "";
+    m.body = body != nullptr ? body : "";
+    m.start = timeGetSystemSeconds();
+    m.duration = duration;
+    m.priority = priority;
+    m.id = ++g_message_ids;
+    g_messages.push_back(std::move(m));
+    return g_message_ids;
+}
+
+void hudMessageExpire(int id)
+{
+    for (HudMessage& m : g_messages) {
+        if (m.id == id) {
+            m.duration = 0.0;
+            return;
+        }
+    }
+}
+
+int hudMessageShown()
+{
+    const HudMessage* m = chosenMessage();
+    return m != nullptr ? m->id : 0;
+}
+
+int hudMessageCount()
+{
+    return static_cast<int>(g_messages.size());
+}
+
+int hudMessageDismiss(int value)
+{
+    const int id = hudMessageShown();
+    if (id == 0) {
+        return 0;
+    }
+    sfxStopSpeechOfMessage(id, 1, value);
+    return 1;
+}
 
 void hudMagnifyReset()
 {
@@ -40,9 +122,9 @@ int letterboxGetAbort()
     return g_letterbox_abort;
 }
 
-int hudMessageSkipSpeech(int)
+int hudMessageSkipSpeech(int value)
 {
-    return 0;
+    return hudMessageDismiss(value);
 }
 
 // Without a layout there is nothing to switch, show or draw.
@@ -119,6 +201,8 @@ void hudMessagesClear(int a, int b)
 {
     (void)a;
     (void)b;
+    sfxStopQueued(1, 0, 0);
+    g_messages.clear();
 }
 
 int hudBlink()

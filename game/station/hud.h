@@ -1,7 +1,7 @@
 // The in-flight HUD as the render frame and the shell reach it: the magnification level of the 3D
 // view, the layout per race, the HUD picture slots, letterbox mode, the overlay draws and the timed
 // messages. No layout file is loaded yet, so no slot is shown, letterbox mode is off, the overlays
-// draw nothing and there is never a timed message.
+// draw nothing; timed messages are kept but not drawn.
 #pragma once
 
 #include <cstdint>
@@ -40,7 +40,19 @@ void hudMessagesDraw();
 void hudDrawOverlay();
 // Empties the polygon lists of the 13 HUD picture slots.
 void hudClearSlots();
-// Removes every timed on-screen message and stops their sounds.
+// Timed on-screen messages. A message shows its title and body for duration seconds of wall
+// time, or until it is expired when the duration is negative; the smallest priority shows. Ids
+// count from 1. The speech queue shows a message while a line with texts plays.
+int hudMessageAdd(const char* title, const char* body, float duration, int priority);
+// The message gets duration 0; an unknown id does nothing.
+void hudMessageExpire(int id);
+// The message shown, or 0 when none is active.
+int hudMessageShown();
+int hudMessageCount();
+// Skipping the shown message stops its speech line (callbacks run with the value): 1, or 0 when
+// no message is active.
+int hudMessageDismiss(int value);
+// Removes every timed on-screen message and stops the scripted speech lines.
 void hudMessagesClear(int a, int b);
 // The magnification level of the 3D view, one step up or down within 1..5.
 void hudMagnifyPlus();
@@ -48,8 +60,7 @@ void hudMagnifyMinus();
 // Records the abort value (1 Esc, 2 Space) of the letterbox message being shown.
 void letterboxSetAbort(int value);
 int letterboxGetAbort();
-// Skips the speech of the earliest timed message being shown and answers 1; 0 without one
-// (there is never a timed message yet).
+// Skips the speech of the timed message being shown and answers 1; 0 without one.
 int hudMessageSkipSpeech(int value);
 // 1 in the on-phase of the 3 Hz blink of blinking HUD marks.
 int hudBlink();

@@ -25,6 +25,7 @@
 #include "game/shell/main.h"
 #include "game/shell/view.h"
 #include "game/sound/sound.h"
+#include "game/sound/soundfx.h"
 #include "game/space/location.h"
 #include "game/ui/window.h"
 #include "game/ui/winmgr.h"
@@ -252,8 +253,12 @@ void maybe_explode(double t)
     int sector[3];
     int system[3];
     spaceGetCurrentLocation(quadrant, sector, system);
+    // Each is heard by its effect id (severe, medium, small in turn), from where the camera is.
+    static int next_sound = 0;
+    const int sound = kSfxExplosionSevere + next_sound;
+    next_sound = (next_sound + 1) % 3;
     // Sprite pixels are half a world unit at scale 1.
-    fireAddExplosion(nullptr, nullptr, 0, at, quadrant, sector, system, 0.2f * kWorldScale, 1, 0, -1, nullptr);
+    fireAddExplosion(nullptr, nullptr, 0, at, quadrant, sector, system, 0.2f * kWorldScale, 1, 0, sound, nullptr);
 }
 
 // The patrol flies round the model, placed as the star systems place their moons and turned to
@@ -301,6 +306,8 @@ void start_ambience()
         return;
     }
     soundFillVolumeTable();
+    // No options page has set the effect volume yet.
+    sfxSetSetting(kSfxEffectVolume, 28000);
     g_ambience = soundAllocate(SOUND_TYPE_STREAMED | SOUND_TYPE_LOOPING, SOUND_MODE_16BIT);
     if (g_ambience == nullptr || soundLoad(g_ambience, "sounds\\ambience.acm") != 0 ||
         soundPlay(g_ambience, 500, 24000) != 0) {

@@ -2,164 +2,22 @@
 // detail and alternates, playing into slots and the playing-effects count under its limit.
 #include "game/sound/soundfx.h"
 
-#include "game/shell/datafile.h"
-#include "game/sound/acm.h"
+#include "game/scene/fire.h"
+#include "game/sound/movie.h"
+#include "game/sound/music.h"
 #include "game/sound/sound.h"
-#include "game/sound/soundio.h"
-#include "host/host_audio.h"
-#include "host/host_timer.h"
-#include "tests/support/scratch.h"
-#include "zwk/db.h"
+#include "tests/game/sound/sfx_fixture.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
-namespace fs = std::filesystem;
-
 namespace {
 
-// Sound files in memory, 8-bit mono raw data, read through the default file callbacks.
-std::map<std::string, std::vector<uint8_t>> g_disk;
-struct Open {
-    const std::vector<uint8_t>* bytes;
-    int32_t pos;
-};
-std::vector<Open> g_open;
+using namespace sfxtest;
 
-SoundHandle memOpen(const char* name, int)
-{
-    const auto it = g_disk.find(name);
-    if (it == g_disk.end()) {
-        return -1;
-    }
-    g_open.push_back(Open{&it->second, 0});
-    return static_cast<SoundHandle>(g_open.size());
-}
-Open& at(SoundHandle h)
-{
-    return g_open[static_cast<size_t>(h - 1)];
-}
-int memClose(SoundHandle)
-{
-    return 0;
-}
-int32_t memRead(SoundHandle h, void* buffer, int32_t count)
-{
-    Open& f = at(h);
-    const int32_t left = static_cast<int32_t>(f.bytes->size()) - f.pos;
-    const int32_t n = std::max(0, std::min(count, left));
-    if (n > 0) {
-        std::memcpy(buffer, f.bytes->data() + f.pos, static_cast<size_t>(n));
-    }
-    f.pos += n;
-    return n;
-}
-int32_t memSeek(SoundHandle h, int32_t offset, int origin)
-{
-    Open& f = at(h);
-    f.pos = origin == 0 ? offset : origin == 1 ? f.pos + offset : static_cast<int32_t>(f.bytes->size()) + offset;
-    return f.pos;
-}
-int32_t memTell(SoundHandle h)
-{
-    return at(h).pos;
-}
-int32_t memLength(SoundHandle h)
-{
-    return static_cast<int32_t>(at(h).bytes->size());
-}
-
-// A stand-in decoder: a little-endian sample count, then the samples' bytes as they stand.
-struct FakeAcm {
-    AcmReadCallback read;
-    void* source;
-};
-AcmStream* fakeOpen(AcmReadCallback read, void* source, int* channels, int* rate, int32_t* samples)
-{
-    uint8_t count[4];
-    if (read(source, count, 4) != 4) {
-        return nullptr;
-    }
-    *channels = 1;
-    *rate = 22050;
-    *samples = count[0] | count[1] << 8;
-    return reinterpret_cast<AcmStream*>(new FakeAcm{read, source});
-}
-int32_t fakeRead(AcmStream* stream, void* buffer, int32_t bytes)
-{
-    auto* f = reinterpret_cast<FakeAcm*>(stream);
-    return f->read(f->source, buffer, bytes);
-}
-void fakeClose(AcmStream* stream)
-{
-    delete reinterpret_cast<FakeAcm*>(stream);
-}
-
-// The numeric fields every test line shares: instances 1/2/3, distances 10 and 500, value 7,
-// reals 0.5 and 2.
-std::string line(const std::string& name, const std::string& detail, const std::string& alternate,
-                 const std::string& pairs)
-{
-    return name + ":1:2:3:" + detail + ":" + alternate + ":NOMEMSTREAM:10:500:7:0.5:2:" + pairs + "\n";
-}
-
-class SfxCatalogue : public ::testing::Test {
-protected:
-    fs::path dir;
-
-    void SetUp() override
-    {
-        dir = testtmp::freshDir("sfx");
-        ASSERT_NE(db_open_database(nullptr, nullptr, (dir.string() + "/").c_str(), 0), nullptr);
-        mainResolvePathReset();
-        g_disk.clear();
-        g_open.clear();
-        host_ds_set_manual_mix(1);
-        host_time_set_manual(1);
-        ASSERT_EQ(soundInit(4, 64, 22050), 0);
-        soundSetDefaultFileIO(memOpen, memClose, memRead, nullptr, memSeek, memTell, memLength);
-        sfxSetSetting(kSfxQuality, 1);
-        sfxSetSetting(kSfxEffectLimit, 16);
-        sfxSetSetting(kSfxEffectVolume, 32767);
-    }
-    void TearDown() override
-    {
-        sfxUnload();
-        soundClose();
-        soundFileIOReset();
-        soundClearVolumeTable();
-        host_time_set_manual(0);
-        host_ds_set_manual_mix(0);
-        db_close_all();
-    }
-
-    void writeCatalogue(const std::string& text)
-    {
-        std::string path = mainResolvePath("sounds.dat");
-        std::replace(path.begin(), path.end(), '\\', '/');
-        testtmp::writeFile(dir / path, text);
-    }
-
-    void load(const std::string& text)
-    {
-        writeCatalogue(text);
-        ASSERT_EQ(sfxLoadDefinitions(), 1);
-    }
-
-    void mix(int frames)
-    {
-        std::vector<int16_t> out(32);
-        for (int done = 0; done < frames; done += 16) {
-            host_ds_mix(soundGetDirectSound(), out.data(), 16);
-            soundContinueAll();
-        }
-    }
-};
+class SfxCatalogue : public SfxFixture {};
 
 TEST_F(SfxCatalogue, NamesGiveTheirIdsExactly)
 {
@@ -503,6 +361,47 @@ TEST_F(SoundSettings, SoundOffUnloadsTheCatalogueAndOnLoadsItOnce)
     writeCatalogue(line("WEAPONS_CLOAK", "DETAIL_LOW", "NO_ALTERNATE", "cloak:40:c2:40:c3:40"));
     sfxSetSetting(kSfxEffectsOn, 1);
     EXPECT_EQ(sfxVariantCount(kSfxCloak), 2);
+}
+
+TEST_F(SoundSettings, VolumesGoWhereTheyAreHeard)
+{
+    load(line("WEAPONS_CLOAK", "DETAIL_LOW", "NO_ALTERNATE", "cloak:40"));
+    g_disk["cloak.efx"] = std::vector<uint8_t>(4000, 200);
+    Sound* slot = nullptr;
+    ASSERT_EQ(sfxPlay(&slot, kSfxCloak, SOUND_TYPE_MEMORY, SOUND_MODE_VOLUME, 0, 0, 0, 1), 1);
+    sfxSetSetting(kSfxEffectVolume, 1234);
+    EXPECT_EQ(slot->volume, 1234);
+    sfxSetSetting(kSfxMovieVolume, 2000);
+    sfxSetSetting(kSfxMusicVolume, 3000);
+    EXPECT_EQ(movieGetVolume(), 2000);
+    EXPECT_EQ(musicGetVolume(), 3000);
+    sfxSetSetting(kSfxVoiceVolume, 4000);
+    EXPECT_EQ(sfxGetSetting(kSfxVoiceVolume), 4000);
+    soundDelete(slot);
+}
+
+TEST_F(SoundSettings, ANewQualityRebuildsTheExplosionsPreloadedSets)
+{
+    // Explosion 114 is preloaded as 1, 2 or 3 instances by quality.
+    load(line("EXPLOSION_GENERAL_SEVERE", "DETAIL_LOW", "NO_ALTERNATE", "boom:100"));
+    g_disk["boom.efx"] = std::vector<uint8_t>(4000, 200);
+    auto instances = [] {
+        int n = 0;
+        while (sfxPlayOnObject("here", 4, 114, 0) != nullptr) {
+            ++n;
+        }
+        sfxStopAllEffects();
+        return n;
+    };
+    fireLoadSounds();
+    EXPECT_EQ(instances(), 2);
+    sfxSetSetting(kSfxQuality, 2);
+    EXPECT_EQ(instances(), 3);
+    sfxSetSetting(kSfxQuality, 0);
+    EXPECT_EQ(instances(), 1);
+    // Released once: nothing was left preloaded twice over.
+    fireReleaseSounds();
+    EXPECT_EQ(instances(), 0);
 }
 
 }  // namespace

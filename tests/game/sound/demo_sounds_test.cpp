@@ -1,0 +1,145 @@
+// The demo's effect catalogue and crew reports as scripts/demo packs them into data.dat: every
+// catalogued id plays a variant that the synchronous mix hears, and every report clip loads.
+#include "game/shell/audio.h"
+#include "game/shell/datafile.h"
+#include "game/shell/space_sound.h"
+#include "game/shell/tracked.h"
+#include "game/sound/acm.h"
+#include "game/sound/sound.h"
+#include "game/sound/soundfx.h"
+#include "game/sound/soundfx_parse.h"
+#include "game/sound/soundio.h"
+#include "host/host_audio.h"
+#include "tests/support/scratch.h"
+#include "zwk/db.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path demoFolder()
+{
+    static const fs::path folder = testtmp::layOutDemo("demo_sounds");
+    return folder;
+}
+
+struct DemoSounds : ::testing::Test {
+    static void SetUpTestSuite() { ASSERT_FALSE(demoFolder().empty()) << "scripts/demo failed"; }
+    void SetUp() override
+    {
+        ASSERT_TRUE(testtmp::openDemoDatabase(demoFolder()));
+        host_ds_set_manual_mix(1);
+        acmInstall();
+        mainInitSound(1);
+        ASSERT_EQ(soundIsOpen(), 1);
+        sfxSetSetting(kSfxQuality, 1);
+        sfxSetSetting(kSfxEffectLimit, 16);
+        sfxSetSetting(kSfxEffectVolume, 32767);
+        ASSERT_EQ(sfxLoadDefinitions(), 1);
+    }
+    void TearDown() override
+    {
+        sfxUnload();
+        soundClose();
+        AudioShutdown();
+        soundFileIOReset();
+        soundClearVolumeTable();
+        host_ds_set_manual_mix(0);
+        trackedCloseAll();
+        db_shutdown();
+        mainResolvePathReset();
+    }
+
+    // The loudest sample of the next stretch of the mix.
+    static int loudest(int frames)
+    {
+        std::vector<int16_t> out(512);
+        int peak = 0;
+        for (int done = 0; done < frames; done += 256) {
+            host_ds_mix(soundGetDirectSound(), out.data(), 256);
+            soundContinueAll();
+            for (const int16_t s : out) {
+                peak = std::max(peak, std::abs(int(s)));
+            }
+        }
+        return peak;
+    }
+};
+
+TEST_F(DemoSounds, EveryCataloguedEffectIsHeard)
+{
+    int catalogued = 0;
+    for (int id = 0; id < kSfxIdCount; ++id) {
+        for (int v = 0; v < sfxVariantCount(id); ++v) {
+            const char* file = nullptr;
+            ASSERT_EQ(sfxVariantInfo(id, v, &file, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), 1);
+            SCOPED_TRACE(std::to_string(id) + " " + file);
+            ++catalogued;
+            Sound* slot = nullptr;
+            ASSERT_EQ(sfxLoadSound(&slot, file, SOUND_TYPE_MEMORY, SOUND_MODE_VOLUME, kSfxFileMono), 1);
+            ASSERT_EQ(sfxStartLimited(slot, 0, 32767), 0);
+            EXPECT_GT(loudest(2048), 500);
+            sfxStop(slot, 0);
+            soundDelete(slot);
+            EXPECT_EQ(slot, nullptr);
+        }
+    }
+    // Explosions, cloaking and the interface.
+    EXPECT_GE(catalogued, 9);
+    for (const int id : {27, 28, 29, 72, 73, 114, 115, 116}) {
+        EXPECT_GT(sfxVariantCount(id), 0) << id;
+    }
+    // Played by id: the severe explosion is above quality 0 and heard through its alternate.
+    Sound* slot = nullptr;
+    ASSERT_EQ(sfxPlay(&slot, kSfxExplosionSmall, SOUND_TYPE_MEMORY, SOUND_MODE_VOLUME, kSfxFileMono, 0, 0, 1), 1);
+    EXPECT_GT(loudest(2048), 500);
+    soundDelete(slot);
+    EXPECT_EQ(sfxResolveDetail(kSfxExplosionSevere), kSfxExplosionSevere);
+    sfxSetSetting(kSfxQuality, 0);
+    EXPECT_EQ(sfxResolveDetail(kSfxExplosionSevere), kSfxExplosionMedium);
+    // The player's cloak plays its stereo recording.
+    ASSERT_EQ(sfxPlay(&slot, kSfxCloak, SOUND_TYPE_MEMORY, SOUND_MODE_VOLUME, kSfxFileStereo, 0, 0, 1), 1);
+    ASSERT_NE(slot, nullptr);
+    EXPECT_GT(loudest(2048), 500);
+    soundDelete(slot);
+}
+
+TEST_F(DemoSounds, EveryCrewReportClipLoads)
+{
+    std::string path = mainResolvePath("rsrcstat.dat");
+    DbFile* file = trackedDbOpen(path.c_str(), "r", __FILE__, __LINE__);
+    ASSERT_NE(file, nullptr);
+    std::string text(static_cast<size_t>(db_file_size(file)), '\0');
+    ASSERT_EQ(db_fread(text.data(), 1, text.size(), file), text.size());
+    trackedDbClose(file);
+    const std::vector<ResourceReport> records = sfxParseReports(text.data(), text.size());
+    ASSERT_GE(records.size(), 4u);
+    int clips = 0;
+    for (const ResourceReport& r : records) {
+        for (const ResourceEvent& e : r.events) {
+            for (const char* clip : {e.clip, e.hasSecond != 0 ? e.secondClip : nullptr}) {
+                if (clip == nullptr) {
+                    continue;
+                }
+                SCOPED_TRACE(r.name + ": " + clip);
+                Sound* slot = nullptr;
+                EXPECT_EQ(sfxLoadSound(&slot, ("c" + std::string(clip)).c_str(), SOUND_TYPE_STREAMED, SOUND_MODE_16BIT,
+                                       kSfxFileReport),
+                          1);
+                soundDelete(slot);
+                ++clips;
+            }
+        }
+    }
+    EXPECT_GE(clips, 10);
+}
+
+}  // namespace
