@@ -15,6 +15,7 @@
 #include "game/ship/resource/people.h"
 #include "game/ship/ship.h"
 #include "game/ship/ship_callbacks.h"
+#include "game/space/bodies.h"
 #include "game/space/location.h"
 #include "zwk/screen.h"
 
@@ -308,6 +309,7 @@ void shipFree(Ship* ship)
     free_junk(ship);
 
     shipCallDeleteCallbacks(ship);
+    spaceForgetBodyShip(ship);
     shipUnlink(ship);
 
     DeleteShipAI(ship);

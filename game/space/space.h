@@ -1,9 +1,20 @@
-// The star-system module as the shell sets space up and leaves it. No star system is ever
-// loaded yet: there are no bodies, puffs or space dust to free.
+// The star-system module's start-up and shut-down: the galaxy tables, the quadrant map, the
+// catalogue of ".sys" files and the ".qvs" systems (galaxy.h), and unloading what a system built
+// when the game leaves space. Start-up calls spaceInit after the explosion types.
 #pragma once
 
-// First step of leaving space: frees the current system's puff objects and resets its bodies.
-void spaceLeaveSystem();
+struct Ship;
+
+void spaceInit();
+void spaceShutdown();
+// Ship-delete callback: forgets the ship the starfield follows.
+void spaceShipDeleted(Ship* ship);
+// Reads "quadrant.qad" (64 bytes); a missing file gives an empty map.
+void spaceReadQuadrantMap();
+
+// Leaving space: frees the nebula, belts and atmospheres and forgets every built body's ship,
+// model and parent, so that entering a system builds its bodies again.
+void spaceUnloadBodies();
 void spaceDustFree();
 void puffFreeCurrent();
 void puffFreeModels();
