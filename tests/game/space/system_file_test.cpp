@@ -1,0 +1,232 @@
+// Star-system database files written with the syswrite tool's writer and read back: the reader's
+// order and parents, the catalogue scan, and damaged files.
+#include "game/scene/objmgr.h"
+#include "game/script/interpret.h"
+#include "game/shell/datafile.h"
+#include "game/shell/tracked.h"
+#include "game/space/galaxy.h"
+#include "game/space/space.h"
+#include "game/space/system_file.h"
+#include "tests/support/debug_capture.h"
+#include "tests/support/scratch.h"
+#include "tools/syswrite.h"
+#include "zwk/db.h"
+#include "zwk/debug.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+sysfile::Body body(const char* name, float x, int32_t descriptor)
+{
+    sysfile::Body b;
+    b.position[0] = x;
+    b.descriptor = descriptor;
+    b.definition = "Nothing Defined";
+    b.name = name;
+    for (int i = 0; i < 6; ++i) {
+        b.orbit[i] = static_cast<float>(i + 1);
+    }
+    return b;
+}
+
+struct SystemFileTest : ::testing::Test {
+    std::filesystem::path dir;
+    SystemBody* bodies = nullptr;
+    int count = 0;
+    void SetUp() override
+    {
+        dir = testtmp::freshDir("sysfile");
+        ASSERT_TRUE(testtmp::openPatchDatabase(dir));
+        testdebug::text.clear();
+        debug_set_output(testdebug::capture);
+        spaceBuildKeyTable();
+    }
+    void TearDown() override
+    {
+        spaceFreeBodyList(bodies, count);
+        debug_set_output(nullptr);
+        spaceCatalogFree();
+        spaceFreeQVSystems();
+        spaceFreeTables();
+        interpretClearCleanupHooks();
+        trackedCloseAll();
+        db_shutdown();
+        mainResolvePathReset();
+    }
+    void write(const std::string& name, const std::vector<uint8_t>& bytes)
+    {
+        testtmp::writeFile(dir / "patch" / "systems" / name, std::string(bytes.begin(), bytes.end()));
+    }
+    void read(const std::string& name)
+    {
+        spaceReadSystemFile(("systems/" + name).c_str(), &bodies, &count);
+    }
+};
+
+TEST_F(SystemFileTest, StringsArePaddedToFourBytes)
+{
+    std::vector<uint8_t> four;
+    sysfile::putString(four, "abcd");
+    EXPECT_EQ(four.size(), 8u);
+    std::vector<uint8_t> five;
+    sysfile::putString(five, "abcde");
+    ASSERT_EQ(five.size(), 12u);
+    EXPECT_EQ(five[9] | five[10] | five[11], 0);
+}
+
+TEST_F(SystemFileTest, SunsComeFirstAndParentsFollowTheirBodies)
+{
+    sysfile::Writer w;
+    w.name("Mixed");
+    w.body("MOON", body("early moon", 1, 0));
+    w.body("PLAN", body("p1", 2, 0x0801));
+    w.body("SUN ", body("s1", 3, 0x0400));
+    w.body("MOON", body("m1", 4, 0));
+    w.chunk("GAS ", std::vector<uint8_t>(13, 7));
+    w.body("SUN ", body("s2", 5, 0x0401));
+    w.body("BELT", body("belt", 6, 0x200));
+    w.body("PLAN", body("p2", 7, 0x0901));
+    write("mixed.sys", w.bytes());
+    read("mixed.sys");
+    ASSERT_EQ(count, 7);
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i) {
+        names.emplace_back(bodies[i].name);
+    }
+    EXPECT_EQ(names[0], "s1");
+    EXPECT_EQ(names[1], "s2");
+    auto indexOf = [&](const char* name) {
+        for (int i = 0; i < count; ++i) {
+            if (names[static_cast<size_t>(i)] == name) {
+                return i;
+            }
+        }
+        return -2;
+    };
+    auto parentOf = [&](const char* name) { return bodies[indexOf(name)].parent; };
+    EXPECT_EQ(parentOf("early moon"), -1) << "a moon before any planet";
+    EXPECT_EQ(parentOf("p1"), -1) << "a planet before any sun";
+    EXPECT_EQ(parentOf("m1"), indexOf("p1"));
+    EXPECT_EQ(parentOf("belt"), indexOf("s2"));
+    EXPECT_EQ(parentOf("p2"), indexOf("s2"));
+    EXPECT_EQ(bodies[indexOf("p2")].type, kSystemBodyPlanet);
+    EXPECT_EQ(bodies[indexOf("belt")].type, kSystemBodyBelt);
+    EXPECT_EQ(bodies[indexOf("p1")].type, kSystemBodyPlanet);
+    EXPECT_LT(indexOf("p1"), indexOf("m1")) << "planets are brought forward";
+    EXPECT_FLOAT_EQ(bodies[indexOf("p2")].period, 6.0f);
+    EXPECT_FLOAT_EQ(bodies[0].period, 1.0f);
+    EXPECT_EQ(bodies[0].modelName, nullptr) << "no object definition of that display name";
+}
+
+TEST_F(SystemFileTest, DamagedFilesKeepWhatWasRead)
+{
+    sysfile::Writer w;
+    w.body("SUN ", body("s1", 3, 0x0400));
+    std::vector<uint8_t> good = w.bytes();
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> tail;
+        int bodies;
+    };
+    std::vector<uint8_t> badString;
+    sysfile::putId(badString, "PLAN");
+    sysfile::put32(badString, 24);
+    sysfile::put32(badString, 1);
+    for (int i = 0; i < 4; ++i) {
+        sysfile::put32(badString, 0);
+    }
+    sysfile::put32(badString, 0x7FFFFFF0);
+    std::vector<uint8_t> negative;
+    sysfile::putId(negative, "PLAN");
+    sysfile::put32(negative, 0xFFFFFFF8u);
+    std::vector<uint8_t> oversized;
+    sysfile::putId(oversized, "GAS ");
+    sysfile::put32(oversized, 1000);
+    const Case cases[] = {{"a string longer than its chunk", badString, 1},
+                          {"a negative chunk size", negative, 1},
+                          {"a chunk past the end", oversized, 1},
+                          {"a cut chunk header", {'P', 'L'}, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> bytes = good;
+        bytes.insert(bytes.end(), c.tail.begin(), c.tail.end());
+        // The form claims the whole file.
+        const uint32_t form = static_cast<uint32_t>(bytes.size() - 8);
+        bytes[4] = static_cast<uint8_t>(form >> 24);
+        bytes[5] = static_cast<uint8_t>(form >> 16);
+        bytes[6] = static_cast<uint8_t>(form >> 8);
+        bytes[7] = static_cast<uint8_t>(form);
+        write("bad.sys", bytes);
+        spaceFreeBodyList(bodies, count);
+        bodies = nullptr;
+        count = 0;
+        testdebug::text.clear();
+        read("bad.sys");
+        EXPECT_EQ(count, c.bodies);
+        EXPECT_NE(testdebug::text, "");
+    }
+}
+
+TEST_F(SystemFileTest, BadHeadersYieldNothing)
+{
+    std::vector<uint8_t> notIff = {'F', 'O', 'R', 'X', 0, 0, 0, 4, 'O', 'X', 'B', 'S'};
+    write("a.sys", notIff);
+    read("a.sys");
+    EXPECT_EQ(bodies, nullptr);
+    EXPECT_NE(testdebug::text.find("Invalid IFF file"), std::string::npos);
+    std::vector<uint8_t> notSystem = {'F', 'O', 'R', 'M', 0, 0, 0, 4, 'I', 'L', 'B', 'M'};
+    write("b.sys", notSystem);
+    read("b.sys");
+    EXPECT_EQ(bodies, nullptr);
+    EXPECT_NE(testdebug::text.find("Invalid Star System database file"), std::string::npos);
+    read("missing.sys");
+    EXPECT_EQ(count, 0);
+}
+
+TEST_F(SystemFileTest, TheCatalogueScanGoesOnPastABadFile)
+{
+    sysfile::Writer a;
+    a.name("Alpha");
+    const int32_t where[9] = {2, 0, 0, 5, 1, 2, 33, 3, 4};
+    a.location(where);
+    a.body("SUN ", body("first", 0, 0x0100));
+    a.body("SUN ", body("last", 0, 0x0302));
+    write("a.sys", a.bytes());
+    write("b.sys", {'J', 'U', 'N', 'K'});
+    sysfile::Writer c;
+    c.name("Gamma");
+    write("c.sys", c.bytes());
+    sysfile::Writer d;
+    d.name("alpha");
+    write("d.sys", d.bytes());
+    spaceInit();
+    ASSERT_EQ(spaceCatalogCount(), 2) << testdebug::text;
+    const SystemCatalogEntry* alpha = spaceCatalogEntry(0);
+    EXPECT_STREQ(alpha->name, "alpha") << "a later file of the same name replaces the entry";
+    EXPECT_EQ(alpha->star, -1);
+    const SystemCatalogEntry* gamma = spaceCatalogEntry(1);
+    EXPECT_STREQ(gamma->name, "Gamma");
+    EXPECT_NE(testdebug::text.find("Invalid iff file"), std::string::npos);
+    spaceShutdown();
+
+    write("d.sys", {'J', 'U', 'N', 'K'});
+    spaceInit();
+    ASSERT_EQ(spaceCatalogCount(), 2);
+    alpha = spaceCatalogEntry(0);
+    EXPECT_EQ(alpha->star, 0x0302) << "the last sun is the star";
+    EXPECT_EQ(alpha->location.quadrant[0], 2);
+    EXPECT_EQ(alpha->location.sector[0], 1);
+    EXPECT_EQ(alpha->location.system[0], 1);
+    const int q[3] = {2, 0, 0};
+    const int s[3] = {5, 1, 2};
+    const int y[3] = {33, 3, 4};
+    EXPECT_EQ(alpha->key, spaceLocationKey(q, s, y));
+    EXPECT_EQ(spaceFindCatalogEntry(q, s, y), alpha);
+    spaceShutdown();
+}
+
+}  // namespace
