@@ -6,7 +6,11 @@
 #include "game/shell/tracked.h"
 #include "game/space/galaxy.h"
 #include "game/space/space.h"
+#include "engine/object.h"
+#include "game/space/body.h"
+#include "game/space/location.h"
 #include "game/space/system_file.h"
+#include "game/space/system_write.h"
 #include "tests/support/debug_capture.h"
 #include "tests/support/scratch.h"
 #include "tools/syswrite.h"
@@ -40,6 +44,7 @@ struct SystemFileTest : ::testing::Test {
     void SetUp() override
     {
         dir = testtmp::freshDir("sysfile");
+        std::filesystem::create_directories(dir / "patch" / "systems");
         ASSERT_TRUE(testtmp::openPatchDatabase(dir));
         testdebug::text.clear();
         debug_set_output(testdebug::capture);
@@ -49,6 +54,8 @@ struct SystemFileTest : ::testing::Test {
     {
         spaceFreeBodyList(bodies, count);
         debug_set_output(nullptr);
+        objmgrFreeAllObjects();
+        spaceForgetLocation();
         spaceCatalogFree();
         spaceFreeQVSystems();
         spaceFreeTables();
@@ -227,6 +234,116 @@ TEST_F(SystemFileTest, TheCatalogueScanGoesOnPastABadFile)
     EXPECT_EQ(alpha->key, spaceLocationKey(q, s, y));
     EXPECT_EQ(spaceFindCatalogEntry(q, s, y), alpha);
     spaceShutdown();
+}
+
+// The editor's world objects written out and read back: renamed defaults, orbit values, parents.
+TEST_F(SystemFileTest, WrittenSystemsReadBack)
+{
+    interpretSetPathHook(mainResolvePath);
+    Object3D* model = objNew();
+    WorldObject* sun = objmgrNewFromModel(model, kObjTypeSun);
+    WorldObject* planets[2] = {objmgrNewFromModel(model, kObjTypePlanet), objmgrNewFromModel(model, kObjTypePlanet)};
+    WorldObject* moon = objmgrNewFromModel(model, kObjTypeMoon);
+    objFree(model);
+    ASSERT_NE(moon, nullptr);
+    // Default names are the definitions' display names.
+    for (WorldObject* o : {sun, planets[0], planets[1], moon}) {
+        std::snprintf(o->definitionName, sizeof o->definitionName, "Body pl10");
+        objmgrSetName(o, "Body pl10");
+    }
+    objmgrSetName(planets[1], "Kept");
+    sun->model->position = Vec3{1, 2, 3};
+    WorldObject* sunChildren[2] = {planets[0], planets[1]};
+    WorldObject* planetChildren[1] = {moon};
+    SystemEditBody sunRecord{};
+    sunRecord.descriptor = 0x0405;
+    sunRecord.children = sunChildren;
+    sunRecord.childCount = 2;
+    SystemEditBody first{};
+    first.descriptor = 0x0A0D;
+    first.orbitSlot = 14;
+    const float orbit[6] = {5000, 4000, 0.5f, 0.25f, 10, 3600};
+    std::copy(orbit, orbit + 6, first.orbit);
+    first.children = planetChildren;
+    first.childCount = 1;
+    SystemEditBody second{};
+    second.orbitSlot = 2;
+    SystemEditBody moonRecord{};
+    moonRecord.descriptor = 0x0708;
+    objmgrSetUserData(sun, &sunRecord);
+    objmgrSetUserData(planets[0], &first);
+    objmgrSetUserData(planets[1], &second);
+    objmgrSetUserData(moon, &moonRecord);
+    spaceCurrentLocation = {{0, 0, 0}, {1, 2, 3}, {4, 5, 6}};
+
+    SystemCatalogEntry entry{};
+    std::snprintf(entry.name, sizeof entry.name, "Vell");
+    ASSERT_EQ(spaceWriteSystemFile("vell.sys", &entry), 1);
+    EXPECT_STREQ(sun->name, "Vell");
+    EXPECT_STREQ(planets[0]->name, "Vell IV") << "slot 14 counts as 4";
+    EXPECT_STREQ(planets[1]->name, "Kept");
+    EXPECT_STREQ(moon->name, "Vell IV-A");
+
+    DbFile* file = db_fopen(mainResolvePath("vell.sys"), "rb");
+    ASSERT_NE(file, nullptr);
+    SystemCatalogEntry scanned{};
+    EXPECT_EQ(spaceScanSystemFile(file, "vell.sys", &scanned), kSysScanOk);
+    // Header 12, NAME 16, QSS 44, SUN 48, the planets 80 and 76, the moon 84.
+    EXPECT_EQ(db_file_size(file), 360);
+    db_fclose(file);
+    EXPECT_STREQ(scanned.name, "Vell");
+    EXPECT_EQ(scanned.star, 0x0405);
+    EXPECT_EQ(scanned.location.system[2], 6);
+
+    spaceReadSystemFile("vell.sys", &bodies, &count);
+    ASSERT_EQ(count, 4);
+    EXPECT_STREQ(bodies[0].name, "Vell");
+    EXPECT_FLOAT_EQ(bodies[0].position[2], 3.0f);
+    EXPECT_STREQ(bodies[1].name, "Vell IV");
+    EXPECT_EQ(bodies[1].descriptor, 0x0A0D);
+    EXPECT_FLOAT_EQ(bodies[1].angleB, 0.25f);
+    EXPECT_FLOAT_EQ(bodies[1].period, 3600.0f);
+    EXPECT_STREQ(bodies[2].name, "Kept") << "planets come before the moon";
+    EXPECT_STREQ(bodies[3].name, "Vell IV-A");
+    EXPECT_EQ(bodies[3].parent, 1);
+
+    // Saving the current system finds its catalogue entry by the location's key.
+    entry.key = spaceLocationKey(spaceCurrentLocation);
+    std::snprintf(entry.fileName, sizeof entry.fileName, "vell.sys");
+    spaceCatalogInstall(entry);
+    EXPECT_EQ(spaceSaveCurrentSystem("other.sys"), 1);
+    file = db_fopen(mainResolvePath("other.sys"), "rb");
+    EXPECT_NE(file, nullptr);
+    db_fclose(file);
+    // Over an existing file without anyone to answer: nothing is written.
+    EXPECT_EQ(spaceSaveCurrentSystem("other.sys"), 0);
+    for (WorldObject* o : {sun, planets[0], planets[1], moon}) {
+        objmgrSetUserData(o, nullptr);
+    }
+    interpretSetPathHook(nullptr);
+}
+
+TEST_F(SystemFileTest, ByteWritersPadStrings)
+{
+    DbFile* file = db_fopen("bytes.bin", "w+b");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(spaceWriteString(file, "abcd"), 8);
+    EXPECT_EQ(spaceWriteString(file, "abcde"), 12);
+    EXPECT_EQ(spaceWriteBE16(file, 0x1234), 2);
+    EXPECT_EQ(spaceWriteBE32(file, 0x01020304), 4);
+    db_fclose(file);
+    file = db_fopen("bytes.bin", "rb");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(db_file_size(file), 26);
+    uint8_t bytes[26];
+    ASSERT_EQ(db_fread(bytes, 1, sizeof bytes, file), sizeof bytes);
+    db_fclose(file);
+    EXPECT_EQ(bytes[3], 4);
+    EXPECT_EQ(bytes[8 + 3], 5);
+    EXPECT_EQ(bytes[8 + 4 + 4], 'e');
+    EXPECT_EQ(bytes[8 + 4 + 5] | bytes[8 + 4 + 6] | bytes[8 + 4 + 7], 0);
+    EXPECT_EQ(bytes[20], 0x12);
+    EXPECT_EQ(bytes[25], 4);
 }
 
 }  // namespace
