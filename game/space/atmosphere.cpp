@@ -18,8 +18,8 @@ bool g_nebula = false;
 
 }  // namespace
 
-int atmosphereCreate(Object3D* parent, const char* objectName, const float*, float, const float*, float, float,
-                     int32_t, int32_t, const char*, float, const GalaxyLocation& location)
+int atmosphereCreate(Object3D* parent, const char* objectName, const float*, float, const float*, float, float, int32_t,
+                     int32_t, const char*, float, const GalaxyLocation& location)
 {
     if (parent == nullptr) {
         return 0;

@@ -22,9 +22,8 @@ std::vector<Belt> g_belts;
 
 }  // namespace
 
-int beltsCreate(Object3D* parent, float innerRadius, float outerRadius, float height, int32_t trackCount,
-                char* const*, const int32_t*, const double*, int32_t flags, float disappear,
-                const GalaxyLocation& location)
+int beltsCreate(Object3D* parent, float innerRadius, float outerRadius, float height, int32_t trackCount, char* const*,
+                const int32_t*, const double*, int32_t flags, float disappear, const GalaxyLocation& location)
 {
     if (parent == nullptr) {
         return 0;

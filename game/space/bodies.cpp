@@ -44,8 +44,9 @@ void spaceSetDefaultWarpLocation(const char* systemName, const char* bodyName, f
     qv->warpInOffset[0] = x;
     qv->warpInOffset[1] = y;
     qv->warpInOffset[2] = z;
-    debugPrintf("Setting default warp loc for %s to %s at [%f, %f, %f]\n", systemName, bodyName != nullptr ? bodyName : "",
-                static_cast<double>(x), static_cast<double>(y), static_cast<double>(z));
+    debugPrintf("Setting default warp loc for %s to %s at [%f, %f, %f]\n", systemName,
+                bodyName != nullptr ? bodyName : "", static_cast<double>(x), static_cast<double>(y),
+                static_cast<double>(z));
 }
 
 int spaceSameLocation(const int quadrantA[3], const int sectorA[3], const int systemA[3], const int quadrantB[3],

@@ -33,10 +33,10 @@ struct Rgb {
     int b;
 };
 
-constexpr Rgb kGridColours[8] = {{0, 0, 31},  {31, 0, 0},  {0, 31, 0},   {23, 11, 8},
+constexpr Rgb kGridColours[8] = {{0, 0, 31},  {31, 0, 0},   {0, 31, 0},  {23, 11, 8},
                                  {0, 31, 31}, {31, 31, 31}, {31, 31, 0}, {20, 20, 20}};
-constexpr Rgb kStarColours[8] = {{3, 3, 22},  {22, 22, 31}, {29, 29, 29}, {31, 15, 4},
-                                 {28, 0, 0},  {31, 28, 23}, {31, 25, 6},  {24, 24, 24}};
+constexpr Rgb kStarColours[8] = {{3, 3, 22}, {22, 22, 31}, {29, 29, 29}, {31, 15, 4},
+                                 {28, 0, 0}, {31, 28, 23}, {31, 25, 6},  {24, 24, 24}};
 
 struct ClassRow {
     const char* className;
@@ -58,8 +58,14 @@ const ClassRow kClassRows[15] = {
     {"Large Giant", "pl20", kStarTextures, kStarColourValues, 16, 200000000.0f, 20000.0f, 75.0f},
     {"Giant", "pl15", kStarTextures, kStarColourValues, 16, 100000000.0f, 15000.0f, 60.0f},
     {"Subgiant", "pl10", kStarTextures, kStarColourValues, 16, 5000000.0f, 10000.0f, 50.0f},
-    {"Main Sequence", "pl10", {0, 1, 2, 5, 6, 3, 4}, {0x001F, 0x3DFF, 0x7FFF, 0x7FEF, 0x7FE0, 0x7DE0, 0x7C00}, 14,
-     1500000.0f, 10000.0f, 40.0f},
+    {"Main Sequence",
+     "pl10",
+     {0, 1, 2, 5, 6, 3, 4},
+     {0x001F, 0x3DFF, 0x7FFF, 0x7FEF, 0x7FE0, 0x7DE0, 0x7C00},
+     14,
+     1500000.0f,
+     10000.0f,
+     40.0f},
     {"Dwarf", "pl9", {6, 3, 4}, {0x7FE0, 0x7DE0, 0x7C00}, 2, 200000.0f, 9000.0f, 1000.0f},
     {"White Dwarf", "pl5", {7}, {0x7FFF}, 2, 5000.0f, 5000.0f, 1000.0f},
     {"Ice Rock", "pl2", kIceTextures, {}, 0, 2000.0f, 2000.0f, 2.0f},

@@ -93,8 +93,8 @@ void buildLayer(const QVSystem& system, QVBody& body)
         return;
     }
     const QVLayerFields& l = body.layer;
-    atmosphereCreate(shipModelOf(parent), l.objectName, l.fogColour, l.thickness, l.radius, l.maxFog,
-                     l.maxTransparency, l.flags, l.debrisCount, l.puffGraphic, l.disappear, system.location);
+    atmosphereCreate(shipModelOf(parent), l.objectName, l.fogColour, l.thickness, l.radius, l.maxFog, l.maxTransparency,
+                     l.flags, l.debrisCount, l.puffGraphic, l.disappear, system.location);
     body.layer.parent = parent;
 }
 
@@ -488,9 +488,8 @@ void spaceGetQVBodyPosition(const int quadrant[3], const int sector[3], const in
     }
     const QVSystem* qv = spaceFindSystem(sector, system);
     const int index = body == -1 && qv != nullptr ? qv->bodyCount - 1 : body;
-    const QVBody* found = qv != nullptr && index >= 0 && index < qv->bodyCount && index < kQVMaxBodies
-                              ? qv->bodies[index]
-                              : nullptr;
+    const QVBody* found =
+        qv != nullptr && index >= 0 && index < qv->bodyCount && index < kQVMaxBodies ? qv->bodies[index] : nullptr;
     const Ship* ship = found != nullptr && found->type != kQVBodyBelt && found->type != kQVBodyNebula &&
                                found->type != kQVBodyWallpaper && found->type != kQVBodyLayer
                            ? found->orbit.ship

@@ -223,8 +223,7 @@ const BodyClass* spaceGetPlanetInfo(const int quadrant[3], const int sector[3], 
     return result;
 }
 
-void spaceGetPlanetPosition(const int quadrant[3], const int sector[3], const int system[3], int number,
-                            float out[3])
+void spaceGetPlanetPosition(const int quadrant[3], const int sector[3], const int system[3], int number, float out[3])
 {
     if (spaceIsCurrentSystem(quadrant, sector, system) != 0) {
         const WorldObject* found = currentBody("spaceGetPlanetPosition", number);

@@ -29,8 +29,7 @@ void spaceFindBodyModel(int32_t descriptor, const char** definitionName, const c
 // Number 0 is the sun, any other the planet of that orbit slot (current system) or the list index
 // (other locations); null with a debug line when not found.
 const BodyClass* spaceGetPlanetInfo(const int quadrant[3], const int sector[3], const int system[3], int number);
-void spaceGetPlanetPosition(const int quadrant[3], const int sector[3], const int system[3], int number,
-                            float out[3]);
+void spaceGetPlanetPosition(const int quadrant[3], const int sector[3], const int system[3], int number, float out[3]);
 // The farthest reach of any body's orbit plus its class's model diameter; 0 with no bodies.
 float spaceSystemRadius(const int quadrant[3], const int sector[3], const int system[3]);
 // One icon sprite per body, placed at the body; with list null the bodies are freed here.

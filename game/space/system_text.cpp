@@ -323,8 +323,7 @@ bool systemTag(Reader& r, const Line& line)
             for (int i = 0; i < 3; ++i) {
                 s.location.system[i] = v[i] & 31;
             }
-            spaceSetSystemIndex(s.location.sector[0] * 1024 + s.location.system[0] * 32 + s.location.system[1],
-                                r.row);
+            spaceSetSystemIndex(s.location.sector[0] * 1024 + s.location.system[0] * 32 + s.location.system[1], r.row);
         }
     } else if (same(tag, "SystemSeenQuad")) {
         readTriple(line, s.seenLocation.quadrant);
@@ -358,10 +357,10 @@ int bodyTypeOf(const char* word, int* subtype)
         const char* word;
         int type;
         int subtype;
-    } kTypes[] = {{"Sun", 1, 0},        {"Moon", 2, 0},          {"Planet", 3, 0},       {"Belt", 5, 0},
-                  {"Nebula", 6, 0},     {"Wallpaper", 7, 0},     {"Ring", 8, 9},         {"Corona", 8, 10},
-                  {"Atmosphere", 8, 11}, {"BlackHole", 8, 12},   {"HoleJet", 8, 13},     {"GasGiant", 8, 14},
-                  {"IonField", 8, 15},  {"PlanetaryBelt", 8, 16}};
+    } kTypes[] = {{"Sun", 1, 0},         {"Moon", 2, 0},          {"Planet", 3, 0},   {"Belt", 5, 0},
+                  {"Nebula", 6, 0},      {"Wallpaper", 7, 0},     {"Ring", 8, 9},     {"Corona", 8, 10},
+                  {"Atmosphere", 8, 11}, {"BlackHole", 8, 12},    {"HoleJet", 8, 13}, {"GasGiant", 8, 14},
+                  {"IonField", 8, 15},   {"PlanetaryBelt", 8, 16}};
     *subtype = 0;
     for (const auto& t : kTypes) {
         if (same(word, t.word)) {
@@ -479,12 +478,14 @@ void terrainTag(Reader& r, const Line& line)
     if (body == nullptr) {
         return;
     }
-    static constexpr const char* kKinds[] = {
-        "TerrainEffectsJamming",      "TerrainEffectsRadiation", "TerrainEffectsDamage",
-        "TerrainEffectsBreakdownChance", "TerrainEffectsInterference", "TerrainEffectsFeedback",
-        "TerrainEffectsSideEffects",  "TerrainEffectsFailure",   "TerrainEffectsTemperature",
-        "TerrainEffectsECM",          "TerrainEffectsMovement",  "TerrainEffectsStatic",
-        "TerrainEffectsTurbulence",   "TerrainEffectsSensorPenalty", "TerrainEffectsWeaponBonus"};
+    static constexpr const char* kKinds[] = {"TerrainEffectsJamming",      "TerrainEffectsRadiation",
+                                             "TerrainEffectsDamage",       "TerrainEffectsBreakdownChance",
+                                             "TerrainEffectsInterference", "TerrainEffectsFeedback",
+                                             "TerrainEffectsSideEffects",  "TerrainEffectsFailure",
+                                             "TerrainEffectsTemperature",  "TerrainEffectsECM",
+                                             "TerrainEffectsMovement",     "TerrainEffectsStatic",
+                                             "TerrainEffectsTurbulence",   "TerrainEffectsSensorPenalty",
+                                             "TerrainEffectsWeaponBonus"};
     int kind = -1;
     for (int i = 0; i < 15; ++i) {
         if (same(line.tag, kKinds[i])) {

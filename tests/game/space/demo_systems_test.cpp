@@ -113,6 +113,14 @@ TEST_F(DemoSystemsTest, EnteringBuildsBodyShipsAndReenteringBuildsThemAgain)
     EXPECT_LE(distance, 410.0f);
     const int built = shipCount();
 
+    // The last body's position for the warp-in code: its ship, lowered by ten of its radii.
+    float at[3] = {};
+    spaceGetQVBodyPosition(spaceCurrentLocation.quadrant, spaceCurrentLocation.sector, spaceCurrentLocation.system, -1,
+                           at);
+    EXPECT_FLOAT_EQ(at[0], moon->model->position.x);
+    EXPECT_FLOAT_EQ(at[2], moon->model->position.z - 10.0f * moon->radius);
+    EXPECT_FLOAT_EQ(spaceBodyShipRadius(sun), sun->model->radius) << "no atmosphere round the sun";
+
     // Stepping into the next system builds its bodies without making it current.
     int system[3] = {0, 0, 0};
     int sector[3] = {0, 0, 0};

@@ -129,8 +129,7 @@ TEST_F(QvsFileTest, TagsAndArgumentsGiveTheirMessages)
         {"BodyCoords: 1:2", "Bad Number of Arguments in system file line (BodyCoords)"},
         {"BodyScale: 2 # why", ""},
         {"BodyScale: 2:#3", ""},
-        {"SystemInfo:1:2:3:4:5:6:7:8:9:10:11:12:13:14:15:16:17",
-         "To many arguements in system file line (SystemInfo)"},
+        {"SystemInfo:1:2:3:4:5:6:7:8:9:10:11:12:13:14:15:16:17", "To many arguements in system file line (SystemInfo)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -163,7 +162,7 @@ TEST_F(QvsFileTest, AllegianceWords)
     const struct {
         const char* word;
         int letter;
-    } cases[] = {{"Tarvesh", 't'}, {"Orisant", 'o'}, {"Vask", 'v'}, {"None", 'x'},
+    } cases[] = {{"Tarvesh", 't'}, {"Orisant", 'o'}, {"Vask", 'v'},   {"None", 'x'},
                  {"Neutral", 'n'}, {"Unknown", 'u'}, {"Whoever", 'u'}};
     for (const auto& c : cases) {
         spaceFreeQVSystems();

@@ -290,9 +290,9 @@ struct BodyQueriesTest : SystemBodiesTest {
             const char* name;
             int type;
             float scale;
-        } bodies[] = {{"early moon", kQVBodyMoon, 1},   {"Sun A", kQVBodySun, 3},      {"Planet A", kQVBodyPlanet, 12},
-                      {"Sun B", kQVBodySun, 1},         {"Planet B", kQVBodyPlanet, 1}, {"Moon B", kQVBodyMoon, 1},
-                      {"Haze", kQVBodyLayer, 1},        {"Sky", kQVBodyWallpaper, 1},  {"Stones", kQVBodyBelt, 1}};
+        } bodies[] = {{"early moon", kQVBodyMoon, 1}, {"Sun A", kQVBodySun, 3},       {"Planet A", kQVBodyPlanet, 12},
+                      {"Sun B", kQVBodySun, 1},       {"Planet B", kQVBodyPlanet, 1}, {"Moon B", kQVBodyMoon, 1},
+                      {"Haze", kQVBodyLayer, 1},      {"Sky", kQVBodyWallpaper, 1},   {"Stones", kQVBodyBelt, 1}};
         for (const auto& b : bodies) {
             auto* body = static_cast<QVBody*>(std::calloc(1, sizeof(QVBody)));
             std::snprintf(body->name, sizeof body->name, "%s", b.name);
@@ -339,8 +339,9 @@ TEST_F(BodyQueriesTest, WarpInPointNamesAndLocations)
     EXPECT_FLOAT_EQ(qv->warpInOffset[2], 3.0f) << "the offset is stored without a body";
     spaceSetDefaultWarpLocation("TESSAR", "planet b", 4, 5, 6);
     EXPECT_EQ(qv->warpInBody, 4);
-    EXPECT_NE(testdebug::text.find("Setting default warp loc for TESSAR to planet b at [4.000000, 5.000000, 6.000000]\n"),
-              std::string::npos);
+    EXPECT_NE(
+        testdebug::text.find("Setting default warp loc for TESSAR to planet b at [4.000000, 5.000000, 6.000000]\n"),
+        std::string::npos);
     spaceSetDefaultWarpLocation("", "planet b", 0, 0, 0);
     EXPECT_NE(testdebug::text.find("COULDN'T FIND SYSTEM FOR DEFAULT WARP LOCATION!!!\n"), std::string::npos);
     EXPECT_EQ(qv->warpInBody, 4);

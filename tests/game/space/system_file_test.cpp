@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -68,10 +69,7 @@ struct SystemFileTest : ::testing::Test {
     {
         testtmp::writeFile(dir / "patch" / "systems" / name, std::string(bytes.begin(), bytes.end()));
     }
-    void read(const std::string& name)
-    {
-        spaceReadSystemFile(("systems/" + name).c_str(), &bodies, &count);
-    }
+    void read(const std::string& name) { spaceReadSystemFile(("systems/" + name).c_str(), &bodies, &count); }
 };
 
 TEST_F(SystemFileTest, StringsArePaddedToFourBytes)
@@ -344,6 +342,21 @@ TEST_F(SystemFileTest, ByteWritersPadStrings)
     EXPECT_EQ(bytes[8 + 4 + 5] | bytes[8 + 4 + 6] | bytes[8 + 4 + 7], 0);
     EXPECT_EQ(bytes[20], 0x12);
     EXPECT_EQ(bytes[25], 4);
+}
+
+TEST_F(SystemFileTest, AtMostOneHundredAndFiftyTextSystemsInstall)
+{
+    for (int i = 0; i < 151; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "q%03d.qvs", i);
+        write(name, std::vector<uint8_t>{'S', 'y', 's', 't', 'e', 'm', 'N', 'a', 'm', 'e', ':', 'x', '\n'});
+    }
+    spaceInit();
+    EXPECT_EQ(spaceQVCount(), kQVMaxSystems);
+    EXPECT_NE(testdebug::text.find("only the first 150 are installed"), std::string::npos);
+    EXPECT_NE(testdebug::text.find("No systems found"), std::string::npos);
+    spaceShutdown();
+    EXPECT_EQ(spaceQVCount(), 0);
 }
 
 }  // namespace
