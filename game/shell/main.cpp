@@ -40,6 +40,7 @@
 #include "game/sound/acm.h"
 #include "game/sound/music.h"
 #include "game/sound/soundfx.h"
+#include "game/space/space.h"
 #include "game/sound/sound.h"
 #include "game/ui/options.h"
 #include "game/sound/mousemgr.h"
@@ -308,6 +309,7 @@ void startUp(int argc, char** argv, bool* usage_return)
     }
     sfxLoadDefinitions();
     fireLoadExplosions();
+    spaceInit();
     flicBufferAlloc();
     debrisInit();
     cloakInitTables();

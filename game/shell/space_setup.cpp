@@ -68,7 +68,7 @@ void freeSpaceState()
     phaserFreeAll();
     fireClearExplosions();
     spaceDustFree();
-    spaceLeaveLocation();
+    spaceClearLocation();
     if (g_nullShipMade != 0) {
         mainForgetNullShip();
     }
@@ -171,7 +171,7 @@ void mainLeaveSpace()
     if (mainInSpace() == 0) {
         return;
     }
-    spaceLeaveSystem();
+    spaceUnloadBodies();
     if (mainInSpace() != 0) {
         freeSpaceState();
     }

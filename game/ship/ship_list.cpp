@@ -16,6 +16,7 @@
 #include "game/ship/ship.h"
 #include "game/sound/soundfx.h"
 #include "game/ship/ship_callbacks.h"
+#include "game/space/bodies.h"
 #include "game/space/location.h"
 #include "zwk/screen.h"
 
@@ -317,6 +318,7 @@ void shipFree(Ship* ship)
     // After every delete callback (a script's delete handler still sees the handle); the
     // handle must never resolve to the freed record.
     interpretRemoveHandle(ship, kHandleTagShip);
+    spaceForgetBodyShip(ship);
     shipUnlink(ship);
 
     DeleteShipAI(ship);

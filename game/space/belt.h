@@ -1,5 +1,20 @@
-// Asteroid belts as the frame reaches them. No star system is loaded yet, so there are no belts.
+// Asteroid belts: created around a body's model when a star system's bodies are built, freed
+// when space is unloaded. The rocks themselves are not made yet: a belt is its record only.
 #pragma once
+
+#include <cstdint>
+
+struct Object3D;
+struct GalaxyLocation;
+
+// A belt around the parent model; trackCount may be 0 (no tracks). 1 when the belt was made.
+int beltsCreate(Object3D* parent, float innerRadius, float outerRadius, float height, int32_t trackCount,
+                char* const* trackNames, const int32_t* rockCounts, const double* trackVelocities, int32_t flags,
+                float disappear, const GalaxyLocation& location);
+void beltsFreeAll();
+int beltsCount();
+// Tracks of belt n (creation order), -1 past the end.
+int beltsTrackCount(int n);
 
 // Per-frame pass over the current system's belts (draws them).
 void beltUpdateAll();

@@ -1,27 +1,20 @@
-// The star-system module as the shell sets space up and leaves it. No star system is ever
-// loaded yet: there are no bodies, puffs or space dust to free.
+// The star-system module's start-up and shut-down: the galaxy tables, the quadrant map, the
+// catalogue of ".sys" files and the ".qvs" systems (galaxy.h), and unloading what a system built
+// when the game leaves space. Start-up calls spaceInit after the explosion types.
 #pragma once
 
-#include <cstdint>
+struct Ship;
 
-// A body of a star system as the AI reads it: name first, then its kind (1 to 3 bodies with a
-// centre, 5 an asteroid belt, 6 a nebula, 8 an atmosphere).
-struct SpaceBody {
-    char name[32];
-    int32_t kind;
-};
+void spaceInit();
+void spaceShutdown();
+// Ship-delete callback: forgets the ship the starfield follows.
+void spaceShipDeleted(Ship* ship);
+// Reads "quadrant.qad" (64 bytes); a missing file gives an empty map.
+void spaceReadQuadrantMap();
 
-// A star system's record: its bodies.
-struct StarSystem {
-    int32_t bodyCount;
-    SpaceBody* bodies;
-};
-
-// The record of the system at that location; none while no system is loaded.
-StarSystem* spaceFindSystem(const int* quadrant, const int* sector, const int* system);
-
-// First step of leaving space: frees the current system's puff objects and resets its bodies.
-void spaceLeaveSystem();
+// Leaving space: frees the nebula, belts and atmospheres and forgets every built body's ship,
+// model and parent, so that entering a system builds its bodies again.
+void spaceUnloadBodies();
 void spaceDustFree();
 void puffFreeCurrent();
 void puffFreeModels();

@@ -216,6 +216,8 @@ bool build_scene()
     g_scene.model->flags |= kWorldDrawAnywhere;
     g_scene.model->model->tag = -1;  // never expires
     place_demo_objects();
+    // The first demo system round the scene: its sun, planets and moon are built as ships.
+    spaceSetPositionByName("Tarvos");
     g_scene.light = lightNew(1.0f, 800.0f, 1000.0f, -1200.0f);
     lightOn(g_scene.light);
     // The star system's update chooses the active lights in the game; the showcase has none.

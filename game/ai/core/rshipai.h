@@ -11,8 +11,8 @@
 
 struct Ship;
 struct AttackPoint;
-struct SpaceBody;
-struct StarSystem;
+struct QVBody;
+struct QVSystem;
 class RPerceivedShip;
 class MotionSyncRecord;
 
@@ -229,9 +229,9 @@ RVector FloatMatrixAxisX(const float* m);
 RVector FloatMatrixAxisY(const float* m);
 RVector FloatMatrixAxisZ(const float* m);
 // The star system of a live ship's location; none otherwise.
-StarSystem* ShipStarSystem(const Ship* ship);
+QVSystem* ShipStarSystem(const Ship* ship);
 // The first body of the system named so (any case); none without a system or a match.
-SpaceBody* FindSystemBodyByName(StarSystem* system, const char* name);
+QVBody* FindSystemBodyByName(QVSystem* system, const char* name);
 
 // AI lifetime (rorders.cpp): see also game/ai/ship_ais.h.
 // Deletes a live ship's agent, clears AI flags 1 and 2 and drops its condition programs.

@@ -54,7 +54,7 @@ struct DemoShipsTest : ::testing::Test {
 
 TEST_F(DemoShipsTest, EveryCataloguedShipLoadsAndFrees)
 {
-    ASSERT_EQ(shipCatalogGetCount(), 3);
+    ASSERT_EQ(shipCatalogGetCount(), 6);
     EXPECT_NE(shipCatalogIndexOf("nullobj"), -1);
     for (int i = 0; i < shipCatalogGetCount(); ++i) {
         const char* file = shipCatalogGetFiles()[i];

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -10,7 +11,7 @@
 #include "game/ai/targeting/attackinfo.h"
 #include "game/script/handles.h"
 #include "game/ship/ship.h"
-#include "game/space/space.h"
+#include "game/space/galaxy.h"
 #include "game/ship/team.h"
 #include "tests/game/script/script_fixture.h"
 #include "tests/support/ai_world.h"
@@ -269,8 +270,15 @@ TEST(ShipAgentHelpers, DoubleArrayRangeAndExtremes)
 
 TEST(ShipAgentHelpers, SystemBodiesByNameInAnyCase)
 {
-    SpaceBody bodies[] = {{"Sol", 1}, {"Vesta Belt", 5}, {"vesta belt", 5}};
-    StarSystem system{3, bodies};
+    QVBody bodies[3]{};
+    std::strcpy(bodies[0].name, "Sol");
+    std::strcpy(bodies[1].name, "Vesta Belt");
+    std::strcpy(bodies[2].name, "vesta belt");
+    QVSystem system{};
+    system.bodyCount = 3;
+    for (int i = 0; i < 3; ++i) {
+        system.bodies[i] = &bodies[i];
+    }
     EXPECT_EQ(FindSystemBodyByName(&system, "VESTA BELT"), &bodies[1]);
     EXPECT_EQ(FindSystemBodyByName(&system, "Vesta"), nullptr);
     EXPECT_EQ(FindSystemBodyByName(nullptr, "Sol"), nullptr);
