@@ -1,5 +1,7 @@
 #include "game/ai/ship_ais.h"
 
+#include "game/ship/ship.h"
+
 namespace {
 bool g_started = false;
 }
@@ -17,4 +19,18 @@ void ShutdownShipAIs()
 int shipAIsStarted()
 {
     return g_started ? 1 : 0;
+}
+
+void UpdateShipAI(Ship*) {}
+
+void UpdateShipAIMotion(Ship*) {}
+
+int CanSeeShip(Ship* observer, Ship* ship)
+{
+    return shipIsAlive(observer) != 0 && shipIsAlive(ship) != 0 ? 1 : 0;
+}
+
+double GetSensorLevel(Ship* observer, Ship* observed, int)
+{
+    return CanSeeShip(observer, observed) != 0 ? 1.0 : 0.0;
 }

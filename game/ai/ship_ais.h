@@ -4,3 +4,15 @@
 void InitShipAIs();
 void ShutdownShipAIs();
 int shipAIsStarted();
+
+struct Ship;
+
+// The per-frame think step of the ship's agent (for the player's ship its gunners); the agents
+// think nothing yet.
+void UpdateShipAI(Ship* ship);
+// The per-frame motion step of the ship's agent; nothing moves a ship through its agent yet.
+void UpdateShipAIMotion(Ship* ship);
+// 1 when the observer's AI currently sees the ship: every live ship is seen until sensors exist.
+int CanSeeShip(Ship* observer, Ship* ship);
+// The sensor level at which the observer perceives the observed ship: 1 for a live ship.
+double GetSensorLevel(Ship* observer, Ship* observed, int flag);

@@ -247,18 +247,9 @@ float resourceAddEfficiency(Resource* resource, float amount);
 // A pointer to the first non-space character; trailing white space is cut in place.
 char* strTrim(char* text);
 
-// Activation and use: the least the callbacks need until the state pass exists.
-void resourceActivate(Resource* resource);
-// Runs the deactivate callback with (resource, argument), sets the desired output to 0 and
-// clears the on and in-use bits. Nothing for null.
-void resourceDeactivate(Resource* resource, int argument);
 void resourceSetOperative(Resource* resource);
-// 1 when the resource's activate procedure refuses the change to on (0/1); 0 without one.
-int resourceRunActivateProgram(Resource* resource, int on);
 
-// The stock callbacks chosen when a definition names none.
-int actDefault(Resource* resource, int on);
-int useDefault(Resource* resource, int allowed);
+// The damage callback chosen when a definition names none (the bleed of the damage model).
 int resourceBleedDamage(Resource* resource, int mode, float amount);
 int repairDefault(Resource* resource);
 
@@ -279,9 +270,6 @@ ResourceUseFn resourceFindUse(const char* name);
 ResourceDamageFn resourceFindDamage(const char* name, int* found);
 ResourceRepairFn resourceFindRepair(const char* name);
 
-// Uses (activates) the resource through its use sequence; the sequences come with the ship
-// systems, so nothing happens yet.
-void resourceUse(Resource* resource);
 // Damage through the resource's damage callback (kind, amount) and the divisor its amounts are
 // scaled by; no damage model is loaded yet: no damage is taken and the divisor is 0.
 void resourceDamage(Resource* resource, int kind, float amount);

@@ -9,6 +9,8 @@
 #include "game/scene/lw.h"
 #include "game/qvnet/session.h"
 #include "game/script/handles.h"
+#include "game/shell/clock.h"
+#include "game/shell/eventq.h"
 #include "game/ship/phaser.h"
 #include "game/ship/report.h"
 #include "game/ship/resource.h"
@@ -131,6 +133,8 @@ Ship* shipNew()
     ship->dcCapacity = 1.0f;
     ship->dcFactor2 = 1.0f;
     ship->flags = kShipVisible;
+    // A new ship's first step starts now, not at the start of the game clock.
+    ship->lastUpdate = static_cast<float>(timeGetGameSeconds());
     spaceGetCurrentLocation(ship->quadrant, ship->sector, ship->system);
     for (int i = 0; i < 3; ++i) {
         ship->maxAngularVelocity[i] = kDefaultMaxAngularVelocity[i];
@@ -301,6 +305,11 @@ void shipFree(Ship* ship)
     const int32_t team = ship->team;
     char* const index = ship->index;
 
+    // The pending life-support check holds the ship.
+    if (ship->lifeSupportEvent != nullptr) {
+        eventQueueRemove(ship->lifeSupportEvent);
+        ship->lifeSupportEvent = nullptr;
+    }
     std::free(ship->warpCore);
     peopleFree(ship->crew2);
     ship->crew2 = nullptr;

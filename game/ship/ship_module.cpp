@@ -6,6 +6,7 @@
 #include "game/scene/objmgr.h"
 #include "game/script/interpret.h"
 #include "game/ship/resource.h"
+#include "game/ship/resource_state.h"
 #include "game/ship/report.h"
 #include "game/ship/ship.h"
 #include "game/ship/shot.h"

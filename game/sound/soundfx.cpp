@@ -733,3 +733,5 @@ int sfxQueueSpeech(int, int, const char*, const char*, const char*, float, float
     // Without the crew-report tables every category reads off.
     return -1;
 }
+
+void sfxResourceReport(Resource*, float, float) {}

@@ -87,3 +87,8 @@ void sfxReleaseId(int effect);
 // the script procedure told when it ends. 0, or -1 when refused (no catalogue, category off).
 int sfxQueueSpeech(int type, int speaker, const char* clip, const char* title, const char* body, float duration,
                    float wait, int priority, ScriptProgram* program, int procedure);
+
+struct Resource;
+// A crew voice report about a player-ship system whose condition (or shield charge fraction)
+// moved from old to new; no report lines are chosen by value yet, so nothing is said.
+void sfxResourceReport(Resource* resource, float oldValue, float newValue);
