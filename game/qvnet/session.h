@@ -15,6 +15,9 @@ void netSendCloak(const Ship* ship, int state);
 // Sends the explosion seed stored in the ship (flag 0: death sequence started, 1: final
 // explosion); without a session there is nobody to tell.
 void netSendShipSeed(const Ship* ship, int flag);
+// Tells the other players the ship's new alert level (0 green, 1 yellow, 2 red); without a
+// session there is nobody to tell.
+void netSendAlertLevel(const Ship* ship, int level);
 struct Object3D;
 // Starts the same explosion on the other players' machines (message type 34); nothing is sent
 // while no session exists.

@@ -160,6 +160,16 @@ int resourceBleedDamage(Resource*, int, float)
     return 0;
 }
 
+void resourceDestroy(Resource* resource, int)
+{
+    if (resource == nullptr || (resource->flags & kResDestroyed) != 0) {
+        return;
+    }
+    resource->efficiency = 0.0f;
+    resource->flags = (resource->flags & ~(kResOnline | kResOperational)) | kResDestroyed;
+    resourceForceOff(resource);
+}
+
 int repairDefault(Resource*)
 {
     return 0;

@@ -252,6 +252,9 @@ void resourceSetOperative(Resource* resource);
 // The damage callback chosen when a definition names none (the bleed of the damage model).
 int resourceBleedDamage(Resource* resource, int mode, float amount);
 int repairDefault(Resource* resource);
+// Destroys the system: efficiency 0, destroyed and off (with its explosion effect when
+// withEffect is set, once damage looks exist). Nothing for a destroyed one.
+void resourceDestroy(Resource* resource, int withEffect);
 
 // The callback name tables: rows {function, name}, looked up without regard to case.
 template <class Fn>

@@ -505,8 +505,10 @@ int shipSaveDamageAreas(Ship* ship, const DamageArea* const* areas, int count);
 
 // ---- Least services of the key functions, grown by the flight, weapon and station code ----
 
-// The observer ship made after the player's death; none is made yet.
+// The observer ship made after the player's death (null while there is none); the ship pass
+// updates it after every other ship.
 Ship* shipGetObserver();
+void shipSetObserver(Ship* ship);
 // Gives the player the new ship (the previous one may be null).
 void shipTransferPlayer(Ship* ship, Ship* next);
 // The camera look mode: 0 bridge view, 1 external camera, 2 chase camera.

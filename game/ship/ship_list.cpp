@@ -323,6 +323,16 @@ void shipFree(Ship* ship)
     if (g_camera == ship) {
         g_camera = nullptr;
     }
+    if (shipGetObserver() == ship) {
+        shipSetObserver(nullptr);
+    }
+    // A towed ship whose tower is gone would never be updated again, and the other way round.
+    if (ship->tractorTarget != nullptr && ship->tractorTarget->tractoredBy == ship) {
+        ship->tractorTarget->tractoredBy = nullptr;
+    }
+    if (ship->tractoredBy != nullptr && ship->tractoredBy->tractorTarget == ship) {
+        ship->tractoredBy->tractorTarget = nullptr;
+    }
     for (WeaponBank& bank : ship->banks) {
         objFreeTree(bank.tractorObject);
         std::free(bank.mounts);
