@@ -227,10 +227,11 @@ void resourceUpdateCharge(Resource* r)
     if (r == nullptr) {
         return;
     }
-    const float power = r->currentPower;
-    r->output = resourceFunctionValue(r, &r->functions[kResFunctionOutput], power);
-    r->chargeRate = resourceFunctionValue(r, &r->functions[kResFunctionChargeRate], power);
-    r->maxCharge = resourceFunctionValue(r, &r->functions[kResFunctionMaxCharge], power);
+    float values[kResFunctions];
+    resourceFunctionValues(r, r->currentPower, values);
+    r->output = values[kResFunctionOutput];
+    r->chargeRate = values[kResFunctionChargeRate];
+    r->maxCharge = values[kResFunctionMaxCharge];
     if ((r->flags & kResNoCharging) != 0) {
         return;
     }

@@ -279,41 +279,79 @@ float resourceGetOutputHigh(const Resource* resource)
     return resource != nullptr ? resource->functions[0].ohigh : 0.0f;
 }
 
+namespace {
+
+// What every function of one resource shares at one power: computed once for all three.
+struct FunctionContext {
+    bool caged;
+    bool active;
+    bool legendary;
+    float damage;
+    float crew;
+    float powerLow;
+    float phigh;
+};
+
+FunctionContext function_context(const Resource* resource, float p)
+{
+    FunctionContext c{};
+    const Ship* ship = resource->ship;
+    c.caged = ship != nullptr && resource == ship->impulse && (ship->flags2 & kShip2Caged) != 0 &&
+              (ship->tractoredBy == nullptr || (ship->tractoredBy->flags2 & kShip2HoldsCage) == 0);
+    c.powerLow = resourceGetPowerLow(resource);
+    c.phigh = resource->functions[0].phigh;
+    c.active = p >= c.powerLow && (p != 0.0f || c.powerLow != 0.0f || (resource->flags & kResOn) != 0);
+    c.legendary = legendary(resource);
+    c.damage = damage_fraction(resource);
+    c.crew = ship != nullptr ? shipGetCrewFactor(ship) : 1.0f;
+    return c;
+}
+
+float function_value(const FunctionContext& c, const ResourceFunction* f, float p)
+{
+    if (c.caged) {
+        return 0.0f;
+    }
+    float v;
+    if (c.active) {
+        double base;
+        if (p >= c.phigh) {
+            base = f->ohigh;
+        } else if ((f->logFlag & 1) != 0) {
+            base = (std::log(static_cast<double>(p)) - f->logPlow) * f->slope + f->olow;
+        } else {
+            base = (static_cast<double>(p) - c.powerLow) * f->slope + f->olow;
+        }
+        if (c.legendary) {
+            base *= f->lgndry;
+        }
+        if (c.damage >= f->dhigh) {
+            v = 0.0f;
+        } else {
+            v = static_cast<float>(base * (c.damage * (f->mdhigh - 1.0f) / f->dhigh + 1.0f));
+        }
+    } else {
+        v = f->ooff;
+    }
+    return v * (f->crew + c.crew * (1.0f - f->crew));
+}
+
+}  // namespace
+
 float resourceFunctionValue(const Resource* resource, const ResourceFunction* f, float p)
 {
     if (resource == nullptr || f == nullptr) {
         return 0.0f;
     }
-    const Ship* ship = resource->ship;
-    if (ship != nullptr && resource == ship->impulse && (ship->flags2 & kShip2Caged) != 0 &&
-        (ship->tractoredBy == nullptr || (ship->tractoredBy->flags2 & kShip2HoldsCage) == 0)) {
-        return 0.0f;
+    return function_value(function_context(resource, p), f, p);
+}
+
+void resourceFunctionValues(const Resource* resource, float power, float out[kResFunctions])
+{
+    const FunctionContext c = function_context(resource, power);
+    for (int i = 0; i < kResFunctions; ++i) {
+        out[i] = function_value(c, &resource->functions[i], power);
     }
-    const float powerLow = resourceGetPowerLow(resource);
-    const float phigh = resource->functions[0].phigh;
-    float v;
-    if (p >= powerLow && (p != 0.0f || powerLow != 0.0f || (resource->flags & kResOn) != 0)) {
-        double base;
-        if (p >= phigh) {
-            base = f->ohigh;
-        } else if ((f->logFlag & 1) != 0) {
-            base = (std::log(static_cast<double>(p)) - f->logPlow) * f->slope + f->olow;
-        } else {
-            base = (static_cast<double>(p) - powerLow) * f->slope + f->olow;
-        }
-        if (legendary(resource)) {
-            base *= f->lgndry;
-        }
-        const float d = damage_fraction(resource);
-        if (d >= f->dhigh) {
-            v = 0.0f;
-        } else {
-            v = static_cast<float>(base * (d * (f->mdhigh - 1.0f) / f->dhigh + 1.0f));
-        }
-    } else {
-        v = f->ooff;
-    }
-    return v * crew_scale(resource, f);
 }
 
 float resourceOutputAtPower(const Resource* resource, float power)

@@ -192,6 +192,8 @@ int resourceAddSubresource(Resource* parent, Resource* child);
 
 // Response functions. powerLow and phigh always come from function 0.
 float resourceFunctionValue(const Resource* resource, const ResourceFunction* function, float power);
+// The three functions' values at one power (output, charge rate, maximum charge).
+void resourceFunctionValues(const Resource* resource, float power, float out[kResFunctions]);
 float resourceOutputAtPower(const Resource* resource, float power);
 // The power giving the output on function 0; 0 for none or a negative value; -1 when damage makes
 // the output unreachable.
