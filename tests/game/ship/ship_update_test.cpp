@@ -263,6 +263,24 @@ TEST_F(ShipUpdateTest, MarkedSystemsAreDestroyedAtTheEndOfTheFrameOneLevelDown)
     EXPECT_EQ(ship_->flags & kShipDestroyMarked, 0u);
 }
 
+TEST_F(ShipUpdateTest, TargetsNeedWorkingScannersToBeKeptOrTaken)
+{
+    Ship* other = testship::makeShip(10.0f);
+    ship_->wantedTarget = other;
+    frame();
+    EXPECT_EQ(ship_->targetShip, nullptr);  // no scanners: the wanted ship is not seen
+    ship_->scanners = testship::addTop(ship_, "Scanners", 1.0f);
+    frame();  // the scanners come online in this frame's power pass
+    frame();
+    EXPECT_EQ(ship_->targetShip, other);
+    EXPECT_EQ(ship_->targetKind, 1);
+    EXPECT_EQ(ship_->targetManual, 1);
+    EXPECT_EQ(ship_->wantedTarget, other);
+    ship_->scanners->efficiency = 0.2f;  // below the condition the test asks for
+    frame();
+    EXPECT_EQ(ship_->targetShip, nullptr);
+}
+
 TEST_F(ShipUpdateTest, EngineHumRisesWithSpeedUpToTwiceTheBaseRate)
 {
     EXPECT_EQ(shipEngineHumFrequency(0.0f, 100.0f), 22050);
