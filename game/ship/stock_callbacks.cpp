@@ -5,6 +5,7 @@
 
 #include "game/ai/ship_ais.h"
 #include "game/ai/targeting/rsrcprms.h"
+#include "game/qvnet/session.h"
 #include "game/script/dialog.h"
 #include "game/script/handles.h"
 #include "game/shell/eventq.h"
@@ -548,6 +549,12 @@ void shipLaunchProbe(Ship* ship, float)
             if (launched == nullptr) {
                 dialogMultimediaMessage("Game", "Couldn't load probe object", "empty");
             } else {
+                // A single-player probe carries no network id, as ships from the loader.
+                if (netIsMultiplayer() != 0) {
+                    shipSetNetId(launched, shipNewNetId());
+                    netInitShipMotion(launched);
+                    netSendShipCreated(launched);
+                }
                 launched->launcher = ship;
                 --ship->probeCount;
                 launched->flags |= kShipReportable | kShipProbe;
