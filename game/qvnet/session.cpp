@@ -30,6 +30,7 @@ void netSendCloak(const Ship*, int) {}
 void netSendShipSeed(const Ship*, int) {}
 
 void netSendShipMotion(const Ship*) {}
+void netSendAlertLevel(const Ship*, int) {}
 
 void netSendExplosion(Ship*, Object3D*, int, const float*, const int*, const int*, const int*, float, int, int, int)
 {

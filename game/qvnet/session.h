@@ -17,6 +17,9 @@ void netSendCloak(const Ship* ship, int state);
 void netSendShipSeed(const Ship* ship, int flag);
 // Sends the ship's present motion (message type 18); without a session there is nobody to tell.
 void netSendShipMotion(const Ship* ship);
+// Tells the other players the ship's new alert level (0 green, 1 yellow, 2 red); without a
+// session there is nobody to tell.
+void netSendAlertLevel(const Ship* ship, int level);
 struct Object3D;
 // Starts the same explosion on the other players' machines (message type 34); nothing is sent
 // while no session exists.

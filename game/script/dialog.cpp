@@ -1,6 +1,7 @@
 #include "game/script/dialog.h"
 
 #include "game/shell/history.h"
+#include "zwk/debug.h"
 
 namespace {
 
@@ -37,4 +38,9 @@ void subtitleShow(const char* text)
 {
     // Subtitles are never suppressed while no conversation runs.
     historyAdd(text);
+}
+
+void dialogMultimediaMessage(const char* title, const char* text, const char*)
+{
+    debug_print("%s: %s\n", title != nullptr ? title : "", text != nullptr ? text : "");
 }

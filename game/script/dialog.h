@@ -12,3 +12,6 @@ void dialogSetActive(int on);
 int dialogIsActive();
 // Writes a spoken line's subtitle to the message history.
 void subtitleShow(const char* text);
+// A message box of the game (title, text, picture name); no dialog frames exist yet, so the
+// message goes to the debug output.
+void dialogMultimediaMessage(const char* title, const char* text, const char* picture);

@@ -13,6 +13,7 @@
 #include "game/shell/main.h"
 #include "game/shell/main_joystick.h"
 #include "game/ship/resource.h"
+#include "game/ship/resource_state.h"
 #include "game/ship/ship.h"
 #include "game/ship/ship_draw.h"
 #include "game/station/station.h"

@@ -11,6 +11,7 @@
 #include "game/shell/main.h"
 #include "game/shell/view.h"
 #include "game/ship/resource.h"
+#include "game/ship/resource_state.h"
 #include "game/ship/ship.h"
 #include "game/space/warp.h"
 #include "game/station/station.h"

@@ -285,3 +285,9 @@ void mainResetFrameState()
 {
     g_frame = FrameState{};
 }
+
+void mainSetFrameStep(uint32_t ms)
+{
+    g_frame.frame_ms = ms;
+    g_frame.frame_seconds = ms * 0.001;
+}

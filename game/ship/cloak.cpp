@@ -3,6 +3,7 @@
 #include "engine/poly.h"
 #include "game/qvnet/session.h"
 #include "game/ship/resource.h"
+#include "game/ship/resource_state.h"
 #include "game/ship/ship.h"
 #include "game/sound/soundfx.h"
 

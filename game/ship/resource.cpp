@@ -8,6 +8,9 @@
 
 #include "game/ai/core/rshipai.h"
 #include "game/ship/report.h"
+#include "game/ship/resource_state.h"
+#include "game/ship/stock_callbacks.h"
+#include "game/shell/eventq.h"
 #include "game/ship/resource/people.h"
 #include "game/ship/ship.h"
 #include "game/sound/soundfx.h"
@@ -81,39 +84,38 @@ Fn find_row(const ResourceCallbackRow<Fn> (&table)[N], const char* name, Fn fall
 
 }  // namespace
 
-// The stock behaviours of the named rows grow with the stock-callback, damage and repair work;
-// until then every row but the medical ones runs its table's default.
+// The stock rows; the marines rows grow with the boarding parties.
 const ResourceCallbackRow<ResourceActFn> act[22] = {
-    {actDefault, "actAux"},      {actDefault, "actLife"},    {actDefault, "actShields"}, {actDefault, "actPhotons"},
-    {actDefault, "actPhasers"},  {actDefault, "actImpulse"}, {actDefault, "actSensors"}, {actDefault, "actComm"},
-    {actDefault, "actWarp"},     {actDefault, "actTractor"}, {actDefault, "actCloak"},   {actDefault, "actProbe"},
+    {actDefault, "actAux"},      {actDefault, "actLife"},    {actShields, "actShields"}, {actPhotons, "actPhotons"},
+    {actPhasers, "actPhasers"},  {actDefault, "actImpulse"}, {actDefault, "actSensors"}, {actDefault, "actComm"},
+    {actWarp, "actWarp"},        {actDefault, "actTractor"}, {actCloak, "actCloak"},     {actDefault, "actProbe"},
     {actDefault, "actDisabler"}, {actDefault, "actTrans"},   {actDefault, "actMarines"}, {actMedical, "actMedical"},
-    {actDefault, "actSpecial"},  {actDefault, "actDamage"},  {actDefault, "actShuttle"}, {actDefault, "actECM"},
+    {actSpecial, "actSpecial"},  {actDamage, "actDamage"},   {actDefault, "actShuttle"}, {actDefault, "actECM"},
     {actDefault, "actJamming"},  {actDefault, "actBridge"},
 };
 
 const ResourceCallbackRow<ResourceDamageFn> damRes[23] = {
-    {resourceBleedDamage, "damResAux"},     {resourceBleedDamage, "damResLife"},
-    {resourceBleedDamage, "damResShields"}, {resourceBleedDamage, "damResPhotons"},
+    {resourceBleedDamage, "damResAux"},     {damResLife, "damResLife"},
+    {damResShields, "damResShields"},       {resourceBleedDamage, "damResPhotons"},
     {resourceBleedDamage, "damResPhasers"}, {resourceBleedDamage, "damResImpulse"},
-    {resourceBleedDamage, "damResSensors"}, {resourceBleedDamage, "damResComm"},
-    {resourceBleedDamage, "damResWarp"},    {resourceBleedDamage, "damResHull"},
+    {damResSensors, "damResSensors"},       {resourceBleedDamage, "damResComm"},
+    {resourceBleedDamage, "damResWarp"},    {damResHull, "damResHull"},
     {resourceBleedDamage, "damResTractor"}, {resourceBleedDamage, "damResCloak"},
     {resourceBleedDamage, "damResProbe"},   {resourceBleedDamage, "damResDisabler"},
     {resourceBleedDamage, "damResTrans"},   {resourceBleedDamage, "damResMarines"},
     {damResMedical, "damResMedical"},       {resourceBleedDamage, "damResSpecial"},
-    {resourceBleedDamage, "damResDamage"},  {resourceBleedDamage, "damResShuttle"},
+    {damResDamage, "damResDamage"},         {resourceBleedDamage, "damResShuttle"},
     {resourceBleedDamage, "damResECM"},     {resourceBleedDamage, "damResJamming"},
     {resourceBleedDamage, "damResBridge"},
 };
 
 const ResourceCallbackRow<ResourceUseFn> use[22] = {
-    {useDefault, "useAux"},      {useDefault, "useLife"},    {useDefault, "useShields"}, {useDefault, "usePhotons"},
-    {useDefault, "usePhasers"},  {useDefault, "useImpulse"}, {useDefault, "useSensors"}, {useDefault, "useComm"},
-    {useDefault, "useWarp"},     {useDefault, "useTractor"}, {useDefault, "useCloak"},   {useDefault, "useProbe"},
-    {useDefault, "useDisabler"}, {useDefault, "useTrans"},   {useDefault, "useMarines"}, {useMedical, "useMedical"},
-    {useDefault, "useSpecial"},  {useDefault, "useDamage"},  {useDefault, "useShuttle"}, {useDefault, "useECM"},
-    {useDefault, "useJamming"},  {useDefault, "useBridge"},
+    {useDefault, "useAux"},      {useLife, "useLife"},       {useShields, "useShields"}, {usePhotons, "usePhotons"},
+    {usePhasers, "usePhasers"},  {useImpulse, "useImpulse"}, {useSensors, "useSensors"}, {useComm, "useComm"},
+    {useWarp, "useWarp"},        {useTractor, "useTractor"}, {useCloak, "useCloak"},     {useProbe, "useProbe"},
+    {useDisabler, "useDisabler"}, {useTrans, "useTrans"},    {useDefault, "useMarines"}, {useMedical, "useMedical"},
+    {useSpecial, "useSpecial"},  {useDefault, "useDamage"},  {useShuttle, "useShuttle"}, {useECM, "useECM"},
+    {useJamming, "useJamming"},  {useBridge, "useBridge"},
 };
 
 const ResourceCallbackRow<ResourceRepairFn> repair[22] = {
@@ -153,19 +155,19 @@ ResourceRepairFn resourceFindRepair(const char* name)
     return find_row(repair, name, repairDefault, nullptr);
 }
 
-int actDefault(Resource* resource, int on)
-{
-    return resourceRunActivateProgram(resource, on);
-}
-
-int useDefault(Resource*, int)
-{
-    return 0;
-}
-
 int resourceBleedDamage(Resource*, int, float)
 {
     return 0;
+}
+
+void resourceDestroy(Resource* resource, int)
+{
+    if (resource == nullptr || (resource->flags & kResDestroyed) != 0) {
+        return;
+    }
+    resource->efficiency = 0.0f;
+    resource->flags = (resource->flags & ~(kResOnline | kResOperational)) | kResDestroyed;
+    resourceForceOff(resource);
 }
 
 int repairDefault(Resource*)
@@ -213,8 +215,12 @@ void resourceFree(Resource* resource)
         resourceFree(resource->subresources[i]);
     }
     std::free(resource->subresources);
-    // The animation scene, pending event and effect location belong to modules not built yet,
-    // which own and free them.
+    // A delayed activation must not fire on a freed record.
+    if (resource->pendingActivation != nullptr) {
+        eventQueueRemove(static_cast<TimedEvent*>(resource->pendingActivation));
+    }
+    // The animation scene and effect location belong to modules not built yet, which own and
+    // free them.
     std::free(resource->text);
     for (ResourceLink* link = resource->destroyLinks; link != nullptr;) {
         ResourceLink* next = link->next;
@@ -273,41 +279,79 @@ float resourceGetOutputHigh(const Resource* resource)
     return resource != nullptr ? resource->functions[0].ohigh : 0.0f;
 }
 
+namespace {
+
+// What every function of one resource shares at one power: computed once for all three.
+struct FunctionContext {
+    bool caged;
+    bool active;
+    bool legendary;
+    float damage;
+    float crew;
+    float powerLow;
+    float phigh;
+};
+
+FunctionContext function_context(const Resource* resource, float p)
+{
+    FunctionContext c{};
+    const Ship* ship = resource->ship;
+    c.caged = ship != nullptr && resource == ship->impulse && (ship->flags2 & kShip2Caged) != 0 &&
+              (ship->tractoredBy == nullptr || (ship->tractoredBy->flags2 & kShip2HoldsCage) == 0);
+    c.powerLow = resourceGetPowerLow(resource);
+    c.phigh = resource->functions[0].phigh;
+    c.active = p >= c.powerLow && (p != 0.0f || c.powerLow != 0.0f || (resource->flags & kResOn) != 0);
+    c.legendary = legendary(resource);
+    c.damage = damage_fraction(resource);
+    c.crew = ship != nullptr ? shipGetCrewFactor(ship) : 1.0f;
+    return c;
+}
+
+float function_value(const FunctionContext& c, const ResourceFunction* f, float p)
+{
+    if (c.caged) {
+        return 0.0f;
+    }
+    float v;
+    if (c.active) {
+        double base;
+        if (p >= c.phigh) {
+            base = f->ohigh;
+        } else if ((f->logFlag & 1) != 0) {
+            base = (std::log(static_cast<double>(p)) - f->logPlow) * f->slope + f->olow;
+        } else {
+            base = (static_cast<double>(p) - c.powerLow) * f->slope + f->olow;
+        }
+        if (c.legendary) {
+            base *= f->lgndry;
+        }
+        if (c.damage >= f->dhigh) {
+            v = 0.0f;
+        } else {
+            v = static_cast<float>(base * (c.damage * (f->mdhigh - 1.0f) / f->dhigh + 1.0f));
+        }
+    } else {
+        v = f->ooff;
+    }
+    return v * (f->crew + c.crew * (1.0f - f->crew));
+}
+
+}  // namespace
+
 float resourceFunctionValue(const Resource* resource, const ResourceFunction* f, float p)
 {
     if (resource == nullptr || f == nullptr) {
         return 0.0f;
     }
-    const Ship* ship = resource->ship;
-    if (ship != nullptr && resource == ship->impulse && (ship->flags2 & kShip2Caged) != 0 &&
-        (ship->tractoredBy == nullptr || (ship->tractoredBy->flags2 & kShip2HoldsCage) == 0)) {
-        return 0.0f;
+    return function_value(function_context(resource, p), f, p);
+}
+
+void resourceFunctionValues(const Resource* resource, float power, float out[kResFunctions])
+{
+    const FunctionContext c = function_context(resource, power);
+    for (int i = 0; i < kResFunctions; ++i) {
+        out[i] = function_value(c, &resource->functions[i], power);
     }
-    const float powerLow = resourceGetPowerLow(resource);
-    const float phigh = resource->functions[0].phigh;
-    float v;
-    if (p >= powerLow && (p != 0.0f || powerLow != 0.0f || (resource->flags & kResOn) != 0)) {
-        double base;
-        if (p >= phigh) {
-            base = f->ohigh;
-        } else if ((f->logFlag & 1) != 0) {
-            base = (std::log(static_cast<double>(p)) - f->logPlow) * f->slope + f->olow;
-        } else {
-            base = (static_cast<double>(p) - powerLow) * f->slope + f->olow;
-        }
-        if (legendary(resource)) {
-            base *= f->lgndry;
-        }
-        const float d = damage_fraction(resource);
-        if (d >= f->dhigh) {
-            v = 0.0f;
-        } else {
-            v = static_cast<float>(base * (d * (f->mdhigh - 1.0f) / f->dhigh + 1.0f));
-        }
-    } else {
-        v = f->ooff;
-    }
-    return v * crew_scale(resource, f);
 }
 
 float resourceOutputAtPower(const Resource* resource, float power)
@@ -736,48 +780,12 @@ char* strTrim(char* text)
     return text;
 }
 
-void resourceActivate(Resource* resource)
-{
-    if (resource == nullptr) {
-        return;
-    }
-    if (resource->activateCallback != nullptr && resource->activateCallback(resource, 1) != 0) {
-        return;
-    }
-    resource->flags |= kResOn | kResPulseActivate;
-}
-
-void resourceDeactivate(Resource* resource, int argument)
-{
-    if (resource == nullptr) {
-        return;
-    }
-    if (resource->callbacks[kResDeactivate] != nullptr) {
-        resource->callbacks[kResDeactivate](resource, argument, 0);
-    }
-    resource->desiredOutput = 0.0f;
-    resource->flags &= ~(kResOn | kResInUse);
-}
-
 void resourceSetOperative(Resource* resource)
 {
     if (resource != nullptr) {
         resource->flags |= kResOperational;
     }
 }
-
-int resourceRunActivateProgram(Resource* resource, int on)
-{
-    if (resource == nullptr || resource->activateProgram == nullptr) {
-        return 0;
-    }
-    ScriptCallResult result{};
-    const ScriptCallArg arg{3, nullptr, 0.0f, on};
-    interpretCallWithResult(resource->activateProgram, resource->activateOffset, &result, &arg, 1);
-    return result.kind == 3 && result.i != 0 ? 1 : 0;
-}
-
-void resourceUse(Resource*) {}
 
 void resourceDamage(Resource*, int, float) {}
 

@@ -199,6 +199,8 @@ int resourceAddSubresource(Resource* parent, Resource* child);
 
 // Response functions. powerLow and phigh always come from function 0.
 float resourceFunctionValue(const Resource* resource, const ResourceFunction* function, float power);
+// The three functions' values at one power (output, charge rate, maximum charge).
+void resourceFunctionValues(const Resource* resource, float power, float out[kResFunctions]);
 float resourceOutputAtPower(const Resource* resource, float power);
 // The power giving the output on function 0; 0 for none or a negative value; -1 when damage makes
 // the output unreachable.
@@ -256,20 +258,14 @@ float resourceAddEfficiency(Resource* resource, float amount);
 // A pointer to the first non-space character; trailing white space is cut in place.
 char* strTrim(char* text);
 
-// Activation and use: the least the callbacks need until the state pass exists.
-void resourceActivate(Resource* resource);
-// Runs the deactivate callback with (resource, argument), sets the desired output to 0 and
-// clears the on and in-use bits. Nothing for null.
-void resourceDeactivate(Resource* resource, int argument);
 void resourceSetOperative(Resource* resource);
-// 1 when the resource's activate procedure refuses the change to on (0/1); 0 without one.
-int resourceRunActivateProgram(Resource* resource, int on);
 
-// The stock callbacks chosen when a definition names none.
-int actDefault(Resource* resource, int on);
-int useDefault(Resource* resource, int allowed);
+// The damage callback chosen when a definition names none (the bleed of the damage model).
 int resourceBleedDamage(Resource* resource, int mode, float amount);
 int repairDefault(Resource* resource);
+// Destroys the system: efficiency 0, destroyed and off (with its explosion effect when
+// withEffect is set, once damage looks exist). Nothing for a destroyed one.
+void resourceDestroy(Resource* resource, int withEffect);
 
 // The callback name tables: rows {function, name}, looked up without regard to case.
 template <class Fn>
@@ -288,9 +284,6 @@ ResourceUseFn resourceFindUse(const char* name);
 ResourceDamageFn resourceFindDamage(const char* name, int* found);
 ResourceRepairFn resourceFindRepair(const char* name);
 
-// Uses (activates) the resource through its use sequence; the sequences come with the ship
-// systems, so nothing happens yet.
-void resourceUse(Resource* resource);
 // Damage through the resource's damage callback (kind, amount) and the divisor its amounts are
 // scaled by; no damage model is loaded yet: no damage is taken and the divisor is 0.
 void resourceDamage(Resource* resource, int kind, float amount);

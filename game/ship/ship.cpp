@@ -16,6 +16,7 @@
 #include "game/shell/clock.h"
 #include "game/shell/random.h"
 #include "game/ship/resource.h"
+#include "game/ship/resource_state.h"
 #include "game/ship/resource/people.h"
 #include "game/ship/ship_damage_file.h"
 #include "game/ship/ship_module.h"

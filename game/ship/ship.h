@@ -14,6 +14,7 @@ struct PeopleGroup;
 struct AttackPointList;
 struct Sound;
 struct ReportSet;
+struct TimedEvent;
 class RShipAI;
 
 // First flag word.
@@ -240,6 +241,7 @@ struct Ship {
     int32_t markerCount;
     Resource* aiResources[2];
     Resource* focus;
+    float spareGeneration;  // generation left over by the last power pass
     DamageArea* damageAreas;
     int32_t damageAreaCount;
     Resource** shieldSections;
@@ -373,6 +375,17 @@ struct Ship {
     float angularVelocity[3];   // about the local axes 0 pitch, 1 yaw, 2 roll (radians a second)
     float forwardAcceleration;  // speed units a second
     float hitTimer;             // emergency-turn seconds left
+    double warpFactor;          // kept by the warp processes
+    TimedEvent* lifeSupportEvent;  // the pending life-support check, or null
+    // The current target's kind (1 a ship), whether the player chose it, and when (system seconds).
+    int32_t targetKind;
+    int32_t targetManual;
+    double targetTime;
+    double lastAutoTarget;  // system seconds of the last automatic target search
+    // The last three positions and orientations, oldest first, and the last two frame steps (ms).
+    float historyPosition[3][3];
+    float historyOrientation[3][9];
+    uint32_t historyFrameMs[2];
     int32_t sensorRange;        // 0..3
     Ship* targetShip;           // the current target when it is a ship, else null
     ShipCamera camera;
@@ -504,8 +517,10 @@ int shipSaveDamageAreas(Ship* ship, const DamageArea* const* areas, int count);
 
 // ---- Least services of the key functions, grown by the flight, weapon and station code ----
 
-// The observer ship made after the player's death; none is made yet.
+// The observer ship made after the player's death (null while there is none); the ship pass
+// updates it after every other ship.
 Ship* shipGetObserver();
+void shipSetObserver(Ship* ship);
 // Gives the player the new ship (the previous one may be null).
 void shipTransferPlayer(Ship* ship, Ship* next);
 // The camera look mode: 0 bridge view, 1 external camera, 2 chase camera.

@@ -16,9 +16,20 @@ constexpr uint64_t kBankManualFire = 0x2000;
 
 }  // namespace
 
+namespace {
+
+Ship* g_observer = nullptr;
+
+}  // namespace
+
 Ship* shipGetObserver()
 {
-    return nullptr;
+    return g_observer;
+}
+
+void shipSetObserver(Ship* ship)
+{
+    g_observer = ship;
 }
 
 void shipTransferPlayer(Ship*, Ship* next)

@@ -1,6 +1,7 @@
 #include "game/ship/ship_def.h"
 
 #include "game/ship/resource.h"
+#include "game/ship/resource_state.h"
 #include "game/ship/resource/people.h"
 #include "game/ship/ship.h"
 #include "game/ship/ship_catalog.h"

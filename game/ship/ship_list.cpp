@@ -9,6 +9,8 @@
 #include "game/scene/lw.h"
 #include "game/qvnet/session.h"
 #include "game/script/handles.h"
+#include "game/shell/clock.h"
+#include "game/shell/eventq.h"
 #include "game/ship/phaser.h"
 #include "game/ship/report.h"
 #include "game/ship/resource.h"
@@ -133,6 +135,8 @@ Ship* shipNew()
     ship->dcCapacity = 1.0f;
     ship->dcFactor2 = 1.0f;
     ship->flags = kShipVisible;
+    // A new ship's first step starts now, not at the start of the game clock.
+    ship->lastUpdate = static_cast<float>(timeGetGameSeconds());
     spaceGetCurrentLocation(ship->quadrant, ship->sector, ship->system);
     for (int i = 0; i < 3; ++i) {
         ship->maxAngularVelocity[i] = kDefaultMaxAngularVelocity[i];
@@ -308,6 +312,11 @@ void shipFree(Ship* ship)
     char* const index = ship->index;
 
     sfxShipDeleted(ship);
+    // The pending life-support check holds the ship.
+    if (ship->lifeSupportEvent != nullptr) {
+        eventQueueRemove(ship->lifeSupportEvent);
+        ship->lifeSupportEvent = nullptr;
+    }
     std::free(ship->warpCore);
     peopleFree(ship->crew2);
     ship->crew2 = nullptr;
@@ -324,6 +333,16 @@ void shipFree(Ship* ship)
     DeleteShipAI(ship);
     if (g_camera == ship) {
         g_camera = nullptr;
+    }
+    if (shipGetObserver() == ship) {
+        shipSetObserver(nullptr);
+    }
+    // A towed ship whose tower is gone would never be updated again, and the other way round.
+    if (ship->tractorTarget != nullptr && ship->tractorTarget->tractoredBy == ship) {
+        ship->tractorTarget->tractoredBy = nullptr;
+    }
+    if (ship->tractoredBy != nullptr && ship->tractoredBy->tractorTarget == ship) {
+        ship->tractoredBy->tractorTarget = nullptr;
     }
     for (WeaponBank& bank : ship->banks) {
         objFreeTree(bank.tractorObject);

@@ -7,6 +7,8 @@
 #include "game/script/handles.h"
 #include "game/script/interpret.h"
 #include "game/ship/resource.h"
+#include "game/ship/resource_state.h"
+#include "game/ship/stock_callbacks.h"
 #include "game/ship/report.h"
 #include "game/ship/ship.h"
 #include "game/ship/shot.h"
@@ -350,6 +352,7 @@ Ship* loadShipSystems(const char* file, float x, float y, float z)
     g_loading.pop_back();
     trackedDbClose(in);
     shipDefinitionEnd(ship);
+    shipLinkWeaponMounts(ship);
     for (int32_t i = 0; i < ship->resourceCount; ++i) {
         startResources(ship->resources[i]);
     }

@@ -1,3 +1,5 @@
 #include "game/ship/special.h"
 
 void specialObjectsFree() {}
+
+void shipFreeSpecialObjects(Ship*) {}

@@ -2,3 +2,7 @@
 #pragma once
 
 void specialObjectsFree();
+
+struct Ship;
+// Frees the special weapon objects the ship launched; none is launched yet.
+void shipFreeSpecialObjects(Ship* ship);

@@ -19,3 +19,8 @@ int weaponFireAMFP(Ship*, int, WeaponMount*)
 {
     return 0;
 }
+
+int weaponUseStep(Resource*, int, int)
+{
+    return 0;
+}

@@ -1,6 +1,7 @@
 #include "game/station/hud.h"
 #include "game/shell/clock.h"
 #include "game/sound/soundfx.h"
+#include "game/ship/resource.h"
 
 #include "engine/viewport_hud.h"
 
@@ -209,4 +210,38 @@ int hudBlink()
 {
     // On for the first half of each third of a second.
     return (timeGetMs() % 333u) < 167u ? 1 : 0;
+}
+
+namespace {
+
+float g_gauges[kHudGauges];
+int g_autoTargeting = 0;
+
+}  // namespace
+
+void hudSetGauge(int slot, float value)
+{
+    if (slot >= 0 && slot < kHudGauges) {
+        g_gauges[slot] = value;
+    }
+}
+
+float hudGetGauge(int slot)
+{
+    return slot >= 0 && slot < kHudGauges ? g_gauges[slot] : 0.0f;
+}
+
+int hudGetAutoTargeting()
+{
+    return g_autoTargeting;
+}
+
+void hudSetAutoTargeting(int on)
+{
+    g_autoTargeting = on;
+}
+
+float resourceGetCondition(const Resource* resource)
+{
+    return resource != nullptr ? resource->efficiency : 0.0f;
 }

@@ -64,3 +64,14 @@ int letterboxGetAbort();
 int hudMessageSkipSpeech(int value);
 // 1 in the on-phase of the 3 Hz blink of blinking HUD marks.
 int hudBlink();
+
+// The HUD's gauges (slots 1..10: generation, warp, speed, the weapon charges, sensors), 0..1.
+constexpr int kHudGauges = 11;
+void hudSetGauge(int slot, float value);
+float hudGetGauge(int slot);
+// The automatic-targeting option (off until the options set it).
+int hudGetAutoTargeting();
+void hudSetAutoTargeting(int on);
+struct Resource;
+// The condition a station shows for a system: its efficiency; 0 for none.
+float resourceGetCondition(const Resource* resource);

@@ -76,6 +76,19 @@ TEST(Showcase, DrawsTheModelInBothRenderers)
     }
 }
 
+// The demo ships run through the ship pass: the warship's red-alert Shields come on.
+TEST(Showcase, RunsTheDemoShipsToRedAlert)
+{
+    const std::string dir = showcase_folder();
+    const std::string cmd = "cd " + dir +
+                            " && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ./showcase --frames 12 --shot ships.bmp"
+                            " >ships.txt 2>/dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    std::ifstream in(dir + "/ships.txt");
+    const std::string out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(out.find("showcase: TVS Vanguard at alert level 2, animation state \"red\""), std::string::npos) << out;
+}
+
 // The ambience, decoded from data.dat, reaches the device: the disk driver's capture holds sound.
 TEST(Showcase, PlaysTheAmbience)
 {

@@ -1,5 +1,6 @@
 // Showcase: the game's own start-up, a 3D view filling the screen and a turning demo model drawn
 // by the game's render frame over the starfield, with the demo's animated world objects around it,
+// the demo's ships run by the ship pass (the warship going to red alert, reported at the end),
 // explosions beside it now and then, a looping ambience streamed from the demo data and a caption
 // in the game font. Without the front end the bare
 // game shows an empty screen; this shows what the renderer does meanwhile.
@@ -24,6 +25,9 @@
 #include "game/shell/fontmgr.h"
 #include "game/shell/main.h"
 #include "game/shell/view.h"
+#include "game/ship/ship.h"
+#include "game/ship/ship_catalog.h"
+#include "game/ship/ship_module.h"
 #include "game/sound/sound.h"
 #include "game/sound/soundfx.h"
 #include "game/space/location.h"
@@ -78,6 +82,7 @@ struct Scene {
     Object3D* camera = nullptr;
     Light* light = nullptr;
     WorldObject* orbiter = nullptr;
+    Ship* warship = nullptr;
     int caption_slot = -1;
 };
 
@@ -184,6 +189,44 @@ void place_demo_objects()
     }
 }
 
+// The demo's ships, out beyond the objects: the frame's ship pass runs them, so the warship's
+// systems come on and its red-alert Shields take it to red alert.
+void place_demo_ships()
+{
+    struct Placement {
+        const char* name;
+        float x, y, z;  // from the camera
+    };
+    static const Placement kPlacements[] = {
+        {"TVS Vanguard", -160.0f, 30.0f, 600.0f},
+        {"TVS Kite", 170.0f, -20.0f, 520.0f},
+    };
+    const Vec3 camera = g_scene.camera->position;
+    for (const Placement& p : kPlacements) {
+        const char* file = shipCatalogFileForName(p.name);
+        Ship* ship = file != nullptr ? loadShipSystems(file, camera.x + p.x, camera.y + p.y, camera.z + p.z) : nullptr;
+        if (ship == nullptr) {
+            std::fprintf(stderr, "showcase: the demo ship %s is not in the data\n", p.name);
+            continue;
+        }
+        if (std::strcmp(p.name, "TVS Vanguard") == 0) {
+            g_scene.warship = ship;
+        }
+    }
+}
+
+// The warship's alert level and animation state as the ship pass left them.
+void report_warship()
+{
+    const Ship* ship = g_scene.warship;
+    if (ship == nullptr) {
+        return;
+    }
+    const bool named = ship->animState >= 0 && ship->animState < ship->animStateCount;
+    std::printf("showcase: %s at alert level %d, animation state \"%s\"\n", ship->name, ship->previousAlertLevel,
+                named ? ship->animStateNames[ship->animState] : "");
+}
+
 bool build_scene()
 {
     const int view_slot = windowCreate("fullscreen", 0, 0, kWidth, kHeight, 0, 0);
@@ -218,6 +261,7 @@ bool build_scene()
     place_demo_objects();
     // The first demo system round the scene: its sun, planets and moon are built as ships.
     spaceSetPositionByName("Tarvos");
+    place_demo_ships();
     g_scene.light = lightNew(1.0f, 800.0f, 1000.0f, -1200.0f);
     lightOn(g_scene.light);
     // The star system's update chooses the active lights in the game; the showcase has none.
@@ -368,6 +412,7 @@ int main(int argc, char** argv)
         input_remove_background_task(showcase_tick);
         stop_ambience();
         result = 0;
+        report_warship();
         if (g_stop && !save_shown_picture(g_options.shot)) {
             result = 1;
         }

@@ -8,6 +8,7 @@
 #include "game/shell/clock.h"
 #include "game/shell/random.h"
 #include "game/ship/resource.h"
+#include "game/ship/resource_state.h"
 #include "game/ship/ship.h"
 #include "game/sound/soundfx.h"
 #include "zwk/debug.h"
@@ -260,7 +261,7 @@ int peopleDamage(PeopleGroup* group, float amount)
 
 int actMedical(Resource* resource, int on)
 {
-    return resourceRunActivateProgram(resource, on);
+    return resourceRunActivateProgram(resource, on) != 0 ? 0 : 1;
 }
 
 int useMedical(Resource*, int)

@@ -10,6 +10,7 @@
 #include "game/ai/core/rshipai.h"
 #include "game/script/handles.h"
 #include "game/ship/resource.h"
+#include "game/ship/stock_callbacks.h"
 #include "game/ship/resource/people.h"
 #include "game/ship/ship_callbacks.h"
 #include "game/ship/ship_module.h"

@@ -1,0 +1,3 @@
+#include "game/ship/tractor.h"
+
+void tractorUpdateAll() {}
