@@ -5,7 +5,10 @@
 
 #include <cstdint>
 
+#include "game/ai/motion/rvector.h"
+
 struct Ship;
+struct MotionSyncRecord;
 
 class RShipAI {
 public:
@@ -13,6 +16,39 @@ public:
     RShipAI(const RShipAI&) = delete;
     RShipAI& operator=(const RShipAI&) = delete;
     Ship* GetShip() const { return ship_; }
+
+    // Motion state (world axes for force and deltaV, the ship's axes for the kicks).
+    RVector force;
+    double gravityPull = 0.0;
+    uint32_t flags = 0x10000000;
+    uint32_t flags2 = 0;
+    MotionSyncRecord* motionSync = nullptr;
+    RVector velocityImpulse;
+    RVector spinImpulse;
+    double recoveryTime = 0.0;
+    double emergencyStopTimer = 0.0;
+    double emergencyReverseTimer = 0.0;
+    double emergencyReverseSpeed = 0.0;
+    RVector tractorShakeOffset;
+    RVector tractorShakeVelocity;
+    double tractorShakeAmplitude = 0.0;
+    RVector turbulenceOffset;
+    RVector turbulenceVelocity;
+    double turbulenceLevel = 0.0;
+    double turbulenceAmplitude = 0.0;
+    double speedAllowance = 0.0;
+    double reverseTime = 0.0;
+    RVector deltaV;
+    RVector deltaVSpare;
+
+    // Read-outs of the motion state.
+    RVector GetDeltaV() const { return deltaV; }
+    RVector GetVelocityImpulse() const { return velocityImpulse; }
+    RVector GetSpinImpulse() const { return spinImpulse; }
+    RVector GetTurbulenceOffset() const { return turbulenceOffset; }
+    RVector GetTurbulenceVelocity() const { return turbulenceVelocity; }
+    RVector GetTractorShakeOffset() const { return tractorShakeOffset; }
+    RVector GetTractorShakeVelocity() const { return tractorShakeVelocity; }
 
 private:
     Ship* ship_;
