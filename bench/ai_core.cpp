@@ -1,9 +1,16 @@
 // The AI core's per-tick costs: an agent stepping a process tree, and a learned-style choice.
 #include <benchmark/benchmark.h>
 
+#include <vector>
+
+#include "engine/object.h"
 #include "game/ai/core/ria.h"
 #include "game/ai/core/rreactive_operators.h"
+#include "game/ai/core/rshipai.h"
 #include "game/ai/motion/rmath.h"
+#include "game/ai/ship_ais.h"
+#include "game/ship/ship.h"
+#include "game/ship/ship_callbacks.h"
 #include "zwk/debug.h"
 
 namespace {
@@ -74,5 +81,42 @@ void BM_ChooseChild(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_ChooseChild);
+
+// A leaf plan whose process is the twenty-process tree.
+class TreePlan : public RPlan {
+public:
+    explicit TreePlan(RIA* agent) : RPlan("TreePlan", agent) {}
+    RProcess* CreateProcess() override { return TwentyProcessTree(); }
+};
+
+// One frame's AI ticks of n ships, each agent stepping a twenty-process tree; a 60 fps frame is
+// 16.7 ms.
+void BM_ShipAIThink(benchmark::State& state)
+{
+    const DebugOutputFn previous = debug_get_output();
+    debug_set_output(Quiet);
+    RMathReset();
+    InitShipAIs();
+    std::vector<Ship*> ships;
+    for (int64_t i = 0; i < state.range(0); ++i) {
+        Ship* ship = shipNew();
+        ship->model = objNew();
+        RShipAI* agent = GetShipAI(ship);
+        agent->AddPlan(new TreePlan(agent));
+        ships.push_back(ship);
+    }
+    for (auto _ : state) {
+        for (Ship* ship : ships) {
+            UpdateShipAI(ship);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    shipFreeAll();
+    shipReleaseFreed();
+    ShutdownShipAIs();
+    shipClearCallbacks();
+    debug_set_output(previous);
+}
+BENCHMARK(BM_ShipAIThink)->Arg(50)->Arg(100)->Arg(200)->Arg(1000);
 
 }  // namespace

@@ -28,3 +28,14 @@ void StatBatFreeAll()
         g_first = next;
     }
 }
+
+void statBattleForgetShip(Ship* ship)
+{
+    for (StatBat* record = g_first; record != nullptr; record = record->next) {
+        for (Ship*& side : record->sides) {
+            if (side == ship) {
+                side = nullptr;
+            }
+        }
+    }
+}

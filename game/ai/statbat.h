@@ -12,5 +12,7 @@ struct StatBat {
 
 StatBat* StatBatNew(Ship* a, Ship* b);
 StatBat* StatBatFirst();
+// Takes the ship out of every battle.
+void statBattleForgetShip(Ship* ship);
 // Frees every record (ship module shut-down).
 void StatBatFreeAll();

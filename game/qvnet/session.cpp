@@ -29,6 +29,8 @@ void netSendCloak(const Ship*, int) {}
 
 void netSendShipSeed(const Ship*, int) {}
 
+void netSendShipMotion(const Ship*) {}
+
 void netSendExplosion(Ship*, Object3D*, int, const float*, const int*, const int*, const int*, float, int, int, int)
 {
     // No session: there are no other players to tell.

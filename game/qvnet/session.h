@@ -15,6 +15,8 @@ void netSendCloak(const Ship* ship, int state);
 // Sends the explosion seed stored in the ship (flag 0: death sequence started, 1: final
 // explosion); without a session there is nobody to tell.
 void netSendShipSeed(const Ship* ship, int flag);
+// Sends the ship's present motion (message type 18); without a session there is nobody to tell.
+void netSendShipMotion(const Ship* ship);
 struct Object3D;
 // Starts the same explosion on the other players' machines (message type 34); nothing is sent
 // while no session exists.

@@ -1,7 +1,11 @@
 #include "game/script/handles.h"
 
 #include <cstddef>
+#include <strings.h>
 #include <vector>
+
+#include "game/ship/ship.h"
+#include "zwk/debug.h"
 
 namespace {
 
@@ -11,6 +15,10 @@ struct Handle {
 };
 
 std::vector<Handle> g_handles;
+
+constexpr const char* kAIEventNames[kShipAICallbackSlots] = {"SetAIPlanDoneCallback", "TerrainEnteredCallback",
+                                                             "TerrainExitedCallback"};
+ScriptCallbackPair g_defaultAICallbacks[kShipAICallbackSlots] = {};
 
 }  // namespace
 
@@ -52,4 +60,40 @@ void interpretHandlesReset()
 {
     g_handles.clear();
     g_handles.shrink_to_fit();
+    for (ScriptCallbackPair& pair : g_defaultAICallbacks) {
+        pair = ScriptCallbackPair{};
+    }
+}
+
+int interpretSetShipAICallback(Ship* ship, const char* event, ScriptProgram* program, int32_t procedure)
+{
+    for (int i = 0; i < kShipAICallbackSlots; ++i) {
+        if (event != nullptr && strcasecmp(event, kAIEventNames[i]) == 0) {
+            if (ship != nullptr) {
+                ship->aiCallbacks[i] = ShipScriptPair{program, procedure};
+            } else {
+                g_defaultAICallbacks[i] = ScriptCallbackPair{program, procedure};
+            }
+            return 1;
+        }
+    }
+    debug_print("Event %s not found - callback not set.\n", event != nullptr ? event : "");
+    return 0;
+}
+
+int interpretGetShipCallback(const Ship* ship, int index, ScriptCallbackPair* out)
+{
+    if (index < 0 || index >= kShipAICallbackSlots) {
+        return 0;
+    }
+    if (ship != nullptr && ship->aiCallbacks[index].program != nullptr) {
+        *out = ScriptCallbackPair{static_cast<ScriptProgram*>(ship->aiCallbacks[index].program),
+                                  ship->aiCallbacks[index].procedure};
+        return 1;
+    }
+    if (g_defaultAICallbacks[index].program != nullptr) {
+        *out = g_defaultAICallbacks[index];
+        return 1;
+    }
+    return 0;
 }

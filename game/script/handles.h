@@ -11,3 +11,16 @@ uint32_t interpretGetShipHandle(const void* ship);
 // Entries in use.
 int interpretHandleCount();
 void interpretHandlesReset();
+
+// The three per-ship AI event slots: 0 the plan is done, 1 terrain entered, 2 terrain left.
+struct Ship;
+struct ScriptProgram;
+struct ScriptCallbackPair {
+    ScriptProgram* program;
+    int32_t procedure;
+};
+// Event names "SetAIPlanDoneCallback", "TerrainEnteredCallback", "TerrainExitedCallback" (any
+// case); with no ship the default slot is set. 0 for an unknown name.
+int interpretSetShipAICallback(Ship* ship, const char* event, ScriptProgram* program, int32_t procedure);
+// The ship's pair, else the default one; 1 when found.
+int interpretGetShipCallback(const Ship* ship, int index, ScriptCallbackPair* out);

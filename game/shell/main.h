@@ -57,6 +57,9 @@ uint32_t mainGetFrameMs();
 double mainGetFrameSeconds();
 double mainGetFrameTime();
 int mainGetFrameCount();
+// Counts one frame of the given length without running it: for programs that step the
+// simulation passes themselves (the headless AI simulator, tests).
+void mainSetFrameStep(double seconds);
 int mainGetTotalMs();
 void mainSetGameSpeed(double speed);
 double mainGetGameSpeed();

@@ -213,6 +213,15 @@ int mainGetFrameCount()
     return g_frame.frame_count;
 }
 
+void mainSetFrameStep(double seconds)
+{
+    g_frame.frame_seconds = seconds;
+    g_frame.frame_ms = seconds > 0.0 ? static_cast<uint32_t>(seconds * 1000.0 + 0.5) : 0;
+    g_frame.total_ms += static_cast<int>(g_frame.frame_ms);
+    g_frame.frame_time = timeGetSeconds();
+    ++g_frame.frame_count;
+}
+
 int mainGetTotalMs()
 {
     return g_frame.total_ms;

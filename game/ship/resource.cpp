@@ -387,6 +387,11 @@ void resourceReprepareAll()
     }
 }
 
+void powerApplyDifficulty()
+{
+    resourceReprepareAll();
+}
+
 void resourceHandicapWeapons(Ship* ship)
 {
     if (ship == nullptr) {

@@ -199,6 +199,8 @@ float resourcePowerForOutput(const Resource* resource, float value);
 void resourceFunctionPrepare(Resource* resource, ResourceFunction* function);
 void resourcePrepareTree(Resource* resource);
 void resourceReprepareAll();
+// Recomputes every ship's power figures for the current AI difficulty level.
+void powerApplyDifficulty();
 void resourceHandicapWeapons(Ship* ship);
 
 float resourceGetPowerLow(const Resource* resource);

@@ -11,6 +11,7 @@ struct Resource;
 struct SceneAnimation;
 struct Viewport;
 struct PeopleGroup;
+struct AttackPointList;
 struct Sound;
 struct ReportSet;
 class RShipAI;
@@ -158,6 +159,14 @@ struct ShipCommEntry {
     uint32_t flags;         // ships only: the first flag word
 };
 
+// A script procedure the game calls back: {program, procedure}; no program means none.
+struct ShipScriptPair {
+    void* program;
+    int32_t procedure;
+};
+
+constexpr int kShipAICallbackSlots = 3;
+
 struct Ship {
     char name[32];
     char* index;  // script index text (std::malloc'd); survives freeing
@@ -257,6 +266,9 @@ struct Ship {
     SensorInterference* interference;
     RShipAI* ai;
     uint32_t aiFlags;
+    int32_t fireMode;                // weapons station: 0 fire at will, 1 locked target only, 2 cease fire
+    AttackPointList* attackPoints;   // of the model, cached by GetShipAttackInfo; not owned
+    ShipScriptPair aiCallbacks[kShipAICallbackSlots];  // plan done, terrain entered, terrain left
     void* aiTarget;
     float personality[3];
     void* fleeWhen;
@@ -543,13 +555,17 @@ void interfaceSetStateByName(const char* name, int state);
 // chosen entry's object becomes the list's selection.
 int shipGetCommList(Ship* ship, ShipCommEntry* entries, int max);
 void shipSetCommSelection(Ship* ship, void* object);
+// Kind 1 (a ship): the ship's target becomes that ship; any other kind clears it. Subtargets go.
+void shipSetTarget(Ship* ship, void* target, int kind);
+// 1 when this machine owns the ship.
+int shipIsLocal(const Ship* ship);
+// The Impulse system's output at its present power; 0 without one.
+double shipGetImpulseOutput(const Ship* ship);
 // Kind 1: a resource of the current target ship becomes the subtarget; any other kind clears it.
 void shipSetSubtarget(Ship* ship, void* object, int kind);
 
 // ---- Engine figures (ship_services.cpp) ----
 
-// The Impulse output at the power it receives; 0 without Impulse.
-double shipGetImpulseOutput(Ship* ship);
 // The Impulse output while it is online, 0 while offline; MaxVelocity without Impulse.
 double shipGetSpeedCapacity(Ship* ship);
 // The best output of Impulse; 0 without Impulse.

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "game/ai/motion/rmotion.h"
+#include "game/qvnet/session.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
 #include "zwk/debug.h"
@@ -137,4 +138,28 @@ void shipSetSubtarget(Ship* ship, void* object, int kind)
     } else {
         ship->subtarget = nullptr;
     }
+}
+
+void shipSetTarget(Ship* ship, void* target, int kind)
+{
+    if (ship == nullptr) {
+        return;
+    }
+    // The target descriptor and the peers' copy come with targeting; a ship target is kept here.
+    ship->targetShip = kind == 1 ? static_cast<Ship*>(target) : nullptr;
+    ship->target = kind == 1 ? target : nullptr;
+    ship->subtarget = nullptr;
+}
+
+int shipIsLocal(const Ship* ship)
+{
+    return netIsRemoteShip(ship) == 0 ? 1 : 0;
+}
+
+double shipGetImpulseOutput(const Ship* ship)
+{
+    if (ship == nullptr || ship->impulse == nullptr) {
+        return 0.0;
+    }
+    return ship->impulse->output;
 }

@@ -2,11 +2,6 @@
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
 
-double shipGetImpulseOutput(Ship* ship)
-{
-    return ship->impulse != nullptr ? resourceGetOutput(ship->impulse) : 0.0;
-}
-
 double shipGetSpeedCapacity(Ship* ship)
 {
     const Resource* impulse = ship->impulse;

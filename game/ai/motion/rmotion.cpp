@@ -14,7 +14,7 @@
 #include "game/ai/motion/rmath_nearest.h"
 #include "game/ai/motion/rmath_orbit.h"
 #include "game/ai/motion/rmotion_internal.h"
-#include "game/ai/tasks/shiplimits.h"
+#include "game/ai/tasks/shipqueries.h"
 #include "game/ai/tasks/shiptests.h"
 #include "game/ai/targeting/rtarget.h"
 #include "game/qvnet/netboard.h"
@@ -31,12 +31,10 @@ using namespace rmotion;
 
 namespace {
 
-// Agent flags of the motion model.
-constexpr uint32_t kFastTurn = 0x20000;
-constexpr uint32_t kImmovable = 0x100000;
-constexpr uint32_t kEmergencyStopping = 0x200000;
-constexpr uint32_t kEmergencyReversing = 0x400000;
-constexpr uint32_t kTorpedoSeen = 0x1;
+constexpr uint32_t kFastTurn = RShipAI::kFastTurn;
+constexpr uint32_t kImmovable = RShipAI::kImmovable;
+constexpr uint32_t kEmergencyStopping = RShipAI::kEmergencyStopping;
+constexpr uint32_t kEmergencyReversing = RShipAI::kEmergencyReversing;
 
 constexpr uint32_t kNotMovedByMotionModel = 0x100;
 constexpr uint32_t kWarpFlags = 0x9800000;
@@ -114,12 +112,7 @@ const int32_t* WarpDestinationTriples(const Ship* ship)
 
 bool SameLocation(const int32_t* triples, const Ship* ship)
 {
-    for (int i = 0; i < 3; ++i) {
-        if (triples[i] != ship->quadrant[i] || triples[3 + i] != ship->sector[i] || triples[6 + i] != ship->system[i]) {
-            return false;
-        }
-    }
-    return true;
+    return IsSameLocationTriples(triples, triples + 3, triples + 6, ship->quadrant, ship->sector, ship->system) != 0;
 }
 
 bool WarpingWith(const Ship* ship, uint32_t mask)
@@ -655,8 +648,8 @@ void UpdateShipMotion(Ship* ship)
         netSendShipShaking(ship, ship->shakeNetState == 0 ? 1 : 0);
     }
     ai->deltaV = RVector();
-    ai->deltaVSpare = RVector();
-    ai->flags2 &= ~kTorpedoSeen;
+    ai->spareVector = RVector();
+    ai->flags2 &= ~RShipAI::kIncomingTorpedoSeen;
 }
 
 void IntegrateShipMotion(Ship* ship, RVector& position, RVector& velocity, RVector& acceleration,
@@ -743,6 +736,7 @@ void ApplyShipMotion(Ship* ship, const RVector& position, const RVector& velocit
     if (model->nextSibling != nullptr) {
         objUpdateMotion(model->nextSibling);
     }
+    ai->PredictPath();
     ai->flags &= ~kFastTurn;
     ai->force = RVector();
     ai->velocityImpulse = RVector();

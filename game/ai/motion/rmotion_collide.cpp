@@ -17,7 +17,7 @@ using namespace rmotion;
 
 namespace {
 
-constexpr uint32_t kImmovable = 0x100000;
+constexpr uint32_t kImmovable = RShipAI::kImmovable;
 constexpr double kHeavierRatio = 20.0;
 constexpr double kImmovableFactor = 1e6;
 constexpr double kLeastRockMass = 1e30;
@@ -70,8 +70,10 @@ void StartRecovery(Ship* ship, double dv)
 
 void DumpActivePlan(Ship* ship)
 {
-    RShipAI* ai = GetShipAI(ship);
-    (void)ai;
+    const RPlanner* planner = GetShipAI(ship)->Planner();
+    if (planner != nullptr && planner->Root() != nullptr) {
+        planner->Root()->PrintActive();
+    }
 }
 
 }  // namespace

@@ -22,8 +22,8 @@ using namespace rmotion;
 
 namespace {
 
-constexpr uint32_t kEmergencyStopping = 0x200000;
-constexpr uint32_t kEmergencyReversing = 0x400000;
+constexpr uint32_t kEmergencyStopping = RShipAI::kEmergencyStopping;
+constexpr uint32_t kEmergencyReversing = RShipAI::kEmergencyReversing;
 constexpr double kMaxStepDeltaV = 5000.0;
 constexpr double kEmergencyBraking = 500.0;
 constexpr double kEmergencyBreakdownRate = 0.0035;

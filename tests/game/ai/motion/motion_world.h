@@ -16,6 +16,7 @@
 #include "game/shell/main.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
+#include "tests/support/ai_world.h"
 #include "tests/support/debug_capture.h"
 #include "zwk/debug.h"
 
@@ -57,25 +58,6 @@ inline Resource* GiveEngine(Ship* ship, const EngineSpec& e = {})
     AddTopResource(ship, r);
     ship->impulse = r;
     return r;
-}
-
-// A ship flown by the AI (so its limits are not scaled by speed), limits 1 rad/s and 2 rad/s²
-// about every axis, acceleration limit 50, mass 100, radius 10.
-inline Ship* MakeShip(const char* name = "Test")
-{
-    Ship* ship = shipNew();
-    std::snprintf(ship->name, sizeof ship->name, "%s", name);
-    ship->model = objNew();
-    for (int i = 0; i < 3; ++i) {
-        ship->maxAngularVelocity[i] = 1.0f;
-        ship->maxAngularAcceleration[i] = 2.0f;
-    }
-    ship->maxAcceleration[2] = 50.0f;
-    ship->mass = 100.0f;
-    ship->radius = 10.0f;
-    GetShipAI(ship);  // a new agent clears the AI bits
-    ship->aiFlags |= kShipAIFlies;
-    return ship;
 }
 
 inline void SetPosition(Ship* ship, double x, double y, double z)
@@ -132,35 +114,47 @@ inline bool IsFinite(const RVector& v)
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
-// Every test starts from an empty ship list, a 10 ms frame step, the AI generator's first state
-// and the debug output captured.
+// Every test runs on the AI test world at a 10 ms frame with the debug output captured. MakeShip
+// gives a ship flown by the AI (so its limits are not scaled by speed), limits 1 rad/s and
+// 2 rad/s² about every axis, acceleration limit 50, mass 100, radius 10, at the origin facing +z.
 class MotionTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        mainResetFrameClock();
-        RMathReset();
         RMotionReset();
         debug_set_output(testdebug::capture);
         testdebug::text.clear();
     }
     void TearDown() override
     {
-        shipSetPlayer(nullptr);
-        shipFreeAll();
-        shipReleaseFreed();
         RMotionReset();
         debug_set_output(nullptr);
-        mainResetFrameState();
     }
 
-    // Runs the motion update of the ship for the given number of 10 ms frames.
-    static void Fly(Ship* ship, int frames)
+    Ship* MakeShip(const char* name = "Test")
     {
-        for (int i = 0; i < frames; ++i) {
-            UpdateShipMotion(ship);
+        Ship* ship = world_.AddShip(name, 0);
+        for (int i = 0; i < 3; ++i) {
+            ship->maxAngularVelocity[i] = 1.0f;
+            ship->maxAngularAcceleration[i] = 2.0f;
         }
+        ship->maxAcceleration[2] = 50.0f;
+        ship->mass = 100.0f;
+        ship->radius = 10.0f;
+        GetShipAI(ship);  // a new agent clears the AI bits
+        ship->aiFlags |= kShipAIFlies;
+        return ship;
     }
+
+    // Runs the world (every ship's AI tick and motion update) for the given number of frames;
+    // everything must stay finite.
+    void Fly(Ship*, int frames)
+    {
+        world_.Step(frames);
+        ASSERT_EQ(world_.Failure(), "");
+    }
+
+    aiworld::World world_{kDt};
 };
 
 }  // namespace motiontest

@@ -6,7 +6,6 @@
 #include "game/ai/motion/rmotion.h"
 #include "game/shell/eventq.h"
 #include "tests/game/ai/motion/motion_world.h"
-#include "tests/support/fake_clock.h"
 
 using namespace motiontest;
 
@@ -130,7 +129,6 @@ std::string QueuedEvents()
 
 TEST_F(ShipMotionLimits, ABuffetTumblesForAtLeastThreeSecondsAndEndsItsSoundOnWholeSeconds)
 {
-    testclock::install(1000);
     eventQueueInit();
     Ship* ship = MakeShip();
     shipSetPlayer(ship);
@@ -158,12 +156,10 @@ TEST_F(ShipMotionLimits, ABuffetTumblesForAtLeastThreeSecondsAndEndsItsSoundOnWh
         EXPECT_LE(RVector::Length(kick), 2.0 + 1e-9);
     }
     eventQueueFree();
-    testclock::uninstall();
 }
 
 TEST_F(ShipMotionLimits, AnAIShipsBuffetQueuesNoSoundEvent)
 {
-    testclock::install(1000);
     eventQueueInit();
     Ship* ship = MakeShip();
     BuffetShip(ship, 20.0);
@@ -171,7 +167,6 @@ TEST_F(ShipMotionLimits, AnAIShipsBuffetQueuesNoSoundEvent)
     EXPECT_EQ(IsShipInCollisionRecovery(ship), 1);
     EXPECT_EQ(QueuedEvents(), "");
     eventQueueFree();
-    testclock::uninstall();
 }
 
 TEST_F(ShipMotionLimits, TimeToContactIsTheGapOverTheClosingSpeed)

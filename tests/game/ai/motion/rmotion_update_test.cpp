@@ -84,8 +84,8 @@ TEST_F(ShipMotion, AShipNotMovedByTheModelCoastsOnItsOwnVelocity)
 
 TEST_F(ShipMotion, AZeroFrameStepCountsAsAMicrosecond)
 {
-    mainResetFrameState();
     Ship* ship = MakeShip();
+    mainSetFrameStep(0.0);
     RShipAI* ai = GetShipAI(ship);
     ai->deltaV = RVector(1.0, 0.0, 0.0);
     ai->recoveryTime = 1.0;
@@ -101,13 +101,13 @@ TEST_F(ShipMotion, TheStepsAccumulatorsAreClearAfterAnUpdate)
     RShipAI* ai = GetShipAI(ship);
     ai->force = RVector(1.0, 2.0, 3.0);
     ai->deltaV = RVector(1.0, 0.0, 0.0);
-    ai->deltaVSpare = RVector(4.0, 0.0, 0.0);
+    ai->spareVector = RVector(4.0, 0.0, 0.0);
     ai->velocityImpulse = RVector(0.0, 5.0, 0.0);
     ai->spinImpulse = RVector(0.0, 0.0, 0.1);
     ai->flags |= kFastTurn;
     ai->flags2 |= 0x1;
     UpdateShipMotion(ship);
-    for (const RVector& v : {ai->force, ai->deltaV, ai->deltaVSpare, ai->velocityImpulse, ai->spinImpulse}) {
+    for (const RVector& v : {ai->force, ai->deltaV, ai->spareVector, ai->velocityImpulse, ai->spinImpulse}) {
         EXPECT_EQ(v.DiffersFrom(0.0), 0);
     }
     EXPECT_EQ(ai->flags & kFastTurn, 0u);

@@ -1,0 +1,233 @@
+// AI lifetime: start and stop with the ship catalogue, the per-frame entries of the ship pass, the
+// removal of agents with their ships, the difficulty level; and the gunner orders.
+#include "game/ai/core/rorders.h"
+
+#include "game/ai/core/ria.h"
+#include "game/ai/core/ria_memory.h"
+#include "game/ai/core/rshipai.h"
+#include "game/ai/motion/rmath.h"
+#include "game/ai/plans/photonai.h"
+#include "game/ai/plans/squadron.h"
+#include "game/ai/plans/waitplan.h"
+#include "game/ai/ship_ais.h"
+#include "game/ai/statbat.h"
+#include "game/ai/targeting/attackinfo.h"
+#include "game/ai/targeting/resparams.h"
+#include "game/shell/main.h"
+#include "game/ship/resource.h"
+#include "game/ship/ship.h"
+#include "game/ship/ship_callbacks.h"
+#include "zwk/debug.h"
+
+namespace {
+
+int g_difficulty = 0;
+bool g_started = false;
+
+// Condition programs are compiled with the flee and attack conditions; until then the fields only
+// ever hold none, and dropping them is all there is.
+void FreeConditionPrograms(Ship* ship)
+{
+    ship->fleeWhen = nullptr;
+    ship->attackWhen = nullptr;
+}
+
+// Steps 1 to 4 of removing a live ship's agent.
+void RemoveAgent(Ship* ship)
+{
+    RShipAI* agent = ship->ai;
+    if ((agent->flags & RShipAI::kPrintNodeUsage) != 0 && agent->Planner()->Root() != nullptr) {
+        agent->Planner()->Root()->PrintNodeUsage();
+    }
+    delete agent;
+    ship->ai = nullptr;
+    ClearShipAIFlags(ship, kShipAIOn | kShipAIFlies);
+    FreeConditionPrograms(ship);
+}
+
+}  // namespace
+
+void InitShipAIs()
+{
+    if (shipHasDeleteCallback(ShipAIDeleteCallback) == 0) {
+        shipAddDeleteCallback(ShipAIDeleteCallback);
+    }
+    RandomUniform(-(mainGetFrameCount() & 0x40000000));
+    g_started = true;
+}
+
+int UpdateShipAI(Ship* ship)
+{
+    if (ship == nullptr) {
+        return 0;
+    }
+    if (ship->ai != nullptr && (ship->aiFlags & kShipAIOn) != 0) {
+        ship->ai->Think();
+        RShipAI::DeliverPlanEnds();
+        return 1;
+    }
+    if (ship == shipGetPlayer() && ship != shipGetObserver()) {
+        RShipAI* agent = GetShipAI(ship);
+        switch (ship->fireMode) {
+        case 0:
+            OrderGunnerFireAtAnyEnemy(agent);
+            break;
+        case 1:
+            OrderGunnerFireAtMyTargetOnly(agent);
+            break;
+        case 2:
+            OrderGunnerCeaseFire(agent);
+            break;
+        default:
+            break;
+        }
+    }
+    return 0;
+}
+
+void UpdateShipAIMotion(Ship* ship)
+{
+    if (ship != nullptr) {
+        GetShipAI(ship)->UpdateMotion();
+    }
+}
+
+void DeleteShipAI(Ship* ship)
+{
+    if (shipIsAlive(ship) == 0 || ship->ai == nullptr) {
+        return;
+    }
+    RShipAI::HoldPlanEnds();
+    RemoveAgent(ship);
+    RShipAI::ReleasePlanEnds();
+}
+
+void ShipAIDeleteCallback(Ship* ship)
+{
+    if (ship == nullptr) {
+        return;
+    }
+    // Scripts hear of ended plans only when every agent has let go of the ship.
+    RShipAI::HoldPlanEnds();
+    if (ship->ai != nullptr && shipIsAlive(ship) != 0) {
+        RemoveAgent(ship);
+    }
+    FreeConditionPrograms(ship);
+    photonAIForgetShip(ship);
+    squadronForgetShip(ship);
+    statBattleForgetShip(ship);
+    for (Ship* other = shipNext(nullptr); other != nullptr; other = shipNext(other)) {
+        RShipAI* agent = other->ai;
+        if (other == ship || agent == nullptr) {
+            continue;
+        }
+        agent->RemovePerceptionsOf(ship);
+        // The other designations are borrowed pointers too; a deleted ship must not be read.
+        if (agent->escort == ship) {
+            agent->SetEscort(nullptr);
+        }
+        if (agent->avoidShip == ship) {
+            agent->SetAvoidShip(nullptr);
+        }
+        if (agent->enemyToKill == ship) {
+            agent->enemyToKill = nullptr;
+        }
+        if (agent->ignoreCollisionsWith == ship) {
+            agent->ignoreCollisionsWith = nullptr;
+        }
+        if (agent->target != ship) {
+            continue;
+        }
+        if ((other->aiFlags & kShipAIFlies) != 0) {
+            agent->SetTargetQuiet(nullptr);
+            agent->attackPoint = nullptr;
+            agent->AddPlan(new WaitPlan(agent));
+        } else if (shipIsAlive(other) != 0) {
+            RemoveAgent(other);
+        } else {
+            // A destroyed ship keeps its agent; it must still forget the deleted target.
+            agent->SetTargetQuiet(nullptr);
+            agent->attackPoint = nullptr;
+        }
+    }
+    RShipAI::ReleasePlanEnds();
+}
+
+void ShutdownShipAIs()
+{
+    RShipAI::DropPlanEnds();
+    RRSVar::ShutdownPool();
+    attackInfoFreeAll();
+    RMemoryFile::SaveAll();
+    RMemoryDirectory::FreeAll();
+    photonAIFreeAll();
+    if (const int32_t n = RProcess::LiveCount(); n != 0) {
+        debug_print("#Processes left %d\n", n);
+        RProcess::PrintAll();
+    }
+    if (const int32_t n = RRSVarList::ListCount(); n != 0) {
+        debug_print("#RRSVarLists left %d\n", n);
+    }
+    if (const int32_t n = RPlan::LiveCount(); n != 0) {
+        debug_print("#RPlans left %d\n", n);
+        RPlan::PrintAll();
+    }
+    if (const int32_t n = RRSVar::InUseCount(); n != 0) {
+        debug_print("#RRSVars left %d\n", n);
+    }
+    resourceParamsFreeAll();
+    g_started = false;
+}
+
+int shipAIsStarted()
+{
+    return g_started ? 1 : 0;
+}
+
+int GetAIDifficulty()
+{
+    return g_difficulty;
+}
+
+int GetMaxAIDifficulty()
+{
+    return 2;
+}
+
+void SetAIDifficulty(int level)
+{
+    level = level < 0 ? 0 : (level > 2 ? 2 : level);
+    if (level != g_difficulty) {
+        g_difficulty = level;
+        powerApplyDifficulty();
+    }
+}
+
+// ---- gunner orders ----
+
+int OrderGunnerFireAtAnyEnemy(RShipAI* agent)
+{
+    if (agent == nullptr) {
+        return 0;
+    }
+    agent->gunnerMode = 1;
+    return 1;
+}
+
+int OrderGunnerFireAtMyTargetOnly(RShipAI* agent)
+{
+    if (agent == nullptr) {
+        return 0;
+    }
+    agent->gunnerMode = 0;
+    return 1;
+}
+
+int OrderGunnerCeaseFire(RShipAI* agent)
+{
+    if (agent == nullptr) {
+        return 0;
+    }
+    agent->gunnerMode = 2;
+    return 1;
+}

@@ -1,0 +1,319 @@
+// The agent's view of other ships (its perception records and the queries on them), attack
+// points on the target, and the prediction of its own ship's path.
+#include <cmath>
+#include <new>
+
+#include "engine/object.h"
+#include "game/ai/core/rshipai.h"
+#include "game/ai/motion/rmath.h"
+#include "game/ai/plans/perceivedship.h"
+#include "game/ai/targeting/attackinfo.h"
+#include "game/ai/tasks/shipqueries.h"
+#include "game/shell/main.h"
+#include "game/ship/ship.h"
+
+namespace {
+
+constexpr uint32_t kShipInvulnerable = 0x400000;
+constexpr uint32_t kShipNotMoved = 0x100;
+
+// The unit vector from the other's estimated position toward this ship, dotted with one of the
+// other's true axes (sign -1 for the negative axis), and 0 when it faces away.
+double FacingMe(RShipAI& agent, Ship* other, int axis, double sign)
+{
+    if (other == nullptr) {
+        return 0.0;
+    }
+    const RVector p = agent.GetPerception(other)->GetPosition();
+    RVector u = RVector::Difference(ShipPosition(agent.ship), p);
+    u.Normalize();
+    const double d = sign * RVector::Dot(u, ShipOrientation(other).GetColumn(axis));
+    return d < 0.0 ? 0.0 : d;
+}
+
+// The unit vector from this ship toward the other's estimated position, dotted with this
+// ship's own axis.
+double Bearing(RShipAI& agent, Ship* other, int axis, double sign)
+{
+    if (other == nullptr) {
+        return 0.0;
+    }
+    const RVector p = agent.GetPerception(other)->GetPosition();
+    RVector u = RVector::Difference(p, ShipPosition(agent.ship));
+    u.Normalize();
+    return sign * RVector::Dot(u, ShipOrientation(agent.ship).GetColumn(axis));
+}
+
+AttackPoint* FirstAttackPoint(const Ship* target)
+{
+    const AttackPointList* list = target != nullptr ? target->attackPoints : nullptr;
+    return list != nullptr ? list->points : nullptr;
+}
+
+}  // namespace
+
+// ---- perception records ----
+
+RPerceivedShip* RShipAI::GetPerception(Ship* object)
+{
+    for (RPerceivedShip* r = perceptions; r != nullptr; r = r->next) {
+        if (r->object == object) {
+            return r;
+        }
+    }
+    // Callers always expect a record, so running out of memory is the AI's usual failure.
+    RPerceivedShip* record = new (std::nothrow) RPerceivedShip(ship, object);
+    if (record == nullptr) {
+        throw MemoryExhausted();
+    }
+    record->next = perceptions;
+    perceptions = record;
+    return record;
+}
+
+void RShipAI::RemovePerceptionsOf(const Ship* other)
+{
+    if (other == nullptr) {
+        return;
+    }
+    RPerceivedShip* previous = nullptr;
+    for (RPerceivedShip* r = perceptions; r != nullptr; previous = r, r = r->next) {
+        if (r->object == other) {
+            RemovePerception(other, previous, r, r->next);
+            return;
+        }
+    }
+}
+
+void RShipAI::RemovePerception(const Ship* other, RPerceivedShip* previous, RPerceivedShip* record,
+                               RPerceivedShip* successor)
+{
+    if (record == nullptr || record->object != other) {
+        return;
+    }
+    if (previous != nullptr) {
+        previous->next = successor;
+    } else {
+        perceptions = successor;
+    }
+    delete record;
+}
+
+double RShipAI::PerceivedValueOf(Ship* other)
+{
+    if (other == nullptr) {
+        return -1.0;
+    }
+    if ((other->flags & (kShipCloaked | kShipInvulnerable)) == 0 && IsSameLocation(other, ship) != 0) {
+        return 0.0;
+    }
+    return GetPerception(other)->GetTimeSinceSeen();
+}
+
+int RShipAI::CanSeeNow(Ship* object)
+{
+    return object != nullptr && GetPerception(object)->GetTimeSinceSeen() == 0.0 ? 1 : 0;
+}
+
+double RShipAI::FacingMePlusZ(Ship* other)
+{
+    return FacingMe(*this, other, 2, 1.0);
+}
+
+double RShipAI::FacingMeMinusZ(Ship* other)
+{
+    return FacingMe(*this, other, 2, -1.0);
+}
+
+double RShipAI::FacingMePlusY(Ship* other)
+{
+    return FacingMe(*this, other, 1, 1.0);
+}
+
+double RShipAI::FacingMeMinusY(Ship* other)
+{
+    return FacingMe(*this, other, 1, -1.0);
+}
+
+double RShipAI::FacingMePlusX(Ship* other)
+{
+    return FacingMe(*this, other, 0, 1.0);
+}
+
+double RShipAI::FacingMeMinusX(Ship* other)
+{
+    return FacingMe(*this, other, 0, -1.0);
+}
+
+double RShipAI::BearingPlusZ(Ship* other)
+{
+    return Bearing(*this, other, 2, 1.0);
+}
+
+double RShipAI::BearingMinusZ(Ship* other)
+{
+    return Bearing(*this, other, 2, -1.0);
+}
+
+double RShipAI::BearingPlusY(Ship* other)
+{
+    return Bearing(*this, other, 1, 1.0);
+}
+
+double RShipAI::BearingMinusY(Ship* other)
+{
+    return Bearing(*this, other, 1, -1.0);
+}
+
+double RShipAI::BearingPlusX(Ship* other)
+{
+    return Bearing(*this, other, 0, 1.0);
+}
+
+double RShipAI::BearingMinusX(Ship* other)
+{
+    return Bearing(*this, other, 0, -1.0);
+}
+
+double RShipAI::LogDistanceTo(Ship* other)
+{
+    if (other == nullptr) {
+        return 0.0;
+    }
+    GetPerception(other);
+    const double squared = RVector::LengthSquared(RVector::Difference(ShipPosition(other), ShipPosition(ship)));
+    if (squared == 0.0) {
+        return -1e30;
+    }
+    return 0.5 * std::log(squared);
+}
+
+int RShipAI::FacingSideTowardMe(Ship* other)
+{
+    if (other == nullptr) {
+        return 0;
+    }
+    RPerceivedShip* record = GetPerception(other);
+    const RVector p = record->GetPosition();
+    const RMatrix m = record->GetOrientation();
+    const RVector l = m.RowTimes(RVector::Difference(ShipPosition(ship), p));
+    const double ax = std::fabs(l.x);
+    const double ay = std::fabs(l.y);
+    const double az = std::fabs(l.z);
+    if (ax >= ay && ax >= az) {
+        return l.x >= 0.0 ? 3 : 2;
+    }
+    if (ay >= az) {
+        return l.y >= 0.0 ? 5 : 4;
+    }
+    return l.z >= 0.0 ? 0 : 1;
+}
+
+// ---- attack points ----
+
+AttackPoint* RShipAI::GetAttackPoint(int n) const
+{
+    if (n < 0 || target == nullptr) {
+        return nullptr;
+    }
+    AttackPoint* point = FirstAttackPoint(target);
+    for (; point != nullptr && n > 0; --n) {
+        point = point->next;
+    }
+    return point;
+}
+
+AttackPoint* RShipAI::SelectAttackPoint(int n)
+{
+    attackPoint = GetAttackPoint(n);
+    return attackPoint;
+}
+
+AttackPoint* RShipAI::NearestAttackPoint() const
+{
+    if (target == nullptr) {
+        return nullptr;
+    }
+    const RVector local =
+        ShipOrientation(target).RowTimes(RVector::Difference(ShipPosition(ship), ShipPosition(target)));
+    AttackPoint* best = nullptr;
+    double bestDistance = 0.0;
+    for (AttackPoint* point = FirstAttackPoint(target); point != nullptr; point = point->next) {
+        const RVector at(point->position[0], point->position[1], point->position[2]);
+        const double d = RVector::LengthSquared(RVector::Difference(local, at));
+        if (best == nullptr || d < bestDistance) {
+            best = point;
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
+// ---- path prediction ----
+
+void RShipAI::PredictPath()
+{
+    if (ship == nullptr || ship->model == nullptr) {
+        return;
+    }
+    double dt = mainGetFrameSeconds();
+    if (!(dt > 0.0)) {
+        dt = 1e-6;
+    }
+    const Object3D& model = *ship->model;
+    RVector p(model.position.x, model.position.y, model.position.z);
+    RVector v(model.localVelocity.x, model.localVelocity.y, model.localVelocity.z);
+    const RVector a(model.acceleration.x, model.acceleration.y, model.acceleration.z);
+    RMatrix m;
+    m.FromFloats(&model.orientation.m[0][0]);
+    const double s = std::fabs(shipGetImpulseOutput(ship));
+    const RMatrix r1 =
+        RotationMatrixFromVector(RVector(ship->angularVelocity[0] * dt, ship->angularVelocity[1] * dt, 0.0));
+    const RMatrix r2 = RotationMatrixFromVector(RVector(0.0, 0.0, ship->angularVelocity[2] * dt));
+    const bool notMoved = (ship->flags & kShipNotMoved) != 0;
+    double length = 0.0;
+    for (int i = 0; i < pathCount; ++i) {
+        RVector u;
+        if (notMoved) {
+            u = RMatrix::Transform(m, v);
+            m.PostMultiply(r1);
+        } else {
+            m.PostMultiply(r1);
+            v = RVector::Sum(v, RVector::Scaled(a, dt));
+            if ((flags & kFastTurn) != 0) {
+                v.x = 0.0;
+                v.y = 0.0;
+            } else {
+                v.x = v.x < -s ? -s : (v.x > s ? s : v.x);
+                v.y = v.y < -s ? -s : (v.y > s ? s : v.y);
+                v.z = v.z < -s ? -s : (v.z > s ? s : v.z);
+            }
+            u = RMatrix::Transform(m, v);
+        }
+        const RVector d = RVector::Scaled(u, dt);
+        p = RVector::Sum(p, d);
+        length += RVector::Length(d);
+        m.PostMultiply(r2);
+        pathPositions[i] = p;
+        pathForward[i] = m.GetColumn(2);
+        pathLength[i] = length;
+    }
+}
+
+int RShipAI::GetPredictedPath(const RVector** positions, const RVector** forward, const double** lengths,
+                              int* count) const
+{
+    if (positions != nullptr) {
+        *positions = pathPositions;
+    }
+    if (forward != nullptr) {
+        *forward = pathForward;
+    }
+    if (lengths != nullptr) {
+        *lengths = pathLength;
+    }
+    if (count != nullptr) {
+        *count = pathCount;
+    }
+    return pathCount;
+}

@@ -1,0 +1,48 @@
+// The headless AI simulator as CI runs it: exit 0, every ship given its plan, nothing left over.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+std::string RunSim(const std::string& arguments, int* exitCode)
+{
+    const std::string command = std::string(VH_BINARY_DIR) + "/aisim " + arguments + " 2>&1";
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        *exitCode = -1;
+        return out;
+    }
+    char buf[512];
+    size_t n = 0;
+    while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) {
+        out.append(buf, n);
+    }
+    *exitCode = WEXITSTATUS(pclose(pipe));
+    return out;
+}
+
+TEST(AILifetimeSimulator, RunsCleanlyAndLeavesNothing)
+{
+    int code = -1;
+    const std::string out = RunSim("--ships 5 --frames 12", &code);
+    EXPECT_EQ(code, 0) << out;
+    for (const char* line : {"Ship 1 given plan WaitPlan\n", "Ship 5 given plan WaitPlan\n"}) {
+        EXPECT_NE(out.find(line), std::string::npos) << line << out;
+    }
+    EXPECT_EQ(out.find("left"), std::string::npos) << out;
+    // The other team's ships targeted ship 1: deleting it gives each a new wait.
+    size_t given = 0;
+    for (size_t at = out.find("Ship 2 given plan"); at != std::string::npos; at = out.find("Ship 2 given plan", at + 1)) {
+        ++given;
+    }
+    EXPECT_GE(given, 2u);
+
+    EXPECT_EQ((RunSim("--ships 1", &code), code), 1) << "two ships at least";
+    EXPECT_EQ((RunSim("--frames x", &code), code), 1);
+}
+
+}  // namespace
