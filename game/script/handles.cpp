@@ -81,6 +81,18 @@ int interpretSetShipAICallback(Ship* ship, const char* event, ScriptProgram* pro
     return 0;
 }
 
+void interpretClearShipCallbacks(Ship* ship, ScriptProgram* program)
+{
+    for (int i = 0; i < kShipAICallbackSlots; ++i) {
+        if (ship != nullptr && ship->aiCallbacks[i].program == program) {
+            ship->aiCallbacks[i] = ShipScriptPair{};
+        }
+        if (ship == nullptr && g_defaultAICallbacks[i].program == program) {
+            g_defaultAICallbacks[i] = ScriptCallbackPair{};
+        }
+    }
+}
+
 int interpretGetShipCallback(const Ship* ship, int index, ScriptCallbackPair* out)
 {
     if (index < 0 || index >= kShipAICallbackSlots) {

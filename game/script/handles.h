@@ -22,5 +22,7 @@ struct ScriptCallbackPair {
 // Event names "SetAIPlanDoneCallback", "TerrainEnteredCallback", "TerrainExitedCallback" (any
 // case); with no ship the default slot is set. 0 for an unknown name.
 int interpretSetShipAICallback(Ship* ship, const char* event, ScriptProgram* program, int32_t procedure);
+// Clears every AI event pair of the ship (none: the defaults) that names the program.
+void interpretClearShipCallbacks(Ship* ship, ScriptProgram* program);
 // The ship's pair, else the default one; 1 when found.
 int interpretGetShipCallback(const Ship* ship, int index, ScriptCallbackPair* out);

@@ -266,8 +266,8 @@ struct Ship {
     SensorInterference* interference;
     RShipAI* ai;
     uint32_t aiFlags;
-    int32_t fireMode;                // weapons station: 0 fire at will, 1 locked target only, 2 cease fire
-    AttackPointList* attackPoints;   // of the model, cached by GetShipAttackInfo; not owned
+    int32_t fireMode;               // weapons station: 0 fire at will, 1 locked target only, 2 cease fire
+    AttackPointList* attackPoints;  // of the model, cached by GetShipAttackInfo; not owned
     ShipScriptPair aiCallbacks[kShipAICallbackSlots];  // plan done, terrain entered, terrain left
     void* aiTarget;
     float personality[3];

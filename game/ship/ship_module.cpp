@@ -4,6 +4,7 @@
 #include "game/ai/statbat.h"
 #include "game/scene/lw.h"
 #include "game/scene/objmgr.h"
+#include "game/script/handles.h"
 #include "game/script/interpret.h"
 #include "game/ship/resource.h"
 #include "game/ship/report.h"
@@ -93,7 +94,9 @@ void shipModuleForgetProgram(ScriptProgram* program)
             s->scanProgram = nullptr;
             s->scanProcedure = 0;
         }
+        interpretClearShipCallbacks(s, program);
     }
+    interpretClearShipCallbacks(nullptr, program);
 }
 
 void shipModuleInit()

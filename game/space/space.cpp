@@ -9,3 +9,8 @@ void puffFreeCurrent() {}
 void puffFreeModels() {}
 
 void puffFreeAll() {}
+
+StarSystem* spaceFindSystem(const int*, const int*, const int*)
+{
+    return nullptr;
+}

@@ -28,13 +28,17 @@ bool Finite3(const float* v)
 
 }  // namespace
 
-World::World(double frameSeconds) : frameSeconds_(frameSeconds)
+World::World(double frameSeconds, int32_t seed) : frameSeconds_(frameSeconds)
 {
     testclock::install(1000);
     timeReset();
     RMathReset();
+    teamReset();
     mainSetFrameStep(frameSeconds_);
     InitShipAIs();
+    if (seed != 0) {
+        RandomUniform(seed > 0 ? -seed : seed);
+    }
 }
 
 World::~World()
@@ -48,11 +52,7 @@ World::~World()
     shipClearCallbacks();
     shipSetPlayer(nullptr);
     interpretHandlesReset();
-    for (int a = 0; a < kTeams; ++a) {
-        for (int b = 0; b < kTeams; ++b) {
-            teamSetRelationship(a, b, a == b ? kTeamFriendly : kTeamNeutral);
-        }
-    }
+    teamReset();
     RMathReset();
     testclock::uninstall();
 }
@@ -65,8 +65,8 @@ Ship* World::AddShip(const char* name, int team, const RVector& position, const 
     std::snprintf(ship->folder, sizeof ship->folder, "%s", fileName);
     ship->team = team;
     ship->model = objNew();
-    ship->model->position = Vec3{static_cast<float>(position.x), static_cast<float>(position.y),
-                                 static_cast<float>(position.z)};
+    ship->model->position =
+        Vec3{static_cast<float>(position.x), static_cast<float>(position.y), static_cast<float>(position.z)};
     ship->personality[0] = 0.5f;
     ship->personality[1] = 0.5f;
     ship->personality[2] = 0.5f;
@@ -126,8 +126,8 @@ std::string World::CheckFinite() const
         const Object3D* m = ship->model;
         if (m != nullptr && !Finite3(&m->position.x)) {
             what = "position";
-        } else if (m != nullptr && !(Finite3(m->orientation.m[0]) && Finite3(m->orientation.m[1]) &&
-                                     Finite3(m->orientation.m[2]))) {
+        } else if (m != nullptr &&
+                   !(Finite3(m->orientation.m[0]) && Finite3(m->orientation.m[1]) && Finite3(m->orientation.m[2]))) {
             what = "orientation";
         } else if (m != nullptr && !(Finite3(&m->localVelocity.x) && Finite3(&m->acceleration.x))) {
             what = "velocity";

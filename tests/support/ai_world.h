@@ -15,7 +15,9 @@ namespace aiworld {
 
 class World {
 public:
-    explicit World(double frameSeconds = 1.0 / 60.0);
+    // seed 0 leaves the AI generator at its built-in start, as the game's start-up does; another
+    // seed restarts it from that seed.
+    explicit World(double frameSeconds = 1.0 / 60.0, int32_t seed = 0);
     ~World();
     World(const World&) = delete;
     World& operator=(const World&) = delete;

@@ -62,8 +62,10 @@ int UpdateShipAI(Ship* ship)
         return 0;
     }
     if (ship->ai != nullptr && (ship->aiFlags & kShipAIOn) != 0) {
+        // Plans replaced during the tick are reported once the tick is over.
+        RShipAI::HoldPlanEnds();
         ship->ai->Think();
-        RShipAI::DeliverPlanEnds();
+        RShipAI::ReleasePlanEnds();
         return 1;
     }
     if (ship == shipGetPlayer() && ship != shipGetObserver()) {

@@ -15,6 +15,7 @@
 #include "game/script/handles.h"
 #include "game/script/interpret.h"
 #include "game/ship/ship.h"
+#include "game/space/space.h"
 #include "game/ship/team.h"
 #include "zwk/debug.h"
 
@@ -519,6 +520,27 @@ RVector FloatMatrixAxisY(const float* m)
 RVector FloatMatrixAxisZ(const float* m)
 {
     return FloatColumn(m, 2);
+}
+
+StarSystem* ShipStarSystem(const Ship* ship)
+{
+    if (shipIsAlive(ship) == 0) {
+        return nullptr;
+    }
+    return spaceFindSystem(ship->quadrant, ship->sector, ship->system);
+}
+
+SpaceBody* FindSystemBodyByName(StarSystem* system, const char* name)
+{
+    if (system == nullptr || name == nullptr) {
+        return nullptr;
+    }
+    for (int32_t i = 0; i < system->bodyCount; ++i) {
+        if (SameNameIgnoringCase(system->bodies[i].name, name)) {
+            return &system->bodies[i];
+        }
+    }
+    return nullptr;
 }
 
 // ---- RDoubleArray ----

@@ -11,6 +11,8 @@
 
 struct Ship;
 struct AttackPoint;
+struct SpaceBody;
+struct StarSystem;
 class RPerceivedShip;
 class MotionSyncRecord;
 
@@ -105,8 +107,8 @@ public:
 
     // Motion: one frame of the ship's movement, and the network record's operations.
     void UpdateMotion();
-    void ReceiveMotionSync(const float* position, const float* velocity, const float* orientation,
-                           const float* spin, uint32_t time);
+    void ReceiveMotionSync(const float* position, const float* velocity, const float* orientation, const float* spin,
+                           uint32_t time);
     MotionSyncRecord* ResetMotionSync();
     void DeleteMotionSync();
     void SendMotionNow();
@@ -138,8 +140,7 @@ public:
     AttackPoint* GetAttackPoint(int n) const;
     AttackPoint* NearestAttackPoint() const;
     void PredictPath();
-    int GetPredictedPath(const RVector** positions, const RVector** forward, const double** lengths,
-                         int* count) const;
+    int GetPredictedPath(const RVector** positions, const RVector** forward, const double** lengths, int* count) const;
 
     // ---- fields, in their order; the motion model reads and writes them directly ----
     RVector force;  // world axes, cleared by each motion step
@@ -236,6 +237,10 @@ RVector OrbitRateVector(const RVector& a, const RVector& d, double r, const RVec
 RVector FloatMatrixAxisX(const float* m);
 RVector FloatMatrixAxisY(const float* m);
 RVector FloatMatrixAxisZ(const float* m);
+// The star system of a live ship's location; none otherwise.
+StarSystem* ShipStarSystem(const Ship* ship);
+// The first body of the system named so (any case); none without a system or a match.
+SpaceBody* FindSystemBodyByName(StarSystem* system, const char* name);
 
 // AI lifetime (rorders.cpp): see also game/ai/ship_ais.h.
 // Deletes a live ship's agent, clears AI flags 1 and 2 and drops its condition programs.

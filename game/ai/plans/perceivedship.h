@@ -25,7 +25,7 @@ public:
 private:
     void Refresh();
 
-    double lastSeen_ = 0.0;   // game-clock seconds
+    double lastSeen_ = 0.0;  // game-clock seconds
     double now_ = 0.0;
     int refreshedFrame_ = -1;
     RVector position_;

@@ -36,7 +36,8 @@ TEST(AILifetimeSimulator, RunsCleanlyAndLeavesNothing)
     EXPECT_EQ(out.find("left"), std::string::npos) << out;
     // The other team's ships targeted ship 1: deleting it gives each a new wait.
     size_t given = 0;
-    for (size_t at = out.find("Ship 2 given plan"); at != std::string::npos; at = out.find("Ship 2 given plan", at + 1)) {
+    for (size_t at = out.find("Ship 2 given plan"); at != std::string::npos;
+         at = out.find("Ship 2 given plan", at + 1)) {
         ++given;
     }
     EXPECT_GE(given, 2u);

@@ -85,9 +85,8 @@ TEST_F(ShipPerception, FacingSideTowardMeTakesTheLargestAxisWithXThenYWinningTie
         int side;
     };
     const Case cases[] = {
-        {{0, 0, 10}, 0}, {{0, 0, -10}, 1}, {{-10, 0, 0}, 2}, {{10, 0, 0}, 3}, {{0, -10, 0}, 4},
-        {{0, 10, 0}, 5}, {{5, 5, 0}, 3},   {{-5, 5, 0}, 2},  {{0, 5, 5}, 5},  {{0, -5, -5}, 4},
-        {{0, 0, 0}, 3},
+        {{0, 0, 10}, 0}, {{0, 0, -10}, 1}, {{-10, 0, 0}, 2}, {{10, 0, 0}, 3},  {{0, -10, 0}, 4}, {{0, 10, 0}, 5},
+        {{5, 5, 0}, 3},  {{-5, 5, 0}, 2},  {{0, 5, 5}, 5},   {{0, -5, -5}, 4}, {{0, 0, 0}, 3},
     };
     for (const Case& c : cases) {
         me->model->position = Vec3{static_cast<float>(c.at.x), static_cast<float>(c.at.y), static_cast<float>(c.at.z)};
@@ -118,8 +117,8 @@ TEST_F(ShipPerception, FacingAndBearingMeasureAgainstTheRightAxes)
     Orient(other, RVector(0, -kRHalfPi, 0));
     EXPECT_NEAR(ai->FacingMePlusX(other), 1.0, 1e-6);
     EXPECT_NEAR(ai->FacingMePlusZ(other), 0.0, 1e-6);
-    for (double (RShipAI::*query)(Ship*) : {&RShipAI::FacingMePlusZ, &RShipAI::FacingMeMinusY,
-                                            &RShipAI::BearingPlusX, &RShipAI::BearingMinusY}) {
+    for (double (RShipAI::*query)(Ship*) :
+         {&RShipAI::FacingMePlusZ, &RShipAI::FacingMeMinusY, &RShipAI::BearingPlusX, &RShipAI::BearingMinusY}) {
         EXPECT_EQ((ai->*query)(nullptr), 0.0);
     }
 }

@@ -10,6 +10,7 @@
 #include "game/ai/targeting/attackinfo.h"
 #include "game/script/handles.h"
 #include "game/ship/ship.h"
+#include "game/space/space.h"
 #include "game/ship/team.h"
 #include "tests/game/script/script_fixture.h"
 #include "tests/support/ai_world.h"
@@ -143,8 +144,7 @@ TEST_F(ShipAgent, HostilityFollowsTheTeamTableOrTheEnemyToKill)
         int hostile, friendly, neutral;
     };
     const Case cases[] = {
-        {0, false, 0, 1, 0}, {1, false, 0, 0, 1}, {2, false, 1, 0, 0},
-        {0, true, 1, 1, 0},  {1, true, 1, 0, 1},
+        {0, false, 0, 1, 0}, {1, false, 0, 0, 1}, {2, false, 1, 0, 0}, {0, true, 1, 1, 0}, {1, true, 1, 0, 1},
     };
     for (const Case& c : cases) {
         teamSetRelationship(1, 2, c.relationship);
@@ -225,6 +225,29 @@ TEST_F(ShipAgent, AddPlanSwitchesTheAIOnAndSaysSo)
     EXPECT_EQ(GetShipAIPlanName(s), nullptr) << "AI off: none";
 }
 
+TEST_F(ShipAgent, AMotionRecordComesWithTheFirstReceivedStateAndGoesWithTheAgent)
+{
+    Ship* s = world.AddShip("Remote", 1, RVector(1, 2, 3));
+    RShipAI* ai = GetShipAI(s);
+    const float position[3] = {4, 5, 6};
+    const float velocity[3] = {0, 0, 1};
+    const float orientation[4] = {1, 0, 0, 0};
+    const float spin[4] = {1, 0, 0, 0};
+    ai->ReceiveMotionSync(position, velocity, orientation, spin, 1000);
+    MotionSyncRecord* record = ai->motionSync;
+    ASSERT_NE(record, nullptr);
+    ai->ReceiveMotionSync(position, velocity, orientation, spin, 1016);
+    EXPECT_EQ(ai->motionSync, record) << "kept for later messages";
+    world.Step(2);
+    EXPECT_EQ(world.Failure(), "");
+    EXPECT_NE(ai->ResetMotionSync(), nullptr);
+    ai->DeleteMotionSync();
+    EXPECT_EQ(ai->motionSync, nullptr);
+    ai->ResetMotionSync();
+    SendShipMotionNow(s);  // no session: nothing to send, the record stays
+    EXPECT_NE(ai->motionSync, nullptr);
+}
+
 TEST(ShipAgentHelpers, DoubleArrayRangeAndExtremes)
 {
     RDoubleArray none(0);
@@ -242,6 +265,16 @@ TEST(ShipAgentHelpers, DoubleArrayRangeAndExtremes)
     EXPECT_EQ(lo, -1.5);
     EXPECT_EQ(hi, 7.0);
     EXPECT_EQ(a.Range(), 8.5);
+}
+
+TEST(ShipAgentHelpers, SystemBodiesByNameInAnyCase)
+{
+    SpaceBody bodies[] = {{"Sol", 1}, {"Vesta Belt", 5}, {"vesta belt", 5}};
+    StarSystem system{3, bodies};
+    EXPECT_EQ(FindSystemBodyByName(&system, "VESTA BELT"), &bodies[1]);
+    EXPECT_EQ(FindSystemBodyByName(&system, "Vesta"), nullptr);
+    EXPECT_EQ(FindSystemBodyByName(nullptr, "Sol"), nullptr);
+    EXPECT_EQ(ShipStarSystem(nullptr), nullptr);
 }
 
 TEST(ShipAgentHelpers, OrbitRateVectorTurnsWithTheSideOfTheAxis)
@@ -328,6 +361,42 @@ TEST_F(ShipAgentScript, EachReplacedRootIsReportedOnceByName)
     EXPECT_EQ(g_heard, (std::vector<std::string>{"First", "Second", "Fourth"})) << "destroyed with the agent";
 }
 
+// A leaf whose process gives its agent a new plan at its first step, as an order from inside a
+// tick does.
+class ReplaceOnStepPlan : public RPlan {
+public:
+    ReplaceOnStepPlan(const char* name, RIA* agent) : RPlan(name, agent) {}
+    RProcess* CreateProcess() override { return new Replacer(static_cast<RShipAI*>(Agent())); }
+
+private:
+    class Replacer : public RProcess {
+    public:
+        explicit Replacer(RShipAI* agent) : RProcess("replace"), agent_(agent) {}
+        int16_t Execute() override
+        {
+            agent_->AddPlan(new HoldPlan("Queued", agent_));
+            return RUNNING;
+        }
+
+    private:
+        RShipAI* agent_;
+    };
+};
+
+TEST_F(ShipAgentScript, APlanGivenDuringATickReplacesTheRootAfterTheStep)
+{
+    Ship* s = world.AddShip("Lance", 1);
+    ASSERT_EQ(interpretSetShipAICallback(s, "SetAIPlanDoneCallback", program_, 1), 1);
+    RShipAI* ai = GetShipAI(s);
+    ai->AddPlan(new ReplaceOnStepPlan("Ticking", ai));
+    world.Step(1);
+    EXPECT_STREQ(ai->RootPlanName(), "Queued");
+    EXPECT_EQ(g_heard, (std::vector<std::string>{"Ticking"}));
+    world.Step(2);
+    EXPECT_EQ(g_heard.size(), 1u);
+    EXPECT_EQ(world.Failure(), "");
+}
+
 TEST_F(ShipAgentScript, TheDefaultSlotServesShipsWithoutTheirOwn)
 {
     Ship* s = world.AddShip("Lance", 1);
@@ -337,6 +406,10 @@ TEST_F(ShipAgentScript, TheDefaultSlotServesShipsWithoutTheirOwn)
     ai->AddPlan(new HoldPlan("Only", ai));
     ai->AddPlan(new HoldPlan("Next", ai));
     EXPECT_EQ(g_heard, (std::vector<std::string>{"Only"}));
+    // A freed program's pairs go with it.
+    interpretClearShipCallbacks(nullptr, program_);
+    ai->AddPlan(new HoldPlan("Last", ai));
+    EXPECT_EQ(g_heard.size(), 1u);
 }
 
 TEST_F(ShipAgentScript, AScriptThatReordersTheShipHearsAfterTheOldGraphIsGone)
