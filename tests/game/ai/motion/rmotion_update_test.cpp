@@ -4,6 +4,8 @@
 
 #include "game/ai/motion/rmath.h"
 #include "game/ai/motion/rmotion.h"
+#include "game/ai/tasks/shiptests.h"
+#include "game/qvnet/motionsync.h"
 #include "tests/game/ai/motion/motion_world.h"
 
 using namespace motiontest;
@@ -80,6 +82,34 @@ TEST_F(ShipMotion, AShipNotMovedByTheModelCoastsOnItsOwnVelocity)
     UpdateShipMotion(ship);
     EXPECT_GT(ship->model->localVelocity.z, 50.0f) << "steered once moved by the model";
     EXPECT_EQ(ship->rockProximityRadius, 6000.0f);
+}
+
+TEST_F(ShipMotion, ThePlayersTheAIFlownAndTheSynchronisedShipsAreSteered)
+{
+    Ship* ship = MakeShip();
+    RShipAI* ai = GetShipAI(ship);
+    struct Case {
+        bool player;
+        bool flown;
+        bool synced;
+        uint32_t flags;
+        int steered;
+        int moved;
+    };
+    const Case cases[] = {
+        {false, false, false, 0, 0, 0}, {true, false, false, 0, 1, 1},     {false, true, false, 0, 1, 1},
+        {false, false, true, 0, 1, 1},  {false, true, false, 0x100, 1, 0},
+    };
+    for (const Case& c : cases) {
+        shipSetPlayer(c.player ? ship : nullptr);
+        ship->aiFlags = c.flown ? static_cast<uint32_t>(kShipAIFlies) : 0u;
+        delete ai->motionSync;
+        ai->motionSync = c.synced ? new MotionSyncRecord(ship) : nullptr;
+        ship->flags = c.flags;
+        EXPECT_EQ(IsShipSteered(ship), c.steered) << c.player << c.flown << c.synced << c.flags;
+        EXPECT_EQ(IsShipMovedByMotionModel(ship), c.moved) << c.player << c.flown << c.synced << c.flags;
+    }
+    shipSetPlayer(nullptr);
 }
 
 TEST_F(ShipMotion, AZeroFrameStepCountsAsAMicrosecond)
