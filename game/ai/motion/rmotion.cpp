@@ -626,6 +626,10 @@ int IsShipMovedByMotionModel(Ship* ship)
 
 void UpdateShipMotion(Ship* ship)
 {
+    // A ship without a model (not yet loaded) has nothing to move.
+    if (!HasModel(ship)) {
+        return;
+    }
     RShipAI* ai = GetShipAI(ship);
     RVector position;
     RVector velocity;
@@ -721,6 +725,9 @@ void IntegrateShipMotion(Ship* ship, RVector& position, RVector& velocity, RVect
 void ApplyShipMotion(Ship* ship, const RVector& position, const RVector& velocity, const RVector& acceleration,
                      const RMatrix& orientation, const RVector& angularVelocity)
 {
+    if (!HasModel(ship)) {
+        return;
+    }
     RShipAI* ai = GetShipAI(ship);
     Object3D* model = ship->model;
     position.ToFloats(&model->position.x);

@@ -112,6 +112,17 @@ TEST_F(ShipMotion, ThePlayersTheAIFlownAndTheSynchronisedShipsAreSteered)
     shipSetPlayer(nullptr);
 }
 
+TEST_F(ShipMotion, AShipWithoutAModelIsLeftAlone)
+{
+    Ship* ship = MakeShip();
+    objFree(ship->model);
+    ship->model = nullptr;
+    GetShipAI(ship)->deltaV = RVector(1.0, 0.0, 0.0);
+    UpdateShipMotion(ship);
+    ApplyShipMotion(ship, RVector(), RVector(0.0, 0.0, 5.0), RVector(), RMatrix::Identity(), RVector());
+    EXPECT_EQ(ship->speed, 0.0f);
+}
+
 TEST_F(ShipMotion, AZeroFrameStepCountsAsAMicrosecond)
 {
     Ship* ship = MakeShip();
