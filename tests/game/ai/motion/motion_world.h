@@ -24,7 +24,7 @@ namespace motiontest {
 
 constexpr double kDt = 0.01;
 
-struct EngineSpec {
+struct EngineFigures {
     float powerHigh = 100.0f;
     float outputHigh = 400.0f;  // top speed
     float output = 400.0f;      // speed capacity while online
@@ -43,7 +43,7 @@ inline void AddTopResource(Ship* ship, Resource* r)
     ship->resourceCount = n + 1;
 }
 
-inline Resource* GiveEngine(Ship* ship, const EngineSpec& e = {})
+inline Resource* GiveEngine(Ship* ship, const EngineFigures& e = {})
 {
     Resource* r = resourceNew("Impulse", 0, 0.0f, e.efficiency, nullptr, nullptr);
     r->functions[0].phigh = e.powerHigh;
