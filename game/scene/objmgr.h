@@ -70,6 +70,9 @@ struct WorldObject {
     int32_t quadrant[3];
     int32_t sector[3];
     int32_t system[3];
+    // The sphere and mass a ship bounces off (0 until the object's code sets them).
+    float collisionRadius;
+    float collisionMass;
     WorldDestroyFn destroyCallback;
     void* destroyData;
     void* userData;

@@ -7,7 +7,7 @@
 #include "game/shell/strings.h"
 #include "game/shell/tracked.h"
 #include "game/script/interpret.h"
-#include "game/ai/motion/shipmotion.h"
+#include "game/ai/motion/rmotion.h"
 #include "game/station/hud.h"
 #include "game/shell/keymap.h"
 #include "game/shell/main.h"
@@ -277,7 +277,7 @@ void damp_rotation(Ship* player)
             continue;
         }
         const float v = player->angularVelocity[axis];
-        const float step = shipMaxAngularAccelerationIgnoringEmergencyTurns(player, axis) * dt;
+        const float step = static_cast<float>(shipMaxAngularAccelerationIgnoringEmergencyTurns(player, axis)) * dt;
         float next = 0.0f;
         if (v > 0.0f) {
             next = v - step > 0.0f ? v - step : 0.0f;

@@ -4,7 +4,7 @@
 #include "engine/object.h"
 #include "engine/viewport.h"
 #include "game/ai/core/shipai.h"
-#include "game/ai/motion/shipmotion.h"
+#include "game/ai/motion/rmotion.h"
 #include "game/station/hud.h"
 #include "game/shell/key.h"
 #include "game/shell/keyfunc_internal.h"
@@ -373,7 +373,8 @@ void keyTurn(int axis, int direction)
         return;
     }
     const float value =
-        ship->angularVelocity[axis] + sign * shipMaxAngularAccelerationIgnoringEmergencyTurns(ship, axis) * dt;
+        ship->angularVelocity[axis] +
+        sign * static_cast<float>(shipMaxAngularAccelerationIgnoringEmergencyTurns(ship, axis)) * dt;
     shipSetAngularVelocity(ship, axis, value);
     keySetRotationApplied();
 }

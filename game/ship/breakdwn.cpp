@@ -18,3 +18,9 @@ void shipBreakdownRoll(Ship* ship)
         ship->breakdownRisk = 0.0f;
     }
 }
+
+void shipAddBreakdownRisk(Ship* ship, double p)
+{
+    const double r = ship->breakdownRisk;
+    ship->breakdownRisk = static_cast<float>(r + p - r * p);
+}

@@ -12,3 +12,5 @@ void shipBreakDown(Ship* ship, Resource* cause, float seconds);
 void shipEjectWarpCore(Ship* ship, float seconds);
 // Rolls the accumulated breakdown risk once; the risk is 0 afterwards.
 void shipBreakdownRoll(Ship* ship);
+// Combines the chance p into the ship's breakdown risk r: r + p - r*p.
+void shipAddBreakdownRisk(Ship* ship, double p);

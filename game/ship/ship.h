@@ -371,8 +371,13 @@ struct Ship {
     double gravRange;
     // Flight and view state the key functions reach. The limits come with the flight model; until
     // it loads them they are 0, so the ship neither speeds up nor turns.
+    // The helm's and the AI's wishes, which the motion model flies toward: the desired velocity in
+    // the ship's axes ([2] is the set speed) and the desired rates about the local axes 0 pitch,
+    // 1 yaw, 2 roll (radians a second).
     float velocity[3];
-    float angularVelocity[3];   // about the local axes 0 pitch, 1 yaw, 2 roll (radians a second)
+    float angularVelocity[3];
+    // The rates the ship turns at now, written by the motion model.
+    float currentAngularVelocity[3];
     float forwardAcceleration;  // speed units a second
     float hitTimer;             // emergency-turn seconds left
     double warpFactor;          // kept by the warp processes
@@ -386,6 +391,9 @@ struct Ship {
     float historyPosition[3][3];
     float historyOrientation[3][9];
     uint32_t historyFrameMs[2];
+    float towOffset[3];         // where the ship this one tows rides, in this ship's axes
+    float rockProximityRadius;  // 6000 while the normal steering moved the ship this frame, else 0
+    int32_t shakeNetState;      // shake state as sent to and received from the other machines
     int32_t sensorRange;        // 0..3
     Ship* targetShip;           // the current target when it is a ship, else null
     ShipCamera camera;
@@ -531,7 +539,6 @@ void cameraSetLookMode(int mode);
 void shipAccelerate(Ship* ship, float a, float b, float c);
 // Stores one angular velocity component, then clamps all three to the ship's maximum per axis.
 void shipSetAngularVelocity(Ship* ship, int axis, float value);
-float shipMaxAngularVelocityIgnoringEmergencyTurns(Ship* ship, int axis);
 // Emergency-turn timer to 4 seconds; nothing for null.
 void shipSetHitTimer(Ship* ship);
 // Fires the weapons of the classes in the mask in the view's arc; no weapons are loaded yet.
@@ -571,3 +578,10 @@ int shipIsLocal(const Ship* ship);
 double shipGetImpulseOutput(const Ship* ship);
 // Kind 1: a resource of the current target ship becomes the subtarget; any other kind clears it.
 void shipSetSubtarget(Ship* ship, void* object, int kind);
+
+// ---- Engine figures (ship_services.cpp) ----
+
+// The Impulse output while it is online, 0 while offline; MaxVelocity without Impulse.
+double shipGetSpeedCapacity(Ship* ship);
+// The best output of Impulse; 0 without Impulse.
+double shipGetTopSpeed(Ship* ship);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "game/ai/motion/rmotion.h"
 #include "game/qvnet/session.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
@@ -56,14 +57,9 @@ void shipSetAngularVelocity(Ship* ship, int axis, float value)
     }
     ship->angularVelocity[axis] = value;
     for (int i = 0; i < 3; ++i) {
-        const float limit = shipMaxAngularVelocityIgnoringEmergencyTurns(ship, i);
+        const auto limit = static_cast<float>(shipMaxAngularVelocityIgnoringEmergencyTurns(ship, i));
         ship->angularVelocity[i] = std::clamp(ship->angularVelocity[i], -limit, limit);
     }
-}
-
-float shipMaxAngularVelocityIgnoringEmergencyTurns(Ship* ship, int axis)
-{
-    return ship != nullptr && axis >= 0 && axis <= 2 ? ship->maxAngularVelocity[axis] : 0.0f;
 }
 
 void shipSetHitTimer(Ship* ship)

@@ -17,8 +17,11 @@
 #include "engine/object.h"
 #include "engine/poly.h"
 #include "engine/viewport.h"
+#include "game/ai/core/rshipai.h"
 #include "game/ai/motion/rmath.h"
 #include "game/ai/motion/rmath_orbit.h"
+#include "game/ai/motion/rmotion.h"
+#include "game/ai/ship_ais.h"
 #include "game/scene/fire.h"
 #include "game/scene/objmgr.h"
 #include "game/shell/clock.h"
@@ -28,6 +31,7 @@
 #include "game/ship/ship.h"
 #include "game/ship/ship_catalog.h"
 #include "game/ship/ship_module.h"
+#include "game/ship/resource.h"
 #include "game/sound/sound.h"
 #include "game/sound/soundfx.h"
 #include "game/space/location.h"
@@ -151,14 +155,14 @@ void draw_caption()
     win_draw_window(windowGetId(g_scene.caption_slot));
 }
 
-void scale_tree(Object3D* node)
+void scale_tree(Object3D* node, float factor = kWorldScale)
 {
     for (; node != nullptr; node = node->nextSibling) {
-        objScale(node, kWorldScale, kWorldScale, kWorldScale);
-        node->position.x *= kWorldScale;
-        node->position.y *= kWorldScale;
-        node->position.z *= kWorldScale;
-        scale_tree(node->firstChild);
+        objScale(node, factor, factor, factor);
+        node->position.x *= factor;
+        node->position.y *= factor;
+        node->position.z *= factor;
+        scale_tree(node->firstChild, factor);
     }
 }
 
@@ -227,6 +231,125 @@ void report_warship()
                 named ? ship->animStateNames[ship->animState] : "");
 }
 
+// Two demo ships flown by the motion model round four waypoints behind the model, in opposite
+// directions and a little apart in height; where they meet, the collision response throws them
+// apart.
+constexpr double kWaypoints[4][3] = {{-180.0, 40.0, 150.0}, {180.0, 40.0, 150.0}, {180.0, 40.0, 450.0},
+                                     {-180.0, 40.0, 450.0}};
+constexpr double kFlyerRise[2] = {0.0, 35.0};
+constexpr float kFlyerScale = 6.0f;
+constexpr float kFlyerSpeed = 120.0f;
+
+struct Flyer {
+    Ship* ship = nullptr;
+    int next = 0;
+    int step = 1;
+};
+
+Flyer g_flyers[2];
+
+RVector waypoint(const Flyer& f)
+{
+    const int k = f.step > 0 ? 0 : 1;
+    return {kWaypoints[f.next][0], kWaypoints[f.next][1] + kFlyerRise[k], kWaypoints[f.next][2]};
+}
+
+Ship* launch_flyer(const char* name, int from, int step)
+{
+    Object3D* model = objLoadModel("objects/scout.lwo", 0.0f, 0.0f, 0.0f);
+    if (model == nullptr) {
+        return nullptr;
+    }
+    scale_tree(model, kFlyerScale);
+    Ship* ship = shipNew();
+    std::snprintf(ship->name, sizeof ship->name, "%s", name);
+    ship->model = model;
+    objSetPosition(model, static_cast<float>(kWaypoints[from][0]),
+                   static_cast<float>(kWaypoints[from][1] + kFlyerRise[step > 0 ? 0 : 1]),
+                   static_cast<float>(kWaypoints[from][2]));
+    for (int axis = 0; axis < 3; ++axis) {
+        ship->maxAngularVelocity[axis] = 1.2f;
+        ship->maxAngularAcceleration[axis] = 2.0f;
+    }
+    ship->maxAcceleration[2] = 80.0f;
+    ship->mass = 500.0f;
+    ship->radius = 30.0f;
+    Resource* engine = resourceNew("Impulse", 0, 0.0f, 1.0f, nullptr, nullptr);
+    if (engine != nullptr) {
+        engine->functions[0].phigh = 100.0f;
+        engine->functions[0].ohigh = kFlyerSpeed;
+        engine->output = kFlyerSpeed;
+        engine->currentPower = 100.0f;
+        engine->flags |= kResOnline;
+        ship->resources = static_cast<Resource**>(std::malloc(sizeof(Resource*)));
+        if (ship->resources != nullptr) {
+            ship->resources[0] = engine;
+            ship->resourceCount = 1;
+            ship->impulse = engine;
+        } else {
+            resourceFree(engine);
+        }
+    }
+    GetShipAI(ship);
+    ship->aiFlags |= kShipAIFlies;
+    ship->velocity[2] = kFlyerSpeed;
+    const int to = (from + step + 4) % 4;
+    const float along[3] = {static_cast<float>(kWaypoints[to][0] - kWaypoints[from][0]), 0.0f,
+                            static_cast<float>(kWaypoints[to][2] - kWaypoints[from][2])};
+    PointFloatMatrixZAlong(&model->orientation.m[0][0], along, &model->orientation.m[0][0]);
+    return ship;
+}
+
+void launch_flyers()
+{
+    g_flyers[0] = {launch_flyer("Arrow", 0, 1), 1, 1};
+    g_flyers[1] = {launch_flyer("Dart", 1, -1), 0, -1};
+}
+
+// The helm: the set speed, and the turn rates that bring the nose where it may point after one
+// frame of turning toward the next waypoint.
+void steer_flyer(Flyer& f)
+{
+    Ship* ship = f.ship;
+    const RVector at(ship->model->position.x, ship->model->position.y, ship->model->position.z);
+    RVector dir = RVector::Difference(waypoint(f), at);
+    if (dir.Normalize() < 60.0) {
+        f.next = (f.next + f.step + 4) % 4;
+        return;
+    }
+    const double dt = mainGetFrameSeconds() > 0.0 ? mainGetFrameSeconds() : 1e-6;
+    RMatrix m;
+    m.FromFloats(&ship->model->orientation.m[0][0]);
+    const RVector nose = m.GetColumn(2);
+    const RVector heading = ShipHeadingAfterTurnToward(ship, dir, dt);
+    RVector axis = RVector::Cross(nose, heading);
+    const double s = axis.Normalize();
+    const RVector rates = m.RowTimes(RVector::Scaled(axis, std::atan2(s, RVector::Dot(nose, heading)) / dt));
+    rates.ToFloats(ship->angularVelocity);
+    ship->velocity[2] = kFlyerSpeed;
+}
+
+void fly_ships()
+{
+    Ship* a = g_flyers[0].ship;
+    Ship* b = g_flyers[1].ship;
+    for (Flyer& f : g_flyers) {
+        if (f.ship != nullptr) {
+            // The frame's ship pass moves it by the motion model.
+            steer_flyer(f);
+        }
+    }
+    if (a != nullptr && b != nullptr) {
+        const Vec3 d{a->model->position.x - b->model->position.x, a->model->position.y - b->model->position.y,
+                     a->model->position.z - b->model->position.z};
+        if (vecLength(d) < a->radius + b->radius) {
+            double kickA = 0.0;
+            double kickB = 0.0;
+            ShipCollisionResponse(a, b, kickA, kickB);
+        }
+    }
+}
+
 bool build_scene()
 {
     const int view_slot = windowCreate("fullscreen", 0, 0, kWidth, kHeight, 0, 0);
@@ -262,6 +385,7 @@ bool build_scene()
     // The first demo system round the scene: its sun, planets and moon are built as ships.
     spaceSetPositionByName("Tarvos");
     place_demo_ships();
+    launch_flyers();
     g_scene.light = lightNew(1.0f, 800.0f, 1000.0f, -1200.0f);
     lightOn(g_scene.light);
     // The star system's update chooses the active lights in the game; the showcase has none.
@@ -336,6 +460,7 @@ void showcase_tick()
         objSetOrientation(g_scene.model->model, 0.25f * std::sin(f * 0.7f), f * 0.8f, 0.1f);
     }
     fly_orbit(t);
+    fly_ships();
     maybe_explode(t);
     if (g_options.frames > 0 && mainGetFrameCount() >= g_options.frames) {
         g_stop = true;

@@ -184,6 +184,15 @@ public:
     double reverseTime = 0.0;   // seconds
     RVector deltaV;             // cleared after every motion update
     RVector spareVector;
+
+    // Read-outs of the motion state.
+    RVector GetDeltaV() const { return deltaV; }
+    RVector GetVelocityImpulse() const { return velocityImpulse; }
+    RVector GetSpinImpulse() const { return spinImpulse; }
+    RVector GetTurbulenceOffset() const { return turbulenceOffset; }
+    RVector GetTurbulenceVelocity() const { return turbulenceVelocity; }
+    RVector GetTractorShakeOffset() const { return tractorShakeOffset; }
+    RVector GetTractorShakeVelocity() const { return tractorShakeVelocity; }
 };
 
 // A counted array of doubles.

@@ -71,6 +71,19 @@ RVector& RVector::SubtractComponents(double ax, double ay, double az)
     return *this;
 }
 
+RVector& RVector::ScaleInPlace(double s)
+{
+    x *= s;
+    y *= s;
+    z *= s;
+    return *this;
+}
+
+int RVector::DiffersFrom(double s) const
+{
+    return x != s || y != s || z != s ? 1 : 0;
+}
+
 double RVector::Normalize()
 {
     if (UpperBitsWithoutSign(x) == 0 && UpperBitsWithoutSign(y) == 0 && UpperBitsWithoutSign(z) == 0) {

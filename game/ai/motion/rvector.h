@@ -19,6 +19,9 @@ struct RVector {
     void ToFloats(float* f) const;
     RVector& AddComponents(double ax, double ay, double az);
     RVector& SubtractComponents(double ax, double ay, double az);
+    RVector& ScaleInPlace(double s);
+    // 1 when any component differs from s.
+    int DiffersFrom(double s) const;
 
     // In place; returns the former length. Vectors whose components are all ±0 or tiny
     // denormals are left alone and report their x component (0 for a zero vector).
