@@ -139,7 +139,7 @@ void BM_ShipPass(benchmark::State& state)
     for (int i = 0; i < state.range(0); ++i) {
         fleet.push_back(makeShip());
     }
-    mainSetFrameStep(16);
+    mainSetFrameMs(16);
     double clock = timeGetGameSeconds();
     for (auto _ : state) {
         clock += 0.016;

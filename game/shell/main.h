@@ -77,7 +77,7 @@ float mainGetWarpSeconds();
 // Back to the state at start; for tests.
 void mainResetFrameState();
 // Sets the frame step without running a frame; for tests and benchmarks that drive passes alone.
-void mainSetFrameStep(uint32_t ms);
+void mainSetFrameMs(uint32_t ms);
 
 // Start-up state read by the subsystems.
 const MainOptions& mainGetOptions();

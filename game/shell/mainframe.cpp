@@ -286,7 +286,7 @@ void mainResetFrameState()
     g_frame = FrameState{};
 }
 
-void mainSetFrameStep(uint32_t ms)
+void mainSetFrameMs(uint32_t ms)
 {
     g_frame.frame_ms = ms;
     g_frame.frame_seconds = ms * 0.001;

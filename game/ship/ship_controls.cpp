@@ -151,17 +151,6 @@ void shipSetSubtarget(Ship* ship, void* object, int kind)
     }
 }
 
-void shipSetTarget(Ship* ship, void* target, int kind)
-{
-    if (ship == nullptr) {
-        return;
-    }
-    // The target descriptor and the peers' copy come with targeting; a ship target is kept here.
-    ship->targetShip = kind == 1 ? static_cast<Ship*>(target) : nullptr;
-    ship->target = kind == 1 ? target : nullptr;
-    ship->subtarget = nullptr;
-}
-
 int shipIsLocal(const Ship* ship)
 {
     return netIsRemoteShip(ship) == 0 ? 1 : 0;

@@ -12,6 +12,7 @@ void shipSetTarget(Ship* ship, void* object, int kind)
     ship->targetShip = isShip ? static_cast<Ship*>(object) : nullptr;
     ship->targetKind = isShip ? 1 : 0;
     ship->targetManual = 0;
+    ship->subtarget = nullptr;
 }
 
 int shipTargetFilter(Ship*, Ship*)

@@ -56,17 +56,10 @@ Ship* MakeShip(int number, int team)
     return ship;
 }
 
-// One frame: every ship thinks and moves, then the ship pass (which frees deleted ships). The
-// ship pass of this tree does not call the AI entries itself yet, so they are called here.
+// One frame: the ship pass, in which every ship thinks and moves and deleted ships are freed.
 void RunFrame()
 {
     mainSetFrameStep(kFrameSeconds);
-    for (Ship* ship = shipNext(nullptr); ship != nullptr; ship = shipNext(ship)) {
-        if ((ship->flags & kShipDeletePending) == 0) {
-            UpdateShipAI(ship);
-            UpdateShipAIMotion(ship);
-        }
-    }
     shipUpdateAll();
 }
 

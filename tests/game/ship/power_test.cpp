@@ -26,7 +26,7 @@ protected:
     {
         testdebug::text.clear();
         debug_set_output(testdebug::capture);
-        mainSetFrameStep(200);
+        mainSetFrameMs(200);
     }
     void TearDown() override
     {

@@ -55,7 +55,7 @@ protected:
     void SetUp() override
     {
         testclock::install(1000);
-        mainSetFrameStep(100);
+        mainSetFrameMs(100);
         g_calls.clear();
         g_pulseResult = 1;
         ship_ = testship::makeShip(100.0f);

@@ -39,7 +39,7 @@ struct ShipPassDemoTest : ::testing::Test {
         ASSERT_TRUE(testtmp::openDemoDatabase(demoFolder()));
         shipCatalogInit();
         shipModuleInit();
-        mainSetFrameStep(50);
+        mainSetFrameMs(50);
     }
     void TearDown() override
     {

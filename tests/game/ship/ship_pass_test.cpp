@@ -29,7 +29,7 @@ protected:
     void SetUp() override
     {
         testclock::install(1000);
-        mainSetFrameStep(100);
+        mainSetFrameMs(100);
         g_order.clear();
     }
     void TearDown() override

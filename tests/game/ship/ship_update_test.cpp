@@ -37,7 +37,7 @@ protected:
     {
         testclock::install(1000);
         timeSetGameClock(100.0);
-        mainSetFrameStep(100);
+        mainSetFrameMs(100);
         testdebug::text.clear();
         debug_set_output(testdebug::capture);
         g_died = 0;
@@ -60,7 +60,7 @@ protected:
     void frame(uint32_t ms = 100)
     {
         timeSetGameClock(timeGetGameSeconds() + ms * 0.001);
-        mainSetFrameStep(ms);
+        mainSetFrameMs(ms);
         updateShip(ship_);
     }
     void giveModel()

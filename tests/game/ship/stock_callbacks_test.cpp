@@ -27,7 +27,7 @@ protected:
     void SetUp() override
     {
         testclock::install(1000);
-        mainSetFrameStep(100);
+        mainSetFrameMs(100);
         testdebug::text.clear();
         debug_set_output(testdebug::capture);
         ship_ = testship::makeShip(100.0f);

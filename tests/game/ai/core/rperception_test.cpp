@@ -66,10 +66,11 @@ TEST_F(ShipPerception, PerceivedValueIsZeroForAPlainlyVisibleShipElseTheRecordsA
     EXPECT_EQ(ai->CanSeeNow(other), 0);
 
     other->flags &= ~kShipCloaked;
-    other->system[2] = 9;  // another system: the record decides, though nothing hides the ship
+    const int home = other->system[2];
+    other->system[2] = home + 9;  // another system: the record decides, though nothing hides the ship
     world.Step(1);
     EXPECT_GT(ai->PerceivedValueOf(other), 0.4);
-    other->system[2] = 0;
+    other->system[2] = home;
     world.Step(1);
     EXPECT_EQ(ai->PerceivedValueOf(other), 0.0);
     EXPECT_EQ(ai->CanSeeNow(other), 1);

@@ -218,11 +218,13 @@ TEST_F(ShipMotionLimits, AShipWarpsWhileItsWarpSystemIsEngagedAndAWarpFlagIsUp)
     EXPECT_EQ(IsShipWarpingAwayFrom(a, b, 6000.0), 0);
     EXPECT_EQ(IsShipWarpingAwayFrom(a, b, 4000.0), 1);
     EXPECT_EQ(IsShipWarpingElsewhere(a, b), 0) << "no destination stored";
-    int32_t destination[10] = {0, 0, 0, 1, 0, 0, 0, 0, 0, 0};
+    // Ships start at the current location, whatever it is: the destination is a's, then one sector off.
+    int32_t destination[10] = {a->quadrant[0], a->quadrant[1], a->quadrant[2], a->sector[0] + 1, a->sector[1],
+                               a->sector[2],   a->system[0],   a->system[1],   a->system[2],   0};
     b->warpDestination = destination;
     EXPECT_EQ(IsShipWarpingElsewhere(a, b), 1);
     EXPECT_EQ(IsShipWarpingAwayFrom(a, b, 6000.0), 1);
-    destination[3] = 0;
+    destination[3] = a->sector[0];
     EXPECT_EQ(IsShipWarpingElsewhere(a, b), 0);
     b->warpDestination = nullptr;
 }
