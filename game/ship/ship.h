@@ -196,6 +196,12 @@ struct Ship {
     float maxAcceleration[3];
     float speed;
     float motion[2][3];
+    // Recent path, oldest first: positions and orientation matrices (row-major) the warp
+    // afterimages are drawn at.
+    float historyPosition[3][3];
+    float historyOrientation[3][9];
+    // Screen rectangle of the last drawing: left, top, right, bottom.
+    int32_t screenRect[4];
     Resource** resources;  // top resources, in definition order
     int32_t resourceCount;
     Generator* generators[kShipGenerators];

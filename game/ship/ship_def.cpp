@@ -1,5 +1,7 @@
 #include "game/ship/ship_def.h"
 
+#include "game/ship/damage.h"
+#include "game/ship/radar.h"
 #include "game/ship/resource.h"
 #include "game/ship/resource/people.h"
 #include "game/ship/ship.h"
@@ -11,11 +13,13 @@
 #include "game/sound/soundfx.h"
 #include "zwk/text.h"
 
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <strings.h>
 #include <vector>
@@ -270,10 +274,20 @@ void readMarines(Ship* ship, const char* value)
     peopleSetFactor(ship->crew2, 1, real(at(f, 3)));
 }
 
-void readMipmapLevels(Ship* ship, const char* value)
+// Models keep pointing at their tables, so every table lives as long as the module.
+std::deque<std::array<float, 9>> g_mipmapTables;
+float* g_mipmapTable = nullptr;
+
+void readMipmapLevels(const char* value)
 {
-    (void)ship;
-    (void)value;  // the model takes mip-map levels once textures are filtered by distance
+    std::array<float, 9> table;
+    table.fill(1e37f);
+    const Tokens t = tokens(value, ": \t\r\n", table.size());
+    for (size_t i = 0; i < t.size(); ++i) {
+        table[i] = real(t[i]);
+    }
+    g_mipmapTables.push_back(table);
+    g_mipmapTable = g_mipmapTables.back().data();
 }
 
 enum Key : int {
@@ -582,7 +596,8 @@ void applyKey(Ship* s, int key, const char* v)
         shipReadReceivesHullDamage(s, v);
         break;
     case kDamageParameters:
-        break;  // per-resource damage parameters come with the damage model
+        damageParamsReadShip(s, v);
+        break;
     case kWeaponInfo:
         shipReadWeaponInfo(s, v);
         break;
@@ -631,7 +646,7 @@ void applyKey(Ship* s, int key, const char* v)
         shipReadGreenAlert(s, v);
         break;
     case kMipmapLevels:
-        readMipmapLevels(s, v);
+        readMipmapLevels(v);
         break;
     case kHullHitsCrew:
         s->hullHitsCrewFactor = static_cast<float>(std::atof(v));
@@ -640,8 +655,11 @@ void applyKey(Ship* s, int key, const char* v)
         shipReadActivateTime(s, v);
         break;
     case kRadarBase:
+        shipReadRadarBase(s, v);
+        break;
     case kRadarSection:
-        break;  // the radar display reads its images when it is built
+        shipReadRadarSection(s, v);
+        break;
     case kDisableWithShip:
         shipReadDisableWithShip(s, v);
         break;
@@ -737,9 +755,15 @@ const char* shipDefinitionShieldName()
     return g_shieldName.c_str();
 }
 
+float* shipDefinitionMipmapTable()
+{
+    return g_mipmapTable;
+}
+
 void shipDefinitionBegin()
 {
     g_shieldName = "shield";
+    g_mipmapTable = nullptr;
     g_nextStates.clear();
 }
 
