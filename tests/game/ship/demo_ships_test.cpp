@@ -12,6 +12,7 @@
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
 #include "game/ship/ship_module.h"
+#include "game/ship/weapon.h"
 #include "tests/support/scratch.h"
 #include "zwk/db.h"
 
@@ -92,6 +93,24 @@ TEST_F(DemoShipsTest, TheWarshipHasItsSystemsBanksAndDetailLevels)
     EXPECT_NE(ship->crew, nullptr);
     EXPECT_NE(ship->crew2, nullptr);
     EXPECT_NE(shipFindResource(ship, "Life Support")->flags & kResCritical, 0u);
+
+    // Firing points from the near model's surfaces, named after the weapon systems.
+    ASSERT_EQ(ship->banks[0].mountCount, 2);
+    EXPECT_STREQ(ship->banks[0].mounts[1].name, "Phaser2");
+    ASSERT_EQ(ship->banks[1].mountCount, 1);
+    EXPECT_NE(shipFindResource(ship, ship->banks[1].mounts[0].name), nullptr);
+    EXPECT_EQ(ship->forwardBeamMounts[0], 2);
+    // The hull's plating comes from the ship's own texture folder.
+    EXPECT_STRCASEEQ(ship->textureFolder, "ships/warship/texture");
+    bool textured = false;
+    const SceneAnimation* near = ship->modelLevels[0];
+    for (int32_t part = 0; part < near->objectCount; ++part) {
+        const Object3D* node = near->objects[part];
+        for (int32_t i = 0; i < node->surfaceCount; ++i) {
+            textured = textured || std::string(node->surfaces[i].colourTextureName) == "hullplt.pcx";
+        }
+    }
+    EXPECT_TRUE(textured);
 }
 
 }  // namespace
