@@ -1,5 +1,7 @@
-// Showcase: the game's own start-up, a 3D view filling the screen and a turning demo model drawn
-// by the game's render frame over the starfield, with the demo's animated world objects around it,
+// Showcase: the game's own start-up, a 3D view filling the screen and the demo warship, loaded from
+// its definition and drawn by the ships' pass of the game's render frame, turning as it recedes
+// into the distance and comes back (switching to its far model and back on the way), over the
+// starfield, with the demo's animated world objects around it,
 // explosions beside it now and then, a looping ambience streamed from the demo data and a caption
 // in the game font. Without the front end the bare
 // game shows an empty screen; this shows what the renderer does meanwhile.
@@ -24,6 +26,8 @@
 #include "game/shell/fontmgr.h"
 #include "game/shell/main.h"
 #include "game/shell/view.h"
+#include "game/ship/ship.h"
+#include "game/ship/ship_module.h"
 #include "game/sound/sound.h"
 #include "game/space/location.h"
 #include "game/ui/window.h"
@@ -72,8 +76,14 @@ struct Options {
     std::vector<char*> game_args;
 };
 
+// The warship's path: from this far in front of the camera out to that far and back, per cycle.
+// Its far model takes over beyond 1500 units.
+constexpr float kShipNear = 170.0f;
+constexpr float kShipFar = 2400.0f;
+constexpr double kShipCycle = 12.0;
+
 struct Scene {
-    WorldObject* model = nullptr;
+    Ship* ship = nullptr;
     Object3D* camera = nullptr;
     Light* light = nullptr;
     WorldObject* orbiter = nullptr;
@@ -145,17 +155,6 @@ void draw_caption()
     win_draw_window(windowGetId(g_scene.caption_slot));
 }
 
-void scale_tree(Object3D* node)
-{
-    for (; node != nullptr; node = node->nextSibling) {
-        objScale(node, kWorldScale, kWorldScale, kWorldScale);
-        node->position.x *= kWorldScale;
-        node->position.y *= kWorldScale;
-        node->position.z *= kWorldScale;
-        scale_tree(node->firstChild);
-    }
-}
-
 // The demo's animated world objects, at their own size, nearer the camera than the model.
 void place_demo_objects()
 {
@@ -201,19 +200,14 @@ bool build_scene()
     objSetOrientation(g_scene.camera, 0.15f, 0.0f, 0.0f);
     viewportSetCamera(view, g_scene.camera);
 
-    Object3D* model = objLoadModel("objects/scout.lwo", 0.0f, 0.0f, 0.0f);
-    if (model == nullptr) {
-        std::fprintf(stderr, "showcase: the demo model objects/scout.lwo is not in the data\n");
+    const char* file = shipCatalogFileForName("TVS Vanguard");
+    g_scene.ship = file != nullptr ? loadShipSystems(file, 0.0f, 0.0f, kShipNear - 16.0f * kWorldScale) : nullptr;
+    if (g_scene.ship == nullptr || g_scene.ship->model == nullptr) {
+        std::fprintf(stderr, "showcase: the demo warship is not in the data\n");
         return false;
     }
-    scale_tree(model);
-    g_scene.model = objmgrNewFromModel(model, kObjTypeNone);
-    objFree(model);
-    if (g_scene.model == nullptr) {
-        return false;
-    }
-    g_scene.model->flags |= kWorldDrawAnywhere;
-    g_scene.model->model->tag = -1;  // never expires
+    // Ships are drawn in the current star system only.
+    spaceGetCurrentLocation(g_scene.ship->quadrant, g_scene.ship->sector, g_scene.ship->system);
     place_demo_objects();
     g_scene.light = lightNew(1.0f, 800.0f, 1000.0f, -1200.0f);
     lightOn(g_scene.light);
@@ -229,9 +223,7 @@ bool build_scene()
 void free_scene()
 {
     mainFree3DView();
-    if (g_scene.model != nullptr) {
-        objmgrFreeObject(g_scene.model);
-    }
+    // The ship module frees its ships at shut-down.
     if (g_scene.light != nullptr) {
         lightFree(g_scene.light);
     }
@@ -260,10 +252,10 @@ void maybe_explode(double t)
 // face along its path.
 void fly_orbit(double t)
 {
-    if (g_scene.orbiter == nullptr || g_scene.model == nullptr || g_scene.model->model == nullptr) {
+    if (g_scene.orbiter == nullptr || g_scene.ship == nullptr) {
         return;
     }
-    const float* focus = &g_scene.model->model->position.x;
+    const float* focus = &g_scene.ship->model->position.x;
     float here[3];
     float ahead[3];
     OrbitPositionAtTime(focus, here, kOrbitPhi, kOrbitPsi, kOrbitMajor, kOrbitMinor, kOrbitStart, kOrbitPeriod, t);
@@ -280,9 +272,12 @@ void fly_orbit(double t)
 void showcase_tick()
 {
     const double t = timeGetSeconds();
-    if (g_scene.model != nullptr && g_scene.model->model != nullptr) {
+    if (g_scene.ship != nullptr) {
         const float f = static_cast<float>(t);
-        objSetOrientation(g_scene.model->model, 0.25f * std::sin(f * 0.7f), f * 0.8f, 0.1f);
+        Object3D* model = g_scene.ship->model;
+        objSetOrientation(model, 0.25f * std::sin(f * 0.7f), f * 0.8f, 0.1f);
+        const float out = 0.5f - 0.5f * static_cast<float>(std::cos(2.0 * 3.14159265358979 * t / kShipCycle));
+        model->position.z = g_scene.camera->position.z + kShipNear + out * (kShipFar - kShipNear);
     }
     fly_orbit(t);
     maybe_explode(t);

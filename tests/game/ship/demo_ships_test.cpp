@@ -13,6 +13,7 @@
 #include "game/ship/ship.h"
 #include "game/ship/ship_module.h"
 #include "game/ship/weapon.h"
+#include "game/ship/ship_draw_levels.h"
 #include "tests/support/scratch.h"
 #include "zwk/db.h"
 
@@ -111,6 +112,22 @@ TEST_F(DemoShipsTest, TheWarshipHasItsSystemsBanksAndDetailLevels)
         }
     }
     EXPECT_TRUE(textured);
+}
+
+TEST_F(DemoShipsTest, TheWarshipSwitchesDetailLevelsAsItRecedes)
+{
+    Ship* ship = loadShipSystems(shipCatalogFileForName("TVS Vanguard"), 0.0f, 0.0f, 0.0f);
+    ASSERT_NE(ship, nullptr);
+    ASSERT_EQ(ship->animatedModel, ship->modelLevels[0]);
+    shipSetLODRange(1.0f);
+    EXPECT_EQ(shipUseDetailLevel(ship, shipSelectDetailLevel(ship, 1499.0f)), 0) << "still near";
+    EXPECT_EQ(shipUseDetailLevel(ship, shipSelectDetailLevel(ship, 1500.0f)), 1);
+    EXPECT_EQ(ship->animatedModel, ship->modelLevels[1]);
+    EXPECT_EQ(ship->animatedModel->current, ship->animState) << "the far level plays the same state";
+    shipSetLODRange(2.0f);
+    EXPECT_EQ(shipUseDetailLevel(ship, shipSelectDetailLevel(ship, 2999.0f)), 1) << "twice the range: near again";
+    EXPECT_EQ(ship->animatedModel, ship->modelLevels[0]);
+    shipSetLODRange(1.0f);
 }
 
 }  // namespace
