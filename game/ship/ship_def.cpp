@@ -1,5 +1,6 @@
 #include "game/ship/ship_def.h"
 
+#include "game/scene/fire.h"
 #include "game/ship/damage.h"
 #include "game/ship/radar.h"
 #include "game/ship/resource.h"
@@ -192,6 +193,7 @@ void readFighters(Ship* ship, const char* value)
             reserveGrow(reinterpret_cast<void**>(&ship->fighters), ship->fighterCount, sizeof(Ship*));
             ship->fighters[ship->fighterCount++] = fighter;
             fighter->flags |= kShipHidden;
+            fireSetActive(fighter->model, 1);  // its explosions follow the hidden state
             fighter->flags2 |= kShip2Fighter;
         }
     }

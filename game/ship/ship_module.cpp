@@ -4,6 +4,7 @@
 #include "engine/texture.h"
 #include "game/ai/statbat.h"
 #include "game/scene/lw.h"
+#include "game/scene/fire.h"
 #include "game/scene/objmgr.h"
 #include "game/script/interpret.h"
 #include "game/ship/resource.h"
@@ -17,6 +18,7 @@
 #include "game/ship/radar.h"
 #include "game/ship/ship_damage_file.h"
 #include "game/ship/weapon.h"
+#include "game/ship/team.h"
 #include "game/shell/icon.h"
 #include "game/shell/main.h"
 #include "game/sound/sound.h"
@@ -780,6 +782,24 @@ Ship* shipLoadForDisplay(const char* file, float x, float y, float z)
     return finishLoad(ship, x, y, z);
 }
 
+namespace {
+
+// Every part of every model set and the model itself at the cloak's visibility floor.
+void lowerVisibility(Ship* ship, float floor)
+{
+    for (int32_t set = 0; set < ship->modelLevelCount && ship->modelLevels != nullptr; ++set) {
+        const SceneAnimation* anim = ship->modelLevels[set];
+        for (int32_t part = 0; anim != nullptr && part < anim->objectCount; ++part) {
+            if (anim->objects[part] != nullptr) {
+                anim->objects[part]->visibility = floor;
+            }
+        }
+    }
+    ship->model->visibility = floor;
+}
+
+}  // namespace
+
 Ship* loadShipState(const char* file, uint32_t state, float x, float y, float z)
 {
     Ship* ship = loadShipSystems(file, x, y, z);
@@ -788,9 +808,14 @@ Ship* loadShipState(const char* file, uint32_t state, float x, float y, float z)
     }
     if ((state & kShipHidden) != 0) {
         ship->flags |= kShipHidden;
+        fireSetActive(ship->model, 1);  // its explosions follow the hidden state
     }
     if ((state & kShipCloaked) != 0) {
         if (shipFindResource(ship, "Cloak") != nullptr) {
+            // A friendly cloaked ship stays faintly visible to the player; others vanish.
+            const Ship* player = shipGetPlayer();
+            const bool friendly = player != nullptr && teamGetRelationship(player->team, ship->team) == 0;
+            lowerVisibility(ship, friendly ? 0.25f : 0.0f);
             ship->flags = (ship->flags & ~0x418u) | kShipCloaked;
         } else {
             debugPrintf("loadShipState: %s asked to load cloaked, no cloaking device\n", file);

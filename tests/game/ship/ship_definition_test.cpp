@@ -2,6 +2,7 @@
 
 #include "engine/engine.h"
 #include "engine/lwo.h"
+#include "game/scene/lw.h"
 #include "game/shell/config.h"
 #include "game/shell/datafile.h"
 #include "game/script/interpret.h"
@@ -503,6 +504,27 @@ TEST_F(ShipLoadTest, ModelSurfacesPlaceMountsFighterPointsAndTheTractor)
     EXPECT_NE(ship->fighterPoints[1].direction[2], 0.0f);
     EXPECT_NE(ship->tractorEmitter[2], 0.0f);
     EXPECT_EQ(ship->effectIds[0], 76) << "the race effect of race O";
+}
+
+TEST_F(ShipLoadTest, SavedStateBitsHideOrCloakTheShip)
+{
+    write("cloaky.shp", "Name: Cloaky\nResource: Cloak:default:default:default:default:1000:0:off\n"
+                        "Animation: default: war_def.lws\n");
+    write("plain.shp", "Name: Plain\nAnimation: default: war_def.lws\n");
+    shipCatalogInit();
+    shipModuleInit();
+    Ship* cloaked = loadShipState("cloaky", 0x4 | 0x400000, 0, 0, 0);
+    ASSERT_NE(cloaked, nullptr);
+    EXPECT_EQ(cloaked->flags & 0x41Cu, 0x4u);
+    EXPECT_NE(cloaked->flags & kShipHidden, 0u);
+    EXPECT_FLOAT_EQ(cloaked->model->visibility, 0.0f) << "no player: not friendly, so unseen";
+    for (int32_t part = 0; part < cloaked->modelLevels[0]->objectCount; ++part) {
+        EXPECT_FLOAT_EQ(cloaked->modelLevels[0]->objects[part]->visibility, 0.0f);
+    }
+    Ship* plain = loadShipState("plain", 0x4, 0, 0, 0);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->flags & kShipCloaked, 0u) << "no cloaking device";
+    EXPECT_GT(plain->model->visibility, 0.0f);
 }
 
 }  // namespace
