@@ -163,6 +163,29 @@ void alertSystem(Ship* ship, const char* value, uint64_t bit, const char* key)
     }
 }
 
+// Crew reports of a system rank by this priority, each level below it 100 less urgent.
+void setReportPriority(Resource* r, int priority)
+{
+    if (r == nullptr) {
+        return;
+    }
+    r->priority = priority;
+    for (int32_t i = 0; i < r->numResources; ++i) {
+        setReportPriority(r->subresources[i], priority + 100);
+    }
+}
+
+void setAttributeMask(Resource* r, uint32_t mask)
+{
+    if (r == nullptr) {
+        return;
+    }
+    r->attributeMask = mask;
+    for (int32_t i = 0; i < r->numResources; ++i) {
+        setAttributeMask(r->subresources[i], mask);
+    }
+}
+
 void copyFunctionToChildren(Resource* r, const ResourceFunction& f, int k)
 {
     for (int32_t i = 0; i < r->numResources; ++i) {
@@ -864,6 +887,33 @@ void shipDefinitionEnd(Ship* ship)
         }
         bank.pulseDuration = shipBankPulseDuration(&bank);
     }
+    for (int32_t i = 0; i < ship->resourceCount; ++i) {
+        setReportPriority(ship->resources[i], 50);
+    }
+    const char* const kUrgent[] = {"Hull", "Life Support", "Shields", "Impulse", "Warp", "Photons"};
+    const int kUrgentPriority[] = {3, 3, 3, 5, 5, 5};
+    for (size_t i = 0; i < sizeof kUrgent / sizeof kUrgent[0]; ++i) {
+        setReportPriority(shipFindResource(ship, kUrgent[i]), kUrgentPriority[i]);
+    }
+    if (ship->shields != nullptr) {
+        for (int32_t i = 0; i < ship->shields->numResources; ++i) {
+            setReportPriority(ship->shields->subresources[i], 4);
+        }
+    }
+    setReportPriority(ship->weaponBanks[0], 5);
+    for (const Generator* gen : ship->generators) {
+        if (gen != nullptr) {
+            ship->coreEnergy += ship->hullClass * gen->output * 1e-22f;
+        }
+    }
+    for (int32_t i = 0; i < ship->resourceCount; ++i) {
+        setAttributeMask(ship->resources[i], 0);
+    }
+    // The stations a legendary officer serves at: Science, Security, Communications, Medical.
+    setAttributeMask(ship->sensors, 0x10);
+    setAttributeMask(ship->security, 0x20);
+    setAttributeMask(ship->comm, 0x40);
+    setAttributeMask(ship->medical, 0x80);
     for (int g = 0; g < kShipGenerators; ++g) {
         if (Generator* gen = ship->generators[g]) {
             constexpr const char* kDrives[kShipGenerators] = {"Warp", "Impulse", "Auxiliary"};

@@ -95,6 +95,19 @@ TEST_F(DemoShipsTest, TheWarshipHasItsSystemsBanksAndDetailLevels)
     EXPECT_NE(ship->crew2, nullptr);
     EXPECT_NE(shipFindResource(ship, "Life Support")->flags & kResCritical, 0u);
 
+    // Report priorities: top systems 50, the urgent ones lower, each level below 100 more.
+    const struct {
+        const char* name;
+        int priority;
+    } priorities[] = {{"Sensors", 50}, {"Hull", 3}, {"D01", 103}, {"ShieldFore", 4}, {"Phasers", 5},
+                      {"Phaser1", 105}, {"Torpedo1", 105}, {"Warp", 5}};
+    for (const auto& p : priorities) {
+        EXPECT_EQ(shipFindResource(ship, p.name)->priority, p.priority) << p.name;
+    }
+    EXPECT_EQ(ship->comm->attributeMask, 0x40u);
+    EXPECT_EQ(ship->hull->attributeMask, 0u);
+    EXPECT_GT(ship->coreEnergy, 0.0f);
+
     // Firing points from the near model's surfaces, named after the weapon systems.
     ASSERT_EQ(ship->banks[0].mountCount, 2);
     EXPECT_STREQ(ship->banks[0].mounts[1].name, "Phaser2");
