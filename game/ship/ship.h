@@ -177,6 +177,7 @@ struct Ship {
     float dcFactor2;
     int16_t forwardBeamMounts[2];
     int32_t effectIds[kShipEffectIds];
+    int32_t soundsLoaded;  // 1 while the ship holds its preloaded effects
     uint32_t flags;
     uint32_t flags2;
     // Motion and death state.

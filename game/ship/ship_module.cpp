@@ -710,14 +710,17 @@ void shipLoadSounds(Ship* ship)
         }
     }
     shipLoadBankSounds(ship);
+    ship->soundsLoaded = 1;
     debugPrintf("Done!\n");
 }
 
 void shipFreeSounds(Ship* ship)
 {
-    if (ship == nullptr || (ship->flags2 & kShip2Silent) != 0) {
+    // Only what was preloaded is released: a ship loaded with sound off holds nothing.
+    if (ship == nullptr || ship->soundsLoaded == 0) {
         return;
     }
+    ship->soundsLoaded = 0;
     for (int id : kShipFixedEffects) {
         sfxReleaseId(id);
     }

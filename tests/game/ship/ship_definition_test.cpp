@@ -184,6 +184,22 @@ TEST_F(ShipDefinitionTest, KeysOfTheDefinitionLines)
     }
 }
 
+TEST_F(ShipDefinitionTest, CamerasAndUnoShipsPreloadNoSounds)
+{
+    for (const char* name : {"External Camera", "UNO Buoy"}) {
+        Ship* s = readLines({std::string("Name: ") + name});
+        shipLoadSounds(s);
+        EXPECT_NE(s->flags2 & kShip2Silent, 0u) << name;
+        EXPECT_EQ(s->soundsLoaded, 0) << name;
+    }
+    Ship* s = readLines({"Name: Kestrel"});
+    shipLoadSounds(s);
+    EXPECT_EQ(s->flags2 & kShip2Silent, 0u);
+    EXPECT_EQ(s->soundsLoaded, 1);
+    shipFreeSounds(s);
+    EXPECT_EQ(s->soundsLoaded, 0) << "released once";
+}
+
 TEST_F(ShipDefinitionTest, RadarSectionsAndDamageParameters)
 {
     Ship* s = withTree({"RadarBase: war.rad", "RadarSection: engines.rad: Impulse, Nowhere,Warp",
