@@ -13,7 +13,3 @@ int shipAIsStarted();
 int UpdateShipAI(Ship* ship);
 // The ship's motion for the frame (through its agent, made when missing).
 void UpdateShipAIMotion(Ship* ship);
-// 1 when the observer's AI currently sees the ship: every live ship is seen until sensors exist.
-int CanSeeShip(Ship* observer, Ship* ship);
-// The sensor level at which the observer perceives the observed ship: 1 for a live ship.
-double GetSensorLevel(Ship* observer, Ship* observed, int flag);

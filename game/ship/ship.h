@@ -187,6 +187,7 @@ struct Ship {
     float dcFactor2;
     int16_t forwardBeamMounts[2];
     int32_t effectIds[kShipEffectIds];
+    int32_t soundsLoaded;  // 1 while the ship holds its preloaded effects
     uint32_t flags;
     uint32_t flags2;
     // Motion and death state.
@@ -206,6 +207,8 @@ struct Ship {
     float maxAcceleration[3];
     float speed;
     float motion[2][3];
+    // Screen rectangle of the last drawing: left, top, right, bottom.
+    int32_t screenRect[4];
     Resource** resources;  // top resources, in definition order
     int32_t resourceCount;
     Generator* generators[kShipGenerators];

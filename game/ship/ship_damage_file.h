@@ -7,6 +7,7 @@
 #include <vector>
 
 struct Object3D;
+struct Ship;
 
 // The system names of one damage area; missing names (null) are skipped when written.
 struct DamageFileArea {
@@ -39,3 +40,8 @@ int shipReadDamageFile(const char* name, DamageFileContents* out);
 // The area number a polygon carries (its first handler table's user data), and setting it.
 int shipPolygonArea(const Object3D* node, int polygon);
 void shipSetPolygonArea(Object3D* node, int polygon, int area);
+
+// The ship's damage areas from its damage-area file: each area's systems (a name that is not
+// found keeps an empty slot) and the area number of every polygon of the first model set. A
+// missing file leaves the ship without file-defined areas.
+void shipReadDamageAreas(Ship* ship);

@@ -1,5 +1,8 @@
 #include "game/ship/ship_def.h"
 
+#include "game/scene/fire.h"
+#include "game/ship/damage.h"
+#include "game/ship/radar.h"
 #include "game/ship/resource.h"
 #include "game/ship/resource_state.h"
 #include "game/ship/resource/people.h"
@@ -12,11 +15,13 @@
 #include "game/sound/soundfx.h"
 #include "zwk/text.h"
 
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <strings.h>
 #include <vector>
@@ -159,6 +164,29 @@ void alertSystem(Ship* ship, const char* value, uint64_t bit, const char* key)
     }
 }
 
+// Crew reports of a system rank by this priority, each level below it 100 less urgent.
+void setReportPriority(Resource* r, int priority)
+{
+    if (r == nullptr) {
+        return;
+    }
+    r->priority = priority;
+    for (int32_t i = 0; i < r->numResources; ++i) {
+        setReportPriority(r->subresources[i], priority + 100);
+    }
+}
+
+void setAttributeMask(Resource* r, uint32_t mask)
+{
+    if (r == nullptr) {
+        return;
+    }
+    r->attributeMask = mask;
+    for (int32_t i = 0; i < r->numResources; ++i) {
+        setAttributeMask(r->subresources[i], mask);
+    }
+}
+
 void copyFunctionToChildren(Resource* r, const ResourceFunction& f, int k)
 {
     for (int32_t i = 0; i < r->numResources; ++i) {
@@ -189,6 +217,7 @@ void readFighters(Ship* ship, const char* value)
             reserveGrow(reinterpret_cast<void**>(&ship->fighters), ship->fighterCount, sizeof(Ship*));
             ship->fighters[ship->fighterCount++] = fighter;
             fighter->flags |= kShipHidden;
+            fireSetActive(fighter->model, 1);  // its explosions follow the hidden state
             fighter->flags2 |= kShip2Fighter;
         }
     }
@@ -271,10 +300,20 @@ void readMarines(Ship* ship, const char* value)
     peopleSetFactor(ship->crew2, 1, real(at(f, 3)));
 }
 
-void readMipmapLevels(Ship* ship, const char* value)
+// Models keep pointing at their tables, so every table lives as long as the module.
+std::deque<std::array<float, 9>> g_mipmapTables;
+float* g_mipmapTable = nullptr;
+
+void readMipmapLevels(const char* value)
 {
-    (void)ship;
-    (void)value;  // the model takes mip-map levels once textures are filtered by distance
+    std::array<float, 9> table;
+    table.fill(1e37f);
+    const Tokens t = tokens(value, ": \t\r\n", table.size());
+    for (size_t i = 0; i < t.size(); ++i) {
+        table[i] = real(t[i]);
+    }
+    g_mipmapTables.push_back(table);
+    g_mipmapTable = g_mipmapTables.back().data();
 }
 
 enum Key : int {
@@ -583,7 +622,8 @@ void applyKey(Ship* s, int key, const char* v)
         shipReadReceivesHullDamage(s, v);
         break;
     case kDamageParameters:
-        break;  // per-resource damage parameters come with the damage model
+        damageParamsReadShip(s, v);
+        break;
     case kWeaponInfo:
         shipReadWeaponInfo(s, v);
         break;
@@ -632,7 +672,7 @@ void applyKey(Ship* s, int key, const char* v)
         shipReadGreenAlert(s, v);
         break;
     case kMipmapLevels:
-        readMipmapLevels(s, v);
+        readMipmapLevels(v);
         break;
     case kHullHitsCrew:
         s->hullHitsCrewFactor = static_cast<float>(std::atof(v));
@@ -641,8 +681,11 @@ void applyKey(Ship* s, int key, const char* v)
         shipReadActivateTime(s, v);
         break;
     case kRadarBase:
+        shipReadRadarBase(s, v);
+        break;
     case kRadarSection:
-        break;  // the radar display reads its images when it is built
+        shipReadRadarSection(s, v);
+        break;
     case kDisableWithShip:
         shipReadDisableWithShip(s, v);
         break;
@@ -738,9 +781,15 @@ const char* shipDefinitionShieldName()
     return g_shieldName.c_str();
 }
 
+float* shipDefinitionMipmapTable()
+{
+    return g_mipmapTable;
+}
+
 void shipDefinitionBegin()
 {
     g_shieldName = "shield";
+    g_mipmapTable = nullptr;
     g_nextStates.clear();
 }
 
@@ -839,6 +888,33 @@ void shipDefinitionEnd(Ship* ship)
         }
         bank.pulseDuration = shipBankPulseDuration(&bank);
     }
+    for (int32_t i = 0; i < ship->resourceCount; ++i) {
+        setReportPriority(ship->resources[i], 50);
+    }
+    const char* const kUrgent[] = {"Hull", "Life Support", "Shields", "Impulse", "Warp", "Photons"};
+    const int kUrgentPriority[] = {3, 3, 3, 5, 5, 5};
+    for (size_t i = 0; i < sizeof kUrgent / sizeof kUrgent[0]; ++i) {
+        setReportPriority(shipFindResource(ship, kUrgent[i]), kUrgentPriority[i]);
+    }
+    if (ship->shields != nullptr) {
+        for (int32_t i = 0; i < ship->shields->numResources; ++i) {
+            setReportPriority(ship->shields->subresources[i], 4);
+        }
+    }
+    setReportPriority(ship->weaponBanks[0], 5);
+    for (const Generator* gen : ship->generators) {
+        if (gen != nullptr) {
+            ship->coreEnergy += ship->hullClass * gen->output * 1e-22f;
+        }
+    }
+    for (int32_t i = 0; i < ship->resourceCount; ++i) {
+        setAttributeMask(ship->resources[i], 0);
+    }
+    // The stations a legendary officer serves at: Science, Security, Communications, Medical.
+    setAttributeMask(ship->sensors, 0x10);
+    setAttributeMask(ship->security, 0x20);
+    setAttributeMask(ship->comm, 0x40);
+    setAttributeMask(ship->medical, 0x80);
     for (int g = 0; g < kShipGenerators; ++g) {
         if (Generator* gen = ship->generators[g]) {
             constexpr const char* kDrives[kShipGenerators] = {"Warp", "Impulse", "Auxiliary"};

@@ -14,6 +14,9 @@ void shipDefinitionBegin();
 // defaults. Frees the load state.
 void shipDefinitionEnd(Ship* ship);
 const char* shipDefinitionShieldName();
+// The mip-map level table of the last "MipmapLevels" line of the current load (nine distances, 1e37
+// where the line gave none), or null; owned by the module.
+float* shipDefinitionMipmapTable();
 
 // The "Animation" line (state : scene file [: next state]) and the "Range" line
 // (set : distance [: vieweroriented]).

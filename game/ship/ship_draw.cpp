@@ -1,59 +1,218 @@
 #include "game/ship/ship_draw.h"
 
+#include "engine/cloak.h"
 #include "engine/object.h"
+#include "engine/poly.h"
 #include "engine/viewport.h"
+#include "game/ai/plans/perception.h"
+#include "game/ai/targeting/warpstate.h"
 #include "game/scene/lw.h"
+#include "game/shell/view.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
 #include "game/ship/ship_draw_levels.h"
-#include "game/station/hud.h"
+#include "game/ship/ship_module.h"
 #include "game/ship/team.h"
+#include "game/space/location.h"
+#include "game/station/hud.h"
+#include "game/station/hudtarget.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
 // Ships the drawing leaves out: hidden, delete pending, or set aside by their owner.
 constexpr uint32_t kShipNotDrawn = kShipHidden | kShipDeletePending | 0x4000000u;
 constexpr uint32_t kShipNoBlip = 0x10000000u;
+constexpr uint32_t kShipCloakStates = kShipCloaked | kShipDecloaking | kShipCloaking;
+constexpr uint32_t kShipUnderWarp = 0x8000000u;
+constexpr uint32_t kShipWarpHeld = 0x1000000u;
+constexpr uint32_t kRenderCloaked = 24;
+constexpr uint32_t kRenderTarget = 16;
+constexpr uint32_t kRenderAfterimage = 8;
+
+// A level that always faces the viewer, while it is the one drawn, is turned towards it.
+void faceViewer(Ship* ship)
+{
+    const Mat3* view = polyGetViewMatrix();
+    SceneAnimation* current = ship->animatedModel;
+    if (view == nullptr || current == nullptr || current->root == nullptr) {
+        return;
+    }
+    for (int32_t i = 0; i < ship->modelLevelCount; ++i) {
+        if ((ship->modelLevelFlags[i] & 1u) != 0 && ship->modelLevels[i] == current) {
+            Mat3 transposed;
+            for (int r = 0; r < 3; ++r) {
+                for (int c = 0; c < 3; ++c) {
+                    transposed.m[r][c] = view->m[c][r];
+                }
+            }
+            matMultiply(transposed, ship->model->orientation, current->root->orientation);
+        }
+    }
+}
+
+bool cameraInsideModel(const Ship* ship, const Viewport* view)
+{
+    if (view == nullptr || view->camera == nullptr) {
+        return false;
+    }
+    return vecDistance(view->camera->position, ship->model->position) < ship->model->radius;
+}
+
+void switchDetailLevel(Ship* ship, const Viewport* view)
+{
+    if (view == nullptr || view->camera == nullptr || ship->modelLevelCount <= 0) {
+        return;
+    }
+    const float distance = vecDistance(ship->model->position, view->camera->position);
+    shipUseDetailLevel(ship, shipSelectDetailLevel(ship, distance));
+}
+
+// Ships under warp drive, or held by one, trail three shrinking images along their recent path.
+bool drawsAfterimages(const Ship* ship)
+{
+    const Ship* player = shipGetPlayer();
+    // The player's own ship shows none once it is in the system it warps to.
+    if (ship->modelLevelCount <= 0 || (ship == player && SameSystemOrWarpDestination(ship, ship) != 0)) {
+        return false;
+    }
+    const Ship* holder = ship->tractoredBy;
+    return (ship->flags & kShipUnderWarp) != 0 || (holder != nullptr && (holder->flags & kShipUnderWarp) != 0) ||
+           (ship != player && holder != nullptr && (holder->flags & kShipWarpHeld) != 0);
+}
+
+void drawAfterimages(Ship* ship)
+{
+    Object3D* image = shipModuleAfterimageObject();
+    const int32_t level = ship->modelLevelCount > 1 ? 1 : 0;
+    SceneAnimation* anim = ship->modelLevels[level];
+    if (image == nullptr || anim == nullptr) {
+        return;
+    }
+    const Vec3 at = ship->model->position;
+    for (int k = 0; k < 3; ++k) {
+        const float* h = ship->historyPosition[k];
+        Vec3 back{h[0] - at.x, h[1] - at.y, h[2] - at.z};
+        const float length = vecLength(back);
+        if (length > 0.0f) {
+            back = Vec3{back.x / length, back.y / length, back.z / length};
+        }
+        const float step = 50.0f * static_cast<float>(k + 1);
+        image->position = Vec3{at.x + back.x * step, at.y + back.y * step, at.z + back.z * step};
+        std::memcpy(&image->orientation.m[0][0], ship->historyOrientation[k], sizeof ship->historyOrientation[k]);
+        animRender(image, anim, kRenderAfterimage);
+    }
+}
+
+// What the player's sensors show of the ship: both alive, the player's scanners working, and the
+// ship always detectable or seen.
+bool playerSees(Ship* player, Ship* ship)
+{
+    if (!shipIsAlive(player) || !shipIsAlive(ship)) {
+        return false;
+    }
+    const Resource* scanners = player->scanners;
+    if (scanners == nullptr || (scanners->flags & kResDestroyed) != 0 || (scanners->flags & kResOnline) == 0 ||
+        scanners->efficiency < 0.25f) {
+        return false;
+    }
+    return (ship->flags2 & kShip2Celestial) != 0 || CanSeeShip(player, ship) != 0;
+}
+
+void collectBlip(Ship* player, Ship* ship, const Viewport* view, int isTarget)
+{
+    if (!playerSees(player, ship) || player->sensors == nullptr || (player->sensors->flags & kResOnline) == 0) {
+        return;
+    }
+    Vec3 relative;
+    polyGetObjectCameraPosition(relative);
+    if (view != nullptr && view->camera != nullptr && view->camera != player->model) {
+        Vec3 turned;
+        matTransform(turned, view->camera->orientation, relative);
+        relative = turned;
+    }
+    const float position[3] = {relative.x, relative.y, relative.z};
+    const int cloaked = (ship->flags & kShipCloaked) != 0 ? 1 : 0;
+    const int colour = shipBlipColour(teamGetRelationship(player->team, ship->team), isTarget,
+                                      (ship->flags2 & kShip2Celestial) != 0 ? 1 : 0, 1.0f, cloaked, hudBlink());
+    shipBlipAdd(position, colour, ship->radius);
+}
 
 }  // namespace
 
 int shipDraw(Ship* ship)
 {
-    if (ship == nullptr || (ship->flags & kShipNotDrawn) != 0 || ship->model == nullptr) {
+    if (ship == nullptr || (ship->flags & kShipNotDrawn) != 0 || ship->model == nullptr ||
+        spaceIsCurrentSystem(ship->quadrant, ship->sector, ship->system) == 0) {
         return 0;
     }
+    faceViewer(ship);
     Viewport* view = viewportGetCurrent();
-    if (view != nullptr && view->camera != nullptr && ship->modelLevelCount > 0) {
-        const Vec3 a = ship->model->position;
-        const Vec3 b = view->camera->position;
-        const Vec3 d{a.x - b.x, a.y - b.y, a.z - b.z};
-        const float distance = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
-        shipUseDetailLevel(ship, shipSelectDetailLevel(ship, distance));
+    if (mainGet3DView() != nullptr || view != nullptr) {
+        const bool inside = ship == shipGetPlayer() && cameraInsideModel(ship, view);
+        const int look = cameraGetLookMode();
+        const bool cloaking = (ship->flags & kShipCloakStates) != 0;
+        const Ship* player = shipGetPlayer();
+        const bool target = player != nullptr && player->targetShip == ship;
+        if (!(inside && look == 0)) {
+            const int previousMode = polyGetRenderMode();
+            if (inside) {
+                polySetRenderMode(2);
+            }
+            animRender(ship->model, ship->animatedModel, cloaking ? kRenderCloaked : target ? kRenderTarget : 0);
+            if (inside) {
+                polySetRenderMode(previousMode);
+            }
+        }
+        switchDetailLevel(ship, view);
+        int32_t rect[4] = {0, 0, 0, 0};
+        polyGetLastScreenBounds(&rect[0], &rect[1], &rect[2], &rect[3]);
+        std::memcpy(ship->screenRect, rect, sizeof rect);
+        const bool friendly = player != nullptr && teamGetRelationship(player->team, ship->team) == 0;
+        if (cloaking && rect[2] > rect[0] && rect[3] > rect[1] && !friendly) {
+            cloakAddEffect(rect[0], rect[1], rect[2], rect[3], polyGetLastMinDepth(), ship->model->visibility);
+        }
     }
-    const uint32_t flags = (ship->flags & (kShipCloaked | kShipDecloaking | kShipCloaking)) != 0 ? 24u : 0u;
-    animRender(ship->model, ship->animatedModel, flags);
+    if (drawsAfterimages(ship)) {
+        drawAfterimages(ship);
+    }
     return 1;
 }
 
 void shipDrawAll()
 {
-    shipBlipsClear();
     Ship* player = shipGetPlayer();
-    Viewport* view = viewportGetCurrent();
+    Ship* target = player != nullptr ? player->targetShip : nullptr;
+    shipBlipsClear();
+    const Viewport* view = viewportGetCurrent();
     for (Ship* ship = shipNext(nullptr); ship != nullptr;) {
         Ship* next = shipNext(ship);
-        if (shipDraw(ship) != 0 && ship != player && player != nullptr && (ship->flags & kShipNoBlip) == 0 &&
-            player->sensors != nullptr && (player->sensors->flags & kResOnline) != 0 && view != nullptr &&
-            view->camera != nullptr) {
-            const Vec3 a = ship->model->position;
-            const Vec3 b = view->camera->position;
-            const float position[3] = {a.x - b.x, a.y - b.y, a.z - b.z};
-            const int cloaked = (ship->flags & kShipCloaked) != 0 ? 1 : 0;
-            const int colour = shipBlipColour(teamGetRelationship(player->team, ship->team), 0,
-                                              (ship->flags2 & kShip2Celestial) != 0 ? 1 : 0, 1.0f, cloaked, hudBlink());
-            shipBlipAdd(position, colour, ship->radius);
+        if (ship->tractoredBy != nullptr && (ship->tractoredBy->flags & kShipHidden) != 0) {
+            ship = next;
+            continue;
+        }
+        const bool isTarget = ship == target && ship->modelLevelCount > 0 && ship->modelLevels[0] != nullptr;
+        if (isTarget) {
+            int x = 0;
+            int y = 0;
+            int w = 0;
+            int h = 0;
+            hudGetPipBox(&x, &y, &w, &h);
+            // An empty box means the HUD shows no target picture this frame.
+            if (w > 0 && h > 0 && player->model != nullptr) {
+                polySetRelativeView(player->model, static_cast<float>(x), static_cast<float>(y),
+                                    static_cast<float>(x + w), static_cast<float>(y + h), ship->radius);
+                polySetRenderObject(ship->modelLevels[0]->root);
+            }
+        }
+        if (ship != shipGetObserver() && shipDraw(ship) != 0 && ship != player && (ship->flags & kShipNoBlip) == 0 &&
+            player != nullptr) {
+            collectBlip(player, ship, view, isTarget ? 1 : 0);
+        }
+        if (isTarget) {
+            polyClearRelativeView();
         }
         ship = next;
     }

@@ -19,6 +19,10 @@
 #include "game/sound/soundfx.h"
 #include "game/ship/ship_callbacks.h"
 #include "game/space/bodies.h"
+#include "game/ship/weapon.h"
+#include "game/ship/radar.h"
+#include "game/ship/ship_module.h"
+#include "game/shell/icon.h"
 #include "game/space/location.h"
 #include "zwk/screen.h"
 
@@ -346,12 +350,15 @@ void shipFree(Ship* ship)
     }
     for (WeaponBank& bank : ship->banks) {
         objFreeTree(bank.tractorObject);
-        std::free(bank.mounts);
     }
+    weaponFreeMounts(ship);
+    shipFreeSounds(ship);
     if (ship->model != nullptr) {
         objDetach(ship->model);
         objFreeTree(ship->model);
     }
+    iconFree(static_cast<SpriteAnim*>(ship->icon));
+    shipFreeRadar(ship);
 
     for (int32_t i = 0; i < ship->resourceCount && ship->resources != nullptr; ++i) {
         resourceFree(ship->resources[i]);

@@ -1,8 +1,10 @@
 #include "game/ship/ship_module.h"
 
 #include "engine/lwo.h"
+#include "engine/texture.h"
 #include "game/ai/statbat.h"
 #include "game/scene/lw.h"
+#include "game/scene/fire.h"
 #include "game/scene/objmgr.h"
 #include "game/script/handles.h"
 #include "game/script/interpret.h"
@@ -15,10 +17,23 @@
 #include "game/shell/datafile.h"
 #include "game/shell/tracked.h"
 #include "game/ship/ship_def.h"
+#include "game/ship/damage.h"
+#include "game/ship/radar.h"
+#include "game/ship/ship_damage_file.h"
+#include "game/ship/weapon.h"
+#include "game/ship/team.h"
+#include "game/shell/icon.h"
+#include "game/shell/main.h"
+#include "game/sound/sound.h"
+#include "game/sound/soundfx.h"
+#include "game/station/damagecontrol.h"
+#include "game/station/powermacro.h"
+#include "game/ui/statusbar.h"
 #include "zwk/db.h"
 #include "zwk/debug.h"
 #include "zwk/text.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +44,8 @@
 namespace {
 
 bool g_started = false;
+// The shared scene object the ship drawing places the warp afterimages with.
+Object3D* g_afterimage = nullptr;
 
 }  // namespace
 
@@ -113,6 +130,7 @@ void shipModuleInit()
     shipAddDiedCallback(shipModuleForgetShip);
     objmgrAddDeleteCallback(shipModuleForgetObject);
     shipReportInit();
+    g_afterimage = objNew();
     g_started = true;
 }
 
@@ -132,15 +150,23 @@ void shipModuleShutdown()
     shipRemoveDiedCallback(shipModuleForgetShip);
     objmgrRemoveDeleteCallback(shipModuleForgetObject);
     shipCatalogResetStates();
+    objFree(g_afterimage);
+    g_afterimage = nullptr;
     animPoolFree();
     animSetLoadObjectFunction(nullptr);
     animShutdown();
     shotFreeCache();
     shipFreeAll();
+    damageParamsFreeAll();
     shipReportQueueClear();
     shipClearCallbacks();
     shipReleaseFreed();
     g_started = false;
+}
+
+Object3D* shipModuleAfterimageObject()
+{
+    return g_afterimage;
 }
 
 int shipModuleStarted()
@@ -243,6 +269,168 @@ int shipLoadAnimModels(Ship* ship, const char* folder)
     return 1;
 }
 
+// The first vertex of a surface's first polygon, or false when the surface has none.
+bool surfaceFirstPoint(const Object3D* node, const Surface& surface, float out[3])
+{
+    if (surface.polygonCount <= 0 || surface.polygonList == nullptr) {
+        return false;
+    }
+    const int32_t polygon = surface.polygonList[0];
+    if (polygon < 0 || polygon >= node->polygonCount || node->polygons == nullptr) {
+        return false;
+    }
+    const Polygon& p = node->polygons[polygon];
+    if (p.vertexCount == 0 || p.pointIndices == nullptr || p.pointIndices[0] >= node->pointCount) {
+        return false;
+    }
+    const Vec3& v = node->points[p.pointIndices[0]];
+    out[0] = v.x;
+    out[1] = v.y;
+    out[2] = v.z;
+    return true;
+}
+
+// Fighter point n (1-based), the array grown to n entries with the new ones zeroed; null for an
+// n of 0 or less, which would name a point before the array, or one past any sane carrier.
+FighterPoint* fighterPoint(Ship* ship, const char* surfaceName, int n)
+{
+    constexpr int kMaxFighterPoints = 256;
+    if (n <= 0 || n > kMaxFighterPoints) {
+        debugPrintf("shipWalkModelSurfaces: ship %s: fighter point number in %s refused\n", ship->name, surfaceName);
+        return nullptr;
+    }
+    if (n > ship->fighterPointCount) {
+        void* grown = std::realloc(ship->fighterPoints, static_cast<size_t>(n) * sizeof(FighterPoint));
+        if (grown == nullptr) {
+            return nullptr;
+        }
+        ship->fighterPoints = static_cast<FighterPoint*>(grown);
+        std::memset(static_cast<void*>(ship->fighterPoints + ship->fighterPointCount), 0,
+                    static_cast<size_t>(n - ship->fighterPointCount) * sizeof(FighterPoint));
+        ship->fighterPointCount = n;
+    }
+    return &ship->fighterPoints[n - 1];
+}
+
+void readMeaningfulSurface(Ship* ship, Object3D* node, const Surface& surface)
+{
+    static constexpr const char* kStarts[kShipWeaponBanks] = {"PrimaryStart ", "SecondaryStart ", "HeavyStart ",
+                                                             "Heavy2Start ", "SpecialStart "};
+    static constexpr const char* kDirs[kShipWeaponBanks] = {"PrimaryDir ", "SecondaryDir ", "HeavyDir ", "Heavy2Dir ",
+                                                           "SpecialDir "};
+    const char* name = surface.name;
+    float point[3];
+    for (int b = 0; b < kShipWeaponBanks; ++b) {
+        const size_t startLength = std::strlen(kStarts[b]);
+        const size_t dirLength = std::strlen(kDirs[b]);
+        const bool start = std::strncmp(name, kStarts[b], startLength) == 0;
+        const bool dir = !start && std::strncmp(name, kDirs[b], dirLength) == 0;
+        if (!start && !dir) {
+            continue;
+        }
+        if (!surfaceFirstPoint(node, surface, point)) {
+            return;
+        }
+        WeaponMount* mount = weaponBankMount(&ship->banks[b], name + (start ? startLength : dirLength));
+        if (mount != nullptr) {
+            std::memcpy(start ? mount->position : mount->axis, point, sizeof point);
+            mount->part = node;
+        }
+        return;
+    }
+    const bool fighterStart = std::strncmp(name, "FighterStart", 12) == 0;
+    const bool fighterDir = !fighterStart && std::strncmp(name, "FighterDir", 10) == 0;
+    if (fighterStart || fighterDir) {
+        // One separator character, then the point's number.
+        const char* rest = name + (fighterStart ? 12 : 10);
+        if (*rest == '\0' || !surfaceFirstPoint(node, surface, point)) {
+            return;
+        }
+        if (FighterPoint* f = fighterPoint(ship, name, std::atoi(rest + 1))) {
+            std::memcpy(fighterStart ? f->start : f->direction, point, sizeof point);
+            f->part = node;
+        }
+        return;
+    }
+    if (std::strcmp(name, "TractorStart") == 0 && surfaceFirstPoint(node, surface, point)) {
+        std::memcpy(ship->tractorEmitter, point, sizeof point);
+    }
+}
+
+}  // namespace
+
+void shipWalkModelSurfaces(Ship* ship, Object3D* node)
+{
+    if (ship == nullptr || node == nullptr) {
+        return;
+    }
+    for (int32_t i = 0; i < node->surfaceCount && node->surfaces != nullptr; ++i) {
+        readMeaningfulSurface(ship, node, node->surfaces[i]);
+    }
+    for (Object3D* child = node->firstChild; child != nullptr; child = child->nextSibling) {
+        shipWalkModelSurfaces(ship, child);
+    }
+}
+
+namespace {
+
+// Mount axes become unit vectors from the start point towards the direction point, and every
+// mount takes its bank's arc.
+void finishMounts(Ship* ship)
+{
+    int forwardBeams = 0;
+    for (WeaponBank& bank : ship->banks) {
+        for (int32_t i = 0; i < bank.mountCount; ++i) {
+            WeaponMount& m = bank.mounts[i];
+            Vec3 axis{m.axis[0] - m.position[0], m.axis[1] - m.position[1], m.axis[2] - m.position[2]};
+            const float length = vecLength(axis);
+            if (length > 0.0f) {
+                axis = Vec3{axis.x / length, axis.y / length, axis.z / length};
+            }
+            m.axis[0] = axis.x;
+            m.axis[1] = axis.y;
+            m.axis[2] = axis.z;
+            m.arc = bank.arc;
+            m.arcCos = bank.arcCos;
+            if ((bank.flags & 0x80) != 0) {
+                // Forward is the part's z axis.
+                float forward = axis.z;
+                if (m.part != nullptr) {
+                    const Mat3& o = m.part->orientation;
+                    forward = o.m[2][0] * axis.x + o.m[2][1] * axis.y + o.m[2][2] * axis.z;
+                }
+                if (forward >= 0.0f) {
+                    ++forwardBeams;
+                }
+            }
+        }
+    }
+    ship->forwardBeamMounts[0] = static_cast<int16_t>(forwardBeams);
+    ship->forwardBeamMounts[1] = static_cast<int16_t>(forwardBeams);
+}
+
+// The eye: the first vertex of the first polygon flagged as the camera, set by set, part by part.
+void findEyePoint(Ship* ship)
+{
+    for (int32_t set = 0; set < ship->modelLevelCount; ++set) {
+        const SceneAnimation* anim = ship->modelLevels[set];
+        for (int32_t part = 0; anim != nullptr && part < anim->objectCount; ++part) {
+            const Object3D* node = anim->objects[part];
+            for (int32_t p = 0; node != nullptr && p < node->polygonCount; ++p) {
+                const Polygon& poly = node->polygons[p];
+                if ((poly.flags & kPolyCamera) != 0 && poly.vertexCount > 0 &&
+                    poly.pointIndices[0] < node->pointCount) {
+                    const Vec3& v = node->points[poly.pointIndices[0]];
+                    ship->eye[0] = v.x;
+                    ship->eye[1] = v.y;
+                    ship->eye[2] = v.z;
+                    return;
+                }
+            }
+        }
+    }
+}
+
 void startResources(Resource* r)
 {
     if ((r->flags & kResStartsOn) != 0) {
@@ -316,33 +504,137 @@ Ship* shipLoadFighter(const char* file)
     return loadShipSystems(file, 0.0f, 0.0f, 0.0f);
 }
 
+namespace {
+
+// The texture keep flag: "-t" on the command line clears it, and every ship load then starts
+// from an empty texture memory.
+bool textureKeepFlag()
+{
+    return mainGetOptions().ship_loader_flag;
+}
+
+// Texel bytes of the textures the ship's model sets draw, each counted once.
+int shipTextureMemory(const Ship* ship)
+{
+    std::vector<int32_t> seen;
+    int bytes = 0;
+    for (int32_t set = 0; set < ship->modelLevelCount && ship->modelLevels != nullptr; ++set) {
+        const SceneAnimation* anim = ship->modelLevels[set];
+        for (int32_t part = 0; anim != nullptr && part < anim->objectCount; ++part) {
+            const Object3D* node = anim->objects[part];
+            for (int32_t p = 0; node != nullptr && p < node->polygonCount; ++p) {
+                const int32_t t = node->polygons[p].texture;
+                if (t <= 0 || std::find(seen.begin(), seen.end(), t) != seen.end()) {
+                    continue;
+                }
+                seen.push_back(t);
+                if (const Texture* texture = textureGet(t)) {
+                    bytes += 2 * texture->width * texture->height;
+                }
+            }
+        }
+    }
+    return bytes;
+}
+
+// "<folder>0000.icn" when the ship's folder has icons, else the shared default set.
+void loadIcon(Ship* ship)
+{
+    char first[64];
+    char pattern[64];
+    std::snprintf(first, sizeof first, "%s0000.icn", ship->folder);
+    DbFile* probe = trackedDbOpen(mainResolvePath(first), "rb", __FILE__, __LINE__);
+    if (probe != nullptr) {
+        trackedDbClose(probe);
+        std::snprintf(pattern, sizeof pattern, "%s%%04d.icn", ship->folder);
+    } else {
+        std::snprintf(pattern, sizeof pattern, "%s", "def%04d.gfx");
+    }
+    const float position[3] = {0.0f, 0.0f, 0.0f};
+    ship->icon = iconLoad(1, pattern, position, 3.0f);
+}
+
+// The race effect by race letter (0 for a letter outside the table); tractor effects come with
+// the tractor beam's sound sets.
+void setEffectIds(Ship* ship)
+{
+    static constexpr struct {
+        char race;
+        int effect;
+    } kRaceEffects[] = {{'O', 76}, {'V', 81}, {'T', 77}, {'S', 78}, {'P', 80}, {'Q', 79}};
+    ship->effectIds[0] = 0;
+    for (const auto& r : kRaceEffects) {
+        if (ship->race == r.race) {
+            ship->effectIds[0] = r.effect;
+        }
+    }
+    for (int i = 1; i < kShipEffectIds; ++i) {
+        ship->effectIds[i] = -1;
+    }
+}
+
+// Switches to the state and parks it at its last frame when it plays forwards (else frame 0).
+void poseState(Ship* ship, const char* state)
+{
+    const int index = shipFindAnimState(ship, state);
+    if (index < 0 || ship->animatedModel == nullptr) {
+        return;
+    }
+    shipSetAnimState(ship, state);
+    SceneAnimation* anim = ship->animatedModel;
+    if (anim->motions != nullptr && anim->current >= 0) {
+        SceneMotion& motion = anim->motions[anim->current];
+        motion.frame = ship->animPlayMode[index] == 1 ? static_cast<int16_t>(motion.frameCount - 1) : 0;
+    }
+    animEvaluate(anim);
+}
+
+// The failure return of a load: the ship freed, the loading state undone.
+Ship* failLoad(Ship* ship, const char* file)
+{
+    debugPrintf("couldn't find object %s\n", file);
+    shipFree(ship);
+    shipSetReportSuppression(0);
+    win_status_bar_set(1.0f, __FILE__, __LINE__, 0);
+    return nullptr;
+}
+
+Ship* cameraPseudoShip(Ship* ship, float x, float y, float z)
+{
+    shipSetName(ship, "External Camera");
+    ship->model = objNew();
+    placeShip(ship, x, y, z);
+    shipSetReportSuppression(0);
+    return ship;
+}
+
+}  // namespace
+
 Ship* loadShipSystems(const char* file, float x, float y, float z)
 {
+    if (!textureKeepFlag()) {
+        textureFreeAll();
+    }
+    shipDefinitionBegin();
     Ship* ship = shipNew();
+    shipSetReportSuppression(1);
     ship->hullHitsCrewFactor = 1.0f;
     const int entry = file != nullptr ? shipCatalogFind(file) : -1;
     if (entry < 0) {
-        ship->model = objNew();
-        shipSetName(ship, "External Camera");
-        placeShip(ship, x, y, z);
-        return ship;
+        return cameraPseudoShip(ship, x, y, z);
     }
     const char* folder = shipCatalogFolder(entry);
     std::snprintf(ship->folder, sizeof ship->folder, "%s", folder);
     std::snprintf(ship->fileName, sizeof ship->fileName, "%s", file);
     char path[128];
     std::snprintf(path, sizeof path, "ships/%s/%s.shp", folder, file);
-    shipDefinitionBegin();
     DbFile* in = trackedDbOpen(mainResolvePath(path), "r", __FILE__, __LINE__);
     if (in == nullptr) {
-        shipSetName(ship, "External Camera");
         for (int i = 0; i < 3; ++i) {
             ship->maxAngularAcceleration[i] = 0.78f;
             ship->maxAngularVelocity[i] = 1.58f;
         }
-        ship->model = objNew();
-        placeShip(ship, x, y, z);
-        return ship;
+        return cameraPseudoShip(ship, x, y, z);
     }
     g_loading.emplace_back(file);
     char line[256];
@@ -352,19 +644,116 @@ Ship* loadShipSystems(const char* file, float x, float y, float z)
     g_loading.pop_back();
     trackedDbClose(in);
     shipDefinitionEnd(ship);
+    if (ship->shields != nullptr) {
+        shipLoadShieldSections(ship);
+    }
     shipLinkWeaponMounts(ship);
     for (int32_t i = 0; i < ship->resourceCount; ++i) {
         startResources(ship->resources[i]);
     }
+    ship->targetingMode = 1;
+    shipLoadRadarImages(ship);
     if (shipLoadAnimModels(ship, folder) > 0) {
         makeModel(ship);
     }
-    if (ship->model == nullptr) {
-        debugPrintf("couldn't find object %s\n", file);
-        shipFree(ship);
-        return nullptr;
+    if (ship->model != nullptr) {
+        ship->model->renderTable = shipDefinitionMipmapTable();
     }
-    return finishLoad(ship, x, y, z);
+    win_status_bar_set(0.25f, __FILE__, __LINE__, 0);
+    if (ship->model == nullptr) {
+        return failLoad(ship, file);
+    }
+    shipApplyScale(ship);
+    findEyePoint(ship);
+    win_status_bar_set(0.5f, __FILE__, __LINE__, 0);
+    ship->radius = ship->model->radius;
+    placeShip(ship, x, y, z);
+    soundContinueAll();
+    if (ship->animatedModel != nullptr) {
+        shipWalkModelSurfaces(ship, ship->animatedModel->root);
+    }
+    shipReadDamageAreas(ship);
+    win_status_bar_set(0.75f, __FILE__, __LINE__, 0);
+    soundContinueAll();
+    finishMounts(ship);
+    placeShip(ship, x, y, z);
+    loadIcon(ship);
+    shipSetReportSuppression(0);
+    win_status_bar_set(1.0f, __FILE__, __LINE__, 0);
+    poseState(ship, "red");
+    poseState(ship, "green");
+    shipSetAnimState(ship, "default");
+    debugPrintf("Ship %s consumes %d texture memory.", ship->name, shipTextureMemory(ship));
+    shipNumberResources(ship);
+    loadPowerMacro(ship, 0);
+    loadDamageMacro(ship, 0);
+    for (int32_t i = 0; i < ship->resourceCount; ++i) {
+        collectMarkers(ship, ship->resources[i]);
+    }
+    setEffectIds(ship);
+    if (sfxGetSetting(0) != 0) {
+        shipLoadSounds(ship);
+    }
+    return ship;
+}
+
+void shipLoadSounds(Ship* ship)
+{
+    if (ship == nullptr) {
+        return;
+    }
+    if (std::strcmp(ship->name, "External Camera") == 0 || std::strncmp(ship->name, "UNO", 3) == 0) {
+        ship->flags2 |= kShip2Silent;
+        return;
+    }
+    debugPrintf("Loading sounds for ship %s...", ship->name);
+    for (int id : kShipFixedEffects) {
+        sfxPreloadId(id, 0, 0);
+    }
+    for (int i = 0; i < kShipEffectIds; ++i) {
+        if (ship->effectIds[i] > 0) {
+            sfxPreloadId(ship->effectIds[i], 0, 0);
+        }
+    }
+    shipLoadBankSounds(ship);
+    ship->soundsLoaded = 1;
+    debugPrintf("Done!\n");
+}
+
+void shipFreeSounds(Ship* ship)
+{
+    // Only what was preloaded is released: a ship loaded with sound off holds nothing.
+    if (ship == nullptr || ship->soundsLoaded == 0) {
+        return;
+    }
+    ship->soundsLoaded = 0;
+    for (int id : kShipFixedEffects) {
+        sfxReleaseId(id);
+    }
+    for (int i = 0; i < kShipEffectIds; ++i) {
+        if (ship->effectIds[i] > 0) {
+            sfxReleaseId(ship->effectIds[i]);
+        }
+    }
+    shipFreeBankSounds(ship);
+}
+
+void shipLoadBankSounds(Ship* ship)
+{
+    for (const WeaponBank& bank : ship->banks) {
+        if ((bank.flags & 0xE00) == 0 && bank.fireSound != -1) {
+            sfxPreloadId(bank.fireSound, 0, 0);
+        }
+    }
+}
+
+void shipFreeBankSounds(Ship* ship)
+{
+    for (const WeaponBank& bank : ship->banks) {
+        if ((bank.flags & 0xE00) == 0 && bank.fireSound != -1) {
+            sfxReleaseId(bank.fireSound);
+        }
+    }
 }
 
 Ship* shipLoadForDisplay(const char* file, float x, float y, float z)
@@ -402,6 +791,24 @@ Ship* shipLoadForDisplay(const char* file, float x, float y, float z)
     return finishLoad(ship, x, y, z);
 }
 
+namespace {
+
+// Every part of every model set and the model itself at the cloak's visibility floor.
+void lowerVisibility(Ship* ship, float floor)
+{
+    for (int32_t set = 0; set < ship->modelLevelCount && ship->modelLevels != nullptr; ++set) {
+        const SceneAnimation* anim = ship->modelLevels[set];
+        for (int32_t part = 0; anim != nullptr && part < anim->objectCount; ++part) {
+            if (anim->objects[part] != nullptr) {
+                anim->objects[part]->visibility = floor;
+            }
+        }
+    }
+    ship->model->visibility = floor;
+}
+
+}  // namespace
+
 Ship* loadShipState(const char* file, uint32_t state, float x, float y, float z)
 {
     Ship* ship = loadShipSystems(file, x, y, z);
@@ -410,9 +817,14 @@ Ship* loadShipState(const char* file, uint32_t state, float x, float y, float z)
     }
     if ((state & kShipHidden) != 0) {
         ship->flags |= kShipHidden;
+        fireSetActive(ship->model, 1);  // its explosions follow the hidden state
     }
     if ((state & kShipCloaked) != 0) {
         if (shipFindResource(ship, "Cloak") != nullptr) {
+            // A friendly cloaked ship stays faintly visible to the player; others vanish.
+            const Ship* player = shipGetPlayer();
+            const bool friendly = player != nullptr && teamGetRelationship(player->team, ship->team) == 0;
+            lowerVisibility(ship, friendly ? 0.25f : 0.0f);
             ship->flags = (ship->flags & ~0x418u) | kShipCloaked;
         } else {
             debugPrintf("loadShipState: %s asked to load cloaked, no cloaking device\n", file);

@@ -5,6 +5,7 @@
 
 #include "engine/object.h"
 #include "engine/poly.h"
+#include "game/ai/plans/perception.h"
 #include "game/ai/ship_ais.h"
 #include "game/ai/targeting/rsrcprms.h"
 #include "game/qvnet/session.h"

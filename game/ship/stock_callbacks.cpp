@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "game/ai/plans/perception.h"
 #include "game/ai/ship_ais.h"
 #include "game/ai/targeting/rsrcprms.h"
 #include "game/qvnet/session.h"

@@ -1,5 +1,6 @@
-// Fire functions of the bank behaviours other than beams. Firing is not built yet: each fires
-// nothing and returns 0.
+// Weapon mounts, the firing points of a ship's weapon banks, and the fire functions of the bank
+// behaviours other than beams. The ship loader builds the mounts from named model surfaces;
+// firing is not built yet: each fire function fires nothing and returns 0.
 #pragma once
 
 #include <cstdint>
@@ -9,19 +10,19 @@ struct Resource;
 struct Ship;
 struct WeaponBank;
 
-// One firing point of a bank, linked to its weapon resource when the ship's systems connect.
+// One firing point of a bank. Position and axis are in the frame of the model part carrying it.
 struct WeaponMount {
-    char name[32];  // the weapon resource's name
-    uint32_t flags;
-    float aim[3];
-    float targetPoint[3];
-    double speed;
+    uint32_t flags;    // 0x1 no target point, 0x2 the last shell fire dropped a shell, 0x4|0x8|0x10 peer fire
+    float aim[3];      // world axes
+    float target[3];   // world coordinates
+    double speed;      // the bank's maximum speed, copied at each fire request
     int32_t pulseDuration;
-    float position[3];  // in the frame of the model part
-    float axis[3];
+    float position[3];
+    float axis[3];     // the direction point until the load ends, then the unit axis
     Object3D* part;
-    float arc;
+    float arc;         // half-angle, radians
     float arcCos;
+    char* name;        // the surface's mount name (std::malloc'd); names the weapon resource
     Resource* resource;
     WeaponBank* bank;
     int32_t index;
@@ -35,3 +36,9 @@ int weaponFireProjectile(Ship* ship, int bank, WeaponMount* mount);
 int weaponFireTractor(Ship* ship, int bank, WeaponMount* mount);
 int weaponFireGDDS(Ship* ship, int bank, WeaponMount* mount);
 int weaponFireAMFP(Ship* ship, int bank, WeaponMount* mount);
+
+// The mount of that name in the bank, made (zeroed, array grown 16 at a time) when the bank has
+// none; null when memory runs out.
+WeaponMount* weaponBankMount(WeaponBank* bank, const char* name);
+// Frees the mounts of every bank of the ship with their names.
+void weaponFreeMounts(Ship* ship);

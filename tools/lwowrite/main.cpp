@@ -4,7 +4,8 @@
 //
 // One command per line ('#' starts a comment):
 //   point X Y Z
-//   surface NAME                      declares a surface; the lines below describe it
+//   surface NAME                      declares a surface; the lines below describe it (a name
+//                                     with spaces is written in double quotes, here and below)
 //   colour R G B | flags N | luminosity N | diffuse N | specular N | transparency N (N of 256)
 //   smoothing RADIANS
 //   texture planar|cylindrical|spherical x|y|z IMAGE SX SY SZ CX CY CZ
@@ -14,6 +15,7 @@
 //   box SURFACE CX CY CZ SX SY SZ     six quads around a centre
 #include <cstdio>
 #include <fstream>
+#include <iomanip>
 #include <iostream>
 #include <map>
 #include <sstream>
@@ -85,14 +87,14 @@ int main(int argc, char** argv)
             model.addPoint(x, y, z);
         } else if (cmd == "surface") {
             std::string name;
-            if (!(line >> name)) {
+            if (!(line >> std::quoted(name))) {
                 return fail(lineNo, "surface needs a name");
             }
             surfaces[name] = model.addSurface(name);
             current = &model.describe(name);
         } else if (cmd == "polygon" || cmd == "box") {
             std::string name;
-            line >> name;
+            line >> std::quoted(name);
             const auto it = surfaces.find(name);
             if (it == surfaces.end()) {
                 return fail(lineNo, "unknown surface " + name);

@@ -1,6 +1,8 @@
-// Showcase: the game's own start-up, a 3D view filling the screen and a turning demo model drawn
-// by the game's render frame over the starfield, with the demo's animated world objects around it,
-// the demo's ships run by the ship pass (the warship going to red alert, reported at the end),
+// Showcase: the game's own start-up, a 3D view filling the screen and the demo warship, loaded from
+// its definition and drawn by the ships' pass of the game's render frame, turning as it recedes
+// into the distance and comes back (switching to its far model and back on the way), over the
+// starfield, with the demo's animated world objects around it,
+// the demo escort run by the ship pass beside it (the warship going to red alert, reported at the end),
 // explosions beside it now and then, a looping ambience streamed from the demo data and a caption
 // in the game font. Without the front end the bare
 // game shows an empty screen; this shows what the renderer does meanwhile.
@@ -81,12 +83,17 @@ struct Options {
     std::vector<char*> game_args;
 };
 
+// The warship's path: from this far in front of the camera out to that far and back, per cycle.
+// Its far model takes over beyond 1500 units.
+constexpr float kShipNear = 170.0f;
+constexpr float kShipFar = 2400.0f;
+constexpr double kShipCycle = 12.0;
+
 struct Scene {
-    WorldObject* model = nullptr;
+    Ship* ship = nullptr;
     Object3D* camera = nullptr;
     Light* light = nullptr;
     WorldObject* orbiter = nullptr;
-    Ship* warship = nullptr;
     int caption_slot = -1;
 };
 
@@ -193,36 +200,23 @@ void place_demo_objects()
     }
 }
 
-// The demo's ships, out beyond the objects: the frame's ship pass runs them, so the warship's
-// systems come on and its red-alert Shields take it to red alert.
+// The demo escort, out beyond the objects. The frame's ship pass runs it with the warship, whose
+// systems come on and whose red-alert Shields take it to red alert.
 void place_demo_ships()
 {
-    struct Placement {
-        const char* name;
-        float x, y, z;  // from the camera
-    };
-    static const Placement kPlacements[] = {
-        {"TVS Vanguard", -160.0f, 30.0f, 600.0f},
-        {"TVS Kite", 170.0f, -20.0f, 520.0f},
-    };
     const Vec3 camera = g_scene.camera->position;
-    for (const Placement& p : kPlacements) {
-        const char* file = shipCatalogFileForName(p.name);
-        Ship* ship = file != nullptr ? loadShipSystems(file, camera.x + p.x, camera.y + p.y, camera.z + p.z) : nullptr;
-        if (ship == nullptr) {
-            std::fprintf(stderr, "showcase: the demo ship %s is not in the data\n", p.name);
-            continue;
-        }
-        if (std::strcmp(p.name, "TVS Vanguard") == 0) {
-            g_scene.warship = ship;
-        }
+    const char* file = shipCatalogFileForName("TVS Kite");
+    Ship* ship = file != nullptr ? loadShipSystems(file, camera.x + 170.0f, camera.y - 20.0f, camera.z + 520.0f)
+                                 : nullptr;
+    if (ship == nullptr) {
+        std::fprintf(stderr, "showcase: the demo ship TVS Kite is not in the data\n");
     }
 }
 
 // The warship's alert level and animation state as the ship pass left them.
 void report_warship()
 {
-    const Ship* ship = g_scene.warship;
+    const Ship* ship = g_scene.ship;
     if (ship == nullptr) {
         return;
     }
@@ -368,19 +362,14 @@ bool build_scene()
     objSetOrientation(g_scene.camera, 0.15f, 0.0f, 0.0f);
     viewportSetCamera(view, g_scene.camera);
 
-    Object3D* model = objLoadModel("objects/scout.lwo", 0.0f, 0.0f, 0.0f);
-    if (model == nullptr) {
-        std::fprintf(stderr, "showcase: the demo model objects/scout.lwo is not in the data\n");
+    const char* file = shipCatalogFileForName("TVS Vanguard");
+    g_scene.ship = file != nullptr ? loadShipSystems(file, 0.0f, 0.0f, kShipNear - 16.0f * kWorldScale) : nullptr;
+    if (g_scene.ship == nullptr || g_scene.ship->model == nullptr) {
+        std::fprintf(stderr, "showcase: the demo warship is not in the data\n");
         return false;
     }
-    scale_tree(model);
-    g_scene.model = objmgrNewFromModel(model, kObjTypeNone);
-    objFree(model);
-    if (g_scene.model == nullptr) {
-        return false;
-    }
-    g_scene.model->flags |= kWorldDrawAnywhere;
-    g_scene.model->model->tag = -1;  // never expires
+    // Ships are drawn in the current star system only.
+    spaceGetCurrentLocation(g_scene.ship->quadrant, g_scene.ship->sector, g_scene.ship->system);
     place_demo_objects();
     // The first demo system round the scene: its sun, planets and moon are built as ships.
     spaceSetPositionByName("Tarvos");
@@ -400,9 +389,7 @@ bool build_scene()
 void free_scene()
 {
     mainFree3DView();
-    if (g_scene.model != nullptr) {
-        objmgrFreeObject(g_scene.model);
-    }
+    // The ship module frees its ships at shut-down.
     if (g_scene.light != nullptr) {
         lightFree(g_scene.light);
     }
@@ -435,10 +422,10 @@ void maybe_explode(double t)
 // face along its path.
 void fly_orbit(double t)
 {
-    if (g_scene.orbiter == nullptr || g_scene.model == nullptr || g_scene.model->model == nullptr) {
+    if (g_scene.orbiter == nullptr || g_scene.ship == nullptr) {
         return;
     }
-    const float* focus = &g_scene.model->model->position.x;
+    const float* focus = &g_scene.ship->model->position.x;
     float here[3];
     float ahead[3];
     OrbitPositionAtTime(focus, here, kOrbitPhi, kOrbitPsi, kOrbitMajor, kOrbitMinor, kOrbitStart, kOrbitPeriod, t);
@@ -455,9 +442,12 @@ void fly_orbit(double t)
 void showcase_tick()
 {
     const double t = timeGetSeconds();
-    if (g_scene.model != nullptr && g_scene.model->model != nullptr) {
+    if (g_scene.ship != nullptr) {
         const float f = static_cast<float>(t);
-        objSetOrientation(g_scene.model->model, 0.25f * std::sin(f * 0.7f), f * 0.8f, 0.1f);
+        Object3D* model = g_scene.ship->model;
+        objSetOrientation(model, 0.25f * std::sin(f * 0.7f), f * 0.8f, 0.1f);
+        const float out = 0.5f - 0.5f * static_cast<float>(std::cos(2.0 * 3.14159265358979 * t / kShipCycle));
+        model->position.z = g_scene.camera->position.z + kShipNear + out * (kShipFar - kShipNear);
     }
     fly_orbit(t);
     fly_ships();

@@ -12,6 +12,8 @@
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
 #include "game/ship/ship_module.h"
+#include "game/ship/weapon.h"
+#include "game/ship/ship_draw_levels.h"
 #include "tests/support/scratch.h"
 #include "zwk/db.h"
 
@@ -92,6 +94,53 @@ TEST_F(DemoShipsTest, TheWarshipHasItsSystemsBanksAndDetailLevels)
     EXPECT_NE(ship->crew, nullptr);
     EXPECT_NE(ship->crew2, nullptr);
     EXPECT_NE(shipFindResource(ship, "Life Support")->flags & kResCritical, 0u);
+
+    // Report priorities: top systems 50, the urgent ones lower, each level below 100 more.
+    const struct {
+        const char* name;
+        int priority;
+    } priorities[] = {{"Sensors", 50}, {"Hull", 3}, {"D01", 103}, {"ShieldFore", 4}, {"Phasers", 5},
+                      {"Phaser1", 105}, {"Torpedo1", 105}, {"Warp", 5}};
+    for (const auto& p : priorities) {
+        EXPECT_EQ(shipFindResource(ship, p.name)->priority, p.priority) << p.name;
+    }
+    EXPECT_EQ(ship->comm->attributeMask, 0x40u);
+    EXPECT_EQ(ship->hull->attributeMask, 0u);
+    EXPECT_GT(ship->coreEnergy, 0.0f);
+
+    // Firing points from the near model's surfaces, named after the weapon systems.
+    ASSERT_EQ(ship->banks[0].mountCount, 2);
+    EXPECT_STREQ(ship->banks[0].mounts[1].name, "Phaser2");
+    ASSERT_EQ(ship->banks[1].mountCount, 1);
+    EXPECT_NE(shipFindResource(ship, ship->banks[1].mounts[0].name), nullptr);
+    EXPECT_EQ(ship->forwardBeamMounts[0], 2);
+    // The hull's plating comes from the ship's own texture folder.
+    EXPECT_STRCASEEQ(ship->textureFolder, "ships/warship/texture");
+    bool textured = false;
+    const SceneAnimation* near = ship->modelLevels[0];
+    for (int32_t part = 0; part < near->objectCount; ++part) {
+        const Object3D* node = near->objects[part];
+        for (int32_t i = 0; i < node->surfaceCount; ++i) {
+            textured = textured || std::string(node->surfaces[i].colourTextureName) == "hullplt.pcx";
+        }
+    }
+    EXPECT_TRUE(textured);
+}
+
+TEST_F(DemoShipsTest, TheWarshipSwitchesDetailLevelsAsItRecedes)
+{
+    Ship* ship = loadShipSystems(shipCatalogFileForName("TVS Vanguard"), 0.0f, 0.0f, 0.0f);
+    ASSERT_NE(ship, nullptr);
+    ASSERT_EQ(ship->animatedModel, ship->modelLevels[0]);
+    shipSetLODRange(1.0f);
+    EXPECT_EQ(shipUseDetailLevel(ship, shipSelectDetailLevel(ship, 1499.0f)), 0) << "still near";
+    EXPECT_EQ(shipUseDetailLevel(ship, shipSelectDetailLevel(ship, 1500.0f)), 1);
+    EXPECT_EQ(ship->animatedModel, ship->modelLevels[1]);
+    EXPECT_EQ(ship->animatedModel->current, ship->animState) << "the far level plays the same state";
+    shipSetLODRange(2.0f);
+    EXPECT_EQ(shipUseDetailLevel(ship, shipSelectDetailLevel(ship, 2999.0f)), 1) << "twice the range: near again";
+    EXPECT_EQ(ship->animatedModel, ship->modelLevels[0]);
+    shipSetLODRange(1.0f);
 }
 
 }  // namespace

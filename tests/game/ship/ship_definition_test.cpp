@@ -2,6 +2,7 @@
 
 #include "engine/engine.h"
 #include "engine/lwo.h"
+#include "game/scene/lw.h"
 #include "game/shell/config.h"
 #include "game/shell/datafile.h"
 #include "game/script/interpret.h"
@@ -11,6 +12,8 @@
 #include "game/ship/ship.h"
 #include "game/ship/ship_module.h"
 #include "game/ship/phaser.h"
+#include "game/ship/damage.h"
+#include "game/ship/radar.h"
 #include "game/ship/weapon.h"
 #include "tests/support/scratch.h"
 #include "tools/lwowrite/lwob_writer.h"
@@ -165,11 +168,66 @@ TEST_F(ShipDefinitionTest, KeysOfTheDefinitionLines)
              EXPECT_EQ(s->animNextState[0], 1);
              EXPECT_EQ(s->animNextState[1], 255);
          }},
+        {"mip-map levels fill from the left",
+         {"MipmapLevels: 10 20:30"},
+         [](Ship*) {
+             const float* table = shipDefinitionMipmapTable();
+             ASSERT_NE(table, nullptr);
+             EXPECT_FLOAT_EQ(table[2], 30.0f);
+             EXPECT_FLOAT_EQ(table[3], 1e37f);
+             EXPECT_FLOAT_EQ(table[8], 1e37f);
+         }},
     };
     for (const KeyCase& c : cases) {
         SCOPED_TRACE(c.what);
         c.check(readLines(c.lines));
     }
+}
+
+TEST_F(ShipDefinitionTest, CamerasAndUnoShipsPreloadNoSounds)
+{
+    for (const char* name : {"External Camera", "UNO Buoy"}) {
+        Ship* s = readLines({std::string("Name: ") + name});
+        shipLoadSounds(s);
+        EXPECT_NE(s->flags2 & kShip2Silent, 0u) << name;
+        EXPECT_EQ(s->soundsLoaded, 0) << name;
+    }
+    Ship* s = readLines({"Name: Kestrel"});
+    shipLoadSounds(s);
+    EXPECT_EQ(s->flags2 & kShip2Silent, 0u);
+    EXPECT_EQ(s->soundsLoaded, 1);
+    shipFreeSounds(s);
+    EXPECT_EQ(s->soundsLoaded, 0) << "released once";
+}
+
+TEST_F(ShipDefinitionTest, RadarSectionsAndDamageParameters)
+{
+    Ship* s = withTree({"RadarBase: war.rad", "RadarSection: engines.rad: Impulse, Nowhere,Warp",
+                        "RadarSection: guns.rad: Phasers: off", "RadarSection: bare.rad",
+                        "DamageParameters: Phasers: 0.25: 0.5: 0.1", "DamageParameters: Warp: 0.3",
+                        "DamageParameters: Ghost: 0.1: 0.1: 0.1"});
+    EXPECT_STREQ(shipRadarBaseName(s), "war.rad");
+    ASSERT_EQ(shipRadarSectionCount(s), 3);
+    int count = 0;
+    const RadarEntry* entries = shipRadarSectionEntries(s, 0, &count);
+    ASSERT_EQ(count, 3) << "a system that is not found keeps its entry";
+    EXPECT_EQ(entries[0].resource, shipFindResource(s, "Impulse"));
+    EXPECT_EQ(entries[0].kind, 2);
+    EXPECT_EQ(entries[1].resource, nullptr);
+    EXPECT_EQ(entries[1].kind, 0);
+    EXPECT_EQ(entries[2].resource, shipFindResource(s, "Warp"));
+    EXPECT_EQ(shipRadarSectionOn(s, 0), 1) << "no on field shows the section";
+    EXPECT_EQ(shipRadarSectionOn(s, 1), 0);
+    shipRadarSectionEntries(s, 2, &count);
+    EXPECT_EQ(count, 0);
+
+    const DamageParameters* own = shipFindResource(s, "Phasers")->damageParams;
+    EXPECT_EQ(own->flags, 1);
+    EXPECT_FLOAT_EQ(own->toParent, 0.25f);
+    EXPECT_FLOAT_EQ(own->toChildren, 0.5f);
+    EXPECT_FLOAT_EQ(own->repairShare, 0.1f);
+    EXPECT_EQ(shipFindResource(s, "Warp")->damageParams, shipFindResource(s, "Hull")->damageParams)
+        << "a line short of its fractions is dropped";
 }
 
 TEST_F(ShipDefinitionTest, ResourceLinesBuildTheTree)
@@ -395,6 +453,94 @@ TEST_F(ShipLoadTest, LoadsAShipWithItsModel)
     EXPECT_STREQ(ship->name, "Renamed");
     EXPECT_FLOAT_EQ(ship->maxVelocity, 9.0f);
     EXPECT_FLOAT_EQ(ship->maxAcceleration[1], 60.0f) << "two numbers are refused";
+}
+
+TEST_F(ShipLoadTest, ModelSurfacesPlaceMountsFighterPointsAndTheTractor)
+{
+    lwob::Model m;
+    const uint16_t hull = m.addSurface("hull");
+    m.describe("hull").colour(90, 90, 90);
+    m.addBox(hull, 0, 0, 0, 10, 4, 20);
+    // One triangle per meaningful surface; its first vertex is the point the surface gives.
+    const auto mark = [&m](const std::string& name, float x, float y, float z) {
+        const uint16_t surface = m.addSurface(name);
+        m.describe(name).colour(200, 0, 0);
+        const uint16_t a = m.addPoint(x, y, z);
+        const uint16_t b = m.addPoint(x + 1, y, z);
+        const uint16_t c = m.addPoint(x, y + 1, z);
+        m.addPolygon(surface, {a, b, c});
+    };
+    mark("PrimaryStart fore", 1, 2, 3);
+    mark("PrimaryDir fore", 1, 2, 8);
+    mark("PrimaryStart aft", 0, 0, -5);
+    mark("PrimaryDir aft", 0, 0, -9);
+    mark("SecondaryStart tube", 2, 0, 0);
+    mark("FighterStart_2", 4, 0, 0);
+    mark("FighterDir_2", 4, 0, 6);
+    mark("FighterStart_0", 7, 7, 7);
+    mark("FighterStart_-3", 7, 7, 7);
+    mark("FighterStart_99999", 7, 7, 7);
+    mark("TractorStart", 0, -2, 9);
+    testtmp::writeFile(dir / "patch" / "ships" / "carrier" / "obj" / "hull.lwo", lwob::bytes(m));
+    testtmp::writeFile(dir / "patch" / "ships" / "carrier" / "carrier_def.lws",
+                       "LWSC\n1\n\nFirstFrame 0\nLastFrame 10\nFrameStep 1\nFramesPerSecond 30\n\n"
+                       "LoadObject ships\\carrier\\hull.lwo\nObjectMotion (unnamed)\n  9\n  1\n"
+                       "  0 0 0 0 0 0 1 1 1\n  0 0 0 0 0\nEndBehavior 1\n");
+    testtmp::writeFile(dir / "patch" / "ships" / "carrier" / "carrier.shp",
+                       "Name: Carrier\nRace: O\n"
+                       "WeaponInfo: Primary:Phasers:phaser:25:0:200:60:6:0.012:3000:90:0:1:0.2:0:0:none:Beam\n"
+                       "Animation: default: carrier_def.lws\n");
+    shipCatalogInit();
+    shipModuleInit();
+    Ship* ship = loadShipSystems("carrier", 0.0f, 0.0f, 0.0f);
+    ASSERT_NE(ship, nullptr);
+
+    const WeaponBank& primary = ship->banks[0];
+    ASSERT_EQ(primary.mountCount, 2);
+    const WeaponMount& fore = primary.mounts[0];
+    EXPECT_STREQ(fore.name, "fore");
+    EXPECT_EQ(fore.index, 0);
+    EXPECT_EQ(fore.bank, &ship->banks[0]);
+    EXPECT_NE(fore.part, nullptr);
+    const float length = std::sqrt(fore.axis[0] * fore.axis[0] + fore.axis[1] * fore.axis[1] +
+                                   fore.axis[2] * fore.axis[2]);
+    EXPECT_NEAR(length, 1.0f, 1e-5f) << "the axis is the unit vector from start to direction point";
+    EXPECT_NEAR(std::fabs(fore.axis[2]), 1.0f, 1e-5f);
+    EXPECT_FLOAT_EQ(fore.arc, primary.arc);
+    EXPECT_NEAR(fore.arc, 1.5707964f, 1e-6f);
+    EXPECT_EQ(ship->forwardBeamMounts[0], 1) << "one beam mount points forward, one aft";
+    EXPECT_EQ(ship->forwardBeamMounts[0], ship->forwardBeamMounts[1]);
+    ASSERT_EQ(ship->banks[1].mountCount, 1);
+    EXPECT_STREQ(ship->banks[1].mounts[0].name, "tube");
+
+    ASSERT_EQ(ship->fighterPointCount, 2) << "numbers of 0 or less, or absurdly large, are skipped";
+    EXPECT_EQ(ship->fighterPoints[0].part, nullptr) << "the point before it is zeroed";
+    EXPECT_NE(ship->fighterPoints[1].part, nullptr);
+    EXPECT_NE(ship->fighterPoints[1].start[0], 0.0f);
+    EXPECT_NE(ship->fighterPoints[1].direction[2], 0.0f);
+    EXPECT_NE(ship->tractorEmitter[2], 0.0f);
+    EXPECT_EQ(ship->effectIds[0], 76) << "the race effect of race O";
+}
+
+TEST_F(ShipLoadTest, SavedStateBitsHideOrCloakTheShip)
+{
+    write("cloaky.shp", "Name: Cloaky\nResource: Cloak:default:default:default:default:1000:0:off\n"
+                        "Animation: default: war_def.lws\n");
+    write("plain.shp", "Name: Plain\nAnimation: default: war_def.lws\n");
+    shipCatalogInit();
+    shipModuleInit();
+    Ship* cloaked = loadShipState("cloaky", 0x4 | 0x400000, 0, 0, 0);
+    ASSERT_NE(cloaked, nullptr);
+    EXPECT_EQ(cloaked->flags & 0x41Cu, 0x4u);
+    EXPECT_NE(cloaked->flags & kShipHidden, 0u);
+    EXPECT_FLOAT_EQ(cloaked->model->visibility, 0.0f) << "no player: not friendly, so unseen";
+    for (int32_t part = 0; part < cloaked->modelLevels[0]->objectCount; ++part) {
+        EXPECT_FLOAT_EQ(cloaked->modelLevels[0]->objects[part]->visibility, 0.0f);
+    }
+    Ship* plain = loadShipState("plain", 0x4, 0, 0, 0);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->flags & kShipCloaked, 0u) << "no cloaking device";
+    EXPECT_GT(plain->model->visibility, 0.0f);
 }
 
 }  // namespace

@@ -1,10 +1,17 @@
 #include "game/ship/ship_draw_levels.h"
 
+#include "engine/object.h"
+#include "game/ship/resource.h"
 #include "game/ship/ship.h"
+#include "game/space/location.h"
+#include "game/ship/ship_draw.h"
+#include "game/ship/team.h"
+#include "tests/support/fake_clock.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <set>
 
 namespace {
 
@@ -62,6 +69,99 @@ TEST(ShipDrawTest, BlipColours)
         EXPECT_EQ(shipBlipColour(c.relationship, c.target, c.always, c.sensor, c.cloaked, c.blink), c.colour)
             << c.relationship << " " << c.target << " " << c.cloaked << c.blink;
     }
+}
+
+// A ship in the current star system with an empty model, on the given team.
+Ship* shipAt(int team)
+{
+    Ship* ship = shipNew();
+    ship->model = objNew();
+    ship->team = team;
+    ship->radius = 10.0f;
+    return ship;
+}
+
+void giveSystem(Ship* ship, const char* name, Resource** slot)
+{
+    Resource* r = resourceNew(name, 3, 0.0f, 1.0f, nullptr, nullptr);
+    r->flags |= kResOnline;
+    void* grown = std::realloc(ship->resources, static_cast<size_t>(ship->resourceCount + 1) * sizeof(Resource*));
+    ship->resources = static_cast<Resource**>(grown);
+    ship->resources[ship->resourceCount++] = r;
+    *slot = r;
+}
+
+struct ShipDrawPassTest : ::testing::Test {
+    Ship* player = nullptr;
+    void SetUp() override
+    {
+        testclock::install(1000);
+        // Ships are drawn in the current star system only; earlier tests may have left none current.
+        const int home[3] = {};
+        spaceSetCurrentLocation(home, home);
+        teamReset();
+        teamSetRelationship(0, 2, kTeamHostile);
+        teamSetRelationship(0, 1, kTeamNeutral);
+        player = shipAt(0);
+        giveSystem(player, "Sensors", &player->sensors);
+        giveSystem(player, "Scanners", &player->scanners);
+        shipSetPlayer(player);
+    }
+    void TearDown() override
+    {
+        shipSetPlayer(nullptr);
+        shipFreeAll();
+        shipReleaseFreed();
+        shipBlipsClear();
+        testclock::uninstall();
+        teamReset();
+    }
+};
+
+TEST_F(ShipDrawPassTest, OneBlipPerVisibleShipUpToTheTableSize)
+{
+    Ship* hidden = shipAt(2);
+    hidden->flags |= kShipHidden;
+    Ship* noBlip = shipAt(2);
+    noBlip->flags |= 0x10000000u;
+    Ship* elsewhere = shipAt(2);
+    elsewhere->system[0] = 5;
+    for (int i = 0; i < 10; ++i) {
+        shipAt(2);
+    }
+    shipDrawAll();
+    EXPECT_EQ(shipBlipCount(), 10) << "not the player, a hidden ship, a no-blip ship or one in another system";
+    EXPECT_EQ(shipBlips()[0].colour, 76);
+    EXPECT_FLOAT_EQ(shipBlips()[0].size, 10.0f);
+
+    player->sensors->flags &= ~kResOnline;
+    shipDrawAll();
+    EXPECT_EQ(shipBlipCount(), 0) << "sensors off: no radar";
+    player->sensors->flags |= kResOnline;
+    player->scanners->efficiency = 0.2f;
+    shipDrawAll();
+    EXPECT_EQ(shipBlipCount(), 0) << "scanners too weak to see anything";
+    player->scanners->efficiency = 1.0f;
+
+    for (int i = 0; i < kShipMaxBlips; ++i) {
+        shipAt(1);
+    }
+    shipDrawAll();
+    EXPECT_EQ(shipBlipCount(), kShipMaxBlips) << "the 257th visible ship is missing from the radar";
+}
+
+TEST_F(ShipDrawPassTest, ACloakedHostileShipBlinks)
+{
+    Ship* cloaked = shipAt(2);
+    cloaked->flags |= kShipCloaked;
+    std::set<int> colours;
+    for (uint32_t ms = 1000; ms < 1400; ms += 50) {
+        testclock::set(ms);
+        shipDrawAll();
+        ASSERT_EQ(shipBlipCount(), 1);
+        colours.insert(shipBlips()[0].colour);
+    }
+    EXPECT_EQ(colours, (std::set<int>{0, 76})) << "shown only in the on-phase of the blink";
 }
 
 }  // namespace

@@ -234,8 +234,8 @@ TEST_F(StockCallbacksTest, LinkedArcGroupSwitchesItsMountsOnAndOff)
     WeaponBank& bank = ship_->banks[0];
     bank.mounts = static_cast<WeaponMount*>(std::calloc(2, sizeof(WeaponMount)));
     bank.mountCount = 2;
-    std::strcpy(bank.mounts[0].name, "p1");
-    std::strcpy(bank.mounts[1].name, "Missing");
+    bank.mounts[0].name = strdup("p1");
+    bank.mounts[1].name = strdup("Missing");
     shipLinkWeaponMounts(ship_);
     EXPECT_EQ(bank.mounts[0].resource, mount);
     EXPECT_EQ(mount->data.p, &bank.mounts[0]);

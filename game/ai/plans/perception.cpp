@@ -1,10 +1,10 @@
-#include "game/ai/ship_ais.h"
+#include "game/ai/plans/perception.h"
 
 #include "game/ship/ship.h"
 
-int CanSeeShip(Ship* observer, Ship* ship)
+int CanSeeShip(Ship*, Ship* ship)
 {
-    return shipIsAlive(observer) != 0 && shipIsAlive(ship) != 0 ? 1 : 0;
+    return shipIsAlive(ship) != 0 ? 1 : 0;
 }
 
 double GetSensorLevel(Ship* observer, Ship* observed, int)

@@ -1,0 +1,16 @@
+#include "game/ai/targeting/warpstate.h"
+
+#include "game/ship/ship.h"
+
+#include <cstring>
+
+int SameSystemOrWarpDestination(const Ship* a, const Ship* b)
+{
+    if (a == nullptr || b == nullptr) {
+        return 0;
+    }
+    const bool same = std::memcmp(a->quadrant, b->quadrant, sizeof a->quadrant) == 0 &&
+                      std::memcmp(a->sector, b->sector, sizeof a->sector) == 0 &&
+                      std::memcmp(a->system, b->system, sizeof a->system) == 0;
+    return same ? 1 : 0;
+}

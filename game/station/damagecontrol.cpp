@@ -1,0 +1,8 @@
+#include "game/station/damagecontrol.h"
+
+void loadDamageMacro(Ship* ship, int n)
+{
+    if (ship == nullptr || n < 0 || n > 3) {
+        return;
+    }
+}

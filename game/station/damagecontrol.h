@@ -1,0 +1,8 @@
+// The damage-control station as the ship code reaches it: a ship's four repair macros (".dmc").
+// No macro files are read yet, so applying one changes nothing.
+#pragma once
+
+struct Ship;
+
+// Applies damage-control macro n (0..3) of the ship; another n or a null ship is ignored.
+void loadDamageMacro(Ship* ship, int n);
