@@ -1,6 +1,7 @@
 #include "game/ship/ship_module.h"
 
 #include "engine/lwo.h"
+#include "game/ai/targeting/resparams.h"
 #include "game/ai/statbat.h"
 #include "game/scene/lw.h"
 #include "game/scene/objmgr.h"
@@ -350,6 +351,7 @@ Ship* loadShipSystems(const char* file, float x, float y, float z)
     g_loading.pop_back();
     trackedDbClose(in);
     shipDefinitionEnd(ship);
+    ApplyDefaultResourceParametersToShip(ship);
     for (int32_t i = 0; i < ship->resourceCount; ++i) {
         startResources(ship->resources[i]);
     }
