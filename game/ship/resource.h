@@ -176,6 +176,7 @@ struct Resource {
     float (*modelPartCentres)[3];     // per part: average of its polygons' vertices (std::malloc'd)
     int32_t index;                    // pre-order number within the ship, from 0
     SceneAnimation* cameraAnimation;  // first object is the camera; may be null
+    float targetingValue;             // how much attackers want to hit it; set at ship load
 };
 
 // Creation flags of resourceNew.

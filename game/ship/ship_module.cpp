@@ -2,6 +2,7 @@
 
 #include "engine/lwo.h"
 #include "game/ai/targeting/resparams.h"
+#include "game/ai/targeting/targetvalues.h"
 #include "game/ai/statbat.h"
 #include "game/scene/lw.h"
 #include "game/scene/objmgr.h"
@@ -352,6 +353,7 @@ Ship* loadShipSystems(const char* file, float x, float y, float z)
     trackedDbClose(in);
     shipDefinitionEnd(ship);
     ApplyDefaultResourceParametersToShip(ship);
+    SetDefaultTargetValues(ship);
     for (int32_t i = 0; i < ship->resourceCount; ++i) {
         startResources(ship->resources[i]);
     }

@@ -70,6 +70,7 @@ TEST(DemoResourceDefaults, TheDemoFileSetsEveryGlobalAndResolvesTheShips)
         resolved(ship->resources[i]);
     }
     EXPECT_EQ(shipFindResource(ship, "Phaser1")->functions[kResFunctionOutput].plow, 10.0f) << "leaf of Phasers";
+    EXPECT_EQ(shipFindResource(ship, "Phaser1")->targetingValue, 2.0f) << "targeting values set at load";
 
     debug_set_output(saved);
     FreeDefaultResourceParameters();
