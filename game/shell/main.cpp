@@ -1,5 +1,6 @@
 #include "game/shell/main.h"
 
+#include "game/ai/targeting/resparams.h"
 #include "game/qvnet/session.h"
 #include "engine/cloak.h"
 #include "engine/d3d.h"
@@ -318,6 +319,7 @@ void startUp(int argc, char** argv, bool* usage_return)
 
     mouseShow();
     input_add_background_task(mainFrame);
+    ReadResourceParametersFile();
 
     debugPrintf(forceFeedbackInit() != 0 ? "No force-feedback.\n" : "Force-feedback support detected!\n");
 

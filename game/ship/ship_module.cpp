@@ -2,6 +2,8 @@
 
 #include "engine/lwo.h"
 #include "engine/texture.h"
+#include "game/ai/targeting/resparams.h"
+#include "game/ai/targeting/targetvalues.h"
 #include "game/ai/statbat.h"
 #include "game/scene/lw.h"
 #include "game/scene/fire.h"
@@ -648,6 +650,8 @@ Ship* loadShipSystems(const char* file, float x, float y, float z)
         shipLoadShieldSections(ship);
     }
     shipLinkWeaponMounts(ship);
+    ApplyDefaultResourceParametersToShip(ship);
+    SetDefaultTargetValues(ship);
     for (int32_t i = 0; i < ship->resourceCount; ++i) {
         startResources(ship->resources[i]);
     }

@@ -177,7 +177,7 @@ void ShutdownShipAIs()
     if (const int32_t n = RRSVar::InUseCount(); n != 0) {
         debug_print("#RRSVars left %d\n", n);
     }
-    resourceParamsFreeAll();
+    FreeDefaultResourceParameters();
     g_started = false;
 }
 

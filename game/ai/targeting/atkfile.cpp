@@ -1,0 +1,183 @@
+#include "game/ai/targeting/atkfile.h"
+
+#include "game/ai/targeting/attackpoint.h"
+#include "game/shell/tracked.h"
+#include "zwk/db.h"
+#include "zwk/debug.h"
+
+#include <cstdio>
+
+namespace {
+
+bool readShort(DbFile* file, int32_t* value)
+{
+    uint16_t raw = 0;
+    if (db_read_be16(file, &raw) != 0) {
+        return false;
+    }
+    *value = static_cast<int16_t>(raw);
+    return true;
+}
+
+void writeShort(DbFile* file, int32_t value)
+{
+    db_write_be16(file, static_cast<uint16_t>(value & 0xFFFF));
+}
+
+// The ten lists in file order: in-arc then close, for phasers, photons 0..2, special.
+std::vector<int32_t>* fileList(AttackInfo* a, int k)
+{
+    return k % 2 == 0 ? &a->inArc[k / 2] : &a->close[k / 2];
+}
+
+const std::vector<int32_t>* fileList(const AttackInfo* a, int k)
+{
+    return k % 2 == 0 ? &a->inArc[k / 2] : &a->close[k / 2];
+}
+
+// One point after its creation; false at a cut or a damaged count.
+bool readPoint(DbFile* file, AttackInfo* a)
+{
+    for (double& p : a->position) {
+        float f = 0.0f;
+        if (db_read_be32(file, &f) != 0) {
+            return false;
+        }
+        p = f;
+    }
+    for (int32_t& i : a->nearestPath) {
+        if (!readShort(file, &i)) {
+            return false;
+        }
+    }
+    if (!readShort(file, &a->nearestLocation) || !readShort(file, &a->nearestPolygon)) {
+        return false;
+    }
+    for (int k = 0; k < 2 * kAttackGroups; ++k) {
+        int32_t count = 0;
+        if (!readShort(file, &count) || count < 0) {
+            return false;
+        }
+        std::vector<int32_t>* list = fileList(a, k);
+        list->assign(static_cast<size_t>(count), 0);
+        for (int32_t& i : *list) {
+            if (!readShort(file, &i)) {
+                return false;
+            }
+        }
+    }
+    int32_t entries = 0;
+    if (!readShort(file, &entries)) {
+        return false;
+    }
+    for (int32_t n = 0; n < entries; ++n) {
+        auto* e = new RTargetInfo;
+        e->next = a->entries;
+        a->entries = e;
+        int32_t reserved = 0;
+        for (int32_t& i : e->path) {
+            if (!readShort(file, &i)) {
+                return false;
+            }
+        }
+        if (!readShort(file, &reserved) || !readShort(file, &e->location) || !readShort(file, &e->polygon) ||
+            !readShort(file, &e->shield)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+AttackInfoList::~AttackInfoList()
+{
+    FreePoints();
+}
+
+void AttackInfoList::SetFileName(const char* name)
+{
+    std::snprintf(fileName, sizeof fileName, "%s", name != nullptr ? name : "");
+}
+
+void AttackInfoList::FreePoints()
+{
+    while (head != nullptr) {
+        AttackInfo* n = head->next;
+        delete head;
+        head = n;
+    }
+}
+
+int AttackInfoList::Read()
+{
+    DbFile* file = trackedDbOpen(fileName, "rb", __FILE__, __LINE__);
+    debug_print("Reading attack file %s\n", fileName);
+    if (file == nullptr) {
+        return 0;
+    }
+    int32_t version = 0;
+    int32_t count = 0;
+    int ok = 0;
+    if (readShort(file, &version) && version == kAtkVersion && readShort(file, &count)) {
+        ok = 1;
+        for (int32_t n = 0; n < count; ++n) {
+            auto* a = new AttackInfo;
+            a->next = head;
+            head = a;
+            if (!readPoint(file, a)) {
+                ok = 0;
+                break;
+            }
+        }
+    }
+    trackedDbClose(file);
+    return ok;
+}
+
+void AttackInfoList::Write() const
+{
+    DbFile* file = trackedDbOpen(fileName, "wb", __FILE__, __LINE__);
+    debug_print("Writing file %s\n", fileName);
+    if (file == nullptr) {
+        return;
+    }
+    int32_t count = 0;
+    for (const AttackInfo* a = head; a != nullptr; a = a->next) {
+        ++count;
+    }
+    writeShort(file, kAtkVersion);
+    writeShort(file, count);
+    for (const AttackInfo* a = head; a != nullptr; a = a->next) {
+        for (double p : a->position) {
+            db_write_be32(file, static_cast<float>(p));
+        }
+        for (int32_t i : a->nearestPath) {
+            writeShort(file, i);
+        }
+        writeShort(file, a->nearestLocation);
+        writeShort(file, a->nearestPolygon);
+        for (int k = 0; k < 2 * kAttackGroups; ++k) {
+            const std::vector<int32_t>* list = fileList(a, k);
+            writeShort(file, static_cast<int32_t>(list->size()));
+            for (int32_t i : *list) {
+                writeShort(file, i);
+            }
+        }
+        int32_t entries = 0;
+        for (const RTargetInfo* e = a->entries; e != nullptr; e = e->next) {
+            ++entries;
+        }
+        writeShort(file, entries);
+        for (const RTargetInfo* e = a->entries; e != nullptr; e = e->next) {
+            for (int32_t i : e->path) {
+                writeShort(file, i);
+            }
+            writeShort(file, 0);
+            writeShort(file, e->location);
+            writeShort(file, e->polygon);
+            writeShort(file, e->shield);
+        }
+    }
+    trackedDbClose(file);
+}

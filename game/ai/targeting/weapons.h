@@ -1,0 +1,86 @@
+// Weapon classes, firing arcs and banks: the fire-mask vocabulary and the small queries on a
+// ship's banks and mounts that the targeting, firing and power AI build on. No state; reads the
+// ship record, its banks and mounts and the resource tree.
+#pragma once
+
+#include <cstdint>
+
+struct Object3D;
+struct Resource;
+struct Ship;
+struct WeaponBank;
+struct WeaponMount;
+
+// Fire-mask bits: weapon classes (bank index = class index) and firing arcs.
+constexpr uint32_t kWeaponPrimary = 0x1;
+constexpr uint32_t kWeaponSecondary = 0x2;
+constexpr uint32_t kWeaponHeavy = 0x4;
+constexpr uint32_t kWeaponHeavy2 = 0x8;
+constexpr uint32_t kWeaponSpecial = 0x10;
+constexpr uint32_t kWeaponClasses = 0x1F;
+constexpr uint32_t kArcFore = 0x20;
+constexpr uint32_t kArcAft = 0x40;
+constexpr uint32_t kArcPort = 0x80;
+constexpr uint32_t kArcStarboard = 0x100;
+
+// Bank kind bits of a bank's flag word.
+constexpr uint32_t kBankBeam = 0x80;
+constexpr uint32_t kBankProjectile = 0x100;
+constexpr uint32_t kBankTractor = 0x200;
+
+// The bank of the mask's first class bit (0..4), or -1 without one.
+int WeaponClassIndex(uint32_t mask);
+int IsSingleWeaponClass(uint32_t mask);
+
+// Arcs and facings (0 fore, 1 aft, 2 port, 3 starboard). x is starboard, z forward.
+int IsWeaponInArc(const WeaponMount* mount, int arc);
+int IsClassMountInArc(const Ship* ship, int mountIndex, uint32_t mask);
+int IsPrimaryMountInArc(const Ship* ship, int mountIndex, uint32_t mask);
+int IsSpecialMountInArc(const Ship* ship, int mountIndex, uint32_t mask);
+int IsMountInBank(const WeaponMount* mount, int bankIndex);
+// Every class bit names the mount's bank (two class bits match nothing) and an arc holds it.
+int MountMatchesMask(const WeaponMount* mount, uint32_t mask);
+// The facing of ship in which other lies, by the open rule; fore for a missing or dead other.
+int GetFacingOf(const Ship* ship, const Ship* other);
+// The open rule: diagonals go to one sector each, the zero vector to starboard.
+uint32_t ArcBitOfDirection(const float* direction);
+// The closed rule on a direction in the axes of part: diagonals lie in both neighbouring arcs.
+int IsDirectionInArc(const double* direction, const Object3D* part, int arc);
+
+// Model geometry, in doubles. A null part means the ship model's own axes.
+void ShipPointToWorld(const Ship* ship, const double* point, double* out);
+void ModelPointToWorld(const double* point, const Object3D* part, const Ship* ship, double* out);
+void PartDirectionToWorld(const double* direction, const Object3D* part, double* out);
+void ModelDirectionToWorld(const double* direction, const Object3D* part, const Ship* ship, double* out);
+void GetMountWorldPose(const Ship* ship, const WeaponMount* mount, double* position, double* direction);
+int IsPartOfShipModel(const Object3D* part, const Ship* ship);
+
+// Readiness. seconds: the wait, -1 when the weapon cannot fire by waiting (off, destroyed,
+// cloaked, engaged). 1 when the weapon can fire now.
+int GetWeaponReadiness(const Resource* resource, double* seconds);
+int IsMountReady(const WeaponMount* mount);
+// Seconds until a mount of the bank in the mask's arcs can fire: 0 when one is ready, 1000 when
+// none is charging.
+double GetTimeToReady(const Ship* ship, uint32_t mask);
+double GetPrimaryTimeToReady(const Ship* ship, uint32_t mask);
+double GetSpecialTimeToReady(const Ship* ship, uint32_t mask);
+// The first ready mount of the bank in the mask's arcs; index -1 without one.
+int FindReadyMount(const Ship* ship, uint32_t mask, int* index);
+int FindPrimaryReadyMount(const Ship* ship, uint32_t mask, int* index);
+int FindSpecialReadyMount(const Ship* ship, uint32_t mask, int* index);
+// The ready mount of every class of the mask, in its arcs, whose cone holds the world point,
+// nearest to it (the earlier on ties); null without one.
+WeaponMount* FindNearestBearingMount(const Ship* ship, uint32_t mask, const double* point);
+
+// World units; 0 with a debug line when the mask names no class. Tractor ranges are capped.
+int GetWeaponRange(const Ship* ship, uint32_t mask, double* range);
+// 0 beam, 1 projectile, 2 other.
+int GetMountBehaviour(const WeaponMount* mount);
+int GetMountShotSpeeds(const WeaponMount* mount, double* start, double* top, double* acceleration);
+WeaponBank* GetMountBank(const WeaponMount* mount);
+
+// 1 when the cosine between the mount's world firing direction and the direction to the world
+// point is strictly above the mount's arc cosine; the cosine is written when asked for.
+int CanMountHitPoint(const Ship* ship, const double* point, const WeaponMount* mount, double* cosine);
+int CanMountHitPoint(const Ship* ship, const double* point, const WeaponMount* mount);
+int CanMountHitPoint(const Ship* ship, float x, float y, float z, const WeaponMount* mount);
