@@ -16,6 +16,8 @@
 #include "game/ship/ship.h"
 #include "game/ship/ship_callbacks.h"
 #include "game/space/location.h"
+#include "game/station/objectives.h"
+#include "game/station/station.h"
 #include "zwk/screen.h"
 
 namespace {
@@ -298,6 +300,8 @@ void shipFree(Ship* ship)
     if (ship == nullptr || (ship->flags & kShipDestroyed) != 0) {
         return;
     }
+    stationShipDeleted(ship);
+    objectiveListFree(ship);
     const int32_t team = ship->team;
     char* const index = ship->index;
 

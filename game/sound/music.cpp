@@ -51,3 +51,24 @@ int musicContinue(int ms)
 }
 
 void musicStop() {}
+
+namespace {
+
+int g_song_index = -1;
+
+}  // namespace
+
+void musicSetSongIndex(int index)
+{
+    g_song_index = index;
+}
+
+int musicGetSongIndex()
+{
+    return g_song_index;
+}
+
+int musicFadeOut(int ms)
+{
+    return musicContinue(ms);
+}

@@ -14,3 +14,9 @@ const char* musicGetListPath();
 // Stops the current song with a fade over ms milliseconds; 0 without a song.
 int musicContinue(int ms);
 void musicStop();
+// The song the player is to play next (the title music is 26); -1 until one is chosen. With no
+// song player the index is only kept.
+void musicSetSongIndex(int index);
+int musicGetSongIndex();
+// Fades the current song out over ms milliseconds.
+int musicFadeOut(int ms);

@@ -1,0 +1,20 @@
+// The scripts' screen functions (windows, pictures, the palette fade, text, movies, regions,
+// buttons, the pointer), registered into the opcode table by the interface library's
+// registration, and the native fades the game library's fade functions share.
+#pragma once
+
+#include <cstdint>
+
+struct ScriptProgram;
+
+void interpretRegisterScreenFunctions();
+// Keeps a program waiting while a movie plays.
+int interpretMovieWait(ScriptProgram* program);
+// Fades the shown palette from source to target (768 bytes, 6-bit) over time milliseconds; the
+// game waits meanwhile. Ends on the target exactly; time 0 or less sets it at once.
+void interpretFadePalette(const uint8_t* source, const uint8_t* target, float time);
+void interpretFadePaletteFlag(const uint8_t* source, const uint8_t* target, float time, int flag);
+void interpretFadeToBlack(int ms);
+void interpretFadeFromBlack(int ms);
+// 1 after `fadein`, 0 after `fadeout` (and at start).
+int interpretIsFadedIn();
