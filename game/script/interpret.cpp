@@ -1,6 +1,7 @@
 #include "game/script/interpret.h"
 
 #include "game/script/export.h"
+#include "game/script/interpret_library.h"
 #include "game/script/opcodes.h"
 #include "game/shell/clock.h"
 #include "game/shell/tracked.h"
@@ -1196,6 +1197,9 @@ void interpretInit()
         interpretAddOpcode(op.code, handler);
     }
     interpretAddCleanupHook(exportCleanupHook);
+    // The interface library, then the game library, which chains on.
+    interpretRegisterLibraryOps(kScriptFirstLibraryOp, kScriptFirstGameOp - 1);
+    interpretInitGame();
 }
 
 void interpretShutdown()

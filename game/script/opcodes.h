@@ -1,14 +1,19 @@
-// The catalogue of the interpreter's core opcodes: code word, mnemonic, stack arguments and
-// result. The interpreter registers its handlers from it and the ".int" assembler and
-// disassembler read their mnemonics from it, so the three can never disagree.
+// The catalogue of every opcode: code word, mnemonic, stack arguments and result. The core set
+// (0x8000-0x804B) lives here so tests can walk it at compile time; the function libraries'
+// entries (interface 0x804C-0x80A0, game 0x80A1-0x824E) live in opcodes.cpp. The interpreter
+// registers its handlers from it and the ".int" assembler and disassembler read their mnemonics
+// from it, so they can never disagree.
 #pragma once
 
 #include <cstdint>
 
-// Stack arguments are listed deepest first, one letter each:
+// Stack arguments are listed deepest first (script order), one letter each:
 //   i int (tag masked with 0xF7FF), x exactly int, s string, v any value, k index (tag ignored),
-//   t string or other value. Result: one letter of the same kind, '-' for none, '*' for a
-//   result that depends on the operands.
+//   t string or other value, n number (int or float, an int is converted), h ship or object
+//   handle (an int), o optional string (any other value means no text), '*' as many values as
+//   the count that follows says.
+// Result: 'i' int, 'f' float, 's' string (or int 0 for no text), 'v' any value, '-' none, '*'
+// a result that depends on the operands.
 struct ScriptOpInfo {
     uint16_t code;
     const char* name;
@@ -98,12 +103,19 @@ inline constexpr ScriptOpInfo kScriptCoreOps[] = {
 
 inline constexpr int kScriptCoreOpCount = static_cast<int>(sizeof(kScriptCoreOps) / sizeof(kScriptCoreOps[0]));
 
-// The catalogue entry of a code word (its low ten bits), or null for a word outside the core set.
-inline const ScriptOpInfo* scriptOpInfo(uint16_t word)
-{
-    const unsigned index = word & 0x03FFu;
-    if ((word & 0x8000u) == 0 || index >= static_cast<unsigned>(kScriptCoreOpCount)) {
-        return nullptr;
-    }
-    return &kScriptCoreOps[index];
-}
+constexpr uint16_t kScriptFirstLibraryOp = 0x804C;  // the interface library's first opcode
+constexpr uint16_t kScriptFirstGameOp = 0x80A1;     // the game library's first opcode
+constexpr uint16_t kScriptLastOp = 0x824E;
+
+// The libraries' entries, one per code word from kScriptFirstLibraryOp to kScriptLastOp in order.
+// Opcodes that no library defines carry our own names ("undefined_80A3", "unassigned_807D") so
+// listings still name them; they never get a handler.
+extern const ScriptOpInfo kScriptLibraryOps[];
+constexpr int kScriptLibraryOpCount = kScriptLastOp - kScriptFirstLibraryOp + 1;
+
+// The catalogue entry of a code word (its low ten bits, as the opcode table indexes it), or null
+// for a word outside the catalogue.
+const ScriptOpInfo* scriptOpInfo(uint16_t word);
+// The entry of a mnemonic: an exact match first, then one that differs only in case; where two
+// opcodes share a name the lower one wins. Null when none matches.
+const ScriptOpInfo* scriptOpByName(const char* name);

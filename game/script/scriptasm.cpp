@@ -172,29 +172,6 @@ size_t intern(std::vector<std::string>& table, const std::string& text)
     return table.size() - 1;
 }
 
-bool same_ignoring_case(const std::string& a, const char* b)
-{
-    if (a.size() != std::strlen(b)) {
-        return false;
-    }
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
-            return false;
-        }
-    }
-    return true;
-}
-
-const ScriptOpInfo* find_mnemonic(const std::string& name)
-{
-    for (const ScriptOpInfo& op : kScriptCoreOps) {
-        if (same_ignoring_case(name, op.name)) {
-            return &op;
-        }
-    }
-    return nullptr;
-}
-
 Item make_op(uint16_t code, int line)
 {
     Item item;
@@ -386,7 +363,7 @@ bool parse_line(Assembly& a, const std::string& text, int line, std::string* err
         }
         return true;
     }
-    const ScriptOpInfo* op = find_mnemonic(word);
+    const ScriptOpInfo* op = scriptOpByName(word.c_str());
     if (op == nullptr) {
         *error = "unknown instruction '" + word + "'";
         return false;
@@ -615,8 +592,12 @@ std::string scriptDisassemble(const uint8_t* image, size_t size)
                     std::snprintf(line, sizeof line, "  %06x  pushraw 0x%04x 0x%08x\n", pc, word, value);
                 }
                 pc += 6;
-            } else if (op != nullptr && !op->inline_const && word == op->code) {
+            } else if (op != nullptr && !op->inline_const && word == op->code && scriptOpByName(op->name) == op) {
                 std::snprintf(line, sizeof line, "  %06x  %s\n", pc, op->name);
+                pc += 2;
+            } else if (op != nullptr && !op->inline_const && word == op->code) {
+                // A name shared with a lower opcode would assemble to that one: give the word.
+                std::snprintf(line, sizeof line, "  %06x  op 0x%04x  ; %s\n", pc, word, op->name);
                 pc += 2;
             } else {
                 std::snprintf(line, sizeof line, "  %06x  .word 0x%04x\n", pc, word);

@@ -1,0 +1,3 @@
+#include "game/qvnet/netscript.h"
+
+void netInitScriptOps() {}

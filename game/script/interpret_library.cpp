@@ -1,0 +1,34 @@
+#include "game/script/interpret_library.h"
+
+#include "game/qvnet/netscript.h"
+#include "game/script/handles.h"
+#include "game/script/opcodes.h"
+
+ScriptOpHandler interpretLibraryHandler(uint16_t code)
+{
+    // Each family's lookup in turn, the first that knows the code wins, e.g.
+    //     if (ScriptOpHandler h = screenHandler(code)) { return h; }
+    (void)code;
+    return nullptr;
+}
+
+void interpretRegisterLibraryOps(uint16_t first, uint16_t last)
+{
+    for (uint32_t code = first; code <= last; ++code) {
+        const ScriptOpInfo* op = scriptOpInfo(static_cast<uint16_t>(code));
+        if (op == nullptr || op->code != code) {
+            continue;
+        }
+        if (ScriptOpHandler handler = interpretLibraryHandler(op->code)) {
+            interpretAddOpcode(op->code, handler);
+        }
+    }
+}
+
+void interpretInitGame()
+{
+    interpretRegisterLibraryOps(kScriptFirstGameOp, 0x81B9);
+    // The network functions sit among the game's codes and register themselves.
+    netInitScriptOps();
+    interpretRegisterLibraryOps(0x81BA, kScriptLastOp);
+}
