@@ -53,3 +53,15 @@ void interpretHandlesReset()
     g_handles.clear();
     g_handles.shrink_to_fit();
 }
+
+Ship* interpretLookupShip(uint32_t handle)
+{
+    if ((handle & 0xC0000000u) != 0xC0000000u) {
+        return nullptr;
+    }
+    const size_t index = handle & 0x3FFFFFFFu;
+    if (index >= g_handles.size() || g_handles[index].kind != 1) {
+        return nullptr;
+    }
+    return static_cast<Ship*>(g_handles[index].object);
+}

@@ -11,3 +11,7 @@ uint32_t interpretGetShipHandle(const void* ship);
 // Entries in use.
 int interpretHandleCount();
 void interpretHandlesReset();
+// The ship a script handle names (bits 31 and 30 set), or null for any other handle or a ship
+// that is gone.
+struct Ship;
+Ship* interpretLookupShip(uint32_t handle);

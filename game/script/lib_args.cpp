@@ -1,88 +1,56 @@
 #include "game/script/lib_args.h"
 
-#include "game/script/interpret.h"
 #include "game/ui/window.h"
 
 #include <cstring>
 
-LibValue libPop(ScriptProgram* program)
+int32_t libNeedInt(const ScriptArg& arg, const char* message)
 {
-    uint16_t tag = 0;
-    uint32_t raw = 0;
-    interpretPopValue(program, &tag, &raw);
-    return LibValue{static_cast<uint16_t>(tag & kTagKindMask), raw};
+    if (!scriptArgIsInt(arg)) {
+        interpretError("%s", message);
+    }
+    return scriptArgInt(arg);
 }
 
-bool libIsInt(const LibValue& v)
+float libNeedNumber(const ScriptArg& arg, const char* message)
 {
-    return v.tag == kTagInt;
-}
-
-bool libIsFloat(const LibValue& v)
-{
-    return v.tag == kTagFloat;
-}
-
-bool libIsString(const LibValue& v)
-{
-    return v.tag == kTagString;
-}
-
-int32_t libInt(const LibValue& v)
-{
-    return static_cast<int32_t>(v.raw);
-}
-
-float libFloat(const LibValue& v)
-{
-    if (v.tag == kTagInt) {
-        return static_cast<float>(static_cast<int32_t>(v.raw));
+    if (scriptArgIsInt(arg)) {
+        return static_cast<float>(scriptArgInt(arg));
+    }
+    if (!scriptArgIsFloat(arg)) {
+        interpretError("%s", message);
     }
     float f = 0.0f;
-    std::memcpy(&f, &v.raw, sizeof f);
+    std::memcpy(&f, &arg.value, sizeof f);
     return f;
 }
 
-const char* libText(ScriptProgram* program, const LibValue& v)
+const char* libNeedString(ScriptProgram* program, const ScriptArg& arg, const char* message)
 {
-    return v.tag == kTagString ? interpretGetString(program, v.tag, v.raw) : nullptr;
-}
-
-int32_t libPopInt(ScriptProgram* program, const char* message)
-{
-    const LibValue v = libPop(program);
-    if (!libIsInt(v)) {
-        interpretError("%s", message);
-    }
-    return libInt(v);
-}
-
-float libPopNumber(ScriptProgram* program, const char* message)
-{
-    const LibValue v = libPop(program);
-    if (!libIsInt(v) && !libIsFloat(v)) {
-        interpretError("%s", message);
-    }
-    return libFloat(v);
-}
-
-const char* libPopString(ScriptProgram* program, const char* message)
-{
-    const LibValue v = libPop(program);
-    const char* text = libText(program, v);
+    const char* text = interpretArgString(program, arg);
     if (text == nullptr) {
         interpretError("%s", message);
     }
     return text;
 }
 
-const char* libPopFileName(ScriptProgram* program, const char* message)
+const char* libNeedFileName(ScriptProgram* program, const ScriptArg& arg, const char* message)
 {
-    const char* text = libPopString(program, message);
-    if (!interpretScriptFileNameAllowed(text)) {
+    const char* text = libNeedString(program, arg, message);
+    if (text != nullptr && !interpretScriptFileNameAllowed(text)) {
         interpretError("%s", message);
     }
     return text;
+}
+
+int32_t libLooseInt(const ScriptArg& arg)
+{
+    if (scriptArgIsFloat(arg)) {
+        float f = 0.0f;
+        std::memcpy(&f, &arg.value, sizeof f);
+        return static_cast<int32_t>(f);
+    }
+    return scriptArgInt(arg);
 }
 
 int32_t libScriptX(uint32_t x)

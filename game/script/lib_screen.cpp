@@ -7,6 +7,7 @@
 #include "engine/dirty.h"
 #include "game/script/dialog.h"
 #include "game/script/interpret.h"
+#include "game/script/interpret_args.h"
 #include "game/script/lib_args.h"
 #include "game/shell/bmp.h"
 #include "game/shell/view.h"
@@ -40,44 +41,37 @@ const char* resolved(const char* name)
 }
 
 // A colour component: a float, or the integers 0 and (where allowed) 1.
-float colour_component(ScriptProgram* p, const char* message, bool one_allowed)
+float colour_component(const ScriptArg& a, const char* message, bool one_allowed)
 {
-    const LibValue v = libPop(p);
-    if (libIsFloat(v)) {
-        return libFloat(v);
+    if (scriptArgIsFloat(a)) {
+        return libNeedNumber(a, message);
     }
-    if (libIsInt(v) && (libInt(v) == 0 || (one_allowed && libInt(v) == 1))) {
-        return static_cast<float>(libInt(v));
+    if (scriptArgIsInt(a) && (scriptArgInt(a) == 0 || (one_allowed && scriptArgInt(a) == 1))) {
+        return static_cast<float>(scriptArgInt(a));
     }
     interpretError("%s", message);
     return 0.0f;
-}
-
-// A value the table gives no type check: an int as it is, a float truncated.
-int32_t loose_int(ScriptProgram* p)
-{
-    const LibValue v = libPop(p);
-    return libIsFloat(v) ? static_cast<int32_t>(libFloat(v)) : libInt(v);
 }
 
 // ---- Windows ----
 
 void op_createwin(ScriptProgram* p)
 {
-    const uint32_t h = static_cast<uint32_t>(loose_int(p));
-    const uint32_t w = static_cast<uint32_t>(loose_int(p));
-    const uint32_t y = static_cast<uint32_t>(loose_int(p));
-    const uint32_t x = static_cast<uint32_t>(loose_int(p));
-    const char* name = libText(p, libPop(p));
-    if (windowCreate(name, libScriptX(x), libScriptY(y), libScriptX(w), libScriptY(h), color_index_of_rgb555(0), 0) ==
-        -1) {
+    ScriptArg a[5];
+    interpretPopArgs(p, a, 5);
+    const char* name = interpretArgString(p, a[0]);
+    const auto v = [&](int i) { return static_cast<uint32_t>(libLooseInt(a[i])); };
+    if (windowCreate(name, libScriptX(v(1)), libScriptY(v(2)), libScriptX(v(3)), libScriptY(v(4)),
+                     color_index_of_rgb555(0), 0) == -1) {
         interpretError("Couldn't create window.");
     }
 }
 
 void op_deletewin(ScriptProgram* p)
 {
-    const char* name = libText(p, libPop(p));
+    ScriptArg a[1];
+    interpretPopArgs(p, a, 1);
+    const char* name = interpretArgString(p, a[0]);
     if (name == nullptr || windowDelete(name) == 0) {
         interpretError("Error deleting window %s\n", name != nullptr ? name : "");
         return;
@@ -92,7 +86,9 @@ int print_to_window(const char* text)
 
 void op_select(ScriptProgram* p)
 {
-    const char* name = libPopString(p, "Invalid type given to select");
+    ScriptArg a[1];
+    interpretPopArgs(p, a, 1);
+    const char* name = libNeedString(p, a[0], "Invalid type given to select");
     const int slot = windowPushSelect(name);
     if (slot < 0) {
         interpretError("Error selecing window %s\n", name);
@@ -104,13 +100,15 @@ void op_select(ScriptProgram* p)
 
 void resize(ScriptProgram* p, bool scaled)
 {
-    const uint32_t h = static_cast<uint32_t>(loose_int(p));
-    const uint32_t w = static_cast<uint32_t>(loose_int(p));
-    const uint32_t y = static_cast<uint32_t>(loose_int(p));
-    const uint32_t x = static_cast<uint32_t>(loose_int(p));
-    const char* name = libText(p, libPop(p));
-    const int rc = scaled ? windowMoveResizeScaled(name, libScriptX(x), libScriptY(y), libScriptX(w), libScriptY(h))
-                          : windowMoveResize(name, libScriptX(x), libScriptY(y), libScriptX(w), libScriptY(h));
+    ScriptArg a[5];
+    interpretPopArgs(p, a, 5);
+    const char* name = interpretArgString(p, a[0]);
+    const auto v = [&](int i) { return static_cast<uint32_t>(libLooseInt(a[i])); };
+    const int x = libScriptX(v(1));
+    const int y = libScriptY(v(2));
+    const int w = libScriptX(v(3));
+    const int h = libScriptY(v(4));
+    const int rc = scaled ? windowMoveResizeScaled(name, x, y, w, h) : windowMoveResize(name, x, y, w, h);
     if (rc != 0) {
         interpretError(scaled ? "Couldn't scale window." : "Couldn't resize window.");
     }
@@ -136,29 +134,35 @@ void op_refreshwin(ScriptProgram* p)
 
 void op_fillwin(ScriptProgram* p)
 {
-    const float b = colour_component(p, "Invalid blue value given to fillwin", true);
-    const float g = colour_component(p, "Invalid green value given to fillwin", true);
-    const float r = colour_component(p, "Invalid red value given to fillwin", true);
+    ScriptArg a[3];
+    interpretPopArgs(p, a, 3);
+    const float b = colour_component(a[2], "Invalid blue value given to fillwin", true);
+    const float g = colour_component(a[1], "Invalid green value given to fillwin", true);
+    const float r = colour_component(a[0], "Invalid red value given to fillwin", true);
     libSelectProgramWindow(p);
     windowFill(r, g, b);
 }
 
 void op_fillrect(ScriptProgram* p)
 {
-    const float b = colour_component(p, "Invalid blue value given to fillrect", true);
-    const float g = colour_component(p, "Invalid green value given to fillrect", true);
-    const float r = colour_component(p, "Invalid red value given to fillrect", true);
-    const int h = libPopInt(p, "Invalid arg 4 given to fillrect");
-    const int w = libPopInt(p, "Invalid arg 3 given to fillrect");
-    const int y = libPopInt(p, "Invalid arg 2 given to fillrect");
-    const int x = libPopInt(p, "Invalid arg 1 given to fillrect");
+    ScriptArg a[7];
+    interpretPopArgs(p, a, 7);
+    const float b = colour_component(a[6], "Invalid blue value given to fillrect", true);
+    const float g = colour_component(a[5], "Invalid green value given to fillrect", true);
+    const float r = colour_component(a[4], "Invalid red value given to fillrect", true);
+    const int h = libNeedInt(a[3], "Invalid arg 4 given to fillrect");
+    const int w = libNeedInt(a[2], "Invalid arg 3 given to fillrect");
+    const int y = libNeedInt(a[1], "Invalid arg 2 given to fillrect");
+    const int x = libNeedInt(a[0], "Invalid arg 1 given to fillrect");
     libSelectProgramWindow(p);
     windowFillRect(x, y, w, h, r, g, b);
 }
 
 void op_fillwin3x3(ScriptProgram* p)
 {
-    const char* file = libPopFileName(p, "Invalid type given to fillwin3x3");
+    ScriptArg a[1];
+    interpretPopArgs(p, a, 1);
+    const char* file = libNeedFileName(p, a[0], "Invalid type given to fillwin3x3");
     libSelectProgramWindow(p);
     const char* path = resolved(file);
     int w = 0;
@@ -177,33 +181,37 @@ void op_fillwin3x3(ScriptProgram* p)
 
 void op_display(ScriptProgram* p)
 {
-    const char* file = libPopFileName(p, "Invalid type given to display");
+    ScriptArg a[1];
+    interpretPopArgs(p, a, 1);
+    const char* file = libNeedFileName(p, a[0], "Invalid type given to display");
     libSelectProgramWindow(p);
     windowDisplay(resolved(file));
 }
 
 void op_displayat(ScriptProgram* p)
 {
-    const int h = loose_int(p);
-    const int w = loose_int(p);
-    const int y = loose_int(p);
-    const int x = loose_int(p);
-    const char* file = libText(p, libPop(p));
+    ScriptArg a[5];
+    interpretPopArgs(p, a, 5);
+    const char* file = interpretArgString(p, a[0]);
     if (file != nullptr && interpretScriptFileNameAllowed(file)) {
-        windowBlitFile(resolved(file), x, y, w, h);
+        windowBlitFile(resolved(file), libLooseInt(a[1]), libLooseInt(a[2]), libLooseInt(a[3]), libLooseInt(a[4]));
     }
 }
 
 void op_displayraw(ScriptProgram* p)
 {
-    const char* file = libPopFileName(p, "Invalid type given to displayraw");
+    ScriptArg a[1];
+    interpretPopArgs(p, a, 1);
+    const char* file = libNeedFileName(p, a[0], "Invalid type given to displayraw");
     libSelectProgramWindow(p);
     windowDisplayRaw(resolved(file));
 }
 
 void op_loadpalettetable(ScriptProgram* p)
 {
-    const char* file = libPopFileName(p, "Invalid type given to loadpalettetable");
+    ScriptArg a[1];
+    interpretPopArgs(p, a, 1);
+    const char* file = libNeedFileName(p, a[0], "Invalid type given to loadpalettetable");
     if (color_load_table(file) != 0) {
         interpretError("%s", color_get_error());
     }
@@ -211,24 +219,28 @@ void op_loadpalettetable(ScriptProgram* p)
 
 void op_fadein(ScriptProgram* p)
 {
-    const int ms = libPopInt(p, "Invalid type given to fadein\n");
-    p->flags |= kProgWaitCallee;
+    ScriptArg a[1];
+    interpretPopArgs(p, a, 1);
+    const int ms = libNeedInt(a[0], "Invalid type given to fadein\n");
+    interpretSetBusy(p, true);
     interpretFadeFromBlack(ms);
-    p->flags &= static_cast<uint16_t>(~kProgWaitCallee);
+    interpretSetBusy(p, false);
     g_faded_in = 1;
 }
 
 void op_fadeout(ScriptProgram* p)
 {
-    const int ms = libPopInt(p, "Invalid type given to fadeout");
-    p->flags |= kProgWaitCallee;
+    ScriptArg a[1];
+    interpretPopArgs(p, a, 1);
+    const int ms = libNeedInt(a[0], "Invalid type given to fadeout");
+    interpretSetBusy(p, true);
     const int hidden = mouse_is_hidden();
     mouseHide();
     interpretFadeToBlack(ms);
     if (hidden == 0) {
         mouseShow();
     }
-    p->flags &= static_cast<uint16_t>(~kProgWaitCallee);
+    interpretSetBusy(p, false);
     g_faded_in = 0;
 }
 
@@ -236,37 +248,38 @@ void op_fadeout(ScriptProgram* p)
 
 void op_gotoxy(ScriptProgram* p)
 {
-    const LibValue y = libPop(p);
-    const LibValue x = libPop(p);
-    if (!libIsInt(x) || !libIsInt(y)) {
+    ScriptArg a[2];
+    interpretPopArgs(p, a, 2);
+    if (!scriptArgIsInt(a[0]) || !scriptArgIsInt(a[1])) {
         interpretError("Invalid operand given to gotoxy");
         return;
     }
     libSelectProgramWindow(p);
-    windowGotoXY(libInt(x), libInt(y));
+    windowGotoXY(scriptArgInt(a[0]), scriptArgInt(a[1]));
 }
 
 // The text of a printed value: a string as it is, a float "%.5f", an int "%d".
-const char* value_text(ScriptProgram* p, const LibValue& v, char* buffer, int size)
+const char* value_text(ScriptProgram* p, const ScriptArg& v, char* buffer, int size)
 {
-    if (libIsString(v)) {
-        const char* text = libText(p, v);
+    if (scriptArgIsString(v)) {
+        const char* text = interpretArgString(p, v);
         return text != nullptr ? text : "";
     }
-    if (libIsFloat(v)) {
-        std::snprintf(buffer, size, "%.5f", static_cast<double>(libFloat(v)));
+    if (scriptArgIsFloat(v)) {
+        std::snprintf(buffer, size, "%.5f", static_cast<double>(libNeedNumber(v, "")));
     } else {
-        std::snprintf(buffer, size, "%d", libInt(v));
+        std::snprintf(buffer, size, "%d", scriptArgInt(v));
     }
     return buffer;
 }
 
 void op_print(ScriptProgram* p)
 {
-    const LibValue v = libPop(p);
+    ScriptArg a[1];
+    interpretPopArgs(p, a, 1);
     libSelectProgramWindow(p);
     char buffer[32];
-    const char* text = value_text(p, v, buffer, sizeof buffer);
+    const char* text = value_text(p, a[0], buffer, sizeof buffer);
     ScriptOutputHook hook = interpretGetOutputHook();
     if (hook != nullptr) {
         hook(text);
@@ -275,12 +288,14 @@ void op_print(ScriptProgram* p)
 
 void op_format(ScriptProgram* p)
 {
-    const int align = libPopInt(p, "Invalid arg 6 given to format\n");
-    const int h = libPopInt(p, "Invalid arg 5 given to format\n");
-    const int w = libPopInt(p, "Invalid arg 4 given to format\n");
-    const int y = libPopInt(p, "Invalid arg 3 given to format\n");
-    const int x = libPopInt(p, "Invalid arg 2 given to format\n");
-    const char* text = libPopString(p, "Invalid arg 1 given to format\n");
+    ScriptArg a[6];
+    interpretPopArgs(p, a, 6);
+    const int align = libNeedInt(a[5], "Invalid arg 6 given to format\n");
+    const int h = libNeedInt(a[4], "Invalid arg 5 given to format\n");
+    const int w = libNeedInt(a[3], "Invalid arg 4 given to format\n");
+    const int y = libNeedInt(a[2], "Invalid arg 3 given to format\n");
+    const int x = libNeedInt(a[1], "Invalid arg 2 given to format\n");
+    const char* text = libNeedString(p, a[0], "Invalid arg 1 given to format\n");
     if (windowPrintRect(text, x, y, w, h, align) == 0) {
         interpretError("Error formatting message\n");
     }
@@ -288,13 +303,13 @@ void op_format(ScriptProgram* p)
 
 void op_printrect(ScriptProgram* p)
 {
-    const LibValue align = libPop(p);
-    if (!libIsInt(align) || libInt(align) < 0 || libInt(align) > 2) {
+    ScriptArg a[3];
+    interpretPopArgs(p, a, 3);
+    if (!scriptArgIsInt(a[2]) || scriptArgInt(a[2]) < 0 || scriptArgInt(a[2]) > 2) {
         interpretError("Invalid arg 3 given to printrect, expecting int");
         return;
     }
-    const int width = libPopInt(p, "Invalid arg 2 given to printrect, expecting int");
-    const LibValue v = libPop(p);
+    const int width = libNeedInt(a[1], "Invalid arg 2 given to printrect, expecting int");
     libSelectProgramWindow(p);
     const ManagedWindow* window = windowGetRecord(windowGetCurrent());
     if (window == nullptr) {
@@ -302,44 +317,53 @@ void op_printrect(ScriptProgram* p)
         return;
     }
     char buffer[32];
-    const char* text = value_text(p, v, buffer, sizeof buffer);
-    windowPrintWrapped(text, static_cast<int>(width * window->xScale), libInt(align));
+    const char* text = value_text(p, a[0], buffer, sizeof buffer);
+    windowPrintWrapped(text, static_cast<int>(width * window->xScale), scriptArgInt(a[2]));
 }
 
 void op_setfont(ScriptProgram* p)
 {
-    const int font = libPopInt(p, "Invalid arg 1 given to setfont");
-    if (windowSetFont(font) == 0) {
+    ScriptArg a[1];
+    interpretPopArgs(p, a, 1);
+    if (windowSetFont(libNeedInt(a[0], "Invalid arg 1 given to setfont")) == 0) {
         interpretError("Error setting font");
     }
 }
 
 void op_setflags(ScriptProgram* p)
 {
-    const int flags = libPopInt(p, "Invalid arg 1 given to setflags");
-    if (windowSetTextFlags(flags) == 0) {
+    ScriptArg a[1];
+    interpretPopArgs(p, a, 1);
+    if (windowSetTextFlags(libNeedInt(a[0], "Invalid arg 1 given to setflags")) == 0) {
         interpretError("Error setting text flags");
+    }
+}
+
+void text_colour(ScriptProgram* p, bool highlight)
+{
+    ScriptArg a[3];
+    interpretPopArgs(p, a, 3);
+    const char* message = highlight ? "Invalid type given to sethighlightcolor" : "Invalid type given to settextcolor";
+    const float b = colour_component(a[2], message, false);
+    const float g = colour_component(a[1], message, false);
+    const float r = colour_component(a[0], message, false);
+    if (highlight) {
+        if (windowSetHighlightColor(r, g, b) == 0) {
+            interpretError("Error setting text highlight color");
+        }
+    } else if (windowSetTextColor(r, g, b) == 0) {
+        interpretError("Error setting text color");
     }
 }
 
 void op_settextcolor(ScriptProgram* p)
 {
-    const float b = colour_component(p, "Invalid type given to settextcolor", false);
-    const float g = colour_component(p, "Invalid type given to settextcolor", false);
-    const float r = colour_component(p, "Invalid type given to settextcolor", false);
-    if (windowSetTextColor(r, g, b) == 0) {
-        interpretError("Error setting text color");
-    }
+    text_colour(p, false);
 }
 
 void op_sethighlightcolor(ScriptProgram* p)
 {
-    const float b = colour_component(p, "Invalid type given to sethighlightcolor", false);
-    const float g = colour_component(p, "Invalid type given to sethighlightcolor", false);
-    const float r = colour_component(p, "Invalid type given to sethighlightcolor", false);
-    if (windowSetHighlightColor(r, g, b) == 0) {
-        interpretError("Error setting text highlight color");
-    }
+    text_colour(p, true);
 }
 
 // ---- Movies ----
@@ -347,7 +371,7 @@ void op_sethighlightcolor(ScriptProgram* p)
 void op_stopmovie(ScriptProgram* p)
 {
     windowStopMovie();
-    p->flags |= kProgRunStop;
+    interpretStopRun(p);
 }
 
 // Copies the name into the buffer with ".mve" added when it has no dot; false when it does not
@@ -359,83 +383,91 @@ bool movie_name(const char* file, char* buffer)
     return n >= 0 && n < kMovieNameSize;
 }
 
-void op_playmovie(ScriptProgram* p)
+void start_movie(ScriptProgram* p, const char* file, char* buffer, const ScriptArg* box)
 {
-    const char* file = libPopFileName(p, "Invalid arg given to playmovie");
     libSelectProgramWindow(p);
-    if (!movie_name(file, g_movie_name)) {
+    if (!movie_name(file, buffer)) {
         interpretError("Error playing movie");
         return;
     }
     p->wait_routine = interpretMovieWait;
     p->flags |= kProgWaitRoutine;
-    if (windowPlayMovie(resolved(g_movie_name)) == 0) {
+    const char* path = resolved(buffer);
+    const int rc = box != nullptr ? windowPlayMovieRect(path, libLooseInt(box[0]), libLooseInt(box[1]),
+                                                        libLooseInt(box[2]), libLooseInt(box[3]))
+                                  : windowPlayMovie(path);
+    if (rc == 0) {
         interpretError("Error playing movie");
     }
 }
 
+void op_playmovie(ScriptProgram* p)
+{
+    ScriptArg a[1];
+    interpretPopArgs(p, a, 1);
+    start_movie(p, libNeedFileName(p, a[0], "Invalid arg given to playmovie"), g_movie_name, nullptr);
+}
+
 void op_setmovieflags(ScriptProgram* p)
 {
-    const LibValue v = libPop(p);
-    if (windowSetMovieFlags(libInt(v)) == 0) {
+    ScriptArg a[1];
+    interpretPopArgs(p, a, 1);
+    if (windowSetMovieFlags(scriptArgInt(a[0])) == 0) {
         interpretError("Error setting movie flags\n");
     }
 }
 
 void op_playmovierect(ScriptProgram* p)
 {
-    const int h = loose_int(p);
-    const int w = loose_int(p);
-    const int y = loose_int(p);
-    const int x = loose_int(p);
-    const char* file = libPopFileName(p, "Invalid arg given to playmovie");
-    libSelectProgramWindow(p);
-    if (!movie_name(file, g_movie_rect_name)) {
-        interpretError("Error playing movie");
-        return;
-    }
-    p->wait_routine = interpretMovieWait;
-    p->flags |= kProgWaitRoutine;
-    if (windowPlayMovieRect(resolved(g_movie_rect_name), x, y, w, h) == 0) {
-        interpretError("Error playing movie");
-    }
+    ScriptArg a[5];
+    interpretPopArgs(p, a, 5);
+    start_movie(p, libNeedFileName(p, a[0], "Invalid arg given to playmovie"), g_movie_rect_name, &a[1]);
 }
 
 // ---- Regions ----
 
-int32_t g_points[kScriptStackSize / kStackValueBytes][2];
+// Room for every value the data stack can hold.
+ScriptArg g_region_args[kScriptStackSize / kStackValueBytes];
 
 void op_region(ScriptProgram* p)
 {
-    const LibValue count = libPop(p);
-    // The count is checked against what the stack holds before a point is taken.
-    if (!libIsInt(count) || libInt(count) < 0 ||
-        static_cast<uint32_t>(libInt(count)) > p->data_top / kStackValueBytes + 1) {
+    ScriptArg count;
+    interpretPopArgs(p, &count, 1);
+    if (!scriptArgIsInt(count)) {
         interpretError("Invalid number of elements given to region");
         return;
     }
-    const int n = libInt(count);
+    const int n = scriptArgInt(count);
     if (n < 2) {
         interpretError("addregion call without enough points!");
         return;
     }
+    // A count beyond what the stack holds is refused before anything is taken or made.
+    if (static_cast<uint32_t>(n - 1) > p->data_top / kStackValueBytes) {
+        interpretError("Invalid number of elements given to region");
+        return;
+    }
     const int k = n / 2;
-    for (int i = 0; i < k; ++i) {
-        g_points[i][1] = libScriptY(static_cast<uint32_t>(libPopInt(p, "Invalid y value given to region")));
-        g_points[i][0] = libScriptX(static_cast<uint32_t>(libPopInt(p, "Invalid x value given to region")));
+    const int values = n - 1;
+    interpretPopArgs(p, g_region_args, values);
+    // Points are checked in the order popped: the last point first, y before x.
+    for (int i = values - 1; i >= values - 2 * k; i -= 2) {
+        libNeedInt(g_region_args[i], "Invalid y value given to region");
+        libNeedInt(g_region_args[i - 1], "Invalid x value given to region");
     }
     if (n % 2 == 0) {
         interpretError("Unnamed regions not allowed\n");
         return;
     }
-    const char* name = libPopString(p, "Invalid name given to region");
+    const char* name = libNeedString(p, g_region_args[0], "Invalid name given to region");
     libSelectProgramWindow(p);
     if (windowRegionExists(name) != 0) {
         windowRegionDelete(name);
     }
     windowRegionStart(k);
-    for (int i = 0; i < k; ++i) {
-        windowRegionAddPoint(g_points[i][0], g_points[i][1], 1);
+    for (int i = values - 1; i >= 1; i -= 2) {
+        windowRegionAddPoint(libScriptX(static_cast<uint32_t>(scriptArgInt(g_region_args[i - 1]))),
+                             libScriptY(static_cast<uint32_t>(scriptArgInt(g_region_args[i]))), 1);
     }
     windowRegionSetName(name);
     windowRegionEnd();
@@ -443,44 +475,71 @@ void op_region(ScriptProgram* p)
 
 void op_addregionflag(ScriptProgram* p)
 {
-    const int flags = libPopInt(p, "Invalid arg 2 given to addregionflag");
-    const char* name = libPopString(p, "Invalid arg 1 given to addregionflag");
+    ScriptArg a[2];
+    interpretPopArgs(p, a, 2);
+    const int flags = libNeedInt(a[1], "Invalid arg 2 given to addregionflag");
+    const char* name = libNeedString(p, a[0], "Invalid arg 1 given to addregionflag");
     if (windowRegionSetFlags(name, flags) == 0) {
         interpretError("Error setting flag on region %s", name);
     }
 }
 
+// The four left-button procedures of a region or button, checked last first.
+void four_procs(const ScriptArg* a, const char* function, int out[4])
+{
+    char message[80];
+    for (int i = 3; i >= 0; --i) {
+        std::snprintf(message, sizeof message, "Invalid procedure %d name given to %s", i + 1, function);
+        out[i] = libNeedInt(a[i], message);
+    }
+}
+
+void two_procs(const ScriptArg* a, const char* function, int out[2])
+{
+    char message[80];
+    for (int i = 1; i >= 0; --i) {
+        std::snprintf(message, sizeof message, "Invalid procedure %d name given to %s", i + 1, function);
+        out[i] = libNeedInt(a[i], message);
+    }
+}
+
 void op_addregionproc(ScriptProgram* p)
 {
-    const int release = libPopInt(p, "Invalid procedure 4 name given to addregionproc");
-    const int press = libPopInt(p, "Invalid procedure 3 name given to addregionproc");
-    const int leave = libPopInt(p, "Invalid procedure 2 name given to addregionproc");
-    const int enter = libPopInt(p, "Invalid procedure 1 name given to addregionproc");
-    const char* name = libPopString(p, "Invalid name given to addregionproc");
+    ScriptArg a[5];
+    interpretPopArgs(p, a, 5);
+    int procs[4];
+    four_procs(&a[1], "addregionproc", procs);
+    const char* name = libNeedString(p, a[0], "Invalid name given to addregionproc");
     libSelectProgramWindow(p);
-    if (windowRegionSetProcs(name, p, enter, leave, press, release) == 0) {
+    if (windowRegionSetProcs(name, p, procs[0], procs[1], procs[2], procs[3]) == 0) {
         interpretError("Error setting procedures to region %s\n", name);
     }
 }
 
 void op_addregionrightproc(ScriptProgram* p)
 {
-    const int release = libPopInt(p, "Invalid procedure 2 name given to addregionrightproc");
-    const int press = libPopInt(p, "Invalid procedure 1 name given to addregionrightproc");
-    const char* name = libPopString(p, "Invalid name given to addregionrightproc");
+    ScriptArg a[3];
+    interpretPopArgs(p, a, 3);
+    int procs[2];
+    two_procs(&a[1], "addregionrightproc", procs);
+    const char* name = libNeedString(p, a[0], "Invalid name given to addregionrightproc");
     libSelectProgramWindow(p);
-    if (windowRegionSetRightProcs(name, p, press, release) == 0) {
+    if (windowRegionSetRightProcs(name, p, procs[0], procs[1]) == 0) {
         interpretError("Error setting right button procedures to region %s\n", name);
     }
 }
 
 void op_deleteregion(ScriptProgram* p)
 {
-    const LibValue v = libPop(p);
+    ScriptArg a[1];
+    interpretPopArgs(p, a, 1);
     libSelectProgramWindow(p);
-    if (libIsString(v)) {
-        windowRegionDelete(libText(p, v));
-    } else if (libIsInt(v) && libInt(v) == -1) {
+    if (scriptArgIsString(a[0])) {
+        const char* name = interpretArgString(p, a[0]);
+        if (name != nullptr) {
+            windowRegionDelete(name);
+        }
+    } else if (scriptArgIsInt(a[0]) && scriptArgInt(a[0]) == -1) {
         windowRegionDelete(nullptr);
     } else {
         interpretError("Invalid type given to deleteregion");
@@ -489,28 +548,33 @@ void op_deleteregion(ScriptProgram* p)
 
 void op_runregionproc(ScriptProgram* p)
 {
-    const int event = loose_int(p);
-    const char* name = libText(p, libPop(p));
+    ScriptArg a[2];
+    interpretPopArgs(p, a, 2);
+    const char* name = interpretArgString(p, a[0]);
     if (name != nullptr) {
-        windowRegionRunProc(name, event);
+        windowRegionRunProc(name, libLooseInt(a[1]));
     }
 }
 
 void op_checkregion(ScriptProgram* p)
 {
-    const char* name = libPopString(p, "Invalid arg 1 given to checkregion();\n");
-    interpretPushInt(p, windowRegionExists(name) != 0 ? 1 : 0);
+    ScriptArg a[1];
+    interpretPopArgs(p, a, 1);
+    const char* name = libNeedString(p, a[0], "Invalid arg 1 given to checkregion();\n");
+    interpretReturnInt(p, windowRegionExists(name) != 0 ? 1 : 0);
 }
 
 // ---- Buttons ----
 
 void op_addbutton(ScriptProgram* p)
 {
-    const int h = libPopInt(p, "Invalid height given to addbutton");
-    const int w = libPopInt(p, "Invalid width given to addbutton");
-    const int y = libPopInt(p, "Invalid y given to addbutton");
-    const int x = libPopInt(p, "Invalid x given to addbutton");
-    const char* name = libPopString(p, "Invalid name given to addbutton");
+    ScriptArg a[5];
+    interpretPopArgs(p, a, 5);
+    const int h = libNeedInt(a[4], "Invalid height given to addbutton");
+    const int w = libNeedInt(a[3], "Invalid width given to addbutton");
+    const int y = libNeedInt(a[2], "Invalid y given to addbutton");
+    const int x = libNeedInt(a[1], "Invalid x given to addbutton");
+    const char* name = libNeedString(p, a[0], "Invalid name given to addbutton");
     libSelectProgramWindow(p);
     windowButtonDelete(name);
     windowButtonAdd(name, libScriptX(static_cast<uint32_t>(x)), libScriptY(static_cast<uint32_t>(y)),
@@ -519,8 +583,10 @@ void op_addbutton(ScriptProgram* p)
 
 void op_addbuttontext(ScriptProgram* p)
 {
-    const char* text = libPopString(p, "Invalid text string given to addbuttontext");
-    const char* name = libPopString(p, "Invalid name given to addbuttontext");
+    ScriptArg a[2];
+    interpretPopArgs(p, a, 2);
+    const char* text = libNeedString(p, a[1], "Invalid text string given to addbuttontext");
+    const char* name = libNeedString(p, a[0], "Invalid name given to addbuttontext");
     libSelectProgramWindow(p);
     if (windowButtonAddText(name, text) == 0) {
         interpretError("Error setting text to button %s\n", name);
@@ -529,87 +595,85 @@ void op_addbuttontext(ScriptProgram* p)
 
 void op_addbuttonflag(ScriptProgram* p)
 {
-    const int flags = libPopInt(p, "Invalid arg 2 given to addbuttonflag");
-    const char* name = libPopString(p, "Invalid arg 1 given to addbuttonflag");
+    ScriptArg a[2];
+    interpretPopArgs(p, a, 2);
+    const int flags = libNeedInt(a[1], "Invalid arg 2 given to addbuttonflag");
+    const char* name = libNeedString(p, a[0], "Invalid arg 1 given to addbuttonflag");
     if (windowButtonSetFlags(name, flags) == 0) {
         interpretError("Error setting flag on button %s", name);
     }
 }
 
-// A face: a picture file name, or int 0 for none.
-const char* face_file(ScriptProgram* p)
+// A face: a picture file name (resolved into the buffer), or int 0 for none (null).
+const char* face_file(ScriptProgram* p, const ScriptArg& a, char* buffer, size_t size)
 {
-    const LibValue v = libPop(p);
-    if (libIsInt(v) && libInt(v) == 0) {
+    if (scriptArgIsInt(a) && scriptArgInt(a) == 0) {
         return nullptr;
     }
-    const char* file = libText(p, v);
+    const char* file = interpretArgString(p, a);
     if (file == nullptr || !interpretScriptFileNameAllowed(file)) {
         interpretError("Invalid filename given to addbuttongfx");
         return nullptr;
     }
-    return file;
+    // The path hook's result is shared: each face keeps a copy of its own.
+    std::snprintf(buffer, size, "%s", resolved(file));
+    return buffer;
 }
 
 void op_addbuttongfx(ScriptProgram* p)
 {
-    char hover[260] = "";
-    char down[260] = "";
-    char up[260] = "";
-    // Each resolved name goes into a buffer of its own: the path hook's result is shared.
-    const char* h = face_file(p);
-    if (h != nullptr) {
-        std::snprintf(hover, sizeof hover, "%s", resolved(h));
-    }
-    const char* d = face_file(p);
-    if (d != nullptr) {
-        std::snprintf(down, sizeof down, "%s", resolved(d));
-    }
-    const char* u = face_file(p);
-    if (u != nullptr) {
-        std::snprintf(up, sizeof up, "%s", resolved(u));
-    }
-    const char* name = libPopString(p, "Invalid name given to addbuttongfx");
+    ScriptArg a[4];
+    interpretPopArgs(p, a, 4);
+    char hover[260];
+    char down[260];
+    char up[260];
+    const char* h = face_file(p, a[3], hover, sizeof hover);
+    const char* d = face_file(p, a[2], down, sizeof down);
+    const char* u = face_file(p, a[1], up, sizeof up);
+    const char* name = libNeedString(p, a[0], "Invalid name given to addbuttongfx");
     libSelectProgramWindow(p);
-    if (windowButtonSetGfx(name, d != nullptr ? down : nullptr, u != nullptr ? up : nullptr,
-                           h != nullptr ? hover : nullptr) == 0) {
+    if (windowButtonSetGfx(name, d, u, h) == 0) {
         interpretError("Error setting graphics to button %s\n", name);
     }
 }
 
 void op_addbuttonproc(ScriptProgram* p)
 {
-    const int release = libPopInt(p, "Invalid procedure 4 name given to addbuttonproc");
-    const int press = libPopInt(p, "Invalid procedure 3 name given to addbuttonproc");
-    const int leave = libPopInt(p, "Invalid procedure 2 name given to addbuttonproc");
-    const int enter = libPopInt(p, "Invalid procedure 1 name given to addbuttonproc");
-    const char* name = libPopString(p, "Invalid name given to addbuttonproc");
+    ScriptArg a[5];
+    interpretPopArgs(p, a, 5);
+    int procs[4];
+    four_procs(&a[1], "addbuttonproc", procs);
+    const char* name = libNeedString(p, a[0], "Invalid name given to addbuttonproc");
     libSelectProgramWindow(p);
-    if (windowButtonSetProcs(name, p, enter, leave, press, release) == 0) {
+    if (windowButtonSetProcs(name, p, procs[0], procs[1], procs[2], procs[3]) == 0) {
         interpretError("Error setting procedures to button %s\n", name);
     }
 }
 
 void op_addbuttonrightproc(ScriptProgram* p)
 {
-    const int release = libPopInt(p, "Invalid procedure 2 name given to addbuttonrightproc");
-    const int press = libPopInt(p, "Invalid procedure 1 name given to addbuttonrightproc");
-    const char* name = libPopString(p, "Invalid name given to addbuttonrightproc");
+    ScriptArg a[3];
+    interpretPopArgs(p, a, 3);
+    int procs[2];
+    two_procs(&a[1], "addbuttonrightproc", procs);
+    const char* name = libNeedString(p, a[0], "Invalid name given to addbuttonrightproc");
     libSelectProgramWindow(p);
-    if (windowButtonSetRightProcs(name, p, press, release) == 0) {
+    if (windowButtonSetRightProcs(name, p, procs[0], procs[1]) == 0) {
         interpretError("Error setting right button procedures to button %s\n", name);
     }
 }
 
 void op_deletebutton(ScriptProgram* p)
 {
-    const LibValue v = libPop(p);
+    ScriptArg a[1];
+    interpretPopArgs(p, a, 1);
     libSelectProgramWindow(p);
-    if (libIsString(v)) {
-        if (windowButtonDelete(libText(p, v)) == 0) {
+    if (scriptArgIsString(a[0])) {
+        const char* name = interpretArgString(p, a[0]);
+        if (name == nullptr || windowButtonDelete(name) == 0) {
             interpretError("Error deleting button");
         }
-    } else if (libIsInt(v) && libInt(v) == -1) {
+    } else if (scriptArgIsInt(a[0]) && scriptArgInt(a[0]) == -1) {
         windowButtonDelete(nullptr);
     } else {
         interpretError("Invalid type given to delete button");
@@ -630,9 +694,11 @@ void op_showmouse(ScriptProgram*)
 
 void op_mouseshape(ScriptProgram* p)
 {
-    const int y = libPopInt(p, "Invalid arg 3 given to mouseshape");
-    const int x = libPopInt(p, "Invalid arg 2 given to mouseshape");
-    const char* file = libPopFileName(p, "Invalid filename given to mouseshape");
+    ScriptArg a[3];
+    interpretPopArgs(p, a, 3);
+    const int y = libNeedInt(a[2], "Invalid arg 3 given to mouseshape");
+    const int x = libNeedInt(a[1], "Invalid arg 2 given to mouseshape");
+    const char* file = libNeedFileName(p, a[0], "Invalid filename given to mouseshape");
     if (mouseSetPointerPicture(file, x, y) == 0) {
         interpretError("Error loading mouse shape.");
     }
@@ -640,7 +706,9 @@ void op_mouseshape(ScriptProgram* p)
 
 void op_refreshmouse(ScriptProgram* p)
 {
-    const int proc = libPopInt(p, "Invalid arg 1 given to refreshmouse");
+    ScriptArg a[1];
+    interpretPopArgs(p, a, 1);
+    const int proc = libNeedInt(a[0], "Invalid arg 1 given to refreshmouse");
     if (windowRegionsRefresh() == 0 && proc != 0) {
         interpretInterruptCall(p, proc);
     }
@@ -684,11 +752,14 @@ void mark_view_dirty()
 
 }  // namespace
 
-void interpretRegisterScreenFunctions()
+ScriptOpHandler screenHandler(uint16_t code)
 {
     for (const Entry& e : kScreenFunctions) {
-        interpretAddOpcode(e.code, e.handler);
+        if (e.code == code) {
+            return e.handler;
+        }
     }
+    return nullptr;
 }
 
 int interpretMovieWait(ScriptProgram*)

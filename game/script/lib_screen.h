@@ -1,13 +1,14 @@
 // The scripts' screen functions (windows, pictures, the palette fade, text, movies, regions,
-// buttons, the pointer), registered into the opcode table by the interface library's
-// registration, and the native fades the game library's fade functions share.
+// buttons, the pointer), found by the library registration through screenHandler, and the native
+// fades the game library's fade functions share.
 #pragma once
 
 #include <cstdint>
 
-struct ScriptProgram;
+#include "game/script/interpret.h"
 
-void interpretRegisterScreenFunctions();
+// The handler of a screen function's opcode (0x8062-0x8091), null for any other code.
+ScriptOpHandler screenHandler(uint16_t code);
 // Keeps a program waiting while a movie plays.
 int interpretMovieWait(ScriptProgram* program);
 // Fades the shown palette from source to target (768 bytes, 6-bit) over time milliseconds; the

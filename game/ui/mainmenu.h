@@ -122,3 +122,11 @@ void movieTestButtonAdd(const char* caption, int x, int y);
 void movieTestButtonRemove();
 void menuNoOperation();
 void menuDrawPictureFile(const char* file, int x, int y);
+
+// Availability of the simulator's missions by script name (compared without regard to case);
+// a mission never named is unavailable. Freed by menuArtFree.
+void menuSetMissionAvailable(const char* script, int available);
+int menuMissionAvailable(const char* script);
+// The script string arrays of the mission builder's two teams (team 1 or 2), made on first use;
+// -1 for another team.
+int menuBuilderTeamArray(int team);
