@@ -1,6 +1,9 @@
 ; demo.int: the demo mission. A briefing fades in; LAUNCH enters space and shows the mission
 ; window, MENU leaves and goes back to the front end.
 .entry
+    ; The program that starts this one hands over its window after the first run: wait for it.
+    push 1
+    wait
     push "briefing"
     push 40
     push 40
@@ -31,6 +34,15 @@
     push 21
     addbutton
     push "LAUNCH"
+    push "bup.gfx"
+    push "bdown.gfx"
+    push "bover.gfx"
+    addbuttongfx
+    push 0.0
+    push 0.0
+    push 0.0
+    settextcolor
+    push "LAUNCH"
     push "LAUNCH"
     addbuttontext
     push "LAUNCH"
@@ -45,6 +57,15 @@
     push 131
     push 21
     addbutton
+    push "MENU"
+    push "bup.gfx"
+    push "bdown.gfx"
+    push "bover.gfx"
+    addbuttongfx
+    push 0.0
+    push 0.0
+    push 0.0
+    settextcolor
     push "MENU"
     push "MENU"
     addbuttontext
@@ -81,7 +102,7 @@
     push 1.0
     push 0.66
     settextcolor
-    push "PATROL: hold by the beacon"
+    push "HOLD BY THE BEACON"
     push 8
     push 6
     push 176
@@ -94,6 +115,15 @@
     push 131
     push 21
     addbutton
+    push "MENU"
+    push "bup.gfx"
+    push "bdown.gfx"
+    push "bover.gfx"
+    addbuttongfx
+    push 0.0
+    push 0.0
+    push 0.0
+    settextcolor
     push "MENU"
     push "MENU"
     addbuttontext

@@ -125,15 +125,20 @@ void tick()
     }
     next = (static_cast<int32_t>(next - now) < -100 ? now : next) + 16;
     ++g_requests;
+    // A click is the pointer's move at its request, the press two later (a button takes a press
+    // only once the pointer is over it) and the release three after that.
     for (const Action& a : g_options.actions) {
-        if (a.at != g_requests) {
-            continue;
-        }
-        if (a.click) {
-            mouse_move_to(a.x, a.y);
+        if (a.click && a.at == g_requests) {
+            // The pointer follows the device's motion, so it is moved the way a hand would.
+            int x = 0;
+            int y = 0;
+            mouse_get_position(&x, &y);
+            host_mouse_push_motion(a.x - x, a.y - y);
+        } else if (a.click && a.at + 2 == g_requests) {
             host_mouse_push_button(0, 1);
+        } else if (a.click && a.at + 5 == g_requests) {
             host_mouse_push_button(0, 0);
-        } else {
+        } else if (!a.click && a.at == g_requests) {
             press_key(a.code);
         }
     }
