@@ -147,6 +147,8 @@ void run_menu(ScriptProgram* p, const ScriptArg* procs, const ScriptArg& page, i
     interpretSetBusy(p, true);
     mainMenuRun(p, scriptArgInt(procs[0]), scriptArgInt(procs[1]), scriptArgInt(procs[2]), scriptArgInt(procs[3]),
                 scriptArgInt(procs[4]), scriptArgInt(page), start);
+    // A menu that did not run (a space session without a player ship) queued nothing.
+    interpretSetBusy(p, false);
 }
 
 void check_procs(const ScriptArg* procs, const char* function)

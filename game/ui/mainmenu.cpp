@@ -4,6 +4,7 @@
 #include "game/qvnet/session.h"
 #include "game/script/dialog.h"
 #include "game/script/interpret.h"
+#include "game/script/interpret_args.h"
 #include "game/shell/bmp.h"
 #include "game/shell/clock.h"
 #include "game/shell/flic.h"
@@ -242,6 +243,10 @@ void queue_int(int proc, int value)
 
 void hand_over(int state)
 {
+    // The script waited on the menu; it must not still be waiting once the call returns.
+    if (g_menu.program != nullptr) {
+        interpretSetBusy(g_menu.program, false);
+    }
     switch (state) {
     case 0:
         dialogSetActive(0);
