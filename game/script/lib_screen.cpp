@@ -443,15 +443,15 @@ void op_region(ScriptProgram* p)
         return;
     }
     // A count beyond what the stack holds is refused before anything is taken or made.
-    if (static_cast<uint32_t>(n - 1) > p->data_top / kStackValueBytes) {
+    if (static_cast<uint32_t>(n) > p->data_top / kStackValueBytes) {
         interpretError("Invalid number of elements given to region");
         return;
     }
+    // The count covers the name and both coordinates of every point.
     const int k = n / 2;
-    const int values = n - 1;
-    interpretPopArgs(p, g_region_args, values);
+    interpretPopArgs(p, g_region_args, n);
     // Points are checked in the order popped: the last point first, y before x.
-    for (int i = values - 1; i >= values - 2 * k; i -= 2) {
+    for (int i = n - 1; i >= n - 2 * k; i -= 2) {
         libNeedInt(g_region_args[i], "Invalid y value given to region");
         libNeedInt(g_region_args[i - 1], "Invalid x value given to region");
     }
@@ -465,7 +465,7 @@ void op_region(ScriptProgram* p)
         windowRegionDelete(name);
     }
     windowRegionStart(k);
-    for (int i = values - 1; i >= 1; i -= 2) {
+    for (int i = n - 1; i >= 2; i -= 2) {
         windowRegionAddPoint(libScriptX(static_cast<uint32_t>(scriptArgInt(g_region_args[i - 1]))),
                              libScriptY(static_cast<uint32_t>(scriptArgInt(g_region_args[i]))), 1);
     }
