@@ -761,6 +761,19 @@ void menuScrollResume()
     g_menu.column.start += timeGetSystemSeconds() - g_menu.column.paused_at;
 }
 
+void menuScrollSetPictures(uint8_t* front, int frontWidth, int frontHeight, uint8_t* back, int backWidth,
+                           int backHeight)
+{
+    free_pictures();
+    Column& c = g_menu.column;
+    c.front = front;
+    c.front_w = frontWidth;
+    c.front_h = frontHeight;
+    c.back = back;
+    c.back_w = backWidth;
+    c.back_h = backHeight;
+}
+
 int menuScrollActive()
 {
     return g_menu.column.active;

@@ -90,6 +90,10 @@ void menuScrollPresent();
 void menuScrollPause();
 void menuScrollResume();
 int menuScrollActive();
+// The column's two pictures (176 x 452 at least; malloc'ed, owned by the menu from now on). The
+// menu loads them itself from "Main2.gfx" and "Main3.gfx"; benchmarks hand them in.
+void menuScrollSetPictures(uint8_t* front, int frontWidth, int frontHeight, uint8_t* back, int backWidth,
+                           int backHeight);
 // The column's offset at an elapsed time in seconds: 451 - (int(t * 16) mod 452), within 0..451.
 int menuScrollOffset(double seconds);
 // 1 until the title's button animations have played once.
