@@ -1,6 +1,7 @@
 // libFuzzer target: arbitrary bytes as a saved-exports file, merged into the export table. A
 // table the loader accepted must save and load back cleanly.
 // Fuzz layers: zwk game/shell game/script
+#include "game/script/interpret.h"
 #include "game/script/export.h"
 #include "tests/fuzz/loose_file.h"
 
@@ -21,6 +22,22 @@ int netIsMultiplayer()
 {
     return 0;
 }
+
+// The function libraries stay out of this target: the interpreter registers no library
+// function, so it reaches nothing outside its folders.
+ScriptOpHandler screenHandler(uint16_t)
+{
+    return nullptr;
+}
+
+ScriptOpHandler missionHandler(uint16_t)
+{
+    return nullptr;
+}
+
+void netInitScriptOps() {}
+
+void missionResetScore() {}
 
 int windowGetInput()
 {

@@ -1,6 +1,7 @@
 // libFuzzer target for the script loader and run loop; its seeds are the fixture programs,
 // assembled into its corpus by the main build.
 // Fuzz layers: zwk game/shell game/script
+#include "game/script/interpret.h"
 #include "tests/game/script/fuzz_harness.h"
 
 // The game clock's own sources of time; the harness gives the interpreter a clock of its own.
@@ -18,6 +19,22 @@ int netIsMultiplayer()
 {
     return 0;
 }
+
+// The function libraries stay out of this target: the interpreter registers no library
+// function, so it reaches nothing outside its folders.
+ScriptOpHandler screenHandler(uint16_t)
+{
+    return nullptr;
+}
+
+ScriptOpHandler missionHandler(uint16_t)
+{
+    return nullptr;
+}
+
+void netInitScriptOps() {}
+
+void missionResetScore() {}
 
 // The saved-exports loader asks the managed-window input once per record.
 int windowGetInput()
