@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "game/ui/mainmenu.h"
 #include "game/ui/window.h"
 #include "game/ui/window_draw.h"
 #include "game/ui/window_region.h"
@@ -150,5 +151,44 @@ void BM_SpriteBlendRle(benchmark::State& state)
     color_reset();
 }
 BENCHMARK(BM_SpriteBlendRle);
+
+}  // namespace
+
+namespace {
+
+// One pass of the title screen's loop without a game frame: the scrolling column drawn into the
+// full-screen window and its rectangle copied to the screen.
+void BM_MainMenuPass(benchmark::State& state)
+{
+    Screen screen;
+    if (!screen.ok) {
+        state.SkipWithError("window system did not start");
+        return;
+    }
+    windowCreate("fullscreen", 0, 0, 640, 480, 0, 0);
+    windowSelect("fullscreen");
+    win_show_window(windowGetCurrentId());
+    constexpr int kW = 176;
+    constexpr int kH = 452;
+    auto* front = static_cast<uint8_t*>(std::malloc(kW * kH));
+    auto* back = static_cast<uint8_t*>(std::malloc(kW * kH));
+    for (int i = 0; i < kW * kH; ++i) {
+        front[i] = static_cast<uint8_t>((i / kW) % 5 == 0 ? 0 : i * 7);  // transparent rows
+        back[i] = static_cast<uint8_t>(i * 13);
+    }
+    mainMenuResetState();
+    menuScrollSetPictures(front, kW, kH, back, kW, kH);
+    menuScrollPause();
+    menuScrollResume();
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        menuScrollDraw();
+        menuScrollPresent();
+    }
+    state.counters["frame%"] = frame_share(start, state);
+    mainMenuResetState();
+    windowResetLayer();
+}
+BENCHMARK(BM_MainMenuPass);
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "tools/game_palette.h"
 #include "zwk/color.h"
 
 int main(int argc, char** argv)
@@ -13,26 +14,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: palwrite OUT.pal [--plain]\n");
         return 2;
     }
-    std::vector<uint8_t> palette(768);
-    int n = 0;
-    for (int r = 0; r < 6; ++r) {
-        for (int g = 0; g < 6; ++g) {
-            for (int b = 0; b < 6; ++b, ++n) {
-                palette[n * 3] = static_cast<uint8_t>(r * 51);
-                palette[n * 3 + 1] = static_cast<uint8_t>(g * 51);
-                palette[n * 3 + 2] = static_cast<uint8_t>(b * 51);
-            }
-        }
-    }
-    for (int i = 0; n < 240; ++i, ++n) {
-        const int v = 8 + i * 10;
-        palette[n * 3] = palette[n * 3 + 1] = palette[n * 3 + 2] = static_cast<uint8_t>(v);
-    }
-    for (int i = 0; n < 256; ++i, ++n) {
-        palette[n * 3] = static_cast<uint8_t>(i * 4);
-        palette[n * 3 + 1] = static_cast<uint8_t>(i * 8);
-        palette[n * 3 + 2] = static_cast<uint8_t>(96 + i * 10);
-    }
+    std::vector<uint8_t> palette = tools::game_palette();
     if (color_build_table_from_palette(palette.data(), nullptr) != 0) {
         std::fprintf(stderr, "palwrite: out of memory\n");
         return 1;

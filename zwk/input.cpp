@@ -168,12 +168,14 @@ void handle_code(int code, bool from_button)
 // the pointer and a pause or dump drew reaches the window together.
 void input_cycle()
 {
+    mouse_begin_cycle();
     if (!g_paused && !g_background_disabled) {
         input_run_tasks();
     }
     if (input_record_pump() != kRecordFedMouse) {
         mouse_poll();
     }
+    mouse_end_cycle();
     int code = win_check_all_buttons();
     bool from_button = code != kInputNone;
     if (!from_button) {

@@ -44,6 +44,10 @@ uint32_t g_left_time = 0;
 uint32_t g_right_time = 0;
 bool g_idle = false;
 uint32_t g_idle_start = 0;
+// Inside an input cycle the device is read once: the frame's own poll and the pump's poll would
+// otherwise turn a press into a hold before the buttons see it.
+bool g_in_cycle = false;
+bool g_polled_in_cycle = false;
 const uint8_t* g_strip = nullptr;
 int g_frames = 0;
 int g_frame = 0;
@@ -152,10 +156,27 @@ void mouse_reset()
     g_raw_x = g_raw_y = 0;
 }
 
+void mouse_begin_cycle()
+{
+    g_in_cycle = true;
+    g_polled_in_cycle = false;
+}
+
+void mouse_end_cycle()
+{
+    g_in_cycle = false;
+}
+
 void mouse_poll()
 {
     if (!g_started || g_hidden || g_frozen) {
         return;
+    }
+    if (g_in_cycle) {
+        if (g_polled_in_cycle) {
+            return;
+        }
+        g_polled_in_cycle = true;
     }
     int dx = 0;
     int dy = 0;

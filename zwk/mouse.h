@@ -19,6 +19,10 @@ enum MouseButtonBits : int {
 int mouse_start();
 void mouse_stop();
 void mouse_poll();
+// An input cycle's bounds: between them only the first poll reads the device, so the press and
+// release edges last until the buttons have seen them.
+void mouse_begin_cycle();
+void mouse_end_cycle();
 void mouse_feed_event(int dx, int dy, int buttons);
 void mouse_get_position(int* x, int* y);
 void mouse_move_to(int x, int y);

@@ -602,3 +602,4 @@ const char* interpretAddEventHandlerToShip(uint32_t handle, const char* event, S
                                procedure);
     return nullptr;
 }
+

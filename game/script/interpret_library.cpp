@@ -2,14 +2,20 @@
 
 #include "game/qvnet/netscript.h"
 #include "game/script/handles.h"
+#include "game/script/lib_mission.h"
+#include "game/script/lib_screen.h"
 #include "game/script/opcodes.h"
 #include "game/ship/ship_callbacks.h"
 
 ScriptOpHandler interpretLibraryHandler(uint16_t code)
 {
-    // Each family's lookup in turn, the first that knows the code wins, e.g.
-    //     if (ScriptOpHandler h = screenHandler(code)) { return h; }
-    (void)code;
+    // Each family's lookup in turn, the first that knows the code wins.
+    if (ScriptOpHandler h = screenHandler(code)) {
+        return h;
+    }
+    if (ScriptOpHandler h = missionHandler(code)) {
+        return h;
+    }
     return nullptr;
 }
 
@@ -28,6 +34,7 @@ void interpretRegisterLibraryOps(uint16_t first, uint16_t last)
 
 void interpretInitGame()
 {
+    missionResetScore();
     interpretRegisterLibraryOps(kScriptFirstGameOp, 0x81B9);
     // The network functions sit among the game's codes and register themselves.
     netInitScriptOps();

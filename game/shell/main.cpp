@@ -43,7 +43,9 @@
 #include "game/sound/soundfx.h"
 #include "game/space/space.h"
 #include "game/sound/sound.h"
+#include "game/ui/mainmenu.h"
 #include "game/ui/options.h"
+#include "game/ui/uisound.h"
 #include "game/sound/mousemgr.h"
 #include "game/shell/nevs.h"
 #include "game/shell/strings.h"
@@ -316,6 +318,8 @@ void startUp(int argc, char** argv, bool* usage_return)
     cloakInitTables();
     host_make_dir("savegame");
     mainSaveDrawHooks();
+    menuArtLoad();
+    uiSoundsLoad();
 
     mouseShow();
     input_add_background_task(mainFrame);
@@ -346,6 +350,8 @@ void shutDown()
         mainLeaveSpace();
     }
     fireClose();
+    uiSoundsFree();
+    menuArtFree();
     mainSetViewShip(nullptr);
     if (mainNullShipMade() != 0) {
         mainForgetNullShip();

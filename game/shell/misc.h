@@ -45,6 +45,9 @@ int fileReadShort(DbFile* file);
 int32_t fileReadInt(DbFile* file);
 float fileReadFloat(DbFile* file);
 
+// The credits screen, run to its end (no credits texts are shown yet: it returns at once).
+void miscShowCredits();
+
 // Front-end helpers: a text box printed word-wrapped in its own font, and a list with a scroll
 // bar at its right cut from the picture "mainbtns.gfx".
 struct MiscTextBox {

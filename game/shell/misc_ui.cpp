@@ -137,3 +137,5 @@ void miscListSelect(ListDevice* list, int index)
 {
     listSelect(list, index);
 }
+
+void miscShowCredits() {}

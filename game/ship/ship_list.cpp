@@ -24,6 +24,8 @@
 #include "game/ship/ship_module.h"
 #include "game/shell/icon.h"
 #include "game/space/location.h"
+#include "game/station/objectives.h"
+#include "game/station/station.h"
 #include "zwk/screen.h"
 
 namespace {
@@ -312,6 +314,8 @@ void shipFree(Ship* ship)
     if (ship == nullptr || (ship->flags & kShipDestroyed) != 0) {
         return;
     }
+    stationShipDeleted(ship);
+    objectiveListFree(ship);
     const int32_t team = ship->team;
     char* const index = ship->index;
 

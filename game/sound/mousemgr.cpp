@@ -1,6 +1,9 @@
 #include "game/sound/mousemgr.h"
 
+#include "game/shell/bmp.h"
 #include "zwk/mouse.h"
+
+#include <cstdint>
 
 void mouseShow()
 {
@@ -13,3 +16,30 @@ void mouseHide()
 }
 
 void mouseAnimateStep() {}
+
+namespace {
+
+uint8_t* g_pointer = nullptr;
+
+}  // namespace
+
+int mouseSetPointerPicture(const char* file, int hotX, int hotY)
+{
+    int w = 0;
+    int h = 0;
+    uint8_t* picture = imageLoadRemapped(file, &w, &h);
+    if (picture == nullptr) {
+        return 0;
+    }
+    mouse_set_pointer(picture, w, h, w, hotX, hotY, 1);
+    // The pointer layer draws from the picture, so the previous one goes only now.
+    imageFree(g_pointer);
+    g_pointer = picture;
+    return 1;
+}
+
+void mouseFreePointerPicture()
+{
+    imageFree(g_pointer);
+    g_pointer = nullptr;
+}

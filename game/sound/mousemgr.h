@@ -7,3 +7,8 @@ void mouseHide();
 
 // The per-frame step of the animated pointer; pointers are still pictures so far.
 void mouseAnimateStep();
+// A still pointer picture from a file with its hot spot; the picture stays loaded until the next
+// one. 1, or 0 when the file does not load.
+int mouseSetPointerPicture(const char* file, int hotX, int hotY);
+// Frees the loaded pointer picture (shut-down).
+void mouseFreePointerPicture();

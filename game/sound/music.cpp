@@ -62,3 +62,24 @@ int musicGetVolume()
 {
     return g_volume;
 }
+
+namespace {
+
+int g_song_index = -1;
+
+}  // namespace
+
+void musicSetSongIndex(int index)
+{
+    g_song_index = index;
+}
+
+int musicGetSongIndex()
+{
+    return g_song_index;
+}
+
+int musicFadeOut(int ms)
+{
+    return musicContinue(ms);
+}

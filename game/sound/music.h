@@ -17,3 +17,9 @@ void musicStop();
 // The music volume (0..32767) the options set; kept for the song player.
 void musicSetVolume(int volume);
 int musicGetVolume();
+// The song the player is to play next (the title music is 26); -1 until one is chosen. With no
+// song player the index is only kept.
+void musicSetSongIndex(int index);
+int musicGetSongIndex();
+// Fades the current song out over ms milliseconds.
+int musicFadeOut(int ms);

@@ -4,6 +4,10 @@
 #include "game/ship/resource.h"
 
 #include "engine/viewport_hud.h"
+#include "zwk/font.h"
+
+#include <cstdlib>
+#include <cstring>
 
 #include <string>
 #include <vector>
@@ -244,4 +248,35 @@ void hudSetAutoTargeting(int on)
 float resourceGetCondition(const Resource* resource)
 {
     return resource != nullptr ? resource->efficiency : 0.0f;
+}
+
+void hudTruncateText(char* text, int maxWidth)
+{
+    if (text == nullptr || font_text_width(text) <= maxWidth) {
+        return;
+    }
+    const int room = maxWidth - font_text_width("...");
+    size_t n = std::strlen(text);
+    while (n > 0 && font_text_width(text) > room) {
+        text[--n] = '\0';
+    }
+    std::strcat(text, "...");
+}
+
+char* hudFitObjectiveText(const char* text)
+{
+    if (text == nullptr) {
+        return nullptr;
+    }
+    const size_t n = std::strlen(text);
+    char* copy = static_cast<char*>(std::malloc(n + 4));
+    if (copy == nullptr) {
+        return nullptr;
+    }
+    std::memcpy(copy, text, n + 1);
+    const int font = font_get_current();
+    font_select(kHudTextFont);
+    hudTruncateText(copy, 170);
+    font_select(font);
+    return copy;
 }

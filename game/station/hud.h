@@ -75,3 +75,12 @@ void hudSetAutoTargeting(int on);
 struct Resource;
 // The condition a station shows for a system: its efficiency; 0 for none.
 float resourceGetCondition(const Resource* resource);
+// The font the HUD prints objective texts in.
+constexpr int kHudTextFont = 100;
+// Cuts text (in place) to fit maxWidth pixels in the current font: when it is wider, characters
+// go from its end until the rest fits maxWidth less the width of "...", then "..." is appended.
+// The buffer must hold three more characters than the text.
+void hudTruncateText(char* text, int maxWidth);
+// The HUD's copy of an objective text: a new string (three characters of room) cut to 170 pixels
+// in the HUD font; null for a null text.
+char* hudFitObjectiveText(const char* text);

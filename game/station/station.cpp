@@ -1,16 +1,63 @@
 #include "game/station/station.h"
 
-// No station screen exists to be shown yet.
-int stationScreenIsUp()
-{
-    return 0;
-}
+#include "game/ship/ship.h"
 
 namespace {
 
 int g_cheat_menu_shown = 0;
 
+struct Session {
+    Ship* watched = nullptr;
+    int lost = 0;
+    int screen_up = 0;
+};
+Session g_session;
+
 }  // namespace
+
+int stationScreenIsUp()
+{
+    return g_session.screen_up;
+}
+
+void stationSessionOpen(Ship* ship)
+{
+    g_session.lost = 0;
+    g_session.watched = ship;
+    g_session.screen_up = 1;
+}
+
+void stationSessionClose()
+{
+    g_session.screen_up = 0;
+    g_session.watched = nullptr;
+}
+
+Ship* stationWatchedShip()
+{
+    return g_session.watched;
+}
+
+int stationShipLost()
+{
+    // Death is read from the ship itself, so no ship code has to report it.
+    if (g_session.watched != nullptr && shipIsAlive(g_session.watched) == 0) {
+        g_session.lost |= kStationShipDied;
+    }
+    return g_session.lost;
+}
+
+void stationClearShipLost()
+{
+    g_session.lost = 0;
+}
+
+void stationShipDeleted(Ship* ship)
+{
+    if (ship != nullptr && ship == g_session.watched) {
+        g_session.lost |= kStationShipDeleted;
+    }
+}
 
 int cheatMenuIsShown()
 {

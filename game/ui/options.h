@@ -9,3 +9,12 @@ int optionsFlagIsSet(uint32_t bits);
 int optionsPadlockIsOn();
 // 1 when the controls page leaves the key code out of its binding list (none is left out yet).
 int optionsKeyExcluded(int code);
+
+// The seven statistics texts of the debriefing's statistics page.
+constexpr int kStatTexts = 7;
+// All seven back to "<Undefined>".
+void statResetTexts();
+// At most 63 characters into the slot; slots outside 0..6 are ignored.
+void statSetText(int slot, const char* text);
+// The slot's text, "<Undefined>" outside 0..6.
+const char* statGetText(int slot);

@@ -156,8 +156,3 @@ int windowGetInput()
     }
     return code;
 }
-
-int mainMenuIsActive()
-{
-    return 0;
-}

@@ -31,5 +31,5 @@ int windowGetInput();
 const char* windowSystemErrorText(int code, char* buffer, int size);
 const char* windowSystemErrorTextForMode(int code, int mode, char* buffer, int size);
 
-// 1 while the in-game main menu runs.
+// 1 while the main menu runs (kept by the main menu module).
 int mainMenuIsActive();

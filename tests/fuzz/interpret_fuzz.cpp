@@ -2,6 +2,7 @@
 // assembled into its corpus by the main build.
 // Fuzz layers: zwk game/shell game/script
 #include "tests/fuzz/script_links.h"
+#include "game/script/interpret.h"
 #include "tests/game/script/fuzz_harness.h"
 
 // The game clock's own sources of time; the harness gives the interpreter a clock of its own.

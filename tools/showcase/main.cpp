@@ -26,6 +26,7 @@
 #include "game/ai/ship_ais.h"
 #include "game/scene/fire.h"
 #include "game/scene/objmgr.h"
+#include "game/script/interpret.h"
 #include "game/shell/clock.h"
 #include "game/shell/fontmgr.h"
 #include "game/shell/main.h"
@@ -509,6 +510,8 @@ int main(int argc, char** argv)
         host_shutdown();
         return 0;
     }
+    // The showcase stages its own scene: the front end's script, which start-up began, goes.
+    interpretFreeAll();
     if (g_options.eight_bit && win_switch_mode(screen_start_640x480) != 0) {
         std::fprintf(stderr, "showcase: the 8-bit mode did not start\n");
         mainShutDown();

@@ -1,0 +1,157 @@
+; demo.int: the demo mission. A briefing fades in; LAUNCH enters space and shows the mission
+; window, MENU leaves and goes back to the front end.
+.entry
+    ; The program that starts this one hands over its window after the first run: wait for it.
+    push 1
+    wait
+    push "briefing"
+    push 40
+    push 40
+    push 560
+    push 400
+    createwin
+    push "briefing"
+    select
+    push "brief.gfx"
+    display
+    push 105
+    setfont
+    push 0.22
+    push 1.0
+    push 0.22
+    settextcolor
+    push "Captain, a patrol of the Vornhall frontier is yours. Take the ship out past the gate, hold station by the beacon and report anything that moves. Launch when ready."
+    push 40
+    push 150
+    push 480
+    push 160
+    push 0
+    format
+    push "LAUNCH"
+    push 270
+    push 360
+    push 131
+    push 21
+    addbutton
+    push "LAUNCH"
+    push "bup.gfx"
+    push "bdown.gfx"
+    push "bover.gfx"
+    addbuttongfx
+    push 0.0
+    push 0.0
+    push 0.0
+    settextcolor
+    push "LAUNCH"
+    push "LAUNCH"
+    addbuttontext
+    push "LAUNCH"
+    push 0
+    push 0
+    push 0
+    push %launch
+    addbuttonproc
+    push "MENU"
+    push 410
+    push 360
+    push 131
+    push 21
+    addbutton
+    push "MENU"
+    push "bup.gfx"
+    push "bdown.gfx"
+    push "bover.gfx"
+    addbuttongfx
+    push 0.0
+    push 0.0
+    push 0.0
+    settextcolor
+    push "MENU"
+    push "MENU"
+    addbuttontext
+    push "MENU"
+    push 0
+    push 0
+    push 0
+    push %briefingmenu
+    addbuttonproc
+    refreshwin
+    push 500
+    fadein
+    halt
+
+; LAUNCH: into space, with the mission window in a corner.
+.proc launch 0
+    push_base
+    push "briefing"
+    deletewin
+    enterspace
+    push "mission"
+    push 440
+    push 8
+    push 192
+    push 72
+    createwin
+    push "mission"
+    select
+    push 0
+    push 0
+    push 0.25
+    fillwin
+    push 0.66
+    push 1.0
+    push 0.66
+    settextcolor
+    push "HOLD BY THE BEACON"
+    push 8
+    push 6
+    push 176
+    push 30
+    push 0
+    format
+    push "MENU"
+    push 30
+    push 44
+    push 131
+    push 21
+    addbutton
+    push "MENU"
+    push "bup.gfx"
+    push "bdown.gfx"
+    push "bover.gfx"
+    addbuttongfx
+    push 0.0
+    push 0.0
+    push 0.0
+    settextcolor
+    push "MENU"
+    push "MENU"
+    addbuttontext
+    push "MENU"
+    push 0
+    push 0
+    push 0
+    push %missionmenu
+    addbuttonproc
+    refreshwin
+    push 0
+    leave
+
+; MENU on the briefing: back to the front end without flying.
+.proc briefingmenu 0
+    push_base
+    push "briefing"
+    deletewin
+    exit_program
+    push 0
+    leave
+
+; MENU in space: leave space, then back to the front end.
+.proc missionmenu 0
+    push_base
+    leavespace
+    push "mission"
+    deletewin
+    exit_program
+    push 0
+    leave

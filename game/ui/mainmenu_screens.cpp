@@ -1,0 +1,370 @@
+// The small screens of the main menu: the confirmation dialogs, the rows that end the menu, new
+// game, the option-page stack, the movie test, the credits row and the crew ranking. Screens of
+// later work (load, save, simulator, option pages, debriefing, multiplayer) show the menu picture
+// and nothing else.
+#include "game/script/dialog.h"
+#include "game/script/export.h"
+#include "game/script/interpret.h"
+#include "game/shell/flic.h"
+#include "game/shell/misc.h"
+#include "game/shell/strings.h"
+#include "game/shell/tracked.h"
+#include "game/sound/mousemgr.h"
+#include "game/sound/movie.h"
+#include "game/sound/moviespr.h"
+#include "game/sound/music.h"
+#include "game/ui/mainmenu.h"
+#include "game/ui/mainmenu_internal.h"
+#include "game/ui/options.h"
+#include "game/ui/window.h"
+#include "game/ui/winmgr.h"
+#include "game/ui/window_text.h"
+#include "zwk/color.h"
+#include "zwk/debug.h"
+#include "zwk/input.h"
+#include "zwk/win.h"
+
+#include <cstdint>
+#include <cstdio>
+
+namespace {
+
+constexpr int kEscape = 27;
+constexpr int kStackDepth = 8;
+
+int g_stack[kStackDepth];
+int g_depth = 0;
+
+// ---- Confirmation dialogs (rows 8, 12, 18) ----
+
+int confirm_released(int value, int event)
+{
+    if (event == kEventRelease) {
+        mainMenuSetExitState(value);
+    }
+    return 0;
+}
+
+int confirm_enter(int exitState)
+{
+    menuShowBackground();
+    const int font = windowGetFont();
+    windowSetFont(105);
+    windowSetTextFlags(kTextTransparent);
+    windowSetTextColor(0.0f, 0.0f, 0.0f);
+    if (windowButtonAdd("YesButton", 136, 400, 131, 21, 32) != 0) {
+        const uint8_t *down = nullptr, *up = nullptr, *hover = nullptr, *plain = nullptr;
+        int w = 0, h = 0, pitch = 0;
+        menuButtonFaces(&down, &up, &hover, &plain, &w, &h, &pitch);
+        windowButtonSetPictures("YesButton", down, up, nullptr, w, h, pitch);
+        windowButtonSetCallback("YesButton", confirm_released, exitState);
+        const char* caption = stringsGet("oxb_", 257);
+        windowButtonSetText("YesButton", caption != nullptr ? caption : "YES", 8, 1, 8, 1);
+    }
+    windowResetTextColor();
+    windowSetFont(font);
+    windowDraw();
+    return 1;
+}
+
+int quit_enter()
+{
+    return confirm_enter(0);
+}
+
+int end_enter()
+{
+    return confirm_enter(5);
+}
+
+int confirm_frame(int code, int exitState)
+{
+    if (code == 'c' || code == 'C') {
+        mainMenuSetExitState(exitState);
+        return 1;
+    }
+    return 0;
+}
+
+int quit_frame(int code)
+{
+    return confirm_frame(code, 0);
+}
+
+int end_frame(int code)
+{
+    return confirm_frame(code, 5);
+}
+
+int confirm_leave()
+{
+    windowButtonDelete("YesButton");
+    return 1;
+}
+
+int quit_leave()
+{
+    musicFadeOut(500);
+    return confirm_leave();
+}
+
+// ---- Rows that end the menu (10, 20) and new game (1) ----
+
+int nothing_enter()
+{
+    return 0;
+}
+
+int nothing_leave()
+{
+    return 0;
+}
+
+int leave_frame(int)
+{
+    mainMenuSetExitState(4);
+    return 0;
+}
+
+// ---- The option-page stack (rows 5 and 17) ----
+
+int options_enter()
+{
+    mainMenuPushPage(3);
+    mainMenuSetCurrentScreen(kMenuSoundOptions);
+    mainMenuSwitchScreen(-1, kMenuSoundOptions);
+    // The loop takes the sound page as entered: row 5's leave never runs.
+    const int first = mainMenuPageRow(mainMenuCurrentPage(), 0);
+    if (first >= 0) {
+        const MenuScreen* s = mainMenuScreen(first);
+        const int id = s != nullptr && s->label != nullptr ? windowButtonGetId(s->label) : -1;
+        if (id >= 0) {
+            win_set_button_state(id, 1, 2);
+        }
+    }
+    windowDraw();
+    return 0;
+}
+
+int options_leave()
+{
+    return 1;
+}
+
+int options_close_enter()
+{
+    mainMenuPopPage();
+    return 0;
+}
+
+int to_title_frame(int)
+{
+    mainMenuSetCurrentScreen(kMenuTitle);
+    return 0;
+}
+
+int options_close_leave()
+{
+    return 1;
+}
+
+// ---- Movie test (row 7) ----
+
+int movie_enter()
+{
+    color_push_palette();
+    flicSetAllPaused(1);
+    interpretPause(0);
+    dialogSetActive(1);
+    const int remembered = windowGetCurrent();
+    const int slot = windowCreate("movie window", 0, 0, 640, 480, 0, 20);
+    bool activated = false;
+    if (slot >= 0) {
+        windowSelectIndex(slot);
+        windowShow();
+        windowDraw();
+        if (dialogIsActive() == 0) {
+            dialogSetActive(1);
+            activated = true;
+        }
+        mouseHide();
+        movieSetFlags(4);
+        if (movieStartInWindow(windowGetId(slot), "movies\\test.mve") >= 0) {
+            while (movieIsPlaying() != 0) {
+                const int code = windowGetInput();
+                if (code == kEscape || code == ' ') {
+                    break;
+                }
+            }
+        }
+        movieRequestAbort();
+        movieStep();
+        while (input_next_event() != -1) {
+        }
+        mouseShow();
+        if (activated) {
+            dialogSetActive(0);
+        }
+        color_restore_palette();
+        windowDelete("movie window");
+    }
+    windowSelectIndex(remembered);
+    windowShow();
+    windowDraw();
+    if (optionsFlagIsSet(0x4000) != 0) {
+        flicSetAllPaused(0);
+    }
+    interpretPause(1);
+    color_pop_palette();
+    color_set_palette(color_get_table_palette());
+    return 0;
+}
+
+// ---- Credits (row 9) ----
+
+int credits_enter()
+{
+    miscShowCredits();
+    return 0;
+}
+
+// ---- Crew ranking (row 4) ----
+
+struct CrewRole {
+    const char* role;
+    const char* score;
+    const char* prefix;
+    const char* absent;
+    float r, g, b;
+    int y;
+};
+
+constexpr CrewRole kCrew[] = {
+    {"captain", "captinScore", "Captain ", "No Captain", 0.22f, 1.0f, 0.22f, 126},
+    {"scienceofficer", "scienceofficerScore", "Sci Officer ", "No Science Officer", 1.0f, 0.22f, 0.22f, 168},
+    {"engineer", "engineerScore", "Engineer ", "No Engineer", 0.66f, 0.22f, 0.22f, 210},
+    {"weaponsofficer", "weaponsOfficerScore", "Weap Officer ", "No Weap Officer", 0.66f, 1.0f, 0.66f, 252},
+    {"helmsman", "helmsmanScore", "Helmsman ", "No Helmsman", 1.0f, 0.22f, 1.0f, 294},
+    {"commofficer", "commofficerScore", "Comm Officer ", "No Comm Officer", 1.0f, 0.66f, 0.22f, 336},
+};
+
+int crew_enter()
+{
+    menuShowBackground();
+    const int font = windowGetFont();
+    windowSetFont(105);
+    char line[160];
+    for (const CrewRole& c : kCrew) {
+        uint16_t tag = 0;
+        uint32_t value = 0;
+        const char* text = nullptr;
+        // A role variable that holds no text shows as absent.
+        if (exportFindVariable(c.role, &tag, &value, &text) != 0 && text != nullptr) {
+            std::snprintf(line, sizeof line, "%s%s", c.prefix, text);
+        } else {
+            std::snprintf(line, sizeof line, "%s", c.absent);
+        }
+        windowSetTextColor(c.r, c.g, c.b);
+        windowPrintRect(line, 51, c.y, 362, 100, 0);
+        text = nullptr;
+        if (exportFindVariable(c.score, &tag, &value, &text) != 0) {
+            std::snprintf(line, sizeof line, "%u%%", static_cast<unsigned>(value & 0xFFFFu));
+        } else {
+            std::snprintf(line, sizeof line, "Not Found!");
+        }
+        windowPrintRect(line, 291, c.y, 362, 100, 0);
+    }
+    windowSetFont(107);
+    windowSetTextColor(0.22f, 0.22f, 1.0f);
+    const char* footer = stringsGet("oxb_", 262);
+    windowPrintRect(footer != nullptr ? footer : "", 43, 408, 362, 100, 1);
+    windowSetFont(font);
+    return 1;
+}
+
+int crew_leave()
+{
+    return 1;
+}
+
+// ---- Screens of later work ----
+
+int empty_enter()
+{
+    menuShowBackground();
+    return 1;
+}
+
+int empty_leave()
+{
+    return 1;
+}
+
+void set(MenuScreen* t, int row, int (*enter)(), int (*frame)(int), int (*leave)())
+{
+    t[row].enter = enter;
+    t[row].frame = frame;
+    t[row].leave = leave;
+}
+
+void push_current_and_build(int page)
+{
+    const int current = mainMenuCurrentPage();
+    g_stack[g_depth++] = current;
+    mainMenuDeleteButtons();
+    mainMenuBuildButtons(page);
+}
+
+}  // namespace
+
+void mainMenuBindScreens(MenuScreen* t)
+{
+    for (int row = 0; row < kMenuScreens; ++row) {
+        if (row != kMenuTitle) {
+            set(t, row, empty_enter, nullptr, empty_leave);
+        }
+    }
+    set(t, kMenuNewGame, nothing_enter, nullptr, nothing_leave);
+    set(t, kMenuCrew, crew_enter, nullptr, crew_leave);
+    set(t, kMenuOptions, options_enter, nullptr, options_leave);
+    set(t, kMenuMovieTest, movie_enter, to_title_frame, nothing_leave);
+    set(t, kMenuQuit, quit_enter, quit_frame, quit_leave);
+    set(t, kMenuCredits, credits_enter, to_title_frame, nothing_leave);
+    set(t, kMenuLeave, nothing_enter, leave_frame, nothing_leave);
+    set(t, kMenuConfirmEnd, end_enter, end_frame, confirm_leave);
+    set(t, kMenuOptionsClose, options_close_enter, to_title_frame, options_close_leave);
+    set(t, kMenuConfirmQuit, quit_enter, nullptr, confirm_leave);
+    set(t, kMenuLeaveSave, nothing_enter, leave_frame, nothing_leave);
+}
+
+void mainMenuClearPageStack()
+{
+    g_depth = 0;
+}
+
+int mainMenuPageDepth()
+{
+    return g_depth;
+}
+
+int mainMenuPushPage(int page)
+{
+    if (g_depth >= kStackDepth) {
+        debugPrintf("Button Stack overflow!\n");
+        return 0;
+    }
+    push_current_and_build(page);
+    return 1;
+}
+
+int mainMenuPopPage()
+{
+    if (g_depth <= 0) {
+        debugPrintf("Button Stack Underflow!\n");
+        return 0;
+    }
+    --g_depth;
+    mainMenuDeleteButtons();
+    mainMenuBuildButtons(g_stack[g_depth]);
+    return 1;
+}

@@ -1,0 +1,175 @@
+// The game's front end end to end: the demo laid out by scripts/demo, the real start-up run
+// headless, and a player's clicks and keys injected through the input pump. The title with page
+// 0 comes up, NEW GAME opens the briefing, LAUNCH enters space, MENU brings the menu back, and a
+// confirmed quit ends the main loop.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "game/shell/main.h"
+#include "game/shell/view.h"
+#include "game/ui/mainmenu.h"
+#include "game/ui/window.h"
+#include "game/ui/winmgr.h"
+#include "host/host_input.h"
+#include "host/host_time.h"
+#include "host/host_window.h"
+#include "tests/support/scratch.h"
+#include "zwk/input.h"
+#include "zwk/mouse.h"
+#include "zwk/winmain.h"
+
+namespace {
+
+enum class Step { Title, Briefing, Space, MenuAgain, Quitting };
+
+struct Progress {
+    Step step = Step::Title;
+    int pass = 0;
+    int step_pass = 0;  // the pass at which the current step's action started
+    bool saw_title = false, saw_briefing = false, saw_space = false, saw_menu_again = false;
+};
+
+Progress g_run;
+
+// The centre of a named button of a managed window, in screen pixels; false when it is not there.
+bool button_centre(const char* window, const char* name, int* x, int* y)
+{
+    const int previous = windowGetCurrent();
+    const int slot = windowSelect(window);
+    const WindowButton* b = slot >= 0 ? windowButtonFind(name) : nullptr;
+    bool found = false;
+    if (b != nullptr) {
+        *x = windowGetX() + b->x + b->width / 2;
+        *y = windowGetY() + b->y + b->height / 2;
+        found = true;
+    }
+    windowSelectIndex(previous);
+    return found;
+}
+
+// A click spread over passes, as a hand makes it: move, press, release.
+void click_step(int since, int x, int y)
+{
+    if (since == 0) {
+        int mx = 0;
+        int my = 0;
+        mouse_get_position(&mx, &my);
+        host_mouse_push_motion(x - mx, y - my);
+    } else if (since == 2) {
+        host_mouse_push_button(0, 1);
+    } else if (since == 5) {
+        host_mouse_push_button(0, 0);
+    }
+}
+
+void tap(uint8_t scan)
+{
+    host_keyboard_push(scan, 1);
+    host_keyboard_push(scan, 0);
+}
+
+void advance(Step next)
+{
+    g_run.step = next;
+    g_run.step_pass = g_run.pass;
+}
+
+void player()
+{
+    // The title's animations and the column run on the wall clock: passes go at frame pace.
+    host_sleep_ms(3);
+    ++g_run.pass;
+    if (g_run.pass > 6000) {
+        mainQuit();  // a stuck run ends; the checks below then fail
+        if (mainMenuIsActive() != 0) {
+            mainMenuSetExitState(4);
+        }
+        return;
+    }
+    const int since = g_run.pass - g_run.step_pass;
+    int x = 0;
+    int y = 0;
+    switch (g_run.step) {
+    case Step::Title:
+        if (g_run.saw_title && mainMenuIsActive() == 0) {
+            advance(Step::Briefing);
+            break;
+        }
+        // The page buttons exist once the arriving animations have played.
+        if (mainMenuIsActive() != 0 && button_centre("fullscreen", "QUIT", &x, &y) &&
+            button_centre("fullscreen", "NEW GAME", &x, &y)) {
+            if (!g_run.saw_title) {
+                g_run.saw_title = true;
+                g_run.step_pass = g_run.pass;
+            }
+            click_step((g_run.pass - g_run.step_pass) % 30, x, y);
+        }
+        break;
+    case Step::Briefing:
+        if (button_centre("briefing", "LAUNCH", &x, &y)) {
+            g_run.saw_briefing = true;
+            click_step(since % 30, x, y);
+        }
+        if (mainInSpace() != 0) {
+            advance(Step::Space);
+        }
+        break;
+    case Step::Space:
+        g_run.saw_space = true;
+        if (button_centre("mission", "MENU", &x, &y)) {
+            click_step(since % 30, x, y);
+        }
+        if (mainMenuIsActive() != 0) {
+            advance(Step::MenuAgain);
+        }
+        break;
+    case Step::MenuAgain:
+        g_run.saw_menu_again = mainInSpace() == 0;
+        // Escape opens the quit confirmation, 'c' confirms it.
+        if (since == 5) {
+            tap(1);
+        } else if (since == 15) {
+            tap(46);
+            advance(Step::Quitting);
+        }
+        break;
+    case Step::Quitting:
+        break;
+    }
+}
+
+TEST(FrontEnd, NewGameLaunchMenuAndQuit)
+{
+    const std::filesystem::path folder = testtmp::layOutDemo("frontend");
+    ASSERT_FALSE(folder.empty());
+    const std::filesystem::path previous = std::filesystem::current_path();
+    const std::string exe = (folder / "game" / "vornhall").string();
+    std::vector<char*> args = {const_cast<char*>(exe.c_str()), nullptr};
+    ASSERT_EQ(host_init(), 0);
+    host_set_window_proc(main_window_proc);
+    app_state.active = 1;
+    host_input_reset();
+    ASSERT_EQ(mainStartUp(1, args.data()), 0);
+    g_run = Progress{};
+    input_add_background_task(player);
+    while (mainQuitRequested() == 0) {
+        windowGetInput();
+    }
+    input_remove_background_task(player);
+    const bool quit_by_menu = g_run.step == Step::Quitting;
+    mainShutDown();
+    host_shutdown();
+    std::filesystem::current_path(previous);
+
+    EXPECT_TRUE(g_run.saw_title);
+    EXPECT_TRUE(g_run.saw_briefing);
+    EXPECT_TRUE(g_run.saw_space);
+    EXPECT_TRUE(g_run.saw_menu_again);
+    EXPECT_TRUE(quit_by_menu) << "ended at pass " << g_run.pass << " in step " << static_cast<int>(g_run.step);
+}
+
+}  // namespace

@@ -1,0 +1,262 @@
+// gfxwrite: draws an 8-bit picture from a readable layout and writes it as a ".gfx" (PCX) file.
+//   gfxwrite <layout.txt> <out.gfx>
+// One statement a line, ';' starts a comment; numbers are decimal. A colour is a palette index
+// or "#RRGGBB", the nearest entry of the palette as it stands.
+//   include FILE                      statements of another layout (relative to this one)
+//   palette game                      the game's own palette, so the picture shows unremapped
+//   size W H                          the picture (must come before any drawing; filled with 0)
+//   ramp FIRST COUNT R G B R2 G2 B2   palette entries FIRST.. blend from the first colour to the
+//                                     second (8-bit components)
+//   box X Y W H C                     a filled box
+//   vgrad X Y W H C1 C2               a box whose rows blend from colour C1 to C2 top to bottom
+//   bevel X Y W H LIGHT DARK          a one-pixel frame: top and left LIGHT, bottom and right DARK
+//   text X Y C SCALE TEXT...          the rest of the line in the 5 x 7 glyphs, SCALE pixels a dot
+//   dots X Y W H C COUNT SEED         COUNT single pixels scattered over the box
+// Everything drawn is cut at the picture's edges.
+#include "tools/game_palette.h"
+#include "tools/glyphs5x7.h"
+#include "tools/pcxwrite/pcx_writer.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Canvas {
+    pcx::Picture picture;
+    bool sized = false;
+
+    void put(int x, int y, int c)
+    {
+        if (x >= 0 && y >= 0 && x < picture.width && y < picture.height) {
+            picture.pixels[static_cast<size_t>(y) * picture.width + x] = static_cast<uint8_t>(c);
+        }
+    }
+    void box(int x, int y, int w, int h, int c)
+    {
+        for (int j = 0; j < h; ++j) {
+            for (int i = 0; i < w; ++i) {
+                put(x + i, y + j, c);
+            }
+        }
+    }
+};
+
+int nearest(const Canvas& canvas, int r, int g, int b)
+{
+    int best = 0;
+    long best_d = -1;
+    for (int i = 0; i < 256; ++i) {
+        const uint8_t* p = &canvas.picture.palette[static_cast<size_t>(i) * 3];
+        const long d = (p[0] - r) * (p[0] - r) + (p[1] - g) * (p[1] - g) + (p[2] - b) * (p[2] - b);
+        if (best_d < 0 || d < best_d) {
+            best = i;
+            best_d = d;
+        }
+    }
+    return best;
+}
+
+bool operand(const Canvas& canvas, const std::string& token, int* out)
+{
+    if (!token.empty() && token[0] == '#') {
+        unsigned rgb = 0;
+        if (token.size() != 7 || std::sscanf(token.c_str() + 1, "%6x", &rgb) != 1) {
+            return false;
+        }
+        *out = nearest(canvas, (rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+        return true;
+    }
+    char* end = nullptr;
+    const long v = std::strtol(token.c_str(), &end, 10);
+    if (end == token.c_str() || *end != '\0') {
+        return false;
+    }
+    *out = static_cast<int>(v);
+    return true;
+}
+
+bool fail(const std::string& where, const std::string& message)
+{
+    std::fprintf(stderr, "gfxwrite: %s: %s\n", where.c_str(), message.c_str());
+    return false;
+}
+
+bool run(const std::string& path, Canvas& canvas, int depth)
+{
+    if (depth > 8) {
+        return fail(path, "includes nested too deep");
+    }
+    std::ifstream in(path);
+    if (!in) {
+        return fail(path, "cannot read");
+    }
+    const size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        const std::string where = path + ":" + std::to_string(number);
+        const size_t hash = line.find(';');
+        const std::string body = line.substr(0, hash);
+        std::istringstream words(body);
+        std::string word;
+        if (!(words >> word)) {
+            continue;
+        }
+        std::vector<int> n;
+        // Every operand is a number or a colour; a "#RRGGBB" operand stands for the nearest entry.
+        auto numbers = [&](size_t count) {
+            n.assign(count, 0);
+            for (size_t i = 0; i < count; ++i) {
+                std::string token;
+                if (!(words >> token) || !operand(canvas, token, &n[i])) {
+                    return false;
+                }
+            }
+            return true;
+        };
+        if (word == "include") {
+            std::string name;
+            if (!(words >> name) || !run(folder + name, canvas, depth + 1)) {
+                return fail(where, "bad include");
+            }
+            continue;
+        }
+        if (word == "palette") {
+            std::string which;
+            if (!(words >> which) || which != "game") {
+                return fail(where, "palette game");
+            }
+            canvas.picture.palette = tools::game_palette();
+            continue;
+        }
+        if (word == "size") {
+            if (!numbers(2) || n[0] < 1 || n[1] < 1 || n[0] > 4096 || n[1] > 4096) {
+                return fail(where, "size W H (1..4096)");
+            }
+            canvas.picture.width = n[0];
+            canvas.picture.height = n[1];
+            canvas.picture.pixels.assign(static_cast<size_t>(n[0]) * n[1], 0);
+            canvas.sized = true;
+            continue;
+        }
+        if (word == "ramp") {
+            if (!numbers(8) || n[0] < 0 || n[1] < 1 || n[0] + n[1] > 256) {
+                return fail(where, "ramp FIRST COUNT R G B R2 G2 B2");
+            }
+            for (int i = 0; i < n[1]; ++i) {
+                const int k = n[1] > 1 ? i * 255 / (n[1] - 1) : 0;
+                for (int c = 0; c < 3; ++c) {
+                    const int v = n[2 + c] + (n[5 + c] - n[2 + c]) * k / 255;
+                    canvas.picture.palette[static_cast<size_t>(n[0] + i) * 3 + c] = static_cast<uint8_t>(v & 0xFF);
+                }
+            }
+            continue;
+        }
+        if (!canvas.sized) {
+            return fail(where, "drawing before size");
+        }
+        if (word == "box") {
+            if (!numbers(5)) {
+                return fail(where, "box X Y W H C");
+            }
+            canvas.box(n[0], n[1], n[2], n[3], n[4]);
+        } else if (word == "vgrad") {
+            if (!numbers(6) || n[3] < 1 || n[4] < 0 || n[4] > 255 || n[5] < 0 || n[5] > 255) {
+                return fail(where, "vgrad X Y W H C1 C2");
+            }
+            const uint8_t* a = &canvas.picture.palette[static_cast<size_t>(n[4]) * 3];
+            const uint8_t* b = &canvas.picture.palette[static_cast<size_t>(n[5]) * 3];
+            for (int j = 0; j < n[3]; ++j) {
+                const int d = n[3] > 1 ? n[3] - 1 : 1;
+                int rgb[3];
+                for (int c = 0; c < 3; ++c) {
+                    rgb[c] = a[c] + (b[c] - a[c]) * j / d;
+                }
+                canvas.box(n[0], n[1] + j, n[2], 1, nearest(canvas, rgb[0], rgb[1], rgb[2]));
+            }
+        } else if (word == "bevel") {
+            if (!numbers(6)) {
+                return fail(where, "bevel X Y W H LIGHT DARK");
+            }
+            canvas.box(n[0], n[1], n[2], 1, n[4]);
+            canvas.box(n[0], n[1], 1, n[3], n[4]);
+            canvas.box(n[0], n[1] + n[3] - 1, n[2], 1, n[5]);
+            canvas.box(n[0] + n[2] - 1, n[1], 1, n[3], n[5]);
+        } else if (word == "text") {
+            if (!numbers(4) || n[3] < 1 || n[3] > 16) {
+                return fail(where, "text X Y C SCALE TEXT");
+            }
+            std::string text;
+            std::getline(words, text);
+            const size_t start = text.find_first_not_of(' ');
+            text = start == std::string::npos ? "" : text.substr(start);
+            int x = n[0];
+            for (char ch : text) {
+                const int g = static_cast<unsigned char>(ch) - 32;
+                if (g >= 0 && g < 95) {
+                    for (int col = 0; col < 5; ++col) {
+                        for (int row = 0; row < 7; ++row) {
+                            if ((kGlyphs[g][col] >> row) & 1) {
+                                canvas.box(x + col * n[3], n[1] + row * n[3], n[3], n[3], n[2]);
+                            }
+                        }
+                    }
+                }
+                x += 6 * n[3];
+            }
+        } else if (word == "dots") {
+            if (!numbers(7) || n[2] < 1 || n[3] < 1) {
+                return fail(where, "dots X Y W H C COUNT SEED");
+            }
+            uint32_t seed = static_cast<uint32_t>(n[6]) * 2654435761u + 1u;
+            for (int i = 0; i < n[5]; ++i) {
+                seed = seed * 1664525u + 1013904223u;
+                const int dx = static_cast<int>((seed >> 8) % static_cast<uint32_t>(n[2]));
+                seed = seed * 1664525u + 1013904223u;
+                const int dy = static_cast<int>((seed >> 8) % static_cast<uint32_t>(n[3]));
+                canvas.put(n[0] + dx, n[1] + dy, n[4]);
+            }
+        } else {
+            return fail(where, "unknown statement '" + word + "'");
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: gfxwrite <layout.txt> <out.gfx>\n");
+        return 2;
+    }
+    Canvas canvas;
+    canvas.picture.palette.assign(768, 0);
+    if (!run(argv[1], canvas, 0)) {
+        return 1;
+    }
+    if (!canvas.sized) {
+        std::fprintf(stderr, "gfxwrite: %s: no size given\n", argv[1]);
+        return 1;
+    }
+    const std::string bytes = pcx::encode(canvas.picture);
+    std::FILE* f = std::fopen(argv[2], "wb");
+    if (f == nullptr) {
+        std::fprintf(stderr, "gfxwrite: cannot write %s\n", argv[2]);
+        return 1;
+    }
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    if (std::fclose(f) != 0 || !ok) {
+        std::fprintf(stderr, "gfxwrite: cannot write %s\n", argv[2]);
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,189 @@
+// Playshot: the game itself (its start-up, main loop and front-end script) for a number of input
+// requests, with clicks and keys injected at set requests, then the shown picture as a 24-bit BMP.
+// What `scripts/run --frames N --shot FILE` runs, so a picture of the game needs no display.
+//
+//   playshot --frames N [--shot FILE] [--click AT:X:Y]... [--key AT:CODE]... [game switches]
+//
+// --frames N       stop after N input requests (each runs one game frame), paced at 60 a second
+// --shot FILE      where the picture goes (default "game.bmp", in the game folder)
+// --click AT:X:Y   at request AT, the pointer moves to (X, Y) and the left button clicks
+// --key AT:CODE    at request AT, the key of that scan code is pressed and released
+// After the picture the game is asked to quit; a menu still open is left through its quit
+// confirmation (Escape, then 'c').
+#include "game/shell/main.h"
+#include "game/ui/mainmenu.h"
+#include "game/ui/winmgr.h"
+#include "host/host_input.h"
+#include "host/host_time.h"
+#include "host/host_video.h"
+#include "host/host_window.h"
+#include "tools/bmp24.h"
+#include "zwk/input.h"
+#include "zwk/mouse.h"
+#include "zwk/screen.h"
+#include "zwk/winmain.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kScanEscape = 1;
+constexpr int kScanC = 46;
+
+struct Action {
+    int at;
+    bool click;
+    int x, y, code;
+};
+
+struct Options {
+    int frames = 0;
+    std::string shot = "game.bmp";
+    std::vector<Action> actions;
+    std::vector<char*> game_args;
+};
+
+Options g_options;
+int g_requests = 0;
+bool g_shot_taken = false;
+bool g_shot_ok = true;
+int g_quit_at = -1;
+
+bool parse_action(const char* text, bool click, Action* out)
+{
+    Action a{};
+    a.click = click;
+    const int n = click ? std::sscanf(text, "%d:%d:%d", &a.at, &a.x, &a.y) : std::sscanf(text, "%d:%d", &a.at, &a.code);
+    if (n != (click ? 3 : 2) || a.at < 0) {
+        return false;
+    }
+    *out = a;
+    return true;
+}
+
+bool parse(int argc, char** argv, Options* o)
+{
+    o->game_args.push_back(argv[0]);
+    for (int i = 1; i < argc; ++i) {
+        const bool value = i + 1 < argc;
+        if (std::strcmp(argv[i], "--frames") == 0 && value) {
+            o->frames = std::atoi(argv[++i]);
+        } else if (std::strcmp(argv[i], "--shot") == 0 && value) {
+            o->shot = argv[++i];
+        } else if ((std::strcmp(argv[i], "--click") == 0 || std::strcmp(argv[i], "--key") == 0) && value) {
+            Action a{};
+            if (!parse_action(argv[i + 1], argv[i][2] == 'c', &a)) {
+                std::fprintf(stderr, "playshot: bad %s %s\n", argv[i], argv[i + 1]);
+                return false;
+            }
+            o->actions.push_back(a);
+            ++i;
+        } else {
+            o->game_args.push_back(argv[i]);
+        }
+    }
+    o->game_args.push_back(nullptr);
+    return o->frames > 0;
+}
+
+bool save_shown_picture(const std::string& name)
+{
+    const int w = screen_get_width();
+    const int h = screen_get_height();
+    std::vector<uint32_t> pixels(static_cast<size_t>(w) * static_cast<size_t>(h));
+    if (w <= 0 || h <= 0 || host_video_capture(pixels.data()) != 0) {
+        std::fprintf(stderr, "playshot: the display could not be read back\n");
+        return false;
+    }
+    if (!tools::write_bmp24(name, pixels.data(), w, h)) {
+        std::fprintf(stderr, "playshot: could not write %s\n", name.c_str());
+        return false;
+    }
+    std::printf("playshot: %d requests, picture in %s\n", g_requests, name.c_str());
+    return true;
+}
+
+void press_key(int code)
+{
+    host_keyboard_push(static_cast<uint8_t>(code), 1);
+    host_keyboard_push(static_cast<uint8_t>(code), 0);
+}
+
+// Runs inside every input request, after the game's frame.
+void tick()
+{
+    // Timed things (animations, the column) move on the wall clock: pace the requests like
+    // frames of a 60 Hz display.
+    static uint32_t next = host_tick_count();
+    const uint32_t now = host_tick_count();
+    if (static_cast<int32_t>(next - now) > 0) {
+        host_sleep_ms(next - now);
+    }
+    next = (static_cast<int32_t>(next - now) < -100 ? now : next) + 16;
+    ++g_requests;
+    // A click is the pointer's move at its request, the press two later (a button takes a press
+    // only once the pointer is over it) and the release three after that.
+    for (const Action& a : g_options.actions) {
+        if (a.click && a.at == g_requests) {
+            // The pointer follows the device's motion, so it is moved the way a hand would.
+            int x = 0;
+            int y = 0;
+            mouse_get_position(&x, &y);
+            host_mouse_push_motion(a.x - x, a.y - y);
+        } else if (a.click && a.at + 2 == g_requests) {
+            host_mouse_push_button(0, 1);
+        } else if (a.click && a.at + 5 == g_requests) {
+            host_mouse_push_button(0, 0);
+        } else if (!a.click && a.at == g_requests) {
+            press_key(a.code);
+        }
+    }
+    if (!g_shot_taken && g_requests >= g_options.frames) {
+        g_shot_taken = true;
+        g_shot_ok = save_shown_picture(g_options.shot);
+        mainQuit();
+        g_quit_at = g_requests;
+    }
+    // The quit confirmation of an open menu: Escape opens it, 'c' confirms.
+    if (g_quit_at >= 0 && mainMenuIsActive() != 0) {
+        const int since = g_requests - g_quit_at;
+        if (since % 40 == 5) {
+            press_key(kScanEscape);
+        } else if (since % 40 == 25) {
+            press_key(kScanC);
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (!parse(argc, argv, &g_options)) {
+        std::fprintf(stderr, "usage: playshot --frames N [--shot FILE] [--click AT:X:Y]... [--key AT:CODE]...\n");
+        return 2;
+    }
+    if (host_init() != 0) {
+        std::fprintf(stderr, "playshot: no display\n");
+        return 1;
+    }
+    host_set_window_proc(main_window_proc);
+    app_state.active = 1;
+    const int game_argc = static_cast<int>(g_options.game_args.size()) - 1;
+    if (mainStartUp(game_argc, g_options.game_args.data()) != 0) {
+        host_shutdown();
+        return 0;
+    }
+    input_add_background_task(tick);
+    while (mainQuitRequested() == 0) {
+        windowGetInput();
+    }
+    input_remove_background_task(tick);
+    mainShutDown();
+    host_shutdown();
+    return g_shot_ok ? 0 : 1;
+}
