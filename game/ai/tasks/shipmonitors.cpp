@@ -1,8 +1,11 @@
 #include "game/ai/tasks/shipmonitors.h"
 
+#include <algorithm>
+
 #include "game/ai/core/rshipai.h"
 #include "game/ai/plans/perceivedship.h"
 #include "game/ai/tasks/shiptests.h"
+#include "game/shell/main.h"
 #include "game/ship/ship.h"
 
 namespace {
@@ -22,6 +25,15 @@ Ship* InputShip(const RProcess* process, int index)
 {
     const RRSVar* cell = process->Inputs() != nullptr ? process->Inputs()->Slot(index) : nullptr;
     return cell != nullptr && cell->type == RRSVar::kObject ? static_cast<Ship*>(cell->value.p) : nullptr;
+}
+
+double InputDouble(const RProcess* process, int index)
+{
+    const RRSVar* cell = process->Inputs() != nullptr ? process->Inputs()->Slot(index) : nullptr;
+    if (cell == nullptr) {
+        return 0.0;
+    }
+    return cell->type == RRSVar::kDouble ? cell->value.d : cell->type == RRSVar::kInt ? cell->value.i : 0.0;
 }
 
 bool IsHulk(const Ship* ship)
@@ -120,4 +132,42 @@ int16_t IfSeesThenSucceedElseFail::Execute()
     }
     RPerceivedShip* seen = agent->GetPerception(ship);
     return seen != nullptr && seen->GetTimeSinceSeen() == 0.0 ? SUCCEEDED : FAILED;
+}
+
+AdjustLoiterRadius::AdjustLoiterRadius(RRSVar* centre, RRSVar* inner, RRSVar* outer, RRSVar* radius)
+    : RProcess("AdjustLoiterRadius", nullptr, new RRSVarList(centre, inner, outer), new RRSVarList(radius), nullptr)
+{
+}
+
+int16_t AdjustLoiterRadius::Execute()
+{
+    const Ship* own = OwnShip(this);
+    const RRSVar* centreCell = Inputs()->Slot(0);
+    RRSVar* out = Outputs()->Slot(0);
+    if (own == nullptr || out == nullptr) {
+        return RUNNING;
+    }
+    RVector centre;
+    if (centreCell != nullptr && centreCell->type == RRSVar::kVector && centreCell->value.p != nullptr) {
+        centre = *static_cast<const RVector*>(centreCell->value.p);
+    }
+    const double inner = InputDouble(this, 1);
+    const double outer = InputDouble(this, 2);
+    const double d = RVector::Length(RVector::Difference(ShipPosition(own), centre));
+    double radius = 0.0;
+    if (d < inner) {
+        radius = inner;
+    } else if (d > outer) {
+        radius = outer;
+    } else {
+        double dt = mainGetFrameSeconds();
+        if (!(dt > 0.0)) {
+            dt = 0.000001;
+        }
+        const RVector velocity = ShipWorldVelocity(own);
+        radius = std::min(outer, d + 0.05 * RVector::Length(velocity) * dt);
+    }
+    out->type = RRSVar::kDouble;
+    out->value.d = radius;
+    return RUNNING;
 }

@@ -55,3 +55,12 @@ public:
     explicit IfSeesThenSucceedElseFail(RRSVar* ship);
     int16_t Execute() override;
 };
+
+// Inputs 0 loiter centre (vector), 1 inner and 2 outer radius; output 0 the loiter radius
+// (double): the own distance to the centre kept within the band, following a ship that drifts
+// outward by 5% of its speed a second. RUNNING.
+class AdjustLoiterRadius : public RProcess {
+public:
+    AdjustLoiterRadius(RRSVar* centre, RRSVar* inner, RRSVar* outer, RRSVar* radius);
+    int16_t Execute() override;
+};

@@ -2,11 +2,15 @@
 
 #include <cstring>
 
+#include "engine/object.h"
+#include "game/ai/core/ria.h"
 #include "game/ai/core/rreactive.h"
+#include "game/ai/core/rshipai.h"
 #include "game/ai/motion/rvector.h"
 #include "game/ai/tasks/shipmonitors.h"
 #include "game/ai/tasks/shipqueries.h"
 #include "game/ai/tasks/shiptests.h"
+#include "game/shell/main.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
 #include "tests/support/ai_world.h"
@@ -116,6 +120,73 @@ TEST(ShipTests, ShipGoneMonitors)
         EXPECT_EQ(fail.Step(), RProcess::FAILED);
         other->flags &= ~kShipDestroyed;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ShipTests, LoiterRadiusFollowsADriftWithinTheBand)
+{
+    aiworld::World world;
+    Ship* own = world.AddShip("Loiterer", 1, RVector(0, 0, 100));
+    RShipAI* agent = GetShipAI(own);
+    own->model->localVelocity.z = 1000.0f;
+    mainSetFrameStep(0.1);
+    struct Case {
+        double inner, outer, radius;
+    };
+    // distance 100 from the centre; 0.05 x speed 1000 x 0.1 s = 5
+    const Case cases[] = {{150.0, 200.0, 150.0}, {100.0, 200.0, 105.0}, {50.0, 102.0, 102.0}, {20.0, 80.0, 80.0}};
+    for (const Case& c : cases) {
+        RRSVar* centre = RRSVar::New();
+        centre->type = RRSVar::kVector;
+        centre->value.p = new RVector();
+        RRSVar* inner = RRSVar::New();
+        inner->type = RRSVar::kDouble;
+        inner->value.d = c.inner;
+        RRSVar* outer = RRSVar::New();
+        outer->type = RRSVar::kDouble;
+        outer->value.d = c.outer;
+        RRSVar* radius = RRSVar::New();
+        AdjustLoiterRadius p(centre, inner, outer, radius);
+        p.SetReactor(agent->Planner()->Reactor());
+        EXPECT_EQ(p.Step(), RProcess::RUNNING);
+        EXPECT_NEAR(radius->value.d, c.radius, 1e-4) << c.inner << " " << c.outer;
+        p.SetReactor(nullptr);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ShipTests, WingmanWithoutALeaderAndSeeTestWithoutAShip)
+{
+    aiworld::World world;
+    Ship* wingman = world.AddShip("Wingman", 1);
+    Ship* boss = world.AddShip("Boss", 1, RVector(0, 0, 300));
+    RShipAI* agent = GetShipAI(wingman);
+    RReactor* reactor = agent->Planner()->Reactor();
+
+    SucceedWhenWingmanBossDies leaderless;
+    leaderless.SetReactor(reactor);
+    EXPECT_EQ(leaderless.Step(), RProcess::SUCCEEDED) << "no escort link: no leader left";
+    agent->escort = boss;
+    SucceedWhenWingmanBossDies watching;
+    watching.SetReactor(reactor);
+    EXPECT_EQ(watching.Step(), RProcess::RUNNING);
+    boss->flags2 |= kShip2Hulk;
+    EXPECT_EQ(watching.Step(), RProcess::SUCCEEDED);
+    boss->flags2 &= ~kShip2Hulk;
+    agent->escort = nullptr;
+
+    IfSeesThenSucceedElseFail none(nullptr);
+    none.SetReactor(reactor);
+    EXPECT_EQ(none.Step(), RProcess::FAILED);
+    leaderless.SetReactor(nullptr);
+    watching.SetReactor(nullptr);
+    none.SetReactor(nullptr);
 }
 
 }  // namespace
