@@ -1,5 +1,9 @@
 #include "game/ai/plans/perception.h"
 
+#include <cmath>
+
+#include "game/ai/tasks/shiptests.h"
+#include "game/ai/targeting/resparams.h"
 #include "game/ship/ship.h"
 
 int CanSeeShip(Ship*, Ship* ship)
@@ -10,4 +14,51 @@ int CanSeeShip(Ship*, Ship* ship)
 double GetSensorLevel(Ship* observer, Ship* observed, int)
 {
     return CanSeeShip(observer, observed) != 0 ? 1.0 : 0.0;
+}
+
+double SensorFalloff(const RResourceTuning& t, double d)
+{
+    if (d <= t.ScannerDist0) {
+        return 1.0;
+    }
+    if (d >= t.ScannerDist2) {
+        return t.ScannerFloor;
+    }
+    return t.ScannerFloor + (1.0 - std::log((d - t.ScannerDist0) * t.ScannerK + 1.0) / t.ScannerLnV) *
+                                (1.0 - t.ScannerFloor);
+}
+
+double DistanceForSensorFalloff(const RResourceTuning& t, double level)
+{
+    if (level > 1.0) {
+        return -1.0;
+    }
+    if (level == 1.0) {
+        return t.ScannerDist0;
+    }
+    if (level < t.ScannerFloor) {
+        return 1e30;
+    }
+    const double fraction = (level - t.ScannerFloor) / (1.0 - t.ScannerFloor);
+    return t.ScannerDist0 + (std::exp(t.ScannerLnV * (1.0 - fraction)) - 1.0) / t.ScannerK;
+}
+
+double DistanceForSensorFalloff(double level)
+{
+    return DistanceForSensorFalloff(ResourceTuning(), level);
+}
+
+double SensorDistance(const Ship* observer, const Ship* observed)
+{
+    return ShipCentreDistance(observer, observed);
+}
+
+double SensorFalloffBetweenShips(const Ship* observer, const Ship* observed)
+{
+    return SensorFalloff(ResourceTuning(), SensorDistance(observer, observed));
+}
+
+double CloakSensorPenalty(double secondsCloaked)
+{
+    return secondsCloaked >= 4.0 ? 5.05 : 1.2625 * secondsCloaked;
 }

@@ -1,5 +1,11 @@
 #include "game/ai/tasks/shipqueries.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "game/ai/core/rshipai.h"
+#include "game/ai/motion/rvector.h"
+#include "game/ship/resource.h"
 #include "game/ship/ship.h"
 
 namespace {
@@ -10,6 +16,11 @@ bool SameTriple(const int* a, const int* b)
 }
 
 }  // namespace
+
+double DistanceBetweenShips(const Ship* a, const Ship* b)
+{
+    return RVector::Length(RVector::Difference(ShipPosition(b), ShipPosition(a)));
+}
 
 int IsSameLocationTriples(const int* quadrantA, const int* sectorA, const int* systemA, const int* quadrantB,
                           const int* sectorB, const int* systemB)
@@ -23,4 +34,54 @@ int IsSameLocation(const Ship* a, const Ship* b)
         return 0;
     }
     return IsSameLocationTriples(a->quadrant, a->sector, a->system, b->quadrant, b->sector, b->system);
+}
+
+int ShipListPosition(Ship* ship)
+{
+    int position = 1;
+    for (Ship* s = shipNext(nullptr); s != nullptr; s = shipNext(s), ++position) {
+        if (s == ship) {
+            return position;
+        }
+    }
+    return -1;
+}
+
+int IsCollisionHarmless(const Ship* ship, const Ship* other)
+{
+    if (ship == nullptr || other == nullptr || ship->hull == nullptr || !(ship->hull->efficiency > 0.5f)) {
+        return 0;
+    }
+    return other->mass * 5.0f < ship->mass ? 1 : 0;
+}
+
+int IndexOfLargest(double a, double b, double c)
+{
+    if (a >= b) {
+        return a >= c ? 0 : 2;
+    }
+    return b >= c ? 1 : 2;
+}
+
+int VectorEqualsAll(const RVector& v, double value)
+{
+    return v.x == value && v.y == value && v.z == value ? 1 : 0;
+}
+
+void StepTowardZero(float& a, float& b, double& c)
+{
+    if (a == 0.0f) {
+        return;
+    }
+    const float size = std::fabs(a);
+    const float k = std::copysign(std::min(std::max(0.02f * size, 0.2f), size), a);
+    const bool sameSign = (c > 0.0) == (a > 0.0) && c != 0.0;
+    if (sameSign && std::fabs(c) >= std::max(0.25, static_cast<double>(std::fabs(k)))) {
+        a -= k;
+        b -= k;
+        c -= k;
+    } else {
+        a = 0.0f;
+        c = 0.0;
+    }
 }

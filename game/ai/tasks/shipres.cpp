@@ -2,6 +2,7 @@
 
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
+#include "zwk/debug.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ int ShipResourceIndices(const Ship* ship, const Resource* resource, int* indices
         ++depth;
     }
     if (depth > max) {
+        debug_print("Resource (%s) depth (%d) too great for ShipResourceIndices!\n", resource->name, depth);
         return -1;
     }
     int slot = depth - 1;
@@ -37,6 +39,7 @@ int ShipResourceIndices(const Ship* ship, const Resource* resource, int* indices
         const int i = r->parent != nullptr ? indexIn(r->parent->subresources, r->parent->numResources, r)
                                            : indexIn(ship->resources, ship->resourceCount, r);
         if (i < 0) {
+            debug_print("Something wrong getting indices for resource %s\n", resource->name);
             for (int k = 0; k < max; ++k) {
                 indices[k] = -1;
             }
@@ -52,5 +55,9 @@ int ShipShieldIndex(const Ship* ship, const Resource* shield)
     if (ship == nullptr || shield == nullptr) {
         return -1;
     }
-    return indexIn(ship->shieldSections, ship->shieldSectionCount, shield);
+    const int i = indexIn(ship->shieldSections, ship->shieldSectionCount, shield);
+    if (i < 0) {
+        debug_print("Shield not found for ship %s\n", ship->name);
+    }
+    return i;
 }

@@ -1,6 +1,11 @@
 #include "game/ai/tasks/shiptests.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "game/ai/core/rshipai.h"
+#include "game/ai/motion/rvector.h"
+#include "game/ship/resource.h"
 #include "game/ship/ship.h"
 
 int IsShipSteered(Ship* ship)
@@ -9,4 +14,69 @@ int IsShipSteered(Ship* ship)
         return 1;
     }
     return GetShipAI(ship)->motionSync != nullptr ? 1 : 0;
+}
+
+double ShipCentreDistanceSquared(const Ship* a, const Ship* b)
+{
+    return RVector::LengthSquared(RVector::Difference(ShipPosition(b), ShipPosition(a)));
+}
+
+double ShipCentreDistance(const Ship* a, const Ship* b)
+{
+    return std::sqrt(ShipCentreDistanceSquared(a, b));
+}
+
+double ShipSurfaceDistance(const Ship* a, const Ship* b)
+{
+    const double d = ShipCentreDistance(a, b) - a->radius - b->radius;
+    return d < 0.0 ? 0.0 : d;
+}
+
+int ShipAtRest(const Ship* ship)
+{
+    const float* p0 = ship->historyPosition[1];
+    const float* p1 = ship->historyPosition[2];
+    const float* m0 = ship->historyOrientation[1];
+    const float* m1 = ship->historyOrientation[2];
+    // The forward axis is column 2 of the row-order matrix.
+    const RVector moved(p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]);
+    const RVector turned(m1[2] - m0[2], m1[5] - m0[5], m1[8] - m0[8]);
+    return RVector::Length(moved) < 0.00001 && RVector::Length(turned) < 0.00001 ? 1 : 0;
+}
+
+int CountDownTimer(double& timer, double dt)
+{
+    if (!(timer > 0.0)) {
+        return 0;
+    }
+    if (timer > dt) {
+        timer -= dt;
+        return 0;
+    }
+    timer = 0.0;
+    return 1;
+}
+
+void AddFeature(const double* weights, double* features, double x, int index, double& sum)
+{
+    sum += x * weights[index];
+    if (features != nullptr) {
+        features[index] = x;
+    }
+}
+
+void AddResourceFeature(const Resource* system, const double* weights, double* features, int index, double& sum)
+{
+    if (system == nullptr) {
+        if (features != nullptr) {
+            features[index] = 0.0;
+        }
+        return;
+    }
+    AddFeature(weights, features, std::clamp(static_cast<double>(system->efficiency), 0.0, 1.5), index, sum);
+}
+
+int ClampedStepCount(double n, double x)
+{
+    return static_cast<int>(std::ceil(std::max(96.0, std::min(n, 6.0 / x))));
 }

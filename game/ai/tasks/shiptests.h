@@ -1,8 +1,24 @@
-// Small tests on ships shared by the AI processes and the motion model.
+// Small tests and geometry on ships shared by the AI processes, the learning plans and the
+// motion model. No state.
 #pragma once
 
+struct Resource;
 struct Ship;
 
 // 1 for the player's ship, a ship the AI flies, or one whose motion a network peer
 // synchronises (its agent, made when missing, holds a motion record).
 int IsShipSteered(Ship* ship);
+double ShipCentreDistance(const Ship* a, const Ship* b);
+double ShipCentreDistanceSquared(const Ship* a, const Ship* b);
+// The centre distance less both radii; 0 for ships that overlap.
+double ShipSurfaceDistance(const Ship* a, const Ship* b);
+// 1 when the last two recorded positions and forward axes each differ by less than 0.00001.
+int ShipAtRest(const Ship* ship);
+// A positive timer counts down by dt; 1 on the step that takes it to 0, else 0.
+int CountDownTimer(double& timer, double dt);
+// One learning feature: x = the system's efficiency within [0, 1.5] (a missing system gives
+// feature 0 and adds nothing); sum += x x weights[index]; features, when given, takes x.
+void AddResourceFeature(const Resource* system, const double* weights, double* features, int index, double& sum);
+void AddFeature(const double* weights, double* features, double x, int index, double& sum);
+// Samples for a length of n at step x: ceil(max(96, min(n, 6 / x))).
+int ClampedStepCount(double n, double x);
