@@ -122,7 +122,6 @@ int hudMessageSkipSpeech(int value)
 namespace {
 
 int g_fullview = 1;
-char g_pictureFolder[16];
 
 }  // namespace
 
@@ -136,15 +135,6 @@ int hudFullviewShown()
     return g_fullview;
 }
 
-void hudPicturesReloadForRace(const char* folder)
-{
-    std::snprintf(g_pictureFolder, sizeof g_pictureFolder, "%.*s", 4, folder != nullptr ? folder : "");
-}
-
-const char* hudPicturesRaceFolder()
-{
-    return g_pictureFolder;
-}
 
 void hudMessagesDraw() {}
 

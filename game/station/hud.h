@@ -30,10 +30,7 @@ void hudResetPolygonTextures();
 // screens say otherwise.
 void hudSetFullviewShown(int on);
 int hudFullviewShown();
-// Releases the picture sets and loads the defaults again, then the race folder's replacements
-// (null: defaults only).
-void hudPicturesReloadForRace(const char* folder);
-const char* hudPicturesRaceFolder();
+
 
 void hudMessagesDraw();
 void hudDrawOverlay();

@@ -2,6 +2,7 @@
 // elements show, and the polygon pass.
 #include "game/station/hud.h"
 #include "game/station/hud_layout.h"
+#include "game/station/hud_pictures.h"
 #include "game/station/hud_timers.h"
 #include "game/station/verbal.h"
 #include "game/shell/datafile.h"
@@ -101,7 +102,14 @@ void hudSwitchRace(Ship* ship)
         char layout[16];
         std::snprintf(layout, sizeof layout, "%chud.sdf", letter);
         hudLoadLayout(layout);
-        hudPicturesReloadForRace(letter == 't' ? nullptr : layout);
+        hudFreePictures();
+        hudLoadPictures();
+        if (letter != 't') {
+            char folder[8];
+            std::snprintf(folder, sizeof folder, "%chud", letter);
+            hudLoadRacePictures(folder);
+            hudLoadRaceStatics(folder);
+        }
     }
     g_race = ship->race;
 }

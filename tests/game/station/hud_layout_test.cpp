@@ -1,6 +1,7 @@
 #include "game/station/hud_layout.h"
 
 #include "game/station/hud.h"
+#include "game/station/hud_pictures.h"
 #include "game/ship/ship.h"
 
 #include <gtest/gtest.h>
@@ -151,7 +152,7 @@ TEST_F(HudLayout, RaceSwitchLoadsTheRaceLayoutAndFolder)
     EXPECT_STREQ(hudPicturesRaceFolder(), "qhud");
     // A letter outside the table loads nothing but becomes the current race.
     ship->race = 'x';
-    hudPicturesReloadForRace("ohud.sdf");
+    hudLoadRacePictures("ohud");
     hudSwitchRace(ship.get());
     EXPECT_EQ(hudCurrentRace(), 'x');
     EXPECT_STREQ(hudPicturesRaceFolder(), "ohud");
