@@ -9,6 +9,7 @@
 #include "game/script/interpret.h"
 #include "game/ai/motion/rmotion.h"
 #include "game/station/hud.h"
+#include "game/station/letterbox.h"
 #include "game/shell/keymap.h"
 #include "game/shell/main.h"
 #include "game/shell/main_joystick.h"
@@ -1152,8 +1153,8 @@ void keyDispatch(int code)
     const bool due = now >= g_next_held;
 
     if (code == 27) {
-        if (letterboxIsActive() != 0) {
-            letterboxSetAbort(1);
+        if (letterboxIsOn() != 0) {
+            letterboxAbort(1);
             return;
         }
         const uint32_t flags = player_fullview_flags(playerShip);
@@ -1165,8 +1166,8 @@ void keyDispatch(int code)
             return;
         }
     } else if (code == 32) {
-        if (letterboxIsActive() != 0) {
-            letterboxSetAbort(2);
+        if (letterboxIsOn() != 0) {
+            letterboxAbort(2);
             return;
         }
     }

@@ -6,6 +6,7 @@
 #include "game/ai/core/shipai.h"
 #include "game/ai/motion/rmotion.h"
 #include "game/station/hud.h"
+#include "game/station/letterbox.h"
 #include "game/shell/key.h"
 #include "game/shell/keyfunc_internal.h"
 #include "game/shell/main.h"
@@ -345,7 +346,7 @@ void keyStop()
 void keyTurn(int axis, int direction)
 {
     Ship* ship = keyfuncPlayer();
-    if (ship == nullptr || letterboxIsActive() != 0) {
+    if (ship == nullptr || letterboxIsOn() != 0) {
         return;
     }
     const float sign = direction < 0 ? -1.0f : 1.0f;

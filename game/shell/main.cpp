@@ -1,3 +1,4 @@
+#include "game/station/hud.h"
 #include "game/shell/main.h"
 
 #include "game/ai/targeting/resparams.h"
@@ -259,6 +260,7 @@ void startUp(int argc, char** argv, bool* usage_return)
     miscRemoveMissionData();
     stringsInit();
     mainReadConfig("options.cfg");
+    hudLoadLayout("thud.sdf");
     keymapReadFunctions("keyfuncs.dat");
     keymapRead("default.kmf");
     keymapRead("custom.kmf");
@@ -520,12 +522,14 @@ void mainFocusNotify(int active)
         mainPauseGame(active != 0 ? 0 : 1);
     }
     d3d_ClearTextureCache();
+    hudResetPolygonTextures();
 }
 
 int mainScreenRestored()
 {
     d3d_ClearColorTableCache();
     d3d_ClearTextureCache();
+    hudResetPolygonTextures();
     return 0;
 }
 

@@ -11,6 +11,7 @@
 #include "engine/viewport.h"
 #include "engine/viewport_hud.h"
 #include "game/station/hud.h"
+#include "game/station/letterbox.h"
 #include "game/qvnet/chat.h"
 #include "game/scene/fire.h"
 #include "game/scene/objmgr.h"
@@ -128,50 +129,27 @@ void overlays()
     hudDrawOverlay();
 }
 
-// The HUD picture slots that are shown, polygon by polygon, translucent ones with the HUD blend.
-void hud_pictures()
-{
-    for (int slot = 0; slot < kHudSlots; ++slot) {
-        if (hudSlotVisible(slot) == 0) {
-            continue;
-        }
-        const int polygons = hudSlotPolygonCount(slot);
-        for (int j = 0; j < polygons; ++j) {
-            int32_t count = 0;
-            const HudPoint* points = hudSlotPolygonPoints(slot, j, &count);
-            if (points == nullptr || count <= 0) {
-                continue;
-            }
-            if (hudSlotPolygonTranslucent(slot, j) != 0) {
-                const HudColour blend = hudGetBlend();
-                hudPolygon(points, count, blend.red, blend.green, blend.blue, blend.alpha,
-                           hudSlotPolygonTexture(slot, j));
-            } else {
-                const HudColour c = hudSlotPolygonOpaque(slot, j);
-                hudPolygonOpaque(points, count, c.red, c.green, c.blue, c.alpha);
-            }
-        }
-    }
-}
-
-// Letterbox mode: its overlay polygon, then the two bars in opaque black.
+// Letterbox mode: its fade quad, then the two bars in opaque black.
 void letterbox()
 {
-    if (letterboxIsActive() == 0) {
+    if (letterboxIsOn() == 0) {
         return;
     }
+    HudPoint quad[kHudMaxPoints];
     int32_t count = 0;
-    HudColour colour{};
-    const HudPoint* overlay = letterboxGetOverlay(&count, &colour);
-    if (overlay != nullptr && count > 0) {
-        hudPolygon(overlay, count, colour.red, colour.green, colour.blue, colour.alpha, 0);
+    float r = 0.0f;
+    float g = 0.0f;
+    float b = 0.0f;
+    float alpha = 0.0f;
+    letterboxGetFade(quad, &count, &r, &g, &b, &alpha);
+    if (count > 0) {
+        hudPolygon(quad, count, r, g, b, alpha, 0);
     }
-    HudPoint bar[kHudMaxPoints];
     for (int n = 1; n <= 2; ++n) {
         count = 0;
-        letterboxGetBar(n, bar, &count);
+        letterboxGetBar(n, quad, &count);
         if (count > 0) {
-            hudPolygonOpaque(bar, count, 0.0f, 0.0f, 0.0f, 1.0f);
+            hudPolygonOpaque(quad, count, 0.0f, 0.0f, 0.0f, 1.0f);
         }
     }
 }
@@ -246,7 +224,7 @@ void draw_world()
     movieSpritesFree();
     Ship* player = shipGetPlayer();
     if (player != nullptr) {
-        hudSelectForRace(player);
+        hudSwitchRace(player);
     }
     puffDrawAll();
     d3d_FlushExecuteBuffer();
@@ -266,7 +244,7 @@ void draw_world()
     weaponObjectsDraw();
     phaserDrawAll();
     shotDrawAll();
-    hud_pictures();
+    hudPolygonPass();
     letterbox();
 
     engineRenderScene();

@@ -78,7 +78,7 @@ void freeSpaceState()
     interpretFreeHandles();
     dialogShutdown();
     textureFreeAll();
-    hudClearSlots();
+    hudResetPolygonTextures();
     shipRemoveDeleteCallback(mainShipDeleted);
 }
 
@@ -184,5 +184,5 @@ void mainLeaveSpace()
     historyClear();
     voiceStop();
     dialogSetActive(1);
-    hudMessagesClear(0, 0);
+    hudMessagesClear();
 }

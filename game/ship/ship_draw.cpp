@@ -15,6 +15,7 @@
 #include "game/ship/team.h"
 #include "game/space/location.h"
 #include "game/station/hud.h"
+#include "game/station/hud_timers.h"
 #include "game/station/hudtarget.h"
 
 #include <cmath>
@@ -136,7 +137,7 @@ void collectBlip(Ship* player, Ship* ship, const Viewport* view, int isTarget)
     const float position[3] = {relative.x, relative.y, relative.z};
     const int cloaked = (ship->flags & kShipCloaked) != 0 ? 1 : 0;
     const int colour = shipBlipColour(teamGetRelationship(player->team, ship->team), isTarget,
-                                      (ship->flags2 & kShip2Celestial) != 0 ? 1 : 0, 1.0f, cloaked, hudBlink());
+                                      (ship->flags2 & kShip2Celestial) != 0 ? 1 : 0, 1.0f, cloaked, hudBlink(1));
     shipBlipAdd(position, colour, ship->radius);
 }
 

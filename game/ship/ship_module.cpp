@@ -1,4 +1,5 @@
 #include "game/ship/ship_module.h"
+#include "game/station/hud.h"
 
 #include "engine/lwo.h"
 #include "engine/texture.h"
@@ -616,6 +617,7 @@ Ship* loadShipSystems(const char* file, float x, float y, float z)
 {
     if (!textureKeepFlag()) {
         textureFreeAll();
+        hudResetPolygonTextures();
     }
     shipDefinitionBegin();
     Ship* ship = shipNew();

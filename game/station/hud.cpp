@@ -9,13 +9,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 namespace {
 
 int g_magnify = 2;
-int g_letterbox_abort = 0;
 
 struct HudMessage {
     std::string title;
@@ -117,103 +118,75 @@ void hudMagnifyMinus()
     g_magnify = g_magnify > 1 ? g_magnify - 1 : 1;
 }
 
-void letterboxSetAbort(int value)
-{
-    g_letterbox_abort = value;
-}
-
-int letterboxGetAbort()
-{
-    return g_letterbox_abort;
-}
-
 int hudMessageSkipSpeech(int value)
 {
     return hudMessageDismiss(value);
 }
 
-// Without a layout there is nothing to switch, show or draw.
-void hudSelectForRace(Ship*) {}
+namespace {
 
-int hudSlotVisible(int)
+int g_fullview = 1;
+
+}  // namespace
+
+void hudSetFullviewShown(int on)
 {
-    return 0;
+    g_fullview = on != 0 ? 1 : 0;
 }
 
-int hudSlotPolygonCount(int)
+int hudFullviewShown()
 {
-    return 0;
+    return g_fullview;
 }
 
-int hudSlotPolygonTranslucent(int, int)
-{
-    return 0;
-}
-
-const HudPoint* hudSlotPolygonPoints(int, int, int32_t* count)
-{
-    if (count != nullptr) {
-        *count = 0;
-    }
-    return nullptr;
-}
-
-int32_t hudSlotPolygonTexture(int, int)
-{
-    return 0;
-}
-
-HudColour hudGetBlend()
-{
-    return HudColour{1.0f, 1.0f, 1.0f, 1.0f};
-}
-
-HudColour hudSlotPolygonOpaque(int, int)
-{
-    return HudColour{1.0f, 1.0f, 1.0f, 1.0f};
-}
-
-void letterboxGetBar(int, HudPoint*, int32_t* count)
-{
-    if (count != nullptr) {
-        *count = 0;
-    }
-}
-
-const HudPoint* letterboxGetOverlay(int32_t* count, HudColour* colour)
-{
-    if (count != nullptr) {
-        *count = 0;
-    }
-    if (colour != nullptr) {
-        *colour = HudColour{0.0f, 0.0f, 0.0f, 0.0f};
-    }
-    return nullptr;
-}
-
-int letterboxIsActive()
-{
-    return 0;
-}
 
 void hudMessagesDraw() {}
 
 void hudDrawOverlay() {}
 
-void hudClearSlots() {}
-
-void hudMessagesClear(int a, int b)
+void hudMessagesFree()
 {
-    (void)a;
-    (void)b;
-    sfxStopQueued(1, 0, 0);
     g_messages.clear();
 }
 
-int hudBlink()
+void hudMessagesClear()
 {
-    // On for the first half of each third of a second.
-    return (timeGetMs() % 333u) < 167u ? 1 : 0;
+    sfxStopQueued(1, 0, 0);
+    hudMessagesFree();
+}
+
+char** hudMessagesLog(int* count)
+{
+    *count = 0;
+    if (g_messages.empty()) {
+        return nullptr;
+    }
+    char** log = static_cast<char**>(std::calloc(g_messages.size(), sizeof(char*)));
+    if (log == nullptr) {
+        return nullptr;
+    }
+    for (const HudMessage& m : g_messages) {
+        // A missing title or body reads as empty.
+        const size_t size = m.title.size() + m.body.size() + 4;
+        char* line = static_cast<char*>(std::malloc(size));
+        if (line == nullptr) {
+            break;
+        }
+        std::snprintf(line, size, "%s:  %s", m.title.c_str(), m.body.c_str());
+        log[(*count)++] = line;
+    }
+    return log;
+}
+
+void hudMessagesLogFree(char** log, int count)
+{
+    if (log == nullptr) {
+        return;
+    }
+    for (int i = 0; i < count; ++i) {
+        std::free(log[i]);
+    }
+    std::free(log);
 }
 
 namespace {

@@ -1,7 +1,5 @@
 // The in-flight HUD as the render frame and the shell reach it: the magnification level of the 3D
-// view, the layout per race, the HUD picture slots, letterbox mode, the overlay draws and the timed
-// messages. No layout file is loaded yet, so no slot is shown, letterbox mode is off, the overlays
-// draw nothing; timed messages are kept but not drawn.
+// view, the layout per race, letterbox mode, the overlay draws and the timed messages.
 #pragma once
 
 #include <cstdint>
@@ -9,33 +7,31 @@
 struct HudPoint;
 struct Ship;
 
-constexpr int kHudSlots = 13;
-
-// Colour and alpha (0..1) of a HUD polygon.
-struct HudColour {
-    float red, green, blue, alpha;
-};
 
 // Level 2 (field of view 0.877028), the level a new 3D view starts with.
 void hudMagnifyReset();
 int hudMagnifyLevel();
-void hudSelectForRace(Ship* ship);
-int hudSlotVisible(int slot);
-// The polygons of a slot: how many, whether polygon j is translucent, its points (count out) and
-// texture, the blend of the translucent ones and the settings of an opaque one. Null points and
-// count 0 for a polygon that does not exist.
-int hudSlotPolygonCount(int slot);
-int hudSlotPolygonTranslucent(int slot, int polygon);
-const HudPoint* hudSlotPolygonPoints(int slot, int polygon, int32_t* count);
-int32_t hudSlotPolygonTexture(int slot, int polygon);
-HudColour hudGetBlend();
-HudColour hudSlotPolygonOpaque(int slot, int polygon);
+// Layout per race: the layout file read after the options (through the data-path resolver), the
+// switch to the player ship's race before the polygon pass, which of the 13 elements show, and
+// the polygons of the shown ones queued as HUD polygons. Accessors clamp out-of-range indices.
+void hudLoadLayout(const char* name);
+void hudSwitchRace(Ship* ship);
+char hudCurrentRace();
+int hudElementVisible(int element);
+int hudGetPolygonCount(int element);
+struct HudLayoutPoint;
+void hudGetPolygon(int element, int polygon, HudLayoutPoint** points, int* count);
+void hudGetTexturedPolygon(int element, int polygon, HudLayoutPoint** points, int* count, uint32_t* texture);
+int hudBindPolygonTexture(int element, int polygon);
+void hudPolygonPass();
+// Textures are looked up again after the engine flushed its own.
+void hudResetPolygonTextures();
+// Whether the player looks out of the ship (the "Fullview" bridge screen); on until the bridge
+// screens say otherwise.
+void hudSetFullviewShown(int on);
+int hudFullviewShown();
 
-int letterboxIsActive();
-// Bar 1 or 2 into out (room for 32 points); count 0 when there is none.
-void letterboxGetBar(int bar, HudPoint* out, int32_t* count);
-// The overlay polygon of letterbox mode: its points (count out) and colour; null when there is none.
-const HudPoint* letterboxGetOverlay(int32_t* count, HudColour* colour);
+
 void hudMessagesDraw();
 void hudDrawOverlay();
 // Empties the polygon lists of the 13 HUD picture slots.
@@ -52,18 +48,18 @@ int hudMessageCount();
 // Skipping the shown message stops its speech line (callbacks run with the value): 1, or 0 when
 // no message is active.
 int hudMessageDismiss(int value);
-// Removes every timed on-screen message and stops the scripted speech lines.
-void hudMessagesClear(int a, int b);
+// Removes every timed on-screen message (Free) and first stops the scripted speech lines (Clear).
+void hudMessagesFree();
+void hudMessagesClear();
+// One malloc'ed "title:  body" line per message in list order, for the communications log; null
+// and 0 when empty. Free with hudMessagesLogFree.
+char** hudMessagesLog(int* count);
+void hudMessagesLogFree(char** log, int count);
 // The magnification level of the 3D view, one step up or down within 1..5.
 void hudMagnifyPlus();
 void hudMagnifyMinus();
-// Records the abort value (1 Esc, 2 Space) of the letterbox message being shown.
-void letterboxSetAbort(int value);
-int letterboxGetAbort();
 // Skips the speech of the timed message being shown and answers 1; 0 without one.
 int hudMessageSkipSpeech(int value);
-// 1 in the on-phase of the 3 Hz blink of blinking HUD marks.
-int hudBlink();
 
 // The HUD's gauges (slots 1..10: generation, warp, speed, the weapon charges, sensors), 0..1.
 constexpr int kHudGauges = 11;

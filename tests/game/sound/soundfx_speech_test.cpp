@@ -39,7 +39,7 @@ protected:
     void TearDown() override
     {
         sfxStopQueued(-1, 0, 0);
-        hudMessagesClear(0, 0);
+        hudMessagesClear();
         eventQueueFree();
         SfxFixture::TearDown();
         testclock::uninstall();
@@ -178,7 +178,7 @@ TEST_F(CrewSpeech, ALineWithTextsShowsItsMessageWhilePlayingAndSkippingEndsIt)
     sfxQueueSpeech(1, kEngineer, "m02", "Captain", nullptr, 10.0f, 0.0f, 5, nullptr, 0);
     queue(2, "eng00", 1.0f);
     sfxUpdateSpeech();
-    hudMessagesClear(0, 0);
+    hudMessagesClear();
     EXPECT_EQ(playing(), Clips{});
     EXPECT_EQ(sfxSpeechPendingCount(), 1);
 }
