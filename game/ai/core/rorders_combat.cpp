@@ -5,6 +5,7 @@
 #include "game/ai/core/rshipai.h"
 #include "game/ai/plans/combatplans.h"
 #include "game/ship/ship.h"
+#include "game/space/galaxy.h"
 #include "zwk/debug.h"
 
 namespace {
@@ -211,4 +212,48 @@ int HelmsmanFollowTarget(Ship* ship)
 int HelmsmanMaintainCourse(Ship* ship)
 {
     return ForShip(ship, OrderHelmsmanMaintainCourse);
+}
+
+int OrderDefendShip(RShipAI* agent, Ship* other)
+{
+    if (other == nullptr) {
+        return 0;
+    }
+    PlanOrder order;
+    order.line = "%s ordered to defend %s\n";
+    return RunPlanOrder(order, agent, other, [](RShipAI* a, Ship* s, const void*) -> RPlan* {
+        return new DefendTargetPlan(a, s, 20000.0, 40000.0);
+    });
+}
+
+int OrderDefendTerrain(RShipAI* agent, const char* name, double start, double breakOff, const RVector& point)
+{
+    if (agent == nullptr) {
+        return 0;
+    }
+    Ship* ship = agent->ship;
+    if (start > breakOff || breakOff < start + 1000.0) {
+        breakOff = start + 1000.0;
+    }
+    const char* shown = name != nullptr ? name : "(none)";
+    debug_print("%s ordered to defend terrain %s DStartAttack %f DBreakOffAttack %f\n", ship->name, shown, start,
+                breakOff);
+    QVBody* body = name != nullptr ? FindSystemBodyByName(ShipStarSystem(ship), name) : nullptr;
+    if (body == nullptr) {
+        debug_print("Terrain %s not found - DefendTerrain command for %s ignored.\n", shown, ship->name);
+        return 0;
+    }
+    RPlan* plan = nullptr;
+    if (body->type == kQVBodyBelt) {
+        plan = new DefendAsteroidBeltLoiterPlan(agent, body, start, breakOff, point);
+    } else if (body->type == kQVBodyLayer && (body->subtype == 10 || body->subtype == 11 || body->subtype == 14)) {
+        plan = new DefendAtmosphereLoiterPlan(agent, body, start, breakOff, point);
+    }
+    if (plan != nullptr) {
+        agent->AddPlan(plan);
+    } else {
+        debug_print("Terrain %s type not supported - DefendTerrain command for %s ignored.\n", shown, ship->name);
+    }
+    SetShipAIFlags(ship, kShipAIOn | kShipAIFlies);
+    return 1;
 }

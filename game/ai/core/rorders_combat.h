@@ -3,6 +3,7 @@
 #pragma once
 
 struct Ship;
+struct RVector;
 class RShipAI;
 
 // Without a ship: attack enemies, the target cleared.
@@ -30,3 +31,8 @@ int GunnerWithoutHelmsman(Ship* ship);
 int HelmsmanEvasiveManeuvers(Ship* ship);
 int HelmsmanFollowTarget(Ship* ship);
 int HelmsmanMaintainCourse(Ship* ship);
+
+int OrderDefendShip(RShipAI* agent, Ship* other);
+// Defends a belt or an atmosphere of the ship's system named so; the ship breaks off at least 1000
+// beyond where it starts attacking. An unsupported body keeps the plan but switches the AI on.
+int OrderDefendTerrain(RShipAI* agent, const char* name, double start, double breakOff, const RVector& point);

@@ -283,3 +283,36 @@ int OrderOrbitShip(RShipAI* agent, Ship* other)
     return RunPlanOrder(order, agent, other,
                         [](RShipAI* a, Ship* s, const void*) -> RPlan* { return new OrbitPlan(a, s); });
 }
+
+namespace {
+
+int WaitInOrbit(RShipAI* agent, Ship* other, const double* searchDistance)
+{
+    if (agent == nullptr || other == nullptr) {
+        return 0;
+    }
+    const RVector at = ShipPosition(other);
+    debug_print("%s ordered to wait in orbit around %s @(%10.2e %10.2e %10.2e)\n", agent->ship->name, other->name,
+                at.x, at.y, at.z);
+    if (searchDistance == nullptr) {
+        return RunPlanOrder(Peaceful(nullptr), agent, other,
+                            [](RShipAI* a, Ship* s, const void*) -> RPlan* { return new WaitInOrbitPlan(a, s); });
+    }
+    return RunPlanOrder(Peaceful(nullptr), agent, other,
+                        [](RShipAI* a, Ship* s, const void* d) -> RPlan* {
+                            return new WaitInOrbitForEnemyToGetClosePlan(a, s, *static_cast<const double*>(d));
+                        },
+                        searchDistance);
+}
+
+}  // namespace
+
+int OrderWaitInOrbitAround(RShipAI* agent, Ship* other)
+{
+    return WaitInOrbit(agent, other, nullptr);
+}
+
+int OrderWaitInOrbit(RShipAI* agent, Ship* other, double searchDistance)
+{
+    return WaitInOrbit(agent, other, &searchDistance);
+}

@@ -31,3 +31,6 @@ int OrderFollowAtOffset(RShipAI* agent, Ship* leader, const RVector& offset);
 // Distances 0 and 0: be at the same place as the ship.
 int OrderXFollow(RShipAI* agent, Ship* other, double d1, double d2);
 int OrderOrbitShip(RShipAI* agent, Ship* other);
+// Both need the orbited ship (its position is reported); without one they are refused.
+int OrderWaitInOrbitAround(RShipAI* agent, Ship* other);
+int OrderWaitInOrbit(RShipAI* agent, Ship* other, double searchDistance);

@@ -50,3 +50,34 @@ class HelmsmanFollowTargetPlan : public HeldArgumentsPlan {
 public:
     HelmsmanFollowTargetPlan(RIA* agent, Ship* other) : HeldArgumentsPlan("HelmsmanFollowTargetPlan", agent, other) {}
 };
+
+struct QVBody;
+
+// first and second: the enemy search distance and the distance at which the defence gives up.
+class DefendTargetPlan : public HeldArgumentsPlan {
+public:
+    DefendTargetPlan(RIA* agent, Ship* other, double searchDistance, double giveUpDistance)
+        : HeldArgumentsPlan("DefendTargetPlan", agent, other, {}, searchDistance, giveUpDistance)
+    {
+    }
+};
+
+// Loiter in a belt or an atmosphere and attack enemies that come within the start distance;
+// first and second hold the start and break-off distances, point the loitering point.
+class DefendAsteroidBeltLoiterPlan : public HeldArgumentsPlan {
+public:
+    DefendAsteroidBeltLoiterPlan(RIA* agent, QVBody* terrain, double start, double breakOff, const RVector& point)
+        : HeldArgumentsPlan("DefendAsteroidBeltLoiterPlan", agent, nullptr, point, start, breakOff), body(terrain)
+    {
+    }
+    QVBody* const body;
+};
+
+class DefendAtmosphereLoiterPlan : public HeldArgumentsPlan {
+public:
+    DefendAtmosphereLoiterPlan(RIA* agent, QVBody* terrain, double start, double breakOff, const RVector& point)
+        : HeldArgumentsPlan("DefendAtmosphereLoiterPlan", agent, nullptr, point, start, breakOff), body(terrain)
+    {
+    }
+    QVBody* const body;
+};

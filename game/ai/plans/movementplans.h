@@ -119,3 +119,17 @@ public:
     {
     }
 };
+
+class WaitInOrbitPlan : public HeldArgumentsPlan {
+public:
+    WaitInOrbitPlan(RIA* agent, Ship* other) : HeldArgumentsPlan("WaitInOrbitPlan", agent, other) {}
+};
+
+// first holds the enemy search distance.
+class WaitInOrbitForEnemyToGetClosePlan : public HeldArgumentsPlan {
+public:
+    WaitInOrbitForEnemyToGetClosePlan(RIA* agent, Ship* other, double searchDistance)
+        : HeldArgumentsPlan("WaitInOrbitForEnemyToGetClosePlan", agent, other, {}, searchDistance)
+    {
+    }
+};

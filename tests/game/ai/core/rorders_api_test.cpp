@@ -1,5 +1,7 @@
 #include "game/ai/core/rorders_api.h"
 
+#include "game/ai/core/rorders_move.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -27,6 +29,32 @@ RPlan* BuildNamed(RShipAI* agent, Ship*, const void* name)
 {
     return new NamedPlan(static_cast<const char*>(name), agent);
 }
+
+// A leaf whose process orders its own ship to stop on its first step.
+class SelfOrderingPlan : public RPlan {
+public:
+    SelfOrderingPlan(RShipAI* agent, int* steps) : RPlan("SelfOrdering", agent), agent_(agent), steps_(steps) {}
+    RProcess* CreateProcess() override { return new Orderer(agent_, steps_); }
+
+private:
+    class Orderer : public RProcess {
+    public:
+        Orderer(RShipAI* agent, int* steps) : RProcess("orderer"), agent_(agent), steps_(steps) {}
+        int16_t Execute() override
+        {
+            if (++*steps_ == 1) {
+                OrderStop(agent_);
+            }
+            return RUNNING;
+        }
+
+    private:
+        RShipAI* agent_;
+        int* steps_;
+    };
+    RShipAI* agent_;
+    int* steps_;
+};
 
 class OrderApi : public ::testing::Test {
 protected:
@@ -141,6 +169,22 @@ TEST_F(OrderApi, StanceTargetAndGunsOnlyBitsFollowTheRow)
     EXPECT_EQ(IsUnderGunnerOrHelmsmanPlan(c), 0);
     EXPECT_EQ(c->aiFlags & (kShipAIOn | kShipAIFlies), kShipAIOn | kShipAIFlies);
     EXPECT_EQ(agent->flags & RShipAI::kPlanEndReported, 0U);
+}
+
+TEST_F(OrderApi, AnOrderFromARunningProcessIsQueuedUntilTheNextReading)
+{
+    RShipAI* agent = GetShipAI(a);
+    int steps = 0;
+    agent->AddPlan(new SelfOrderingPlan(agent, &steps));
+    SetShipAIFlags(a, kShipAIOn | kShipAIFlies);
+    testdebug::text.clear();
+    agent->Think();
+    ASSERT_EQ(steps, 1);
+    EXPECT_NE(testdebug::text.find("Queuing plan Stop to agent Alpha\n"), std::string::npos) << testdebug::text;
+    EXPECT_LT(testdebug::text.find("Queuing plan Stop"), testdebug::text.find("Adding plan Stop"))
+        << "loaded only once the step is over";
+    // The planner reads its queue once the step is over.
+    EXPECT_STREQ(agent->RootPlanName(), "Stop");
 }
 
 }  // namespace

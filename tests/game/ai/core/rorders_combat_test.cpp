@@ -5,6 +5,7 @@
 #include <string>
 
 #include "game/ai/core/rorders.h"
+#include "game/ai/core/rorders_move.h"
 #include "game/ai/core/rshipai.h"
 #include "game/ai/plans/combatplans.h"
 #include "game/ship/ship.h"
@@ -112,6 +113,34 @@ TEST_F(CombatOrders, HelmsmanFollowsOnlyAShipTarget)
     EXPECT_STREQ(Root()->Name(), "JustShoot");
     EXPECT_EQ(AIBits(), kShipAIOn);
     EXPECT_EQ(OrderShootAt(agent, ship), 0);
+}
+
+TEST_F(CombatOrders, TerrainDefenceBreaksOffAtLeast1000BeyondTheStart)
+{
+    struct Case {
+        double start, breakOff;
+        const char* line;
+    };
+    const Case cases[] = {
+        {5000, 5500, "Alpha ordered to defend terrain Ring DStartAttack 5000.000000 DBreakOffAttack 6000.000000\n"},
+        {8000, 3000, "Alpha ordered to defend terrain Ring DStartAttack 8000.000000 DBreakOffAttack 9000.000000\n"},
+        {2000, 7000, "Alpha ordered to defend terrain Ring DStartAttack 2000.000000 DBreakOffAttack 7000.000000\n"},
+    };
+    ASSERT_EQ(OrderStop(agent), 1);
+    const RPlan* kept = agent->Planner()->Root();
+    for (const Case& c : cases) {
+        testdebug::text.clear();
+        // No system holds a body of that name: refused after the line.
+        EXPECT_EQ(OrderDefendTerrain(agent, "Ring", c.start, c.breakOff, RVector()), 0);
+        EXPECT_EQ(testdebug::text,
+                  std::string(c.line) + "Terrain Ring not found - DefendTerrain command for Alpha ignored.\n");
+    }
+    EXPECT_EQ(agent->Planner()->Root(), kept);
+
+    ASSERT_EQ(OrderDefendShip(agent, enemy), 1);
+    EXPECT_STREQ(Root()->Name(), "DefendTargetPlan");
+    EXPECT_DOUBLE_EQ(Root()->second, 40000.0);
+    EXPECT_EQ(OrderDefendShip(agent, nullptr), 0);
 }
 
 }  // namespace

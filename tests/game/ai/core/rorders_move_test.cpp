@@ -153,4 +153,22 @@ TEST_F(MovementOrders, ZeroVelocityKeepsTheHeadingAndGoToWritesItsLineLast)
     EXPECT_EQ(GoToPoint(nullptr, 0, 0, 0), 0);
 }
 
+TEST_F(MovementOrders, WaitingInOrbitNeedsTheOrbitedShip)
+{
+    ASSERT_EQ(OrderWaitInOrbit(agent, other, 15000.0), 1);
+    EXPECT_STREQ(Root()->Name(), "WaitInOrbitForEnemyToGetClosePlan");
+    EXPECT_DOUBLE_EQ(Root()->first, 15000.0);
+    EXPECT_EQ(testdebug::text.rfind("Alpha ordered to wait in orbit around Bravo @(  0.00e+00   0.00e+00   3.00e+03)\n", 0),
+              0U)
+        << testdebug::text;
+    const RPlan* kept = agent->Planner()->Root();
+    testdebug::text.clear();
+    EXPECT_EQ(OrderWaitInOrbitAround(agent, nullptr), 0);
+    EXPECT_EQ(OrderWaitInOrbit(agent, nullptr, 1000.0), 0);
+    EXPECT_EQ(testdebug::text, "");
+    EXPECT_EQ(agent->Planner()->Root(), kept);
+    ASSERT_EQ(OrderWaitInOrbitAround(agent, other), 1);
+    EXPECT_STREQ(Root()->Name(), "WaitInOrbitPlan");
+}
+
 }  // namespace
