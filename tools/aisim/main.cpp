@@ -1,15 +1,18 @@
 // aisim: the ship AI without a window. N ships on two hostile teams each hold a waiting plan and
 // target the first ship of the other team; the AI and the ship pass run for F frames of 1/60 s,
 // ship 1 is deleted halfway, then the ships are freed and the AI shut down. The AI's debug lines
-// go to stdout, so a clean run shows the "given plan" lines and no "left" line.
+// go to stdout, so a clean run shows the "given plan" lines and no "left" line. With --orders,
+// ship 1 is then ordered to attack ship 2 and ship 3 (when there is one) to follow ship 1.
 //
-//   aisim [--ships N] [--frames F]      N >= 2 (default 8), F >= 0 (default 120)
+//   aisim [--ships N] [--frames F] [--orders]      N >= 2 (default 8), F >= 0 (default 120)
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "engine/object.h"
+#include "game/ai/core/rorders_combat.h"
+#include "game/ai/core/rorders_move.h"
 #include "game/ai/core/rshipai.h"
 #include "game/ai/plans/waitplan.h"
 #include "game/ai/ship_ais.h"
@@ -69,14 +72,17 @@ int main(int argc, char** argv)
 {
     int ships = 8;
     int frames = 120;
+    bool orders = false;
     for (int i = 1; i < argc; ++i) {
         const bool hasValue = i + 1 < argc;
         if (std::strcmp(argv[i], "--ships") == 0 && hasValue && ReadCount(argv[i + 1], 2, &ships)) {
             ++i;
         } else if (std::strcmp(argv[i], "--frames") == 0 && hasValue && ReadCount(argv[i + 1], 0, &frames)) {
             ++i;
+        } else if (std::strcmp(argv[i], "--orders") == 0) {
+            orders = true;
         } else {
-            std::fprintf(stderr, "usage: aisim [--ships N>=2] [--frames F>=0]\n");
+            std::fprintf(stderr, "usage: aisim [--ships N>=2] [--frames F>=0] [--orders]\n");
             return 1;
         }
     }
@@ -94,6 +100,12 @@ int main(int argc, char** argv)
         agent->SetTargetQuiet(ship->team == kTeamA ? list[1] : list[0]);
         SetShipAIFlags(ship, kShipAIFlies);
         agent->AddPlan(new WaitPlan(agent));
+    }
+    if (orders) {
+        OrderAttack(GetShipAI(list[0]), list[1]);
+        if (list.size() > 2) {
+            OrderFollow(GetShipAI(list[2]), list[0]);
+        }
     }
 
     const int deleteAt = frames / 2;

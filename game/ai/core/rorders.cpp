@@ -1,5 +1,5 @@
 // AI lifetime: start and stop with the ship catalogue, the per-frame entries of the ship pass, the
-// removal of agents with their ships, the difficulty level; and the gunner orders.
+// removal of agents with their ships, the difficulty level. The gunner orders are in rorders_combat.cpp.
 #include "game/ai/core/rorders.h"
 
 #include "game/ai/core/ria.h"
@@ -203,33 +203,4 @@ void SetAIDifficulty(int level)
         g_difficulty = level;
         powerApplyDifficulty();
     }
-}
-
-// ---- gunner orders ----
-
-int OrderGunnerFireAtAnyEnemy(RShipAI* agent)
-{
-    if (agent == nullptr) {
-        return 0;
-    }
-    agent->gunnerMode = 1;
-    return 1;
-}
-
-int OrderGunnerFireAtMyTargetOnly(RShipAI* agent)
-{
-    if (agent == nullptr) {
-        return 0;
-    }
-    agent->gunnerMode = 0;
-    return 1;
-}
-
-int OrderGunnerCeaseFire(RShipAI* agent)
-{
-    if (agent == nullptr) {
-        return 0;
-    }
-    agent->gunnerMode = 2;
-    return 1;
 }

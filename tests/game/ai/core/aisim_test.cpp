@@ -46,4 +46,16 @@ TEST(AILifetimeSimulator, RunsCleanlyAndLeavesNothing)
     EXPECT_EQ((RunSim("--frames x", &code), code), 1);
 }
 
+TEST(AILifetimeSimulator, OrdersGiveTheirPlansAndLeaveNothing)
+{
+    int code = -1;
+    const std::string out = RunSim("--ships 4 --frames 12 --orders", &code);
+    EXPECT_EQ(code, 0) << out;
+    for (const char* line : {"Ship 1 ordered to attack Ship 2\n", "Ship 1 given plan FightPlan\n",
+                             "Ship 3 ordered to follow Ship 1\n", "Ship 3 given plan FollowShipEvenIntoWarpPlan\n"}) {
+        EXPECT_NE(out.find(line), std::string::npos) << line << out;
+    }
+    EXPECT_EQ(out.find("left"), std::string::npos) << out;
+}
+
 }  // namespace

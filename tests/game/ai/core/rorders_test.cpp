@@ -88,9 +88,13 @@ TEST_F(AILifetime, ThePlayersGunnerFollowsTheFireModeWhileTheAIIsOff)
     const Case cases[] = {{0, 1}, {1, 0}, {2, 2}, {7, 2}};
     for (const Case& c : cases) {
         player->fireMode = c.fireMode;
+        ClearShipAIFlags(player, kShipAIOn | kShipAIFlies);
         EXPECT_EQ(UpdateShipAI(player), 0);
         ASSERT_NE(player->ai, nullptr);
         EXPECT_EQ(player->ai->gunnerMode, c.gunnerMode) << c.fireMode;
+        // The gunner takes the weapons; the helm stays with the player.
+        EXPECT_STREQ(player->ai->RootPlanName(), "AIGunnerPlan");
+        EXPECT_EQ(player->aiFlags & (kShipAIOn | kShipAIFlies), c.fireMode <= 2 ? kShipAIOn : 0U) << c.fireMode;
     }
     player->fireMode = 0;
     int steps = 0;

@@ -1,0 +1,18 @@
+#include "game/ai/plans/movementplans.h"
+
+#include <new>
+
+HeldArgumentsPlan::HeldArgumentsPlan(const char* name, RIA* agent, Ship* other, const RVector& p, double a, double b,
+                                     double c)
+    : RPlan(name, agent), ship(other), point(p), first(a), second(b), third(c)
+{
+}
+
+RProcess* HeldArgumentsPlan::CreateProcess()
+{
+    RProcess* process = new (std::nothrow) RProcess("Wait");
+    if (process == nullptr) {
+        throw MemoryExhausted();
+    }
+    return process;
+}
