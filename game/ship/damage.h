@@ -23,3 +23,19 @@ void damageParamsReadShip(Ship* ship, const char* line);
 void damageParamsResolve(Resource** resources, int count);
 // Frees the records read from ship definitions (after the ships are freed).
 void damageParamsFreeAll();
+
+// Damage to one area of the ship (numbered from 1; 0 none) by attacker, of type (1 projectile,
+// 2 beam) and mode (0 and 2 direct); with runCallbacks the ship's damage callbacks hear of it.
+// An area number outside the ship's areas is refused.
+void shipDamageArea(Ship* ship, int area, float amount, Ship* attacker, int type, int mode, int runCallbacks);
+// The downward share of amount into a subtree.
+void resourceSpreadDamageDown(Resource* resource, float amount);
+// Lowers the efficiency by amount x damageModifier; 1 when it is 0 afterwards. Hull hits wound
+// the crew; the end of a critical system starts the ship's death.
+int resourceTakeDamage(Resource* resource, float amount);
+// Operational to failed: 1 when it was not operational.
+int resourceFail(Resource* resource, int argument);
+// Destruction without its visible effects; 1 when it was destroyed already.
+int resourceDestroyCore(Resource* resource);
+// Undoes destruction.
+void resourceRestore(Resource* resource);

@@ -155,21 +155,6 @@ ResourceRepairFn resourceFindRepair(const char* name)
     return find_row(repair, name, repairDefault, nullptr);
 }
 
-int resourceBleedDamage(Resource*, int, float)
-{
-    return 0;
-}
-
-void resourceDestroy(Resource* resource, int)
-{
-    if (resource == nullptr || (resource->flags & kResDestroyed) != 0) {
-        return;
-    }
-    resource->efficiency = 0.0f;
-    resource->flags = (resource->flags & ~(kResOnline | kResOperational)) | kResDestroyed;
-    resourceForceOff(resource);
-}
-
 int repairDefault(Resource*)
 {
     return 0;
@@ -778,13 +763,6 @@ char* strTrim(char* text)
         text[--n] = '\0';
     }
     return text;
-}
-
-void resourceSetOperative(Resource* resource)
-{
-    if (resource != nullptr) {
-        resource->flags |= kResOperational;
-    }
 }
 
 void resourceDamage(Resource*, int, float) {}
