@@ -1,5 +1,6 @@
 #include "game/ship/damage.h"
 
+#include "engine/poly.h"
 #include "game/ai/targeting/rsrcprms.h"
 #include "game/qvnet/session.h"
 #include "game/shell/random.h"
@@ -16,6 +17,7 @@
 #include "zwk/debug.h"
 #include "zwk/text.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <deque>
 #include <string>
@@ -414,4 +416,78 @@ void resourceRestore(Resource* r)
     } else {
         post(r, 2);
     }
+}
+
+void shipPolygonAreas(const Object3D* piece, int polygon, int* primary, int* secondary)
+{
+    *primary = 0;
+    *secondary = 0;
+    if (piece != nullptr) {
+        *primary = static_cast<int>(reinterpret_cast<intptr_t>(objGetPolygonUserData(piece, polygon)));
+        *secondary = static_cast<int>(reinterpret_cast<intptr_t>(objGetPolygonUserData2(piece, polygon)));
+    }
+}
+
+namespace {
+
+// 1 when the hit goes to the ship's owner instead (or there is nothing to hit).
+bool sent_elsewhere(Ship* ship, Ship* attacker, int primary, float amount, int secondary, int type, int mode)
+{
+    if (ship == nullptr || attacker == nullptr) {
+        return true;
+    }
+    if (netIsMultiplayer() != 0 && netIsRemoteShip(ship) != 0) {
+        netSendDamage(ship, primary, amount, secondary, attacker, type, mode);
+        return true;
+    }
+    return false;
+}
+
+bool area_has_resources(const Ship* ship, int area)
+{
+    return area > 0 && area <= ship->damageAreaCount && ship->damageAreas != nullptr &&
+           ship->damageAreas[area - 1].count != 0;
+}
+
+}  // namespace
+
+void shipDamageAtPolygon(Ship* ship, int polygon, float amount, Object3D* piece, Ship* attacker, int type, int mode)
+{
+    int primary = 0;
+    int secondary = 0;
+    shipPolygonAreas(piece, polygon, &primary, &secondary);
+    if (sent_elsewhere(ship, attacker, primary, amount, secondary, type, mode)) {
+        return;
+    }
+    if (area_has_resources(ship, primary)) {
+        shipDamageArea(ship, primary, amount, attacker, type, mode, 1);
+    } else {
+        shipDamageArea(ship, secondary, amount, attacker, type, mode, 0);
+    }
+}
+
+void shipDamageAtPolygonBoth(Ship* ship, int polygon, float amount, Object3D* piece, Ship* attacker, int type,
+                             int mode)
+{
+    int primary = 0;
+    int secondary = 0;
+    shipPolygonAreas(piece, polygon, &primary, &secondary);
+    if (sent_elsewhere(ship, attacker, primary, amount, secondary, type, mode)) {
+        return;
+    }
+    shipDamageArea(ship, primary, amount, attacker, type, mode, 1);
+    shipDamageArea(ship, secondary, amount, attacker, type, mode, 0);
+}
+
+void shipDamageAtPolygonQuiet(Ship* ship, int polygon, float amount, Object3D* piece, Ship* attacker, int type,
+                              int mode)
+{
+    int primary = 0;
+    int secondary = 0;
+    shipPolygonAreas(piece, polygon, &primary, &secondary);
+    if (sent_elsewhere(ship, attacker, primary, amount, secondary, type, mode)) {
+        return;
+    }
+    shipDamageArea(ship, primary, amount, attacker, type, mode, 0);
+    shipDamageArea(ship, secondary, amount, attacker, type, mode, 0);
 }

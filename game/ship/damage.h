@@ -39,3 +39,17 @@ int resourceFail(Resource* resource, int argument);
 int resourceDestroyCore(Resource* resource);
 // Undoes destruction.
 void resourceRestore(Resource* resource);
+
+struct Object3D;
+// A hit on a polygon of a model piece: its primary area with the damage callbacks, or its
+// secondary area without them when it has no primary one. A ship owned by another machine is
+// not damaged here.
+void shipDamageAtPolygon(Ship* ship, int polygon, float amount, Object3D* piece, Ship* attacker, int type, int mode);
+// The primary area with the callbacks, then the secondary area without them (shield leaks).
+void shipDamageAtPolygonBoth(Ship* ship, int polygon, float amount, Object3D* piece, Ship* attacker, int type,
+                             int mode);
+// Both areas, neither with the callbacks (projectiles).
+void shipDamageAtPolygonQuiet(Ship* ship, int polygon, float amount, Object3D* piece, Ship* attacker, int type,
+                              int mode);
+// The polygon's primary and secondary area numbers (0 for none or a polygon out of range).
+void shipPolygonAreas(const Object3D* piece, int polygon, int* primary, int* secondary);

@@ -765,9 +765,14 @@ char* strTrim(char* text)
     return text;
 }
 
-void resourceDamage(Resource*, int, float) {}
-
-float resourceDamageDivisor(const Resource*)
+void resourceDamage(Resource* resource, int kind, float amount)
 {
-    return 0.0f;
+    if (resource != nullptr && resource->damageCallback != nullptr) {
+        resource->damageCallback(resource, kind, amount);
+    }
+}
+
+float resourceDamageDivisor(const Resource* resource)
+{
+    return resource != nullptr ? resource->damageModifier : 0.0f;
 }

@@ -287,6 +287,6 @@ ResourceDamageFn resourceFindDamage(const char* name, int* found);
 ResourceRepairFn resourceFindRepair(const char* name);
 
 // Damage through the resource's damage callback (kind, amount) and the divisor its amounts are
-// scaled by; no damage model is loaded yet: no damage is taken and the divisor is 0.
+// scaled by (its damage modifier).
 void resourceDamage(Resource* resource, int kind, float amount);
 float resourceDamageDivisor(const Resource* resource);

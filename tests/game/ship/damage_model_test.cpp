@@ -6,6 +6,8 @@
 #include <initializer_list>
 #include <string>
 
+#include "engine/object.h"
+#include "engine/poly.h"
 #include "game/shell/eventq.h"
 #include "game/shell/main.h"
 #include "game/shell/random.h"
@@ -13,6 +15,7 @@
 #include "game/ship/resource.h"
 #include "game/ship/resource/people.h"
 #include "game/ship/ship.h"
+#include "tests/engine/poly_fixture.h"
 #include "tests/game/ship/power_fixture.h"
 #include "tests/support/debug_capture.h"
 #include "tests/support/fake_clock.h"
@@ -236,6 +239,36 @@ TEST_F(DamageModelTest, AreaHitsRespectImmunitiesSingleHitsAndBounds)
     ship_->flags = (ship_->flags & ~kShipHidden) | kShipNoResourceDamage;
     shipDamageArea(ship_, 1, 40.0f, attacker, 1, 2, 0);
     EXPECT_NEAR(lost(sensors), 80.0f, 0.01f);
+}
+
+TEST_F(DamageModelTest, PolygonHitsReachTheirAreas)
+{
+    Resource* sensors = addSystem("Sensors");
+    Resource* warp = addSystem("Warp");
+    addArea({sensors});
+    addArea({warp});
+    Ship* attacker = testship::makeShip(10.0f);
+    Object3D* piece = polyfixture::makeCube(1.0f);
+    auto area = [](int n) { return reinterpret_cast<void*>(static_cast<intptr_t>(n)); };
+    objSetPolygonCallback(piece, 0, area(1), nullptr);
+    objSetPolygonCallback2(piece, 0, area(2), nullptr);
+    objSetPolygonCallback2(piece, 1, area(2), nullptr);
+    objSetPolygonCallback(piece, 2, area(9), nullptr);  // an area the ship lacks
+
+    shipDamageAtPolygon(ship_, 0, 10.0f, piece, attacker, 1, 2);  // primary only
+    EXPECT_NEAR(lost(sensors), 10.0f, 0.01f);
+    EXPECT_NEAR(lost(warp), 0.0f, 0.01f);
+    shipDamageAtPolygon(ship_, 1, 10.0f, piece, attacker, 1, 2);  // no primary: the secondary
+    EXPECT_NEAR(lost(warp), 10.0f, 0.01f);
+    shipDamageAtPolygonBoth(ship_, 0, 10.0f, piece, attacker, 1, 2);
+    EXPECT_NEAR(lost(sensors), 20.0f, 0.01f);
+    EXPECT_NEAR(lost(warp), 20.0f, 0.01f);
+    shipDamageAtPolygonQuiet(ship_, 0, 10.0f, piece, nullptr, 1, 2);  // no attacker: nothing
+    shipDamageAtPolygon(ship_, 2, 10.0f, piece, attacker, 1, 2);
+    shipDamageAtPolygon(ship_, 99, 10.0f, piece, attacker, 1, 2);
+    EXPECT_NEAR(lost(sensors), 20.0f, 0.01f);
+    EXPECT_NEAR(lost(warp), 20.0f, 0.01f);
+    objFree(piece);
 }
 
 TEST_F(DamageModelTest, ArmourFactorZeroStopsUndirectedBleeds)
