@@ -5,6 +5,7 @@
 #include "game/qvnet/session.h"
 #include "game/shell/random.h"
 #include "game/shell/tracked.h"
+#include "game/ship/damage_defaults.h"
 #include "game/ship/damage_stats.h"
 #include "game/ship/report.h"
 #include "game/ship/resource.h"
@@ -20,12 +21,16 @@
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
+#include <unordered_map>
 #include <string>
 
 namespace {
 
 // Stable addresses: resources point into it.
 std::deque<DamageParameters> g_shipRecords;
+
+// Records made for named defaults, by default.
+std::unordered_map<const RDamageParameterDefault*, DamageParameters*> g_namedRecords;
 
 // Set while a bleed passes its share on, so the hull's own bleed does not bleed back.
 bool g_bleeding = false;
@@ -147,14 +152,53 @@ void damageParamsReadShip(Ship* ship, const char* line)
     r->damageParams = &g_shipRecords.back();
 }
 
+const DamageParameters* damageParamsDefault()
+{
+    static const DamageParameters shared{};
+    return &shared;
+}
+
+namespace {
+
+void resolve(Resource* r)
+{
+    if (r->damageParams == damageParamsDefault() || r->damageParams == nullptr) {
+        const RDamageParameterDefault* named = resourceFindDamageParameters(r->name);
+        if (named == nullptr) {
+            debug_print("Unable to find default damage parameters for %s on %s.\n", r->name,
+                        r->ship != nullptr ? r->ship->name : "");
+            debug_print("Using trivial defaults.\n");
+            r->damageParams = damageParamsDefault();
+        } else {
+            // One record per named default, shared by every resource of that name.
+            auto found = g_namedRecords.find(named);
+            if (found == g_namedRecords.end()) {
+                g_shipRecords.push_back(DamageParameters{0, named->damageHurtsParent, named->parentDamageHurtsMe,
+                                                         named->parentDamageControlHelpsMe});
+                found = g_namedRecords.emplace(named, &g_shipRecords.back()).first;
+            }
+            r->damageParams = found->second;
+        }
+    }
+    for (int i = 0; i < r->numResources; ++i) {
+        resolve(r->subresources[i]);
+    }
+}
+
+}  // namespace
+
 void damageParamsResolve(Resource** resources, int count)
 {
-    (void)resources;
-    (void)count;
+    for (int i = 0; resources != nullptr && i < count; ++i) {
+        if (resources[i] != nullptr) {
+            resolve(resources[i]);
+        }
+    }
 }
 
 void damageParamsFreeAll()
 {
+    g_namedRecords.clear();
     g_shipRecords.clear();
 }
 

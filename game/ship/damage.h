@@ -18,8 +18,10 @@ struct DamageParameters {
 // "DamageParameters": resource ":" three fractions gives that resource of the ship its own record.
 // A resource that is not found or a line short of its fractions is reported and dropped.
 void damageParamsReadShip(Ship* ship, const char* line);
-// Gives every resource of the trees still on the shared default its named default; none are
-// read yet, so the defaults stay.
+// The shared all-zero record: no damage moves up or down.
+const DamageParameters* damageParamsDefault();
+// Gives every resource of the trees still on the shared default the named default of its name
+// (the resource-parameter defaults); a name without one keeps the shared default.
 void damageParamsResolve(Resource** resources, int count);
 // Frees the records read from ship definitions (after the ships are freed).
 void damageParamsFreeAll();

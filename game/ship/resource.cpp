@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "game/ai/core/rshipai.h"
+#include "game/ship/damage.h"
 #include "game/ship/report.h"
 #include "game/ship/resource_state.h"
 #include "game/ship/stock_callbacks.h"
@@ -18,12 +19,6 @@
 #include "zwk/text.h"
 
 namespace {
-
-// The shared all-zero bleed record every resource starts with.
-struct DamageParametersZero {
-    float values[8];
-};
-const DamageParametersZero kNoDamageParams = {};
 
 constexpr float kPowerLowScale[3] = {0.75f, 0.5f, 0.0f};
 
@@ -169,7 +164,7 @@ Resource* resourceNew(const char* name, int creation, float, float efficiency, R
     std::snprintf(r->name, sizeof r->name, "%s", name != nullptr ? name : "");
     r->efficiency = efficiency;
     r->maxEfficiency = 1.0f;
-    r->damageParams = reinterpret_cast<const DamageParameters*>(&kNoDamageParams);
+    r->damageParams = damageParamsDefault();
     r->flags = kResCreated;
     r->damageCallback = resourceBleedDamage;
     r->activateCallback = actFn;

@@ -11,6 +11,7 @@
 #include "game/shell/eventq.h"
 #include "game/shell/main.h"
 #include "game/shell/random.h"
+#include "game/ship/damage_defaults.h"
 #include "game/ship/damage_stats.h"
 #include "game/ship/resource.h"
 #include "game/ship/resource/people.h"
@@ -315,6 +316,37 @@ TEST(DamageStatsTest, TotalsAndQueries)
     EXPECT_NE(testdebug::text.find("Invalid damageType specified to DamageStatistics::GetDamageInfo."),
               std::string::npos);
     statsReset();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DamageParamsTest, NamedDefaultsResolveByNameAndShipLinesWin)
+{
+    resourceFreeDamageParameters();
+    ASSERT_EQ(resourceDefineDamageParameters("Phasers : 0.5 : 0.25 : 0.1"), 1);
+    Resource* phasers = resourceNew("phasers", kResNewOperational, 0.0f, 1.0f, nullptr, nullptr);
+    Resource* bank = resourceNew("Phasers", kResNewOperational, 0.0f, 1.0f, nullptr, nullptr);
+    Resource* own = resourceNew("Phasers", kResNewOperational, 0.0f, 1.0f, nullptr, nullptr);
+    Resource* other = resourceNew("Odd", kResNewOperational, 0.0f, 1.0f, nullptr, nullptr);
+    resourceAddSubresource(phasers, bank);
+    static const DamageParameters mine{1, 0.9f, 0.9f, 0.9f};
+    own->damageParams = &mine;
+    Resource* tops[] = {phasers, own, other};
+    damageParamsResolve(tops, 3);
+    ASSERT_NE(phasers->damageParams, damageParamsDefault());
+    EXPECT_EQ(phasers->damageParams, bank->damageParams);  // one record per named default
+    EXPECT_FLOAT_EQ(phasers->damageParams->toParent, 0.5f);
+    EXPECT_FLOAT_EQ(phasers->damageParams->toChildren, 0.25f);
+    EXPECT_FLOAT_EQ(phasers->damageParams->repairShare, 0.1f);
+    EXPECT_EQ(own->damageParams, &mine);
+    EXPECT_EQ(other->damageParams, damageParamsDefault());
+    for (Resource* r : tops) {
+        resourceFree(r);
+    }
+    damageParamsFreeAll();
+    resourceFreeDamageParameters();
 }
 
 }  // namespace
