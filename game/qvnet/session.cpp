@@ -29,6 +29,8 @@ void netSendCloak(const Ship*, int) {}
 
 void netSendShipSeed(const Ship*, int) {}
 
+void netSendDamage(const Ship*, int, float, int, const Ship*, int, int) {}
+
 void netSendShipMotion(const Ship*) {}
 void netSendAlertLevel(const Ship*, int) {}
 

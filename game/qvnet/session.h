@@ -15,6 +15,10 @@ void netSendCloak(const Ship* ship, int state);
 // Sends the explosion seed stored in the ship (flag 0: death sequence started, 1: final
 // explosion); without a session there is nobody to tell.
 void netSendShipSeed(const Ship* ship, int flag);
+// Sends a hit on a ship owned by another machine to its owner; without a session there is nobody
+// to tell.
+void netSendDamage(const Ship* ship, int primary, float amount, int secondary, const Ship* attacker, int type,
+                   int mode);
 // Sends the ship's present motion (message type 18); without a session there is nobody to tell.
 void netSendShipMotion(const Ship* ship);
 // Tells the other players the ship's new alert level (0 green, 1 yellow, 2 red); without a

@@ -18,8 +18,40 @@ struct DamageParameters {
 // "DamageParameters": resource ":" three fractions gives that resource of the ship its own record.
 // A resource that is not found or a line short of its fractions is reported and dropped.
 void damageParamsReadShip(Ship* ship, const char* line);
-// Gives every resource of the trees still on the shared default its named default; none are
-// read yet, so the defaults stay.
+// The shared all-zero record: no damage moves up or down.
+const DamageParameters* damageParamsDefault();
+// Gives every resource of the trees still on the shared default the named default of its name
+// (the resource-parameter defaults); a name without one keeps the shared default.
 void damageParamsResolve(Resource** resources, int count);
 // Frees the records read from ship definitions (after the ships are freed).
 void damageParamsFreeAll();
+
+// Damage to one area of the ship (numbered from 1; 0 none) by attacker, of type (1 projectile,
+// 2 beam) and mode (0 and 2 direct); with runCallbacks the ship's damage callbacks hear of it.
+// An area number outside the ship's areas is refused.
+void shipDamageArea(Ship* ship, int area, float amount, Ship* attacker, int type, int mode, int runCallbacks);
+// The downward share of amount into a subtree.
+void resourceSpreadDamageDown(Resource* resource, float amount);
+// Lowers the efficiency by amount x damageModifier; 1 when it is 0 afterwards. Hull hits wound
+// the crew; the end of a critical system starts the ship's death.
+int resourceTakeDamage(Resource* resource, float amount);
+// Operational to failed: 1 when it was not operational.
+int resourceFail(Resource* resource, int argument);
+// Destruction without its visible effects; 1 when it was destroyed already.
+int resourceDestroyCore(Resource* resource);
+// Undoes destruction.
+void resourceRestore(Resource* resource);
+
+struct Object3D;
+// A hit on a polygon of a model piece: its primary area with the damage callbacks, or its
+// secondary area without them when it has no primary one. A ship owned by another machine is
+// not damaged here.
+void shipDamageAtPolygon(Ship* ship, int polygon, float amount, Object3D* piece, Ship* attacker, int type, int mode);
+// The primary area with the callbacks, then the secondary area without them (shield leaks).
+void shipDamageAtPolygonBoth(Ship* ship, int polygon, float amount, Object3D* piece, Ship* attacker, int type,
+                             int mode);
+// Both areas, neither with the callbacks (projectiles).
+void shipDamageAtPolygonQuiet(Ship* ship, int polygon, float amount, Object3D* piece, Ship* attacker, int type,
+                              int mode);
+// The polygon's primary and secondary area numbers (0 for none or a polygon out of range).
+void shipPolygonAreas(const Object3D* piece, int polygon, int* primary, int* secondary);

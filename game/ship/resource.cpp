@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "game/ai/core/rshipai.h"
+#include "game/ship/damage.h"
 #include "game/ship/report.h"
 #include "game/ship/resource_state.h"
 #include "game/ship/stock_callbacks.h"
@@ -18,12 +19,6 @@
 #include "zwk/text.h"
 
 namespace {
-
-// The shared all-zero bleed record every resource starts with.
-struct DamageParametersZero {
-    float values[8];
-};
-const DamageParametersZero kNoDamageParams = {};
 
 constexpr float kPowerLowScale[3] = {0.75f, 0.5f, 0.0f};
 
@@ -155,21 +150,6 @@ ResourceRepairFn resourceFindRepair(const char* name)
     return find_row(repair, name, repairDefault, nullptr);
 }
 
-int resourceBleedDamage(Resource*, int, float)
-{
-    return 0;
-}
-
-void resourceDestroy(Resource* resource, int)
-{
-    if (resource == nullptr || (resource->flags & kResDestroyed) != 0) {
-        return;
-    }
-    resource->efficiency = 0.0f;
-    resource->flags = (resource->flags & ~(kResOnline | kResOperational)) | kResDestroyed;
-    resourceForceOff(resource);
-}
-
 int repairDefault(Resource*)
 {
     return 0;
@@ -184,7 +164,7 @@ Resource* resourceNew(const char* name, int creation, float, float efficiency, R
     std::snprintf(r->name, sizeof r->name, "%s", name != nullptr ? name : "");
     r->efficiency = efficiency;
     r->maxEfficiency = 1.0f;
-    r->damageParams = reinterpret_cast<const DamageParameters*>(&kNoDamageParams);
+    r->damageParams = damageParamsDefault();
     r->flags = kResCreated;
     r->damageCallback = resourceBleedDamage;
     r->activateCallback = actFn;
@@ -780,16 +760,14 @@ char* strTrim(char* text)
     return text;
 }
 
-void resourceSetOperative(Resource* resource)
+void resourceDamage(Resource* resource, int kind, float amount)
 {
-    if (resource != nullptr) {
-        resource->flags |= kResOperational;
+    if (resource != nullptr && resource->damageCallback != nullptr) {
+        resource->damageCallback(resource, kind, amount);
     }
 }
 
-void resourceDamage(Resource*, int, float) {}
-
-float resourceDamageDivisor(const Resource*)
+float resourceDamageDivisor(const Resource* resource)
 {
-    return 0.0f;
+    return resource != nullptr ? resource->damageModifier : 0.0f;
 }

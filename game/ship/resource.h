@@ -259,13 +259,14 @@ float resourceAddEfficiency(Resource* resource, float amount);
 // A pointer to the first non-space character; trailing white space is cut in place.
 char* strTrim(char* text);
 
-void resourceSetOperative(Resource* resource);
+// Failed to operational: 1 when it was destroyed or already operational.
+int resourceSetOperative(Resource* resource);
 
 // The damage callback chosen when a definition names none (the bleed of the damage model).
 int resourceBleedDamage(Resource* resource, int mode, float amount);
 int repairDefault(Resource* resource);
-// Destroys the system: efficiency 0, destroyed and off (with its explosion effect when
-// withEffect is set, once damage looks exist). Nothing for a destroyed one.
+// Destroys the system: efficiency 0, destroyed and off, the losses passed along its destroy links
+// and counted in the statistics. Nothing for a destroyed one.
 void resourceDestroy(Resource* resource, int withEffect);
 
 // The callback name tables: rows {function, name}, looked up without regard to case.
@@ -286,6 +287,6 @@ ResourceDamageFn resourceFindDamage(const char* name, int* found);
 ResourceRepairFn resourceFindRepair(const char* name);
 
 // Damage through the resource's damage callback (kind, amount) and the divisor its amounts are
-// scaled by; no damage model is loaded yet: no damage is taken and the divisor is 0.
+// scaled by (its damage modifier).
 void resourceDamage(Resource* resource, int kind, float amount);
 float resourceDamageDivisor(const Resource* resource);

@@ -1,10 +1,21 @@
-// Shields: the six facings' charge as hits take it and the glows a hit leaves on the model.
+// Shields: the six facings' charge as hits take it, what leaks through to the hull, and the
+// glows a hit leaves on the model.
 #pragma once
 
 struct Resource;
 struct Ship;
+struct Vec3;
 
-// Takes the amount from the facing's charge (not below 0).
+// Drains the facing's charge; a ship owned by another machine is drained by its owner.
 void shieldTakeHit(Resource* facing, float amount);
-// Fades the hit glows of the ship's shields; no glows are drawn yet.
+// The drain alone: at 0 the facing collapses and waits 30 s before charging again.
+void shieldTakeHitLocal(Resource* facing, float amount);
+// A hit of amount on the facing from point along direction: what readiness turns away costs
+// nothing, the charge pays for the rest, and what it cannot pay (with 2 % of a weak hit) leaks
+// to the hull polygon the ray meets. The effect and silent arguments choose the sounds.
+void shieldAbsorbHit(Resource* facing, int type, float amount, int mode, const Vec3& point, const Vec3& direction,
+                     int effect, Ship* attacker, int weak, int silent);
+void shieldAbsorbHitLocal(Resource* facing, int type, float amount, int mode, const Vec3& point,
+                          const Vec3& direction, int effect, Ship* attacker, int weak, int silent);
+// Fades the hit glows of the ship's shields; no shield meshes are loaded yet.
 void shieldUpdateGlows(Ship* ship);

@@ -352,6 +352,7 @@ struct Ship {
     void* gdds;
     void* amfp;
     float damageVisibility;
+    Ship* lastAttacker;  // the ship that last dealt damage, or null
     WeaponBank banks[kShipWeaponBanks];
     void* escortSlot;
     void* escortsFirst;

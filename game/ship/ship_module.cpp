@@ -690,6 +690,7 @@ Ship* loadShipSystems(const char* file, float x, float y, float z)
     poseState(ship, "green");
     shipSetAnimState(ship, "default");
     debugPrintf("Ship %s consumes %d texture memory.", ship->name, shipTextureMemory(ship));
+    damageParamsResolve(ship->resources, ship->resourceCount);
     shipNumberResources(ship);
     loadPowerMacro(ship, 0);
     loadDamageMacro(ship, 0);
