@@ -345,6 +345,12 @@ void shipFree(Ship* ship)
     if (shipGetObserver() == ship) {
         shipSetObserver(nullptr);
     }
+    // No ship may keep the freed one as the last that damaged it.
+    for (Ship* other = shipNext(nullptr); other != nullptr; other = shipNext(other)) {
+        if (other->lastAttacker == ship) {
+            other->lastAttacker = nullptr;
+        }
+    }
     // A towed ship whose tower is gone would never be updated again, and the other way round.
     if (ship->tractorTarget != nullptr && ship->tractorTarget->tractoredBy == ship) {
         ship->tractorTarget->tractoredBy = nullptr;

@@ -350,3 +350,17 @@ TEST(DamageParamsTest, NamedDefaultsResolveByNameAndShipLinesWin)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DamageModelTest, AFreedAttackerIsForgottenByTheShipsItHit)
+{
+    addArea({hull_});
+    Ship* attacker = testship::makeShip(100.0f);
+    shipDamageArea(ship_, 0, 10.0f, attacker, 0, 0, 0);
+    ASSERT_EQ(ship_->lastAttacker, attacker);
+    shipFree(attacker);
+    EXPECT_EQ(ship_->lastAttacker, nullptr);
+}
+
+}  // namespace
