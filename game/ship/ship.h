@@ -321,6 +321,8 @@ struct Ship {
     float breakdownRisk;
     float mass;
     float diameter;
+    double gravitationalConstant;  // of a body ship (flags2 0x2000); 0 when absent
+    double gravitationalRange;     // in radii; 0 when absent
     int32_t probeCount;
     char* probeName;
     int32_t shuttleCount;
