@@ -17,7 +17,7 @@
 #include "host/host_time.h"
 #include "host/host_video.h"
 #include "host/host_window.h"
-#include "tools/bmp24.h"
+#include "tools/display_shot.h"
 #include "zwk/input.h"
 #include "zwk/mouse.h"
 #include "zwk/screen.h"
@@ -92,15 +92,7 @@ bool parse(int argc, char** argv, Options* o)
 
 bool save_shown_picture(const std::string& name)
 {
-    const int w = screen_get_width();
-    const int h = screen_get_height();
-    std::vector<uint32_t> pixels(static_cast<size_t>(w) * static_cast<size_t>(h));
-    if (w <= 0 || h <= 0 || host_video_capture(pixels.data()) != 0) {
-        std::fprintf(stderr, "playshot: the display could not be read back\n");
-        return false;
-    }
-    if (!tools::write_bmp24(name, pixels.data(), w, h)) {
-        std::fprintf(stderr, "playshot: could not write %s\n", name.c_str());
+    if (!tools::save_display_bmp(name, "playshot")) {
         return false;
     }
     std::printf("playshot: %d requests, picture in %s\n", g_requests, name.c_str());

@@ -43,7 +43,7 @@
 #include "host/host_time.h"
 #include "host/host_video.h"
 #include "host/host_window.h"
-#include "tools/bmp24.h"
+#include "tools/display_shot.h"
 #include "zwk/color.h"
 #include "zwk/font.h"
 #include "zwk/input.h"
@@ -125,15 +125,7 @@ Options parse(int argc, char** argv)
 // What the window shows, read back from the display, as a 24-bit BMP.
 bool save_shown_picture(const std::string& name)
 {
-    const int w = screen_get_width();
-    const int h = screen_get_height();
-    std::vector<uint32_t> pixels(static_cast<size_t>(w) * static_cast<size_t>(h));
-    if (w <= 0 || h <= 0 || host_video_capture(pixels.data()) != 0) {
-        std::fprintf(stderr, "showcase: the display could not be read back\n");
-        return false;
-    }
-    if (!tools::write_bmp24(name, pixels.data(), w, h)) {
-        std::fprintf(stderr, "showcase: could not write %s\n", name.c_str());
+    if (!tools::save_display_bmp(name, "showcase")) {
         return false;
     }
     std::printf("showcase: %d frames, %.1f s, picture in %s\n", mainGetFrameCount(), timeGetSeconds(), name.c_str());
