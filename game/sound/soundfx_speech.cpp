@@ -151,6 +151,14 @@ void interrupt(SpeechRecord* r)
     speechFinish(r, false, 0);
 }
 
+// The line takes the place of the playing one.
+bool replaceLine(SpeechRecord* playing, SpeechRecord* r)
+{
+    interrupt(playing);
+    startLine(r);
+    return true;
+}
+
 bool lineEnded(const SpeechRecord* r)
 {
     if ((r->flags & kLineSilent) != 0) {
@@ -172,14 +180,10 @@ bool schedule(SpeechRecord* r)
             return false;
         }
         if (SpeechRecord* other = playingOfType(kSpeechReport); other != nullptr) {
-            interrupt(other);
-            startLine(r);
-            return true;
+            return replaceLine(other, r);
         }
         if (SpeechRecord* other = playingOfType(kSpeechOrder); other != nullptr) {
-            interrupt(other);
-            startLine(r);
-            return true;
+            return replaceLine(other, r);
         }
         return false;
     case kSpeechReport:
@@ -196,14 +200,10 @@ bool schedule(SpeechRecord* r)
             return false;
         }
         if (SpeechRecord* report = playingOfType(kSpeechReport); report != nullptr && r->priority > report->priority) {
-            interrupt(report);
-            startLine(r);
-            return true;
+            return replaceLine(report, r);
         }
         if (SpeechRecord* order = playingOfType(kSpeechOrder); order != nullptr) {
-            interrupt(order);
-            startLine(r);
-            return true;
+            return replaceLine(order, r);
         }
         return false;
     case kSpeechOrder:
@@ -212,9 +212,7 @@ bool schedule(SpeechRecord* r)
             return true;
         }
         if (SpeechRecord* order = playingOfType(kSpeechOrder); order != nullptr) {
-            interrupt(order);
-            startLine(r);
-            return true;
+            return replaceLine(order, r);
         }
         // An acknowledgement that cannot be said at once is not said at all.
         take(sstate().pending, r);
