@@ -8,6 +8,7 @@
 
 #include "game/script/export.h"
 #include "game/script/interpret.h"
+#include "game/script/interpret_args.h"
 #include "game/script/opcodes.h"
 
 #include <cstddef>
@@ -32,6 +33,12 @@ void passthrough(ScriptProgram* p)
 
 inline void no_critical(ScriptProgram*) {}
 
+// The star date counts wall-clock ticks; a run that straddles a tick would differ from its twin.
+inline void fixed_star_date(ScriptProgram* p)
+{
+    interpretReturnInt(p, 0);
+}
+
 inline void call_without_critical(ScriptProgram* p)
 {
     originals()[0x05](p);
@@ -54,6 +61,7 @@ void install(bool fast, std::integer_sequence<int, I...>)
     interpretAddOpcode(0x8002, no_critical);
     interpretAddOpcode(0x804A, no_critical);
     interpretAddOpcode(0x8005, call_without_critical);
+    interpretAddOpcode(0x80C4, fixed_star_date);
 }
 
 inline uint32_t& clock_now()
