@@ -102,6 +102,9 @@ function(vh_tests top)
       target_link_libraries(${t} PRIVATE vh_test_support)
     endif()
     target_compile_definitions(${t} PRIVATE VH_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VH_BINARY_DIR="${CMAKE_BINARY_DIR}")
+    # Test bodies are long runs of assertion macros: an optimiser spends most of the build on
+    # them and saves milliseconds of run time. The code under test keeps the build's flags.
+    target_compile_options(${t} PRIVATE -O0)
     add_test(NAME ${t} COMMAND ${t} --gtest_brief=1)
     # Each program gets its own scratch and lock folders, so programs running side by side (and a
     # game running on the same machine) never share named locks or files.

@@ -125,7 +125,7 @@ protected:
     void frames(const std::string& name, int count)
     {
         for (int n = 1; n <= count; ++n) {
-            char number[8];
+            char number[12];
             std::snprintf(number, sizeof number, "%02d", n);
             write("gfx/" + name + number + ".bmp", solidBmp(4, 4));
             write("gfx/" + name + number + ".pcx", alphaPcx(4, 4));
