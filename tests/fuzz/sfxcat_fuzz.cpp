@@ -20,6 +20,7 @@ namespace {
 struct Stub {
     AcmReadCallback read;
     void* source;
+    int32_t left;  // bytes of samples still to hand on: a decoder stops at its sample count
 };
 
 AcmStream* stubOpen(AcmReadCallback read, void* source, int* channels, int* rate, int32_t* samples)
@@ -31,13 +32,15 @@ AcmStream* stubOpen(AcmReadCallback read, void* source, int* channels, int* rate
     *channels = 1;
     *rate = 22050;
     *samples = count[0] | count[1] << 8;
-    return reinterpret_cast<AcmStream*>(new Stub{read, source});
+    return reinterpret_cast<AcmStream*>(new Stub{read, source, *samples * 2});
 }
 
 int32_t stubRead(AcmStream* stream, void* buffer, int32_t bytes)
 {
     auto* s = reinterpret_cast<Stub*>(stream);
-    return s->read(s->source, buffer, bytes);
+    const int32_t got = s->read(s->source, buffer, bytes < s->left ? bytes : s->left);
+    s->left -= got > 0 ? got : 0;
+    return got;
 }
 
 void stubClose(AcmStream* stream)
