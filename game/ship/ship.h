@@ -125,14 +125,20 @@ struct FighterPoint {
     Object3D* part;
 };
 
-// The bridge screen set lives inside the ship record.
+// One interface frame of a ship: its bridge screens (BridgeScreen records), the current one, the
+// managed window it draws into (-1 none) and its rectangle x, y, w, h. The base frame lives inside
+// the ship record; full-screen interfaces push more on top of it.
 struct BridgeScreenSet {
     void* current;
     void** screens;
     int32_t count;
     int32_t selection;
     int16_t rect[4];
+    int32_t window;
 };
+
+// Frames a ship can hold above its base frame.
+constexpr int kShipInterfaceFrames = 4;
 
 // Sensor interference state of a viewer: end time (-1 none running, 0 until reset), kind, active.
 struct SensorInterference {
@@ -175,8 +181,10 @@ struct Ship {
     char displayName[32];
     char folder[32];  // folder under "ships" holding the ship's files
     char fileName[40];
-    BridgeScreenSet* screenSet;  // points at ownScreens
+    BridgeScreenSet* screenSet;  // the top interface frame: ownScreens or the last pushed one
     BridgeScreenSet ownScreens;
+    BridgeScreenSet pushedScreens[kShipInterfaceFrames];
+    int32_t pushedCount;
     void* icon;
     Object3D* model;
     Ship* launcher;
@@ -433,6 +441,8 @@ Ship* shipGetPlayer();
 void shipSetPlayer(Ship* ship);
 // 1 for a ship that is not null and not destroyed.
 int shipIsAlive(const Ship* ship);
+// The ship's race letter; 't' for no ship.
+char shipGetRaceLetter(const Ship* ship);
 // Removes the AI agent and requests the ship be freed by the next ship pass.
 void shipMarkDeleted(Ship* ship);
 // Frees what the ship owns and retires the record to the freed list (the ship pass only).

@@ -133,6 +133,7 @@ Ship* shipNew()
     auto* ship = static_cast<Ship*>(std::calloc(1, sizeof(Ship)));
     ship->screenSet = &ship->ownScreens;
     ship->ownScreens.selection = -1;
+    ship->ownScreens.window = -1;
     ship->ownScreens.rect[2] = static_cast<int16_t>(screen_get_width());
     ship->ownScreens.rect[3] = static_cast<int16_t>(screen_get_height());
     ship->armourFactor = 1.0f;
@@ -288,6 +289,11 @@ void shipSetPlayer(Ship* ship)
 int shipIsAlive(const Ship* ship)
 {
     return ship != nullptr && (ship->flags & kShipDestroyed) == 0 ? 1 : 0;
+}
+
+char shipGetRaceLetter(const Ship* ship)
+{
+    return ship != nullptr && ship->race != '\0' ? ship->race : 't';
 }
 
 void shipSetCameraShip(Ship* ship)
