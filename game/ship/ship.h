@@ -413,6 +413,9 @@ struct Ship {
     ShipCamera camera;
     float viewAngles[3];  // the gunnery view: yaw first
     float viewRates[3];
+    char* cargo;                     // script cargo text (std::malloc'd), or null
+    int32_t hudNameColour[2];        // the two colours of the ship's name on the HUD
+    ShipScriptPair resourceEvent;    // told of system events (transporter refusals)
     Ship* prev;
     Ship* next;
 };
@@ -431,6 +434,8 @@ Ship* shipNextLocal(Ship* ship);
 Ship* shipNextLocalWithNetId(Ship* ship);
 // Takes a ship out of the list without freeing it (the shell's "nullobj").
 void shipUnlink(Ship* ship);
+// Moves a ship (listed or not) to the head of the list.
+void shipMoveToFront(Ship* ship);
 // Network ids: low 16 bits from this machine's counter (wrapping), top byte the machine prefix.
 uint32_t shipNewNetId();
 void shipSetNetIdPrefix(uint32_t prefix);
@@ -441,8 +446,6 @@ Ship* shipGetPlayer();
 void shipSetPlayer(Ship* ship);
 // 1 for a ship that is not null and not destroyed.
 int shipIsAlive(const Ship* ship);
-// The ship's race letter; 't' for no ship.
-char shipGetRaceLetter(const Ship* ship);
 // Removes the AI agent and requests the ship be freed by the next ship pass.
 void shipMarkDeleted(Ship* ship);
 // Frees what the ship owns and retires the record to the freed list (the ship pass only).

@@ -233,8 +233,6 @@ void particleDrawAll() {}
 
 void bridgeInterfaceDraw() {}
 
-void cameraUpdateForShip(Viewport*, Ship*) {}
-
 int shipHasModel(const Object3D*)
 {
     return 0;

@@ -103,6 +103,12 @@ int register_gauge(AnimButton* gauge)
     return gauge->display >= 0 ? 1 : 0;
 }
 
+// The FLIC of an animation gauge, null for any other.
+FlicAnimation* flic_of(const AnimButton* gauge)
+{
+    return gauge != nullptr && gauge->kind == kGaugeFlic ? gauge->flic : nullptr;
+}
+
 int refresh_filter(int)
 {
     win_register_refresh_all();
@@ -245,37 +251,41 @@ int animButtonSetFlic(const char* name, AnimButton* gauge)
 
 int animButtonFlicLoadAll(AnimButton* gauge)
 {
-    if (gauge == nullptr || gauge->kind != kGaugeFlic || gauge->flic == nullptr) {
+    FlicAnimation* flic = flic_of(gauge);
+    if (flic == nullptr) {
         return -1;
     }
-    flicPreloadAll(gauge->flic);
+    flicPreloadAll(flic);
     return 0;
 }
 
 int animButtonFlicPreload(AnimButton* gauge, uint32_t maxSize)
 {
-    if (gauge == nullptr || gauge->kind != kGaugeFlic || gauge->flic == nullptr) {
+    FlicAnimation* flic = flic_of(gauge);
+    if (flic == nullptr) {
         return -1;
     }
-    flicPreload(gauge->flic, maxSize);
+    flicPreload(flic, maxSize);
     return 0;
 }
 
 int animButtonFlicSetFlags(AnimButton* gauge, uint32_t bits)
 {
-    if (gauge == nullptr || gauge->kind != kGaugeFlic || gauge->flic == nullptr) {
+    FlicAnimation* flic = flic_of(gauge);
+    if (flic == nullptr) {
         return -1;
     }
-    flicSetFlags(gauge->flic, bits);
+    flicSetFlags(flic, bits);
     return 0;
 }
 
 int animButtonFlicClearFlags(AnimButton* gauge, uint32_t bits)
 {
-    if (gauge == nullptr || gauge->kind != kGaugeFlic || gauge->flic == nullptr) {
+    FlicAnimation* flic = flic_of(gauge);
+    if (flic == nullptr) {
         return -1;
     }
-    flicClearFlags(gauge->flic, bits);
+    flicClearFlags(flic, bits);
     return 0;
 }
 

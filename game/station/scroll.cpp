@@ -78,6 +78,26 @@ void draw_face(const ScrollFace& face, int x, int y, int width, int height, bool
     windowBlitClipped(windowGetCurrentId(), face.pixels, width, height, face.pitch, x, y, transparent);
 }
 
+// A position raised to the low limit and lowered to the high one where they are set.
+int within_limits(const ScrollDevice* device, int position)
+{
+    if (device->low != -1 && position < device->low) {
+        position = device->low;
+    }
+    if (device->high != -1 && position > device->high) {
+        position = device->high;
+    }
+    return position;
+}
+
+// Stores a new position and tells the owner; the caller draws.
+void report(ScrollDevice* device, int position)
+{
+    g_current = device;
+    device->position = position;
+    device->onChange(position);
+}
+
 // Erases the track and draws the thumb at its offset.
 void draw_thumb(ScrollDevice* device)
 {
@@ -268,18 +288,11 @@ void scrollSetValue(ScrollDevice* device, int position)
     if (device == nullptr || device->disabled) {
         return;
     }
-    if (device->low != -1 && position < device->low) {
-        position = device->low;
-    }
-    if (device->high != -1 && position > device->high) {
-        position = device->high;
-    }
+    position = within_limits(device, position);
     if (position == device->position) {
         return;
     }
-    g_current = device;
-    device->position = position;
-    device->onChange(position);
+    report(device, position);
     scrollRedraw(device);
 }
 
@@ -416,9 +429,7 @@ int scrollStep(ScrollDevice* device, int delta)
         }
         result = std::min(device->position + delta, ceiling);
     }
-    g_current = device;
-    device->position = result;
-    device->onChange(result);
+    report(device, result);
     scrollRedraw(device);
     return 1;
 }
@@ -442,13 +453,7 @@ void scrollDrag(ScrollDevice* device, int x, int y)
         device->thumbOffset = device->low != -1 ? static_cast<int>(device->low / count * span) : 0;
     } else if (m < s + span) {
         const int nearest = static_cast<int>((m - s) + span / (2.0 * count));
-        position = static_cast<int>(count * nearest / span);
-        if (device->low != -1 && position < device->low) {
-            position = device->low;
-        }
-        if (device->high != -1 && position > device->high) {
-            position = device->high;
-        }
+        position = within_limits(device, static_cast<int>(count * nearest / span));
         device->thumbOffset = static_cast<int>(static_cast<double>(span) * position / count);
     } else {
         position = device->high != -1 ? device->high : device->count;
@@ -457,9 +462,7 @@ void scrollDrag(ScrollDevice* device, int x, int y)
     if (position == device->position) {
         return;
     }
-    g_current = device;
-    device->position = position;
-    device->onChange(position);
+    report(device, position);
     draw_thumb(device);
 }
 

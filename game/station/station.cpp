@@ -8,6 +8,7 @@
 #include "game/ship/ship.h"
 #include "game/ship/ship_callbacks.h"
 #include "game/ship/ship_draw.h"
+#include "game/ship/ship_services.h"
 #include "game/sound/mousemgr.h"
 #include "game/sound/sound.h"
 #include "game/sound/soundfx.h"
@@ -636,3 +637,7 @@ void stationReset()
     stationScreenUp = 0;
     stationShip = nullptr;
 }
+
+void engineerRestoreDCValues(Ship*) {}
+
+void engineeringShipReplaced() {}

@@ -130,3 +130,8 @@ void cheatMenuShow(int shown);
 
 // Back to the start-up state (tests and shut-down).
 void stationReset();
+
+// The engineering station: restores the damage-control shares it keeps for the player's ship
+// (none are kept yet), and hears that the player's ship is about to be replaced.
+void engineerRestoreDCValues(Ship* ship);
+void engineeringShipReplaced();
