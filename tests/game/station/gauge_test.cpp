@@ -8,7 +8,6 @@
 #include "game/ui/window.h"
 #include "tests/support/debug_capture.h"
 #include "tests/support/ui_screen.h"
-#include "tools/pcxwrite/pcx_writer.h"
 #include "zwk/debug.h"
 #include "zwk/win.h"
 
@@ -22,24 +21,15 @@ namespace {
 using testui::pixel;
 
 // A grey PCX whose column x holds the colour 60 + 3 x (x % 40).
-void write_ramp(const char* name, int width, int height)
+bool write_ramp(const char* name, int width, int height)
 {
-    pcx::Picture p;
-    p.width = width;
-    p.height = height;
+    std::vector<uint8_t> pixels;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            p.pixels.push_back(static_cast<uint8_t>(60 + 3 * (x % 40)));
+            pixels.push_back(static_cast<uint8_t>(60 + 3 * (x % 40)));
         }
     }
-    for (int i = 0; i < 768; ++i) {
-        p.palette.push_back(static_cast<uint8_t>(i / 3));
-    }
-    const std::string data = pcx::encode(p);
-    std::FILE* f = std::fopen(name, "wb");
-    ASSERT_NE(f, nullptr);
-    std::fwrite(data.data(), 1, data.size(), f);
-    std::fclose(f);
+    return testui::writePcx(name, width, height, pixels);
 }
 
 class Gauge : public ::testing::Test {
@@ -56,7 +46,7 @@ protected:
         testdebug::text.clear();
         saved = debug_get_output();
         debug_set_output(testdebug::capture);
-        write_ramp("therm.pcx", 20, 4);
+        ASSERT_TRUE(write_ramp("therm.pcx", 20, 4));
     }
     void TearDown() override
     {

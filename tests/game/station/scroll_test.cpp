@@ -1,5 +1,7 @@
 #include "game/station/scroll.h"
 
+#include "engine/engine.h"
+#include "game/shell/config.h"
 #include "game/ui/window.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/ui_screen.h"
@@ -200,6 +202,37 @@ TEST_F(ScrollDevice, KeysStepByTheirFlagsAndRepeatAfterHalfASecond)
     testclock::advance(100);
     EXPECT_EQ(scrollKey(bar, 336, kScrollKeyArrows), 1);
     EXPECT_EQ(bar->position, 7);
+}
+
+TEST_F(ScrollDevice, PicturesGiveTheBoxesTheirSizesAndAMissingOneLeavesItsFaceEmpty)
+{
+    // The picture reader goes through the engine's file functions, as in the game.
+    engineSetFileCallbacks(mainFileOpen, mainFileClose, mainFileRead, mainFileSeek, mainFileWrite, mainFileTell);
+    ASSERT_TRUE(testui::writePcx("up.pcx", 6, 5, std::vector<uint8_t>(30, 90)));
+    ASSERT_TRUE(testui::writePcx("upp.pcx", 6, 5, std::vector<uint8_t>(30, 120)));
+    ASSERT_TRUE(testui::writePcx("down.pcx", 6, 7, std::vector<uint8_t>(42, 150)));
+    ASSERT_TRUE(testui::writePcx("thumb.pcx", 6, 3, std::vector<uint8_t>(18, 180)));
+    scrollLoadPictures(bar, "upp.pcx", "up.pcx", 100, 10, "down.pcx", "missing.pcx", 100, 80, "thumb.pcx");
+    EXPECT_EQ(bar->upW, 6);
+    EXPECT_EQ(bar->upH, 5);
+    EXPECT_EQ(bar->downH, 7);
+    EXPECT_EQ(bar->thumbW, 6);
+    EXPECT_EQ(bar->thumbH, 3);
+    EXPECT_EQ(bar->position, -1);
+    EXPECT_EQ(bar->downPressed.pixels, nullptr);
+    // The pictures are remapped to the game palette: faces differ, none is empty.
+    scrollDrawArrow(bar, 1, 1);
+    const int pressed = pixel(100, 10);
+    EXPECT_NE(pressed, 0);
+    EXPECT_EQ(pixel(100, 80), 0) << "the missing pressed face is not drawn";
+    scrollDrawArrow(bar, 0, 0);
+    EXPECT_NE(pixel(105, 14), 0);
+    EXPECT_NE(pixel(105, 14), pressed);
+    EXPECT_NE(pixel(105, 86), 0);
+    EXPECT_EQ(pixel(106, 86), 0) << "the box is the picture's size";
+    // Loading again replaces the pictures (the sanitizer sees the earlier ones freed).
+    scrollLoadPictures(bar, "upp.pcx", "up.pcx", 100, 10, "down.pcx", "down.pcx", 100, 80, "thumb.pcx");
+    EXPECT_NE(bar->downPressed.pixels, nullptr);
 }
 
 }  // namespace

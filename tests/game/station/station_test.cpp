@@ -6,21 +6,26 @@
 #include "game/shell/key.h"
 #include "game/ship/ship.h"
 #include "game/ship/ship_callbacks.h"
+#include "game/ship/resource.h"
 #include "game/ship/ship_draw.h"
 #include "game/sound/mousemgr.h"
+#include "game/space/starmap.h"
 #include "game/station/bridge.h"
 #include "game/ui/window.h"
 #include "game/ui/window_region.h"
 #include "host/host_input.h"
 #include "tests/game/sound/sfx_fixture.h"
 #include "tests/support/ui_screen.h"
+#include "zwk/color.h"
 #include "zwk/input.h"
 #include "zwk/mouse.h"
 #include "zwk/winmain.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -276,6 +281,56 @@ TEST_F(StationSwitcher, SelectStripCopyStaysInsideANarrowWindow)
     EXPECT_STREQ(windowGetName(), "narrow");
 }
 
+TEST_F(StationSwitcher, NudgeButtonsSpeedUpWhileHeldAndStopOnRelease)
+{
+    starmapReset();
+    struct Step {
+        int direction, event;
+        float spinX, spinY, zoom;
+    };
+    // Each press adds 5 to the spin step (from 2) and 0.05 to the zoom rate (from 0.05).
+    const Step steps[] = {
+        {0, 0, 0.0f, -2.0f, 1.0f},  {1, 0, 0.0f, 7.0f, 1.0f},  {3, 0, 12.0f, 0.0f, 1.0f},
+        {3, 1, 0.0f, 0.0f, 1.0f},   {2, 0, -2.0f, 0.0f, 1.0f}, {4, 0, -2.0f, 0.0f, 0.95f},
+        {4, 0, -2.0f, 0.0f, 0.855f}, {5, 1, -2.0f, 0.0f, 0.855f}, {5, 0, -2.0f, 0.0f, 0.89775f},
+    };
+    for (const Step& s : steps) {
+        stationStarmapButton(s.direction, s.event);
+        float x = 0.0f;
+        float y = 0.0f;
+        starmapGetSpin(&x, &y);
+        EXPECT_FLOAT_EQ(x, s.spinX) << s.direction << "/" << s.event;
+        EXPECT_FLOAT_EQ(y, s.spinY) << s.direction << "/" << s.event;
+        EXPECT_NEAR(starmapGetZoom(), s.zoom, 1e-5) << s.direction << "/" << s.event;
+    }
+    // The step stops at 100.
+    for (int i = 0; i < 30; ++i) {
+        stationStarmapButton(3, 0);
+    }
+    float x = 0.0f;
+    starmapGetSpin(&x, nullptr);
+    EXPECT_FLOAT_EQ(x, 100.0f);
+}
+
+TEST_F(StationSwitcher, ConditionColoursByThreshold)
+{
+    std::vector<uint8_t> palette(768, 0);
+    const uint8_t entries[4][3] = {{0, 0, 0}, {0, 252, 0}, {252, 252, 0}, {252, 0, 0}};
+    std::memcpy(palette.data(), entries, sizeof entries);
+    ASSERT_EQ(color_build_table_from_palette(palette.data(), nullptr), 0);
+    Resource* system = resourceNew("Sensors", 0, 0.0f, 1.0f, nullptr, nullptr);
+    struct Case {
+        float condition;
+        int colour;
+    };
+    const Case cases[] = {{1.0f, 1}, {0.75f, 1}, {0.74f, 2}, {0.5f, 2}, {0.49f, 3}, {0.0f, 3}};
+    for (const Case& c : cases) {
+        system->efficiency = c.condition;
+        EXPECT_EQ(stationConditionColour(system), c.colour) << c.condition;
+    }
+    resourceFree(system);
+}
+
 class StationSlider : public sfxtest::SfxFixture {
 protected:
     void TearDown() override
@@ -313,6 +368,26 @@ TEST_F(StationSlider, PitchRisesWithTheValueAndRangeZeroChangesNothing)
     EXPECT_EQ(pitch(), 24525u) << "range 0 leaves the pitch";
     stationSliderSoundStop();
     EXPECT_EQ(stationSliderSoundPitch(0, 101), 0);
+}
+
+TEST_F(StationSlider, OneAmbientSoundPlaysAtATime)
+{
+    load(sfxtest::line("ENGSTATION_AMBIENT", "DETAIL_LOW", "NO_ALTERNATE", "eng:40") +
+         sfxtest::line("MEDSTATION_AMBIENT", "DETAIL_LOW", "NO_ALTERNATE", "med:40"));
+    // Ambient sounds are stereo effect files.
+    sfxtest::g_disk["eng.sfx"] = std::vector<uint8_t>(4000, 128);
+    sfxtest::g_disk["med.sfx"] = std::vector<uint8_t>(4000, 128);
+    const int eng = sfxIdFromName("ENGSTATION_AMBIENT");
+    const int med = sfxIdFromName("MEDSTATION_AMBIENT");
+    EXPECT_EQ(stationAmbientStart(eng, 2), 1);
+    EXPECT_EQ(sfxPlayingCount(), 1);
+    EXPECT_EQ(stationAmbientStart(eng, 2), 0) << "the playing slot is left alone";
+    EXPECT_EQ(sfxPlayingCount(), 1);
+    EXPECT_EQ(stationAmbientStart(med, 4), 1);
+    EXPECT_EQ(sfxPlayingCount(), 1) << "the engineering sound was stopped";
+    stationAmbientStart(-1, -1);
+    EXPECT_EQ(sfxPlayingCount(), 0);
+    stationAmbientStop();
 }
 
 }  // namespace
