@@ -119,7 +119,12 @@ void bridgeShowScreen(Ship* ship, const uint8_t* palette)
     }
     const BridgeScreenSet* frame = ship->screenSet;
     BridgeScreen* screen = current_screen(ship);
-    windowSelectIndex(frame->window);
+    // A frame without a window of its own has nowhere to draw: the window that happens to be
+    // current belongs to someone else.
+    if (frame->window < 0 || windowSelectIndex(frame->window) == 0) {
+        g_shown = ship;
+        return;
+    }
     const int fx = frame->rect[0];
     const int fy = frame->rect[1];
     const int fw = frame->rect[2];

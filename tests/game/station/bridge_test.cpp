@@ -128,6 +128,14 @@ TEST_F(BridgePanel, ScreenWithoutAPictureIsBlueCrossedByRedDiagonals)
     EXPECT_EQ(bridgeShownShip(), ship);
     EXPECT_EQ(windowRegionExists("spot0"), 1);
     EXPECT_EQ(windowRegionExists("spot2"), 1);
+
+    // A frame without a window draws into no other window.
+    ASSERT_GE(windowCreate("other", 0, 0, 100, 100, 0, 0), 0);
+    ASSERT_GE(windowSelect("other"), 0);
+    ship->ownScreens.window = -1;
+    bridgeShowScreen(ship, nullptr);
+    EXPECT_STREQ(windowGetName(), "other");
+    EXPECT_EQ(pixel(50, 10), 0);
 }
 
 TEST_F(BridgePanel, HotSpotsSwitchScreensWithoutTheActionHookAndMatchTargetsIgnoringCase)
