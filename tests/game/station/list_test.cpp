@@ -251,6 +251,30 @@ TEST_F(ListDevice, TypingFindsItemsByTheirFirstLetters)
     EXPECT_EQ(textRegionKey(list, 'z', kTextKeyArrows), 0) << "typing needs its flag";
 }
 
+TEST_F(ListDevice, WrappedItemsAreHitByTheirLinesAndMayDrawThemselves)
+{
+    // 28 pixels hold four glyphs: "charlie" takes two lines of 7, the others one.
+    static const char* const wrapped[] = {"charlie", "beta", "gamma"};
+    listSetStyle(list, kListWrapped);
+    listSetBox(list, 10, 10, 28, 40);
+    listSetItems(list, wrapped, 3, 0, 0, 200, 100);
+    static std::vector<int> drawn;
+    drawn.clear();
+    listSetDrawItemCallback(list, [](int, const char* text, int, int, int, int, int, int, int index) {
+        drawn.push_back(index);
+        return text[0] == 'c' ? 2 : 1;
+    });
+    listSetTop(list, 0);
+    EXPECT_EQ(drawn, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(list->visible, 3);
+    click(20, 18);  // the second line of "charlie"
+    EXPECT_EQ(listGetSelected(list), 0);
+    click(20, 25);  // "beta" starts below both lines
+    EXPECT_EQ(listGetSelected(list), 1);
+    click(20, 45);  // below the last item
+    EXPECT_EQ(listGetSelected(list), 1);
+}
+
 TEST_F(ListDevice, EmptyListHasNothingToSelect)
 {
     listSetItems(list, nullptr, 0, 0, 0, 200, 100);
