@@ -3,17 +3,21 @@
 #include "game/station/gauge.h"
 
 #include "engine/engine.h"
+#include "game/shell/flic.h"
 #include "game/shell/config.h"
 #include "game/ship/resource.h"
 #include "game/ui/window.h"
 #include "tests/support/debug_capture.h"
+#include "tests/support/fake_clock.h"
 #include "tests/support/ui_screen.h"
 #include "zwk/debug.h"
+#include "tools/flicwrite.h"
 #include "zwk/win.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <vector>
 
 namespace {
@@ -208,6 +212,48 @@ TEST_F(Gauge, ConditionAndGeneratorOutputOfMissingRecordsAreZero)
     EXPECT_FLOAT_EQ(resourceGetCondition(loose), 0.6f);
     EXPECT_EQ(resourceShipGeneratorOutput(loose), 0.0f) << "no owning ship";
     resourceFree(loose);
+}
+
+TEST_F(Gauge, AnimationGaugesPlayTheirFlicScaledToTheBoxOrSayInvalid)
+{
+    testclock::install(5000);
+    ASSERT_EQ(flicBufferAlloc(), 0);
+    std::filesystem::create_directories("anims");
+    // One 4 x 2 frame: left half 70, right half 110.
+    const std::vector<uint8_t> frame = {70, 70, 110, 110, 70, 70, 110, 110};
+    ASSERT_TRUE(flic::write_file("anims/gauge.flc", flic::encode(4, 2, 50, {{flic::copy(frame)}})));
+    AnimButton* gauge = animButtonNewRegistered(window, "gauge.flc", 10, 50, 8, 4);
+    ASSERT_NE(gauge, nullptr);
+    EXPECT_EQ(gauge->kind, kGaugeFlic);
+    ASSERT_NE(gauge->flic, nullptr);
+    EXPECT_GE(gauge->display, 0);
+    testclock::advance(60);
+    animButtonDraw(gauge);
+    EXPECT_EQ(pixel(10, 50), 70) << "each frame pixel covers 2 x 2 of the box";
+    EXPECT_EQ(pixel(13, 53), 70);
+    EXPECT_EQ(pixel(14, 50), 110);
+    EXPECT_EQ(pixel(17, 53), 110);
+    EXPECT_EQ(pixel(18, 50), 0) << "nothing past the box";
+    EXPECT_EQ(animButtonFlicSetFlags(gauge, kFlicTransparent), 0);
+    animButtonFree(&gauge);
+
+    // Without its FLIC the box is filled and says so in the bar colour.
+    AnimButton* broken = animButtonNewRegistered(window, "missing.flc", 10, 70, 60, 10);
+    ASSERT_NE(broken, nullptr);
+    EXPECT_EQ(broken->flic, nullptr);
+    EXPECT_EQ(animButtonFlicLoadAll(broken), -1);
+    broken->backColour = 3;
+    broken->barColour = 200;
+    animButtonDraw(broken);
+    EXPECT_EQ(pixel(10, 70), 3);
+    int lit = 0;
+    for (int x = 12; x < 66; ++x) {
+        lit += pixel(x, 72) == 200 ? 1 : 0;
+    }
+    EXPECT_GT(lit, 0) << "\"Invalid\" is printed";
+    animButtonFree(&broken);
+    flicBufferFree();
+    testclock::uninstall();
 }
 
 }  // namespace
