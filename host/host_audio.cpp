@@ -622,6 +622,16 @@ int host_dsb_set_frequency(HostSoundBuffer* buffer, uint32_t rate)
     return HOST_DS_OK;
 }
 
+int host_dsb_get_frequency(HostSoundBuffer* buffer, uint32_t* rate)
+{
+    if (buffer == nullptr || rate == nullptr || buffer->primary) {
+        return HOST_DSERR_INVALIDPARAM;
+    }
+    const DeviceLock lock(buffer->ds);
+    *rate = buffer->rate;
+    return HOST_DS_OK;
+}
+
 int host_dsb_set_format(HostSoundBuffer* buffer, const HostWaveFormat* format)
 {
     if (buffer == nullptr || !buffer->primary || buffer->ds == nullptr) {

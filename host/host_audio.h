@@ -87,6 +87,7 @@ int host_dsb_set_volume(HostSoundBuffer* buffer, int32_t volume);
 int host_dsb_get_volume(HostSoundBuffer* buffer, int32_t* volume);
 int host_dsb_set_pan(HostSoundBuffer* buffer, int32_t pan);
 int host_dsb_set_frequency(HostSoundBuffer* buffer, uint32_t rate);
+int host_dsb_get_frequency(HostSoundBuffer* buffer, uint32_t* rate);
 // Primary buffer only: the output format (reopens the output at the new rate).
 int host_dsb_set_format(HostSoundBuffer* buffer, const HostWaveFormat* format);
 int host_dsb_get_format(HostSoundBuffer* buffer, HostWaveFormat* format);

@@ -12,6 +12,8 @@
 //   bevel X Y W H LIGHT DARK          a one-pixel frame: top and left LIGHT, bottom and right DARK
 //   text X Y C SCALE TEXT...          the rest of the line in the 5 x 7 glyphs, SCALE pixels a dot
 //   dots X Y W H C COUNT SEED         COUNT single pixels scattered over the box
+//   face X Y W H C LIGHT DARK T TEXT... a button face: a bevelled box with the rest of the line
+//                                     centred in it in colour T
 // Everything drawn is cut at the picture's edges.
 #include "tools/game_palette.h"
 #include "tools/glyphs5x7.h"
@@ -45,6 +47,41 @@ struct Canvas {
         }
     }
 };
+
+// The 5 x 7 glyphs of a text from (x, y), each dot scale pixels square, 6 dots a character.
+void draw_text(Canvas& canvas, int x, int y, int c, int scale, const std::string& text)
+{
+    for (char ch : text) {
+        const int g = static_cast<unsigned char>(ch) - 32;
+        if (g >= 0 && g < 95) {
+            for (int col = 0; col < 5; ++col) {
+                for (int row = 0; row < 7; ++row) {
+                    if ((kGlyphs[g][col] >> row) & 1) {
+                        canvas.box(x + col * scale, y + row * scale, scale, scale, c);
+                    }
+                }
+            }
+        }
+        x += 6 * scale;
+    }
+}
+
+void draw_bevel(Canvas& canvas, int x, int y, int w, int h, int light, int dark)
+{
+    canvas.box(x, y, w, 1, light);
+    canvas.box(x, y, 1, h, light);
+    canvas.box(x, y + h - 1, w, 1, dark);
+    canvas.box(x + w - 1, y, 1, h, dark);
+}
+
+// The rest of a statement's line without its leading blanks.
+std::string rest_of(std::istringstream& words)
+{
+    std::string text;
+    std::getline(words, text);
+    const size_t start = text.find_first_not_of(' ');
+    return start == std::string::npos ? "" : text.substr(start);
+}
 
 int nearest(const Canvas& canvas, int r, int g, int b)
 {
@@ -185,32 +222,22 @@ bool run(const std::string& path, Canvas& canvas, int depth)
             if (!numbers(6)) {
                 return fail(where, "bevel X Y W H LIGHT DARK");
             }
-            canvas.box(n[0], n[1], n[2], 1, n[4]);
-            canvas.box(n[0], n[1], 1, n[3], n[4]);
-            canvas.box(n[0], n[1] + n[3] - 1, n[2], 1, n[5]);
-            canvas.box(n[0] + n[2] - 1, n[1], 1, n[3], n[5]);
+            draw_bevel(canvas, n[0], n[1], n[2], n[3], n[4], n[5]);
         } else if (word == "text") {
             if (!numbers(4) || n[3] < 1 || n[3] > 16) {
                 return fail(where, "text X Y C SCALE TEXT");
             }
-            std::string text;
-            std::getline(words, text);
-            const size_t start = text.find_first_not_of(' ');
-            text = start == std::string::npos ? "" : text.substr(start);
-            int x = n[0];
-            for (char ch : text) {
-                const int g = static_cast<unsigned char>(ch) - 32;
-                if (g >= 0 && g < 95) {
-                    for (int col = 0; col < 5; ++col) {
-                        for (int row = 0; row < 7; ++row) {
-                            if ((kGlyphs[g][col] >> row) & 1) {
-                                canvas.box(x + col * n[3], n[1] + row * n[3], n[3], n[3], n[2]);
-                            }
-                        }
-                    }
-                }
-                x += 6 * n[3];
+            draw_text(canvas, n[0], n[1], n[2], n[3], rest_of(words));
+        } else if (word == "face") {
+            if (!numbers(8) || n[2] < 2 || n[3] < 2) {
+                return fail(where, "face X Y W H C LIGHT DARK T TEXT");
             }
+            canvas.box(n[0], n[1], n[2], n[3], n[4]);
+            draw_bevel(canvas, n[0], n[1], n[2], n[3], n[5], n[6]);
+            const std::string text = rest_of(words);
+            // A text of n characters is 6n - 1 dots wide and 7 high.
+            const int width = text.empty() ? 0 : 6 * static_cast<int>(text.size()) - 1;
+            draw_text(canvas, n[0] + (n[2] - width) / 2, n[1] + (n[3] - 7) / 2, n[7], 1, text);
         } else if (word == "dots") {
             if (!numbers(7) || n[2] < 1 || n[3] < 1) {
                 return fail(where, "dots X Y W H C COUNT SEED");

@@ -1,5 +1,6 @@
 #include "game/station/hud.h"
 #include "game/shell/main.h"
+#include "game/station/gauge.h"
 
 #include "game/ai/targeting/resparams.h"
 #include "game/qvnet/session.h"
@@ -251,6 +252,7 @@ void startUp(int argc, char** argv, bool* usage_return)
 
     memory_set_allocators(plain_alloc, plain_realloc, plain_free);
     windowSystemStart(1, 1);
+    gaugesStart();
 
     mainReadConfig("oxb.cfg");
     joystickInit();
@@ -363,6 +365,7 @@ void shutDown()
     eventQueueFree();
     fontShutdown();
     stringsClose();
+    gaugesStop();
     windowSystemStop();
     flicBufferFree();
     engineExit();

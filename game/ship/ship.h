@@ -125,14 +125,20 @@ struct FighterPoint {
     Object3D* part;
 };
 
-// The bridge screen set lives inside the ship record.
+// One interface frame of a ship: its bridge screens (BridgeScreen records), the current one, the
+// managed window it draws into (-1 none) and its rectangle x, y, w, h. The base frame lives inside
+// the ship record; full-screen interfaces push more on top of it.
 struct BridgeScreenSet {
     void* current;
     void** screens;
     int32_t count;
     int32_t selection;
     int16_t rect[4];
+    int32_t window;
 };
+
+// Frames a ship can hold above its base frame.
+constexpr int kShipInterfaceFrames = 4;
 
 // Sensor interference state of a viewer: end time (-1 none running, 0 until reset), kind, active.
 struct SensorInterference {
@@ -175,8 +181,10 @@ struct Ship {
     char displayName[32];
     char folder[32];  // folder under "ships" holding the ship's files
     char fileName[40];
-    BridgeScreenSet* screenSet;  // points at ownScreens
+    BridgeScreenSet* screenSet;  // the top interface frame: ownScreens or the last pushed one
     BridgeScreenSet ownScreens;
+    BridgeScreenSet pushedScreens[kShipInterfaceFrames];
+    int32_t pushedCount;
     void* icon;
     Object3D* model;
     Ship* launcher;
@@ -405,6 +413,9 @@ struct Ship {
     ShipCamera camera;
     float viewAngles[3];  // the gunnery view: yaw first
     float viewRates[3];
+    char* cargo;                     // script cargo text (std::malloc'd), or null
+    int32_t hudNameColour[2];        // the two colours of the ship's name on the HUD
+    ShipScriptPair resourceEvent;    // told of system events (transporter refusals)
     Ship* prev;
     Ship* next;
 };
@@ -423,6 +434,8 @@ Ship* shipNextLocal(Ship* ship);
 Ship* shipNextLocalWithNetId(Ship* ship);
 // Takes a ship out of the list without freeing it (the shell's "nullobj").
 void shipUnlink(Ship* ship);
+// Moves a ship (listed or not) to the head of the list.
+void shipMoveToFront(Ship* ship);
 // Network ids: low 16 bits from this machine's counter (wrapping), top byte the machine prefix.
 uint32_t shipNewNetId();
 void shipSetNetIdPrefix(uint32_t prefix);

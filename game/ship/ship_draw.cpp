@@ -14,12 +14,16 @@
 #include "game/ship/ship_module.h"
 #include "game/ship/team.h"
 #include "game/space/location.h"
+#include "game/station/bridge.h"
 #include "game/station/hud.h"
 #include "game/station/hud_timers.h"
 #include "game/station/hudtarget.h"
+#include "game/station/station.h"
+#include "zwk/debug.h"
 
 #include <cmath>
 #include <cstring>
+#include <strings.h>
 
 namespace {
 
@@ -229,8 +233,6 @@ void particleDrawAll() {}
 
 void bridgeInterfaceDraw() {}
 
-void cameraUpdateForShip(Viewport*, Ship*) {}
-
 int shipHasModel(const Object3D*)
 {
     return 0;
@@ -262,3 +264,65 @@ int shipGetBridgeWindow(const Ship*)
 {
     return -1;
 }
+
+int shipPushInterface(Ship* ship, int window, int x, int y, int width, int height)
+{
+    if (ship == nullptr) {
+        return -1;
+    }
+    if (ship->pushedCount >= kShipInterfaceFrames) {
+        debug_print("shipPushInterface: interface stack full\n");
+        return -1;
+    }
+    BridgeScreenSet& frame = ship->pushedScreens[ship->pushedCount++];
+    frame = BridgeScreenSet{};
+    frame.selection = -1;
+    frame.window = window;
+    frame.rect[0] = static_cast<int16_t>(x);
+    frame.rect[1] = static_cast<int16_t>(y);
+    frame.rect[2] = static_cast<int16_t>(width);
+    frame.rect[3] = static_cast<int16_t>(height);
+    ship->screenSet = &frame;
+    bridgeScreenPrepare(nullptr);
+    return 0;
+}
+
+void shipPopInterface(Ship* ship)
+{
+    if (ship == nullptr || ship->pushedCount <= 0) {
+        return;
+    }
+    --ship->pushedCount;
+    ship->screenSet = ship->pushedCount > 0 ? &ship->pushedScreens[ship->pushedCount - 1] : &ship->ownScreens;
+}
+
+void shipShowBridgeScreen(Ship* ship, const uint8_t* palette)
+{
+    if (ship == nullptr) {
+        return;
+    }
+    if (stationScreenIsUp() != 0) {
+        stationRequestLeave();
+        return;
+    }
+    bridgeShowScreen(ship, palette);
+}
+
+int shipSelectScreen(Ship* ship, const char* name)
+{
+    if (ship == nullptr || name == nullptr || ship->screenSet == nullptr) {
+        return 0;
+    }
+    BridgeScreenSet* frame = ship->screenSet;
+    for (int i = 0; i < frame->count; ++i) {
+        auto* screen = static_cast<BridgeScreen*>(frame->screens[i]);
+        if (screen != nullptr && strcasecmp(screen->name, name) == 0) {
+            frame->current = screen;
+            frame->selection = i;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+void shipBridgeScreenSetup(BridgeScreen*) {}

@@ -19,8 +19,6 @@ void shotDrawAll();
 void particleDrawAll();
 void bridgeInterfaceDraw();
 
-// Moves the view's camera to follow the ship; null detaches it.
-void cameraUpdateForShip(Viewport* view, Ship* ship);
 // 1 when the object is in the current scene.
 int shipHasModel(const Object3D* object);
 Object3D* shipGetModel(const Ship* ship);
@@ -34,3 +32,43 @@ int shipDrawSensorStatic(Ship* ship, uint8_t* buffer, int width, int height, int
 void shipPauseTimers(int pause);
 // The managed-window slot of the ship's current bridge screen; -1 without one.
 int shipGetBridgeWindow(const Ship* ship);
+
+// A bridge screen's 3D view: the rectangle in screen-mode pixels of the picture and an optional
+// mask picture ("" none).
+struct BridgeView {
+    int32_t x, y, w, h;
+    char mask[32];
+};
+
+// A hot spot of a bridge screen: a polygon in the 640 x 480 frame, its region name, its target (a
+// screen of the ship or an action) and the pointer shown while the mouse is over it ("" none).
+struct BridgeHotSpot {
+    int16_t* points;  // x, y pairs
+    int32_t pointCount;
+    char name[32];
+    char target[32];
+    char pointer[32];
+    int32_t pointerFrame;
+};
+
+// One bridge screen of a ship, held in the screen lists of its interface frames.
+struct BridgeScreen {
+    char name[32];
+    char picture[32];
+    BridgeHotSpot* hotSpots;
+    int16_t hotSpotCount;
+    BridgeView* view;  // null: no 3D view
+};
+
+// Pushes an interface frame drawing into a window slot (-1 none) at a rectangle and removes the
+// bridge screen's 3D view; 0, or -1 when the ship holds the most frames it can.
+int shipPushInterface(Ship* ship, int window, int x, int y, int width, int height);
+// Pops the top frame; the base frame always stays.
+void shipPopInterface(Ship* ship);
+// Shows the ship's current bridge screen. While a station screen is up the stations are asked to
+// leave instead; their loop shows the bridge screen as it ends.
+void shipShowBridgeScreen(Ship* ship, const uint8_t* palette);
+// Makes the screen of that name (ignoring case) of the top frame current; 1 when found.
+int shipSelectScreen(Ship* ship, const char* name);
+// Sets up a screen's gauges, movie sprites and items (none are defined yet).
+void shipBridgeScreenSetup(BridgeScreen* screen);

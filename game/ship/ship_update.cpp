@@ -33,6 +33,7 @@
 #include "game/sound/soundfx.h"
 #include "game/space/location.h"
 #include "game/space/warp.h"
+#include "game/station/gauge.h"
 #include "game/station/hud.h"
 #include "zwk/debug.h"
 #include "zwk/text.h"

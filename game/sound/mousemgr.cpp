@@ -43,3 +43,29 @@ void mouseFreePointerPicture()
     imageFree(g_pointer);
     g_pointer = nullptr;
 }
+
+namespace {
+
+int g_frame = 0;
+
+}  // namespace
+
+int mouseLoadPointer(const char*)
+{
+    return 0;
+}
+
+void mouseSetFrame(const char*, int frame)
+{
+    g_frame = frame;
+}
+
+int mouseGetFrame()
+{
+    return g_frame;
+}
+
+void mouseUpdatePointer()
+{
+    mouseAnimateStep();
+}

@@ -12,3 +12,12 @@ void mouseAnimateStep();
 int mouseSetPointerPicture(const char* file, int hotX, int hotY);
 // Frees the loaded pointer picture (shut-down).
 void mouseFreePointerPicture();
+
+// Pointer definitions ("default.mdf"): loading one and choosing its frame. No definition files
+// are read yet: loading answers 0 and the chosen frame is only remembered.
+int mouseLoadPointer(const char* file);
+void mouseSetFrame(const char* file, int frame);
+// The frame last chosen (0 at start).
+int mouseGetFrame();
+// Steps the pointer's animation and shows the chosen frame.
+void mouseUpdatePointer();

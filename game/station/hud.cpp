@@ -218,11 +218,6 @@ void hudSetAutoTargeting(int on)
     g_autoTargeting = on;
 }
 
-float resourceGetCondition(const Resource* resource)
-{
-    return resource != nullptr ? resource->efficiency : 0.0f;
-}
-
 void hudTruncateText(char* text, int maxWidth)
 {
     if (text == nullptr || font_text_width(text) <= maxWidth) {

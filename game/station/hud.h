@@ -68,9 +68,6 @@ float hudGetGauge(int slot);
 // The automatic-targeting option (off until the options set it).
 int hudGetAutoTargeting();
 void hudSetAutoTargeting(int on);
-struct Resource;
-// The condition a station shows for a system: its efficiency; 0 for none.
-float resourceGetCondition(const Resource* resource);
 // The font the HUD prints objective texts in.
 constexpr int kHudTextFont = 100;
 // Cuts text (in place) to fit maxWidth pixels in the current font: when it is wider, characters

@@ -1,5 +1,6 @@
 #include "game/station/hud_timers.h"
 
+#include "game/station/gauge.h"
 #include "game/station/hud.h"
 #include "game/shell/clock.h"
 #include "game/ship/resource.h"

@@ -9,6 +9,7 @@
 #include "zwk/screen.h"
 #include "zwk/win.h"
 #include "tests/support/block_font.h"
+#include "tools/pcxwrite/pcx_writer.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -60,6 +61,24 @@ void stop()
     mouse_reset();
     db_shutdown();
     std::filesystem::current_path(g_previous);
+}
+
+bool writePcx(const std::string& name, int width, int height, const std::vector<uint8_t>& pixels)
+{
+    pcx::Picture p;
+    p.width = width;
+    p.height = height;
+    p.pixels = pixels;
+    for (int i = 0; i < 768; ++i) {
+        p.palette.push_back(static_cast<uint8_t>(i / 3));
+    }
+    const std::string data = pcx::encode(p);
+    std::FILE* f = std::fopen(name.c_str(), "wb");
+    if (f == nullptr) {
+        return false;
+    }
+    const bool written = std::fwrite(data.data(), 1, data.size(), f) == data.size();
+    return std::fclose(f) == 0 && written;
 }
 
 int pixel(int x, int y)

@@ -3,7 +3,9 @@
 // glyphs, each followed by one pixel of spacing (a text of n characters is 6n pixels wide).
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace testui {
 
@@ -16,5 +18,8 @@ bool start(const std::string& name);
 void stop();
 // A pixel of the current managed window's buffer.
 int pixel(int x, int y);
+// Writes an 8-bit PCX picture (width x height pixels, top row first) with the grey palette into the
+// scratch folder; false when it cannot be written.
+bool writePcx(const std::string& name, int width, int height, const std::vector<uint8_t>& pixels);
 
 }  // namespace testui

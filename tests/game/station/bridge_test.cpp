@@ -1,0 +1,198 @@
+// The bridge hot-spot panel on a fixture ship: the missing picture, hot spots scaled into regions,
+// screen switching, the action targets matched without case, and the warp states.
+#include "game/station/bridge.h"
+
+#include "game/ship/ship.h"
+#include "game/ship/ship_draw.h"
+#include "game/station/station.h"
+#include "game/ui/window.h"
+#include "game/ui/window_region.h"
+#include "tests/support/debug_capture.h"
+#include "tests/support/ui_screen.h"
+#include "zwk/color.h"
+#include "zwk/debug.h"
+#include "zwk/mouse.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using testui::pixel;
+
+int g_actions = 0;
+
+void count_action(Region*, int, int)
+{
+    ++g_actions;
+}
+
+void set_text(char* field, const char* text)
+{
+    std::strncpy(field, text, 31);
+}
+
+class BridgePanel : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(testui::start(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        // Entry 1 red and 2 blue, the rest grey.
+        std::vector<uint8_t> palette(768);
+        for (int i = 0; i < 768; ++i) {
+            palette[i] = static_cast<uint8_t>(i / 3);
+        }
+        const uint8_t red[3] = {252, 0, 0};
+        const uint8_t blue[3] = {0, 0, 252};
+        std::memcpy(&palette[3], red, 3);
+        std::memcpy(&palette[6], blue, 3);
+        ASSERT_EQ(color_build_table_from_palette(palette.data(), nullptr), 0);
+        slot = windowCreate("bridge", 0, 0, 640, 480, 0, 0);
+        ASSERT_GE(slot, 0);
+        windowRegionsOn();
+        testdebug::text.clear();
+        saved = debug_get_output();
+        debug_set_output(testdebug::capture);
+        stationReset();
+        bridgeReset();
+        g_actions = 0;
+
+        ship = shipNew();
+        ASSERT_NE(ship, nullptr);
+        ship->ownScreens.window = slot;
+        ship->ownScreens.rect[2] = 640;
+        ship->ownScreens.rect[3] = 480;
+        // "Main": three hot spots along the top, 100 x 50 each; "Tactical": none.
+        set_text(main.name, "Main");
+        set_text(tactical.name, "Tactical");
+        const char* targets[3] = {"tactical", "helm", "Bogus"};
+        for (int i = 0; i < 3; ++i) {
+            const int16_t x = static_cast<int16_t>(100 * i);
+            const int16_t points[8] = {x, 0, static_cast<int16_t>(x + 100), 0, static_cast<int16_t>(x + 100), 50,
+                                       x, 50};
+            std::memcpy(corners[i], points, sizeof points);
+            BridgeHotSpot& spot = spots[i];
+            spot.points = corners[i];
+            spot.pointCount = 4;
+            std::snprintf(spot.name, sizeof spot.name, "spot%d", i);
+            set_text(spot.target, targets[i]);
+        }
+        main.hotSpots = spots;
+        main.hotSpotCount = 3;
+        screens[0] = &main;
+        screens[1] = &tactical;
+        ship->ownScreens.screens = screens;
+        ship->ownScreens.count = 2;
+        ship->ownScreens.current = &main;
+    }
+    void TearDown() override
+    {
+        ship->ownScreens.screens = nullptr;
+        ship->ownScreens.count = 0;
+        ship->ownScreens.current = nullptr;
+        shipFree(ship);
+        stationReset();
+        bridgeReset();
+        debug_set_output(saved);
+        testui::stop();
+    }
+    // The mouse onto a screen point of the bridge window, then a press and a release there.
+    void click(int x, int y)
+    {
+        windowRegionDispatch(slot, x, y, 0);
+        windowRegionDispatch(slot, x, y, MOUSE_LEFT_PRESSED);
+        windowRegionDispatch(slot, x, y, MOUSE_LEFT_RELEASED);
+    }
+
+    int slot = -1;
+    Ship* ship = nullptr;
+    BridgeScreen main{};
+    BridgeScreen tactical{};
+    BridgeHotSpot spots[3]{};
+    int16_t corners[3][8]{};
+    void* screens[2]{};
+    DebugOutputFn saved = nullptr;
+};
+
+TEST_F(BridgePanel, ScreenWithoutAPictureIsBlueCrossedByRedDiagonals)
+{
+    bridgeShowScreen(ship, nullptr);
+    windowSelectIndex(slot);
+    EXPECT_EQ(pixel(320, 100), 2);
+    EXPECT_EQ(pixel(0, 0), 1);
+    EXPECT_EQ(pixel(639, 479), 1);
+    EXPECT_EQ(pixel(639, 0), 1);
+    EXPECT_EQ(pixel(0, 479), 1);
+    EXPECT_EQ(bridgeShownShip(), ship);
+    EXPECT_EQ(windowRegionExists("spot0"), 1);
+    EXPECT_EQ(windowRegionExists("spot2"), 1);
+
+    // A frame without a window draws into no other window.
+    ASSERT_GE(windowCreate("other", 0, 0, 100, 100, 0, 0), 0);
+    ASSERT_GE(windowSelect("other"), 0);
+    ship->ownScreens.window = -1;
+    bridgeShowScreen(ship, nullptr);
+    EXPECT_STREQ(windowGetName(), "other");
+    EXPECT_EQ(pixel(50, 10), 0);
+}
+
+TEST_F(BridgePanel, HotSpotsSwitchScreensWithoutTheActionHookAndMatchTargetsIgnoringCase)
+{
+    bridgeShowScreen(ship, nullptr);
+    bridgeSetActionHook(count_action);
+    click(50, 25);
+    EXPECT_EQ(ship->ownScreens.current, &tactical) << "\"tactical\" names the screen \"Tactical\"";
+    EXPECT_EQ(g_actions, 0);
+    EXPECT_EQ(windowRegionExists("spot0"), 0) << "the new screen has no hot spots";
+
+    ship->ownScreens.current = &main;
+    bridgeSetActionHook(nullptr);
+    bridgeShowScreen(ship, nullptr);
+    click(150, 25);  // "helm": the weapons station
+    EXPECT_EQ(stationGetCurrent(), kStationWeapons);
+    EXPECT_EQ(stationScreenIsUp(), 0);
+    click(250, 25);
+    EXPECT_NE(testdebug::text.find("No interface control function for Bogus\n"), std::string::npos);
+}
+
+TEST_F(BridgePanel, WarpStatesStopActionsButNotScreenSwitches)
+{
+    for (const uint32_t warp : {0x800000u, 0x8000000u}) {
+        ship->flags |= warp;
+        ship->ownScreens.current = &main;
+        stationCurrent = 0;
+        testdebug::text.clear();
+        bridgeShowScreen(ship, nullptr);
+        click(150, 25);
+        click(250, 25);
+        EXPECT_EQ(stationGetCurrent(), 0) << std::hex << warp;
+        EXPECT_EQ(testdebug::text.find("No interface control function"), std::string::npos);
+        click(50, 25);
+        EXPECT_EQ(ship->ownScreens.current, &tactical);
+        ship->flags &= ~warp;
+    }
+}
+
+TEST_F(BridgePanel, PushedFramesKeepTheBaseRegionsAway)
+{
+    EXPECT_EQ(shipPushInterface(ship, slot, 0, 0, 640, 480), 0);
+    ship->screenSet->screens = screens;
+    ship->screenSet->count = 2;
+    ship->screenSet->current = &main;
+    bridgeShowScreen(ship, nullptr);
+    EXPECT_EQ(windowRegionExists("spot0"), 0) << "regions exist only while the base frame shows";
+    for (int i = 1; i < kShipInterfaceFrames; ++i) {
+        EXPECT_EQ(shipPushInterface(ship, -1, 0, 0, 0, 0), 0);
+    }
+    EXPECT_EQ(shipPushInterface(ship, -1, 0, 0, 0, 0), -1) << "at most five frames with the base";
+    for (int i = 0; i < kShipInterfaceFrames + 1; ++i) {
+        shipPopInterface(ship);
+    }
+    EXPECT_EQ(ship->screenSet, &ship->ownScreens) << "the base frame always stays";
+    bridgeShowScreen(ship, nullptr);
+    EXPECT_EQ(windowRegionExists("spot0"), 1);
+}
+
+}  // namespace
