@@ -75,7 +75,8 @@ struct DamageArea {
 
 struct Ship;
 struct WeaponMount;
-using WeaponFireFn = int (*)(Ship* ship, int bank, WeaponMount* mount);
+// Fires the mount (testOnly 0) or tells whether it would fire (testOnly nonzero): 1 yes, 0 no.
+using WeaponFireFn = int (*)(WeaponMount* mount, int testOnly);
 
 // One of the five weapon banks: Primary, Secondary, Heavy, Heavy2, Special.
 struct WeaponBank {

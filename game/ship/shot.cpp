@@ -23,6 +23,8 @@ struct CachedFile {
 
 std::vector<CachedFile> g_cache;
 
+Shot* g_shots = nullptr;
+
 // No projectile is ever fired yet, so a freed ship leaves none behind.
 void shotShipDeleted(Ship* ship)
 {
@@ -38,7 +40,28 @@ void shotStart()
     }
 }
 
-void shotFreeAll() {}
+Shot* shotNext(Shot* shot)
+{
+    return shot == nullptr ? g_shots : shot->next;
+}
+
+int shotCount()
+{
+    int n = 0;
+    for (Shot* s = g_shots; s != nullptr; s = s->next) {
+        ++n;
+    }
+    return n;
+}
+
+void shotFreeAll()
+{
+    while (g_shots != nullptr) {
+        Shot* next = g_shots->next;
+        std::free(g_shots);
+        g_shots = next;
+    }
+}
 
 uint8_t* shotLoadCachedFile(const char* name, int32_t* size, ShotCacheFn callback)
 {

@@ -6,22 +6,22 @@
 #include <cstring>
 #include <strings.h>
 
-int weaponFireProjectile(Ship*, int, WeaponMount*)
+int weaponFireProjectile(WeaponMount*, int)
 {
     return 0;
 }
 
-int weaponFireTractor(Ship*, int, WeaponMount*)
+int weaponFireTractor(WeaponMount*, int)
 {
     return 0;
 }
 
-int weaponFireGDDS(Ship*, int, WeaponMount*)
+int weaponFireGDDS(WeaponMount*, int)
 {
     return 0;
 }
 
-int weaponFireAMFP(Ship*, int, WeaponMount*)
+int weaponFireAMFP(WeaponMount*, int)
 {
     return 0;
 }

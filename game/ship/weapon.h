@@ -32,10 +32,10 @@ struct WeaponMount {
 // fired. Nothing fires yet.
 int weaponUseStep(Resource* resource, int status, int unused);
 
-int weaponFireProjectile(Ship* ship, int bank, WeaponMount* mount);
-int weaponFireTractor(Ship* ship, int bank, WeaponMount* mount);
-int weaponFireGDDS(Ship* ship, int bank, WeaponMount* mount);
-int weaponFireAMFP(Ship* ship, int bank, WeaponMount* mount);
+int weaponFireProjectile(WeaponMount* mount, int testOnly);
+int weaponFireTractor(WeaponMount* mount, int testOnly);
+int weaponFireGDDS(WeaponMount* mount, int testOnly);
+int weaponFireAMFP(WeaponMount* mount, int testOnly);
 
 // The mount of that name in the bank, made (zeroed, array grown 16 at a time) when the bank has
 // none; null when memory runs out.
