@@ -29,8 +29,9 @@ enum : uint32_t {
 // (body, start glow, end glow; a missing one is null).
 struct PhaserTexture {
     char* name;
-    Object3D* object;
-    void* textures[3];
+    Object3D* object;  // built when beams are drawn; null until then
+    int32_t quadCount;  // 4 with a start glow, else 3 with an end glow, else 2
+    void* textures[3];  // texture index + 1 (null: none)
     int32_t width[3];
     int32_t height[3];
     PhaserTexture* next;
@@ -74,12 +75,49 @@ void phaserLink(PhaserBeam* beam);
 // The number of beams in the list.
 int phaserCount();
 
+// One line of "phasrtex.dat" cut into its tokens (blank, colon, tab, CR, LF): a name and up to
+// three pairs of colour and alpha map names. The strings point into buffer.
+struct PhaserTextureLine {
+    char buffer[256];
+    const char* name;
+    const char* colour[3];
+    const char* alpha[3];
+    int pairs;
+};
+// 1 when the line names a texture, 0 for a line without tokens.
+int phaserParseTextureLine(const char* text, PhaserTextureLine* out);
+
+// Entering space: the angle tables, no beams, the texture list read from "phasrtex.dat" and the
+// died callback.
+void phaserInit();
+// The entry of that name (case ignored); else the default entry (the file's last line) or null.
+PhaserTexture* phaserFindTexture(const char* name);
+// A beam of the mount (not yet linked), or null.
+PhaserBeam* phaserCreate(WeaponMount* mount);
+// Unlinks the beam, frees its lights and keeps the record in the pool while it holds 16 or fewer.
+void phaserFree(PhaserBeam* beam);
+int phaserPoolCount();
+void phaserUpdateAll();
+void phaserDrawAll();
+// Continuous beams of the ship end; its bolts fly on without it; no beam remembers it.
+void phaserShipDied(Ship* ship);
+// Frees every beam, the pool and the textures; forgets the died callback.
+void phaserShutdown();
+// While on, strikes apply their damage here even for an attacker another machine owns (the
+// expanding field and tractor pulses).
+void phaserSetLocalStrike(int on);
+// The beam hit routine: -2 the ship is the attacker or its facing is down and the hull is not on
+// the ray, -1 no hit, 1 hull hit, 2 shield hit. hitObject is the shield mesh or the hull model.
+int phaserHitShip(Ship* ship, Object3D* hitObject, Ship* attacker, const float rayStart[3],
+                  const float rayDirection[3], float maxLength, float strength, float scale, int damageType,
+                  int bleed, float* outDistance, uint32_t flags);
+// The collision pass's strike of a beam segment: a hit cuts the beam there and marks its damage
+// dealt; -2 makes the ship the beam's last passed ship.
+int phaserHitTest(Ship* ship, PhaserBeam* beam, const float start[3], float length, Object3D* hitObject);
+
 void phaserLoadTextures();
 void phaserFreeModel();
 void phaserFreeAll();
-
-// The fire function of Beam banks (1 fired or would fire, 0 not).
-int weaponFireBeam(WeaponMount* mount, int testOnly);
 
 // The light intensity of phaser beams: 1.0 (on, the start) or 0.0.
 void phaserLightsOn();

@@ -68,11 +68,37 @@ int shotCount();
 void shotStart();
 // Frees every shot of both lists.
 void shotFreeAll();
+// Frees every shot, the graphics registry and the file cache; forgets the died function.
+void shotShutdown();
+
+// Registers the bank graphic: 1 a sprite set "<name>NN.col", 2 a model "objects\<name>.lwo", 0 none.
+int shotLoadGraphic(const char* name);
+// A new shot of the mount, in the new-shots list until the running update ends; null when the
+// bank's graphic is not registered.
+Shot* shotCreate(WeaponMount* mount);
+// Per frame: moves, lights and ages every live shot, then lets the new ones join.
+void shotUpdateAll();
+void shotDrawAll();
+// The strike of a collision candidate: the hit polygon, 0 when a dissipation shell swallowed the
+// shot, -1 no hit (the shot lives on). Any other result freed the shot.
+int shotImpact(Ship* ship, Shot* shot, Object3D* hitObject);
+// The polygon the shot's last step crossed (its point pulled back 4 % of the step), or -1.
+int shotRayTest(Shot* shot, Object3D* hitObject, float outPoint[3], Object3D** outObject, int rayFlags);
+// Area damage from a point (radius 0: only the shell and the damage callbacks act).
+void shipBlastDamage(Ship* ship, const float point[3], float amount, float radius, Ship* attacker, Ship* shieldSkip,
+                     int damageType, int flag);
+// The same for every ship that is not dying, hidden or the excluded one.
+void shipBlastDamageAll(const float point[3], float amount, float radius, Ship* attacker, Ship* shieldSkip,
+                        Ship* excluded, int damageType, int flag);
+// Unlinks and frees the shot with its light, graphic and guidance.
+void shotFree(Shot* shot);
+// Forgets the ship as owner or ignored ship of every shot.
+void shotShipDied(Ship* ship);
 using ShotCacheFn = void (*)(uint8_t* data, int32_t size);
 // The whole file (name resolved through the path resolver), loaded on first use and kept by name
 // (letter case ignored); the callback sees it once, after that load. Null and size 0 when the
 // file cannot be read.
-uint8_t* shotLoadCachedFile(const char* name, int32_t* size, ShotCacheFn callback);
+uint8_t* shotFileCacheGet(const char* name, int32_t* size, ShotCacheFn callback);
 void shotFreeCache();
 int shotCacheCount();
 // The light intensity of projectiles: 1.0 (on, the start) or 0.0.
