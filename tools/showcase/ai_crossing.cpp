@@ -1,6 +1,7 @@
 // Scenario "crossing": two demo escorts nose to nose 20000 apart, each steered to the other's start
-// with full avoidance; they must bank round each other and pass without touching. Figures: the
-// least hull gap seen and the frames with hulls overlapping.
+// with full avoidance, while a warship off to the side fires photons across their path; they must
+// bank round each other, dodge the shots and pass without touching. Figures: the least hull gap
+// seen and the frames with hulls overlapping.
 #include <cstdio>
 #include <new>
 
@@ -11,15 +12,30 @@
 #include "game/ai/tasks/steering.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
+#include "game/ship/shot.h"
+#include "game/ship/weapon.h"
 #include "tools/showcase/ai_scenarios.h"
 
 namespace {
 
 constexpr float kHalfGap = 10000.0f;
 constexpr float kSpeed = 600.0f;
+constexpr float kScale = 20.0f;  // the demo model is a few units long
+
+constexpr float kGunnerX = 3000.0f;
+constexpr float kShotSpeed = 900.0f;
+constexpr int32_t kShotLifeMs = 8000;
+constexpr const char* kShotModel = "cargopod";
+constexpr int kFirstShot = 300;
+constexpr int kLastShot = 700;
+constexpr int kShotEvery = 30;
+// Where along the path each shot crosses, in turn.
+constexpr float kShotLanes[] = {-600.0f, -200.0f, 200.0f, 600.0f};
 
 struct Crossing {
     Ship* ships[2] = {};
+    Ship* gunner = nullptr;
+    int shots = 0;
     double closest = 1e30;
     int contacts = 0;
 };
@@ -52,8 +68,10 @@ private:
 // Quick, agile escorts: the engine at full output without the power pass, thrust and turn limits.
 void Tune(Ship* ship)
 {
+    shipSetScale(ship, kScale);
     if (ship->impulse != nullptr) {
         ship->impulse->output = kSpeed;
+        ship->impulse->flags |= kResOnline;
     }
     const float thrust[3] = {300.0f, 300.0f, 300.0f};
     const float turn[3] = {0.8f, 0.8f, 1.2f};
@@ -81,16 +99,49 @@ Ship* Launch(const char* name, float z, float facing)
     return ship;
 }
 
+// A photon from the warship's Secondary bank, sent straight across the path.
+void FireAcross(int lane)
+{
+    WeaponBank& bank = g_crossing.gunner->banks[1];
+    Shot* shot = bank.mountCount > 0 ? shotCreate(&bank.mounts[0]) : nullptr;
+    if (shot == nullptr) {
+        return;
+    }
+    const float at[3] = {kGunnerX, 0.0f, kShotLanes[lane % 4]};
+    for (int i = 0; i < 3; ++i) {
+        shot->position[i] = shot->previous[i] = at[i];
+        shot->aim[i] = shot->direction[i] = i == 0 ? -1.0f : 0.0f;
+        shot->velocity[i] = i == 0 ? -kShotSpeed : 0.0f;
+    }
+    shot->speed = shot->maxSpeed = kShotSpeed;
+    shot->acceleration = 0.0f;
+    shot->lifetime = kShotLifeMs;
+    ++g_crossing.shots;
+}
+
 bool Start()
 {
     g_crossing = Crossing{};
+    g_crossing.gunner = AiScenarioShip("TVS Vanguard", "Gunner", kGunnerX, 0.0f, 0.0f);
+    if (g_crossing.gunner == nullptr) {
+        return false;
+    }
+    // The demo data has no photon graphic: the shots are drawn as the demo cargo pod.
+    WeaponBank& photons = g_crossing.gunner->banks[1];
+    std::snprintf(photons.kindName, sizeof photons.kindName, "%s", kShotModel);
+    if (shotLoadGraphic(kShotModel) == 0) {
+        std::fprintf(stderr, "showcase: no model %s for the gunner's shots\n", kShotModel);
+    }
     g_crossing.ships[0] = Launch("Arrow", -kHalfGap, 1.0f);
     g_crossing.ships[1] = Launch("Dart", kHalfGap, -1.0f);
     return g_crossing.ships[0] != nullptr && g_crossing.ships[1] != nullptr;
 }
 
-void Frame(int)
+void Frame(int frame)
 {
+    if (frame >= kFirstShot && frame <= kLastShot && (frame - kFirstShot) % kShotEvery == 0) {
+        FireAcross((frame - kFirstShot) / kShotEvery);
+    }
     const double gap = AiScenarioHullGap(g_crossing.ships[0], g_crossing.ships[1]);
     if (gap < g_crossing.closest) {
         g_crossing.closest = gap;
@@ -103,10 +154,11 @@ void Frame(int)
 void Figures(char* out, size_t size)
 {
     std::snprintf(out, size, "closest %.0f contacts %d", g_crossing.closest, g_crossing.contacts);
+    std::fprintf(stderr, "showcase: %d shots fired across the path\n", g_crossing.shots);
 }
 
 }  // namespace
 
 extern const AiScenario kAiCrossing = {
-    "crossing", Start, Frame, Figures, {14000.0f, 3000.0f, -6000.0f}, {0.0f, 0.0f, 0.0f},
+    "crossing", Start, Frame, Figures, {2500.0f, 900.0f, -1500.0f}, {0.0f, 0.0f, 0.0f},
 };

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/light.h"
 #include "engine/object.h"
 #include "engine/viewport.h"
 #include "game/ai/core/rshipai.h"
@@ -12,7 +13,9 @@
 #include "game/shell/main.h"
 #include "game/shell/render.h"
 #include "game/shell/view.h"
+#include "game/ship/phaser.h"
 #include "game/ship/ship.h"
+#include "game/ship/shot.h"
 #include "game/ship/ship_catalog.h"
 #include "game/ship/ship_module.h"
 #include "game/space/location.h"
@@ -42,6 +45,7 @@ struct Run {
     int done = 0;
     int notFinite = 0;
     Object3D* camera = nullptr;
+    Light* light = nullptr;
     bool stop = false;
 };
 
@@ -75,6 +79,8 @@ void AiTick()
             UpdateShipAIMotion(ship);
         }
     }
+    phaserUpdateAll();
+    shotUpdateAll();
     bool finite = true;
     for (const Ship* ship = shipNext(nullptr); ship != nullptr; ship = shipNext(const_cast<Ship*>(ship))) {
         finite = finite && ShipFinite(ship);
@@ -109,6 +115,10 @@ bool BuildView(const AiScenario& scenario)
                             scenario.lookAt[2] - scenario.camera[2]};
     PointFloatMatrixZAlong(&g_run.camera->orientation.m[0][0], along, &g_run.camera->orientation.m[0][0]);
     viewportSetCamera(view, g_run.camera);
+    // The star system's update chooses the active lights in the game; here one sun does.
+    g_run.light = lightNew(1.0f, 8000.0f, 10000.0f, -12000.0f);
+    lightOn(g_run.light);
+    lightUpdateActive();
     return true;
 }
 
@@ -172,6 +182,9 @@ int RunAiScenario(const AiScenario& scenario, int32_t seed, int frames, const ch
         result = 1;
     }
     mainFree3DView();
+    if (g_run.light != nullptr) {
+        lightFree(g_run.light);
+    }
     objFree(g_run.camera);
     g_run = Run{};
     return result;

@@ -11,8 +11,11 @@
 #include "game/ai/tasks/shiplimits.h"
 #include "game/ai/tasks/shipqueries.h"
 #include "game/ai/tasks/steering.h"
+#include "game/ai/plans/photonai.h"
 #include "game/space/belt.h"
+#include "game/ship/phaser.h"
 #include "game/ship/ship.h"
+#include "game/ship/shot.h"
 
 namespace {
 
@@ -26,6 +29,9 @@ constexpr double kBraceThreat = 4.0;
 constexpr double kHeadingCosine = 0.5;  // a beam or shot counts when it heads within 60 degrees
 constexpr double kWarpReachSeconds = 40.0;
 constexpr double kWarpClosingSeconds = 1.75;
+constexpr double kContinuousBeamHazard = 10.0;
+constexpr double kBoltHazard = 800.0;
+constexpr double kShotMargin = 50.0;
 
 // Flags of ships no avoidance looks at (first and second word).
 constexpr uint32_t kSkippedFlags = kShipCloaked | kShipHidden | 0x4000000u;
@@ -511,7 +517,60 @@ void AvoidShipsDuringWarp(Ship* ship, const RVector& D, RVector& P, RVector& F)
 
 namespace {
 
-// Beams and shots: none are in flight until the weapons fire them.
-void AvoidWeaponsFire(Ship*, int, RVector&, RVector&) {}
+RVector FloatVector(const float* f)
+{
+    return {f[0], f[1], f[2]};
+}
+
+// Beams and shots of other ships heading within 60 degrees of this one and able to reach it.
+void AvoidWeaponsFire(Ship* ship, int K, RVector& P, RVector& F)
+{
+    const RVector own = ShipPosition(ship);
+    const double dt = FrameSeconds();
+    for (PhaserBeam* beam = phaserNext(nullptr); beam != nullptr; beam = phaserNext(beam)) {
+        if (beam->ship == ship) {
+            continue;
+        }
+        // A bolt is as long as its hazard at creation; a continuous beam is thin.
+        const double hazard = (beam->flags & kBeamContinuous) != 0 ? kContinuousBeamHazard : kBoltHazard;
+        const RVector g = RVector::Scaled(FloatVector(beam->direction), beam->length);
+        const double reach =
+            std::min(K * hazard, (beam->pulseDuration - beam->elapsed) * static_cast<double>(beam->length) * 0.001);
+        const RVector origin = FloatVector(beam->start);
+        const RVector d = RVector::Difference(origin, own);
+        if (!WithinBox(d, reach) || RVector::Dot(g, RVector::Negated(RVector::Normalized(d))) < kHeadingCosine) {
+            continue;
+        }
+        AvoidBeam(ship, origin, g, hazard + ship->radius, P, F);
+    }
+    for (Shot* shot = shotNext(nullptr); shot != nullptr; shot = shotNext(shot)) {
+        if (shot->owner == ship) {
+            continue;
+        }
+        const double step = shot->step;
+        const double reach = std::min(K * step, (shot->lifetime - static_cast<double>(shot->elapsed)) * 0.001 / dt * step);
+        const RVector d = RVector::Difference(FloatVector(shot->position), own);
+        if (!WithinBox(d, reach) ||
+            RVector::Dot(FloatVector(shot->direction), RVector::Negated(RVector::Normalized(d))) < kHeadingCosine) {
+            continue;
+        }
+        ShotTrack track;
+        track.position = FloatVector(shot->position);
+        track.velocity = FloatVector(shot->velocity);
+        track.thrust = FloatVector(shot->aim);
+        track.speed = shot->speed;
+        track.topSpeed = shot->maxSpeed;
+        track.accelPerStep = shot->acceleration;
+        track.damage = shot->strength;
+        if (shot->guidance != nullptr) {
+            // A guided shot homing on another ship is no threat.
+            if (PhotonAITarget(shot->guidance) != ship) {
+                continue;
+            }
+            track.turnPerStep = FloatVector(shot->zero);
+        }
+        AvoidShot(ship, track, step + ship->radius + kShotMargin, P, F);
+    }
+}
 
 }  // namespace

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <random>
 
 #include "game/ai/motion/rmath.h"
+#include "game/ship/phaser.h"
 #include "game/space/belt.h"
 #include "tests/game/ai/tasks/steer_world.h"
 
@@ -215,6 +217,52 @@ TEST(Avoidance, SeededEncountersKeepHullsApart)
         EXPECT_GT(closest, 0.0) << "case " << n << (headOn ? " head-on" : " crossing") << " angle "
                                 << angle * 180.0 / kRPi << " offset " << offset;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A bolt fired by another ship from above, sweeping down across the runner's path: avoided on the
+// fire bit, not with shot avoidance off, not on the ship bit alone, never one of its own.
+TEST(Avoidance, BeamsInFlightAreAvoidedOnTheFireBitOnly)
+{
+    aiworld::World world(kDt);
+    Runner r(world);
+    Ship* gunner = MakeFlyer(world, "Gunner", {0, 3000, -5000}, {0, 0, 1});
+    auto* beam = static_cast<PhaserBeam*>(std::calloc(1, sizeof(PhaserBeam)));
+    ASSERT_NE(beam, nullptr);
+    beam->start[1] = 3000.0f;
+    beam->start[2] = 200.0f;
+    beam->direction[1] = -1.0f;
+    beam->length = 800.0f;
+    beam->pulseDuration = 5000;
+    beam->ship = gunner;
+    phaserLink(beam);
+    struct Case {
+        const char* what;
+        Ship* firer;
+        uint32_t agentFlags;
+        int flags;
+        bool bent;
+    };
+    const Case cases[] = {
+        {"fire bit", gunner, 0, kSteerAvoidFire, true},
+        {"shot avoidance off", gunner, RShipAI::kShotCollisionAvoidanceOff, kSteerAvoidShips | kSteerAvoidFire, false},
+        {"ship bit only", gunner, 0, kSteerAvoidShips, false},
+        {"own beam", r.ship, 0, kSteerAvoidFire, false},
+    };
+    for (const Case& c : cases) {
+        beam->ship = c.firer;
+        RShipAI* agent = GetShipAI(r.ship);
+        agent->flags = (agent->flags & ~RShipAI::kShotCollisionAvoidanceOff) | c.agentFlags;
+        r.P = RVector(0, 0, 10);
+        r.F = RVector(0, 0, 1);
+        AvoidCollisions(r.ship, nullptr, c.flags, r.P, r.F);
+        EXPECT_EQ(r.Bent(), c.bent) << c.what;
+    }
+    phaserFree(beam);
+    phaserFreeAll();
 }
 
 }  // namespace
