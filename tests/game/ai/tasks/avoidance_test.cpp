@@ -266,3 +266,55 @@ TEST(Avoidance, BeamsInFlightAreAvoidedOnTheFireBitOnly)
 }
 
 }  // namespace
+
+namespace {
+
+// A ship at warp speed toward a destination: a ship in the way is escaped, one beyond the
+// destination is not; the agent is made when missing.
+TEST(Avoidance, WarpPassesShipsBeforeTheDestinationOnly)
+{
+    aiworld::World world(kDt);
+    Ship* ship = world.AddShip("Warper", 1);
+    ship->radius = 100.0f;
+    ship->model->localVelocity.z = 2000.0f;
+    ASSERT_EQ(ship->ai, nullptr);
+    Ship* blocker = MakeFlyer(world, "Blocker", {20, 0, 3000}, {0, 0, 1});
+    struct Case {
+        double destination;
+        bool bent;
+    };
+    const Case cases[] = {{50000.0, true}, {2000.0, false}};
+    for (const Case& c : cases) {
+        RVector P(0, 0, 66);
+        RVector F(0, 0, 1);
+        AvoidShipsDuringWarp(ship, RVector(0, 0, c.destination), P, F);
+        ASSERT_NE(ship->ai, nullptr);
+        // Warp motion: the path runs on at the warp speed.
+        ship->ai->flags |= RShipAI::kFastTurn;
+        ship->ai->PredictPath();
+        P = RVector(0, 0, 66);
+        F = RVector(0, 0, 1);
+        AvoidShipsDuringWarp(ship, RVector(0, 0, c.destination), P, F);
+        EXPECT_EQ(Moved(P, RVector(0, 0, 66)) || Moved(F, RVector(0, 0, 1)), c.bent) << c.destination;
+    }
+    (void)blocker;
+}
+
+TEST(Avoidance, SplitDodgeShiftsAlongTheNoseAndSideways)
+{
+    PathApproach c;
+    c.dmin = 100.0;
+    c.separation = RVector(0, 1, 0);
+    c.ownForward = RVector(0, 0, 1);
+    c.ownLength = 500.0;
+    c.tmin = 10;
+    RVector P;
+    RVector F(0, 0, 1);
+    // All sideways: the miss lacks 260 of 360, spread over 10 steps; the nose turns by atan(260/500).
+    SplitDodgeByShiftAndTurn(c, RVector(0, 0, 1), 360.0, P, F);
+    motiontest::ExpectNear(P, RVector(0, 26, 0), 1e-9);
+    EXPECT_NEAR(std::acos(F.z), std::atan2(260.0, 500.0), 1e-9);
+    EXPECT_GT(F.y, 0.0);
+}
+
+}  // namespace
