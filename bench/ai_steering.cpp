@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "bench/support/ai_ships.h"
 #include "engine/object.h"
 #include "game/ai/core/rshipai.h"
 #include "game/ai/motion/rmath.h"
@@ -15,7 +16,6 @@
 #include "game/ai/tasks/steering.h"
 #include "game/shell/main.h"
 #include "game/ship/phaser.h"
-#include "game/ship/resource.h"
 #include "game/ship/ship.h"
 #include "game/ship/ship_callbacks.h"
 #include "zwk/debug.h"
@@ -38,27 +38,12 @@ double Uniform()
 
 Ship* MakeShip(const RVector& at, const RVector& facing)
 {
-    Ship* ship = shipNew();
-    ship->model = objNew();
+    Ship* ship = BenchAIShip(1000.0f, 100.0f);
     for (int a = 0; a < 3; ++a) {
         ship->maxAngularVelocity[a] = 1.0f;
         ship->maxAngularAcceleration[a] = 2.0f;
         ship->maxAcceleration[a] = 100.0f;
     }
-    ship->mass = 1000.0f;
-    ship->radius = 100.0f;
-    Resource* engine = resourceNew("Impulse", 0, 0.0f, 1.0f, nullptr, nullptr);
-    engine->functions[0].phigh = 100.0f;
-    engine->functions[0].ohigh = 400.0f;
-    engine->functions[0].lgndry = 1.0f;
-    engine->functions[0].crew = 1.0f;
-    engine->output = 400.0f;
-    engine->currentPower = 100.0f;
-    engine->flags |= kResOnline;
-    ship->resources = static_cast<Resource**>(std::malloc(sizeof(Resource*)));
-    ship->resources[0] = engine;
-    ship->resourceCount = 1;
-    ship->impulse = engine;
     PlaceShipFacing(ship, nullptr, at, facing);
     ship->model->localVelocity.z = 300.0f;
     GetShipAI(ship)->PredictPath();

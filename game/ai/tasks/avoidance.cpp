@@ -221,6 +221,18 @@ void Remember(PathApproach& c, double dist, const RVector& own, const RVector& t
     c.tmin = j + 1;
 }
 
+// The escape square to a threat's line through A and B, for an encounter nearer than minSep.
+void EscapeFromLine(Ship* ship, const RVector& A, const RVector& B, double minSep, const PathApproach& c, RVector& P,
+                    RVector& F)
+{
+    RVector e;
+    double push = 0.0;
+    LateralEscape(A, B, minSep, c.ownPosition, c.ownForward, e, push);
+    if (push > 0.0) {
+        ApplyEscape(ship, e, push, c, P, F);
+    }
+}
+
 void AvoidWeaponsFire(Ship* ship, int K, RVector& P, RVector& F);
 
 }  // namespace
@@ -379,12 +391,7 @@ void AvoidBeam(Ship* ship, const RVector& origin, const RVector& beam, double cl
     if (!(c.dmin < minSep)) {
         return;
     }
-    RVector e;
-    double push = 0.0;
-    LateralEscape(nearestPoint, RVector::Sum(nearestPoint, step), minSep, c.ownPosition, c.ownForward, e, push);
-    if (push > 0.0) {
-        ApplyEscape(ship, e, push, c, P, F);
-    }
+    EscapeFromLine(ship, nearestPoint, RVector::Sum(nearestPoint, step), minSep, c, P, F);
 }
 
 void AvoidShot(Ship* ship, const ShotTrack& track, double clearance, RVector& P, RVector& F)
@@ -423,13 +430,8 @@ void AvoidShot(Ship* ship, const ShotTrack& track, double clearance, RVector& P,
     if (!(c.dmin < minSep)) {
         return;
     }
-    RVector e;
-    double push = 0.0;
-    LateralEscape(linePoint, RVector::Sum(linePoint, lineVelocity), minSep, c.ownPosition, c.ownForward, e, push);
     BraceForImpact(ship, c.tmin * dt, track.damage);
-    if (push > 0.0) {
-        ApplyEscape(ship, e, push, c, P, F);
-    }
+    EscapeFromLine(ship, linePoint, RVector::Sum(linePoint, lineVelocity), minSep, c, P, F);
 }
 
 void AvoidShipDuringWarp(Ship* ship, Ship* s, RVector& P, RVector& F)
@@ -461,12 +463,7 @@ void AvoidShipDuringWarp(Ship* ship, Ship* s, RVector& P, RVector& F)
     if (!(c.dmin < minSep)) {
         return;
     }
-    RVector e;
-    double push = 0.0;
-    LateralEscape(lineA, lineB, minSep, c.ownPosition, c.ownForward, e, push);
-    if (push > 0.0) {
-        ApplyEscape(ship, e, push, c, P, F);
-    }
+    EscapeFromLine(ship, lineA, lineB, minSep, c, P, F);
 }
 
 void AvoidCollisions(Ship* ship, Ship* other, int flags, RVector& P, RVector& F)

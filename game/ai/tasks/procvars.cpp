@@ -94,51 +94,54 @@ void OutputDouble(const RProcess* process, int32_t i, double value)
     }
 }
 
+namespace {
+
+RRSVar* NewCell(int32_t type)
+{
+    RRSVar* cell = RRSVar::New();
+    if (cell == nullptr) {
+        throw MemoryExhausted();
+    }
+    cell->type = type;
+    return cell;
+}
+
+}  // namespace
+
 RRSVar* NewVectorCell(const RVector& v)
 {
     RVector* value = new (std::nothrow) RVector(v);
     if (value == nullptr) {
         throw MemoryExhausted();
     }
-    RRSVar* cell = RRSVar::New();
-    if (cell == nullptr) {
+    RRSVar* cell = nullptr;
+    try {
+        cell = NewCell(RRSVar::kVector);
+    } catch (const MemoryExhausted&) {
         delete value;
-        throw MemoryExhausted();
+        throw;
     }
-    cell->type = RRSVar::kVector;
     cell->value.p = value;
     return cell;
 }
 
 RRSVar* NewIntCell(int32_t v)
 {
-    RRSVar* cell = RRSVar::New();
-    if (cell == nullptr) {
-        throw MemoryExhausted();
-    }
-    cell->type = RRSVar::kInt;
+    RRSVar* cell = NewCell(RRSVar::kInt);
     cell->value.i = v;
     return cell;
 }
 
 RRSVar* NewDoubleCell(double v)
 {
-    RRSVar* cell = RRSVar::New();
-    if (cell == nullptr) {
-        throw MemoryExhausted();
-    }
-    cell->type = RRSVar::kDouble;
+    RRSVar* cell = NewCell(RRSVar::kDouble);
     cell->value.d = v;
     return cell;
 }
 
 RRSVar* NewObjectCell(void* object)
 {
-    RRSVar* cell = RRSVar::New();
-    if (cell == nullptr) {
-        throw MemoryExhausted();
-    }
-    cell->type = RRSVar::kObject;
+    RRSVar* cell = NewCell(RRSVar::kObject);
     cell->value.p = object;
     return cell;
 }

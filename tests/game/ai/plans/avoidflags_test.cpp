@@ -15,13 +15,7 @@
 
 namespace {
 
-int16_t StepFor(RShipAI* agent, RProcess& process)
-{
-    process.SetReactor(agent->Planner()->Reactor());
-    const int16_t result = process.Step();
-    process.SetReactor(nullptr);
-    return result;
-}
+using aiworld::StepFor;
 
 // The attacker has one primary bank of range 10000 and a top speed of 400 (so 0.35 x 400 = 140
 // is the slow limit above 0.2 x its radius of 100).

@@ -17,13 +17,7 @@
 
 namespace {
 
-int16_t StepFor(RShipAI* agent, RProcess& process)
-{
-    process.SetReactor(agent->Planner()->Reactor());
-    const int16_t result = process.Step();
-    process.SetReactor(nullptr);
-    return result;
-}
+using aiworld::StepFor;
 
 // A ship with a Cloak system, default timings, visible and uncloaked for a long time. The monitor's
 // cloak and decloak calls are seen on the Cloak system's use and deactivation.

@@ -14,6 +14,8 @@
 
 namespace steertest {
 
+using aiworld::StepFor;
+
 struct FlyerFigures {
     double speed = 400.0;   // engine output: the top speed
     float radius = 100.0f;
@@ -54,15 +56,6 @@ inline RUpdateShipCoords* SteerTo(Ship* ship, const RVector& goal, const RVector
     agent->Planner()->Reactor()->Append(p);
     SetShipAIFlags(ship, kShipAIOn | kShipAIFlies);
     return p;
-}
-
-// One step of a process as its agent's reactor would run it.
-inline int16_t StepFor(RShipAI* agent, RProcess& process)
-{
-    process.SetReactor(agent->Planner()->Reactor());
-    const int16_t result = process.Step();
-    process.SetReactor(nullptr);
-    return result;
 }
 
 inline RVector Commanded(const Ship* ship)
