@@ -21,6 +21,7 @@
 #include "game/space/location.h"
 #include "game/ui/window.h"
 #include "game/ui/winmgr.h"
+#include "host/host_time.h"
 #include "tools/display_shot.h"
 #include "zwk/input.h"
 #include "zwk/win.h"
@@ -35,6 +36,7 @@ const AiScenario* const kScenarios[] = {
 };
 
 constexpr double kStepSeconds = 1.0 / 30.0;
+constexpr uint32_t kStepMs = 33;
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
 constexpr int kEscape = 27;
@@ -46,6 +48,7 @@ struct Run {
     int notFinite = 0;
     Object3D* camera = nullptr;
     Light* light = nullptr;
+    uint32_t lastTickMs = 0;
     bool stop = false;
 };
 
@@ -71,6 +74,15 @@ void AiTick()
 {
     if (g_run.stop) {
         return;
+    }
+    // Watched, the scenario runs in real time; counted (--frames), as fast as it can.
+    if (g_run.frames == 0) {
+        const uint32_t due = g_run.lastTickMs + kStepMs;
+        const uint32_t now = host_tick_count();
+        if (g_run.lastTickMs != 0 && static_cast<int32_t>(due - now) > 0) {
+            host_sleep_ms(due - now);
+        }
+        g_run.lastTickMs = host_tick_count();
     }
     mainSetFrameStep(kStepSeconds);
     for (Ship* ship = shipNext(nullptr); ship != nullptr; ship = shipNext(ship)) {

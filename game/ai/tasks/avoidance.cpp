@@ -105,7 +105,7 @@ double ForwardSpeed(const Ship* ship)
 bool SkippedAlways(const Ship* ship, const Ship* s)
 {
     return s == ship || s == shipGetCameraShip() || (s->flags & kSkippedFlags) != 0 ||
-           (s->flags2 & (kSkippedFlags2 | kShip2Celestial)) != 0 || (s->flags & kShipDeletePending) != 0;
+           (s->flags2 & (kSkippedFlags2 | kShip2Celestial)) != 0;
 }
 
 // Ships and rocks: run the rule when the threat lies within the box and is near enough to close.
