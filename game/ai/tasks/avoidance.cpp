@@ -102,27 +102,45 @@ double ForwardSpeed(const Ship* ship)
 }
 
 // Ships that no rule avoids, whatever else holds.
-bool SkippedAlways(const Ship* ship, const Ship* s)
+bool SkippedAlways(const Ship* ship, const Ship* s, const Ship* camera)
 {
-    return s == ship || s == shipGetCameraShip() || (s->flags & kSkippedFlags) != 0 ||
+    return s == ship || s == camera || (s->flags & kSkippedFlags) != 0 ||
            (s->flags2 & (kSkippedFlags2 | kShip2Celestial)) != 0;
 }
 
-// Ships and rocks: run the rule when the threat lies within the box and is near enough to close.
-void AvoidShips(Ship* ship, Ship* other, double so, const RVector& Vo, double T, RVector& P, RVector& F)
+// The celestial bodies met on the walk over the ship list, kept for the body rule that follows the
+// ship rule; a system with more bodies than fit is walked again.
+struct BodyList {
+    static constexpr int kMax = 64;
+    Ship* bodies[kMax];
+    int count = 0;
+    bool overflow = false;
+};
+
+// The ship rule over the ship list, in one walk that also gathers the bodies.
+void AvoidShips(Ship* ship, Ship* other, bool shipsToo, double so, const RVector& Vo, double T, BodyList& found,
+                RVector& P, RVector& F)
 {
     const RShipAI* agent = ship->ai;
     const RVector own = ShipPosition(ship);
+    const Ship* camera = shipGetCameraShip();
     for (Ship* s = shipNext(nullptr); s != nullptr; s = shipNext(s)) {
-        if (SkippedAlways(ship, s) || s == other || s == ship->tractorTarget ||
-            (agent != nullptr && (s == agent->escort || s == agent->ignoreCollisionsWith)) ||
-            IsSameLocation(ship, s) == 0) {
+        if ((s->flags2 & kShip2Celestial) != 0) {
+            if (found.count < BodyList::kMax) {
+                found.bodies[found.count++] = s;
+            } else {
+                found.overflow = true;
+            }
+            continue;
+        }
+        if (!shipsToo || SkippedAlways(ship, s, camera) || s == other || s == ship->tractorTarget ||
+            (agent != nullptr && (s == agent->escort || s == agent->ignoreCollisionsWith))) {
             continue;
         }
         const double R = s->radius + ship->radius;
         const RVector d = RVector::Difference(ShipPosition(s), own);
         const double reach = (so + ShipMaxVelocity(s)) * T + R;
-        if (!WithinBox(d, reach)) {
+        if (!WithinBox(d, reach) || IsSameLocation(ship, s) == 0) {
             continue;
         }
         const double dist = RVector::Length(d);
@@ -134,25 +152,37 @@ void AvoidShips(Ship* ship, Ship* other, double so, const RVector& Vo, double T,
     }
 }
 
-void AvoidBodies(Ship* ship, double so, const RVector& Vo, double T, RVector& P, RVector& F)
+void AvoidBody(Ship* ship, Ship* s, double so, const RVector& Vo, double T, RVector& P, RVector& F)
 {
     const RShipAI* agent = ship->ai;
-    const RVector own = ShipPosition(ship);
+    if (s == ship || s == shipGetCameraShip() || (agent != nullptr && s == agent->escort) ||
+        IsSameLocation(ship, s) == 0) {
+        return;
+    }
+    const double R = s->radius + ship->radius;
+    const RVector d = RVector::Difference(ShipPosition(s), ShipPosition(ship));
+    const double reach = so * T + R;
+    if (!WithinBox(d, reach)) {
+        return;
+    }
+    const RVector velocity = ShipWorldVelocity(s);
+    const double closing = RVector::Dot(RVector::Difference(Vo, velocity), RVector::Normalized(d));
+    if (!(RVector::Length(d) - R > closing * T)) {
+        AvoidMovingSphere(ship, ShipPosition(s), velocity, R + 4.0 * ship->radius, P, F);
+    }
+}
+
+void AvoidBodies(Ship* ship, const BodyList& found, double so, const RVector& Vo, double T, RVector& P, RVector& F)
+{
+    if (!found.overflow) {
+        for (int i = 0; i < found.count; ++i) {
+            AvoidBody(ship, found.bodies[i], so, Vo, T, P, F);
+        }
+        return;
+    }
     for (Ship* s = shipNext(nullptr); s != nullptr; s = shipNext(s)) {
-        if ((s->flags2 & kShip2Celestial) == 0 || s == ship || s == shipGetCameraShip() ||
-            (agent != nullptr && s == agent->escort) || IsSameLocation(ship, s) == 0) {
-            continue;
-        }
-        const double R = s->radius + ship->radius;
-        const RVector d = RVector::Difference(ShipPosition(s), own);
-        const double reach = so * T + R;
-        if (!WithinBox(d, reach)) {
-            continue;
-        }
-        const RVector velocity = ShipWorldVelocity(s);
-        const double closing = RVector::Dot(RVector::Difference(Vo, velocity), RVector::Normalized(d));
-        if (!(RVector::Length(d) - R > closing * T)) {
-            AvoidMovingSphere(ship, ShipPosition(s), velocity, R + 4.0 * ship->radius, P, F);
+        if ((s->flags2 & kShip2Celestial) != 0) {
+            AvoidBody(ship, s, so, Vo, T, P, F);
         }
     }
 }
@@ -477,10 +507,9 @@ void AvoidCollisions(Ship* ship, Ship* other, int flags, RVector& P, RVector& F)
     const int K = AvoidanceLookAhead(own.count, dt);
     const double T = K * dt;
     const RVector Vo = ShipWorldVelocity(ship);
-    if ((flags & kSteerAvoidShips) != 0) {
-        AvoidShips(ship, other, so, Vo, T, P, F);
-    }
-    AvoidBodies(ship, so, Vo, T, P, F);
+    BodyList bodies;
+    AvoidShips(ship, other, (flags & kSteerAvoidShips) != 0, so, Vo, T, bodies, P, F);
+    AvoidBodies(ship, bodies, so, Vo, T, P, F);
     AvoidRocks(ship, so, Vo, T, K, P, F);
     if ((AgentFlags(ship) & RShipAI::kShotCollisionAvoidanceOff) != 0 || (flags & kSteerAvoidFire) == 0) {
         return;
@@ -496,8 +525,9 @@ void AvoidShipsDuringWarp(Ship* ship, const RVector& D, RVector& P, RVector& F)
     RVector toD = RVector::Difference(D, own);
     const double distD = toD.Normalize();
     const RVector Vo = ShipWorldVelocity(ship);
+    const Ship* camera = shipGetCameraShip();
     for (Ship* s = shipNext(nullptr); s != nullptr; s = shipNext(s)) {
-        if (SkippedAlways(ship, s) || s == agent->ignoreCollisionsWith || IsSameLocation(ship, s) == 0 ||
+        if (SkippedAlways(ship, s, camera) || s == agent->ignoreCollisionsWith || IsSameLocation(ship, s) == 0 ||
             s == ship->tractorTarget) {
             continue;
         }
