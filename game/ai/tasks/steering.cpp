@@ -96,6 +96,20 @@ int WarpMotionThisFrame(const Ship* ship)
     return ship->ai != nullptr && (ship->ai->flags & RShipAI::kFastTurn) != 0 ? 1 : 0;
 }
 
+// Avoidance and the turn limit act on P and F, the step's private copies of the plan's cells; then
+// the solve, unlimited during warp motion.
+void SteerOnCopies(Ship* ship, Ship* other, RVector P, RVector F, int32_t flags, double dt, const SteeringState& s,
+                   RVector& A, RVector& B, RMatrix& M)
+{
+    if ((flags & (kSteerAvoidShips | kSteerAvoidFire)) != 0) {
+        AvoidCollisions(ship, other, flags, P, F);
+    }
+    if ((flags & kSteerLimitTurn) != 0) {
+        F = ShipHeadingAfterTurnToward(ship, F, dt);
+    }
+    SolveSteeringStep(s, dt, P, F, WarpMotionThisFrame(ship) == 0 ? 1 : 0, A, B, M);
+}
+
 }  // namespace
 
 double SteeringFrameSeconds()
@@ -238,22 +252,12 @@ int16_t RUpdateShipCoords::Execute()
     if (shipIsAlive(other) == 0) {
         other = nullptr;
     }
-    // Private copies: avoidance and the turn limit never write the plan's cells.
-    RVector P = InputVector(this, 1);
-    RVector F = InputVector(this, 2);
-    const int32_t flags = InputInt(this, 3);
     const double dt = SteeringFrameSeconds();
     const SteeringState s = GatherState(ship);
-    if ((flags & (kSteerAvoidShips | kSteerAvoidFire)) != 0) {
-        AvoidCollisions(ship, other, flags, P, F);
-    }
-    if ((flags & kSteerLimitTurn) != 0) {
-        F = ShipHeadingAfterTurnToward(ship, F, dt);
-    }
     RVector A;
     RVector B;
     RMatrix M;
-    SolveSteeringStep(s, dt, P, F, WarpMotionThisFrame(ship) == 0 ? 1 : 0, A, B, M);
+    SteerOnCopies(ship, other, InputVector(this, 1), InputVector(this, 2), InputInt(this, 3), dt, s, A, B, M);
     B.z = BankingRollRate(ship, s.orientation, M, other, dt);
     WriteCommands(ship, A, B);
     return RUNNING;
@@ -293,20 +297,15 @@ int16_t UpdateShipCoordsPYZ::Execute()
         return RUNNING;
     }
     SetShipAIFlags(ship, kShipAIFlies);
-    Ship* other = InputShip(this, 0);
-    RVector P = InputVector(this, 1);
     const RVector up = InputVector(this, 2);
-    RVector F = InputVector(this, 3);
-    const int32_t flags = InputInt(this, 4) & (kSteerAvoidShips | kSteerAvoidFire);
     const double dt = SteeringFrameSeconds();
     const SteeringState s = GatherState(ship);
-    if (flags != 0) {
-        AvoidCollisions(ship, other, flags, P, F);
-    }
     RVector A;
     RVector B;
     RMatrix M;
-    SolveSteeringStep(s, dt, P, F, WarpMotionThisFrame(ship) == 0 ? 1 : 0, A, B, M);
+    // No turn limit here: the avoidance bits only.
+    SteerOnCopies(ship, InputShip(this, 0), InputVector(this, 1), InputVector(this, 3),
+                  InputInt(this, 4) & (kSteerAvoidShips | kSteerAvoidFire), dt, s, A, B, M);
     B.z = 0.0;
     if (up.x != 0.0 || up.y != 0.0 || up.z != 0.0) {
         B.z = RollRateTowardUp(ship, M, dt, PerpendicularUnit(M.GetColumn(2), up));
