@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "bench/support/ai_ships.h"
 #include "engine/object.h"
 #include "game/ai/core/rshipai.h"
 #include "game/ai/motion/rmath.h"
@@ -42,28 +43,13 @@ Ship* MakeBody(float x, float z)
 
 Ship* MakeFlyer(int i)
 {
-    Ship* ship = shipNew();
-    ship->model = objNew();
+    Ship* ship = BenchAIShip(1000.0f, 50.0f);
     vecSet(ship->model->position, static_cast<float>((i % 40) * 300), static_cast<float>((i / 40) * 300), 0.0f);
     for (int a = 0; a < 3; ++a) {
         ship->maxAngularVelocity[a] = 1.0f;
         ship->maxAngularAcceleration[a] = 2.0f;
     }
     ship->maxAcceleration[2] = 100.0f;
-    ship->mass = 1000.0f;
-    ship->radius = 50.0f;
-    Resource* engine = resourceNew("Impulse", 0, 0.0f, 1.0f, nullptr, nullptr);
-    engine->functions[0].phigh = 100.0f;
-    engine->functions[0].ohigh = 400.0f;
-    engine->functions[0].lgndry = 1.0f;
-    engine->functions[0].crew = 1.0f;
-    engine->output = 400.0f;
-    engine->currentPower = 100.0f;
-    engine->flags |= kResOnline;
-    ship->resources = static_cast<Resource**>(std::malloc(sizeof(Resource*)));
-    ship->resources[0] = engine;
-    ship->resourceCount = 1;
-    ship->impulse = engine;
     GetShipAI(ship);
     ship->aiFlags |= kShipAIFlies;
     ship->velocity[2] = 300.0f;

@@ -223,12 +223,6 @@ void shipDrawAll()
     }
 }
 
-void weaponObjectsDraw() {}
-
-void phaserDrawAll() {}
-
-void shotDrawAll() {}
-
 void particleDrawAll() {}
 
 void bridgeInterfaceDraw() {}

@@ -10,6 +10,7 @@
 #include "game/scene/fire.h"
 #include "game/shell/eventq.h"
 #include "game/ship/resource.h"
+#include "game/ship/resource/people.h"
 #include "game/ship/ship.h"
 #include "game/space/location.h"
 #include "game/station/scan.h"
@@ -459,4 +460,21 @@ void shipClearWarpArrivals()
         std::free(g_marks);
         g_marks = next;
     }
+}
+
+void shipApplyRadiation(Ship* ship, float dose)
+{
+    if (ship == nullptr || ship->crew == nullptr) {
+        return;
+    }
+    int standing = 0;
+    if (ship->shields != nullptr) {
+        for (const Resource* facing : ship->shieldFacings) {
+            if (facing != nullptr && facing->charge != 0.0f) {
+                ++standing;
+            }
+        }
+    }
+    const float amount = static_cast<float>(ship->maxCrew) * dose * (1.0f - static_cast<float>(standing) / 6.0f);
+    peopleDamage(ship->crew, amount);
 }

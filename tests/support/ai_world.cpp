@@ -19,6 +19,15 @@
 #include "tests/support/fake_clock.h"
 
 namespace aiworld {
+
+int16_t StepFor(RShipAI* agent, RProcess& process)
+{
+    process.SetReactor(agent->Planner()->Reactor());
+    const int16_t result = process.Step();
+    process.SetReactor(nullptr);
+    return result;
+}
+
 namespace {
 
 bool Finite3(const float* v)

@@ -10,8 +10,13 @@
 #include "game/ai/motion/rvector.h"
 
 struct Ship;
+class RProcess;
+class RShipAI;
 
 namespace aiworld {
+
+// One step of a process as the agent's reactor would run it: the agent is its IA for the step.
+int16_t StepFor(RShipAI* agent, RProcess& process);
 
 class World {
 public:

@@ -11,14 +11,7 @@
 
 namespace {
 
-// Runs the process as the agent's reactor would: one step, with the agent as its IA.
-int16_t StepFor(RShipAI* agent, RProcess& process)
-{
-    process.SetReactor(agent->Planner()->Reactor());
-    const int16_t result = process.Step();
-    process.SetReactor(nullptr);
-    return result;
-}
+using aiworld::StepFor;
 
 TEST(ModeFlags, EachModeReplacesTheLastAndLeavesOtherBits)
 {
