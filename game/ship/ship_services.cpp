@@ -461,20 +461,3 @@ void shipClearWarpArrivals()
         g_marks = next;
     }
 }
-
-void shipApplyRadiation(Ship* ship, float dose)
-{
-    if (ship == nullptr || ship->crew == nullptr) {
-        return;
-    }
-    int standing = 0;
-    if (ship->shields != nullptr) {
-        for (const Resource* facing : ship->shieldFacings) {
-            if (facing != nullptr && facing->charge != 0.0f) {
-                ++standing;
-            }
-        }
-    }
-    const float amount = static_cast<float>(ship->maxCrew) * dose * (1.0f - static_cast<float>(standing) / 6.0f);
-    peopleDamage(ship->crew, amount);
-}

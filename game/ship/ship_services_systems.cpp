@@ -69,7 +69,7 @@ void fireMount(Ship* ship, int bank, WeaponMount* mount)
 {
     WeaponBank& b = ship->banks[bank];
     if (b.fire != nullptr) {
-        b.fire(ship, bank, mount);
+        b.fire(mount, 0);
     }
 }
 
@@ -255,25 +255,6 @@ void shipAddRandomLegendaryOfficer(Ship* ship)
     }
 }
 
-float weaponGetStrength(Resource* weapon)
-{
-    if (weapon == nullptr) {
-        return 0.0f;
-    }
-    if (weapon->parent == nullptr) {
-        debug_print("Resource %s has no parent, using weaponInfo.\n", weapon->name);
-        const Ship* ship = weapon->ship;
-        for (int b = 0; ship != nullptr && b < kShipWeaponBanks; ++b) {
-            if (ship->weaponBanks[b] == weapon) {
-                return ship->banks[b].strength;
-            }
-        }
-        return 0.0f;
-    }
-    // Terrain effects do not weaken weapons while bodies have no terrain.
-    return resourceGetOutput(weapon->parent);
-}
-
 double shipImpulseOutputAt(const Ship* ship, float power)
 {
     return ship != nullptr && ship->impulse != nullptr ? resourceOutputAtPower(ship->impulse, power) : 0.0;
@@ -388,7 +369,7 @@ void shipHullHeat(Ship* ship, float x)
 
 void shipApplyRadiation(Ship* ship, float x)
 {
-    if (ship == nullptr) {
+    if (ship == nullptr || ship->crew == nullptr) {
         return;
     }
     float c = static_cast<float>(ship->maxCrew) * x;

@@ -374,6 +374,7 @@ float weaponGetStrength(Resource* weapon)
     }
     const WeaponMount* mount = static_cast<const WeaponMount*>(weapon->data.p);
     if (weapon->parent == nullptr) {
+        debug_print("Resource %s has no parent, using weaponInfo.\n", weapon->name);
         return mount != nullptr && mount->bank != nullptr ? mount->bank->strength : 0.0f;
     }
     const double bonus = spaceGetTerrainEffectValue(weapon->ship, weapon->name, 14);
