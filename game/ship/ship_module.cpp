@@ -158,7 +158,7 @@ void shipModuleShutdown()
     animPoolFree();
     animSetLoadObjectFunction(nullptr);
     animShutdown();
-    shotFreeCache();
+    shotShutdown();
     shipFreeAll();
     damageParamsFreeAll();
     shipReportQueueClear();

@@ -7,6 +7,14 @@
 struct Object3D;
 struct GalaxyLocation;
 
+// One entry of a ship's list of nearby rocks (Ship::rocks, Ship::rockCount), refreshed once a frame
+// for ships near a belt; collision avoidance reads it.
+struct BeltRock {
+    float position[3];
+    float velocity[3];
+    float radius;
+};
+
 // A belt around the parent model; trackCount may be 0 (no tracks). 1 when the belt was made.
 int beltsCreate(Object3D* parent, float innerRadius, float outerRadius, float height, int32_t trackCount,
                 char* const* trackNames, const int32_t* rockCounts, const double* trackVelocities, int32_t flags,

@@ -8,11 +8,14 @@
 // game shows an empty screen; this shows what the renderer does meanwhile.
 //
 //   showcase [--8bit] [--frames N] [--shot FILE] [game switches]
+//   showcase --ai NAME [--seed S] [--frames N] [--shot FILE] [game switches]
 //
 // --8bit     switch to the 640 x 480 8-bit mode: software rasterisers into the view's buffer
 //            (outlines), instead of the 16-bit mode through the render device.
 // --frames N stop after N frames; with --shot (default "showcase.bmp") the last shown picture is
 //            written as a 24-bit BMP in the game folder.
+// --ai NAME  the named AI scenario (ai_scenarios.h) instead of the scene, its AI generator seeded
+//            with S (default 1); with --frames it ends with a line of its figures.
 // Escape, or closing the window, ends it.
 #include "engine/light.h"
 #include "engine/lwo.h"
@@ -44,6 +47,7 @@
 #include "host/host_video.h"
 #include "host/host_window.h"
 #include "tools/display_shot.h"
+#include "tools/showcase/ai_scenarios.h"
 #include "zwk/color.h"
 #include "zwk/font.h"
 #include "zwk/input.h"
@@ -81,6 +85,8 @@ struct Options {
     bool eight_bit = false;
     int frames = 0;
     std::string shot = "showcase.bmp";
+    std::string ai;  // an AI scenario instead of the scene
+    int seed = 1;
     std::vector<char*> game_args;
 };
 
@@ -114,6 +120,10 @@ Options parse(int argc, char** argv)
             o.frames = std::atoi(argv[++i]);
         } else if (std::strcmp(argv[i], "--shot") == 0 && i + 1 < argc) {
             o.shot = argv[++i];
+        } else if (std::strcmp(argv[i], "--ai") == 0 && i + 1 < argc) {
+            o.ai = argv[++i];
+        } else if (std::strcmp(argv[i], "--seed") == 0 && i + 1 < argc) {
+            o.seed = std::atoi(argv[++i]);
         } else {
             o.game_args.push_back(argv[i]);
         }
@@ -511,7 +521,11 @@ int main(int argc, char** argv)
         return 1;
     }
     int result = 1;
-    if (build_scene()) {
+    const AiScenario* scenario = g_options.ai.empty() ? nullptr : FindAiScenario(g_options.ai.c_str());
+    if (!g_options.ai.empty()) {
+        result = scenario != nullptr ? RunAiScenario(*scenario, g_options.seed, g_options.frames, g_options.shot.c_str())
+                                     : (std::fprintf(stderr, "showcase: no AI scenario %s\n", g_options.ai.c_str()), 1);
+    } else if (build_scene()) {
         input_add_background_task(showcase_tick);
         start_ambience();
         while (!g_stop && mainQuitRequested() == 0) {

@@ -100,6 +100,12 @@ public:
     int IsNeutral(const Ship* other) const;
     Ship* FindEnemyInSystem() const;
 
+    // Cloak wishes, carried out by the cloak monitor (game/ai/plans/cloaking.cpp); each clears the
+    // other wish. The values of the last form are kept but not read.
+    void RequestCloak();
+    void RequestUncloak();
+    void RequestUncloakWithValues(double first, double second);
+
     // Selects the memory file of this ship's class against the opponent's class (none: alone).
     void OpenLearningMemory(const Ship* opponent);
     // The root plan's name, or none.
@@ -184,6 +190,7 @@ public:
     double reverseTime = 0.0;   // seconds
     RVector deltaV;             // cleared after every motion update
     RVector spareVector;
+    double uncloakValues[2] = {0.0, 1e30};
 
     // Read-outs of the motion state.
     RVector GetDeltaV() const { return deltaV; }

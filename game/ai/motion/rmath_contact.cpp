@@ -210,3 +210,23 @@ int TimeToSphereContactAccelerating(const RVector& A, const RVector& vA, double 
     time = bestTime;
     return 0;
 }
+
+int TimeToSphereContactWithin(const RVector& A, const RVector& vA, double lookAhead, double rA, const RVector& B,
+                              const RVector& vB, double rB, double dt, double tolerance, double tMin, double tMax,
+                              double& time, double& distance)
+{
+    // Equal velocities write nothing: no encounter.
+    double gap = 1e30;
+    double t = 0.0;
+    const int contact = TimeToSphereContact(A, vA, rA + std::fmax(tolerance, 0.0), B, vB, rB, gap, t);
+    time = t;
+    if (contact != 0) {
+        distance = RVector::Length(RVector::Difference(vA, vB)) * t;
+    } else {
+        distance = gap;
+    }
+    if (tMax < dt || t < tMin || t > tMax) {
+        return 0;
+    }
+    return contact != 0 || gap < lookAhead ? 1 : 0;
+}

@@ -26,3 +26,10 @@ int TimeToSphereContact(const RVector& A, const RVector& vA, double rA, const RV
 int TimeToSphereContactAccelerating(const RVector& A, const RVector& vA, double accel, double rA, const RVector& B,
                                     const RVector& vB, double rB, double step, double accelTime, double horizon,
                                     double& gap, double& time);
+// TimeToSphereContact with A's sphere widened by tolerance, limited to contacts between tMin and
+// tMax seconds from now (time and distance: the contact's time and the relative travel to it), or
+// to passes that miss by less than lookAhead within that window (time of closest approach and the
+// miss distance). 1 when such an encounter is predicted. A window that ends before dt is empty.
+int TimeToSphereContactWithin(const RVector& A, const RVector& vA, double lookAhead, double rA, const RVector& B,
+                              const RVector& vB, double rB, double dt, double tolerance, double tMin, double tMax,
+                              double& time, double& distance);

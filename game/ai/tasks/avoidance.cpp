@@ -1,0 +1,576 @@
+#include "game/ai/tasks/avoidance.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/object.h"
+#include "game/ai/core/rshipai.h"
+#include "game/ai/motion/rmath.h"
+#include "game/ai/motion/rmath_contact.h"
+#include "game/ai/motion/rmotion.h"
+#include "game/ai/tasks/shiplimits.h"
+#include "game/ai/tasks/shipqueries.h"
+#include "game/ai/tasks/steering.h"
+#include "game/ai/plans/photonai.h"
+#include "game/space/belt.h"
+#include "game/ship/phaser.h"
+#include "game/ship/ship.h"
+#include "game/ship/shot.h"
+
+namespace {
+
+constexpr int kMinLookAhead = 96;
+constexpr double kLookAheadSeconds = 6.0;
+constexpr double kShipSeparation = 1.8;  // times the sum of the radii
+constexpr double kThreatSeparation = 1.8;  // times a beam's or shot's clearance
+constexpr double kShipThreat = 30.0;
+constexpr double kBraceSeconds = 0.45;
+constexpr double kBraceThreat = 4.0;
+constexpr double kHeadingCosine = 0.5;  // a beam or shot counts when it heads within 60 degrees
+constexpr double kWarpReachSeconds = 40.0;
+constexpr double kWarpClosingSeconds = 1.75;
+constexpr double kContinuousBeamHazard = 10.0;
+constexpr double kBoltHazard = 800.0;
+constexpr double kShotMargin = 50.0;
+
+// Flags of ships no avoidance looks at (first and second word).
+constexpr uint32_t kSkippedFlags = kShipCloaked | kShipHidden | 0x4000000u;
+constexpr uint32_t kSkippedFlags2 = kShip2Suspended;
+
+// A predicted path: the agent's, or for a ship without an agent its straight course at its present
+// velocity (kept in one of two buffers, so two such paths can be compared).
+struct PathView {
+    const RVector* position = nullptr;
+    const RVector* forward = nullptr;
+    const double* length = nullptr;
+    int count = 0;
+};
+
+struct StraightPath {
+    RVector position[RShipAI::kPathCount];
+    RVector forward[RShipAI::kPathCount];
+    double length[RShipAI::kPathCount];
+};
+
+StraightPath g_straight[2];
+
+double FrameSeconds()
+{
+    return SteeringFrameSeconds();
+}
+
+PathView PathOf(const Ship* ship, int buffer)
+{
+    PathView view;
+    if (ship->ai != nullptr &&
+        ship->ai->GetPredictedPath(&view.position, &view.forward, &view.length, &view.count) > 0) {
+        return view;
+    }
+    StraightPath& s = g_straight[buffer];
+    const double dt = FrameSeconds();
+    const RVector step = RVector::Scaled(ShipWorldVelocity(ship), dt);
+    const double stepLength = RVector::Length(step);
+    RVector p = ShipPosition(ship);
+    const RVector forward = ShipAxisZ(ship);
+    for (int i = 0; i < RShipAI::kPathCount; ++i) {
+        p = RVector::Sum(p, step);
+        s.position[i] = p;
+        s.forward[i] = forward;
+        s.length[i] = stepLength * (i + 1);
+    }
+    return {s.position, s.forward, s.length, RShipAI::kPathCount};
+}
+
+bool WithinBox(const RVector& d, double reach)
+{
+    return std::fabs(d.x) <= reach && std::fabs(d.y) <= reach && std::fabs(d.z) <= reach;
+}
+
+bool HitTimerRuns(const Ship* ship)
+{
+    return ship->hitTimer > 0.0f;
+}
+
+uint32_t AgentFlags(const Ship* ship)
+{
+    return ship->ai != nullptr ? ship->ai->flags : 0u;
+}
+
+double ForwardSpeed(const Ship* ship)
+{
+    return ship->model != nullptr ? ship->model->localVelocity.z : 0.0;
+}
+
+// Ships that no rule avoids, whatever else holds.
+bool SkippedAlways(const Ship* ship, const Ship* s)
+{
+    return s == ship || s == shipGetCameraShip() || (s->flags & kSkippedFlags) != 0 ||
+           (s->flags2 & (kSkippedFlags2 | kShip2Celestial)) != 0 || (s->flags & kShipDeletePending) != 0;
+}
+
+// Ships and rocks: run the rule when the threat lies within the box and is near enough to close.
+void AvoidShips(Ship* ship, Ship* other, double so, const RVector& Vo, double T, RVector& P, RVector& F)
+{
+    const RShipAI* agent = ship->ai;
+    const RVector own = ShipPosition(ship);
+    for (Ship* s = shipNext(nullptr); s != nullptr; s = shipNext(s)) {
+        if (SkippedAlways(ship, s) || s == other || s == ship->tractorTarget ||
+            (agent != nullptr && (s == agent->escort || s == agent->ignoreCollisionsWith)) ||
+            IsSameLocation(ship, s) == 0) {
+            continue;
+        }
+        const double R = s->radius + ship->radius;
+        const RVector d = RVector::Difference(ShipPosition(s), own);
+        const double reach = (so + ShipMaxVelocity(s)) * T + R;
+        if (!WithinBox(d, reach)) {
+            continue;
+        }
+        const double dist = RVector::Length(d);
+        const RVector dhat = RVector::Normalized(d);
+        const double closing = RVector::Dot(RVector::Difference(Vo, ShipWorldVelocity(s)), dhat);
+        if (!(dist - R > closing * T)) {
+            AvoidShip(ship, s, P, F);
+        }
+    }
+}
+
+void AvoidBodies(Ship* ship, double so, const RVector& Vo, double T, RVector& P, RVector& F)
+{
+    const RShipAI* agent = ship->ai;
+    const RVector own = ShipPosition(ship);
+    for (Ship* s = shipNext(nullptr); s != nullptr; s = shipNext(s)) {
+        if ((s->flags2 & kShip2Celestial) == 0 || s == ship || s == shipGetCameraShip() ||
+            (agent != nullptr && s == agent->escort) || IsSameLocation(ship, s) == 0) {
+            continue;
+        }
+        const double R = s->radius + ship->radius;
+        const RVector d = RVector::Difference(ShipPosition(s), own);
+        const double reach = so * T + R;
+        if (!WithinBox(d, reach)) {
+            continue;
+        }
+        const RVector velocity = ShipWorldVelocity(s);
+        const double closing = RVector::Dot(RVector::Difference(Vo, velocity), RVector::Normalized(d));
+        if (!(RVector::Length(d) - R > closing * T)) {
+            AvoidMovingSphere(ship, ShipPosition(s), velocity, R + 4.0 * ship->radius, P, F);
+        }
+    }
+}
+
+void AvoidRocks(Ship* ship, double so, const RVector& Vo, double T, int K, RVector& P, RVector& F)
+{
+    const auto* rocks = static_cast<const BeltRock*>(ship->rocks);
+    if (rocks == nullptr) {
+        return;
+    }
+    const RVector own = ShipPosition(ship);
+    for (int32_t i = 0; i < ship->rockCount; ++i) {
+        const BeltRock& rock = rocks[i];
+        const double R = rock.radius + ship->radius;
+        const double reach = so * T + R;
+        const RVector centre(rock.position[0], rock.position[1], rock.position[2]);
+        const RVector d = RVector::Difference(centre, own);
+        if (!WithinBox(d, reach)) {
+            continue;
+        }
+        const RVector velocity(rock.velocity[0], rock.velocity[1], rock.velocity[2]);
+        const double closing = RVector::Dot(RVector::Difference(Vo, velocity), RVector::Normalized(d));
+        // A rock the ship moves away from is still watched while it is inside the box.
+        if (!(closing * K > reach)) {
+            AvoidMovingSphere(ship, centre, velocity, R + 4.0 * ship->radius, P, F);
+        }
+    }
+}
+
+// The closest approach of the own path to a point moving at constant velocity, stopping at the
+// first step nearer than stopBelow.
+PathApproach ApproachOfMovingPoint(const PathView& own, int K, const RVector& centre, const RVector& velocity,
+                                   double dt, double stopBelow)
+{
+    PathApproach c;
+    const RVector step = RVector::Scaled(velocity, dt);
+    RVector at = centre;
+    for (int j = 0; j < K; ++j) {
+        at = RVector::Sum(at, step);
+        const RVector d = RVector::Difference(own.position[j], at);
+        const double dist = RVector::Length(d);
+        if (dist < c.dmin) {
+            c.dmin = dist;
+            c.separation = RVector::Normalized(d);
+            c.ownPosition = own.position[j];
+            c.otherPosition = at;
+            c.ownForward = own.forward[j];
+            c.ownLength = own.length[j];
+            c.tmin = j + 1;
+        }
+        if (dist < stopBelow) {
+            break;
+        }
+    }
+    return c;
+}
+
+void Remember(PathApproach& c, double dist, const RVector& own, const RVector& threat, const PathView& path, int j)
+{
+    c.dmin = dist;
+    c.separation = RVector::Normalized(RVector::Difference(own, threat));
+    c.ownPosition = own;
+    c.otherPosition = threat;
+    c.ownForward = path.forward[j];
+    c.ownLength = path.length[j];
+    c.tmin = j + 1;
+}
+
+void AvoidWeaponsFire(Ship* ship, int K, RVector& P, RVector& F);
+
+}  // namespace
+
+int AvoidanceLookAhead(int pathCount, double dt)
+{
+    if (!(dt > 0.0)) {
+        dt = 1e-6;
+    }
+    const double k = std::ceil(std::max(static_cast<double>(kMinLookAhead),
+                                        std::min(static_cast<double>(pathCount), kLookAheadSeconds / dt)));
+    // The rules index the paths by step: never past their end.
+    return std::min(static_cast<int>(k), pathCount);
+}
+
+PathApproach ClosestApproachOfPaths(Ship* a, Ship* b)
+{
+    const PathView pa = PathOf(a, 0);
+    const PathView pb = PathOf(b, 1);
+    const int K = std::min(AvoidanceLookAhead(pb.count, FrameSeconds()), pa.count);
+    PathApproach c;
+    if (K > 0) {
+        Remember(c, RVector::Length(RVector::Difference(pa.position[0], pb.position[0])), pa.position[0],
+                 pb.position[0], pa, 0);
+    }
+    for (int j = 0; j < K; ++j) {
+        const double dist = RVector::Length(RVector::Difference(pa.position[j], pb.position[j]));
+        if (dist < c.dmin) {
+            Remember(c, dist, pa.position[j], pb.position[j], pa, j);
+        }
+    }
+    return c;
+}
+
+void BraceForImpact(Ship* ship, double t, double X)
+{
+    if (!HitTimerRuns(ship) && t < kBraceSeconds && X > kBraceThreat) {
+        shipSetHitTimer(ship);
+    }
+}
+
+void DodgeByShiftAndTurn(const PathApproach& c, const RVector& forward, double minSep, RVector& P, RVector& F)
+{
+    if (c.dmin >= 2.0 * minSep) {
+        return;
+    }
+    const RVector& e = c.separation;
+    const RVector l = PerpendicularUnit(c.ownForward, e);
+    const double a = RVector::Dot(l, e) * c.dmin;
+    if (a >= minSep) {
+        return;
+    }
+    const double b = std::fabs(RVector::Dot(c.ownForward, e) * c.dmin);
+    if (a + b >= 2.0 * minSep) {
+        return;
+    }
+    const double push = b > minSep ? 2.0 * minSep - 2.0 * a : minSep - a;
+    P = RVector::Sum(P, RVector::Scaled(PerpendicularUnit(forward, e), push / c.tmin));
+    const RVector axis = RVector::Normalized(RVector::Cross(c.ownForward, e));
+    F = RotateAboutAxis(F, axis, std::atan2(push, c.ownLength));
+}
+
+void SplitDodgeByShiftAndTurn(const PathApproach& c, const RVector& forward, double minSep, RVector& P, RVector& F)
+{
+    const double p = minSep - c.dmin;
+    const double cosine = RVector::Dot(c.separation, c.ownForward);
+    const double along = cosine * p;
+    const double lateral = p * std::sqrt(std::max(0.0, 1.0 - cosine * cosine));
+    P = RVector::Sum(P, RVector::Sum(RVector::Scaled(forward, along / c.tmin),
+                                     RVector::Scaled(PerpendicularUnit(forward, c.separation), lateral / c.tmin)));
+    const RVector axis = RVector::Normalized(RVector::Cross(c.ownForward, c.separation));
+    F = RotateAboutAxis(F, axis, std::atan2(lateral, along + c.ownLength));
+}
+
+void LateralEscape(const RVector& A, const RVector& B, double c, const RVector& Q, const RVector& fallback,
+                   RVector& direction, double& push)
+{
+    RVector u = RVector::Difference(B, A);
+    if (u.x == 0.0 && u.y == 0.0 && u.z == 0.0) {
+        u = fallback;
+    }
+    u.Normalize();
+    const RVector w = RVector::Normalized(RVector::Difference(Q, A));
+    const RVector e = PerpendicularUnit(u, w);
+    const double s = RVector::Dot(e, RVector::Difference(Q, A));
+    if (c <= s) {
+        direction = RVector();
+        push = 0.0;
+        return;
+    }
+    direction = e;
+    push = c - s;
+}
+
+void ApplyEscape(Ship* ship, const RVector& e, double push, const PathApproach& c, RVector& P, RVector& F)
+{
+    const double cosine = RVector::Dot(e, c.ownForward);
+    const double along = cosine * push;
+    const double lateral = push * std::sqrt(std::max(0.0, 1.0 - cosine * cosine));
+    const RVector before = F;
+    P = RVector::Sum(P, RVector::Sum(RVector::Scaled(F, along / c.tmin),
+                                     RVector::Scaled(PerpendicularUnit(F, e), lateral / c.tmin)));
+    const RVector axis = RVector::Normalized(RVector::Cross(c.ownForward, e));
+    F = RotateAboutAxis(F, axis, std::atan2(lateral, along + c.ownLength));
+    // A turn sharper than the ship's normal rate allows emergency turns, if it can still be flown.
+    const double dt = FrameSeconds();
+    const double turn = SafeAcos(RVector::Dot(RVector::Normalized(before), RVector::Normalized(F))) / dt;
+    if (turn > ShipAverageMaxTurnRateIgnoringEmergencyTurns(ship) && !HitTimerRuns(ship) &&
+        ship->radius <= c.tmin * dt * ForwardSpeed(ship)) {
+        shipSetHitTimer(ship);
+    }
+}
+
+void AvoidShip(Ship* ship, Ship* s, RVector& P, RVector& F)
+{
+    const double minSep = kShipSeparation * (ship->radius + s->radius);
+    const PathApproach c = ClosestApproachOfPaths(ship, s);
+    if (c.dmin < minSep) {
+        BraceForImpact(ship, c.tmin * FrameSeconds(), kShipThreat);
+        DodgeByShiftAndTurn(c, ShipAxisZ(ship), minSep, P, F);
+    }
+}
+
+void AvoidMovingSphere(Ship* ship, const RVector& centre, const RVector& velocity, double clearance, RVector& P,
+                       RVector& F)
+{
+    const double minSep = 4.0 * ship->radius + clearance;
+    const PathView own = PathOf(ship, 0);
+    const double dt = FrameSeconds();
+    const PathApproach c = ApproachOfMovingPoint(own, AvoidanceLookAhead(own.count, dt), centre, velocity, dt, minSep);
+    if (c.dmin < minSep) {
+        DodgeByShiftAndTurn(c, own.forward[0], minSep, P, F);
+    }
+}
+
+void AvoidBeam(Ship* ship, const RVector& origin, const RVector& beam, double clearance, RVector& P, RVector& F)
+{
+    const double minSep = kThreatSeparation * clearance;
+    const PathView own = PathOf(ship, 0);
+    const double dt = FrameSeconds();
+    const int K = AvoidanceLookAhead(own.count, dt);
+    const RVector step = RVector::Scaled(beam, dt);
+    const RVector along = RVector::Normalized(beam);
+    PathApproach c;
+    RVector point = origin;
+    RVector nearestPoint = origin;
+    for (int j = 0; j < K; ++j) {
+        point = RVector::Sum(point, step);
+        const double length = RVector::Length(RVector::Difference(point, origin));
+        const double dist = ClosestApproachAlongRay(origin, point, along, length, own.position[j]);
+        if (dist < c.dmin) {
+            Remember(c, dist, own.position[j], point, own, j);
+            nearestPoint = point;
+        }
+    }
+    if (!(c.dmin < minSep)) {
+        return;
+    }
+    RVector e;
+    double push = 0.0;
+    LateralEscape(nearestPoint, RVector::Sum(nearestPoint, step), minSep, c.ownPosition, c.ownForward, e, push);
+    if (push > 0.0) {
+        ApplyEscape(ship, e, push, c, P, F);
+    }
+}
+
+void AvoidShot(Ship* ship, const ShotTrack& track, double clearance, RVector& P, RVector& F)
+{
+    const double minSep = kThreatSeparation * clearance;
+    const PathView own = PathOf(ship, 0);
+    const double dt = FrameSeconds();
+    const int K = AvoidanceLookAhead(own.count, dt);
+    const bool guided = track.turnPerStep.x != 0.0 || track.turnPerStep.y != 0.0 || track.turnPerStep.z != 0.0;
+    const RMatrix turn = guided ? RotationMatrixFromVector(track.turnPerStep) : RMatrix::Identity();
+    RVector position = track.position;
+    RVector velocity = track.velocity;
+    RVector thrust = track.thrust;
+    double speed = track.speed;
+    PathApproach c;
+    RVector linePoint;
+    RVector lineVelocity;
+    for (int j = 0; j < K; ++j) {
+        if (guided) {
+            thrust = RMatrix::Transform(turn, thrust);
+        }
+        const double gained = std::min(speed + track.accelPerStep, track.topSpeed) - speed;
+        if (gained > 0.0) {
+            speed += gained;
+            velocity = RVector::Sum(velocity, RVector::Scaled(thrust, gained));
+        }
+        const RVector next = RVector::Sum(position, RVector::Scaled(velocity, dt));
+        const double dist = DistancePointToSegment(position, next, own.position[j]);
+        if (dist < c.dmin) {
+            Remember(c, dist, own.position[j], position, own, j);
+            linePoint = position;
+            lineVelocity = velocity;
+        }
+        position = next;
+    }
+    if (!(c.dmin < minSep)) {
+        return;
+    }
+    RVector e;
+    double push = 0.0;
+    LateralEscape(linePoint, RVector::Sum(linePoint, lineVelocity), minSep, c.ownPosition, c.ownForward, e, push);
+    BraceForImpact(ship, c.tmin * dt, track.damage);
+    if (push > 0.0) {
+        ApplyEscape(ship, e, push, c, P, F);
+    }
+}
+
+void AvoidShipDuringWarp(Ship* ship, Ship* s, RVector& P, RVector& F)
+{
+    const double r = ship->radius + s->radius;
+    const double minSep = std::min(r + 2000.0, 2.0 * r);
+    const PathView own = PathOf(ship, 0);
+    const PathView other = PathOf(s, 1);
+    const int K = std::min(AvoidanceLookAhead(other.count, FrameSeconds()), own.count);
+    // The own path is a step behind the other's when the other has already moved this frame.
+    const Ship* player = shipGetPlayer();
+    const bool before = ship != player && (s == player || ShipListPosition(ship) < ShipListPosition(s));
+    const RVector here = ShipPosition(ship);
+    PathApproach c;
+    RVector lineA;
+    RVector lineB;
+    for (int j = 0; j + 1 < K; ++j) {
+        const RVector& a0 = before ? (j == 0 ? here : own.position[j - 1]) : own.position[j];
+        const RVector& a1 = before ? own.position[j] : own.position[j + 1];
+        RVector pa;
+        RVector pb;
+        const double dist = ClosestPointsOfSegments(a0, a1, other.position[j], other.position[j + 1], pa, pb);
+        if (dist < c.dmin) {
+            Remember(c, dist, pa, pb, own, j);
+            lineA = other.position[j];
+            lineB = other.position[j + 1];
+        }
+    }
+    if (!(c.dmin < minSep)) {
+        return;
+    }
+    RVector e;
+    double push = 0.0;
+    LateralEscape(lineA, lineB, minSep, c.ownPosition, c.ownForward, e, push);
+    if (push > 0.0) {
+        ApplyEscape(ship, e, push, c, P, F);
+    }
+}
+
+void AvoidCollisions(Ship* ship, Ship* other, int flags, RVector& P, RVector& F)
+{
+    const double so = ShipMaxVelocity(ship);
+    if ((AgentFlags(ship) & RShipAI::kCollisionAvoidanceOff) != 0 || so == 0.0) {
+        return;
+    }
+    const double dt = FrameSeconds();
+    const PathView own = PathOf(ship, 0);
+    const int K = AvoidanceLookAhead(own.count, dt);
+    const double T = K * dt;
+    const RVector Vo = ShipWorldVelocity(ship);
+    if ((flags & kSteerAvoidShips) != 0) {
+        AvoidShips(ship, other, so, Vo, T, P, F);
+    }
+    AvoidBodies(ship, so, Vo, T, P, F);
+    AvoidRocks(ship, so, Vo, T, K, P, F);
+    if ((AgentFlags(ship) & RShipAI::kShotCollisionAvoidanceOff) != 0 || (flags & kSteerAvoidFire) == 0) {
+        return;
+    }
+    AvoidWeaponsFire(ship, K, P, F);
+}
+
+void AvoidShipsDuringWarp(Ship* ship, const RVector& D, RVector& P, RVector& F)
+{
+    const RShipAI* agent = GetShipAI(ship);
+    const RVector own = ShipPosition(ship);
+    const double reach = ForwardSpeed(ship) * kWarpReachSeconds;
+    RVector toD = RVector::Difference(D, own);
+    const double distD = toD.Normalize();
+    const RVector Vo = ShipWorldVelocity(ship);
+    for (Ship* s = shipNext(nullptr); s != nullptr; s = shipNext(s)) {
+        if (SkippedAlways(ship, s) || s == agent->ignoreCollisionsWith || IsSameLocation(ship, s) == 0 ||
+            s == ship->tractorTarget) {
+            continue;
+        }
+        const RVector d = RVector::Difference(ShipPosition(s), own);
+        if (!WithinBox(d, reach) || RVector::Dot(d, toD) > distD) {
+            continue;
+        }
+        const double closing = RVector::Dot(RVector::Difference(Vo, ShipWorldVelocity(s)), RVector::Normalized(d));
+        if (closing > 0.0 && RVector::Length(d) / closing <= kWarpClosingSeconds) {
+            AvoidShipDuringWarp(ship, s, P, F);
+        }
+    }
+}
+
+namespace {
+
+RVector FloatVector(const float* f)
+{
+    return {f[0], f[1], f[2]};
+}
+
+// Beams and shots of other ships heading within 60 degrees of this one and able to reach it.
+void AvoidWeaponsFire(Ship* ship, int K, RVector& P, RVector& F)
+{
+    const RVector own = ShipPosition(ship);
+    const double dt = FrameSeconds();
+    for (PhaserBeam* beam = phaserNext(nullptr); beam != nullptr; beam = phaserNext(beam)) {
+        if (beam->ship == ship) {
+            continue;
+        }
+        // A bolt is as long as its hazard at creation; a continuous beam is thin.
+        const double hazard = (beam->flags & kBeamContinuous) != 0 ? kContinuousBeamHazard : kBoltHazard;
+        const RVector g = RVector::Scaled(FloatVector(beam->direction), beam->length);
+        const double reach =
+            std::min(K * hazard, (beam->pulseDuration - beam->elapsed) * static_cast<double>(beam->length) * 0.001);
+        const RVector origin = FloatVector(beam->start);
+        const RVector d = RVector::Difference(origin, own);
+        if (!WithinBox(d, reach) || RVector::Dot(g, RVector::Negated(RVector::Normalized(d))) < kHeadingCosine) {
+            continue;
+        }
+        AvoidBeam(ship, origin, g, hazard + ship->radius, P, F);
+    }
+    for (Shot* shot = shotNext(nullptr); shot != nullptr; shot = shotNext(shot)) {
+        if (shot->owner == ship) {
+            continue;
+        }
+        const double step = shot->step;
+        const double reach = std::min(K * step, (shot->lifetime - static_cast<double>(shot->elapsed)) * 0.001 / dt * step);
+        const RVector d = RVector::Difference(FloatVector(shot->position), own);
+        if (!WithinBox(d, reach) ||
+            RVector::Dot(FloatVector(shot->direction), RVector::Negated(RVector::Normalized(d))) < kHeadingCosine) {
+            continue;
+        }
+        ShotTrack track;
+        track.position = FloatVector(shot->position);
+        track.velocity = FloatVector(shot->velocity);
+        track.thrust = FloatVector(shot->aim);
+        track.speed = shot->speed;
+        track.topSpeed = shot->maxSpeed;
+        track.accelPerStep = shot->acceleration;
+        track.damage = shot->strength;
+        if (shot->guidance != nullptr) {
+            // A guided shot homing on another ship is no threat.
+            if (PhotonAITarget(shot->guidance) != ship) {
+                continue;
+            }
+            track.turnPerStep = FloatVector(shot->zero);
+        }
+        AvoidShot(ship, track, step + ship->radius + kShotMargin, P, F);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,191 @@
+#include "tools/showcase/ai_scenarios.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "engine/light.h"
+#include "engine/object.h"
+#include "engine/viewport.h"
+#include "game/ai/core/rshipai.h"
+#include "game/ai/motion/rmath.h"
+#include "game/ai/ship_ais.h"
+#include "game/shell/main.h"
+#include "game/shell/render.h"
+#include "game/shell/view.h"
+#include "game/ship/phaser.h"
+#include "game/ship/ship.h"
+#include "game/ship/shot.h"
+#include "game/ship/ship_catalog.h"
+#include "game/ship/ship_module.h"
+#include "game/space/location.h"
+#include "game/ui/window.h"
+#include "game/ui/winmgr.h"
+#include "tools/display_shot.h"
+#include "zwk/input.h"
+#include "zwk/win.h"
+
+// The scenarios, one file each.
+extern const AiScenario kAiCrossing;
+
+namespace {
+
+const AiScenario* const kScenarios[] = {
+    &kAiCrossing,
+};
+
+constexpr double kStepSeconds = 1.0 / 30.0;
+constexpr int kWidth = 640;
+constexpr int kHeight = 480;
+constexpr int kEscape = 27;
+
+struct Run {
+    const AiScenario* scenario = nullptr;
+    int frames = 0;
+    int done = 0;
+    int notFinite = 0;
+    Object3D* camera = nullptr;
+    Light* light = nullptr;
+    bool stop = false;
+};
+
+Run g_run;
+
+bool Finite3(const float* v)
+{
+    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
+}
+
+bool ShipFinite(const Ship* ship)
+{
+    const Object3D* m = ship->model;
+    if (m != nullptr && !(Finite3(&m->position.x) && Finite3(m->orientation.m[0]) && Finite3(m->orientation.m[1]) &&
+                          Finite3(m->orientation.m[2]) && Finite3(&m->localVelocity.x))) {
+        return false;
+    }
+    return Finite3(ship->velocity) && Finite3(ship->angularVelocity);
+}
+
+// One fixed step: every ship thinks and moves, then the frame is drawn from the scenario's camera.
+void AiTick()
+{
+    if (g_run.stop) {
+        return;
+    }
+    mainSetFrameStep(kStepSeconds);
+    for (Ship* ship = shipNext(nullptr); ship != nullptr; ship = shipNext(ship)) {
+        if ((ship->flags & kShipDeletePending) == 0) {
+            UpdateShipAI(ship);
+            UpdateShipAIMotion(ship);
+        }
+    }
+    phaserUpdateAll();
+    shotUpdateAll();
+    bool finite = true;
+    for (const Ship* ship = shipNext(nullptr); ship != nullptr; ship = shipNext(const_cast<Ship*>(ship))) {
+        finite = finite && ShipFinite(ship);
+    }
+    if (!finite) {
+        ++g_run.notFinite;
+    }
+    ++g_run.done;
+    g_run.scenario->frame(g_run.done);
+    mainRenderFrame();
+    if (g_run.frames > 0 && g_run.done >= g_run.frames) {
+        g_run.stop = true;
+    }
+}
+
+bool BuildView(const AiScenario& scenario)
+{
+    const int slot = windowCreate("fullscreen", 0, 0, kWidth, kHeight, 0, 0);
+    if (windowSelectIndex(slot) == 0) {
+        std::fprintf(stderr, "showcase: no window for the 3D view\n");
+        return false;
+    }
+    std::memset(windowGetBuffer(), 0, static_cast<size_t>(kWidth) * kHeight);
+    mainSetViewRect(0, 0, kWidth, kHeight);
+    Viewport* view = mainAttach3DView(slot, 0, 0, kWidth, kHeight);
+    if (view == nullptr) {
+        return false;
+    }
+    g_run.camera = objNew();
+    objSetPosition(g_run.camera, scenario.camera[0], scenario.camera[1], scenario.camera[2]);
+    const float along[3] = {scenario.lookAt[0] - scenario.camera[0], scenario.lookAt[1] - scenario.camera[1],
+                            scenario.lookAt[2] - scenario.camera[2]};
+    PointFloatMatrixZAlong(&g_run.camera->orientation.m[0][0], along, &g_run.camera->orientation.m[0][0]);
+    viewportSetCamera(view, g_run.camera);
+    // The star system's update chooses the active lights in the game; here one sun does.
+    g_run.light = lightNew(1.0f, 8000.0f, 10000.0f, -12000.0f);
+    lightOn(g_run.light);
+    lightUpdateActive();
+    return true;
+}
+
+}  // namespace
+
+const AiScenario* FindAiScenario(const char* name)
+{
+    for (const AiScenario* scenario : kScenarios) {
+        if (name != nullptr && std::strcmp(scenario->name, name) == 0) {
+            return scenario;
+        }
+    }
+    return nullptr;
+}
+
+Ship* AiScenarioShip(const char* className, const char* name, float x, float y, float z)
+{
+    const char* file = shipCatalogFileForName(className);
+    Ship* ship = file != nullptr ? loadShipSystems(file, x, y, z) : nullptr;
+    if (ship == nullptr || ship->model == nullptr) {
+        std::fprintf(stderr, "showcase: the demo ship %s is not in the data\n", className);
+        return nullptr;
+    }
+    std::snprintf(ship->name, sizeof ship->name, "%s", name);
+    spaceGetCurrentLocation(ship->quadrant, ship->sector, ship->system);
+    return ship;
+}
+
+double AiScenarioHullGap(const Ship* a, const Ship* b)
+{
+    const RVector d = RVector::Difference(ShipPosition(a), ShipPosition(b));
+    return RVector::Length(d) - a->radius - b->radius;
+}
+
+int RunAiScenario(const AiScenario& scenario, int32_t seed, int frames, const char* shot)
+{
+    g_run = Run{};
+    g_run.scenario = &scenario;
+    g_run.frames = frames;
+    spaceSetPositionByName("Tarvos");
+    if (!BuildView(scenario) || !scenario.start()) {
+        mainFree3DView();
+        return 1;
+    }
+    RandomUniform(-seed);
+    // The scenario steps the world itself at fixed steps; the game's own frame stands still.
+    mainSuspendFrame();
+    input_add_background_task(AiTick);
+    while (!g_run.stop && mainQuitRequested() == 0) {
+        if (windowGetInput() == kEscape) {
+            break;
+        }
+    }
+    input_remove_background_task(AiTick);
+    mainResumeFrame();
+    char figures[160] = "";
+    scenario.figures(figures, sizeof figures);
+    std::printf("ai %s: frames %d %s nan %d\n", scenario.name, g_run.done, figures, g_run.notFinite);
+    int result = 0;
+    if (frames > 0 && shot != nullptr && !tools::save_display_bmp(shot, "showcase")) {
+        result = 1;
+    }
+    mainFree3DView();
+    if (g_run.light != nullptr) {
+        lightFree(g_run.light);
+    }
+    objFree(g_run.camera);
+    g_run = Run{};
+    return result;
+}

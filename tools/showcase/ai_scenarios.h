@@ -1,0 +1,37 @@
+// The showcase's AI scenarios (--ai NAME): demo ships in the demo system flown by their AI at fixed
+// 1/30 s steps with the AI's generator seeded, drawn in the 3D view, and a line of figures at exit.
+// Each scenario lives in its own file (ai_<name>.cpp) and is listed once in the table of
+// ai_scenarios.cpp.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct Ship;
+
+struct AiScenario {
+    const char* name;
+    // Makes the ships and gives them their plans; false (with a line on stderr) when the demo data
+    // lacks what it needs.
+    bool (*start)();
+    // After every frame's AI and motion, frame counted from 1.
+    void (*frame)(int frame);
+    // The scenario's figures for the exit line, written between "frames N " and " nan K".
+    void (*figures)(char* out, size_t size);
+    // Where the camera stands and what it looks at (world units).
+    float camera[3];
+    float lookAt[3];
+};
+
+// The scenario of that name; none when there is none.
+const AiScenario* FindAiScenario(const char* name);
+// Runs the scenario in the started game: stops after frames (0: until Escape or the window closes),
+// then prints "ai NAME: frames N ... nan K" and, with frames, writes the shown picture to shot.
+// The process's exit code.
+int RunAiScenario(const AiScenario& scenario, int32_t seed, int frames, const char* shot);
+
+// Scenario helpers.
+// A demo ship from the catalogue at the position, nose along +z; none (with a line) when missing.
+Ship* AiScenarioShip(const char* className, const char* name, float x, float y, float z);
+// The gap between two hulls (centre distance minus both radii; negative when they overlap).
+double AiScenarioHullGap(const Ship* a, const Ship* b);
