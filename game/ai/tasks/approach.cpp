@@ -5,6 +5,8 @@
 #include "game/ai/core/rshipai.h"
 #include "game/ai/motion/rmath.h"
 #include "game/ai/motion/rmotion.h"
+#include "game/ai/tasks/procvars.h"
+#include "game/ai/tasks/steering.h"
 #include "game/ai/tasks/taskio.h"
 #include "game/ship/ship.h"
 
@@ -15,13 +17,13 @@ RFlyToPoint::RFlyToPoint(RRSVar* point, RRSVar* direction, RRSVar* position, RRS
 
 int16_t RFlyToPoint::Execute()
 {
-    Ship* own = TaskShip(this);
+    Ship* own = ProcessShip(this);
     if (own == nullptr) {
         return RUNNING;
     }
-    const double dt = TaskFrameSeconds();
-    const RVector point = TaskInputVector(this, 0);
-    const RVector arrival = TaskInputVector(this, 1);
+    const double dt = SteeringFrameSeconds();
+    const RVector point = InputVector(this, 0);
+    const RVector arrival = InputVector(this, 1);
     const RVector p = ShipPosition(own);
     RVector u = RVector::Difference(point, p);
     const double dist = RVector::Length(u);
@@ -49,8 +51,8 @@ FlyToShipThenSucceedProcess::FlyToShipThenSucceedProcess(RRSVar* ship, RRSVar* d
 
 int16_t FlyToShipThenSucceedProcess::Execute()
 {
-    Ship* own = TaskShip(this);
-    Ship* other = TaskInputShip(this, 0);
+    Ship* own = ProcessShip(this);
+    Ship* other = InputShip(this, 0);
     if (own == nullptr) {
         return RUNNING;
     }
@@ -58,10 +60,10 @@ int16_t FlyToShipThenSucceedProcess::Execute()
         TaskHoldShip(this, own);
         return RUNNING;
     }
-    const double dt = TaskFrameSeconds();
-    const double standOff = TaskInputDouble(this, 1);
+    const double dt = SteeringFrameSeconds();
+    const double standOff = InputDouble(this, 1);
     const RVector p = ShipPosition(own);
-    RVector u = RVector::Difference(PerceivedPosition(TaskAgent(this), other), p);
+    RVector u = RVector::Difference(PerceivedPosition(ProcessAgent(this), other), p);
     const double dist = u.Normalize();
     const RVector h = ShipHeadingAfterTurnToward(own, u, dt);
     const double braking = ShipArrivalBraking(own);
@@ -85,8 +87,8 @@ RFleeShip::RFleeShip(RRSVar* ship, RRSVar* extra, RRSVar* position, RRSVar* faci
 
 int16_t RFleeShip::Execute()
 {
-    Ship* own = TaskShip(this);
-    Ship* other = TaskInputShip(this, 0);
+    Ship* own = ProcessShip(this);
+    Ship* other = InputShip(this, 0);
     if (own == nullptr) {
         return RUNNING;
     }
@@ -94,11 +96,11 @@ int16_t RFleeShip::Execute()
         TaskHoldShip(this, own);
         return RUNNING;
     }
-    const double dt = TaskFrameSeconds();
-    RShipAI* agent = TaskAgent(this);
+    const double dt = SteeringFrameSeconds();
+    RShipAI* agent = ProcessAgent(this);
     const RVector predicted =
         RVector::Sum(PerceivedPosition(agent, other), RVector::Scaled(PerceivedVelocity(agent, other), dt));
-    const double fleeDistance = other->radius + own->radius + TaskInputDouble(this, 1);
+    const double fleeDistance = other->radius + own->radius + InputDouble(this, 1);
     const RVector p = ShipPosition(own);
     RVector away = RVector::Difference(p, predicted);
     const double dist = RVector::Length(away);
@@ -124,8 +126,8 @@ RFlyBeelineFrom::RFlyBeelineFrom(RRSVar* ship, RRSVar* fullSpeed, RRSVar* zeroSp
 
 int16_t RFlyBeelineFrom::Execute()
 {
-    Ship* own = TaskShip(this);
-    Ship* other = TaskInputShip(this, 0);
+    Ship* own = ProcessShip(this);
+    Ship* other = InputShip(this, 0);
     if (own == nullptr) {
         return RUNNING;
     }
@@ -133,11 +135,11 @@ int16_t RFlyBeelineFrom::Execute()
         TaskHoldShip(this, own);
         return RUNNING;
     }
-    const double dt = TaskFrameSeconds();
-    const double full = TaskInputDouble(this, 1);
-    const double zero = TaskInputDouble(this, 2);
+    const double dt = SteeringFrameSeconds();
+    const double full = InputDouble(this, 1);
+    const double zero = InputDouble(this, 2);
     const RVector p = ShipPosition(own);
-    RVector toward = RVector::Difference(PerceivedPosition(TaskAgent(this), other), p);
+    RVector toward = RVector::Difference(PerceivedPosition(ProcessAgent(this), other), p);
     const double dist = RVector::Length(toward);
     toward = dist == 0.0 ? RVector(0.0, 0.0, 1.0) : RVector::Divided(toward, dist);
     const double vmax = shipGetImpulseOutput(own);
@@ -158,8 +160,8 @@ RTurnToShip::RTurnToShip(RRSVar* ship, RRSVar* position, RRSVar* facing)
 
 int16_t RTurnToShip::Execute()
 {
-    Ship* own = TaskShip(this);
-    Ship* other = TaskInputShip(this, 0);
+    Ship* own = ProcessShip(this);
+    Ship* other = InputShip(this, 0);
     if (own == nullptr) {
         return RUNNING;
     }
@@ -171,6 +173,6 @@ int16_t RTurnToShip::Execute()
     if (d.x == 0.0 && d.y == 0.0 && d.z == 0.0) {
         d = ShipAxisZ(other);
     }
-    TaskWriteCommand(this, ShipPosition(own), ShipHeadingAfterTurnToward(own, d, TaskFrameSeconds()));
+    TaskWriteCommand(this, ShipPosition(own), ShipHeadingAfterTurnToward(own, d, SteeringFrameSeconds()));
     return RUNNING;
 }

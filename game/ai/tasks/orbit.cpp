@@ -7,6 +7,8 @@
 #include "game/ai/motion/rmath_kinematics.h"
 #include "game/ai/motion/rmotion.h"
 #include "game/ai/tasks/shiplimits.h"
+#include "game/ai/tasks/procvars.h"
+#include "game/ai/tasks/steering.h"
 #include "game/ai/tasks/taskio.h"
 #include "game/shell/main.h"
 #include "game/ship/ship.h"
@@ -81,8 +83,8 @@ RFlyToOrbit::RFlyToOrbit(RRSVar* centre, RRSVar* radius, RRSVar* speed, RRSVar* 
 
 int16_t RFlyToOrbit::Execute()
 {
-    Ship* own = TaskShip(this);
-    Ship* centreShip = TaskInputShip(this, 0);
+    Ship* own = ProcessShip(this);
+    Ship* centreShip = InputShip(this, 0);
     if (own == nullptr) {
         return RUNNING;
     }
@@ -91,12 +93,12 @@ int16_t RFlyToOrbit::Execute()
         TaskWriteVector(this, 2, ShipAxisZ(own));
         return RUNNING;
     }
-    RShipAI* agent = TaskAgent(this);
+    RShipAI* agent = ProcessAgent(this);
     RVector position;
     RVector facing;
     RVector facing2;
-    OrbitStep(own, ShipPosition(own), shipGetImpulseOutput(own), ShipArrivalBraking(own), TaskInputDouble(this, 1),
-              TaskInputDouble(this, 2), TaskFrameSeconds(), TaskInputVector(this, 3),
+    OrbitStep(own, ShipPosition(own), shipGetImpulseOutput(own), ShipArrivalBraking(own), InputDouble(this, 1),
+              InputDouble(this, 2), SteeringFrameSeconds(), InputVector(this, 3),
               PerceivedPosition(agent, centreShip), PerceivedVelocity(agent, centreShip), position, facing, facing2);
     TaskWriteCommand(this, position, facing);
     TaskWriteVector(this, 2, facing2);
@@ -111,7 +113,7 @@ RWanderingOrbit::RWanderingOrbit(const char* name, RRSVarList* inputs, RRSVarLis
 void RWanderingOrbit::Circle(Ship* own, const RVector& centre, const RVector& radial, const RVector& first,
                              double radius)
 {
-    const double dt = TaskFrameSeconds();
+    const double dt = SteeringFrameSeconds();
     if (State() == NOT_STARTED) {
         wander_.period = WanderPeriod();
         wander_.timer = 0.0;
@@ -152,8 +154,8 @@ RBuzzAroundShip::RBuzzAroundShip(RRSVar* ship, RRSVar* radius, RRSVar* position,
 
 int16_t RBuzzAroundShip::Execute()
 {
-    Ship* own = TaskShip(this);
-    Ship* centreShip = TaskInputShip(this, 0);
+    Ship* own = ProcessShip(this);
+    Ship* centreShip = InputShip(this, 0);
     if (own == nullptr) {
         return RUNNING;
     }
@@ -161,9 +163,9 @@ int16_t RBuzzAroundShip::Execute()
         TaskHoldShip(this, own);
         return RUNNING;
     }
-    const RVector centre = PerceivedPosition(TaskAgent(this), centreShip);
+    const RVector centre = PerceivedPosition(ProcessAgent(this), centreShip);
     const RVector radial = RVector::Normalized(RVector::Difference(ShipPosition(own), centre));
-    Circle(own, centre, radial, AnyPerpendicularUnit(radial), TaskInputDouble(this, 1));
+    Circle(own, centre, radial, AnyPerpendicularUnit(radial), InputDouble(this, 1));
     return RUNNING;
 }
 
@@ -174,12 +176,12 @@ RBuzzAroundPoint::RBuzzAroundPoint(RRSVar* point, RRSVar* radius, RRSVar* positi
 
 int16_t RBuzzAroundPoint::Execute()
 {
-    Ship* own = TaskShip(this);
+    Ship* own = ProcessShip(this);
     if (own == nullptr) {
         return RUNNING;
     }
-    const RVector centre = TaskInputVector(this, 0);
-    const double radius = TaskInputDouble(this, 1);
+    const RVector centre = InputVector(this, 0);
+    const double radius = InputDouble(this, 1);
     if (State() == NOT_STARTED) {
         // Ships carry no terrain word until the body-influence pass keeps one.
         debug_print("%s Starting RBuzzAroundPoint (%7.1f %7.1f %7.1f) R %7.1f terrainTypeShipIsIn %x frame %d\n",
@@ -197,11 +199,11 @@ LoiterAroundCurrentLocation::LoiterAroundCurrentLocation(RRSVar* radius, RRSVar*
 
 int16_t LoiterAroundCurrentLocation::Execute()
 {
-    Ship* own = TaskShip(this);
+    Ship* own = ProcessShip(this);
     if (own == nullptr) {
         return RUNNING;
     }
-    const double radius = TaskInputDouble(this, 0);
+    const double radius = InputDouble(this, 0);
     RVector radial;
     if (State() == NOT_STARTED) {
         centre_ = ShipPosition(own);

@@ -5,6 +5,8 @@
 #include "game/ai/motion/rmath_orbit.h"
 #include "game/ai/motion/rmotion.h"
 #include "game/ai/tasks/shiplimits.h"
+#include "game/ai/tasks/procvars.h"
+#include "game/ai/tasks/steering.h"
 #include "game/ai/tasks/taskio.h"
 #include "game/shell/clock.h"
 #include "game/ship/ship.h"
@@ -17,11 +19,11 @@ constexpr double kBreakAwayAlways = 100.0;  // within this it breaks away whatev
 // Where the orbit puts the ship at the tick: the origin without a period or a ship.
 RVector OrbitPlace(const RProcess* process, const Ship* centreShip, uint32_t tick)
 {
-    const double period = TaskInputDouble(process, 6);
+    const double period = InputDouble(process, 6);
     RVector out;
     if (period > 0.0 && centreShip != nullptr) {
-        EllipticalOrbitPosition(ShipPosition(centreShip), TaskInputVector(process, 1), TaskInputVector(process, 2),
-                                TaskInputDouble(process, 3), TaskInputDouble(process, 4), TaskInputDouble(process, 5),
+        EllipticalOrbitPosition(ShipPosition(centreShip), InputVector(process, 1), InputVector(process, 2),
+                                InputDouble(process, 3), InputDouble(process, 4), InputDouble(process, 5),
                                 period, static_cast<double>(tick), out);
     }
     return out;
@@ -47,8 +49,8 @@ RDiveToHit::RDiveToHit(RRSVar* target, RRSVar* position, RRSVar* facing)
 
 int16_t RDiveToHit::Execute()
 {
-    Ship* own = TaskShip(this);
-    Ship* target = TaskInputShip(this, 0);
+    Ship* own = ProcessShip(this);
+    Ship* target = InputShip(this, 0);
     if (own == nullptr) {
         return RUNNING;
     }
@@ -56,10 +58,10 @@ int16_t RDiveToHit::Execute()
         TaskHoldShip(this, own);
         return RUNNING;
     }
-    const double dt = TaskFrameSeconds();
+    const double dt = SteeringFrameSeconds();
     const double step = ShipMaxVelocity(own) * dt;
     const RVector p = ShipPosition(own);
-    RVector u = RVector::Difference(PerceivedPosition(TaskAgent(this), target), p);
+    RVector u = RVector::Difference(PerceivedPosition(ProcessAgent(this), target), p);
     const double d = u.Normalize();
     if (retreating_ == 0) {
         const bool behind = RVector::Dot(ShipAxisZ(own), u) < 0.0;
@@ -90,7 +92,7 @@ RShipOrbitShip::RShipOrbitShip(RRSVar* ship, RRSVar* axis1, RRSVar* axis2, RRSVa
 
 int16_t RShipOrbitShip::Execute()
 {
-    Ship* own = TaskShip(this);
+    Ship* own = ProcessShip(this);
     if (own == nullptr) {
         return RUNNING;
     }
@@ -99,9 +101,9 @@ int16_t RShipOrbitShip::Execute()
         return RUNNING;
     }
     lastTick_ = tick;
-    const RVector position = OrbitPlace(this, TaskInputShip(this, 0), tick);
+    const RVector position = OrbitPlace(this, InputShip(this, 0), tick);
     const RMatrix spin =
-        SpinOrientationAtTime(TaskInputVector(this, 7), TaskInputDouble(this, 8), static_cast<double>(tick));
+        SpinOrientationAtTime(InputVector(this, 7), InputDouble(this, 8), static_cast<double>(tick));
     PlaceAndStop(own, position, spin);
     return RUNNING;
 }
@@ -115,7 +117,7 @@ RShipOrbitAndFaceShip::RShipOrbitAndFaceShip(RRSVar* ship, RRSVar* axis1, RRSVar
 
 int16_t RShipOrbitAndFaceShip::Execute()
 {
-    Ship* own = TaskShip(this);
+    Ship* own = ProcessShip(this);
     if (own == nullptr) {
         return RUNNING;
     }
@@ -124,7 +126,7 @@ int16_t RShipOrbitAndFaceShip::Execute()
         return RUNNING;
     }
     lastTick_ = tick;
-    const Ship* centreShip = TaskInputShip(this, 0);
+    const Ship* centreShip = InputShip(this, 0);
     if (shipIsAlive(centreShip) == 0) {
         return FAILED;
     }

@@ -6,6 +6,8 @@
 #include "game/ai/motion/rmotion.h"
 #include "game/ai/tasks/shiplimits.h"
 #include "game/ai/tasks/shipqueries.h"
+#include "game/ai/tasks/procvars.h"
+#include "game/ai/tasks/steering.h"
 #include "game/ai/tasks/taskio.h"
 #include "game/ship/resource.h"
 #include "game/ship/resource/marines.h"
@@ -31,8 +33,8 @@ BlowUpNearEnemy::BlowUpNearEnemy(RRSVar* enemy, RRSVar* position, RRSVar* facing
 
 int16_t BlowUpNearEnemy::Execute()
 {
-    Ship* own = TaskShip(this);
-    Ship* enemy = TaskInputShip(this, 0);
+    Ship* own = ProcessShip(this);
+    Ship* enemy = InputShip(this, 0);
     if (own == nullptr) {
         return RUNNING;
     }
@@ -41,7 +43,7 @@ int16_t BlowUpNearEnemy::Execute()
         return RUNNING;
     }
     const double topSpeed = ShipMaxVelocity(own);
-    const double dt = TaskFrameSeconds();
+    const double dt = SteeringFrameSeconds();
     const RVector p = ShipPosition(own);
     RVector u = RVector::Difference(ShipPosition(enemy), p);
     const double d = u.Normalize();
@@ -69,17 +71,17 @@ BlowUpWhenEnemyNear::BlowUpWhenEnemyNear(RRSVar* reference, RRSVar* extra)
 
 int16_t BlowUpWhenEnemyNear::Execute()
 {
-    Ship* own = TaskShip(this);
+    Ship* own = ProcessShip(this);
     if (own == nullptr || IsDying(own)) {
         return RUNNING;
     }
-    const Ship* reference = TaskInputShip(this, 0);
+    const Ship* reference = InputShip(this, 0);
     double distance = 0.0;
     if (NearestHostileShip(own, distance) == nullptr) {
         return RUNNING;
     }
     const double referenceRadius = reference != nullptr ? reference->radius : 0.0;
-    if (referenceRadius + own->radius + TaskInputDouble(this, 1) > distance) {
+    if (referenceRadius + own->radius + InputDouble(this, 1) > distance) {
         shipDestroy(own);
     }
     return RUNNING;
@@ -89,7 +91,7 @@ BlowUp::BlowUp() : RProcess("BlowUp", nullptr, nullptr, nullptr, nullptr) {}
 
 int16_t BlowUp::Execute()
 {
-    Ship* own = TaskShip(this);
+    Ship* own = ProcessShip(this);
     if (own != nullptr && !IsDying(own)) {
         shipDestroy(own);
     }
@@ -103,18 +105,18 @@ FailWhenNotClosingDistanceTo::FailWhenNotClosingDistanceTo(RRSVar* other, RRSVar
 
 int16_t FailWhenNotClosingDistanceTo::Execute()
 {
-    const Ship* own = TaskShip(this);
-    const Ship* other = TaskInputShip(this, 0);
+    const Ship* own = ProcessShip(this);
+    const Ship* other = InputShip(this, 0);
     if (own == nullptr || other == nullptr) {
         return RUNNING;
     }
     if (State() == NOT_STARTED) {
         std::fill(samples_, samples_ + kSamples, 0.0);
-        interval_ = TaskInputDouble(this, 2) * 0.1;
+        interval_ = InputDouble(this, 2) * 0.1;
         ring_ = 0;
         count_ = 0;
     } else {
-        timer_ += TaskFrameSeconds();
+        timer_ += SteeringFrameSeconds();
         if (timer_ < interval_) {
             return RUNNING;
         }
@@ -124,7 +126,7 @@ int16_t FailWhenNotClosingDistanceTo::Execute()
     ring_ = (ring_ + 1) % kSamples;
     timer_ = 0.0;
     ++count_;
-    if (State() == NOT_STARTED || count_ < kSamples || d <= TaskInputDouble(this, 1)) {
+    if (State() == NOT_STARTED || count_ < kSamples || d <= InputDouble(this, 1)) {
         return RUNNING;
     }
     // The slot at the new ring position holds the oldest sample, which is left out.
@@ -143,9 +145,9 @@ SetShipToldToAttack::SetShipToldToAttack(RRSVar* ship)
 
 int16_t SetShipToldToAttack::Execute()
 {
-    RShipAI* agent = TaskAgent(this);
+    RShipAI* agent = ProcessAgent(this);
     if (agent != nullptr) {
-        agent->enemyToKill = TaskInputShip(this, 0);
+        agent->enemyToKill = InputShip(this, 0);
     }
     return SUCCEEDED;
 }
@@ -156,7 +158,7 @@ ClearShipToldToAttack::ClearShipToldToAttack() : RProcess("ClearShipToldToAttack
 
 int16_t ClearShipToldToAttack::Execute()
 {
-    RShipAI* agent = TaskAgent(this);
+    RShipAI* agent = ProcessAgent(this);
     if (agent != nullptr) {
         agent->enemyToKill = nullptr;
     }
@@ -170,12 +172,12 @@ SucceedWhenTransportersPowerfulEnough::SucceedWhenTransportersPowerfulEnough(RRS
 
 int16_t SucceedWhenTransportersPowerfulEnough::Execute()
 {
-    Ship* own = TaskShip(this);
+    Ship* own = ProcessShip(this);
     if (own == nullptr) {
         return RUNNING;
     }
-    const double strength = marinesTransportStrength(own, TaskInputShip(this, 0));
-    return strength >= TaskInputDouble(this, 1) ? SUCCEEDED : RUNNING;
+    const double strength = marinesTransportStrength(own, InputShip(this, 0));
+    return strength >= InputDouble(this, 1) ? SUCCEEDED : RUNNING;
 }
 
 SucceedWhenShipDestroyed::SucceedWhenShipDestroyed(RRSVar* ship)
@@ -185,7 +187,7 @@ SucceedWhenShipDestroyed::SucceedWhenShipDestroyed(RRSVar* ship)
 
 int16_t SucceedWhenShipDestroyed::Execute()
 {
-    return shipIsAlive(TaskInputShip(this, 0)) != 0 ? RUNNING : SUCCEEDED;
+    return shipIsAlive(InputShip(this, 0)) != 0 ? RUNNING : SUCCEEDED;
 }
 
 int ResourceSubtreeFailing(const Resource* resource)

@@ -10,8 +10,11 @@
 #include "game/ai/motion/rmath_kinematics.h"
 #include "game/ai/motion/rmotion.h"
 #include "game/ai/plans/aioffplan.h"
+#include "game/ai/tasks/encounter.h"
 #include "game/ai/tasks/shiplimits.h"
 #include "game/ai/tasks/shipqueries.h"
+#include "game/ai/tasks/procvars.h"
+#include "game/ai/tasks/steering.h"
 #include "game/ai/tasks/taskio.h"
 #include "game/shell/clock.h"
 #include "game/ship/ship.h"
@@ -47,8 +50,8 @@ RDiveToSide::RDiveToSide(RRSVar* target, RRSVar* side, RRSVar* position, RRSVar*
 
 int16_t RDiveToSide::Execute()
 {
-    Ship* own = TaskShip(this);
-    Ship* target = TaskInputShip(this, 0);
+    Ship* own = ProcessShip(this);
+    Ship* target = InputShip(this, 0);
     if (own == nullptr) {
         return RUNNING;
     }
@@ -56,10 +59,10 @@ int16_t RDiveToSide::Execute()
         TaskHoldShip(this, own);
         return RUNNING;
     }
-    const double dt = TaskFrameSeconds();
-    const double sideDistance = TaskInputDouble(this, 1);
+    const double dt = SteeringFrameSeconds();
+    const double sideDistance = InputDouble(this, 1);
     const RVector p = ShipPosition(own);
-    const RVector t = PerceivedPosition(TaskAgent(this), target);
+    const RVector t = PerceivedPosition(ProcessAgent(this), target);
     RVector d = RVector::Difference(t, p);
     const double dist = d.Normalize();
     // The side is chosen once, away from where the target's nose points, and kept square to the
@@ -86,12 +89,12 @@ RFleeEnemies::RFleeEnemies(RRSVar* position, RRSVar* facing)
 
 int16_t RFleeEnemies::Execute()
 {
-    Ship* own = TaskShip(this);
+    Ship* own = ProcessShip(this);
     if (own == nullptr) {
         return RUNNING;
     }
-    const RShipAI* agent = TaskAgent(this);
-    const double dt = TaskFrameSeconds();
+    const RShipAI* agent = ProcessAgent(this);
+    const double dt = SteeringFrameSeconds();
     const RVector p = ShipPosition(own);
     RVector sum;
     double nearest = 0.0;
@@ -130,7 +133,7 @@ RGoTo::RGoTo(RRSVar* destination, RRSVar* position, RRSVar* facing)
 
 RGoTo::~RGoTo()
 {
-    Ship* own = TaskShip(this);
+    Ship* own = ProcessShip(this);
     if (own != nullptr) {
         loadPowerMacro(own, 0);
         loadDamageMacro(own, 0);
@@ -139,13 +142,13 @@ RGoTo::~RGoTo()
 
 int16_t RGoTo::Execute()
 {
-    Ship* own = TaskShip(this);
+    Ship* own = ProcessShip(this);
     if (own == nullptr) {
         return RUNNING;
     }
-    const double dt = TaskFrameSeconds();
+    const double dt = SteeringFrameSeconds();
     const RVector p = ShipPosition(own);
-    RVector v = RVector::Difference(TaskInputVector(this, 0), p);
+    RVector v = RVector::Difference(InputVector(this, 0), p);
     const double d = v.Normalize();
     const double step = ArrivalStep(d, dt, 0.0, ShipMaxVelocity(own), ShipArrivalBraking(own));
     RVector facing;
@@ -162,7 +165,7 @@ int16_t RGoTo::Execute()
     const Vec3& velocity = own->model->localVelocity;
     if (step < 0.01 && velocity.x == 0.0f && velocity.y == 0.0f && velocity.z == 0.0f) {
         // Arrived and stopped: the ship's AI switches itself off.
-        AIOffPlan* plan = new (std::nothrow) AIOffPlan(TaskAgent(this));
+        AIOffPlan* plan = new (std::nothrow) AIOffPlan(ProcessAgent(this));
         if (plan == nullptr) {
             throw MemoryExhausted();
         }
@@ -178,9 +181,9 @@ RCruise::RCruise(RRSVar* position, RRSVar* facing)
 
 int16_t RCruise::Execute()
 {
-    Ship* own = TaskShip(this);
+    Ship* own = ProcessShip(this);
     if (own != nullptr) {
-        const double dt = TaskFrameSeconds();
+        const double dt = SteeringFrameSeconds();
         WriteStepToward(this, own, ShipAxisZ(own), ShipMaxVelocity(own) * dt, dt);
     }
     debug_print("RCruise RUNNING\n");
@@ -194,8 +197,8 @@ RStopAndFace::RStopAndFace(RRSVar* ship, RRSVar* standOff, RRSVar* position, RRS
 
 int16_t RStopAndFace::Execute()
 {
-    Ship* own = TaskShip(this);
-    Ship* other = TaskInputShip(this, 0);
+    Ship* own = ProcessShip(this);
+    Ship* other = InputShip(this, 0);
     if (own == nullptr) {
         return RUNNING;
     }
@@ -203,14 +206,23 @@ int16_t RStopAndFace::Execute()
         TaskHoldShip(this, own);
         return RUNNING;
     }
-    RShipAI* agent = TaskAgent(this);
-    const double dt = TaskFrameSeconds();
-    const double standOff = TaskInputDouble(this, 1);
+    RShipAI* agent = ProcessAgent(this);
+    const double dt = SteeringFrameSeconds();
+    const double standOff = InputDouble(this, 1);
     const RVector p = ShipPosition(own);
     RVector d = RVector::Difference(PerceivedPosition(agent, other), p);
     const double dist = d.Normalize();
     // The held point moves with the other ship, so backing off keeps pace with it.
     const RVector carried = RVector::Sum(p, RVector::Scaled(PerceivedVelocity(agent, other), dt));
+    // A ship too light to harm this one is not worth dodging.
+    if (IsCollisionHarmless(own, other) == 0) {
+        RVector position;
+        RVector facing;
+        if (AvoidShipEncounter(own, other, d, position, facing) != 0) {
+            TaskWriteCommand(this, position, facing);
+            return RUNNING;
+        }
+    }
     const RVector h = ShipHeadingAfterTurnToward(own, d, dt);
     RVector commanded = p;
     if (dist < standOff && RVector::Dot(h, d) > 0.0) {
@@ -230,8 +242,8 @@ RStopFaceSucceed::RStopFaceSucceed(RRSVar* ship, RRSVar* position, RRSVar* facin
 
 int16_t RStopFaceSucceed::Execute()
 {
-    Ship* own = TaskShip(this);
-    Ship* other = TaskInputShip(this, 0);
+    Ship* own = ProcessShip(this);
+    Ship* other = InputShip(this, 0);
     if (own == nullptr) {
         return RUNNING;
     }
@@ -239,9 +251,9 @@ int16_t RStopFaceSucceed::Execute()
         TaskHoldShip(this, own);
         return RUNNING;
     }
-    const double dt = TaskFrameSeconds();
+    const double dt = SteeringFrameSeconds();
     const RVector p = ShipPosition(own);
-    RVector d = RVector::Difference(PerceivedPosition(TaskAgent(this), other), p);
+    RVector d = RVector::Difference(PerceivedPosition(ProcessAgent(this), other), p);
     const double dist = d.Normalize();
     if (State() == NOT_STARTED) {
         debug_print("%s distance %8.0f from %s (radius %7.0f) at (%8.0f %8.0f %8.0f) at time %d\n", own->name, dist,
@@ -270,7 +282,7 @@ CoastThenStop::CoastThenStop(RRSVar* seconds, RRSVar* position, RRSVar* facing)
 
 int16_t CoastThenStop::Execute()
 {
-    Ship* own = TaskShip(this);
+    Ship* own = ProcessShip(this);
     if (own == nullptr) {
         return RUNNING;
     }
@@ -278,11 +290,11 @@ int16_t CoastThenStop::Execute()
     if (State() == NOT_STARTED) {
         coasting_ = 1;
         startMs_ = now;
-    } else if (coasting_ != 0 && (now - startMs_) * 0.001 > TaskInputDouble(this, 0)) {
+    } else if (coasting_ != 0 && (now - startMs_) * 0.001 > InputDouble(this, 0)) {
         coasting_ = 0;
         debug_print("%s stopped coasting and will now slow to a stop.", own->name);
     }
-    const double dt = TaskFrameSeconds();
+    const double dt = SteeringFrameSeconds();
     // After the coast the commanded speed decays with a time constant of 15 s.
     const double span = coasting_ != 0 ? dt : dt * std::exp(-dt / 15.0);
     TaskWriteCommand(this, RVector::Sum(ShipPosition(own), RVector::Scaled(ShipWorldVelocity(own), span)),
@@ -297,13 +309,13 @@ RFlyInDirection::RFlyInDirection(RRSVar* direction, RRSVar* speed, RRSVar* posit
 
 int16_t RFlyInDirection::Execute()
 {
-    Ship* own = TaskShip(this);
+    Ship* own = ProcessShip(this);
     if (own == nullptr) {
         return RUNNING;
     }
-    const double dt = TaskFrameSeconds();
-    const double speed = std::min(TaskInputDouble(this, 1), ShipMaxVelocity(own));
-    WriteStepToward(this, own, TaskInputVector(this, 0), speed * dt, dt);
+    const double dt = SteeringFrameSeconds();
+    const double speed = std::min(InputDouble(this, 1), ShipMaxVelocity(own));
+    WriteStepToward(this, own, InputVector(this, 0), speed * dt, dt);
     return RUNNING;
 }
 
@@ -313,12 +325,12 @@ RSpinAt::RSpinAt(RRSVar* ship, RRSVar* rate) : RProcess("RSpinAt", nullptr, new 
 
 int16_t RSpinAt::Execute()
 {
-    Ship* own = TaskShip(this);
+    Ship* own = ProcessShip(this);
     if (own == nullptr) {
         return RUNNING;
     }
-    const double dt = TaskFrameSeconds();
-    const Ship* other = TaskInputShip(this, 0);
+    const double dt = SteeringFrameSeconds();
+    const Ship* other = InputShip(this, 0);
     const RVector p = ShipPosition(own);
     const RMatrix m = ShipOrientation(own);
     const RVector x = m.GetColumn(0);
@@ -343,7 +355,7 @@ int16_t RSpinAt::Execute()
         roll = RVector::Dot(w, z) * rate;
     }
     own->angularVelocity[0] = static_cast<float>(pitch);
-    own->angularVelocity[1] = static_cast<float>(TaskInputDouble(this, 1));
+    own->angularVelocity[1] = static_cast<float>(InputDouble(this, 1));
     own->angularVelocity[2] = static_cast<float>(roll);
     return RUNNING;
 }
@@ -352,7 +364,7 @@ SpinInPlace::SpinInPlace(RRSVar* rate) : RProcess("SpinInPlace", nullptr, new RR
 
 int16_t SpinInPlace::Execute()
 {
-    Ship* own = TaskShip(this);
+    Ship* own = ProcessShip(this);
     if (own == nullptr) {
         return RUNNING;
     }
@@ -360,7 +372,7 @@ int16_t SpinInPlace::Execute()
         v = 0.0f;
     }
     own->angularVelocity[0] = 0.0f;
-    own->angularVelocity[1] = static_cast<float>(TaskInputDouble(this, 0));
+    own->angularVelocity[1] = static_cast<float>(InputDouble(this, 0));
     own->angularVelocity[2] = 0.0f;
     return RUNNING;
 }
@@ -372,8 +384,8 @@ LoopBackProcess::LoopBackProcess(RRSVar* ship, RRSVar* out1, RRSVar* out2, RRSVa
 
 int16_t LoopBackProcess::Execute()
 {
-    Ship* own = TaskShip(this);
-    Ship* other = TaskInputShip(this, 0);
+    Ship* own = ProcessShip(this);
+    Ship* other = InputShip(this, 0);
     if (own == nullptr || other == nullptr) {
         return RUNNING;
     }
@@ -387,8 +399,13 @@ int16_t LoopBackProcess::Execute()
             mode_ = local.z >= 0.0 ? 2 : 1;
         }
     }
-    if (mode_ == 0 && local.z <= 0.0) {
-        mode_ = 1;
+    if (mode_ == 0) {
+        // Loop over or under the other ship, whichever keeps nearer the present heading.
+        const RVector up = ShipAxisY(own);
+        loop_ = ChooseLoopSide(ShipAxisZ(own), separation, up, RVector::Negated(up));
+        if (local.z <= 0.0) {
+            mode_ = 1;
+        }
     }
     return RUNNING;
 }

@@ -108,6 +108,6 @@ public:
     int16_t Execute() override;
 
 private:
-    int mode_ = 0;
-    int words_[7] = {};
+    int mode_ = 0;    // 0 ahead and near, 1 passed behind, 2 not near ahead
+    RVector loop_;    // the side to loop to while ahead
 };

@@ -6,6 +6,8 @@
 #include "game/ai/motion/rmath.h"
 #include "game/ai/motion/rmotion.h"
 #include "game/ai/tasks/shiptests.h"
+#include "game/ai/tasks/procvars.h"
+#include "game/ai/tasks/steering.h"
 #include "game/ai/tasks/taskio.h"
 #include "game/ship/ship.h"
 
@@ -13,7 +15,7 @@ void PointBehindShipStep(Ship* own, Ship* other, double side, double behind, RVe
                          int& arrived)
 {
     RShipAI* agent = GetShipAI(own);
-    const double dt = TaskFrameSeconds();
+    const double dt = SteeringFrameSeconds();
     const double vmax = shipGetImpulseOutput(own);
     const double slow = 0.02 * vmax;
     const double fast = 0.04 * vmax;
@@ -74,8 +76,8 @@ RFlyToPointBehind::RFlyToPointBehind(RRSVar* ship, RRSVar* behind, RRSVar* side,
 
 int16_t RFlyToPointBehind::Execute()
 {
-    Ship* own = TaskShip(this);
-    Ship* other = TaskInputShip(this, 0);
+    Ship* own = ProcessShip(this);
+    Ship* other = InputShip(this, 0);
     if (own == nullptr) {
         return RUNNING;
     }
@@ -86,7 +88,7 @@ int16_t RFlyToPointBehind::Execute()
     RVector position;
     RVector facing;
     int arrived = 0;
-    PointBehindShipStep(own, other, TaskInputDouble(this, 2), TaskInputDouble(this, 1), position, facing, arrived);
+    PointBehindShipStep(own, other, InputDouble(this, 2), InputDouble(this, 1), position, facing, arrived);
     TaskWriteCommand(this, position, facing);
     return RUNNING;
 }
@@ -100,8 +102,8 @@ RFlyToPointBehindThenSucceed::RFlyToPointBehindThenSucceed(RRSVar* ship, RRSVar*
 
 int16_t RFlyToPointBehindThenSucceed::Execute()
 {
-    Ship* own = TaskShip(this);
-    Ship* other = TaskInputShip(this, 0);
+    Ship* own = ProcessShip(this);
+    Ship* other = InputShip(this, 0);
     if (own == nullptr) {
         return RUNNING;
     }
@@ -116,7 +118,7 @@ int16_t RFlyToPointBehindThenSucceed::Execute()
     RVector position;
     RVector facing;
     int arrived = 0;
-    PointBehindShipStep(own, other, TaskInputDouble(this, 2), TaskInputDouble(this, 1), position, facing, arrived);
+    PointBehindShipStep(own, other, InputDouble(this, 2), InputDouble(this, 1), position, facing, arrived);
     TaskWriteCommand(this, position, facing);
     return arrived == 1 ? SUCCEEDED : RUNNING;
 }
@@ -129,8 +131,8 @@ RFlyToPointBehindX::RFlyToPointBehindX(RRSVar* ship, RRSVar* behind, RRSVar* sid
 
 int16_t RFlyToPointBehindX::Execute()
 {
-    Ship* own = TaskShip(this);
-    Ship* other = TaskInputShip(this, 0);
+    Ship* own = ProcessShip(this);
+    Ship* other = InputShip(this, 0);
     if (own == nullptr) {
         return RUNNING;
     }
@@ -141,8 +143,8 @@ int16_t RFlyToPointBehindX::Execute()
     const RVector forward = ShipAxisZ(other);
     const RVector back = RVector::Negated(forward);
     const RVector sideDir = PerpendicularUnit(back, UnitDirectionBetweenShips(other, own));
-    const RVector station = RVector::Sum(ShipPosition(other), RVector::Sum(RVector::Scaled(back, TaskInputDouble(this, 1)),
-                                                                         RVector::Scaled(sideDir, TaskInputDouble(this, 2))));
+    const RVector station = RVector::Sum(ShipPosition(other), RVector::Sum(RVector::Scaled(back, InputDouble(this, 1)),
+                                                                         RVector::Scaled(sideDir, InputDouble(this, 2))));
     TaskWriteCommand(this, station, forward);
     return RUNNING;
 }

@@ -5,6 +5,8 @@
 #include "game/ai/core/rshipai.h"
 #include "game/ai/motion/rmath.h"
 #include "game/ai/tasks/shiptests.h"
+#include "game/ai/tasks/procvars.h"
+#include "game/ai/tasks/steering.h"
 #include "game/ai/tasks/taskio.h"
 #include "game/ship/ship.h"
 
@@ -15,14 +17,14 @@ RSlowToStop::RSlowToStop(RRSVar* deceleration, RRSVar* position, RRSVar* facing)
 
 int16_t RSlowToStop::Execute()
 {
-    const Ship* own = TaskShip(this);
+    const Ship* own = ProcessShip(this);
     if (own == nullptr || ShipExactlyAtRest(own) != 0) {
         return RUNNING;
     }
-    const double dt = TaskFrameSeconds();
+    const double dt = SteeringFrameSeconds();
     RVector v = ShipWorldVelocity(own);
     const double speed = RVector::Length(v);
-    const double cut = dt * TaskInputDouble(this, 0);
+    const double cut = dt * InputDouble(this, 0);
     v = speed >= cut && speed != 0.0 ? RVector::Scaled(v, (speed - cut) / speed) : RVector();
     TaskWriteCommand(this, RVector::Sum(ShipPosition(own), RVector::Scaled(v, dt)), ShipAxisZ(own));
     return RUNNING;
@@ -35,7 +37,7 @@ RStopX::RStopX(RRSVar* position, RRSVar* facing)
 
 int16_t RStopX::Execute()
 {
-    const Ship* own = TaskShip(this);
+    const Ship* own = ProcessShip(this);
     if (own != nullptr) {
         TaskHoldShip(this, own);
     }
@@ -50,8 +52,8 @@ RCircularFlyAway::RCircularFlyAway(RRSVar* ship, RRSVar* radius, RRSVar* angle, 
 
 int16_t RCircularFlyAway::Execute()
 {
-    Ship* own = TaskShip(this);
-    Ship* other = TaskInputShip(this, 0);
+    Ship* own = ProcessShip(this);
+    Ship* other = InputShip(this, 0);
     if (own == nullptr) {
         return RUNNING;
     }
@@ -59,12 +61,12 @@ int16_t RCircularFlyAway::Execute()
         TaskHoldShip(this, own);
         return RUNNING;
     }
-    const double radius = TaskInputDouble(this, 1);
-    const double alpha = TaskInputDouble(this, 2);
-    const double step = shipGetImpulseOutput(own) * TaskFrameSeconds();
+    const double radius = InputDouble(this, 1);
+    const double alpha = InputDouble(this, 2);
+    const double step = shipGetImpulseOutput(own) * SteeringFrameSeconds();
     const RVector p = ShipPosition(own);
     if (State() == NOT_STARTED) {
-        outward_ = RVector::Normalized(RVector::Difference(p, PerceivedPosition(TaskAgent(this), other)));
+        outward_ = RVector::Normalized(RVector::Difference(p, PerceivedPosition(ProcessAgent(this), other)));
         centre_ = RVector::Difference(p, RVector::Scaled(outward_, radius));
         PerpendicularUnitToward(outward_, RVector::Normalized(ShipWorldVelocity(own)), travel_);
     }

@@ -1,7 +1,6 @@
-// What the manoeuvre and task processes share to read and write their variables: the process's
-// agent and ship, its typed inputs (a missing or mistyped cell reads as null, 0 or the zero
-// vector), its vector outputs (written only where the cell exists), the frame step, and other
-// ships as the agent perceives them. No state.
+// What the manoeuvre processes share beyond the input readers: their vector outputs (written only
+// where the cell exists), holding the ship, other ships as the agent perceives them, and the
+// arrival profile's step. No state.
 #pragma once
 
 #include "game/ai/motion/rvector.h"
@@ -10,20 +9,12 @@ class RProcess;
 class RShipAI;
 struct Ship;
 
-// The agent of the process's reactor; null outside a ship's tree.
-RShipAI* TaskAgent(const RProcess* process);
-// The agent's ship; null outside a ship's tree.
-Ship* TaskShip(const RProcess* process);
-Ship* TaskInputShip(const RProcess* process, int index);
-double TaskInputDouble(const RProcess* process, int index);
-RVector TaskInputVector(const RProcess* process, int index);
+// Output index, when the process has it as a vector cell.
 void TaskWriteVector(const RProcess* process, int index, const RVector& value);
 // Outputs 0 and 1: the commanded position and the facing handed to the steering.
 void TaskWriteCommand(const RProcess* process, const RVector& position, const RVector& facing);
 // Commands the ship to hold where it is, keeping its heading.
 void TaskHoldShip(const RProcess* process, const Ship* own);
-// The frame step in seconds; a step that is not positive counts as 0.000001.
-double TaskFrameSeconds();
 // Another ship's estimated position and world velocity from the agent's perception record.
 RVector PerceivedPosition(RShipAI* agent, Ship* other);
 RVector PerceivedVelocity(RShipAI* agent, Ship* other);

@@ -20,7 +20,7 @@ TEST(Approach, FlyToPointBlendsTowardTheArrivalDirectionWithinFourRadii)
         aiworld::World world(kDt);
         Ship* own = MakeShip(world, "Own", 1, RVector());
         Command out;
-        RFlyToPoint fly(VectorCell(RVector(0, 0, c.distance)), VectorCell(RVector(1, 0, 0)), out.position, out.facing);
+        RFlyToPoint fly(NewVectorCell(RVector(0, 0, c.distance)), NewVectorCell(RVector(1, 0, 0)), out.position, out.facing);
         EXPECT_EQ(StepOn(own, fly), RProcess::RUNNING);
         EXPECT_EQ(out.Facing().x > 1e-9, c.turnsTowardArrival) << c.distance;
         // The step goes along the line to the point and never beyond top speed x dt.
@@ -35,13 +35,13 @@ TEST(Approach, FlyToPointOnThePointHoldsAndFacesAheadOrTheArrivalDirection)
     aiworld::World world(kDt);
     Ship* own = MakeShip(world, "Own", 1, RVector(5, 6, 7));
     Command still;
-    RFlyToPoint none(VectorCell(RVector(5, 6, 7)), VectorCell(), still.position, still.facing);
+    RFlyToPoint none(NewVectorCell(RVector(5, 6, 7)), NewVectorCell(RVector()), still.position, still.facing);
     EXPECT_EQ(StepOn(own, none), RProcess::RUNNING);
     ExpectNear(still.Position(), RVector(5, 6, 7), 1e-6);
     ExpectNear(still.Facing(), RVector(0, 0, 1), 1e-12);
 
     Command turning;
-    RFlyToPoint arrive(VectorCell(RVector(5, 6, 7)), VectorCell(RVector(1, 0, 0)), turning.position, turning.facing);
+    RFlyToPoint arrive(NewVectorCell(RVector(5, 6, 7)), NewVectorCell(RVector(1, 0, 0)), turning.position, turning.facing);
     StepOn(own, arrive);
     ExpectNear(turning.Position(), RVector(5, 6, 7), 1e-6);
     EXPECT_GT(turning.Facing().x, 0.0);
@@ -61,7 +61,7 @@ TEST(Approach, FlyToShipSucceedsOnlyWithinTheStepToleranceAndBacksOffWhenTooClos
         Ship* own = MakeShip(world, "Own", 1, RVector());
         Ship* other = MakeShip(world, "Other", 1, RVector(0, 0, 100.0 + c.gap));
         Command out;
-        FlyToShipThenSucceedProcess fly(ObjectCell(other), DoubleCell(100.0), out.position, out.facing);
+        FlyToShipThenSucceedProcess fly(NewObjectCell(other), NewDoubleCell(100.0), out.position, out.facing);
         EXPECT_EQ(StepOn(own, fly), c.result) << c.gap;
         if (c.result == RProcess::SUCCEEDED) {
             ExpectNear(out.Position(), RVector(), 1e-9);
@@ -85,7 +85,7 @@ TEST(Approach, FleeHoldsOnceClearAndFleesACoincidentPursuerAlongX)
         Ship* own = MakeShip(world, "Own", 1, RVector());
         Ship* pursuer = MakeShip(world, "Pursuer", 2, RVector(0, 0, -c.distance));
         Command out;
-        RFleeShip flee(ObjectCell(pursuer), DoubleCell(80.0), out.position, out.facing);
+        RFleeShip flee(NewObjectCell(pursuer), NewDoubleCell(80.0), out.position, out.facing);
         EXPECT_EQ(StepOn(own, flee), RProcess::RUNNING);
         EXPECT_EQ(Distance(out.Position(), RVector()) < 1e-9, c.holds) << c.distance;
         EXPECT_TRUE(IsFinite(out.Position()) && IsFinite(out.Facing())) << c.distance;
@@ -108,7 +108,7 @@ TEST(Approach, BeelineSpeedFadesBetweenTheTwoDistancesButAlwaysFacesAway)
         Ship* own = MakeShip(world, "Own", 1, RVector());
         Ship* threat = MakeShip(world, "Threat", 2, RVector(c.distance, 0, 0));
         Command out;
-        RFlyBeelineFrom run(ObjectCell(threat), DoubleCell(100.0), DoubleCell(200.0), out.position, out.facing);
+        RFlyBeelineFrom run(NewObjectCell(threat), NewDoubleCell(100.0), NewDoubleCell(200.0), out.position, out.facing);
         StepOn(own, run);
         ExpectNear(out.Position(), RVector(-c.speed * kDt, 0, 0), 1e-9);
         ExpectNear(out.Facing(), RVector(-1, 0, 0), 1e-12);
@@ -124,10 +124,10 @@ TEST(Approach, CoincidentShipsGiveFiniteCommands)
     Command b;
     Command c;
     Command d;
-    FlyToShipThenSucceedProcess fly(ObjectCell(other), DoubleCell(100.0), a.position, a.facing);
-    RFlyBeelineFrom run(ObjectCell(other), DoubleCell(100.0), DoubleCell(200.0), b.position, b.facing);
-    RTurnToShip turn(ObjectCell(other), c.position, c.facing);
-    RFlyToPoint point(VectorCell(RVector(1, 2, 3)), VectorCell(), d.position, d.facing);
+    FlyToShipThenSucceedProcess fly(NewObjectCell(other), NewDoubleCell(100.0), a.position, a.facing);
+    RFlyBeelineFrom run(NewObjectCell(other), NewDoubleCell(100.0), NewDoubleCell(200.0), b.position, b.facing);
+    RTurnToShip turn(NewObjectCell(other), c.position, c.facing);
+    RFlyToPoint point(NewVectorCell(RVector(1, 2, 3)), NewVectorCell(RVector()), d.position, d.facing);
     for (RProcess* p : {static_cast<RProcess*>(&fly), static_cast<RProcess*>(&run), static_cast<RProcess*>(&turn),
                         static_cast<RProcess*>(&point)}) {
         StepOn(own, *p);
@@ -148,9 +148,9 @@ TEST(Approach, NullShipHoldsTheShipWithoutMakingARecord)
     Command b;
     Command c;
     Command d;
-    FlyToShipThenSucceedProcess fly(ObjectCell(nullptr), DoubleCell(100.0), a.position, a.facing);
-    RFleeShip flee(ObjectCell(nullptr), DoubleCell(0.0), b.position, b.facing);
-    RFlyBeelineFrom run(ObjectCell(nullptr), DoubleCell(100.0), DoubleCell(200.0), c.position, c.facing);
+    FlyToShipThenSucceedProcess fly(NewObjectCell(nullptr), NewDoubleCell(100.0), a.position, a.facing);
+    RFleeShip flee(NewObjectCell(nullptr), NewDoubleCell(0.0), b.position, b.facing);
+    RFlyBeelineFrom run(NewObjectCell(nullptr), NewDoubleCell(100.0), NewDoubleCell(200.0), c.position, c.facing);
     RTurnToShip turn(nullptr, d.position, d.facing);
     for (RProcess* p : {static_cast<RProcess*>(&fly), static_cast<RProcess*>(&flee), static_cast<RProcess*>(&run),
                         static_cast<RProcess*>(&turn)}) {

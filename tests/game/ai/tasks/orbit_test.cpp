@@ -90,7 +90,7 @@ TEST(Orbit, BuzzSpeedIsCappedByTwiceTheRadiusTimesTheTurnRate)
         Ship* centre = MakeShip(world, "Centre", 1, RVector());
         Ship* own = MakeShip(world, "Own", 1, RVector(c.radius, 0, 0));
         Command out;
-        RBuzzAroundShip buzz(ObjectCell(centre), DoubleCell(c.radius), out.position, out.facing);
+        RBuzzAroundShip buzz(NewObjectCell(centre), NewDoubleCell(c.radius), out.position, out.facing);
         StepOn(own, buzz);
         // The chord of an arc of speed x dt.
         EXPECT_NEAR(Distance(out.Position(), RVector(c.radius, 0, 0)), c.speed * kDt, 1e-4) << c.radius;
@@ -110,7 +110,7 @@ TEST(Orbit, WanderPeriodsLieBetweenTwoAndFourSecondsAndTheCircleTurnsWithoutJump
     aiworld::World world(kDt);
     Ship* own = MakeShip(world, "Own", 1, RVector(0, 0, 200));
     Command out;
-    WanderProbe buzz(VectorCell(RVector()), DoubleCell(200.0), out.position, out.facing);
+    WanderProbe buzz(NewVectorCell(RVector()), NewDoubleCell(200.0), out.position, out.facing);
     RVector last;
     int draws = 0;
     double lastPeriod = -1.0;
@@ -138,7 +138,7 @@ TEST(Orbit, LoiterCirclesWhereTheShipStartedAndANullCentreHolds)
     aiworld::World world(kDt);
     Ship* own = MakeShip(world, "Own", 1, RVector(10, 20, 30));
     Command out;
-    LoiterAroundCurrentLocation loiter(DoubleCell(100.0), out.position, out.facing);
+    LoiterAroundCurrentLocation loiter(NewDoubleCell(100.0), out.position, out.facing);
     for (int i = 0; i < 50; ++i) {
         StepOn(own, loiter);
         motiontest::SetPosition(own, out.Position().x, out.Position().y, out.Position().z);
@@ -147,9 +147,9 @@ TEST(Orbit, LoiterCirclesWhereTheShipStartedAndANullCentreHolds)
     EXPECT_LE(Distance(out.Position(), RVector(10, 20, 30)), 100.0 + 1e-3);
 
     Command none;
-    RBuzzAroundShip buzz(ObjectCell(nullptr), DoubleCell(100.0), none.position, none.facing);
-    RRSVar* third = VectorCell();
-    RFlyToOrbit orbit(ObjectCell(nullptr), DoubleCell(100.0), DoubleCell(50.0), VectorCell(RVector(1, 0, 0)),
+    RBuzzAroundShip buzz(NewObjectCell(nullptr), NewDoubleCell(100.0), none.position, none.facing);
+    RRSVar* third = NewVectorCell(RVector());
+    RFlyToOrbit orbit(NewObjectCell(nullptr), NewDoubleCell(100.0), NewDoubleCell(50.0), NewVectorCell(RVector(1, 0, 0)),
                       none.position, none.facing, third);
     const RVector at = motiontest::Position(own);
     for (RProcess* p : {static_cast<RProcess*>(&buzz), static_cast<RProcess*>(&orbit)}) {

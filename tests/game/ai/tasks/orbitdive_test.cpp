@@ -31,7 +31,7 @@ TEST(OrbitAndDive, DiveBreaksAwayBehindWithin1000OrWithin100Regardless)
         }
         Ship* target = MakeShip(world, "Target", 2, RVector(0, 0, c.distance));
         Command out;
-        RDiveToHit dive(ObjectCell(target), out.position, out.facing);
+        RDiveToHit dive(NewObjectCell(target), out.position, out.facing);
         StepOn(own, dive);
         EXPECT_EQ(Heading(out), 1) << c.distance;  // the step that starts a break-away still dives
         StepOn(own, dive);
@@ -52,7 +52,7 @@ TEST(OrbitAndDive, RetreatEndsAtTheLatestFiveAndAHalfSecondsAfterItBegan)
         Ship* own = MakeShip(world, "Own", 1, RVector());
         Ship* target = MakeShip(world, "Target", 2, RVector(0, 0, 50));
         Command out;
-        RDiveToHit dive(ObjectCell(target), out.position, out.facing);
+        RDiveToHit dive(NewObjectCell(target), out.position, out.facing);
         StepOn(own, dive);  // starts the retreat
         testclock::advance(c.afterMs);
         StepOn(own, dive);
@@ -64,7 +64,7 @@ TEST(OrbitAndDive, RetreatEndsAtTheLatestFiveAndAHalfSecondsAfterItBegan)
 
 RRSVar* Vec(double x, double y, double z)
 {
-    return VectorCell(RVector(x, y, z));
+    return NewVectorCell(RVector(x, y, z));
 }
 
 TEST(OrbitAndDive, OrbitPlacesTheShipOncePerTickAndAtTheOriginWithoutAPeriod)
@@ -73,8 +73,8 @@ TEST(OrbitAndDive, OrbitPlacesTheShipOncePerTickAndAtTheOriginWithoutAPeriod)
     Ship* own = MakeShip(world, "Own", 1, RVector(5, 5, 5));
     Ship* centre = MakeShip(world, "Centre", 2, RVector(1000, 0, 0));
     motiontest::SetLocalVelocity(own, 0, 0, 30);
-    RShipOrbitShip orbit(ObjectCell(centre), Vec(1, 0, 0), Vec(0, 0, 1), DoubleCell(300.0), DoubleCell(300.0),
-                         DoubleCell(0.0), DoubleCell(200.0), Vec(1, 0, 0), DoubleCell(0.0));
+    RShipOrbitShip orbit(NewObjectCell(centre), Vec(1, 0, 0), Vec(0, 0, 1), NewDoubleCell(300.0), NewDoubleCell(300.0),
+                         NewDoubleCell(0.0), NewDoubleCell(200.0), Vec(1, 0, 0), NewDoubleCell(0.0));
     StepOn(own, orbit);
     const RVector placed = motiontest::Position(own);
     EXPECT_NEAR(Distance(placed, RVector(1000, 0, 0)), 300.0, 1e-2);
@@ -89,8 +89,8 @@ TEST(OrbitAndDive, OrbitPlacesTheShipOncePerTickAndAtTheOriginWithoutAPeriod)
     StepOn(own, orbit);
     EXPECT_NEAR(Distance(motiontest::Position(own), RVector(1000, 0, 0)), 300.0, 1e-2);
 
-    RShipOrbitShip still(ObjectCell(centre), Vec(1, 0, 0), Vec(0, 0, 1), DoubleCell(300.0), DoubleCell(300.0),
-                         DoubleCell(0.0), DoubleCell(0.0), Vec(1, 0, 0), DoubleCell(0.0));
+    RShipOrbitShip still(NewObjectCell(centre), Vec(1, 0, 0), Vec(0, 0, 1), NewDoubleCell(300.0), NewDoubleCell(300.0),
+                         NewDoubleCell(0.0), NewDoubleCell(0.0), Vec(1, 0, 0), NewDoubleCell(0.0));
     StepOn(own, still);
     ExpectNear(motiontest::Position(own), RVector(), 0.0);
 }
@@ -100,8 +100,8 @@ TEST(OrbitAndDive, OrbitAndFaceFacesTheCentreAndFailsWhenItIsGone)
     aiworld::World world(kDt);
     Ship* own = MakeShip(world, "Own", 1, RVector());
     Ship* centre = MakeShip(world, "Centre", 2, RVector(0, 0, 2000));
-    RShipOrbitAndFaceShip orbit(ObjectCell(centre), Vec(1, 0, 0), Vec(0, 1, 0), DoubleCell(400.0),
-                                DoubleCell(200.0), DoubleCell(1.0), DoubleCell(100.0));
+    RShipOrbitAndFaceShip orbit(NewObjectCell(centre), Vec(1, 0, 0), Vec(0, 1, 0), NewDoubleCell(400.0),
+                                NewDoubleCell(200.0), NewDoubleCell(1.0), NewDoubleCell(100.0));
     EXPECT_EQ(StepOn(own, orbit), RProcess::RUNNING);
     const RVector p = motiontest::Position(own);
     const RVector toCentre = RVector::Normalized(RVector::Difference(RVector(0, 0, 2000), p));
@@ -111,8 +111,8 @@ TEST(OrbitAndDive, OrbitAndFaceFacesTheCentreAndFailsWhenItIsGone)
     testclock::advance(50);
     EXPECT_EQ(StepOn(own, orbit), RProcess::FAILED);
     centre->flags &= ~kShipDestroyed;  // the world frees it as a listed ship
-    RShipOrbitAndFaceShip nobody(ObjectCell(nullptr), Vec(1, 0, 0), Vec(0, 1, 0), DoubleCell(400.0),
-                                 DoubleCell(200.0), DoubleCell(1.0), DoubleCell(100.0));
+    RShipOrbitAndFaceShip nobody(NewObjectCell(nullptr), Vec(1, 0, 0), Vec(0, 1, 0), NewDoubleCell(400.0),
+                                 NewDoubleCell(200.0), NewDoubleCell(1.0), NewDoubleCell(100.0));
     EXPECT_EQ(StepOn(own, nobody), RProcess::FAILED);
 }
 

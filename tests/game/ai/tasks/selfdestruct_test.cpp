@@ -46,7 +46,7 @@ TEST(SelfDestruct, RammingExplodesOnlyStrictlyInsideContactAndNeedsAWarpDrive)
         own->warp = GiveSystem(own, "Warp", 1.0f);
         Ship* enemy = MakeShip(world, "Enemy", 2, RVector(0, 0, c.distance));
         Command out;
-        BlowUpNearEnemy ram(ObjectCell(enemy), out.position, out.facing);
+        BlowUpNearEnemy ram(NewObjectCell(enemy), out.position, out.facing);
         EXPECT_EQ(StepOn(own, ram), RProcess::RUNNING) << c.distance;
         EXPECT_EQ(Dying(own), c.explodes) << c.distance;
         EXPECT_EQ(StepOn(own, ram), RProcess::RUNNING) << c.distance;  // a dying ship rams on
@@ -55,11 +55,11 @@ TEST(SelfDestruct, RammingExplodesOnlyStrictlyInsideContactAndNeedsAWarpDrive)
     Ship* own = MakeShip(world, "Own", 1, RVector());
     Ship* enemy = MakeShip(world, "Enemy", 2, RVector(0, 0, 100));
     Command out;
-    BlowUpNearEnemy noWarp(ObjectCell(enemy), out.position, out.facing);
+    BlowUpNearEnemy noWarp(NewObjectCell(enemy), out.position, out.facing);
     EXPECT_EQ(StepOn(own, noWarp), RProcess::FAILED);
     own->warp = GiveSystem(own, "Warp", 0.0f);
     own->warp->flags |= kResDestroyed;
-    BlowUpNearEnemy brokenWarp(ObjectCell(enemy), out.position, out.facing);
+    BlowUpNearEnemy brokenWarp(NewObjectCell(enemy), out.position, out.facing);
     EXPECT_EQ(StepOn(own, brokenWarp), RProcess::FAILED);
     EXPECT_FALSE(Dying(own));
 }
@@ -81,7 +81,7 @@ TEST(SelfDestruct, RammingSpeedFollowsTheEnemysMotionWithinFiveAndTheTopSpeed)
         Ship* enemy = MakeShip(world, "Enemy", 2, RVector(0, 0, 100000));
         motiontest::SetLocalVelocity(enemy, 0, 0, c.enemyAway);
         Command out;
-        BlowUpNearEnemy ram(ObjectCell(enemy), out.position, out.facing);
+        BlowUpNearEnemy ram(NewObjectCell(enemy), out.position, out.facing);
         StepOn(own, ram);
         EXPECT_NEAR(out.Position().z, c.speed * kDt, 1e-6) << c.topSpeed << " " << c.enemyAway;
     }
@@ -95,7 +95,7 @@ TEST(SelfDestruct, ExplodesWhenTheNearestVisibleHostileComesNearOrAtOnce)
     Ship* reference = MakeShip(world, "Reference", 1, RVector(0, 0, -9000));
     reference->radius = 100.0f;
     Ship* enemy = MakeShip(world, "Enemy", 2, RVector(0, 0, 700));
-    BlowUpWhenEnemyNear near(ObjectCell(reference), DoubleCell(600.0));  // within 100 + 10 + 600
+    BlowUpWhenEnemyNear near(NewObjectCell(reference), NewDoubleCell(600.0));  // within 100 + 10 + 600
     EXPECT_EQ(StepOn(own, near), RProcess::RUNNING);
     EXPECT_TRUE(Dying(own));
 
@@ -104,7 +104,7 @@ TEST(SelfDestruct, ExplodesWhenTheNearestVisibleHostileComesNearOrAtOnce)
     enemy->flags |= kShipCloaked;
     GetShipAI(other)->GetPerception(enemy);
     testclock::advance(1000);
-    BlowUpWhenEnemyNear unseen(ObjectCell(reference), DoubleCell(600.0));
+    BlowUpWhenEnemyNear unseen(NewObjectCell(reference), NewDoubleCell(600.0));
     StepOn(other, unseen);
     EXPECT_FALSE(Dying(other));
 
@@ -127,7 +127,7 @@ TEST(SelfDestruct, NotClosingFailsFromTheTenthSampleAboveTheFloorOnly)
         aiworld::World world(kDt);
         Ship* own = MakeShip(world, "Own", 1, RVector());
         Ship* other = MakeShip(world, "Other", 2, RVector(0, 0, 500));
-        FailWhenNotClosingDistanceTo monitor(ObjectCell(other), DoubleCell(c.floor), DoubleCell(0.0));
+        FailWhenNotClosingDistanceTo monitor(NewObjectCell(other), NewDoubleCell(c.floor), NewDoubleCell(0.0));
         int failedAt = 0;
         for (int step = 1; step <= 30 && failedAt == 0; ++step) {
             if (StepOn(own, monitor) == RProcess::FAILED) {
@@ -144,21 +144,21 @@ TEST(SelfDestruct, MarksTestsAndTheLastStand)
     aiworld::World world(kDt);
     Ship* own = MakeShip(world, "Own", 1, RVector());
     Ship* other = MakeShip(world, "Other", 2, RVector(0, 0, 500));
-    SetShipToldToAttack mark(ObjectCell(other));
+    SetShipToldToAttack mark(NewObjectCell(other));
     EXPECT_EQ(StepOn(own, mark), RProcess::SUCCEEDED);
     EXPECT_EQ(GetShipAI(own)->enemyToKill, other);
     ClearShipToldToAttack clear;
     EXPECT_EQ(StepOn(own, clear), RProcess::SUCCEEDED);
     EXPECT_EQ(GetShipAI(own)->enemyToKill, nullptr);
 
-    SucceedWhenTransportersPowerfulEnough none(ObjectCell(other), DoubleCell(0.0));
+    SucceedWhenTransportersPowerfulEnough none(NewObjectCell(other), NewDoubleCell(0.0));
     EXPECT_EQ(StepOn(own, none), RProcess::SUCCEEDED);
-    SucceedWhenTransportersPowerfulEnough strong(ObjectCell(other), DoubleCell(0.5));
+    SucceedWhenTransportersPowerfulEnough strong(NewObjectCell(other), NewDoubleCell(0.5));
     EXPECT_EQ(StepOn(own, strong), RProcess::RUNNING);
 
-    SucceedWhenShipDestroyed gone(ObjectCell(other));
+    SucceedWhenShipDestroyed gone(NewObjectCell(other));
     EXPECT_EQ(StepOn(own, gone), RProcess::RUNNING);
-    SucceedWhenShipDestroyed nobody(ObjectCell(nullptr));
+    SucceedWhenShipDestroyed nobody(NewObjectCell(nullptr));
     EXPECT_EQ(StepOn(own, nobody), RProcess::SUCCEEDED);
 
     struct Case {

@@ -2,6 +2,7 @@
 
 #include "game/ai/plans/aioffplan.h"
 #include "game/shell/clock.h"
+#include "game/ship/resource.h"
 #include "tests/game/ai/tasks/task_world.h"
 #include "tests/support/fake_clock.h"
 
@@ -23,7 +24,7 @@ TEST(SimpleManoeuvres, DiveToSideInsideTheSideDistanceTurnsSidewaysAndSucceeds)
         Ship* own = MakeShip(world, "Own", 1, RVector());
         Ship* target = MakeShip(world, "Target", 2, RVector(0, 0, c.distance));
         Command out;
-        RDiveToSide dive(ObjectCell(target), DoubleCell(500.0), out.position, out.facing);
+        RDiveToSide dive(NewObjectCell(target), NewDoubleCell(500.0), out.position, out.facing);
         EXPECT_EQ(StepOn(own, dive), c.result) << c.distance;
         EXPECT_NEAR(Distance(out.Position(), RVector()), 400.0 * kDt, 1e-9);
         EXPECT_TRUE(IsFinite(out.Facing()));
@@ -61,7 +62,7 @@ TEST(SimpleManoeuvres, GoToStopsTurningNearThePointAndSwitchesTheAIOffAtRest)
     RShipAI* agent = GetShipAI(own);
     own->aiFlags |= kShipAIOn;
     Command out;
-    auto* go = new RGoTo(VectorCell(RVector(0, 0, 0)), out.position, out.facing);
+    auto* go = new RGoTo(NewVectorCell(RVector(0, 0, 0)), out.position, out.facing);
     agent->Planner()->Reactor()->Append(go);
     // Moving, 5 from the point: it keeps its own heading instead of turning round to the point.
     motiontest::SetLocalVelocity(own, 0, 0, 1);
@@ -86,7 +87,7 @@ TEST(SimpleManoeuvres, CoastThenStopWithNoCoastTimeSlowsFromTheSecondStep)
     Ship* own = MakeShip(world, "Own", 1, RVector());
     motiontest::SetLocalVelocity(own, 0, 0, 100);
     Command out;
-    CoastThenStop coast(DoubleCell(0.0), out.position, out.facing);
+    CoastThenStop coast(NewDoubleCell(0.0), out.position, out.facing);
     StepOn(own, coast);
     EXPECT_DOUBLE_EQ(out.Position().z, 100.0 * kDt);
     testclock::advance(10);
@@ -103,7 +104,7 @@ TEST(SimpleManoeuvres, FlyInDirectionAndCruiseNeverExceedTheMaximumVelocity)
     const double speeds[] = {100.0, 400.0, 5000.0};
     for (double speed : speeds) {
         Command out;
-        RFlyInDirection fly(VectorCell(RVector(0, 0, 1)), DoubleCell(speed), out.position, out.facing);
+        RFlyInDirection fly(NewVectorCell(RVector(0, 0, 1)), NewDoubleCell(speed), out.position, out.facing);
         StepOn(own, fly);
         EXPECT_NEAR(out.Position().z, std::min(speed, 400.0) * kDt, 1e-9) << speed;
     }
@@ -120,7 +121,7 @@ TEST(SimpleManoeuvres, StopFaceSucceedsAtMostSixStepsAfterTheNoseIsOnTheShip)
     Ship* other = MakeShip(world, "Other", 2, RVector(0, 0, 1000));
     own->currentAngularVelocity[1] = 0.1f;  // still swinging
     Command out;
-    RStopFaceSucceed face(ObjectCell(other), out.position, out.facing);
+    RStopFaceSucceed face(NewObjectCell(other), out.position, out.facing);
     for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(StepOn(own, face), RProcess::RUNNING) << i;
     }
@@ -129,7 +130,7 @@ TEST(SimpleManoeuvres, StopFaceSucceedsAtMostSixStepsAfterTheNoseIsOnTheShip)
 
     // A ship off to the side is not faced yet.
     Ship* aside = MakeShip(world, "Aside", 2, RVector(1000, 0, 0));
-    RStopFaceSucceed turn(ObjectCell(aside), out.position, out.facing);
+    RStopFaceSucceed turn(NewObjectCell(aside), out.position, out.facing);
     own->currentAngularVelocity[1] = 0.0f;
     EXPECT_EQ(StepOn(own, turn), RProcess::RUNNING);
 }
@@ -143,7 +144,7 @@ TEST(SimpleManoeuvres, SpinsCommandTheRatesDirectly)
     StepOn(own, still);
     EXPECT_EQ(own->velocity[2], 0.0f);
     EXPECT_EQ(own->angularVelocity[1], 0.0f);
-    SpinInPlace spin(DoubleCell(0.5));
+    SpinInPlace spin(NewDoubleCell(0.5));
     StepOn(own, spin);
     EXPECT_FLOAT_EQ(own->angularVelocity[1], 0.5f);
 
@@ -152,11 +153,46 @@ TEST(SimpleManoeuvres, SpinsCommandTheRatesDirectly)
     own->maxAngularAcceleration[0] = 1e6f;
     own->maxAngularAcceleration[2] = 1e6f;
     Ship* above = MakeShip(world, "Above", 2, RVector(0, 1000, 1000));
-    RSpinAt at(ObjectCell(above), DoubleCell(0.25));
+    RSpinAt at(NewObjectCell(above), NewDoubleCell(0.25));
     StepOn(own, at);
     EXPECT_FLOAT_EQ(own->angularVelocity[1], 0.25f);
     EXPECT_NE(own->angularVelocity[0], 0.0f);
     EXPECT_TRUE(std::isfinite(own->angularVelocity[0]) && std::isfinite(own->angularVelocity[2]));
+}
+
+TEST(SimpleManoeuvres, StopAndFaceBacksOffAndDodgesOnlyShipsThatCouldHarmIt)
+{
+    aiworld::World world(kDt);
+    Ship* own = MakeShip(world, "Own", 1, RVector());
+    Ship* near = MakeShip(world, "Near", 2, RVector(0, 0, 30));
+    Command back;
+    RStopAndFace face(NewObjectCell(near), NewDoubleCell(100.0), back.position, back.facing);
+    StepOn(own, face);
+    EXPECT_LT(back.Position().z, 0.0);  // too close: backs away along its heading
+    ExpectNear(back.Facing(), RVector(0, 0, 1), 1e-9);
+
+    struct Case {
+        bool harmless;
+        bool dodges;
+    };
+    const Case cases[] = {{true, false}, {false, true}};
+    for (const Case& c : cases) {
+        aiworld::World w(kDt);
+        Ship* ship = MakeShip(w, "Own", 1, RVector());
+        Ship* rammer = MakeShip(w, "Rammer", 2, RVector(0, 0, 300));
+        motiontest::SetOrientation(rammer, RotationMatrixFromVector(RVector(0, kRPi, 0)));
+        motiontest::SetLocalVelocity(rammer, 0, 0, 300);  // head on at 300
+        if (c.harmless) {
+            ship->hull = resourceNew("Hull", 0, 0.0f, 1.0f, nullptr, nullptr);
+            motiontest::AddTopResource(ship, ship->hull);
+            ship->mass = 1000.0f;
+        }
+        Command out;
+        RStopAndFace hold(NewObjectCell(rammer), NewDoubleCell(100.0), out.position, out.facing);
+        StepOn(ship, hold);
+        const bool held = Distance(out.Position(), RVector()) < 1e-9 && out.Facing().z > 1.0 - 1e-9;
+        EXPECT_EQ(!held, c.dodges) << c.harmless;
+    }
 }
 
 TEST(SimpleManoeuvres, NullShipHoldsTheShip)
@@ -166,9 +202,9 @@ TEST(SimpleManoeuvres, NullShipHoldsTheShip)
     Command a;
     Command b;
     Command c;
-    RDiveToSide dive(ObjectCell(nullptr), DoubleCell(500.0), a.position, a.facing);
-    RStopAndFace face(ObjectCell(nullptr), DoubleCell(50.0), b.position, b.facing);
-    RStopFaceSucceed settle(ObjectCell(nullptr), c.position, c.facing);
+    RDiveToSide dive(NewObjectCell(nullptr), NewDoubleCell(500.0), a.position, a.facing);
+    RStopAndFace face(NewObjectCell(nullptr), NewDoubleCell(50.0), b.position, b.facing);
+    RStopFaceSucceed settle(NewObjectCell(nullptr), c.position, c.facing);
     for (RProcess* p : {static_cast<RProcess*>(&dive), static_cast<RProcess*>(&face), static_cast<RProcess*>(&settle)}) {
         EXPECT_EQ(StepOn(own, *p), RProcess::RUNNING) << p->Name();
     }

@@ -28,7 +28,7 @@ RVector FacingForTargetSpeed(double speed, double behind, double side)
     motiontest::SetOrientation(target, RotationMatrixFromVector(RVector(0, kRHalfPi, 0)));  // nose along +x
     motiontest::SetLocalVelocity(target, 0, 0, speed);
     Command out;
-    RFlyToPointBehind keep(ObjectCell(target), DoubleCell(behind), DoubleCell(side), out.position, out.facing);
+    RFlyToPointBehind keep(NewObjectCell(target), NewDoubleCell(behind), NewDoubleCell(side), out.position, out.facing);
     EXPECT_EQ(StepOn(own, keep), RProcess::RUNNING);
     EXPECT_TRUE(IsFinite(out.Position()));
     return out.Facing();
@@ -57,7 +57,7 @@ TEST(StationKeeping, StationBeyondTheTargetIsReplacedByThePointAbeam)
     Ship* target = MakeShip(world, "Target", 1, q);
     motiontest::SetLocalVelocity(target, 0, 0, -100);  // coming head on: "behind" is beyond it
     Command out;
-    RFlyToPointBehind keep(ObjectCell(target), DoubleCell(100.0), DoubleCell(0.0), out.position, out.facing);
+    RFlyToPointBehind keep(NewObjectCell(target), NewDoubleCell(100.0), NewDoubleCell(0.0), out.position, out.facing);
     StepOn(own, keep);
     // The goal is where the facing ray meets the plane through the target square to the line of
     // sight, and lies the offset from the target.
@@ -74,13 +74,13 @@ TEST(StationKeeping, WithinATenthOfTheOffsetHoldsAndSucceedsOnlyAtRest)
     Ship* own = NimbleShip(world, RVector(0, 0, 905));  // 5 from the near goal at 900
     Ship* target = MakeShip(world, "Target", 1, RVector(0, 0, 1000));
     Command held;
-    RFlyToPointBehind keep(ObjectCell(target), DoubleCell(100.0), DoubleCell(0.0), held.position, held.facing);
+    RFlyToPointBehind keep(NewObjectCell(target), NewDoubleCell(100.0), NewDoubleCell(0.0), held.position, held.facing);
     StepOn(own, keep);
     ExpectNear(held.Position(), RVector(0, 0, 905), 1e-6);
     ExpectNear(held.Facing(), RVector(0, 0, 1), 1e-9);
 
     Command out;
-    RFlyToPointBehindThenSucceed settle(ObjectCell(target), DoubleCell(100.0), DoubleCell(0.0), out.position,
+    RFlyToPointBehindThenSucceed settle(NewObjectCell(target), NewDoubleCell(100.0), NewDoubleCell(0.0), out.position,
                                         out.facing);
     own->historyPosition[2][0] = 1.0f;  // still drifting
     EXPECT_EQ(StepOn(own, settle), RProcess::RUNNING);
@@ -89,7 +89,7 @@ TEST(StationKeeping, WithinATenthOfTheOffsetHoldsAndSucceedsOnlyAtRest)
 
     // Far from the station it runs on even at rest; a dead target ends it at once, holding.
     Ship* far = NimbleShip(world, RVector(0, 0, -5000));
-    RFlyToPointBehindThenSucceed chase(ObjectCell(target), DoubleCell(100.0), DoubleCell(0.0), out.position,
+    RFlyToPointBehindThenSucceed chase(NewObjectCell(target), NewDoubleCell(100.0), NewDoubleCell(0.0), out.position,
                                        out.facing);
     EXPECT_EQ(StepOn(far, chase), RProcess::RUNNING);
     target->flags |= kShipDestroyed;
@@ -104,7 +104,7 @@ TEST(StationKeeping, XVariantKeepsTheStationInTheTargetsOwnFrame)
     Ship* own = MakeShip(world, "Own", 1, RVector(200, 0, 0));
     Ship* target = MakeShip(world, "Target", 1, RVector(0, 0, 1000));
     Command out;
-    RFlyToPointBehindX keep(ObjectCell(target), DoubleCell(100.0), DoubleCell(50.0), out.position, out.facing);
+    RFlyToPointBehindX keep(NewObjectCell(target), NewDoubleCell(100.0), NewDoubleCell(50.0), out.position, out.facing);
     StepOn(own, keep);
     ExpectNear(out.Position(), RVector(50, 0, 900), 1e-6);
     ExpectNear(out.Facing(), RVector(0, 0, 1), 1e-9);
@@ -121,7 +121,7 @@ TEST(StationKeeping, NullShipOrZeroOffsetStaysFinite)
     Ship* own = MakeShip(world, "Own", 1, RVector(0, 0, 0));
     Ship* target = MakeShip(world, "Target", 1, RVector(0, 0, 0));
     Command none;
-    RFlyToPointBehind keep(ObjectCell(nullptr), DoubleCell(100.0), DoubleCell(0.0), none.position, none.facing);
+    RFlyToPointBehind keep(NewObjectCell(nullptr), NewDoubleCell(100.0), NewDoubleCell(0.0), none.position, none.facing);
     EXPECT_EQ(StepOn(own, keep), RProcess::RUNNING);
     ExpectNear(none.Position(), RVector(), 1e-12);
     ExpectNear(none.Facing(), RVector(0, 0, 1), 1e-12);
@@ -129,7 +129,7 @@ TEST(StationKeeping, NullShipOrZeroOffsetStaysFinite)
 
     // No offset and the target on top of the ship: the arrival branch, holding.
     Command out;
-    RFlyToPointBehindThenSucceed settle(ObjectCell(target), DoubleCell(0.0), DoubleCell(0.0), out.position,
+    RFlyToPointBehindThenSucceed settle(NewObjectCell(target), NewDoubleCell(0.0), NewDoubleCell(0.0), out.position,
                                         out.facing);
     EXPECT_EQ(StepOn(own, settle), RProcess::SUCCEEDED);
     EXPECT_TRUE(IsFinite(out.Position()) && IsFinite(out.Facing()));

@@ -23,7 +23,7 @@ TEST(Stop, SlowToStopShrinksTheVelocityByTheCutAndWritesNothingAtRest)
         motiontest::SetLocalVelocity(own, 0, 0, 100);
         own->historyPosition[2][2] = 1.0f;  // the last frame moved it
         Command out;
-        RSlowToStop slow(DoubleCell(c.deceleration), out.position, out.facing);
+        RSlowToStop slow(NewDoubleCell(c.deceleration), out.position, out.facing);
         EXPECT_EQ(StepOn(own, slow), RProcess::RUNNING);
         ExpectNear(out.Position(), RVector(0, 0, c.speedAfter * kDt), 1e-6);
         ExpectNear(out.Facing(), RVector(0, 0, 1), 1e-12);
@@ -31,7 +31,7 @@ TEST(Stop, SlowToStopShrinksTheVelocityByTheCutAndWritesNothingAtRest)
     aiworld::World world(kDt);
     Ship* still = MakeShip(world, "Still", 1, RVector(3, 0, 0));
     Command out;
-    RSlowToStop slow(DoubleCell(50.0), out.position, out.facing);
+    RSlowToStop slow(NewDoubleCell(50.0), out.position, out.facing);
     StepOn(still, slow);
     ExpectNear(out.Position(), kUnwritten, 0.0);
     ExpectNear(out.Facing(), kUnwritten, 0.0);
@@ -58,7 +58,7 @@ struct FlyAway {
     Command out;
 
     explicit FlyAway(double angle, double speed = 100.0)
-        : process(ObjectCell(other), DoubleCell(200.0), DoubleCell(angle), out.position, out.facing)
+        : process(NewObjectCell(other), NewDoubleCell(200.0), NewDoubleCell(angle), out.position, out.facing)
     {
         motiontest::SetOrientation(own, RotationMatrixFromVector(RVector(0, kRHalfPi, 0)));  // nose along +x
         motiontest::SetLocalVelocity(own, 0, 0, speed);
@@ -107,7 +107,7 @@ TEST(Stop, CircularFlyAwayAtRestPicksSomeTravelSquareToTheLine)
     aiworld::World world(kDt);
     Ship* own = MakeShip(world, "Own", 1, RVector(4, 0, 0));
     Command none;
-    RCircularFlyAway away(ObjectCell(nullptr), DoubleCell(200.0), DoubleCell(1.0), none.position, none.facing);
+    RCircularFlyAway away(NewObjectCell(nullptr), NewDoubleCell(200.0), NewDoubleCell(1.0), none.position, none.facing);
     EXPECT_EQ(StepOn(own, away), RProcess::RUNNING);
     ExpectNear(none.Position(), RVector(4, 0, 0), 1e-9);
     EXPECT_EQ(GetShipAI(own)->perceptions, nullptr);
