@@ -51,13 +51,9 @@ FlyToShipThenSucceedProcess::FlyToShipThenSucceedProcess(RRSVar* ship, RRSVar* d
 
 int16_t FlyToShipThenSucceedProcess::Execute()
 {
-    Ship* own = ProcessShip(this);
-    Ship* other = InputShip(this, 0);
-    if (own == nullptr) {
-        return RUNNING;
-    }
-    if (other == nullptr) {
-        TaskHoldShip(this, own);
+    Ship* own = nullptr;
+    Ship* other = nullptr;
+    if (!TaskShipAndOther(this, own, other)) {
         return RUNNING;
     }
     const double dt = SteeringFrameSeconds();
@@ -87,13 +83,9 @@ RFleeShip::RFleeShip(RRSVar* ship, RRSVar* extra, RRSVar* position, RRSVar* faci
 
 int16_t RFleeShip::Execute()
 {
-    Ship* own = ProcessShip(this);
-    Ship* other = InputShip(this, 0);
-    if (own == nullptr) {
-        return RUNNING;
-    }
-    if (other == nullptr) {
-        TaskHoldShip(this, own);
+    Ship* own = nullptr;
+    Ship* other = nullptr;
+    if (!TaskShipAndOther(this, own, other)) {
         return RUNNING;
     }
     const double dt = SteeringFrameSeconds();
@@ -126,13 +118,9 @@ RFlyBeelineFrom::RFlyBeelineFrom(RRSVar* ship, RRSVar* fullSpeed, RRSVar* zeroSp
 
 int16_t RFlyBeelineFrom::Execute()
 {
-    Ship* own = ProcessShip(this);
-    Ship* other = InputShip(this, 0);
-    if (own == nullptr) {
-        return RUNNING;
-    }
-    if (other == nullptr) {
-        TaskHoldShip(this, own);
+    Ship* own = nullptr;
+    Ship* other = nullptr;
+    if (!TaskShipAndOther(this, own, other)) {
         return RUNNING;
     }
     const double dt = SteeringFrameSeconds();
@@ -160,13 +148,9 @@ RTurnToShip::RTurnToShip(RRSVar* ship, RRSVar* position, RRSVar* facing)
 
 int16_t RTurnToShip::Execute()
 {
-    Ship* own = ProcessShip(this);
-    Ship* other = InputShip(this, 0);
-    if (own == nullptr) {
-        return RUNNING;
-    }
-    if (other == nullptr) {
-        TaskHoldShip(this, own);
+    Ship* own = nullptr;
+    Ship* other = nullptr;
+    if (!TaskShipAndOther(this, own, other)) {
         return RUNNING;
     }
     RVector d = UnitDirectionBetweenShips(own, other);

@@ -154,13 +154,9 @@ RBuzzAroundShip::RBuzzAroundShip(RRSVar* ship, RRSVar* radius, RRSVar* position,
 
 int16_t RBuzzAroundShip::Execute()
 {
-    Ship* own = ProcessShip(this);
-    Ship* centreShip = InputShip(this, 0);
-    if (own == nullptr) {
-        return RUNNING;
-    }
-    if (centreShip == nullptr) {
-        TaskHoldShip(this, own);
+    Ship* own = nullptr;
+    Ship* centreShip = nullptr;
+    if (!TaskShipAndOther(this, own, centreShip)) {
         return RUNNING;
     }
     const RVector centre = PerceivedPosition(ProcessAgent(this), centreShip);

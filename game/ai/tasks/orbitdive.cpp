@@ -29,6 +29,17 @@ RVector OrbitPlace(const RProcess* process, const Ship* centreShip, uint32_t tic
     return out;
 }
 
+// The 20 Hz tick to place the ship at; false when the process already did so this tick.
+bool NextTick(const RProcess* process, uint32_t& lastTick, uint32_t& tick)
+{
+    tick = timeGetTick20();
+    if (process->State() == RProcess::RUNNING && tick == lastTick) {
+        return false;
+    }
+    lastTick = tick;
+    return true;
+}
+
 void PlaceAndStop(Ship* ship, const RVector& position, const RMatrix& orientation)
 {
     double rows[9];
@@ -49,13 +60,9 @@ RDiveToHit::RDiveToHit(RRSVar* target, RRSVar* position, RRSVar* facing)
 
 int16_t RDiveToHit::Execute()
 {
-    Ship* own = ProcessShip(this);
-    Ship* target = InputShip(this, 0);
-    if (own == nullptr) {
-        return RUNNING;
-    }
-    if (target == nullptr) {
-        TaskHoldShip(this, own);
+    Ship* own = nullptr;
+    Ship* target = nullptr;
+    if (!TaskShipAndOther(this, own, target)) {
         return RUNNING;
     }
     const double dt = SteeringFrameSeconds();
@@ -96,11 +103,10 @@ int16_t RShipOrbitShip::Execute()
     if (own == nullptr) {
         return RUNNING;
     }
-    const uint32_t tick = timeGetTick20();
-    if (State() == RUNNING && tick == lastTick_) {
+    uint32_t tick = 0;
+    if (!NextTick(this, lastTick_, tick)) {
         return RUNNING;
     }
-    lastTick_ = tick;
     const RVector position = OrbitPlace(this, InputShip(this, 0), tick);
     const RMatrix spin =
         SpinOrientationAtTime(InputVector(this, 7), InputDouble(this, 8), static_cast<double>(tick));
@@ -121,11 +127,10 @@ int16_t RShipOrbitAndFaceShip::Execute()
     if (own == nullptr) {
         return RUNNING;
     }
-    const uint32_t tick = timeGetTick20();
-    if (State() == RUNNING && tick == lastTick_) {
+    uint32_t tick = 0;
+    if (!NextTick(this, lastTick_, tick)) {
         return RUNNING;
     }
-    lastTick_ = tick;
     const Ship* centreShip = InputShip(this, 0);
     if (shipIsAlive(centreShip) == 0) {
         return FAILED;

@@ -33,13 +33,9 @@ BlowUpNearEnemy::BlowUpNearEnemy(RRSVar* enemy, RRSVar* position, RRSVar* facing
 
 int16_t BlowUpNearEnemy::Execute()
 {
-    Ship* own = ProcessShip(this);
-    Ship* enemy = InputShip(this, 0);
-    if (own == nullptr) {
-        return RUNNING;
-    }
-    if (enemy == nullptr) {
-        TaskHoldShip(this, own);
+    Ship* own = nullptr;
+    Ship* enemy = nullptr;
+    if (!TaskShipAndOther(this, own, enemy)) {
         return RUNNING;
     }
     const double topSpeed = ShipMaxVelocity(own);

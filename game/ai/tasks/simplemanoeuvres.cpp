@@ -50,13 +50,9 @@ RDiveToSide::RDiveToSide(RRSVar* target, RRSVar* side, RRSVar* position, RRSVar*
 
 int16_t RDiveToSide::Execute()
 {
-    Ship* own = ProcessShip(this);
-    Ship* target = InputShip(this, 0);
-    if (own == nullptr) {
-        return RUNNING;
-    }
-    if (target == nullptr) {
-        TaskHoldShip(this, own);
+    Ship* own = nullptr;
+    Ship* target = nullptr;
+    if (!TaskShipAndOther(this, own, target)) {
         return RUNNING;
     }
     const double dt = SteeringFrameSeconds();
@@ -197,13 +193,9 @@ RStopAndFace::RStopAndFace(RRSVar* ship, RRSVar* standOff, RRSVar* position, RRS
 
 int16_t RStopAndFace::Execute()
 {
-    Ship* own = ProcessShip(this);
-    Ship* other = InputShip(this, 0);
-    if (own == nullptr) {
-        return RUNNING;
-    }
-    if (other == nullptr) {
-        TaskHoldShip(this, own);
+    Ship* own = nullptr;
+    Ship* other = nullptr;
+    if (!TaskShipAndOther(this, own, other)) {
         return RUNNING;
     }
     RShipAI* agent = ProcessAgent(this);
@@ -242,13 +234,9 @@ RStopFaceSucceed::RStopFaceSucceed(RRSVar* ship, RRSVar* position, RRSVar* facin
 
 int16_t RStopFaceSucceed::Execute()
 {
-    Ship* own = ProcessShip(this);
-    Ship* other = InputShip(this, 0);
-    if (own == nullptr) {
-        return RUNNING;
-    }
-    if (other == nullptr) {
-        TaskHoldShip(this, own);
+    Ship* own = nullptr;
+    Ship* other = nullptr;
+    if (!TaskShipAndOther(this, own, other)) {
         return RUNNING;
     }
     const double dt = SteeringFrameSeconds();

@@ -11,6 +11,22 @@
 #include "game/ai/tasks/taskio.h"
 #include "game/ship/ship.h"
 
+namespace {
+
+// One step toward the station of the process's inputs (1 behind, 2 to the side), written to its
+// outputs; the arrival flag.
+int StepBehind(const RProcess* process, Ship* own, Ship* other)
+{
+    RVector position;
+    RVector facing;
+    int arrived = 0;
+    PointBehindShipStep(own, other, InputDouble(process, 2), InputDouble(process, 1), position, facing, arrived);
+    TaskWriteCommand(process, position, facing);
+    return arrived;
+}
+
+}  // namespace
+
 void PointBehindShipStep(Ship* own, Ship* other, double side, double behind, RVector& position, RVector& facing,
                          int& arrived)
 {
@@ -76,20 +92,12 @@ RFlyToPointBehind::RFlyToPointBehind(RRSVar* ship, RRSVar* behind, RRSVar* side,
 
 int16_t RFlyToPointBehind::Execute()
 {
-    Ship* own = ProcessShip(this);
-    Ship* other = InputShip(this, 0);
-    if (own == nullptr) {
+    Ship* own = nullptr;
+    Ship* other = nullptr;
+    if (!TaskShipAndOther(this, own, other)) {
         return RUNNING;
     }
-    if (other == nullptr) {
-        TaskHoldShip(this, own);
-        return RUNNING;
-    }
-    RVector position;
-    RVector facing;
-    int arrived = 0;
-    PointBehindShipStep(own, other, InputDouble(this, 2), InputDouble(this, 1), position, facing, arrived);
-    TaskWriteCommand(this, position, facing);
+    StepBehind(this, own, other);
     return RUNNING;
 }
 
@@ -102,25 +110,16 @@ RFlyToPointBehindThenSucceed::RFlyToPointBehindThenSucceed(RRSVar* ship, RRSVar*
 
 int16_t RFlyToPointBehindThenSucceed::Execute()
 {
-    Ship* own = ProcessShip(this);
-    Ship* other = InputShip(this, 0);
-    if (own == nullptr) {
-        return RUNNING;
-    }
-    if (other == nullptr) {
-        TaskHoldShip(this, own);
+    Ship* own = nullptr;
+    Ship* other = nullptr;
+    if (!TaskShipAndOther(this, own, other)) {
         return RUNNING;
     }
     if (shipIsAlive(other) == 0) {
         TaskHoldShip(this, own);
         return SUCCEEDED;
     }
-    RVector position;
-    RVector facing;
-    int arrived = 0;
-    PointBehindShipStep(own, other, InputDouble(this, 2), InputDouble(this, 1), position, facing, arrived);
-    TaskWriteCommand(this, position, facing);
-    return arrived == 1 ? SUCCEEDED : RUNNING;
+    return StepBehind(this, own, other) == 1 ? SUCCEEDED : RUNNING;
 }
 
 RFlyToPointBehindX::RFlyToPointBehindX(RRSVar* ship, RRSVar* behind, RRSVar* side, RRSVar* position, RRSVar* facing)
@@ -131,13 +130,9 @@ RFlyToPointBehindX::RFlyToPointBehindX(RRSVar* ship, RRSVar* behind, RRSVar* sid
 
 int16_t RFlyToPointBehindX::Execute()
 {
-    Ship* own = ProcessShip(this);
-    Ship* other = InputShip(this, 0);
-    if (own == nullptr) {
-        return RUNNING;
-    }
-    if (other == nullptr) {
-        TaskHoldShip(this, own);
+    Ship* own = nullptr;
+    Ship* other = nullptr;
+    if (!TaskShipAndOther(this, own, other)) {
         return RUNNING;
     }
     const RVector forward = ShipAxisZ(other);

@@ -52,13 +52,9 @@ RCircularFlyAway::RCircularFlyAway(RRSVar* ship, RRSVar* radius, RRSVar* angle, 
 
 int16_t RCircularFlyAway::Execute()
 {
-    Ship* own = ProcessShip(this);
-    Ship* other = InputShip(this, 0);
-    if (own == nullptr) {
-        return RUNNING;
-    }
-    if (other == nullptr) {
-        TaskHoldShip(this, own);
+    Ship* own = nullptr;
+    Ship* other = nullptr;
+    if (!TaskShipAndOther(this, own, other)) {
         return RUNNING;
     }
     const double radius = InputDouble(this, 1);

@@ -4,6 +4,7 @@
 #include "game/ai/core/rshipai.h"
 #include "game/ai/motion/rmath_kinematics.h"
 #include "game/ai/plans/perceivedship.h"
+#include "game/ai/tasks/procvars.h"
 #include "game/ship/ship.h"
 
 void TaskWriteVector(const RProcess* process, int index, const RVector& value)
@@ -23,6 +24,20 @@ void TaskWriteCommand(const RProcess* process, const RVector& position, const RV
 void TaskHoldShip(const RProcess* process, const Ship* own)
 {
     TaskWriteCommand(process, ShipPosition(own), ShipAxisZ(own));
+}
+
+bool TaskShipAndOther(const RProcess* process, Ship*& own, Ship*& other)
+{
+    own = ProcessShip(process);
+    other = InputShip(process, 0);
+    if (own == nullptr) {
+        return false;
+    }
+    if (other == nullptr) {
+        TaskHoldShip(process, own);
+        return false;
+    }
+    return true;
 }
 
 RVector PerceivedPosition(RShipAI* agent, Ship* other)
