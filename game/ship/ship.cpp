@@ -19,6 +19,7 @@
 #include "game/ship/resource_state.h"
 #include "game/ship/resource/people.h"
 #include "game/ship/ship_damage_file.h"
+#include "game/ship/ship_death.h"
 #include "game/ship/ship_module.h"
 #include "game/ship/team.h"
 #include "game/sound/soundfx.h"
@@ -581,8 +582,26 @@ int shipSensorInterference(Ship* ship, uint8_t* image, int rowLength, int rows, 
 
 void shipDestroy(Ship* ship)
 {
-    // The death sequence is not built yet: the ship leaves at the next ship pass.
-    shipMarkDeleted(ship);
+    // Only the death sequence is started here: the ship update runs it and the final explosion
+    // deletes the ship, so a caller inside the ship's own AI step keeps a live agent.
+    if (ship == nullptr || textSameNoCase(ship->name, "external camera") || (ship->flags & kShipDying) != 0) {
+        return;
+    }
+    ship->explosionSeed = 0;
+    if (netIsMultiplayer() != 0) {
+        for (int i = 0; i < ship->fighterCount; ++i) {
+            Ship* fighter = ship->fighters[i];
+            if (fighter != nullptr && (fighter->flags & kShipDestroyed) == 0) {
+                shipDestroy(fighter);
+            }
+        }
+        if (netIsRemoteShip(ship) != 0) {
+            return;
+        }
+        ship->explosionSeed = randomGetSeed();
+        netSendShipSeed(ship, 0);
+    }
+    shipExplode(ship);
 }
 
 void shipTakeHitPoints(Ship* ship, float amount)
@@ -600,7 +619,7 @@ void shipTakeHitPoints(Ship* ship, float amount)
     }
     ship->explosionSeed = static_cast<uint32_t>(randomNext());
     netSendShipSeed(ship, 1);
-    shipDestroy(ship);
+    shipBlowUp(ship);
 }
 
 void shipNumberResources(Ship* ship)

@@ -523,7 +523,8 @@ int shipSensorInterference(Ship* ship, uint8_t* image, int rowLength, int rows, 
 
 // Lowers a hulk's hit points; at 0 or below the ship is destroyed at once.
 void shipTakeHitPoints(Ship* ship, float amount);
-// Ends the ship at once; the death sequence is not built yet, so it is marked deleted.
+// Starts the ship's death sequence (the dying flag; in a network game its launched fighters go
+// first and the owner sends the seed); nothing for the external camera or a dying ship.
 void shipDestroy(Ship* ship);
 
 // Numbers every resource of the ship in pre-order (top resources in order, each followed depth

@@ -28,11 +28,13 @@
 
 // The scenarios, one file each.
 extern const AiScenario kAiCrossing;
+extern const AiScenario kAiPatrol;
 
 namespace {
 
 const AiScenario* const kScenarios[] = {
     &kAiCrossing,
+    &kAiPatrol,
 };
 
 constexpr double kStepSeconds = 1.0 / 30.0;

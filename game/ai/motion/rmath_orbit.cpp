@@ -147,3 +147,13 @@ RMatrix MatrixFromHeadingPitchBank(double heading, double pitch, double bank)
           ca * sb * sc - sa * cc, sa * sc + ca * sb * cc, ca * cb);
     return m;
 }
+
+RVector CircleAngularVelocity(const RVector& C, const RVector& N, double R, const RVector& P, const RVector& D,
+                              double v)
+{
+    if (v == 0.0) {
+        return RVector();
+    }
+    const RVector w = RVector::Scaled(N, v / R);
+    return RVector::Dot(RVector::Cross(RVector::Difference(P, C), D), N) < 0.0 ? RVector::Negated(w) : w;
+}

@@ -26,3 +26,8 @@ RMatrix TiltedSpinOrientationAtTime(double tilt, double T, double t);
 RVector UnitVectorInYZPlane(double a);
 // Ry(heading)·Rx(pitch)·Rz(bank).
 RMatrix MatrixFromHeadingPitchBank(double heading, double pitch, double bank);
+// The angular velocity vector of uniform motion at speed v on the circle of radius R about the
+// unit axis N through C: N x v / R, negated when the point P moving along D goes round the
+// other way ((P - C) x D) . N < 0; zero when v is 0.
+RVector CircleAngularVelocity(const RVector& C, const RVector& N, double R, const RVector& P, const RVector& D,
+                              double v);

@@ -24,6 +24,7 @@ RPerceivedShip::RPerceivedShip(Ship* observerShip, Ship* objectShip) : observer(
     lastSeen_ = timeGetGameSeconds();
     now_ = lastSeen_;
     position_ = ShipPosition(object);
+    velocity_ = ShipWorldVelocity(object);
     orientation_ = ShipOrientation(object);
 }
 
@@ -38,6 +39,7 @@ void RPerceivedShip::Refresh()
     if (CanSee(observer, object)) {
         lastSeen_ = now_;
         position_ = ShipPosition(object);
+        velocity_ = ShipWorldVelocity(object);
         orientation_ = ShipOrientation(object);
     }
 }
@@ -52,6 +54,12 @@ RVector RPerceivedShip::GetPosition()
 {
     Refresh();
     return position_;
+}
+
+RVector RPerceivedShip::GetVelocity()
+{
+    Refresh();
+    return velocity_;
 }
 
 RMatrix RPerceivedShip::GetOrientation()

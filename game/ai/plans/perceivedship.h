@@ -1,4 +1,4 @@
-// What one ship knows of another: the observed ship's estimated position and orientation and how
+// What one ship knows of another: the observed ship's estimated position, velocity and orientation and how
 // long ago it was last seen. An agent keeps one record per observed ship (RShipAI::perceptions)
 // and owns it; the record is refreshed at most once a frame when read.
 #pragma once
@@ -16,6 +16,8 @@ public:
     // Seconds of game clock since the object was last seen; 0 while it is seen.
     double GetTimeSinceSeen();
     RVector GetPosition();
+    // World axes, units a second.
+    RVector GetVelocity();
     RMatrix GetOrientation();
 
     RPerceivedShip* next = nullptr;
@@ -29,5 +31,6 @@ private:
     double now_ = 0.0;
     int refreshedFrame_ = -1;
     RVector position_;
+    RVector velocity_;
     RMatrix orientation_ = RMatrix::Identity();
 };

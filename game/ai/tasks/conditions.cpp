@@ -7,6 +7,7 @@
 #include "engine/object.h"
 #include "game/ai/core/rshipai.h"
 #include "game/ai/plans/perceivedship.h"
+#include "game/ai/tasks/shiptests.h"
 #include "game/shell/main.h"
 #include "game/ship/ship.h"
 
@@ -59,11 +60,7 @@ int16_t RAtStop::Execute()
     if (agent == nullptr) {
         return RUNNING;
     }
-    const Ship* s = agent->ship;
-    const bool still = std::memcmp(s->historyPosition[1], s->historyPosition[2], sizeof s->historyPosition[1]) == 0 &&
-                       std::memcmp(s->historyOrientation[1], s->historyOrientation[2],
-                                   sizeof s->historyOrientation[1]) == 0;
-    return still ? SUCCEEDED : RUNNING;
+    return ShipExactlyAtRest(agent->ship) != 0 ? SUCCEEDED : RUNNING;
 }
 
 RWithinRange::RWithinRange(RRSVar* ship, RRSVar* range)

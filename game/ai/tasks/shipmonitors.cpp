@@ -68,6 +68,21 @@ int16_t SucceedWhenStopped::Execute()
     return own != nullptr && ShipAtRest(own) != 0 ? SUCCEEDED : RUNNING;
 }
 
+TurnShipAIOff::TurnShipAIOff() : RProcess("TurnShipAIOff", nullptr, nullptr, nullptr, nullptr) {}
+
+int16_t TurnShipAIOff::Execute()
+{
+    RShipAI* agent = AgentOf(this);
+    if (agent == nullptr) {
+        return SUCCEEDED;
+    }
+    ClearShipAIFlags(agent->ship, kShipAIOn | kShipAIFlies);
+    if (RPlan* root = agent->Planner()->Root()) {
+        agent->OnPlanDeleted(root);
+    }
+    return SUCCEEDED;
+}
+
 FailWhenShipNoLongerExists::FailWhenShipNoLongerExists(RRSVar* ship)
     : RProcess("FailWhenShipNoLongerExists", nullptr, new RRSVarList(ship), nullptr, nullptr)
 {

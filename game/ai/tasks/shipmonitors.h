@@ -21,6 +21,13 @@ public:
     int16_t Execute() override;
 };
 
+// Clears the ship's AI-on and AI-flies bits and reports the root plan as ended. SUCCEEDED.
+class TurnShipAIOff : public RProcess {
+public:
+    TurnShipAIOff();
+    int16_t Execute() override;
+};
+
 // Input 0: ship. FAILED once it is not alive or is a hulk.
 class FailWhenShipNoLongerExists : public RProcess {
 public:

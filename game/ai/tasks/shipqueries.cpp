@@ -5,8 +5,10 @@
 
 #include "game/ai/core/rshipai.h"
 #include "game/ai/motion/rvector.h"
+#include "game/ai/plans/perceivedship.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
+#include "game/ship/team.h"
 
 namespace {
 
@@ -34,6 +36,36 @@ int IsSameLocation(const Ship* a, const Ship* b)
         return 0;
     }
     return IsSameLocationTriples(a->quadrant, a->sector, a->system, b->quadrant, b->sector, b->system);
+}
+
+Ship* NearestHostileShip(Ship* ship, double& distance)
+{
+    distance = 0.0;
+    RShipAI* agent = GetShipAI(ship);
+    const RVector p = ShipPosition(ship);
+    Ship* best = nullptr;
+    double bestSquared = 0.0;
+    for (Ship* other = shipNext(nullptr); other != nullptr; other = shipNext(other)) {
+        if (other == ship || other == shipGetCameraShip() || (other->flags2 & kShip2Celestial) != 0 ||
+            IsSameLocation(ship, other) == 0) {
+            continue;
+        }
+        if (teamGetRelationship(ship->team, other->team) != kTeamHostile && other != agent->enemyToKill) {
+            continue;
+        }
+        if (agent->GetPerception(other)->GetTimeSinceSeen() != 0.0) {
+            continue;
+        }
+        const double squared = RVector::LengthSquared(RVector::Difference(ShipPosition(other), p));
+        if (best == nullptr || squared < bestSquared) {
+            best = other;
+            bestSquared = squared;
+        }
+    }
+    if (best != nullptr) {
+        distance = std::sqrt(bestSquared);
+    }
+    return best;
 }
 
 int ShipListPosition(Ship* ship)

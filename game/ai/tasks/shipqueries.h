@@ -12,6 +12,10 @@ int IsSameLocation(const Ship* a, const Ship* b);
 // 1 when all three pairs of triples are equal.
 int IsSameLocationTriples(const int* quadrantA, const int* sectorA, const int* systemA, const int* quadrantB,
                           const int* sectorB, const int* systemB);
+// The nearest ship of the own system, seen by the ship's agent now, that is hostile to its team
+// or is the agent's ship told to attack; not itself, the camera ship or a celestial body. Null
+// and distance 0 when there is none; the first found wins ties.
+Ship* NearestHostileShip(Ship* ship, double& distance);
 // The ship's 1-based position in the global ship list; -1 when it is not listed.
 int ShipListPosition(Ship* ship);
 // 1 when the ship has a Hull above half efficiency and is more than five times the other's mass.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "game/ai/core/rshipai.h"
 #include "game/ai/motion/rvector.h"
@@ -42,6 +43,15 @@ int ShipAtRest(const Ship* ship)
     const RVector moved(p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]);
     const RVector turned(m1[2] - m0[2], m1[5] - m0[5], m1[8] - m0[8]);
     return RVector::Length(moved) < 0.00001 && RVector::Length(turned) < 0.00001 ? 1 : 0;
+}
+
+int ShipExactlyAtRest(const Ship* ship)
+{
+    return std::memcmp(ship->historyPosition[1], ship->historyPosition[2], sizeof ship->historyPosition[1]) == 0 &&
+                   std::memcmp(ship->historyOrientation[1], ship->historyOrientation[2],
+                               sizeof ship->historyOrientation[1]) == 0
+               ? 1
+               : 0;
 }
 
 int CountDownTimer(double& timer, double dt)

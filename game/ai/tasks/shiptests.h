@@ -14,6 +14,8 @@ double ShipCentreDistanceSquared(const Ship* a, const Ship* b);
 double ShipSurfaceDistance(const Ship* a, const Ship* b);
 // 1 when the last two recorded positions and forward axes each differ by less than 0.00001.
 int ShipAtRest(const Ship* ship);
+// 1 when the last two recorded positions and orientations are exactly equal.
+int ShipExactlyAtRest(const Ship* ship);
 // A positive timer counts down by dt; 1 on the step that takes it to 0, else 0.
 int CountDownTimer(double& timer, double dt);
 // One learning feature: x = the system's efficiency within [0, 1.5] (a missing system gives

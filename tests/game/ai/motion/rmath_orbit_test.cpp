@@ -209,4 +209,18 @@ TEST_F(Orbit, HeadingPitchBankAreRotationsAboutYXZ)
     ExpectNear(all, product, 1e-14, "composed");
 }
 
+TEST_F(Orbit, CircleAngularVelocityTurnsWithTheSenseOfTravel)
+{
+    const RVector c(10, 0, 0);
+    const RVector axis(0, 1, 0);
+    const RVector p(10, 0, 100);  // radius 100 about the axis through c
+    // Moving along +x at (0, 0, 100) from c goes round the +y axis the right-hand way.
+    const RVector with = CircleAngularVelocity(c, axis, 100.0, p, RVector(1, 0, 0), 50.0);
+    EXPECT_NEAR(with.y, 0.5, 1e-15);
+    const RVector against = CircleAngularVelocity(c, axis, 100.0, p, RVector(-1, 0, 0), 50.0);
+    EXPECT_NEAR(against.y, -0.5, 1e-15);
+    const RVector still = CircleAngularVelocity(c, axis, 100.0, p, RVector(-1, 0, 0), 0.0);
+    EXPECT_EQ(RVector::Length(still), 0.0);
+}
+
 }  // namespace
