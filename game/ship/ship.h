@@ -355,6 +355,12 @@ struct Ship {
     void* amfp;
     float damageVisibility;
     Ship* lastAttacker;  // the ship that last dealt damage, or null
+    // Values scripts read and set: the ship's own repair rate, its torpedoes' colour (r, g, b in
+    // 0..1), a torpedo count kept for scripts only and a second counter nothing sets.
+    float repairRate;
+    float photonColour[3];
+    int32_t scriptPhotonCount;
+    int32_t photonCount2;
     WeaponBank banks[kShipWeaponBanks];
     void* escortSlot;
     void* escortsFirst;
@@ -551,7 +557,7 @@ void shipSetHitTimer(Ship* ship);
 void shipFireWeapons(Ship* ship, uint32_t mask);
 // Sets (on != 0) or clears the manual-fire bit of a weapon bank (0..4).
 void shipSetBankManualFire(Ship* ship, int bank, int on);
-// Locks the tractor beam on the current ship target; no beam exists yet.
+// Locks the tractor beam on the current ship target (tractor.h).
 void tractorEngage(Ship* ship, int value);
 // Targets the nearest visible hostile ship; no sensors exist yet.
 void shipTargetNearestEnemy(Ship* ship);

@@ -80,8 +80,6 @@ void shipSetBankManualFire(Ship* ship, int bank, int on)
     r->flags = on != 0 ? (r->flags | kBankManualFire) : (r->flags & ~kBankManualFire);
 }
 
-void tractorEngage(Ship*, int) {}
-
 void shipTargetNearestEnemy(Ship*) {}
 
 void shipCycleSensorRange(Ship* ship)

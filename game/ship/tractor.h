@@ -1,5 +1,16 @@
-// Tractor beams: the per-frame step of every beam that holds a ship.
+// Tractor beams: a ship's beam holds at most one other ship, and a ship is held by at most one
+// beam; the two links (tractorTarget on the tower, tractoredBy on the held ship) always agree.
 #pragma once
 
-// Moves every held ship toward its tower; no beam holds a ship yet.
+struct Ship;
+
+// Moves every held ship toward its tower.
 void tractorUpdateAll();
+// Locks the ship's beam on its current ship target, letting go of anything it held first;
+// nothing without a ship target or for a target already held by another beam. value is kept
+// for the control operations' callers and unused.
+void tractorEngage(Ship* ship, int value);
+// Lets go of the held ship (both links cleared); nothing when the beam holds none.
+void tractorRelease(Ship* ship);
+// 1 when the ship's beam holds a ship.
+int tractorIsHeld(const Ship* ship);
