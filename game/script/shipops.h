@@ -84,6 +84,10 @@ int interpretSetPhotonColor(uint32_t handle, const char* colour);
 // 0 makes no ship the player's; 1, or 0 for a handle naming no ship.
 int interpretSetPlayerShip(uint32_t handle);
 int interpretShowBridge(uint32_t handle);
+// The planet number of the ship's warp destination, -1 without one.
+int interpretWarpTargetPlanet(const Ship* ship);
+// The name of the star system at the ship's warp destination, null without one (or no system there).
+const char* interpretWarpName(const Ship* ship);
 // The name of the ship's current subtarget, or null.
 const char* interpretShipGetSubTarget(Ship* ship);
 

@@ -9,6 +9,7 @@
 #include "game/ship/resource.h"
 #include "game/ship/resource_state.h"
 #include "game/ship/ship.h"
+#include "game/space/galaxy.h"
 #include "zwk/debug.h"
 
 #include <algorithm>
@@ -315,6 +316,27 @@ int interpretShowBridge(uint32_t handle)
     // The bridge screens come with the station switcher; until then the ship's view is the one
     // the player already sees.
     return interpretLookupShip(handle) != nullptr ? 1 : 0;
+}
+
+// A warp destination record: quadrant, sector and system triples, then the planet number.
+namespace {
+constexpr int kWarpPlanetField = 9;
+}
+
+int interpretWarpTargetPlanet(const Ship* ship)
+{
+    const auto* destination = static_cast<const int32_t*>(ship->warpDestination);
+    return destination != nullptr ? destination[kWarpPlanetField] : -1;
+}
+
+const char* interpretWarpName(const Ship* ship)
+{
+    const auto* destination = static_cast<const int32_t*>(ship->warpDestination);
+    if (destination == nullptr) {
+        return nullptr;
+    }
+    int code = 0;
+    return spaceGetSystemName(destination, destination + 3, destination + 6, &code);
 }
 
 const char* interpretShipGetSubTarget(Ship* ship)

@@ -305,3 +305,18 @@ TEST_F(ShipOpsTest, PlacementBetweenAndAtOffsets)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ShipOpsTest, WarpDestinationPlanet)
+{
+    Ship* s = at(ship());
+    EXPECT_EQ(interpretWarpTargetPlanet(s), -1);
+    EXPECT_EQ(interpretWarpName(s), nullptr);
+    int32_t destination[10] = {0, 0, 0, 1, 2, 3, 4, 5, 6, 7};
+    s->warpDestination = destination;
+    EXPECT_EQ(interpretWarpTargetPlanet(s), 7);
+    s->warpDestination = nullptr;
+}
+
+}  // namespace
