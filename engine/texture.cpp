@@ -310,6 +310,17 @@ const Texture* textureGet(int index)
     return &g_table[index - 1];
 }
 
+int textureBytesInUse()
+{
+    int bytes = 0;
+    for (int i = 0; i < g_count; ++i) {
+        if (g_table[i].refCount > 0) {
+            bytes += static_cast<int>(g_table[i].width) * g_table[i].height * 2;
+        }
+    }
+    return bytes;
+}
+
 uint16_t* textureAllocBlock(int width, int height)
 {
     const int h = sizeClass(height);

@@ -38,6 +38,8 @@ const char* textureGetErrorText();
 
 // The entry of an index, or null when it names nothing.
 const Texture* textureGet(int index);
+// Bytes of the 16-bit level-0 texels of every texture still referenced.
+int textureBytesInUse();
 // Alpha kind reported by the last load or find.
 int textureLastAlphaKind();
 

@@ -11,6 +11,7 @@
 #include "game/shell/render.h"
 #include "game/shell/view.h"
 #include "game/ship/ship.h"
+#include "game/ship/ship_camera.h"
 #include "game/ship/ship_draw.h"
 #include "game/sound/mousemgr.h"
 #include "game/sound/moviespr.h"

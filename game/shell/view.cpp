@@ -13,6 +13,7 @@
 #include "game/shell/main.h"
 #include "game/shell/tracked.h"
 #include "game/ship/ship.h"
+#include "game/ship/ship_camera.h"
 #include "game/ship/ship_draw.h"
 #include "game/sound/mousemgr.h"
 #include "game/sound/soundfx.h"

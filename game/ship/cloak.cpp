@@ -5,18 +5,16 @@
 #include "game/ship/resource.h"
 #include "game/ship/resource_state.h"
 #include "game/ship/ship.h"
+#include "game/ship/ship_player.h"
 #include "game/sound/soundfx.h"
 
 namespace {
 
-// The player's ship plays its cloak and decloak sounds through its own slots.
-Sound* g_playerCloakSound = nullptr;
-Sound* g_playerDecloakSound = nullptr;
-
 void playCloakSound(Ship* ship, int effect)
 {
     if (ship == shipGetPlayer()) {
-        Sound** slot = effect == kSfxCloak ? &g_playerCloakSound : &g_playerDecloakSound;
+        // The player's ship plays them through its own sound set.
+        Sound** slot = shipPlayerSoundSlot(effect == kSfxCloak ? 2 : 3);
         sfxPlay(slot, effect, 1, 8, 1, 0, 0, 0);
     } else {
         sfxPlayOnObject(ship, kSfxKindCloak, effect, 1);

@@ -162,13 +162,6 @@ void shipComputePartCentres(Ship* ship)
     }
 }
 
-Object3D* sceneGetLastObject()
-{
-    // The camera of the current render context: the listener of positional sound.
-    const Viewport* view = viewportGetCurrent();
-    return view != nullptr ? viewportGetCamera(view) : nullptr;
-}
-
 void shipDecloak(Ship* ship, int value)
 {
     if (ship != nullptr) {

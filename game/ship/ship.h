@@ -411,6 +411,9 @@ struct Ship {
     ShipCamera camera;
     float viewAngles[3];  // the gunnery view: yaw first
     float viewRates[3];
+    char* cargo;                     // script cargo text (std::malloc'd), or null
+    int32_t hudNameColour[2];        // the two colours of the ship's name on the HUD
+    ShipScriptPair resourceEvent;    // told of system events (transporter refusals)
     Ship* prev;
     Ship* next;
 };
@@ -429,6 +432,8 @@ Ship* shipNextLocal(Ship* ship);
 Ship* shipNextLocalWithNetId(Ship* ship);
 // Takes a ship out of the list without freeing it (the shell's "nullobj").
 void shipUnlink(Ship* ship);
+// Moves a ship (listed or not) to the head of the list.
+void shipMoveToFront(Ship* ship);
 // Network ids: low 16 bits from this machine's counter (wrapping), top byte the machine prefix.
 uint32_t shipNewNetId();
 void shipSetNetIdPrefix(uint32_t prefix);

@@ -11,41 +11,14 @@
 
 namespace {
 
-int g_look_mode = 0;
 int g_invulnerable = 0;
 constexpr uint64_t kBankManualFire = 0x2000;
 
 }  // namespace
 
-namespace {
-
-Ship* g_observer = nullptr;
-
-}  // namespace
-
-Ship* shipGetObserver()
-{
-    return g_observer;
-}
-
-void shipSetObserver(Ship* ship)
-{
-    g_observer = ship;
-}
-
 void shipTransferPlayer(Ship*, Ship* next)
 {
     shipSetPlayer(next);
-}
-
-int cameraGetLookMode()
-{
-    return g_look_mode;
-}
-
-void cameraSetLookMode(int mode)
-{
-    g_look_mode = mode;
 }
 
 void shipAccelerate(Ship*, float, float, float) {}

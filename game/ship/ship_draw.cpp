@@ -229,8 +229,6 @@ void particleDrawAll() {}
 
 void bridgeInterfaceDraw() {}
 
-void cameraUpdateForShip(Viewport*, Ship*) {}
-
 int shipHasModel(const Object3D*)
 {
     return 0;

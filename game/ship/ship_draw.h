@@ -19,8 +19,6 @@ void shotDrawAll();
 void particleDrawAll();
 void bridgeInterfaceDraw();
 
-// Moves the view's camera to follow the ship; null detaches it.
-void cameraUpdateForShip(Viewport* view, Ship* ship);
 // 1 when the object is in the current scene.
 int shipHasModel(const Object3D* object);
 Object3D* shipGetModel(const Ship* ship);

@@ -22,6 +22,8 @@
 #include "game/ship/weapon.h"
 #include "game/ship/radar.h"
 #include "game/ship/ship_module.h"
+#include "game/ship/ship_player.h"
+#include "game/ship/ship_services.h"
 #include "game/shell/icon.h"
 #include "game/space/location.h"
 #include "game/station/objectives.h"
@@ -33,7 +35,6 @@ namespace {
 Ship* g_head = nullptr;
 Ship* g_tail = nullptr;
 Ship* g_freed = nullptr;
-Ship* g_player = nullptr;
 Ship* g_camera = nullptr;
 uint32_t g_netCounter = 0;
 uint32_t g_netPrefix = 0;
@@ -243,6 +244,21 @@ void shipUnlink(Ship* ship)
     ship->next = nullptr;
 }
 
+void shipMoveToFront(Ship* ship)
+{
+    if (ship == nullptr || ship == g_head) {
+        return;
+    }
+    shipUnlink(ship);
+    ship->next = g_head;
+    if (g_head != nullptr) {
+        g_head->prev = ship;
+    } else {
+        g_tail = ship;
+    }
+    g_head = ship;
+}
+
 uint32_t shipNewNetId()
 {
     ++g_netCounter;
@@ -269,20 +285,6 @@ void shipSetNetId(Ship* ship, uint32_t id)
     if (ship != nullptr) {
         ship->netId = id;
     }
-}
-
-Ship* shipGetPlayer()
-{
-    return g_player;
-}
-
-void shipSetPlayer(Ship* ship)
-{
-    // The old crew's lines are not the new ship's.
-    if (ship != g_player) {
-        sfxStopQueued(-1, 0, 0);
-    }
-    g_player = ship;
 }
 
 int shipIsAlive(const Ship* ship)
@@ -326,6 +328,7 @@ void shipFree(Ship* ship)
         ship->lifeSupportEvent = nullptr;
     }
     std::free(ship->warpCore);
+    std::free(ship->cargo);
     peopleFree(ship->crew2);
     ship->crew2 = nullptr;
     objFreeTree(ship->tractorObject);
@@ -434,7 +437,8 @@ void shipReleaseFreed()
         std::free(g_freed);
         g_freed = next;
     }
-    g_player = nullptr;
+    shipPlayerReset();
+    shipClearWarpArrivals();
     g_camera = nullptr;
     g_netCounter = 0;
 }

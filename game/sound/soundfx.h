@@ -115,6 +115,8 @@ int sfxUpdateObjectSound(const int quadrant[3], const int sector[3], const int s
 // The per-frame pass over tracked instances.
 void sfxUpdateTracked();
 // Stops the object's tracked instance of the id (fade in ms); 1 when one was found.
+// Plays an effect of the object's own set (kind 1 a ship) at the effect volume.
+EffectInstance* sfxPlayFromSet(const void* object, int kindFlags, int id, int value);
 int sfxStopOnObject(const void* object, int kindFlags, int id, int fadeMs);
 int sfxIsPlayingOnObject(const void* object, int kindFlags, int id);
 void sfxPauseOnObject(const void* object, int kindFlags, int id, int pause);

@@ -268,6 +268,11 @@ void sfxFreePools()
     }
 }
 
+EffectInstance* sfxPlayFromSet(const void* object, int kindFlags, int id, int value)
+{
+    return sfxPlayOnObject(object, kindFlags, id, value);
+}
+
 EffectInstance* sfxPlayOnObject(const void* object, int kindFlags, int id, int positional)
 {
     if (!sfxIsLoaded() || object == nullptr) {

@@ -70,3 +70,9 @@ void cheatMenuShow(int shown)
 }
 
 void stationEnterHelm(Ship*) {}
+
+void engineerRestoreDCValues(Ship*) {}
+
+void engineeringShipReplaced() {}
+
+void stationRequestLeave(Ship*) {}

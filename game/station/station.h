@@ -26,3 +26,10 @@ int cheatMenuIsShown();
 void cheatMenuShow(int shown);
 // Enters the Helm station of the ship; no station screens exist yet.
 void stationEnterHelm(Ship* ship);
+
+// The engineering station: restores the damage-control shares it keeps for the player's ship
+// (none are kept yet), and hears that the player's ship is about to be replaced.
+void engineerRestoreDCValues(Ship* ship);
+void engineeringShipReplaced();
+// Asks the station loop to leave its screen; nothing while no screen is up.
+void stationRequestLeave(Ship* ship);
