@@ -9,62 +9,79 @@
 #include "game/script/lib_args.h"
 #include "game/script/shipops.h"
 #include "game/ship/ship.h"
+#include "game/ship/ship_services.h"
 #include "game/ship/ship_update.h"
 
 namespace {
 
-constexpr uint32_t kShipIdentified = 0x100000;
 constexpr uint32_t kShipFriendly = 0x200000;
 constexpr uint32_t kShipUnscannable = 0x10000000;
+
+void set_friendly(Ship* ship, int on)
+{
+    shipSetFlags(ship, on, kShipFriendly, 0);
+}
+
+void set_unscannable(Ship* ship, int on)
+{
+    shipSetFlags(ship, on, kShipUnscannable, 0);
+}
+
+// The ship of a handle argument that must name one; noShipFormat takes the handle as "%d".
+Ship* need_ship(const ScriptArg& a, const char* argMessage, const char* noShipFormat)
+{
+    const uint32_t handle = libNeedHandle(a, argMessage);
+    Ship* ship = interpretGetShip(handle);
+    if (ship == nullptr) {
+        interpretError(noShipFormat, static_cast<int>(handle));
+    }
+    return ship;
+}
 
 void op_blowShipUp(ScriptProgram* p)
 {
     ScriptArg a[1];
     interpretPopArgs(p, a, 1);
-    const uint32_t handle = libNeedHandle(a[0], "Invalid arg 1 to blowShitUp, oops, thats blowShipUp");
-    Ship* ship = interpretGetShip(handle);
-    if (ship == nullptr) {
-        interpretError("Invalid ship handle passed to blowShipUp. (%d)", static_cast<int>(handle));
-    }
+    Ship* ship = need_ship(a[0], "Invalid arg 1 to blowShitUp, oops, thats blowShipUp",
+                           "Invalid ship handle passed to blowShipUp. (%d)");
     if (interpretBlowShipUp(ship) == 0) {
         interpretError("blowShipUp:  age of ship invalid.");
     }
 }
 
-// Sets or clears one flag of a ship; noShip null lets a missing ship pass quietly.
-Ship* flag_ship(ScriptProgram* p, uint32_t bit, const char* onMessage, const char* shipMessage, const char* noShip)
+// Sets or clears a flag of a ship through its setter; noShip null lets a missing ship pass quietly.
+void flag_ship(ScriptProgram* p, void (*set)(Ship*, int), const char* onMessage, const char* shipMessage,
+               const char* noShip)
 {
     ScriptArg a[2];
     interpretPopArgs(p, a, 2);
     const int32_t on = libNeedInt(a[1], onMessage);
-    Ship* ship = libShipArg(a[0], shipMessage, noShip);
-    if (ship != nullptr) {
-        ship->flags = on != 0 ? (ship->flags | bit) : (ship->flags & ~bit);
+    if (Ship* ship = libShipArg(a[0], shipMessage, noShip)) {
+        set(ship, on != 0 ? 1 : 0);
     }
-    return ship;
 }
 
 void op_shipSetIdentified(ScriptProgram* p)
 {
-    flag_ship(p, kShipIdentified, "Invalid arg 2 given to shipSetIdentified", "Invalid arg 1 given to shipSetIdentified",
+    flag_ship(p, shipSetIdentified, "Invalid arg 2 given to shipSetIdentified", "Invalid arg 1 given to shipSetIdentified",
               "shipSetIdentified: Couldn't find ship\n");
 }
 
 void op_shipsetfriendly(ScriptProgram* p)
 {
-    flag_ship(p, kShipFriendly, "Invalid arg 2 given to shipsetfriendly", "Invalid arg 1 given to shipsetfirendly",
+    flag_ship(p, set_friendly, "Invalid arg 2 given to shipsetfriendly", "Invalid arg 1 given to shipsetfirendly",
               "Invalid Ship passed to shipsetfriendly");
 }
 
 void op_shipsethidden(ScriptProgram* p)
 {
     // The drawing pass leaves hidden ships out.
-    flag_ship(p, kShipHidden, "invalid arg 2 to shipsethidden", "invalid arg 1 to shipsethidden", nullptr);
+    flag_ship(p, shipSetHidden, "invalid arg 2 to shipsethidden", "invalid arg 1 to shipsethidden", nullptr);
 }
 
 void op_shipsetunscannable(ScriptProgram* p)
 {
-    flag_ship(p, kShipUnscannable, "shipsetunscannable: invalid arg 2", "shipsetunscannable: invalid arg 1",
+    flag_ship(p, set_unscannable, "shipsetunscannable: invalid arg 2", "shipsetunscannable: invalid arg 1",
               "shipsetunscannable: couldn't get ship");
 }
 
@@ -84,7 +101,7 @@ void op_shipGetAlertStatus(ScriptProgram* p)
     const Ship* ship =
         libShipArg(a[0], "Invalid arg 1 given to shipGetAlertStatus", "shipGetAlertStatus: couldn't find ship\n");
     // Green (0) reads 3, yellow 2, red 1, anything else 0.
-    const int32_t level = ship->previousAlertLevel;
+    const int32_t level = shipGetAlertLevel(ship);
     interpretReturnInt(p, level >= 0 && level <= 2 ? 3 - level : 0);
 }
 
@@ -124,15 +141,12 @@ void op_manualtractoron(ScriptProgram* p)
     ScriptArg a[2];
     interpretPopArgs(p, a, 2);
     const uint32_t target = libNeedHandle(a[1], "Invalid arg 2 type given to manual tractor on");
-    const uint32_t handle = libNeedHandle(a[0], "Invalid arg 1 type given to manual tractor on");
+    libNeedHandle(a[0], "Invalid arg 1 type given to manual tractor on");
     Ship* other = (target & 0x80000000u) != 0 ? interpretGetShip(target) : nullptr;
     if (other == nullptr) {
         interpretError("Invalid targ handle (%d) passed to manual tractor on. must be a ship!", static_cast<int>(target));
     }
-    Ship* ship = interpretGetShip(handle);
-    if (ship == nullptr) {
-        interpretError("Invalid ship handle (%d) passed to manual tractor on", static_cast<int>(handle));
-    }
+    Ship* ship = need_ship(a[0], "", "Invalid ship handle (%d) passed to manual tractor on");
     interpretTractorShip(ship, other);
 }
 
@@ -140,11 +154,8 @@ void op_manualtractoroff(ScriptProgram* p)
 {
     ScriptArg a[1];
     interpretPopArgs(p, a, 1);
-    const uint32_t handle = libNeedHandle(a[0], "Invalid arg type given to manual tractor off");
-    Ship* ship = interpretGetShip(handle);
-    if (ship == nullptr) {
-        interpretError("Invalid ship handle (%d) passed to manual tractor off", static_cast<int>(handle));
-    }
+    Ship* ship = need_ship(a[0], "Invalid arg type given to manual tractor off",
+                           "Invalid ship handle (%d) passed to manual tractor off");
     interpretTractorRelease(ship, 0);
 }
 
@@ -153,14 +164,9 @@ void tractor_link(ScriptProgram* p, bool holding)
 {
     ScriptArg a[1];
     interpretPopArgs(p, a, 1);
-    const uint32_t handle = libNeedHandle(
-        a[0], holding ? "Invalid arg type given to isTractoring (!int)" : "Invalid arg type given to isTractored (!int)");
-    const Ship* ship = interpretGetShip(handle);
-    if (ship == nullptr) {
-        interpretError(holding ? "Invalid ship handle (%d) passed to istractoring"
-                               : "Invalid ship handle (%d) passed to istractored",
-                       static_cast<int>(handle));
-    }
+    const Ship* ship =
+        need_ship(a[0], holding ? "Invalid arg type given to isTractoring (!int)" : "Invalid arg type given to isTractored (!int)",
+                  holding ? "Invalid ship handle (%d) passed to istractoring" : "Invalid ship handle (%d) passed to istractored");
     const Ship* other = holding ? ship->tractorTarget : ship->tractoredBy;
     if (other == nullptr) {
         interpretReturnInt(p, 0);

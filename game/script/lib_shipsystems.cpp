@@ -336,20 +336,23 @@ void op_shipsetnumphotons(ScriptProgram* p)
     }
 }
 
-void op_shipgetnumphotons(ScriptProgram* p)
+// One of the two photon counters, 0 when the ship is missing.
+void photon_count(ScriptProgram* p, int32_t Ship::*counter)
 {
     ScriptArg a[1];
     interpretPopArgs(p, a, 1);
     const Ship* ship = libShipArg(a[0], "shipgetnumphotons: invalid arg 1", nullptr);
-    interpretReturnInt(p, ship != nullptr ? ship->scriptPhotonCount : 0);
+    interpretReturnInt(p, ship != nullptr ? ship->*counter : 0);
+}
+
+void op_shipgetnumphotons(ScriptProgram* p)
+{
+    photon_count(p, &Ship::scriptPhotonCount);
 }
 
 void op_shipgetnumphotons2(ScriptProgram* p)
 {
-    ScriptArg a[1];
-    interpretPopArgs(p, a, 1);
-    const Ship* ship = libShipArg(a[0], "shipgetnumphotons: invalid arg 1", nullptr);
-    interpretReturnInt(p, ship != nullptr ? ship->photonCount2 : 0);
+    photon_count(p, &Ship::photonCount2);
 }
 
 void op_shipphotoncolor(ScriptProgram* p)

@@ -11,6 +11,7 @@
 #include "game/script/interpret.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
+#include "game/ship/ship_services.h"
 #include "game/space/system_bodies.h"
 #include "zwk/debug.h"
 
@@ -39,11 +40,19 @@ WorldObject* object_of(uint32_t handle)
     return (handle & 0x80000000u) == 0 ? interpretFindObj(handle) : nullptr;
 }
 
-Vec3 lerp(const Object3D* b, const Object3D* c, float f)
+// The point the fraction f of the way from b to c (beyond c for f above 1); false when either
+// handle is 0 or names nothing with a model.
+bool between(uint32_t b, uint32_t c, float f, Vec3* out)
 {
-    return Vec3{b->position.x + f * (c->position.x - b->position.x),
-                b->position.y + f * (c->position.y - b->position.y),
-                b->position.z + f * (c->position.z - b->position.z)};
+    const Object3D* first = b != 0 ? interpretGetObject3D(b) : nullptr;
+    const Object3D* second = c != 0 ? interpretGetObject3D(c) : nullptr;
+    if (first == nullptr || second == nullptr) {
+        return false;
+    }
+    *out = Vec3{first->position.x + f * (second->position.x - first->position.x),
+                first->position.y + f * (second->position.y - first->position.y),
+                first->position.z + f * (second->position.z - first->position.z)};
+    return true;
 }
 
 // A point of a part, carried up the part's chain of objects into the model's frame (each object:
@@ -136,13 +145,11 @@ int interpretMoveTo(uint32_t handle, const int quadrant[3], const int sector[3],
     if (ship == nullptr && object == nullptr) {
         return 0;
     }
-    int32_t* q = ship != nullptr ? ship->quadrant : object->quadrant;
-    int32_t* s = ship != nullptr ? ship->sector : object->sector;
-    int32_t* y = ship != nullptr ? ship->system : object->system;
-    for (int i = 0; i < 3; ++i) {
-        q[i] = quadrant[i];
-        s[i] = sector[i];
-        y[i] = system[i];
+    if (ship != nullptr) {
+        // The ship module tells the other machines.
+        shipSetGalaxyPosition(ship, quadrant, sector, system);
+    } else {
+        objmgrSetLocation(object, sector, system);
     }
     if (planet != -1) {
         float at[3] = {0.0f, 0.0f, 0.0f};
@@ -175,16 +182,12 @@ int interpretMoveToOffset(uint32_t a, uint32_t b, float dx, float dy, float dz)
 
 int interpretMoveBetween(uint32_t a, uint32_t b, uint32_t c, float f)
 {
-    if (a == 0 || b == 0 || c == 0) {
+    Object3D* target = a != 0 ? interpretGetObject3D(a) : nullptr;
+    Vec3 p;
+    if (target == nullptr || !between(b, c, f, &p)) {
         return 0;
     }
-    Object3D* target = interpretGetObject3D(a);
-    const Object3D* first = interpretGetObject3D(b);
-    const Object3D* second = interpretGetObject3D(c);
-    if (target == nullptr || first == nullptr || second == nullptr) {
-        return 0;
-    }
-    target->position = lerp(first, second, f);
+    target->position = p;
     return 1;
 }
 
@@ -203,16 +206,10 @@ int interpretSetWarpOffset(uint32_t handle, float x, float y, float z)
 
 int interpretSetWarpBetween(uint32_t a, uint32_t b, uint32_t c, float f)
 {
-    if (a == 0 || b == 0 || c == 0) {
+    Vec3 p;
+    if (a == 0 || interpretGetShip(a) == nullptr || !between(b, c, f, &p)) {
         return 0;
     }
-    Ship* ship = interpretGetShip(a);
-    const Object3D* first = interpretGetObject3D(b);
-    const Object3D* second = interpretGetObject3D(c);
-    if (ship == nullptr || first == nullptr || second == nullptr) {
-        return 0;
-    }
-    const Vec3 p = lerp(first, second, f);
     return interpretSetWarpOffset(a, p.x, p.y, p.z);
 }
 

@@ -313,10 +313,10 @@ TEST_F(ShipFunctionsTest, StateFlagsAndAlert)
         int32_t status;
     };
     for (const Case& c : {Case{0, 3}, Case{1, 2}, Case{2, 1}, Case{5, 0}, Case{-1, 0}}) {
-        s->previousAlertLevel = c.level;
+        s->alertLevel = c.level;
         ASSERT_TRUE(runs(arg + " push 2\n shipSetAlertStatus\n" + arg + " shipGetAlertStatus"));
         EXPECT_EQ(top().i(), c.status) << c.level;
-        EXPECT_EQ(s->previousAlertLevel, c.level) << "setting the alert status sets nothing";
+        EXPECT_EQ(s->alertLevel, c.level) << "setting the alert status sets nothing";
     }
 }
 
