@@ -88,6 +88,9 @@ int interpretShowBridge(uint32_t handle);
 int interpretWarpTargetPlanet(const Ship* ship);
 // The name of the star system at the ship's warp destination, null without one (or no system there).
 const char* interpretWarpName(const Ship* ship);
+// Replace the ship's death (disabled) message record with three texts, releasing the old ones.
+void interpretSetDeathMsg(Ship* ship, const char* first, const char* second, const char* third);
+void interpretSetDisabledMsg(Ship* ship, const char* first, const char* second, const char* third);
 // The name of the ship's current subtarget, or null.
 const char* interpretShipGetSubTarget(Ship* ship);
 

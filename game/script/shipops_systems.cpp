@@ -9,6 +9,7 @@
 #include "game/ship/resource.h"
 #include "game/ship/resource_state.h"
 #include "game/ship/ship.h"
+#include "game/ship/ship_messages.h"
 #include "game/space/galaxy.h"
 #include "zwk/debug.h"
 
@@ -337,6 +338,16 @@ const char* interpretWarpName(const Ship* ship)
     }
     int code = 0;
     return spaceGetSystemName(destination, destination + 3, destination + 6, &code);
+}
+
+void interpretSetDeathMsg(Ship* ship, const char* first, const char* second, const char* third)
+{
+    shipSetDeathMsg(ship, first, second, third);
+}
+
+void interpretSetDisabledMsg(Ship* ship, const char* first, const char* second, const char* third)
+{
+    shipSetDisabledMsg(ship, first, second, third);
 }
 
 const char* interpretShipGetSubTarget(Ship* ship)

@@ -361,6 +361,9 @@ struct Ship {
     float photonColour[3];
     int32_t scriptPhotonCount;
     int32_t photonCount2;
+    // The death and disabled message records: per text its string-pool index + 1, 0 none
+    // (ship_messages.h).
+    int32_t messageRecords[2][3];
     WeaponBank banks[kShipWeaponBanks];
     void* escortSlot;
     void* escortsFirst;

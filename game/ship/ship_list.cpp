@@ -16,6 +16,7 @@
 #include "game/ship/resource.h"
 #include "game/ship/resource/people.h"
 #include "game/ship/ship.h"
+#include "game/ship/ship_messages.h"
 #include "game/sound/soundfx.h"
 #include "game/ship/ship_callbacks.h"
 #include "game/space/bodies.h"
@@ -329,6 +330,7 @@ void shipFree(Ship* ship)
     }
     std::free(ship->warpCore);
     std::free(ship->cargo);
+    shipFreeMessageRecords(ship);
     peopleFree(ship->crew2);
     ship->crew2 = nullptr;
     objFreeTree(ship->tractorObject);

@@ -1,5 +1,7 @@
 // The ship and object operations by handle, called directly over demo ships and objects.
+#include "game/shell/strings.h"
 #include "game/ship/resource.h"
+#include "game/ship/ship_messages.h"
 #include "ship_script_fixture.h"
 
 #include <cstring>
@@ -317,6 +319,27 @@ TEST_F(ShipOpsTest, WarpDestinationPlanet)
     s->warpDestination = destination;
     EXPECT_EQ(interpretWarpTargetPlanet(s), 7);
     s->warpDestination = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ShipOpsTest, MessageRecordsAreReplacedAndReleased)
+{
+    Ship* s = at(ship());
+    interpretSetDeathMsg(s, "Lost with all hands", nullptr, "boom");
+    EXPECT_STREQ(shipGetMessageText(s, kShipDeathRecord, 0), "Lost with all hands");
+    EXPECT_EQ(shipGetMessageText(s, kShipDeathRecord, 1), nullptr);
+    EXPECT_STREQ(shipGetMessageText(s, kShipDeathRecord, 2), "boom");
+    const int boom = s->messageRecords[kShipDeathRecord][2] - 1;
+    EXPECT_EQ(strmgrRefCount(boom), 1);
+    interpretSetDeathMsg(s, "Gone", "again", "boom");
+    EXPECT_EQ(strmgrRefCount(boom), 1) << "the old texts are released before the new are held";
+    EXPECT_STREQ(shipGetMessageText(s, kShipDeathRecord, 1), "again");
+    interpretSetDisabledMsg(s, "Adrift", "", "");
+    EXPECT_STREQ(shipGetMessageText(s, kShipDisabledRecord, 0), "Adrift");
+    EXPECT_STREQ(shipGetMessageText(s, kShipDeathRecord, 0), "Gone") << "the records are apart";
 }
 
 }  // namespace
