@@ -295,6 +295,20 @@ TEST_F(ShipFunctionsTest, OrdersAndTargets)
     EXPECT_EQ(failure(" push " + lit(h) + "\n push 3\n shipsettarget"), "Error: invalid target 3 passed to shipSetTarget.");
 }
 
+TEST_F(ShipFunctionsTest, InFrontOfANamedPart)
+{
+    const uint32_t a = object(kObjTypeAsteroid, 5, 5, 5);
+    const uint32_t b = ship(0, 0, 1000);
+    EXPECT_EQ(failure(" push " + lit(a) + "\n push " + lit(b) + "\n push \"Nope\"\n push 100\n moveInFrontOf"),
+              "moveShipInFrontOf: Couldn't find target Nope");
+    EXPECT_EQ(failure(" push " + lit(a) + "\n push " + lit(b) + "\n push 3\n push 100\n moveInFrontOf"),
+              "Invalid arg 3 given to moveInFrontOf");
+    // A reference without the handle bits puts the target at the origin.
+    EXPECT_TRUE(runs(" push " + lit(a) + "\n push 17\n push \"x\"\n push 100\n moveInFrontOf"));
+    EXPECT_FLOAT_EQ(interpretGetObject3D(a)->position.x, 0.0f);
+    EXPECT_FLOAT_EQ(interpretGetObject3D(a)->position.z, 0.0f);
+}
+
 TEST_F(ShipFunctionsTest, StateFlagsAndAlert)
 {
     const uint32_t h = ship();
