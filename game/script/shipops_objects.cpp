@@ -64,6 +64,16 @@ float distance_between(const Object3D* a, const Object3D* b)
     return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
+// Whether a model counts as within r of the centre: never the centre itself, always a thing
+// without a model (its distance reads as -99).
+bool within(const Object3D* centre, const Object3D* model, float r)
+{
+    if (model == centre) {
+        return false;
+    }
+    return model == nullptr || distance_between(centre, model) <= r;
+}
+
 }  // namespace
 
 uint32_t interpretLoadShip(const char* name)
@@ -247,43 +257,25 @@ uint32_t inRangeOf(uint32_t a, int flags, int32_t range)
     // within range pay for it.
     if ((flags & 1) != 0) {
         for (Ship* ship = shipNext(nullptr); ship != nullptr; ship = shipNext(ship)) {
-            if (ship->model == centre) {
-                continue;
-            }
-            const float d = ship->model != nullptr ? distance_between(centre, ship->model) : -99.0f;
-            if (d > r) {
-                continue;
-            }
-            const uint32_t handle = interpretFindShipHandle(ship);
-            if (handle == 0) {
-                debug_print("inRangeOf:  no corresponding script handle to ship %s.\n", ship->name);
-                continue;
-            }
-            if (handle != a) {
-                return handle;
+            if (within(centre, ship->model, r)) {
+                const uint32_t handle = interpretFindShipHandle(ship);
+                if (handle == 0) {
+                    debug_print("inRangeOf:  no corresponding script handle to ship %s.\n", ship->name);
+                } else if (handle != a) {
+                    return handle;
+                }
             }
         }
     }
     if (flags != 1) {
         for (WorldObject* object = objmgrNext(nullptr); object != nullptr; object = objmgrNext(object)) {
-            if (!shipOpsKindSelects(flags, objmgrGetType(object))) {
-                continue;
-            }
-            const Object3D* model = objmgrGetObject3D(object);
-            if (model == centre) {
-                continue;
-            }
-            const float d = model != nullptr ? distance_between(centre, model) : -99.0f;
-            if (d > r) {
-                continue;
-            }
-            const uint32_t handle = interpretGetObjectHandle(object);
-            if (handle == 0) {
-                debug_print("inRangeOf:  no corresponding script handle to obj %s.\n", object->name);
-                continue;
-            }
-            if (handle != a) {
-                return handle;
+            if (shipOpsKindSelects(flags, objmgrGetType(object)) && within(centre, objmgrGetObject3D(object), r)) {
+                const uint32_t handle = interpretGetObjectHandle(object);
+                if (handle == 0) {
+                    debug_print("inRangeOf:  no corresponding script handle to obj %s.\n", object->name);
+                } else if (handle != a) {
+                    return handle;
+                }
             }
         }
     }
