@@ -47,6 +47,16 @@ TEST_F(ShipFunctionsTest, LoadShipAtPlacesTheShip)
     EXPECT_FLOAT_EQ(s->model->position.z, -30.0f);
 }
 
+TEST_F(ShipFunctionsTest, LoadShipStateAppliesTheSavedBits)
+{
+    ASSERT_TRUE(runs(" push \"TVS Kite\"\n push 4194304\n loadshipstate"));
+    const Ship* s = at(top().bits);
+    ASSERT_NE(s, nullptr);
+    EXPECT_NE(s->flags & kShipHidden, 0u);
+    EXPECT_FLOAT_EQ(s->model->position.x, 0.0f);
+    EXPECT_EQ(failure(" push \"TVS Kite\"\n push 1.0\n loadshipstate"), "Invalid type arg 2 given to loadship a001");
+}
+
 TEST_F(ShipFunctionsTest, ValidHandleQuestions)
 {
     const uint32_t h = ship();

@@ -1,4 +1,5 @@
 // The ship and object operations by handle, called directly over demo ships and objects.
+#include "game/shell/random.h"
 #include "game/shell/strings.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship_messages.h"
@@ -213,6 +214,13 @@ TEST_F(ShipOpsTest, BlowShipUpCases)
     Ship* gone = at(ship());
     shipMarkDeleted(gone);
     EXPECT_EQ(interpretBlowShipUp(gone), 0);
+
+    // In a network game the ship's debris seed is the game generator's state, for the others.
+    netStartLocalSession(1);
+    Ship* shared = at(ship());
+    const uint32_t seed = randomGetSeed();
+    EXPECT_EQ(interpretBlowShipUp(shared), 1);
+    EXPECT_EQ(shared->explosionSeed, seed);
 }
 
 TEST_F(ShipOpsTest, TractorRoundTripLeavesTheTargetAsItWas)
