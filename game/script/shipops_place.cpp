@@ -11,6 +11,7 @@
 #include "game/script/interpret.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
+#include "game/ship/ship_controls.h"
 #include "game/ship/ship_services.h"
 #include "game/space/system_bodies.h"
 #include "zwk/debug.h"
@@ -20,19 +21,11 @@
 
 namespace {
 
-// A ship put somewhere new: its model moves and its motion history starts again there, so the
-// next frame does not read the jump as speed.
+// A ship put somewhere new: its motion history starts again there, so the next frame does not
+// read the jump as speed.
 void place_ship(Ship* ship, float x, float y, float z)
 {
-    if (ship->model == nullptr) {
-        return;
-    }
-    objSetPosition(ship->model, x, y, z);
-    for (auto& p : ship->historyPosition) {
-        p[0] = x;
-        p[1] = y;
-        p[2] = z;
-    }
+    shipSetPosition(ship, x, y, z);
 }
 
 WorldObject* object_of(uint32_t handle)

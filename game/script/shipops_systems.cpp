@@ -10,6 +10,7 @@
 #include "game/ship/resource_state.h"
 #include "game/ship/ship.h"
 #include "game/ship/ship_messages.h"
+#include "game/ship/ship_target.h"
 #include "game/space/galaxy.h"
 #include "zwk/debug.h"
 
@@ -352,12 +353,20 @@ void interpretSetDisabledMsg(Ship* ship, const char* first, const char* second, 
 
 const char* interpretShipGetSubTarget(Ship* ship)
 {
-    if (ship->subtarget == nullptr) {
+    if (ship->subtargetKind == 0) {
         debug_print("No subTarget Selected: interpretShipGetSubTargetStr\n");
         return nullptr;
     }
-    if (ship->targetKind == 1) {
+    if (ship->subtargetKind == kTargetShip && ship->subtarget != nullptr) {
         return static_cast<const Resource*>(ship->subtarget)->name;
+    }
+    // A part of a world object: the name of the object's named target point of that number.
+    if (ship->subtargetKind == kSubtargetPart && ship->targetKind == kTargetObject && ship->target != nullptr) {
+        const auto* object = static_cast<const WorldObject*>(ship->target);
+        if (ship->subtargetPart >= 0 && ship->subtargetPart < object->namedValueCount) {
+            return object->namedValues[ship->subtargetPart].name;
+        }
+        return nullptr;
     }
     debug_print("No valid type of subTarget: interpretShipGetSUbTargetStr\n");
     return nullptr;

@@ -285,10 +285,15 @@ struct Ship {
     float timeCloaked;
     float cloakTime;
     float decloakTime;
-    void* target;
-    void* stashedTarget;
-    void* subtarget;
-    void* stashedSubtarget;
+    void* target;  // the target (see targetKind), or null
+    // The target set aside while the sensors drop out: {kind, object, subtarget kind, system or
+    // part}; kind 0 is none.
+    int32_t savedTargetKind;
+    void* savedTarget;
+    int32_t savedSubtargetKind;
+    void* savedSubtarget;
+    int32_t savedSubtargetPart;
+    void* subtarget;  // the subtarget system (kind 1), or null
     Ship* lockedTarget;
     Ship* wantedTarget;
     void* scanProgram;
@@ -414,6 +419,17 @@ struct Ship {
     ShipCamera camera;
     float viewAngles[3];  // the gunnery view: yaw first
     float viewRates[3];
+    float gunneryCommand[2];  // the commanded yaw and pitch rates, spent by each step
+    // The target's lock, range bits and squared surface distance when last measured; the
+    // subtarget's kind (0 none, 1 a system, 3 an object part) and part number.
+    int32_t targetLocked;
+    uint32_t targetRangeBits;
+    float targetDistanceSq;
+    int32_t subtargetKind;
+    int32_t subtargetPart;
+    int32_t sensorsScrambled;   // the player's target is away while damaged sensors drop out
+    double sensorsRestoreTime;  // system-clock ms when it may come back
+    struct ShipCommList* commList;  // the Comm system's list, made on first use
     char* cargo;                     // script cargo text (std::malloc'd), or null
     int32_t hudNameColour[2];        // the two colours of the ship's name on the HUD
     ShipScriptPair resourceEvent;    // told of system events (transporter refusals)

@@ -25,6 +25,7 @@
 #include "game/ship/ship_module.h"
 #include "game/ship/ship_player.h"
 #include "game/ship/ship_services.h"
+#include "game/ship/ship_target.h"
 #include "game/shell/icon.h"
 #include "game/space/location.h"
 #include "game/station/objectives.h"
@@ -331,6 +332,7 @@ void shipFree(Ship* ship)
     std::free(ship->warpCore);
     std::free(ship->cargo);
     shipFreeMessageRecords(ship);
+    commListFree(ship);
     peopleFree(ship->crew2);
     ship->crew2 = nullptr;
     objFreeTree(ship->tractorObject);

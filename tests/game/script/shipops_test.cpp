@@ -3,6 +3,7 @@
 #include "game/shell/strings.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship_messages.h"
+#include "game/ship/ship_target.h"
 #include "ship_script_fixture.h"
 
 #include <cstring>
@@ -348,6 +349,31 @@ TEST_F(ShipOpsTest, MessageRecordsAreReplacedAndReleased)
     interpretSetDisabledMsg(s, "Adrift", "", "");
     EXPECT_STREQ(shipGetMessageText(s, kShipDisabledRecord, 0), "Adrift");
     EXPECT_STREQ(shipGetMessageText(s, kShipDeathRecord, 0), "Gone") << "the records are apart";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ShipOpsTest, SubtargetAsText)
+{
+    Ship* s = at(ship());
+    Ship* other = at(ship(0, 0, 500));
+    EXPECT_EQ(interpretShipGetSubTarget(s), nullptr);
+    shipSetTarget(s, other, kTargetShip);
+    s->subtarget = shipFindResource(other, "Shields");
+    s->subtargetKind = kTargetShip;
+    EXPECT_STREQ(interpretShipGetSubTarget(s), "Shields");
+
+    WorldObject* o = interpretFindObj(object(kObjTypePlanet));
+    objmgrAddNamedValue(o, "Dock", 3, 40);
+    objmgrAddNamedValue(o, "Tower", 5, 60);
+    shipSetTarget(s, o, kTargetObject);
+    s->subtargetKind = kSubtargetPart;
+    s->subtargetPart = 1;
+    EXPECT_STREQ(interpretShipGetSubTarget(s), "Tower");
+    s->subtargetPart = 2;
+    EXPECT_EQ(interpretShipGetSubTarget(s), nullptr) << "a number beyond the named points";
 }
 
 }  // namespace
