@@ -111,8 +111,7 @@ void op_shipsetscan(ScriptProgram* p)
     interpretPopArgs(p, a, 2);
     const int32_t procedure = libNeedInt(a[1], "invalid arg 2 to shipsetscan");
     if (Ship* ship = libShipArg(a[0], "invalid arg 1 to shipsetscan", nullptr)) {
-        ship->scanProgram = p;
-        ship->scanProcedure = procedure;
+        shipSetScanProcedure(ship, p, procedure);
     }
 }
 

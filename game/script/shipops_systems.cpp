@@ -10,6 +10,7 @@
 #include "game/ship/resource_state.h"
 #include "game/ship/ship.h"
 #include "game/ship/ship_messages.h"
+#include "game/ship/ship_services.h"
 #include "game/ship/ship_target.h"
 #include "game/space/galaxy.h"
 #include "zwk/debug.h"
@@ -197,18 +198,14 @@ const char* set_handler(uint32_t handle, const char* name, ScriptProgram* progra
         what = "invalid ship.";
         break;
     case ShipCode::kShip: {
-        Resource* resource = name != nullptr ? shipFindResource(ship, name) : nullptr;
-        if (resource == nullptr) {
+        if (name == nullptr || shipFindResource(ship, name) == nullptr) {
             what = "resource not valid.";
             break;
         }
-        ScriptProgram* const stored = procedure != 0 ? program : nullptr;
         if (use) {
-            resource->useProgram = stored;
-            resource->useOffset = procedure;
+            shipSetUseProcedure(ship, name, program, procedure);
         } else {
-            resource->activateProgram = stored;
-            resource->activateOffset = procedure;
+            shipSetActivateProcedure(ship, name, program, procedure);
         }
         return nullptr;
     }

@@ -377,3 +377,24 @@ TEST_F(ShipOpsTest, SubtargetAsText)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ShipOpsTest, ResourceScriptHandlers)
+{
+    const uint32_t h = ship();
+    Resource* r = shipFindResource(at(h), "Shields");
+    ScriptProgram* p = load(".proc a 0\n push_base\n push 0\n leave\n");
+    EXPECT_EQ(setUseHandlerInterpret(h, "Shields", p, 1), nullptr);
+    EXPECT_EQ(r->useProgram, p);
+    EXPECT_EQ(setActivateHandlerInterpret(h, "Shields", p, 1), nullptr);
+    EXPECT_EQ(r->activateProgram, p);
+    EXPECT_EQ(setUseHandlerInterpret(h, "Shields", p, 0), nullptr);
+    EXPECT_EQ(r->useProgram, nullptr) << "procedure 0 clears the handler";
+    EXPECT_STREQ(setUseHandlerInterpret(h, "Nope", p, 1), "setUseHandlerInterpret: resource not valid.");
+    EXPECT_STREQ(setActivateHandlerInterpret(0x12u, "Shields", p, 1), "setActivateHandlerInterpret:  wrong tag (!ship).");
+    EXPECT_STREQ(setUseHandlerInterpret(0xC000FFFFu, "Shields", p, 1), "setUseHandlerInterpret: too few objs.");
+    EXPECT_STREQ(setUseHandlerInterpret(object(kObjTypePlanet), "Shields", p, 1), "setUseHandlerInterpret: invalid ship.");
+}
+
+}  // namespace
