@@ -1,12 +1,18 @@
 // The script interpreter's inner loop against Lua 5.4 running the same loop written the same way
 // (while i < n do i = i + 1 end). Items per second = loop iterations. Also one scheduler pass over
-// many programs, each with armed timed procedures, and the lookup of a ship's script handle.
+// many programs, each with armed timed procedures, the lookup of a ship's script handle, and the
+// range search over ships and world objects that missions poll every frame (goal at 1,000 ships:
+// under 2 % of a 60 fps frame, 0.33 ms).
 #include <benchmark/benchmark.h>
 
+#include "engine/object.h"
+#include "game/scene/objmgr.h"
 #include "game/script/handles.h"
+#include "game/script/shipops.h"
 #include "game/script/interpret.h"
 #include "game/script/scriptasm.h"
 #include "game/ship/ship.h"
+#include "zwk/debug.h"
 
 #include <lua.hpp>
 
@@ -175,5 +181,46 @@ void BM_GetShipHandle(benchmark::State& state)
     }
 }
 BENCHMARK(BM_GetShipHandle)->Arg(50)->Arg(200)->Arg(1000);
+
+int Quiet(const char*)
+{
+    return 1;
+}
+
+// Ships a kilometre apart on a line and a full object manager (60 objects of the four scripted
+// types) far off; the search from the first ship finds nothing, so it walks everything.
+void BM_InRangeOf(benchmark::State& state)
+{
+    const DebugOutputFn previous = debug_get_output();
+    debug_set_output(Quiet);
+    interpretHandlesReset();
+    objmgrStartObjects();
+    for (int64_t i = 0; i < state.range(0); ++i) {
+        Ship* ship = shipNew();
+        ship->model = objNew();
+        objSetPosition(ship->model, static_cast<float>(i) * 1000.0f, 0.0f, 0.0f);
+    }
+    Object3D* shape = objNew();
+    for (int i = 0; i < 60; ++i) {
+        WorldObject* object = objmgrNewFromModel(shape, 1 + i % 4);
+        objSetPosition(objmgrGetObject3D(object), 0.0f, 1.0e6f, static_cast<float>(i) * 1000.0f);
+        interpretAddHandle(object, kHandleTagObject);
+    }
+    const uint32_t first = interpretFindShipHandle(shipNext(nullptr));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(inRangeOf(first, 0x3F, 500));
+    }
+    if (inRangeOf(first, 0x3F, 500) != 0 || inRangeOf(first, 1, 1000) == 0) {
+        state.SkipWithError("wrong search");
+    }
+    state.SetItemsProcessed(state.iterations() * (state.range(0) + 60));
+    objmgrFreeAllObjects();
+    objFree(shape);
+    shipFreeAll();
+    shipReleaseFreed();
+    interpretHandlesReset();
+    debug_set_output(previous);
+}
+BENCHMARK(BM_InRangeOf)->Arg(50)->Arg(200)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -80,12 +80,47 @@
     fadein
     halt
 
-; LAUNCH: into space, with the mission window in a corner.
+; LAUNCH: into space with the flagship, its escort and the patrol's landmarks, and the mission
+; window in a corner.
 .proc launch 0
     push_base
     push "briefing"
     deletewin
     enterspace
+    ; The flagship is the player's; the beacon, the depot and the gate stand ahead of it, and
+    ; the escort forms up on the flagship.
+    push "TVS Vanguard"
+    loadship
+    dup
+    shipsetplayer
+    push "Nav Beacon"
+    loadobject
+    push 0.0
+    push 400.0
+    push 3000.0
+    moveobject
+    push "Cargo Depot"
+    loadobject
+    push -2500.0
+    push 0.0
+    push 4000.0
+    moveobject
+    push "Jump Gate"
+    loadobject
+    push 0.0
+    push -600.0
+    push 9000.0
+    moveobject
+    push "TVS Kite"
+    push -600.0
+    push 0.0
+    push 1500.0
+    loadshipat
+    swap
+    push "follow"
+    swap
+    push 0
+    shipaction
     push "mission"
     push 440
     push 8

@@ -7,12 +7,25 @@
 namespace {
 
 NetCommandLine g_requests{};
+// This machine's player id while a session stands on this machine alone (tests and tools); -1
+// while there is none.
+int g_localPlayer = -1;
 
 }  // namespace
 
 int netIsMultiplayer()
 {
-    return 0;
+    return g_localPlayer >= 0 ? 1 : 0;
+}
+
+void netStartLocalSession(int playerId)
+{
+    g_localPlayer = playerId < 0 ? 0 : playerId;
+}
+
+void netEndLocalSession()
+{
+    g_localPlayer = -1;
 }
 
 int netIsRemoteShip(const Ship*)
@@ -80,7 +93,7 @@ void netResetCommandLine()
 
 int netGetPlayerId()
 {
-    return 0;
+    return g_localPlayer >= 0 ? g_localPlayer : 0;
 }
 
 void netInitShipMotion(Ship*) {}

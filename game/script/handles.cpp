@@ -383,6 +383,12 @@ uint32_t interpretFindObjHandle(const char* name)
     return 0;
 }
 
+int interpretHandleInTable(uint32_t handle)
+{
+    const uint32_t index = (handle & 0x3FFFFFFFu) - 1;
+    return index < g_handles.size() ? 1 : 0;
+}
+
 int interpretIsValidHandle(uint32_t handle)
 {
     const int64_t index = entry_of(handle);

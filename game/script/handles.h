@@ -56,6 +56,8 @@ uint32_t interpretGetHandle(const void* object);
 // The first ship or object, in table order, whose name equals name without regard to case.
 uint32_t interpretFindObjHandle(const char* name);
 int interpretIsValidHandle(uint32_t handle);
+// Whether the handle's index (its low 30 bits) lies inside the table, whatever its tag bits.
+int interpretHandleInTable(uint32_t handle);
 // A ship entry whose ship is neither dying nor pending deletion.
 int interpretIsLiveShipHandle(uint32_t handle);
 

@@ -4,6 +4,7 @@
 #include "game/script/handles.h"
 #include "game/script/lib_mission.h"
 #include "game/script/lib_screen.h"
+#include "game/script/lib_ships.h"
 #include "game/script/opcodes.h"
 #include "game/ship/ship_callbacks.h"
 
@@ -14,6 +15,9 @@ ScriptOpHandler interpretLibraryHandler(uint16_t code)
         return h;
     }
     if (ScriptOpHandler h = missionHandler(code)) {
+        return h;
+    }
+    if (ScriptOpHandler h = shipLibraryHandler(code)) {
         return h;
     }
     return nullptr;

@@ -14,6 +14,7 @@
 #include "game/ship/resource.h"
 #include "game/ship/resource_state.h"
 #include "game/ship/ship.h"
+#include "game/ship/tractor.h"
 #include "game/space/warp.h"
 #include "game/station/station.h"
 #include "game/ui/options.h"

@@ -294,10 +294,15 @@ struct Ship {
     float timeCloaked;
     float cloakTime;
     float decloakTime;
-    void* target;
-    void* stashedTarget;
-    void* subtarget;
-    void* stashedSubtarget;
+    void* target;  // the target (see targetKind), or null
+    // The target set aside while the sensors drop out: {kind, object, subtarget kind, system or
+    // part}; kind 0 is none.
+    int32_t savedTargetKind;
+    void* savedTarget;
+    int32_t savedSubtargetKind;
+    void* savedSubtarget;
+    int32_t savedSubtargetPart;
+    void* subtarget;  // the subtarget system (kind 1), or null
     Ship* lockedTarget;
     Ship* wantedTarget;
     void* scanProgram;
@@ -364,6 +369,15 @@ struct Ship {
     void* amfp;
     float damageVisibility;
     Ship* lastAttacker;  // the ship that last dealt damage, or null
+    // Values scripts read and set: the ship's own repair rate, its torpedoes' colour (r, g, b in
+    // 0..1), a torpedo count kept for scripts only and a second counter nothing sets.
+    float repairRate;
+    float photonColour[3];
+    int32_t scriptPhotonCount;
+    int32_t photonCount2;
+    // The death and disabled message records: per text its string-pool index + 1, 0 none
+    // (ship_messages.h).
+    int32_t messageRecords[2][3];
     WeaponBank banks[kShipWeaponBanks];
     void* escortSlot;
     void* escortsFirst;
@@ -414,6 +428,17 @@ struct Ship {
     ShipCamera camera;
     float viewAngles[3];  // the gunnery view: yaw first
     float viewRates[3];
+    float gunneryCommand[2];  // the commanded yaw and pitch rates, spent by each step
+    // The target's lock, range bits and squared surface distance when last measured; the
+    // subtarget's kind (0 none, 1 a system, 3 an object part) and part number.
+    int32_t targetLocked;
+    uint32_t targetRangeBits;
+    float targetDistanceSq;
+    int32_t subtargetKind;
+    int32_t subtargetPart;
+    int32_t sensorsScrambled;   // the player's target is away while damaged sensors drop out
+    double sensorsRestoreTime;  // system-clock ms when it may come back
+    struct ShipCommList* commList;  // the Comm system's list, made on first use
     char* cargo;                     // script cargo text (std::malloc'd), or null
     int32_t hudNameColour[2];        // the two colours of the ship's name on the HUD
     ShipScriptPair resourceEvent;    // told of system events (transporter refusals)
@@ -567,9 +592,6 @@ void shipSetHitTimer(Ship* ship);
 void shipFireWeapons(Ship* ship, uint32_t mask);
 // Sets (on != 0) or clears the manual-fire bit of a weapon bank (0..4).
 void shipSetBankManualFire(Ship* ship, int bank, int on);
-// Locks the tractor beam on the current ship target (mount: the Tractor bank's, or null); no beam
-// exists yet.
-void tractorEngage(Ship* ship, WeaponMount* mount);
 // Targets the nearest visible hostile ship; no sensors exist yet.
 void shipTargetNearestEnemy(Ship* ship);
 // Sensor range 0 -> 1 -> 2 -> 3 -> 0 (above 3 becomes 2); nothing for null.

@@ -7,6 +7,17 @@
 #include "game/qvnet/session.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
+#include "engine/object.h"
+#include "game/scene/objmgr.h"
+#include "game/shell/clock.h"
+#include "game/shell/main.h"
+#include "game/shell/random.h"
+#include "game/ship/resource_state.h"
+#include "game/ship/ship_controls.h"
+#include "game/ship/ship_services.h"
+#include "game/ship/ship_target.h"
+#include "game/space/location.h"
+#include "game/station/scan.h"
 #include "zwk/debug.h"
 
 namespace {
@@ -21,9 +32,12 @@ void shipTransferPlayer(Ship*, Ship* next)
     shipSetPlayer(next);
 }
 
-void shipAccelerate(Ship*, float, float, float) {}
-
 void shipSetAngularVelocity(Ship* ship, int axis, float value)
+{
+    shipSetTurnRate(ship, axis, value);
+}
+
+void shipSetTurnRate(Ship* ship, int axis, float value)
 {
     if (ship == nullptr || axis < 0 || axis > 2) {
         return;
@@ -52,10 +66,6 @@ void shipSetBankManualFire(Ship* ship, int bank, int on)
     Resource* r = ship->weaponBanks[bank];
     r->flags = on != 0 ? (r->flags | kBankManualFire) : (r->flags & ~kBankManualFire);
 }
-
-void tractorEngage(Ship*, WeaponMount*) {}
-
-void shipTargetNearestEnemy(Ship*) {}
 
 void shipCycleSensorRange(Ship* ship)
 {
@@ -97,33 +107,6 @@ void interfaceRegionReset(InterfaceRegion*) {}
 
 void interfaceSetStateByName(const char*, int) {}
 
-int shipGetCommList(Ship* ship, ShipCommEntry*, int)
-{
-    // The list itself comes with the communications system: a Comm resource lists nobody yet.
-    return shipFindResource(ship, "Comm") != nullptr ? 0 : -1;
-}
-
-void shipSetCommSelection(Ship* ship, void*)
-{
-    if (ship != nullptr && shipFindResource(ship, "Comm") == nullptr) {
-        debug_print("Ship %s doesn't have communications", ship->name);
-    }
-}
-
-void shipSetSubtarget(Ship* ship, void* object, int kind)
-{
-    if (ship == nullptr) {
-        return;
-    }
-    if (kind == 1) {
-        ship->subtarget = ship->targetShip != nullptr ? object : nullptr;
-    } else if (kind == 3) {
-        ship->subtarget = object;
-    } else {
-        ship->subtarget = nullptr;
-    }
-}
-
 int shipIsLocal(const Ship* ship)
 {
     return netIsRemoteShip(ship) == 0 ? 1 : 0;
@@ -135,4 +118,168 @@ double shipGetImpulseOutput(const Ship* ship)
         return 0.0;
     }
     return ship->impulse->output;
+}
+
+void shipAccelerate(Ship* ship, float ax, float ay, float az)
+{
+    if (ship == nullptr) {
+        return;
+    }
+    const float a[3] = {ax, ay, az};
+    const auto seconds = static_cast<float>(mainGetFrameSeconds());
+    const auto low = static_cast<float>(ShipImpulseReverseLimit(ship));
+    const float high = ship->impulse != nullptr ? resourceOutputAtPower(ship->impulse, ship->impulse->currentPower)
+                                                : 0.0f;
+    for (int i = 0; i < 3; ++i) {
+        // An axis given no acceleration keeps its velocity, even outside the limits.
+        if (a[i] != 0.0f) {
+            ship->velocity[i] = std::clamp(ship->velocity[i] + a[i] * seconds, low, std::max(low, high));
+        }
+    }
+}
+
+void shipSetPosition(Ship* ship, float x, float y, float z)
+{
+    if (ship == nullptr || ship->model == nullptr) {
+        return;
+    }
+    objSetPosition(ship->model, x, y, z);
+    for (int k = 0; k < 3; ++k) {
+        ship->historyPosition[k][0] = x;
+        ship->historyPosition[k][1] = y;
+        ship->historyPosition[k][2] = z;
+        std::copy(&ship->model->orientation.m[0][0], &ship->model->orientation.m[0][0] + 9,
+                  ship->historyOrientation[k]);
+    }
+    ship->historyFrameMs[0] = 50;
+    ship->historyFrameMs[1] = 50;
+}
+
+void shipCloak(Ship* ship)
+{
+    if (ship != nullptr) {
+        resourceUse(ship->cloak);
+    }
+}
+
+namespace {
+
+constexpr uint32_t kOutOfPlay = 0x400000u | 0x2000000u | 0x10000000u;
+
+bool outsideSystem(int kind, void* target)
+{
+    if (kind == 1) {
+        const auto* s = static_cast<const Ship*>(target);
+        return spaceIsCurrentSystem(s->quadrant, s->sector, s->system) == 0 || (s->flags & kOutOfPlay) != 0;
+    }
+    const auto* o = static_cast<const WorldObject*>(target);
+    return spaceIsCurrentSystem(o->quadrant, o->sector, o->system) == 0;
+}
+
+// Integer part of 3 x (1 - Sensors effectiveness), added to the bits as a number.
+uint32_t sensorTerm(const Ship* ship)
+{
+    if (ship->sensors == nullptr) {
+        return 0;
+    }
+    return static_cast<uint32_t>(static_cast<int>(3.0f * (1.0f - resourceGetEffectiveness(ship->sensors))));
+}
+
+void swapSaved(Ship* ship)
+{
+    ship->savedTargetKind = ship->targetKind;
+    ship->savedTarget = ship->target;
+    ship->savedSubtargetKind = ship->subtargetKind;
+    ship->savedSubtarget = ship->subtarget;
+    ship->savedSubtargetPart = ship->subtargetPart;
+    // Clearing through shipSetTarget would drop the saved slot it has just been given.
+    ship->target = nullptr;
+    ship->targetShip = nullptr;
+    ship->targetKind = 0;
+    ship->subtarget = nullptr;
+    ship->subtargetKind = 0;
+}
+
+void sensorDropOuts(Ship* ship)
+{
+    if (shipGetShieldSuppression() == 0 || ship != shipGetPlayer() || ship->sensors == nullptr) {
+        return;
+    }
+    const double now = timeGetMs();
+    if (ship->sensorsScrambled == 0) {
+        const float u = static_cast<float>(randomNext()) / 32767.0f;
+        if (u * resourceGetEffectiveness(ship->sensors) < 0.05f && ship->target != nullptr) {
+            swapSaved(ship);
+            ship->sensorsScrambled = 1;
+            ship->sensorsRestoreTime = now + 500.0 + randomNext() * 500.0 / 32767.0;
+        }
+        return;
+    }
+    if (ship->target != nullptr) {
+        swapSaved(ship);
+        return;
+    }
+    if (now > ship->sensorsRestoreTime) {
+        ship->sensorsScrambled = 0;
+        if (ship->savedTargetKind != 0 && ship->savedTarget != nullptr) {
+            ship->targetKind = ship->savedTargetKind;
+            ship->target = ship->savedTarget;
+            ship->targetShip = ship->targetKind == 1 ? static_cast<Ship*>(ship->target) : nullptr;
+            ship->subtargetKind = ship->savedSubtargetKind;
+            ship->subtarget = ship->savedSubtarget;
+            ship->subtargetPart = ship->savedSubtargetPart;
+        }
+        ship->savedTargetKind = 0;
+        ship->savedTarget = nullptr;
+        ship->savedSubtargetKind = 0;
+        ship->savedSubtarget = nullptr;
+    }
+}
+
+}  // namespace
+
+void shipValidateTarget(Ship* ship, int saved)
+{
+    if (ship == nullptr) {
+        return;
+    }
+    int& kind = saved != 0 ? ship->savedTargetKind : ship->targetKind;
+    void*& target = saved != 0 ? ship->savedTarget : ship->target;
+    if (target == nullptr) {
+        return;
+    }
+    if (outsideSystem(kind, target)) {
+        if (saved != 0) {
+            ship->savedTargetKind = 0;
+            ship->savedTarget = nullptr;
+            ship->savedSubtargetKind = 0;
+            ship->savedSubtarget = nullptr;
+        } else {
+            // Only the player's ship chooses again; any other ship lets the target go.
+            shipTargetNearestEnemy(ship);
+            if (ship != shipGetPlayer()) {
+                shipSetTarget(ship, nullptr, 0);
+            }
+        }
+    }
+    if (saved != 0 || ship->target == nullptr) {
+        return;
+    }
+    const uint32_t before = ship->targetRangeBits;
+    const float d2 = scanSurfaceDistanceSq(ship, ship->target, ship->targetKind == 1 ? kScanShipModel : kScanObject);
+    ship->targetDistanceSq = d2;
+    ship->targetRangeBits = scanRangeBits(ship, d2) + sensorTerm(ship);
+    if ((before & kRangeNear) == 0 && (ship->targetRangeBits & kRangeNear) != 0 && ship == shipGetPlayer()) {
+        interfaceRegionReset(shipFindInterfaceRegion(ship, 0x2));
+    }
+}
+
+void shipTargetUpkeep(Ship* ship)
+{
+    if (ship == nullptr) {
+        return;
+    }
+    sensorDropOuts(ship);
+    shipValidateTarget(ship, 0);
+    shipValidateTarget(ship, 1);
 }

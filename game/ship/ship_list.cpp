@@ -16,6 +16,7 @@
 #include "game/ship/resource.h"
 #include "game/ship/resource/people.h"
 #include "game/ship/ship.h"
+#include "game/ship/ship_messages.h"
 #include "game/sound/soundfx.h"
 #include "game/ship/ship_callbacks.h"
 #include "game/space/bodies.h"
@@ -24,6 +25,7 @@
 #include "game/ship/ship_module.h"
 #include "game/ship/ship_player.h"
 #include "game/ship/ship_services.h"
+#include "game/ship/ship_target.h"
 #include "game/shell/icon.h"
 #include "game/space/location.h"
 #include "game/station/objectives.h"
@@ -330,6 +332,8 @@ void shipFree(Ship* ship)
     }
     std::free(ship->warpCore);
     std::free(ship->cargo);
+    shipFreeMessageRecords(ship);
+    commListFree(ship);
     peopleFree(ship->crew2);
     ship->crew2 = nullptr;
     objFreeTree(ship->tractorObject);

@@ -1,4 +1,5 @@
 #include "game/ship/ship_module.h"
+#include "game/ship/ship_target.h"
 #include "game/station/hud.h"
 
 #include "engine/lwo.h"
@@ -52,6 +53,29 @@ Object3D* g_afterimage = nullptr;
 
 }  // namespace
 
+namespace {
+
+// A ship whose target (or saved target) is gone: the player's ship picks the nearest enemy; any
+// other ship lets it go, so that no target points at a freed record.
+void forgetTarget(Ship* s, void* gone)
+{
+    if (s->savedTarget == gone) {
+        s->savedTargetKind = 0;
+        s->savedTarget = nullptr;
+        s->savedSubtargetKind = 0;
+        s->savedSubtarget = nullptr;
+    }
+    if (s->target != gone) {
+        return;
+    }
+    shipTargetNearestEnemy(s);
+    if (s->target == gone) {
+        shipSetTarget(s, nullptr, 0);
+    }
+}
+
+}  // namespace
+
 void shipModuleForgetShip(Ship* dead)
 {
     if (dead == nullptr) {
@@ -79,12 +103,19 @@ void shipModuleForgetShip(Ship* dead)
         if (s->wantedTarget == dead) {
             s->wantedTarget = nullptr;
         }
+        forgetTarget(s, dead);
     }
 }
 
 void shipModuleForgetObject(WorldObject* object)
 {
-    (void)object;  // ships hold no space-object targets until targeting exists
+    if (object == nullptr) {
+        return;
+    }
+    for (Ship* s = shipNext(nullptr); s != nullptr; s = shipNext(s)) {
+        forgetTarget(s, object);
+        commListRemove(s, object, 2);
+    }
 }
 
 void shipModuleForgetProgram(ScriptProgram* program)

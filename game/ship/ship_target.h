@@ -1,16 +1,51 @@
-// Targets: the target descriptor of a ship, the player's targeting filter, target upkeep and the
-// shield facing that looks toward another ship.
+// Targets: a ship's target (a ship, kind 1, or a space object, kind 2) with its lock state and
+// range, its subtarget (a system of the target ship, kind 1, or a part number of the object,
+// kind 3), the player's choosing operations filtered by the targeting mode and the scanners, the
+// comm list of hailable ships and objects, and the shield facing that looks toward another ship.
 #pragma once
+
+#include <cstdint>
 
 struct Resource;
 struct Ship;
 
-// Kind 1: the object is a ship and becomes the target ship; kind 0 (or none) clears the target.
-// The manual flag is cleared; the caller stamps it.
+enum : int { kTargetShip = 1, kTargetObject = 2, kSubtargetPart = 3 };
+
+// The target (a Ship or WorldObject, by ship->targetKind), or null.
+void* shipGetTarget(const Ship* ship);
+// Kind 1 a ship, 2 a space object; null or kind 0 clears; other kinds do nothing. The same
+// target of the same kind keeps its lock.
 void shipSetTarget(Ship* ship, void* object, int kind);
-// 1 when the player's targeting mode accepts the candidate: every mode takes every ship for now.
-int shipTargetFilter(Ship* ship, Ship* candidate);
-// Sensor drop-outs and validation of the target: a target that is no longer alive is cleared.
+void shipLockTarget(Ship* ship);
+void shipUnlockTarget(Ship* ship);
+// The player's choices (other ships are left alone): the nearest candidate, the next or
+// previous ship in list order, and the forms that also walk the space objects.
+void shipTargetNext(Ship* ship);
+void shipTargetPrev(Ship* ship);
+void shipTargetNextAny(Ship* ship);
+void shipTargetPrevAny(Ship* ship);
+// 1 when the viewer's scanners (not destroyed, online, efficiency >= 0.25) show the candidate.
+int shipCanSee(Ship* viewer, Ship* candidate);
+// The player's targeting mode: 0 any, 1 hostile, 2 friendly, 3 arrived by warp, 4 celestial,
+// 5 neutral; other choosers accept everything.
+int shipTargetFilter(Ship* chooser, Ship* candidate);
+// The next targeting mode of the cycle 1 -> 2 -> 5 -> 4 -> 0 -> 1 (anything else -> 1).
+int shipNextTargetingMode(int mode);
+// The subtarget kind (0 none, 1 system, 3 part); the system, or the part number through part.
+int shipGetSubtarget(const Ship* ship, Resource** system, int* part);
+// Kind 1: value is a Resource of the target ship; kind 3: value is the part number (as intptr).
+void shipSetSubtarget(Ship* ship, void* value, int kind);
+void shipNextSubtarget(Ship* ship);
+
+// The comm list of the ship's Comm system: kind 1 ships, 2 objects.
+void addCommEntry(Ship* ship, void* target, int kind);
+void commListRemove(Ship* ship, void* target, int kind);
+// Frees the ship's comm list (the ship is being freed).
+void commListFree(Ship* ship);
+
+// The shield facing of `toward` that faces `viewer`, or null.
+Resource* shipFacingShield(Ship* viewer, Ship* toward);
+
+// The per-frame upkeep of the target: the player's sensor drop-outs while shields are suppressed,
+// then the checks of the target and the saved target (ship_controls.cpp).
 void shipTargetUpkeep(Ship* ship);
-// The ship's shield facing toward the other ship; the fore facing until facings are aimed.
-Resource* shipFacingShield(Ship* ship, Ship* toward);

@@ -502,11 +502,12 @@ int boardingCheck(Ship* a, Ship* b, Resource** out)
     if (b->transporter == nullptr || marinesTransportStrength(b, a) < 0.75f) {
         return 3;
     }
-    const Resource* theirs = shipFacingShield(a, b);
+    // a's facing that looks toward b, then b's facing toward a.
+    const Resource* theirs = shipFacingShield(b, a);
     if (theirs != nullptr && online(theirs) && theirs->charge > 0.0f) {
         return 2;
     }
-    Resource* ours = shipFacingShield(b, a);
+    Resource* ours = shipFacingShield(a, b);
     if (ours != nullptr && online(ours) && ours->charge > 0.0f) {
         if (out != nullptr) {
             *out = ours;

@@ -12,6 +12,7 @@
 #include "game/ship/ship.h"
 #include "game/ship/shot.h"
 #include "game/ship/special.h"
+#include "game/ship/tractor.h"
 #include "game/sound/soundfx.h"
 #include "game/space/space.h"
 #include "zwk/debug.h"

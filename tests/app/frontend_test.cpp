@@ -1,7 +1,8 @@
 // The game's front end end to end: the demo laid out by scripts/demo, the real start-up run
 // headless, and a player's clicks and keys injected through the input pump. The title with page
-// 0 comes up, NEW GAME opens the briefing, LAUNCH enters space, MENU brings the menu back, and a
-// confirmed quit ends the main loop.
+// 0 comes up, NEW GAME opens the briefing, LAUNCH enters space with the demo's flagship as the
+// player's ship beside its escort, MENU brings the menu back, and a confirmed quit ends the main
+// loop.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,6 +12,7 @@
 
 #include "game/shell/main.h"
 #include "game/shell/view.h"
+#include "game/ship/ship.h"
 #include "game/ui/mainmenu.h"
 #include "game/ui/window.h"
 #include "game/ui/winmgr.h"
@@ -31,6 +33,8 @@ struct Progress {
     int pass = 0;
     int step_pass = 0;  // the pass at which the current step's action started
     bool saw_title = false, saw_briefing = false, saw_space = false, saw_menu_again = false;
+    std::string player;  // the player's ship's name in space
+    int ships = 0;       // the most ships seen in space, the camera among them
 };
 
 Progress g_run;
@@ -120,6 +124,16 @@ void player()
         break;
     case Step::Space:
         g_run.saw_space = true;
+        if (Ship* ship = shipGetPlayer()) {
+            g_run.player = ship->name;
+        }
+        {
+            int ships = 0;
+            for (Ship* ship = shipNext(nullptr); ship != nullptr; ship = shipNext(ship)) {
+                ++ships;
+            }
+            g_run.ships = ships > g_run.ships ? ships : g_run.ships;
+        }
         if (button_centre("mission", "MENU", &x, &y)) {
             click_step(since % 30, x, y);
         }
@@ -168,6 +182,8 @@ TEST(FrontEnd, NewGameLaunchMenuAndQuit)
     EXPECT_TRUE(g_run.saw_title);
     EXPECT_TRUE(g_run.saw_briefing);
     EXPECT_TRUE(g_run.saw_space);
+    EXPECT_EQ(g_run.player, "TVS Vanguard");
+    EXPECT_GE(g_run.ships, 2) << "the flagship and its escort";
     EXPECT_TRUE(g_run.saw_menu_again);
     EXPECT_TRUE(quit_by_menu) << "ended at pass " << g_run.pass << " in step " << static_cast<int>(g_run.step);
 }

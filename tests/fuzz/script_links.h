@@ -20,6 +20,10 @@ ScriptOpHandler missionHandler(uint16_t)
 {
     return nullptr;
 }
+ScriptOpHandler shipLibraryHandler(uint16_t)
+{
+    return nullptr;
+}
 void missionResetScore() {}
 void shipAddDiedCallback(ShipCallback) {}
 void shipRemoveDiedCallback(ShipCallback) {}

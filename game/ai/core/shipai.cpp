@@ -1,6 +1,6 @@
 #include "game/ai/core/shipai.h"
 
-void ShipAIOrder(Ship*, const char*, int, int) {}
+void ShipAIOrder(Ship*, const char*, int, const void*) {}
 
 void shipAICommandText(const char*) {}
 

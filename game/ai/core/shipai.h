@@ -4,8 +4,9 @@
 
 struct Ship;
 
-// An AI order by word ("EStop", "EReverse", "+", "-") with two further arguments (0, 0).
-void ShipAIOrder(Ship* ship, const char* order, int a, int b);
+// An AI order by word ("EStop", "EReverse", "+", "-", "attack", ...): kind 0 with the ship or
+// world object it is aimed at (or none), kind 6 with a text (or none).
+void ShipAIOrder(Ship* ship, const char* order, int kind, const void* argument);
 // A typed AI command for the player ship.
 void shipAICommandText(const char* text);
 // Engages warp to the ship's stored warp destination.

@@ -623,6 +623,10 @@ TEST_F(KeyTest, CommunicationsAndSubtargetMenus)
     Ship target{};
     target.resources = targetTop;
     target.resourceCount = 2;
+    shield.ship = &target;
+    core.ship = &target;
+    g_ship.target = &target;
+    g_ship.targetKind = 1;
     g_ship.targetShip = &target;
 
     keyExitMenuOrSim();
@@ -638,7 +642,11 @@ TEST_F(KeyTest, CommunicationsAndSubtargetMenus)
     EXPECT_EQ(g_ship.subtarget, &shield);
     g_ship.resources = nullptr;
     g_ship.resourceCount = 0;
+    g_ship.target = nullptr;
+    g_ship.targetKind = 0;
     g_ship.targetShip = nullptr;
+    g_ship.subtarget = nullptr;
+    g_ship.subtargetKind = 0;
     eventQueueFree();
 }
 

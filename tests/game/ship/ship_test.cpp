@@ -134,10 +134,13 @@ TEST(ShipServices, TurnRatesSensorsAndSubtargets)
         EXPECT_EQ(ship.sensorRange, step[1]) << "from " << step[0];
     }
 
-    int resource = 0;
+    Ship target{};
+    Resource resource{};
+    resource.ship = &target;
     shipSetSubtarget(&ship, &resource, 1);
     EXPECT_EQ(ship.subtarget, nullptr) << "kind 1 needs a target ship";
-    Ship target{};
+    ship.target = &target;
+    ship.targetKind = 1;
     ship.targetShip = &target;
     shipSetSubtarget(&ship, &resource, 1);
     EXPECT_EQ(ship.subtarget, &resource);

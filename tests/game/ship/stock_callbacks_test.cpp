@@ -198,10 +198,15 @@ TEST_F(StockCallbacksTest, BoardingCheckCodes)
 {
     Ship* b = testship::makeShip(10.0f);
     b->team = 1;
+    // One system on every facing: whichever faces the other ship is the one tested.
     Resource* theirShield = testship::addTop(ship_, "Fore", 0.0f);
-    ship_->shieldFacings[0] = theirShield;
+    for (Resource*& facing : ship_->shieldFacings) {
+        facing = theirShield;
+    }
     Resource* ownShield = testship::addTop(b, "Fore", 0.0f);
-    b->shieldFacings[0] = ownShield;
+    for (Resource*& facing : b->shieldFacings) {
+        facing = ownShield;
+    }
     Resource* out = ownShield;
 
     EXPECT_EQ(boardingCheck(ship_, nullptr, &out), 5);

@@ -1,0 +1,144 @@
+#include "game/ship/ship_player.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/object.h"
+#include "game/shell/eventq.h"
+#include "game/ship/ship.h"
+#include "game/ship/ship_callbacks.h"
+#include "game/ship/ship_update.h"
+#include "tests/support/debug_capture.h"
+#include "zwk/debug.h"
+
+namespace {
+
+class PlayerShipTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testdebug::text.clear();
+        debug_set_output(testdebug::capture);
+    }
+    void TearDown() override
+    {
+        shipSetPlayer(nullptr);
+        shipFreeAll();
+        shipReleaseFreed();
+        shipClearCallbacks();
+        shipUpdateReset();
+        eventQueueFree();
+        debug_set_output(nullptr);
+    }
+    static Ship* named(const char* name, char race)
+    {
+        Ship* s = shipNew();
+        shipSetName(s, name);
+        s->race = race;
+        return s;
+    }
+    static int count(const std::string& what)
+    {
+        int n = 0;
+        for (size_t at = testdebug::text.find(what); at != std::string::npos; at = testdebug::text.find(what, at + 1)) {
+            ++n;
+        }
+        return n;
+    }
+};
+
+TEST_F(PlayerShipTest, TheSoundSetFollowsTheRaceAndTheSameShipAgainDoesNothing)
+{
+    Ship* first = named("Ardent", 'T');
+    Ship* twin = named("Bold", 'T');
+    Ship* other = named("Sable", 'S');
+    shipSetPlayer(first);
+    EXPECT_EQ(shipGetPlayer(), first);
+    EXPECT_EQ(count("Loading sounds for player ship Ardent"), 1);
+    EXPECT_EQ(shipPlayerSoundRace(), 'T');
+
+    testdebug::text.clear();
+    shipSetPlayer(first);
+    EXPECT_EQ(testdebug::text, "") << "the same ship again: no sound restart, nothing at all";
+
+    shipSetPlayer(twin);
+    EXPECT_EQ(count("Loading sounds"), 0) << "same race keeps the loaded slots";
+    EXPECT_EQ(count("Stopping ambient sounds for Ardent (1) ... "), 1);
+
+    shipSetPlayer(other);
+    EXPECT_EQ(count("Freeing sounds for player ship Sable"), 1);
+    EXPECT_EQ(count("Loading sounds for player ship Sable"), 1);
+    EXPECT_EQ(shipPlayerSoundRace(), 'S');
+}
+
+TEST_F(PlayerShipTest, SilentShipsAndExcludedNamesLeaveTheSoundsAlone)
+{
+    Ship* quiet = named("Hush", 'Q');
+    quiet->flags2 |= kShip2Silent;
+    shipSetPlayer(quiet);
+    EXPECT_EQ(shipGetPlayer(), quiet);
+    EXPECT_EQ(count("sounds"), 0);
+    EXPECT_EQ(shipPlayerSoundRace(), 0);
+
+    const struct {
+        const char* name;
+        bool loads;
+    } cases[] = {{"External Camera", false}, {"external CAMERA", false}, {"UNO 7", false},
+                 {"Uno 7", true},            {"Kite", true}};
+    for (const auto& c : cases) {
+        testdebug::text.clear();
+        Ship* s = named(c.name, 'T');
+        shipLoadPlayerSounds(s);
+        shipFreePlayerSounds(s);
+        EXPECT_EQ(count("Loading sounds"), c.loads ? 1 : 0) << c.name;
+        EXPECT_EQ(count("Freeing sounds"), c.loads ? 1 : 0) << c.name;
+    }
+    shipLoadPlayerSounds(nullptr);
+}
+
+TEST_F(PlayerShipTest, RaceOffsets)
+{
+    const struct {
+        char race;
+        int offset;
+    } cases[] = {{'O', 0}, {'o', 0}, {'S', 2}, {'Q', 3}, {'P', 4}, {'V', 5}, {'T', 1}, {'x', 1}, {0, 1}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(shipRaceSoundOffset(c.race), c.offset) << c.race;
+    }
+}
+
+TEST_F(PlayerShipTest, TheObserverStandsThreeRadiiOutAndTakesOver)
+{
+    Ship* wreck = named("Wreck", 'T');
+    wreck->model = objNew();
+    wreck->model->radius = 100.0f;
+    objSetPosition(wreck->model, 10.0f, 20.0f, 30.0f);
+    Ship* bystander = named("Other", 'T');
+    shipSetPlayer(wreck);
+
+    shipPlayerDied(bystander, 5);
+    EXPECT_EQ(shipGetObserver(), nullptr) << "only the player's ship hands over";
+
+    shipPlayerDied(wreck, 7);
+    Ship* observer = shipGetObserver();
+    ASSERT_NE(observer, nullptr);
+    EXPECT_EQ(shipGetPlayer(), observer);
+    ASSERT_NE(observer->model, nullptr);
+    EXPECT_FLOAT_EQ(observer->model->position.x, 310.0f);
+    EXPECT_FLOAT_EQ(observer->model->position.y, 320.0f);
+    EXPECT_FLOAT_EQ(observer->model->position.z, 330.0f);
+    EXPECT_EQ(shipGetDeathObserverState(), 7);
+    EXPECT_NE(testdebug::text.find("Player ship died\n"), std::string::npos);
+    EXPECT_EQ(count("No external camera, creating a new one\n"), 1);
+
+    // A second death reuses the observer.
+    Ship* next = named("Next", 'T');
+    next->model = objNew();
+    shipSetPlayer(next);
+    shipPlayerDied(next, 2);
+    EXPECT_EQ(shipGetObserver(), observer);
+    EXPECT_EQ(count("No external camera"), 1);
+}
+
+}  // namespace
