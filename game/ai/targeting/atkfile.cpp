@@ -137,6 +137,10 @@ int AttackInfoList::Read()
 
 void AttackInfoList::Write() const
 {
+    // A read-only copy is replaced; the folder beside the packed ship files may not exist yet.
+    if (db_prepare_write(fileName) == 0) {
+        debug_print("Made %s writable\n", fileName);
+    }
     DbFile* file = trackedDbOpen(fileName, "wb", __FILE__, __LINE__);
     debug_print("Writing file %s\n", fileName);
     if (file == nullptr) {

@@ -100,7 +100,7 @@ TEST_F(DemoShipsTest, TheWarshipHasItsSystemsBanksAndDetailLevels)
         const char* name;
         int priority;
     } priorities[] = {{"Sensors", 50}, {"Hull", 3}, {"D01", 103}, {"ShieldFore", 4}, {"Phasers", 5},
-                      {"Phaser1", 105}, {"Torpedo1", 105}, {"Warp", 5}};
+                      {"FwdPhasers", 105}, {"Phaser1", 205}, {"Torpedo1", 205}, {"Warp", 5}};
     for (const auto& p : priorities) {
         EXPECT_EQ(shipFindResource(ship, p.name)->priority, p.priority) << p.name;
     }

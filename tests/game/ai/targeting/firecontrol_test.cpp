@@ -1,0 +1,269 @@
+#include "game/ai/targeting/firecontrol.h"
+
+#include "engine/object.h"
+#include "game/ai/core/rshipai.h"
+#include "game/ai/targeting/aim.h"
+#include "game/ai/targeting/barrelfire.h"
+#include "game/ai/targeting/weapons.h"
+#include "game/ship/gunnery_fire.h"
+#include "game/ship/resource.h"
+#include "game/ship/ship.h"
+#include "game/ship/ship_target.h"
+#include "game/ship/weapon.h"
+#include "tests/support/ai_world.h"
+#include "tests/support/debug_capture.h"
+#include "zwk/debug.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+constexpr float kHalfAngle = static_cast<float>(M_PI / 6);
+
+// Two ships of the AI world: the shooter at the origin looking along +z and, 1000 units ahead,
+// its target. Banks are made in code: each with fore and aft groups and mounts at the shooter's
+// centre, beams by default, all on and charged.
+struct FireControl : ::testing::Test {
+    aiworld::World world;
+    Ship* me = nullptr;
+    Ship* foe = nullptr;
+
+    void SetUp() override
+    {
+        me = world.AddShip("Me", 1);
+        foe = world.AddShip("Foe", 2, RVector(0, 0, 1000));
+        me->flags |= kShipVisible;
+        me->resources = static_cast<Resource**>(std::calloc(kShipWeaponBanks, sizeof(Resource*)));
+    }
+    // A bank with count mounts in the arc (0 fore, 1 aft) firing along axis z sign.
+    WeaponBank& addBank(int b, int count, uint32_t kind = kBankBeam, float range = 5000.0f, int arc = 0)
+    {
+        Resource* system = resourceNew("Bank", 0, 0.0f, 1.0f, nullptr, nullptr);
+        system->ship = me;
+        me->resources[me->resourceCount++] = system;
+        me->weaponBanks[b] = system;
+        WeaponBank& bank = me->banks[b];
+        bank.ship = me;
+        bank.flags = kind;
+        bank.range = range;
+        bank.maxSpeed = 5000.0f;
+        bank.initialSpeed = kind == kBankBeam ? 0.0f : 500.0f;
+        bank.pulseDuration = 2000;
+        bank.shotsLeft = bank.shotsMax = 2147483647;
+        for (int a = 0; a < 2; ++a) {
+            Resource* group = resourceNew(a == 0 ? "Fore" : "Aft", 0, 0.0f, 1.0f, nullptr, nullptr);
+            group->ship = me;
+            group->flags = kResOnline | kResOperational;
+            resourceAddSubresource(system, group);
+            bank.arcSystems[a] = group;
+        }
+        bank.mounts = static_cast<WeaponMount*>(std::calloc(static_cast<size_t>(count), sizeof(WeaponMount)));
+        bank.mountCount = count;
+        for (int i = 0; i < count; ++i) {
+            Resource* weapon = resourceNew("Gun", 0, 0.0f, 1.0f, nullptr, nullptr);
+            weapon->ship = me;
+            weapon->flags = kResOnline | kResOperational;
+            resourceAddSubresource(bank.arcSystems[arc], weapon);
+            WeaponMount& m = bank.mounts[i];
+            m.axis[2] = arc == 0 ? 1.0f : -1.0f;
+            m.arc = kHalfAngle;
+            m.arcCos = std::cos(kHalfAngle);
+            m.resource = weapon;
+            m.bank = &bank;
+            m.index = i;
+        }
+        return bank;
+    }
+    static bool fired(const WeaponMount& m) { return m.aim[0] != 0.0f || m.aim[1] != 0.0f || m.aim[2] != 0.0f; }
+    void target(Ship* other) { shipSetTarget(me, other, 1); }
+};
+
+TEST_F(FireControl, ReadinessFollowsRequestsArcsAndAmmunition)
+{
+    addBank(0, 2);
+    addBank(1, 1, kBankProjectile);
+    addBank(4, 1, kBankTractor, 5000.0f, 1);
+    WeaponClassSet set{};
+    EXPECT_EQ(GetReadyWeaponClasses(me, 0x37, &set), 1);
+    EXPECT_EQ(set.mask[0], 0x21u);
+    EXPECT_EQ(set.mask[1], 0x22u);
+    EXPECT_EQ(set.mask[4], 0x30u);
+    EXPECT_EQ(set.ready[0], 1);
+    EXPECT_EQ(set.ready[1], 1);
+    EXPECT_EQ(set.ready[4], 0) << "the special mount lies aft";
+    me->banks[1].shotsLeft = 0;
+    GetReadyWeaponClasses(me, 0x22, &set);
+    EXPECT_EQ(set.ready[1], 0) << "no ammunition: never ready";
+    me->banks[0].mounts[0].resource->flags |= kResCharging;
+    me->banks[0].mounts[1].resource->flags |= kResCharging;
+    EXPECT_EQ(GetReadyWeaponClasses(me, 0x21, &set), 0);
+    EXPECT_EQ(set.requested[0], 1);
+}
+
+TEST_F(FireControl, WithoutTargetTheFirstAcceptingMountFiresAlongItself)
+{
+    WeaponBank& bank = addBank(0, 2);
+    FireWeaponClasses(me, 0x21);
+    EXPECT_TRUE(fired(bank.mounts[0]));
+    EXPECT_FLOAT_EQ(bank.mounts[0].aim[2], 1.0f);
+    EXPECT_NE(bank.mounts[0].flags & 1u, 0u) << "no end point";
+    EXPECT_FALSE(fired(bank.mounts[1]));
+}
+
+TEST_F(FireControl, AllNeverFiresHeavy2)
+{
+    addBank(0, 1);
+    WeaponBank& heavy2 = addBank(3, 1, kBankProjectile);
+    FireWeaponClasses(me, 0x37);
+    EXPECT_TRUE(fired(me->banks[0].mounts[0]));
+    EXPECT_FALSE(fired(heavy2.mounts[0]));
+}
+
+TEST_F(FireControl, ATargetWithoutAttackPointsIsShotAtItsCentre)
+{
+    WeaponBank& bank = addBank(0, 1);
+    target(foe);
+    ASSERT_EQ(foe->attackPoints, nullptr);
+    FireWeaponClasses(me, 0x21);
+    ASSERT_TRUE(fired(bank.mounts[0]));
+    EXPECT_EQ(bank.mounts[0].flags & 1u, 0u) << "aimed: an end point";
+    EXPECT_NEAR(bank.mounts[0].target[2], 1000.0f, 10.0f);
+    EXPECT_NEAR(bank.mounts[0].target[0], 0.0f, 100.0f);
+    EXPECT_NE(GetShipAI(me), nullptr) << "the first shot gives the shooter an agent";
+}
+
+TEST_F(FireControl, BeyondRangeOneMountFiresBlind)
+{
+    WeaponBank& bank = addBank(0, 2, kBankBeam, 500.0f);
+    target(foe);
+    FireWeaponClasses(me, 0x21);
+    EXPECT_TRUE(fired(bank.mounts[0]));
+    EXPECT_NE(bank.mounts[0].flags & 1u, 0u) << "along its own direction";
+    EXPECT_FALSE(fired(bank.mounts[1]));
+}
+
+TEST_F(FireControl, ATractorOutOfRangeFiresNothingAndAnObjectTargetHoldsFire)
+{
+    WeaponBank& tractor = addBank(4, 1, kBankTractor, 500.0f);
+    target(foe);
+    FireWeaponClasses(me, 0x30);
+    EXPECT_FALSE(fired(tractor.mounts[0]));
+
+    WeaponBank& bank = addBank(0, 1);
+    me->targetShip = nullptr;
+    me->target = foe->model;
+    me->targetKind = 2;
+    FireWeaponClasses(me, 0x21);
+    EXPECT_FALSE(fired(bank.mounts[0]));
+}
+
+TEST_F(FireControl, AManualBankIsBarrelFiredAlongTheAimLine)
+{
+    WeaponBank& bank = addBank(0, 1, kBankBeam, 800.0f);
+    shipSetBankManualFire(me, 0, 1);
+    me->aiming[2] = 1.0f;
+    target(foe);
+    FireWeaponClasses(me, 0x21);
+    ASSERT_TRUE(fired(bank.mounts[0]));
+    EXPECT_NEAR(bank.mounts[0].aim[2], 1.0f, 1e-5);
+    EXPECT_NEAR(bank.mounts[0].target[2], 1000.0f, 1.0f) << "WhereToAim's point on the target";
+
+    // Aiming behind the cone: the shot leaves along the cone's nearest edge.
+    WeaponBank& aft = addBank(1, 1, kBankBeam, 800.0f);
+    shipSetBankManualFire(me, 1, 1);
+    me->aiming[0] = 1.0f;
+    me->aiming[2] = -1.0f;
+    me->targetShip = nullptr;
+    FireWeaponClasses(me, 0x22);
+    ASSERT_TRUE(fired(aft.mounts[0]));
+    const float* a = aft.mounts[0].aim;
+    EXPECT_NEAR(a[2], std::cos(kHalfAngle), 1e-4);
+    EXPECT_GT(a[0], 0.0f);
+}
+
+TEST_F(FireControl, TheKeysPickTheGunneryArc)
+{
+    const struct {
+        float x, z;
+        uint32_t arc;
+    } cases[] = {{0, 1, kArcFore}, {0.2f, -1, kArcAft}, {1, 1, kArcStarboard}, {1, 0.5f, kArcStarboard}, {-2, 1, kArcPort}};
+    for (const auto& c : cases) {
+        const float aim[3] = {c.x, 0.0f, c.z};
+        EXPECT_EQ(shipGunneryArcOf(aim), c.arc) << c.x << "," << c.z;
+    }
+    WeaponBank& aft = addBank(0, 1, kBankBeam, 5000.0f, 1);
+    me->aiming[2] = -1.0f;
+    shipFireInGunneryArc(me, 0x21);
+    EXPECT_FALSE(fired(aft.mounts[0])) << "view not attached: fore";
+    me->flags2 |= kShip2GunneryView;
+    shipFireInGunneryArc(me, 0x21);
+    EXPECT_TRUE(fired(aft.mounts[0]));
+}
+
+TEST_F(FireControl, AimingRefusalsAndTheAimLine)
+{
+    WeaponBank& bank = addBank(0, 1);
+    testdebug::text.clear();
+    const DebugOutputFn saved = debug_get_output();
+    debug_set_output(testdebug::capture);
+    float aim[3] = {};
+    double travel = 0.0;
+    int steps = -1;
+    int index = -1;
+    EXPECT_EQ(WhereToAim(me, 0x3, aim, &travel, &steps, &index), 0);
+    EXPECT_NE(testdebug::text.find("Error: WhereToAim given more than one weapon type at a time!\n"),
+              std::string::npos);
+    debug_set_output(saved);
+
+    me->aiming[0] = 1.0f;
+    EXPECT_EQ(WhereToAim(me, 0x21, aim, &travel, &steps, &index), 0) << "no target";
+    EXPECT_FLOAT_EQ(aim[0], 5000.0f);
+    EXPECT_EQ(steps, 0);
+
+    // A point at the mount itself has no direction: refused, nothing fired.
+    const double atMount[3] = {0.0, 0.0, 0.0};
+    EXPECT_EQ(FireMountAtTarget(me, &bank.mounts[0], foe, atMount, 0, 0), 0);
+    EXPECT_FALSE(fired(bank.mounts[0]));
+    // An invisible shooter never fires.
+    me->flags &= ~static_cast<uint32_t>(kShipVisible);
+    const double ahead[3] = {0.0, 0.0, 1000.0};
+    EXPECT_EQ(FireMountAtTarget(me, &bank.mounts[0], foe, ahead, 0, 0), 0);
+}
+
+TEST(ProjectileSolution, TheShotSweepsThroughTheAimedPoint)
+{
+    const double S[3] = {0.0, 0.0, 5.0};
+    const double still[3] = {0.0, 0.0, 0.0};
+    double d[3];
+    ASSERT_EQ(SolveProjectileDirection(S, still, still, 10.0, 0.0, d), 1);
+    EXPECT_NEAR(d[2], 1.0, 1e-9) << "a still origin aims straight";
+
+    const double moved[3] = {1.0, 0.0, 0.0};
+    ASSERT_EQ(SolveProjectileDirection(S, moved, still, 10.0, 2.0, d), 1);
+    EXPECT_NEAR(ScoreSweep(S, moved, still, 10.0, 2.0, d), 1.0, 1e-9);
+    EXPECT_NEAR(d[0] * d[0] + d[1] * d[1] + d[2] * d[2], 1.0, 1e-9);
+
+    const double far[3] = {0.0, 0.0, 1000.0};
+    EXPECT_EQ(SolveProjectileDirection(far, moved, still, 0.0, 0.0, d), 0) << "no sweep reaches";
+    EXPECT_EQ(ScoreSweep(S, still, still, 1.0, 1.0, d), 1.0) << "both ends equal";
+}
+
+TEST_F(FireControl, ABarrelProjectileThatNeverMovesKeepsItsFirstDirection)
+{
+    WeaponBank& bank = addBank(1, 1, kBankProjectile);
+    bank.initialSpeed = 0.0f;
+    bank.maxSpeed = 0.0f;
+    const double q[3] = {0.0, 300.0, 400.0};
+    double d[3];
+    double seconds = -1.0;
+    ComputeBarrelProjectileShot(me, &bank.mounts[0], q, d, &seconds);
+    EXPECT_EQ(seconds, 0.0);
+    EXPECT_NEAR(d[1], 0.6, 1e-9);
+    EXPECT_NEAR(d[2], 0.8, 1e-9);
+}
+
+}  // namespace
