@@ -4,8 +4,11 @@
 #include "game/ai/core/rshipai.h"
 #include "game/ai/motion/rmath.h"
 #include "game/ai/motion/rvector.h"
+#include "game/ai/plans/perceivedship.h"
 #include "game/ai/plans/perception.h"
 #include "game/ai/tasks/shiplimits.h"
+#include "game/ai/targeting/lineoffire.h"
+#include "game/ai/targeting/motionest.h"
 #include "game/ai/targeting/targetinfo.h"
 #include "game/ai/targeting/weapons.h"
 #include "game/shell/main.h"
@@ -49,15 +52,16 @@ struct TargetMotion {
     RMatrix R;
     double vmax;
 
-    TargetMotion(Ship* target, double dt)
+    TargetMotion(const Ship* ship, Ship* target, double dt)
     {
-        T = ShipPosition(target);
-        O = ShipOrientation(target);
-        const Vec3& v = target->model->localVelocity;
-        V = RVector(v.x, v.y, v.z);
-        A = RVector(0.0, 0.0, 0.0);
-        const float* w = target->currentAngularVelocity;
-        R = RotationMatrixFromVector(RVector(w[0] * dt, w[1] * dt, w[2] * dt));
+        // Where the shooter perceives the target and how it lies; how it moves from its history.
+        RPerceivedShip* seen = ship->ai != nullptr ? ship->ai->GetPerception(target) : nullptr;
+        T = seen != nullptr ? seen->GetPosition() : ShipPosition(target);
+        O = seen != nullptr ? seen->GetOrientation() : ShipOrientation(target);
+        RVector world;
+        RVector turn;
+        GetShipMotionVectors(target, &world, &V, &A, &turn);
+        R = RotationMatrixFromVector(RVector::Scaled(turn, dt));
         vmax = std::fabs(ShipMaxVelocity(target));
     }
     void Turn() { O = RMatrix::Product(O, R); }
@@ -159,56 +163,6 @@ constexpr uint32_t kSpecialOnly = ~(kWeaponPrimary | kWeaponSecondary | kWeaponH
 
 }  // namespace
 
-int IsShipUpdatedBefore(const Ship* a, const Ship* b)
-{
-    if (a == nullptr || b == nullptr || a == b) {
-        return 0;
-    }
-    // A towed ship moves after its tower; the observer ship moves last of all.
-    if (b->tractoredBy == a) {
-        return 1;
-    }
-    if (a->tractoredBy == b) {
-        return 0;
-    }
-    const Ship* observer = shipGetObserver();
-    if (a == observer || b == observer) {
-        return b == observer ? 1 : 0;
-    }
-    for (Ship* s = shipNext(nullptr); s != nullptr; s = shipNext(s)) {
-        if (s == a) {
-            return 1;
-        }
-        if (s == b) {
-            return 0;
-        }
-    }
-    return 0;
-}
-
-int IsLineOfFireBlocked(const Ship* ship, const Ship* target, const double* origin, const double* direction,
-                        double length)
-{
-    const RVector o = vec(origin);
-    const RVector u = vec(direction);
-    for (Ship* s = shipNext(nullptr); s != nullptr; s = shipNext(s)) {
-        if (s == ship || s == target || s->model == nullptr || shipIsAlive(s) == 0) {
-            continue;
-        }
-        const RVector c = ShipPosition(s);
-        const RVector w = RVector::Difference(c, o);
-        const double along = RVector::Dot(w, u);
-        if (along <= 0.0 || along > length) {
-            continue;
-        }
-        const double off = RVector::LengthSquared(RVector::Difference(w, RVector::Scaled(u, along)));
-        if (off < static_cast<double>(s->radius) * s->radius) {
-            return 1;
-        }
-    }
-    return 0;
-}
-
 double ScoreSweep(const double* S, const double* Pk, const double* Pk1, double rk, double rk1, const double* d)
 {
     const RVector e1 = RVector::Sum(vec(Pk1), RVector::Scaled(vec(d), rk1));
@@ -306,7 +260,7 @@ int FireMountAtTarget(Ship* ship, WeaponMount* mount, Ship* target, const double
     GetMountShotSpeeds(mount, &s0, &s1, &a);
     const double tmax = mount->bank->pulseDuration * 0.001;
     if (behaviour != 2 && target != nullptr && target->model != nullptr) {
-        TargetMotion m(target, dt);
+        TargetMotion m(ship, target, dt);
         const RVector offset = m.O.RowTimes(RVector::Difference(aimed, m.T));
         const RVector D = RVector::Scaled(shipWorldVelocity(ship), dt);
         const int before = IsShipUpdatedBefore(ship, target);
@@ -366,7 +320,7 @@ int FireMountAtTarget(Ship* ship, WeaponMount* mount, Ship* target, const double
     }
     double dir[3];
     put(u, dir);
-    if (obstruction != 0 && IsLineOfFireBlocked(ship, target, mp, dir, rec.distance) != 0) {
+    if (obstruction != 0 && IsLineOfFireBlocked(ship, mount, target, dt, rec.time, mp, dir) != 0) {
         return 0;
     }
     JitterAim(ship, mount, target, dir);
@@ -422,7 +376,7 @@ int WhereToAim(Ship* ship, uint32_t mask, float* aim, double* travel, int* steps
     double md[3];
     GetMountWorldPose(ship, mount, mp, md);
     RVector P = vec(mp);
-    TargetMotion m(target, dt);
+    TargetMotion m(ship, target, dt);
     const RVector D = RVector::Scaled(shipWorldVelocity(ship), dt);
     double s0 = 0.0;
     double s1 = 0.0;

@@ -40,9 +40,3 @@ int FireClassAtOffset(Ship* ship, Ship* target, const double* offset, int obstru
 int FireSpecialAtOffset(Ship* ship, Ship* target, const double* offset, int obstruction, uint32_t mask);
 // The offset form for class slot 0 (primary), 1..3 (middle) or 4 (special).
 int FireClassSlotAtOffset(Ship* ship, Ship* target, const double* offset, int obstruction, int slot, uint32_t mask);
-
-// 1 when another ship lies in the way of a shot from origin along the unit direction over length.
-int IsLineOfFireBlocked(const Ship* ship, const Ship* target, const double* origin, const double* direction,
-                        double length);
-// 1 when ship a is moved before ship b in a frame.
-int IsShipUpdatedBefore(const Ship* a, const Ship* b);
