@@ -4,6 +4,8 @@
 // goes out blind along its mount.
 #include "tools/showcase/firecontrol.h"
 
+#include "engine/object.h"
+#include "game/ai/targeting/weapons.h"
 #include "game/shell/keyfunc.h"
 #include "game/ship/ship.h"
 #include "game/ship/ship_target.h"
@@ -15,6 +17,8 @@
 namespace {
 
 constexpr double kFirePeriod = 3.0;
+// How long a due shot waits for a phaser to bear on the escort before it goes anyway.
+constexpr double kBearingWait = 1.5;
 double g_nextFire = 2.0;
 
 Ship* findShip(const char* name)
@@ -25,6 +29,18 @@ Ship* findShip(const char* name)
         }
     }
     return nullptr;
+}
+
+bool primaryBears(const Ship* ship, const Ship* target)
+{
+    const Vec3& p = target->model->position;
+    const double point[3] = {p.x, p.y, p.z};
+    for (int32_t i = 0; i < ship->banks[0].mountCount && ship->banks[0].mounts != nullptr; ++i) {
+        if (CanMountHitPoint(ship, point, &ship->banks[0].mounts[i]) != 0) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void reportShot(const Ship* ship)
@@ -52,10 +68,15 @@ void showcase_fire_control(Ship* player, double t)
     if (player == nullptr || t < g_nextFire) {
         return;
     }
+    Ship* escort = findShip("TVS Kite");
+    if (escort != nullptr && escort->model != nullptr && !primaryBears(player, escort) &&
+        t < g_nextFire + kBearingWait) {
+        return;
+    }
     g_nextFire = t + kFirePeriod;
     shipSetPlayer(player);
     player->flags |= kShipVisible;
-    if (Ship* escort = findShip("TVS Kite"); escort != nullptr && player->targetShip != escort) {
+    if (escort != nullptr && player->targetShip != escort) {
         shipSetTarget(player, escort, 1);
     }
     FirePrimary();
