@@ -4,6 +4,7 @@
 // goal at most 0.1 at 200).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -175,6 +176,7 @@ void BM_AimAndFire(benchmark::State& state)
     }
     constexpr int kShooters = 50;
     int64_t passes = 0;
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         for (int i = 0; i < kShooters; ++i) {
             Ship* target = ships[static_cast<size_t>((i + 1) % total)];
@@ -186,9 +188,8 @@ void BM_AimAndFire(benchmark::State& state)
         }
         ++passes;
     }
-    state.counters["frame_fraction"] =
-        benchmark::Counter(static_cast<double>(passes) / (1.0 / 60.0), benchmark::Counter::kIsRate |
-                                                                           benchmark::Counter::kInvert);
+    const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+    state.counters["frame_fraction"] = passes > 0 ? spent.count() / static_cast<double>(passes) * 60.0 : 0.0;
     for (Ship* s : ships) {
         shipFree(s);
     }
