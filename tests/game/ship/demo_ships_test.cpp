@@ -45,12 +45,7 @@ struct DemoShipsTest : ::testing::Test {
     void TearDown() override
     {
         shipCatalogShutdown();
-        engineResetCallbacks();
-        interpretHandlesReset();
-        interpretSetPathHook(nullptr);
-        trackedCloseAll();
-        db_shutdown();
-        mainResolvePathReset();
+        testtmp::closeDemoDatabase();
     }
 };
 

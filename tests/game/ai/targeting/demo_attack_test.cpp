@@ -1,7 +1,6 @@
 // The demo ships through the real loader: their attack points are scanned and written beside the
 // ship files on the first load and read back, unchanged, on the next; the primary fire key then
 // ends a beam on the escort where those points aim.
-#include "engine/engine.h"
 #include "engine/math.h"
 #include "engine/object.h"
 #include "game/ai/targeting/aimpoint.h"
@@ -10,10 +9,6 @@
 #include "game/ai/targeting/firecontrol.h"
 #include "game/ai/targeting/mountchoice.h"
 #include "game/ai/targeting/targetinfo.h"
-#include "game/script/handles.h"
-#include "game/script/interpret.h"
-#include "game/shell/datafile.h"
-#include "game/shell/tracked.h"
 #include "game/ship/gunnery_fire.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
@@ -23,7 +18,6 @@
 #include "tests/support/ai_world.h"
 #include "tests/support/debug_capture.h"
 #include "tests/support/scratch.h"
-#include "zwk/db.h"
 #include "zwk/debug.h"
 
 #include <gtest/gtest.h>
@@ -55,12 +49,7 @@ struct DemoAttackPoints : ::testing::Test {
         debug_set_output(saved);
         FreeAllAttackInfoLists();
         shipCatalogShutdown();
-        engineResetCallbacks();
-        interpretHandlesReset();
-        interpretSetPathHook(nullptr);
-        trackedCloseAll();
-        db_shutdown();
-        mainResolvePathReset();
+        testtmp::closeDemoDatabase();
     }
     static Ship* load(const char* name, float z = 0.0f)
     {

@@ -76,12 +76,7 @@ TEST(DemoResourceDefaults, TheDemoFileSetsEveryGlobalAndResolvesTheShips)
     FreeDefaultResourceParameters();
     ResetResourceTuning();
     shipCatalogShutdown();
-    engineResetCallbacks();
-    interpretHandlesReset();
-    interpretSetPathHook(nullptr);
-    trackedCloseAll();
-    db_shutdown();
-    mainResolvePathReset();
+    testtmp::closeDemoDatabase();
 }
 
 }  // namespace
