@@ -125,6 +125,9 @@ void attackInfoAdopt(Ship* ship, AttackInfo* head)
     list->head = head;
     link(list);
     if (ship != nullptr) {
+        char name[128];
+        AttackFileName(ship, name);
+        list->SetFileName(name);
         ship->attackPoints = head;
     }
 }

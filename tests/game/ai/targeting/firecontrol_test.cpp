@@ -3,7 +3,13 @@
 #include "engine/object.h"
 #include "game/ai/core/rshipai.h"
 #include "game/ai/targeting/aim.h"
+#include "game/ai/targeting/aimpoint.h"
+#include "game/ai/targeting/attackinfo.h"
+#include "game/ai/targeting/attackpoint.h"
 #include "game/ai/targeting/barrelfire.h"
+#include "game/ai/targeting/mountchoice.h"
+#include "game/ai/targeting/targetinfo.h"
+#include "game/ai/targeting/targetvalues.h"
 #include "game/ai/targeting/weapons.h"
 #include "game/ship/gunnery_fire.h"
 #include "game/ship/resource.h"
@@ -18,6 +24,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 
 namespace {
@@ -264,6 +271,176 @@ TEST_F(FireControl, ABarrelProjectileThatNeverMovesKeepsItsFirstDirection)
     EXPECT_EQ(seconds, 0.0);
     EXPECT_NEAR(d[1], 0.6, 1e-9);
     EXPECT_NEAR(d[2], 0.8, 1e-9);
+}
+
+}  // namespace
+
+namespace {
+
+// The target carries a Hull spot at its centre and, on a Hull child, a spot 600 units to its
+// starboard. Its nearest attack point (toward the shooter) holds the centre spot, the far one the
+// side spot.
+struct MountAndSpot : FireControl {
+    Object3D centrePart{};
+    Object3D sidePart{};
+    Polygon centrePolygon{};
+    Polygon sidePolygon{};
+    Resource* hull = nullptr;
+    Resource* side = nullptr;
+    RTargetInfo* centreEntry = nullptr;
+    RTargetInfo* sideEntry = nullptr;
+
+    void SetUp() override
+    {
+        FireControl::SetUp();
+        centrePart.polygons = &centrePolygon;
+        centrePart.polygonCount = 1;
+        sidePart.polygons = &sidePolygon;
+        sidePart.polygonCount = 1;
+        centrePart.parent = foe->model;
+        sidePart.parent = foe->model;
+        sidePart.position = Vec3{600, 0, 0};
+        hull = locatedSystem("Hull", &centrePart);
+        side = locatedSystem("Plating", &sidePart);
+        resourceAddSubresource(hull, side);
+        foe->resources = static_cast<Resource**>(std::calloc(1, sizeof(Resource*)));
+        foe->resources[0] = hull;
+        foe->resourceCount = 1;
+        foe->hull = hull;
+        auto* near = new AttackInfo;
+        auto* far = new AttackInfo;
+        near->position[2] = -3000;
+        far->position[2] = 3000;
+        near->next = far;
+        centreEntry = entry(near, {0, -1});
+        sideEntry = entry(far, {0, 0});
+        attackInfoAdopt(foe, near);
+        // Mount 0 holds the centre spot at a cosine of 0.8 and misses the side; mount 1 points
+        // straight at the side spot and misses the centre.
+        WeaponBank& bank = addBank(0, 2);
+        setAxis(bank.mounts[0], RVector(-0.6, 0, 0.8), 40);
+        setAxis(bank.mounts[1], RVector::Normalized(RVector(600, 0, 1000)), 10);
+        target(foe);
+    }
+    Resource* locatedSystem(const char* name, Object3D* part)
+    {
+        Resource* r = resourceNew(name, 0, 0.0f, 1.0f, nullptr, nullptr);
+        r->modelParts = static_cast<ResourceModelPart*>(std::calloc(1, sizeof(ResourceModelPart)));
+        r->modelParts[0].object = part;
+        r->modelPartCount = 1;
+        return r;
+    }
+    static RTargetInfo* entry(AttackInfo* point, std::initializer_list<int> path)
+    {
+        auto* e = new RTargetInfo;
+        int i = 0;
+        for (int p : path) {
+            e->path[i++] = p;
+        }
+        e->location = 0;
+        e->polygon = 0;
+        e->next = point->entries;
+        point->entries = e;
+        return e;
+    }
+    static void setAxis(WeaponMount& m, const RVector& axis, double degrees)
+    {
+        m.axis[0] = static_cast<float>(axis.x);
+        m.axis[1] = static_cast<float>(axis.y);
+        m.axis[2] = static_cast<float>(axis.z);
+        m.arc = static_cast<float>(degrees * M_PI / 180);
+        m.arcCos = std::cos(m.arc);
+    }
+    void TearDown() override
+    {
+        // The parts belong to the fixture; the systems go with the ship.
+        hull->modelParts[0].object = nullptr;
+        side->modelParts[0].object = nullptr;
+    }
+    MountSpotChoice choose()
+    {
+        WeaponClassSet set{};
+        GetReadyWeaponClasses(me, 0x21, &set);
+        MountSpotChoice choice{};
+        ChooseMountsAndSpots(me, foe, set, &choice);
+        return choice;
+    }
+};
+
+TEST_F(MountAndSpot, TheNearestAttackPointWinsOverABetterConeElsewhere)
+{
+    MountSpotChoice choice = choose();
+    EXPECT_EQ(choice.mount[0], &me->banks[0].mounts[0]);
+    EXPECT_EQ(choice.entry[0], centreEntry);
+
+    // The side system as subtarget: only the far point's spot is eligible, and mount 1 reaches it.
+    me->subtarget = side;
+    choice = choose();
+    EXPECT_EQ(choice.mount[0], &me->banks[0].mounts[1]);
+    EXPECT_EQ(choice.entry[0], sideEntry);
+
+    // A destroyed subtarget gives way to the Hull, and so does a target that is not the current one.
+    side->flags |= kResDestroyed;
+    EXPECT_EQ(ChoiceSubtarget(me, foe), hull);
+    side->flags &= ~kResDestroyed;
+    EXPECT_EQ(ChoiceSubtarget(me, foe), side);
+    me->targetShip = nullptr;
+    EXPECT_EQ(ChoiceSubtarget(me, foe), hull);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MountAndSpot, EntryScoresWeighShieldsDamageAndThePreferredSystem)
+{
+    SetTargetValueTree(hull, 2.0f);
+    RShipAI* agent = GetShipAI(me);
+    EXPECT_DOUBLE_EQ(ScoreTargetEntry(agent, foe, centreEntry), 3.0);
+    hull->efficiency = 0.5f;
+    EXPECT_DOUBLE_EQ(ScoreTargetEntry(agent, foe, centreEntry), 3.6) << "half damaged: 1.2 times";
+    hull->efficiency = 1.0f;
+
+    Resource* shield = resourceNew("ShieldFore", 0, 0.0f, 1.0f, nullptr, nullptr);
+    shield->flags |= kResOn;
+    shield->output = 1.0f;
+    foe->shieldFacings[0] = shield;
+    EXPECT_DOUBLE_EQ(ScoreTargetEntry(agent, foe, centreEntry), 1.5) << "a full shield halves it";
+    foe->shieldFacings[0] = nullptr;
+    resourceFree(shield);
+
+    std::snprintf(agent->preferredChoice, sizeof agent->preferredChoice, "plating");
+    EXPECT_DOUBLE_EQ(ScoreTargetEntry(agent, foe, sideEntry), 30.0);
+    agent->flags |= RShipAI::kExclusiveTarget;
+    EXPECT_DOUBLE_EQ(ScoreTargetEntry(agent, foe, sideEntry), 1000.0);
+    EXPECT_DOUBLE_EQ(ScoreTargetEntry(agent, foe, centreEntry), 0.0) << "only the preferred system";
+    agent->flags &= ~RShipAI::kExclusiveTarget;
+    hull->flags |= kResDestroyed;
+    EXPECT_DOUBLE_EQ(ScoreTargetEntry(agent, foe, centreEntry), 0.0);
+    hull->flags &= ~kResDestroyed;
+}
+
+TEST_F(MountAndSpot, TheAttackPointsOwnChoiceFavoursTheHullAndSkipsWhatIsGone)
+{
+    SetTargetValueTree(hull, 2.0f);
+    AttackInfo point;
+    RTargetInfo* centre = entry(&point, {0, -1});
+    RTargetInfo* plating = entry(&point, {0, 0});
+    foe->warp = side;  // the plating's path holds Warp: halved, while the centre's Hull doubles
+    EXPECT_EQ(point.ChooseEntry(foe), centre);
+    hull->flags |= kResDestroyed;
+    EXPECT_EQ(point.ChooseEntry(foe), plating);
+    hull->flags &= ~kResDestroyed;
+    foe->warp = nullptr;
+
+    // A type without attack points is aimed at at its centre.
+    FreeAllAttackInfoLists();
+    attackInfoAdopt(foe, nullptr);
+    double aim[3] = {1, 1, 1};
+    AimPointOnShip(me, foe, aim);
+    EXPECT_EQ(aim[0], 0.0);
+    EXPECT_EQ(aim[2], 1000.0);
+    EXPECT_EQ(FindNearestAttackPoint(me, foe), nullptr);
 }
 
 }  // namespace
