@@ -91,28 +91,6 @@ int bankIndexOf(const Ship* ship, const WeaponMount* mount)
     return -1;
 }
 
-// The first ready mount of the mask's class in its arcs whose cone holds the target's centre.
-WeaponMount* findBearingMount(Ship* ship, uint32_t mask, int* index)
-{
-    *index = -1;
-    const int bank = WeaponClassIndex(mask);
-    Ship* target = ship->targetShip;
-    if (bank < 0 || target == nullptr || target->model == nullptr) {
-        return nullptr;
-    }
-    const Vec3& p = target->model->position;
-    const double point[3] = {p.x, p.y, p.z};
-    WeaponBank& b = ship->banks[bank];
-    for (int32_t i = 0; i < b.mountCount && b.mounts != nullptr; ++i) {
-        WeaponMount* m = &b.mounts[i];
-        if (MountMatchesMask(m, mask) != 0 && IsMountReady(m) != 0 && CanMountHitPoint(ship, point, m) != 0) {
-            *index = i;
-            return m;
-        }
-    }
-    return nullptr;
-}
-
 // What the lead loop keeps of its best step.
 struct BestStep {
     RVector point{0.0, 0.0, 0.0};
@@ -357,8 +335,9 @@ int WhereToAim(Ship* ship, uint32_t mask, float* aim, double* travel, int* steps
         debug_print("Error: WhereToAim given more than one weapon type at a time!\n");
         return 0;
     }
-    WeaponMount* mount = findBearingMount(ship, mask, mountIndex);
-    if (mount == nullptr || *mountIndex < 0 || target == nullptr || target->model == nullptr) {
+    WeaponMount* mount = nullptr;
+    if (FindBearingMount(ship, mask, mountIndex, &mount) == 0 || *mountIndex < 0 || target == nullptr ||
+        target->model == nullptr) {
         return 0;
     }
     const int behaviour = GetMountBehaviour(mount);

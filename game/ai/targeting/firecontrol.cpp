@@ -147,16 +147,6 @@ int fireAimed(Ship* ship, Ship* target, int c, uint32_t classMask, const MountSp
 
 }  // namespace
 
-int IsMountInArcs(const WeaponMount* mount, uint32_t mask)
-{
-    for (int arc = 0; arc < 4; ++arc) {
-        if ((mask & (kArcFore << arc)) != 0 && IsWeaponInArc(mount, arc) != 0) {
-            return 1;
-        }
-    }
-    return 0;
-}
-
 int GetReadyWeaponClasses(const Ship* ship, uint32_t mask, WeaponClassSet* set)
 {
     return classesReady(ship, mask, 0.0, set);

@@ -31,5 +31,3 @@ void BlindFireBank(Ship* ship, int bankIndex, uint32_t mask);
 void BlindFireSpecial(Ship* ship, uint32_t mask);
 // 1 when special mount index is ready and was fired.
 int FireSpecialMountIfReady(Ship* ship, int index);
-// 1 when the mount's weapon system is in one of the mask's arcs.
-int IsMountInArcs(const WeaponMount* mount, uint32_t mask);

@@ -444,3 +444,34 @@ TEST_F(MountAndSpot, TheAttackPointsOwnChoiceFavoursTheHullAndSkipsWhatIsGone)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FireControl, EnemyCandidatesAndBearingMounts)
+{
+    double level = -1.0;
+    EXPECT_EQ(IsEnemyCandidate(me, me, &level), 0);
+    EXPECT_EQ(IsEnemyCandidate(me, foe, &level), 0) << "not hostile";
+    aiworld::World::MakeEnemies(1, 2);
+    EXPECT_EQ(IsEnemyCandidate(me, foe, &level), 1);
+    EXPECT_GE(level, 0.0);
+    foe->flags2 |= 0x8000;
+    EXPECT_EQ(IsEnemyCandidate(me, foe, &level), 0) << "hidden";
+    foe->flags2 &= ~0x8000u;
+
+    WeaponBank& bank = addBank(0, 2);
+    bank.mounts[0].axis[2] = -1.0f;  // faces away from the target
+    int index = -1;
+    WeaponMount* mount = nullptr;
+    EXPECT_EQ(FindBearingMount(me, 0x21, &index, &mount), 0) << "no target";
+    target(foe);
+    EXPECT_EQ(FindBearingMount(me, 0x21, &index, &mount), 1);
+    EXPECT_EQ(index, 1);
+    EXPECT_EQ(mount, &bank.mounts[1]);
+    const double ahead[3] = {0, 0, 1};
+    const double tilted[3] = {0, std::sin(0.5), std::cos(0.5)};
+    EXPECT_EQ(IsWithinAngle(ahead, tilted, 0.5 + 1e-9), 1);
+    EXPECT_EQ(IsWithinAngle(ahead, tilted, 0.49), 0);
+}
+
+}  // namespace
