@@ -475,3 +475,41 @@ TEST_F(FireControl, EnemyCandidatesAndBearingMounts)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FireControl, TheBeamLeadStopsAtTheFirstStepThatReaches)
+{
+    // A still target 910 ahead, a beam of 1000 units a second, 60 steps a second: nothing is
+    // recorded at the first step, and the loop ends at t = 55 dt, the first travel beyond 910.
+    WeaponBank& bank = addBank(0, 1);
+    bank.maxSpeed = 1000.0f;
+    foe->model->position = Vec3{0, 0, 910};
+    target(foe);
+    float aim[3] = {};
+    double travel = 0.0;
+    int steps = -1;
+    int index = -1;
+    ASSERT_EQ(WhereToAim(me, 0x21, aim, &travel, &steps, &index), 1);
+    EXPECT_EQ(index, 0);
+    EXPECT_EQ(steps, 54);
+    EXPECT_NEAR(travel, 55.0 / 60.0 * 1000.0, 1e-6);
+    EXPECT_FLOAT_EQ(aim[2], 910.0f);
+}
+
+TEST_F(FireControl, ConeEdgesAndFlightTimes)
+{
+    // A shot exactly along a cone of half-angle 0 fires; a hair off, it is refused.
+    WeaponBank& other = addBank(1, 1, kBankTractor);
+    WeaponMount& m = other.mounts[0];
+    m.arc = 0.0f;
+    m.arcCos = 1.0f;
+    const double along[3] = {0.0, 0.0, 700.0};
+    const double off[3] = {0.001, 0.0, 700.0};
+    EXPECT_EQ(FireMountAtTarget(me, &m, foe, off, 0, 0), 0);
+    ASSERT_EQ(FireMountAtTarget(me, &m, foe, along, 0, 0), 1);
+    // A middle bank of neither kind keeps 1000 steps: 1000 frame steps of flight.
+    EXPECT_EQ(m.pulseDuration, static_cast<int>(1000 * (1.0 / 60.0) * 1000.0));
+}
+
+}  // namespace
