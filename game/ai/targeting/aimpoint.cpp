@@ -6,6 +6,7 @@
 #include "game/ai/targeting/attackinfo.h"
 #include "game/ai/targeting/attackpoint.h"
 #include "game/ai/targeting/targetinfo.h"
+#include "game/ai/targeting/weapons.h"
 #include "game/shell/random.h"
 #include "game/ship/resource.h"
 #include "game/ship/resource_state.h"
@@ -56,16 +57,6 @@ void shipCentre(const Ship* ship, double* out)
     out[2] = p.z;
 }
 
-// A world direction in the ship's own axes: the row vector times the orientation, whose columns
-// are the ship's axes.
-void intoShipAxes(const Ship* ship, const double* w, double* out)
-{
-    const Mat3& m = ship->model->orientation;
-    for (int i = 0; i < 3; ++i) {
-        out[i] = w[0] * m.m[0][i] + w[1] * m.m[1][i] + w[2] * m.m[2][i];
-    }
-}
-
 }  // namespace
 
 AttackInfo* FindNearestAttackPoint(const Ship* ship, Ship* target)
@@ -78,7 +69,7 @@ AttackInfo* FindNearestAttackPoint(const Ship* ship, Ship* target)
     const double w[3] = {static_cast<double>(a.x) - b.x, static_cast<double>(a.y) - b.y,
                          static_cast<double>(a.z) - b.z};
     double d[3];
-    intoShipAxes(target, w, d);
+    WorldToShipAxes(target, w, d);
     AttackInfo* best = nullptr;
     double bestSquared = 0.0;
     for (AttackInfo* p = GetShipAttackInfo(target); p != nullptr; p = p->next) {
@@ -188,7 +179,7 @@ void AttackInfo::RelativeAimPoint(Ship* target, double* out) const
     double centre[3];
     shipCentre(target, centre);
     const double d[3] = {world[0] - centre[0], world[1] - centre[1], world[2] - centre[2]};
-    intoShipAxes(target, d, out);
+    WorldToShipAxes(target, d, out);
 }
 
 void AimPointOnShip(const Ship* ship, Ship* target, double* out)

@@ -162,6 +162,89 @@ int ChooseSpotPolygon(const Ship* ship, const ResourceModelPart* location, const
     return best->polygon;
 }
 
+int NearestVisibleSpotPolygon(const Ship* ship, const ResourceModelPart* location, const double* point,
+                              double* distance)
+{
+    const Object3D* part = location != nullptr ? location->object : nullptr;
+    if (part == nullptr || part->polygons == nullptr || location->polygons == nullptr) {
+        return -1;
+    }
+    double v[3];
+    SpotViewpoint(ship, point, v);
+    const ScopedDetailModel attach(ship);
+    int best = -1;
+    double bestDistance = 0.0;
+    for (int i = 0; i < location->polygonCount; ++i) {
+        const int k = location->polygons[i];
+        if (k < 0 || k >= part->polygonCount || part->polygons[k].vertexCount < 3) {
+            continue;
+        }
+        double c[3];
+        LocationPointToWorld(ship, location, k, c);
+        const double d = distance3(c, v);
+        if (!(d > 0.0)) {
+            continue;
+        }
+        const double u[3] = {(c[0] - v[0]) / d, (c[1] - v[1]) / d, (c[2] - v[2]) / d};
+        Object3D* hitPart = nullptr;
+        const int hit = ShipRayHit(ship, v, u, &hitPart);
+        bool listed = false;
+        for (int j = 0; j < location->polygonCount && hitPart == part; ++j) {
+            listed = listed || location->polygons[j] == hit;
+        }
+        if (listed && (best < 0 || d < bestDistance)) {
+            best = hit;
+            bestDistance = d;
+        }
+    }
+    if (distance != nullptr && best >= 0) {
+        *distance = bestDistance;
+    }
+    return best;
+}
+
+int NearestSpotPolygon(const Ship* ship, const ResourceModelPart* location, const double* point, double* distance,
+                       double* relativeCentre)
+{
+    const Object3D* part = location != nullptr ? location->object : nullptr;
+    if (part == nullptr || part->polygons == nullptr || location->polygons == nullptr || ship->model == nullptr) {
+        return -1;
+    }
+    double v[3];
+    SpotViewpoint(ship, point, v);
+    int best = -1;
+    double bestSquared = 0.0;
+    double bestCentre[3] = {0.0, 0.0, 0.0};
+    for (int i = 0; i < location->polygonCount; ++i) {
+        const int k = location->polygons[i];
+        if (k < 0 || k >= part->polygonCount || part->polygons[k].vertexCount < 2) {
+            continue;
+        }
+        double c[3];
+        LocationPointToWorld(ship, location, k, c);
+        const double d = distance3(c, v);
+        if (best < 0 || d * d < bestSquared) {
+            best = k;
+            bestSquared = d * d;
+            bestCentre[0] = c[0];
+            bestCentre[1] = c[1];
+            bestCentre[2] = c[2];
+        }
+    }
+    if (best < 0) {
+        return -1;
+    }
+    if (distance != nullptr) {
+        *distance = std::sqrt(bestSquared);
+    }
+    if (relativeCentre != nullptr) {
+        const Vec3& p = ship->model->position;
+        const double w[3] = {bestCentre[0] - p.x, bestCentre[1] - p.y, bestCentre[2] - p.z};
+        WorldToShipAxes(ship, w, relativeCentre);
+    }
+    return best;
+}
+
 Resource* GetShieldBetween(const double* point, const Ship* ship, const ResourceModelPart* location, int polygon)
 {
     (void)point;

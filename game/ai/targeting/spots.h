@@ -37,6 +37,16 @@ int IsPolygonVisibleFrom(const Ship* ship, const ResourceModelPart* location, in
 // Of the visible polygons of the location, the one nearest their common centroid; -1 when none.
 // distance receives the distance from the viewpoint to its centre.
 int ChooseSpotPolygon(const Ship* ship, const ResourceModelPart* location, const double* point, double* distance);
+// Of the location's polygons of 3 or more vertices, the one a ray from the viewpoint toward its
+// centre hits (when the hit is one of the location's polygons on its part) nearest the viewpoint;
+// -1 when none.
+int NearestVisibleSpotPolygon(const Ship* ship, const ResourceModelPart* location, const double* point,
+                              double* distance);
+// Of the location's polygons of 2 or more vertices, the one whose centre is nearest the viewpoint,
+// without a visibility test; relativeCentre receives that centre in the ship's axes about its
+// position. -1 when none.
+int NearestSpotPolygon(const Ship* ship, const ResourceModelPart* location, const double* point, double* distance,
+                       double* relativeCentre);
 // The shield section whose mesh a ray from the viewpoint toward the polygon's centre meets first;
 // null for a null location or a ship without a shield mesh.
 Resource* GetShieldBetween(const double* point, const Ship* ship, const ResourceModelPart* location, int polygon);

@@ -256,6 +256,14 @@ void ModelPointToWorld(const double* point, const Object3D* part, const Ship* sh
     }
 }
 
+void WorldToShipAxes(const Ship* ship, const double* world, double* out)
+{
+    const Mat3& m = ship->model->orientation;
+    for (int i = 0; i < 3; ++i) {
+        out[i] = world[0] * m.m[0][i] + world[1] * m.m[1][i] + world[2] * m.m[2][i];
+    }
+}
+
 void PartDirectionToWorld(const double* direction, const Object3D* part, double* out)
 {
     out[0] = direction[0];

@@ -52,6 +52,8 @@ int IsDirectionInArc(const double* direction, const Object3D* part, int arc);
 // Model geometry, in doubles. A null part means the ship model's own axes.
 void ShipPointToWorld(const Ship* ship, const double* point, double* out);
 void ModelPointToWorld(const double* point, const Object3D* part, const Ship* ship, double* out);
+// A world vector in the ship's own axes (the row vector times the model's orientation).
+void WorldToShipAxes(const Ship* ship, const double* world, double* out);
 void PartDirectionToWorld(const double* direction, const Object3D* part, double* out);
 void ModelDirectionToWorld(const double* direction, const Object3D* part, const Ship* ship, double* out);
 void GetMountWorldPose(const Ship* ship, const WeaponMount* mount, double* position, double* direction);

@@ -272,3 +272,22 @@ TEST_F(SpotChoice, ComputeTakesTheNearestHullSpotAndEntriesOfVisibleSystems)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SpotChoice, NearestSpotsWithAndWithoutTheRay)
+{
+    const double p[3] = {0, 0, 1000};
+    double distance = 0.0;
+    EXPECT_EQ(NearestVisibleSpotPolygon(&ship, &hull->modelParts[0], p, &distance), 0);
+    EXPECT_NEAR(distance, 990.0, 1e-3);
+    double relative[3];
+    EXPECT_EQ(NearestSpotPolygon(&ship, &hull->modelParts[0], p, &distance, relative), 0);
+    EXPECT_NEAR(relative[2], 10.0, 1e-6);
+    // From below, the bottom face.
+    const double below[3] = {0, -1000, 0};
+    EXPECT_EQ(NearestVisibleSpotPolygon(&ship, &hull->modelParts[0], below, &distance), 5);
+    EXPECT_EQ(NearestSpotPolygon(&ship, nullptr, p, &distance, relative), -1);
+}
+
+}  // namespace
