@@ -72,9 +72,12 @@ TEST_F(DemoAttackPoints, ScannedAndWrittenOnceThenReadBack)
     ASSERT_NE(ship, nullptr);
     EXPECT_NE(testdebug::text.find("Scanning (persistent) attack points"), std::string::npos);
     ASSERT_EQ(count(ship->attackPoints), 26);
+    size_t phasers = 0;
     for (const AttackInfo* a = ship->attackPoints; a != nullptr; a = a->next) {
         EXPECT_EQ(a->IsValidFor(ship), 1);
+        phasers += a->inArc[kAttackPhasers].size();
     }
+    EXPECT_GT(phasers, 0u) << "points in the phasers' cones";
     const double r = ship->radius + 3000.0;
     EXPECT_NEAR(ship->attackPoints->position[0], -r / std::sqrt(2.0), 1e-6) << "the scan ends with (-1, -1, 0)";
     char name[128];
