@@ -9,6 +9,7 @@
 #include "game/ai/targeting/firecontrol.h"
 #include "game/ai/targeting/mountchoice.h"
 #include "game/ai/targeting/targetinfo.h"
+#include "game/shell/keyfunc.h"
 #include "game/ship/gunnery_fire.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
@@ -138,8 +139,11 @@ TEST_F(DemoAttackPoints, ThePrimaryKeyEndsABeamOnTheChosenSpot)
         AimPointOnShip(shooter, escort, spot);
     }
 
+    // The fire key, as start-up wires it.
     shipSetFireService(shipFireInGunneryArc);
-    shipFireWeapons(shooter, 0x21);
+    shipSetPlayer(shooter);
+    FirePrimary();
+    shipSetPlayer(nullptr);
     shipSetFireService(nullptr);
     const WeaponMount* fired = nullptr;
     for (int32_t i = 0; i < shooter->banks[0].mountCount; ++i) {
