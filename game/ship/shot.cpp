@@ -318,10 +318,18 @@ int shotLoadGraphic(const char* name)
         debug_print("Unable to find %s.\n", path);
         return 0;
     }
+    if (shotRegisterModel(name, model) == 0) {
+        objFreeTree(model);
+        return 0;
+    }
+    return 2;
+}
+
+int shotRegisterModel(const char* name, Object3D* model)
+{
     if (g_model_count % 16 == 0) {
         void* grown = std::realloc(g_models, sizeof(ModelEntry) * static_cast<size_t>(g_model_count + 16));
         if (grown == nullptr) {
-            objFreeTree(model);
             return 0;
         }
         g_models = static_cast<ModelEntry*>(grown);
@@ -329,7 +337,7 @@ int shotLoadGraphic(const char* name)
     g_models[g_model_count].name = strdup(name);
     g_models[g_model_count].model = model;
     ++g_model_count;
-    return 2;
+    return 1;
 }
 
 Shot* shotCreate(WeaponMount* mount)
