@@ -44,6 +44,7 @@
 #include "host/host_video.h"
 #include "host/host_window.h"
 #include "tools/display_shot.h"
+#include "tools/showcase/fire.h"
 #include "zwk/color.h"
 #include "zwk/font.h"
 #include "zwk/input.h"
@@ -444,6 +445,7 @@ void showcase_tick()
     }
     fly_orbit(t);
     fly_ships();
+    showcaseFire(g_scene.ship, t);
     maybe_explode(t);
     if (g_options.frames > 0 && mainGetFrameCount() >= g_options.frames) {
         g_stop = true;
