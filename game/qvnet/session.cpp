@@ -32,6 +32,8 @@ void netSendShipSeed(const Ship*, int) {}
 void netSendDamage(const Ship*, int, float, int, const Ship*, int, int) {}
 
 void netSendShipMotion(const Ship*) {}
+void netSendWeaponFired(const Resource*, const Ship*, const WeaponMount*, const Ship*) {}
+void netSendBlastDamage(const Ship*, const float*, float, float, const Ship*, int, int) {}
 void netSendAlertLevel(const Ship*, int) {}
 
 void netSendExplosion(Ship*, Object3D*, int, const float*, const int*, const int*, const int*, float, int, int, int)

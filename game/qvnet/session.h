@@ -19,6 +19,13 @@ void netSendShipSeed(const Ship* ship, int flag);
 // to tell.
 void netSendDamage(const Ship* ship, int primary, float amount, int secondary, const Ship* attacker, int type,
                    int mode);
+struct Resource;
+struct WeaponMount;
+// A weapon of a local ship fired (message type 32), and area damage for a ship owned elsewhere
+// (message type 38); without a session there is nobody to tell.
+void netSendWeaponFired(const Resource* weapon, const Ship* ship, const WeaponMount* mount, const Ship* target);
+void netSendBlastDamage(const Ship* ship, const float point[3], float amount, float radius, const Ship* attacker,
+                        int type, int flag);
 // Sends the ship's present motion (message type 18); without a session there is nobody to tell.
 void netSendShipMotion(const Ship* ship);
 // Tells the other players the ship's new alert level (0 green, 1 yellow, 2 red); without a

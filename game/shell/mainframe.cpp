@@ -10,7 +10,11 @@
 #include "game/shell/eventq.h"
 #include "game/shell/render.h"
 #include "game/shell/view.h"
+#include "game/ship/collision_pass.h"
+#include "game/ship/phaser.h"
 #include "game/ship/ship.h"
+#include "game/ship/shot.h"
+#include "game/ship/special.h"
 #include "game/ship/ship_draw.h"
 #include "game/sound/mousemgr.h"
 #include "game/sound/moviespr.h"
@@ -63,10 +67,14 @@ void simulation_passes()
     spaceUpdate();
     shipUpdateAll();
     objmgrUpdateAll();
+    shotUpdateAll();
+    phaserUpdateAll();
+    specialObjectsExpire();
     // Sound: tracked effects follow their ships (positions), the crew speak (effects).
     sfxUpdateTracked();
     sfxUpdateSpeech();
     puffUpdateAll(static_cast<float>(g_frame.frame_seconds));
+    collisionPassRun();
 }
 
 void render(float wall_step)

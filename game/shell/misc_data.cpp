@@ -121,7 +121,7 @@ SoundHandle streamOpen(const char* name, int modeFlags)
 {
     (void)modeFlags;
     int32_t size = 0;
-    const uint8_t* image = shotLoadCachedFile(name, &size, nullptr);
+    const uint8_t* image = shotFileCacheGet(name, &size, nullptr);
     if (image == nullptr) {
         return -1;
     }

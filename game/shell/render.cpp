@@ -24,7 +24,10 @@
 #include "game/shell/view.h"
 #include "game/ship/ship.h"
 #include "game/ship/pointmgr_zbuf.h"
+#include "game/ship/phaser.h"
 #include "game/ship/ship_draw.h"
+#include "game/ship/shot.h"
+#include "game/ship/special.h"
 #include "game/sound/mousemgr.h"
 #include "game/sound/moviespr.h"
 #include "game/space/belt.h"
@@ -241,7 +244,7 @@ void draw_world()
     objmgrDrawAll();
     fireDrawExplosions();
     warpDrawFlashes(0);
-    weaponObjectsDraw();
+    specialObjectsDrawAll();
     phaserDrawAll();
     shotDrawAll();
     hudPolygonPass();

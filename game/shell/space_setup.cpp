@@ -57,7 +57,7 @@ void freeSpaceState()
     puffFreeCurrent();
     puffFreeModels();
     puffFreeAll();
-    phaserFreeModel();
+    specialObjectsReset();
     mainSetViewShip(nullptr);
     mainCameraFollowOn();
     mainSetInSpace(0);

@@ -1,12 +1,9 @@
-// The fire keys' arc selection and the ship-side fire requests the targeting code makes of a
-// mount. A request leaves the aim (world direction) and, where one is given, the end point in the
-// mount, takes ammunition and starts using the mount's weapon system; the weapon behaviours pick
-// the request up from there. No state of its own.
+// The fire keys' arc selection and the fire requests the targeting code makes of a mount, over
+// the weapons' own requests (weapon.h). No state of its own.
 #pragma once
 
 #include <cstdint>
 
-struct Resource;
 struct Ship;
 
 // Replaces the mask's arc bits by the one arc the gunnery view looks into (fore without the view
@@ -22,5 +19,3 @@ int shipFireWeaponByClass(Ship* ship, int mountIndex, int bankIndex, const float
                           int flightMs);
 // Primary mount i along its own firing direction.
 int shipFireBankMount(Ship* ship, int mountIndex);
-// The mount owning the weapon system along its own firing direction, without an end point.
-int weaponMountFireAt(Resource* weapon);

@@ -1,5 +1,6 @@
 #include "game/ship/shield.h"
 
+#include "engine/math.h"
 #include "engine/poly.h"
 #include "game/qvnet/session.h"
 #include "game/ship/damage.h"
@@ -7,6 +8,8 @@
 #include "game/ship/ship.h"
 #include "game/ship/ship_callbacks.h"
 #include "game/sound/soundfx.h"
+
+#include <cmath>
 
 namespace {
 
@@ -19,6 +22,41 @@ bool remote(const Resource* facing)
 }
 
 }  // namespace
+
+Object3D* shieldGetMesh(const Ship* ship)
+{
+    return ship != nullptr && ship->shieldRecord != nullptr ? ship->shieldRecord->mesh : nullptr;
+}
+
+Resource* shieldFacingAt(Ship* ship, const float point[3])
+{
+    if (ship == nullptr) {
+        return nullptr;
+    }
+    Vec3 local{point[0], point[1], point[2]};
+    if (ship->model != nullptr) {
+        objPointToLocal(local, ship->model, local);
+    }
+    const float ax = std::fabs(local.x);
+    const float ay = std::fabs(local.y);
+    const float az = std::fabs(local.z);
+    int facing = 0;
+    if (az >= ax && az >= ay) {
+        facing = local.z >= 0.0f ? 0 : 1;
+    } else if (ax >= ay) {
+        facing = local.x >= 0.0f ? 2 : 3;
+    } else {
+        facing = local.y >= 0.0f ? 4 : 5;
+    }
+    return ship->shieldFacings[facing] != nullptr ? ship->shieldFacings[facing] : ship->shields;
+}
+
+void shieldAddGlow(Ship* ship, int, int effect, float)
+{
+    if (ship != nullptr && effect >= 0) {
+        sfxPlayOnObject(ship, kSfxOnShip, effect, ship == shipGetPlayer() ? 0 : 1);
+    }
+}
 
 void shieldTakeHit(Resource* facing, float amount)
 {

@@ -2,9 +2,26 @@
 // glows a hit leaves on the model.
 #pragma once
 
+struct Object3D;
 struct Resource;
 struct Ship;
 struct Vec3;
+
+// A ship's shield bubble as the weapons meet it: the mesh they strike and its ship. The ship
+// keeps a pointer (null without a mesh).
+struct ShieldRecord {
+    Object3D* mesh;
+    Ship* ship;
+};
+
+// The ship's shield mesh, or null.
+Object3D* shieldGetMesh(const Ship* ship);
+// The facing on the side of the ship where the world point lies (fore +z, aft -z, starboard +x,
+// port -x, top +y, bottom -y of the ship's model); the Shields resource when it has no facings.
+Resource* shieldFacingAt(Ship* ship, const float point[3]);
+// A hit's glow on the shield mesh at the polygon, with its sound effect (-1 none) and amount; the
+// glows are not drawn yet, so only the sound plays.
+void shieldAddGlow(Ship* ship, int polygon, int effect, float amount);
 
 // Drains the facing's charge; a ship owned by another machine is drained by its owner.
 void shieldTakeHit(Resource* facing, float amount);

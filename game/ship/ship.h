@@ -75,7 +75,8 @@ struct DamageArea {
 
 struct Ship;
 struct WeaponMount;
-using WeaponFireFn = int (*)(Ship* ship, int bank, WeaponMount* mount);
+// Fires the mount (testOnly 0) or tells whether it would fire (testOnly nonzero): 1 yes, 0 no.
+using WeaponFireFn = int (*)(WeaponMount* mount, int testOnly);
 
 // One of the five weapon banks: Primary, Secondary, Heavy, Heavy2, Special.
 struct WeaponBank {
@@ -405,6 +406,7 @@ struct Ship {
     ShipCamera camera;
     float viewAngles[3];  // the gunnery view: yaw first
     float viewRates[3];
+    struct ShieldRecord* shieldRecord;  // the shield mesh the weapons strike; null without one
     Ship* prev;
     Ship* next;
 };
@@ -554,8 +556,9 @@ using ShipFireService = void (*)(Ship* ship, uint32_t mask);
 void shipSetFireService(ShipFireService service);
 // Sets (on != 0) or clears the manual-fire bit of a weapon bank (0..4).
 void shipSetBankManualFire(Ship* ship, int bank, int on);
-// Locks the tractor beam on the current ship target; no beam exists yet.
-void tractorEngage(Ship* ship, int value);
+// Locks the tractor beam on the current ship target (mount: the Tractor bank's, or null); no beam
+// exists yet.
+void tractorEngage(Ship* ship, WeaponMount* mount);
 // Targets the nearest visible hostile ship; no sensors exist yet.
 void shipTargetNearestEnemy(Ship* ship);
 // Sensor range 0 -> 1 -> 2 -> 3 -> 0 (above 3 becomes 2); nothing for null.
@@ -594,3 +597,6 @@ void shipSetSubtarget(Ship* ship, void* object, int kind);
 double shipGetSpeedCapacity(Ship* ship);
 // The best output of Impulse; 0 without Impulse.
 double shipGetTopSpeed(Ship* ship);
+// A radiation dose: the ship's maximum crew x dose casualties in its crew, a sixth less for each
+// shield facing still standing.
+void shipApplyRadiation(Ship* ship, float dose);

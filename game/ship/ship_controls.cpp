@@ -96,7 +96,7 @@ void shipSetBankManualFire(Ship* ship, int bank, int on)
     r->flags = on != 0 ? (r->flags | kBankManualFire) : (r->flags & ~kBankManualFire);
 }
 
-void tractorEngage(Ship*, int) {}
+void tractorEngage(Ship*, WeaponMount*) {}
 
 void shipTargetNearestEnemy(Ship*) {}
 

@@ -10,6 +10,7 @@
 #include "game/ship/ship_catalog.h"
 #include "game/ship/ship_module.h"
 #include "game/ship/phaser.h"
+#include "game/ship/shot.h"
 #include "game/ship/weapon.h"
 #include "game/shell/tracked.h"
 #include "game/sound/soundfx.h"
@@ -882,9 +883,17 @@ void shipDefinitionEnd(Ship* ship)
     }
     for (int b = 0; b < kShipWeaponBanks; ++b) {
         WeaponBank& bank = ship->banks[b];
-        if ((bank.flags & 0x80) != 0 && bank.kindName[0] == '\0') {
-            debugPrintf("Phaser object for %d beam weapon not found; defaulting to phaser.", b);
-            std::snprintf(bank.kindName, sizeof bank.kindName, "Phaser");
+        if ((bank.flags & 0x80) != 0) {
+            bank.beamTexture = bank.kindName[0] != '\0' ? phaserFindTexture(bank.kindName) : nullptr;
+            if (bank.beamTexture == nullptr) {
+                debugPrintf("Phaser object for %d beam weapon not found; defaulting to phaser.", b);
+                std::snprintf(bank.kindName, sizeof bank.kindName, "Phaser");
+                bank.beamTexture = phaserFindTexture("Phaser");
+            }
+        }
+        if ((bank.flags & 0x100) != 0 && shotLoadGraphic(bank.kindName) == 0) {
+            std::snprintf(bank.kindName, sizeof bank.kindName, "photon");
+            shotLoadGraphic("photon");
         }
         bank.pulseDuration = shipBankPulseDuration(&bank);
     }

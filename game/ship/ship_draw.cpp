@@ -219,12 +219,6 @@ void shipDrawAll()
     }
 }
 
-void weaponObjectsDraw() {}
-
-void phaserDrawAll() {}
-
-void shotDrawAll() {}
-
 void particleDrawAll() {}
 
 void bridgeInterfaceDraw() {}

@@ -13,9 +13,6 @@ struct Viewport;
 void shipDrawAll();
 // Draws one ship; 1 when drawn, 0 when it is hidden, delete pending or set aside.
 int shipDraw(Ship* ship);
-void weaponObjectsDraw();
-void phaserDrawAll();
-void shotDrawAll();
 void particleDrawAll();
 void bridgeInterfaceDraw();
 

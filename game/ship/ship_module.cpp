@@ -159,7 +159,7 @@ void shipModuleShutdown()
     animPoolFree();
     animSetLoadObjectFunction(nullptr);
     animShutdown();
-    shotFreeCache();
+    shotShutdown();
     shipFreeAll();
     damageParamsFreeAll();
     shipReportQueueClear();

@@ -1,5 +1,6 @@
 // Engine figures of a ship that the helm, the AI and the motion model read.
 #include "game/ship/resource.h"
+#include "game/ship/resource/people.h"
 #include "game/ship/ship.h"
 
 double shipGetSpeedCapacity(Ship* ship)
@@ -14,4 +15,21 @@ double shipGetSpeedCapacity(Ship* ship)
 double shipGetTopSpeed(Ship* ship)
 {
     return ship->impulse != nullptr ? resourceGetBestOutput(ship->impulse, 0) : 0.0;
+}
+
+void shipApplyRadiation(Ship* ship, float dose)
+{
+    if (ship == nullptr || ship->crew == nullptr) {
+        return;
+    }
+    int standing = 0;
+    if (ship->shields != nullptr) {
+        for (const Resource* facing : ship->shieldFacings) {
+            if (facing != nullptr && facing->charge != 0.0f) {
+                ++standing;
+            }
+        }
+    }
+    const float amount = static_cast<float>(ship->maxCrew) * dose * (1.0f - static_cast<float>(standing) / 6.0f);
+    peopleDamage(ship->crew, amount);
 }

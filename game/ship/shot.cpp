@@ -1,14 +1,40 @@
 #include "game/ship/shot.h"
 
+#include "engine/light.h"
+#include "engine/lwo.h"
+#include "engine/math.h"
+#include "engine/object.h"
+#include "engine/poly.h"
+#include "engine/sprite.h"
+#include "game/ai/plans/perception.h"
+#include "game/ai/plans/photonai.h"
+#include "game/ai/motion/rmotion.h"
+#include "game/qvnet/session.h"
+#include "game/scene/fire.h"
 #include "game/shell/datafile.h"
+#include "game/shell/imageseq.h"
+#include "game/shell/main.h"
+#include "game/shell/random.h"
 #include "game/shell/tracked.h"
+#include "game/ship/damage.h"
+#include "game/ship/resource.h"
+#include "game/ship/shield.h"
+#include "game/ship/ship.h"
+#include "game/ship/ship_callbacks.h"
 #include "game/ship/ship_module.h"
+#include "game/ship/special.h"
+#include "game/ship/tractor.h"
+#include "game/ship/weapon.h"
+#include "game/sound/soundfx.h"
 #include "zwk/db.h"
 #include "zwk/debug.h"
 #include "zwk/text.h"
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <vector>
 
 namespace {
@@ -23,24 +49,709 @@ struct CachedFile {
 
 std::vector<CachedFile> g_cache;
 
-// No projectile is ever fired yet, so a freed ship leaves none behind.
-void shotShipDeleted(Ship* ship)
+}  // namespace
+
+namespace {
+
+constexpr int kSubmunitionCount = 6;
+constexpr float kShotExplosionSize = 15.0f;
+
+struct SpriteSetEntry {
+    char name[7];  // graphic names are cut to 6 characters
+    SpriteAnim* sprites;
+};
+
+struct ModelEntry {
+    char* name;
+    Object3D* model;
+};
+
+std::vector<SpriteSetEntry> g_sprite_sets;
+ModelEntry* g_models = nullptr;
+int g_model_count = 0;
+
+Shot* g_shots = nullptr;
+Shot* g_new_shots = nullptr;
+double g_shot_light = 1.0;
+
+// Bank attribute bits the shots read.
+constexpr uint32_t kBankShieldWeapon = 0x1;
+constexpr uint32_t kBankRadiation = 0x4;
+constexpr uint32_t kBankSeeking = 0x20;
+constexpr uint32_t kBankDissipating = 0x1000;
+constexpr uint32_t kBankBleedThrough = 0x4000;
+constexpr uint32_t kBankSubmunitions = 0x8000;
+
+SpriteAnim* findSpriteSet(const char* name)
 {
-    (void)ship;
+    for (const SpriteSetEntry& e : g_sprite_sets) {
+        if (strcasecmp(e.name, name) == 0) {
+            return e.sprites;
+        }
+    }
+    return nullptr;
+}
+
+Object3D* findModel(const char* name)
+{
+    for (int i = 0; i < g_model_count; ++i) {
+        if (strcasecmp(g_models[i].name, name) == 0) {
+            return g_models[i].model;
+        }
+    }
+    return nullptr;
+}
+
+void unlinkFrom(Shot*& head, Shot* shot)
+{
+    if (shot->prev != nullptr) {
+        shot->prev->next = shot->next;
+    } else if (head == shot) {
+        head = shot->next;
+    }
+    if (shot->next != nullptr) {
+        shot->next->prev = shot->prev;
+    }
+    shot->next = shot->prev = nullptr;
+}
+
+void linkAtHead(Shot*& head, Shot* shot)
+{
+    shot->prev = nullptr;
+    shot->next = head;
+    if (head != nullptr) {
+        head->prev = shot;
+    }
+    head = shot;
+}
+
+void freeShotRecord(Shot* shot)
+{
+    lightFree(shot->light);
+    spriteFree(shot->sprite);
+    objFreeTree(shot->model);
+    DeleteShotPhotonAI(shot);
+    std::free(shot);
+}
+
+void shipForgotten(Ship* ship)
+{
+    shotShipDied(ship);
+}
+
+bool ownerIsLocal(const Shot* shot)
+{
+    return netIsMultiplayer() == 0 || (shot->owner != nullptr && netIsRemoteShip(shot->owner) == 0);
+}
+
+void placeGraphic(Shot* shot)
+{
+    if (shot->sprite != nullptr) {
+        spriteSetPosition(shot->sprite, shot->position);
+    }
+    if (shot->model != nullptr) {
+        objSetPosition(shot->model, shot->position[0], shot->position[1], shot->position[2]);
+    }
+    if (shot->light != nullptr) {
+        lightSetPositionXYZ(shot->light, shot->position[0], shot->position[1], shot->position[2]);
+    }
+}
+
+void blastEveryShip(const float point[3], float amount, Ship* attacker, Ship* skip)
+{
+    shipBlastDamageAll(point, amount, 0.0f, attacker, skip, nullptr, 1, 0);
+}
+
+// Six shots of the owner's first Heavy2 mount fan out from the parent's position.
+void releaseSubmunitions(Shot* shot)
+{
+    Ship* owner = shot->owner;
+    WeaponBank& heavy2 = owner->banks[3];
+    if (heavy2.mountCount <= 0 || heavy2.mounts == nullptr) {
+        return;
+    }
+    WeaponMount* mount = &heavy2.mounts[0];
+    mount->pulseDuration = heavy2.pulseDuration;
+    Vec3 travel{shot->direction[0], shot->direction[1], shot->direction[2]};
+    for (int i = 0; i < kSubmunitionCount && shipIsAlive(owner) != 0; ++i) {
+        Shot* child = shotCreate(mount);
+        if (child == nullptr) {
+            continue;
+        }
+        Vec3 heading;
+        vecAnyPerpendicular(heading, travel);
+        vecRotateAxisAngle(heading, travel, randomFloat(6.2831855f));
+        for (int k = 0; k < 3; ++k) {
+            child->position[k] = child->previous[k] = shot->position[k];
+            child->aim[k] = child->direction[k] = heading[k];
+        }
+        child->step = static_cast<float>(mainGetFrameMs() / 1000);
+        placeGraphic(child);
+    }
+}
+
+bool inSubmunitionRange(const Shot* shot)
+{
+    if ((shot->flags & kShotSubmunitions) == 0 || shipIsAlive(shot->owner) == 0 || shot->guidance == nullptr) {
+        return false;
+    }
+    Ship* target = PhotonAITarget(shot->guidance);
+    if (shipIsAlive(target) == 0 || target->model == nullptr) {
+        return false;
+    }
+    const float range = shot->owner->banks[2].range * 1.25f;
+    const Vec3 p{shot->position[0], shot->position[1], shot->position[2]};
+    return vecDistance(p, target->model->position) <= range;
+}
+
+// Life and death of one shot: false when it ended (and was freed).
+bool shotStep(Shot* shot)
+{
+    shot->elapsed += mainGetFrameMs();
+    if (inSubmunitionRange(shot)) {
+        fireAddExplosion(nullptr, nullptr, 0, shot->position, shot->quadrant, shot->sector, shot->system,
+                         kShotExplosionSize, 1, 0, 116, nullptr);
+        if (ownerIsLocal(shot)) {
+            blastEveryShip(shot->position, shot->strength, shot->owner, nullptr);
+        }
+        releaseSubmunitions(shot);
+        shotFree(shot);
+        return false;
+    }
+    if (shot->elapsed < static_cast<uint32_t>(shot->lifetime)) {
+        if ((shot->flags & kShotDissipating) != 0 && shot->lifetime > 0) {
+            const auto whole = static_cast<int64_t>((static_cast<float>(shot->lifetime) - shot->elapsed + 1.0f) *
+                                                    shot->initialStrength / static_cast<float>(shot->lifetime));
+            shot->strength = static_cast<float>(whole & 0xFFFF);
+        }
+        return true;
+    }
+    fireAddExplosion(nullptr, nullptr, 0, shot->position, shot->quadrant, shot->sector, shot->system,
+                     kShotExplosionSize, 1, 0, 116, nullptr);
+    if (ownerIsLocal(shot)) {
+        blastEveryShip(shot->position, shot->strength, shot->owner, nullptr);
+    }
+    shotFree(shot);
+    return false;
+}
+
+void moveUnguided(Shot* shot)
+{
+    double dt = mainGetFrameSeconds();
+    if (!(dt > 0.0)) {
+        dt = 1e-6;
+    }
+    const auto t = static_cast<float>(dt);
+    if (shot->speed < shot->maxSpeed) {
+        const float before = shot->speed;
+        shot->speed = std::fmin(shot->maxSpeed, shot->speed + shot->acceleration * t);
+        const float gain = shot->speed - before;
+        for (int i = 0; i < 3; ++i) {
+            shot->velocity[i] += shot->aim[i] * gain;
+        }
+    }
+    float length2 = 0.0f;
+    for (int i = 0; i < 3; ++i) {
+        shot->previous[i] = shot->position[i];
+        shot->position[i] += shot->velocity[i] * t;
+        length2 += shot->velocity[i] * shot->velocity[i];
+    }
+    const float speed = std::sqrt(length2);
+    shot->step = speed * t;
+    for (int i = 0; i < 3; ++i) {
+        shot->direction[i] = speed > 0.0f ? shot->velocity[i] / speed : 0.0f;
+    }
 }
 
 }  // namespace
 
 void shotStart()
 {
-    if (!shipHasDeleteCallback(shotShipDeleted)) {
-        shipAddDeleteCallback(shotShipDeleted);
+    if (!shipHasDeleteCallback(shipForgotten)) {
+        shipAddDeleteCallback(shipForgotten);
+        shipAddDiedCallback(shipForgotten);
     }
 }
 
-void shotFreeAll() {}
+Shot* shotNext(Shot* shot)
+{
+    return shot == nullptr ? g_shots : shot->next;
+}
 
-uint8_t* shotLoadCachedFile(const char* name, int32_t* size, ShotCacheFn callback)
+int shotCount()
+{
+    int n = 0;
+    for (Shot* s = g_shots; s != nullptr; s = s->next) {
+        ++n;
+    }
+    for (Shot* s = g_new_shots; s != nullptr; s = s->next) {
+        ++n;
+    }
+    return n;
+}
+
+int shotLoadGraphic(const char* name)
+{
+    if (name == nullptr || name[0] == '\0') {
+        return 0;
+    }
+    if (findSpriteSet(name) != nullptr) {
+        return 1;
+    }
+    if (findModel(name) != nullptr) {
+        return 2;
+    }
+    char pattern[96];
+    std::snprintf(pattern, sizeof pattern, "%s%%02d.col", name);
+    if (SpriteAnim* sprites = mainLoadImageSequence(pattern, 32769, nullptr, nullptr, 0.25f)) {
+        SpriteSetEntry entry{};
+        std::snprintf(entry.name, sizeof entry.name, "%s", name);
+        entry.sprites = sprites;
+        g_sprite_sets.push_back(entry);
+        return 1;
+    }
+    debug_print("Unable to find sprites for %s, looking for object.\n", name);
+    char path[96];
+    std::snprintf(path, sizeof path, "objects\\%s.lwo", name);
+    Object3D* model = objLoadModel(path, 0.0f, 0.0f, 0.0f);
+    if (model == nullptr) {
+        debug_print("Unable to find %s.\n", path);
+        return 0;
+    }
+    if (shotRegisterModel(name, model) == 0) {
+        objFreeTree(model);
+        return 0;
+    }
+    return 2;
+}
+
+int shotRegisterModel(const char* name, Object3D* model)
+{
+    if (g_model_count % 16 == 0) {
+        void* grown = std::realloc(g_models, sizeof(ModelEntry) * static_cast<size_t>(g_model_count + 16));
+        if (grown == nullptr) {
+            return 0;
+        }
+        g_models = static_cast<ModelEntry*>(grown);
+    }
+    g_models[g_model_count].name = strdup(name);
+    g_models[g_model_count].model = model;
+    ++g_model_count;
+    return 1;
+}
+
+Shot* shotCreate(WeaponMount* mount)
+{
+    WeaponBank* bank = mount != nullptr ? mount->bank : nullptr;
+    Ship* owner = bank != nullptr ? bank->ship : nullptr;
+    if (owner == nullptr) {
+        return nullptr;
+    }
+    auto* shot = static_cast<Shot*>(std::calloc(1, sizeof(Shot)));
+    if (shot == nullptr) {
+        return nullptr;
+    }
+    shot->scale = 1.0f;
+    shot->strength = shot->initialStrength = weaponGetStrength(mount->resource);
+    shot->mount = mount;
+    shot->owner = owner;
+    weaponMountWorldPosition(mount, shot->position);
+    std::memcpy(shot->previous, shot->position, sizeof shot->position);
+    if (SpriteAnim* set = findSpriteSet(bank->kindName)) {
+        shot->sprite = spriteClone(set, shot->position);
+        if (shot->sprite != nullptr) {
+            spriteSetFrameRate(shot->sprite, 12);
+        }
+    } else if (Object3D* model = findModel(bank->kindName)) {
+        shot->flags |= kShotModel;
+        shot->model = objDeepCopyTree(model);
+        if (shot->model != nullptr && owner->model != nullptr) {
+            shot->model->orientation = owner->model->orientation;
+        }
+    } else {
+        debug_print("*** ERROR *** no shot graphic found for %s.\n", bank->kindName);
+        std::free(shot);
+        return nullptr;
+    }
+    shot->speed = bank->initialSpeed;
+    shot->maxSpeed = bank->maxSpeed;
+    shot->acceleration = bank->acceleration;
+    shot->turnLimit = bank->turnLimit;
+    shot->turnAcceleration = bank->turnAcceleration;
+    std::memcpy(shot->aim, mount->aim, sizeof shot->aim);
+    for (int i = 0; i < 3; ++i) {
+        shot->velocity[i] = shot->aim[i] * shot->speed;
+        shot->direction[i] = shot->aim[i];
+    }
+    if ((bank->flags & kBankSeeking) != 0) {
+        CreatePhotonAI(shot, owner->targetKind == 1 ? owner->targetShip : nullptr, mount);
+    }
+    if ((bank->flags & kBankDissipating) != 0) {
+        shot->flags |= kShotDissipating;
+    }
+    if ((bank->flags & kBankBleedThrough) != 0) {
+        shot->flags |= kShotBleedThrough;
+    }
+    if ((bank->flags & kBankSubmunitions) != 0) {
+        shot->flags |= kShotSubmunitions;
+        shot->submunitions = kSubmunitionCount;
+    }
+    if ((bank->flags & kBankShieldWeapon) != 0) {
+        shot->flags |= kShotShieldWeapon;
+    }
+    if ((bank->flags & kBankRadiation) != 0) {
+        shot->flags |= kShotRadiation;
+    }
+    shot->colourIndex = 0;
+    linkAtHead(g_new_shots, shot);
+    for (int i = 0; i < 3; ++i) {
+        shot->sector[i] = owner->sector[i] & 3;
+        shot->system[i] = owner->system[i] & 31;
+    }
+    shot->light = lightNew(static_cast<float>(1600.0 * g_shot_light), shot->position[0], shot->position[1],
+                           shot->position[2]);
+    if (shot->light != nullptr) {
+        lightSetColor(shot->light, bank->colour[0], bank->colour[1], bank->colour[2]);
+        lightSetRange(shot->light, 4096.0f);
+    }
+    shot->lifetime = mount->pulseDuration;
+    weaponPlayFireSound(mount);
+    return shot;
+}
+
+void shotUpdateAll()
+{
+    for (Shot* shot = g_shots; shot != nullptr;) {
+        Shot* next = shot->next;
+        const bool guided = shot->guidance != nullptr && shot->owner != nullptr &&
+                            GetSensorLevel(shot->owner, PhotonAITarget(shot->guidance), 0) >= 0.75;
+        if (guided) {
+            UpdatePhotonAI(shot);
+        } else {
+            moveUnguided(shot);
+        }
+        if (shot->sprite != nullptr) {
+            spriteAdvance(shot->sprite);
+        }
+        if (shot->light != nullptr) {
+            if (++shot->lightCounter == 8) {
+                lightSetIntensity(shot->light, static_cast<float>(400.0 * g_shot_light));
+                shot->lightCounter = 1;
+            } else {
+                lightAddIntensity(shot->light, static_cast<float>(1600.0 * g_shot_light));
+            }
+        }
+        if (shotStep(shot)) {
+            placeGraphic(shot);
+        }
+        shot = next;
+    }
+    // Shots made during the update fly from the next frame on.
+    while (g_new_shots != nullptr) {
+        Shot* shot = g_new_shots;
+        unlinkFrom(g_new_shots, shot);
+        linkAtHead(g_shots, shot);
+    }
+}
+
+void shotDrawAll()
+{
+    for (Shot* shot = g_shots; shot != nullptr; shot = shot->next) {
+        if (shot->model != nullptr) {
+            polyRenderObject(shot->model, 0);
+        } else if (shot->sprite != nullptr) {
+            spriteDraw(shot->sprite, 0.0f, 10.0f);
+        }
+    }
+}
+
+int shotRayTest(Shot* shot, Object3D* hitObject, float outPoint[3], Object3D** outObject, int rayFlags)
+{
+    if (shot == nullptr || hitObject == nullptr || !(shot->step > 0.0f)) {
+        return -1;
+    }
+    const Vec3 origin{shot->previous[0], shot->previous[1], shot->previous[2]};
+    const Vec3 direction{shot->direction[0], shot->direction[1], shot->direction[2]};
+    int polygon = -1;
+    Object3D* node = nullptr;
+    const float distance = objRayIntersect(origin, direction, hitObject, &polygon, &node, rayFlags | 0x103);
+    if (polygon < 0 || !(distance >= 0.0f) || distance > shot->step) {
+        return -1;
+    }
+    const float back = distance - 0.04f * shot->step;
+    for (int i = 0; i < 3; ++i) {
+        outPoint[i] = shot->previous[i] + shot->direction[i] * back;
+    }
+    if (outObject != nullptr) {
+        *outObject = node;
+    }
+    return polygon;
+}
+
+namespace {
+
+void shieldWeaponShot(Ship* ship, Shot* shot, float amount, bool local)
+{
+    float last = amount;
+    int weakest = 0;
+    float overflow = 0.0f;
+    if (local) {
+        Resource* weakestFacing = nullptr;
+        float lowest = 1e20f;
+        for (int i = 0; i < kShieldFacings; ++i) {
+            Resource* f = ship->shieldFacings[i];
+            if (f != nullptr && f->charge < lowest) {
+                lowest = f->charge;
+                weakestFacing = f;
+                weakest = i;
+            }
+        }
+        for (int i = 0; i < kShieldFacings; ++i) {
+            Resource* f = ship->shieldFacings[i];
+            if (f == nullptr) {
+                continue;
+            }
+            last = amount * (f == weakestFacing ? 0.5f : 0.1f);
+            const float before = f->charge;
+            shieldTakeHit(f, last);
+            overflow += last - (before - f->charge);
+        }
+        shieldAddGlow(ship, weakest, 70, last);
+    }
+    if (overflow > 0.0f) {
+        shipDamageRandomResource(ship, overflow);
+    }
+    shipCallDamageCallbacks(ship, 1, last, shot->owner);
+}
+
+void impactExplosion(Ship* ship, const float point[3])
+{
+    fireAddExplosion(ship->model, nullptr, 0, point, ship->quadrant, ship->sector, ship->system, kShotExplosionSize,
+                     1, 0, ship == shipGetPlayer() ? 50 : 46, nullptr);
+}
+
+}  // namespace
+
+int shotImpact(Ship* ship, Shot* shot, Object3D* hitObject)
+{
+    if (ship == nullptr || shot == nullptr || hitObject == nullptr) {
+        return -1;
+    }
+    const bool local = netIsMultiplayer() == 0 || (shot->owner != nullptr && netIsRemoteShip(shot->owner) == 0);
+    const float remaining = gddsAbsorb(ship, shot->strength * shot->scale);
+    if (!(remaining > 0.0f)) {
+        shotFree(shot);
+        return 0;
+    }
+    shot->strength = remaining;
+    Object3D* mesh = shieldGetMesh(ship);
+    float point[3];
+    Object3D* node = nullptr;
+    int polygon = shotRayTest(shot, hitObject, point, &node, hitObject == mesh ? 0 : 0x10);
+    if (polygon < 0) {
+        return -1;
+    }
+    debug_print("Photon:  doing damage %g (%g times %g).\n", static_cast<double>(remaining),
+                static_cast<double>(shot->strength), static_cast<double>(shot->scale));
+    Ship* owner = shot->owner;
+    if ((ship->flags2 & kShip2Hulk) != 0) {
+        if (hitObject == mesh) {
+            polygon = shotRayTest(shot, ship->model, point, &node, 0x10);
+            if (polygon < 0) {
+                return -1;
+            }
+        }
+        shipDamageAtPolygon(ship, polygon, remaining, node, owner, 1, 0);
+        impactExplosion(ship, point);
+        shipBlastDamageAll(point, remaining, 0.0f, owner, ship, nullptr, 1, 0);
+        shotFree(shot);
+        return polygon;
+    }
+    bool onShield = hitObject == mesh;
+    Resource* facing = onShield ? shieldFacingAt(ship, point) : nullptr;
+    if (onShield && (facing == nullptr || !(facing->charge > 0.0f))) {
+        polygon = shotRayTest(shot, ship->model, point, &node, 0x10);
+        if (polygon < 0) {
+            shot->ignored = ship;
+            return -1;
+        }
+        onShield = false;
+    }
+    if (onShield) {
+        if ((shot->flags & kShotShieldWeapon) != 0) {
+            shieldWeaponShot(ship, shot, remaining, local);
+        } else if (local) {
+            const Vec3 at{point[0], point[1], point[2]};
+            const Vec3 travel{shot->direction[0], shot->direction[1], shot->direction[2]};
+            shieldAbsorbHit(facing, 1, remaining, 0, at, travel, polygon, owner,
+                            (shot->flags & kShotBleedThrough) != 0 ? 1 : 0, 0);
+        }
+        shotFree(shot);
+        return polygon;
+    }
+    if (local) {
+        if ((shot->flags & kShotRadiation) != 0) {
+            shipApplyRadiation(ship, 0.05f);
+            sfxCasualtyReport(ship, owner);
+        }
+        shipDamageAtPolygon(ship, polygon, remaining, node, owner, 1, 0);
+        Vec3 local3{point[0], point[1], point[2]};
+        if (ship->model != nullptr) {
+            objPointToLocal(local3, ship->model, local3);
+        }
+        PushShipFromHitPoint(ship, ship->model, &local3.x, remaining);
+        impactExplosion(ship, point);
+        shipBlastDamageAll(point, remaining, 0.0f, owner, ship, nullptr, 1, 0);
+    }
+    shotFree(shot);
+    return polygon;
+}
+
+namespace {
+
+// Every polygon of the tree that faces the point and lies within the radius takes its share,
+// falling off with the square of the distance.
+void blastPolygons(Ship* ship, Object3D* tree, const Vec3& point, float amount, float radius, Ship* attacker,
+                   int damageType, int flag)
+{
+    for (Object3D* node = tree; node != nullptr; node = node->nextSibling) {
+        Vec3 local;
+        objPointToLocal(local, node, point);
+        for (int32_t i = 0; i < node->polygonCount; ++i) {
+            const Polygon& p = node->polygons[i];
+            if (vecDot(p.normal, local) + p.planeD <= 0.0f) {
+                continue;
+            }
+            Vec3 d = local;
+            vecSubtract(d, p.centre);
+            const float d2 = vecLengthSquared(d);
+            if (d2 < radius * radius) {
+                shipDamageAtPolygonQuiet(ship, i, amount - amount * d2 / (radius * radius), node, attacker,
+                                         damageType, flag);
+            }
+        }
+        blastPolygons(ship, node->firstChild, point, amount, radius, attacker, damageType, flag);
+    }
+}
+
+}  // namespace
+
+void shipBlastDamage(Ship* ship, const float point[3], float amount, float radius, Ship* attacker, Ship* shieldSkip,
+                     int damageType, int flag)
+{
+    if (ship == nullptr || ship->model == nullptr) {
+        return;
+    }
+    const Vec3 at{point[0], point[1], point[2]};
+    const float reach = radius + ship->radius;
+    if (vecDistance(at, ship->model->position) >= reach) {
+        return;
+    }
+    if (netIsMultiplayer() != 0 && netIsRemoteShip(ship) != 0) {
+        netSendBlastDamage(ship, point, amount, radius, attacker, damageType, flag);
+        return;
+    }
+    const float rest = gddsAbsorb(ship, amount);
+    if (!(rest > 0.0f)) {
+        return;
+    }
+    Vec3 toward = ship->model->position;
+    vecSubtract(toward, at);
+    const float centre = vecLength(toward);
+    if (centre > 0.0f) {
+        vecScale(toward, toward, 1.0f / centre);
+    }
+    Object3D* mesh = shieldGetMesh(ship);
+    if (ship != shieldSkip && mesh != nullptr && ship->shields != nullptr && (ship->shields->flags & kResOnline) != 0) {
+        int polygon = -1;
+        Object3D* node = nullptr;
+        const float d = objRayIntersect(at, toward, mesh, &polygon, &node, 3);
+        if (polygon >= 0 && d >= 0.0f && d < radius) {
+            float hit[3];
+            for (int i = 0; i < 3; ++i) {
+                hit[i] = point[i] + toward[i] * d;
+            }
+            Resource* facing = shieldFacingAt(ship, hit);
+            shieldAbsorbHit(facing, 1, rest, flag, at, toward, polygon, attacker, 1, 0);
+            return;
+        }
+    }
+    if (radius > 0.0f) {
+        blastPolygons(ship, ship->model, at, rest, radius, attacker, damageType, flag);
+    }
+    shipCallDamageCallbacks(ship, damageType, rest, attacker);
+}
+
+void shipBlastDamageAll(const float point[3], float amount, float radius, Ship* attacker, Ship* shieldSkip,
+                        Ship* excluded, int damageType, int flag)
+{
+    for (Ship* ship = shipNext(nullptr); ship != nullptr;) {
+        Ship* next = shipNext(ship);
+        if (ship != excluded && (ship->flags & (0x80u | kShipDying | kShipHidden)) == 0) {
+            shipBlastDamage(ship, point, amount, radius, attacker, shieldSkip, damageType, flag);
+        }
+        ship = next;
+    }
+}
+
+void shotFree(Shot* shot)
+{
+    if (shot == nullptr) {
+        return;
+    }
+    bool live = false;
+    for (Shot* s = g_shots; s != nullptr && !live; s = s->next) {
+        live = s == shot;
+    }
+    unlinkFrom(live ? g_shots : g_new_shots, shot);
+    freeShotRecord(shot);
+}
+
+void shotShipDied(Ship* ship)
+{
+    for (Shot* list : {g_shots, g_new_shots}) {
+        for (Shot* s = list; s != nullptr; s = s->next) {
+            if (s->owner == ship) {
+                s->owner = nullptr;
+            }
+            if (s->ignored == ship) {
+                s->ignored = nullptr;
+            }
+        }
+    }
+}
+
+void shotFreeAll()
+{
+    for (Shot** list : {&g_shots, &g_new_shots}) {
+        while (*list != nullptr) {
+            Shot* shot = *list;
+            unlinkFrom(*list, shot);
+            freeShotRecord(shot);
+        }
+    }
+}
+
+void shotShutdown()
+{
+    shotFreeAll();
+    for (SpriteSetEntry& e : g_sprite_sets) {
+        spriteFree(e.sprites);
+    }
+    g_sprite_sets.clear();
+    for (int i = 0; i < g_model_count; ++i) {
+        std::free(g_models[i].name);
+        objFreeTree(g_models[i].model);
+    }
+    std::free(g_models);
+    g_models = nullptr;
+    g_model_count = 0;
+    shotFreeCache();
+    shipRemoveDiedCallback(shipForgotten);
+    shipRemoveDeleteCallback(shipForgotten);
+}
+
+uint8_t* shotFileCacheGet(const char* name, int32_t* size, ShotCacheFn callback)
 {
     if (size != nullptr) {
         *size = 0;
@@ -60,7 +771,7 @@ uint8_t* shotLoadCachedFile(const char* name, int32_t* size, ShotCacheFn callbac
     }
     DbFile* file = trackedDbOpen(mainResolvePath(name), "rb", __FILE__, __LINE__);
     if (file == nullptr) {
-        debug_print("shotLoadCachedFile: couldn't open %s\n", name);
+        debug_print("shotFileCacheGet: couldn't open %s\n", name);
         return nullptr;
     }
     const int32_t length = db_file_size(file);
@@ -69,7 +780,7 @@ uint8_t* shotLoadCachedFile(const char* name, int32_t* size, ShotCacheFn callbac
         data != nullptr && db_fread(data, 1, static_cast<size_t>(length), file) == static_cast<size_t>(length);
     trackedDbClose(file);
     if (!ok) {
-        debug_print("shotLoadCachedFile: couldn't read %s\n", name);
+        debug_print("shotFileCacheGet: couldn't read %s\n", name);
         std::free(data);
         return nullptr;
     }
@@ -99,12 +810,6 @@ int shotCacheCount()
 {
     return static_cast<int>(g_cache.size());
 }
-
-namespace {
-
-double g_shot_light = 1.0;
-
-}  // namespace
 
 void shotLightsOn()
 {

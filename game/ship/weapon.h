@@ -1,6 +1,6 @@
-// Weapon mounts, the firing points of a ship's weapon banks, and the fire functions of the bank
-// behaviours other than beams. The ship loader builds the mounts from named model surfaces;
-// firing is not built yet: each fire function fires nothing and returns 0.
+// Weapon mounts, the firing points of a ship's weapon banks: the fire requests of the player, the
+// AI and the network, the use step the state pass serves, and the five fire functions that make
+// beams, shots, tractor locks, shells and fields. The ship loader builds the mounts.
 #pragma once
 
 #include <cstdint>
@@ -28,14 +28,37 @@ struct WeaponMount {
     int32_t index;
 };
 
-// The weapon resource's use-step callback: fires when the status has no refusal bit; 1 when it
-// fired. Nothing fires yet.
-int weaponUseStep(Resource* resource, int status, int unused);
+// Fire requests. Each refuses a caged, cloaking or warping ship, counts one shot of the bank (0
+// when none is left), sets the aim and asks the state pass to use the weapon: resourceUse's result.
+// weaponMountFireAt: the mount the weapon resource carries, along its own axis.
+int weaponMountFireAt(Resource* resource);
+int weaponMountFire(WeaponMount* mount);
+// aim null: the mount's axis; target null: fire to the bank's range along the aim. Bank 0..4.
+int shipFireWeapon(Ship* ship, int mountIndex, int bankIndex, const float* aim, const float* target);
 
-int weaponFireProjectile(Ship* ship, int bank, WeaponMount* mount);
-int weaponFireTractor(Ship* ship, int bank, WeaponMount* mount);
-int weaponFireGDDS(Ship* ship, int bank, WeaponMount* mount);
-int weaponFireAMFP(Ship* ship, int bank, WeaponMount* mount);
+// The weapon resource's use-step callback: any refusal bit gives 0; else the bank's fire function
+// runs; 1 when it fired.
+int weaponUseStep(Resource* resource, int refusalBits, int unused);
+
+// Fire functions: testOnly nonzero tells whether the fire would happen and changes nothing.
+int weaponFireBeam(WeaponMount* mount, int testOnly);
+int weaponFireProjectile(WeaponMount* mount, int testOnly);
+int weaponFireTractor(WeaponMount* mount, int testOnly);
+int weaponFireGDDS(WeaponMount* mount, int testOnly);
+int weaponFireAMFP(WeaponMount* mount, int testOnly);
+
+void weaponPlayFireSound(WeaponMount* mount);
+// The stress of a shot on the weapon's arc group when it runs above its plow.
+void weaponOverloadStress(Resource* weapon);
+// The weapon's strength: its parent's output times the system's weapon bonus (1 without one);
+// without a parent, the bank's strength value.
+float weaponGetStrength(Resource* weapon);
+// The mount's position and axis in world coordinates.
+void weaponMountWorldPosition(const WeaponMount* mount, float out[3]);
+void weaponMountWorldAxis(const WeaponMount* mount, float out[3]);
+// 1 when two (sector, system) triples name the same place after the weapons' masks.
+int weaponSameSystem(const int32_t sectorA[3], const int32_t systemA[3], const int32_t sectorB[3],
+                     const int32_t systemB[3]);
 
 // The mount of that name in the bank, made (zeroed, array grown 16 at a time) when the bank has
 // none; null when memory runs out.

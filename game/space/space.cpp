@@ -213,3 +213,13 @@ void puffFreeCurrent() {}
 void puffFreeModels() {}
 
 void puffFreeAll() {}
+
+int spaceTerrainBlocksResource(Ship*, Resource*)
+{
+    return 0;
+}
+
+double spaceGetTerrainEffectValue(Ship*, const char*, int)
+{
+    return 0.0;
+}

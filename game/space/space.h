@@ -3,7 +3,13 @@
 // when the game leaves space. Start-up calls spaceInit after the explosion types.
 #pragma once
 
+struct Resource;
 struct Ship;
+
+// Terrain effects of the system's bodies are not read yet: firing a system meets no feedback (0,
+// firing goes on) and every effect value is 0.
+int spaceTerrainBlocksResource(Ship* ship, Resource* resource);
+double spaceGetTerrainEffectValue(Ship* ship, const char* name, int kind);
 
 void spaceInit();
 void spaceShutdown();

@@ -57,6 +57,14 @@ void reportShot(const Ship* ship)
             std::printf("showcase: phaser %d beam ends at (%.1f %.1f %.1f)\n", i, m.target[0], m.target[1],
                         m.target[2]);
         }
+    }
+}
+
+// The aims the last shots left, so that only this press shows in the report.
+void clearAims(Ship* ship)
+{
+    WeaponBank& bank = ship->banks[0];
+    for (int32_t i = 0; i < bank.mountCount && bank.mounts != nullptr; ++i) {
         std::memset(bank.mounts[i].aim, 0, sizeof bank.mounts[i].aim);
     }
 }
@@ -79,6 +87,7 @@ void showcase_fire_control(Ship* player, double t)
     if (escort != nullptr && player->targetShip != escort) {
         shipSetTarget(player, escort, 1);
     }
+    clearAims(player);
     FirePrimary();
     reportShot(player);
 }

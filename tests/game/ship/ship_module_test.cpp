@@ -57,13 +57,13 @@ TEST_F(ShipModuleTest, CachedFilesLoadOnceByNameInAnyCase)
 {
     g_seen = 0;
     int32_t size = -1;
-    uint8_t* first = shotLoadCachedFile("weapons/bolt.dat", &size, countLoad);
+    uint8_t* first = shotFileCacheGet("weapons/bolt.dat", &size, countLoad);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(size, 4);
     EXPECT_EQ(std::memcmp(first, "bolt", 4), 0);
-    EXPECT_EQ(shotLoadCachedFile("WEAPONS/Bolt.DAT", &size, countLoad), first);
+    EXPECT_EQ(shotFileCacheGet("WEAPONS/Bolt.DAT", &size, countLoad), first);
     EXPECT_EQ(g_seen, 1) << "the callback sees the first load only";
-    EXPECT_EQ(shotLoadCachedFile("weapons/none.dat", &size, countLoad), nullptr);
+    EXPECT_EQ(shotFileCacheGet("weapons/none.dat", &size, countLoad), nullptr);
     EXPECT_EQ(size, 0);
     EXPECT_EQ(shotCacheCount(), 1);
     EXPECT_EQ(trackedOpenCount(), 0);

@@ -497,7 +497,7 @@ TEST_F(FireControl, TheBeamLeadStopsAtTheFirstStepThatReaches)
     EXPECT_FLOAT_EQ(aim[2], 910.0f);
 }
 
-TEST_F(FireControl, ConeEdgesAndFlightTimes)
+TEST_F(FireControl, TheConesEdgeFires)
 {
     // A shot exactly along a cone of half-angle 0 fires; a hair off, it is refused.
     WeaponBank& other = addBank(1, 1, kBankTractor);
@@ -508,8 +508,7 @@ TEST_F(FireControl, ConeEdgesAndFlightTimes)
     const double off[3] = {0.001, 0.0, 700.0};
     EXPECT_EQ(FireMountAtTarget(me, &m, foe, off, 0, 0), 0);
     ASSERT_EQ(FireMountAtTarget(me, &m, foe, along, 0, 0), 1);
-    // A middle bank of neither kind keeps 1000 steps: 1000 frame steps of flight.
-    EXPECT_EQ(m.pulseDuration, static_cast<int>(1000 * (1.0 / 60.0) * 1000.0));
+    EXPECT_NEAR(m.aim[2], 1.0f, 1e-3);
 }
 
 }  // namespace

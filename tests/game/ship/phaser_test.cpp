@@ -1,0 +1,198 @@
+#include "game/ship/phaser.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/math.h"
+#include "game/shell/clock.h"
+#include "game/ship/collision_pass.h"
+#include "tests/game/ship/weapon_fixture.h"
+#include "tests/support/debug_capture.h"
+#include "zwk/debug.h"
+
+namespace {
+
+class PhaserBeamTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        mathInitTables();
+        testclock::install(1000);
+        mainSetFrameMs(16);
+        debug_set_output(testdebug::capture);
+        testdebug::text.clear();
+        phaserInit();
+        gunner_ = weapontest::makeArmed("Gunner", 0.0f);
+        mount_ = weapontest::addMount(gunner_, 0, "Phaser1", 0x80, weaponFireBeam);
+        target_ = weapontest::makeArmed("Target", 300.0f);
+    }
+    void TearDown() override
+    {
+        phaserShutdown();
+        weapontest::release(gunner_);
+        weapontest::release(target_);
+        shipFreeAll();
+        shipReleaseFreed();
+        eventQueueFree();
+        mainResetFrameState();
+        debug_set_output(nullptr);
+        testclock::uninstall();
+    }
+    PhaserBeam* fire(const float* target = nullptr)
+    {
+        gunner_.arc->charge = gunner_.arc->maxCharge;
+        shipFireWeapon(gunner_.ship, 0, 0, nullptr, target);
+        EXPECT_EQ(weaponUseStep(mount_->resource, 0, 0), 1);
+        return phaserNext(nullptr);
+    }
+
+    weapontest::Armed gunner_;
+    weapontest::Armed target_;
+    WeaponMount* mount_ = nullptr;
+};
+
+TEST_F(PhaserBeamTest, ABoltEndsOnTheUpdateAfterItsHit)
+{
+    PhaserBeam* bolt = fire();
+    ASSERT_NE(bolt, nullptr);
+    EXPECT_EQ(bolt->flags & (kBeamBolt | kBeamContinuous), kBeamBolt);
+    EXPECT_FLOAT_EQ(bolt->length, 800.0f);
+    EXPECT_FLOAT_EQ(bolt->end[2], 11.0f + 800.0f);
+    EXPECT_FLOAT_EQ(bolt->strength, 50.0f) << "the arc group's output";
+    collisionPassBeams();
+    EXPECT_NE(bolt->flags & (kBeamHit | kBeamDamageDealt), 0u);
+    EXPECT_NEAR(bolt->end[2], 290.0f, 0.01f) << "cut at the hull's front face";
+    EXPECT_NEAR(weapontest::hullLoss(target_), 50.0f, 0.01f);
+    collisionPassBeams();
+    EXPECT_NEAR(weapontest::hullLoss(target_), 50.0f, 0.01f) << "a beam deals its damage once";
+    phaserUpdateAll();
+    EXPECT_EQ(phaserCount(), 0);
+}
+
+TEST_F(PhaserBeamTest, AContinuousBeamRunsOnToFiveHundredBeyondItsTargetAndHolds)
+{
+    gunner_.ship->banks[0].flags |= 0x10;  // "NotBolt"
+    const float point[3] = {0.0f, 0.0f, 1000.0f};
+    PhaserBeam* beam = fire(point);
+    ASSERT_NE(beam, nullptr);
+    EXPECT_FLOAT_EQ(beam->length, 10.0f);
+    float last = beam->end[2];
+    int frames = 0;
+    while ((beam->flags & kBeamLocked) == 0 && frames < 50) {
+        phaserUpdateAll();
+        EXPECT_GE(beam->end[2], last) << frames;
+        last = beam->end[2];
+        ++frames;
+    }
+    ASSERT_NE(beam->flags & kBeamLocked, 0u);
+    EXPECT_NE(beam->flags & kBeamReached, 0u);
+    EXPECT_GE(beam->end[2], 1500.0f) << "the frame that locks it may run past";
+    phaserUpdateAll();
+    EXPECT_FLOAT_EQ(beam->end[2], 1500.0f);
+    phaserUpdateAll();
+    EXPECT_FLOAT_EQ(beam->end[2], 1500.0f);
+    EXPECT_FLOAT_EQ(beam->length, 1500.0f - 11.0f);
+    EXPECT_EQ(phaserCount(), 1);
+    // The beam follows the ship: turned away past its arc, the beam breaks.
+    matRotationY(gunner_.ship->model->orientation, 1.0f);
+    phaserUpdateAll();
+    EXPECT_EQ(phaserCount(), 0);
+}
+
+TEST_F(PhaserBeamTest, AShieldWeaponSplitsOverTheFacings)
+{
+    weapontest::addShields(target_, 100.0f);
+    target_.ship->shieldFacings[3]->charge = 40.0f;  // the weakest
+    const float start[3] = {0.0f, 0.0f, 0.0f};
+    const float along[3] = {0.0f, 0.0f, 1.0f};
+    float distance = 0.0f;
+    // Struck on the hull, it still strikes the facings.
+    EXPECT_EQ(phaserHitShip(target_.ship, target_.ship->model, gunner_.ship, start, along, 1000.0f, 50.0f, 1.0f, 2,
+                            0, &distance, kBeamShieldWeapon),
+              2);
+    for (int i = 0; i < kShieldFacings; ++i) {
+        EXPECT_NEAR(target_.ship->shieldFacings[i]->charge, i == 3 ? 15.0f : 95.0f, 1e-3f) << i;
+    }
+    EXPECT_EQ(weapontest::hullLoss(target_), 0.0f);
+}
+
+TEST_F(PhaserBeamTest, FreedBeamsFillThePoolToSeventeen)
+{
+    PhaserBeam* beams[18];
+    for (PhaserBeam*& b : beams) {
+        b = phaserCreate(mount_);
+        ASSERT_NE(b, nullptr);
+        phaserLink(b);
+    }
+    EXPECT_EQ(phaserCount(), 18);
+    for (PhaserBeam* b : beams) {
+        phaserFree(b);
+    }
+    EXPECT_EQ(phaserCount(), 0);
+    EXPECT_EQ(phaserPoolCount(), 17);
+    PhaserBeam* again = phaserCreate(mount_);
+    EXPECT_EQ(phaserPoolCount(), 16) << "a new beam comes from the pool";
+    phaserLink(again);
+}
+
+TEST_F(PhaserBeamTest, TheTextureListLinesAreCutIntoTheirTokens)
+{
+    struct Case {
+        const char* line;
+        int result;
+        const char* name;
+        int pairs;
+        const char* lastAlpha;
+    };
+    const Case cases[] = {
+        {"Phaser: beam.pcx beama.pcx\n", 1, "Phaser", 1, "beama.pcx"},
+        {"Disruptor\tb.pcx:ba.pcx s.pcx sa.pcx e.pcx ea.pcx extra\r\n", 1, "Disruptor", 3, "ea.pcx"},
+        {"Odd b.pcx ba.pcx s.pcx\n", 1, "Odd", 1, "ba.pcx"},
+        {" \t: \r\n", 0, nullptr, 0, nullptr},
+        {"", 0, nullptr, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        PhaserTextureLine line;
+        ASSERT_EQ(phaserParseTextureLine(c.line, &line), c.result) << c.line;
+        if (c.result == 0) {
+            continue;
+        }
+        EXPECT_STREQ(line.name, c.name);
+        EXPECT_EQ(line.pairs, c.pairs);
+        EXPECT_STREQ(line.alpha[c.pairs - 1], c.lastAlpha);
+    }
+    const std::string longLine(400, 'x');
+    PhaserTextureLine line;
+    EXPECT_EQ(phaserParseTextureLine(longLine.c_str(), &line), 1);
+    EXPECT_EQ(std::string(line.name).size(), 255u) << "a line is at most 255 characters";
+}
+
+TEST_F(PhaserBeamTest, AMissingTextureListWarnsAndBeamsStillStrike)
+{
+    EXPECT_NE(testdebug::text.find("***   Warning   ***  Unable to open phasrtex.dat."), std::string::npos);
+    EXPECT_EQ(phaserFindTexture("Phaser"), nullptr);
+    EXPECT_NE(testdebug::text.find("Phaser object Phaser not found, returning default."), std::string::npos);
+    PhaserBeam* bolt = fire();
+    ASSERT_NE(bolt, nullptr);
+    EXPECT_EQ(bolt->texture, nullptr);
+    collisionPassBeams();
+    EXPECT_GT(weapontest::hullLoss(target_), 0.0f);
+}
+
+TEST_F(PhaserBeamTest, ADeadShipsBeamsEndOrFlyOn)
+{
+    PhaserBeam* bolt = fire();
+    gunner_.ship->banks[0].flags |= 0x10;
+    PhaserBeam* ray = fire();
+    ASSERT_NE(bolt, ray);
+    bolt->lastPassed = target_.ship;
+    phaserShipDied(gunner_.ship);
+    EXPECT_EQ(phaserCount(), 1) << "the continuous beam ended with its ship";
+    EXPECT_EQ(phaserNext(nullptr), bolt);
+    EXPECT_EQ(bolt->ship, nullptr);
+    phaserShipDied(target_.ship);
+    EXPECT_EQ(bolt->lastPassed, nullptr);
+}
+
+}  // namespace
