@@ -1,6 +1,7 @@
-// The demo ships through the real loader: their attack points are scanned and written beside the
-// ship files on the first load and read back, unchanged, on the next; the primary fire key then
-// ends a beam on the escort where those points aim.
+// The demo data through the real start-up readers and ship loader: the ship defaults file sets
+// every global and resolves the ships' systems; the attack points are scanned and written beside
+// the ship files on the first load and read back, unchanged, on the next; the primary fire key
+// then ends a beam on the escort where those points aim.
 #include "engine/math.h"
 #include "engine/object.h"
 #include "game/ai/targeting/aimpoint.h"
@@ -8,8 +9,10 @@
 #include "game/ai/targeting/attackpoint.h"
 #include "game/ai/targeting/firecontrol.h"
 #include "game/ai/targeting/mountchoice.h"
+#include "game/ai/targeting/resparams.h"
 #include "game/ai/targeting/targetinfo.h"
 #include "game/shell/keyfunc.h"
+#include "game/ship/damage_defaults.h"
 #include "game/ship/gunnery_fire.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
@@ -25,6 +28,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace {
@@ -35,7 +39,7 @@ struct DemoAttackPoints : ::testing::Test {
 
     void SetUp() override
     {
-        folder = testtmp::layOutDemo("demo_attack");
+        folder = testtmp::layOutDemo("demo_targeting");
         ASSERT_FALSE(folder.empty()) << "scripts/demo failed";
         mathInitTables();
         ASSERT_TRUE(testtmp::openDemoDatabase(folder));
@@ -49,6 +53,8 @@ struct DemoAttackPoints : ::testing::Test {
     {
         debug_set_output(saved);
         FreeAllAttackInfoLists();
+        FreeDefaultResourceParameters();
+        ResetResourceTuning();
         shipCatalogShutdown();
         testtmp::closeDemoDatabase();
     }
@@ -66,6 +72,50 @@ struct DemoAttackPoints : ::testing::Test {
         return n;
     }
 };
+
+using DemoResourceDefaults = DemoAttackPoints;
+
+TEST_F(DemoResourceDefaults, TheDemoFileSetsEveryGlobalAndResolvesTheShips)
+{
+    ReadResourceParametersFile();
+
+    EXPECT_NE(testdebug::text.find("Done reading"), std::string::npos) << testdebug::text;
+    EXPECT_EQ(testdebug::text.find("rror"), std::string::npos) << testdebug::text;
+    const RResourceTuning& t = ResourceTuning();
+    for (double v : {t.ScannerDist0, t.ScannerDist1, t.ScannerDist2, t.ScannerFloor, t.ScannerK,
+                     t.SensorThresholdForTransporters, t.MaxTractorRange, t.TractorDistance, t.SensorPrecision1,
+                     t.SensorPrecision2, t.ProbShipSeenIn1SecAtSensorPrecision1, t.ProbShipSeenIn1SecAtSensorPrecision2,
+                     t.ProbGlimpseOfShipLostIn1SecAtSensorPrecision1, t.ProbGlimpseOfShipLostIn1SecAtSensorPrecision2,
+                     t.AIProbShipSeenIn1SecAtSensorPrecision1, t.AIProbShipSeenIn1SecAtSensorPrecision2,
+                     t.AIProbGlimpseOfShipLostIn1SecAtSensorPrecision1,
+                     t.AIProbGlimpseOfShipLostIn1SecAtSensorPrecision2, t.MinimumSensorLevelForSeeingShips,
+                     t.SensorBoostForSeeingTractoredShips, t.SensorBoostForSeeingDamagedShips,
+                     t.SensorBoostForSeeingDamagedShipsDecayRate}) {
+        EXPECT_GT(v, 0.0);
+    }
+    EXPECT_NE(resourceFindDamageParameters("Hull"), nullptr);
+    ASSERT_NE(GetDefaultResourceParametersList(), nullptr);
+
+    const char* file = shipCatalogFileForName("TVS Vanguard");
+    ASSERT_NE(file, nullptr);
+    Ship* ship = loadShipSystems(file, 0.0f, 0.0f, 0.0f);
+    ASSERT_NE(ship, nullptr);
+    EXPECT_EQ(ship->tractorDistance, 300.0f);
+    std::function<void(const Resource*)> resolved = [&](const Resource* r) {
+        for (const ResourceFunction& f : r->functions) {
+            EXPECT_GE(f.plow, 0.0f) << r->name;
+        }
+        for (int32_t i = 0; i < r->numResources; ++i) {
+            resolved(r->subresources[i]);
+        }
+    };
+    for (int32_t i = 0; i < ship->resourceCount; ++i) {
+        resolved(ship->resources[i]);
+    }
+    EXPECT_EQ(shipFindResource(ship, "Phaser1")->functions[kResFunctionOutput].plow, 10.0f) << "leaf of Phasers";
+    EXPECT_EQ(shipFindResource(ship, "Phaser1")->targetingValue, 2.0f) << "targeting values set at load";
+
+}
 
 TEST_F(DemoAttackPoints, ScannedAndWrittenOnceThenReadBack)
 {
