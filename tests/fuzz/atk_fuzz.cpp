@@ -90,6 +90,11 @@ float resourceSecondsToFull(const Resource*)
     return 0.0f;
 }
 
+Object3D* shieldGetMesh(const Ship*)
+{
+    return nullptr;
+}
+
 int shipIsAlive(const Ship*)
 {
     return 1;

@@ -6,6 +6,7 @@
 #include "game/ai/targeting/weapons.h"
 #include "game/scene/lw.h"
 #include "game/ship/resource.h"
+#include "game/ship/shield.h"
 #include "game/ship/ship.h"
 
 #include <cmath>
@@ -247,11 +248,31 @@ int NearestSpotPolygon(const Ship* ship, const ResourceModelPart* location, cons
 
 Resource* GetShieldBetween(const double* point, const Ship* ship, const ResourceModelPart* location, int polygon)
 {
-    (void)point;
-    (void)polygon;
-    // Ships carry no shield mesh yet, so no section can lie between.
-    if (location == nullptr || ship == nullptr) {
+    Object3D* mesh = ship != nullptr ? shieldGetMesh(ship) : nullptr;
+    if (location == nullptr || mesh == nullptr) {
         return nullptr;
     }
-    return nullptr;
+    double v[3];
+    SpotViewpoint(ship, point, v);
+    double c[3];
+    LocationPointToWorld(ship, location, polygon, c);
+    const double d = distance3(c, v);
+    if (!(d > 0.0)) {
+        return nullptr;
+    }
+    const Vec3 o{static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2])};
+    const Vec3 u{static_cast<float>((c[0] - v[0]) / d), static_cast<float>((c[1] - v[1]) / d),
+                 static_cast<float>((c[2] - v[2]) / d)};
+    int hit = -1;
+    Object3D* node = nullptr;
+    {
+        const ScopedDetailModel attach(ship);
+        objRayIntersect(o, u, mesh, &hit, &node, kRayOptions);
+    }
+    // The mesh's per-polygon table names the section by its low byte.
+    if (hit < 0 || node != mesh || ship->shieldSections == nullptr || ship->shieldSectionMap == nullptr) {
+        return nullptr;
+    }
+    const int section = ship->shieldSectionMap[hit] & 0xFF;
+    return section < ship->shieldSectionCount ? ship->shieldSections[section] : nullptr;
 }

@@ -3,6 +3,7 @@
 #include "engine/object.h"
 #include "engine/poly.h"
 #include "game/ai/targeting/spots.h"
+#include "game/ship/shield.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
 #include "game/ship/weapon.h"
@@ -288,6 +289,59 @@ TEST_F(SpotChoice, NearestSpotsWithAndWithoutTheRay)
     const double below[3] = {0, -1000, 0};
     EXPECT_EQ(NearestVisibleSpotPolygon(&ship, &hull->modelParts[0], below, &distance), 5);
     EXPECT_EQ(NearestSpotPolygon(&ship, nullptr, p, &distance, relative), -1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SpotChoice, TheShieldSectionCrossedOnTheWay)
+{
+    // A shield mesh of the same faces at twice the size; faces 0 and 2 belong to section 1.
+    std::vector<Vec3> shellPoints;
+    for (const Vec3& p : points) {
+        shellPoints.push_back(Vec3{p.x * 2, p.y * 2, p.z * 2});
+    }
+    std::vector<Polygon> shellFaces = faces;
+    for (Polygon& f : shellFaces) {
+        f.flags = 0;
+    }
+    Object3D* shell = objNew();
+    shell->points = shellPoints.data();
+    shell->pointCount = 8;
+    shell->polygons = shellFaces.data();
+    shell->polygonCount = 6;
+    ShieldRecord record{shell, &ship};
+    uint8_t map[6] = {1, 0, 1, 0, 0, 0};
+    Resource* sections[2] = {resourceNew("ShieldAft", 0, 0.0f, 1.0f, nullptr, nullptr),
+                             resourceNew("ShieldFore", 0, 0.0f, 1.0f, nullptr, nullptr)};
+    EXPECT_EQ(GetShieldBetween(nullptr, &ship, &hull->modelParts[0], 0), nullptr) << "no shield mesh";
+    ship.shieldRecord = &record;
+    ship.shieldSectionMap = map;
+    ship.shieldSections = sections;
+    ship.shieldSectionCount = 2;
+    const double ahead[3] = {0, 0, 1000};
+    const double below[3] = {0, -1000, 0};
+    EXPECT_EQ(GetShieldBetween(ahead, &ship, &hull->modelParts[0], 0), sections[1]);
+    EXPECT_EQ(GetShieldBetween(below, &ship, &hull->modelParts[0], 5), sections[0]);
+    EXPECT_EQ(GetShieldBetween(ahead, &ship, nullptr, 0), nullptr);
+
+    const double forward[3] = {0, 0, 1};
+    AttackInfo a(&ship, forward, 1000.0);
+    ASSERT_NE(a.entries, nullptr);
+    EXPECT_EQ(a.entries->shield, 1) << "the hull's spot behind the fore section";
+    EXPECT_EQ(a.AverageShieldEfficiency(&ship), 1.0);
+
+    ship.shieldRecord = nullptr;
+    ship.shieldSectionMap = nullptr;
+    ship.shieldSections = nullptr;
+    ship.shieldSectionCount = 0;
+    resourceFree(sections[0]);
+    resourceFree(sections[1]);
+    shell->points = nullptr;
+    shell->polygons = nullptr;
+    shell->pointCount = shell->polygonCount = 0;
+    objFree(shell);
 }
 
 }  // namespace
