@@ -9,11 +9,9 @@
 
 namespace {
 
-constexpr int kPrimary = 0;
 constexpr int kSecondary = 1;
 constexpr int kHeavy = 2;
 
-double g_next_beam = 1.0;
 double g_next_torpedo = 2.0;
 double g_next_shell = 6.0;
 
@@ -56,10 +54,7 @@ void showcaseFire(Ship* warship, double t)
     if (warship == nullptr || warship->model == nullptr || escort == nullptr) {
         return;
     }
-    if (t >= g_next_beam) {
-        g_next_beam = t + 0.8;
-        fireBankAt(warship, kPrimary, escort);
-    }
+    // The primary is the fire key's (firecontrol.cpp).
     if (t >= g_next_torpedo) {
         g_next_torpedo = t + 2.5;
         fireBankAt(warship, kSecondary, escort);
