@@ -512,3 +512,34 @@ TEST_F(FireControl, TheConesEdgeFires)
 }
 
 }  // namespace
+
+namespace {
+
+int refuseUse(Resource*, int)
+{
+    return 1;
+}
+
+TEST_F(FireControl, BlindPrimaryPassesOverARefusingMountAndReadinessWaits)
+{
+    WeaponBank& bank = addBank(0, 2);
+    bank.mounts[0].resource->useCallback = refuseUse;
+    FireWeaponClasses(me, 0x21);
+    EXPECT_FALSE(fired(bank.mounts[0]));
+    EXPECT_TRUE(fired(bank.mounts[1]));
+
+    // Both mounts charging, the sooner done in 2 s: ready within 3 s, not within 1 s.
+    for (int i = 0; i < 2; ++i) {
+        Resource* r = bank.mounts[i].resource;
+        r->flags |= kResCharging;
+        r->chargeRate = 1.0f;
+        r->maxCharge = i == 0 ? 4.0f : 2.0f;
+        r->charge = 0.0f;
+    }
+    WeaponClassSet set{};
+    EXPECT_EQ(GetWeaponClassesReadyWithin(me, 0x21, 1.0, &set), 0);
+    EXPECT_EQ(GetWeaponClassesReadyWithin(me, 0x21, 3.0, &set), 1);
+    EXPECT_EQ(set.ready[0], 1);
+}
+
+}  // namespace
