@@ -24,6 +24,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 
@@ -540,6 +541,24 @@ TEST_F(FireControl, BlindPrimaryPassesOverARefusingMountAndReadinessWaits)
     EXPECT_EQ(GetWeaponClassesReadyWithin(me, 0x21, 1.0, &set), 0);
     EXPECT_EQ(GetWeaponClassesReadyWithin(me, 0x21, 3.0, &set), 1);
     EXPECT_EQ(set.ready[0], 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FireControl, AProjectileThatLivesNoLongerThanAStepIsFiredStraight)
+{
+    WeaponBank& bank = addBank(1, 1, kBankProjectile);
+    WeaponMount& m = bank.mounts[0];
+    bank.pulseDuration = 10;  // under one 1/60 s step: no lead step at all
+    const double point[3] = {0.0, 0.0, 1000.0};
+    ASSERT_EQ(FireMountAtTarget(me, &m, foe, point, 0, 1), 1);
+    EXPECT_NEAR(m.aim[2], 1.0f, 1e-3) << "straight at the point";
+    std::memset(m.aim, 0, sizeof m.aim);
+    bank.pulseDuration = 0;
+    EXPECT_EQ(FireMountAtTarget(me, &m, foe, point, 0, 1), 0) << "the reach test refuses a lifetime of 0";
+    EXPECT_EQ(FireMountAtTarget(me, &m, foe, point, 0, 0), 1);
 }
 
 }  // namespace
