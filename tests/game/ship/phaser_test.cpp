@@ -29,23 +29,10 @@ protected:
     }
     void TearDown() override
     {
-        phaserShutdown();
-        weapontest::release(gunner_);
-        weapontest::release(target_);
-        shipFreeAll();
-        shipReleaseFreed();
-        eventQueueFree();
-        mainResetFrameState();
+        weapontest::freeWorld({&gunner_, &target_});
         debug_set_output(nullptr);
-        testclock::uninstall();
     }
-    PhaserBeam* fire(const float* target = nullptr)
-    {
-        gunner_.arc->charge = gunner_.arc->maxCharge;
-        shipFireWeapon(gunner_.ship, 0, 0, nullptr, target);
-        EXPECT_EQ(weaponUseStep(mount_->resource, 0, 0), 1);
-        return phaserNext(nullptr);
-    }
+    PhaserBeam* fire(const float* target = nullptr) { return weapontest::fireBeam(gunner_, mount_, target); }
 
     weapontest::Armed gunner_;
     weapontest::Armed target_;

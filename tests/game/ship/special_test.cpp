@@ -23,15 +23,7 @@ protected:
     }
     void TearDown() override
     {
-        specialObjectsFree();
-        specialObjectsReset();
-        weapontest::release(owner_);
-        weapontest::release(target_);
-        shipFreeAll();
-        shipReleaseFreed();
-        eventQueueFree();
-        mainResetFrameState();
-        testclock::uninstall();
+        weapontest::freeWorld({&owner_, &target_});
     }
 
     weapontest::Armed owner_;
