@@ -682,6 +682,9 @@ Ship* loadShipSystems(const char* file, float x, float y, float z)
     win_status_bar_set(0.75f, __FILE__, __LINE__, 0);
     soundContinueAll();
     finishMounts(ship);
+    // The mounts come from the model's surfaces, which are read after the systems were linked
+    // above: link them to their weapons now that they exist.
+    shipLinkWeaponMounts(ship);
     placeShip(ship, x, y, z);
     loadIcon(ship);
     shipSetReportSuppression(0);
