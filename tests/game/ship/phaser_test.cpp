@@ -9,6 +9,9 @@
 #include "game/ship/collision_pass.h"
 #include "tests/game/ship/weapon_fixture.h"
 #include "tests/support/debug_capture.h"
+#include "tests/support/scratch.h"
+#include "game/shell/datafile.h"
+#include "zwk/db.h"
 #include "zwk/debug.h"
 
 namespace {
@@ -165,6 +168,25 @@ TEST_F(PhaserBeamTest, AMissingTextureListWarnsAndBeamsStillStrike)
     EXPECT_EQ(bolt->texture, nullptr);
     collisionPassBeams();
     EXPECT_GT(weapontest::hullLoss(target_), 0.0f);
+}
+
+TEST_F(PhaserBeamTest, TheTextureListIsNewestFirstAndItsLastLineIsTheDefault)
+{
+    const std::filesystem::path dir = testtmp::freshDir("phasrtex");
+    testtmp::writeFile(dir / "patch" / "phasrtex.dat", "Phaser: beam.pcx beama.pcx\n\nDisruptor b.pcx ba.pcx s.pcx sa.pcx\n");
+    ASSERT_TRUE(testtmp::openPatchDatabase(dir));
+    phaserInit();
+    db_shutdown();
+    mainResolvePathReset();
+    PhaserTexture* first = phaserFindTexture("phaser");
+    ASSERT_NE(first, nullptr);
+    EXPECT_STREQ(first->name, "Phaser");
+    PhaserTexture* fallback = phaserFindTexture("Lance");
+    ASSERT_NE(fallback, nullptr);
+    EXPECT_STREQ(fallback->name, "Disruptor") << "the file's last line";
+    EXPECT_EQ(fallback->next, first);
+    EXPECT_EQ(first->quadCount, 2) << "no glow texture was found";
+    EXPECT_EQ(phaserFindTexture(""), fallback);
 }
 
 TEST_F(PhaserBeamTest, ADeadShipsBeamsEndOrFlyOn)
