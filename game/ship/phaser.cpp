@@ -587,7 +587,9 @@ void phaserShipDied(Ship* ship)
             if ((beam->flags & kBeamContinuous) != 0) {
                 phaserFree(beam);
             } else {
+                // The mount goes with its ship: the bolt flies on without either.
                 beam->ship = nullptr;
+                beam->mount = nullptr;
             }
         }
         beam = next;

@@ -680,6 +680,7 @@ void shotShipDied(Ship* ship)
         for (Shot* s = list; s != nullptr; s = s->next) {
             if (s->owner == ship) {
                 s->owner = nullptr;
+                s->mount = nullptr;
             }
             if (s->ignored == ship) {
                 s->ignored = nullptr;

@@ -200,6 +200,9 @@ TEST_F(PhaserBeamTest, ADeadShipsBeamsEndOrFlyOn)
     EXPECT_EQ(phaserCount(), 1) << "the continuous beam ended with its ship";
     EXPECT_EQ(phaserNext(nullptr), bolt);
     EXPECT_EQ(bolt->ship, nullptr);
+    EXPECT_EQ(bolt->mount, nullptr) << "the mount went with its ship";
+    phaserUpdateAll();
+    phaserDrawAll();
     phaserShipDied(target_.ship);
     EXPECT_EQ(bolt->lastPassed, nullptr);
 }
