@@ -29,6 +29,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
 #include <strings.h>
 
 namespace {
@@ -40,13 +41,12 @@ constexpr float kBoltLength = 800.0f;
 constexpr float kOvershoot = 500.0f;
 constexpr int kTableSize = 512;
 
-// Bank attribute bits the beams read.
-constexpr uint32_t kBankShieldWeapon = 0x1;
-constexpr uint32_t kBankBrownOut = 0x2;
-constexpr uint32_t kBankRadiation = 0x4;
-constexpr uint32_t kBankBreakdownStress = 0x8;
-constexpr uint32_t kBankNotBolt = 0x10;
-constexpr uint32_t kBankBleedThrough = 0x4000;
+constexpr WeaponFlagMap kBeamAttributes[] = {
+    {kWeaponNotBolt, kBeamContinuous},
+    {kWeaponShieldWeapon, kBeamShieldWeapon},
+    {kWeaponRadiation, kBeamRadiation},
+    {kWeaponBleedThrough, kBeamBleedThrough},
+};
 
 PhaserBeam* g_beams = nullptr;
 PhaserBeam* g_pool = nullptr;
@@ -167,37 +167,11 @@ bool remoteAttacker(const Ship* attacker)
 void shieldWeaponStrike(Ship* ship, Ship* attacker, float amount, int damageType, uint32_t flags, float distance)
 {
     const bool remote = remoteAttacker(attacker);
-    float last = distance;
     int weakest = 0;
+    float overflow = 0.0f;
+    float last = distance;
     if ((flags & kBeamDamageDealt) == 0) {
-        Resource* weakestFacing = nullptr;
-        float lowest = 1e20f;
-        for (int i = 0; i < kShieldFacings; ++i) {
-            Resource* f = ship->shieldFacings[i];
-            if (f != nullptr && f->charge > 0.0f && f->charge < lowest) {
-                lowest = f->charge;
-                weakestFacing = f;
-                weakest = i;
-            }
-        }
-        bool any = false;
-        for (int i = 0; i < kShieldFacings; ++i) {
-            Resource* f = ship->shieldFacings[i];
-            if (f == nullptr) {
-                continue;
-            }
-            any = true;
-            last = amount * (f == weakestFacing ? 0.5f : 0.1f);
-            if (!remote) {
-                shieldTakeHit(f, last);
-            }
-        }
-        if (!any && ship->shields != nullptr) {
-            last = amount * 0.5f;
-            if (!remote) {
-                shieldTakeHit(ship->shields, last);
-            }
-        }
+        last = weaponShieldSplit(ship, amount, 1, remote ? 0 : 1, &weakest, &overflow);
     }
     if (!remote) {
         shieldAddGlow(ship, weakest, ship == shipGetPlayer() ? 47 : 43, last);
@@ -303,21 +277,15 @@ PhaserBeam* phaserCreate(WeaponMount* mount)
     std::memset(static_cast<void*>(beam), 0, sizeof *beam);
     beam->texture = static_cast<PhaserTexture*>(bank->beamTexture);
     beam->targetShip = ship->targetKind == 1 ? ship->targetShip : nullptr;
-    if ((bank->flags & kBankBrownOut) != 0) {
+    if ((bank->flags & kWeaponBrownOut) != 0) {
         shipBrownOut(ship);
     }
-    if ((bank->flags & kBankBreakdownStress) != 0) {
+    if ((bank->flags & kWeaponBreakdownStress) != 0) {
         shipAddBreakdownRisk(ship, 0.02);
     }
-    beam->flags = (bank->flags & kBankNotBolt) != 0 ? kBeamContinuous : kBeamBolt;
-    if ((bank->flags & kBankShieldWeapon) != 0) {
-        beam->flags |= kBeamShieldWeapon;
-    }
-    if ((bank->flags & kBankRadiation) != 0) {
-        beam->flags |= kBeamRadiation;
-    }
-    if ((bank->flags & kBankBleedThrough) != 0) {
-        beam->flags |= kBeamBleedThrough;
+    beam->flags = weaponTranslateFlags(bank->flags, kBeamAttributes, static_cast<int>(std::size(kBeamAttributes)));
+    if ((beam->flags & kBeamContinuous) == 0) {
+        beam->flags |= kBeamBolt;
     }
     beam->length = (beam->flags & kBeamContinuous) != 0 ? kContinuousLength : kBoltLength;
     weaponMountWorldPosition(mount, beam->start);
@@ -619,7 +587,9 @@ void phaserShipDied(Ship* ship)
             if ((beam->flags & kBeamContinuous) != 0) {
                 phaserFree(beam);
             } else {
+                // The mount goes with its ship: the bolt flies on without either.
                 beam->ship = nullptr;
+                beam->mount = nullptr;
             }
         }
         beam = next;

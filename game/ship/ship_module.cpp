@@ -685,6 +685,9 @@ Ship* loadShipSystems(const char* file, float x, float y, float z)
     // and each bank to its arc groups.
     shipLinkWeaponMounts(ship);
     finishMounts(ship);
+    // The mounts come from the model's surfaces, which are read after the systems were linked
+    // above: link them to their weapons now that they exist.
+    shipLinkWeaponMounts(ship);
     placeShip(ship, x, y, z);
     loadIcon(ship);
     shipSetReportSuppression(0);

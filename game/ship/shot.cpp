@@ -34,6 +34,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <strings.h>
 #include <vector>
 
@@ -74,13 +75,11 @@ Shot* g_shots = nullptr;
 Shot* g_new_shots = nullptr;
 double g_shot_light = 1.0;
 
-// Bank attribute bits the shots read.
-constexpr uint32_t kBankShieldWeapon = 0x1;
-constexpr uint32_t kBankRadiation = 0x4;
-constexpr uint32_t kBankSeeking = 0x20;
-constexpr uint32_t kBankDissipating = 0x1000;
-constexpr uint32_t kBankBleedThrough = 0x4000;
-constexpr uint32_t kBankSubmunitions = 0x8000;
+constexpr WeaponFlagMap kShotAttributes[] = {
+    {kWeaponDissipating, kShotDissipating}, {kWeaponBleedThrough, kShotBleedThrough},
+    {kWeaponSubmunitions, kShotSubmunitions}, {kWeaponShieldWeapon, kShotShieldWeapon},
+    {kWeaponRadiation, kShotRadiation},
+};
 
 SpriteAnim* findSpriteSet(const char* name)
 {
@@ -383,24 +382,12 @@ Shot* shotCreate(WeaponMount* mount)
         shot->velocity[i] = shot->aim[i] * shot->speed;
         shot->direction[i] = shot->aim[i];
     }
-    if ((bank->flags & kBankSeeking) != 0) {
+    if ((bank->flags & kWeaponSeeking) != 0) {
         CreatePhotonAI(shot, owner->targetKind == 1 ? owner->targetShip : nullptr, mount);
     }
-    if ((bank->flags & kBankDissipating) != 0) {
-        shot->flags |= kShotDissipating;
-    }
-    if ((bank->flags & kBankBleedThrough) != 0) {
-        shot->flags |= kShotBleedThrough;
-    }
-    if ((bank->flags & kBankSubmunitions) != 0) {
-        shot->flags |= kShotSubmunitions;
+    shot->flags |= static_cast<uint8_t>(weaponTranslateFlags(bank->flags, kShotAttributes, static_cast<int>(std::size(kShotAttributes))));
+    if ((shot->flags & kShotSubmunitions) != 0) {
         shot->submunitions = kSubmunitionCount;
-    }
-    if ((bank->flags & kBankShieldWeapon) != 0) {
-        shot->flags |= kShotShieldWeapon;
-    }
-    if ((bank->flags & kBankRadiation) != 0) {
-        shot->flags |= kShotRadiation;
     }
     shot->colourIndex = 0;
     linkAtHead(g_new_shots, shot);
@@ -492,30 +479,10 @@ namespace {
 
 void shieldWeaponShot(Ship* ship, Shot* shot, float amount, bool local)
 {
-    float last = amount;
     int weakest = 0;
     float overflow = 0.0f;
+    const float last = weaponShieldSplit(ship, amount, 0, local ? 1 : 0, &weakest, &overflow);
     if (local) {
-        Resource* weakestFacing = nullptr;
-        float lowest = 1e20f;
-        for (int i = 0; i < kShieldFacings; ++i) {
-            Resource* f = ship->shieldFacings[i];
-            if (f != nullptr && f->charge < lowest) {
-                lowest = f->charge;
-                weakestFacing = f;
-                weakest = i;
-            }
-        }
-        for (int i = 0; i < kShieldFacings; ++i) {
-            Resource* f = ship->shieldFacings[i];
-            if (f == nullptr) {
-                continue;
-            }
-            last = amount * (f == weakestFacing ? 0.5f : 0.1f);
-            const float before = f->charge;
-            shieldTakeHit(f, last);
-            overflow += last - (before - f->charge);
-        }
         shieldAddGlow(ship, weakest, 70, last);
     }
     if (overflow > 0.0f) {
@@ -713,6 +680,7 @@ void shotShipDied(Ship* ship)
         for (Shot* s = list; s != nullptr; s = s->next) {
             if (s->owner == ship) {
                 s->owner = nullptr;
+                s->mount = nullptr;
             }
             if (s->ignored == ship) {
                 s->ignored = nullptr;

@@ -13,7 +13,7 @@ constexpr int kSecondary = 1;
 constexpr int kHeavy = 2;
 
 double g_next_torpedo = 2.0;
-double g_next_shell = 6.0;
+double g_next_shell = 3.0;
 
 Ship* findEscort()
 {

@@ -20,23 +20,9 @@ protected:
     }
     void TearDown() override
     {
-        phaserShutdown();
-        for (weapontest::Armed* a : {&gunner_, &far_, &near_}) {
-            weapontest::release(*a);
-        }
-        shipFreeAll();
-        shipReleaseFreed();
-        eventQueueFree();
-        mainResetFrameState();
-        testclock::uninstall();
+        weapontest::freeWorld({&gunner_, &far_, &near_});
     }
-    PhaserBeam* fire()
-    {
-        gunner_.arc->charge = gunner_.arc->maxCharge;
-        shipFireWeapon(gunner_.ship, 0, 0, nullptr, nullptr);
-        weaponUseStep(mount_->resource, 0, 0);
-        return phaserNext(nullptr);
-    }
+    PhaserBeam* fire() { return weapontest::fireBeam(gunner_, mount_); }
 
     weapontest::Armed gunner_;
     weapontest::Armed far_;

@@ -50,20 +50,12 @@ protected:
     void TearDown() override
     {
         shotShutdown();
-        specialObjectsFree();
-        specialObjectsReset();
-        weapontest::release(gunner_);
-        weapontest::release(target_);
-        shipFreeAll();
-        shipReleaseFreed();
-        eventQueueFree();
-        mainResetFrameState();
+        weapontest::freeWorld({&gunner_, &target_});
         lightShutdown();
         textureFreeAll();
         engineResetCallbacks();
         db_shutdown();
         mainResolvePathReset();
-        testclock::uninstall();
     }
     // A shot of the gunner's torpedo bank, flying from the next update on.
     Shot* fire()

@@ -23,15 +23,7 @@ protected:
     }
     void TearDown() override
     {
-        specialObjectsFree();
-        specialObjectsReset();
-        weapontest::release(owner_);
-        weapontest::release(target_);
-        shipFreeAll();
-        shipReleaseFreed();
-        eventQueueFree();
-        mainResetFrameState();
-        testclock::uninstall();
+        weapontest::freeWorld({&owner_, &target_});
     }
 
     weapontest::Armed owner_;
@@ -88,6 +80,18 @@ TEST_F(SpecialWeaponTest, AShellTakesHitsUntilOneExceedsIt)
     owner_.arc->output = 100.0f;
     ASSERT_EQ(weaponFireGDDS(m, 0), 1);
     EXPECT_FLOAT_EQ(gddsGetRadius(owner_.ship), owner_.ship->radius);
+    gddsDrawAll();
+    const auto* drawn = static_cast<const CGDDS*>(owner_.ship->gdds);
+    for (const Object3D* tendril : drawn->tendrils) {
+        ASSERT_NE(tendril, nullptr);
+        EXPECT_GT(tendril->polygonCount, 0);
+        EXPECT_LE(tendril->polygonCount, 64);
+        for (int32_t i = 0; i < 4 * tendril->polygonCount; ++i) {
+            // Every corner lies near the shell's sphere, within a quad's half-width of it.
+            const Vec3 p = tendril->points[i];
+            EXPECT_NEAR(vecLength(p), owner_.ship->radius, 3.7f);
+        }
+    }
     EXPECT_FLOAT_EQ(gddsAbsorb(owner_.ship, 60.0f), 0.0f);
     const auto* shell = static_cast<const CGDDS*>(owner_.ship->gdds);
     ASSERT_NE(shell, nullptr);
