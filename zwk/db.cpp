@@ -1092,6 +1092,27 @@ DbFile* db_fopen(const char* name, const char* mode)
     return file;
 }
 
+int db_prepare_write(const char* name)
+{
+    DbDatabase* database = g_current;
+    LookupName n{};
+    char path[kPathMax];
+    if (database == nullptr || name == nullptr || database->patch == nullptr ||
+        !split_name("db_prepare_write", name, n) || !disk_path(database, n, path)) {
+        return -1;
+    }
+    std::error_code ec;
+    const std::filesystem::path file(path);
+    if (file.has_parent_path()) {
+        std::filesystem::create_directories(file.parent_path(), ec);
+    }
+    if (std::filesystem::exists(file, ec)) {
+        std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                                     std::filesystem::perm_options::add, ec);
+    }
+    return ec ? -1 : 0;
+}
+
 int db_fclose(DbFile* file)
 {
     if (file == nullptr || !file->in_use) {

@@ -97,6 +97,9 @@ int db_find_entry(const char* path, DbEntry* entry);
 
 // Open files.
 DbFile* db_fopen(const char* name, const char* mode);
+// Before writing a loose file: makes the folders of its path in the patch folder and makes an
+// existing copy writable. 0, or -1 when the name is refused or a step fails.
+int db_prepare_write(const char* name);
 int db_fclose(DbFile* file);
 size_t db_fread(void* buffer, size_t item_size, size_t count, DbFile* file);
 int db_fgetc(DbFile* file);

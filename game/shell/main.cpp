@@ -38,6 +38,7 @@
 #include "game/shell/space_sound.h"
 #include "game/shell/audio.h"
 #include "game/shell/debrief.h"
+#include "game/ship/gunnery_fire.h"
 #include "game/ship/ship.h"
 #include "game/ship/ship_module.h"
 #include "game/sound/acm.h"
@@ -235,6 +236,7 @@ void startUp(int argc, char** argv, bool* usage_return)
     screen_set_palette_hook(mainScreenRestored);
     interpretSetOutputHook(win_debug_window);
     interpretSetPathHook(mainResolvePath);
+    shipSetFireService(shipFireInGunneryArc);
     mainInstallViewHooks();
     color_set_name_mapper(mainResolvePath);
     db_set_allocators(std::malloc, strdup, std::free);

@@ -104,10 +104,12 @@ void runPass()
         int count = 0;
         for (Ship* s = shipNext(nullptr); s != nullptr; s = shipNext(s)) {
             if ((s->flags & kNeverStruck) != 0 || s == owner || s->model == nullptr ||
-                strcasecmp(s->name, "external camera") == 0 || !sameLocation(s, sector, system)) {
+                !sameLocation(s, sector, system)) {
                 continue;
             }
-            if (segmentHitsSphere(p, direction, length, s->model->position, reach(s)) == 0) {
+            // The name is compared last: few ships are within reach of a segment.
+            if (segmentHitsSphere(p, direction, length, s->model->position, reach(s)) == 0 ||
+                strcasecmp(s->name, "external camera") == 0) {
                 continue;
             }
             int at = count;

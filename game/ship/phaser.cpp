@@ -1,5 +1,6 @@
 #include "game/ship/phaser.h"
 
+#include "engine/array.h"
 #include "engine/light.h"
 #include "engine/math.h"
 #include "engine/object.h"
@@ -9,6 +10,7 @@
 #include "game/scene/fire.h"
 #include "game/shell/eventq.h"
 #include "game/shell/main.h"
+#include "game/shell/datafile.h"
 #include "game/shell/tracked.h"
 #include "game/ship/breakdwn.h"
 #include "game/ship/damage.h"
@@ -18,6 +20,8 @@
 #include "game/ship/ship_callbacks.h"
 #include "game/ship/weapon.h"
 #include "game/sound/soundfx.h"
+#include "game/space/location.h"
+#include "zwk/db.h"
 #include "zwk/debug.h"
 
 #include <cmath>
@@ -25,6 +29,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
 #include <strings.h>
 
 namespace {
@@ -36,13 +41,12 @@ constexpr float kBoltLength = 800.0f;
 constexpr float kOvershoot = 500.0f;
 constexpr int kTableSize = 512;
 
-// Bank attribute bits the beams read.
-constexpr uint32_t kBankShieldWeapon = 0x1;
-constexpr uint32_t kBankBrownOut = 0x2;
-constexpr uint32_t kBankRadiation = 0x4;
-constexpr uint32_t kBankBreakdownStress = 0x8;
-constexpr uint32_t kBankNotBolt = 0x10;
-constexpr uint32_t kBankBleedThrough = 0x4000;
+constexpr WeaponFlagMap kBeamAttributes[] = {
+    {kWeaponNotBolt, kBeamContinuous},
+    {kWeaponShieldWeapon, kBeamShieldWeapon},
+    {kWeaponRadiation, kBeamRadiation},
+    {kWeaponBleedThrough, kBeamBleedThrough},
+};
 
 PhaserBeam* g_beams = nullptr;
 PhaserBeam* g_pool = nullptr;
@@ -163,37 +167,11 @@ bool remoteAttacker(const Ship* attacker)
 void shieldWeaponStrike(Ship* ship, Ship* attacker, float amount, int damageType, uint32_t flags, float distance)
 {
     const bool remote = remoteAttacker(attacker);
-    float last = distance;
     int weakest = 0;
+    float overflow = 0.0f;
+    float last = distance;
     if ((flags & kBeamDamageDealt) == 0) {
-        Resource* weakestFacing = nullptr;
-        float lowest = 1e20f;
-        for (int i = 0; i < kShieldFacings; ++i) {
-            Resource* f = ship->shieldFacings[i];
-            if (f != nullptr && f->charge > 0.0f && f->charge < lowest) {
-                lowest = f->charge;
-                weakestFacing = f;
-                weakest = i;
-            }
-        }
-        bool any = false;
-        for (int i = 0; i < kShieldFacings; ++i) {
-            Resource* f = ship->shieldFacings[i];
-            if (f == nullptr) {
-                continue;
-            }
-            any = true;
-            last = amount * (f == weakestFacing ? 0.5f : 0.1f);
-            if (!remote) {
-                shieldTakeHit(f, last);
-            }
-        }
-        if (!any && ship->shields != nullptr) {
-            last = amount * 0.5f;
-            if (!remote) {
-                shieldTakeHit(ship->shields, last);
-            }
-        }
+        last = weaponShieldSplit(ship, amount, 1, remote ? 0 : 1, &weakest, &overflow);
     }
     if (!remote) {
         shieldAddGlow(ship, weakest, ship == shipGetPlayer() ? 47 : 43, last);
@@ -220,18 +198,18 @@ void phaserInit()
         g_cosine[i] = static_cast<float>(std::cos(a));
     }
     phaserShutdown();
-    std::FILE* file = trackedFopen("phasrtex.dat", "r", __FILE__, __LINE__);
+    DbFile* file = trackedDbOpen(mainResolvePath("phasrtex.dat"), "r", __FILE__, __LINE__);
     if (file == nullptr) {
         debug_print("***   Warning   ***  Unable to open phasrtex.dat.\n");
     } else {
         char line[256];
-        while (std::fgets(line, sizeof line, file) != nullptr) {
+        while (db_fgets(line, sizeof line, file) != nullptr) {
             PhaserTextureLine parsed;
             if (phaserParseTextureLine(line, &parsed) != 0) {
                 addTexture(parsed);
             }
         }
-        trackedFclose(file);
+        trackedDbClose(file);
     }
     shipAddDiedCallback(shipDied);
     shipAddDeleteCallback(shipDied);
@@ -299,21 +277,15 @@ PhaserBeam* phaserCreate(WeaponMount* mount)
     std::memset(static_cast<void*>(beam), 0, sizeof *beam);
     beam->texture = static_cast<PhaserTexture*>(bank->beamTexture);
     beam->targetShip = ship->targetKind == 1 ? ship->targetShip : nullptr;
-    if ((bank->flags & kBankBrownOut) != 0) {
+    if ((bank->flags & kWeaponBrownOut) != 0) {
         shipBrownOut(ship);
     }
-    if ((bank->flags & kBankBreakdownStress) != 0) {
+    if ((bank->flags & kWeaponBreakdownStress) != 0) {
         shipAddBreakdownRisk(ship, 0.02);
     }
-    beam->flags = (bank->flags & kBankNotBolt) != 0 ? kBeamContinuous : kBeamBolt;
-    if ((bank->flags & kBankShieldWeapon) != 0) {
-        beam->flags |= kBeamShieldWeapon;
-    }
-    if ((bank->flags & kBankRadiation) != 0) {
-        beam->flags |= kBeamRadiation;
-    }
-    if ((bank->flags & kBankBleedThrough) != 0) {
-        beam->flags |= kBeamBleedThrough;
+    beam->flags = weaponTranslateFlags(bank->flags, kBeamAttributes, static_cast<int>(std::size(kBeamAttributes)));
+    if ((beam->flags & kBeamContinuous) == 0) {
+        beam->flags |= kBeamBolt;
     }
     beam->length = (beam->flags & kBeamContinuous) != 0 ? kContinuousLength : kBoltLength;
     weaponMountWorldPosition(mount, beam->start);
@@ -486,7 +458,120 @@ void phaserUpdateAll()
     }
 }
 
-void phaserDrawAll() {}
+namespace {
+
+// One render object serves every beam: two crossed quads along the segment, rebuilt in world
+// coordinates for each beam as it is drawn.
+Object3D* g_beam_object = nullptr;
+
+Object3D* beamObject()
+{
+    if (g_beam_object != nullptr) {
+        return g_beam_object;
+    }
+    Object3D* node = objNew();
+    if (node == nullptr) {
+        return nullptr;
+    }
+    node->pointCount = node->loadedPointCount = 8;
+    node->points = pointArrayNew(8);
+    node->pointAlpha = static_cast<float*>(std::calloc(8, sizeof(float)));
+    static const uint16_t kQuads[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+    node->pointIndexHeapSize = sizeof kQuads;
+    node->pointIndexHeap = byteArrayNew(node->pointIndexHeapSize);
+    node->polygonCount = node->loadedPolygonCount = 2;
+    node->polygons = polygonArrayNew(2);
+    if (node->points == nullptr || node->pointAlpha == nullptr || node->pointIndexHeap == nullptr ||
+        node->polygons == nullptr) {
+        objFree(node);
+        return nullptr;
+    }
+    std::memcpy(node->pointIndexHeap, kQuads, sizeof kQuads);
+    auto* indices = reinterpret_cast<uint16_t*>(node->pointIndexHeap);
+    for (int i = 0; i < 8; ++i) {
+        node->pointAlpha[i] = 1.0f;
+    }
+    for (int i = 0; i < 2; ++i) {
+        Polygon& p = node->polygons[i];
+        p.pointIndices = indices + 4 * i;
+        p.vertexCount = 4;
+        p.shading = 2;
+        p.alpha = 1.0f;
+        p.diffuse = 1.0f;
+        p.luminosity = 1.0f;
+        p.flags |= kPolyLuminous | kPolyDoubleSided;
+    }
+    node->visibility = 1.0f;
+    node->lightFactor = 1.0f;
+    g_beam_object = node;
+    return node;
+}
+
+void drawBeam(Object3D* node, const PhaserBeam* beam)
+{
+    const bool bolt = (beam->flags & kBeamBolt) != 0;
+    const bool wide = (beam->flags & kBeamBleedThrough) != 0;
+    const float widths[2] = {bolt ? 8.0f : wide ? 2.890625f : 2.3125f, bolt ? 8.0f : wide ? 3.4882813f : 2.890625f};
+    const Vec3 along{beam->direction[0], beam->direction[1], beam->direction[2]};
+    Vec3 across[2];
+    vecAnyPerpendicular(across[0], along);
+    vecCross(across[1], along, across[0]);
+    // The pair turns about the beam with the table angle of its age.
+    const int turn = beam->elapsed & (kTableSize - 1);
+    // Points about the segment's middle, where the object stands, so that its bound is right.
+    Vec3 half{beam->end[0] - beam->start[0], beam->end[1] - beam->start[1], beam->end[2] - beam->start[2]};
+    vecScale(half, half, 0.5f);
+    Vec3 back = half;
+    vecNegate(back);
+    node->position = Vec3{beam->start[0] + half.x, beam->start[1] + half.y, beam->start[2] + half.z};
+    for (int q = 0; q < 2; ++q) {
+        Vec3 side = across[q];
+        vecRotateAxisAngle(side, along, std::atan2(g_sine[turn], g_cosine[turn]));
+        vecScale(side, side, widths[q] * 0.5f);
+        Vec3* p = node->points + 4 * q;
+        vecAdd(p[0], back, side);
+        vecAdd(p[1], half, side);
+        p[2] = half;
+        vecSubtract(p[2], side);
+        p[3] = back;
+        vecSubtract(p[3], side);
+    }
+    const float* colour = beam->mount != nullptr && beam->mount->bank != nullptr ? beam->mount->bank->colour : nullptr;
+    uint32_t rgb = 0xFFFFFFu;
+    if (colour != nullptr) {
+        const auto channel = [](float c) { return static_cast<uint32_t>(std::fmin(1.0f, std::fmax(0.0f, c)) * 255.0f); };
+        rgb = channel(colour[0]) << 16 | channel(colour[1]) << 8 | channel(colour[2]);
+    }
+    for (int i = 0; i < 2; ++i) {
+        node->polygons[i].colour = 0x80000000u | rgb;
+    }
+    objComputeNormals(node);
+    node->radius = beam->length * 0.5f + widths[1];
+    node->radiusSquared = node->radius * node->radius;
+    polyRenderObject(node, kRenderUnlit | kRenderNoCull);
+}
+
+}  // namespace
+
+void phaserDrawAll()
+{
+    if (g_beams == nullptr) {
+        return;
+    }
+    int quadrant[3];
+    int sector[3];
+    int system[3];
+    spaceGetCurrentLocation(quadrant, sector, system);
+    Object3D* node = beamObject();
+    if (node == nullptr) {
+        return;
+    }
+    for (const PhaserBeam* beam = g_beams; beam != nullptr; beam = beam->next) {
+        if (weaponSameSystem(beam->sector, beam->system, sector, system) != 0) {
+            drawBeam(node, beam);
+        }
+    }
+}
 
 void phaserShipDied(Ship* ship)
 {
@@ -502,7 +587,9 @@ void phaserShipDied(Ship* ship)
             if ((beam->flags & kBeamContinuous) != 0) {
                 phaserFree(beam);
             } else {
+                // The mount goes with its ship: the bolt flies on without either.
                 beam->ship = nullptr;
+                beam->mount = nullptr;
             }
         }
         beam = next;
@@ -523,6 +610,8 @@ void phaserShutdown()
     g_pool_count = 0;
     g_shutting_down = false;
     freeTextures();
+    objFree(g_beam_object);
+    g_beam_object = nullptr;
     shipRemoveDiedCallback(shipDied);
     shipRemoveDeleteCallback(shipDied);
     debug_print("Max free phasers entries %d\n", g_pool_high);

@@ -408,3 +408,11 @@ void resourceStatePass(Resource* r)
         resourceStatePass(r->subresources[i]);
     }
 }
+
+float resourceGetReadiness(const Resource* resource)
+{
+    if (resource == nullptr || (resource->flags & kResOn) == 0 || (resource->flags & kResCharging) != 0) {
+        return 0.0f;
+    }
+    return resource->output < 1.0f ? resource->output : 1.0f;
+}

@@ -32,3 +32,7 @@ void resourceStatePass(Resource* resource);
 // started (online / use started), 0 it stopped.
 int resourceRunActivateProgram(Resource* resource, int value);
 int resourceRunUseProgram(Resource* resource, int value);
+
+// The system's output capped at 1 while it is on and not charging, else 0; negative for a system
+// whose output is.
+float resourceGetReadiness(const Resource* resource);

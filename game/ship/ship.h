@@ -11,7 +11,7 @@ struct Resource;
 struct SceneAnimation;
 struct Viewport;
 struct PeopleGroup;
-struct AttackPointList;
+class AttackInfo;
 struct Sound;
 struct ReportSet;
 struct TimedEvent;
@@ -281,7 +281,7 @@ struct Ship {
     RShipAI* ai;
     uint32_t aiFlags;
     int32_t fireMode;               // weapons station: 0 fire at will, 1 locked target only, 2 cease fire
-    AttackPointList* attackPoints;  // of the model, cached by GetShipAttackInfo; not owned
+    AttackInfo* attackPoints;  // head of the type's attack points, cached by GetShipAttackInfo; not owned
     ShipScriptPair aiCallbacks[kShipAICallbackSlots];  // plan done, terrain entered, terrain left
     void* aiTarget;
     float personality[3];
@@ -588,8 +588,11 @@ void shipAccelerate(Ship* ship, float a, float b, float c);
 void shipSetAngularVelocity(Ship* ship, int axis, float value);
 // Emergency-turn timer to 4 seconds; nothing for null.
 void shipSetHitTimer(Ship* ship);
-// Fires the weapons of the classes in the mask in the view's arc; no weapons are loaded yet.
+// The fire keys' service: fires the classes of the mask in the view's arc through the service
+// start-up sets (nothing until then).
 void shipFireWeapons(Ship* ship, uint32_t mask);
+using ShipFireService = void (*)(Ship* ship, uint32_t mask);
+void shipSetFireService(ShipFireService service);
 // Sets (on != 0) or clears the manual-fire bit of a weapon bank (0..4).
 void shipSetBankManualFire(Ship* ship, int bank, int on);
 // Targets the nearest visible hostile ship; no sensors exist yet.

@@ -56,7 +56,23 @@ void shipSetHitTimer(Ship* ship)
     }
 }
 
-void shipFireWeapons(Ship*, uint32_t) {}
+namespace {
+
+ShipFireService g_fireService = nullptr;
+
+}  // namespace
+
+void shipSetFireService(ShipFireService service)
+{
+    g_fireService = service;
+}
+
+void shipFireWeapons(Ship* ship, uint32_t mask)
+{
+    if (g_fireService != nullptr) {
+        g_fireService(ship, mask);
+    }
+}
 
 void shipSetBankManualFire(Ship* ship, int bank, int on)
 {

@@ -12,6 +12,7 @@
 #include "game/shell/clock.h"
 #include "game/shell/eventq.h"
 #include "game/ship/phaser.h"
+#include "game/ship/special.h"
 #include "game/ship/report.h"
 #include "game/ship/resource.h"
 #include "game/ship/resource/people.h"
@@ -338,6 +339,7 @@ void shipFree(Ship* ship)
     ship->crew2 = nullptr;
     objFreeTree(ship->tractorObject);
     free_junk(ship);
+    shipFreeSpecialObjects(ship);
 
     shipCallDeleteCallbacks(ship);
     // After every delete callback (a script's delete handler still sees the handle); the

@@ -4,6 +4,7 @@
 
 #include "engine/lwo.h"
 #include "engine/texture.h"
+#include "game/ai/targeting/attackinfo.h"
 #include "game/ai/targeting/resparams.h"
 #include "game/ai/targeting/targetvalues.h"
 #include "game/ai/statbat.h"
@@ -682,7 +683,6 @@ Ship* loadShipSystems(const char* file, float x, float y, float z)
     if (ship->shields != nullptr) {
         shipLoadShieldSections(ship);
     }
-    shipLinkWeaponMounts(ship);
     ApplyDefaultResourceParametersToShip(ship);
     SetDefaultTargetValues(ship);
     for (int32_t i = 0; i < ship->resourceCount; ++i) {
@@ -712,13 +712,22 @@ Ship* loadShipSystems(const char* file, float x, float y, float z)
     shipReadDamageAreas(ship);
     win_status_bar_set(0.75f, __FILE__, __LINE__, 0);
     soundContinueAll();
+    // The mounts exist once the model's surfaces are walked: link them to their weapon systems
+    // and each bank to its arc groups.
+    shipLinkWeaponMounts(ship);
     finishMounts(ship);
+    // The mounts come from the model's surfaces, which are read after the systems were linked
+    // above: link them to their weapons now that they exist.
+    shipLinkWeaponMounts(ship);
     placeShip(ship, x, y, z);
     loadIcon(ship);
     shipSetReportSuppression(0);
     win_status_bar_set(1.0f, __FILE__, __LINE__, 0);
+    // The attack points are taken in the red pose; the green pose finds them cached.
     poseState(ship, "red");
+    GetShipAttackInfo(ship);
     poseState(ship, "green");
+    GetShipAttackInfo(ship);
     shipSetAnimState(ship, "default");
     debugPrintf("Ship %s consumes %d texture memory.", ship->name, shipTextureMemory(ship));
     damageParamsResolve(ship->resources, ship->resourceCount);

@@ -65,14 +65,6 @@ void setMask(Resource* r, uint32_t mask)
     }
 }
 
-void fireMount(Ship* ship, int bank, WeaponMount* mount)
-{
-    WeaponBank& b = ship->banks[bank];
-    if (b.fire != nullptr) {
-        b.fire(mount, 0);
-    }
-}
-
 PeopleGroup* groupOf(Ship* ship, int which)
 {
     if (ship == nullptr) {
@@ -168,7 +160,7 @@ void shipFireBankMount(Ship* ship, int mount)
 {
     if (WeaponMount* m = shipBankMount(ship, 0, mount)) {
         std::copy(m->aim, m->aim + 3, m->target);
-        fireMount(ship, 0, m);
+        weaponMountFire(m);
     }
 }
 
@@ -176,14 +168,14 @@ void shipFireBank1Mount(Ship* ship, int mount)
 {
     if (WeaponMount* m = shipBankMount(ship, 1, mount)) {
         std::copy(m->aim, m->aim + 3, m->target);
-        fireMount(ship, 1, m);
+        weaponMountFire(m);
     }
 }
 
 void shipFireBank4Mount(Ship* ship, int mount)
 {
     if (WeaponMount* m = shipBankMount(ship, 4, mount)) {
-        fireMount(ship, 4, m);
+        weaponMountFire(m);
     }
 }
 
@@ -195,7 +187,7 @@ void shipFireBank1MountAt(Ship* ship, int mount, const float point[3], float val
     }
     std::copy(point, point + 3, m->target);
     m->speed = value;
-    fireMount(ship, 1, m);
+    weaponMountFire(m);
 }
 
 void shipFireBankAt(Ship* ship, int bank, const float point[3], const float second[3])
@@ -211,7 +203,7 @@ void shipFireBankAt(Ship* ship, int bank, const float point[3], const float seco
     } else {
         m->flags |= 1u;
     }
-    fireMount(ship, bank, m);
+    weaponMountFire(m);
 }
 
 void shipToggleBankManualFire(Ship* ship, int bank)

@@ -34,6 +34,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <strings.h>
 #include <vector>
 
@@ -74,13 +75,11 @@ Shot* g_shots = nullptr;
 Shot* g_new_shots = nullptr;
 double g_shot_light = 1.0;
 
-// Bank attribute bits the shots read.
-constexpr uint32_t kBankShieldWeapon = 0x1;
-constexpr uint32_t kBankRadiation = 0x4;
-constexpr uint32_t kBankSeeking = 0x20;
-constexpr uint32_t kBankDissipating = 0x1000;
-constexpr uint32_t kBankBleedThrough = 0x4000;
-constexpr uint32_t kBankSubmunitions = 0x8000;
+constexpr WeaponFlagMap kShotAttributes[] = {
+    {kWeaponDissipating, kShotDissipating}, {kWeaponBleedThrough, kShotBleedThrough},
+    {kWeaponSubmunitions, kShotSubmunitions}, {kWeaponShieldWeapon, kShotShieldWeapon},
+    {kWeaponRadiation, kShotRadiation},
+};
 
 SpriteAnim* findSpriteSet(const char* name)
 {
@@ -318,10 +317,18 @@ int shotLoadGraphic(const char* name)
         debug_print("Unable to find %s.\n", path);
         return 0;
     }
+    if (shotRegisterModel(name, model) == 0) {
+        objFreeTree(model);
+        return 0;
+    }
+    return 2;
+}
+
+int shotRegisterModel(const char* name, Object3D* model)
+{
     if (g_model_count % 16 == 0) {
         void* grown = std::realloc(g_models, sizeof(ModelEntry) * static_cast<size_t>(g_model_count + 16));
         if (grown == nullptr) {
-            objFreeTree(model);
             return 0;
         }
         g_models = static_cast<ModelEntry*>(grown);
@@ -329,7 +336,7 @@ int shotLoadGraphic(const char* name)
     g_models[g_model_count].name = strdup(name);
     g_models[g_model_count].model = model;
     ++g_model_count;
-    return 2;
+    return 1;
 }
 
 Shot* shotCreate(WeaponMount* mount)
@@ -375,24 +382,12 @@ Shot* shotCreate(WeaponMount* mount)
         shot->velocity[i] = shot->aim[i] * shot->speed;
         shot->direction[i] = shot->aim[i];
     }
-    if ((bank->flags & kBankSeeking) != 0) {
+    if ((bank->flags & kWeaponSeeking) != 0) {
         CreatePhotonAI(shot, owner->targetKind == 1 ? owner->targetShip : nullptr, mount);
     }
-    if ((bank->flags & kBankDissipating) != 0) {
-        shot->flags |= kShotDissipating;
-    }
-    if ((bank->flags & kBankBleedThrough) != 0) {
-        shot->flags |= kShotBleedThrough;
-    }
-    if ((bank->flags & kBankSubmunitions) != 0) {
-        shot->flags |= kShotSubmunitions;
+    shot->flags |= static_cast<uint8_t>(weaponTranslateFlags(bank->flags, kShotAttributes, static_cast<int>(std::size(kShotAttributes))));
+    if ((shot->flags & kShotSubmunitions) != 0) {
         shot->submunitions = kSubmunitionCount;
-    }
-    if ((bank->flags & kBankShieldWeapon) != 0) {
-        shot->flags |= kShotShieldWeapon;
-    }
-    if ((bank->flags & kBankRadiation) != 0) {
-        shot->flags |= kShotRadiation;
     }
     shot->colourIndex = 0;
     linkAtHead(g_new_shots, shot);
@@ -484,30 +479,10 @@ namespace {
 
 void shieldWeaponShot(Ship* ship, Shot* shot, float amount, bool local)
 {
-    float last = amount;
     int weakest = 0;
     float overflow = 0.0f;
+    const float last = weaponShieldSplit(ship, amount, 0, local ? 1 : 0, &weakest, &overflow);
     if (local) {
-        Resource* weakestFacing = nullptr;
-        float lowest = 1e20f;
-        for (int i = 0; i < kShieldFacings; ++i) {
-            Resource* f = ship->shieldFacings[i];
-            if (f != nullptr && f->charge < lowest) {
-                lowest = f->charge;
-                weakestFacing = f;
-                weakest = i;
-            }
-        }
-        for (int i = 0; i < kShieldFacings; ++i) {
-            Resource* f = ship->shieldFacings[i];
-            if (f == nullptr) {
-                continue;
-            }
-            last = amount * (f == weakestFacing ? 0.5f : 0.1f);
-            const float before = f->charge;
-            shieldTakeHit(f, last);
-            overflow += last - (before - f->charge);
-        }
         shieldAddGlow(ship, weakest, 70, last);
     }
     if (overflow > 0.0f) {
@@ -705,6 +680,7 @@ void shotShipDied(Ship* ship)
         for (Shot* s = list; s != nullptr; s = s->next) {
             if (s->owner == ship) {
                 s->owner = nullptr;
+                s->mount = nullptr;
             }
             if (s->ignored == ship) {
                 s->ignored = nullptr;

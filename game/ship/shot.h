@@ -73,6 +73,8 @@ void shotShutdown();
 
 // Registers the bank graphic: 1 a sprite set "<name>NN.col", 2 a model "objects\<name>.lwo", 0 none.
 int shotLoadGraphic(const char* name);
+// Registers a model the module then owns as the graphic of that name; 0 when memory runs out.
+int shotRegisterModel(const char* name, Object3D* model);
 // A new shot of the mount, in the new-shots list until the running update ends; null when the
 // bank's graphic is not registered.
 Shot* shotCreate(WeaponMount* mount);

@@ -1,5 +1,6 @@
 #include "game/ship/special.h"
 
+#include "engine/array.h"
 #include "engine/lwo.h"
 #include "engine/math.h"
 #include "engine/object.h"
@@ -15,6 +16,7 @@
 #include "game/ship/ship.h"
 #include "game/ship/weapon.h"
 #include "game/sound/soundfx.h"
+#include "game/space/location.h"
 #include "zwk/debug.h"
 
 #include <cmath>
@@ -217,8 +219,201 @@ CGDDS* gddsNext(CGDDS* shell)
     return shell == nullptr ? g_shells : shell->next;
 }
 
-// The tendrils are not drawn yet: a shell shows only through its sounds and what it absorbs.
-void gddsDrawAll() {}
+namespace {
+
+constexpr int kTendrilTable = 64;
+constexpr int kTendrilPoints = 256;
+constexpr int kTendrilQuads = 64;
+
+struct TendrilTables {
+    bool built = false;
+    float length[kTendrilTable];
+    int32_t offset[kTendrilTable];
+};
+TendrilTables g_tendril_tables;
+
+// A basis of three axes (columns); the first axis is a point on the shell relative to its ship.
+struct Basis {
+    Vec3 axis[3];
+};
+
+void buildTendrilTables()
+{
+    TendrilTables& t = g_tendril_tables;
+    int32_t walk = 0;
+    for (int i = 0; i < kTendrilTable; ++i) {
+        const int32_t a = i * 4096;
+        t.length[i] = (tableSine(a / 8) + tableSine(a / 4) + tableSine(a / 2) + tableSine(a)) * 0.25f * 0.5f + 0.35f;
+        t.offset[i] = walk & 0x3FFFF;
+        // The walk leans back towards 0: down three times in four while at or above it.
+        const bool down = (randomFloat(1.0f) < 0.75f) == (walk >= 0);
+        walk += down ? -randomNext() : randomNext();
+    }
+    t.built = true;
+}
+
+Object3D* newTendril()
+{
+    Object3D* node = objNew();
+    if (node == nullptr) {
+        return nullptr;
+    }
+    node->pointCount = node->loadedPointCount = kTendrilPoints;
+    node->points = pointArrayNew(kTendrilPoints);
+    node->pointAlpha = static_cast<float*>(std::calloc(kTendrilPoints, sizeof(float)));
+    node->pointIndexHeapSize = kTendrilPoints * static_cast<int32_t>(sizeof(uint16_t));
+    node->pointIndexHeap = byteArrayNew(node->pointIndexHeapSize);
+    node->polygons = polygonArrayNew(kTendrilQuads);
+    node->loadedPolygonCount = kTendrilQuads;
+    if (node->points == nullptr || node->pointAlpha == nullptr || node->pointIndexHeap == nullptr ||
+        node->polygons == nullptr) {
+        objFree(node);
+        return nullptr;
+    }
+    auto* indices = reinterpret_cast<uint16_t*>(node->pointIndexHeap);
+    for (int i = 0; i < kTendrilPoints; ++i) {
+        indices[i] = static_cast<uint16_t>(i);
+        node->pointAlpha[i] = 1.0f;
+    }
+    for (int q = 0; q < kTendrilQuads; ++q) {
+        Polygon& p = node->polygons[q];
+        p.pointIndices = indices + 4 * q;
+        p.vertexCount = 4;
+        p.shading = 5;
+        p.alpha = 1.0f;
+        p.diffuse = 1.0f;
+        p.luminosity = 1.0f;
+        p.colour = 0x80000000u | 0x60A0FFu;
+        p.flags |= kPolyLuminous | kPolyDoubleSided | 0x100;
+    }
+    node->visibility = 1.0f;
+    node->lightFactor = 1.0f;
+    return node;
+}
+
+void turnBasis(Basis& b, int32_t first, int32_t second)
+{
+    Vec3 about[2] = {b.axis[1], b.axis[2]};
+    for (Vec3& a : about) {
+        const float length = vecLength(a);
+        if (length > 0.0f) {
+            vecScale(a, a, 1.0f / length);
+        }
+    }
+    for (Vec3& axis : b.axis) {
+        vecRotateAxisAngleTable(axis, about[0], first);
+        vecRotateAxisAngleTable(axis, about[1], second);
+    }
+}
+
+void addTendrilQuad(Object3D* node, const Vec3& eye, const Vec3& from, const Vec3& to, float v)
+{
+    Vec3 span = from;
+    vecSubtract(span, to);
+    Vec3 side;
+    vecCross(side, eye, span);
+    const float length = vecLength(side);
+    if (length <= 0.0f) {
+        return;
+    }
+    vecScale(side, side, 3.6f / length);
+    Vec3* p = node->points + 4 * node->polygonCount;
+    float* glow = node->pointAlpha + 4 * node->polygonCount;
+    vecAdd(p[0], to, side);
+    vecAdd(p[1], from, side);
+    p[2] = from;
+    vecSubtract(p[2], side);
+    p[3] = to;
+    vecSubtract(p[3], side);
+    glow[0] = glow[3] = 0.64f * v;
+    glow[1] = glow[2] = 0.8f * v;
+    ++node->polygonCount;
+}
+
+void gddsBranch(Object3D* node, const Vec3& eye, const Vec3& point, float factor, const Basis& basis, uint32_t seed)
+{
+    if (factor < 0.1f) {
+        return;
+    }
+    int32_t offsets[3][2];
+    float multipliers[3];
+    randomPushSeed(seed);
+    for (int b = 0; b < 3; ++b) {
+        const int k = (mainGetFrameCount() + 8 * b) % kTendrilTable;
+        offsets[b][0] = (g_tendril_tables.offset[k] + randomNext()) & 0x3FFFF;
+        offsets[b][1] = (g_tendril_tables.offset[k] + randomNext()) & 0x3FFFF;
+        multipliers[b] = g_tendril_tables.length[k] + randomFloat(0.2f) - 0.1f;
+    }
+    randomPopSeed();
+    static constexpr uint32_t kSeedSteps[3] = {2, 6, 10};
+    for (int b = 0; b < 3; ++b) {
+        const float v = factor * multipliers[b];
+        if (!(v > 0.1f)) {
+            continue;
+        }
+        Basis branch = basis;
+        turnBasis(branch, static_cast<int32_t>(65536.0f * v * tableCosine(offsets[b][0])),
+                  static_cast<int32_t>(65536.0f * v * tableSine(offsets[b][1])));
+        const Vec3 end = branch.axis[0];
+        if (node->polygonCount < kTendrilQuads) {
+            addTendrilQuad(node, eye, point, end, v);
+        }
+        gddsBranch(node, eye, end, v, branch, seed + kSeedSteps[b]);
+    }
+}
+
+}  // namespace
+
+void gddsDrawAll()
+{
+    if (g_shells == nullptr) {
+        return;
+    }
+    if (!g_tendril_tables.built) {
+        buildTendrilTables();
+    }
+    int quadrant[3];
+    int sector[3];
+    int system[3];
+    spaceGetCurrentLocation(quadrant, sector, system);
+    Vec3 eye;
+    polyGetViewAxis(eye);
+    for (CGDDS* shell = g_shells; shell != nullptr; shell = shell->next) {
+        Ship* ship = shell->ship;
+        if (shipIsAlive(ship) == 0 || ship->model == nullptr ||
+            weaponSameSystem(ship->sector, ship->system, sector, system) == 0) {
+            continue;
+        }
+        for (int k = 0; k < kGddsTendrils; ++k) {
+            if (shell->tendrils[k] == nullptr && (shell->tendrils[k] = newTendril()) == nullptr) {
+                continue;
+            }
+            Object3D* node = shell->tendrils[k];
+            node->position = ship->model->position;
+            node->polygonCount = 0;
+            for (int32_t& angle : shell->angles[k]) {
+                angle = (angle + (randomNext() & 0x3FFF) - 8191) & 0x3FFFF;
+            }
+            Basis basis;
+            const Mat3& o = ship->model->orientation;
+            for (int a = 0; a < 3; ++a) {
+                basis.axis[a] = Vec3{o.m[0][a], o.m[1][a], o.m[2][a]};
+            }
+            turnBasis(basis, shell->angles[k][0], shell->angles[k][1]);
+            for (Vec3& axis : basis.axis) {
+                vecScale(axis, axis, shell->radius);
+            }
+            shell->eye[0] = eye.x;
+            shell->eye[1] = eye.y;
+            shell->eye[2] = eye.z;
+            gddsBranch(node, eye, basis.axis[0], 0.8f, basis, static_cast<uint32_t>(2 * k + 1));
+            objComputeNormals(node);
+            node->radius = shell->radius;
+            node->radiusSquared = shell->radius * shell->radius;
+            polyRenderObject(node, kRenderUnlit | kRenderNoCull);
+        }
+    }
+}
 
 void gddsExpireAll()
 {

@@ -9,6 +9,7 @@
 #include "game/ship/phaser.h"
 #include "game/ship/resource.h"
 #include "game/ship/resource_state.h"
+#include "game/ship/shield.h"
 #include "game/ship/ship.h"
 #include "game/ship/shot.h"
 #include "game/ship/special.h"
@@ -380,6 +381,56 @@ float weaponGetStrength(Resource* weapon)
     }
     const double bonus = spaceGetTerrainEffectValue(weapon->ship, weapon->name, 14);
     return static_cast<float>(resourceGetOutput(weapon->parent) * (bonus == 0.0 ? 1.0 : bonus));
+}
+
+uint32_t weaponTranslateFlags(uint32_t bankFlags, const WeaponFlagMap* map, int count)
+{
+    uint32_t own = 0;
+    for (int i = 0; i < count; ++i) {
+        if ((bankFlags & map[i].bank) != 0) {
+            own |= map[i].own;
+        }
+    }
+    return own;
+}
+
+float weaponShieldSplit(Ship* ship, float amount, int positiveOnly, int take, int* weakest, float* overflow)
+{
+    *weakest = 0;
+    *overflow = 0.0f;
+    const Resource* weakestFacing = nullptr;
+    float lowest = 1e20f;
+    for (int i = 0; i < kShieldFacings; ++i) {
+        const Resource* f = ship->shieldFacings[i];
+        if (f != nullptr && (positiveOnly == 0 || f->charge > 0.0f) && f->charge < lowest) {
+            lowest = f->charge;
+            weakestFacing = f;
+            *weakest = i;
+        }
+    }
+    float last = amount;
+    bool any = false;
+    for (Resource* f : ship->shieldFacings) {
+        if (f == nullptr) {
+            continue;
+        }
+        any = true;
+        last = amount * (f == weakestFacing ? 0.5f : 0.1f);
+        if (take != 0) {
+            const float before = f->charge;
+            shieldTakeHit(f, last);
+            *overflow += last - (before - f->charge);
+        }
+    }
+    if (!any && ship->shields != nullptr) {
+        last = amount * 0.5f;
+        if (take != 0) {
+            const float before = ship->shields->charge;
+            shieldTakeHit(ship->shields, last);
+            *overflow += last - (before - ship->shields->charge);
+        }
+    }
+    return last;
 }
 
 int weaponSameSystem(const int32_t sectorA[3], const int32_t systemA[3], const int32_t sectorB[3],

@@ -28,6 +28,33 @@ struct WeaponMount {
     int32_t index;
 };
 
+// Attribute bits of a bank's flag word, as the ship file names them.
+enum : uint32_t {
+    kWeaponShieldWeapon = 0x1,
+    kWeaponBrownOut = 0x2,
+    kWeaponRadiation = 0x4,
+    kWeaponBreakdownStress = 0x8,
+    kWeaponNotBolt = 0x10,
+    kWeaponSeeking = 0x20,
+    kWeaponDissipating = 0x1000,
+    kWeaponBleedThrough = 0x4000,
+    kWeaponSubmunitions = 0x8000,
+};
+
+// One bank attribute and the bit a beam or shot keeps for it.
+struct WeaponFlagMap {
+    uint32_t bank;
+    uint32_t own;
+};
+// The own bits of every attribute of the table that the bank's flag word has.
+uint32_t weaponTranslateFlags(uint32_t bankFlags, const WeaponFlagMap* map, int count);
+
+// A "ShieldWeapon" strike: the weakest facing (lowest strength, above 0 when positiveOnly) takes
+// half the amount and every other facing a tenth (the Shields resource half when the ship has no
+// facings). Returns the last facing's share; the weakest facing's index and what the facings
+// failed to absorb go to the out values. take 0 computes the shares without draining.
+float weaponShieldSplit(Ship* ship, float amount, int positiveOnly, int take, int* weakest, float* overflow);
+
 // Fire requests. Each refuses a caged, cloaking or warping ship, counts one shot of the bank (0
 // when none is left), sets the aim and asks the state pass to use the weapon: resourceUse's result.
 // weaponMountFireAt: the mount the weapon resource carries, along its own axis.

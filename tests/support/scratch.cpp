@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "game/script/handles.h"
 #include "game/script/interpret.h"
 #include "game/shell/config.h"
 #include "game/shell/datafile.h"
+#include "game/shell/tracked.h"
 #include "tools/pack.h"
 #include "zwk/db.h"
 
@@ -61,6 +63,16 @@ bool openDemoDatabase(const std::filesystem::path& folder)
     interpretSetPathHook(mainResolvePath);
     engineSetFileCallbacks(mainFileOpen, mainFileClose, mainFileRead, mainFileSeek, mainFileWrite, mainFileTell);
     return true;
+}
+
+void closeDemoDatabase()
+{
+    engineResetCallbacks();
+    interpretHandlesReset();
+    interpretSetPathHook(nullptr);
+    trackedCloseAll();
+    db_shutdown();
+    mainResolvePathReset();
 }
 
 }  // namespace testtmp

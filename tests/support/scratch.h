@@ -25,5 +25,8 @@ std::filesystem::path layOutDemo(const char* group);
 // Opens the game's database on <folder>/game/data.dat with <folder>/empty as its loose files, and
 // installs the game's path and engine file hooks over it; false when the database does not open.
 bool openDemoDatabase(const std::filesystem::path& folder);
+// Undoes openDemoDatabase: the engine's file hooks, the script handles and path hook, every
+// tracked file, the database and the resolver's kept names.
+void closeDemoDatabase();
 
 }  // namespace testtmp

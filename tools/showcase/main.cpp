@@ -48,6 +48,8 @@
 #include "host/host_window.h"
 #include "tools/display_shot.h"
 #include "tools/showcase/ai_scenarios.h"
+#include "tools/showcase/fire.h"
+#include "tools/showcase/firecontrol.h"
 #include "zwk/color.h"
 #include "zwk/font.h"
 #include "zwk/input.h"
@@ -454,6 +456,8 @@ void showcase_tick()
     }
     fly_orbit(t);
     fly_ships();
+    showcaseFire(g_scene.ship, t);
+    showcase_fire_control(g_scene.ship, t);
     maybe_explode(t);
     if (g_options.frames > 0 && mainGetFrameCount() >= g_options.frames) {
         g_stop = true;

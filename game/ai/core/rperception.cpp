@@ -8,6 +8,7 @@
 #include "game/ai/motion/rmath.h"
 #include "game/ai/plans/perceivedship.h"
 #include "game/ai/targeting/attackinfo.h"
+#include "game/ai/targeting/attackpoint.h"
 #include "game/ai/tasks/shipqueries.h"
 #include "game/shell/main.h"
 #include "game/ship/ship.h"
@@ -44,10 +45,9 @@ double Bearing(RShipAI& agent, Ship* other, int axis, double sign)
     return sign * RVector::Dot(u, ShipOrientation(agent.ship).GetColumn(axis));
 }
 
-AttackPoint* FirstAttackPoint(const Ship* target)
+AttackInfo* FirstAttackPoint(const Ship* target)
 {
-    const AttackPointList* list = target != nullptr ? target->attackPoints : nullptr;
-    return list != nullptr ? list->points : nullptr;
+    return target != nullptr ? target->attackPoints : nullptr;
 }
 
 }  // namespace
@@ -211,34 +211,34 @@ int RShipAI::FacingSideTowardMe(Ship* other)
 
 // ---- attack points ----
 
-AttackPoint* RShipAI::GetAttackPoint(int n) const
+AttackInfo* RShipAI::GetAttackPoint(int n) const
 {
     if (n < 0 || target == nullptr) {
         return nullptr;
     }
-    AttackPoint* point = FirstAttackPoint(target);
+    AttackInfo* point = FirstAttackPoint(target);
     for (; point != nullptr && n > 0; --n) {
         point = point->next;
     }
     return point;
 }
 
-AttackPoint* RShipAI::SelectAttackPoint(int n)
+AttackInfo* RShipAI::SelectAttackPoint(int n)
 {
     attackPoint = GetAttackPoint(n);
     return attackPoint;
 }
 
-AttackPoint* RShipAI::NearestAttackPoint() const
+AttackInfo* RShipAI::NearestAttackPoint() const
 {
     if (target == nullptr) {
         return nullptr;
     }
     const RVector local =
         ShipOrientation(target).RowTimes(RVector::Difference(ShipPosition(ship), ShipPosition(target)));
-    AttackPoint* best = nullptr;
+    AttackInfo* best = nullptr;
     double bestDistance = 0.0;
-    for (AttackPoint* point = FirstAttackPoint(target); point != nullptr; point = point->next) {
+    for (AttackInfo* point = FirstAttackPoint(target); point != nullptr; point = point->next) {
         const RVector at(point->position[0], point->position[1], point->position[2]);
         const double d = RVector::LengthSquared(RVector::Difference(local, at));
         if (best == nullptr || d < bestDistance) {

@@ -10,7 +10,7 @@
 #include "game/ai/motion/rvector.h"
 
 struct Ship;
-struct AttackPoint;
+class AttackInfo;
 struct QVBody;
 struct QVSystem;
 class RPerceivedShip;
@@ -142,9 +142,9 @@ public:
     double LogDistanceTo(Ship* other);
     // Side code 0 fore, 1 aft, 2 port, 3 starboard, 4 bottom, 5 top.
     int FacingSideTowardMe(Ship* other);
-    AttackPoint* SelectAttackPoint(int n);
-    AttackPoint* GetAttackPoint(int n) const;
-    AttackPoint* NearestAttackPoint() const;
+    AttackInfo* SelectAttackPoint(int n);
+    AttackInfo* GetAttackPoint(int n) const;
+    AttackInfo* NearestAttackPoint() const;
     void PredictPath();
     int GetPredictedPath(const RVector** positions, const RVector** forward, const double** lengths, int* count) const;
 
@@ -159,7 +159,7 @@ public:
     Ship* avoidShip = nullptr;
     char avoidShipName[kShipNameMax + 1] = {};
     double avoidShipDist = 10000.0;
-    AttackPoint* attackPoint = nullptr;
+    AttackInfo* attackPoint = nullptr;
     char preferredChoice[kPreferredChoiceMax + 1] = {};
     Ship* enemyToKill = nullptr;
     uint32_t flags = kFollowIntoInSystemWarp;

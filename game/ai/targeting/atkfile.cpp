@@ -119,7 +119,8 @@ int AttackInfoList::Read()
     int32_t version = 0;
     int32_t count = 0;
     int ok = 0;
-    if (readShort(file, &version) && version == kAtkVersion && readShort(file, &count)) {
+    // A negative point count is damage, not a type without points: the points are made anew.
+    if (readShort(file, &version) && version == kAtkVersion && readShort(file, &count) && count >= 0) {
         ok = 1;
         for (int32_t n = 0; n < count; ++n) {
             auto* a = new AttackInfo;
@@ -137,6 +138,10 @@ int AttackInfoList::Read()
 
 void AttackInfoList::Write() const
 {
+    // A read-only copy is replaced; the folder beside the packed ship files may not exist yet.
+    if (db_prepare_write(fileName) == 0) {
+        debug_print("Made %s writable\n", fileName);
+    }
     DbFile* file = trackedDbOpen(fileName, "wb", __FILE__, __LINE__);
     debug_print("Writing file %s\n", fileName);
     if (file == nullptr) {

@@ -25,8 +25,8 @@ public:
     // Stores the name, cut to 127 characters.
     void SetFileName(const char* name);
     // 1 when the file was read to the end of its points (a count of 0 included); 0 when it is
-    // missing, of another version, cut short or damaged. Points read before a failure stay in
-    // the list, in the reverse order of the file.
+    // missing, of another version, cut short or damaged (a negative count included). Points read
+    // before a failure stay in the list, in the reverse order of the file.
     int Read();
     // Writes every point in list order; a file that cannot be opened is not written.
     void Write() const;

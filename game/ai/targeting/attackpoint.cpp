@@ -1,14 +1,21 @@
 #include "game/ai/targeting/attackpoint.h"
 
 #include "engine/object.h"
+#include "game/ai/targeting/spots.h"
 #include "game/ai/targeting/weapons.h"
+#include "game/ai/tasks/shipres.h"
+#include "game/ship/resource.h"
 #include "game/ship/ship.h"
 #include "game/ship/weapon.h"
 #include "zwk/debug.h"
 
 #include <cmath>
+#include <strings.h>
 
 namespace {
+
+// Model parts flagged so are never targeted.
+constexpr uint32_t kPartUntargetable = 0x8;
 
 // How far beyond its cone a mount may miss a point and still count as close.
 constexpr double kCloseMargin = 0.11 * M_PI;
@@ -37,7 +44,138 @@ bool pathResolves(const Ship* ship, const int32_t* path, int32_t location, int32
     return e.IsValidFor(ship) != 0;
 }
 
+// The nearest seen spot over the subtree: children first, then the resource's own locations.
+void nearestSpotUnder(const Ship* ship, Resource* resource, const double* point, Resource** bestResource,
+                      int* bestLocation, int* bestPolygon, double* bestDistance)
+{
+    for (int32_t i = 0; i < resource->numResources && resource->subresources != nullptr; ++i) {
+        if (resource->subresources[i] != nullptr) {
+            nearestSpotUnder(ship, resource->subresources[i], point, bestResource, bestLocation, bestPolygon,
+                             bestDistance);
+        }
+    }
+    for (int32_t j = 0; j < resource->modelPartCount && resource->modelParts != nullptr; ++j) {
+        double d = 0.0;
+        const int k = ChooseSpotPolygon(ship, &resource->modelParts[j], point, &d);
+        if (k >= 0 && (*bestResource == nullptr || d < *bestDistance)) {
+            *bestResource = resource;
+            *bestLocation = j;
+            *bestPolygon = k;
+            *bestDistance = d;
+        }
+    }
+}
+
+bool untargetable(const ResourceModelPart& location)
+{
+    return location.object != nullptr && (location.object->flags & kPartUntargetable) != 0;
+}
+
 }  // namespace
+
+AttackInfo::AttackInfo(const Ship* ship, const double* direction, double distance)
+{
+    const double length =
+        std::sqrt(direction[0] * direction[0] + direction[1] * direction[1] + direction[2] * direction[2]);
+    for (int i = 0; i < 3; ++i) {
+        position[i] = length > 0.0 ? direction[i] / length * distance : 0.0;
+    }
+    Compute(ship);
+}
+
+void AttackInfo::Compute(const Ship* ship)
+{
+    if (ship == nullptr) {
+        return;
+    }
+    FindNearestSpot(ship);
+    ComputeMountLists(ship);
+    for (int32_t i = 0; i < ship->resourceCount && ship->resources != nullptr; ++i) {
+        Resource* r = ship->resources[i];
+        if (r == nullptr || (r->flags & kResHiddenSystem) != 0) {
+            continue;
+        }
+        // Spots on the shields themselves carry no section.
+        const int shields = r == ship->shields || (r->parent != nullptr && r->parent == ship->shields) ? 0 : 1;
+        MakeTargetsUnder(ship, r, shields);
+    }
+}
+
+int AttackInfo::FindNearestSpot(const Ship* ship)
+{
+    for (int32_t& i : nearestPath) {
+        i = -1;
+    }
+    nearestLocation = -1;
+    nearestPolygon = -1;
+    if (ship == nullptr || ship->hull == nullptr) {
+        return 0;
+    }
+    Resource* best = nullptr;
+    int location = -1;
+    int polygon = -1;
+    double distance = 0.0;
+    nearestSpotUnder(ship, ship->hull, position, &best, &location, &polygon, &distance);
+    if (best == nullptr) {
+        return 0;
+    }
+    ShipResourceIndices(ship, best, nearestPath, 4);
+    nearestLocation = location;
+    nearestPolygon = polygon;
+    return 1;
+}
+
+void AttackInfo::MakeTarget(const Ship* ship, Resource* resource, const ResourceModelPart* location, int index,
+                            int shields)
+{
+    double d = 0.0;
+    const int k = ChooseSpotPolygon(ship, location, position, &d);
+    if (k < 0) {
+        return;
+    }
+    const Resource* shield = shields != 0 ? GetShieldBetween(position, ship, location, k) : nullptr;
+    if (strcasecmp(resource->name, "fwd bank") == 0) {
+        debug_print("Making %s on %s a target\n", resource->name, ship->name);
+    }
+    auto* e = new RTargetInfo;
+    e->next = entries;
+    entries = e;
+    e->SetResource(ship, resource);
+    e->SetShield(ship, shield);
+    e->polygon = k;
+    e->location = index;
+}
+
+void AttackInfo::MakeTargetsUnder(const Ship* ship, Resource* resource, int shields)
+{
+    if (ship == nullptr || resource == nullptr) {
+        return;
+    }
+    for (int32_t c = 0; c < resource->numResources && resource->subresources != nullptr; ++c) {
+        if (resource->subresources[c] != nullptr) {
+            MakeTargetsUnder(ship, resource->subresources[c], shields);
+        }
+    }
+    for (int32_t j = 0; j < resource->modelPartCount && resource->modelParts != nullptr; ++j) {
+        if (!untargetable(resource->modelParts[j])) {
+            MakeTarget(ship, resource, &resource->modelParts[j], j, shields);
+        }
+    }
+}
+
+double AttackInfo::AverageShieldEfficiency(const Ship* ship) const
+{
+    double sum = 0.0;
+    int count = 0;
+    for (const RTargetInfo* e = entries; ship != nullptr && e != nullptr; e = e->next) {
+        if (e->shield >= 0 && e->shield < ship->shieldSectionCount && ship->shieldSections != nullptr &&
+            ship->shieldSections[e->shield] != nullptr) {
+            sum += ship->shieldSections[e->shield]->efficiency;
+            ++count;
+        }
+    }
+    return count > 0 ? sum / count : 0.0;
+}
 
 AttackInfo::~AttackInfo()
 {

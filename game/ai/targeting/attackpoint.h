@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+struct Resource;
+struct ResourceModelPart;
 struct Ship;
 
 // Bank groups of the mount lists: phasers (bank 0), photon groups 0..2 (banks 1..3), special.
@@ -16,6 +18,8 @@ enum : int { kAttackPhasers = 0, kAttackPhotons0 = 1, kAttackSpecial = 4, kAttac
 class AttackInfo {
 public:
     AttackInfo() = default;
+    // The point at unit(direction) x distance in the model's axes, computed for the ship.
+    AttackInfo(const Ship* ship, const double* direction, double distance);
     ~AttackInfo();
     AttackInfo(const AttackInfo&) = delete;
     AttackInfo& operator=(const AttackInfo&) = delete;
@@ -30,6 +34,25 @@ public:
     std::vector<int32_t> close[kAttackGroups];
     AttackInfo* next = nullptr;
 
+    // The nearest spot under the Hull, the mount lists and the entries, for the current position.
+    void Compute(const Ship* ship);
+    // 1 when a spot under the Hull is seen from the point; the nearest one becomes the nearest spot.
+    int FindNearestSpot(const Ship* ship);
+    // An entry for the location's spot seen from the point, with the shield section in between
+    // when shields is set; nothing when no polygon of it is seen.
+    void MakeTarget(const Ship* ship, Resource* resource, const ResourceModelPart* location, int index, int shields);
+    // Entries for everything below resource (children first, then its own locations).
+    void MakeTargetsUnder(const Ship* ship, Resource* resource, int shields);
+    // Mean efficiency of the shield sections the entries name; 0 when none.
+    double AverageShieldEfficiency(const Ship* ship) const;
+    // The entry an attacker at this point aims at: the highest score, with a small random bonus
+    // for entries worth hitting; null for an empty list.
+    RTargetInfo* ChooseEntry(Ship* target) const;
+    // The world point to aim at: the chosen entry's spot, else the nearest spot, else the ship's
+    // centre.
+    void AimPoint(Ship* target, double* out) const;
+    // The aim point less the ship's position, in the ship's axes.
+    void RelativeAimPoint(Ship* target, double* out) const;
     // Fills the mount lists for the current position. A list that finds no mount keeps what it
     // held; any number of mounts fits.
     void ComputeMountLists(const Ship* ship);

@@ -4,6 +4,7 @@
 #include "game/ai/motion/rmath.h"
 #include "game/ai/motion/rmotion.h"
 #include "game/ai/targeting/resparams.h"
+#include "game/ai/targeting/spots.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
 #include "game/ship/weapon.h"
@@ -255,6 +256,14 @@ void ModelPointToWorld(const double* point, const Object3D* part, const Ship* sh
     }
 }
 
+void WorldToShipAxes(const Ship* ship, const double* world, double* out)
+{
+    const Mat3& m = ship->model->orientation;
+    for (int i = 0; i < 3; ++i) {
+        out[i] = world[0] * m.m[0][i] + world[1] * m.m[1][i] + world[2] * m.m[2][i];
+    }
+}
+
 void PartDirectionToWorld(const double* direction, const Object3D* part, double* out)
 {
     out[0] = direction[0];
@@ -369,6 +378,67 @@ int FindPrimaryReadyMount(const Ship* ship, uint32_t mask, int* index)
 int FindSpecialReadyMount(const Ship* ship, uint32_t mask, int* index)
 {
     return readyMount(bankOf(ship, 4), mask, index);
+}
+
+int IsMountInArcs(const WeaponMount* mount, uint32_t mask)
+{
+    return inMaskArcs(mount, mask) ? 1 : 0;
+}
+
+int GetTargetPosition(const Ship* ship, double* out)
+{
+    const Ship* target = ship != nullptr ? ship->targetShip : nullptr;
+    if (target == nullptr || target->model == nullptr) {
+        return 0;
+    }
+    out[0] = target->model->position.x;
+    out[1] = target->model->position.y;
+    out[2] = target->model->position.z;
+    return 1;
+}
+
+int FindBearingMount(const Ship* ship, uint32_t mask, int* index, WeaponMount** mount)
+{
+    *index = -1;
+    *mount = nullptr;
+    double point[3];
+    if (ship == nullptr || GetTargetPosition(ship, point) == 0) {
+        return 0;
+    }
+    int bank = -1;
+    if ((mask & kWeaponPrimary) != 0) {
+        bank = 0;
+    } else if ((mask & (kWeaponSecondary | kWeaponHeavy | kWeaponHeavy2)) != 0) {
+        bank = WeaponClassIndex(mask);
+    } else if ((mask & kWeaponSpecial) != 0) {
+        bank = 4;
+    }
+    const WeaponBank* b = bankOf(ship, bank);
+    for (int i = 0; b != nullptr && i < b->mountCount && b->mounts != nullptr; ++i) {
+        WeaponMount* m = &b->mounts[i];
+        if (inMaskArcs(m, mask) && IsMountReady(m) != 0 && CanMountHitPoint(ship, point, m) != 0) {
+            *index = i;
+            *mount = m;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int IsWithinAngle(const double* a, const double* b, double limit)
+{
+    return SafeAcos(a[0] * b[0] + a[1] * b[1] + a[2] * b[2]) <= limit ? 1 : 0;
+}
+
+int IsVisibleWithinAngle(const double* origin, const double* axis, double limit, const double* direction,
+                         const Ship* ship)
+{
+    if (IsWithinAngle(direction, axis, limit) == 0) {
+        return 0;
+    }
+    const ScopedDetailModel attach(ship);
+    Object3D* part = nullptr;
+    return ShipRayHit(ship, origin, direction, &part) >= 0 && IsPartOfShipModel(part, ship) != 0 ? 1 : 0;
 }
 
 WeaponMount* FindNearestBearingMount(const Ship* ship, uint32_t mask, const double* point)

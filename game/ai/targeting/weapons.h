@@ -38,6 +38,8 @@ int IsClassMountInArc(const Ship* ship, int mountIndex, uint32_t mask);
 int IsPrimaryMountInArc(const Ship* ship, int mountIndex, uint32_t mask);
 int IsSpecialMountInArc(const Ship* ship, int mountIndex, uint32_t mask);
 int IsMountInBank(const WeaponMount* mount, int bankIndex);
+// 1 when the mount's weapon system lies in one of the mask's arcs (none without arc bits).
+int IsMountInArcs(const WeaponMount* mount, uint32_t mask);
 // Every class bit names the mount's bank (two class bits match nothing) and an arc holds it.
 int MountMatchesMask(const WeaponMount* mount, uint32_t mask);
 // The facing of ship in which other lies, by the open rule; fore for a missing or dead other.
@@ -50,6 +52,8 @@ int IsDirectionInArc(const double* direction, const Object3D* part, int arc);
 // Model geometry, in doubles. A null part means the ship model's own axes.
 void ShipPointToWorld(const Ship* ship, const double* point, double* out);
 void ModelPointToWorld(const double* point, const Object3D* part, const Ship* ship, double* out);
+// A world vector in the ship's own axes (the row vector times the model's orientation).
+void WorldToShipAxes(const Ship* ship, const double* world, double* out);
 void PartDirectionToWorld(const double* direction, const Object3D* part, double* out);
 void ModelDirectionToWorld(const double* direction, const Object3D* part, const Ship* ship, double* out);
 void GetMountWorldPose(const Ship* ship, const WeaponMount* mount, double* position, double* direction);
@@ -71,6 +75,22 @@ int FindSpecialReadyMount(const Ship* ship, uint32_t mask, int* index);
 // The ready mount of every class of the mask, in its arcs, whose cone holds the world point,
 // nearest to it (the earlier on ties); null without one.
 WeaponMount* FindNearestBearingMount(const Ship* ship, uint32_t mask, const double* point);
+
+// The first mount of the mask's class (primary first, then the middle classes, then special), in
+// bank order, in the mask's arcs and ready, whose cone holds the position of the ship's target
+// ship; 0 (index -1, mount null) without one or without a target.
+int FindBearingMount(const Ship* ship, uint32_t mask, int* index, WeaponMount** mount);
+// The world position of the ship's target ship; 0 without one.
+int GetTargetPosition(const Ship* ship, double* out);
+// 1 when other may be chosen as an enemy: alive, not the ship or the observer, not kept out of
+// searches, hidden or marked, in the ship's system, seen at least at the minimum sensor level
+// (written to level once the earlier tests pass) and held hostile by the ship's agent.
+int IsEnemyCandidate(Ship* ship, Ship* other, double* level);
+// Unit vectors within the angle (radians) of each other.
+int IsWithinAngle(const double* a, const double* b, double limit);
+// Within the angle, and a ray from origin along direction meets the ship's own model.
+int IsVisibleWithinAngle(const double* origin, const double* axis, double limit, const double* direction,
+                         const Ship* ship);
 
 // World units; 0 with a debug line when the mask names no class. Tractor ranges are capped.
 int GetWeaponRange(const Ship* ship, uint32_t mask, double* range);

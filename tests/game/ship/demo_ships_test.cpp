@@ -45,12 +45,7 @@ struct DemoShipsTest : ::testing::Test {
     void TearDown() override
     {
         shipCatalogShutdown();
-        engineResetCallbacks();
-        interpretHandlesReset();
-        interpretSetPathHook(nullptr);
-        trackedCloseAll();
-        db_shutdown();
-        mainResolvePathReset();
+        testtmp::closeDemoDatabase();
     }
 };
 
@@ -100,7 +95,7 @@ TEST_F(DemoShipsTest, TheWarshipHasItsSystemsBanksAndDetailLevels)
         const char* name;
         int priority;
     } priorities[] = {{"Sensors", 50}, {"Hull", 3}, {"D01", 103}, {"ShieldFore", 4}, {"Phasers", 5},
-                      {"Phaser1", 105}, {"Torpedo1", 105}, {"Warp", 5}};
+                      {"FwdPhasers", 105}, {"Phaser1", 205}, {"Torpedo1", 205}, {"Warp", 5}};
     for (const auto& p : priorities) {
         EXPECT_EQ(shipFindResource(ship, p.name)->priority, p.priority) << p.name;
     }
@@ -114,6 +109,18 @@ TEST_F(DemoShipsTest, TheWarshipHasItsSystemsBanksAndDetailLevels)
     ASSERT_EQ(ship->banks[1].mountCount, 1);
     EXPECT_NE(shipFindResource(ship, ship->banks[1].mounts[0].name), nullptr);
     EXPECT_EQ(ship->forwardBeamMounts[0], 2);
+    // Every bank's mounts are linked to their weapons, and the banks hold every weapon kind.
+    uint32_t kinds = 0;
+    for (const WeaponBank& bank : ship->banks) {
+        kinds |= bank.flags & 0xF80u;
+        for (int32_t i = 0; i < bank.mountCount; ++i) {
+            ASSERT_NE(bank.mounts[i].resource, nullptr) << bank.mounts[i].name;
+            EXPECT_EQ(bank.mounts[i].resource->data.p, &bank.mounts[i]);
+        }
+    }
+    EXPECT_EQ(kinds, 0xF80u);
+    ASSERT_EQ(ship->banks[2].mountCount, 1);
+    ASSERT_EQ(ship->banks[3].mountCount, 1);
     // The hull's plating comes from the ship's own texture folder.
     EXPECT_STRCASEEQ(ship->textureFolder, "ships/warship/texture");
     bool textured = false;

@@ -9,6 +9,9 @@
 #include "game/ship/collision_pass.h"
 #include "tests/game/ship/weapon_fixture.h"
 #include "tests/support/debug_capture.h"
+#include "tests/support/scratch.h"
+#include "game/shell/datafile.h"
+#include "zwk/db.h"
 #include "zwk/debug.h"
 
 namespace {
@@ -29,23 +32,10 @@ protected:
     }
     void TearDown() override
     {
-        phaserShutdown();
-        weapontest::release(gunner_);
-        weapontest::release(target_);
-        shipFreeAll();
-        shipReleaseFreed();
-        eventQueueFree();
-        mainResetFrameState();
+        weapontest::freeWorld({&gunner_, &target_});
         debug_set_output(nullptr);
-        testclock::uninstall();
     }
-    PhaserBeam* fire(const float* target = nullptr)
-    {
-        gunner_.arc->charge = gunner_.arc->maxCharge;
-        shipFireWeapon(gunner_.ship, 0, 0, nullptr, target);
-        EXPECT_EQ(weaponUseStep(mount_->resource, 0, 0), 1);
-        return phaserNext(nullptr);
-    }
+    PhaserBeam* fire(const float* target = nullptr) { return weapontest::fireBeam(gunner_, mount_, target); }
 
     weapontest::Armed gunner_;
     weapontest::Armed target_;
@@ -180,6 +170,25 @@ TEST_F(PhaserBeamTest, AMissingTextureListWarnsAndBeamsStillStrike)
     EXPECT_GT(weapontest::hullLoss(target_), 0.0f);
 }
 
+TEST_F(PhaserBeamTest, TheTextureListIsNewestFirstAndItsLastLineIsTheDefault)
+{
+    const std::filesystem::path dir = testtmp::freshDir("phasrtex");
+    testtmp::writeFile(dir / "patch" / "phasrtex.dat", "Phaser: beam.pcx beama.pcx\n\nDisruptor b.pcx ba.pcx s.pcx sa.pcx\n");
+    ASSERT_TRUE(testtmp::openPatchDatabase(dir));
+    phaserInit();
+    db_shutdown();
+    mainResolvePathReset();
+    PhaserTexture* first = phaserFindTexture("phaser");
+    ASSERT_NE(first, nullptr);
+    EXPECT_STREQ(first->name, "Phaser");
+    PhaserTexture* fallback = phaserFindTexture("Lance");
+    ASSERT_NE(fallback, nullptr);
+    EXPECT_STREQ(fallback->name, "Disruptor") << "the file's last line";
+    EXPECT_EQ(fallback->next, first);
+    EXPECT_EQ(first->quadCount, 2) << "no glow texture was found";
+    EXPECT_EQ(phaserFindTexture(""), fallback);
+}
+
 TEST_F(PhaserBeamTest, ADeadShipsBeamsEndOrFlyOn)
 {
     PhaserBeam* bolt = fire();
@@ -191,6 +200,9 @@ TEST_F(PhaserBeamTest, ADeadShipsBeamsEndOrFlyOn)
     EXPECT_EQ(phaserCount(), 1) << "the continuous beam ended with its ship";
     EXPECT_EQ(phaserNext(nullptr), bolt);
     EXPECT_EQ(bolt->ship, nullptr);
+    EXPECT_EQ(bolt->mount, nullptr) << "the mount went with its ship";
+    phaserUpdateAll();
+    phaserDrawAll();
     phaserShipDied(target_.ship);
     EXPECT_EQ(bolt->lastPassed, nullptr);
 }

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "engine/object.h"
 #include "engine/poly.h"
@@ -17,6 +18,8 @@
 #include "game/ship/resource.h"
 #include "game/ship/shield.h"
 #include "game/ship/ship.h"
+#include "game/ship/phaser.h"
+#include "game/ship/special.h"
 #include "game/ship/weapon.h"
 #include "tests/engine/poly_fixture.h"
 #include "tests/game/ship/power_fixture.h"
@@ -134,6 +137,32 @@ inline void release(Armed& a)
     a.ship->shieldRecord = nullptr;
     objFree(a.ship->model);
     a.ship->model = nullptr;
+}
+
+// Ends a weapon test: the beams, shells and fields go, the ships' hand-built parts, every ship,
+// the timed events, the frame state and the fake clock.
+inline void freeWorld(std::initializer_list<Armed*> ships)
+{
+    specialObjectsFree();
+    specialObjectsReset();
+    phaserShutdown();
+    for (Armed* a : ships) {
+        release(*a);
+    }
+    shipFreeAll();
+    shipReleaseFreed();
+    eventQueueFree();
+    mainResetFrameState();
+    testclock::uninstall();
+}
+
+// Fires the first mount of bank 0 (a full arc group first) and runs its use step: the new beam.
+inline PhaserBeam* fireBeam(Armed& a, WeaponMount* mount, const float* target = nullptr)
+{
+    a.arc->charge = a.arc->maxCharge;
+    shipFireWeapon(a.ship, 0, 0, nullptr, target);
+    weaponUseStep(mount->resource, 0, 0);
+    return phaserNext(nullptr);
 }
 
 }  // namespace weapontest

@@ -41,15 +41,8 @@ protected:
     }
     void TearDown() override
     {
-        specialObjectsFree();
-        phaserShutdown();
-        weapontest::release(armed_);
-        shipFreeAll();
-        shipReleaseFreed();
-        eventQueueFree();
-        mainResetFrameState();
+        weapontest::freeWorld({&armed_});
         debug_set_output(nullptr);
-        testclock::uninstall();
     }
 
     weapontest::Armed armed_;

@@ -7,6 +7,7 @@
 #include "game/ai/motion/rmath.h"
 #include "game/ai/plans/perceivedship.h"
 #include "game/ai/targeting/attackinfo.h"
+#include "game/ai/targeting/attackpoint.h"
 #include "game/shell/main.h"
 #include "game/ship/ship.h"
 #include "tests/support/ai_world.h"
@@ -142,10 +143,16 @@ TEST_F(ShipPerception, AttackPointsByNumberAndByNearness)
     RShipAI* ai = GetShipAI(me);
     EXPECT_EQ(ai->SelectAttackPoint(0), nullptr) << "no target";
     EXPECT_EQ(ai->NearestAttackPoint(), nullptr);
-    auto* p2 = new AttackPoint{nullptr, {0, 0, 50}};
-    auto* p1 = new AttackPoint{p2, {0, 0, 50}};  // as near as p2: the first wins
-    auto* p0 = new AttackPoint{p1, {0, 0, -50}};
-    attackInfoAdopt(target, new AttackPointList{nullptr, p0, nullptr});
+    auto point = [](AttackInfo* next, double z) {
+        auto* a = new AttackInfo;
+        a->position[2] = z;
+        a->next = next;
+        return a;
+    };
+    AttackInfo* p2 = point(nullptr, 50);
+    AttackInfo* p1 = point(p2, 50);  // as near as p2: the first wins
+    AttackInfo* p0 = point(p1, -50);
+    attackInfoAdopt(target, p0);
     ai->SetTargetQuiet(target);
     EXPECT_EQ(ai->SelectAttackPoint(0), p0);
     EXPECT_EQ(ai->attackPoint, p0);

@@ -9,6 +9,7 @@
 #include "engine/object.h"
 #include "game/ai/core/ria_memory.h"
 #include "game/ai/targeting/attackinfo.h"
+#include "game/ai/targeting/attackpoint.h"
 #include "game/script/handles.h"
 #include "game/ship/ship.h"
 #include "game/space/galaxy.h"
@@ -121,7 +122,7 @@ TEST_F(ShipAgent, SetTargetTargetsTheShipOnceItsAttackPointsExist)
     EXPECT_EQ(me->targetShip, foe);
 
     // With the target's list in place, setting the same target again alters nothing at all.
-    attackInfoAdopt(foe, new AttackPointList{nullptr, new AttackPoint{nullptr, {1, 2, 3}}, nullptr});
+    attackInfoAdopt(foe, new AttackInfo);
     ai->SetTarget(foe);
     me->targetShip = nullptr;
     std::snprintf(ai->targetName, sizeof ai->targetName, "changed");

@@ -1,5 +1,7 @@
 #include "game/ai/targeting/atkfile.h"
 
+#include "engine/object.h"
+#include "game/ai/targeting/attackinfo.h"
 #include "game/ai/targeting/attackpoint.h"
 #include "game/ship/ship.h"
 #include "game/ship/weapon.h"
@@ -58,7 +60,7 @@ TEST_F(AtkFile, HeadersDecideWhatIsAccepted)
         {"version 113", std::string("\x00\x71", 2), 0},
         {"version only", std::string("\x00\x72", 2), 0},
         {"no points", std::string("\x00\x72\x00\x00", 4), 1},
-        {"negative point count", std::string("\x00\x72\xFF\xFF", 4), 1},
+        {"negative point count", std::string("\x00\x72\xFF\xFF", 4), 0},
         {"one point missing", std::string("\x00\x72\x00\x01", 4), 0},
         {"empty file", std::string(), 0},
     };
@@ -163,6 +165,60 @@ TEST(AtkFileName, LongNamesAreCut)
     AttackInfoList list;
     list.SetFileName(std::string(300, 'a').c_str());
     EXPECT_EQ(std::string(list.fileName), std::string(127, 'a'));
+}
+
+}  // namespace
+
+namespace {
+
+// The per-type cache over the patch folder: a ship of type war/war with two phaser mounts.
+struct AtkCache : AtkFile {
+    Ship ship{};
+    Object3D* model = nullptr;
+    std::vector<WeaponMount> mounts = std::vector<WeaponMount>(2);
+    void SetUp() override
+    {
+        AtkFile::SetUp();
+        std::snprintf(ship.folder, sizeof ship.folder, "war");
+        std::snprintf(ship.fileName, sizeof ship.fileName, "war");
+        model = objNew();
+        ship.model = model;
+        ship.banks[0].mounts = mounts.data();
+        ship.banks[0].mountCount = 2;
+    }
+    void TearDown() override
+    {
+        FreeAllAttackInfoLists();
+        objFree(model);
+        AtkFile::TearDown();
+    }
+    void writeOnePoint(int32_t phaserIndex)
+    {
+        auto* a = new AttackInfo;
+        a->inArc[kAttackPhasers] = {phaserIndex};
+        list.head = a;
+        list.Write();
+        list.FreePoints();
+    }
+};
+
+TEST_F(AtkCache, AFittingFileIsTakenAndOneThatDoesNotIsRebuilt)
+{
+    char name[128];
+    AttackFileName(&ship, name);
+    EXPECT_STREQ(name, "ships\\war\\war.atk");
+    writeOnePoint(1);
+    AttackInfoList* fits = FindOrMakeAttackInfoList(&ship);
+    EXPECT_EQ(fits->written, 0);
+    EXPECT_EQ(count(fits->head), 1);
+    EXPECT_EQ(FindOrMakeAttackInfoList(&ship), fits) << "one list a type";
+    FreeAllAttackInfoLists();
+
+    writeOnePoint(2);
+    AttackInfoList* rebuilt = FindOrMakeAttackInfoList(&ship);
+    EXPECT_EQ(rebuilt->written, 1) << "mount index 2 of two mounts";
+    EXPECT_EQ(count(rebuilt->head), 26);
+    EXPECT_GT(bytes().size(), 4u) << "written at once";
 }
 
 }  // namespace
