@@ -41,9 +41,10 @@ char* copyText(const char* text)
     return copy;
 }
 
+// The queue owns (and frees) the event's data: a block holding the mark, which is ours.
 void warpMarkExpired(void* data)
 {
-    auto* mark = static_cast<WarpMark*>(data);
+    WarpMark* mark = *static_cast<WarpMark**>(data);
     for (WarpMark** link = &g_marks; *link != nullptr; link = &(*link)->next) {
         if (*link == mark) {
             *link = mark->next;
@@ -443,7 +444,11 @@ void shipMarkWarpArrival(Ship* ship)
     mark->ship = ship;
     mark->next = g_marks;
     g_marks = mark;
-    mark->event = eventQueueAdd(warpMarkExpired, mark, kWarpArrivalMs, __FILE__, __LINE__);
+    auto* holder = static_cast<WarpMark**>(std::malloc(sizeof(WarpMark*)));
+    if (holder != nullptr) {
+        *holder = mark;
+        mark->event = eventQueueAdd(warpMarkExpired, holder, kWarpArrivalMs, __FILE__, __LINE__);
+    }
 }
 
 Ship* shipGetLastWarpArrival()
@@ -455,7 +460,10 @@ void shipClearWarpArrivals()
 {
     while (g_marks != nullptr) {
         WarpMark* next = g_marks->next;
-        eventQueueRemove(g_marks->event);
+        // A queue emptied meanwhile has freed the event already.
+        if (g_marks->event != nullptr && eventQueueContains(g_marks->event) != 0) {
+            eventQueueRemove(g_marks->event);
+        }
         std::free(g_marks);
         g_marks = next;
     }
