@@ -10,6 +10,7 @@
 #include "game/ship/ship.h"
 #include "game/ship/ship_services.h"
 #include "game/ship/ship_target.h"
+#include "game/space/location.h"
 #include "game/station/scan.h"
 #include "tests/game/ship/power_fixture.h"
 #include "tests/support/fake_clock.h"
@@ -85,6 +86,8 @@ TEST_F(ShipControlTest, DamagedSensorsDropTheTargetOneFrameInTwentyAndBringItBac
     Ship* foe = shipNew();
     foe->model = objNew();
     shipSetPlayer(player);
+    // Both in whatever system is current after the player's ship made its own current.
+    spaceGetCurrentLocation(foe->quadrant, foe->sector, foe->system);
     shipSuppressAllShields(1, 0);
     const float e = resourceGetEffectiveness(player->sensors);
     ASSERT_GT(e, 0.0f);
