@@ -124,6 +124,19 @@ void applyFlags(Ship* ship, int set, uint32_t flags, uint32_t flags2)
 
 }  // namespace
 
+Resource* shipFindSystem(Ship* ship, const char* name)
+{
+    if (ship == nullptr || name == nullptr) {
+        return nullptr;
+    }
+    for (int32_t i = 0; i < ship->resourceCount; ++i) {
+        if (ship->resources[i] != nullptr && strcasecmp(ship->resources[i]->name, name) == 0) {
+            return ship->resources[i];
+        }
+    }
+    return shipFindResource(ship, name);
+}
+
 int shipIsInList(const Ship* ship)
 {
     for (Ship* s = shipNext(nullptr); s != nullptr; s = shipNext(s)) {

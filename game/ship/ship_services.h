@@ -16,6 +16,8 @@ struct WeaponMount;
 
 // ---- Identity, lists and search (ship_services.cpp) ----
 
+// The system of that name (any case): the top-level systems first, then their subtrees.
+Resource* shipFindSystem(Ship* ship, const char* name);
 int shipIsInList(const Ship* ship);
 // Moves the ship to the front of the list and makes it the external camera ship.
 void shipMakeCameraShip(Ship* ship);

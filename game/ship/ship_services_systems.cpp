@@ -73,6 +73,17 @@ void fireMount(Ship* ship, int bank, WeaponMount* mount)
     }
 }
 
+// Fires a checked mount, first aiming it at its stored aim point when asked.
+void fireAtAim(Ship* ship, int bank, int mount, bool aim)
+{
+    if (WeaponMount* m = shipBankMount(ship, bank, mount)) {
+        if (aim) {
+            std::copy(m->aim, m->aim + 3, m->target);
+        }
+        fireMount(ship, bank, m);
+    }
+}
+
 PeopleGroup* groupOf(Ship* ship, int which)
 {
     if (ship == nullptr) {
@@ -166,25 +177,17 @@ Resource* shipGetLastBankMountResource(Ship* ship, int mount)
 
 void shipFireBankMount(Ship* ship, int mount)
 {
-    if (WeaponMount* m = shipBankMount(ship, 0, mount)) {
-        std::copy(m->aim, m->aim + 3, m->target);
-        fireMount(ship, 0, m);
-    }
+    fireAtAim(ship, 0, mount, true);
 }
 
 void shipFireBank1Mount(Ship* ship, int mount)
 {
-    if (WeaponMount* m = shipBankMount(ship, 1, mount)) {
-        std::copy(m->aim, m->aim + 3, m->target);
-        fireMount(ship, 1, m);
-    }
+    fireAtAim(ship, 1, mount, true);
 }
 
 void shipFireBank4Mount(Ship* ship, int mount)
 {
-    if (WeaponMount* m = shipBankMount(ship, 4, mount)) {
-        fireMount(ship, 4, m);
-    }
+    fireAtAim(ship, 4, mount, false);
 }
 
 void shipFireBank1MountAt(Ship* ship, int mount, const float point[3], float value)

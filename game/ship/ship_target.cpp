@@ -14,6 +14,7 @@
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
 #include "game/ship/ship_catalog.h"
+#include "game/ship/ship_services.h"
 #include "game/ship/team.h"
 #include "game/space/location.h"
 #include "game/station/hud.h"
@@ -202,14 +203,7 @@ void targetStepAny(Ship* ship, bool forward)
 
 bool hasSystemNamed(Ship* target, const char* name, Resource** out)
 {
-    for (int32_t i = 0; i < target->resourceCount; ++i) {
-        Resource* r = target->resources[i];
-        if (r != nullptr && strcasecmp(r->name, name) == 0) {
-            *out = r;
-            return true;
-        }
-    }
-    *out = shipFindResource(target, name);
+    *out = shipFindSystem(target, name);
     return *out != nullptr;
 }
 
