@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/object.h"
+#include "game/shell/clock.h"
 #include "game/shell/eventq.h"
 #include "game/shell/main.h"
 #include "game/shell/random.h"
@@ -22,6 +23,7 @@ protected:
     void SetUp() override
     {
         testclock::install(1000);
+        timeReset();
         mainSetFrameMs(100);
     }
     void TearDown() override
@@ -32,6 +34,7 @@ protected:
         shipReleaseFreed();
         eventQueueFree();
         mainResetFrameState();
+        timeReset();
         testclock::uninstall();
     }
 };
