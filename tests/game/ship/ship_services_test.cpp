@@ -172,6 +172,23 @@ TEST_F(ShipServicesTest, MessagesGrowRowsAndRefuseNegativeOnes)
     EXPECT_EQ(sensors->reports, nullptr);
 }
 
+TEST_F(ShipServicesTest, PostedReportsRankByKindAndSystem)
+{
+    shipReportQueueClear();
+    Ship* ship = shipNew();
+    Resource* sensors = testship::addTop(ship, "Sensors", 0.0f);
+    sensors->priority = 7;
+    EXPECT_EQ(crewReportPost(sensors, 2, "sens02.msf", "Sensors: repaired"), 1);
+    EXPECT_EQ(crewReportPost(nullptr, 40, nullptr, nullptr), 1);
+    const CrewReport* first = shipReportQueueHead();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->priority, shipReportRowPriority(2) + 7);
+    EXPECT_STREQ(first->voice, "sens02.msf");
+    ASSERT_NE(first->next, nullptr);
+    EXPECT_EQ(first->next->priority, 200) << "an unknown kind and no system: 100 + 100";
+    shipReportQueueClear();
+}
+
 TEST_F(ShipServicesTest, CameraRotationNeedsAnAxis)
 {
     Ship* ship = shipNew();
