@@ -25,8 +25,6 @@ struct WarpMark {
 };
 WarpMark* g_marks = nullptr;
 constexpr uint32_t kWarpArrivalMs = 30000;
-constexpr uint32_t kShip2WarpArrival = 0x40000;
-constexpr uint32_t kShipIdentified = 0x100000;
 
 char* copyText(const char* text)
 {

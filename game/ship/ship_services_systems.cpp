@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/math.h"
+#include "engine/object.h"
 #include "game/ai/targeting/rpower.h"
 #include "game/shell/main.h"
 #include "game/shell/random.h"
@@ -155,6 +157,53 @@ WeaponMount* shipBankMount(Ship* ship, int bank, int mount)
         return nullptr;
     }
     return &b.mounts[mount];
+}
+
+namespace {
+
+void step(Vec3& p, const Object3D* o, bool point)
+{
+    Vec3 turned;
+    matTransform(turned, o->orientation, p);
+    p = turned;
+    if (point) {
+        vecAddTo(p, o->position);
+    }
+}
+
+// Carries a point (or, without translation, a direction) from the mount's model part up through
+// the part's ancestors, then through the ship's model, into world coordinates.
+void partToWorld(float out[3], const WeaponMount* mount, const float v[3], bool point)
+{
+    Vec3 p{v[0], v[1], v[2]};
+    const Object3D* top = nullptr;
+    for (const Object3D* o = mount->part; o != nullptr; o = o->parent) {
+        step(p, o, point);
+        top = o;
+    }
+    const Ship* ship = mount->bank != nullptr ? mount->bank->ship : nullptr;
+    if (ship != nullptr && ship->model != nullptr && top != ship->model) {
+        step(p, ship->model, point);
+    }
+    out[0] = p.x;
+    out[1] = p.y;
+    out[2] = p.z;
+}
+
+}  // namespace
+
+void shipMountPointToWorld(float out[3], const WeaponMount* mount)
+{
+    if (out != nullptr && mount != nullptr) {
+        partToWorld(out, mount, mount->position, true);
+    }
+}
+
+void shipMountDirectionToWorld(float out[3], const WeaponMount* mount)
+{
+    if (out != nullptr && mount != nullptr) {
+        partToWorld(out, mount, mount->axis, false);
+    }
 }
 
 Resource* shipGetBankMountResource(Ship* ship, int mount)

@@ -31,7 +31,6 @@ struct ShipCommList {
 namespace {
 
 constexpr double kFarAway = 4503599627370496.0;  // 2^52
-constexpr uint32_t kShip2WarpArrival = 0x40000;
 constexpr uint32_t kTargetDamageMode = 0x2;
 
 void markTargetPanel(Ship* ship)

@@ -152,6 +152,32 @@ TEST_F(ShipServicesTest, ScriptBankAndMountNumbersOutOfRangeDoNothing)
     EXPECT_FLOAT_EQ(mount->target[2], 3.0f);
 }
 
+TEST_F(ShipServicesTest, MountsReachTheWorldThroughTheirPartAndTheShip)
+{
+    Ship* ship = shipNew();
+    ship->model = objNew();
+    objSetPosition(ship->model, 10.0f, 20.0f, 30.0f);
+    Object3D* part = objNew();
+    objSetPosition(part, 1.0f, 0.0f, 0.0f);
+    WeaponMount* mount = weaponBankMount(&ship->banks[0], "m");
+    ASSERT_NE(mount, nullptr);
+    mount->part = part;
+    mount->position[0] = 1.0f;
+    mount->position[1] = 2.0f;
+    mount->position[2] = 3.0f;
+    mount->axis[2] = 1.0f;
+    float at[3];
+    float along[3];
+    shipMountPointToWorld(at, mount);
+    shipMountDirectionToWorld(along, mount);
+    EXPECT_FLOAT_EQ(at[0], 12.0f);
+    EXPECT_FLOAT_EQ(at[1], 22.0f);
+    EXPECT_FLOAT_EQ(at[2], 33.0f);
+    EXPECT_FLOAT_EQ(along[0], 0.0f);
+    EXPECT_FLOAT_EQ(along[2], 1.0f) << "directions do not move";
+    objFree(part);
+}
+
 TEST_F(ShipServicesTest, MessagesGrowRowsAndRefuseNegativeOnes)
 {
     Ship* ship = shipNew();
