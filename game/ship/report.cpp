@@ -109,6 +109,23 @@ ReportSet* resourceFindReportSet(Resource* system)
     return nullptr;
 }
 
+namespace {
+
+// Queues a report at the tail; it expires 1000 ms from now.
+void appendReport(CrewReport* report)
+{
+    report->expiry = timeGetMs() + kReportLifeMs;
+    report->prev = g_tail;
+    if (g_tail != nullptr) {
+        g_tail->next = report;
+    } else {
+        g_head = report;
+    }
+    g_tail = report;
+}
+
+}  // namespace
+
 int shipPostReport(ReportSet* set, Ship* ship, Resource* system, int row, const char*, const char*, int)
 {
     if (g_suppressed != 0) {
@@ -157,14 +174,22 @@ int shipPostReport(ReportSet* set, Ship* ship, Resource* system, int row, const 
     report->priority = (system != nullptr ? system->priority : 100) + rowPriority;
     report->subtitle = copy_text(speaker + ":  " + line);
     report->voice = copy_text(voice + ".msf");
-    report->expiry = timeGetMs() + kReportLifeMs;
-    report->prev = g_tail;
-    if (g_tail != nullptr) {
-        g_tail->next = report;
-    } else {
-        g_head = report;
+    appendReport(report);
+    return 1;
+}
+
+int crewReportPost(Resource* system, int kind, const char* voice, const char* subtitle)
+{
+    auto* report = static_cast<CrewReport*>(std::calloc(1, sizeof(CrewReport)));
+    if (report == nullptr) {
+        return 0;
     }
-    g_tail = report;
+    report->system = system;
+    report->row = kind;
+    report->priority = shipReportRowPriority(kind) + (system != nullptr ? system->priority : 100);
+    report->subtitle = subtitle != nullptr ? copy_text(subtitle) : nullptr;
+    report->voice = voice != nullptr ? copy_text(voice) : nullptr;
+    appendReport(report);
     return 1;
 }
 

@@ -55,6 +55,9 @@ int shipGetReportSuppression();
 // Posts a report of row r from set T about system R of ship S; 1 when it was queued.
 int shipPostReport(ReportSet* set, Ship* ship, Resource* system, int row, const char* message, const char* file,
                    int line);
+// Queues a report of a message kind with its own voice file and subtitle (either may be null):
+// priority = the kind's row priority + the system's priority (+100 without a system). 1 when queued.
+int crewReportPost(Resource* system, int kind, const char* voice, const char* subtitle);
 // The nearest set up the tree from the system (its own first).
 ReportSet* resourceFindReportSet(Resource* system);
 CrewReport* shipReportQueueHead();

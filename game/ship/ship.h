@@ -30,6 +30,7 @@ enum : uint32_t {
     kShipProbeLaunchPending = 0x10000,
     kShipDestroyed = 0x20000,
     kShipNoResourceDamage = 0x40000,
+    kShipIdentified = 0x100000,
     kShipCaptured = 0x200000,
     kShipHidden = 0x400000,
     kShipWarpDrive = 0x800000 | 0x1000000 | 0x8000000,
@@ -50,6 +51,7 @@ enum : uint32_t {
     kShip2WarpHook = 0x4000,
     kShip2Hulk = 0x8000,
     kShip2Unboardable = 0x10000,
+    kShip2WarpArrival = 0x40000,  // arrived by warp within the last 30 s
     kShip2Silent = 0x80000,
     kShip2Fighter = 0x100000,
 };

@@ -1,4 +1,5 @@
 #include "game/ship/ship_death.h"
+#include "game/ship/ship_player.h"
 
 #include "game/qvnet/session.h"
 #include "game/shell/random.h"
@@ -83,6 +84,8 @@ void shipHulkify(Ship* ship, float p)
     resourceDeactivate(ship->cloak, 0);
     ship->flags2 |= kShip2Hulk;
     ship->flags = (ship->flags & ~(kShipCloaked | kShipDecloaking | kShipCloaking)) | kShipVisible;
+    // The player watches the rest of the battle from the death observer.
+    shipPlayerDied(ship, 1);
     shipCallDiedCallbacks(ship);
     ship->hitPoints = 1e38f;
     shipSetName(ship, "Hulk");

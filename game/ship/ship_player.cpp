@@ -236,11 +236,13 @@ void shipSetPlayer(Ship* ship)
     }
     cameraSetLookMode(0);
     Ship* old = g_player;
-    if (old == nullptr || spaceIsCurrentSystem(ship->quadrant, ship->sector, ship->system) == 0) {
-        spaceLoadSystem(ship->quadrant, ship->sector, ship->system);
-    }
+    // Entering space starts the space state afresh (the current location with it), so the
+    // first player's ship enters first and then makes its own system the current one.
     if (old == nullptr) {
         mainEnterSpace();
+    }
+    if (old == nullptr || spaceIsCurrentSystem(ship->quadrant, ship->sector, ship->system) == 0) {
+        spaceLoadSystem(ship->quadrant, ship->sector, ship->system);
     }
     // The old crew's lines are not the new ship's.
     sfxStopQueued(-1, 0, 0);

@@ -26,8 +26,6 @@ struct WarpMark {
 };
 WarpMark* g_marks = nullptr;
 constexpr uint32_t kWarpArrivalMs = 30000;
-constexpr uint32_t kShip2WarpArrival = 0x40000;
-constexpr uint32_t kShipIdentified = 0x100000;
 
 char* copyText(const char* text)
 {
@@ -42,9 +40,10 @@ char* copyText(const char* text)
     return copy;
 }
 
+// The queue owns (and frees) the event's data: a block holding the mark, which is ours.
 void warpMarkExpired(void* data)
 {
-    auto* mark = static_cast<WarpMark*>(data);
+    WarpMark* mark = *static_cast<WarpMark**>(data);
     for (WarpMark** link = &g_marks; *link != nullptr; link = &(*link)->next) {
         if (*link == mark) {
             *link = mark->next;
@@ -123,6 +122,19 @@ void applyFlags(Ship* ship, int set, uint32_t flags, uint32_t flags2)
 }
 
 }  // namespace
+
+Resource* shipFindSystem(Ship* ship, const char* name)
+{
+    if (ship == nullptr || name == nullptr) {
+        return nullptr;
+    }
+    for (int32_t i = 0; i < ship->resourceCount; ++i) {
+        if (ship->resources[i] != nullptr && strcasecmp(ship->resources[i]->name, name) == 0) {
+            return ship->resources[i];
+        }
+    }
+    return shipFindResource(ship, name);
+}
 
 int shipIsInList(const Ship* ship)
 {
@@ -444,7 +456,11 @@ void shipMarkWarpArrival(Ship* ship)
     mark->ship = ship;
     mark->next = g_marks;
     g_marks = mark;
-    mark->event = eventQueueAdd(warpMarkExpired, mark, kWarpArrivalMs, __FILE__, __LINE__);
+    auto* holder = static_cast<WarpMark**>(std::malloc(sizeof(WarpMark*)));
+    if (holder != nullptr) {
+        *holder = mark;
+        mark->event = eventQueueAdd(warpMarkExpired, holder, kWarpArrivalMs, __FILE__, __LINE__);
+    }
 }
 
 Ship* shipGetLastWarpArrival()
@@ -456,7 +472,10 @@ void shipClearWarpArrivals()
 {
     while (g_marks != nullptr) {
         WarpMark* next = g_marks->next;
-        eventQueueRemove(g_marks->event);
+        // A queue emptied meanwhile has freed the event already.
+        if (g_marks->event != nullptr && eventQueueContains(g_marks->event) != 0) {
+            eventQueueRemove(g_marks->event);
+        }
         std::free(g_marks);
         g_marks = next;
     }

@@ -16,6 +16,8 @@ struct WeaponMount;
 
 // ---- Identity, lists and search (ship_services.cpp) ----
 
+// The system of that name (any case): the top-level systems first, then their subtrees.
+Resource* shipFindSystem(Ship* ship, const char* name);
 int shipIsInList(const Ship* ship);
 // Moves the ship to the front of the list and makes it the external camera ship.
 void shipMakeCameraShip(Ship* ship);
@@ -89,6 +91,9 @@ Resource* shipPhotonsLeaf(Ship* ship, int n);
 Resource* shipBank4Leaf(Ship* ship, int n);
 // The mount of a bank, or null for a bank out of 0..4 or a mount out of the bank's count.
 WeaponMount* shipBankMount(Ship* ship, int bank, int mount);
+// The mount's emitter point / direction in world coordinates (through its model part's chain).
+void shipMountPointToWorld(float out[3], const WeaponMount* mount);
+void shipMountDirectionToWorld(float out[3], const WeaponMount* mount);
 Resource* shipGetBankMountResource(Ship* ship, int mount);
 Resource* shipGetBank1MountResource(Ship* ship, int mount);
 Resource* shipGetLastBankMountResource(Ship* ship, int mount);

@@ -43,17 +43,6 @@ int16_t poolText(const char* text)
     return text != nullptr ? static_cast<int16_t>(strmgrAddString(text)) : int16_t{-1};
 }
 
-// The system of that name: the top-level systems first, then each one's subtree.
-Resource* findSystem(Ship* ship, const char* name)
-{
-    for (int32_t i = 0; i < ship->resourceCount; ++i) {
-        if (ship->resources[i] != nullptr && strcasecmp(ship->resources[i]->name, name) == 0) {
-            return ship->resources[i];
-        }
-    }
-    return shipFindResource(ship, name);
-}
-
 ReportSet* registrySet(const char* name)
 {
     for (int i = 0; i < g_registryCount; ++i) {
@@ -119,7 +108,7 @@ void setProcedure(Ship* ship, const char* name, ScriptProgram* program, int proc
     if (ship == nullptr || name == nullptr) {
         return;
     }
-    Resource* r = findSystem(ship, name);
+    Resource* r = shipFindSystem(ship, name);
     if (r == nullptr) {
         return;
     }
@@ -166,7 +155,7 @@ ReportSet* shipFindReportSet(Ship* ship, const char* systemName)
     } else if (strcasecmp(systemName, "Photons") == 0) {
         name = ship->banks[1].name;
     }
-    Resource* r = findSystem(ship, name);
+    Resource* r = shipFindSystem(ship, name);
     if (r == nullptr) {
         return nullptr;
     }

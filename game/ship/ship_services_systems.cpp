@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/math.h"
+#include "engine/object.h"
 #include "game/ai/targeting/rpower.h"
 #include "game/shell/main.h"
 #include "game/shell/random.h"
@@ -62,6 +64,17 @@ void setMask(Resource* r, uint32_t mask)
     r->attributeMask = mask;
     for (int32_t i = 0; i < r->numResources; ++i) {
         setMask(r->subresources[i], mask);
+    }
+}
+
+// Fires a checked mount, first aiming it at its stored aim point when asked.
+void fireAtAim(Ship* ship, int bank, int mount, bool aim)
+{
+    if (WeaponMount* m = shipBankMount(ship, bank, mount)) {
+        if (aim) {
+            std::copy(m->aim, m->aim + 3, m->target);
+        }
+        weaponMountFire(m);
     }
 }
 
@@ -138,6 +151,53 @@ WeaponMount* shipBankMount(Ship* ship, int bank, int mount)
     return &b.mounts[mount];
 }
 
+namespace {
+
+void step(Vec3& p, const Object3D* o, bool point)
+{
+    Vec3 turned;
+    matTransform(turned, o->orientation, p);
+    p = turned;
+    if (point) {
+        vecAddTo(p, o->position);
+    }
+}
+
+// Carries a point (or, without translation, a direction) from the mount's model part up through
+// the part's ancestors, then through the ship's model, into world coordinates.
+void partToWorld(float out[3], const WeaponMount* mount, const float v[3], bool point)
+{
+    Vec3 p{v[0], v[1], v[2]};
+    const Object3D* top = nullptr;
+    for (const Object3D* o = mount->part; o != nullptr; o = o->parent) {
+        step(p, o, point);
+        top = o;
+    }
+    const Ship* ship = mount->bank != nullptr ? mount->bank->ship : nullptr;
+    if (ship != nullptr && ship->model != nullptr && top != ship->model) {
+        step(p, ship->model, point);
+    }
+    out[0] = p.x;
+    out[1] = p.y;
+    out[2] = p.z;
+}
+
+}  // namespace
+
+void shipMountPointToWorld(float out[3], const WeaponMount* mount)
+{
+    if (out != nullptr && mount != nullptr) {
+        partToWorld(out, mount, mount->position, true);
+    }
+}
+
+void shipMountDirectionToWorld(float out[3], const WeaponMount* mount)
+{
+    if (out != nullptr && mount != nullptr) {
+        partToWorld(out, mount, mount->axis, false);
+    }
+}
+
 Resource* shipGetBankMountResource(Ship* ship, int mount)
 {
     const WeaponMount* m = shipBankMount(ship, 0, mount);
@@ -158,25 +218,17 @@ Resource* shipGetLastBankMountResource(Ship* ship, int mount)
 
 void shipFireBankMount(Ship* ship, int mount)
 {
-    if (WeaponMount* m = shipBankMount(ship, 0, mount)) {
-        std::copy(m->aim, m->aim + 3, m->target);
-        weaponMountFire(m);
-    }
+    fireAtAim(ship, 0, mount, true);
 }
 
 void shipFireBank1Mount(Ship* ship, int mount)
 {
-    if (WeaponMount* m = shipBankMount(ship, 1, mount)) {
-        std::copy(m->aim, m->aim + 3, m->target);
-        weaponMountFire(m);
-    }
+    fireAtAim(ship, 1, mount, true);
 }
 
 void shipFireBank4Mount(Ship* ship, int mount)
 {
-    if (WeaponMount* m = shipBankMount(ship, 4, mount)) {
-        weaponMountFire(m);
-    }
+    fireAtAim(ship, 4, mount, false);
 }
 
 void shipFireBank1MountAt(Ship* ship, int mount, const float point[3], float value)
@@ -193,17 +245,7 @@ void shipFireBank1MountAt(Ship* ship, int mount, const float point[3], float val
 void shipFireBankAt(Ship* ship, int bank, const float point[3], const float second[3])
 {
     (void)second;
-    WeaponMount* m = shipBankMount(ship, bank, 0);
-    if (m == nullptr) {
-        return;
-    }
-    if (point != nullptr) {
-        std::copy(point, point + 3, m->target);
-        m->flags &= ~1u;
-    } else {
-        m->flags |= 1u;
-    }
-    weaponMountFire(m);
+    shipFireWeapon(ship, 0, bank, nullptr, point);
 }
 
 void shipToggleBankManualFire(Ship* ship, int bank)

@@ -14,6 +14,7 @@
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
 #include "game/ship/ship_catalog.h"
+#include "game/ship/ship_services.h"
 #include "game/ship/team.h"
 #include "game/space/location.h"
 #include "game/station/hud.h"
@@ -30,7 +31,6 @@ struct ShipCommList {
 namespace {
 
 constexpr double kFarAway = 4503599627370496.0;  // 2^52
-constexpr uint32_t kShip2WarpArrival = 0x40000;
 constexpr uint32_t kTargetDamageMode = 0x2;
 
 void markTargetPanel(Ship* ship)
@@ -202,14 +202,7 @@ void targetStepAny(Ship* ship, bool forward)
 
 bool hasSystemNamed(Ship* target, const char* name, Resource** out)
 {
-    for (int32_t i = 0; i < target->resourceCount; ++i) {
-        Resource* r = target->resources[i];
-        if (r != nullptr && strcasecmp(r->name, name) == 0) {
-            *out = r;
-            return true;
-        }
-    }
-    *out = shipFindResource(target, name);
+    *out = shipFindSystem(target, name);
     return *out != nullptr;
 }
 

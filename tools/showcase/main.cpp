@@ -31,6 +31,7 @@
 #include "game/scene/objmgr.h"
 #include "game/script/interpret.h"
 #include "game/shell/clock.h"
+#include "tools/showcase/player.h"
 #include "game/shell/fontmgr.h"
 #include "game/shell/main.h"
 #include "game/shell/view.h"
@@ -375,11 +376,13 @@ bool build_scene()
     }
     // Ships are drawn in the current star system only.
     spaceGetCurrentLocation(g_scene.ship->quadrant, g_scene.ship->sector, g_scene.ship->system);
+    showcasePlayerStart(g_scene.ship);
     place_demo_objects();
     // The first demo system round the scene: its sun, planets and moon are built as ships.
     spaceSetPositionByName("Tarvos");
     place_demo_ships();
     launch_flyers();
+    showcasePlayerTargets(g_scene.ship);
     g_scene.light = lightNew(1.0f, 800.0f, 1000.0f, -1200.0f);
     lightOn(g_scene.light);
     // The star system's update chooses the active lights in the game; the showcase has none.
