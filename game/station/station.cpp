@@ -10,6 +10,7 @@ struct Session {
     Ship* watched = nullptr;
     int lost = 0;
     int screen_up = 0;
+    int leave = 0;
 };
 Session g_session;
 
@@ -36,6 +37,18 @@ void stationSessionClose()
 Ship* stationWatchedShip()
 {
     return g_session.watched;
+}
+
+void stationRequestLeave()
+{
+    g_session.leave = 1;
+}
+
+int stationTakeLeaveRequest()
+{
+    const int leave = g_session.leave;
+    g_session.leave = 0;
+    return leave;
 }
 
 int stationShipLost()

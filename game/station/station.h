@@ -11,6 +11,9 @@ int stationScreenIsUp();
 void stationSessionOpen(Ship* ship);
 void stationSessionClose();
 Ship* stationWatchedShip();
+// Asks the station loop to return to the space view; the loop reads and clears the request.
+void stationRequestLeave();
+int stationTakeLeaveRequest();
 // Why the watched ship is lost: kStationShipDied (it is no longer alive) and kStationShipDeleted
 // (its record is about to be freed); 0 while it is there.
 constexpr int kStationShipDied = 1;
