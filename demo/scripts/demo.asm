@@ -80,6 +80,10 @@
     push 500
     fadein
     ; The briefing as a conversation: ask about the orders first, or launch at once.
+    push 1.0
+    push 1.0
+    push 0.75
+    settextcolor
     sayStart
     push "Commander Ilse Varan"
     sayTitle

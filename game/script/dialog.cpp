@@ -6,6 +6,7 @@
 #include "game/qvnet/session.h"
 #include "game/script/dialog_internal.h"
 #include "game/script/interpret.h"
+#include "game/shell/config.h"
 #include "game/shell/eventq.h"
 #include "game/shell/history.h"
 #include "game/shell/main.h"
@@ -963,6 +964,9 @@ void dialogInit()
     m.active = 1;
     historyInit(3, 100, 0);
     m.line_text = 1;
+    // The options file's switches, where it set them: 0 turns text or voice off.
+    const MainConfig& config = mainConfig();
+    dialogApplyOptions(config.subtitle != 0 ? 1 : 0, config.speech != 0 ? 1 : 0);
     voiceInit();
     interpretRemoveCleanupHook(dialogForgetProgram);
     interpretAddCleanupHook(dialogForgetProgram);
