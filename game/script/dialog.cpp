@@ -21,6 +21,7 @@
 #include "game/ui/winmgr.h"
 #include "zwk/color.h"
 #include "zwk/font.h"
+#include "zwk/memory.h"
 #include "zwk/input.h"
 #include "zwk/mouse.h"
 #include "zwk/win.h"
@@ -143,23 +144,10 @@ int add_option(const char* text, const char* target, int32_t proc, int kind, int
     return 0;
 }
 
-char* dup_or_null(const char* text)
-{
-    if (text == nullptr) {
-        return nullptr;
-    }
-    const size_t n = std::strlen(text) + 1;
-    char* copy = static_cast<char*>(std::malloc(n));
-    if (copy != nullptr) {
-        std::memcpy(copy, text, n);
-    }
-    return copy;
-}
-
 void replace(char** slot, const char* text)
 {
-    std::free(*slot);
-    *slot = dup_or_null(text);
+    mem_free(*slot);
+    *slot = text != nullptr ? mem_strdup(text) : nullptr;
 }
 
 int rgb555(float r, float g, float b)
@@ -933,8 +921,12 @@ void dialogApplyOptions(int subtitle, int speech)
     const auto set = [](int bit, bool on) {
         g_settings.flags = on ? (g_settings.flags | bit) : (g_settings.flags & ~bit);
     };
-    set(kDialogNoTextForVoice, subtitle == 0);
-    set(kDialogNoVoice, speech == 0);
+    if (subtitle != -1) {
+        set(kDialogNoTextForVoice, subtitle == 0);
+    }
+    if (speech != -1) {
+        set(kDialogNoVoice, speech == 0);
+    }
 }
 
 int32_t dialogGetPosition()
@@ -966,7 +958,7 @@ void dialogInit()
     m.line_text = 1;
     // The options file's switches, where it set them: 0 turns text or voice off.
     const MainConfig& config = mainConfig();
-    dialogApplyOptions(config.subtitle != 0 ? 1 : 0, config.speech != 0 ? 1 : 0);
+    dialogApplyOptions(config.subtitle, config.speech);
     voiceInit();
     interpretRemoveCleanupHook(dialogForgetProgram);
     interpretAddCleanupHook(dialogForgetProgram);
@@ -977,12 +969,12 @@ void dialogShutdown()
     while (g_run.depth >= 0) {
         close_level();
     }
-    std::free(g_settings.reply_picture);
-    std::free(g_settings.option_picture);
-    std::free(g_settings.title);
+    replace(&g_settings.reply_picture, nullptr);
+    replace(&g_settings.option_picture, nullptr);
+    replace(&g_settings.title, nullptr);
     for (auto& row : g_settings.scroll_pictures) {
         for (char*& p : row) {
-            std::free(p);
+            replace(&p, nullptr);
         }
     }
     g_settings = dialog::Settings{};

@@ -67,7 +67,8 @@ void dialogSetScrollDown(int a, int b, const char* p1, const char* p2, const cha
 void dialogToggleFlags(int mask);
 int dialogGetFlags();
 void dialogSetScoreHook(DialogScoreHook hook);
-// The options file's "subtitle" and "speech" values: 0 sets the matching no-text or no-voice bit.
+// The options file's "subtitle" and "speech" values: 0 sets the matching no-text or no-voice bit,
+// any other value clears it, -1 (not in the file) leaves it.
 void dialogApplyOptions(int subtitle, int speech);
 
 // ---- Queries and life cycle ----

@@ -23,6 +23,7 @@
 #include "zwk/color.h"
 #include "zwk/db.h"
 #include "zwk/font.h"
+#include "zwk/memory.h"
 #include "zwk/input.h"
 #include "zwk/mouse.h"
 #include "zwk/win.h"
@@ -156,15 +157,8 @@ void dialog_voice_done(void* value, int status)
 
 void set_name(const char* name)
 {
-    std::free(g_media.name);
-    g_media.name = nullptr;
-    if (name != nullptr) {
-        const size_t n = std::strlen(name) + 1;
-        g_media.name = static_cast<char*>(std::malloc(n));
-        if (g_media.name != nullptr) {
-            std::memcpy(g_media.name, name, n);
-        }
-    }
+    mem_free(g_media.name);
+    g_media.name = name != nullptr ? mem_strdup(name) : nullptr;
 }
 
 void take_screen()

@@ -226,27 +226,56 @@ void creditsFrameOverlay(uint8_t* pixels, int width, int height)
     font_select(saved);
 }
 
-void creditsRun()
+MovieScreen movieScreenOpen()
 {
     color_push_palette();
-    mainPauseGame(1);
     flicSetAllPaused(1);
     interpretPause(0);
-    dialogSetLineText(0);
-    const int remembered = windowGetCurrent();
-    const int slot = windowCreate("movie window", 0, 0, 640, 480, 0, 20);
-    bool activated = false;
-    if (slot >= 0) {
-        windowSelectIndex(slot);
+    MovieScreen screen{windowGetCurrent(), windowCreate("movie window", 0, 0, 640, 480, 0, 20), false};
+    if (screen.slot >= 0) {
+        windowSelectIndex(screen.slot);
         windowShow();
         windowDraw();
-        dialogSetMediaWindow("movie window");
         if (dialogIsActive() == 0) {
             dialogSetActive(1);
-            activated = true;
+            screen.activated = true;
         }
         mouseHide();
+    }
+    return screen;
+}
 
+void movieScreenClose(const MovieScreen& screen)
+{
+    if (screen.slot >= 0) {
+        movieRequestAbort();
+        movieStep();
+        input_flush();
+        mouseShow();
+        if (screen.activated) {
+            dialogSetActive(0);
+        }
+        color_restore_palette();
+        windowDelete("movie window");
+    }
+    windowSelectIndex(screen.remembered);
+    windowShow();
+    windowDraw();
+    if (optionsFlagIsSet(0x4000) != 0) {
+        flicSetAllPaused(0);
+    }
+    interpretPause(1);
+    color_pop_palette();
+    color_set_palette(color_get_table_palette());
+}
+
+void creditsRun()
+{
+    mainPauseGame(1);
+    dialogSetLineText(0);
+    const MovieScreen screen = movieScreenOpen();
+    if (screen.slot >= 0) {
+        dialogSetMediaWindow("movie window");
         g_credits = Credits{};
         creditsReadCaptions("gfx\\credits\\main.txt");
         for (const CreditsCaption* cap = g_credits.first; cap != nullptr; cap = cap->next) {
@@ -257,7 +286,7 @@ void creditsRun()
         g_credits.list_count = creditsReadLines("gfx\\credits\\qv.txt", &g_credits.list);
 
         movieSetFlags(4);
-        const int id = windowGetId(slot);
+        const int id = windowGetId(screen.slot);
         const bool movie = movieStartInWindow(id, "movies\\credits.mve") == 0;
         musicSetSongIndex(25);
         // Without a movie the captions and the list run over black, a frame per input request.
@@ -282,29 +311,12 @@ void creditsRun()
             }
         }
         musicSetSongIndex(26);
-        movieRequestAbort();
-        movieStep();
         creditsFreeCaptions();
         free_list();
-        input_flush();
-        mouseShow();
-        if (activated) {
-            dialogSetActive(0);
-        }
         dialogSetMediaWindow(nullptr);
-        color_restore_palette();
-        windowDelete("movie window");
     }
-    windowSelectIndex(remembered);
-    windowShow();
-    windowDraw();
-    if (optionsFlagIsSet(0x4000) != 0) {
-        flicSetAllPaused(0);
-    }
-    interpretPause(1);
+    movieScreenClose(screen);
     mainPauseGame(0);
-    color_pop_palette();
-    color_set_palette(color_get_table_palette());
 }
 
 // ---- Slideshow ----

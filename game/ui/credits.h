@@ -34,6 +34,17 @@ struct CreditsPart {
     int justify;
 };
 
+// The full-screen "movie window" that the credits and the movie test play in: opening pushes the
+// palette, holds FLIC animations and the script clock, makes the window current and hides the
+// pointer; closing undoes all of it in reverse. slot is -1 when the window could not be made.
+struct MovieScreen {
+    int remembered;
+    int slot;
+    bool activated;
+};
+MovieScreen movieScreenOpen();
+void movieScreenClose(const MovieScreen& screen);
+
 void creditsRun();
 // Draws the captions and the end list for the next frame onto pixels (8-bit, pitch = width).
 void creditsFrameOverlay(uint8_t* pixels, int width, int height);
