@@ -60,9 +60,11 @@ int dialog_wait(ScriptProgram*)
 
 void op_sayEnd(ScriptProgram* p)
 {
+    // An option procedure may call this inside a running dialog of the same program: keep it busy.
+    const bool was_busy = interpretIsBusy(p);
     interpretSetBusy(p, true);
     const int result = dialogEnd(g_start_position);
-    interpretSetBusy(p, false);
+    interpretSetBusy(p, was_busy);
     if (result == -2) {
         p->wait_routine = interpretDialogWait;
         p->flags |= kProgWaitRoutine;
@@ -138,9 +140,10 @@ void op_sayMessage(ScriptProgram* p)
 {
     ScriptArg a[2];
     interpretPopArgs(p, a, 2);
+    const bool was_busy = interpretIsBusy(p);
     interpretSetBusy(p, true);
     dialogShowMessage(text_or_none(p, a[0]), text_or_none(p, a[1]), g_message_timeout);
-    interpretSetBusy(p, false);
+    interpretSetBusy(p, was_busy);
 }
 
 // x, y, w, h and a picture (a string through the path hook, or int 0 for none).

@@ -22,6 +22,7 @@
 #include "zwk/debug.h"
 #include "zwk/font.h"
 #include "zwk/input.h"
+#include "zwk/memory.h"
 #include "zwk/win.h"
 
 #include <cctype>
@@ -51,16 +52,6 @@ struct Credits {
 
 Credits g_credits;
 int g_closing_running = 0;
-
-char* copy_text(const char* text, size_t length)
-{
-    char* copy = static_cast<char*>(std::malloc(length + 1));
-    if (copy != nullptr) {
-        std::memcpy(copy, text, length);
-        copy[length] = '\0';
-    }
-    return copy;
-}
 
 void strip_line_end(char* line)
 {
@@ -100,7 +91,7 @@ void creditsAddCaption(const char* text, int start, int end, int x, int y)
     if (c == nullptr) {
         return;
     }
-    *c = CreditsCaption{copy_text(text, std::strlen(text)), start, end, x, y, nullptr};
+    *c = CreditsCaption{mem_strdup(text), start, end, x, y, nullptr};
     CreditsCaption** tail = &g_credits.first;
     while (*tail != nullptr) {
         tail = &(*tail)->next;
@@ -144,7 +135,7 @@ void creditsFreeCaptions()
 {
     for (CreditsCaption* c = g_credits.first; c != nullptr;) {
         CreditsCaption* next = c->next;
-        std::free(c->text);
+        mem_free(c->text);
         std::free(c);
         c = next;
     }
@@ -171,7 +162,7 @@ int creditsReadLines(const char* file, char*** lines)
         if (line[0] == '\0') {
             break;
         }
-        read.push_back(copy_text(line, std::strlen(line)));
+        read.push_back(mem_strdup(line));
     }
     db_fclose(f);
     if (read.empty()) {
@@ -180,7 +171,7 @@ int creditsReadLines(const char* file, char*** lines)
     auto** out = static_cast<char**>(std::malloc(read.size() * sizeof(char*)));
     if (out == nullptr) {
         for (char* l : read) {
-            std::free(l);
+            mem_free(l);
         }
         return 0;
     }
@@ -192,7 +183,7 @@ int creditsReadLines(const char* file, char*** lines)
 void creditsFreeLines(char** lines, int count)
 {
     for (int i = 0; i < count && lines != nullptr; ++i) {
-        std::free(lines[i]);
+        mem_free(lines[i]);
     }
     std::free(lines);
 }

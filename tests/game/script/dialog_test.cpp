@@ -54,9 +54,11 @@ void record_choice(const char* reply, int option, int score)
 }
 
 // Feeds the queued input and stops a dialog that asks for more than it was given.
+bool g_feed_messages = false;
+
 int feeder(int code)
 {
-    if (code != -1 || dialogRunning() == 0) {
+    if (code != -1 || (dialogRunning() == 0 && !g_feed_messages)) {
         return 0;
     }
     // A click waits for the option window.
@@ -74,6 +76,8 @@ int feeder(int code)
     if (++g_idle > 20) {
         g_starved = true;
         dialogQuit();
+        g_feed_messages = false;  // a message has no stop request: Escape ends it
+        input_push_code(kEscape);
     }
     return 0;
 }
@@ -96,6 +100,7 @@ protected:
         g_next = 0;
         g_idle = 0;
         g_starved = false;
+        g_feed_messages = false;
         input_flush();
     }
     void TearDown() override
@@ -144,6 +149,11 @@ const char* kTwoReplies = R"(
  leave
 .proc stay 0
  push_base
+ push 0
+ leave
+.proc inner 0
+ push_base
+ sayEnd
  push 0
  leave
 )";
@@ -284,6 +294,36 @@ TEST_F(DialogTest, LongOptionShowsTwoLinesEndingInTheMarker)
     EXPECT_FALSE(g_starved);
     ASSERT_EQ(g_chosen.size(), 1u);
     EXPECT_EQ(g_chosen[0].option, 0);
+}
+
+TEST_F(DialogTest, SayEndInsideAnOptionProcedureIsRefused)
+{
+    click(12);
+    EXPECT_TRUE(run(with_options(" push \"A.\"\n push %inner\n sayOption\n push \"B.\"\n push %stay\n sayOption\n")));
+    EXPECT_FALSE(g_starved);
+    EXPECT_TRUE(said("Error, can't call sayEnd inside of option target procedure"));
+    EXPECT_EQ(dialogGetDepth(), -1);
+}
+
+TEST_F(DialogTest, MultimediaMessageGoesToTheHistoryOrAWindow)
+{
+    historyClear();
+    // Crew-line text on: the message is written to the history and no window waits.
+    EXPECT_EQ(dialogMultimediaMessage("Helm", "Contact bearing two.", "empty"), 0);
+    EXPECT_EQ(historyIsEmpty(), 0);
+    EXPECT_EQ(g_next, 0u);
+    // Kept out of the history it opens a window that waits for a key.
+    historyClear();
+    dialogToggleFlags(kDialogNoHistory);
+    g_feed_messages = true;
+    keys({'x', kSpace});
+    EXPECT_EQ(dialogMultimediaMessage("Helm", "Contact bearing two.", "empty"), 0);
+    g_feed_messages = false;
+    EXPECT_FALSE(g_starved);
+    EXPECT_EQ(g_next, 2u);
+    EXPECT_EQ(historyIsEmpty(), 1);
+    EXPECT_EQ(dialogGetTextWindow(), -1);
+    dialogToggleFlags(kDialogNoHistory);
 }
 
 TEST_F(DialogTest, FlagsAndOptions)
