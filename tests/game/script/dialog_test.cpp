@@ -447,6 +447,19 @@ TEST_F(InterfaceLibraryTest, Tokenize)
     EXPECT_TRUE(said("Error, invalid arg 2 to tokenize. (only accept 0 for int value)"));
 }
 
+TEST_F(InterfaceLibraryTest, FileListStaysInTheDataTree)
+{
+    EXPECT_FALSE(run(".entry\n push \"Pick\"\n push \"../*.txt\"\n selectfilelist\n halt\n"));
+    EXPECT_TRUE(said("Error, invalid arg 2 given to selectfilelist"));
+    // No file matches: int 0 without a dialog.
+    ScriptProgram* p = load(".entry\n push \"Pick\"\n push \"*.none\"\n selectfilelist\n halt\n");
+    interpret(p, 400);
+    EXPECT_EQ(peek(p).tag, kTagInt);
+    EXPECT_EQ(peek(p).i(), 0);
+    EXPECT_FALSE(run(".entry\n push \"text\"\n push 1.5\n sayOption\n halt\n"));
+    EXPECT_TRUE(said("Invalid arg 2 to sayOption"));
+}
+
 TEST_F(InterfaceLibraryTest, SoundsRefusedAndBadHandlesIgnored)
 {
     host_ds_set_manual_mix(1);
