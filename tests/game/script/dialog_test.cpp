@@ -7,6 +7,9 @@
 #include "game/script/interpret_ui.h"
 #include "game/shell/datafile.h"
 #include "game/shell/history.h"
+#include "game/shell/view.h"
+#include "game/script/lib_mission.h"
+#include "game/sound/voice.h"
 #include "game/sound/sound.h"
 #include "game/station/station.h"
 #include "game/ui/window.h"
@@ -94,6 +97,9 @@ protected:
             windowAddInputFilter(feeder);
             added = true;
         }
+        // The engine's settings outlive the interpreter: every test starts from fresh ones.
+        dialogShutdown();
+        dialogInit();
         dialogSetScoreHook(record_choice);
         g_chosen.clear();
         g_script.clear();
@@ -382,6 +388,72 @@ TEST_F(DialogTest, LineTextSwitches)
     dialogQueueLine("Helm", "Contact.", "empty");
     dialogPumpQueue();
     EXPECT_EQ(historyIsEmpty(), 0);
+}
+
+// Voice lines of real (raw 8-bit) sound files on a hand-mixed device.
+class DialogMediaTest : public DialogTest {
+protected:
+    void SetUp() override
+    {
+        DialogTest::SetUp();
+        host_ds_set_manual_mix(1);
+        ASSERT_EQ(soundInit(4, 64, 22050), 0);
+        soundSetNameMapper(slashes);
+    }
+    void TearDown() override
+    {
+        voiceShutdown();
+        soundSetNameMapper(nullptr);
+        soundClose();
+        host_ds_set_manual_mix(0);
+        DialogTest::TearDown();
+    }
+    static const char* slashes(const char* name)
+    {
+        static std::string mapped;
+        mapped = name;
+        std::replace(mapped.begin(), mapped.end(), '\\', '/');
+        return mapped.c_str();
+    }
+    // A voice line file for a media name.
+    static void voice_file(const char* media)
+    {
+        std::string path = slashes(mainResolvePath((std::string(media) + ".msf").c_str()));
+        const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+        if (!folder.empty()) {
+            std::filesystem::create_directories(folder);
+        }
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        const std::vector<uint8_t> bytes(4000, 128);
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+};
+
+TEST_F(DialogMediaTest, LinesEndingWhilePausedAreDeliveredOnceEach)
+{
+    voice_file("dvoice1");
+    voice_file("dvoice2");
+    ASSERT_EQ(dialogProbeMedia("dvoice1", 0), kMediaVoice);
+    ScriptProgram* p = load(".entry\n halt\n.proc done 1\n push_base\n push 1\n incrementScore\n push 0\n leave\n");
+    dialogSetMediaCallback(p, interpretFindProc(p, "done"));
+    missionResetScore();
+
+    ASSERT_EQ(dialogPlayMedia("dvoice1"), kMediaVoice);
+    ASSERT_EQ(dialogVoicePlaying(), 1);
+    mainPauseGame(1);
+    voiceCancel();  // the first line ends while the game is paused
+    ASSERT_EQ(dialogPlayMedia("dvoice2"), kMediaVoice);
+    voiceCancel();  // and the second
+    EXPECT_EQ(missionScore(), 0);
+    dialogPumpQueue();
+    EXPECT_EQ(missionScore(), 0);  // still paused
+    mainPauseGame(0);
+    dialogPumpQueue();
+    EXPECT_EQ(missionScore(), 2);
+    dialogPumpQueue();
+    EXPECT_EQ(missionScore(), 2);
 }
 
 // ---- Keys, sounds and tokenize ----
