@@ -87,6 +87,8 @@ struct Run {
 
 Run g_run;
 int g_option_window = -1;
+// Leaving space shuts the engine down; the next conversation or mission brings it back up.
+bool g_engine_up = false;
 dialog::Settings g_settings;
 
 void copy_media(char* out, const char* name)
@@ -618,6 +620,7 @@ Settings& settings()
 
 int dialogStart(ScriptProgram* program)
 {
+    dialogEnsureStarted();
     if (g_run.depth >= kDialogLevels - 1) {
         return 1;
     }
@@ -950,8 +953,16 @@ int dialogRunning()
     return dialog::media().nesting;
 }
 
+void dialogEnsureStarted()
+{
+    if (!g_engine_up) {
+        dialogInit();
+    }
+}
+
 void dialogInit()
 {
+    g_engine_up = true;
     dialog::Media& m = dialog::media();
     m.active = 1;
     historyInit(3, 100, 0);
@@ -966,6 +977,7 @@ void dialogInit()
 
 void dialogShutdown()
 {
+    g_engine_up = false;
     while (g_run.depth >= 0) {
         close_level();
     }

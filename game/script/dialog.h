@@ -81,6 +81,8 @@ int dialogOptionWindow();
 int dialogRunning();
 void dialogInit();
 void dialogShutdown();
+// Starts the engine again after a shut-down (leaving space shuts it down).
+void dialogEnsureStarted();
 void dialogForgetProgram(ScriptProgram* program);
 // The shell's pause switch and its query (held lines wait while paused).
 void dialogSetPaused(int paused);

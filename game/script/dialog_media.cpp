@@ -672,6 +672,9 @@ void dialogPumpQueue()
 
 void dialogSetActive(int on)
 {
+    if (on != 0) {
+        dialogEnsureStarted();
+    }
     g_media.active = on != 0 ? 1 : 0;
     voiceSetEnabled(g_media.active);
     if (on == 0) {
