@@ -34,7 +34,6 @@ constexpr int kKeyCount = 256;
 KeyBinding g_keys[kKeyCount];
 KeyBinding g_catch_all;
 int g_keys_enabled = 1;
-bool g_filter_added = false;
 int32_t g_start_position = 0;
 int g_message_timeout = 0;
 
@@ -462,10 +461,7 @@ ScriptOpHandler interfaceHandler(uint16_t code)
 void interpretInitUI()
 {
     g_keys_enabled = 1;
-    if (!g_filter_added) {
-        windowAddInputFilter(interpretKeyFilter);
-        g_filter_added = true;
-    }
+    windowAddInputFilter(interpretKeyFilter);
     interpretRegisterLibraryOps(kScriptFirstLibraryOp, kScriptFirstGameOp - 1);
     nevs_initonce();
     interpretInitGame();
