@@ -1,5 +1,6 @@
-; demo.int: the demo mission. A briefing fades in; LAUNCH enters space and shows the mission
-; window, MENU leaves and goes back to the front end.
+; demo.int: the demo mission. A briefing fades in and the commander talks it through; choosing
+; to launch (or LAUNCH) enters space and shows the mission window, where Escape or MENU leaves and
+; goes back to the front end.
 .entry
     ; The program that starts this one hands over its window after the first run: wait for it.
     push 1
@@ -78,6 +79,30 @@
     refreshwin
     push 500
     fadein
+    ; The briefing as a conversation: ask about the orders first, or launch at once.
+    push 1.0
+    push 1.0
+    push 0.75
+    settextcolor
+    sayStart
+    push "Commander Ilse Varan"
+    sayTitle
+    push 0
+    push "Captain, the frontier patrol is yours. The gate is quiet, but the beacon past it has gone silent twice this week."
+    sayReply
+    push "What are my orders?"
+    push "orders"
+    sayOption
+    push "We launch now."
+    push %launch
+    sayOption
+    push "orders"
+    push "Hold station by the beacon and report anything that moves. Do not fire first. Launch when ready."
+    sayReply
+    push "Understood. Launch."
+    push %launch
+    sayOption
+    sayEnd
     halt
 
 ; LAUNCH: into space with the flagship, its escort and the patrol's landmarks, and the mission
@@ -169,6 +194,9 @@
     push %missionmenu
     addbuttonproc
     refreshwin
+    push 27
+    push %missionmenu
+    addkey
     push 0
     leave
 

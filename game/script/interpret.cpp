@@ -2,6 +2,7 @@
 
 #include "game/script/export.h"
 #include "game/script/interpret_library.h"
+#include "game/script/interpret_ui.h"
 #include "game/script/opcodes.h"
 #include "game/shell/clock.h"
 #include "game/shell/tracked.h"
@@ -1198,9 +1199,8 @@ void interpretInit()
         interpretAddOpcode(op.code, handler);
     }
     interpretAddCleanupHook(exportCleanupHook);
-    // The interface library, then the game library, which chains on.
-    interpretRegisterLibraryOps(kScriptFirstLibraryOp, kScriptFirstGameOp - 1);
-    interpretInitGame();
+    // The interface library, which chains on to the game library.
+    interpretInitUI();
 }
 
 void interpretShutdown()

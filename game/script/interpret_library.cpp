@@ -2,6 +2,7 @@
 
 #include "game/qvnet/netscript.h"
 #include "game/script/handles.h"
+#include "game/script/interpret_ui.h"
 #include "game/script/lib_mission.h"
 #include "game/script/lib_screen.h"
 #include "game/script/lib_ships.h"
@@ -18,6 +19,9 @@ ScriptOpHandler interpretLibraryHandler(uint16_t code)
         return h;
     }
     if (ScriptOpHandler h = shipLibraryHandler(code)) {
+        return h;
+    }
+    if (ScriptOpHandler h = interfaceHandler(code)) {
         return h;
     }
     return nullptr;

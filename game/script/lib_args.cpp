@@ -67,3 +67,15 @@ void libSelectProgramWindow(ScriptProgram* program)
 {
     windowSelectIndex(program->current_window);
 }
+
+float libNeedColour(const ScriptArg& arg, const char* message, bool oneAllowed)
+{
+    if (scriptArgIsFloat(arg)) {
+        return libNeedNumber(arg, message);
+    }
+    if (scriptArgIsInt(arg) && (scriptArgInt(arg) == 0 || (oneAllowed && scriptArgInt(arg) == 1))) {
+        return static_cast<float>(scriptArgInt(arg));
+    }
+    interpretError("%s", message);
+    return 0.0f;
+}

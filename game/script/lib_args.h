@@ -12,6 +12,8 @@ float libNeedNumber(const ScriptArg& arg, const char* message);
 const char* libNeedString(ScriptProgram* program, const ScriptArg& arg, const char* message);
 // A file name: a string that stays inside the data tree, else the run error.
 const char* libNeedFileName(ScriptProgram* program, const ScriptArg& arg, const char* message);
+// A colour component: a float, or the int 0 (and, where allowed, 1), else the run error.
+float libNeedColour(const ScriptArg& arg, const char* message, bool oneAllowed);
 // A value the function does not check: an int as it is, a float truncated, anything else its bits.
 int32_t libLooseInt(const ScriptArg& arg);
 

@@ -40,19 +40,6 @@ const char* resolved(const char* name)
     return interpretResolvePath(name);
 }
 
-// A colour component: a float, or the integers 0 and (where allowed) 1.
-float colour_component(const ScriptArg& a, const char* message, bool one_allowed)
-{
-    if (scriptArgIsFloat(a)) {
-        return libNeedNumber(a, message);
-    }
-    if (scriptArgIsInt(a) && (scriptArgInt(a) == 0 || (one_allowed && scriptArgInt(a) == 1))) {
-        return static_cast<float>(scriptArgInt(a));
-    }
-    interpretError("%s", message);
-    return 0.0f;
-}
-
 // ---- Windows ----
 
 void op_createwin(ScriptProgram* p)
@@ -136,9 +123,9 @@ void op_fillwin(ScriptProgram* p)
 {
     ScriptArg a[3];
     interpretPopArgs(p, a, 3);
-    const float b = colour_component(a[2], "Invalid blue value given to fillwin", true);
-    const float g = colour_component(a[1], "Invalid green value given to fillwin", true);
-    const float r = colour_component(a[0], "Invalid red value given to fillwin", true);
+    const float b = libNeedColour(a[2], "Invalid blue value given to fillwin", true);
+    const float g = libNeedColour(a[1], "Invalid green value given to fillwin", true);
+    const float r = libNeedColour(a[0], "Invalid red value given to fillwin", true);
     libSelectProgramWindow(p);
     windowFill(r, g, b);
 }
@@ -147,9 +134,9 @@ void op_fillrect(ScriptProgram* p)
 {
     ScriptArg a[7];
     interpretPopArgs(p, a, 7);
-    const float b = colour_component(a[6], "Invalid blue value given to fillrect", true);
-    const float g = colour_component(a[5], "Invalid green value given to fillrect", true);
-    const float r = colour_component(a[4], "Invalid red value given to fillrect", true);
+    const float b = libNeedColour(a[6], "Invalid blue value given to fillrect", true);
+    const float g = libNeedColour(a[5], "Invalid green value given to fillrect", true);
+    const float r = libNeedColour(a[4], "Invalid red value given to fillrect", true);
     const int h = libNeedInt(a[3], "Invalid arg 4 given to fillrect");
     const int w = libNeedInt(a[2], "Invalid arg 3 given to fillrect");
     const int y = libNeedInt(a[1], "Invalid arg 2 given to fillrect");
@@ -344,9 +331,9 @@ void text_colour(ScriptProgram* p, bool highlight)
     ScriptArg a[3];
     interpretPopArgs(p, a, 3);
     const char* message = highlight ? "Invalid type given to sethighlightcolor" : "Invalid type given to settextcolor";
-    const float b = colour_component(a[2], message, false);
-    const float g = colour_component(a[1], message, false);
-    const float r = colour_component(a[0], message, false);
+    const float b = libNeedColour(a[2], message, false);
+    const float g = libNeedColour(a[1], message, false);
+    const float r = libNeedColour(a[0], message, false);
     if (highlight) {
         if (windowSetHighlightColor(r, g, b) == 0) {
             interpretError("Error setting text highlight color");

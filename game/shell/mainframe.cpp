@@ -20,6 +20,7 @@
 #include "game/sound/mousemgr.h"
 #include "game/sound/moviespr.h"
 #include "game/sound/sound.h"
+#include "game/sound/voice.h"
 #include "game/sound/soundfx.h"
 #include "game/space/puff.h"
 #include "game/space/sky.h"
@@ -140,6 +141,8 @@ void mainFrame()
     interpretRunAll();
     // Streams are fed and finished sounds ended in every frame, paused or not.
     soundContinueAll();
+    // Ends finished voice lines and speaks the next queued crew line.
+    voiceUpdate();
 
     // Page mode while the 3D view is drawn; pausing shows the screen as it stands.
     screenFlushDirty(mainIsPaused() == 0 && mainGet3DView() != nullptr ? 1 : 0);

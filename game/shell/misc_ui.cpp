@@ -4,6 +4,7 @@
 #include "game/station/list.h"
 #include "game/station/picture.h"
 #include "game/station/scroll.h"
+#include "game/ui/credits.h"
 #include "game/ui/window.h"
 #include "game/ui/window_text.h"
 #include "zwk/debug.h"
@@ -138,4 +139,7 @@ void miscListSelect(ListDevice* list, int index)
     listSelect(list, index);
 }
 
-void miscShowCredits() {}
+void miscShowCredits()
+{
+    creditsRun();
+}

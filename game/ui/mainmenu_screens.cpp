@@ -13,6 +13,7 @@
 #include "game/sound/movie.h"
 #include "game/sound/moviespr.h"
 #include "game/sound/music.h"
+#include "game/ui/credits.h"
 #include "game/ui/mainmenu.h"
 #include "game/ui/mainmenu_internal.h"
 #include "game/ui/options.h"
@@ -172,24 +173,11 @@ int options_close_leave()
 
 int movie_enter()
 {
-    color_push_palette();
-    flicSetAllPaused(1);
-    interpretPause(0);
     dialogSetActive(1);
-    const int remembered = windowGetCurrent();
-    const int slot = windowCreate("movie window", 0, 0, 640, 480, 0, 20);
-    bool activated = false;
-    if (slot >= 0) {
-        windowSelectIndex(slot);
-        windowShow();
-        windowDraw();
-        if (dialogIsActive() == 0) {
-            dialogSetActive(1);
-            activated = true;
-        }
-        mouseHide();
+    const MovieScreen screen = movieScreenOpen();
+    if (screen.slot >= 0) {
         movieSetFlags(4);
-        if (movieStartInWindow(windowGetId(slot), "movies\\test.mve") >= 0) {
+        if (movieStartInWindow(windowGetId(screen.slot), "movies\\test.mve") >= 0) {
             while (movieIsPlaying() != 0) {
                 const int code = windowGetInput();
                 if (code == kEscape || code == ' ') {
@@ -197,26 +185,8 @@ int movie_enter()
                 }
             }
         }
-        movieRequestAbort();
-        movieStep();
-        while (input_next_event() != -1) {
-        }
-        mouseShow();
-        if (activated) {
-            dialogSetActive(0);
-        }
-        color_restore_palette();
-        windowDelete("movie window");
     }
-    windowSelectIndex(remembered);
-    windowShow();
-    windowDraw();
-    if (optionsFlagIsSet(0x4000) != 0) {
-        flicSetAllPaused(0);
-    }
-    interpretPause(1);
-    color_pop_palette();
-    color_set_palette(color_get_table_palette());
+    movieScreenClose(screen);
     return 0;
 }
 

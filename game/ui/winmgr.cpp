@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -141,7 +142,8 @@ void windowSystemStop()
 
 void windowAddInputFilter(WindowInputFilter filter)
 {
-    if (filter != nullptr) {
+    // A filter added again (a second start-up) still sees each code once.
+    if (filter != nullptr && std::find(g_filters.begin(), g_filters.end(), filter) == g_filters.end()) {
         g_filters.push_back(filter);
     }
 }

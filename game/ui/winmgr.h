@@ -24,6 +24,7 @@ int windowSystemStartCode(int mode, int flags);
 
 // A filter returns non-zero when it consumed the input code.
 using WindowInputFilter = int (*)(int code);
+// Adds a filter once; the window system's stop removes them all.
 void windowAddInputFilter(WindowInputFilter filter);
 // The next input code; -1 when there is none or a filter consumed it.
 int windowGetInput();

@@ -1,8 +1,8 @@
 // The game's front end end to end: the demo laid out by scripts/demo, the real start-up run
 // headless, and a player's clicks and keys injected through the input pump. The title with page
-// 0 comes up, NEW GAME opens the briefing, LAUNCH enters space with the demo's flagship as the
-// player's ship beside its escort, MENU brings the menu back, and a confirmed quit ends the main
-// loop.
+// 0 comes up, NEW GAME opens the briefing conversation, asking for the orders and then Space
+// launches into space with the demo's flagship as the player's ship beside its escort, MENU brings
+// the menu back, and a confirmed quit ends the main loop.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "game/script/dialog.h"
 #include "game/shell/main.h"
 #include "game/shell/view.h"
 #include "game/ship/ship.h"
@@ -22,6 +23,7 @@
 #include "tests/support/scratch.h"
 #include "zwk/input.h"
 #include "zwk/mouse.h"
+#include "zwk/win.h"
 #include "zwk/winmain.h"
 
 namespace {
@@ -116,7 +118,12 @@ void player()
     case Step::Briefing:
         if (button_centre("briefing", "LAUNCH", &x, &y)) {
             g_run.saw_briefing = true;
-            click_step(since % 30, x, y);
+        }
+        // The first option asks for the orders; their reply has one option, which Space takes.
+        if (Rect32 r{}; dialogOptionWindow() >= 0 && win_get_rect(dialogOptionWindow(), &r) == 0) {
+            click_step(since % 30, (r.left + r.right) / 2, r.top + 12);
+        } else if (dialogRunning() != 0 && dialogGetTextWindow() >= 0 && since % 30 == 10) {
+            tap(57);
         }
         if (mainInSpace() != 0) {
             advance(Step::Space);

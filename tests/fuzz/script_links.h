@@ -5,11 +5,35 @@
 #pragma once
 
 #include "game/script/interpret.h"
+#include "game/script/interpret_library.h"
+#include "game/script/opcodes.h"
+#include "game/shell/nevs.h"
 #include "game/ship/ship_callbacks.h"
 
 struct WorldObject;
 
 void shipMarkDeleted(Ship*) {}
+// The interface library without its conversations, sounds and keys, which reach the screen.
+ScriptOpHandler interfaceHandler(uint16_t)
+{
+    return nullptr;
+}
+void interpretInitUI()
+{
+    interpretRegisterLibraryOps(kScriptFirstLibraryOp, kScriptFirstGameOp - 1);
+    interpretInitGame();
+}
+void interpretRunNamedEvents()
+{
+    nevs_initonce();
+    nevs_update();
+}
+void interpretResetUI()
+{
+    interpretGameReset();
+    nevs_free();
+    interpretClearCleanupHooks();
+}
 void objmgrFreeObject(WorldObject*) {}
 void netInitScriptOps() {}
 ScriptOpHandler screenHandler(uint16_t)
