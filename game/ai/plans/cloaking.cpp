@@ -9,6 +9,7 @@
 #include "game/ai/tasks/steering.h"
 #include "game/ship/resource_state.h"
 #include "game/ship/ship.h"
+#include "game/ship/ship_controls.h"
 #include "zwk/debug.h"
 
 namespace {
@@ -28,7 +29,7 @@ float ModelFade(const Ship* ship)
 
 void Cloak(Ship* ship)
 {
-    resourceUse(ship->cloak);
+    shipCloak(ship);
 }
 
 void Decloak(Ship* ship)

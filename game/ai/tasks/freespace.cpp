@@ -1,13 +1,13 @@
 #include "game/ai/tasks/freespace.h"
 
 #include <cmath>
-#include <cstring>
 
 #include "engine/object.h"
 #include "game/ai/core/rshipai.h"
 #include "game/ai/targeting/bodylookup.h"
 #include "game/space/galaxy.h"
 #include "game/ship/ship.h"
+#include "game/ship/ship_controls.h"
 
 namespace {
 
@@ -47,14 +47,7 @@ int PlaceShipAt(Ship* ship, const RVector& q)
     if (ship->model == nullptr) {
         return 0;
     }
-    const float at[3] = {static_cast<float>(q.x), static_cast<float>(q.y), static_cast<float>(q.z)};
-    ship->model->position = Vec3{at[0], at[1], at[2]};
-    for (int i = 0; i < 3; ++i) {
-        std::memcpy(ship->historyPosition[i], at, sizeof at);
-        std::memcpy(ship->historyOrientation[i], &ship->model->orientation.m[0][0], sizeof ship->historyOrientation[i]);
-    }
-    ship->historyFrameMs[0] = 50;
-    ship->historyFrameMs[1] = 50;
+    shipSetPosition(ship, static_cast<float>(q.x), static_cast<float>(q.y), static_cast<float>(q.z));
     return 1;
 }
 
