@@ -265,6 +265,44 @@ TEST(Avoidance, BeamsInFlightAreAvoidedOnTheFireBitOnly)
     phaserFreeAll();
 }
 
+// Beams whose sweep passes at every distance from the flight path, from straight through it to far
+// off: the list walk bends the ship exactly as the step-by-step beam rule does on its own.
+TEST(Avoidance, BeamsOfTheListActAsTheBeamRuleAtEveryMissDistance)
+{
+    aiworld::World world(kDt);
+    Runner r(world);
+    Ship* gunner = MakeFlyer(world, "Gunner", {0, 3000, -5000}, {0, 0, 1});
+    auto* beam = static_cast<PhaserBeam*>(std::calloc(1, sizeof(PhaserBeam)));
+    ASSERT_NE(beam, nullptr);
+    beam->start[1] = 3000.0f;
+    beam->direction[1] = -1.0f;
+    beam->length = 800.0f;
+    beam->pulseDuration = 5000;
+    beam->ship = gunner;
+    phaserLink(beam);
+    int bent = 0;
+    int straight = 0;
+    for (const float z : {-1500.0f, 200.0f, 900.0f, 2500.0f}) {
+        for (float x = 0.0f; x <= 4000.0f; x += 125.0f) {
+            beam->start[0] = x;
+            beam->start[2] = z;
+            r.P = RVector(0, 0, 10);
+            r.F = RVector(0, 0, 1);
+            AvoidCollisions(r.ship, nullptr, kSteerAvoidFire, r.P, r.F);
+            RVector P(0, 0, 10);
+            RVector F(0, 0, 1);
+            AvoidBeam(r.ship, RVector(x, 3000, z), RVector(0, -800, 0), 800.0 + 100.0, P, F);
+            EXPECT_TRUE(!Moved(r.P, P) && !Moved(r.F, F)) << "x " << x << " z " << z;
+            (r.Bent() ? bent : straight) += 1;
+        }
+    }
+    // Both outcomes are met.
+    EXPECT_GT(bent, 0);
+    EXPECT_GT(straight, 0);
+    phaserFree(beam);
+    phaserFreeAll();
+}
+
 }  // namespace
 
 namespace {
