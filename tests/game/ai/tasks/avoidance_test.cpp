@@ -225,20 +225,31 @@ namespace {
 
 // A bolt fired by another ship from above, sweeping down across the runner's path: avoided on the
 // fire bit, not with shot avoidance off, not on the ship bit alone, never one of its own.
-TEST(Avoidance, BeamsInFlightAreAvoidedOnTheFireBitOnly)
+// A bolt of the gunner's starting at (x, 3000, z) and sweeping down -y, linked into the live beams.
+PhaserBeam* LinkDownwardBolt(Ship* gunner, float x, float z)
 {
-    aiworld::World world(kDt);
-    Runner r(world);
-    Ship* gunner = MakeFlyer(world, "Gunner", {0, 3000, -5000}, {0, 0, 1});
     auto* beam = static_cast<PhaserBeam*>(std::calloc(1, sizeof(PhaserBeam)));
-    ASSERT_NE(beam, nullptr);
+    if (beam == nullptr) {
+        return nullptr;
+    }
+    beam->start[0] = x;
     beam->start[1] = 3000.0f;
-    beam->start[2] = 200.0f;
+    beam->start[2] = z;
     beam->direction[1] = -1.0f;
     beam->length = 800.0f;
     beam->pulseDuration = 5000;
     beam->ship = gunner;
     phaserLink(beam);
+    return beam;
+}
+
+TEST(Avoidance, BeamsInFlightAreAvoidedOnTheFireBitOnly)
+{
+    aiworld::World world(kDt);
+    Runner r(world);
+    Ship* gunner = MakeFlyer(world, "Gunner", {0, 3000, -5000}, {0, 0, 1});
+    PhaserBeam* beam = LinkDownwardBolt(gunner, 0.0f, 200.0f);
+    ASSERT_NE(beam, nullptr);
     struct Case {
         const char* what;
         Ship* firer;
@@ -271,15 +282,8 @@ TEST(Avoidance, BeamsOfTheListActAsTheBeamRuleAtEveryMissDistance)
 {
     aiworld::World world(kDt);
     Runner r(world);
-    Ship* gunner = MakeFlyer(world, "Gunner", {0, 3000, -5000}, {0, 0, 1});
-    auto* beam = static_cast<PhaserBeam*>(std::calloc(1, sizeof(PhaserBeam)));
+    PhaserBeam* beam = LinkDownwardBolt(MakeFlyer(world, "Gunner", {0, 3000, -5000}, {0, 0, 1}), 0.0f, 0.0f);
     ASSERT_NE(beam, nullptr);
-    beam->start[1] = 3000.0f;
-    beam->direction[1] = -1.0f;
-    beam->length = 800.0f;
-    beam->pulseDuration = 5000;
-    beam->ship = gunner;
-    phaserLink(beam);
     int bent = 0;
     int straight = 0;
     for (const float z : {-1500.0f, 200.0f, 900.0f, 2500.0f}) {
