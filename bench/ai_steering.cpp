@@ -1,9 +1,10 @@
 // The steering under load: one frame of every AI ship's steering step (flags 3: ships, bodies,
 // rocks, beams and shots avoided) and its predicted-path refresh, for n ships in a 60000-unit cube,
-// half of them converging on its centre, with phaser beams in flight. frame_fraction is the time of
+// half of them converging on its centre, with phaser beams and shots in flight. frame_fraction is the time of
 // one such frame over a 60 fps frame of 16.667 ms.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -16,6 +17,8 @@
 #include "game/ai/tasks/steering.h"
 #include "game/shell/main.h"
 #include "game/ship/phaser.h"
+#include "game/ship/shot.h"
+#include "game/ship/weapon.h"
 #include "game/ship/ship.h"
 #include "game/ship/ship_callbacks.h"
 #include "zwk/debug.h"
@@ -25,6 +28,7 @@ namespace {
 constexpr double kFrame = 1.0 / 60.0;
 constexpr double kHalfCube = 30000.0;
 constexpr int kBeams = 5;
+constexpr int kShots = 20;
 
 int Quiet(const char*)
 {
@@ -86,6 +90,29 @@ void BM_SteeringFrame(benchmark::State& state)
         phaserLink(beam);
         beams.push_back(beam);
     }
+    // Unguided shots from the first ships along their bows, moved once so they fly.
+    shotStart();
+    shotRegisterModel("bolt", objNew());
+    std::vector<WeaponBank*> tubes;
+    std::vector<WeaponMount*> mounts;
+    for (int i = 0; i < kShots; ++i) {
+        auto* bank = static_cast<WeaponBank*>(std::calloc(1, sizeof(WeaponBank)));
+        auto* mount = static_cast<WeaponMount*>(std::calloc(1, sizeof(WeaponMount)));
+        Ship* owner = ships[static_cast<size_t>(i) % ships.size()];
+        bank->ship = owner;
+        bank->initialSpeed = bank->maxSpeed = 900.0f;
+        bank->fireSound = -1;
+        std::snprintf(bank->kindName, sizeof bank->kindName, "bolt");
+        mount->bank = bank;
+        mount->pulseDuration = 1 << 30;
+        for (int a = 0; a < 3; ++a) {
+            mount->aim[a] = owner->model->orientation.m[a][2];
+        }
+        shotCreate(mount);
+        tubes.push_back(bank);
+        mounts.push_back(mount);
+    }
+    shotUpdateAll();
     for (auto _ : state) {
         for (size_t i = 0; i < ships.size(); ++i) {
             steering[i]->Step();
@@ -99,6 +126,12 @@ void BM_SteeringFrame(benchmark::State& state)
         phaserFree(beam);
     }
     phaserFreeAll();
+    state.counters["shots"] = shotCount();
+    shotShutdown();
+    for (size_t i = 0; i < tubes.size(); ++i) {
+        std::free(mounts[i]);
+        std::free(tubes[i]);
+    }
     for (RUpdateShipCoords* p : steering) {
         delete p;
     }

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
 #include "zwk/debug.h"
 
@@ -11,13 +10,6 @@ namespace {
 double& Component(RVector& v, int j)
 {
     return j == 0 ? v.x : (j == 1 ? v.y : v.z);
-}
-
-uint32_t UpperBitsWithoutSign(double d)
-{
-    uint64_t bits = 0;
-    std::memcpy(&bits, &d, sizeof bits);
-    return static_cast<uint32_t>(bits >> 32) & 0x7FFFFFFFu;
 }
 
 }  // namespace
@@ -84,34 +76,6 @@ int RVector::DiffersFrom(double s) const
     return x != s || y != s || z != s ? 1 : 0;
 }
 
-double RVector::Normalize()
-{
-    if (UpperBitsWithoutSign(x) == 0 && UpperBitsWithoutSign(y) == 0 && UpperBitsWithoutSign(z) == 0) {
-        return x;
-    }
-    const double length = std::sqrt(x * x + y * y + z * z);
-    const double r = 1.0 / length;
-    x *= r;
-    y *= r;
-    z *= r;
-    return length;
-}
-
-RVector RVector::Sum(const RVector& a, const RVector& b)
-{
-    return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
-
-RVector RVector::Difference(const RVector& a, const RVector& b)
-{
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-
-RVector RVector::Scaled(const RVector& v, double s)
-{
-    return {v.x * s, v.y * s, v.z * s};
-}
-
 RVector RVector::Scaled(const RVector& v, int s)
 {
     return Scaled(v, static_cast<double>(s));
@@ -121,38 +85,6 @@ RVector RVector::Divided(const RVector& v, double s)
 {
     const double r = 1.0 / s;
     return {v.x * r, v.y * r, v.z * r};
-}
-
-RVector RVector::Negated(const RVector& v)
-{
-    return {-v.x, -v.y, -v.z};
-}
-
-double RVector::Dot(const RVector& a, const RVector& b)
-{
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-
-RVector RVector::Cross(const RVector& a, const RVector& b)
-{
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-
-double RVector::Length(const RVector& v)
-{
-    return std::sqrt(LengthSquared(v));
-}
-
-double RVector::LengthSquared(const RVector& v)
-{
-    return v.x * v.x + v.y * v.y + v.z * v.z;
-}
-
-RVector RVector::Normalized(const RVector& v)
-{
-    RVector copy = v;
-    copy.Normalize();
-    return copy;
 }
 
 void RVector::Print(const char* label) const
@@ -189,48 +121,12 @@ void RMatrix::Assign(const RMatrix& m)
     row[2] = m.row[2];
 }
 
-double RMatrix::At(int i, int j) const
-{
-    const RVector& r = row[i];
-    return j == 0 ? r.x : (j == 1 ? r.y : r.z);
-}
-
-RVector RMatrix::GetColumn(int j) const
-{
-    return {At(0, j), At(1, j), At(2, j)};
-}
-
 void RMatrix::SetColumn(int j, const RVector& v)
 {
     const double c[3] = {v.x, v.y, v.z};
     for (int i = 0; i < 3; ++i) {
         Component(row[i], j) = c[i];
     }
-}
-
-RVector RMatrix::Transform(const RMatrix& m, const RVector& v)
-{
-    return {RVector::Dot(m.row[0], v), RVector::Dot(m.row[1], v), RVector::Dot(m.row[2], v)};
-}
-
-RVector RMatrix::RowTimes(const RVector& v) const
-{
-    return {v.x * row[0].x + v.y * row[1].x + v.z * row[2].x, v.x * row[0].y + v.y * row[1].y + v.z * row[2].y,
-            v.x * row[0].z + v.y * row[1].z + v.z * row[2].z};
-}
-
-void RMatrix::PostMultiply(const RMatrix& m)
-{
-    for (RVector& r : row) {
-        r = m.RowTimes(r);
-    }
-}
-
-RMatrix RMatrix::Product(const RMatrix& a, const RMatrix& b)
-{
-    RMatrix out = a;
-    out.PostMultiply(b);
-    return out;
 }
 
 RMatrix RMatrix::TransposeProduct(const RMatrix& b) const

@@ -6,16 +6,38 @@
 #include "zwk/debug.h"
 
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 namespace {
 
-bool readShort(DbFile* file, int32_t* value)
+// The file's bytes, read whole at the start: the points are parsed from memory.
+struct Bytes {
+    const uint8_t* at = nullptr;
+    size_t left = 0;
+};
+
+bool readShort(Bytes& in, int32_t* value)
 {
-    uint16_t raw = 0;
-    if (db_read_be16(file, &raw) != 0) {
+    if (in.left < 2) {
         return false;
     }
-    *value = static_cast<int16_t>(raw);
+    *value = static_cast<int16_t>(static_cast<uint16_t>(in.at[0] << 8 | in.at[1]));
+    in.at += 2;
+    in.left -= 2;
+    return true;
+}
+
+bool readFloat(Bytes& in, float* value)
+{
+    if (in.left < 4) {
+        return false;
+    }
+    const uint32_t bits = static_cast<uint32_t>(in.at[0]) << 24 | static_cast<uint32_t>(in.at[1]) << 16 |
+                          static_cast<uint32_t>(in.at[2]) << 8 | static_cast<uint32_t>(in.at[3]);
+    std::memcpy(value, &bits, sizeof bits);
+    in.at += 4;
+    in.left -= 4;
     return true;
 }
 
@@ -36,38 +58,38 @@ const std::vector<int32_t>* fileList(const AttackInfo* a, int k)
 }
 
 // One point after its creation; false at a cut or a damaged count.
-bool readPoint(DbFile* file, AttackInfo* a)
+bool readPoint(Bytes& in, AttackInfo* a)
 {
     for (double& p : a->position) {
         float f = 0.0f;
-        if (db_read_be32(file, &f) != 0) {
+        if (!readFloat(in, &f)) {
             return false;
         }
         p = f;
     }
     for (int32_t& i : a->nearestPath) {
-        if (!readShort(file, &i)) {
+        if (!readShort(in, &i)) {
             return false;
         }
     }
-    if (!readShort(file, &a->nearestLocation) || !readShort(file, &a->nearestPolygon)) {
+    if (!readShort(in, &a->nearestLocation) || !readShort(in, &a->nearestPolygon)) {
         return false;
     }
     for (int k = 0; k < 2 * kAttackGroups; ++k) {
         int32_t count = 0;
-        if (!readShort(file, &count) || count < 0) {
+        if (!readShort(in, &count) || count < 0) {
             return false;
         }
         std::vector<int32_t>* list = fileList(a, k);
         list->assign(static_cast<size_t>(count), 0);
         for (int32_t& i : *list) {
-            if (!readShort(file, &i)) {
+            if (!readShort(in, &i)) {
                 return false;
             }
         }
     }
     int32_t entries = 0;
-    if (!readShort(file, &entries)) {
+    if (!readShort(in, &entries)) {
         return false;
     }
     for (int32_t n = 0; n < entries; ++n) {
@@ -76,12 +98,12 @@ bool readPoint(DbFile* file, AttackInfo* a)
         a->entries = e;
         int32_t reserved = 0;
         for (int32_t& i : e->path) {
-            if (!readShort(file, &i)) {
+            if (!readShort(in, &i)) {
                 return false;
             }
         }
-        if (!readShort(file, &reserved) || !readShort(file, &e->location) || !readShort(file, &e->polygon) ||
-            !readShort(file, &e->shield)) {
+        if (!readShort(in, &reserved) || !readShort(in, &e->location) || !readShort(in, &e->polygon) ||
+            !readShort(in, &e->shield)) {
             return false;
         }
     }
@@ -116,23 +138,27 @@ int AttackInfoList::Read()
     if (file == nullptr) {
         return 0;
     }
+    // A cut file yields the bytes that are there; the parse below stops where they end.
+    const int32_t size = db_file_size(file);
+    std::vector<uint8_t> bytes(size > 0 ? static_cast<size_t>(size) : 0u);
+    Bytes in{bytes.data(), bytes.empty() ? 0u : db_fread(bytes.data(), 1, bytes.size(), file)};
+    trackedDbClose(file);
     int32_t version = 0;
     int32_t count = 0;
     int ok = 0;
     // A negative point count is damage, not a type without points: the points are made anew.
-    if (readShort(file, &version) && version == kAtkVersion && readShort(file, &count) && count >= 0) {
+    if (readShort(in, &version) && version == kAtkVersion && readShort(in, &count) && count >= 0) {
         ok = 1;
         for (int32_t n = 0; n < count; ++n) {
             auto* a = new AttackInfo;
             a->next = head;
             head = a;
-            if (!readPoint(file, a)) {
+            if (!readPoint(in, a)) {
                 ok = 0;
                 break;
             }
         }
     }
-    trackedDbClose(file);
     return ok;
 }
 

@@ -14,6 +14,7 @@
 #include "game/ai/plans/photonai.h"
 #include "game/space/belt.h"
 #include "game/ship/phaser.h"
+#include "game/ship/resource.h"
 #include "game/ship/ship.h"
 #include "game/ship/shot.h"
 
@@ -117,6 +118,19 @@ struct BodyList {
     bool overflow = false;
 };
 
+// The ship rule's walk meets every ship of the list for every steering ship each frame: the
+// position and top speed (ShipPosition, ShipMaxVelocity) are read in place there.
+RVector ListedPosition(const Ship* s)
+{
+    const Object3D* model = s->model;
+    return model != nullptr ? RVector(model->position.x, model->position.y, model->position.z) : RVector();
+}
+
+double ListedTopSpeed(const Ship* s)
+{
+    return s->impulse != nullptr ? s->impulse->output : 0.0;
+}
+
 // The ship rule over the ship list, in one walk that also gathers the bodies.
 void AvoidShips(Ship* ship, Ship* other, bool shipsToo, double so, const RVector& Vo, double T, BodyList& found,
                 RVector& P, RVector& F)
@@ -138,8 +152,8 @@ void AvoidShips(Ship* ship, Ship* other, bool shipsToo, double so, const RVector
             continue;
         }
         const double R = s->radius + ship->radius;
-        const RVector d = RVector::Difference(ShipPosition(s), own);
-        const double reach = (so + ShipMaxVelocity(s)) * T + R;
+        const RVector d = RVector::Difference(ListedPosition(s), own);
+        const double reach = (so + ListedTopSpeed(s)) * T + R;
         if (!WithinBox(d, reach) || IsSameLocation(ship, s) == 0) {
             continue;
         }
@@ -549,11 +563,45 @@ RVector FloatVector(const float* f)
     return {f[0], f[1], f[2]};
 }
 
+// A sphere holding the first K points of the own path: a beam whose whole sweep stays clear of it
+// by minSep cannot come that close to any single point, so its step-by-step test can be skipped.
+struct PathBound {
+    RVector centre;
+    double radius = -1.0;  // below 0 until measured
+};
+
+void MeasurePath(Ship* ship, int K, PathBound& bound)
+{
+    const PathView path = PathOf(ship, 0);
+    const int n = std::min(K, path.count);
+    bound.centre = n > 0 ? path.position[0] : ShipPosition(ship);
+    double farthest = 0.0;
+    for (int j = 1; j < n; ++j) {
+        farthest = std::max(farthest, RVector::LengthSquared(RVector::Difference(path.position[j], bound.centre)));
+    }
+    bound.radius = std::sqrt(farthest);
+}
+
+bool BeamSweepClears(Ship* ship, int K, PathBound& bound, const RVector& origin, const RVector& g, double clearance)
+{
+    if (bound.radius < 0.0) {
+        MeasurePath(ship, K, bound);
+    }
+    // The beam's point travels K steps of g x dt from the origin; the slack covers the rounding of
+    // the step-by-step sums, which grows with the distances involved.
+    const RVector end = RVector::Sum(origin, RVector::Scaled(g, K * FrameSeconds()));
+    const double slack = 1.0 + 1e-9 * (RVector::Length(RVector::Difference(end, origin)) +
+                                       RVector::Length(RVector::Difference(origin, bound.centre)) + bound.radius);
+    const double gap = DistancePointToSegment(origin, end, bound.centre) - bound.radius - slack;
+    return gap >= kThreatSeparation * clearance;
+}
+
 // Beams and shots of other ships heading within 60 degrees of this one and able to reach it.
 void AvoidWeaponsFire(Ship* ship, int K, RVector& P, RVector& F)
 {
     const RVector own = ShipPosition(ship);
     const double dt = FrameSeconds();
+    PathBound bound;
     for (PhaserBeam* beam = phaserNext(nullptr); beam != nullptr; beam = phaserNext(beam)) {
         if (beam->ship == ship) {
             continue;
@@ -568,7 +616,9 @@ void AvoidWeaponsFire(Ship* ship, int K, RVector& P, RVector& F)
         if (!WithinBox(d, reach) || RVector::Dot(g, RVector::Negated(RVector::Normalized(d))) < kHeadingCosine) {
             continue;
         }
-        AvoidBeam(ship, origin, g, hazard + ship->radius, P, F);
+        if (!BeamSweepClears(ship, K, bound, origin, g, hazard + ship->radius)) {
+            AvoidBeam(ship, origin, g, hazard + ship->radius, P, F);
+        }
     }
     for (Shot* shot = shotNext(nullptr); shot != nullptr; shot = shotNext(shot)) {
         if (shot->owner == ship) {

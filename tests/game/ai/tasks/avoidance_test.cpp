@@ -225,20 +225,31 @@ namespace {
 
 // A bolt fired by another ship from above, sweeping down across the runner's path: avoided on the
 // fire bit, not with shot avoidance off, not on the ship bit alone, never one of its own.
-TEST(Avoidance, BeamsInFlightAreAvoidedOnTheFireBitOnly)
+// A bolt of the gunner's starting at (x, 3000, z) and sweeping down -y, linked into the live beams.
+PhaserBeam* LinkDownwardBolt(Ship* gunner, float x, float z)
 {
-    aiworld::World world(kDt);
-    Runner r(world);
-    Ship* gunner = MakeFlyer(world, "Gunner", {0, 3000, -5000}, {0, 0, 1});
     auto* beam = static_cast<PhaserBeam*>(std::calloc(1, sizeof(PhaserBeam)));
-    ASSERT_NE(beam, nullptr);
+    if (beam == nullptr) {
+        return nullptr;
+    }
+    beam->start[0] = x;
     beam->start[1] = 3000.0f;
-    beam->start[2] = 200.0f;
+    beam->start[2] = z;
     beam->direction[1] = -1.0f;
     beam->length = 800.0f;
     beam->pulseDuration = 5000;
     beam->ship = gunner;
     phaserLink(beam);
+    return beam;
+}
+
+TEST(Avoidance, BeamsInFlightAreAvoidedOnTheFireBitOnly)
+{
+    aiworld::World world(kDt);
+    Runner r(world);
+    Ship* gunner = MakeFlyer(world, "Gunner", {0, 3000, -5000}, {0, 0, 1});
+    PhaserBeam* beam = LinkDownwardBolt(gunner, 0.0f, 200.0f);
+    ASSERT_NE(beam, nullptr);
     struct Case {
         const char* what;
         Ship* firer;
@@ -261,6 +272,37 @@ TEST(Avoidance, BeamsInFlightAreAvoidedOnTheFireBitOnly)
         AvoidCollisions(r.ship, nullptr, c.flags, r.P, r.F);
         EXPECT_EQ(r.Bent(), c.bent) << c.what;
     }
+    phaserFree(beam);
+    phaserFreeAll();
+}
+
+// Beams whose sweep passes at every distance from the flight path, from straight through it to far
+// off: the list walk bends the ship exactly as the step-by-step beam rule does on its own.
+TEST(Avoidance, BeamsOfTheListActAsTheBeamRuleAtEveryMissDistance)
+{
+    aiworld::World world(kDt);
+    Runner r(world);
+    PhaserBeam* beam = LinkDownwardBolt(MakeFlyer(world, "Gunner", {0, 3000, -5000}, {0, 0, 1}), 0.0f, 0.0f);
+    ASSERT_NE(beam, nullptr);
+    int bent = 0;
+    int straight = 0;
+    for (const float z : {-1500.0f, 200.0f, 900.0f, 2500.0f}) {
+        for (float x = 0.0f; x <= 4000.0f; x += 125.0f) {
+            beam->start[0] = x;
+            beam->start[2] = z;
+            r.P = RVector(0, 0, 10);
+            r.F = RVector(0, 0, 1);
+            AvoidCollisions(r.ship, nullptr, kSteerAvoidFire, r.P, r.F);
+            RVector P(0, 0, 10);
+            RVector F(0, 0, 1);
+            AvoidBeam(r.ship, RVector(x, 3000, z), RVector(0, -800, 0), 800.0 + 100.0, P, F);
+            EXPECT_TRUE(!Moved(r.P, P) && !Moved(r.F, F)) << "x " << x << " z " << z;
+            (r.Bent() ? bent : straight) += 1;
+        }
+    }
+    // Both outcomes are met.
+    EXPECT_GT(bent, 0);
+    EXPECT_GT(straight, 0);
     phaserFree(beam);
     phaserFreeAll();
 }
