@@ -8,6 +8,7 @@
 #include "game/ai/motion/rmath.h"
 #include "game/ai/motion/rmath_contact.h"
 #include "game/ai/motion/rmotion.h"
+#include "game/ai/targeting/motionest.h"
 #include "game/ai/tasks/shiplimits.h"
 #include "game/ai/tasks/shipqueries.h"
 #include "game/ai/tasks/steering.h"
@@ -486,8 +487,7 @@ void AvoidShipDuringWarp(Ship* ship, Ship* s, RVector& P, RVector& F)
     const PathView other = PathOf(s, 1);
     const int K = std::min(AvoidanceLookAhead(other.count, FrameSeconds()), own.count);
     // The own path is a step behind the other's when the other has already moved this frame.
-    const Ship* player = shipGetPlayer();
-    const bool before = ship != player && (s == player || ShipListPosition(ship) < ShipListPosition(s));
+    const bool before = IsShipUpdatedBefore(ship, s) != 0;
     const RVector here = ShipPosition(ship);
     PathApproach c;
     RVector lineA;
@@ -520,7 +520,11 @@ void AvoidCollisions(Ship* ship, Ship* other, int flags, RVector& P, RVector& F)
     const PathView own = PathOf(ship, 0);
     const int K = AvoidanceLookAhead(own.count, dt);
     const double T = K * dt;
-    const RVector Vo = ShipWorldVelocity(ship);
+    RVector Vo;
+    RVector localVelocity;
+    RVector acceleration;
+    RVector angularVelocity;
+    GetShipMotionVectors(ship, &Vo, &localVelocity, &acceleration, &angularVelocity);
     BodyList bodies;
     AvoidShips(ship, other, (flags & kSteerAvoidShips) != 0, so, Vo, T, bodies, P, F);
     AvoidBodies(ship, bodies, so, Vo, T, P, F);
