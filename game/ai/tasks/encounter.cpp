@@ -73,10 +73,12 @@ int AvoidShipEncounter(Ship* ship, Ship* other, const RVector& wanted, RVector& 
     const RVector Vw = ShipWorldVelocity(ship);
     const RVector forward = ShipAxisZ(ship);
     RVector T = ShipPosition(other);
+    RVector Tv = ShipWorldVelocity(other);
     if (ship->ai != nullptr) {
-        T = ship->ai->GetPerception(other)->GetPosition();
+        RPerceivedShip* seen = ship->ai->GetPerception(other);
+        T = seen->GetPosition();
+        Tv = seen->GetVelocity();
     }
-    const RVector Tv = ShipWorldVelocity(other);
     const double dt = SteeringFrameSeconds();
     RVector F;
     if (SteerAwayFromEncounter(P, Vw, kContactRadiusScale * ship->radius, T, Tv, kContactRadiusScale * other->radius,
