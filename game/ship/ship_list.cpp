@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/object.h"
+#include "game/ship/bridge_screen.h"
 #include "game/ai/core/rshipai.h"
 #include "game/scene/lw.h"
 #include "game/qvnet/session.h"
@@ -405,6 +406,7 @@ void shipFree(Ship* ship)
     std::free(ship->modelLevelDistances);
     std::free(ship->modelLevelFlags);
     shipFreeDamageAreas(ship);
+    shipFreeScreens(ship);
     std::free(ship->interference);
     peopleFree(ship->crew);
     std::free(ship->probeName);

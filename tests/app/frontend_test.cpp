@@ -5,11 +5,13 @@
 // the menu back, and a confirmed quit ends the main loop.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "engine/viewport.h"
 #include "game/script/dialog.h"
 #include "game/shell/main.h"
 #include "game/shell/view.h"
@@ -36,6 +38,9 @@ struct Progress {
     int step_pass = 0;  // the pass at which the current step's action started
     bool saw_title = false, saw_briefing = false, saw_space = false, saw_menu_again = false;
     std::string player;  // the player's ship's name in space
+    std::string view_window;  // the window the 3D view draws into, once it exists
+    int view_width = 0, view_height = 0;
+    int lit = 0;  // the most pixels of the 3D view that were not black in one pass
     int ships = 0;       // the most ships seen in space, the camera among them
 };
 
@@ -76,6 +81,20 @@ void tap(uint8_t scan)
 {
     host_keyboard_push(scan, 1);
     host_keyboard_push(scan, 0);
+}
+
+// Pixels of the 3D view's rectangle in its window buffer that are not the black of the
+// back buffer.
+int lit_pixels(const Viewport& view)
+{
+    int lit = 0;
+    for (int y = 0; y < view.height; ++y) {
+        const uint8_t* row = view.buffer + static_cast<size_t>(y) * view.pitch;
+        for (int x = 0; x < view.width * 2; ++x) {
+            lit += row[x] != 0 ? 1 : 0;
+        }
+    }
+    return lit;
 }
 
 void advance(Step next)
@@ -141,7 +160,14 @@ void player()
             }
             g_run.ships = ships > g_run.ships ? ships : g_run.ships;
         }
-        if (button_centre("mission", "MENU", &x, &y)) {
+        if (const Viewport* view = mainGet3DView(); view != nullptr && since > 30) {
+            g_run.view_window = mainGet3DViewName();
+            g_run.view_width = view->width;
+            g_run.view_height = view->height;
+            g_run.lit = std::max(g_run.lit, lit_pixels(*view));
+        }
+        // Long enough in space for the view to have drawn a few frames.
+        if (since > 60 && button_centre("mission", "MENU", &x, &y)) {
             click_step(since % 30, x, y);
         }
         if (mainMenuIsActive() != 0) {
@@ -191,6 +217,12 @@ TEST(FrontEnd, NewGameLaunchMenuAndQuit)
     EXPECT_TRUE(g_run.saw_space);
     EXPECT_EQ(g_run.player, "TVS Vanguard");
     EXPECT_GE(g_run.ships, 2) << "the flagship and its escort";
+    // The flagship's bridge screen is the view out of the ship: a 3D view over the whole screen
+    // of the space window, with the starfield and the system's bodies drawn into it.
+    EXPECT_EQ(g_run.view_window, "fullscreen");
+    EXPECT_EQ(g_run.view_width, 640);
+    EXPECT_EQ(g_run.view_height, 480);
+    EXPECT_GT(g_run.lit, 200) << "the space view is black";
     EXPECT_TRUE(g_run.saw_menu_again);
     EXPECT_TRUE(quit_by_menu) << "ended at pass " << g_run.pass << " in step " << static_cast<int>(g_run.step);
 }
