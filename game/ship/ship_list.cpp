@@ -6,6 +6,7 @@
 
 #include "engine/object.h"
 #include "game/ship/bridge_screen.h"
+#include "game/ship/ship_camera.h"
 #include "game/ai/core/rshipai.h"
 #include "game/scene/lw.h"
 #include "game/qvnet/session.h"
@@ -375,6 +376,10 @@ void shipFree(Ship* ship)
     weaponFreeMounts(ship);
     shipFreeSounds(ship);
     if (ship->model != nullptr) {
+        // The view's camera rides on the ship it looks out of; it outlives the ship.
+        if (cameraIsAttachedTo(ship->model) != 0) {
+            objDetach(cameraGetObject());
+        }
         objDetach(ship->model);
         objFreeTree(ship->model);
     }
