@@ -54,6 +54,8 @@ class ResourceStateTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // Timers run from an empty, running queue whatever earlier tests left in it.
+        eventQueueFree();
         testclock::install(1000);
         mainSetFrameMs(100);
         g_calls.clear();
