@@ -118,6 +118,8 @@
     loadship
     dup
     shipsetplayer
+    dup
+    shipshowview
     push "Nav Beacon"
     loadobject
     push 0.0

@@ -106,6 +106,15 @@ void op_shipsetplayer(ScriptProgram* p)
     }
 }
 
+void op_shipshowview(ScriptProgram* p)
+{
+    ScriptArg a[1];
+    interpretPopArgs(p, a, 1);
+    if (interpretShowBridge(libNeedHandle(a[0], "Invalid arg 1 given to shipshowview")) == 0) {
+        interpretError("Error showing view");
+    }
+}
+
 void op_findobj(ScriptProgram* p)
 {
     ScriptArg a[1];
@@ -300,7 +309,8 @@ void op_getSystemName(ScriptProgram* p)
 constexpr ShipLibEntry kHandleFunctions[] = {
     {0x80A6, op_loadship},       {0x81ED, op_loadshipat},       {0x8133, op_loadshipstate},
     {0x80A8, op_loadobject},     {0x80AA, op_deleteobject},     {0x80AC, op_shipname},
-    {0x80AD, op_shipsetplayer},  {0x80CF, op_findobj},          {0x80DB, op_validShipHandle},
+    {0x80AD, op_shipsetplayer},  {0x80BE, op_shipshowview},     {0x80CF, op_findobj},
+    {0x80DB, op_validShipHandle},
     {0x8142, op_validHandle},    {0x80E0, op_shipGetName},      {0x81B9, op_getShipName},
     {0x8165, op_objectGetName},  {0x810D, op_getObjRadius},     {0x8135, op_getPos},
     {0x8136, op_shipGetRelativePos}, {0x80AB, op_objectrange}, {0x80D9, op_InRangeOf},

@@ -9,6 +9,7 @@
 #include "game/ship/resource.h"
 #include "game/ship/resource_state.h"
 #include "game/ship/ship.h"
+#include "game/ship/ship_draw.h"
 #include "game/ship/ship_messages.h"
 #include "game/ship/ship_services.h"
 #include "game/ship/ship_target.h"
@@ -312,9 +313,12 @@ int interpretSetPlayerShip(uint32_t handle)
 
 int interpretShowBridge(uint32_t handle)
 {
-    // The bridge screens come with the station switcher; until then the ship's view is the one
-    // the player already sees.
-    return interpretLookupShip(handle) != nullptr ? 1 : 0;
+    Ship* ship = interpretLookupShip(handle);
+    if (ship == nullptr) {
+        return 0;
+    }
+    shipShowBridgeScreenDefault(ship);
+    return 1;
 }
 
 // A warp destination record: quadrant, sector and system triples, then the planet number.

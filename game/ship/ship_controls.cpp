@@ -7,6 +7,7 @@
 #include "game/qvnet/session.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
+#include "game/ship/ship_draw.h"
 #include "engine/object.h"
 #include "game/scene/objmgr.h"
 #include "game/shell/clock.h"
@@ -109,9 +110,12 @@ int shipIsInvulnerable()
 
 void shipLoadAllReport() {}
 
-const char* shipGetScreenName(Ship*)
+const char* shipGetScreenName(Ship* ship)
 {
-    return "";
+    const auto* screen = ship != nullptr && ship->screenSet != nullptr
+                             ? static_cast<const BridgeScreen*>(ship->screenSet->current)
+                             : nullptr;
+    return screen != nullptr ? screen->name : "";
 }
 
 InterfaceRegion* shipFindInterfaceRegion(Ship*, uint32_t)

@@ -1,6 +1,7 @@
 #include "game/ship/ship_def.h"
 
 #include "game/scene/fire.h"
+#include "game/ship/bridge_screen.h"
 #include "game/ship/damage.h"
 #include "game/ship/radar.h"
 #include "game/ship/resource.h"
@@ -595,8 +596,11 @@ void applyKey(Ship* s, int key, const char* v)
         break;
     }
     case kScreen:
+        shipReadScreenLine(s, v);
+        break;
     case kSelectScreen:
-        break;  // bridge screens are installed by the bridge interface
+        shipSelectFirstScreen(s, v);
+        break;
     case kTexture: {
         const char* folder = shipCatalogFolderForFile(s->fileName);
         const int n = std::snprintf(nullptr, 0, "ships/%s/%s", folder != nullptr ? folder : "", v);

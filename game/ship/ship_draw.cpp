@@ -13,12 +13,14 @@
 #include "game/ship/ship_draw_levels.h"
 #include "game/ship/ship_module.h"
 #include "game/ship/team.h"
+#include "game/sound/mousemgr.h"
 #include "game/space/location.h"
 #include "game/station/bridge.h"
 #include "game/station/hud.h"
 #include "game/station/hud_timers.h"
 #include "game/station/hudtarget.h"
 #include "game/station/station.h"
+#include "game/ui/window.h"
 #include "zwk/debug.h"
 
 #include <cmath>
@@ -254,9 +256,9 @@ int shipDrawSensorStatic(Ship*, uint8_t*, int, int, int, int, int, float, int)
 
 void shipPauseTimers(int) {}
 
-int shipGetBridgeWindow(const Ship*)
+int shipGetBridgeWindow(const Ship* ship)
 {
-    return -1;
+    return ship != nullptr && ship->screenSet != nullptr ? ship->screenSet->window : -1;
 }
 
 int shipPushInterface(Ship* ship, int window, int x, int y, int width, int height)
@@ -299,7 +301,24 @@ void shipShowBridgeScreen(Ship* ship, const uint8_t* palette)
         stationRequestLeave();
         return;
     }
+    mouseShow();
+    if (ship != shipGetPlayer()) {
+        shipSetPlayer(ship);
+    }
+    // A frame that never drew takes the window current when it is first shown.
+    BridgeScreenSet* frame = ship->screenSet;
+    if (frame != nullptr && frame->window == -1) {
+        frame->window = windowGetCurrent();
+    }
+    if (frame == nullptr || frame->window == -1) {
+        return;
+    }
     bridgeShowScreen(ship, palette);
+}
+
+void shipShowBridgeScreenDefault(Ship* ship)
+{
+    shipShowBridgeScreen(ship, nullptr);
 }
 
 int shipSelectScreen(Ship* ship, const char* name)

@@ -64,7 +64,11 @@ int shipPushInterface(Ship* ship, int window, int x, int y, int width, int heigh
 void shipPopInterface(Ship* ship);
 // Shows the ship's current bridge screen. While a station screen is up the stations are asked to
 // leave instead; their loop shows the bridge screen as it ends.
+// Makes the ship the player's ship when it is not; a frame without a window takes the current
+// one, and a frame still without one shows nothing.
 void shipShowBridgeScreen(Ship* ship, const uint8_t* palette);
+// Shows the ship's current bridge screen with the palette as it stands.
+void shipShowBridgeScreenDefault(Ship* ship);
 // Makes the screen of that name (ignoring case) of the top frame current; 1 when found.
 int shipSelectScreen(Ship* ship, const char* name);
 // Sets up a screen's gauges, movie sprites and items (none are defined yet).

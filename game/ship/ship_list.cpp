@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "engine/object.h"
+#include "game/ship/bridge_screen.h"
+#include "game/ship/ship_camera.h"
 #include "game/ai/core/rshipai.h"
 #include "game/scene/lw.h"
 #include "game/qvnet/session.h"
@@ -374,6 +376,10 @@ void shipFree(Ship* ship)
     weaponFreeMounts(ship);
     shipFreeSounds(ship);
     if (ship->model != nullptr) {
+        // The view's camera rides on the ship it looks out of; it outlives the ship.
+        if (cameraIsAttachedTo(ship->model) != 0) {
+            objDetach(cameraGetObject());
+        }
         objDetach(ship->model);
         objFreeTree(ship->model);
     }
@@ -405,6 +411,7 @@ void shipFree(Ship* ship)
     std::free(ship->modelLevelDistances);
     std::free(ship->modelLevelFlags);
     shipFreeDamageAreas(ship);
+    shipFreeScreens(ship);
     std::free(ship->interference);
     peopleFree(ship->crew);
     std::free(ship->probeName);

@@ -11,6 +11,7 @@
 #include "game/shell/tracked.h"
 #include "game/shell/view.h"
 #include "game/ship/ship.h"
+#include "game/station/bridge.h"
 #include "game/ship/ship_catalog.h"
 #include "game/ship/ship_module.h"
 #include "game/ship/ship_update.h"
@@ -226,6 +227,8 @@ void shipSetPlayer(Ship* ship)
             if (maySound(g_player)) {
                 stopAmbient();
             }
+            // No ship, no view out of one.
+            bridgeScreenPrepare(nullptr);
         }
         g_player = nullptr;
         g_radarRegion = nullptr;

@@ -1,15 +1,18 @@
 // The game's front end end to end: the demo laid out by scripts/demo, the real start-up run
 // headless, and a player's clicks and keys injected through the input pump. The title with page
 // 0 comes up, NEW GAME opens the briefing conversation, asking for the orders and then Space
-// launches into space with the demo's flagship as the player's ship beside its escort, MENU brings
-// the menu back, and a confirmed quit ends the main loop.
+// launches into space with the demo's flagship as the player's ship beside its escort, seen
+// through the flagship's full-screen 3D view, Escape (the mission window's MENU) brings the menu
+// back, and a confirmed quit ends the main loop.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "engine/viewport.h"
 #include "game/script/dialog.h"
 #include "game/shell/main.h"
 #include "game/shell/view.h"
@@ -23,6 +26,7 @@
 #include "tests/support/scratch.h"
 #include "zwk/input.h"
 #include "zwk/mouse.h"
+#include "zwk/screen.h"
 #include "zwk/win.h"
 #include "zwk/winmain.h"
 
@@ -36,6 +40,9 @@ struct Progress {
     int step_pass = 0;  // the pass at which the current step's action started
     bool saw_title = false, saw_briefing = false, saw_space = false, saw_menu_again = false;
     std::string player;  // the player's ship's name in space
+    std::string view_window;  // the window the 3D view draws into, once it exists
+    int view_width = 0, view_height = 0;
+    int lit = 0;  // the most pixels of the 3D view that were not black in one pass
     int ships = 0;       // the most ships seen in space, the camera among them
 };
 
@@ -76,6 +83,23 @@ void tap(uint8_t scan)
 {
     host_keyboard_push(scan, 1);
     host_keyboard_push(scan, 0);
+}
+
+// Pixels of the shown page inside the 3D view's rectangle, below the mission window, that are not
+// black.
+int lit_pixels(const Viewport& view)
+{
+    const int width = screen_get_width();
+    const uint16_t* page16 = screen_get_front16();
+    const uint8_t* page8 = screen_get_surface8();
+    int lit = 0;
+    for (int y = std::max(view.y, 100); y < view.y + view.height && y < screen_get_height(); ++y) {
+        for (int x = view.x; x < view.x + view.width && x < width; ++x) {
+            const size_t at = static_cast<size_t>(y) * width + x;
+            lit += (page16 != nullptr ? page16[at] : page8 != nullptr ? page8[at] : 0) != 0 ? 1 : 0;
+        }
+    }
+    return lit;
 }
 
 void advance(Step next)
@@ -141,8 +165,16 @@ void player()
             }
             g_run.ships = ships > g_run.ships ? ships : g_run.ships;
         }
-        if (button_centre("mission", "MENU", &x, &y)) {
-            click_step(since % 30, x, y);
+        if (const Viewport* view = mainGet3DView(); view != nullptr && since > 30 && since % 10 == 0) {
+            g_run.view_window = mainGet3DViewName();
+            g_run.view_width = view->width;
+            g_run.view_height = view->height;
+            g_run.lit = std::max(g_run.lit, lit_pixels(*view));
+        }
+        // Flying hides the pointer, so the mission window's MENU button takes no clicks; Escape
+        // does what MENU does, once the view has drawn a few frames.
+        if (since % 30 == 0 && since >= 60 && button_centre("mission", "MENU", &x, &y)) {
+            tap(1);
         }
         if (mainMenuIsActive() != 0) {
             advance(Step::MenuAgain);
@@ -191,6 +223,12 @@ TEST(FrontEnd, NewGameLaunchMenuAndQuit)
     EXPECT_TRUE(g_run.saw_space);
     EXPECT_EQ(g_run.player, "TVS Vanguard");
     EXPECT_GE(g_run.ships, 2) << "the flagship and its escort";
+    // The flagship's bridge screen is the view out of the ship: a 3D view over the whole screen
+    // of the space window, with the starfield and the system's bodies drawn into it.
+    EXPECT_EQ(g_run.view_window, "fullscreen");
+    EXPECT_EQ(g_run.view_width, 640);
+    EXPECT_EQ(g_run.view_height, 480);
+    EXPECT_GT(g_run.lit, 50) << "the space view is black: not even the starfield";
     EXPECT_TRUE(g_run.saw_menu_again);
     EXPECT_TRUE(quit_by_menu) << "ended at pass " << g_run.pass << " in step " << static_cast<int>(g_run.step);
 }

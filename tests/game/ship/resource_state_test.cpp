@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "game/shell/clock.h"
 #include "game/shell/eventq.h"
 #include "game/shell/main.h"
 #include "game/ship/power.h"
@@ -54,7 +55,11 @@ class ResourceStateTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // Timers run from an empty, running queue and a clock at 0, so that no fraction of a
+        // millisecond left by earlier tests moves a timer's due time.
+        eventQueueFree();
         testclock::install(1000);
+        timeReset();
         mainSetFrameMs(100);
         g_calls.clear();
         g_pulseResult = 1;

@@ -93,3 +93,22 @@ TEST_F(ShipCameraTest, EyePointAndGunneryView)
 }
 
 }  // namespace
+
+namespace {
+
+// Freeing the ship the view looks out of leaves the camera whole and free for the next ship.
+TEST_F(ShipCameraTest, FreeingTheViewedShipKeepsTheCamera)
+{
+    cameraSetLookMode(0);
+    Object3D* camera = cameraUpdateForShip(nullptr, ship_);
+    ASSERT_NE(camera, nullptr);
+    ASSERT_EQ(cameraIsAttachedTo(ship_->model), 1);
+    shipFree(ship_);
+    EXPECT_EQ(camera->parent, nullptr);
+    Ship* next = shipNew();
+    next->model = objNew();
+    EXPECT_EQ(cameraUpdateForShip(nullptr, next), camera);
+    EXPECT_EQ(cameraIsAttachedTo(next->model), 1);
+}
+
+}  // namespace

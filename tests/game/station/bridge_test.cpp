@@ -2,6 +2,10 @@
 // screen switching, the action targets matched without case, and the warp states.
 #include "game/station/bridge.h"
 
+#include "engine/viewport.h"
+#include "game/shell/view.h"
+#include "game/ship/bridge_screen.h"
+
 #include "game/ship/ship.h"
 #include "game/ship/ship_draw.h"
 #include "game/station/station.h"
@@ -193,6 +197,28 @@ TEST_F(BridgePanel, PushedFramesKeepTheBaseRegionsAway)
     EXPECT_EQ(ship->screenSet, &ship->ownScreens) << "the base frame always stays";
     bridgeShowScreen(ship, nullptr);
     EXPECT_EQ(windowRegionExists("spot0"), 1);
+}
+
+// A ship whose screen is all 3D view: showing it makes it the player's ship, gives its frame the
+// current window and opens the view over the whole window; clearing the player's ship closes it.
+TEST_F(BridgePanel, AFullViewScreenOpensTheViewUntilThePlayerShipIsCleared)
+{
+    Ship* flagship = shipNew();
+    ASSERT_NE(shipDefineScreen(flagship, "Fullview", nullptr), nullptr);
+    ASSERT_EQ(shipSetScreen3DView(flagship, "Fullview", nullptr, 0, 0, 640, 480), 1);
+    ASSERT_EQ(windowSelectIndex(slot), 1);
+    shipShowBridgeScreen(flagship, nullptr);
+    EXPECT_EQ(shipGetPlayer(), flagship);
+    EXPECT_EQ(flagship->ownScreens.window, slot);
+    const Viewport* view = mainGet3DView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->width, 640);
+    EXPECT_EQ(view->height, 480);
+    EXPECT_STREQ(mainGet3DViewName(), "bridge");
+
+    shipSetPlayer(nullptr);
+    EXPECT_EQ(mainGet3DView(), nullptr);
+    shipFree(flagship);
 }
 
 }  // namespace

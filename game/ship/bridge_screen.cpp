@@ -1,0 +1,330 @@
+#include "game/ship/bridge_screen.h"
+
+#include "game/shell/datafile.h"
+#include "game/shell/tracked.h"
+#include "game/ship/ship.h"
+#include "game/ship/ship_draw.h"
+#include "game/ui/options.h"
+#include "game/ui/window.h"
+#include "zwk/db.h"
+#include "zwk/debug.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <strings.h>
+
+namespace {
+
+// The full-screen option: the ship starts on its "Fullview" screen whatever it selects.
+constexpr uint32_t kOptionFullScreen = 0x80u;
+constexpr int kLineBytes = 255;
+
+// Copies at most size - 1 characters; null gives the empty text.
+void copyText(char* field, size_t size, const char* text)
+{
+    if (text == nullptr) {
+        text = "";
+    }
+    const size_t n = strnlen(text, size - 1);
+    std::memcpy(field, text, n);
+    field[n] = '\0';
+}
+
+int scaleX(int x)
+{
+    const int width = windowScreenWidth() > 0 ? windowScreenWidth() : 640;
+    return (x * width + 639) / 640;
+}
+
+int scaleY(int y)
+{
+    const int height = windowScreenHeight() > 0 ? windowScreenHeight() : 480;
+    return (y * height + 479) / 480;
+}
+
+BridgeHotSpot* findHotSpot(BridgeScreen* screen, const char* name)
+{
+    for (int i = 0; i < screen->hotSpotCount; ++i) {
+        if (strcasecmp(screen->hotSpots[i].name, name) == 0) {
+            return &screen->hotSpots[i];
+        }
+    }
+    return nullptr;
+}
+
+// The resolver gives a screen file's folder (the ship's, from the name's "<folder>_" prefix);
+// the file lies in it.
+std::string screenFilePath(const char* file)
+{
+    std::string path = mainResolvePath(file);
+    if (!path.empty() && (path.back() == '\\' || path.back() == '/')) {
+        path += file;
+    }
+    return path;
+}
+
+void freeScreen(BridgeScreen* screen)
+{
+    for (int i = 0; i < screen->hotSpotCount; ++i) {
+        std::free(screen->hotSpots[i].points);
+    }
+    std::free(screen->hotSpots);
+    std::free(screen->view);
+    std::free(screen);
+}
+
+// Splits the next word off text at a separator, skipping repeated separators and the spaces
+// after it; null when no word is left. The text is cut in place.
+char* nextItem(char** text, char separator)
+{
+    char* at = *text;
+    while (at != nullptr && (*at == separator || *at == ' ')) {
+        ++at;
+    }
+    if (at == nullptr || *at == '\0') {
+        *text = at;
+        return nullptr;
+    }
+    char* end = std::strchr(at, separator);
+    if (end != nullptr) {
+        *end = '\0';
+        *text = end + 1;
+    } else {
+        *text = at + std::strlen(at);
+    }
+    return at;
+}
+
+int itemNumber(char** text, char separator)
+{
+    const char* item = nextItem(text, separator);
+    return item != nullptr ? std::atoi(item) : 0;
+}
+
+// "region name x1,y1,x2,y2,... target pointer argument": the hot spot's points, then its action.
+// A point list that ends on an item without its pair ends the line without an action.
+void readHotSpot(Ship* ship, const char* screen, char* args)
+{
+    const char* name = nextItem(&args, ' ');
+    char* points = nextItem(&args, ' ');
+    if (name == nullptr || points == nullptr) {
+        return;
+    }
+    while (*points != '\0') {
+        char* comma = std::strchr(points, ',');
+        if (comma == nullptr) {
+            return;
+        }
+        *comma = '\0';
+        const int x = std::atoi(points);
+        points = comma + 1;
+        comma = std::strchr(points, ',');
+        const int y = std::atoi(points);
+        shipAddHotSpotPoint(ship, screen, name, x, y);
+        if (comma == nullptr) {
+            break;
+        }
+        points = comma + 1;
+    }
+    const char* target = nextItem(&args, ' ');
+    const char* pointer = nextItem(&args, ' ');
+    const int argument = itemNumber(&args, ' ');
+    shipSetHotSpotAction(ship, screen, name, target, pointer, argument);
+}
+
+void read3DView(Ship* ship, const char* screen, char* args)
+{
+    const int x = itemNumber(&args, ',');
+    const int y = itemNumber(&args, ',');
+    const int w = itemNumber(&args, ',');
+    const int h = itemNumber(&args, ',');
+    shipSetScreen3DView(ship, screen, nextItem(&args, ','), x, y, w, h);
+}
+
+void readScreenLine(Ship* ship, const char* screen, char* line)
+{
+    line[std::strcspn(line, "\r\n")] = '\0';
+    char* space = std::strchr(line, ' ');
+    if (line[0] == '#' || space == nullptr) {
+        return;
+    }
+    *space = '\0';
+    char* args = space + 1;
+    if (strcasecmp(line, "background") == 0) {
+        shipDefineScreen(ship, screen, args);
+    } else if (strcasecmp(line, "region") == 0) {
+        readHotSpot(ship, screen, args);
+    } else if (strcasecmp(line, "3d") == 0) {
+        read3DView(ship, screen, args);
+    }
+}
+
+}  // namespace
+
+BridgeScreen* shipFindScreen(Ship* ship, const char* name)
+{
+    if (ship == nullptr || name == nullptr || ship->screenSet == nullptr) {
+        return nullptr;
+    }
+    BridgeScreenSet* frame = ship->screenSet;
+    for (int i = 0; i < frame->count && frame->screens != nullptr; ++i) {
+        auto* screen = static_cast<BridgeScreen*>(frame->screens[i]);
+        if (screen != nullptr && strcasecmp(screen->name, name) == 0) {
+            return screen;
+        }
+    }
+    return nullptr;
+}
+
+BridgeScreen* shipDefineScreen(Ship* ship, const char* name, const char* background)
+{
+    if (ship == nullptr || name == nullptr || ship->screenSet == nullptr) {
+        return nullptr;
+    }
+    BridgeScreen* screen = shipFindScreen(ship, name);
+    if (screen == nullptr) {
+        BridgeScreenSet* frame = ship->screenSet;
+        auto** grown = static_cast<void**>(std::realloc(frame->screens, sizeof(void*) * (frame->count + 1)));
+        if (grown == nullptr) {
+            return nullptr;
+        }
+        frame->screens = grown;
+        screen = static_cast<BridgeScreen*>(std::calloc(1, sizeof(BridgeScreen)));
+        frame->screens[frame->count] = screen;
+        if (frame->current == nullptr) {
+            frame->current = screen;
+            frame->selection = frame->count;
+        }
+        ++frame->count;
+    }
+    copyText(screen->name, sizeof screen->name, name);
+    copyText(screen->picture, sizeof screen->picture, background);
+    return screen;
+}
+
+int shipSetScreen3DView(Ship* ship, const char* screenName, const char* picture, int x, int y, int w, int h)
+{
+    BridgeScreen* screen = shipFindScreen(ship, screenName);
+    if (screen == nullptr) {
+        return 0;
+    }
+    if (screen->view == nullptr) {
+        screen->view = static_cast<BridgeView*>(std::calloc(1, sizeof(BridgeView)));
+    }
+    screen->view->x = scaleX(x);
+    screen->view->y = scaleY(y);
+    screen->view->w = scaleX(w);
+    screen->view->h = scaleY(h);
+    copyText(screen->view->mask, sizeof screen->view->mask, picture);
+    return 1;
+}
+
+int shipAddHotSpotPoint(Ship* ship, const char* screenName, const char* spotName, int x, int y)
+{
+    BridgeScreen* screen = shipFindScreen(ship, screenName);
+    if (screen == nullptr || spotName == nullptr) {
+        return 0;
+    }
+    BridgeHotSpot* spot = findHotSpot(screen, spotName);
+    if (spot == nullptr) {
+        auto* grown = static_cast<BridgeHotSpot*>(
+            std::realloc(screen->hotSpots, sizeof(BridgeHotSpot) * (screen->hotSpotCount + 1)));
+        if (grown == nullptr) {
+            return 0;
+        }
+        screen->hotSpots = grown;
+        spot = &screen->hotSpots[screen->hotSpotCount++];
+        *spot = BridgeHotSpot{};
+        copyText(spot->name, sizeof spot->name, spotName);
+    }
+    auto* points = static_cast<int16_t*>(std::realloc(spot->points, sizeof(int16_t) * 2 * (spot->pointCount + 1)));
+    if (points == nullptr) {
+        return 0;
+    }
+    spot->points = points;
+    spot->points[2 * spot->pointCount] = static_cast<int16_t>(x);
+    spot->points[2 * spot->pointCount + 1] = static_cast<int16_t>(y);
+    ++spot->pointCount;
+    return 1;
+}
+
+int shipSetHotSpotAction(Ship* ship, const char* screenName, const char* spotName, const char* target,
+                         const char* pointer, int pointerArgument)
+{
+    BridgeScreen* screen = shipFindScreen(ship, screenName);
+    BridgeHotSpot* spot = screen != nullptr && spotName != nullptr ? findHotSpot(screen, spotName) : nullptr;
+    if (spot == nullptr) {
+        return 0;
+    }
+    copyText(spot->target, sizeof spot->target, target);
+    copyText(spot->pointer, sizeof spot->pointer, pointer);
+    spot->pointerFrame = pointerArgument;
+    return 1;
+}
+
+void shipLoadScreenFile(Ship* ship, const char* screen, const char* file)
+{
+    if (ship == nullptr || screen == nullptr || file == nullptr) {
+        return;
+    }
+    DbFile* in = trackedDbOpen(screenFilePath(file).c_str(), "r", __FILE__, __LINE__);
+    if (in == nullptr) {
+        debug_print("Couldn't find screen definition file %s\n", file);
+        return;
+    }
+    shipDefineScreen(ship, screen, nullptr);
+    char line[kLineBytes];
+    while (db_fgets(line, sizeof line, in) != nullptr) {
+        readScreenLine(ship, screen, line);
+    }
+    trackedDbClose(in);
+}
+
+void shipSelectFirstScreen(Ship* ship, const char* name)
+{
+    if (optionsFlagIsSet(kOptionFullScreen) != 0) {
+        name = "Fullview";
+    }
+    if (shipFindScreen(ship, name) != nullptr) {
+        shipSelectScreen(ship, name);
+    }
+}
+
+void shipReadScreenLine(Ship* ship, const char* value)
+{
+    if (value == nullptr) {
+        return;
+    }
+    const char* colon = std::strchr(value, ':');
+    if (colon == nullptr) {
+        debug_print("Screen: no file for screen %s\n", value);
+        return;
+    }
+    char name[32];
+    const size_t n = static_cast<size_t>(colon - value) < sizeof name - 1 ? static_cast<size_t>(colon - value)
+                                                                          : sizeof name - 1;
+    std::memcpy(name, value, n);
+    name[n] = '\0';
+    const char* file = colon + 1;
+    while (*file == ' ') {
+        ++file;
+    }
+    shipLoadScreenFile(ship, name, file);
+}
+
+void shipFreeScreens(Ship* ship)
+{
+    if (ship == nullptr) {
+        return;
+    }
+    BridgeScreenSet& frame = ship->ownScreens;
+    for (int i = 0; i < frame.count && frame.screens != nullptr; ++i) {
+        freeScreen(static_cast<BridgeScreen*>(frame.screens[i]));
+    }
+    std::free(static_cast<void*>(frame.screens));
+    frame.screens = nullptr;
+    frame.count = 0;
+    frame.current = nullptr;
+    frame.selection = -1;
+}

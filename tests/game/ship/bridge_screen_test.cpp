@@ -1,0 +1,114 @@
+// Bridge screens read from a ship's ".scs" screen file in a patch folder: hot spots, the 3D view,
+// the background, texts cut to their fields, lines that are skipped, and the first-screen choice.
+#include "game/ship/bridge_screen.h"
+
+#include "game/ship/ship.h"
+#include "game/ship/ship_draw.h"
+#include "tests/support/debug_capture.h"
+#include "tests/support/scratch.h"
+#include "zwk/db.h"
+#include "zwk/debug.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+class BridgeScreenFile : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = testtmp::freshDir("bridge_screen");
+        testtmp::writeFile(dir / "patch" / "ships" / "war" / "keep.txt", "");
+        ASSERT_TRUE(testtmp::openPatchDatabase(dir));
+        saved = debug_get_output();
+        debug_set_output(testdebug::capture);
+        testdebug::text.clear();
+        ship = shipNew();
+    }
+    void TearDown() override
+    {
+        shipFree(ship);
+        shipReleaseFreed();
+        debug_set_output(saved);
+        db_close_all();
+    }
+    void put(const char* name, const std::string& text)
+    {
+        testtmp::writeFile(dir / "patch" / "ships" / "war" / name, text);
+    }
+    BridgeScreen* screen(int i) const { return static_cast<BridgeScreen*>(ship->ownScreens.screens[i]); }
+
+    std::filesystem::path dir;
+    Ship* ship = nullptr;
+    DebugOutputFn saved = nullptr;
+};
+
+TEST_F(BridgeScreenFile, LinesBuildTheScreenAndOddLinesAreSkipped)
+{
+    put("war_main.scs", "# the main bridge\n"
+                        "background bridge.pcx\r\n"
+                        "region door 10,10,100,10,100,100 Helm default.mdf 3\n"
+                        "region stub 5,5,7\n"
+                        "3d 0, 0, 320, 240, mask.pcx\n"
+                        "nospaceonthisline\n"
+                        "unknown 1 2 3\n");
+    shipReadScreenLine(ship, "Main: war_main.scs");
+    ASSERT_EQ(ship->ownScreens.count, 1);
+    BridgeScreen* main = screen(0);
+    EXPECT_EQ(ship->ownScreens.current, main) << "the first screen of an empty frame is current";
+    EXPECT_STREQ(main->name, "Main");
+    EXPECT_STREQ(main->picture, "bridge.pcx");
+
+    ASSERT_EQ(main->hotSpotCount, 2);
+    const BridgeHotSpot& door = main->hotSpots[0];
+    EXPECT_STREQ(door.name, "door");
+    ASSERT_EQ(door.pointCount, 3) << "a triangle";
+    EXPECT_EQ(door.points[2], 100);
+    EXPECT_EQ(door.points[5], 100);
+    EXPECT_STREQ(door.target, "Helm");
+    EXPECT_STREQ(door.pointer, "default.mdf");
+    EXPECT_EQ(door.pointerFrame, 3);
+    // A pair list that stops on an item without its pair leaves the hot spot without an action.
+    EXPECT_EQ(main->hotSpots[1].pointCount, 1);
+    EXPECT_STREQ(main->hotSpots[1].target, "");
+
+    ASSERT_NE(main->view, nullptr);
+    EXPECT_EQ(main->view->w, 320);
+    EXPECT_EQ(main->view->h, 240);
+    EXPECT_STREQ(main->view->mask, "mask.pcx");
+    EXPECT_STREQ(shipGetScreenName(ship), "Main");
+}
+
+TEST_F(BridgeScreenFile, ScreensAreFoundIgnoringCaseAndNamesAreCut)
+{
+    const std::string longName(40, 'n');
+    ASSERT_NE(shipDefineScreen(ship, "Helm", nullptr), nullptr);
+    ASSERT_NE(shipDefineScreen(ship, longName.c_str(), longName.c_str()), nullptr);
+    EXPECT_EQ(shipDefineScreen(ship, "HELM", "helm.pcx"), screen(0)) << "an existing screen is redefined";
+    ASSERT_EQ(ship->ownScreens.count, 2);
+    EXPECT_STREQ(screen(0)->picture, "helm.pcx");
+    EXPECT_EQ(std::string(screen(1)->name), longName.substr(0, 31));
+    EXPECT_EQ(std::string(screen(1)->picture), longName.substr(0, 31));
+    EXPECT_EQ(shipSetScreen3DView(ship, "nowhere", nullptr, 0, 0, 640, 480), 0);
+    EXPECT_EQ(shipSetHotSpotAction(ship, "Helm", "nospot", "Main", nullptr, 0), 0);
+
+    // SelectScreen takes a screen that exists and leaves the choice alone otherwise.
+    shipSelectFirstScreen(ship, longName.substr(0, 31).c_str());
+    EXPECT_EQ(ship->ownScreens.current, screen(1));
+    shipSelectFirstScreen(ship, "Fullview");
+    EXPECT_EQ(ship->ownScreens.current, screen(1));
+}
+
+TEST_F(BridgeScreenFile, AMissingFileIsReportedAndLoadingGoesOn)
+{
+    shipReadScreenLine(ship, "Main: war_none.scs");
+    EXPECT_NE(testdebug::text.find("Couldn't find screen definition file war_none.scs\n"), std::string::npos);
+    put("war_full.scs", "3d 0,0,640,480\n");
+    shipReadScreenLine(ship, "Fullview:war_full.scs");
+    ASSERT_NE(shipFindScreen(ship, "fullview"), nullptr);
+    EXPECT_EQ(shipFindScreen(ship, "fullview")->view->w, 640);
+}
+
+}  // namespace
