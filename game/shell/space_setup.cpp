@@ -134,7 +134,9 @@ void mainSetupSpace()
     bar(0.6f);
     fireEnterSpace();
     bar(0.65f);
-    spaceForgetLocation();
+    // A new space starts in the all-zero location with its bodies built: ships made from now on
+    // take the current location, so it must be a real one.
+    spaceResetLocation();
     bar(0.7f);
     bar(0.75f);
     phaserLoadTextures();

@@ -120,7 +120,13 @@ TEST_F(SpaceTest, EnteringSetsUpOnceAndLeavingOutsideDoesNothing)
     EXPECT_EQ(shipHasDeleteCallback(mainShipDeleted), 1);
     EXPECT_NE(cloakGetObject(), nullptr);
     EXPECT_EQ(lightGetFlag(), (mainConfig().optionWord & 1) != 0 ? 1 : 0) << "specular light from the options";
-    EXPECT_EQ(spaceIsCurrentSystem(kQuadrant, kSector, kSystem), 0) << "no system is current yet";
+    EXPECT_EQ(spaceIsCurrentSystem(kQuadrant, kSector, kSystem), 0);
+    const int zero[3] = {};
+    EXPECT_EQ(spaceIsCurrentSystem(zero, zero, zero), 1) << "space starts in the all-zero location";
+    // What is made now takes the current location, so it is in the system the view draws.
+    WorldObject* buoy = objmgrNewObject("buoy", 0, 0, 100);
+    ASSERT_NE(buoy, nullptr);
+    EXPECT_EQ(spaceIsCurrentSystem(buoy->quadrant, buoy->sector, buoy->system), 1);
 
     // The star-system code enters a system; a second entry must not forget it again.
     spaceSetCurrentLocation(kSector, kSystem);
