@@ -397,6 +397,8 @@ void dispatch(int code)
     keyDispatch(miscPollInput(code));
 }
 
+}  // namespace
+
 void mainLoop()
 {
     while (!mainQuitRequested()) {
@@ -413,8 +415,6 @@ void mainLoop()
         promptRun();
     }
 }
-
-}  // namespace
 
 int mainParseCommandLine(int argc, char** argv, MainOptions* options)
 {

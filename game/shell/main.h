@@ -34,6 +34,9 @@ struct MainOptions {
 // usage text was asked for (nothing else to do), 0 when the game is up.
 int mainStartUp(int argc, char** argv);
 void mainShutDown();
+// The main loop: one input request (and with it one frame) after another, each code handed to
+// the key dispatch, until the quit flag is set.
+void mainLoop();
 
 int mainParseCommandLine(int argc, char** argv, MainOptions* options);
 void mainPrintUsage(const char* program_path);

@@ -171,9 +171,8 @@ int main(int argc, char** argv)
         return 0;
     }
     input_add_background_task(tick);
-    while (mainQuitRequested() == 0) {
-        windowGetInput();
-    }
+    // The game's own loop, so that injected keys reach the key functions as they do in play.
+    mainLoop();
     input_remove_background_task(tick);
     mainShutDown();
     host_shutdown();
