@@ -123,25 +123,25 @@
     push "Nav Beacon"
     loadobject
     push 0.0
-    push 400.0
-    push 3000.0
+    push 20.0
+    push 150.0
     moveobject
     push "Cargo Depot"
     loadobject
-    push -2500.0
+    push -60.0
     push 0.0
-    push 4000.0
+    push 200.0
     moveobject
     push "Jump Gate"
     loadobject
     push 0.0
-    push -600.0
-    push 9000.0
+    push -30.0
+    push 450.0
     moveobject
     push "TVS Kite"
-    push -600.0
+    push -30.0
     push 0.0
-    push 1500.0
+    push 75.0
     loadshipat
     swap
     push "follow"
