@@ -162,12 +162,17 @@ bool CountDown(double& timer, double dt)
 
 // ---- Shared helpers ----
 
+double AIFrameSeconds()
+{
+    const double dt = mainGetFrameSeconds();
+    return dt > 0.0 ? dt : 1e-6;
+}
+
 namespace rmotion {
 
 double FrameStep()
 {
-    const double dt = mainGetFrameSeconds();
-    return dt > 0.0 ? dt : 1e-6;
+    return AIFrameSeconds();
 }
 
 double ShipMass(const Ship* ship)

@@ -22,6 +22,9 @@ struct WorldObject;
 
 // Maximum turn rate (radians a second) about a local axis 0..2; the forms without the emergency
 // doubling ignore the emergency-turn timer. An invalid axis gives 0 and a debug line.
+// The frame's step in seconds, never 0 or below: the AI divides by it.
+double AIFrameSeconds();
+
 double shipMaxAngularVelocityIgnoringEmergencyTurns(Ship* ship, int axis);
 double shipMaxAngularVelocityIgnoringEmergencyTurns(Ship* ship, int axis, double powerLevel);
 double shipMaxAngularVelocity(Ship* ship, int axis);

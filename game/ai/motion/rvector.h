@@ -42,6 +42,9 @@ struct RVector {
         return length;
     }
 
+    // The first three entries of an array, widened where they are floats.
+    static RVector FromArray(const double* v) { return {v[0], v[1], v[2]}; }
+    static RVector FromArray(const float* v) { return {v[0], v[1], v[2]}; }
     static RVector Sum(const RVector& a, const RVector& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
     static RVector Difference(const RVector& a, const RVector& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
     static RVector Scaled(const RVector& v, double s) { return {v.x * s, v.y * s, v.z * s}; }

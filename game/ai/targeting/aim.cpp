@@ -3,6 +3,7 @@
 #include "engine/object.h"
 #include "game/ai/core/rshipai.h"
 #include "game/ai/motion/rmath.h"
+#include "game/ai/motion/rmotion.h"
 #include "game/ai/motion/rvector.h"
 #include "game/ai/plans/perceivedship.h"
 #include "game/ai/plans/perception.h"
@@ -11,7 +12,6 @@
 #include "game/ai/targeting/motionest.h"
 #include "game/ai/targeting/targetinfo.h"
 #include "game/ai/targeting/weapons.h"
-#include "game/shell/main.h"
 #include "game/ship/gunnery_fire.h"
 #include "game/ship/ship.h"
 #include "game/ship/weapon.h"
@@ -24,22 +24,11 @@ namespace {
 constexpr double kMaxFireStep = 0.07;
 constexpr int kNoSteps = 1000;
 
-RVector vec(const double* v)
-{
-    return RVector(v[0], v[1], v[2]);
-}
-
 void put(const RVector& v, double* out)
 {
     out[0] = v.x;
     out[1] = v.y;
     out[2] = v.z;
-}
-
-double frameStep()
-{
-    const double dt = mainGetFrameSeconds();
-    return dt > 0.0 ? dt : 1e-6;
 }
 
 // The target's motion as the lead loops step it: position, velocity and acceleration (velocity in
@@ -117,7 +106,7 @@ int fireAtOffset(Ship* ship, Ship* target, const double* offset, int obstruction
     if (ship == nullptr || target == nullptr || target->model == nullptr) {
         return 0;
     }
-    const RVector p = RVector::Sum(ShipPosition(target), RMatrix::Transform(ShipOrientation(target), vec(offset)));
+    const RVector p = RVector::Sum(ShipPosition(target), RMatrix::Transform(ShipOrientation(target), RVector::FromArray(offset)));
     double point[3];
     put(p, point);
     return fireAtPoint(ship, target, point, obstruction, narrow);
@@ -143,12 +132,12 @@ constexpr uint32_t kSpecialOnly = ~(kWeaponPrimary | kWeaponSecondary | kWeaponH
 
 double ScoreSweep(const double* S, const double* Pk, const double* Pk1, double rk, double rk1, const double* d)
 {
-    const RVector e1 = RVector::Sum(vec(Pk1), RVector::Scaled(vec(d), rk1));
-    const RVector e2 = RVector::Sum(vec(Pk), RVector::Scaled(vec(d), rk));
+    const RVector e1 = RVector::Sum(RVector::FromArray(Pk1), RVector::Scaled(RVector::FromArray(d), rk1));
+    const RVector e2 = RVector::Sum(RVector::FromArray(Pk), RVector::Scaled(RVector::FromArray(d), rk));
     if (e1.x == e2.x && e1.y == e2.y && e1.z == e2.z) {
         return 1.0;
     }
-    const RVector s = RVector::Difference(vec(S), e1);
+    const RVector s = RVector::Difference(RVector::FromArray(S), e1);
     const RVector g = RVector::Normalized(RVector::Difference(e2, e1));
     const double f = RVector::Dot(s, PerpendicularUnit(g, s));
     return 1.0 / (f + 1.0);
@@ -156,8 +145,8 @@ double ScoreSweep(const double* S, const double* Pk, const double* Pk1, double r
 
 int SolveProjectileDirection(const double* S, const double* Pk, const double* Pk1, double rk, double rk1, double* d)
 {
-    const RVector dP = RVector::Difference(vec(Pk), vec(Pk1));
-    const RVector q = RVector::Difference(vec(S), vec(Pk1));
+    const RVector dP = RVector::Difference(RVector::FromArray(Pk), RVector::FromArray(Pk1));
+    const RVector q = RVector::Difference(RVector::FromArray(S), RVector::FromArray(Pk1));
     const double dr = rk - rk1;
     const RVector c = RVector::Cross(q, dP);
     const RVector m = RVector::Sum(RVector::Scaled(dP, rk1), RVector::Scaled(q, dr));
@@ -201,7 +190,7 @@ void JitterAim(Ship* ship, const WeaponMount* mount, Ship* target, double* direc
     for (int i = 0; i < 3; ++i) {
         direction[i] += e - 2.0 * e * RandomUniform(0);
     }
-    RVector v = vec(direction);
+    RVector v = RVector::FromArray(direction);
     v.Normalize();
     put(v, direction);
 }
@@ -217,13 +206,13 @@ int FireMountAtTarget(Ship* ship, WeaponMount* mount, Ship* target, const double
         }
         return 0;
     }
-    const double dt = std::fmin(frameStep(), kMaxFireStep);
+    const double dt = std::fmin(AIFrameSeconds(), kMaxFireStep);
     double mp[3];
     double md[3];
     GetMountWorldPose(ship, mount, mp, md);
-    RVector P = vec(mp);
-    const RVector Dm = vec(md);
-    RVector aimed = vec(point);
+    RVector P = RVector::FromArray(mp);
+    const RVector Dm = RVector::FromArray(md);
+    RVector aimed = RVector::FromArray(point);
     // A point at the mount itself gives no direction to fire along.
     const double start = RVector::Length(RVector::Difference(aimed, P));
     if (!(start > 0.0)) {
@@ -287,7 +276,7 @@ int FireMountAtTarget(Ship* ship, WeaponMount* mount, Ship* target, const double
             put(rec.origin, Pk);
             put(rec.previousOrigin, Pk1);
             if (SolveProjectileDirection(S, Pk, Pk1, rec.travel, rec.previousTravel, dir) != 0) {
-                u = vec(dir);
+                u = RVector::FromArray(dir);
             }
         }
     } else {
@@ -305,7 +294,7 @@ int FireMountAtTarget(Ship* ship, WeaponMount* mount, Ship* target, const double
     const int bank = bankIndexOf(ship, mount);
     const float aim[3] = {static_cast<float>(dir[0]), static_cast<float>(dir[1]), static_cast<float>(dir[2])};
     if (bank == 0 || bank == 4) {
-        const RVector end = RVector::Sum(P, RVector::Scaled(vec(dir), rec.distance));
+        const RVector end = RVector::Sum(P, RVector::Scaled(RVector::FromArray(dir), rec.distance));
         const float e[3] = {static_cast<float>(end.x), static_cast<float>(end.y), static_cast<float>(end.z)};
         shipFireWeaponByClass(ship, mount->index, bank, aim, e, 0);
     } else {
@@ -350,11 +339,11 @@ int WhereToAim(Ship* ship, uint32_t mask, float* aim, double* travel, int* steps
         *steps = 0;
         return 1;
     }
-    const double dt = frameStep();
+    const double dt = AIFrameSeconds();
     double mp[3];
     double md[3];
     GetMountWorldPose(ship, mount, mp, md);
-    RVector P = vec(mp);
+    RVector P = RVector::FromArray(mp);
     TargetMotion m(ship, target, dt);
     const RVector D = RVector::Scaled(shipWorldVelocity(ship), dt);
     double s0 = 0.0;

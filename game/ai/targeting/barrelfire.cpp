@@ -3,11 +3,11 @@
 #include "engine/object.h"
 #include "game/ai/core/rshipai.h"
 #include "game/ai/motion/rmath.h"
+#include "game/ai/motion/rmotion.h"
 #include "game/ai/motion/rvector.h"
 #include "game/ai/targeting/aim.h"
 #include "game/ai/targeting/firecontrol.h"
 #include "game/ai/targeting/weapons.h"
-#include "game/shell/main.h"
 #include "game/ship/gunnery_fire.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
@@ -24,12 +24,6 @@ constexpr double kBarrelSearchSeconds = 20.0;
 RVector unitTo(const RVector& from, const RVector& to)
 {
     return RVector::Normalized(RVector::Difference(to, from));
-}
-
-double frameStep()
-{
-    const double dt = mainGetFrameSeconds();
-    return dt > 0.0 ? dt : 1e-6;
 }
 
 // The mount that fires: the bearing mount WhereToAim finds, else the first ready in-arc one.
@@ -132,7 +126,7 @@ void ComputeBarrelProjectileShot(const Ship* ship, const WeaponMount* mount, con
     GetMountShotSpeeds(mount, &s0, &vmax, &a);
     const Vec3& lv = ship->model->localVelocity;
     const RVector V = RMatrix::Transform(ShipOrientation(ship), RVector(lv.x, lv.y, lv.z));
-    const double dt = frameStep();
+    const double dt = AIFrameSeconds();
     const RVector Q(point[0], point[1], point[2]);
     double bestError = RVector::Length(RVector::Difference(Q, P));
     RVector best = unitTo(P, Q);

@@ -22,11 +22,6 @@ constexpr uint32_t kStatBattleMark = 0x2;
 constexpr double kNearDistance = 1000.0;
 constexpr double kNearCosine = 0.866;
 
-RVector vec(const double* v)
-{
-    return RVector(v[0], v[1], v[2]);
-}
-
 // The steps of other's path the shot is followed over; false when other is not examined.
 struct PathWalk {
     const RVector* path = nullptr;
@@ -97,22 +92,22 @@ int IsShipBetweenShips(const Ship* ship, const Ship* target, const Ship* other)
 int IsBeamPathBlocked(const Ship* ship, const WeaponMount* mount, const Ship* other, double dt, double aimedTime,
                       const double* origin, const double* direction)
 {
-    const RVector u = vec(direction);
+    const RVector u = RVector::FromArray(direction);
     PathWalk walk;
-    if (!startWalk(ship, other, dt, aimedTime, vec(origin), u, &walk)) {
+    if (!startWalk(ship, other, dt, aimedTime, RVector::FromArray(origin), u, &walk)) {
         return 0;
     }
     const double step = mount->bank->maxSpeed * dt;
-    return walkBlocked(walk, vec(origin), other->radius * 1.1, dt,
+    return walkBlocked(walk, RVector::FromArray(origin), other->radius * 1.1, dt,
                        [&](const RVector& previous) { return RVector::Sum(previous, RVector::Scaled(u, step)); });
 }
 
 int IsProjectilePathBlocked(const Ship* ship, const WeaponMount* mount, const Ship* other, double dt,
                             double aimedTime, const double* origin, const double* direction)
 {
-    const RVector u = vec(direction);
+    const RVector u = RVector::FromArray(direction);
     PathWalk walk;
-    if (!startWalk(ship, other, dt, aimedTime, vec(origin), u, &walk)) {
+    if (!startWalk(ship, other, dt, aimedTime, RVector::FromArray(origin), u, &walk)) {
         return 0;
     }
     const double top = mount->bank->maxSpeed;
@@ -125,7 +120,7 @@ int IsProjectilePathBlocked(const Ship* ship, const WeaponMount* mount, const Sh
     RVector turn;
     GetShipMotionVectors(ship, &world, &local, &acceleration, &turn);
     RVector V = RVector::Sum(world, RVector::Scaled(u, s));
-    return walkBlocked(walk, vec(origin), other->radius * 1.2, dt, [&](const RVector& previous) {
+    return walkBlocked(walk, RVector::FromArray(origin), other->radius * 1.2, dt, [&](const RVector& previous) {
         const double next = s < top ? std::fmin(s + a * dt, top) : s;
         V = RVector::Sum(V, RVector::Scaled(u, next - s));
         s = next;

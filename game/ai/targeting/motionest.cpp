@@ -10,11 +10,6 @@
 
 namespace {
 
-RVector fromFloats(const float* v)
-{
-    return RVector(v[0], v[1], v[2]);
-}
-
 RMatrix fromRowMajor(const float* m)
 {
     RMatrix out;
@@ -62,7 +57,7 @@ void GetShipMotionVectors(const Ship* ship, RVector* worldVelocity, RVector* loc
         *worldVelocity = RMatrix::Transform(R, stored);
         *localVelocity = stored;
         *acceleration = RVector(model->acceleration.x, model->acceleration.y, model->acceleration.z);
-        *angularVelocity = fromFloats(ship->angularVelocity);
+        *angularVelocity = RVector::FromArray(ship->angularVelocity);
         return;
     }
     const double tA = ship->historyFrameMs[1] * 0.001;
@@ -72,8 +67,8 @@ void GetShipMotionVectors(const Ship* ship, RVector* worldVelocity, RVector* loc
         *localVelocity = stored;
         return;
     }
-    const RVector p2 = fromFloats(ship->historyPosition[0]);
-    const RVector p1 = fromFloats(ship->historyPosition[1]);
+    const RVector p2 = RVector::FromArray(ship->historyPosition[0]);
+    const RVector p1 = RVector::FromArray(ship->historyPosition[1]);
     const RMatrix M1 = fromRowMajor(ship->historyOrientation[1]);
     const RVector V = RVector::Divided(RVector::Difference(ShipPosition(ship), p1), tA);
     *worldVelocity = V;

@@ -562,11 +562,6 @@ void AvoidShipsDuringWarp(Ship* ship, const RVector& D, RVector& P, RVector& F)
 
 namespace {
 
-RVector FloatVector(const float* f)
-{
-    return {f[0], f[1], f[2]};
-}
-
 // A sphere holding the first K points of the own path: a beam whose whole sweep stays clear of it
 // by minSep cannot come that close to any single point, so its step-by-step test can be skipped.
 struct PathBound {
@@ -612,10 +607,10 @@ void AvoidWeaponsFire(Ship* ship, int K, RVector& P, RVector& F)
         }
         // A bolt is as long as its hazard at creation; a continuous beam is thin.
         const double hazard = (beam->flags & kBeamContinuous) != 0 ? kContinuousBeamHazard : kBoltHazard;
-        const RVector g = RVector::Scaled(FloatVector(beam->direction), beam->length);
+        const RVector g = RVector::Scaled(RVector::FromArray(beam->direction), beam->length);
         const double reach =
             std::min(K * hazard, (beam->pulseDuration - beam->elapsed) * static_cast<double>(beam->length) * 0.001);
-        const RVector origin = FloatVector(beam->start);
+        const RVector origin = RVector::FromArray(beam->start);
         const RVector d = RVector::Difference(origin, own);
         if (!WithinBox(d, reach) || RVector::Dot(g, RVector::Negated(RVector::Normalized(d))) < kHeadingCosine) {
             continue;
@@ -630,15 +625,15 @@ void AvoidWeaponsFire(Ship* ship, int K, RVector& P, RVector& F)
         }
         const double step = shot->step;
         const double reach = std::min(K * step, (shot->lifetime - static_cast<double>(shot->elapsed)) * 0.001 / dt * step);
-        const RVector d = RVector::Difference(FloatVector(shot->position), own);
+        const RVector d = RVector::Difference(RVector::FromArray(shot->position), own);
         if (!WithinBox(d, reach) ||
-            RVector::Dot(FloatVector(shot->direction), RVector::Negated(RVector::Normalized(d))) < kHeadingCosine) {
+            RVector::Dot(RVector::FromArray(shot->direction), RVector::Negated(RVector::Normalized(d))) < kHeadingCosine) {
             continue;
         }
         ShotTrack track;
-        track.position = FloatVector(shot->position);
-        track.velocity = FloatVector(shot->velocity);
-        track.thrust = FloatVector(shot->aim);
+        track.position = RVector::FromArray(shot->position);
+        track.velocity = RVector::FromArray(shot->velocity);
+        track.thrust = RVector::FromArray(shot->aim);
         track.speed = shot->speed;
         track.topSpeed = shot->maxSpeed;
         track.accelPerStep = shot->acceleration;
@@ -648,7 +643,7 @@ void AvoidWeaponsFire(Ship* ship, int K, RVector& P, RVector& F)
             if (PhotonAITarget(shot->guidance) != ship) {
                 continue;
             }
-            track.turnPerStep = FloatVector(shot->zero);
+            track.turnPerStep = RVector::FromArray(shot->zero);
         }
         AvoidShot(ship, track, step + ship->radius + kShotMargin, P, F);
     }

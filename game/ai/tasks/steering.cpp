@@ -12,7 +12,6 @@
 #include "game/ai/tasks/encounter.h"
 #include "game/ai/tasks/procvars.h"
 #include "game/ai/tasks/shiplimits.h"
-#include "game/shell/main.h"
 #include "game/ship/ship.h"
 
 namespace {
@@ -40,11 +39,6 @@ double Component(const RVector& v, int axis)
 void SetComponent(RVector& v, int axis, double value)
 {
     (axis == 0 ? v.x : axis == 1 ? v.y : v.z) = value;
-}
-
-RVector FloatVector(const float* f)
-{
-    return {f[0], f[1], f[2]};
 }
 
 // The facing F in ship axes as the turn that brings the nose onto it: axis times angle.
@@ -76,9 +70,9 @@ SteeringState GatherState(Ship* ship)
     } else {
         s.orientation = RMatrix::Identity();
     }
-    s.angularVelocity = FloatVector(ship->currentAngularVelocity);
+    s.angularVelocity = RVector::FromArray(ship->currentAngularVelocity);
     s.maxVelocity = ShipMaxVelocity(ship);
-    s.thrustMax = FloatVector(ship->maxAcceleration);
+    s.thrustMax = RVector::FromArray(ship->maxAcceleration);
     s.thrustMin = RVector(-ship->maxAcceleration[0], -ship->maxAcceleration[1], -0.5 * ship->maxAcceleration[2]);
     s.angVelMax = shipMaxAngularVelocities(ship);
     s.angAccMax = shipMaxAngularAccelerations(ship);
@@ -114,8 +108,7 @@ void SteerOnCopies(Ship* ship, Ship* other, RVector P, RVector F, int32_t flags,
 
 double SteeringFrameSeconds()
 {
-    const double dt = mainGetFrameSeconds();
-    return dt > 0.0 ? dt : 1e-6;
+    return AIFrameSeconds();
 }
 
 void SolveSteeringStep(const SteeringState& s, double dt, const RVector& P, const RVector& F, int limitVelocity,
