@@ -207,10 +207,11 @@ void BlindFireSpecial(Ship* ship, uint32_t mask)
 
 int FireSpecialMountIfReady(Ship* ship, int index)
 {
-    if (ship == nullptr || index < 0 || index >= ship->banks[4].mountCount || ship->banks[4].mounts == nullptr) {
+    const WeaponMount* mount = shipBankMount(ship, 4, index);
+    if (mount == nullptr) {
         return 0;
     }
-    Resource* r = ship->banks[4].mounts[index].resource;
+    Resource* r = mount->resource;
     double wait = 0.0;
     if (r == nullptr || GetWeaponReadiness(r, &wait) == 0) {
         return 0;
