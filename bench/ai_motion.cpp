@@ -38,8 +38,8 @@ Ship* MakeBody(float x, float z)
     body->flags2 |= kShip2Celestial;
     body->mass = 1e9f;
     body->radius = 2000.0f;
-    body->gravConstant = 1.0;
-    body->gravRange = 50000.0;
+    body->gravitationalConstant = 1.0;
+    body->gravitationalRange = 25.0;  // radii
     return body;
 }
 

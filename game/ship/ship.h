@@ -398,8 +398,6 @@ struct Ship {
     int32_t rockFrame;
     float collisionDamageScale;
     float hullClass;
-    double gravConstant;
-    double gravRange;
     // Flight and view state the key functions reach. The limits come with the flight model; until
     // it loads them they are 0, so the ship neither speeds up nor turns.
     // The helm's and the AI's wishes, which the motion model flies toward: the desired velocity in

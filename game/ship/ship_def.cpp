@@ -638,11 +638,14 @@ void applyKey(Ship* s, int key, const char* v)
         }
         break;
     case kGravConstant:
-        s->gravConstant = std::atof(v);
+    case kGravRange: {
+        // Read as a float, kept as a double.
+        float f = 0.0f;
+        if (std::sscanf(v, "%f", &f) == 1) {
+            (key == kGravConstant ? s->gravitationalConstant : s->gravitationalRange) = f;
+        }
         break;
-    case kGravRange:
-        s->gravRange = std::atof(v);
-        break;
+    }
     case kFleeWhen:
         // The AI parses the condition when it takes the ship; the text is kept for it.
         std::free(s->fleeWhen);
