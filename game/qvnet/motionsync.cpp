@@ -80,6 +80,11 @@ void MotionSyncRecord::Snapshot(Ship* ship)
 
 MotionState MotionSyncRecord::Extrapolate(const MotionState& s, Ship* ship, uint32_t t)
 {
+    return IsLater(t, s.time) ? ExtrapolateUnder(s, ship, t, GravityForce(ship)) : ExtrapolateUnder(s, ship, t, RVector());
+}
+
+MotionState MotionSyncRecord::ExtrapolateUnder(const MotionState& s, Ship* ship, uint32_t t, const RVector& pull)
+{
     MotionState out = s;
     out.time = t;
     if (!IsLater(t, s.time)) {
@@ -98,7 +103,7 @@ MotionState MotionSyncRecord::Extrapolate(const MotionState& s, Ship* ship, uint
     }
     const RVector d = RVector::Sum(RVector::Scaled(s.velocity, k), GetShipAI(ship)->GetTractorShakeOffset());
     const RVector p = RVector::Sum(s.position, Quaternion::Rotate(mid, d));
-    out.position = TranslateUnderForce(ship, p, RVector(), GravityForce(ship), dt);
+    out.position = TranslateUnderForce(ship, p, RVector(), pull, dt);
     out.orientation = end;
     return out;
 }
@@ -170,12 +175,14 @@ void MotionSyncRecord::DeadReckon(Ship* ship)
     }
     const uint32_t now = netGetTime();
     const uint32_t before = shown.time;
-    const MotionState e2 = Extrapolate(latest, ship, now);
+    // Both extrapolations feel the pull on the ship where it is now: it is measured once.
+    const RVector pull = GravityForce(ship);
+    const MotionState e2 = ExtrapolateUnder(latest, ship, now, pull);
     if (!IsLater(blendEnd, now)) {
         shown = e2;
     } else {
         const double f = SecondsBetween(now, blendEnd) / MotionBlendTime;
-        shown = BlendMotionStates(Extrapolate(base, ship, now), e2, f);
+        shown = BlendMotionStates(ExtrapolateUnder(base, ship, now, pull), e2, f);
         shown.time = now;
     }
     RVector acceleration;

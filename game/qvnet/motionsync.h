@@ -52,6 +52,10 @@ public:
     MotionState base;
     MotionState latest;
     uint32_t blendEnd = 0;
+
+private:
+    // Extrapolate with the gravity force already measured.
+    static MotionState ExtrapolateUnder(const MotionState& s, Ship* ship, uint32_t t, const RVector& pull);
 };
 
 // The present motion state of a ship, at network time `time`.
