@@ -157,6 +157,9 @@ double LearningPlan::EstimateValue()
 {
     rewardEstimate_ = RewardEstimate();
     harmEstimate_ = HarmEstimate();
+    const bool usable = Usable(rewardEstimate_) && Usable(harmEstimate_) && AllUsable(rewardFeatures_, nReward_) &&
+                        AllUsable(harmFeatures_, nHarm_);
+    learningFlags_ = usable ? learningFlags_ & ~kEstimateUnusable : learningFlags_ | kEstimateUnusable;
     const double reward = agent_ != nullptr ? agent_->RewardWeight() : 0.5;
     const double harm = agent_ != nullptr ? agent_->HarmWeight() : 0.5;
     value_ = reward * rewardEstimate_ - harm * harmEstimate_;
@@ -212,8 +215,9 @@ void LearningPlan::Learn()
 
     // One huge feature (two ships at one point give a log distance of -1e30) would move a weight
     // so far that the next updates overflow and the file keeps infinities for good.
-    if (!Usable(rewardError) || !Usable(harmError) || !AllUsable(rewardFeatures_, nReward_) ||
-        !AllUsable(harmFeatures_, nHarm_)) {
+    // The same holds for the prediction the plan was chosen by.
+    if ((learningFlags_ & kEstimateUnusable) != 0 || !Usable(rewardError) || !Usable(harmError) ||
+        !AllUsable(rewardFeatures_, nReward_) || !AllUsable(harmFeatures_, nHarm_)) {
         debug_print("LearningPlan::Learn: %s not updated: error %g %g or a feature out of range\n", name_,
                     rewardError, harmError);
         return;

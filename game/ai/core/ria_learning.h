@@ -15,6 +15,9 @@ class LearningPlan : public RPlan {
 public:
     static constexpr double kLearningRate = 0.05;
     static constexpr uint32_t kSelected = 1;  // selected and not yet learned
+    // The estimate the plan was last valued by came from features out of range: nothing to learn
+    // from.
+    static constexpr uint32_t kEstimateUnusable = 2;
 
     // Throws MemoryExhausted when either feature array cannot be had (neither is kept).
     LearningPlan(const char* name, int32_t type, RIA* agent, int32_t nReward, int32_t nHarm);
