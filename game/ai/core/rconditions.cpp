@@ -5,14 +5,12 @@
 #include <new>
 #include <strings.h>
 
-#include "game/ai/core/rshipai.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
 #include "zwk/debug.h"
 
 namespace {
 
-constexpr int32_t kMessageRestart = 8;
 constexpr size_t kWordMax = 63;
 
 const char* ShipNameOf(const Ship* ship)
@@ -164,30 +162,6 @@ void ParseBegin(Ship* ship, RConditionProgram** slot)
     }
     delete *slot;
     *slot = program;
-}
-
-int16_t MonitorStep(RRSVarList* inputs, RRSVarList*, RProcess*)
-{
-    RRSVar* cell = inputs != nullptr ? inputs->Slot(0) : nullptr;
-    RShipAI* agent = cell != nullptr ? static_cast<RShipAI*>(cell->value.p) : nullptr;
-    if (agent == nullptr) {
-        return RProcess::RUNNING;
-    }
-    const Ship* ship = agent->ship;
-    const int attack = ship != nullptr ? EvaluateConditionProgram(ship->attackWhen) : 0;
-    const int flee = ship != nullptr ? EvaluateConditionProgram(ship->fleeWhen) : 0;
-    if (((agent->flags & RShipAI::kAttacking) != 0 && attack != 0) ||
-        ((agent->flags & RShipAI::kFleeing) != 0 && flee != 0)) {
-        return RProcess::RUNNING;
-    }
-    if (attack != 0) {
-        agent->SendPlannerMessage(kMessageRestart, 0, nullptr);
-        debug_print("Attack mode/conditions triggered.\n");
-    } else if (flee != 0) {
-        agent->SendPlannerMessage(kMessageRestart, 0, nullptr);
-        debug_print("Flee mode/conditions triggered.\n");
-    }
-    return RProcess::RUNNING;
 }
 
 }  // namespace
@@ -365,9 +339,4 @@ void FreeShipConditionPrograms(Ship* ship)
     ship->fleeWhen = nullptr;
     delete ship->attackWhen;
     ship->attackWhen = nullptr;
-}
-
-MonitorFleeAndAttackConditions::MonitorFleeAndAttackConditions(RRSVar* agent)
-    : RProcess("MonitorFleeAndAttackConditions", MonitorStep, new RRSVarList(agent), nullptr, nullptr)
-{
 }
