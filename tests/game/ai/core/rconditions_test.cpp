@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
 #include <limits>
 #include <string>
 #include <vector>
@@ -106,6 +108,28 @@ TEST_F(ConditionProgram, ShipFileFleeConditionReadsAndEvaluatesWithShortCircuit)
     EXPECT_EQ(right, 0) << "the right operand is not evaluated once the left decides";
     RCompoundInstruction unknown(7, new Fixed(1, &left), new Fixed(1, &right));
     EXPECT_EQ(unknown.Evaluate(s), 0);
+}
+
+TEST_F(ConditionProgram, DemoShipsCarryBothPrograms)
+{
+    for (const char* file : {"/demo/ships/warship/warship.shp", "/demo/ships/escort/escort.shp"}) {
+        std::ifstream in(std::string(VH_SOURCE_DIR) + file);
+        ASSERT_TRUE(in.good()) << file;
+        std::stringstream text;
+        text << in.rdbuf();
+        testdebug::text.clear();
+        Ship* s = world.AddShipFromText("Demo", 1, RVector(), text.str().c_str());
+        EXPECT_EQ(testdebug::text.find("condition"), std::string::npos) << file << testdebug::text;
+        ASSERT_NE(s->fleeWhen, nullptr) << file;
+        ASSERT_NE(s->attackWhen, nullptr) << file;
+        EXPECT_NE(s->fleeWhen->root, nullptr) << file;
+        EXPECT_NE(s->attackWhen->root, nullptr) << file;
+        EXPECT_EQ(EvaluateConditionProgram(s->fleeWhen), 0) << "an undamaged ship does not flee: " << file;
+        EXPECT_EQ(EvaluateConditionProgram(s->attackWhen), 1) << "an undamaged ship attacks: " << file;
+        shipFindResource(s, "Hull")->efficiency = 0.1f;
+        EXPECT_EQ(EvaluateConditionProgram(s->fleeWhen), 1) << file;
+        EXPECT_EQ(EvaluateConditionProgram(s->attackWhen), 0) << file;
+    }
 }
 
 TEST_F(ConditionProgram, OperatorsCompareEfficiencyAndNotANumberIsFalse)
