@@ -61,14 +61,24 @@ RInstruction* NewOrThrow(RInstruction* made)
     return made;
 }
 
-void ParseComparison(Ship* ship, RConditionProgram* program, char* word, const char* op, float threshold)
+// The program a line may add to: one being read. A missing program is reported with the line's
+// own message; a finished one is left alone, with a report.
+RConditionProgram* ProgramBeingRead(const Ship* ship, RConditionProgram* program, const char* missing)
 {
     if (program == nullptr) {
-        debug_print("(1) AI instruction pointer unexpectedly 0!\n");
-        return;
+        debug_print("%s", missing);
+        return nullptr;
     }
     if (program->stack == nullptr) {
         debug_print("Condition line after end ignored for %s\n", ShipNameOf(ship));
+        return nullptr;
+    }
+    return program;
+}
+
+void ParseComparison(Ship* ship, RConditionProgram* program, char* word, const char* op, float threshold)
+{
+    if (ProgramBeingRead(ship, program, "(1) AI instruction pointer unexpectedly 0!\n") == nullptr) {
         return;
     }
     for (char* c = word; *c != '\0'; ++c) {
@@ -95,13 +105,9 @@ void ParseComparison(Ship* ship, RConditionProgram* program, char* word, const c
 
 void ParseCompound(Ship* ship, RConditionProgram* program, int32_t op)
 {
-    if (program == nullptr) {
-        debug_print(op == RCompoundInstruction::kAnd ? "(3) AI instruction pointer unexpectedly 0!\n"
-                                                     : "(4) AI instruction pointer unexpectedly 0!\n");
-        return;
-    }
-    if (program->stack == nullptr) {
-        debug_print("Condition line after end ignored for %s\n", ShipNameOf(ship));
+    const char* missing = op == RCompoundInstruction::kAnd ? "(3) AI instruction pointer unexpectedly 0!\n"
+                                                           : "(4) AI instruction pointer unexpectedly 0!\n";
+    if (ProgramBeingRead(ship, program, missing) == nullptr) {
         return;
     }
     if (program->stack->Count() < 2) {
@@ -121,12 +127,7 @@ void ParseCompound(Ship* ship, RConditionProgram* program, int32_t op)
 
 void ParseEnd(Ship* ship, RConditionProgram* program)
 {
-    if (program == nullptr) {
-        debug_print("(2) AI instruction pointer unexpectedly 0!\n");
-        return;
-    }
-    if (program->stack == nullptr) {
-        debug_print("Condition line after end ignored for %s\n", ShipNameOf(ship));
+    if (ProgramBeingRead(ship, program, "(2) AI instruction pointer unexpectedly 0!\n") == nullptr) {
         return;
     }
     const int32_t count = program->stack->Count();

@@ -125,38 +125,32 @@ double ShipLearningPlan::HarmEstimate()
     return weights != nullptr ? ShipLearningFeatures(own, target, nHarm_, weights, harmFeatures_) : 0.0;
 }
 
-void ShipLearningPlan::StartReward()
+void ShipLearningPlan::Tally(double& sum, bool ownShip, bool start) const
 {
     Ship* own = nullptr;
     Ship* target = nullptr;
     if (Ships(own, target)) {
-        rewardAccumulated_ = ShipDamageWorth(target);
+        const double worth = ShipDamageWorth(ownShip ? own : target);
+        sum = start ? worth : sum + worth;
     }
+}
+
+void ShipLearningPlan::StartReward()
+{
+    Tally(rewardAccumulated_, false, true);
 }
 
 void ShipLearningPlan::AccumulateReward()
 {
-    Ship* own = nullptr;
-    Ship* target = nullptr;
-    if (Ships(own, target)) {
-        rewardAccumulated_ += ShipDamageWorth(target);
-    }
+    Tally(rewardAccumulated_, false, false);
 }
 
 void ShipLearningPlan::StartHarm()
 {
-    Ship* own = nullptr;
-    Ship* target = nullptr;
-    if (Ships(own, target)) {
-        harmAccumulated_ = ShipDamageWorth(own);
-    }
+    Tally(harmAccumulated_, true, true);
 }
 
 void ShipLearningPlan::AccumulateHarm()
 {
-    Ship* own = nullptr;
-    Ship* target = nullptr;
-    if (Ships(own, target)) {
-        harmAccumulated_ += ShipDamageWorth(own);
-    }
+    Tally(harmAccumulated_, true, false);
 }

@@ -28,6 +28,8 @@ public:
 private:
     // The agent's ship and target when the six may work.
     bool Ships(Ship*& own, Ship*& target) const;
+    // Sets (start) or adds to the sum the damage worth the own ship or the target lost.
+    void Tally(double& sum, bool ownShip, bool start) const;
 };
 
 // Computes the 75 features of own against target into features (when given) and returns their

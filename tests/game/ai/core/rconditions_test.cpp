@@ -15,6 +15,7 @@
 #include "game/ship/ship.h"
 #include "tests/support/ai_world.h"
 #include "tests/support/debug_capture.h"
+#include "tests/support/rcells.h"
 #include "zwk/debug.h"
 
 namespace {
@@ -255,10 +256,7 @@ TEST_F(ConditionProgram, MonitorAsksToChooseAgainUntilTheAgentFollows)
     Lines({"begin", "Hull >= 0.5", "end"}, &ship->attackWhen);
     Lines({"begin", "Warp < 0.5", "end"}, &ship->fleeWhen);
     RShipAI* agent = GetShipAI(ship);
-    RRSVar* cell = RRSVar::New();
-    cell->type = RRSVar::kObject;
-    cell->value.p = agent;
-    MonitorFleeAndAttackConditions monitor(cell);
+    MonitorFleeAndAttackConditions monitor(testcells::Object(agent));
     EXPECT_STREQ(monitor.Name(), "MonitorFleeAndAttackConditions");
 
     const struct {
@@ -295,10 +293,7 @@ TEST_F(ConditionProgram, MonitorAsksToChooseAgainUntilTheAgentFollows)
     // A ship without programs: nothing holds, nothing is posted.
     Ship* bare = world.AddShipFromText("Bare", 1, RVector(), kSystems);
     RShipAI* bareAgent = GetShipAI(bare);
-    RRSVar* bareCell = RRSVar::New();
-    bareCell->type = RRSVar::kObject;
-    bareCell->value.p = bareAgent;
-    MonitorFleeAndAttackConditions bareMonitor(bareCell);
+    MonitorFleeAndAttackConditions bareMonitor(testcells::Object(bareAgent));
     EXPECT_EQ(aiworld::StepFor(bareAgent, bareMonitor), RProcess::RUNNING);
     EXPECT_EQ(bareAgent->Planner()->Count(), 0);
 

@@ -6,15 +6,11 @@
 #include <memory>
 #include <string>
 
+#include "tests/support/rcells.h"
+
 namespace {
 
-RRSVar* Double(double value)
-{
-    RRSVar* cell = RRSVar::New();
-    cell->type = RRSVar::kDouble;
-    cell->value.d = value;
-    return cell;
-}
+using testcells::Double;
 
 enum Kind { kMin, kMax, kBox, kAdd, kSub, kMul, kDiv };
 

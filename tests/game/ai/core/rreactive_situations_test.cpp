@@ -9,6 +9,7 @@
 #include "game/ai/core/ria.h"
 #include "game/ai/motion/rvector.h"
 #include "tests/support/debug_capture.h"
+#include "tests/support/rcells.h"
 #include "zwk/debug.h"
 
 namespace {
@@ -17,28 +18,12 @@ constexpr int16_t S = RProcess::SUCCEEDED;
 constexpr int16_t F = RProcess::FAILED;
 constexpr int16_t R = RProcess::RUNNING;
 
+using testcells::Double;
+using testcells::Int;
+
 RRSVar* Name(const char* name)
 {
-    RRSVar* cell = RRSVar::New();
-    cell->type = RRSVar::kObject;
-    cell->value.p = const_cast<char*>(name);
-    return cell;
-}
-
-RRSVar* Int(int32_t value)
-{
-    RRSVar* cell = RRSVar::New();
-    cell->type = RRSVar::kInt;
-    cell->value.i = value;
-    return cell;
-}
-
-RRSVar* Double(double value)
-{
-    RRSVar* cell = RRSVar::New();
-    cell->type = RRSVar::kDouble;
-    cell->value.d = value;
-    return cell;
+    return testcells::Object(name);
 }
 
 class Situations : public ::testing::Test {
