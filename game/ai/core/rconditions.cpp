@@ -221,7 +221,7 @@ int RCompoundInstruction::Evaluate(Ship* ship)
     }
     if (op == kOr) {
         return (left != nullptr && left->Evaluate(ship) != 0) || (right != nullptr && right->Evaluate(ship) != 0) ? 1
-                                                                                                                : 0;
+                                                                                                                  : 0;
     }
     return 0;
 }

@@ -218,8 +218,8 @@ void LearningPlan::Learn()
     // The same holds for the prediction the plan was chosen by.
     if ((learningFlags_ & kEstimateUnusable) != 0 || !Usable(rewardError) || !Usable(harmError) ||
         !AllUsable(rewardFeatures_, nReward_) || !AllUsable(harmFeatures_, nHarm_)) {
-        debug_print("LearningPlan::Learn: %s not updated: error %g %g or a feature out of range\n", name_,
-                    rewardError, harmError);
+        debug_print("LearningPlan::Learn: %s not updated: error %g %g or a feature out of range\n", name_, rewardError,
+                    harmError);
         return;
     }
     Normalise(rewardFeatures_, nReward_);

@@ -440,8 +440,7 @@ R_WAIT::R_WAIT(RRSVar* name) : RProcess("R_WAIT", WaitStep, new RRSVarList(name)
 
 R_INHIBIT::R_INHIBIT(RRSVar* name) : RProcess("R_INHIBIT", InhibitStep, new RRSVarList(name), nullptr, nullptr) {}
 
-R_UNINHIBIT::R_UNINHIBIT(RRSVar* name)
-    : RProcess("R_UNINHIBIT", UninhibitStep, new RRSVarList(name), nullptr, nullptr)
+R_UNINHIBIT::R_UNINHIBIT(RRSVar* name) : RProcess("R_UNINHIBIT", UninhibitStep, new RRSVarList(name), nullptr, nullptr)
 {
 }
 

@@ -61,8 +61,7 @@ private:
 
 // A primitive's variable list from 1 to 11 cells.
 template <class... V>
-concept RPrimitiveVariables =
-    sizeof...(V) >= 1 && sizeof...(V) <= 11 && (std::is_convertible_v<V, RRSVar*> && ...);
+concept RPrimitiveVariables = sizeof...(V) >= 1 && sizeof...(V) <= 11 && (std::is_convertible_v<V, RRSVar*> && ...);
 
 // Asserts an instance of the situation its first variable names, bound to all its variables, and
 // reports the instance's state until another process marks it. Deleting it removes the instance.
@@ -93,8 +92,10 @@ private:
 class R_SIT : public RProcess {
 public:
     template <class... V>
-    requires RPrimitiveVariables<V...>
-    R_SIT(RRSVar* name, V... outputs) : R_SIT(name, new RRSVarList(static_cast<RRSVar*>(outputs)...)) {}
+    requires RPrimitiveVariables<V...> R_SIT(RRSVar* name, V... outputs)
+        : R_SIT(name, new RRSVarList(static_cast<RRSVar*>(outputs)...))
+    {
+    }
 
 private:
     R_SIT(RRSVar* name, RRSVarList* outputs);

@@ -48,7 +48,7 @@ void ShipSystemFeatures(const Ship* ship, double* weapons, double* systems)
     for (int i = 0; i < kShieldFacings; ++i) {
         systems[i] = SystemFeature(ship->shieldFacings[i]);
     }
-    const Resource* const named[] = {ship->impulse, ship->warp,     ship->auxiliary,    ship->lifeSupport,
+    const Resource* const named[] = {ship->impulse,  ship->warp, ship->auxiliary,    ship->lifeSupport,
                                      ship->scanners, ship->hull, ship->damageControl};
     for (int i = 0; i < static_cast<int>(sizeof named / sizeof named[0]); ++i) {
         systems[kShieldFacings + i] = SystemFeature(named[i]);

@@ -20,10 +20,9 @@
 
 namespace {
 
-constexpr const char* kSystems =
-    "Resource: Hull:default:default:default:default:1000:0:on\n"
-    "Resource: Warp:default:default:default:default:1000:0:on\n"
-    "Resource: Life Support:default:default:default:default:1000:0:on\n";
+constexpr const char* kSystems = "Resource: Hull:default:default:default:default:1000:0:on\n"
+                                 "Resource: Warp:default:default:default:default:1000:0:on\n"
+                                 "Resource: Life Support:default:default:default:default:1000:0:on\n";
 
 class ConditionProgram : public ::testing::Test {
 protected:
@@ -95,8 +94,9 @@ TEST_F(ConditionProgram, ShipFileFleeConditionReadsAndEvaluatesWithShortCircuit)
     testdebug::text.clear();
     s->fleeWhen->Print("Flee");
     const std::string slashes(43, '/');
-    EXPECT_EQ(testdebug::text, slashes + "\nFlee instructions for Fox\nOR\n  Resource Hull < 0.250000\n"
-                                         "  Resource Warp <= 0.000000\n" +
+    EXPECT_EQ(testdebug::text, slashes +
+                                   "\nFlee instructions for Fox\nOR\n  Resource Hull < 0.250000\n"
+                                   "  Resource Warp <= 0.000000\n" +
                                    slashes + "\n");
 
     int left = 0;
@@ -141,11 +141,11 @@ TEST_F(ConditionProgram, OperatorsCompareEfficiencyAndNotANumberIsFalse)
         float efficiency;
         int expected;  // -1: the line is refused, the program gets no root
     } cases[] = {
-        {"Hull >= 0.5", 0.5f, 1}, {"Hull >= 0.5", 0.4f, 0}, {"Hull <= 0.5", 0.5f, 1}, {"Hull <= 0.5", 0.6f, 0},
-        {"Hull > 0.5", 0.5f, 0},  {"Hull > 0.5", 0.6f, 1},  {"Hull < 0.5", 0.4f, 1},  {"Hull < 0.5", 0.5f, 0},
-        {"Hull = 0.5", 0.5f, 1},  {"Hull == 0.5", 0.5f, 1}, {"Hull == 0.5", 0.4f, 0}, {"Hull => 0.5", 0.5f, -1},
-        {"Hull =< 0.5", 0.5f, -1}, {"Hull ~ 0.5", 0.5f, -1}, {"Hull >= 0.5", nan, 0},  {"Hull < 0.5", nan, 0},
-        {"Hull <= nan", 0.5f, 0}, {"hULL == 1", 1.0f, 1},   {"Life_Support > 0.9", 1.0f, 1},
+        {"Hull >= 0.5", 0.5f, 1},  {"Hull >= 0.5", 0.4f, 0}, {"Hull <= 0.5", 0.5f, 1},        {"Hull <= 0.5", 0.6f, 0},
+        {"Hull > 0.5", 0.5f, 0},   {"Hull > 0.5", 0.6f, 1},  {"Hull < 0.5", 0.4f, 1},         {"Hull < 0.5", 0.5f, 0},
+        {"Hull = 0.5", 0.5f, 1},   {"Hull == 0.5", 0.5f, 1}, {"Hull == 0.5", 0.4f, 0},        {"Hull => 0.5", 0.5f, -1},
+        {"Hull =< 0.5", 0.5f, -1}, {"Hull ~ 0.5", 0.5f, -1}, {"Hull >= 0.5", nan, 0},         {"Hull < 0.5", nan, 0},
+        {"Hull <= nan", 0.5f, 0},  {"hULL == 1", 1.0f, 1},   {"Life_Support > 0.9", 1.0f, 1},
     };
     for (const auto& c : cases) {
         RConditionProgram* program = nullptr;
@@ -184,16 +184,19 @@ TEST_F(ConditionProgram, FaultyProgramsAreReportedAndLeaveNoRoot)
          "Resource/system Shields not found for Wolf's flee condition\n"
          "Error : instruction stack for Wolf has < 2 entries for operation 0\n",
          true},
-        {{"begin", "Hull < 0.5", "or", "end"}, "Error : instruction stack for Wolf has < 2 entries for operation 1\n",
+        {{"begin", "Hull < 0.5", "or", "end"},
+         "Error : instruction stack for Wolf has < 2 entries for operation 1\n",
          true},
         {{"begin", "Hull < 0.5", "Warp < 0.5", "end"},
-         "Instruction stack has > 1 entries at end of parsing for ship Wolf\n", false},
+         "Instruction stack has > 1 entries at end of parsing for ship Wolf\n",
+         false},
         {{"begin", "end"}, "Instruction stack empty at end of parsing for ship Wolf\n", false},
         {{"Hull < 0.5"}, "(1) AI instruction pointer unexpectedly 0!\n", false},
         {{"end"}, "(2) AI instruction pointer unexpectedly 0!\n", false},
         {{"and"}, "(3) AI instruction pointer unexpectedly 0!\n", false},
         {{"OR"}, "(4) AI instruction pointer unexpectedly 0!\n", false},
-        {{"begin", "Warp < 2", "BEGIN", "Hull < 0.5", "End"}, "(1) AI instruction pointer unexpectedly NONZERO!\n",
+        {{"begin", "Warp < 2", "BEGIN", "Hull < 0.5", "End"},
+         "(1) AI instruction pointer unexpectedly NONZERO!\n",
          true},
         {{"begin", "Hull < 0.5", "end", "Warp < 2", "or", "and", "end"},
          "Condition line after end ignored for Wolf\n"

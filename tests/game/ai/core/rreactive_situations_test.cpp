@@ -127,12 +127,11 @@ TEST_F(Situations, InhibitionHoldsBackReadersAndSuccessButNotFailure)
         int16_t result;
         int16_t instanceState;  // 0: no instance; -1: no situation at all
     } script[] = {
-        {kWait, S, -1},        {kSit, R, -1},         {kSucceed, R, -1},     {kAssert, R, R},
-        {kWait, R, R},         {kInhibit, S, R},      {kInhibit, S, R},      {kSit, R, R},
-        {kSucceed, R, R},      {kFail, S, F},         {kSucceed, F, F},      {kWaitInhibit, R, F},
-        {kUninhibit, S, F},    {kSit, S, F},          {kSucceed, S, S},      {kUninhibit, S, S},
-        {kRetract, R, -1},     {kWaitInhibit, S, 0},  {kAssert, R, R},       {kRetract, R, 0},
-        {kUninhibit, S, -1},   {kUninhibit, S, -1},
+        {kWait, S, -1},      {kSit, R, -1},        {kSucceed, R, -1},    {kAssert, R, R},  {kWait, R, R},
+        {kInhibit, S, R},    {kInhibit, S, R},     {kSit, R, R},         {kSucceed, R, R}, {kFail, S, F},
+        {kSucceed, F, F},    {kWaitInhibit, R, F}, {kUninhibit, S, F},   {kSit, S, F},     {kSucceed, S, S},
+        {kUninhibit, S, S},  {kRetract, R, -1},    {kWaitInhibit, S, 0}, {kAssert, R, R},  {kRetract, R, 0},
+        {kUninhibit, S, -1}, {kUninhibit, S, -1},
     };
     const char* name = "Beta";
     std::unique_ptr<R_ASSERT> assertion;

@@ -23,13 +23,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kSystems =
-    "Resource: Hull:default:default:default:default:1000:0:on\n"
-    "Resource: Warp:default:default:default:default:1000:0:on\n"
-    "Resource: Impulse:default:default:default:default:1000:0:on\n"
-    "Resource: ShieldFore:default:default:default:default:1000:0:on\n"
-    "Resource: ShieldTop:default:default:default:default:1000:0:on\n"
-    "Resource: DamageControl:default:default:default:default:1000:0:on\n";
+constexpr const char* kSystems = "Resource: Hull:default:default:default:default:1000:0:on\n"
+                                 "Resource: Warp:default:default:default:default:1000:0:on\n"
+                                 "Resource: Impulse:default:default:default:default:1000:0:on\n"
+                                 "Resource: ShieldFore:default:default:default:default:1000:0:on\n"
+                                 "Resource: ShieldTop:default:default:default:default:1000:0:on\n"
+                                 "Resource: DamageControl:default:default:default:default:1000:0:on\n";
 
 class ShipLearning : public ::testing::Test {
 protected:
@@ -80,9 +79,23 @@ TEST_F(ShipLearning, FeaturesFollowTheTableAndClampSystems)
         int index;
         double expected;
     } cases[] = {
-        {6, 0.25},  {0, 0.0},   {20, 1.0},  {24, 0.0},  {26, 0.25}, {27, 0.0},  {31, 1.5},
-        {32, 1.0},  {28, 0.0},  {52, 1.0},  {53, 1.0},  {57, 0.5},  {64, 1.0},  {65, 1.0},
-        {73, 0.0},  {74, 0.0},  {72, std::log(1000.0)},
+        {6, 0.25},
+        {0, 0.0},
+        {20, 1.0},
+        {24, 0.0},
+        {26, 0.25},
+        {27, 0.0},
+        {31, 1.5},
+        {32, 1.0},
+        {28, 0.0},
+        {52, 1.0},
+        {53, 1.0},
+        {57, 0.5},
+        {64, 1.0},
+        {65, 1.0},
+        {73, 0.0},
+        {74, 0.0},
+        {72, std::log(1000.0)},
     };
     for (const auto& c : cases) {
         EXPECT_NEAR(f[c.index], c.expected, 1e-9) << "feature " << c.index;
@@ -166,8 +179,7 @@ TEST_F(ShipLearning, ShipsAtOnePointLearnNothingAndTheFileReadsBackFinite)
 
     const std::string path = (patch / "ships" / "wolf" / "wolfhare.mem").string();
     world.ShutdownAI();
-    EXPECT_NE(testdebug::text.find("Writing file ships\\wolf\\wolfhare.mem.\n"), std::string::npos)
-        << testdebug::text;
+    EXPECT_NE(testdebug::text.find("Writing file ships\\wolf\\wolfhare.mem.\n"), std::string::npos) << testdebug::text;
     RMemoryFile* back = RMemoryDirectory::GetOrCreate("ships\\wolf")->GetOrCreateFile("wolfhare");
     const RMemoryNode* read = back->FindNode("Charge", 75, 75);
     ASSERT_NE(read, nullptr);
