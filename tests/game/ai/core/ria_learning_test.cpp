@@ -124,6 +124,18 @@ TEST_F(LearningPlan, ExternalRewardCountsFromTheTickAfterSelectionThroughTheLast
     EXPECT_EQ(agent.Reactor()->TopLevelCount(), 2) << "one process and one monitor";
 }
 
+TEST_F(LearningPlan, AMonitorNeverOutlivesItsPlan)
+{
+    Linear* leaf = new Linear("Strike", &agent, 5);
+    agent.AddPlan(new RPlan("Root", RPlan::kChoice, leaf, &agent));
+    EXPECT_EQ(agent.Reactor()->TopLevelCount(), 2);
+    leaf->OnSelected();  // chosen again before it was stopped
+    EXPECT_EQ(agent.Reactor()->TopLevelCount(), 2) << "still one monitor";
+    agent.Planner()->ClearRoot();
+    EXPECT_EQ(agent.Reactor()->TopLevelCount(), 0);
+    Tick(1.0, 1.0);  // nothing left that reads the deleted plan
+}
+
 TEST_F(LearningPlan, OnlyAChoiceWithLearningOnMovesWeights)
 {
     const struct {
