@@ -12,6 +12,7 @@ struct SceneAnimation;
 struct Viewport;
 struct PeopleGroup;
 class AttackInfo;
+class RConditionProgram;
 struct Sound;
 struct ReportSet;
 struct TimedEvent;
@@ -287,8 +288,8 @@ struct Ship {
     ShipScriptPair aiCallbacks[kShipAICallbackSlots];  // plan done, terrain entered, terrain left
     void* aiTarget;
     float personality[3];
-    void* fleeWhen;
-    void* attackWhen;
+    RConditionProgram* fleeWhen;    // owned; freed with the ship's AI
+    RConditionProgram* attackWhen;  // owned
     uint32_t netId;
     float minRecloakTime;
     float maxAICloakedTime;

@@ -1,5 +1,6 @@
 #include "game/ship/ship_def.h"
 
+#include "game/ai/core/rconditions.h"
 #include "game/scene/fire.h"
 #include "game/ship/bridge_screen.h"
 #include "game/ship/damage.h"
@@ -647,13 +648,10 @@ void applyKey(Ship* s, int key, const char* v)
         break;
     }
     case kFleeWhen:
-        // The AI parses the condition when it takes the ship; the text is kept for it.
-        std::free(s->fleeWhen);
-        s->fleeWhen = ownedCopy(v);
+        ParseConditionLine(s, v, &s->fleeWhen);
         break;
     case kAttackWhen:
-        std::free(s->attackWhen);
-        s->attackWhen = ownedCopy(v);
+        ParseConditionLine(s, v, &s->attackWhen);
         break;
     case kExplosionGraphic:
     case kCoreBreachGraphic:
