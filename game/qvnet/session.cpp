@@ -1,5 +1,6 @@
 #include "game/qvnet/session.h"
 
+#include "game/ship/ship.h"
 #include "host/host_time.h"
 
 #include <cstdio>
@@ -28,9 +29,13 @@ void netEndLocalSession()
     g_localPlayer = -1;
 }
 
-int netIsRemoteShip(const Ship*)
+int netIsRemoteShip(const Ship* ship)
 {
-    return 0;
+    // The owner is the network id's top byte; a ship without an id was made here.
+    if (g_localPlayer < 0 || ship == nullptr || ship->netId == 0) {
+        return 0;
+    }
+    return static_cast<int>(ship->netId >> 24) != g_localPlayer ? 1 : 0;
 }
 
 int netProcessQueue()

@@ -5,6 +5,8 @@
 #include "game/ai/motion/rvector.h"
 #include "game/ai/plans/combatplans.h"
 #include "game/ai/plans/fighters.h"
+#include "game/ship/resource/marines.h"
+#include "game/ship/resource/people.h"
 #include "game/ship/ship.h"
 #include "zwk/debug.h"
 
@@ -89,6 +91,26 @@ int OrderBoardShip(RShipAI* agent, Ship* other, const char* system, int flag)
                             return new BoardShipThenLoiterPlan(a, s, b->system, b->flag);
                         },
                         &arguments);
+}
+
+int OrderGetBoardingParty(RShipAI* agent, Ship* other)
+{
+    if (agent == nullptr || other == nullptr) {
+        return 0;
+    }
+    Ship* ship = agent->ship;
+    debug_print("%s ordered to getboarding party off %s\n", ship->name, other->name);
+    const BoardingParty* party = shipGetBoardingParties(other);
+    // The party is taken back only while it counts wounded members (the group's second count).
+    while (party != nullptr && (party->ship != ship || party->group == nullptr || party->group->counts[1] <= 0)) {
+        party = party->next;
+    }
+    if (party == nullptr) {
+        return 0;
+    }
+    return GivePlan(agent, new RPlan("GetBoardingPartyThenLoiter", RPlan::kSequence,
+                                     new RetrieveBoardingPartyPlan(agent, other), new BuzzAroundShipPlan(agent, other),
+                                     agent));
 }
 
 int OrderTransport(RShipAI* agent, Ship* other)

@@ -8,6 +8,8 @@
 #include "game/ai/core/rshipai.h"
 #include "game/ai/plans/combatplans.h"
 #include "game/ai/plans/fighters.h"
+#include "game/ship/resource/marines.h"
+#include "game/ship/resource/people.h"
 #include "game/ship/ship.h"
 #include "tests/support/ai_world.h"
 #include "tests/support/debug_capture.h"
@@ -148,6 +150,43 @@ TEST_F(TractorOrders, FightersAreLaunchedWhenAboardAndRecalledWhenOut)
     EXPECT_STREQ(stowed->ai->RootPlanName(), "FighterLaunchPlan") << "a stowed fighter is not recalled";
     ship->fighters = nullptr;
     ship->fighterCount = 0;
+}
+
+// Bravo carries a party from a third ship, then one of Alpha's own.
+TEST_F(TractorOrders, APartyIsFetchedOnlyWhenOneOfTheShipsOwnIsAboardWithWounded)
+{
+    EXPECT_EQ(OrderGetBoardingParty(agent, nullptr), 0);
+    EXPECT_EQ(testdebug::text, "") << "no ship: no line";
+    Ship* third = world.AddShip("Charlie", 2, RVector(0, 0, 9000));
+    BoardingParty* foreign = boardingPartyNew();
+    BoardingParty* own = boardingPartyNew();
+    ASSERT_NE(foreign, nullptr);
+    ASSERT_NE(own, nullptr);
+    foreign->ship = third;
+    foreign->group->counts[1] = 4;
+    own->ship = ship;
+    own->group->counts[0] = 6;
+    foreign->next = own;
+    other->boardingParties = foreign;
+
+    // Alpha's party has no wounded: refused after the line.
+    EXPECT_EQ(OrderGetBoardingParty(agent, other), 0);
+    EXPECT_EQ(testdebug::text, "Alpha ordered to getboarding party off Bravo\n");
+    EXPECT_EQ(agent->Planner()->Root(), nullptr);
+
+    own->group->counts[1] = 2;
+    ASSERT_EQ(OrderGetBoardingParty(agent, other), 1);
+    const RPlan* root = agent->Planner()->Root();
+    EXPECT_STREQ(root->Name(), "GetBoardingPartyThenLoiter");
+    EXPECT_EQ(root->Type(), RPlan::kSequence);
+    ASSERT_NE(root->FirstChild(), nullptr);
+    EXPECT_STREQ(root->FirstChild()->Name(), "RetrieveBoardingPartyPlan");
+    ASSERT_NE(root->FirstChild()->NextSibling(), nullptr);
+    EXPECT_STREQ(root->FirstChild()->NextSibling()->Name(), "BuzzAroundShipPlan");
+    EXPECT_EQ(ship->aiFlags & (kShipAIOn | kShipAIFlies), kShipAIOn | kShipAIFlies);
+
+    other->boardingParties = nullptr;
+    boardingPartyFreeList(foreign);
 }
 
 }  // namespace
