@@ -22,11 +22,14 @@ int netIsMultiplayer()
 void netStartLocalSession(int playerId)
 {
     g_localPlayer = playerId < 0 ? 0 : playerId;
+    // Ships made from now on are this player's.
+    shipSetNetIdPrefix(static_cast<uint32_t>(g_localPlayer) << 24);
 }
 
 void netEndLocalSession()
 {
     g_localPlayer = -1;
+    shipSetNetIdPrefix(0);
 }
 
 int netIsRemoteShip(const Ship* ship)
