@@ -88,7 +88,7 @@ int OrderAttackWarp(RShipAI* agent, Ship* other)
 int OrderFollowAndShoot(RShipAI* agent, Ship* other)
 {
     return RunPlanOrder(Attacking("%s ordered to follow and shoot %s\n", true), agent, other,
-                        [](RShipAI* a, Ship* s, const void*) -> RPlan* { return new FollowAndShootPlan(a, s); });
+                        BuildWithShip<FollowAndShootPlan>);
 }
 
 int OrderShootAt(RShipAI* agent, Ship* other)
@@ -169,7 +169,7 @@ int OrderHelmsmanFollowTarget(RShipAI* agent)
     PlanOrder order;
     order.line = "Helmsman on %s ordered to follow target %s\n";
     return RunPlanOrder(order, agent, agent->ship->targetShip,
-                        [](RShipAI* a, Ship* s, const void*) -> RPlan* { return new HelmsmanFollowTargetPlan(a, s); });
+                        BuildWithShip<HelmsmanFollowTargetPlan>);
 }
 
 int OrderHelmsmanMaintainCourse(RShipAI* agent)
@@ -261,20 +261,6 @@ int OrderDefendTerrain(RShipAI* agent, const char* name, double start, double br
 
 namespace {
 
-PlanOrder AtOther(const char* line)
-{
-    PlanOrder order;
-    order.line = line;
-    order.refuseSelf = true;
-    return order;
-}
-
-template <class Plan>
-RPlan* Build(RShipAI* agent, Ship* other, const void*)
-{
-    return new Plan(agent, other);
-}
-
 // Plans bound to their agent only at the hand-over.
 template <class Plan>
 RPlan* BuildUnbound(RShipAI*, Ship* other, const void*)
@@ -311,19 +297,19 @@ int WaitForEnemy(RShipAI* agent, double searchDistance)
 
 int OrderDumbAttack(RShipAI* agent, Ship* other)
 {
-    return RunPlanOrder(AtOther("%s ordered to (dumb) attack %s\n"), agent, other, Build<DumbAttackPlan>);
+    return RunPlanOrder(RefusingSelf("%s ordered to (dumb) attack %s\n"), agent, other, BuildWithShip<DumbAttackPlan>);
 }
 
 int OrderRamAttack(RShipAI* agent, Ship* other)
 {
-    return RunPlanOrder(AtOther("%s ordered to RamAttack %s\n"), agent, other, BuildUnbound<RamAttackPlan>);
+    return RunPlanOrder(RefusingSelf("%s ordered to RamAttack %s\n"), agent, other, BuildUnbound<RamAttackPlan>);
 }
 
 int OrderGDDSRamAttack(RShipAI* agent, Ship* other)
 {
-    PlanOrder order = AtOther("%s ordered to GDDSRamAttack %s\n");
+    PlanOrder order = RefusingSelf("%s ordered to GDDSRamAttack %s\n");
     order.enemyToKill = true;
-    return RunPlanOrder(order, agent, other, Build<GDDSRamAttackPlan>);
+    return RunPlanOrder(order, agent, other, BuildWithShip<GDDSRamAttackPlan>);
 }
 
 int OrderBlowUpNear(RShipAI* agent, Ship* other)
@@ -331,12 +317,13 @@ int OrderBlowUpNear(RShipAI* agent, Ship* other)
     if (other == nullptr) {
         return 0;
     }
-    return RunPlanOrder(AtOther("%s ordered to blow up near %s\n"), agent, other, BuildUnbound<BlowUpNearEnemyPlan>);
+    return RunPlanOrder(RefusingSelf("%s ordered to blow up near %s\n"), agent, other,
+                        BuildUnbound<BlowUpNearEnemyPlan>);
 }
 
 int OrderFaceAndShoot(RShipAI* agent, Ship* other)
 {
-    PlanOrder order = AtOther("%s ordered to face and shoot %s\n");
+    PlanOrder order = RefusingSelf("%s ordered to face and shoot %s\n");
     order.enemyToKill = true;
     return RunPlanOrder(order, agent, other,
                         [](RShipAI* a, Ship* s, const void*) -> RPlan* { return new FaceAndShootPlan(a, 256, s); });
@@ -344,7 +331,7 @@ int OrderFaceAndShoot(RShipAI* agent, Ship* other)
 
 int OrderSearchForCloakedShip(RShipAI* agent, Ship* other)
 {
-    PlanOrder order = AtOther("%s ordered to search for cloaked ship %s\n");
+    PlanOrder order = RefusingSelf("%s ordered to search for cloaked ship %s\n");
     order.target = PlanOrder::kTargetSet;
     const int mask = 0x1ff;
     return RunPlanOrder(order, agent, other, BuildMasked<SearchForCloakedShipPlan>, &mask);
@@ -357,7 +344,7 @@ int OrderWebShip(RShipAI* agent, Ship* other)
     }
     PlanOrder order;
     order.line = "%s ordered to shoot web cannon at %s\n";
-    return RunPlanOrder(order, agent, other, Build<WebShipPlan>);
+    return RunPlanOrder(order, agent, other, BuildWithShip<WebShipPlan>);
 }
 
 int OrderShootPhaserOnceAt(RShipAI* agent, Ship* other, int mask)
@@ -385,7 +372,7 @@ int OrderBlindlyShoot(RShipAI* agent)
 int OrderSpinAndShoot(RShipAI* agent, Ship* other, double spin)
 {
     const char* line = other != nullptr ? "%s ordered to spin and shoot %s\n" : "%s ordered to spin and shoot\n";
-    return RunPlanOrder(AtOther(line), agent, other,
+    return RunPlanOrder(RefusingSelf(line), agent, other,
                         [](RShipAI* a, Ship* s, const void* p) -> RPlan* {
                             return new SpinAndShootPlan(a, s, *static_cast<const double*>(p));
                         },
@@ -414,7 +401,7 @@ int OrderSpinAndShootAndBlowUp(RShipAI* agent, Ship* other, double spin, double 
         debug_print("%s ordered to spin and shoot and blow up if closer than %f to enemy\n", agent->ship->name,
                     arguments.distance);
     }
-    return RunPlanOrder(AtOther(nullptr), agent, other,
+    return RunPlanOrder(RefusingSelf(nullptr), agent, other,
                         [](RShipAI* a, Ship* s, const void* p) -> RPlan* {
                             const auto* f = static_cast<const SpinArguments*>(p);
                             return new SpinAndShootAndBlowUpPlan(a, s, f->spin, f->distance);

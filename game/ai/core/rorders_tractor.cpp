@@ -23,30 +23,17 @@ PlanOrder Towing(const char* line)
     return order;
 }
 
-PlanOrder AtOther(const char* line)
-{
-    PlanOrder order;
-    order.line = line;
-    order.refuseSelf = true;
-    return order;
-}
-
-template <class Plan>
-RPlan* Build(RShipAI* agent, Ship* other, const void*)
-{
-    return new Plan(agent, other);
-}
-
 }  // namespace
 
 int OrderTractor(RShipAI* agent, Ship* other)
 {
-    return RunPlanOrder(Towing("%s ordered to tractor %s\n"), agent, other, Build<TractorPlan>);
+    return RunPlanOrder(Towing("%s ordered to tractor %s\n"), agent, other, BuildWithShip<TractorPlan>);
 }
 
 int OrderTractorAndPummel(RShipAI* agent, Ship* other)
 {
-    return RunPlanOrder(Towing("%s ordered to tractor and pummel %s\n"), agent, other, Build<TractorAndPummelPlan>);
+    return RunPlanOrder(Towing("%s ordered to tractor and pummel %s\n"), agent, other,
+                        BuildWithShip<TractorAndPummelPlan>);
 }
 
 int OrderTractorAndGoToPoint(RShipAI* agent, Ship* other, const RVector& point)
@@ -65,21 +52,21 @@ int OrderTractorAndGoToPoint(RShipAI* agent, Ship* other, const RVector& point)
 
 int OrderTractorFight1(RShipAI* agent, Ship* other)
 {
-    PlanOrder order = AtOther("%s ordered to tractor fight1 %s\n");
+    PlanOrder order = RefusingSelf("%s ordered to tractor fight1 %s\n");
     order.enemyToKill = true;
-    return RunPlanOrder(order, agent, other, Build<TractorFightPlan>);
+    return RunPlanOrder(order, agent, other, BuildWithShip<TractorFightPlan>);
 }
 
 int OrderStickTo(RShipAI* agent, Ship* other)
 {
-    PlanOrder order = AtOther("%s ordered to stick to %s\n");
+    PlanOrder order = RefusingSelf("%s ordered to stick to %s\n");
     order.target = PlanOrder::kTargetSet;
-    return RunPlanOrder(order, agent, other, Build<JustStickToTargetShipPlan>);
+    return RunPlanOrder(order, agent, other, BuildWithShip<JustStickToTargetShipPlan>);
 }
 
 int OrderBoardShip(RShipAI* agent, Ship* other, const char* system, int flag)
 {
-    PlanOrder order = AtOther("%s ordered to board %s\n");
+    PlanOrder order = RefusingSelf("%s ordered to board %s\n");
     order.needsShip = true;
     struct Arguments {
         const char* system;
@@ -115,7 +102,8 @@ int OrderGetBoardingParty(RShipAI* agent, Ship* other)
 
 int OrderTransport(RShipAI* agent, Ship* other)
 {
-    return RunPlanOrder(AtOther("%s ordered to transport crew to %s\n"), agent, other, Build<TransportToShipPlan>);
+    return RunPlanOrder(RefusingSelf("%s ordered to transport crew to %s\n"), agent, other,
+                        BuildWithShip<TransportToShipPlan>);
 }
 
 int OrderLaunchFighter(RShipAI* agent, int fighter, int code, Ship* target)

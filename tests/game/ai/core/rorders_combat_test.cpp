@@ -15,35 +15,23 @@
 #include "game/ship/escort.h"
 #include "game/ship/resource/people.h"
 #include "game/ship/ship.h"
+#include "tests/game/ai/core/order_fixture.h"
 #include "tests/support/ai_world.h"
 #include "tests/support/debug_capture.h"
 #include "zwk/debug.h"
 
 namespace {
 
-class CombatOrders : public ::testing::Test {
+class CombatOrders : public ordertest::OrderFixture {
 protected:
+    CombatOrders() : OrderFixture(2) {}
     void SetUp() override
     {
-        testdebug::text.clear();
-        debug_set_output(testdebug::capture);
-        ship = world.AddShip("Alpha", 1, RVector(0, 0, 0));
-        enemy = world.AddShip("Bravo", 2, RVector(0, 0, 3000));
+        OrderFixture::SetUp();
         aiworld::World::MakeEnemies(1, 2);
-        agent = GetShipAI(ship);
     }
-    void TearDown() override { debug_set_output(nullptr); }
 
-    const HeldArgumentsPlan* Root() const
-    {
-        return dynamic_cast<const HeldArgumentsPlan*>(agent->Planner()->Root());
-    }
-    uint32_t AIBits() const { return ship->aiFlags & (kShipAIOn | kShipAIFlies); }
-
-    aiworld::World world;
-    Ship* ship = nullptr;
-    Ship* enemy = nullptr;
-    RShipAI* agent = nullptr;
+    Ship*& enemy = other;
 };
 
 TEST_F(CombatOrders, AttacksSetStanceAndTargetAndAimAtTheirSystem)

@@ -19,35 +19,16 @@
 #include "game/ship/escort.h"
 #include "game/ship/ship.h"
 #include "game/space/galaxy.h"
+#include "tests/game/ai/core/order_fixture.h"
 #include "tests/support/ai_world.h"
 #include "tests/support/debug_capture.h"
 #include "zwk/debug.h"
 
 namespace {
 
-class MovementOrders : public ::testing::Test {
+class MovementOrders : public ordertest::OrderFixture {
 protected:
-    void SetUp() override
-    {
-        testdebug::text.clear();
-        debug_set_output(testdebug::capture);
-        ship = world.AddShip("Alpha", 1, RVector(0, 0, 0));
-        other = world.AddShip("Bravo", 1, RVector(0, 0, 3000));
-        ship->radius = 100.0F;
-        other->radius = 50.0F;
-        agent = GetShipAI(ship);
-    }
-    void TearDown() override { debug_set_output(nullptr); }
-
-    const HeldArgumentsPlan* Root() const
-    {
-        return dynamic_cast<const HeldArgumentsPlan*>(agent->Planner()->Root());
-    }
-
-    aiworld::World world;
-    Ship* ship = nullptr;
-    Ship* other = nullptr;
-    RShipAI* agent = nullptr;
+    MovementOrders() : OrderFixture(1) {}
 };
 
 TEST_F(MovementOrders, PlainOrdersGiveTheirPlanStanceAndLine)
@@ -181,8 +162,9 @@ TEST_F(MovementOrders, WaitingInOrbitNeedsTheOrbitedShip)
     ASSERT_EQ(OrderWaitInOrbit(agent, other, 15000.0), 1);
     EXPECT_STREQ(Root()->Name(), "WaitInOrbitForEnemyToGetClosePlan");
     EXPECT_DOUBLE_EQ(Root()->first, 15000.0);
-    EXPECT_EQ(testdebug::text.rfind("Alpha ordered to wait in orbit around Bravo @(  0.00e+00   0.00e+00   3.00e+03)\n", 0),
-              0U)
+    EXPECT_EQ(
+        testdebug::text.rfind("Alpha ordered to wait in orbit around Bravo @(  0.00e+00   0.00e+00   3.00e+03)\n", 0),
+        0U)
         << testdebug::text;
     const RPlan* kept = agent->Planner()->Root();
     testdebug::text.clear();

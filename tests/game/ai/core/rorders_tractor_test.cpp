@@ -11,33 +11,16 @@
 #include "game/ship/resource/marines.h"
 #include "game/ship/resource/people.h"
 #include "game/ship/ship.h"
+#include "tests/game/ai/core/order_fixture.h"
 #include "tests/support/ai_world.h"
 #include "tests/support/debug_capture.h"
 #include "zwk/debug.h"
 
 namespace {
 
-class TractorOrders : public ::testing::Test {
+class TractorOrders : public ordertest::OrderFixture {
 protected:
-    void SetUp() override
-    {
-        testdebug::text.clear();
-        debug_set_output(testdebug::capture);
-        ship = world.AddShip("Alpha", 1, RVector(0, 0, 0));
-        other = world.AddShip("Bravo", 2, RVector(0, 0, 3000));
-        agent = GetShipAI(ship);
-    }
-    void TearDown() override { debug_set_output(nullptr); }
-
-    const HeldArgumentsPlan* Root() const
-    {
-        return dynamic_cast<const HeldArgumentsPlan*>(agent->Planner()->Root());
-    }
-
-    aiworld::World world;
-    Ship* ship = nullptr;
-    Ship* other = nullptr;
-    RShipAI* agent = nullptr;
+    TractorOrders() : OrderFixture(2) {}
 };
 
 TEST_F(TractorOrders, EachOrderGivesItsPlanStanceTargetAndLine)
@@ -53,7 +36,8 @@ TEST_F(TractorOrders, EachOrderGivesItsPlanStanceTargetAndLine)
     };
     const Row rows[] = {
         {OrderTractor, "Tractor", kCleared, kQuiet, "Alpha ordered to tractor Bravo\n"},
-        {OrderTractorAndPummel, "TractorAndPummelPlan", kCleared, kQuiet, "Alpha ordered to tractor and pummel Bravo\n"},
+        {OrderTractorAndPummel, "TractorAndPummelPlan", kCleared, kQuiet,
+         "Alpha ordered to tractor and pummel Bravo\n"},
         {[](RShipAI* a, Ship* s) { return OrderTractorAndGoToPoint(a, s, RVector(1, 2, 3)); }, "Tractor", kCleared,
          kQuiet, "Alpha ordered to tractor Bravo and then goto (1.000000 2.000000 3.000000)\n"},
         {OrderTractorFight1, "TractorFightPlan", kKept, kEnemyToKill, "Alpha ordered to tractor fight1 Bravo\n"},
