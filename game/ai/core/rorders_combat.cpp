@@ -280,9 +280,12 @@ struct SpinArguments {
     double distance;
 };
 
-int WaitForEnemy(RShipAI* agent, double searchDistance)
+// The ship is named in the line only; the stance is set once the plan is handed over.
+int WaitForEnemy(RShipAI* agent, Ship* named, const char* line, double searchDistance)
 {
-    const int result = RunPlanOrder(PlanOrder{}, agent, nullptr,
+    PlanOrder order;
+    order.line = line;
+    const int result = RunPlanOrder(order, agent, named,
                                     [](RShipAI* a, Ship*, const void* d) -> RPlan* {
                                         return new WaitPlan(a, *static_cast<const double*>(d));
                                     },
@@ -411,35 +414,18 @@ int OrderSpinAndShootAndBlowUp(RShipAI* agent, Ship* other, double spin, double 
 
 int OrderWaitToAttack(RShipAI* agent, Ship* other)
 {
-    if (agent == nullptr) {
-        return 0;
-    }
-    if (other != nullptr) {
-        debug_print("%s ordered to wait to attack %s\n", agent->ship->name, other->name);
-    } else {
-        debug_print("%s ordered to wait to attack\n", agent->ship->name);
-    }
-    return WaitForEnemy(agent, 10000.0);
+    const char* line = other != nullptr ? "%s ordered to wait to attack %s\n" : "%s ordered to wait to attack\n";
+    return WaitForEnemy(agent, other, line, 10000.0);
 }
 
 int OrderWait(RShipAI* agent, double searchDistance)
 {
-    if (agent == nullptr) {
-        return 0;
-    }
-    debug_print("%s ordered to wait to attack\n", agent->ship->name);
-    return WaitForEnemy(agent, searchDistance);
+    return WaitForEnemy(agent, nullptr, "%s ordered to wait to attack\n", searchDistance);
 }
 
 int OrderWaitAfar(RShipAI* agent, Ship* other)
 {
-    if (agent == nullptr) {
-        return 0;
-    }
-    if (other != nullptr) {
-        debug_print("%s ordered to wait to attack %s (from afar)\n", agent->ship->name, other->name);
-    } else {
-        debug_print("%s ordered to wait to attack (from afar)\n", agent->ship->name);
-    }
-    return WaitForEnemy(agent, 100000.0);
+    const char* line = other != nullptr ? "%s ordered to wait to attack %s (from afar)\n"
+                                        : "%s ordered to wait to attack (from afar)\n";
+    return WaitForEnemy(agent, other, line, 100000.0);
 }
