@@ -15,11 +15,6 @@
 
 namespace {
 
-bool HasCentre(const QVBody* body)
-{
-    return body->type == kQVBodySun || body->type == kQVBodyMoon || body->type == kQVBodyPlanet;
-}
-
 bool InRange(const int v[3], int high)
 {
     for (int i = 0; i < 3; ++i) {
@@ -67,7 +62,7 @@ double LargestRadius(const QVBody* shell)
 double ShellReachToward(const Ship* ship, const QVBody* body, const QVBody* shell, const int quadrant[3],
                         const int sector[3], const int system[3])
 {
-    const Ship* bodyShip = HasCentre(body) ? body->orbit.ship : nullptr;
+    const Ship* bodyShip = IsBodyWithCentre(body) != 0 ? body->orbit.ship : nullptr;
     if (ship == nullptr || bodyShip == nullptr || bodyShip->model == nullptr ||
         IsSameLocationTriples(ship->quadrant, ship->sector, ship->system, quadrant, sector, system) == 0) {
         return LargestRadius(shell);
@@ -82,6 +77,14 @@ double ShellReachToward(const Ship* ship, const QVBody* body, const QVBody* shel
 }
 
 }  // namespace
+
+int IsBodyWithCentre(const QVBody* body)
+{
+    if (body == nullptr) {
+        return 0;
+    }
+    return body->type == kQVBodySun || body->type == kQVBodyMoon || body->type == kQVBodyPlanet ? 1 : 0;
+}
 
 int IsValidLocationTriples(const int quadrant[3], const int sector[3], const int system[3])
 {
@@ -163,7 +166,7 @@ int FindBodyOfShip(const Ship* ship)
     }
     for (int i = 0; i < system->bodyCount; ++i) {
         const QVBody* body = system->bodies[i];
-        if (body != nullptr && HasCentre(body) && body->orbit.ship == ship) {
+        if (body != nullptr && IsBodyWithCentre(body) != 0 && body->orbit.ship == ship) {
             return i;
         }
     }

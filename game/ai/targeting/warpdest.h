@@ -3,7 +3,11 @@
 // game/space; no state of its own.
 #pragma once
 
+struct QVBody;
 struct Ship;
+
+// 1 for the bodies with a centre that stand as ships: suns, moons and planets.
+int IsBodyWithCentre(const QVBody* body);
 
 // 1 when the triples lie inside the galaxy: quadrant 0..3, sector 0..3, system 0..31 per axis.
 int IsValidLocationTriples(const int quadrant[3], const int sector[3], const int system[3]);

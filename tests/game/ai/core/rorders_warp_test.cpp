@@ -110,10 +110,7 @@ protected:
         s->bodyCount = n;
     }
 
-    const HeldArgumentsPlan* Root() const
-    {
-        return dynamic_cast<const HeldArgumentsPlan*>(agent->Planner()->Root());
-    }
+    const HeldArgumentsPlan* Root() const { return dynamic_cast<const HeldArgumentsPlan*>(agent->Planner()->Root()); }
     bool Said(const char* line) const { return testdebug::text.find(line) != std::string::npos; }
 
     aiworld::World world;
