@@ -23,6 +23,7 @@
 #include "game/ship/ship_death.h"
 #include "game/ship/ship_module.h"
 #include "game/ship/team.h"
+#include "game/ship/shield.h"
 #include "game/sound/soundfx.h"
 #include "game/sound/sound.h"
 #include "zwk/color.h"
@@ -204,6 +205,10 @@ void shipApplyScale(Ship* ship)
     if (entry < 0) {
         debug_print("CAN'T FIND PATH INDEX TO SCALE SHIP!\n");
         return;
+    }
+    // The shield mesh is the ship's own: it is scaled every time.
+    if (ship->shieldRecord != nullptr) {
+        objScale(ship->shieldRecord->mesh, ship->scale, ship->scale, ship->scale);
     }
     if (shipCatalogNotScaled(entry) == 0) {
         return;

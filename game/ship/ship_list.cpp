@@ -33,6 +33,7 @@
 #include "game/ship/ship_player.h"
 #include "game/ship/ship_services.h"
 #include "game/ship/ship_target.h"
+#include "game/ship/shield.h"
 #include "game/shell/icon.h"
 #include "game/space/location.h"
 #include "game/station/objectives.h"
@@ -392,6 +393,8 @@ void shipFree(Ship* ship)
         objDetach(ship->model);
         objFreeTree(ship->model);
     }
+    shieldFree(ship->shieldRecord);
+    ship->shieldRecord = nullptr;
     iconFree(static_cast<SpriteAnim*>(ship->icon));
     shipFreeRadar(ship);
 

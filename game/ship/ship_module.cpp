@@ -29,6 +29,7 @@
 #include "game/ship/ship_damage_file.h"
 #include "game/ship/weapon.h"
 #include "game/ship/team.h"
+#include "game/ship/shield.h"
 #include "game/shell/icon.h"
 #include "game/shell/main.h"
 #include "game/sound/sound.h"
@@ -696,6 +697,11 @@ Ship* loadShipSystems(const char* file, float x, float y, float z)
     shipLoadRadarImages(ship);
     if (shipLoadAnimModels(ship, folder) > 0) {
         makeModel(ship);
+    }
+    std::snprintf(path, sizeof path, "ships/%s/%s.lwb", folder, shipDefinitionShieldName());
+    ship->shieldRecord = shieldLoad(mainResolvePath(path), x, y, z);
+    if (ship->shieldRecord != nullptr) {
+        ship->shieldRecord->ship = ship;
     }
     if (ship->model != nullptr) {
         ship->model->renderTable = shipDefinitionMipmapTable();
