@@ -1,4 +1,7 @@
 #include "game/station/hud.h"
+#include "game/station/hud_draw.h"
+#include "game/station/hud_pictures.h"
+#include "game/station/hud_layout.h"
 #include "game/shell/clock.h"
 #include "game/sound/soundfx.h"
 #include "game/ship/resource.h"
@@ -31,6 +34,12 @@ struct HudMessage {
 
 std::vector<HudMessage> g_messages;
 int g_message_ids = 0;  // never reset, so an old id never names a new message
+int g_showing = 0;      // whether the last draw found a message
+
+constexpr int kMessageSlot = 7;
+constexpr int kMessageBoxPicture = 52;
+// The message region until the bridge screens give the HUD its regions.
+constexpr int kMessageBox[4] = {200, 360, 240, 90};
 
 bool messageActive(const HudMessage& m, double now)
 {
@@ -140,13 +149,55 @@ int hudFullviewShown()
 }
 
 
-void hudMessagesDraw() {}
+void hudMessagesDraw(int x, int y, int width, int height)
+{
+    const HudMessage* m = chosenMessage();
+    if (m == nullptr) {
+        g_showing = 0;
+        return;
+    }
+    g_showing = 1;
+    const int saved = font_get_current();
+    font_select(hudGetFont());
+    int w = 0;
+    int h = 0;
+    const uint8_t* box = hudGetPicture(kMessageBoxPicture, &w, &h);
+    if (box != nullptr) {
+        hudDrawPicture(box, w, h, 200, 360, kMessageSlot);
+    }
+    if (m->hasTitle) {
+        hudDrawTextBox(m->title.c_str(), x, y + 6, width, height, kMessageSlot, 2, 0);
+    }
+    if (m->hasBody) {
+        hudDrawTextBox(m->body.c_str(), x + 16, y + 22, width - 32, height, kMessageSlot, 0, 1);
+    }
+    font_select(saved);
+}
 
-void hudDrawOverlay() {}
+int hudMessagesShowing()
+{
+    return g_showing;
+}
+
+void hudMessageQueueSpeech(const char* title, const char* body, const char* speech, float duration, int speaker,
+                           ScriptProgram* program, int procedure)
+{
+    sfxQueueSpeech(1, speaker, speech, title, body, duration, 0.0f, 0, program, procedure);
+}
+
+void hudDrawOverlay()
+{
+    if (hudElementVisible(12) != 0) {
+        hudMessagesDraw(kMessageBox[0], kMessageBox[1], kMessageBox[2], kMessageBox[3]);
+    } else {
+        g_showing = 0;
+    }
+}
 
 void hudMessagesFree()
 {
     g_messages.clear();
+    g_showing = 0;
 }
 
 void hudMessagesClear()

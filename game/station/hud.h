@@ -5,6 +5,7 @@
 #include <cstdint>
 
 struct HudPoint;
+struct ScriptProgram;
 struct Ship;
 
 
@@ -32,7 +33,16 @@ void hudSetFullviewShown(int on);
 int hudFullviewShown();
 
 
-void hudMessagesDraw();
+// Draws the chosen message in entry colour 7 and the HUD font: the box picture (52) at
+// (200, 360), the title centred in the width at y + 6, the body wrapped from (x + 16, y + 22) to
+// width - 32. Remembers whether a message was found (hudMessagesShowing).
+void hudMessagesDraw(int x, int y, int width, int height);
+int hudMessagesShowing();
+// Queues a scripted speech line (type 1) whose texts show as a message while it plays; the speech
+// queue keeps the program and calls the procedure when the line ends.
+void hudMessageQueueSpeech(const char* title, const char* body, const char* speech, float duration, int speaker,
+                           ScriptProgram* program, int procedure);
+// The HUD's overlay of the frame: the message box while its element shows.
 void hudDrawOverlay();
 // Empties the polygon lists of the 13 HUD picture slots.
 void hudClearSlots();
