@@ -1,0 +1,181 @@
+#include "game/station/hud_readings.h"
+
+#include "engine/object.h"
+#include "game/shell/random.h"
+#include "game/ship/resource.h"
+#include "game/ship/ship.h"
+#include "tests/support/fake_clock.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+// A weapon group system with its mount resources.
+struct Group {
+    Resource system{};
+    std::vector<Resource> mounts;
+    std::vector<Resource*> list;
+
+    explicit Group(int count) : mounts(static_cast<size_t>(count))
+    {
+        system.efficiency = 1.0f;
+        system.functions[0].plow = 10.0f;
+        system.functions[0].phigh = 20.0f;
+        for (Resource& m : mounts) {
+            m.flags = kResOnline;
+            m.efficiency = 1.0f;
+            m.charge = 7.0f;
+            m.maxCharge = 7.0f;
+            list.push_back(&m);
+        }
+        system.subresources = list.data();
+        system.numResources = count;
+    }
+};
+
+TEST(HudReadings, PowerBandBetweenPowerLowAndHigh)
+{
+    Resource r{};
+    r.functions[0].plow = 10.0f;
+    r.functions[0].phigh = 20.0f;
+    const float cases[][2] = {{-1.0f, 0}, {0.0f, 0},  {5.0f, 0},   {10.0f, 1}, {12.4f, 1}, {12.5f, 2},
+                              {14.9f, 2}, {17.4f, 3}, {19.9f, 4},  {20.0f, 5}, {99.0f, 5}};
+    for (const auto& c : cases) {
+        r.currentPower = c[0];
+        EXPECT_EQ(resourcePowerBand(&r), static_cast<int>(c[1])) << c[0];
+    }
+    EXPECT_EQ(resourcePowerBand(nullptr), 0);
+}
+
+TEST(HudReadings, MountSlotByStateChargeBandAndTarget)
+{
+    testclock::install(0);
+    auto target = std::make_unique<Ship>();
+    target->model = objNew();
+    auto drawer = std::make_unique<Ship>();
+    struct Case {
+        const char* what;
+        uint64_t mountFlags;
+        uint64_t groupFlags;
+        float groupCondition;
+        float charge;  // of 7
+        float power;   // of the group, between 10 and 20
+        bool targeted;
+        uint32_t ms;   // wall clock: the blink is on at 334
+        int slot;
+    };
+    const Case cases[] = {
+        {"off", 0, 0, 1.0f, 7, 15, false, 0, -1},
+        {"marked", kResOnline | kResMarker, 0, 1.0f, 7, 15, false, 0, -1},
+        {"mount destroyed", kResOnline | kResDestroyed, 0, 1.0f, 7, 15, false, 0, 5},
+        {"group destroyed", kResOnline, kResDestroyed, 1.0f, 7, 15, false, 0, 5},
+        {"weak group, blink on", kResOnline, 0, 0.2f, 7, 15, false, 334, 2},
+        {"weak group, blink off", kResOnline, 0, 0.2f, 7, 15, false, 0, 0},
+        {"empty", kResOnline, 0, 1.0f, 0, 15, false, 0, 38},
+        {"three sevenths", kResOnline, 0, 1.0f, 3, 15, false, 0, 35},
+        {"charged, no target", kResOnline, 0, 1.0f, 7, 19, false, 0, 31},
+        {"charged, band 4, not bearing", kResOnline, 0, 1.0f, 7, 19, true, 0, 43},
+        {"charged, band 2, not bearing", kResOnline, 0, 1.0f, 7, 13, true, 0, 51},
+        {"charged, band 1, not bearing", kResOnline, 0, 1.0f, 7, 11, true, 0, 31},
+    };
+    for (const Case& c : cases) {
+        Group g(1);
+        g.mounts[0].flags = c.mountFlags;
+        g.mounts[0].charge = c.charge;
+        g.system.flags = c.groupFlags;
+        g.system.efficiency = c.groupCondition;
+        g.system.currentPower = c.power;
+        drawer->targetKind = c.targeted ? 1 : 0;
+        drawer->targetShip = c.targeted ? target.get() : nullptr;
+        testclock::set(c.ms);
+        EXPECT_EQ(hudMountSlot(drawer.get(), &g.system, 0), c.slot) << c.what;
+    }
+    Group g(1);
+    EXPECT_EQ(hudMountSlot(drawer.get(), &g.system, 1), -1) << "no such mount";
+    EXPECT_EQ(hudMountSlot(drawer.get(), nullptr, 0), -1);
+    objFree(target->model);
+    testclock::uninstall();
+}
+
+TEST(HudReadings, MountRowWidthCountsMountsThatTakeAPlace)
+{
+    auto ship = std::make_unique<Ship>();
+    Group front(3);
+    front.mounts[2].flags = 0;  // off: takes no place
+    Group secondary(2);
+    Group special(1);
+    ship->banks[0].arcSystems[1] = &front.system;
+    ship->banks[1].arcSystems[1] = &secondary.system;
+    ship->banks[4].arcSystems[1] = &special.system;
+    EXPECT_EQ(hudMountRowWidth(ship.get(), 1), 12 + 2 * 10 + 12);
+    EXPECT_EQ(hudMountRowWidth(ship.get(), 0), 0);
+    front.mounts[1].flags = 0;
+    EXPECT_EQ(hudMountRowWidth(ship.get(), 1), 6 + 2 * 10 + 12);
+    EXPECT_EQ(hudMountRowWidth(nullptr, 1), 0);
+}
+
+TEST(HudReadings, NoiseGrowsBelowTheSensorLevelThresholds)
+{
+    randomReset();
+    EXPECT_EQ(hudNoisyValue(5.0f, 2.0f, 0.1f), 5.0f);
+    EXPECT_EQ(hudNoisyFraction(0.4f, 0.75f), 0.4f);
+    EXPECT_EQ(hudNoisyFraction(1.7f, 0.9f), 1.0f);
+    for (int i = 0; i < 200; ++i) {
+        const float v = hudNoisyValue(5.0f, 2.0f, 0.0f);
+        EXPECT_GE(v, 5.0f - 0.1f);
+        EXPECT_LT(v, 5.0f + 0.1f);
+        const float f = hudNoisyFraction(0.5f, 0.25f);
+        EXPECT_GE(f, 0.25f);
+        EXPECT_LT(f, 0.75f);
+        EXPECT_GE(hudNoisyFraction(0.0f, 0.0f), 0.0f);
+    }
+    Resource r{};
+    r.efficiency = 0.6f;
+    EXPECT_EQ(hudNoisyCondition(&r, 0, 1.0f), 0.6f);
+    Group bank(2);
+    bank.mounts[0].efficiency = 0.2f;
+    bank.mounts[1].efficiency = 0.8f;
+    EXPECT_FLOAT_EQ(hudNoisyCondition(&bank.system, 1, 1.0f), 0.5f);
+    bank.mounts[1].flags |= kResMarker;
+    EXPECT_FLOAT_EQ(hudNoisyCondition(&bank.system, 1, 1.0f), 0.2f) << "marked mounts do not count";
+}
+
+TEST(HudReadings, SurfaceDistanceAndLabel)
+{
+    auto a = std::make_unique<Ship>();
+    auto b = std::make_unique<Ship>();
+    a->model = objNew();
+    b->model = objNew();
+    a->model->radius = 10.0f;
+    b->model->radius = 20.0f;
+    b->model->position = Vec3{100.0f, 0.0f, 0.0f};
+    EXPECT_FLOAT_EQ(hudNoisySurfaceDistance(a.get(), b.get(), 1.0f), 70.0f);
+    for (int i = 0; i < 50; ++i) {
+        const float d = hudNoisySurfaceDistance(a.get(), b.get(), 0.0f);
+        EXPECT_GE(d, 70.0f * 0.95f);
+        EXPECT_LT(d, 70.0f * 1.05f);
+    }
+    b->model->position = Vec3{25.0f, 0.0f, 0.0f};
+    EXPECT_EQ(hudNoisySurfaceDistance(a.get(), b.get(), 0.0f), 0.0f);
+    EXPECT_EQ(hudNoisySurfaceDistance(a.get(), nullptr, 1.0f), 0.0f);
+
+    std::snprintf(a->name, sizeof a->name, "%s", "Resolute");
+    std::snprintf(a->className, sizeof a->className, "%s", "Cruiser");
+    struct Case {
+        float level;
+        const char* label;
+    };
+    for (const Case& c : {Case{0.5f, "Resolute"}, Case{0.49f, "Cruiser"}, Case{0.01f, "Cruiser"},
+                          Case{0.0f, "Unknown"}}) {
+        char out[32];
+        hudTargetLabel(out, a.get(), c.level);
+        EXPECT_STREQ(out, c.label) << c.level;
+    }
+    objFree(a->model);
+    objFree(b->model);
+}
+
+}  // namespace
