@@ -5,6 +5,8 @@
 #include "game/shell/clock.h"
 #include "game/sound/soundfx.h"
 #include "game/ship/resource.h"
+#include "game/ship/ship.h"
+#include "game/ship/ship_target.h"
 
 #include "engine/viewport_hud.h"
 #include "zwk/font.h"
@@ -243,7 +245,7 @@ void hudMessagesLogFree(char** log, int count)
 namespace {
 
 float g_gauges[kHudGauges];
-int g_autoTargeting = 0;
+int g_autoTargeting = 1;
 
 }  // namespace
 
@@ -267,6 +269,12 @@ int hudGetAutoTargeting()
 void hudSetAutoTargeting(int on)
 {
     g_autoTargeting = on;
+    // Switching it off holds the present target at once.
+    if (on != 0) {
+        shipUnlockTarget(shipGetPlayer());
+    } else {
+        shipLockTarget(shipGetPlayer());
+    }
 }
 
 void hudTruncateText(char* text, int maxWidth)

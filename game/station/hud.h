@@ -75,7 +75,8 @@ int hudMessageSkipSpeech(int value);
 constexpr int kHudGauges = 11;
 void hudSetGauge(int slot, float value);
 float hudGetGauge(int slot);
-// The automatic-targeting option (off until the options set it).
+// The automatic-targeting option (on at start). Switching it on releases the player ship's target
+// lock, switching it off locks the present target.
 int hudGetAutoTargeting();
 void hudSetAutoTargeting(int on);
 // The font the HUD prints objective texts in.

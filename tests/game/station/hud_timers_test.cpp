@@ -3,8 +3,11 @@
 #include "engine/blit.h"
 #include "engine/d3d.h"
 #include "game/shell/random.h"
+#include "game/ship/ship.h"
+#include "game/station/hud.h"
 #include "game/station/hud_pictures.h"
 #include "game/station/letterbox.h"
+#include "tests/game/ship/power_fixture.h"
 #include "tests/game/station/hud_fixture.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/scratch.h"
@@ -188,6 +191,31 @@ TEST_F(HudStatics, PictureStaticKeepsToThePictureShape)
     const int dots = screen.inked(104, 100, 108, 130);
     EXPECT_GT(dots, 0);
     EXPECT_EQ(screen.inked(0, 0, 640, 480), dots) << "only inside the picture's literal runs";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HudAutoTargeting, SwitchingOffLocksThePresentTargetAndOnReleasesIt)
+{
+    Ship* player = testship::makeShip(10.0f);
+    Ship* other = testship::makeShip(10.0f);
+    shipSetPlayer(player);
+    player->targetKind = 1;
+    player->targetShip = other;
+    player->target = other;
+    hudSetAutoTargeting(0);
+    EXPECT_EQ(hudGetAutoTargeting(), 0);
+    EXPECT_EQ(player->targetLocked, 1);
+    EXPECT_EQ(player->lockedTarget, other);
+    hudSetAutoTargeting(1);
+    EXPECT_EQ(hudGetAutoTargeting(), 1);
+    EXPECT_EQ(player->targetLocked, 0);
+    EXPECT_EQ(player->lockedTarget, nullptr);
+    shipSetPlayer(nullptr);
+    shipFreeAll();
+    shipReleaseFreed();
 }
 
 }  // namespace
