@@ -41,7 +41,7 @@ int g_showing = 0;      // whether the last draw found a message
 constexpr int kMessageSlot = 7;
 constexpr int kMessageBoxPicture = 52;
 // The message region until the bridge screens give the HUD its regions.
-constexpr int kMessageBox[4] = {200, 360, 240, 90};
+constexpr int kMessageBox[4] = {200, 360, 240, 64};
 
 bool messageActive(const HudMessage& m, double now)
 {
