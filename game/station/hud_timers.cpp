@@ -9,7 +9,9 @@
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
 
+#include "engine/clip.h"
 #include "engine/d3d.h"
+#include "engine/d3d_frame.h"
 #include "engine/raster.h"
 
 #include <cstdint>
@@ -39,6 +41,41 @@ void packGreys()
     }
     g_greysPacked = true;
 }
+
+// Plots into the locked back buffer at the view's origin, dropping dots off the surface.
+struct Plotter {
+    uint8_t* base;
+    int32_t pitch;
+    int32_t width;
+    int32_t height;
+    int32_t originX;
+    int32_t originY;
+
+    // Only while the render target is locked.
+    Plotter()
+    {
+        const PolyView& view = polyGetView();
+        base = g_lockedBuffer.colour;
+        pitch = g_lockedBuffer.colour_pitch;
+        width = g_lockedBuffer.colour_desc.width;
+        height = g_lockedBuffer.colour_desc.height;
+        originX = view.offsetX;
+        originY = view.offsetY;
+    }
+    // The row's pixels, or null when the row is off the surface.
+    uint16_t* row(int y) const
+    {
+        const int sy = y + originY;
+        return base != nullptr && sy >= 0 && sy < height ? reinterpret_cast<uint16_t*>(base + sy * pitch) : nullptr;
+    }
+    void put(uint16_t* row, int x, uint16_t value) const
+    {
+        const int sx = x + originX;
+        if (row != nullptr && sx >= 0 && sx < width) {
+            row[sx] = value;
+        }
+    }
+};
 
 // Static strength 1..8 from a level 0..1; 0 draws nothing.
 int strength(float level)
@@ -159,9 +196,14 @@ void hudDrawStatic()
     if (renderLock() == 0) {
         return;
     }
+    // Without a mask every dot follows the last: the step then takes no random number, which
+    // halves the cost at full strength.
+    const Plotter plot;
     for (int y = randomNext() % rows; y < 480; y += randomNext() % rows + 2) {
-        for (int x = mask != 0 ? (randomNext() & mask) : 0; x < 640; x += (randomNext() & mask) + 1) {
-            polyPutPixel16(x, y, g_greys[randomNext() & 3]);
+        uint16_t* row = plot.row(y);
+        for (int x = mask != 0 ? (randomNext() & mask) : 0; x < 640;
+             x += mask != 0 ? (randomNext() & mask) + 1 : 1) {
+            plot.put(row, x, g_greys[randomNext() & 3]);
         }
     }
     renderUnlock();
@@ -189,7 +231,9 @@ void hudDrawPictureStatic(int picture, int x, int y, float intensity)
     // Rows are skipped by a countdown; a row that is drawn dots the picture's literal runs.
     int countdown = randomNext() % (10 - n);
     const uint8_t* at = s->rle;
+    const Plotter plot;
     for (int row = 0; row < s->height; ++row) {
+        uint16_t* line = plot.row(y + row);
         int u = 0;
         while (u < s->width) {
             const uint32_t word = static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 |
@@ -205,8 +249,8 @@ void hudDrawPictureStatic(int picture, int x, int y, float intensity)
                 if (countdown == 0) {
                     const int end = x + u + count;
                     for (int px = x + u + (mask != 0 ? (randomNext() & mask) : 0); px < end;
-                         px += (randomNext() & mask) + 1) {
-                        polyPutPixel16(px, y + row, g_greys[randomNext() & 3]);
+                         px += mask != 0 ? (randomNext() & mask) + 1 : 1) {
+                        plot.put(line, px, g_greys[randomNext() & 3]);
                     }
                 }
                 at += (length + 3) & ~3u;
