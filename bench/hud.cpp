@@ -27,6 +27,7 @@
 #include "game/shell/fontmgr.h"
 #include "game/shell/render.h"
 #include "game/shell/view.h"
+#include "game/ship/bridge_screen.h"
 #include "game/ship/ship.h"
 #include "game/station/hud.h"
 #include "game/station/hud_draw.h"
@@ -159,6 +160,7 @@ Stage openStage(benchmark::State& state, const char* name)
     s.player->targetKind = 1;
     s.player->targetShip = s.target;
     s.player->target = s.target;
+    shipDefineScreen(s.player, "Fullview", nullptr);
     shipSetPlayer(s.player);
     shipSetDisplayFlags(0xFFFFFFFFu);
     mainRenderFrame();  // the first frame opens the device's buffers
@@ -170,7 +172,6 @@ void closeStage(benchmark::State& state, Stage& s)
 {
     hudMessagesFree();
     hudLayoutClear();
-    hudSetFullviewShown(1);
     shipSetPlayer(nullptr);
     shipFreeAll();
     shipReleaseFreed();
@@ -208,16 +209,16 @@ void BM_HudFrame(benchmark::State& state)
     uint8_t* picture = rleEncodeMask(image.data(), 24, 24);
     hudMessageAdd("Helm", "Holding station by the beacon; the gate reads clear on every band we have.", -1.0f, 1);
 
-    // Each iteration draws the frame without the HUD (the Fullview screen not shown) and with it;
-    // the difference in thread time is the HUD's.
+    // Each iteration draws the frame without the HUD (every display switch off) and with it; the
+    // difference in thread time is the HUD's.
     double base = 0.0;
     double with = 0.0;
     for (auto _ : state) {
-        hudSetFullviewShown(0);
+        shipSetDisplayFlags(0);
         double t0 = threadSeconds();
         mainRenderFrame();
         base += threadSeconds() - t0;
-        hudSetFullviewShown(1);
+        shipSetDisplayFlags(0xFFFFFFFFu);
         t0 = threadSeconds();
         mainRenderFrame();
         for (int i = 0; i < kPictures; ++i) {

@@ -134,21 +134,6 @@ int hudMessageSkipSpeech(int value)
     return hudMessageDismiss(value);
 }
 
-namespace {
-
-int g_fullview = 1;
-
-}  // namespace
-
-void hudSetFullviewShown(int on)
-{
-    g_fullview = on != 0 ? 1 : 0;
-}
-
-int hudFullviewShown()
-{
-    return g_fullview;
-}
 
 
 void hudMessagesDraw(int x, int y, int width, int height)

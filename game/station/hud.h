@@ -27,10 +27,9 @@ int hudBindPolygonTexture(int element, int polygon);
 void hudPolygonPass();
 // Textures are looked up again after the engine flushed its own.
 void hudResetPolygonTextures();
-// Whether the player looks out of the ship (the "Fullview" bridge screen); on until the bridge
-// screens say otherwise.
-void hudSetFullviewShown(int on);
-int hudFullviewShown();
+// Whether the ship shows its "Fullview" bridge screen (the name compared ignoring case), where
+// the player looks out of the ship and the HUD is drawn.
+int hudFullviewShown(const Ship* ship);
 
 
 // Draws the chosen message in entry colour 7 and the HUD font: the box picture (52) at
