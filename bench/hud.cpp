@@ -35,6 +35,7 @@
 #include "game/station/hud_timers.h"
 #include "game/ui/window.h"
 #include "tests/support/block_font.h"
+#include "tests/support/sized_texture.h"
 #include "tools/aafwrite.h"
 #include "zwk/color.h"
 #include "zwk/db.h"
@@ -55,23 +56,6 @@ double threadSeconds()
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-// Textures named "<anything>_WxH", all of one colour.
-uint16_t* sizedTexture(const char* colour, const char*, int* w, int* h, int, int* kind)
-{
-    const char* size = std::strrchr(colour, '_');
-    if (size == nullptr || std::sscanf(size + 1, "%dx%d", w, h) != 2) {
-        return nullptr;
-    }
-    if (kind != nullptr) {
-        *kind = 0;
-    }
-    auto* t = static_cast<uint16_t*>(std::malloc(static_cast<size_t>(*w * *h) * 2));
-    for (int i = 0; i < *w * *h; ++i) {
-        t[i] = static_cast<uint16_t>(0x07E0 + i);
-    }
-    return t;
 }
 
 // 64 quads over the shown elements, every second one textured.
@@ -145,7 +129,7 @@ Stage openStage(benchmark::State& state, const char* name)
         font_select(110);
     }
     fontUseRenderTarget();
-    engineSetAlphaImageLoader(sizedTexture);
+    engineSetAlphaImageLoader(testtexture::sizedLoader);
     const int slot = windowCreate("fullscreen", 0, 0, 640, 480, 0, 0);
     windowSelectIndex(slot);
     mainSaveDrawHooks();

@@ -249,28 +249,41 @@ void drawDialogText(const char* text)
     }
 }
 
-int drawDialog(double now, bool* handled)
+// The steps every text takes each frame: an abort while it is shown, the dialog's speech, and its
+// end when it stops being shown. True when the text is drawn this frame.
+bool textShown(int which, const char* name, double now, bool* handled)
 {
-    LetterboxText& t = g_texts[kDialog];
+    LetterboxText& t = g_texts[which];
     if (!t.present) {
-        return 0;
+        return false;
     }
-    if (abortText(kDialog, "dialog")) {
+    if (abortText(which, name)) {
         *handled = true;
     }
+    // The procedure may have stopped the mode or replaced the text.
     if (!t.present) {
-        return 0;
+        return false;
     }
-    startSpeech(t);
-    const bool shown = ((t.flags & kTextSpeaking) != 0 && g_speech != nullptr) ||
-                       ((t.flags & kTextSilent) != 0 && t.start + t.duration > now);
+    bool shown = t.start + t.duration > now;
+    if (which == kDialog) {
+        startSpeech(t);
+        shown = ((t.flags & kTextSpeaking) != 0 && g_speech != nullptr) || ((t.flags & kTextSilent) != 0 && shown);
+    }
     if (!shown) {
-        endText(kDialog);
-        return 0;
+        endText(which);
+        return false;
     }
     t.flags |= kTextShown;
-    if (t.hasText) {
-        drawDialogText(t.text.c_str());
+    return true;
+}
+
+int drawDialog(double now, bool* handled)
+{
+    if (!textShown(kDialog, "dialog", now, handled)) {
+        return 0;
+    }
+    if (g_texts[kDialog].hasText) {
+        drawDialogText(g_texts[kDialog].text.c_str());
     }
     return 1;
 }
@@ -290,21 +303,10 @@ uint32_t titleColour(double elapsed, double duration)
 
 int drawTitle(double now, bool* handled)
 {
-    LetterboxText& t = g_texts[kTitle];
-    if (!t.present) {
+    if (!textShown(kTitle, "title", now, handled)) {
         return 0;
     }
-    if (abortText(kTitle, "title")) {
-        *handled = true;
-    }
-    if (!t.present) {
-        return 0;
-    }
-    if (!(t.start + t.duration > now)) {
-        endText(kTitle);
-        return 0;
-    }
-    t.flags |= kTextShown;
+    const LetterboxText& t = g_texts[kTitle];
     if (t.hasText) {
         font_select(kTitleFont);
         const int x = (640 - fontTextWidth(t.text.c_str())) / 2;
@@ -317,21 +319,10 @@ int drawTitle(double now, bool* handled)
 // whole line fading out over the last quarter second.
 int drawStardate(double now, bool* handled)
 {
-    LetterboxText& t = g_texts[kStardate];
-    if (!t.present) {
+    if (!textShown(kStardate, "stardate", now, handled)) {
         return 0;
     }
-    if (abortText(kStardate, "stardate")) {
-        *handled = true;
-    }
-    if (!t.present) {
-        return 0;
-    }
-    if (!(t.start + t.duration > now)) {
-        endText(kStardate);
-        return 0;
-    }
-    t.flags |= kTextShown;
+    const LetterboxText& t = g_texts[kStardate];
     if (!t.hasText) {
         return 1;
     }
