@@ -262,19 +262,6 @@ void hudSetAutoTargeting(int on)
     }
 }
 
-void hudTruncateText(char* text, int maxWidth)
-{
-    if (text == nullptr || font_text_width(text) <= maxWidth) {
-        return;
-    }
-    const int room = maxWidth - font_text_width("...");
-    size_t n = std::strlen(text);
-    while (n > 0 && font_text_width(text) > room) {
-        text[--n] = '\0';
-    }
-    std::strcat(text, "...");
-}
-
 char* hudFitObjectiveText(const char* text)
 {
     if (text == nullptr) {
@@ -286,9 +273,6 @@ char* hudFitObjectiveText(const char* text)
         return nullptr;
     }
     std::memcpy(copy, text, n + 1);
-    const int font = font_get_current();
-    font_select(kHudTextFont);
-    hudTruncateText(copy, 170);
-    font_select(font);
+    hudTruncateText(copy, n + 4);
     return copy;
 }

@@ -80,10 +80,6 @@ int hudGetAutoTargeting();
 void hudSetAutoTargeting(int on);
 // The font the HUD prints objective texts in.
 constexpr int kHudTextFont = 100;
-// Cuts text (in place) to fit maxWidth pixels in the current font: when it is wider, characters
-// go from its end until the rest fits maxWidth less the width of "...", then "..." is appended.
-// The buffer must hold three more characters than the text.
-void hudTruncateText(char* text, int maxWidth);
 // The HUD's copy of an objective text: a new string (three characters of room) cut to 170 pixels
-// in the HUD font; null for a null text.
+// in the HUD font (hudTruncateText); null for a null text. Free with free().
 char* hudFitObjectiveText(const char* text);
