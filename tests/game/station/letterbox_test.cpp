@@ -4,6 +4,7 @@
 #include "game/script/interpret.h"
 #include "game/shell/fontmgr.h"
 #include "tests/game/script/script_fixture.h"
+#include "tests/game/sound/sfx_fixture.h"
 #include "tests/game/station/hud_fixture.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/scratch.h"
@@ -325,6 +326,49 @@ TEST_F(LetterboxText, TextsSetWhileOffWaitForTheModeAndStopFreesThem)
     letterboxStart();
     EXPECT_EQ(frameAt(1200), 0);
     EXPECT_TRUE(g_heard.empty()) << "stopping ends texts silently";
+}
+
+}  // namespace
+
+// ---- The dialog's speech ----
+
+namespace {
+
+class LetterboxSpeech : public sfxtest::SfxFixture {
+protected:
+    void SetUp() override
+    {
+        SfxFixture::SetUp();
+        testclock::install(1000);
+        letterboxStart();
+        // A short clip: 200 samples of raw 8-bit sound.
+        sfxtest::g_disk["hail.scd"] = std::vector<uint8_t>(200, 100);
+    }
+    void TearDown() override
+    {
+        letterboxStop();
+        testclock::uninstall();
+        SfxFixture::TearDown();
+    }
+};
+
+TEST_F(LetterboxSpeech, SpokenDialogLastsAsLongAsItsSpeechWhateverItsDuration)
+{
+    letterboxSetDialog("Hail", "hail", 0.5, nullptr, 0);
+    EXPECT_EQ(letterboxDraw(), 1);
+    testclock::advance(5000);
+    EXPECT_EQ(letterboxDraw(), 1) << "still speaking";
+    mix(400);
+    EXPECT_EQ(letterboxDraw(), 0) << "the speech has ended";
+}
+
+TEST_F(LetterboxSpeech, SettingAnotherTextStopsTheSpeech)
+{
+    letterboxSetDialog("Hail", "hail", 60.0, nullptr, 0);
+    EXPECT_EQ(letterboxDraw(), 1);
+    // A title that is never shown: only the dialog could draw.
+    letterboxSetTitle(nullptr, nullptr, 0.0, 0);
+    EXPECT_EQ(letterboxDraw(), 0);
 }
 
 }  // namespace
