@@ -43,8 +43,6 @@ void hudMessageQueueSpeech(const char* title, const char* body, const char* spee
                            ScriptProgram* program, int procedure);
 // The HUD's overlay of the frame: the message box while its element shows.
 void hudDrawOverlay();
-// Empties the polygon lists of the 13 HUD picture slots.
-void hudClearSlots();
 // Timed on-screen messages. A message shows its title and body for duration seconds of wall
 // time, or until it is expired when the duration is negative; the smallest priority shows. Ids
 // count from 1. The speech queue shows a message while a line with texts plays.

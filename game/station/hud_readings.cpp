@@ -51,21 +51,11 @@ const Resource* mountOf(const Resource* group, int index)
     return group->subresources[index];
 }
 
-// The firing point that the weapon resource carries, or null.
+// The firing point that the weapon resource carries (its datum), or null.
 const WeaponMount* weaponMountOf(const Resource* weapon)
 {
-    const Ship* ship = weapon->ship;
-    if (ship == nullptr) {
-        return nullptr;
-    }
-    for (const WeaponBank& bank : ship->banks) {
-        for (int32_t i = 0; i < bank.mountCount; ++i) {
-            if (bank.mounts[i].resource == weapon) {
-                return &bank.mounts[i];
-            }
-        }
-    }
-    return nullptr;
+    const auto* mount = static_cast<const WeaponMount*>(weapon->data.p);
+    return mount != nullptr && mount->resource == weapon ? mount : nullptr;
 }
 
 float chargeFraction(const Resource* r)

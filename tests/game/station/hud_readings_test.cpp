@@ -4,10 +4,12 @@
 #include "game/shell/random.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
+#include "game/ship/weapon.h"
 #include "tests/support/fake_clock.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -55,7 +57,13 @@ TEST(HudReadings, MountSlotByStateChargeBandAndTarget)
     testclock::install(0);
     auto target = std::make_unique<Ship>();
     target->model = objNew();
+    objSetPosition(target->model, 0.0f, 0.0f, 100.0f);
     auto drawer = std::make_unique<Ship>();
+    drawer->model = objNew();
+    // A firing point at the drawing ship's centre looking along +z, 60 degrees either side.
+    WeaponMount point{};
+    point.axis[2] = 1.0f;
+    point.arcCos = 0.5f;
     struct Case {
         const char* what;
         uint64_t mountFlags;
@@ -80,6 +88,10 @@ TEST(HudReadings, MountSlotByStateChargeBandAndTarget)
         {"charged, band 4, not bearing", kResOnline, 0, 1.0f, 7, 19, true, 0, 43},
         {"charged, band 2, not bearing", kResOnline, 0, 1.0f, 7, 13, true, 0, 51},
         {"charged, band 1, not bearing", kResOnline, 0, 1.0f, 7, 11, true, 0, 31},
+        {"charged, band 1, bearing", kResOnline, 0, 1.0f, 7, 11, true, 0, 6},
+        {"charged, band 3, bearing", kResOnline, 0, 1.0f, 7, 17, true, 0, 9},
+        {"charged, band 4, bearing", kResOnline, 0, 1.0f, 7, 19, true, 0, 8},
+        {"charged, band 5, bearing", kResOnline, 0, 1.0f, 7, 25, true, 0, 8},
     };
     for (const Case& c : cases) {
         Group g(1);
@@ -88,6 +100,10 @@ TEST(HudReadings, MountSlotByStateChargeBandAndTarget)
         g.system.flags = c.groupFlags;
         g.system.efficiency = c.groupCondition;
         g.system.currentPower = c.power;
+        const bool bearing = std::strstr(c.what, ", bearing") != nullptr;
+        g.mounts[0].ship = drawer.get();
+        g.mounts[0].data.p = bearing ? &point : nullptr;
+        point.resource = &g.mounts[0];
         drawer->targetKind = c.targeted ? 1 : 0;
         drawer->targetShip = c.targeted ? target.get() : nullptr;
         testclock::set(c.ms);
@@ -97,6 +113,7 @@ TEST(HudReadings, MountSlotByStateChargeBandAndTarget)
     EXPECT_EQ(hudMountSlot(drawer.get(), &g.system, 1), -1) << "no such mount";
     EXPECT_EQ(hudMountSlot(drawer.get(), nullptr, 0), -1);
     objFree(target->model);
+    objFree(drawer->model);
     testclock::uninstall();
 }
 
