@@ -1,16 +1,29 @@
 #include "game/station/hud_readings.h"
 
+#include "engine/engine.h"
 #include "engine/object.h"
+#include "game/shell/bmp.h"
+#include "game/shell/config.h"
+#include "game/shell/datafile.h"
+#include "game/shell/tracked.h"
 #include "game/shell/random.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
 #include "game/ship/weapon.h"
+#include "game/station/hud_layout.h"
+#include "game/station/hud_pictures.h"
+#include "tests/game/station/hud_fixture.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/scratch.h"
+#include "tools/pcxwrite/pcx_writer.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -193,6 +206,128 @@ TEST(HudReadings, SurfaceDistanceAndLabel)
     }
     objFree(a->model);
     objFree(b->model);
+}
+
+}  // namespace
+
+// ---- Mount rows, icons and the pip drawn from the picture set ----
+
+namespace {
+
+constexpr HudRampFormat kRgb565{11, 31, 5, 63, 0, 31};
+
+class HudReadingsDrawn : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const std::filesystem::path dir = testtmp::freshDir("hudreadings");
+        // Pictures 6..9 (mount icons) 4 x 4 and 42..45 (status icons) 8 x 8, all of index 200.
+        const struct {
+            const char* name;
+            int size;
+        } files[] = {{"tweap1", 4}, {"tweap2", 4}, {"tweap3", 4}, {"tweap4", 4},
+                     {"ticon1", 8}, {"ticon2", 8}, {"ticon3", 8}, {"ticon4", 8}, {"tpip", 8}};
+        for (const auto& f : files) {
+            pcx::Picture p;
+            p.width = f.size;
+            p.height = f.size;
+            p.palette.assign(768, 0);
+            p.pixels.assign(static_cast<size_t>(f.size * f.size), 200);
+            testtmp::writeFile(dir / "gfx" / (std::string(f.name) + ".pcx"), pcx::encode(p));
+        }
+        ASSERT_TRUE(screen.open(dir, {10}));
+        mainResolvePathReset();
+        imageSetPathResolver(mainResolvePath);
+        engineResetCallbacks();
+        engineSetFileCallbacks(mainFileOpen, mainFileClose, mainFileRead, mainFileSeek, mainFileWrite, mainFileTell);
+        hudFreePictures();
+        hudLoadPictures();
+        hudSetRampFormat(kRgb565);
+        for (int slot : {2, 5, 7, 31, 35, 43}) {
+            hudSetEntryColor(slot, 0.1f * static_cast<float>(slot % 10), 1.0f, 0.5f, 1.0f);
+        }
+        screen.clear();
+    }
+    void TearDown() override
+    {
+        hudFreePictures();
+        engineResetCallbacks();
+        imageSetPathResolver(nullptr);
+        trackedCloseAll();
+        screen.close();
+        mainResolvePathReset();
+    }
+    uint16_t colour(int slot) const { return static_cast<uint16_t>(hudGetEntryRamp(slot)[200]); }
+
+    hudtest::Screen screen;
+};
+
+TEST_F(HudReadingsDrawn, MountRowPlacesBankZeroInTwoColumnsThenTheOtherBanks)
+{
+    auto ship = std::make_unique<Ship>();
+    Group front(3);
+    front.mounts[1].charge = 3.0f;  // slot 35
+    Group heavy(1);
+    ship->banks[0].arcSystems[0] = &front.system;
+    ship->banks[2].arcSystems[0] = &heavy.system;
+    hudDrawMountRow(ship.get(), 100, 50, 0);
+    // Bank 0: (100, 50), (106, 50), then (100, 56); bank 2 at x 112, y 51.
+    EXPECT_EQ(screen.pixel(100, 50), colour(31));
+    EXPECT_EQ(screen.pixel(106, 50), colour(35));
+    EXPECT_EQ(screen.pixel(100, 56), colour(31));
+    EXPECT_EQ(screen.pixel(106, 56), 0);
+    EXPECT_EQ(screen.pixel(112, 51), colour(31));
+    EXPECT_EQ(screen.pixel(112, 50), 0);
+    EXPECT_EQ(screen.inked(0, 0, 640, 480), 4 * 16);
+    EXPECT_EQ(hudMountRowWidth(ship.get(), 0), 12 + 10);
+}
+
+TEST_F(HudReadingsDrawn, IconsNeedTheirSystemAndTheSensorLevel)
+{
+    auto ship = std::make_unique<Ship>();
+    Resource jamming{};
+    Resource ecm{};
+    std::snprintf(jamming.name, sizeof jamming.name, "%s", "Jamming");
+    std::snprintf(ecm.name, sizeof ecm.name, "%s", "ECM");
+    jamming.flags = kResOn;
+    ecm.flags = kResOn;
+    Resource* systems[] = {&jamming, &ecm};
+    ship->resources = systems;
+    ship->resourceCount = 2;
+    // A group with subsystems is on while one of them is powered.
+    Group fore(1);
+    fore.mounts[0].flags |= kResOn;
+    ship->banks[4].arcSystems[2] = &fore.system;
+    struct Case {
+        float level;
+        int jam, ecm, armed;  // drawn
+    };
+    for (const Case& c : {Case{0.2f, 0, 0, 0}, Case{0.25f, 1, 1, 0}, Case{0.5f, 1, 1, 1}}) {
+        screen.clear();
+        hudDrawJammingIcon(ship.get(), 0, 0, c.level);
+        hudDrawEcmIcon(ship.get(), 20, 0, c.level);
+        hudDrawArmedIcon(ship.get(), 40, 0, c.level);
+        EXPECT_EQ(screen.pixel(0, 0) == colour(7), c.jam == 1) << c.level;
+        EXPECT_EQ(screen.pixel(20, 0) == colour(7), c.ecm == 1) << c.level;
+        EXPECT_EQ(screen.pixel(40, 0) == colour(7), c.armed == 1) << c.level;
+    }
+    jamming.flags = 0;
+    fore.mounts[0].flags = kResOnline;
+    screen.clear();
+    hudDrawJammingIcon(ship.get(), 0, 0, 1.0f);
+    hudDrawArmedIcon(ship.get(), 40, 0, 1.0f);
+    EXPECT_EQ(screen.inked(0, 0, 640, 480), 0) << "systems off";
+    ship->resources = nullptr;
+    ship->resourceCount = 0;
+}
+
+TEST_F(HudReadingsDrawn, PipIsThePictureAtTheRegionCorner)
+{
+    auto ship = std::make_unique<Ship>();
+    hudDrawPip(ship.get(), 300, 200, 18, 0);
+    EXPECT_EQ(screen.pixel(300, 200), colour(7));
+    EXPECT_EQ(screen.pixel(307, 207), colour(7));
+    EXPECT_EQ(screen.inked(0, 0, 640, 480), 64) << "no static picture is loaded to dot it";
 }
 
 }  // namespace
