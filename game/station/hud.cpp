@@ -2,6 +2,7 @@
 #include "game/station/hud_draw.h"
 #include "game/station/hud_pictures.h"
 #include "game/station/hud_layout.h"
+#include "game/script/interpret.h"
 #include "game/shell/clock.h"
 #include "game/sound/soundfx.h"
 #include "game/ship/resource.h"
@@ -166,9 +167,24 @@ int hudMessagesShowing()
     return g_showing;
 }
 
+namespace {
+
+// A program being freed takes its queued lines with it, their procedures not called: the line
+// must never call into a freed program, whatever cleanup hooks the interface reset left.
+void messageProgramFreed(ScriptProgram* program)
+{
+    sfxStopSpeechOfProgram(program, 0, 0);
+}
+
+}  // namespace
+
 void hudMessageQueueSpeech(const char* title, const char* body, const char* speech, float duration, int speaker,
                            ScriptProgram* program, int procedure)
 {
+    if (program != nullptr) {
+        interpretRemoveCleanupHook(messageProgramFreed);
+        interpretAddCleanupHook(messageProgramFreed);
+    }
     sfxQueueSpeech(1, speaker, speech, title, body, duration, 0.0f, 0, program, procedure);
 }
 

@@ -1,12 +1,19 @@
 #include "game/station/hud.h"
 
+#include "game/script/interpret.h"
+#include "game/script/scriptasm.h"
+#include "game/sound/soundfx.h"
 #include "game/station/hud_draw.h"
 #include "game/station/hud_layout.h"
+#include "tests/game/sound/sfx_fixture.h"
 #include "tests/game/station/hud_fixture.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/scratch.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -151,6 +158,86 @@ TEST_F(HudMessageBox, MissingTitleOrBodyIsNotDrawn)
     draw();
     EXPECT_GT(screen.inked(100, 306, 300, 320), 0);
     EXPECT_EQ(screen.inked(100, 321, 300, 480), 0);
+}
+
+}  // namespace
+
+// ---- Scripted speech lines and their programs ----
+
+namespace {
+
+std::vector<int> g_heard;
+
+void heardOp(ScriptProgram* program)
+{
+    uint16_t tag = 0;
+    uint32_t value = 0;
+    interpretPopValue(program, &tag, &value);
+    g_heard.push_back(static_cast<int>(value));
+}
+
+class HudMessageSpeech : public sfxtest::SfxFixture {
+protected:
+    void SetUp() override
+    {
+        SfxFixture::SetUp();
+        testclock::install(1000);
+        hudMessagesFree();
+        interpretShutdown();
+        interpretInit();
+        interpretAddOpcode(0x8250, heardOp);
+        g_heard.clear();
+        load(sfxtest::line("WEAPONS_CLOAK", "DETAIL_LOW", "NO_ALTERNATE", "cloak:40"));
+        // Procedure 1 reports its argument.
+        std::vector<uint8_t> image;
+        std::string error;
+        ASSERT_TRUE(scriptAssemble(".entry\n halt\n.proc heard 1\n push_base\n push 0\n fetch\n op 0x8250\n"
+                                   " push 0\n leave\n",
+                                   &image, &error))
+            << error;
+        program = interpretLoadProgramFromBuffer("hail.int", image.data(), static_cast<uint32_t>(image.size()));
+        ASSERT_NE(program, nullptr);
+        interpret(program, -1);
+    }
+    void TearDown() override
+    {
+        sfxStopQueued(-1, 0, 0);
+        hudMessagesFree();
+        if (program != nullptr) {
+            interpretFreeProgram(program);
+        }
+        interpretShutdown();
+        testclock::uninstall();
+        SfxFixture::TearDown();
+    }
+
+    ScriptProgram* program = nullptr;
+};
+
+TEST_F(HudMessageSpeech, EscEndsTheLineAndTellsItsProcedure)
+{
+    hudMessageQueueSpeech("Captain", "We are hailed.", "m01", 10.0f, 0x80, program, 1);
+    sfxUpdateSpeech();
+    ASSERT_NE(hudMessageShown(), 0);
+    EXPECT_EQ(hudMessageSkipSpeech(1), 1);
+    EXPECT_EQ(g_heard, std::vector<int>{1});
+    EXPECT_EQ(hudMessageShown(), 0);
+    EXPECT_EQ(hudMessageSkipSpeech(1), 0);
+}
+
+TEST_F(HudMessageSpeech, FreedProgramTakesItsLinesWithoutACall)
+{
+    // Even after an interface reset emptied the cleanup hooks.
+    interpretClearCleanupHooks();
+    hudMessageQueueSpeech("Captain", "We are hailed.", "m01", 10.0f, 0x80, program, 1);
+    sfxUpdateSpeech();
+    ASSERT_NE(hudMessageShown(), 0);
+    interpretFreeProgram(program);
+    program = nullptr;
+    EXPECT_EQ(sfxSpeechPlayingCount(), 0);
+    EXPECT_EQ(hudMessageShown(), 0);
+    EXPECT_EQ(hudMessageSkipSpeech(1), 0);
+    EXPECT_TRUE(g_heard.empty());
 }
 
 }  // namespace
