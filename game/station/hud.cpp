@@ -12,11 +12,9 @@
 #include "engine/viewport_hud.h"
 #include "zwk/font.h"
 
-#include <cstdlib>
-#include <cstring>
-
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 

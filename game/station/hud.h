@@ -1,5 +1,7 @@
 // The in-flight HUD as the render frame and the shell reach it: the magnification level of the 3D
-// view, the layout per race, letterbox mode, the overlay draws and the timed messages.
+// view, the layout per race and which of its elements show, the overlay draws, the timed messages
+// with their message box, the gauges and the auto-targeting option. Letterbox mode, the pictures,
+// the timers and the drawing primitives have headers of their own.
 #pragma once
 
 #include <cstdint>
@@ -76,8 +78,6 @@ float hudGetGauge(int slot);
 // lock, switching it off locks the present target.
 int hudGetAutoTargeting();
 void hudSetAutoTargeting(int on);
-// The font the HUD prints objective texts in.
-constexpr int kHudTextFont = 100;
 // The HUD's copy of an objective text: a new string (three characters of room) cut to 170 pixels
 // in the HUD font (hudTruncateText); null for a null text. Free with free().
 char* hudFitObjectiveText(const char* text);
