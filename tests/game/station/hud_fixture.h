@@ -1,7 +1,9 @@
-// Shared set-up of the HUD drawing tests: a 640 x 480 16-bit render device whose back buffer the
-// game fonts draw into as well, block fonts written to a scratch folder, and read-back helpers.
+// Shared set-up of the HUD tests: a 640 x 480 16-bit render device whose back buffer the game
+// fonts draw into as well, block fonts written to a scratch folder, read-back helpers, and a
+// script procedure that records the integers the HUD calls it with.
 #pragma once
 
+#include "game/script/interpret.h"
 #include "game/shell/fontmgr.h"
 #include "tests/engine/device_fixture.h"
 #include "tools/aafwrite.h"
@@ -14,6 +16,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 namespace hudtest {
 
@@ -100,5 +103,19 @@ public:
 private:
     HostDirectDraw* dd_ = nullptr;
 };
+
+// Procedure 1 of kListener appends its integer argument to heard through the opcode kHeardOp,
+// which a test registers with interpretAddOpcode(kHeardOp, heardOp).
+constexpr uint16_t kHeardOp = 0x8250;
+inline std::vector<int> heard;
+inline void heardOp(ScriptProgram* program)
+{
+    uint16_t tag = 0;
+    uint32_t value = 0;
+    interpretPopValue(program, &tag, &value);
+    heard.push_back(static_cast<int>(value));
+}
+constexpr const char* kListener = ".entry\n halt\n.proc heard 1\n push_base\n push 0\n fetch\n op 0x8250\n"
+                                  " push 0\n leave\n";
 
 }  // namespace hudtest

@@ -166,16 +166,6 @@ TEST_F(HudMessageBox, MissingTitleOrBodyIsNotDrawn)
 
 namespace {
 
-std::vector<int> g_heard;
-
-void heardOp(ScriptProgram* program)
-{
-    uint16_t tag = 0;
-    uint32_t value = 0;
-    interpretPopValue(program, &tag, &value);
-    g_heard.push_back(static_cast<int>(value));
-}
-
 class HudMessageSpeech : public sfxtest::SfxFixture {
 protected:
     void SetUp() override
@@ -185,16 +175,12 @@ protected:
         hudMessagesFree();
         interpretShutdown();
         interpretInit();
-        interpretAddOpcode(0x8250, heardOp);
-        g_heard.clear();
+        interpretAddOpcode(hudtest::kHeardOp, hudtest::heardOp);
+        hudtest::heard.clear();
         load(sfxtest::line("WEAPONS_CLOAK", "DETAIL_LOW", "NO_ALTERNATE", "cloak:40"));
-        // Procedure 1 reports its argument.
         std::vector<uint8_t> image;
         std::string error;
-        ASSERT_TRUE(scriptAssemble(".entry\n halt\n.proc heard 1\n push_base\n push 0\n fetch\n op 0x8250\n"
-                                   " push 0\n leave\n",
-                                   &image, &error))
-            << error;
+        ASSERT_TRUE(scriptAssemble(hudtest::kListener, &image, &error)) << error;
         program = interpretLoadProgramFromBuffer("hail.int", image.data(), static_cast<uint32_t>(image.size()));
         ASSERT_NE(program, nullptr);
         interpret(program, -1);
@@ -220,7 +206,7 @@ TEST_F(HudMessageSpeech, EscEndsTheLineAndTellsItsProcedure)
     sfxUpdateSpeech();
     ASSERT_NE(hudMessageShown(), 0);
     EXPECT_EQ(hudMessageSkipSpeech(1), 1);
-    EXPECT_EQ(g_heard, std::vector<int>{1});
+    EXPECT_EQ(hudtest::heard, std::vector<int>{1});
     EXPECT_EQ(hudMessageShown(), 0);
     EXPECT_EQ(hudMessageSkipSpeech(1), 0);
 }
@@ -237,7 +223,7 @@ TEST_F(HudMessageSpeech, FreedProgramTakesItsLinesWithoutACall)
     EXPECT_EQ(sfxSpeechPlayingCount(), 0);
     EXPECT_EQ(hudMessageShown(), 0);
     EXPECT_EQ(hudMessageSkipSpeech(1), 0);
-    EXPECT_TRUE(g_heard.empty());
+    EXPECT_TRUE(hudtest::heard.empty());
 }
 
 }  // namespace

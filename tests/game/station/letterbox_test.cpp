@@ -119,29 +119,9 @@ TEST_F(Letterbox, AbortIsRecordedAndStartClearsIt)
 
 namespace {
 
-constexpr uint16_t kHeardOp = 0x8250;
-std::vector<int> g_heard;
-
-void heardOp(ScriptProgram* program)
-{
-    uint16_t tag = 0;
-    uint32_t value = 0;
-    interpretPopValue(program, &tag, &value);
-    g_heard.push_back(static_cast<int>(value));
-}
-
-// Procedure 1 reports its argument through the test opcode.
-const char* kListener = R"(
-.entry
-    halt
-.proc heard 1
-    push_base
-    push 0
-    fetch
-    op 0x8250
-    push 0
-    leave
-)";
+using hudtest::heardOp;
+using hudtest::kHeardOp;
+using hudtest::kListener;
 
 class LetterboxText : public script_test::ScriptTest {
 protected:
@@ -153,7 +133,7 @@ protected:
         interpretAddOpcode(kHeardOp, heardOp);
         listener = start(kListener, "listener.int");
         interpret(listener, -1);
-        g_heard.clear();
+        hudtest::heard.clear();
         letterboxStart();
     }
     void TearDown() override
@@ -179,18 +159,18 @@ TEST_F(LetterboxText, DialogWithoutSpeechLastsItsDurationThenTellsItsProcedure)
 {
     // No sound system here, so a speech name that cannot play leaves the dialog timed.
     for (const char* speech : {static_cast<const char*>(nullptr), "missing"}) {
-        g_heard.clear();
+        hudtest::heard.clear();
         testclock::set(1000);
         letterboxSetDialog("Hello", speech, 2.0, listener, 1);
         EXPECT_EQ(frameAt(1000), 1);
         EXPECT_GT(screen.inked(120, 410, 170, 424), 0) << "below the bottom bar at x 120";
         EXPECT_EQ(frameAt(2999), 1);
-        EXPECT_TRUE(g_heard.empty());
+        EXPECT_TRUE(hudtest::heard.empty());
         EXPECT_EQ(frameAt(3000), 0);
         EXPECT_EQ(screen.inked(0, 0, 640, 480), 0);
-        EXPECT_EQ(g_heard, std::vector<int>{0});
+        EXPECT_EQ(hudtest::heard, std::vector<int>{0});
         EXPECT_EQ(frameAt(3100), 0);
-        EXPECT_EQ(g_heard, std::vector<int>{0}) << "told once";
+        EXPECT_EQ(hudtest::heard, std::vector<int>{0}) << "told once";
     }
 }
 
@@ -280,22 +260,22 @@ TEST_F(LetterboxText, AbortsReachTheShownTextOrElseTheAbortCallback)
     ASSERT_EQ(frameAt(1000), 1);
     letterboxAbort(1);
     EXPECT_EQ(frameAt(1100), 0);
-    EXPECT_EQ(g_heard, (std::vector<int>{1, 0}));
+    EXPECT_EQ(hudtest::heard, (std::vector<int>{1, 0}));
     EXPECT_EQ(letterboxGetAbort(), 0);
 
     // Nothing shown: the abort callback hears it.
-    g_heard.clear();
+    hudtest::heard.clear();
     letterboxSetAbortCallback(listener, 1);
     letterboxAbort(2);
     frameAt(1200);
-    EXPECT_EQ(g_heard, std::vector<int>{2});
+    EXPECT_EQ(hudtest::heard, std::vector<int>{2});
 
     // A start clears the abort callback.
-    g_heard.clear();
+    hudtest::heard.clear();
     letterboxStart();
     letterboxAbort(2);
     frameAt(1300);
-    EXPECT_TRUE(g_heard.empty());
+    EXPECT_TRUE(hudtest::heard.empty());
 }
 
 TEST_F(LetterboxText, FreedProgramIsForgottenNotCalled)
@@ -311,7 +291,7 @@ TEST_F(LetterboxText, FreedProgramIsForgottenNotCalled)
     EXPECT_EQ(frameAt(1100), 0);
     letterboxAbort(2);
     frameAt(1200);
-    EXPECT_TRUE(g_heard.empty());
+    EXPECT_TRUE(hudtest::heard.empty());
 }
 
 TEST_F(LetterboxText, TextsSetWhileOffWaitForTheModeAndStopFreesThem)
@@ -325,7 +305,7 @@ TEST_F(LetterboxText, TextsSetWhileOffWaitForTheModeAndStopFreesThem)
     letterboxStop();
     letterboxStart();
     EXPECT_EQ(frameAt(1200), 0);
-    EXPECT_TRUE(g_heard.empty()) << "stopping ends texts silently";
+    EXPECT_TRUE(hudtest::heard.empty()) << "stopping ends texts silently";
 }
 
 }  // namespace
