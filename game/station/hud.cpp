@@ -133,8 +133,6 @@ int hudMessageSkipSpeech(int value)
     return hudMessageDismiss(value);
 }
 
-
-
 void hudMessagesDraw(int x, int y, int width, int height)
 {
     const HudMessage* m = chosenMessage();

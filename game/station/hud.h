@@ -10,7 +10,6 @@ struct HudPoint;
 struct ScriptProgram;
 struct Ship;
 
-
 // Level 2 (field of view 0.877028), the level a new 3D view starts with.
 void hudMagnifyReset();
 int hudMagnifyLevel();
@@ -32,7 +31,6 @@ void hudResetPolygonTextures();
 // Whether the ship shows its "Fullview" bridge screen (the name compared ignoring case), where
 // the player looks out of the ship and the HUD is drawn.
 int hudFullviewShown(const Ship* ship);
-
 
 // Draws the chosen message in entry colour 7 and the HUD font: the box picture (52) at
 // (200, 360), the title centred in the width at y + 6, the body wrapped from (x + 16, y + 22) to

@@ -16,20 +16,18 @@ struct HudPicture {
 };
 
 constexpr const char* kPictureNames[kHudPictures] = {
-    "sh_fore.gfx",  "sh_aft.gfx",   "sh_port.gfx",  "sh_star.gfx",  "sh_dorl.gfx",  "sh_venl.gfx",
-    "tweap1.gfx",   "tweap2.gfx",   "tweap3.gfx",   "tweap4.gfx",   "targarm.gfx",  "targecm.gfx",
-    "targjam.gfx",  "sh_dorr.gfx",  "sh_venr.gfx",  "tborel.gfx",   "tborer.gfx",   "tradar.gfx",
-    "tpip.gfx",     "timpulse.gfx", "timpa.gfx",    "pblip.gfx",    "treticle.gfx", "triret01.gfx",
-    "triret02.gfx", "triret03.gfx", "tborder.gfx",  "tgun.gfx",     "trad00.gfx",   "trad01.gfx",
-    "trad02.gfx",   "trad03.gfx",   "trad04.gfx",   "trad05.gfx",   "trad06.gfx",   "trad07.gfx",
-    "trad08.gfx",   "trad09.gfx",   "thudart1.gfx", "thudart2.gfx", "thudart3.gfx", "thudart4.gfx",
-    "ticon1.gfx",   "ticon2.gfx",   "ticon3.gfx",   "ticon4.gfx",   "ticon5.gfx",   "ticon6.gfx",
-    "thudart5.gfx", "tpip2.gfx",    "thudart6.gfx", "thudart7.gfx", "thudart8.gfx", "thudart9.gfx",
-    "triret04.gfx", "triret05.gfx", "triret06.gfx", "triret07.gfx", "triret08.gfx", "triret09.gfx",
-    "tglobe00.gfx", "tglobe01.gfx", "tglobe02.gfx", "tglobe03.gfx", "tglobe04.gfx", "tglobe05.gfx",
-    "tglobe06.gfx", "tglobe07.gfx", "tglobe08.gfx", "tglobe09.gfx", "tring00.gfx",  "tring01.gfx",
-    "tring02.gfx",  "tring03.gfx",  "tring04.gfx",  "tring05.gfx",  "tring06.gfx",  "tring07.gfx",
-    "tring08.gfx",  "tring09.gfx",  "sh_foreR.gfx", "sh_aftR.gfx",  "sh_portR.gfx", "sh_starR.gfx",
+    "sh_fore.gfx",  "sh_aft.gfx",   "sh_port.gfx",  "sh_star.gfx",  "sh_dorl.gfx",  "sh_venl.gfx",  "tweap1.gfx",
+    "tweap2.gfx",   "tweap3.gfx",   "tweap4.gfx",   "targarm.gfx",  "targecm.gfx",  "targjam.gfx",  "sh_dorr.gfx",
+    "sh_venr.gfx",  "tborel.gfx",   "tborer.gfx",   "tradar.gfx",   "tpip.gfx",     "timpulse.gfx", "timpa.gfx",
+    "pblip.gfx",    "treticle.gfx", "triret01.gfx", "triret02.gfx", "triret03.gfx", "tborder.gfx",  "tgun.gfx",
+    "trad00.gfx",   "trad01.gfx",   "trad02.gfx",   "trad03.gfx",   "trad04.gfx",   "trad05.gfx",   "trad06.gfx",
+    "trad07.gfx",   "trad08.gfx",   "trad09.gfx",   "thudart1.gfx", "thudart2.gfx", "thudart3.gfx", "thudart4.gfx",
+    "ticon1.gfx",   "ticon2.gfx",   "ticon3.gfx",   "ticon4.gfx",   "ticon5.gfx",   "ticon6.gfx",   "thudart5.gfx",
+    "tpip2.gfx",    "thudart6.gfx", "thudart7.gfx", "thudart8.gfx", "thudart9.gfx", "triret04.gfx", "triret05.gfx",
+    "triret06.gfx", "triret07.gfx", "triret08.gfx", "triret09.gfx", "tglobe00.gfx", "tglobe01.gfx", "tglobe02.gfx",
+    "tglobe03.gfx", "tglobe04.gfx", "tglobe05.gfx", "tglobe06.gfx", "tglobe07.gfx", "tglobe08.gfx", "tglobe09.gfx",
+    "tring00.gfx",  "tring01.gfx",  "tring02.gfx",  "tring03.gfx",  "tring04.gfx",  "tring05.gfx",  "tring06.gfx",
+    "tring07.gfx",  "tring08.gfx",  "tring09.gfx",  "sh_foreR.gfx", "sh_aftR.gfx",  "sh_portR.gfx", "sh_starR.gfx",
     "sh_dorlR.gfx", "sh_venlR.gfx", "sh_dorrR.gfx", "sh_venrR.gfx", "tcrew.gfx",
 };
 

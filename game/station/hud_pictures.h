@@ -17,9 +17,9 @@ struct HudStatic {
     uint8_t* rle;  // null when the file is missing
     int32_t width;
     int32_t height;
-    int32_t phase;     // 1 on, 0 off
-    double lastFlip;   // wall-clock seconds
-    double interval;   // seconds until the next flip
+    int32_t phase;    // 1 on, 0 off
+    double lastFlip;  // wall-clock seconds
+    double interval;  // seconds until the next flip
 };
 
 // The default sets; any picture already loaded is kept until hudFreePictures.

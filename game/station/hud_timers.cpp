@@ -201,8 +201,7 @@ void hudDrawStatic()
     const Plotter plot;
     for (int y = randomNext() % rows; y < 480; y += randomNext() % rows + 2) {
         uint16_t* row = plot.row(y);
-        for (int x = mask != 0 ? (randomNext() & mask) : 0; x < 640;
-             x += mask != 0 ? (randomNext() & mask) + 1 : 1) {
+        for (int x = mask != 0 ? (randomNext() & mask) : 0; x < 640; x += mask != 0 ? (randomNext() & mask) + 1 : 1) {
             plot.put(row, x, g_greys[randomNext() & 3]);
         }
     }

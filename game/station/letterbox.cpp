@@ -97,7 +97,6 @@ void copyQuad(const HudPoint* from, HudPoint* out, int32_t* count)
     }
 }
 
-
 // The speech sound frees itself when it ends; its delete callback forgets it here.
 void speechDeleted(intptr_t value)
 {
@@ -139,8 +138,7 @@ void callProcedure(ScriptProgram* program, int procedure, int value)
     }
 }
 
-void setText(int which, const char* text, const char* speech, double duration, ScriptProgram* program,
-             int procedure)
+void setText(int which, const char* text, const char* speech, double duration, ScriptProgram* program, int procedure)
 {
     LetterboxText& t = g_texts[which];
     freeSpeech();
@@ -442,8 +440,7 @@ void letterboxGetFade(HudPoint* out, int32_t* count, float* r, float* g, float* 
     copyQuad(g_fadeArea, out, count);
 }
 
-void letterboxSetDialog(const char* text, const char* speech, double duration, ScriptProgram* program,
-                        int procedure)
+void letterboxSetDialog(const char* text, const char* speech, double duration, ScriptProgram* program, int procedure)
 {
     setText(kDialog, text, speech, duration, program, procedure);
 }

@@ -33,8 +33,7 @@ void letterboxGetFade(HudPoint* out, int32_t* count, float* r, float* g, float* 
 // duration seconds. The procedure of program (null for none) is called with an integer: the
 // abort code when Esc or Space ends the text, then 0 when it stops being shown. The module keeps
 // the program only until the interpreter frees it.
-void letterboxSetDialog(const char* text, const char* speech, double duration, ScriptProgram* program,
-                        int procedure);
+void letterboxSetDialog(const char* text, const char* speech, double duration, ScriptProgram* program, int procedure);
 void letterboxSetTitle(const char* text, ScriptProgram* program, double duration, int procedure);
 void letterboxSetStardate(const char* text, ScriptProgram* program, double duration, int procedure);
 // Called with the abort code when an abort request finds no text on screen.

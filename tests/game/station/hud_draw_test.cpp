@@ -65,10 +65,10 @@ TEST_F(HudDraw, TruncateTextFitsAndNeverWritesPastItsBuffer)
         const char* expected;
     };
     const Case cases[] = {
-        {std::string(17, 'a'), 0, "aaaaaaaaaaaaaaaaa"},                 // 170 pixels: fits
-        {std::string(18, 'a'), 0, "aaaaaaaaaaaaaaa..."},                // buffer sized to the text
-        {std::string(20, 'b'), 21 + 3, "bbbbbbbbbbbbbbbb..."},          // room to spare
-        {std::string(30, 'c'), 20, "cccccccccccccccc..."},              // cut to its buffer first
+        {std::string(17, 'a'), 0, "aaaaaaaaaaaaaaaaa"},         // 170 pixels: fits
+        {std::string(18, 'a'), 0, "aaaaaaaaaaaaaaa..."},        // buffer sized to the text
+        {std::string(20, 'b'), 21 + 3, "bbbbbbbbbbbbbbbb..."},  // room to spare
+        {std::string(30, 'c'), 20, "cccccccccccccccc..."},      // cut to its buffer first
     };
     for (const Case& c : cases) {
         const size_t size = c.size != 0 ? c.size : c.text.size() + 1;
@@ -158,7 +158,7 @@ TEST_F(HudDrawSurface, TextBoxAlignsAndWraps)
         {"ABC", 1, 0, 100 + 95 - 3 * kGlyphAdvance, 1},
         {"ABC", 2, 0, 100 + (95 - 3 * kGlyphAdvance) / 2, 1},
         {"ABC", 3, 0, -1, 0},
-        {"AAAA BBBB CCCC", 0, 1, 100, 2},      // breaks after "BBBB"
+        {"AAAA BBBB CCCC", 0, 1, 100, 2},             // breaks after "BBBB"
         {"AAAAAAAAAAAAAAAAAAAAAAAAA", 0, 1, 100, 3},  // no blank: ten, ten, five
     };
     for (const Case& c : cases) {

@@ -83,7 +83,8 @@ public:
         EXPECT_EQ(d3d_LockBuffer(0), 1);
         int n = 0;
         for (int y = y0; y < y1; ++y) {
-            const auto* row = reinterpret_cast<const uint16_t*>(g_lockedBuffer.colour + y * g_lockedBuffer.colour_pitch);
+            const auto* row =
+                reinterpret_cast<const uint16_t*>(g_lockedBuffer.colour + y * g_lockedBuffer.colour_pitch);
             for (int x = x0; x < x1; ++x) {
                 n += row[x] != 0 ? 1 : 0;
             }

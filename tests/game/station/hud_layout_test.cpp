@@ -34,12 +34,12 @@ TEST_F(HudLayout, PointLinesGrowPolygonCountsWithinLimits)
 {
     read("targetLeft = 3 10 20\n"
          "TARGETLEFT=3 11 21\r\n"
-         "hudDialog = 16 1 1\n"    // polygon past 15
+         "hudDialog = 16 1 1\n"  // polygon past 15
          "hudDialog = -1 1 1\n"
-         "hudDialog = 0 1\n"       // too few fields
-         " pipLeft = 0 5 5\n"      // leading white space is part of the key
+         "hudDialog = 0 1\n"   // too few fields
+         " pipLeft = 0 5 5\n"  // leading white space is part of the key
          "; pipLeft = 0 5 5\n"
-         "pipLeft 0 5 5\n"         // no '='
+         "pipLeft 0 5 5\n"  // no '='
          "unknownKey = 0 5 5\n");
     EXPECT_EQ(hudLayoutPolygonCount(0), 4);
     for (int p = 0; p < 3; ++p) {

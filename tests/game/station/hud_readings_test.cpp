@@ -56,8 +56,8 @@ TEST(HudReadings, PowerBandBetweenPowerLowAndHigh)
     Resource r{};
     r.functions[0].plow = 10.0f;
     r.functions[0].phigh = 20.0f;
-    const float cases[][2] = {{-1.0f, 0}, {0.0f, 0},  {5.0f, 0},   {10.0f, 1}, {12.4f, 1}, {12.5f, 2},
-                              {14.9f, 2}, {17.4f, 3}, {19.9f, 4},  {20.0f, 5}, {99.0f, 5}};
+    const float cases[][2] = {{-1.0f, 0}, {0.0f, 0},  {5.0f, 0},  {10.0f, 1}, {12.4f, 1}, {12.5f, 2},
+                              {14.9f, 2}, {17.4f, 3}, {19.9f, 4}, {20.0f, 5}, {99.0f, 5}};
     for (const auto& c : cases) {
         r.currentPower = c[0];
         EXPECT_EQ(resourcePowerBand(&r), static_cast<int>(c[1])) << c[0];
@@ -85,7 +85,7 @@ TEST(HudReadings, MountSlotByStateChargeBandAndTarget)
         float charge;  // of 7
         float power;   // of the group, between 10 and 20
         bool targeted;
-        uint32_t ms;   // wall clock: the blink is on at 334
+        uint32_t ms;  // wall clock: the blink is on at 334
         int slot;
     };
     const Case cases[] = {
@@ -198,8 +198,8 @@ TEST(HudReadings, SurfaceDistanceAndLabel)
         float level;
         const char* label;
     };
-    for (const Case& c : {Case{0.5f, "Resolute"}, Case{0.49f, "Cruiser"}, Case{0.01f, "Cruiser"},
-                          Case{0.0f, "Unknown"}}) {
+    for (const Case& c :
+         {Case{0.5f, "Resolute"}, Case{0.49f, "Cruiser"}, Case{0.01f, "Cruiser"}, Case{0.0f, "Unknown"}}) {
         char out[32];
         hudTargetLabel(out, a.get(), c.level);
         EXPECT_STREQ(out, c.label) << c.level;
@@ -225,8 +225,8 @@ protected:
         const struct {
             const char* name;
             int size;
-        } files[] = {{"tweap1", 4}, {"tweap2", 4}, {"tweap3", 4}, {"tweap4", 4},
-                     {"ticon1", 8}, {"ticon2", 8}, {"ticon3", 8}, {"ticon4", 8}, {"tpip", 8}};
+        } files[] = {{"tweap1", 4}, {"tweap2", 4}, {"tweap3", 4}, {"tweap4", 4}, {"ticon1", 8},
+                     {"ticon2", 8}, {"ticon3", 8}, {"ticon4", 8}, {"tpip", 8}};
         for (const auto& f : files) {
             pcx::Picture p;
             p.width = f.size;

@@ -32,8 +32,8 @@ TEST_F(HudTimers, BlinkAndPulseFollowTheWallClock)
         float pulse;
     };
     const Case cases[] = {
-        {0, 0, 1.0f}, {39, 0, 1.0f}, {41, 0, 0.9f}, {333, 0, 0.2f}, {334, 7, 0.2f}, {370, 7, 0.1f},
-        {410, 7, 1.0f}, {667, 0, 0.4f},
+        {0, 0, 1.0f},   {39, 0, 1.0f},  {41, 0, 0.9f},  {333, 0, 0.2f},
+        {334, 7, 0.2f}, {370, 7, 0.1f}, {410, 7, 1.0f}, {667, 0, 0.4f},
     };
     for (const Case& c : cases) {
         testclock::set(c.ms);
@@ -52,8 +52,8 @@ TEST_F(HudTimers, GaugeFramePicksOneOfTwentyAndBlinksWhenLow)
         int off;  // frame in its off-phase
     };
     const Case cases[] = {
-        {1.0f, 100, 100}, {0.5f, 110, 110}, {0.8f, 104, 104}, {0.2f, 116, 0}, {0.0f, 119, 0}, {-0.5f, 119, 0},
-        {1.5f, 100, 100},
+        {1.0f, 100, 100}, {0.5f, 110, 110}, {0.8f, 104, 104}, {0.2f, 116, 0},
+        {0.0f, 119, 0},   {-0.5f, 119, 0},  {1.5f, 100, 100},
     };
     for (const Case& c : cases) {
         testclock::set(400);

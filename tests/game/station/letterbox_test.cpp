@@ -211,7 +211,10 @@ TEST_F(LetterboxText, TitleFadesInAndOutCentred)
         uint32_t level;
     };
     const Step steps[] = {
-        {5.0, 0, 0}, {5.0, 500, 15}, {5.0, 2000, 31}, {5.0, 4500, 15},
+        {5.0, 0, 0},
+        {5.0, 500, 15},
+        {5.0, 2000, 31},
+        {5.0, 4500, 15},
         // Too short to come fully in: the fade out has begun at 0.6 s.
         {1.5, 600, 27},
     };
@@ -292,6 +295,27 @@ TEST_F(LetterboxText, FreedProgramIsForgottenNotCalled)
     letterboxAbort(2);
     frameAt(1200);
     EXPECT_TRUE(hudtest::heard.empty());
+}
+
+void stopOp(ScriptProgram*)
+{
+    letterboxStop();
+}
+
+TEST_F(LetterboxText, ProcedureMayEndTheModeFromItsCall)
+{
+    // As a mission does when its title ends: the procedure stops letterbox mode.
+    interpretAddOpcode(0x824F, stopOp);
+    ScriptProgram* ender = load(".entry\n halt\n.proc ended 1\n push_base\n op 0x824F\n push 0\n leave\n", "ender.int");
+    interpret(ender, -1);
+    letterboxSetTitle("T", ender, 1.0, 1);
+    letterboxSetStardate("S", ender, 1.0, 1);
+    letterboxSetDialog("D", nullptr, 1.0, ender, 1);
+    ASSERT_EQ(frameAt(1000), 1);
+    EXPECT_EQ(frameAt(2500), 0);
+    EXPECT_EQ(letterboxIsOn(), 0);
+    letterboxStart();
+    EXPECT_EQ(frameAt(2600), 0) << "the texts went with the mode";
 }
 
 TEST_F(LetterboxText, TextsSetWhileOffWaitForTheModeAndStopFreesThem)
