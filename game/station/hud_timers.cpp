@@ -9,7 +9,6 @@
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
 
-#include "engine/clip.h"
 #include "engine/d3d.h"
 #include "engine/d3d_frame.h"
 #include "engine/raster.h"
@@ -42,37 +41,29 @@ void packGreys()
     g_greysPacked = true;
 }
 
-// Plots into the locked back buffer at the view's origin, dropping dots off the surface.
+// Plots into the locked back buffer in screen pixels (the static covers the 640 x 480 screen
+// whatever viewport is current), dropping dots off the surface.
 struct Plotter {
     uint8_t* base;
     int32_t pitch;
     int32_t width;
     int32_t height;
-    int32_t originX;
-    int32_t originY;
 
     // Only while the render target is locked.
     Plotter()
+        : base(g_lockedBuffer.colour), pitch(g_lockedBuffer.colour_pitch), width(g_lockedBuffer.colour_desc.width),
+          height(g_lockedBuffer.colour_desc.height)
     {
-        const PolyView& view = polyGetView();
-        base = g_lockedBuffer.colour;
-        pitch = g_lockedBuffer.colour_pitch;
-        width = g_lockedBuffer.colour_desc.width;
-        height = g_lockedBuffer.colour_desc.height;
-        originX = view.offsetX;
-        originY = view.offsetY;
     }
     // The row's pixels, or null when the row is off the surface.
     uint16_t* row(int y) const
     {
-        const int sy = y + originY;
-        return base != nullptr && sy >= 0 && sy < height ? reinterpret_cast<uint16_t*>(base + sy * pitch) : nullptr;
+        return base != nullptr && y >= 0 && y < height ? reinterpret_cast<uint16_t*>(base + y * pitch) : nullptr;
     }
     void put(uint16_t* row, int x, uint16_t value) const
     {
-        const int sx = x + originX;
-        if (row != nullptr && sx >= 0 && sx < width) {
-            row[sx] = value;
+        if (row != nullptr && x >= 0 && x < width) {
+            row[x] = value;
         }
     }
 };

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr double kSequenceSeconds = 8.0;
+constexpr double kSequenceSeconds = 4.0;
 bool g_sequence = false;
 
 }  // namespace
@@ -27,8 +27,8 @@ void showcaseHudTick(double seconds)
 {
     if (g_sequence && seconds > kSequenceSeconds) {
         letterboxStop();
-        // Interference after the sequence, as a nebula would bring.
-        hudSetStaticLevel(0.25f);
+        // Interference after the sequence, as a nebula would bring (it flickers).
+        hudSetStaticLevel(0.75f);
         g_sequence = false;
     }
 }

@@ -15,7 +15,7 @@
 // --frames N stop after N frames; with --shot (default "showcase.bmp") the last shown picture is
 //            written as a 24-bit BMP in the game folder.
 // --hud      stage the HUD: a timed message and a letterbox sequence (title, typed stardate and
-//            dialog) for its first eight seconds, then light static.
+//            dialog) for its first four seconds, then flickering static.
 // --ai NAME  the named AI scenario (ai_scenarios.h) instead of the scene, its AI generator seeded
 //            with S (default 1); with --frames it ends with a line of its figures.
 // Escape, or closing the window, ends it.
