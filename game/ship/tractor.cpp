@@ -40,8 +40,6 @@ constexpr uint32_t kBankTractor = 0x200;
 constexpr uint32_t kBankTurbulence = 0x10000;
 constexpr uint32_t kBankPulses = 0x20000;
 constexpr uint32_t kBankCage = 0x40000;
-constexpr int kSfxOnShip = 1;
-constexpr int kSfxOnMount = 2;
 constexpr int kContestLostEffect = 82;
 // Message rows of the Tractor Beam's own report set.
 constexpr int kRowNoTarget = 18;
