@@ -519,7 +519,7 @@ void tractorPulse(Ship* holder, Ship* held, float s)
     if (holder == nullptr || held == nullptr) {
         return;
     }
-    Resource* facing = shipFacingShield(held, holder);
+    Resource* facing = shipFacingShield(holder, held);
     int index = -1;
     for (int i = 0; i < kShieldFacings; ++i) {
         if (facing != nullptr && held->shieldFacings[i] == facing) {
