@@ -112,10 +112,7 @@ void hull_damage(Ship* ship, float amount, Ship* collider)
 void impact_sound(Ship* a, Ship* b)
 {
     Ship* s = b == shipGetPlayer() ? b : a;
-    const Vec3 wa = world_velocity(a->model);
-    const Vec3 wb = world_velocity(b->model);
-    const auto speedSq = static_cast<int64_t>(distance_squared(wa, wb));
-    const bool hard = speedSq > kHardImpactSpeedSq;
+    const bool hard = shipImpactEffect(a, b) == kHardImpactEffect;
     if (s == shipGetPlayer()) {
         Sound* held = hard ? g_hard : g_soft;
         if (held != nullptr && soundIsPlaying(held) == 0) {
@@ -127,6 +124,14 @@ void impact_sound(Ship* a, Ship* b)
 }
 
 }  // namespace
+
+int shipImpactEffect(const Ship* a, const Ship* b)
+{
+    const Vec3 wa = world_velocity(a->model);
+    const Vec3 wb = world_velocity(b->model);
+    const auto speedSq = static_cast<int64_t>(distance_squared(wa, wb));
+    return speedSq > kHardImpactSpeedSq ? kHardImpactEffect : kSoftImpactEffect;
+}
 
 float shipCollisionSphere(const Ship* ship)
 {

@@ -30,6 +30,9 @@ int shipCollisionTest(const Object3D* modelA, const Vec3& positionA, float spher
 // class bits (the player is the player's ship at the time of the call).
 float shipCollisionSphere(const Ship* ship);
 int shipCollisionClass(const Ship* ship);
+// The effect of an impact between two ships with models: hard (74) when the square of their
+// relative world speed, truncated, is above 160000, else soft (75).
+int shipImpactEffect(const Ship* a, const Ship* b);
 // Hull damage from touching the object; always 0.
 int shipObjectCollision(Ship* ship, WorldObject* object);
 // 1 (and a becomes the predicted collider) when a and the player's ship p will touch within ten
