@@ -41,6 +41,7 @@ void tractorShutdown();
 // Reads sound sets from text (the file's contents): a set per line, a key and up to four effect
 // names. The number of sets read.
 int tractorParseSoundSets(const char* text, int size);
+void tractorClearSoundSets();
 // The beam model for a ship file key or a bank's graphic name: its own load, else a copy of the
 // default "trac" model, else null. The caller owns it.
 Object3D* tractorLoadObject(const char* name);
