@@ -1,6 +1,7 @@
 #include "game/ship/ship_collision.h"
 
 #include <cstring>
+#include <vector>
 
 #include "engine/math.h"
 #include "engine/object.h"
@@ -121,6 +122,54 @@ void impact_sound(Ship* a, Ship* b)
         return;
     }
     sfxPlayOnObject(s, kImpactKind, hard ? kHardImpactEffect : kSoftImpactEffect, 1);
+}
+
+// One ship as the pass sees it: its place and sphere, laid out side by side so that the pairs are
+// walked through one small array. Ships without a model are never refused here.
+struct PassEntry {
+    Ship* ship;
+    Vec3 position;
+    float sphere;
+    bool hasModel;
+};
+
+std::vector<PassEntry> g_entries;
+
+// Spheres apart mean no contact whatever else holds, so shipCollisionDamage would find none.
+bool spheres_apart(const PassEntry& a, const PassEntry& b)
+{
+    if (!a.hasModel || !b.hasModel) {
+        return false;
+    }
+    const float reach = a.sphere + b.sphere;
+    return !(reach * reach > distance_squared(a.position, b.position));
+}
+
+void snapshot()
+{
+    g_entries.clear();
+    for (Ship* s = shipNext(nullptr); s != nullptr; s = shipNext(s)) {
+        const bool hasModel = s->model != nullptr;
+        g_entries.push_back(
+            {s, hasModel ? s->model->position : Vec3{0.0f, 0.0f, 0.0f}, shipCollisionSphere(s), hasModel});
+    }
+}
+
+bool same_place(const WorldObject* o, const Ship* s)
+{
+    return std::memcmp(o->quadrant, s->quadrant, sizeof o->quadrant) == 0 &&
+           std::memcmp(o->sector, s->sector, sizeof o->sector) == 0 &&
+           std::memcmp(o->system, s->system, sizeof o->system) == 0;
+}
+
+void objects_against(Ship* ship)
+{
+    for (WorldObject* o = objmgrFindByType(nullptr, kCollisionObjectType); o != nullptr;
+         o = objmgrFindByType(o, kCollisionObjectType)) {
+        if (same_place(o, ship)) {
+            shipObjectCollision(ship, o);
+        }
+    }
 }
 
 }  // namespace
@@ -356,7 +405,11 @@ void shipCollisionPass()
     bool warning = false;
     Ship* const player = shipGetPlayer();
     const bool network = netIsMultiplayer() != 0;
-    for (Ship* a = shipNext(nullptr); a != nullptr; a = shipNext(a)) {
+    snapshot();
+    const size_t n = g_entries.size();
+    for (size_t i = 0; i < n; ++i) {
+        const PassEntry& ea = g_entries[i];
+        Ship* a = ea.ship;
         if (skipped(a) || (a->flags2 & kShip2Suspended) != 0) {
             continue;
         }
@@ -367,26 +420,23 @@ void shipCollisionPass()
             if (netIsRemoteShip(a) != 0) {
                 continue;
             }
-            for (Ship* b = shipNext(nullptr); b != nullptr; b = shipNext(b)) {
-                if (b != a && !skipped(b) && (b->flags2 & kShip2Suspended) == 0 && same_location(a, b)) {
+            // Every other ship: a pair of two ships owned here is tested from both sides.
+            for (size_t j = 0; j < n; ++j) {
+                Ship* b = g_entries[j].ship;
+                if (j != i && !skipped(b) && (b->flags2 & kShip2Suspended) == 0 && !spheres_apart(ea, g_entries[j]) &&
+                    same_location(a, b)) {
                     shipCollisionDamage(a, b);
                 }
             }
-            for (WorldObject* o = objmgrFindByType(nullptr, kCollisionObjectType); o != nullptr;
-                 o = objmgrFindByType(o, kCollisionObjectType)) {
-                if (std::memcmp(o->quadrant, a->quadrant, sizeof a->quadrant) == 0 &&
-                    std::memcmp(o->sector, a->sector, sizeof a->sector) == 0 &&
-                    std::memcmp(o->system, a->system, sizeof a->system) == 0) {
-                    shipObjectCollision(a, o);
-                }
-            }
+            objects_against(a);
             continue;
         }
         if (player != nullptr && !same_location(a, player)) {
             continue;
         }
-        for (Ship* b = shipNext(a); b != nullptr; b = shipNext(b)) {
-            if (!skipped(b) && same_location(a, b)) {
+        for (size_t j = i + 1; j < n; ++j) {
+            Ship* b = g_entries[j].ship;
+            if (!skipped(b) && !spheres_apart(ea, g_entries[j]) && same_location(a, b)) {
                 shipCollisionDamage(a, b);
             }
         }
@@ -396,15 +446,7 @@ void shipCollisionPass()
     } else {
         shipCollisionWarningOff(player);
     }
-    if (network || player == nullptr) {
-        return;
-    }
-    for (WorldObject* o = objmgrFindByType(nullptr, kCollisionObjectType); o != nullptr;
-         o = objmgrFindByType(o, kCollisionObjectType)) {
-        if (std::memcmp(o->quadrant, player->quadrant, sizeof o->quadrant) == 0 &&
-            std::memcmp(o->sector, player->sector, sizeof o->sector) == 0 &&
-            std::memcmp(o->system, player->system, sizeof o->system) == 0) {
-            shipObjectCollision(player, o);
-        }
+    if (!network && player != nullptr) {
+        objects_against(player);
     }
 }
