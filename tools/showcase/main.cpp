@@ -50,6 +50,7 @@
 #include "tools/display_shot.h"
 #include "tools/showcase/ai_scenarios.h"
 #include "tools/showcase/fire.h"
+#include "tools/showcase/tractor.h"
 #include "tools/showcase/firecontrol.h"
 #include "zwk/color.h"
 #include "zwk/font.h"
@@ -460,6 +461,7 @@ void showcase_tick()
     fly_orbit(t);
     fly_ships();
     showcaseFire(g_scene.ship, t);
+    showcaseTractor(g_scene.ship, t);
     showcase_fire_control(g_scene.ship, t);
     maybe_explode(t);
     if (g_options.frames > 0 && mainGetFrameCount() >= g_options.frames) {
@@ -544,6 +546,7 @@ int main(int argc, char** argv)
         stop_ambience();
         result = 0;
         report_warship();
+        showcaseTractorReport();
         if (g_stop && !save_shown_picture(g_options.shot)) {
             result = 1;
         }
