@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr double kBoardingAt = 2.0;
+constexpr double kBoardingAt = 0.5;
 constexpr int kBoardingParty = 10;
 
 bool g_boarding = false;
@@ -50,11 +50,20 @@ void showcaseTractor(Ship* warship, double t)
     if (shipGetPredictedCollider() != nullptr) {
         ++g_warningFrames;
     }
+    static bool held = false;
+    if (held != (warship->tractorTarget != nullptr)) {
+        held = !held;
+        std::printf("showcase: %.1f s: tractor %s, reach %.2f\n", t, held ? "locked" : "released",
+                    TractorRangeFactor(warship, g_escort));
+    }
 }
 
 void showcaseTractorReport()
 {
     const int aboard = g_escort != nullptr ? shipGetPeople(g_escort, 3, 4) : 0;
-    std::printf("showcase: tractor locks %d, marines aboard the escort %d, collision warning in %d frames\n",
-                g_locks, aboard, g_warningFrames);
+    const TractorBeam* beam = tractorFirstBeam();
+    std::printf("showcase: tractor locks %d (beam %s, %s), marines aboard the escort %d, collision warning in %d "
+                "frames\n",
+                g_locks, beam != nullptr ? "holding" : "none", beam != nullptr && beam->model != nullptr ? "drawn" : "no model",
+                aboard, g_warningFrames);
 }
