@@ -271,3 +271,37 @@ TEST_F(MarinesTest, RecallBringsThePartyHome)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MarinesTest, CancellingThePendingStepMovesNobody)
+{
+    marinesStartBoarding(a->security, 10);
+    marinesCancelTransport(a->security);
+    EXPECT_EQ(shipGetMarineRecord(a)->transportEvent, nullptr) << "no shield waits: the step goes";
+    wait(8000);
+    wait(8000);
+    EXPECT_EQ(aboard(b), 0);
+    EXPECT_EQ(shipGetPeople(a, 1, kPeopleHealthy), 25);
+}
+
+TEST_F(MarinesTest, UseNeedsAShipTarget)
+{
+    struct Case {
+        const char* what;
+        int kind;
+        bool target;
+        int refused;
+    };
+    a->security->flags |= kResOnline;
+    for (const Case c : {Case{"no target", 0, false, 1}, Case{"an object", 2, true, 1}, Case{"a ship", 1, true, 0}}) {
+        a->target = c.target ? static_cast<void*>(b) : nullptr;
+        a->targetKind = c.kind;
+        a->targetShip = c.kind == 1 ? b : nullptr;
+        EXPECT_EQ(useMarines(a->security, 1), c.refused) << c.what;
+    }
+    EXPECT_EQ(resourceFindUse("useMarines"), &useMarines);
+    EXPECT_EQ(resourceFindAct("actMarines"), &actMarines);
+}
+
+}  // namespace
