@@ -380,8 +380,8 @@ bool weapon_effects(TractorBeam* b, double now)
         tractorPulse(b->ship, b->held, weaponGetStrength(weapon));
     }
     if ((flags & kBankTractor) != 0) {
-        if (const int* set = tractorFindSoundSet(b->ship, b->mount); set != nullptr && set[3] >= 0 &&
-                                                                        sfxIsPlayingOnObject(b->mount, kSfxOnMount, set[3]) == 0) {
+        const int* set = b->sounds;
+        if (set != nullptr && set[3] >= 0 && sfxIsPlayingOnObject(b->mount, kSfxOnMount, set[3]) == 0) {
             sfxPlayOnObject(b->mount, kSfxOnMount, set[3], 1);
         }
     }
@@ -700,6 +700,8 @@ TractorBeam* tractorBeamCreate(Ship* ship, Ship* held, WeaponMount* mount)
     b->ship = ship;
     b->held = held;
     b->mount = mount;
+    // Looked up once: a missing set is reported once, not every frame.
+    b->sounds = tractorFindSoundSet(ship, mount);
     const WeaponBank* bank = mount != nullptr ? mount->bank : nullptr;
     if (bank != nullptr && bank->tractorObject != nullptr) {
         b->source = bank->tractorObject;

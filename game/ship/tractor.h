@@ -25,6 +25,7 @@ struct TractorBeam {
     TractorBeam* prev;
     float strength;  // recomputed every frame for the sort
     WeaponMount* mount;
+    const int* sounds;  // the beam's sound set (engage, hold, release, pulse loop), or null
     double lastUpdate;  // frame-clock seconds
     double start;
 };
