@@ -199,7 +199,8 @@ void shape(TractorBeam* b, bool brightnessByPlace)
     }
     for (int32_t i = 0; i < model->polygonCount; ++i) {
         Polygon& poly = model->polygons[i];
-        poly.colour = 1;
+        // Full intensity: the model's own colour glows unshaded.
+        poly.luminosity = 1.0f;
         if (!brightnessByPlace || poly.texCoords == nullptr || (poly.flags & 0x200000) == 0) {
             continue;
         }
