@@ -12,6 +12,7 @@
 #include "game/shell/render.h"
 #include "game/shell/view.h"
 #include "game/ship/collision_pass.h"
+#include "game/ship/ship_collision.h"
 #include "game/ship/phaser.h"
 #include "game/ship/ship.h"
 #include "game/ship/ship_camera.h"
@@ -79,6 +80,7 @@ void simulation_passes()
     sfxUpdateSpeech();
     puffUpdateAll(static_cast<float>(g_frame.frame_seconds));
     collisionPassRun();
+    shipCollisionPass();
 }
 
 void render(float wall_step)

@@ -29,6 +29,7 @@
 #include "game/ship/ship_draw.h"
 #include "game/ship/shot.h"
 #include "game/ship/special.h"
+#include "game/ship/tractor.h"
 #include "game/sound/mousemgr.h"
 #include "game/sound/moviespr.h"
 #include "game/space/belt.h"
@@ -248,6 +249,7 @@ void draw_world()
     specialObjectsDrawAll();
     phaserDrawAll();
     shotDrawAll();
+    tractorDrawAll();
     hudPolygonPass();
     letterbox();
 

@@ -23,6 +23,7 @@
 #include "game/ship/ship.h"
 #include "game/ship/escort.h"
 #include "game/ship/tractor.h"
+#include "game/ship/ship_collision.h"
 #include "game/ship/ship_messages.h"
 #include "game/sound/soundfx.h"
 #include "game/ship/ship_callbacks.h"
@@ -331,6 +332,7 @@ void shipFree(Ship* ship)
     objectiveListFree(ship);
     // Holds of and on the ship end while its systems still exist.
     tractorShipFreed(ship);
+    shipCollisionForget(ship);
     const int32_t team = ship->team;
     char* const index = ship->index;
 

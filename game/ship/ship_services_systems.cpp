@@ -13,6 +13,8 @@
 #include "game/ship/resource/people.h"
 #include "game/ship/resource_state.h"
 #include "game/ship/ship.h"
+#include "game/qvnet/session.h"
+#include "game/ship/tractor.h"
 #include "game/ship/ship_services.h"
 #include "game/ship/weapon.h"
 #include "zwk/debug.h"
@@ -383,6 +385,13 @@ void shipReleaseTractorLinks(Ship* ship)
 {
     if (ship == nullptr) {
         return;
+    }
+    const auto local = [](const Ship* s) { return netIsMultiplayer() == 0 || netIsRemoteShip(s) == 0; };
+    if (local(ship)) {
+        tractorRelease(ship);
+    }
+    if (ship->tractoredBy != nullptr && local(ship->tractoredBy)) {
+        tractorRelease(ship->tractoredBy);
     }
     if (ship->tractorTarget != nullptr && ship->tractorTarget->tractoredBy == ship) {
         ship->tractorTarget->tractoredBy = nullptr;

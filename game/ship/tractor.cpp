@@ -40,21 +40,12 @@ constexpr uint32_t kBankTractor = 0x200;
 constexpr uint32_t kBankTurbulence = 0x10000;
 constexpr uint32_t kBankPulses = 0x20000;
 constexpr uint32_t kBankCage = 0x40000;
-constexpr int kSfxOnShip = 1;
-constexpr int kSfxOnMount = 2;
 constexpr int kContestLostEffect = 82;
 // Message rows of the Tractor Beam's own report set.
 constexpr int kRowNoTarget = 18;
 constexpr int kRowStupid = 19;
 constexpr int kRowDestroyed = 5;
 
-struct SoundSet {
-    int key;
-    int ids[4];
-};
-
-// Newest first, so a later line with the same key wins.
-std::vector<SoundSet> g_soundSets;
 Object3D* g_default = nullptr;
 bool g_defaultTried = false;
 TractorBeam* g_beams = nullptr;
@@ -208,7 +199,8 @@ void shape(TractorBeam* b, bool brightnessByPlace)
     }
     for (int32_t i = 0; i < model->polygonCount; ++i) {
         Polygon& poly = model->polygons[i];
-        poly.colour = 1;
+        // Full intensity: the model's own colour glows unshaded.
+        poly.luminosity = 1.0f;
         if (!brightnessByPlace || poly.texCoords == nullptr || (poly.flags & 0x200000) == 0) {
             continue;
         }
@@ -389,8 +381,8 @@ bool weapon_effects(TractorBeam* b, double now)
         tractorPulse(b->ship, b->held, weaponGetStrength(weapon));
     }
     if ((flags & kBankTractor) != 0) {
-        if (const int* set = tractorFindSoundSet(b->ship, b->mount); set != nullptr && set[3] >= 0 &&
-                                                                        sfxIsPlayingOnObject(b->mount, kSfxOnMount, set[3]) == 0) {
+        const int* set = b->sounds;
+        if (set != nullptr && set[3] >= 0 && sfxIsPlayingOnObject(b->mount, kSfxOnMount, set[3]) == 0) {
             sfxPlayOnObject(b->mount, kSfxOnMount, set[3], 1);
         }
     }
@@ -506,14 +498,6 @@ void resolve_contests()
     }
 }
 
-int sound_key_of(const Ship* ship, const WeaponMount* mount)
-{
-    if (mount != nullptr) {
-        return mount->bank != nullptr ? mount->bank->fireSound : -1;
-    }
-    return ship != nullptr ? ship->tractorSoundSet : -1;
-}
-
 }  // namespace
 
 void tractorPulse(Ship* holder, Ship* held, float s)
@@ -521,7 +505,7 @@ void tractorPulse(Ship* holder, Ship* held, float s)
     if (holder == nullptr || held == nullptr) {
         return;
     }
-    Resource* facing = shipFacingShield(held, holder);
+    Resource* facing = shipFacingShield(holder, held);
     int index = -1;
     for (int i = 0; i < kShieldFacings; ++i) {
         if (facing != nullptr && held->shieldFacings[i] == facing) {
@@ -556,47 +540,12 @@ void tractorPulse(Ship* holder, Ship* held, float s)
     }
 }
 
-int tractorParseSoundSets(const char* text, int size)
-{
-    int count = 0;
-    int at = 0;
-    while (text != nullptr && at < size) {
-        int end = at;
-        while (end < size && text[end] != '\n' && text[end] != '\0') {
-            ++end;
-        }
-        // Lines hold at most 1023 characters; the rest of a longer one is not read.
-        std::string line(text + at, static_cast<size_t>(std::min(end - at, 1023)));
-        at = end + 1;
-        if (line.empty() || line[0] == '#') {
-            continue;
-        }
-        const char* const kSeparators = " :\t\r\n";
-        char* save = nullptr;
-        char* token = strtok_r(line.data(), kSeparators, &save);
-        if (token == nullptr) {
-            continue;
-        }
-        SoundSet set{sfxIdFromName(token), {-1, -1, -1, -1}};
-        for (int i = 0; i < 4; ++i) {
-            token = strtok_r(nullptr, kSeparators, &save);
-            if (token == nullptr) {
-                break;
-            }
-            set.ids[i] = sfxIdFromName(token);
-        }
-        g_soundSets.insert(g_soundSets.begin(), set);
-        ++count;
-    }
-    return count;
-}
-
 int tractorInit()
 {
     objFreeTree(g_default);
     g_default = nullptr;
     g_defaultTried = false;
-    g_soundSets.clear();
+    tractorClearSoundSets();
     DbFile* file = trackedDbOpen(mainResolvePath("tracsnd.dat"), "r", __FILE__, __LINE__);
     if (file == nullptr) {
         debug_print("Unable to open tracsnd.dat.\n");
@@ -616,8 +565,7 @@ void tractorShutdown()
     objFreeTree(g_default);
     g_default = nullptr;
     g_defaultTried = false;
-    g_soundSets.clear();
-    g_soundSets.shrink_to_fit();
+    tractorClearSoundSets();
 }
 
 Object3D* tractorLoadObject(const char* name)
@@ -632,47 +580,6 @@ Object3D* tractorLoadObject(const char* name)
     debug_print("Unable to find %s.\n", name);
     const Object3D* d = default_model();
     return d != nullptr ? objDeepCopyTree(d) : nullptr;
-}
-
-const int* tractorFindSoundSet(const Ship* ship, const WeaponMount* mount)
-{
-    const int key = sound_key_of(ship, mount);
-    for (const SoundSet& set : g_soundSets) {
-        if (set.key == key) {
-            return set.ids;
-        }
-    }
-    if (mount != nullptr) {
-        debug_print("No tractor sounds found for weapon %s.\n", mount->name != nullptr ? mount->name : "");
-    } else {
-        debug_print("No tractor sounds found for ship %s.\n", ship != nullptr ? ship->name : "");
-    }
-    return nullptr;
-}
-
-void tractorSetEffectIds(Ship* ship)
-{
-    if (ship == nullptr) {
-        return;
-    }
-    if (ship->tractorBeam != nullptr) {
-        if (const int* set = tractorFindSoundSet(ship, nullptr)) {
-            for (int i = 0; i < 3; ++i) {
-                ship->effectIds[1 + i] = set[i];
-            }
-        }
-    }
-    for (WeaponBank& bank : ship->banks) {
-        if ((bank.flags & kBankTractor) == 0 || bank.mountCount <= 0 || bank.mounts == nullptr) {
-            continue;
-        }
-        if (const int* set = tractorFindSoundSet(ship, &bank.mounts[0])) {
-            for (int i = 0; i < 4; ++i) {
-                ship->effectIds[4 + i] = set[i];
-            }
-        }
-        break;
-    }
 }
 
 void tractorInstallCallbacks(Ship* ship)
@@ -794,6 +701,8 @@ TractorBeam* tractorBeamCreate(Ship* ship, Ship* held, WeaponMount* mount)
     b->ship = ship;
     b->held = held;
     b->mount = mount;
+    // Looked up once: a missing set is reported once, not every frame.
+    b->sounds = tractorFindSoundSet(ship, mount);
     const WeaponBank* bank = mount != nullptr ? mount->bank : nullptr;
     if (bank != nullptr && bank->tractorObject != nullptr) {
         b->source = bank->tractorObject;

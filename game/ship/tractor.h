@@ -25,6 +25,7 @@ struct TractorBeam {
     TractorBeam* prev;
     float strength;  // recomputed every frame for the sort
     WeaponMount* mount;
+    const int* sounds;  // the beam's sound set (engage, hold, release, pulse loop), or null
     double lastUpdate;  // frame-clock seconds
     double start;
 };
@@ -41,6 +42,7 @@ void tractorShutdown();
 // Reads sound sets from text (the file's contents): a set per line, a key and up to four effect
 // names. The number of sets read.
 int tractorParseSoundSets(const char* text, int size);
+void tractorClearSoundSets();
 // The beam model for a ship file key or a bank's graphic name: its own load, else a copy of the
 // default "trac" model, else null. The caller owns it.
 Object3D* tractorLoadObject(const char* name);

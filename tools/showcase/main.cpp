@@ -53,6 +53,7 @@
 #include "tools/display_shot.h"
 #include "tools/showcase/ai_scenarios.h"
 #include "tools/showcase/fire.h"
+#include "tools/showcase/tractor.h"
 #include "tools/showcase/firecontrol.h"
 #include "zwk/color.h"
 #include "zwk/font.h"
@@ -467,6 +468,7 @@ void showcase_tick()
     fly_orbit(t);
     fly_ships();
     showcaseFire(g_scene.ship, t);
+    showcaseTractor(g_scene.ship, t);
     showcase_fire_control(g_scene.ship, t);
     maybe_explode(t);
     if (g_options.hud) {
@@ -559,6 +561,7 @@ int main(int argc, char** argv)
         stop_ambience();
         result = 0;
         report_warship();
+        showcaseTractorReport();
         if (g_stop && !save_shown_picture(g_options.shot)) {
             result = 1;
         }

@@ -305,7 +305,7 @@ void transport_step(void* data)
     }
     if (more) {
         schedule_step(s, step_delay(l));
-    } else if (is_player(s.sender) && s.recall == 0) {
+    } else if (is_player(s.sender)) {
         cue("secu03", kCueQueueShip);
         if (BoardingParty* record = shipGetMarineRecord(s.sender)) {
             record->flags &= ~kPartyIncompleteCue;

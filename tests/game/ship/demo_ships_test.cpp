@@ -16,6 +16,9 @@
 #include "game/ship/ship_module.h"
 #include "game/ship/weapon.h"
 #include "game/ship/ship_draw_levels.h"
+#include "game/ship/tractor.h"
+#include "game/ship/trnsprtr.h"
+#include "game/sound/soundfx.h"
 #include "tests/support/scratch.h"
 #include "zwk/db.h"
 
@@ -155,6 +158,33 @@ TEST_F(DemoShipsTest, TheWarshipSwitchesDetailLevelsAsItRecedes)
     EXPECT_EQ(shipUseDetailLevel(ship, shipSelectDetailLevel(ship, 2999.0f)), 1) << "twice the range: near again";
     EXPECT_EQ(ship->animatedModel, ship->modelLevels[0]);
     shipSetLODRange(1.0f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DemoShipsTest, TheWarshipCarriesItsTractorBeamTransporterAndMarines)
+{
+    const char* file = shipCatalogFileForName("TVS Vanguard");
+    ASSERT_NE(file, nullptr);
+    Ship* ship = loadShipSystems(file, 0.0f, 0.0f, 100.0f);
+    ASSERT_NE(ship, nullptr);
+    ASSERT_NE(ship->tractorBeam, nullptr);
+    EXPECT_EQ(ship->tractorBeam->callbacks[kResUseStep], &tractorUseStep);
+    ASSERT_NE(ship->transporter, nullptr);
+    EXPECT_EQ(ship->transporter->callbacks[kResUseStep], &transporterUsePulse);
+    EXPECT_EQ(shipGetPeople(ship, 1, 0), 30);
+    // The tractor bank's model falls back to the demo beam; the sound set comes from tracsnd.dat.
+    const WeaponBank& special = ship->banks[4];
+    ASSERT_NE(special.flags & 0x200u, 0u);
+    ASSERT_NE(special.tractorObject, nullptr);
+    EXPECT_EQ(special.tractorObject->pointCount, 16);
+    const int expected[3] = {sfxIdFromName("WEAPONS_TRACTOR_ON"), sfxIdFromName("WEAPONS_TRACTOR_SUSTAIN"),
+                             sfxIdFromName("WEAPONS_TRACTOR_OFF")};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(ship->effectIds[1 + i], expected[i]) << i;
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "game/script/handles.h"
 #include "game/ship/ship.h"
+#include "game/ship/ship_death.h"
 #include "game/ship/team.h"
 
 namespace {
@@ -135,6 +136,15 @@ TEST_F(EscortSlotsTest, DeadShipsDoNotAttachAndFreeingALeaderReleasesItsEscorts)
     shipFree(escort);
     EXPECT_EQ(other->escortCount, 0);
     EXPECT_EQ(shipGetEscorts(other), nullptr);
+
+    // A large ship left as a burning hulk leaves its formation at once.
+    Ship* hulk = ship(10.0f);
+    hulk->scale = 2.0f;
+    ASSERT_NE(shipAttachEscort(other, hulk), nullptr);
+    shipHulkify(hulk, 0.0f);
+    ASSERT_NE(hulk->flags2 & kShip2Hulk, 0u);
+    EXPECT_EQ(shipGetEscortLeader(hulk), nullptr);
+    EXPECT_EQ(other->escortCount, 0);
 }
 
 }  // namespace
