@@ -1,13 +1,12 @@
 // The AI agent of a ship as the key functions reach it: orders by word, typed commands and warp to
-// the stored destination. Ships get their agents with the AI tasks; until then no order is taken.
+// the stored destination.
 #pragma once
+
+#include "game/ai/core/rcommands.h"
 
 struct Ship;
 
-// An AI order by word ("EStop", "EReverse", "+", "-", "attack", ...): kind 0 with the ship or
-// world object it is aimed at (or none), kind 6 with a text (or none).
-void ShipAIOrder(Ship* ship, const char* order, int kind, const void* argument);
-// A typed AI command for the player ship.
+// A typed AI console line for the player ship (the debug menu's "AI Cmd").
 void shipAICommandText(const char* text);
 // Engages warp to the ship's stored warp destination.
 void WarpToStoredDestination(Ship* ship);
