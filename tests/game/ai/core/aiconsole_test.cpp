@@ -1,0 +1,195 @@
+// The AI console: the ordered tests and their forms, the ship argument, the queries and the
+// direct commands, on a small fleet with the player in ship 1.
+#include "game/ai/core/aiconsole.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/object.h"
+#include "game/ai/core/ria.h"
+#include "game/ai/core/rshipai.h"
+#include "game/ai/plans/movementplans.h"
+#include "game/ship/ship.h"
+#include "game/ship/ship_target.h"
+#include "tests/support/ai_world.h"
+#include "tests/support/debug_capture.h"
+#include "zwk/debug.h"
+
+namespace {
+
+class AIConsole : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testdebug::text.clear();
+        debug_set_output(testdebug::capture);
+        alpha = world.AddShip("Alpha", 1, RVector(0, 0, 0));
+        bravo = world.AddShip("Bravo", 2, RVector(0, 0, 3000));
+        charlie = world.AddShip("Charlie", 1, RVector(500, 0, 0));
+        delta = world.AddShip("Delta Wing", 2, RVector(0, 4000, 0));
+        aiworld::World::MakeEnemies(1, 2);
+        shipSetPlayer(alpha);
+    }
+    void TearDown() override
+    {
+        shipSetPlayer(nullptr);
+        debug_set_output(nullptr);
+    }
+
+    int Line(const char* line)
+    {
+        testdebug::text.clear();
+        return aiConsoleCommandForPlayer(line);
+    }
+    bool Said(const std::string& line) const { return testdebug::text.find(line) != std::string::npos; }
+
+    aiworld::World world;
+    Ship* alpha = nullptr;
+    Ship* bravo = nullptr;
+    Ship* charlie = nullptr;
+    Ship* delta = nullptr;
+};
+
+// A line, whether a test takes it, and a line the order or query writes ("" for none expected).
+struct LineCase {
+    const char* line;
+    int taken;
+    const char* said;
+};
+
+TEST_F(AIConsole, ShipArgumentsByNumberNameTargetAndSelf)
+{
+    shipSetTarget(alpha, bravo, 1);
+    const LineCase cases[] = {
+        {"ATTACK 2", 1, "Alpha ordered to attack Bravo\n"},
+        {"attack t", 1, "Alpha ordered to attack Bravo\n"},
+        {"attack target", 1, "Alpha ordered to attack Bravo\n"},
+        {"attack", 1, "Alpha ordered to attack Bravo\n"},
+        {"a 4", 1, "Alpha ordered to attack Delta Wing\n"},
+        {"attack delta_wing", 1, "Alpha ordered to attack Delta Wing\n"},
+        {"attack T", 0, ""},      // a ship named T: there is none, and no later test takes the line
+        {"attack Nobody", 0, ""},
+        {"attack 9", 0, ""},
+        {"fptla 4", 1, "Alpha ordered to follow Delta Wing at location tla\n"},
+        {"f 3", 1, "Alpha ordered to follow Charlie\n"},
+        {"tf1 4", 1, ""},
+        {"xf 2 300 150", 1, "Alpha ordered to xfollow Bravo\n"},
+        {"xf nobody 300 150", 0, ""},
+    };
+    for (const LineCase& c : cases) {
+        EXPECT_EQ(Line(c.line), c.taken) << c.line;
+        EXPECT_TRUE(Said(c.said)) << c.line << ": " << testdebug::text;
+    }
+
+    // The long word is no key; the line reads by " tractor %s " (a second word "fight1", not "off"),
+    // which takes it without effect.
+    alpha->ai->HandleMessage("Clear", 0, nullptr);
+    EXPECT_EQ(Line("tractorfight1 4"), 1);
+    EXPECT_EQ(alpha->ai->RootPlanName(), nullptr);
+
+    EXPECT_EQ(Line("attack self"), 1) << "taken, though the order refuses the ship itself";
+    EXPECT_EQ(alpha->ai->RootPlanName(), nullptr);
+
+    shipSetTarget(alpha, nullptr, 0);
+    EXPECT_EQ(Line("attack"), 0) << "without a target the line goes down the list untaken";
+}
+
+TEST_F(AIConsole, WordsFormatsAndSwitches)
+{
+    RShipAI* agent = GetShipAI(alpha);
+    EXPECT_EQ(Line("learn OFF"), 1);
+    EXPECT_EQ(agent->Flags() & RIA::kLearningOn, 0u);
+    EXPECT_EQ(Line("learn"), 1);
+    EXPECT_NE(agent->Flags() & RIA::kLearningOn, 0u);
+    EXPECT_EQ(Line("learn off"), 1);
+    EXPECT_EQ(Line("l"), 1);
+    EXPECT_NE(agent->Flags() & RIA::kLearningOn, 0u);
+    EXPECT_EQ(Line("learn maybe"), 1) << "taken without effect";
+    EXPECT_NE(agent->Flags() & RIA::kLearningOn, 0u);
+
+    EXPECT_EQ(Line("asd 1234.5"), 1);
+    EXPECT_EQ(agent->avoidShipDist, 1234.5);
+    EXPECT_EQ(Line("goto 1 2 3"), 1);
+    EXPECT_TRUE(Said("Alpha ordered to goto (       1.0        2.0        3.0)\n")) << testdebug::text;
+    EXPECT_EQ(Line("goto 1 2"), 0) << "a format takes the line only when every conversion reads";
+    EXPECT_EQ(Line("GOTO 1 2 3"), 0) << "the words inside formats are case-sensitive";
+
+    EXPECT_EQ(Line("estop"), 1) << "a word test answers its order's result";
+    EXPECT_EQ(Line("disable"), 0) << "no word of the agent: the word test answers 0";
+    EXPECT_EQ(Line("SDWW"), 0);
+    EXPECT_NE(agent->flags & RShipAI::kShieldsDownWhileWaiting, 0u);
+}
+
+TEST_F(AIConsole, QueriesPrintTheirLines)
+{
+    alpha->radius = 120.0f;
+    alpha->model->localVelocity = Vec3{0.0f, 0.0f, 40.0f};
+    const LineCase cases[] = {
+        {"GetLoc", 1, "Alpha at (       0.0        0.0        0.0)\n"},
+        {"rad", 1, "Alpha has radius      120.0\n"},
+        {"#", 1, "Alpha's number is 1\n"},
+        {"gv", 1, "Alpha vm_l (     0.0      0.0     40.0) vm (     0.0      0.0     40.0) speed     40.0\n"},
+        {"dir", 1, "Alpha points in direction (  0.000,   0.000   1.000)\n"},
+        {"nodeusage now", 1, ""},
+        {"sm 44", 1, ""},
+        {"sm -1", 1, ""},
+        {"sm 0", 1, ""},
+        {"sm", 0, ""},
+    };
+    for (const LineCase& c : cases) {
+        EXPECT_EQ(Line(c.line), c.taken) << c.line;
+        EXPECT_TRUE(Said(c.said)) << c.line << ": " << testdebug::text;
+    }
+    EXPECT_EQ(Line("nodeusage on"), 1);
+    EXPECT_NE(alpha->ai->flags & RShipAI::kPrintNodeUsage, 0u);
+    EXPECT_EQ(Line("nodeusage OFF"), 1);
+    EXPECT_EQ(alpha->ai->flags & RShipAI::kPrintNodeUsage, 0u);
+
+    shipSetPlayer(charlie);
+    EXPECT_EQ(Line("ShipNumber"), 1);
+    EXPECT_TRUE(Said("Charlie's number is 3\n")) << testdebug::text;
+}
+
+TEST_F(AIConsole, PlacingAndTurningTheSubject)
+{
+    shipSetTarget(alpha, delta, 1);
+    EXPECT_EQ(Line("zp t"), 1);
+    RVector nose = ShipAxisZ(alpha);
+    EXPECT_NEAR(nose.y, 1.0, 1e-6) << "toward the target, straight up";
+    EXPECT_EQ(Line("zp 2"), 1);
+    nose = ShipAxisZ(alpha);
+    EXPECT_NEAR(nose.z, 1.0, 1e-6);
+    EXPECT_EQ(Line("zp nobody"), 0);
+
+    EXPECT_EQ(Line("xg 10 20 30"), 1);
+    RVector p = ShipPosition(alpha);
+    EXPECT_EQ(p.x, 10.0);
+    EXPECT_EQ(p.z, 30.0);
+    EXPECT_EQ(Line("xrg 0 0 100"), 1) << "an offset along the own nose";
+    p = ShipPosition(alpha);
+    EXPECT_NEAR(p.z, 130.0, 1e-3);
+
+    EXPECT_EQ(Line("vel 1 2 3"), 1);
+    EXPECT_EQ(Line("so"), 1);
+    EXPECT_NEAR(ShipAxisZ(alpha).z, 1.0, 1e-6) << "the orientation survives its own text";
+}
+
+TEST_F(AIConsole, LinesOfAnyLengthAndNoLine)
+{
+    EXPECT_EQ(Line(""), 0);
+    EXPECT_EQ(Line("     "), 0);
+    EXPECT_EQ(Line(nullptr), 0);
+    const std::string longWord(300, 'x');
+    EXPECT_EQ(Line(longWord.c_str()), 0);
+    EXPECT_EQ(Line(("nodeusage " + longWord).c_str()), 1) << "the word is cut, never overflows";
+    EXPECT_EQ(Line(("attack " + longWord).c_str()), 0);
+    // The third number lies beyond the 47th character and is cut away.
+    const std::string cut = "xgoto 1 2" + std::string(40, ' ') + "3";
+    EXPECT_EQ(Line(cut.c_str()), 0);
+
+    shipSetPlayer(nullptr);
+    EXPECT_EQ(Line("attack 2"), 0) << "no player ship";
+}
+
+}  // namespace
