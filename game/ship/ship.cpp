@@ -16,6 +16,7 @@
 #include "game/shell/clock.h"
 #include "game/shell/random.h"
 #include "game/ship/resource.h"
+#include "game/ship/resource/marines.h"
 #include "game/ship/resource_state.h"
 #include "game/ship/resource/people.h"
 #include "game/ship/ship_damage_file.h"
@@ -98,10 +99,11 @@ PeopleGroup* people_group(Ship* ship, int group)
     switch (group) {
     case 0:
         return ship->crew;
+    case 1:
+        return shipGetMarines(ship);
     case 2:
         return ship->crew2;
     default:
-        // The Security system's marine record is not built yet.
         return nullptr;
     }
 }
@@ -355,8 +357,11 @@ int shipGetPeople(Ship* ship, int group, int category)
         return 0;
     }
     if (group == 3) {
-        // No boarding party is built yet, so none is ever aboard.
-        return 0;
+        int n = 0;
+        for (const BoardingParty* p = shipGetBoardingParties(ship); p != nullptr; p = p->next) {
+            n += PeopleGetQuantity(p->group, category);
+        }
+        return n;
     }
     PeopleGroup* g = people_group(ship, group);
     return g != nullptr ? PeopleGetQuantity(g, category) : 0;

@@ -5,6 +5,9 @@
 #include "game/ship/damage.h"
 #include "game/ship/radar.h"
 #include "game/ship/resource.h"
+#include "game/ship/tractor.h"
+#include "engine/object.h"
+#include "game/ship/resource/marines.h"
 #include "game/ship/resource_state.h"
 #include "game/ship/resource/people.h"
 #include "game/ship/ship.h"
@@ -294,12 +297,14 @@ void readMarines(Ship* ship, const char* value)
     }
     const Tokens f = fields(value);
     ship->maxMarines = integer(at(f, 0));
-    if (ship->crew2 == nullptr) {
-        ship->crew2 = peopleNew();
+    BoardingParty* record = marinesNewRecord(security);
+    if (record == nullptr) {
+        return;
     }
-    PeopleSetQuantity(ship->crew2, 0, integer(at(f, 1)));
-    peopleSetFactor(ship->crew2, 0, real(at(f, 2)));
-    peopleSetFactor(ship->crew2, 1, real(at(f, 3)));
+    record->ship = ship;
+    PeopleSetQuantity(record->group, 0, integer(at(f, 1)));
+    peopleSetFactor(record->group, 0, real(at(f, 2)));
+    peopleSetFactor(record->group, 1, real(at(f, 3)));
 }
 
 // Models keep pointing at their tables, so every table lives as long as the module.
@@ -587,7 +592,9 @@ void applyKey(Ship* s, int key, const char* v)
         shipReadFunctionParams(s, v, kResFunctionMaxCharge);
         break;
     case kTractorBeamObject:
-        break;  // the tractor beam's object comes with the tractor beam
+        objFreeTree(s->tractorObject);
+        s->tractorObject = tractorLoadObject(v);
+        break;
     case kTractorBeamSoundSet: {
         const int id = sfxIdFromName(v);
         if (id >= 0) {
@@ -894,6 +901,9 @@ void shipDefinitionEnd(Ship* ship)
                 std::snprintf(bank.kindName, sizeof bank.kindName, "Phaser");
                 bank.beamTexture = phaserFindTexture("Phaser");
             }
+        }
+        if ((bank.flags & 0x200) != 0 && bank.tractorObject == nullptr) {
+            bank.tractorObject = tractorLoadObject(bank.kindName);
         }
         if ((bank.flags & 0x100) != 0 && shotLoadGraphic(bank.kindName) == 0) {
             std::snprintf(bank.kindName, sizeof bank.kindName, "photon");

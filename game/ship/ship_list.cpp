@@ -17,8 +17,11 @@
 #include "game/ship/special.h"
 #include "game/ship/report.h"
 #include "game/ship/resource.h"
+#include "game/ship/resource/marines.h"
 #include "game/ship/resource/people.h"
 #include "game/ship/ship.h"
+#include "game/ship/escort.h"
+#include "game/ship/tractor.h"
 #include "game/ship/ship_messages.h"
 #include "game/sound/soundfx.h"
 #include "game/ship/ship_callbacks.h"
@@ -324,6 +327,8 @@ void shipFree(Ship* ship)
     }
     stationShipDeleted(ship);
     objectiveListFree(ship);
+    // Holds of and on the ship end while its systems still exist.
+    tractorShipFreed(ship);
     const int32_t team = ship->team;
     char* const index = ship->index;
 
@@ -339,6 +344,7 @@ void shipFree(Ship* ship)
     commListFree(ship);
     peopleFree(ship->crew2);
     ship->crew2 = nullptr;
+    marinesFreeShip(ship);
     objFreeTree(ship->tractorObject);
     free_junk(ship);
     shipFreeSpecialObjects(ship);
@@ -351,6 +357,8 @@ void shipFree(Ship* ship)
     shipUnlink(ship);
 
     DeleteShipAI(ship);
+    // Its own escorts too: their slots would name a zeroed record as leader.
+    shipDetachAllEscorts(ship);
     if (g_camera == ship) {
         g_camera = nullptr;
     }

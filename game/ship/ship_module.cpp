@@ -18,6 +18,8 @@
 #include "game/ship/stock_callbacks.h"
 #include "game/ship/report.h"
 #include "game/ship/ship.h"
+#include "game/ship/tractor.h"
+#include "game/ship/trnsprtr.h"
 #include "game/ship/shot.h"
 #include "game/shell/datafile.h"
 #include "game/shell/tracked.h"
@@ -166,6 +168,7 @@ void shipModuleInit()
     objmgrAddDeleteCallback(shipModuleForgetObject);
     shipReportInit();
     g_afterimage = objNew();
+    tractorInit();
     g_started = true;
 }
 
@@ -192,6 +195,7 @@ void shipModuleShutdown()
     animShutdown();
     shotShutdown();
     shipFreeAll();
+    tractorShutdown();
     damageParamsFreeAll();
     shipReportQueueClear();
     shipClearCallbacks();
@@ -734,10 +738,13 @@ Ship* loadShipSystems(const char* file, float x, float y, float z)
     shipNumberResources(ship);
     loadPowerMacro(ship, 0);
     loadDamageMacro(ship, 0);
+    tractorInstallCallbacks(ship);
+    transporterInstall(ship);
     for (int32_t i = 0; i < ship->resourceCount; ++i) {
         collectMarkers(ship, ship->resources[i]);
     }
     setEffectIds(ship);
+    tractorSetEffectIds(ship);
     if (sfxGetSetting(0) != 0) {
         shipLoadSounds(ship);
     }

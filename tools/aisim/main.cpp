@@ -2,7 +2,8 @@
 // target the first ship of the other team; the AI and the ship pass run for F frames of 1/60 s,
 // ship 1 is deleted halfway, then the ships are freed and the AI shut down. The AI's debug lines
 // go to stdout, so a clean run shows the "given plan" lines and no "left" line. With --orders,
-// ship 1 is then ordered to attack ship 2 and ship 3 (when there is one) to follow ship 1.
+// ship 1 is then ordered to attack ship 2, ship 3 (when there is one) to follow ship 1, and ship 4
+// (when there is one), moved 100000 behind its line first, to warp to ship 2.
 //
 //   aisim [--ships N] [--frames F] [--orders]      N >= 2 (default 8), F >= 0 (default 120)
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include "engine/object.h"
 #include "game/ai/core/rorders_combat.h"
 #include "game/ai/core/rorders_move.h"
+#include "game/ai/core/rorders_warp.h"
 #include "game/ai/core/rshipai.h"
 #include "game/ai/plans/waitplan.h"
 #include "game/ai/ship_ais.h"
@@ -105,6 +107,10 @@ int main(int argc, char** argv)
         OrderAttack(GetShipAI(list[0]), list[1]);
         if (list.size() > 2) {
             OrderFollow(GetShipAI(list[2]), list[0]);
+        }
+        if (list.size() > 3) {
+            list[3]->model->position.z = -100000.0f;
+            OrderWarpToShip(list[3], list[1]);
         }
     }
 

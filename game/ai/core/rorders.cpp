@@ -163,6 +163,7 @@ void ShutdownShipAIs()
     RMemoryFile::SaveAll();
     RMemoryDirectory::FreeAll();
     photonAIFreeAll();
+    squadronFreeAll();
     if (const int32_t n = RProcess::LiveCount(); n != 0) {
         debug_print("#Processes left %d\n", n);
         RProcess::PrintAll();

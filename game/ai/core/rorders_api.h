@@ -41,6 +41,10 @@ struct PlanOrder {
     bool gunsOnly = false;           // AI works the weapons, the helm stays with the player or script
 };
 
+// Steps 7 and 8 alone, for orders with refusals and lines of their own: hands the plan over and
+// lets the AI fly the ship. 1.
+int GivePlan(RShipAI* agent, RPlan* plan);
+
 // The plan is built only once the order is accepted, so a refused order allocates nothing.
 using PlanBuilder = RPlan* (*)(RShipAI* agent, Ship* other, const void* arguments);
 int RunPlanOrder(const PlanOrder& order, RShipAI* agent, Ship* other, PlanBuilder build,

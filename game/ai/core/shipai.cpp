@@ -6,5 +6,3 @@ void shipAICommandText(const char* text)
 {
     aiConsoleCommandForPlayer(text);
 }
-
-void WarpToStoredDestination(Ship*) {}

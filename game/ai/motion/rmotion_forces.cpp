@@ -15,6 +15,8 @@
 #include "game/qvnet/session.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
+#include "game/ship/tractor.h"
+#include "game/ship/weapon.h"
 
 namespace {
 
@@ -255,10 +257,11 @@ void ScaleNetTractorForces(Ship* holder, Ship* target, double, RVector& holderFo
     }
 }
 
-int IsWeaponTractorBeam(Ship*)
+int IsWeaponTractorBeam(Ship* ship)
 {
-    // Beam records carry no mount yet: no beam is a weapon mount.
-    return 0;
+    const TractorBeam* beam = tractorGetBeam(ship);
+    const WeaponMount* mount = beam != nullptr ? beam->mount : nullptr;
+    return mount != nullptr && mount->bank != nullptr && (mount->bank->flags & 0x40000) != 0 ? 1 : 0;
 }
 
 double ShipTractorOutput(Ship* ship)

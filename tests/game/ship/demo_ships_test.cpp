@@ -3,6 +3,7 @@
 #include "engine/engine.h"
 #include "engine/math.h"
 #include "engine/object.h"
+#include "game/ship/resource/marines.h"
 #include "game/scene/lw.h"
 #include "game/script/handles.h"
 #include "game/script/interpret.h"
@@ -87,7 +88,7 @@ TEST_F(DemoShipsTest, TheWarshipHasItsSystemsBanksAndDetailLevels)
     EXPECT_STREQ(ship->modelLevelNames[0], "near/");
     EXPECT_NE(ship->modelLevels[1], nullptr);
     EXPECT_NE(ship->crew, nullptr);
-    EXPECT_NE(ship->crew2, nullptr);
+    EXPECT_NE(shipGetMarines(ship), nullptr) << "the marines ride with Security";
     EXPECT_NE(shipFindResource(ship, "Life Support")->flags & kResCritical, 0u);
 
     // Report priorities: top systems 50, the urgent ones lower, each level below 100 more.

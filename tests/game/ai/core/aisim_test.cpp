@@ -52,7 +52,9 @@ TEST(AILifetimeSimulator, OrdersGiveTheirPlansAndLeaveNothing)
     const std::string out = RunSim("--ships 4 --frames 12 --orders", &code);
     EXPECT_EQ(code, 0) << out;
     for (const char* line : {"Ship 1 ordered to attack Ship 2\n", "Ship 1 given plan FightPlan\n",
-                             "Ship 3 ordered to follow Ship 1\n", "Ship 3 given plan FollowShipEvenIntoWarpPlan\n"}) {
+                             "Ship 3 ordered to follow Ship 1\n", "Ship 3 given plan FollowShipEvenIntoWarpPlan\n",
+                             "Ship 4 ordered to warp to Ship 2 (in same system)\n",
+                             "Ship 4 given plan WarpToLocationInSameSystemPlan\n"}) {
         EXPECT_NE(out.find(line), std::string::npos) << line << out;
     }
     EXPECT_EQ(out.find("left"), std::string::npos) << out;

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "game/ai/core/rorders.h"
 #include "game/ai/core/rorders_move.h"
 #include "game/ai/core/rshipai.h"
 #include "game/ai/plans/combatplans.h"
+#include "game/ai/plans/waitplan.h"
 #include "game/ship/ship.h"
 #include "tests/support/ai_world.h"
 #include "tests/support/debug_capture.h"
@@ -141,6 +143,123 @@ TEST_F(CombatOrders, TerrainDefenceBreaksOffAtLeast1000BeyondTheStart)
     EXPECT_STREQ(Root()->Name(), "DefendTargetPlan");
     EXPECT_DOUBLE_EQ(Root()->second, 40000.0);
     EXPECT_EQ(OrderDefendShip(agent, nullptr), 0);
+}
+
+// The plain rows of the attack, gun, spin and wait families: plan, stance, targets, AI bits and the
+// first line. Every row starts from a peaceful ship with no target and its AI off.
+TEST_F(CombatOrders, PlainOrdersGiveTheirPlanStanceTargetBitsAndLine)
+{
+    enum Effect { kNothing = 0, kStance = 1, kSetTarget = 2, kEnemyToKill = 4 };
+    struct Row {
+        const char* what;
+        std::function<int(RShipAI*, Ship*)> order;
+        const char* plan;
+        int effects;
+        bool gunsOnly;
+        const char* line;  // none: no line before the hand-over
+    };
+    const Row rows[] = {
+        {"dumb", OrderDumbAttack, "DumbAttackPlan", kNothing, false, "Alpha ordered to (dumb) attack Bravo\n"},
+        {"ram", OrderRamAttack, "RamAttackPlan", kNothing, false, "Alpha ordered to RamAttack Bravo\n"},
+        {"gdds ram", OrderGDDSRamAttack, "GDDSRamAttackPlan", kEnemyToKill, false,
+         "Alpha ordered to GDDSRamAttack Bravo\n"},
+        {"blow up", OrderBlowUpNear, "BlowUpNearEnemyPlan", kNothing, false, "Alpha ordered to blow up near Bravo\n"},
+        {"face", OrderFaceAndShoot, "FaceAndShootPlan", kEnemyToKill, false, "Alpha ordered to face and shoot Bravo\n"},
+        {"search", OrderSearchForCloakedShip, "SearchForCloakedShipPlan", kSetTarget, false,
+         "Alpha ordered to search for cloaked ship Bravo\n"},
+        {"web", OrderWebShip, "WebShipPlan", kNothing, false, "Alpha ordered to shoot web cannon at Bravo\n"},
+        {"phaser", [](RShipAI* a, Ship* s) { return OrderShootPhaserOnceAt(a, s, 33); }, "ShootPhaser1xPlan", kNothing,
+         true, "Alpha ordered to shoot phaser 1 time at Bravo\n"},
+        {"photon", [](RShipAI* a, Ship* s) { return OrderShootPhotonOnceAt(a, s, 34); }, "ShootPhoton1xPlan", kNothing,
+         true, "Alpha ordered to shoot photon 1 time at Bravo\n"},
+        {"blindly", [](RShipAI* a, Ship*) { return OrderBlindlyShoot(a); }, "BlindlyShootPlan", kNothing, true,
+         "Alpha ordered to blindly shoot\n"},
+        {"spin", [](RShipAI* a, Ship* s) { return OrderSpinAndShoot(a, s, 0.5); }, "SpinAndShootPlan", kNothing, false,
+         "Alpha ordered to spin and shoot Bravo\n"},
+        {"spin, no ship", [](RShipAI* a, Ship*) { return OrderSpinAndShoot(a, nullptr, 0.5); }, "SpinAndShootPlan",
+         kNothing, false, "Alpha ordered to spin and shoot\n"},
+        {"spin in place", [](RShipAI* a, Ship*) { return OrderSpinInPlaceAndShoot(a, 0.5); },
+         "SpinInPlaceAndShootPlan", kNothing, false, nullptr},
+        {"spin and blow up", [](RShipAI* a, Ship* s) { return OrderSpinAndShootAndBlowUp(a, s, 0.5, -700); },
+         "SpinAndShootPlan", kNothing, false,
+         "Alpha ordered to spin and shoot and blow up if closer than 700.000000 to Bravo\n"},
+        {"wait", OrderWaitToAttack, "WaitPlan", kStance, false, "Alpha ordered to wait to attack Bravo\n"},
+        {"wait, no ship", [](RShipAI* a, Ship*) { return OrderWaitToAttack(a, nullptr); }, "WaitPlan", kStance, false,
+         "Alpha ordered to wait to attack\n"},
+        {"wait afar", OrderWaitAfar, "WaitPlan", kStance, false, "Alpha ordered to wait to attack Bravo (from afar)\n"},
+        {"wait at", [](RShipAI* a, Ship*) { return OrderWait(a, 1234); }, "WaitPlan", kStance, false,
+         "Alpha ordered to wait to attack\n"},
+    };
+    for (const Row& row : rows) {
+        testdebug::text.clear();
+        agent->flags &= ~RShipAI::kAttackStance;
+        agent->SetTargetQuiet(nullptr);
+        ship->targetKind = 0;
+        ship->targetShip = nullptr;
+        agent->enemyToKill = nullptr;
+        ClearShipAIFlags(ship, kShipAIOn | kShipAIFlies);
+        ASSERT_EQ(row.order(agent, enemy), 1) << row.what;
+        const RPlan* root = agent->Planner()->Root();
+        ASSERT_NE(root, nullptr) << row.what;
+        EXPECT_STREQ(root->Name(), row.plan) << row.what;
+        EXPECT_EQ(root->Agent(), agent) << row.what << ": bound at the hand-over at the latest";
+        EXPECT_EQ((agent->flags & RShipAI::kAttackStance) != 0, (row.effects & kStance) != 0) << row.what;
+        EXPECT_EQ(ship->targetShip == enemy, (row.effects & kSetTarget) != 0) << row.what;
+        EXPECT_EQ(agent->enemyToKill == enemy, (row.effects & kEnemyToKill) != 0) << row.what;
+        EXPECT_EQ(AIBits(), row.gunsOnly ? kShipAIOn : kShipAIOn | kShipAIFlies) << row.what;
+        if (row.line != nullptr) {
+            EXPECT_EQ(testdebug::text.rfind(row.line, 0), 0U) << row.what << ": " << testdebug::text;
+        } else {
+            EXPECT_EQ(testdebug::text.rfind("Adding plan", 0), 0U) << row.what << ": " << testdebug::text;
+        }
+        EXPECT_EQ(row.order(nullptr, enemy), 0) << row.what;
+    }
+}
+
+TEST_F(CombatOrders, PlanArgumentsAndRefusalsOfTheSpecialRows)
+{
+    ASSERT_EQ(OrderSpinAndShootAndBlowUp(agent, nullptr, 0.25, -700), 1);
+    EXPECT_EQ(testdebug::text.rfind("Alpha ordered to spin and shoot and blow up if closer than 700.000000 to enemy\n",
+                                    0),
+              0U);
+    EXPECT_DOUBLE_EQ(Root()->first, 0.25);
+    EXPECT_DOUBLE_EQ(Root()->second, 700.0) << "the distance's size";
+    ASSERT_EQ(OrderShootPhaserOnceAt(agent, enemy, 33), 1);
+    EXPECT_DOUBLE_EQ(Root()->first, 33.0);
+    ASSERT_EQ(OrderFaceAndShoot(agent, enemy), 1);
+    EXPECT_DOUBLE_EQ(Root()->first, 256.0);
+    ASSERT_EQ(OrderSearchForCloakedShip(agent, enemy), 1);
+    EXPECT_DOUBLE_EQ(Root()->first, 0x1ff);
+
+    struct Wait {
+        std::function<int()> order;
+        double distance;
+    };
+    const Wait waits[] = {{[&] { return OrderWaitToAttack(agent, nullptr); }, 10000.0},
+                          {[&] { return OrderWaitAfar(agent, nullptr); }, 100000.0},
+                          {[&] { return OrderWait(agent, 1234.0); }, 1234.0}};
+    for (const Wait& w : waits) {
+        ASSERT_EQ(w.order(), 1);
+        const auto* wait = dynamic_cast<const WaitPlan*>(agent->Planner()->Root());
+        ASSERT_NE(wait, nullptr);
+        EXPECT_DOUBLE_EQ(wait->SearchDistance(), w.distance);
+    }
+
+    // Missing ships refuse the blow-up and the web before any line; ships at themselves after it.
+    const RPlan* kept = agent->Planner()->Root();
+    testdebug::text.clear();
+    EXPECT_EQ(OrderBlowUpNear(agent, nullptr), 0);
+    EXPECT_EQ(OrderWebShip(agent, nullptr), 0);
+    EXPECT_EQ(testdebug::text, "");
+    for (const auto& order : {OrderDumbAttack, OrderRamAttack, OrderGDDSRamAttack, OrderBlowUpNear, OrderFaceAndShoot,
+                              OrderSearchForCloakedShip}) {
+        EXPECT_EQ(order(agent, ship), 0);
+    }
+    EXPECT_EQ(OrderSpinAndShoot(agent, ship, 1.0), 0);
+    EXPECT_EQ(OrderSpinAndShootAndBlowUp(agent, ship, 1.0, 5.0), 0);
+    EXPECT_EQ(OrderShootPhotonOnceAt(agent, ship, 34), 0);
+    EXPECT_EQ(agent->Planner()->Root(), kept);
+    EXPECT_EQ(agent->enemyToKill, enemy) << "left from the face-and-shoot order";
 }
 
 }  // namespace
