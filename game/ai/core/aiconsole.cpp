@@ -11,11 +11,20 @@
 #include "game/ai/core/aiconsole_internal.h"
 #include "game/ai/core/rcommands.h"
 #include "game/ai/core/rorders_api.h"
+#include "game/ai/core/rorders_camera.h"
 #include "game/ai/core/rorders_combat.h"
+#include "game/ai/core/rorders_formation.h"
 #include "game/ai/core/rorders_move.h"
+#include "game/ai/core/rorders_tractor.h"
+#include "game/ai/core/rorders_warp.h"
+#include "game/ai/plans/loiterplan.h"
+#include "game/ai/plans/squadron.h"
+#include "game/ai/statbat.h"
 #include "game/ai/core/rshipai.h"
 #include "game/ship/ship.h"
+#include "game/space/galaxy.h"
 #include "game/ship/team.h"
+#include "zwk/debug.h"
 
 namespace {
 
@@ -26,6 +35,7 @@ struct ConsoleTest {
     const char* key;      // W, S, Q: the key; F: the format
     const char* word;     // W, S: the word sent to the agent
     ConsoleAction action; // F, Q
+    int minimum = 0;      // F: the conversions that must read; 0 for all of them
 };
 
 Ship* SubjectTarget(const Ship* subject)
@@ -33,9 +43,10 @@ Ship* SubjectTarget(const Ship* subject)
     return subject->targetKind == 1 ? subject->targetShip : nullptr;
 }
 
-bool Reads(ConsoleLine& c, const char* format)
+bool Reads(ConsoleLine& c, const ConsoleTest& test)
 {
-    return ConsoleScanLine(c.text, format, c.scan) == ConsoleFormatConversions(format);
+    const int read = ConsoleScanLine(c.text, test.key, c.scan);
+    return test.minimum > 0 ? read >= test.minimum : read == ConsoleFormatConversions(test.key);
 }
 
 // The ship a form-S test works with: a number, "target"/"t", "self"/"s", a name, or with no second
@@ -130,6 +141,165 @@ int XFollowShip(ConsoleLine& c)
     return 1;
 }
 
+RVector PointAt(const ConsoleLine& c, int first)
+{
+    return RVector(c.scan.v[first].f, c.scan.v[first + 1].f, c.scan.v[first + 2].f);
+}
+
+int CameraFollow2(ConsoleLine& c)
+{
+    Ship* camera = FindShipByName("external camera");
+    if (camera == nullptr) {
+        debug_print("Camera not found in MakeCameraFollow2!\n");
+        return kConsoleNotTaken;
+    }
+    OrderCameraFollow2(GetShipAI(camera), c.subject, PointAt(c, 0));
+    return 1;
+}
+
+int CameraFlyBy(ConsoleLine& c)
+{
+    OrderCameraFlyBy(c.agent, SubjectTarget(c.subject), RVector(), c.scan.v[0].f, c.scan.v[1].f, c.scan.v[2].f);
+    return 1;
+}
+
+int CameraPanFrom(ConsoleLine& c)
+{
+    const ConsoleValue* v = c.scan.v;
+    OrderCameraPan(c.agent, PointAt(c, 0), v[3].f, v[4].f, v[5].f, PointAt(c, 6), v[9].f);
+    return 1;
+}
+
+int CameraPanHere(ConsoleLine& c)
+{
+    const ConsoleValue* v = c.scan.v;
+    OrderCameraPan(c.agent, RVector(), v[0].f, v[1].f, v[2].f, PointAt(c, 3), v[6].f);
+    return 1;
+}
+
+int CreateSquadronOfNumbers(ConsoleLine& c)
+{
+    // Numbers not given name no ship.
+    Ship* ships[5] = {};
+    for (int i = 0; i < c.scan.count && i < 5; ++i) {
+        ships[i] = FindShipByNumber(c.scan.v[i].i);
+    }
+    if (ships[0] == nullptr || ships[1] == nullptr) {
+        return kConsoleNotTaken;
+    }
+    CreateSquadronOfFive(ships[0], ships[1], ships[2], ships[3], ships[4]);
+    return 1;
+}
+
+// The body of the subject's system that a terrain command names ("_" read as blanks); none when no
+// body has the name.
+QVBody* TerrainBody(ConsoleLine& c)
+{
+    char name[kConsoleWordMax];
+    std::memcpy(name, c.scan.v[0].s, sizeof name);
+    UnderscoresToSpaces(name);
+    return FindSystemBodyByName(ShipStarSystem(c.subject), name);
+}
+
+int DefendTerrain(ConsoleLine& c)
+{
+    if (TerrainBody(c) != nullptr) {
+        const ConsoleValue* v = c.scan.v;
+        OrderDefendTerrain(c.agent, c.scan.v[0].s, v[1].f, v[2].f, PointAt(c, 3));
+    }
+    return 1;
+}
+
+int LeaveTerrain(ConsoleLine& c)
+{
+    if (TerrainBody(c) != nullptr) {
+        OrderLeaveTerrain(c.agent, c.scan.v[0].s);
+    }
+    return 1;
+}
+
+int LoiterInBelt(ConsoleLine& c)
+{
+    QVBody* body = TerrainBody(c);
+    if (body == nullptr) {
+        return 1;
+    }
+    // The belt circles its parent body; a body built as a ship stands where that ship is.
+    const QVBody* centreBody = body->belt.parent != nullptr ? body->belt.parent : body;
+    const RVector centre = centreBody->orbit.ship != nullptr ? ShipPosition(centreBody->orbit.ship)
+                                                              : RVector::FromArray(centreBody->orbit.coords);
+    const RVector direction = RVector::Normalized(RVector::Difference(ShipPosition(c.subject), centre));
+    c.agent->AddPlan(new LoiterInAsteroidBeltPlan(c.agent, body, direction));
+    SetShipAIFlags(c.subject, kShipAIOn | kShipAIFlies);
+    return 1;
+}
+
+int LaunchFighter(ConsoleLine& c)
+{
+    OrderLaunchFighter(c.agent, c.scan.v[0].i, c.scan.v[1].i, ConsoleShipOf(c.scan.v[2]));
+    return 1;
+}
+
+int RemainInFormation(ConsoleLine& c)
+{
+    OrderRemainInFormation(c.agent, ConsoleShipOf(c.scan.v[0]), PointAt(c, 1));
+    return 1;
+}
+
+int StatBattleCommand(ConsoleLine& c, int (*command)(int n))
+{
+    command(c.scan.v[0].i);
+    return 1;
+}
+
+int StartStatBattle(ConsoleLine& c, int (*run)(int n))
+{
+    PutSidesOnOpposingEnemyJamTeams(c.scan.v[0].i, 0, 1);
+    run(c.scan.v[0].i);
+    return 1;
+}
+
+// The spin commands' short forms: a default spin rate (a quarter turn a second) and blow-up range.
+constexpr float kDefaultSpinRate = 0.7853982f;
+constexpr float kDefaultBlowUpDistance = 1000.0f;
+
+int SpinShootBlowUp(ConsoleLine& c)
+{
+    const bool shortForm = c.scan.count == 1;
+    OrderSpinAndShootAndBlowUp(c.agent, ConsoleShipOf(c.scan.v[0]), shortForm ? kDefaultSpinRate : c.scan.v[1].f,
+                               shortForm ? kDefaultBlowUpDistance : c.scan.v[2].f);
+    return 1;
+}
+
+int SpinAndShoot(ConsoleLine& c)
+{
+    OrderSpinAndShoot(c.agent, ConsoleShipOf(c.scan.v[0]), c.scan.count == 1 ? kDefaultSpinRate : c.scan.v[1].f);
+    return 1;
+}
+
+int StopSquadron(ConsoleLine& c)
+{
+    RSquadronAI* squadron = FindSquadronOfShip(c.subject);
+    if (squadron == nullptr) {
+        return kConsoleNotTaken;
+    }
+    squadron->HandleMessage("stopsquadron", 0, nullptr);
+    return 1;
+}
+
+int WarpToLocationElsewhere(ConsoleLine& c)
+{
+    if (c.scan.v[0].kind == 'd') {
+        Ship* ship = FindShipByNumber(c.scan.v[0].i);
+        if (ship != nullptr) {
+            OrderWarpToLocationInAnotherSystem(GetShipAI(ship), c.scan.v[1].s, PointAt(c, 2));
+        }
+        return 1;
+    }
+    OrderWarpToLocationInAnotherSystem(c.agent, c.scan.v[0].s, PointAt(c, 1));
+    return 1;
+}
+
 #define ACT(...) [](ConsoleLine & c) -> int { \
     static_cast<void>(c);                      \
     return __VA_ARGS__;                        \
@@ -167,8 +337,16 @@ constexpr ConsoleTest kTests[] = {
     {Form::kS, "buzzaroundship", "buzzaroundship", nullptr},
     {Form::kS, "bas", "buzzaroundship", nullptr},
     {Form::kS, "caofffor", "caOffFor", nullptr},
+    {Form::kF, " camerafollow2 %f %f %f ", nullptr, CameraFollow2},
+    {Form::kF, " cf2 %f %f %f ", nullptr, CameraFollow2},
     {Form::kS, "CaptureMyTarget", "CaptureMyTarget", nullptr},
     {Form::kS, "CMT", "CaptureMyTarget", nullptr},
+    {Form::kF, " cameraflyby %f %f %f ", nullptr, CameraFlyBy},
+    {Form::kF, " cfb %f %f %f ", nullptr, CameraFlyBy},
+    {Form::kF, " camerapan %f %f %f %f %f %f %f %f %f %f", nullptr, CameraPanFrom},
+    {Form::kF, " cpan %f %f %f %f %f %f %f %f %f %f", nullptr, CameraPanFrom},
+    {Form::kF, " camerapan %f %f %f %f %f %f %f", nullptr, CameraPanHere},
+    {Form::kF, " cpan %f %f %f %f %f %f %f", nullptr, CameraPanHere},
     {Form::kS, "camerafollow", "camerafollow", nullptr},
     {Form::kS, "cf", "camerafollow", nullptr},
     {Form::kW, "clearavoidship", "clearavoidship", nullptr},
@@ -177,6 +355,7 @@ constexpr ConsoleTest kTests[] = {
     {Form::kW, "caon", "caon", nullptr},
     {Form::kW, "cloak", "cloak", nullptr},
     {Form::kW, "cloakatwill", "cloakatwill", nullptr},
+    {Form::kF, " createsquadron %d %d %d %d %d ", nullptr, CreateSquadronOfNumbers, 2},
     {Form::kW, "coastthenstop", "coastthenstop", nullptr},
     {Form::kW, "cts", "coastthenstop", nullptr},
     {Form::kW, "CurrentPlanMyTarget", "CurrentPlanMyTarget", nullptr},
@@ -190,6 +369,7 @@ constexpr ConsoleTest kTests[] = {
     {Form::kS, "DMT", "DefendMyTarget", nullptr},
     {Form::kS, "DefendShip", "DefendShip", nullptr},
     {Form::kS, "DS", "DefendShip", nullptr},
+    {Form::kF, " dt %s %f %f %f %f %f", nullptr, DefendTerrain},
     {Form::kW, "DeleteWingman", "DeleteWingman", nullptr},
     {Form::kW, "dw", "DeleteWingman", nullptr},
     {Form::kQ, "Direction", nullptr, ConsoleDirection},
@@ -273,8 +453,12 @@ constexpr ConsoleTest kTests[] = {
     {Form::kF, " learn %s ", nullptr, ACT(SwitchWord(c, "learn"))},
     {Form::kQ, "learn", nullptr, ACT(SendFlag(c, "learn", 1))},
     {Form::kQ, "l", nullptr, ACT(SendFlag(c, "learn", 1))},
+    {Form::kF, " lf %d %d %d ", nullptr, LaunchFighter},
+    {Form::kF, " lf %d %d %s ", nullptr, LaunchFighter},
+    {Form::kF, " lt %s ", nullptr, LeaveTerrain},
     {Form::kQ, "GetLoc", nullptr, ConsoleGetLoc},
     {Form::kQ, "loc", nullptr, ConsoleGetLoc},
+    {Form::kF, " liab %s ", nullptr, LoiterInBelt},
     {Form::kS, "MakeWingmanOfMine", "MakeWingmanOfMine", nullptr},
     {Form::kS, "mwom", "MakeWingmanOfMine", nullptr},
     {Form::kF, " MoveShipToUnoccupiedSpaceNear %f %f %f ", nullptr, ConsoleMoveToFreeSpace},
@@ -297,8 +481,17 @@ constexpr ConsoleTest kTests[] = {
     {Form::kS, "ra", "ramattack", nullptr},
     {Form::kW, "realphysics", "realphysics", nullptr},
     {Form::kW, "rp", "realphysics", nullptr},
+    {Form::kF, " lf %d ", nullptr, ACT((OrderRetrieveFighter(c.agent, c.scan.v[0].i), 1))},
+    {Form::kF, " rif %d %f %f %f ", nullptr, RemainInFormation},
+    {Form::kF, " rif %s %f %f %f ", nullptr, RemainInFormation},
     {Form::kF, " save %s ", nullptr, ACT(SwitchWord(c, "save"))},
     {Form::kQ, "save", nullptr, ACT(SendFlag(c, "save", 1))},
+    {Form::kF, " sbnew %d ", nullptr, ACT((debug_print("New statistical battle %d to be created\n", c.scan.v[0].i), StatBattleCommand(c, StatBat)))},
+    {Form::kF, " sbsidea %d ", nullptr, ACT((StatBatAddToSideA(c.scan.v[0].i, c.subject), 1))},
+    {Form::kF, " sbsideb %d ", nullptr, ACT((StatBatAddToSideB(c.scan.v[0].i, c.subject), 1))},
+    {Form::kF, " sbstartai %d ", nullptr, ACT(StartStatBattle(c, StatBatRunViaAI))},
+    {Form::kF, " sbstartstat %d ", nullptr, ACT(StartStatBattle(c, StatBatRunStatistically))},
+    {Form::kF, " sbtd %d %f ", nullptr, ACT((StatBatSetTimeDilation(c.scan.v[0].i, c.scan.v[1].f), 1))},
     {Form::kF, " SetJamTeam %d ", nullptr, SetJamTeam},
     {Form::kF, " j %d ", nullptr, SetJamTeam},
     {Form::kQ, "SaveOrientation", nullptr, ConsoleSaveOrientation},
@@ -317,6 +510,15 @@ constexpr ConsoleTest kTests[] = {
     {Form::kS, "shootphoton1xat", "shootphoton1xat", nullptr},
     {Form::kW, "shotcaoff", "shotCAOff", nullptr},
     {Form::kW, "shotcaon", "shotCAOn", nullptr},
+    {Form::kF, " sasabu %d %f %f ", nullptr, SpinShootBlowUp},
+    {Form::kF, " sasabu %s %f %f ", nullptr, SpinShootBlowUp},
+    {Form::kF, " sasabu %d ", nullptr, SpinShootBlowUp},
+    {Form::kF, " sasabu %s ", nullptr, SpinShootBlowUp},
+    {Form::kF, " sas %d %f ", nullptr, SpinAndShoot},
+    {Form::kF, " sas %s %f ", nullptr, SpinAndShoot},
+    {Form::kF, " sas %d ", nullptr, SpinAndShoot},
+    {Form::kF, " sas %s ", nullptr, SpinAndShoot},
+    {Form::kF, " sipas %f ", nullptr, ACT((OrderSpinInPlaceAndShoot(c.agent, c.scan.v[0].f), 1))},
     {Form::kF, " sm %d", nullptr, ConsoleStatusMessage},
     {Form::kF, " StatusMessage %d", nullptr, ConsoleStatusMessage},
     {Form::kW, "staycloaked", "staycloaked", nullptr},
@@ -329,10 +531,13 @@ constexpr ConsoleTest kTests[] = {
     {Form::kW, "stopthenoff", "stopthenoff", nullptr},
     {Form::kW, "sto", "stopthenoff", nullptr},
     {Form::kW, "stop", "stop", nullptr},
+    {Form::kQ, "stopsquadron", nullptr, StopSquadron},
     {Form::kW, "tailgunner", "tailgunner", nullptr},
     {Form::kS, "tf1", "tractorfight1", nullptr},
     {Form::kS, "TractorAndPummel", "TractorAndPummel", nullptr},
     {Form::kS, "TAP", "TractorAndPummel", nullptr},
+    {Form::kF, " tagtp %d %f %f %f ", nullptr, ACT((OrderTractorAndGoToPoint(c.agent, ConsoleShipOf(c.scan.v[0]), PointAt(c, 1)), 1))},
+    {Form::kF, " tagtp %s %f %f %f ", nullptr, ACT((OrderTractorAndGoToPoint(c.agent, ConsoleShipOf(c.scan.v[0]), PointAt(c, 1)), 1))},
     {Form::kS, "tractor", "tractor", nullptr},
     {Form::kF, " tractor %s ", nullptr, TractorWord},
     {Form::kS, "transport", "transport", nullptr},
@@ -347,6 +552,15 @@ constexpr ConsoleTest kTests[] = {
     {Form::kS, "wait", "wait", nullptr},
     {Form::kW, "wait", "wait", nullptr},
     {Form::kF, " vel %f %f %f ", nullptr, ConsoleVelocity},
+    {Form::kF, " wtpias %s %d ", nullptr, ACT((OrderWarpToPlanetInOtherSystemByName(c.agent, c.scan.v[0].s, c.scan.v[1].i), 1))},
+    {Form::kF, " wtpiss %d ", nullptr, ACT((WarpShipToPlanetInSameSystem(c.subject, c.scan.v[0].i), 1))},
+    {Form::kF, " wtlias %d %s %f %f %f ", nullptr, WarpToLocationElsewhere},
+    {Form::kF, " wtlias %s %f %f %f ", nullptr, WarpToLocationElsewhere},
+    {Form::kF, " wtliss %f %f %f ", nullptr, ACT((OrderWarpToLocationInSameSystem(c.agent, PointAt(c, 0)), 1))},
+    {Form::kF, " wts %d ", nullptr, ACT((OrderWarpToShip(c.subject, ConsoleShipOf(c.scan.v[0])), 1))},
+    {Form::kF, " wts %s ", nullptr, ACT((OrderWarpToShip(c.subject, ConsoleShipOf(c.scan.v[0])), 1))},
+    {Form::kQ, "wttiss", nullptr, ACT(OrderWarpToTargetInSameSystem(c.subject))},
+    {Form::kQ, "WarpToTargetInSameSystem", nullptr, ACT(OrderWarpToTargetInSameSystem(c.subject))},
     {Form::kW, "warp", "warp", nullptr},
     {Form::kS, "web", "web", nullptr},
     {Form::kF, " xfollow %d %f %f ", nullptr, XFollowShip},
@@ -396,7 +610,7 @@ int RunTest(const ConsoleTest& test, ConsoleLine& c)
         return 1;
     }
     case Form::kF:
-        if (!Reads(c, test.key)) {
+        if (!Reads(c, test)) {
             return kConsoleNotTaken;
         }
         return test.action(c);

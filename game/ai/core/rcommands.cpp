@@ -9,15 +9,21 @@
 
 #include "game/ai/core/ria.h"
 #include "game/ai/core/rorders.h"
+#include "game/ai/core/rorders_camera.h"
 #include "game/ai/core/rorders_combat.h"
+#include "game/ai/core/rorders_formation.h"
 #include "game/ai/core/rorders_mode.h"
 #include "game/ai/core/rorders_move.h"
 #include "game/ai/core/rorders_orbit.h"
+#include "game/ai/core/rorders_tractor.h"
+#include "game/ai/core/rorders_warp.h"
 #include "game/ai/core/rshipai.h"
 #include "game/ai/motion/rmotion.h"
+#include "game/ai/statbat.h"
 #include "game/ai/tasks/freespace.h"
 #include "game/script/interpret.h"
 #include "game/script/shipops.h"
+#include "game/ship/escort.h"
 #include "game/ship/ship.h"
 #include "game/ship/tractor.h"
 #include "game/station/damagecontrol.h"
@@ -109,9 +115,11 @@ constexpr Keyword kKeywords[] = {
     {"attack", true, CMD(OrderAttack(c.A(), c.T()))},
     {"AffectedByGravity", true, CMD(SetAffectedByGravity(c.A()))},
     {"AffectedByTractoring", true, CMD(SetAffectedByTractoring(c.A()))},
+    {"addWingman", true, CMD(shipAttachEscort(c.S(), c.T()) != nullptr ? 1 : 0)},
     {"attackeng", true, CMD(OrderAttackEngineering(c.A(), c.T()))},
     {"attackimpulse", true, CMD(OrderAttackImpulse(c.A(), c.T()))},
     {"attackwarp", true, CMD(OrderAttackWarp(c.A(), c.T()))},
+    {"AttackMyTarget", true, CMD(OrderAttackMyTarget(c.A(), c.T()))},
     {"avoidship", true, CMD(AvoidShipAt(c, c.Number(3)))},
     {"avoidship5000", true, CMD(AvoidShipAt(c, 5000.0))},
     {"avoidship10000", true, CMD(AvoidShipAt(c, 10000.0))},
@@ -121,15 +129,38 @@ constexpr Keyword kKeywords[] = {
     {"AllButForeGunner", true, CMD(OrderAllButArcGunner(c.A(), 0x20))},
     {"AllButPortGunner", true, CMD(OrderAllButArcGunner(c.A(), 0x80))},
     {"AllButStarboardGunner", true, CMD(OrderAllButArcGunner(c.A(), 0x100))},
+    {"blindlyshoot", true, CMD(OrderBlindlyShoot(c.A()))},
+    {"BlowUpNearEnemy", true, CMD(OrderBlowUpNear(c.A(), c.T()))},
+    {"boardship", true, CMD(OrderBoardShip(c.A(), c.T(), nullptr, 1))},
     {"breakdown", true, CMD(OrderBreakdown(c.A()))},
+    {"buzzaroundship", true, CMD(OrderBuzzAroundShip(c.A(), c.T()))},
     {"buzzaroundpoint", true, CMD(OrderBuzzAroundPoint(c.A(), c.Point(2)))},
     {"buzzAroundCurrentLoc", true, CMD(OrderBuzzAroundCurrentLocation(c.A()))},
     {"caoff", true, CMD(SetCollisionAvoidanceOff(c.A()))},
     {"caon", true, CMD(SetCollisionAvoidanceOn(c.A()))},
     {"caofffor", true, CMD(IgnoreCollisionsWith(c.A(), c.T()))},
+    {"camerafollow", true, CMD(OrderCameraFollow(c.A(), c.T()))},
+    {"camerafollow2", true, CMD(OrderCameraFollow2(c.A(), c.T(), c.Point(3)))},
+    {"CameraFlyBy", true, [](const CommandArgs& c) -> int {
+         const RVector point = c.Point(2);
+         const double a = c.Number(5);
+         const double b = c.Number(6);
+         const double d = c.Number(7);
+         return OrderCameraFlyBy(c.A(), c.ShipAt(8), point, a, b, d);
+     }},
+    {"CameraPan", true, [](const CommandArgs& c) -> int {
+         const RVector point = c.Point(2);
+         const double a = c.Number(5);
+         const double b = c.Number(6);
+         const double d = c.Number(7);
+         const RVector direction = c.Point(8);
+         return OrderCameraPan(c.A(), point, a, b, d, direction, c.Number(11));
+     }},
     {"clearavoidship", true, CMD((c.A()->SetAvoidShip(nullptr), 1))},
     {"clearcaOffFor", true, CMD(ClearIgnoreCollisionsWith(c.A()))},
     {"cloakatwill", true, CMD(OrderCloakAtWill(c.A()))},
+    {"createsquadron", true, CMD(CreateSquadron(c.S(), c.T(), c.ShipAt(3), c.ShipAt(4), c.ShipAt(5), c.ShipAt(6),
+                                                c.ShipAt(7), c.ShipAt(8)))},
     {"coastthenstop", true, CMD(OrderCoastThenStop(c.A()))},
     {"CurrentPlan", true, [](const CommandArgs& c) -> int {
          RShipAI* agent = c.A();
@@ -139,6 +170,10 @@ constexpr Keyword kKeywords[] = {
          return 0;
      }},
     {"CrashIntoShip", true, CMD(OrderCrashIntoShip(c.A(), c.T()))},
+    {"CaptureMyTarget", true, CMD(OrderCaptureMyTarget(c.A(), c.T()))},
+    {"dumbattack", true, CMD(OrderDumbAttack(c.A(), c.T()))},
+    {"deleteWingman", true, CMD(shipDetachEscort(c.S(), 0))},
+    {"DefendMyTarget", true, CMD(OrderDefendMyTarget(c.A(), c.T()))},
     {"DefendShip", true, CMD(OrderDefendShip(c.A(), c.T()))},
     {"DefendTerrain", true, [](const CommandArgs& c) -> int {
          const char* name = c.Text(2);
@@ -149,6 +184,7 @@ constexpr Keyword kKeywords[] = {
     {"DontFollowEnemyIntoInSystemWarp", true, CMD(ClearFollowEnemyIntoInSystemWarp(c.A()))},
     {"EmergencyReverse", true, CMD(OrderEmergencyReverse(c.A()))},
     {"EmergencyStop", true, CMD(OrderEmergencyStop(c.A()))},
+    {"faceandshoot", true, CMD(OrderFaceAndShoot(c.A(), c.T()))},
     {"FleeEnemies", true, CMD(OrderFleeEnemies(c.A()))},
     {"FleeShip", true, CMD(OrderFleeShip(c.A(), c.T()))},
     {"flyindirection", true, [](const CommandArgs& c) -> int {
@@ -158,6 +194,7 @@ constexpr Keyword kKeywords[] = {
      }},
     {"followandshoot", true, CMD(OrderFollowAndShoot(c.A(), c.T()))},
     {"follow", true, CMD(OrderFollow(c.A(), c.T()))},
+    {"flytoShipthenaioff", true, CMD(OrderFlyToShipThenAIOff(c.A(), c.T()))},
     {"FollowEnemyIntoInSystemWarp", true, CMD(SetFollowEnemyIntoInSystemWarp(c.A()))},
     {"fp", true, CMD(OrderFollowAtOffset(c.A(), c.T(), c.Point(3)))},
     FORMATION("tl"), FORMATION("t"), FORMATION("tr"), FORMATION("l"), FORMATION("r"), FORMATION("bl"),
@@ -165,10 +202,13 @@ constexpr Keyword kKeywords[] = {
     FORMATION("rf"), FORMATION("blf"), FORMATION("bf"), FORMATION("brf"), FORMATION("tla"), FORMATION("ta"),
     FORMATION("tra"), FORMATION("la"), FORMATION("ra"), FORMATION("bla"), FORMATION("ba"), FORMATION("bra"),
     {"goto", true, CMD(OrderGoTo(c.A(), c.Point(2)))},
+    {"GoAroundEnemiesTo", true, CMD(OrderGoAroundEnemiesTo(c.A(), c.Point(2)))},
     {"GunnerFireAtMyTargetOnly", true, CMD(OrderGunnerFireAtMyTargetOnly(c.A()))},
     {"GunnerFireAtAnyEnemy", true, CMD(OrderGunnerFireAtAnyEnemy(c.A()))},
     {"GunnerCeaseFire", true, CMD(OrderGunnerCeaseFire(c.A()))},
     {"GunnerWithoutHelmsman", true, CMD(OrderGunnerWithoutHelmsman(c.A()))},
+    {"GDDSRamAttack", true, CMD(OrderGDDSRamAttack(c.A(), c.T()))},
+    {"hidebehindplanet", true, CMD(OrderHideBehindPlanet(c.A(), c.T()))},
     {"HelmsmanEvasiveManeuvers", true, CMD(OrderHelmsmanEvasiveManeuvers(c.A()))},
     {"HelmsmanFollowTarget", true, CMD(OrderHelmsmanFollowTarget(c.A()))},
     {"HelmsmanMaintainCourse", true, CMD(OrderHelmsmanMaintainCourse(c.A()))},
@@ -176,8 +216,14 @@ constexpr Keyword kKeywords[] = {
     {"LearnOn", true, CMD(SetLearning(c.A(), 1))},
     {"learn", true, CMD(SetLearning(c.A(), 1))},
     {"LearnOff", true, CMD(SetLearning(c.A(), 0))},
+    {"LaunchFighter", true, [](const CommandArgs& c) -> int {
+         const int32_t fighter = c.Whole(2);
+         const int32_t code = c.Whole(3);
+         return OrderLaunchFighter(c.A(), fighter, code, c.S());
+     }},
     {"LoadDamageMacro", true, CMD((loadDamageMacro(c.S(), c.Whole(2)), 1))},
     {"LoadPowerMacro", true, CMD((loadPowerMacro(c.S(), c.Whole(2)), 1))},
+    {"LeaveTerrain", true, CMD(OrderLeaveTerrain(c.A(), c.Text(2)))},
     {"movable", true, CMD(SetMovable(c.A()))},
     {"MoveShipToUnoccupiedSpaceNear", true, CMD(MoveShipToUnoccupiedSpaceNear(c.S(), c.Point(2)))},
     {"off", true, CMD(SetAIOff(c.A()))},
@@ -189,10 +235,22 @@ constexpr Keyword kKeywords[] = {
          SetShipOrientationFromEulerYXZ(c.S(), angles.x, angles.y, angles.z);
          return 1;
      }},
+    {"RamAttack", true, CMD(OrderRamAttack(c.A(), c.T()))},
     {"RealPhysics", true, CMD(SetRealPhysics(c.A()))},
+    {"RemainInFormation", true, CMD(OrderRemainInFormation(c.A(), c.T(), c.Point(3)))},
     {"SaveAIOn", true, CMD(SetSaveAI(c.A(), 1))},
     {"SaveAIOff", true, CMD(SetSaveAI(c.A(), 0))},
     {"SetShipOrientation", true, CMD(SetShipOrientation(c.A(), c.Text(2)))},
+    {"SBNew", false, CMD(StatBat(c.Whole(1)))},
+    {"SBSideA", false, CMD(c.T() != nullptr ? StatBatAddToSideA(c.Whole(1), c.T()) : 0)},
+    {"SBSideB", false, CMD(c.T() != nullptr ? StatBatAddToSideB(c.Whole(1), c.T()) : 0)},
+    {"SBStartAI", false, CMD(StatBatRunViaAI(c.Whole(1)))},
+    {"SBStartStat", false, CMD(StatBatRunStatistically(c.Whole(1)))},
+    {"sbtd", false, [](const CommandArgs& c) -> int {
+         const int32_t battle = c.Whole(1);
+         return StatBatSetTimeDilation(battle, c.Number(2));
+     }},
+    {"SearchForCloakedShip", true, CMD(OrderSearchForCloakedShip(c.A(), c.T()))},
     {"ShipOrbitShip", true, [](const CommandArgs& c) -> int {
          double v[8];
          for (int i = 0; i < 8; ++i) {
@@ -201,22 +259,76 @@ constexpr Keyword kKeywords[] = {
          OrderShipOrbitShip(c.S(), c.T(), v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]);
          return 1;
      }},
+    {"ShipOrbitAndFaceShip", true, [](const CommandArgs& c) -> int {
+         double v[6];
+         for (int i = 0; i < 6; ++i) {
+             v[i] = c.Number(3 + i);
+         }
+         return OrderShipOrbitAndFaceShip(c.S(), c.T(), v[0], v[1], v[2], v[3], v[4], v[5]);
+     }},
     {"shootat", true, CMD(OrderShootAt(c.A(), c.T()))},
+    {"shootphaser1xat", true, CMD(OrderShootPhaserOnceAt(c.A(), c.T(), 0x21))},
+    {"shootphoton1xat", true, CMD(OrderShootPhotonOnceAt(c.A(), c.T(), 0x22))},
     {"shotcaoff", true, CMD(SetShotCollisionAvoidanceOff(c.A()))},
     {"shotcaon", true, CMD(SetShotCollisionAvoidanceOn(c.A()))},
+    {"spinandshoot", true, CMD(OrderSpinAndShoot(c.A(), c.T(), c.Number(3)))},
+    {"spinInPlaceandshoot", true, CMD(OrderSpinInPlaceAndShoot(c.A(), c.Number(2)))},
+    {"SpinAndShootAndBlowUp", true, [](const CommandArgs& c) -> int {
+         const double spin = c.Number(3);
+         return OrderSpinAndShootAndBlowUp(c.A(), c.T(), spin, c.Number(4));
+     }},
     {"staycloaked", true, CMD(OrderStayCloaked(c.A()))},
     {"stayuncloaked", true, CMD(OrderStayUncloaked(c.A()))},
+    {"stickto", true, CMD(OrderStickTo(c.A(), c.T()))},
     {"stopandface", true, CMD(OrderStopAndFace(c.A(), c.T()))},
     {"stopthenoff", true, CMD(OrderStopThenAIOff(c.A()))},
     {"stop", true, CMD(OrderStop(c.A()))},
     {"ShieldsDownWhileWaiting", true, CMD((c.A()->flags |= RShipAI::kShieldsDownWhileWaiting, 1))},
     {"ShieldsNOTDownWhileWaiting", true, CMD((c.A()->flags &= ~RShipAI::kShieldsDownWhileWaiting, 1))},
     {"tailgunner", true, CMD(OrderTailGunner(c.A()))},
+    {"tractorfight1", true, CMD(OrderTractorFight1(c.A(), c.T()))},
+    {"TractorAndPummel", true, CMD(OrderTractorAndPummel(c.A(), c.T()))},
+    {"TractorAndGoToPoint", true, CMD(OrderTractorAndGoToPoint(c.A(), c.T(), c.Point(3)))},
+    {"tractor", true, CMD(OrderTractor(c.A(), c.T()))},
     {"TractorOff", true, CMD((tractorRelease(c.S()), 1))},
     {"uncloak", true, CMD(OrderUncloak(c.A()))},
     {"UnaffectedByGravity", true, CMD(SetUnaffectedByGravity(c.A()))},
     {"UnaffectedByTractoring", true, CMD(SetUnaffectedByTractoring(c.A()))},
     {"waitinorbit", true, CMD(OrderWaitInOrbit(c.A(), c.T(), c.Number(3)))},
+    {"wait", true, CMD(OrderWait(c.A(), c.Number(2)))},
+    {"WarpToPlanetInAnotherSystem", true, [](const CommandArgs& c) -> int {
+         const char* name = c.Text(2);
+         const int32_t planet = c.Whole(3);
+         return OrderWarpToPlanetInAnotherSystem(c.A(), name, planet, c.Point(4));
+     }},
+    {"WarpToPlanetInAnotherQSS", true, [](const CommandArgs& c) -> int {
+         int32_t t[9];
+         for (int i = 0; i < 9; ++i) {
+             t[i] = c.Whole(2 + i);
+         }
+         const int32_t planet = c.Whole(11);
+         return OrderWarpToPlanetInAnotherQSS(c.A(), t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7], t[8], planet,
+                                              c.Point(12));
+     }},
+    {"WarpToPlanetInSameSystem", true, [](const CommandArgs& c) -> int {
+         const int32_t planet = c.Whole(2);
+         return OrderWarpToPlanetInSameSystem(c.A(), planet, c.Point(3));
+     }},
+    {"WarpToLocationInAnotherSystem", true, [](const CommandArgs& c) -> int {
+         const char* name = c.Text(2);
+         return OrderWarpToLocationInAnotherSystem(c.A(), name, c.Point(3));
+     }},
+    {"WarpToLocationInAnotherQSS", true, [](const CommandArgs& c) -> int {
+         int32_t t[9];
+         for (int i = 0; i < 9; ++i) {
+             t[i] = c.Whole(2 + i);
+         }
+         return OrderWarpToLocationInAnotherQSS(c.A(), t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7], t[8],
+                                                c.Point(11));
+     }},
+    {"WarpToLocationInSameSystem", true, CMD(OrderWarpToLocationInSameSystem(c.A(), c.Point(2)))},
+    {"WarpToShip", true, CMD(OrderWarpToShip(c.S(), c.T()))},
+    {"WebShip", true, CMD(OrderWebShip(c.A(), c.T()))},
     {"xfollow", true, CMD(OrderXFollow(c.A(), c.T(), c.Number(3), c.Number(4)))},
     {"xsameplace", true, CMD(OrderXFollow(c.A(), c.T(), 0.0, 0.0))},
     {"xgoto", true, [](const CommandArgs& c) -> int {
@@ -282,6 +394,11 @@ int ExecuteCommand(ScriptProgram* program)
             return 0;
         }
         return row.action(args);
+    }
+    // Any other word of the letter R calls a fighter back to its carrier.
+    if (letter == 'r' && args.S() != nullptr) {
+        RShipAI* carrier = args.A();
+        return OrderRetrieveFighter(carrier, args.Whole(2));
     }
     return 0;
 }

@@ -8,9 +8,14 @@
 #include "game/ai/core/ria.h"
 #include "game/ai/core/rorders.h"
 #include "game/ai/core/rorders_api.h"
+#include "game/ai/core/rorders_camera.h"
 #include "game/ai/core/rorders_combat.h"
+#include "game/ai/core/rorders_formation.h"
 #include "game/ai/core/rorders_mode.h"
 #include "game/ai/core/rorders_move.h"
+#include "game/ai/core/rorders_orbit.h"
+#include "game/ai/core/rorders_report.h"
+#include "game/ai/core/rorders_tractor.h"
 #include "game/ai/core/rshipai.h"
 #include "game/ship/ship.h"
 #include "game/ship/tractor.h"
@@ -97,30 +102,45 @@ constexpr OrderWord kOrderWords[] = {
     {"AttackEng", Accepts::kShip, ORDER(OrderAttackEngineering(&ai, other))},
     {"AttackImpulse", Accepts::kShip, ORDER(OrderAttackImpulse(&ai, other))},
     {"AttackWarp", Accepts::kShip, ORDER(OrderAttackWarp(&ai, other))},
+    {"AttackMyTarget", Accepts::kShip, ORDER(OrderAttackMyTarget(&ai, other))},
     {"AvoidShip", Accepts::kShip, ORDER(SetAvoid(ai, other))},
     {"AvoidShipDist", Accepts::kDouble, ORDER((ai.avoidShipDist = *static_cast<const double*>(argument), 1))},
+    {"blindlyshoot", Accepts::kNothing, ORDER(OrderBlindlyShoot(&ai))},
+    {"BlowUpNearEnemy", Accepts::kShip, ORDER(OrderBlowUpNear(&ai, other))},
+    {"board", Accepts::kShip, ORDER(OrderBoardShip(&ai, other, nullptr, 1))},
     {"breakdown", Accepts::kNothing, ORDER(OrderBreakdown(&ai))},
     {"BuzzAroundPoint", Accepts::kFloats, ORDER(OrderBuzzAroundPoint(&ai, RVector::FromArray(static_cast<const float*>(argument))))},
+    {"BuzzAroundShip", Accepts::kShip, ORDER(OrderBuzzAroundShip(&ai, other))},
+    {"camerafollow", Accepts::kShip, ORDER(OrderCameraFollow(&ai, other))},
     {"caOff", Accepts::kNothing, ORDER(SetCollisionAvoidanceOff(&ai))},
     {"caOn", Accepts::kNothing, ORDER(SetCollisionAvoidanceOn(&ai))},
     {"caOffFor", Accepts::kShip, ORDER(IgnoreCollisionsWith(&ai, other))},
+    {"CaptureMyTarget", Accepts::kShip, ORDER(OrderCaptureMyTarget(&ai, other))},
     {"ClearAvoidShip", Accepts::kNothing, ORDER(SetAvoid(ai, nullptr))},
     {"clearCAOffFor", Accepts::kNothing, ORDER(ClearIgnoreCollisionsWith(&ai))},
     {"cloak", Accepts::kNothing, ORDER(OrderCloak(&ai))},
     {"cloakatwill", Accepts::kNothing, ORDER(OrderCloakAtWill(&ai))},
     {"coastthenstop", Accepts::kNothing, ORDER(OrderCoastThenStop(&ai))},
     {"CrashIntoShip", Accepts::kAnyKindShip, ORDER(OrderCrashIntoShip(&ai, other))},
+    {"Crew", Accepts::kAnyKindShip, ORDER(ReportCrew(&ai, other))},
     {"currentplan", Accepts::kNothing, ORDER(PrintCurrentPlan(ai))},
+    {"CurrentPlanMyTarget", Accepts::kNothing, ORDER((ReportTargetsCurrentPlan(&ai), 0))},
+    {"DefendMyTarget", Accepts::kShip, ORDER(OrderDefendMyTarget(&ai, other))},
     {"DefendShip", Accepts::kShip, ORDER(OrderDefendShip(&ai, other))},
+    {"dumbattack", Accepts::kShip, ORDER(OrderDumbAttack(&ai, other))},
     {"enemy", Accepts::kShip, ORDER((ai.enemyToKill = other, 0))},
     {"enemytokill", Accepts::kShip, ORDER((ai.enemyToKill = other, 0))},
     {"ereverse", Accepts::kNothing, ORDER(OrderEmergencyReverse(&ai))},
     {"estop", Accepts::kNothing, ORDER(OrderEmergencyStop(&ai))},
+    {"FaceAndShoot", Accepts::kShip, ORDER(OrderFaceAndShoot(&ai, other))},
     {"flee", Accepts::kNothing, ORDER(OrderFleeEnemies(&ai))},
     {"FleeShip", Accepts::kShip, ORDER(OrderFleeShip(&ai, other))},
     {"Follow", Accepts::kShip, ORDER(OrderFollow(&ai, other))},
+    {"FlyToShipThenAIOff", Accepts::kAnyKindShip, ORDER(OrderFlyToShipThenAIOff(&ai, other))},
     {"FollowAndShoot", Accepts::kShip, ORDER(OrderFollowAndShoot(&ai, other))},
+    {"GDDSRamAttack", Accepts::kShip, ORDER(OrderGDDSRamAttack(&ai, other))},
     {"goto", Accepts::kPoint, ORDER(OrderGoTo(&ai, PointOf(argument)))},
+    {"goaroundenemiesto", Accepts::kPoint, ORDER(OrderGoAroundEnemiesTo(&ai, PointOf(argument)))},
     {"GunnerFireAtMyTargetOnly", Accepts::kNothing, ORDER(OrderGunnerFireAtMyTargetOnly(&ai))},
     {"GunnerFireAtAnyEnemy", Accepts::kNothing, ORDER(OrderGunnerFireAtAnyEnemy(&ai))},
     {"GunnerCeaseFire", Accepts::kNothing, ORDER(OrderGunnerCeaseFire(&ai))},
@@ -128,7 +148,10 @@ constexpr OrderWord kOrderWords[] = {
     {"HelmsmanEvasiveManeuvers", Accepts::kNothing, ORDER(OrderHelmsmanEvasiveManeuvers(&ai))},
     {"HelmsmanFollowTarget", Accepts::kNothing, ORDER(OrderHelmsmanFollowTarget(&ai))},
     {"HelmsmanMaintainCourse", Accepts::kNothing, ORDER(OrderHelmsmanMaintainCourse(&ai))},
+    {"HideBehindPlanet", Accepts::kShip, ORDER(OrderHideBehindPlanet(&ai, other))},
     {"immovable", Accepts::kNothing, ORDER(SetImmovable(&ai))},
+    {"JamTeam", Accepts::kNothing, ORDER((ReportJamTeam(&ai), 0))},
+    {"JamTeamMyTarget", Accepts::kNothing, ORDER((ReportJamTeamOfTarget(&ai), 0))},
     {"fptl", Accepts::kShip, FormationOrder},
     {"fpt", Accepts::kShip, FormationOrder},
     {"fptr", Accepts::kShip, FormationOrder},
@@ -160,29 +183,46 @@ constexpr OrderWord kOrderWords[] = {
     {"Off", Accepts::kNothing, ORDER((SetAIOff(&ai), 0))},
     {"On", Accepts::kNothing, ORDER((SetAIOn(&ai), 0))},
     {"OrbitShip", Accepts::kShip, ORDER(OrderOrbitShip(&ai, other))},
+    {"RamAttack", Accepts::kShip, ORDER(OrderRamAttack(&ai, other))},
     {"Save", Accepts::kFlag, ORDER(SetSaveAI(&ai, *static_cast<const int32_t*>(argument)))},
+    {"SearchForCloakedShip", Accepts::kShip, ORDER(OrderSearchForCloakedShip(&ai, other))},
     {"ShieldsDownWhileWaiting", Accepts::kNothing, ORDER((ai.flags |= RShipAI::kShieldsDownWhileWaiting, 0))},
     {"ShieldsNOTDownWhileWaiting", Accepts::kNothing, ORDER((ai.flags &= ~RShipAI::kShieldsDownWhileWaiting, 0))},
+    {"ShipOrbitShip", Accepts::kShip, ORDER(OrderShipOrbitShipDefault(&ai, other))},
+    {"ShipOrbitAndFaceShip", Accepts::kNothing, ORDER(OrderShipOrbitAndFaceShipDefault(&ai, nullptr))},
     {"ShootAt", Accepts::kShip, ORDER(OrderShootAt(&ai, other))},
+    {"shootphaser1xat", Accepts::kShip, ORDER(OrderShootPhaserOnceAt(&ai, other, 0x21))},
+    {"shootphoton1xat", Accepts::kShip, ORDER(OrderShootPhotonOnceAt(&ai, other, 0x22))},
     {"ShotCAOff", Accepts::kNothing, ORDER(SetShotCollisionAvoidanceOff(&ai))},
     {"ShotCAOn", Accepts::kNothing, ORDER(SetShotCollisionAvoidanceOn(&ai))},
     {"StayCloaked", Accepts::kNothing, ORDER(OrderStayCloaked(&ai))},
     {"StayUncloaked", Accepts::kNothing, ORDER(OrderStayUncloaked(&ai))},
+    {"stickto", Accepts::kShip, ORDER(OrderStickTo(&ai, other))},
     {"Stop", Accepts::kNothing, ORDER(OrderStop(&ai))},
     {"StopThenOff", Accepts::kNothing, ORDER(OrderStopThenAIOff(&ai))},
     {"StopAndFace", Accepts::kShip, ORDER(OrderStopAndFace(&ai, other))},
     {"tailgunner", Accepts::kNothing, ORDER(OrderTailGunner(&ai))},
     {"Tractor", Accepts::kOwnCheck, [](RShipAI& ai, const char*, Ship*, int32_t kind, void* argument) -> int {
+         if (kind == kOrderArgShip) {
+             Ship* other = ListedShip(argument);
+             return other != nullptr ? OrderTractor(&ai, other) : 0;
+         }
          // With a text instead of a ship the word can only let the beam go.
          if (kind == kOrderArgText && argument != nullptr && strcasecmp(static_cast<const char*>(argument), "off") == 0) {
              tractorRelease(ai.ship);
          }
          return 0;
      }},
+    {"TractorAndPummel", Accepts::kShip, ORDER(OrderTractorAndPummel(&ai, other))},
+    {"TractorFight1", Accepts::kShip, ORDER(OrderTractorFight1(&ai, other))},
+    {"Transport", Accepts::kShip, ORDER(OrderTransport(&ai, other))},
     {"uncloak", Accepts::kNothing, ORDER(OrderUncloak(&ai))},
     {"UnaffectedByGravity", Accepts::kNothing, ORDER(SetUnaffectedByGravity(&ai))},
     {"UnaffectedByTractoring", Accepts::kNothing, ORDER(SetUnaffectedByTractoring(&ai))},
+    {"Wait", Accepts::kShipOrNone, ORDER(OrderWaitToAttack(&ai, other))},
+    {"WaitAfar", Accepts::kShipOrNone, ORDER(OrderWaitAfar(&ai, other))},
     {"WaitInOrbit", Accepts::kShipOrNone, ORDER(OrderWaitInOrbitAround(&ai, other))},
+    {"web", Accepts::kShip, ORDER(OrderWebShip(&ai, other))},
     {"XFollow", Accepts::kShip, ORDER(OrderXFollow(&ai, other, 2.0 * (static_cast<double>(ai.ship->radius) + other->radius),
                                                  static_cast<double>(ai.ship->radius) + other->radius))},
     {"XSamePlace", Accepts::kShip, ORDER(OrderXFollow(&ai, other, 0.0, 0.0))},

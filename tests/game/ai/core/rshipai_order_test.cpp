@@ -8,7 +8,6 @@
 #include "game/ai/core/rshipai.h"
 #include "game/ai/plans/movementplans.h"
 #include "game/ship/ship.h"
-#include "game/ship/ship_target.h"
 #include "game/ship/tractor.h"
 #include "tests/support/ai_world.h"
 #include "tests/support/debug_capture.h"
@@ -143,8 +142,7 @@ TEST_F(OrderWords, TractorWithATextOnlyLetsGo)
 {
     char off[] = "OFF";
     char other[] = "away";
-    shipSetTarget(alpha, bravo, 1);
-    tractorEngage(alpha, nullptr);
+    tractorBeamCreate(alpha, bravo, nullptr);
     ASSERT_EQ(tractorIsHeld(alpha), 1);
     EXPECT_EQ(agent->Order("Tractor", kOrderArgText, other), 0);
     EXPECT_EQ(tractorIsHeld(alpha), 1);
