@@ -9,7 +9,10 @@
 #include "engine/object.h"
 #include "game/ai/core/ria.h"
 #include "game/ai/core/rshipai.h"
+#include "game/ai/plans/combatplans.h"
 #include "game/ai/plans/movementplans.h"
+#include "game/ai/plans/squadron.h"
+#include "game/ai/statbat.h"
 #include "game/ship/ship.h"
 #include "game/ship/ship_target.h"
 #include "tests/support/ai_world.h"
@@ -119,6 +122,50 @@ TEST_F(AIConsole, WordsFormatsAndSwitches)
     EXPECT_EQ(Line("disable"), 0) << "no word of the agent: the word test answers 0";
     EXPECT_EQ(Line("SDWW"), 0);
     EXPECT_NE(agent->flags & RShipAI::kShieldsDownWhileWaiting, 0u);
+}
+
+TEST_F(AIConsole, SpinsSquadronsBattlesAndTheCamera)
+{
+    EXPECT_EQ(Line("sas 3"), 1);
+    const auto* spin = dynamic_cast<const HeldArgumentsPlan*>(alpha->ai->Planner()->Root());
+    ASSERT_NE(spin, nullptr);
+    EXPECT_STREQ(spin->Name(), "SpinAndShootPlan");
+    EXPECT_EQ(spin->ship, charlie);
+    EXPECT_EQ(spin->first, static_cast<double>(0.7853982f));
+    EXPECT_EQ(Line("sas -1"), 1);
+    spin = dynamic_cast<const HeldArgumentsPlan*>(alpha->ai->Planner()->Root());
+    ASSERT_NE(spin, nullptr);
+    EXPECT_EQ(spin->ship, nullptr) << "a negative number names no ship";
+    EXPECT_EQ(Line("sasabu bravo 0.5 2000"), 1);
+    spin = dynamic_cast<const HeldArgumentsPlan*>(alpha->ai->Planner()->Root());
+    EXPECT_EQ(spin->ship, bravo);
+    EXPECT_EQ(spin->second, 2000.0);
+
+    EXPECT_EQ(Line("stopsquadron"), 0) << "in no squadron";
+    EXPECT_EQ(Line("createsquadron 1"), 0);
+    EXPECT_EQ(Line("createsquadron 1 9"), 0) << "the first member is missing";
+    EXPECT_EQ(Line("createsquadron 1 3"), 1);
+    RSquadronAI* squadron = FindSquadronOfShip(charlie);
+    ASSERT_NE(squadron, nullptr);
+    EXPECT_EQ(squadron->Leader(), alpha);
+    EXPECT_EQ(squadron->MemberCount(), 2);
+    shipSetPlayer(charlie);
+    EXPECT_EQ(Line("stopsquadron"), 1);
+    shipSetPlayer(alpha);
+
+    EXPECT_EQ(Line("sbnew 2"), 1);
+    EXPECT_TRUE(Said("New statistical battle 2 to be created\n"));
+    EXPECT_EQ(Line("sbsidea 2"), 1);
+    EXPECT_EQ(Line("sbtd 2"), 0);
+    EXPECT_EQ(Line("sbtd 2 0.5"), 1);
+    ASSERT_NE(StatBatFind(2), nullptr);
+    EXPECT_EQ(StatBatFind(2)->timeDilation, 0.5);
+    EXPECT_EQ(StatBatFind(2)->sideA.size(), 1u);
+    StatBatFreeAll();
+
+    EXPECT_EQ(Line("cf2 0 100 -300"), 0);
+    EXPECT_EQ(testdebug::text, "Camera not found in MakeCameraFollow2!\n");
+    EXPECT_EQ(Line("wtlias 99 Home 0 0 0"), 1) << "taken; there is no ship 99 to warp";
 }
 
 TEST_F(AIConsole, QueriesPrintTheirLines)

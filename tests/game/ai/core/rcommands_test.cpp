@@ -10,7 +10,10 @@
 #include "engine/object.h"
 #include "game/ai/core/ria.h"
 #include "game/ai/core/rshipai.h"
+#include "game/ai/plans/combatplans.h"
 #include "game/ai/plans/movementplans.h"
+#include "game/ai/plans/waitplan.h"
+#include "game/ai/statbat.h"
 #include "game/script/handles.h"
 #include "game/script/interpret.h"
 #include "game/ship/ship.h"
@@ -26,6 +29,11 @@ uint32_t FloatBits(float f)
     std::memcpy(&bits, &f, sizeof bits);
     return bits;
 }
+
+struct LineCaseR {
+    const char* command;
+    bool retrieves;
+};
 
 class ScriptAICommand : public ::testing::Test {
 protected:
@@ -187,6 +195,60 @@ TEST_F(ScriptAICommand, ACommandReadsWhatEarlierCommandsLeftInSlotsItWasNotGiven
     ASSERT_NE(plan, nullptr);
     EXPECT_EQ(plan->first, 300.0);
     EXPECT_EQ(plan->second, 150.0);
+}
+
+TEST_F(ScriptAICommand, WaitSentWithAShipAloneWaitsWithTheNumberLeftInSlotTwo)
+{
+    Run("LaunchFighter", {ShipSlot(bravo), Int(5)});
+    testdebug::text.clear();
+    ASSERT_EQ(Run("wait", {ShipSlot(alpha)}), 1);
+    const auto* plan = dynamic_cast<const WaitPlan*>(alpha->ai->Planner()->Root());
+    ASSERT_NE(plan, nullptr);
+    EXPECT_EQ(plan->SearchDistance(), 5.0);
+}
+
+TEST_F(ScriptAICommand, OtherWordsOfTheLetterRCallAFighterBack)
+{
+    const LineCaseR cases[] = {
+        {"r", true}, {"Recall", true}, {"rAmAttackX", true},
+        {"RamAttack", false}, {"RealPhysics", false}, {"RemainInFormation", false},
+    };
+    for (const LineCaseR& c : cases) {
+        testdebug::text.clear();
+        Run(c.command, {ShipSlot(alpha), Int(2), Int(0), Int(0), Int(0)});
+        const bool retrieved = testdebug::text.find("Alpha ordered to retrieve fighter 2\n") != std::string::npos;
+        EXPECT_EQ(retrieved, c.retrieves) << c.command << ": " << testdebug::text;
+    }
+    testdebug::text.clear();
+    EXPECT_EQ(Run("r", {Int(0), Int(2)}), 0) << "no carrier";
+    EXPECT_EQ(testdebug::text, "");
+}
+
+TEST_F(ScriptAICommand, LaunchFighterTakesWholeNumbersAndTheCarrierAsTarget)
+{
+    EXPECT_EQ(Run("LaunchFighter", {ShipSlot(alpha), Int(3), Float(2.0f)}), 1);
+    EXPECT_EQ(testdebug::text.rfind("Long argument expected but not passed in script!\n", 0), 0u) << testdebug::text;
+    EXPECT_NE(testdebug::text.find("Alpha ordered to launch fighter 3\n"), std::string::npos);
+}
+
+TEST_F(ScriptAICommand, StatisticalBattlesByNumber)
+{
+    EXPECT_EQ(Run("SBSideA", {Int(7), ShipSlot(alpha)}), 0);
+    EXPECT_EQ(testdebug::text, "No StatBat 7 found so ship Alpha not added to SideA!\n");
+    EXPECT_EQ(Run("SBNew", {Int(7)}), 1);
+    EXPECT_EQ(Run("SBSideA", {Int(7), ShipSlot(alpha)}), 1);
+    EXPECT_EQ(Run("SBSideB", {Int(7), ShipSlot(bravo)}), 1);
+    EXPECT_EQ(Run("sbtd", {Int(7), Float(0.5f)}), 1);
+    EXPECT_EQ(Run("SBSideB", {Int(7), Int(0)}), 0) << "no ship in slot 2: nothing";
+    const StatBattle* battle = StatBatFind(7);
+    ASSERT_NE(battle, nullptr);
+    EXPECT_EQ(battle->sideA.size(), 1u);
+    EXPECT_EQ(battle->sideB.size(), 1u);
+    EXPECT_EQ(battle->timeDilation, 0.5);
+    testdebug::text.clear();
+    EXPECT_EQ(Run("SBStartStat", {Int(7)}), 1);
+    EXPECT_EQ(testdebug::text, "StatBat 7 ordered to run statistically!\n");
+    StatBatFreeAll();
 }
 
 TEST_F(ScriptAICommand, FormationKeywordsGiveTheirPlaceAndFpAnOffset)
