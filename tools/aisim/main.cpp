@@ -9,15 +9,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "engine/object.h"
+#include "game/ai/core/aiconsole.h"
 #include "game/ai/core/rorders_combat.h"
 #include "game/ai/core/rorders_move.h"
 #include "game/ai/core/rorders_warp.h"
 #include "game/ai/core/rshipai.h"
 #include "game/ai/plans/waitplan.h"
 #include "game/ai/ship_ais.h"
+#include "game/script/handles.h"
+#include "game/script/interpret.h"
 #include "game/shell/main.h"
 #include "game/ship/ship.h"
 #include "game/ship/team.h"
@@ -61,6 +66,30 @@ Ship* MakeShip(int number, int team)
     return ship;
 }
 
+// Loads the compiled script and calls its procedure "attack" with the handles of the two ships;
+// false when the file cannot be read or has no such procedure.
+bool CallAttackProcedure(const char* path, Ship* ship, Ship* target)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof()) {
+        return false;
+    }
+    ScriptProgram* program = interpretLoadProgramFromBuffer(path, image.data(), static_cast<uint32_t>(image.size()));
+    if (program == nullptr) {
+        return false;
+    }
+    const int32_t proc = interpretFindProc(program, "attack");
+    ScriptCallArg args[2] = {};
+    args[0].kind = 3;
+    args[0].i = static_cast<int32_t>(interpretGetShipHandle(ship));
+    args[1].kind = 3;
+    args[1].i = static_cast<int32_t>(interpretGetShipHandle(target));
+    const bool called = proc > 0 && interpretCallWithArgs(program, proc, args, 2);
+    interpretFreeProgram(program);
+    return called;
+}
+
 // One frame: the ship pass, in which every ship thinks and moves and deleted ships are freed.
 void RunFrame()
 {
@@ -75,6 +104,8 @@ int main(int argc, char** argv)
     int ships = 8;
     int frames = 120;
     bool orders = false;
+    const char* consoleLine = nullptr;
+    const char* scriptPath = nullptr;
     for (int i = 1; i < argc; ++i) {
         const bool hasValue = i + 1 < argc;
         if (std::strcmp(argv[i], "--ships") == 0 && hasValue && ReadCount(argv[i + 1], 2, &ships)) {
@@ -83,8 +114,12 @@ int main(int argc, char** argv)
             ++i;
         } else if (std::strcmp(argv[i], "--orders") == 0) {
             orders = true;
+        } else if (std::strcmp(argv[i], "--console") == 0 && hasValue) {
+            consoleLine = argv[++i];
+        } else if (std::strcmp(argv[i], "--script") == 0 && hasValue) {
+            scriptPath = argv[++i];
         } else {
-            std::fprintf(stderr, "usage: aisim [--ships N>=2] [--frames F>=0] [--orders]\n");
+            std::fprintf(stderr, "usage: aisim [--ships N>=2] [--frames F>=0] [--orders] [--console LINE] [--script FILE]\n");
             return 1;
         }
     }
@@ -111,6 +146,18 @@ int main(int argc, char** argv)
         if (list.size() > 3) {
             list[3]->model->position.z = -100000.0f;
             OrderWarpToShip(list[3], list[1]);
+        }
+    }
+    if (consoleLine != nullptr) {
+        std::printf("console: %d\n", processAIConsoleCommand(list[0], consoleLine));
+    }
+    if (scriptPath != nullptr) {
+        interpretInit();
+        const bool called = CallAttackProcedure(scriptPath, list[0], list[1]);
+        interpretShutdown();
+        if (!called) {
+            std::fprintf(stderr, "aisim: %s: no procedure attack to call\n", scriptPath);
+            return 1;
         }
     }
 

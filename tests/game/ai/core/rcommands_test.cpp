@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <sstream>
+#include <vector>
 #include <string>
 
 #include "engine/object.h"
@@ -16,6 +19,7 @@
 #include "game/ai/statbat.h"
 #include "game/script/handles.h"
 #include "game/script/interpret.h"
+#include "game/script/scriptasm.h"
 #include "game/ship/ship.h"
 #include "tests/support/ai_world.h"
 #include "tests/support/debug_capture.h"
@@ -260,6 +264,31 @@ TEST_F(ScriptAICommand, FormationKeywordsGiveTheirPlaceAndFpAnOffset)
     const auto* plan = dynamic_cast<const FollowShipPlan2*>(alpha->ai->Planner()->Root());
     ASSERT_NE(plan, nullptr);
     EXPECT_EQ(plan->point.z, 30.0);
+}
+
+TEST_F(ScriptAICommand, AnAssembledScriptOrdersTheAttackEndToEnd)
+{
+    std::ifstream in(std::string(VH_SOURCE_DIR) + "/tests/game/ai/core/fixtures/aiattack.asm");
+    std::stringstream source;
+    source << in.rdbuf();
+    std::vector<uint8_t> image;
+    std::string error;
+    ASSERT_TRUE(scriptAssemble(source.str(), &image, &error)) << error;
+    interpretInit();
+    ScriptProgram* program =
+        interpretLoadProgramFromBuffer("aiattack.int", image.data(), static_cast<uint32_t>(image.size()));
+    ASSERT_NE(program, nullptr);
+    ScriptCallArg args[2] = {};
+    args[0].kind = 3;
+    args[0].i = static_cast<int32_t>(interpretGetShipHandle(alpha));
+    args[1].kind = 3;
+    args[1].i = static_cast<int32_t>(interpretGetShipHandle(bravo));
+    EXPECT_TRUE(interpretCallWithArgs(program, interpretFindProc(program, "attack"), args, 2));
+    EXPECT_EQ(Root(alpha), "FightPlan");
+    EXPECT_NE(testdebug::text.find("Alpha ordered to attack Bravo\n"), std::string::npos) << testdebug::text;
+    EXPECT_EQ(alpha->ai->target, bravo);
+    interpretFreeProgram(program);
+    interpretShutdown();
 }
 
 TEST_F(ScriptAICommand, ShipAIOrderRefusesModifierWordsWithoutAnAgent)
