@@ -20,6 +20,7 @@
 #include "game/ai/plans/loiterplan.h"
 #include "game/ai/plans/squadron.h"
 #include "game/ai/statbat.h"
+#include "game/ai/targeting/resourcedump.h"
 #include "game/ai/core/rshipai.h"
 #include "game/ship/ship.h"
 #include "game/space/galaxy.h"
@@ -300,6 +301,14 @@ int WarpToLocationElsewhere(ConsoleLine& c)
     return 1;
 }
 
+int DumpOfTarget(ConsoleLine& c, void (*dump)(Ship* ship))
+{
+    if (Ship* target = SubjectTarget(c.subject); target != nullptr) {
+        dump(target);
+    }
+    return 1;
+}
+
 #define ACT(...) [](ConsoleLine & c) -> int { \
     static_cast<void>(c);                      \
     return __VA_ARGS__;                        \
@@ -377,6 +386,23 @@ constexpr ConsoleTest kTests[] = {
     {Form::kS, "disable", "disable", nullptr},
     {Form::kS, "dumbattack", "dumbattack", nullptr},
     {Form::kS, "da", "dumbattack", nullptr},
+    {Form::kQ, "DumpResourceTreeCharge", nullptr, ACT((DumpChargeInfo(c.subject), 1))},
+    {Form::kQ, "dc", nullptr, ACT((DumpChargeInfo(c.subject), 1))},
+    {Form::kQ, "DumpResourceTreePowerUsage", nullptr, ACT((DumpPowerUsage(c.subject), 1))},
+    {Form::kQ, "drtpu", nullptr, ACT((DumpPowerUsage(c.subject), 1))},
+    {Form::kQ, "dp", nullptr, ACT((DumpPowerUsage(c.subject), 1))},
+    {Form::kQ, "DumpResourceTreePowerUsageMyTarget", nullptr, ACT(DumpOfTarget(c, DumpPowerUsage))},
+    {Form::kQ, "drtpumt", nullptr, ACT(DumpOfTarget(c, DumpPowerUsage))},
+    {Form::kQ, "dpmt", nullptr, ACT(DumpOfTarget(c, DumpPowerUsage))},
+    {Form::kQ, "DumpResourceTreeDamageInfo", nullptr, ACT((DumpDamageInfo(c.subject), 1))},
+    {Form::kQ, "drtdi", nullptr, ACT((DumpDamageInfo(c.subject), 1))},
+    {Form::kQ, "dd", nullptr, ACT((DumpDamageInfo(c.subject), 1))},
+    {Form::kQ, "DumpResourceTreeDamageInfoMyTarget", nullptr, ACT(DumpOfTarget(c, DumpDamageInfo))},
+    {Form::kQ, "drtdimt", nullptr, ACT(DumpOfTarget(c, DumpDamageInfo))},
+    {Form::kQ, "ddmt", nullptr, ACT(DumpOfTarget(c, DumpDamageInfo))},
+    {Form::kQ, "DumpResourceTreeResourceParams", nullptr, ACT((DumpResourceParams(c.subject), 1))},
+    {Form::kQ, "drtrp", nullptr, ACT((DumpResourceParams(c.subject), 1))},
+    {Form::kQ, "drp", nullptr, ACT((DumpResourceParams(c.subject), 1))},
     {Form::kW, "ereverse", "ereverse", nullptr},
     {Form::kW, "estop", "estop", nullptr},
     {Form::kS, "enemy", "enemy", nullptr},

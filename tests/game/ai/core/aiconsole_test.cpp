@@ -193,6 +193,20 @@ TEST_F(AIConsole, QueriesPrintTheirLines)
     EXPECT_EQ(Line("nodeusage OFF"), 1);
     EXPECT_EQ(alpha->ai->flags & RShipAI::kPrintNodeUsage, 0u);
 
+    EXPECT_EQ(Line("dpmt"), 1);
+    EXPECT_EQ(testdebug::text, "") << "no target, no dump";
+    shipSetTarget(alpha, bravo, 1);
+    EXPECT_EQ(Line("dpmt"), 1);
+    EXPECT_EQ(testdebug::text.rfind("POWER USAGE for Bravo\n", 0), 0u) << testdebug::text;
+    for (const char* key : {"dc", "DumpResourceTreeCharge"}) {
+        EXPECT_EQ(Line(key), 1);
+        EXPECT_EQ(testdebug::text.rfind("CHARGE INFO USAGE for Alpha\n", 0), 0u) << testdebug::text;
+    }
+    EXPECT_EQ(Line("drtdi"), 1);
+    EXPECT_EQ(testdebug::text.rfind("DAMAGE INFO for Alpha\n", 0), 0u);
+    EXPECT_EQ(Line("drp"), 1);
+    EXPECT_EQ(testdebug::text.rfind("RESOURCE PARAMETERS for Alpha\n", 0), 0u);
+
     shipSetPlayer(charlie);
     EXPECT_EQ(Line("ShipNumber"), 1);
     EXPECT_TRUE(Said("Charlie's number is 3\n")) << testdebug::text;
