@@ -433,6 +433,16 @@ void aiCommandReset()
     g_record = AICommandRecord{};
 }
 
+int aiCommandKeywordCount()
+{
+    return static_cast<int>(sizeof kKeywords / sizeof kKeywords[0]);
+}
+
+const char* aiCommandKeyword(int index)
+{
+    return index >= 0 && index < aiCommandKeywordCount() ? kKeywords[index].word : nullptr;
+}
+
 RVector readScriptVector(const uint16_t* tags, const uint32_t* values)
 {
     const double x = NumberOf(tags[0], values[0]);

@@ -33,6 +33,10 @@ const AICommandRecord& aiCommandRecord();
 // Back to the zeroed record of the start.
 void aiCommandReset();
 
+// The keywords in the order they are compared (tools and fuzzing); none past the last.
+int aiCommandKeywordCount();
+const char* aiCommandKeyword(int index);
+
 // A point from three script values, each read as a number (an integer converted, a float taken);
 // a value of another kind writes "Floating point argument expected but not passed in script!\n"
 // and counts 0.
