@@ -8,10 +8,11 @@ struct Ship;
 
 int netIsMultiplayer();
 // A session of this machine alone as the given player (tests and tools): netIsMultiplayer answers
-// 1 and netGetPlayerId the id until netEndLocalSession.
+// 1 and netGetPlayerId the id until netEndLocalSession; new network ids carry the player's prefix.
 void netStartLocalSession(int playerId);
 void netEndLocalSession();
-// Non-zero when another machine owns the ship; without a session every ship is this machine's.
+// Non-zero when another machine owns the ship: the top byte of its network id names another player.
+// Without a session, and for a ship without an id, the ship is this machine's.
 int netIsRemoteShip(const Ship* ship);
 // Tells the other players that the ship cloaks (1) or decloaks (0); without a session there is
 // nobody to tell.

@@ -88,7 +88,7 @@ int OrderAttackWarp(RShipAI* agent, Ship* other)
 int OrderFollowAndShoot(RShipAI* agent, Ship* other)
 {
     return RunPlanOrder(Attacking("%s ordered to follow and shoot %s\n", true), agent, other,
-                        [](RShipAI* a, Ship* s, const void*) -> RPlan* { return new FollowAndShootPlan(a, s); });
+                        BuildWithShip<FollowAndShootPlan>);
 }
 
 int OrderShootAt(RShipAI* agent, Ship* other)
@@ -169,7 +169,7 @@ int OrderHelmsmanFollowTarget(RShipAI* agent)
     PlanOrder order;
     order.line = "Helmsman on %s ordered to follow target %s\n";
     return RunPlanOrder(order, agent, agent->ship->targetShip,
-                        [](RShipAI* a, Ship* s, const void*) -> RPlan* { return new HelmsmanFollowTargetPlan(a, s); });
+                        BuildWithShip<HelmsmanFollowTargetPlan>);
 }
 
 int OrderHelmsmanMaintainCourse(RShipAI* agent)
@@ -261,20 +261,6 @@ int OrderDefendTerrain(RShipAI* agent, const char* name, double start, double br
 
 namespace {
 
-PlanOrder AtOther(const char* line)
-{
-    PlanOrder order;
-    order.line = line;
-    order.refuseSelf = true;
-    return order;
-}
-
-template <class Plan>
-RPlan* Build(RShipAI* agent, Ship* other, const void*)
-{
-    return new Plan(agent, other);
-}
-
 // Plans bound to their agent only at the hand-over.
 template <class Plan>
 RPlan* BuildUnbound(RShipAI*, Ship* other, const void*)
@@ -294,9 +280,12 @@ struct SpinArguments {
     double distance;
 };
 
-int WaitForEnemy(RShipAI* agent, double searchDistance)
+// The ship is named in the line only; the stance is set once the plan is handed over.
+int WaitForEnemy(RShipAI* agent, Ship* named, const char* line, double searchDistance)
 {
-    const int result = RunPlanOrder(PlanOrder{}, agent, nullptr,
+    PlanOrder order;
+    order.line = line;
+    const int result = RunPlanOrder(order, agent, named,
                                     [](RShipAI* a, Ship*, const void* d) -> RPlan* {
                                         return new WaitPlan(a, *static_cast<const double*>(d));
                                     },
@@ -311,19 +300,19 @@ int WaitForEnemy(RShipAI* agent, double searchDistance)
 
 int OrderDumbAttack(RShipAI* agent, Ship* other)
 {
-    return RunPlanOrder(AtOther("%s ordered to (dumb) attack %s\n"), agent, other, Build<DumbAttackPlan>);
+    return RunPlanOrder(RefusingSelf("%s ordered to (dumb) attack %s\n"), agent, other, BuildWithShip<DumbAttackPlan>);
 }
 
 int OrderRamAttack(RShipAI* agent, Ship* other)
 {
-    return RunPlanOrder(AtOther("%s ordered to RamAttack %s\n"), agent, other, BuildUnbound<RamAttackPlan>);
+    return RunPlanOrder(RefusingSelf("%s ordered to RamAttack %s\n"), agent, other, BuildUnbound<RamAttackPlan>);
 }
 
 int OrderGDDSRamAttack(RShipAI* agent, Ship* other)
 {
-    PlanOrder order = AtOther("%s ordered to GDDSRamAttack %s\n");
+    PlanOrder order = RefusingSelf("%s ordered to GDDSRamAttack %s\n");
     order.enemyToKill = true;
-    return RunPlanOrder(order, agent, other, Build<GDDSRamAttackPlan>);
+    return RunPlanOrder(order, agent, other, BuildWithShip<GDDSRamAttackPlan>);
 }
 
 int OrderBlowUpNear(RShipAI* agent, Ship* other)
@@ -331,12 +320,13 @@ int OrderBlowUpNear(RShipAI* agent, Ship* other)
     if (other == nullptr) {
         return 0;
     }
-    return RunPlanOrder(AtOther("%s ordered to blow up near %s\n"), agent, other, BuildUnbound<BlowUpNearEnemyPlan>);
+    return RunPlanOrder(RefusingSelf("%s ordered to blow up near %s\n"), agent, other,
+                        BuildUnbound<BlowUpNearEnemyPlan>);
 }
 
 int OrderFaceAndShoot(RShipAI* agent, Ship* other)
 {
-    PlanOrder order = AtOther("%s ordered to face and shoot %s\n");
+    PlanOrder order = RefusingSelf("%s ordered to face and shoot %s\n");
     order.enemyToKill = true;
     return RunPlanOrder(order, agent, other,
                         [](RShipAI* a, Ship* s, const void*) -> RPlan* { return new FaceAndShootPlan(a, 256, s); });
@@ -344,7 +334,7 @@ int OrderFaceAndShoot(RShipAI* agent, Ship* other)
 
 int OrderSearchForCloakedShip(RShipAI* agent, Ship* other)
 {
-    PlanOrder order = AtOther("%s ordered to search for cloaked ship %s\n");
+    PlanOrder order = RefusingSelf("%s ordered to search for cloaked ship %s\n");
     order.target = PlanOrder::kTargetSet;
     const int mask = 0x1ff;
     return RunPlanOrder(order, agent, other, BuildMasked<SearchForCloakedShipPlan>, &mask);
@@ -357,7 +347,7 @@ int OrderWebShip(RShipAI* agent, Ship* other)
     }
     PlanOrder order;
     order.line = "%s ordered to shoot web cannon at %s\n";
-    return RunPlanOrder(order, agent, other, Build<WebShipPlan>);
+    return RunPlanOrder(order, agent, other, BuildWithShip<WebShipPlan>);
 }
 
 int OrderShootPhaserOnceAt(RShipAI* agent, Ship* other, int mask)
@@ -385,7 +375,7 @@ int OrderBlindlyShoot(RShipAI* agent)
 int OrderSpinAndShoot(RShipAI* agent, Ship* other, double spin)
 {
     const char* line = other != nullptr ? "%s ordered to spin and shoot %s\n" : "%s ordered to spin and shoot\n";
-    return RunPlanOrder(AtOther(line), agent, other,
+    return RunPlanOrder(RefusingSelf(line), agent, other,
                         [](RShipAI* a, Ship* s, const void* p) -> RPlan* {
                             return new SpinAndShootPlan(a, s, *static_cast<const double*>(p));
                         },
@@ -414,7 +404,7 @@ int OrderSpinAndShootAndBlowUp(RShipAI* agent, Ship* other, double spin, double 
         debug_print("%s ordered to spin and shoot and blow up if closer than %f to enemy\n", agent->ship->name,
                     arguments.distance);
     }
-    return RunPlanOrder(AtOther(nullptr), agent, other,
+    return RunPlanOrder(RefusingSelf(nullptr), agent, other,
                         [](RShipAI* a, Ship* s, const void* p) -> RPlan* {
                             const auto* f = static_cast<const SpinArguments*>(p);
                             return new SpinAndShootAndBlowUpPlan(a, s, f->spin, f->distance);
@@ -424,35 +414,18 @@ int OrderSpinAndShootAndBlowUp(RShipAI* agent, Ship* other, double spin, double 
 
 int OrderWaitToAttack(RShipAI* agent, Ship* other)
 {
-    if (agent == nullptr) {
-        return 0;
-    }
-    if (other != nullptr) {
-        debug_print("%s ordered to wait to attack %s\n", agent->ship->name, other->name);
-    } else {
-        debug_print("%s ordered to wait to attack\n", agent->ship->name);
-    }
-    return WaitForEnemy(agent, 10000.0);
+    const char* line = other != nullptr ? "%s ordered to wait to attack %s\n" : "%s ordered to wait to attack\n";
+    return WaitForEnemy(agent, other, line, 10000.0);
 }
 
 int OrderWait(RShipAI* agent, double searchDistance)
 {
-    if (agent == nullptr) {
-        return 0;
-    }
-    debug_print("%s ordered to wait to attack\n", agent->ship->name);
-    return WaitForEnemy(agent, searchDistance);
+    return WaitForEnemy(agent, nullptr, "%s ordered to wait to attack\n", searchDistance);
 }
 
 int OrderWaitAfar(RShipAI* agent, Ship* other)
 {
-    if (agent == nullptr) {
-        return 0;
-    }
-    if (other != nullptr) {
-        debug_print("%s ordered to wait to attack %s (from afar)\n", agent->ship->name, other->name);
-    } else {
-        debug_print("%s ordered to wait to attack (from afar)\n", agent->ship->name);
-    }
-    return WaitForEnemy(agent, 100000.0);
+    const char* line = other != nullptr ? "%s ordered to wait to attack %s (from afar)\n"
+                                        : "%s ordered to wait to attack (from afar)\n";
+    return WaitForEnemy(agent, other, line, 100000.0);
 }

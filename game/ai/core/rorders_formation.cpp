@@ -6,7 +6,10 @@
 #include "game/ai/core/rshipai.h"
 #include "game/ai/motion/rvector.h"
 #include "game/ai/plans/combatplans.h"
+#include "game/ai/plans/movementplans.h"
 #include "game/ai/plans/squadron.h"
+#include "game/qvnet/session.h"
+#include "game/ship/escort.h"
 #include "game/ship/ship.h"
 #include "zwk/debug.h"
 
@@ -102,4 +105,108 @@ int OrderRemainInFormation(RShipAI* agent, Ship* other, const RVector& offset)
     order.refuseSelf = true;
     return RunPlanOrder(order, agent, other,
                         [](RShipAI* a, Ship*, const void*) -> RPlan* { return new FollowAsWingmanPlan(a); });
+}
+
+namespace {
+
+// The wingman's leader when the wingman entries may act on it: a local wingman (or any wingman
+// outside a network game); none otherwise.
+Ship* LocalWingmansLeader(const Ship* wingman)
+{
+    if (wingman == nullptr || (netIsMultiplayer() != 0 && netIsRemoteShip(wingman) != 0)) {
+        return nullptr;
+    }
+    return shipGetEscortLeader(wingman);
+}
+
+}  // namespace
+
+int OrderMakeWingmanOfMine(RShipAI* leader, Ship* wingman)
+{
+    if (leader == nullptr) {
+        return 0;
+    }
+    if (wingman != nullptr) {
+        debug_print("Adding wingman %s to %s\n", wingman->name, leader->ship->name);
+        shipAttachEscort(leader->ship, wingman);
+        OrderWingmanRemainInFormation(wingman);
+    }
+    return 1;
+}
+
+int OrderWingmanRemainInFormation(Ship* wingman)
+{
+    if (wingman == nullptr) {
+        return 0;
+    }
+    RShipAI* agent = GetShipAI(wingman);
+    const Ship* leader = LocalWingmansLeader(wingman);
+    if (leader == nullptr) {
+        debug_print("Wingman %s ordered to remain in formation but its not a wingman!\n", wingman->name);
+        return 0;
+    }
+    debug_print("Wingman %s ordered to remain in formation with %s \n", wingman->name, leader->name);
+    agent->flags &= ~RShipAI::kAttackStance;
+    return GivePlan(agent, new FollowAsWingmanPlan(agent));
+}
+
+int OrderDeleteWingman(RShipAI* agent)
+{
+    if (agent == nullptr) {
+        return 0;
+    }
+    Ship* wingman = agent->ship;
+    if (const Ship* leader = shipGetEscortLeader(wingman)) {
+        debug_print("Deleting wingman %s of %s\n", wingman->name, leader->name);
+        shipDetachEscort(wingman, 0);
+    }
+    return 1;
+}
+
+int OrderWingmanBreakAndAttack(RShipAI* wingman)
+{
+    const Ship* leader = wingman != nullptr ? shipGetEscortLeader(wingman->ship) : nullptr;
+    if (leader == nullptr) {
+        return 0;
+    }
+    debug_print("%s's wingman %s ordered to break and attack\n", leader->name, wingman->ship->name);
+    return GivePlan(wingman, new WingmanWaitInFormationForEnemyToAttackPlan(50000.0));
+}
+
+int WingmanBreakAndAttack(Ship* wingman)
+{
+    if (LocalWingmansLeader(wingman) == nullptr) {
+        return 0;
+    }
+    return OrderWingmanBreakAndAttack(GetShipAI(wingman));
+}
+
+int WingmanAttackLeadersTarget(Ship* wingman)
+{
+    Ship* leader = LocalWingmansLeader(wingman);
+    if (leader == nullptr) {
+        return 0;
+    }
+    debug_print("Wingman %s ordered to attack target of %s", wingman->name, leader->name);
+    return OrderAttackMyTarget(GetShipAI(leader), wingman);
+}
+
+int WingmanDefendLeadersTarget(Ship* wingman)
+{
+    Ship* leader = LocalWingmansLeader(wingman);
+    if (leader == nullptr) {
+        return 0;
+    }
+    debug_print("Wingman %s ordered to defend target of leader %s\n", wingman->name, leader->name);
+    return OrderDefendMyTarget(GetShipAI(leader), wingman);
+}
+
+int WingmanCaptureLeadersTarget(Ship* wingman)
+{
+    Ship* leader = LocalWingmansLeader(wingman);
+    if (leader == nullptr || shipGetPeople(wingman, 1, 0) <= 0) {
+        return 0;
+    }
+    debug_print("Wingman %s ordered to attack target of leader %s\n", wingman->name, leader->name);
+    return OrderCaptureMyTarget(GetShipAI(leader), wingman);
 }

@@ -65,7 +65,7 @@ int OrderStopThenAIOff(RShipAI* agent)
 int OrderStopAndFace(RShipAI* agent, Ship* other)
 {
     return RunPlanOrder(AtShip("%s ordered to stop and face %s\n", PlanOrder::kStanceKeep), agent, other,
-                        [](RShipAI* a, Ship* s, const void*) -> RPlan* { return new StopAndFacePlan(a, s); });
+                        BuildWithShip<StopAndFacePlan>);
 }
 
 int OrderXStop(RShipAI* agent)
@@ -139,8 +139,9 @@ int OrderCrashIntoShip(RShipAI* agent, Ship* other)
     order.target = PlanOrder::kTargetQuiet;
     // Following to zero distance needs the ship to follow.
     order.needsShip = true;
-    return RunPlanOrder(order, agent, other,
-                        [](RShipAI* a, Ship* s, const void*) -> RPlan* { return new FollowShipPlan(a, s, 0.0, 0.0, 0); });
+    return RunPlanOrder(order, agent, other, [](RShipAI* a, Ship* s, const void*) -> RPlan* {
+        return new FollowShipPlan(a, s, 0.0, 0.0, 0);
+    });
 }
 
 int OrderFleeEnemies(RShipAI* agent)
@@ -282,7 +283,7 @@ int OrderOrbitShip(RShipAI* agent, Ship* other)
     PlanOrder order = AtShip("%s ordered to orbit %s\n", PlanOrder::kStancePeaceful);
     order.target = PlanOrder::kTargetQuiet;
     return RunPlanOrder(order, agent, other,
-                        [](RShipAI* a, Ship* s, const void*) -> RPlan* { return new OrbitPlan(a, s); });
+                        BuildWithShip<OrbitPlan>);
 }
 
 namespace {
@@ -297,7 +298,7 @@ int WaitInOrbit(RShipAI* agent, Ship* other, const double* searchDistance)
                 at.x, at.y, at.z);
     if (searchDistance == nullptr) {
         return RunPlanOrder(Peaceful(nullptr), agent, other,
-                            [](RShipAI* a, Ship* s, const void*) -> RPlan* { return new WaitInOrbitPlan(a, s); });
+                            BuildWithShip<WaitInOrbitPlan>);
     }
     return RunPlanOrder(Peaceful(nullptr), agent, other,
                         [](RShipAI* a, Ship* s, const void* d) -> RPlan* {
@@ -338,7 +339,7 @@ int OrderFlyToShipThenAIOff(RShipAI* agent, Ship* other)
     order.needsShip = true;
     order.lineWhenAccepted = true;
     return RunPlanOrder(order, agent, other,
-                        [](RShipAI* a, Ship* s, const void*) -> RPlan* { return new FlyToShipThenAIOffPlan(a, s); });
+                        BuildWithShip<FlyToShipThenAIOffPlan>);
 }
 
 int OrderHideBehindPlanet(RShipAI* agent, Ship* other)
@@ -346,7 +347,7 @@ int OrderHideBehindPlanet(RShipAI* agent, Ship* other)
     PlanOrder order = AtShip("%s ordered to hide from %s behind nearest planet\n", PlanOrder::kStanceKeep);
     order.lineWhenAccepted = true;
     return RunPlanOrder(order, agent, other,
-                        [](RShipAI* a, Ship* s, const void*) -> RPlan* { return new HideBehindPlanetPlan(a, s); });
+                        BuildWithShip<HideBehindPlanetPlan>);
 }
 
 int OrderLeaveTerrain(RShipAI* agent, const char* name)
@@ -374,9 +375,7 @@ int OrderLeaveTerrain(RShipAI* agent, const char* name)
 int OrderBuzzAroundShip(RShipAI* agent, Ship* other)
 {
     return RunPlanOrder(AtShip("%s ordered to buzz around %s\n", PlanOrder::kStancePeaceful), agent, other,
-                        [](RShipAI* a, Ship* s, const void*) -> RPlan* {
-                            return new BuzzAroundShipThenPointPlan(a, s);
-                        });
+                        BuildWithShip<BuzzAroundShipThenPointPlan>);
 }
 
 int OrderProbeFollowShip(RShipAI* agent, Ship* other, double distance)

@@ -2,6 +2,7 @@
 
 #include "game/ai/core/ria.h"
 #include "game/ai/core/rshipai.h"
+#include "game/ship/resource/marines.h"
 #include "game/ship/resource/people.h"
 #include "game/ship/ship.h"
 #include "game/ship/team.h"
@@ -62,9 +63,22 @@ int ReportCrew(RShipAI* agent, Ship* ship)
     debug_print("CREW INFO FOR %s \n", ship->name);
     ReportGroup(ship->crew, kCrew, "No crew.\n");
     ReportGroup(ship->crew2, kMilitia, "No militia.\n");
-    // The Security system's marines and the boarding parties come with the marine records.
-    debug_print("No marines.\n");
-    debug_print("No boarding parties infecting ship.\n");
+    static const char* const kMarines[4] = {"Healthy  marines: %d\n", "Wounded  marines: %d\n",
+                                            "Critical marines: %d\n", "Dead     marines: %d\n"};
+    static const char* const kParty[4] = {"  Healthy  : %d\n", "  Wounded  : %d\n", "  Critical : %d\n",
+                                          "  Dead     : %d\n"};
+    ReportGroup(shipGetMarines(ship), kMarines, "No marines.\n");
+    const BoardingParty* party = shipGetBoardingParties(ship);
+    if (party == nullptr) {
+        debug_print("No boarding parties infecting ship.\n");
+    }
+    for (; party != nullptr; party = party->next) {
+        debug_print("Boarding party from %s\n", party->ship != nullptr ? party->ship->name : "(none)");
+        ReportGroup(party->group, kParty, "");
+        for (int i = 0; i < party->targetCount; ++i) {
+            debug_print("  Target %d: %s\n", i, party->targets[i]);
+        }
+    }
     debug_print("%s", kRule);
     return 1;
 }

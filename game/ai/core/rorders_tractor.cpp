@@ -5,6 +5,8 @@
 #include "game/ai/motion/rvector.h"
 #include "game/ai/plans/combatplans.h"
 #include "game/ai/plans/fighters.h"
+#include "game/ship/resource/marines.h"
+#include "game/ship/resource/people.h"
 #include "game/ship/ship.h"
 #include "zwk/debug.h"
 
@@ -21,30 +23,17 @@ PlanOrder Towing(const char* line)
     return order;
 }
 
-PlanOrder AtOther(const char* line)
-{
-    PlanOrder order;
-    order.line = line;
-    order.refuseSelf = true;
-    return order;
-}
-
-template <class Plan>
-RPlan* Build(RShipAI* agent, Ship* other, const void*)
-{
-    return new Plan(agent, other);
-}
-
 }  // namespace
 
 int OrderTractor(RShipAI* agent, Ship* other)
 {
-    return RunPlanOrder(Towing("%s ordered to tractor %s\n"), agent, other, Build<TractorPlan>);
+    return RunPlanOrder(Towing("%s ordered to tractor %s\n"), agent, other, BuildWithShip<TractorPlan>);
 }
 
 int OrderTractorAndPummel(RShipAI* agent, Ship* other)
 {
-    return RunPlanOrder(Towing("%s ordered to tractor and pummel %s\n"), agent, other, Build<TractorAndPummelPlan>);
+    return RunPlanOrder(Towing("%s ordered to tractor and pummel %s\n"), agent, other,
+                        BuildWithShip<TractorAndPummelPlan>);
 }
 
 int OrderTractorAndGoToPoint(RShipAI* agent, Ship* other, const RVector& point)
@@ -63,21 +52,21 @@ int OrderTractorAndGoToPoint(RShipAI* agent, Ship* other, const RVector& point)
 
 int OrderTractorFight1(RShipAI* agent, Ship* other)
 {
-    PlanOrder order = AtOther("%s ordered to tractor fight1 %s\n");
+    PlanOrder order = RefusingSelf("%s ordered to tractor fight1 %s\n");
     order.enemyToKill = true;
-    return RunPlanOrder(order, agent, other, Build<TractorFightPlan>);
+    return RunPlanOrder(order, agent, other, BuildWithShip<TractorFightPlan>);
 }
 
 int OrderStickTo(RShipAI* agent, Ship* other)
 {
-    PlanOrder order = AtOther("%s ordered to stick to %s\n");
+    PlanOrder order = RefusingSelf("%s ordered to stick to %s\n");
     order.target = PlanOrder::kTargetSet;
-    return RunPlanOrder(order, agent, other, Build<JustStickToTargetShipPlan>);
+    return RunPlanOrder(order, agent, other, BuildWithShip<JustStickToTargetShipPlan>);
 }
 
 int OrderBoardShip(RShipAI* agent, Ship* other, const char* system, int flag)
 {
-    PlanOrder order = AtOther("%s ordered to board %s\n");
+    PlanOrder order = RefusingSelf("%s ordered to board %s\n");
     order.needsShip = true;
     struct Arguments {
         const char* system;
@@ -91,9 +80,30 @@ int OrderBoardShip(RShipAI* agent, Ship* other, const char* system, int flag)
                         &arguments);
 }
 
+int OrderGetBoardingParty(RShipAI* agent, Ship* other)
+{
+    if (agent == nullptr || other == nullptr) {
+        return 0;
+    }
+    Ship* ship = agent->ship;
+    debug_print("%s ordered to getboarding party off %s\n", ship->name, other->name);
+    const BoardingParty* party = shipGetBoardingParties(other);
+    // The party is taken back only while it counts wounded members (the group's second count).
+    while (party != nullptr && (party->ship != ship || party->group == nullptr || party->group->counts[1] <= 0)) {
+        party = party->next;
+    }
+    if (party == nullptr) {
+        return 0;
+    }
+    return GivePlan(agent, new RPlan("GetBoardingPartyThenLoiter", RPlan::kSequence,
+                                     new RetrieveBoardingPartyPlan(agent, other), new BuzzAroundShipPlan(agent, other),
+                                     agent));
+}
+
 int OrderTransport(RShipAI* agent, Ship* other)
 {
-    return RunPlanOrder(AtOther("%s ordered to transport crew to %s\n"), agent, other, Build<TransportToShipPlan>);
+    return RunPlanOrder(RefusingSelf("%s ordered to transport crew to %s\n"), agent, other,
+                        BuildWithShip<TransportToShipPlan>);
 }
 
 int OrderLaunchFighter(RShipAI* agent, int fighter, int code, Ship* target)

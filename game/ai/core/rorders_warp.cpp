@@ -291,6 +291,7 @@ int WarpShipToPlanetInSameSystem(Ship* ship, int n)
     if (body != nullptr && body->type == kQVBodyBelt) {
         const QVBody* centre = body->belt.parent;
         if (!HasCentre(centre) || centre->orbit.ship == nullptr) {
+            debug_print("%s can't warp to belt %s - it circles no planet, sun or moon\n", ship->name, body->name);
             return 0;
         }
         const Ship* centreShip = centre->orbit.ship;

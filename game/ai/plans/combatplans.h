@@ -1,5 +1,5 @@
-// Combat plans that the orders build. Each holds the arguments it was built with; until their
-// fight and gunnery processes exist, each runs one process that waits.
+// Combat, close-quarters and wingman plans that the orders build. Each holds the arguments it was
+// built with; until their fight and gunnery processes exist, each runs one process that waits.
 #pragma once
 
 #include "game/ai/plans/movementplans.h"
@@ -107,7 +107,8 @@ public:
 // first holds the number the order passes (256).
 class FaceAndShootPlan : public HeldArgumentsPlan {
 public:
-    FaceAndShootPlan(RIA* agent, int value, Ship* other) : HeldArgumentsPlan("FaceAndShootPlan", agent, other, {}, value)
+    FaceAndShootPlan(RIA* agent, int value, Ship* other)
+        : HeldArgumentsPlan("FaceAndShootPlan", agent, other, {}, value)
     {
     }
 };
@@ -129,14 +130,16 @@ public:
 // Turn to the ship and fire once; first holds the weapon mask.
 class ShootPhaser1xPlan : public HeldArgumentsPlan {
 public:
-    ShootPhaser1xPlan(RIA* agent, Ship* other, int mask) : HeldArgumentsPlan("ShootPhaser1xPlan", agent, other, {}, mask)
+    ShootPhaser1xPlan(RIA* agent, Ship* other, int mask)
+        : HeldArgumentsPlan("ShootPhaser1xPlan", agent, other, {}, mask)
     {
     }
 };
 
 class ShootPhoton1xPlan : public HeldArgumentsPlan {
 public:
-    ShootPhoton1xPlan(RIA* agent, Ship* other, int mask) : HeldArgumentsPlan("ShootPhoton1xPlan", agent, other, {}, mask)
+    ShootPhoton1xPlan(RIA* agent, Ship* other, int mask)
+        : HeldArgumentsPlan("ShootPhoton1xPlan", agent, other, {}, mask)
     {
     }
 };
@@ -149,7 +152,8 @@ public:
 // first holds the spin value; without a ship the plan spins at the agent's target.
 class SpinAndShootPlan : public HeldArgumentsPlan {
 public:
-    SpinAndShootPlan(RIA* agent, Ship* other, double spin) : HeldArgumentsPlan("SpinAndShootPlan", agent, other, {}, spin)
+    SpinAndShootPlan(RIA* agent, Ship* other, double spin)
+        : HeldArgumentsPlan("SpinAndShootPlan", agent, other, {}, spin)
     {
     }
 };

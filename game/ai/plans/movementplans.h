@@ -1,5 +1,6 @@
-// Movement plans that the orders build. Each holds the arguments it was built with; until their
-// manoeuvre processes exist, each runs one process that holds the ship's course (it waits).
+// Movement, orbit, warp and camera plans that the orders build. Each holds the arguments it was
+// built with; until their manoeuvre processes exist, each runs one process that holds the ship's
+// course (it waits).
 #pragma once
 
 #include "game/ai/core/ria.h"

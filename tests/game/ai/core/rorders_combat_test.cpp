@@ -6,40 +6,32 @@
 #include <string>
 
 #include "game/ai/core/rorders.h"
+#include "game/ai/core/rorders_formation.h"
 #include "game/ai/core/rorders_move.h"
 #include "game/ai/core/rshipai.h"
 #include "game/ai/plans/combatplans.h"
 #include "game/ai/plans/waitplan.h"
+#include "game/qvnet/session.h"
+#include "game/ship/escort.h"
+#include "game/ship/resource/people.h"
 #include "game/ship/ship.h"
+#include "tests/game/ai/core/order_fixture.h"
 #include "tests/support/ai_world.h"
 #include "tests/support/debug_capture.h"
 #include "zwk/debug.h"
 
 namespace {
 
-class CombatOrders : public ::testing::Test {
+class CombatOrders : public ordertest::OrderFixture {
 protected:
+    CombatOrders() : OrderFixture(2) {}
     void SetUp() override
     {
-        testdebug::text.clear();
-        debug_set_output(testdebug::capture);
-        ship = world.AddShip("Alpha", 1, RVector(0, 0, 0));
-        enemy = world.AddShip("Bravo", 2, RVector(0, 0, 3000));
+        OrderFixture::SetUp();
         aiworld::World::MakeEnemies(1, 2);
-        agent = GetShipAI(ship);
     }
-    void TearDown() override { debug_set_output(nullptr); }
 
-    const HeldArgumentsPlan* Root() const
-    {
-        return dynamic_cast<const HeldArgumentsPlan*>(agent->Planner()->Root());
-    }
-    uint32_t AIBits() const { return ship->aiFlags & (kShipAIOn | kShipAIFlies); }
-
-    aiworld::World world;
-    Ship* ship = nullptr;
-    Ship* enemy = nullptr;
-    RShipAI* agent = nullptr;
+    Ship*& enemy = other;
 };
 
 TEST_F(CombatOrders, AttacksSetStanceAndTargetAndAimAtTheirSystem)
@@ -260,6 +252,54 @@ TEST_F(CombatOrders, PlanArgumentsAndRefusalsOfTheSpecialRows)
     EXPECT_EQ(OrderShootPhotonOnceAt(agent, ship, 34), 0);
     EXPECT_EQ(agent->Planner()->Root(), kept);
     EXPECT_EQ(agent->enemyToKill, enemy) << "left from the face-and-shoot order";
+}
+
+// Bravo's escort Charlie, with the leader Bravo aiming at Alpha.
+TEST_F(CombatOrders, WingmanEntriesLeaveRemoteWingmenAndWingmenWithoutMarinesAlone)
+{
+    Ship* wingman = world.AddShip("Charlie", 2, RVector(0, 0, 4000));
+    EXPECT_EQ(WingmanDefendLeadersTarget(wingman), 0) << "no wingman yet";
+    ASSERT_NE(shipAttachEscort(enemy, wingman), nullptr);
+    shipSetTarget(enemy, ship, 1);
+    RShipAI* agentOfWingman = GetShipAI(wingman);
+    ASSERT_EQ(OrderWingmanRemainInFormation(wingman), 1);
+    const RPlan* kept = agentOfWingman->Planner()->Root();
+
+    // Owned by player 2 while this machine is player 1: the entries do nothing at all.
+    netStartLocalSession(1);
+    wingman->netId = 0x02000009U;
+    testdebug::text.clear();
+    for (auto entry : {WingmanBreakAndAttack, WingmanAttackLeadersTarget, WingmanDefendLeadersTarget,
+                       WingmanCaptureLeadersTarget}) {
+        EXPECT_EQ(entry(wingman), 0);
+    }
+    EXPECT_EQ(OrderWingmanRemainInFormation(wingman), 0);
+    EXPECT_EQ(testdebug::text, "Wingman Charlie ordered to remain in formation but its not a wingman!\n");
+    EXPECT_EQ(agentOfWingman->Planner()->Root(), kept);
+    // Its own ships are this machine's.
+    wingman->netId = 0x01000009U;
+    ASSERT_EQ(WingmanDefendLeadersTarget(wingman), 1);
+    EXPECT_STREQ(agentOfWingman->RootPlanName(), "DefendTargetPlan");
+    netEndLocalSession();
+    wingman->netId = 0;
+
+    // Capture needs marines.
+    kept = agentOfWingman->Planner()->Root();
+    testdebug::text.clear();
+    EXPECT_EQ(WingmanCaptureLeadersTarget(wingman), 0);
+    EXPECT_EQ(testdebug::text, "");
+    EXPECT_EQ(agentOfWingman->Planner()->Root(), kept);
+
+    ASSERT_EQ(WingmanAttackLeadersTarget(wingman), 1);
+    EXPECT_EQ(testdebug::text.rfind("Wingman Charlie ordered to attack target of BravoBravo's wingman Charlie ordered "
+                                    "to attack Alpha\n",
+                                    0),
+              0U)
+        << testdebug::text;
+    EXPECT_STREQ(agentOfWingman->RootPlanName(), "FightPlan");
+    ASSERT_EQ(WingmanBreakAndAttack(wingman), 1);
+    EXPECT_STREQ(agentOfWingman->RootPlanName(), "WingmanWaitInFormationForEnemyToAttackPlan");
+    shipDetachEscort(wingman, 1);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "game/ai/core/rshipai.h"
 #include "game/ai/motion/rmath.h"
 #include "game/ai/motion/rmotion.h"
+#include "game/ship/resource/marines.h"
 #include "game/ship/resource/people.h"
 #include "game/ship/ship.h"
 #include "game/ship/team.h"
@@ -231,6 +232,33 @@ TEST_F(ModeOrders, ReportsWriteTheTeamsAndCrewOfTheShipAndItsTarget)
     ship->crew2 = militia;
     EXPECT_EQ(ReportCrew(nullptr, ship), 0);
     teamSetRelationship(1, 5, 0);
+}
+
+TEST_F(ModeOrders, TheCrewReportListsEveryBoardingPartyWithItsTargets)
+{
+    Ship* raider = world.AddShip("Raider", 2);
+    BoardingParty* party = boardingPartyNew();
+    ASSERT_NE(party, nullptr);
+    party->ship = raider;
+    party->group->counts[0] = 5;
+    party->group->counts[3] = 1;
+    const char* const targets[] = {"Warp", "Impulse"};
+    ASSERT_EQ(SetSabotageTargets(party, targets, 2), 1);
+    ship->boardingParties = party;
+    ASSERT_EQ(ReportCrew(agent, ship), 1);
+    const std::string expected = "Boarding party from Raider\n"
+                                 "  Healthy  : 5\n"
+                                 "  Wounded  : 0\n"
+                                 "  Critical : 0\n"
+                                 "  Dead     : 1\n"
+                                 "  Target 0: Warp\n"
+                                 "  Target 1: Impulse\n"
+                                 "=========================================\n";
+    ASSERT_GE(testdebug::text.size(), expected.size());
+    EXPECT_EQ(testdebug::text.substr(testdebug::text.size() - expected.size()), expected) << testdebug::text;
+    EXPECT_EQ(testdebug::text.find("No boarding parties"), std::string::npos);
+    ship->boardingParties = nullptr;
+    boardingPartyFree(party);
 }
 
 }  // namespace

@@ -16,37 +16,19 @@
 #include "game/ai/plans/combatplans.h"
 #include "game/ai/plans/movementplans.h"
 #include "game/ai/plans/squadron.h"
+#include "game/ship/escort.h"
 #include "game/ship/ship.h"
 #include "game/space/galaxy.h"
+#include "tests/game/ai/core/order_fixture.h"
 #include "tests/support/ai_world.h"
 #include "tests/support/debug_capture.h"
 #include "zwk/debug.h"
 
 namespace {
 
-class MovementOrders : public ::testing::Test {
+class MovementOrders : public ordertest::OrderFixture {
 protected:
-    void SetUp() override
-    {
-        testdebug::text.clear();
-        debug_set_output(testdebug::capture);
-        ship = world.AddShip("Alpha", 1, RVector(0, 0, 0));
-        other = world.AddShip("Bravo", 1, RVector(0, 0, 3000));
-        ship->radius = 100.0F;
-        other->radius = 50.0F;
-        agent = GetShipAI(ship);
-    }
-    void TearDown() override { debug_set_output(nullptr); }
-
-    const HeldArgumentsPlan* Root() const
-    {
-        return dynamic_cast<const HeldArgumentsPlan*>(agent->Planner()->Root());
-    }
-
-    aiworld::World world;
-    Ship* ship = nullptr;
-    Ship* other = nullptr;
-    RShipAI* agent = nullptr;
+    MovementOrders() : OrderFixture(1) {}
 };
 
 TEST_F(MovementOrders, PlainOrdersGiveTheirPlanStanceAndLine)
@@ -180,8 +162,9 @@ TEST_F(MovementOrders, WaitingInOrbitNeedsTheOrbitedShip)
     ASSERT_EQ(OrderWaitInOrbit(agent, other, 15000.0), 1);
     EXPECT_STREQ(Root()->Name(), "WaitInOrbitForEnemyToGetClosePlan");
     EXPECT_DOUBLE_EQ(Root()->first, 15000.0);
-    EXPECT_EQ(testdebug::text.rfind("Alpha ordered to wait in orbit around Bravo @(  0.00e+00   0.00e+00   3.00e+03)\n", 0),
-              0U)
+    EXPECT_EQ(
+        testdebug::text.rfind("Alpha ordered to wait in orbit around Bravo @(  0.00e+00   0.00e+00   3.00e+03)\n", 0),
+        0U)
         << testdebug::text;
     const RPlan* kept = agent->Planner()->Root();
     testdebug::text.clear();
@@ -377,6 +360,41 @@ TEST_F(MovementOrders, WingmenGoAfterTheLeadersTargetShip)
     EXPECT_EQ(dynamic_cast<const CaptureShipPlan*>(wingman->Planner()->Root()), nullptr);
     ASSERT_EQ(OrderCaptureMyTarget(agent, other), 1);
     EXPECT_EQ(dynamic_cast<const CaptureShipPlan*>(wingman->Planner()->Root())->leader, ship);
+}
+
+TEST_F(MovementOrders, WingmenJoinKeepFormationBreakOffAndLeave)
+{
+    RShipAI* wingman = GetShipAI(other);
+    EXPECT_EQ(OrderWingmanRemainInFormation(other), 0);
+    EXPECT_EQ(testdebug::text, "Wingman Bravo ordered to remain in formation but its not a wingman!\n");
+    EXPECT_EQ(OrderWingmanBreakAndAttack(wingman), 0);
+    EXPECT_EQ(OrderMakeWingmanOfMine(agent, nullptr), 1);
+
+    testdebug::text.clear();
+    other->team = 7;
+    wingman->flags |= RShipAI::kAttackStance;
+    ASSERT_EQ(OrderMakeWingmanOfMine(agent, other), 1);
+    EXPECT_EQ(testdebug::text.rfind("Adding wingman Bravo to Alpha\n", 0), 0U) << testdebug::text;
+    EXPECT_NE(testdebug::text.find("Wingman Bravo ordered to remain in formation with Alpha \n"), std::string::npos);
+    EXPECT_EQ(shipGetEscortLeader(other), ship);
+    EXPECT_EQ(other->team, ship->team);
+    EXPECT_STREQ(wingman->RootPlanName(), "FollowAsWingmanPlan");
+    EXPECT_EQ(wingman->flags & RShipAI::kAttackStance, 0U);
+
+    testdebug::text.clear();
+    ASSERT_EQ(OrderWingmanBreakAndAttack(wingman), 1);
+    EXPECT_EQ(testdebug::text.rfind("Alpha's wingman Bravo ordered to break and attack\n", 0), 0U);
+    const RPlan* wait = wingman->Planner()->Root();
+    EXPECT_STREQ(wait->Name(), "WingmanWaitInFormationForEnemyToAttackPlan");
+    EXPECT_EQ(wait->Agent(), wingman) << "bound at the hand-over";
+    EXPECT_DOUBLE_EQ(dynamic_cast<const HeldArgumentsPlan*>(wait)->first, 50000.0);
+
+    testdebug::text.clear();
+    EXPECT_EQ(OrderDeleteWingman(wingman), 1);
+    EXPECT_EQ(testdebug::text, "Deleting wingman Bravo of Alpha\n");
+    EXPECT_EQ(shipGetEscortLeader(other), nullptr);
+    EXPECT_EQ(other->aiFlags & (kShipAIOn | kShipAIFlies), 0U);
+    EXPECT_EQ(OrderDeleteWingman(wingman), 1) << "also when it is no wingman";
 }
 
 }  // namespace

@@ -8,34 +8,19 @@
 #include "game/ai/core/rshipai.h"
 #include "game/ai/plans/combatplans.h"
 #include "game/ai/plans/fighters.h"
+#include "game/ship/resource/marines.h"
+#include "game/ship/resource/people.h"
 #include "game/ship/ship.h"
+#include "tests/game/ai/core/order_fixture.h"
 #include "tests/support/ai_world.h"
 #include "tests/support/debug_capture.h"
 #include "zwk/debug.h"
 
 namespace {
 
-class TractorOrders : public ::testing::Test {
+class TractorOrders : public ordertest::OrderFixture {
 protected:
-    void SetUp() override
-    {
-        testdebug::text.clear();
-        debug_set_output(testdebug::capture);
-        ship = world.AddShip("Alpha", 1, RVector(0, 0, 0));
-        other = world.AddShip("Bravo", 2, RVector(0, 0, 3000));
-        agent = GetShipAI(ship);
-    }
-    void TearDown() override { debug_set_output(nullptr); }
-
-    const HeldArgumentsPlan* Root() const
-    {
-        return dynamic_cast<const HeldArgumentsPlan*>(agent->Planner()->Root());
-    }
-
-    aiworld::World world;
-    Ship* ship = nullptr;
-    Ship* other = nullptr;
-    RShipAI* agent = nullptr;
+    TractorOrders() : OrderFixture(2) {}
 };
 
 TEST_F(TractorOrders, EachOrderGivesItsPlanStanceTargetAndLine)
@@ -51,7 +36,8 @@ TEST_F(TractorOrders, EachOrderGivesItsPlanStanceTargetAndLine)
     };
     const Row rows[] = {
         {OrderTractor, "Tractor", kCleared, kQuiet, "Alpha ordered to tractor Bravo\n"},
-        {OrderTractorAndPummel, "TractorAndPummelPlan", kCleared, kQuiet, "Alpha ordered to tractor and pummel Bravo\n"},
+        {OrderTractorAndPummel, "TractorAndPummelPlan", kCleared, kQuiet,
+         "Alpha ordered to tractor and pummel Bravo\n"},
         {[](RShipAI* a, Ship* s) { return OrderTractorAndGoToPoint(a, s, RVector(1, 2, 3)); }, "Tractor", kCleared,
          kQuiet, "Alpha ordered to tractor Bravo and then goto (1.000000 2.000000 3.000000)\n"},
         {OrderTractorFight1, "TractorFightPlan", kKept, kEnemyToKill, "Alpha ordered to tractor fight1 Bravo\n"},
@@ -148,6 +134,43 @@ TEST_F(TractorOrders, FightersAreLaunchedWhenAboardAndRecalledWhenOut)
     EXPECT_STREQ(stowed->ai->RootPlanName(), "FighterLaunchPlan") << "a stowed fighter is not recalled";
     ship->fighters = nullptr;
     ship->fighterCount = 0;
+}
+
+// Bravo carries a party from a third ship, then one of Alpha's own.
+TEST_F(TractorOrders, APartyIsFetchedOnlyWhenOneOfTheShipsOwnIsAboardWithWounded)
+{
+    EXPECT_EQ(OrderGetBoardingParty(agent, nullptr), 0);
+    EXPECT_EQ(testdebug::text, "") << "no ship: no line";
+    Ship* third = world.AddShip("Charlie", 2, RVector(0, 0, 9000));
+    BoardingParty* foreign = boardingPartyNew();
+    BoardingParty* own = boardingPartyNew();
+    ASSERT_NE(foreign, nullptr);
+    ASSERT_NE(own, nullptr);
+    foreign->ship = third;
+    foreign->group->counts[1] = 4;
+    own->ship = ship;
+    own->group->counts[0] = 6;
+    foreign->next = own;
+    other->boardingParties = foreign;
+
+    // Alpha's party has no wounded: refused after the line.
+    EXPECT_EQ(OrderGetBoardingParty(agent, other), 0);
+    EXPECT_EQ(testdebug::text, "Alpha ordered to getboarding party off Bravo\n");
+    EXPECT_EQ(agent->Planner()->Root(), nullptr);
+
+    own->group->counts[1] = 2;
+    ASSERT_EQ(OrderGetBoardingParty(agent, other), 1);
+    const RPlan* root = agent->Planner()->Root();
+    EXPECT_STREQ(root->Name(), "GetBoardingPartyThenLoiter");
+    EXPECT_EQ(root->Type(), RPlan::kSequence);
+    ASSERT_NE(root->FirstChild(), nullptr);
+    EXPECT_STREQ(root->FirstChild()->Name(), "RetrieveBoardingPartyPlan");
+    ASSERT_NE(root->FirstChild()->NextSibling(), nullptr);
+    EXPECT_STREQ(root->FirstChild()->NextSibling()->Name(), "BuzzAroundShipPlan");
+    EXPECT_EQ(ship->aiFlags & (kShipAIOn | kShipAIFlies), kShipAIOn | kShipAIFlies);
+
+    other->boardingParties = nullptr;
+    boardingPartyFreeList(foreign);
 }
 
 }  // namespace
