@@ -8,6 +8,7 @@
 
 #include "engine/object.h"
 #include "game/ai/core/ria.h"
+#include "game/ai/core/shipai.h"
 #include "game/ai/core/rshipai.h"
 #include "game/ai/plans/combatplans.h"
 #include "game/ai/plans/movementplans.h"
@@ -248,6 +249,10 @@ TEST_F(AIConsole, LinesOfAnyLengthAndNoLine)
     // The third number lies beyond the 47th character and is cut away.
     const std::string cut = "xgoto 1 2" + std::string(40, ' ') + "3";
     EXPECT_EQ(Line(cut.c_str()), 0);
+
+    testdebug::text.clear();
+    shipAICommandText("f 2");
+    EXPECT_TRUE(Said("Alpha ordered to follow Bravo\n")) << "the debug menu's line reaches the console";
 
     shipSetPlayer(nullptr);
     EXPECT_EQ(Line("attack 2"), 0) << "no player ship";
