@@ -142,11 +142,6 @@ int XFollowShip(ConsoleLine& c)
     return 1;
 }
 
-RVector PointAt(const ConsoleLine& c, int first)
-{
-    return RVector(c.scan.v[first].f, c.scan.v[first + 1].f, c.scan.v[first + 2].f);
-}
-
 int CameraFollow2(ConsoleLine& c)
 {
     Ship* camera = FindShipByName("external camera");
@@ -154,7 +149,7 @@ int CameraFollow2(ConsoleLine& c)
         debug_print("Camera not found in MakeCameraFollow2!\n");
         return kConsoleNotTaken;
     }
-    OrderCameraFollow2(GetShipAI(camera), c.subject, PointAt(c, 0));
+    OrderCameraFollow2(GetShipAI(camera), c.subject, ConsolePoint(c, 0));
     return 1;
 }
 
@@ -167,14 +162,14 @@ int CameraFlyBy(ConsoleLine& c)
 int CameraPanFrom(ConsoleLine& c)
 {
     const ConsoleValue* v = c.scan.v;
-    OrderCameraPan(c.agent, PointAt(c, 0), v[3].f, v[4].f, v[5].f, PointAt(c, 6), v[9].f);
+    OrderCameraPan(c.agent, ConsolePoint(c, 0), v[3].f, v[4].f, v[5].f, ConsolePoint(c, 6), v[9].f);
     return 1;
 }
 
 int CameraPanHere(ConsoleLine& c)
 {
     const ConsoleValue* v = c.scan.v;
-    OrderCameraPan(c.agent, RVector(), v[0].f, v[1].f, v[2].f, PointAt(c, 3), v[6].f);
+    OrderCameraPan(c.agent, RVector(), v[0].f, v[1].f, v[2].f, ConsolePoint(c, 3), v[6].f);
     return 1;
 }
 
@@ -206,7 +201,7 @@ int DefendTerrain(ConsoleLine& c)
 {
     if (TerrainBody(c) != nullptr) {
         const ConsoleValue* v = c.scan.v;
-        OrderDefendTerrain(c.agent, c.scan.v[0].s, v[1].f, v[2].f, PointAt(c, 3));
+        OrderDefendTerrain(c.agent, c.scan.v[0].s, v[1].f, v[2].f, ConsolePoint(c, 3));
     }
     return 1;
 }
@@ -243,7 +238,7 @@ int LaunchFighter(ConsoleLine& c)
 
 int RemainInFormation(ConsoleLine& c)
 {
-    OrderRemainInFormation(c.agent, ConsoleShipOf(c.scan.v[0]), PointAt(c, 1));
+    OrderRemainInFormation(c.agent, ConsoleShipOf(c.scan.v[0]), ConsolePoint(c, 1));
     return 1;
 }
 
@@ -293,11 +288,11 @@ int WarpToLocationElsewhere(ConsoleLine& c)
     if (c.scan.v[0].kind == 'd') {
         Ship* ship = FindShipByNumber(c.scan.v[0].i);
         if (ship != nullptr) {
-            OrderWarpToLocationInAnotherSystem(GetShipAI(ship), c.scan.v[1].s, PointAt(c, 2));
+            OrderWarpToLocationInAnotherSystem(GetShipAI(ship), c.scan.v[1].s, ConsolePoint(c, 2));
         }
         return 1;
     }
-    OrderWarpToLocationInAnotherSystem(c.agent, c.scan.v[0].s, PointAt(c, 1));
+    OrderWarpToLocationInAnotherSystem(c.agent, c.scan.v[0].s, ConsolePoint(c, 1));
     return 1;
 }
 
@@ -498,7 +493,7 @@ constexpr ConsoleTest kTests[] = {
     {Form::kW, "pp", "phonyphysics", nullptr},
     {Form::kW, "AllButPortGunner", "AllButPortGunner", nullptr},
     {Form::kW, "abpg", "AllButPortGunner", nullptr},
-    {Form::kF, " ps %f %f %f ", nullptr, ConsolePointByAngles},
+    {Form::kF, " ps %f %f %f ", nullptr, ACT(ConsolePlace(c, ConsolePlacement::kEulerAngles))},
     {Form::kQ, "radius", nullptr, ConsoleRadius},
     {Form::kQ, "rad", nullptr, ConsoleRadius},
     {Form::kQ, "ShipNumber", nullptr, ConsoleShipNumber},
@@ -562,8 +557,8 @@ constexpr ConsoleTest kTests[] = {
     {Form::kS, "tf1", "tractorfight1", nullptr},
     {Form::kS, "TractorAndPummel", "TractorAndPummel", nullptr},
     {Form::kS, "TAP", "TractorAndPummel", nullptr},
-    {Form::kF, " tagtp %d %f %f %f ", nullptr, ACT((OrderTractorAndGoToPoint(c.agent, ConsoleShipOf(c.scan.v[0]), PointAt(c, 1)), 1))},
-    {Form::kF, " tagtp %s %f %f %f ", nullptr, ACT((OrderTractorAndGoToPoint(c.agent, ConsoleShipOf(c.scan.v[0]), PointAt(c, 1)), 1))},
+    {Form::kF, " tagtp %d %f %f %f ", nullptr, ACT((OrderTractorAndGoToPoint(c.agent, ConsoleShipOf(c.scan.v[0]), ConsolePoint(c, 1)), 1))},
+    {Form::kF, " tagtp %s %f %f %f ", nullptr, ACT((OrderTractorAndGoToPoint(c.agent, ConsoleShipOf(c.scan.v[0]), ConsolePoint(c, 1)), 1))},
     {Form::kS, "tractor", "tractor", nullptr},
     {Form::kF, " tractor %s ", nullptr, TractorWord},
     {Form::kS, "transport", "transport", nullptr},
@@ -577,12 +572,12 @@ constexpr ConsoleTest kTests[] = {
     {Form::kW, "waitafar", "waitafar", nullptr},
     {Form::kS, "wait", "wait", nullptr},
     {Form::kW, "wait", "wait", nullptr},
-    {Form::kF, " vel %f %f %f ", nullptr, ConsoleVelocity},
+    {Form::kF, " vel %f %f %f ", nullptr, ACT(ConsolePlace(c, ConsolePlacement::kVelocity))},
     {Form::kF, " wtpias %s %d ", nullptr, ACT((OrderWarpToPlanetInOtherSystemByName(c.agent, c.scan.v[0].s, c.scan.v[1].i), 1))},
     {Form::kF, " wtpiss %d ", nullptr, ACT((WarpShipToPlanetInSameSystem(c.subject, c.scan.v[0].i), 1))},
     {Form::kF, " wtlias %d %s %f %f %f ", nullptr, WarpToLocationElsewhere},
     {Form::kF, " wtlias %s %f %f %f ", nullptr, WarpToLocationElsewhere},
-    {Form::kF, " wtliss %f %f %f ", nullptr, ACT((OrderWarpToLocationInSameSystem(c.agent, PointAt(c, 0)), 1))},
+    {Form::kF, " wtliss %f %f %f ", nullptr, ACT((OrderWarpToLocationInSameSystem(c.agent, ConsolePoint(c, 0)), 1))},
     {Form::kF, " wts %d ", nullptr, ACT((OrderWarpToShip(c.subject, ConsoleShipOf(c.scan.v[0])), 1))},
     {Form::kF, " wts %s ", nullptr, ACT((OrderWarpToShip(c.subject, ConsoleShipOf(c.scan.v[0])), 1))},
     {Form::kQ, "wttiss", nullptr, ACT(OrderWarpToTargetInSameSystem(c.subject))},
@@ -597,16 +592,16 @@ constexpr ConsoleTest kTests[] = {
     {Form::kS, "xf", "xfollow", nullptr},
     {Form::kS, "xsameplace", "xsameplace", nullptr},
     {Form::kS, "xsp", "xsameplace", nullptr},
-    {Form::kF, " xgoto %f %f %f ", nullptr, ConsoleXGoto},
-    {Form::kF, " xg %f %f %f ", nullptr, ConsoleXGoto},
+    {Form::kF, " xgoto %f %f %f ", nullptr, ACT(ConsolePlace(c, ConsolePlacement::kTeleport))},
+    {Form::kF, " xg %f %f %f ", nullptr, ACT(ConsolePlace(c, ConsolePlacement::kTeleport))},
     {Form::kF, " xrgoto %f %f %f ", nullptr, ConsoleXRGoto},
     {Form::kF, " xrg %f %f %f ", nullptr, ConsoleXRGoto},
-    {Form::kF, " xpoint %f %f %f ", nullptr, ConsoleXPoint},
-    {Form::kF, " xp %f %f %f ", nullptr, ConsoleXPoint},
-    {Form::kF, " ypoint %f %f %f ", nullptr, ConsoleYPoint},
-    {Form::kF, " yp %f %f %f ", nullptr, ConsoleYPoint},
-    {Form::kF, " zpoint %f %f %f ", nullptr, ConsoleZPoint},
-    {Form::kF, " zp %f %f %f ", nullptr, ConsoleZPoint},
+    {Form::kF, " xpoint %f %f %f ", nullptr, ACT(ConsolePlace(c, ConsolePlacement::kAxisX))},
+    {Form::kF, " xp %f %f %f ", nullptr, ACT(ConsolePlace(c, ConsolePlacement::kAxisX))},
+    {Form::kF, " ypoint %f %f %f ", nullptr, ACT(ConsolePlace(c, ConsolePlacement::kAxisY))},
+    {Form::kF, " yp %f %f %f ", nullptr, ACT(ConsolePlace(c, ConsolePlacement::kAxisY))},
+    {Form::kF, " zpoint %f %f %f ", nullptr, ACT(ConsolePlace(c, ConsolePlacement::kAxisZ))},
+    {Form::kF, " zp %f %f %f ", nullptr, ACT(ConsolePlace(c, ConsolePlacement::kAxisZ))},
     {Form::kF, " zp %s ", nullptr, ConsoleZPointAtShip},
     {Form::kW, "xstop", "xstop", nullptr},
     {Form::kW, "xtargetoff", "xtargetoff", nullptr},

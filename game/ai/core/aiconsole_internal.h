@@ -4,6 +4,8 @@
 // Internal to the console.
 #pragma once
 
+#include "game/ai/motion/rvector.h"
+
 struct Ship;
 class RShipAI;
 
@@ -40,6 +42,8 @@ struct ConsoleLine {
 
 using ConsoleAction = int (*)(ConsoleLine& line);
 
+// The three numbers read from conversion first on, as a point.
+RVector ConsolePoint(const ConsoleLine& c, int first);
 // A ship named on the line: "%d" a ship number, "%s" a name with "_" read as blanks.
 Ship* ConsoleShipOf(const ConsoleValue& value);
 
@@ -51,14 +55,11 @@ int ConsoleShipNumber(ConsoleLine& c);
 int ConsoleGetVel(ConsoleLine& c);
 int ConsoleDirection(ConsoleLine& c);
 int ConsoleNodeUsage(ConsoleLine& c);
-int ConsoleXGoto(ConsoleLine& c);
+// What the three scanned numbers do to the subject at once.
+enum class ConsolePlacement { kTeleport, kAxisX, kAxisY, kAxisZ, kEulerAngles, kVelocity };
+int ConsolePlace(ConsoleLine& c, ConsolePlacement how);
 int ConsoleXRGoto(ConsoleLine& c);
-int ConsoleXPoint(ConsoleLine& c);
-int ConsoleYPoint(ConsoleLine& c);
-int ConsoleZPoint(ConsoleLine& c);
 int ConsoleZPointAtShip(ConsoleLine& c);
-int ConsolePointByAngles(ConsoleLine& c);
-int ConsoleVelocity(ConsoleLine& c);
 int ConsoleMoveToFreeSpace(ConsoleLine& c);
 int ConsoleJumpToSubTarget(ConsoleLine& c);
 int ConsoleSaveOrientation(ConsoleLine& c);

@@ -23,11 +23,6 @@
 
 namespace {
 
-RVector ScannedPoint(const ConsoleLine& c)
-{
-    return RVector(c.scan.v[0].f, c.scan.v[1].f, c.scan.v[2].f);
-}
-
 RVector ModelLocalVelocity(const Ship* ship)
 {
     if (ship->model == nullptr) {
@@ -55,6 +50,11 @@ constexpr float kStatusWait = 5.0f;
 constexpr int kStatusPriority = 5;
 
 }  // namespace
+
+RVector ConsolePoint(const ConsoleLine& c, int first)
+{
+    return RVector(c.scan.v[first].f, c.scan.v[first + 1].f, c.scan.v[first + 2].f);
+}
 
 int ConsoleGetLoc(ConsoleLine& c)
 {
@@ -116,39 +116,37 @@ int ConsoleNodeUsage(ConsoleLine& c)
     return 1;
 }
 
-int ConsoleXGoto(ConsoleLine& c)
+int ConsolePlace(ConsoleLine& c, ConsolePlacement how)
 {
-    const RVector p = ScannedPoint(c);
-    TeleportShip(c.subject, p.x, p.y, p.z);
+    const RVector p = ConsolePoint(c, 0);
+    switch (how) {
+    case ConsolePlacement::kTeleport:
+        TeleportShip(c.subject, p.x, p.y, p.z);
+        break;
+    case ConsolePlacement::kAxisX:
+        PointShipAxisXAlong(c.subject, p.x, p.y, p.z);
+        break;
+    case ConsolePlacement::kAxisY:
+        PointShipAxisYAlong(c.subject, p.x, p.y, p.z);
+        break;
+    case ConsolePlacement::kAxisZ:
+        PointShipAxisZAlong(c.subject, p.x, p.y, p.z);
+        break;
+    case ConsolePlacement::kEulerAngles:
+        SetShipOrientationFromEulerYXZ(c.subject, p.x, p.y, p.z);
+        break;
+    case ConsolePlacement::kVelocity:
+        SetShipVelocity(c.subject, p.x, p.y, p.z);
+        break;
+    }
     return 1;
 }
 
 int ConsoleXRGoto(ConsoleLine& c)
 {
     const RVector p =
-        RVector::Sum(ShipPosition(c.subject), RMatrix::Transform(ShipOrientation(c.subject), ScannedPoint(c)));
+        RVector::Sum(ShipPosition(c.subject), RMatrix::Transform(ShipOrientation(c.subject), ConsolePoint(c, 0)));
     TeleportShip(c.subject, p.x, p.y, p.z);
-    return 1;
-}
-
-int ConsoleXPoint(ConsoleLine& c)
-{
-    const RVector d = ScannedPoint(c);
-    PointShipAxisXAlong(c.subject, d.x, d.y, d.z);
-    return 1;
-}
-
-int ConsoleYPoint(ConsoleLine& c)
-{
-    const RVector d = ScannedPoint(c);
-    PointShipAxisYAlong(c.subject, d.x, d.y, d.z);
-    return 1;
-}
-
-int ConsoleZPoint(ConsoleLine& c)
-{
-    const RVector d = ScannedPoint(c);
-    PointShipAxisZAlong(c.subject, d.x, d.y, d.z);
     return 1;
 }
 
@@ -164,23 +162,9 @@ int ConsoleZPointAtShip(ConsoleLine& c)
     return 1;
 }
 
-int ConsolePointByAngles(ConsoleLine& c)
-{
-    const RVector a = ScannedPoint(c);
-    SetShipOrientationFromEulerYXZ(c.subject, a.x, a.y, a.z);
-    return 1;
-}
-
-int ConsoleVelocity(ConsoleLine& c)
-{
-    const RVector v = ScannedPoint(c);
-    SetShipVelocity(c.subject, v.x, v.y, v.z);
-    return 1;
-}
-
 int ConsoleMoveToFreeSpace(ConsoleLine& c)
 {
-    MoveShipToUnoccupiedSpaceNear(c.subject, ScannedPoint(c));
+    MoveShipToUnoccupiedSpaceNear(c.subject, ConsolePoint(c, 0));
     return 1;
 }
 
