@@ -9,39 +9,32 @@
 #include "game/ai/plans/movementplans.h"
 #include "game/ship/ship.h"
 #include "game/ship/tractor.h"
-#include "tests/support/ai_world.h"
-#include "tests/support/debug_capture.h"
-#include "zwk/debug.h"
+#include "tests/game/ai/core/order_fixture.h"
 
 namespace {
 
-class OrderWords : public ::testing::Test {
+class OrderWords : public ordertest::OrderFixture {
 protected:
+    OrderWords() : OrderFixture(2) {}
+
     void SetUp() override
     {
-        testdebug::text.clear();
-        debug_set_output(testdebug::capture);
-        alpha = world.AddShip("Alpha", 1, RVector(0, 0, 0));
-        bravo = world.AddShip("Bravo", 2, RVector(0, 0, 3000));
+        OrderFixture::SetUp();
+        alpha = ship;
+        bravo = other;
         charlie = world.AddShip("Charlie", 1, RVector(500, 0, 0));
         aiworld::World::MakeEnemies(1, 2);
-        alpha->radius = 100.0f;
-        bravo->radius = 50.0f;
-        agent = GetShipAI(alpha);
     }
-    void TearDown() override { debug_set_output(nullptr); }
 
-    std::string Root() const
+    std::string RootName() const
     {
         const char* name = agent->RootPlanName();
         return name != nullptr ? name : "";
     }
 
-    aiworld::World world;
     Ship* alpha = nullptr;
     Ship* bravo = nullptr;
     Ship* charlie = nullptr;
-    RShipAI* agent = nullptr;
 };
 
 // One word with its kind and argument: the answer and the plan the agent is left with.
@@ -88,7 +81,7 @@ TEST_F(OrderWords, WordsMatchWholeIgnoringCaseAndRefuseArgumentsThatDoNotFit)
                          : a == "text"   ? static_cast<void*>(text)
                                          : nullptr;
         EXPECT_EQ(agent->Order(c.word, c.kind, argument), c.result) << c.word << " " << c.argument;
-        EXPECT_EQ(Root(), c.plan) << c.word << " " << c.argument;
+        EXPECT_EQ(RootName(), c.plan) << c.word << " " << c.argument;
     }
 }
 
@@ -97,7 +90,7 @@ TEST_F(OrderWords, AWorldObjectOrTextIsNeverTakenForAShip)
     Object3D* object = objNew();
     EXPECT_EQ(agent->Order("attack", 0, object), 0);
     EXPECT_EQ(agent->Order("CrashIntoShip", kOrderArgText, const_cast<char*>("Bravo")), 0);
-    EXPECT_EQ(Root(), "");
+    EXPECT_EQ(RootName(), "");
     objFree(object);
 }
 
@@ -106,7 +99,7 @@ TEST_F(OrderWords, WordsHandledInPlace)
     EXPECT_EQ(agent->Order("enemy", 0, charlie), 0);
     EXPECT_EQ(agent->enemyToKill, charlie);
     EXPECT_EQ(agent->IsHostile(charlie), 1) << "a ship of the own team becomes hostile";
-    EXPECT_EQ(Root(), "");
+    EXPECT_EQ(RootName(), "");
 
     EXPECT_EQ(agent->Order("avoidship", 0, bravo), 1);
     EXPECT_EQ(agent->avoidShip, bravo);
