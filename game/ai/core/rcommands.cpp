@@ -458,6 +458,11 @@ int ShipAIOrder(Ship* ship, const char* word, int kind, const void* argument)
     if (ship == nullptr || word == nullptr) {
         return 0;
     }
+    // "LoadPlan" hands the agent a plan object; a word caller (a script's ship action among them)
+    // can only pass a ship, a text or a value, which must never be taken for a plan.
+    if (strcasecmp(word, "LoadPlan") == 0) {
+        return 0;
+    }
     static constexpr const char* kModifiers[] = {"+", "-", "learn", "on", "off", "save"};
     if (ship->ai == nullptr) {
         for (const char* modifier : kModifiers) {

@@ -45,4 +45,5 @@ RVector readScriptVector(const uint16_t* tags, const uint32_t* values);
 // Gives the ship's agent an order word (see RShipAI::Order for kinds and results). 0 without a
 // ship. A ship without an agent refuses the modifier words "+", "-", "learn", "on", "off" and
 // "save" (compared byte for byte) and gets no agent for them; any other word makes the agent.
+// "LoadPlan" (any case) is refused: its argument would have to be a plan, which no word order has.
 int ShipAIOrder(Ship* ship, const char* word, int kind, const void* argument);

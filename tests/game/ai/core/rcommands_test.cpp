@@ -303,6 +303,12 @@ TEST_F(ScriptAICommand, ShipAIOrderRefusesModifierWordsWithoutAnAgent)
     EXPECT_NE(alpha->aiFlags & kShipAIOn, 0u);
     EXPECT_EQ(ShipAIOrder(alpha, "off", 0, nullptr), 0);
     EXPECT_EQ(alpha->aiFlags & kShipAIOn, 0u) << "with an agent the word goes through";
+    Run("attack", {ShipSlot(alpha), ShipSlot(bravo)});
+    for (const char* word : {"LoadPlan", "loadplan"}) {
+        EXPECT_EQ(ShipAIOrder(alpha, word, 0, bravo), 0) << "a ship is never taken for a plan";
+        EXPECT_EQ(ShipAIOrder(alpha, word, 6, "text"), 0);
+        EXPECT_EQ(Root(alpha), "FightPlan");
+    }
     EXPECT_EQ(ShipAIOrder(alpha, "EStop", 0, nullptr), 1);
     EXPECT_GT(alpha->ai->emergencyStopTimer, 0.0);
 }
