@@ -232,6 +232,10 @@ TEST_F(AIConsole, PlacingAndTurningTheSubject)
     p = ShipPosition(alpha);
     EXPECT_NEAR(p.z, 130.0, 1e-3);
 
+    // Without a subtarget there is no attack point to jump to: taken, nothing moves.
+    EXPECT_EQ(Line("jtst"), 1);
+    EXPECT_NEAR(ShipPosition(alpha).z, 130.0, 1e-3);
+
     EXPECT_EQ(Line("vel 1 2 3"), 1);
     EXPECT_EQ(Line("so"), 1);
     EXPECT_NEAR(ShipAxisZ(alpha).z, 1.0, 1e-6) << "the orientation survives its own text";
