@@ -119,6 +119,12 @@ TEST_F(AIConsole, WordsFormatsAndSwitches)
     EXPECT_EQ(Line("goto 1 2"), 0) << "a format takes the line only when every conversion reads";
     EXPECT_EQ(Line("GOTO 1 2 3"), 0) << "the words inside formats are case-sensitive";
 
+    for (const char* line : {"dt nowhere 1 2 3 4 5", "lt nowhere", "liab nowhere"}) {
+        EXPECT_EQ(Line(line), 1) << line << ": a name that matches no body takes the line without effect";
+        EXPECT_EQ(testdebug::text, "") << line;
+    }
+    EXPECT_EQ(Line("dt nowhere 1 2"), 0);
+
     EXPECT_EQ(Line("estop"), 1) << "a word test answers its order's result";
     EXPECT_EQ(Line("disable"), 0) << "no word of the agent: the word test answers 0";
     EXPECT_EQ(Line("SDWW"), 0);
