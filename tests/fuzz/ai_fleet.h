@@ -6,6 +6,7 @@
 #include "game/ai/core/rshipai.h"
 #include "game/ai/motion/rmath.h"
 #include "game/ai/ship_ais.h"
+#include "game/ai/statbat.h"
 #include "game/script/handles.h"
 #include "game/shell/main.h"
 #include "game/ship/ship.h"
@@ -55,6 +56,7 @@ struct Fleet {
         shipFreeAll();
         shipReleaseFreed();
         ShutdownShipAIs();
+        StatBatFreeAll();
         shipClearCallbacks();
         shipSetPlayer(nullptr);
         interpretHandlesReset();
