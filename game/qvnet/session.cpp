@@ -52,7 +52,11 @@ void netSendShipSeed(const Ship*, int) {}
 
 void netSendDamage(const Ship*, int, float, int, const Ship*, int, int) {}
 
-void netSendShipMotion(const Ship*) {}
+void netSendToAll(const NetPacket&)
+{
+    // The session's peer links are not here yet: no other machine to send to.
+}
+
 void netSendWeaponFired(const Resource*, const Ship*, const WeaponMount*, const Ship*) {}
 void netSendBlastDamage(const Ship*, const float*, float, float, const Ship*, int, int) {}
 void netSendAlertLevel(const Ship*, int) {}

@@ -33,6 +33,9 @@ void netSendBlastDamage(const Ship* ship, const float point[3], float amount, fl
                         int type, int flag);
 // Sends the ship's present motion (message type 18); without a session there is nobody to tell.
 void netSendShipMotion(const Ship* ship);
+class NetPacket;
+// Sends a finished game message to every other player; without a session there is nobody.
+void netSendToAll(const NetPacket& message);
 // Tells the other players the ship's new alert level (0 green, 1 yellow, 2 red); without a
 // session there is nobody to tell.
 void netSendAlertLevel(const Ship* ship, int level);

@@ -1,5 +1,6 @@
 #include "game/ship/ship_def.h"
 
+#include "game/ai/core/rconditions.h"
 #include "game/scene/fire.h"
 #include "game/ship/bridge_screen.h"
 #include "game/ship/damage.h"
@@ -645,19 +646,19 @@ void applyKey(Ship* s, int key, const char* v)
         }
         break;
     case kGravConstant:
-        s->gravConstant = std::atof(v);
+    case kGravRange: {
+        // Read as a float, kept as a double.
+        float f = 0.0f;
+        if (std::sscanf(v, "%f", &f) == 1) {
+            (key == kGravConstant ? s->gravitationalConstant : s->gravitationalRange) = f;
+        }
         break;
-    case kGravRange:
-        s->gravRange = std::atof(v);
-        break;
+    }
     case kFleeWhen:
-        // The AI parses the condition when it takes the ship; the text is kept for it.
-        std::free(s->fleeWhen);
-        s->fleeWhen = ownedCopy(v);
+        ParseConditionLine(s, v, &s->fleeWhen);
         break;
     case kAttackWhen:
-        std::free(s->attackWhen);
-        s->attackWhen = ownedCopy(v);
+        ParseConditionLine(s, v, &s->attackWhen);
         break;
     case kExplosionGraphic:
     case kCoreBreachGraphic:

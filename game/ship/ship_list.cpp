@@ -7,6 +7,7 @@
 #include "engine/object.h"
 #include "game/ship/bridge_screen.h"
 #include "game/ship/ship_camera.h"
+#include "game/ai/core/rconditions.h"
 #include "game/ai/core/rshipai.h"
 #include "game/scene/lw.h"
 #include "game/qvnet/session.h"
@@ -423,8 +424,7 @@ void shipFree(Ship* ship)
     std::free(ship->interference);
     peopleFree(ship->crew);
     std::free(ship->probeName);
-    std::free(ship->fleeWhen);
-    std::free(ship->attackWhen);
+    FreeShipConditionPrograms(ship);
     std::free(ship->peripherals);
     std::free(ship->markers);
     std::free(ship->fighterPoints);

@@ -30,12 +30,13 @@ int GiveCameraFollow(RShipAI* agent, Ship* other, double distance, double angle)
     const FollowArguments arguments{distance, angle};
     PlanOrder order;
     order.needsShip = true;
-    return RunPlanOrder(order, agent, other,
-                        [](RShipAI* a, Ship* s, const void* p) -> RPlan* {
-                            const auto* f = static_cast<const FollowArguments*>(p);
-                            return new CameraFollowPlan(a, s, f->distance, f->angle);
-                        },
-                        &arguments);
+    return RunPlanOrder(
+        order, agent, other,
+        [](RShipAI* a, Ship* s, const void* p) -> RPlan* {
+            const auto* f = static_cast<const FollowArguments*>(p);
+            return new CameraFollowPlan(a, s, f->distance, f->angle);
+        },
+        &arguments);
 }
 
 // The camera ship, or none with the entry's not-found line.
@@ -69,13 +70,13 @@ int OrderCameraFlyBy(RShipAI* agent, Ship* other, const RVector& direction, doub
         const RVector* direction;
         const double* numbers;
     } const arguments{&along, numbers};
-    return RunPlanOrder(PlanOrder{}, agent, other,
-                        [](RShipAI* ag, Ship* s, const void* p) -> RPlan* {
-                            const auto* f = static_cast<const Arguments*>(p);
-                            return new CameraFlyByPlan(ag, *f->direction, f->numbers[0], f->numbers[1], f->numbers[2],
-                                                       s);
-                        },
-                        &arguments);
+    return RunPlanOrder(
+        PlanOrder{}, agent, other,
+        [](RShipAI* ag, Ship* s, const void* p) -> RPlan* {
+            const auto* f = static_cast<const Arguments*>(p);
+            return new CameraFlyByPlan(ag, *f->direction, f->numbers[0], f->numbers[1], f->numbers[2], s);
+        },
+        &arguments);
 }
 
 int OrderCameraPan(RShipAI* agent, const RVector& a, double n1, double n2, double n3, const RVector& b, double last)
@@ -89,13 +90,13 @@ int OrderCameraPan(RShipAI* agent, const RVector& a, double n1, double n2, doubl
         RVector b;
         double numbers[4];
     } const arguments{NoseWhenZero(agent, a), RVector::Normalized(b), {n1, n2, n3, last}};
-    return RunPlanOrder(PlanOrder{}, agent, nullptr,
-                        [](RShipAI* ag, Ship*, const void* p) -> RPlan* {
-                            const auto* f = static_cast<const Arguments*>(p);
-                            return new CameraPanPlan(ag, f->a, f->numbers[0], f->numbers[1], f->numbers[2], f->b,
-                                                     f->numbers[3]);
-                        },
-                        &arguments);
+    return RunPlanOrder(
+        PlanOrder{}, agent, nullptr,
+        [](RShipAI* ag, Ship*, const void* p) -> RPlan* {
+            const auto* f = static_cast<const Arguments*>(p);
+            return new CameraPanPlan(ag, f->a, f->numbers[0], f->numbers[1], f->numbers[2], f->b, f->numbers[3]);
+        },
+        &arguments);
 }
 
 int OrderCameraFollow(RShipAI* agent, Ship* other)
@@ -107,11 +108,12 @@ int OrderCameraFollow2(RShipAI* agent, Ship* other, const RVector& offset)
 {
     PlanOrder order;
     order.needsShip = true;
-    const int result = RunPlanOrder(order, agent, other,
-                                    [](RShipAI* a, Ship* s, const void* p) -> RPlan* {
-                                        return new CameraFollowPlan2(a, s, *static_cast<const RVector*>(p));
-                                    },
-                                    &offset);
+    const int result = RunPlanOrder(
+        order, agent, other,
+        [](RShipAI* a, Ship* s, const void* p) -> RPlan* {
+            return new CameraFollowPlan2(a, s, *static_cast<const RVector*>(p));
+        },
+        &offset);
     if (result != 0) {
         debug_print("%s ordered to CameraFollow2 %s @ (%7.1f %7.1f %7.1f)\n", agent->ship->name, other->name, offset.x,
                     offset.y, offset.z);

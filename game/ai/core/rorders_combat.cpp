@@ -366,10 +366,13 @@ int OrderShootPhotonOnceAt(RShipAI* agent, Ship* other, int mask)
 
 int OrderBlindlyShoot(RShipAI* agent)
 {
-    PlanOrder order = GunsOnly("%s ordered to blindly shoot\n");
-    order.lineWhenAccepted = true;
-    return RunPlanOrder(order, agent, nullptr,
-                        [](RShipAI* a, Ship*, const void*) -> RPlan* { return new BlindlyShootPlan(a, 63); });
+    const int result = RunPlanOrder(GunsOnly(nullptr), agent, nullptr, [](RShipAI* a, Ship*, const void*) -> RPlan* {
+        return new BlindlyShootPlan(a, 63);
+    });
+    if (result != 0) {
+        debug_print("%s ordered to blindly shoot\n", agent->ship->name);
+    }
+    return result;
 }
 
 int OrderSpinAndShoot(RShipAI* agent, Ship* other, double spin)

@@ -12,8 +12,7 @@ class RShipAI;
 // a leader.
 int CreateSquadron(Ship* leader, Ship* m1 = nullptr, Ship* m2 = nullptr, Ship* m3 = nullptr, Ship* m4 = nullptr,
                    Ship* m5 = nullptr, Ship* m6 = nullptr, Ship* m7 = nullptr);
-int CreateSquadronOfFive(Ship* leader, Ship* m1 = nullptr, Ship* m2 = nullptr, Ship* m3 = nullptr,
-                         Ship* m4 = nullptr);
+int CreateSquadronOfFive(Ship* leader, Ship* m1 = nullptr, Ship* m2 = nullptr, Ship* m3 = nullptr, Ship* m4 = nullptr);
 
 // The leader's agent sends the wingman after the leader's target ship. Refused without a wingman,
 // without a target ship, or when the wingman is that target.

@@ -38,15 +38,15 @@ PlanOrder Orbiting()
 
 }  // namespace
 
-int OrderShipOrbitShip(Ship* ship, Ship* centre, double a, double b, double r1, double r2, double p, double q,
-                       double c, double s)
+int OrderShipOrbitShip(Ship* ship, Ship* centre, double a, double b, double r1, double r2, double p, double q, double c,
+                       double s)
 {
     if (ship == nullptr) {
         return 0;
     }
     RShipAI* agent = GetShipAI(ship);
     return GivePlan(agent, new ShipOrbitShipPlan(agent, centre, AxisA(a), AxisB(b), r1, r2, p, q,
-                                             RVector(0.0, std::cos(c), std::sin(c)), s));
+                                                 RVector(0.0, std::cos(c), std::sin(c)), s));
 }
 
 int OrderShipOrbitShipDefault(RShipAI* agent, Ship* other)

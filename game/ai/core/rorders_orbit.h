@@ -7,8 +7,8 @@ class RShipAI;
 
 // Angles a and b set the orbit plane, r1 and r2 the semi-axes, p the starting angle and q the
 // period; c and s the spin axis angle and spin period. 0 without the ordering ship.
-int OrderShipOrbitShip(Ship* ship, Ship* centre, double a, double b, double r1, double r2, double p, double q,
-                       double c, double s);
+int OrderShipOrbitShip(Ship* ship, Ship* centre, double a, double b, double r1, double r2, double p, double q, double c,
+                       double s);
 // A circular orbit at the orbit distance around the ship, spinning slowly.
 int OrderShipOrbitShipDefault(RShipAI* agent, Ship* other);
 // Orbits facing the ship, at twice the orbit distance. Without a ship the ordering ship's target

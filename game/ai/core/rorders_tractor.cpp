@@ -43,11 +43,12 @@ int OrderTractorAndGoToPoint(RShipAI* agent, Ship* other, const RVector& point)
     }
     debug_print("%s ordered to tractor %s and then goto (%f %f %f)\n", agent->ship->name,
                 other != nullptr ? other->name : "(none)", point.x, point.y, point.z);
-    return RunPlanOrder(Towing(nullptr), agent, other,
-                        [](RShipAI* a, Ship* s, const void* p) -> RPlan* {
-                            return new TractorAndGoToPointPlan(a, s, *static_cast<const RVector*>(p));
-                        },
-                        &point);
+    return RunPlanOrder(
+        Towing(nullptr), agent, other,
+        [](RShipAI* a, Ship* s, const void* p) -> RPlan* {
+            return new TractorAndGoToPointPlan(a, s, *static_cast<const RVector*>(p));
+        },
+        &point);
 }
 
 int OrderTractorFight1(RShipAI* agent, Ship* other)
@@ -72,12 +73,13 @@ int OrderBoardShip(RShipAI* agent, Ship* other, const char* system, int flag)
         const char* system;
         int flag;
     } const arguments{system, flag};
-    return RunPlanOrder(order, agent, other,
-                        [](RShipAI* a, Ship* s, const void* p) -> RPlan* {
-                            const auto* b = static_cast<const Arguments*>(p);
-                            return new BoardShipThenLoiterPlan(a, s, b->system, b->flag);
-                        },
-                        &arguments);
+    return RunPlanOrder(
+        order, agent, other,
+        [](RShipAI* a, Ship* s, const void* p) -> RPlan* {
+            const auto* b = static_cast<const Arguments*>(p);
+            return new BoardShipThenLoiterPlan(a, s, b->system, b->flag);
+        },
+        &arguments);
 }
 
 int OrderGetBoardingParty(RShipAI* agent, Ship* other)

@@ -105,7 +105,7 @@ int WarpToNamedSystemPlanet(RShipAI* agent, const char* name, int planet, const 
                           : StandOff(DistanceFromPlanetCenterToWarpTo(ship, at.quadrant, at.sector, at.system, planet));
     debug_print("%s ordered to warp to planet %d in system %s!\n", ship->name, planet, name);
     return GivePlan(agent, new WarpToPlanetInAnotherSystemPlan(agent, AsVector(at.quadrant), AsVector(at.sector),
-                                                           AsVector(at.system), planet, standOff));
+                                                               AsVector(at.system), planet, standOff));
 }
 
 // The point that stops the ship short of the other: sum of radii plus the margin before it.
@@ -121,13 +121,6 @@ int WarpInSystemTo(RShipAI* agent, const RVector& point)
     debug_print("%s ordered to warp to (%8.0f %8.0f %8.0f) in current system!\n", agent->ship->name, point.x, point.y,
                 point.z);
     return GivePlan(agent, new WarpToLocationInSameSystemPlan(agent, point));
-}
-
-// Body kinds 1 to 3 stand as ships; their ships give the positions and axes.
-bool HasCentre(const QVBody* body)
-{
-    return body != nullptr &&
-           (body->type == kQVBodySun || body->type == kQVBodyMoon || body->type == kQVBodyPlanet);
 }
 
 }  // namespace
@@ -154,7 +147,7 @@ int OrderWarpToPlanetInSystemAt(RShipAI* agent, const int quadrant[3], const int
         return 0;
     }
     return GivePlan(agent, new WarpToPlanetInAnotherSystemPlan(agent, AsVector(quadrant), AsVector(sector),
-                                                           AsVector(system), planet, offset));
+                                                               AsVector(system), planet, offset));
 }
 
 int OrderWarpToPlanetInAnotherQSS(RShipAI* agent, int qx, int qy, int qz, int sx, int sy, int sz, int yx, int yy,
@@ -203,7 +196,7 @@ int OrderWarpToLocationInAnotherSystem(RShipAI* agent, const char* systemName, c
     debug_print("%s ordered to warp to location (%8.1f %8.1f %8.1f) in system %s!\n", ship->name, point.x, point.y,
                 point.z, systemName);
     return GivePlan(agent, new WarpToLocationInAnotherSystemPlan(agent, AsVector(at.quadrant), AsVector(at.sector),
-                                                             AsVector(at.system), point));
+                                                                 AsVector(at.system), point));
 }
 
 int OrderWarpToLocationInSystemAt(RShipAI* agent, const int quadrant[3], const int sector[3], const int system[3],
@@ -213,13 +206,13 @@ int OrderWarpToLocationInSystemAt(RShipAI* agent, const int quadrant[3], const i
         return 0;
     }
     Ship* ship = agent->ship;
-    debug_print("%s ordered to warp to location (%8.1f %8.1f %8.1f) in another system!\n", ship->name, point.x,
-                point.y, point.z);
+    debug_print("%s ordered to warp to location (%8.1f %8.1f %8.1f) in another system!\n", ship->name, point.x, point.y,
+                point.z);
     if (!ValidLocation(ship, quadrant, sector, system)) {
         return 0;
     }
     return GivePlan(agent, new WarpToLocationInAnotherSystemPlan(agent, AsVector(quadrant), AsVector(sector),
-                                                             AsVector(system), point));
+                                                                 AsVector(system), point));
 }
 
 int OrderWarpToLocationInAnotherQSS(RShipAI* agent, int qx, int qy, int qz, int sx, int sy, int sz, int yx, int yy,
@@ -283,14 +276,14 @@ int WarpShipToPlanetInSameSystem(Ship* ship, int n)
         return 0;
     }
     const QVBody* body = spaceFindSystem(at.sector, at.system)->bodies[n];
-    if (HasCentre(body)) {
+    if (IsBodyWithCentre(body) != 0) {
         const double s = DistanceFromPlanetCenterToWarpTo(ship, at.quadrant, at.sector, at.system, n);
         debug_print("%s ordered to warp to planet %d in current system!\n", ship->name, n);
         return GivePlan(agent, new WarpToPlanetInSameSystemPlan(agent, n, StandOff(s)));
     }
     if (body != nullptr && body->type == kQVBodyBelt) {
         const QVBody* centre = body->belt.parent;
-        if (!HasCentre(centre) || centre->orbit.ship == nullptr) {
+        if (IsBodyWithCentre(centre) == 0 || centre->orbit.ship == nullptr) {
             debug_print("%s can't warp to belt %s - it circles no planet, sun or moon\n", ship->name, body->name);
             return 0;
         }
@@ -329,8 +322,7 @@ int OrderWarpToShip(Ship* ship, Ship* destination)
                                              point);
     }
     if (distance <= kShortestWarp) {
-        debug_print("%s ordered to warp to %s but distance (%f) too small.\n", ship->name, destination->name,
-                    distance);
+        debug_print("%s ordered to warp to %s but distance (%f) too small.\n", ship->name, destination->name, distance);
         return OrderGoTo(agent, point);
     }
     debug_print("%s ordered to warp to %s (in same system)\n", ship->name, destination->name);

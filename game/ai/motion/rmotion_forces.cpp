@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr uint32_t kBodyShip = 0x2000;  // second flag word
 constexpr double kDefaultGravity = 0.002;
 constexpr double kTractorSpeedMargin = 400.0;
 constexpr double kTractorCorrectionShare = 0.8;
@@ -75,7 +74,7 @@ void ApplyGravityPull(Ship* ship)
         return;
     }
     RShipAI* ai = ship->ai;
-    if ((ai->flags & RShipAI::kNoGravity) != 0 || (ship->flags2 & kBodyShip) != 0) {
+    if ((ai->flags & RShipAI::kNoGravity) != 0 || (ship->flags2 & kShip2Celestial) != 0) {
         ai->gravityPull = 0.0;
         return;
     }
@@ -84,7 +83,7 @@ void ApplyGravityPull(Ship* ship)
     RVector f;
     bool counted = false;
     for (Ship* b = shipNext(nullptr); b != nullptr; b = shipNext(b)) {
-        if (b == ship || (b->flags2 & kBodyShip) == 0 || b->model == nullptr || !IsSameLocation(ship, b)) {
+        if (b == ship || (b->flags2 & kShip2Celestial) == 0 || b->model == nullptr || !IsSameLocation(ship, b)) {
             continue;
         }
         const double range = b->gravitationalRange > 0.0 ? b->radius * b->gravitationalRange : b->radius;

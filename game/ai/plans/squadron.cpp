@@ -134,9 +134,7 @@ int RSquadronAI::MemberCount() const
     return n;
 }
 
-StopSquadronPlan::StopSquadronPlan(RSquadronAI* squadron) : RPlan("StopSquadronPlan", squadron), squadron_(squadron)
-{
-}
+StopSquadronPlan::StopSquadronPlan(RSquadronAI* squadron) : RPlan("StopSquadronPlan", squadron), squadron_(squadron) {}
 
 RProcess* StopSquadronPlan::CreateProcess()
 {

@@ -17,3 +17,17 @@ float GetGeneratorOutput(const Generator* generator)
     const float condition = linked != nullptr ? linked->efficiency - linked->interference : 1.0f;
     return condition * GetGeneratorMaxOutput(generator);
 }
+
+double GetPowerOutputFraction(const Ship* ship)
+{
+    if (ship == nullptr) {
+        return 0.0;
+    }
+    double output = 0.0;
+    double maximum = 0.0;
+    for (const Generator* generator : ship->generators) {
+        output += GetGeneratorOutput(generator);
+        maximum += GetGeneratorMaxOutput(generator);
+    }
+    return maximum > 0.0 ? output / maximum : 0.0;
+}

@@ -3,9 +3,12 @@
 #pragma once
 
 struct Generator;
+struct Ship;
 
 // The generator's current output: its condition (its linked resource's efficiency less
 // interference, 1 without one) times its maximum output; 0 for none.
 float GetGeneratorOutput(const Generator* generator);
 // The generator's maximum output; 0 for none.
 float GetGeneratorMaxOutput(const Generator* generator);
+// The ship's three generators' total output over their total maximum; 0 without power.
+double GetPowerOutputFraction(const Ship* ship);

@@ -3,19 +3,17 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "game/ai/core/rshipai.h"
+#include "game/ai/motion/rvector.h"
+#include "game/ai/tasks/shipqueries.h"
 #include "game/space/bodies.h"
 #include "game/space/galaxy.h"
 #include "game/ship/ship.h"
 #include "zwk/debug.h"
 
 namespace {
-
-bool HasCentre(const QVBody* body)
-{
-    return body->type == kQVBodySun || body->type == kQVBodyMoon || body->type == kQVBodyPlanet;
-}
 
 bool InRange(const int v[3], int high)
 {
@@ -57,7 +55,36 @@ double LargestRadius(const QVBody* shell)
                      static_cast<double>(shell->layer.radius[2])});
 }
 
+// How far the shell reaches from the body's centre toward a ship coming from the given direction:
+// the ellipsoid's radius along it, in the body's own axes. From inside the system the direction is
+// from the ship to the body's ship; from elsewhere (or without the body's ship) the shell's largest
+// radius stands for every direction.
+double ShellReachToward(const Ship* ship, const QVBody* body, const QVBody* shell, const int quadrant[3],
+                        const int sector[3], const int system[3])
+{
+    const Ship* bodyShip = IsBodyWithCentre(body) != 0 ? body->orbit.ship : nullptr;
+    if (ship == nullptr || bodyShip == nullptr || bodyShip->model == nullptr ||
+        IsSameLocationTriples(ship->quadrant, ship->sector, ship->system, quadrant, sector, system) == 0) {
+        return LargestRadius(shell);
+    }
+    const RVector d = RVector::Normalized(RVector::Difference(ShipPosition(bodyShip), ShipPosition(ship)));
+    const RVector v = ShipOrientation(bodyShip).RowTimes(d);
+    const double x = v.x / shell->layer.radius[0];
+    const double y = v.y / shell->layer.radius[1];
+    const double z = v.z / shell->layer.radius[2];
+    const double s = x * x + y * y + z * z;
+    return s > 0.0 ? 1.0 / std::sqrt(s) : LargestRadius(shell);
+}
+
 }  // namespace
+
+int IsBodyWithCentre(const QVBody* body)
+{
+    if (body == nullptr) {
+        return 0;
+    }
+    return body->type == kQVBodySun || body->type == kQVBodyMoon || body->type == kQVBodyPlanet ? 1 : 0;
+}
 
 int IsValidLocationTriples(const int quadrant[3], const int sector[3], const int system[3])
 {
@@ -96,19 +123,18 @@ int GetNumberOfOutermostPlanetInSystem(const int quadrant[3], const int sector[3
     return planet >= 0 ? planet : other;
 }
 
-double DistanceFromPlanetCenterToWarpTo(const Ship*, const int quadrant[3], const int sector[3], const int system[3],
-                                        int planet)
+double DistanceFromPlanetCenterToWarpTo(const Ship* ship, const int quadrant[3], const int sector[3],
+                                        const int system[3], int planet)
 {
     const QVSystem* found = FindSystemAt(quadrant, sector, system);
     if (found == nullptr || planet < 0 || planet >= found->bodyCount || found->bodies[planet] == nullptr) {
         debug_print("ERROR : system not found in routine DistanceFromPlanetCenterToWarpTo.\n");
         return 0.0;
     }
+    const QVBody* body = found->bodies[planet];
     double r = GetDiameterOfCelestialBodyInSystem(sector, system, planet) * 0.5;
-    // The shell's reach along the approach needs the body's spin; until the orbit clock drives
-    // it, the shell's largest radius stands for every direction.
-    if (const QVBody* shell = ShellOf(found, found->bodies[planet])) {
-        r = std::max(r, LargestRadius(shell));
+    if (const QVBody* shell = ShellOf(found, body)) {
+        r = std::max(r, ShellReachToward(ship, body, shell, quadrant, sector, system));
     }
     return r + 30000.0;
 }
@@ -140,7 +166,7 @@ int FindBodyOfShip(const Ship* ship)
     }
     for (int i = 0; i < system->bodyCount; ++i) {
         const QVBody* body = system->bodies[i];
-        if (body != nullptr && HasCentre(body) && body->orbit.ship == ship) {
+        if (body != nullptr && IsBodyWithCentre(body) != 0 && body->orbit.ship == ship) {
             return i;
         }
     }

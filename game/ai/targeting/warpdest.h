@@ -3,7 +3,11 @@
 // game/space; no state of its own.
 #pragma once
 
+struct QVBody;
 struct Ship;
+
+// 1 for the bodies with a centre that stand as ships: suns, moons and planets.
+int IsBodyWithCentre(const QVBody* body);
 
 // 1 when the triples lie inside the galaxy: quadrant 0..3, sector 0..3, system 0..31 per axis.
 int IsValidLocationTriples(const int quadrant[3], const int sector[3], const int system[3]);
@@ -13,8 +17,8 @@ int SystemBodyCount(const int quadrant[3], const int sector[3], const int system
 // without a system or without such a body.
 int GetNumberOfOutermostPlanetInSystem(const int quadrant[3], const int sector[3], const int system[3]);
 // The distance from the body's centre at which a warping ship stops: the body's radius, or the
-// reach of its shell (atmosphere) where that is larger, plus 30000. 0 without the system; the
-// body number must be one of the system's.
+// reach of its shell (atmosphere) toward the ship where that is larger, plus 30000. 0 without the
+// system; the body number must be one of the system's.
 double DistanceFromPlanetCenterToWarpTo(const Ship* ship, const int quadrant[3], const int sector[3],
                                         const int system[3], int planet);
 // The orbit radius around the object ship: its radius, or the largest radius of the shell named

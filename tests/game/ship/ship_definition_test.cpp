@@ -110,6 +110,12 @@ TEST_F(ShipDefinitionTest, KeysOfTheDefinitionLines)
              EXPECT_FLOAT_EQ(s->maxAngularAcceleration[1], 2.0f);
              EXPECT_FLOAT_EQ(s->maxAngularAcceleration[2], 0.012f);
          }},
+        {"gravity of a body, read as floats",
+         {"GravitationalConstant: 0.1", "GravitationalRange: 12.5"},
+         [](Ship* s) {
+             EXPECT_EQ(s->gravitationalConstant, static_cast<double>(0.1f));
+             EXPECT_EQ(s->gravitationalRange, 12.5);
+         }},
         {"armour multiplies",
          {"ArmorRating: 2", "ArmorRating: 2"},
          [](Ship* s) { EXPECT_FLOAT_EQ(s->armourFactor, 4.0f); }},

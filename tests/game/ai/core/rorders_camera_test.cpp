@@ -31,10 +31,7 @@ protected:
         debug_set_output(nullptr);
     }
 
-    const HeldArgumentsPlan* Root() const
-    {
-        return dynamic_cast<const HeldArgumentsPlan*>(agent->Planner()->Root());
-    }
+    const HeldArgumentsPlan* Root() const { return dynamic_cast<const HeldArgumentsPlan*>(agent->Planner()->Root()); }
 
     aiworld::World world;
     Ship* camera = nullptr;

@@ -148,7 +148,7 @@ TEST_F(CombatOrders, PlainOrdersGiveTheirPlanStanceTargetBitsAndLine)
         const char* plan;
         int effects;
         bool gunsOnly;
-        const char* line;  // none: no line before the hand-over
+        const char* line;  // none: no line before the hand-over (blindly shoot writes its own last)
     };
     const Row rows[] = {
         {"dumb", OrderDumbAttack, "DumbAttackPlan", kNothing, false, "Alpha ordered to (dumb) attack Bravo\n"},
@@ -165,7 +165,7 @@ TEST_F(CombatOrders, PlainOrdersGiveTheirPlanStanceTargetBitsAndLine)
         {"photon", [](RShipAI* a, Ship* s) { return OrderShootPhotonOnceAt(a, s, 34); }, "ShootPhoton1xPlan", kNothing,
          true, "Alpha ordered to shoot photon 1 time at Bravo\n"},
         {"blindly", [](RShipAI* a, Ship*) { return OrderBlindlyShoot(a); }, "BlindlyShootPlan", kNothing, true,
-         "Alpha ordered to blindly shoot\n"},
+         nullptr},
         {"spin", [](RShipAI* a, Ship* s) { return OrderSpinAndShoot(a, s, 0.5); }, "SpinAndShootPlan", kNothing, false,
          "Alpha ordered to spin and shoot Bravo\n"},
         {"spin, no ship", [](RShipAI* a, Ship*) { return OrderSpinAndShoot(a, nullptr, 0.5); }, "SpinAndShootPlan",
@@ -218,6 +218,12 @@ TEST_F(CombatOrders, PlanArgumentsAndRefusalsOfTheSpecialRows)
     EXPECT_DOUBLE_EQ(Root()->second, 700.0) << "the distance's size";
     ASSERT_EQ(OrderShootPhaserOnceAt(agent, enemy, 33), 1);
     EXPECT_DOUBLE_EQ(Root()->first, 33.0);
+    testdebug::text.clear();
+    ASSERT_EQ(OrderBlindlyShoot(agent), 1);
+    EXPECT_DOUBLE_EQ(Root()->first, 63.0);
+    const std::string blindly = "Alpha ordered to blindly shoot\n";
+    ASSERT_GE(testdebug::text.size(), blindly.size());
+    EXPECT_EQ(testdebug::text.substr(testdebug::text.size() - blindly.size()), blindly) << "written last";
     ASSERT_EQ(OrderFaceAndShoot(agent, enemy), 1);
     EXPECT_DOUBLE_EQ(Root()->first, 256.0);
     ASSERT_EQ(OrderSearchForCloakedShip(agent, enemy), 1);

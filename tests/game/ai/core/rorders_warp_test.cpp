@@ -110,10 +110,7 @@ protected:
         s->bodyCount = n;
     }
 
-    const HeldArgumentsPlan* Root() const
-    {
-        return dynamic_cast<const HeldArgumentsPlan*>(agent->Planner()->Root());
-    }
+    const HeldArgumentsPlan* Root() const { return dynamic_cast<const HeldArgumentsPlan*>(agent->Planner()->Root()); }
     bool Said(const char* line) const { return testdebug::text.find(line) != std::string::npos; }
 
     aiworld::World world;
@@ -208,11 +205,17 @@ TEST_F(WarpOrders, BodiesOutsideTheSystemUnloadedSystemsAndBadTriplesAreRefused)
 
 TEST_F(WarpOrders, InSystemWarpsGoByTheBodysKind)
 {
-    // A planet with a shell: stop beyond the shell's reach.
+    // A planet with a shell: stop beyond the shell's reach toward the ship, here along the
+    // planet's own axis 2 (30000), not its largest radius (40000).
     ASSERT_EQ(WarpShipToPlanetInSameSystem(ship, -1), 1) << testdebug::text;
     EXPECT_STREQ(Root()->Name(), "WarpToPlanetInSameSystemPlan");
     EXPECT_DOUBLE_EQ(Root()->first, 1.0) << "the outermost planet";
-    EXPECT_DOUBLE_EQ(Root()->point.z, -(40000.0 + 30000.0));
+    EXPECT_NEAR(Root()->point.z, -(30000.0 + 30000.0), 1e-6);
+    // Coming along the planet's axis 1 the reach is 40000.
+    ship->model->position = Vec3{0.0F, -100000.0F, 200000.0F};
+    ASSERT_EQ(WarpShipToPlanetInSameSystem(ship, 1), 1);
+    EXPECT_NEAR(Root()->point.z, -(40000.0 + 30000.0), 1e-6);
+    ship->model->position = Vec3{0.0F, 0.0F, 0.0F};
     EXPECT_TRUE(Said("Alpha ordered to warp to planet 1 in current system!\n"));
 
     // A belt around the planet: the nearest point of the belt grown by 30000.
