@@ -168,6 +168,17 @@ TEST_F(AIConsole, SpinsSquadronsBattlesAndTheCamera)
     ASSERT_NE(StatBatFind(2), nullptr);
     EXPECT_EQ(StatBatFind(2)->timeDilation, 0.5);
     EXPECT_EQ(StatBatFind(2)->sideA.size(), 1u);
+    shipSetPlayer(charlie);
+    EXPECT_EQ(Line("sbsideb 2"), 1);
+    EXPECT_TRUE(Said("Ship Charlie added to side B of statbat 2\n")) << testdebug::text;
+    shipSetPlayer(alpha);
+    EXPECT_EQ(Line("sbstartai 2"), 1);
+    EXPECT_TRUE(Said("StatBat 2 ordered to run via AI!\n")) << testdebug::text;
+    EXPECT_EQ(alpha->team, 0) << "side A on jam team 0";
+    EXPECT_EQ(charlie->team, 1) << "side B on jam team 1, though it was Alpha's team";
+    EXPECT_EQ(Line("sbstartstat 3"), 1);
+    EXPECT_TRUE(Said("Stat Battle 3 not found for call to putSidesOnOpposingEnemyJamTeams\n")) << testdebug::text;
+    EXPECT_TRUE(Said("No StatBat 3 found so not ordered to run statistically!\n"));
     StatBatFreeAll();
 
     EXPECT_EQ(Line("cf2 0 100 -300"), 0);
