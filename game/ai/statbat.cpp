@@ -17,6 +17,19 @@ const char* NameOf(const Ship* ship)
     return ship != nullptr ? ship->name : "(none)";
 }
 
+// how: the words after "run" in the debug lines.
+int RunBattle(int n, StatBattle::Mode mode, const char* how)
+{
+    StatBattle* record = StatBatFind(n);
+    if (record == nullptr) {
+        debug_print("No StatBat %d found so not ordered to run %s!\n", n, how);
+        return 0;
+    }
+    record->mode = mode;
+    debug_print("StatBat %d ordered to run %s!\n", n, how);
+    return 1;
+}
+
 }  // namespace
 
 int StatBat(int n)
@@ -71,26 +84,12 @@ int StatBatAddToSideB(int n, Ship* ship)
 
 int StatBatRunViaAI(int n)
 {
-    StatBattle* record = StatBatFind(n);
-    if (record == nullptr) {
-        debug_print("No StatBat %d found so not ordered to run via AI!\n", n);
-        return 0;
-    }
-    record->mode = StatBattle::kViaAI;
-    debug_print("StatBat %d ordered to run via AI!\n", n);
-    return 1;
+    return RunBattle(n, StatBattle::kViaAI, "via AI");
 }
 
 int StatBatRunStatistically(int n)
 {
-    StatBattle* record = StatBatFind(n);
-    if (record == nullptr) {
-        debug_print("No StatBat %d found so not ordered to run statistically!\n", n);
-        return 0;
-    }
-    record->mode = StatBattle::kStatistically;
-    debug_print("StatBat %d ordered to run statistically!\n", n);
-    return 1;
+    return RunBattle(n, StatBattle::kStatistically, "statistically");
 }
 
 int StatBatSetTimeDilation(int n, double dilation)
