@@ -3,7 +3,7 @@
 // command interpreter, and has it carried out before the script goes on.
 #include "game/script/lib_ships.h"
 
-#include "game/ai/core/aicommand.h"
+#include "game/ai/core/rcommands.h"
 #include "game/script/interpret_args.h"
 #include "zwk/debug.h"
 
@@ -25,11 +25,11 @@ void op_AICommandWithNArg(ScriptProgram* p, int n)
         interpretError("Error: Command in op_AICommandWith%dArg not a string!", n);
     }
     const char* word = interpretGetString(p, command.tag, command.value);
-    processAICommand(p, kAICommandSlotStart, 0, reinterpret_cast<uintptr_t>(word));
+    processAICommand(p, kAICommandSetWord, 0, reinterpret_cast<uintptr_t>(word));
     for (int i = 1; i <= n; ++i) {
         processAICommand(p, i, a[i].tag, a[i].value);
     }
-    processAICommand(p, kAICommandSlotExecute, 0, 0);
+    processAICommand(p, kAICommandExecute, 0, 0);
 }
 
 template <int N>

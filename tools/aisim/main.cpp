@@ -7,16 +7,22 @@
 // With --learn DIR, two ships fight a duel instead: each chooses again and again between two ship
 // learning plans with learning on, while both hulls wear down; nobody is deleted, and at shut-down
 // the memory file of the pairing is written under DIR ("ships/duel/frigcrui.mem").
+// With --console, the AI console line runs on ship 1 before the frames; with --script, the compiled
+// script's procedure "attack" is called with the handles of ships 1 and 2.
 //
-//   aisim [--ships N] [--frames F] [--orders] [--learn DIR]   N >= 2 (default 8), F >= 0 (default 120)
+//   aisim [--ships N] [--frames F] [--orders] [--learn DIR] [--console LINE] [--script FILE.int]
+//                                                   N >= 2 (default 8), F >= 0 (default 120)
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "engine/object.h"
+#include "game/ai/core/aiconsole.h"
 #include "game/ai/core/rorders_combat.h"
 #include "game/ai/core/rorders_mode.h"
 #include "game/ai/core/rorders_move.h"
@@ -25,6 +31,8 @@
 #include "game/ai/core/rshiplearning.h"
 #include "game/ai/plans/waitplan.h"
 #include "game/ai/ship_ais.h"
+#include "game/script/handles.h"
+#include "game/script/interpret.h"
 #include "game/shell/main.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
@@ -69,6 +77,30 @@ Ship* MakeShip(int number, int team)
         p = 0.5f;
     }
     return ship;
+}
+
+// Loads the compiled script and calls its procedure "attack" with the handles of the two ships;
+// false when the file cannot be read or has no such procedure.
+bool CallAttackProcedure(const char* path, Ship* ship, Ship* target)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof()) {
+        return false;
+    }
+    ScriptProgram* program = interpretLoadProgramFromBuffer(path, image.data(), static_cast<uint32_t>(image.size()));
+    if (program == nullptr) {
+        return false;
+    }
+    const int32_t proc = interpretFindProc(program, "attack");
+    ScriptCallArg args[2] = {};
+    args[0].kind = 3;
+    args[0].i = static_cast<int32_t>(interpretGetShipHandle(ship));
+    args[1].kind = 3;
+    args[1].i = static_cast<int32_t>(interpretGetShipHandle(target));
+    const bool called = proc > 0 && interpretCallWithArgs(program, proc, args, 2);
+    interpretFreeProgram(program);
+    return called;
 }
 
 // A manoeuvre of the duel: a ship learning plan whose process runs a fixed number of frames.
@@ -120,6 +152,8 @@ int main(int argc, char** argv)
     int ships = 8;
     int frames = 120;
     bool orders = false;
+    const char* consoleLine = nullptr;
+    const char* scriptPath = nullptr;
     const char* learnDir = nullptr;
     for (int i = 1; i < argc; ++i) {
         const bool hasValue = i + 1 < argc;
@@ -129,10 +163,15 @@ int main(int argc, char** argv)
             ++i;
         } else if (std::strcmp(argv[i], "--orders") == 0) {
             orders = true;
+        } else if (std::strcmp(argv[i], "--console") == 0 && hasValue) {
+            consoleLine = argv[++i];
+        } else if (std::strcmp(argv[i], "--script") == 0 && hasValue) {
+            scriptPath = argv[++i];
         } else if (std::strcmp(argv[i], "--learn") == 0 && hasValue) {
             learnDir = argv[++i];
         } else {
-            std::fprintf(stderr, "usage: aisim [--ships N>=2] [--frames F>=0] [--orders] [--learn DIR]\n");
+            std::fprintf(stderr, "usage: aisim [--ships N>=2] [--frames F>=0] [--orders] [--learn DIR] [--console LINE] "
+                                 "[--script FILE]\n");
             return 1;
         }
     }
@@ -180,6 +219,18 @@ int main(int argc, char** argv)
         if (list.size() > 3) {
             list[3]->model->position.z = -100000.0f;
             OrderWarpToShip(list[3], list[1]);
+        }
+    }
+    if (consoleLine != nullptr) {
+        std::printf("console: %d\n", processAIConsoleCommand(list[0], consoleLine));
+    }
+    if (scriptPath != nullptr) {
+        interpretInit();
+        const bool called = CallAttackProcedure(scriptPath, list[0], list[1]);
+        interpretShutdown();
+        if (!called) {
+            std::fprintf(stderr, "aisim: %s: no procedure attack to call\n", scriptPath);
+            return 1;
         }
     }
 

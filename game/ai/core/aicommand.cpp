@@ -12,9 +12,6 @@
 
 namespace {
 
-AICommandRecord g_pending;
-AICommandRecord g_last;
-
 uint64_t bits_of(double value)
 {
     uint64_t bits = 0;
@@ -23,40 +20,6 @@ uint64_t bits_of(double value)
 }
 
 }  // namespace
-
-void processAICommand(ScriptProgram*, int slot, uint16_t tag, uintptr_t value)
-{
-    if (slot == kAICommandSlotStart) {
-        g_pending = AICommandRecord{};
-        const char* text = reinterpret_cast<const char*>(value);
-        std::snprintf(g_pending.word, sizeof g_pending.word, "%s", text != nullptr ? text : "");
-        return;
-    }
-    if (slot == kAICommandSlotExecute) {
-        debug_print("processAICommand: %s with %d arguments\n", g_pending.word, static_cast<int>(g_pending.count));
-        g_last = g_pending;
-        return;
-    }
-    if (slot < 1 || slot > kAICommandMaxArgs) {
-        return;
-    }
-    g_pending.tags[slot] = tag;
-    g_pending.values[slot] = static_cast<uint32_t>(value);
-    if (slot > g_pending.count) {
-        g_pending.count = slot;
-    }
-}
-
-const AICommandRecord& aiLastCommand()
-{
-    return g_last;
-}
-
-void aiCommandReset()
-{
-    g_pending = AICommandRecord{};
-    g_last = AICommandRecord{};
-}
 
 const char* aiGetCurrentPlanName(Ship* ship)
 {

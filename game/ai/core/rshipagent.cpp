@@ -205,11 +205,6 @@ void RShipAI::OnPlanDeleted(RPlan* plan)
     item.plan[sizeof item.plan - 1] = '\0';
 }
 
-int RShipAI::Order(const char*, int32_t, void*)
-{
-    return 0;
-}
-
 // ---- designated ships ----
 
 void RShipAI::SetTarget(Ship* other)

@@ -11,6 +11,14 @@
 
 struct Ship;
 class AttackInfo;
+
+// What the argument of an order word points at.
+constexpr int32_t kOrderArgShip = 0;     // a Ship, or none
+constexpr int32_t kOrderArgPoint = 2;    // an RVector
+constexpr int32_t kOrderArgFlag = 3;     // an int32_t, 1 on and 0 off
+constexpr int32_t kOrderArgDouble = 5;   // a double
+constexpr int32_t kOrderArgText = 6;     // a NUL-terminated text
+constexpr int32_t kOrderArgFloats = 7;   // three floats
 struct QVBody;
 struct QVSystem;
 class RPerceivedShip;
@@ -82,7 +90,10 @@ public:
     // Forgets what waits (AI shut-down: the scripts may be gone).
     static void DropPlanEnds();
 
-    // Order words (the interpreter grows with the orders); 1 when carried out.
+    // Order words (rshipai_order.cpp): the word, matched whole and without regard to case, picks
+    // an order or a setting; the kind says what the argument points at (0 a ship or none, 2 an
+    // RVector, 3 an int flag, 5 a double, 6 a text, 7 three floats). The order's result (1 done,
+    // 0 refused), the word's own result, or 0 for an unknown word or an argument that does not fit.
     int Order(const char* word, int32_t kind, void* argument);
 
     // Designated ships; each accepts none and then clears the field and its name.

@@ -1,5 +1,8 @@
 #include "game/ai/core/shipai.h"
 
-void ShipAIOrder(Ship*, const char*, int, const void*) {}
+#include "game/ai/core/aiconsole.h"
 
-void shipAICommandText(const char*) {}
+void shipAICommandText(const char* text)
+{
+    aiConsoleCommandForPlayer(text);
+}

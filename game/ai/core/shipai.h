@@ -1,12 +1,8 @@
-// The AI agent of a ship as the key functions reach it: orders by word and typed commands (the
-// warp to the stored destination is a warp order, rorders_warp.h). Ships get their agents with the
-// AI tasks; until then no order is taken.
+// The AI agent of a ship as the key functions reach it: orders by word (rcommands.h) and typed
+// console lines (the warp to the stored destination is a warp order, rorders_warp.h).
 #pragma once
 
-struct Ship;
+#include "game/ai/core/rcommands.h"
 
-// An AI order by word ("EStop", "EReverse", "+", "-", "attack", ...): kind 0 with the ship or
-// world object it is aimed at (or none), kind 6 with a text (or none).
-void ShipAIOrder(Ship* ship, const char* order, int kind, const void* argument);
-// A typed AI command for the player ship.
+// A typed AI console line for the player ship (the debug menu's "AI Cmd").
 void shipAICommandText(const char* text);

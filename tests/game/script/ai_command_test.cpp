@@ -1,5 +1,5 @@
 // AI commands with 1 to 16 arguments: what the AI's command interpreter receives, slot by slot.
-#include "game/ai/core/aicommand.h"
+#include "game/ai/core/rcommands.h"
 #include "ship_script_fixture.h"
 
 #include <cstring>
@@ -24,9 +24,8 @@ TEST_F(AICommandTest, ArgumentsArriveInOrderWithTheirTagsAndRawBits)
         << captured();
     EXPECT_EQ(top().i(), 42) << "nothing is pushed back";
     EXPECT_EQ(peek(last_, 0).i(), 42);
-    const AICommandRecord& c = aiLastCommand();
-    EXPECT_STREQ(c.word, "attack");
-    ASSERT_EQ(c.count, 3);
+    const AICommandRecord& c = aiCommandRecord();
+    EXPECT_STREQ(c.command, "attack");
     EXPECT_EQ(c.tags[1], kTagInt);
     EXPECT_EQ(c.values[1], h);
     EXPECT_EQ(interpretArgToShip(c.tags[1], c.values[1]), at(h));
@@ -49,8 +48,7 @@ TEST_F(AICommandTest, FloatsTravelAsBitsAndEveryCountHasItsOpcode)
         char code[16];
         std::snprintf(code, sizeof code, "0x%X", 0x8197 + n - 1);
         ASSERT_TRUE(runs(body + " op " + code)) << n << " " << captured();
-        const AICommandRecord& c = aiLastCommand();
-        ASSERT_EQ(c.count, n);
+        const AICommandRecord& c = aiCommandRecord();
         EXPECT_EQ(c.tags[n], kTagFloat);
         EXPECT_EQ(c.tags[1], kTagFloat);
         EXPECT_EQ(c.values[1], 0x3F800000u);
@@ -64,17 +62,17 @@ TEST_F(AICommandTest, CommandMustBeAString)
 {
     EXPECT_EQ(failure(" push 5\n push 1\n op 0x8197"), "Error: Command in op_AICommandWith1Arg not a string!");
     EXPECT_EQ(failure(" push 5.0\n push 1\n push 2\n op 0x8198"), "Error: Command in op_AICommandWith2Arg not a string!");
-    EXPECT_STREQ(aiLastCommand().word, "") << "nothing reached the AI";
+    EXPECT_EQ(aiCommandRecord().command, nullptr) << "nothing reached the AI";
 }
 
-TEST_F(AICommandTest, EachCommandStartsWithoutTheArgumentsOfTheLast)
+TEST_F(AICommandTest, ACommandKeepsTheSlotsItDoesNotSet)
 {
     ASSERT_TRUE(runs(" push \"a\"\n push 1\n push 2\n push 3\n op 0x8199\n push \"b\"\n push 9\n op 0x8197"));
-    const AICommandRecord& c = aiLastCommand();
-    EXPECT_STREQ(c.word, "b");
-    EXPECT_EQ(c.count, 1);
+    const AICommandRecord& c = aiCommandRecord();
+    EXPECT_STREQ(c.command, "b");
     EXPECT_EQ(c.values[1], 9u);
-    EXPECT_EQ(c.values[2], 0u);
+    EXPECT_EQ(c.values[2], 2u) << "slot 2 still holds the earlier command's argument";
+    EXPECT_EQ(c.values[3], 3u);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <sys/wait.h>
 
@@ -90,6 +91,38 @@ TEST(AILifetimeSimulator, ADuelLearnsAndKeepsWhatItLearned)
     out = RunSim("--learn " + dir + " --frames 10", &code);
     EXPECT_EQ(code, 0) << out;
     EXPECT_NE(out.find("Reading file ships\\duel\\frigcrui.mem\n"), std::string::npos) << out;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AILifetimeSimulator, AConsoleLineAndAnAssembledScriptOrderTheAttack)
+{
+    int code = -1;
+    std::string out = RunSim("--ships 3 --frames 4 --console \"ATTACK 3\"", &code);
+    EXPECT_EQ(code, 0) << out;
+    EXPECT_NE(out.find("console: 1\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Ship 1 ordered to attack Ship 3\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Ship 1 given plan FightPlan\n"), std::string::npos) << out;
+
+    out = RunSim("--ships 3 --frames 1 --console \"attack Nobody\"", &code);
+    EXPECT_EQ(code, 0) << out;
+    EXPECT_NE(out.find("console: 0\n"), std::string::npos) << out;
+
+    // The script is assembled by our own assembler from the readable fixture.
+    const std::string image = std::string(VH_BINARY_DIR) + "/aisim_attack.int";
+    const std::string assemble = std::string(VH_BINARY_DIR) + "/intasm " + VH_SOURCE_DIR +
+                                 "/tests/game/ai/core/fixtures/aiattack.asm " + image;
+    ASSERT_EQ(std::system(assemble.c_str()), 0);
+    out = RunSim("--ships 3 --frames 4 --script " + image, &code);
+    EXPECT_EQ(code, 0) << out;
+    EXPECT_NE(out.find("Ship 1 ordered to attack Ship 2\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Ship 1 given plan FightPlan\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("left"), std::string::npos) << out;
+    std::remove(image.c_str());
+
+    EXPECT_EQ((RunSim("--script /nonexistent.int", &code), code), 1);
 }
 
 }  // namespace
