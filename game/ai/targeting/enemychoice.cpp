@@ -19,11 +19,45 @@ namespace {
 
 constexpr int32_t kLoadQueuedPlan = 7;
 
-// The first ready mount of the class whose cone holds the point.
-bool classBears(const Ship* ship, int slot, uint32_t classMask, const double* point)
+// The ready mounts of each class in its arcs, with their world poses found once a choice rather
+// than once a candidate. A class with more mounts than fit keeps testing the rest directly.
+struct ClassMounts {
+    static constexpr int kMax = 16;
+    int count = 0;
+    double position[kMax][3];
+    double direction[kMax][3];
+    float arcCos[kMax];
+    int32_t overflowFrom = -1;  // first mount index not posed, -1 none
+};
+
+void poseClass(const Ship* ship, int slot, uint32_t classMask, ClassMounts& out)
 {
     const WeaponBank& bank = ship->banks[slot];
     for (int32_t i = 0; i < bank.mountCount && bank.mounts != nullptr; ++i) {
+        const WeaponMount* m = &bank.mounts[i];
+        if (MountMatchesMask(m, classMask) == 0 || IsMountReady(m) == 0) {
+            continue;
+        }
+        if (out.count == ClassMounts::kMax) {
+            out.overflowFrom = i;
+            return;
+        }
+        GetMountWorldPose(ship, m, out.position[out.count], out.direction[out.count]);
+        out.arcCos[out.count] = m->arcCos;
+        ++out.count;
+    }
+}
+
+// Some ready mount of the class has the point inside its cone.
+bool classBears(const Ship* ship, int slot, uint32_t classMask, const ClassMounts& posed, const double* point)
+{
+    for (int k = 0; k < posed.count; ++k) {
+        if (IsPointInMountCone(posed.position[k], posed.direction[k], posed.arcCos[k], point, nullptr) != 0) {
+            return true;
+        }
+    }
+    const WeaponBank& bank = ship->banks[slot];
+    for (int32_t i = posed.overflowFrom; i >= 0 && i < bank.mountCount; ++i) {
         const WeaponMount* m = &bank.mounts[i];
         if (MountMatchesMask(m, classMask) != 0 && IsMountReady(m) != 0 && CanMountHitPoint(ship, point, m) != 0) {
             return true;
@@ -55,6 +89,12 @@ Ship* ChooseEnemyToShoot(RShipAI* agent, const WeaponClassSet& set, int* can)
     Ship* own = agent->ship;
     const Ship* observer = shipGetObserver();
     const double tractorRange = ResourceTuning().MaxTractorRange;
+    ClassMounts posed[kClassSlots];
+    for (int c = 0; c < kClassSlots; ++c) {
+        if (set.ready[c] != 0) {
+            poseClass(own, c, set.mask[c], posed[c]);
+        }
+    }
     Ship* chosen = nullptr;
     double heldSquared = 0.0;
     for (Ship* other = shipNext(nullptr); other != nullptr; other = shipNext(other)) {
@@ -68,7 +108,7 @@ Ship* ChooseEnemyToShoot(RShipAI* agent, const WeaponClassSet& set, int* can)
         const double point[3] = {centre.x, centre.y, centre.z};
         int here[kClassSlots] = {};
         for (int c = 0; c < kClassSlots; ++c) {
-            here[c] = set.ready[c] != 0 && own->banks[c].range > distance && classBears(own, c, set.mask[c], point)
+            here[c] = set.ready[c] != 0 && own->banks[c].range > distance && classBears(own, c, set.mask[c], posed[c], point)
                           ? 1
                           : 0;
         }

@@ -329,17 +329,31 @@ bool isHostileTarget(const Ship* ship, RShipAI* agent, Ship* h)
            IsSameLocation(ship, h) != 0 && agent->IsHostile(h) != 0;
 }
 
+// The world poses of a bank's first mounts, found once a pass instead of once a hostile ship.
+struct BankPoses {
+    static constexpr int kMax = 16;
+    double position[kMax][3];
+    double direction[kMax][3];
+    int arc[kMax];
+};
+
 ArcThreatCounts countArcThreats(Ship* ship, RShipAI* agent)
 {
     ArcThreatCounts counts;
     double reach[kShipWeaponBanks];
     double widen[kShipWeaponBanks];
+    BankPoses poses[kShipWeaponBanks];
     const double topSpeed = ShipImpulseTopSpeed(ship);
     const double turnRate = std::max(ship->maxAngularVelocity[0], ship->maxAngularVelocity[1]);
     for (int b = 0; b < kShipWeaponBanks; ++b) {
-        const double charge = GetBankChargeTime(&ship->banks[b]);
+        const WeaponBank& bank = ship->banks[b];
+        const double charge = GetBankChargeTime(&bank);
         reach[b] = topSpeed * charge;
         widen[b] = turnRate * charge;
+        for (int32_t i = 0; i < bank.mountCount && i < BankPoses::kMax && bank.mounts != nullptr; ++i) {
+            GetMountWorldPose(ship, &bank.mounts[i], poses[b].position[i], poses[b].direction[i]);
+            poses[b].arc[i] = arcOfWeapon(bank, bank.mounts[i].resource);
+        }
     }
     const RVector centre = ShipPosition(ship);
     for (Ship* h = shipNext(nullptr); h != nullptr; h = shipNext(h)) {
@@ -356,8 +370,13 @@ ArcThreatCounts countArcThreats(Ship* ship, RShipAI* agent)
                 continue;
             }
             for (int32_t i = 0; i < bank.mountCount; ++i) {
-                const int a = arcOfWeapon(bank, bank.mounts[i].resource);
-                if (a >= 0 && IsPointInWidenedCone(ship, point, &bank.mounts[i], widen[b]) != 0) {
+                const WeaponMount* m = &bank.mounts[i];
+                const bool posed = i < BankPoses::kMax;
+                const int a = posed ? poses[b].arc[i] : arcOfWeapon(bank, m->resource);
+                const int bears =
+                    posed ? IsPointInWidenedConeAt(poses[b].position[i], poses[b].direction[i], m->arc, point, widen[b])
+                          : IsPointInWidenedCone(ship, point, m, widen[b]);
+                if (a >= 0 && bears != 0) {
                     ++counts.count[b][a];
                 }
             }

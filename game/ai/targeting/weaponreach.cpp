@@ -115,26 +115,35 @@ double GetBankChargeTime(const WeaponBank* bank)
     return 0.0;
 }
 
-int IsPointInWidenedCone(const Ship* ship, const double* point, const WeaponMount* mount, double margin)
+int IsPointInWidenedConeAt(const double* position, const double* direction, double halfAngle, const double* point,
+                           double margin)
 {
-    if (ship == nullptr || point == nullptr || mount == nullptr) {
-        return 0;
-    }
-    const double angle = mount->arc + margin;
+    const double angle = halfAngle + margin;
     if (angle >= M_PI / 2) {
         return 1;
     }
-    double p[3];
-    double d[3];
-    GetMountWorldPose(ship, mount, p, d);
-    const double u[3] = {point[0] - p[0], point[1] - p[1], point[2] - p[2]};
+    const double u[3] = {point[0] - position[0], point[1] - position[1], point[2] - position[2]};
     const double length = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
     // A point at the mount itself has no direction and lies in no narrow cone.
     if (!(length > 0.0)) {
         return 0;
     }
-    const double cosine = (u[0] * d[0] + u[1] * d[1] + u[2] * d[2]) / length;
+    const double cosine = (u[0] * direction[0] + u[1] * direction[1] + u[2] * direction[2]) / length;
     return cosine > std::cos(angle) ? 1 : 0;
+}
+
+int IsPointInWidenedCone(const Ship* ship, const double* point, const WeaponMount* mount, double margin)
+{
+    if (ship == nullptr || point == nullptr || mount == nullptr) {
+        return 0;
+    }
+    if (mount->arc + margin >= M_PI / 2) {
+        return 1;
+    }
+    double p[3];
+    double d[3];
+    GetMountWorldPose(ship, mount, p, d);
+    return IsPointInWidenedConeAt(p, d, mount->arc, point, margin);
 }
 
 int CanAnyMountBearOnPoint(const Ship* ship, const double* point, double margin)

@@ -34,6 +34,9 @@ double WeaponFullChargeSeconds(const Resource* weapon);
 // 1 when the world point lies in the mount's cone widened by margin; always 1 once the widened
 // half-angle reaches pi/2.
 int IsPointInWidenedCone(const Ship* ship, const double* point, const WeaponMount* mount, double margin);
+// The same for a mount whose world position and unit firing direction are known.
+int IsPointInWidenedConeAt(const double* position, const double* direction, double halfAngle, const double* point,
+                           double margin);
 // 1 when a live mount of an armed bank bears on the point, or on the other ship's centre.
 int CanAnyMountBearOnPoint(const Ship* ship, const double* point, double margin);
 int CanAnyMountBearOnShip(const Ship* ship, const Ship* other, double margin);

@@ -523,13 +523,19 @@ int CanMountHitPoint(const Ship* ship, const double* point, const WeaponMount* m
     double p[3];
     double d[3];
     GetMountWorldPose(ship, mount, p, d);
-    double u[3] = {point[0] - p[0], point[1] - p[1], point[2] - p[2]};
+    return IsPointInMountCone(p, d, mount->arcCos, point, cosine);
+}
+
+int IsPointInMountCone(const double* position, const double* direction, double arcCos, const double* point,
+                       double* cosine)
+{
+    double u[3] = {point[0] - position[0], point[1] - position[1], point[2] - position[2]};
     normalise(u);
-    const double c = u[0] * d[0] + u[1] * d[1] + u[2] * d[2];
+    const double c = u[0] * direction[0] + u[1] * direction[1] + u[2] * direction[2];
     if (cosine != nullptr) {
         *cosine = c;
     }
-    return c > mount->arcCos ? 1 : 0;
+    return c > arcCos ? 1 : 0;
 }
 
 int CanMountHitPoint(const Ship* ship, const double* point, const WeaponMount* mount)

@@ -110,5 +110,8 @@ WeaponBank* GetMountBank(const WeaponMount* mount);
 // 1 when the cosine between the mount's world firing direction and the direction to the world
 // point is strictly above the mount's arc cosine; the cosine is written when asked for.
 int CanMountHitPoint(const Ship* ship, const double* point, const WeaponMount* mount, double* cosine);
+// The same test for a mount whose world position and firing direction are known.
+int IsPointInMountCone(const double* position, const double* direction, double arcCos, const double* point,
+                       double* cosine);
 int CanMountHitPoint(const Ship* ship, const double* point, const WeaponMount* mount);
 int CanMountHitPoint(const Ship* ship, float x, float y, float z, const WeaponMount* mount);
