@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "game/ai/targeting/attackpoint.h"
+#include "game/ai/targeting/targetinfo.h"
 #include "game/ai/targeting/weapons.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
@@ -92,6 +94,30 @@ void SetCharging(WeaponBank& bank, float maxCharge, float chargeRate)
         w->charge = maxCharge;
         w->chargeRate = chargeRate;
     }
+}
+
+Resource* LocatedSystem(Ship* ship, const char* name, Object3D* part)
+{
+    Resource* r = resourceNew(name, 0, 0.0f, 1.0f, nullptr, nullptr);
+    r->ship = ship;
+    r->modelParts = static_cast<ResourceModelPart*>(std::calloc(1, sizeof(ResourceModelPart)));
+    r->modelParts[0].object = part;
+    r->modelPartCount = 1;
+    return r;
+}
+
+RTargetInfo* AddEntry(AttackInfo* point, std::initializer_list<int> path)
+{
+    auto* e = new RTargetInfo;
+    int i = 0;
+    for (int p : path) {
+        e->path[i++] = p;
+    }
+    e->location = 0;
+    e->polygon = 0;
+    e->next = point->entries;
+    point->entries = e;
+    return e;
 }
 
 }  // namespace aiweapons

@@ -4,8 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
+class AttackInfo;
 struct Generator;
+struct Object3D;
+struct RTargetInfo;
 struct Resource;
 struct Ship;
 struct WeaponBank;
@@ -25,5 +29,11 @@ Generator* AddGenerator(Ship* ship, int g, float output);
 WeaponBank& AddBank(Ship* ship, int b, int count, uint32_t kind, float range, int arc = 0, float halfAngle = 0.5236f);
 // The bank's weapons: max charge m at any power and charge rate c (full charge in m / c seconds).
 void SetCharging(WeaponBank& bank, float maxCharge, float chargeRate);
+
+// A system (not linked anywhere) with one damage location on the part, whose owner frees it.
+// The part is the caller's: clear modelParts[0].object before the system goes.
+Resource* LocatedSystem(Ship* ship, const char* name, Object3D* part);
+// A target entry of location 0, polygon 0 on the system path given, at the head of the point's list.
+RTargetInfo* AddEntry(AttackInfo* point, std::initializer_list<int> path);
 
 }  // namespace aiweapons

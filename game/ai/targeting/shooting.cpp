@@ -63,6 +63,57 @@ int singleShotSpot(RShipAI* agent, Ship* target, const AttackInfo* point, double
     return best->PointOnShip(target, spot);
 }
 
+// One try of the single-shot processes with the classes first..last (0 primary, 1..3 middle): at
+// the agent's target, else at the nearest enemy one of the classes can fire at. 1 when a shot was
+// accepted.
+int ShootOnce(RShipAI* agent, uint32_t mask, int first, int last)
+{
+    Ship* own = agent != nullptr ? agent->ship : nullptr;
+    if (own == nullptr) {
+        return 0;
+    }
+    WeaponClassSet set{};
+    GetReadyWeaponClasses(own, mask, &set);
+    auto anyOf = [&](const int* flags) {
+        for (int c = first; c <= last; ++c) {
+            if (flags[c] != 0) {
+                return true;
+            }
+        }
+        return false;
+    };
+    if (!anyOf(set.ready)) {
+        return 0;
+    }
+    Ship* target = agent->target;
+    if (target == nullptr) {
+        int can[kClassSlots] = {};
+        target = ChooseEnemyToShoot(agent, set, can);
+        if (target == nullptr || !anyOf(can)) {
+            return 0;
+        }
+    }
+    shipSetTarget(own, target, kTargetShip);
+    const AttackInfo* point = FindNearestAttackPoint(own, target);
+    double spot[3];
+    double offset[3];
+    bool useSpot = false;
+    if (singleShotSpot(agent, target, point, spot, offset, &useSpot) == 0) {
+        return 0;
+    }
+    for (int c = first; c <= last; ++c) {
+        if (set.ready[c] == 0) {
+            continue;
+        }
+        const int shot = useSpot ? fireNearestAt(own, set.mask[c], target, spot, 0, false)
+                                 : FireClassSlotAtOffset(own, target, offset, 1, c, set.mask[c]);
+        if (shot != 0) {
+            return 1;
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 int IsGDDSOn(const Ship* ship)
@@ -181,35 +232,7 @@ RShootPhaser1x::~RShootPhaser1x() = default;
 
 int16_t RShootPhaser1x::Execute()
 {
-    RShipAI* agent = ProcessAgent(this);
-    if (fired_ != 0 || agent == nullptr || agent->ship == nullptr) {
-        return RUNNING;
-    }
-    Ship* own = agent->ship;
-    WeaponClassSet set{};
-    GetReadyWeaponClasses(own, maskOf(this), &set);
-    if (set.ready[0] == 0) {
-        return RUNNING;
-    }
-    Ship* target = agent->target;
-    if (target == nullptr) {
-        int can[kClassSlots] = {};
-        target = ChooseEnemyToShoot(agent, set, can);
-        if (target == nullptr || can[0] == 0) {
-            return RUNNING;
-        }
-    }
-    shipSetTarget(own, target, kTargetShip);
-    const AttackInfo* point = FindNearestAttackPoint(own, target);
-    double spot[3];
-    double offset[3];
-    bool useSpot = false;
-    if (singleShotSpot(agent, target, point, spot, offset, &useSpot) == 0) {
-        return RUNNING;
-    }
-    const int shot = useSpot ? fireNearestAt(own, set.mask[0], target, spot, 0, false)
-                             : FirePrimaryAtOffset(own, target, offset, 1, set.mask[0]);
-    if (shot != 0) {
+    if (fired_ == 0 && ShootOnce(ProcessAgent(this), maskOf(this), 0, 0) != 0) {
         fired_ = 1;
     }
     return RUNNING;
@@ -224,42 +247,8 @@ RShootPhoton1x::~RShootPhoton1x() = default;
 
 int16_t RShootPhoton1x::Execute()
 {
-    RShipAI* agent = ProcessAgent(this);
-    if (fired_ != 0 || agent == nullptr || agent->ship == nullptr) {
-        return RUNNING;
-    }
-    Ship* own = agent->ship;
-    WeaponClassSet set{};
-    GetReadyWeaponClasses(own, maskOf(this), &set);
-    if (set.ready[1] == 0 && set.ready[2] == 0 && set.ready[3] == 0) {
-        return RUNNING;
-    }
-    Ship* target = agent->target;
-    if (target == nullptr) {
-        int can[kClassSlots] = {};
-        target = ChooseEnemyToShoot(agent, set, can);
-        if (target == nullptr || (can[1] == 0 && can[2] == 0 && can[3] == 0)) {
-            return RUNNING;
-        }
-    }
-    shipSetTarget(own, target, kTargetShip);
-    const AttackInfo* point = FindNearestAttackPoint(own, target);
-    double spot[3];
-    double offset[3];
-    bool useSpot = false;
-    if (singleShotSpot(agent, target, point, spot, offset, &useSpot) == 0) {
-        return RUNNING;
-    }
-    for (int c = 1; c <= 3; ++c) {
-        if (set.ready[c] == 0) {
-            continue;
-        }
-        const int shot = useSpot ? fireNearestAt(own, set.mask[c], target, spot, 0, false)
-                                 : FireClassAtOffset(own, target, offset, 1, set.mask[c]);
-        if (shot != 0) {
-            fired_ = 1;
-            break;
-        }
+    if (fired_ == 0 && ShootOnce(ProcessAgent(this), maskOf(this), 1, 3) != 0) {
+        fired_ = 1;
     }
     return RUNNING;
 }

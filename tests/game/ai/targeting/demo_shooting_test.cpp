@@ -24,6 +24,7 @@
 #include "game/ship/weapon.h"
 #include "tests/support/ai_world.h"
 #include "tests/support/debug_capture.h"
+#include "tests/support/demo_ships.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/scratch.h"
 #include "zwk/debug.h"
@@ -37,38 +38,18 @@
 
 namespace {
 
-struct ShootingScenario : ::testing::Test {
-    std::filesystem::path folder;
-    DebugOutputFn saved = nullptr;
-
+struct ShootingScenario : DemoShipsTest {
+    ShootingScenario() : DemoShipsTest("demo_shooting") {}
     void SetUp() override
     {
-        folder = testtmp::layOutDemo("demo_shooting");
-        ASSERT_FALSE(folder.empty()) << "scripts/demo failed";
-        mathInitTables();
-        ASSERT_TRUE(testtmp::openDemoDatabase(folder));
-        shipCatalogInit();
-        shipModuleInit();
-        testdebug::text.clear();
-        saved = debug_get_output();
-        debug_set_output(testdebug::capture);
+        DemoShipsTest::SetUp();
         ReadResourceParametersFile();
     }
     void TearDown() override
     {
-        debug_set_output(saved);
         phaserFreeAll();
         shotFreeAll();
-        FreeAllAttackInfoLists();
-        FreeDefaultResourceParameters();
-        ResetResourceTuning();
-        shipCatalogShutdown();
-        testtmp::closeDemoDatabase();
-    }
-    static Ship* load(const char* name, float z)
-    {
-        const char* file = shipCatalogFileForName(name);
-        return file != nullptr ? loadShipSystems(file, 0.0f, 0.0f, z) : nullptr;
+        DemoShipsTest::TearDown();
     }
 };
 

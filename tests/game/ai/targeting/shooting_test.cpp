@@ -247,8 +247,8 @@ struct ShootingAtSpots : Shooting {
         part.polygons = &polygon;
         part.polygonCount = 1;
         part.parent = foe->model;
-        hull = located("Hull");
-        plating = located("Plating");
+        hull = aiweapons::LocatedSystem(foe, "Hull", &part);
+        plating = aiweapons::LocatedSystem(foe, "Plating", &part);
         resourceAddSubresource(hull, plating);
         foe->resources = static_cast<Resource**>(std::calloc(1, sizeof(Resource*)));
         foe->resources[0] = hull;
@@ -256,8 +256,8 @@ struct ShootingAtSpots : Shooting {
         foe->hull = hull;
         auto* point = new AttackInfo;
         point->position[2] = -3000;
-        entry(point, {0, 0});
-        first = entry(point, {0, -1});  // the head of the list
+        aiweapons::AddEntry(point, {0, 0});
+        first = aiweapons::AddEntry(point, {0, -1});  // the head of the list
         FreeAllAttackInfoLists();
         attackInfoAdopt(foe, point);
     }
@@ -265,27 +265,6 @@ struct ShootingAtSpots : Shooting {
     {
         hull->modelParts[0].object = nullptr;
         plating->modelParts[0].object = nullptr;
-    }
-    Resource* located(const char* name)
-    {
-        Resource* r = resourceNew(name, 0, 0.0f, 1.0f, nullptr, nullptr);
-        r->ship = foe;
-        r->modelParts = static_cast<ResourceModelPart*>(std::calloc(1, sizeof(ResourceModelPart)));
-        r->modelParts[0].object = &part;
-        r->modelPartCount = 1;
-        return r;
-    }
-    static RTargetInfo* entry(AttackInfo* point, std::initializer_list<int> path)
-    {
-        auto* e = new RTargetInfo;
-        int i = 0;
-        for (int p : path) {
-            e->path[i++] = p;
-        }
-        e->location = 0;
-        e->next = point->entries;
-        point->entries = e;
-        return e;
     }
 };
 
