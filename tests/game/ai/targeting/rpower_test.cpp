@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -241,6 +242,79 @@ TEST_F(PowerManagement, CloakCutsAndDumps)
     EXPECT_NE(testdebug::text.find("Net power available =     0.00 max possible =     0.00\n"), std::string::npos);
     EXPECT_EQ(ShipAITextCommand(small, "dpx"), 0);
     debug_set_output(saved);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PowerManagement, PowerRequestsByModeAndOverATree)
+{
+    Resource* r = me->scanners;
+    SetFunction(r, 0, 2.0f, 10.0f, 6.0f, 30.0f);
+    struct Case {
+        int mode;
+        double value;
+        float desired;
+        bool held;
+    } cases[] = {
+        {0x1, 3.5, 3.5f, false},   // a power
+        {0x3, 0.25, 3.0f, false},  // a fraction of power low .. phigh
+        {0x3, -1.0, 0.0f, false},  {0x3, 1.0, 6.0f, false},
+        {0x2, 0.5, 20.0f, true},   // held: a fraction of olow .. ohigh
+        {0x2, 2.0, 30.0f, true},
+    };
+    for (const Case& c : cases) {
+        SetResourcePowerRequest(r, c.mode, c.value, 7, 9);
+        EXPECT_FLOAT_EQ(r->desiredOutput, c.desired) << c.mode << " " << c.value;
+        EXPECT_EQ((r->flags & kResHeldOutput) != 0, c.held);
+        EXPECT_EQ(r->powerLowPriority, 7);
+        EXPECT_EQ(r->abovePowerLowPriority, 9);
+    }
+
+    Resource* top = AddSystem(me, "Top");
+    Resource* leaf = AddSystem(me, "Leaf", top);
+    Resource* excluded = AddSystem(me, "D12", top);
+    excluded->flags |= 0x80000000ull;
+    Resource* below = AddSystem(me, "Below", excluded);
+    SetResourceTreePowerRequest(top, 0x21, 1.5, 3, 4);
+    EXPECT_EQ(leaf->desiredOutput, 1.5f);
+    EXPECT_EQ(top->powerLowPriority, 5) << "inner systems only with 0x8";
+    EXPECT_EQ(below->powerLowPriority, 5) << "0x20 leaves an excluded subtree alone";
+    SetResourceTreePowerRequest(top, 0x31, 1.25, 3, 4);  // the allocators' mode
+    EXPECT_EQ(top->desiredOutput, 1.25f);
+    EXPECT_EQ(leaf->desiredOutput, 1.5f) << "0x10: the system alone";
+}
+
+TEST_F(PowerManagement, ImpulseDemandAndGeneratorFigures)
+{
+    me->velocity[2] = 1.5f;  // a commanded speed between the engine's outputs at power low and phigh
+    me->maxAcceleration[2] = 0.0f;
+    const double cruising = GetImpulsePowerWanted(me);
+    EXPECT_GT(cruising, 0.0);
+    EXPECT_LT(cruising, 2.0) << "the demand follows the commanded speed, not always phigh";
+    me->recentHit = 3.0f;
+    EXPECT_DOUBLE_EQ(GetImpulsePowerWanted(me), std::max(cruising, 0.9)) << "0.45 x phigh while recently hit";
+    me->recentHit = 0.0f;
+    Ship* other = world.AddShip("Other", 1);
+    me->tractoredBy = other;
+    EXPECT_DOUBLE_EQ(GetImpulsePowerWanted(me), 2.0);
+    me->tractoredBy = nullptr;
+    me->impulse->efficiency = 0.0f;
+    EXPECT_EQ(GetImpulsePowerWanted(me), 0.0) << "damaged to its dhigh";
+    me->impulse->efficiency = 1.0f;
+
+    // An AI-flown ship's generators give their difficulty factor's share.
+    generator->drives = me->impulse;
+    generator->tuning[0] = generator->tuning[1] = generator->tuning[2] = 0.5f;
+    EXPECT_EQ(GetGeneratorMaxOutput(generator), 100.0f);
+    me->aiFlags |= kShipAIFlies;
+    EXPECT_EQ(GetGeneratorMaxOutput(generator), 50.0f);
+    me->impulse->interference = 0.5f;
+    EXPECT_EQ(GetGeneratorOutput(generator), 25.0f);
+    EXPECT_EQ(GetPowerOutputFraction(me), 0.5);
+    me->impulse->efficiency = 0.0f;
+    EXPECT_EQ(IsResourceFunctional(me->impulse), 0);
 }
 
 }  // namespace
