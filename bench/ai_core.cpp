@@ -1,12 +1,15 @@
 // The AI core's per-tick costs: an agent stepping a process tree, and a learned-style choice.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <vector>
 
+#include "bench/support/ai_ships.h"
 #include "engine/object.h"
 #include "game/ai/core/ria.h"
 #include "game/ai/core/rreactive_operators.h"
 #include "game/ai/core/rshipai.h"
+#include "game/ai/core/rshiplearning.h"
 #include "game/ai/motion/rmath.h"
 #include "game/ai/ship_ais.h"
 #include "game/ship/ship.h"
@@ -118,5 +121,38 @@ void BM_ShipAIThink(benchmark::State& state)
     debug_set_output(previous);
 }
 BENCHMARK(BM_ShipAIThink)->Arg(50)->Arg(100)->Arg(200)->Arg(1000);
+
+// One choice among 21 ship learning plans between two ships: each child's estimate over its 75
+// features, then the draw. The goal is 0.01 of a 60 fps frame (167 us) on one core.
+void BM_ShipLearningChoice(benchmark::State& state)
+{
+    const DebugOutputFn previous = debug_get_output();
+    debug_set_output(Quiet);
+    RMathReset();
+    InitShipAIs();
+    Ship* own = BenchAIShip(1000.0f, 50.0f);
+    Ship* target = BenchAIShip(1000.0f, 50.0f);
+    target->model->position.z = 2000.0f;
+    RShipAI* agent = GetShipAI(own);
+    agent->target = target;
+    agent->OpenLearningMemory(target);
+    RPlan* choice = new RPlan("Fight", RPlan::kChoice, agent);
+    for (int i = 0; i < 21; ++i) {
+        char name[24];
+        std::snprintf(name, sizeof name, "Option%d", i);
+        choice->AddChildren(new ShipLearningPlan(name, RPlan::kLeaf, agent));
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(choice->ChooseChild());
+    }
+    state.SetItemsProcessed(state.iterations());
+    delete choice;
+    shipFreeAll();
+    shipReleaseFreed();
+    ShutdownShipAIs();
+    shipClearCallbacks();
+    debug_set_output(previous);
+}
+BENCHMARK(BM_ShipLearningChoice);
 
 }  // namespace

@@ -13,10 +13,12 @@
 #include "game/ai/motion/rmath.h"
 #include "game/ai/motion/rmotion.h"
 #include "game/ai/ship_ais.h"
+#include "game/qvnet/motionsync.h"
 #include "game/shell/main.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
 #include "game/ship/ship_callbacks.h"
+#include "host/host_time.h"
 #include "zwk/debug.h"
 
 namespace {
@@ -36,8 +38,8 @@ Ship* MakeBody(float x, float z)
     body->flags2 |= kShip2Celestial;
     body->mass = 1e9f;
     body->radius = 2000.0f;
-    body->gravConstant = 1.0;
-    body->gravRange = 50000.0;
+    body->gravitationalConstant = 1.0;
+    body->gravitationalRange = 25.0;  // radii
     return body;
 }
 
@@ -109,6 +111,65 @@ void BM_ShipMotion(benchmark::State& state)
     debug_set_output(previous);
 }
 BENCHMARK(BM_ShipMotion)->Arg(50)->Arg(200)->Arg(1000);
+
+uint32_t g_netNow = 0;
+
+uint32_t NetNow()
+{
+    return g_netNow;
+}
+
+// Remote copies in the network game: one frame's dead reckoning of n ships, each half-way through
+// the blend that a fresh message started (two extrapolations, the gravity of two bodies, and the
+// write-back with its path prediction). Reports the share of a 60 fps frame.
+void BM_DeadReckon(benchmark::State& state)
+{
+    const DebugOutputFn previous = debug_get_output();
+    debug_set_output(Quiet);
+    host_set_tick_source(NetNow);
+    g_netNow = 100000;
+    RMathReset();
+    InitShipAIs();
+    mainSetFrameStep(kFrame);
+    MakeBody(-20000.0f, 30000.0f);
+    MakeBody(25000.0f, -10000.0f);
+    std::vector<MotionSyncRecord*> records;
+    std::vector<Ship*> ships;
+    for (int64_t i = 0; i < state.range(0); ++i) {
+        Ship* ship = MakeFlyer(static_cast<int>(i));
+        ship->currentAngularVelocity[1] = 0.3f;
+        GetShipAI(ship)->ResetMotionSync();
+        const float position[3] = {ship->model->position.x + 50.0f, ship->model->position.y, 0.0f};
+        const float velocity[3] = {0.0f, 0.0f, 250.0f};
+        const Quaternion spin = Quaternion::FromAxisAngle(RVector(0, 1, 0), 0.3);
+        GetShipAI(ship)->ReceiveMotionSync(position, velocity, Quaternion{}, spin, g_netNow - 100);
+        ships.push_back(ship);
+        records.push_back(GetShipAI(ship)->motionSync);
+    }
+    for (auto _ : state) {
+        // Each frame stands half a second into the blend.
+        g_netNow = 100500;
+        for (size_t i = 0; i < ships.size(); ++i) {
+            records[i]->DeadReckon(ships[i]);
+        }
+        g_netNow = 100000;
+        for (MotionSyncRecord* record : records) {
+            record->shown.time = 100000;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.counters["frame_fraction"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * 0.016667,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    shipFreeAll();
+    shipReleaseFreed();
+    ShutdownShipAIs();
+    shipClearCallbacks();
+    RMotionReset();
+    host_set_tick_source(nullptr);
+    debug_set_output(previous);
+}
+BENCHMARK(BM_DeadReckon)->Arg(50)->Arg(200);
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "game/qvnet/session.h"
 
+#include "game/ship/ship.h"
 #include "host/host_time.h"
 
 #include <cstdio>
@@ -21,16 +22,23 @@ int netIsMultiplayer()
 void netStartLocalSession(int playerId)
 {
     g_localPlayer = playerId < 0 ? 0 : playerId;
+    // Ships made from now on are this player's.
+    shipSetNetIdPrefix(static_cast<uint32_t>(g_localPlayer) << 24);
 }
 
 void netEndLocalSession()
 {
     g_localPlayer = -1;
+    shipSetNetIdPrefix(0);
 }
 
-int netIsRemoteShip(const Ship*)
+int netIsRemoteShip(const Ship* ship)
 {
-    return 0;
+    // The owner is the network id's top byte; a ship without an id was made here.
+    if (g_localPlayer < 0 || ship == nullptr || ship->netId == 0) {
+        return 0;
+    }
+    return static_cast<int>(ship->netId >> 24) != g_localPlayer ? 1 : 0;
 }
 
 int netProcessQueue()
@@ -44,7 +52,11 @@ void netSendShipSeed(const Ship*, int) {}
 
 void netSendDamage(const Ship*, int, float, int, const Ship*, int, int) {}
 
-void netSendShipMotion(const Ship*) {}
+void netSendToAll(const NetPacket&)
+{
+    // The session's peer links are not here yet: no other machine to send to.
+}
+
 void netSendWeaponFired(const Resource*, const Ship*, const WeaponMount*, const Ship*) {}
 void netSendBlastDamage(const Ship*, const float*, float, float, const Ship*, int, int) {}
 void netSendAlertLevel(const Ship*, int) {}

@@ -8,10 +8,11 @@ struct Ship;
 
 int netIsMultiplayer();
 // A session of this machine alone as the given player (tests and tools): netIsMultiplayer answers
-// 1 and netGetPlayerId the id until netEndLocalSession.
+// 1 and netGetPlayerId the id until netEndLocalSession; new network ids carry the player's prefix.
 void netStartLocalSession(int playerId);
 void netEndLocalSession();
-// Non-zero when another machine owns the ship; without a session every ship is this machine's.
+// Non-zero when another machine owns the ship: the top byte of its network id names another player.
+// Without a session, and for a ship without an id, the ship is this machine's.
 int netIsRemoteShip(const Ship* ship);
 // Tells the other players that the ship cloaks (1) or decloaks (0); without a session there is
 // nobody to tell.
@@ -32,6 +33,9 @@ void netSendBlastDamage(const Ship* ship, const float point[3], float amount, fl
                         int type, int flag);
 // Sends the ship's present motion (message type 18); without a session there is nobody to tell.
 void netSendShipMotion(const Ship* ship);
+class NetPacket;
+// Sends a finished game message to every other player; without a session there is nobody.
+void netSendToAll(const NetPacket& message);
 // Tells the other players the ship's new alert level (0 green, 1 yellow, 2 red); without a
 // session there is nobody to tell.
 void netSendAlertLevel(const Ship* ship, int level);

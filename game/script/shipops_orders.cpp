@@ -72,7 +72,10 @@ int interpretTractorShip(Ship* ship, Ship* other)
     void* const before = ship->target;
     const int32_t kindBefore = ship->targetKind;
     shipSetTarget(ship, other, 1);
-    tractorEngage(ship, 0);
+    // A script's lock holds at once, as a peer's does; the use of the Tractor Beam would only lock
+    // in a later frame, on whatever target the ship has then.
+    tractorRelease(ship);
+    tractorBeamCreate(ship, other, nullptr);
     if (before != nullptr && kindBefore != 0) {
         shipSetTarget(ship, before, kindBefore);
     } else {

@@ -3,6 +3,7 @@
 #include "engine/math.h"
 #include "engine/object.h"
 #include "engine/viewport.h"
+#include "game/ai/core/rorders_warp.h"
 #include "game/ai/core/shipai.h"
 #include "game/ai/motion/rmotion.h"
 #include "game/station/hud.h"

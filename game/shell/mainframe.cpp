@@ -2,6 +2,7 @@
 #include "game/shell/main.h"
 
 #include "engine/d3d_frame.h"
+#include "game/ai/plans/squadron.h"
 #include "game/qvnet/session.h"
 #include "game/script/interpret.h"
 #include "game/scene/fire.h"
@@ -67,6 +68,7 @@ void set_time_scale()
 void simulation_passes()
 {
     spaceUpdate();
+    StepSquadrons();
     shipUpdateAll();
     objmgrUpdateAll();
     shotUpdateAll();

@@ -11,6 +11,7 @@
 #include "game/shell/strings.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
+#include "game/ship/ship_services.h"
 #include "game/sound/sound.h"
 #include "game/sound/voice.h"
 #include "zwk/debug.h"
@@ -107,6 +108,18 @@ ReportSet* resourceFindReportSet(Resource* system)
     }
     // The per-name default sets of ships other than the player's are not built yet.
     return nullptr;
+}
+
+int shipPostSystemMessage(Resource* system, int row)
+{
+    if (system == nullptr || system->ship == nullptr || shipGetPlayer() == nullptr) {
+        return 0;
+    }
+    ReportSet* set = resourceFindReportSet(system);
+    if (set == nullptr && system->ship != shipGetPlayer()) {
+        set = shipFindReportSet(nullptr, system->name);
+    }
+    return shipPostReport(set, system->ship, system, row, nullptr, __FILE__, __LINE__);
 }
 
 namespace {

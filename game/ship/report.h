@@ -58,6 +58,9 @@ int shipPostReport(ReportSet* set, Ship* ship, Resource* system, int row, const 
 // Queues a report of a message kind with its own voice file and subtitle (either may be null):
 // priority = the kind's row priority + the system's priority (+100 without a system). 1 when queued.
 int crewReportPost(Resource* system, int kind, const char* voice, const char* subtitle);
+// A system's message of a row, only while a player's ship exists: to the nearest set up the tree,
+// else (a ship other than the player's) to the registry set of the system's name. 1 when queued.
+int shipPostSystemMessage(Resource* system, int row);
 // The nearest set up the tree from the system (its own first).
 ReportSet* resourceFindReportSet(Resource* system);
 CrewReport* shipReportQueueHead();

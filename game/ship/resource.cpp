@@ -1,4 +1,5 @@
 #include "game/ship/resource.h"
+#include "game/ship/resource/marines.h"
 
 #include <cctype>
 #include <cmath>
@@ -79,12 +80,11 @@ Fn find_row(const ResourceCallbackRow<Fn> (&table)[N], const char* name, Fn fall
 
 }  // namespace
 
-// The stock rows; the marines rows grow with the boarding parties.
 const ResourceCallbackRow<ResourceActFn> act[22] = {
     {actDefault, "actAux"},      {actDefault, "actLife"},    {actShields, "actShields"}, {actPhotons, "actPhotons"},
     {actPhasers, "actPhasers"},  {actDefault, "actImpulse"}, {actDefault, "actSensors"}, {actDefault, "actComm"},
     {actWarp, "actWarp"},        {actDefault, "actTractor"}, {actCloak, "actCloak"},     {actDefault, "actProbe"},
-    {actDefault, "actDisabler"}, {actDefault, "actTrans"},   {actDefault, "actMarines"}, {actMedical, "actMedical"},
+    {actDefault, "actDisabler"}, {actDefault, "actTrans"},   {actMarines, "actMarines"}, {actMedical, "actMedical"},
     {actSpecial, "actSpecial"},  {actDamage, "actDamage"},   {actDefault, "actShuttle"}, {actDefault, "actECM"},
     {actDefault, "actJamming"},  {actDefault, "actBridge"},
 };
@@ -97,7 +97,7 @@ const ResourceCallbackRow<ResourceDamageFn> damRes[23] = {
     {resourceBleedDamage, "damResWarp"},    {damResHull, "damResHull"},
     {resourceBleedDamage, "damResTractor"}, {resourceBleedDamage, "damResCloak"},
     {resourceBleedDamage, "damResProbe"},   {resourceBleedDamage, "damResDisabler"},
-    {resourceBleedDamage, "damResTrans"},   {resourceBleedDamage, "damResMarines"},
+    {resourceBleedDamage, "damResTrans"},   {damResMarines, "damResMarines"},
     {damResMedical, "damResMedical"},       {resourceBleedDamage, "damResSpecial"},
     {damResDamage, "damResDamage"},         {resourceBleedDamage, "damResShuttle"},
     {resourceBleedDamage, "damResECM"},     {resourceBleedDamage, "damResJamming"},
@@ -108,7 +108,7 @@ const ResourceCallbackRow<ResourceUseFn> use[22] = {
     {useDefault, "useAux"},      {useLife, "useLife"},       {useShields, "useShields"}, {usePhotons, "usePhotons"},
     {usePhasers, "usePhasers"},  {useImpulse, "useImpulse"}, {useSensors, "useSensors"}, {useComm, "useComm"},
     {useWarp, "useWarp"},        {useTractor, "useTractor"}, {useCloak, "useCloak"},     {useProbe, "useProbe"},
-    {useDisabler, "useDisabler"}, {useTrans, "useTrans"},    {useDefault, "useMarines"}, {useMedical, "useMedical"},
+    {useDisabler, "useDisabler"}, {useTrans, "useTrans"},    {useMarines, "useMarines"}, {useMedical, "useMedical"},
     {useSpecial, "useSpecial"},  {useDefault, "useDamage"},  {useShuttle, "useShuttle"}, {useECM, "useECM"},
     {useJamming, "useJamming"},  {useBridge, "useBridge"},
 };
@@ -118,7 +118,7 @@ const ResourceCallbackRow<ResourceRepairFn> repair[22] = {
     {repairDefault, "repairPhasers"},  {repairDefault, "repairImpulse"}, {repairDefault, "repairSensors"},
     {repairDefault, "repairComm"},     {repairDefault, "repairWarp"},    {repairDefault, "repairHull"},
     {repairDefault, "repairTractor"},  {repairDefault, "repairCloak"},   {repairDefault, "repairProbe"},
-    {repairDefault, "repairDisabler"}, {repairDefault, "repairTrans"},   {repairDefault, "repairMarines"},
+    {repairDefault, "repairDisabler"}, {repairDefault, "repairTrans"},   {repairMarines, "repairMarines"},
     {repairMedical, "repairMedical"},  {repairDefault, "repairSpecial"}, {repairDefault, "repairDamage"},
     {repairDefault, "repairShuttle"},  {repairDefault, "repairECM"},     {repairDefault, "repairJamming"},
     {repairDefault, "repairBridge"},

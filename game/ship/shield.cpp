@@ -1,27 +1,232 @@
 #include "game/ship/shield.h"
 
+#include "engine/lwo.h"
 #include "engine/math.h"
+#include "engine/object.h"
 #include "engine/poly.h"
+#include "game/scene/fire.h"
+#include "game/shell/datafile.h"
+#include "game/shell/main.h"
+#include "game/ai/motion/rmotion.h"
 #include "game/qvnet/session.h"
 #include "game/ship/damage.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
 #include "game/ship/ship_callbacks.h"
 #include "game/sound/soundfx.h"
+#include "zwk/bytes.h"
+#include "zwk/db.h"
+#include "zwk/debug.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 
 // A collapsed facing waits this long (seconds) before it charges again.
 constexpr float kCollapseDelay = 30.0f;
 
+// A glow flares for its first 1.2 s, then fades at this rate per second from each point.
+constexpr float kGlowStart = 3.0f;
+constexpr float kGlowFall = 2.5f;
+constexpr float kGlowFade = 0.125f;
+constexpr float kGlowMax = 0.5f;
+
+bool g_display = true;
+
 bool remote(const Resource* facing)
 {
     return facing->ship != nullptr && netIsMultiplayer() != 0 && netIsRemoteShip(facing->ship) != 0;
 }
 
+bool readBe(DbFile* file, uint8_t* bytes, size_t n)
+{
+    return db_fread(bytes, 1, n, file) == n;
+}
+
+// One pass over the two per-point list tables: the number of values they hold, or -1 when the
+// file ends early or a count is negative. With `out`, the lists are filled as they are read.
+int64_t readLists(DbFile* file, int32_t points, ShieldPointList* out, uint16_t* values)
+{
+    int64_t total = 0;
+    for (int32_t i = 0; i < 2 * points; ++i) {
+        uint8_t b[4];
+        if (!readBe(file, b, 4)) {
+            return -1;
+        }
+        const int32_t count = static_cast<int32_t>(bytes_be32(b));
+        if (count < 0 || count > 0xFFFF) {
+            return -1;
+        }
+        if (out != nullptr) {
+            out[i].count = count;
+            out[i].values = values + total;
+        }
+        for (int32_t k = 0; k < count; ++k) {
+            uint8_t v[2];
+            if (!readBe(file, v, 2)) {
+                return -1;
+            }
+            if (out != nullptr) {
+                values[total + k] = bytes_be16(v);
+            }
+        }
+        total += count;
+    }
+    return total;
+}
+
+// The two list tables of an "sld" file in one allocation; null when the file does not hold them.
+void* readShieldLists(DbFile* file, int32_t points, ShieldRecord* record)
+{
+    const int32_t start = db_ftell(file);
+    const int64_t total = readLists(file, points, nullptr, nullptr);
+    if (total < 0) {
+        return nullptr;
+    }
+    const size_t tables = sizeof(ShieldPointList) * static_cast<size_t>(2 * points);
+    void* block = std::calloc(1, tables + sizeof(uint16_t) * static_cast<size_t>(total) + 1);
+    if (block == nullptr) {
+        return nullptr;
+    }
+    auto* lists = static_cast<ShieldPointList*>(block);
+    auto* values = reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(block) + tables);
+    db_fseek(file, start, 0);
+    readLists(file, points, lists, values);
+    record->listA = lists;
+    record->listB = lists + points;
+    return block;
+}
+
+void freeGlow(ShieldRecord* record, ShieldGlow* glow)
+{
+    if (glow->previous != nullptr) {
+        glow->previous->next = glow->next;
+    } else {
+        record->glows = glow->next;
+    }
+    if (glow->next != nullptr) {
+        glow->next->previous = glow->previous;
+    }
+    delete glow;
+}
+
 }  // namespace
+
+ShieldRecord* shieldLoad(const char* name, float x, float y, float z)
+{
+    debug_print("Loading shield %s.\n", name);
+    Object3D* mesh = objLoadModel(name, x, y, z);
+    if (mesh == nullptr) {
+        return nullptr;
+    }
+    for (int32_t i = 0; i < mesh->polygonCount; ++i) {
+        Polygon& p = mesh->polygons[i];
+        p.flags |= kPolyTransparent;
+        p.shading = 5;
+        p.colour = 0xFFFFFF;
+        p.alpha = 1.0f;
+    }
+    for (int32_t i = 0; i < mesh->pointCount && mesh->pointAlpha != nullptr; ++i) {
+        mesh->pointAlpha[i] = 0.0f;
+    }
+    char companion[260];
+    std::snprintf(companion, sizeof companion, "%s", name);
+    char* dot = std::strrchr(companion, '.');
+    if (dot != nullptr && std::strlen(dot) == 4) {
+        std::memcpy(dot + 1, "sld", 3);
+    }
+    DbFile* file = db_fopen(companion, "rb");
+    uint8_t countBytes[2] = {0, 0};
+    if (file == nullptr || !readBe(file, countBytes, 2) || bytes_be16(countBytes) != mesh->pointCount) {
+        if (file != nullptr) {
+            db_fclose(file);
+        }
+        objFree(mesh);
+        return nullptr;
+    }
+    auto* record = new ShieldRecord{};
+    record->mesh = mesh;
+    record->lists = readShieldLists(file, mesh->pointCount, record);
+    db_fclose(file);
+    if (record->lists == nullptr) {
+        debug_print("Shield lists of %s are damaged.\n", companion);
+        objFree(mesh);
+        delete record;
+        return nullptr;
+    }
+    record->polygonBytes = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(std::max(mesh->polygonCount, 1)), 1));
+    for (int32_t i = 0; i < mesh->polygonCount; ++i) {
+        mesh->polygons[i].flags |= kPolyExcluded;
+    }
+    return record;
+}
+
+void shieldClearGlows(ShieldRecord* record)
+{
+    while (record != nullptr && record->glows != nullptr) {
+        freeGlow(record, record->glows);
+    }
+}
+
+void shieldFree(ShieldRecord* record)
+{
+    if (record == nullptr) {
+        return;
+    }
+    shieldClearGlows(record);
+    objFree(record->mesh);
+    std::free(record->lists);
+    std::free(record->polygonBytes);
+    delete record;
+}
+
+void shieldSetPosition(ShieldRecord* record, const Vec3& position)
+{
+    if (record != nullptr) {
+        record->mesh->position = position;
+    }
+}
+
+void shieldSetOrientation(ShieldRecord* record, const Mat3& orientation)
+{
+    if (record != nullptr) {
+        record->mesh->orientation = orientation;
+    }
+}
+
+void shieldSetDisplay(int on)
+{
+    g_display = on != 0;
+}
+
+int shieldGlowCount(const ShieldRecord* record)
+{
+    int n = 0;
+    for (const ShieldGlow* g = record != nullptr ? record->glows : nullptr; g != nullptr; g = g->next) {
+        ++n;
+    }
+    return n;
+}
+
+void shieldRender(ShieldRecord* record)
+{
+    if (record == nullptr || !g_display || record->glows == nullptr || record->mesh->pointAlpha == nullptr) {
+        return;
+    }
+    Object3D* mesh = record->mesh;
+    for (int32_t i = 0; i < mesh->polygonCount; ++i) {
+        Polygon& p = mesh->polygons[i];
+        bool lit = false;
+        for (int v = 0; v < p.vertexCount && !lit; ++v) {
+            lit = mesh->pointAlpha[p.pointIndices[v]] != 0.0f;
+        }
+        p.flags = lit ? (p.flags & ~kPolyExcluded) : (p.flags | kPolyExcluded);
+    }
+    polyRenderObject(mesh, 0);
+}
 
 Object3D* shieldGetMesh(const Ship* ship)
 {
@@ -51,9 +256,26 @@ Resource* shieldFacingAt(Ship* ship, const float point[3])
     return ship->shieldFacings[facing] != nullptr ? ship->shieldFacings[facing] : ship->shields;
 }
 
-void shieldAddGlow(Ship* ship, int, int effect, float)
+void shieldAddGlow(Ship* ship, int polygon, int effect, float amount)
 {
-    if (ship != nullptr && effect >= 0) {
+    // The glow goes to the other machines with the shield messages once those exist.
+    shieldAddGlowLocal(ship, polygon, effect, amount);
+}
+
+void shieldAddGlowLocal(Ship* ship, int polygon, int effect, float)
+{
+    if (ship == nullptr) {
+        return;
+    }
+    ShieldRecord* record = ship->shieldRecord;
+    if (record != nullptr && polygon >= 0 && polygon < record->mesh->polygonCount) {
+        auto* glow = new ShieldGlow{polygon, kGlowStart, record->glows, nullptr};
+        if (record->glows != nullptr) {
+            record->glows->previous = glow;
+        }
+        record->glows = glow;
+    }
+    if (effect >= 0) {
         sfxPlayOnObject(ship, kSfxOnShip, effect, ship == shipGetPlayer() ? 0 : 1);
     }
 }
@@ -92,7 +314,7 @@ void shieldAbsorbHit(Resource* facing, int type, float amount, int mode, const V
 }
 
 void shieldAbsorbHitLocal(Resource* facing, int type, float amount, int mode, const Vec3& point,
-                          const Vec3& direction, int, Ship* attacker, int weak, int)
+                          const Vec3& direction, int polygon, Ship* attacker, int weak, int silent)
 {
     if (facing == nullptr || !(amount > 0.0f)) {
         return;
@@ -105,6 +327,11 @@ void shieldAbsorbHitLocal(Resource* facing, int type, float amount, int mode, co
         const float w = amount - (readiness * amount + baseLeak);
         leak = baseLeak;
         if (w > 0.0f) {
+            if (ship != nullptr) {
+                const bool player = ship == shipGetPlayer();
+                const int flash = silent != 0 ? -1 : type == 1 ? (player ? 49 : 45) : (player ? 47 : 43);
+                shieldAddGlow(ship, polygon, flash, w);
+            }
             if (facing->charge < w) {
                 leak = baseLeak + (w - facing->charge);
             }
@@ -119,9 +346,49 @@ void shieldAbsorbHitLocal(Resource* facing, int type, float amount, int mode, co
         Object3D* piece = nullptr;
         const float t = objRayIntersect(point, direction, ship->model, &polygon, &piece, 0);
         if (t > 0.0f && piece != nullptr) {
+            const bool player = ship == shipGetPlayer();
+            const int hullEffect = silent != 0 ? -1 : type == 1 ? (player ? 50 : 46) : (player ? 48 : 44);
+            const float at[3] = {point.x + direction.x * t, point.y + direction.y * t, point.z + direction.z * t};
+            fireAddExplosion(ship->model, nullptr, 0, at, ship->quadrant, ship->sector, ship->system,
+                             type == 1 ? 1.0f : 0.75f, 0, -1, hullEffect, nullptr);
+            if (type == 1) {
+                PushShipFromHitPoint(ship, piece, at, amount);
+            }
             shipDamageAtPolygonBoth(ship, polygon, leak, piece, attacker, type, mode);
         }
     }
 }
 
-void shieldUpdateGlows(Ship*) {}
+void shieldUpdateGlows(ShieldRecord* record)
+{
+    if (record == nullptr || record->glows == nullptr || record->mesh->pointAlpha == nullptr) {
+        return;
+    }
+    Object3D* mesh = record->mesh;
+    const float dt = static_cast<float>(mainGetFrameSeconds());
+    const float scale = record->ship != nullptr ? record->ship->scale : 1.0f;
+    const float reach = record->ship != nullptr ? 5000.0f * scale * scale : 5000.0f;
+    for (ShieldGlow* glow = record->glows; glow != nullptr;) {
+        ShieldGlow* next = glow->next;
+        const float t = glow->timeLeft;
+        const float y = std::min(t * 0.25f, 1.0f);
+        const Vec3& centre = mesh->polygons[glow->polygon].centre;
+        bool alive = false;
+        for (int32_t i = 0; i < mesh->pointCount; ++i) {
+            const Vec3& p = mesh->points[i];
+            const float dx = p.x - centre.x;
+            const float dy = p.y - centre.y;
+            const float dz = p.z - centre.z;
+            const float q = (dx * dx + dy * dy + dz * dz) / reach;
+            const float g = t + q * q * (y - t);
+            float b = mesh->pointAlpha[i] + (std::max(g, 0.0f) - kGlowFade) * dt;
+            alive = alive || b >= 0.0f;
+            mesh->pointAlpha[i] = std::clamp(b, 0.0f, kGlowMax);
+        }
+        glow->timeLeft = std::max(t - kGlowFall * dt, 0.0f);
+        if (!alive) {
+            freeGlow(record, glow);
+        }
+        glow = next;
+    }
+}

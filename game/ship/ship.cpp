@@ -16,12 +16,14 @@
 #include "game/shell/clock.h"
 #include "game/shell/random.h"
 #include "game/ship/resource.h"
+#include "game/ship/resource/marines.h"
 #include "game/ship/resource_state.h"
 #include "game/ship/resource/people.h"
 #include "game/ship/ship_damage_file.h"
 #include "game/ship/ship_death.h"
 #include "game/ship/ship_module.h"
 #include "game/ship/team.h"
+#include "game/ship/shield.h"
 #include "game/sound/soundfx.h"
 #include "game/sound/sound.h"
 #include "zwk/color.h"
@@ -98,10 +100,11 @@ PeopleGroup* people_group(Ship* ship, int group)
     switch (group) {
     case 0:
         return ship->crew;
+    case 1:
+        return shipGetMarines(ship);
     case 2:
         return ship->crew2;
     default:
-        // The Security system's marine record is not built yet.
         return nullptr;
     }
 }
@@ -202,6 +205,10 @@ void shipApplyScale(Ship* ship)
     if (entry < 0) {
         debug_print("CAN'T FIND PATH INDEX TO SCALE SHIP!\n");
         return;
+    }
+    // The shield mesh is the ship's own: it is scaled every time.
+    if (ship->shieldRecord != nullptr) {
+        objScale(ship->shieldRecord->mesh, ship->scale, ship->scale, ship->scale);
     }
     if (shipCatalogNotScaled(entry) == 0) {
         return;
@@ -355,8 +362,11 @@ int shipGetPeople(Ship* ship, int group, int category)
         return 0;
     }
     if (group == 3) {
-        // No boarding party is built yet, so none is ever aboard.
-        return 0;
+        int n = 0;
+        for (const BoardingParty* p = shipGetBoardingParties(ship); p != nullptr; p = p->next) {
+            n += PeopleGetQuantity(p->group, category);
+        }
+        return n;
     }
     PeopleGroup* g = people_group(ship, group);
     return g != nullptr ? PeopleGetQuantity(g, category) : 0;

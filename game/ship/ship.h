@@ -12,6 +12,7 @@ struct SceneAnimation;
 struct Viewport;
 struct PeopleGroup;
 class AttackInfo;
+class RConditionProgram;
 struct Sound;
 struct ReportSet;
 struct TimedEvent;
@@ -287,8 +288,8 @@ struct Ship {
     ShipScriptPair aiCallbacks[kShipAICallbackSlots];  // plan done, terrain entered, terrain left
     void* aiTarget;
     float personality[3];
-    void* fleeWhen;
-    void* attackWhen;
+    RConditionProgram* fleeWhen;    // owned; freed with the ship's AI
+    RConditionProgram* attackWhen;  // owned
     uint32_t netId;
     float minRecloakTime;
     float maxAICloakedTime;
@@ -398,8 +399,6 @@ struct Ship {
     int32_t rockFrame;
     float collisionDamageScale;
     float hullClass;
-    double gravConstant;
-    double gravRange;
     // Flight and view state the key functions reach. The limits come with the flight model; until
     // it loads them they are 0, so the ship neither speeds up nor turns.
     // The helm's and the AI's wishes, which the motion model flies toward: the desired velocity in

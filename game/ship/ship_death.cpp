@@ -5,6 +5,7 @@
 #include "game/shell/random.h"
 #include "game/ship/damage.h"
 #include "game/ship/damage_stats.h"
+#include "game/ship/escort.h"
 #include "game/ship/resource.h"
 #include "game/ship/resource_state.h"
 #include "game/ship/ship.h"
@@ -92,7 +93,9 @@ void shipHulkify(Ship* ship, float p)
     shipSetTeam(ship, teamGetNeutral());
     if (ship->scale <= 1.0f || randomFloat(1.0f) < p || ship == shipGetPlayer()) {
         shipBlowUpShared(ship);
+        return;
     }
+    shipDetachEscort(ship, 0);
 }
 
 void shipDisable(Ship* ship)

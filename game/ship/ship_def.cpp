@@ -1,10 +1,14 @@
 #include "game/ship/ship_def.h"
 
+#include "game/ai/core/rconditions.h"
 #include "game/scene/fire.h"
 #include "game/ship/bridge_screen.h"
 #include "game/ship/damage.h"
 #include "game/ship/radar.h"
 #include "game/ship/resource.h"
+#include "game/ship/tractor.h"
+#include "engine/object.h"
+#include "game/ship/resource/marines.h"
 #include "game/ship/resource_state.h"
 #include "game/ship/resource/people.h"
 #include "game/ship/ship.h"
@@ -294,12 +298,14 @@ void readMarines(Ship* ship, const char* value)
     }
     const Tokens f = fields(value);
     ship->maxMarines = integer(at(f, 0));
-    if (ship->crew2 == nullptr) {
-        ship->crew2 = peopleNew();
+    BoardingParty* record = marinesNewRecord(security);
+    if (record == nullptr) {
+        return;
     }
-    PeopleSetQuantity(ship->crew2, 0, integer(at(f, 1)));
-    peopleSetFactor(ship->crew2, 0, real(at(f, 2)));
-    peopleSetFactor(ship->crew2, 1, real(at(f, 3)));
+    record->ship = ship;
+    PeopleSetQuantity(record->group, 0, integer(at(f, 1)));
+    peopleSetFactor(record->group, 0, real(at(f, 2)));
+    peopleSetFactor(record->group, 1, real(at(f, 3)));
 }
 
 // Models keep pointing at their tables, so every table lives as long as the module.
@@ -587,7 +593,9 @@ void applyKey(Ship* s, int key, const char* v)
         shipReadFunctionParams(s, v, kResFunctionMaxCharge);
         break;
     case kTractorBeamObject:
-        break;  // the tractor beam's object comes with the tractor beam
+        objFreeTree(s->tractorObject);
+        s->tractorObject = tractorLoadObject(v);
+        break;
     case kTractorBeamSoundSet: {
         const int id = sfxIdFromName(v);
         if (id >= 0) {
@@ -638,19 +646,19 @@ void applyKey(Ship* s, int key, const char* v)
         }
         break;
     case kGravConstant:
-        s->gravConstant = std::atof(v);
+    case kGravRange: {
+        // Read as a float, kept as a double.
+        float f = 0.0f;
+        if (std::sscanf(v, "%f", &f) == 1) {
+            (key == kGravConstant ? s->gravitationalConstant : s->gravitationalRange) = f;
+        }
         break;
-    case kGravRange:
-        s->gravRange = std::atof(v);
-        break;
+    }
     case kFleeWhen:
-        // The AI parses the condition when it takes the ship; the text is kept for it.
-        std::free(s->fleeWhen);
-        s->fleeWhen = ownedCopy(v);
+        ParseConditionLine(s, v, &s->fleeWhen);
         break;
     case kAttackWhen:
-        std::free(s->attackWhen);
-        s->attackWhen = ownedCopy(v);
+        ParseConditionLine(s, v, &s->attackWhen);
         break;
     case kExplosionGraphic:
     case kCoreBreachGraphic:
@@ -894,6 +902,9 @@ void shipDefinitionEnd(Ship* ship)
                 std::snprintf(bank.kindName, sizeof bank.kindName, "Phaser");
                 bank.beamTexture = phaserFindTexture("Phaser");
             }
+        }
+        if ((bank.flags & 0x200) != 0 && bank.tractorObject == nullptr) {
+            bank.tractorObject = tractorLoadObject(bank.kindName);
         }
         if ((bank.flags & 0x100) != 0 && shotLoadGraphic(bank.kindName) == 0) {
             std::snprintf(bank.kindName, sizeof bank.kindName, "photon");

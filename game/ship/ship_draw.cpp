@@ -13,6 +13,7 @@
 #include "game/ship/ship_draw_levels.h"
 #include "game/ship/ship_module.h"
 #include "game/ship/team.h"
+#include "game/ship/shield.h"
 #include "game/sound/mousemgr.h"
 #include "game/space/location.h"
 #include "game/station/bridge.h"
@@ -181,6 +182,7 @@ int shipDraw(Ship* ship)
         if (cloaking && rect[2] > rect[0] && rect[3] > rect[1] && !friendly) {
             cloakAddEffect(rect[0], rect[1], rect[2], rect[3], polyGetLastMinDepth(), ship->model->visibility);
         }
+        shieldRender(ship->shieldRecord);
     }
     if (drawsAfterimages(ship)) {
         drawAfterimages(ship);

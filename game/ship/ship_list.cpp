@@ -7,6 +7,7 @@
 #include "engine/object.h"
 #include "game/ship/bridge_screen.h"
 #include "game/ship/ship_camera.h"
+#include "game/ai/core/rconditions.h"
 #include "game/ai/core/rshipai.h"
 #include "game/scene/lw.h"
 #include "game/qvnet/session.h"
@@ -17,8 +18,11 @@
 #include "game/ship/special.h"
 #include "game/ship/report.h"
 #include "game/ship/resource.h"
+#include "game/ship/resource/marines.h"
 #include "game/ship/resource/people.h"
 #include "game/ship/ship.h"
+#include "game/ship/escort.h"
+#include "game/ship/tractor.h"
 #include "game/ship/ship_messages.h"
 #include "game/sound/soundfx.h"
 #include "game/ship/ship_callbacks.h"
@@ -29,6 +33,7 @@
 #include "game/ship/ship_player.h"
 #include "game/ship/ship_services.h"
 #include "game/ship/ship_target.h"
+#include "game/ship/shield.h"
 #include "game/shell/icon.h"
 #include "game/space/location.h"
 #include "game/station/objectives.h"
@@ -324,6 +329,8 @@ void shipFree(Ship* ship)
     }
     stationShipDeleted(ship);
     objectiveListFree(ship);
+    // Holds of and on the ship end while its systems still exist.
+    tractorShipFreed(ship);
     const int32_t team = ship->team;
     char* const index = ship->index;
 
@@ -339,6 +346,7 @@ void shipFree(Ship* ship)
     commListFree(ship);
     peopleFree(ship->crew2);
     ship->crew2 = nullptr;
+    marinesFreeShip(ship);
     objFreeTree(ship->tractorObject);
     free_junk(ship);
     shipFreeSpecialObjects(ship);
@@ -351,6 +359,8 @@ void shipFree(Ship* ship)
     shipUnlink(ship);
 
     DeleteShipAI(ship);
+    // Its own escorts too: their slots would name a zeroed record as leader.
+    shipDetachAllEscorts(ship);
     if (g_camera == ship) {
         g_camera = nullptr;
     }
@@ -383,6 +393,8 @@ void shipFree(Ship* ship)
         objDetach(ship->model);
         objFreeTree(ship->model);
     }
+    shieldFree(ship->shieldRecord);
+    ship->shieldRecord = nullptr;
     iconFree(static_cast<SpriteAnim*>(ship->icon));
     shipFreeRadar(ship);
 
@@ -415,8 +427,7 @@ void shipFree(Ship* ship)
     std::free(ship->interference);
     peopleFree(ship->crew);
     std::free(ship->probeName);
-    std::free(ship->fleeWhen);
-    std::free(ship->attackWhen);
+    FreeShipConditionPrograms(ship);
     std::free(ship->peripherals);
     std::free(ship->markers);
     std::free(ship->fighterPoints);

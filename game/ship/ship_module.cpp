@@ -19,6 +19,8 @@
 #include "game/ship/stock_callbacks.h"
 #include "game/ship/report.h"
 #include "game/ship/ship.h"
+#include "game/ship/tractor.h"
+#include "game/ship/trnsprtr.h"
 #include "game/ship/shot.h"
 #include "game/shell/datafile.h"
 #include "game/shell/tracked.h"
@@ -28,6 +30,7 @@
 #include "game/ship/ship_damage_file.h"
 #include "game/ship/weapon.h"
 #include "game/ship/team.h"
+#include "game/ship/shield.h"
 #include "game/shell/icon.h"
 #include "game/shell/main.h"
 #include "game/sound/sound.h"
@@ -167,6 +170,7 @@ void shipModuleInit()
     objmgrAddDeleteCallback(shipModuleForgetObject);
     shipReportInit();
     g_afterimage = objNew();
+    tractorInit();
     g_started = true;
 }
 
@@ -193,6 +197,7 @@ void shipModuleShutdown()
     animShutdown();
     shotShutdown();
     shipFreeAll();
+    tractorShutdown();
     damageParamsFreeAll();
     shipReportQueueClear();
     shipClearCallbacks();
@@ -695,6 +700,11 @@ Ship* loadShipSystems(const char* file, float x, float y, float z)
     if (shipLoadAnimModels(ship, folder) > 0) {
         makeModel(ship);
     }
+    std::snprintf(path, sizeof path, "ships/%s/%s.lwb", folder, shipDefinitionShieldName());
+    ship->shieldRecord = shieldLoad(mainResolvePath(path), x, y, z);
+    if (ship->shieldRecord != nullptr) {
+        ship->shieldRecord->ship = ship;
+    }
     if (ship->model != nullptr) {
         ship->model->renderTable = shipDefinitionMipmapTable();
     }
@@ -736,10 +746,13 @@ Ship* loadShipSystems(const char* file, float x, float y, float z)
     shipNumberResources(ship);
     loadPowerMacro(ship, 0);
     loadDamageMacro(ship, 0);
+    tractorInstallCallbacks(ship);
+    transporterInstall(ship);
     for (int32_t i = 0; i < ship->resourceCount; ++i) {
         collectMarkers(ship, ship->resources[i]);
     }
     setEffectIds(ship);
+    tractorSetEffectIds(ship);
     if (sfxGetSetting(0) != 0) {
         shipLoadSounds(ship);
     }

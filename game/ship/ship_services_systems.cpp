@@ -9,6 +9,7 @@
 #include "game/shell/random.h"
 #include "game/ship/damage_stats.h"
 #include "game/ship/resource.h"
+#include "game/ship/resource/marines.h"
 #include "game/ship/resource/people.h"
 #include "game/ship/resource_state.h"
 #include "game/ship/ship.h"
@@ -83,7 +84,7 @@ PeopleGroup* groupOf(Ship* ship, int which)
     if (ship == nullptr) {
         return nullptr;
     }
-    return which == 0 ? ship->crew : which == 1 ? ship->crew2 : nullptr;
+    return which == 0 ? ship->crew : which == 1 ? shipGetMarines(ship) : nullptr;
 }
 
 // Trims a group to at most n members: the dead first, then critical, wounded and healthy.
@@ -470,7 +471,7 @@ int shipSetMaxMarines(Ship* ship, int n)
         return 0;
     }
     ship->maxMarines = n;
-    trimGroup(ship->crew2, n);
+    trimGroup(shipGetMarines(ship), n);
     return 1;
 }
 

@@ -612,7 +612,12 @@ void updateShip(Ship* ship)
     if (local) {
         cross_system(ship);
     }
-    shieldUpdateGlows(ship);
+    if (ShieldRecord* shield = ship->shieldRecord; shield != nullptr && ship->model != nullptr) {
+        // The bubble rides with the ship for the hit tests and the draw.
+        shieldSetPosition(shield, ship->model->position);
+        shieldSetOrientation(shield, ship->model->orientation);
+        shieldUpdateGlows(shield);
+    }
 
     if ((ship->flags & kShipDying) != 0) {
         if (!dying(ship)) {

@@ -499,7 +499,7 @@ int boardingCheck(Ship* a, Ship* b, Resource** out)
     if (GetSensorLevel(b, a, 0) < rsrcprmsGet().sensorThresholdForTransporters) {
         return 0;
     }
-    if (b->transporter == nullptr || marinesTransportStrength(b, a) < 0.75f) {
+    if (b->transporter == nullptr || marinesTransportStrength(b->transporter, a) < 0.75f) {
         return 3;
     }
     // a's facing that looks toward b, then b's facing toward a.

@@ -10,7 +10,10 @@
 #include "game/sound/movie.h"
 #include "game/sound/music.h"
 #include "game/ship/ship.h"
+#include "game/ship/ship_module.h"
+#include "game/ship/ship_player.h"
 #include "game/sound/sound.h"
+#include "game/ui/uisound.h"
 #include "zwk/db.h"
 #include "zwk/debug.h"
 
@@ -506,16 +509,30 @@ void sfxStopAllEffects()
 
 namespace {
 
-// The sounds loaded at preload time follow the catalogue and the quality. Ships and the
-// interface keep no preloaded sets of their own yet; the explosions do.
+// The sets loaded from the catalogue follow it and the quality: the explosions', the
+// interface's, the player's bridge set and every ship's.
 void releaseLoadedSounds()
 {
     fireReleaseSounds();
+    uiSoundsFree();
+    if (Ship* player = shipGetPlayer(); player != nullptr) {
+        shipFreePlayerSounds(player);
+    }
+    for (Ship* ship = shipNext(nullptr); ship != nullptr; ship = shipNext(ship)) {
+        shipFreeSounds(ship);
+    }
 }
 
 void loadSounds()
 {
     fireLoadSounds();
+    uiSoundsLoad();
+    for (Ship* ship = shipNext(nullptr); ship != nullptr; ship = shipNext(ship)) {
+        shipLoadSounds(ship);
+    }
+    if (Ship* player = shipGetPlayer(); player != nullptr) {
+        shipLoadPlayerSounds(player);
+    }
 }
 
 // Resources point at report records of the catalogue load; a new load binds them again.

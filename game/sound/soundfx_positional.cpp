@@ -6,6 +6,7 @@
 #include "engine/object.h"
 #include "game/shell/eventq.h"
 #include "game/ship/ship.h"
+#include "game/ship/weapon.h"
 #include "game/sound/sound.h"
 #include "game/space/location.h"
 #include "host/host_audio.h"
@@ -95,6 +96,29 @@ EffectInstance* trackedOn(const void* object, int id)
 Vec3 shipPosition(const Ship* ship)
 {
     return ship->model != nullptr ? ship->model->position : Vec3{0.0f, 0.0f, 0.0f};
+}
+
+// The ship an instance bound to a ship or a weapon mount sounds from, with the bound object's
+// world position; null for a point or a mount of no ship.
+const Ship* boundPlace(const void* object, uint32_t kindFlags, float position[3])
+{
+    if ((kindFlags & kSfxOnShip) != 0) {
+        const Ship* ship = static_cast<const Ship*>(object);
+        const Vec3 p = shipPosition(ship);
+        position[0] = p.x;
+        position[1] = p.y;
+        position[2] = p.z;
+        return ship;
+    }
+    if ((kindFlags & kSfxOnMount) != 0) {
+        const WeaponMount* mount = static_cast<const WeaponMount*>(object);
+        if (mount->bank == nullptr || mount->bank->ship == nullptr || mount->bank->ship->model == nullptr) {
+            return nullptr;
+        }
+        weaponMountWorldPosition(mount, position);
+        return mount->bank->ship;
+    }
+    return nullptr;
 }
 
 int effectVolume()
@@ -298,15 +322,9 @@ EffectInstance* sfxPlayOnObject(const void* object, int kindFlags, int id, int p
         return free;
     }
     float position[3];
-    if ((kindFlags & kSfxOnShip) != 0) {
-        const Vec3 p = shipPosition(static_cast<const Ship*>(object));
-        position[0] = p.x;
-        position[1] = p.y;
-        position[2] = p.z;
-    } else if ((kindFlags & kSfxOnPoint) != 0) {
+    if ((kindFlags & kSfxOnPoint) != 0) {
         std::memcpy(position, object, sizeof position);
-    } else {
-        // Weapon mounts carry no world position yet.
+    } else if (boundPlace(object, static_cast<uint32_t>(kindFlags), position) == nullptr) {
         return nullptr;
     }
     soundRewind(free->sound);
@@ -376,10 +394,9 @@ void sfxUpdateTracked()
                 continue;
             }
             int alive = 0;
-            if ((inst.flags & kSfxOnShip) != 0 && inst.object != nullptr) {
-                const Ship* ship = static_cast<const Ship*>(inst.object);
-                const Vec3 p = shipPosition(ship);
-                const float position[3] = {p.x, p.y, p.z};
+            float position[3];
+            const Ship* ship = inst.object != nullptr ? boundPlace(inst.object, inst.flags, position) : nullptr;
+            if (ship != nullptr) {
                 alive = sfxUpdateObjectSound(ship->quadrant, ship->sector, ship->system, position, inst.sound);
             }
             if (alive == 0) {
@@ -426,7 +443,11 @@ void sfxShipDeleted(Ship* ship)
         SfxEntry& e = sfxEntry(id);
         for (int i = 0; i < e.poolCount; ++i) {
             EffectInstance& inst = e.pool[i];
-            if ((inst.flags & kSfxOnTracked) != 0 && inst.object == ship) {
+            const bool onShip = (inst.flags & kSfxOnShip) != 0 && inst.object == ship;
+            const bool onMount = (inst.flags & kSfxOnMount) != 0 && inst.object != nullptr &&
+                                 static_cast<const WeaponMount*>(inst.object)->bank != nullptr &&
+                                 static_cast<const WeaponMount*>(inst.object)->bank->ship == ship;
+            if ((inst.flags & kSfxOnTracked) != 0 && (onShip || onMount)) {
                 sfxStop(inst.sound, 0);
                 releaseInstance(&inst);
             }

@@ -15,6 +15,7 @@ struct Atmosphere {
 
 std::vector<Atmosphere> g_atmospheres;
 bool g_nebula = false;
+float g_nebulaRadius = 0.0F;
 
 }  // namespace
 
@@ -38,18 +39,30 @@ int atmosphereCount()
     return static_cast<int>(g_atmospheres.size());
 }
 
-int nebulaAdd(const char*, const float*, float, const float*, const GalaxyLocation&)
+int nebulaAdd(const char*, const float*, float radius, const float*, const GalaxyLocation&)
 {
     g_nebula = true;
+    g_nebulaRadius = radius;
     return 1;
 }
 
 void nebulaFree()
 {
     g_nebula = false;
+    g_nebulaRadius = 0.0F;
 }
 
 int nebulaExists()
 {
     return g_nebula ? 1 : 0;
+}
+
+Object3D* nebulaGetObject()
+{
+    return nullptr;
+}
+
+double nebulaGetExtent()
+{
+    return g_nebula ? g_nebulaRadius : 0.0;
 }

@@ -20,3 +20,7 @@ int nebulaAdd(const char* objectName, const float position[3], float radius, con
               const GalaxyLocation& location);
 void nebulaFree();
 int nebulaExists();
+// The current nebula's 3D object; none until nebula models are built, and without a nebula.
+Object3D* nebulaGetObject();
+// The current nebula's radius; 0 without one.
+double nebulaGetExtent();

@@ -1,6 +1,10 @@
 // lwowrite: turns a readable model description into a LightWave object file.
 //
-//   lwowrite model.txt model.lwo
+//   lwowrite model.txt model.lwo [shield.sld]
+//
+// With a third name the model is a shield bubble and its companion list file is written too:
+// per point, the polygons that use it (list A) and the points that share a polygon with it
+// (list B), big-endian.
 //
 // One command per line ('#' starts a comment):
 //   point X Y Z
@@ -18,8 +22,10 @@
 #include <iomanip>
 #include <iostream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tools/lwowrite/lwob_writer.h"
 
@@ -50,12 +56,62 @@ int axisFlag(const std::string& axis)
     return axis == "x" ? 1 : axis == "y" ? 2 : axis == "z" ? 4 : 0;
 }
 
+void putBe(std::string& out, uint32_t v, int bytes)
+{
+    for (int i = bytes - 1; i >= 0; --i) {
+        out.push_back(static_cast<char>(v >> (8 * i)));
+    }
+}
+
+std::string shieldLists(const lwob::Model& model)
+{
+    const size_t n = model.points.size();
+    std::vector<std::vector<uint16_t>> uses(n);
+    std::vector<std::set<uint16_t>> neighbours(n);
+    for (size_t p = 0; p < model.polygons.size(); ++p) {
+        for (uint16_t i : model.polygons[p].indices) {
+            uses[i].push_back(static_cast<uint16_t>(p));
+            for (uint16_t j : model.polygons[p].indices) {
+                if (j != i) {
+                    neighbours[i].insert(j);
+                }
+            }
+        }
+    }
+    std::string out;
+    putBe(out, static_cast<uint32_t>(n), 2);
+    for (const auto& list : uses) {
+        putBe(out, static_cast<uint32_t>(list.size()), 4);
+        for (uint16_t v : list) {
+            putBe(out, v, 2);
+        }
+    }
+    for (const auto& list : neighbours) {
+        putBe(out, static_cast<uint32_t>(list.size()), 4);
+        for (uint16_t v : list) {
+            putBe(out, v, 2);
+        }
+    }
+    return out;
+}
+
+bool writeFile(const char* name, const std::string& bytes)
+{
+    std::ofstream file(name, std::ios::binary);
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!file) {
+        std::cerr << "lwowrite: cannot write " << name << "\n";
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::cerr << "usage: lwowrite model.txt model.lwo\n";
+    if (argc != 3 && argc != 4) {
+        std::cerr << "usage: lwowrite model.txt model.lwo [shield.sld]\n";
         return 2;
     }
     std::ifstream in(argv[1]);
@@ -178,12 +234,8 @@ int main(int argc, char** argv)
             return fail(lineNo, "unknown command " + cmd);
         }
     }
-    const std::string out = lwob::bytes(model);
-    std::ofstream file(argv[2], std::ios::binary);
-    file.write(out.data(), static_cast<std::streamsize>(out.size()));
-    if (!file) {
-        std::cerr << "lwowrite: cannot write " << argv[2] << "\n";
+    if (!writeFile(argv[2], lwob::bytes(model))) {
         return 1;
     }
-    return 0;
+    return argc == 4 && !writeFile(argv[3], shieldLists(model)) ? 1 : 0;
 }

@@ -515,6 +515,25 @@ int32_t RPlan::LiveCount()
     return gPlanCount;
 }
 
+void RPlan::SetParentOfChain(RPlan* first, RPlan* parent)
+{
+    for (RPlan* p = first; p != nullptr; p = p->nextSibling_) {
+        p->parent_ = parent;
+    }
+}
+
+void RPlan::AttachChildChain(RPlan* plan, RPlan* first)
+{
+    if (plan == nullptr) {
+        return;
+    }
+    plan->firstChild_ = first;
+    if (first != nullptr) {
+        ++first->refCount_;
+    }
+    SetParentOfChain(first, plan);
+}
+
 // --- wrapper processes ---
 
 RNewLeaf::RNewLeaf(RRSVarList* inputs) : RProcess("RNewLeaf", nullptr, inputs, nullptr, nullptr) {}

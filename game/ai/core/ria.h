@@ -73,6 +73,11 @@ public:
 
     static void PrintAll();
     static int32_t LiveCount();
+    // Sets the parent of every plan of the sibling chain that starts at first.
+    static void SetParentOfChain(RPlan* first, RPlan* parent);
+    // Makes the chain the plan's children: the first of it gains one reference, every plan of it
+    // takes the plan as parent.
+    static void AttachChildChain(RPlan* plan, RPlan* first);
 
     int32_t Type() const { return type_; }
     const char* Name() const { return name_; }

@@ -2,6 +2,7 @@
 // removal of agents with their ships, the difficulty level. The gunner orders are in rorders_combat.cpp.
 #include "game/ai/core/rorders.h"
 
+#include "game/ai/core/rconditions.h"
 #include "game/ai/core/ria.h"
 #include "game/ai/core/ria_memory.h"
 #include "game/ai/core/rshipai.h"
@@ -24,12 +25,10 @@ namespace {
 int g_difficulty = 0;
 bool g_started = false;
 
-// Condition programs are compiled with the flee and attack conditions; until then the fields only
-// ever hold none, and dropping them is all there is.
+// The flee and attack programs live as long as the ship's AI.
 void FreeConditionPrograms(Ship* ship)
 {
-    ship->fleeWhen = nullptr;
-    ship->attackWhen = nullptr;
+    FreeShipConditionPrograms(ship);
 }
 
 // Steps 1 to 4 of removing a live ship's agent.
@@ -163,6 +162,7 @@ void ShutdownShipAIs()
     RMemoryFile::SaveAll();
     RMemoryDirectory::FreeAll();
     photonAIFreeAll();
+    squadronFreeAll();
     if (const int32_t n = RProcess::LiveCount(); n != 0) {
         debug_print("#Processes left %d\n", n);
         RProcess::PrintAll();

@@ -151,6 +151,13 @@ int IsUnderGunnerOrHelmsmanPlan(const Ship* ship)
     return 0;
 }
 
+int GivePlan(RShipAI* agent, RPlan* plan)
+{
+    agent->AddPlan(plan);
+    SetShipAIFlags(agent->ship, kShipAIOn | kShipAIFlies);
+    return 1;
+}
+
 int RunPlanOrder(const PlanOrder& order, RShipAI* agent, Ship* other, PlanBuilder build, const void* arguments)
 {
     if (agent == nullptr) {

@@ -41,6 +41,27 @@ struct PlanOrder {
     bool gunsOnly = false;           // AI works the weapons, the helm stays with the player or script
 };
 
+// A row aimed at another ship that is refused when that ship is the ordering ship; the stance and
+// target are left alone.
+inline PlanOrder RefusingSelf(const char* line)
+{
+    PlanOrder order;
+    order.line = line;
+    order.refuseSelf = true;
+    return order;
+}
+
+// The builder of the many plans made from the agent and the other ship alone.
+template <class Plan>
+RPlan* BuildWithShip(RShipAI* agent, Ship* other, const void*)
+{
+    return new Plan(agent, other);
+}
+
+// Steps 7 and 8 alone, for orders with refusals and lines of their own: hands the plan over and
+// lets the AI fly the ship. 1.
+int GivePlan(RShipAI* agent, RPlan* plan);
+
 // The plan is built only once the order is accepted, so a refused order allocates nothing.
 using PlanBuilder = RPlan* (*)(RShipAI* agent, Ship* other, const void* arguments);
 int RunPlanOrder(const PlanOrder& order, RShipAI* agent, Ship* other, PlanBuilder build,

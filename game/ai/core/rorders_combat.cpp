@@ -4,6 +4,7 @@
 #include "game/ai/core/rorders_api.h"
 #include "game/ai/core/rshipai.h"
 #include "game/ai/plans/combatplans.h"
+#include "game/ai/plans/waitplan.h"
 #include "game/ship/ship.h"
 #include "game/space/galaxy.h"
 #include "zwk/debug.h"
@@ -87,7 +88,7 @@ int OrderAttackWarp(RShipAI* agent, Ship* other)
 int OrderFollowAndShoot(RShipAI* agent, Ship* other)
 {
     return RunPlanOrder(Attacking("%s ordered to follow and shoot %s\n", true), agent, other,
-                        [](RShipAI* a, Ship* s, const void*) -> RPlan* { return new FollowAndShootPlan(a, s); });
+                        BuildWithShip<FollowAndShootPlan>);
 }
 
 int OrderShootAt(RShipAI* agent, Ship* other)
@@ -168,7 +169,7 @@ int OrderHelmsmanFollowTarget(RShipAI* agent)
     PlanOrder order;
     order.line = "Helmsman on %s ordered to follow target %s\n";
     return RunPlanOrder(order, agent, agent->ship->targetShip,
-                        [](RShipAI* a, Ship* s, const void*) -> RPlan* { return new HelmsmanFollowTargetPlan(a, s); });
+                        BuildWithShip<HelmsmanFollowTargetPlan>);
 }
 
 int OrderHelmsmanMaintainCourse(RShipAI* agent)
@@ -270,4 +271,178 @@ int OrderDefendTerrain(RShipAI* agent, const char* name, double start, double br
     }
     SetShipAIFlags(ship, kShipAIOn | kShipAIFlies);
     return 1;
+}
+
+namespace {
+
+// Plans bound to their agent only at the hand-over.
+template <class Plan>
+RPlan* BuildUnbound(RShipAI*, Ship* other, const void*)
+{
+    return new Plan(other);
+}
+
+// The mask is passed as the arguments.
+template <class Plan>
+RPlan* BuildMasked(RShipAI* agent, Ship* other, const void* mask)
+{
+    return new Plan(agent, other, *static_cast<const int*>(mask));
+}
+
+struct SpinArguments {
+    double spin;
+    double distance;
+};
+
+// The ship is named in the line only; the stance is set once the plan is handed over.
+int WaitForEnemy(RShipAI* agent, Ship* named, const char* line, double searchDistance)
+{
+    PlanOrder order;
+    order.line = line;
+    const int result = RunPlanOrder(order, agent, named,
+                                    [](RShipAI* a, Ship*, const void* d) -> RPlan* {
+                                        return new WaitPlan(a, *static_cast<const double*>(d));
+                                    },
+                                    &searchDistance);
+    if (result != 0) {
+        agent->flags |= RShipAI::kAttackStance;
+    }
+    return result;
+}
+
+}  // namespace
+
+int OrderDumbAttack(RShipAI* agent, Ship* other)
+{
+    return RunPlanOrder(RefusingSelf("%s ordered to (dumb) attack %s\n"), agent, other, BuildWithShip<DumbAttackPlan>);
+}
+
+int OrderRamAttack(RShipAI* agent, Ship* other)
+{
+    return RunPlanOrder(RefusingSelf("%s ordered to RamAttack %s\n"), agent, other, BuildUnbound<RamAttackPlan>);
+}
+
+int OrderGDDSRamAttack(RShipAI* agent, Ship* other)
+{
+    PlanOrder order = RefusingSelf("%s ordered to GDDSRamAttack %s\n");
+    order.enemyToKill = true;
+    return RunPlanOrder(order, agent, other, BuildWithShip<GDDSRamAttackPlan>);
+}
+
+int OrderBlowUpNear(RShipAI* agent, Ship* other)
+{
+    if (other == nullptr) {
+        return 0;
+    }
+    return RunPlanOrder(RefusingSelf("%s ordered to blow up near %s\n"), agent, other,
+                        BuildUnbound<BlowUpNearEnemyPlan>);
+}
+
+int OrderFaceAndShoot(RShipAI* agent, Ship* other)
+{
+    PlanOrder order = RefusingSelf("%s ordered to face and shoot %s\n");
+    order.enemyToKill = true;
+    return RunPlanOrder(order, agent, other,
+                        [](RShipAI* a, Ship* s, const void*) -> RPlan* { return new FaceAndShootPlan(a, 256, s); });
+}
+
+int OrderSearchForCloakedShip(RShipAI* agent, Ship* other)
+{
+    PlanOrder order = RefusingSelf("%s ordered to search for cloaked ship %s\n");
+    order.target = PlanOrder::kTargetSet;
+    const int mask = 0x1ff;
+    return RunPlanOrder(order, agent, other, BuildMasked<SearchForCloakedShipPlan>, &mask);
+}
+
+int OrderWebShip(RShipAI* agent, Ship* other)
+{
+    if (other == nullptr) {
+        return 0;
+    }
+    PlanOrder order;
+    order.line = "%s ordered to shoot web cannon at %s\n";
+    return RunPlanOrder(order, agent, other, BuildWithShip<WebShipPlan>);
+}
+
+int OrderShootPhaserOnceAt(RShipAI* agent, Ship* other, int mask)
+{
+    PlanOrder order = GunsOnly("%s ordered to shoot phaser 1 time at %s\n");
+    order.refuseSelf = true;
+    return RunPlanOrder(order, agent, other, BuildMasked<ShootPhaser1xPlan>, &mask);
+}
+
+int OrderShootPhotonOnceAt(RShipAI* agent, Ship* other, int mask)
+{
+    PlanOrder order = GunsOnly("%s ordered to shoot photon 1 time at %s\n");
+    order.refuseSelf = true;
+    return RunPlanOrder(order, agent, other, BuildMasked<ShootPhoton1xPlan>, &mask);
+}
+
+int OrderBlindlyShoot(RShipAI* agent)
+{
+    const int result = RunPlanOrder(GunsOnly(nullptr), agent, nullptr, [](RShipAI* a, Ship*, const void*) -> RPlan* {
+        return new BlindlyShootPlan(a, 63);
+    });
+    if (result != 0) {
+        debug_print("%s ordered to blindly shoot\n", agent->ship->name);
+    }
+    return result;
+}
+
+int OrderSpinAndShoot(RShipAI* agent, Ship* other, double spin)
+{
+    const char* line = other != nullptr ? "%s ordered to spin and shoot %s\n" : "%s ordered to spin and shoot\n";
+    return RunPlanOrder(RefusingSelf(line), agent, other,
+                        [](RShipAI* a, Ship* s, const void* p) -> RPlan* {
+                            return new SpinAndShootPlan(a, s, *static_cast<const double*>(p));
+                        },
+                        &spin);
+}
+
+int OrderSpinInPlaceAndShoot(RShipAI* agent, double spin)
+{
+    return RunPlanOrder(PlanOrder{}, agent, nullptr,
+                        [](RShipAI* a, Ship*, const void* p) -> RPlan* {
+                            return new SpinInPlaceAndShootPlan(a, *static_cast<const double*>(p));
+                        },
+                        &spin);
+}
+
+int OrderSpinAndShootAndBlowUp(RShipAI* agent, Ship* other, double spin, double distance)
+{
+    if (agent == nullptr) {
+        return 0;
+    }
+    const SpinArguments arguments{spin, distance < 0.0 ? -distance : distance};
+    if (other != nullptr) {
+        debug_print("%s ordered to spin and shoot and blow up if closer than %f to %s\n", agent->ship->name,
+                    arguments.distance, other->name);
+    } else {
+        debug_print("%s ordered to spin and shoot and blow up if closer than %f to enemy\n", agent->ship->name,
+                    arguments.distance);
+    }
+    return RunPlanOrder(RefusingSelf(nullptr), agent, other,
+                        [](RShipAI* a, Ship* s, const void* p) -> RPlan* {
+                            const auto* f = static_cast<const SpinArguments*>(p);
+                            return new SpinAndShootAndBlowUpPlan(a, s, f->spin, f->distance);
+                        },
+                        &arguments);
+}
+
+int OrderWaitToAttack(RShipAI* agent, Ship* other)
+{
+    const char* line = other != nullptr ? "%s ordered to wait to attack %s\n" : "%s ordered to wait to attack\n";
+    return WaitForEnemy(agent, other, line, 10000.0);
+}
+
+int OrderWait(RShipAI* agent, double searchDistance)
+{
+    return WaitForEnemy(agent, nullptr, "%s ordered to wait to attack\n", searchDistance);
+}
+
+int OrderWaitAfar(RShipAI* agent, Ship* other)
+{
+    const char* line = other != nullptr ? "%s ordered to wait to attack %s (from afar)\n"
+                                        : "%s ordered to wait to attack (from afar)\n";
+    return WaitForEnemy(agent, other, line, 100000.0);
 }

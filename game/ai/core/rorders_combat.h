@@ -38,3 +38,32 @@ int OrderDefendShip(RShipAI* agent, Ship* other);
 // Defends a belt or an atmosphere of the ship's system named so; the ship breaks off at least 1000
 // beyond where it starts attacking. An unsupported body keeps the plan but switches the AI on.
 int OrderDefendTerrain(RShipAI* agent, const char* name, double start, double breakOff, const RVector& point);
+
+// Attacks that leave the stance alone.
+int OrderDumbAttack(RShipAI* agent, Ship* other);
+int OrderRamAttack(RShipAI* agent, Ship* other);
+// The rammed ship becomes the enemy to kill.
+int OrderGDDSRamAttack(RShipAI* agent, Ship* other);
+// Refused without a ship, before any line.
+int OrderBlowUpNear(RShipAI* agent, Ship* other);
+int OrderFaceAndShoot(RShipAI* agent, Ship* other);
+int OrderSearchForCloakedShip(RShipAI* agent, Ship* other);
+// Refused without a ship, before any line.
+int OrderWebShip(RShipAI* agent, Ship* other);
+
+// Guns only: turn to the ship and fire the masked weapons once.
+int OrderShootPhaserOnceAt(RShipAI* agent, Ship* other, int mask);
+int OrderShootPhotonOnceAt(RShipAI* agent, Ship* other, int mask);
+// Guns only: all classes, fore arc.
+int OrderBlindlyShoot(RShipAI* agent);
+// Without a ship the ship spins at its target.
+int OrderSpinAndShoot(RShipAI* agent, Ship* other, double spin);
+int OrderSpinInPlaceAndShoot(RShipAI* agent, double spin);
+// Blows up when an enemy comes within the distance (its size is taken).
+int OrderSpinAndShootAndBlowUp(RShipAI* agent, Ship* other, double spin, double distance);
+
+// Wait for an enemy within the search distance (10000; 100000 from afar), then fight it. The ship
+// is named in the line only.
+int OrderWaitToAttack(RShipAI* agent, Ship* other);
+int OrderWait(RShipAI* agent, double searchDistance);
+int OrderWaitAfar(RShipAI* agent, Ship* other);

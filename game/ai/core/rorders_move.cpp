@@ -7,6 +7,7 @@
 #include "game/ai/motion/rvector.h"
 #include "game/ai/plans/movementplans.h"
 #include "game/ship/ship.h"
+#include "game/space/galaxy.h"
 #include "zwk/debug.h"
 
 namespace {
@@ -64,7 +65,7 @@ int OrderStopThenAIOff(RShipAI* agent)
 int OrderStopAndFace(RShipAI* agent, Ship* other)
 {
     return RunPlanOrder(AtShip("%s ordered to stop and face %s\n", PlanOrder::kStanceKeep), agent, other,
-                        [](RShipAI* a, Ship* s, const void*) -> RPlan* { return new StopAndFacePlan(a, s); });
+                        BuildWithShip<StopAndFacePlan>);
 }
 
 int OrderXStop(RShipAI* agent)
@@ -138,8 +139,9 @@ int OrderCrashIntoShip(RShipAI* agent, Ship* other)
     order.target = PlanOrder::kTargetQuiet;
     // Following to zero distance needs the ship to follow.
     order.needsShip = true;
-    return RunPlanOrder(order, agent, other,
-                        [](RShipAI* a, Ship* s, const void*) -> RPlan* { return new FollowShipPlan(a, s, 0.0, 0.0, 0); });
+    return RunPlanOrder(order, agent, other, [](RShipAI* a, Ship* s, const void*) -> RPlan* {
+        return new FollowShipPlan(a, s, 0.0, 0.0, 0);
+    });
 }
 
 int OrderFleeEnemies(RShipAI* agent)
@@ -281,7 +283,7 @@ int OrderOrbitShip(RShipAI* agent, Ship* other)
     PlanOrder order = AtShip("%s ordered to orbit %s\n", PlanOrder::kStancePeaceful);
     order.target = PlanOrder::kTargetQuiet;
     return RunPlanOrder(order, agent, other,
-                        [](RShipAI* a, Ship* s, const void*) -> RPlan* { return new OrbitPlan(a, s); });
+                        BuildWithShip<OrbitPlan>);
 }
 
 namespace {
@@ -296,7 +298,7 @@ int WaitInOrbit(RShipAI* agent, Ship* other, const double* searchDistance)
                 at.x, at.y, at.z);
     if (searchDistance == nullptr) {
         return RunPlanOrder(Peaceful(nullptr), agent, other,
-                            [](RShipAI* a, Ship* s, const void*) -> RPlan* { return new WaitInOrbitPlan(a, s); });
+                            BuildWithShip<WaitInOrbitPlan>);
     }
     return RunPlanOrder(Peaceful(nullptr), agent, other,
                         [](RShipAI* a, Ship* s, const void* d) -> RPlan* {
@@ -315,4 +317,83 @@ int OrderWaitInOrbitAround(RShipAI* agent, Ship* other)
 int OrderWaitInOrbit(RShipAI* agent, Ship* other, double searchDistance)
 {
     return WaitInOrbit(agent, other, &searchDistance);
+}
+
+int OrderGoAroundEnemiesTo(RShipAI* agent, const RVector& point)
+{
+    const int result = RunPlanOrder(PlanOrder{}, agent, nullptr,
+                                    [](RShipAI* a, Ship*, const void* p) -> RPlan* {
+                                        return new GoToPtAvoidingEnemiesPlan(a, PointOf(p));
+                                    },
+                                    &point);
+    if (result != 0) {
+        debug_print("%s ordered to goto (%10.1f %10.1f %10.1f) while avoiding enemies\n", agent->ship->name, point.x,
+                    point.y, point.z);
+    }
+    return result;
+}
+
+int OrderFlyToShipThenAIOff(RShipAI* agent, Ship* other)
+{
+    PlanOrder order = Peaceful("%s ordered to fly to %s then turn AI off\n");
+    order.needsShip = true;
+    order.lineWhenAccepted = true;
+    return RunPlanOrder(order, agent, other,
+                        BuildWithShip<FlyToShipThenAIOffPlan>);
+}
+
+int OrderHideBehindPlanet(RShipAI* agent, Ship* other)
+{
+    PlanOrder order = AtShip("%s ordered to hide from %s behind nearest planet\n", PlanOrder::kStanceKeep);
+    order.lineWhenAccepted = true;
+    return RunPlanOrder(order, agent, other,
+                        BuildWithShip<HideBehindPlanetPlan>);
+}
+
+int OrderLeaveTerrain(RShipAI* agent, const char* name)
+{
+    if (agent == nullptr) {
+        return 0;
+    }
+    Ship* ship = agent->ship;
+    const char* shown = name != nullptr ? name : "(none)";
+    debug_print("%s ordered to leave terrain %s.\n", ship->name, shown);
+    QVBody* body = name != nullptr ? FindSystemBodyByName(ShipStarSystem(ship), name) : nullptr;
+    if (body == nullptr) {
+        debug_print("Terrain %s not found - LeaveTerrain command for %s ignored.\n", shown, ship->name);
+        return 0;
+    }
+    if (body->type == kQVBodyBelt || body->type == kQVBodyLayer) {
+        agent->AddPlan(new LeaveTerrainPlan(agent, body));
+    } else {
+        debug_print("Terrain %s type not supported - LeaveTerrain command for %s ignored.\n", shown, ship->name);
+    }
+    SetShipAIFlags(ship, kShipAIOn | kShipAIFlies);
+    return 1;
+}
+
+int OrderBuzzAroundShip(RShipAI* agent, Ship* other)
+{
+    return RunPlanOrder(AtShip("%s ordered to buzz around %s\n", PlanOrder::kStancePeaceful), agent, other,
+                        BuildWithShip<BuzzAroundShipThenPointPlan>);
+}
+
+int OrderProbeFollowShip(RShipAI* agent, Ship* other, double distance)
+{
+    PlanOrder order;
+    order.line = "%s ordered to follow %s\n";
+    order.refuseSelf = true;
+    return RunPlanOrder(order, agent, other,
+                        [](RShipAI* a, Ship* s, const void* d) -> RPlan* {
+                            return new ProbeFollowShipPlan(a, s, *static_cast<const double*>(d));
+                        },
+                        &distance);
+}
+
+int ProbeFollowShip(Ship* ship, Ship* other, double distance)
+{
+    if (shipIsAlive(ship) == 0 || shipIsAlive(other) == 0) {
+        return 0;
+    }
+    return OrderProbeFollowShip(GetShipAI(ship), other, distance);
 }

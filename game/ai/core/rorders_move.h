@@ -34,3 +34,15 @@ int OrderOrbitShip(RShipAI* agent, Ship* other);
 // Both need the orbited ship (its position is reported); without one they are refused.
 int OrderWaitInOrbitAround(RShipAI* agent, Ship* other);
 int OrderWaitInOrbit(RShipAI* agent, Ship* other, double searchDistance);
+
+int OrderGoAroundEnemiesTo(RShipAI* agent, const RVector& point);
+// Refused without a ship; the line only once accepted.
+int OrderFlyToShipThenAIOff(RShipAI* agent, Ship* other);
+int OrderHideBehindPlanet(RShipAI* agent, Ship* other);
+// Leaves the belt or atmosphere of the ship's system named so. An unsupported body keeps the plan
+// but switches the AI on.
+int OrderLeaveTerrain(RShipAI* agent, const char* name);
+int OrderBuzzAroundShip(RShipAI* agent, Ship* other);
+int OrderProbeFollowShip(RShipAI* agent, Ship* other, double distance);
+// Nothing unless both ships are alive.
+int ProbeFollowShip(Ship* ship, Ship* other, double distance);

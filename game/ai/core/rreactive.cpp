@@ -5,6 +5,7 @@
 #include <new>
 
 #include "game/ai/core/ria.h"
+#include "game/ai/core/rreactive_situations.h"
 #include "game/ai/motion/rvector.h"
 #include "zwk/debug.h"
 
@@ -124,6 +125,13 @@ void RRSVar::SetArray(const double* values, int count)
     // The reference count stays: resetting it would corrupt a cell already held by lists.
     type = kArray;
     value.p = copy;
+}
+
+void RRSVar::DropPayload()
+{
+    FreePayload(this);
+    type = kInt;
+    value.d = 0.0;
 }
 
 void RRSVar::ShutdownPool()
@@ -475,11 +483,20 @@ RIA* RProcess::GetIA() const
 
 // --- reactor ---
 
-RReactor::RReactor(RIA* agent, RPlanner* planner) : agent_(agent), planner_(planner) {}
+RReactor::RReactor(RIA* agent, RPlanner* planner) : agent_(agent), planner_(planner)
+{
+    guards_ = new (std::nothrow) RGuardTable();
+    if (guards_ == nullptr) {
+        throw MemoryExhausted();
+    }
+}
 
 RReactor::~RReactor()
 {
+    // Processes first: an assertion removes its instance, a guard frees its slot.
     Clear();
+    DeleteAllSituations();
+    delete guards_;
 }
 
 void RReactor::SendPlannerMessage(int32_t type, int32_t first, RPlan* second)

@@ -12,6 +12,9 @@ class RPlan;
 class RPlanner;
 class RReactor;
 class RProcess;
+class RGuardTable;
+struct RSituation;
+struct RSituationInstance;
 
 // Thrown when an allocation of the AI core fails. Nothing inside the AI catches it.
 class MemoryExhausted {};
@@ -48,6 +51,8 @@ struct RRSVar {
     static void PrintPool();
     static void PrintSerial(const RRSVar* cell);
     void SetArray(const double* values, int count);
+    // Frees an owned payload (types 4 to 6); the cell then holds int 0. The reference count stays.
+    void DropPayload();
 
     // Diagnostic counters.
     static int32_t RecordCount();  // in use or pooled
@@ -181,8 +186,30 @@ public:
     RProcess* First() const { return first_; }
     int TopLevelCount() const;
 
+    // Situations and guards (rreactive_situations.cpp).
+    RSituation* FindSituation(const char* name) const;
+    // Null only when no memory is left.
+    RSituation* FindOrCreateSituation(const char* name);
+    // Takes the bindings (binding 0 names the situation); the new instance is RUNNING.
+    RSituationInstance* AssertInstance(RRSVarList* bindings);
+    // 1 when the instance was there and is gone (with its situation when that is now empty and
+    // not inhibited); 0 otherwise.
+    int RetractInstance(const char* name, int32_t id);
+    int RemoveInstance(RSituationInstance* instance);
+    // 0 for a situation not in the list.
+    int DeleteSituation(RSituation* situation);
+    // Runs the process under a new guard; returns the guard's slot, the handle that kills it.
+    int32_t Launch(RProcess* process);
+    RSituation* FirstSituation() const { return situations_; }
+    RGuardTable* Guards() const { return guards_; }
+
 private:
     static constexpr uint32_t kBusy = 1;
+
+    void DeleteAllSituations();
+
+    RSituation* situations_ = nullptr;
+    RGuardTable* guards_ = nullptr;  // owned
 
     RProcess* first_ = nullptr;
     RIA* agent_ = nullptr;

@@ -362,8 +362,8 @@ void RShipAI::UpdateMotion()
     }
 }
 
-void RShipAI::ReceiveMotionSync(const float* position, const float* velocity, const float* orientation,
-                                const float* spin, uint32_t time)
+void RShipAI::ReceiveMotionSync(const float* position, const float* velocity, const Quaternion& orientation,
+                                const Quaternion& spin, uint32_t time)
 {
     if (motionSync == nullptr && ResetMotionSync() == nullptr) {
         return;

@@ -15,6 +15,7 @@ struct QVBody;
 struct QVSystem;
 class RPerceivedShip;
 class MotionSyncRecord;
+struct Quaternion;
 
 class RShipAI : public RIA {
 public:
@@ -113,8 +114,8 @@ public:
 
     // Motion: one frame of the ship's movement, and the network record's operations.
     void UpdateMotion();
-    void ReceiveMotionSync(const float* position, const float* velocity, const float* orientation, const float* spin,
-                           uint32_t time);
+    void ReceiveMotionSync(const float* position, const float* velocity, const Quaternion& orientation,
+                           const Quaternion& spin, uint32_t time);
     MotionSyncRecord* ResetMotionSync();
     void DeleteMotionSync();
     void SendMotionNow();

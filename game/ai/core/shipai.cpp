@@ -3,5 +3,3 @@
 void ShipAIOrder(Ship*, const char*, int, const void*) {}
 
 void shipAICommandText(const char*) {}
-
-void WarpToStoredDestination(Ship*) {}

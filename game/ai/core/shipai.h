@@ -1,5 +1,6 @@
-// The AI agent of a ship as the key functions reach it: orders by word, typed commands and warp to
-// the stored destination. Ships get their agents with the AI tasks; until then no order is taken.
+// The AI agent of a ship as the key functions reach it: orders by word and typed commands (the
+// warp to the stored destination is a warp order, rorders_warp.h). Ships get their agents with the
+// AI tasks; until then no order is taken.
 #pragma once
 
 struct Ship;
@@ -9,5 +10,3 @@ struct Ship;
 void ShipAIOrder(Ship* ship, const char* order, int kind, const void* argument);
 // A typed AI command for the player ship.
 void shipAICommandText(const char* text);
-// Engages warp to the ship's stored warp destination.
-void WarpToStoredDestination(Ship* ship);

@@ -15,10 +15,11 @@
 #include "game/qvnet/session.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
+#include "game/ship/tractor.h"
+#include "game/ship/weapon.h"
 
 namespace {
 
-constexpr uint32_t kBodyShip = 0x2000;  // second flag word
 constexpr double kDefaultGravity = 0.002;
 constexpr double kTractorSpeedMargin = 400.0;
 constexpr double kTractorCorrectionShare = 0.8;
@@ -73,7 +74,7 @@ void ApplyGravityPull(Ship* ship)
         return;
     }
     RShipAI* ai = ship->ai;
-    if ((ai->flags & RShipAI::kNoGravity) != 0 || (ship->flags2 & kBodyShip) != 0) {
+    if ((ai->flags & RShipAI::kNoGravity) != 0 || (ship->flags2 & kShip2Celestial) != 0) {
         ai->gravityPull = 0.0;
         return;
     }
@@ -82,7 +83,7 @@ void ApplyGravityPull(Ship* ship)
     RVector f;
     bool counted = false;
     for (Ship* b = shipNext(nullptr); b != nullptr; b = shipNext(b)) {
-        if (b == ship || (b->flags2 & kBodyShip) == 0 || b->model == nullptr || !IsSameLocation(ship, b)) {
+        if (b == ship || (b->flags2 & kShip2Celestial) == 0 || b->model == nullptr || !IsSameLocation(ship, b)) {
             continue;
         }
         const double range = b->gravitationalRange > 0.0 ? b->radius * b->gravitationalRange : b->radius;
@@ -255,10 +256,11 @@ void ScaleNetTractorForces(Ship* holder, Ship* target, double, RVector& holderFo
     }
 }
 
-int IsWeaponTractorBeam(Ship*)
+int IsWeaponTractorBeam(Ship* ship)
 {
-    // Beam records carry no mount yet: no beam is a weapon mount.
-    return 0;
+    const TractorBeam* beam = tractorGetBeam(ship);
+    const WeaponMount* mount = beam != nullptr ? beam->mount : nullptr;
+    return mount != nullptr && mount->bank != nullptr && (mount->bank->flags & 0x40000) != 0 ? 1 : 0;
 }
 
 double ShipTractorOutput(Ship* ship)

@@ -8,3 +8,11 @@ FightPlan::FightPlan(RIA* agent, Ship* target, const char* name) : HeldArguments
         std::strncpy(systemName, name, kSystemNameMax);
     }
 }
+
+BoardShipThenLoiterPlan::BoardShipThenLoiterPlan(RIA* agent, Ship* other, const char* system, int flag)
+    : HeldArgumentsPlan("BoardShipThenLoiterPlan", agent, other, {}, flag)
+{
+    if (system != nullptr) {
+        std::strncpy(systemName, system, kSystemNameMax);
+    }
+}

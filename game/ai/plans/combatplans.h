@@ -1,5 +1,5 @@
-// Combat plans that the orders build. Each holds the arguments it was built with; until their
-// fight and gunnery processes exist, each runs one process that waits.
+// Combat, close-quarters and wingman plans that the orders build. Each holds the arguments it was
+// built with; until their fight and gunnery processes exist, each runs one process that waits.
 #pragma once
 
 #include "game/ai/plans/movementplans.h"
@@ -80,4 +80,166 @@ public:
     {
     }
     QVBody* const body;
+};
+
+class DumbAttackPlan : public HeldArgumentsPlan {
+public:
+    DumbAttackPlan(RIA* agent, Ship* other) : HeldArgumentsPlan("DumbAttackPlan", agent, other) {}
+};
+
+// Built without an agent; the hand-over binds it.
+class RamAttackPlan : public HeldArgumentsPlan {
+public:
+    explicit RamAttackPlan(Ship* other) : HeldArgumentsPlan("RamAttackPlan", nullptr, other) {}
+};
+
+class GDDSRamAttackPlan : public HeldArgumentsPlan {
+public:
+    GDDSRamAttackPlan(RIA* agent, Ship* other) : HeldArgumentsPlan("GDDSRamAttackPlan", agent, other) {}
+};
+
+// Built without an agent; the hand-over binds it.
+class BlowUpNearEnemyPlan : public HeldArgumentsPlan {
+public:
+    explicit BlowUpNearEnemyPlan(Ship* other) : HeldArgumentsPlan("BlowUpNearEnemyPlan", nullptr, other) {}
+};
+
+// first holds the number the order passes (256).
+class FaceAndShootPlan : public HeldArgumentsPlan {
+public:
+    FaceAndShootPlan(RIA* agent, int value, Ship* other)
+        : HeldArgumentsPlan("FaceAndShootPlan", agent, other, {}, value)
+    {
+    }
+};
+
+// first holds the weapon mask.
+class SearchForCloakedShipPlan : public HeldArgumentsPlan {
+public:
+    SearchForCloakedShipPlan(RIA* agent, Ship* other, int mask)
+        : HeldArgumentsPlan("SearchForCloakedShipPlan", agent, other, {}, mask)
+    {
+    }
+};
+
+class WebShipPlan : public HeldArgumentsPlan {
+public:
+    WebShipPlan(RIA* agent, Ship* other) : HeldArgumentsPlan("WebShipPlan", agent, other) {}
+};
+
+// Turn to the ship and fire once; first holds the weapon mask.
+class ShootPhaser1xPlan : public HeldArgumentsPlan {
+public:
+    ShootPhaser1xPlan(RIA* agent, Ship* other, int mask)
+        : HeldArgumentsPlan("ShootPhaser1xPlan", agent, other, {}, mask)
+    {
+    }
+};
+
+class ShootPhoton1xPlan : public HeldArgumentsPlan {
+public:
+    ShootPhoton1xPlan(RIA* agent, Ship* other, int mask)
+        : HeldArgumentsPlan("ShootPhoton1xPlan", agent, other, {}, mask)
+    {
+    }
+};
+
+class BlindlyShootPlan : public HeldArgumentsPlan {
+public:
+    BlindlyShootPlan(RIA* agent, int mask) : HeldArgumentsPlan("BlindlyShootPlan", agent, nullptr, {}, mask) {}
+};
+
+// first holds the spin value; without a ship the plan spins at the agent's target.
+class SpinAndShootPlan : public HeldArgumentsPlan {
+public:
+    SpinAndShootPlan(RIA* agent, Ship* other, double spin)
+        : HeldArgumentsPlan("SpinAndShootPlan", agent, other, {}, spin)
+    {
+    }
+};
+
+class SpinInPlaceAndShootPlan : public HeldArgumentsPlan {
+public:
+    SpinInPlaceAndShootPlan(RIA* agent, double spin)
+        : HeldArgumentsPlan("SpinInPlaceAndShootPlan", agent, nullptr, {}, spin)
+    {
+    }
+};
+
+// As the spin and shoot plan, blowing up when an enemy comes within the distance held in second.
+class SpinAndShootAndBlowUpPlan : public HeldArgumentsPlan {
+public:
+    SpinAndShootAndBlowUpPlan(RIA* agent, Ship* other, double spin, double distance)
+        : HeldArgumentsPlan("SpinAndShootPlan", agent, other, {}, spin, distance)
+    {
+    }
+};
+
+// The wingman's capture of the target for its leader.
+class CaptureShipPlan : public HeldArgumentsPlan {
+public:
+    CaptureShipPlan(RIA* agent, Ship* target, Ship* leaderShip)
+        : HeldArgumentsPlan("CaptureShipPlan", agent, target), leader(leaderShip)
+    {
+    }
+    Ship* const leader;
+};
+
+// Keeps formation until the enemy search (first: its distance) finds a hostile ship, then attacks.
+// Built without an agent; the hand-over binds it.
+class WingmanWaitInFormationForEnemyToAttackPlan : public HeldArgumentsPlan {
+public:
+    explicit WingmanWaitInFormationForEnemyToAttackPlan(double searchDistance)
+        : HeldArgumentsPlan("WingmanWaitInFormationForEnemyToAttackPlan", nullptr, nullptr, {}, searchDistance)
+    {
+    }
+};
+
+// Close-quarters work with another ship: towing, sticking, boarding and beaming crew across.
+class TractorPlan : public HeldArgumentsPlan {
+public:
+    TractorPlan(RIA* agent, Ship* other) : HeldArgumentsPlan("Tractor", agent, other) {}
+};
+
+class TractorAndPummelPlan : public HeldArgumentsPlan {
+public:
+    TractorAndPummelPlan(RIA* agent, Ship* other) : HeldArgumentsPlan("TractorAndPummelPlan", agent, other) {}
+};
+
+// Tows the ship to the point.
+class TractorAndGoToPointPlan : public HeldArgumentsPlan {
+public:
+    TractorAndGoToPointPlan(RIA* agent, Ship* other, const RVector& point)
+        : HeldArgumentsPlan("Tractor", agent, other, point)
+    {
+    }
+};
+
+class TractorFightPlan : public HeldArgumentsPlan {
+public:
+    TractorFightPlan(RIA* agent, Ship* other) : HeldArgumentsPlan("TractorFightPlan", agent, other) {}
+};
+
+class JustStickToTargetShipPlan : public HeldArgumentsPlan {
+public:
+    JustStickToTargetShipPlan(RIA* agent, Ship* other) : HeldArgumentsPlan("JustStickToTargetShipPlan", agent, other) {}
+};
+
+// Boards the ship, then buzzes around it. The sabotage system (31 characters kept, empty for none)
+// and the flag go to the boarding process; first holds the flag.
+class BoardShipThenLoiterPlan : public HeldArgumentsPlan {
+public:
+    static constexpr int kSystemNameMax = 31;
+    BoardShipThenLoiterPlan(RIA* agent, Ship* other, const char* system, int flag);
+    char systemName[kSystemNameMax + 1] = {};
+};
+
+class RetrieveBoardingPartyPlan : public HeldArgumentsPlan {
+public:
+    RetrieveBoardingPartyPlan(RIA* agent, Ship* other) : HeldArgumentsPlan("RetrieveBoardingPartyPlan", agent, other) {}
+};
+
+class TransportToShipPlan : public HeldArgumentsPlan {
+public:
+    TransportToShipPlan(RIA* agent, Ship* other) : HeldArgumentsPlan("TransportToShipPlan", agent, other) {}
 };

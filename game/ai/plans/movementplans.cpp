@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "game/ai/core/rshipai.h"
+
 HeldArgumentsPlan::HeldArgumentsPlan(const char* name, RIA* agent, Ship* other, const RVector& p, double a, double b,
                                      double c)
     : RPlan(name, agent), ship(other), point(p), first(a), second(b), third(c)
@@ -15,4 +17,12 @@ RProcess* HeldArgumentsPlan::CreateProcess()
         throw MemoryExhausted();
     }
     return process;
+}
+
+CameraFollowPlan::CameraFollowPlan(RIA* agent, Ship* other, double distance, double angle)
+    : HeldArgumentsPlan("CameraFollowPlan", agent, other, {}, distance, angle)
+{
+    if (auto* shipAgent = dynamic_cast<RShipAI*>(agent)) {
+        shipAgent->SetTargetQuiet(other);
+    }
 }

@@ -1,5 +1,6 @@
-// Movement plans that the orders build. Each holds the arguments it was built with; until their
-// manoeuvre processes exist, each runs one process that holds the ship's course (it waits).
+// Movement, orbit, warp and camera plans that the orders build. Each holds the arguments it was
+// built with; until their manoeuvre processes exist, each runs one process that holds the ship's
+// course (it waits).
 #pragma once
 
 #include "game/ai/core/ria.h"
@@ -130,6 +131,196 @@ class WaitInOrbitForEnemyToGetClosePlan : public HeldArgumentsPlan {
 public:
     WaitInOrbitForEnemyToGetClosePlan(RIA* agent, Ship* other, double searchDistance)
         : HeldArgumentsPlan("WaitInOrbitForEnemyToGetClosePlan", agent, other, {}, searchDistance)
+    {
+    }
+};
+
+class GoToPtAvoidingEnemiesPlan : public HeldArgumentsPlan {
+public:
+    GoToPtAvoidingEnemiesPlan(RIA* agent, const RVector& point)
+        : HeldArgumentsPlan("GoToPtAvoidingEnemiesPlan", agent, nullptr, point)
+    {
+    }
+};
+
+class FlyToShipThenAIOffPlan : public HeldArgumentsPlan {
+public:
+    FlyToShipThenAIOffPlan(RIA* agent, Ship* other) : HeldArgumentsPlan("FlyToShipThenAIOffPlan", agent, other) {}
+};
+
+class BuzzAroundShipPlan : public HeldArgumentsPlan {
+public:
+    BuzzAroundShipPlan(RIA* agent, Ship* other) : HeldArgumentsPlan("BuzzAroundShipPlan", agent, other) {}
+};
+
+// Buzzes around the ship, then loiters where it is.
+class BuzzAroundShipThenPointPlan : public HeldArgumentsPlan {
+public:
+    BuzzAroundShipThenPointPlan(RIA* agent, Ship* other)
+        : HeldArgumentsPlan("BuzzAroundShipThenPointPlan", agent, other)
+    {
+    }
+};
+
+// first holds the following distance.
+class ProbeFollowShipPlan : public HeldArgumentsPlan {
+public:
+    ProbeFollowShipPlan(RIA* agent, Ship* other, double distance)
+        : HeldArgumentsPlan("ProbeFollowShipPlan", agent, other, {}, distance)
+    {
+    }
+};
+
+// Keeps the escort-formation slot of the ship's leader.
+class FollowAsWingmanPlan : public HeldArgumentsPlan {
+public:
+    explicit FollowAsWingmanPlan(RIA* agent) : HeldArgumentsPlan("FollowAsWingmanPlan", agent) {}
+};
+
+class HideBehindPlanetPlan : public HeldArgumentsPlan {
+public:
+    HideBehindPlanetPlan(RIA* agent, Ship* other) : HeldArgumentsPlan("HideBehindPlanetPlan", agent, other) {}
+};
+
+struct QVBody;
+
+// Leaves the asteroid belt or atmosphere.
+class LeaveTerrainPlan : public HeldArgumentsPlan {
+public:
+    LeaveTerrainPlan(RIA* agent, QVBody* terrain) : HeldArgumentsPlan("LeaveTerrainPlan", agent), body(terrain) {}
+    QVBody* const body;
+};
+
+// An orbit of the ship in the plane of axes A and B: point holds A, first and second the two
+// radii, third the starting angle; period in seconds. The spinning orbit adds axis C and the spin
+// period.
+class OrbitArgumentsPlan : public HeldArgumentsPlan {
+public:
+    OrbitArgumentsPlan(const char* name, RIA* agent, Ship* other, const RVector& a, const RVector& b, double r1,
+                       double r2, double start, double period, const RVector& c = RVector(), double spinPeriod = 0.0)
+        : HeldArgumentsPlan(name, agent, other, a, r1, r2, start),
+          axisB(b),
+          period(period),
+          axisC(c),
+          spinPeriod(spinPeriod)
+    {
+    }
+    const RVector axisB;
+    const double period;
+    const RVector axisC;
+    const double spinPeriod;
+};
+
+class ShipOrbitAndFaceShipPlan : public OrbitArgumentsPlan {
+public:
+    ShipOrbitAndFaceShipPlan(RIA* agent, Ship* other, const RVector& a, const RVector& b, double r1, double r2,
+                             double start, double period)
+        : OrbitArgumentsPlan("ShipOrbitAndFaceShipPlan", agent, other, a, b, r1, r2, start, period)
+    {
+    }
+};
+
+class ShipOrbitShipPlan : public OrbitArgumentsPlan {
+public:
+    ShipOrbitShipPlan(RIA* agent, Ship* other, const RVector& a, const RVector& b, double r1, double r2, double start,
+                      double period, const RVector& c, double spinPeriod)
+        : OrbitArgumentsPlan("ShipOrbitShipPlan", agent, other, a, b, r1, r2, start, period, c, spinPeriod)
+    {
+    }
+};
+
+// The ship jumps to where it was sent in its own star system, or to another system.
+class WarpToLocationInSameSystemPlan : public HeldArgumentsPlan {
+public:
+    WarpToLocationInSameSystemPlan(RIA* agent, const RVector& point)
+        : HeldArgumentsPlan("WarpToLocationInSameSystemPlan", agent, nullptr, point)
+    {
+    }
+};
+
+// first holds the body number, point the stand-off offset.
+class WarpToPlanetInSameSystemPlan : public HeldArgumentsPlan {
+public:
+    WarpToPlanetInSameSystemPlan(RIA* agent, int planet, const RVector& offset)
+        : HeldArgumentsPlan("WarpToPlanetInSameSystemPlan", agent, nullptr, offset, planet)
+    {
+    }
+};
+
+// A warp to another star system, given as quadrant, sector and system vectors. point holds the
+// point there, or for a planet the stand-off offset with first the body number.
+class WarpToSystemPlan : public HeldArgumentsPlan {
+public:
+    WarpToSystemPlan(const char* name, RIA* agent, const RVector& quadrant, const RVector& sector,
+                     const RVector& system, const RVector& point, double planet = 0.0)
+        : HeldArgumentsPlan(name, agent, nullptr, point, planet), quadrant(quadrant), sector(sector), system(system)
+    {
+    }
+    const RVector quadrant;
+    const RVector sector;
+    const RVector system;
+};
+
+class WarpToLocationInAnotherSystemPlan : public WarpToSystemPlan {
+public:
+    WarpToLocationInAnotherSystemPlan(RIA* agent, const RVector& quadrant, const RVector& sector,
+                                      const RVector& system, const RVector& point)
+        : WarpToSystemPlan("WarpToLocationInAnotherSystemPlan", agent, quadrant, sector, system, point)
+    {
+    }
+};
+
+class WarpToPlanetInAnotherSystemPlan : public WarpToSystemPlan {
+public:
+    WarpToPlanetInAnotherSystemPlan(RIA* agent, const RVector& quadrant, const RVector& sector, const RVector& system,
+                                    int planet, const RVector& offset)
+        : WarpToSystemPlan("WarpToPlanetInAnotherSystemPlan", agent, quadrant, sector, system, offset, planet)
+    {
+    }
+};
+
+// Warps after the target to where it is warping; point holds the offset there.
+class WarpToWhereTargetShipIsWarpingToPlan : public HeldArgumentsPlan {
+public:
+    WarpToWhereTargetShipIsWarpingToPlan(RIA* agent, Ship* target, const RVector& offset)
+        : HeldArgumentsPlan("WarpToWhereTargetShipIsWarpingToPlan", agent, target, offset)
+    {
+    }
+};
+
+// Camera moves. The numbers go unaltered to the camera processes.
+// point holds the direction; first, second and third the three numbers.
+class CameraFlyByPlan : public HeldArgumentsPlan {
+public:
+    CameraFlyByPlan(RIA* agent, const RVector& direction, double a, double b, double c, Ship* other)
+        : HeldArgumentsPlan("CameraFlyByPlan", agent, other, direction, a, b, c)
+    {
+    }
+};
+
+// point holds vector A, first to third the three numbers; B is normalised by the order.
+class CameraPanPlan : public HeldArgumentsPlan {
+public:
+    CameraPanPlan(RIA* agent, const RVector& a, double n1, double n2, double n3, const RVector& b, double last)
+        : HeldArgumentsPlan("CameraPanPlan", agent, nullptr, a, n1, n2, n3), vectorB(b), fourth(last)
+    {
+    }
+    const RVector vectorB;
+    const double fourth;
+};
+
+// Follows the ship at the distance and angle held in first and second; the ship becomes the
+// agent's quiet target.
+class CameraFollowPlan : public HeldArgumentsPlan {
+public:
+    CameraFollowPlan(RIA* agent, Ship* other, double distance, double angle);
+};
+
+// point holds the offset.
+class CameraFollowPlan2 : public HeldArgumentsPlan {
+public:
+    CameraFollowPlan2(RIA* agent, Ship* other, const RVector& offset)
+        : HeldArgumentsPlan("CameraFollowPlan2", agent, other, offset)
     {
     }
 };

@@ -4,6 +4,8 @@
 
 WaitPlan::WaitPlan(RIA* agent) : RPlan("WaitPlan", agent) {}
 
+WaitPlan::WaitPlan(RIA* agent, double searchDistance) : RPlan("WaitPlan", agent), searchDistance_(searchDistance) {}
+
 RProcess* WaitPlan::CreateProcess()
 {
     // The plain process runs until it is removed: the stop and the enemy search come with the

@@ -7,5 +7,13 @@ class WaitPlan : public RPlan {
 public:
     // Waits without end.
     explicit WaitPlan(RIA* agent);
+    // Waits while searching for an enemy within the distance (and half of it).
+    WaitPlan(RIA* agent, double searchDistance);
     RProcess* CreateProcess() override;
+
+    // 0 for the endless wait.
+    double SearchDistance() const { return searchDistance_; }
+
+private:
+    double searchDistance_ = 0.0;
 };

@@ -572,7 +572,7 @@ void stepBoardingTargets(PowerPass& p)
         if (GetSensorLevel(ship, p.other, 0) < ResourceTuning().SensorThresholdForTransporters) {
             transporterTarget = std::min(static_cast<double>(phigh(transporter)), 1.1 * transporterTarget);
         }
-        if (marinesTransportStrength(ship, p.other) < 0.75f) {
+        if (marinesTransportStrength(transporter, p.other) < 0.75f) {
             scannerTarget = std::min(static_cast<double>(phigh(scanners)), 1.1 * scannerTarget);
         }
     }

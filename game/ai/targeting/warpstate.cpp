@@ -14,3 +14,11 @@ int SameSystemOrWarpDestination(const Ship* a, const Ship* b)
                       std::memcmp(a->system, b->system, sizeof a->system) == 0;
     return same ? 1 : 0;
 }
+
+int IsShipInWarpSequence(const Ship* ship)
+{
+    if (shipIsAlive(ship) == 0) {
+        return 0;
+    }
+    return (ship->flags & 0x9800000U) != 0 || (ship->flags2 & 0x80U) != 0 ? 1 : 0;
+}

@@ -6,3 +6,6 @@ struct Ship;
 
 // 1 when ship a is in ship b's star system or in the system b warps to.
 int SameSystemOrWarpDestination(const Ship* a, const Ship* b);
+// 1 when a live ship is under warp control or in warp (first flag word 0x9800000, or 0x80 in the
+// second).
+int IsShipInWarpSequence(const Ship* ship);

@@ -172,7 +172,7 @@ int16_t SucceedWhenTransportersPowerfulEnough::Execute()
     if (own == nullptr) {
         return RUNNING;
     }
-    const double strength = marinesTransportStrength(own, InputShip(this, 0));
+    const double strength = marinesTransportStrength(own->transporter, InputShip(this, 0));
     return strength >= InputDouble(this, 1) ? SUCCEEDED : RUNNING;
 }
 

@@ -8,6 +8,7 @@
 #include "game/shell/clock.h"
 #include "game/shell/random.h"
 #include "game/ship/resource.h"
+#include "game/ship/resource/marines.h"
 #include "game/ship/resource_state.h"
 #include "game/ship/ship.h"
 #include "game/sound/soundfx.h"
@@ -290,8 +291,7 @@ void medicalUpdate(Resource* medical)
         return;
     }
     Ship* ship = medical->ship;
-    // The marines are held by the Security system's marine record, which is not built yet.
-    PeopleGroup* marines = nullptr;
+    PeopleGroup* marines = shipGetMarines(ship);
     if (ship->crew == nullptr || marines == nullptr) {
         return;
     }

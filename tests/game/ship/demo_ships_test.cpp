@@ -3,6 +3,7 @@
 #include "engine/engine.h"
 #include "engine/math.h"
 #include "engine/object.h"
+#include "game/ship/resource/marines.h"
 #include "game/scene/lw.h"
 #include "game/script/handles.h"
 #include "game/script/interpret.h"
@@ -11,6 +12,7 @@
 #include "game/shell/tracked.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
+#include "game/ship/shield.h"
 #include "game/ship/ship_module.h"
 #include "game/ship/weapon.h"
 #include "game/ship/ship_draw_levels.h"
@@ -77,6 +79,11 @@ TEST_F(DemoShipsTest, TheWarshipHasItsSystemsBanksAndDetailLevels)
     ASSERT_NE(ship, nullptr);
     EXPECT_NE(ship->hull, nullptr);
     EXPECT_NE(ship->shieldFacings[5], nullptr);
+    // Its bubble, with the lists of every point from the companion file.
+    ASSERT_NE(ship->shieldRecord, nullptr);
+    EXPECT_EQ(ship->shieldRecord->ship, ship);
+    EXPECT_EQ(ship->shieldRecord->mesh->pointCount, 62);
+    EXPECT_EQ(ship->shieldRecord->listA[0].count, 12) << "the nose point is on twelve triangles";
     EXPECT_NE(ship->medical, nullptr);
     EXPECT_EQ(ship->markerCount, 2);
     for (int b = 0; b < kShipWeaponBanks; ++b) {
@@ -87,7 +94,7 @@ TEST_F(DemoShipsTest, TheWarshipHasItsSystemsBanksAndDetailLevels)
     EXPECT_STREQ(ship->modelLevelNames[0], "near/");
     EXPECT_NE(ship->modelLevels[1], nullptr);
     EXPECT_NE(ship->crew, nullptr);
-    EXPECT_NE(ship->crew2, nullptr);
+    EXPECT_NE(shipGetMarines(ship), nullptr) << "the marines ride with Security";
     EXPECT_NE(shipFindResource(ship, "Life Support")->flags & kResCritical, 0u);
 
     // Report priorities: top systems 50, the urgent ones lower, each level below 100 more.

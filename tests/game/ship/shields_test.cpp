@@ -5,16 +5,25 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "engine/engine.h"
 #include "engine/math.h"
 #include "engine/object.h"
 #include "engine/poly.h"
 #include "game/shell/eventq.h"
+#include "game/shell/config.h"
 #include "game/shell/main.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
 #include "tests/engine/poly_fixture.h"
 #include "tests/game/ship/power_fixture.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/scratch.h"
+#include "tools/lwowrite/lwob_writer.h"
+#include "zwk/db.h"
+
+#include <fstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -93,6 +102,133 @@ TEST_F(ShieldsTest, ReadinessTurnsHitsAwayTheChargePaysAndTheRestLeaks)
         EXPECT_NEAR(facing_->charge, c.chargeAfter, 1e-3f) << c.output << " " << c.charge;
         EXPECT_NEAR(leaked(), c.leak, 0.01f) << c.output << " " << c.charge;
         EXPECT_EQ(facing_->chargeDelay, c.delay);
+    }
+}
+
+// A bubble of the cube's shape with its points dark, as the loader leaves it.
+ShieldRecord* makeBubble(Ship* ship)
+{
+    auto* record = new ShieldRecord{};
+    record->mesh = polyfixture::makeCube(1.0f);
+    if (record->mesh->pointAlpha == nullptr) {
+        record->mesh->pointAlpha = static_cast<float*>(std::calloc(8, sizeof(float)));
+    }
+    for (int i = 0; i < 8; ++i) {
+        record->mesh->pointAlpha[i] = 0.0f;
+    }
+    record->ship = ship;
+    ship->shieldRecord = record;
+    return record;
+}
+
+TEST_F(ShieldsTest, AHitTheChargePaysForFlaresOnTheBubbleAndFades)
+{
+    ShieldRecord* bubble = makeBubble(ship_);
+    facing_->output = 1.0f;
+    facing_->charge = 100.0f;
+    shieldAbsorbHit(facing_, 2, 100.0f, 0, Vec3{0, 0, -5}, Vec3{0, 0, 1}, 2, attacker_, 0, 1);
+    EXPECT_EQ(shieldGlowCount(bubble), 0) << "all turned away: no flare";
+    facing_->output = 0.5f;
+    shieldAbsorbHit(facing_, 2, 100.0f, 0, Vec3{0, 0, -5}, Vec3{0, 0, 1}, 2, attacker_, 0, 1);
+    ASSERT_EQ(shieldGlowCount(bubble), 1);
+    EXPECT_EQ(bubble->glows->polygon, 2);
+
+    // 0.1 s frames: the flare's time falls from 3 to 0 in 1.2 s, the points brighten to their
+    // cap of 0.5, then fade by 0.125 a second until the glow has nothing left to light.
+    float brightest = 0.0f;
+    int frames = 0;
+    for (; frames < 200 && shieldGlowCount(bubble) > 0; ++frames) {
+        shieldUpdateGlows(bubble);
+        if (frames == 11) {
+            EXPECT_NEAR(bubble->glows->timeLeft, 0.0f, 1e-4f);
+        }
+        for (int i = 0; i < 8; ++i) {
+            brightest = std::max(brightest, bubble->mesh->pointAlpha[i]);
+        }
+    }
+    EXPECT_EQ(brightest, 0.5f);
+    // At 0.5 after the flare, a point needs 4 s of fading before the glow ends.
+    EXPECT_GT(frames, 12 + 39);
+    EXPECT_LT(frames, 12 + 45);
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(bubble->mesh->pointAlpha[i], 0.0f);
+    }
+    // A glow on a polygon the bubble does not have is not started; the sound still plays.
+    shieldAddGlow(ship_, 99, -1, 10.0f);
+    EXPECT_EQ(shieldGlowCount(bubble), 0);
+    ship_->shieldRecord = nullptr;
+    shieldFree(bubble);
+}
+
+class ShieldFilesTest : public ::testing::Test {
+protected:
+    std::filesystem::path dir;
+
+    void SetUp() override
+    {
+        dir = testtmp::freshDir("shield_files");
+        ASSERT_NE(db_open_database(nullptr, nullptr, (dir.string() + "/").c_str(), 0), nullptr);
+        // Models come through the game's file layer, as in the game.
+        engineSetFileCallbacks(mainFileOpen, mainFileClose, mainFileRead, mainFileSeek, mainFileWrite, mainFileTell);
+        lwob::Model cube;
+        cube.describe("Shield");
+        cube.addBox(cube.addSurface("Shield"), 0, 0, 0, 10, 10, 10);
+        write("bubble.lwb", lwob::bytes(cube));
+    }
+    void TearDown() override
+    {
+        engineResetCallbacks();
+        db_close_all();
+    }
+
+    void write(const char* name, const std::string& bytes)
+    {
+        std::ofstream(dir / name, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    // A companion file: the point count, then per point of each list a count and that many values.
+    static std::string sld(int points, int perPoint, int listsOf)
+    {
+        std::string out{static_cast<char>(points >> 8), static_cast<char>(points)};
+        for (int i = 0; i < listsOf; ++i) {
+            out += std::string{0, 0, 0, static_cast<char>(perPoint)};
+            for (int k = 0; k < perPoint; ++k) {
+                out += std::string{0, static_cast<char>(k)};
+            }
+        }
+        return out;
+    }
+};
+
+TEST_F(ShieldFilesTest, TheBubbleLoadsOnlyWithListsForEveryPoint)
+{
+    struct Case {
+        const char* what;
+        std::string companion;  // empty: no file
+        bool loads;
+    };
+    const Case cases[] = {
+        {"both lists of every point", sld(8, 3, 16), true},
+        {"no companion file", "", false},
+        {"a point count other than the mesh's", sld(9, 3, 18), false},
+        {"lists cut short", sld(8, 3, 15), false},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(dir / "bubble.sld");
+        if (!c.companion.empty()) {
+            write("bubble.sld", c.companion);
+        }
+        ShieldRecord* record = shieldLoad("bubble.lwb", 1, 2, 3);
+        EXPECT_EQ(record != nullptr, c.loads) << c.what;
+        if (record == nullptr) {
+            continue;
+        }
+        EXPECT_EQ(record->mesh->position.y, 2.0f);
+        EXPECT_EQ(record->listA[7].count, 3);
+        EXPECT_EQ(record->listB[7].values[2], 2);
+        for (int i = 0; i < record->mesh->polygonCount; ++i) {
+            EXPECT_NE(record->mesh->polygons[i].flags & kPolyExcluded, 0u) << "hidden until it glows";
+        }
+        shieldFree(record);
     }
 }
 

@@ -1,3 +1,4 @@
+#include "game/ship/resource/marines.h"
 #include "game/ship/ship_def.h"
 
 #include "engine/engine.h"
@@ -109,6 +110,12 @@ TEST_F(ShipDefinitionTest, KeysOfTheDefinitionLines)
              EXPECT_FLOAT_EQ(s->maxAngularAcceleration[1], 2.0f);
              EXPECT_FLOAT_EQ(s->maxAngularAcceleration[2], 0.012f);
          }},
+        {"gravity of a body, read as floats",
+         {"GravitationalConstant: 0.1", "GravitationalRange: 12.5"},
+         [](Ship* s) {
+             EXPECT_EQ(s->gravitationalConstant, static_cast<double>(0.1f));
+             EXPECT_EQ(s->gravitationalRange, 12.5);
+         }},
         {"armour multiplies",
          {"ArmorRating: 2", "ArmorRating: 2"},
          [](Ship* s) { EXPECT_FLOAT_EQ(s->armourFactor, 4.0f); }},
@@ -143,7 +150,7 @@ TEST_F(ShipDefinitionTest, KeysOfTheDefinitionLines)
              EXPECT_EQ(PeopleGetQuantity(s->crew, 0), 300);
              EXPECT_FLOAT_EQ(peopleGetFactor(s->crew, 1), 0.75f);
          }},
-        {"marines before their security system", {"Marines: 20:10:1:1"}, [](Ship* s) { EXPECT_EQ(s->crew2, nullptr); }},
+        {"marines before their security system", {"Marines: 20:10:1:1"}, [](Ship* s) { EXPECT_EQ(shipGetMarines(s), nullptr); }},
         {"short lines read absent fields as nothing",
          {"Crew:", "Personality:", "AnimSpeed:", "Legendary:", "Race:"},
          [](Ship* s) {
@@ -254,8 +261,10 @@ TEST_F(ShipDefinitionTest, ResourceLinesBuildTheTree)
     EXPECT_EQ(phasers->flags & kResMarker, 0u);
     EXPECT_EQ(shipFindResource(s, "Orphan"), nullptr) << "a parent defined later";
     EXPECT_EQ(shipFindResource(s, "Short"), nullptr) << "a line missing its fields";
-    ASSERT_NE(s->crew2, nullptr) << "marines after the security line";
-    EXPECT_EQ(PeopleGetQuantity(s->crew2, 0), 12);
+    const auto* marines = static_cast<const BoardingParty*>(shipFindResource(s, "Security")->data.p);
+    ASSERT_NE(marines, nullptr) << "marines after the security line";
+    EXPECT_EQ(PeopleGetQuantity(marines->group, 0), 12);
+    EXPECT_EQ(s->crew2, nullptr) << "the second group is not the marines";
 }
 
 TEST_F(ShipDefinitionTest, MarkerNames)

@@ -213,9 +213,9 @@ TEST_F(StockCallbacksTest, BoardingCheckCodes)
     EXPECT_EQ(out, nullptr);
     EXPECT_EQ(boardingCheck(ship_, b, &out), 3);  // no transporter
     b->transporter = testship::addTop(b, "Transporter", 0.0f);
-    b->transporter->efficiency = 0.7f;
+    b->transporter->output = 0.7f;
     EXPECT_EQ(boardingCheck(ship_, b, &out), 3);  // too weak
-    b->transporter->efficiency = 1.0f;
+    b->transporter->output = 1.0f;
     EXPECT_EQ(boardingCheck(ship_, b, &out), 4);
     ownShield->flags |= kResOnline;
     ownShield->charge = 1.0f;

@@ -132,6 +132,7 @@ inline void release(Armed& a)
     if (a.ship == nullptr) {
         return;
     }
+    shieldClearGlows(&a.shield);
     objFree(a.shield.mesh);
     a.shield.mesh = nullptr;
     a.ship->shieldRecord = nullptr;

@@ -8,6 +8,7 @@
 #include "game/shell/clock.h"
 #include "game/shell/eventq.h"
 #include "game/ship/ship.h"
+#include "game/ship/weapon.h"
 #include "game/space/location.h"
 #include "host/host_audio.h"
 #include "tests/game/sound/sfx_fixture.h"
@@ -213,6 +214,41 @@ TEST_F(PositionalSfx, ATrackedShipSoundFollowsItUntilItLeavesTheSystem)
     EXPECT_EQ(inst->flags, 0u);
     EXPECT_EQ(sfxPlayingCount(), 0);
     EXPECT_EQ(sfxStopOnObject(ship.get(), kSfxOnShip, 114, 0), 0);
+    sfxReleaseId(114);
+}
+
+TEST_F(PositionalSfx, AMountSoundsFromItsPointOnTheShipAndGoesWithTheShip)
+{
+    ASSERT_EQ(sfxPreloadId(114, kMemory3D, kVolumePan), 1);
+    auto ship = std::make_unique<Ship>();
+    Object3D model{};
+    for (int i = 0; i < 3; ++i) {
+        model.orientation.m[i][i] = 1.0f;
+    }
+    model.position = Vec3{0.0f, 0.0f, 100.0f};
+    ship->model = &model;
+    WeaponBank bank{};
+    bank.ship = ship.get();
+    WeaponMount mount{};
+    mount.bank = &bank;
+    // The mount sits 100 to the ship's left: the ship is straight ahead, the mount to the left.
+    mount.position[0] = -100.0f;
+    EffectInstance* inst = sfxPlayOnObject(&mount, kSfxOnMount | kSfxOnTracked, 114, 1);
+    ASSERT_NE(inst, nullptr);
+    EXPECT_EQ(side(), -1);
+    model.position = Vec3{200.0f, 0.0f, 0.0f};
+    sfxUpdateTracked();
+    EXPECT_EQ(side(), 1) << "follows the ship";
+    EXPECT_EQ(sfxIsPlayingOnObject(&mount, kSfxOnMount, 114), 1);
+
+    WeaponBank loose{};
+    WeaponMount shipless{};
+    shipless.bank = &loose;
+    EXPECT_EQ(sfxPlayOnObject(&shipless, kSfxOnMount | kSfxOnTracked, 114, 1), nullptr) << "a mount of no ship";
+
+    sfxShipDeleted(ship.get());
+    EXPECT_EQ(inst->flags, 0u) << "the ship's mounts are released with it";
+    EXPECT_EQ(sfxPlayingCount(), 0);
     sfxReleaseId(114);
 }
 

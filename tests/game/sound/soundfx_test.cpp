@@ -3,6 +3,8 @@
 #include "game/sound/soundfx.h"
 
 #include "game/scene/fire.h"
+#include "game/ship/ship.h"
+#include "game/ship/ship_module.h"
 #include "game/sound/movie.h"
 #include "game/sound/music.h"
 #include "game/sound/sound.h"
@@ -402,6 +404,34 @@ TEST_F(SoundSettings, ANewQualityRebuildsTheExplosionsPreloadedSets)
     // Released once: nothing was left preloaded twice over.
     fireReleaseSounds();
     EXPECT_EQ(instances(), 0);
+}
+
+TEST_F(SoundSettings, ShipsLoseAndRegainTheirSetsWithSoundAndQuality)
+{
+    // The cloak effect is one of every ship's fixed effects: 1, 2 or 3 instances by quality.
+    load(line("WEAPONS_CLOAK", "DETAIL_LOW", "NO_ALTERNATE", "cloak:40"));
+    g_disk["cloak.efx"] = std::vector<uint8_t>(4000, 200);
+    auto instances = [] {
+        int n = 0;
+        while (sfxPlayOnObject("here", 4, kSfxCloak, 0) != nullptr) {
+            ++n;
+        }
+        sfxStopAllEffects();
+        return n;
+    };
+    Ship* ship = shipNew();
+    shipSetName(ship, "Heron");
+    shipLoadSounds(ship);
+    EXPECT_EQ(instances(), 2);
+    sfxSetSetting(kSfxQuality, 2);
+    EXPECT_EQ(instances(), 3) << "the ship's set follows the quality";
+    sfxSetSetting(kSfxEffectsOn, 0);
+    EXPECT_EQ(ship->soundsLoaded, 0);
+    // Switched on, the sound layer reads the game's own files again: the set is preloaded anew.
+    sfxSetSetting(kSfxEffectsOn, 1);
+    EXPECT_EQ(ship->soundsLoaded, 1);
+    shipFree(ship);
+    shipReleaseFreed();
 }
 
 }  // namespace

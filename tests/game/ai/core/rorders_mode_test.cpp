@@ -7,10 +7,14 @@
 #include <string>
 
 #include "engine/object.h"
+#include "game/ai/core/rorders_report.h"
 #include "game/ai/core/rshipai.h"
 #include "game/ai/motion/rmath.h"
 #include "game/ai/motion/rmotion.h"
+#include "game/ship/resource/marines.h"
+#include "game/ship/resource/people.h"
 #include "game/ship/ship.h"
+#include "game/ship/team.h"
 #include "tests/game/ai/motion/motion_world.h"
 #include "tests/support/ai_world.h"
 #include "tests/support/debug_capture.h"
@@ -182,6 +186,79 @@ TEST_F(ModeOrders, EmergencyReverseHoldsSpeedWithinTheReverseLimit)
     EXPECT_DOUBLE_EQ(agent->emergencyReverseSpeed, limit);
     EXPECT_EQ(OrderEmergencyStop(agent), 1);
     EXPECT_DOUBLE_EQ(agent->emergencyStopTimer, 0.01);
+}
+
+TEST_F(ModeOrders, ReportsWriteTheTeamsAndCrewOfTheShipAndItsTarget)
+{
+    EXPECT_EQ(ReportJamTeam(agent), 0) << "no target";
+    EXPECT_EQ(testdebug::text, "Alpha on jam team 1\n");
+    EXPECT_EQ(ReportJamTeamOfTarget(agent), 0);
+    EXPECT_EQ(ReportTargetsCurrentPlan(agent), 0);
+
+    Ship* target = world.AddShip("Bravo", 5);
+    teamSetRelationship(1, 5, 2);
+    teamSetRelationship(5, 1, 0);
+    shipSetTarget(ship, target, 1);
+    testdebug::text.clear();
+    EXPECT_EQ(ReportJamTeam(agent), 1);
+    EXPECT_EQ(testdebug::text, "Alpha on jam team 1\n"
+                               "target Bravo on jam team 5\n"
+                               "Team 1 views team 5 as ENEMY  \n"
+                               "Team 5 views team 1 as FRIEND\n");
+    testdebug::text.clear();
+    EXPECT_EQ(ReportJamTeamOfTarget(agent), 1);
+    EXPECT_EQ(testdebug::text, "Bravo on jam team 5\n");
+    EXPECT_EQ(ReportTargetsCurrentPlan(agent), 1);
+    EXPECT_NE(target->ai, nullptr) << "the target's agent is made to be asked";
+
+    PeopleGroup crew{{40, 3, 2, 1}, 0.0F, 0.0F};
+    PeopleGroup* own = ship->crew;
+    PeopleGroup* militia = ship->crew2;
+    ship->crew = &crew;
+    ship->crew2 = nullptr;
+    testdebug::text.clear();
+    EXPECT_EQ(ReportCrew(agent, ship), 1);
+    EXPECT_EQ(testdebug::text, "=========================================\n"
+                               "CREW INFO FOR Alpha \n"
+                               "Healthy  crew: 40\n"
+                               "Wounded  crew: 3\n"
+                               "Critical crew: 2\n"
+                               "Dead     crew: 1\n"
+                               "No militia.\n"
+                               "No marines.\n"
+                               "No boarding parties infecting ship.\n"
+                               "=========================================\n");
+    ship->crew = own;
+    ship->crew2 = militia;
+    EXPECT_EQ(ReportCrew(nullptr, ship), 0);
+    teamSetRelationship(1, 5, 0);
+}
+
+TEST_F(ModeOrders, TheCrewReportListsEveryBoardingPartyWithItsTargets)
+{
+    Ship* raider = world.AddShip("Raider", 2);
+    BoardingParty* party = boardingPartyNew();
+    ASSERT_NE(party, nullptr);
+    party->ship = raider;
+    party->group->counts[0] = 5;
+    party->group->counts[3] = 1;
+    const char* const targets[] = {"Warp", "Impulse"};
+    ASSERT_EQ(SetSabotageTargets(party, targets, 2), 1);
+    ship->boardingParties = party;
+    ASSERT_EQ(ReportCrew(agent, ship), 1);
+    const std::string expected = "Boarding party from Raider\n"
+                                 "  Healthy  : 5\n"
+                                 "  Wounded  : 0\n"
+                                 "  Critical : 0\n"
+                                 "  Dead     : 1\n"
+                                 "  Target 0: Warp\n"
+                                 "  Target 1: Impulse\n"
+                                 "=========================================\n";
+    ASSERT_GE(testdebug::text.size(), expected.size());
+    EXPECT_EQ(testdebug::text.substr(testdebug::text.size() - expected.size()), expected) << testdebug::text;
+    EXPECT_EQ(testdebug::text.find("No boarding parties"), std::string::npos);
+    ship->boardingParties = nullptr;
+    boardingPartyFree(party);
 }
 
 }  // namespace

@@ -2,42 +2,33 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <functional>
+#include <numbers>
 #include <string>
 
 #include "game/ai/core/rorders_api.h"
+#include "game/ai/core/rorders_combat.h"
+#include "game/ai/core/rorders_formation.h"
+#include "game/ai/core/rorders_orbit.h"
 #include "game/ai/core/rshipai.h"
+#include "game/ai/plans/combatplans.h"
 #include "game/ai/plans/movementplans.h"
+#include "game/ai/plans/squadron.h"
+#include "game/ship/escort.h"
 #include "game/ship/ship.h"
+#include "game/space/galaxy.h"
+#include "tests/game/ai/core/order_fixture.h"
 #include "tests/support/ai_world.h"
 #include "tests/support/debug_capture.h"
 #include "zwk/debug.h"
 
 namespace {
 
-class MovementOrders : public ::testing::Test {
+class MovementOrders : public ordertest::OrderFixture {
 protected:
-    void SetUp() override
-    {
-        testdebug::text.clear();
-        debug_set_output(testdebug::capture);
-        ship = world.AddShip("Alpha", 1, RVector(0, 0, 0));
-        other = world.AddShip("Bravo", 1, RVector(0, 0, 3000));
-        ship->radius = 100.0F;
-        other->radius = 50.0F;
-        agent = GetShipAI(ship);
-    }
-    void TearDown() override { debug_set_output(nullptr); }
-
-    const HeldArgumentsPlan* Root() const
-    {
-        return dynamic_cast<const HeldArgumentsPlan*>(agent->Planner()->Root());
-    }
-
-    aiworld::World world;
-    Ship* ship = nullptr;
-    Ship* other = nullptr;
-    RShipAI* agent = nullptr;
+    MovementOrders() : OrderFixture(1) {}
 };
 
 TEST_F(MovementOrders, PlainOrdersGiveTheirPlanStanceAndLine)
@@ -64,6 +55,19 @@ TEST_F(MovementOrders, PlainOrdersGiveTheirPlanStanceAndLine)
         {"flee ship", OrderFleeShip, "FleeShipPlan", false, "Alpha ordered to flee\n"},
         {"follow", OrderFollow, "FollowShipEvenIntoWarpPlan", true, "Alpha ordered to follow Bravo\n"},
         {"orbit", OrderOrbitShip, "Orbit", true, "Alpha ordered to orbit Bravo\n"},
+        {"buzz ship", OrderBuzzAroundShip, "BuzzAroundShipThenPointPlan", true, "Alpha ordered to buzz around Bravo\n"},
+        {"fly to then off", OrderFlyToShipThenAIOff, "FlyToShipThenAIOffPlan", true,
+         "Alpha ordered to fly to Bravo then turn AI off\n"},
+        {"hide", OrderHideBehindPlanet, "HideBehindPlanetPlan", false,
+         "Alpha ordered to hide from Bravo behind nearest planet\n"},
+        {"probe", [](RShipAI* a, Ship* s) { return OrderProbeFollowShip(a, s, 700.0); }, "ProbeFollowShipPlan", false,
+         "Alpha ordered to follow Bravo\n"},
+        {"ship orbit", OrderShipOrbitShipDefault, "ShipOrbitShipPlan", true, "Alpha ordered to orbit Bravo\n"},
+        {"orbit and face", OrderShipOrbitAndFaceShipDefault, "ShipOrbitAndFaceShipPlan", true,
+         "Alpha ordered to orbit Bravo\n"},
+        {"remain in formation", [](RShipAI* a, Ship* s) { return OrderRemainInFormation(a, s, RVector(1, 2, 3)); },
+         "FollowAsWingmanPlan", false,
+         "Alpha ordered to RemainInFormation with Bravo at location (     1.0      2.0      3.0)\n"},
         {"buzz", [](RShipAI* a, Ship*) { return OrderBuzzAroundPoint(a, RVector(1, 2, 3)); }, "BuzzAroundPointPlan",
          true, "Alpha ordered to buzz around point (     1.0      2.0      3.0)\n"},
     };
@@ -158,8 +162,9 @@ TEST_F(MovementOrders, WaitingInOrbitNeedsTheOrbitedShip)
     ASSERT_EQ(OrderWaitInOrbit(agent, other, 15000.0), 1);
     EXPECT_STREQ(Root()->Name(), "WaitInOrbitForEnemyToGetClosePlan");
     EXPECT_DOUBLE_EQ(Root()->first, 15000.0);
-    EXPECT_EQ(testdebug::text.rfind("Alpha ordered to wait in orbit around Bravo @(  0.00e+00   0.00e+00   3.00e+03)\n", 0),
-              0U)
+    EXPECT_EQ(
+        testdebug::text.rfind("Alpha ordered to wait in orbit around Bravo @(  0.00e+00   0.00e+00   3.00e+03)\n", 0),
+        0U)
         << testdebug::text;
     const RPlan* kept = agent->Planner()->Root();
     testdebug::text.clear();
@@ -169,6 +174,227 @@ TEST_F(MovementOrders, WaitingInOrbitNeedsTheOrbitedShip)
     EXPECT_EQ(agent->Planner()->Root(), kept);
     ASSERT_EQ(OrderWaitInOrbitAround(agent, other), 1);
     EXPECT_STREQ(Root()->Name(), "WaitInOrbitPlan");
+}
+
+TEST_F(MovementOrders, OrbitsTakeTheOrbitDistanceAndFaceTheTargetWhenNoShipIsGiven)
+{
+    // No shell around Bravo: its radius, Alpha's and 1000.
+    ASSERT_EQ(OrderShipOrbitShipDefault(agent, other), 1);
+    const auto* orbit = dynamic_cast<const OrbitArgumentsPlan*>(Root());
+    ASSERT_NE(orbit, nullptr);
+    EXPECT_DOUBLE_EQ(orbit->first, 1150.0);
+    EXPECT_DOUBLE_EQ(orbit->second, 1150.0);
+    EXPECT_DOUBLE_EQ(orbit->point.x, 1.0);
+    EXPECT_DOUBLE_EQ(orbit->axisB.z, 1.0);
+    EXPECT_DOUBLE_EQ(orbit->period, 5000.0);
+    EXPECT_DOUBLE_EQ(orbit->axisC.y, 1.0);
+    EXPECT_DOUBLE_EQ(orbit->spinPeriod, 2000.0);
+    EXPECT_EQ(agent->target, other) << "the orbited ship is the quiet target";
+
+    const RPlan* kept = agent->Planner()->Root();
+    EXPECT_EQ(OrderShipOrbitAndFaceShipDefault(agent, nullptr), 0) << "no ship and no target";
+    EXPECT_EQ(OrderShipOrbitAndFaceShipDefault(agent, ship), 0);
+    EXPECT_EQ(agent->Planner()->Root(), kept);
+    shipSetTarget(ship, other, 1);
+    testdebug::text.clear();
+    ASSERT_EQ(OrderShipOrbitAndFaceShipDefault(agent, nullptr), 1);
+    EXPECT_EQ(testdebug::text.rfind("Alpha ordered to orbit Bravo\n", 0), 0U);
+    EXPECT_EQ(Root()->ship, other);
+    EXPECT_DOUBLE_EQ(Root()->first, 2300.0) << "twice the orbit distance";
+
+    // The angle forms: axis A (-sin a, 0, cos a), B (cos b, -sin b, 0), C (0, cos c, sin c).
+    ASSERT_EQ(OrderShipOrbitShip(ship, other, std::numbers::pi / 2, 0.0, 10, 20, 0.5, 60, std::numbers::pi / 2, 9), 1);
+    orbit = dynamic_cast<const OrbitArgumentsPlan*>(Root());
+    ASSERT_NE(orbit, nullptr);
+    EXPECT_NEAR(orbit->point.x, -1.0, 1e-12);
+    EXPECT_NEAR(orbit->axisB.x, 1.0, 1e-12);
+    EXPECT_NEAR(orbit->axisC.z, 1.0, 1e-12);
+    EXPECT_DOUBLE_EQ(orbit->second, 20.0);
+    EXPECT_DOUBLE_EQ(orbit->spinPeriod, 9.0);
+    EXPECT_EQ(ship->aiFlags & (kShipAIOn | kShipAIFlies), kShipAIOn | kShipAIFlies);
+    EXPECT_EQ(OrderShipOrbitShip(nullptr, other, 0, 0, 0, 0, 0, 0, 0, 0), 0);
+    other->flags |= kShipDestroyed;
+    EXPECT_EQ(OrderShipOrbitAndFaceShip(ship, other, 0, 0, 1, 1, 0, 1), 0);
+    EXPECT_EQ(ProbeFollowShip(ship, other, 10.0), 0);
+    other->flags &= ~kShipDestroyed;
+    ASSERT_EQ(OrderShipOrbitAndFaceShip(ship, other, 0, 0, 1, 2, 0, 1), 1);
+    EXPECT_STREQ(Root()->Name(), "ShipOrbitAndFaceShipPlan");
+    ASSERT_EQ(ProbeFollowShip(ship, other, 10.0), 1);
+    EXPECT_DOUBLE_EQ(Root()->first, 10.0);
+}
+
+TEST_F(MovementOrders, GoingAroundEnemiesWritesItsLineLast)
+{
+    ASSERT_EQ(OrderGoAroundEnemiesTo(agent, RVector(1, 2, 3)), 1);
+    EXPECT_STREQ(Root()->Name(), "GoToPtAvoidingEnemiesPlan");
+    const std::string line = "Alpha ordered to goto (       1.0        2.0        3.0) while avoiding enemies\n";
+    ASSERT_GE(testdebug::text.size(), line.size());
+    EXPECT_EQ(testdebug::text.substr(testdebug::text.size() - line.size()), line);
+    testdebug::text.clear();
+    EXPECT_EQ(OrderFlyToShipThenAIOff(agent, nullptr), 0);
+    EXPECT_EQ(OrderHideBehindPlanet(agent, ship), 0);
+    EXPECT_EQ(testdebug::text, "") << "these write their line only once accepted";
+}
+
+// A loaded system holding a belt, an atmosphere and a planet for the terrain orders.
+TEST_F(MovementOrders, TerrainOrdersActOnBeltsAndAtmospheresOnly)
+{
+    ASSERT_TRUE(spaceAllocQVSystems(1));
+    QVSystem* home = spaceQVSystem(0);
+    spaceSetSystemIndex(0, 0);
+    for (int i = 0; i < 3; ++i) {
+        ship->quadrant[i] = ship->sector[i] = ship->system[i] = 0;
+    }
+    QVBody ring{}, air{}, rock{};
+    std::snprintf(ring.name, sizeof ring.name, "Ring");
+    ring.type = kQVBodyBelt;
+    std::snprintf(air.name, sizeof air.name, "Air");
+    air.type = kQVBodyLayer;
+    air.subtype = 11;
+    std::snprintf(rock.name, sizeof rock.name, "Rock");
+    rock.type = kQVBodyPlanet;
+    home->bodies[0] = &ring;
+    home->bodies[1] = &air;
+    home->bodies[2] = &rock;
+    home->bodyCount = 3;
+
+    ASSERT_EQ(OrderLeaveTerrain(agent, "ring"), 1);
+    EXPECT_STREQ(Root()->Name(), "LeaveTerrainPlan");
+    EXPECT_EQ(dynamic_cast<const LeaveTerrainPlan*>(Root())->body, &ring);
+    ASSERT_EQ(OrderLeaveTerrain(agent, "Air"), 1);
+    EXPECT_EQ(dynamic_cast<const LeaveTerrainPlan*>(Root())->body, &air);
+    ASSERT_EQ(OrderDefendTerrain(agent, "Ring", 5000, 5500, RVector(1, 2, 3)), 1);
+    EXPECT_STREQ(Root()->Name(), "DefendAsteroidBeltLoiterPlan");
+    EXPECT_DOUBLE_EQ(Root()->second, 6000.0);
+
+    // A planet is no terrain: the plan is kept, the AI switched on, the order counted done.
+    const RPlan* kept = agent->Planner()->Root();
+    ClearShipAIFlags(ship, kShipAIOn | kShipAIFlies);
+    testdebug::text.clear();
+    EXPECT_EQ(OrderLeaveTerrain(agent, "Rock"), 1);
+    EXPECT_EQ(testdebug::text, "Alpha ordered to leave terrain Rock.\n"
+                               "Terrain Rock type not supported - LeaveTerrain command for Alpha ignored.\n");
+    EXPECT_EQ(agent->Planner()->Root(), kept);
+    EXPECT_EQ(ship->aiFlags & (kShipAIOn | kShipAIFlies), kShipAIOn | kShipAIFlies);
+    testdebug::text.clear();
+    EXPECT_EQ(OrderLeaveTerrain(agent, "Moon"), 0);
+    EXPECT_EQ(testdebug::text, "Alpha ordered to leave terrain Moon.\n"
+                               "Terrain Moon not found - LeaveTerrain command for Alpha ignored.\n");
+
+    for (QVBody*& b : home->bodies) {
+        b = nullptr;
+    }
+    home->bodyCount = 0;
+    spaceFreeQVSystems();
+    spaceClearSystemIndex();
+}
+
+TEST_F(MovementOrders, SquadronsListEachShipOnceAndStopTogether)
+{
+    Ship* third = world.AddShip("Charlie", 1, RVector(0, 0, 6000));
+    EXPECT_EQ(CreateSquadron(nullptr, other), 0);
+    EXPECT_EQ(squadronFirst(), nullptr);
+    ASSERT_EQ(CreateSquadron(ship, other, nullptr, ship, other, third), 1);
+    EXPECT_NE(testdebug::text.find("Squadron created : leader Alpha\n"), std::string::npos);
+    RSquadronAI* squadron = FindSquadronOfShip(third);
+    ASSERT_NE(squadron, nullptr);
+    EXPECT_EQ(squadron->MemberCount(), 3);
+    EXPECT_EQ(squadron->Member(0), third) << "newest first";
+    EXPECT_EQ(squadron->Leader(), ship);
+
+    // The word is taken in any case; every member, with or without an agent, stops.
+    EXPECT_EQ(squadron->HandleMessage("StopSquadron", 0, nullptr), 1);
+    EXPECT_EQ(squadron->HandleMessage("attack", 0, nullptr), 0);
+    StepSquadrons();
+    for (Ship* member : {ship, other, third}) {
+        ASSERT_NE(member->ai, nullptr);
+        EXPECT_STREQ(member->ai->RootPlanName(), "Stop") << member->name;
+    }
+
+    // A removed leader is replaced by the member added last; an empty squadron goes at the next step.
+    squadronForgetShip(ship);
+    EXPECT_EQ(squadron->Leader(), third);
+    squadronForgetShip(third);
+    squadronForgetShip(other);
+    EXPECT_EQ(squadron->Leader(), nullptr);
+    StepSquadrons();
+    EXPECT_EQ(squadronFirst(), nullptr);
+}
+
+TEST_F(MovementOrders, WingmenGoAfterTheLeadersTargetShip)
+{
+    Ship* target = world.AddShip("Target", 2, RVector(0, 0, 9000));
+    RShipAI* wingman = GetShipAI(other);
+    EXPECT_EQ(OrderAttackMyTarget(agent, other), 0);
+    EXPECT_EQ(testdebug::text, "") << "no target ship: no line";
+    shipSetTarget(ship, target, 1);
+    EXPECT_EQ(OrderAttackMyTarget(agent, nullptr), 0);
+
+    struct Row {
+        int (*order)(RShipAI*, Ship*);
+        const char* plan;
+        bool attacks;
+        const char* line;
+    };
+    const Row rows[] = {
+        {OrderAttackMyTarget, "FightPlan", true, "Alpha's wingman Bravo ordered to attack Target\n"},
+        {OrderCaptureMyTarget, "CaptureShipPlan", true, "Alpha's wingman Bravo ordered to capture Target\n"},
+        {OrderDefendMyTarget, "DefendTargetPlan", false, "Alpha's wingman Bravo ordered to defend Target\n"},
+    };
+    for (const Row& row : rows) {
+        testdebug::text.clear();
+        wingman->flags &= ~RShipAI::kAttackStance;
+        wingman->SetTargetQuiet(nullptr);
+        other->targetKind = 0;
+        other->targetShip = nullptr;
+        ASSERT_EQ(row.order(agent, other), 1) << row.plan;
+        EXPECT_STREQ(wingman->RootPlanName(), row.plan);
+        EXPECT_EQ(dynamic_cast<const HeldArgumentsPlan*>(wingman->Planner()->Root())->ship, target);
+        EXPECT_EQ((wingman->flags & RShipAI::kAttackStance) != 0, row.attacks) << row.plan;
+        EXPECT_EQ(other->targetShip == target, row.attacks) << row.plan;
+        EXPECT_EQ(testdebug::text.rfind(row.line, 0), 0U) << testdebug::text;
+        EXPECT_EQ(other->aiFlags & (kShipAIOn | kShipAIFlies), kShipAIOn | kShipAIFlies);
+        // The target itself is no wingman of this order: refused after the line.
+        EXPECT_EQ(row.order(agent, target), 0) << row.plan;
+    }
+    EXPECT_EQ(dynamic_cast<const CaptureShipPlan*>(wingman->Planner()->Root()), nullptr);
+    ASSERT_EQ(OrderCaptureMyTarget(agent, other), 1);
+    EXPECT_EQ(dynamic_cast<const CaptureShipPlan*>(wingman->Planner()->Root())->leader, ship);
+}
+
+TEST_F(MovementOrders, WingmenJoinKeepFormationBreakOffAndLeave)
+{
+    RShipAI* wingman = GetShipAI(other);
+    EXPECT_EQ(OrderWingmanRemainInFormation(other), 0);
+    EXPECT_EQ(testdebug::text, "Wingman Bravo ordered to remain in formation but its not a wingman!\n");
+    EXPECT_EQ(OrderWingmanBreakAndAttack(wingman), 0);
+    EXPECT_EQ(OrderMakeWingmanOfMine(agent, nullptr), 1);
+
+    testdebug::text.clear();
+    other->team = 7;
+    wingman->flags |= RShipAI::kAttackStance;
+    ASSERT_EQ(OrderMakeWingmanOfMine(agent, other), 1);
+    EXPECT_EQ(testdebug::text.rfind("Adding wingman Bravo to Alpha\n", 0), 0U) << testdebug::text;
+    EXPECT_NE(testdebug::text.find("Wingman Bravo ordered to remain in formation with Alpha \n"), std::string::npos);
+    EXPECT_EQ(shipGetEscortLeader(other), ship);
+    EXPECT_EQ(other->team, ship->team);
+    EXPECT_STREQ(wingman->RootPlanName(), "FollowAsWingmanPlan");
+    EXPECT_EQ(wingman->flags & RShipAI::kAttackStance, 0U);
+
+    testdebug::text.clear();
+    ASSERT_EQ(OrderWingmanBreakAndAttack(wingman), 1);
+    EXPECT_EQ(testdebug::text.rfind("Alpha's wingman Bravo ordered to break and attack\n", 0), 0U);
+    const RPlan* wait = wingman->Planner()->Root();
+    EXPECT_STREQ(wait->Name(), "WingmanWaitInFormationForEnemyToAttackPlan");
+    EXPECT_EQ(wait->Agent(), wingman) << "bound at the hand-over";
+    EXPECT_DOUBLE_EQ(dynamic_cast<const HeldArgumentsPlan*>(wait)->first, 50000.0);
+
+    testdebug::text.clear();
+    EXPECT_EQ(OrderDeleteWingman(wingman), 1);
+    EXPECT_EQ(testdebug::text, "Deleting wingman Bravo of Alpha\n");
+    EXPECT_EQ(shipGetEscortLeader(other), nullptr);
+    EXPECT_EQ(other->aiFlags & (kShipAIOn | kShipAIFlies), 0U);
+    EXPECT_EQ(OrderDeleteWingman(wingman), 1) << "also when it is no wingman";
 }
 
 }  // namespace

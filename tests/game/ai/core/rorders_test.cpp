@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "game/ai/core/rconditions.h"
 #include "game/ai/core/rshipai.h"
 #include "game/ai/motion/rvector.h"
 #include "game/ai/plans/perceivedship.h"
@@ -169,14 +170,14 @@ TEST_F(AILifetime, DeletingADestroyedShipLeavesItsAgentButDropsItsConditions)
 {
     Ship* s = world.AddShip("Wreck", 1);
     RShipAI* ai = GetShipAI(s);
-    int flee = 0;
-    int attack = 0;
-    s->fleeWhen = &flee;
-    s->attackWhen = &attack;
+    ParseConditionLine(s, "begin", &s->fleeWhen);
+    ParseConditionLine(s, "begin", &s->attackWhen);
+    RConditionProgram* flee = s->fleeWhen;
+    ASSERT_NE(flee, nullptr);
     s->flags |= kShipDestroyed;
     DeleteShipAI(s);
     EXPECT_EQ(s->ai, ai) << "a destroyed ship is left untouched";
-    EXPECT_EQ(s->fleeWhen, &flee);
+    EXPECT_EQ(s->fleeWhen, flee);
     ShipAIDeleteCallback(s);
     EXPECT_EQ(s->ai, ai);
     EXPECT_EQ(s->fleeWhen, nullptr);

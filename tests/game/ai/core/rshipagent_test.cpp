@@ -10,6 +10,7 @@
 #include "game/ai/core/ria_memory.h"
 #include "game/ai/targeting/attackinfo.h"
 #include "game/ai/targeting/attackpoint.h"
+#include "game/qvnet/quaternion.h"
 #include "game/script/handles.h"
 #include "game/ship/ship.h"
 #include "game/space/galaxy.h"
@@ -233,8 +234,8 @@ TEST_F(ShipAgent, AMotionRecordComesWithTheFirstReceivedStateAndGoesWithTheAgent
     RShipAI* ai = GetShipAI(s);
     const float position[3] = {4, 5, 6};
     const float velocity[3] = {0, 0, 1};
-    const float orientation[4] = {1, 0, 0, 0};
-    const float spin[4] = {1, 0, 0, 0};
+    const Quaternion orientation;
+    const Quaternion spin;
     ai->ReceiveMotionSync(position, velocity, orientation, spin, 1000);
     MotionSyncRecord* record = ai->motionSync;
     ASSERT_NE(record, nullptr);

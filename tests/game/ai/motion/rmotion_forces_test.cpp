@@ -1,4 +1,5 @@
 // Gravity of body ships and tractor-beam forces on the motion test world.
+#include "game/ship/tractor.h"
 #include "game/ai/motion/rmotion_forces.h"
 
 #include "tests/game/ai/motion/motion_world.h"
@@ -42,7 +43,7 @@ protected:
         SetPosition(target, x, 0.0, 0.0);
     }
 
-    int beamRecord_ = 0;
+    TractorBeam beamRecord_{};
 };
 
 TEST_F(GravityTractor, PullFallsFromCentreToEdge)

@@ -1,0 +1,1 @@
+/work/wt/sync33/engine/d3d.h
