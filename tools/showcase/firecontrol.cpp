@@ -1,14 +1,21 @@
 // The showcase's fire control: every few seconds the player's ship (the warship) takes the demo
 // escort as its target and fires its primary through the fire key, as a player pressing it would.
 // Where the shot went is printed: an aimed beam ends on a spot of the escort, a shot beyond range
-// goes out blind along its mount.
+// goes out blind along its mount. The escort answers as an AI ship does: every tick it runs the
+// enemy shooter beside the fighting-in-place power process against the warship.
 #include "tools/showcase/firecontrol.h"
 
 #include "engine/object.h"
+#include "game/ai/core/ria.h"
+#include "game/ai/core/rshipai.h"
+#include "game/ai/targeting/rpower.h"
+#include "game/ai/targeting/shooting.h"
+#include "game/ai/tasks/procvars.h"
 #include "game/ai/targeting/weapons.h"
 #include "game/shell/keyfunc.h"
 #include "game/ship/ship.h"
 #include "game/ship/ship_target.h"
+#include "game/ship/team.h"
 #include "game/ship/weapon.h"
 
 #include <cstdio>
@@ -69,10 +76,68 @@ void clearAims(Ship* ship)
     }
 }
 
+// The escort's two processes, stepped by hand in its agent's reactor.
+struct EscortFight {
+    Ship* escort = nullptr;
+    RProcess* shooter = nullptr;
+    RProcess* power = nullptr;
+    bool reported = false;
+};
+
+EscortFight g_fight;
+
+void stepInReactor(RShipAI* agent, RProcess* process)
+{
+    process->SetReactor(agent->Planner()->Reactor());
+    process->Step();
+    process->SetReactor(nullptr);
+}
+
+void escort_answers(Ship* player)
+{
+    Ship* escort = findShip("TVS Kite");
+    if (escort == nullptr || escort->model == nullptr || shipIsAlive(escort) == 0) {
+        return;
+    }
+    if (g_fight.escort != escort) {
+        showcase_fire_control_stop();
+        g_fight.escort = escort;
+        escort->flags |= kShipVisible;
+        teamSetRelationship(escort->team, player->team, kTeamHostile);
+        g_fight.shooter = new RShootAtEnemies(NewIntCell(0x1FF));
+        g_fight.power = new PowerManagementWhileFightingInPlace(NewObjectCell(player));
+    }
+    RShipAI* agent = GetShipAI(escort);
+    stepInReactor(agent, g_fight.power);
+    clearAims(escort);
+    stepInReactor(agent, g_fight.shooter);
+    if (!g_fight.reported && escort->targetShip == player) {
+        const WeaponBank& bank = escort->banks[0];
+        for (int32_t i = 0; i < bank.mountCount && bank.mounts != nullptr; ++i) {
+            const WeaponMount& m = bank.mounts[i];
+            if (m.aim[0] != 0.0f || m.aim[1] != 0.0f || m.aim[2] != 0.0f) {
+                std::printf("showcase: the escort answers: phaser %d aimed at (%.1f %.1f %.1f)\n", i, m.target[0],
+                            m.target[1], m.target[2]);
+                g_fight.reported = true;
+            }
+        }
+    }
+}
+
 }  // namespace
+
+void showcase_fire_control_stop()
+{
+    delete g_fight.shooter;
+    delete g_fight.power;
+    g_fight = EscortFight{};
+}
 
 void showcase_fire_control(Ship* player, double t)
 {
+    if (player != nullptr) {
+        escort_answers(player);
+    }
     if (player == nullptr || t < g_nextFire) {
         return;
     }

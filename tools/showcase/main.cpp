@@ -566,6 +566,7 @@ int main(int argc, char** argv)
             result = 1;
         }
     }
+    showcase_fire_control_stop();
     free_scene();
     mainShutDown();
     host_shutdown();

@@ -20,7 +20,7 @@
 #include "game/ai/plans/loiterplan.h"
 #include "game/ai/plans/squadron.h"
 #include "game/ai/statbat.h"
-#include "game/ai/targeting/resourcedump.h"
+#include "game/ai/targeting/rpower.h"
 #include "game/ai/core/rshipai.h"
 #include "game/ship/ship.h"
 #include "game/space/galaxy.h"
@@ -381,23 +381,23 @@ constexpr ConsoleTest kTests[] = {
     {Form::kS, "disable", "disable", nullptr},
     {Form::kS, "dumbattack", "dumbattack", nullptr},
     {Form::kS, "da", "dumbattack", nullptr},
-    {Form::kQ, "DumpResourceTreeCharge", nullptr, ACT((DumpChargeInfo(c.subject), 1))},
-    {Form::kQ, "dc", nullptr, ACT((DumpChargeInfo(c.subject), 1))},
-    {Form::kQ, "DumpResourceTreePowerUsage", nullptr, ACT((DumpPowerUsage(c.subject), 1))},
-    {Form::kQ, "drtpu", nullptr, ACT((DumpPowerUsage(c.subject), 1))},
-    {Form::kQ, "dp", nullptr, ACT((DumpPowerUsage(c.subject), 1))},
-    {Form::kQ, "DumpResourceTreePowerUsageMyTarget", nullptr, ACT(DumpOfTarget(c, DumpPowerUsage))},
-    {Form::kQ, "drtpumt", nullptr, ACT(DumpOfTarget(c, DumpPowerUsage))},
-    {Form::kQ, "dpmt", nullptr, ACT(DumpOfTarget(c, DumpPowerUsage))},
-    {Form::kQ, "DumpResourceTreeDamageInfo", nullptr, ACT((DumpDamageInfo(c.subject), 1))},
-    {Form::kQ, "drtdi", nullptr, ACT((DumpDamageInfo(c.subject), 1))},
-    {Form::kQ, "dd", nullptr, ACT((DumpDamageInfo(c.subject), 1))},
-    {Form::kQ, "DumpResourceTreeDamageInfoMyTarget", nullptr, ACT(DumpOfTarget(c, DumpDamageInfo))},
-    {Form::kQ, "drtdimt", nullptr, ACT(DumpOfTarget(c, DumpDamageInfo))},
-    {Form::kQ, "ddmt", nullptr, ACT(DumpOfTarget(c, DumpDamageInfo))},
-    {Form::kQ, "DumpResourceTreeResourceParams", nullptr, ACT((DumpResourceParams(c.subject), 1))},
-    {Form::kQ, "drtrp", nullptr, ACT((DumpResourceParams(c.subject), 1))},
-    {Form::kQ, "drp", nullptr, ACT((DumpResourceParams(c.subject), 1))},
+    {Form::kQ, "DumpResourceTreeCharge", nullptr, ACT((DumpResourceTreeCharge(c.subject), 1))},
+    {Form::kQ, "dc", nullptr, ACT((DumpResourceTreeCharge(c.subject), 1))},
+    {Form::kQ, "DumpResourceTreePowerUsage", nullptr, ACT((DumpResourceTreePowerUsage(c.subject), 1))},
+    {Form::kQ, "drtpu", nullptr, ACT((DumpResourceTreePowerUsage(c.subject), 1))},
+    {Form::kQ, "dp", nullptr, ACT((DumpResourceTreePowerUsage(c.subject), 1))},
+    {Form::kQ, "DumpResourceTreePowerUsageMyTarget", nullptr, ACT(DumpOfTarget(c, DumpResourceTreePowerUsage))},
+    {Form::kQ, "drtpumt", nullptr, ACT(DumpOfTarget(c, DumpResourceTreePowerUsage))},
+    {Form::kQ, "dpmt", nullptr, ACT(DumpOfTarget(c, DumpResourceTreePowerUsage))},
+    {Form::kQ, "DumpResourceTreeDamageInfo", nullptr, ACT((DumpResourceTreeDamageInfo(c.subject), 1))},
+    {Form::kQ, "drtdi", nullptr, ACT((DumpResourceTreeDamageInfo(c.subject), 1))},
+    {Form::kQ, "dd", nullptr, ACT((DumpResourceTreeDamageInfo(c.subject), 1))},
+    {Form::kQ, "DumpResourceTreeDamageInfoMyTarget", nullptr, ACT(DumpOfTarget(c, DumpResourceTreeDamageInfo))},
+    {Form::kQ, "drtdimt", nullptr, ACT(DumpOfTarget(c, DumpResourceTreeDamageInfo))},
+    {Form::kQ, "ddmt", nullptr, ACT(DumpOfTarget(c, DumpResourceTreeDamageInfo))},
+    {Form::kQ, "DumpResourceTreeResourceParams", nullptr, ACT((DumpResourceTreeResourceParams(c.subject), 1))},
+    {Form::kQ, "drtrp", nullptr, ACT((DumpResourceTreeResourceParams(c.subject), 1))},
+    {Form::kQ, "drp", nullptr, ACT((DumpResourceTreeResourceParams(c.subject), 1))},
     {Form::kW, "ereverse", "ereverse", nullptr},
     {Form::kW, "estop", "estop", nullptr},
     {Form::kS, "enemy", "enemy", nullptr},

@@ -15,8 +15,6 @@
 namespace {
 
 constexpr uint32_t kArcBits[4] = {kArcFore, kArcAft, kArcPort, kArcStarboard};
-// The arc group's "engaged" bit in the second flag word.
-constexpr uint64_t kResEngaged = kResUseStarted;
 
 const WeaponBank* bankOf(const Ship* ship, int index)
 {
@@ -337,7 +335,7 @@ int GetWeaponReadiness(const Resource* resource, double* seconds)
         s = resourceSecondsToFull(group);
         return 0;
     }
-    if ((resource->flags & kResEngaged) != 0) {
+    if ((resource->flags & kWeaponEngaged) != 0) {
         s = -1.0;
         return 0;
     }
@@ -525,13 +523,19 @@ int CanMountHitPoint(const Ship* ship, const double* point, const WeaponMount* m
     double p[3];
     double d[3];
     GetMountWorldPose(ship, mount, p, d);
-    double u[3] = {point[0] - p[0], point[1] - p[1], point[2] - p[2]};
+    return IsPointInMountCone(p, d, mount->arcCos, point, cosine);
+}
+
+int IsPointInMountCone(const double* position, const double* direction, double arcCos, const double* point,
+                       double* cosine)
+{
+    double u[3] = {point[0] - position[0], point[1] - position[1], point[2] - position[2]};
     normalise(u);
-    const double c = u[0] * d[0] + u[1] * d[1] + u[2] * d[2];
+    const double c = u[0] * direction[0] + u[1] * direction[1] + u[2] * direction[2];
     if (cosine != nullptr) {
         *cosine = c;
     }
-    return c > mount->arcCos ? 1 : 0;
+    return c > arcCos ? 1 : 0;
 }
 
 int CanMountHitPoint(const Ship* ship, const double* point, const WeaponMount* mount)

@@ -27,6 +27,14 @@ constexpr uint32_t kArcStarboard = 0x100;
 constexpr uint32_t kBankBeam = 0x80;
 constexpr uint32_t kBankProjectile = 0x100;
 constexpr uint32_t kBankTractor = 0x200;
+constexpr uint32_t kBankGDDS = 0x400;
+constexpr uint32_t kBankTurbulence = 0x10000;
+constexpr uint32_t kBankPulses = 0x20000;
+constexpr uint32_t kBankCage = 0x40000;
+// Special-bank kinds that are not aimed at an enemy like a gun.
+constexpr uint32_t kBankNotAimed = kBankTractor | kBankGDDS | kBankTurbulence | kBankPulses | kBankCage;
+// A weapon system in use: a running GDDS, a locked tractor (bit 0x4 of the resource's high word).
+constexpr uint64_t kWeaponEngaged = 0x4ull << 32;
 
 // The bank of the mask's first class bit (0..4), or -1 without one.
 int WeaponClassIndex(uint32_t mask);
@@ -102,5 +110,8 @@ WeaponBank* GetMountBank(const WeaponMount* mount);
 // 1 when the cosine between the mount's world firing direction and the direction to the world
 // point is strictly above the mount's arc cosine; the cosine is written when asked for.
 int CanMountHitPoint(const Ship* ship, const double* point, const WeaponMount* mount, double* cosine);
+// The same test for a mount whose world position and firing direction are known.
+int IsPointInMountCone(const double* position, const double* direction, double arcCos, const double* point,
+                       double* cosine);
 int CanMountHitPoint(const Ship* ship, const double* point, const WeaponMount* mount);
 int CanMountHitPoint(const Ship* ship, float x, float y, float z, const WeaponMount* mount);

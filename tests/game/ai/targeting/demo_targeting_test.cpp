@@ -21,6 +21,7 @@
 #include "game/ship/weapon.h"
 #include "tests/support/ai_world.h"
 #include "tests/support/debug_capture.h"
+#include "tests/support/demo_ships.h"
 #include "tests/support/scratch.h"
 #include "zwk/debug.h"
 
@@ -33,36 +34,8 @@
 
 namespace {
 
-struct DemoAttackPoints : ::testing::Test {
-    std::filesystem::path folder;
-    DebugOutputFn saved = nullptr;
-
-    void SetUp() override
-    {
-        folder = testtmp::layOutDemo("demo_targeting");
-        ASSERT_FALSE(folder.empty()) << "scripts/demo failed";
-        mathInitTables();
-        ASSERT_TRUE(testtmp::openDemoDatabase(folder));
-        shipCatalogInit();
-        shipModuleInit();
-        testdebug::text.clear();
-        saved = debug_get_output();
-        debug_set_output(testdebug::capture);
-    }
-    void TearDown() override
-    {
-        debug_set_output(saved);
-        FreeAllAttackInfoLists();
-        FreeDefaultResourceParameters();
-        ResetResourceTuning();
-        shipCatalogShutdown();
-        testtmp::closeDemoDatabase();
-    }
-    static Ship* load(const char* name, float z = 0.0f)
-    {
-        const char* file = shipCatalogFileForName(name);
-        return file != nullptr ? loadShipSystems(file, 0.0f, 0.0f, z) : nullptr;
-    }
+struct DemoAttackPoints : DemoShipsTest {
+    DemoAttackPoints() : DemoShipsTest("demo_targeting") {}
     static int count(const AttackInfo* a)
     {
         int n = 0;

@@ -16,6 +16,7 @@
 #include "game/ship/ship.h"
 #include "game/ship/ship_target.h"
 #include "game/ship/weapon.h"
+#include "tests/support/ai_weapons.h"
 #include "tests/support/ai_world.h"
 #include "tests/support/debug_capture.h"
 #include "zwk/debug.h"
@@ -301,8 +302,8 @@ struct MountAndSpot : FireControl {
         centrePart.parent = foe->model;
         sidePart.parent = foe->model;
         sidePart.position = Vec3{600, 0, 0};
-        hull = locatedSystem("Hull", &centrePart);
-        side = locatedSystem("Plating", &sidePart);
+        hull = aiweapons::LocatedSystem(foe, "Hull", &centrePart);
+        side = aiweapons::LocatedSystem(foe, "Plating", &sidePart);
         resourceAddSubresource(hull, side);
         foe->resources = static_cast<Resource**>(std::calloc(1, sizeof(Resource*)));
         foe->resources[0] = hull;
@@ -313,8 +314,8 @@ struct MountAndSpot : FireControl {
         near->position[2] = -3000;
         far->position[2] = 3000;
         near->next = far;
-        centreEntry = entry(near, {0, -1});
-        sideEntry = entry(far, {0, 0});
+        centreEntry = aiweapons::AddEntry(near, {0, -1});
+        sideEntry = aiweapons::AddEntry(far, {0, 0});
         attackInfoAdopt(foe, near);
         // Mount 0 holds the centre spot at a cosine of 0.8 and misses the side; mount 1 points
         // straight at the side spot and misses the centre.
@@ -322,27 +323,6 @@ struct MountAndSpot : FireControl {
         setAxis(bank.mounts[0], RVector(-0.6, 0, 0.8), 40);
         setAxis(bank.mounts[1], RVector::Normalized(RVector(600, 0, 1000)), 10);
         target(foe);
-    }
-    Resource* locatedSystem(const char* name, Object3D* part)
-    {
-        Resource* r = resourceNew(name, 0, 0.0f, 1.0f, nullptr, nullptr);
-        r->modelParts = static_cast<ResourceModelPart*>(std::calloc(1, sizeof(ResourceModelPart)));
-        r->modelParts[0].object = part;
-        r->modelPartCount = 1;
-        return r;
-    }
-    static RTargetInfo* entry(AttackInfo* point, std::initializer_list<int> path)
-    {
-        auto* e = new RTargetInfo;
-        int i = 0;
-        for (int p : path) {
-            e->path[i++] = p;
-        }
-        e->location = 0;
-        e->polygon = 0;
-        e->next = point->entries;
-        point->entries = e;
-        return e;
     }
     static void setAxis(WeaponMount& m, const RVector& axis, double degrees)
     {
@@ -429,8 +409,8 @@ TEST_F(MountAndSpot, TheAttackPointsOwnChoiceFavoursTheHullAndSkipsWhatIsGone)
 {
     SetTargetValueTree(hull, 2.0f);
     AttackInfo point;
-    RTargetInfo* centre = entry(&point, {0, -1});
-    RTargetInfo* plating = entry(&point, {0, 0});
+    RTargetInfo* centre = aiweapons::AddEntry(&point, {0, -1});
+    RTargetInfo* plating = aiweapons::AddEntry(&point, {0, 0});
     foe->warp = side;  // the plating's path holds Warp: halved, while the centre's Hull doubles
     EXPECT_EQ(point.ChooseEntry(foe), centre);
     hull->flags |= kResDestroyed;
