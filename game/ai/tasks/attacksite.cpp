@@ -75,6 +75,38 @@ void SmallCirclePoint(const AttackCircle& c, const CircleEntry& e, double x, RVe
     facing = c.Tangent(u);
 }
 
+// A point arc along the big circle from the joining point, with the direction of travel there.
+void ArcPoint(const AttackCircle& c, const CircleEntry& e, double arc, RVector& point, RVector& facing)
+{
+    point = c.PointAt(e.unit, arc);
+    facing = c.Tangent(c.Rotated(e.unit, arc / c.radius));
+}
+
+// What both attack-site processes start a step from.
+struct SiteStep {
+    Ship* own = nullptr;
+    double dt = 0.0;
+    RVector p;
+    AttackCircle c;
+    CircleEntry e;
+    double vArc = 0.0;
+};
+
+// False when there is no own ship or no target (the ship then holds).
+bool StartSiteStep(const RProcess* process, SiteStep& step)
+{
+    Ship* target = nullptr;
+    if (!TaskShipAndOther(process, step.own, target)) {
+        return false;
+    }
+    step.dt = SteeringFrameSeconds();
+    step.p = ShipPosition(step.own);
+    step.c = CircleFor(process, target, step.p);
+    step.e = EnterCircle(step.c, step.p);
+    step.vArc = ShipMaxSpeedForTurnRadius(step.own, step.c.radius);
+    return true;
+}
+
 // The commanded point of either attack-site process has passed the site's bearing.
 int16_t PassedSite(const AttackCircle& c, const RVector& commanded, const RVector& own)
 {
@@ -130,17 +162,17 @@ RFlyToAttackSite::RFlyToAttackSite(RRSVar* target, RRSVar* siteDistance, RRSVar*
 
 int16_t RFlyToAttackSite::Execute()
 {
-    Ship* own = nullptr;
-    Ship* target = nullptr;
-    if (!TaskShipAndOther(this, own, target)) {
+    SiteStep step;
+    if (!StartSiteStep(this, step)) {
         return RUNNING;
     }
-    const double dt = SteeringFrameSeconds();
-    const RVector p = ShipPosition(own);
-    const AttackCircle c = CircleFor(this, target, p);
-    const CircleEntry e = EnterCircle(c, p);
+    Ship* own = step.own;
+    const double dt = step.dt;
+    const RVector& p = step.p;
+    const AttackCircle& c = step.c;
+    const CircleEntry& e = step.e;
     const double r = c.radius;
-    const double vArc = ShipMaxSpeedForTurnRadius(own, r);
+    const double vArc = step.vArc;
     const double accel = own->maxAcceleration[2];
     const RVector exitPoint = RVector::Difference(c.centre, RVector::Scaled(c.axis, r));
     double arc = 0.0;
@@ -163,8 +195,7 @@ int16_t RFlyToAttackSite::Execute()
     } else if (x < 0.0) {
         SmallCirclePoint(c, e, x, commanded, facing);
     } else if (x < arc) {
-        commanded = c.PointAt(e.unit, x);
-        facing = c.Tangent(c.Rotated(e.unit, x / r));
+        ArcPoint(c, e, x, commanded, facing);
     } else {
         commanded = RVector::Sum(exitPoint, RVector::Scaled(c.side, x - arc));
         facing = c.side;
@@ -186,17 +217,17 @@ RStickToAttackSite::RStickToAttackSite(RRSVar* target, RRSVar* siteDistance, RRS
 
 int16_t RStickToAttackSite::Execute()
 {
-    Ship* own = nullptr;
-    Ship* target = nullptr;
-    if (!TaskShipAndOther(this, own, target)) {
+    SiteStep step;
+    if (!StartSiteStep(this, step)) {
         return RUNNING;
     }
-    const double dt = SteeringFrameSeconds();
-    const RVector p = ShipPosition(own);
-    const AttackCircle c = CircleFor(this, target, p);
-    const CircleEntry e = EnterCircle(c, p);
+    Ship* own = step.own;
+    const double dt = step.dt;
+    const RVector& p = step.p;
+    const AttackCircle& c = step.c;
+    const CircleEntry& e = step.e;
     const double r = c.radius;
-    const double vArc = ShipMaxSpeedForTurnRadius(own, r);
+    const double vArc = step.vArc;
     const double braking = ShipArrivalBraking(own);
     const double toSite = (kPi - e.bearing) * r;
     RShipAI* agent = ProcessAgent(this);
@@ -224,8 +255,7 @@ int16_t RStickToAttackSite::Execute()
     } else if (!e.outside && x < -toSite) {
         SmallCirclePoint(c, e, x + toSite, commanded, facing);
     } else {
-        commanded = c.PointAt(e.unit, x + toSite);
-        facing = c.Tangent(c.Rotated(e.unit, (x + toSite) / r));
+        ArcPoint(c, e, x + toSite, commanded, facing);
     }
     TaskWriteCommand(this, commanded, facing);
     return PassedSite(c, commanded, p);

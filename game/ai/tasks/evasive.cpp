@@ -192,6 +192,24 @@ REvasiveEscape::REvasiveEscape(RRSVar* target, RRSVar* first, RRSVar* second, RR
 {
 }
 
+double RunAwayStep(const RProcess* process, Ship* own, Ship* other)
+{
+    const double dt = SteeringFrameSeconds();
+    RShipAI* agent = ProcessAgent(process);
+    const RVector p = ShipPosition(own);
+    const RVector fromOther = RVector::Difference(p, PerceivedPosition(agent, other));
+    const RVector away = RVector::Normalized(fromOther);
+    RVector commanded;
+    RVector facing;
+    if (IsCollisionHarmless(own, other) != 0 || AvoidShipEncounter(own, other, away, commanded, facing) == 0) {
+        facing = ShipHeadingAfterTurnToward(own, away, dt);
+        commanded = RVector::Sum(p, RVector::Scaled(facing, ShipMaxVelocity(own) * dt));
+    }
+    TaskWriteCommand(process, commanded, facing);
+    CloakWhenClearOf(agent, own, other);
+    return RVector::Length(fromOther);
+}
+
 int16_t REvasiveEscape::Execute()
 {
     Ship* own = nullptr;
@@ -199,19 +217,5 @@ int16_t REvasiveEscape::Execute()
     if (!TaskShipAndOther(this, own, target)) {
         return RUNNING;
     }
-    const double dt = SteeringFrameSeconds();
-    RShipAI* agent = ProcessAgent(this);
-    const RVector p = ShipPosition(own);
-    const RVector fromTarget = RVector::Difference(p, PerceivedPosition(agent, target));
-    const double dist = RVector::Length(fromTarget);
-    const RVector away = RVector::Normalized(fromTarget);
-    RVector commanded;
-    RVector facing;
-    if (IsCollisionHarmless(own, target) != 0 || AvoidShipEncounter(own, target, away, commanded, facing) == 0) {
-        facing = ShipHeadingAfterTurnToward(own, away, dt);
-        commanded = RVector::Sum(p, RVector::Scaled(facing, ShipMaxVelocity(own) * dt));
-    }
-    TaskWriteCommand(this, commanded, facing);
-    CloakWhenClearOf(agent, own, target);
-    return dist > InputDouble(this, 3) ? SUCCEEDED : RUNNING;
+    return RunAwayStep(this, own, target) > InputDouble(this, 3) ? SUCCEEDED : RUNNING;
 }

@@ -47,3 +47,7 @@ struct Ship;
 class RShipAI;
 // Asks the agent to cloak unless it already wants to, when its ship is clear of the other's guns.
 void CloakWhenClearOf(RShipAI* agent, Ship* own, Ship* other);
+// One step of running straight away from other at top speed (outputs 0 position, 1 facing),
+// dodging it when a collision threatens and would not be harmless; then the cloak wish when clear
+// of its guns. The distance from other's perceived position.
+double RunAwayStep(const RProcess* process, Ship* own, Ship* other);
