@@ -4,6 +4,7 @@
 
 #include "game/ai/tasks/shiptests.h"
 #include "game/ai/targeting/resparams.h"
+#include "game/ship/resource.h"
 #include "game/ship/ship.h"
 
 int CanSeeShip(Ship*, Ship* ship)
@@ -14,6 +15,15 @@ int CanSeeShip(Ship*, Ship* ship)
 double GetSensorLevel(Ship* observer, Ship* observed, int)
 {
     return CanSeeShip(observer, observed) != 0 ? 1.0 : 0.0;
+}
+
+double GetSensorPowerNeededToSee(Ship* observer, Ship* observed)
+{
+    const Resource* scanners = observer != nullptr ? observer->scanners : nullptr;
+    if (scanners == nullptr || (scanners->flags & kResDestroyed) != 0 || shipIsAlive(observed) == 0) {
+        return 0.0;
+    }
+    return resourceGetPowerLow(scanners);
 }
 
 double SensorFalloff(const RResourceTuning& t, double d)

@@ -9,6 +9,10 @@ struct Ship;
 int CanSeeShip(Ship* observer, Ship* ship);
 // The sensor level at which the observer perceives the observed ship: 1 for a live ship.
 double GetSensorLevel(Ship* observer, Ship* observed, int flag);
+// The Scanners power at which the observer sees the ship at the minimum level for seeing ships;
+// 0 without working Scanners or for a dead ship. While the level does not depend on the Scanners'
+// power this is their power low.
+double GetSensorPowerNeededToSee(Ship* observer, Ship* observed);
 
 // The scanner falloff at distance d: 1 up to the near distance, the far level from the far
 // distance on, falling logarithmically between them (halfway at the half-level distance).

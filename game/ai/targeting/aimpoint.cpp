@@ -109,7 +109,11 @@ double ScoreTargetEntry(const RShipAI* agent, Ship* target, const RTargetInfo* e
 
 RTargetInfo* BestScoredEntry(const RShipAI* agent, Ship* target)
 {
-    const AttackInfo* point = agent != nullptr ? FindNearestAttackPoint(agent->ship, target) : nullptr;
+    return BestScoredEntryOf(agent, target, agent != nullptr ? FindNearestAttackPoint(agent->ship, target) : nullptr);
+}
+
+RTargetInfo* BestScoredEntryOf(const RShipAI* agent, Ship* target, const AttackInfo* point)
+{
     RTargetInfo* best = nullptr;
     double bestScore = 0.0;
     for (RTargetInfo* e = point != nullptr ? point->entries : nullptr; e != nullptr; e = e->next) {
@@ -182,11 +186,24 @@ void AttackInfo::RelativeAimPoint(Ship* target, double* out) const
     WorldToShipAxes(target, d, out);
 }
 
-void AimPointOnShip(const Ship* ship, Ship* target, double* out)
+void AttackPointAim(const AttackInfo* point, Ship* target, double* out)
 {
-    if (const AttackInfo* point = FindNearestAttackPoint(ship, target)) {
+    if (point != nullptr) {
         point->AimPoint(target, out);
         return;
     }
     shipCentre(target, out);
+}
+
+void AttackPointOffset(const AttackInfo* point, Ship* target, double* out)
+{
+    out[0] = out[1] = out[2] = 0.0;
+    if (point != nullptr) {
+        point->RelativeAimPoint(target, out);
+    }
+}
+
+void AimPointOnShip(const Ship* ship, Ship* target, double* out)
+{
+    AttackPointAim(FindNearestAttackPoint(ship, target), target, out);
 }

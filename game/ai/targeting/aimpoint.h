@@ -19,5 +19,12 @@ double ScoreTargetEntry(const RShipAI* agent, Ship* target, const RTargetInfo* e
 // Of the nearest attack point's entries, the one with the highest score (the earlier on ties);
 // null without attack point or entries.
 RTargetInfo* BestScoredEntry(const RShipAI* agent, Ship* target);
+// The same over the entries of a given attack point (null: none).
+RTargetInfo* BestScoredEntryOf(const RShipAI* agent, Ship* target, const AttackInfo* point);
+// The attack point's aim point in world axes, or the target's centre without attack point.
+void AttackPointAim(const AttackInfo* point, Ship* target, double* out);
+// The attack point's aim point less the target's position in the target's axes; (0, 0, 0), the
+// centre, without attack point.
+void AttackPointOffset(const AttackInfo* point, Ship* target, double* out);
 // The aim point of the nearest attack point, or the target's centre when its type has none.
 void AimPointOnShip(const Ship* ship, Ship* target, double* out);

@@ -129,23 +129,6 @@ void fireOutOfRange(Ship* ship, uint32_t callMask, WeaponClassSet* set, double d
     }
 }
 
-int fireAimed(Ship* ship, Ship* target, int c, uint32_t classMask, const MountSpotChoice& choice,
-              const AttackInfo* point)
-{
-    const RTargetInfo* entry = choice.entry[c];
-    if (entry != nullptr && entry->location >= 0 && entry->GetLocation(target) != nullptr) {
-        double spot[3];
-        LocationPointToWorld(target, entry->GetLocation(target), entry->polygon, spot);
-        return FireMountAtTarget(ship, choice.mount[c], target, spot, 0, 0);
-    }
-    double offset[3] = {0.0, 0.0, 0.0};
-    if (point != nullptr) {
-        point->RelativeAimPoint(target, offset);
-    }
-    // A type without attack points is shot at its centre.
-    return FireClassSlotAtOffset(ship, target, offset, 0, c, classMask);
-}
-
 }  // namespace
 
 int GetReadyWeaponClasses(const Ship* ship, uint32_t mask, WeaponClassSet* set)
@@ -220,6 +203,32 @@ int FireSpecialMountIfReady(Ship* ship, int index)
     return 1;
 }
 
+int FireClassAtChoice(Ship* ship, Ship* target, int c, uint32_t classMask, const MountSpotChoice& choice,
+                      const AttackInfo* point, int obstruction)
+{
+    const RTargetInfo* entry = choice.entry[c];
+    double spot[3];
+    if (entry != nullptr && entry->location >= 0 && entry->PointOnShip(target, spot) != 0) {
+        return FireMountAtTarget(ship, choice.mount[c], target, spot, obstruction, 0);
+    }
+    double offset[3];
+    AttackPointOffset(point, target, offset);
+    // A type without attack points is shot at its centre.
+    return FireClassSlotAtOffset(ship, target, offset, obstruction, c, classMask);
+}
+
+void BlindFireClasses(Ship* ship, const WeaponClassSet& set)
+{
+    if (ship == nullptr) {
+        return;
+    }
+    for (int c : kAimOrder) {
+        if (set.requested[c] != 0) {
+            blindFireClass(ship, c, set.mask[c]);
+        }
+    }
+}
+
 void FireWeaponClasses(Ship* ship, uint32_t mask)
 {
     if (ship == nullptr) {
@@ -239,11 +248,7 @@ void FireWeaponClasses(Ship* ship, uint32_t mask)
         if (ship->target != nullptr && ship->targetKind != 1) {
             return;  // an object target holds every shot
         }
-        for (int c : kAimOrder) {
-            if (set.requested[c] != 0) {
-                blindFireClass(ship, c, set.mask[c]);
-            }
-        }
+        BlindFireClasses(ship, set);
         return;
     }
     fireOutOfRange(ship, mask, &set, surfaceDistance(ship, target));
@@ -257,7 +262,7 @@ void FireWeaponClasses(Ship* ship, uint32_t mask)
         if (set.ready[c] == 0) {
             continue;
         }
-        if (fireAimed(ship, target, c, set.mask[c], choice, point) == 0) {
+        if (FireClassAtChoice(ship, target, c, set.mask[c], choice, point, 0) == 0) {
             if (c != 0 || (set.mask[0] & kWeaponPrimary) != 0) {
                 blindFireClass(ship, c, set.mask[c]);
             }

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+class AttackInfo;
+struct MountSpotChoice;
 struct Ship;
 struct WeaponMount;
 
@@ -24,6 +26,13 @@ int GetReadyWeaponClasses(const Ship* ship, uint32_t mask, WeaponClassSet* set);
 int GetWeaponClassesReadyWithin(const Ship* ship, uint32_t mask, double seconds, WeaponClassSet* set);
 // Fires the mask's classes in its arcs. A null ship does nothing.
 void FireWeaponClasses(Ship* ship, uint32_t mask);
+// Fires the slot's chosen mount at its chosen entry's spot (reach unchecked), or, without a
+// usable entry, the class at the attack point's offset (the target's centre without attack
+// point). 1 when a shot was accepted.
+int FireClassAtChoice(Ship* ship, Ship* target, int slot, uint32_t classMask, const MountSpotChoice& choice,
+                      const AttackInfo* point, int obstruction);
+// One blind shot per requested class of the set, as the fire command fires without a target.
+void BlindFireClasses(Ship* ship, const WeaponClassSet& set);
 
 // Blind fire, along the mount's own direction; each fires at most one mount.
 void BlindFirePrimary(Ship* ship, uint32_t mask);

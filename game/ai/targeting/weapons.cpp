@@ -15,8 +15,6 @@
 namespace {
 
 constexpr uint32_t kArcBits[4] = {kArcFore, kArcAft, kArcPort, kArcStarboard};
-// The arc group's "engaged" bit in the second flag word.
-constexpr uint64_t kResEngaged = kResUseStarted;
 
 const WeaponBank* bankOf(const Ship* ship, int index)
 {
@@ -337,7 +335,7 @@ int GetWeaponReadiness(const Resource* resource, double* seconds)
         s = resourceSecondsToFull(group);
         return 0;
     }
-    if ((resource->flags & kResEngaged) != 0) {
+    if ((resource->flags & kWeaponEngaged) != 0) {
         s = -1.0;
         return 0;
     }

@@ -27,6 +27,14 @@ constexpr uint32_t kArcStarboard = 0x100;
 constexpr uint32_t kBankBeam = 0x80;
 constexpr uint32_t kBankProjectile = 0x100;
 constexpr uint32_t kBankTractor = 0x200;
+constexpr uint32_t kBankGDDS = 0x400;
+constexpr uint32_t kBankTurbulence = 0x10000;
+constexpr uint32_t kBankPulses = 0x20000;
+constexpr uint32_t kBankCage = 0x40000;
+// Special-bank kinds that are not aimed at an enemy like a gun.
+constexpr uint32_t kBankNotAimed = kBankTractor | kBankGDDS | kBankTurbulence | kBankPulses | kBankCage;
+// A weapon system in use: a running GDDS, a locked tractor (bit 0x4 of the resource's high word).
+constexpr uint64_t kWeaponEngaged = 0x4ull << 32;
 
 // The bank of the mask's first class bit (0..4), or -1 without one.
 int WeaponClassIndex(uint32_t mask);

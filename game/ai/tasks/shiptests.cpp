@@ -8,6 +8,7 @@
 #include "game/ai/motion/rvector.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
+#include "game/ship/ship_target.h"
 
 int IsShipSteered(Ship* ship)
 {
@@ -31,6 +32,15 @@ double ShipSurfaceDistance(const Ship* a, const Ship* b)
 {
     const double d = ShipCentreDistance(a, b) - a->radius - b->radius;
     return d < 0.0 ? 0.0 : d;
+}
+
+int IsFacingShieldUp(Ship* a, Ship* b)
+{
+    if (a == nullptr || b == nullptr) {
+        return 0;
+    }
+    const Resource* facing = shipFacingShield(a, b);
+    return facing != nullptr && (facing->flags & kResOnline) != 0 && facing->charge > 0.0f ? 1 : 0;
 }
 
 int ShipAtRest(const Ship* ship)

@@ -12,6 +12,8 @@ double ShipCentreDistance(const Ship* a, const Ship* b);
 double ShipCentreDistanceSquared(const Ship* a, const Ship* b);
 // The centre distance less both radii; 0 for ships that overlap.
 double ShipSurfaceDistance(const Ship* a, const Ship* b);
+// 1 when b's shield facing toward a exists, is on and holds a charge above 0.
+int IsFacingShieldUp(Ship* a, Ship* b);
 // 1 when the last two recorded positions and forward axes each differ by less than 0.00001.
 int ShipAtRest(const Ship* ship);
 // 1 when the last two recorded positions and orientations are exactly equal.
