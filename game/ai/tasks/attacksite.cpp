@@ -307,5 +307,5 @@ int IsClearOfShipWeapons(Ship* ship, Ship* other)
     if (ShipCentreDistance(ship, other) > ship->radius + other->radius + 5000.0) {
         return 1;
     }
-    return 1;  // MERGE-PENDING
+    return IsUnderWeaponCoverOf(ship, other, 0.6283185308) != 0 ? 0 : 1;
 }

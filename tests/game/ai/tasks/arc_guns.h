@@ -14,7 +14,8 @@
 
 namespace arcguns {
 
-// Bank b gets mountsPerArc[arc] ready mounts in each arc; its strength is the per-mount value.
+// Bank b gets mountsPerArc[arc] ready mounts in each arc, quick to recharge and with unlimited
+// shots; its strength is the per-mount value.
 inline void GiveArcGuns(Ship* ship, int b, const int (&mountsPerArc)[4], float strength, float range = 10000.0f)
 {
     static const char* const kArcNames[4] = {"Fore", "Aft", "Port", "Starboard"};
@@ -31,6 +32,7 @@ inline void GiveArcGuns(Ship* ship, int b, const int (&mountsPerArc)[4], float s
     bank.strength = strength;
     bank.range = range;
     bank.shotsMax = 2147483647;
+    bank.shotsLeft = 2147483647;
     bank.mounts = static_cast<WeaponMount*>(std::calloc(static_cast<size_t>(total), sizeof(WeaponMount)));
     ASSERT_NE(bank.mounts, nullptr);
     for (int arc = 0; arc < 4; ++arc) {
@@ -44,12 +46,21 @@ inline void GiveArcGuns(Ship* ship, int b, const int (&mountsPerArc)[4], float s
             resourceAddSubresource(group, gun);
             gun->ship = ship;
             gun->flags = kResOnline | kResOperational;
+            gun->maxCharge = 1.0f;
+            gun->chargeRate = 1.0f;
             WeaponMount& m = bank.mounts[bank.mountCount];
             m.resource = gun;
             m.bank = &bank;
             m.index = bank.mountCount++;
         }
     }
+}
+
+// The ship's Impulse counts as in good repair up to full damage (the tests' engines are made
+// without a damage threshold).
+inline void RepairImpulse(Ship* ship)
+{
+    ship->impulse->functions[kResFunctionOutput].dhigh = 1.0f;
 }
 
 // A shield facing (0 fore, 1 aft, 2 starboard, 3 port, 4 top, 5 bottom) at the efficiency, with
