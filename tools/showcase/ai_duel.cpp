@@ -1,7 +1,9 @@
 // Scenario "duel": two escorts of hostile teams, 12000 apart and nose to nose, each with a
 // choice among the close-combat, pot-shot and retreat tactics under a cloak monitor. They fight
-// with phasers and seeking torpedoes. Figures: the distinct tactics entered (both ships together)
-// and the weapon hits (frames in which either ship took new damage from the other).
+// with phasers and seeking torpedoes; their power pass runs each frame so that fire requests are
+// carried out. Figures: the distinct tactics entered (both ships together) and the weapon hits
+// (frames in which either ship took new damage from the other); on stderr, how long torpedoes flew
+// guided and how near one came to its target's centre.
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -10,12 +12,16 @@
 #include "game/ai/core/rshipai.h"
 #include "game/ai/plans/cloaking.h"
 #include "game/ai/plans/closecombat.h"
+#include "game/ai/plans/photonai.h"
 #include "game/ai/plans/potshots.h"
 #include "game/ai/plans/retreat.h"
 #include "game/ai/tasks/steering.h"
 #include "game/ship/collision_pass.h"
 #include "game/ship/damage_stats.h"
+#include "game/ship/power.h"
+#include "game/ship/resource.h"
 #include "game/ship/ship.h"
+#include "game/ship/shot.h"
 #include "game/ship/team.h"
 #include "tools/showcase/ai_scenarios.h"
 
@@ -31,6 +37,8 @@ struct Duel {
     RPlan* roots[2] = {};
     double dealt = 0.0;
     int hits = 0;
+    int guidedFrames = 0;
+    double closestGuided = 1e30;  // nearest a guided torpedo came to its target's centre
 };
 
 Duel g_duel;
@@ -98,6 +106,20 @@ bool Start()
 
 void Frame(int)
 {
+    // The scenario's tick runs only the AI and the motion: the power pass carries out the fire
+    // requests and powers what the AI's power management asks for. The engines keep their tuned
+    // output.
+    for (Ship* ship : g_duel.ships) {
+        shipPowerPass(ship);
+        ship->impulse->output = 600.0f;
+    }
+    for (Shot* shot = shotNext(nullptr); shot != nullptr; shot = shotNext(shot)) {
+        if (Ship* target = PhotonAITarget(shot->guidance)) {
+            ++g_duel.guidedFrames;
+            const double d = RVector::Length(RVector::Difference(RVector::FromArray(shot->position), ShipPosition(target)));
+            g_duel.closestGuided = d < g_duel.closestGuided ? d : g_duel.closestGuided;
+        }
+    }
     collisionPassRun();
     const double dealt = statsTotal(g_duel.ships[0], g_duel.ships[1], kWeaponDamage) +
                          statsTotal(g_duel.ships[1], g_duel.ships[0], kWeaponDamage);
@@ -129,6 +151,8 @@ int TacticsEntered()
 void Figures(char* out, size_t size)
 {
     std::snprintf(out, size, "plans %d hits %d", TacticsEntered(), g_duel.hits);
+    std::fprintf(stderr, "showcase: guided torpedo frames %d, closest pass %.0f from a target's centre\n",
+                 g_duel.guidedFrames, g_duel.closestGuided);
 }
 
 }  // namespace
