@@ -4,6 +4,7 @@
 
 #include "game/ai/motion/rmath.h"
 #include "game/ai/tasks/shiplimits.h"
+#include "tests/game/ai/tasks/arc_guns.h"
 #include "tests/game/ai/tasks/task_world.h"
 
 namespace {
@@ -186,14 +187,35 @@ TEST(AttackSite, StickToTargetShipClosesBacksOffAndHoldsAtTheDistance)
     }
 }
 
-TEST(AttackSite, ShipsFarApartAreClearOfEachOthersWeapons)
+TEST(AttackSite, ClearOfWeaponsUnlessAGunInReachBearsOnTheShip)
 {
+    // B's gun sits at its centre pointing along +z (toward A's side when A is at +z) with a 10
+    // degree half-angle, widened by 36 degrees; it reaches 3000 + both radii + 500.
+    struct Case {
+        const char* what;
+        RVector a;  // A's position; B at the origin
+        int clear;
+    };
+    const Case cases[] = {{"dead ahead in reach", RVector(0, 0, 3000), 0},
+                          {"40 degrees off the axis", RVector(3000 * std::sin(0.7), 0, 3000 * std::cos(0.7)), 0},
+                          {"abeam", RVector(3000, 0, 0), 1},
+                          {"ahead beyond reach", RVector(0, 0, 3600), 1},
+                          {"beyond 5000 + radii", RVector(0, 0, 5021), 1}};
+    for (const Case& c : cases) {
+        aiworld::World world(kDt);
+        Ship* a = MakeShip(world, "A", 1, c.a);
+        Ship* b = MakeShip(world, "B", 2, RVector());
+        arcguns::GiveArcGuns(b, 0, {1, 0, 0, 0}, 5.0f, 3000.0f);
+        WeaponMount& gun = b->banks[0].mounts[0];
+        gun.axis[2] = 1.0f;
+        gun.arc = 10.0f * static_cast<float>(M_PI) / 180.0f;
+        gun.arcCos = std::cos(gun.arc);
+        EXPECT_EQ(IsClearOfShipWeapons(a, b), c.clear) << c.what;
+    }
+    // Unarmed, a ship is clear at any distance.
     aiworld::World world(kDt);
     Ship* a = MakeShip(world, "A", 1, RVector());
-    Ship* b = MakeShip(world, "B", 2, RVector(0, 0, 5021));
-    EXPECT_EQ(IsClearOfShipWeapons(a, b), 1);
-    // Unarmed, it is clear at any distance.
-    motiontest::SetPosition(b, 0, 0, 100);
+    Ship* b = MakeShip(world, "B", 2, RVector(0, 0, 100));
     EXPECT_EQ(IsClearOfShipWeapons(a, b), 1);
 }
 
