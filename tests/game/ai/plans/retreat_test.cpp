@@ -13,12 +13,6 @@ using namespace tasktest;
 
 constexpr double kDt = 0.01;
 
-struct RetreatOutputs {
-    RRSVar* position = NewVectorCell(RVector(-7, -7, -7));
-    RRSVar* up = NewVectorCell(RVector(-7, -7, -7));
-    RRSVar* facing = NewVectorCell(RVector(-7, -7, -7));
-};
-
 TEST(Retreat, RetreatsAreOfferedWithinTheirDistancesWhileImpulseWorks)
 {
     // Both radii 20; the target's longest weapon reaches 3000: the simple retreat is offered up to
@@ -81,7 +75,7 @@ TEST(Retreat, PolarRetreatSwingsOntoTheTargetsAxisAndOutAlongIt)
         Ship* own = MakeShip(world, "Own", 1, c.at);
         arcguns::RepairImpulse(own);
         Ship* target = MakeShip(world, "Target", 2, RVector());
-        RetreatOutputs out;
+        UpCommand out;
         PolarRetreatProcess run(NewObjectCell(target), out.position, out.up, out.facing);
         for (int i = 0; i < 600; ++i) {
             ASSERT_EQ(StepOn(own, run), RProcess::RUNNING);
@@ -100,7 +94,7 @@ TEST(Retreat, PolarRetreatSwingsOntoTheTargetsAxisAndOutAlongIt)
     Ship* own = MakeShip(world, "Own", 1, RVector(0, 0, 500));
     arcguns::RepairImpulse(own);
     Ship* target = MakeShip(world, "Target", 2, RVector());
-    RetreatOutputs out;
+    UpCommand out;
     PolarRetreatProcess run(NewObjectCell(target), out.position, out.up, out.facing);
     StepOn(own, run);
     ExpectNear(VectorOf(out.position), RVector(0, 0, 500.0 + 400.0 * kDt), 1e-9);

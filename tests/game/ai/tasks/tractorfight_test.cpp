@@ -10,12 +10,6 @@ using namespace tasktest;
 
 constexpr double kDt = 0.01;
 
-struct FightOutputs {
-    RRSVar* position = NewVectorCell(RVector(-7, -7, -7));
-    RRSVar* up = NewVectorCell(RVector(-7, -7, -7));
-    RRSVar* facing = NewVectorCell(RVector(-7, -7, -7));
-};
-
 TEST(TractorFight, ReadyValueCountsReadyMountsInTheArcOnly)
 {
     aiworld::World world(kDt);
@@ -64,7 +58,7 @@ TEST(TractorFight, SideGoesToTheBestWeightedFirepowerWithTiesToTheEarlier)
                 arcguns::GiveShieldFacing(own, kFacingOfArc[arc], c.shields[arc]);
             }
         }
-        FightOutputs out;
+        UpCommand out;
         RTractorFight1 fight(NewObjectCell(enemy), out.position, out.up, out.facing);
         EXPECT_EQ(StepOn(own, fight), RProcess::RUNNING) << c.what;
         EXPECT_EQ(fight.Side(), c.side) << c.what;
@@ -78,7 +72,7 @@ TEST(TractorFight, BroadsidesTurnTheSideAxisToTheEnemyWithAnUpDirection)
     Ship* own = MakeShip(world, "Own", 1, RVector());
     Ship* enemy = MakeShip(world, "Enemy", 2, RVector(0, 0, 20000));
     arcguns::GiveArcGuns(own, 0, {0, 0, 3, 0}, 5.0f);
-    FightOutputs out;
+    UpCommand out;
     RTractorFight1 fight(NewObjectCell(enemy), out.position, out.up, out.facing);
     StepOn(own, fight);
     ASSERT_EQ(fight.Side(), RTractorFight1::kPort);
@@ -94,7 +88,7 @@ TEST(TractorFight, HoldsTheSideUntilTheTurnTimeAndKeepsItsDistance)
     Ship* own = MakeShip(world, "Own", 1, RVector());
     Ship* enemy = MakeShip(world, "Enemy", 2, RVector(0, 0, 3000));
     arcguns::GiveArcGuns(own, 0, {1, 0, 0, 0}, 5.0f);
-    FightOutputs out;
+    UpCommand out;
     RTractorFight1 fight(NewObjectCell(enemy), out.position, out.up, out.facing);
     StepOn(own, fight);
     // No turn needed: the side is held for 2 + 10 s.
@@ -122,7 +116,7 @@ TEST(TractorFight, WithoutEnemyOrTractoredShipTheFightEnds)
 {
     aiworld::World world(kDt);
     Ship* own = MakeShip(world, "Own", 1, RVector());
-    FightOutputs out;
+    UpCommand out;
     RTractorFight1 fight(NewObjectCell(nullptr), out.position, out.up, out.facing);
     EXPECT_EQ(StepOn(own, fight), RProcess::SUCCEEDED);
     // The ship held in the own beam stands in for a missing enemy.
