@@ -6,6 +6,7 @@
 #include "engine/texture.h"
 #include "game/ai/targeting/attackinfo.h"
 #include "game/ai/targeting/resparams.h"
+#include "game/ai/targeting/rpower.h"
 #include "game/ai/targeting/targetvalues.h"
 #include "game/ai/statbat.h"
 #include "game/scene/lw.h"
@@ -684,6 +685,7 @@ Ship* loadShipSystems(const char* file, float x, float y, float z)
         shipLoadShieldSections(ship);
     }
     ApplyDefaultResourceParametersToShip(ship);
+    MarkSystemsCutWhileCloaked(ship);
     SetDefaultTargetValues(ship);
     for (int32_t i = 0; i < ship->resourceCount; ++i) {
         startResources(ship->resources[i]);

@@ -41,6 +41,15 @@ Resource* AddSystem(Ship* ship, const char* name, Resource* parent)
     return r;
 }
 
+Generator* AddGenerator(Ship* ship, int g, float output)
+{
+    auto* generator = static_cast<Generator*>(std::calloc(1, sizeof(Generator)));
+    generator->output = output;
+    generator->tuning[0] = generator->tuning[1] = generator->tuning[2] = 1.0f;
+    ship->generators[g] = generator;
+    return generator;
+}
+
 WeaponBank& AddBank(Ship* ship, int b, int count, uint32_t kind, float range, int arc, float halfAngle)
 {
     constexpr float kArcAxis[4][3] = {{0, 0, 1}, {0, 0, -1}, {-1, 0, 0}, {1, 0, 0}};

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+struct Generator;
 struct Resource;
 struct Ship;
 struct WeaponBank;
@@ -17,6 +18,8 @@ void SetFunction(Resource* r, int which, float plow, float olow, float phigh, fl
 // A system on, operational and at full efficiency: top-level, or below parent. Output function
 // 1 -> 1 .. 2 -> 2 unless set otherwise.
 Resource* AddSystem(Ship* ship, const char* name, Resource* parent = nullptr);
+// Generator slot g with the maximum output, driving nothing (condition 1).
+Generator* AddGenerator(Ship* ship, int g, float output);
 // Bank b (0..4) with count mounts in arc group arc (0 fore, 1 aft, 2 port, 3 starboard), each
 // firing outward through that arc with the half-angle; unlimited ammunition.
 WeaponBank& AddBank(Ship* ship, int b, int count, uint32_t kind, float range, int arc = 0, float halfAngle = 0.5236f);

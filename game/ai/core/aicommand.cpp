@@ -2,6 +2,7 @@
 
 #include "engine/object.h"
 #include "game/ai/core/rshipai.h"
+#include "game/ai/targeting/rpower.h"
 #include "game/ship/ship.h"
 #include "zwk/debug.h"
 
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 
 namespace {
 
@@ -56,6 +58,49 @@ void aiCommandReset()
 {
     g_pending = AICommandRecord{};
     g_last = AICommandRecord{};
+}
+
+namespace {
+
+struct TextCommand {
+    const char* names[3];
+    void (*dump)(Ship* ship);
+    bool ofTarget;
+};
+
+constexpr TextCommand kTextCommands[] = {
+    {{"DumpResourceTreePowerUsage", "drtpu", "dp"}, DumpResourceTreePowerUsage, false},
+    {{"DumpResourceTreePowerUsageMyTarget", "drtpumt", "dpmt"}, DumpResourceTreePowerUsage, true},
+    {{"DumpResourceTreeDamageInfo", "drtdi", "dd"}, DumpResourceTreeDamageInfo, false},
+    {{"DumpResourceTreeDamageInfoMyTarget", "drtdimt", "ddmt"}, DumpResourceTreeDamageInfo, true},
+    {{"DumpResourceTreeResourceParams", "drtrp", "drp"}, DumpResourceTreeResourceParams, false},
+    {{"DumpResourceTreeCharge", "dc", nullptr}, DumpResourceTreeCharge, false},
+};
+
+}  // namespace
+
+int ShipAITextCommand(Ship* ship, const char* text)
+{
+    if (ship == nullptr || text == nullptr) {
+        return 0;
+    }
+    while (*text == ' ') {
+        ++text;
+    }
+    const size_t length = std::strcspn(text, " \t\r\n");
+    for (const TextCommand& c : kTextCommands) {
+        for (const char* name : c.names) {
+            if (name == nullptr || std::strlen(name) != length || strncasecmp(name, text, length) != 0) {
+                continue;
+            }
+            Ship* subject = c.ofTarget ? ship->targetShip : ship;
+            if (subject != nullptr) {
+                c.dump(subject);
+            }
+            return 1;
+        }
+    }
+    return 0;
 }
 
 const char* aiGetCurrentPlanName(Ship* ship)

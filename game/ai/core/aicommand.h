@@ -32,6 +32,9 @@ void aiCommandReset();
 // The name of the current plan of the ship's planner when the ship has an agent whose AI is on;
 // null otherwise (no agent is made for the question).
 const char* aiGetCurrentPlanName(Ship* ship);
+// The AI's text commands for a ship (the first word, any case): the system-tree dumps of the ship
+// or, in the "MyTarget" forms, of its target ship. 1 when the word is a known command.
+int ShipAITextCommand(Ship* ship, const char* text);
 // The rotation vector (axis times angle in radians) of the ship model's orientation, written as
 // three 64-bit hexadecimal bit patterns of doubles separated by blanks into a 256-byte buffer;
 // nothing for a null ship, model or buffer.

@@ -194,6 +194,20 @@ int GunnerCeaseFire(Ship* ship)
     return ForShip(ship, OrderGunnerCeaseFire);
 }
 
+int OrderGunnerMode(Ship* ship, int mode)
+{
+    switch (mode) {
+    case 0:
+        return GunnerFireAtMyTargetOnly(ship);
+    case 1:
+        return GunnerFireAtAnyEnemy(ship);
+    case 2:
+        return GunnerCeaseFire(ship);
+    default:
+        return 0;
+    }
+}
+
 int GunnerWithoutHelmsman(Ship* ship)
 {
     return ForShip(ship, OrderGunnerWithoutHelmsman);

@@ -27,6 +27,8 @@ int OrderHelmsmanMaintainCourse(RShipAI* agent);
 int GunnerFireAtMyTargetOnly(Ship* ship);
 int GunnerFireAtAnyEnemy(Ship* ship);
 int GunnerCeaseFire(Ship* ship);
+// The gunner order of the mode: 0 target only, 1 any enemy, 2 cease fire; any other is refused.
+int OrderGunnerMode(Ship* ship, int mode);
 int GunnerWithoutHelmsman(Ship* ship);
 int HelmsmanEvasiveManeuvers(Ship* ship);
 int HelmsmanFollowTarget(Ship* ship);
