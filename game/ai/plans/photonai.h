@@ -9,6 +9,7 @@
 #include "game/ai/core/ria.h"
 #include "game/ai/motion/rvector.h"
 
+class AttackInfo;
 struct Ship;
 struct Shot;
 struct WeaponMount;
@@ -22,7 +23,7 @@ public:
 
     // The target's attack point nearest the shot, measured in the target's frame (the first of
     // equals); null when the target's type has none.
-    class AttackInfo* ClosestAttackPoint() const;
+    AttackInfo* ClosestAttackPoint() const;
 
     Shot* shot() const { return shot_; }
     Ship* target() const { return target_; }
