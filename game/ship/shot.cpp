@@ -6,7 +6,6 @@
 #include "engine/object.h"
 #include "engine/poly.h"
 #include "engine/sprite.h"
-#include "game/ai/plans/perception.h"
 #include "game/ai/plans/photonai.h"
 #include "game/ai/motion/rmotion.h"
 #include "game/qvnet/session.h"
@@ -234,34 +233,6 @@ bool shotStep(Shot* shot)
     return false;
 }
 
-void moveUnguided(Shot* shot)
-{
-    double dt = mainGetFrameSeconds();
-    if (!(dt > 0.0)) {
-        dt = 1e-6;
-    }
-    const auto t = static_cast<float>(dt);
-    if (shot->speed < shot->maxSpeed) {
-        const float before = shot->speed;
-        shot->speed = std::fmin(shot->maxSpeed, shot->speed + shot->acceleration * t);
-        const float gain = shot->speed - before;
-        for (int i = 0; i < 3; ++i) {
-            shot->velocity[i] += shot->aim[i] * gain;
-        }
-    }
-    float length2 = 0.0f;
-    for (int i = 0; i < 3; ++i) {
-        shot->previous[i] = shot->position[i];
-        shot->position[i] += shot->velocity[i] * t;
-        length2 += shot->velocity[i] * shot->velocity[i];
-    }
-    const float speed = std::sqrt(length2);
-    shot->step = speed * t;
-    for (int i = 0; i < 3; ++i) {
-        shot->direction[i] = speed > 0.0f ? shot->velocity[i] / speed : 0.0f;
-    }
-}
-
 }  // namespace
 
 void shotStart()
@@ -410,13 +381,8 @@ void shotUpdateAll()
 {
     for (Shot* shot = g_shots; shot != nullptr;) {
         Shot* next = shot->next;
-        const bool guided = shot->guidance != nullptr && shot->owner != nullptr &&
-                            GetSensorLevel(shot->owner, PhotonAITarget(shot->guidance), 0) >= 0.75;
-        if (guided) {
-            UpdatePhotonAI(shot);
-        } else {
-            moveUnguided(shot);
-        }
+        // Guided or straight on, as the owner's sensors hold the target this frame.
+        UpdatePhotonAI(shot);
         if (shot->sprite != nullptr) {
             spriteAdvance(shot->sprite);
         }

@@ -19,8 +19,6 @@
 namespace {
 
 constexpr float kHalfGap = 10000.0f;
-constexpr float kSpeed = 600.0f;
-constexpr float kScale = 20.0f;  // the demo model is a few units long
 
 constexpr float kGunnerX = 3000.0f;
 constexpr float kShotSpeed = 900.0f;
@@ -65,23 +63,6 @@ private:
     RVector facing_;
 };
 
-// Quick, agile escorts: the engine at full output without the power pass, thrust and turn limits.
-void Tune(Ship* ship)
-{
-    shipSetScale(ship, kScale);
-    if (ship->impulse != nullptr) {
-        ship->impulse->output = kSpeed;
-        ship->impulse->flags |= kResOnline;
-    }
-    const float thrust[3] = {300.0f, 300.0f, 300.0f};
-    const float turn[3] = {0.8f, 0.8f, 1.2f};
-    const float turnAccel[3] = {1.0f, 1.0f, 1.5f};
-    for (int i = 0; i < 3; ++i) {
-        ship->maxAcceleration[i] = thrust[i];
-        ship->maxAngularVelocity[i] = turn[i];
-        ship->maxAngularAcceleration[i] = turnAccel[i];
-    }
-}
 
 Ship* Launch(const char* name, float z, float facing)
 {
@@ -89,7 +70,7 @@ Ship* Launch(const char* name, float z, float facing)
     if (ship == nullptr) {
         return nullptr;
     }
-    Tune(ship);
+    AiScenarioTuneEscort(ship);
     if (facing < 0.0f) {
         PlaceShipFacing(ship, nullptr, ShipPosition(ship), RVector(0.0, 0.0, -1.0));
     }

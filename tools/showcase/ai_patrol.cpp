@@ -24,8 +24,6 @@
 
 namespace {
 
-constexpr float kSpeed = 600.0f;
-constexpr float kScale = 20.0f;  // the demo model is a few units long
 constexpr double kArrived = 250.0;
 constexpr int kWaypoints = 4;
 const RVector kSquare[kWaypoints] = {
@@ -120,20 +118,6 @@ RProcess* OrbitTree(Ship*)
                                        NewDoubleCell(2200.0), NewDoubleCell(0.0), NewDoubleCell(600.0));
 }
 
-// Quick, agile escorts: the engine at full output without the power pass, thrust and turn limits.
-void Tune(Ship* ship)
-{
-    shipSetScale(ship, kScale);
-    if (ship->impulse != nullptr) {
-        ship->impulse->output = kSpeed;
-        ship->impulse->flags |= kResOnline;
-    }
-    for (int i = 0; i < 3; ++i) {
-        ship->maxAcceleration[i] = 300.0f;
-        ship->maxAngularVelocity[i] = i == 2 ? 1.2f : 0.8f;
-        ship->maxAngularAcceleration[i] = i == 2 ? 1.5f : 1.0f;
-    }
-}
 
 Ship* Launch(const char* name, const RVector& at, TreeBuilder build)
 {
@@ -142,7 +126,7 @@ Ship* Launch(const char* name, const RVector& at, TreeBuilder build)
     if (ship == nullptr) {
         return nullptr;
     }
-    Tune(ship);
+    AiScenarioTuneEscort(ship);
     RShipAI* agent = GetShipAI(ship);
     agent->AddPlan(new PatrolPlan(agent, build, ship));
     return ship;

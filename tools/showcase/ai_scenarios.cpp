@@ -14,6 +14,7 @@
 #include "game/shell/render.h"
 #include "game/shell/view.h"
 #include "game/ship/phaser.h"
+#include "game/ship/resource.h"
 #include "game/ship/ship.h"
 #include "game/ship/shot.h"
 #include "game/ship/ship_catalog.h"
@@ -28,12 +29,14 @@
 
 // The scenarios, one file each.
 extern const AiScenario kAiCrossing;
+extern const AiScenario kAiDuel;
 extern const AiScenario kAiPatrol;
 
 namespace {
 
 const AiScenario* const kScenarios[] = {
     &kAiCrossing,
+    &kAiDuel,
     &kAiPatrol,
 };
 
@@ -159,6 +162,21 @@ Ship* AiScenarioShip(const char* className, const char* name, float x, float y, 
     std::snprintf(ship->name, sizeof ship->name, "%s", name);
     spaceGetCurrentLocation(ship->quadrant, ship->sector, ship->system);
     return ship;
+}
+
+void AiScenarioTuneEscort(Ship* ship)
+{
+    constexpr float kScale = 20.0f;  // the demo model is a few units long
+    shipSetScale(ship, kScale);
+    if (ship->impulse != nullptr) {
+        ship->impulse->output = 600.0f;
+        ship->impulse->flags |= kResOnline;
+    }
+    for (int i = 0; i < 3; ++i) {
+        ship->maxAcceleration[i] = 300.0f;
+        ship->maxAngularVelocity[i] = i == 2 ? 1.2f : 0.8f;
+        ship->maxAngularAcceleration[i] = i == 2 ? 1.5f : 1.0f;
+    }
 }
 
 double AiScenarioHullGap(const Ship* a, const Ship* b)

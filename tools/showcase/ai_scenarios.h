@@ -33,5 +33,8 @@ int RunAiScenario(const AiScenario& scenario, int32_t seed, int frames, const ch
 // Scenario helpers.
 // A demo ship from the catalogue at the position, nose along +z; none (with a line) when missing.
 Ship* AiScenarioShip(const char* className, const char* name, float x, float y, float z);
+// Makes a demo escort quick and agile: drawn 20 times its size, the engine at 600 without the power
+// pass, thrust 300 and turn limits 0.8 rad/s (1.2 in roll) on every axis.
+void AiScenarioTuneEscort(Ship* ship);
 // The gap between two hulls (centre distance minus both radii; negative when they overlap).
 double AiScenarioHullGap(const Ship* a, const Ship* b);

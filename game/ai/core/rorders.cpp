@@ -114,7 +114,7 @@ void ShipAIDeleteCallback(Ship* ship)
         RemoveAgent(ship);
     }
     FreeConditionPrograms(ship);
-    photonAIForgetShip(ship);
+    DeletePhotonAIsTargeting(ship);
     squadronForgetShip(ship);
     statBattleForgetShip(ship);
     for (Ship* other = shipNext(nullptr); other != nullptr; other = shipNext(other)) {
@@ -161,7 +161,7 @@ void ShutdownShipAIs()
     attackInfoFreeAll();
     RMemoryFile::SaveAll();
     RMemoryDirectory::FreeAll();
-    photonAIFreeAll();
+    DeleteAllPhotonAIs();
     squadronFreeAll();
     if (const int32_t n = RProcess::LiveCount(); n != 0) {
         debug_print("#Processes left %d\n", n);

@@ -597,3 +597,14 @@ void RMathResetSplint()
     gSplintLow = 0;
     gSplintHigh = 1;
 }
+
+double TimeToTurnThroughAngle(double angle, double rate, double acc, double dec)
+{
+    if (rate <= 0.0 || acc <= 0.0 || dec <= 0.0) {
+        return 1e30;
+    }
+    if (rate * rate / 2.0 * (1.0 / acc + 1.0 / dec) >= angle) {
+        return std::sqrt(2.0 * angle * acc * dec * (acc + dec)) / (acc * dec);
+    }
+    return (angle - rate * rate / (2.0 * acc) - rate * rate / (2.0 * dec)) / rate + rate / acc + rate / dec;
+}

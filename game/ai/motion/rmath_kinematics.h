@@ -25,6 +25,9 @@ int PositionTimeDtFromNowGeneral(double x, double dt, double D, double v0, doubl
 double TimeToTravelDistance(double d, double v0, double vmax, double a);
 // Rest-to-rest time over d; 1e30 when vmax, accel or decel is not positive.
 double MinimumTravelTime(double d, double vmax, double accel, double decel);
+// Seconds to turn through angle from rest to rest at up to rate, accelerating at acc and slowing at
+// dec; 1e30 when one of the three is not positive.
+double TimeToTurnThroughAngle(double angle, double rate, double acc, double dec);
 // Linear between the two points, held at the end values outside them (ends in either order).
 double LerpClamped(double x0, double y0, double x1, double y1, double x);
 // 0 at from, 1 at to, linear between and clamped to [0, 1].

@@ -32,6 +32,14 @@ struct Command {
     RVector Facing() const { return VectorOf(facing); }
 };
 
+// The three outputs of a manoeuvre for the roll-aware steering (position, up, facing), marked the
+// same way.
+struct UpCommand {
+    RRSVar* position = NewVectorCell(RVector(-7.0, -7.0, -7.0));
+    RRSVar* up = NewVectorCell(RVector(-7.0, -7.0, -7.0));
+    RRSVar* facing = NewVectorCell(RVector(-7.0, -7.0, -7.0));
+};
+
 // An AI-flown ship with an engine, placed and facing +z: radius 10, thrust 50, turn limits 1 rad/s
 // and 2 rad/s².
 inline Ship* MakeShip(aiworld::World& world, const char* name, int team, const RVector& position)

@@ -1,0 +1,162 @@
+// Scenario "duel": two escorts of hostile teams, 12000 apart and nose to nose, each with a
+// choice among the close-combat, pot-shot and retreat tactics under a cloak monitor. They fight
+// with phasers and seeking torpedoes; their power pass runs each frame so that fire requests are
+// carried out. Figures: the distinct tactics entered (both ships together) and the weapon hits
+// (frames in which either ship took new damage from the other); on stderr, how long torpedoes flew
+// guided and how near one came to its target's centre.
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "game/ai/core/ria.h"
+#include "game/ai/core/rshipai.h"
+#include "game/ai/plans/cloaking.h"
+#include "game/ai/plans/closecombat.h"
+#include "game/ai/plans/photonai.h"
+#include "game/ai/plans/potshots.h"
+#include "game/ai/plans/retreat.h"
+#include "game/ai/tasks/steering.h"
+#include "game/ship/collision_pass.h"
+#include "game/ship/damage_stats.h"
+#include "game/ship/power.h"
+#include "game/ship/resource.h"
+#include "game/ship/ship.h"
+#include "game/ship/shot.h"
+#include "game/ship/team.h"
+#include "tools/showcase/ai_scenarios.h"
+
+namespace {
+
+constexpr float kHalfGap = 6000.0f;
+constexpr int kTactics = 7;
+// The damage dealt by weapons (table 0, item 0) of the damage statistics.
+constexpr unsigned kWeaponDamage = 1u << 30;
+
+struct Duel {
+    Ship* ships[2] = {};
+    RPlan* roots[2] = {};
+    double dealt = 0.0;
+    int hits = 0;
+    int guidedFrames = 0;
+    double closestGuided = 1e30;  // nearest a guided torpedo came to its target's centre
+};
+
+Duel g_duel;
+
+// The tactic choice of a duellist: its own process watches the cloak for the whole fight.
+class DuelPlan : public RPlan {
+public:
+    explicit DuelPlan(RIA* agent) : RPlan("DuelPlan", kChoice, agent) {}
+    RProcess* CreateProcess() override
+    {
+        RProcess* p = new (std::nothrow) MonitorCloaking();
+        if (p == nullptr) {
+            throw MemoryExhausted();
+        }
+        return p;
+    }
+};
+
+
+Ship* Launch(const char* name, int team, float z)
+{
+    Ship* ship = AiScenarioShip("TVS Kite", name, 0.0f, 0.0f, z);
+    if (ship == nullptr) {
+        return nullptr;
+    }
+    ship->team = team;
+    AiScenarioTuneEscort(ship);
+    if (z > 0.0f) {
+        PlaceShipFacing(ship, nullptr, ShipPosition(ship), RVector(0.0, 0.0, -1.0));
+    }
+    return ship;
+}
+
+RPlan* Arm(Ship* ship, Ship* enemy)
+{
+    RShipAI* agent = GetShipAI(ship);
+    agent->target = enemy;
+    ship->targetKind = 1;
+    ship->targetShip = enemy;
+    auto* root = new DuelPlan(agent);
+    root->AddChildren(new HighSpeedPotShotsFromDistancePlan(agent, enemy), new FightInPlacePlan(agent, enemy),
+                      new FaceAndFollowPlan(agent, enemy), new DiveFullVelPlan(agent, enemy),
+                      new DiveHalfVelPlan(agent, enemy), new SimpleRetreatPlan(agent, enemy),
+                      new PolarRetreatPlan(agent, enemy));
+    agent->AddPlan(root);
+    SetShipAIFlags(ship, kShipAIOn | kShipAIFlies);
+    return root;
+}
+
+bool Start()
+{
+    g_duel = Duel{};
+    statsReset();
+    teamSetRelationship(1, 2, kTeamHostile);
+    teamSetRelationship(2, 1, kTeamHostile);
+    g_duel.ships[0] = Launch("Falcon", 1, -kHalfGap);
+    g_duel.ships[1] = Launch("Raven", 2, kHalfGap);
+    if (g_duel.ships[0] == nullptr || g_duel.ships[1] == nullptr) {
+        return false;
+    }
+    g_duel.roots[0] = Arm(g_duel.ships[0], g_duel.ships[1]);
+    g_duel.roots[1] = Arm(g_duel.ships[1], g_duel.ships[0]);
+    return true;
+}
+
+void Frame(int)
+{
+    // The scenario's tick runs only the AI and the motion: the power pass carries out the fire
+    // requests and powers what the AI's power management asks for. The engines keep their tuned
+    // output.
+    for (Ship* ship : g_duel.ships) {
+        shipPowerPass(ship);
+        ship->impulse->output = 600.0f;
+    }
+    for (Shot* shot = shotNext(nullptr); shot != nullptr; shot = shotNext(shot)) {
+        if (Ship* target = PhotonAITarget(shot->guidance)) {
+            ++g_duel.guidedFrames;
+            const double d = RVector::Length(RVector::Difference(RVector::FromArray(shot->position), ShipPosition(target)));
+            g_duel.closestGuided = d < g_duel.closestGuided ? d : g_duel.closestGuided;
+        }
+    }
+    collisionPassRun();
+    const double dealt = statsTotal(g_duel.ships[0], g_duel.ships[1], kWeaponDamage) +
+                         statsTotal(g_duel.ships[1], g_duel.ships[0], kWeaponDamage);
+    if (dealt > g_duel.dealt) {
+        ++g_duel.hits;
+    }
+    g_duel.dealt = dealt;
+}
+
+// Tactics entered by either ship, each counted once.
+int TacticsEntered()
+{
+    const char* seen[2 * kTactics] = {};
+    int count = 0;
+    for (const RPlan* root : g_duel.roots) {
+        for (const RPlan* c = root != nullptr ? root->FirstChild() : nullptr; c != nullptr; c = c->NextSibling()) {
+            bool known = false;
+            for (int i = 0; i < count; ++i) {
+                known = known || std::strcmp(seen[i], c->Name()) == 0;
+            }
+            if (c->TimesEntered() > 0 && !known && count < 2 * kTactics) {
+                seen[count++] = c->Name();
+            }
+        }
+    }
+    return count;
+}
+
+void Figures(char* out, size_t size)
+{
+    std::snprintf(out, size, "plans %d hits %d", TacticsEntered(), g_duel.hits);
+    std::fprintf(stderr, "showcase: guided torpedo frames %d, closest pass %.0f from a target's centre\n",
+                 g_duel.guidedFrames, g_duel.closestGuided);
+}
+
+}  // namespace
+
+extern const AiScenario kAiDuel = {
+    "duel", Start, Frame, Figures, {5000.0f, 3000.0f, -5000.0f}, {0.0f, 0.0f, 0.0f},
+};
