@@ -130,12 +130,15 @@ void runPass()
         }
         for (int i = 0; i < count; ++i) {
             Ship* s = candidates[i];
-            if (Object3D* mesh = strikeMesh(s)) {
-                if (A::strike(s, w, p, length, mesh) >= 0) {
-                    break;
-                }
+            // The hull the ship is drawn with hangs below its model only while it is drawn.
+            const bool attached = shipAttachParts(s);
+            Object3D* mesh = strikeMesh(s);
+            const bool struck = (mesh != nullptr && A::strike(s, w, p, length, mesh) >= 0) ||
+                                A::strike(s, w, p, length, s->model) != -1;
+            if (attached) {
+                shipDetachParts(s);
             }
-            if (A::strike(s, w, p, length, s->model) != -1) {
+            if (struck) {
                 break;
             }
         }

@@ -196,6 +196,24 @@ void shipSetName(Ship* ship, const char* name)
     // Hull decals are painted once the loader builds model sets with decal surfaces.
 }
 
+bool shipAttachParts(Ship* ship)
+{
+    SceneAnimation* parts = ship != nullptr ? ship->animatedModel : nullptr;
+    if (parts == nullptr || parts->root == nullptr || ship->model == nullptr || parts->root->parent != nullptr) {
+        return false;
+    }
+    objAttach(ship->model, parts->root);
+    animEvaluate(parts);
+    return true;
+}
+
+void shipDetachParts(Ship* ship)
+{
+    if (ship != nullptr && ship->animatedModel != nullptr && ship->animatedModel->root != nullptr) {
+        objDetach(ship->animatedModel->root);
+    }
+}
+
 void shipApplyScale(Ship* ship)
 {
     if (ship == nullptr || ship->scale == 0.0f || ship->scale == 1.0f) {

@@ -17,6 +17,7 @@
 #include "game/ship/collision_pass.h"
 #include "game/ship/phaser.h"
 #include "game/ship/resource.h"
+#include "game/ship/damage_stats.h"
 #include "game/ship/ship.h"
 #include "game/ship/ship_catalog.h"
 #include "game/ship/ship_module.h"
@@ -79,6 +80,10 @@ TEST_F(ShootingScenario, TwoDemoShipsFightInPlace)
         Fighter fighters[2];
         Ship* ships[2] = {warship, escort};
         for (int i = 0; i < 2; ++i) {
+            // Hits land and count, but neither hull gives out within the fight.
+            for (int32_t r = 0; r < ships[i]->resourceCount; ++r) {
+                ships[i]->resources[r]->damageModifier *= 1e-4f;
+            }
             ships[i]->flags |= kShipVisible;
             fighters[i].ship = ships[i];
             fighters[i].agent = GetShipAI(ships[i]);
@@ -117,6 +122,7 @@ TEST_F(ShootingScenario, TwoDemoShipsFightInPlace)
         for (int i = 0; i < 2; ++i) {
             EXPECT_TRUE(std::isfinite(ships[i]->hull->efficiency));
             EXPECT_GT(reached[i], 0) << ships[i]->name << " never reached the other";
+            EXPECT_GT(statsTotal(ships[i], ships[1 - i], 1u << 30), 0.0) << ships[i]->name << " dealt nothing";
         }
 
         // The power dump shows the weapons and the facing shield served before the rest.
