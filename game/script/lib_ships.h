@@ -12,6 +12,7 @@
 
 struct ScriptArg;
 struct Ship;
+struct WorldObject;
 
 ScriptOpHandler shipLibraryHandler(uint16_t code);
 
@@ -43,3 +44,12 @@ uint32_t libNeedHandle(const ScriptArg& arg, const char* message);
 // The ship of a handle argument (interpretGetShip): argMessage is the run error for a value that is
 // no int; noShip the run error when the handle names no ship, or null to answer null quietly.
 Ship* libShipArg(const ScriptArg& arg, const char* argMessage, const char* noShip);
+// The body number a world object's definition carries; 0 without a definition.
+int32_t libBodyNumber(const WorldObject* object);
+
+// Checks that name an argument by its position: "Invalid int argument %d to %s.", "Invalid ship
+// argument %d to %s." and "Invalid string argument %d to %s." with the position and the
+// function's name. libShipAt answers null for a handle that names no ship.
+int32_t libIntAt(const ScriptArg& arg, int position, const char* function);
+Ship* libShipAt(const ScriptArg& arg, int position, const char* function);
+const char* libStringAt(ScriptProgram* program, const ScriptArg& arg, int position, const char* function);
