@@ -1,28 +1,30 @@
 // Writes an anti-aliased game font ("font%d.aaf" layout) from the built-in 5 x 7 glyph set drawn
-// at twice its size, with softened edges: coverage 7 inside, lower levels beside the strokes.
-// Usage: aafwrite OUT.aaf
+// at twice its size (or at SCALE times, 1 to 4), with softened edges: coverage 7 inside, lower
+// levels beside the strokes.
+// Usage: aafwrite OUT.aaf [SCALE]
 #include "tools/aafwrite.h"
 #include "tools/glyphs5x7.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
-constexpr int kScale = 2;
 constexpr int kRows = 7;
+int g_scale = 2;
 
 aaf::Glyph make_glyph(const uint8_t* columns)
 {
     aaf::Glyph g;
-    g.width = 5 * kScale + 1;
-    g.height = kRows * kScale;
+    g.width = 5 * g_scale + 1;
+    g.height = kRows * g_scale;
     g.levels.assign(static_cast<size_t>(g.width * g.height), 0);
     const auto on = [&](int x, int y) {
-        if (x < 0 || y < 0 || x >= 5 * kScale || y >= g.height) {
+        if (x < 0 || y < 0 || x >= 5 * g_scale || y >= g.height) {
             return false;
         }
-        return (columns[x / kScale] & (1 << (y / kScale))) != 0;
+        return (columns[x / g_scale] & (1 << (y / g_scale))) != 0;
     };
     for (int y = 0; y < g.height; ++y) {
         for (int x = 0; x < g.width; ++x) {
@@ -45,15 +47,22 @@ aaf::Glyph make_glyph(const uint8_t* columns)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: aafwrite OUT.aaf\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: aafwrite OUT.aaf [SCALE]\n");
         return 2;
     }
+    if (argc == 3) {
+        g_scale = std::atoi(argv[2]);
+        if (g_scale < 1 || g_scale > 4) {
+            std::fprintf(stderr, "aafwrite: the scale is 1 to 4\n");
+            return 2;
+        }
+    }
     aaf::Font font;
-    font.ascent = kRows * kScale;
-    font.descent = 2;
+    font.ascent = kRows * g_scale;
+    font.descent = g_scale;
     font.spacing = 1;
-    font.spaceWidth = 6;
+    font.spaceWidth = 3 * g_scale;
     for (int c = 33; c <= 126; ++c) {
         font.glyphs[c] = make_glyph(kGlyphs[c - 32]);
     }

@@ -1,5 +1,7 @@
 #include "game/shell/fontmgr.h"
 
+#include "engine/d3d_frame.h"
+
 #include "game/shell/tracked.h"
 #include "zwk/color.h"
 #include "zwk/db.h"
@@ -319,6 +321,33 @@ void fontSetBackBuffer(FontLockFn lockFn, FontUnlockFn unlockFn)
 {
     g_lock = lockFn;
     g_unlock = unlockFn;
+}
+
+namespace {
+
+int lockRenderTarget(FontTarget16* target)
+{
+    if (d3d_LockBuffer(0) == 0) {
+        return -1;
+    }
+    if (g_lockedBuffer.colour == nullptr) {
+        d3d_UnlockBuffer();
+        return -1;
+    }
+    target->pixels = reinterpret_cast<uint16_t*>(g_lockedBuffer.colour);
+    target->pitch = g_lockedBuffer.colour_pitch;
+    target->width = g_lockedBuffer.colour_desc.width;
+    target->height = g_lockedBuffer.colour_desc.height;
+    target->viewportX = 0;
+    target->viewportY = 0;
+    return 0;
+}
+
+}  // namespace
+
+void fontUseRenderTarget()
+{
+    fontSetBackBuffer(lockRenderTarget, d3d_UnlockBuffer);
 }
 
 uint16_t fontPackColour(float red, float green, float blue)

@@ -73,6 +73,8 @@ struct FontTarget16 {
 using FontLockFn = int (*)(FontTarget16* target);
 using FontUnlockFn = void (*)();
 void fontSetBackBuffer(FontLockFn lock, FontUnlockFn unlock);
+// The 16-bit routines draw into the render device's back buffer (its lock, at the view's origin).
+void fontUseRenderTarget();
 
 // Colours are 5-bit red in bits 16..20, green in 8..12, blue in 0..4.
 int fontDrawString(const char* text, int x, int y, uint32_t colour);

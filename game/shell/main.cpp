@@ -1,4 +1,5 @@
 #include "game/station/hud.h"
+#include "game/station/hud_pictures.h"
 #include "game/shell/main.h"
 #include "game/station/gauge.h"
 
@@ -273,6 +274,7 @@ void startUp(int argc, char** argv, bool* usage_return)
     if (fontInit() == 0 && font_register_manager(fontManager()) == 0) {
         font_select(kFontFirstNumber);
     }
+    fontUseRenderTarget();
     select_debug_output();
 
     acmInstall();
@@ -319,6 +321,7 @@ void startUp(int argc, char** argv, bool* usage_return)
     sfxLoadDefinitions();
     fireLoadExplosions();
     spaceInit();
+    hudLoadPictures();
     flicBufferAlloc();
     debrisInit();
     cloakInitTables();
@@ -356,6 +359,7 @@ void shutDown()
         mainLeaveSpace();
     }
     fireClose();
+    hudFreePictures();
     uiSoundsFree();
     menuArtFree();
     mainSetViewShip(nullptr);

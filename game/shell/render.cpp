@@ -11,6 +11,7 @@
 #include "engine/viewport.h"
 #include "engine/viewport_hud.h"
 #include "game/station/hud.h"
+#include "game/station/hud_timers.h"
 #include "game/station/letterbox.h"
 #include "game/qvnet/chat.h"
 #include "game/scene/fire.h"
@@ -122,7 +123,6 @@ void sensor_static(StaticPhase* phase)
 
 void overlays()
 {
-    hudMessagesDraw();
     keyDrawHelp();
     netChatDraw();
     netPingDraw();
@@ -130,6 +130,7 @@ void overlays()
     engineDrawBackground();
     bridgeInterfaceDraw();
     hudDrawOverlay();
+    letterboxDraw();
 }
 
 // Letterbox mode: its fade quad, then the two bars in opaque black.
@@ -257,6 +258,7 @@ void draw_world()
     d3d_EndFrame();
     warpDrawFlashes(1);
     sensor_static(&g_render.frame_static);
+    hudDrawStatic();
 }
 
 }  // namespace

@@ -1,16 +1,20 @@
 #include "game/station/hud.h"
+#include "game/station/hud_draw.h"
+#include "game/station/hud_pictures.h"
+#include "game/station/hud_layout.h"
+#include "game/script/interpret.h"
 #include "game/shell/clock.h"
 #include "game/sound/soundfx.h"
 #include "game/ship/resource.h"
+#include "game/ship/ship.h"
+#include "game/ship/ship_target.h"
 
 #include "engine/viewport_hud.h"
 #include "zwk/font.h"
 
-#include <cstdlib>
-#include <cstring>
-
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -31,6 +35,12 @@ struct HudMessage {
 
 std::vector<HudMessage> g_messages;
 int g_message_ids = 0;  // never reset, so an old id never names a new message
+int g_showing = 0;      // whether the last draw found a message
+
+constexpr int kMessageSlot = 7;
+constexpr int kMessageBoxPicture = 52;
+// The message region until the bridge screens give the HUD its regions.
+constexpr int kMessageBox[4] = {200, 360, 240, 64};
 
 bool messageActive(const HudMessage& m, double now)
 {
@@ -123,30 +133,70 @@ int hudMessageSkipSpeech(int value)
     return hudMessageDismiss(value);
 }
 
+void hudMessagesDraw(int x, int y, int width, int height)
+{
+    const HudMessage* m = chosenMessage();
+    if (m == nullptr) {
+        g_showing = 0;
+        return;
+    }
+    g_showing = 1;
+    const int saved = font_get_current();
+    font_select(hudGetFont());
+    int w = 0;
+    int h = 0;
+    const uint8_t* box = hudGetPicture(kMessageBoxPicture, &w, &h);
+    if (box != nullptr) {
+        hudDrawPicture(box, w, h, 200, 360, kMessageSlot);
+    }
+    if (m->hasTitle) {
+        hudDrawTextBox(m->title.c_str(), x, y + 6, width, height, kMessageSlot, 2, 0);
+    }
+    if (m->hasBody) {
+        hudDrawTextBox(m->body.c_str(), x + 16, y + 22, width - 32, height, kMessageSlot, 0, 1);
+    }
+    font_select(saved);
+}
+
+int hudMessagesShowing()
+{
+    return g_showing;
+}
+
 namespace {
 
-int g_fullview = 1;
+// A program being freed takes its queued lines with it, their procedures not called: the line
+// must never call into a freed program, whatever cleanup hooks the interface reset left.
+void messageProgramFreed(ScriptProgram* program)
+{
+    sfxStopSpeechOfProgram(program, 0, 0);
+}
 
 }  // namespace
 
-void hudSetFullviewShown(int on)
+void hudMessageQueueSpeech(const char* title, const char* body, const char* speech, float duration, int speaker,
+                           ScriptProgram* program, int procedure)
 {
-    g_fullview = on != 0 ? 1 : 0;
+    if (program != nullptr) {
+        interpretRemoveCleanupHook(messageProgramFreed);
+        interpretAddCleanupHook(messageProgramFreed);
+    }
+    sfxQueueSpeech(1, speaker, speech, title, body, duration, 0.0f, 0, program, procedure);
 }
 
-int hudFullviewShown()
+void hudDrawOverlay()
 {
-    return g_fullview;
+    if (hudElementVisible(12) != 0) {
+        hudMessagesDraw(kMessageBox[0], kMessageBox[1], kMessageBox[2], kMessageBox[3]);
+    } else {
+        g_showing = 0;
+    }
 }
-
-
-void hudMessagesDraw() {}
-
-void hudDrawOverlay() {}
 
 void hudMessagesFree()
 {
     g_messages.clear();
+    g_showing = 0;
 }
 
 void hudMessagesClear()
@@ -192,7 +242,7 @@ void hudMessagesLogFree(char** log, int count)
 namespace {
 
 float g_gauges[kHudGauges];
-int g_autoTargeting = 0;
+int g_autoTargeting = 1;
 
 }  // namespace
 
@@ -216,19 +266,12 @@ int hudGetAutoTargeting()
 void hudSetAutoTargeting(int on)
 {
     g_autoTargeting = on;
-}
-
-void hudTruncateText(char* text, int maxWidth)
-{
-    if (text == nullptr || font_text_width(text) <= maxWidth) {
-        return;
+    // Switching it off holds the present target at once.
+    if (on != 0) {
+        shipUnlockTarget(shipGetPlayer());
+    } else {
+        shipLockTarget(shipGetPlayer());
     }
-    const int room = maxWidth - font_text_width("...");
-    size_t n = std::strlen(text);
-    while (n > 0 && font_text_width(text) > room) {
-        text[--n] = '\0';
-    }
-    std::strcat(text, "...");
 }
 
 char* hudFitObjectiveText(const char* text)
@@ -242,9 +285,6 @@ char* hudFitObjectiveText(const char* text)
         return nullptr;
     }
     std::memcpy(copy, text, n + 1);
-    const int font = font_get_current();
-    font_select(kHudTextFont);
-    hudTruncateText(copy, 170);
-    font_select(font);
+    hudTruncateText(copy, n + 4);
     return copy;
 }

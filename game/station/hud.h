@@ -1,12 +1,14 @@
 // The in-flight HUD as the render frame and the shell reach it: the magnification level of the 3D
-// view, the layout per race, letterbox mode, the overlay draws and the timed messages.
+// view, the layout per race and which of its elements show, the overlay draws, the timed messages
+// with their message box, the gauges and the auto-targeting option. Letterbox mode, the pictures,
+// the timers and the drawing primitives have headers of their own.
 #pragma once
 
 #include <cstdint>
 
 struct HudPoint;
+struct ScriptProgram;
 struct Ship;
-
 
 // Level 2 (field of view 0.877028), the level a new 3D view starts with.
 void hudMagnifyReset();
@@ -26,16 +28,21 @@ int hudBindPolygonTexture(int element, int polygon);
 void hudPolygonPass();
 // Textures are looked up again after the engine flushed its own.
 void hudResetPolygonTextures();
-// Whether the player looks out of the ship (the "Fullview" bridge screen); on until the bridge
-// screens say otherwise.
-void hudSetFullviewShown(int on);
-int hudFullviewShown();
+// Whether the ship shows its "Fullview" bridge screen (the name compared ignoring case), where
+// the player looks out of the ship and the HUD is drawn.
+int hudFullviewShown(const Ship* ship);
 
-
-void hudMessagesDraw();
+// Draws the chosen message in entry colour 7 and the HUD font: the box picture (52) at
+// (200, 360), the title centred in the width at y + 6, the body wrapped from (x + 16, y + 22) to
+// width - 32. Remembers whether a message was found (hudMessagesShowing).
+void hudMessagesDraw(int x, int y, int width, int height);
+int hudMessagesShowing();
+// Queues a scripted speech line (type 1) whose texts show as a message while it plays; the speech
+// queue keeps the program and calls the procedure when the line ends.
+void hudMessageQueueSpeech(const char* title, const char* body, const char* speech, float duration, int speaker,
+                           ScriptProgram* program, int procedure);
+// The HUD's overlay of the frame: the message box while its element shows.
 void hudDrawOverlay();
-// Empties the polygon lists of the 13 HUD picture slots.
-void hudClearSlots();
 // Timed on-screen messages. A message shows its title and body for duration seconds of wall
 // time, or until it is expired when the duration is negative; the smallest priority shows. Ids
 // count from 1. The speech queue shows a message while a line with texts plays.
@@ -65,15 +72,10 @@ int hudMessageSkipSpeech(int value);
 constexpr int kHudGauges = 11;
 void hudSetGauge(int slot, float value);
 float hudGetGauge(int slot);
-// The automatic-targeting option (off until the options set it).
+// The automatic-targeting option (on at start). Switching it on releases the player ship's target
+// lock, switching it off locks the present target.
 int hudGetAutoTargeting();
 void hudSetAutoTargeting(int on);
-// The font the HUD prints objective texts in.
-constexpr int kHudTextFont = 100;
-// Cuts text (in place) to fit maxWidth pixels in the current font: when it is wider, characters
-// go from its end until the rest fits maxWidth less the width of "...", then "..." is appended.
-// The buffer must hold three more characters than the text.
-void hudTruncateText(char* text, int maxWidth);
 // The HUD's copy of an objective text: a new string (three characters of room) cut to 170 pixels
-// in the HUD font; null for a null text.
+// in the HUD font (hudTruncateText); null for a null text. Free with free().
 char* hudFitObjectiveText(const char* text);

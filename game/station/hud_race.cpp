@@ -8,6 +8,7 @@
 #include "game/shell/datafile.h"
 #include "game/shell/tracked.h"
 #include "game/ship/ship.h"
+#include "game/ship/ship_draw.h"
 
 #include "engine/texture.h"
 #include "engine/viewport_hud.h"
@@ -16,6 +17,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 
 namespace {
 
@@ -117,7 +119,7 @@ void hudSwitchRace(Ship* ship)
 int hudElementVisible(int element)
 {
     Ship* ship = shipGetPlayer();
-    if (element < 0 || element >= kHudElements || ship == nullptr || hudFullviewShown() == 0) {
+    if (element < 0 || element >= kHudElements || ship == nullptr || hudFullviewShown(ship) == 0) {
         return 0;
     }
     const uint32_t show = shipGetDisplayFlags();
@@ -171,6 +173,14 @@ int hudElementVisible(int element)
         break;
     }
     return shown ? 1 : 0;
+}
+
+int hudFullviewShown(const Ship* ship)
+{
+    const BridgeScreen* screen = ship != nullptr && ship->screenSet != nullptr
+                                     ? static_cast<const BridgeScreen*>(ship->screenSet->current)
+                                     : nullptr;
+    return screen != nullptr && strcasecmp(screen->name, "Fullview") == 0 ? 1 : 0;
 }
 
 int hudGetPolygonCount(int element)

@@ -19,6 +19,10 @@ void hudSetColor(float r, float g, float b);
 void hudScaleColor(float* r, float* g, float* b, float fraction);
 void hudSetStaticLevel(float level);
 float hudGetStaticLevel();
+// The full-view static of the static level, once per rendered frame (not in letterbox mode),
+// and static in the shape of static picture 0..6 at (x, y); both flicker.
+void hudDrawStatic();
+void hudDrawPictureStatic(int picture, int x, int y, float intensity);
 // 1 unless the ship is alive with a Scanners system that is powered, not destroyed and in at
 // least a quarter of its condition.
 int hudScannersBlind(Ship* ship);

@@ -25,6 +25,7 @@
 #include "engine/viewport.h"
 #include "tests/engine/device_fixture.h"
 #include "tests/engine/poly_fixture.h"
+#include "tests/support/sized_texture.h"
 #include "zwk/color.h"
 
 namespace {
@@ -553,29 +554,13 @@ TEST_F(PolyDeviceTest, LinesAndPointsInTheEightBitBuffer)
                          "................................\n");
 }
 
-// Pictures named "<anything>_WxH" of one colour.
-uint16_t* sizedLoader(const char* colour, const char*, int* w, int* h, int, int* kind)
-{
-    const char* size = std::strrchr(colour, '_');
-    if (size == nullptr || std::sscanf(size + 1, "%dx%d", w, h) != 2) {
-        return nullptr;
-    }
-    if (kind != nullptr) {
-        *kind = 0;
-    }
-    auto* t = static_cast<uint16_t*>(std::malloc(static_cast<size_t>(*w * *h) * 2));
-    for (int i = 0; i < *w * *h; ++i) {
-        t[i] = 0xF800;
-    }
-    return t;
-}
 
 TEST_F(PolyDeviceTest, TextureLevels)
 {
     makeView(pixels8.data());
     polySetupCamera();
     engineResetCallbacks();
-    engineSetAlphaImageLoader(sizedLoader);
+    engineSetAlphaImageLoader(testtexture::sizedLoader);
     textureInit();
     int w = 0;
     int h = 0;

@@ -8,7 +8,16 @@
 //   gradient  the colour fading to black from top to bottom
 //   panels    hull plating: the colour with darker seams every 16 pixels and a few lit windows
 //   alpha     a grey ramp from black (left) to white (right), for alpha maps
+// and, for HUD pictures whose index 0 is transparent and whose other indices pass through a
+// colour ramp:
+//   frame     a one-pixel border, transparent inside
+//   disc      a filled disc
+//   ring      a circle two pixels thick
+//   reticle   corner brackets and a centre cross with a gap
+//   noise     speckles of random brightness over half the pixels
 // The palette holds 256 shades of the colour (index 0 black); "panels" adds yellow at 255.
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -20,7 +29,8 @@
 int main(int argc, char** argv)
 {
     if (argc != 5 && argc != 8) {
-        std::cerr << "usage: pcxwrite OUT.pcx WIDTH HEIGHT solid|checker|gradient|panels|alpha [R G B]\n";
+        std::cerr << "usage: pcxwrite OUT.pcx WIDTH HEIGHT "
+                     "solid|checker|gradient|panels|alpha|frame|disc|ring|reticle|noise [R G B]\n";
         return 2;
     }
     pcx::Picture p;
@@ -44,10 +54,32 @@ int main(int argc, char** argv)
         }
     }
     p.pixels.resize(static_cast<size_t>(p.width) * static_cast<size_t>(p.height));
+    const double cx = (p.width - 1) / 2.0;
+    const double cy = (p.height - 1) / 2.0;
+    const double radius = (p.width < p.height ? p.width : p.height) / 2.0 - 0.5;
+    uint32_t seed = static_cast<uint32_t>(p.width * 7919 + p.height);
     for (int y = 0; y < p.height; ++y) {
         for (int x = 0; x < p.width; ++x) {
             int v = 255;
-            if (pattern == "checker") {
+            const double dx = x - cx;
+            const double dy = y - cy;
+            const double d = std::sqrt(dx * dx + dy * dy);
+            if (pattern == "frame") {
+                v = (x == 0 || y == 0 || x == p.width - 1 || y == p.height - 1) ? 255 : 0;
+            } else if (pattern == "disc") {
+                v = d <= radius ? 255 - static_cast<int>(96.0 * d / (radius > 0 ? radius : 1)) : 0;
+            } else if (pattern == "ring") {
+                v = d <= radius && d > radius - 2.0 ? 255 : 0;
+            } else if (pattern == "reticle") {
+                const int ax = x < p.width - 1 - x ? x : p.width - 1 - x;   // from the nearer side
+                const int ay = y < p.height - 1 - y ? y : p.height - 1 - y;
+                const bool bracket = (ax == 0 && ay < p.height / 5) || (ay == 0 && ax < p.width / 5);
+                const bool cross = (std::abs(dx) < 0.6 || std::abs(dy) < 0.6) && d > radius / 4 && d < radius / 2;
+                v = bracket || cross ? 255 : 0;
+            } else if (pattern == "noise") {
+                seed = seed * 1103515245u + 12345u;
+                v = ((seed >> 16) & 1) != 0 ? static_cast<int>(1 + (seed >> 20) % 255) : 0;
+            } else if (pattern == "checker") {
                 v = ((x / 8 + y / 8) & 1) != 0 ? 255 : 128;
             } else if (pattern == "gradient") {
                 v = 255 - 255 * y / (p.height > 1 ? p.height - 1 : 1);

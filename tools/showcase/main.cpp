@@ -7,13 +7,15 @@
 // in the game font. Without the front end the bare
 // game shows an empty screen; this shows what the renderer does meanwhile.
 //
-//   showcase [--8bit] [--frames N] [--shot FILE] [game switches]
+//   showcase [--8bit] [--hud] [--frames N] [--shot FILE] [game switches]
 //   showcase --ai NAME [--seed S] [--frames N] [--shot FILE] [game switches]
 //
 // --8bit     switch to the 640 x 480 8-bit mode: software rasterisers into the view's buffer
 //            (outlines), instead of the 16-bit mode through the render device.
 // --frames N stop after N frames; with --shot (default "showcase.bmp") the last shown picture is
 //            written as a 24-bit BMP in the game folder.
+// --hud      stage the HUD: a timed message and a letterbox sequence (title, typed stardate and
+//            dialog) for its first eight seconds, then light static.
 // --ai NAME  the named AI scenario (ai_scenarios.h) instead of the scene, its AI generator seeded
 //            with S (default 1); with --frames it ends with a line of its figures.
 // Escape, or closing the window, ends it.
@@ -31,6 +33,7 @@
 #include "game/scene/objmgr.h"
 #include "game/script/interpret.h"
 #include "game/shell/clock.h"
+#include "tools/showcase/hud.h"
 #include "tools/showcase/player.h"
 #include "game/shell/fontmgr.h"
 #include "game/shell/main.h"
@@ -86,6 +89,7 @@ constexpr double kOrbitStart = 2.2;
 
 struct Options {
     bool eight_bit = false;
+    bool hud = false;
     int frames = 0;
     std::string shot = "showcase.bmp";
     std::string ai;  // an AI scenario instead of the scene
@@ -111,6 +115,7 @@ Options g_options;
 Scene g_scene;
 bool g_stop = false;
 double g_next_explosion = 0.3;
+double g_hud_start = 0.0;
 
 Options parse(int argc, char** argv)
 {
@@ -119,6 +124,8 @@ Options parse(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--8bit") == 0) {
             o.eight_bit = true;
+        } else if (std::strcmp(argv[i], "--hud") == 0) {
+            o.hud = true;
         } else if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
             o.frames = std::atoi(argv[++i]);
         } else if (std::strcmp(argv[i], "--shot") == 0 && i + 1 < argc) {
@@ -462,6 +469,9 @@ void showcase_tick()
     showcaseFire(g_scene.ship, t);
     showcase_fire_control(g_scene.ship, t);
     maybe_explode(t);
+    if (g_options.hud) {
+        showcaseHudTick(t - g_hud_start);
+    }
     if (g_options.frames > 0 && mainGetFrameCount() >= g_options.frames) {
         g_stop = true;
     }
@@ -533,6 +543,10 @@ int main(int argc, char** argv)
         result = scenario != nullptr ? RunAiScenario(*scenario, g_options.seed, g_options.frames, g_options.shot.c_str())
                                      : (std::fprintf(stderr, "showcase: no AI scenario %s\n", g_options.ai.c_str()), 1);
     } else if (build_scene()) {
+        if (g_options.hud) {
+            g_hud_start = timeGetSeconds();
+            showcaseHudStart();
+        }
         input_add_background_task(showcase_tick);
         start_ambience();
         while (!g_stop && mainQuitRequested() == 0) {
@@ -541,6 +555,7 @@ int main(int argc, char** argv)
             }
         }
         input_remove_background_task(showcase_tick);
+        showcaseHudStop();
         stop_ambience();
         result = 0;
         report_warship();

@@ -2,11 +2,15 @@
 
 #include "game/station/hud.h"
 #include "game/station/hud_pictures.h"
+#include "game/ship/bridge_screen.h"
+#include "game/ship/resource.h"
 #include "game/ship/ship.h"
+#include "tests/game/ship/power_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -30,12 +34,12 @@ TEST_F(HudLayout, PointLinesGrowPolygonCountsWithinLimits)
 {
     read("targetLeft = 3 10 20\n"
          "TARGETLEFT=3 11 21\r\n"
-         "hudDialog = 16 1 1\n"    // polygon past 15
+         "hudDialog = 16 1 1\n"  // polygon past 15
          "hudDialog = -1 1 1\n"
-         "hudDialog = 0 1\n"       // too few fields
-         " pipLeft = 0 5 5\n"      // leading white space is part of the key
+         "hudDialog = 0 1\n"   // too few fields
+         " pipLeft = 0 5 5\n"  // leading white space is part of the key
          "; pipLeft = 0 5 5\n"
-         "pipLeft 0 5 5\n"         // no '='
+         "pipLeft 0 5 5\n"  // no '='
          "unknownKey = 0 5 5\n");
     EXPECT_EQ(hudLayoutPolygonCount(0), 4);
     for (int p = 0; p < 3; ++p) {
@@ -169,6 +173,109 @@ TEST_F(HudLayout, NoElementShowsWithoutAPlayerShip)
 {
     for (int e = -1; e <= kHudElements; ++e) {
         EXPECT_EQ(hudElementVisible(e), 0) << e;
+    }
+}
+
+}  // namespace
+
+// ---- Which elements show ----
+
+namespace {
+
+class HudVisibility : public HudLayout {
+protected:
+    void SetUp() override
+    {
+        HudLayout::SetUp();
+        saved = shipGetDisplayFlags();
+        player = testship::makeShip(10.0f);
+        target = testship::makeShip(10.0f);
+        scanners = testship::addTop(player, "Scanners", 0.0f);
+        scanners->flags |= kResOnline;
+        scanners->efficiency = 1.0f;
+        shipDefineScreen(player, "Fullview", nullptr);
+        shipDefineScreen(player, "Helm", nullptr);
+        shipSetPlayer(player);
+        hudMessagesFree();
+    }
+    void TearDown() override
+    {
+        hudMessagesFree();
+        shipSetDisplayFlags(saved);
+        shipSetPlayer(nullptr);
+        shipFreeAll();
+        shipReleaseFreed();
+    }
+    int shownMask() const
+    {
+        int mask = 0;
+        for (int e = 0; e < kHudElements; ++e) {
+            mask |= hudElementVisible(e) << e;
+        }
+        return mask;
+    }
+
+    uint32_t saved = 0;
+    Ship* player = nullptr;
+    Ship* target = nullptr;
+    Resource* scanners = nullptr;
+};
+
+int bits(std::initializer_list<int> elements)
+{
+    int mask = 0;
+    for (int e : elements) {
+        mask |= 1 << e;
+    }
+    return mask;
+}
+
+TEST_F(HudVisibility, ElementsFollowTheSwitchesAndTheShipsState)
+{
+    struct Case {
+        const char* what;
+        uint32_t flags;
+        int radar;
+        int range;
+        bool gunnery;
+        int target;  // 0 none, 1 a ship, 2 a celestial body
+        bool blind;
+        bool message;
+        const char* screen;
+        int shown;
+    };
+    const uint32_t all = 0xFFFFFFFFu;
+    const Case cases[] = {
+        {"no target", all, 0, 1, false, 0, false, false, "Fullview", bits({0, 3, 5, 11})},
+        {"ship target", all, 0, 1, false, 1, false, false, "Fullview", bits({0, 1, 3, 5, 8, 11})},
+        {"body, scanners up", all, 0, 1, false, 2, false, false, "fullVIEW", bits({0, 2, 3, 5, 8, 11})},
+        {"body, scanners blind", all, 0, 1, false, 2, true, false, "Fullview", bits({0, 1, 3, 5, 8, 11})},
+        {"bore-sight", all, 1, 1, false, 1, false, false, "Fullview", bits({0, 1, 3, 6, 7, 9, 11})},
+        {"radar mode 2", all, 2, 1, false, 1, false, false, "Fullview", bits({0, 1, 3, 6, 8, 11})},
+        {"range 4", all, 1, 4, false, 1, false, false, "Fullview", bits({0, 1, 3, 8, 11})},
+        {"gunnery view", all, 0, 1, true, 1, false, false, "Fullview", bits({0, 1, 3, 10, 11})},
+        {"message up", all, 0, 1, false, 0, false, true, "Fullview", bits({0, 3, 5, 11, 12})},
+        {"radar switch only", 0x1, 0, 1, false, 1, false, true, "Fullview", bits({5})},
+        {"message switch only", 0x4000000, 0, 1, false, 1, false, true, "Fullview", bits({12})},
+        {"switches off", 0, 0, 1, false, 1, false, true, "Fullview", 0},
+        {"another screen", all, 0, 1, false, 1, false, true, "Helm", 0},
+    };
+    for (const Case& c : cases) {
+        shipSetDisplayFlags(c.flags);
+        player->radarStyle = c.radar;
+        player->sensorRange = c.range;
+        player->flags2 = c.gunnery ? uint32_t{kShip2GunneryView} : 0u;
+        target->flags2 = c.target == 2 ? uint32_t{kShip2Celestial} : 0u;
+        player->targetKind = c.target != 0 ? 1 : 0;
+        player->targetShip = c.target != 0 ? target : nullptr;
+        player->target = player->targetShip;
+        scanners->efficiency = c.blind ? 0.2f : 1.0f;
+        hudMessagesFree();
+        if (c.message) {
+            hudMessageAdd("t", "b", -1.0f, 1);
+        }
+        player->screenSet->current = shipFindScreen(player, c.screen);
+        EXPECT_EQ(shownMask(), c.shown) << c.what;
     }
 }
 

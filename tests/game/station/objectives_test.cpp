@@ -4,6 +4,7 @@
 
 #include "game/ship/ship.h"
 #include "game/station/hud.h"
+#include "game/station/hud_draw.h"
 #include "tests/support/ui_screen.h"
 
 #include <gtest/gtest.h>
@@ -88,7 +89,7 @@ TEST_F(ObjectivesTest, HudCopyIsCutTo170Pixels)
 
     char exact[32] = {};
     std::memset(exact, 'y', 28);  // 168 pixels: fits as it is
-    hudTruncateText(exact, 170);
+    hudTruncateText(exact, sizeof exact);
     EXPECT_EQ(std::strlen(exact), 28u);
 }
 
