@@ -1,5 +1,6 @@
 // The scripts' functions that feed conversations with scored and multimedia options and replies,
-// show and queue multimedia messages, keep the message history, and play a captain's log entry.
+// show and queue multimedia messages, keep the message history, queue scripted speech with HUD
+// text, drive the letterbox and play a captain's log entry.
 // Each function that adds to a dialog holds its program busy while it works and lets go before
 // it returns or reports an error.
 #include "game/script/lib_game.h"
@@ -13,6 +14,8 @@
 #include "game/script/shipops.h"
 #include "game/shell/history.h"
 #include "game/ship/ship.h"
+#include "game/station/hud.h"
+#include "game/station/letterbox.h"
 
 namespace {
 
@@ -158,6 +161,70 @@ void op_setDiaMediaCallback(ScriptProgram* p)
     dialogSetMediaCallback(p, libNeedInt(a[0], "Invalid arg1 to setDiaMediaCallback"));
 }
 
+// ---- Scripted speech and the letterbox ----
+
+void op_scriptAddHudDialog(ScriptProgram* p)
+{
+    ScriptArg a[6];
+    interpretPopArgs(p, a, 6);
+    const float duration = interpretArgNumber(a[3], "scriptAddHudDialog");
+    const char* message = "Invalid arg to scriptAddHudDialog";
+    const int32_t procedure = libNeedInt(a[5], message);
+    const int32_t value = libNeedInt(a[4], message);
+    const char* sound = libNeedString(p, a[2], message);
+    const char* body = libNeedString(p, a[1], message);
+    const char* title = libNeedString(p, a[0], message);
+    hudMessageQueueSpeech(title, body, sound, duration, value, p, procedure);
+}
+
+void op_addlbxdialog(ScriptProgram* p)
+{
+    ScriptArg a[4];
+    interpretPopArgs(p, a, 4);
+    const float duration = interpretArgNumber(a[2], "addlbxdialog");
+    const int32_t procedure = libNeedInt(a[3], "Invalid arg to addlbxdialog");
+    const char* text = libNeedString(p, a[1], "Invalid arg to addlbxdialog");
+    // The speaker's line is spoken from "<speaker>.scd" while the text shows.
+    const char* speaker = libNeedString(p, a[0], "Invalid arg to addlbxdialog");
+    letterboxSetDialog(text, speaker, duration, p, procedure);
+}
+
+// text, duration, procedure: the letterbox title or stardate line.
+void letterbox_line(ScriptProgram* p, const char* name, void (*set)(const char*, ScriptProgram*, double, int))
+{
+    ScriptArg a[3];
+    interpretPopArgs(p, a, 3);
+    const float duration = interpretArgNumber(a[1], name);
+    if (!scriptArgIsInt(a[2])) {
+        interpretError("Invalid arg to %s", name);
+    }
+    const char* text = interpretArgString(p, a[0]);
+    if (text == nullptr) {
+        interpretError("Invalid arg to %s", name);
+    }
+    set(text, p, duration, scriptArgInt(a[2]));
+}
+
+void op_addLBXTitle(ScriptProgram* p)
+{
+    letterbox_line(p, "op_addLBXTitle", letterboxSetTitle);
+}
+
+void op_addLBXStardate(ScriptProgram* p)
+{
+    letterbox_line(p, "op_addLBXStardate", letterboxSetStardate);
+}
+
+void op_startLBX(ScriptProgram*)
+{
+    letterboxStart();
+}
+
+void op_endLBX(ScriptProgram*)
+{
+    letterboxStop();
+}
+
 void op_docaptainslog(ScriptProgram* p)
 {
     ScriptArg a[7];
@@ -202,7 +269,9 @@ constexpr ShipLibEntry kDialogFunctions[] = {
     {0x80C0, op_sayOptScored},   {0x80DD, op_mmsayReply},      {0x80DE, op_mmsayOption},
     {0x80DF, op_mmsayOptScored}, {0x80DC, op_mmSayMessage},    {0x8169, op_mmqmessage},
     {0x816B, op_mmqflush},       {0x80FE, op_history},         {0x80FF, op_clearhistory},
-    {0x8163, op_setDiaMediaCallback}, {0x8154, op_docaptainslog},
+    {0x8163, op_setDiaMediaCallback}, {0x8154, op_docaptainslog}, {0x81F3, op_scriptAddHudDialog},
+    {0x8215, op_addlbxdialog},   {0x8216, op_addLBXTitle},     {0x8217, op_addLBXStardate},
+    {0x8218, op_startLBX},       {0x8219, op_endLBX},
 };
 
 }  // namespace

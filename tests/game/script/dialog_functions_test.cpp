@@ -5,6 +5,7 @@
 #include "game/script/interpret_args.h"
 #include "game/script/shipops.h"
 #include "game/ship/ship.h"
+#include "game/station/letterbox.h"
 #include "script_fixture.h"
 #include "host/host_time.h"
 #include "tests/support/ui_screen.h"
@@ -125,6 +126,34 @@ TEST_F(DialogFunctionsTest, CrewLineQueueAndHistory)
     EXPECT_EQ(dialogIsActive(), 0);
     // Every argument an int: a message without speaker, text or media, shown without complaint.
     EXPECT_EQ(failure(" push 1\n push 2\n push 3\n mmSayMessage\n clearhistory"), "");
+}
+
+TEST_F(DialogFunctionsTest, LetterboxAndScriptedSpeech)
+{
+    EXPECT_EQ(failure(" startLBX\n push \"Vesk Reach\"\n push 2.5\n push 0\n op_addLBXTitle\n push \"4410.2\"\n"
+                      " push 3\n push 0\n op_addLBXStardate\n push \"capt\"\n push \"We arrive.\"\n push 4\n push 0\n"
+                      " addlbxdialog"),
+              "");
+    EXPECT_EQ(letterboxIsOn(), 1);
+    EXPECT_EQ(failure(" endLBX"), "");
+    EXPECT_EQ(letterboxIsOn(), 0);
+    struct Case {
+        std::string body;
+        const char* error;
+    };
+    const Case cases[] = {
+        {" push \"t\"\n push \"x\"\n push 0\n op_addLBXTitle", "Invalid type given to op_addLBXTitle"},
+        {" push 5\n push 1.0\n push 0\n op_addLBXStardate", "Invalid arg to op_addLBXStardate"},
+        {" push \"s\"\n push 7\n push 1.0\n push 0\n addlbxdialog", "Invalid arg to addlbxdialog"},
+        // The duration is looked at first, then the rest from the last argument back.
+        {" push 1\n push 2\n push 3\n push \"d\"\n push 0.5\n push 0.5\n scriptAddHudDialog",
+         "Invalid type given to scriptAddHudDialog"},
+        {" push 1\n push \"b\"\n push \"s\"\n push 2.0\n push 0\n push 0\n scriptAddHudDialog",
+         "Invalid arg to scriptAddHudDialog"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(failure(c.body), c.error) << c.body;
+    }
 }
 
 TEST_F(DialogFunctionsTest, CaptainsLogLastsAtLeastTwentySeconds)
