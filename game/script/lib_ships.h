@@ -53,3 +53,11 @@ int32_t libBodyNumber(const WorldObject* object);
 int32_t libIntAt(const ScriptArg& arg, int position, const char* function);
 Ship* libShipAt(const ScriptArg& arg, int position, const char* function);
 const char* libStringAt(ScriptProgram* program, const ScriptArg& arg, int position, const char* function);
+
+// The placement functions' shared bodies. libPlaceAtOffset: target, reference, dx, dy, dz,
+// checked and reported under the function's name. libPlaceBetween: target, first, second,
+// fraction, checked and reported as moveBetween. Each placer answers 0 when it cannot move.
+using LibOffsetPlacer = int (*)(uint32_t target, uint32_t reference, float dx, float dy, float dz);
+using LibBetweenPlacer = int (*)(uint32_t target, uint32_t first, uint32_t second, float fraction);
+void libPlaceAtOffset(ScriptProgram* program, const char* function, LibOffsetPlacer place);
+void libPlaceBetween(ScriptProgram* program, LibBetweenPlacer place);

@@ -205,32 +205,20 @@ void op_setwarpposition(ScriptProgram* p)
     }
 }
 
+// The reference is checked and not otherwise used: the offset is the position itself.
+int warp_offset(uint32_t target, uint32_t, float dx, float dy, float dz)
+{
+    return interpretSetWarpOffset(target, dx, dy, dz);
+}
+
 void op_setWarpPositionOffset(ScriptProgram* p)
 {
-    ScriptArg a[5];
-    interpretPopArgs(p, a, 5);
-    const float dz = interpretArgNumber(a[4], "setWarpPositionOffset");
-    const float dy = interpretArgNumber(a[3], "setWarpPositionOffset");
-    const float dx = interpretArgNumber(a[2], "setWarpPositionOffset");
-    // The reference is checked and not otherwise used: the offset is the position itself.
-    libNeedHandle(a[1], "Invalid object type given to setWarpPositionOffset");
-    const uint32_t handle = libNeedHandle(a[0], "Invalid ship/object type given to setWarpPositionOffset");
-    if (interpretSetWarpOffset(handle, dx, dy, dz) == 0) {
-        interpretError("Error moving object in setWarpPositionOffset");
-    }
+    libPlaceAtOffset(p, "setWarpPositionOffset", warp_offset);
 }
 
 void op_setwarppositionbetween(ScriptProgram* p)
 {
-    ScriptArg a[4];
-    interpretPopArgs(p, a, 4);
-    const float fraction = interpretArgNumber(a[3], "moveBetween");
-    const uint32_t first = libNeedHandle(a[1], "Invalid obj1 type given to moveBetween");
-    const uint32_t second = libNeedHandle(a[2], "Invalid obj1 type given to moveBetween");
-    const uint32_t handle = libNeedHandle(a[0], "Invalid ship/object type given to moveBetween");
-    if (interpretSetWarpBetween(handle, first, second, fraction) == 0) {
-        interpretError("Error moving object in moveBetween");
-    }
+    libPlaceBetween(p, interpretSetWarpBetween);
 }
 
 void op_shipGetWarpPos(ScriptProgram* p)

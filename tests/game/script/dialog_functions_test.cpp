@@ -5,6 +5,8 @@
 #include "game/script/interpret_args.h"
 #include "game/script/shipops.h"
 #include "game/ship/ship.h"
+#include "game/shell/space_setup.h"
+#include "game/shell/view.h"
 #include "game/station/letterbox.h"
 #include "script_fixture.h"
 #include "host/host_time.h"
@@ -49,6 +51,11 @@ protected:
     void TearDown() override
     {
         dialogShutdown();
+        // Showing the ship's bridge view at the log's end takes the game into space.
+        if (mainInSpace() != 0) {
+            mainLeaveSpace();
+        }
+        shipSetPlayer(nullptr);
         shipFreeAll();
         shipReleaseFreed();
         ScriptTest::TearDown();

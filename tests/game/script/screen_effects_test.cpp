@@ -3,6 +3,8 @@
 #include "engine/engine.h"
 #include "game/script/interpret_args.h"
 #include "game/shell/config.h"
+#include "game/shell/space_setup.h"
+#include "game/shell/view.h"
 #include "game/ship/bridge_screen.h"
 #include "game/ship/ship.h"
 #include "game/ship/ship_draw.h"
@@ -32,6 +34,10 @@ protected:
     {
         win_status_bar_reset();
         engineResetCallbacks();
+        // Showing a ship's bridge view takes the game into space.
+        if (mainInSpace() != 0) {
+            mainLeaveSpace();
+        }
         shipSetPlayer(nullptr);
         shipFreeAll();
         shipReleaseFreed();
