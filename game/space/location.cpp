@@ -513,4 +513,3 @@ void spaceGetQVBodyPosition(const int quadrant[3], const int sector[3], const in
                     static_cast<double>(out[1]), static_cast<double>(out[2]));
     }
 }
-

@@ -199,6 +199,20 @@ TEST_F(EventFunctionsTest, DeathAndDisabledMessages)
               "Error: ship not valid (shipsetdeathmsg)");
 }
 
+TEST_F(EventFunctionsTest, DefaultSystemProceduresRunOnSwitching)
+{
+    ScriptProgram* p = start(".entry\n push %arrive\n setdefaultentercall\n push %depart\n setdefaultexitcall\n halt\n"
+                             ".proc arrive 0\n push_base\n push 1\n push $got\n store_external\n push 0\n leave\n"
+                             ".proc depart 0\n push_base\n push 2\n push $hits\n store_external\n push 0\n leave\n");
+    declare(p);
+    interpret(p, 1000);
+    const int zero[3] = {0, 0, 0};
+    const int next[3] = {3, 0, 0};
+    spaceLoadSystem(zero, zero, next);
+    EXPECT_EQ(exported("got"), 1) << "no system there has its own: the default enter procedure";
+    EXPECT_EQ(exported("hits"), 2) << "and the default exit procedure on leaving";
+}
+
 TEST_F(EventFunctionsTest, ExitMissionAndSystemProcedures)
 {
     ASSERT_TRUE(runs(" push 4\n SetExitMissionCallback\n push 5\n setdefaultentercall"));
