@@ -1,18 +1,13 @@
 // The scripts' dialog, multimedia-message, crew-line and captain's-log functions, headless over
 // a started window system.
 #include "game/script/dialog.h"
-#include "game/script/handles.h"
 #include "game/script/interpret_args.h"
 #include "game/script/shipops.h"
 #include "game/ship/ship.h"
-#include "game/shell/space_setup.h"
-#include "game/shell/view.h"
 #include "game/station/letterbox.h"
-#include "script_fixture.h"
 #include "host/host_time.h"
-#include "tests/support/ui_screen.h"
+#include "screen_script_fixture.h"
 #include "zwk/input.h"
-#include "zwk/winmain.h"
 
 #include <string>
 
@@ -36,13 +31,12 @@ uint32_t creeping_clock()
     return ++g_now;
 }
 
-class DialogFunctionsTest : public ScriptTest {
+class DialogFunctionsTest : public ScreenScriptTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(testui::start(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        ScriptTest::SetUp();
-        app_state.active = 1;
+        ScreenScriptTest::SetUp();
+        // The engine's settings outlive the interpreter: every test starts from fresh ones.
         dialogShutdown();
         dialogInit();
         input_flush();
@@ -51,35 +45,8 @@ protected:
     void TearDown() override
     {
         dialogShutdown();
-        // Showing the ship's bridge view at the log's end takes the game into space.
-        if (mainInSpace() != 0) {
-            mainLeaveSpace();
-        }
-        shipSetPlayer(nullptr);
-        shipFreeAll();
-        shipReleaseFreed();
-        ScriptTest::TearDown();
-        interpretHandlesReset();
-        testui::stop();
+        ScreenScriptTest::TearDown();
     }
-
-    // Runs the body to its halt; the run error's text, "" when it ran through.
-    std::string failure(const std::string& body)
-    {
-        captured().clear();
-        last_ = load(".entry\n" + body + "\n halt\n");
-        for (int i = 0; i < 20 && (last_->flags & (kProgHalted | kProgExit | kProgError)) == 0; ++i) {
-            interpret(last_, 400);
-        }
-        if ((last_->flags & kProgError) == 0) {
-            return "";
-        }
-        const std::string text = captured();
-        const size_t at = text.find("Error during execution: ");
-        return at == std::string::npos ? text : text.substr(at + 24, text.find('\n', at) - at - 24);
-    }
-
-    ScriptProgram* last_ = nullptr;
 };
 
 TEST_F(DialogFunctionsTest, OptionChecksComeInOrder)

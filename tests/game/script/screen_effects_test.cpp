@@ -3,16 +3,11 @@
 #include "engine/engine.h"
 #include "game/script/interpret_args.h"
 #include "game/shell/config.h"
-#include "game/shell/space_setup.h"
-#include "game/shell/view.h"
 #include "game/ship/bridge_screen.h"
-#include "game/ship/ship.h"
 #include "game/ship/ship_draw.h"
 #include "game/ui/statusbar.h"
-#include "script_fixture.h"
-#include "tests/support/ui_screen.h"
+#include "screen_script_fixture.h"
 #include "zwk/color.h"
-#include "zwk/winmain.h"
 
 #include <string>
 #include <vector>
@@ -21,46 +16,14 @@ using namespace script_test;
 
 namespace {
 
-class ScreenEffectsTest : public ScriptTest {
+class ScreenEffectsTest : public ScreenScriptTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(testui::start(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        ScriptTest::SetUp();
-        app_state.active = 1;
-    }
-
     void TearDown() override
     {
         win_status_bar_reset();
         engineResetCallbacks();
-        // Showing a ship's bridge view takes the game into space.
-        if (mainInSpace() != 0) {
-            mainLeaveSpace();
-        }
-        shipSetPlayer(nullptr);
-        shipFreeAll();
-        shipReleaseFreed();
-        ScriptTest::TearDown();
-        testui::stop();
+        ScreenScriptTest::TearDown();
     }
-
-    std::string failure(const std::string& body)
-    {
-        captured().clear();
-        last_ = load(".entry\n" + body + "\n halt\n");
-        for (int i = 0; i < 20 && (last_->flags & (kProgHalted | kProgExit | kProgError)) == 0; ++i) {
-            interpret(last_, 400);
-        }
-        if ((last_->flags & kProgError) == 0) {
-            return "";
-        }
-        const std::string text = captured();
-        const size_t at = text.find("Error during execution: ");
-        return at == std::string::npos ? text : text.substr(at + 24, text.find('\n', at) - at - 24);
-    }
-
-    ScriptProgram* last_ = nullptr;
 };
 
 TEST_F(ScreenEffectsTest, FadesOfOneColour)
