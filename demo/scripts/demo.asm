@@ -215,7 +215,7 @@
     push "Nav Beacon"
     findobj
     addhail
-    ; The patrol opens under a letterbox title, then with the captain's log.
+    ; The patrol opens with the captain's log under a letterbox title; the bars go with the log.
     startLBX
     push "THE VORNHALL FRONTIER"
     push 4.0
@@ -230,6 +230,7 @@
     push 0
     push 0.0
     docaptainslog
+    endLBX
     push 0
     leave
 
