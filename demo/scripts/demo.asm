@@ -120,6 +120,7 @@
     shipsetplayer
     dup
     shipshowview
+    pop
     push "Nav Beacon"
     loadobject
     push 0.0
@@ -199,7 +200,64 @@
     push 27
     push %missionmenu
     addkey
+    ; The exit-mission key leaves the same way as MENU.
+    push %missionmenu
+    SetExitMissionCallback
+    ; Any ship lost is announced; every warp is asked about first.
     push 0
+    push %shiplost
+    shipdeathhandler
+    push %beforewarp
+    prewarp
+    ; The beacon answers hails from the flagship.
+    push "TVS Vanguard"
+    findobj
+    push "Nav Beacon"
+    findobj
+    addhail
+    ; The patrol opens with the captain's log under a letterbox title; the bars go with the log.
+    startLBX
+    push "THE VORNHALL FRONTIER"
+    push 4.0
+    push %titledone
+    op_addLBXTitle
+    push "TVS Vanguard"
+    findobj
+    push "Captain's Log"
+    push "Stardate 4410.2. We clear the gate for the frontier patrol. The beacon ahead has gone silent twice this week; we hold station by it and watch."
+    push "caplog"
+    push 20
+    push 0
+    push 0.0
+    docaptainslog
+    endLBX
+    push 0
+    leave
+
+; The letterbox title has been shown (or skipped): the bars go.
+.proc titledone 1
+    push_base
+    endLBX
+    push 0
+    leave
+
+; A ship of the patrol is lost: the HUD says so.
+.proc shiplost 1
+    push_base
+    push "Ship lost"
+    push "Contact with a ship of the patrol is gone."
+    push "lost"
+    push 4.0
+    push 0
+    push 0
+    scriptAddHudDialog
+    push 0
+    leave
+
+; Before any warp: the patrol may go (1).
+.proc beforewarp 1
+    push_base
+    push 1
     leave
 
 ; MENU on the briefing: back to the front end without flying.
