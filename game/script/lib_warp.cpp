@@ -3,7 +3,7 @@
 // list of system names, and the colour of the space view.
 #include "game/script/lib_game.h"
 
-#include "game/ai/core/shipai.h"
+#include "game/ai/core/rorders_warp.h"
 #include "game/scene/objmgr.h"
 #include "game/script/handles.h"
 #include "game/script/interpret_args.h"

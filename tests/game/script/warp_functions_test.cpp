@@ -59,6 +59,8 @@ TEST_F(WarpFunctionsTest, WarpChecksTheSystemBeforeTheShip)
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d[6], 1);
     EXPECT_EQ(d[kWarpPlanetField], 0x40000000);
+    // The warp order flies the ship; its flight ends in the warp module.
+    EXPECT_EQ(warpEngage(at(h)), 1);
     EXPECT_EQ(at(h)->system[0], 1) << "with no pre-warp procedure every warp goes";
 }
 
@@ -79,6 +81,8 @@ TEST_F(WarpFunctionsTest, PreWarpProcedureDecides)
         exportSetValue("arrived", kTagInt, 0, nullptr);
         interpret(p, 1000);
         ASSERT_TRUE(runs(" push " + lit(h) + "\n push \"Vesk Reach\"\n push 0\n warpto"));
+        // The warp order's flight ends in the warp module, which asks the pre-warp procedure.
+        warpEngage(at(h));
         EXPECT_EQ(at(h)->system[0], c.goes) << c.answer;
         uint16_t tag = 0;
         uint32_t arrived = 0;
