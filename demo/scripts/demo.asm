@@ -120,7 +120,7 @@
     shipsetplayer
     dup
     shipshowview
-    pop
+    ; The flagship stays on the stack: the escort is ordered to follow it below.
     push "Nav Beacon"
     loadobject
     push 0.0
@@ -203,10 +203,6 @@
     ; The exit-mission key leaves the same way as MENU.
     push %missionmenu
     SetExitMissionCallback
-    ; Any ship lost is announced; every warp is asked about first.
-    push 0
-    push %shiplost
-    shipdeathhandler
     push %beforewarp
     prewarp
     ; The beacon answers hails from the flagship.
@@ -215,29 +211,6 @@
     push "Nav Beacon"
     findobj
     addhail
-    ; The patrol opens with the captain's log under a letterbox title; the bars go with the log.
-    startLBX
-    push "THE VORNHALL FRONTIER"
-    push 4.0
-    push %titledone
-    op_addLBXTitle
-    push "TVS Vanguard"
-    findobj
-    push "Captain's Log"
-    push "Stardate 4410.2. We clear the gate for the frontier patrol. The beacon ahead has gone silent twice this week; we hold station by it and watch."
-    push "caplog"
-    push 20
-    push 0
-    push 0.0
-    docaptainslog
-    endLBX
-    push 0
-    leave
-
-; The letterbox title has been shown (or skipped): the bars go.
-.proc titledone 1
-    push_base
-    endLBX
     push 0
     leave
 
