@@ -1,0 +1,20 @@
+// The fast orbit attack: circling the target in its middle plane at top speed, the stronger
+// broadside turned to it. This part holds the broadside choice, shared with the other manoeuvres
+// that roll a side toward the target.
+#pragma once
+
+struct Ship;
+
+// 2 (port) when the port guns' ready value times the port shield's standing beats the
+// starboard's, else 1 (starboard). A shield that is down counts 0.2, a ready one 1.
+int ChooseOrbitSide(const Ship* ship);
+
+struct RVector;
+
+// The broadside side and its timer, stepped once a frame: on the first step, and whenever the
+// timer (less dt each step) is no longer positive, the timer is drawn again (10 to 13 s) and
+// the side chosen again.
+void StepOrbitSide(const Ship* ship, bool first, double dt, int& side, double& timer);
+// The up direction that rolls the side toward the target (toTarget a unit direction): side 1
+// unit(facing x toTarget), side 2 unit(toTarget x facing), any other zero (no roll).
+RVector BroadsideUp(int side, const RVector& facing, const RVector& toTarget);
