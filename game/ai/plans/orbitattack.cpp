@@ -1,6 +1,13 @@
 #include "game/ai/plans/orbitattack.h"
 
+#include "game/ai/core/rreactive_operators.h"
 #include "game/ai/motion/rmath.h"
+#include "game/ai/plans/avoidflags.h"
+#include "game/ai/targeting/rpower.h"
+#include "game/ai/targeting/shooting.h"
+#include "game/ai/tasks/circlebehind.h"
+#include "game/ai/tasks/steering.h"
+#include "game/ai/tasks/timedprocs.h"
 #include "game/ai/motion/rmath_kinematics.h"
 #include "game/ai/motion/rvector.h"
 #include "game/ai/tasks/readyvalue.h"
@@ -48,4 +55,27 @@ RVector BroadsideUp(int side, const RVector& facing, const RVector& toTarget)
         return RVector::Normalized(RVector::Cross(toTarget, facing));
     }
     return RVector();
+}
+
+CircleBehindEnemyPlan::CircleBehindEnemyPlan(RIA* agent, Ship* enemy)
+    : TacticPlan("CircleBehindEnemyPlan", kLeaf, agent, enemy)
+{
+}
+
+int CircleBehindEnemyPlan::VetoMandateOrChooseStatus()
+{
+    return ImpulseUsable(OwnShip()) != 0 ? kChoose : kVeto;
+}
+
+RProcess* CircleBehindEnemyPlan::CreateProcess()
+{
+    TacticCells cells(target, (RandomUniform(0) + 1.0) * 10.0, true);
+    return new RSequential(
+        new RDisabling(new CircleBehindEnemy(cells.target, cells.position, cells.up, cells.facing),
+                       new AdjustCollisionAvoidanceFlags(cells.target, cells.flags),
+                       new UpdateShipCoordsPYZ(cells.target, cells.position, cells.up, cells.facing, cells.flags),
+                       new RShootAtEnemies(cells.mask), new PowerManagementWhileGoingTowardsEnemy(cells.target),
+                       new SucceedAfterWaitingNSeconds(cells.time)),
+        new RDisabling(new RUpdateShipCoords(cells.target, cells.position, cells.facing, cells.flags),
+                       new PowerManagementWhileGoingTowardsEnemy(cells.target), new RSucceed()));
 }

@@ -1,9 +1,21 @@
-// The fast orbit attack: circling the target in its middle plane at top speed, the stronger
-// broadside turned to it. This part holds the broadside choice, shared with the other manoeuvres
-// that roll a side toward the target.
+// The orbiting attacks of the fight: circling behind the enemy onto its tail, and the fast orbit
+// attack, circling the target in its middle plane at top speed with the stronger broadside turned
+// to it. The broadside choice is shared with the other manoeuvres that roll a side toward the
+// target.
 #pragma once
 
+#include "game/ai/plans/tactics.h"
+
 struct Ship;
+
+// Onto the enemy's tail for 10 to 20 s, firing; offered while the impulse engines are in good
+// repair.
+class CircleBehindEnemyPlan : public TacticPlan {
+public:
+    CircleBehindEnemyPlan(RIA* agent, Ship* enemy);
+    RProcess* CreateProcess() override;
+    int VetoMandateOrChooseStatus() override;
+};
 
 // 2 (port) when the port guns' ready value times the port shield's standing beats the
 // starboard's, else 1 (starboard). A shield that is down counts 0.2, a ready one 1.
