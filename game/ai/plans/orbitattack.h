@@ -8,6 +8,30 @@
 
 struct Ship;
 
+// Circles the target in its middle plane at top speed for 5 to 10 s, firing; offered only when
+// the fight's power budget is short (needed at least available) and the impulse engines work.
+class FastOrbitAttackPlan : public TacticPlan {
+public:
+    FastOrbitAttackPlan(RIA* agent, Ship* target);
+    RProcess* CreateProcess() override;
+    int VetoMandateOrChooseStatus() override;
+};
+
+// Input 0 the target; outputs 0 position, 1 up, 2 facing. Each step the point one step along a
+// path onto the orbit (radius R0 about the target's forward axis, in its middle plane): a
+// descending helix out from inside, a turn of radius R0 from near it, or a straight run to a
+// corner and a quarter turn from far. Rolls the chosen broadside to the target; asks to cloak
+// when clear of its guns. Never ends.
+class FastOrbitAttackProcess : public RProcess {
+public:
+    FastOrbitAttackProcess(RRSVar* target, RRSVar* position, RRSVar* up, RRSVar* facing);
+    int16_t Execute() override;
+
+private:
+    int side_ = 0;
+    double sideTimer_ = 0.0;
+};
+
 // Onto the enemy's tail for 10 to 20 s, firing; offered while the impulse engines are in good
 // repair.
 class CircleBehindEnemyPlan : public TacticPlan {
