@@ -467,3 +467,109 @@ int16_t RDiveDirectlyAt::Execute()
     TaskWriteCommand(this, RVector::Sum(p, RVector::Scaled(dhat, z - start)), dhat);
     return z >= 0.0 ? SUCCEEDED : RUNNING;
 }
+
+RVeerAway::RVeerAway(RRSVar* target, RRSVar* radius, RRSVar* angle, RRSVar* speed, RRSVar* lead, RRSVar* position,
+                     RRSVar* facing, RRSVar* side)
+    : RProcess("RVeerAway", nullptr, new RRSVarList(target, radius, angle, speed, lead),
+               new RRSVarList(position, facing, side), nullptr)
+{
+}
+
+int16_t RVeerAway::Execute()
+{
+    Ship* own = nullptr;
+    Ship* target = nullptr;
+    if (!TaskShipAndOther(this, own, target)) {
+        return RUNNING;
+    }
+    const double dt = SteeringFrameSeconds();
+    RPerceivedShip* seen = ProcessAgent(this)->GetPerception(target);
+    const double r = InputDouble(this, 1);
+    const double theta = InputDouble(this, 2);
+    const double speed = InputDouble(this, 3);
+    const double lead = InputDouble(this, 4);
+    const double vmax = ShipMaxVelocity(own);
+    const double accel = own->maxAcceleration[2];
+    const RVector p = ShipPosition(own);
+    const RVector q = seen->GetPosition();
+    const RVector d = RVector::Difference(q, p);
+    const double dist = RVector::Length(d);
+    const RVector dhat = RVector::Normalized(d);
+    RVector w0 = side_;
+    if (first_ != 0) {
+        first_ = 0;
+        approach_ = dhat;
+        w0 = RVector::Negated(seen->GetOrientation().GetColumn(2));
+    }
+    const RVector& f = approach_;
+    side_ = PerpendicularUnit(f, w0);
+    const RVector& e = side_;
+    const double c = std::cos(theta);
+    const double s = std::sin(theta);
+    const double ahead = dist * RVector::Dot(f, dhat) - lead;
+    const double sideways = -dist * RVector::Dot(dhat, e);
+    const RVector centre = RVector::Sum(RVector::Difference(q, RVector::Scaled(f, lead)), RVector::Scaled(e, r));
+    const RVector fromCentre = RVector::Difference(p, centre);
+    const double g = RVector::Length(fromCentre);
+    const RVector normal = RVector::Difference(RVector::Scaled(f, s), RVector::Scaled(e, c));
+    const double rise = (1.0 - c) * r;
+    const RVector exitDir = RVector::Sum(RVector::Scaled(f, c), RVector::Scaled(e, s));
+    auto progress = [&](double from) {
+        double out = 0.0;
+        PositionTimeDtFromNowForStepUp(from, dt, speed, vmax, accel, out);
+        return out;
+    };
+    // A point of the veer circle at angle phi, and the way a ship there travels.
+    auto onArc = [&](double phi, RVector& position, RVector& facing) {
+        position = RVector::Sum(centre, RVector::Scaled(RVector::Difference(RVector::Scaled(f, std::sin(phi)),
+                                                                            RVector::Scaled(e, std::cos(phi))),
+                                                        r));
+        facing = RVector::Sum(RVector::Scaled(f, std::cos(phi)), RVector::Scaled(e, std::sin(phi)));
+    };
+    RVector position;
+    RVector facing;
+    if (sideways >= rise || RVector::Dot(fromCentre, normal) >= r) {
+        const double z0 = (sideways - rise) / s;
+        position = RVector::Sum(p, RVector::Scaled(exitDir, progress(z0) - z0));
+        facing = exitDir;
+    } else if ((sideways < 0.0 || ahead > 0.0) && g > r) {
+        const RVector ub = RVector::Scaled(fromCentre, 1.0 / g);
+        const double k = SafeAcos(r / g) - (kPi / 2.0 - SafeAcos(RVector::Dot(f, ub)));
+        const RVector touch = RVector::Sum(
+            centre, RVector::Scaled(RVector::Difference(RVector::Scaled(f, std::sin(k)), RVector::Scaled(e, std::cos(k))),
+                                    r));
+        const RVector leg = RVector::Difference(touch, p);
+        const double legLength = RVector::Length(leg);
+        const RVector u = RVector::Normalized(leg);
+        const double arc = (theta - k) * r;
+        const double total = -(arc + legLength);
+        const double z = progress(total);
+        if (z < -arc) {
+            position = RVector::Sum(p, RVector::Scaled(u, z - total));
+            facing = u;
+        } else if (z < 0.0) {
+            onArc(z / r + theta, position, facing);
+        } else {
+            position = RVector::Sum(RVector::Sum(centre, RVector::Scaled(normal, r)), RVector::Scaled(exitDir, z));
+            facing = exitDir;
+        }
+    } else {
+        // Inside the circle: the ship counts as standing on the arc.
+        const double alpha = SafeAcos((r - sideways) / r);
+        const double z = TwoPhase(alpha * r, dt, theta * r, speed, vmax, 0.5 * accel, accel);
+        if (z >= theta * r) {
+            const double w2 = z - theta * r;
+            position = RVector::Sum(p, RVector::Sum(RVector::Scaled(f, w2 * c + s * r - r * std::sin(alpha)),
+                                                    RVector::Scaled(e, w2 * s + rise - sideways)));
+            facing = exitDir;
+        } else {
+            const double a = z / r;
+            position = RVector::Sum(p, RVector::Sum(RVector::Scaled(f, r * std::sin(a) - r * std::sin(alpha)),
+                                                    RVector::Scaled(e, r * (1.0 - std::cos(a)) - sideways)));
+            facing = RVector::Sum(RVector::Scaled(f, std::cos(a)), RVector::Scaled(e, std::sin(a)));
+        }
+    }
+    TaskWriteCommand(this, position, facing);
+    TaskWriteVector(this, 2, e);
+    return dist > target->radius + own->radius + 4000.0 ? SUCCEEDED : RUNNING;
+}

@@ -74,3 +74,19 @@ public:
     RDiveDirectlyAt(RRSVar* target, RRSVar* stopDistance, RRSVar* arrivalSpeed, RRSVar* position, RRSVar* facing);
     int16_t Execute() override;
 };
+
+// Inputs 0 target, 1 veer radius (> 0), 2 veer angle (radians, strictly between 0 and pi), 3 speed
+// along the approach and the arc, 4 lead distance; output 2 the side direction. Swings past the
+// target on the veer circle and out along the exit line; SUCCEEDED once farther from it than both
+// radii + 4000. Facings are not turn-limited.
+class RVeerAway : public RProcess {
+public:
+    RVeerAway(RRSVar* target, RRSVar* radius, RRSVar* angle, RRSVar* speed, RRSVar* lead, RRSVar* position,
+              RRSVar* facing, RRSVar* side);
+    int16_t Execute() override;
+
+private:
+    int first_ = 1;
+    RVector approach_;  // F, fixed on the first step
+    RVector side_;      // E
+};

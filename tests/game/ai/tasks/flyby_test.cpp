@@ -228,4 +228,39 @@ TEST(FlyBy, RelativePositionReachedAroundTheSphereAndHeld)
     }
 }
 
+TEST(FlyBy, VeerSwingsPastTheTargetAndEndsClearOfIt)
+{
+    // Closing on a target 3000 ahead that faces the ship: veer radius 1000 through a quarter
+    // circle at 300, lead 500. The ship passes beside the target, never through it, and ends
+    // 4020 away, leaving square to its approach.
+    for (const double startSide : {0.0, 300.0}) {
+        aiworld::World world(kDt);
+        Ship* own = MakeShip(world, "Own", 1, RVector(startSide, 0, 0));
+        Ship* target = MakeShip(world, "Target", 2, RVector(0, 0, 3000));
+        PlaceShipFacing(target, nullptr, RVector(0, 0, 3000), RVector(0, 0, -1));
+        Command out;
+        RRSVar* side = NewVectorCell(RVector());
+        RVeerAway veer(NewObjectCell(target), NewDoubleCell(1000.0), NewDoubleCell(kPi / 2.0), NewDoubleCell(300.0),
+                       NewDoubleCell(500.0), out.position, out.facing, side);
+        double nearest = 1e30;
+        Flight flight;
+        RVector last = ShipPosition(own);
+        for (; flight.steps < 20000 && flight.state == RProcess::RUNNING; ++flight.steps) {
+            flight.state = StepOn(own, veer);
+            ASSERT_TRUE(IsFinite(out.Position()) && IsFinite(out.Facing()));
+            flight.longestJump = std::max(flight.longestJump, Distance(out.Position(), last));
+            last = out.Position();
+            nearest = std::min(nearest, Distance(out.Position(), RVector(0, 0, 3000)));
+            PlaceShipFacing(own, nullptr, out.Position(), out.Facing());
+        }
+        EXPECT_EQ(flight.state, RProcess::SUCCEEDED) << startSide;
+        EXPECT_GT(Distance(ShipPosition(own), RVector(0, 0, 3000)), 4020.0);
+        EXPECT_GT(nearest, 400.0) << startSide;
+        EXPECT_LT(flight.longestJump, 4.5) << startSide;
+        const RVector approach = RVector::Normalized(RVector(-startSide, 0, 3000));
+        EXPECT_NEAR(RVector::Dot(out.Facing(), approach), 0.0, 1e-6) << startSide;
+        EXPECT_NEAR(RVector::Length(VectorOf(side)), 1.0, 1e-9);
+    }
+}
+
 }  // namespace
