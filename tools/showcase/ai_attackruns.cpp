@@ -1,10 +1,9 @@
 // Scenario "attackruns": a demo escort attacks a second one 9000 away, choosing among the dive
-// runs, the fast orbit attack and circling behind; the target turns to fight in place and answers
-// being overrun with the emergency reverse and stop. Both fire with every weapon; their power pass
+// runs, the fast orbit attack and circling behind; the target turns to fight in place, follows or
+// breaks away, and answers being overrun with the emergency reverse and stop. Both fire with every weapon; their power pass
 // runs each frame so that fire requests are carried out. Figures: the distinct plans entered (both
 // ships together) and the weapon hits (frames in which either ship took new damage from the other).
 #include <cstdio>
-#include <cstring>
 
 #include "game/ai/core/ria.h"
 #include "game/ai/core/rshipai.h"
@@ -12,11 +11,9 @@
 #include "game/ai/plans/closecombat.h"
 #include "game/ai/plans/emergency.h"
 #include "game/ai/plans/orbitattack.h"
+#include "game/ai/plans/retreat.h"
 #include "game/ai/tasks/steering.h"
-#include "game/ship/collision_pass.h"
 #include "game/ship/damage_stats.h"
-#include "game/ship/power.h"
-#include "game/ship/resource.h"
 #include "game/ship/ship.h"
 #include "game/ship/team.h"
 #include "tools/showcase/ai_scenarios.h"
@@ -24,9 +21,6 @@
 namespace {
 
 constexpr float kHalfGap = 4500.0f;
-constexpr int kMostPlans = 16;
-// The damage dealt by weapons (table 0, item 0) of the damage statistics.
-constexpr unsigned kWeaponDamage = 1u << 30;
 
 struct Runs {
     Ship* ships[2] = {};
@@ -82,7 +76,8 @@ RPlan* ArmTarget(Ship* ship, Ship* enemy)
     RShipAI* agent = Aim(ship, enemy);
     auto* root = new AttackChoicePlan(agent);
     root->AddChildren(new EmergencyReverseManeuverPlan1(agent, enemy), new EmergencyStopManeuverPlan1(agent, enemy),
-                      new FightInPlacePlan(agent, enemy));
+                      new FightInPlacePlan(agent, enemy), new FaceAndFollowPlan(agent, enemy),
+                      new SimpleRetreatPlan(agent, enemy));
     agent->AddPlan(root);
     SetShipAIFlags(ship, kShipAIOn | kShipAIFlies);
     return root;
@@ -106,41 +101,14 @@ bool Start()
 
 void Frame(int)
 {
-    for (Ship* ship : g_runs.ships) {
-        shipPowerPass(ship);
-        ship->impulse->output = 600.0f;
-    }
-    collisionPassRun();
-    const double dealt = statsTotal(g_runs.ships[0], g_runs.ships[1], kWeaponDamage) +
-                         statsTotal(g_runs.ships[1], g_runs.ships[0], kWeaponDamage);
-    if (dealt > g_runs.dealt) {
+    if (AiScenarioFightFrame(g_runs.ships[0], g_runs.ships[1], g_runs.dealt)) {
         ++g_runs.hits;
     }
-    g_runs.dealt = dealt;
-}
-
-// Plans entered by either ship, each counted once.
-int PlansEntered()
-{
-    const char* seen[kMostPlans] = {};
-    int count = 0;
-    for (const RPlan* root : g_runs.roots) {
-        for (const RPlan* c = root != nullptr ? root->FirstChild() : nullptr; c != nullptr; c = c->NextSibling()) {
-            bool known = false;
-            for (int i = 0; i < count; ++i) {
-                known = known || std::strcmp(seen[i], c->Name()) == 0;
-            }
-            if (c->TimesEntered() > 0 && !known && count < kMostPlans) {
-                seen[count++] = c->Name();
-            }
-        }
-    }
-    return count;
 }
 
 void Figures(char* out, size_t size)
 {
-    std::snprintf(out, size, "plans %d hits %d", PlansEntered(), g_runs.hits);
+    std::snprintf(out, size, "plans %d hits %d", AiScenarioPlansEntered(g_runs.roots, 2), g_runs.hits);
     for (const RPlan* root : g_runs.roots) {
         for (const RPlan* c = root != nullptr ? root->FirstChild() : nullptr; c != nullptr; c = c->NextSibling()) {
             std::fprintf(stderr, "showcase: %s entered %d times\n", c->Name(), static_cast<int>(c->TimesEntered()));
