@@ -8,6 +8,11 @@
 
 struct Ship;
 
+// The circle radii of the buzz and loiter plans: at least 5000, else 1.5 x the other ship's radius
+// plus 10 x the own radius, or 10 x the own radius.
+double BuzzAroundShipRadius(const Ship* own, const Ship* other);
+double LoiterRadius(const Ship* own);
+
 class HeldArgumentsPlan : public RPlan {
 public:
     HeldArgumentsPlan(const char* name, RIA* agent, Ship* ship = nullptr, const RVector& point = RVector(),
@@ -53,20 +58,24 @@ public:
     GoToPlan(RIA* agent, const RVector& point) : HeldArgumentsPlan("GoToPlan", agent, nullptr, point) {}
 };
 
+// point holds the direction, first the speed.
 class FlyInDirectionPlan : public HeldArgumentsPlan {
 public:
     FlyInDirectionPlan(RIA* agent, const RVector& direction, double speed)
         : HeldArgumentsPlan("FlyInDirectionPlan", agent, nullptr, direction, speed)
     {
     }
+    RProcess* CreateProcess() override;
 };
 
+// Circles the point at the own radius plus 3000.
 class BuzzAroundPointPlan : public HeldArgumentsPlan {
 public:
     BuzzAroundPointPlan(RIA* agent, const RVector& point)
         : HeldArgumentsPlan("BuzzAroundPointPlan", agent, nullptr, point)
     {
     }
+    RProcess* CreateProcess() override;
 };
 
 // Distances 0 and 0 fly the ship into the followed ship.
@@ -113,12 +122,14 @@ public:
     explicit FleeEnemiesPlan(RIA* agent) : HeldArgumentsPlan("FleeEnemiesPlan", agent) {}
 };
 
+// Flies away from the ship until the flee ends or the ship is gone, then brakes to a stop.
 class FleeShipPlan : public HeldArgumentsPlan {
 public:
     FleeShipPlan(RIA* agent, Ship* other, double distance)
         : HeldArgumentsPlan("FleeShipPlan", agent, other, {}, distance)
     {
     }
+    RProcess* CreateProcess() override;
 };
 
 class WaitInOrbitPlan : public HeldArgumentsPlan {
@@ -143,23 +154,39 @@ public:
     }
 };
 
+// A negative arrival distance is replaced, at the first expansion, by 1.2 x the ship's radius plus
+// twice the own radius; 0 or more is used as given.
 class FlyToShipThenAIOffPlan : public HeldArgumentsPlan {
 public:
-    FlyToShipThenAIOffPlan(RIA* agent, Ship* other) : HeldArgumentsPlan("FlyToShipThenAIOffPlan", agent, other) {}
+    FlyToShipThenAIOffPlan(RIA* agent, Ship* other, double distance = -1.0)
+        : HeldArgumentsPlan("FlyToShipThenAIOffPlan", agent, other), arrival(distance)
+    {
+    }
+    RProcess* CreateProcess() override;
+    double arrival;
 };
 
+// Circles the ship (in the Loitering mode) while it exists.
 class BuzzAroundShipPlan : public HeldArgumentsPlan {
 public:
     BuzzAroundShipPlan(RIA* agent, Ship* other) : HeldArgumentsPlan("BuzzAroundShipPlan", agent, other) {}
+    RProcess* CreateProcess() override;
 };
 
-// Buzzes around the ship, then loiters where it is.
-class BuzzAroundShipThenPointPlan : public HeldArgumentsPlan {
+// Circles where the ship is (in the Loitering mode).
+class LoiterAroundCurrentLocationPlan : public HeldArgumentsPlan {
 public:
-    BuzzAroundShipThenPointPlan(RIA* agent, Ship* other)
-        : HeldArgumentsPlan("BuzzAroundShipThenPointPlan", agent, other)
+    explicit LoiterAroundCurrentLocationPlan(RIA* agent) : HeldArgumentsPlan("LoiterAroundCurrentLocationPlan", agent)
     {
     }
+    RProcess* CreateProcess() override;
+};
+
+// A sequence: buzzes around the ship, then loiters where it is.
+class BuzzAroundShipThenPointPlan : public HeldArgumentsPlan {
+public:
+    BuzzAroundShipThenPointPlan(RIA* agent, Ship* other);
+    RProcess* CreateProcess() override { return nullptr; }
 };
 
 // first holds the following distance.
