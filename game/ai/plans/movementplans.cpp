@@ -7,6 +7,7 @@
 #include "game/ai/core/rshipai.h"
 #include "game/ai/targeting/rpower.h"
 #include "game/ai/tasks/approach.h"
+#include "game/ai/tasks/formation.h"
 #include "game/ai/tasks/orbit.h"
 #include "game/ai/tasks/procvars.h"
 #include "game/ai/tasks/shipmonitors.h"
@@ -164,6 +165,25 @@ RProcess* FlyToShipThenAIOffPlan::CreateProcess()
         new RSequential(new FlyToShipThenSucceedProcess(target, NewDoubleCell(arrival), position, facing),
                         new RDisabling(new RUpdateShipCoords(target, position, facing, flags), new TurnShipAIOff())),
         new RUpdateShipCoords(target, position, facing, flags), new PowerManagementWhileFlyingAwayFrom(target));
+}
+
+RProcess* FollowShipPlan2::CreateProcess()
+{
+    RRSVar* leader = NewObjectCell(ship);
+    RRSVar* position = NewVectorCell(RVector());
+    RRSVar* facing = NewVectorCell(RVector(0, 0, 1));
+    return new RDisabling(new FailWhenShipNoLongerExists(leader),
+                          new RFollowPattern(leader, NewVectorCell(point), position, facing),
+                          new RUpdateShipCoords(leader, position, facing, NewIntCell(kAvoidAll)));
+}
+
+RProcess* FollowAsWingmanPlan::CreateProcess()
+{
+    RRSVar* leader = NewObjectCell(nullptr);
+    RRSVar* position = NewVectorCell(RVector());
+    RRSVar* facing = NewVectorCell(RVector(0, 0, 1));
+    return new RDisabling(new FollowAsWingman(position, facing, leader),
+                          new RUpdateShipCoords(leader, position, facing, NewIntCell(kAvoidAll)));
 }
 
 CameraFollowPlan::CameraFollowPlan(RIA* agent, Ship* other, double distance, double angle)

@@ -102,6 +102,7 @@ public:
         : HeldArgumentsPlan("FollowShipPlan2", agent, leader, offset)
     {
     }
+    RProcess* CreateProcess() override;
 };
 
 class XFollowPlan : public HeldArgumentsPlan {
@@ -202,6 +203,7 @@ public:
 class FollowAsWingmanPlan : public HeldArgumentsPlan {
 public:
     explicit FollowAsWingmanPlan(RIA* agent) : HeldArgumentsPlan("FollowAsWingmanPlan", agent) {}
+    RProcess* CreateProcess() override;
 };
 
 class HideBehindPlanetPlan : public HeldArgumentsPlan {

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "game/ai/core/rshipai.h"
+#include "game/ship/escort.h"
 #include "game/ship/ship.h"
 #include "tests/game/ai/tasks/task_world.h"
 
@@ -90,6 +91,22 @@ TEST(MovementPlans, OrderedPlansFlyTheShip)
         {"fly to ship then off", [](RShipAI* a, Ship* s) -> RPlan* { return new FlyToShipThenAIOffPlan(a, s); },
          [](const Ship* own, const Ship* other) {
              return Distance(ShipPosition(own), ShipPosition(other)) < 2500.0;
+         }},
+        {"wingman",
+         [](RShipAI* a, Ship* s) -> RPlan* {
+             shipAttachEscort(s, a->ship);
+             return new FollowAsWingmanPlan(a);
+         },
+         [](const Ship* own, const Ship* other) {
+             const EscortSlot* slot = shipGetEscortSlot(own);
+             const RVector point =
+                 RVector::Sum(ShipPosition(other), RVector(slot->offset[0], slot->offset[1], slot->offset[2]));
+             return Distance(ShipPosition(own), point) < 1200.0;
+         }},
+        {"follow pattern",
+         [](RShipAI* a, Ship* s) -> RPlan* { return new FollowShipPlan2(a, s, RVector(500, 0, -500)); },
+         [](const Ship* own, const Ship* other) {
+             return Distance(ShipPosition(own), RVector::Sum(ShipPosition(other), RVector(500, 0, -500))) < 1200.0;
          }},
     };
     for (const Case& c : cases) {
