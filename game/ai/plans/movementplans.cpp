@@ -7,6 +7,7 @@
 #include "game/ai/core/rshipai.h"
 #include "game/ai/targeting/rpower.h"
 #include "game/ai/tasks/approach.h"
+#include "game/ai/tasks/camerafollow.h"
 #include "game/ai/tasks/formation.h"
 #include "game/ai/tasks/orbit.h"
 #include "game/ai/tasks/procvars.h"
@@ -98,9 +99,7 @@ RProcess* BuzzAroundPointPlan::CreateProcess()
 RProcess* BuzzAroundShipPlan::CreateProcess()
 {
     SetLoiteringMode(this);
-    if (auto* agent = dynamic_cast<RShipAI*>(Agent())) {
-        agent->SetTargetQuiet(ship);
-    }
+    SetTargetQuietOf(Agent(), ship);
     RRSVar* target = NewObjectCell(ship);
     RRSVar* position = NewVectorCell(RVector());
     RRSVar* facing = NewVectorCell(RVector(0, 0, 1));
@@ -188,6 +187,33 @@ RProcess* FollowAsWingmanPlan::CreateProcess()
 
 CameraFollowPlan::CameraFollowPlan(RIA* agent, Ship* other, double distance, double angle)
     : HeldArgumentsPlan("CameraFollowPlan", agent, other, {}, distance, angle)
+{
+    SetTargetQuietOf(agent, other);
+}
+
+RProcess* CameraFollowPlan::CreateProcess()
+{
+    SetTargetQuietOf(Agent(), ship);
+    RRSVar* followed = NewObjectCell(ship);
+    RRSVar* position = NewVectorCell(RVector());
+    RRSVar* facing = NewVectorCell(RVector(0, 0, 1));
+    return new RDisabling(
+        new RCameraFollow(followed, NewDoubleCell(first), NewDoubleCell(second), position, facing),
+        new RUpdateShipCoordsX(followed, position, facing));
+}
+
+RProcess* CameraFollowPlan2::CreateProcess()
+{
+    SetTargetQuietOf(Agent(), ship);
+    RRSVar* followed = NewObjectCell(ship);
+    RRSVar* position = NewVectorCell(RVector());
+    RRSVar* facing = NewVectorCell(RVector(0, 0, 1));
+    return new RDisabling(new RCameraFollow2(followed, NewDoubleCell(point.x), NewDoubleCell(point.y),
+                                             NewDoubleCell(point.z), position, facing),
+                          new RUpdateShipCoordsX(followed, position, facing));
+}
+
+void SetTargetQuietOf(RIA* agent, Ship* other)
 {
     if (auto* shipAgent = dynamic_cast<RShipAI*>(agent)) {
         shipAgent->SetTargetQuiet(other);

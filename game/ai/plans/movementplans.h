@@ -12,6 +12,8 @@ struct Ship;
 // plus 10 x the own radius, or 10 x the own radius.
 double BuzzAroundShipRadius(const Ship* own, const Ship* other);
 double LoiterRadius(const Ship* own);
+// Makes the ship the agent's target without the announcements (a ship agent only).
+void SetTargetQuietOf(RIA* agent, Ship* other);
 
 class HeldArgumentsPlan : public RPlan {
 public:
@@ -343,6 +345,7 @@ public:
 class CameraFollowPlan : public HeldArgumentsPlan {
 public:
     CameraFollowPlan(RIA* agent, Ship* other, double distance, double angle);
+    RProcess* CreateProcess() override;
 };
 
 // point holds the offset.
@@ -352,4 +355,5 @@ public:
         : HeldArgumentsPlan("CameraFollowPlan2", agent, other, offset)
     {
     }
+    RProcess* CreateProcess() override;
 };
