@@ -8,6 +8,7 @@
 #include "game/ai/targeting/rpower.h"
 #include "game/ai/tasks/approach.h"
 #include "game/ai/tasks/camerafollow.h"
+#include "game/ai/tasks/cameramoves.h"
 #include "game/ai/tasks/formation.h"
 #include "game/ai/tasks/orbit.h"
 #include "game/ai/tasks/procvars.h"
@@ -211,6 +212,18 @@ RProcess* CameraFollowPlan2::CreateProcess()
     return new RDisabling(new RCameraFollow2(followed, NewDoubleCell(point.x), NewDoubleCell(point.y),
                                              NewDoubleCell(point.z), position, facing),
                           new RUpdateShipCoordsX(followed, position, facing));
+}
+
+RProcess* CameraFlyByPlan::CreateProcess()
+{
+    return new CameraFlyByProcess(NewVectorCell(point), NewDoubleCell(first), NewDoubleCell(second),
+                                  NewDoubleCell(third), NewObjectCell(ship));
+}
+
+RProcess* CameraPanPlan::CreateProcess()
+{
+    return new CameraPanProcess(NewVectorCell(point), NewDoubleCell(first), NewDoubleCell(second),
+                                NewDoubleCell(third), NewVectorCell(vectorB), NewDoubleCell(fourth));
 }
 
 void SetTargetQuietOf(RIA* agent, Ship* other)

@@ -327,6 +327,7 @@ public:
         : HeldArgumentsPlan("CameraFlyByPlan", agent, other, direction, a, b, c)
     {
     }
+    RProcess* CreateProcess() override;
 };
 
 // point holds vector A, first to third the three numbers; B is normalised by the order.
@@ -336,6 +337,7 @@ public:
         : HeldArgumentsPlan("CameraPanPlan", agent, nullptr, a, n1, n2, n3), vectorB(b), fourth(last)
     {
     }
+    RProcess* CreateProcess() override;
     const RVector vectorB;
     const double fourth;
 };
