@@ -5,6 +5,9 @@
 
 #include "game/ai/core/rreactive_operators.h"
 #include "game/ai/core/rshipai.h"
+#include "game/ai/plans/avoidflags.h"
+#include "game/ai/plans/combatplans.h"
+#include "game/ai/tasks/selfdestruct.h"
 #include "game/ai/targeting/rpower.h"
 #include "game/ai/tasks/approach.h"
 #include "game/ai/tasks/camerafollow.h"
@@ -212,6 +215,45 @@ RProcess* CameraFollowPlan2::CreateProcess()
     return new RDisabling(new RCameraFollow2(followed, NewDoubleCell(point.x), NewDoubleCell(point.y),
                                              NewDoubleCell(point.z), position, facing),
                           new RUpdateShipCoordsX(followed, position, facing));
+}
+
+namespace {
+
+// Turns to the ship and fires the shot process once, facing it until something else ends the plan.
+RProcess* ShootOnceAt(RPlan* plan, Ship* ship, RProcess* shot)
+{
+    if (auto* agent = dynamic_cast<RShipAI*>(plan->Agent())) {
+        agent->SetTarget(ship);
+    }
+    RRSVar* target = NewObjectCell(ship);
+    RRSVar* position = NewVectorCell(RVector());
+    RRSVar* facing = NewVectorCell(RVector(0, 0, 1));
+    RRSVar* flags = NewIntCell(kAvoidAll);
+    return new RSequential(new SetShipToldToAttack(target),
+                           new RDisabling(new AdjustCollisionAvoidanceFlags(target, flags),
+                                          new RTurnToShip(target, position, facing),
+                                          new RUpdateShipCoords(target, position, facing, flags), shot,
+                                          new PowerManagementWhileFightingInPlace(target)));
+}
+
+}  // namespace
+
+RProcess* ShootPhaser1xPlan::CreateProcess()
+{
+    debug_print("  Loading ShootPhaser1xProcess\n");
+    return ShootOnceAt(this, ship, new RShootPhaser1x(NewIntCell(static_cast<int32_t>(first))));
+}
+
+RProcess* ShootPhoton1xPlan::CreateProcess()
+{
+    debug_print("  Loading ShootPhoton1xProcess\n");
+    return ShootOnceAt(this, ship, new RShootPhoton1x(NewIntCell(static_cast<int32_t>(first))));
+}
+
+RProcess* BlindlyShootPlan::CreateProcess()
+{
+    return new RDisabling(new RBlindlyShoot(NewIntCell(static_cast<int32_t>(first))),
+                          new PowerManagementWhileFightingInPlace(NewObjectCell(nullptr)));
 }
 
 RProcess* CameraFlyByPlan::CreateProcess()
