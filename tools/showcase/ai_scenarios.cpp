@@ -30,6 +30,7 @@
 // The scenarios, one file each.
 extern const AiScenario kAiCrossing;
 extern const AiScenario kAiDuel;
+extern const AiScenario kAiEscort;
 extern const AiScenario kAiPatrol;
 
 namespace {
@@ -37,6 +38,7 @@ namespace {
 const AiScenario* const kScenarios[] = {
     &kAiCrossing,
     &kAiDuel,
+    &kAiEscort,
     &kAiPatrol,
 };
 
