@@ -75,7 +75,7 @@ RProcess* TowTree()
     RRSVar* towed = NewObjectCell(g_escort.towed);
     RRSVar* position = NewVectorCell(RVector());
     RRSVar* facing = NewVectorCell(RVector(0, 0, 1));
-    RProcess* lock = Make<TractorShipSucceedWhenTractored>(towed, NewDoubleCell(150.0));
+    RProcess* lock = Make<RTractorShip>(towed, NewDoubleCell(150.0));
     RProcess* tow = Make<RDisabling>(
         Make<GoToPointWhileTractoringAnotherShip>(NewVectorCell(g_escort.goal), position, facing),
         Make<RUpdateShipCoords>(towed, position, facing, NewIntCell(kSteerAvoidShips | kSteerAvoidFire)),
@@ -137,12 +137,21 @@ bool Start()
     if (g_escort.tug == nullptr) {
         return false;
     }
-    g_escort.towed = Kite("Derelict", RVector::Sum(tugAt, RVector(0.0, 0.0, g_escort.tug->radius + 600.0)));
+    // Without the power pass the tug's engine and beam run at set outputs: the beam pulls 30 a
+    // second squared.
+    if (g_escort.tug->impulse != nullptr) {
+        g_escort.tug->impulse->output = 400.0f;
+        g_escort.tug->impulse->flags |= kResOnline;
+    }
+    if (g_escort.tug->tractorBeam != nullptr) {
+        g_escort.tug->tractorBeam->output = 30.0f * g_escort.tug->mass;
+    }
+    g_escort.towed = Kite("Derelict", RVector::Sum(tugAt, RVector(0.0, 0.0, -(g_escort.tug->radius + 600.0))));
     if (g_escort.towed == nullptr) {
         return false;
     }
     ClearShipAIFlags(g_escort.towed, kShipAIOn | kShipAIFlies);
-    g_escort.goal = RVector::Sum(tugAt, RVector(-6000.0, 0.0, -4000.0));
+    g_escort.goal = RVector::Sum(tugAt, RVector(0.0, 0.0, 2500.0));
     RShipAI* tugAgent = GetShipAI(g_escort.tug);
     tugAgent->AddPlan(new EscortScenePlan(tugAgent, TowTree));
     return true;
