@@ -19,11 +19,6 @@ namespace {
 
 constexpr double kHalfPi = std::numbers::pi / 2.0;
 
-RVector Along(const RVector& from, const RVector& dir, double d)
-{
-    return RVector::Sum(from, RVector::Scaled(dir, d));
-}
-
 double FrameSeconds()
 {
     const double dt = SteeringFrameSeconds();
@@ -41,7 +36,7 @@ bool CircleThrough(const RVector& p, const RVector& q, const RVector& s, RVector
         return false;
     }
     const RVector w = RVector::Difference(RVector::Scaled(b, RVector::Dot(a, a)), RVector::Scaled(a, RVector::Dot(b, b)));
-    centre = Along(p, RVector::Cross(w, n), 0.5 / n2);
+    centre = PointAlong(p, RVector::Cross(w, n), 0.5 / n2);
     return true;
 }
 
@@ -53,7 +48,7 @@ RVector CameraFollowPoint(Ship* camera, const RVector& T, const RVector& B, doub
     const RVector hB = PerpendicularUnit(B, D);
     const RVector axis = RVector::Cross(hB, B);
     const RVector O = RVector::Sum(RVector::Scaled(B, std::cos(a)), RVector::Scaled(hB, std::sin(a)));
-    const RVector K = Along(T, O, R);
+    const RVector K = PointAlong(T, O, R);
     const double vmax = ShipMaxVelocity(camera);
     const double accel = camera->maxAcceleration[2];
     const double b = 0.5 * accel;
@@ -62,14 +57,14 @@ RVector CameraFollowPoint(Ship* camera, const RVector& T, const RVector& B, doub
         const RVector g = RVector::Normalized(RVector::Difference(K, P));
         double s = 0.0;
         PositionTimeDtFromNow(-d, dt, 0.0, vmax, b, s);
-        return Along(K, g, s);
+        return PointAlong(K, g, s);
     };
     if (RVector::Dot(D, B) > std::cos(a) || RVector::Dot(O, D) * dist >= R) {
         return direct();
     }
     if (dist >= R) {
         const RVector Tt = RotateAboutAxis(D, axis, SafeAcos(R / dist));
-        const RVector X = Along(T, Tt, R);
+        const RVector X = PointAlong(T, Tt, R);
         const RVector k = RVector::Normalized(RVector::Difference(X, P));
         const double dT = RVector::Length(RVector::Difference(X, P));
         const double arc = R * (SafeAcos(RVector::Dot(Tt, B)) - a);
@@ -77,15 +72,15 @@ RVector CameraFollowPoint(Ship* camera, const RVector& T, const RVector& B, doub
         double s = 0.0;
         PositionTimeDtFromNowForStepDown2x(start, dt, -arc, 0.0, ShipMaxSpeedForTurnRadius(camera, R), vmax, b, s);
         if (s - start <= dT) {
-            return Along(P, k, s - start);
+            return PointAlong(P, k, s - start);
         }
-        return Along(T, RotateAboutAxis(O, axis, s / R), R);
+        return PointAlong(T, RotateAboutAxis(O, axis, s / R), R);
     }
-    const RVector G = Along(T, O, R / 2.0);
+    const RVector G = PointAlong(T, O, R / 2.0);
     if (RVector::Length(RVector::Difference(P, G)) >= R / 2.0) {
         const double alpha = SafeAcos(dist / R);
         const RVector Cd = RotateAboutAxis(D, axis, alpha);
-        const RVector C = Along(T, Cd, R / 2.0);
+        const RVector C = PointAlong(T, Cd, R / 2.0);
         const double arc1 = alpha * R;
         const double arc2 = R * (SafeAcos(RVector::Dot(Cd, B)) - a);
         double s = 0.0;
@@ -93,9 +88,9 @@ RVector CameraFollowPoint(Ship* camera, const RVector& T, const RVector& B, doub
         PositionTimeDtFromNowGeneral(-arc1, dt, arc2, ShipMaxSpeedForTurnRadius(camera, R / 2.0),
                                      ShipMaxSpeedForTurnRadius(camera, R), 0.0, b, accel, s);
         if (s < 0.0) {
-            return Along(C, RotateAboutAxis(Cd, axis, s / (R / 2.0)), R / 2.0);
+            return PointAlong(C, RotateAboutAxis(Cd, axis, s / (R / 2.0)), R / 2.0);
         }
-        return Along(T, RotateAboutAxis(Cd, axis, s / R), R);
+        return PointAlong(T, RotateAboutAxis(Cd, axis, s / R), R);
     }
     RVector C3;
     if (!CircleThrough(T, K, P, C3)) {
@@ -108,9 +103,9 @@ RVector CameraFollowPoint(Ship* camera, const RVector& T, const RVector& B, doub
     double s = 0.0;
     PositionTimeDtFromNow(-arc, dt, 0.0, ShipMaxSpeedForTurnRadius(camera, rho), b, s);
     if (s + arc < arc) {
-        return Along(C3, RotateAboutAxis(fromC, axis, (s + arc) / rho), rho);
+        return PointAlong(C3, RotateAboutAxis(fromC, axis, (s + arc) / rho), rho);
     }
-    return Along(K, RotateAboutAxis(toK, axis, kHalfPi), s);
+    return PointAlong(K, RotateAboutAxis(toK, axis, kHalfPi), s);
 }
 
 }  // namespace
@@ -165,13 +160,13 @@ int16_t RCameraFollow2::Execute()
         TaskWriteCommand(this, G, RVector::Normalized(RVector::Difference(T, G)));
         return RUNNING;
     }
-    const RVector X = Along(ShipPosition(camera), Tv, dt);
+    const RVector X = PointAlong(ShipPosition(camera), Tv, dt);
     const RVector Wd = RVector::Normalized(RVector::Difference(G, X));
     const double r = RVector::Length(RVector::Difference(G, X));
     const double Z = std::max(1.0, limits.speed - RVector::Dot(Tv, Wd));
     double s = 0.0;
     PositionTimeDtFromNow(-r, dt, 0.0, Z, limits.accel, s);
-    const RVector Q = Along(X, Wd, s + r);
+    const RVector Q = PointAlong(X, Wd, s + r);
     RVector facing = RVector::Normalized(RVector::Difference(T, Q));
     if (RVector::Length(facing) == 0.0) {
         facing = ShipAxisZ(camera);
@@ -229,6 +224,6 @@ void LimitCameraMotion(Ship* camera, const CameraLimits& limits, double dt, cons
     const double hi = std::min(limits.speed, speed + limits.accel * dt);
     // The cap wins over the acceleration limit when a fast camera must slow more than it can.
     const double v = std::min(std::max(needed, lo), hi);
-    position = Along(P, dir, v * dt);
+    position = PointAlong(P, dir, v * dt);
     facingOut = facing;
 }

@@ -18,11 +18,6 @@ namespace {
 
 constexpr double kHalfPi = std::numbers::pi / 2.0;
 
-RVector Along(const RVector& from, const RVector& dir, double d)
-{
-    return RVector::Sum(from, RVector::Scaled(dir, d));
-}
-
 }  // namespace
 
 FormationCommand FormationStep(RShipAI* agent, Ship* own, Ship* leader, const RVector& offset, double dt)
@@ -56,12 +51,12 @@ FormationCommand FormationStep(RShipAI* agent, Ship* own, Ship* leader, const RV
         RVector::Length(RVector::Difference(P, mid)) <= r / 2.0) {
         double s = 0.0;
         PositionTimeDtFromNow(-dF, dt, 0.0, vmax, b, s);
-        out.position = Along(P, f, s + dF);
+        out.position = PointAlong(P, f, s + dF);
         target = f;
     } else if (dL > r) {
         const double gamma = SafeAcos(r / dL);
         const RVector T = RotateDirectionTowardByAngle(w, h, gamma);
-        const RVector X = Along(Lp, T, r);
+        const RVector X = PointAlong(Lp, T, r);
         const RVector k = RVector::Normalized(RVector::Difference(X, P));
         const double dT = RVector::Length(RVector::Difference(X, P));
         const double vArc = ShipMaxSpeedForTurnRadius(own, r);
@@ -70,19 +65,19 @@ FormationCommand FormationStep(RShipAI* agent, Ship* own, Ship* leader, const RV
         double s = 0.0;
         PositionTimeDtFromNowForStepDown2x(-(arc + dT), dt, -arc, 0.0, vArc, vmax, b, s);
         if (s <= -arc) {
-            out.position = Along(P, k, s + arc + dT);
+            out.position = PointAlong(P, k, s + arc + dT);
             target = k;
         } else {
             const double theta = s < 0.0 ? (s + arc) / r : phi;
             const RVector R = RotateAboutAxis(T, A, theta);
-            out.position = Along(Lp, R, r);
+            out.position = PointAlong(Lp, R, r);
             target = RotateAboutAxis(R, A, kHalfPi);
         }
     } else {
         const double alpha = SafeAcos(dL / r);
         const double beta = SafeAcos(RVector::Dot(w, u));
         const RVector Cdir = RotateAboutAxis(w, A, alpha);
-        const RVector C = Along(Lp, Cdir, r / 2.0);
+        const RVector C = PointAlong(Lp, Cdir, r / 2.0);
         const double arc1 = alpha * r;
         const double arc2 = (beta - alpha) * r;
         const double vArc1 = ShipMaxSpeedForTurnRadius(own, r / 2.0);
@@ -93,15 +88,15 @@ FormationCommand FormationStep(RShipAI* agent, Ship* own, Ship* leader, const RV
         if (s < 0.0) {
             const double theta = (s + arc1) / (r / 2.0);
             const RVector Q = RotateAboutAxis(RVector::Normalized(RVector::Difference(P, C)), A, theta);
-            out.position = Along(C, Q, r / 2.0);
+            out.position = PointAlong(C, Q, r / 2.0);
             target = RotateAboutAxis(Q, A, kHalfPi);
         } else if (s < arc2) {
             const RVector R = RotateAboutAxis(Cdir, A, s / r);
-            out.position = Along(Lp, R, r);
+            out.position = PointAlong(Lp, R, r);
             target = RotateAboutAxis(R, A, kHalfPi);
         } else {
             const RVector t = RotateAboutAxis(u, A, kHalfPi);
-            out.position = Along(F, t, s - arc2);
+            out.position = PointAlong(F, t, s - arc2);
             target = t;
         }
     }

@@ -19,11 +19,6 @@ namespace {
 constexpr double kCourseDistance = 10000000.0;
 constexpr double kHalfPi = std::numbers::pi / 2.0;
 
-RVector Along(const RVector& from, const RVector& dir, double d)
-{
-    return RVector::Sum(from, RVector::Scaled(dir, d));
-}
-
 // Unit vector and former length.
 RVector UnitOf(const RVector& v, double& length)
 {
@@ -71,7 +66,7 @@ CourseStep StraightCourseStep(Ship* own, const RVector& C, double Q, double A, d
     CourseStep out;
     const double t = path.Travel(D, out);
     out.facing = path.Face(K);
-    out.position = Along(P, geometric ? K : out.facing, t);
+    out.position = PointAlong(P, geometric ? K : out.facing, t);
     return out;
 }
 
@@ -99,59 +94,59 @@ CourseStep SphereDetourStep(Ship* own, const RVector& C, const RVector& O, doubl
         return StraightCourseStep(own, C, Q, A, dt, geometric, backwards);
     }
     const double half = 0.5 * r;
-    const RVector M1 = Along(O, a3, half);
+    const RVector M1 = PointAlong(O, a3, half);
     const RVector fromM1 = RVector::Difference(P, M1);
     CourseStep out;
     if (RVector::Dot(fromM1, fromM1) <= half * half) {
         // Out on a small circle, then straight to the point.
         const RVector T1dir = RotateAboutAxis(g, e, -SafeAcos(dP / r));
-        const RVector M2 = Along(O, T1dir, half);
+        const RVector M2 = PointAlong(O, T1dir, half);
         double dm = 0.0;
         const RVector m = UnitOf(RVector::Difference(C, M2), dm);
         const RVector Tqdir = RotateAboutAxis(m, e, SafeAcos(half / dm));
         const RVector s = RVector::Normalized(RVector::Difference(P, M2));
         const double arc = SafeAcos(RVector::Dot(Tqdir, s)) * half;
-        const RVector Tq = Along(M2, Tqdir, half);
+        const RVector Tq = PointAlong(M2, Tqdir, half);
         double lq = 0.0;
         const RVector q = UnitOf(RVector::Difference(C, Tq), lq);
         const double t = path.Travel(lq + arc, out);
         if (t > arc) {
-            out.position = Along(Tq, q, t - arc);
+            out.position = PointAlong(Tq, q, t - arc);
             out.facing = path.Face(q);
         } else {
             const RVector d = RotateAboutAxis(s, e, -(t / half));
-            out.position = Along(M2, d, half);
+            out.position = PointAlong(M2, d, half);
             out.facing = path.Face(RotateAboutAxis(d, e, -kHalfPi));
         }
     } else if (dP <= r) {
         // Out to the surface on a small circle, over the sphere, then straight to the point.
         const double a1 = SafeAcos(dP / r);
         const RVector T1dir = RotateAboutAxis(g, e, -a1);
-        const RVector M2 = Along(O, T1dir, half);
+        const RVector M2 = PointAlong(O, T1dir, half);
         const double small = a1 * r;
         const double big = SafeAcos(RVector::Dot(T1dir, a3)) * r;
-        const RVector T2 = Along(O, a3, r);
+        const RVector T2 = PointAlong(O, a3, r);
         double lt = 0.0;
         const RVector tvec = UnitOf(RVector::Difference(C, T2), lt);
         const double t = path.Travel(lt + big + small, out);
         if (t >= small + big) {
             out.facing = path.Face(tvec);
-            out.position = Along(T2, out.facing, t - small - big);
+            out.position = PointAlong(T2, out.facing, t - small - big);
         } else if (t >= small) {
             const RVector d = RotateAboutAxis(T1dir, e, (small - t) / r);
-            out.position = Along(O, d, r);
+            out.position = PointAlong(O, d, r);
             out.facing = path.Face(RotateAboutAxis(d, e, -kHalfPi));
         } else {
             const RVector d = RotateAboutAxis(T1dir, e, (small - t) / half);
-            out.position = Along(M2, d, half);
+            out.position = PointAlong(M2, d, half);
             out.facing = path.Face(RotateAboutAxis(d, e, -kHalfPi));
         }
     } else {
         // Tangent onto the sphere, along it, tangent off to the point.
         const RVector T1dir = RotateAboutAxis(g, e, -SafeAcos(r / dP));
         const RVector T2dir = RotateAboutAxis(f, e, SafeAcos(r / dC));
-        const RVector T1 = Along(O, T1dir, r);
-        const RVector T2 = Along(O, T2dir, r);
+        const RVector T1 = PointAlong(O, T1dir, r);
+        const RVector T2 = PointAlong(O, T2dir, r);
         const double big = SafeAcos(RVector::Dot(T1dir, T2dir)) * r;
         double lo = 0.0;
         double lu = 0.0;
@@ -159,14 +154,14 @@ CourseStep SphereDetourStep(Ship* own, const RVector& C, const RVector& O, doubl
         const RVector u = UnitOf(RVector::Difference(C, T2), lu);
         const double t = path.Travel(lu + big + lo, out);
         if (t >= lo + big) {
-            out.position = Along(T2, u, t - lo - big);
+            out.position = PointAlong(T2, u, t - lo - big);
             out.facing = path.Face(u);
         } else if (t >= lo) {
             const RVector d = RotateAboutAxis(T1dir, e, -(t - lo) / r);
-            out.position = Along(O, d, r);
+            out.position = PointAlong(O, d, r);
             out.facing = path.Face(RotateAboutAxis(d, e, -kHalfPi));
         } else {
-            out.position = Along(P, o, t);
+            out.position = PointAlong(P, o, t);
             out.facing = path.Face(o);
         }
     }
@@ -195,7 +190,7 @@ int16_t HelmsmanMaintainCourseProc::Execute()
     const double cap = own->impulse != nullptr ? own->impulse->output : 0.0;
     if (State() == NOT_STARTED) {
         heldSpeed_ = RVector::Dot(ShipWorldVelocity(own), F);
-        coursePoint_ = Along(P, F, heldSpeed_ >= 0.0 ? kCourseDistance : -kCourseDistance);
+        coursePoint_ = PointAlong(P, F, heldSpeed_ >= 0.0 ? kCourseDistance : -kCourseDistance);
     }
     const double Q = std::min(cap, std::fabs(heldSpeed_));
     double D = 0.0;

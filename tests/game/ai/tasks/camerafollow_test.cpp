@@ -13,12 +13,6 @@ using namespace tasktest;
 
 constexpr double kDt = 0.05;
 
-double DistanceFromLine(const RVector& point, const RVector& from, const RVector& dir)
-{
-    const RVector d = RVector::Difference(point, from);
-    return RVector::Length(RVector::Difference(d, RVector::Scaled(dir, RVector::Dot(d, dir))));
-}
-
 // The followed ship at the origin facing +z: its tail is -z. The camera keeps 500 at pi/4.
 struct Follow {
     aiworld::World world{kDt};

@@ -14,12 +14,6 @@ using namespace tasktest;
 
 constexpr double kDt = 0.05;
 
-double DistanceFromLine(const RVector& point, const RVector& from, const RVector& dir)
-{
-    const RVector d = RVector::Difference(point, from);
-    return RVector::Length(RVector::Difference(d, RVector::Scaled(dir, RVector::Dot(d, dir))));
-}
-
 // The leader at the origin facing +z; the formation point 1000 to its right.
 struct Formation {
     aiworld::World world{kDt};
