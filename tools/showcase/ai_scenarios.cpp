@@ -35,6 +35,7 @@
 extern const AiScenario kAiAttackRuns;
 extern const AiScenario kAiCrossing;
 extern const AiScenario kAiDuel;
+extern const AiScenario kAiEscort;
 extern const AiScenario kAiPatrol;
 
 namespace {
@@ -43,6 +44,7 @@ const AiScenario* const kScenarios[] = {
     &kAiAttackRuns,
     &kAiCrossing,
     &kAiDuel,
+    &kAiEscort,
     &kAiPatrol,
 };
 
