@@ -40,9 +40,13 @@ int IsSameLocation(const Ship* a, const Ship* b)
 
 Ship* NearestHostileShip(Ship* ship, double& distance)
 {
+    return NearestHostileShipToPoint(ship, ShipPosition(ship), distance);
+}
+
+Ship* NearestHostileShipToPoint(Ship* ship, const RVector& p, double& distance)
+{
     distance = 0.0;
     RShipAI* agent = GetShipAI(ship);
-    const RVector p = ShipPosition(ship);
     Ship* best = nullptr;
     double bestSquared = 0.0;
     for (Ship* other = shipNext(nullptr); other != nullptr; other = shipNext(other)) {
