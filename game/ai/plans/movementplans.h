@@ -184,10 +184,12 @@ public:
 
 struct QVBody;
 
-// Leaves the asteroid belt or atmosphere.
+// Leaves the asteroid belt or atmosphere: flies straight out for 10 to 20 seconds, shooting at
+// enemies, then takes one more steering step.
 class LeaveTerrainPlan : public HeldArgumentsPlan {
 public:
     LeaveTerrainPlan(RIA* agent, QVBody* terrain) : HeldArgumentsPlan("LeaveTerrainPlan", agent), body(terrain) {}
+    RProcess* CreateProcess() override;
     QVBody* const body;
 };
 

@@ -30,3 +30,6 @@ int VectorEqualsAll(const RVector& v, double value);
 // at most |a| in size, signed as a. While c still runs with a and |c| >= max(0.25, |k|), a, b and
 // c each drop by k; otherwise a and c become 0. Nothing for a = 0.
 void StepTowardZero(float& a, float& b, double& c);
+// Runs the ship's script procedure of an AI event slot (0 plan done, 1 terrain entered, 2 terrain
+// left; the default slot serves a ship without its own) with one text argument. 1 when one ran.
+int CallShipScriptCallback(const Ship* ship, int slot, const char* argument);

@@ -19,12 +19,11 @@
 
 namespace terrainworld {
 
-class TerrainWorld : public ::testing::Test {
+// The system and its bodies; fixtures call Build in SetUp and Free in TearDown.
+class Terrain {
 protected:
-    void SetUp() override
+    void Build()
     {
-        testdebug::text.clear();
-        debug_set_output(testdebug::capture);
         spaceBuildKeyTable();
         spaceClearSystemIndex();
         ASSERT_TRUE(spaceAllocQVSystems(1));
@@ -55,10 +54,9 @@ protected:
         home_->bodies[2] = &planetBody_;
         home_->bodyCount = 3;
     }
-    void TearDown() override
+    void Free()
     {
         world_.ShutdownAI();
-        debug_set_output(nullptr);
         home_->bodyCount = 0;
         for (QVBody*& body : home_->bodies) {
             body = nullptr;
@@ -89,6 +87,22 @@ protected:
     QVBody planetBody_{};
     QVBody atmosphere_{};
     QVBody belt_{};
+};
+
+// With the debug output captured into testdebug::text.
+class TerrainWorld : public ::testing::Test, public Terrain {
+protected:
+    void SetUp() override
+    {
+        testdebug::text.clear();
+        debug_set_output(testdebug::capture);
+        Build();
+    }
+    void TearDown() override
+    {
+        Free();
+        debug_set_output(nullptr);
+    }
 };
 
 }  // namespace terrainworld
