@@ -180,6 +180,9 @@ public:
 class HideBehindPlanetPlan : public HeldArgumentsPlan {
 public:
     HideBehindPlanetPlan(RIA* agent, Ship* other) : HeldArgumentsPlan("HideBehindPlanetPlan", agent, other) {}
+    // Behind the nearest planet within 200000 for 12 to 20 seconds, firing; without one, cruise on
+    // and fail.
+    RProcess* CreateProcess() override;
 };
 
 struct QVBody;

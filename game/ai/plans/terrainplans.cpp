@@ -1,10 +1,12 @@
-// The trees of the terrain plans: leaving a belt or an atmosphere.
+// The trees of the terrain plans: leaving a belt or an atmosphere, hiding behind a planet.
 #include "game/ai/core/rreactive_operators.h"
 #include "game/ai/plans/movementplans.h"
 #include "game/ai/plans/tactics.h"
 #include "game/ai/targeting/rpower.h"
 #include "game/ai/targeting/shooting.h"
+#include "game/ai/tasks/hideplanet.h"
 #include "game/ai/tasks/leaveterrain.h"
+#include "game/ai/tasks/simplemanoeuvres.h"
 #include "game/ai/tasks/procvars.h"
 #include "game/ai/tasks/steering.h"
 #include "game/ai/tasks/timedprocs.h"
@@ -20,4 +22,22 @@ RProcess* LeaveTerrainPlan::CreateProcess()
                        new SucceedAfterWaitingNSeconds(cells.time)),
         new RDisabling(new RUpdateShipCoords(cells.target, cells.position, cells.facing, cells.flags),
                        new PowerManagementWhileGoingTowardsEnemy(cells.target), new RSucceed()));
+}
+
+RProcess* HideBehindPlanetPlan::CreateProcess()
+{
+    constexpr double kPlanetSearch = 200000.0;
+    TacticCells cells(ship, RandomSeconds(12.0, 8.0), false);
+    RRSVar* planet = NewObjectCell(nullptr);
+    return new RDisabling(
+        new RShootAtEnemies(cells.mask),
+        new RIfThenElse(
+            new RFindClosestNearbyPlanet(NewDoubleCell(kPlanetSearch), planet),
+            new RDisabling(new RHideFromShipBehindPlanet(cells.target, planet, cells.position, cells.facing),
+                           new RUpdateShipCoords(cells.target, cells.position, cells.facing, cells.flags),
+                           new SucceedAfterWaitingNSeconds(cells.time)),
+            new RDisabling(new RCruise(cells.position, cells.facing),
+                           new RUpdateShipCoords(cells.target, cells.position, cells.facing, cells.flags),
+                           new RFail())),
+        new PowerManagementWhileFlyingAwayFrom(cells.target));
 }
