@@ -1,5 +1,9 @@
-// The trees of the terrain plans: leaving a belt or an atmosphere, hiding behind a planet.
+// The trees of the terrain plans: leaving a belt or an atmosphere, hiding behind a planet,
+// loitering in a belt.
 #include "game/ai/core/rreactive_operators.h"
+#include "game/ai/core/rshipai.h"
+#include "game/ai/plans/loiter.h"
+#include "game/ai/plans/loiterplan.h"
 #include "game/ai/plans/movementplans.h"
 #include "game/ai/plans/tactics.h"
 #include "game/ai/targeting/rpower.h"
@@ -40,4 +44,20 @@ RProcess* HideBehindPlanetPlan::CreateProcess()
                            new RUpdateShipCoords(cells.target, cells.position, cells.facing, cells.flags),
                            new RFail())),
         new PowerManagementWhileFlyingAwayFrom(cells.target));
+}
+
+RProcess* LoiterInAsteroidBeltPlan::CreateProcess()
+{
+    if (auto* agent = dynamic_cast<RShipAI*>(Agent())) {
+        agent->SetEscort(nullptr);
+        agent->SetTarget(nullptr);
+    }
+    RRSVar* none = NewObjectCell(nullptr);
+    RRSVar* position = NewVectorCell({});
+    RRSVar* up = NewVectorCell({});
+    RRSVar* facing = NewVectorCell({});
+    return new RDisabling(new LoiterInAsteroidBeltProcess(NewObjectCell(body), NewVectorCell(point), position, up,
+                                                          facing),
+                          new UpdateShipCoordsPYZ(none, position, up, facing, NewIntCell(kSteerAvoidShips | kSteerAvoidFire)),
+                          new PowerManagementWhileGoingTowardsEnemy(none));
 }

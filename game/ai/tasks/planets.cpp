@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "game/ai/core/rshipai.h"
-#include "game/ai/targeting/bodylookup.h"
 #include "game/ai/tasks/procvars.h"
 #include "game/ai/tasks/shipqueries.h"
 #include "game/space/galaxy.h"
@@ -100,7 +99,8 @@ RVector BeltPlaneNormal(const QVBody*)
 double AtmosphereStandOffDistance(const Ship* ship, const QVBody* atmosphere)
 {
     const double radius = ship != nullptr ? ship->radius : 0.0;
-    return std::max(radius + kBeyondPlanet, AtmosphereLargestRadius(atmosphere) - kWithinAtmosphere);
+    const double r = atmosphere != nullptr ? atmosphere->layer.radius[0] : 0.0;
+    return std::max(radius + kBeyondPlanet, r - kWithinAtmosphere);
 }
 
 RVector SpotOnTerrainToMeasureDistanceFrom(const QVBody* terrain, const RVector& direction)

@@ -20,7 +20,7 @@ Ship* TerrainPlanet(const QVBody* terrain);
 int IsTerrainAtmosphere(const QVBody* terrain);
 // The unit normal of a belt's plane, (0, cos a, sin a) for its tilt a; belts lie level.
 RVector BeltPlaneNormal(const QVBody* belt);
-// max(radius(ship) + 3000, R - 4000) for the atmosphere's radius R.
+// max(radius(ship) + 3000, R - 4000) for the atmosphere's first radius R.
 double AtmosphereStandOffDistance(const Ship* ship, const QVBody* atmosphere);
 // The middle of a belt's ring on the side the direction points to, or the stand-off point of an
 // atmosphere toward the direction; the zero vector (with a debug line) for anything else.
