@@ -284,15 +284,6 @@ public:
     }
 };
 
-// Warps after the target to where it is warping; point holds the offset there.
-class WarpToWhereTargetShipIsWarpingToPlan : public HeldArgumentsPlan {
-public:
-    WarpToWhereTargetShipIsWarpingToPlan(RIA* agent, Ship* target, const RVector& offset)
-        : HeldArgumentsPlan("WarpToWhereTargetShipIsWarpingToPlan", agent, target, offset)
-    {
-    }
-};
-
 // Camera moves. The numbers go unaltered to the camera processes.
 // point holds the direction; first, second and third the three numbers.
 class CameraFlyByPlan : public HeldArgumentsPlan {
