@@ -58,6 +58,27 @@ Command Tangential(const Hide& g, const RVector& centre, double radius, const RV
     return {Along(centre, r, radius), RotateAboutAxis(r, g.a, -kHalfPi)};
 }
 
+// A swing out from inside a clearance circle (centre, radius) along the half-size circle through
+// the ship and the centre, then along the clearance circle to the direction `toward`.
+struct Swing {
+    RVector direction;  // from the centre to the half-size circle's centre
+    RVector centre;     // of the half-size circle
+    double arc1;
+    double arc2;
+};
+
+Swing SwingOut(const Hide& g, const RVector& from, double distance, const RVector& centre, double radius,
+               const RVector& toward)
+{
+    const double alpha = SafeAcos(distance / radius);
+    Swing sw;
+    sw.direction = RotateAboutAxis(from, g.a, -alpha);
+    sw.centre = Along(centre, sw.direction, radius / 2.0);
+    sw.arc1 = alpha * radius;
+    sw.arc2 = radius * SafeAcos(RVector::Dot(sw.direction, toward));
+    return sw;
+}
+
 // Around the enemy on radius Rh from direction `from` by path s, along the common tangent, then
 // around the planet: the shared tail of the two enemy-side cases. `done` is the path already
 // covered before the arc about the enemy.
@@ -230,11 +251,11 @@ int16_t RHideFromShipBehindPlanet::Execute()
         PositionTimeDtFromNow(-RVector::Length(toHide), dt, vEx, vmax, b, s);
         c = {Along(g.h0, k, s), k};
     } else if (which == 3) {
-        const double alpha = SafeAcos(g.dSP / g.rs);
-        const RVector cd = RotateAboutAxis(g.y, g.a, -alpha);
-        const RVector c3 = Along(g.pl, cd, g.rs / 2.0);
-        const double arc1 = alpha * g.rs;
-        const double arc2 = g.rs * SafeAcos(RVector::Dot(cd, g.u));
+        const Swing sw = SwingOut(g, g.y, g.dSP, g.pl, g.rs, g.u);
+        const RVector& cd = sw.direction;
+        const RVector& c3 = sw.centre;
+        const double arc1 = sw.arc1;
+        const double arc2 = sw.arc2;
         const double vArc1 = ShipMaxSpeedForTurnRadius(own, g.rs / 2.0);
         const double vArc2 = ShipMaxSpeedForTurnRadius(own, g.rs);
         if (vEx < vArc2) {
@@ -262,11 +283,11 @@ int16_t RHideFromShipBehindPlanet::Execute()
         c = step <= dT ? Command{Along(g.p, k, step), k}
                        : Tangential(g, g.pl, g.rs, RotateAboutAxis(g.u, g.a, -s / g.rs));
     } else if (which == 6) {
-        const double alpha = SafeAcos(g.dSE / g.rh);
-        const RVector cd = RotateAboutAxis(g.w, g.a, -alpha);
-        const RVector c6 = Along(g.e, cd, g.rh / 2.0);
-        const double arc1 = alpha * g.rh;
-        const double arc2 = g.rh * SafeAcos(RVector::Dot(cd, g.v2));
+        const Swing sw = SwingOut(g, g.w, g.dSE, g.e, g.rh, g.v2);
+        const RVector& cd = sw.direction;
+        const RVector& c6 = sw.centre;
+        const double arc1 = sw.arc1;
+        const double arc2 = sw.arc2;
         PositionTimeDtFromNowForStepUp2x(-arc1, dt, arc2, ShipMaxSpeedForTurnRadius(own, g.rh / 2.0),
                                          ShipMaxSpeedForTurnRadius(own, g.rh), vmax, acc, s);
         const double step = s + arc1;

@@ -115,7 +115,7 @@ RVector ClosestPointOnAtmosphere(const RVector& p, const QVBody* atmosphere, RVe
     double x2 = 0.0;
     double y2 = 0.0;
     FindPointsOnEllipseMinDistanceFromPoint(h, m, RVector::Dot(d, s), RVector::Dot(d, q), count, x1, y1, x2, y2);
-    if (count != 1 && count != 2) {
+    if ((count != 1 && count != 2) || !std::isfinite(x1) || !std::isfinite(y1)) {
         // No point found: leave radially, never with an unset normal that would strand the ship.
         normal = e;
         return RVector::Sum(b, RVector::Scaled(e, h));
