@@ -31,6 +31,7 @@
 extern const AiScenario kAiCrossing;
 extern const AiScenario kAiDuel;
 extern const AiScenario kAiPatrol;
+extern const AiScenario kAiTerrain;
 
 namespace {
 
@@ -38,6 +39,7 @@ const AiScenario* const kScenarios[] = {
     &kAiCrossing,
     &kAiDuel,
     &kAiPatrol,
+    &kAiTerrain,
 };
 
 constexpr double kStepSeconds = 1.0 / 30.0;
