@@ -46,12 +46,11 @@ int WarpRetryAllowed(const RShipAI* agent)
     return agent != nullptr && timeGetGameSeconds() - agent->lastWarpTime > kWarpRetrySeconds ? 1 : 0;
 }
 
-int RoomToArriveNear(const Ship* ship, const Ship* target, const RVector& from)
+int RoomToArriveNear(const Ship* ship, const Ship* target, const RVector& from, const RVector& direction)
 {
     const RVector s = ShipPosition(ship);
-    const RVector back = RVector::Difference(s, from);
-    const double d = RVector::Length(back);
-    const RVector free = FindUnoccupiedSpaceNear(ship, GetShipStarSystem(target), from, RVector::Normalized(back));
+    const double d = RVector::Length(RVector::Difference(s, from));
+    const RVector free = FindUnoccupiedSpaceNear(ship, GetShipStarSystem(target), from, direction);
     return RVector::Length(RVector::Difference(free, from)) <= d &&
                    RVector::Length(RVector::Difference(free, s)) >= kWarpReach
                ? 1
@@ -71,7 +70,9 @@ int ShouldFollowTargetInSystemWarp(Ship* ship, Ship* target)
     }
     RVector destination;
     destination.FromFloats(target->warpPosition);
-    return RoomToArriveNear(ship, target, destination);
+    // The search runs on from the destination, away from the ship.
+    const RVector away = RVector::Normalized(RVector::Difference(destination, ShipPosition(ship)));
+    return RoomToArriveNear(ship, target, destination, away);
 }
 
 int ShouldWarpToTargetDuringCombat(Ship* ship, Ship* target)
@@ -81,7 +82,9 @@ int ShouldWarpToTargetDuringCombat(Ship* ship, Ship* target)
         WarpRetryAllowed(GetShipAI(ship)) == 0 || ShipCentreDistance(ship, target) < kWarpReach) {
         return 0;
     }
-    return RoomToArriveNear(ship, target, ShipPosition(target));
+    // The search runs from the target back toward the ship.
+    const RVector t = ShipPosition(target);
+    return RoomToArriveNear(ship, target, t, RVector::Normalized(RVector::Difference(ShipPosition(ship), t)));
 }
 
 RProcess* BuildWarpPursuitTree(Ship* target, const RVector& offset, WarpGoal goal, bool mayLeaveSystem,

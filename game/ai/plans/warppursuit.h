@@ -11,9 +11,9 @@ struct Ship;
 
 // More than 20 game seconds since the agent's last failed warp-ready test.
 int WarpRetryAllowed(const RShipAI* agent);
-// The free point near `from` toward the own ship lies no farther from `from` than the ship, and
-// at least 70000 from it: there is room to arrive short of the point.
-int RoomToArriveNear(const Ship* ship, const Ship* target, const RVector& from);
+// The first free point from `from` along the direction, in the target's system, lies no farther
+// from `from` than the ship does and at least 70000 from the ship: there is room to arrive there.
+int RoomToArriveNear(const Ship* ship, const Ship* target, const RVector& from, const RVector& direction);
 // 1 when the ship should follow its target through an in-system warp.
 int ShouldFollowTargetInSystemWarp(Ship* ship, Ship* target);
 // 1 when the agent's ship should warp to its far-away target during a fight.

@@ -122,9 +122,22 @@ TEST_F(WarpPursuit, FollowingAWarpingTargetDependsOnWhereItArrives)
         WarpToWhereTargetShipIsWarpingToPlan plan(GetShipAI(own), target);
         EXPECT_EQ(plan.VetoMandateOrChooseStatus(), c.warpingToRule) << c.what;
     }
+    // A body round the arrival point too big to find a free point within reach of it beyond.
+    target->warpPosition[2] = 90000.0f;
+    destination[6] = 0;
+    EXPECT_EQ(ShouldFollowTargetInSystemWarp(own, target), 1);
+    Ship* moon = Add("Moon", 100000.0f, {0, 0, 90000});
+    moon->flags2 |= kShip2Celestial;
+    EXPECT_EQ(ShouldFollowTargetInSystemWarp(own, target), 0);
+    moon->flags |= kShipHidden;
+    // Nor is a warp followed without the agent's leave to follow warps.
+    GetShipAI(own)->flags &= ~RShipAI::kFollowIntoInSystemWarp;
+    EXPECT_EQ(ShouldFollowTargetInSystemWarp(own, target), 0);
+    GetShipAI(own)->flags |= RShipAI::kFollowIntoInSystemWarp;
     // Beyond the reach the destination rule mandates whatever the last failure; inside it the
     // failure vetoes.
     FailedWarpAgo(own, 5.0);
+    target->warpPosition[2] = 70000.0f;
     WarpToWhereTargetShipIsWarpingToPlan plan(GetShipAI(own), target);
     EXPECT_EQ(plan.VetoMandateOrChooseStatus(), RPlan::kVeto);
     target->warpPosition[2] = 90000.0f;
