@@ -87,6 +87,16 @@ int ShouldWarpToTargetDuringCombat(Ship* ship, Ship* target)
     return RoomToArriveNear(ship, target, t, RVector::Normalized(RVector::Difference(ShipPosition(ship), t)));
 }
 
+RVector FollowArrivalOffset(double r1, double r2, double r3)
+{
+    return {10000.0 * r3, 10000.0 * r2, -15000.0 - 5000.0 * r1};
+}
+
+RVector CombatArrivalOffset(double r1, double r2, double r3)
+{
+    return {15000.0 * r3 - 7500.0, 15000.0 * r2 - 7500.0, -10000.0 * (1.0 + r1)};
+}
+
 RProcess* BuildWarpPursuitTree(Ship* target, const RVector& offset, WarpGoal goal, bool mayLeaveSystem,
                                int32_t steeringFlags)
 {
@@ -142,8 +152,7 @@ RProcess* FollowTargetShipDuringInSystemWarpPlan::CreateProcess()
     const double r1 = RandomUniform(0);
     const double r2 = RandomUniform(0);
     const double r3 = RandomUniform(0);
-    const RVector offset(10000.0 * r3, 10000.0 * r2, -15000.0 - 5000.0 * r1);
-    return BuildWarpPursuitTree(target, offset, WarpGoal::kWhereTargetWarpsTo, true, kSteerAvoidShips);
+    return BuildWarpPursuitTree(target, FollowArrivalOffset(r1, r2, r3), WarpGoal::kWhereTargetWarpsTo, true, kSteerAvoidShips);
 }
 
 int FollowTargetShipDuringInSystemWarpPlan::VetoMandateOrChooseStatus()
@@ -158,7 +167,7 @@ RVector CombatOffset()
     const double r1 = RandomUniform(0);
     const double r2 = RandomUniform(0);
     const double r3 = RandomUniform(0);
-    return {15000.0 * r3 - 7500.0, 15000.0 * r2 - 7500.0, -10000.0 * (1.0 + r1)};
+    return CombatArrivalOffset(r1, r2, r3);
 }
 
 }  // namespace

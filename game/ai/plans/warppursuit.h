@@ -19,6 +19,10 @@ int ShouldFollowTargetInSystemWarp(Ship* ship, Ship* target);
 // 1 when the agent's ship should warp to its far-away target during a fight.
 int ShouldWarpToTargetDuringCombat(Ship* ship, Ship* target);
 
+// The arrival offsets from three successive uniform draws r1, r2, r3.
+RVector FollowArrivalOffset(double r1, double r2, double r3);
+RVector CombatArrivalOffset(double r1, double r2, double r3);
+
 // What a warp tree sets up and whether it may leave the system after a target that does.
 enum class WarpGoal { kWhereTargetWarpsTo, kWhereTargetIs };
 // The warp sequence: init, player test, then under the power monitor the set-up, the turn to a
@@ -39,7 +43,7 @@ public:
 
 class WarpToTargetShipDuringCombat : public ShipLearningPlan {
 public:
-    // The offset drawn: (15000 r3 - 7500, 15000 r2 - 7500, -10000 (1 + r1)).
+    // The offset drawn: CombatArrivalOffset of three fresh draws.
     WarpToTargetShipDuringCombat(RIA* agent, Ship* target);
     WarpToTargetShipDuringCombat(RIA* agent, Ship* target, const RVector& offset);
     RProcess* CreateProcess() override;

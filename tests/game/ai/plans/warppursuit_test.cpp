@@ -149,6 +149,26 @@ TEST_F(WarpPursuit, FollowingAWarpingTargetDependsOnWhereItArrives)
 
 TEST_F(WarpPursuit, DrawnOffsetsStayInTheirRanges)
 {
+    struct Case {
+        double r;
+        RVector follow;
+        RVector combat;
+    };
+    const Case cases[] = {{0.0, {0, 0, -15000}, {-7500, -7500, -10000}},
+                          {0.5, {5000, 5000, -17500}, {0, 0, -15000}}};
+    for (const Case& c : cases) {
+        const RVector follow = FollowArrivalOffset(c.r, c.r, c.r);
+        const RVector combat = CombatArrivalOffset(c.r, c.r, c.r);
+        EXPECT_DOUBLE_EQ(follow.x, c.follow.x);
+        EXPECT_DOUBLE_EQ(follow.y, c.follow.y);
+        EXPECT_DOUBLE_EQ(follow.z, c.follow.z);
+        EXPECT_DOUBLE_EQ(combat.x, c.combat.x);
+        EXPECT_DOUBLE_EQ(combat.y, c.combat.y);
+        EXPECT_DOUBLE_EQ(combat.z, c.combat.z);
+    }
+    // The draws are taken in order r1, r2, r3: z from the first, x from the third.
+    EXPECT_DOUBLE_EQ(CombatArrivalOffset(1.0, 0.0, 0.0).z, -20000.0);
+    EXPECT_DOUBLE_EQ(FollowArrivalOffset(0.0, 0.0, 1.0).x, 10000.0);
     Ship* own = Warper("Hunter", {0, 0, 0});
     Ship* target = Warper("Quarry", {0, 0, 90000}, 2);
     for (int i = 0; i < 20; ++i) {
