@@ -63,8 +63,8 @@ char* CopyName(const char* name)
 
 Ship* Escort(const char* name, const RVector& at, int team)
 {
-    Ship* ship = AiScenarioShip("TVS Kite", name, static_cast<float>(at.x), static_cast<float>(at.y),
-                                static_cast<float>(at.z));
+    Ship* ship =
+        AiScenarioShip("TVS Kite", name, static_cast<float>(at.x), static_cast<float>(at.y), static_cast<float>(at.z));
     if (ship != nullptr) {
         ship->team = team;
         AiScenarioTuneEscort(ship);
@@ -148,9 +148,8 @@ void Frame(int)
     if (g_terrain.exited == 0 && FindTerrainContainingShip(g_terrain.leaver) == nullptr) {
         g_terrain.exited = 1;
     }
-    if (g_terrain.warped == 0 &&
-        RVector::Length(RVector::Difference(ShipPosition(g_terrain.jumper), ShipPosition(g_terrain.quarry))) <
-            30000.0) {
+    if (g_terrain.warped == 0 && RVector::Length(RVector::Difference(ShipPosition(g_terrain.jumper),
+                                                                     ShipPosition(g_terrain.quarry))) < 30000.0) {
         g_terrain.warped = 1;
     }
 }

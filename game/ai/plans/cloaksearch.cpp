@@ -55,9 +55,8 @@ RProcess* SearchForCloakedShipPlan::CreateProcess()
                 new RConcurrent(new RFlyToPointBehind(t, NewDoubleCell(r + 1400.0 + 500.0 * RandomUniform(0)),
                                                       NewDoubleCell(0.0), p, v),
                                 new GetShipPosition(t, q)),
-                new RConcurrent(
-                    new AdjustLoiterRadius(q, NewDoubleCell(r + 1000.0), NewDoubleCell(r + 3500.0), radius),
-                    new RBuzzAroundPoint(q, radius, p, v))),
+                new RConcurrent(new AdjustLoiterRadius(q, NewDoubleCell(r + 1000.0), NewDoubleCell(r + 3500.0), radius),
+                                new RBuzzAroundPoint(q, radius, p, v))),
             new RUpdateShipCoords(t, p, v, NewIntCell(kSteerAvoidShips | kSteerAvoidFire)),
             new RShootAtEnemies(NewIntCell(mask)), new PowerManagementWhileSearchingForCloakedShip(t)));
 }

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr double kBeltCircle = 0.45;          // of the belt's width
+constexpr double kBeltCircle = 0.45;  // of the belt's width
 constexpr double kAtmosphereCircle = 20000.0;
 
 const QVBody* InputTerrain(const RProcess* process)
@@ -86,8 +86,9 @@ void LoiterOnCircle(Ship* ship, const RVector& c, const RVector& n, double radiu
             circling = true;
         } else if (radius + reach > dC) {
             const double cosine = (m * m + reach * reach - radius * radius) / (2.0 * m * reach);
-            g = RVector::Sum(c, RVector::Sum(RVector::Scaled(out, m - cosine * reach),
-                                             RVector::Scaled(t, reach * std::sqrt(std::max(1.0 - cosine * cosine, 0.0)))));
+            g = RVector::Sum(c,
+                             RVector::Sum(RVector::Scaled(out, m - cosine * reach),
+                                          RVector::Scaled(t, reach * std::sqrt(std::max(1.0 - cosine * cosine, 0.0)))));
             circling = true;
         } else {
             circling = true;
@@ -123,8 +124,8 @@ int16_t LoiterInAsteroidBeltProcess::Execute()
     return RUNNING;
 }
 
-LoiterInAtmosphereProcess::LoiterInAtmosphereProcess(RRSVar* terrain, RRSVar* direction, RRSVar* position,
-                                                     RRSVar* up, RRSVar* facing)
+LoiterInAtmosphereProcess::LoiterInAtmosphereProcess(RRSVar* terrain, RRSVar* direction, RRSVar* position, RRSVar* up,
+                                                     RRSVar* facing)
     : RProcess("LoiterInAtmosphereProcess", nullptr, new RRSVarList(terrain, direction),
                new RRSVarList(position, up, facing), nullptr)
 {

@@ -56,8 +56,8 @@ RProcess* LoiterInAsteroidBeltPlan::CreateProcess()
     RRSVar* position = NewVectorCell({});
     RRSVar* up = NewVectorCell({});
     RRSVar* facing = NewVectorCell({});
-    return new RDisabling(new LoiterInAsteroidBeltProcess(NewObjectCell(body), NewVectorCell(point), position, up,
-                                                          facing),
-                          new UpdateShipCoordsPYZ(none, position, up, facing, NewIntCell(kSteerAvoidShips | kSteerAvoidFire)),
-                          new PowerManagementWhileGoingTowardsEnemy(none));
+    return new RDisabling(
+        new LoiterInAsteroidBeltProcess(NewObjectCell(body), NewVectorCell(point), position, up, facing),
+        new UpdateShipCoordsPYZ(none, position, up, facing, NewIntCell(kSteerAvoidShips | kSteerAvoidFire)),
+        new PowerManagementWhileGoingTowardsEnemy(none));
 }

@@ -112,10 +112,10 @@ RProcess* BuildWarpPursuitTree(Ship* target, const RVector& offset, WarpGoal goa
                           : new SetupWarpWhereTargetShipAt(t, o, destination);
     RProcess* jump = new RWarpFromAToB(destination, NewObjectCell(nullptr));
     if (mayLeaveSystem) {
-        jump = new RIfThenElse(new SucceedIfTargetShipWarpsToSameSystem_ElseFail(t), jump,
-                               new RConditional(new RWarpOut(), new ResetPlayerShip(isPlayer),
-                                                new InterSystemWarpCruise(), new RWarpIn2(destination),
-                                                new AfterWarpin()));
+        jump =
+            new RIfThenElse(new SucceedIfTargetShipWarpsToSameSystem_ElseFail(t), jump,
+                            new RConditional(new RWarpOut(), new ResetPlayerShip(isPlayer), new InterSystemWarpCruise(),
+                                             new RWarpIn2(destination), new AfterWarpin()));
     }
     return new RSequential(
         new WarpAIInit(), new IsPlayerShip(isPlayer),
@@ -126,10 +126,10 @@ RProcess* BuildWarpPursuitTree(Ship* target, const RVector& offset, WarpGoal goa
                 new RDisabling(new RTurnToClearDirection(position, facing),
                                new RUpdateShipCoords(t, position, facing, flags)),
                 new RDisabling(new SetNonPlayerWarpPower(isPlayer),
-                               new RConditional(new RDisabling(new AfterFindingClearDirectionPriorToWarp(
-                                                                   isPlayer, position, facing),
-                                                               new RUpdateShipCoords(t, position, facing, flags)),
-                                                jump)))),
+                               new RConditional(
+                                   new RDisabling(new AfterFindingClearDirectionPriorToWarp(isPlayer, position, facing),
+                                                  new RUpdateShipCoords(t, position, facing, flags)),
+                                   jump)))),
         new WarpCleanup(isPlayer, NewIntCell(0)));
 }
 
@@ -152,7 +152,8 @@ RProcess* FollowTargetShipDuringInSystemWarpPlan::CreateProcess()
     const double r1 = RandomUniform(0);
     const double r2 = RandomUniform(0);
     const double r3 = RandomUniform(0);
-    return BuildWarpPursuitTree(target, FollowArrivalOffset(r1, r2, r3), WarpGoal::kWhereTargetWarpsTo, true, kSteerAvoidShips);
+    return BuildWarpPursuitTree(target, FollowArrivalOffset(r1, r2, r3), WarpGoal::kWhereTargetWarpsTo, true,
+                                kSteerAvoidShips);
 }
 
 int FollowTargetShipDuringInSystemWarpPlan::VetoMandateOrChooseStatus()

@@ -47,7 +47,8 @@ int16_t WarpAIInit::Execute()
     return SUCCEEDED;
 }
 
-IsPlayerShip::IsPlayerShip(RRSVar* isPlayer) : RProcess("IsPlayerShip", nullptr, nullptr, new RRSVarList(isPlayer), nullptr)
+IsPlayerShip::IsPlayerShip(RRSVar* isPlayer)
+    : RProcess("IsPlayerShip", nullptr, nullptr, new RRSVarList(isPlayer), nullptr)
 {
 }
 

@@ -134,8 +134,7 @@ int16_t RFindClosestNearbyPlanet::Execute()
     return planet != nullptr ? SUCCEEDED : FAILED;
 }
 
-RHideFromShipBehindPlanet::RHideFromShipBehindPlanet(RRSVar* enemy, RRSVar* planet, RRSVar* position,
-                                                     RRSVar* facing)
+RHideFromShipBehindPlanet::RHideFromShipBehindPlanet(RRSVar* enemy, RRSVar* planet, RRSVar* position, RRSVar* facing)
     : RProcess("RHideFromShipBehindPlanet", nullptr, new RRSVarList(enemy, planet), new RRSVarList(position, facing),
                nullptr)
 {
@@ -252,19 +251,15 @@ int16_t RHideFromShipBehindPlanet::Execute()
         c = {Along(g.h0, k, s), k};
     } else if (which == 3) {
         const Swing sw = SwingOut(g, g.y, g.dSP, g.pl, g.rs, g.u);
-        const RVector& cd = sw.direction;
-        const RVector& c3 = sw.centre;
-        const double arc1 = sw.arc1;
-        const double arc2 = sw.arc2;
         const double vArc1 = ShipMaxSpeedForTurnRadius(own, g.rs / 2.0);
         const double vArc2 = ShipMaxSpeedForTurnRadius(own, g.rs);
         if (vEx < vArc2) {
-            PositionTimeDtFromNowGeneral(-arc1, dt, arc2, vArc1, vArc2, vEx, b, acc, s);
+            PositionTimeDtFromNowGeneral(-sw.arc1, dt, sw.arc2, vArc1, vArc2, vEx, b, acc, s);
         } else {
-            s = -arc1 + vEx * dt;
+            s = -sw.arc1 + vEx * dt;
         }
-        c = s < 0.0 ? Tangential(g, c3, g.rs / 2.0, RotateAboutAxis(cd, g.a, -s / (g.rs / 2.0)))
-                    : Tangential(g, g.pl, g.rs, RotateAboutAxis(cd, g.a, -s / g.rs));
+        c = s < 0.0 ? Tangential(g, sw.centre, g.rs / 2.0, RotateAboutAxis(sw.direction, g.a, -s / (g.rs / 2.0)))
+                    : Tangential(g, g.pl, g.rs, RotateAboutAxis(sw.direction, g.a, -s / g.rs));
     } else if (which == 4 || which == 5) {
         const double gamma = SafeAcos(g.rs / g.dSP);
         const RVector t = RotateAboutAxis(g.y, g.a, -gamma);
@@ -284,15 +279,12 @@ int16_t RHideFromShipBehindPlanet::Execute()
                        : Tangential(g, g.pl, g.rs, RotateAboutAxis(g.u, g.a, -s / g.rs));
     } else if (which == 6) {
         const Swing sw = SwingOut(g, g.w, g.dSE, g.e, g.rh, g.v2);
-        const RVector& cd = sw.direction;
-        const RVector& c6 = sw.centre;
-        const double arc1 = sw.arc1;
-        const double arc2 = sw.arc2;
-        PositionTimeDtFromNowForStepUp2x(-arc1, dt, arc2, ShipMaxSpeedForTurnRadius(own, g.rh / 2.0),
+        PositionTimeDtFromNowForStepUp2x(-sw.arc1, dt, sw.arc2, ShipMaxSpeedForTurnRadius(own, g.rh / 2.0),
                                          ShipMaxSpeedForTurnRadius(own, g.rh), vmax, acc, s);
-        const double step = s + arc1;
-        c = step <= arc1 ? Tangential(g, c6, g.rh / 2.0, RotateAboutAxis(cd, g.a, -s / (g.rh / 2.0)))
-                         : EnemyThenPlanet(g, step, arc1, arc2, cd);
+        const double step = s + sw.arc1;
+        c = step <= sw.arc1
+                ? Tangential(g, sw.centre, g.rh / 2.0, RotateAboutAxis(sw.direction, g.a, -s / (g.rh / 2.0)))
+                : EnemyThenPlanet(g, step, sw.arc1, sw.arc2, sw.direction);
     } else if (which == 7) {
         const double gamma = SafeAcos(g.rh / g.dSE);
         const RVector t = RotateAboutAxis(g.w, g.a, -gamma);

@@ -181,8 +181,7 @@ RVector BeltExitDirection(const RVector& p, const QVBody* belt, int& inside)
 }
 
 LeaveTerrainProcess::LeaveTerrainProcess(RRSVar* terrain, RRSVar* position, RRSVar* up, RRSVar* facing)
-    : RProcess("LeaveTerrainProcess", nullptr, new RRSVarList(terrain), new RRSVarList(position, up, facing),
-               nullptr)
+    : RProcess("LeaveTerrainProcess", nullptr, new RRSVarList(terrain), new RRSVarList(position, up, facing), nullptr)
 {
 }
 
@@ -197,8 +196,8 @@ int16_t LeaveTerrainProcess::Execute()
     const double speed = ShipMaxVelocity(own);
     const RVector p = ShipPosition(own);
     const RRSVar* cell = Inputs() != nullptr ? Inputs()->Slot(0) : nullptr;
-    const QVBody* terrain = cell != nullptr && cell->type == RRSVar::kObject ? static_cast<QVBody*>(cell->value.p)
-                                                                              : nullptr;
+    const QVBody* terrain =
+        cell != nullptr && cell->type == RRSVar::kObject ? static_cast<QVBody*>(cell->value.p) : nullptr;
     RVector u;
     int inside = 0;
     if (terrain != nullptr && terrain->type == kQVBodyLayer) {

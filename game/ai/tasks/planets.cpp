@@ -140,8 +140,8 @@ Ship* NearestHostileShipToTerrainSpot(Ship* ship, const QVBody* terrain, const R
 }
 
 FindPlanetInQSS::FindPlanetInQSS(RRSVar* quadrant, RRSVar* sector, RRSVar* system, RRSVar* index, RRSVar* planet)
-    : RProcess("FindPlanetInSystem", nullptr, new RRSVarList(quadrant, sector, system, index),
-               new RRSVarList(planet), nullptr)
+    : RProcess("FindPlanetInSystem", nullptr, new RRSVarList(quadrant, sector, system, index), new RRSVarList(planet),
+               nullptr)
 {
 }
 

@@ -27,8 +27,7 @@ double AtmosphereStandOffDistance(const Ship* ship, const QVBody* atmosphere);
 RVector SpotOnTerrainToMeasureDistanceFrom(const QVBody* terrain, const RVector& direction);
 // The nearest hostile ship to that spot, by the rule of NearestHostileShip; gives the ship an
 // agent when it has none.
-Ship* NearestHostileShipToTerrainSpot(Ship* ship, const QVBody* terrain, const RVector& direction,
-                                      double& distance);
+Ship* NearestHostileShipToTerrainSpot(Ship* ship, const QVBody* terrain, const RVector& direction, double& distance);
 
 // Inputs 0, 1, 2: quadrant, sector and system triples as vectors; 3: body index. Output 0: the
 // planet ship. SUCCEEDED when found, else FAILED.

@@ -117,8 +117,8 @@ TEST_F(TerrainLoiter, ANonSphericalAtmosphereIsReportedOnceAndItsFirstRadiusServ
     Ship* ship = Flyer({0, 30000, 0});
     RShipAI* agent = GetShipAI(ship);
     RRSVar* position = NewVectorCell({});
-    LoiterInAtmosphereProcess loiter(NewObjectCell(&atmosphere_), NewVectorCell({0, 2, 0}), position,
-                                     NewVectorCell({}), NewVectorCell({}));
+    LoiterInAtmosphereProcess loiter(NewObjectCell(&atmosphere_), NewVectorCell({0, 2, 0}), position, NewVectorCell({}),
+                                     NewVectorCell({}));
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(aiworld::StepFor(agent, loiter), RProcess::RUNNING);
     }
@@ -148,8 +148,8 @@ TEST_F(TerrainLoiter, WrongTerrainMissingPlanetOrAnotherPlaceFail)
         EXPECT_EQ(aiworld::StepFor(agent, loiter), RProcess::FAILED) << c.what;
     }
     ship->system[0] = 0;
-    LoiterInAtmosphereProcess air(NewObjectCell(&belt_), NewVectorCell({0, 0, 1}), NewVectorCell({}),
-                                  NewVectorCell({}), NewVectorCell({}));
+    LoiterInAtmosphereProcess air(NewObjectCell(&belt_), NewVectorCell({0, 0, 1}), NewVectorCell({}), NewVectorCell({}),
+                                  NewVectorCell({}));
     EXPECT_EQ(aiworld::StepFor(agent, air), RProcess::FAILED);
 }
 

@@ -154,8 +154,7 @@ TEST_F(WarpPursuit, DrawnOffsetsStayInTheirRanges)
         RVector follow;
         RVector combat;
     };
-    const Case cases[] = {{0.0, {0, 0, -15000}, {-7500, -7500, -10000}},
-                          {0.5, {5000, 5000, -17500}, {0, 0, -15000}}};
+    const Case cases[] = {{0.0, {0, 0, -15000}, {-7500, -7500, -10000}}, {0.5, {5000, 5000, -17500}, {0, 0, -15000}}};
     for (const Case& c : cases) {
         const RVector follow = FollowArrivalOffset(c.r, c.r, c.r);
         const RVector combat = CombatArrivalOffset(c.r, c.r, c.r);

@@ -33,8 +33,8 @@ TEST_F(LeaveTerrain, FindsTheTerrainThatHoldsTheShip)
         const QVBody* expected;
     };
     const Case cases[] = {
-        {{0, 0, 29000}, &atmosphere_},     {{0, 0, 31000}, nullptr},      {{55000, 0, 500}, &belt_},
-        {{0, 60000, -1000}, &belt_},       {{55000, 0, 1500}, nullptr},   {{45000, 0, 0}, nullptr},
+        {{0, 0, 29000}, &atmosphere_}, {{0, 0, 31000}, nullptr},    {{55000, 0, 500}, &belt_},
+        {{0, 60000, -1000}, &belt_},   {{55000, 0, 1500}, nullptr}, {{45000, 0, 0}, nullptr},
     };
     for (const Case& c : cases) {
         Ship* ship = Add("Scout", 100.0f, c.at);
