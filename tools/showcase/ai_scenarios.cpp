@@ -37,6 +37,7 @@ extern const AiScenario kAiCrossing;
 extern const AiScenario kAiDuel;
 extern const AiScenario kAiEscort;
 extern const AiScenario kAiPatrol;
+extern const AiScenario kAiTerrain;
 
 namespace {
 
@@ -46,6 +47,7 @@ const AiScenario* const kScenarios[] = {
     &kAiDuel,
     &kAiEscort,
     &kAiPatrol,
+    &kAiTerrain,
 };
 
 constexpr double kStepSeconds = 1.0 / 30.0;

@@ -3,6 +3,7 @@
 #include "game/ai/core/rorders.h"
 #include "game/ai/core/rorders_api.h"
 #include "game/ai/core/rshipai.h"
+#include "game/ai/plans/cloaksearch.h"
 #include "game/ai/plans/combatplans.h"
 #include "game/ai/plans/waitplan.h"
 #include "game/ship/ship.h"

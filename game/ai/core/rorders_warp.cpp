@@ -9,6 +9,7 @@
 #include "game/ai/motion/rmotion.h"
 #include "game/ai/motion/rvector.h"
 #include "game/ai/plans/movementplans.h"
+#include "game/ai/plans/warppursuit.h"
 #include "game/ai/targeting/warpdest.h"
 #include "game/ai/targeting/warpstate.h"
 #include "game/ai/tasks/shipqueries.h"

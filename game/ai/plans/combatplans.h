@@ -113,15 +113,6 @@ public:
     }
 };
 
-// first holds the weapon mask.
-class SearchForCloakedShipPlan : public HeldArgumentsPlan {
-public:
-    SearchForCloakedShipPlan(RIA* agent, Ship* other, int mask)
-        : HeldArgumentsPlan("SearchForCloakedShipPlan", agent, other, {}, mask)
-    {
-    }
-};
-
 class WebShipPlan : public HeldArgumentsPlan {
 public:
     WebShipPlan(RIA* agent, Ship* other) : HeldArgumentsPlan("WebShipPlan", agent, other) {}

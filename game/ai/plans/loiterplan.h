@@ -1,6 +1,5 @@
 // The plan that makes a ship loiter in the asteroid belt of a body: it holds the body and the
-// direction, from the belt's centre, in which the ship stays. Until its manoeuvre exists it holds
-// the ship's course like the other placeholder plans.
+// direction, from the belt's planet, in which the ship stays, circling the belt's middle line there.
 #pragma once
 
 #include "game/ai/plans/movementplans.h"
@@ -13,6 +12,8 @@ public:
         : HeldArgumentsPlan("LoiterInAsteroidBeltPlan", agent, nullptr, direction), body(belt)
     {
     }
+
+    RProcess* CreateProcess() override;
 
     QVBody* const body;
 };

@@ -211,14 +211,19 @@ public:
 class HideBehindPlanetPlan : public HeldArgumentsPlan {
 public:
     HideBehindPlanetPlan(RIA* agent, Ship* other) : HeldArgumentsPlan("HideBehindPlanetPlan", agent, other) {}
+    // Behind the nearest planet within 200000 for 12 to 20 seconds, firing; without one, cruise on
+    // and fail.
+    RProcess* CreateProcess() override;
 };
 
 struct QVBody;
 
-// Leaves the asteroid belt or atmosphere.
+// Leaves the asteroid belt or atmosphere: flies straight out for 10 to 20 seconds, shooting at
+// enemies, then takes one more steering step.
 class LeaveTerrainPlan : public HeldArgumentsPlan {
 public:
     LeaveTerrainPlan(RIA* agent, QVBody* terrain) : HeldArgumentsPlan("LeaveTerrainPlan", agent), body(terrain) {}
+    RProcess* CreateProcess() override;
     QVBody* const body;
 };
 
@@ -306,15 +311,6 @@ public:
     WarpToPlanetInAnotherSystemPlan(RIA* agent, const RVector& quadrant, const RVector& sector, const RVector& system,
                                     int planet, const RVector& offset)
         : WarpToSystemPlan("WarpToPlanetInAnotherSystemPlan", agent, quadrant, sector, system, offset, planet)
-    {
-    }
-};
-
-// Warps after the target to where it is warping; point holds the offset there.
-class WarpToWhereTargetShipIsWarpingToPlan : public HeldArgumentsPlan {
-public:
-    WarpToWhereTargetShipIsWarpingToPlan(RIA* agent, Ship* target, const RVector& offset)
-        : HeldArgumentsPlan("WarpToWhereTargetShipIsWarpingToPlan", agent, target, offset)
     {
     }
 };

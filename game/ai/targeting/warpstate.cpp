@@ -1,8 +1,13 @@
 #include "game/ai/targeting/warpstate.h"
 
+#include "game/ship/resource.h"
 #include "game/ship/ship.h"
 
+#include <cmath>
+#include <cstdint>
 #include <cstring>
+
+#include "engine/object.h"
 
 int SameSystemOrWarpDestination(const Ship* a, const Ship* b)
 {
@@ -21,4 +26,35 @@ int IsShipInWarpSequence(const Ship* ship)
         return 0;
     }
     return (ship->flags & 0x9800000U) != 0 || (ship->flags2 & 0x80U) != 0 ? 1 : 0;
+}
+
+double DistanceToWarpDestination(const Ship* a, const Ship* b)
+{
+    if (a == nullptr || shipIsAlive(b) == 0) {
+        return -1.0;
+    }
+    const bool warping = (b->flags & 0x9000000U) != 0 || (b->flags2 & 0x80U) != 0;
+    if (!warping) {
+        return -1.0;
+    }
+    const auto* stored = static_cast<const int32_t*>(b->warpDestination);
+    const bool here = stored != nullptr ? std::memcmp(stored, a->quadrant, sizeof a->quadrant) == 0 &&
+                                              std::memcmp(stored + 3, a->sector, sizeof a->sector) == 0 &&
+                                              std::memcmp(stored + 6, a->system, sizeof a->system) == 0
+                                        : SameSystemOrWarpDestination(a, b) != 0;
+    if (!here) {
+        return -1.0;
+    }
+    if (a->model == nullptr) {
+        return -1.0;
+    }
+    const double dx = static_cast<double>(b->warpPosition[0]) - a->model->position.x;
+    const double dy = static_cast<double>(b->warpPosition[1]) - a->model->position.y;
+    const double dz = static_cast<double>(b->warpPosition[2]) - a->model->position.z;
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+int HasWorkingWarp(const Ship* ship)
+{
+    return ship != nullptr && ship->warp != nullptr && (ship->warp->flags & kResDestroyed) == 0 ? 1 : 0;
 }

@@ -1,5 +1,5 @@
-// The warp state of ships as the AI and the ship drawing ask about it. Warp destinations are not
-// kept yet, so only a ship's own star system counts.
+// The warp state of ships as the AI and the ship drawing ask about it. A warping ship keeps its
+// destination's triples (then the planet number) and the point it warps to.
 #pragma once
 
 struct Ship;
@@ -9,3 +9,8 @@ int SameSystemOrWarpDestination(const Ship* a, const Ship* b);
 // 1 when a live ship is under warp control or in warp (first flag word 0x9800000, or 0x80 in the
 // second).
 int IsShipInWarpSequence(const Ship* ship);
+// The distance from a to the point b warps to, when b is alive, warping and its destination lies in
+// a's star system (a warp with no stored destination stays in b's system); -1 otherwise.
+double DistanceToWarpDestination(const Ship* a, const Ship* b);
+// 1 when the ship has a Warp system that is not destroyed.
+int HasWorkingWarp(const Ship* ship);

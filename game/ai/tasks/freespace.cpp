@@ -22,25 +22,6 @@ RVector InBodyAxes(const Ship* body, const RVector& point)
     return ShipOrientation(body).RowTimes(RVector::Difference(point, ShipPosition(body)));
 }
 
-bool InsideAtmosphere(const QVBody* atmosphere, const RVector& local)
-{
-    const float* r = atmosphere->layer.radius;
-    if (r[0] <= 0.0f || r[1] <= 0.0f || r[2] <= 0.0f) {
-        return false;
-    }
-    const double x = local.x / r[0];
-    const double y = local.y / r[1];
-    const double z = local.z / r[2];
-    return x * x + y * y + z * z < 1.0;
-}
-
-bool InsideBelt(const QVBody* belt, const RVector& local)
-{
-    const QVBeltFields& b = belt->belt;
-    const double ring = std::sqrt(local.x * local.x + local.y * local.y);
-    return std::fabs(local.z) <= b.height * 0.5 && b.innerRadius <= ring && ring <= b.outerRadius;
-}
-
 // Moves the model and makes the motion history say the ship has stood there all along.
 int PlaceShipAt(Ship* ship, const RVector& q)
 {
@@ -52,6 +33,25 @@ int PlaceShipAt(Ship* ship, const RVector& q)
 }
 
 }  // namespace
+
+int PointInsideAtmosphere(const QVBody* atmosphere, const RVector& local)
+{
+    const float* r = atmosphere->layer.radius;
+    if (r[0] <= 0.0f || r[1] <= 0.0f || r[2] <= 0.0f) {
+        return 0;
+    }
+    const double x = local.x / r[0];
+    const double y = local.y / r[1];
+    const double z = local.z / r[2];
+    return x * x + y * y + z * z < 1.0 ? 1 : 0;
+}
+
+int PointInsideBelt(const QVBody* belt, const RVector& local)
+{
+    const QVBeltFields& b = belt->belt;
+    const double ring = std::sqrt(local.x * local.x + local.y * local.y);
+    return std::fabs(local.z) <= b.height * 0.5 && b.innerRadius <= ring && ring <= b.outerRadius ? 1 : 0;
+}
 
 QVSystem* GetShipStarSystem(const Ship* ship)
 {
@@ -73,8 +73,8 @@ Ship* FindObjectOccupyingPoint(const Ship* ship, const QVSystem* system, const R
             const QVBody* belt = FindBodyBelt(own, s->name);
             if (atmosphere != nullptr || belt != nullptr) {
                 const RVector local = InBodyAxes(s, point);
-                if ((atmosphere != nullptr && InsideAtmosphere(atmosphere, local)) ||
-                    (belt != nullptr && InsideBelt(belt, local))) {
+                if ((atmosphere != nullptr && PointInsideAtmosphere(atmosphere, local)) ||
+                    (belt != nullptr && PointInsideBelt(belt, local))) {
                     return s;
                 }
             }

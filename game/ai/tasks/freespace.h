@@ -6,7 +6,13 @@
 #include "game/ai/motion/rvector.h"
 
 struct Ship;
+struct QVBody;
 struct QVSystem;
+
+// 1 when a point in the body's own axes lies inside its atmosphere ellipsoid (strictly), or in its
+// belt ring (the body's x-y plane, within half the thickness, between the radii inclusive).
+int PointInsideAtmosphere(const QVBody* atmosphere, const RVector& local);
+int PointInsideBelt(const QVBody* belt, const RVector& local);
 
 // The star system a live ship is in; none for a dead or missing ship.
 QVSystem* GetShipStarSystem(const Ship* ship);

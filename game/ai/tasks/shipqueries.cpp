@@ -6,6 +6,8 @@
 #include "game/ai/core/rshipai.h"
 #include "game/ai/motion/rvector.h"
 #include "game/ai/plans/perceivedship.h"
+#include "game/script/handles.h"
+#include "game/script/interpret.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
 #include "game/ship/team.h"
@@ -40,9 +42,13 @@ int IsSameLocation(const Ship* a, const Ship* b)
 
 Ship* NearestHostileShip(Ship* ship, double& distance)
 {
+    return NearestHostileShipToPoint(ship, ShipPosition(ship), distance);
+}
+
+Ship* NearestHostileShipToPoint(Ship* ship, const RVector& p, double& distance)
+{
     distance = 0.0;
     RShipAI* agent = GetShipAI(ship);
-    const RVector p = ShipPosition(ship);
     Ship* best = nullptr;
     double bestSquared = 0.0;
     for (Ship* other = shipNext(nullptr); other != nullptr; other = shipNext(other)) {
@@ -116,4 +122,16 @@ void StepTowardZero(float& a, float& b, double& c)
         a = 0.0f;
         c = 0.0;
     }
+}
+
+int CallShipScriptCallback(const Ship* ship, int slot, const char* argument)
+{
+    ScriptCallbackPair pair{};
+    if (interpretGetShipCallback(ship, slot, &pair) == 0 || pair.program == nullptr) {
+        return 0;
+    }
+    ScriptCallArg arg{};
+    arg.kind = 1;
+    arg.text = argument != nullptr ? argument : "";
+    return interpretCallWithArgs(pair.program, pair.procedure, &arg, 1) ? 1 : 0;
 }

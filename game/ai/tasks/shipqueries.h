@@ -16,6 +16,8 @@ int IsSameLocationTriples(const int* quadrantA, const int* sectorA, const int* s
 // or is the agent's ship told to attack; not itself, the camera ship or a celestial body. Null
 // and distance 0 when there is none; the first found wins ties.
 Ship* NearestHostileShip(Ship* ship, double& distance);
+// The same choice with distances measured from a point instead of from the ship.
+Ship* NearestHostileShipToPoint(Ship* ship, const RVector& point, double& distance);
 // The ship's 1-based position in the global ship list; -1 when it is not listed.
 int ShipListPosition(Ship* ship);
 // 1 when the ship has a Hull above half efficiency and is more than five times the other's mass.
@@ -28,3 +30,6 @@ int VectorEqualsAll(const RVector& v, double value);
 // at most |a| in size, signed as a. While c still runs with a and |c| >= max(0.25, |k|), a, b and
 // c each drop by k; otherwise a and c become 0. Nothing for a = 0.
 void StepTowardZero(float& a, float& b, double& c);
+// Runs the ship's script procedure of an AI event slot (0 plan done, 1 terrain entered, 2 terrain
+// left; the default slot serves a ship without its own) with one text argument. 1 when one ran.
+int CallShipScriptCallback(const Ship* ship, int slot, const char* argument);

@@ -9,6 +9,7 @@
 #include "game/ai/core/rorders_formation.h"
 #include "game/ai/core/rorders_move.h"
 #include "game/ai/core/rshipai.h"
+#include "game/ai/plans/cloaksearch.h"
 #include "game/ai/plans/combatplans.h"
 #include "game/ai/plans/waitplan.h"
 #include "game/qvnet/session.h"
@@ -228,7 +229,10 @@ TEST_F(CombatOrders, PlanArgumentsAndRefusalsOfTheSpecialRows)
     ASSERT_EQ(OrderFaceAndShoot(agent, enemy), 1);
     EXPECT_DOUBLE_EQ(Root()->first, 256.0);
     ASSERT_EQ(OrderSearchForCloakedShip(agent, enemy), 1);
-    EXPECT_DOUBLE_EQ(Root()->first, 0x1ff);
+    const auto* search = dynamic_cast<const SearchForCloakedShipPlan*>(agent->Planner()->Root());
+    ASSERT_NE(search, nullptr);
+    EXPECT_EQ(search->mask, 0x1ff);
+    EXPECT_EQ(search->target, enemy);
 
     struct Wait {
         std::function<int()> order;

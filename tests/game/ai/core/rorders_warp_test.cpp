@@ -10,6 +10,7 @@
 #include "game/ai/core/rshipai.h"
 #include "game/ai/motion/rmath_nearest.h"
 #include "game/ai/plans/movementplans.h"
+#include "game/ai/plans/warppursuit.h"
 #include "game/ai/targeting/warpdest.h"
 #include "game/ship/ship.h"
 #include "game/space/galaxy.h"
@@ -310,9 +311,11 @@ TEST_F(WarpOrders, FollowingAWarpNeedsBothShipsAliveAndAnswersOneEitherWay)
     EXPECT_EQ(agent->Planner()->Root(), nullptr);
     other->flags &= ~kShipDestroyed;
     EXPECT_EQ(WarpShipToWhereTargetIsWarping(ship, other), 1);
-    EXPECT_STREQ(Root()->Name(), "WarpToWhereTargetShipIsWarpingToPlan");
-    EXPECT_EQ(Root()->ship, other);
-    EXPECT_DOUBLE_EQ(Root()->point.z, -30150.0);
+    const auto* plan = dynamic_cast<const WarpToWhereTargetShipIsWarpingToPlan*>(agent->Planner()->Root());
+    ASSERT_NE(plan, nullptr);
+    EXPECT_STREQ(plan->Name(), "WarpToWhereTargetShipIsWarpingToPlan");
+    EXPECT_EQ(plan->ship, other);
+    EXPECT_DOUBLE_EQ(plan->point.z, -30150.0);
 }
 
 }  // namespace

@@ -1,0 +1,63 @@
+// The trees of the terrain plans: leaving a belt or an atmosphere, hiding behind a planet,
+// loitering in a belt.
+#include "game/ai/core/rreactive_operators.h"
+#include "game/ai/core/rshipai.h"
+#include "game/ai/plans/loiter.h"
+#include "game/ai/plans/loiterplan.h"
+#include "game/ai/plans/movementplans.h"
+#include "game/ai/plans/tactics.h"
+#include "game/ai/targeting/rpower.h"
+#include "game/ai/targeting/shooting.h"
+#include "game/ai/tasks/hideplanet.h"
+#include "game/ai/tasks/leaveterrain.h"
+#include "game/ai/tasks/simplemanoeuvres.h"
+#include "game/ai/tasks/procvars.h"
+#include "game/ai/tasks/steering.h"
+#include "game/ai/tasks/timedprocs.h"
+
+RProcess* LeaveTerrainPlan::CreateProcess()
+{
+    TacticCells cells(nullptr, RandomSeconds(10.0, 10.0), true);
+    RRSVar* terrain = NewObjectCell(body);
+    return new RSequential(
+        new RDisabling(new LeaveTerrainProcess(terrain, cells.position, cells.up, cells.facing),
+                       new UpdateShipCoordsPYZ(cells.target, cells.position, cells.up, cells.facing, cells.flags),
+                       new RShootAtEnemies(cells.mask), new PowerManagementWhileGoingTowardsEnemy(cells.target),
+                       new SucceedAfterWaitingNSeconds(cells.time)),
+        new RDisabling(new RUpdateShipCoords(cells.target, cells.position, cells.facing, cells.flags),
+                       new PowerManagementWhileGoingTowardsEnemy(cells.target), new RSucceed()));
+}
+
+RProcess* HideBehindPlanetPlan::CreateProcess()
+{
+    constexpr double kPlanetSearch = 200000.0;
+    TacticCells cells(ship, RandomSeconds(12.0, 8.0), false);
+    RRSVar* planet = NewObjectCell(nullptr);
+    return new RDisabling(
+        new RShootAtEnemies(cells.mask),
+        new RIfThenElse(
+            new RFindClosestNearbyPlanet(NewDoubleCell(kPlanetSearch), planet),
+            new RDisabling(new RHideFromShipBehindPlanet(cells.target, planet, cells.position, cells.facing),
+                           new RUpdateShipCoords(cells.target, cells.position, cells.facing, cells.flags),
+                           new SucceedAfterWaitingNSeconds(cells.time)),
+            new RDisabling(new RCruise(cells.position, cells.facing),
+                           new RUpdateShipCoords(cells.target, cells.position, cells.facing, cells.flags),
+                           new RFail())),
+        new PowerManagementWhileFlyingAwayFrom(cells.target));
+}
+
+RProcess* LoiterInAsteroidBeltPlan::CreateProcess()
+{
+    if (auto* agent = dynamic_cast<RShipAI*>(Agent())) {
+        agent->SetEscort(nullptr);
+        agent->SetTarget(nullptr);
+    }
+    RRSVar* none = NewObjectCell(nullptr);
+    RRSVar* position = NewVectorCell({});
+    RRSVar* up = NewVectorCell({});
+    RRSVar* facing = NewVectorCell({});
+    return new RDisabling(
+        new LoiterInAsteroidBeltProcess(NewObjectCell(body), NewVectorCell(point), position, up, facing),
+        new UpdateShipCoordsPYZ(none, position, up, facing, NewIntCell(kSteerAvoidShips | kSteerAvoidFire)),
+        new PowerManagementWhileGoingTowardsEnemy(none));
+}

@@ -1,0 +1,166 @@
+// Scenario "terrain": a planet of the current star system gains a spherical atmosphere and an
+// asteroid belt for the run. One escort starts inside the atmosphere and flies out of it, one
+// loiters in the belt, one hides behind the planet from an enemy, one warps to a ship 90000 away
+// and one searches for a ship. Figures: the ships that left terrain and the warps ended.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/object.h"
+#include "game/ai/core/rshipai.h"
+#include "game/ai/plans/cloaksearch.h"
+#include "game/ai/plans/loiterplan.h"
+#include "game/ai/plans/movementplans.h"
+#include "game/ai/plans/warppursuit.h"
+#include "game/ai/tasks/freespace.h"
+#include "game/ai/tasks/leaveterrain.h"
+#include "game/ship/ship.h"
+#include "game/ship/team.h"
+#include "game/space/galaxy.h"
+#include "tools/showcase/ai_scenarios.h"
+
+namespace {
+
+struct Terrain {
+    Ship* planet = nullptr;
+    QVBody* atmosphere = nullptr;
+    QVBody* belt = nullptr;
+    Ship* leaver = nullptr;
+    Ship* jumper = nullptr;
+    Ship* quarry = nullptr;
+    int exited = 0;
+    int warped = 0;
+};
+
+Terrain g_terrain;
+
+// A body the space module owns and frees with the system.
+QVBody* NewBody(QVSystem* system, const char* name, int32_t type, int32_t subtype)
+{
+    if (system->bodyCount >= kQVMaxBodies) {
+        return nullptr;
+    }
+    auto* body = static_cast<QVBody*>(std::calloc(1, sizeof(QVBody)));
+    if (body == nullptr) {
+        return nullptr;
+    }
+    std::snprintf(body->name, sizeof body->name, "%s", name);
+    body->type = type;
+    body->subtype = subtype;
+    system->bodies[system->bodyCount++] = body;
+    return body;
+}
+
+char* CopyName(const char* name)
+{
+    const size_t n = std::strlen(name) + 1;
+    auto* copy = static_cast<char*>(std::malloc(n));
+    if (copy != nullptr) {
+        std::memcpy(copy, name, n);
+    }
+    return copy;
+}
+
+Ship* Escort(const char* name, const RVector& at, int team)
+{
+    Ship* ship =
+        AiScenarioShip("TVS Kite", name, static_cast<float>(at.x), static_cast<float>(at.y), static_cast<float>(at.z));
+    if (ship != nullptr) {
+        ship->team = team;
+        AiScenarioTuneEscort(ship);
+    }
+    return ship;
+}
+
+bool Start()
+{
+    g_terrain = Terrain{};
+    Ship* probe = AiScenarioShip("TVS Kite", "Probe", 0.0f, 0.0f, 0.0f);
+    QVSystem* system = probe != nullptr ? GetShipStarSystem(probe) : nullptr;
+    if (system == nullptr) {
+        std::fprintf(stderr, "terrain: no star system loaded\n");
+        return false;
+    }
+    QVBody* planetBody = nullptr;
+    for (int i = 0; i < system->bodyCount && planetBody == nullptr; ++i) {
+        QVBody* b = system->bodies[i];
+        if (b != nullptr && b->type == kQVBodyPlanet && b->orbit.ship != nullptr) {
+            planetBody = b;
+        }
+    }
+    if (planetBody == nullptr) {
+        std::fprintf(stderr, "terrain: the star system has no planet\n");
+        return false;
+    }
+    Ship* planet = planetBody->orbit.ship;
+    g_terrain.planet = planet;
+    const double r = planet->radius;
+    g_terrain.atmosphere = NewBody(system, "Scenario Air", kQVBodyLayer, 11);
+    g_terrain.belt = NewBody(system, "Scenario Belt", kQVBodyBelt, 0);
+    if (g_terrain.atmosphere == nullptr || g_terrain.belt == nullptr) {
+        std::fprintf(stderr, "terrain: no room for the bodies\n");
+        return false;
+    }
+    QVLayerFields& air = g_terrain.atmosphere->layer;
+    air.parentName = CopyName(planet->name);
+    air.parent = planetBody;
+    air.radius[0] = air.radius[1] = air.radius[2] = static_cast<float>(r + 6000.0);
+    QVBeltFields& belt = g_terrain.belt->belt;
+    belt.parentName = CopyName(planet->name);
+    belt.parent = planetBody;
+    belt.innerRadius = static_cast<float>(r + 12000.0);
+    belt.outerRadius = static_cast<float>(r + 16000.0);
+    belt.height = 2000.0f;
+
+    teamSetRelationship(1, 2, kTeamHostile);
+    teamSetRelationship(2, 1, kTeamHostile);
+    const RVector c = ShipPosition(planet);
+    const auto at = [&](double x, double y, double z) { return RVector(c.x + x, c.y + y, c.z + z); };
+    g_terrain.leaver = Escort("Leaver", at(0.0, 0.0, r + 2000.0), 1);
+    Ship* loiterer = Escort("Loiterer", at(r + 14000.0, 0.0, 0.0), 1);
+    Ship* hider = Escort("Hider", at(-(r + 8000.0), 0.0, 0.0), 1);
+    Ship* seeker = Escort("Seeker", at(-(r + 30000.0), 0.0, 0.0), 2);
+    g_terrain.jumper = Escort("Jumper", at(0.0, 20000.0, -(r + 30000.0)), 1);
+    g_terrain.quarry = Escort("Quarry", at(0.0, 20000.0, -(r + 120000.0)), 2);
+    Ship* searcher = Escort("Searcher", at(0.0, -20000.0, 0.0), 1);
+    Ship* ghost = Escort("Ghost", at(3000.0, -20000.0, 6000.0), 2);
+    if (g_terrain.leaver == nullptr || loiterer == nullptr || hider == nullptr || seeker == nullptr ||
+        g_terrain.jumper == nullptr || g_terrain.quarry == nullptr || searcher == nullptr || ghost == nullptr) {
+        return false;
+    }
+    probe->flags |= kShipHidden;
+    RShipAI* a = GetShipAI(g_terrain.leaver);
+    a->AddPlan(new LeaveTerrainPlan(a, g_terrain.atmosphere));
+    a = GetShipAI(loiterer);
+    a->AddPlan(new LoiterInAsteroidBeltPlan(a, g_terrain.belt, RVector(1.0, 0.0, 0.0)));
+    a = GetShipAI(hider);
+    a->AddPlan(new HideBehindPlanetPlan(a, seeker));
+    a = GetShipAI(g_terrain.jumper);
+    a->lastWarpTime = -100.0;
+    a->AddPlan(new WarpToWhereTargetShipIsAtPlan(a, g_terrain.quarry));
+    a = GetShipAI(searcher);
+    a->AddPlan(new SearchForCloakedShipPlan(a, ghost, 511));
+    return true;
+}
+
+void Frame(int)
+{
+    if (g_terrain.exited == 0 && FindTerrainContainingShip(g_terrain.leaver) == nullptr) {
+        g_terrain.exited = 1;
+    }
+    if (g_terrain.warped == 0 && RVector::Length(RVector::Difference(ShipPosition(g_terrain.jumper),
+                                                                     ShipPosition(g_terrain.quarry))) < 30000.0) {
+        g_terrain.warped = 1;
+    }
+}
+
+void Figures(char* out, size_t size)
+{
+    std::snprintf(out, size, "exited %d warped %d", g_terrain.exited, g_terrain.warped);
+}
+
+}  // namespace
+
+extern const AiScenario kAiTerrain = {
+    "terrain", Start, Frame, Figures, {0.0f, 60000.0f, -60000.0f}, {0.0f, 0.0f, 0.0f},
+};
