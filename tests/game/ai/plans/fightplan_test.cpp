@@ -1,0 +1,260 @@
+#include "game/ai/plans/fightplan.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "game/ai/core/rshipai.h"
+#include "game/ship/resource.h"
+#include "game/ship/ship.h"
+#include "tests/game/ai/tasks/arc_guns.h"
+#include "tests/game/ai/tasks/task_world.h"
+
+namespace {
+
+using namespace tasktest;
+
+std::vector<std::string> ChildNames(const RPlan* plan)
+{
+    std::vector<std::string> names;
+    for (const RPlan* c = plan->FirstChild(); c != nullptr; c = c->NextSibling()) {
+        names.emplace_back(c->Name());
+    }
+    return names;
+}
+
+const RPlan* ChildNamed(const RPlan* plan, const char* name)
+{
+    for (const RPlan* c = plan->FirstChild(); c != nullptr; c = c->NextSibling()) {
+        if (std::strcmp(c->Name(), name) == 0) {
+            return c;
+        }
+    }
+    return nullptr;
+}
+
+// A target with a hull and a warp engine, and no cloak.
+constexpr const char* kTargetFile = "Resource: Hull:default:default:default:default:1000:0:on\n"
+                                    "Resource: Warp:default:default:default:default:1000:0:on\n";
+
+TEST(FightPlan, TheGraphHoldsItsChildrenInOrderAndOneSharedTacticNode)
+{
+    aiworld::World world;
+    Ship* own = MakeShip(world, "Own", 1, RVector());
+    Ship* target = MakeShip(world, "Target", 2, RVector(0, 0, 5000));
+    const int32_t before = RPlan::LiveCount();
+    {
+        FightPlan fight(GetShipAI(own), target, "Engineering-Section-Long");
+        EXPECT_STREQ(fight.preferredTarget, "Engineering-Sec");
+        EXPECT_EQ(ChildNames(&fight),
+                  (std::vector<std::string>{
+                      "GDDSRamAttackPlan", "UseGHRCPlan", "UseGHRCPlan2", "LeaveTerrainBeforeWarpingPlan",
+                      "TractorChooseTargetPlan", "FaceAndShootPlan2", "MainFightPlan", "Evade",
+                      "EmergencyReverseManeuverPlan1", "EmergencyStopManeuverPlan1", "WaitToSeeEnemyPlan",
+                      "TractorAndPummelSubPlan", "TractorAndPummelSubPlanB", "LastStandPlan",
+                      "BoardingPartyAttackResourcePlan", "WebCannonAndPummelPlan",
+                      "HighSpeedPotShotsFromDistancePlan", "FollowTargetShipDuringInSystemWarpPlan",
+                      "WarpToTargetShipDuringCombat", "SearchForCloakedShipWhileFightingPlan",
+                      "CircleBehindEnemyPlan"}));
+        const RPlan* main = ChildNamed(&fight, "MainFightPlan");
+        ASSERT_NE(main, nullptr);
+        EXPECT_EQ(ChildNames(main),
+                  (std::vector<std::string>{"PTP_auxiliary", "PTP_cloak", "PTP_ecm", "PTP_hull", "PTP_heavy",
+                                            "PTP_heavy2", "PTP_impulse", "PTP_phasers", "PTP_planetTargets",
+                                            "PTP_secondary", "PTP_scanners", "PTP_specialWeaponResource",
+                                            "PTP_tractor", "PTP_transporter", "PTP_warp",
+                                            "CommonNodeAfterSettingPreferredTarget"}));
+        const RPlan* shared = ChildNamed(main, "CommonNodeAfterSettingPreferredTarget");
+        EXPECT_EQ(shared->Parent(), main);
+        EXPECT_EQ(shared->RefCount(), 16);
+        for (const RPlan* aim = main->FirstChild(); aim != shared; aim = aim->NextSibling()) {
+            EXPECT_EQ(aim->FirstChild(), shared) << aim->Name();
+            EXPECT_EQ(aim->Type(), RPlan::kSequence);
+        }
+        EXPECT_EQ(ChildNames(shared),
+                  (std::vector<std::string>{"DiveFullVelPlan", "DiveHalfVelPlan", "FightInPlacePlan",
+                                            "SimpleRetreatPlan", "PolarRetreatPlan", "FastOrbitAttackPlan",
+                                            "FaceAndFollowPlan", "GDDSRamAttackPlan", "UseGHRCPlan",
+                                            "UseGHRCPlan2"}));
+    }
+    // The shared node and every aim go with the fight.
+    EXPECT_EQ(RPlan::LiveCount(), before);
+}
+
+TEST(FightPlan, AimsAreVetoedWithoutTheirSystemAndTheNamedOneIsMandated)
+{
+    aiworld::World world;
+    Ship* own = MakeShip(world, "Own", 1, RVector());
+    Ship* target = world.AddShipFromText("Target", 2, RVector(0, 0, 5000), kTargetFile);
+    RShipAI* agent = GetShipAI(own);
+    struct Case {
+        int32_t code;
+        bool preferredMode;
+        const char* preferred;
+        Ship* target;
+        int status;
+    };
+    const Case cases[] = {
+        {14, true, "wArP", target, RPlan::kMandate},  // the name matches regardless of case
+        {14, false, "Warp", target, RPlan::kChoose},  // named, but not in preferred-target mode
+        {3, true, "Warp", target, RPlan::kChoose},    // another system is named
+        {3, false, "", target, RPlan::kChoose},
+        {1, false, "", target, RPlan::kVeto},  // the target has no cloak
+        {7, false, "", target, RPlan::kVeto},  // nor weapons
+        {3, false, "", nullptr, RPlan::kVeto},
+        {15, false, "", target, RPlan::kVeto},
+        {-1, false, "", target, RPlan::kVeto},
+    };
+    for (const Case& c : cases) {
+        agent->flags = c.preferredMode ? (agent->flags | RShipAI::kPreferredChoice)
+                                       : (agent->flags & ~RShipAI::kPreferredChoice);
+        agent->SetPreferredChoice(c.preferred);
+        PreferredTargetPlan aim(c.code, agent, c.target, nullptr);
+        EXPECT_EQ(aim.VetoMandateOrChooseStatus(), c.status) << c.code << " " << c.preferred;
+        EXPECT_STREQ(aim.Name(), c.code >= 0 && c.code < 15 ? PreferredTargetPlan::NameOfCode(c.code)
+                                                            : "PreferredTargetPlan");
+    }
+}
+
+TEST(FightPlan, TheAttackConditionMandatesTheMainFight)
+{
+    aiworld::World world;
+    Ship* plain = MakeShip(world, "Plain", 1, RVector());
+    Ship* eager = world.AddShipFromText("Eager", 1, RVector(0, 100, 0),
+                                        "Resource: Hull:default:default:default:default:1000:0:on\n"
+                                        "AttackWhen: begin\nAttackWhen: Hull >= 0.5\nAttackWhen: end\n");
+    Ship* target = MakeShip(world, "Target", 2, RVector(0, 0, 5000));
+    MainFightPlan none(GetShipAI(plain), target);
+    EXPECT_EQ(none.VetoMandateOrChooseStatus(), RPlan::kChoose);
+    MainFightPlan conditioned(GetShipAI(eager), target);
+    shipFindResource(eager, "Hull")->efficiency = 1.0f;
+    EXPECT_EQ(conditioned.VetoMandateOrChooseStatus(), RPlan::kMandate);
+    shipFindResource(eager, "Hull")->efficiency = 0.2f;
+    EXPECT_EQ(conditioned.VetoMandateOrChooseStatus(), RPlan::kChoose);
+}
+
+TEST(FightPlan, TheMonitorEndsOrRedirectsTheFightAsTheTargetChanges)
+{
+    enum What { kCalm, kFriendly, kDead, kTractoredByOther, kTractoredByTarget, kCloakedBriefly };
+    struct Case {
+        What what;
+        int count;
+        int32_t type;
+        const char* plan;
+        bool againstOther;
+    };
+    const Case cases[] = {
+        {kCalm, 0, -1, "", false},
+        {kFriendly, 1, 7, "WaitPlan", false},
+        {kDead, 1, 7, "WaitPlan", false},
+        {kTractoredByOther, 1, 7, "FightPlan", true},
+        {kTractoredByTarget, 1, 8, "", false},
+        {kCloakedBriefly, 1, 8, "", false},
+    };
+    for (const Case& c : cases) {
+        aiworld::World world(0.5);
+        aiworld::World::MakeEnemies(1, 2);
+        aiworld::World::MakeEnemies(1, 3);
+        Ship* own = MakeShip(world, "Own", 1, RVector());
+        Ship* target = MakeShip(world, "Target", 2, RVector(0, 0, 5000));
+        Ship* other = MakeShip(world, "Other", 3, RVector(0, 5000, 0));
+        RShipAI* agent = GetShipAI(own);
+        agent->SetTarget(target);
+        agent->enemyToKill = target;
+        EXPECT_EQ(agent->PerceivedValueOf(target), 0.0);
+        switch (c.what) {
+        case kFriendly: target->team = 1; break;
+        case kDead: target->flags2 |= kShip2Hulk; break;
+        case kTractoredByOther: own->tractoredBy = other; break;
+        case kTractoredByTarget: own->tractoredBy = target; break;
+        case kCloakedBriefly:
+            target->flags |= kShipCloaked;
+            EXPECT_EQ(agent->PerceivedValueOf(target), 0.0);  // last seen now
+            world.Step(6);
+            break;
+        default: break;
+        }
+        // The team change is seen only against the team the monitor started with.
+        MonitorFightPlanTarget monitor;
+        if (c.what == kFriendly) {
+            target->team = 2;
+            EXPECT_EQ(aiworld::StepFor(agent, monitor), RProcess::RUNNING);
+            target->team = 1;
+        } else {
+            EXPECT_EQ(aiworld::StepFor(agent, monitor), RProcess::RUNNING);
+        }
+        EXPECT_EQ(agent->Planner()->Count(), 0);
+        EXPECT_EQ(aiworld::StepFor(agent, monitor), RProcess::RUNNING);
+        ASSERT_EQ(agent->Planner()->Count(), c.count) << c.what;
+        if (c.count > 0) {
+            const RPlannerMessage& m = agent->Planner()->Message(0);
+            EXPECT_EQ(m.type, c.type) << c.what;
+            EXPECT_STREQ(m.second != nullptr ? m.second->Name() : "", c.plan) << c.what;
+            if (c.againstOther) {
+                EXPECT_EQ(dynamic_cast<const FightPlan*>(m.second)->target, other);
+            }
+        }
+        if (c.what == kFriendly) {
+            EXPECT_EQ(agent->enemyToKill, nullptr);
+        }
+        own->tractoredBy = nullptr;
+        agent->Planner()->ReleaseQueue();
+    }
+}
+
+TEST(FightPlan, ACloakedTargetLongUnseenIsGivenUpOnlyForAnotherVisibleEnemy)
+{
+    for (const bool otherEnemy : {true, false}) {
+        aiworld::World world(0.5);
+        aiworld::World::MakeEnemies(1, 2);
+        Ship* own = MakeShip(world, "Own", 1, RVector());
+        Ship* target = MakeShip(world, "Target", 2, RVector(0, 0, 5000));
+        MakeShip(world, "Other", otherEnemy ? 2 : 1, RVector(0, 5000, 0));
+        RShipAI* agent = GetShipAI(own);
+        agent->SetTarget(target);
+        target->flags |= kShipCloaked;
+        EXPECT_EQ(agent->PerceivedValueOf(target), 0.0);  // last seen now
+        world.Step(122);
+        EXPECT_GT(agent->PerceivedValueOf(target), 60.0);
+        MonitorFightPlanTarget monitor;
+        aiworld::StepFor(agent, monitor);
+        aiworld::StepFor(agent, monitor);
+        ASSERT_EQ(agent->Planner()->Count(), 1);
+        const RPlannerMessage& m = agent->Planner()->Message(0);
+        // Given up: a wait as the new root; else the choice restarts to search for it.
+        EXPECT_EQ(m.type, otherEnemy ? 7 : 8) << otherEnemy;
+        EXPECT_STREQ(m.second != nullptr ? m.second->Name() : "", otherEnemy ? "WaitPlan" : "");
+        agent->Planner()->ReleaseQueue();
+    }
+}
+
+TEST(FightPlan, AnOrderedAttackFliesTheFightsTactics)
+{
+    aiworld::World world(1.0 / 30.0, 7);
+    aiworld::World::MakeEnemies(1, 2);
+    Ship* own = MakeShip(world, "Own", 1, RVector());
+    arcguns::RepairImpulse(own);
+    arcguns::GiveArcGuns(own, 0, {1, 1, 1, 1}, 5.0f, 3000.0f);
+    Ship* target = MakeShip(world, "Target", 2, RVector(0, 0, 3000));
+    arcguns::GiveArcGuns(target, 0, {1, 0, 0, 0}, 5.0f, 3000.0f);
+    RShipAI* agent = GetShipAI(own);
+    ASSERT_EQ(agent->Order("attack", 0, target), 1);
+    ASSERT_STREQ(agent->RootPlanName(), "FightPlan");
+    const RVector start = ShipPosition(own);
+    world.Step(900);
+    EXPECT_EQ(world.Failure(), "");
+    ASSERT_STREQ(agent->RootPlanName(), "FightPlan");
+    EXPECT_EQ(agent->target, target);
+    EXPECT_NE(agent->flags & RShipAI::kAttacking, 0u);
+    const RPlan* root = agent->Planner()->Root();
+    const RPlan* main = ChildNamed(root, "MainFightPlan");
+    const RPlan* shared = ChildNamed(main, "CommonNodeAfterSettingPreferredTarget");
+    int tacticsFlown = 0;
+    for (const RPlan* t = shared->FirstChild(); t != nullptr; t = t->NextSibling()) {
+        tacticsFlown += t->TimesEntered();
+    }
+    EXPECT_GE(tacticsFlown + ChildNamed(root, "HighSpeedPotShotsFromDistancePlan")->TimesEntered(), 2);
+    EXPECT_GT(Distance(ShipPosition(own), start), 500.0);
+}
+
+}  // namespace
