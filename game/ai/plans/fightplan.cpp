@@ -8,11 +8,11 @@
 #include "game/ai/core/rreactive_operators.h"
 #include "game/ai/core/rshipai.h"
 #include "game/ai/plans/cloaking.h"
+#include "game/ai/plans/fightchildren.h"
 #include "game/ai/plans/closecombat.h"
 #include "game/ai/plans/potshots.h"
 #include "game/ai/plans/retreat.h"
 #include "game/ai/plans/waitplan.h"
-#include "game/ai/targeting/warpstate.h"
 #include "game/ai/tasks/modeflags.h"
 #include "game/ai/tasks/procvars.h"
 #include "game/ai/tasks/selfdestruct.h"
@@ -26,9 +26,8 @@ namespace {
 
 constexpr int32_t kLoadPlan = 7;
 constexpr int32_t kRestartChoice = 8;
-// Unseen this long, a cloaked target is given up for another enemy; unseen this long, it is searched.
+// Unseen this long, a cloaked target is given up for another enemy.
 constexpr double kGiveUpCloakedSeconds = 60.0;
-constexpr double kSearchCloakedSeconds = 2.5;
 
 RPlan* Unflown(const char* name, RIA* agent, Ship* target, int32_t type = RPlan::kLeaf)
 {
@@ -72,7 +71,7 @@ FightPlan::FightPlan(RIA* agent, Ship* targetShip, const char* preferredTargetNa
                 Tactic<HighSpeedPotShotsFromDistancePlan>(agent, target),
                 Unflown("FollowTargetShipDuringInSystemWarpPlan", agent, target),
                 Unflown("WarpToTargetShipDuringCombat", agent, target),
-                Unflown("SearchForCloakedShipWhileFightingPlan", agent, target));
+                new SearchForCloakedShipWhileFightingPlan(agent, target));
 }
 
 RProcess* FightPlan::CreateProcess()
@@ -301,8 +300,7 @@ int16_t MonitorFightPlanTarget::Execute()
     if ((ai->flags & RShipAI::kLoitering) != 0) {
         return RUNNING;
     }
-    if (IsShipInWarpSequence(s) == 0 && cloaked && unseen > kSearchCloakedSeconds &&
-        (ai->flags & RShipAI::kSearchingForCloakedShip) == 0) {
+    if (IsCloakedSearchMandated(ai, t) != 0) {
         debug_print("MonitorFightPlanTarget: mandating search for cloaked ship for %s\n", s->name);
         RestartChoice(ai);
     }

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "game/ai/core/rshipai.h"
+#include "game/ai/plans/fightchildren.h"
+#include "game/ai/plans/waitplan.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
 #include "tests/game/ai/tasks/arc_guns.h"
@@ -255,6 +257,75 @@ TEST(FightPlan, AnOrderedAttackFliesTheFightsTactics)
     }
     EXPECT_GE(tacticsFlown + ChildNamed(root, "HighSpeedPotShotsFromDistancePlan")->TimesEntered(), 2);
     EXPECT_GT(Distance(ShipPosition(own), start), 500.0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FightPlan, TheCloakedSearchIsMandatedOnlyPastItsUnseenTimeAndOnceAtATime)
+{
+    struct Case {
+        const char* what;
+        int halfSeconds;  // unseen for this many half seconds
+        bool cloaked;
+        bool withTarget;
+        bool searching;
+        int status;
+    };
+    const Case cases[] = {
+        {"unseen 3 s", 6, true, true, false, RPlan::kMandate},
+        {"unseen 2.5 s", 5, true, true, false, RPlan::kVeto},
+        {"uncloaked", 6, false, true, false, RPlan::kVeto},
+        {"searching already", 6, true, true, true, RPlan::kVeto},
+        {"no target", 6, true, false, false, RPlan::kVeto},
+    };
+    for (const Case& c : cases) {
+        aiworld::World world(0.5);
+        aiworld::World::MakeEnemies(1, 2);
+        Ship* own = MakeShip(world, "Own", 1, RVector());
+        Ship* target = MakeShip(world, "Target", 2, RVector(0, 0, 5000));
+        RShipAI* agent = GetShipAI(own);
+        target->flags |= kShipCloaked;
+        EXPECT_EQ(agent->PerceivedValueOf(target), 0.0);  // last seen now
+        world.Step(c.halfSeconds);
+        if (!c.cloaked) {
+            target->flags &= ~kShipCloaked;
+        }
+        if (c.searching) {
+            agent->flags |= RShipAI::kSearchingForCloakedShip;
+        }
+        SearchForCloakedShipWhileFightingPlan search(agent, c.withTarget ? target : nullptr);
+        EXPECT_EQ(search.VetoMandateOrChooseStatus(), c.status) << c.what;
+    }
+}
+
+TEST(FightPlan, TheCloakedSearchMarksTheAgentWhileItLivesAndCirclesWhereTheTargetWasLastSeen)
+{
+    aiworld::World world(1.0 / 30.0);
+    aiworld::World::MakeEnemies(1, 2);
+    Ship* own = MakeShip(world, "Own", 1, RVector());
+    arcguns::RepairImpulse(own);
+    Ship* target = MakeShip(world, "Target", 2, RVector(0, 0, 3000));
+    RShipAI* agent = GetShipAI(own);
+    agent->SetTarget(target);
+    target->flags |= kShipCloaked;
+    EXPECT_EQ(agent->PerceivedValueOf(target), 0.0);
+    world.Step(90);
+    auto* search = new SearchForCloakedShipWhileFightingPlan(agent, target);
+    ASSERT_EQ(search->VetoMandateOrChooseStatus(), RPlan::kMandate);
+    agent->AddPlan(search);
+    EXPECT_NE(agent->flags & RShipAI::kSearchingForCloakedShip, 0u);
+    EXPECT_EQ(search->VetoMandateOrChooseStatus(), RPlan::kVeto);
+    const RVector start = ShipPosition(own);
+    world.Step(300);
+    EXPECT_EQ(world.Failure(), "");
+    // Unseen, the target is not followed: the ship circles the point where the search began,
+    // within the outer loiter radius of it.
+    EXPECT_GT(Distance(ShipPosition(own), start), 100.0);
+    EXPECT_LT(Distance(ShipPosition(own), start), 20.0 + 3500.0 + 500.0);
+    agent->AddPlan(new WaitPlan(agent));
+    EXPECT_EQ(agent->flags & RShipAI::kSearchingForCloakedShip, 0u);
 }
 
 }  // namespace

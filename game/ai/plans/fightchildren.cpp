@@ -1,0 +1,87 @@
+#include "game/ai/plans/fightchildren.h"
+
+#include "game/ai/core/rreactive_operators.h"
+#include "game/ai/core/rshipai.h"
+#include "game/ai/motion/rmath.h"
+#include "game/ai/targeting/rpower.h"
+#include "game/ai/targeting/shooting.h"
+#include "game/ai/targeting/warpstate.h"
+#include "game/ai/tasks/orbit.h"
+#include "game/ai/tasks/procvars.h"
+#include "game/ai/tasks/shipmonitors.h"
+#include "game/ai/tasks/stationkeeping.h"
+#include "game/ai/tasks/steering.h"
+#include "game/ship/ship.h"
+#include "zwk/debug.h"
+
+namespace {
+
+constexpr double kUnseenBeforeSearch = 2.5;
+
+}  // namespace
+
+int IsCloakedSearchMandated(RShipAI* agent, Ship* ship)
+{
+    if (agent == nullptr || agent->ship == nullptr || ship == nullptr || shipIsAlive(ship) == 0) {
+        return 0;
+    }
+    if (IsShipInWarpSequence(agent->ship) != 0 || (ship->flags & kShipCloaked) == 0) {
+        return 0;
+    }
+    if ((agent->flags & RShipAI::kSearchingForCloakedShip) != 0) {
+        return 0;
+    }
+    return agent->PerceivedValueOf(ship) > kUnseenBeforeSearch ? 1 : 0;
+}
+
+SearchForCloakedShipWhileFightingPlan::SearchForCloakedShipWhileFightingPlan(RIA* agent, Ship* targetShip)
+    : ShipLearningPlan("SearchForCloakedShipWhileFightingPlan", kLeaf, agent), target(targetShip)
+{
+}
+
+SearchForCloakedShipWhileFightingPlan::~SearchForCloakedShipWhileFightingPlan()
+{
+    if (RShipAI* ai = static_cast<RShipAI*>(Agent())) {
+        ai->flags &= ~RShipAI::kSearchingForCloakedShip;
+    }
+}
+
+int SearchForCloakedShipWhileFightingPlan::VetoMandateOrChooseStatus()
+{
+    return IsCloakedSearchMandated(static_cast<RShipAI*>(Agent()), target) != 0 ? kMandate : kVeto;
+}
+
+RProcess* SearchForCloakedShipWhileFightingPlan::CreateProcess()
+{
+    RShipAI* ai = static_cast<RShipAI*>(Agent());
+    if (ai == nullptr || ai->ship == nullptr) {
+        return nullptr;
+    }
+    Ship* own = ai->ship;
+    ai->flags |= RShipAI::kSearchingForCloakedShip;
+    debug_print("  Loading SearchForCloakedShipProcess for %s\n", own->name);
+    Ship* t = target != nullptr ? target : ai->target;
+    const double radii = (t != nullptr ? t->radius : 0.0) + own->radius;
+    RRSVar* ownCell = NewObjectCell(own);
+    RRSVar* targetCell = NewObjectCell(t);
+    RRSVar* point = NewVectorCell(RVector());
+    RRSVar* behind = NewDoubleCell(radii + 1400.0 + 500.0 * RandomUniform(0));
+    RRSVar* side = NewDoubleCell(0.0);
+    RRSVar* position = NewVectorCell(RVector());
+    RRSVar* facing = NewVectorCell(RVector());
+    RRSVar* flags = NewIntCell(3);
+    RRSVar* inner = NewDoubleCell(radii + 1000.0);
+    RRSVar* outer = NewDoubleCell(radii + 3500.0);
+    RRSVar* radius = NewDoubleCell(radii + 3500.0);
+    RRSVar* mask = NewIntCell(511);
+    RProcess* start = new RDisabling(new GetShipPosition(ownCell, point), new RSucceed());
+    RProcess* search = new RecurrentIfThenElse(
+        new IfSeesThenSucceedElseFail(targetCell),
+        new RConcurrent(new RFlyToPointBehind(targetCell, behind, side, position, facing),
+                        new GetShipPosition(targetCell, point)),
+        new RConcurrent(new AdjustLoiterRadius(point, inner, outer, radius),
+                        new RBuzzAroundPoint(point, radius, position, facing)));
+    return new RSequential(start, new RDisabling(search, new RUpdateShipCoords(targetCell, position, facing, flags),
+                                                 new RShootAtEnemies(mask),
+                                                 new PowerManagementWhileSearchingForCloakedShip(targetCell)));
+}
