@@ -41,7 +41,8 @@ SearchForCloakedShipWhileFightingPlan::SearchForCloakedShipWhileFightingPlan(RIA
 
 SearchForCloakedShipWhileFightingPlan::~SearchForCloakedShipWhileFightingPlan()
 {
-    if (RShipAI* ai = static_cast<RShipAI*>(Agent())) {
+    // An agent being torn down is no longer a ship agent, and its marks go with it.
+    if (RShipAI* ai = dynamic_cast<RShipAI*>(Agent())) {
         ai->flags &= ~RShipAI::kSearchingForCloakedShip;
     }
 }
