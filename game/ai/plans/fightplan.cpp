@@ -60,7 +60,7 @@ FightPlan::FightPlan(RIA* agent, Ship* targetShip, const char* preferredTargetNa
     // Twenty at a time: the last child goes in first.
     AddChildren(Unflown("CircleBehindEnemyPlan", agent, target));
     AddChildren(Unflown("GDDSRamAttackPlan", agent, target), Unflown("UseGHRCPlan", agent, target),
-                Unflown("UseGHRCPlan2", agent, target), Unflown("LeaveTerrainBeforeWarpingPlan", agent, target),
+                new UseGHRCPlan2(agent, target), Unflown("LeaveTerrainBeforeWarpingPlan", agent, target),
                 Unflown("TractorChooseTargetPlan", agent, target, kChoice),
                 Unflown("FaceAndShootPlan2", agent, target), new MainFightPlan(agent, target),
                 Unflown("Evade", agent, target, kChoice), Unflown("EmergencyReverseManeuverPlan1", agent, target),
@@ -102,7 +102,7 @@ MainFightPlan::MainFightPlan(RIA* agent, Ship* targetShip)
                          Tactic<FightInPlacePlan>(agent, target), Tactic<SimpleRetreatPlan>(agent, target),
                          Tactic<PolarRetreatPlan>(agent, target), Unflown("FastOrbitAttackPlan", agent, target),
                          Tactic<FaceAndFollowPlan>(agent, target), Unflown("GDDSRamAttackPlan", agent, target),
-                         Unflown("UseGHRCPlan", agent, target), Unflown("UseGHRCPlan2", agent, target));
+                         Unflown("UseGHRCPlan", agent, target), new UseGHRCPlan2(agent, target));
     RPlan* aims[PreferredTargetPlan::kCodes] = {};
     for (int32_t code = PreferredTargetPlan::kCodes - 1; code >= 0; --code) {
         aims[code] = new PreferredTargetPlan(code, agent, target, tactics);

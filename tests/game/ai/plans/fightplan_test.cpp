@@ -329,3 +329,88 @@ TEST(FightPlan, TheCloakedSearchMarksTheAgentWhileItLivesAndCirclesWhereTheTarge
 }
 
 }  // namespace
+
+namespace {
+
+// A tractor beam (activation in milliseconds) and a special weapon system, its bank marked
+// "Turbulence" or not.
+void GiveTractorWeapon(Ship* ship, bool turbulence, int32_t activateMs)
+{
+    Resource* beam = resourceNew("Tractor Beam", 0, 0.0f, 1.0f, nullptr, nullptr);
+    beam->ship = ship;
+    beam->activateTime = activateMs;
+    motiontest::AddTopResource(ship, beam);
+    ship->tractorBeam = beam;
+    Resource* special = resourceNew("Special", 0, 0.0f, 1.0f, nullptr, nullptr);
+    special->ship = ship;
+    motiontest::AddTopResource(ship, special);
+    ship->weaponBanks[4] = special;
+    ship->banks[4].flags = turbulence ? 0x10000u : 0u;
+}
+
+TEST(FightPlan, TheTractorWeaponIsOfferedOnlyWithAWorkingBeamAndATurbulenceWeapon)
+{
+    struct Case {
+        const char* what;
+        bool turbulence;
+        bool destroyed;
+        bool withTarget;
+        int status;
+    };
+    const Case cases[] = {
+        {"armed", true, false, true, RPlan::kChoose},
+        {"no turbulence", false, false, true, RPlan::kVeto},
+        {"beam destroyed", true, true, true, RPlan::kVeto},
+        {"no target", true, false, false, RPlan::kVeto},
+    };
+    for (const Case& c : cases) {
+        aiworld::World world;
+        Ship* own = MakeShip(world, "Own", 1, RVector());
+        Ship* target = MakeShip(world, "Target", 2, RVector(0, 0, 5000));
+        GiveTractorWeapon(own, c.turbulence, 1000);
+        if (c.destroyed) {
+            own->tractorBeam->flags |= kResDestroyed;
+        }
+        RShipAI* agent = GetShipAI(own);
+        agent->SetTarget(c.withTarget ? target : nullptr);
+        UseGHRCPlan2 plan(agent, target);
+        EXPECT_EQ(plan.VetoMandateOrChooseStatus(), c.status) << c.what;
+    }
+    aiworld::World world;
+    Ship* bare = MakeShip(world, "Bare", 1, RVector());
+    EXPECT_EQ(HasTractorSpecialWeapon(bare), 0);
+}
+
+TEST(FightPlan, TheBeamWaitCountsTheActivationTimeInMilliseconds)
+{
+    // Read as seconds, a 2000 ms activation would outlast the whole 25 to 35 s plan.
+    aiworld::World world;
+    Ship* own = MakeShip(world, "Own", 1, RVector());
+    GiveTractorWeapon(own, true, 2000);
+    EXPECT_DOUBLE_EQ(TractorBeamWaitSeconds(own), 2.4);
+    EXPECT_DOUBLE_EQ(TractorBeamWaitSeconds(nullptr), 0.4);
+}
+
+TEST(FightPlan, TheTractorWeaponPlanEndsAfterItsTimeEvenOutOfRange)
+{
+    aiworld::World world(1.0 / 30.0);
+    aiworld::World::MakeEnemies(1, 2);
+    Ship* own = MakeShip(world, "Own", 1, RVector());
+    arcguns::RepairImpulse(own);
+    Ship* target = MakeShip(world, "Target", 2, RVector(0, 0, 200000));
+    GiveTractorWeapon(own, true, 1000);
+    RShipAI* agent = GetShipAI(own);
+    agent->SetTarget(target);
+    auto* plan = new UseGHRCPlan2(agent, target);
+    agent->AddPlan(plan);
+    // As the root it starts over each time it ends.
+    const int32_t entered = plan->TimesEntered();
+    world.Step(24 * 30);
+    EXPECT_EQ(plan->TimesEntered(), entered);
+    EXPECT_NE(agent->flags & RShipAI::kAttacking, 0u);
+    world.Step(12 * 30);
+    EXPECT_EQ(plan->TimesEntered(), entered + 1);
+    EXPECT_EQ(world.Failure(), "");
+}
+
+}  // namespace
