@@ -28,6 +28,7 @@
 #include "zwk/win.h"
 
 // The scenarios, one file each.
+extern const AiScenario kAiBattle;
 extern const AiScenario kAiCrossing;
 extern const AiScenario kAiDuel;
 extern const AiScenario kAiPatrol;
@@ -35,6 +36,7 @@ extern const AiScenario kAiPatrol;
 namespace {
 
 const AiScenario* const kScenarios[] = {
+    &kAiBattle,
     &kAiCrossing,
     &kAiDuel,
     &kAiPatrol,
