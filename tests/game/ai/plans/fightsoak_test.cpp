@@ -68,8 +68,13 @@ Outcome Fight(int n, int32_t seed)
         }
         world.Step(100);
         launchFighter(carrier, 0, 0, sides[1][0]);
-        launchFighter(carrier, 1, 0, sides[1][n - 1]);
-        world.Step(kFrames - 100);
+        launchFighter(carrier, 1, 0, sides[1][0]);
+        // Halfway, one ship of team 2 is destroyed and deleted under its attackers.
+        world.Step(kFrames / 2 - 100);
+        Ship* lost = sides[1][0];
+        shipMarkDeleted(lost);
+        sides[1].erase(sides[1].begin());
+        world.Step(kFrames / 2);
         outcome.failure = world.Failure();
         for (const auto& side : sides) {
             for (Ship* s : side) {
