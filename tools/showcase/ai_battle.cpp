@@ -45,19 +45,6 @@ bool Listed(const Ship* ship)
     return false;
 }
 
-Ship* Launch(const char* name, int team, float x, float z)
-{
-    Ship* ship = AiScenarioShip("TVS Kite", name, x, 0.0f, z);
-    if (ship == nullptr) {
-        return nullptr;
-    }
-    ship->team = team;
-    AiScenarioTuneEscort(ship);
-    if (z > 0.0f) {
-        PlaceShipFacing(ship, nullptr, ShipPosition(ship), RVector(0.0, 0.0, -1.0));
-    }
-    return ship;
-}
 
 bool Start()
 {
@@ -68,7 +55,7 @@ bool Start()
     for (int side = 0; side < 2; ++side) {
         for (int i = 0; i < kPerSide; ++i) {
             g_battle.ships[side][i] =
-                Launch(names[side][i], side + 1, 3000.0f * static_cast<float>(i), side == 0 ? -kHalfGap : kHalfGap);
+                AiScenarioFighter(names[side][i], side + 1, 3000.0f * static_cast<float>(i), side == 0 ? -kHalfGap : kHalfGap);
             if (g_battle.ships[side][i] == nullptr) {
                 return false;
             }
@@ -76,7 +63,7 @@ bool Start()
     }
     Ship* carrier = g_battle.ships[0][0];
     for (int i = 0; i < kFighters; ++i) {
-        Ship* f = Launch(i == 0 ? "Wasp" : "Hornet", 1, 0.0f, -kHalfGap);
+        Ship* f = AiScenarioFighter(i == 0 ? "Wasp" : "Hornet", 1, 0.0f, -kHalfGap);
         if (f == nullptr) {
             return false;
         }
