@@ -120,6 +120,7 @@
     shipsetplayer
     dup
     shipshowview
+    ; The flagship stays on the stack: the escort is ordered to follow it below.
     push "Nav Beacon"
     loadobject
     push 0.0
@@ -199,7 +200,37 @@
     push 27
     push %missionmenu
     addkey
+    ; The exit-mission key leaves the same way as MENU.
+    push %missionmenu
+    SetExitMissionCallback
+    push %beforewarp
+    prewarp
+    ; The beacon answers hails from the flagship.
+    push "TVS Vanguard"
+    findobj
+    push "Nav Beacon"
+    findobj
+    addhail
     push 0
+    leave
+
+; A ship of the patrol is lost: the HUD says so.
+.proc shiplost 1
+    push_base
+    push "Ship lost"
+    push "Contact with a ship of the patrol is gone."
+    push "lost"
+    push 4.0
+    push 0
+    push 0
+    scriptAddHudDialog
+    push 0
+    leave
+
+; Before any warp: the patrol may go (1).
+.proc beforewarp 1
+    push_base
+    push 1
     leave
 
 ; MENU on the briefing: back to the front end without flying.

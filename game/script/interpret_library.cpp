@@ -3,6 +3,7 @@
 #include "game/qvnet/netscript.h"
 #include "game/script/handles.h"
 #include "game/script/interpret_ui.h"
+#include "game/script/lib_game.h"
 #include "game/script/lib_mission.h"
 #include "game/script/lib_screen.h"
 #include "game/script/lib_ships.h"
@@ -24,7 +25,7 @@ ScriptOpHandler interpretLibraryHandler(uint16_t code)
     if (ScriptOpHandler h = interfaceHandler(code)) {
         return h;
     }
-    return nullptr;
+    return gameFamilyHandler(code);
 }
 
 void interpretRegisterLibraryOps(uint16_t first, uint16_t last)
@@ -64,5 +65,6 @@ void interpretInitGame()
 
 void interpretGameReset()
 {
-    // No game library function keeps libraries or arrays yet.
+    // No game library function keeps libraries or arrays yet; the mission's system list goes.
+    warpSystemListClear();
 }

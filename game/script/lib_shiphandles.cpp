@@ -110,7 +110,8 @@ void op_shipshowview(ScriptProgram* p)
 {
     ScriptArg a[1];
     interpretPopArgs(p, a, 1);
-    if (interpretShowBridge(libNeedHandle(a[0], "Invalid arg 1 given to shipshowview")) == 0) {
+    // The handle is taken whatever its tag; one that names no ship is the error.
+    if (interpretShowBridge(a[0].value) == 0) {
         interpretError("Error showing view");
     }
 }
@@ -270,18 +271,6 @@ void op_IterateOver(ScriptProgram* p)
     }
 }
 
-// The body number a world object's definition record carries (its third 32-bit field).
-int32_t body_number(const WorldObject* object)
-{
-    const void* definition = objmgrGetDefinition(object);
-    if (definition == nullptr) {
-        return 0;
-    }
-    int32_t number = 0;
-    std::memcpy(&number, static_cast<const char*>(definition) + 8, sizeof number);
-    return number;
-}
-
 void op_getplanet(ScriptProgram* p)
 {
     ScriptArg a[1];
@@ -289,7 +278,7 @@ void op_getplanet(ScriptProgram* p)
     const int32_t number = libNeedInt(a[0], "Invalid arg 1 to getplanet");
     const int type = number != 0 ? kObjTypePlanet : kObjTypeSun;
     for (WorldObject* o = objmgrFindByType(nullptr, type); o != nullptr; o = objmgrFindByType(o, type)) {
-        if (number == 0 || body_number(o) == number) {
+        if (number == 0 || libBodyNumber(o) == number) {
             interpretReturnInt(p, static_cast<int32_t>(interpretGetObjectHandle(o)));
             return;
         }
@@ -319,6 +308,18 @@ constexpr ShipLibEntry kHandleFunctions[] = {
 
 }  // namespace
 
+int32_t libBodyNumber(const WorldObject* object)
+{
+    // The third 32-bit field of the object's definition record.
+    const void* definition = objmgrGetDefinition(object);
+    if (definition == nullptr) {
+        return 0;
+    }
+    int32_t number = 0;
+    std::memcpy(&number, static_cast<const char*>(definition) + 8, sizeof number);
+    return number;
+}
+
 uint32_t libNeedHandle(const ScriptArg& arg, const char* message)
 {
     return static_cast<uint32_t>(libNeedInt(arg, message));
@@ -331,6 +332,31 @@ Ship* libShipArg(const ScriptArg& arg, const char* argMessage, const char* noShi
         interpretError("%s", noShip);
     }
     return ship;
+}
+
+int32_t libIntAt(const ScriptArg& arg, int position, const char* function)
+{
+    if (!scriptArgIsInt(arg)) {
+        interpretError("Invalid int argument %d to %s.", position, function);
+    }
+    return scriptArgInt(arg);
+}
+
+Ship* libShipAt(const ScriptArg& arg, int position, const char* function)
+{
+    if (!scriptArgIsInt(arg)) {
+        interpretError("Invalid ship argument %d to %s.", position, function);
+    }
+    return interpretGetShip(arg.value);
+}
+
+const char* libStringAt(ScriptProgram* program, const ScriptArg& arg, int position, const char* function)
+{
+    const char* text = interpretArgString(program, arg);
+    if (text == nullptr) {
+        interpretError("Invalid string argument %d to %s.", position, function);
+    }
+    return text;
 }
 
 ScriptOpHandler shipHandlesHandler(uint16_t code)

@@ -34,31 +34,19 @@ void op_moveobject(ScriptProgram* p)
     }
 }
 
+int move_to_offset(uint32_t target, uint32_t reference, float dx, float dy, float dz)
+{
+    return interpretMoveToOffset(target, reference, dx, dy, dz);
+}
+
 void op_moveToOffset(ScriptProgram* p)
 {
-    ScriptArg a[5];
-    interpretPopArgs(p, a, 5);
-    const float dz = interpretArgNumber(a[4], "moveToOffset");
-    const float dy = interpretArgNumber(a[3], "moveToOffset");
-    const float dx = interpretArgNumber(a[2], "moveToOffset");
-    const uint32_t reference = libNeedHandle(a[1], "Invalid object type given to moveToOffset");
-    const uint32_t target = libNeedHandle(a[0], "Invalid ship/object type given to moveToOffset");
-    if (interpretMoveToOffset(target, reference, dx, dy, dz) == 0) {
-        interpretError("Error moving object in moveToOffset");
-    }
+    libPlaceAtOffset(p, "moveToOffset", move_to_offset);
 }
 
 void op_moveBetween(ScriptProgram* p)
 {
-    ScriptArg a[4];
-    interpretPopArgs(p, a, 4);
-    const float fraction = interpretArgNumber(a[3], "moveBetween");
-    const uint32_t first = libNeedHandle(a[1], "Invalid obj1 type given to moveBetween");
-    const uint32_t second = libNeedHandle(a[2], "Invalid obj1 type given to moveBetween");
-    const uint32_t target = libNeedHandle(a[0], "Invalid ship/object type given to moveBetween");
-    if (interpretMoveBetween(target, first, second, fraction) == 0) {
-        interpretError("Error moving object in moveBetween");
-    }
+    libPlaceBetween(p, interpretMoveBetween);
 }
 
 void op_moveInFrontOf(ScriptProgram* p)
@@ -303,6 +291,37 @@ constexpr ShipLibEntry kMoveFunctions[] = {
 };
 
 }  // namespace
+
+void libPlaceAtOffset(ScriptProgram* p, const char* function, LibOffsetPlacer place)
+{
+    ScriptArg a[5];
+    interpretPopArgs(p, a, 5);
+    const float dz = interpretArgNumber(a[4], function);
+    const float dy = interpretArgNumber(a[3], function);
+    const float dx = interpretArgNumber(a[2], function);
+    if (!scriptArgIsInt(a[1])) {
+        interpretError("Invalid object type given to %s", function);
+    }
+    if (!scriptArgIsInt(a[0])) {
+        interpretError("Invalid ship/object type given to %s", function);
+    }
+    if (place(a[0].value, a[1].value, dx, dy, dz) == 0) {
+        interpretError("Error moving object in %s", function);
+    }
+}
+
+void libPlaceBetween(ScriptProgram* p, LibBetweenPlacer place)
+{
+    ScriptArg a[4];
+    interpretPopArgs(p, a, 4);
+    const float fraction = interpretArgNumber(a[3], "moveBetween");
+    const uint32_t first = libNeedHandle(a[1], "Invalid obj1 type given to moveBetween");
+    const uint32_t second = libNeedHandle(a[2], "Invalid obj1 type given to moveBetween");
+    const uint32_t target = libNeedHandle(a[0], "Invalid ship/object type given to moveBetween");
+    if (place(target, first, second, fraction) == 0) {
+        interpretError("Error moving object in moveBetween");
+    }
+}
 
 ScriptOpHandler shipMovesHandler(uint16_t code)
 {

@@ -12,6 +12,7 @@
 
 struct ScriptArg;
 struct Ship;
+struct WorldObject;
 
 ScriptOpHandler shipLibraryHandler(uint16_t code);
 
@@ -43,3 +44,20 @@ uint32_t libNeedHandle(const ScriptArg& arg, const char* message);
 // The ship of a handle argument (interpretGetShip): argMessage is the run error for a value that is
 // no int; noShip the run error when the handle names no ship, or null to answer null quietly.
 Ship* libShipArg(const ScriptArg& arg, const char* argMessage, const char* noShip);
+// The body number a world object's definition carries; 0 without a definition.
+int32_t libBodyNumber(const WorldObject* object);
+
+// Checks that name an argument by its position: "Invalid int argument %d to %s.", "Invalid ship
+// argument %d to %s." and "Invalid string argument %d to %s." with the position and the
+// function's name. libShipAt answers null for a handle that names no ship.
+int32_t libIntAt(const ScriptArg& arg, int position, const char* function);
+Ship* libShipAt(const ScriptArg& arg, int position, const char* function);
+const char* libStringAt(ScriptProgram* program, const ScriptArg& arg, int position, const char* function);
+
+// The placement functions' shared bodies. libPlaceAtOffset: target, reference, dx, dy, dz,
+// checked and reported under the function's name. libPlaceBetween: target, first, second,
+// fraction, checked and reported as moveBetween. Each placer answers 0 when it cannot move.
+using LibOffsetPlacer = int (*)(uint32_t target, uint32_t reference, float dx, float dy, float dz);
+using LibBetweenPlacer = int (*)(uint32_t target, uint32_t first, uint32_t second, float fraction);
+void libPlaceAtOffset(ScriptProgram* program, const char* function, LibOffsetPlacer place);
+void libPlaceBetween(ScriptProgram* program, LibBetweenPlacer place);

@@ -121,3 +121,15 @@ Ship* interpretArgToShip(uint16_t tag, uint32_t value);
 // Locks ship's beam on other, leaving ship's target as it was; 0 when they are the same ship.
 int interpretTractorShip(Ship* ship, Ship* other);
 void interpretTractorRelease(Ship* ship, int flag);
+
+// ---- Captain's log (shipops_captainslog.cpp) ----
+
+// Plays a log entry of the ship inside the call: the dialog frame "dlg3x3.gfx" shows the speaker
+// and the text while the voice over plays, until Esc or space, the end of the message or its
+// voice, or `seconds` seconds; then the ship's bridge view comes back. Nothing while another log
+// runs or without the ship, speaker or text. The other ship (or null) and the offset say where
+// the log is set.
+void interpretDoCaptainsLog(Ship* ship, const char* speaker, const char* text, const char* voice, uint32_t seconds,
+                            Ship* other, float offset);
+// 1 while a log plays.
+int interpretCaptainsLogRunning();

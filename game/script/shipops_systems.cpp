@@ -14,6 +14,7 @@
 #include "game/ship/ship_services.h"
 #include "game/ship/ship_target.h"
 #include "game/space/galaxy.h"
+#include "game/space/warp.h"
 #include "zwk/debug.h"
 
 #include <algorithm>
@@ -321,25 +322,19 @@ int interpretShowBridge(uint32_t handle)
     return 1;
 }
 
-// A warp destination record: quadrant, sector and system triples, then the planet number.
-namespace {
-constexpr int kWarpPlanetField = 9;
-}
-
 int interpretWarpTargetPlanet(const Ship* ship)
 {
-    const auto* destination = static_cast<const int32_t*>(ship->warpDestination);
+    const int* destination = warpGetDestination(ship);
     return destination != nullptr ? destination[kWarpPlanetField] : -1;
 }
 
 const char* interpretWarpName(const Ship* ship)
 {
-    const auto* destination = static_cast<const int32_t*>(ship->warpDestination);
+    const int* destination = warpGetDestination(ship);
     if (destination == nullptr) {
         return nullptr;
     }
-    int code = 0;
-    return spaceGetSystemName(destination, destination + 3, destination + 6, &code);
+    return spaceGetSystemNameAt(destination, destination + 3, destination + 6);
 }
 
 void interpretSetDeathMsg(Ship* ship, const char* first, const char* second, const char* third)

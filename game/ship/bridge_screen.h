@@ -31,5 +31,8 @@ void shipLoadScreenFile(Ship* ship, const char* screen, const char* file);
 void shipSelectFirstScreen(Ship* ship, const char* name);
 // The `Screen` line's value, "name:file".
 void shipReadScreenLine(Ship* ship, const char* value);
+// Sets the 3D view of the current screen to a rectangle in screen-mode pixels (left, top,
+// right, bottom); 1, or 0 without a current screen (bridge_view.cpp).
+int shipSetViewRect(Ship* ship, int left, int top, int right, int bottom);
 // Frees the base frame's screens and everything they own.
 void shipFreeScreens(Ship* ship);

@@ -344,6 +344,8 @@ void shipFree(Ship* ship)
     }
     std::free(ship->warpCore);
     std::free(ship->cargo);
+    std::free(ship->warpDestination);
+    ship->warpDestination = nullptr;
     shipFreeMessageRecords(ship);
     commListFree(ship);
     peopleFree(ship->crew2);

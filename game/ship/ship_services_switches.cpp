@@ -46,7 +46,7 @@ int16_t poolText(const char* text)
 ReportSet* registrySet(const char* name)
 {
     for (int i = 0; i < g_registryCount; ++i) {
-        if (std::strcmp(g_registry[i].name, name) == 0) {
+        if (strcasecmp(g_registry[i].name, name) == 0) {
             return g_registry[i].set;
         }
     }
@@ -68,9 +68,13 @@ ReportSet* registrySet(const char* name)
 }
 
 // Appends {speaker, string index, line, voice} to a row of the set, growing the rows.
+// Rows a report set may grow to: a script's row number beyond it adds nothing rather than asking
+// for a table of that size.
+constexpr int kMaxReportRows = 4096;
+
 int addMessage(ReportSet* set, int row, const char* speaker, const char* line, int stringIndex, const char* voice)
 {
-    if (set == nullptr || row < 0) {
+    if (set == nullptr || row < 0 || row >= kMaxReportRows) {
         return 0;
     }
     if (row >= set->count) {

@@ -544,6 +544,16 @@ const char* spaceGetSystemName(const int quadrant[3], const int sector[3], const
     return "Unknown";
 }
 
+const char* spaceGetSystemNameAt(const int quadrant[3], const int sector[3], const int system[3])
+{
+    for (int row = 0; row < g_qvCount; ++row) {
+        if (sameLocation(g_qv[row].location, quadrant, sector, system)) {
+            return g_qv[row].name;
+        }
+    }
+    return nullptr;
+}
+
 int spaceFindQVSystemLocation(const char* name, int quadrant[3], int sector[3], int system[3])
 {
     const QVSystem* found = spaceFindQVSystemByName(name);

@@ -296,6 +296,8 @@ QVSystem* spaceFindSystem(const int sector[3], const int system[3]);
 // First system whose name matches without regard to case, or null.
 QVSystem* spaceFindQVSystemByName(const char* name);
 const char* spaceGetSystemName(const int quadrant[3], const int sector[3], const int system[3], int* code);
+// The name of the system at a location, or null when none lies there.
+const char* spaceGetSystemNameAt(const int quadrant[3], const int sector[3], const int system[3]);
 int spaceFindQVSystemLocation(const char* name, int quadrant[3], int sector[3], int system[3]);
 int spaceFindQVBody(const char* systemName, const char* bodyName);
 
@@ -307,5 +309,11 @@ void spaceFreeNameList(int count, char** list);
 
 void spaceSetEnterCallback(const char* systemName, ScriptProgram* program, int32_t procedure);
 void spaceSetLeaveCallback(const char* systemName, ScriptProgram* program, int32_t procedure);
+// The default procedures run on entering (leaving) a system that has no procedure of its own; a
+// null program sets none (system_calls.cpp).
+void spaceSetDefaultEnterCall(ScriptProgram* program, int32_t procedure);
+void spaceSetDefaultExitCall(ScriptProgram* program, int32_t procedure);
+SystemCallback spaceGetDefaultEnterCall();
+SystemCallback spaceGetDefaultExitCall();
 // Script cleanup hook: forgets every callback naming the freed program.
 void spaceScriptCleanup(ScriptProgram* program);

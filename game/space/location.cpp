@@ -57,6 +57,11 @@ void runCallback(SystemCallback callback)
     }
 }
 
+SystemCallback orDefault(SystemCallback own, SystemCallback fallback)
+{
+    return own.program != nullptr ? own : fallback;
+}
+
 void printLoading(const int quadrant[3], const int sector[3], const int system[3], const QVSystem* qv)
 {
     debugPrintf("Now loading QV system <%d,%d,%d> <%d,%d,%d> <%d,%d,%d> %s\n", quadrant[0], quadrant[1], quadrant[2],
@@ -342,9 +347,9 @@ void spaceLoadSystem(const int quadrant[3], const int sector[3], const int syste
     spaceSetAtmosphereView(0);
     int oldRow = -1;
     if (const QVSystem* oldSystem = systemAt(old.sector, old.system, &oldRow)) {
-        runCallback(oldSystem->leave);
-    } else {
-        runCallback(oldEntryLeave);
+        runCallback(orDefault(oldSystem->leave, spaceGetDefaultExitCall()));
+    } else if (old.sector[0] >= 0) {
+        runCallback(orDefault(oldEntryLeave, spaceGetDefaultExitCall()));
     }
     storeLocation(quadrant, sector, system);
     int row = -1;
@@ -353,9 +358,11 @@ void spaceLoadSystem(const int quadrant[3], const int sector[3], const int syste
             printLoading(quadrant, sector, system, qv);
             spaceLoadBodies(row);
         }
-        runCallback(qv->enter);
+        runCallback(orDefault(qv->enter, spaceGetDefaultEnterCall()));
     } else if (const SystemCatalogEntry* entry = spaceFindCatalogEntry(quadrant, sector, system)) {
-        runCallback(entry->enter);
+        runCallback(orDefault(entry->enter, spaceGetDefaultEnterCall()));
+    } else {
+        runCallback(spaceGetDefaultEnterCall());
     }
     mainResetFrameClock();
 }

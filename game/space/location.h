@@ -20,7 +20,8 @@ int spaceIsCurrentSector(const int quadrant[3], const int sector[3]);
 int spaceIsCurrentSystem(const int quadrant[3], const int sector[3], const int system[3]);
 
 // Makes a location current: the old system's leave procedure, the new system's bodies when not
-// built, its enter procedure. Loading the current location again does nothing.
+// built, its enter procedure; a system without its own procedure runs the default one
+// (spaceSetDefaultEnterCall, galaxy.h). Loading the current location again does nothing.
 void spaceLoadSystem(const int quadrant[3], const int sector[3], const int system[3]);
 // Builds the bodies of QV system row (once; again only after spaceUnloadBodies).
 void spaceLoadBodies(int row);

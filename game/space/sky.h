@@ -7,6 +7,11 @@ struct Ship;
 void spaceDrawSky(Ship* ship);
 // The atmosphere kind of the current view; 0 for none.
 int spaceGetAtmosphere();
-void spaceSetAtmosphereView(int kind);
+// Index 0 selects the space view (clear colour 0, clip 4 to 80000, no fog); any other palette
+// index the atmosphere view (clear and fog colour = index, clip 4 to 4000, fog). Applied to the
+// current viewport when there is one.
+void spaceSetAtmosphereView(int index);
+// The index the view was last set to.
+int spaceGetAtmosphereViewIndex();
 // Per-frame pass of the star system around the player ship; nothing without one.
 void spaceUpdate();

@@ -2,7 +2,13 @@
 
 void verbalKeyDigit(int) {}
 
-void verbalOrderExecute(int) {}
+void verbalOrderExecute(int code)
+{
+    if (verbalOrderAllowed(code) == 0) {
+        return;
+    }
+    // The orders' actions come with the command menus.
+}
 
 int verbalMenuIsOpen()
 {

@@ -6,6 +6,7 @@
 
 #include "game/script/interpret.h"
 #include "game/script/interpret_library.h"
+#include "game/script/lib_game.h"
 #include "game/script/opcodes.h"
 #include "game/shell/nevs.h"
 #include "game/ship/ship_callbacks.h"
@@ -48,6 +49,11 @@ ScriptOpHandler shipLibraryHandler(uint16_t)
 {
     return nullptr;
 }
+ScriptOpHandler gameFamilyHandler(uint16_t)
+{
+    return nullptr;
+}
+void warpSystemListClear() {}
 void missionResetScore() {}
 void shipAddDiedCallback(ShipCallback) {}
 void shipRemoveDiedCallback(ShipCallback) {}

@@ -16,11 +16,9 @@
 #include "game/ai/plans/potshots.h"
 #include "game/ai/plans/retreat.h"
 #include "game/ai/tasks/steering.h"
-#include "game/ship/collision_pass.h"
-#include "game/ship/damage_stats.h"
-#include "game/ship/power.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
+#include "game/ship/damage_stats.h"
 #include "game/ship/shot.h"
 #include "game/ship/team.h"
 #include "tools/showcase/ai_scenarios.h"
@@ -28,10 +26,6 @@
 namespace {
 
 constexpr float kHalfGap = 6000.0f;
-constexpr int kTactics = 7;
-// The damage dealt by weapons (table 0, item 0) of the damage statistics.
-constexpr unsigned kWeaponDamage = 1u << 30;
-
 struct Duel {
     Ship* ships[2] = {};
     RPlan* roots[2] = {};
@@ -93,13 +87,6 @@ bool Start()
 
 void Frame(int)
 {
-    // The scenario's tick runs only the AI and the motion: the power pass carries out the fire
-    // requests and powers what the AI's power management asks for. The engines keep their tuned
-    // output.
-    for (Ship* ship : g_duel.ships) {
-        shipPowerPass(ship);
-        ship->impulse->output = 600.0f;
-    }
     for (Shot* shot = shotNext(nullptr); shot != nullptr; shot = shotNext(shot)) {
         if (Ship* target = PhotonAITarget(shot->guidance)) {
             ++g_duel.guidedFrames;
@@ -107,37 +94,14 @@ void Frame(int)
             g_duel.closestGuided = d < g_duel.closestGuided ? d : g_duel.closestGuided;
         }
     }
-    collisionPassRun();
-    const double dealt = statsTotal(g_duel.ships[0], g_duel.ships[1], kWeaponDamage) +
-                         statsTotal(g_duel.ships[1], g_duel.ships[0], kWeaponDamage);
-    if (dealt > g_duel.dealt) {
+    if (AiScenarioFightFrame(g_duel.ships[0], g_duel.ships[1], g_duel.dealt)) {
         ++g_duel.hits;
     }
-    g_duel.dealt = dealt;
-}
-
-// Tactics entered by either ship, each counted once.
-int TacticsEntered()
-{
-    const char* seen[2 * kTactics] = {};
-    int count = 0;
-    for (const RPlan* root : g_duel.roots) {
-        for (const RPlan* c = root != nullptr ? root->FirstChild() : nullptr; c != nullptr; c = c->NextSibling()) {
-            bool known = false;
-            for (int i = 0; i < count; ++i) {
-                known = known || std::strcmp(seen[i], c->Name()) == 0;
-            }
-            if (c->TimesEntered() > 0 && !known && count < 2 * kTactics) {
-                seen[count++] = c->Name();
-            }
-        }
-    }
-    return count;
 }
 
 void Figures(char* out, size_t size)
 {
-    std::snprintf(out, size, "plans %d hits %d", TacticsEntered(), g_duel.hits);
+    std::snprintf(out, size, "plans %d hits %d", AiScenarioPlansEntered(g_duel.roots, 2), g_duel.hits);
     std::fprintf(stderr, "showcase: guided torpedo frames %d, closest pass %.0f from a target's centre\n",
                  g_duel.guidedFrames, g_duel.closestGuided);
 }

@@ -7,6 +7,7 @@
 #include "engine/light.h"
 #include "engine/object.h"
 #include "engine/viewport.h"
+#include "game/ai/core/ria.h"
 #include "game/ai/core/rshipai.h"
 #include "game/ai/motion/rmath.h"
 #include "game/ai/ship_ais.h"
@@ -14,7 +15,10 @@
 #include "game/shell/main.h"
 #include "game/shell/render.h"
 #include "game/shell/view.h"
+#include "game/ship/collision_pass.h"
+#include "game/ship/damage_stats.h"
 #include "game/ship/phaser.h"
+#include "game/ship/power.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
 #include "game/ship/shot.h"
@@ -29,17 +33,21 @@
 #include "zwk/win.h"
 
 // The scenarios, one file each.
+extern const AiScenario kAiAttackRuns;
 extern const AiScenario kAiBattle;
 extern const AiScenario kAiCrossing;
 extern const AiScenario kAiDuel;
+extern const AiScenario kAiEscort;
 extern const AiScenario kAiPatrol;
 
 namespace {
 
 const AiScenario* const kScenarios[] = {
+    &kAiAttackRuns,
     &kAiBattle,
     &kAiCrossing,
     &kAiDuel,
+    &kAiEscort,
     &kAiPatrol,
 };
 
@@ -200,6 +208,43 @@ double AiScenarioHullGap(const Ship* a, const Ship* b)
 {
     const RVector d = RVector::Difference(ShipPosition(a), ShipPosition(b));
     return RVector::Length(d) - a->radius - b->radius;
+}
+
+int AiScenarioPlansEntered(const RPlan* const* roots, int count)
+{
+    constexpr int kMost = 32;
+    const char* seen[kMost] = {};
+    int entered = 0;
+    for (int r = 0; r < count; ++r) {
+        for (const RPlan* c = roots[r] != nullptr ? roots[r]->FirstChild() : nullptr; c != nullptr;
+             c = c->NextSibling()) {
+            bool known = false;
+            for (int i = 0; i < entered; ++i) {
+                known = known || std::strcmp(seen[i], c->Name()) == 0;
+            }
+            if (c->TimesEntered() > 0 && !known && entered < kMost) {
+                seen[entered++] = c->Name();
+            }
+        }
+    }
+    return entered;
+}
+
+bool AiScenarioFightFrame(Ship* a, Ship* b, double& dealt)
+{
+    // The damage dealt by weapons (table 0, item 0) of the damage statistics.
+    constexpr unsigned kWeaponDamage = 1u << 30;
+    // The scenario's tick runs only the AI and the motion: the power pass carries out the fire
+    // requests and powers what the AI's power management asks for.
+    for (Ship* ship : {a, b}) {
+        shipPowerPass(ship);
+        ship->impulse->output = 600.0f;
+    }
+    collisionPassRun();
+    const double now = statsTotal(a, b, kWeaponDamage) + statsTotal(b, a, kWeaponDamage);
+    const bool hit = now > dealt;
+    dealt = now;
+    return hit;
 }
 
 int RunAiScenario(const AiScenario& scenario, int32_t seed, int frames, const char* shot)

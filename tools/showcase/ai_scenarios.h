@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+class RPlan;
 struct Ship;
 
 struct AiScenario {
@@ -41,3 +42,9 @@ void AiScenarioTuneEscort(Ship* ship);
 Ship* AiScenarioFighter(const char* name, int team, float x, float z);
 // The gap between two hulls (centre distance minus both radii; negative when they overlap).
 double AiScenarioHullGap(const Ship* a, const Ship* b);
+// The distinct plans entered among the children of the roots (names counted once).
+int AiScenarioPlansEntered(const RPlan* const* roots, int count);
+// One frame of a fight between a and b: each ship's power pass, its engine held at the tuned 600,
+// and the collision pass. True when either took new weapon damage from the other since the last
+// call (dealt keeps the running total).
+bool AiScenarioFightFrame(Ship* a, Ship* b, double& dealt);

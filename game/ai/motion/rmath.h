@@ -43,6 +43,8 @@ RVector AnyPerpendicularUnit(const RVector& u);
 void AnyPerpendicularUnit(const RVector& u, RVector& out);
 void PerpendicularUnitToward(const RVector& u, const RVector& b, RVector& out);
 RVector PerpendicularUnit(const RVector& u, const RVector& b);
+// The point `distance` from p, off the axis through p toward x: p + distance x PerpendicularUnit(axis, x - p).
+RVector RadialPointToward(const RVector& p, const RVector& axis, double distance, const RVector& x);
 void RotationTurningAxisToward(const RMatrix& m, const RVector& d, RMatrix& r, int j);
 void PointAxisXAlong(RMatrix& m, const RVector& d);
 void PointAxisYAlong(RMatrix& m, const RVector& d);

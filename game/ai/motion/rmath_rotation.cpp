@@ -156,6 +156,11 @@ RVector PerpendicularUnit(const RVector& u, const RVector& b)
     return out;
 }
 
+RVector RadialPointToward(const RVector& p, const RVector& axis, double distance, const RVector& x)
+{
+    return RVector::Sum(p, RVector::Scaled(PerpendicularUnit(axis, RVector::Difference(x, p)), distance));
+}
+
 void RotationTurningAxisToward(const RMatrix& m, const RVector& d, RMatrix& r, int j)
 {
     if (j < 0 || j > 2) {

@@ -126,6 +126,7 @@ public:
         : HeldArgumentsPlan("ShootPhaser1xPlan", agent, other, {}, mask)
     {
     }
+    RProcess* CreateProcess() override;
 };
 
 class ShootPhoton1xPlan : public HeldArgumentsPlan {
@@ -134,11 +135,13 @@ public:
         : HeldArgumentsPlan("ShootPhoton1xPlan", agent, other, {}, mask)
     {
     }
+    RProcess* CreateProcess() override;
 };
 
 class BlindlyShootPlan : public HeldArgumentsPlan {
 public:
     BlindlyShootPlan(RIA* agent, int mask) : HeldArgumentsPlan("BlindlyShootPlan", agent, nullptr, {}, mask) {}
+    RProcess* CreateProcess() override;
 };
 
 // first holds the spin value; without a ship the plan spins at the agent's target.

@@ -9,7 +9,9 @@
 #include "game/ai/core/rshipai.h"
 #include "game/ai/plans/cloaking.h"
 #include "game/ai/plans/fightchildren.h"
+#include "game/ai/plans/orbitattack.h"
 #include "game/ai/plans/closecombat.h"
+#include "game/ai/plans/emergency.h"
 #include "game/ai/plans/potshots.h"
 #include "game/ai/plans/retreat.h"
 #include "game/ai/plans/waitplan.h"
@@ -58,13 +60,13 @@ FightPlan::FightPlan(RIA* agent, Ship* targetShip, const char* preferredTargetNa
         ai->OpenLearningMemory(target);
     }
     // Twenty at a time: the last child goes in first.
-    AddChildren(Unflown("CircleBehindEnemyPlan", agent, target));
+    AddChildren(Tactic<CircleBehindEnemyPlan>(agent, target));
     AddChildren(Unflown("GDDSRamAttackPlan", agent, target), Unflown("UseGHRCPlan", agent, target),
                 new UseGHRCPlan2(agent, target), Unflown("LeaveTerrainBeforeWarpingPlan", agent, target),
                 Unflown("TractorChooseTargetPlan", agent, target, kChoice),
                 Unflown("FaceAndShootPlan2", agent, target), new MainFightPlan(agent, target),
-                Unflown("Evade", agent, target, kChoice), Unflown("EmergencyReverseManeuverPlan1", agent, target),
-                Unflown("EmergencyStopManeuverPlan1", agent, target), Unflown("WaitToSeeEnemyPlan", agent, target),
+                Unflown("Evade", agent, target, kChoice), Tactic<EmergencyReverseManeuverPlan1>(agent, target),
+                Tactic<EmergencyStopManeuverPlan1>(agent, target), Unflown("WaitToSeeEnemyPlan", agent, target),
                 Unflown("TractorAndPummelSubPlan", agent, target), Unflown("TractorAndPummelSubPlanB", agent, target),
                 Unflown("LastStandPlan", agent, target), Unflown("BoardingPartyAttackResourcePlan", agent, target),
                 Unflown("WebCannonAndPummelPlan", agent, target),
@@ -100,7 +102,7 @@ MainFightPlan::MainFightPlan(RIA* agent, Ship* targetShip)
     RPlan* tactics = new RPlan("CommonNodeAfterSettingPreferredTarget", kChoice, agent);
     tactics->AddChildren(Tactic<DiveFullVelPlan>(agent, target), Tactic<DiveHalfVelPlan>(agent, target),
                          Tactic<FightInPlacePlan>(agent, target), Tactic<SimpleRetreatPlan>(agent, target),
-                         Tactic<PolarRetreatPlan>(agent, target), Unflown("FastOrbitAttackPlan", agent, target),
+                         Tactic<PolarRetreatPlan>(agent, target), Tactic<FastOrbitAttackPlan>(agent, target),
                          Tactic<FaceAndFollowPlan>(agent, target), Unflown("GDDSRamAttackPlan", agent, target),
                          Unflown("UseGHRCPlan", agent, target), new UseGHRCPlan2(agent, target));
     RPlan* aims[PreferredTargetPlan::kCodes] = {};

@@ -8,6 +8,13 @@
 
 struct Ship;
 
+// The circle radii of the buzz and loiter plans: at least 5000, else 1.5 x the other ship's radius
+// plus 10 x the own radius, or 10 x the own radius.
+double BuzzAroundShipRadius(const Ship* own, const Ship* other);
+double LoiterRadius(const Ship* own);
+// Makes the ship the agent's target without the announcements (a ship agent only).
+void SetTargetQuietOf(RIA* agent, Ship* other);
+
 class HeldArgumentsPlan : public RPlan {
 public:
     HeldArgumentsPlan(const char* name, RIA* agent, Ship* ship = nullptr, const RVector& point = RVector(),
@@ -53,20 +60,24 @@ public:
     GoToPlan(RIA* agent, const RVector& point) : HeldArgumentsPlan("GoToPlan", agent, nullptr, point) {}
 };
 
+// point holds the direction, first the speed.
 class FlyInDirectionPlan : public HeldArgumentsPlan {
 public:
     FlyInDirectionPlan(RIA* agent, const RVector& direction, double speed)
         : HeldArgumentsPlan("FlyInDirectionPlan", agent, nullptr, direction, speed)
     {
     }
+    RProcess* CreateProcess() override;
 };
 
+// Circles the point at the own radius plus 3000.
 class BuzzAroundPointPlan : public HeldArgumentsPlan {
 public:
     BuzzAroundPointPlan(RIA* agent, const RVector& point)
         : HeldArgumentsPlan("BuzzAroundPointPlan", agent, nullptr, point)
     {
     }
+    RProcess* CreateProcess() override;
 };
 
 // Distances 0 and 0 fly the ship into the followed ship.
@@ -93,6 +104,7 @@ public:
         : HeldArgumentsPlan("FollowShipPlan2", agent, leader, offset)
     {
     }
+    RProcess* CreateProcess() override;
 };
 
 class XFollowPlan : public HeldArgumentsPlan {
@@ -113,12 +125,14 @@ public:
     explicit FleeEnemiesPlan(RIA* agent) : HeldArgumentsPlan("FleeEnemiesPlan", agent) {}
 };
 
+// Flies away from the ship until the flee ends or the ship is gone, then brakes to a stop.
 class FleeShipPlan : public HeldArgumentsPlan {
 public:
     FleeShipPlan(RIA* agent, Ship* other, double distance)
         : HeldArgumentsPlan("FleeShipPlan", agent, other, {}, distance)
     {
     }
+    RProcess* CreateProcess() override;
 };
 
 class WaitInOrbitPlan : public HeldArgumentsPlan {
@@ -143,23 +157,39 @@ public:
     }
 };
 
+// A negative arrival distance is replaced, at the first expansion, by 1.2 x the ship's radius plus
+// twice the own radius; 0 or more is used as given.
 class FlyToShipThenAIOffPlan : public HeldArgumentsPlan {
 public:
-    FlyToShipThenAIOffPlan(RIA* agent, Ship* other) : HeldArgumentsPlan("FlyToShipThenAIOffPlan", agent, other) {}
+    FlyToShipThenAIOffPlan(RIA* agent, Ship* other, double distance = -1.0)
+        : HeldArgumentsPlan("FlyToShipThenAIOffPlan", agent, other), arrival(distance)
+    {
+    }
+    RProcess* CreateProcess() override;
+    double arrival;
 };
 
+// Circles the ship (in the Loitering mode) while it exists.
 class BuzzAroundShipPlan : public HeldArgumentsPlan {
 public:
     BuzzAroundShipPlan(RIA* agent, Ship* other) : HeldArgumentsPlan("BuzzAroundShipPlan", agent, other) {}
+    RProcess* CreateProcess() override;
 };
 
-// Buzzes around the ship, then loiters where it is.
-class BuzzAroundShipThenPointPlan : public HeldArgumentsPlan {
+// Circles where the ship is (in the Loitering mode).
+class LoiterAroundCurrentLocationPlan : public HeldArgumentsPlan {
 public:
-    BuzzAroundShipThenPointPlan(RIA* agent, Ship* other)
-        : HeldArgumentsPlan("BuzzAroundShipThenPointPlan", agent, other)
+    explicit LoiterAroundCurrentLocationPlan(RIA* agent) : HeldArgumentsPlan("LoiterAroundCurrentLocationPlan", agent)
     {
     }
+    RProcess* CreateProcess() override;
+};
+
+// A sequence: buzzes around the ship, then loiters where it is.
+class BuzzAroundShipThenPointPlan : public HeldArgumentsPlan {
+public:
+    BuzzAroundShipThenPointPlan(RIA* agent, Ship* other);
+    RProcess* CreateProcess() override { return nullptr; }
 };
 
 // first holds the following distance.
@@ -175,6 +205,7 @@ public:
 class FollowAsWingmanPlan : public HeldArgumentsPlan {
 public:
     explicit FollowAsWingmanPlan(RIA* agent) : HeldArgumentsPlan("FollowAsWingmanPlan", agent) {}
+    RProcess* CreateProcess() override;
 };
 
 class HideBehindPlanetPlan : public HeldArgumentsPlan {
@@ -296,6 +327,7 @@ public:
         : HeldArgumentsPlan("CameraFlyByPlan", agent, other, direction, a, b, c)
     {
     }
+    RProcess* CreateProcess() override;
 };
 
 // point holds vector A, first to third the three numbers; B is normalised by the order.
@@ -305,6 +337,7 @@ public:
         : HeldArgumentsPlan("CameraPanPlan", agent, nullptr, a, n1, n2, n3), vectorB(b), fourth(last)
     {
     }
+    RProcess* CreateProcess() override;
     const RVector vectorB;
     const double fourth;
 };
@@ -314,6 +347,7 @@ public:
 class CameraFollowPlan : public HeldArgumentsPlan {
 public:
     CameraFollowPlan(RIA* agent, Ship* other, double distance, double angle);
+    RProcess* CreateProcess() override;
 };
 
 // point holds the offset.
@@ -323,4 +357,5 @@ public:
         : HeldArgumentsPlan("CameraFollowPlan2", agent, other, offset)
     {
     }
+    RProcess* CreateProcess() override;
 };

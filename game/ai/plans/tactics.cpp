@@ -11,7 +11,7 @@
 #include "game/ship/ship.h"
 
 TacticPlan::TacticPlan(const char* name, int32_t type, RIA* agent, Ship* targetShip)
-    : RPlan(name, type, agent), target(targetShip)
+    : ShipLearningPlan(name, type, agent), target(targetShip)
 {
 }
 

@@ -6,14 +6,16 @@
 #include <cstdint>
 
 #include "game/ai/core/ria.h"
+#include "game/ai/core/rshiplearning.h"
 
 class RShipAI;
 struct RRSVar;
 struct Resource;
 struct Ship;
 
-// A tactic against one target. Plan-name strings are the keys of the agent's learning memory.
-class TacticPlan : public RPlan {
+// A tactic against one target, learned from as a ship learning plan: plan-name strings are the
+// keys of the agent's learning memory.
+class TacticPlan : public ShipLearningPlan {
 public:
     TacticPlan(const char* name, int32_t type, RIA* agent, Ship* target);
 

@@ -87,6 +87,13 @@ void OutputInt(const RProcess* process, int32_t i, int32_t value)
     }
 }
 
+void OutputObject(const RProcess* process, int32_t i, void* object)
+{
+    if (ScalarOutput(process, i, RRSVar::kObject) != nullptr) {
+        process->Outputs()->SetObject(i, object);
+    }
+}
+
 void OutputDouble(const RProcess* process, int32_t i, double value)
 {
     if (ScalarOutput(process, i, RRSVar::kDouble) != nullptr) {

@@ -33,3 +33,4 @@ RRSVar* NewObjectCell(void* object);
 // Writes output i when the process has it; a missing output is left alone.
 void OutputInt(const RProcess* process, int32_t i, int32_t value);
 void OutputDouble(const RProcess* process, int32_t i, double value);
+void OutputObject(const RProcess* process, int32_t i, void* object);

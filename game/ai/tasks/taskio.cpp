@@ -61,3 +61,8 @@ double ArrivalStep(double distance, double dt, double passSpeed, double vmax, do
     PositionTimeDtFromNow(-distance, dt, passSpeed, vmax, braking, x);
     return x + distance;
 }
+
+RVector PointAlong(const RVector& from, const RVector& dir, double d)
+{
+    return RVector::Sum(from, RVector::Scaled(dir, d));
+}

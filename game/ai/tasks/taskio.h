@@ -18,6 +18,8 @@ void TaskHoldShip(const RProcess* process, const Ship* own);
 // The own ship and the ship of input 0. False when the step is over: there is no own ship, or no
 // other ship, in which case the own ship holds where it is and no perception record is made.
 bool TaskShipAndOther(const RProcess* process, Ship*& own, Ship*& other);
+// The point d along the direction from the point.
+RVector PointAlong(const RVector& from, const RVector& dir, double d);
 // Another ship's estimated position and world velocity from the agent's perception record.
 RVector PerceivedPosition(RShipAI* agent, Ship* other);
 RVector PerceivedVelocity(RShipAI* agent, Ship* other);

@@ -63,4 +63,11 @@ inline double Distance(const RVector& a, const RVector& b)
     return RVector::Length(RVector::Difference(a, b));
 }
 
+// The distance of the point from the line through `from` along the unit direction.
+inline double DistanceFromLine(const RVector& point, const RVector& from, const RVector& dir)
+{
+    const RVector d = RVector::Difference(point, from);
+    return RVector::Length(RVector::Difference(d, RVector::Scaled(dir, RVector::Dot(d, dir))));
+}
+
 }  // namespace tasktest

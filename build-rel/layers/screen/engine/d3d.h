@@ -1,1 +1,0 @@
-/work/wt/sync33/engine/d3d.h

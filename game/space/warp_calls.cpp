@@ -1,0 +1,129 @@
+// Warp destinations of ships and the three warp procedures a mission sets.
+#include "game/space/warp.h"
+
+#include "game/script/handles.h"
+#include "game/script/interpret.h"
+#include "game/ship/ship.h"
+#include "game/ship/ship_services.h"
+
+#include <cstdlib>
+
+namespace {
+
+struct WarpPair {
+    ScriptProgram* program;
+    int procedure;
+};
+
+WarpPair g_calls[3]{};
+
+}  // namespace
+
+void warpSetDestination(Ship* ship, const int quadrant[3], const int sector[3], const int system[3], int planet)
+{
+    if (ship == nullptr) {
+        return;
+    }
+    warpClearDestination(ship);
+    if (quadrant == nullptr || sector == nullptr || system == nullptr) {
+        return;
+    }
+    auto* record = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * kWarpDestinationFields));
+    if (record == nullptr) {
+        return;
+    }
+    for (int i = 0; i < 3; ++i) {
+        record[i] = quadrant[i];
+        record[3 + i] = sector[i];
+        record[6 + i] = system[i];
+    }
+    record[kWarpPlanetField] = planet;
+    ship->warpDestination = record;
+}
+
+void warpClearDestination(Ship* ship)
+{
+    if (ship != nullptr) {
+        std::free(ship->warpDestination);
+        ship->warpDestination = nullptr;
+    }
+}
+
+const int* warpGetDestination(const Ship* ship)
+{
+    return ship != nullptr ? static_cast<const int*>(ship->warpDestination) : nullptr;
+}
+
+void warpSetCallback(int which, ScriptProgram* program, int procedure)
+{
+    if (which < 0 || which > 2) {
+        return;
+    }
+    g_calls[which] = WarpPair{program, program != nullptr ? procedure : 0};
+    // Registered again on every set: the registry is emptied when the interface library resets.
+    interpretRemoveCleanupHook(warpCallbackCleanup);
+    interpretAddCleanupHook(warpCallbackCleanup);
+}
+
+int warpGetCallback(int which, ScriptProgram** program, int* procedure)
+{
+    if (which < 0 || which > 2 || g_calls[which].program == nullptr) {
+        return 0;
+    }
+    *program = g_calls[which].program;
+    *procedure = g_calls[which].procedure;
+    return 1;
+}
+
+int warpPreWarpCheck(Ship* ship)
+{
+    const WarpPair pair = g_calls[kWarpCallPreWarp];
+    if (pair.program == nullptr) {
+        return 1;
+    }
+    const ScriptCallArg arg{3, nullptr, 0.0f, static_cast<int32_t>(interpretGetShipHandle(ship))};
+    ScriptCallResult result{};
+    if (interpretCallWithResult(pair.program, pair.procedure, &result, &arg, 1) == 0) {
+        return 0;
+    }
+    return result.kind == 3 && result.i != 0 ? 1 : 0;
+}
+
+void warpCompleteCallback(Ship* ship)
+{
+    const WarpPair pair = g_calls[kWarpCallComplete];
+    if (pair.program == nullptr) {
+        return;
+    }
+    const ScriptCallArg arg{3, nullptr, 0.0f, static_cast<int32_t>(interpretGetShipHandle(ship))};
+    interpretCallWithArgs(pair.program, pair.procedure, &arg, 1);
+}
+
+void warpCallbackCleanup(ScriptProgram* program)
+{
+    for (WarpPair& pair : g_calls) {
+        if (program != nullptr && pair.program == program) {
+            pair = WarpPair{};
+        }
+    }
+}
+
+int warpEngage(Ship* ship)
+{
+    const int* destination = warpGetDestination(ship);
+    if (destination == nullptr || warpPreWarpCheck(ship) == 0) {
+        return 0;
+    }
+    // The record may go while the ship moves (a script's enter procedure); copy it first.
+    int quadrant[3];
+    int sector[3];
+    int system[3];
+    for (int i = 0; i < 3; ++i) {
+        quadrant[i] = destination[i];
+        sector[i] = destination[3 + i];
+        system[i] = destination[6 + i];
+    }
+    shipSetLocation(ship, quadrant, sector, system);
+    warpCompleteCallback(ship);
+    return 1;
+}
