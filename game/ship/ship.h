@@ -127,6 +127,7 @@ struct FighterPoint {
     float start[3];
     float direction[3];
     Object3D* part;
+    uint32_t lastLaunchMs;  // game time of the last launch from here
 };
 
 // One interface frame of a ship: its bridge screens (BridgeScreen records), the current one, the

@@ -52,19 +52,6 @@ public:
 };
 
 
-Ship* Launch(const char* name, int team, float z)
-{
-    Ship* ship = AiScenarioShip("TVS Kite", name, 0.0f, 0.0f, z);
-    if (ship == nullptr) {
-        return nullptr;
-    }
-    ship->team = team;
-    AiScenarioTuneEscort(ship);
-    if (z > 0.0f) {
-        PlaceShipFacing(ship, nullptr, ShipPosition(ship), RVector(0.0, 0.0, -1.0));
-    }
-    return ship;
-}
 
 RPlan* Arm(Ship* ship, Ship* enemy)
 {
@@ -88,8 +75,8 @@ bool Start()
     statsReset();
     teamSetRelationship(1, 2, kTeamHostile);
     teamSetRelationship(2, 1, kTeamHostile);
-    g_duel.ships[0] = Launch("Falcon", 1, -kHalfGap);
-    g_duel.ships[1] = Launch("Raven", 2, kHalfGap);
+    g_duel.ships[0] = AiScenarioFighter("Falcon", 1, 0.0f, -kHalfGap);
+    g_duel.ships[1] = AiScenarioFighter("Raven", 2, 0.0f, kHalfGap);
     if (g_duel.ships[0] == nullptr || g_duel.ships[1] == nullptr) {
         return false;
     }

@@ -11,6 +11,7 @@
 #include "game/ai/core/rshipai.h"
 #include "game/ai/motion/rmath.h"
 #include "game/ai/ship_ais.h"
+#include "game/ai/tasks/steering.h"
 #include "game/shell/main.h"
 #include "game/shell/render.h"
 #include "game/shell/view.h"
@@ -33,6 +34,7 @@
 
 // The scenarios, one file each.
 extern const AiScenario kAiAttackRuns;
+extern const AiScenario kAiBattle;
 extern const AiScenario kAiCrossing;
 extern const AiScenario kAiDuel;
 extern const AiScenario kAiEscort;
@@ -43,6 +45,7 @@ namespace {
 
 const AiScenario* const kScenarios[] = {
     &kAiAttackRuns,
+    &kAiBattle,
     &kAiCrossing,
     &kAiDuel,
     &kAiEscort,
@@ -187,6 +190,20 @@ void AiScenarioTuneEscort(Ship* ship)
         ship->maxAngularVelocity[i] = i == 2 ? 1.2f : 0.8f;
         ship->maxAngularAcceleration[i] = i == 2 ? 1.5f : 1.0f;
     }
+}
+
+Ship* AiScenarioFighter(const char* name, int team, float x, float z)
+{
+    Ship* ship = AiScenarioShip("TVS Kite", name, x, 0.0f, z);
+    if (ship == nullptr) {
+        return nullptr;
+    }
+    ship->team = team;
+    AiScenarioTuneEscort(ship);
+    if (z > 0.0f) {
+        PlaceShipFacing(ship, nullptr, ShipPosition(ship), RVector(0.0, 0.0, -1.0));
+    }
+    return ship;
 }
 
 double AiScenarioHullGap(const Ship* a, const Ship* b)

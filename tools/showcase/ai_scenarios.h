@@ -37,6 +37,9 @@ Ship* AiScenarioShip(const char* className, const char* name, float x, float y, 
 // Makes a demo escort quick and agile: drawn 20 times its size, the engine at 600 without the power
 // pass, thrust 300 and turn limits 0.8 rad/s (1.2 in roll) on every axis.
 void AiScenarioTuneEscort(Ship* ship);
+// A tuned demo escort of the team at (x, 0, z), nose toward z = 0 (along +z from z = 0 itself);
+// none (with a line) when missing.
+Ship* AiScenarioFighter(const char* name, int team, float x, float z);
 // The gap between two hulls (centre distance minus both radii; negative when they overlap).
 double AiScenarioHullGap(const Ship* a, const Ship* b);
 // The distinct plans entered among the children of the roots (names counted once).

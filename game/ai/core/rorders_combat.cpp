@@ -5,6 +5,7 @@
 #include "game/ai/core/rshipai.h"
 #include "game/ai/plans/cloaksearch.h"
 #include "game/ai/plans/combatplans.h"
+#include "game/ai/plans/fightplan.h"
 #include "game/ai/plans/waitplan.h"
 #include "game/ship/ship.h"
 #include "game/space/galaxy.h"

@@ -6,6 +6,7 @@
 #include "game/ai/core/rshipai.h"
 #include "game/ai/motion/rvector.h"
 #include "game/ai/plans/combatplans.h"
+#include "game/ai/plans/fightplan.h"
 #include "game/ai/plans/movementplans.h"
 #include "game/ai/plans/squadron.h"
 #include "game/qvnet/session.h"

@@ -4,14 +4,6 @@
 
 #include "game/ai/plans/movementplans.h"
 
-// Aimed at the target, and at the named ship system when one is given (15 characters kept).
-class FightPlan : public HeldArgumentsPlan {
-public:
-    static constexpr int kSystemNameMax = 15;
-    FightPlan(RIA* agent, Ship* target, const char* systemName);
-    char systemName[kSystemNameMax + 1] = {};
-};
-
 class FollowAndShootPlan : public HeldArgumentsPlan {
 public:
     FollowAndShootPlan(RIA* agent, Ship* other) : HeldArgumentsPlan("FollowAndShoot", agent, other) {}

@@ -3,6 +3,7 @@
 #include "game/ai/core/rshipai.h"
 #include "game/ai/motion/rmath.h"
 #include "game/ai/plans/combatplans.h"
+#include "game/ai/plans/fightplan.h"
 #include "game/ai/targeting/firecontrol.h"
 #include "game/ai/targeting/resparams.h"
 #include "game/ai/targeting/weapons.h"

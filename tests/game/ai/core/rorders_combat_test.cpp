@@ -11,6 +11,7 @@
 #include "game/ai/core/rshipai.h"
 #include "game/ai/plans/cloaksearch.h"
 #include "game/ai/plans/combatplans.h"
+#include "game/ai/plans/fightplan.h"
 #include "game/ai/plans/waitplan.h"
 #include "game/qvnet/session.h"
 #include "game/ship/escort.h"
@@ -38,8 +39,9 @@ protected:
 TEST_F(CombatOrders, AttacksSetStanceAndTargetAndAimAtTheirSystem)
 {
     ASSERT_EQ(OrderAttackEngineering(agent, enemy), 1);
-    EXPECT_STREQ(Root()->Name(), "FightPlan");
-    EXPECT_STREQ(dynamic_cast<const FightPlan*>(Root())->systemName, "Engineering");
+    const auto* fight = dynamic_cast<const FightPlan*>(agent->Planner()->Root());
+    ASSERT_NE(fight, nullptr);
+    EXPECT_STREQ(fight->preferredTarget, "Engineering");
     EXPECT_EQ(agent->target, enemy);
     EXPECT_EQ(ship->targetShip, enemy);
     EXPECT_NE(agent->flags & RShipAI::kAttackStance, 0U);
@@ -49,7 +51,7 @@ TEST_F(CombatOrders, AttacksSetStanceAndTargetAndAimAtTheirSystem)
     ASSERT_EQ(OrderAttack(agent, nullptr), 1);
     EXPECT_EQ(testdebug::text.rfind("Alpha ordered to attack enemies\n", 0), 0U);
     EXPECT_EQ(agent->target, nullptr);
-    EXPECT_EQ(Root()->ship, nullptr);
+    EXPECT_EQ(dynamic_cast<const FightPlan&>(*agent->Planner()->Root()).target, nullptr);
 
     const RPlan* kept = agent->Planner()->Root();
     EXPECT_EQ(OrderAttack(agent, ship), 0);

@@ -14,6 +14,7 @@
 #include "game/ai/core/rorders_orbit.h"
 #include "game/ai/core/rshipai.h"
 #include "game/ai/plans/combatplans.h"
+#include "game/ai/plans/fightplan.h"
 #include "game/ai/plans/movementplans.h"
 #include "game/ai/plans/squadron.h"
 #include "game/ship/escort.h"
@@ -349,7 +350,9 @@ TEST_F(MovementOrders, WingmenGoAfterTheLeadersTargetShip)
         other->targetShip = nullptr;
         ASSERT_EQ(row.order(agent, other), 1) << row.plan;
         EXPECT_STREQ(wingman->RootPlanName(), row.plan);
-        EXPECT_EQ(dynamic_cast<const HeldArgumentsPlan*>(wingman->Planner()->Root())->ship, target);
+        const RPlan* root = wingman->Planner()->Root();
+        const auto* fight = dynamic_cast<const FightPlan*>(root);
+        EXPECT_EQ(fight != nullptr ? fight->target : dynamic_cast<const HeldArgumentsPlan&>(*root).ship, target);
         EXPECT_EQ((wingman->flags & RShipAI::kAttackStance) != 0, row.attacks) << row.plan;
         EXPECT_EQ(other->targetShip == target, row.attacks) << row.plan;
         EXPECT_EQ(testdebug::text.rfind(row.line, 0), 0U) << testdebug::text;

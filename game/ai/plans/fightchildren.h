@@ -1,0 +1,45 @@
+// Children of the fight plan that take over from the tactics for a reason of their own: the
+// search for a target that has cloaked out of sight.
+#pragma once
+
+#include "game/ai/core/rshiplearning.h"
+
+class RShipAI;
+struct Ship;
+
+// Shadows the target from behind while it is seen, circles where it was last seen while it is
+// not, and fires at anything hostile. Mandated while the target is cloaked and unseen; the
+// agent's searching mark, set from expansion until the plan goes, vetoes it meanwhile.
+class SearchForCloakedShipWhileFightingPlan : public ShipLearningPlan {
+public:
+    SearchForCloakedShipWhileFightingPlan(RIA* agent, Ship* target);
+    ~SearchForCloakedShipWhileFightingPlan() override;
+    RProcess* CreateProcess() override;
+    int VetoMandateOrChooseStatus() override;
+
+    Ship* const target;
+};
+
+// 1 when a search for the ship is due: the ship alive and cloaked, unseen for more than 2.5 s,
+// the agent's ship not in a warp sequence and no search under way.
+int IsCloakedSearchMandated(RShipAI* agent, Ship* ship);
+
+// Fires a special weapon that works through the tractor beam ("Turbulence"): closes to three
+// quarters of the tractor range, drops the cloak, waits for the beam and fires, keeping station
+// on the target at a distance and shooting at everything else; ends after 25 to 35 seconds.
+// Offered to a ship with a target, a working Tractor Beam and such a special weapon.
+class UseGHRCPlan2 : public ShipLearningPlan {
+public:
+    UseGHRCPlan2(RIA* agent, Ship* target);
+    RProcess* CreateProcess() override;
+    int VetoMandateOrChooseStatus() override;
+
+    Ship* const target;
+};
+
+// 1 when the ship can fire a tractor-borne special weapon: a Tractor Beam not destroyed, a special
+// weapon system, and the special bank marked "Turbulence".
+int HasTractorSpecialWeapon(const Ship* ship);
+// Seconds to wait for the ship's tractor beam to come up: its activation time (milliseconds)
+// + 0.4 s.
+double TractorBeamWaitSeconds(const Ship* ship);

@@ -1,0 +1,310 @@
+#include "game/ai/plans/fightplan.h"
+
+#include <cstring>
+#include <new>
+#include <strings.h>
+
+#include "game/ai/core/rconditions.h"
+#include "game/ai/core/rreactive_operators.h"
+#include "game/ai/core/rshipai.h"
+#include "game/ai/plans/cloaking.h"
+#include "game/ai/plans/fightchildren.h"
+#include "game/ai/plans/orbitattack.h"
+#include "game/ai/plans/closecombat.h"
+#include "game/ai/plans/emergency.h"
+#include "game/ai/plans/potshots.h"
+#include "game/ai/plans/retreat.h"
+#include "game/ai/plans/waitplan.h"
+#include "game/ai/tasks/modeflags.h"
+#include "game/ai/tasks/procvars.h"
+#include "game/ai/tasks/selfdestruct.h"
+#include "game/ai/tasks/shipqueries.h"
+#include "game/ship/resource.h"
+#include "game/ship/ship.h"
+#include "game/ship/team.h"
+#include "zwk/debug.h"
+
+namespace {
+
+constexpr int32_t kLoadPlan = 7;
+constexpr int32_t kRestartChoice = 8;
+// Unseen this long, a cloaked target is given up for another enemy.
+constexpr double kGiveUpCloakedSeconds = 60.0;
+
+RPlan* Unflown(const char* name, RIA* agent, Ship* target, int32_t type = RPlan::kLeaf)
+{
+    return new UnflownFightPlan(name, type, agent, target);
+}
+
+template <class P>
+RPlan* Tactic(RIA* agent, Ship* target)
+{
+    return new P(agent, target);
+}
+
+}  // namespace
+
+// ---- the fight ----
+
+FightPlan::FightPlan(RIA* agent, Ship* targetShip, const char* preferredTargetName)
+    : RPlan("FightPlan", kChoice, agent), target(targetShip)
+{
+    RShipAI* ai = static_cast<RShipAI*>(agent);
+    if (target != nullptr && target == shipGetCameraShip()) {
+        debug_print("%s told to fight external camera!\n", ai != nullptr && ai->ship != nullptr ? ai->ship->name : "");
+    }
+    if (preferredTargetName != nullptr) {
+        std::strncpy(preferredTarget, preferredTargetName, kPreferredTargetMax);
+    }
+    if (ai != nullptr && ai->ship != nullptr) {
+        ai->OpenLearningMemory(target);
+    }
+    // Twenty at a time: the last child goes in first.
+    AddChildren(Tactic<CircleBehindEnemyPlan>(agent, target));
+    AddChildren(Unflown("GDDSRamAttackPlan", agent, target), Unflown("UseGHRCPlan", agent, target),
+                new UseGHRCPlan2(agent, target), Unflown("LeaveTerrainBeforeWarpingPlan", agent, target),
+                Unflown("TractorChooseTargetPlan", agent, target, kChoice),
+                Unflown("FaceAndShootPlan2", agent, target), new MainFightPlan(agent, target),
+                Unflown("Evade", agent, target, kChoice), Tactic<EmergencyReverseManeuverPlan1>(agent, target),
+                Tactic<EmergencyStopManeuverPlan1>(agent, target), Unflown("WaitToSeeEnemyPlan", agent, target),
+                Unflown("TractorAndPummelSubPlan", agent, target), Unflown("TractorAndPummelSubPlanB", agent, target),
+                Unflown("LastStandPlan", agent, target), Unflown("BoardingPartyAttackResourcePlan", agent, target),
+                Unflown("WebCannonAndPummelPlan", agent, target),
+                Tactic<HighSpeedPotShotsFromDistancePlan>(agent, target),
+                Unflown("FollowTargetShipDuringInSystemWarpPlan", agent, target),
+                Unflown("WarpToTargetShipDuringCombat", agent, target),
+                new SearchForCloakedShipWhileFightingPlan(agent, target));
+}
+
+RProcess* FightPlan::CreateProcess()
+{
+    RShipAI* ai = static_cast<RShipAI*>(Agent());
+    if (ai == nullptr) {
+        return nullptr;
+    }
+    RRSVar* targetCell = NewObjectCell(target);
+    ai->SetEscort(nullptr);
+    ai->SetTargetQuiet(target);
+    RProcess* monitors = new RConcurrent(new SetShipToldToAttack(targetCell), new MonitorFightPlanTarget(),
+                                         new MonitorCloaking());
+    if (preferredTarget[0] != '\0') {
+        ai->flags |= RShipAI::kPreferredChoice;
+        ai->SetPreferredChoice(preferredTarget);
+    }
+    return monitors;
+}
+
+// ---- the main fight and its aims ----
+
+MainFightPlan::MainFightPlan(RIA* agent, Ship* targetShip)
+    : ShipLearningPlan("MainFightPlan", kChoice, agent), target(targetShip)
+{
+    RPlan* tactics = new RPlan("CommonNodeAfterSettingPreferredTarget", kChoice, agent);
+    tactics->AddChildren(Tactic<DiveFullVelPlan>(agent, target), Tactic<DiveHalfVelPlan>(agent, target),
+                         Tactic<FightInPlacePlan>(agent, target), Tactic<SimpleRetreatPlan>(agent, target),
+                         Tactic<PolarRetreatPlan>(agent, target), Tactic<FastOrbitAttackPlan>(agent, target),
+                         Tactic<FaceAndFollowPlan>(agent, target), Unflown("GDDSRamAttackPlan", agent, target),
+                         Unflown("UseGHRCPlan", agent, target), new UseGHRCPlan2(agent, target));
+    RPlan* aims[PreferredTargetPlan::kCodes] = {};
+    for (int32_t code = PreferredTargetPlan::kCodes - 1; code >= 0; --code) {
+        aims[code] = new PreferredTargetPlan(code, agent, target, tactics);
+    }
+    AddChildren(aims[0], aims[1], aims[2], aims[3], aims[4], aims[5], aims[6], aims[7], aims[8], aims[9], aims[10],
+                aims[11], aims[12], aims[13], aims[14], tactics);
+}
+
+RProcess* MainFightPlan::CreateProcess()
+{
+    RShipAI* ai = static_cast<RShipAI*>(Agent());
+    debug_print("Running %s for %s\n", Name(), ai != nullptr && ai->ship != nullptr ? ai->ship->name : "");
+    return new SetAttackingFlagProcess();
+}
+
+int MainFightPlan::VetoMandateOrChooseStatus()
+{
+    RShipAI* ai = static_cast<RShipAI*>(Agent());
+    Ship* own = ai != nullptr ? ai->ship : nullptr;
+    if (own != nullptr && own->attackWhen != nullptr && EvaluateConditionProgram(own->attackWhen) != 0) {
+        return kMandate;
+    }
+    return kChoose;
+}
+
+namespace {
+
+const char* const kAimNames[PreferredTargetPlan::kCodes] = {
+    "PTP_auxiliary", "PTP_cloak",   "PTP_ecm",       "PTP_hull",      "PTP_heavy",
+    "PTP_heavy2",    "PTP_impulse", "PTP_phasers",   "PTP_planetTargets", "PTP_secondary",
+    "PTP_scanners",  "PTP_specialWeaponResource", "PTP_tractor", "PTP_transporter", "PTP_warp"};
+
+}  // namespace
+
+PreferredTargetPlan::PreferredTargetPlan(int32_t aim, RIA* agent, Ship* targetShip, RPlan* tactics)
+    : ShipLearningPlan("PreferredTargetPlan", kSequence, agent), code(aim), target(targetShip)
+{
+    if (const char* name = NameOfCode(code)) {
+        SetName(name);
+    }
+    if (tactics != nullptr) {
+        AddChildren(tactics);
+    }
+}
+
+const char* PreferredTargetPlan::NameOfCode(int32_t code)
+{
+    return code >= 0 && code < kCodes ? kAimNames[code] : nullptr;
+}
+
+Resource* PreferredTargetPlan::ResourceOfCode(const Ship* ship, int32_t code)
+{
+    if (ship == nullptr) {
+        return nullptr;
+    }
+    switch (code) {
+    case 0: return ship->auxiliary;
+    case 1: return ship->cloak;
+    case 2: return ship->ecm;
+    case 3: return ship->hull;
+    case 4: return ship->weaponBanks[2];
+    case 5: return ship->weaponBanks[3];
+    case 6: return ship->impulse;
+    case 7: return ship->weaponBanks[0];
+    case 8: return ship->planetTargets;
+    case 9: return ship->weaponBanks[1];
+    case 10: return ship->scanners;
+    case 11: return ship->weaponBanks[4];
+    case 12: return ship->tractorBeam;
+    case 13: return ship->transporter;
+    case 14: return ship->warp;
+    default: return nullptr;
+    }
+}
+
+RProcess* PreferredTargetPlan::CreateProcess()
+{
+    return nullptr;
+}
+
+int PreferredTargetPlan::VetoMandateOrChooseStatus()
+{
+    if (target == nullptr) {
+        debug_print("ERROR: Null targetShip for %s in PreferredTargetPlan::VetoMandateOrChooseStatus\n", Name());
+        return kVeto;
+    }
+    const Resource* resource = ResourceOfCode(target, code);
+    if (resource == nullptr) {
+        return kVeto;
+    }
+    const RShipAI* ai = static_cast<const RShipAI*>(Agent());
+    if (ai != nullptr && (ai->flags & RShipAI::kPreferredChoice) != 0 &&
+        strcasecmp(ai->preferredChoice, resource->name) == 0) {
+        return kMandate;
+    }
+    return kChoose;
+}
+
+UnflownFightPlan::UnflownFightPlan(const char* name, int32_t type, RIA* agent, Ship* targetShip)
+    : ShipLearningPlan(name, type, agent), target(targetShip)
+{
+}
+
+int UnflownFightPlan::VetoMandateOrChooseStatus()
+{
+    return kVeto;
+}
+
+// ---- the target monitor ----
+
+MonitorFightPlanTarget::MonitorFightPlanTarget()
+    : RProcess("MonitorFightPlanTarget", nullptr, nullptr, nullptr, nullptr)
+{
+}
+
+namespace {
+
+// Gives the agent a new root plan; a plan the planner cannot take is freed.
+void LoadPlan(RShipAI* ai, RPlan* plan)
+{
+    if (ai->Planner() == nullptr || ai->Planner()->PostMessage(kLoadPlan, 0, plan) == 0) {
+        delete plan;
+    }
+}
+
+void RestartChoice(RShipAI* ai)
+{
+    if (ai->Planner() != nullptr) {
+        ai->Planner()->PostMessage(kRestartChoice, 0, nullptr);
+    }
+}
+
+void EndFight(RShipAI* ai)
+{
+    LoadPlan(ai, new WaitPlan(ai));
+}
+
+}  // namespace
+
+int16_t MonitorFightPlanTarget::Execute()
+{
+    RShipAI* ai = ProcessAgent(this);
+    Ship* s = ai != nullptr ? ai->ship : nullptr;
+    if (s == nullptr) {
+        return RUNNING;
+    }
+    Ship* t = ai->target;
+    if (!started_) {
+        started_ = true;
+        ai->flags &= ~RShipAI::kModeBits;
+        ai->flags2 &= ~RShipAI::kLeavingTerrainToWarp;
+        debug_print("MonitorFightPlanTarget: starting for %s\n", s->name);
+        targetTeam = t != nullptr ? t->team : 0;
+        return RUNNING;
+    }
+    if (t == nullptr) {
+        EndFight(ai);
+        return RUNNING;
+    }
+    if (t->team != targetTeam && teamGetRelationship(s->team, t->team) == kTeamFriendly) {
+        // The '%' stands as it is: no name goes with it.
+        debug_print("%s stopped attacking %s because %% changed to friendly jam team\n", s->name, t->name);
+        ai->enemyToKill = nullptr;
+        EndFight(ai);
+        return RUNNING;
+    }
+    if (IsShipIgnoredByAI(t) != 0 || IsSameLocation(s, t) == 0) {
+        EndFight(ai);
+        return RUNNING;
+    }
+    Ship* holder = s->tractoredBy;
+    if ((ai->flags & RShipAI::kFightingTractoring) != 0) {
+        if (holder == nullptr || IsShipIgnoredByAI(holder) != 0) {
+            EndFight(ai);
+            return RUNNING;
+        }
+        if (holder != t) {
+            LoadPlan(ai, new FightPlan(ai, holder, nullptr));
+            return RUNNING;
+        }
+    } else if (holder != nullptr && ai->IsHostile(holder) != 0) {
+        if (holder == t) {
+            RestartChoice(ai);
+        } else {
+            LoadPlan(ai, new FightPlan(ai, holder, nullptr));
+        }
+        return RUNNING;
+    }
+    const bool cloaked = (t->flags & kShipCloaked) != 0;
+    const double unseen = cloaked ? ai->PerceivedValueOf(t) : 0.0;
+    if (cloaked && unseen > kGiveUpCloakedSeconds && ai->FindEnemyInSystem() != nullptr) {
+        EndFight(ai);
+        return RUNNING;
+    }
+    if ((ai->flags & RShipAI::kLoitering) != 0) {
+        return RUNNING;
+    }
+    if (IsCloakedSearchMandated(ai, t) != 0) {
+        debug_print("MonitorFightPlanTarget: mandating search for cloaked ship for %s\n", s->name);
+        RestartChoice(ai);
+    }
+    return RUNNING;
+}
