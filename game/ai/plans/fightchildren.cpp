@@ -5,6 +5,7 @@
 #include "game/ai/motion/rmath.h"
 #include "game/ai/plans/avoidflags.h"
 #include "game/ai/plans/cloaking.h"
+#include "game/ai/plans/warppursuit.h"
 #include "game/ai/targeting/resparams.h"
 #include "game/ai/targeting/specialweapons.h"
 #include "game/ai/targeting/rpower.h"
@@ -12,6 +13,7 @@
 #include "game/ai/targeting/warpstate.h"
 #include "game/ai/tasks/attacksite.h"
 #include "game/ai/tasks/conditions.h"
+#include "game/ai/tasks/leaveterrain.h"
 #include "game/ai/tasks/modeflags.h"
 #include "game/ai/tasks/orbit.h"
 #include "game/ai/tasks/procvars.h"
@@ -161,3 +163,22 @@ RProcess* UseGHRCPlan2::CreateProcess()
                                           station, attack),
                           new SucceedAfterWaitingNSeconds(duration));
 }
+
+LeaveTerrainBeforeWarpingPlan::LeaveTerrainBeforeWarpingPlan(RIA* agent, Ship* targetShip)
+    : RPlan("LeaveTerrainBeforeWarpingPlan", kLeaf, agent), target(targetShip)
+{
+}
+
+int LeaveTerrainBeforeWarpingPlan::VetoMandateOrChooseStatus()
+{
+    const RShipAI* ai = static_cast<const RShipAI*>(Agent());
+    Ship* own = ai != nullptr ? ai->ship : nullptr;
+    terrain = own != nullptr ? FindTerrainContainingShip(own) : nullptr;
+    if (terrain == nullptr || target == nullptr) {
+        return kVeto;
+    }
+    const bool pursuit =
+        ShouldFollowTargetInSystemWarp(own, target) != 0 || ShouldWarpToTargetDuringCombat(own, target) != 0;
+    return pursuit ? kMandate : kVeto;
+}
+

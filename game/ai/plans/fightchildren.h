@@ -5,6 +5,7 @@
 #include "game/ai/core/rshiplearning.h"
 
 class RShipAI;
+struct QVBody;
 struct Ship;
 
 // Shadows the target from behind while it is seen, circles where it was last seen while it is
@@ -43,3 +44,16 @@ int HasTractorSpecialWeapon(const Ship* ship);
 // Seconds to wait for the ship's tractor beam to come up: its activation time (milliseconds)
 // + 0.4 s.
 double TractorBeamWaitSeconds(const Ship* ship);
+
+// Flies out of the belt or atmosphere the ship is in, firing as it goes, so that a warp pursuit of
+// the target can follow; the run gives up after 10 to 20 seconds. Vetoed outside terrain;
+// mandated inside it while either warp-pursuit test holds for the target.
+class LeaveTerrainBeforeWarpingPlan : public RPlan {
+public:
+    LeaveTerrainBeforeWarpingPlan(RIA* agent, Ship* target);
+    RProcess* CreateProcess() override;
+    int VetoMandateOrChooseStatus() override;
+
+    QVBody* terrain = nullptr;  // written by the veto or mandate rule
+    Ship* const target;
+};

@@ -62,7 +62,7 @@ FightPlan::FightPlan(RIA* agent, Ship* targetShip, const char* preferredTargetNa
     // Twenty at a time: the last child goes in first.
     AddChildren(Tactic<CircleBehindEnemyPlan>(agent, target));
     AddChildren(Unflown("GDDSRamAttackPlan", agent, target), Unflown("UseGHRCPlan", agent, target),
-                new UseGHRCPlan2(agent, target), Unflown("LeaveTerrainBeforeWarpingPlan", agent, target),
+                new UseGHRCPlan2(agent, target), new LeaveTerrainBeforeWarpingPlan(agent, target),
                 Unflown("TractorChooseTargetPlan", agent, target, kChoice),
                 Unflown("FaceAndShootPlan2", agent, target), new MainFightPlan(agent, target),
                 Unflown("Evade", agent, target, kChoice), Tactic<EmergencyReverseManeuverPlan1>(agent, target),

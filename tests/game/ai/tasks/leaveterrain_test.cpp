@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/ai/core/rshipai.h"
+#include "game/ai/plans/fightchildren.h"
 #include "game/ai/plans/movementplans.h"
 #include "game/ai/tasks/procvars.h"
 #include "game/script/handles.h"
@@ -130,6 +131,33 @@ TEST_F(LeaveTerrain, ThePlanFliesAShipOutOfTheAtmosphere)
     EXPECT_EQ(world_.Failure(), "");
     EXPECT_GT(ShipPosition(ship).y, before) << "straight out, along the radius";
     EXPECT_EQ(FindTerrainContainingShip(ship), nullptr);
+}
+
+TEST_F(LeaveTerrain, LeavingToWarpIsForShipsInTerrainWithAPursuitAhead)
+{
+    Ship* target = Add("Quarry", 100.0f, {0, 0, 40000});
+    Ship* open = Add("Open", 100.0f, {45000, 0, 0});
+    Ship* inside = steertest::MakeFlyer(world_, "Scout", {0, 17000, 0}, {0, 0, 1});
+    for (int i = 0; i < 3; ++i) {
+        inside->quadrant[i] = inside->sector[i] = inside->system[i] = 0;
+    }
+    // In open space there is nothing to leave; inside, a target that neither warps nor is worth a
+    // warp pursuit gives no reason to leave.
+    for (Ship* ship : {open, inside}) {
+        LeaveTerrainBeforeWarpingPlan plan(GetShipAI(ship), target);
+        EXPECT_EQ(plan.VetoMandateOrChooseStatus(), RPlan::kVeto) << ship->name;
+        EXPECT_EQ(plan.terrain, ship == inside ? &atmosphere_ : nullptr) << ship->name;
+    }
+    // Its run marks the agent as leaving to warp and flies the ship out.
+    RShipAI* agent = GetShipAI(inside);
+    auto* plan = new LeaveTerrainBeforeWarpingPlan(agent, target);
+    plan->terrain = &atmosphere_;
+    agent->AddPlan(plan);
+    world_.Step(2);
+    EXPECT_NE(agent->flags2 & RShipAI::kLeavingTerrainToWarp, 0u);
+    world_.Step(600);
+    EXPECT_EQ(world_.Failure(), "");
+    EXPECT_EQ(FindTerrainContainingShip(inside), nullptr);
 }
 
 // The terrain notices, heard by a tiny script.
