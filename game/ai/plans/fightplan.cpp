@@ -9,6 +9,7 @@
 #include "game/ai/core/rshipai.h"
 #include "game/ai/plans/cloaking.h"
 #include "game/ai/plans/fightchildren.h"
+#include "game/ai/plans/warppursuit.h"
 #include "game/ai/plans/orbitattack.h"
 #include "game/ai/plans/closecombat.h"
 #include "game/ai/plans/emergency.h"
@@ -71,8 +72,8 @@ FightPlan::FightPlan(RIA* agent, Ship* targetShip, const char* preferredTargetNa
                 Unflown("LastStandPlan", agent, target), Unflown("BoardingPartyAttackResourcePlan", agent, target),
                 Unflown("WebCannonAndPummelPlan", agent, target),
                 Tactic<HighSpeedPotShotsFromDistancePlan>(agent, target),
-                Unflown("FollowTargetShipDuringInSystemWarpPlan", agent, target),
-                Unflown("WarpToTargetShipDuringCombat", agent, target),
+                new FollowTargetShipDuringInSystemWarpPlan(agent, target),
+                new WarpToTargetShipDuringCombat(agent, target),
                 new SearchForCloakedShipWhileFightingPlan(agent, target));
 }
 
@@ -292,6 +293,20 @@ int16_t MonitorFightPlanTarget::Execute()
             LoadPlan(ai, new FightPlan(ai, holder, nullptr));
         }
         return RUNNING;
+    }
+    // A warp pursuit that would take the ship after its target: the root's choice is made again,
+    // where the pursuit plans' mandates take effect (not while leaving terrain to warp).
+    if ((ai->flags2 & RShipAI::kLeavingTerrainToWarp) == 0) {
+        if (ShouldFollowTargetInSystemWarp(s, t) != 0) {
+            debug_print("MonitorFightPlanTarget: MandateFollowTargetShipDuringInSystemWarpPlan for %s\n", s->name);
+            RestartChoice(ai);
+            return RUNNING;
+        }
+        if (ShouldWarpToTargetDuringCombat(s, t) != 0) {
+            debug_print("MonitorFightPlanTarget: MandateWarpToTargetShipDuringCombat for %s\n", s->name);
+            RestartChoice(ai);
+            return RUNNING;
+        }
     }
     const bool cloaked = (t->flags & kShipCloaked) != 0;
     const double unseen = cloaked ? ai->PerceivedValueOf(t) : 0.0;
