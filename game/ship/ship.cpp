@@ -202,8 +202,8 @@ bool shipAttachParts(Ship* ship)
     if (parts == nullptr || parts->root == nullptr || ship->model == nullptr || parts->root->parent != nullptr) {
         return false;
     }
+    // The parts keep the pose of their last evaluation (the draw's, or the load's).
     objAttach(ship->model, parts->root);
-    animEvaluate(parts);
     return true;
 }
 

@@ -509,9 +509,9 @@ void shipSetName(Ship* ship, const char* name);
 void shipDecalStem(const char* name, char out[5]);
 void shipSetScale(Ship* ship, float scale);
 void shipApplyScale(Ship* ship);
-// Hangs the ship's animated model parts below its model, evaluated, so that ray tests against the
-// model meet the hull the ship is drawn with; true when this call attached them (the caller then
-// detaches them with shipDetachParts).
+// Hangs the ship's animated model parts below its model, in their last pose, so that ray tests
+// against the model meet the hull the ship is drawn with; true when this call attached them (the
+// caller then detaches them with shipDetachParts).
 bool shipAttachParts(Ship* ship);
 void shipDetachParts(Ship* ship);
 // Recomputes the centre of every resource's model-part entries.

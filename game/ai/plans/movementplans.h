@@ -292,6 +292,9 @@ public:
         : HeldArgumentsPlan(name, agent, nullptr, point, planet), quadrant(quadrant), sector(sector), system(system)
     {
     }
+    // Until travel between systems is flown, the warp module takes the ship there at once (after
+    // the pre-warp procedure lets it go, telling the warp-complete procedure).
+    RProcess* CreateProcess() override;
     const RVector quadrant;
     const RVector sector;
     const RVector system;
