@@ -95,8 +95,8 @@ Ship* FindPlanet()
 
 Ship* Kite(const char* name, const RVector& at)
 {
-    Ship* ship = AiScenarioShip("TVS Kite", name, static_cast<float>(at.x), static_cast<float>(at.y),
-                                static_cast<float>(at.z));
+    Ship* ship =
+        AiScenarioShip("TVS Kite", name, static_cast<float>(at.x), static_cast<float>(at.y), static_cast<float>(at.z));
     if (ship != nullptr) {
         AiScenarioTuneEscort(ship);
     }
@@ -137,14 +137,17 @@ bool Start()
     if (g_escort.tug == nullptr) {
         return false;
     }
-    // Without the power pass the tug's engine and beam run at set outputs: the beam pulls 30 a
-    // second squared.
+    // Without the power pass the tug's engine and beam run at set outputs and are switched on here:
+    // a beam that is not on holds its lock but pulls nothing. The beam pulls 15 a second squared,
+    // which is what the tug can shed braking at half its thrust against the push of the ship it
+    // holds, so the tow stops at its goal.
     if (g_escort.tug->impulse != nullptr) {
         g_escort.tug->impulse->output = 400.0f;
         g_escort.tug->impulse->flags |= kResOnline;
     }
     if (g_escort.tug->tractorBeam != nullptr) {
-        g_escort.tug->tractorBeam->output = 30.0f * g_escort.tug->mass;
+        g_escort.tug->tractorBeam->output = 15.0f * g_escort.tug->mass;
+        g_escort.tug->tractorBeam->flags |= kResOnline;
     }
     g_escort.towed = Kite("Derelict", RVector::Sum(tugAt, RVector(0.0, 0.0, -(g_escort.tug->radius + 600.0))));
     if (g_escort.towed == nullptr) {

@@ -1,6 +1,7 @@
 #include "game/ai/tasks/towing.h"
 
 #include "game/ai/targeting/resparams.h"
+#include "game/ai/tasks/steering.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
 #include "game/ship/tractor.h"
@@ -96,6 +97,38 @@ TEST(Towing, TheTugTravelsToTheGoalAndHoldsThereFromExactly100)
     EXPECT_EQ(StepOn(t.tug, go), RProcess::RUNNING);
     ExpectNear(out.Position(), RVector(2000, 0, 0), 1e-9);
     ExpectNear(out.Facing(), RVector(0, 0, 1), 1e-9);
+}
+
+// The whole tow: the process feeds the steering, the motion model flies the tug and the beam drags
+// the derelict along. A beam that is not on holds the lock but moves nothing.
+TEST(Towing, TheTugDragsTheDerelictToTheGoalWhileItsBeamIsOn)
+{
+    for (const bool beamOn : {true, false}) {
+        Tow t;
+        if (!beamOn) {
+            t.tug->tractorBeam->flags &= ~kResOnline;
+        }
+        const RVector goal(0, 0, -1500);
+        Command out;
+        auto* go = new GoToPointWhileTractoringAnotherShip(NewVectorCell(goal), out.position, out.facing);
+        auto* steer = new RUpdateShipCoords(NewObjectCell(t.towed), out.position, out.facing,
+                                            NewIntCell(kSteerAvoidShips | kSteerAvoidFire));
+        GetShipAI(t.tug)->Planner()->Reactor()->Append(go);
+        GetShipAI(t.tug)->Planner()->Reactor()->Append(steer);
+        SetShipAIFlags(t.tug, kShipAIOn | kShipAIFlies);
+        t.world.Step(1000);
+        ASSERT_EQ(t.world.Failure(), "") << beamOn;
+        EXPECT_EQ(t.tug->tractorTarget, t.towed);
+        const RVector towedAt = ShipPosition(t.towed);
+        if (beamOn) {
+            EXPECT_LE(Distance(ShipPosition(t.tug), goal), 150.0);
+            // Held near its ring behind the tug, not left at its start.
+            EXPECT_LT(towedAt.z, 0.0);
+            EXPECT_LT(Distance(towedAt, ShipPosition(t.tug)), 200.0);
+        } else {
+            ExpectNear(towedAt, RVector(0, 0, 200), 1e-6);
+        }
+    }
 }
 
 }  // namespace
