@@ -33,11 +33,6 @@ public:
     explicit HelmsmanEvasiveManeuversPlan(RIA* agent) : HeldArgumentsPlan("HelmsmanEvasiveManeuversPlan", agent) {}
 };
 
-class HelmsmanMaintainCoursePlan : public HeldArgumentsPlan {
-public:
-    explicit HelmsmanMaintainCoursePlan(RIA* agent) : HeldArgumentsPlan("HelmsmanMaintainCoursePlan", agent) {}
-};
-
 class HelmsmanFollowTargetPlan : public HeldArgumentsPlan {
 public:
     HelmsmanFollowTargetPlan(RIA* agent, Ship* other) : HeldArgumentsPlan("HelmsmanFollowTargetPlan", agent, other) {}
@@ -190,15 +185,6 @@ public:
 class TractorAndPummelPlan : public HeldArgumentsPlan {
 public:
     TractorAndPummelPlan(RIA* agent, Ship* other) : HeldArgumentsPlan("TractorAndPummelPlan", agent, other) {}
-};
-
-// Tows the ship to the point.
-class TractorAndGoToPointPlan : public HeldArgumentsPlan {
-public:
-    TractorAndGoToPointPlan(RIA* agent, Ship* other, const RVector& point)
-        : HeldArgumentsPlan("Tractor", agent, other, point)
-    {
-    }
 };
 
 class TractorFightPlan : public HeldArgumentsPlan {

@@ -6,21 +6,30 @@
 #include "game/ai/core/rreactive_operators.h"
 #include "game/ai/core/rshipai.h"
 #include "game/ai/plans/avoidflags.h"
+#include "game/ai/plans/cloaking.h"
 #include "game/ai/plans/combatplans.h"
-#include "game/ai/tasks/selfdestruct.h"
+#include "game/ai/plans/followmonitor.h"
+#include "game/ai/targeting/gunner.h"
+#include "game/ai/targeting/resparams.h"
 #include "game/ai/targeting/rpower.h"
+#include "game/ai/targeting/shooting.h"
 #include "game/ai/tasks/approach.h"
+#include "game/ai/tasks/attacksite.h"
 #include "game/ai/tasks/camerafollow.h"
 #include "game/ai/tasks/cameramoves.h"
+#include "game/ai/tasks/conditions.h"
 #include "game/ai/tasks/formation.h"
+#include "game/ai/tasks/helmsman.h"
 #include "game/ai/tasks/orbit.h"
 #include "game/ai/tasks/procvars.h"
+#include "game/ai/tasks/selfdestruct.h"
 #include "game/ai/tasks/shipmonitors.h"
 #include "game/ai/tasks/simplemanoeuvres.h"
 #include "game/ai/tasks/steering.h"
 #include "game/ai/tasks/stop.h"
-#include "game/ai/targeting/shooting.h"
-#include "game/ai/plans/cloaking.h"
+#include "game/ai/tasks/towing.h"
+#include "game/ai/tasks/tractorprocs.h"
+#include "game/ship/resource_state.h"
 #include "game/ship/ship.h"
 #include "game/space/warp.h"
 #include "zwk/debug.h"
@@ -50,6 +59,15 @@ double Radius(const Ship* ship)
 {
     return ship != nullptr ? ship->radius : 0.0;
 }
+
+// The steering flag word of a plan whose ship may be the external camera ship, which avoids nothing.
+int32_t AvoidUnlessCamera(const Ship* own)
+{
+    return own != nullptr && own == shipGetCameraShip() ? 0 : kAvoidAll;
+}
+
+// The gunner of the helmsman plans fires every class of weapon.
+constexpr int32_t kGunnerMask = 511;
 
 }  // namespace
 
@@ -150,11 +168,11 @@ RProcess* BuzzAroundShipPlan::CreateProcess()
     RRSVar* target = NewObjectCell(ship);
     RRSVar* position = NewVectorCell(RVector());
     RRSVar* facing = NewVectorCell(RVector(0, 0, 1));
-    return new RDisabling(new FailWhenShipNoLongerExists(target),
-                          new RBuzzAroundShip(target, NewDoubleCell(BuzzAroundShipRadius(PlanShip(this), ship)),
-                                              position, facing),
-                          new RUpdateShipCoords(target, position, facing, NewIntCell(kAvoidAll)),
-                          new PowerManagementWhileFlyingAwayFrom(target));
+    return new RDisabling(
+        new FailWhenShipNoLongerExists(target),
+        new RBuzzAroundShip(target, NewDoubleCell(BuzzAroundShipRadius(PlanShip(this), ship)), position, facing),
+        new RUpdateShipCoords(target, position, facing, NewIntCell(kAvoidAll)),
+        new PowerManagementWhileFlyingAwayFrom(target));
 }
 
 RProcess* LoiterAroundCurrentLocationPlan::CreateProcess()
@@ -181,18 +199,17 @@ RProcess* FleeShipPlan::CreateProcess()
     RRSVar* none = NewObjectCell(nullptr);
     RRSVar* position = NewVectorCell(RVector());
     RRSVar* facing = NewVectorCell(RVector(0, 0, 1));
-    // The external camera ship avoids nothing.
-    RRSVar* flags = NewIntCell(own != nullptr && own == shipGetCameraShip() ? 0 : kAvoidAll);
+    RRSVar* flags = NewIntCell(AvoidUnlessCamera(own));
     RRSVar* braking = NewDoubleCell(own != nullptr ? 0.1 * own->maxAcceleration[2] : 0.0);
     debug_print("  Loading FleeShip for %s\n", own != nullptr ? own->name : "");
-    return new RDisabling(
-        new MonitorCloaking(), new RShootAtEnemies(NewIntCell(511)),
-        new RSequential(new RDisabling(new FailWhenShipNoLongerExists(target),
-                                       new RFleeShip(target, NewDoubleCell(first), position, facing),
-                                       new RUpdateShipCoords(target, position, facing, flags)),
-                        new RDisabling(new RSlowToStop(braking, position, facing),
-                                       new RUpdateShipCoords(none, position, facing, flags))),
-        new PowerManagementWhileFlyingAwayFrom(target));
+    return new RDisabling(new MonitorCloaking(), new RShootAtEnemies(NewIntCell(511)),
+                          new RSequential(new RDisabling(new FailWhenShipNoLongerExists(target),
+                                                         new RFleeShip(target, NewDoubleCell(first), position, facing),
+                                                         new RUpdateShipCoords(target, position, facing, flags),
+                                                         new FollowMonitorTarget()),
+                                          new RDisabling(new RSlowToStop(braking, position, facing),
+                                                         new RUpdateShipCoords(none, position, facing, flags))),
+                          new PowerManagementWhileFlyingAwayFrom(target));
 }
 
 RProcess* FlyToShipThenAIOffPlan::CreateProcess()
@@ -232,6 +249,48 @@ RProcess* FollowAsWingmanPlan::CreateProcess()
                           new RUpdateShipCoords(leader, position, facing, NewIntCell(kAvoidAll)));
 }
 
+RProcess* HelmsmanMaintainCoursePlan::CreateProcess()
+{
+    RRSVar* position = NewVectorCell(RVector());
+    RRSVar* facing = NewVectorCell(RVector(0, 0, 1));
+    return new RDisabling(
+        new HelmsmanMaintainCourseProc(position, facing),
+        new RUpdateShipCoords(NewObjectCell(nullptr), position, facing, NewIntCell(AvoidUnlessCamera(PlanShip(this)))),
+        new AIGunner(NewIntCell(kGunnerMask)));
+}
+
+TractorAndGoToPointPlan::~TractorAndGoToPointPlan()
+{
+    // An agent being torn down is no longer a ship agent, and its ship may be gone.
+    if (auto* agent = dynamic_cast<RShipAI*>(Agent())) {
+        if (agent->ship != nullptr && agent->ship->tractorBeam != nullptr) {
+            resourceDeactivate(agent->ship->tractorBeam, 0);
+        }
+    }
+}
+
+RProcess* TractorAndGoToPointPlan::CreateProcess()
+{
+    Ship* own = PlanShip(this);
+    debug_print("  Loading TractorProcess for %s\n", own != nullptr ? own->name : "");
+    RRSVar* target = NewObjectCell(ship);
+    RRSVar* standOff = NewDoubleCell(Radius(ship) + Radius(own) + 1500.0);
+    RRSVar* flags = NewIntCell(kAvoidAll);
+    RRSVar* reach = NewDoubleCell(0.75 * ResourceTuning().MaxTractorRange);
+    RRSVar* position = NewVectorCell(RVector());
+    RRSVar* facing = NewVectorCell(RVector(0, 0, 1));
+    // A lock that fails leaves the approach running: the sequence waits until the ship is held.
+    RProcess* closeAndLock = new RDisabling(new RDisabling(new RStickToTargetShip(target, standOff, position, facing),
+                                                           new RUpdateShipCoords(target, position, facing, flags)),
+                                            new RSequential(new RWithinRange(target, reach),
+                                                            new TractorShipSucceedWhenTractored(target, reach),
+                                                            new SucceedWhenShipTractored(target)));
+    RProcess* tow = new RDisabling(new FailWhenShipNotTractored(target),
+                                   new GoToPointWhileTractoringAnotherShip(NewVectorCell(point), position, facing),
+                                   new RUpdateShipCoords(target, position, facing, flags));
+    return new RDisabling(new RSequential(closeAndLock, tow), new PowerManagementWhileTractoring(target));
+}
+
 CameraFollowPlan::CameraFollowPlan(RIA* agent, Ship* other, double distance, double angle)
     : HeldArgumentsPlan("CameraFollowPlan", agent, other, {}, distance, angle)
 {
@@ -244,9 +303,8 @@ RProcess* CameraFollowPlan::CreateProcess()
     RRSVar* followed = NewObjectCell(ship);
     RRSVar* position = NewVectorCell(RVector());
     RRSVar* facing = NewVectorCell(RVector(0, 0, 1));
-    return new RDisabling(
-        new RCameraFollow(followed, NewDoubleCell(first), NewDoubleCell(second), position, facing),
-        new RUpdateShipCoordsX(followed, position, facing));
+    return new RDisabling(new RCameraFollow(followed, NewDoubleCell(first), NewDoubleCell(second), position, facing),
+                          new RUpdateShipCoordsX(followed, position, facing));
 }
 
 RProcess* CameraFollowPlan2::CreateProcess()
@@ -307,8 +365,8 @@ RProcess* CameraFlyByPlan::CreateProcess()
 
 RProcess* CameraPanPlan::CreateProcess()
 {
-    return new CameraPanProcess(NewVectorCell(point), NewDoubleCell(first), NewDoubleCell(second),
-                                NewDoubleCell(third), NewVectorCell(vectorB), NewDoubleCell(fourth));
+    return new CameraPanProcess(NewVectorCell(point), NewDoubleCell(first), NewDoubleCell(second), NewDoubleCell(third),
+                                NewVectorCell(vectorB), NewDoubleCell(fourth));
 }
 
 void SetTargetQuietOf(RIA* agent, Ship* other)

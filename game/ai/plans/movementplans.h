@@ -208,6 +208,25 @@ public:
     RProcess* CreateProcess() override;
 };
 
+// Holds the course the ship is flying, its gunner firing; the external camera ship avoids nothing.
+class HelmsmanMaintainCoursePlan : public HeldArgumentsPlan {
+public:
+    explicit HelmsmanMaintainCoursePlan(RIA* agent) : HeldArgumentsPlan("HelmsmanMaintainCoursePlan", agent) {}
+    RProcess* CreateProcess() override;
+};
+
+// Closes on the ship, locks the tractor beam on it and tows it to the point, ending FAILED when the
+// ship slips out of the beam. Switches the beam off when it goes.
+class TractorAndGoToPointPlan : public HeldArgumentsPlan {
+public:
+    TractorAndGoToPointPlan(RIA* agent, Ship* other, const RVector& point)
+        : HeldArgumentsPlan("Tractor", agent, other, point)
+    {
+    }
+    ~TractorAndGoToPointPlan() override;
+    RProcess* CreateProcess() override;
+};
+
 class HideBehindPlanetPlan : public HeldArgumentsPlan {
 public:
     HideBehindPlanetPlan(RIA* agent, Ship* other) : HeldArgumentsPlan("HideBehindPlanetPlan", agent, other) {}
@@ -234,10 +253,7 @@ class OrbitArgumentsPlan : public HeldArgumentsPlan {
 public:
     OrbitArgumentsPlan(const char* name, RIA* agent, Ship* other, const RVector& a, const RVector& b, double r1,
                        double r2, double start, double period, const RVector& c = RVector(), double spinPeriod = 0.0)
-        : HeldArgumentsPlan(name, agent, other, a, r1, r2, start),
-          axisB(b),
-          period(period),
-          axisC(c),
+        : HeldArgumentsPlan(name, agent, other, a, r1, r2, start), axisB(b), period(period), axisC(c),
           spinPeriod(spinPeriod)
     {
     }
@@ -302,8 +318,8 @@ public:
 
 class WarpToLocationInAnotherSystemPlan : public WarpToSystemPlan {
 public:
-    WarpToLocationInAnotherSystemPlan(RIA* agent, const RVector& quadrant, const RVector& sector,
-                                      const RVector& system, const RVector& point)
+    WarpToLocationInAnotherSystemPlan(RIA* agent, const RVector& quadrant, const RVector& sector, const RVector& system,
+                                      const RVector& point)
         : WarpToSystemPlan("WarpToLocationInAnotherSystemPlan", agent, quadrant, sector, system, point)
     {
     }

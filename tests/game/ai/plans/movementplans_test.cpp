@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "game/ai/core/rshipai.h"
+#include "game/ai/plans/combatplans.h"
+#include "game/ai/targeting/resparams.h"
 #include "game/ship/escort.h"
+#include "game/ship/resource.h"
 #include "game/ship/ship.h"
+#include "game/ship/tractor.h"
 #include "tests/game/ai/tasks/task_world.h"
 
 namespace {
@@ -82,16 +87,12 @@ TEST(MovementPlans, OrderedPlansFlyTheShip)
          [](RShipAI* a, Ship*) -> RPlan* { return new FlyInDirectionPlan(a, RVector(1, 0, 0), 200.0); },
          [](const Ship* own, const Ship*) { return ShipPosition(own).x > 300.0; }},
         {"flee ship", [](RShipAI* a, Ship* s) -> RPlan* { return new FleeShipPlan(a, s, 20000.0); },
-         [](const Ship* own, const Ship* other) {
-             return Distance(ShipPosition(own), ShipPosition(other)) > 3500.0;
-         }},
+         [](const Ship* own, const Ship* other) { return Distance(ShipPosition(own), ShipPosition(other)) > 3500.0; }},
         {"buzz around point",
          [](RShipAI* a, Ship*) -> RPlan* { return new BuzzAroundPointPlan(a, RVector(0, 0, -6000)); },
          [](const Ship* own, const Ship*) { return Distance(ShipPosition(own), RVector()) > 300.0; }},
         {"fly to ship then off", [](RShipAI* a, Ship* s) -> RPlan* { return new FlyToShipThenAIOffPlan(a, s); },
-         [](const Ship* own, const Ship* other) {
-             return Distance(ShipPosition(own), ShipPosition(other)) < 2500.0;
-         }},
+         [](const Ship* own, const Ship* other) { return Distance(ShipPosition(own), ShipPosition(other)) < 2500.0; }},
         {"wingman",
          [](RShipAI* a, Ship* s) -> RPlan* {
              shipAttachEscort(s, a->ship);
@@ -119,9 +120,116 @@ TEST(MovementPlans, OrderedPlansFlyTheShip)
         SetShipAIFlags(own, kShipAIOn | kShipAIFlies);
         world.Step(200);
         EXPECT_EQ(world.CheckFinite(), "") << c.what;
-        EXPECT_TRUE(c.check(own, other)) << c.what << " at " << ShipPosition(own).x << " " << ShipPosition(own).y
-                                         << " " << ShipPosition(own).z;
+        EXPECT_TRUE(c.check(own, other)) << c.what << " at " << ShipPosition(own).x << " " << ShipPosition(own).y << " "
+                                         << ShipPosition(own).z;
     }
+}
+
+TEST(MovementPlans, TheHelmHoldsTheCourseAndOnlyTheCameraFliesThroughAShipInItsWay)
+{
+    // A ship cruising at 200 along +z with another lying 1500 ahead on its line.
+    for (const bool camera : {false, true}) {
+        aiworld::World world(0.05);
+        Ship* own = MakeShip(world, "Own", 1, RVector());
+        Ship* other = MakeShip(world, "Other", 1, RVector(30, 0, 1500));
+        other->radius = 100.0F;
+        other->aiFlags &= ~kShipAIFlies;
+        own->model->localVelocity.z = 200.0F;
+        if (camera) {
+            shipSetCameraShip(own);
+        }
+        RShipAI* agent = GetShipAI(own);
+        agent->AddPlan(new HelmsmanMaintainCoursePlan(agent));
+        SetShipAIFlags(own, kShipAIOn | kShipAIFlies);
+        double closest = 1e9;
+        for (int i = 0; i < 300; ++i) {
+            world.Step();
+            closest = std::min(closest, Distance(ShipPosition(own), ShipPosition(other)));
+        }
+        shipSetCameraShip(nullptr);
+        ASSERT_EQ(world.Failure(), "") << camera;
+        EXPECT_STREQ(agent->RootPlanName(), "HelmsmanMaintainCoursePlan");
+        // Past the other ship and on at its own speed.
+        EXPECT_GT(ShipPosition(own).z, 2500.0) << camera;
+        EXPECT_NEAR(own->model->localVelocity.z, 200.0, 20.0) << camera;
+        if (camera) {
+            EXPECT_LT(closest, 31.0);
+        } else {
+            EXPECT_GT(closest, 110.0);
+        }
+    }
+}
+
+// A tug with a beam of pull 10 and reach 4000 beyond both hulls, a derelict 3000 ahead at rest.
+struct TowScene {
+    aiworld::World world{0.05};
+    Ship* own = MakeShip(world, "Tug", 1, RVector());
+    Ship* other = MakeShip(world, "Derelict", 1, RVector(0, 0, 3000));
+    Resource* beam = nullptr;
+    explicit TowScene(bool withBeam)
+    {
+        other->aiFlags &= ~kShipAIFlies;
+        ClearShipAIFlags(other, kShipAIOn | kShipAIFlies);
+        const_cast<RResourceTuning&>(ResourceTuning()).MaxTractorRange = 4000.0;
+        if (withBeam) {
+            beam = resourceNew("Tractor Beam", 0, 0.0f, 1.0f, nullptr, nullptr);
+            beam->output = 1000.0f;
+            beam->flags |= kResOnline | kResOn;
+            motiontest::AddTopResource(own, beam);
+            own->tractorBeam = beam;
+        }
+    }
+    ~TowScene()
+    {
+        if (own->tractorTarget != nullptr) {
+            tractorRelease(own);
+        }
+        ResetResourceTuning();
+    }
+};
+
+TEST(MovementPlans, TractorAndGoToPointLocksTheShipTowsItAndSwitchesTheBeamOffWhenReplaced)
+{
+    TowScene t(true);
+    const RVector point(0, 0, -2000);
+    RShipAI* agent = GetShipAI(t.own);
+    agent->AddPlan(new TractorAndGoToPointPlan(agent, t.other, point));
+    SetShipAIFlags(t.own, kShipAIOn | kShipAIFlies);
+    int frames = 0;
+    for (; frames < 400 && t.own->tractorTarget != t.other; ++frames) {
+        t.world.Step();
+    }
+    ASSERT_EQ(t.own->tractorTarget, t.other);
+    // The beam's own use marks it in use in the ship pass, which this world does not run.
+    t.beam->flags |= kResInUse;
+    t.world.Step(1200);
+    ASSERT_EQ(t.world.Failure(), "");
+    EXPECT_STREQ(agent->RootPlanName(), "Tractor");
+    EXPECT_EQ(t.own->tractorTarget, t.other);
+    EXPECT_LE(Distance(ShipPosition(t.own), point), 200.0);
+    // Dragged 2000 along, held at the beam's reach as its hold distance (0.75 x 4000).
+    EXPECT_LT(ShipPosition(t.other).z, 1500.0);
+    EXPECT_NEAR(Distance(ShipPosition(t.own), ShipPosition(t.other)), 3000.0 + 20.0, 150.0);
+
+    agent->AddPlan(new StopPlan(agent));
+    t.world.Step();
+    EXPECT_STREQ(agent->RootPlanName(), "Stop");
+    EXPECT_EQ(t.beam->flags & kResOn, 0u);
+}
+
+TEST(MovementPlans, TractorAndGoToPointWithoutABeamKeepsClosingAndWaiting)
+{
+    TowScene t(false);
+    RShipAI* agent = GetShipAI(t.own);
+    agent->AddPlan(new TractorAndGoToPointPlan(agent, t.other, RVector(0, 0, -2000)));
+    SetShipAIFlags(t.own, kShipAIOn | kShipAIFlies);
+    t.world.Step(400);
+    ASSERT_EQ(t.world.Failure(), "");
+    EXPECT_STREQ(agent->RootPlanName(), "Tractor");
+    EXPECT_EQ(t.own->tractorTarget, nullptr);
+    // Held at the stand-off distance: both radii and 1500.
+    EXPECT_NEAR(Distance(ShipPosition(t.own), ShipPosition(t.other)), 1520.0, 300.0);
+    ExpectNear(ShipPosition(t.other), RVector(0, 0, 3000), 1e-6);
 }
 
 }  // namespace
