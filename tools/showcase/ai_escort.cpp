@@ -1,12 +1,15 @@
 // Scenario "escort": a leader holds its course past the demo planet, detouring round it, with two
-// escorts in formation on it; a tug locks its beam on a disabled ship and tows it to a point.
+// escorts in formation on it; a tug locks its beam on a disabled ship and tows it to a point. The
+// view is the external camera ship's, following the leader.
 // Figures: whether every escort is within 500 of its formation point, and whether the tug reached
 // its goal still holding the towed ship, both judged at frame 2700 (or the last frame).
 #include <cstdio>
+#include <cstdlib>
 #include <new>
 
 #include "engine/object.h"
 #include "game/ai/core/ria.h"
+#include "game/ai/core/rorders_camera.h"
 #include "game/ai/core/rreactive_operators.h"
 #include "game/ai/core/rshipai.h"
 #include "game/ai/plans/movementplans.h"
@@ -18,6 +21,8 @@
 #include "game/ship/escort.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
+#include "game/ship/ship_module.h"
+#include "game/ship/ship_services.h"
 #include "tools/showcase/ai_scenarios.h"
 
 namespace {
@@ -26,6 +31,11 @@ constexpr int kJudgedAt = 2700;
 constexpr double kFormationSlack = 500.0;
 constexpr double kGoalSlack = 150.0;
 constexpr int kEscorts = 2;
+// The camera rides 6000 from the leader, 0.5 rad off its tail.
+constexpr double kCameraDistance = 6000.0;
+constexpr double kCameraAngle = 0.5;
+constexpr float kCameraSpeed = 1500.0f;
+constexpr float kCameraThrust = 600.0f;
 
 struct Escort {
     Ship* leader = nullptr;
@@ -83,6 +93,30 @@ RProcess* TowTree()
     return Make<RSequential>(lock, tow);
 }
 
+// The camera pseudo-ship has no systems; its follow takes its speed and braking from an engine, so
+// it gets one here, quicker than the ships it watches.
+bool GiveCameraEngine(Ship* camera)
+{
+    auto* list =
+        static_cast<Resource**>(std::realloc(camera->resources, sizeof(Resource*) * (camera->resourceCount + 1)));
+    if (list == nullptr) {
+        return false;
+    }
+    camera->resources = list;
+    Resource* engine = resourceNew("Impulse", 0, 0.0f, 1.0f, nullptr, nullptr);
+    if (engine == nullptr) {
+        return false;
+    }
+    list[camera->resourceCount++] = engine;
+    camera->impulse = engine;
+    engine->output = kCameraSpeed;
+    engine->flags |= kResOnline;
+    for (int i = 0; i < 3; ++i) {
+        camera->maxAcceleration[i] = kCameraThrust;
+    }
+    return true;
+}
+
 Ship* FindPlanet()
 {
     for (Ship* s = shipNext(nullptr); s != nullptr; s = shipNext(s)) {
@@ -131,6 +165,17 @@ bool Start()
         RShipAI* agent = GetShipAI(escort);
         agent->AddPlan(new FollowAsWingmanPlan(agent));
     }
+    // No definition file: the external camera pseudo-ship.
+    Ship* camera = loadShipSystems(nullptr, static_cast<float>(start.x), static_cast<float>(start.y),
+                                   static_cast<float>(start.z - kCameraDistance));
+    if (camera == nullptr || camera->model == nullptr || !GiveCameraEngine(camera)) {
+        return false;
+    }
+    shipMakeCameraShip(camera);
+    if (MakeCameraFollow(g_escort.leader, kCameraDistance, kCameraAngle) == 0) {
+        return false;
+    }
+    AiScenarioViewFrom(camera->model);
     const RVector tugAt = RVector::Sum(p, RVector(-(planet->radius + 20000.0), 0.0, -(planet->radius + 20000.0)));
     g_escort.tug = AiScenarioShip("TVS Vanguard", "Tug", static_cast<float>(tugAt.x), static_cast<float>(tugAt.y),
                                   static_cast<float>(tugAt.z));

@@ -44,13 +44,7 @@ extern const AiScenario kAiTerrain;
 namespace {
 
 const AiScenario* const kScenarios[] = {
-    &kAiAttackRuns,
-    &kAiBattle,
-    &kAiCrossing,
-    &kAiDuel,
-    &kAiEscort,
-    &kAiPatrol,
-    &kAiTerrain,
+    &kAiAttackRuns, &kAiBattle, &kAiCrossing, &kAiDuel, &kAiEscort, &kAiPatrol, &kAiTerrain,
 };
 
 constexpr double kStepSeconds = 1.0 / 30.0;
@@ -65,6 +59,7 @@ struct Run {
     int done = 0;
     int notFinite = 0;
     Object3D* camera = nullptr;
+    Viewport* view = nullptr;
     Light* light = nullptr;
     uint32_t lastTickMs = 0;
     bool stop = false;
@@ -145,6 +140,7 @@ bool BuildView(const AiScenario& scenario)
                             scenario.lookAt[2] - scenario.camera[2]};
     PointFloatMatrixZAlong(&g_run.camera->orientation.m[0][0], along, &g_run.camera->orientation.m[0][0]);
     viewportSetCamera(view, g_run.camera);
+    g_run.view = view;
     // The star system's update chooses the active lights in the game; here one sun does.
     g_run.light = lightNew(1.0f, 8000.0f, 10000.0f, -12000.0f);
     lightOn(g_run.light);
@@ -204,6 +200,13 @@ Ship* AiScenarioFighter(const char* name, int team, float x, float z)
         PlaceShipFacing(ship, nullptr, ShipPosition(ship), RVector(0.0, 0.0, -1.0));
     }
     return ship;
+}
+
+void AiScenarioViewFrom(Object3D* camera)
+{
+    if (g_run.view != nullptr && camera != nullptr) {
+        viewportSetCamera(g_run.view, camera);
+    }
 }
 
 double AiScenarioHullGap(const Ship* a, const Ship* b)

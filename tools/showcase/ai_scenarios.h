@@ -8,6 +8,7 @@
 #include <cstdint>
 
 class RPlan;
+struct Object3D;
 struct Ship;
 
 struct AiScenario {
@@ -40,6 +41,8 @@ void AiScenarioTuneEscort(Ship* ship);
 // A tuned demo escort of the team at (x, 0, z), nose toward z = 0 (along +z from z = 0 itself);
 // none (with a line) when missing.
 Ship* AiScenarioFighter(const char* name, int team, float x, float z);
+// Draws the view from the object (a ship's model) instead of the scenario's fixed camera.
+void AiScenarioViewFrom(Object3D* camera);
 // The gap between two hulls (centre distance minus both radii; negative when they overlap).
 double AiScenarioHullGap(const Ship* a, const Ship* b);
 // The distinct plans entered among the children of the roots (names counted once).
