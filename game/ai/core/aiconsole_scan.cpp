@@ -1,5 +1,6 @@
 #include "game/ai/core/aiconsole_internal.h"
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -37,8 +38,15 @@ int ConsoleScanLine(const char* line, const char* format, ConsoleScan& out)
 {
     out.count = 0;
     const char* p = line;
+    // A command word of a format ends where the format has a blank: "tractorfight1" is not the word
+    // "tractor" followed by "fight1".
+    bool inWord = false;
     for (const char* f = format; *f != '\0'; ++f) {
         if (IsBlank(*f)) {
+            if (inWord && *p != '\0' && !IsBlank(*p)) {
+                return out.count;
+            }
+            inWord = false;
             p = SkipBlanks(p);
             continue;
         }
@@ -46,9 +54,11 @@ int ConsoleScanLine(const char* line, const char* format, ConsoleScan& out)
             if (*p != *f) {
                 return out.count;
             }
+            inWord = std::isalnum(static_cast<unsigned char>(*f)) != 0;
             ++p;
             continue;
         }
+        inWord = false;
         ++f;
         if (out.count == kConsoleValuesMax || (*f != 'd' && *f != 'f' && *f != 's')) {
             return out.count;

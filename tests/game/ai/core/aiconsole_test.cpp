@@ -72,7 +72,7 @@ TEST_F(AIConsole, ShipArgumentsByNumberNameTargetAndSelf)
         {"attack", 1, "Alpha ordered to attack Bravo\n"},
         {"a 4", 1, "Alpha ordered to attack Delta Wing\n"},
         {"attack delta_wing", 1, "Alpha ordered to attack Delta Wing\n"},
-        {"attack T", 0, ""},      // a ship named T: there is none, and no later test takes the line
+        {"attack T", 0, ""},  // a ship named T: there is none, and no later test takes the line
         {"attack Nobody", 0, ""},
         {"attack 9", 0, ""},
         {"fptla 4", 1, "Alpha ordered to follow Delta Wing at location tla\n"},
@@ -86,12 +86,16 @@ TEST_F(AIConsole, ShipArgumentsByNumberNameTargetAndSelf)
         EXPECT_TRUE(Said(c.said)) << c.line << ": " << testdebug::text;
     }
 
-    // The long word is no key; the line reads by " tractor %s " (a second word "fight1", not "off"),
-    // which takes it without effect.
+    // The long word is no key, and a format's command word ends at its blank: " tractor %s " does
+    // not read it as "tractor" and "fight1", so no test takes the line.
     alpha->ai->HandleMessage("Clear", 0, nullptr);
-    EXPECT_EQ(Line("tractorfight1 4"), 1);
+    EXPECT_EQ(Line("tractorfight1 4"), 0);
     EXPECT_EQ(alpha->ai->RootPlanName(), nullptr);
+    EXPECT_EQ(Line("tractor off"), 1) << "the word itself still reads";
+    EXPECT_EQ(Line("gotox 1 2 3"), 0);
+    EXPECT_EQ(Line("  goto 1 2 3"), 1) << "blanks before the word";
 
+    alpha->ai->HandleMessage("Clear", 0, nullptr);
     EXPECT_EQ(Line("attack self"), 1) << "taken, though the order refuses the ship itself";
     EXPECT_EQ(alpha->ai->RootPlanName(), nullptr);
 
