@@ -21,6 +21,8 @@
 #include "game/ai/plans/squadron.h"
 #include "game/ai/statbat.h"
 #include "game/ai/targeting/rpower.h"
+#include "game/ai/tasks/planets.h"
+#include "game/ai/tasks/shipqueries.h"
 #include "game/ai/core/rshipai.h"
 #include "game/ship/ship.h"
 #include "game/space/galaxy.h"
@@ -33,10 +35,10 @@ enum class Form : uint8_t { kW, kS, kF, kQ };
 
 struct ConsoleTest {
     Form form;
-    const char* key;      // W, S, Q: the key; F: the format
-    const char* word;     // W, S: the word sent to the agent
-    ConsoleAction action; // F, Q
-    int minimum = 0;      // F: the conversions that must read; 0 for all of them
+    const char* key;       // W, S, Q: the key; F: the format
+    const char* word;      // W, S: the word sent to the agent
+    ConsoleAction action;  // F, Q
+    int minimum = 0;       // F: the conversions that must read; 0 for all of them
 };
 
 Ship* SubjectTarget(const Ship* subject)
@@ -187,44 +189,67 @@ int CreateSquadronOfNumbers(ConsoleLine& c)
     return 1;
 }
 
-// The body of the subject's system that a terrain command names ("_" read as blanks); none when no
-// body has the name.
-QVBody* TerrainBody(ConsoleLine& c)
+// The body of the subject's system that a terrain command names ("_" read as blanks, and so the
+// name handed on to the order); none when no body has the name.
+QVBody* TerrainBody(ConsoleLine& c, char (&name)[kConsoleWordMax])
 {
-    char name[kConsoleWordMax];
     std::memcpy(name, c.scan.v[0].s, sizeof name);
     UnderscoresToSpaces(name);
     return FindSystemBodyByName(ShipStarSystem(c.subject), name);
 }
 
+// The planet that owns the body's terrain (a belt or an atmosphere layer) when it lies in the
+// subject's star system; none for a body without terrain or whose terrain lies elsewhere.
+Ship* TerrainOwnerHere(const ConsoleLine& c, const QVBody* body)
+{
+    if (body->type != kQVBodyBelt && body->type != kQVBodyLayer) {
+        return nullptr;
+    }
+    Ship* owner = TerrainPlanet(body);
+    return IsSameLocation(owner, c.subject) != 0 ? owner : nullptr;
+}
+
 int DefendTerrain(ConsoleLine& c)
 {
-    if (TerrainBody(c) != nullptr) {
-        const ConsoleValue* v = c.scan.v;
-        OrderDefendTerrain(c.agent, c.scan.v[0].s, v[1].f, v[2].f, ConsolePoint(c, 3));
+    char name[kConsoleWordMax];
+    const QVBody* body = TerrainBody(c, name);
+    if (body == nullptr) {
+        return 1;
     }
+    if (TerrainOwnerHere(c, body) == nullptr) {
+        return kConsoleNotTaken;
+    }
+    const ConsoleValue* v = c.scan.v;
+    OrderDefendTerrain(c.agent, name, v[1].f, v[2].f, ConsolePoint(c, 3));
     return 1;
 }
 
 int LeaveTerrain(ConsoleLine& c)
 {
-    if (TerrainBody(c) != nullptr) {
-        OrderLeaveTerrain(c.agent, c.scan.v[0].s);
+    char name[kConsoleWordMax];
+    const QVBody* body = TerrainBody(c, name);
+    if (body == nullptr) {
+        return 1;
     }
+    if (TerrainOwnerHere(c, body) == nullptr) {
+        return kConsoleNotTaken;
+    }
+    OrderLeaveTerrain(c.agent, name);
     return 1;
 }
 
 int LoiterInBelt(ConsoleLine& c)
 {
-    QVBody* body = TerrainBody(c);
+    char name[kConsoleWordMax];
+    QVBody* body = TerrainBody(c, name);
     if (body == nullptr) {
         return 1;
     }
-    // The belt circles its parent body; a body built as a ship stands where that ship is.
-    const QVBody* centreBody = body->belt.parent != nullptr ? body->belt.parent : body;
-    const RVector centre = centreBody->orbit.ship != nullptr ? ShipPosition(centreBody->orbit.ship)
-                                                              : RVector::FromArray(centreBody->orbit.coords);
-    const RVector direction = RVector::Normalized(RVector::Difference(ShipPosition(c.subject), centre));
+    const Ship* owner = TerrainOwnerHere(c, body);
+    if (owner == nullptr) {
+        return kConsoleNotTaken;
+    }
+    const RVector direction = RVector::Normalized(RVector::Difference(ShipPosition(c.subject), ShipPosition(owner)));
     c.agent->AddPlan(new LoiterInAsteroidBeltPlan(c.agent, body, direction));
     SetShipAIFlags(c.subject, kShipAIOn | kShipAIFlies);
     return 1;
@@ -304,10 +329,11 @@ int DumpOfTarget(ConsoleLine& c, void (*dump)(Ship* ship))
     return 1;
 }
 
-#define ACT(...) [](ConsoleLine & c) -> int { \
-    static_cast<void>(c);                      \
-    return __VA_ARGS__;                        \
-}
+#define ACT(...)                                                                                                       \
+    [](ConsoleLine& c) -> int {                                                                                        \
+        static_cast<void>(c);                                                                                          \
+        return __VA_ARGS__;                                                                                            \
+    }
 
 // In the order the tests run; a key of two spellings is two adjacent tests.
 constexpr ConsoleTest kTests[] = {
@@ -507,7 +533,8 @@ constexpr ConsoleTest kTests[] = {
     {Form::kF, " rif %s %f %f %f ", nullptr, RemainInFormation},
     {Form::kF, " save %s ", nullptr, ACT(SwitchWord(c, "save"))},
     {Form::kQ, "save", nullptr, ACT(SendFlag(c, "save", 1))},
-    {Form::kF, " sbnew %d ", nullptr, ACT((debug_print("New statistical battle %d to be created\n", c.scan.v[0].i), StatBattleCommand(c, StatBat)))},
+    {Form::kF, " sbnew %d ", nullptr,
+     ACT((debug_print("New statistical battle %d to be created\n", c.scan.v[0].i), StatBattleCommand(c, StatBat)))},
     {Form::kF, " sbsidea %d ", nullptr, ACT((StatBatAddToSideA(c.scan.v[0].i, c.subject), 1))},
     {Form::kF, " sbsideb %d ", nullptr, ACT((StatBatAddToSideB(c.scan.v[0].i, c.subject), 1))},
     {Form::kF, " sbstartai %d ", nullptr, ACT(StartStatBattle(c, StatBatRunViaAI))},
@@ -557,8 +584,10 @@ constexpr ConsoleTest kTests[] = {
     {Form::kS, "tf1", "tractorfight1", nullptr},
     {Form::kS, "TractorAndPummel", "TractorAndPummel", nullptr},
     {Form::kS, "TAP", "TractorAndPummel", nullptr},
-    {Form::kF, " tagtp %d %f %f %f ", nullptr, ACT((OrderTractorAndGoToPoint(c.agent, ConsoleShipOf(c.scan.v[0]), ConsolePoint(c, 1)), 1))},
-    {Form::kF, " tagtp %s %f %f %f ", nullptr, ACT((OrderTractorAndGoToPoint(c.agent, ConsoleShipOf(c.scan.v[0]), ConsolePoint(c, 1)), 1))},
+    {Form::kF, " tagtp %d %f %f %f ", nullptr,
+     ACT((OrderTractorAndGoToPoint(c.agent, ConsoleShipOf(c.scan.v[0]), ConsolePoint(c, 1)), 1))},
+    {Form::kF, " tagtp %s %f %f %f ", nullptr,
+     ACT((OrderTractorAndGoToPoint(c.agent, ConsoleShipOf(c.scan.v[0]), ConsolePoint(c, 1)), 1))},
     {Form::kS, "tractor", "tractor", nullptr},
     {Form::kF, " tractor %s ", nullptr, TractorWord},
     {Form::kS, "transport", "transport", nullptr},
@@ -573,7 +602,8 @@ constexpr ConsoleTest kTests[] = {
     {Form::kS, "wait", "wait", nullptr},
     {Form::kW, "wait", "wait", nullptr},
     {Form::kF, " vel %f %f %f ", nullptr, ACT(ConsolePlace(c, ConsolePlacement::kVelocity))},
-    {Form::kF, " wtpias %s %d ", nullptr, ACT((OrderWarpToPlanetInOtherSystemByName(c.agent, c.scan.v[0].s, c.scan.v[1].i), 1))},
+    {Form::kF, " wtpias %s %d ", nullptr,
+     ACT((OrderWarpToPlanetInOtherSystemByName(c.agent, c.scan.v[0].s, c.scan.v[1].i), 1))},
     {Form::kF, " wtpiss %d ", nullptr, ACT((WarpShipToPlanetInSameSystem(c.subject, c.scan.v[0].i), 1))},
     {Form::kF, " wtlias %d %s %f %f %f ", nullptr, WarpToLocationElsewhere},
     {Form::kF, " wtlias %s %f %f %f ", nullptr, WarpToLocationElsewhere},

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "engine/object.h"
@@ -16,6 +17,7 @@
 #include "game/ai/statbat.h"
 #include "game/ship/ship.h"
 #include "game/ship/ship_target.h"
+#include "game/space/galaxy.h"
 #include "tests/support/ai_world.h"
 #include "tests/support/debug_capture.h"
 #include "zwk/debug.h"
@@ -133,6 +135,74 @@ TEST_F(AIConsole, WordsFormatsAndSwitches)
     EXPECT_EQ(Line("disable"), 0) << "no word of the agent: the word test answers 0";
     EXPECT_EQ(Line("SDWW"), 0);
     EXPECT_NE(agent->flags & RShipAI::kShieldsDownWhileWaiting, 0u);
+}
+
+// A loaded system of the subject's location: a belt and an atmosphere of a planet here, a belt of
+// a planet in another system, and a planet, which has no terrain.
+TEST_F(AIConsole, TerrainCommandsTakeOnlyTerrainOfThisSystem)
+{
+    ASSERT_TRUE(spaceAllocQVSystems(1));
+    spaceSetSystemIndex(0, 0);
+    QVSystem* home = spaceQVSystem(0);
+    for (Ship* s : {alpha, charlie, delta}) {
+        for (int i = 0; i < 3; ++i) {
+            s->quadrant[i] = s->sector[i] = s->system[i] = 0;
+        }
+    }
+    delta->system[2] = 1;
+    QVBody planet{}, far{}, ring{}, air{}, farRing{};
+    planet.type = far.type = kQVBodyPlanet;
+    std::snprintf(planet.name, sizeof planet.name, "Home");
+    planet.orbit.ship = charlie;
+    far.orbit.ship = delta;
+    std::snprintf(ring.name, sizeof ring.name, "Home Ring");
+    ring.type = kQVBodyBelt;
+    ring.belt.parent = &planet;
+    std::snprintf(air.name, sizeof air.name, "Air");
+    air.type = kQVBodyLayer;
+    air.subtype = 11;
+    air.layer.parent = &planet;
+    std::snprintf(farRing.name, sizeof farRing.name, "Far Ring");
+    farRing.type = kQVBodyBelt;
+    farRing.belt.parent = &far;
+    QVBody* bodies[] = {&planet, &ring, &air, &farRing};
+    for (QVBody* b : bodies) {
+        home->bodies[home->bodyCount++] = b;
+    }
+
+    const LineCase cases[] = {
+        {"lt home_ring", 1, "Alpha ordered to leave terrain home ring.\n"},
+        {"lt Air", 1, "Alpha ordered to leave terrain Air.\n"},
+        {"dt Home_Ring 5000 5500 1 2 3", 1, ""},
+        {"lt Home", 0, ""},
+        {"lt far_ring", 0, ""},
+        {"dt Home 5000 5500 1 2 3", 0, ""},
+        {"liab far_ring", 0, ""},
+        {"liab Home", 0, ""},
+    };
+    for (const LineCase& c : cases) {
+        EXPECT_EQ(Line(c.line), c.taken) << c.line;
+        EXPECT_TRUE(Said(c.said)) << c.line << ": " << testdebug::text;
+        if (c.taken == 0) {
+            EXPECT_EQ(testdebug::text, "") << c.line;
+        }
+    }
+    EXPECT_STREQ(alpha->ai->RootPlanName(), "DefendAsteroidBeltLoiterPlan");
+
+    // The loiter starts on the side of the planet where the ship is.
+    alpha->model->position = Vec3{0.0f, 0.0f, 0.0f};
+    charlie->model->position = Vec3{0.0f, 0.0f, 9000.0f};
+    ClearShipAIFlags(alpha, kShipAIOn | kShipAIFlies);
+    EXPECT_EQ(Line("liab home_ring"), 1);
+    EXPECT_STREQ(alpha->ai->RootPlanName(), "LoiterInAsteroidBeltPlan");
+    EXPECT_EQ(alpha->aiFlags & (kShipAIOn | kShipAIFlies), kShipAIOn | kShipAIFlies);
+
+    for (QVBody*& b : home->bodies) {
+        b = nullptr;
+    }
+    home->bodyCount = 0;
+    spaceFreeQVSystems();
+    spaceClearSystemIndex();
 }
 
 TEST_F(AIConsole, SpinsSquadronsBattlesAndTheCamera)
