@@ -3,6 +3,7 @@
 
 #include "engine/d3d_frame.h"
 #include "game/ai/plans/squadron.h"
+#include "game/ai/statbat.h"
 #include "game/qvnet/session.h"
 #include "game/script/interpret.h"
 #include "game/scene/fire.h"
@@ -71,6 +72,7 @@ void simulation_passes()
     spaceUpdate();
     StepSquadrons();
     shipUpdateAll();
+    StatBatUpdateAll();
     objmgrUpdateAll();
     shotUpdateAll();
     phaserUpdateAll();
