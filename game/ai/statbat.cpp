@@ -540,6 +540,19 @@ void CheckMode(StatBattle& b)
     }
 }
 
+// how: the words after "run" in the debug lines.
+int RunBattle(int n, void (*start)(StatBattle& b), const char* how)
+{
+    StatBattle* b = StatBatFind(n);
+    if (b == nullptr) {
+        debug_print("No StatBat %d found so not ordered to run %s!\n", n, how);
+        return 0;
+    }
+    start(*b);
+    debug_print("StatBat %d ordered to run %s!\n", n, how);
+    return 1;
+}
+
 }  // namespace
 
 int StatBat(int n)
@@ -584,26 +597,12 @@ int StatBatAddToSideB(int n, Ship* ship)
 
 int StatBatRunViaAI(int n)
 {
-    StatBattle* b = StatBatFind(n);
-    if (b == nullptr) {
-        debug_print("No StatBat %d found so not ordered to run via AI!\n", n);
-        return 0;
-    }
-    StartAI(*b);
-    debug_print("StatBat %d ordered to run via AI!\n", n);
-    return 1;
+    return RunBattle(n, StartAI, "via AI");
 }
 
 int StatBatRunStatistically(int n)
 {
-    StatBattle* b = StatBatFind(n);
-    if (b == nullptr) {
-        debug_print("No StatBat %d found so not ordered to run statistically!\n", n);
-        return 0;
-    }
-    StartStatistical(*b);
-    debug_print("StatBat %d ordered to run statistically!\n", n);
-    return 1;
+    return RunBattle(n, StartStatistical, "statistically");
 }
 
 int StatBatSetTimeDilation(int n, double dilation)

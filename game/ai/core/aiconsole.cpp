@@ -209,36 +209,9 @@ Ship* TerrainOwnerHere(const ConsoleLine& c, const QVBody* body)
     return IsSameLocation(owner, c.subject) != 0 ? owner : nullptr;
 }
 
-int DefendTerrain(ConsoleLine& c)
-{
-    char name[kConsoleWordMax];
-    const QVBody* body = TerrainBody(c, name);
-    if (body == nullptr) {
-        return 1;
-    }
-    if (TerrainOwnerHere(c, body) == nullptr) {
-        return kConsoleNotTaken;
-    }
-    const ConsoleValue* v = c.scan.v;
-    OrderDefendTerrain(c.agent, name, v[1].f, v[2].f, ConsolePoint(c, 3));
-    return 1;
-}
-
-int LeaveTerrain(ConsoleLine& c)
-{
-    char name[kConsoleWordMax];
-    const QVBody* body = TerrainBody(c, name);
-    if (body == nullptr) {
-        return 1;
-    }
-    if (TerrainOwnerHere(c, body) == nullptr) {
-        return kConsoleNotTaken;
-    }
-    OrderLeaveTerrain(c.agent, name);
-    return 1;
-}
-
-int LoiterInBelt(ConsoleLine& c)
+// A terrain command: a name that matches no body takes the line without effect; a body without
+// terrain, or whose terrain lies in another system, leaves the line to the later tests.
+int TerrainCommand(ConsoleLine& c, void (*act)(ConsoleLine& c, const char* name, QVBody* body, const Ship* owner))
 {
     char name[kConsoleWordMax];
     QVBody* body = TerrainBody(c, name);
@@ -249,10 +222,32 @@ int LoiterInBelt(ConsoleLine& c)
     if (owner == nullptr) {
         return kConsoleNotTaken;
     }
-    const RVector direction = RVector::Normalized(RVector::Difference(ShipPosition(c.subject), ShipPosition(owner)));
-    c.agent->AddPlan(new LoiterInAsteroidBeltPlan(c.agent, body, direction));
-    SetShipAIFlags(c.subject, kShipAIOn | kShipAIFlies);
+    act(c, name, body, owner);
     return 1;
+}
+
+int DefendTerrain(ConsoleLine& c)
+{
+    return TerrainCommand(c, [](ConsoleLine& l, const char* name, QVBody*, const Ship*) {
+        const ConsoleValue* v = l.scan.v;
+        OrderDefendTerrain(l.agent, name, v[1].f, v[2].f, ConsolePoint(l, 3));
+    });
+}
+
+int LeaveTerrain(ConsoleLine& c)
+{
+    return TerrainCommand(
+        c, [](ConsoleLine& l, const char* name, QVBody*, const Ship*) { OrderLeaveTerrain(l.agent, name); });
+}
+
+int LoiterInBelt(ConsoleLine& c)
+{
+    return TerrainCommand(c, [](ConsoleLine& l, const char*, QVBody* body, const Ship* owner) {
+        const RVector direction =
+            RVector::Normalized(RVector::Difference(ShipPosition(l.subject), ShipPosition(owner)));
+        l.agent->AddPlan(new LoiterInAsteroidBeltPlan(l.agent, body, direction));
+        SetShipAIFlags(l.subject, kShipAIOn | kShipAIFlies);
+    });
 }
 
 int LaunchFighter(ConsoleLine& c)
