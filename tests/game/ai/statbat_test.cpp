@@ -167,6 +167,25 @@ TEST_F(StatBattles, TheFirstStepComesAtOnceAndAWornSideIsDefeated)
     EXPECT_EQ(a[0]->flags & kShipDying, 0u);
 }
 
+TEST_F(StatBattles, TargetsArePickedByPlaceInTheListWhateverTheShipThere)
+{
+    // Side B's list is B2 (added last, at its head), then B1. With B2 hidden one opponent counts,
+    // so the pick is always place 0: B2 all the same.
+    StatBattle* battle = TwoAgainstTwo(1);
+    b[1]->flags2 |= 0x8000;
+    StatBatRunStatistically(1);
+    StatBatUpdateAll();
+    for (const StatBatShip& e : battle->sideA) {
+        EXPECT_EQ(e.target, b[1]) << e.ship->name;
+    }
+    // A ship added while the model runs has no figures and no mark until it starts again.
+    Ship* late = Fighter("Late", RVector(0, 0, 50000));
+    StatBatAddToSideA(1, late);
+    EXPECT_EQ(battle->sideA.front().ship, late);
+    EXPECT_EQ(battle->sideA.front().manoeuvre, 0.0);
+    EXPECT_EQ(late->flags2 & kMark, 0u);
+}
+
 TEST_F(StatBattles, TurningToTheAIAppliesTheCollectedDamageAndSetsEveryShipWaiting)
 {
     StatBattle* battle = TwoAgainstTwo(1);
