@@ -187,6 +187,19 @@ public:
     TractorAndPummelPlan(RIA* agent, Ship* other) : HeldArgumentsPlan("TractorAndPummelPlan", agent, other) {}
 };
 
+// Tows the ship to the point.
+class TractorAndGoToPointPlan : public HeldArgumentsPlan {
+public:
+    TractorAndGoToPointPlan(RIA* agent, Ship* other, const RVector& point)
+        : HeldArgumentsPlan("Tractor", agent, other, point)
+    {
+    }
+    // Closes on the ship, locks the beam on it and tows it, ending FAILED when the ship slips out
+    // of the beam (movementplans.cpp); switches the beam off when it goes.
+    ~TractorAndGoToPointPlan() override;
+    RProcess* CreateProcess() override;
+};
+
 class TractorFightPlan : public HeldArgumentsPlan {
 public:
     TractorFightPlan(RIA* agent, Ship* other) : HeldArgumentsPlan("TractorFightPlan", agent, other) {}

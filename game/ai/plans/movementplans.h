@@ -215,18 +215,6 @@ public:
     RProcess* CreateProcess() override;
 };
 
-// Closes on the ship, locks the tractor beam on it and tows it to the point, ending FAILED when the
-// ship slips out of the beam. Switches the beam off when it goes.
-class TractorAndGoToPointPlan : public HeldArgumentsPlan {
-public:
-    TractorAndGoToPointPlan(RIA* agent, Ship* other, const RVector& point)
-        : HeldArgumentsPlan("Tractor", agent, other, point)
-    {
-    }
-    ~TractorAndGoToPointPlan() override;
-    RProcess* CreateProcess() override;
-};
-
 class HideBehindPlanetPlan : public HeldArgumentsPlan {
 public:
     HideBehindPlanetPlan(RIA* agent, Ship* other) : HeldArgumentsPlan("HideBehindPlanetPlan", agent, other) {}
