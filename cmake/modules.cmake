@@ -110,10 +110,15 @@ function(vh_tests top)
     # game running on the same machine) never share named locks or files.
     set(scratch ${CMAKE_BINARY_DIR}/testtmp/${t})
     file(MAKE_DIRECTORY ${scratch}/run)
+    list(APPEND lock_dirs ${scratch}/run)
     set_tests_properties(${t} PROPERTIES
       ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;VH_TEST_TMP=${scratch};XDG_RUNTIME_DIR=${scratch}/run"
+      FIXTURES_REQUIRED scratch_folders
       TIMEOUT 600)
   endforeach()
+  # The folders are made again before every run, so clearing testtmp between runs is safe.
+  add_test(NAME scratch_folders COMMAND ${CMAKE_COMMAND} -E make_directory ${lock_dirs})
+  set_tests_properties(scratch_folders PROPERTIES FIXTURES_SETUP scratch_folders)
 endfunction()
 
 # bench/*.cpp: one Google Benchmark program each; bench/support/ holds what they share (the
