@@ -1,7 +1,9 @@
 // Scenario "battle": two against two under the fight plans, each ship ordered to attack the one
 // facing it; the first ship of team 1 is a carrier that puts two fighters out with an attack order
 // once the fight is on. Figures: the distinct tactics and fight choices entered by the four ships,
-// the ships destroyed, and the fighters out of the carrier.
+// the ships destroyed, and the fighters out of the carrier. The scenario runs no ship pass, so it
+// carries out the death sequence of a ship its weapons killed: the final explosion once the
+// sequence's time is over, and the ship is freed.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,9 +12,15 @@
 #include "game/ai/core/rshipai.h"
 #include "game/ai/plans/fighters.h"
 #include "game/ai/tasks/steering.h"
+#include "game/scene/fire.h"
+#include "game/shell/clock.h"
+#include "game/shell/main.h"
 #include "game/ship/collision_pass.h"
 #include "game/ship/power.h"
+#include "game/ship/phaser.h"
 #include "game/ship/resource.h"
+#include "game/ship/shot.h"
+#include "game/ship/ship_death.h"
 #include "game/ship/ship.h"
 #include "game/ship/team.h"
 #include "tools/showcase/ai_scenarios.h"
@@ -24,15 +32,43 @@ constexpr int kPerSide = 2;
 constexpr int kFighters = 2;
 constexpr int kLaunchFrame = 150;
 constexpr uint32_t kAboard = 0x400000;
+constexpr int kPlanCapacity = 64;
 
 struct Battle {
     Ship* ships[2][kPerSide] = {};
     Ship* fighters[kFighters] = {};
     int destroyed = 0;
     bool gone[2][kPerSide] = {};
+    bool fighterGone[kFighters] = {};
+    char plans[kPlanCapacity][48] = {};
+    int planCount = 0;
 };
 
 Battle g_battle;
+
+// The death sequence of a dying ship, as the ship pass runs it: when its time is over, the final
+// explosion and the ship is freed. True once the ship is gone.
+bool EndOfDeath(Ship* ship)
+{
+    if ((ship->flags & kShipDying) == 0) {
+        return false;
+    }
+    ship->deathElapsed += static_cast<float>(mainGetFrameMs());
+    if (ship->deathElapsed < ship->deathDuration) {
+        return false;
+    }
+    const RVector p = ShipPosition(ship);
+    const float where[3] = {static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)};
+    fireAddExplosion(ship->model, nullptr, 0, where, ship->quadrant, ship->sector, ship->system, ship->radius * 0.13f,
+                     1, 1, 0, nullptr);
+    shipBlowUp(ship);
+    // The showcase enters no space, so the beam and shot lists have no delete callbacks: they
+    // forget the ship here, as the game's callbacks do.
+    phaserShipDied(ship);
+    shotShipDied(ship);
+    shipFree(ship);
+    return true;
+}
 
 // Whether the ship is still in the ship list (a destroyed ship is freed once its death is over).
 bool Listed(const Ship* ship)
@@ -83,6 +119,9 @@ bool Start()
     }
     point->start[2] = static_cast<float>(carrier->radius);
     point->direction[2] = 1.0f;
+    // The location has never launched: its last launch lies beyond the launch interval (3 s of the
+    // frame clock, which runs on real time while the scenario steps the world at fixed steps).
+    point->lastLaunchMs = timeGetMs() - 3001u;
     carrier->fighters = list;
     carrier->fighterCount = kFighters;
     carrier->fighterPoints = point;
@@ -93,6 +132,36 @@ bool Start()
         }
     }
     return true;
+}
+
+// Plans entered anywhere below the fight roots, each name kept once (a copy: plans end with
+// their fight).
+void CountEntered(const RPlan* plan, int depth)
+{
+    for (const RPlan* c = plan->FirstChild(); c != nullptr && depth < 4; c = c->NextSibling()) {
+        if (c->TimesEntered() == 0) {
+            continue;
+        }
+        bool known = false;
+        for (int i = 0; i < g_battle.planCount; ++i) {
+            known = known || std::strncmp(g_battle.plans[i], c->Name(), sizeof g_battle.plans[0] - 1) == 0;
+        }
+        if (!known && g_battle.planCount < kPlanCapacity) {
+            std::snprintf(g_battle.plans[g_battle.planCount++], sizeof g_battle.plans[0], "%s", c->Name());
+        }
+        CountEntered(c, depth + 1);
+    }
+}
+
+void CountPlans()
+{
+    for (const auto& side : g_battle.ships) {
+        for (Ship* ship : side) {
+            if (Listed(ship) && shipIsAlive(ship) != 0 && ship->ai != nullptr && ship->ai->Planner()->Root() != nullptr) {
+                CountEntered(ship->ai->Planner()->Root(), 0);
+            }
+        }
+    }
 }
 
 void Frame(int frame)
@@ -119,43 +188,33 @@ void Frame(int frame)
         }
     }
     collisionPassRun();
-}
-
-// Plans entered anywhere below the fight roots, each name counted once.
-void CountEntered(const RPlan* plan, const char** seen, int& count, int capacity, int depth)
-{
-    for (const RPlan* c = plan->FirstChild(); c != nullptr && depth < 4; c = c->NextSibling()) {
-        if (c->TimesEntered() == 0) {
-            continue;
+    if (frame % 30 == 0) {
+        CountPlans();
+    }
+    for (int side = 0; side < 2; ++side) {
+        for (int i = 0; i < kPerSide; ++i) {
+            if (!g_battle.gone[side][i] && EndOfDeath(g_battle.ships[side][i])) {
+                g_battle.gone[side][i] = true;
+                ++g_battle.destroyed;
+            }
         }
-        bool known = false;
-        for (int i = 0; i < count; ++i) {
-            known = known || std::strcmp(seen[i], c->Name()) == 0;
+    }
+    for (int i = 0; i < kFighters; ++i) {
+        if (!g_battle.fighterGone[i] && EndOfDeath(g_battle.fighters[i])) {
+            g_battle.fighterGone[i] = true;
+            ++g_battle.destroyed;
         }
-        if (!known && count < capacity) {
-            seen[count++] = c->Name();
-        }
-        CountEntered(c, seen, count, capacity, depth + 1);
     }
 }
 
 void Figures(char* out, size_t size)
 {
-    constexpr int kCapacity = 64;
-    const char* seen[kCapacity] = {};
-    int count = 0;
-    for (const auto& side : g_battle.ships) {
-        for (Ship* ship : side) {
-            if (Listed(ship) && shipIsAlive(ship) != 0 && ship->ai != nullptr && ship->ai->Planner()->Root() != nullptr) {
-                CountEntered(ship->ai->Planner()->Root(), seen, count, kCapacity, 0);
-            }
-        }
-    }
+    CountPlans();
     int launched = 0;
     for (Ship* f : g_battle.fighters) {
         launched += !Listed(f) || (f->flags & kAboard) == 0 ? 1 : 0;
     }
-    std::snprintf(out, size, "plans %d destroyed %d fighters %d", count, g_battle.destroyed, launched);
+    std::snprintf(out, size, "plans %d destroyed %d fighters %d", g_battle.planCount, g_battle.destroyed, launched);
 }
 
 }  // namespace
