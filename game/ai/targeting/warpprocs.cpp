@@ -11,6 +11,7 @@
 #include "game/shell/clock.h"
 #include "game/ship/ship.h"
 #include "game/ship/ship_controls.h"
+#include "game/ship/tractor.h"
 #include "zwk/debug.h"
 
 namespace {
@@ -44,6 +45,10 @@ int16_t WarpAIInit::Execute()
     }
     own->flags |= kWarpControl;
     own->flags2 |= kWarpHook;
+    // A held ship does not go along into the warp.
+    if (own->tractorTarget != nullptr) {
+        tractorRelease(own);
+    }
     return SUCCEEDED;
 }
 

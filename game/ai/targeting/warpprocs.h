@@ -6,7 +6,8 @@
 
 #include "game/ai/core/rreactive.h"
 
-// FAILED when the ship is already in a warp sequence; else takes it under warp control. SUCCEEDED.
+// FAILED when the ship is already in a warp sequence; else takes it under warp control and lets go
+// of a ship its tractor beam holds. SUCCEEDED.
 class WarpAIInit : public RProcess {
 public:
     WarpAIInit();

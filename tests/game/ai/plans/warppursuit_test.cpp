@@ -187,6 +187,10 @@ TEST_F(WarpPursuit, AWarpToAFarShipArrivesBehindItAndCleansUp)
 {
     Ship* own = Warper("Hunter", {0, 0, 0});
     Ship* target = Warper("Quarry", {0, 0, 90000}, 2);
+    // The warping ship holds another in its tractor beam: it lets go before the jump.
+    Ship* held = Warper("Barge", {0, 0, -500});
+    own->tractorTarget = held;
+    held->tractoredBy = own;
     FailedWarpAgo(own, 100.0);
     RShipAI* agent = GetShipAI(own);
     agent->AddPlan(new WarpToWhereTargetShipIsAtPlan(agent, target));
@@ -195,6 +199,9 @@ TEST_F(WarpPursuit, AWarpToAFarShipArrivesBehindItAndCleansUp)
     // 10000 behind the target, in its axes (it looks along +z).
     EXPECT_NEAR(ShipPosition(own).z, 80000.0, 2000.0) << testdebug::text;
     EXPECT_EQ(IsShipInWarpSequence(own), 0) << "the clean-up ran";
+    EXPECT_EQ(own->tractorTarget, nullptr);
+    EXPECT_EQ(held->tractoredBy, nullptr);
+    EXPECT_NEAR(ShipPosition(held).z, -500.0, 1000.0) << "left behind";
 }
 
 TEST_F(WarpPursuit, AFailedWarpReadyTestStopsTheChainAndIsRemembered)
