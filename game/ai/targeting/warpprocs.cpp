@@ -9,6 +9,7 @@
 #include "game/ai/tasks/steering.h"
 #include "game/ai/tasks/taskio.h"
 #include "game/shell/clock.h"
+#include "game/space/warp.h"
 #include "game/ship/ship.h"
 #include "game/ship/ship_controls.h"
 #include "game/ship/tractor.h"
@@ -77,6 +78,12 @@ int16_t SetupWarpWhereTargetShipWarpingTo::Execute()
     RVector point;
     if (target != nullptr) {
         point.FromFloats(target->warpPosition);
+        // A warp that leaves the system: the ship's destination becomes the target's.
+        Ship* own = ProcessShip(this);
+        const int* record = (target->flags & kWarpingOut) != 0 ? warpGetDestination(target) : nullptr;
+        if (own != nullptr && record != nullptr) {
+            warpSetDestination(own, record, record + 3, record + 6, record[kWarpPlanetField]);
+        }
     }
     return SetUpNear(this, point);
 }
@@ -198,10 +205,16 @@ RWarpOut::RWarpOut() : RProcess("RWarpOut", nullptr, nullptr, nullptr, nullptr) 
 
 int16_t RWarpOut::Execute()
 {
-    if (const Ship* own = ProcessShip(this)) {
-        debug_print("%s cannot warp to another star system\n", own->name);
+    Ship* own = ProcessShip(this);
+    if (own == nullptr) {
+        return FAILED;
     }
-    return FAILED;
+    // The warp module takes the ship to its destination's star system.
+    if (warpEngage(own) == 0) {
+        debug_print("%s cannot warp to another star system\n", own->name);
+        return FAILED;
+    }
+    return SUCCEEDED;
 }
 
 ResetPlayerShip::ResetPlayerShip(RRSVar* isPlayer)
@@ -229,6 +242,11 @@ RWarpIn2::RWarpIn2(RRSVar* destination) : RProcess("RWarpIn2", nullptr, new RRSV
 
 int16_t RWarpIn2::Execute()
 {
+    // In the new system the ship comes out at the arrival point.
+    if (Ship* own = ProcessShip(this)) {
+        const RVector at = InputVector(this, 0);
+        shipSetPosition(own, static_cast<float>(at.x), static_cast<float>(at.y), static_cast<float>(at.z));
+    }
     return SUCCEEDED;
 }
 
