@@ -223,14 +223,6 @@ MonitorFightPlanTarget::MonitorFightPlanTarget()
 
 namespace {
 
-// Gives the agent a new root plan; a plan the planner cannot take is freed.
-void LoadPlan(RShipAI* ai, RPlan* plan)
-{
-    if (ai->Planner() == nullptr || ai->Planner()->PostMessage(kLoadPlan, 0, plan) == 0) {
-        delete plan;
-    }
-}
-
 void RestartChoice(RShipAI* ai)
 {
     if (ai->Planner() != nullptr) {
@@ -240,10 +232,17 @@ void RestartChoice(RShipAI* ai)
 
 void EndFight(RShipAI* ai)
 {
-    LoadPlan(ai, new WaitPlan(ai));
+    LoadRootPlan(ai, new WaitPlan(ai));
 }
 
 }  // namespace
+
+void LoadRootPlan(RShipAI* ai, RPlan* plan)
+{
+    if (ai == nullptr || ai->Planner() == nullptr || ai->Planner()->PostMessage(kLoadPlan, 0, plan) == 0) {
+        delete plan;
+    }
+}
 
 int16_t MonitorFightPlanTarget::Execute()
 {
@@ -283,14 +282,14 @@ int16_t MonitorFightPlanTarget::Execute()
             return RUNNING;
         }
         if (holder != t) {
-            LoadPlan(ai, new FightPlan(ai, holder, nullptr));
+            LoadRootPlan(ai, new FightPlan(ai, holder, nullptr));
             return RUNNING;
         }
     } else if (holder != nullptr && ai->IsHostile(holder) != 0) {
         if (holder == t) {
             RestartChoice(ai);
         } else {
-            LoadPlan(ai, new FightPlan(ai, holder, nullptr));
+            LoadRootPlan(ai, new FightPlan(ai, holder, nullptr));
         }
         return RUNNING;
     }
