@@ -12,6 +12,7 @@
 #include "game/ai/targeting/shooting.h"
 #include "game/ai/targeting/warpstate.h"
 #include "game/ai/tasks/attacksite.h"
+#include "game/ai/tasks/circlebehind.h"
 #include "game/ai/tasks/conditions.h"
 #include "game/ai/tasks/leaveterrain.h"
 #include "game/ai/tasks/modeflags.h"
@@ -119,40 +120,49 @@ double TractorBeamWaitSeconds(const Ship* ship)
     return activation / 1000.0 + 0.4;
 }
 
-UseGHRCPlan2::UseGHRCPlan2(RIA* agent, Ship* targetShip)
-    : ShipLearningPlan("UseGHRCPlan2", kLeaf, agent), target(targetShip)
-{
-}
+namespace {
 
-int UseGHRCPlan2::VetoMandateOrChooseStatus()
+// Offered to a ship with a target and a tractor-borne special weapon; never mandated.
+int TractorSpecialWeaponRule(RIA* agent)
 {
-    const RShipAI* ai = static_cast<const RShipAI*>(Agent());
+    const RShipAI* ai = static_cast<const RShipAI*>(agent);
     if (ai == nullptr || ai->target == nullptr) {
-        return kVeto;
+        return RPlan::kVeto;
     }
-    return HasTractorSpecialWeapon(ai->ship) != 0 ? kChoose : kVeto;
+    return HasTractorSpecialWeapon(ai->ship) != 0 ? RPlan::kChoose : RPlan::kVeto;
 }
 
-RProcess* UseGHRCPlan2::CreateProcess()
+// The run of both plans: station keeping on the target (circling behind it, or sticking to it at
+// a distance) while the ship closes to three quarters of the tractor range, drops its cloak, waits
+// for the beam and fires; free fire and the attack mark throughout; over after 25 to 35 s.
+RProcess* TractorSpecialWeaponRun(RIA* agent, const char* name, Ship* target, bool circleBehind)
 {
-    RShipAI* ai = static_cast<RShipAI*>(Agent());
+    RShipAI* ai = static_cast<RShipAI*>(agent);
     if (ai == nullptr || ai->ship == nullptr) {
         return nullptr;
     }
     Ship* own = ai->ship;
-    debug_print("  Loading UseGHRCPlan2 for %s\n", own->name);
+    debug_print("  Loading %s for %s\n", name, own->name);
     RRSVar* t = NewObjectCell(target);
     RRSVar* mask = NewIntCell(511);
-    RRSVar* stick = NewDoubleCell((target != nullptr ? target->radius : 0.0) + own->radius + 1400.0 +
-                                  500.0 * RandomUniform(0));
+    const double stickDistance =
+        (target != nullptr ? target->radius : 0.0) + own->radius + 1400.0 + 500.0 * RandomUniform(0);
     RRSVar* position = NewVectorCell(RVector());
     RRSVar* facing = NewVectorCell(RVector());
     RRSVar* flags = NewIntCell(3);
     RRSVar* range = NewDoubleCell(0.75 * ResourceTuning().MaxTractorRange);
     RRSVar* duration = NewDoubleCell(25.0 + 10.0 * RandomUniform(0));
     RRSVar* beamWait = NewDoubleCell(TractorBeamWaitSeconds(own));
-    RProcess* station = new RConcurrent(new RStickToTargetShip(t, stick, position, facing),
-                                        new RUpdateShipCoords(t, position, facing, flags));
+    RProcess* station = nullptr;
+    if (circleBehind) {
+        RRSVar* up = NewVectorCell(RVector());
+        station = new RConcurrent(new CircleBehindEnemy(t, position, up, facing),
+                                  new UpdateShipCoordsPYZ(t, position, up, facing, flags));
+    } else {
+        RRSVar* stick = NewDoubleCell(stickDistance);
+        station = new RConcurrent(new RStickToTargetShip(t, stick, position, facing),
+                                  new RUpdateShipCoords(t, position, facing, flags));
+    }
     RProcess* attack = new RSequential(
         new RDisabling(new RWithinRange(t, range), new PowerManagementWhileGoingTowardsEnemy(t)), new RUncloakShip(),
         new RDisabling(new RSequential(new SucceedAfterWaitingNSeconds(beamWait),
@@ -162,6 +172,38 @@ RProcess* UseGHRCPlan2::CreateProcess()
                           new RConcurrent(new SetAttackingFlagProcess(), new AdjustCollisionAvoidanceFlags(t, flags),
                                           station, attack),
                           new SucceedAfterWaitingNSeconds(duration));
+}
+
+}  // namespace
+
+UseGHRCPlan::UseGHRCPlan(RIA* agent, Ship* targetShip)
+    : ShipLearningPlan("UseGHRCPlan", kLeaf, agent), target(targetShip)
+{
+}
+
+int UseGHRCPlan::VetoMandateOrChooseStatus()
+{
+    return TractorSpecialWeaponRule(Agent());
+}
+
+RProcess* UseGHRCPlan::CreateProcess()
+{
+    return TractorSpecialWeaponRun(Agent(), "UseGHRCPlan", target, true);
+}
+
+UseGHRCPlan2::UseGHRCPlan2(RIA* agent, Ship* targetShip)
+    : ShipLearningPlan("UseGHRCPlan2", kLeaf, agent), target(targetShip)
+{
+}
+
+int UseGHRCPlan2::VetoMandateOrChooseStatus()
+{
+    return TractorSpecialWeaponRule(Agent());
+}
+
+RProcess* UseGHRCPlan2::CreateProcess()
+{
+    return TractorSpecialWeaponRun(Agent(), "UseGHRCPlan2", target, false);
 }
 
 LeaveTerrainBeforeWarpingPlan::LeaveTerrainBeforeWarpingPlan(RIA* agent, Ship* targetShip)

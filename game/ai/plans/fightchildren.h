@@ -27,8 +27,18 @@ int IsCloakedSearchMandated(RShipAI* agent, Ship* ship);
 
 // Fires a special weapon that works through the tractor beam ("Turbulence"): closes to three
 // quarters of the tractor range, drops the cloak, waits for the beam and fires, keeping station
-// on the target at a distance and shooting at everything else; ends after 25 to 35 seconds.
-// Offered to a ship with a target, a working Tractor Beam and such a special weapon.
+// on the target by circling behind it and shooting at everything else; ends after 25 to 35
+// seconds. Offered to a ship with a target, a working Tractor Beam and such a special weapon.
+class UseGHRCPlan : public ShipLearningPlan {
+public:
+    UseGHRCPlan(RIA* agent, Ship* target);
+    RProcess* CreateProcess() override;
+    int VetoMandateOrChooseStatus() override;
+
+    Ship* const target;
+};
+
+// The same, keeping station on the target by sticking to it at a distance.
 class UseGHRCPlan2 : public ShipLearningPlan {
 public:
     UseGHRCPlan2(RIA* agent, Ship* target);

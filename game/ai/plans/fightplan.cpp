@@ -62,7 +62,7 @@ FightPlan::FightPlan(RIA* agent, Ship* targetShip, const char* preferredTargetNa
     }
     // Twenty at a time: the last child goes in first.
     AddChildren(Tactic<CircleBehindEnemyPlan>(agent, target));
-    AddChildren(Unflown("GDDSRamAttackPlan", agent, target), Unflown("UseGHRCPlan", agent, target),
+    AddChildren(Unflown("GDDSRamAttackPlan", agent, target), new UseGHRCPlan(agent, target),
                 new UseGHRCPlan2(agent, target), new LeaveTerrainBeforeWarpingPlan(agent, target),
                 Unflown("TractorChooseTargetPlan", agent, target, kChoice),
                 Unflown("FaceAndShootPlan2", agent, target), new MainFightPlan(agent, target),
@@ -105,7 +105,7 @@ MainFightPlan::MainFightPlan(RIA* agent, Ship* targetShip)
                          Tactic<FightInPlacePlan>(agent, target), Tactic<SimpleRetreatPlan>(agent, target),
                          Tactic<PolarRetreatPlan>(agent, target), Tactic<FastOrbitAttackPlan>(agent, target),
                          Tactic<FaceAndFollowPlan>(agent, target), Unflown("GDDSRamAttackPlan", agent, target),
-                         Unflown("UseGHRCPlan", agent, target), new UseGHRCPlan2(agent, target));
+                         new UseGHRCPlan(agent, target), new UseGHRCPlan2(agent, target));
     RPlan* aims[PreferredTargetPlan::kCodes] = {};
     for (int32_t code = PreferredTargetPlan::kCodes - 1; code >= 0; --code) {
         aims[code] = new PreferredTargetPlan(code, agent, target, tactics);
