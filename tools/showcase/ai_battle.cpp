@@ -1,14 +1,15 @@
 // Scenario "battle": two against two under the fight plans, each ship ordered to attack the one
-// facing it; the first ship of team 1 is a carrier that puts two fighters out with an attack order
-// once the fight is on. Figures: the distinct tactics and fight choices entered by the four ships,
-// the ships destroyed, and the fighters out of the carrier. The scenario runs no ship pass, so it
-// carries out the death sequence of a ship its weapons killed: the final explosion once the
+// facing it, and behind team 1 the demo carrier, which attacks too and puts its two escorts out
+// with attack orders once the fight is on. Far off, a ship of team 2 defends the asteroid belt the
+// scenario gives the system's first planet. Figures: the distinct plans entered by the fighting
+// ships, the ships destroyed, and the fighters out of the carrier. The scenario runs no ship pass,
+// so it carries out the death sequence of a ship its weapons killed: the final explosion once the
 // sequence's time is over, and the ship is freed.
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "game/ai/core/ria.h"
+#include "game/ai/core/rorders_combat.h"
 #include "game/ai/core/rshipai.h"
 #include "game/ai/plans/fighters.h"
 #include "game/ai/tasks/steering.h"
@@ -16,35 +17,50 @@
 #include "game/shell/clock.h"
 #include "game/shell/main.h"
 #include "game/ship/collision_pass.h"
-#include "game/ship/power.h"
 #include "game/ship/phaser.h"
+#include "game/ship/power.h"
 #include "game/ship/resource.h"
-#include "game/ship/shot.h"
-#include "game/ship/ship_death.h"
 #include "game/ship/ship.h"
+#include "game/ship/ship_controls.h"
+#include "game/ship/ship_death.h"
+#include "game/ship/shot.h"
 #include "game/ship/team.h"
+#include "game/space/galaxy.h"
 #include "tools/showcase/ai_scenarios.h"
+#include "tools/showcase/ai_terrain_bodies.h"
 
 namespace {
 
 constexpr float kHalfGap = 6000.0f;
 constexpr int kPerSide = 2;
-constexpr int kFighters = 2;
 constexpr int kLaunchFrame = 150;
+constexpr uint32_t kLaunchIntervalMs = 3000;
 constexpr uint32_t kAboard = 0x400000;
 constexpr int kPlanCapacity = 64;
+constexpr int kMostShips = 16;
 
 struct Battle {
-    Ship* ships[2][kPerSide] = {};
-    Ship* fighters[kFighters] = {};
+    Ship* sides[2][kPerSide] = {};
+    Ship* carrier = nullptr;
+    // Every ship that fights, carried fighters included, and whether it is gone.
+    Ship* ships[kMostShips] = {};
+    bool gone[kMostShips] = {};
+    bool fighter[kMostShips] = {};
+    int count = 0;
     int destroyed = 0;
-    bool gone[2][kPerSide] = {};
-    bool fighterGone[kFighters] = {};
     char plans[kPlanCapacity][48] = {};
     int planCount = 0;
 };
 
 Battle g_battle;
+
+void Enlist(Ship* ship, bool fighter = false)
+{
+    if (g_battle.count < kMostShips) {
+        g_battle.fighter[g_battle.count] = fighter;
+        g_battle.ships[g_battle.count++] = ship;
+    }
+}
 
 // The death sequence of a dying ship, as the ship pass runs it: when its time is over, the final
 // explosion and the ship is freed. True once the ship is gone.
@@ -81,6 +97,57 @@ bool Listed(const Ship* ship)
     return false;
 }
 
+// The demo carrier behind team 1, tuned as the escorts are, its carried escorts with it.
+bool Carrier()
+{
+    Ship* carrier = AiScenarioShip("TVS Harbour", "Harbour", -4000.0f, 0.0f, -kHalfGap - 4000.0f);
+    if (carrier == nullptr) {
+        return false;
+    }
+    carrier->team = 1;
+    AiScenarioTuneEscort(carrier);
+    if (carrier->fighterCount < 1 || carrier->fighterPointCount < 1) {
+        std::fprintf(stderr, "battle: the carrier has no fighters or no launch bay\n");
+        return false;
+    }
+    // The bay has never launched: its last launch lies beyond the launch interval of the frame
+    // clock, which runs on real time while the scenario steps the world at fixed steps.
+    for (int i = 0; i < carrier->fighterPointCount; ++i) {
+        carrier->fighterPoints[i].lastLaunchMs = timeGetMs() - kLaunchIntervalMs - 1u;
+    }
+    const char* names[] = {"Wasp", "Hornet"};
+    for (int i = 0; i < carrier->fighterCount; ++i) {
+        Ship* f = carrier->fighters[i];
+        std::snprintf(f->name, sizeof f->name, "%s", names[i % 2]);
+        f->team = 1;
+        AiScenarioTuneEscort(f);
+        Enlist(f, true);
+    }
+    g_battle.carrier = carrier;
+    Enlist(carrier);
+    return true;
+}
+
+// A ship of team 2 that loiters in the belt of the scenario's planet and attacks what comes near.
+bool BeltDefender()
+{
+    Ship* probe = AiScenarioShip("TVS Kite", "Probe", 0.0f, 0.0f, 0.0f);
+    ScenarioTerrain terrain;
+    if (!AiScenarioAddTerrain("battle", probe, terrain)) {
+        return false;
+    }
+    probe->flags |= kShipHidden;
+    const RVector c = ShipPosition(terrain.planet);
+    const double middle = 0.5 * (terrain.belt->belt.innerRadius + terrain.belt->belt.outerRadius);
+    Ship* warden = AiScenarioFighter("Warden", 2, static_cast<float>(c.x + middle), static_cast<float>(c.z));
+    if (warden == nullptr) {
+        return false;
+    }
+    shipSetPosition(warden, static_cast<float>(c.x + middle), static_cast<float>(c.y), static_cast<float>(c.z));
+    OrderDefendTerrain(GetShipAI(warden), terrain.belt->name, 20000.0, 30000.0, RVector(1.0, 0.0, 0.0));
+    Enlist(warden);
+    return true;
+}
 
 bool Start()
 {
@@ -90,52 +157,29 @@ bool Start()
     const char* names[2][kPerSide] = {{"Falcon", "Hawk"}, {"Raven", "Crow"}};
     for (int side = 0; side < 2; ++side) {
         for (int i = 0; i < kPerSide; ++i) {
-            g_battle.ships[side][i] =
-                AiScenarioFighter(names[side][i], side + 1, 3000.0f * static_cast<float>(i), side == 0 ? -kHalfGap : kHalfGap);
-            if (g_battle.ships[side][i] == nullptr) {
+            Ship* ship = AiScenarioFighter(names[side][i], side + 1, 3000.0f * static_cast<float>(i),
+                                           side == 0 ? -kHalfGap : kHalfGap);
+            if (ship == nullptr) {
                 return false;
             }
+            g_battle.sides[side][i] = ship;
+            Enlist(ship);
         }
     }
-    Ship* carrier = g_battle.ships[0][0];
-    for (int i = 0; i < kFighters; ++i) {
-        Ship* f = AiScenarioFighter(i == 0 ? "Wasp" : "Hornet", 1, 0.0f, -kHalfGap);
-        if (f == nullptr) {
-            return false;
-        }
-        f->flags |= kAboard;
-        g_battle.fighters[i] = f;
-    }
-    // The carrier owns its fighter list and launch location, as a loaded carrier does.
-    auto* list = static_cast<Ship**>(std::calloc(kFighters, sizeof(Ship*)));
-    auto* point = static_cast<FighterPoint*>(std::calloc(1, sizeof(FighterPoint)));
-    if (list == nullptr || point == nullptr) {
-        std::free(list);
-        std::free(point);
+    if (!Carrier() || !BeltDefender()) {
         return false;
     }
-    for (int i = 0; i < kFighters; ++i) {
-        list[i] = g_battle.fighters[i];
-    }
-    point->start[2] = static_cast<float>(carrier->radius);
-    point->direction[2] = 1.0f;
-    // The location has never launched: its last launch lies beyond the launch interval (3 s of the
-    // frame clock, which runs on real time while the scenario steps the world at fixed steps).
-    point->lastLaunchMs = timeGetMs() - 3001u;
-    carrier->fighters = list;
-    carrier->fighterCount = kFighters;
-    carrier->fighterPoints = point;
-    carrier->fighterPointCount = 1;
     for (int side = 0; side < 2; ++side) {
         for (int i = 0; i < kPerSide; ++i) {
-            GetShipAI(g_battle.ships[side][i])->Order("attack", 0, g_battle.ships[1 - side][i]);
+            GetShipAI(g_battle.sides[side][i])->Order("attack", 0, g_battle.sides[1 - side][i]);
         }
     }
+    GetShipAI(g_battle.carrier)->Order("attack", 0, g_battle.sides[1][0]);
     return true;
 }
 
-// Plans entered anywhere below the fight roots, each name kept once (a copy: plans end with
-// their fight).
+// Plans entered anywhere below the fighting ships' roots, each name kept once (a copy: plans end
+// with their fight).
 void CountEntered(const RPlan* plan, int depth)
 {
     for (const RPlan* c = plan->FirstChild(); c != nullptr && depth < 4; c = c->NextSibling()) {
@@ -155,34 +199,34 @@ void CountEntered(const RPlan* plan, int depth)
 
 void CountPlans()
 {
-    for (const auto& side : g_battle.ships) {
-        for (Ship* ship : side) {
-            if (Listed(ship) && shipIsAlive(ship) != 0 && ship->ai != nullptr && ship->ai->Planner()->Root() != nullptr) {
-                CountEntered(ship->ai->Planner()->Root(), 0);
-            }
+    for (int i = 0; i < g_battle.count; ++i) {
+        Ship* ship = g_battle.ships[i];
+        if (!g_battle.gone[i] && shipIsAlive(ship) != 0 && ship->ai != nullptr &&
+            ship->ai->Planner()->Root() != nullptr) {
+            CountEntered(ship->ai->Planner()->Root(), 0);
         }
     }
 }
 
 void Frame(int frame)
 {
-    Ship* carrier = g_battle.ships[0][0];
-    if (frame == kLaunchFrame && !g_battle.gone[0][0]) {
-        for (int i = 0; i < kFighters; ++i) {
-            launchFighter(carrier, i, 0, g_battle.ships[1][i]);
+    Ship* carrier = g_battle.carrier;
+    if (frame == kLaunchFrame && Listed(carrier) && shipIsAlive(carrier) != 0) {
+        for (int i = 0; i < carrier->fighterCount; ++i) {
+            launchFighter(carrier, i, 0, g_battle.sides[1][i % kPerSide]);
         }
     }
-    for (int side = 0; side < 2; ++side) {
-        for (int i = 0; i < kPerSide; ++i) {
-            Ship* ship = g_battle.ships[side][i];
-            if (g_battle.gone[side][i]) {
-                continue;
-            }
-            if (!Listed(ship) || shipIsAlive(ship) == 0) {
-                g_battle.gone[side][i] = true;
-                ++g_battle.destroyed;
-                continue;
-            }
+    for (int i = 0; i < g_battle.count; ++i) {
+        Ship* ship = g_battle.ships[i];
+        if (g_battle.gone[i]) {
+            continue;
+        }
+        if (!Listed(ship) || shipIsAlive(ship) == 0) {
+            g_battle.gone[i] = true;
+            ++g_battle.destroyed;
+            continue;
+        }
+        if ((ship->flags & kAboard) == 0) {
             shipPowerPass(ship);
             ship->impulse->output = 600.0f;
         }
@@ -191,17 +235,9 @@ void Frame(int frame)
     if (frame % 30 == 0) {
         CountPlans();
     }
-    for (int side = 0; side < 2; ++side) {
-        for (int i = 0; i < kPerSide; ++i) {
-            if (!g_battle.gone[side][i] && EndOfDeath(g_battle.ships[side][i])) {
-                g_battle.gone[side][i] = true;
-                ++g_battle.destroyed;
-            }
-        }
-    }
-    for (int i = 0; i < kFighters; ++i) {
-        if (!g_battle.fighterGone[i] && EndOfDeath(g_battle.fighters[i])) {
-            g_battle.fighterGone[i] = true;
+    for (int i = 0; i < g_battle.count; ++i) {
+        if (!g_battle.gone[i] && EndOfDeath(g_battle.ships[i])) {
+            g_battle.gone[i] = true;
             ++g_battle.destroyed;
         }
     }
@@ -211,8 +247,8 @@ void Figures(char* out, size_t size)
 {
     CountPlans();
     int launched = 0;
-    for (Ship* f : g_battle.fighters) {
-        launched += !Listed(f) || (f->flags & kAboard) == 0 ? 1 : 0;
+    for (int i = 0; i < g_battle.count; ++i) {
+        launched += g_battle.fighter[i] && (g_battle.gone[i] || (g_battle.ships[i]->flags & kAboard) == 0) ? 1 : 0;
     }
     std::snprintf(out, size, "plans %d destroyed %d fighters %d", g_battle.planCount, g_battle.destroyed, launched);
 }
