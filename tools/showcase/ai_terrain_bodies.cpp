@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string.h>
 
 #include "game/ai/tasks/freespace.h"
 #include "game/ship/ship.h"
@@ -26,18 +27,9 @@ QVBody* NewBody(QVSystem* system, const char* name, int32_t type, int32_t subtyp
     return body;
 }
 
-char* CopyName(const char* name)
-{
-    const size_t n = std::strlen(name) + 1;
-    auto* copy = static_cast<char*>(std::malloc(n));
-    if (copy != nullptr) {
-        std::memcpy(copy, name, n);
-    }
-    return copy;
-}
-
 }  // namespace
 
+// The space module frees the parent names with std::free: they are strdup's copies.
 bool AiScenarioAddTerrain(const char* scenario, const Ship* probe, ScenarioTerrain& terrain)
 {
     terrain = ScenarioTerrain{};
@@ -66,11 +58,11 @@ bool AiScenarioAddTerrain(const char* scenario, const Ship* probe, ScenarioTerra
         return false;
     }
     QVLayerFields& air = atmosphere->layer;
-    air.parentName = CopyName(planet->name);
+    air.parentName = strdup(planet->name);
     air.parent = planetBody;
     air.radius[0] = air.radius[1] = air.radius[2] = static_cast<float>(r + 6000.0);
     QVBeltFields& ring = belt->belt;
-    ring.parentName = CopyName(planet->name);
+    ring.parentName = strdup(planet->name);
     ring.parent = planetBody;
     ring.innerRadius = static_cast<float>(r + 12000.0);
     ring.outerRadius = static_cast<float>(r + 16000.0);

@@ -120,29 +120,28 @@ double TractorBeamWaitSeconds(const Ship* ship)
     return activation / 1000.0 + 0.4;
 }
 
-namespace {
-
-// Offered to a ship with a target and a tractor-borne special weapon; never mandated.
-int TractorSpecialWeaponRule(RIA* agent)
+TractorSpecialWeaponPlan::TractorSpecialWeaponPlan(const char* name, RIA* agent, Ship* targetShip, bool circleBehind)
+    : ShipLearningPlan(name, kLeaf, agent), target(targetShip), circleBehind_(circleBehind)
 {
-    const RShipAI* ai = static_cast<const RShipAI*>(agent);
-    if (ai == nullptr || ai->target == nullptr) {
-        return RPlan::kVeto;
-    }
-    return HasTractorSpecialWeapon(ai->ship) != 0 ? RPlan::kChoose : RPlan::kVeto;
 }
 
-// The run of both plans: station keeping on the target (circling behind it, or sticking to it at
-// a distance) while the ship closes to three quarters of the tractor range, drops its cloak, waits
-// for the beam and fires; free fire and the attack mark throughout; over after 25 to 35 s.
-RProcess* TractorSpecialWeaponRun(RIA* agent, const char* name, Ship* target, bool circleBehind)
+int TractorSpecialWeaponPlan::VetoMandateOrChooseStatus()
 {
-    RShipAI* ai = static_cast<RShipAI*>(agent);
+    const RShipAI* ai = static_cast<const RShipAI*>(Agent());
+    if (ai == nullptr || ai->target == nullptr) {
+        return kVeto;
+    }
+    return HasTractorSpecialWeapon(ai->ship) != 0 ? kChoose : kVeto;
+}
+
+RProcess* TractorSpecialWeaponPlan::CreateProcess()
+{
+    RShipAI* ai = static_cast<RShipAI*>(Agent());
     if (ai == nullptr || ai->ship == nullptr) {
         return nullptr;
     }
     Ship* own = ai->ship;
-    debug_print("  Loading %s for %s\n", name, own->name);
+    debug_print("  Loading %s for %s\n", Name(), own->name);
     RRSVar* t = NewObjectCell(target);
     RRSVar* mask = NewIntCell(511);
     const double stickDistance =
@@ -154,15 +153,15 @@ RProcess* TractorSpecialWeaponRun(RIA* agent, const char* name, Ship* target, bo
     RRSVar* duration = NewDoubleCell(25.0 + 10.0 * RandomUniform(0));
     RRSVar* beamWait = NewDoubleCell(TractorBeamWaitSeconds(own));
     RProcess* station = nullptr;
-    if (circleBehind) {
+    if (circleBehind_) {
         RRSVar* up = NewVectorCell(RVector());
         station = new RConcurrent(new CircleBehindEnemy(t, position, up, facing),
                                   new UpdateShipCoordsPYZ(t, position, up, facing, flags));
     } else {
-        RRSVar* stick = NewDoubleCell(stickDistance);
-        station = new RConcurrent(new RStickToTargetShip(t, stick, position, facing),
+        station = new RConcurrent(new RStickToTargetShip(t, NewDoubleCell(stickDistance), position, facing),
                                   new RUpdateShipCoords(t, position, facing, flags));
     }
+    // Approach power until within range, then uncloak, wait for the beam and fire through it.
     RProcess* attack = new RSequential(
         new RDisabling(new RWithinRange(t, range), new PowerManagementWhileGoingTowardsEnemy(t)), new RUncloakShip(),
         new RDisabling(new RSequential(new SucceedAfterWaitingNSeconds(beamWait),
@@ -172,38 +171,6 @@ RProcess* TractorSpecialWeaponRun(RIA* agent, const char* name, Ship* target, bo
                           new RConcurrent(new SetAttackingFlagProcess(), new AdjustCollisionAvoidanceFlags(t, flags),
                                           station, attack),
                           new SucceedAfterWaitingNSeconds(duration));
-}
-
-}  // namespace
-
-UseGHRCPlan::UseGHRCPlan(RIA* agent, Ship* targetShip)
-    : ShipLearningPlan("UseGHRCPlan", kLeaf, agent), target(targetShip)
-{
-}
-
-int UseGHRCPlan::VetoMandateOrChooseStatus()
-{
-    return TractorSpecialWeaponRule(Agent());
-}
-
-RProcess* UseGHRCPlan::CreateProcess()
-{
-    return TractorSpecialWeaponRun(Agent(), "UseGHRCPlan", target, true);
-}
-
-UseGHRCPlan2::UseGHRCPlan2(RIA* agent, Ship* targetShip)
-    : ShipLearningPlan("UseGHRCPlan2", kLeaf, agent), target(targetShip)
-{
-}
-
-int UseGHRCPlan2::VetoMandateOrChooseStatus()
-{
-    return TractorSpecialWeaponRule(Agent());
-}
-
-RProcess* UseGHRCPlan2::CreateProcess()
-{
-    return TractorSpecialWeaponRun(Agent(), "UseGHRCPlan2", target, false);
 }
 
 LeaveTerrainBeforeWarpingPlan::LeaveTerrainBeforeWarpingPlan(RIA* agent, Ship* targetShip)

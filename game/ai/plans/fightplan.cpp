@@ -239,9 +239,11 @@ void EndFight(RShipAI* ai)
 
 void LoadRootPlan(RShipAI* ai, RPlan* plan)
 {
-    if (ai == nullptr || ai->Planner() == nullptr || ai->Planner()->PostMessage(kLoadPlan, 0, plan) == 0) {
+    if (ai == nullptr) {
         delete plan;
+        return;
     }
+    ai->SendPlannerMessage(kLoadPlan, 0, plan);
 }
 
 int16_t MonitorFightPlanTarget::Execute()
