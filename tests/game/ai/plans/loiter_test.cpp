@@ -140,6 +140,7 @@ TEST_F(TerrainLoiter, ABodyInTheWayIsFlownRound)
         {"a small moon well off the course", {-20000, 0, 100000}, 0.0f, 0, 0},
         {"the same moon in its wide atmosphere", {-20000, 0, 100000}, 15000.0f, 0, 1},
         {"the moon in another system", {500, 0, 100000}, 0.0f, 1, 0},
+        {"a moon whose clearance holds the middle point: no way round", {500, 0, 60000}, 0.0f, 0, 0},
     };
     for (const Case& c : cases) {
         moon->model->position = c.moonAt;
