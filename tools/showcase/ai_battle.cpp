@@ -4,7 +4,8 @@
 // scenario gives the system's first planet. Figures: the distinct plans entered by the fighting
 // ships, the ships destroyed, and the fighters out of the carrier. The scenario runs no ship pass,
 // so it carries out the death sequence of a ship its weapons killed: the final explosion once the
-// sequence's time is over, and the ship is freed.
+// sequence's time is over, and the ship is freed. The camera follows the fight from above and
+// behind, keeping its offset from the middle of the fighting ships.
 #include <cstdio>
 #include <cstring>
 
@@ -38,6 +39,8 @@ constexpr uint32_t kLaunchIntervalMs = 3000;
 constexpr uint32_t kAboard = 0x400000;
 constexpr int kPlanCapacity = 64;
 constexpr int kMostShips = 16;
+constexpr double kCameraOffset[3] = {7500.0, 6000.0, -7500.0};
+constexpr double kCameraEase = 0.03;  // of the way to the new view, per frame
 
 struct Battle {
     Ship* sides[2][kPerSide] = {};
@@ -50,6 +53,8 @@ struct Battle {
     int destroyed = 0;
     char plans[kPlanCapacity][48] = {};
     int planCount = 0;
+    Ship* defender = nullptr;  // far off at the belt: not followed by the camera
+    RVector view{1500.0, 0.0, 0.0};  // the point the camera looks at
 };
 
 Battle g_battle;
@@ -145,6 +150,7 @@ bool BeltDefender()
     }
     shipSetPosition(warden, static_cast<float>(c.x + middle), static_cast<float>(c.y), static_cast<float>(c.z));
     OrderDefendTerrain(GetShipAI(warden), terrain.belt->name, 20000.0, 30000.0, RVector(1.0, 0.0, 0.0));
+    g_battle.defender = warden;
     Enlist(warden);
     return true;
 }
@@ -208,6 +214,30 @@ void CountPlans()
     }
 }
 
+// Eases the view toward the middle of the fighting ships that are out in space.
+void FollowFight()
+{
+    RVector sum;
+    int n = 0;
+    for (int i = 0; i < g_battle.count; ++i) {
+        const Ship* ship = g_battle.ships[i];
+        if (!g_battle.gone[i] && ship != g_battle.defender && (ship->flags & kAboard) == 0) {
+            sum = RVector::Sum(sum, ShipPosition(ship));
+            ++n;
+        }
+    }
+    if (n == 0) {
+        return;
+    }
+    const RVector middle = RVector::Scaled(sum, 1.0 / n);
+    g_battle.view = RVector::Sum(g_battle.view, RVector::Scaled(RVector::Difference(middle, g_battle.view), kCameraEase));
+    const RVector& v = g_battle.view;
+    const float lookAt[3] = {static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.z)};
+    const float at[3] = {static_cast<float>(v.x + kCameraOffset[0]), static_cast<float>(v.y + kCameraOffset[1]),
+                         static_cast<float>(v.z + kCameraOffset[2])};
+    AiScenarioAimCamera(at, lookAt);
+}
+
 void Frame(int frame)
 {
     Ship* carrier = g_battle.carrier;
@@ -241,6 +271,7 @@ void Frame(int frame)
             ++g_battle.destroyed;
         }
     }
+    FollowFight();
 }
 
 void Figures(char* out, size_t size)
