@@ -34,6 +34,14 @@ int16_t SetUpNear(const RProcess* process, const RVector& base)
     return RProcess::SUCCEEDED;
 }
 
+// Whether a destination record (quadrant, sector and system triples) names the ship's location.
+bool InOwnSystem(const Ship* own, const int32_t* record)
+{
+    return std::memcmp(record, own->quadrant, sizeof own->quadrant) == 0 &&
+           std::memcmp(record + 3, own->sector, sizeof own->sector) == 0 &&
+           std::memcmp(record + 6, own->system, sizeof own->system) == 0;
+}
+
 }  // namespace
 
 WarpAIInit::WarpAIInit() : RProcess("WarpAIInit", nullptr, nullptr, nullptr, nullptr) {}
@@ -78,10 +86,11 @@ int16_t SetupWarpWhereTargetShipWarpingTo::Execute()
     RVector point;
     if (target != nullptr) {
         point.FromFloats(target->warpPosition);
-        // A warp that leaves the system: the ship's destination becomes the target's.
+        // A warp that leaves the system: the ship's destination becomes the target's. (An in-system
+        // warp keeps the ship's record, which names its own system once it has jumped.)
         Ship* own = ProcessShip(this);
         const int* record = (target->flags & kWarpingOut) != 0 ? warpGetDestination(target) : nullptr;
-        if (own != nullptr && record != nullptr) {
+        if (own != nullptr && record != nullptr && !InOwnSystem(own, record)) {
             warpSetDestination(own, record, record + 3, record + 6, record[kWarpPlanetField]);
         }
     }
@@ -163,10 +172,7 @@ int16_t SucceedIfTargetShipWarpsToSameSystem_ElseFail::Execute()
     if (stored == nullptr) {
         return SameSystemOrWarpDestination(own, target) != 0 ? SUCCEEDED : FAILED;
     }
-    const bool same = std::memcmp(stored, own->quadrant, sizeof own->quadrant) == 0 &&
-                      std::memcmp(stored + 3, own->sector, sizeof own->sector) == 0 &&
-                      std::memcmp(stored + 6, own->system, sizeof own->system) == 0;
-    return same ? SUCCEEDED : FAILED;
+    return InOwnSystem(own, stored) ? SUCCEEDED : FAILED;
 }
 
 RWarpFromAToB::RWarpFromAToB(RRSVar* destination, RRSVar* object)
