@@ -135,10 +135,7 @@ bool BuildView(const AiScenario& scenario)
         return false;
     }
     g_run.camera = objNew();
-    objSetPosition(g_run.camera, scenario.camera[0], scenario.camera[1], scenario.camera[2]);
-    const float along[3] = {scenario.lookAt[0] - scenario.camera[0], scenario.lookAt[1] - scenario.camera[1],
-                            scenario.lookAt[2] - scenario.camera[2]};
-    PointFloatMatrixZAlong(&g_run.camera->orientation.m[0][0], along, &g_run.camera->orientation.m[0][0]);
+    AiScenarioAimCamera(scenario.camera, scenario.lookAt);
     viewportSetCamera(view, g_run.camera);
     g_run.view = view;
     // The star system's update chooses the active lights in the game; here one sun does.
@@ -158,6 +155,16 @@ const AiScenario* FindAiScenario(const char* name)
         }
     }
     return nullptr;
+}
+
+void AiScenarioAimCamera(const float at[3], const float lookAt[3])
+{
+    if (g_run.camera == nullptr) {
+        return;
+    }
+    objSetPosition(g_run.camera, at[0], at[1], at[2]);
+    const float along[3] = {lookAt[0] - at[0], lookAt[1] - at[1], lookAt[2] - at[2]};
+    PointFloatMatrixZAlong(&g_run.camera->orientation.m[0][0], along, &g_run.camera->orientation.m[0][0]);
 }
 
 Ship* AiScenarioShip(const char* className, const char* name, float x, float y, float z)

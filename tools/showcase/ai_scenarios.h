@@ -33,6 +33,8 @@ const AiScenario* FindAiScenario(const char* name);
 int RunAiScenario(const AiScenario& scenario, int32_t seed, int frames, const char* shot);
 
 // Scenario helpers.
+// Moves the scenario's camera to `at`, looking at `lookAt` (world units).
+void AiScenarioAimCamera(const float at[3], const float lookAt[3]);
 // A demo ship from the catalogue at the position, nose along +z; none (with a line) when missing.
 Ship* AiScenarioShip(const char* className, const char* name, float x, float y, float z);
 // Makes a demo escort quick and agile: drawn 20 times its size, the engine at 600 without the power

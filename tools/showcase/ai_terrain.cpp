@@ -18,6 +18,7 @@
 #include "game/ship/team.h"
 #include "game/space/galaxy.h"
 #include "tools/showcase/ai_scenarios.h"
+#include "tools/showcase/ai_terrain_bodies.h"
 
 namespace {
 
@@ -34,33 +35,6 @@ struct Terrain {
 
 Terrain g_terrain;
 
-// A body the space module owns and frees with the system.
-QVBody* NewBody(QVSystem* system, const char* name, int32_t type, int32_t subtype)
-{
-    if (system->bodyCount >= kQVMaxBodies) {
-        return nullptr;
-    }
-    auto* body = static_cast<QVBody*>(std::calloc(1, sizeof(QVBody)));
-    if (body == nullptr) {
-        return nullptr;
-    }
-    std::snprintf(body->name, sizeof body->name, "%s", name);
-    body->type = type;
-    body->subtype = subtype;
-    system->bodies[system->bodyCount++] = body;
-    return body;
-}
-
-char* CopyName(const char* name)
-{
-    const size_t n = std::strlen(name) + 1;
-    auto* copy = static_cast<char*>(std::malloc(n));
-    if (copy != nullptr) {
-        std::memcpy(copy, name, n);
-    }
-    return copy;
-}
-
 Ship* Escort(const char* name, const RVector& at, int team)
 {
     Ship* ship =
@@ -76,41 +50,15 @@ bool Start()
 {
     g_terrain = Terrain{};
     Ship* probe = AiScenarioShip("TVS Kite", "Probe", 0.0f, 0.0f, 0.0f);
-    QVSystem* system = probe != nullptr ? GetShipStarSystem(probe) : nullptr;
-    if (system == nullptr) {
-        std::fprintf(stderr, "terrain: no star system loaded\n");
+    ScenarioTerrain terrain;
+    if (!AiScenarioAddTerrain("terrain", probe, terrain)) {
         return false;
     }
-    QVBody* planetBody = nullptr;
-    for (int i = 0; i < system->bodyCount && planetBody == nullptr; ++i) {
-        QVBody* b = system->bodies[i];
-        if (b != nullptr && b->type == kQVBodyPlanet && b->orbit.ship != nullptr) {
-            planetBody = b;
-        }
-    }
-    if (planetBody == nullptr) {
-        std::fprintf(stderr, "terrain: the star system has no planet\n");
-        return false;
-    }
-    Ship* planet = planetBody->orbit.ship;
+    Ship* planet = terrain.planet;
     g_terrain.planet = planet;
+    g_terrain.atmosphere = terrain.atmosphere;
+    g_terrain.belt = terrain.belt;
     const double r = planet->radius;
-    g_terrain.atmosphere = NewBody(system, "Scenario Air", kQVBodyLayer, 11);
-    g_terrain.belt = NewBody(system, "Scenario Belt", kQVBodyBelt, 0);
-    if (g_terrain.atmosphere == nullptr || g_terrain.belt == nullptr) {
-        std::fprintf(stderr, "terrain: no room for the bodies\n");
-        return false;
-    }
-    QVLayerFields& air = g_terrain.atmosphere->layer;
-    air.parentName = CopyName(planet->name);
-    air.parent = planetBody;
-    air.radius[0] = air.radius[1] = air.radius[2] = static_cast<float>(r + 6000.0);
-    QVBeltFields& belt = g_terrain.belt->belt;
-    belt.parentName = CopyName(planet->name);
-    belt.parent = planetBody;
-    belt.innerRadius = static_cast<float>(r + 12000.0);
-    belt.outerRadius = static_cast<float>(r + 16000.0);
-    belt.height = 2000.0f;
 
     teamSetRelationship(1, 2, kTeamHostile);
     teamSetRelationship(2, 1, kTeamHostile);

@@ -57,6 +57,9 @@ public:
         : HeldArgumentsPlan("DefendAsteroidBeltLoiterPlan", agent, nullptr, point, start, breakOff), body(terrain)
     {
     }
+    // The trees and the rule are those of the terrain defence (terraindefence.cpp).
+    RProcess* CreateProcess() override;
+    int VetoMandateOrChooseStatus() override;
     QVBody* const body;
 };
 
@@ -66,6 +69,8 @@ public:
         : HeldArgumentsPlan("DefendAtmosphereLoiterPlan", agent, nullptr, point, start, breakOff), body(terrain)
     {
     }
+    RProcess* CreateProcess() override;
+    int VetoMandateOrChooseStatus() override;
     QVBody* const body;
 };
 

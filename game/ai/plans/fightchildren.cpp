@@ -12,6 +12,7 @@
 #include "game/ai/targeting/shooting.h"
 #include "game/ai/targeting/warpstate.h"
 #include "game/ai/tasks/attacksite.h"
+#include "game/ai/tasks/circlebehind.h"
 #include "game/ai/tasks/conditions.h"
 #include "game/ai/tasks/leaveterrain.h"
 #include "game/ai/tasks/modeflags.h"
@@ -119,12 +120,12 @@ double TractorBeamWaitSeconds(const Ship* ship)
     return activation / 1000.0 + 0.4;
 }
 
-UseGHRCPlan2::UseGHRCPlan2(RIA* agent, Ship* targetShip)
-    : ShipLearningPlan("UseGHRCPlan2", kLeaf, agent), target(targetShip)
+TractorSpecialWeaponPlan::TractorSpecialWeaponPlan(const char* name, RIA* agent, Ship* targetShip, bool circleBehind)
+    : ShipLearningPlan(name, kLeaf, agent), target(targetShip), circleBehind_(circleBehind)
 {
 }
 
-int UseGHRCPlan2::VetoMandateOrChooseStatus()
+int TractorSpecialWeaponPlan::VetoMandateOrChooseStatus()
 {
     const RShipAI* ai = static_cast<const RShipAI*>(Agent());
     if (ai == nullptr || ai->target == nullptr) {
@@ -133,26 +134,34 @@ int UseGHRCPlan2::VetoMandateOrChooseStatus()
     return HasTractorSpecialWeapon(ai->ship) != 0 ? kChoose : kVeto;
 }
 
-RProcess* UseGHRCPlan2::CreateProcess()
+RProcess* TractorSpecialWeaponPlan::CreateProcess()
 {
     RShipAI* ai = static_cast<RShipAI*>(Agent());
     if (ai == nullptr || ai->ship == nullptr) {
         return nullptr;
     }
     Ship* own = ai->ship;
-    debug_print("  Loading UseGHRCPlan2 for %s\n", own->name);
+    debug_print("  Loading %s for %s\n", Name(), own->name);
     RRSVar* t = NewObjectCell(target);
     RRSVar* mask = NewIntCell(511);
-    RRSVar* stick = NewDoubleCell((target != nullptr ? target->radius : 0.0) + own->radius + 1400.0 +
-                                  500.0 * RandomUniform(0));
+    const double stickDistance =
+        (target != nullptr ? target->radius : 0.0) + own->radius + 1400.0 + 500.0 * RandomUniform(0);
     RRSVar* position = NewVectorCell(RVector());
     RRSVar* facing = NewVectorCell(RVector());
     RRSVar* flags = NewIntCell(3);
     RRSVar* range = NewDoubleCell(0.75 * ResourceTuning().MaxTractorRange);
     RRSVar* duration = NewDoubleCell(25.0 + 10.0 * RandomUniform(0));
     RRSVar* beamWait = NewDoubleCell(TractorBeamWaitSeconds(own));
-    RProcess* station = new RConcurrent(new RStickToTargetShip(t, stick, position, facing),
-                                        new RUpdateShipCoords(t, position, facing, flags));
+    RProcess* station = nullptr;
+    if (circleBehind_) {
+        RRSVar* up = NewVectorCell(RVector());
+        station = new RConcurrent(new CircleBehindEnemy(t, position, up, facing),
+                                  new UpdateShipCoordsPYZ(t, position, up, facing, flags));
+    } else {
+        station = new RConcurrent(new RStickToTargetShip(t, NewDoubleCell(stickDistance), position, facing),
+                                  new RUpdateShipCoords(t, position, facing, flags));
+    }
+    // Approach power until within range, then uncloak, wait for the beam and fire through it.
     RProcess* attack = new RSequential(
         new RDisabling(new RWithinRange(t, range), new PowerManagementWhileGoingTowardsEnemy(t)), new RUncloakShip(),
         new RDisabling(new RSequential(new SucceedAfterWaitingNSeconds(beamWait),

@@ -27,15 +27,32 @@ int IsCloakedSearchMandated(RShipAI* agent, Ship* ship);
 
 // Fires a special weapon that works through the tractor beam ("Turbulence"): closes to three
 // quarters of the tractor range, drops the cloak, waits for the beam and fires, keeping station
-// on the target at a distance and shooting at everything else; ends after 25 to 35 seconds.
-// Offered to a ship with a target, a working Tractor Beam and such a special weapon.
-class UseGHRCPlan2 : public ShipLearningPlan {
+// on the target and shooting at everything else; ends after 25 to 35 seconds. Offered to a ship
+// with a target, a working Tractor Beam and such a special weapon; never mandated.
+class TractorSpecialWeaponPlan : public ShipLearningPlan {
 public:
-    UseGHRCPlan2(RIA* agent, Ship* target);
     RProcess* CreateProcess() override;
     int VetoMandateOrChooseStatus() override;
 
     Ship* const target;
+
+protected:
+    TractorSpecialWeaponPlan(const char* name, RIA* agent, Ship* target, bool circleBehind);
+
+private:
+    const bool circleBehind_;
+};
+
+// Keeps station by circling behind the enemy.
+class UseGHRCPlan : public TractorSpecialWeaponPlan {
+public:
+    UseGHRCPlan(RIA* agent, Ship* target) : TractorSpecialWeaponPlan("UseGHRCPlan", agent, target, true) {}
+};
+
+// Keeps station by sticking to the enemy at a distance.
+class UseGHRCPlan2 : public TractorSpecialWeaponPlan {
+public:
+    UseGHRCPlan2(RIA* agent, Ship* target) : TractorSpecialWeaponPlan("UseGHRCPlan2", agent, target, false) {}
 };
 
 // 1 when the ship can fire a tractor-borne special weapon: a Tractor Beam not destroyed, a special

@@ -255,9 +255,7 @@ int16_t FighterRetrievalProcess::Execute()
     if (at < 0) {
         auto* wait = new WingmanWaitInFormationForEnemyToAttackPlan(50000.0);
         wait->SetAgent(agent);
-        if (agent->Planner() == nullptr || agent->Planner()->PostMessage(kLoadPlan, 0, wait) == 0) {
-            delete wait;
-        }
+        agent->SendPlannerMessage(kLoadPlan, 0, wait);
         return RUNNING;
     }
     const double dt = SteeringFrameSeconds();

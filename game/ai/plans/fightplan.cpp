@@ -62,7 +62,7 @@ FightPlan::FightPlan(RIA* agent, Ship* targetShip, const char* preferredTargetNa
     }
     // Twenty at a time: the last child goes in first.
     AddChildren(Tactic<CircleBehindEnemyPlan>(agent, target));
-    AddChildren(Unflown("GDDSRamAttackPlan", agent, target), Unflown("UseGHRCPlan", agent, target),
+    AddChildren(Unflown("GDDSRamAttackPlan", agent, target), new UseGHRCPlan(agent, target),
                 new UseGHRCPlan2(agent, target), new LeaveTerrainBeforeWarpingPlan(agent, target),
                 Unflown("TractorChooseTargetPlan", agent, target, kChoice),
                 Unflown("FaceAndShootPlan2", agent, target), new MainFightPlan(agent, target),
@@ -105,7 +105,7 @@ MainFightPlan::MainFightPlan(RIA* agent, Ship* targetShip)
                          Tactic<FightInPlacePlan>(agent, target), Tactic<SimpleRetreatPlan>(agent, target),
                          Tactic<PolarRetreatPlan>(agent, target), Tactic<FastOrbitAttackPlan>(agent, target),
                          Tactic<FaceAndFollowPlan>(agent, target), Unflown("GDDSRamAttackPlan", agent, target),
-                         Unflown("UseGHRCPlan", agent, target), new UseGHRCPlan2(agent, target));
+                         new UseGHRCPlan(agent, target), new UseGHRCPlan2(agent, target));
     RPlan* aims[PreferredTargetPlan::kCodes] = {};
     for (int32_t code = PreferredTargetPlan::kCodes - 1; code >= 0; --code) {
         aims[code] = new PreferredTargetPlan(code, agent, target, tactics);
@@ -223,14 +223,6 @@ MonitorFightPlanTarget::MonitorFightPlanTarget()
 
 namespace {
 
-// Gives the agent a new root plan; a plan the planner cannot take is freed.
-void LoadPlan(RShipAI* ai, RPlan* plan)
-{
-    if (ai->Planner() == nullptr || ai->Planner()->PostMessage(kLoadPlan, 0, plan) == 0) {
-        delete plan;
-    }
-}
-
 void RestartChoice(RShipAI* ai)
 {
     if (ai->Planner() != nullptr) {
@@ -240,10 +232,19 @@ void RestartChoice(RShipAI* ai)
 
 void EndFight(RShipAI* ai)
 {
-    LoadPlan(ai, new WaitPlan(ai));
+    LoadRootPlan(ai, new WaitPlan(ai));
 }
 
 }  // namespace
+
+void LoadRootPlan(RShipAI* ai, RPlan* plan)
+{
+    if (ai == nullptr) {
+        delete plan;
+        return;
+    }
+    ai->SendPlannerMessage(kLoadPlan, 0, plan);
+}
 
 int16_t MonitorFightPlanTarget::Execute()
 {
@@ -283,14 +284,14 @@ int16_t MonitorFightPlanTarget::Execute()
             return RUNNING;
         }
         if (holder != t) {
-            LoadPlan(ai, new FightPlan(ai, holder, nullptr));
+            LoadRootPlan(ai, new FightPlan(ai, holder, nullptr));
             return RUNNING;
         }
     } else if (holder != nullptr && ai->IsHostile(holder) != 0) {
         if (holder == t) {
             RestartChoice(ai);
         } else {
-            LoadPlan(ai, new FightPlan(ai, holder, nullptr));
+            LoadRootPlan(ai, new FightPlan(ai, holder, nullptr));
         }
         return RUNNING;
     }

@@ -8,8 +8,12 @@
 
 #include "game/ai/core/rshiplearning.h"
 
+class RShipAI;
 struct Resource;
 struct Ship;
+
+// Gives the agent a new root plan (planner message 7); a plan the planner cannot take is freed.
+void LoadRootPlan(RShipAI* ai, RPlan* plan);
 
 class FightPlan : public RPlan {
 public:

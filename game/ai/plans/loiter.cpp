@@ -13,6 +13,7 @@
 #include "game/ai/tasks/shipqueries.h"
 #include "game/ai/tasks/steering.h"
 #include "game/ai/tasks/taskio.h"
+#include "game/ai/targeting/spherepath.h"
 #include "game/space/galaxy.h"
 #include "game/ship/ship.h"
 #include "zwk/debug.h"
@@ -21,6 +22,7 @@ namespace {
 
 constexpr double kBeltCircle = 0.45;  // of the belt's width
 constexpr double kAtmosphereCircle = 20000.0;
+constexpr double kLookAhead = 100000.0;
 
 const QVBody* InputTerrain(const RProcess* process)
 {
@@ -38,12 +40,20 @@ Ship* LoiterPlanet(const Ship* own, const QVBody* terrain, int32_t type)
     return planet != nullptr && IsSameLocation(own, planet) != 0 ? planet : nullptr;
 }
 
-void Circle(const RProcess* process, Ship* own, const RVector& centre, const RVector& normal, double radius)
+// Round a body that blocks the straight course to the centre within the look-ahead, else round the
+// circle.
+void Circle(const RProcess* process, Ship* own, const Ship* planet, const RVector& centre, const RVector& normal,
+            double radius)
 {
     RVector position;
-    RVector up;
+    RVector up = normal;
     RVector facing;
-    LoiterOnCircle(own, centre, normal, radius, position, up, facing);
+    int flag = 0;
+    if (SteerAroundSphereInPath(ProcessAgent(process), centre, kLookAhead, ShipAverageMaxTurnRate(own),
+                                ShipAverageMaxTurnAcceleration(own), ShipMaxVelocity(own), own->maxAcceleration[2],
+                                planet, position, facing, flag) == 0) {
+        LoiterOnCircle(own, centre, normal, radius, position, up, facing);
+    }
     TaskWriteVector(process, 0, position);
     TaskWriteVector(process, 1, up);
     TaskWriteVector(process, 2, facing);
@@ -120,7 +130,7 @@ int16_t LoiterInAsteroidBeltProcess::Execute()
     const double inner = belt->belt.innerRadius;
     const double outer = belt->belt.outerRadius;
     const RVector centre = RVector::Sum(ShipPosition(planet), RVector::Scaled(u, (inner + outer) / 2.0));
-    Circle(this, own, centre, n, kBeltCircle * (outer - inner));
+    Circle(this, own, planet, centre, n, kBeltCircle * (outer - inner));
     return RUNNING;
 }
 
@@ -147,6 +157,6 @@ int16_t LoiterInAtmosphereProcess::Execute()
     const RVector d = RVector::Normalized(InputVector(this, 1));
     const RVector spot =
         RVector::Sum(ShipPosition(planet), RVector::Scaled(d, AtmosphereStandOffDistance(planet, atmosphere)));
-    Circle(this, own, spot, d, kAtmosphereCircle);
+    Circle(this, own, planet, spot, d, kAtmosphereCircle);
     return RUNNING;
 }

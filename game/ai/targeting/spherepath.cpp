@@ -1,9 +1,16 @@
 #include "game/ai/targeting/spherepath.h"
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 
 #include "game/ai/core/rshipai.h"
+#include "game/ai/motion/rmath.h"
+#include "game/ai/motion/rmotion.h"
+#include "game/ai/targeting/bodylookup.h"
 #include "game/ai/tasks/shipqueries.h"
+#include "game/ai/tasks/steering.h"
+#include "game/space/galaxy.h"
 #include "game/ship/ship.h"
 
 namespace {
@@ -33,6 +40,20 @@ void Consider(const RVector& from, const RVector& forward, double reach, const R
     best = {centre, radius, ahead, true};
 }
 
+// The radius a body keeps clear: the largest of its own, its atmosphere's and its belt's.
+double BodyReach(Ship* body)
+{
+    double r = body->radius;
+    QVSystem* system = ShipStarSystem(body);
+    if (const QVBody* atmosphere = FindBodyAtmosphere(system, body->name)) {
+        r = std::max(r, AtmosphereLargestRadius(atmosphere));
+    }
+    if (const QVBody* belt = FindBodyBelt(system, body->name)) {
+        r = std::max(r, static_cast<double>(belt->belt.outerRadius));
+    }
+    return r;
+}
+
 }  // namespace
 
 int FindBigSphereInPath(RShipAI* agent, const RMatrix& course, double distance, const Ship* special, RVector& centre,
@@ -51,7 +72,7 @@ int FindBigSphereInPath(RShipAI* agent, const RMatrix& course, double distance, 
         if ((s->flags2 & kShip2Celestial) == 0 || s == own || s == special || IsSameLocation(own, s) == 0) {
             continue;
         }
-        Consider(from, forward, distance, ShipPosition(s), s->radius + 2.0 * own->radius + kBodyClearance, body);
+        Consider(from, forward, distance, ShipPosition(s), BodyReach(s) + 2.0 * own->radius + kBodyClearance, body);
     }
     Sphere zone;
     Ship* avoid = agent->avoidShip;
@@ -82,5 +103,41 @@ int FindBigSphereInPath(RShipAI* agent, const RMatrix& course, double distance, 
     }
     centre = chosen.centre;
     radius = chosen.radius;
+    return 1;
+}
+
+int SteerAroundSphereInPath(RShipAI* agent, const RVector& point, double lookAhead, double, double turnAcceleration,
+                            double impulse, double, const Ship* planet, RVector& position, RVector& facing, int& flag)
+{
+    Ship* own = agent != nullptr ? agent->ship : nullptr;
+    if (own == nullptr) {
+        return 0;
+    }
+    const RVector p = ShipPosition(own);
+    const RVector toPoint = RVector::Difference(point, p);
+    const double length = RVector::Length(toPoint);
+    if (!(length > 0.0)) {
+        return 0;
+    }
+    const RVector forward = RVector::Scaled(toPoint, 1.0 / length);
+    RMatrix course = ShipOrientation(own);
+    PointAxisZAlong(course, forward);
+    RVector centre;
+    double radius = 0.0;
+    if (FindBigSphereInPath(agent, course, std::min(lookAhead, length), planet, centre, radius) == 0 ||
+        RVector::Length(RVector::Difference(point, centre)) <= radius) {
+        return 0;
+    }
+    // Past the rim on the side away from the centre, a turning distance wide of it.
+    const RVector d = RVector::Difference(centre, p);
+    const RVector lateral = RVector::Difference(d, RVector::Scaled(forward, RVector::Dot(d, forward)));
+    const RVector side = PerpendicularUnit(forward, RVector::Negated(lateral));
+    const double turn = turnAcceleration > 0.0 ? impulse * std::sqrt(std::numbers::pi / turnAcceleration) : 0.0;
+    const RVector aim = RVector::Sum(centre, RVector::Scaled(side, radius + turn));
+    const RVector heading = RVector::Normalized(RVector::Difference(aim, p));
+    const double dt = SteeringFrameSeconds();
+    facing = ShipHeadingAfterTurnToward(own, heading, dt);
+    position = RVector::Sum(p, RVector::Scaled(heading, impulse * dt));
+    flag = 1;
     return 1;
 }

@@ -9,8 +9,10 @@
 #include "game/ai/tasks/steering.h"
 #include "game/ai/tasks/taskio.h"
 #include "game/shell/clock.h"
+#include "game/space/warp.h"
 #include "game/ship/ship.h"
 #include "game/ship/ship_controls.h"
+#include "game/ship/tractor.h"
 #include "zwk/debug.h"
 
 namespace {
@@ -32,6 +34,14 @@ int16_t SetUpNear(const RProcess* process, const RVector& base)
     return RProcess::SUCCEEDED;
 }
 
+// Whether a destination record (quadrant, sector and system triples) names the ship's location.
+bool InOwnSystem(const Ship* own, const int32_t* record)
+{
+    return std::memcmp(record, own->quadrant, sizeof own->quadrant) == 0 &&
+           std::memcmp(record + 3, own->sector, sizeof own->sector) == 0 &&
+           std::memcmp(record + 6, own->system, sizeof own->system) == 0;
+}
+
 }  // namespace
 
 WarpAIInit::WarpAIInit() : RProcess("WarpAIInit", nullptr, nullptr, nullptr, nullptr) {}
@@ -44,6 +54,10 @@ int16_t WarpAIInit::Execute()
     }
     own->flags |= kWarpControl;
     own->flags2 |= kWarpHook;
+    // A held ship does not go along into the warp.
+    if (own->tractorTarget != nullptr) {
+        tractorRelease(own);
+    }
     return SUCCEEDED;
 }
 
@@ -72,6 +86,13 @@ int16_t SetupWarpWhereTargetShipWarpingTo::Execute()
     RVector point;
     if (target != nullptr) {
         point.FromFloats(target->warpPosition);
+        // A warp that leaves the system: the ship's destination becomes the target's. (An in-system
+        // warp keeps the ship's record, which names its own system once it has jumped.)
+        Ship* own = ProcessShip(this);
+        const int* record = (target->flags & kWarpingOut) != 0 ? warpGetDestination(target) : nullptr;
+        if (own != nullptr && record != nullptr && !InOwnSystem(own, record)) {
+            warpSetDestination(own, record, record + 3, record + 6, record[kWarpPlanetField]);
+        }
     }
     return SetUpNear(this, point);
 }
@@ -151,10 +172,7 @@ int16_t SucceedIfTargetShipWarpsToSameSystem_ElseFail::Execute()
     if (stored == nullptr) {
         return SameSystemOrWarpDestination(own, target) != 0 ? SUCCEEDED : FAILED;
     }
-    const bool same = std::memcmp(stored, own->quadrant, sizeof own->quadrant) == 0 &&
-                      std::memcmp(stored + 3, own->sector, sizeof own->sector) == 0 &&
-                      std::memcmp(stored + 6, own->system, sizeof own->system) == 0;
-    return same ? SUCCEEDED : FAILED;
+    return InOwnSystem(own, stored) ? SUCCEEDED : FAILED;
 }
 
 RWarpFromAToB::RWarpFromAToB(RRSVar* destination, RRSVar* object)
@@ -193,10 +211,16 @@ RWarpOut::RWarpOut() : RProcess("RWarpOut", nullptr, nullptr, nullptr, nullptr) 
 
 int16_t RWarpOut::Execute()
 {
-    if (const Ship* own = ProcessShip(this)) {
-        debug_print("%s cannot warp to another star system\n", own->name);
+    Ship* own = ProcessShip(this);
+    if (own == nullptr) {
+        return FAILED;
     }
-    return FAILED;
+    // The warp module takes the ship to its destination's star system.
+    if (warpEngage(own) == 0) {
+        debug_print("%s cannot warp to another star system\n", own->name);
+        return FAILED;
+    }
+    return SUCCEEDED;
 }
 
 ResetPlayerShip::ResetPlayerShip(RRSVar* isPlayer)
@@ -224,6 +248,11 @@ RWarpIn2::RWarpIn2(RRSVar* destination) : RProcess("RWarpIn2", nullptr, new RRSV
 
 int16_t RWarpIn2::Execute()
 {
+    // In the new system the ship comes out at the arrival point.
+    if (Ship* own = ProcessShip(this)) {
+        const RVector at = InputVector(this, 0);
+        shipSetPosition(own, static_cast<float>(at.x), static_cast<float>(at.y), static_cast<float>(at.z));
+    }
     return SUCCEEDED;
 }
 

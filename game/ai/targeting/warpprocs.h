@@ -1,12 +1,13 @@
 // The processes of an AI warp within a star system, in the order the warp trees use them: taking
 // the ship under warp control, choosing the arrival point near a target, the warp-ready test, the
-// jump itself and the clean-up. A jump to another star system is not made here: its first step
-// fails, and the clean-up runs as after any failed link.
+// jump itself and the clean-up. A jump to another star system goes through the warp module, which
+// takes the ship to its destination's system at once.
 #pragma once
 
 #include "game/ai/core/rreactive.h"
 
-// FAILED when the ship is already in a warp sequence; else takes it under warp control. SUCCEEDED.
+// FAILED when the ship is already in a warp sequence; else takes it under warp control and lets go
+// of a ship its tractor beam holds. SUCCEEDED.
 class WarpAIInit : public RProcess {
 public:
     WarpAIInit();
@@ -21,7 +22,8 @@ public:
 };
 
 // Inputs 0 target, 1 arrival offset (in the target's axes); output 0 the destination: near the
-// point the target warps to. SUCCEEDED; FAILED without a target.
+// point the target warps to. A target warping with a destination record passes the record on to
+// the ship. SUCCEEDED; FAILED without a target.
 class SetupWarpWhereTargetShipWarpingTo : public RProcess {
 public:
     SetupWarpWhereTargetShipWarpingTo(RRSVar* target, RRSVar* offset, RRSVar* destination);
@@ -73,7 +75,8 @@ public:
     int16_t Execute() override;
 };
 
-// The jump to another star system: not made here, so the first step fails.
+// The jump to another star system: the warp module takes the ship to its destination record's
+// system (the pre-warp procedure may refuse). SUCCEEDED; FAILED without a record or when refused.
 class RWarpOut : public RProcess {
 public:
     RWarpOut();
@@ -92,6 +95,7 @@ public:
     int16_t Execute() override;
 };
 
+// Input 0 the arrival point: puts the ship there in the new system. SUCCEEDED.
 class RWarpIn2 : public RProcess {
 public:
     explicit RWarpIn2(RRSVar* destination);

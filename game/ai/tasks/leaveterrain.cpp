@@ -47,6 +47,17 @@ int OddRadius(const float r[3])
     return -1;
 }
 
+// The belt's slab about the plane of its normal, between its radii (inclusive): the plane the way
+// out of the belt is found in. The offset is from the planet's centre.
+int InsideBeltRing(const QVBody* belt, const RVector& offset)
+{
+    const RVector n = BeltPlaneNormal(belt);
+    const double h = RVector::Dot(offset, n);
+    const double rho = RVector::Length(RVector::Difference(offset, RVector::Scaled(n, h)));
+    const QVBeltFields& b = belt->belt;
+    return std::fabs(h) <= b.height * 0.5 && b.innerRadius <= rho && rho <= b.outerRadius ? 1 : 0;
+}
+
 RVector SpheroidPoint(const RVector& b, const RVector& s, const RVector& q, double x, double y)
 {
     return RVector::Sum(b, RVector::Sum(RVector::Scaled(s, x), RVector::Scaled(q, y)));
@@ -68,7 +79,7 @@ QVBody* FindTerrainContainingShip(const Ship* ship)
             return atmosphere;
         }
         QVBody* belt = FindBodyBelt(system, s->name);
-        if (belt != nullptr && PointInsideBelt(belt, InBodyAxes(s, p)) != 0) {
+        if (belt != nullptr && InsideBeltRing(belt, RVector::Difference(p, ShipPosition(s))) != 0) {
             return belt;
         }
     }
@@ -142,7 +153,7 @@ RVector BeltExitDirection(const RVector& p, const QVBody* belt, int& inside)
         return {};
     }
     const RVector b = ShipPosition(body);
-    const RVector up = ShipOrientation(body).GetColumn(1);
+    const RVector up = BeltPlaneNormal(belt);
     const RVector e = RVector::Difference(p, b);
     const double h = RVector::Dot(e, up);
     const RVector s = PerpendicularUnit(up, RVector::Normalized(e));

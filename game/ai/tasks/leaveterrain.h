@@ -10,12 +10,14 @@ struct QVBody;
 struct Ship;
 
 // The atmosphere or belt of a celestial body of the ship's system that contains its position;
-// null when none does.
+// null when none does. The atmosphere is taken in the body's axes, the belt in the plane of its
+// normal (BeltPlaneNormal), as BeltExitDirection takes it.
 QVBody* FindTerrainContainingShip(const Ship* ship);
 // The closest point of the atmosphere's surface to p; normal gets the outward unit normal there
 // (left alone when the atmosphere's three radii all differ) and inside whether p lies within.
 RVector ClosestPointOnAtmosphere(const RVector& p, const QVBody* atmosphere, RVector& normal, int& inside);
-// The nearest way out of the belt from p (a unit direction); inside whether p lies within.
+// The nearest way out of the belt from p (a unit direction), the belt's normal as its up;
+// inside whether p lies within.
 RVector BeltExitDirection(const RVector& p, const QVBody* belt, int& inside);
 
 // Input 0: the terrain (object). Outputs 0 commanded position, 1 up (always zero), 2 facing.

@@ -89,10 +89,12 @@ int IsTerrainAtmosphere(const QVBody* terrain)
                : 0;
 }
 
-RVector BeltPlaneNormal(const QVBody*)
+RVector BeltPlaneNormal(const QVBody* belt)
 {
-    // The belt records keep no tilt: every belt lies level (a = 0).
-    constexpr double tilt = 0.0;
+    // The belt lies in its planet's equator: its tilt is the planet's axis tilt, the angle the
+    // planet's orbit order spins it about (0, cos a, sin a).
+    const QVBody* planet = belt != nullptr && belt->type == kQVBodyBelt ? belt->belt.parent : nullptr;
+    const double tilt = planet != nullptr ? planet->orbit.rotationAngle : 0.0;
     return {0.0, std::cos(tilt), std::sin(tilt)};
 }
 

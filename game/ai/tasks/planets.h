@@ -18,7 +18,8 @@ Ship* PlanetWithIndex(const Ship* ship, int32_t index);
 Ship* TerrainPlanet(const QVBody* terrain);
 // 1 for the atmospheres the terrain processes accept: layered kinds 10, 11 and 14.
 int IsTerrainAtmosphere(const QVBody* terrain);
-// The unit normal of a belt's plane, (0, cos a, sin a) for its tilt a; belts lie level.
+// The unit normal of a belt's plane, (0, cos a, sin a) for its tilt a: the axis tilt of the planet
+// it belongs to (level without one).
 RVector BeltPlaneNormal(const QVBody* belt);
 // max(radius(ship) + 3000, R - 4000) for the atmosphere's first radius R.
 double AtmosphereStandOffDistance(const Ship* ship, const QVBody* atmosphere);

@@ -56,7 +56,7 @@ struct DemoShipsTest : ::testing::Test {
 
 TEST_F(DemoShipsTest, EveryCataloguedShipLoadsAndFrees)
 {
-    ASSERT_EQ(shipCatalogGetCount(), 6);
+    ASSERT_EQ(shipCatalogGetCount(), 7);
     EXPECT_NE(shipCatalogIndexOf("nullobj"), -1);
     for (int i = 0; i < shipCatalogGetCount(); ++i) {
         const char* file = shipCatalogGetFiles()[i];
@@ -142,6 +142,29 @@ TEST_F(DemoShipsTest, TheWarshipHasItsSystemsBanksAndDetailLevels)
         }
     }
     EXPECT_TRUE(textured);
+}
+
+TEST_F(DemoShipsTest, TheCarrierHoldsTwoEscortsALaunchBayAndATurbulenceWeapon)
+{
+    Ship* ship = loadShipSystems(shipCatalogFileForName("TVS Harbour"), 0.0f, 0.0f, 0.0f);
+    ASSERT_NE(ship, nullptr);
+    ASSERT_EQ(ship->fighterCount, 2);
+    for (int i = 0; i < ship->fighterCount; ++i) {
+        ASSERT_NE(ship->fighters[i], nullptr);
+        EXPECT_STREQ(ship->fighters[i]->className, "Escort");
+        EXPECT_NE(ship->fighters[i]->flags & kShipHidden, 0u) << "carried aboard";
+    }
+    // The launch bay at the stern, launching astern.
+    ASSERT_EQ(ship->fighterPointCount, 1);
+    EXPECT_LT(ship->fighterPoints[0].start[2], 0.0f);
+    EXPECT_FLOAT_EQ(ship->fighterPoints[0].direction[2], -1.0f);
+    // The special weapon goes through the tractor beam and shakes what it holds.
+    ASSERT_NE(ship->tractorBeam, nullptr);
+    ASSERT_NE(ship->weaponBanks[4], nullptr);
+    EXPECT_STREQ(ship->weaponBanks[4]->name, "Disruptor");
+    EXPECT_EQ(ship->banks[4].flags & 0x10200u, 0x10200u) << "Tractor and Turbulence";
+    ASSERT_EQ(ship->banks[4].mountCount, 1);
+    EXPECT_NE(ship->attackWhen, nullptr);
 }
 
 TEST_F(DemoShipsTest, TheWarshipSwitchesDetailLevelsAsItRecedes)

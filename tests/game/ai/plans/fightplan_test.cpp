@@ -373,8 +373,11 @@ TEST(FightPlan, TheTractorWeaponIsOfferedOnlyWithAWorkingBeamAndATurbulenceWeapo
         }
         RShipAI* agent = GetShipAI(own);
         agent->SetTarget(c.withTarget ? target : nullptr);
-        UseGHRCPlan2 plan(agent, target);
-        EXPECT_EQ(plan.VetoMandateOrChooseStatus(), c.status) << c.what;
+        // Circling behind the target or sticking to it, the rule is one.
+        UseGHRCPlan circling(agent, target);
+        UseGHRCPlan2 sticking(agent, target);
+        EXPECT_EQ(circling.VetoMandateOrChooseStatus(), c.status) << c.what;
+        EXPECT_EQ(sticking.VetoMandateOrChooseStatus(), c.status) << c.what;
     }
     aiworld::World world;
     Ship* bare = MakeShip(world, "Bare", 1, RVector());
@@ -391,26 +394,30 @@ TEST(FightPlan, TheBeamWaitCountsTheActivationTimeInMilliseconds)
     EXPECT_DOUBLE_EQ(TractorBeamWaitSeconds(nullptr), 0.4);
 }
 
-TEST(FightPlan, TheTractorWeaponPlanEndsAfterItsTimeEvenOutOfRange)
+TEST(FightPlan, TheTractorWeaponPlansEndAfterTheirTimeEvenOutOfRange)
 {
-    aiworld::World world(1.0 / 30.0);
-    aiworld::World::MakeEnemies(1, 2);
-    Ship* own = MakeShip(world, "Own", 1, RVector());
-    arcguns::RepairImpulse(own);
-    Ship* target = MakeShip(world, "Target", 2, RVector(0, 0, 200000));
-    GiveTractorWeapon(own, true, 1000);
-    RShipAI* agent = GetShipAI(own);
-    agent->SetTarget(target);
-    auto* plan = new UseGHRCPlan2(agent, target);
-    agent->AddPlan(plan);
-    // As the root it starts over each time it ends.
-    const int32_t entered = plan->TimesEntered();
-    world.Step(24 * 30);
-    EXPECT_EQ(plan->TimesEntered(), entered);
-    EXPECT_NE(agent->flags & RShipAI::kAttacking, 0u);
-    world.Step(12 * 30);
-    EXPECT_EQ(plan->TimesEntered(), entered + 1);
-    EXPECT_EQ(world.Failure(), "");
+    for (bool circling : {true, false}) {
+        aiworld::World world(1.0 / 30.0);
+        aiworld::World::MakeEnemies(1, 2);
+        Ship* own = MakeShip(world, "Own", 1, RVector());
+        arcguns::RepairImpulse(own);
+        Ship* target = MakeShip(world, "Target", 2, RVector(0, 0, 200000));
+        GiveTractorWeapon(own, true, 1000);
+        RShipAI* agent = GetShipAI(own);
+        agent->SetTarget(target);
+        RPlan* plan = circling ? static_cast<RPlan*>(new UseGHRCPlan(agent, target)) : new UseGHRCPlan2(agent, target);
+        agent->AddPlan(plan);
+        // As the root it starts over each time it ends.
+        const int32_t entered = plan->TimesEntered();
+        world.Step(24 * 30);
+        EXPECT_EQ(plan->TimesEntered(), entered) << plan->Name();
+        EXPECT_NE(agent->flags & RShipAI::kAttacking, 0u) << plan->Name();
+        EXPECT_LT(ShipPosition(own).z, 200000.0 - 5000.0) << plan->Name() << " keeps station on the target";
+        EXPECT_GT(ShipPosition(own).z, 1000.0) << plan->Name() << " keeps station on the target";
+        world.Step(12 * 30);
+        EXPECT_EQ(plan->TimesEntered(), entered + 1) << plan->Name();
+        EXPECT_EQ(world.Failure(), "") << plan->Name();
+    }
 }
 
 }  // namespace

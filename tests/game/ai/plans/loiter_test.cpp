@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 
 #include "game/ai/core/rshipai.h"
@@ -109,6 +110,57 @@ TEST_F(TerrainLoiter, TheBeltPlanCirclesTheMiddleLineOnAFractionOfItsWidth)
     EXPECT_GT(least, 3500.0);
     EXPECT_LT(most, 5500.0);
     EXPECT_STREQ(agent->RootPlanName(), "LoiterInAsteroidBeltPlan") << "never ends by itself";
+}
+
+TEST_F(TerrainLoiter, ABodyInTheWayIsFlownRound)
+{
+    // From far out along +z the belt's middle point (0, 0, 55000) lies straight ahead. A moon on
+    // the way, a little to +x, turns the ship's first step toward -x, past its rim; a moon whose
+    // own radius leaves the course clear still blocks it with its atmosphere; the belt's own
+    // planet (whose belt the course crosses) never does.
+    Ship* ship = Flyer({0, 0, 150000}, {0, 0, -1});
+    Ship* moon = Add("Moon", 3000.0f, {500, 0, 100000});
+    moon->flags2 |= kShip2Celestial;
+    QVBody moonAir{};
+    std::snprintf(moonAir.name, sizeof moonAir.name, "MoonAir");
+    moonAir.type = kQVBodyLayer;
+    moonAir.subtype = 10;
+    char moonName[5] = "Moon";
+    moonAir.layer.parentName = moonName;
+    home_->bodies[3] = &moonAir;
+    struct Case {
+        const char* what;
+        Vec3 moonAt;
+        float moonAirRadius;
+        int system;
+        int side;  // sign of the step's x: -1 round the moon's far side, 0 straight on
+    };
+    const Case cases[] = {
+        {"a moon just off the course", {500, 0, 100000}, 0.0f, 0, -1},
+        {"a small moon well off the course", {-20000, 0, 100000}, 0.0f, 0, 0},
+        {"the same moon in its wide atmosphere", {-20000, 0, 100000}, 15000.0f, 0, 1},
+        {"the moon in another system", {500, 0, 100000}, 0.0f, 1, 0},
+        {"a moon whose clearance holds the middle point: no way round", {500, 0, 60000}, 0.0f, 0, 0},
+    };
+    for (const Case& c : cases) {
+        moon->model->position = c.moonAt;
+        moon->system[0] = c.system;
+        moonAir.layer.radius[0] = moonAir.layer.radius[1] = moonAir.layer.radius[2] = c.moonAirRadius;
+        home_->bodyCount = c.moonAirRadius > 0.0f ? 4 : 3;
+        RRSVar* position = NewVectorCell({});
+        LoiterInAsteroidBeltProcess loiter(NewObjectCell(&belt_), NewVectorCell({0, 0, 1}), position,
+                                           NewVectorCell({}), NewVectorCell({}));
+        EXPECT_EQ(aiworld::StepFor(GetShipAI(ship), loiter), RProcess::RUNNING) << c.what;
+        const RVector* p = static_cast<const RVector*>(position->value.p);
+        if (c.side == 0) {
+            EXPECT_NEAR(p->x, 0.0, 1e-9) << c.what;
+        } else {
+            EXPECT_GT(p->x * c.side, 0.0) << c.what;
+        }
+        EXPECT_LT(p->z, 150000.0) << c.what;
+    }
+    home_->bodies[3] = nullptr;
+    home_->bodyCount = 3;
 }
 
 TEST_F(TerrainLoiter, ANonSphericalAtmosphereIsReportedOnceAndItsFirstRadiusServes)

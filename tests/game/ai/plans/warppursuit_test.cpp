@@ -187,6 +187,10 @@ TEST_F(WarpPursuit, AWarpToAFarShipArrivesBehindItAndCleansUp)
 {
     Ship* own = Warper("Hunter", {0, 0, 0});
     Ship* target = Warper("Quarry", {0, 0, 90000}, 2);
+    // The warping ship holds another in its tractor beam: it lets go before the jump.
+    Ship* held = Warper("Barge", {0, 0, -500});
+    own->tractorTarget = held;
+    held->tractoredBy = own;
     FailedWarpAgo(own, 100.0);
     RShipAI* agent = GetShipAI(own);
     agent->AddPlan(new WarpToWhereTargetShipIsAtPlan(agent, target));
@@ -195,6 +199,43 @@ TEST_F(WarpPursuit, AWarpToAFarShipArrivesBehindItAndCleansUp)
     // 10000 behind the target, in its axes (it looks along +z).
     EXPECT_NEAR(ShipPosition(own).z, 80000.0, 2000.0) << testdebug::text;
     EXPECT_EQ(IsShipInWarpSequence(own), 0) << "the clean-up ran";
+    EXPECT_EQ(own->tractorTarget, nullptr);
+    EXPECT_EQ(held->tractoredBy, nullptr);
+    EXPECT_NEAR(ShipPosition(held).z, -500.0, 1000.0) << "left behind";
+}
+
+TEST_F(WarpPursuit, FollowingAWarpArrivesInTheSystemItEndsIn)
+{
+    // The target warps to a point 40000 along +z, of system (0, 0, 2) or of its own: the pursuer
+    // comes out 10000 short of it, there. Only a warp out of the system passes the target's
+    // destination on to the pursuer.
+    struct Case {
+        const char* what;
+        int system;
+        bool recordPassed;
+    };
+    const Case cases[] = {{"into another system", 2, true}, {"within the system", 0, false}};
+    for (const Case& c : cases) {
+        Ship* own = Warper("Hunter", {0, 0, 0});
+        Ship* target = Warper("Quarry", {0, 0, 5000}, 2);
+        FailedWarpAgo(own, 100.0);
+        int32_t destination[10] = {0, 0, 0, 0, 0, 0, 0, 0, c.system, -1};
+        target->warpDestination = destination;
+        target->flags |= 0x8000000U;
+        target->warpPosition[2] = 90000.0f;
+        RShipAI* agent = GetShipAI(own);
+        agent->AddPlan(new WarpToWhereTargetShipIsWarpingToPlan(agent, target));
+        world_.Step(120);
+        EXPECT_EQ(world_.Failure(), "") << c.what;
+        EXPECT_EQ(own->system[2], c.system) << c.what << testdebug::text;
+        EXPECT_NEAR(ShipPosition(own).z, 80000.0, 2000.0) << c.what;
+        EXPECT_EQ(IsShipInWarpSequence(own), 0) << c.what << ": the clean-up ran";
+        EXPECT_EQ(own->warpDestination != nullptr, c.recordPassed) << c.what;
+        EXPECT_EQ(testdebug::text.find("cannot warp to another star system"), std::string::npos) << c.what;
+        target->flags &= ~0x8000000U;
+        target->warpDestination = nullptr;
+        own->system[0] = target->system[0] = 5;  // out of the way of the next case
+    }
 }
 
 TEST_F(WarpPursuit, AFailedWarpReadyTestStopsTheChainAndIsRemembered)

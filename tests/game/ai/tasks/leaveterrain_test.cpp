@@ -34,8 +34,9 @@ TEST_F(LeaveTerrain, FindsTheTerrainThatHoldsTheShip)
         const QVBody* expected;
     };
     const Case cases[] = {
-        {{0, 0, 29000}, &atmosphere_}, {{0, 0, 31000}, nullptr},    {{55000, 0, 500}, &belt_},
-        {{0, 60000, -1000}, &belt_},   {{55000, 0, 1500}, nullptr}, {{45000, 0, 0}, nullptr},
+        {{0, 0, 29000}, &atmosphere_}, {{0, 0, 31000}, nullptr},    {{55000, 500, 0}, &belt_},
+        {{0, -1000, 60000}, &belt_},   {{55000, 1500, 0}, nullptr}, {{45000, 0, 0}, nullptr},
+        {{0, 55000, 0}, nullptr},
     };
     for (const Case& c : cases) {
         Ship* ship = Add("Scout", 100.0f, c.at);
@@ -114,6 +115,37 @@ TEST_F(LeaveTerrain, BeltExitsByRegion)
         const RVector exit = BeltExitDirection(c.at, &belt_, inside);
         EXPECT_EQ(inside, c.inside) << c.what;
         ExpectNear(exit, c.exit, c.what);
+    }
+}
+
+TEST_F(LeaveTerrain, ATiltedBeltIsFoundAndLeftInOnePlane)
+{
+    // The planet's axis tilted by 30 degrees: the belt's plane has the normal (0, cos a, sin a),
+    // for the finder as for the way out; the planet's own orientation plays no part.
+    planetBody_.orbit.rotationAngle = static_cast<float>(M_PI / 6.0);
+    const double a = planetBody_.orbit.rotationAngle;
+    const RVector n(0.0, std::cos(a), std::sin(a));
+    const RVector radial(0.0, -std::sin(a), std::cos(a));
+    struct Case {
+        RVector at;
+        int inside;
+        RVector exit;
+        const char* what;
+    };
+    const Case cases[] = {
+        {RVector::Sum(RVector::Scaled(radial, 55000.0), RVector::Scaled(n, 300.0)), 1, n, "upper half, face nearest"},
+        {RVector::Scaled(radial, 59800.0), 1, radial, "outer edge nearest"},
+        {{55000, 0, 0}, 1, RVector::Negated(n), "in the plane, level"},
+        {RVector::Sum(RVector::Scaled(radial, 55000.0), RVector::Scaled(n, 1500.0)), 0, n, "above the tilted ring"},
+        {{0, 0, 55000}, 0, n, "in the level ring's place, within the tilted hole"},
+    };
+    for (const Case& c : cases) {
+        Ship* ship = Add("Scout", 100.0f, c.at);
+        EXPECT_EQ(FindTerrainContainingShip(ship), c.inside != 0 ? &belt_ : nullptr) << c.what;
+        ship->system[0] = 1;  // out of the way of the next case
+        int inside = -1;
+        ExpectNear(BeltExitDirection(c.at, &belt_, inside), c.exit, c.what);
+        EXPECT_EQ(inside, c.inside) << c.what;
     }
 }
 
