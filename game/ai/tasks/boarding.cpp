@@ -188,6 +188,9 @@ int16_t StartBoarding::Execute()
     }
     const int n = MarinesOnBoard(own);
     debug_print("Trying to board %d marines from %s to %s\n", n, own->name, target->name);
+    // The transporter beams to the ship's own target, which the fire control may have pointed at
+    // another enemy meanwhile: the marines must go to the ship being boarded.
+    ShipEnsureTarget(own, target);
     marinesStartBoarding(own->security, n);
     return SUCCEEDED;
 }

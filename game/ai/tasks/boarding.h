@@ -60,8 +60,9 @@ public:
 };
 
 // Inputs 1 a system of the target to sabotage (or none), 2 the capture flag (int). Sets the
-// party's sabotage target and starts beaming every marine on board across. FAILED for a dead or
-// hulked target and for a capture of a ship without a Bridge; else SUCCEEDED. One step.
+// party's sabotage target (the system when the target owns it, else the Bridge for a capture),
+// makes the target the ship's target and starts beaming every marine on board across. FAILED for
+// a dead or hulked target and for a capture of a ship without a Bridge; else SUCCEEDED. One step.
 class StartBoarding : public RProcess {
 public:
     StartBoarding(RRSVar* target, RRSVar* system, RRSVar* capture);
