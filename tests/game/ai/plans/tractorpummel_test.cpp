@@ -7,7 +7,6 @@
 #include "game/ai/targeting/resparams.h"
 #include "game/ship/ship.h"
 #include "game/ship/tractor.h"
-#include "tests/game/ai/tasks/arc_guns.h"
 #include "tests/game/ai/tasks/boarding_world.h"
 #include "tests/support/debug_capture.h"
 #include "zwk/debug.h"
@@ -25,25 +24,6 @@ void GiveGenerator(Ship* ship, int slot, float output, float efficiency)
     g->drives = AddSystem(ship, "Reactor");
     g->drives->efficiency = efficiency;
     ship->generators[slot] = g;
-}
-
-// The same value at every power for the function of the system.
-void Flat(Resource* r, int function, float value)
-{
-    r->functions[function] = ResourceFunction{value, 0.0f, value, 100.0f, value, 1.0f, 1.0f, 1.0f, 1.0f, 0, 0.0, 0.0, 0.0};
-    resourceFunctionPrepare(r, &r->functions[function]);
-}
-
-// One gun in the arc (0 fore, 1 aft) that fires 0.2 points a second.
-void GiveGun(Ship* ship, int arc)
-{
-    int mounts[4] = {0, 0, 0, 0};
-    mounts[arc] = 1;
-    arcguns::GiveArcGuns(ship, 0, {mounts[0], mounts[1], mounts[2], mounts[3]}, 5.0f);
-    Flat(ship->banks[0].arcSystems[arc], kResFunctionOutput, 1.0f);
-    Resource* gun = ship->banks[0].mounts[0].resource;
-    Flat(gun, kResFunctionMaxCharge, 10.0f);
-    Flat(gun, kResFunctionChargeRate, 2.0f);
 }
 
 // The boarder in every way fit to tractor the prize: a sound beam, equal masses, closing at 200

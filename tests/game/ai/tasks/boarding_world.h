@@ -11,6 +11,7 @@
 #include "game/ship/resource/marines.h"
 #include "game/ship/resource/people.h"
 #include "game/ship/ship.h"
+#include "tests/game/ai/tasks/arc_guns.h"
 #include "tests/game/ai/tasks/task_world.h"
 
 namespace boardingtest {
@@ -77,6 +78,25 @@ inline void SetScannerTuning(double threshold)
     t.ScannerLnV = std::log(t.ScannerV);
     t.ScannerInvLnV = 1.0 / t.ScannerLnV;
     t.SensorThresholdForTransporters = threshold;
+}
+
+// The same value at every power for the function of the system.
+inline void Flat(Resource* r, int function, float value)
+{
+    r->functions[function] = ResourceFunction{value, 0.0f, value, 100.0f, value, 1.0f, 1.0f, 1.0f, 1.0f, 0, 0.0, 0.0, 0.0};
+    resourceFunctionPrepare(r, &r->functions[function]);
+}
+
+// One gun in the arc (0 fore, 1 aft) that fires 0.2 points a second.
+inline void GiveGun(Ship* ship, int arc)
+{
+    int mounts[4] = {0, 0, 0, 0};
+    mounts[arc] = 1;
+    arcguns::GiveArcGuns(ship, 0, {mounts[0], mounts[1], mounts[2], mounts[3]}, 5.0f);
+    Flat(ship->banks[0].arcSystems[arc], kResFunctionOutput, 1.0f);
+    Resource* gun = ship->banks[0].mounts[0].resource;
+    Flat(gun, kResFunctionMaxCharge, 10.0f);
+    Flat(gun, kResFunctionChargeRate, 2.0f);
 }
 
 struct Boarders {
