@@ -100,10 +100,10 @@ inline void GiveGun(Ship* ship, int arc)
 }
 
 struct Boarders {
+    explicit Boarders(double frameSeconds = 1.0 / 60.0) : world(frameSeconds) { aiworld::World::MakeEnemies(1, 2); }
     aiworld::World world;
     Ship* own = tasktest::MakeShip(world, "Boarder", 1, RVector());
     Ship* prize = tasktest::MakeShip(world, "Prize", 2, RVector(0, 0, 2000));
-    Boarders() { aiworld::World::MakeEnemies(1, 2); }
     ~Boarders() { ResetResourceTuning(); }
     Boarders(const Boarders&) = delete;
     Boarders& operator=(const Boarders&) = delete;
