@@ -35,6 +35,7 @@
 // The scenarios, one file each.
 extern const AiScenario kAiAttackRuns;
 extern const AiScenario kAiBattle;
+extern const AiScenario kAiBoarding;
 extern const AiScenario kAiCrossing;
 extern const AiScenario kAiDuel;
 extern const AiScenario kAiEscort;
@@ -46,6 +47,7 @@ namespace {
 const AiScenario* const kScenarios[] = {
     &kAiAttackRuns,
     &kAiBattle,
+    &kAiBoarding,
     &kAiCrossing,
     &kAiDuel,
     &kAiEscort,
