@@ -45,7 +45,7 @@ RShipAI* ShipAgent(RIA* agent)
 struct BoardingRun {
     Ship* own;
     Ship* target;
-    Resource* system;      // to sabotage, or none
+    Resource* system;  // to sabotage, or none
     int capture;
     double approachLimit;  // seconds the approach and shield wait may take; 0: no limit
     double powerWait;      // seconds the transporter may take to reach boarding strength
@@ -75,26 +75,27 @@ RProcess* BoardingTree(RShipAI* ai, const BoardingRun& run)
     RRSVar* closing = NewDoubleCell(8.0 + 4.0 * RandomUniform(0));
     debug_print("  Loading BoardShipProcess for %s\n", run.own->name);
     // Uncloak, close to the stick distance + 200, then hold and fire until the shield drops.
-    RProcess* close = new RSequential(
-        new RUncloakShip(),
-        new RDisabling(new AddProcess(stick, margin, approach), new PowerManagementWhileGoingTowardsEnemy(t),
-                       new RWithinRange(t, approach)),
-        new RDisabling(new PowerManagementWhileFightingInPlace(t), new SucceedWhenFacingShieldDown(t)));
+    RProcess* close =
+        new RSequential(new RUncloakShip(),
+                        new RDisabling(new AddProcess(stick, margin, approach),
+                                       new PowerManagementWhileGoingTowardsEnemy(t), new RWithinRange(t, approach)),
+                        new RDisabling(new PowerManagementWhileFightingInPlace(t), new SucceedWhenFacingShieldDown(t)));
     RProcess* approachStage =
         run.approachLimit > 0.0
             ? new RDisabling(new RShootAtEnemies(mask), close, new FailWhenNotClosingDistanceTo(t, approach, closing),
                              new FailAfterWaitingNSeconds(NewDoubleCell(run.approachLimit)))
             : new RDisabling(new RShootAtEnemies(mask), close, new FailWhenNotClosingDistanceTo(t, approach, closing));
-    RProcess* powerStage = new RDisabling(new FailAfterWaitingNSeconds(powerWait),
-                                          new SucceedWhenTransportersPowerfulEnough(t, strength),
-                                          new PowerManagementWhileBoarding(t));
+    RProcess* powerStage =
+        new RDisabling(new FailAfterWaitingNSeconds(powerWait), new SucceedWhenTransportersPowerfulEnough(t, strength),
+                       new PowerManagementWhileBoarding(t));
     RProcess* startStage = new RDisabling(new StartBoarding(t, system, capture), new PowerManagementWhileBoarding(t));
-    RProcess* waitStage = new RDisabling(new RShootAtEnemies(mask), new PowerManagementWhileBoarding(t),
-                                         new SucceedAfterWaitingNSeconds(boardWait),
-                                         new SucceedWhenAllOfBoardingPartyOnTargetShip(t));
+    RProcess* waitStage =
+        new RDisabling(new RShootAtEnemies(mask), new PowerManagementWhileBoarding(t),
+                       new SucceedAfterWaitingNSeconds(boardWait), new SucceedWhenAllOfBoardingPartyOnTargetShip(t));
     return new RDisabling(new GetTransporterRange(t, range), new BoxedValueOfProcess(range, low, high, stick),
                           new RStickToTargetShip(t, stick, position, facing),
-                          new AdjustCollisionAvoidanceFlags(t, flags), new RUpdateShipCoords(t, position, facing, flags),
+                          new AdjustCollisionAvoidanceFlags(t, flags),
+                          new RUpdateShipCoords(t, position, facing, flags),
                           new RConditional(approachStage, powerStage, startStage, waitStage));
 }
 
@@ -213,7 +214,8 @@ RProcess* BoardingPartyAttackResourcePlan::CreateProcess()
     }
     Resource* medical = target != nullptr ? target->medical : nullptr;
     const double approachLimit = 20.0 + 10.0 * RandomUniform(0);
-    return BoardingTree(ai, BoardingRun{ai->ship, target, medical, 0, approachLimit, BoardingPowerWaitSeconds(ai->ship)});
+    return BoardingTree(ai,
+                        BoardingRun{ai->ship, target, medical, 0, approachLimit, BoardingPowerWaitSeconds(ai->ship)});
 }
 
 BoardShipThenLoiterPlan::BoardShipThenLoiterPlan(RIA* agent, Ship* targetShip, const char* systemName, int capture)
@@ -254,9 +256,9 @@ RProcess* RetrieveBoardingPartyPlan::CreateProcess()
                         new RDisabling(new SucceedWhenFacingShieldDown(t), new PowerManagementWhileBoarding(t))));
     RProcess* fetch =
         new RDisabling(new RShootAtEnemies(mask), new RetrieveBoardingParty(t), new PowerManagementWhileBoarding(t));
-    RProcess* work = new RDisabling(new RStickToTargetShip(t, distance, position, facing),
-                                    new AdjustCollisionAvoidanceFlags(t, flags),
-                                    new RUpdateShipCoords(t, position, facing, flags),
-                                    new SucceedWhenBoardingPartyKilled(t), new RSequential(close, fetch));
+    RProcess* work =
+        new RDisabling(new RStickToTargetShip(t, distance, position, facing),
+                       new AdjustCollisionAvoidanceFlags(t, flags), new RUpdateShipCoords(t, position, facing, flags),
+                       new SucceedWhenBoardingPartyKilled(t), new RSequential(close, fetch));
     return new RSequential(new SetTargetShip(t), work);
 }

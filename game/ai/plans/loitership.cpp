@@ -68,8 +68,8 @@ RProcess* LoiterAroundShipPlan::CreateProcess()
     debug_print("Running LoiterAroundShip process for %7.2f sec for %s\n", seconds, own->name);
     return new RSequential(new SetLoiteringFlagProcess(),
                            new RDisabling(new MonitorCloaking(), new RBuzzAroundShip(t, radius, position, facing),
-                                          new RUpdateShipCoords(t, position, facing, flags),
-                                          new RShootAtEnemies(mask), new PowerManagementWhileFlyingAwayFrom(t),
+                                          new RUpdateShipCoords(t, position, facing, flags), new RShootAtEnemies(mask),
+                                          new PowerManagementWhileFlyingAwayFrom(t),
                                           new SucceedAfterWaitingNSeconds(duration)));
 }
 

@@ -66,8 +66,9 @@ RProcess* JustStickToTargetShipPlan::CreateProcess()
     RRSVar* facing = NewVectorCell(RVector());
     RRSVar* flags = NewIntCell(3);
     debug_print("  Loading JustStickToTargetShipPlan for %s\n", own->name);
-    RProcess* stick = new RDisabling(new RConcurrent(new RUncloakShip(), new RStickToTargetShip(t, distance, position, facing)),
-                                     new RUpdateShipCoords(t, position, facing, flags));
+    RProcess* stick =
+        new RDisabling(new RConcurrent(new RUncloakShip(), new RStickToTargetShip(t, distance, position, facing)),
+                       new RUpdateShipCoords(t, position, facing, flags));
     return new RDisabling(new MonitorCloaking(), new AdjustCollisionAvoidanceFlags(t, flags), stick,
                           new RShootAtEnemies(mask), new PowerManagementWhileGoingTowardsEnemy(t));
 }
@@ -101,11 +102,10 @@ RProcess* StickToTargetShipPlan::CreateProcess()
         new RConcurrent(new RUncloakShip(), new RStickToTargetShip(t, distance, position, facing)),
         new SucceedAfterWaitingNSeconds(stickTime), new TurnOffCollisionAvoidanceIfCloseAndSlow(t, flags),
         new RUpdateShipCoords(t, position, facing, flags), new PowerManagementWhileGoingTowardsEnemy(t));
-    RProcess* run = new RDisabling(new TurnOffCollisionAvoidanceIfCloseAndSlow(t, flags),
-                                   new REvasiveEscape(t, first, second, escape, position, facing),
-                                   new SucceedAfterWaitingNSeconds(escapeTime),
-                                   new RUpdateShipCoords(t, position, facing, flags),
-                                   new PowerManagementWhileFlyingAwayFrom(t));
+    RProcess* run = new RDisabling(
+        new TurnOffCollisionAvoidanceIfCloseAndSlow(t, flags),
+        new REvasiveEscape(t, first, second, escape, position, facing), new SucceedAfterWaitingNSeconds(escapeTime),
+        new RUpdateShipCoords(t, position, facing, flags), new PowerManagementWhileFlyingAwayFrom(t));
     RProcess* coast = new RDisabling(new RUpdateShipCoords(t, position, facing, flags),
                                      new PowerManagementWhileFlyingAwayFrom(t), new RSucceed());
     return new RDisabling(new AdjustCollisionAvoidanceFlags(t, flags), new RShootAtEnemies(mask),
@@ -138,10 +138,10 @@ RProcess* TransportToShipPlan::CreateProcess()
     RProcess* station = new RConcurrent(new RStickToTargetShip(t, distance, position, facing),
                                         new RUpdateShipCoords(t, position, facing, flags),
                                         new PowerManagementWhileGoingTowardsEnemy(t));
-    RProcess* beam = new RSequential(
-        new RWithinRange(t, reach), new RUncloakShip(),
-        new RDisabling(new RSequential(new LowerFacingShield(t), new SucceedWhenTransportable(t),
-                                       new SucceedWhenDoneBoarding(t)),
-                       new PowerManagementWhileBoarding(t)));
+    RProcess* beam =
+        new RSequential(new RWithinRange(t, reach), new RUncloakShip(),
+                        new RDisabling(new RSequential(new LowerFacingShield(t), new SucceedWhenTransportable(t),
+                                                       new SucceedWhenDoneBoarding(t)),
+                                       new PowerManagementWhileBoarding(t)));
     return new RDisabling(new AdjustCollisionAvoidanceFlags(t, flags), new RConcurrent(station, beam));
 }

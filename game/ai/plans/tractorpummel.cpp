@@ -36,12 +36,12 @@ constexpr double kPowerFraction = 0.8;
 struct PummelCells {
     RRSVar* target;
     RRSVar* mask;
-    RRSVar* stick;     // where to hold station: both radii + 1400 + up to 500
+    RRSVar* stick;  // where to hold station: both radii + 1400 + up to 500
     RRSVar* position;
     RRSVar* facing;
     RRSVar* flags;
-    RRSVar* reach;     // three quarters of the tractor range
-    RRSVar* pummel;    // seconds of fire before the lock, 7 to 12
+    RRSVar* reach;   // three quarters of the tractor range
+    RRSVar* pummel;  // seconds of fire before the lock, 7 to 12
 };
 
 PummelCells MakeCells(Ship* own, Ship* target)
@@ -70,7 +70,8 @@ RProcess* StickAndSteer(const PummelCells& c)
 RProcess* TractorChain(const PummelCells& c)
 {
     return new RSequential(
-        new RUncloakShip(), new RDisabling(new RWithinRange(c.target, c.reach), new PowerManagementWhileGoingTowardsEnemy(c.target)),
+        new RUncloakShip(),
+        new RDisabling(new RWithinRange(c.target, c.reach), new PowerManagementWhileGoingTowardsEnemy(c.target)),
         new RDisabling(new PowerManagementWhileTractoring(c.target),
                        new RSequential(new SucceedAfterWaitingNSeconds(c.pummel), new RTractorShip(c.target, c.reach))),
         new PowerManagementWhileTractoring(c.target));
@@ -160,9 +161,9 @@ RProcess* TractorAndPummelPlan::CreateProcess()
     }
     const PummelCells c = MakeCells(own, t);
     debug_print("  Loading TractorAndPummelProcess for %s\n", own->name);
-    RProcess* lock = new RSequential(new RUncloakShip(), new RWithinRange(c.target, c.reach),
-                                     new RSequential(new SucceedAfterWaitingNSeconds(c.pummel),
-                                                     new RTractorShip(c.target, c.reach)));
+    RProcess* lock = new RSequential(
+        new RUncloakShip(), new RWithinRange(c.target, c.reach),
+        new RSequential(new SucceedAfterWaitingNSeconds(c.pummel), new RTractorShip(c.target, c.reach)));
     return new RDisabling(new AdjustCollisionAvoidanceFlags(c.target, c.flags), new RShootAtEnemies(c.mask),
                           new RConcurrent(new SetAttackingFlagProcess(), StickAndSteer(c), lock),
                           new PowerManagementWhileTractoring(c.target));
@@ -170,19 +171,37 @@ RProcess* TractorAndPummelPlan::CreateProcess()
 
 // ---- the fight plans' tactics ----
 
-TractorAndPummelSubPlan::TractorAndPummelSubPlan(RIA* agent, Ship* targetShip)
-    : ShipLearningPlan("TractorAndPummelSubPlan", kLeaf, agent), target(targetShip)
+namespace {
+
+// The learning plans' time-limited fight around the middle member: flags, fire, and the ends at the
+// time limit, on unusable weapons and on a hulk.
+RProcess* LimitedFight(const PummelCells& c, RProcess* middle)
+{
+    return new RDisabling(new AdjustCollisionAvoidanceFlags(c.target, c.flags), new RShootAtEnemies(c.mask), middle,
+                          new SucceedAfterWaitingNSeconds(TimeLimit()), new FailWhenWeaponsNotOperable(),
+                          new FailWhenShipHulked());
+}
+
+}  // namespace
+
+TractorPummelLearningPlan::TractorPummelLearningPlan(const char* name, RIA* agent, Ship* targetShip)
+    : ShipLearningPlan(name, kLeaf, agent), target(targetShip)
 {
 }
 
-TractorAndPummelSubPlan::~TractorAndPummelSubPlan()
+TractorPummelLearningPlan::~TractorPummelLearningPlan()
 {
     ReleaseBeamOf(Agent());
 }
 
-int TractorAndPummelSubPlan::VetoMandateOrChooseStatus()
+int TractorPummelLearningPlan::VetoMandateOrChooseStatus()
 {
     return TractorPummelVetoStatus(static_cast<RShipAI*>(Agent()), target);
+}
+
+TractorAndPummelSubPlan::TractorAndPummelSubPlan(RIA* agent, Ship* targetShip)
+    : TractorPummelLearningPlan("TractorAndPummelSubPlan", agent, targetShip)
+{
 }
 
 RProcess* TractorAndPummelSubPlan::CreateProcess()
@@ -193,28 +212,14 @@ RProcess* TractorAndPummelSubPlan::CreateProcess()
         return nullptr;
     }
     const PummelCells c = MakeCells(own, t);
-    RRSVar* limit = TimeLimit();
     debug_print("  Loading TractorAndPummelSubPlan for %s\n", own->name);
-    RProcess* fight = new RDisabling(new AdjustCollisionAvoidanceFlags(c.target, c.flags), new RShootAtEnemies(c.mask),
-                                     new RConcurrent(StickAndSteer(c), TractorChain(c)),
-                                     new SucceedAfterWaitingNSeconds(limit), new FailWhenWeaponsNotOperable(),
-                                     new FailWhenShipHulked());
+    RProcess* fight = LimitedFight(c, new RConcurrent(StickAndSteer(c), TractorChain(c)));
     return new RSequential(new SetAttackingFlagProcess(), fight, new class StopTractoringShip());
 }
 
 TractorAndPummelSubPlanB::TractorAndPummelSubPlanB(RIA* agent, Ship* targetShip)
-    : ShipLearningPlan("TractorAndPummelSubPlanB", kLeaf, agent), target(targetShip)
+    : TractorPummelLearningPlan("TractorAndPummelSubPlanB", agent, targetShip)
 {
-}
-
-TractorAndPummelSubPlanB::~TractorAndPummelSubPlanB()
-{
-    ReleaseBeamOf(Agent());
-}
-
-int TractorAndPummelSubPlanB::VetoMandateOrChooseStatus()
-{
-    return TractorPummelVetoStatus(static_cast<RShipAI*>(Agent()), target);
 }
 
 RProcess* TractorAndPummelSubPlanB::CreateProcess()
@@ -225,20 +230,17 @@ RProcess* TractorAndPummelSubPlanB::CreateProcess()
         return nullptr;
     }
     const PummelCells c = MakeCells(own, t);
-    RRSVar* limit = TimeLimit();
     RRSVar* up = NewVectorCell(RVector());
     RRSVar* hold = NewDoubleCell(2.0 + 1.5 * RandomUniform(0));
     debug_print("  Loading TractorAndPummelSubPlanB for %s\n", own->name);
     // Stick until the beam has held the ship for a while, then turn the best side toward it.
-    RProcess* holdPhase = new RDisabling(new RStickToTargetShip(c.target, c.stick, c.position, c.facing),
-                                         new RUpdateShipCoords(c.target, c.position, c.facing, c.flags),
-                                         new RSequential(new SucceedWhenShipTractored(c.target),
-                                                         new SucceedAfterWaitingNSeconds(hold)));
+    RProcess* holdPhase =
+        new RDisabling(new RStickToTargetShip(c.target, c.stick, c.position, c.facing),
+                       new RUpdateShipCoords(c.target, c.position, c.facing, c.flags),
+                       new RSequential(new SucceedWhenShipTractored(c.target), new SucceedAfterWaitingNSeconds(hold)));
     RProcess* fightPhase = new RDisabling(new RTractorFight1(c.target, c.position, up, c.facing),
                                           new UpdateShipCoordsPYZ(c.target, c.position, up, c.facing, c.flags));
-    RProcess* fight = new RDisabling(
-        new AdjustCollisionAvoidanceFlags(c.target, c.flags), new RShootAtEnemies(c.mask),
-        new RConcurrent(new SetAttackingFlagProcess(), new RConditional(holdPhase, fightPhase), TractorChain(c)),
-        new SucceedAfterWaitingNSeconds(limit), new FailWhenWeaponsNotOperable(), new FailWhenShipHulked());
+    RProcess* fight = LimitedFight(
+        c, new RConcurrent(new SetAttackingFlagProcess(), new RConditional(holdPhase, fightPhase), TractorChain(c)));
     return new RSequential(fight, new class StopTractoringShip());
 }

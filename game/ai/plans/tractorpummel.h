@@ -27,22 +27,25 @@ public:
     Ship* const target;  // none: the agent's target at expansion
 };
 
-class TractorAndPummelSubPlan : public ShipLearningPlan {
+// What the two learning plans share: the ship field, the tractor veto and the beam switched off
+// when the plan goes.
+class TractorPummelLearningPlan : public ShipLearningPlan {
 public:
-    TractorAndPummelSubPlan(RIA* agent, Ship* target);
-    ~TractorAndPummelSubPlan() override;
-    RProcess* CreateProcess() override;
+    TractorPummelLearningPlan(const char* name, RIA* agent, Ship* target);
+    ~TractorPummelLearningPlan() override;
     int VetoMandateOrChooseStatus() override;
 
-    Ship* const target;
+    Ship* const target;  // none: always vetoed, though the tree would take the agent's target
 };
 
-class TractorAndPummelSubPlanB : public ShipLearningPlan {
+class TractorAndPummelSubPlan : public TractorPummelLearningPlan {
+public:
+    TractorAndPummelSubPlan(RIA* agent, Ship* target);
+    RProcess* CreateProcess() override;
+};
+
+class TractorAndPummelSubPlanB : public TractorPummelLearningPlan {
 public:
     TractorAndPummelSubPlanB(RIA* agent, Ship* target);
-    ~TractorAndPummelSubPlanB() override;
     RProcess* CreateProcess() override;
-    int VetoMandateOrChooseStatus() override;
-
-    Ship* const target;
 };

@@ -173,8 +173,9 @@ int16_t StartBoarding::Execute()
     debug_print("(A) nmarines %d on %s\n", MarinesOnBoard(own), own->name);
     // Input 1 is a system of the target; read it as such only when the target owns it.
     const RRSVar* systemCell = Inputs()->Slot(1);
-    const Resource* system =
-        systemCell != nullptr && systemCell->type == RRSVar::kObject ? static_cast<Resource*>(systemCell->value.p) : nullptr;
+    const Resource* system = systemCell != nullptr && systemCell->type == RRSVar::kObject
+                                 ? static_cast<Resource*>(systemCell->value.p)
+                                 : nullptr;
     if (system != nullptr && system->ship == target) {
         const char* names[] = {system->name};
         shipSetSabotageTargets(own, names, 1);

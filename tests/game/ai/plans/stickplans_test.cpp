@@ -31,8 +31,8 @@ TEST(StickToTarget, StickDistanceOfTheStickOrder)
         double distance;
     };
     // Small ships: the random term, 2200 to 2700; large ones: 1.8 x 6000 + 500.
-    const Case cases[] = {{200.0, 0.0, 2200.0}, {200.0, 0.999, 2699.5}, {6000.0, 0.0, 11300.0},
-                          {6000.0, 0.999, 11300.0}};
+    const Case cases[] = {
+        {200.0, 0.0, 2200.0}, {200.0, 0.999, 2699.5}, {6000.0, 0.0, 11300.0}, {6000.0, 0.999, 11300.0}};
     for (const Case& c : cases) {
         EXPECT_DOUBLE_EQ(JustStickDistance(c.radii, c.draw), c.distance) << c.radii << " " << c.draw;
     }

@@ -59,13 +59,11 @@ TEST(TractorAndPummel, VetoRuleNeedsEveryConditionOfTheLearningPlans)
         {"no beam", [](Tug& t) { t.own->tractorBeam = nullptr; }, RPlan::kVeto},
         {"target twice as heavy", [](Tug& t) { t.prize->mass = 2000.0f; }, RPlan::kChoose},
         {"target a little more than twice", [](Tug& t) { t.prize->mass = 2000.5f; }, RPlan::kVeto},
-        {"closing at 24 (0.2 of 120)", [](Tug& t) { motiontest::SetLocalVelocity(t.own, 0, 0, 124); },
-         RPlan::kChoose},
+        {"closing at 24 (0.2 of 120)", [](Tug& t) { motiontest::SetLocalVelocity(t.own, 0, 0, 124); }, RPlan::kChoose},
         {"closing at 23", [](Tug& t) { motiontest::SetLocalVelocity(t.own, 0, 0, 123); }, RPlan::kVeto},
         {"target forward at 24", [](Tug& t) { motiontest::SetLocalVelocity(t.prize, 0, 0, 24); }, RPlan::kChoose},
         {"target at rest", [](Tug& t) { motiontest::SetLocalVelocity(t.prize, 0, 0, 0); }, RPlan::kVeto},
-        {"generators at exactly 80 %", [](Tug& t) { t.own->generators[1]->drives->efficiency = 0.0f; },
-         RPlan::kVeto},
+        {"generators at exactly 80 %", [](Tug& t) { t.own->generators[1]->drives->efficiency = 0.0f; }, RPlan::kVeto},
         {"the prize answers gun for gun", [](Tug& t) { GiveGun(t.prize, kAft); }, RPlan::kVeto},
     };
     for (const Case& c : cases) {

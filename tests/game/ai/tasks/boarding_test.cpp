@@ -19,8 +19,8 @@ TEST(Boarding, FacingShieldTestsReadOnlyTheFacingTowardTheShip)
         Facing facing;
         bool up;
     };
-    const Case cases[] = {{kNone, false}, {kOnCharged, true}, {kOnEmpty, false}, {kOffCharged, false},
-                          {kOtherFacingUp, false}};
+    const Case cases[] = {
+        {kNone, false}, {kOnCharged, true}, {kOnEmpty, false}, {kOffCharged, false}, {kOtherFacingUp, false}};
     for (const Case& c : cases) {
         Boarders b;
         if (c.facing == kOtherFacingUp) {
@@ -221,8 +221,9 @@ TEST(Boarding, StartBoardingChoosesTheSabotageTargetAndBeamsEveryMarine)
             EXPECT_EQ(record->transportEvent, nullptr);
             continue;
         }
-        EXPECT_NE(testdebug::text.find("(A) nmarines 12 on Boarder\nTrying to board 12 marines from Boarder to Prize\n"),
-                  std::string::npos)
+        EXPECT_NE(
+            testdebug::text.find("(A) nmarines 12 on Boarder\nTrying to board 12 marines from Boarder to Prize\n"),
+            std::string::npos)
             << testdebug::text;
         EXPECT_EQ(b.own->targetShip, b.prize) << "the marines go to the ship being boarded";
         EXPECT_NE(record->transportEvent, nullptr) << c.what;

@@ -13,6 +13,7 @@
 #include "game/ship/ship.h"
 #include "tests/game/ai/tasks/arc_guns.h"
 #include "tests/game/ai/tasks/task_world.h"
+#include "tests/support/scanner_tuning.h"
 
 namespace boardingtest {
 
@@ -68,22 +69,15 @@ inline RResourceTuning& Tuning()
 inline void SetScannerTuning(double threshold)
 {
     RResourceTuning& t = Tuning();
-    t.ScannerDist0 = 1000.0;
-    t.ScannerDist1 = 3000.0;
-    t.ScannerDist2 = 8000.0;
-    t.ScannerFloor = 0.1;
-    const double o = (t.ScannerDist1 - t.ScannerDist0) / (t.ScannerDist2 - t.ScannerDist0);
-    t.ScannerV = ((1.0 - o) / o) * ((1.0 - o) / o);
-    t.ScannerK = (t.ScannerV - 1.0) / (t.ScannerDist2 - t.ScannerDist0);
-    t.ScannerLnV = std::log(t.ScannerV);
-    t.ScannerInvLnV = 1.0 / t.ScannerLnV;
+    testtuning::SetScanner(t, 1000.0, 3000.0, 8000.0, 0.1);
     t.SensorThresholdForTransporters = threshold;
 }
 
 // The same value at every power for the function of the system.
 inline void Flat(Resource* r, int function, float value)
 {
-    r->functions[function] = ResourceFunction{value, 0.0f, value, 100.0f, value, 1.0f, 1.0f, 1.0f, 1.0f, 0, 0.0, 0.0, 0.0};
+    r->functions[function] =
+        ResourceFunction{value, 0.0f, value, 100.0f, value, 1.0f, 1.0f, 1.0f, 1.0f, 0, 0.0, 0.0, 0.0};
     resourceFunctionPrepare(r, &r->functions[function]);
 }
 
