@@ -35,6 +35,7 @@
 // The scenarios, one file each.
 extern const AiScenario kAiAttackRuns;
 extern const AiScenario kAiBattle;
+extern const AiScenario kAiBoarding;
 extern const AiScenario kAiCrossing;
 extern const AiScenario kAiDuel;
 extern const AiScenario kAiEscort;
@@ -44,7 +45,8 @@ extern const AiScenario kAiTerrain;
 namespace {
 
 const AiScenario* const kScenarios[] = {
-    &kAiAttackRuns, &kAiBattle, &kAiCrossing, &kAiDuel, &kAiEscort, &kAiPatrol, &kAiTerrain,
+    &kAiAttackRuns, &kAiBattle, &kAiBoarding, &kAiCrossing, &kAiDuel, &kAiEscort, &kAiPatrol,
+    &kAiTerrain,
 };
 
 constexpr double kStepSeconds = 1.0 / 30.0;

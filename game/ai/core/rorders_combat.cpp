@@ -6,6 +6,7 @@
 #include "game/ai/plans/cloaksearch.h"
 #include "game/ai/plans/combatplans.h"
 #include "game/ai/plans/fightplan.h"
+#include "game/ai/plans/loitership.h"
 #include "game/ai/plans/waitplan.h"
 #include "game/ship/ship.h"
 #include "game/space/galaxy.h"

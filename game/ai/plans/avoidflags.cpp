@@ -9,6 +9,7 @@
 #include "game/ai/tasks/shiplimits.h"
 #include "game/ai/tasks/shiptests.h"
 #include "game/ai/tasks/steering.h"
+#include "game/ai/tasks/taskio.h"
 #include "game/ship/ship.h"
 
 namespace {
@@ -53,5 +54,30 @@ SetFullCollisionAvoidanceFlags::SetFullCollisionAvoidanceFlags(RRSVar* flags)
 int16_t SetFullCollisionAvoidanceFlags::Execute()
 {
     OutputInt(this, 0, kFullAvoidance);
+    return RUNNING;
+}
+
+TurnOffCollisionAvoidanceIfCloseAndSlow::TurnOffCollisionAvoidanceIfCloseAndSlow(RRSVar* followed, RRSVar* flags)
+    : RProcess("TurnOffCollisionAvoidanceIfCloseAndSlow", nullptr, new RRSVarList(followed), new RRSVarList(flags),
+               nullptr)
+{
+}
+
+int16_t TurnOffCollisionAvoidanceIfCloseAndSlow::Execute()
+{
+    constexpr double kCloseMargin = 3000.0;
+    constexpr double kSlowSpeed = 400.0;
+    RShipAI* agent = ProcessAgent(this);
+    Ship* own = agent != nullptr ? agent->ship : nullptr;
+    Ship* followed = InputShip(this, 0);
+    int32_t word = 3;
+    if (own != nullptr && followed != nullptr) {
+        const double reach = own->radius + followed->radius + kCloseMargin;
+        const RVector gap = RVector::Difference(PerceivedPosition(agent, followed), ShipPosition(own));
+        if (RVector::Length(gap) < reach && RVector::Length(ShipWorldVelocity(own)) < kSlowSpeed) {
+            word = 1;
+        }
+    }
+    OutputInt(this, 0, word);
     return RUNNING;
 }

@@ -25,3 +25,12 @@ public:
     explicit SetFullCollisionAvoidanceFlags(RRSVar* flags);
     int16_t Execute() override;
 };
+
+// Input 0: the ship followed; output 0: the flag word. Writes 1 (ships and obstacles only) while
+// that ship, as the agent perceives it, is within both radii + 3000 and the own ship is slower
+// than 400; else 3. Never ends.
+class TurnOffCollisionAvoidanceIfCloseAndSlow : public RProcess {
+public:
+    TurnOffCollisionAvoidanceIfCloseAndSlow(RRSVar* followed, RRSVar* flags);
+    int16_t Execute() override;
+};

@@ -23,11 +23,6 @@ public:
     }
 };
 
-class AIGunnerPlan : public HeldArgumentsPlan {
-public:
-    AIGunnerPlan(RIA* agent, int mask) : HeldArgumentsPlan("AIGunnerPlan", agent, nullptr, {}, mask) {}
-};
-
 class HelmsmanEvasiveManeuversPlan : public HeldArgumentsPlan {
 public:
     explicit HelmsmanEvasiveManeuversPlan(RIA* agent) : HeldArgumentsPlan("HelmsmanEvasiveManeuversPlan", agent) {}
@@ -181,15 +176,10 @@ public:
     }
 };
 
-// Close-quarters work with another ship: towing, sticking, boarding and beaming crew across.
+// Close-quarters work with another ship: towing it and fighting it in the beam.
 class TractorPlan : public HeldArgumentsPlan {
 public:
     TractorPlan(RIA* agent, Ship* other) : HeldArgumentsPlan("Tractor", agent, other) {}
-};
-
-class TractorAndPummelPlan : public HeldArgumentsPlan {
-public:
-    TractorAndPummelPlan(RIA* agent, Ship* other) : HeldArgumentsPlan("TractorAndPummelPlan", agent, other) {}
 };
 
 // Tows the ship to the point.
@@ -208,28 +198,4 @@ public:
 class TractorFightPlan : public HeldArgumentsPlan {
 public:
     TractorFightPlan(RIA* agent, Ship* other) : HeldArgumentsPlan("TractorFightPlan", agent, other) {}
-};
-
-class JustStickToTargetShipPlan : public HeldArgumentsPlan {
-public:
-    JustStickToTargetShipPlan(RIA* agent, Ship* other) : HeldArgumentsPlan("JustStickToTargetShipPlan", agent, other) {}
-};
-
-// Boards the ship, then buzzes around it. The sabotage system (31 characters kept, empty for none)
-// and the flag go to the boarding process; first holds the flag.
-class BoardShipThenLoiterPlan : public HeldArgumentsPlan {
-public:
-    static constexpr int kSystemNameMax = 31;
-    BoardShipThenLoiterPlan(RIA* agent, Ship* other, const char* system, int flag);
-    char systemName[kSystemNameMax + 1] = {};
-};
-
-class RetrieveBoardingPartyPlan : public HeldArgumentsPlan {
-public:
-    RetrieveBoardingPartyPlan(RIA* agent, Ship* other) : HeldArgumentsPlan("RetrieveBoardingPartyPlan", agent, other) {}
-};
-
-class TransportToShipPlan : public HeldArgumentsPlan {
-public:
-    TransportToShipPlan(RIA* agent, Ship* other) : HeldArgumentsPlan("TransportToShipPlan", agent, other) {}
 };

@@ -8,6 +8,7 @@
 #include "game/ai/core/rreactive_operators.h"
 #include "game/ai/core/rshipai.h"
 #include "game/ai/plans/cloaking.h"
+#include "game/ai/plans/boardingplans.h"
 #include "game/ai/plans/fightchildren.h"
 #include "game/ai/plans/warppursuit.h"
 #include "game/ai/plans/orbitattack.h"
@@ -15,6 +16,7 @@
 #include "game/ai/plans/emergency.h"
 #include "game/ai/plans/potshots.h"
 #include "game/ai/plans/retreat.h"
+#include "game/ai/plans/tractorpummel.h"
 #include "game/ai/plans/waitplan.h"
 #include "game/ai/tasks/modeflags.h"
 #include "game/ai/tasks/procvars.h"
@@ -68,8 +70,8 @@ FightPlan::FightPlan(RIA* agent, Ship* targetShip, const char* preferredTargetNa
                 Unflown("FaceAndShootPlan2", agent, target), new MainFightPlan(agent, target),
                 Unflown("Evade", agent, target, kChoice), Tactic<EmergencyReverseManeuverPlan1>(agent, target),
                 Tactic<EmergencyStopManeuverPlan1>(agent, target), Unflown("WaitToSeeEnemyPlan", agent, target),
-                Unflown("TractorAndPummelSubPlan", agent, target), Unflown("TractorAndPummelSubPlanB", agent, target),
-                Unflown("LastStandPlan", agent, target), Unflown("BoardingPartyAttackResourcePlan", agent, target),
+                Tactic<TractorAndPummelSubPlan>(agent, target), Tactic<TractorAndPummelSubPlanB>(agent, target),
+                Unflown("LastStandPlan", agent, target), Tactic<BoardingPartyAttackResourcePlan>(agent, target),
                 Unflown("WebCannonAndPummelPlan", agent, target),
                 Tactic<HighSpeedPotShotsFromDistancePlan>(agent, target),
                 new FollowTargetShipDuringInSystemWarpPlan(agent, target),

@@ -4,6 +4,7 @@
 
 #include "game/ai/core/rshipai.h"
 #include "game/ai/plans/perceivedship.h"
+#include "game/ai/tasks/readyvalue.h"
 #include "game/ai/tasks/shiptests.h"
 #include "game/shell/main.h"
 #include "game/ship/ship.h"
@@ -185,4 +186,24 @@ int16_t AdjustLoiterRadius::Execute()
     out->type = RRSVar::kDouble;
     out->value.d = radius;
     return RUNNING;
+}
+
+FailWhenWeaponsNotOperable::FailWhenWeaponsNotOperable()
+    : RProcess("FailWhenWeaponsNotOperable", nullptr, nullptr, nullptr, nullptr)
+{
+}
+
+int16_t FailWhenWeaponsNotOperable::Execute()
+{
+    constexpr double kOperable = 0.2;
+    const Ship* own = OwnShip(this);
+    if (own == nullptr) {
+        return RUNNING;
+    }
+    for (int arc = 0; arc < 4; ++arc) {
+        if (ShipReadyValue(own, arc) >= kOperable) {
+            return RUNNING;
+        }
+    }
+    return FAILED;
 }

@@ -71,3 +71,11 @@ public:
     AdjustLoiterRadius(RRSVar* centre, RRSVar* inner, RRSVar* outer, RRSVar* radius);
     int16_t Execute() override;
 };
+
+// RUNNING while the weapons bearing in at least one arc (fore, aft, starboard, port) can deliver
+// a ready value of 0.2 within the next 10 seconds; else FAILED.
+class FailWhenWeaponsNotOperable : public RProcess {
+public:
+    FailWhenWeaponsNotOperable();
+    int16_t Execute() override;
+};

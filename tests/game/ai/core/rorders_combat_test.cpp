@@ -11,6 +11,7 @@
 #include "game/ai/core/rshipai.h"
 #include "game/ai/plans/cloaksearch.h"
 #include "game/ai/plans/combatplans.h"
+#include "game/ai/plans/loitership.h"
 #include "game/ai/plans/fightplan.h"
 #include "game/ai/plans/waitplan.h"
 #include "game/qvnet/session.h"
@@ -81,8 +82,10 @@ TEST_F(CombatOrders, GunnerOrdersOnlySwitchTheModeUnderAHelmsman)
 {
     // AI off: the gunner takes the weapons, the helm stays with the player.
     ASSERT_EQ(GunnerFireAtAnyEnemy(ship), 1);
-    EXPECT_STREQ(Root()->Name(), "AIGunnerPlan");
-    EXPECT_DOUBLE_EQ(Root()->first, 31.0);
+    const auto* gunner = dynamic_cast<const AIGunnerPlan*>(agent->Planner()->Root());
+    ASSERT_NE(gunner, nullptr);
+    EXPECT_STREQ(gunner->Name(), "AIGunnerPlan");
+    EXPECT_EQ(gunner->mask, 31);
     EXPECT_EQ(agent->gunnerMode, 1);
     EXPECT_EQ(AIBits(), kShipAIOn);
 

@@ -6,7 +6,10 @@
 #include <string>
 
 #include "game/ai/core/rshipai.h"
+#include "game/ai/plans/boardingplans.h"
 #include "game/ai/plans/combatplans.h"
+#include "game/ai/plans/stickplans.h"
+#include "game/ai/plans/tractorpummel.h"
 #include "game/ai/plans/fighters.h"
 #include "game/ship/resource/marines.h"
 #include "game/ship/resource/people.h"
@@ -21,6 +24,28 @@ namespace {
 class TractorOrders : public ordertest::OrderFixture {
 protected:
     TractorOrders() : OrderFixture(2) {}
+    const RPlan* RootPlan() const { return agent->Planner()->Root(); }
+    // The ship the root plan was built for, whichever plan class the order chose.
+    const Ship* RootShip() const
+    {
+        const RPlan* root = RootPlan();
+        if (const auto* held = dynamic_cast<const HeldArgumentsPlan*>(root)) {
+            return held->ship;
+        }
+        if (const auto* p = dynamic_cast<const TractorAndPummelPlan*>(root)) {
+            return p->target;
+        }
+        if (const auto* p = dynamic_cast<const JustStickToTargetShipPlan*>(root)) {
+            return p->target;
+        }
+        if (const auto* p = dynamic_cast<const BoardShipThenLoiterPlan*>(root)) {
+            return p->target;
+        }
+        if (const auto* p = dynamic_cast<const TransportToShipPlan*>(root)) {
+            return p->target;
+        }
+        return nullptr;
+    }
 };
 
 TEST_F(TractorOrders, EachOrderGivesItsPlanStanceTargetAndLine)
@@ -55,8 +80,8 @@ TEST_F(TractorOrders, EachOrderGivesItsPlanStanceTargetAndLine)
         ship->targetShip = nullptr;
         ClearShipAIFlags(ship, kShipAIOn | kShipAIFlies);
         ASSERT_EQ(row.order(agent, other), 1) << row.plan;
-        EXPECT_STREQ(Root()->Name(), row.plan);
-        EXPECT_EQ(Root()->ship, other) << row.plan;
+        EXPECT_STREQ(RootPlan()->Name(), row.plan);
+        EXPECT_EQ(RootShip(), other) << row.plan;
         EXPECT_EQ((agent->flags & RShipAI::kAttackStance) == 0, row.stance == kCleared) << row.plan;
         EXPECT_EQ(agent->target == other, row.target == kQuiet || row.target == kSet) << row.plan;
         EXPECT_EQ(ship->targetShip == other, row.target == kSet) << row.plan;
@@ -66,10 +91,10 @@ TEST_F(TractorOrders, EachOrderGivesItsPlanStanceTargetAndLine)
         EXPECT_EQ(row.order(nullptr, other), 0) << row.plan;
     }
     ASSERT_EQ(OrderBoardShip(agent, other, nullptr, 1), 1);
-    const auto* board = dynamic_cast<const BoardShipThenLoiterPlan*>(Root());
+    const auto* board = dynamic_cast<const BoardShipThenLoiterPlan*>(RootPlan());
     ASSERT_NE(board, nullptr);
-    EXPECT_STREQ(board->systemName, "") << "no sabotage system";
-    EXPECT_DOUBLE_EQ(board->first, 1.0) << "the flag";
+    EXPECT_STREQ(board->board->systemName, "") << "no sabotage system";
+    EXPECT_EQ(board->board->capture, 1) << "the flag";
 }
 
 TEST_F(TractorOrders, AnOrderAtItselfIsRefusedAndLeavesTheStance)

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "game/ai/targeting/resparams.h"
+#include "tests/support/scanner_tuning.h"
 
 namespace {
 
@@ -13,15 +14,7 @@ namespace {
 RResourceTuning Scanner()
 {
     RResourceTuning t{};
-    t.ScannerDist0 = 1000.0;
-    t.ScannerDist1 = 2000.0;
-    t.ScannerDist2 = 10000.0;
-    t.ScannerFloor = 0.2;
-    const double o = (t.ScannerDist1 - t.ScannerDist0) / (t.ScannerDist2 - t.ScannerDist0);
-    t.ScannerV = ((1.0 - o) / o) * ((1.0 - o) / o);
-    t.ScannerK = (t.ScannerV - 1.0) / (t.ScannerDist2 - t.ScannerDist0);
-    t.ScannerLnV = std::log(t.ScannerV);
-    t.ScannerInvLnV = 1.0 / t.ScannerLnV;
+    testtuning::SetScanner(t, 1000.0, 2000.0, 10000.0, 0.2);
     return t;
 }
 
