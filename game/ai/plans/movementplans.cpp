@@ -9,6 +9,7 @@
 #include "game/ai/plans/cloaking.h"
 #include "game/ai/plans/combatplans.h"
 #include "game/ai/plans/followmonitor.h"
+#include "game/ai/plans/tractorpummel.h"
 #include "game/ai/targeting/gunner.h"
 #include "game/ai/targeting/resparams.h"
 #include "game/ai/targeting/rpower.h"
@@ -263,9 +264,7 @@ TractorAndGoToPointPlan::~TractorAndGoToPointPlan()
 {
     // An agent being torn down is no longer a ship agent, and its ship may be gone.
     if (auto* agent = dynamic_cast<RShipAI*>(Agent())) {
-        if (agent->ship != nullptr && agent->ship->tractorBeam != nullptr) {
-            resourceDeactivate(agent->ship->tractorBeam, 0);
-        }
+        SwitchTractorBeamOff(agent->ship);
     }
 }
 
