@@ -580,6 +580,8 @@ int stationConditionColour(const Resource* resource)
     return colour_index(31, 0, 0);
 }
 
+void stationNoDraw() {}
+
 // ---- The in-game menu's session ----
 
 void stationSessionOpen(Ship* ship)

@@ -110,6 +110,8 @@ int stationViewerButton(int direction, int event);
 
 // The palette index of green (condition at least 0.75), yellow (at least 0.5) or red.
 int stationConditionColour(const Resource* resource);
+// The object viewer's draw hook for screens that draw nothing over the model (engineering, science).
+void stationNoDraw();
 
 // The in-game menu's screen session on the watched ship: opening clears stationLeftForGood, sets
 // stationShip and the screen-up flag; closing forgets the ship and clears the flag.
