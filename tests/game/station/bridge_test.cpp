@@ -3,15 +3,19 @@
 #include "game/station/bridge.h"
 
 #include "engine/viewport.h"
+#include "game/shell/clock.h"
+#include "game/shell/eventq.h"
 #include "game/shell/view.h"
 #include "game/ship/bridge_screen.h"
 
+#include "game/ship/report.h"
 #include "game/ship/ship.h"
 #include "game/ship/ship_draw.h"
 #include "game/station/station.h"
 #include "game/ui/window.h"
 #include "game/ui/window_region.h"
 #include "tests/support/debug_capture.h"
+#include "tests/support/fake_clock.h"
 #include "tests/support/ui_screen.h"
 #include "zwk/color.h"
 #include "zwk/debug.h"
@@ -219,6 +223,48 @@ TEST_F(BridgePanel, AFullViewScreenOpensTheViewUntilThePlayerShipIsCleared)
     shipSetPlayer(nullptr);
     EXPECT_EQ(mainGet3DView(), nullptr);
     shipFree(flagship);
+}
+
+// While a ship is being loaded (the loader holds the crew-report suppression on) a bridge view
+// waits 50 ms on the timed events; a newer request replaces the waiting one, and a ship deleted
+// meanwhile is not shown.
+TEST_F(BridgePanel, ShowingWhileAShipLoadsWaitsFiftyMilliseconds)
+{
+    testclock::install(1000);
+    timeReset();
+    eventQueueInit();
+    Ship* first = shipNew();
+    Ship* second = shipNew();
+    for (Ship* s : {first, second}) {
+        ASSERT_NE(shipDefineScreen(s, "Fullview", nullptr), nullptr);
+        ASSERT_EQ(shipSetScreen3DView(s, "Fullview", nullptr, 0, 0, 640, 480), 1);
+    }
+    ASSERT_EQ(windowSelectIndex(slot), 1);
+
+    shipSetReportSuppression(1);
+    shipShowBridgeScreen(first, nullptr);
+    shipShowBridgeScreen(second, nullptr);
+    EXPECT_EQ(shipGetPlayer(), nullptr) << "nothing is shown while the ship loads";
+    shipSetReportSuppression(0);
+    testclock::advance(49);
+    eventQueueRun();
+    EXPECT_EQ(shipGetPlayer(), nullptr);
+    testclock::advance(1);
+    eventQueueRun();
+    EXPECT_EQ(shipGetPlayer(), second) << "the newer request replaced the first";
+    shipSetPlayer(nullptr);
+
+    shipSetReportSuppression(1);
+    shipShowBridgeScreen(first, nullptr);
+    shipSetReportSuppression(0);
+    shipFree(first);
+    testclock::advance(50);
+    eventQueueRun();
+    EXPECT_EQ(shipGetPlayer(), nullptr) << "a ship deleted while it waited is not shown";
+
+    shipFree(second);
+    eventQueueFree();
+    testclock::uninstall();
 }
 
 }  // namespace
