@@ -52,6 +52,9 @@ void stationRun(Ship* ship);
 // pushed interface frame, the ship callbacks, the flags and the fire keys.
 void stationLoopEnter(Ship* ship);
 void stationLoopLeave(Ship* ship);
+// The leaving without the station's sounds, for the other full-screen interfaces that take the
+// screen the same way (dialog media, the message history).
+void stationLoopRelease(Ship* ship);
 
 int stationGetCurrent();
 // The input read of every station screen; Esc (27) also asks to leave to the space view.

@@ -5,7 +5,13 @@
 #include "game/script/interpret_args.h"
 #include "game/script/interpret_sounds.h"
 #include "game/script/interpret_ui.h"
+#include "engine/engine.h"
+#include "game/shell/bmp.h"
+#include "game/shell/config.h"
 #include "game/shell/datafile.h"
+#include "game/shell/key.h"
+#include "game/ship/bridge_screen.h"
+#include "game/ship/ship.h"
 #include "game/shell/history.h"
 #include "game/shell/view.h"
 #include "game/script/lib_mission.h"
@@ -17,6 +23,7 @@
 #include "host/host_audio.h"
 #include "script_fixture.h"
 #include "tests/support/ui_screen.h"
+#include "zwk/color.h"
 #include "zwk/input.h"
 #include "zwk/mouse.h"
 #include "zwk/win.h"
@@ -49,6 +56,18 @@ struct Input {
     int option_line;  // for a click: the option window line (in pixels from its top) to point at
 };
 std::vector<Input> g_script;
+
+// Pictures are ".gfx" names for PCX files: the test folder holds them as ".pcx".
+const char* gfx_as_pcx(const char* name)
+{
+    static std::string path;
+    path = name;
+    const size_t dot = path.rfind(".gfx");
+    if (dot != std::string::npos) {
+        path.replace(dot, 4, ".pcx");
+    }
+    return path.c_str();
+}
 size_t g_next = 0;
 
 void record_choice(const char* reply, int option, int score)
@@ -332,6 +351,49 @@ TEST_F(DialogTest, MultimediaMessageGoesToTheHistoryOrAWindow)
     EXPECT_EQ(historyIsEmpty(), 1);
     EXPECT_EQ(dialogGetTextWindow(), -1);
     dialogToggleFlags(kDialogNoHistory);
+}
+
+// A picture of a message shown from the space view takes the screen as a station screen does
+// (an interface frame over the bridge, the fire keys off, the station framework watching the
+// ship) without claiming that a station screen is up, and the end of a message gives it back.
+TEST_F(DialogTest, APictureFromTheSpaceViewTakesTheScreenLikeAStation)
+{
+    engineSetFileCallbacks(mainFileOpen, mainFileClose, mainFileRead, mainFileSeek, mainFileWrite, mainFileTell);
+    imageSetPathResolver(gfx_as_pcx);
+    ASSERT_TRUE(testui::writePcx("pic.pcx", 64, 48, std::vector<uint8_t>(64 * 48, 9)));
+    // The media probe looks for the ".gfx" name in the data folders.
+    std::string probed = mainResolvePath("pic.gfx");
+    std::replace(probed.begin(), probed.end(), '\\', '/');
+    const std::filesystem::path folder = std::filesystem::path(probed).parent_path();
+    if (!folder.empty()) {
+        std::filesystem::create_directories(folder);
+    }
+    std::filesystem::copy_file("pic.pcx", probed, std::filesystem::copy_options::overwrite_existing);
+    Ship* ship = shipNew();
+    ASSERT_NE(shipDefineScreen(ship, "Fullview", nullptr), nullptr);
+    shipSetPlayer(ship);
+    const std::vector<uint8_t> palette(color_get_table_palette(), color_get_table_palette() + 768);
+    // A whole message: the screen is taken for the picture and given back at its end.
+    EXPECT_EQ(dialogMultimediaMessage("Helm", "Look.", "pic"), 0);
+    EXPECT_EQ(ship->screenSet, &ship->ownScreens);
+    EXPECT_EQ(keyFireEnabled(), 1);
+    EXPECT_EQ(stationWatchedShip(), nullptr);
+    EXPECT_EQ(std::vector<uint8_t>(color_get_table_palette(), color_get_table_palette() + 768), palette)
+        << "the picture's colours are gone with the popped palette";
+    EXPECT_EQ(color_pop_palette(), 0) << "nothing is left pushed";
+    // Step by step, the screen stays taken while the picture shows.
+    EXPECT_EQ(dialogBeginMessage("Helm", "Look.", "pic"), kMediaPicture);
+    EXPECT_NE(ship->screenSet, &ship->ownScreens) << "a frame covers the bridge";
+    EXPECT_EQ(keyFireEnabled(), 0);
+    EXPECT_EQ(stationWatchedShip(), ship);
+    EXPECT_EQ(stationScreenIsUp(), 0) << "the station-screen flag keeps its value";
+    dialogEndMessage(1);
+    stationLoopRelease(ship);
+    color_pop_palette();
+    shipSetPlayer(nullptr);
+    shipFree(ship);
+    shipReleaseFreed();
+    imageSetPathResolver(nullptr);
 }
 
 TEST_F(DialogTest, FlagsAndOptions)
