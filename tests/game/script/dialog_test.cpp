@@ -13,6 +13,7 @@
 #include "game/ship/bridge_screen.h"
 #include "game/ship/ship.h"
 #include "game/shell/history.h"
+#include "game/shell/space_setup.h"
 #include "game/shell/view.h"
 #include "game/script/lib_mission.h"
 #include "game/sound/voice.h"
@@ -390,6 +391,10 @@ TEST_F(DialogTest, APictureFromTheSpaceViewTakesTheScreenLikeAStation)
     dialogEndMessage(1);
     stationLoopRelease(ship);
     color_pop_palette();
+    // Showing the bridge again took the game into space.
+    if (mainInSpace() != 0) {
+        mainLeaveSpace();
+    }
     shipSetPlayer(nullptr);
     shipFree(ship);
     shipReleaseFreed();
