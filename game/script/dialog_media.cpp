@@ -784,21 +784,6 @@ void dialogRemoveInfobar()
 
 void dialogEmptyHook() {}
 
-void historyScreen()
-{
-    // The bridge's history panel: the lines so far, Esc or a click closes it.
-    int count = 0;
-    char** lines = historyGetAll(&count);
-    std::string text;
-    for (int i = 0; i < count; ++i) {
-        text += lines[i];
-        text += "\n";
-        std::free(lines[i]);
-    }
-    std::free(lines);
-    dialogShowMessage(nullptr, text.empty() ? " " : text.c_str(), 0);
-}
-
 void subtitleShow(const char* text)
 {
     if ((dialog::settings().flags & kDialogNoHistory) != 0) {

@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -79,8 +80,15 @@ void record_choice(const char* reply, int option, int score)
 // Feeds the queued input and stops a dialog that asks for more than it was given.
 bool g_feed_messages = false;
 
+// Called on every input request while set: a screen's own loop is driven from here.
+std::function<void()> g_on_request;
+
 int feeder(int code)
 {
+    if (g_on_request) {
+        g_on_request();
+        return 0;
+    }
     if (code != -1 || (dialogRunning() == 0 && !g_feed_messages)) {
         return 0;
     }
@@ -399,6 +407,68 @@ TEST_F(DialogTest, APictureFromTheSpaceViewTakesTheScreenLikeAStation)
     shipFree(ship);
     shipReleaseFreed();
     imageSetPathResolver(nullptr);
+}
+
+// The message-history screen from the space view: the game pauses and the screen is taken while
+// it shows; Escape leaves the lines, the clear button empties the history; either way the bridge,
+// the fire keys and the game come back.
+TEST_F(DialogTest, HistoryScreenKeepsOrClearsTheLines)
+{
+    if (windowExists("fullscreen") == 0) {
+        windowCreate("fullscreen", 0, 0, 640, 480, 0, 0);
+    }
+    ASSERT_EQ(windowSelect("fullscreen"), 0);
+    win_show_window(windowGetCurrentId());
+    Ship* ship = shipNew();
+    ASSERT_NE(shipDefineScreen(ship, "Fullview", nullptr), nullptr);
+    shipSetPlayer(ship);
+    historyClear();
+    historyAdd("Helm:  Contact bearing two.");
+    historyAdd("Tactical:  Shields up.");
+    struct Case {
+        bool clickClear;
+        int empty;
+    };
+    const Case cases[] = {{false, 0}, {true, 1}};
+    for (const Case& c : cases) {
+        int requests = 0;
+        bool taken = false;
+        g_on_request = [&] {
+            ++requests;
+            if (requests == 1) {
+                taken = ship->screenSet != &ship->ownScreens && mainIsPaused() != 0 && keyFireEnabled() == 0;
+                if (!c.clickClear) {
+                    input_push_code(kEscape);
+                }
+            } else if (c.clickClear && requests <= 4) {
+                // In the game the paused frame shows the pointer.
+                mouse_show_pointer();
+                // Over the clear button (184, 384; 130 x 26): move, press, release.
+                int hx = 0;
+                int hy = 0;
+                mouse_get_position(&hx, &hy);
+                mouse_feed_event(200 - hx, 395 - hy, requests == 3 ? 1 : 0);
+                win_check_all_buttons();
+            } else if (requests > 40) {
+                input_push_code(kEscape);  // a screen that does not end is stopped
+            }
+        };
+        historyScreen();
+        g_on_request = nullptr;
+        EXPECT_TRUE(taken) << c.clickClear;
+        EXPECT_LT(requests, 40) << "the screen ended by itself";
+        EXPECT_EQ(historyIsEmpty(), c.empty) << c.clickClear;
+        EXPECT_EQ(ship->screenSet, &ship->ownScreens);
+        EXPECT_EQ(keyFireEnabled(), 1);
+        EXPECT_EQ(mainIsPaused(), 0);
+        EXPECT_EQ(color_pop_palette(), 0) << "nothing is left pushed";
+    }
+    if (mainInSpace() != 0) {
+        mainLeaveSpace();
+    }
+    shipSetPlayer(nullptr);
+    shipFree(ship);
+    shipReleaseFreed();
 }
 
 TEST_F(DialogTest, FlagsAndOptions)
