@@ -58,18 +58,6 @@ struct Input {
     int option_line;  // for a click: the option window line (in pixels from its top) to point at
 };
 std::vector<Input> g_script;
-
-// Pictures are ".gfx" names for PCX files: the test folder holds them as ".pcx".
-const char* gfx_as_pcx(const char* name)
-{
-    static std::string path;
-    path = name;
-    const size_t dot = path.rfind(".gfx");
-    if (dot != std::string::npos) {
-        path.replace(dot, 4, ".pcx");
-    }
-    return path.c_str();
-}
 size_t g_next = 0;
 
 void record_choice(const char* reply, int option, int score)
@@ -368,7 +356,7 @@ TEST_F(DialogTest, MultimediaMessageGoesToTheHistoryOrAWindow)
 TEST_F(DialogTest, APictureFromTheSpaceViewTakesTheScreenLikeAStation)
 {
     engineSetFileCallbacks(mainFileOpen, mainFileClose, mainFileRead, mainFileSeek, mainFileWrite, mainFileTell);
-    imageSetPathResolver(gfx_as_pcx);
+    imageSetPathResolver(testui::gfxAsPcx);
     ASSERT_TRUE(testui::writePcx("pic.pcx", 64, 48, std::vector<uint8_t>(64 * 48, 9)));
     // The media probe looks for the ".gfx" name in the data folders.
     std::string probed = mainResolvePath("pic.gfx");

@@ -167,21 +167,6 @@ TEST_F(CreditsTest, ColumnMarkers)
     }
 }
 
-// The closing slides are "dframes\\frameNN.gfx"; the test folder holds them as PCX files.
-const char* slide_as_pcx(const char* name)
-{
-    static std::string path;
-    path = name;
-    for (char& c : path) {
-        c = c == '\\' ? '/' : c;
-    }
-    const size_t dot = path.rfind(".gfx");
-    if (dot != std::string::npos) {
-        path.replace(dot, 4, ".pcx");
-    }
-    return path.c_str();
-}
-
 constexpr uint8_t kScanEscape = 1;
 constexpr uint8_t kScanSpace = 57;
 
@@ -221,7 +206,7 @@ TEST_F(CreditsTest, ClosingSlidesStepOnSpaceAndEndOnEscapeOrAMissingSlide)
     ASSERT_TRUE(testui::writePcx("dframes/frame02.pcx", 640, 480, std::vector<uint8_t>(640 * 480, 20)));
     // The picture reader goes through the engine's file functions, as in the game.
     engineSetFileCallbacks(mainFileOpen, mainFileClose, mainFileRead, mainFileSeek, mainFileWrite, mainFileTell);
-    imageSetPathResolver(slide_as_pcx);
+    imageSetPathResolver(testui::gfxAsPcx);
     app_state.active = 1;
     input_add_background_task(watch_slides);
     for (const Case& c : cases) {
