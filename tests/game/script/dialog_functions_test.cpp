@@ -217,4 +217,29 @@ TEST_F(DialogFunctionsTest, CaptainsLogFliesTheShipPastTheCamera)
     }
 }
 
+// Escape and space skip the log at once, long before its time is up; the ship is left at rest.
+TEST_F(DialogFunctionsTest, CaptainsLogEndsOnEscapeOrSpace)
+{
+    for (const int key : {27, 32}) {
+        Ship* ship = modelled_ship("TVS Kite", 25.0f, 0.0f, 0.0f, 0.0f);
+        Ship* camera = modelled_ship("External Camera", 1.0f, 0.0f, 0.0f, 0.0f);
+        shipSetCameraShip(camera);
+        ship->velocity[2] = 50.0f;
+        g_now = 5000;
+        host_set_tick_source(creeping_clock);
+        input_add_background_task(tick);
+        g_requests = 0;
+        input_push_code(key);
+        interpretDoCaptainsLog(ship, "Captain", "Stardate 4410.2", "nolog", 60, nullptr, 0.0f);
+        input_remove_background_task(tick);
+        host_set_tick_source(nullptr);
+        EXPECT_LT(g_requests, 5) << key;
+        EXPECT_EQ(interpretCaptainsLogRunning(), 0);
+        EXPECT_FLOAT_EQ(ship->velocity[2], 0.0f);
+        shipSetCameraShip(nullptr);
+        shipFreeAll();
+        shipReleaseFreed();
+    }
+}
+
 }  // namespace
