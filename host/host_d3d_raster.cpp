@@ -267,9 +267,16 @@ void raster_prepare(const RasterState& state, bool has_depth, RasterSetup* out)
 void raster_triangle(const RasterTarget& t, const RasterSetup& s, const HostTLVertex& a, const HostTLVertex& b,
                      const HostTLVertex& c)
 {
-    if (s.draws) {
-        (*g_triangles)[s.span_kind](t, s, a, b, c);
+    if (!s.draws) {
+        return;
     }
+    // A Gouraud triangle whose corners share one colour (the HUD's panels, flat-lit faces) draws
+    // exactly what the flat kind draws, without stepping four colour lanes at every pixel.
+    unsigned kind = s.span_kind;
+    if ((kind & kGouraud) != 0 && a.color == b.color && a.color == c.color) {
+        kind &= ~kGouraud;
+    }
+    (*g_triangles)[kind](t, s, a, b, c);
 }
 
 void raster_line(const RasterTarget& t, const RasterSetup& s, const HostTLVertex& va, const HostTLVertex& vb)

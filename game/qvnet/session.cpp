@@ -50,6 +50,10 @@ void netSendCloak(const Ship*, int) {}
 
 void netSendShipSeed(const Ship*, int) {}
 
+void netSendShipName(const Ship*, const char*) {}
+
+void netShipFlagsChanged(const Ship*, int, uint32_t, uint32_t) {}
+
 void netSendDamage(const Ship*, int, float, int, const Ship*, int, int) {}
 
 void netSendToAll(const NetPacket&)

@@ -17,6 +17,12 @@ int netIsRemoteShip(const Ship* ship);
 // Tells the other players that the ship cloaks (1) or decloaks (0); without a session there is
 // nobody to tell.
 void netSendCloak(const Ship* ship, int state);
+// Tells the other players a script's new name of the ship (message 55); without a session
+// there is nobody to tell.
+void netSendShipName(const Ship* ship, const char* name);
+// The ship's flag words changed (set or cleared the masks): a locally owned ship tells the
+// other players (message 41); without a session there is nobody to tell.
+void netShipFlagsChanged(const Ship* ship, int set, uint32_t mask1, uint32_t mask2);
 // Sends the explosion seed stored in the ship (flag 0: death sequence started, 1: final
 // explosion); without a session there is nobody to tell.
 void netSendShipSeed(const Ship* ship, int flag);

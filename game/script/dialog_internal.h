@@ -6,6 +6,8 @@
 struct ScriptProgram;
 struct Sound;
 
+struct Ship;
+
 namespace dialog {
 
 constexpr int kMediaNameChars = 31;
@@ -45,8 +47,21 @@ struct Media {
     int active = 1;
     int stop = 0;
     int nesting = 0;
-    bool took_view = false;
+    int took = 0;  // how the screen was taken: a kTook value
 };
+
+// How the media took the screen, so that it is given back the same way.
+enum : int {
+    kTookNothing = 0,
+    kTookWindow = 1,   // no player ship: the media window and the palette
+    kTookStation = 2,  // over a station screen: its devices held
+    kTookSpace = 3,    // from the space view: the station framework's session, as a station does
+};
+
+// Takes the screen from the space view as a station screen does, with the view, the regions and
+// the palette dropped; the station-screen flag keeps its value. Given back by releaseSpaceScreen.
+void takeSpaceScreen(Ship* player);
+void releaseSpaceScreen();
 
 Settings& settings();
 Media& media();

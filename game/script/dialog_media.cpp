@@ -15,7 +15,12 @@
 #include "game/sound/moviespr.h"
 #include "game/sound/sound.h"
 #include "game/sound/voice.h"
+#include "engine/viewport.h"
+#include "game/ship/ship.h"
+#include "game/station/gauge.h"
+#include "game/station/station.h"
 #include "game/ui/window.h"
+#include "game/ui/window_region.h"
 #include "game/ui/window_draw.h"
 #include "game/ui/window_text.h"
 #include "game/ui/winmgr.h"
@@ -163,12 +168,21 @@ void set_name(const char* name)
 
 void take_screen()
 {
-    if (windowExists("infobar") != 0) {
-        windowDelete("infobar");
+    Ship* player = shipGetPlayer();
+    if (player == nullptr) {
+        if (windowExists("infobar") != 0) {
+            windowDelete("infobar");
+        }
+        color_push_palette();
+        windowPushSelect(g_media.window);
+        g_media.took = dialog::kTookWindow;
+    } else if (stationScreenIsUp() != 0) {
+        stationSetDeviceHold(1);
+        g_media.took = dialog::kTookStation;
+    } else {
+        dialog::takeSpaceScreen(player);
+        g_media.took = dialog::kTookSpace;
     }
-    color_push_palette();
-    windowPushSelect(g_media.window);
-    g_media.took_view = true;
 }
 
 std::string history_text(const char* speaker, const char* text)
@@ -325,21 +339,53 @@ void destroyTextWindow()
     }
 }
 
+void takeSpaceScreen(Ship* player)
+{
+    const int up = stationScreenUp;
+    stationLoopEnter(player);
+    mainCreate3DView(0, 0, 0, 0);
+    viewportSetCurrent(nullptr);
+    windowRegionDelete(nullptr);
+    color_push_palette();
+    stationScreenUp = up;
+}
+
+void releaseSpaceScreen()
+{
+    // A ship lost meanwhile took its bridge and its palette with it.
+    if (stationLeftForGood == 0) {
+        color_pop_palette();
+    }
+    stationLoopRelease(stationShip);
+}
+
 void giveScreenBack()
 {
     if (g_media.screen == 0) {
         return;
     }
-    if (g_media.took_view) {
+    switch (g_media.took) {
+    case kTookWindow:
         windowPopSelect();
         color_pop_palette();
-        g_media.took_view = false;
+        break;
+    case kTookStation:
+        windowDraw();
+        stationSetDeviceHold(0);
+        break;
+    case kTookSpace:
+        releaseSpaceScreen();
+        break;
+    default:
+        break;
     }
+    g_media.took = kTookNothing;
     if (windowExists("infobar") != 0) {
         windowDelete("infobar");
     }
     windowResetTextColor();
     g_media.screen = 0;
+    mouseUpdatePointer();
 }
 
 void callMediaCallback(const char* name)
@@ -737,21 +783,6 @@ void dialogRemoveInfobar()
 }
 
 void dialogEmptyHook() {}
-
-void historyScreen()
-{
-    // The bridge's history panel: the lines so far, Esc or a click closes it.
-    int count = 0;
-    char** lines = historyGetAll(&count);
-    std::string text;
-    for (int i = 0; i < count; ++i) {
-        text += lines[i];
-        text += "\n";
-        std::free(lines[i]);
-    }
-    std::free(lines);
-    dialogShowMessage(nullptr, text.empty() ? " " : text.c_str(), 0);
-}
 
 void subtitleShow(const char* text)
 {

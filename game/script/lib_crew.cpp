@@ -8,6 +8,8 @@
 #include "game/script/interpret_args.h"
 #include "game/script/lib_args.h"
 #include "game/script/lib_ships.h"
+#include "game/ship/resource/marines.h"
+#include "game/ship/resource/people.h"
 #include "game/ship/ship.h"
 #include "game/ship/ship_services.h"
 #include "game/ship/team.h"
@@ -131,34 +133,48 @@ void op_shipConvertCrew(ScriptProgram* p)
     }
 }
 
-// Enemy boarding parties are not sent yet, so no ship ever holds one: the three party functions
-// check their arguments and find no party.
+// The party the sending ship has aboard the boarded one, or null (either ship missing).
+BoardingParty* party_between(Ship* sender, Ship* boarded)
+{
+    return sender != nullptr && boarded != nullptr ? shipFindBoardingParty(sender, boarded) : nullptr;
+}
+
 void op_setBoardingPartyTarget(ScriptProgram* p)
 {
     ScriptArg a[3];
     interpretPopArgs(p, a, 3);
-    libStringAt(p, a[2], 3, "setBoardingPartyTarget");
-    libShipAt(a[1], 2, "setBoardingPartyTarget");
-    libShipAt(a[0], 1, "setBoardingPartyTarget");
+    const char* name = libStringAt(p, a[2], 3, "setBoardingPartyTarget");
+    Ship* boarded = libShipAt(a[1], 2, "setBoardingPartyTarget");
+    Ship* sender = libShipAt(a[0], 1, "setBoardingPartyTarget");
+    if (BoardingParty* party = party_between(sender, boarded)) {
+        const char* const names[1] = {name};
+        SetSabotageTargets(party, names, 1);
+    }
 }
 
 void op_getBoardingPartyTarget(ScriptProgram* p)
 {
     ScriptArg a[2];
     interpretPopArgs(p, a, 2);
-    libShipAt(a[1], 2, "getBoardingPartyTarget");
-    libShipAt(a[0], 1, "getBoardingPartyTarget");
-    // No party, no target: the int 0, not an empty string.
-    interpretReturnInt(p, 0);
+    Ship* boarded = libShipAt(a[1], 2, "getBoardingPartyTarget");
+    Ship* sender = libShipAt(a[0], 1, "getBoardingPartyTarget");
+    const BoardingParty* party = party_between(sender, boarded);
+    // No party or no target: the int 0, not an empty string.
+    if (party == nullptr || party->targetCount <= 0 || party->targets == nullptr || party->targets[0] == nullptr) {
+        interpretReturnInt(p, 0);
+        return;
+    }
+    interpretReturnString(p, party->targets[0]);
 }
 
 void op_countEnemyMarines(ScriptProgram* p)
 {
     ScriptArg a[2];
     interpretPopArgs(p, a, 2);
-    libShipAt(a[1], 2, "countEnemyMarines");
-    libShipAt(a[0], 1, "countEnemyMarines");
-    interpretReturnInt(p, 0);
+    Ship* boarded = libShipAt(a[1], 2, "countEnemyMarines");
+    Ship* sender = libShipAt(a[0], 1, "countEnemyMarines");
+    const BoardingParty* party = party_between(sender, boarded);
+    interpretReturnInt(p, party != nullptr ? PeopleGetQuantity(party->group, kPeopleHealthy) : 0);
 }
 
 void legendary(ScriptProgram* p, bool add, const char* name)

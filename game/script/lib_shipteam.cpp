@@ -13,6 +13,7 @@
 #include "game/ship/breakdwn.h"
 #include "game/ship/damage_stats.h"
 #include "game/ship/resource.h"
+#include "game/ship/resource/marines.h"
 #include "game/ship/ship.h"
 #include "game/ship/ship_death.h"
 #include "game/ship/ship_services.h"
@@ -76,11 +77,13 @@ void op_DoThingToOtherShip(ScriptProgram* p)
     }
     shipSetTarget(ship, target, 1);
     Resource* resource = shipFindSystem(ship, name);
-    if (resource == nullptr || resource == ship->security) {
-        // Boarding parties are sent by the boarding code; none is sent yet.
+    if (resource == nullptr) {
         return;
     }
-    if (resource == ship->tractorBeam) {
+    if (resource == ship->security) {
+        // As many marines as may go.
+        marinesStartBoarding(resource, -1);
+    } else if (resource == ship->tractorBeam) {
         interpretTractorShip(ship, target);
     } else if (ship->weaponBanks[0] != nullptr && under(resource, ship->weaponBanks[0])) {
         shipFireBankMount(ship, 0);
@@ -144,10 +147,10 @@ void op_shipWarpCoreBreach(ScriptProgram* p)
 {
     ScriptArg a[3];
     interpretPopArgs(p, a, 3);
-    libIntAt(a[2], 3, "shipWarpCoreBreach");
+    const int32_t keepWarp = libIntAt(a[2], 3, "shipWarpCoreBreach");
     const float seconds = interpretArgNumber(a[1], "shipWarpCoreBreach");
     if (Ship* ship = libShipAt(a[0], 1, "shipWarpCoreBreach")) {
-        shipBreakDown(ship, nullptr, seconds);
+        shipBreakDown(ship, keepWarp, seconds);
     }
 }
 

@@ -130,9 +130,11 @@ int interpretSetName(uint32_t handle, const char* name)
         return 0;
     }
     if (Ship* ship = interpretLookupShip(handle)) {
-        // The ship module repaints the hull's name decals; the other machines learn the name
-        // with the ship's next state message.
+        // The ship module repaints the hull's name decals.
         shipSetName(ship, name);
+        if (netIsMultiplayer() != 0) {
+            netSendShipName(ship, ship->name);
+        }
         return 1;
     }
     if (WorldObject* object = (handle & 0x80000000u) == 0 ? interpretFindObj(handle) : nullptr) {

@@ -47,6 +47,7 @@
 #include "game/sound/soundfx.h"
 #include "game/space/space.h"
 #include "game/sound/sound.h"
+#include "game/ui/credits.h"
 #include "game/ui/mainmenu.h"
 #include "game/ui/options.h"
 #include "game/ui/uisound.h"
@@ -342,6 +343,8 @@ void startUp(int argc, char** argv, bool* usage_return)
 void shutDown()
 {
     forceFeedbackShutdown();
+    // The closing pictures ("dframes"); without them this returns at once.
+    closingSlidesRun();
     if (mainGetRenderedFrames() > 0 && mainGetRenderedSeconds() > 0.0) {
         debugPrintf("Frames per second:  %g.\n", mainGetRenderedFrames() / mainGetRenderedSeconds());
     }

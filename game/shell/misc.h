@@ -66,6 +66,9 @@ void miscListBuild(ScrollDevice** scroll, ListDevice** list, int x, int y, int w
                    void (*listDraw)(int x, int y, int width, int height), void (*listSelect)(int index),
                    void (*listDoubleClick)(int index), int font, int wrap);
 void miscListFree(ScrollDevice** scroll, ListDevice** list);
+// A vertical bar with the faces of "mainbtns.gfx" (arrows 14 x 17, thumb 14 x 14): the up arrow
+// at (x, upY), the track at (x, trackY) trackHeight high, the down arrow at (x, downY).
+void miscScrollBarFaces(ScrollDevice* bar, int x, int upY, int trackY, int trackHeight, int downY);
 void miscListSetItems(ScrollDevice* scroll, ListDevice* list, const char* const* items, int count, int top, int font);
 void miscListSelect(ListDevice* list, int index);
 

@@ -77,27 +77,11 @@ void miscListBuild(ScrollDevice** scroll, ListDevice** list, int x, int y, int w
         miscListFree(scroll, list);
         return;
     }
-    Picture sheet{};
-    pictureLoad(kButtonsPicture, &sheet);
-    if (sheet.pixels != nullptr && (sheet.width < kSheetWidth || sheet.height < kSheetHeight)) {
-        debug_print("miscListBuild: %s is smaller than its parts\n", kButtonsPicture);
-        pictureFree(&sheet);
-    }
-    // Without the sheet the bar keeps its boxes and has no faces to draw.
-    const auto part = [&sheet](int px, int py) { return picturePixelAddress(&sheet, px, py); };
-    ScrollDevice* bar = *scroll;
     const int barX = x + width + 3;
-    scrollSetBox(bar, barX, y + 20, kBarWidth, height - 40);
-    scrollSetUpArrow(bar, part(0, kArrowHeight), part(0, 0), barX, y, kBarWidth, kArrowHeight, sheet.pitch);
-    scrollSetDownArrow(bar, part(kBarWidth, kArrowHeight), part(kBarWidth, 0), barX, y + height - kArrowHeight,
-                       kBarWidth, kArrowHeight, sheet.pitch);
-    scrollSetThumb(bar, part(0, kThumbTop), kBarWidth, kBarWidth, sheet.pitch);
-    scrollSetFlags(bar, kScrollVertical);
+    miscScrollBarFaces(*scroll, barX, y, y + 20, height - 40, y + height - kArrowHeight);
     if (scrollMoved != nullptr) {
-        scrollSetCallbacks(bar, scrollMoved, nullptr, nullptr);
+        scrollSetCallbacks(*scroll, scrollMoved, nullptr, nullptr);
     }
-    // The device copied its faces.
-    pictureFree(&sheet);
 
     ListDevice* shown = *list;
     listSetBox(shown, x, y, width, height);
@@ -107,9 +91,32 @@ void miscListBuild(ScrollDevice** scroll, ListDevice** list, int x, int y, int w
     }
     listSetStyle(shown, wrap != 0 ? kListWrapped : 0);
     listSetItems(shown, items, count, font, 0, windowGetTextColorIndex(), windowGetHighlightColorIndex());
-    fit_scroll_range(bar, shown, shown->count);
+    fit_scroll_range(*scroll, shown, shown->count);
     listSetTop(shown, 0);
-    scrollSetValue(bar, 0);
+    scrollSetValue(*scroll, 0);
+}
+
+void miscScrollBarFaces(ScrollDevice* bar, int x, int upY, int trackY, int trackHeight, int downY)
+{
+    if (bar == nullptr) {
+        return;
+    }
+    Picture sheet{};
+    pictureLoad(kButtonsPicture, &sheet);
+    if (sheet.pixels != nullptr && (sheet.width < kSheetWidth || sheet.height < kSheetHeight)) {
+        debug_print("miscScrollBarFaces: %s is smaller than its parts\n", kButtonsPicture);
+        pictureFree(&sheet);
+    }
+    // Without the sheet the bar keeps its boxes and has no faces to draw.
+    const auto part = [&sheet](int px, int py) { return picturePixelAddress(&sheet, px, py); };
+    scrollSetBox(bar, x, trackY, kBarWidth, trackHeight);
+    scrollSetUpArrow(bar, part(0, kArrowHeight), part(0, 0), x, upY, kBarWidth, kArrowHeight, sheet.pitch);
+    scrollSetDownArrow(bar, part(kBarWidth, kArrowHeight), part(kBarWidth, 0), x, downY, kBarWidth, kArrowHeight,
+                       sheet.pitch);
+    scrollSetThumb(bar, part(0, kThumbTop), kBarWidth, kBarWidth, sheet.pitch);
+    scrollSetFlags(bar, kScrollVertical);
+    // The device copied its faces.
+    pictureFree(&sheet);
 }
 
 void miscListFree(ScrollDevice** scroll, ListDevice** list)

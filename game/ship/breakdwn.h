@@ -1,12 +1,13 @@
 // Breakdowns: the accumulated breakdown risk, a warp core failing (breach or ejection).
 #pragma once
 
-struct Resource;
 struct Ship;
 
-// The ship breaks down; the warp core breaches after the given seconds. Marks the ship broken
-// down; the breach itself is not built yet.
-void shipBreakDown(Ship* ship, Resource* cause, float seconds);
+// The warp core breaches after the given seconds: unless a countdown already runs, the cloak
+// drops, the mission deadline becomes that moment, a timed event destroys the ship then, and the
+// ship is marked broken down. keepWarp non-zero: the warp core is not lost before the breach
+// (the engineers' self-destruct); the core's own losses come with the generators' handling.
+void shipBreakDown(Ship* ship, int keepWarp, float seconds);
 // The ship ejects its warp core, which detonates after the given seconds; no core object is
 // made yet.
 void shipEjectWarpCore(Ship* ship, float seconds);

@@ -7,11 +7,13 @@
 #include "game/ai/plans/perception.h"
 #include "game/ai/targeting/warpstate.h"
 #include "game/scene/lw.h"
+#include "game/shell/eventq.h"
 #include "game/shell/view.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
 #include "game/ship/ship_draw_levels.h"
 #include "game/ship/ship_module.h"
+#include "game/ship/report.h"
 #include "game/ship/team.h"
 #include "game/ship/shield.h"
 #include "game/sound/mousemgr.h"
@@ -294,9 +296,55 @@ void shipPopInterface(Ship* ship)
     ship->screenSet = ship->pushedCount > 0 ? &ship->pushedScreens[ship->pushedCount - 1] : &ship->ownScreens;
 }
 
+namespace {
+
+// A script may ask for a bridge view while a ship is still being built (the loader's status bar
+// pumps input, and with it the scripts); the showing then waits on the timed events. One request
+// waits at a time: a newer one replaces it.
+constexpr uint32_t kDeferredShowMs = 50;
+
+struct DeferredShow {
+    Ship* ship;
+    const uint8_t* palette;
+    TimedEvent* event;
+};
+
+DeferredShow g_deferred{};
+
+bool ship_listed(const Ship* ship)
+{
+    for (Ship* s = shipNext(nullptr); s != nullptr; s = shipNext(s)) {
+        if (s == ship) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void show_deferred(void*)
+{
+    const DeferredShow wanted = g_deferred;
+    g_deferred = {};
+    // The ship may have been deleted while the request waited.
+    if (ship_listed(wanted.ship)) {
+        shipShowBridgeScreen(wanted.ship, wanted.palette);
+    }
+}
+
+}  // namespace
+
 void shipShowBridgeScreen(Ship* ship, const uint8_t* palette)
 {
     if (ship == nullptr) {
+        return;
+    }
+    // The loader holds the crew-report suppression on for as long as it builds a ship.
+    if (shipGetReportSuppression() != 0) {
+        if (g_deferred.event != nullptr && eventQueueContains(g_deferred.event) != 0) {
+            eventQueueRemove(g_deferred.event);
+        }
+        g_deferred = {ship, palette, nullptr};
+        g_deferred.event = eventQueueAdd(show_deferred, nullptr, kDeferredShowMs, __FILE__, __LINE__);
         return;
     }
     if (stationScreenIsUp() != 0) {

@@ -342,6 +342,10 @@ void shipFree(Ship* ship)
         eventQueueRemove(ship->lifeSupportEvent);
         ship->lifeSupportEvent = nullptr;
     }
+    if (ship->breakdownEvent != nullptr) {
+        eventQueueRemove(ship->breakdownEvent);
+        ship->breakdownEvent = nullptr;
+    }
     std::free(ship->warpCore);
     std::free(ship->cargo);
     std::free(ship->warpDestination);

@@ -7,6 +7,7 @@
 #include <strings.h>
 
 #include "engine/object.h"
+#include "game/qvnet/session.h"
 #include "game/scene/fire.h"
 #include "game/shell/eventq.h"
 #include "game/ship/resource.h"
@@ -391,6 +392,7 @@ void shipSetFlags(Ship* ship, int set, uint32_t flags, uint32_t flags2)
 {
     if (ship != nullptr) {
         applyFlags(ship, set, flags, flags2);
+        netShipFlagsChanged(ship, set, flags, flags2);
     }
 }
 

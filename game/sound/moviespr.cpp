@@ -6,6 +6,8 @@ void movieSpritesFree() {}
 
 void movieSpritesStep() {}
 
+void movieSpritesResetTiming() {}
+
 void movieSpritesDraw(const Rect32*) {}
 
 int movieIsPlaying()

@@ -6,6 +6,8 @@
 
 void movieSpritesFree();
 void movieSpritesStep();
+// Gives every sprite one frame time on its accumulator, so that none jumps ahead after a pause.
+void movieSpritesResetTiming();
 // Draws the sprites inside a screen rectangle.
 void movieSpritesDraw(const Rect32* rect);
 int movieIsPlaying();

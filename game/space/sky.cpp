@@ -1,6 +1,7 @@
 #include "game/space/sky.h"
 
 #include "engine/viewport.h"
+#include "game/ship/ship_services.h"
 
 #include <cstdint>
 
@@ -20,6 +21,8 @@ int g_viewIndex = 0;
 void spaceSetAtmosphereView(int index)
 {
     g_viewIndex = index;
+    // Shields do not hold inside an atmosphere; leaving it brings back the ones it took down.
+    shipSuppressAllShields(index != 0 ? 1 : 0, 0);
     Viewport* viewport = viewportGetCurrent();
     if (viewport == nullptr) {
         return;
@@ -27,10 +30,14 @@ void spaceSetAtmosphereView(int index)
     viewport->clear_colour = static_cast<uint8_t>(index);
     if (index == 0) {
         viewportSetClip(viewport, 4.0f, 80000.0f);
+        viewportSetFactors(viewport, 0.5f, 0.0f);
+        viewportSetFog(viewport, 0, 0.0f, 0.0f, 0.0f, 0.0f);
         return;
     }
-    viewport->fog_colour = static_cast<uint8_t>(index);
+    // Inside: a short view that fades into the atmosphere's colour from the eye to the far clip.
     viewportSetClip(viewport, 4.0f, 4000.0f);
+    viewportSetFactors(viewport, 1.0f, 1.0f);
+    viewportSetFog(viewport, index, 0.0f, 1.0f, 0.0f, 0.75f);
 }
 
 int spaceGetAtmosphereViewIndex()

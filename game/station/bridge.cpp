@@ -1,5 +1,6 @@
 #include "game/station/bridge.h"
 
+#include "engine/dirty.h"
 #include "engine/viewport.h"
 #include "game/shell/bmp.h"
 #include "game/shell/key.h"
@@ -22,6 +23,7 @@
 #include "zwk/win.h"
 
 #include <strings.h>
+#include <vector>
 
 namespace {
 
@@ -112,6 +114,33 @@ void bridgeScreenPrepare(BridgeScreen* screen)
     viewportSetCurrent(nullptr);
 }
 
+namespace {
+
+// The picture that frames the 3D view (the parts of the bridge that stand in front of it), scaled
+// to the view; a view without one, or whose picture does not load, has no mask.
+void set_view_mask(Viewport* viewport, const char* file, int width, int height)
+{
+    int w = 0;
+    int h = 0;
+    uint8_t* picture = file != nullptr && file[0] != '\0' && width > 0 && height > 0
+                           ? imageLoadRemapped(file, &w, &h)
+                           : nullptr;
+    if (picture == nullptr) {
+        viewportSetMask(viewport, nullptr, 0, 0);
+        return;
+    }
+    if (w == width && h == height) {
+        viewportSetMask(viewport, picture, w, h);
+    } else {
+        std::vector<uint8_t> scaled(static_cast<size_t>(width) * static_cast<size_t>(height));
+        scaleBuffer(scaled.data(), width, height, picture, w, h);
+        viewportSetMask(viewport, scaled.data(), width, height);
+    }
+    imageFree(picture);
+}
+
+}  // namespace
+
 void bridgeShowScreen(Ship* ship, const uint8_t* palette)
 {
     if (ship == nullptr || ship->screenSet == nullptr) {
@@ -145,9 +174,11 @@ void bridgeShowScreen(Ship* ship, const uint8_t* palette)
     const int height = windowScreenHeight();
     if (screen != nullptr && screen->view != nullptr && width > 0 && height > 0) {
         const BridgeView& view = *screen->view;
-        mainCreate3DView(fx + fw * view.x / width, fy + fh * view.y / height, fw * view.w / width,
-                         fh * view.h / height);
+        const int vw = fw * view.w / width;
+        const int vh = fh * view.h / height;
+        mainCreate3DView(fx + fw * view.x / width, fy + fh * view.y / height, vw, vh);
         viewportSetCurrent(mainGet3DView());
+        set_view_mask(mainGet3DView(), view.mask, vw, vh);
         cameraUpdateForShip(mainGet3DView(), ship);
     } else if (screen != nullptr) {
         mainCreate3DView(0, 0, 0, 0);
@@ -171,8 +202,10 @@ void bridgeShowScreen(Ship* ship, const uint8_t* palette)
     if (palette != nullptr) {
         color_restore_palette();
     }
+    viewportDrawMask();
     windowDrawRect(fx, fy, fx + fw - 1, fy + fh - 1);
     mouseUpdatePointer();
+    movieSpritesResetTiming();
     movieSpritesFree();
     movieSpritesStep();
     if (palette != nullptr) {

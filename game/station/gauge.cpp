@@ -7,6 +7,7 @@
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
 #include "game/sound/moviespr.h"
+#include "game/station/library.h"
 #include "game/station/picture.h"
 #include "game/ui/widget.h"
 #include "game/ui/window_draw.h"
@@ -25,6 +26,8 @@ namespace {
 
 constexpr int kDisplayKind = 2064;  // no value read; the draw function gets the owner
 constexpr int kInvalidFont = 100;
+// FLIC flag of an animation whose frames go to the library's 16-bit picture copy instead of the window.
+constexpr uint32_t kFlicTo16Bit = 0x4;
 
 struct Thermometer {
     uint8_t* picture;     // w x h, pitch w; the slot is in use while set
@@ -158,7 +161,10 @@ void draw_flic(AnimButton* gauge)
         return;
     }
     const bool transparent = flicTestFlags(gauge->flic, kFlicTransparent) != 0;
-    if (frame->width == gauge->w && frame->height == gauge->h) {
+    if (flicTestFlags(gauge->flic, kFlicTo16Bit) != 0) {
+        // The library's picture area shows the frame in 16 bits through the FLIC's own colours.
+        libraryMakeImage16(frame->pixels, flicGetColourTable(gauge->flic), frame->width, frame->height);
+    } else if (frame->width == gauge->w && frame->height == gauge->h) {
         windowBlitClipped(gauge->window, frame->pixels, frame->width, frame->height, frame->pitch, gauge->x,
                           gauge->y, transparent);
     } else {

@@ -201,3 +201,8 @@ int returnTrueStub()
 {
     return 1;
 }
+
+int hudDrawNothing(Ship*, uint8_t*, int, int, int, int)
+{
+    return 0;
+}

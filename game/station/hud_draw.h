@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+struct Ship;
+
 // The HUD font number (shared with the verbal-order menus); 110 at start.
 int hudGetFont();
 void hudSetFont(int font);
@@ -37,3 +39,6 @@ void hudDrawMessageLines(int x, int y);
 int hudReverseSlant(int n);
 // Always 1 (the damage and boarding code tests it).
 int returnTrueStub();
+// The handler of bridge-screen regions of type 0x10000, which hold nothing to draw: always 0. Its
+// shape is that of the other region handlers (hudDrawTargetInfo without the mode).
+int hudDrawNothing(Ship* ship, uint8_t* buffer, int x, int y, int width, int height);

@@ -134,17 +134,20 @@ int resourceIsOn(const Resource* resource)
 
 float resourceMountCondition(const Resource* bank)
 {
-    // Mounts carry no weight of their own here: every mount weighs the same.
+    // A mount's weight is its damage modifier (one over its hit points), so a sturdy mount counts
+    // for more. A mount without a weight adds nothing rather than an infinity.
     float sum = 0.0f;
-    int count = 0;
+    float weights = 0.0f;
     for (int32_t i = 0; bank != nullptr && i < bank->numResources; ++i) {
         const Resource* mount = bank->subresources[i];
-        if (mount != nullptr && !marked(mount)) {
-            sum += resourceGetCondition(mount);
-            ++count;
+        if (mount == nullptr || marked(mount) || mount->damageModifier <= 0.0f) {
+            continue;
         }
+        const float w = 1.0f / mount->damageModifier;
+        sum += resourceGetCondition(mount) * w;
+        weights += w;
     }
-    return count > 0 ? sum / static_cast<float>(count) : 0.0f;
+    return weights > 0.0f ? sum / weights : 0.0f;
 }
 
 float hudNoisyFraction(float value, float level)

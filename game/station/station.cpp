@@ -246,6 +246,11 @@ void stationLoopLeave(Ship* ship)
 {
     stationAmbientStop();
     sfxQueueSpeech(2, 8, "secu00", nullptr, nullptr, -1.0f, 5.0f, 5, nullptr, 0);
+    stationLoopRelease(ship);
+}
+
+void stationLoopRelease(Ship* ship)
+{
     stationScreenUp = 0;
     mainRestoreDrawHooks();
     windowDelete("infobar");
@@ -579,6 +584,8 @@ int stationConditionColour(const Resource* resource)
     }
     return colour_index(31, 0, 0);
 }
+
+void stationNoDraw() {}
 
 // ---- The in-game menu's session ----
 

@@ -52,6 +52,9 @@ void stationRun(Ship* ship);
 // pushed interface frame, the ship callbacks, the flags and the fire keys.
 void stationLoopEnter(Ship* ship);
 void stationLoopLeave(Ship* ship);
+// The leaving without the station's sounds, for the other full-screen interfaces that take the
+// screen the same way (dialog media, the message history).
+void stationLoopRelease(Ship* ship);
 
 int stationGetCurrent();
 // The input read of every station screen; Esc (27) also asks to leave to the space view.
@@ -110,6 +113,8 @@ int stationViewerButton(int direction, int event);
 
 // The palette index of green (condition at least 0.75), yellow (at least 0.5) or red.
 int stationConditionColour(const Resource* resource);
+// The object viewer's draw hook for screens that draw nothing over the model (engineering, science).
+void stationNoDraw();
 
 // The in-game menu's screen session on the watched ship: opening clears stationLeftForGood, sets
 // stationShip and the screen-up flag; closing forgets the ship and clears the flag.

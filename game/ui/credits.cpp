@@ -555,6 +555,9 @@ void closingSlidesRun()
     g_closing_running = 1;
     int number = 1;
     double last_shown = 0.0;
+    // The first slide and the one after a space come at once. The wall clock counts from the
+    // start of the process, so "30 seconds after time 0" would hold them back in a short session.
+    bool due = true;
     for (;;) {
         const double now = timeGetSystemSeconds();
         const int code = windowGetInput();
@@ -562,9 +565,10 @@ void closingSlidesRun()
             break;
         }
         if (code == kSpace) {
-            last_shown = 0.0;
+            due = true;
         }
-        if (now - last_shown > 30.0) {
+        if (due || now - last_shown > 30.0) {
+            due = false;
             char name[32];
             std::snprintf(name, sizeof name, "dframes\\frame%02d.gfx", number);
             int w = 0;

@@ -174,6 +174,27 @@ TEST(Raster, ClipSideBeyondTheTriangleChangesNothing)
     }
 }
 
+// Corners of one colour: Gouraud shading draws exactly what flat shading draws (the device
+// takes the flat kind for them), whatever the other states, sizes and clipping.
+TEST(Raster, OneColourAtEveryCornerDrawsAsFlat)
+{
+    const PatternTexture pattern;
+    std::vector<HostTLVertex> v = triangles();
+    for (size_t i = 0; i + 2 < v.size(); i += 3) {
+        v[i + 1].color = v[i].color;
+        v[i + 2].color = v[i].color;
+    }
+    for (unsigned kind = 0; kind < kKinds; ++kind) {
+        if ((kind & 2) == 0) {
+            continue;
+        }
+        const Picture gouraud = draw(kind, v, pattern.texture);
+        const Picture flat = draw(kind & ~2u, v, pattern.texture);
+        EXPECT_EQ(gouraud.color, flat.color) << "kind " << kind;
+        EXPECT_EQ(gouraud.depth, flat.depth) << "kind " << kind;
+    }
+}
+
 TEST(RasterIsa, TheBestSetIsChosenAndAMissingOneRefused)
 {
     const RasterIsa chosen = raster_isa();

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 namespace testui {
@@ -85,6 +86,20 @@ int pixel(int x, int y)
 {
     const WinWindow* w = win_find_window(windowGetCurrentId());
     return w->buffer[y * w->width + x];
+}
+
+const char* gfxAsPcx(const char* name)
+{
+    static std::string path;
+    path = name != nullptr ? name : "";
+    for (char& c : path) {
+        c = c == '\\' ? '/' : c;
+    }
+    const size_t dot = path.rfind(".gfx");
+    if (dot != std::string::npos) {
+        path.replace(dot, 4, ".pcx");
+    }
+    return path.c_str();
 }
 
 }  // namespace testui

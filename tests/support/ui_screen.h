@@ -21,5 +21,8 @@ int pixel(int x, int y);
 // Writes an 8-bit PCX picture (width x height pixels, top row first) with the grey palette into the
 // scratch folder; false when it cannot be written.
 bool writePcx(const std::string& name, int width, int height, const std::vector<uint8_t>& pixels);
+// A picture path resolver for the image loader: the game's ".gfx" names (folders after
+// backslashes) are read as the ".pcx" files the tests write. The result lasts until the next call.
+const char* gfxAsPcx(const char* name);
 
 }  // namespace testui

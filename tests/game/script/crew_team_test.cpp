@@ -2,6 +2,7 @@
 // functions, over demo ships.
 #include "engine/object.h"
 #include "game/ship/resource.h"
+#include "game/ship/resource/marines.h"
 #include "game/ship/resource/people.h"
 #include "game/ship/ship_services.h"
 #include "game/ship/team.h"
@@ -95,6 +96,25 @@ TEST_F(CrewTeamTest, BoardingPartiesAndOfficers)
     EXPECT_EQ(failure(" push " + lit(other) + "\n push " + lit(h) + "\n push 3\n setBoardingPartyTarget"),
               "Invalid string argument 3 to setBoardingPartyTarget.");
 
+    // A party of six healthy and two wounded marines that the other ship sent aboard this one.
+    BoardingParty* party = boardingPartyNew();
+    ASSERT_NE(party, nullptr);
+    party->ship = at(other);
+    party->group->counts[kPeopleHealthy] = 6;
+    party->group->counts[kPeopleWounded] = 2;
+    party->next = static_cast<BoardingParty*>(at(h)->boardingParties);
+    at(h)->boardingParties = party;
+    ASSERT_TRUE(runs(" push " + lit(other) + "\n push " + lit(h) + "\n getBoardingPartyTarget"));
+    EXPECT_EQ(top().tag, kTagInt) << "a party without targets: the int 0";
+    ASSERT_TRUE(runs(" push " + lit(other) + "\n push " + lit(h) + "\n push \"Warp\"\n setBoardingPartyTarget\n push " +
+                     lit(other) + "\n push " + lit(h) + "\n getBoardingPartyTarget"));
+    ASSERT_EQ(top().tag, kTagDynString);
+    EXPECT_STREQ(interpretGetString(last_, top().tag, top().bits), "Warp");
+    ASSERT_EQ(party->targetCount, 1) << "the one name replaces the list";
+    EXPECT_EQ(intOf(" push " + lit(other) + "\n push " + lit(h) + "\n countEnemyMarines"), 6) << "the healthy only";
+    EXPECT_EQ(intOf(" push " + lit(h) + "\n push " + lit(other) + "\n countEnemyMarines"), 0)
+        << "this ship has no party aboard the other";
+
     Ship* s = at(h);
     s->legendary = 0x300u | 0xFFu;
     ASSERT_TRUE(runs(" push " + lit(h) + "\n addRandomLegendaryOfficer"));
@@ -104,6 +124,24 @@ TEST_F(CrewTeamTest, BoardingPartiesAndOfficers)
     ASSERT_TRUE(runs(" push " + lit(h) + "\n addRandomLegendaryOfficer"));
     EXPECT_EQ(s->legendary & 0xFFu, 0xFAu | (s->legendary & 5u));
     EXPECT_NE(s->legendary & 5u, 0u) << "one of the clear bits is set";
+}
+
+// The ship's security system sends its marines toward the other ship; any name makes the other
+// ship the target first, even one that names no system.
+TEST_F(CrewTeamTest, DoThingToOtherShipWithSecuritySendsMarines)
+{
+    const uint32_t h = ship();
+    const uint32_t other = ship();
+    Ship* s = at(h);
+    BoardingParty* record = shipGetMarineRecord(s);
+    ASSERT_NE(record, nullptr) << "the demo ship carries marines";
+    ASSERT_NE(s->security, nullptr);
+    ASSERT_TRUE(runs(" push " + lit(h) + "\n push \"No Such System\"\n push " + lit(other) + "\n DoThingToOtherShip"));
+    EXPECT_EQ(s->targetShip, at(other));
+    EXPECT_EQ(record->transportEvent, nullptr);
+    ASSERT_TRUE(runs(" push " + lit(h) + "\n push \"" + std::string(s->security->name) + "\"\n push " + lit(other) +
+                     "\n DoThingToOtherShip"));
+    EXPECT_NE(record->transportEvent, nullptr) << "the first transport step is on its way";
 }
 
 TEST_F(CrewTeamTest, IndexTextsAndStatuses)

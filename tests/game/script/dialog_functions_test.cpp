@@ -3,12 +3,15 @@
 #include "game/script/dialog.h"
 #include "game/script/interpret_args.h"
 #include "game/script/shipops.h"
+#include "engine/object.h"
 #include "game/ship/ship.h"
 #include "game/station/letterbox.h"
 #include "host/host_time.h"
 #include "screen_script_fixture.h"
+#include "zwk/font.h"
 #include "zwk/input.h"
 
+#include <cmath>
 #include <string>
 
 using namespace script_test;
@@ -157,6 +160,86 @@ TEST_F(DialogFunctionsTest, CaptainsLogLastsAtLeastTwentySeconds)
               "Invalid type given to docaptainslog");
     EXPECT_EQ(failure(" push 77\n push \"a\"\n push 4\n push \"c\"\n push 5\n push 0\n push 0\n docaptainslog"),
               "docaptainslog: invalid arg 3");
+}
+
+// A bare ship with a model of the given radius at a point.
+Ship* modelled_ship(const char* name, float radius, float x, float y, float z)
+{
+    Ship* s = shipNew();
+    shipSetName(s, name);
+    s->model = objNew();
+    s->model->radius = radius;
+    objSetPosition(s->model, x, y, z);
+    return s;
+}
+
+TEST_F(DialogFunctionsTest, CaptainsLogFliesTheShipPastTheCamera)
+{
+    struct Case {
+        bool other;
+        float offset;
+        float focusZ;  // where the ship is sent
+    };
+    // With another ship the focus lies short of it by 2 x its radius + the ship's radius + offset.
+    const Case cases[] = {{false, 0.0f, 500.0f}, {true, 10.0f, 3000.0f - (2 * 40.0f + 25.0f + 10.0f)}};
+    for (const Case& c : cases) {
+        Ship* ship = modelled_ship("TVS Kite", 25.0f, 100.0f, -50.0f, 500.0f);
+        ship->model->orientation.m[0][1] = 0.5f;
+        Ship* other = c.other ? modelled_ship("Depot", 40.0f, 100.0f, -50.0f, 3000.0f) : nullptr;
+        Ship* camera = modelled_ship("external camera", 1.0f, 0.0f, 0.0f, 0.0f);
+        shipSetCameraShip(camera);
+        const int font = font_get_current();
+        g_now = 5000;
+        host_set_tick_source(creeping_clock);
+        input_add_background_task(tick);
+        g_requests = 0;
+        interpretDoCaptainsLog(ship, "Captain", "Stardate 4410.2", "nolog", 3, other, c.offset);
+        input_remove_background_task(tick);
+        host_set_tick_source(nullptr);
+
+        // The ship starts 4000 short of the focus along z, squared up, and is at rest at the end.
+        EXPECT_FLOAT_EQ(ship->model->position.x, 100.0f);
+        EXPECT_FLOAT_EQ(ship->model->position.z, c.focusZ - 4000.0f);
+        EXPECT_FLOAT_EQ(ship->model->orientation.m[0][1], 0.0f);
+        EXPECT_FLOAT_EQ(ship->velocity[2], 0.0f);
+        // The camera waits 2000 ahead, 2 x r2 (r2 = 2 x 25) to one side, within r2 up or down.
+        EXPECT_FLOAT_EQ(camera->maxVelocity, 200.0f);
+        EXPECT_NEAR(camera->model->position.z, c.focusZ - 2000.0f, 1e-2f);
+        EXPECT_NEAR(std::fabs(camera->model->position.x - 100.0f), 100.0f, 1e-2f);
+        EXPECT_GE(camera->model->position.y, -50.0f - 50.0f);
+        EXPECT_LT(camera->model->position.y, -50.0f + 50.0f);
+        EXPECT_EQ(font_get_current(), font) << "the font the log found is back";
+        EXPECT_EQ(interpretCaptainsLogRunning(), 0);
+        EXPECT_GE(g_requests, 3);
+        shipSetCameraShip(nullptr);
+        shipFreeAll();
+        shipReleaseFreed();
+    }
+}
+
+// Escape and space skip the log at once, long before its time is up; the ship is left at rest.
+TEST_F(DialogFunctionsTest, CaptainsLogEndsOnEscapeOrSpace)
+{
+    for (const int key : {27, 32}) {
+        Ship* ship = modelled_ship("TVS Kite", 25.0f, 0.0f, 0.0f, 0.0f);
+        Ship* camera = modelled_ship("External Camera", 1.0f, 0.0f, 0.0f, 0.0f);
+        shipSetCameraShip(camera);
+        ship->velocity[2] = 50.0f;
+        g_now = 5000;
+        host_set_tick_source(creeping_clock);
+        input_add_background_task(tick);
+        g_requests = 0;
+        input_push_code(key);
+        interpretDoCaptainsLog(ship, "Captain", "Stardate 4410.2", "nolog", 60, nullptr, 0.0f);
+        input_remove_background_task(tick);
+        host_set_tick_source(nullptr);
+        EXPECT_LT(g_requests, 5) << key;
+        EXPECT_EQ(interpretCaptainsLogRunning(), 0);
+        EXPECT_FLOAT_EQ(ship->velocity[2], 0.0f);
+        shipSetCameraShip(nullptr);
+        shipFreeAll();
+        shipReleaseFreed();
+    }
 }
 
 }  // namespace

@@ -5,8 +5,15 @@
 #include "game/script/interpret_args.h"
 #include "game/script/interpret_sounds.h"
 #include "game/script/interpret_ui.h"
+#include "engine/engine.h"
+#include "game/shell/bmp.h"
+#include "game/shell/config.h"
 #include "game/shell/datafile.h"
+#include "game/shell/key.h"
+#include "game/ship/bridge_screen.h"
+#include "game/ship/ship.h"
 #include "game/shell/history.h"
+#include "game/shell/space_setup.h"
 #include "game/shell/view.h"
 #include "game/script/lib_mission.h"
 #include "game/sound/voice.h"
@@ -17,6 +24,7 @@
 #include "host/host_audio.h"
 #include "script_fixture.h"
 #include "tests/support/ui_screen.h"
+#include "zwk/color.h"
 #include "zwk/input.h"
 #include "zwk/mouse.h"
 #include "zwk/win.h"
@@ -24,6 +32,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -59,8 +68,15 @@ void record_choice(const char* reply, int option, int score)
 // Feeds the queued input and stops a dialog that asks for more than it was given.
 bool g_feed_messages = false;
 
+// Called on every input request while set: a screen's own loop is driven from here.
+std::function<void()> g_on_request;
+
 int feeder(int code)
 {
+    if (g_on_request) {
+        g_on_request();
+        return 0;
+    }
     if (code != -1 || (dialogRunning() == 0 && !g_feed_messages)) {
         return 0;
     }
@@ -332,6 +348,115 @@ TEST_F(DialogTest, MultimediaMessageGoesToTheHistoryOrAWindow)
     EXPECT_EQ(historyIsEmpty(), 1);
     EXPECT_EQ(dialogGetTextWindow(), -1);
     dialogToggleFlags(kDialogNoHistory);
+}
+
+// A picture of a message shown from the space view takes the screen as a station screen does
+// (an interface frame over the bridge, the fire keys off, the station framework watching the
+// ship) without claiming that a station screen is up, and the end of a message gives it back.
+TEST_F(DialogTest, APictureFromTheSpaceViewTakesTheScreenLikeAStation)
+{
+    engineSetFileCallbacks(mainFileOpen, mainFileClose, mainFileRead, mainFileSeek, mainFileWrite, mainFileTell);
+    imageSetPathResolver(testui::gfxAsPcx);
+    ASSERT_TRUE(testui::writePcx("pic.pcx", 64, 48, std::vector<uint8_t>(64 * 48, 9)));
+    // The media probe looks for the ".gfx" name in the data folders.
+    std::string probed = mainResolvePath("pic.gfx");
+    std::replace(probed.begin(), probed.end(), '\\', '/');
+    const std::filesystem::path folder = std::filesystem::path(probed).parent_path();
+    if (!folder.empty()) {
+        std::filesystem::create_directories(folder);
+    }
+    std::filesystem::copy_file("pic.pcx", probed, std::filesystem::copy_options::overwrite_existing);
+    Ship* ship = shipNew();
+    ASSERT_NE(shipDefineScreen(ship, "Fullview", nullptr), nullptr);
+    shipSetPlayer(ship);
+    const std::vector<uint8_t> palette(color_get_table_palette(), color_get_table_palette() + 768);
+    // A whole message: the screen is taken for the picture and given back at its end.
+    EXPECT_EQ(dialogMultimediaMessage("Helm", "Look.", "pic"), 0);
+    EXPECT_EQ(ship->screenSet, &ship->ownScreens);
+    EXPECT_EQ(keyFireEnabled(), 1);
+    EXPECT_EQ(stationWatchedShip(), nullptr);
+    EXPECT_EQ(std::vector<uint8_t>(color_get_table_palette(), color_get_table_palette() + 768), palette)
+        << "the picture's colours are gone with the popped palette";
+    EXPECT_EQ(color_pop_palette(), 0) << "nothing is left pushed";
+    // Step by step, the screen stays taken while the picture shows.
+    EXPECT_EQ(dialogBeginMessage("Helm", "Look.", "pic"), kMediaPicture);
+    EXPECT_NE(ship->screenSet, &ship->ownScreens) << "a frame covers the bridge";
+    EXPECT_EQ(keyFireEnabled(), 0);
+    EXPECT_EQ(stationWatchedShip(), ship);
+    EXPECT_EQ(stationScreenIsUp(), 0) << "the station-screen flag keeps its value";
+    dialogEndMessage(1);
+    stationLoopRelease(ship);
+    color_pop_palette();
+    // Showing the bridge again took the game into space.
+    if (mainInSpace() != 0) {
+        mainLeaveSpace();
+    }
+    shipSetPlayer(nullptr);
+    shipFree(ship);
+    shipReleaseFreed();
+    imageSetPathResolver(nullptr);
+}
+
+// The message-history screen from the space view: the game pauses and the screen is taken while
+// it shows; Escape leaves the lines, the clear button empties the history; either way the bridge,
+// the fire keys and the game come back.
+TEST_F(DialogTest, HistoryScreenKeepsOrClearsTheLines)
+{
+    if (windowExists("fullscreen") == 0) {
+        windowCreate("fullscreen", 0, 0, 640, 480, 0, 0);
+    }
+    ASSERT_EQ(windowSelect("fullscreen"), 0);
+    win_show_window(windowGetCurrentId());
+    Ship* ship = shipNew();
+    ASSERT_NE(shipDefineScreen(ship, "Fullview", nullptr), nullptr);
+    shipSetPlayer(ship);
+    historyClear();
+    historyAdd("Helm:  Contact bearing two.");
+    historyAdd("Tactical:  Shields up.");
+    struct Case {
+        bool clickClear;
+        int empty;
+    };
+    const Case cases[] = {{false, 0}, {true, 1}};
+    for (const Case& c : cases) {
+        int requests = 0;
+        bool taken = false;
+        g_on_request = [&] {
+            ++requests;
+            if (requests == 1) {
+                taken = ship->screenSet != &ship->ownScreens && mainIsPaused() != 0 && keyFireEnabled() == 0;
+                if (!c.clickClear) {
+                    input_push_code(kEscape);
+                }
+            } else if (c.clickClear && requests <= 4) {
+                // In the game the paused frame shows the pointer.
+                mouse_show_pointer();
+                // Over the clear button (184, 384; 130 x 26): move, press, release.
+                int hx = 0;
+                int hy = 0;
+                mouse_get_position(&hx, &hy);
+                mouse_feed_event(200 - hx, 395 - hy, requests == 3 ? 1 : 0);
+                win_check_all_buttons();
+            } else if (requests > 40) {
+                input_push_code(kEscape);  // a screen that does not end is stopped
+            }
+        };
+        historyScreen();
+        g_on_request = nullptr;
+        EXPECT_TRUE(taken) << c.clickClear;
+        EXPECT_LT(requests, 40) << "the screen ended by itself";
+        EXPECT_EQ(historyIsEmpty(), c.empty) << c.clickClear;
+        EXPECT_EQ(ship->screenSet, &ship->ownScreens);
+        EXPECT_EQ(keyFireEnabled(), 1);
+        EXPECT_EQ(mainIsPaused(), 0);
+        EXPECT_EQ(color_pop_palette(), 0) << "nothing is left pushed";
+    }
+    if (mainInSpace() != 0) {
+        mainLeaveSpace();
+    }
+    shipSetPlayer(nullptr);
+    shipFree(ship);
+    shipReleaseFreed();
 }
 
 TEST_F(DialogTest, FlagsAndOptions)

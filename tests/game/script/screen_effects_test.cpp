@@ -8,6 +8,8 @@
 #include "game/ui/statusbar.h"
 #include "screen_script_fixture.h"
 #include "zwk/color.h"
+#include "zwk/screen.h"
+#include "zwk/win.h"
 
 #include <string>
 #include <vector>
@@ -94,6 +96,22 @@ TEST_F(ScreenEffectsTest, ViewRectangleStaysOnTheScreen)
         EXPECT_EQ(screen->view->w, c.w) << c.values;
         EXPECT_EQ(screen->view->h, c.h) << c.values;
     }
+    // The frame's values are scaled up to the screen mode, rounded up.
+    ASSERT_EQ(win_switch_mode(screen_start_800x600), 0);
+    const struct {
+        const char* values;
+        int x, y, w, h;
+    } scaled[] = {{"0\n push 0\n push 640\n push 480", 0, 0, 800, 600},
+                  {"1\n push 1\n push 639\n push 479", 2, 2, 797, 597}};
+    for (const auto& c : scaled) {
+        ASSERT_EQ(failure(std::string(" push ") + c.values + "\n setbridgeviewrect"), "") << c.values;
+        const auto* screen = static_cast<const BridgeScreen*>(s->screenSet->current);
+        EXPECT_EQ(screen->view->x, c.x) << c.values;
+        EXPECT_EQ(screen->view->y, c.y) << c.values;
+        EXPECT_EQ(screen->view->w, c.w) << c.values;
+        EXPECT_EQ(screen->view->h, c.h) << c.values;
+    }
+    ASSERT_EQ(win_switch_mode(screen_start_640x480), 0);
     shipSetPlayer(nullptr);
     EXPECT_EQ(failure(" push 0\n push 0\n push 1\n push 1\n setbridgeviewrect"), "") << "no player ship: nothing";
     EXPECT_EQ(failure(" push 77\n shipshowview"), "Error showing view");

@@ -1,5 +1,7 @@
 // The scripts' warp and star-system functions over demo ships and two star systems made in code.
 #include "game/script/lib_game.h"
+#include "engine/viewport.h"
+#include "game/ship/ship_services.h"
 #include "game/space/galaxy.h"
 #include "game/space/sky.h"
 #include "game/space/warp.h"
@@ -187,6 +189,26 @@ TEST_F(WarpFunctionsTest, SpaceColourPicksTheView)
         EXPECT_EQ(spaceGetAtmosphereViewIndex(), c.index) << c.rgb;
     }
     EXPECT_EQ(failure(" push \"r\"\n push 0\n push 0\n spacesetcolor"), "Invalid type given to spacesetcolor");
+
+    // With a view: a colour fogs it toward that colour and shortens it, and takes the shields
+    // down; black clears the fog, gives the far view back and lets the shields return.
+    Viewport* view = viewportCreateDefault();
+    ASSERT_NE(view, nullptr);
+    viewportSetCurrent(view);
+    ASSERT_TRUE(runs(" push 1\n push 0\n push 0\n spacesetcolor"));
+    EXPECT_EQ(view->fog_colour, red);
+    EXPECT_EQ(view->clear_colour, red);
+    EXPECT_FLOAT_EQ(view->far_clip, 4000.0f);
+    EXPECT_FLOAT_EQ(view->fog_end, 1.0f);
+    EXPECT_FLOAT_EQ(view->fog_density, 0.75f);
+    EXPECT_EQ(shipGetShieldSuppression(), 1);
+    ASSERT_TRUE(runs(" push 0\n push 0\n push 0\n spacesetcolor"));
+    EXPECT_EQ(view->fog_colour, 0);
+    EXPECT_FLOAT_EQ(view->fog_density, 0.0f);
+    EXPECT_FLOAT_EQ(view->far_clip, 80000.0f);
+    EXPECT_EQ(shipGetShieldSuppression(), 0);
+    viewportSetCurrent(nullptr);
+    viewportFree(view);
     color_reset();
 }
 

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
+#include "game/shell/clock.h"
 #include "game/shell/eventq.h"
 #include "game/shell/main.h"
+#include "game/ship/breakdwn.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
 #include "game/ship/team.h"
@@ -106,6 +109,39 @@ TEST_F(ShipDeathTest, ListDestroyTakesEverySystem)
         EXPECT_NE(r->flags & kResDestroyed, 0u);
         EXPECT_EQ(r->efficiency, 0.0f);
     }
+}
+
+// A warp-core breach counts down once: the mission deadline is its end, the ship is destroyed
+// when it runs out, a second breach does not restart it, and a ship freed first takes its
+// countdown with it.
+TEST_F(ShipDeathTest, WarpCoreBreachCountsDownOnceThenDestroys)
+{
+    timeReset();
+    shipBreakDown(ship_, 1, 2.5f);
+    EXPECT_NE(ship_->flags2 & kShip2BrokenDown, 0u);
+    EXPECT_DOUBLE_EQ(timeGetMissionDeadline(), timeGetGameSeconds() + 2.5);
+    shipBreakDown(ship_, 0, 0.5f);
+    EXPECT_DOUBLE_EQ(timeGetMissionDeadline(), timeGetGameSeconds() + 2.5) << "one countdown at a time";
+    testclock::advance(2499);
+    eventQueueRun();
+    EXPECT_EQ(ship_->flags & kShipDying, 0u);
+    testclock::advance(1);
+    eventQueueRun();
+    EXPECT_NE(ship_->flags & kShipDying, 0u);
+    EXPECT_EQ(ship_->breakdownEvent, nullptr);
+
+    // Seconds that are no number run out at the next pass.
+    Ship* lost = testship::makeShip(10.0f);
+    shipBreakDown(lost, 0, std::nanf(""));
+    eventQueueRun();
+    EXPECT_NE(lost->flags & kShipDying, 0u);
+
+    Ship* freed = testship::makeShip(10.0f);
+    shipBreakDown(freed, 0, 1.0f);
+    ASSERT_NE(freed->breakdownEvent, nullptr);
+    shipFree(freed);
+    testclock::advance(1000);
+    eventQueueRun();  // nothing left to reach the freed ship
 }
 
 }  // namespace

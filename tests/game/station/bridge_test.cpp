@@ -2,16 +2,24 @@
 // screen switching, the action targets matched without case, and the warp states.
 #include "game/station/bridge.h"
 
+#include "engine/engine.h"
+#include "engine/clip.h"
+#include "engine/poly.h"
 #include "engine/viewport.h"
+#include "game/shell/config.h"
+#include "game/shell/clock.h"
+#include "game/shell/eventq.h"
 #include "game/shell/view.h"
 #include "game/ship/bridge_screen.h"
 
+#include "game/ship/report.h"
 #include "game/ship/ship.h"
 #include "game/ship/ship_draw.h"
 #include "game/station/station.h"
 #include "game/ui/window.h"
 #include "game/ui/window_region.h"
 #include "tests/support/debug_capture.h"
+#include "tests/support/fake_clock.h"
 #include "tests/support/ui_screen.h"
 #include "zwk/color.h"
 #include "zwk/debug.h"
@@ -219,6 +227,92 @@ TEST_F(BridgePanel, AFullViewScreenOpensTheViewUntilThePlayerShipIsCleared)
     shipSetPlayer(nullptr);
     EXPECT_EQ(mainGet3DView(), nullptr);
     shipFree(flagship);
+}
+
+// While a ship is being loaded (the loader holds the crew-report suppression on) a bridge view
+// waits 50 ms on the timed events; a newer request replaces the waiting one, and a ship deleted
+// meanwhile is not shown.
+TEST_F(BridgePanel, ShowingWhileAShipLoadsWaitsFiftyMilliseconds)
+{
+    testclock::install(1000);
+    timeReset();
+    eventQueueInit();
+    Ship* first = shipNew();
+    Ship* second = shipNew();
+    for (Ship* s : {first, second}) {
+        ASSERT_NE(shipDefineScreen(s, "Fullview", nullptr), nullptr);
+        ASSERT_EQ(shipSetScreen3DView(s, "Fullview", nullptr, 0, 0, 640, 480), 1);
+    }
+    ASSERT_EQ(windowSelectIndex(slot), 1);
+
+    shipSetReportSuppression(1);
+    shipShowBridgeScreen(first, nullptr);
+    shipShowBridgeScreen(second, nullptr);
+    EXPECT_EQ(shipGetPlayer(), nullptr) << "nothing is shown while the ship loads";
+    shipSetReportSuppression(0);
+    testclock::advance(49);
+    eventQueueRun();
+    EXPECT_EQ(shipGetPlayer(), nullptr);
+    testclock::advance(1);
+    eventQueueRun();
+    EXPECT_EQ(shipGetPlayer(), second) << "the newer request replaced the first";
+    shipSetPlayer(nullptr);
+
+    shipSetReportSuppression(1);
+    shipShowBridgeScreen(first, nullptr);
+    shipSetReportSuppression(0);
+    shipFree(first);
+    testclock::advance(50);
+    eventQueueRun();
+    EXPECT_EQ(shipGetPlayer(), nullptr) << "a ship deleted while it waited is not shown";
+
+    shipFree(second);
+    eventQueueFree();
+    testclock::uninstall();
+}
+
+// The 3D view's mask picture (the bridge in front of the view) is scaled to the view and laid over
+// it when the screen shows; a view whose picture does not load has none.
+TEST_F(BridgePanel, TheViewMaskIsScaledToTheViewAndDrawnOverIt)
+{
+    engineSetFileCallbacks(mainFileOpen, mainFileClose, mainFileRead, mainFileSeek, mainFileWrite, mainFileTell);
+    // 40 x 30: a frame of grey 90 two pixels wide around a clear middle.
+    std::vector<uint8_t> mask(40 * 30, 0);
+    for (int y = 0; y < 30; ++y) {
+        for (int x = 0; x < 40; ++x) {
+            if (x < 2 || y < 2 || x >= 38 || y >= 28) {
+                mask[static_cast<size_t>(y * 40 + x)] = 90;
+            }
+        }
+    }
+    ASSERT_TRUE(testui::writePcx("mask.pcx", 40, 30, mask));
+    Ship* flagship = shipNew();
+    ASSERT_NE(shipDefineScreen(flagship, "Fullview", nullptr), nullptr);
+    ASSERT_EQ(shipSetScreen3DView(flagship, "Fullview", "mask.pcx", 100, 100, 200, 150), 1);
+    ASSERT_EQ(windowSelectIndex(slot), 1);
+    shipShowBridgeScreen(flagship, nullptr);
+    const Viewport* view = mainGet3DView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(view->mask, nullptr);
+    ASSERT_EQ(view->width, 200);
+    ASSERT_EQ(view->height, 150);
+    ASSERT_NE(view->rows, nullptr);
+    // Laid over the view's own buffer from its top-left corner, remapped to the palette in use
+    // (grey 90 is the nearest the colour table offers).
+    const int grey = view->rows[0][0];
+    EXPECT_NEAR(grey, 90, 3) << "the frame's corner";
+    EXPECT_EQ(view->rows[149][199], grey) << "the far corner of the scaled frame";
+    EXPECT_EQ(view->rows[9][9], grey) << "two mask pixels scale to ten view pixels";
+    EXPECT_NE(view->rows[75][100], grey) << "the clear middle shows the view";
+
+    ASSERT_EQ(shipSetScreen3DView(flagship, "Fullview", "missing.pcx", 100, 100, 200, 150), 1);
+    shipShowBridgeScreen(flagship, nullptr);
+    ASSERT_NE(mainGet3DView(), nullptr);
+    EXPECT_EQ(mainGet3DView()->mask, nullptr);
+    shipSetPlayer(nullptr);
+    shipFree(flagship);
+    // The drawing code keeps the last view's offset: later suites draw from the corner again.
+    polySetView(PolyView{});
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "engine/engine.h"
 #include "game/shell/flic.h"
+#include "game/station/library.h"
 #include "game/shell/config.h"
 #include "game/ship/resource.h"
 #include "game/ui/window.h"
@@ -236,6 +237,35 @@ TEST_F(Gauge, AnimationGaugesPlayTheirFlicScaledToTheBoxOrSayInvalid)
     EXPECT_EQ(pixel(18, 50), 0) << "nothing past the box";
     EXPECT_EQ(animButtonFlicSetFlags(gauge, kFlicTransparent), 0);
     animButtonFree(&gauge);
+
+    // With flag 4 the frames become the library's 16-bit picture copy, through the FLIC's colours,
+    // and the window is left alone.
+    std::vector<uint8_t> levels(256 * 3);
+    for (size_t i = 0; i < levels.size(); ++i) {
+        levels[i] = static_cast<uint8_t>((i / 3) % 64);  // 6-bit levels, every index its own grey
+    }
+    ASSERT_TRUE(flic::write_file("anims/library.flc",
+                                 flic::encode(4, 2, 50, {{flic::palette256(0, levels), flic::copy(frame)}})));
+    AnimButton* library = animButtonNewRegistered(window, "library.flc", 30, 50, 8, 4);
+    ASSERT_NE(library, nullptr);
+    ASSERT_EQ(animButtonFlicSetFlags(library, 4), 0);
+    libraryFreeImage16();
+    testclock::advance(60);
+    animButtonDraw(library);
+    int w = 0;
+    int h = 0;
+    const uint16_t* copy = libraryImage16(&w, &h);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(w, 4);
+    EXPECT_EQ(h, 2);
+    const uint16_t* colours = flicGetColourTable(library->flic);
+    ASSERT_NE(colours, nullptr);
+    EXPECT_EQ(copy[0], colours[70]);
+    EXPECT_EQ(copy[7], colours[110]);
+    EXPECT_NE(copy[0], copy[7]);
+    EXPECT_EQ(pixel(30, 50), 0) << "nothing drawn into the window";
+    animButtonFree(&library);
+    libraryFreeImage16();
 
     // Without its FLIC the box is filled and says so in the bar colour.
     AnimButton* broken = animButtonNewRegistered(window, "missing.flc", 10, 70, 60, 10);

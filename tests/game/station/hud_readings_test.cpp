@@ -44,6 +44,7 @@ struct Group {
             m.efficiency = 1.0f;
             m.charge = 7.0f;
             m.maxCharge = 7.0f;
+            m.damageModifier = 1.0f;
             list.push_back(&m);
         }
         system.subresources = list.data();
@@ -171,6 +172,39 @@ TEST(HudReadings, NoiseGrowsBelowTheSensorLevelThresholds)
     EXPECT_FLOAT_EQ(hudNoisyCondition(&bank.system, 1, 1.0f), 0.5f);
     bank.mounts[1].flags |= kResMarker;
     EXPECT_FLOAT_EQ(hudNoisyCondition(&bank.system, 1, 1.0f), 0.2f) << "marked mounts do not count";
+}
+
+TEST(HudReadings, MountConditionWeighsEachMountByItsHitPoints)
+{
+    // damage modifier = 1 / hit points; the weight is its inverse.
+    struct Case {
+        float modifier0;
+        float modifier1;
+        bool marker1;
+        float expected;
+    };
+    const Case cases[] = {
+        {1.0f, 1.0f, false, 0.5f},       // equal weights: the plain mean
+        {0.25f, 1.0f, false, 0.32f},     // (0.2 x 4 + 0.8 x 1) / 5
+        {1.0f, 0.1f, false, 0.745454f},  // (0.2 x 1 + 0.8 x 10) / 11
+        {0.25f, 0.1f, true, 0.2f},       // the marked mount is skipped whatever its weight
+        {0.0f, 0.5f, false, 0.8f},       // a mount without a weight adds nothing
+        {0.0f, 0.0f, false, 0.0f},       // no weights at all: 0, not a division by zero
+    };
+    for (const Case& c : cases) {
+        Group bank(2);
+        bank.mounts[0].efficiency = 0.2f;
+        bank.mounts[1].efficiency = 0.8f;
+        bank.mounts[0].damageModifier = c.modifier0;
+        bank.mounts[1].damageModifier = c.modifier1;
+        if (c.marker1) {
+            bank.mounts[1].flags |= kResMarker;
+        }
+        EXPECT_NEAR(resourceMountCondition(&bank.system), c.expected, 1e-5f) << c.modifier0 << " " << c.modifier1;
+    }
+    EXPECT_EQ(resourceMountCondition(nullptr), 0.0f);
+    Group empty(0);
+    EXPECT_EQ(resourceMountCondition(&empty.system), 0.0f);
 }
 
 TEST(HudReadings, SurfaceDistanceAndLabel)

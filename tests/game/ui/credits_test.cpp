@@ -2,12 +2,20 @@
 // slideshow's commands and column markers, and text kept inside the frame it is drawn on.
 #include "game/ui/credits.h"
 
+#include "engine/engine.h"
+#include "game/shell/bmp.h"
+#include "game/shell/config.h"
+#include "game/ui/window.h"
+#include "host/host_input.h"
 #include "tests/support/ui_screen.h"
+#include "zwk/input.h"
+#include "zwk/winmain.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -157,6 +165,61 @@ TEST_F(CreditsTest, ColumnMarkers)
             EXPECT_EQ(parts[i].x, c.x[i]) << c.text << " part " << i;
         }
     }
+}
+
+constexpr uint8_t kScanEscape = 1;
+constexpr uint8_t kScanSpace = 57;
+
+// One input request of the closing slides: notes the slide on show (its grey level), and on the
+// third request of each slide presses the key under test.
+std::vector<int> g_seen;
+int g_requests_on_slide = 0;
+uint8_t g_key = 0;
+
+void watch_slides()
+{
+    if (closingSlidesIsRunning() == 0) {
+        return;
+    }
+    const int shown = testui::pixel(5, 5);
+    if (g_seen.empty() || g_seen.back() != shown) {
+        g_seen.push_back(shown);
+        g_requests_on_slide = 0;
+    }
+    if (++g_requests_on_slide == 3) {
+        host_keyboard_push(g_key, 1);
+        host_keyboard_push(g_key, 0);
+    }
+}
+
+TEST_F(CreditsTest, ClosingSlidesStepOnSpaceAndEndOnEscapeOrAMissingSlide)
+{
+    struct Case {
+        uint8_t key;
+        std::vector<int> seen;
+    };
+    // The window is black (0) until the first slide comes. Space brings the next slide at once and
+    // the missing third ends the show; Escape ends it on the first.
+    const Case cases[] = {{kScanSpace, {0, 10, 20}}, {kScanEscape, {0, 10}}};
+    std::filesystem::create_directory("dframes");
+    ASSERT_TRUE(testui::writePcx("dframes/frame01.pcx", 640, 480, std::vector<uint8_t>(640 * 480, 10)));
+    ASSERT_TRUE(testui::writePcx("dframes/frame02.pcx", 640, 480, std::vector<uint8_t>(640 * 480, 20)));
+    // The picture reader goes through the engine's file functions, as in the game.
+    engineSetFileCallbacks(mainFileOpen, mainFileClose, mainFileRead, mainFileSeek, mainFileWrite, mainFileTell);
+    imageSetPathResolver(testui::gfxAsPcx);
+    app_state.active = 1;
+    input_add_background_task(watch_slides);
+    for (const Case& c : cases) {
+        g_seen.clear();
+        g_key = c.key;
+        host_input_reset();
+        closingSlidesRun();
+        EXPECT_EQ(g_seen, c.seen) << static_cast<int>(c.key);
+        EXPECT_EQ(closingSlidesIsRunning(), 0);
+        EXPECT_EQ(windowExists("demo window"), 0);
+    }
+    input_remove_background_task(watch_slides);
+    imageSetPathResolver(nullptr);
 }
 
 }  // namespace

@@ -113,18 +113,6 @@ void tap(uint8_t scan)
     host_keyboard_push(scan, 0);
 }
 
-// Pictures of the menu are ".gfx" names for PCX files: the test folder holds them as ".pcx".
-const char* gfx_as_pcx(const char* name)
-{
-    static std::string path;
-    path = name;
-    const size_t dot = path.rfind(".gfx");
-    if (dot != std::string::npos) {
-        path.replace(dot, 4, ".pcx");
-    }
-    return path.c_str();
-}
-
 int exported(const char* name)
 {
     uint16_t tag = 0;
@@ -151,7 +139,7 @@ protected:
         g_script = nullptr;
         host_input_reset();
         app_state.active = 1;
-        imageSetPathResolver(gfx_as_pcx);
+        imageSetPathResolver(testui::gfxAsPcx);
         input_add_background_task(task);
         std::vector<uint8_t> image;
         std::string error;
