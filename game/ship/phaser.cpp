@@ -93,6 +93,7 @@ void freeTextures()
                 textureRelease(static_cast<int>(reinterpret_cast<intptr_t>(t)) - 1);
             }
         }
+        objFree(g_textures->object);
         std::free(g_textures->name);
         std::free(g_textures);
         g_textures = next;
@@ -226,6 +227,13 @@ PhaserTexture* phaserFindTexture(const char* name)
     }
     debug_print("Phaser object %s not found, returning default.\n", name != nullptr ? name : "");
     return g_textures;
+}
+
+void phaserTurn(int32_t elapsed, float* sine, float* cosine)
+{
+    const int index = elapsed & (kTableSize - 1);
+    *sine = g_sine[index];
+    *cosine = g_cosine[index];
 }
 
 PhaserBeam* phaserNext(PhaserBeam* beam)
@@ -458,121 +466,6 @@ void phaserUpdateAll()
     }
 }
 
-namespace {
-
-// One render object serves every beam: two crossed quads along the segment, rebuilt in world
-// coordinates for each beam as it is drawn.
-Object3D* g_beam_object = nullptr;
-
-Object3D* beamObject()
-{
-    if (g_beam_object != nullptr) {
-        return g_beam_object;
-    }
-    Object3D* node = objNew();
-    if (node == nullptr) {
-        return nullptr;
-    }
-    node->pointCount = node->loadedPointCount = 8;
-    node->points = pointArrayNew(8);
-    node->pointAlpha = static_cast<float*>(std::calloc(8, sizeof(float)));
-    static const uint16_t kQuads[8] = {0, 1, 2, 3, 4, 5, 6, 7};
-    node->pointIndexHeapSize = sizeof kQuads;
-    node->pointIndexHeap = byteArrayNew(node->pointIndexHeapSize);
-    node->polygonCount = node->loadedPolygonCount = 2;
-    node->polygons = polygonArrayNew(2);
-    if (node->points == nullptr || node->pointAlpha == nullptr || node->pointIndexHeap == nullptr ||
-        node->polygons == nullptr) {
-        objFree(node);
-        return nullptr;
-    }
-    std::memcpy(node->pointIndexHeap, kQuads, sizeof kQuads);
-    auto* indices = reinterpret_cast<uint16_t*>(node->pointIndexHeap);
-    for (int i = 0; i < 8; ++i) {
-        node->pointAlpha[i] = 1.0f;
-    }
-    for (int i = 0; i < 2; ++i) {
-        Polygon& p = node->polygons[i];
-        p.pointIndices = indices + 4 * i;
-        p.vertexCount = 4;
-        p.shading = 2;
-        p.alpha = 1.0f;
-        p.diffuse = 1.0f;
-        p.luminosity = 1.0f;
-        p.flags |= kPolyLuminous | kPolyDoubleSided;
-    }
-    node->visibility = 1.0f;
-    node->lightFactor = 1.0f;
-    g_beam_object = node;
-    return node;
-}
-
-void drawBeam(Object3D* node, const PhaserBeam* beam)
-{
-    const bool bolt = (beam->flags & kBeamBolt) != 0;
-    const bool wide = (beam->flags & kBeamBleedThrough) != 0;
-    const float widths[2] = {bolt ? 8.0f : wide ? 2.890625f : 2.3125f, bolt ? 8.0f : wide ? 3.4882813f : 2.890625f};
-    const Vec3 along{beam->direction[0], beam->direction[1], beam->direction[2]};
-    Vec3 across[2];
-    vecAnyPerpendicular(across[0], along);
-    vecCross(across[1], along, across[0]);
-    // The pair turns about the beam with the table angle of its age.
-    const int turn = beam->elapsed & (kTableSize - 1);
-    // Points about the segment's middle, where the object stands, so that its bound is right.
-    Vec3 half{beam->end[0] - beam->start[0], beam->end[1] - beam->start[1], beam->end[2] - beam->start[2]};
-    vecScale(half, half, 0.5f);
-    Vec3 back = half;
-    vecNegate(back);
-    node->position = Vec3{beam->start[0] + half.x, beam->start[1] + half.y, beam->start[2] + half.z};
-    for (int q = 0; q < 2; ++q) {
-        Vec3 side = across[q];
-        vecRotateAxisAngle(side, along, std::atan2(g_sine[turn], g_cosine[turn]));
-        vecScale(side, side, widths[q] * 0.5f);
-        Vec3* p = node->points + 4 * q;
-        vecAdd(p[0], back, side);
-        vecAdd(p[1], half, side);
-        p[2] = half;
-        vecSubtract(p[2], side);
-        p[3] = back;
-        vecSubtract(p[3], side);
-    }
-    const float* colour = beam->mount != nullptr && beam->mount->bank != nullptr ? beam->mount->bank->colour : nullptr;
-    uint32_t rgb = 0xFFFFFFu;
-    if (colour != nullptr) {
-        const auto channel = [](float c) { return static_cast<uint32_t>(std::fmin(1.0f, std::fmax(0.0f, c)) * 255.0f); };
-        rgb = channel(colour[0]) << 16 | channel(colour[1]) << 8 | channel(colour[2]);
-    }
-    for (int i = 0; i < 2; ++i) {
-        node->polygons[i].colour = 0x80000000u | rgb;
-    }
-    objComputeNormals(node);
-    node->radius = beam->length * 0.5f + widths[1];
-    node->radiusSquared = node->radius * node->radius;
-    polyRenderObject(node, kRenderUnlit | kRenderNoCull);
-}
-
-}  // namespace
-
-void phaserDrawAll()
-{
-    if (g_beams == nullptr) {
-        return;
-    }
-    int quadrant[3];
-    int sector[3];
-    int system[3];
-    spaceGetCurrentLocation(quadrant, sector, system);
-    Object3D* node = beamObject();
-    if (node == nullptr) {
-        return;
-    }
-    for (const PhaserBeam* beam = g_beams; beam != nullptr; beam = beam->next) {
-        if (weaponSameSystem(beam->sector, beam->system, sector, system) != 0) {
-            drawBeam(node, beam);
-        }
-    }
-}
-
 void phaserShipDied(Ship* ship)
 {
     for (PhaserBeam* beam = g_beams; beam != nullptr;) {
@@ -610,8 +503,6 @@ void phaserShutdown()
     g_pool_count = 0;
     g_shutting_down = false;
     freeTextures();
-    objFree(g_beam_object);
-    g_beam_object = nullptr;
     shipRemoveDiedCallback(shipDied);
     shipRemoveDeleteCallback(shipDied);
     debug_print("Max free phasers entries %d\n", g_pool_high);

@@ -207,4 +207,84 @@ TEST_F(PhaserBeamTest, ADeadShipsBeamsEndOrFlyOn)
     EXPECT_EQ(bolt->lastPassed, nullptr);
 }
 
+
+// The view-space layout of the beams' quads: near clipping, body widths, bolt stretch and glows.
+TEST(PhaserViewTest, QuadsAreLaidOutInViewSpace)
+{
+    mathInitTables();
+    phaserInit();
+    PhaserTexture endGlow{};
+    endGlow.textures[2] = reinterpret_cast<void*>(1);
+    PhaserTexture startGlowOnly{};
+    startGlowOnly.textures[1] = reinterpret_cast<void*>(1);
+    const auto width = [](const PhaserViewQuads& q, int quad) {
+        return vecDistance(q.points[4 * quad], q.points[4 * quad + 3]);
+    };
+    const auto along = [](const PhaserViewQuads& q) { return vecDistance(q.points[0], q.points[1]); };
+    const auto glowHalf = [](const PhaserViewQuads& q, int first) {
+        return 0.5f * vecDistance(q.points[first], q.points[first + 1]);
+    };
+    struct Case {
+        const char* name;
+        uint32_t flags;
+        PhaserTexture* texture;
+        int32_t elapsed;
+        Vec3 start, end;
+        int shown;
+        float width0, width1, along, nearest, startAlpha, endGlowHalf;
+        int glows;  // 1 the end glow shows, 2 the start glow shows
+    };
+    const float w1 = 2.890625f;
+    const Case cases[] = {
+        {"wholly nearer than 8", kBeamContinuous, &endGlow, 0, {0, 0, 1}, {0, 0, 7}, 0, 0, 0, 0, 0, 0, 0, 0},
+        {"near part cut away", kBeamContinuous, &endGlow, 0, {0, 0, -92}, {0, 0, 108}, 1, 2.3125f, w1, 100.0f, 8.0f,
+         1.0f, 0.0f, 1},
+        {"end behind the eye", kBeamContinuous, &endGlow, 0, {0, 0, 20}, {0, 0, -20}, 1, 2.3125f, w1, 12.0f, 8.0f,
+         1.0f, 0.0f, 2},
+        {"bleed-through widths", kBeamContinuous | kBeamBleedThrough, &endGlow, 1000, {0, 0, 50}, {0, 0, 150}, 1, w1,
+         3.4882813f, 100.0f, 50.0f, 0.5f, 3.4882813f * 0.25f * 750.0f, 3},
+        {"end glow grown", kBeamContinuous, &endGlow, 4000, {0, 0, 50}, {0, 0, 150}, 1, 2.3125f, w1, 100.0f, 50.0f,
+         0.0f, w1 * 750.0f, 3},
+        {"start glow only", kBeamContinuous, &startGlowOnly, 500, {0, 0, 50}, {0, 0, 150}, 1, 2.3125f, w1, 100.0f,
+         50.0f, 0.75f, w1 * 1.4142135f, 3},
+        {"bolt across the view", kBeamBolt, &endGlow, 0, {-400, 0, 1000}, {400, 0, 1000}, 1, 8.0f, 8.0f,
+         800.0f * 22.0f + 8.0f, -1.0f, 1.0f, 0.0f, 0},
+        {"bolt at a slant", kBeamBolt, nullptr, 0, {0, 0, 1000}, {0, 300, 1400}, 1, 8.0f, 8.0f, 500.0f * 22.0f + 8.0f,
+         -1.0f, 1.0f, 0.0f, 0},
+    };
+    for (const Case& c : cases) {
+        PhaserBeam beam{};
+        beam.flags = c.flags;
+        beam.texture = c.texture;
+        beam.elapsed = c.elapsed;
+        PhaserViewQuads q{};
+        ASSERT_EQ(phaserLayOutView(&beam, c.start, c.end, &q), c.shown) << c.name;
+        if (c.shown == 0) {
+            continue;
+        }
+        EXPECT_NEAR(width(q, 0), c.width0, 1e-3f) << c.name;
+        EXPECT_NEAR(width(q, 1), c.width1, 1e-3f) << c.name;
+        EXPECT_NEAR(along(q), c.along, 0.05f) << c.name;
+        float nearest = 1e30f;
+        for (int i = 0; i < 8; ++i) {
+            nearest = q.points[i].z < nearest ? q.points[i].z : nearest;
+        }
+        if (c.nearest >= 0.0f) {
+            EXPECT_NEAR(nearest, c.nearest, 1e-3f) << c.name;
+        }
+        EXPECT_NEAR(q.startAlpha, c.startAlpha, 1e-5f) << c.name;
+        if (c.endGlowHalf > 0.0f) {
+            EXPECT_NEAR(glowHalf(q, 8), c.endGlowHalf, c.endGlowHalf * 1e-4f) << c.name;
+        }
+        for (int glow = 0; glow < 2; ++glow) {
+            const bool shows = (c.glows & (1 << glow)) != 0;
+            const float depth = glow == 0 ? c.end.z : c.start.z;
+            for (int i = 8 + 4 * glow; i < 12 + 4 * glow; ++i) {
+                EXPECT_FLOAT_EQ(q.points[i].z, shows ? depth : -1.0f) << c.name << ": glow point " << i;
+            }
+        }
+    }
+    phaserShutdown();
+}
+
 }  // namespace
