@@ -9,6 +9,7 @@
 #include "game/scene/objmgr.h"
 #include "game/shell/clock.h"
 #include "game/shell/eventq.h"
+#include "game/ship/pointmgr.h"
 #include "game/shell/render.h"
 #include "game/shell/view.h"
 #include "game/ship/collision_pass.h"
@@ -175,6 +176,7 @@ void mainFrame()
 
     simulation_passes();
     eventQueueRun();
+    pointmgrUpdate();
     fireUpdateExplosions();
     timeCheckMissionDeadline();
 

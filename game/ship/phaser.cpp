@@ -10,10 +10,12 @@
 #include "game/scene/fire.h"
 #include "game/shell/eventq.h"
 #include "game/shell/main.h"
+#include "game/shell/random.h"
 #include "game/shell/datafile.h"
 #include "game/shell/tracked.h"
 #include "game/ship/breakdwn.h"
 #include "game/ship/damage.h"
+#include "game/ship/pointmgr.h"
 #include "game/ship/resource.h"
 #include "game/ship/shield.h"
 #include "game/ship/ship.h"
@@ -57,6 +59,12 @@ PhaserTexture* g_textures = nullptr;
 float g_sine[kTableSize];
 float g_cosine[kTableSize];
 int g_local_strike = 0;
+// The sparks of hull hits, built on the first one.
+PuffImageSet* g_spark_puff = nullptr;
+constexpr int kBoltSparks = 24;
+constexpr float kSparkLift = 5.0f;
+constexpr float kSparkSpeed = 50.0f;
+constexpr float kSparkScatter = 15.0f;
 
 double g_phaser_light = 1.0;
 
@@ -180,13 +188,57 @@ void shieldWeaponStrike(Ship* ship, Ship* attacker, float amount, int damageType
     shipCallDamageCallbacks(ship, damageType, last, attacker);
 }
 
-void hullHitEffects(Ship* ship, Ship* attacker, const float point[3], uint32_t flags)
+// Sparks fly from a hull hit along the struck polygon's normal, with the ship's own velocity: a
+// burst for a bolt, one a frame for a continuous beam.
+void hullSparks(const Ship* ship, const Object3D* node, int polygon, const float point[3], uint32_t flags)
+{
+    if (node == nullptr || polygon < 0 || polygon >= node->polygonCount) {
+        return;
+    }
+    if (g_spark_puff == nullptr) {
+        g_spark_puff = pointmgrBuildPuff(0, 1.0f, 0.5f, 0.0f);
+        if (g_spark_puff == nullptr) {
+            return;
+        }
+    }
+    Vec3 normal;
+    objDirectionToWorld(normal, node, node->polygons[polygon].normal);
+    if (!(vecLength(normal) > 0.0f)) {
+        return;
+    }
+    vecScale(normal, normal, 1.0f / vecLength(normal));
+    Vec3 side[2];
+    vecAnyPerpendicular(side[0], normal);
+    vecCross(side[1], normal, side[0]);
+    const float start[3] = {point[0] + normal.x * kSparkLift, point[1] + normal.y * kSparkLift,
+                            point[2] + normal.z * kSparkLift};
+    Vec3 velocity;
+    vecScale(velocity, normal, kSparkSpeed);
+    if (ship->model != nullptr) {
+        vecAddTo(velocity, ship->model->worldVelocity);
+    }
+    const int count = (flags & kBeamContinuous) != 0 ? 1 : kBoltSparks;
+    for (int i = 0; i < count; ++i) {
+        for (const Vec3& axis : side) {
+            Vec3 push;
+            vecScale(push, axis, randomFloat(kSparkScatter * 2.0f) - kSparkScatter);
+            vecAddTo(velocity, push);
+        }
+        const float life = randomFloat(0.75f) + 0.75f;
+        const float v[3] = {velocity.x, velocity.y, velocity.z};
+        pointmgrAddPoint(nullptr, nullptr, start, v, g_spark_puff, 1.0f, -1.0f / life,
+                         static_cast<int32_t>(life * 1000.0f), 0);
+    }
+}
+
+void hullHitEffects(Ship* ship, Ship* attacker, const Object3D* node, int polygon, const float point[3],
+                    uint32_t flags)
 {
     if ((ship->flags2 & kShip2Hulk) == 0 && (flags & (kBeamRadiation | kBeamDamageDealt)) == kBeamRadiation) {
         shipApplyRadiation(ship, 0.05f);
         sfxCasualtyReport(ship, attacker);
     }
-    (void)point;
+    hullSparks(ship, node, polygon, point, flags);
 }
 
 }  // namespace
@@ -503,6 +555,8 @@ void phaserShutdown()
     g_pool_count = 0;
     g_shutting_down = false;
     freeTextures();
+    pointmgrFreePuff(g_spark_puff);
+    g_spark_puff = nullptr;
     shipRemoveDiedCallback(shipDied);
     shipRemoveDeleteCallback(shipDied);
     debug_print("Max free phasers entries %d\n", g_pool_high);
@@ -564,7 +618,7 @@ int phaserHitShip(Ship* ship, Object3D* hitObject, Ship* attacker, const float r
     const float amount = scale * strength;
     const bool remote = remoteAttacker(attacker);
     if (onHull) {
-        hullHitEffects(ship, attacker, point, flags);
+        hullHitEffects(ship, attacker, node != nullptr ? node : hitObject, polygon, point, flags);
         if (remote || (flags & kBeamDamageDealt) != 0) {
             return 1;
         }
