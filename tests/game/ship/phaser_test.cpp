@@ -2,9 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <unistd.h>
 
+#include "engine/d3d_frame.h"
+#include "engine/engine.h"
 #include "engine/math.h"
+#include "engine/object.h"
+#include "engine/viewport.h"
+#include "game/shell/view.h"
+#include "game/ship/pointmgr.h"
+#include "tests/engine/engine_files.h"
+#include "zwk/screen.h"
 #include "game/shell/clock.h"
 #include "game/ship/collision_pass.h"
 #include "tests/game/ship/weapon_fixture.h"
@@ -207,6 +217,60 @@ TEST_F(PhaserBeamTest, ADeadShipsBeamsEndOrFlyOn)
     EXPECT_EQ(bolt->lastPassed, nullptr);
 }
 
+
+
+// With a screen and a 3D view, a beam's hull hit throws sparks from 5 units out along the struck
+// face's normal: a burst of 24 for a bolt, one a frame for a continuous beam.
+TEST_F(PhaserBeamTest, HullHitsThrowSparks)
+{
+    const std::string old = std::filesystem::current_path().string();
+    ASSERT_EQ(chdir(testtmp::freshDir("phaser_sparks").c_str()), 0);
+    testfiles::install();
+    mainResetViewState();
+    ASSERT_EQ(screen_start_640x480x16(), 0);
+    d3d_BeginFrame();
+    d3d_EndFrame();
+    Object3D* camera = objNew();
+    viewportSetCamera(mainAttach3DView(0, 0, 0, 640, 480), camera);
+    pointmgrReset();
+    const auto sparks = [] {
+        int n = 0;
+        for (const PuffPoint* p = pointmgrPoints(); p != nullptr; p = p->next) {
+            EXPECT_NEAR(p->position[2], 285.0f, 0.01f);
+            EXPECT_NEAR(p->velocity[2], -50.0f, 0.01f) << "out of the front face";
+            EXPECT_GE(p->lifetime, 750);
+            EXPECT_LE(p->lifetime, 1500);
+            ++n;
+        }
+        return n;
+    };
+    fire();
+    collisionPassBeams();
+    EXPECT_EQ(sparks(), 24);
+    phaserUpdateAll();
+    pointmgrReset();
+    gunner_.ship->banks[0].flags |= 0x10;  // "NotBolt"
+    const float point[3] = {0.0f, 0.0f, 300.0f};
+    PhaserBeam* ray = fire(point);
+    for (int i = 0; i < 30 && (ray->flags & kBeamHit) == 0; ++i) {
+        phaserUpdateAll();
+        collisionPassBeams();
+    }
+    ASSERT_NE(ray->flags & kBeamHit, 0u);
+    EXPECT_EQ(sparks(), 1);
+    phaserUpdateAll();
+    collisionPassBeams();
+    EXPECT_EQ(sparks(), 2) << "a held beam keeps sparking, though it deals its damage once";
+    phaserShutdown();
+    EXPECT_EQ(pointmgrPoints(), nullptr) << "the sparks went with their images";
+    pointmgrFreeAll();
+    mainResetViewState();
+    d3d_FrameReset();
+    screen_release();
+    engineResetCallbacks();
+    objFree(camera);
+    ASSERT_EQ(chdir(old.c_str()), 0);
+}
 
 // The view-space layout of the beams' quads: near clipping, body widths, bolt stretch and glows.
 TEST(PhaserViewTest, QuadsAreLaidOutInViewSpace)
