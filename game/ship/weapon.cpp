@@ -30,6 +30,7 @@ constexpr uint32_t kMountNoTarget = 0x1;
 constexpr uint32_t kMountDroppedShell = 0x2;
 constexpr uint32_t kMountPeerShellDecision = 0x4;
 constexpr uint32_t kMountPeerNoChargeTest = 0x8;
+constexpr uint32_t kMountPeerFire = 0x4 | 0x8 | 0x10;
 
 constexpr uint32_t kKindGDDS = 0x400;
 
@@ -235,6 +236,20 @@ int weaponUseStep(Resource* resource, int refusalBits, int)
         ship->target = stashed;
         ship->targetKind = stashedKind;
     }
+    return fired != 0 ? 1 : 0;
+}
+
+int weaponPeerFire(WeaponMount* mount, Ship* target)
+{
+    if (mount == nullptr || mount->bank == nullptr || mount->bank->ship == nullptr || mount->bank->fire == nullptr) {
+        return 0;
+    }
+    Ship* ship = mount->bank->ship;
+    shipSetTarget(ship, target, target != nullptr ? 1 : 0);
+    // The sender has already paid for the shot and decided the shell: its fire is repeated as is.
+    mount->flags |= kMountPeerFire;
+    const int fired = mount->bank->fire(mount, 0);
+    mount->flags &= ~kMountPeerFire;
     return fired != 0 ? 1 : 0;
 }
 

@@ -67,6 +67,11 @@ int shipFireWeapon(Ship* ship, int mountIndex, int bankIndex, const float* aim, 
 // runs; 1 when it fired.
 int weaponUseStep(Resource* resource, int refusalBits, int unused);
 
+// A fire another machine reported for the mount (message 32): the ship takes that target (a ship,
+// or none), and the bank's fire function runs without the charge test and with the sender's shell
+// decision (mount bit 0x2). 1 when it fired.
+int weaponPeerFire(WeaponMount* mount, Ship* target);
+
 // Fire functions: testOnly nonzero tells whether the fire would happen and changes nothing.
 int weaponFireBeam(WeaponMount* mount, int testOnly);
 int weaponFireProjectile(WeaponMount* mount, int testOnly);
