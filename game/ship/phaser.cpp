@@ -268,17 +268,29 @@ void phaserInit()
     shipAddDeleteCallback(shipDied);
 }
 
-PhaserTexture* phaserFindTexture(const char* name)
+namespace {
+
+// The entry of that name (case ignored) in the present list; null when there is none.
+PhaserTexture* textureNamed(const char* name)
 {
-    if (name != nullptr && name[0] != '\0') {
-        for (PhaserTexture* t = g_textures; t != nullptr; t = t->next) {
-            if (strcasecmp(t->name, name) == 0) {
-                return t;
-            }
+    for (PhaserTexture* t = g_textures; t != nullptr && name != nullptr; t = t->next) {
+        if (strcasecmp(t->name, name) == 0) {
+            return t;
         }
     }
-    debug_print("Phaser object %s not found, returning default.\n", name != nullptr ? name : "");
-    return g_textures;
+    return nullptr;
+}
+
+}  // namespace
+
+PhaserTexture* phaserFindTexture(const char* name)
+{
+    PhaserTexture* t = name != nullptr && name[0] != '\0' ? textureNamed(name) : nullptr;
+    if (t == nullptr) {
+        debug_print("Phaser object %s not found, returning default.\n", name != nullptr ? name : "");
+        return g_textures;
+    }
+    return t;
 }
 
 void phaserTurn(int32_t elapsed, float* sine, float* cosine)
@@ -335,6 +347,10 @@ PhaserBeam* phaserCreate(WeaponMount* mount)
         }
     }
     std::memset(static_cast<void*>(beam), 0, sizeof *beam);
+    // The entry is found again by the bank's name: the list is read anew each time space is entered,
+    // so an entry kept from the ship's load may be gone (or the ship loaded before the list was).
+    PhaserTexture* named = textureNamed(bank->kindName);
+    bank->beamTexture = named != nullptr ? named : g_textures;
     beam->texture = static_cast<PhaserTexture*>(bank->beamTexture);
     beam->targetShip = ship->targetKind == 1 ? ship->targetShip : nullptr;
     if ((bank->flags & kWeaponBrownOut) != 0) {

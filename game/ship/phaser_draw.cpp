@@ -23,7 +23,6 @@ constexpr float kNearDepth = 8.0f;
 constexpr float kBodyWidths[2] = {2.3125f, 2.890625f};
 constexpr float kBleedWidths[2] = {2.890625f, 3.4882813f};
 constexpr float kBoltWidth = 8.0f;
-constexpr float kBoltStretch = 22.0f;
 constexpr float kEndGlowGrowth = 750.0f;
 constexpr float kStartGlowOnlyScale = 1.4142135f;
 // Quads in the object's order; the end glow's points come before the start glow's.
@@ -178,9 +177,10 @@ int phaserLayOutView(const PhaserBeam* beam, const Vec3& viewStart, const Vec3& 
     Vec3 back = s;
     Vec3 front = e;
     if (bolt) {
-        // A bolt stretches with its depth extent over the cosine to the view axis, which comes to
-        // 22 times its own length whatever its bearing, centred on its middle.
-        const float stretch = vecLength(segment) * kBoltStretch + kBoltWidth;
+        // A bolt's streak would run its depth extent times 22 over the cosine to the view axis,
+        // which is 22 times its own length whatever its bearing: drawn so, it crosses the whole view
+        // and reaches behind the eye. It is held to the bolt's own length plus its width.
+        const float stretch = vecLength(segment) + kBoltWidth;
         Vec3 middle;
         vecMidpoint(middle, s, e);
         Vec3 half;

@@ -199,6 +199,31 @@ TEST_F(PhaserBeamTest, TheTextureListIsNewestFirstAndItsLastLineIsTheDefault)
     EXPECT_EQ(phaserFindTexture(""), fallback);
 }
 
+// The list is read anew each time space is entered: a beam takes its entry from the present list
+// by its bank's name, whatever the bank kept from before (a ship loaded before the list was).
+TEST_F(PhaserBeamTest, ABeamFindsItsTextureInThePresentList)
+{
+    const std::filesystem::path dir = testtmp::freshDir("phasrtex_again");
+    testtmp::writeFile(dir / "patch" / "phasrtex.dat", "Disruptor b.pcx ba.pcx\nPhaser: beam.pcx beama.pcx\n");
+    WeaponBank& bank = gunner_.ship->banks[0];
+    bank.beamTexture = phaserFindTexture("Disruptor");
+    EXPECT_EQ(bank.beamTexture, nullptr) << "no list yet";
+    std::snprintf(bank.kindName, sizeof bank.kindName, "disruptor");
+    ASSERT_TRUE(testtmp::openPatchDatabase(dir));
+    phaserInit();
+    db_shutdown();
+    mainResolvePathReset();
+    PhaserBeam* beam = fire();
+    ASSERT_NE(beam, nullptr);
+    ASSERT_NE(beam->texture, nullptr);
+    EXPECT_STREQ(beam->texture->name, "Disruptor");
+    EXPECT_EQ(bank.beamTexture, beam->texture);
+    std::snprintf(bank.kindName, sizeof bank.kindName, "Lance");
+    beam = fire();
+    ASSERT_NE(beam->texture, nullptr);
+    EXPECT_STREQ(beam->texture->name, "Phaser") << "an unknown name takes the default entry";
+}
+
 TEST_F(PhaserBeamTest, ADeadShipsBeamsEndOrFlyOn)
 {
     PhaserBeam* bolt = fire();
@@ -312,8 +337,8 @@ TEST(PhaserViewTest, QuadsAreLaidOutInViewSpace)
         {"start glow only", kBeamContinuous, &startGlowOnly, 500, {0, 0, 50}, {0, 0, 150}, 1, 2.3125f, w1, 100.0f,
          50.0f, 0.75f, w1 * 1.4142135f, 3},
         {"bolt across the view", kBeamBolt, &endGlow, 0, {-400, 0, 1000}, {400, 0, 1000}, 1, 8.0f, 8.0f,
-         800.0f * 22.0f + 8.0f, -1.0f, 1.0f, 0.0f, 0},
-        {"bolt at a slant", kBeamBolt, nullptr, 0, {0, 0, 1000}, {0, 300, 1400}, 1, 8.0f, 8.0f, 500.0f * 22.0f + 8.0f,
+         800.0f + 8.0f, -1.0f, 1.0f, 0.0f, 0},
+        {"bolt at a slant", kBeamBolt, nullptr, 0, {0, 0, 1000}, {0, 300, 1400}, 1, 8.0f, 8.0f, 500.0f + 8.0f,
          -1.0f, 1.0f, 0.0f, 0},
     };
     for (const Case& c : cases) {
