@@ -4,6 +4,7 @@
 
 #include "game/ai/core/rshipai.h"
 #include "game/ai/plans/perceivedship.h"
+#include "game/ai/tasks/readyvalue.h"
 #include "game/ai/tasks/shiptests.h"
 #include "game/shell/main.h"
 #include "game/ship/ship.h"
@@ -54,6 +55,37 @@ int16_t FailWhenShipHulked::Execute()
 {
     const Ship* own = OwnShip(this);
     return own != nullptr && IsHulk(own) ? FAILED : RUNNING;
+}
+
+FailWhenWeaponsNotOperable::FailWhenWeaponsNotOperable()
+    : RProcess("FailWhenWeaponsNotOperable", nullptr, nullptr, nullptr, nullptr)
+{
+}
+
+int16_t FailWhenWeaponsNotOperable::Execute()
+{
+    constexpr int kArcs = 4;
+    constexpr double kLeastReady = 0.2;
+    const Ship* own = OwnShip(this);
+    for (int arc = 0; own != nullptr && arc < kArcs; ++arc) {
+        if (ShipReadyValue(own, arc) >= kLeastReady) {
+            return RUNNING;
+        }
+    }
+    return FAILED;
+}
+
+SetupShipAIMemory::SetupShipAIMemory(RRSVar* ship)
+    : RProcess("SetupShipAIMemory", nullptr, new RRSVarList(ship), nullptr, nullptr)
+{
+}
+
+int16_t SetupShipAIMemory::Execute()
+{
+    if (RShipAI* agent = AgentOf(this)) {
+        agent->OpenLearningMemory(InputShip(this, 0));
+    }
+    return SUCCEEDED;
 }
 
 SucceedWhenStopped::SucceedWhenStopped() : RProcess("SucceedWhenStopped", nullptr, nullptr, nullptr, nullptr) {}
