@@ -111,6 +111,9 @@ struct PhaserViewQuads {
     float startAlpha;
 };
 int phaserLayOutView(const PhaserBeam* beam, const Vec3& viewStart, const Vec3& viewEnd, PhaserViewQuads* out);
+// The four corners of a quad along a segment from back to front, side to side: back + side,
+// front + side, front - side, back - side.
+void phaserQuadAlong(Vec3* out, const Vec3& back, const Vec3& front, const Vec3& side);
 // The turn of the body quads about the beam at that age (ms): the angle table's sine and cosine.
 void phaserTurn(int32_t elapsed, float* sine, float* cosine);
 // Continuous beams of the ship end; its bolts fly on without it; no beam remembers it.

@@ -106,16 +106,6 @@ Object3D* buildObject(PhaserTexture* t)
     return node;
 }
 
-void quadAlong(Vec3* out, const Vec3& back, const Vec3& front, const Vec3& side)
-{
-    vecAdd(out[0], back, side);
-    vecAdd(out[1], front, side);
-    out[2] = front;
-    vecSubtract(out[2], side);
-    out[3] = back;
-    vecSubtract(out[3], side);
-}
-
 // A square facing the eye about a view-space point; one nearer than the near depth is hidden.
 void glowQuad(Vec3* out, const Vec3& centre, float half)
 {
@@ -134,6 +124,16 @@ void hideQuad(Vec3* out)
 }
 
 }  // namespace
+
+void phaserQuadAlong(Vec3* out, const Vec3& back, const Vec3& front, const Vec3& side)
+{
+    vecAdd(out[0], back, side);
+    vecAdd(out[1], front, side);
+    out[2] = front;
+    vecSubtract(out[2], side);
+    out[3] = back;
+    vecSubtract(out[3], side);
+}
 
 int phaserLayOutView(const PhaserBeam* beam, const Vec3& viewStart, const Vec3& viewEnd, PhaserViewQuads* out)
 {
@@ -193,7 +193,7 @@ int phaserLayOutView(const PhaserBeam* beam, const Vec3& viewStart, const Vec3& 
         const float width = bolt ? kBoltWidth : wide ? kBleedWidths[q] : kBodyWidths[q];
         Vec3 side;
         vecScale(side, across[q], width * 0.5f);
-        quadAlong(out->points + 4 * q, back, front, side);
+        phaserQuadAlong(out->points + 4 * q, back, front, side);
     }
     out->startAlpha = 1.0f;
     if (bolt) {

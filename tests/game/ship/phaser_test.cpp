@@ -13,13 +13,13 @@
 #include "engine/viewport.h"
 #include "game/shell/view.h"
 #include "game/ship/pointmgr.h"
-#include "tests/engine/engine_files.h"
 #include "zwk/screen.h"
 #include "game/shell/clock.h"
 #include "game/ship/collision_pass.h"
 #include "tests/game/ship/weapon_fixture.h"
 #include "tests/support/debug_capture.h"
 #include "tests/support/scratch.h"
+#include "tests/support/screen_scene.h"
 #include "game/shell/datafile.h"
 #include "zwk/db.h"
 #include "zwk/debug.h"
@@ -248,13 +248,8 @@ TEST_F(PhaserBeamTest, ADeadShipsBeamsEndOrFlyOn)
 // face's normal: a burst of 24 for a bolt, one a frame for a continuous beam.
 TEST_F(PhaserBeamTest, HullHitsThrowSparks)
 {
-    const std::string old = std::filesystem::current_path().string();
-    ASSERT_EQ(chdir(testtmp::freshDir("phaser_sparks").c_str()), 0);
-    testfiles::install();
-    mainResetViewState();
-    ASSERT_EQ(screen_start_640x480x16(), 0);
-    d3d_BeginFrame();
-    d3d_EndFrame();
+    testscreen::ScreenScene scene;
+    scene.Start("phaser_sparks");
     Object3D* camera = objNew();
     viewportSetCamera(mainAttach3DView(0, 0, 0, 640, 480), camera);
     pointmgrReset();
@@ -289,12 +284,8 @@ TEST_F(PhaserBeamTest, HullHitsThrowSparks)
     phaserShutdown();
     EXPECT_EQ(pointmgrPoints(), nullptr) << "the sparks went with their images";
     pointmgrFreeAll();
-    mainResetViewState();
-    d3d_FrameReset();
-    screen_release();
-    engineResetCallbacks();
+    scene.Stop();
     objFree(camera);
-    ASSERT_EQ(chdir(old.c_str()), 0);
 }
 
 // The view-space layout of the beams' quads: near clipping, body widths, bolt stretch and glows.

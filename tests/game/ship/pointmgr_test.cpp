@@ -9,8 +9,7 @@
 #include "game/shell/render.h"
 #include "game/shell/view.h"
 #include "game/ship/pointmgr_zbuf.h"
-#include "tests/engine/engine_files.h"
-#include "tests/support/scratch.h"
+#include "tests/support/screen_scene.h"
 #include "zwk/screen.h"
 
 #include <gtest/gtest.h>
@@ -29,17 +28,8 @@ class PointManagerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir_ = testtmp::freshDir("pointmgr").string();
-        old_ = std::filesystem::current_path().string();
-        ASSERT_EQ(chdir(dir_.c_str()), 0);
-        testfiles::install();
-        mainResetRenderState();
-        mainResetViewState();
-        zbufCalibrationReset();
+        scene_.Start("pointmgr");
         pointmgrReset();
-        ASSERT_EQ(screen_start_640x480x16(), 0);
-        d3d_BeginFrame();
-        d3d_EndFrame();
         camera_ = objNew();
         Viewport* view = mainAttach3DView(0, 0, 0, 640, 480);
         ASSERT_NE(view, nullptr);
@@ -50,13 +40,8 @@ protected:
     {
         pointmgrFreePuff(images_);
         pointmgrFreeAll();
-        mainRestoreDrawHooks();
-        mainResetViewState();
-        d3d_FrameReset();
-        screen_release();
-        engineResetCallbacks();
+        scene_.Stop();
         objFree(camera_);
-        ASSERT_EQ(chdir(old_.c_str()), 0);
     }
     PuffPoint* add(const float position[3], float intensity, float rate, int32_t life, uint32_t flags = 0)
     {
@@ -67,8 +52,7 @@ protected:
         return pointmgrAddPoint(nullptr, nullptr, position, still, images_, intensity, rate, life, flags);
     }
 
-    std::string dir_;
-    std::string old_;
+    testscreen::ScreenScene scene_;
     Object3D* camera_ = nullptr;
     PuffImageSet* images_ = nullptr;
 };
