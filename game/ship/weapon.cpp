@@ -100,10 +100,11 @@ void mountToWorld(const WeaponMount* mount, const float in[3], float out[3], boo
 
 // Steps 6 and 7 of a fire request: the bank's motion into the mount, the star system's feedback,
 // then the use request the state pass serves.
-int launch(WeaponMount* mount)
+int launch(WeaponMount* mount, int32_t flightMs)
 {
     WeaponBank* bank = mount->bank;
-    mount->pulseDuration = bank->pulseDuration;
+    // A timed fire sets how long its shot flies; otherwise the bank's pulse does.
+    mount->pulseDuration = flightMs > 0 ? flightMs : bank->pulseDuration;
     mount->speed = bank->maxSpeed;
     spaceTerrainBlocksResource(bank->ship, mount->resource);
     return resourceUse(mount->resource);
@@ -171,10 +172,16 @@ int weaponMountFire(WeaponMount* mount)
     }
     weaponMountWorldAxis(mount, mount->aim);
     mount->flags |= kMountNoTarget;
-    return launch(mount);
+    return launch(mount, 0);
 }
 
 int shipFireWeapon(Ship* ship, int mountIndex, int bankIndex, const float* aim, const float* target)
+{
+    return shipFireWeaponTimed(ship, mountIndex, bankIndex, aim, target, 0);
+}
+
+int shipFireWeaponTimed(Ship* ship, int mountIndex, int bankIndex, const float* aim, const float* target,
+                        int32_t flightMs)
 {
     if (ship == nullptr || fireRefused(ship)) {
         return 0;
@@ -204,7 +211,7 @@ int shipFireWeapon(Ship* ship, int mountIndex, int bankIndex, const float* aim, 
     } else {
         mount->flags |= kMountNoTarget;
     }
-    return launch(mount);
+    return launch(mount, flightMs);
 }
 
 int weaponUseStep(Resource* resource, int refusalBits, int)

@@ -14,6 +14,7 @@
 #include "game/shell/config.h"
 #include "game/shell/datafile.h"
 #include "game/ship/collision_pass.h"
+#include "game/ship/gunnery_fire.h"
 #include "game/ship/special.h"
 #include "tests/game/ship/weapon_fixture.h"
 #include "tests/support/scratch.h"
@@ -202,6 +203,24 @@ TEST_F(ProjectileTest, ASubmunitionShotBurstsIntoSixNearItsTarget)
         EXPECT_NEAR(child->position[2], 51.0f, 0.01f);
         EXPECT_NEAR(child->direction[2], 0.0f, 1e-5f) << "across the parent's travel";
         EXPECT_NEAR(std::hypot(child->direction[0], child->direction[1]), 1.0f, 1e-5f);
+    }
+}
+
+
+// A middle bank fired with a flight time flies that long before it bursts; without one, for the
+// bank's pulse.
+TEST_F(ProjectileTest, AMiddleBankShotFliesForTheTimeItWasFiredWith)
+{
+    const float ahead[3] = {0.0f, 0.0f, 1.0f};
+    for (const int flightMs : {240, 0}) {
+        gunner_.arc->charge = gunner_.arc->maxCharge;
+        shipFireWeaponByClass(gunner_.ship, 0, 1, ahead, nullptr, flightMs);
+        ASSERT_EQ(weaponUseStep(mount_->resource, 0, 0), 1);
+        shotUpdateAll();
+        Shot* shot = shotNext(nullptr);
+        ASSERT_NE(shot, nullptr);
+        EXPECT_EQ(shot->lifetime, flightMs > 0 ? flightMs : 1000) << flightMs;
+        shotFree(shot);
     }
 }
 
