@@ -116,11 +116,10 @@ void glowQuad(Vec3* out, const Vec3& centre, float half)
     out[3] = Vec3{centre.x - half, centre.y + half, z};
 }
 
+// A unit square behind the eye: clipped whole, yet a true quad whose normal can be computed.
 void hideQuad(Vec3* out)
 {
-    for (int k = 0; k < 4; ++k) {
-        out[k] = Vec3{0.0f, 0.0f, kHiddenDepth};
-    }
+    glowQuad(out, Vec3{0.0f, 0.0f, kHiddenDepth}, 1.0f);
 }
 
 }  // namespace
