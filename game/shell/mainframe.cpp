@@ -10,6 +10,7 @@
 #include "game/scene/objmgr.h"
 #include "game/shell/clock.h"
 #include "game/shell/eventq.h"
+#include "game/ship/pointmgr.h"
 #include "game/shell/render.h"
 #include "game/shell/view.h"
 #include "game/ship/collision_pass.h"
@@ -177,6 +178,7 @@ void mainFrame()
 
     simulation_passes();
     eventQueueRun();
+    pointmgrUpdate();
     fireUpdateExplosions();
     timeCheckMissionDeadline();
 

@@ -24,6 +24,7 @@
 #include "game/shell/tracked.h"
 #include "game/shell/view.h"
 #include "game/ship/ship.h"
+#include "game/ship/pointmgr.h"
 #include "game/ship/pointmgr_zbuf.h"
 #include "game/ship/phaser.h"
 #include "game/ship/ship_draw.h"
@@ -255,6 +256,7 @@ void draw_world()
 
     engineRenderScene();
     particleDrawAll();
+    pointmgrDraw();
     beltDrawRocks();
     gasCloudDraw();
     d3d_EndFrame();

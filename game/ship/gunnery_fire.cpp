@@ -33,7 +33,7 @@ int shipFireWeaponByClass(Ship* ship, int mountIndex, int bankIndex, const float
         return 0;
     }
     // The middle banks' shots fly for the time given rather than to an end point.
-    (void)flightMs;
     const bool middle = bankIndex >= 1 && bankIndex <= 3;
-    return shipFireWeapon(ship, mountIndex, bankIndex, direction, middle ? nullptr : endPoint);
+    return middle ? shipFireWeaponTimed(ship, mountIndex, bankIndex, direction, nullptr, flightMs)
+                  : shipFireWeapon(ship, mountIndex, bankIndex, direction, endPoint);
 }

@@ -10,10 +10,12 @@
 #include "game/scene/fire.h"
 #include "game/shell/eventq.h"
 #include "game/shell/main.h"
+#include "game/shell/random.h"
 #include "game/shell/datafile.h"
 #include "game/shell/tracked.h"
 #include "game/ship/breakdwn.h"
 #include "game/ship/damage.h"
+#include "game/ship/pointmgr.h"
 #include "game/ship/resource.h"
 #include "game/ship/shield.h"
 #include "game/ship/ship.h"
@@ -57,6 +59,12 @@ PhaserTexture* g_textures = nullptr;
 float g_sine[kTableSize];
 float g_cosine[kTableSize];
 int g_local_strike = 0;
+// The sparks of hull hits, built on the first one.
+PuffImageSet* g_spark_puff = nullptr;
+constexpr int kBoltSparks = 24;
+constexpr float kSparkLift = 5.0f;
+constexpr float kSparkSpeed = 50.0f;
+constexpr float kSparkScatter = 15.0f;
 
 double g_phaser_light = 1.0;
 
@@ -93,6 +101,7 @@ void freeTextures()
                 textureRelease(static_cast<int>(reinterpret_cast<intptr_t>(t)) - 1);
             }
         }
+        objFree(g_textures->object);
         std::free(g_textures->name);
         std::free(g_textures);
         g_textures = next;
@@ -179,13 +188,57 @@ void shieldWeaponStrike(Ship* ship, Ship* attacker, float amount, int damageType
     shipCallDamageCallbacks(ship, damageType, last, attacker);
 }
 
-void hullHitEffects(Ship* ship, Ship* attacker, const float point[3], uint32_t flags)
+// Sparks fly from a hull hit along the struck polygon's normal, with the ship's own velocity: a
+// burst for a bolt, one a frame for a continuous beam.
+void hullSparks(const Ship* ship, const Object3D* node, int polygon, const float point[3], uint32_t flags)
+{
+    if (node == nullptr || polygon < 0 || polygon >= node->polygonCount) {
+        return;
+    }
+    if (g_spark_puff == nullptr) {
+        g_spark_puff = pointmgrBuildPuff(0, 1.0f, 0.5f, 0.0f);
+        if (g_spark_puff == nullptr) {
+            return;
+        }
+    }
+    Vec3 normal;
+    objDirectionToWorld(normal, node, node->polygons[polygon].normal);
+    if (!(vecLength(normal) > 0.0f)) {
+        return;
+    }
+    vecScale(normal, normal, 1.0f / vecLength(normal));
+    Vec3 side[2];
+    vecAnyPerpendicular(side[0], normal);
+    vecCross(side[1], normal, side[0]);
+    const float start[3] = {point[0] + normal.x * kSparkLift, point[1] + normal.y * kSparkLift,
+                            point[2] + normal.z * kSparkLift};
+    Vec3 velocity;
+    vecScale(velocity, normal, kSparkSpeed);
+    if (ship->model != nullptr) {
+        vecAddTo(velocity, ship->model->worldVelocity);
+    }
+    const int count = (flags & kBeamContinuous) != 0 ? 1 : kBoltSparks;
+    for (int i = 0; i < count; ++i) {
+        for (const Vec3& axis : side) {
+            Vec3 push;
+            vecScale(push, axis, randomFloat(kSparkScatter * 2.0f) - kSparkScatter);
+            vecAddTo(velocity, push);
+        }
+        const float life = randomFloat(0.75f) + 0.75f;
+        const float v[3] = {velocity.x, velocity.y, velocity.z};
+        pointmgrAddPoint(nullptr, nullptr, start, v, g_spark_puff, 1.0f, -1.0f / life,
+                         static_cast<int32_t>(life * 1000.0f), 0);
+    }
+}
+
+void hullHitEffects(Ship* ship, Ship* attacker, const Object3D* node, int polygon, const float point[3],
+                    uint32_t flags)
 {
     if ((ship->flags2 & kShip2Hulk) == 0 && (flags & (kBeamRadiation | kBeamDamageDealt)) == kBeamRadiation) {
         shipApplyRadiation(ship, 0.05f);
         sfxCasualtyReport(ship, attacker);
     }
-    (void)point;
+    hullSparks(ship, node, polygon, point, flags);
 }
 
 }  // namespace
@@ -215,17 +268,36 @@ void phaserInit()
     shipAddDeleteCallback(shipDied);
 }
 
-PhaserTexture* phaserFindTexture(const char* name)
+namespace {
+
+// The entry of that name (case ignored) in the present list; null when there is none.
+PhaserTexture* textureNamed(const char* name)
 {
-    if (name != nullptr && name[0] != '\0') {
-        for (PhaserTexture* t = g_textures; t != nullptr; t = t->next) {
-            if (strcasecmp(t->name, name) == 0) {
-                return t;
-            }
+    for (PhaserTexture* t = g_textures; t != nullptr && name != nullptr; t = t->next) {
+        if (strcasecmp(t->name, name) == 0) {
+            return t;
         }
     }
-    debug_print("Phaser object %s not found, returning default.\n", name != nullptr ? name : "");
-    return g_textures;
+    return nullptr;
+}
+
+}  // namespace
+
+PhaserTexture* phaserFindTexture(const char* name)
+{
+    PhaserTexture* t = name != nullptr && name[0] != '\0' ? textureNamed(name) : nullptr;
+    if (t == nullptr) {
+        debug_print("Phaser object %s not found, returning default.\n", name != nullptr ? name : "");
+        return g_textures;
+    }
+    return t;
+}
+
+void phaserTurn(int32_t elapsed, float* sine, float* cosine)
+{
+    const int index = elapsed & (kTableSize - 1);
+    *sine = g_sine[index];
+    *cosine = g_cosine[index];
 }
 
 PhaserBeam* phaserNext(PhaserBeam* beam)
@@ -275,6 +347,10 @@ PhaserBeam* phaserCreate(WeaponMount* mount)
         }
     }
     std::memset(static_cast<void*>(beam), 0, sizeof *beam);
+    // The entry is found again by the bank's name: the list is read anew each time space is entered,
+    // so an entry kept from the ship's load may be gone (or the ship loaded before the list was).
+    PhaserTexture* named = textureNamed(bank->kindName);
+    bank->beamTexture = named != nullptr ? named : g_textures;
     beam->texture = static_cast<PhaserTexture*>(bank->beamTexture);
     beam->targetShip = ship->targetKind == 1 ? ship->targetShip : nullptr;
     if ((bank->flags & kWeaponBrownOut) != 0) {
@@ -458,121 +534,6 @@ void phaserUpdateAll()
     }
 }
 
-namespace {
-
-// One render object serves every beam: two crossed quads along the segment, rebuilt in world
-// coordinates for each beam as it is drawn.
-Object3D* g_beam_object = nullptr;
-
-Object3D* beamObject()
-{
-    if (g_beam_object != nullptr) {
-        return g_beam_object;
-    }
-    Object3D* node = objNew();
-    if (node == nullptr) {
-        return nullptr;
-    }
-    node->pointCount = node->loadedPointCount = 8;
-    node->points = pointArrayNew(8);
-    node->pointAlpha = static_cast<float*>(std::calloc(8, sizeof(float)));
-    static const uint16_t kQuads[8] = {0, 1, 2, 3, 4, 5, 6, 7};
-    node->pointIndexHeapSize = sizeof kQuads;
-    node->pointIndexHeap = byteArrayNew(node->pointIndexHeapSize);
-    node->polygonCount = node->loadedPolygonCount = 2;
-    node->polygons = polygonArrayNew(2);
-    if (node->points == nullptr || node->pointAlpha == nullptr || node->pointIndexHeap == nullptr ||
-        node->polygons == nullptr) {
-        objFree(node);
-        return nullptr;
-    }
-    std::memcpy(node->pointIndexHeap, kQuads, sizeof kQuads);
-    auto* indices = reinterpret_cast<uint16_t*>(node->pointIndexHeap);
-    for (int i = 0; i < 8; ++i) {
-        node->pointAlpha[i] = 1.0f;
-    }
-    for (int i = 0; i < 2; ++i) {
-        Polygon& p = node->polygons[i];
-        p.pointIndices = indices + 4 * i;
-        p.vertexCount = 4;
-        p.shading = 2;
-        p.alpha = 1.0f;
-        p.diffuse = 1.0f;
-        p.luminosity = 1.0f;
-        p.flags |= kPolyLuminous | kPolyDoubleSided;
-    }
-    node->visibility = 1.0f;
-    node->lightFactor = 1.0f;
-    g_beam_object = node;
-    return node;
-}
-
-void drawBeam(Object3D* node, const PhaserBeam* beam)
-{
-    const bool bolt = (beam->flags & kBeamBolt) != 0;
-    const bool wide = (beam->flags & kBeamBleedThrough) != 0;
-    const float widths[2] = {bolt ? 8.0f : wide ? 2.890625f : 2.3125f, bolt ? 8.0f : wide ? 3.4882813f : 2.890625f};
-    const Vec3 along{beam->direction[0], beam->direction[1], beam->direction[2]};
-    Vec3 across[2];
-    vecAnyPerpendicular(across[0], along);
-    vecCross(across[1], along, across[0]);
-    // The pair turns about the beam with the table angle of its age.
-    const int turn = beam->elapsed & (kTableSize - 1);
-    // Points about the segment's middle, where the object stands, so that its bound is right.
-    Vec3 half{beam->end[0] - beam->start[0], beam->end[1] - beam->start[1], beam->end[2] - beam->start[2]};
-    vecScale(half, half, 0.5f);
-    Vec3 back = half;
-    vecNegate(back);
-    node->position = Vec3{beam->start[0] + half.x, beam->start[1] + half.y, beam->start[2] + half.z};
-    for (int q = 0; q < 2; ++q) {
-        Vec3 side = across[q];
-        vecRotateAxisAngle(side, along, std::atan2(g_sine[turn], g_cosine[turn]));
-        vecScale(side, side, widths[q] * 0.5f);
-        Vec3* p = node->points + 4 * q;
-        vecAdd(p[0], back, side);
-        vecAdd(p[1], half, side);
-        p[2] = half;
-        vecSubtract(p[2], side);
-        p[3] = back;
-        vecSubtract(p[3], side);
-    }
-    const float* colour = beam->mount != nullptr && beam->mount->bank != nullptr ? beam->mount->bank->colour : nullptr;
-    uint32_t rgb = 0xFFFFFFu;
-    if (colour != nullptr) {
-        const auto channel = [](float c) { return static_cast<uint32_t>(std::fmin(1.0f, std::fmax(0.0f, c)) * 255.0f); };
-        rgb = channel(colour[0]) << 16 | channel(colour[1]) << 8 | channel(colour[2]);
-    }
-    for (int i = 0; i < 2; ++i) {
-        node->polygons[i].colour = 0x80000000u | rgb;
-    }
-    objComputeNormals(node);
-    node->radius = beam->length * 0.5f + widths[1];
-    node->radiusSquared = node->radius * node->radius;
-    polyRenderObject(node, kRenderUnlit | kRenderNoCull);
-}
-
-}  // namespace
-
-void phaserDrawAll()
-{
-    if (g_beams == nullptr) {
-        return;
-    }
-    int quadrant[3];
-    int sector[3];
-    int system[3];
-    spaceGetCurrentLocation(quadrant, sector, system);
-    Object3D* node = beamObject();
-    if (node == nullptr) {
-        return;
-    }
-    for (const PhaserBeam* beam = g_beams; beam != nullptr; beam = beam->next) {
-        if (weaponSameSystem(beam->sector, beam->system, sector, system) != 0) {
-            drawBeam(node, beam);
-        }
-    }
-}
-
 void phaserShipDied(Ship* ship)
 {
     for (PhaserBeam* beam = g_beams; beam != nullptr;) {
@@ -610,8 +571,8 @@ void phaserShutdown()
     g_pool_count = 0;
     g_shutting_down = false;
     freeTextures();
-    objFree(g_beam_object);
-    g_beam_object = nullptr;
+    pointmgrFreePuff(g_spark_puff);
+    g_spark_puff = nullptr;
     shipRemoveDiedCallback(shipDied);
     shipRemoveDeleteCallback(shipDied);
     debug_print("Max free phasers entries %d\n", g_pool_high);
@@ -673,7 +634,7 @@ int phaserHitShip(Ship* ship, Object3D* hitObject, Ship* attacker, const float r
     const float amount = scale * strength;
     const bool remote = remoteAttacker(attacker);
     if (onHull) {
-        hullHitEffects(ship, attacker, point, flags);
+        hullHitEffects(ship, attacker, node != nullptr ? node : hitObject, polygon, point, flags);
         if (remote || (flags & kBeamDamageDealt) != 0) {
             return 1;
         }

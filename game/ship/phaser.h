@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "engine/math.h"
+
 struct Light;
 struct Object3D;
 struct Ship;
@@ -98,7 +100,22 @@ PhaserBeam* phaserCreate(WeaponMount* mount);
 void phaserFree(PhaserBeam* beam);
 int phaserPoolCount();
 void phaserUpdateAll();
+// Draws every beam of the current system that has a texture entry.
 void phaserDrawAll();
+
+// A beam's render object laid out in view space: the body quads (points 0-7), the end glow (8-11)
+// and the start glow (12-15), with the start glow's opacity. 0 when nothing of the beam shows:
+// a continuous beam wholly nearer than depth 8, or one of no length.
+struct PhaserViewQuads {
+    Vec3 points[16];
+    float startAlpha;
+};
+int phaserLayOutView(const PhaserBeam* beam, const Vec3& viewStart, const Vec3& viewEnd, PhaserViewQuads* out);
+// The four corners of a quad along a segment from back to front, side to side: back + side,
+// front + side, front - side, back - side.
+void phaserQuadAlong(Vec3* out, const Vec3& back, const Vec3& front, const Vec3& side);
+// The turn of the body quads about the beam at that age (ms): the angle table's sine and cosine.
+void phaserTurn(int32_t elapsed, float* sine, float* cosine);
 // Continuous beams of the ship end; its bolts fly on without it; no beam remembers it.
 void phaserShipDied(Ship* ship);
 // Frees every beam, the pool and the textures; forgets the died callback.

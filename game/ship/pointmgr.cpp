@@ -1,12 +1,409 @@
 #include "game/ship/pointmgr.h"
 
+#include "engine/clip.h"
+#include "engine/d3d_frame.h"
+#include "engine/math.h"
+#include "engine/poly.h"
+#include "engine/raster.h"
+#include "game/shell/main.h"
+#include "game/shell/random.h"
+#include "game/shell/view.h"
+#include "game/ship/pointmgr_zbuf.h"
+#include "zwk/debug.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr int kImages = 8;
+constexpr int kMaxRows = 14;
+constexpr float kIntensityLimit = 0.99998474f;  // 0xffff / 0x10000
+// The points leave the screen's edge this far in before they are drawn.
+constexpr int kScreenMargin = 3;
+
+// Words across each row of the eight puff shapes, 0 ending the list.
+constexpr uint8_t kPuffRows[kImages][kMaxRows + 1] = {
+    {1},
+    {1, 1},
+    {1, 2, 1},
+    {1, 2, 3, 2, 1},
+    {1, 2, 3, 4, 4, 3, 2, 1},
+    {2, 3, 4, 5, 5, 5, 5, 4, 3, 2},
+    {2, 4, 5, 5, 6, 6, 6, 6, 5, 5, 4, 2},
+    {2, 4, 5, 6, 6, 7, 7, 7, 7, 6, 6, 5, 4, 2},
+};
+
+int rowCount(int image)
+{
+    int n = 0;
+    while (n < kMaxRows && kPuffRows[image][n] != 0) {
+        ++n;
+    }
+    return n;
+}
+
+int widestRow(int image)
+{
+    int w = 0;
+    for (int r = 0; r < rowCount(image); ++r) {
+        w = kPuffRows[image][r] > w ? kPuffRows[image][r] : w;
+    }
+    return w;
+}
+
+// Puffs are drawn only with a set built for the pitch of the buffer being drawn.
+struct PuffImage {
+    uint32_t* spans;
+};
+
+}  // namespace
+
+struct PuffImageSet {
+    PuffImage images[kImages];
+    int32_t pitch;
+};
+
+namespace {
+
+PuffPoint* g_points = nullptr;
+// Freed points wait here for the next ones, so that a burst of sparks allocates nothing.
+PuffPoint* g_spare = nullptr;
+
+void unlinkPoint(PuffPoint* p)
+{
+    if (p->prev != nullptr) {
+        p->prev->next = p->next;
+    } else {
+        g_points = p->next;
+    }
+    if (p->next != nullptr) {
+        p->next->prev = p->prev;
+    }
+    p->next = g_spare;
+    p->prev = nullptr;
+    g_spare = p;
+}
+
+void emptyPoints()
+{
+    while (g_points != nullptr) {
+        unlinkPoint(g_points);
+    }
+}
+
+uint32_t packChannel(float value, uint32_t mask)
+{
+    if (mask == 0) {
+        return 0;
+    }
+    int shift = 0;
+    while (((mask >> shift) & 1u) == 0) {
+        ++shift;
+    }
+    const uint32_t top = mask >> shift;
+    const float c = value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value);
+    return (static_cast<uint32_t>(c * static_cast<float>(top)) << shift) & mask;
+}
+
+bool buildImage(PuffImage* out, int image, float factor, const float rgb[3], const HostPixelFormat& format,
+                int32_t pitch)
+{
+    const int rows = rowCount(image);
+    int words = 0;
+    for (int r = 0; r < rows; ++r) {
+        words += kPuffRows[image][r] + 2;
+    }
+    out->spans = static_cast<uint32_t*>(std::malloc(sizeof(uint32_t) * static_cast<size_t>(words)));
+    if (out->spans == nullptr) {
+        return false;
+    }
+    uint32_t* w = out->spans;
+    for (int r = 0; r < rows; ++r) {
+        const int across = kPuffRows[image][r];
+        *w++ = static_cast<uint32_t>(across);
+        const float m = static_cast<float>(across - 1) * 0.5f;
+        const float o = m == 0.0f ? 1.0f : 1.0f / m;
+        for (int i = 0; i < across; ++i) {
+            const float d = (static_cast<float>(i) - m) * o;
+            const float v = (1.0f - d * d + 1.0f) * 0.5f;
+            float level = v * 0.9f + randomFloat(0.2f * v);
+            level = (level < 0.0f ? 0.0f : (level > 1.0f ? 1.0f : level)) * factor;
+            const uint32_t pixel = packChannel(level * rgb[0], format.red_mask) |
+                                   packChannel(level * rgb[1], format.green_mask) |
+                                   packChannel(level * rgb[2], format.blue_mask);
+            *w++ = (pixel & 0xFFFFu) | (pixel & 0xFFFFu) << 16;
+        }
+        // From the end of this row to the start of the next one, both centred.
+        const int next = r + 1 < rows ? kPuffRows[image][r + 1] : 0;
+        *w++ = r + 1 < rows ? static_cast<uint32_t>(pitch - 2 * (across + next)) : 0xFFFFFFFFu;
+    }
+    return true;
+}
+
+void pointWorld(const PuffPoint* p, Vec3& out)
+{
+    out = Vec3{p->position[0], p->position[1], p->position[2]};
+    if (p->object != nullptr) {
+        objPointToWorld(out, p->object, out);
+    }
+}
+
+}  // namespace
+
 PointEffect* pointmgrEffects()
 {
     return nullptr;
 }
 
-void pointmgrForgetObject(Object3D*) {}
+void pointmgrForgetObject(Object3D* object)
+{
+    if (object == nullptr) {
+        return;
+    }
+    for (PuffPoint* p = g_points; p != nullptr; p = p->next) {
+        for (const Object3D* n = object; n != nullptr; n = n->nextSibling) {
+            if (p->object != nullptr && (p->object == n || p->frameObject == n)) {
+                Vec3 world;
+                pointWorld(p, world);
+                p->position[0] = world.x;
+                p->position[1] = world.y;
+                p->position[2] = world.z;
+                p->object = nullptr;
+                p->frameObject = nullptr;
+                break;
+            }
+        }
+    }
+    if (object->firstChild != nullptr) {
+        pointmgrForgetObject(object->firstChild);
+    }
+}
 
-void pointmgrReset() {}
+void pointmgrReset()
+{
+    emptyPoints();
+}
 
-void pointmgrFreeAll() {}
+void pointmgrFreeAll()
+{
+    emptyPoints();
+    while (g_spare != nullptr) {
+        PuffPoint* next = g_spare->next;
+        std::free(g_spare);
+        g_spare = next;
+    }
+}
+
+PuffImageSet* pointmgrBuildPuff(int mode, float red, float green, float blue)
+{
+    const float factor = mode == 0 || mode == 1 ? 0.125f : mode == 2 ? 0.5f : 1.0f;
+    const float rgb[3] = {red, green, blue};
+    if (d3d_LockBuffer(0) == 0) {
+        debug_print("Unable to build puff.\n");
+        return nullptr;
+    }
+    const HostPixelFormat format = g_lockedBuffer.colour_desc.format;
+    const int32_t pitch = g_lockedBuffer.colour_pitch;
+    d3d_UnlockBuffer();
+    auto* set = static_cast<PuffImageSet*>(std::calloc(1, sizeof(PuffImageSet)));
+    bool built = set != nullptr;
+    for (int i = 0; built && i < kImages; ++i) {
+        built = buildImage(&set->images[i], i, factor, rgb, format, pitch);
+    }
+    if (!built) {
+        pointmgrFreePuff(set);
+        debug_print("Unable to build puff.\n");
+        return nullptr;
+    }
+    set->pitch = pitch;
+    return set;
+}
+
+void pointmgrFreePuff(PuffImageSet* images)
+{
+    if (images == nullptr) {
+        return;
+    }
+    // No puff may keep drawing with a freed set.
+    PuffPoint* p = g_points;
+    while (p != nullptr) {
+        PuffPoint* next = p->next;
+        if (p->images == images) {
+            unlinkPoint(p);
+        }
+        p = next;
+    }
+    for (PuffImage& image : images->images) {
+        std::free(image.spans);
+    }
+    std::free(images);
+}
+
+PuffPoint* pointmgrAddPoint(Object3D* object, Object3D* frameObject, const float position[3],
+                            const float velocity[3], PuffImageSet* images, float intensity, float intensityRate,
+                            int32_t lifetimeMs, uint32_t flags)
+{
+    if (mainGet3DView() == nullptr || images == nullptr) {
+        return nullptr;
+    }
+    PuffPoint* p = g_spare;
+    if (p != nullptr) {
+        g_spare = p->next;
+    } else {
+        p = static_cast<PuffPoint*>(std::malloc(sizeof(PuffPoint)));
+        if (p == nullptr) {
+            return nullptr;
+        }
+    }
+    std::memset(static_cast<void*>(p), 0, sizeof *p);
+    std::memcpy(p->position, position, sizeof p->position);
+    std::memcpy(p->velocity, velocity, sizeof p->velocity);
+    p->lifetime = lifetimeMs;
+    p->flags = flags & ~kPuffVisible;
+    p->images = images;
+    p->intensity = intensity < kIntensityLimit ? intensity : kIntensityLimit;
+    p->intensityRate = intensityRate;
+    p->object = object;
+    p->frameObject = frameObject;
+    p->next = g_points;
+    if (g_points != nullptr) {
+        g_points->prev = p;
+    }
+    g_points = p;
+    return p;
+}
+
+PuffPoint* pointmgrPoints()
+{
+    return g_points;
+}
+
+void pointmgrUpdate()
+{
+    const uint32_t ms = mainGetFrameMs();
+    const float dt = static_cast<float>(ms) * 0.001f;
+    PuffPoint* p = g_points;
+    while (p != nullptr) {
+        PuffPoint* next = p->next;
+        p->age += static_cast<int32_t>(ms);
+        if (p->age > p->lifetime) {
+            unlinkPoint(p);
+            p = next;
+            continue;
+        }
+        for (int i = 0; i < 3; ++i) {
+            p->position[i] += p->velocity[i] * dt;
+        }
+        if (p->intensityRate != 0.0f) {
+            p->intensity += p->intensityRate * dt;
+            if (p->intensity < 0.0f) {
+                p->intensity = 0.0f;
+                p->intensityRate = 0.0f;
+            } else if (p->intensity >= 1.0f) {
+                p->intensity = kIntensityLimit;
+                p->intensityRate = 0.0f;
+            }
+        }
+        if ((p->flags & kPuffDrifting) != 0) {
+            for (float& v : p->velocity) {
+                v -= v * 0.01f * dt;
+            }
+            const int r = randomNext();
+            if ((r & 3) != 3) {
+                p->velocity[r & 3] *= 1.0f - dt * 0.5f + randomFloat(dt);
+            }
+        }
+        p = next;
+    }
+}
+
+int pointmgrPuffImage(float intensity, uint32_t flags)
+{
+    int size = 0;
+    if (intensity >= 1.0f / 128.0f) {
+        // The float's exponent: [1/128, 1/64) gives 1 ... [1/2, 1) gives 7.
+        int exponent = 0;
+        std::frexp(intensity, &exponent);
+        size = (exponent - 1 + 127 + 1) & 7;
+    }
+    return (flags & kPuffAllSizes) != 0 ? size : size / 2;
+}
+
+const uint8_t* pointmgrPuffRows(int image)
+{
+    return image >= 0 && image < kImages ? kPuffRows[image] : nullptr;
+}
+
+void pointmgrDraw()
+{
+    if (g_points == nullptr || zbufCalibrationRecorded() == 0) {
+        return;
+    }
+    const PolyView& view = polyGetView();
+    const uint16_t* table = pointmgrZTable();
+    if (d3d_LockBuffer(4) == 0) {
+        return;
+    }
+    const bool depthOk = g_lockedBuffer.depth != nullptr;
+    for (PuffPoint* p = g_points; p != nullptr; p = p->next) {
+        p->flags &= ~kPuffVisible;
+        if (!depthOk) {
+            continue;
+        }
+        Vec3 world;
+        Vec3 camera;
+        pointWorld(p, world);
+        polyWorldToCamera(world, camera);
+        int32_t projected[3];
+        projectPointFixed(camera, projected);
+        if (projected[2] <= 0) {
+            continue;
+        }
+        const int32_t x = projected[0] >> 16;
+        const int32_t y = projected[1] >> 16;
+        const uint16_t z = table[(projected[2] >> 16) & (kZTableEntries - 1)];
+        if (x < kScreenMargin || x >= view.width - kScreenMargin || y < kScreenMargin ||
+            y >= view.height - kScreenMargin || z == 0) {
+            continue;
+        }
+        const int32_t bx = view.offsetX + x;
+        const int32_t by = view.offsetY + y;
+        if (bx >= g_lockedBuffer.depth_desc.width || by >= g_lockedBuffer.depth_desc.height) {
+            continue;
+        }
+        uint16_t stored = 0;
+        std::memcpy(&stored, g_lockedBuffer.depth + by * g_lockedBuffer.depth_pitch + bx * 2, sizeof stored);
+        if (stored >= z) {
+            p->screenX = x;
+            p->screenY = y;
+            p->flags |= kPuffVisible;
+        }
+    }
+    d3d_UnlockBuffer();
+    if (d3d_LockBuffer(0) == 0) {
+        return;
+    }
+    const int32_t pitch = g_lockedBuffer.colour_pitch;
+    const int32_t width = g_lockedBuffer.colour_desc.width;
+    const int32_t height = g_lockedBuffer.colour_desc.height;
+    for (const PuffPoint* p = g_points; p != nullptr; p = p->next) {
+        if ((p->flags & kPuffVisible) == 0 || p->images->pitch != pitch) {
+            continue;
+        }
+        const int image = pointmgrPuffImage(p->intensity, p->flags);
+        // Centred on the point; a puff that would cross the buffer's edge is not drawn, since the
+        // span lists carry no clipping.
+        const int32_t left = view.offsetX + p->screenX - widestRow(image);
+        const int32_t top = view.offsetY + p->screenY - rowCount(image) / 2;
+        if (left < 0 || top < 0 || left + 2 * widestRow(image) > width || top + rowCount(image) > height) {
+            continue;
+        }
+        const int32_t firstLeft = view.offsetX + p->screenX - kPuffRows[image][0];
+        SpanList spans{0, p->images->images[image].spans,
+                       reinterpret_cast<uint32_t*>(g_lockedBuffer.colour + top * pitch + firstLeft * 2)};
+        spanAddOr(&spans);
+    }
+    d3d_UnlockBuffer();
+}

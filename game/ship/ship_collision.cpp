@@ -347,7 +347,8 @@ Ship* shipGetLastCollider()
 void shipCollisionWarningOn()
 {
     if (g_warning != nullptr && sound_on() && soundIsPlaying(g_warning) == 0) {
-        soundPlay(g_warning, 0, -1);
+        // Started through the effect layer, which counts it, as sfxStop uncounts it.
+        sfxPlay(&g_warning, -1, 0, 0, 0, 0, 0, 0);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "game/ship/ship_player.h"
 
+#include "game/ship/ship_collision.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -13,6 +15,7 @@
 #include "game/ship/ship.h"
 #include "game/station/bridge.h"
 #include "game/ship/ship_catalog.h"
+#include "game/ship/ship_collision.h"
 #include "game/ship/ship_module.h"
 #include "game/ship/ship_update.h"
 #include "game/sound/sound.h"
@@ -57,6 +60,9 @@ constexpr SlotLoad kSlotLoads[kPlayerSoundSlots] = {
     {0, 17, 72, 1}, {7, 17, 8, 1}, {72, 1, 8, 1}, {73, 1, 8, 1},
     {74, 1, 8, 1},  {75, 1, 8, 1}, {8, 17, 8, 1}, {1, 17, 8, 1},
 };
+constexpr int kCollisionSlot = 1;
+constexpr int kImpactHardSlot = 4;
+constexpr int kImpactSoftSlot = 5;
 constexpr int kKlaxonSlot = 6;
 constexpr int kAmbienceSlot = 7;
 
@@ -200,6 +206,9 @@ void shipLoadPlayerSounds(Ship* ship)
         const int id = i == kKlaxonSlot || i == kAmbienceSlot ? load.id + offset : load.id;
         sfxLoadId(shipPlayerSoundSlot(i), id, load.typeFlags, load.modeFlags, load.kind);
     }
+    // The collision pass plays the warning and the held impacts of the player's ship.
+    shipSetCollisionSounds(*shipPlayerSoundSlot(kCollisionSlot), *shipPlayerSoundSlot(kImpactHardSlot),
+                           *shipPlayerSoundSlot(kImpactSoftSlot));
     debug_print("Done!\n");
 }
 
@@ -209,6 +218,7 @@ void shipFreePlayerSounds(Ship* ship)
         return;
     }
     debug_print("Freeing sounds for player ship %s...", ship->name);
+    shipSetCollisionSounds(nullptr, nullptr, nullptr);
     for (int i = 0; i < kPlayerSoundSlots; ++i) {
         Sound** slot = shipPlayerSoundSlot(i);
         if (*slot != nullptr) {

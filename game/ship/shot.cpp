@@ -25,6 +25,7 @@
 #include "game/ship/tractor.h"
 #include "game/ship/weapon.h"
 #include "game/sound/soundfx.h"
+#include "game/ui/options.h"
 #include "zwk/db.h"
 #include "zwk/debug.h"
 #include "zwk/text.h"
@@ -40,6 +41,8 @@
 namespace {
 
 constexpr size_t kCacheNameSize = 48;
+// The option bit of sound being switched on.
+constexpr uint32_t kOptionSoundEnabled = 0x1000;
 
 struct CachedFile {
     char name[kCacheNameSize];
@@ -690,7 +693,8 @@ uint8_t* shotFileCacheGet(const char* name, int32_t* size, ShotCacheFn callback)
     if (size != nullptr) {
         *size = 0;
     }
-    if (name == nullptr) {
+    // The cache serves sound data: with sound switched off in the options it hands out nothing.
+    if (name == nullptr || optionsFlagIsSet(kOptionSoundEnabled) == 0) {
         return nullptr;
     }
     char key[kCacheNameSize];
@@ -703,9 +707,13 @@ uint8_t* shotFileCacheGet(const char* name, int32_t* size, ShotCacheFn callback)
             return f.data;
         }
     }
+    CachedFile entry{};
+    std::memcpy(entry.name, key, sizeof key);
     DbFile* file = trackedDbOpen(mainResolvePath(name), "rb", __FILE__, __LINE__);
     if (file == nullptr) {
+        // A missing file is remembered as such, so it is looked for once.
         debug_print("shotFileCacheGet: couldn't open %s\n", name);
+        g_cache.push_back(entry);
         return nullptr;
     }
     const int32_t length = db_file_size(file);
@@ -714,12 +722,11 @@ uint8_t* shotFileCacheGet(const char* name, int32_t* size, ShotCacheFn callback)
         data != nullptr && db_fread(data, 1, static_cast<size_t>(length), file) == static_cast<size_t>(length);
     trackedDbClose(file);
     if (!ok) {
+        // A file that cannot be read whole is not cached: a later call tries again.
         debug_print("shotFileCacheGet: couldn't read %s\n", name);
         std::free(data);
         return nullptr;
     }
-    CachedFile entry{};
-    std::memcpy(entry.name, key, sizeof key);
     entry.data = data;
     entry.size = length;
     g_cache.push_back(entry);

@@ -99,7 +99,8 @@ void shotShipDied(Ship* ship);
 using ShotCacheFn = void (*)(uint8_t* data, int32_t size);
 // The whole file (name resolved through the path resolver), loaded on first use and kept by name
 // (letter case ignored); the callback sees it once, after that load. Null and size 0 when the
-// file cannot be read.
+// file is missing (remembered, not looked for again), cannot be read, or sound is switched off in
+// the options (bit 0x1000).
 uint8_t* shotFileCacheGet(const char* name, int32_t* size, ShotCacheFn callback);
 void shotFreeCache();
 int shotCacheCount();

@@ -319,12 +319,7 @@ void addTendrilQuad(Object3D* node, const Vec3& eye, const Vec3& from, const Vec
     vecScale(side, side, 3.6f / length);
     Vec3* p = node->points + 4 * node->polygonCount;
     float* glow = node->pointAlpha + 4 * node->polygonCount;
-    vecAdd(p[0], to, side);
-    vecAdd(p[1], from, side);
-    p[2] = from;
-    vecSubtract(p[2], side);
-    p[3] = to;
-    vecSubtract(p[3], side);
+    phaserQuadAlong(p, to, from, side);
     glow[0] = glow[3] = 0.64f * v;
     glow[1] = glow[2] = 0.8f * v;
     ++node->polygonCount;

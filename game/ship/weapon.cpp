@@ -30,6 +30,7 @@ constexpr uint32_t kMountNoTarget = 0x1;
 constexpr uint32_t kMountDroppedShell = 0x2;
 constexpr uint32_t kMountPeerShellDecision = 0x4;
 constexpr uint32_t kMountPeerNoChargeTest = 0x8;
+constexpr uint32_t kMountPeerFire = 0x4 | 0x8 | 0x10;
 
 constexpr uint32_t kKindGDDS = 0x400;
 
@@ -99,10 +100,11 @@ void mountToWorld(const WeaponMount* mount, const float in[3], float out[3], boo
 
 // Steps 6 and 7 of a fire request: the bank's motion into the mount, the star system's feedback,
 // then the use request the state pass serves.
-int launch(WeaponMount* mount)
+int launch(WeaponMount* mount, int32_t flightMs)
 {
     WeaponBank* bank = mount->bank;
-    mount->pulseDuration = bank->pulseDuration;
+    // A timed fire sets how long its shot flies; otherwise the bank's pulse does.
+    mount->pulseDuration = flightMs > 0 ? flightMs : bank->pulseDuration;
     mount->speed = bank->maxSpeed;
     spaceTerrainBlocksResource(bank->ship, mount->resource);
     return resourceUse(mount->resource);
@@ -170,10 +172,16 @@ int weaponMountFire(WeaponMount* mount)
     }
     weaponMountWorldAxis(mount, mount->aim);
     mount->flags |= kMountNoTarget;
-    return launch(mount);
+    return launch(mount, 0);
 }
 
 int shipFireWeapon(Ship* ship, int mountIndex, int bankIndex, const float* aim, const float* target)
+{
+    return shipFireWeaponTimed(ship, mountIndex, bankIndex, aim, target, 0);
+}
+
+int shipFireWeaponTimed(Ship* ship, int mountIndex, int bankIndex, const float* aim, const float* target,
+                        int32_t flightMs)
 {
     if (ship == nullptr || fireRefused(ship)) {
         return 0;
@@ -203,7 +211,7 @@ int shipFireWeapon(Ship* ship, int mountIndex, int bankIndex, const float* aim, 
     } else {
         mount->flags |= kMountNoTarget;
     }
-    return launch(mount);
+    return launch(mount, flightMs);
 }
 
 int weaponUseStep(Resource* resource, int refusalBits, int)
@@ -235,6 +243,20 @@ int weaponUseStep(Resource* resource, int refusalBits, int)
         ship->target = stashed;
         ship->targetKind = stashedKind;
     }
+    return fired != 0 ? 1 : 0;
+}
+
+int weaponPeerFire(WeaponMount* mount, Ship* target)
+{
+    if (mount == nullptr || mount->bank == nullptr || mount->bank->ship == nullptr || mount->bank->fire == nullptr) {
+        return 0;
+    }
+    Ship* ship = mount->bank->ship;
+    shipSetTarget(ship, target, target != nullptr ? 1 : 0);
+    // The sender has already paid for the shot and decided the shell: its fire is repeated as is.
+    mount->flags |= kMountPeerFire;
+    const int fired = mount->bank->fire(mount, 0);
+    mount->flags &= ~kMountPeerFire;
     return fired != 0 ? 1 : 0;
 }
 

@@ -62,10 +62,19 @@ int weaponMountFireAt(Resource* resource);
 int weaponMountFire(WeaponMount* mount);
 // aim null: the mount's axis; target null: fire to the bank's range along the aim. Bank 0..4.
 int shipFireWeapon(Ship* ship, int mountIndex, int bankIndex, const float* aim, const float* target);
+// As shipFireWeapon; a flight time above 0 (ms) is the pulse of this fire instead of the bank's:
+// how long a projectile flies before it bursts.
+int shipFireWeaponTimed(Ship* ship, int mountIndex, int bankIndex, const float* aim, const float* target,
+                        int32_t flightMs);
 
 // The weapon resource's use-step callback: any refusal bit gives 0; else the bank's fire function
 // runs; 1 when it fired.
 int weaponUseStep(Resource* resource, int refusalBits, int unused);
+
+// A fire another machine reported for the mount (message 32): the ship takes that target (a ship,
+// or none), and the bank's fire function runs without the charge test and with the sender's shell
+// decision (mount bit 0x2). 1 when it fired.
+int weaponPeerFire(WeaponMount* mount, Ship* target);
 
 // Fire functions: testOnly nonzero tells whether the fire would happen and changes nothing.
 int weaponFireBeam(WeaponMount* mount, int testOnly);

@@ -6,6 +6,15 @@
 #include "game/ai/targeting/resparams.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
+#include "game/space/space.h"
+
+namespace {
+
+constexpr uint32_t kShip2CloakBlinds = 0x10;
+constexpr int kTerrainSensorPenalty = 13;
+constexpr int kTerrainECM = 9;
+
+}  // namespace
 
 int CanSeeShip(Ship*, Ship* ship)
 {
@@ -20,10 +29,31 @@ double GetSensorLevel(Ship* observer, Ship* observed, int)
 double GetSensorPowerNeededToSee(Ship* observer, Ship* observed)
 {
     const Resource* scanners = observer != nullptr ? observer->scanners : nullptr;
-    if (scanners == nullptr || (scanners->flags & kResDestroyed) != 0 || shipIsAlive(observed) == 0) {
+    if (scanners == nullptr || (scanners->flags & kResDestroyed) != 0) {
         return 0.0;
     }
-    return resourceGetPowerLow(scanners);
+    if (shipIsAlive(observed) == 0 ||
+        ((observer->flags & kShipCloaked) != 0 && (observer->flags2 & kShip2CloakBlinds) != 0)) {
+        return resourceGetPowerLow(scanners);
+    }
+    const RResourceTuning& tuning = ResourceTuning();
+    double needed = tuning.MinimumSensorLevelForSeeingShips;
+    if (observed->tractorTarget != nullptr || observed->tractoredBy != nullptr) {
+        needed -= tuning.SensorBoostForSeeingTractoredShips;
+    }
+    const Resource* cloak = observed->cloak;
+    if (cloak != nullptr && (cloak->flags & (kResOperational | kResOnline)) == (kResOperational | kResOnline)) {
+        needed += CloakSensorPenalty(observed->timeCloaked);
+    }
+    needed += (observed->ecm != nullptr ? resourceGetOutput(observed->ecm) : 0.0) +
+              spaceGetTerrainEffectValue(observed, nullptr, kTerrainECM) +
+              spaceGetTerrainEffectValue(observer, nullptr, kTerrainSensorPenalty);
+    const double falloff = SensorFalloff(tuning, SensorDistance(observer, observed));
+    // A falloff of nothing (a far level of 0) asks for no power rather than a division by 0.
+    if (falloff == 0.0) {
+        return 0.0;
+    }
+    return resourcePowerForOutput(scanners, static_cast<float>(needed / falloff)) + 0.001;
 }
 
 double SensorFalloff(const RResourceTuning& t, double d)

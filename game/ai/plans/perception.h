@@ -1,5 +1,6 @@
-// How one ship's AI perceives another, and the sensor falloff with distance. Perception records
-// do not model sensor levels yet, so the AI sees every live ship plainly.
+// How one ship perceives another, the scanner power it would need to see it, and the sensor
+// falloff with distance. Perception records do not model sensor levels yet, so the AI sees every
+// live ship plainly. The tuning values come from the resource-parameter defaults.
 #pragma once
 
 struct RResourceTuning;
@@ -9,9 +10,9 @@ struct Ship;
 int CanSeeShip(Ship* observer, Ship* ship);
 // The sensor level at which the observer perceives the observed ship: 1 for a live ship.
 double GetSensorLevel(Ship* observer, Ship* observed, int flag);
-// The Scanners power at which the observer sees the ship at the minimum level for seeing ships;
-// 0 without working Scanners or for a dead ship. While the level does not depend on the Scanners'
-// power this is their power low.
+// The Scanners power at which the observer's level for the ship reaches the minimum (plus
+// 0.001); 0 without working Scanners or when no power could do it, their power low for a dead
+// ship or a blind cloaked observer.
 double GetSensorPowerNeededToSee(Ship* observer, Ship* observed);
 
 // The scanner falloff at distance d: 1 up to the near distance, the far level from the far

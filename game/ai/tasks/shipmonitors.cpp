@@ -57,6 +57,37 @@ int16_t FailWhenShipHulked::Execute()
     return own != nullptr && IsHulk(own) ? FAILED : RUNNING;
 }
 
+FailWhenWeaponsNotOperable::FailWhenWeaponsNotOperable()
+    : RProcess("FailWhenWeaponsNotOperable", nullptr, nullptr, nullptr, nullptr)
+{
+}
+
+int16_t FailWhenWeaponsNotOperable::Execute()
+{
+    constexpr int kArcs = 4;
+    constexpr double kLeastReady = 0.2;
+    const Ship* own = OwnShip(this);
+    for (int arc = 0; own != nullptr && arc < kArcs; ++arc) {
+        if (ShipReadyValue(own, arc) >= kLeastReady) {
+            return RUNNING;
+        }
+    }
+    return FAILED;
+}
+
+SetupShipAIMemory::SetupShipAIMemory(RRSVar* ship)
+    : RProcess("SetupShipAIMemory", nullptr, new RRSVarList(ship), nullptr, nullptr)
+{
+}
+
+int16_t SetupShipAIMemory::Execute()
+{
+    if (RShipAI* agent = AgentOf(this)) {
+        agent->OpenLearningMemory(InputShip(this, 0));
+    }
+    return SUCCEEDED;
+}
+
 SucceedWhenStopped::SucceedWhenStopped() : RProcess("SucceedWhenStopped", nullptr, nullptr, nullptr, nullptr) {}
 
 int16_t SucceedWhenStopped::Execute()
@@ -188,22 +219,3 @@ int16_t AdjustLoiterRadius::Execute()
     return RUNNING;
 }
 
-FailWhenWeaponsNotOperable::FailWhenWeaponsNotOperable()
-    : RProcess("FailWhenWeaponsNotOperable", nullptr, nullptr, nullptr, nullptr)
-{
-}
-
-int16_t FailWhenWeaponsNotOperable::Execute()
-{
-    constexpr double kOperable = 0.2;
-    const Ship* own = OwnShip(this);
-    if (own == nullptr) {
-        return RUNNING;
-    }
-    for (int arc = 0; arc < 4; ++arc) {
-        if (ShipReadyValue(own, arc) >= kOperable) {
-            return RUNNING;
-        }
-    }
-    return FAILED;
-}

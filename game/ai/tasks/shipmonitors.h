@@ -14,6 +14,21 @@ public:
     int16_t Execute() override;
 };
 
+// RUNNING while at least one of the four firing arcs has weapons ready enough (a ready value of
+// 0.2 over the next 10 seconds), else FAILED: weapons that exist but stay uncharged count as out.
+class FailWhenWeaponsNotOperable : public RProcess {
+public:
+    FailWhenWeaponsNotOperable();
+    int16_t Execute() override;
+};
+
+// Input 0: ship. Selects the learning memory for fights against that ship's class. SUCCEEDED.
+class SetupShipAIMemory : public RProcess {
+public:
+    explicit SetupShipAIMemory(RRSVar* ship);
+    int16_t Execute() override;
+};
+
 // RUNNING on the first step; then SUCCEEDED once the own ship is at rest.
 class SucceedWhenStopped : public RProcess {
 public:
@@ -72,10 +87,3 @@ public:
     int16_t Execute() override;
 };
 
-// RUNNING while the weapons bearing in at least one arc (fore, aft, starboard, port) can deliver
-// a ready value of 0.2 within the next 10 seconds; else FAILED.
-class FailWhenWeaponsNotOperable : public RProcess {
-public:
-    FailWhenWeaponsNotOperable();
-    int16_t Execute() override;
-};

@@ -6,6 +6,8 @@
 
 #include "game/ai/core/rshipai.h"
 #include "game/ai/motion/rvector.h"
+#include "game/ai/plans/perceivedship.h"
+#include "engine/object.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
 #include "game/ship/ship_target.h"
@@ -99,4 +101,83 @@ void AddResourceFeature(const Resource* system, const double* weights, double* f
 int ClampedStepCount(double n, double x)
 {
     return static_cast<int>(std::ceil(std::max(96.0, std::min(n, 6.0 / x))));
+}
+
+int IsShipChargingAt(Ship* ship, Ship* other)
+{
+    if (ship == nullptr || other == nullptr) {
+        return 0;
+    }
+    RPerceivedShip* seen = GetShipAI(ship)->GetPerception(other);
+    RVector toShip = RVector::Difference(ShipPosition(ship), seen->GetPosition());
+    toShip.Normalize();
+    const RVector closing = RVector::Difference(seen->GetVelocity(), ShipWorldVelocity(ship));
+    const RVector bow = seen->GetOrientation().GetColumn(2);
+    return RVector::Dot(closing, toShip) > 0.0 && RVector::Dot(bow, toShip) > 0.5 ? 1 : 0;
+}
+
+int ShipHasCriticalSystemDown(const Ship* ship)
+{
+    if (ship == nullptr || ship->resources == nullptr) {
+        return 0;
+    }
+    for (int32_t i = 0; i < ship->resourceCount; ++i) {
+        const Resource* top = ship->resources[i];
+        if (top == nullptr || (top->flags & kResCritical) == 0) {
+            continue;
+        }
+        if (top->efficiency <= 0.1f) {
+            return 1;
+        }
+        for (int32_t k = 0; k < top->numResources && top->subresources != nullptr; ++k) {
+            const Resource* sub = top->subresources[k];
+            if (sub != nullptr && (sub->flags & kResCritical) != 0 && sub->efficiency <= 0.15f) {
+                return 1;
+            }
+        }
+    }
+    return 0;
+}
+
+void ShipWorldToLocal(const Ship* ship, const float point[3], float out[3])
+{
+    const Object3D* model = ship != nullptr ? ship->model : nullptr;
+    if (model == nullptr) {
+        std::memcpy(out, point, 3 * sizeof(float));
+        return;
+    }
+    const float d[3] = {point[0] - model->position.x, point[1] - model->position.y, point[2] - model->position.z};
+    for (int i = 0; i < 3; ++i) {
+        // Column i of the orientation is the ship's axis i in the world.
+        out[i] = model->orientation.m[0][i] * d[0] + model->orientation.m[1][i] * d[1] + model->orientation.m[2][i] * d[2];
+    }
+}
+
+void ShipLocalToWorld(const Ship* ship, const float point[3], float out[3])
+{
+    const Object3D* model = ship != nullptr ? ship->model : nullptr;
+    if (model == nullptr) {
+        std::memcpy(out, point, 3 * sizeof(float));
+        return;
+    }
+    const float p[3] = {point[0], point[1], point[2]};
+    const float origin[3] = {model->position.x, model->position.y, model->position.z};
+    for (int i = 0; i < 3; ++i) {
+        out[i] = model->orientation.m[i][0] * p[0] + model->orientation.m[i][1] * p[1] +
+                 model->orientation.m[i][2] * p[2] + origin[i];
+    }
+}
+
+void ResetShipMotionSync(Ship* ship)
+{
+    if (ship != nullptr) {
+        GetShipAI(ship)->ResetMotionSync();
+    }
+}
+
+void DropShipMotionSync(Ship* ship)
+{
+    if (ship != nullptr) {
+        GetShipAI(ship)->DeleteMotionSync();
+    }
 }

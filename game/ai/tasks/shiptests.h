@@ -26,3 +26,16 @@ void AddResourceFeature(const Resource* system, const double* weights, double* f
 void AddFeature(const double* weights, double* features, double x, int index, double& sum);
 // Samples for a length of n at step x: ceil(max(96, min(n, 6 / x))).
 int ClampedStepCount(double n, double x);
+
+// 1 when, by the ship's perception of the other, the other closes on the ship (its velocity
+// relative to the ship has a positive component toward it) with its bow within 60 degrees of it.
+int IsShipChargingAt(Ship* ship, Ship* other);
+// 1 when a top-level system marked critical (status bit 0x200) is at efficiency 0.1 or less, or a
+// direct subsystem of one, itself marked critical, is at 0.15 or less.
+int ShipHasCriticalSystemDown(const Ship* ship);
+// A world point in the ship's own axes about its position, and back; in floats.
+void ShipWorldToLocal(const Ship* ship, const float point[3], float out[3]);
+void ShipLocalToWorld(const Ship* ship, const float point[3], float out[3]);
+// The agent's network motion-sync record made anew, or dropped.
+void ResetShipMotionSync(Ship* ship);
+void DropShipMotionSync(Ship* ship);

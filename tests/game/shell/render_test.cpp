@@ -9,6 +9,7 @@
 #include "game/ship/pointmgr_zbuf.h"
 #include "tests/engine/engine_files.h"
 #include "tests/support/scratch.h"
+#include "tests/support/screen_scene.h"
 #include "zwk/screen.h"
 
 #include <gtest/gtest.h>
@@ -34,30 +35,13 @@ class Screenshot : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir_ = testtmp::freshDir("render_screenshot").string();
-        old_ = std::filesystem::current_path().string();
-        ASSERT_EQ(chdir(dir_.c_str()), 0);
-        testfiles::install();
-        mainResetRenderState();
-        mainResetViewState();
-        zbufCalibrationReset();
-        ASSERT_EQ(screen_start_640x480x16(), 0);
-        // The device's surfaces are known to the back-buffer locks once a frame has run.
-        d3d_BeginFrame();
-        d3d_EndFrame();
+        scene_.Start("render_screenshot");
+        dir_ = scene_.dir;
     }
-    void TearDown() override
-    {
-        mainRestoreDrawHooks();
-        mainResetViewState();
-        d3d_FrameReset();
-        screen_release();
-        engineResetCallbacks();
-        ASSERT_EQ(chdir(old_.c_str()), 0);
-    }
+    void TearDown() override { scene_.Stop(); }
 
+    testscreen::ScreenScene scene_;
     std::string dir_;
-    std::string old_;
 };
 
 TEST_F(Screenshot, NumberedFromZeroAsTwentyFourBitPictures)

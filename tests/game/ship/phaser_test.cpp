@@ -2,14 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <unistd.h>
 
+#include "engine/d3d_frame.h"
+#include "engine/engine.h"
 #include "engine/math.h"
+#include "engine/object.h"
+#include "engine/viewport.h"
+#include "game/shell/view.h"
+#include "game/ship/pointmgr.h"
+#include "zwk/screen.h"
 #include "game/shell/clock.h"
 #include "game/ship/collision_pass.h"
 #include "tests/game/ship/weapon_fixture.h"
 #include "tests/support/debug_capture.h"
 #include "tests/support/scratch.h"
+#include "tests/support/screen_scene.h"
 #include "game/shell/datafile.h"
 #include "zwk/db.h"
 #include "zwk/debug.h"
@@ -189,6 +199,31 @@ TEST_F(PhaserBeamTest, TheTextureListIsNewestFirstAndItsLastLineIsTheDefault)
     EXPECT_EQ(phaserFindTexture(""), fallback);
 }
 
+// The list is read anew each time space is entered: a beam takes its entry from the present list
+// by its bank's name, whatever the bank kept from before (a ship loaded before the list was).
+TEST_F(PhaserBeamTest, ABeamFindsItsTextureInThePresentList)
+{
+    const std::filesystem::path dir = testtmp::freshDir("phasrtex_again");
+    testtmp::writeFile(dir / "patch" / "phasrtex.dat", "Disruptor b.pcx ba.pcx\nPhaser: beam.pcx beama.pcx\n");
+    WeaponBank& bank = gunner_.ship->banks[0];
+    bank.beamTexture = phaserFindTexture("Disruptor");
+    EXPECT_EQ(bank.beamTexture, nullptr) << "no list yet";
+    std::snprintf(bank.kindName, sizeof bank.kindName, "disruptor");
+    ASSERT_TRUE(testtmp::openPatchDatabase(dir));
+    phaserInit();
+    db_shutdown();
+    mainResolvePathReset();
+    PhaserBeam* beam = fire();
+    ASSERT_NE(beam, nullptr);
+    ASSERT_NE(beam->texture, nullptr);
+    EXPECT_STREQ(beam->texture->name, "Disruptor");
+    EXPECT_EQ(bank.beamTexture, beam->texture);
+    std::snprintf(bank.kindName, sizeof bank.kindName, "Lance");
+    beam = fire();
+    ASSERT_NE(beam->texture, nullptr);
+    EXPECT_STREQ(beam->texture->name, "Phaser") << "an unknown name takes the default entry";
+}
+
 TEST_F(PhaserBeamTest, ADeadShipsBeamsEndOrFlyOn)
 {
     PhaserBeam* bolt = fire();
@@ -205,6 +240,131 @@ TEST_F(PhaserBeamTest, ADeadShipsBeamsEndOrFlyOn)
     phaserDrawAll();
     phaserShipDied(target_.ship);
     EXPECT_EQ(bolt->lastPassed, nullptr);
+}
+
+
+
+// With a screen and a 3D view, a beam's hull hit throws sparks from 5 units out along the struck
+// face's normal: a burst of 24 for a bolt, one a frame for a continuous beam.
+TEST_F(PhaserBeamTest, HullHitsThrowSparks)
+{
+    testscreen::ScreenScene scene;
+    scene.Start("phaser_sparks");
+    Object3D* camera = objNew();
+    viewportSetCamera(mainAttach3DView(0, 0, 0, 640, 480), camera);
+    pointmgrReset();
+    const auto sparks = [] {
+        int n = 0;
+        for (const PuffPoint* p = pointmgrPoints(); p != nullptr; p = p->next) {
+            EXPECT_NEAR(p->position[2], 285.0f, 0.01f);
+            EXPECT_NEAR(p->velocity[2], -50.0f, 0.01f) << "out of the front face";
+            EXPECT_GE(p->lifetime, 750);
+            EXPECT_LE(p->lifetime, 1500);
+            ++n;
+        }
+        return n;
+    };
+    fire();
+    collisionPassBeams();
+    EXPECT_EQ(sparks(), 24);
+    phaserUpdateAll();
+    pointmgrReset();
+    gunner_.ship->banks[0].flags |= 0x10;  // "NotBolt"
+    const float point[3] = {0.0f, 0.0f, 300.0f};
+    PhaserBeam* ray = fire(point);
+    for (int i = 0; i < 30 && (ray->flags & kBeamHit) == 0; ++i) {
+        phaserUpdateAll();
+        collisionPassBeams();
+    }
+    ASSERT_NE(ray->flags & kBeamHit, 0u);
+    EXPECT_EQ(sparks(), 1);
+    phaserUpdateAll();
+    collisionPassBeams();
+    EXPECT_EQ(sparks(), 2) << "a held beam keeps sparking, though it deals its damage once";
+    phaserShutdown();
+    EXPECT_EQ(pointmgrPoints(), nullptr) << "the sparks went with their images";
+    pointmgrFreeAll();
+    scene.Stop();
+    objFree(camera);
+}
+
+// The view-space layout of the beams' quads: near clipping, body widths, bolt stretch and glows.
+TEST(PhaserViewTest, QuadsAreLaidOutInViewSpace)
+{
+    mathInitTables();
+    phaserInit();
+    PhaserTexture endGlow{};
+    endGlow.textures[2] = reinterpret_cast<void*>(1);
+    PhaserTexture startGlowOnly{};
+    startGlowOnly.textures[1] = reinterpret_cast<void*>(1);
+    const auto width = [](const PhaserViewQuads& q, int quad) {
+        return vecDistance(q.points[4 * quad], q.points[4 * quad + 3]);
+    };
+    const auto along = [](const PhaserViewQuads& q) { return vecDistance(q.points[0], q.points[1]); };
+    const auto glowHalf = [](const PhaserViewQuads& q, int first) {
+        return 0.5f * vecDistance(q.points[first], q.points[first + 1]);
+    };
+    struct Case {
+        const char* name;
+        uint32_t flags;
+        PhaserTexture* texture;
+        int32_t elapsed;
+        Vec3 start, end;
+        int shown;
+        float width0, width1, along, nearest, startAlpha, endGlowHalf;
+        int glows;  // 1 the end glow shows, 2 the start glow shows
+    };
+    const float w1 = 2.890625f;
+    const Case cases[] = {
+        {"wholly nearer than 8", kBeamContinuous, &endGlow, 0, {0, 0, 1}, {0, 0, 7}, 0, 0, 0, 0, 0, 0, 0, 0},
+        {"near part cut away", kBeamContinuous, &endGlow, 0, {0, 0, -92}, {0, 0, 108}, 1, 2.3125f, w1, 100.0f, 8.0f,
+         1.0f, 0.0f, 1},
+        {"end behind the eye", kBeamContinuous, &endGlow, 0, {0, 0, 20}, {0, 0, -20}, 1, 2.3125f, w1, 12.0f, 8.0f,
+         1.0f, 0.0f, 2},
+        {"bleed-through widths", kBeamContinuous | kBeamBleedThrough, &endGlow, 1000, {0, 0, 50}, {0, 0, 150}, 1, w1,
+         3.4882813f, 100.0f, 50.0f, 0.5f, 3.4882813f * 0.25f * 750.0f, 3},
+        {"end glow grown", kBeamContinuous, &endGlow, 4000, {0, 0, 50}, {0, 0, 150}, 1, 2.3125f, w1, 100.0f, 50.0f,
+         0.0f, w1 * 750.0f, 3},
+        {"start glow only", kBeamContinuous, &startGlowOnly, 500, {0, 0, 50}, {0, 0, 150}, 1, 2.3125f, w1, 100.0f,
+         50.0f, 0.75f, w1 * 1.4142135f, 3},
+        {"bolt across the view", kBeamBolt, &endGlow, 0, {-400, 0, 1000}, {400, 0, 1000}, 1, 8.0f, 8.0f,
+         800.0f + 8.0f, -1.0f, 1.0f, 0.0f, 0},
+        {"bolt at a slant", kBeamBolt, nullptr, 0, {0, 0, 1000}, {0, 300, 1400}, 1, 8.0f, 8.0f, 500.0f + 8.0f,
+         -1.0f, 1.0f, 0.0f, 0},
+    };
+    for (const Case& c : cases) {
+        PhaserBeam beam{};
+        beam.flags = c.flags;
+        beam.texture = c.texture;
+        beam.elapsed = c.elapsed;
+        PhaserViewQuads q{};
+        ASSERT_EQ(phaserLayOutView(&beam, c.start, c.end, &q), c.shown) << c.name;
+        if (c.shown == 0) {
+            continue;
+        }
+        EXPECT_NEAR(width(q, 0), c.width0, 1e-3f) << c.name;
+        EXPECT_NEAR(width(q, 1), c.width1, 1e-3f) << c.name;
+        EXPECT_NEAR(along(q), c.along, 0.05f) << c.name;
+        float nearest = 1e30f;
+        for (int i = 0; i < 8; ++i) {
+            nearest = q.points[i].z < nearest ? q.points[i].z : nearest;
+        }
+        if (c.nearest >= 0.0f) {
+            EXPECT_NEAR(nearest, c.nearest, 1e-3f) << c.name;
+        }
+        EXPECT_NEAR(q.startAlpha, c.startAlpha, 1e-5f) << c.name;
+        if (c.endGlowHalf > 0.0f) {
+            EXPECT_NEAR(glowHalf(q, 8), c.endGlowHalf, c.endGlowHalf * 1e-4f) << c.name;
+        }
+        for (int glow = 0; glow < 2; ++glow) {
+            const bool shows = (c.glows & (1 << glow)) != 0;
+            const float depth = glow == 0 ? c.end.z : c.start.z;
+            for (int i = 8 + 4 * glow; i < 12 + 4 * glow; ++i) {
+                EXPECT_FLOAT_EQ(q.points[i].z, shows ? depth : -1.0f) << c.name << ": glow point " << i;
+            }
+        }
+    }
+    phaserShutdown();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "game/shell/tracked.h"
 #include "game/ship/ship.h"
 #include "game/ship/shot.h"
+#include "game/ui/options.h"
 #include "tools/lwowrite/lwob_writer.h"
 #include "tools/pack.h"
 #include "zwk/db.h"
@@ -65,8 +66,26 @@ TEST_F(ShipModuleTest, CachedFilesLoadOnceByNameInAnyCase)
     EXPECT_EQ(g_seen, 1) << "the callback sees the first load only";
     EXPECT_EQ(shotFileCacheGet("weapons/none.dat", &size, countLoad), nullptr);
     EXPECT_EQ(size, 0);
-    EXPECT_EQ(shotCacheCount(), 1);
+    EXPECT_EQ(shotCacheCount(), 2) << "a missing file is remembered as missing";
+    EXPECT_EQ(shotFileCacheGet("WEAPONS/NONE.dat", &size, countLoad), nullptr);
+    EXPECT_EQ(shotCacheCount(), 2);
     EXPECT_EQ(trackedOpenCount(), 0);
+    EXPECT_EQ(g_seen, 1);
+}
+
+TEST_F(ShipModuleTest, WithSoundSwitchedOffTheCacheHandsOutNothing)
+{
+    ASSERT_NE(optionsFlagIsSet(0x1000), 0) << "sound is on by default";
+    testtmp::writeFile(dir / "patch" / "quiet.cfg", "soundenable=0\n");
+    mainReadConfig("quiet.cfg");
+    ASSERT_EQ(optionsFlagIsSet(0x1000), 0);
+    int32_t size = -1;
+    EXPECT_EQ(shotFileCacheGet("weapons/bolt.dat", &size, nullptr), nullptr);
+    EXPECT_EQ(size, 0);
+    EXPECT_EQ(shotCacheCount(), 0);
+    mainConfigReset();
+    EXPECT_NE(shotFileCacheGet("weapons/bolt.dat", &size, nullptr), nullptr);
+    EXPECT_EQ(size, 4);
 }
 
 void noteDeleted(Ship*) {}

@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/object.h"
 #include "game/shell/eventq.h"
 #include "game/ship/ship.h"
 #include "game/ship/ship_callbacks.h"
+#include "game/ship/ship_collision.h"
 #include "game/ship/ship_update.h"
+#include "game/sound/sound.h"
+#include "tests/game/sound/sfx_fixture.h"
 #include "tests/support/debug_capture.h"
 #include "zwk/debug.h"
 
@@ -139,6 +144,61 @@ TEST_F(PlayerShipTest, TheObserverStandsThreeRadiiOutAndTakesOver)
     shipPlayerDied(next, 2);
     EXPECT_EQ(shipGetObserver(), observer);
     EXPECT_EQ(count("No external camera"), 1);
+}
+
+
+// The player's sound set feeds the collision pass: the warning loops from the collision slot, and
+// a new sound set (another race) replaces what the pass holds instead of leaving it a freed sound.
+class PlayerShipSoundTest : public sfxtest::SfxFixture {
+protected:
+    void TearDown() override
+    {
+        shipSetPlayer(nullptr);
+        for (Ship* s : ships) {
+            shipFreePlayerSounds(s);
+        }
+        shipFreeAll();
+        shipReleaseFreed();
+        shipClearCallbacks();
+        shipUpdateReset();
+        eventQueueFree();
+        sfxtest::SfxFixture::TearDown();
+    }
+    std::vector<Ship*> ships;
+};
+
+TEST_F(PlayerShipSoundTest, TheCollisionWarningIsThePlayersCollisionSound)
+{
+    using sfxtest::g_disk;
+    using sfxtest::line;
+    load(line("BRIDGE_COLLISION_ALERT", "DETAIL_LOW", "NO_ALTERNATE", "alert:100") +
+         line("WEAPONS_COLLISION_MAJOR", "DETAIL_LOW", "NO_ALTERNATE", "major:100") +
+         line("WEAPONS_COLLISION_MINOR", "DETAIL_LOW", "NO_ALTERNATE", "minor:100"));
+    for (const char* name : {"alert.sfx", "major.sfx", "minor.sfx"}) {
+        g_disk[name] = std::vector<uint8_t>(4000, 200);
+    }
+    for (const auto& [name, race] : {std::pair{"Ardent", 'T'}, std::pair{"Sable", 'S'}}) {
+        Ship* s = shipNew();
+        shipSetName(s, name);
+        s->race = race;
+        ships.push_back(s);
+    }
+    for (Ship* s : ships) {
+        SCOPED_TRACE(s->name);
+        shipSetPlayer(s);
+        Sound* warning = *shipPlayerSoundSlot(1);
+        ASSERT_NE(warning, nullptr);
+        EXPECT_NE(*shipPlayerSoundSlot(4), nullptr);
+        EXPECT_NE(*shipPlayerSoundSlot(5), nullptr);
+        shipCollisionWarningOn();
+        EXPECT_NE(soundIsPlaying(warning), 0);
+        shipCollisionWarningOff(s);
+        EXPECT_EQ(soundIsPlaying(warning), 0);
+    }
+    shipFreePlayerSounds(ships.back());
+    shipCollisionWarningOn();
+    shipCollisionWarningOff(ships.back());
+    EXPECT_EQ(sfxPlayingCount(), 0) << "freed sounds are no longer the pass's";
 }
 
 }  // namespace

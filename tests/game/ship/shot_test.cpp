@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 
 #include "engine/engine.h"
@@ -13,6 +14,7 @@
 #include "game/shell/config.h"
 #include "game/shell/datafile.h"
 #include "game/ship/collision_pass.h"
+#include "game/ship/gunnery_fire.h"
 #include "game/ship/special.h"
 #include "tests/game/ship/weapon_fixture.h"
 #include "tests/support/scratch.h"
@@ -168,6 +170,58 @@ TEST_F(ProjectileTest, ADeadOwnerIsForgotten)
     collisionPassShots();
     EXPECT_EQ(shotCount(), 0) << "an ownerless shot still ends on what it strikes";
     EXPECT_EQ(weapontest::hullLoss(gunner_), 0.0f);
+}
+
+
+// A seeking submunition shot bursts within 1.25 x the Heavy bank's range of its target: the parent
+// ends and six shots of the first Heavy2 mount fan out from where it was, across its travel.
+TEST_F(ProjectileTest, ASubmunitionShotBurstsIntoSixNearItsTarget)
+{
+    WeaponBank& torpedoes = gunner_.ship->banks[1];
+    torpedoes.flags |= kWeaponSeeking | kWeaponSubmunitions;
+    torpedoes.maxSpeed = torpedoes.initialSpeed = 100.0f;
+    gunner_.ship->banks[2].range = 200.0f;
+    weapontest::addMount(gunner_, 3, "Cluster1", 0x100, weaponFireProjectile);
+    std::snprintf(gunner_.ship->banks[3].kindName, 32, "photon");
+    gunner_.ship->targetKind = 1;
+    gunner_.ship->targetShip = target_.ship;
+    Shot* shot = fire();
+    ASSERT_NE(shot, nullptr);
+    ASSERT_NE(shot->guidance, nullptr) << "the target lies in the mount's arc";
+    EXPECT_NE(shot->flags & kShotSubmunitions, 0u);
+    int updates = 0;
+    while (shotCount() == 1 && updates < 20) {
+        shotUpdateAll();
+        ++updates;
+    }
+    ASSERT_EQ(shotCount(), 6);
+    // 10 units an update from z 11: the first step inside 250 of the target at z 300 is at z 51.
+    EXPECT_EQ(updates, 4);
+    for (Shot* child = shotNext(nullptr); child != nullptr; child = shotNext(child)) {
+        EXPECT_EQ(child->mount, &gunner_.ship->banks[3].mounts[0]);
+        EXPECT_EQ(child->guidance, nullptr);
+        EXPECT_NEAR(child->position[2], 51.0f, 0.01f);
+        EXPECT_NEAR(child->direction[2], 0.0f, 1e-5f) << "across the parent's travel";
+        EXPECT_NEAR(std::hypot(child->direction[0], child->direction[1]), 1.0f, 1e-5f);
+    }
+}
+
+
+// A middle bank fired with a flight time flies that long before it bursts; without one, for the
+// bank's pulse.
+TEST_F(ProjectileTest, AMiddleBankShotFliesForTheTimeItWasFiredWith)
+{
+    const float ahead[3] = {0.0f, 0.0f, 1.0f};
+    for (const int flightMs : {240, 0}) {
+        gunner_.arc->charge = gunner_.arc->maxCharge;
+        shipFireWeaponByClass(gunner_.ship, 0, 1, ahead, nullptr, flightMs);
+        ASSERT_EQ(weaponUseStep(mount_->resource, 0, 0), 1);
+        shotUpdateAll();
+        Shot* shot = shotNext(nullptr);
+        ASSERT_NE(shot, nullptr);
+        EXPECT_EQ(shot->lifetime, flightMs > 0 ? flightMs : 1000) << flightMs;
+        shotFree(shot);
+    }
 }
 
 }  // namespace

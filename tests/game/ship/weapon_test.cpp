@@ -137,6 +137,32 @@ TEST_F(WeaponFireTest, AnOldShellIsDroppedInsteadOfFiring)
     EXPECT_EQ(armed_.ship->gdds, nullptr) << "the shell bank's own fire drops it too";
 }
 
+// A fire another machine reported repeats there as it was: the named target, no charge test, the
+// sender's shell decision; the peer bits are gone afterwards.
+TEST_F(WeaponFireTest, APeersFireRepeatsAsTheSenderDecidedIt)
+{
+    weapontest::Armed other = weapontest::makeArmed("Other", 300.0f);
+    armed_.arc->charge = 0.0f;
+    EXPECT_EQ(weaponPeerFire(beam_, other.ship), 1) << "the sender paid for the shot";
+    EXPECT_EQ(phaserCount(), 1);
+    EXPECT_EQ(armed_.ship->targetKind, 1);
+    EXPECT_EQ(armed_.ship->targetShip, other.ship);
+    EXPECT_EQ(beam_->flags & 0x1Cu, 0u);
+    EXPECT_EQ(weaponUseStep(beam_->resource, 0, 0), 0) << "a local fire still waits for the charge";
+
+    WeaponMount* gdds = weapontest::addMount(armed_, 4, "Shell", 0x400, weaponFireGDDS);
+    armed_.arc->charge = 30.0f;
+    ASSERT_EQ(weaponFireGDDS(gdds, 0), 1);
+    ASSERT_NE(armed_.ship->gdds, nullptr);
+    EXPECT_EQ(gdds->flags & 0x2u, 0u);
+    gdds->flags |= 0x2;  // the sender dropped its shell
+    EXPECT_EQ(weaponPeerFire(gdds, nullptr), 1);
+    EXPECT_EQ(armed_.ship->gdds, nullptr) << "a young shell goes when the sender says so";
+    EXPECT_EQ(armed_.ship->targetKind, 0);
+    EXPECT_EQ(weaponPeerFire(nullptr, nullptr), 0);
+    weapontest::release(other);
+}
+
 TEST_F(WeaponFireTest, TractorWithoutAShipTargetStopsTheUse)
 {
     WeaponMount* tractor = weapontest::addMount(armed_, 4, "Tractor", 0x200, weaponFireTractor);

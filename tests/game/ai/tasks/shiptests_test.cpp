@@ -13,6 +13,7 @@
 #include "game/shell/main.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
+#include "tests/game/ai/tasks/arc_guns.h"
 #include "tests/support/ai_world.h"
 
 namespace {
@@ -187,6 +188,136 @@ TEST(ShipTests, WingmanWithoutALeaderAndSeeTestWithoutAShip)
     leaderless.SetReactor(nullptr);
     watching.SetReactor(nullptr);
     none.SetReactor(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ShipTests, WorldAndLocalPointsTurnWithTheShip)
+{
+    aiworld::World world;
+    Ship* ship = world.AddShip("Turned", 1, RVector(100, -20, 5));
+    // A quarter turn about y: the ship's forward axis (column 2) points along world +x.
+    Mat3& m = ship->model->orientation;
+    m = Mat3{{{0, 0, 1}, {0, 1, 0}, {-1, 0, 0}}};
+    const struct {
+        float local[3];
+        float world[3];
+    } cases[] = {
+        {{0, 0, 0}, {100, -20, 5}},
+        {{0, 0, 10}, {110, -20, 5}},
+        {{10, 0, 0}, {100, -20, -5}},
+        {{1, 2, 3}, {103, -18, 4}},
+    };
+    for (const auto& c : cases) {
+        float world[3];
+        float local[3];
+        ShipLocalToWorld(ship, c.local, world);
+        ShipWorldToLocal(ship, c.world, local);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_FLOAT_EQ(world[i], c.world[i]) << c.local[0] << " " << c.local[1] << " " << c.local[2];
+            EXPECT_NEAR(local[i], c.local[i], 1e-5f) << c.local[0] << " " << c.local[1] << " " << c.local[2];
+        }
+    }
+}
+
+TEST(ShipTests, CriticalSystemsDownByTheirOwnThresholds)
+{
+    aiworld::World world;
+    Ship* ship = world.AddShip("Ship", 1);
+    Resource* core = resourceNew("Core", 0, 0.0f, 1.0f, nullptr, nullptr);
+    Resource* plain = resourceNew("Plain", 0, 0.0f, 1.0f, nullptr, nullptr);
+    motiontest::AddTopResource(ship, core);
+    motiontest::AddTopResource(ship, plain);
+    Resource* coreSub = resourceNew("CoreSub", 0, 0.0f, 1.0f, nullptr, nullptr);
+    Resource* plainSub = resourceNew("PlainSub", 0, 0.0f, 1.0f, nullptr, nullptr);
+    resourceAddSubresource(core, coreSub);
+    resourceAddSubresource(plain, plainSub);
+    core->flags |= kResCritical;
+    struct Case {
+        const char* what;
+        Resource* system;
+        uint64_t critical;
+        float efficiency;
+        int down;
+    } cases[] = {
+        {"critical top at 0.1", core, 0, 0.1f, 1},
+        {"critical top just above 0.1", core, 0, 0.11f, 0},
+        {"critical sub of a critical top at 0.15", coreSub, kResCritical, 0.15f, 1},
+        {"critical sub just above 0.15", coreSub, kResCritical, 0.16f, 0},
+        {"plain sub of a critical top", coreSub, 0, 0.0f, 0},
+        {"plain top at 0", plain, 0, 0.0f, 0},
+        {"critical sub of a plain top", plainSub, kResCritical, 0.0f, 0},
+    };
+    for (const Case& c : cases) {
+        c.system->flags = (c.system->flags & ~kResCritical) | c.critical | (c.system == core ? kResCritical : 0);
+        c.system->efficiency = c.efficiency;
+        EXPECT_EQ(ShipHasCriticalSystemDown(ship), c.down) << c.what;
+        c.system->efficiency = 1.0f;
+    }
+    EXPECT_EQ(ShipHasCriticalSystemDown(nullptr), 0);
+}
+
+TEST(ShipTests, ChargingMeansClosingWithTheBowOn)
+{
+    aiworld::World world;
+    Ship* other = world.AddShip("Other", 2, RVector(0, 0, 500));
+    const Mat3 bowOn{{{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}}};
+    const Mat3 sternOn{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+    const Mat3 abeam{{{0, 0, 1}, {0, 1, 0}, {-1, 0, 0}}};
+    // Velocities in the other ship's own axes; each case is seen by an observer of its own, whose
+    // perception takes the other as it stands.
+    const struct {
+        const char* what;
+        Mat3 orientation;
+        Vec3 localVelocity;
+        int charging;
+    } cases[] = {
+        {"bow on and closing", bowOn, {0, 0, 50}, 1},
+        {"bow on, backing away", bowOn, {0, 0, -50}, 0},
+        {"stern on, closing in reverse", sternOn, {0, 0, -50}, 0},
+        {"abeam, sliding closer", abeam, {50, 0, 0}, 0},
+        {"bow on, standing still", bowOn, {0, 0, 0}, 0},
+    };
+    for (const auto& c : cases) {
+        other->model->orientation = c.orientation;
+        other->model->localVelocity = c.localVelocity;
+        Ship* own = world.AddShip(c.what, 1);
+        EXPECT_EQ(IsShipChargingAt(own, other), c.charging) << c.what;
+    }
+    EXPECT_EQ(IsShipChargingAt(other, nullptr), 0);
+}
+
+TEST(ShipTests, WeaponsOutWhenNoArcIsReadyEnough)
+{
+    aiworld::World world;
+    Ship* ship = world.AddShip("Gunner", 1);
+    RShipAI* agent = GetShipAI(ship);
+    RReactor* reactor = agent->Planner()->Reactor();
+    FailWhenWeaponsNotOperable unarmed;
+    unarmed.SetReactor(reactor);
+    EXPECT_EQ(unarmed.Step(), RProcess::FAILED) << "no weapons at all";
+    unarmed.SetReactor(nullptr);
+    arcguns::GiveArcGuns(ship, 0, {1, 0, 0, 0}, 1.0f);
+    Resource* gun = ship->banks[0].mounts[0].resource;
+    // Strength 1 over a 10 s horizon: the ready value is (10 - seconds to ready) / 10.
+    const struct {
+        double secondsToReady;
+        int16_t result;
+    } cases[] = {{0.0, RProcess::RUNNING}, {7.0, RProcess::RUNNING}, {8.5, RProcess::FAILED},
+                 {20.0, RProcess::FAILED}};
+    for (const auto& c : cases) {
+        if (c.secondsToReady > 0.0) {
+            gun->flags |= kResCharging;
+            gun->charge = 0.0f;
+            gun->chargeRate = static_cast<float>(gun->maxCharge / c.secondsToReady);
+        }
+        FailWhenWeaponsNotOperable monitor;
+        monitor.SetReactor(reactor);
+        EXPECT_EQ(monitor.Step(), c.result) << c.secondsToReady << " s to ready";
+        monitor.SetReactor(nullptr);
+    }
 }
 
 }  // namespace
