@@ -340,7 +340,7 @@ first:
     push "Vask Raider Kesh"
     push -400.0
     push 60.0
-    push 2200.0
+    push 800.0
     push 5
     callproc spawn
     pop
@@ -348,7 +348,7 @@ first:
     push "Vask Raider Tor"
     push 400.0
     push -60.0
-    push 2500.0
+    push 950.0
     push 5
     callproc spawn
     pop
@@ -420,7 +420,7 @@ won:
     push "Vask Marauder Hrel"
     push -1800.0
     push 100.0
-    push 1600.0
+    push 950.0
     push 5
     callproc spawn
     pop
@@ -458,6 +458,12 @@ won:
     push 1
     fetch
     shipname
+    ; It arrives facing the player's ship.
+    dup
+    push 1
+    fetch_global
+    push 0.0
+    shipsetaim
     dup
     push 1
     shipSetJamTeam
