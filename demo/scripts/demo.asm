@@ -8,8 +8,11 @@
 ; Marauder and a Vask Raider) arrives.
 ;   Victory: every ship of both waves destroyed (four kills).
 ;   Defeat: the player's ship TVS Vanguard destroyed.
-; Either ending shows its message, leaves space after a few seconds and opens the debriefing, a
-; conversation with the commander whose last option goes back to the main menu.
+; Either ending shows its message on the HUD and in the mission window, leaves space five seconds
+; later and opens the debriefing window: the result, the Vask ships destroyed and the commander's
+; summary; its MAIN MENU button (or Enter) ends this program, back to the main menu.
+; Input that plays it: NEW GAME, "We launch now.", Space skips the captain's log; then the usual
+; flight keys (keypad * targets the nearest enemy, Space held fires the primary weapons).
 ;
 ; Globals (slots from the global base, set first thing):
 ;   0 launched (1 once space is entered)   1 the player's ship     2 the escort
@@ -579,7 +582,7 @@ done:
     push "raiders"
     push 1
     setobjectivestate
-    push "MISSION COMPLETE: ALL VASK SHIPS DESTROYED"
+    push "ALL VASK SHIPS DESTROYED"
     push 1
     callproc showobjective
     pop
@@ -594,8 +597,7 @@ done:
     wait
     push "Mission complete"
     push "Both Vask waves were destroyed and the Vornhall frontier is clear. The beacon is back on the net, and the TVS Vanguard holds the gate."
-    push "Thank you, Commander."
-    push 3
+    push 2
     callproc debrief
     pop
     push 0
@@ -604,7 +606,7 @@ done:
 ; Defeat: the player's ship is gone. The HUD says so, then the debriefing.
 .proc defeat 0
     push_base
-    push "MISSION FAILED: TVS VANGUARD LOST"
+    push "TVS VANGUARD LOST"
     push 1
     callproc showobjective
     pop
@@ -619,16 +621,15 @@ done:
     wait
     push "Mission failed"
     push "The TVS Vanguard was lost with all hands. The Vask raiders hold the gate, and the frontier is open to them."
-    push "Understood, Commander."
-    push 3
+    push 2
     callproc debrief
     pop
     push 0
     leave
 
-; debrief TITLE TEXT ANSWER: out of space into the debriefing window, where the commander
-; sums the mission up; the answer closes it and the program ends, back to the main menu.
-.proc debrief 3
+; debrief TITLE TEXT: out of space into the debriefing window, where the commander sums the
+; mission up; its button closes it and ends the program, back to the main menu.
+.proc debrief 2
     push_base
     push "mission"
     deletewin
@@ -678,34 +679,64 @@ done:
     push 30
     push 0
     format
-    refreshwin
-    push 500
-    fadein
     push 1.0
     push 1.0
     push 0.75
     settextcolor
-    sayStart
-    push "Commander Ilse Varan"
-    sayTitle
-    push 0
+    push "Commander Ilse Varan: "
     push 1
     fetch
-    sayReply
-    push 2
-    fetch
+    op_add
+    push 40
+    push 210
+    push 480
+    push 120
+    push 0
+    format
+    push "DONE"
+    push 215
+    push 350
+    push 131
+    push 21
+    addbutton
+    push "DONE"
+    push "bup.gfx"
+    push "bdown.gfx"
+    push "bover.gfx"
+    addbuttongfx
+    push 0.0
+    push 0.0
+    push 0.0
+    settextcolor
+    push "DONE"
+    push "MAIN MENU"
+    addbuttontext
+    push "DONE"
+    push 0
+    push 0
+    push 0
     push %debriefdone
-    sayOption
-    sayEnd
+    addbuttonproc
+    push 13
+    push %debriefdone
+    addkey
+    refreshwin
+    push 500
+    fadein
+    ; The button's procedure runs while the program waits here, and ends it.
+debriefwait:
+    push 1000
+    wait
+    push @debriefwait
+    jmp
+
+; The debriefing's MAIN MENU (its button, or Enter): the window closes and the program ends, back
+; to the main menu.
+.proc debriefdone 0
+    push_base
     push "debrief"
     deletewin
     exit_program
-    push 0
-    leave
-
-; The debriefing's answer: the conversation closes and debrief goes on to the main menu.
-.proc debriefdone 0
-    push_base
     push 0
     leave
 
