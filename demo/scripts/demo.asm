@@ -196,6 +196,79 @@ briefingonly:
     push -30.0
     push 450.0
     moveobject
+    ; The asteroid field off the starboard bow, between the flagship and the gate.
+    push "Asteroid"
+    loadobject
+    push 360.0
+    push -80.0
+    push 800.0
+    moveobject
+    push "Asteroid"
+    loadobject
+    push 408.0
+    push 40.0
+    push 940.0
+    moveobject
+    push "Asteroid"
+    loadobject
+    push 460.0
+    push -20.0
+    push 720.0
+    moveobject
+    push "Asteroid"
+    loadobject
+    push 384.0
+    push 120.0
+    push 1180.0
+    moveobject
+    push "Asteroid"
+    loadobject
+    push 520.0
+    push 60.0
+    push 1000.0
+    moveobject
+    push "Asteroid"
+    loadobject
+    push 432.0
+    push -150.0
+    push 1300.0
+    moveobject
+    push "Asteroid"
+    loadobject
+    push 580.0
+    push -60.0
+    push 820.0
+    moveobject
+    push "Asteroid"
+    loadobject
+    push 488.0
+    push 150.0
+    push 1450.0
+    moveobject
+    push "Asteroid"
+    loadobject
+    push 620.0
+    push 20.0
+    push 1200.0
+    moveobject
+    push "Asteroid"
+    loadobject
+    push 340.0
+    push -40.0
+    push 1550.0
+    moveobject
+    push "Asteroid"
+    loadobject
+    push 552.0
+    push -130.0
+    push 1600.0
+    moveobject
+    push "Asteroid"
+    loadobject
+    push 680.0
+    push 90.0
+    push 1400.0
+    moveobject
     push "TVS Kite"
     push -30.0
     push 0.0
