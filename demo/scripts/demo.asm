@@ -396,13 +396,11 @@ first:
     push 0
     push 0.0
     docaptainslog
-    ; Crew lines are shown as text in the history while no voice file is played.
-    push 1
-    op_history
     push "Tactical"
     push "Captain, two contacts coming round the gate. Vask raiders, shields up, closing fast."
-    push ""
-    mmqmessage
+    push 2
+    callproc crewline
+    pop
     push 1
     fetch_global
     push "raiders"
@@ -475,6 +473,22 @@ won:
     push 0
     leave
 
+; crewline SPEAKER TEXT: a crew member's line, shown as text in the HUD's message box (the demo
+; has no voice files to speak it).
+.proc crewline 2
+    push_base
+    push 0
+    fetch
+    push 1
+    fetch
+    push ""
+    push 4.0
+    push 0
+    push 0
+    scriptAddHudDialog
+    push 0
+    leave
+
 ; The second wave: a marauder and a raider out of the depot's side.
 .proc secondwave 0
     push_base
@@ -483,15 +497,9 @@ won:
     store_global
     push "Tactical"
     push "New contacts to port, Captain. A Vask marauder and another raider."
-    push ""
-    mmqmessage
-    push "Second wave"
-    push "A Vask marauder leads a raider in from port."
-    push ""
-    push 5.0
-    push 0
-    push 0
-    scriptAddHudDialog
+    push 2
+    callproc crewline
+    pop
     push "Vask Marauder"
     push "Vask Marauder Hrel"
     push -1800.0
@@ -624,8 +632,9 @@ done:
     store_global
     push "Tactical"
     push "Enemy vessel destroyed."
-    push ""
-    mmqmessage
+    push 2
+    callproc crewline
+    pop
     push 0
     callproc countenemies
     pop
