@@ -57,51 +57,19 @@
     push "LAUNCH"
     push 270
     push 360
-    push 131
-    push 21
-    addbutton
     push "LAUNCH"
-    push "bup.gfx"
-    push "bdown.gfx"
-    push "bover.gfx"
-    addbuttongfx
-    push 0.0
-    push 0.0
-    push 0.0
-    settextcolor
-    push "LAUNCH"
-    push "LAUNCH"
-    addbuttontext
-    push "LAUNCH"
-    push 0
-    push 0
-    push 0
     push %launch
-    addbuttonproc
+    push 5
+    callproc button
+    pop
     push "MENU"
     push 410
     push 360
-    push 131
-    push 21
-    addbutton
     push "MENU"
-    push "bup.gfx"
-    push "bdown.gfx"
-    push "bover.gfx"
-    addbuttongfx
-    push 0.0
-    push 0.0
-    push 0.0
-    settextcolor
-    push "MENU"
-    push "MENU"
-    addbuttontext
-    push "MENU"
-    push 0
-    push 0
-    push 0
     push %briefingmenu
-    addbuttonproc
+    push 5
+    callproc button
+    pop
     refreshwin
     push 500
     fadein
@@ -300,27 +268,11 @@ briefingonly:
     push "MENU"
     push 38
     push 76
-    push 131
-    push 21
-    addbutton
     push "MENU"
-    push "bup.gfx"
-    push "bdown.gfx"
-    push "bover.gfx"
-    addbuttongfx
-    push 0.0
-    push 0.0
-    push 0.0
-    settextcolor
-    push "MENU"
-    push "MENU"
-    addbuttontext
-    push "MENU"
-    push 0
-    push 0
-    push 0
     push %missionmenu
-    addbuttonproc
+    push 5
+    callproc button
+    pop
     push "HOLD BY THE BEACON"
     push 1
     callproc showobjective
@@ -340,6 +292,45 @@ briefingonly:
     findobj
     addhail
 first:
+    push 0
+    leave
+
+; button NAME X Y TEXT PROC: a button of the selected window in the front end's look, black text
+; on its pictures, that runs PROC when pressed.
+.proc button 5
+    push_base
+    push 0
+    fetch
+    push 1
+    fetch
+    push 2
+    fetch
+    push 131
+    push 21
+    addbutton
+    push 0
+    fetch
+    push "bup.gfx"
+    push "bdown.gfx"
+    push "bover.gfx"
+    addbuttongfx
+    push 0.0
+    push 0.0
+    push 0.0
+    settextcolor
+    push 0
+    fetch
+    push 3
+    fetch
+    addbuttontext
+    push 0
+    fetch
+    push 0
+    push 0
+    push 0
+    push 4
+    fetch
+    addbuttonproc
     push 0
     leave
 
@@ -427,10 +418,7 @@ first:
     callproc spawn
     pop
     push 0
-    callproc countenemies
-    pop
-    push 0
-    callproc sendescort
+    callproc enemieschanged
     pop
 watch:
     push 250
@@ -517,10 +505,7 @@ won:
     callproc spawn
     pop
     push 0
-    callproc countenemies
-    pop
-    push 0
-    callproc sendescort
+    callproc enemieschanged
     pop
     push 0
     leave
@@ -570,8 +555,9 @@ won:
     push 0
     leave
 
-; The objective line with the enemies still alive.
-.proc countenemies 0
+; After a wave arrives or an enemy falls: the objective line with the enemies still alive, and
+; the escort sent at the nearest of them.
+.proc enemieschanged 0
     push_base
     push "DESTROY THE VASK RAIDERS: "
     push 3
@@ -581,6 +567,9 @@ won:
     op_add
     push 1
     callproc showobjective
+    pop
+    push 0
+    callproc sendescort
     pop
     push 0
     leave
@@ -636,10 +625,7 @@ done:
     callproc crewline
     pop
     push 0
-    callproc countenemies
-    pop
-    push 0
-    callproc sendescort
+    callproc enemieschanged
     pop
     push 0
     leave
@@ -665,22 +651,12 @@ done:
     push 1
     setobjectivestate
     push "ALL VASK SHIPS DESTROYED"
-    push 1
-    callproc showobjective
-    pop
     push "Commander Ilse Varan"
     push "Well fought, Captain. The frontier is clear. Stand by for debriefing."
-    push ""
-    push 5.0
-    push 0
-    push 0
-    scriptAddHudDialog
-    push 5000
-    wait
     push "Mission complete"
     push "Both Vask waves were destroyed and the Vornhall frontier is clear. The beacon is back on the net, and the TVS Vanguard holds the gate."
-    push 2
-    callproc debrief
+    push 5
+    callproc ending
     pop
     push 0
     leave
@@ -689,11 +665,29 @@ done:
 .proc defeat 0
     push_base
     push "TVS VANGUARD LOST"
+    push "Ship lost"
+    push "The TVS Vanguard is destroyed."
+    push "Mission failed"
+    push "The TVS Vanguard was lost with all hands. The Vask raiders hold the gate, and the frontier is open to them."
+    push 5
+    callproc ending
+    pop
+    push 0
+    leave
+
+; ending OBJECTIVE SPEAKER LINE TITLE SUMMARY: the ending's objective line in the mission window
+; and its message in the HUD's box, five seconds to read them, then the debriefing.
+.proc ending 5
+    push_base
+    push 0
+    fetch
     push 1
     callproc showobjective
     pop
-    push "Ship lost"
-    push "The TVS Vanguard is destroyed."
+    push 1
+    fetch
+    push 2
+    fetch
     push ""
     push 5.0
     push 0
@@ -701,8 +695,10 @@ done:
     scriptAddHudDialog
     push 5000
     wait
-    push "Mission failed"
-    push "The TVS Vanguard was lost with all hands. The Vask raiders hold the gate, and the frontier is open to them."
+    push 3
+    fetch
+    push 4
+    fetch
     push 2
     callproc debrief
     pop
@@ -778,27 +774,11 @@ done:
     push "DONE"
     push 215
     push 350
-    push 131
-    push 21
-    addbutton
-    push "DONE"
-    push "bup.gfx"
-    push "bdown.gfx"
-    push "bover.gfx"
-    addbuttongfx
-    push 0.0
-    push 0.0
-    push 0.0
-    settextcolor
-    push "DONE"
     push "MAIN MENU"
-    addbuttontext
-    push "DONE"
-    push 0
-    push 0
-    push 0
     push %debriefdone
-    addbuttonproc
+    push 5
+    callproc button
+    pop
     push 13
     push %debriefdone
     addkey
