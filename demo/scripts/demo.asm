@@ -783,6 +783,8 @@ done:
     push %debriefdone
     addkey
     refreshwin
+    ; The flight leaves the pointer hidden: the button wants it back.
+    showmouse
     push 500
     fadein
     ; The button's procedure runs while the program waits here, and ends it.
