@@ -353,9 +353,9 @@ first:
     settextcolor
     push "OBJECTIVES"
     push 8
-    push 4
+    push 2
     push 192
-    push 14
+    push 20
     push 0
     format
     push 0.66
@@ -365,9 +365,9 @@ first:
     push 0
     fetch
     push 8
-    push 20
+    push 22
     push 192
-    push 52
+    push 50
     push 0
     format
     refreshwin
