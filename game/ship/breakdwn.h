@@ -1,8 +1,33 @@
-// Breakdowns: the accumulated breakdown risk, a warp core failing (breach or ejection).
+// Repair steps, the repair callbacks of the name table and breakdowns: a damaged system climbs
+// back in steps of damage-control time, a failed one comes back on when its parent runs; the
+// accumulated breakdown risk, a warp core failing (breach or ejection). The ship update, the
+// scripts and the station screens call in here.
 #pragma once
 
 struct Resource;
 struct Ship;
+
+// One repair step: efficiency += amount x damage modifier (not below 0). A failed system whose
+// parent runs (or that was running) is made operational and switched on, reports silenced, when
+// the generators can supply its powerLow. 1 when the efficiency is 1 or more afterwards.
+int resourceRepairStep(Resource* resource, float amount);
+// 1 when the resource has the resume bit, or some ancestor is online or has it.
+int resourceAncestorActive(const Resource* resource);
+// The timed repair step of the stock repair callbacks: one step of 0.01 each repairRate /
+// damage-control capacity ms of the game clock; 0 while waiting (repairTime then holds the ms
+// left) or without capacity.
+int repairDefault(Resource* resource);
+// The timed step; a Life Support that comes back online ends the pending life-support check.
+int repairLife(Resource* resource);
+// The shield group and its facings: each facing by its own timed step, the group by its rate;
+// 1 when the group and every facing are whole.
+int repairShields(Resource* resource);
+// 4 where the network game lets bases repair and a base of the ship's race lies within 5000
+// (the base itself excepted), else 1.
+int shipRepairFactor(const Ship* ship);
+// The average efficiency of the subresources that are not markers, each weighted by 1 / its
+// damage modifier; 0 for none.
+float resourceGroupCondition(const Resource* resource);
 
 // The ship breaks down; the warp core breaches after the given seconds. Marks the ship broken
 // down; the breach itself is not built yet.

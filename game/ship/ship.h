@@ -573,7 +573,7 @@ void shipFreeDamageAreas(Ship* ship);
 // viewport has no buffer or camera, the point lies outside it, or nothing is hit.
 Ship* shipPickPolygonAtScreen(Viewport* viewport, int x, int y, Object3D** outNode, int* outPolygon);
 
-// Writes the ship's damage-area file ("ships/<folder>/<folder>.dmg") with the given areas and the
+// Writes the ship's damage-area file ("ships/<folder>/<file>.dmg", the one the loader reads) with the given areas and the
 // area number of every polygon of the first model level. 0, or -1 when it cannot be written.
 int shipSaveDamageAreas(Ship* ship, const DamageArea* const* areas, int count);
 

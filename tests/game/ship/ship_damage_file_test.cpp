@@ -63,7 +63,7 @@ TEST_F(DamageFileTest, PaintedAreasAreSavedAndReadBack)
     const char* second[] = {"Impulse", nullptr, "Sensors"};
     const DamageFileArea areas[] = {{first, 2}, {second, 3}, {nullptr, 0}};
     Object3D* const list[] = {hull, wing};
-    const std::string name = shipDamageFileName("scout");
+    const std::string name = shipDamageFileName("scout", "scout");
     EXPECT_EQ(name, "ships/scout/scout.dmg");
     ASSERT_EQ(shipWriteDamageFile(name.c_str(), areas, 3, list, 2), 0);
 
