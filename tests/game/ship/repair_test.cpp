@@ -1,0 +1,197 @@
+#include "game/ship/breakdwn.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "game/shell/clock.h"
+#include "game/shell/eventq.h"
+#include "game/ship/resource.h"
+#include "game/ship/ship.h"
+#include "tests/game/ship/power_fixture.h"
+#include "tests/support/fake_clock.h"
+
+namespace {
+
+class RepairTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testclock::install(1000);
+        ship_ = testship::makeShip(50.0f);
+        ship_->dcCapacity = 2.0f;
+    }
+    void TearDown() override
+    {
+        shipFreeAll();
+        shipReleaseFreed();
+        eventQueueFree();
+        testclock::uninstall();
+    }
+    // A failed subsystem at efficiency 0 under a parent that runs, asking powerLow to run.
+    Resource* failedChild(float powerLow)
+    {
+        Resource* parent = testship::addTop(ship_, "Parent", 0.0f);
+        parent->flags |= kResOnline;
+        Resource* child = testship::addSub(parent, "Child", 0.0f, 5, powerLow);
+        child->flags &= ~(kResOperational | kResOn);
+        child->efficiency = 0.0f;
+        return child;
+    }
+
+    Ship* ship_ = nullptr;
+};
+
+TEST_F(RepairTest, AStepBringsAFailedSystemBackOnlyWhenItCanBePowered)
+{
+    struct Case {
+        const char* what;
+        float powerLow;
+        bool backOn;
+    };
+    const Case cases[] = {
+        {"generation covers powerLow", 50.0f, true},
+        {"too little generation", 50.5f, false},
+    };
+    for (const Case& c : cases) {
+        Resource* child = failedChild(c.powerLow);
+        EXPECT_EQ(resourceRepairStep(child, 0.3f), 0) << c.what;
+        EXPECT_FLOAT_EQ(child->efficiency, 0.3f) << c.what;
+        EXPECT_EQ((child->flags & kResOperational) != 0, c.backOn) << c.what;
+        EXPECT_EQ((child->flags & kResOn) != 0, c.backOn) << c.what;
+        EXPECT_EQ((child->flags & kResResume) != 0, c.backOn) << c.what;
+    }
+}
+
+TEST_F(RepairTest, StepsClampAtZeroButNotAtOne)
+{
+    Resource* r = testship::addTop(ship_, "Hull", 0.0f);
+    r->damageModifier = 2.0f;
+    r->efficiency = 0.1f;
+    EXPECT_EQ(resourceRepairStep(r, -1.0f), 0);
+    EXPECT_FLOAT_EQ(r->efficiency, 0.0f);
+    r->efficiency = 0.9f;
+    EXPECT_EQ(resourceRepairStep(r, 0.1f), 1);
+    EXPECT_FLOAT_EQ(r->efficiency, 1.1f);
+}
+
+TEST_F(RepairTest, TheTimedStepWaitsOutTheRateOverTheCapacity)
+{
+    Resource* r = testship::addTop(ship_, "Sensors", 0.0f);
+    r->repairRate = 1000.0f;  // 500 ms a step at capacity 2
+    r->lastRepair = static_cast<float>(timeGetMs());
+    r->efficiency = 0.5f;
+    r->repairCallback = resourceFindRepair("repairSensors");
+
+    testclock::advance(200);
+    EXPECT_EQ(r->repairCallback(r), 0);
+    EXPECT_FLOAT_EQ(r->efficiency, 0.5f);
+    EXPECT_FLOAT_EQ(r->repairTime, 300.0f);
+
+    testclock::advance(300);
+    EXPECT_EQ(r->repairCallback(r), 0);
+    EXPECT_FLOAT_EQ(r->efficiency, 0.51f);
+
+    ship_->dcCapacity = 0.0f;
+    testclock::advance(5000);
+    EXPECT_EQ(r->repairCallback(r), 0);
+    EXPECT_FLOAT_EQ(r->efficiency, 0.51f) << "no damage control, no repair";
+
+    ship_->dcCapacity = 2.0f;
+    r->flags |= kResDestroyed;
+    EXPECT_EQ(r->repairCallback(r), 0);
+    EXPECT_FLOAT_EQ(r->efficiency, 0.51f) << "a destroyed system waits for its restore";
+}
+
+TEST_F(RepairTest, TheShieldGroupIsWholeWhenItAndEveryFacingAre)
+{
+    Resource* shields = testship::addTop(ship_, "Shields", 0.0f);
+    Resource* fore = testship::addSub(shields, "ShieldFore", 0.0f);
+    Resource* aft = testship::addSub(shields, "ShieldAft", 0.0f);
+    shields->repairCallback = resourceFindRepair("repairShields");
+    for (Resource* r : {shields, fore, aft}) {
+        r->repairRate = 1000.0f;
+        r->lastRepair = static_cast<float>(timeGetMs());
+    }
+    shields->efficiency = 0.9995f;
+    aft->efficiency = 0.99f;
+
+    testclock::advance(500);
+    // The group climbs by its rate x 1e-6 (clamped to 1), the aft facing by its step.
+    EXPECT_EQ(shields->repairCallback(shields), 1);
+    EXPECT_FLOAT_EQ(shields->efficiency, 1.0f);
+    EXPECT_FLOAT_EQ(aft->efficiency, 1.0f);
+
+    aft->efficiency = 0.5f;
+    testclock::advance(500);
+    EXPECT_EQ(shields->repairCallback(shields), 0) << "one facing is still damaged";
+
+    // A group that is not operational repairs no facing.
+    shields->flags &= ~kResOperational;
+    testclock::advance(500);
+    EXPECT_EQ(shields->repairCallback(shields), 0);
+    EXPECT_FLOAT_EQ(aft->efficiency, 0.51f);
+}
+
+TEST_F(RepairTest, LifeSupportBackOnlineEndsThePendingCheck)
+{
+    Resource* parent = testship::addTop(ship_, "Environment", 0.0f);
+    parent->flags |= kResOnline;
+    Resource* life = testship::addSub(parent, "Life Support", 0.0f);
+    life->flags &= ~(kResOperational | kResOn);
+    life->efficiency = 0.0f;
+    life->lastRepair = static_cast<float>(timeGetMs());
+    life->repairCallback = resourceFindRepair("repairLife");
+    // A system whose activation brings it online at once.
+    life->callbacks[kResActivateRequest] = [](Resource* r, int, int) {
+        r->flags |= kResOnline;
+        return 1;
+    };
+    TimedEvent* check = eventQueueAdd([](void*) {}, std::malloc(sizeof(Ship*)), 3000, __FILE__, __LINE__);
+    ship_->lifeSupportEvent = check;
+
+    testclock::advance(500);
+    EXPECT_EQ(life->repairCallback(life), 0);
+    EXPECT_NE(life->flags & kResOnline, 0u);
+    EXPECT_EQ(ship_->lifeSupportEvent, nullptr);
+    EXPECT_EQ(eventQueueContains(check), 0);
+
+    // Already online: a later check stays queued.
+    check = eventQueueAdd([](void*) {}, std::malloc(sizeof(Ship*)), 3000, __FILE__, __LINE__);
+    ship_->lifeSupportEvent = check;
+    testclock::advance(500);
+    life->repairCallback(life);
+    EXPECT_EQ(ship_->lifeSupportEvent, check);
+}
+
+TEST_F(RepairTest, GroupConditionWeighsEachPartByItsDamageModifier)
+{
+    Resource* group = testship::addTop(ship_, "Phasers", 0.0f);
+    EXPECT_FLOAT_EQ(resourceGroupCondition(group), 0.0f) << "no parts";
+    Resource* tough = testship::addSub(group, "Tough", 0.0f);
+    Resource* weak = testship::addSub(group, "Weak", 0.0f);
+    Resource* marker = testship::addSub(group, "D01", 0.0f);
+    tough->damageModifier = 0.5f;  // weight 2
+    tough->efficiency = 1.0f;
+    weak->damageModifier = 2.0f;  // weight 0.5
+    weak->efficiency = 0.0f;
+    marker->flags |= kResMarker;
+    marker->efficiency = 0.0f;
+    EXPECT_FLOAT_EQ(resourceGroupCondition(group), 0.8f);
+}
+
+TEST_F(RepairTest, RisksCombineAsIndependentChancesAndTheFactorIsOneWithoutBaseRepair)
+{
+    shipAddBreakdownRisk(ship_, 0.5);
+    shipAddBreakdownRisk(ship_, 0.5);
+    EXPECT_FLOAT_EQ(ship_->breakdownRisk, 0.75f);
+
+    std::snprintf(ship_->displayName, sizeof ship_->displayName, "Starbase");
+    Ship* near = testship::makeShip(1.0f);
+    std::snprintf(near->displayName, sizeof near->displayName, "Escort");
+    EXPECT_EQ(shipRepairFactor(ship_), 1) << "a base never speeds its own repairs";
+    EXPECT_EQ(shipRepairFactor(near), 1) << "the session does not let bases repair";
+}
+
+}  // namespace
