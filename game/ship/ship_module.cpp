@@ -1,4 +1,5 @@
 #include "game/ship/ship_module.h"
+#include "game/ship/ship_ginsu.h"
 #include "game/ship/ship_target.h"
 #include "game/station/hud.h"
 
@@ -270,6 +271,7 @@ int shipLoadAnimModels(Ship* ship, const char* folder)
         std::swap(ship->modelLevelDistances[i], ship->modelLevelDistances[best]);
         std::swap(ship->modelLevelFlags[i], ship->modelLevelFlags[best]);
     }
+    bool fresh = false;
     for (int32_t set = 0; set < ship->modelLevelCount; ++set) {
         const char* setName = ship->modelLevelNames[set] != nullptr ? ship->modelLevelNames[set] : "";
         char poolName[64];
@@ -296,6 +298,11 @@ int shipLoadAnimModels(Ship* ship, const char* folder)
         animPoolAdd(poolName, anim);
         animEvaluate(anim);
         ship->modelLevels[set] = anim;
+        fresh = true;
+    }
+    // Pooled model sets were tied when they were loaded.
+    if (fresh) {
+        shipTieGinsu(ship);
     }
     for (int32_t state = 0; state < ship->animStateCount; ++state) {
         char* file = ship->animStateFiles[state];
