@@ -10,6 +10,7 @@
 #include "engine/object.h"
 #include "engine/poly.h"
 #include "game/scene/lw.h"
+#include "game/ship/resource.h"
 #include "game/ship/ship.h"
 #include "tests/engine/engine_files.h"
 #include "tests/support/debug_capture.h"
@@ -30,7 +31,7 @@ protected:
         testfiles::install();
         objSetUnitDivisor(1);
         // The game clock the damage looks are timed by: a short time into the mission.
-        engineSetFrameTimeCallback([] { return 12.5; });
+        engineSetTimeCallback([] { return 125u; });
         dir_ = testfiles::scratch("damage_looks");
         testdebug::text.clear();
         debug_set_output(testdebug::capture);
@@ -61,6 +62,9 @@ protected:
         anims_[0].objectCount = 1;
         anims_[1].objects = &objects_[1];
         anims_[1].objectCount = 1;
+        anims_[0].root = reference;
+        anims_[1].root = far;
+        ship_.animatedModel = &anims_[0];
         levels_[0] = &anims_[0];
         levels_[1] = &anims_[1];
         ship_.modelLevels = levels_;
@@ -114,6 +118,25 @@ TEST_F(DamageLooksTest, FarModelsGainTheBrokenLookOfTheReference)
     objDestroyArea(piece, "Warp");
     EXPECT_NE(objIsPolygonHidden(piece, 0), 0);
     EXPECT_EQ(objIsPolygonHidden(piece, 6), 0);
+}
+
+TEST_F(DamageLooksTest, ADestroyedSystemShowsItsBrokenLookOnEveryModelSet)
+{
+    lwob::Model far;
+    far.addBox(far.addSurface("001_Warp_FIXED!warp"), 0, 0, 0, 1, 1, 1);
+    Object3D* ref = load("near.lwo", reference());
+    Object3D* piece = load("far.lwo", far);
+    levels(ref, piece);
+    shipTieGinsu(&ship_);
+    Resource* warp = resourceNew("Warp", kResNewOperational, 0.0f, 1.0f, nullptr, nullptr);
+    warp->ship = &ship_;
+    resourceDestroy(warp, 0);
+    EXPECT_NE(objIsPolygonHidden(ref, 0), 0) << "the reference's intact look goes";
+    EXPECT_EQ(objIsPolygonHidden(ref, 6), 0) << "its broken twin shows";
+    EXPECT_NE(objIsPolygonHidden(piece, 0), 0);
+    EXPECT_EQ(objIsPolygonHidden(piece, 6), 0);
+    EXPECT_EQ(objIsPolygonHidden(ref, 7), 0) << "the hull is untouched";
+    resourceFree(warp);
 }
 
 TEST_F(DamageLooksTest, SurfacesWithoutAUsableTwinAddNothing)
