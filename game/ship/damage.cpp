@@ -528,8 +528,7 @@ void shipDamageAtPolygon(Ship* ship, int polygon, float amount, Object3D* piece,
     }
 }
 
-void shipDamageAtPolygonBoth(Ship* ship, int polygon, float amount, Object3D* piece, Ship* attacker, int type,
-                             int mode)
+void shipDamageAtPolygonBoth(Ship* ship, int polygon, float amount, Object3D* piece, Ship* attacker, int type, int mode)
 {
     int primary = 0;
     int secondary = 0;

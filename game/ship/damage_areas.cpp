@@ -69,9 +69,8 @@ void shipReadDamageAreas(Ship* ship)
             continue;
         }
         Object3D* node = first->objects[part.index];
-        for (size_t p = 0; node != nullptr && p < part.polygonAreas.size() &&
-                           static_cast<int32_t>(p) < node->polygonCount;
-             ++p) {
+        for (size_t p = 0;
+             node != nullptr && p < part.polygonAreas.size() && static_cast<int32_t>(p) < node->polygonCount; ++p) {
             const int area = part.polygonAreas[p];
             if (area < 0 || static_cast<size_t>(area) > n) {
                 continue;

@@ -106,12 +106,12 @@ const ResourceCallbackRow<ResourceDamageFn> damRes[23] = {
 };
 
 const ResourceCallbackRow<ResourceUseFn> use[22] = {
-    {useDefault, "useAux"},      {useLife, "useLife"},       {useShields, "useShields"}, {usePhotons, "usePhotons"},
-    {usePhasers, "usePhasers"},  {useImpulse, "useImpulse"}, {useSensors, "useSensors"}, {useComm, "useComm"},
-    {useWarp, "useWarp"},        {useTractor, "useTractor"}, {useCloak, "useCloak"},     {useProbe, "useProbe"},
-    {useDisabler, "useDisabler"}, {useTrans, "useTrans"},    {useMarines, "useMarines"}, {useMedical, "useMedical"},
-    {useSpecial, "useSpecial"},  {useDefault, "useDamage"},  {useShuttle, "useShuttle"}, {useECM, "useECM"},
-    {useJamming, "useJamming"},  {useBridge, "useBridge"},
+    {useDefault, "useAux"},       {useLife, "useLife"},       {useShields, "useShields"}, {usePhotons, "usePhotons"},
+    {usePhasers, "usePhasers"},   {useImpulse, "useImpulse"}, {useSensors, "useSensors"}, {useComm, "useComm"},
+    {useWarp, "useWarp"},         {useTractor, "useTractor"}, {useCloak, "useCloak"},     {useProbe, "useProbe"},
+    {useDisabler, "useDisabler"}, {useTrans, "useTrans"},     {useMarines, "useMarines"}, {useMedical, "useMedical"},
+    {useSpecial, "useSpecial"},   {useDefault, "useDamage"},  {useShuttle, "useShuttle"}, {useECM, "useECM"},
+    {useJamming, "useJamming"},   {useBridge, "useBridge"},
 };
 
 const ResourceCallbackRow<ResourceRepairFn> repair[22] = {

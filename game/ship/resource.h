@@ -183,7 +183,7 @@ struct Resource {
     const ResourceReport* reportRecord;
     double reportTime;
     const ResourceEvent* reportEvent;
-    float targetingValue;             // how much attackers want to hit it; set at ship load
+    float targetingValue;  // how much attackers want to hit it; set at ship load
 };
 
 // Creation flags of resourceNew.

@@ -80,7 +80,8 @@ ShieldRecord* shieldLoad(const char* name, float x, float y, float z)
         std::memcpy(dot + 1, "sld", 3);
     }
     auto* record = new ShieldRecord{};
-    record->lists = shieldReadCompanion(companion, mesh->pointCount, mesh->polygonCount, &record->listA, &record->listB);
+    record->lists =
+        shieldReadCompanion(companion, mesh->pointCount, mesh->polygonCount, &record->listA, &record->listB);
     if (record->lists == nullptr) {
         objFree(mesh);
         delete record;
@@ -243,8 +244,8 @@ void shieldAbsorbHit(Resource* facing, int type, float amount, int mode, const V
     shieldAbsorbHitLocal(facing, type, amount, mode, point, direction, effect, attacker, weak, silent);
 }
 
-void shieldAbsorbHitLocal(Resource* facing, int type, float amount, int mode, const Vec3& point,
-                          const Vec3& direction, int polygon, Ship* attacker, int weak, int silent)
+void shieldAbsorbHitLocal(Resource* facing, int type, float amount, int mode, const Vec3& point, const Vec3& direction,
+                          int polygon, Ship* attacker, int weak, int silent)
 {
     if (facing == nullptr || !(amount > 0.0f)) {
         return;

@@ -167,7 +167,8 @@ int shipReadDamageFile(const char* name, DamageFileContents* out)
     }
     for (long i = 0; i < partCount; ++i) {
         long head[2];
-        if (!read_ints(file, head, 2) || head[0] < 0 || head[1] < 0 || head[1] > kMaxPolygons) {
+        // An index past every model's parts would not even fit the record's int.
+        if (!read_ints(file, head, 2) || head[0] < 0 || head[0] >= kMaxParts || head[1] < 0 || head[1] > kMaxPolygons) {
             return fail(file, name, "bad part line");
         }
         DamageFileContents::Part part{static_cast<int>(head[0]), {}};

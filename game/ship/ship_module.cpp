@@ -363,9 +363,9 @@ FighterPoint* fighterPoint(Ship* ship, const char* surfaceName, int n)
 void readMeaningfulSurface(Ship* ship, Object3D* node, const Surface& surface)
 {
     static constexpr const char* kStarts[kShipWeaponBanks] = {"PrimaryStart ", "SecondaryStart ", "HeavyStart ",
-                                                             "Heavy2Start ", "SpecialStart "};
+                                                              "Heavy2Start ", "SpecialStart "};
     static constexpr const char* kDirs[kShipWeaponBanks] = {"PrimaryDir ", "SecondaryDir ", "HeavyDir ", "Heavy2Dir ",
-                                                           "SpecialDir "};
+                                                            "SpecialDir "};
     const char* name = surface.name;
     float point[3];
     for (int b = 0; b < kShipWeaponBanks; ++b) {
