@@ -386,8 +386,7 @@ void op_getNearestEnemy(ScriptProgram* p)
 void op_getKillCredit(ScriptProgram* p)
 {
     const Ship* ship = only_ship(p, "getKillCredit");
-    // A hulk credits the ship that dealt it the last damage.
-    const Ship* killer = ship != nullptr && (ship->flags2 & kShip2Hulk) != 0 ? ship->lastAttacker : nullptr;
+    const Ship* killer = shipGetKillCredit(ship);
     interpretReturnInt(p, killer != nullptr ? static_cast<int32_t>(interpretGetShipHandle(killer)) : 0);
 }
 

@@ -445,6 +445,10 @@ struct Ship {
     int32_t hudNameColour[2];           // the two colours of the ship's name on the HUD
     ShipScriptPair resourceEvent;       // told of system events (transporter refusals)
     struct ShieldRecord* shieldRecord;  // the shield mesh the weapons strike; null without one
+    // Who is credited when the ship becomes a hulk, and the last enemy boarder found at its Life
+    // Support when that system was damaged (the credit of a crew lost to failed life support).
+    Ship* killCredit;
+    Ship* lifeSupportAttacker;
     Ship* prev;
     Ship* next;
 };

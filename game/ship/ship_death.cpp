@@ -6,6 +6,7 @@
 #include "game/ship/damage.h"
 #include "game/ship/damage_stats.h"
 #include "game/ship/escort.h"
+#include "game/ship/resource/marines.h"
 #include "game/ship/resource.h"
 #include "game/ship/resource_state.h"
 #include "game/ship/ship.h"
@@ -31,7 +32,27 @@ void disable_system(Resource* r)
     resourceFail(r, 0);
 }
 
+// A hulk whose hull still holds was killed by whoever cut its life support; one whose hull is
+// gone, when no one is credited yet, by the first boarding party aboard.
+void credit_kill(Ship* ship)
+{
+    const Resource* hull = ship->hull;
+    if (hull == nullptr || hull->efficiency != 0.0f) {
+        if (ship->lifeSupport != nullptr && ship->lifeSupport->efficiency == 0.0f &&
+            ship->lifeSupportAttacker != nullptr) {
+            ship->killCredit = ship->lifeSupportAttacker;
+        }
+    } else if (ship->killCredit == nullptr && ship->boardingParties != nullptr) {
+        ship->killCredit = static_cast<const BoardingParty*>(ship->boardingParties)->ship;
+    }
+}
+
 }  // namespace
+
+Ship* shipGetKillCredit(const Ship* ship)
+{
+    return ship != nullptr && (ship->flags2 & kShip2Hulk) != 0 ? ship->killCredit : nullptr;
+}
 
 void shipExplode(Ship* ship)
 {
@@ -84,6 +105,7 @@ void shipHulkify(Ship* ship, float p)
     statsMarkKilled();
     resourceDeactivate(ship->cloak, 0);
     ship->flags2 |= kShip2Hulk;
+    credit_kill(ship);
     ship->flags = (ship->flags & ~(kShipCloaked | kShipDecloaking | kShipCloaking)) | kShipVisible;
     // The player watches the rest of the battle from the death observer.
     shipPlayerDied(ship, 1);

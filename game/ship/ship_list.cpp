@@ -371,10 +371,16 @@ void shipFree(Ship* ship)
     if (shipGetObserver() == ship) {
         shipSetObserver(nullptr);
     }
-    // No ship may keep the freed one as the last that damaged it.
+    // No ship may keep the freed one as the last that damaged it or as its killer.
     for (Ship* other = shipNext(nullptr); other != nullptr; other = shipNext(other)) {
         if (other->lastAttacker == ship) {
             other->lastAttacker = nullptr;
+        }
+        if (other->killCredit == ship) {
+            other->killCredit = nullptr;
+        }
+        if (other->lifeSupportAttacker == ship) {
+            other->lifeSupportAttacker = nullptr;
         }
     }
     // A towed ship whose tower is gone would never be updated again, and the other way round.

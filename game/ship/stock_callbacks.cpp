@@ -26,6 +26,7 @@
 #include "engine/object.h"
 #include "game/ui/uisound.h"
 #include "zwk/debug.h"
+#include "zwk/text.h"
 
 namespace {
 
@@ -418,6 +419,15 @@ int damResLife(Resource* r, int mode, float amount)
     const int result = resourceBleedDamage(r, mode, amount);
     if (wasOnline && !online(r) && r->ship != nullptr) {
         lifeSupportOffline(r->ship);
+    }
+    // An enemy party at work on this system is credited should the crew die of it.
+    for (const BoardingParty* p = r->ship != nullptr ? shipGetBoardingParties(r->ship) : nullptr; p != nullptr;
+         p = p->next) {
+        if (p->targetCount > 0 && PeopleGetQuantity(p->group, kPeopleHealthy) > 0 &&
+            textSameNoCase(p->targets[0], r->name)) {
+            r->ship->lifeSupportAttacker = p->ship;
+            break;
+        }
     }
     return result;
 }

@@ -7,6 +7,8 @@
 #include "game/shell/eventq.h"
 #include "game/shell/main.h"
 #include "game/ship/resource.h"
+#include "game/ship/resource/marines.h"
+#include "game/ship/resource/people.h"
 #include "game/ship/ship.h"
 #include "game/ship/team.h"
 #include "tests/game/ship/power_fixture.h"
@@ -106,6 +108,83 @@ TEST_F(ShipDeathTest, ListDestroyTakesEverySystem)
         EXPECT_NE(r->flags & kResDestroyed, 0u);
         EXPECT_EQ(r->efficiency, 0.0f);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Kill credit of a hulk: a crew lost to failed life support credits the boarder at it, a hull
+// that is gone the first party aboard unless someone was credited before.
+TEST_F(ShipDeathTest, AHulkCreditsItsKiller)
+{
+    struct Case {
+        const char* what;
+        bool hasHull;
+        float hull;
+        float life;
+        bool lifeAttacker;
+        bool party;
+        bool creditedBefore;
+        int expected;  // 0 none, 1 the life-support attacker, 2 the party's ship, 3 the earlier credit
+    };
+    const Case cases[] = {
+        {"life support cut with the hull standing", true, 0.5f, 0.0f, true, true, false, 1},
+        {"life support still running", true, 0.5f, 0.3f, true, true, false, 0},
+        {"no hull, life support cut", false, 0.0f, 0.0f, true, false, false, 1},
+        {"hull gone: the first party aboard", true, 0.0f, 0.0f, true, true, false, 2},
+        {"hull gone, credited before", true, 0.0f, 0.5f, false, true, true, 3},
+    };
+    for (const Case& c : cases) {
+        Ship* victim = testship::makeShip(10.0f);
+        victim->scale = 2.0f;
+        Ship* cutter = testship::makeShip(1.0f);
+        Ship* boarder = testship::makeShip(1.0f);
+        Ship* earlier = testship::makeShip(1.0f);
+        if (c.hasHull) {
+            victim->hull = testship::addTop(victim, "Hull", 0.0f);
+            victim->hull->efficiency = c.hull;
+        }
+        victim->lifeSupport = testship::addTop(victim, "Life Support", 0.0f);
+        victim->lifeSupport->efficiency = c.life;
+        victim->lifeSupportAttacker = c.lifeAttacker ? cutter : nullptr;
+        victim->killCredit = c.creditedBefore ? earlier : nullptr;
+        if (c.party) {
+            BoardingParty* party = boardingPartyNew();
+            party->ship = boarder;
+            victim->boardingParties = party;
+        }
+        EXPECT_EQ(shipGetKillCredit(victim), nullptr) << c.what << ": not a hulk yet";
+        shipHulkify(victim, -1.0f);
+        Ship* const expected[] = {nullptr, cutter, boarder, earlier};
+        EXPECT_EQ(shipGetKillCredit(victim), expected[c.expected]) << c.what;
+    }
+}
+
+TEST_F(ShipDeathTest, DamagedLifeSupportRecordsTheBoarderAtWorkOnIt)
+{
+    Resource* life = testship::addTop(ship_, "Life Support", 0.0f);
+    life->damageCallback = resourceFindDamage("damResLife", nullptr);
+    Ship* boarder = testship::makeShip(1.0f);
+    Ship* idle = testship::makeShip(1.0f);
+    const char* lifeTarget[] = {"life support"};
+    const char* warpTarget[] = {"Warp"};
+    BoardingParty* atWarp = boardingPartyNew();
+    atWarp->ship = idle;
+    SetSabotageTargets(atWarp, warpTarget, 1);
+    PeopleSetQuantity(atWarp->group, kPeopleHealthy, 5);
+    BoardingParty* atLife = boardingPartyNew();
+    atLife->ship = boarder;
+    SetSabotageTargets(atLife, lifeTarget, 1);
+    atWarp->next = atLife;
+    ship_->boardingParties = atWarp;
+
+    PeopleSetQuantity(atLife->group, kPeopleHealthy, 0);
+    life->damageCallback(life, 0, 0.01f);
+    EXPECT_EQ(ship_->lifeSupportAttacker, nullptr) << "a dead party works on nothing";
+    PeopleSetQuantity(atLife->group, kPeopleHealthy, 3);
+    life->damageCallback(life, 0, 0.01f);
+    EXPECT_EQ(ship_->lifeSupportAttacker, boarder);
 }
 
 }  // namespace
