@@ -189,7 +189,9 @@ Resource* shieldFacingAt(Ship* ship, const float point[3])
 
 void shieldAddGlow(Ship* ship, int polygon, int effect, float amount)
 {
-    // The glow goes to the other machines with the shield messages once those exist.
+    if (ship != nullptr && netIsMultiplayer() != 0 && netIsRemoteShip(ship) == 0) {
+        netSendShieldGlow(ship, polygon, effect, amount);
+    }
     shieldAddGlowLocal(ship, polygon, effect, amount);
 }
 
@@ -213,7 +215,12 @@ void shieldAddGlowLocal(Ship* ship, int polygon, int effect, float)
 
 void shieldTakeHit(Resource* facing, float amount)
 {
-    if (facing == nullptr || remote(facing)) {
+    if (facing == nullptr) {
+        return;
+    }
+    if (remote(facing)) {
+        // The owner drains it and tells everyone of a collapse.
+        netSendShieldDrain(facing, amount);
         return;
     }
     shieldTakeHitLocal(facing, amount);
@@ -232,13 +239,25 @@ void shieldTakeHitLocal(Resource* facing, float amount)
     if (facing->charge < 0.0f) {
         facing->charge = 0.0f;
         facing->chargeDelay = kCollapseDelay;
+        if (facing->ship != nullptr && netIsMultiplayer() != 0 && netIsRemoteShip(facing->ship) == 0) {
+            netSendShieldCollapse(facing);
+        }
     }
 }
 
 void shieldAbsorbHit(Resource* facing, int type, float amount, int mode, const Vec3& point, const Vec3& direction,
                      int effect, Ship* attacker, int weak, int silent)
 {
-    if (facing == nullptr || remote(facing)) {
+    if (facing == nullptr) {
+        return;
+    }
+    if (remote(facing)) {
+        // The owner resolves the hit; the point goes relative to the ship's model.
+        const Object3D* model = facing->ship->model;
+        const Vec3 origin = model != nullptr ? model->position : Vec3{};
+        const float at[3] = {point.x - origin.x, point.y - origin.y, point.z - origin.z};
+        const float along[3] = {direction.x, direction.y, direction.z};
+        netSendShieldHit(facing, type, amount, mode, at, along, effect, attacker, weak, silent);
         return;
     }
     shieldAbsorbHitLocal(facing, type, amount, mode, point, direction, effect, attacker, weak, silent);
