@@ -449,6 +449,7 @@ struct Ship {
     // Support when that system was damaged (the credit of a crew lost to failed life support).
     Ship* killCredit;
     Ship* lifeSupportAttacker;
+    float hulkBurnMs;  // how long a burning hulk's model burns; its final blast waits 30 times this
     Ship* prev;
     Ship* next;
 };

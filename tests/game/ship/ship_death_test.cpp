@@ -8,7 +8,9 @@
 #include "game/shell/main.h"
 #include "game/ship/resource.h"
 #include "game/ship/resource/marines.h"
+#include "game/ship/report.h"
 #include "game/ship/resource/people.h"
+#include "game/ship/ship_messages.h"
 #include "game/ship/ship.h"
 #include "game/ship/team.h"
 #include "tests/game/ship/power_fixture.h"
@@ -185,6 +187,55 @@ TEST_F(ShipDeathTest, DamagedLifeSupportRecordsTheBoarderAtWorkOnIt)
     PeopleSetQuantity(atLife->group, kPeopleHealthy, 3);
     life->damageCallback(life, 0, 0.01f);
     EXPECT_EQ(ship_->lifeSupportAttacker, boarder);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ShipDeathTest, AForcedHulkBurnsItsMarkersAndStaysForGood)
+{
+    ship_->scale = 2.0f;
+    ship_->mass = 500.0f;
+    Resource* hull = testship::addTop(ship_, "Hull", 0.0f);
+    Resource* d01 = testship::addSub(hull, "D01", 0.0f);
+    Resource* d02 = testship::addSub(hull, "D02", 0.0f);
+    ship_->markers = static_cast<Resource**>(std::malloc(2 * sizeof(Resource*)));
+    ship_->markers[0] = d01;
+    ship_->markers[1] = d02;
+    ship_->markerCount = 2;
+    ship_->crew = peopleNew();
+    PeopleSetQuantity(ship_->crew, kPeopleHealthy, 30);
+
+    shipHulkify(ship_, -1.0f);
+    ASSERT_NE(ship_->flags2 & kShip2Hulk, 0u);
+    testclock::advance(1750);
+    eventQueueRun();
+    EXPECT_NE(d02->flags & kResDestroyed, 0u) << "the last marker burns first";
+    EXPECT_EQ(d01->flags & kResDestroyed, 0u);
+    testclock::advance(1750);
+    eventQueueRun();
+    EXPECT_NE(d01->flags & kResDestroyed, 0u);
+    EXPECT_NE(hull->flags & kResDestroyed, 0u) << "every system of the hulk is gone";
+    EXPECT_FLOAT_EQ(ship_->hitPoints, 50.0f);
+    EXPECT_EQ(PeopleGetQuantity(ship_->crew, kPeopleDead), 30);
+    testclock::advance(600000);
+    eventQueueRun();
+    EXPECT_EQ(ship_->flags & kShipDeletePending, 0u) << "a forced hulk never explodes";
+}
+
+TEST_F(ShipDeathTest, TheDisabledMessageIsQueuedOnce)
+{
+    shipReportQueueClear();
+    shipSetDisabledMsg(ship_, "Engineer", "We are dead in space", "eng09");
+    shipDisable(ship_);
+    ASSERT_EQ(shipReportQueueCount(), 1);
+    EXPECT_STREQ(shipReportQueueHead()->subtitle, "Engineer:  We are dead in space");
+    EXPECT_STREQ(shipReportQueueHead()->voice, "eng09.msf");
+    shipEnable(ship_);
+    shipDisable(ship_);
+    EXPECT_EQ(shipReportQueueCount(), 1) << "one ship message waits at a time";
+    shipReportQueueClear();
 }
 
 }  // namespace
