@@ -19,6 +19,8 @@ protected:
     void SetUp() override
     {
         testclock::install(1000);
+        // The game clock starts over from the fake tick count.
+        timeReset();
         ship_ = testship::makeShip(50.0f);
         ship_->dcCapacity = 2.0f;
     }

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "game/shell/clock.h"
 #include "game/shell/eventq.h"
 #include "game/shell/main.h"
 #include "game/ship/resource.h"
@@ -25,6 +26,8 @@ protected:
     void SetUp() override
     {
         testclock::install(1000);
+        // The game clock starts over from the fake tick count.
+        timeReset();
         mainSetFrameMs(100);
         testdebug::text.clear();
         debug_set_output(testdebug::capture);
