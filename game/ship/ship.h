@@ -393,8 +393,10 @@ struct Ship {
     int32_t fighterCount;
     int32_t hudValues[2];
     int32_t aiValues[2];
-    int32_t explosionType;
-    int32_t coreBreachType;
+    // The explosion sequences of a normal death and of a warp-core breach ("ExplosionGraphic",
+    // "CoreBreachGraphic"); null for the final blast's own kind.
+    struct SpriteAnim* explosionType;
+    struct SpriteAnim* coreBreachType;
     void* rocks;
     int32_t rockCount;
     int32_t rockFrame;
@@ -475,6 +477,11 @@ uint32_t shipNewNetId();
 void shipSetNetIdPrefix(uint32_t prefix);
 Ship* shipFindByNetId(uint32_t id);
 void shipSetNetId(Ship* ship, uint32_t id);
+// The ships standing for celestial bodies (flags2 kShip2Celestial), in list order; the array
+// stays valid until the list changes. Gathered again after a ship is made, freed or moved, and at
+// the start of each ship pass; shipBodiesChanged asks for it after a ship's flag changed.
+Ship* const* shipCelestialBodies(int* count);
+void shipBodiesChanged();
 // The player's ship, or null when there is none.
 Ship* shipGetPlayer();
 void shipSetPlayer(Ship* ship);

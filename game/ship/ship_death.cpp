@@ -213,6 +213,14 @@ void credit_kill(Ship* ship)
 
 }  // namespace
 
+SpriteAnim* shipExplosionSequence(const Ship* ship)
+{
+    if ((ship->flags2 & kShip2BrokenDown) != 0 && ship->coreBreachType != nullptr) {
+        return ship->coreBreachType;
+    }
+    return ship->explosionType;
+}
+
 Ship* shipGetKillCredit(const Ship* ship)
 {
     return ship != nullptr && (ship->flags2 & kShip2Hulk) != 0 ? ship->killCredit : nullptr;
@@ -242,11 +250,10 @@ void shipBlowUp(Ship* ship)
     }
     ship->flags = (ship->flags | kShipDeletePending | kShipExploded) & ~kShipBecomesHulk;
     if (ship->model != nullptr) {
-        // The explosion kinds of the types come with the explosion catalogue: the final blast's.
         Object3D* root = ship->animatedModel != nullptr ? ship->animatedModel->root : nullptr;
         const float at[3] = {ship->model->position.x, ship->model->position.y, ship->model->position.z};
         fireAddExplosion(ship->model, root, 0, at, ship->quadrant, ship->sector, ship->system, ship->radius * 0.13f, 1,
-                         1, kFinalExplosionSound, nullptr);
+                         1, kFinalExplosionSound, shipExplosionSequence(ship));
         throw_debris(ship);
         blast(ship, ship->coreEnergy, ship->coreEnergy * kBlastReach);
     }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "engine/object.h"
 #include "game/ship/bridge_screen.h"
@@ -49,6 +50,10 @@ Ship* g_freed = nullptr;
 Ship* g_camera = nullptr;
 uint32_t g_netCounter = 0;
 uint32_t g_netPrefix = 0;
+// The ships that stand for celestial bodies, in list order: every ship's motion asks for them each
+// frame, so they are gathered once and again only after the list or the pass changed.
+std::vector<Ship*> g_bodies;
+bool g_bodiesStale = true;
 
 // Movement defaults every new ship and bank takes (the ship catalogue's start sets these).
 constexpr float kDefaultMaxVelocity = 120.0f;
@@ -142,6 +147,7 @@ int32_t shipBankPulseDuration(const WeaponBank* bank)
 
 Ship* shipNew()
 {
+    g_bodiesStale = true;
     auto* ship = static_cast<Ship*>(std::calloc(1, sizeof(Ship)));
     ship->screenSet = &ship->ownScreens;
     ship->ownScreens.selection = -1;
@@ -238,6 +244,7 @@ void shipUnlink(Ship* ship)
     if (ship == nullptr) {
         return;
     }
+    g_bodiesStale = true;
     const bool linked = ship->prev != nullptr || g_head == ship;
     if (!linked) {
         return;
@@ -258,6 +265,7 @@ void shipUnlink(Ship* ship)
 
 void shipMoveToFront(Ship* ship)
 {
+    g_bodiesStale = true;
     if (ship == nullptr || ship == g_head) {
         return;
     }
@@ -328,6 +336,7 @@ void shipFree(Ship* ship)
     if (ship == nullptr || (ship->flags & kShipDestroyed) != 0) {
         return;
     }
+    g_bodiesStale = true;
     stationShipDeleted(ship);
     objectiveListFree(ship);
     // Holds of and on the ship end while its systems still exist.
@@ -476,4 +485,24 @@ void shipReleaseFreed()
     shipClearWarpArrivals();
     g_camera = nullptr;
     g_netCounter = 0;
+}
+
+void shipBodiesChanged()
+{
+    g_bodiesStale = true;
+}
+
+Ship* const* shipCelestialBodies(int* count)
+{
+    if (g_bodiesStale) {
+        g_bodies.clear();
+        for (Ship* ship = g_head; ship != nullptr; ship = ship->next) {
+            if ((ship->flags2 & kShip2Celestial) != 0) {
+                g_bodies.push_back(ship);
+            }
+        }
+        g_bodiesStale = false;
+    }
+    *count = static_cast<int>(g_bodies.size());
+    return g_bodies.data();
 }

@@ -82,7 +82,10 @@ void ApplyGravityPull(Ship* ship)
     const RVector here = ShipPosition(ship);
     RVector f;
     bool counted = false;
-    for (Ship* b = shipNext(nullptr); b != nullptr; b = shipNext(b)) {
+    int bodyCount = 0;
+    Ship* const* bodies = shipCelestialBodies(&bodyCount);
+    for (int i = 0; i < bodyCount; ++i) {
+        Ship* b = bodies[i];
         if (b == ship || (b->flags2 & kShip2Celestial) == 0 || b->model == nullptr || !IsSameLocation(ship, b)) {
             continue;
         }
@@ -145,9 +148,8 @@ void ApplyTractorForces(Ship* ship, double dt)
     Ship* held = ship->tractorTarget;
     RVector fh;
     RVector ft;
-    if (netIsMultiplayer() &&
-        (netIsRemoteShip(ship) || (held != nullptr && netIsRemoteShip(held)) ||
-         (holder != nullptr && netIsRemoteShip(holder)))) {
+    if (netIsMultiplayer() && (netIsRemoteShip(ship) || (held != nullptr && netIsRemoteShip(held)) ||
+                               (holder != nullptr && netIsRemoteShip(holder)))) {
         // Each machine computes both links of its own ship and keeps its own share.
         if (holder != nullptr && LinkUsable(holder)) {
             TractorForces(holder, ship, dt, fh, ft);
@@ -197,8 +199,7 @@ void TractorForces(Ship* holder, Ship* target, double dt, RVector& holderForce, 
 {
     holderForce = RVector();
     targetForce = RVector();
-    if (holder->tractorBeam == nullptr || IsShipWarpingOnFlags(holder) || IsShipWarpingOnFlags(target) ||
-        !(dt > 0.0)) {
+    if (holder->tractorBeam == nullptr || IsShipWarpingOnFlags(holder) || IsShipWarpingOnFlags(target) || !(dt > 0.0)) {
         return;
     }
     const double gap = holder->tractorDistance + holder->radius + target->radius;
@@ -356,8 +357,9 @@ RVector ShakeStep(Ship* ship, double dt, const RVector& a, bool present, double 
                 ai->turbulenceLevel = amp;
             }
             const double psi = std::atan2(RVector::Dot(a, d), RVector::Dot(t, d) + amp);
-            v = RVector::Scaled(RVector::Difference(RVector::Scaled(w, std::cos(psi)), RVector::Scaled(a, std::sin(psi))),
-                                kShakeVelocityScale * s * amp);
+            v = RVector::Scaled(
+                RVector::Difference(RVector::Scaled(w, std::cos(psi)), RVector::Scaled(a, std::sin(psi))),
+                kShakeVelocityScale * s * amp);
             d = RVector::Sum(d, RVector::Scaled(v, dt));
             f = RVector::Sum(f, RVector::Scaled(v, m / dt));
         }
