@@ -148,8 +148,9 @@ void ApplyTractorForces(Ship* ship, double dt)
     Ship* held = ship->tractorTarget;
     RVector fh;
     RVector ft;
-    if (netIsMultiplayer() && (netIsRemoteShip(ship) || (held != nullptr && netIsRemoteShip(held)) ||
-                               (holder != nullptr && netIsRemoteShip(holder)))) {
+    if (netIsMultiplayer() &&
+        (netIsRemoteShip(ship) || (held != nullptr && netIsRemoteShip(held)) ||
+         (holder != nullptr && netIsRemoteShip(holder)))) {
         // Each machine computes both links of its own ship and keeps its own share.
         if (holder != nullptr && LinkUsable(holder)) {
             TractorForces(holder, ship, dt, fh, ft);
@@ -199,7 +200,8 @@ void TractorForces(Ship* holder, Ship* target, double dt, RVector& holderForce, 
 {
     holderForce = RVector();
     targetForce = RVector();
-    if (holder->tractorBeam == nullptr || IsShipWarpingOnFlags(holder) || IsShipWarpingOnFlags(target) || !(dt > 0.0)) {
+    if (holder->tractorBeam == nullptr || IsShipWarpingOnFlags(holder) || IsShipWarpingOnFlags(target) ||
+        !(dt > 0.0)) {
         return;
     }
     const double gap = holder->tractorDistance + holder->radius + target->radius;
@@ -357,9 +359,8 @@ RVector ShakeStep(Ship* ship, double dt, const RVector& a, bool present, double 
                 ai->turbulenceLevel = amp;
             }
             const double psi = std::atan2(RVector::Dot(a, d), RVector::Dot(t, d) + amp);
-            v = RVector::Scaled(
-                RVector::Difference(RVector::Scaled(w, std::cos(psi)), RVector::Scaled(a, std::sin(psi))),
-                kShakeVelocityScale * s * amp);
+            v = RVector::Scaled(RVector::Difference(RVector::Scaled(w, std::cos(psi)), RVector::Scaled(a, std::sin(psi))),
+                                kShakeVelocityScale * s * amp);
             d = RVector::Sum(d, RVector::Scaled(v, dt));
             f = RVector::Sum(f, RVector::Scaled(v, m / dt));
         }
