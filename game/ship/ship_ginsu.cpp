@@ -87,27 +87,14 @@ uint32_t own_mask(Object3D* piece, const Object3D* refPiece, uint32_t mask)
     return out;
 }
 
-template <class T>
-T* dup_block(const T* source, int count)
-{
-    if (source == nullptr || count <= 0) {
-        return nullptr;
-    }
-    T* copy = static_cast<T*>(std::malloc(sizeof(T) * static_cast<size_t>(count)));
-    if (copy != nullptr) {
-        std::memcpy(copy, source, sizeof(T) * static_cast<size_t>(count));
-    }
-    return copy;
-}
-
 // The piece's polygon with the look and binding of the reference polygon: geometry and the
 // double-sided bit stay the piece's, the rest comes from the reference. Owns its vertex arrays.
 Polygon broken_copy(Object3D* piece, const Polygon& own, const Object3D* refPiece, const Polygon& ref)
 {
-    Polygon copy = own;
-    copy.vertexLight = dup_block(own.vertexLight, own.vertexCount);
-    copy.vertexCodes = dup_block(own.vertexCodes, own.vertexCount);
-    copy.vertexNormals = dup_block(own.vertexNormals, own.vertexCount);
+    Polygon copy = polygonDuplicate(own);
+    if (copy.texture > 0) {
+        textureRelease(copy.texture);
+    }
     copy.flags = (ref.flags & ~kPolyDoubleSided) | (own.flags & kPolyDoubleSided);
     copy.shading = ref.shading;
     copy.colour = ref.colour;
