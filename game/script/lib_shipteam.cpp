@@ -144,10 +144,10 @@ void op_shipWarpCoreBreach(ScriptProgram* p)
 {
     ScriptArg a[3];
     interpretPopArgs(p, a, 3);
-    libIntAt(a[2], 3, "shipWarpCoreBreach");
+    const int keepWarp = libIntAt(a[2], 3, "shipWarpCoreBreach");
     const float seconds = interpretArgNumber(a[1], "shipWarpCoreBreach");
     if (Ship* ship = libShipAt(a[0], 1, "shipWarpCoreBreach")) {
-        shipBreakDown(ship, nullptr, seconds);
+        shipBreakDown(ship, keepWarp, seconds);
     }
 }
 

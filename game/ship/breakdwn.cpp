@@ -2,13 +2,21 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 
+#include "game/ai/motion/rmotion.h"
 #include "game/ai/targeting/rpower.h"
 #include "game/ai/tasks/shipqueries.h"
 #include "game/qvnet/session.h"
 #include "game/shell/clock.h"
 #include "game/shell/eventq.h"
+#include "game/shell/random.h"
+#include "game/ship/damage.h"
+#include "game/ship/special.h"
+#include "game/ship/tractor.h"
+#include "game/space/location.h"
+#include "zwk/debug.h"
 #include "game/ship/report.h"
 #include "game/ship/resource.h"
 #include "game/ship/resource_state.h"
@@ -20,6 +28,9 @@ namespace {
 // Ships within this range of a friendly base are repaired faster.
 constexpr double kBaseRepairRange = 5000.0;
 constexpr int kBaseRepairFactor = 4;
+// A breakdown shakes the ship this long (seconds) and knocks every healthy system down to here.
+constexpr double kJoltSeconds = 5.0;
+constexpr float kJoltFloor = 0.85f;
 // Crew report row of a system repaired to full.
 constexpr int kRowRepaired = 2;
 
@@ -78,6 +89,31 @@ int timed_step(Resource* r)
         return 0;
     }
     return (r->flags & kResDestroyed) == 0 ? resourceRepairStep(r, 0.01f) : 0;
+}
+
+// The energy a warp core holds: the hull class times the core's maximum output (at least 1).
+float core_energy(const Ship* ship)
+{
+    const float output = ship->generators[0] != nullptr ? GetGeneratorMaxOutput(ship->generators[0]) : 0.0f;
+    return ship->hullClass * std::max(output, 1.0f) * 1e-12f;
+}
+
+// The core goes dead: no more output, the Warp system destroyed.
+void kill_core(Ship* ship)
+{
+    if (ship->generators[0] != nullptr) {
+        ship->generators[0]->output = 0.0f;
+    }
+    resourceDestroyCore(ship->warp);
+}
+
+// The breach at the end of the countdown.
+void breach(void* data)
+{
+    Ship* ship = *static_cast<Ship**>(data);
+    ship->breakdownEvent = nullptr;
+    kill_core(ship);
+    shipDestroy(ship);
 }
 
 bool has_base_text(const char* name)
@@ -214,22 +250,70 @@ float resourceGroupCondition(const Resource* resource)
     return weights != 0.0 ? static_cast<float>(sum / weights) : 0.0f;
 }
 
-void shipBreakDown(Ship* ship, Resource*, float)
+float shipBreakdownRoll(Ship* ship)
 {
-    if (ship != nullptr) {
-        ship->flags2 |= kShip2BrokenDown;
+    if (ship == nullptr) {
+        return 0.0f;
+    }
+    const float excess = ship->breakdownRisk - randomFloat(1.0f);
+    if (excess > 0.0f) {
+        shipBreakdownJolt(ship);
+    }
+    ship->breakdownRisk = 0.0f;
+    return excess > 0.0f ? excess : 0.0f;
+}
+
+void shipBreakdownJolt(Ship* ship)
+{
+    if (ship == nullptr) {
+        return;
+    }
+    shipFreeSpecialObjects(ship);
+    BuffetShip(ship, kJoltSeconds);
+    debug_print("%s has broken down!  Everyone on the bridge, lean to the left!\n", ship->name);
+    if (ship->impulse != nullptr) {
+        resourceSetDesiredOutput(ship->impulse, 0.0f);
+        for (float& v : ship->velocity) {
+            v = 0.0f;
+        }
+    }
+    for (int32_t i = 0; i < ship->resourceCount && ship->resources != nullptr; ++i) {
+        Resource* r = ship->resources[i];
+        if (r == nullptr || !(r->efficiency > kJoltFloor) || (r->flags & kResImmuneProjectiles) != 0 ||
+            r->damageCallback == nullptr || r->damageModifier == 0.0f) {
+            continue;
+        }
+        r->damageCallback(r, 0, (r->efficiency - kJoltFloor) / r->damageModifier);
+    }
+    if (ship->tractorTarget != nullptr || ship->tractoredBy != nullptr) {
+        tractorRelease(ship);
+    }
+}
+
+void shipBreakDown(Ship* ship, int keepWarp, float seconds)
+{
+    if (ship == nullptr || (ship->flags2 & kShip2BrokenDown) != 0) {
+        return;
+    }
+    shipDecloak(ship, 0);
+    ship->coreEnergy = core_energy(ship);
+    if (keepWarp == 0) {
+        kill_core(ship);
+    }
+    timeSetMissionDeadline(seconds);
+    auto* data = static_cast<Ship**>(std::malloc(sizeof(Ship*)));
+    if (data != nullptr) {
+        *data = ship;
+        ship->breakdownEvent =
+            eventQueueAdd(breach, data, static_cast<uint32_t>(seconds * 1000.0f), __FILE__, __LINE__);
+    }
+    ship->flags2 |= kShip2BrokenDown;
+    if (ship != shipGetPlayer() && spaceIsCurrentSystem(ship->quadrant, ship->sector, ship->system) != 0) {
+        sfxQueueSpeech(2, 256, "sci01", nullptr, nullptr, -1.0f, 5.0f, 5, nullptr, 0);
     }
 }
 
 void shipEjectWarpCore(Ship*, float) {}
-
-void shipBreakdownRoll(Ship* ship)
-{
-    if (ship != nullptr) {
-        // What a breakdown breaks is not built yet; the roll spends the risk.
-        ship->breakdownRisk = 0.0f;
-    }
-}
 
 void shipAddBreakdownRisk(Ship* ship, double p)
 {

@@ -29,13 +29,18 @@ int shipRepairFactor(const Ship* ship);
 // damage modifier; 0 for none.
 float resourceGroupCondition(const Resource* resource);
 
-// The ship breaks down; the warp core breaches after the given seconds. Marks the ship broken
-// down; the breach itself is not built yet.
-void shipBreakDown(Ship* ship, Resource* cause, float seconds);
+// The warp core fails: the ship decloaks, its core's energy is taken and, unless keepWarp, the
+// core goes dead at once; after the given seconds the core is destroyed and so is the ship. The
+// ship is broken down from now on; nothing for a ship already broken down.
+void shipBreakDown(Ship* ship, int keepWarp, float seconds);
 // The ship ejects its warp core, which detonates after the given seconds; no core object is
-// made yet.
+// made yet, so the ship keeps its core.
 void shipEjectWarpCore(Ship* ship, float seconds);
-// Rolls the accumulated breakdown risk once; the risk is 0 afterwards.
-void shipBreakdownRoll(Ship* ship);
+// Rolls the accumulated breakdown risk once (the risk is 0 afterwards): a breakdown when the risk
+// beats a draw. The amount it beat the draw by, or 0.
+float shipBreakdownRoll(Ship* ship);
+// A breakdown: the ship's shells and fields go, it is shaken for 5 s and stops, its healthy
+// systems are knocked down to 0.85 and a tractor link is let go.
+void shipBreakdownJolt(Ship* ship);
 // Combines the chance p into the ship's breakdown risk r: r + p - r*p.
 void shipAddBreakdownRisk(Ship* ship, double p);

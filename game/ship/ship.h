@@ -415,6 +415,7 @@ struct Ship {
     float hitTimer;                // emergency-turn seconds left
     double warpFactor;             // kept by the warp processes
     TimedEvent* lifeSupportEvent;  // the pending life-support check, or null
+    TimedEvent* breakdownEvent;    // the pending warp-core breach, or null
     // The current target's kind (1 a ship), whether the player chose it, and when (system seconds).
     int32_t targetKind;
     int32_t targetManual;

@@ -337,6 +337,11 @@ void shipFree(Ship* ship)
         return;
     }
     g_bodiesStale = true;
+    // A pending warp-core breach would destroy a freed record.
+    if (ship->breakdownEvent != nullptr) {
+        eventQueueRemove(ship->breakdownEvent);
+        ship->breakdownEvent = nullptr;
+    }
     stationShipDeleted(ship);
     objectiveListFree(ship);
     // Holds of and on the ship end while its systems still exist.

@@ -445,7 +445,7 @@ void warp_core_failure(Ship* ship, float dt)
     }
     if (randomFloat(1.0f) < 0.2f) {
         debug_print("%s has a warp core breach in 3 seconds.\n", ship->name);
-        shipBreakDown(ship, nullptr, 3.0f);
+        shipBreakDown(ship, 0, 3.0f);
     } else {
         debug_print("%s is ejecting its warp core, detonates in 10.\n", ship->name);
         shipEjectWarpCore(ship, 10.0f);

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "game/shell/clock.h"
 #include "game/shell/eventq.h"
@@ -194,6 +195,103 @@ TEST_F(RepairTest, RisksCombineAsIndependentChancesAndTheFactorIsOneWithoutBaseR
     std::snprintf(near->displayName, sizeof near->displayName, "Escort");
     EXPECT_EQ(shipRepairFactor(ship_), 1) << "a base never speeds its own repairs";
     EXPECT_EQ(shipRepairFactor(near), 1) << "the session does not let bases repair";
+}
+
+}  // namespace
+
+namespace {
+
+struct Hit {
+    Resource* resource;
+    int mode;
+    float amount;
+};
+std::vector<Hit> g_hits;
+
+int recordHit(Resource* r, int mode, float amount)
+{
+    g_hits.push_back({r, mode, amount});
+    return 0;
+}
+
+TEST_F(RepairTest, ABreakdownKnocksHealthySystemsDownAndStopsTheShip)
+{
+    struct Case {
+        const char* name;
+        float efficiency;
+        float modifier;
+        bool immune;
+        float sent;  // -1: nothing sent
+    };
+    const Case cases[] = {
+        {"Sensors", 0.95f, 2.0f, false, 0.05f},
+        {"Comm", 0.85f, 1.0f, false, -1.0f},
+        {"Armour", 1.0f, 1.0f, true, -1.0f},
+    };
+    for (const Case& c : cases) {
+        Resource* r = testship::addTop(ship_, c.name, 0.0f);
+        r->efficiency = c.efficiency;
+        r->damageModifier = c.modifier;
+        r->damageCallback = recordHit;
+        if (c.immune) {
+            r->flags |= kResImmuneProjectiles;
+        }
+    }
+    ship_->impulse = testship::addTop(ship_, "Impulse", 40.0f);
+    ship_->impulse->efficiency = 0.5f;
+    ship_->velocity[2] = 80.0f;
+    g_hits.clear();
+
+    // A certain risk always breaks down: its excess over the draw comes back, the risk is spent.
+    ship_->breakdownRisk = 1.0f;
+    EXPECT_GT(shipBreakdownRoll(ship_), 0.0f);
+    EXPECT_FLOAT_EQ(ship_->breakdownRisk, 0.0f);
+    ASSERT_EQ(g_hits.size(), 1u);
+    EXPECT_STREQ(g_hits[0].resource->name, "Sensors");
+    EXPECT_EQ(g_hits[0].mode, 0);
+    EXPECT_NEAR(g_hits[0].amount, 0.05f, 1e-6f);
+    EXPECT_FLOAT_EQ(ship_->velocity[2], 0.0f);
+    EXPECT_FLOAT_EQ(resourceGetDesiredOutput(ship_->impulse), 0.0f);
+
+    g_hits.clear();
+    EXPECT_FLOAT_EQ(shipBreakdownRoll(ship_), 0.0f) << "no risk, no breakdown";
+    EXPECT_TRUE(g_hits.empty());
+}
+
+TEST_F(RepairTest, AWarpCoreBreachDestroysTheShipWhenItsCountdownEnds)
+{
+    struct Case {
+        int keepWarp;
+        bool coreDeadAtOnce;
+    };
+    for (const Case c : {Case{0, true}, Case{1, false}}) {
+        Ship* ship = testship::makeShip(100.0f);
+        ship->warp = testship::addTop(ship, "Warp", 0.0f);
+        ship->hullClass = 2.0f;
+        shipBreakDown(ship, c.keepWarp, 3.0f);
+        EXPECT_NE(ship->flags2 & kShip2BrokenDown, 0u);
+        EXPECT_EQ((ship->warp->flags & kResDestroyed) != 0, c.coreDeadAtOnce) << c.keepWarp;
+        EXPECT_EQ(ship->generators[0]->output == 0.0f, c.coreDeadAtOnce) << c.keepWarp;
+        EXPECT_FLOAT_EQ(ship->coreEnergy, 2.0f * 100.0f * 1e-12f);
+        TimedEvent* pending = ship->breakdownEvent;
+        shipBreakDown(ship, c.keepWarp, 1.0f);
+        EXPECT_EQ(ship->breakdownEvent, pending) << "one countdown at a time";
+
+        testclock::advance(2999);
+        eventQueueRun();
+        EXPECT_EQ(ship->flags & kShipDying, 0u);
+        testclock::advance(2);
+        eventQueueRun();
+        EXPECT_NE(ship->flags & kShipDying, 0u);
+        EXPECT_NE(ship->warp->flags & kResDestroyed, 0u);
+        EXPECT_EQ(ship->breakdownEvent, nullptr);
+    }
+    // A ship freed during its countdown takes the countdown with it.
+    Ship* doomed = testship::makeShip(100.0f);
+    shipBreakDown(doomed, 1, 3.0f);
+    shipFree(doomed);
+    testclock::advance(5000);
+    eventQueueRun();
 }
 
 }  // namespace
