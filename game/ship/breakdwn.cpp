@@ -8,11 +8,16 @@
 #include "game/ai/motion/rmotion.h"
 #include "game/ai/targeting/rpower.h"
 #include "game/ai/tasks/shipqueries.h"
+#include "engine/object.h"
 #include "game/qvnet/session.h"
+#include "game/script/dialog.h"
 #include "game/shell/clock.h"
 #include "game/shell/eventq.h"
 #include "game/shell/random.h"
 #include "game/ship/damage.h"
+#include "game/ship/ship_catalog.h"
+#include "game/ship/ship_death.h"
+#include "game/ship/ship_module.h"
 #include "game/ship/special.h"
 #include "game/ship/tractor.h"
 #include "game/space/location.h"
@@ -31,6 +36,8 @@ constexpr int kBaseRepairFactor = 4;
 // A breakdown shakes the ship this long (seconds) and knocks every healthy system down to here.
 constexpr double kJoltSeconds = 5.0;
 constexpr float kJoltFloor = 0.85f;
+// A ship the crew reports on (a launched probe or core, flag word bit).
+constexpr uint32_t kShipReportable = 0x200000;
 // Crew report row of a system repaired to full.
 constexpr int kRowRepaired = 2;
 
@@ -114,6 +121,14 @@ void breach(void* data)
     ship->breakdownEvent = nullptr;
     kill_core(ship);
     shipDestroy(ship);
+}
+
+// The ejected core's own end: it explodes.
+void core_blows(void* data)
+{
+    Ship* core = *static_cast<Ship**>(data);
+    core->breakdownEvent = nullptr;
+    shipHulkify(core, 1.0f);
 }
 
 bool has_base_text(const char* name)
@@ -313,7 +328,55 @@ void shipBreakDown(Ship* ship, int keepWarp, float seconds)
     }
 }
 
-void shipEjectWarpCore(Ship*, float) {}
+void shipEjectWarpCore(Ship* ship, float seconds)
+{
+    if (ship == nullptr) {
+        return;
+    }
+    if (ship->warpCore == nullptr || ship->warpCore[0] == '\0') {
+        debug_print("%s has no warp core to eject: it breaches.\n", ship->name);
+        shipBreakDown(ship, 0, seconds);
+        return;
+    }
+    if ((ship->flags2 & kShip2BrokenDown) != 0) {
+        return;
+    }
+    shipDecloak(ship, 0);
+    const Vec3 at = ship->model != nullptr ? ship->model->position : Vec3{};
+    // An unknown file would load as the camera pseudo-ship: only a catalogued core is made.
+    Ship* core = shipCatalogFind(ship->warpCore) >= 0 ? loadShipSystems(ship->warpCore, at.x, at.y, at.z) : nullptr;
+    if (core == nullptr) {
+        dialogMultimediaMessage("Game", "Couldn't load warpCore object", "empty");
+        debug_print("shipEjectWarpCore: couldn't load %s\n", ship->warpCore);
+        return;
+    }
+    if (netIsMultiplayer() != 0) {
+        shipSetNetId(core, shipNewNetId());
+        netInitShipMotion(core);
+        netSendShipCreated(core);
+    }
+    core->launcher = ship;
+    core->flags &= ~kShipReportable;
+    if (ship->model != nullptr && core->model != nullptr) {
+        core->model->orientation = ship->model->orientation;
+        objSetPosition(core->model, at.x, at.y - 300.0f, at.z);
+        objSetLocalVelocity(core->model, randomFloat(0.5f) - 0.25f, randomFloat(0.5f) - 0.25f,
+                            randomFloat(0.5f) - 0.25f);
+    }
+    core->coreEnergy = core_energy(ship);
+    ship->coreEnergy = std::max(ship->coreEnergy - core->coreEnergy, 0.0f);
+    kill_core(ship);
+    auto* data = static_cast<Ship**>(std::malloc(sizeof(Ship*)));
+    if (data != nullptr) {
+        *data = core;
+        core->breakdownEvent =
+            eventQueueAdd(core_blows, data, static_cast<uint32_t>(seconds * 1000.0f), __FILE__, __LINE__);
+    }
+    ship->flags2 |= kShip2BrokenDown;
+    if (ship == shipGetPlayer()) {
+        sfxQueueSpeech(2, 256, "eng04", nullptr, nullptr, -1.0f, 5.0f, 5, nullptr, 0);
+    }
+}
 
 void shipAddBreakdownRisk(Ship* ship, double p)
 {

@@ -33,8 +33,9 @@ float resourceGroupCondition(const Resource* resource);
 // core goes dead at once; after the given seconds the core is destroyed and so is the ship. The
 // ship is broken down from now on; nothing for a ship already broken down.
 void shipBreakDown(Ship* ship, int keepWarp, float seconds);
-// The ship ejects its warp core, which detonates after the given seconds; no core object is
-// made yet, so the ship keeps its core.
+// The ship ejects its warp core: the core (a ship of its own, loaded from the warp-core file)
+// drifts off below it with the core's energy and explodes after the given seconds; the ship's
+// core is dead. A ship without a warp-core file breaches instead.
 void shipEjectWarpCore(Ship* ship, float seconds);
 // Rolls the accumulated breakdown risk once (the risk is 0 afterwards): a breakdown when the risk
 // beats a draw. The amount it beat the draw by, or 0.

@@ -295,3 +295,25 @@ TEST_F(RepairTest, AWarpCoreBreachDestroysTheShipWhenItsCountdownEnds)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RepairTest, AShipWithoutAWarpCoreFileBreachesAndAnUnknownCoreIsNotMade)
+{
+    Ship* plain = testship::makeShip(100.0f);
+    plain->warp = testship::addTop(plain, "Warp", 0.0f);
+    shipEjectWarpCore(plain, 10.0f);
+    EXPECT_NE(plain->flags2 & kShip2BrokenDown, 0u) << "no core to eject: a breach";
+    EXPECT_NE(plain->breakdownEvent, nullptr);
+
+    Ship* named = testship::makeShip(100.0f);
+    named->warp = testship::addTop(named, "Warp", 0.0f);
+    named->warpCore = static_cast<char*>(std::calloc(16, 1));
+    std::snprintf(named->warpCore, 16, "nosuchcore");
+    shipEjectWarpCore(named, 10.0f);
+    EXPECT_EQ(named->flags2 & kShip2BrokenDown, 0u) << "the core could not be made";
+    EXPECT_EQ(named->warp->flags & kResDestroyed, 0u);
+    EXPECT_FLOAT_EQ(named->generators[0]->output, 100.0f);
+}
+
+}  // namespace
