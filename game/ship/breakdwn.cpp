@@ -41,11 +41,6 @@ constexpr uint32_t kShipReportable = 0x200000;
 // Crew report row of a system repaired to full.
 constexpr int kRowRepaired = 2;
 
-bool online(const Resource* r)
-{
-    return (r->flags & kResOnline) != 0;
-}
-
 bool operational(const Resource* r)
 {
     return (r->flags & kResOperational) != 0;
@@ -54,7 +49,7 @@ bool operational(const Resource* r)
 // The parent runs, or the resource was running before it failed.
 bool wants_on(const Resource* r)
 {
-    return (r->flags & kResResume) != 0 || (r->parent != nullptr && online(r->parent)) ||
+    return (r->flags & kResResume) != 0 || (r->parent != nullptr && resourceIsOnline(r->parent)) ||
            resourceAncestorActive(r->parent) != 0;
 }
 
@@ -147,7 +142,7 @@ bool has_base_text(const char* name)
 int resourceAncestorActive(const Resource* resource)
 {
     for (const Resource* r = resource; r != nullptr; r = r->parent) {
-        if ((r->flags & kResResume) != 0 || (r != resource && online(r))) {
+        if ((r->flags & kResResume) != 0 || (r != resource && resourceIsOnline(r))) {
             return 1;
         }
     }
@@ -165,7 +160,7 @@ int resourceRepairStep(Resource* r, float amount)
     if (r->efficiency != before) {
         sfxResourceReport(r, before, r->efficiency);
     }
-    if (canPower && !online(r) && wants_on(r)) {
+    if (canPower && !resourceIsOnline(r) && wants_on(r)) {
         if (!operational(r)) {
             resourceSetOperative(r);
         }
@@ -190,10 +185,10 @@ int repairLife(Resource* resource)
     if (resource == nullptr) {
         return 0;
     }
-    const bool wasOnline = online(resource);
+    const bool wasOnline = resourceIsOnline(resource);
     const int result = timed_step(resource);
     Ship* ship = resource->ship;
-    if (!wasOnline && online(resource) && ship != nullptr && ship->lifeSupportEvent != nullptr) {
+    if (!wasOnline && resourceIsOnline(resource) && ship != nullptr && ship->lifeSupportEvent != nullptr) {
         eventQueueRemove(ship->lifeSupportEvent);
         ship->lifeSupportEvent = nullptr;
     }

@@ -259,6 +259,12 @@ float resourceAddEfficiency(Resource* resource, float amount);
 // A pointer to the first non-space character; trailing white space is cut in place.
 char* strTrim(char* text);
 
+// Online: switched on and powered by the last state pass.
+inline bool resourceIsOnline(const Resource* resource)
+{
+    return (resource->flags & kResOnline) != 0;
+}
+
 // Lists the polygon of a model part under the resource, making the part's entry (zeroed) when the
 // resource has none for it. The part centres are recomputed on the next shipComputePartCentres.
 // 0, or -1 without memory.

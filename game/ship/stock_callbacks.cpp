@@ -40,11 +40,6 @@ constexpr uint32_t kBankTractorLink = 0x200;
 
 int g_shieldsSuppressed = 0;
 
-bool online(const Resource* r)
-{
-    return (r->flags & kResOnline) != 0;
-}
-
 bool charging(const Resource* r)
 {
     return (r->flags & kResCharging) != 0;
@@ -415,9 +410,9 @@ int damResHull(Resource* r, int mode, float amount)
 
 int damResLife(Resource* r, int mode, float amount)
 {
-    const bool wasOnline = online(r);
+    const bool wasOnline = resourceIsOnline(r);
     const int result = resourceBleedDamage(r, mode, amount);
-    if (wasOnline && !online(r) && r->ship != nullptr) {
+    if (wasOnline && !resourceIsOnline(r) && r->ship != nullptr) {
         lifeSupportOffline(r->ship);
     }
     // An enemy party at work on this system is credited should the crew die of it.
@@ -434,9 +429,9 @@ int damResLife(Resource* r, int mode, float amount)
 
 int damResSensors(Resource* r, int mode, float amount)
 {
-    const bool wasOnline = online(r);
+    const bool wasOnline = resourceIsOnline(r);
     const int result = resourceBleedDamage(r, mode, amount);
-    if (wasOnline && !online(r)) {
+    if (wasOnline && !resourceIsOnline(r)) {
         shipTargetUpkeep(r->ship);
     }
     return result;
@@ -514,11 +509,11 @@ int boardingCheck(Ship* a, Ship* b, Resource** out)
     }
     // a's facing that looks toward b, then b's facing toward a.
     const Resource* theirs = shipFacingShield(b, a);
-    if (theirs != nullptr && online(theirs) && theirs->charge > 0.0f) {
+    if (theirs != nullptr && resourceIsOnline(theirs) && theirs->charge > 0.0f) {
         return 2;
     }
     Resource* ours = shipFacingShield(a, b);
-    if (ours != nullptr && online(ours) && ours->charge > 0.0f) {
+    if (ours != nullptr && resourceIsOnline(ours) && ours->charge > 0.0f) {
         if (out != nullptr) {
             *out = ours;
         }
