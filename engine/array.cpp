@@ -216,6 +216,16 @@ int polygonArrayRelease(Polygon* array, int32_t n)
     return 1;
 }
 
+Polygon polygonDuplicate(const Polygon& polygon)
+{
+    Polygon p = polygon;
+    p.vertexLight = dupBlock(polygon.vertexLight, p.vertexCount);
+    p.vertexCodes = dupBlock(polygon.vertexCodes, p.vertexCount);
+    p.vertexNormals = dupBlock(polygon.vertexNormals, p.vertexCount);
+    p.texture = textureAddRef(p.texture);
+    return p;
+}
+
 Polygon* polygonArrayGrowCopy(Polygon* array, int32_t n, int32_t capacity)
 {
     if (capacity < n) {
@@ -226,12 +236,7 @@ Polygon* polygonArrayGrowCopy(Polygon* array, int32_t n, int32_t capacity)
         return nullptr;
     }
     for (int32_t i = 0; i < n; ++i) {
-        Polygon& p = grown[i];
-        p = array[i];
-        p.vertexLight = dupBlock(array[i].vertexLight, p.vertexCount);
-        p.vertexCodes = dupBlock(array[i].vertexCodes, p.vertexCount);
-        p.vertexNormals = dupBlock(array[i].vertexNormals, p.vertexCount);
-        p.texture = textureAddRef(p.texture);
+        grown[i] = polygonDuplicate(array[i]);
     }
     polygonArrayRelease(array, n);
     return grown;

@@ -31,6 +31,9 @@ Polygon* polygonArrayResize(Polygon* array, int32_t n);
 Polygon* polygonArrayAddRef(Polygon* array);
 // On the last release each of the n polygons' per-vertex arrays and texture references go too.
 int polygonArrayRelease(Polygon* array, int32_t n);
+// A deep copy of one polygon: per-vertex arrays of its own and a reference on its texture (its
+// indices and texture coordinates still point into the node's heaps).
+Polygon polygonDuplicate(const Polygon& polygon);
 // A new array of `capacity` polygons holding deep copies of the first n; the old one is released.
 Polygon* polygonArrayGrowCopy(Polygon* array, int32_t n, int32_t capacity);
 

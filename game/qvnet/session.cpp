@@ -65,6 +65,19 @@ void netSendWeaponFired(const Resource*, const Ship*, const WeaponMount*, const 
 void netSendBlastDamage(const Ship*, const float*, float, float, const Ship*, int, int) {}
 void netSendAlertLevel(const Ship*, int) {}
 
+int netBasesRepair()
+{
+    // The session settings are not here yet: bases repair at the normal rate.
+    return 0;
+}
+
+void netSendResourceDestroyed(const Resource*, int) {}
+void netSendShieldDrain(const Resource*, float) {}
+void netSendShieldCollapse(const Resource*) {}
+void netSendShieldGlow(const Ship*, int, int, float) {}
+void netSendShieldHit(const Resource*, int, float, int, const float*, const float*, int, const Ship*, int, int) {}
+void statsNetHook(int, const Ship*, const Ship*, double) {}
+
 void netSendExplosion(Ship*, Object3D*, int, const float*, const int*, const int*, const int*, float, int, int, int)
 {
     // No session: there are no other players to tell.

@@ -50,6 +50,21 @@ struct Object3D;
 // while no session exists.
 void netSendExplosion(Ship* ship, Object3D* attachObject, int netValue, const float* position, const int* quadrant,
                       const int* sector, const int* system, float scale, int withLight, int kind, int soundId);
+// 1 when the network game's settings let bases repair ships; 0 without a session.
+int netBasesRepair();
+// A local ship's system destroyed, with or without its explosion (message type 47).
+void netSendResourceDestroyed(const Resource* resource, int explode);
+// A shield facing of a ship owned elsewhere drained by amount (message type 37), and the collapse
+// of a facing of a local ship.
+void netSendShieldDrain(const Resource* facing, float amount);
+void netSendShieldCollapse(const Resource* facing);
+// A glow on a local ship's shield mesh (message type 33).
+void netSendShieldGlow(const Ship* ship, int polygon, int effect, float amount);
+// A hit on the shield of a ship owned elsewhere, the point relative to its model (message type 36).
+void netSendShieldHit(const Resource* facing, int type, float amount, int mode, const float point[3],
+                      const float direction[3], int polygon, const Ship* attacker, int weak, int silent);
+// Told of every addition to the damage statistics in a network game; nothing to do yet.
+void statsNetHook(int kind, const Ship* attacker, const Ship* defender, double value);
 // Handles the network layer's queued message blocks; 0 while no session exists.
 int netProcessQueue();
 // The network game clock in ms; the local multimedia time while no session exists.

@@ -147,7 +147,7 @@ void op_shipWarpCoreBreach(ScriptProgram* p)
 {
     ScriptArg a[3];
     interpretPopArgs(p, a, 3);
-    const int32_t keepWarp = libIntAt(a[2], 3, "shipWarpCoreBreach");
+    const int keepWarp = libIntAt(a[2], 3, "shipWarpCoreBreach");
     const float seconds = interpretArgNumber(a[1], "shipWarpCoreBreach");
     if (Ship* ship = libShipAt(a[0], 1, "shipWarpCoreBreach")) {
         shipBreakDown(ship, keepWarp, seconds);
@@ -389,8 +389,7 @@ void op_getNearestEnemy(ScriptProgram* p)
 void op_getKillCredit(ScriptProgram* p)
 {
     const Ship* ship = only_ship(p, "getKillCredit");
-    // A hulk credits the ship that dealt it the last damage.
-    const Ship* killer = ship != nullptr && (ship->flags2 & kShip2Hulk) != 0 ? ship->lastAttacker : nullptr;
+    const Ship* killer = shipGetKillCredit(ship);
     interpretReturnInt(p, killer != nullptr ? static_cast<int32_t>(interpretGetShipHandle(killer)) : 0);
 }
 

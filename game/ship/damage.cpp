@@ -3,6 +3,7 @@
 #include "engine/poly.h"
 #include "game/ai/targeting/rsrcprms.h"
 #include "game/qvnet/session.h"
+#include "game/scene/lw.h"
 #include "game/shell/random.h"
 #include "game/shell/tracked.h"
 #include "game/ship/damage_defaults.h"
@@ -437,7 +438,7 @@ int resourceDestroyCore(Resource* r)
     return 0;
 }
 
-void resourceDestroy(Resource* r, int)
+void resourceDestroy(Resource* r, int explode)
 {
     if (r == nullptr || (r->flags & kResDestroyed) != 0) {
         return;
@@ -446,6 +447,23 @@ void resourceDestroy(Resource* r, int)
     resourceDestroyCore(r);
     r->efficiency = 0.0f;
     r->flags |= kResDestroyed;
+    Ship* ship = r->ship;
+    if (ship == nullptr || ship->animatedModel == nullptr) {
+        return;
+    }
+    if (netIsMultiplayer() != 0 && netIsRemoteShip(ship) == 0) {
+        netSendResourceDestroyed(r, explode);
+    }
+    // Every model set shows the system's damaged look from now on.
+    for (int32_t level = 0; level < ship->modelLevelCount && ship->modelLevels != nullptr; ++level) {
+        const SceneAnimation* anim = ship->modelLevels[level];
+        if (anim != nullptr && anim->root != nullptr) {
+            objDestroyArea(anim->root, r->name);
+        }
+    }
+    if (ship->modelLevelCount == 0 && ship->animatedModel->root != nullptr) {
+        objDestroyArea(ship->animatedModel->root, r->name);
+    }
 }
 
 void resourceRestore(Resource* r)
@@ -510,8 +528,7 @@ void shipDamageAtPolygon(Ship* ship, int polygon, float amount, Object3D* piece,
     }
 }
 
-void shipDamageAtPolygonBoth(Ship* ship, int polygon, float amount, Object3D* piece, Ship* attacker, int type,
-                             int mode)
+void shipDamageAtPolygonBoth(Ship* ship, int polygon, float amount, Object3D* piece, Ship* attacker, int type, int mode)
 {
     int primary = 0;
     int secondary = 0;

@@ -1,5 +1,6 @@
 #include "game/ship/damage_stats.h"
 
+#include "game/qvnet/session.h"
 #include "zwk/debug.h"
 
 #include <utility>
@@ -47,6 +48,16 @@ DamageRecord& current()
     return a->defenders.back().record;
 }
 
+// What each addition is, as the network game is told of it.
+enum : int { kNetDamage = 0, kNetKilled, kNetDestroyed, kNetCasualties };
+
+void tell_peers(int kind, double value)
+{
+    if (netIsMultiplayer() != 0) {
+        statsNetHook(kind, g_attacker, g_defender, value);
+    }
+}
+
 double sum_attacker(const AttackerEntry& a, const Ship* defender, int info)
 {
     double total = 0.0;
@@ -74,11 +85,13 @@ void statsSetDefender(const Ship* defender)
 void statsAddDamage(double amount)
 {
     current().damage += amount;
+    tell_peers(kNetDamage, amount);
 }
 
 void statsMarkKilled()
 {
     current().killed = 1;
+    tell_peers(kNetKilled, 1.0);
 }
 
 void statsMarkSecond()
@@ -89,6 +102,7 @@ void statsMarkSecond()
 void statsCountDestroyed()
 {
     ++current().systemsDestroyed;
+    tell_peers(kNetDestroyed, 1.0);
 }
 
 void statsSetRow(int row)
@@ -102,6 +116,7 @@ void statsAddCasualties(int kind, int count)
 {
     if (kind >= 0 && kind < 4) {
         current().casualties[g_row][kind] += count;
+        tell_peers(kNetCasualties, count);
     }
 }
 

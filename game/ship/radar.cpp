@@ -1,28 +1,93 @@
 #include "game/ship/radar.h"
 
+#include "engine/blit.h"
+#include "game/shell/bmp.h"
 #include "game/shell/datafile.h"
 #include "game/shell/tracked.h"
 #include "game/ship/ship.h"
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <strings.h>
 #include <vector>
 
 namespace {
 
+// A picture of the damage display: a run-length mask (modes 1 and 2) or the pixels themselves
+// shifted down to three bits (mode 0), with its size. Owned; freed with its record.
+struct Mask {
+    uint8_t* data = nullptr;
+    bool pixels = false;  // data is an image (imageFree), not a run-length mask (rleFree)
+    int width = 0;
+    int height = 0;
+
+    Mask() = default;
+    Mask(const Mask&) = delete;
+    Mask& operator=(const Mask&) = delete;
+    Mask(Mask&& other) noexcept { *this = std::move(other); }
+    Mask& operator=(Mask&& other) noexcept
+    {
+        if (this != &other) {
+            release();
+            data = std::exchange(other.data, nullptr);
+            pixels = other.pixels;
+            width = other.width;
+            height = other.height;
+        }
+        return *this;
+    }
+    ~Mask() { release(); }
+    void release()
+    {
+        if (data != nullptr) {
+            if (pixels) {
+                imageFree(data);
+            } else {
+                rleFree(data);
+            }
+        }
+        data = nullptr;
+    }
+};
+
 struct Section {
     std::string name;
     int on = 1;
     std::vector<RadarEntry> entries;
+    Mask mask;
 };
 
 struct ShipRadar {
     std::string baseName;
+    Mask base;
     std::vector<Section> sections;
     Section shields[4];
     bool hasShield[4] = {false, false, false, false};
 };
+
+// Loads an image of the damage folder as 8-bit pixels; null (and a debug line with the resolved
+// name, newline-terminated when asked) when it cannot be read.
+uint8_t* loadPicture(const std::string& name, int* width, int* height, bool newline)
+{
+    uint8_t* pixels = imageLoad(name.c_str(), width, height);
+    if (pixels == nullptr || *width <= 0 || *height <= 0) {
+        imageFree(pixels);
+        debugPrintf(newline ? "Couldn't find file %s\n" : "Couldn't find file %s", mainResolvePath(name.c_str()));
+        return nullptr;
+    }
+    return pixels;
+}
+
+void encode(Mask& mask, uint8_t* pixels, int width, int height)
+{
+    mask.release();
+    mask.data = rleEncodeMask(pixels, width, height);
+    mask.pixels = false;
+    mask.width = width;
+    mask.height = height;
+    imageFree(pixels);
+}
 
 ShipRadar* radarOf(const Ship* ship)
 {
@@ -76,7 +141,7 @@ const Section* sectionOf(const Ship* ship, int section)
     }
     if (section >= 0) {
         return section < static_cast<int>(radar->sections.size()) ? &radar->sections[static_cast<size_t>(section)]
-                                                                   : nullptr;
+                                                                  : nullptr;
     }
     const int facing = -1 - section;
     return facing < 4 && radar->hasShield[facing] ? &radar->shields[facing] : nullptr;
@@ -141,6 +206,37 @@ void shipLoadShieldSections(Ship* ship)
     }
 }
 
+// Loads a section's picture: mode 0 keeps the pixels (shifted down by 5) as the mask, modes 1 and 2
+// encode them (mode 2 first clears values below 16).
+static void radarSectionLoadImage(Section& section, int mode)
+{
+    int width = 0;
+    int height = 0;
+    uint8_t* pixels = loadPicture(section.name, &width, &height, true);
+    if (pixels == nullptr) {
+        return;
+    }
+    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+    if (mode == 0) {
+        for (size_t i = 0; i < count; ++i) {
+            pixels[i] = static_cast<uint8_t>(pixels[i] >> 5);
+        }
+        section.mask.release();
+        section.mask.data = pixels;
+        section.mask.pixels = true;
+        section.mask.width = width;
+        section.mask.height = height;
+        return;
+    }
+    if (mode == 2) {
+        // The faint edge of a shield picture is no part of its facing.
+        for (size_t i = 0; i < count; ++i) {
+            pixels[i] = pixels[i] < 16 ? 0 : pixels[i];
+        }
+    }
+    encode(section.mask, pixels, width, height);
+}
+
 void shipLoadRadarImages(Ship* ship)
 {
     if (ship == nullptr) {
@@ -150,9 +246,21 @@ void shipLoadRadarImages(Ship* ship)
     if (radar->baseName.empty()) {
         radar->baseName = std::string(ship->folder) + ".rad";
     }
-    if (!fileExists(radar->baseName.c_str())) {
-        debugPrintf("Couldn't find file %s", mainResolvePath(radar->baseName.c_str()));
+    int width = 0;
+    int height = 0;
+    uint8_t* pixels = loadPicture(radar->baseName, &width, &height, false);
+    if (pixels == nullptr) {
         shipFreeRadar(ship);
+        return;
+    }
+    encode(radar->base, pixels, width, height);
+    for (Section& section : radar->sections) {
+        radarSectionLoadImage(section, 1);
+    }
+    for (int i = 0; i < 4; ++i) {
+        if (radar->hasShield[i]) {
+            radarSectionLoadImage(radar->shields[i], 2);
+        }
     }
 }
 
@@ -187,6 +295,23 @@ int shipRadarSectionOn(const Ship* ship, int section)
 {
     const Section* s = sectionOf(ship, section);
     return s != nullptr ? s->on : 0;
+}
+
+const uint8_t* shipRadarBaseMask(const Ship* ship, int* width, int* height)
+{
+    const ShipRadar* radar = radarOf(ship);
+    const Mask* mask = radar != nullptr ? &radar->base : nullptr;
+    *width = mask != nullptr ? mask->width : 0;
+    *height = mask != nullptr ? mask->height : 0;
+    return mask != nullptr ? mask->data : nullptr;
+}
+
+const uint8_t* shipRadarSectionMask(const Ship* ship, int section, int* width, int* height)
+{
+    const Section* s = sectionOf(ship, section);
+    *width = s != nullptr ? s->mask.width : 0;
+    *height = s != nullptr ? s->mask.height : 0;
+    return s != nullptr ? s->mask.data : nullptr;
 }
 
 const RadarEntry* shipRadarSectionEntries(const Ship* ship, int section, int* count)

@@ -1,7 +1,10 @@
 // A ship's radar record: the radar base image, the named radar sections (each showing a list of
 // systems) and the four shield-facing sections, read from the ship's definition and folder.
-// The masks of the radar display are not made yet: images are only looked for.
+// The pictures live in the ship's damage folder; the base and section pictures become run-length
+// masks of the damage display.
 #pragma once
+
+#include <cstdint>
 
 struct Ship;
 struct Resource;
@@ -17,7 +20,9 @@ void shipReadRadarBase(Ship* ship, const char* name);
 void shipReadRadarSection(Ship* ship, const char* value);
 // The shield-facing sections fore, aft, starboard and port, for facings with an image file.
 void shipLoadShieldSections(Ship* ship);
-// After the definition: the base image ("<folder>.rad" unless named); a missing one frees the record.
+// After the definition: the base image ("<folder>.rad" unless named) and every section's and shield
+// section's picture as masks; a missing base frees the record, a missing section picture leaves
+// that section without a mask. Shield pictures lose their pixels below 16 first.
 void shipLoadRadarImages(Ship* ship);
 void shipFreeRadar(Ship* ship);
 
@@ -28,3 +33,6 @@ int shipRadarSectionCount(const Ship* ship);
 const char* shipRadarSectionName(const Ship* ship, int section);
 int shipRadarSectionOn(const Ship* ship, int section);
 const RadarEntry* shipRadarSectionEntries(const Ship* ship, int section, int* count);
+// The run-length masks (engine/blit.h) and their sizes; null (and 0 x 0) where there is none.
+const uint8_t* shipRadarBaseMask(const Ship* ship, int* width, int* height);
+const uint8_t* shipRadarSectionMask(const Ship* ship, int section, int* width, int* height);

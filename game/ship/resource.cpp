@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "game/ai/core/rshipai.h"
+#include "game/ship/breakdwn.h"
 #include "game/ship/damage.h"
 #include "game/ship/report.h"
 #include "game/ship/resource_state.h"
@@ -105,16 +106,16 @@ const ResourceCallbackRow<ResourceDamageFn> damRes[23] = {
 };
 
 const ResourceCallbackRow<ResourceUseFn> use[22] = {
-    {useDefault, "useAux"},      {useLife, "useLife"},       {useShields, "useShields"}, {usePhotons, "usePhotons"},
-    {usePhasers, "usePhasers"},  {useImpulse, "useImpulse"}, {useSensors, "useSensors"}, {useComm, "useComm"},
-    {useWarp, "useWarp"},        {useTractor, "useTractor"}, {useCloak, "useCloak"},     {useProbe, "useProbe"},
-    {useDisabler, "useDisabler"}, {useTrans, "useTrans"},    {useMarines, "useMarines"}, {useMedical, "useMedical"},
-    {useSpecial, "useSpecial"},  {useDefault, "useDamage"},  {useShuttle, "useShuttle"}, {useECM, "useECM"},
-    {useJamming, "useJamming"},  {useBridge, "useBridge"},
+    {useDefault, "useAux"},       {useLife, "useLife"},       {useShields, "useShields"}, {usePhotons, "usePhotons"},
+    {usePhasers, "usePhasers"},   {useImpulse, "useImpulse"}, {useSensors, "useSensors"}, {useComm, "useComm"},
+    {useWarp, "useWarp"},         {useTractor, "useTractor"}, {useCloak, "useCloak"},     {useProbe, "useProbe"},
+    {useDisabler, "useDisabler"}, {useTrans, "useTrans"},     {useMarines, "useMarines"}, {useMedical, "useMedical"},
+    {useSpecial, "useSpecial"},   {useDefault, "useDamage"},  {useShuttle, "useShuttle"}, {useECM, "useECM"},
+    {useJamming, "useJamming"},   {useBridge, "useBridge"},
 };
 
 const ResourceCallbackRow<ResourceRepairFn> repair[22] = {
-    {repairDefault, "repairLife"},     {repairDefault, "repairShields"}, {repairDefault, "repairPhotons"},
+    {repairLife, "repairLife"},        {repairShields, "repairShields"}, {repairDefault, "repairPhotons"},
     {repairDefault, "repairPhasers"},  {repairDefault, "repairImpulse"}, {repairDefault, "repairSensors"},
     {repairDefault, "repairComm"},     {repairDefault, "repairWarp"},    {repairDefault, "repairHull"},
     {repairDefault, "repairTractor"},  {repairDefault, "repairCloak"},   {repairDefault, "repairProbe"},
@@ -148,11 +149,6 @@ ResourceDamageFn resourceFindDamage(const char* name, int* found)
 ResourceRepairFn resourceFindRepair(const char* name)
 {
     return find_row(repair, name, repairDefault, nullptr);
-}
-
-int repairDefault(Resource*)
-{
-    return 0;
 }
 
 Resource* resourceNew(const char* name, int creation, float, float efficiency, ResourceActFn actFn, ResourceUseFn useFn)
@@ -211,6 +207,41 @@ void resourceFree(Resource* resource)
     free_model_parts(resource);
     std::free(resource->objs);
     std::free(resource);
+}
+
+int resourceAddPolygon(Resource* resource, Object3D* part, int polygon)
+{
+    if (resource == nullptr || part == nullptr) {
+        return -1;
+    }
+    ResourceModelPart* entry = nullptr;
+    for (int32_t i = 0; i < resource->modelPartCount && resource->modelParts != nullptr; ++i) {
+        if (resource->modelParts[i].object == part) {
+            entry = &resource->modelParts[i];
+            break;
+        }
+    }
+    if (entry == nullptr) {
+        const size_t count = static_cast<size_t>(resource->modelPartCount) + 1;
+        void* grown = std::realloc(resource->modelParts, count * sizeof(ResourceModelPart));
+        if (grown == nullptr) {
+            return -1;
+        }
+        resource->modelParts = static_cast<ResourceModelPart*>(grown);
+        entry = &resource->modelParts[count - 1];
+        *entry = ResourceModelPart{part, nullptr, nullptr, 0};
+        resource->modelPartCount = static_cast<int32_t>(count);
+        // The centres are per entry: the array is remade for the new count.
+        std::free(resource->modelPartCentres);
+        resource->modelPartCentres = nullptr;
+    }
+    void* grown = std::realloc(entry->polygons, (static_cast<size_t>(entry->polygonCount) + 1) * sizeof(int32_t));
+    if (grown == nullptr) {
+        return -1;
+    }
+    entry->polygons = static_cast<int32_t*>(grown);
+    entry->polygons[entry->polygonCount++] = polygon;
+    return 0;
 }
 
 int resourceAddSubresource(Resource* parent, Resource* child)

@@ -183,7 +183,7 @@ struct Resource {
     const ResourceReport* reportRecord;
     double reportTime;
     const ResourceEvent* reportEvent;
-    float targetingValue;             // how much attackers want to hit it; set at ship load
+    float targetingValue;  // how much attackers want to hit it; set at ship load
 };
 
 // Creation flags of resourceNew.
@@ -259,12 +259,22 @@ float resourceAddEfficiency(Resource* resource, float amount);
 // A pointer to the first non-space character; trailing white space is cut in place.
 char* strTrim(char* text);
 
+// Online: switched on and powered by the last state pass.
+inline bool resourceIsOnline(const Resource* resource)
+{
+    return (resource->flags & kResOnline) != 0;
+}
+
+// Lists the polygon of a model part under the resource, making the part's entry (zeroed) when the
+// resource has none for it. The part centres are recomputed on the next shipComputePartCentres.
+// 0, or -1 without memory.
+int resourceAddPolygon(Resource* resource, Object3D* part, int polygon);
+
 // Failed to operational: 1 when it was destroyed or already operational.
 int resourceSetOperative(Resource* resource);
 
 // The damage callback chosen when a definition names none (the bleed of the damage model).
 int resourceBleedDamage(Resource* resource, int mode, float amount);
-int repairDefault(Resource* resource);
 // Destroys the system: efficiency 0, destroyed and off, the losses passed along its destroy links
 // and counted in the statistics. Nothing for a destroyed one.
 void resourceDestroy(Resource* resource, int withEffect);

@@ -22,11 +22,6 @@ constexpr int kStatusUnpowered = 0x1;
 constexpr int kStatusRefused = 0x2;
 constexpr int kStatusStruck = 0x4;
 
-bool online(const Resource* r)
-{
-    return (r->flags & kResOnline) != 0;
-}
-
 void raise_desired(Resource* r)
 {
     if ((r->flags & kResHeldOutput) != 0) {
@@ -81,7 +76,7 @@ void activate_timeout(void* data)
 {
     Resource* r = *static_cast<Resource**>(data);
     r->pendingActivation = nullptr;
-    if (!online(r)) {
+    if (!resourceIsOnline(r)) {
         r->flags |= kResOn | kResPulseActivate;
         raise_desired(r);
     }
@@ -91,7 +86,7 @@ void use_activate_timeout(void* data)
 {
     Resource* r = *static_cast<Resource**>(data);
     r->pendingActivation = nullptr;
-    if (!online(r)) {
+    if (!resourceIsOnline(r)) {
         r->flags |= kResOn | kResInUse | kResPulseUse | kResPulseActivate;
         raise_desired(r);
     } else if ((r->flags & kResUseStarted) == 0) {
@@ -117,7 +112,7 @@ void queue_pending(Resource* r, TimedEventFn fn)
 
 void go_offline(Resource* r)
 {
-    if (online(r)) {
+    if (resourceIsOnline(r)) {
         r->flags &= ~kResOnline;
         resourceRunActivateProgram(r, 0);
     }
@@ -136,7 +131,7 @@ const Resource* report_ancestor(const Resource* r)
 bool has_online_subresource(const Resource* r)
 {
     for (int32_t i = 0; i < r->numResources; ++i) {
-        if (online(r->subresources[i])) {
+        if (resourceIsOnline(r->subresources[i])) {
             return true;
         }
     }
@@ -145,11 +140,11 @@ bool has_online_subresource(const Resource* r)
 
 void state_step(Resource* r)
 {
-    if (online(r)) {
+    if (resourceIsOnline(r)) {
         r->flags |= kResResume;
     }
     const bool powered = resourceGetPowerLow(r) <= r->currentPower;
-    const bool startsNow = powered && !online(r);
+    const bool startsNow = powered && !resourceIsOnline(r);
     // Terrain effects of star systems strike no system yet.
     const bool terrainOk = true;
     int status = 0;
@@ -168,7 +163,7 @@ void state_step(Resource* r)
             status = (powered ? 0 : kStatusUnpowered) | (allowed ? 0 : kStatusRefused) | (terrainOk ? 0 : kStatusStruck);
             const int slot = (r->flags & kResResume) != 0 ? kResPowerUpResume : kResPowerUp;
             ok = call(r, slot, status, 0, 1) != 0;
-        } else if (!online(r)) {
+        } else if (!resourceIsOnline(r)) {
             settle = false;
         } else if (!powered) {
             call(r, kResPowerLost, 0, 0, 0);
@@ -177,7 +172,7 @@ void state_step(Resource* r)
         }
         if (settle) {
             if (powered && allowed && ok && terrainOk && (r->flags & kResOn) != 0) {
-                if (!online(r)) {
+                if (!resourceIsOnline(r)) {
                     r->flags |= kResOnline;
                     resourceRunActivateProgram(r, 2);
                 }
@@ -191,7 +186,7 @@ void state_step(Resource* r)
     }
 
     if ((r->flags & kResInUse) != 0) {
-        const int useStatus = status | (online(r) ? 0 : kStatusUnpowered);
+        const int useStatus = status | (resourceIsOnline(r) ? 0 : kStatusUnpowered);
         bool allowedU = true;
         bool okU = true;
         if ((r->flags & kResPulseUse) != 0) {
@@ -205,7 +200,7 @@ void state_step(Resource* r)
             const int slot = (r->flags & kResAlternateUseStart) != 0 ? kResUseStartAlternate : kResUseStart;
             okU = call(r, slot, s, 0, 1) != 0;
         }
-        if (online(r) && allowedU && okU && terrainOk && (r->flags & kResInUse) != 0) {
+        if (resourceIsOnline(r) && allowedU && okU && terrainOk && (r->flags & kResInUse) != 0) {
             if ((r->flags & kResUseStarted) == 0) {
                 resourceRunUseProgram(r, 2);
                 r->flags |= kResUseStarted;
@@ -231,7 +226,7 @@ void state_step(Resource* r)
         r->desiredOutput = 0.0f;
         r->flags &= ~(kResOn | kResInUse);
     }
-    if (online(r) && r->ship != nullptr) {
+    if (resourceIsOnline(r) && r->ship != nullptr) {
         int32_t& level = r->ship->alertLevel;
         if ((r->flags & kResRedAlert) != 0) {
             level = level < 2 ? 2 : level;
@@ -268,7 +263,7 @@ int resourceRunUseProgram(Resource* r, int value)
 
 void resourceActivate(Resource* r)
 {
-    if (r == nullptr || online(r)) {
+    if (r == nullptr || resourceIsOnline(r)) {
         return;
     }
     const int allowed = resourceRunActivateProgram(r, 1);
@@ -317,7 +312,7 @@ int resourceUse(Resource* r)
         return 0;
     }
     const auto started = [r] { return (r->flags & kResUseStarted) != 0 ? 1 : 0; };
-    if (online(r) && started() != 0) {
+    if (resourceIsOnline(r) && started() != 0) {
         return 1;
     }
     const int allowed = resourceRunUseProgram(r, 1);
@@ -327,7 +322,7 @@ int resourceUse(Resource* r)
     if (allowed == 0) {
         return 0;
     }
-    if (online(r)) {
+    if (resourceIsOnline(r)) {
         if (started() == 0) {
             r->flags |= kResInUse | kResPulseUse;
         }
@@ -359,7 +354,7 @@ int resourceTryUse(Resource* r, unsigned handle, int consume)
         return 1;
     }
     const bool destroyed = (r->flags & kResDestroyed) != 0;
-    if (!destroyed && online(r)) {
+    if (!destroyed && resourceIsOnline(r)) {
         if (run_use_program(r, handle, 1) == 0) {
             return 1;
         }

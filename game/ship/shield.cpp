@@ -1,4 +1,5 @@
 #include "game/ship/shield.h"
+#include "game/ship/shield_lists.h"
 
 #include "engine/lwo.h"
 #include "engine/math.h"
@@ -14,12 +15,11 @@
 #include "game/ship/ship.h"
 #include "game/ship/ship_callbacks.h"
 #include "game/sound/soundfx.h"
-#include "zwk/bytes.h"
-#include "zwk/db.h"
 #include "zwk/debug.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -39,65 +39,6 @@ bool g_display = true;
 bool remote(const Resource* facing)
 {
     return facing->ship != nullptr && netIsMultiplayer() != 0 && netIsRemoteShip(facing->ship) != 0;
-}
-
-bool readBe(DbFile* file, uint8_t* bytes, size_t n)
-{
-    return db_fread(bytes, 1, n, file) == n;
-}
-
-// One pass over the two per-point list tables: the number of values they hold, or -1 when the
-// file ends early or a count is negative. With `out`, the lists are filled as they are read.
-int64_t readLists(DbFile* file, int32_t points, ShieldPointList* out, uint16_t* values)
-{
-    int64_t total = 0;
-    for (int32_t i = 0; i < 2 * points; ++i) {
-        uint8_t b[4];
-        if (!readBe(file, b, 4)) {
-            return -1;
-        }
-        const int32_t count = static_cast<int32_t>(bytes_be32(b));
-        if (count < 0 || count > 0xFFFF) {
-            return -1;
-        }
-        if (out != nullptr) {
-            out[i].count = count;
-            out[i].values = values + total;
-        }
-        for (int32_t k = 0; k < count; ++k) {
-            uint8_t v[2];
-            if (!readBe(file, v, 2)) {
-                return -1;
-            }
-            if (out != nullptr) {
-                values[total + k] = bytes_be16(v);
-            }
-        }
-        total += count;
-    }
-    return total;
-}
-
-// The two list tables of an "sld" file in one allocation; null when the file does not hold them.
-void* readShieldLists(DbFile* file, int32_t points, ShieldRecord* record)
-{
-    const int32_t start = db_ftell(file);
-    const int64_t total = readLists(file, points, nullptr, nullptr);
-    if (total < 0) {
-        return nullptr;
-    }
-    const size_t tables = sizeof(ShieldPointList) * static_cast<size_t>(2 * points);
-    void* block = std::calloc(1, tables + sizeof(uint16_t) * static_cast<size_t>(total) + 1);
-    if (block == nullptr) {
-        return nullptr;
-    }
-    auto* lists = static_cast<ShieldPointList*>(block);
-    auto* values = reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(block) + tables);
-    db_fseek(file, start, 0);
-    readLists(file, points, lists, values);
-    record->listA = lists;
-    record->listB = lists + points;
-    return block;
 }
 
 void freeGlow(ShieldRecord* record, ShieldGlow* glow)
@@ -138,25 +79,15 @@ ShieldRecord* shieldLoad(const char* name, float x, float y, float z)
     if (dot != nullptr && std::strlen(dot) == 4) {
         std::memcpy(dot + 1, "sld", 3);
     }
-    DbFile* file = db_fopen(companion, "rb");
-    uint8_t countBytes[2] = {0, 0};
-    if (file == nullptr || !readBe(file, countBytes, 2) || bytes_be16(countBytes) != mesh->pointCount) {
-        if (file != nullptr) {
-            db_fclose(file);
-        }
-        objFree(mesh);
-        return nullptr;
-    }
     auto* record = new ShieldRecord{};
-    record->mesh = mesh;
-    record->lists = readShieldLists(file, mesh->pointCount, record);
-    db_fclose(file);
+    record->lists =
+        shieldReadCompanion(companion, mesh->pointCount, mesh->polygonCount, &record->listA, &record->listB);
     if (record->lists == nullptr) {
-        debug_print("Shield lists of %s are damaged.\n", companion);
         objFree(mesh);
         delete record;
         return nullptr;
     }
+    record->mesh = mesh;
     record->polygonBytes = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(std::max(mesh->polygonCount, 1)), 1));
     for (int32_t i = 0; i < mesh->polygonCount; ++i) {
         mesh->polygons[i].flags |= kPolyExcluded;
@@ -258,7 +189,9 @@ Resource* shieldFacingAt(Ship* ship, const float point[3])
 
 void shieldAddGlow(Ship* ship, int polygon, int effect, float amount)
 {
-    // The glow goes to the other machines with the shield messages once those exist.
+    if (ship != nullptr && netIsMultiplayer() != 0 && netIsRemoteShip(ship) == 0) {
+        netSendShieldGlow(ship, polygon, effect, amount);
+    }
     shieldAddGlowLocal(ship, polygon, effect, amount);
 }
 
@@ -282,7 +215,12 @@ void shieldAddGlowLocal(Ship* ship, int polygon, int effect, float)
 
 void shieldTakeHit(Resource* facing, float amount)
 {
-    if (facing == nullptr || remote(facing)) {
+    if (facing == nullptr) {
+        return;
+    }
+    if (remote(facing)) {
+        // The owner drains it and tells everyone of a collapse.
+        netSendShieldDrain(facing, amount);
         return;
     }
     shieldTakeHitLocal(facing, amount);
@@ -301,20 +239,32 @@ void shieldTakeHitLocal(Resource* facing, float amount)
     if (facing->charge < 0.0f) {
         facing->charge = 0.0f;
         facing->chargeDelay = kCollapseDelay;
+        if (facing->ship != nullptr && netIsMultiplayer() != 0 && netIsRemoteShip(facing->ship) == 0) {
+            netSendShieldCollapse(facing);
+        }
     }
 }
 
 void shieldAbsorbHit(Resource* facing, int type, float amount, int mode, const Vec3& point, const Vec3& direction,
                      int effect, Ship* attacker, int weak, int silent)
 {
-    if (facing == nullptr || remote(facing)) {
+    if (facing == nullptr) {
+        return;
+    }
+    if (remote(facing)) {
+        // The owner resolves the hit; the point goes relative to the ship's model.
+        const Object3D* model = facing->ship->model;
+        const Vec3 origin = model != nullptr ? model->position : Vec3{};
+        const float at[3] = {point.x - origin.x, point.y - origin.y, point.z - origin.z};
+        const float along[3] = {direction.x, direction.y, direction.z};
+        netSendShieldHit(facing, type, amount, mode, at, along, effect, attacker, weak, silent);
         return;
     }
     shieldAbsorbHitLocal(facing, type, amount, mode, point, direction, effect, attacker, weak, silent);
 }
 
-void shieldAbsorbHitLocal(Resource* facing, int type, float amount, int mode, const Vec3& point,
-                          const Vec3& direction, int polygon, Ship* attacker, int weak, int silent)
+void shieldAbsorbHitLocal(Resource* facing, int type, float amount, int mode, const Vec3& point, const Vec3& direction,
+                          int polygon, Ship* attacker, int weak, int silent)
 {
     if (facing == nullptr || !(amount > 0.0f)) {
         return;

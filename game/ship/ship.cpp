@@ -740,7 +740,7 @@ int shipSaveDamageAreas(Ship* ship, const DamageArea* const* areas, int count)
         parts = ship->modelLevels[0]->objects;
         partCount = ship->modelLevels[0]->objectCount;
     }
-    const std::string file = shipDamageFileName(ship->folder);
+    const std::string file = shipDamageFileName(ship->folder, ship->fileName);
     if (shipWriteDamageFile(file.c_str(), fileAreas.data(), count, parts, partCount) != 0) {
         return -1;
     }

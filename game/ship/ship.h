@@ -284,7 +284,7 @@ struct Ship {
     SensorInterference* interference;
     RShipAI* ai;
     uint32_t aiFlags;
-    int32_t fireMode;               // weapons station: 0 fire at will, 1 locked target only, 2 cease fire
+    int32_t fireMode;          // weapons station: 0 fire at will, 1 locked target only, 2 cease fire
     AttackInfo* attackPoints;  // head of the type's attack points, cached by GetShipAttackInfo; not owned
     ShipScriptPair aiCallbacks[kShipAICallbackSlots];  // plan done, terrain entered, terrain left
     void* aiTarget;
@@ -393,8 +393,10 @@ struct Ship {
     int32_t fighterCount;
     int32_t hudValues[2];
     int32_t aiValues[2];
-    int32_t explosionType;
-    int32_t coreBreachType;
+    // The explosion sequences of a normal death and of a warp-core breach ("ExplosionGraphic",
+    // "CoreBreachGraphic"); null for the final blast's own kind.
+    struct SpriteAnim* explosionType;
+    struct SpriteAnim* coreBreachType;
     void* rocks;
     int32_t rockCount;
     int32_t rockFrame;
@@ -409,9 +411,9 @@ struct Ship {
     float angularVelocity[3];
     // The rates the ship turns at now, written by the motion model.
     float currentAngularVelocity[3];
-    float forwardAcceleration;  // speed units a second
-    float hitTimer;             // emergency-turn seconds left
-    double warpFactor;          // kept by the warp processes
+    float forwardAcceleration;     // speed units a second
+    float hitTimer;                // emergency-turn seconds left
+    double warpFactor;             // kept by the warp processes
     TimedEvent* lifeSupportEvent;  // the pending life-support check, or null
     TimedEvent* breakdownEvent;    // the pending warp-core breach, or null
     // The current target's kind (1 a ship), whether the player chose it, and when (system seconds).
@@ -439,13 +441,18 @@ struct Ship {
     float targetDistanceSq;
     int32_t subtargetKind;
     int32_t subtargetPart;
-    int32_t sensorsScrambled;   // the player's target is away while damaged sensors drop out
-    double sensorsRestoreTime;  // system-clock ms when it may come back
-    struct ShipCommList* commList;  // the Comm system's list, made on first use
-    char* cargo;                     // script cargo text (std::malloc'd), or null
-    int32_t hudNameColour[2];        // the two colours of the ship's name on the HUD
-    ShipScriptPair resourceEvent;    // told of system events (transporter refusals)
+    int32_t sensorsScrambled;           // the player's target is away while damaged sensors drop out
+    double sensorsRestoreTime;          // system-clock ms when it may come back
+    struct ShipCommList* commList;      // the Comm system's list, made on first use
+    char* cargo;                        // script cargo text (std::malloc'd), or null
+    int32_t hudNameColour[2];           // the two colours of the ship's name on the HUD
+    ShipScriptPair resourceEvent;       // told of system events (transporter refusals)
     struct ShieldRecord* shieldRecord;  // the shield mesh the weapons strike; null without one
+    // Who is credited when the ship becomes a hulk, and the last enemy boarder found at its Life
+    // Support when that system was damaged (the credit of a crew lost to failed life support).
+    Ship* killCredit;
+    Ship* lifeSupportAttacker;
+    float hulkBurnMs;  // how long a burning hulk's model burns; its final blast waits 30 times this
     Ship* prev;
     Ship* next;
 };
@@ -471,6 +478,11 @@ uint32_t shipNewNetId();
 void shipSetNetIdPrefix(uint32_t prefix);
 Ship* shipFindByNetId(uint32_t id);
 void shipSetNetId(Ship* ship, uint32_t id);
+// The ships standing for celestial bodies (flags2 kShip2Celestial), in list order; the array
+// stays valid until the list changes. Gathered again after a ship is made, freed or moved, and at
+// the start of each ship pass; shipBodiesChanged asks for it after a ship's flag changed.
+Ship* const* shipCelestialBodies(int* count);
+void shipBodiesChanged();
 // The player's ship, or null when there is none.
 Ship* shipGetPlayer();
 void shipSetPlayer(Ship* ship);
@@ -574,8 +586,8 @@ void shipFreeDamageAreas(Ship* ship);
 // viewport has no buffer or camera, the point lies outside it, or nothing is hit.
 Ship* shipPickPolygonAtScreen(Viewport* viewport, int x, int y, Object3D** outNode, int* outPolygon);
 
-// Writes the ship's damage-area file ("ships/<folder>/<folder>.dmg") with the given areas and the
-// area number of every polygon of the first model level. 0, or -1 when it cannot be written.
+// Writes the ship's damage-area file ("ships/<folder>/<file>.dmg", the one the loader reads) with the given areas and
+// the area number of every polygon of the first model level. 0, or -1 when it cannot be written.
 int shipSaveDamageAreas(Ship* ship, const DamageArea* const* areas, int count);
 
 // ---- Least services of the key functions, grown by the flight, weapon and station code ----

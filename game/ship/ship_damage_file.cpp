@@ -5,9 +5,6 @@
 #include <cstring>
 
 #include "engine/object.h"
-#include "game/scene/lw.h"
-#include "game/ship/resource.h"
-#include "game/ship/ship.h"
 #include "zwk/db.h"
 #include "zwk/debug.h"
 
@@ -60,9 +57,10 @@ int fail(DbFile* file, const char* name, const char* what)
 
 }  // namespace
 
-std::string shipDamageFileName(const char* folder)
+std::string shipDamageFileName(const char* folder, const char* file)
 {
-    return std::string("ships/") + folder + "/" + folder + ".dmg";
+    const char* stem = file != nullptr && file[0] != '\0' ? file : folder;
+    return std::string("ships/") + folder + "/" + stem + ".dmg";
 }
 
 int shipPolygonArea(const Object3D* node, int polygon)
@@ -169,7 +167,8 @@ int shipReadDamageFile(const char* name, DamageFileContents* out)
     }
     for (long i = 0; i < partCount; ++i) {
         long head[2];
-        if (!read_ints(file, head, 2) || head[0] < 0 || head[1] < 0 || head[1] > kMaxPolygons) {
+        // An index past every model's parts would not even fit the record's int.
+        if (!read_ints(file, head, 2) || head[0] < 0 || head[0] >= kMaxParts || head[1] < 0 || head[1] > kMaxPolygons) {
             return fail(file, name, "bad part line");
         }
         DamageFileContents::Part part{static_cast<int>(head[0]), {}};
@@ -185,66 +184,4 @@ int shipReadDamageFile(const char* name, DamageFileContents* out)
     }
     db_fclose(file);
     return 0;
-}
-
-void shipReadDamageAreas(Ship* ship)
-{
-    if (ship == nullptr || ship->folder[0] == '\0') {
-        return;
-    }
-    DamageFileContents contents;
-    const std::string name = shipDamageFileName(ship->folder);
-    DbFile* probe = db_fopen(name.c_str(), "r");
-    if (probe == nullptr) {
-        debug_print("setupDamageAreas: Couldn't open %s for read", name.c_str());
-        return;
-    }
-    db_fclose(probe);
-    if (shipReadDamageFile(name.c_str(), &contents) != 0 && contents.areas.empty()) {
-        return;
-    }
-    shipFreeDamageAreas(ship);
-    const size_t n = contents.areas.size();
-    ship->damageAreas = static_cast<DamageArea*>(std::calloc(n > 0 ? n : 1, sizeof(DamageArea)));
-    if (ship->damageAreas == nullptr) {
-        return;
-    }
-    ship->damageAreaCount = static_cast<int32_t>(n);
-    for (size_t a = 0; a < n; ++a) {
-        const std::vector<std::string>& names = contents.areas[a];
-        DamageArea& area = ship->damageAreas[a];
-        area.resources = static_cast<Resource**>(std::calloc(names.empty() ? 1 : names.size(), sizeof(Resource*)));
-        if (area.resources == nullptr) {
-            continue;
-        }
-        // A name that is not found still takes its slot.
-        area.count = static_cast<uint16_t>(names.size());
-        for (size_t i = 0; i < names.size(); ++i) {
-            Resource* r = shipFindResource(ship, names[i].c_str());
-            if (r == nullptr) {
-                debug_print("setupDamageAreas: ship %s: Couldn't find location %s", ship->name, names[i].c_str());
-                continue;
-            }
-            r->flags |= kResInModelArea;
-            area.resources[i] = r;
-        }
-    }
-    const SceneAnimation* first =
-        ship->modelLevelCount > 0 && ship->modelLevels != nullptr ? ship->modelLevels[0] : nullptr;
-    for (const DamageFileContents::Part& part : contents.parts) {
-        // Part indices and area numbers come from the file: only those the ship has are taken.
-        if (first == nullptr || part.index < 0 || part.index >= first->objectCount) {
-            debug_print("setupDamageAreas: ship %s: no part %d\n", ship->name, part.index);
-            continue;
-        }
-        Object3D* node = first->objects[part.index];
-        for (size_t p = 0; node != nullptr && p < part.polygonAreas.size() &&
-                           static_cast<int32_t>(p) < node->polygonCount;
-             ++p) {
-            const int area = part.polygonAreas[p];
-            if (area >= 0 && static_cast<size_t>(area) <= n) {
-                shipSetPolygonArea(node, static_cast<int>(p), area);
-            }
-        }
-    }
 }

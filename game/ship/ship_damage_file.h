@@ -26,8 +26,9 @@ struct DamageFileContents {
     std::vector<Part> parts;
 };
 
-// "ships/<folder>/<folder>.dmg", as the editor writes it.
-std::string shipDamageFileName(const char* folder);
+// "ships/<folder>/<file>.dmg": the ship's own file name, which the loader reads and ship-edit mode
+// writes (a ship without a file name, made by hand, uses its folder's name).
+std::string shipDamageFileName(const char* folder, const char* file);
 
 // Writes the areas and the area number of every polygon of the parts (part i is written with
 // index i). 0, or -1 when the file cannot be made ("Couldn't open file %s" on the debug output).
@@ -42,6 +43,9 @@ int shipPolygonArea(const Object3D* node, int polygon);
 void shipSetPolygonArea(Object3D* node, int polygon, int area);
 
 // The ship's damage areas from its damage-area file: each area's systems (a name that is not
-// found keeps an empty slot) and the area number of every polygon of the first model set. A
-// missing file leaves the ship without file-defined areas.
+// found keeps an empty slot) and the area number of every polygon of the first model set, each
+// polygon listed with the systems of its area (resourceAddPolygon). A missing file leaves the
+// ship without file-defined areas.
 void shipReadDamageAreas(Ship* ship);
+// 1 when area (numbered from 1) is one of the ship's areas and lists at least one slot; else 0.
+int shipHasDamageArea(const Ship* ship, int area);

@@ -21,5 +21,11 @@ void shipHulkify(Ship* ship, float p);
 void shipDisable(Ship* ship);
 // Clears the disabled state and tells the disable callbacks.
 void shipEnable(Ship* ship);
+struct SpriteAnim;
+// The sequence of the ship's final explosion: the core-breach one when it broke down and has
+// one, else its own; null for the kind's own sequences.
+SpriteAnim* shipExplosionSequence(const Ship* ship);
+// The ship credited with the kill of a hulk; null for a ship that is not a hulk.
+Ship* shipGetKillCredit(const Ship* ship);
 // Destroys each system from the last to the first, each after its own subsystems.
 void resourceListDestroy(Resource** resources, int count);

@@ -661,8 +661,17 @@ void applyKey(Ship* s, int key, const char* v)
         ParseConditionLine(s, v, &s->attackWhen);
         break;
     case kExplosionGraphic:
+        s->explosionType = fireFindExplosion(v);
+        if (s->explosionType == nullptr) {
+            debugPrintf("Unable to find explosion graphic for %s.\n", v);
+        }
+        break;
     case kCoreBreachGraphic:
-        break;  // explosion types are named by the explosion catalogue
+        s->coreBreachType = fireFindExplosion(v);
+        if (s->coreBreachType == nullptr) {
+            debugPrintf("Unable to find corebreach graphic for %s.\n", v);
+        }
+        break;
     case kMinRecloak:
         s->minRecloakTime = static_cast<float>(std::atof(v));
         break;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "engine/object.h"
 #include "game/ship/bridge_screen.h"
@@ -49,6 +50,10 @@ Ship* g_freed = nullptr;
 Ship* g_camera = nullptr;
 uint32_t g_netCounter = 0;
 uint32_t g_netPrefix = 0;
+// The ships that stand for celestial bodies, in list order: every ship's motion asks for them each
+// frame, so they are gathered once and again only after the list or the pass changed.
+std::vector<Ship*> g_bodies;
+bool g_bodiesStale = true;
 
 // Movement defaults every new ship and bank takes (the ship catalogue's start sets these).
 constexpr float kDefaultMaxVelocity = 120.0f;
@@ -142,6 +147,7 @@ int32_t shipBankPulseDuration(const WeaponBank* bank)
 
 Ship* shipNew()
 {
+    g_bodiesStale = true;
     auto* ship = static_cast<Ship*>(std::calloc(1, sizeof(Ship)));
     ship->screenSet = &ship->ownScreens;
     ship->ownScreens.selection = -1;
@@ -238,6 +244,7 @@ void shipUnlink(Ship* ship)
     if (ship == nullptr) {
         return;
     }
+    g_bodiesStale = true;
     const bool linked = ship->prev != nullptr || g_head == ship;
     if (!linked) {
         return;
@@ -258,6 +265,7 @@ void shipUnlink(Ship* ship)
 
 void shipMoveToFront(Ship* ship)
 {
+    g_bodiesStale = true;
     if (ship == nullptr || ship == g_head) {
         return;
     }
@@ -328,6 +336,12 @@ void shipFree(Ship* ship)
     if (ship == nullptr || (ship->flags & kShipDestroyed) != 0) {
         return;
     }
+    g_bodiesStale = true;
+    // A pending warp-core breach would destroy a freed record.
+    if (ship->breakdownEvent != nullptr) {
+        eventQueueRemove(ship->breakdownEvent);
+        ship->breakdownEvent = nullptr;
+    }
     stationShipDeleted(ship);
     objectiveListFree(ship);
     // Holds of and on the ship end while its systems still exist.
@@ -341,10 +355,6 @@ void shipFree(Ship* ship)
     if (ship->lifeSupportEvent != nullptr) {
         eventQueueRemove(ship->lifeSupportEvent);
         ship->lifeSupportEvent = nullptr;
-    }
-    if (ship->breakdownEvent != nullptr) {
-        eventQueueRemove(ship->breakdownEvent);
-        ship->breakdownEvent = nullptr;
     }
     std::free(ship->warpCore);
     std::free(ship->cargo);
@@ -375,10 +385,16 @@ void shipFree(Ship* ship)
     if (shipGetObserver() == ship) {
         shipSetObserver(nullptr);
     }
-    // No ship may keep the freed one as the last that damaged it.
+    // No ship may keep the freed one as the last that damaged it or as its killer.
     for (Ship* other = shipNext(nullptr); other != nullptr; other = shipNext(other)) {
         if (other->lastAttacker == ship) {
             other->lastAttacker = nullptr;
+        }
+        if (other->killCredit == ship) {
+            other->killCredit = nullptr;
+        }
+        if (other->lifeSupportAttacker == ship) {
+            other->lifeSupportAttacker = nullptr;
         }
     }
     // A towed ship whose tower is gone would never be updated again, and the other way round.
@@ -474,4 +490,24 @@ void shipReleaseFreed()
     shipClearWarpArrivals();
     g_camera = nullptr;
     g_netCounter = 0;
+}
+
+void shipBodiesChanged()
+{
+    g_bodiesStale = true;
+}
+
+Ship* const* shipCelestialBodies(int* count)
+{
+    if (g_bodiesStale) {
+        g_bodies.clear();
+        for (Ship* ship = g_head; ship != nullptr; ship = ship->next) {
+            if ((ship->flags2 & kShip2Celestial) != 0) {
+                g_bodies.push_back(ship);
+            }
+        }
+        g_bodiesStale = false;
+    }
+    *count = static_cast<int>(g_bodies.size());
+    return g_bodies.data();
 }

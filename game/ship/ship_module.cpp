@@ -1,4 +1,5 @@
 #include "game/ship/ship_module.h"
+#include "game/ship/ship_ginsu.h"
 #include "game/ship/ship_target.h"
 #include "game/station/hud.h"
 
@@ -270,6 +271,7 @@ int shipLoadAnimModels(Ship* ship, const char* folder)
         std::swap(ship->modelLevelDistances[i], ship->modelLevelDistances[best]);
         std::swap(ship->modelLevelFlags[i], ship->modelLevelFlags[best]);
     }
+    bool fresh = false;
     for (int32_t set = 0; set < ship->modelLevelCount; ++set) {
         const char* setName = ship->modelLevelNames[set] != nullptr ? ship->modelLevelNames[set] : "";
         char poolName[64];
@@ -296,6 +298,11 @@ int shipLoadAnimModels(Ship* ship, const char* folder)
         animPoolAdd(poolName, anim);
         animEvaluate(anim);
         ship->modelLevels[set] = anim;
+        fresh = true;
+    }
+    // Pooled model sets were tied when they were loaded.
+    if (fresh) {
+        shipTieGinsu(ship);
     }
     for (int32_t state = 0; state < ship->animStateCount; ++state) {
         char* file = ship->animStateFiles[state];
@@ -356,9 +363,9 @@ FighterPoint* fighterPoint(Ship* ship, const char* surfaceName, int n)
 void readMeaningfulSurface(Ship* ship, Object3D* node, const Surface& surface)
 {
     static constexpr const char* kStarts[kShipWeaponBanks] = {"PrimaryStart ", "SecondaryStart ", "HeavyStart ",
-                                                             "Heavy2Start ", "SpecialStart "};
+                                                              "Heavy2Start ", "SpecialStart "};
     static constexpr const char* kDirs[kShipWeaponBanks] = {"PrimaryDir ", "SecondaryDir ", "HeavyDir ", "Heavy2Dir ",
-                                                           "SpecialDir "};
+                                                            "SpecialDir "};
     const char* name = surface.name;
     float point[3];
     for (int b = 0; b < kShipWeaponBanks; ++b) {
@@ -722,6 +729,8 @@ Ship* loadShipSystems(const char* file, float x, float y, float z)
         shipWalkModelSurfaces(ship, ship->animatedModel->root);
     }
     shipReadDamageAreas(ship);
+    // The areas list their polygons under the systems: each entry's centre is taken now.
+    shipComputePartCentres(ship);
     win_status_bar_set(0.75f, __FILE__, __LINE__, 0);
     soundContinueAll();
     // The mounts exist once the model's surfaces are walked: link them to their weapon systems

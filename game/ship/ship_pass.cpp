@@ -28,6 +28,7 @@ int shipInPass()
 void shipUpdateAll()
 {
     g_inPass = 1;
+    shipBodiesChanged();
     teamClearJamming();
     for (Ship* ship = shipNext(nullptr); ship != nullptr; ship = shipNext(ship)) {
         if (ship->jamming != nullptr) {

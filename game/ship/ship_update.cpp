@@ -46,8 +46,8 @@ constexpr float kBlastEveryMs = 250.0f;
 constexpr int kBlastPicks = 11;
 constexpr double kAutoTargetSeconds = 4.0;
 constexpr double kFarAway = 4503599627370496.0;  // 2^52
-constexpr float kSystemEdge = 67108864.0f;        // 2^26
-constexpr float kSystemSpan = 134217728.0f;       // 2^27
+constexpr float kSystemEdge = 67108864.0f;       // 2^26
+constexpr float kSystemSpan = 134217728.0f;      // 2^27
 constexpr uint32_t kKlaxonMs = 4000;
 constexpr int kDeathByLifeSupport = 2;
 constexpr float kWarpHumSpeed = 10000.0f;
@@ -252,11 +252,8 @@ bool dying(Ship* ship)
         objPointToWorld(origin, root, Vec3{});
     }
     const float where[3] = {origin.x, origin.y, origin.z};
-    const int type = (ship->flags2 & kShip2BrokenDown) != 0 && ship->coreBreachType != 0 ? ship->coreBreachType
-                                                                                         : ship->explosionType;
-    (void)type;  // the explosion types of the kinds come with the explosion catalogue
     fireAddExplosion(ship->model, root, 0, where, ship->quadrant, ship->sector, ship->system, ship->radius * 0.13f, 1,
-                     1, 0, nullptr);
+                     1, 0, shipExplosionSequence(ship));
     ship->deathSinceBlast = -1.0f;
     return false;
 }
@@ -639,8 +636,7 @@ void updateShip(Ship* ship)
         }
     }
     if (ship->damageVisibility != 0.0f) {
-        ship->damageVisibility -=
-            dt * static_cast<float>(rsrcprmsGet().sensorBoostForSeeingDamagedShipsDecayRate);
+        ship->damageVisibility -= dt * static_cast<float>(rsrcprmsGet().sensorBoostForSeeingDamagedShipsDecayRate);
         if (ship->damageVisibility < 0.0f) {
             ship->damageVisibility = 0.0f;
         }

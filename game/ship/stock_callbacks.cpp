@@ -26,6 +26,7 @@
 #include "engine/object.h"
 #include "game/ui/uisound.h"
 #include "zwk/debug.h"
+#include "zwk/text.h"
 
 namespace {
 
@@ -38,11 +39,6 @@ constexpr uint32_t kShipReportable = 0x200000;
 constexpr uint32_t kBankTractorLink = 0x200;
 
 int g_shieldsSuppressed = 0;
-
-bool online(const Resource* r)
-{
-    return (r->flags & kResOnline) != 0;
-}
 
 bool charging(const Resource* r)
 {
@@ -414,19 +410,28 @@ int damResHull(Resource* r, int mode, float amount)
 
 int damResLife(Resource* r, int mode, float amount)
 {
-    const bool wasOnline = online(r);
+    const bool wasOnline = resourceIsOnline(r);
     const int result = resourceBleedDamage(r, mode, amount);
-    if (wasOnline && !online(r) && r->ship != nullptr) {
+    if (wasOnline && !resourceIsOnline(r) && r->ship != nullptr) {
         lifeSupportOffline(r->ship);
+    }
+    // An enemy party at work on this system is credited should the crew die of it.
+    for (const BoardingParty* p = r->ship != nullptr ? shipGetBoardingParties(r->ship) : nullptr; p != nullptr;
+         p = p->next) {
+        if (p->targetCount > 0 && PeopleGetQuantity(p->group, kPeopleHealthy) > 0 &&
+            textSameNoCase(p->targets[0], r->name)) {
+            r->ship->lifeSupportAttacker = p->ship;
+            break;
+        }
     }
     return result;
 }
 
 int damResSensors(Resource* r, int mode, float amount)
 {
-    const bool wasOnline = online(r);
+    const bool wasOnline = resourceIsOnline(r);
     const int result = resourceBleedDamage(r, mode, amount);
-    if (wasOnline && !online(r)) {
+    if (wasOnline && !resourceIsOnline(r)) {
         shipTargetUpkeep(r->ship);
     }
     return result;
@@ -504,11 +509,11 @@ int boardingCheck(Ship* a, Ship* b, Resource** out)
     }
     // a's facing that looks toward b, then b's facing toward a.
     const Resource* theirs = shipFacingShield(b, a);
-    if (theirs != nullptr && online(theirs) && theirs->charge > 0.0f) {
+    if (theirs != nullptr && resourceIsOnline(theirs) && theirs->charge > 0.0f) {
         return 2;
     }
     Resource* ours = shipFacingShield(a, b);
-    if (ours != nullptr && online(ours) && ours->charge > 0.0f) {
+    if (ours != nullptr && resourceIsOnline(ours) && ours->charge > 0.0f) {
         if (out != nullptr) {
             *out = ours;
         }

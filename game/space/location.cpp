@@ -223,6 +223,7 @@ void buildShip(const QVSystem& system, int index)
         ship->system[i] = system.location.system[i] & 31;
     }
     ship->flags2 |= kShip2Celestial;
+    shipBodiesChanged();
     shipSetTeam(ship, teamGetNeutral());
     shipSetName(ship, body.name);
     shipSetScale(ship, o.scale);

@@ -3,7 +3,7 @@
 // into the distance and comes back (switching to its far model and back on the way), over the
 // starfield, with the demo's animated world objects around it,
 // the demo escort run by the ship pass beside it (the warship going to red alert, reported at the end),
-// explosions beside it now and then, a looping ambience streamed from the demo data and a caption
+// explosions beside it now and then, the escort hit until it dies in its blasts and explodes, a looping ambience streamed from the demo data and a caption
 // in the game font. Without the front end the bare
 // game shows an empty screen; this shows what the renderer does meanwhile.
 //
@@ -52,6 +52,7 @@
 #include "host/host_window.h"
 #include "tools/display_shot.h"
 #include "tools/showcase/ai_scenarios.h"
+#include "tools/showcase/death.h"
 #include "tools/showcase/fire.h"
 #include "tools/showcase/tractor.h"
 #include "tools/showcase/firecontrol.h"
@@ -468,6 +469,7 @@ void showcase_tick()
     fly_orbit(t);
     fly_ships();
     showcaseFire(g_scene.ship, t);
+    showcaseDeath(g_scene.ship, t);
     showcaseTractor(g_scene.ship, t);
     showcase_fire_control(g_scene.ship, t);
     maybe_explode(t);
@@ -562,6 +564,7 @@ int main(int argc, char** argv)
         result = 0;
         report_warship();
         showcaseTractorReport();
+        showcaseDeathReport();
         if (g_stop && !save_shown_picture(g_options.shot)) {
             result = 1;
         }

@@ -82,7 +82,10 @@ void ApplyGravityPull(Ship* ship)
     const RVector here = ShipPosition(ship);
     RVector f;
     bool counted = false;
-    for (Ship* b = shipNext(nullptr); b != nullptr; b = shipNext(b)) {
+    int bodyCount = 0;
+    Ship* const* bodies = shipCelestialBodies(&bodyCount);
+    for (int i = 0; i < bodyCount; ++i) {
+        Ship* b = bodies[i];
         if (b == ship || (b->flags2 & kShip2Celestial) == 0 || b->model == nullptr || !IsSameLocation(ship, b)) {
             continue;
         }

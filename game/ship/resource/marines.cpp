@@ -318,7 +318,7 @@ void transport_step(void* data)
         if (shipFindBoardingParty(s.other, s.sender) == nullptr) {
             code |= kBoardedNoParties;
         }
-        s.sender->lastAttacker = s.other;
+        s.sender->killCredit = s.other;
         shipCallBoardedCallbacks(s.sender, s.other, code);
     }
 }

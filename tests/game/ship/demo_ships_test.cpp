@@ -7,11 +7,14 @@
 #include "game/scene/lw.h"
 #include "game/script/handles.h"
 #include "game/script/interpret.h"
+#include "game/shell/bmp.h"
 #include "game/shell/config.h"
 #include "game/shell/datafile.h"
 #include "game/shell/tracked.h"
 #include "game/ship/resource.h"
+#include "game/ship/radar.h"
 #include "game/ship/ship.h"
+#include "game/ship/ship_damage_file.h"
 #include "game/ship/shield.h"
 #include "game/ship/ship_module.h"
 #include "game/ship/weapon.h"
@@ -44,12 +47,15 @@ struct DemoShipsTest : ::testing::Test {
     {
         mathInitTables();
         ASSERT_TRUE(testtmp::openDemoDatabase(demoFolder()));
+        // Pictures by their game names, as start-up has them read.
+        imageSetPathResolver(mainResolvePath);
         shipCatalogInit();
         shipModuleInit();
     }
     void TearDown() override
     {
         shipCatalogShutdown();
+        imageSetPathResolver(nullptr);
         testtmp::closeDemoDatabase();
     }
 };
@@ -99,12 +105,25 @@ TEST_F(DemoShipsTest, TheWarshipHasItsSystemsBanksAndDetailLevels)
     EXPECT_NE(ship->crew, nullptr);
     EXPECT_NE(shipGetMarines(ship), nullptr) << "the marines ride with Security";
     EXPECT_NE(shipFindResource(ship, "Life Support")->flags & kResCritical, 0u);
+    // The damage display's outline and the four shield pictures, as masks.
+    int width = 0;
+    int height = 0;
+    EXPECT_NE(shipRadarBaseMask(ship, &width, &height), nullptr);
+    EXPECT_EQ(width, 48);
+    EXPECT_EQ(height, 96);
+    for (int facing = 0; facing < 4; ++facing) {
+        EXPECT_NE(shipRadarSectionMask(ship, -1 - facing, &width, &height), nullptr) << facing;
+    }
+    // Its damage areas list their polygons under their systems, each part with its centre.
+    EXPECT_EQ(shipHasDamageArea(ship, 1), 1);
+    EXPECT_GT(ship->hull->modelPartCount, 0);
+    EXPECT_NE(ship->hull->modelPartCentres, nullptr);
 
     // Report priorities: top systems 50, the urgent ones lower, each level below 100 more.
     const struct {
         const char* name;
         int priority;
-    } priorities[] = {{"Sensors", 50}, {"Hull", 3}, {"D01", 103}, {"ShieldFore", 4}, {"Phasers", 5},
+    } priorities[] = {{"Sensors", 50},     {"Hull", 3},      {"D01", 103},      {"ShieldFore", 4}, {"Phasers", 5},
                       {"FwdPhasers", 105}, {"Phaser1", 205}, {"Torpedo1", 205}, {"Warp", 5}};
     for (const auto& p : priorities) {
         EXPECT_EQ(shipFindResource(ship, p.name)->priority, p.priority) << p.name;

@@ -1,4 +1,5 @@
 #include "game/ship/resource.h"
+#include "game/ship/breakdwn.h"
 #include "game/ship/stock_callbacks.h"
 
 #include <gtest/gtest.h>

@@ -197,6 +197,13 @@ protected:
         }
         return out;
     }
+    // The lists of sld(8, 3, 16) with one value changed: the byte at `at` set to `value`.
+    static std::string sldWith(size_t at, char value)
+    {
+        std::string out = sld(8, 3, 16);
+        out[at] = value;
+        return out;
+    }
 };
 
 TEST_F(ShieldFilesTest, TheBubbleLoadsOnlyWithListsForEveryPoint)
@@ -211,6 +218,9 @@ TEST_F(ShieldFilesTest, TheBubbleLoadsOnlyWithListsForEveryPoint)
         {"no companion file", "", false},
         {"a point count other than the mesh's", sld(9, 3, 18), false},
         {"lists cut short", sld(8, 3, 15), false},
+        {"a list A value past the mesh's polygons", sldWith(7, static_cast<char>(0xFF)), false},
+        {"a list B value past the mesh's points", sldWith(sld(8, 3, 16).size() - 1, 8), false},
+        {"a list count past the file", sldWith(2, 0x7F), false},
     };
     for (const Case& c : cases) {
         std::filesystem::remove(dir / "bubble.sld");

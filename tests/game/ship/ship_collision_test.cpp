@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "game/scene/lw.h"
 #include "game/script/handles.h"
 #include "game/ship/special.h"
 #include "game/space/location.h"
@@ -16,8 +17,8 @@ namespace {
 
 using weapontest::Armed;
 
-// Stands in for the animated model the pass asks every ship to have; never read.
-int g_animation = 0;
+// Stands in for the animated model the pass asks every ship to have: no parts, no root.
+SceneAnimation g_animation{};
 
 class ShipCollisionTest : public ::testing::Test {
 protected:
@@ -34,7 +35,7 @@ protected:
         a = weapontest::makeArmed("alpha", 0.0f);
         b = weapontest::makeArmed("beta", 25.0f);
         for (Armed* s : {&a, &b}) {
-            s->ship->animatedModel = reinterpret_cast<SceneAnimation*>(&g_animation);
+            s->ship->animatedModel = &g_animation;
         }
         a.ship->model->localVelocity.z = 100.0f;
         b.ship->model->localVelocity.z = -100.0f;
@@ -164,7 +165,8 @@ TEST_F(ShipCollisionTest, ASpeedSquaredOfExactly160000SoundsSoft)
         float speed;
         int effect;
     };
-    for (const Case c : {Case{400.0f, kSoftImpactEffect}, Case{401.0f, kHardImpactEffect}, Case{0.0f, kSoftImpactEffect}}) {
+    for (const Case c :
+         {Case{400.0f, kSoftImpactEffect}, Case{401.0f, kHardImpactEffect}, Case{0.0f, kSoftImpactEffect}}) {
         a.ship->model->localVelocity.z = c.speed;
         b.ship->model->localVelocity.z = 0.0f;
         EXPECT_EQ(shipImpactEffect(a.ship, b.ship), c.effect) << c.speed;

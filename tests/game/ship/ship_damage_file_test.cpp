@@ -63,7 +63,7 @@ TEST_F(DamageFileTest, PaintedAreasAreSavedAndReadBack)
     const char* second[] = {"Impulse", nullptr, "Sensors"};
     const DamageFileArea areas[] = {{first, 2}, {second, 3}, {nullptr, 0}};
     Object3D* const list[] = {hull, wing};
-    const std::string name = shipDamageFileName("scout");
+    const std::string name = shipDamageFileName("scout", "scout");
     EXPECT_EQ(name, "ships/scout/scout.dmg");
     ASSERT_EQ(shipWriteDamageFile(name.c_str(), areas, 3, list, 2), 0);
 
@@ -100,6 +100,7 @@ TEST_F(DamageFileTest, MalformedFilesAreRefusedWithoutRunningAway)
         {"missing systems line", "1\nResources: Hull\n"},
         {"no part count", "0\n"},
         {"bad part line", "0\n1\n0\n"},
+        {"part index past any model", "0\n1\n20200222222 0\n"},
         {"short polygon list", "1\nResources: Hull\nSystems: \n1\n0 3\n1\n"},
         {"area out of range", "1\nResources: Hull\nSystems: \n1\n0 1\n2\n"},
         {"polygon count too large", "0\n1\n0 100000000\n"},

@@ -418,3 +418,35 @@ TEST_F(ShipListTest, WeakSensorsDisturbTheImage)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ShipListTest, CelestialBodiesFollowTheListAndTheirFlag)
+{
+    shipNew();  // an ordinary ship, never listed
+    Ship* sun = shipNew();
+    Ship* moon = shipNew();
+    int count = -1;
+    shipCelestialBodies(&count);
+    EXPECT_EQ(count, 0);
+
+    sun->flags2 |= kShip2Celestial;
+    moon->flags2 |= kShip2Celestial;
+    shipBodiesChanged();
+    Ship* const* bodies = shipCelestialBodies(&count);
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(bodies[0], sun);
+    EXPECT_EQ(bodies[1], moon);
+
+    shipMoveToFront(moon);
+    bodies = shipCelestialBodies(&count);
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(bodies[0], moon) << "list order";
+
+    shipFree(sun);
+    bodies = shipCelestialBodies(&count);
+    ASSERT_EQ(count, 1) << "a freed body is gone at once";
+    EXPECT_EQ(bodies[0], moon);
+}
+
+}  // namespace

@@ -267,7 +267,7 @@ TEST_F(MarinesTest, RecallBringsThePartyHome)
     EXPECT_EQ(shipGetPeople(a, 1, kPeopleHealthy), 25);
     EXPECT_EQ(g_boarded.back().ship, a);
     EXPECT_EQ(g_boarded.back().code, kBoardedRecall | kBoardedNoParties);
-    EXPECT_EQ(a->lastAttacker, b);
+    EXPECT_EQ(a->killCredit, b) << "a recall credits the boarded ship";
 }
 
 }  // namespace
