@@ -1,7 +1,30 @@
 ; demo.int: the demo mission. A briefing fades in and the commander talks it through; choosing
-; to launch (or LAUNCH) enters space and shows the mission window, where Escape or MENU leaves and
-; goes back to the front end.
+; to launch (or LAUNCH) enters space beside the escort TVS Kite and shows the mission window with
+; the objectives, where Escape or MENU leaves and goes back to the front end.
+;
+; The mission, once the briefing conversation is over: a captain's log, then the first wave (two
+; Vask Raiders) arrives ahead and attacks the player's TVS Vanguard; the escort is sent at the
+; nearest raider each time one falls. When the first wave is destroyed the second wave (a Vask
+; Marauder and a Vask Raider) arrives.
+;   Victory: every ship of both waves destroyed (four kills).
+;   Defeat: the player's ship TVS Vanguard destroyed.
+; Either ending shows its message, leaves space after a few seconds and opens the debriefing, a
+; conversation with the commander whose last option goes back to the main menu.
+;
+; Globals (slots from the global base, set first thing):
+;   0 launched (1 once space is entered)   1 the player's ship     2 the escort
+;   3 enemies still alive                  4 the wave (0 none yet, 1, 2)
+;   5 the ending (0 flying, 1 victory, 2 defeat)
+;   6 enemies destroyed
 .entry
+    set_global_base
+    push 0
+    push 0
+    push 0
+    push 0
+    push 0
+    push 0
+    push 0
     ; The program that starts this one hands over its window after the first run: wait for it.
     push 1
     wait
@@ -103,24 +126,55 @@
     push %launch
     sayOption
     sayEnd
+    ; The conversation is over: without a launch (MENU) there is nothing more to do here.
+    push @briefingonly
+    push 0
+    fetch_global
+    jump_if_zero
+    push 0
+    callproc mission
+    pop
+briefingonly:
     halt
 
 ; LAUNCH: into space with the flagship, its escort and the patrol's landmarks, and the mission
-; window in a corner.
+; window in a corner. Runs once: a second press (the button after the conversation's option)
+; does nothing.
 .proc launch 0
     push_base
+    push @first
+    push 0
+    fetch_global
+    op_not
+    jump_if_zero
     push "briefing"
     deletewin
     enterspace
+    push 1
+    push 0
+    store_global
+    ; Team 1 is the Vask raiders': they and the patrol (team 0) are enemies of each other.
+    push 0
+    push 1
+    push 2
+    setTeamRelationship
+    push 1
+    push 0
+    push 2
+    setTeamRelationship
     ; The flagship is the player's; the beacon, the depot and the gate stand ahead of it, and
     ; the escort forms up on the flagship.
     push "TVS Vanguard"
     loadship
     dup
+    push 1
+    store_global
+    dup
     shipsetplayer
     dup
     shipshowview
-    ; The flagship stays on the stack: the escort is ordered to follow it below.
+    push %playerlost
+    shipdeathhandler
     push "Nav Beacon"
     loadobject
     push 0.0
@@ -144,16 +198,22 @@
     push 0.0
     push 75.0
     loadshipat
-    swap
+    dup
+    push 2
+    store_global
+    dup
     push "follow"
-    swap
+    push 1
+    fetch_global
     push 0
     shipaction
+    push %shiplost
+    shipdeathhandler
     push "mission"
-    push 440
+    push 424
     push 8
-    push 192
-    push 72
+    push 208
+    push 104
     createwin
     push "mission"
     select
@@ -161,20 +221,9 @@
     push 0
     push 0.25
     fillwin
-    push 0.66
-    push 1.0
-    push 0.66
-    settextcolor
-    push "HOLD BY THE BEACON"
-    push 8
-    push 6
-    push 176
-    push 30
-    push 0
-    format
     push "MENU"
-    push 30
-    push 44
+    push 38
+    push 76
     push 131
     push 21
     addbutton
@@ -196,7 +245,10 @@
     push 0
     push %missionmenu
     addbuttonproc
-    refreshwin
+    push "HOLD BY THE BEACON"
+    push 1
+    callproc showobjective
+    pop
     push 27
     push %missionmenu
     addkey
@@ -211,10 +263,447 @@
     push "Nav Beacon"
     findobj
     addhail
+first:
     push 0
     leave
 
-; A ship of the patrol is lost: the HUD says so.
+; The objectives in the mission window: the text given, in green over the window's blue.
+.proc showobjective 1
+    push_base
+    push "mission"
+    select
+    push 0
+    push 0
+    push 208
+    push 72
+    push 0.0
+    push 0.0
+    push 0.25
+    fillrect
+    push 1.0
+    push 0.85
+    push 0.3
+    settextcolor
+    push "OBJECTIVES"
+    push 8
+    push 4
+    push 192
+    push 14
+    push 0
+    format
+    push 0.66
+    push 1.0
+    push 0.66
+    settextcolor
+    push 0
+    fetch
+    push 8
+    push 20
+    push 192
+    push 52
+    push 0
+    format
+    refreshwin
+    push 0
+    leave
+
+; The flight itself, after the briefing conversation has closed: the captain's log, the first
+; wave, then the watch for the waves' ends and the player's loss (see the top of this file).
+.proc mission 0
+    push_base
+    push 1
+    fetch_global
+    push "Captain's log"
+    push "Captain's log, TVS Vanguard. We hold station by the Nav Beacon on the Vornhall frontier. The gate is quiet. Too quiet."
+    push ""
+    push 20
+    push 0
+    push 0.0
+    docaptainslog
+    ; Crew lines are shown as text in the history while no voice file is played.
+    push 1
+    op_history
+    push "Tactical"
+    push "Captain, two contacts coming round the gate. Vask raiders, shields up, closing fast."
+    push ""
+    mmqmessage
+    push 1
+    fetch_global
+    push "raiders"
+    push "Destroy the Vask raiders."
+    push 1
+    shipaddobjective
+    push 1
+    push 4
+    store_global
+    push "Vask Raider"
+    push "Vask Raider Kesh"
+    push -400.0
+    push 60.0
+    push 2200.0
+    push 5
+    callproc spawn
+    pop
+    push "Vask Raider"
+    push "Vask Raider Tor"
+    push 400.0
+    push -60.0
+    push 2500.0
+    push 5
+    callproc spawn
+    pop
+    push 0
+    callproc countenemies
+    pop
+    push 0
+    callproc sendescort
+    pop
+watch:
+    push 250
+    wait
+    ; The player's ship is lost: the defeat.
+    push @notlost
+    push 5
+    fetch_global
+    push 2
+    op_equal
+    jump_if_zero
+    push 0
+    callproc defeat
+    pop
+    push 0
+    leave
+notlost:
+    push @watch
+    push 3
+    fetch_global
+    push 0
+    op_equal
+    jump_if_zero
+    ; A wave is destroyed: the second arrives, or the mission is won.
+    push @won
+    push 4
+    fetch_global
+    push 1
+    op_equal
+    jump_if_zero
+    push 0
+    callproc secondwave
+    pop
+    push @watch
+    jmp
+won:
+    push 0
+    callproc victory
+    pop
+    push 0
+    leave
+
+; The second wave: a marauder and a raider out of the depot's side.
+.proc secondwave 0
+    push_base
+    push 2
+    push 4
+    store_global
+    push "Tactical"
+    push "New contacts to port, Captain. A Vask marauder and another raider."
+    push ""
+    mmqmessage
+    push "Second wave"
+    push "A Vask marauder leads a raider in from port."
+    push ""
+    push 5.0
+    push 0
+    push 0
+    scriptAddHudDialog
+    push "Vask Marauder"
+    push "Vask Marauder Hrel"
+    push -1800.0
+    push 100.0
+    push 1600.0
+    push 5
+    callproc spawn
+    pop
+    push "Vask Raider"
+    push "Vask Raider Ulm"
+    push -2000.0
+    push -100.0
+    push 1300.0
+    push 5
+    callproc spawn
+    pop
+    push 0
+    callproc countenemies
+    pop
+    push 0
+    callproc sendescort
+    pop
+    push 0
+    leave
+
+; spawn CLASS NAME X Y Z: a hostile ship of the catalogue at the point, on the raiders' team,
+; ordered to attack the player, its death counted by enemydown.
+.proc spawn 5
+    push_base
+    push 0
+    fetch
+    push 2
+    fetch
+    push 3
+    fetch
+    push 4
+    fetch
+    loadshipat
+    dup
+    push 1
+    fetch
+    shipname
+    dup
+    push 1
+    shipSetJamTeam
+    dup
+    push %enemydown
+    shipdeathhandler
+    dup
+    push "attack"
+    push 1
+    fetch_global
+    push 0
+    shipaction
+    pop
+    push 3
+    fetch_global
+    push 1
+    op_add
+    push 3
+    store_global
+    push 0
+    leave
+
+; The objective line with the enemies still alive.
+.proc countenemies 0
+    push_base
+    push "DESTROY THE VASK RAIDERS: "
+    push 3
+    fetch_global
+    op_add
+    push " LEFT"
+    op_add
+    push 1
+    callproc showobjective
+    pop
+    push 0
+    leave
+
+; The escort goes for the enemy nearest to it, while it lives.
+.proc sendescort 0
+    push_base
+    push @done
+    push 2
+    fetch_global
+    validShipHandle
+    jump_if_zero
+    push 2
+    fetch_global
+    getNearestEnemy
+    dup
+    push @none
+    swap
+    jump_if_zero
+    push 2
+    fetch_global
+    swap
+    push "attack"
+    swap
+    push 0
+    shipaction
+    push @done
+    jmp
+none:
+    pop
+done:
+    push 0
+    leave
+
+; An enemy destroyed (its handle): one fewer alive, the objective and the escort follow.
+.proc enemydown 1
+    push_base
+    push 3
+    fetch_global
+    push 1
+    op_sub
+    push 3
+    store_global
+    push 6
+    fetch_global
+    push 1
+    op_add
+    push 6
+    store_global
+    push "Tactical"
+    push "Enemy vessel destroyed."
+    push ""
+    mmqmessage
+    push 0
+    callproc countenemies
+    pop
+    push 0
+    callproc sendescort
+    pop
+    push 0
+    leave
+
+; The player's ship destroyed: the watch in mission ends the flight as a defeat.
+.proc playerlost 1
+    push_base
+    push 2
+    push 5
+    store_global
+    push 0
+    leave
+
+; Victory: every raider destroyed. The commander's word, then the debriefing.
+.proc victory 0
+    push_base
+    push 1
+    push 5
+    store_global
+    push 1
+    fetch_global
+    push "raiders"
+    push 1
+    setobjectivestate
+    push "MISSION COMPLETE: ALL VASK SHIPS DESTROYED"
+    push 1
+    callproc showobjective
+    pop
+    push "Commander Ilse Varan"
+    push "Well fought, Captain. The frontier is clear. Stand by for debriefing."
+    push ""
+    push 5.0
+    push 0
+    push 0
+    scriptAddHudDialog
+    push 5000
+    wait
+    push "Mission complete"
+    push "Both Vask waves were destroyed and the Vornhall frontier is clear. The beacon is back on the net, and the TVS Vanguard holds the gate."
+    push "Thank you, Commander."
+    push 3
+    callproc debrief
+    pop
+    push 0
+    leave
+
+; Defeat: the player's ship is gone. The HUD says so, then the debriefing.
+.proc defeat 0
+    push_base
+    push "MISSION FAILED: TVS VANGUARD LOST"
+    push 1
+    callproc showobjective
+    pop
+    push "Ship lost"
+    push "The TVS Vanguard is destroyed."
+    push ""
+    push 5.0
+    push 0
+    push 0
+    scriptAddHudDialog
+    push 5000
+    wait
+    push "Mission failed"
+    push "The TVS Vanguard was lost with all hands. The Vask raiders hold the gate, and the frontier is open to them."
+    push "Understood, Commander."
+    push 3
+    callproc debrief
+    pop
+    push 0
+    leave
+
+; debrief TITLE TEXT ANSWER: out of space into the debriefing window, where the commander
+; sums the mission up; the answer closes it and the program ends, back to the main menu.
+.proc debrief 3
+    push_base
+    push "mission"
+    deletewin
+    leavespace
+    push "debrief"
+    push 40
+    push 40
+    push 560
+    push 400
+    createwin
+    push "debrief"
+    select
+    push "brief.gfx"
+    display
+    push 105
+    setfont
+    push 1.0
+    push 0.85
+    push 0.3
+    settextcolor
+    push "DEBRIEFING"
+    push 40
+    push 100
+    push 480
+    push 30
+    push 0
+    format
+    push 0.22
+    push 1.0
+    push 0.22
+    settextcolor
+    push 0
+    fetch
+    push 40
+    push 140
+    push 480
+    push 30
+    push 0
+    format
+    push "Vask ships destroyed: "
+    push 6
+    fetch_global
+    op_add
+    push 40
+    push 170
+    push 480
+    push 30
+    push 0
+    format
+    refreshwin
+    push 500
+    fadein
+    push 1.0
+    push 1.0
+    push 0.75
+    settextcolor
+    sayStart
+    push "Commander Ilse Varan"
+    sayTitle
+    push 0
+    push 1
+    fetch
+    sayReply
+    push 2
+    fetch
+    push %debriefdone
+    sayOption
+    sayEnd
+    push "debrief"
+    deletewin
+    exit_program
+    push 0
+    leave
+
+; The debriefing's answer: the conversation closes and debrief goes on to the main menu.
+.proc debriefdone 0
+    push_base
+    push 0
+    leave
+
+; The escort is lost: the HUD says so.
 .proc shiplost 1
     push_base
     push "Ship lost"

@@ -56,7 +56,7 @@ struct DemoShipsTest : ::testing::Test {
 
 TEST_F(DemoShipsTest, EveryCataloguedShipLoadsAndFrees)
 {
-    ASSERT_EQ(shipCatalogGetCount(), 6);
+    ASSERT_EQ(shipCatalogGetCount(), 8);
     EXPECT_NE(shipCatalogIndexOf("nullobj"), -1);
     for (int i = 0; i < shipCatalogGetCount(); ++i) {
         const char* file = shipCatalogGetFiles()[i];
