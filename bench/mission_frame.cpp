@@ -1,6 +1,5 @@
 // One whole game frame of the demo mission with N ships fighting: the real game (its start-up,
-// the demo data laid out by scripts/demo) launched into the demo system by the committed launch
-// recording, then filled with Vask raiders and marauders against TVS escorts up to N ships, each
+// the demo data laid out by scripts/demo) launched into the demo system through its menus, then filled with Vask raiders and marauders against TVS escorts up to N ships, each
 // ordered to attack a ship of the other side. One iteration is one input request of the game's
 // own loop: the frame's script, AI, motion, weapons, collisions, HUD and the 640 x 480 render on
 // the 16-bit device, and the present (SDL's dummy driver). The clock is stepped 1/60 s per
@@ -16,18 +15,22 @@
 #include <vector>
 
 #include "game/ai/core/rshipai.h"
+#include "game/script/dialog.h"
 #include "game/script/handles.h"
 #include "game/script/shipops.h"
 #include "game/shell/main.h"
 #include "game/shell/view.h"
 #include "game/ship/ship.h"
+#include "game/ui/mainmenu.h"
+#include "game/ui/window.h"
 #include "game/ui/winmgr.h"
 #include "host/host_input.h"
 #include "host/host_time.h"
 #include "host/host_window.h"
 #include "zwk/debug.h"
 #include "zwk/input.h"
-#include "zwk/record.h"
+#include "zwk/mouse.h"
+#include "zwk/win.h"
 #include "zwk/winmain.h"
 
 namespace {
@@ -44,9 +47,48 @@ int Quiet(const char*)
     return 0;
 }
 
+int g_request = 0;
+
+// Clicks a point over requests as a hand does: move, press, release.
+void Click(int since, int x, int y)
+{
+    if (since == 0) {
+        int mx = 0;
+        int my = 0;
+        mouse_get_position(&mx, &my);
+        host_mouse_push_motion(x - mx, y - my);
+    } else if (since == 2) {
+        host_mouse_push_button(0, 1);
+    } else if (since == 5) {
+        host_mouse_push_button(0, 0);
+    }
+}
+
+// The launch a player makes: NEW GAME, the briefing's options, Space through its lines.
+void Launch()
+{
+    const int since = g_request % 30;
+    Rect32 r{};
+    const int previous = windowGetCurrent();
+    const WindowButton* b = mainMenuIsActive() != 0 && windowSelect("fullscreen") >= 0 ? windowButtonFind("NEW GAME") : nullptr;
+    if (b != nullptr) {
+        Click(since, windowGetX() + b->x + b->width / 2, windowGetY() + b->y + b->height / 2);
+    } else if (dialogOptionWindow() >= 0 && win_get_rect(dialogOptionWindow(), &r) == 0) {
+        Click(since, (r.left + r.right) / 2, r.top + 12);
+    } else if (dialogRunning() != 0 && since == 10) {
+        host_keyboard_push(57, 1);
+        host_keyboard_push(57, 0);
+    }
+    windowSelectIndex(previous);
+}
+
 void Step()
 {
     host_clock_step(kStepMs);
+    ++g_request;
+    if (mainInSpace() == 0) {
+        Launch();
+    }
 }
 
 int CountShips()
@@ -124,8 +166,6 @@ void BM_MissionFrame(benchmark::State& state)
         state.SkipWithError("the demo could not be laid out");
         return;
     }
-    std::filesystem::copy_file(VH_SOURCE_DIR "/tests/data/recordings/launch.rec", dir + "/launch.rec",
-                               std::filesystem::copy_options::overwrite_existing);
     const std::filesystem::path previous = std::filesystem::current_path();
     const std::string exe = dir + "/vornhall";
     std::vector<char*> args = {const_cast<char*>(exe.c_str()), nullptr};
@@ -145,20 +185,14 @@ void BM_MissionFrame(benchmark::State& state)
         host_shutdown();
         return;
     }
+    g_request = 0;
     input_add_background_task(Step);
-    // The launch: NEW GAME, the briefing and into space, as the recording plays them.
-    input_playback_start("launch.rec", 0, nullptr);
-    int requests = 0;
-    while (mainInSpace() == 0 && requests < kLaunchLimit) {
+    while (mainInSpace() == 0 && g_request < kLaunchLimit) {
         windowGetInput();
-        ++requests;
     }
     for (int i = 0; i < kSettle; ++i) {
         windowGetInput();
     }
-    // The rest of the recording leaves space: it stops here.
-    input_record_stop();
-    windowGetInput();
     const bool ready = mainInSpace() != 0 && FillBattle(static_cast<int>(state.range(0)));
     if (!ready) {
         state.SkipWithError("the battle could not be set up");
