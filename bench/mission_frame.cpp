@@ -25,6 +25,7 @@
 #include "game/ui/window.h"
 #include "game/ui/winmgr.h"
 #include "host/host_input.h"
+#include "tests/support/hand_input.h"
 #include "host/host_time.h"
 #include "host/host_window.h"
 #include "zwk/debug.h"
@@ -49,21 +50,6 @@ int Quiet(const char*)
 
 int g_request = 0;
 
-// Clicks a point over requests as a hand does: move, press, release.
-void Click(int since, int x, int y)
-{
-    if (since == 0) {
-        int mx = 0;
-        int my = 0;
-        mouse_get_position(&mx, &my);
-        host_mouse_push_motion(x - mx, y - my);
-    } else if (since == 2) {
-        host_mouse_push_button(0, 1);
-    } else if (since == 5) {
-        host_mouse_push_button(0, 0);
-    }
-}
-
 // The launch a player makes: NEW GAME, the briefing's options, Space through its lines.
 void Launch()
 {
@@ -72,9 +58,9 @@ void Launch()
     const int previous = windowGetCurrent();
     const WindowButton* b = mainMenuIsActive() != 0 && windowSelect("fullscreen") >= 0 ? windowButtonFind("NEW GAME") : nullptr;
     if (b != nullptr) {
-        Click(since, windowGetX() + b->x + b->width / 2, windowGetY() + b->y + b->height / 2);
+        testinput::clickStep(since, windowGetX() + b->x + b->width / 2, windowGetY() + b->y + b->height / 2);
     } else if (dialogOptionWindow() >= 0 && win_get_rect(dialogOptionWindow(), &r) == 0) {
-        Click(since, (r.left + r.right) / 2, r.top + 12);
+        testinput::clickStep(since, (r.left + r.right) / 2, r.top + 12);
     } else if (dialogRunning() != 0 && since == 10) {
         host_keyboard_push(57, 1);
         host_keyboard_push(57, 0);

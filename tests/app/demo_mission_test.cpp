@@ -29,6 +29,7 @@
 #include "game/ui/window.h"
 #include "game/ui/winmgr.h"
 #include "host/host_input.h"
+#include "tests/support/hand_input.h"
 #include "host/host_time.h"
 #include "host/host_window.h"
 #include "tests/support/scratch.h"
@@ -180,21 +181,6 @@ void tap(uint8_t scan)
     host_keyboard_push(scan, 0);
 }
 
-// A click spread over requests as a hand makes it: move, press, release.
-void click_step(int since, int x, int y)
-{
-    if (since == 0) {
-        int mx = 0;
-        int my = 0;
-        mouse_get_position(&mx, &my);
-        host_mouse_push_motion(x - mx, y - my);
-    } else if (since == 2) {
-        host_mouse_push_button(0, 1);
-    } else if (since == 5) {
-        host_mouse_push_button(0, 0);
-    }
-}
-
 // The player of the recordings: NEW GAME, the briefing's options, the fight as the goal wants
 // it, the debriefing's answer, then quit from the main menu.
 enum BotStep { kTitle, kBriefing, kFlying, kDebriefing, kMenu, kDone };
@@ -214,14 +200,14 @@ void bot(Session& run)
     case kTitle:
         if (mainMenuIsActive() != 0 && button_centre("fullscreen", "QUIT", &x, &y) &&
             button_centre("fullscreen", "NEW GAME", &x, &y)) {
-            click_step(since % 30, x, y);
+            testinput::clickStep(since % 30, x, y);
         } else if (mainMenuIsActive() == 0 && since > 10) {
             bot_advance(run, kBriefing);
         }
         break;
     case kBriefing:
         if (Rect32 r{}; dialogOptionWindow() >= 0 && win_get_rect(dialogOptionWindow(), &r) == 0) {
-            click_step(since % 30, (r.left + r.right) / 2, r.top + 12);
+            testinput::clickStep(since % 30, (r.left + r.right) / 2, r.top + 12);
         } else if (dialogRunning() != 0 && dialogGetTextWindow() >= 0 && since % 30 == 10) {
             tap(kScanSpace);
         }
@@ -243,7 +229,7 @@ void bot(Session& run)
         break;
     case kDebriefing:
         if (Rect32 r{}; dialogOptionWindow() >= 0 && win_get_rect(dialogOptionWindow(), &r) == 0) {
-            click_step(since % 30, (r.left + r.right) / 2, r.top + 12);
+            testinput::clickStep(since % 30, (r.left + r.right) / 2, r.top + 12);
         } else if (dialogRunning() != 0 && dialogGetTextWindow() >= 0 && since % 30 == 10) {
             tap(kScanSpace);
         }
