@@ -8,8 +8,11 @@
 ; Marauder and a Vask Raider) arrives.
 ;   Victory: every ship of both waves destroyed (four kills).
 ;   Defeat: the player's ship TVS Vanguard destroyed.
-; Either ending shows its message, leaves space after a few seconds and opens the debriefing, a
-; conversation with the commander whose last option goes back to the main menu.
+; Either ending shows its message on the HUD and in the mission window, leaves space five seconds
+; later and opens the debriefing window: the result, the Vask ships destroyed and the commander's
+; summary; its MAIN MENU button (or Enter) ends this program, back to the main menu.
+; Input that plays it: NEW GAME, "We launch now.", Space skips the captain's log; then the usual
+; flight keys (keypad * targets the nearest enemy, Space held fires the primary weapons).
 ;
 ; Globals (slots from the global base, set first thing):
 ;   0 launched (1 once space is entered)   1 the player's ship     2 the escort
@@ -54,51 +57,19 @@
     push "LAUNCH"
     push 270
     push 360
-    push 131
-    push 21
-    addbutton
     push "LAUNCH"
-    push "bup.gfx"
-    push "bdown.gfx"
-    push "bover.gfx"
-    addbuttongfx
-    push 0.0
-    push 0.0
-    push 0.0
-    settextcolor
-    push "LAUNCH"
-    push "LAUNCH"
-    addbuttontext
-    push "LAUNCH"
-    push 0
-    push 0
-    push 0
     push %launch
-    addbuttonproc
+    push 5
+    callproc button
+    pop
     push "MENU"
     push 410
     push 360
-    push 131
-    push 21
-    addbutton
     push "MENU"
-    push "bup.gfx"
-    push "bdown.gfx"
-    push "bover.gfx"
-    addbuttongfx
-    push 0.0
-    push 0.0
-    push 0.0
-    settextcolor
-    push "MENU"
-    push "MENU"
-    addbuttontext
-    push "MENU"
-    push 0
-    push 0
-    push 0
     push %briefingmenu
-    addbuttonproc
+    push 5
+    callproc button
+    pop
     refreshwin
     push 500
     fadein
@@ -193,6 +164,79 @@ briefingonly:
     push -30.0
     push 450.0
     moveobject
+    ; The asteroid field off the starboard bow, between the flagship and the gate.
+    push "Asteroid"
+    loadobject
+    push 360.0
+    push -80.0
+    push 800.0
+    moveobject
+    push "Asteroid"
+    loadobject
+    push 408.0
+    push 40.0
+    push 940.0
+    moveobject
+    push "Asteroid"
+    loadobject
+    push 460.0
+    push -20.0
+    push 720.0
+    moveobject
+    push "Asteroid"
+    loadobject
+    push 384.0
+    push 120.0
+    push 1180.0
+    moveobject
+    push "Asteroid"
+    loadobject
+    push 520.0
+    push 60.0
+    push 1000.0
+    moveobject
+    push "Asteroid"
+    loadobject
+    push 432.0
+    push -150.0
+    push 1300.0
+    moveobject
+    push "Asteroid"
+    loadobject
+    push 580.0
+    push -60.0
+    push 820.0
+    moveobject
+    push "Asteroid"
+    loadobject
+    push 488.0
+    push 150.0
+    push 1450.0
+    moveobject
+    push "Asteroid"
+    loadobject
+    push 620.0
+    push 20.0
+    push 1200.0
+    moveobject
+    push "Asteroid"
+    loadobject
+    push 340.0
+    push -40.0
+    push 1550.0
+    moveobject
+    push "Asteroid"
+    loadobject
+    push 552.0
+    push -130.0
+    push 1600.0
+    moveobject
+    push "Asteroid"
+    loadobject
+    push 680.0
+    push 90.0
+    push 1400.0
+    moveobject
     push "TVS Kite"
     push -30.0
     push 0.0
@@ -224,27 +268,11 @@ briefingonly:
     push "MENU"
     push 38
     push 76
-    push 131
-    push 21
-    addbutton
     push "MENU"
-    push "bup.gfx"
-    push "bdown.gfx"
-    push "bover.gfx"
-    addbuttongfx
-    push 0.0
-    push 0.0
-    push 0.0
-    settextcolor
-    push "MENU"
-    push "MENU"
-    addbuttontext
-    push "MENU"
-    push 0
-    push 0
-    push 0
     push %missionmenu
-    addbuttonproc
+    push 5
+    callproc button
+    pop
     push "HOLD BY THE BEACON"
     push 1
     callproc showobjective
@@ -267,6 +295,45 @@ first:
     push 0
     leave
 
+; button NAME X Y TEXT PROC: a button of the selected window in the front end's look, black text
+; on its pictures, that runs PROC when pressed.
+.proc button 5
+    push_base
+    push 0
+    fetch
+    push 1
+    fetch
+    push 2
+    fetch
+    push 131
+    push 21
+    addbutton
+    push 0
+    fetch
+    push "bup.gfx"
+    push "bdown.gfx"
+    push "bover.gfx"
+    addbuttongfx
+    push 0.0
+    push 0.0
+    push 0.0
+    settextcolor
+    push 0
+    fetch
+    push 3
+    fetch
+    addbuttontext
+    push 0
+    fetch
+    push 0
+    push 0
+    push 0
+    push 4
+    fetch
+    addbuttonproc
+    push 0
+    leave
+
 ; The objectives in the mission window: the text given, in green over the window's blue.
 .proc showobjective 1
     push_base
@@ -286,9 +353,9 @@ first:
     settextcolor
     push "OBJECTIVES"
     push 8
-    push 4
+    push 2
     push 192
-    push 14
+    push 20
     push 0
     format
     push 0.66
@@ -298,9 +365,9 @@ first:
     push 0
     fetch
     push 8
-    push 20
+    push 22
     push 192
-    push 52
+    push 50
     push 0
     format
     refreshwin
@@ -320,13 +387,11 @@ first:
     push 0
     push 0.0
     docaptainslog
-    ; Crew lines are shown as text in the history while no voice file is played.
-    push 1
-    op_history
     push "Tactical"
     push "Captain, two contacts coming round the gate. Vask raiders, shields up, closing fast."
-    push ""
-    mmqmessage
+    push 2
+    callproc crewline
+    pop
     push 1
     fetch_global
     push "raiders"
@@ -340,7 +405,7 @@ first:
     push "Vask Raider Kesh"
     push -400.0
     push 60.0
-    push 2200.0
+    push 800.0
     push 5
     callproc spawn
     pop
@@ -348,15 +413,12 @@ first:
     push "Vask Raider Tor"
     push 400.0
     push -60.0
-    push 2500.0
+    push 950.0
     push 5
     callproc spawn
     pop
     push 0
-    callproc countenemies
-    pop
-    push 0
-    callproc sendescort
+    callproc enemieschanged
     pop
 watch:
     push 250
@@ -399,6 +461,22 @@ won:
     push 0
     leave
 
+; crewline SPEAKER TEXT: a crew member's line, shown as text in the HUD's message box (the demo
+; has no voice files to speak it).
+.proc crewline 2
+    push_base
+    push 0
+    fetch
+    push 1
+    fetch
+    push ""
+    push 4.0
+    push 0
+    push 0
+    scriptAddHudDialog
+    push 0
+    leave
+
 ; The second wave: a marauder and a raider out of the depot's side.
 .proc secondwave 0
     push_base
@@ -407,20 +485,14 @@ won:
     store_global
     push "Tactical"
     push "New contacts to port, Captain. A Vask marauder and another raider."
-    push ""
-    mmqmessage
-    push "Second wave"
-    push "A Vask marauder leads a raider in from port."
-    push ""
-    push 5.0
-    push 0
-    push 0
-    scriptAddHudDialog
+    push 2
+    callproc crewline
+    pop
     push "Vask Marauder"
     push "Vask Marauder Hrel"
     push -1800.0
     push 100.0
-    push 1600.0
+    push 950.0
     push 5
     callproc spawn
     pop
@@ -433,10 +505,7 @@ won:
     callproc spawn
     pop
     push 0
-    callproc countenemies
-    pop
-    push 0
-    callproc sendescort
+    callproc enemieschanged
     pop
     push 0
     leave
@@ -458,6 +527,12 @@ won:
     push 1
     fetch
     shipname
+    ; It arrives facing the player's ship.
+    dup
+    push 1
+    fetch_global
+    push 0.0
+    shipsetaim
     dup
     push 1
     shipSetJamTeam
@@ -480,8 +555,9 @@ won:
     push 0
     leave
 
-; The objective line with the enemies still alive.
-.proc countenemies 0
+; After a wave arrives or an enemy falls: the objective line with the enemies still alive, and
+; the escort sent at the nearest of them.
+.proc enemieschanged 0
     push_base
     push "DESTROY THE VASK RAIDERS: "
     push 3
@@ -491,6 +567,9 @@ won:
     op_add
     push 1
     callproc showobjective
+    pop
+    push 0
+    callproc sendescort
     pop
     push 0
     leave
@@ -542,13 +621,11 @@ done:
     store_global
     push "Tactical"
     push "Enemy vessel destroyed."
-    push ""
-    mmqmessage
-    push 0
-    callproc countenemies
+    push 2
+    callproc crewline
     pop
     push 0
-    callproc sendescort
+    callproc enemieschanged
     pop
     push 0
     leave
@@ -573,24 +650,13 @@ done:
     push "raiders"
     push 1
     setobjectivestate
-    push "MISSION COMPLETE: ALL VASK SHIPS DESTROYED"
-    push 1
-    callproc showobjective
-    pop
+    push "ALL VASK SHIPS DESTROYED"
     push "Commander Ilse Varan"
     push "Well fought, Captain. The frontier is clear. Stand by for debriefing."
-    push ""
-    push 5.0
-    push 0
-    push 0
-    scriptAddHudDialog
-    push 5000
-    wait
     push "Mission complete"
     push "Both Vask waves were destroyed and the Vornhall frontier is clear. The beacon is back on the net, and the TVS Vanguard holds the gate."
-    push "Thank you, Commander."
-    push 3
-    callproc debrief
+    push 5
+    callproc ending
     pop
     push 0
     leave
@@ -598,12 +664,30 @@ done:
 ; Defeat: the player's ship is gone. The HUD says so, then the debriefing.
 .proc defeat 0
     push_base
-    push "MISSION FAILED: TVS VANGUARD LOST"
+    push "TVS VANGUARD LOST"
+    push "Ship lost"
+    push "The TVS Vanguard is destroyed."
+    push "Mission failed"
+    push "The TVS Vanguard was lost with all hands. The Vask raiders hold the gate, and the frontier is open to them."
+    push 5
+    callproc ending
+    pop
+    push 0
+    leave
+
+; ending OBJECTIVE SPEAKER LINE TITLE SUMMARY: the ending's objective line in the mission window
+; and its message in the HUD's box, five seconds to read them, then the debriefing.
+.proc ending 5
+    push_base
+    push 0
+    fetch
     push 1
     callproc showobjective
     pop
-    push "Ship lost"
-    push "The TVS Vanguard is destroyed."
+    push 1
+    fetch
+    push 2
+    fetch
     push ""
     push 5.0
     push 0
@@ -611,18 +695,19 @@ done:
     scriptAddHudDialog
     push 5000
     wait
-    push "Mission failed"
-    push "The TVS Vanguard was lost with all hands. The Vask raiders hold the gate, and the frontier is open to them."
-    push "Understood, Commander."
     push 3
+    fetch
+    push 4
+    fetch
+    push 2
     callproc debrief
     pop
     push 0
     leave
 
-; debrief TITLE TEXT ANSWER: out of space into the debriefing window, where the commander
-; sums the mission up; the answer closes it and the program ends, back to the main menu.
-.proc debrief 3
+; debrief TITLE TEXT: out of space into the debriefing window, where the commander sums the
+; mission up; its button closes it and ends the program, back to the main menu.
+.proc debrief 2
     push_base
     push "mission"
     deletewin
@@ -672,34 +757,50 @@ done:
     push 30
     push 0
     format
-    refreshwin
-    push 500
-    fadein
     push 1.0
     push 1.0
     push 0.75
     settextcolor
-    sayStart
-    push "Commander Ilse Varan"
-    sayTitle
-    push 0
+    push "Commander Ilse Varan: "
     push 1
     fetch
-    sayReply
-    push 2
-    fetch
+    op_add
+    push 40
+    push 210
+    push 480
+    push 120
+    push 0
+    format
+    push "DONE"
+    push 215
+    push 350
+    push "MAIN MENU"
     push %debriefdone
-    sayOption
-    sayEnd
+    push 5
+    callproc button
+    pop
+    push 13
+    push %debriefdone
+    addkey
+    refreshwin
+    ; The flight leaves the pointer hidden: the button wants it back.
+    showmouse
+    push 500
+    fadein
+    ; The button's procedure runs while the program waits here, and ends it.
+debriefwait:
+    push 1000
+    wait
+    push @debriefwait
+    jmp
+
+; The debriefing's MAIN MENU (its button, or Enter): the window closes and the program ends, back
+; to the main menu.
+.proc debriefdone 0
+    push_base
     push "debrief"
     deletewin
     exit_program
-    push 0
-    leave
-
-; The debriefing's answer: the conversation closes and debrief goes on to the main menu.
-.proc debriefdone 0
-    push_base
     push 0
     leave
 

@@ -105,7 +105,8 @@ void speechFinish(SpeechRecord* r, bool callbacks, int value)
     }
     ScriptProgram* program = r->program;
     const int procedure = r->procedure;
-    const bool call = hasText(r) && program != nullptr && callbacks;
+    // Procedure 0 is the table's empty first entry: a line queued with it wants no callback.
+    const bool call = hasText(r) && program != nullptr && procedure != 0 && callbacks;
     delete r;
     // Last: the procedure may queue or stop other lines.
     if (call) {

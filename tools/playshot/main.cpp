@@ -7,14 +7,15 @@
 // --frames N       stop after N input requests (each runs one game frame), paced at 60 a second
 // --shot FILE      where the picture goes (default "game.bmp", in the game folder)
 // --click AT:X:Y   at request AT, the pointer moves to (X, Y) and the left button clicks
-// --key AT:CODE    at request AT, the key of that scan code is pressed and released
+// --key AT:CODE[:HOLD]  at request AT, the key of that scan code is pressed, and released HOLD
+//                  requests later (at once without HOLD): a held key (a weapon's fire) needs HOLD
 // --step MS        a fixed time step: the clock advances MS milliseconds at every request and
 //                  nothing waits on the wall clock, so the same input plays the same game
 // --record FILE    the game's input recorder writes every key and mouse event to FILE
 // --play FILE      the game's input recorder plays FILE back instead of live input
 // A recording starts at the third request and a playback at the first, both before that
-// request's frame: a recorded event plays two requests after the one that read it, so played
-// input reaches the game at the request it was read in the recording.
+// request's frame: a recorded event plays about two requests after the one that read it, so
+// played input reaches the game near the request it was read at in the recording.
 // After the picture the game is asked to quit; a menu still open is left through its quit
 // confirmation (Escape, then 'c').
 #include "game/shell/main.h"
@@ -46,6 +47,7 @@ struct Action {
     int at;
     bool click;
     int x, y, code;
+    int hold;  // keys: requests between the press and the release
 };
 
 struct Options {
@@ -68,8 +70,9 @@ bool parse_action(const char* text, bool click, Action* out)
 {
     Action a{};
     a.click = click;
-    const int n = click ? std::sscanf(text, "%d:%d:%d", &a.at, &a.x, &a.y) : std::sscanf(text, "%d:%d", &a.at, &a.code);
-    if (n != (click ? 3 : 2) || a.at < 0) {
+    const int n = click ? std::sscanf(text, "%d:%d:%d", &a.at, &a.x, &a.y)
+                        : std::sscanf(text, "%d:%d:%d", &a.at, &a.code, &a.hold);
+    if ((click ? n != 3 : n < 2) || a.at < 0 || a.hold < 0) {
         return false;
     }
     *out = a;
@@ -124,10 +127,15 @@ bool save_shown_picture(const std::string& name)
     return true;
 }
 
+void press_key(int code, bool down)
+{
+    host_keyboard_push(static_cast<uint8_t>(code), down ? 1 : 0);
+}
+
 void press_key(int code)
 {
-    host_keyboard_push(static_cast<uint8_t>(code), 1);
-    host_keyboard_push(static_cast<uint8_t>(code), 0);
+    press_key(code, true);
+    press_key(code, false);
 }
 
 // Runs inside every input request, before the game's frame.
@@ -167,7 +175,12 @@ void tick()
         } else if (a.click && a.at + 5 == g_requests) {
             host_mouse_push_button(0, 0);
         } else if (!a.click && a.at == g_requests) {
-            press_key(a.code);
+            press_key(a.code, true);
+            if (a.hold == 0) {
+                press_key(a.code, false);
+            }
+        } else if (!a.click && a.hold > 0 && a.at + a.hold == g_requests) {
+            press_key(a.code, false);
         }
     }
     if (!g_shot_taken && g_requests >= g_options.frames) {

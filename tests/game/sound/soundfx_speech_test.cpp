@@ -6,9 +6,12 @@
 #include "game/shell/eventq.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
+#include "game/script/interpret.h"
 #include "game/sound/soundfx_parse.h"
 #include "game/station/hud.h"
+#include "zwk/debug.h"
 #include "tests/game/sound/sfx_fixture.h"
+#include "tests/support/debug_capture.h"
 #include "tests/support/fake_clock.h"
 
 #include <gtest/gtest.h>
@@ -181,6 +184,27 @@ TEST_F(CrewSpeech, ALineWithTextsShowsItsMessageWhilePlayingAndSkippingEndsIt)
     hudMessagesClear();
     EXPECT_EQ(playing(), Clips{});
     EXPECT_EQ(sfxSpeechPendingCount(), 1);
+}
+
+TEST_F(CrewSpeech, AScriptedLineCallsItsProcedureWhenItEndsAndProcedureZeroMeansNone)
+{
+    // A program without procedures: a call into it only leaves its debug line.
+    ScriptProgram program{};
+    const DebugOutputFn saved = debug_get_output();
+    debug_set_output(testdebug::capture);
+    const struct {
+        int procedure;
+        bool called;
+    } cases[] = {{0, false}, {3, true}};
+    for (const auto& c : cases) {
+        testdebug::text.clear();
+        sfxQueueSpeech(1, kEngineer, "m01", "Tactical", "Contacts.", 4.0f, 0.0f, 5, &program, c.procedure);
+        sfxUpdateSpeech();
+        sfxStopQueued(-1, 1, 0);
+        EXPECT_EQ(testdebug::text.find("interpretCall: no procedure") != std::string::npos, c.called)
+            << "procedure " << c.procedure << ": " << testdebug::text;
+    }
+    debug_set_output(saved);
 }
 
 // A player's ship with one system, bound to the reports of a small "rsrcstat.dat".

@@ -20,6 +20,7 @@
 #include "game/ship/damage_stats.h"
 #include "game/ship/ship.h"
 #include "game/ship/ship_catalog.h"
+#include "game/ship/shield.h"
 #include "game/ship/ship_module.h"
 #include "game/ship/shot.h"
 #include "game/ship/weapon.h"
@@ -32,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -53,6 +55,30 @@ struct ShootingScenario : DemoShipsTest {
         DemoShipsTest::TearDown();
     }
 };
+
+// The charge left in all of a ship's shield facings.
+float shieldCharge(const Ship* ship)
+{
+    float total = 0.0f;
+    for (const Resource* facing : ship->shieldFacings) {
+        total += facing != nullptr ? facing->charge : 0.0f;
+    }
+    return total;
+}
+
+// A beam end this near the centre reached the ship: its hull, or the shield bubble round it (its
+// farthest point from the ship's origin, a little over: a hit lands on the bubble's surface).
+double reach(const Ship* ship)
+{
+    double farthest = ship->radius;
+    if (const Object3D* mesh = shieldGetMesh(ship)) {
+        for (int32_t i = 0; i < mesh->pointCount; ++i) {
+            const Vec3& p = mesh->points[i];
+            farthest = std::max(farthest, 1.05 * std::sqrt(static_cast<double>(p.x * p.x + p.y * p.y + p.z * p.z)));
+        }
+    }
+    return farthest;
+}
 
 struct Fighter {
     Ship* ship;
@@ -91,6 +117,7 @@ TEST_F(ShootingScenario, TwoDemoShipsFightInPlace)
             fighters[i].power = std::make_unique<PowerManagementWhileFightingInPlace>(NewObjectCell(ships[1 - i]));
         }
         int reached[2] = {0, 0};
+        float absorbed[2] = {0.0f, 0.0f};
         for (int f = 0; f < 300; ++f) {
             testclock::advance(50);
             mainSetFrameStep(frame);
@@ -104,14 +131,19 @@ TEST_F(ShootingScenario, TwoDemoShipsFightInPlace)
             shipUpdateAll();
             shotUpdateAll();
             phaserUpdateAll();
+            // What the shields absorb in the strikes counts as fire that landed, as hull damage does.
+            float before[2] = {shieldCharge(ships[0]), shieldCharge(ships[1])};
             collisionPassRun();
+            for (int i = 0; i < 2; ++i) {
+                absorbed[i] += std::max(0.0f, before[1 - i] - shieldCharge(ships[1 - i]));
+            }
             ASSERT_EQ(world.CheckFinite(), "") << "frame " << f;
-            // A beam end that reached into the other ship's sphere: the shot went where it was aimed.
+            // A beam end that reached into the other ship's sphere or shield: the shot went where it was aimed.
             for (PhaserBeam* b = phaserNext(nullptr); b != nullptr; b = phaserNext(b)) {
                 for (int i = 0; i < 2; ++i) {
                     const Vec3& c = ships[1 - i]->model->position;
                     const double d = std::hypot(b->end[0] - c.x, b->end[1] - c.y, b->end[2] - c.z);
-                    if (b->ship == ships[i] && d < ships[1 - i]->radius) {
+                    if (b->ship == ships[i] && d < reach(ships[1 - i])) {
                         reached[i] += 1;
                     }
                 }
@@ -122,7 +154,7 @@ TEST_F(ShootingScenario, TwoDemoShipsFightInPlace)
         for (int i = 0; i < 2; ++i) {
             EXPECT_TRUE(std::isfinite(ships[i]->hull->efficiency));
             EXPECT_GT(reached[i], 0) << ships[i]->name << " never reached the other";
-            EXPECT_GT(statsTotal(ships[i], ships[1 - i], 1u << 30), 0.0) << ships[i]->name << " dealt nothing";
+            EXPECT_GT(statsTotal(ships[i], ships[1 - i], 1u << 30) + absorbed[i], 0.0) << ships[i]->name << " dealt nothing";
         }
 
         // The power dump shows the weapons and the facing shield served before the rest.
