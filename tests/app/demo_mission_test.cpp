@@ -228,7 +228,9 @@ void bot(Session& run)
         }
         break;
     case kDebriefing:
-        if (Rect32 r{}; dialogOptionWindow() >= 0 && win_get_rect(dialogOptionWindow(), &r) == 0) {
+        if (button_centre("debrief", "MAIN MENU", &x, &y)) {
+            testinput::clickStep(since % 30, x, y);
+        } else if (Rect32 r{}; dialogOptionWindow() >= 0 && win_get_rect(dialogOptionWindow(), &r) == 0) {
             testinput::clickStep(since % 30, (r.left + r.right) / 2, r.top + 12);
         } else if (dialogRunning() != 0 && dialogGetTextWindow() >= 0 && since % 30 == 10) {
             tap(kScanSpace);
