@@ -135,6 +135,8 @@ function(vh_benches top)
     add_executable(bench_${n} ${s})
     target_link_libraries(bench_${n} PRIVATE vornhall_game benchmark::benchmark benchmark::benchmark_main
                           PkgConfig::SDL2)  # some benchmarks measure SDL itself, side by side
+    # Benchmarks of the whole game lay out the demo (scripts/demo) from the tree and the build.
+    target_compile_definitions(bench_${n} PRIVATE VH_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VH_BINARY_DIR="${CMAKE_BINARY_DIR}")
     if(support)
       target_link_libraries(bench_${n} PRIVATE vh_bench_support)
     endif()

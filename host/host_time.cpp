@@ -2,9 +2,14 @@
 
 #include <time.h>
 
+#include <atomic>
+
 namespace {
 
 HostTickFn g_source = nullptr;
+bool g_stepped = false;
+// Read by the audio and timer threads as well as the game's.
+std::atomic<uint32_t> g_stepped_now{0};
 
 uint64_t monotonic_ns()
 {
@@ -20,6 +25,9 @@ uint32_t host_tick_count()
     if (g_source != nullptr) {
         return g_source();
     }
+    if (g_stepped) {
+        return g_stepped_now.load(std::memory_order_relaxed);
+    }
     return static_cast<uint32_t>(monotonic_ns() / 1000000ull);
 }
 
@@ -33,11 +41,18 @@ double host_seconds()
     if (g_source != nullptr) {
         return g_source() * 0.001;
     }
+    if (g_stepped) {
+        return g_stepped_now.load(std::memory_order_relaxed) * 0.001;
+    }
     return static_cast<double>(monotonic_ns()) * 1e-9;
 }
 
 void host_sleep_ms(uint32_t ms)
 {
+    if (g_stepped && g_source == nullptr) {
+        g_stepped_now.fetch_add(ms, std::memory_order_relaxed);
+        return;
+    }
     timespec ts{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
     nanosleep(&ts, nullptr);
 }
@@ -45,4 +60,20 @@ void host_sleep_ms(uint32_t ms)
 void host_set_tick_source(HostTickFn source)
 {
     g_source = source;
+}
+
+void host_set_stepped_clock(bool on, uint32_t start_ms)
+{
+    g_stepped = on;
+    g_stepped_now.store(start_ms, std::memory_order_relaxed);
+}
+
+void host_clock_step(uint32_t ms)
+{
+    g_stepped_now.fetch_add(ms, std::memory_order_relaxed);
+}
+
+bool host_clock_is_stepped()
+{
+    return g_stepped;
 }

@@ -13,3 +13,11 @@ void host_sleep_ms(uint32_t ms);
 
 // A replacement for both millisecond clocks; null restores the real ones.
 void host_set_tick_source(HostTickFn source);
+
+// The stepped clock of headless fixed-step play: both millisecond clocks read a count that moves
+// only by host_clock_step and by host_sleep_ms, which then adds its time and returns at once, so
+// a wait on the clock ends after the same steps whatever the machine's speed. Off restores the
+// real clocks. A tick source set with host_set_tick_source comes first.
+void host_set_stepped_clock(bool on, uint32_t start_ms);
+void host_clock_step(uint32_t ms);
+bool host_clock_is_stepped();

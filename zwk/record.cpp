@@ -189,7 +189,9 @@ int playback_cycle()
         return 0;
     }
     const InputRecord& next = g_buffer[g_next];
-    if (next.cycle > g_last.cycle && next.time > g_last.time) {
+    // On the stepped clock the cycles are the pace: time moves only between them, so a wait
+    // here would never end, and waiting is not needed to replay at the recorded pace.
+    if (next.cycle > g_last.cycle && next.time > g_last.time && !host_clock_is_stepped()) {
         const int64_t span = static_cast<int64_t>(next.time) - g_last.time;
         const int64_t target = g_last.time + span * (static_cast<int64_t>(g_cycle) - g_last.cycle) /
                                                  (static_cast<int64_t>(next.cycle) - g_last.cycle);

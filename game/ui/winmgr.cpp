@@ -10,6 +10,7 @@
 #include "zwk/font.h"
 #include "zwk/input.h"
 #include "zwk/mouse.h"
+#include "zwk/record.h"
 #include "zwk/screen.h"
 #include "zwk/win.h"
 
@@ -135,6 +136,9 @@ void windowSystemStop()
     windowDeleteAll();
     g_filters.clear();
     g_filters.shrink_to_fit();
+    // An input recording or playback still running holds a file of a database: it ends (its
+    // records written) while the database is open, not after it was freed.
+    input_record_shutdown();
     db_close_all();
     win_system_exit();
     color_stop();

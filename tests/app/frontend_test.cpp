@@ -21,6 +21,7 @@
 #include "game/ui/window.h"
 #include "game/ui/winmgr.h"
 #include "host/host_input.h"
+#include "tests/support/hand_input.h"
 #include "host/host_time.h"
 #include "host/host_window.h"
 #include "tests/support/scratch.h"
@@ -62,21 +63,6 @@ bool button_centre(const char* window, const char* name, int* x, int* y)
     }
     windowSelectIndex(previous);
     return found;
-}
-
-// A click spread over passes, as a hand makes it: move, press, release.
-void click_step(int since, int x, int y)
-{
-    if (since == 0) {
-        int mx = 0;
-        int my = 0;
-        mouse_get_position(&mx, &my);
-        host_mouse_push_motion(x - mx, y - my);
-    } else if (since == 2) {
-        host_mouse_push_button(0, 1);
-    } else if (since == 5) {
-        host_mouse_push_button(0, 0);
-    }
 }
 
 void tap(uint8_t scan)
@@ -136,7 +122,7 @@ void player()
                 g_run.saw_title = true;
                 g_run.step_pass = g_run.pass;
             }
-            click_step((g_run.pass - g_run.step_pass) % 30, x, y);
+            testinput::clickStep((g_run.pass - g_run.step_pass) % 30, x, y);
         }
         break;
     case Step::Briefing:
@@ -145,7 +131,7 @@ void player()
         }
         // The first option asks for the orders; their reply has one option, which Space takes.
         if (Rect32 r{}; dialogOptionWindow() >= 0 && win_get_rect(dialogOptionWindow(), &r) == 0) {
-            click_step(since % 30, (r.left + r.right) / 2, r.top + 12);
+            testinput::clickStep(since % 30, (r.left + r.right) / 2, r.top + 12);
         } else if (dialogRunning() != 0 && dialogGetTextWindow() >= 0 && since % 30 == 10) {
             tap(57);
         }

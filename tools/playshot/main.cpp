@@ -9,6 +9,13 @@
 // --click AT:X:Y   at request AT, the pointer moves to (X, Y) and the left button clicks
 // --key AT:CODE[:HOLD]  at request AT, the key of that scan code is pressed, and released HOLD
 //                  requests later (at once without HOLD): a held key (a weapon's fire) needs HOLD
+// --step MS        a fixed time step: the clock advances MS milliseconds at every request and
+//                  nothing waits on the wall clock, so the same input plays the same game
+// --record FILE    the game's input recorder writes every key and mouse event to FILE
+// --play FILE      the game's input recorder plays FILE back instead of live input
+// A recording starts at the third request and a playback at the first, both before that
+// request's frame: a recorded event plays about two requests after the one that read it, so
+// played input reaches the game near the request it was read at in the recording.
 // After the picture the game is asked to quit; a menu still open is left through its quit
 // confirmation (Escape, then 'c').
 #include "game/shell/main.h"
@@ -21,6 +28,7 @@
 #include "tools/display_shot.h"
 #include "zwk/input.h"
 #include "zwk/mouse.h"
+#include "zwk/record.h"
 #include "zwk/screen.h"
 #include "zwk/winmain.h"
 
@@ -45,6 +53,9 @@ struct Action {
 struct Options {
     int frames = 0;
     std::string shot = "game.bmp";
+    int step_ms = 0;
+    std::string record;
+    std::string play;
     std::vector<Action> actions;
     std::vector<char*> game_args;
 };
@@ -77,6 +88,16 @@ bool parse(int argc, char** argv, Options* o)
             o->frames = std::atoi(argv[++i]);
         } else if (std::strcmp(argv[i], "--shot") == 0 && value) {
             o->shot = argv[++i];
+        } else if (std::strcmp(argv[i], "--step") == 0 && value) {
+            o->step_ms = std::atoi(argv[++i]);
+            if (o->step_ms <= 0) {
+                std::fprintf(stderr, "playshot: bad --step %s\n", argv[i]);
+                return false;
+            }
+        } else if (std::strcmp(argv[i], "--record") == 0 && value) {
+            o->record = argv[++i];
+        } else if (std::strcmp(argv[i], "--play") == 0 && value) {
+            o->play = argv[++i];
         } else if ((std::strcmp(argv[i], "--click") == 0 || std::strcmp(argv[i], "--key") == 0) && value) {
             Action a{};
             if (!parse_action(argv[i + 1], argv[i][2] == 'c', &a)) {
@@ -90,6 +111,10 @@ bool parse(int argc, char** argv, Options* o)
         }
     }
     o->game_args.push_back(nullptr);
+    if (!o->record.empty() && !o->play.empty()) {
+        std::fprintf(stderr, "playshot: --record and --play exclude each other\n");
+        return false;
+    }
     return o->frames > 0;
 }
 
@@ -113,18 +138,29 @@ void press_key(int code)
     press_key(code, false);
 }
 
-// Runs inside every input request, after the game's frame.
+// Runs inside every input request, before the game's frame.
 void tick()
 {
-    // Timed things (animations, the column) move on the wall clock: pace the requests like
-    // frames of a 60 Hz display.
-    static uint32_t next = host_tick_count();
-    const uint32_t now = host_tick_count();
-    if (static_cast<int32_t>(next - now) > 0) {
-        host_sleep_ms(next - now);
+    if (g_options.step_ms > 0) {
+        host_clock_step(static_cast<uint32_t>(g_options.step_ms));
+    } else {
+        // Timed things (animations, the column) move on the wall clock: pace the requests like
+        // frames of a 60 Hz display.
+        static uint32_t next = host_tick_count();
+        const uint32_t now = host_tick_count();
+        if (static_cast<int32_t>(next - now) > 0) {
+            host_sleep_ms(next - now);
+        }
+        next = (static_cast<int32_t>(next - now) < -100 ? now : next) + 16;
     }
-    next = (static_cast<int32_t>(next - now) < -100 ? now : next) + 16;
     ++g_requests;
+    if (g_requests == 1 && !g_options.play.empty() &&
+        input_playback_start(g_options.play.c_str(), 0, nullptr) == 0) {
+        std::fprintf(stderr, "playshot: cannot play %s\n", g_options.play.c_str());
+    }
+    if (g_requests == 3 && !g_options.record.empty() && input_record_start(g_options.record.c_str()) == 0) {
+        std::fprintf(stderr, "playshot: cannot record to %s\n", g_options.record.c_str());
+    }
     // A click is the pointer's move at its request, the press two later (a button takes a press
     // only once the pointer is over it) and the release three after that.
     for (const Action& a : g_options.actions) {
@@ -169,7 +205,7 @@ void tick()
 int main(int argc, char** argv)
 {
     if (!parse(argc, argv, &g_options)) {
-        std::fprintf(stderr, "usage: playshot --frames N [--shot FILE] [--click AT:X:Y]... [--key AT:CODE]...\n");
+        std::fprintf(stderr, "usage: playshot --frames N [--shot FILE] [--click AT:X:Y]... [--key AT:CODE]... [--step MS] [--record FILE | --play FILE]\n");
         return 2;
     }
     if (host_init() != 0) {
@@ -178,6 +214,9 @@ int main(int argc, char** argv)
     }
     host_set_window_proc(main_window_proc);
     app_state.active = 1;
+    if (g_options.step_ms > 0) {
+        host_set_stepped_clock(true, 1000);
+    }
     const int game_argc = static_cast<int>(g_options.game_args.size()) - 1;
     if (mainStartUp(game_argc, g_options.game_args.data()) != 0) {
         host_shutdown();
@@ -189,5 +228,6 @@ int main(int argc, char** argv)
     input_remove_background_task(tick);
     mainShutDown();
     host_shutdown();
+    host_set_stepped_clock(false, 0);
     return g_shot_ok ? 0 : 1;
 }
