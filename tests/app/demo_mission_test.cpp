@@ -477,8 +477,11 @@ TEST_F(DemoMission, RecordingCutByTheShutDownIsWrittenAndReplays)
     live.bot = true;
     live.record_to = "cut.rec";
     live.limit = 400;  // the harness quits in the briefing, the recorder still running
-    play(folder_, live);
-    ASSERT_FALSE(live.out.quit_by_input);
+    // Each run in its own process: a game shut down mid-briefing leaves this process's game state
+    // to the tests that follow.
+    const ChildOutcome recorded = play_in_child(folder_, live);
+    ASSERT_TRUE(recorded.clean_exit);
+    ASSERT_FALSE(recorded.out.quit_by_input);
     const std::filesystem::path file = folder_ / "game" / "cut.rec";
     ASSERT_TRUE(std::filesystem::exists(file));
     EXPECT_GT(std::filesystem::file_size(file), 100u) << "only the start record was written";
@@ -487,8 +490,9 @@ TEST_F(DemoMission, RecordingCutByTheShutDownIsWrittenAndReplays)
     Session replay;
     replay.play_from = "cut.rec";
     replay.limit = 450;
-    play(folder_, replay);
-    EXPECT_TRUE(replay.out.playback_ended);
+    const ChildOutcome replayed = play_in_child(folder_, replay);
+    EXPECT_TRUE(replayed.clean_exit);
+    EXPECT_TRUE(replayed.out.playback_ended);
 }
 
 TEST_F(DemoMission, Record)
