@@ -348,7 +348,9 @@ void mainPauseGame(int pause)
         if (g_view.paused) {
             return;
         }
-        if (mainMenuIsActive() == 0 && !station_screen_for_player()) {
+        // The pause hooks draw over the frozen 3D picture in the back buffer; out of space no
+        // frame ever shows that buffer, so windows keep the window system's own hooks there.
+        if (mainInSpace() != 0 && mainMenuIsActive() == 0 && !station_screen_for_player()) {
             install_pause_hooks();
             free_save_area();
             take_capture();

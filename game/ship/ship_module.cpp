@@ -177,7 +177,11 @@ void shipModuleInit()
 
 void shipModuleLeaveSpace()
 {
-    // No ship is ever loaded, so there is no player ship and no ship to free.
+    // Every ship goes while the script handles still name it (they are freed right after), so a
+    // delete handler sees its ship's handle and no ship outlives the table.
+    shipReportQueueClear();
+    shipSetPlayer(nullptr);
+    shipFreeAll();
 }
 
 void shipModuleShutdown()

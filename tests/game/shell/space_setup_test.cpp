@@ -18,6 +18,7 @@
 #include "game/shell/shipedit.h"
 #include "game/shell/tracked.h"
 #include "game/shell/view.h"
+#include "game/ship/ship.h"
 #include "game/ship/ship_module.h"
 #include "game/ship/shot.h"
 #include "game/space/location.h"
@@ -161,6 +162,33 @@ TEST_F(SpaceTest, LeavingFreesWhatSpaceHeldAndResetsTheShell)
     EXPECT_EQ(trackedOpenCount(), 0);
     EXPECT_EQ(objmgrNewObject("buoy", 0, 0, 0) != nullptr, true) << "objects still load outside space";
     objmgrFreeAllObjects();
+}
+
+std::vector<uint32_t> g_deleted_handles;
+
+void record_handle(Ship* ship)
+{
+    g_deleted_handles.push_back(interpretGetShipHandle(ship));
+}
+
+// Ships are freed with the rest of space, each while its script handle still holds: none is left
+// for a later free to find without one.
+TEST_F(SpaceTest, LeavingFreesEveryShipWhileItsHandleHolds)
+{
+    ASSERT_EQ(mainEnterSpace(), 0);
+    Ship* player = shipNew();
+    ASSERT_NE(shipNew(), nullptr);
+    shipSetPlayer(player);
+    g_deleted_handles.clear();
+    shipAddDeleteCallback(record_handle);
+    leave();
+    shipRemoveDeleteCallback(record_handle);
+    EXPECT_EQ(shipNext(nullptr), nullptr);
+    EXPECT_EQ(shipGetPlayer(), nullptr);
+    ASSERT_GE(g_deleted_handles.size(), 2u);
+    for (uint32_t handle : g_deleted_handles) {
+        EXPECT_NE(handle, 0u);
+    }
 }
 
 // Every cycle makes the null ship again and frees what the last one made; LeakSanitizer checks

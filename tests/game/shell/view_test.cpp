@@ -67,6 +67,7 @@ TEST_F(PauseTest, PausedWindowShowsTheFrozenPictureThroughColourOneAndHalfTonesT
     ASSERT_EQ(screen_upload_palette_entry(5, 63, 0, 0), 0);
     const uint16_t red = screen_get_color_table16()[5];
 
+    mainSetInSpace(1);
     mainPauseGame(1);
     ASSERT_EQ(mainIsPaused(), 1);
     ASSERT_NE(mainPauseCapture(), nullptr);
@@ -91,6 +92,29 @@ TEST_F(PauseTest, PausedWindowShowsTheFrozenPictureThroughColourOneAndHalfTonesT
     mainPauseGame(0);
     EXPECT_EQ(mainIsPaused(), 0);
     EXPECT_EQ(mainPauseCapture(), nullptr);
+}
+
+// Out of space (a conversation after the flight) no frame shows the back buffer, nor is there a
+// frozen picture: a pause keeps the window system's own hooks, which draw the window as it is.
+TEST_F(PauseTest, OutOfSpaceAPauseKeepsTheWindowSystemsOwnHooks)
+{
+    fill_back(0x07E0);
+    ASSERT_EQ(screen_upload_palette_entry(5, 63, 0, 0), 0);
+    const uint16_t* table = screen_get_color_table16();
+    ASSERT_EQ(mainInSpace(), 0);
+    const MainDrawHooks before = mainCurrentDrawHooks();
+
+    mainPauseGame(1);
+    ASSERT_EQ(mainIsPaused(), 1);
+    EXPECT_EQ(mainPauseCapture(), nullptr);
+    EXPECT_EQ(mainCurrentDrawHooks().window_blit, before.window_blit);
+    EXPECT_EQ(mainCurrentDrawHooks().blit, before.blit);
+    const uint8_t block[8] = {1, 1, 5, 5, 1, 1, 5, 5};
+    screen_window_blit(block, 4, 2, 0, 0, 4, 2, 300, 10);
+    EXPECT_EQ(back(300, 10), table[1]) << "colour 1 is no window into a frozen picture";
+    EXPECT_EQ(back(302, 10), table[5]) << "no half-tone";
+    mainPauseGame(0);
+    EXPECT_EQ(mainIsPaused(), 0);
 }
 
 TEST_F(PauseTest, ViewRectangleHooksKeepThePictureUnderTransparentPixels)
