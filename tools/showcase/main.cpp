@@ -470,6 +470,7 @@ void showcase_tick()
     showcaseFire(g_scene.ship, t);
     showcaseTractor(g_scene.ship, t);
     showcase_fire_control(g_scene.ship, t);
+    showcasePlayerTick(g_scene.ship, t);
     maybe_explode(t);
     if (g_options.hud) {
         showcaseHudTick(t - g_hud_start);
