@@ -9,6 +9,7 @@
 #include "game/ship/ship_camera.h"
 #include "game/ship/ship_target.h"
 #include "game/ship/team.h"
+#include "game/shell/main.h"
 #include "game/shell/view.h"
 #include "game/station/hud.h"
 #include "game/space/location.h"
@@ -22,7 +23,8 @@ constexpr int kHostile = 2;
 constexpr float kCameraYaw = -2.2f;
 constexpr float kCameraPitch = 0.35f;
 constexpr float kCameraRadii = 3.0f;
-constexpr double kEscortDies = 1.0;
+// The escort's death starts at this frame (about 1 s into the scene in an optimised build).
+constexpr int kEscortDiesFrame = 300;
 
 // The staged death: 0 before it, 1 while the escort dies, 2 once it is a wreck or gone, 3 once
 // the warship has its next target.
@@ -80,7 +82,7 @@ void showcasePlayerTick(Ship* warship, double t)
     if (warship == nullptr) {
         return;
     }
-    if (g_deathStage == 0 && t >= kEscortDies) {
+    if (g_deathStage == 0 && mainGetFrameCount() >= kEscortDiesFrame) {
         Ship* escort = findEscort();
         if (escort != nullptr) {
             shipExplode(escort);
