@@ -8,6 +8,8 @@
 #include "engine/clip.h"
 #include "engine/d3d_frame.h"
 #include "engine/dirty.h"
+#include "engine/math.h"
+#include "engine/object.h"
 #include "zwk/color.h"
 
 namespace {
@@ -327,4 +329,39 @@ const uint8_t* viewportFogRemap()
 const ViewportProjection& viewportProjection()
 {
     return g_projection;
+}
+
+int viewportPixelRay(const Viewport* viewport, int x, int y, Vec3* origin, Vec3* direction)
+{
+    if (viewport == nullptr || viewport->camera == nullptr) {
+        return 0;
+    }
+    x -= viewport->x;
+    y -= viewport->y;
+    if (x < 0 || y < 0 || x >= viewport->width || y >= viewport->height) {
+        return 0;
+    }
+    const Object3D* camera = viewport->camera;
+    Mat3 orientation = camera->orientation;
+    *origin = camera->position;
+    for (const Object3D* p = camera->parent; p != nullptr; p = p->parent) {
+        Mat3 combined;
+        matMultiply(orientation, p->orientation, combined);
+        orientation = combined;
+        matTransform(*origin, p->orientation, *origin);
+        vecAddTo(*origin, p->position);
+    }
+    const Vec3 local{viewport->scale_x != 0.0f
+                         ? (static_cast<float>(x) - static_cast<float>(viewport->centre_x)) / viewport->scale_x
+                         : 0.0f,
+                     viewport->scale_y != 0.0f
+                         ? (static_cast<float>(viewport->centre_y) - static_cast<float>(y)) / viewport->scale_y
+                         : 0.0f,
+                     1.0f};
+    matTransform(*direction, orientation, local);
+    const float length = vecLength(*direction);
+    if (length > 0.0f) {
+        vecScale(*direction, *direction, 1.0f / length);
+    }
+    return 1;
 }

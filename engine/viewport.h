@@ -6,6 +6,7 @@
 #include <cstdint>
 
 struct Object3D;
+struct Vec3;
 
 using ViewportPresentFn = int (*)(int32_t argument, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
 
@@ -68,6 +69,9 @@ void viewportFree(Viewport* viewport);
 void viewportSetCurrent(Viewport* viewport);
 Viewport* viewportGetCurrent();
 Object3D* viewportGetCamera(const Viewport* viewport);
+// The world ray through a screen pixel of the viewport: the camera's world position and the unit
+// direction through the pixel. 0 when the pixel lies outside the viewport or it has no camera.
+int viewportPixelRay(const Viewport* viewport, int x, int y, Vec3* origin, Vec3* direction);
 void viewportSetCamera(Viewport* viewport, Object3D* camera);
 void viewportClearCamera(Viewport* viewport);
 void viewportSetClip(Viewport* viewport, float near_clip, float far_clip);

@@ -447,28 +447,6 @@ void turnCompanions(WorldObject* object)
     }
 }
 
-// World placement of a camera node and the world direction through a point of its view.
-void viewRay(const Viewport& view, const Object3D* camera, int x, int y, Vec3& origin, Vec3& direction)
-{
-    Mat3 orientation = camera->orientation;
-    origin = camera->position;
-    for (const Object3D* p = camera->parent; p != nullptr; p = p->parent) {
-        Mat3 combined;
-        matMultiply(orientation, p->orientation, combined);
-        orientation = combined;
-        matTransform(origin, p->orientation, origin);
-        vecAddTo(origin, p->position);
-    }
-    const Vec3 local{
-        view.scale_x != 0.0f ? (static_cast<float>(x) - static_cast<float>(view.centre_x)) / view.scale_x : 0.0f,
-        view.scale_y != 0.0f ? (static_cast<float>(view.centre_y) - static_cast<float>(y)) / view.scale_y : 0.0f, 1.0f};
-    matTransform(direction, orientation, local);
-    const float length = vecLength(direction);
-    if (length > 0.0f) {
-        vecScale(direction, direction, 1.0f / length);
-    }
-}
-
 }  // namespace
 
 void objmgrLoadDefinitions()
@@ -1032,14 +1010,11 @@ WorldObject* objmgrPickAtScreen(const Viewport* view, int x, int y, Object3D** o
     if (view == nullptr || current == nullptr || current->buffer == nullptr) {
         return nullptr;
     }
-    x -= view->x;
-    y -= view->y;
-    if (x < 0 || y < 0 || x >= view->width || y >= view->height || view->camera == nullptr) {
-        return nullptr;
-    }
     Vec3 origin;
     Vec3 direction;
-    viewRay(*view, view->camera, x, y, origin, direction);
+    if (viewportPixelRay(view, x, y, &origin, &direction) == 0) {
+        return nullptr;
+    }
 
     WorldObject* best = nullptr;
     float bestDistance = kPickRange;

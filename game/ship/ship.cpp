@@ -675,47 +675,79 @@ void shipFreeDamageAreas(Ship* ship)
     ship->damageAreaCount = 0;
 }
 
-Ship* shipPickPolygonAtScreen(Viewport* viewport, int x, int y, Object3D** outNode, int* outPolygon)
+namespace {
+
+struct PickHit {
+    Ship* ship = nullptr;
+    Object3D* node = nullptr;
+    int polygon = -1;
+    float distance = 0.0f;
+    Vec3 point{};
+};
+
+// The nearest ship other than `skip` whose model, with its animated parts hung below it, the ray
+// through the screen pixel meets closer than `range`; with `animatedOnly` only ships that have an
+// animated model take part.
+PickHit pickNearestShip(const Viewport* viewport, int x, int y, const Ship* skip, float range, bool animatedOnly)
 {
-    if (outNode != nullptr) {
-        *outNode = nullptr;
-    }
-    if (outPolygon != nullptr) {
-        *outPolygon = -1;
-    }
-    if (viewport == nullptr || viewport->buffer == nullptr || viewport->camera == nullptr) {
-        return nullptr;
-    }
-    x -= viewport->x;
-    y -= viewport->y;
-    if (x < 0 || y < 0 || x >= viewport->width || y >= viewport->height) {
-        return nullptr;
-    }
-    const int32_t fixed[2] = {x * 65536, y * 65536};
+    PickHit hit;
+    Vec3 origin;
     Vec3 direction;
-    polyScreenToWorldDirection(fixed, direction);
-    const Vec3 origin = *polyGetCameraPosition();
-    Ship* best = nullptr;
-    float nearest = kNoHit;
+    if (viewportPixelRay(viewport, x, y, &origin, &direction) == 0) {
+        return hit;
+    }
+    hit.distance = range;
     for (Ship* ship = shipNext(nullptr); ship != nullptr; ship = shipNext(ship)) {
-        if (ship->model == nullptr) {
+        if (ship == skip || ship->model == nullptr || (animatedOnly && ship->animatedModel == nullptr)) {
             continue;
         }
+        const bool attached = shipAttachParts(ship);
         Object3D* node = nullptr;
         int polygon = -1;
         const float distance = objRayIntersect(origin, direction, ship->model, &polygon, &node, 0);
-        if (node != nullptr && distance < nearest) {
-            nearest = distance;
-            best = ship;
-            if (outNode != nullptr) {
-                *outNode = node;
-            }
-            if (outPolygon != nullptr) {
-                *outPolygon = polygon;
-            }
+        if (attached) {
+            shipDetachParts(ship);
+        }
+        if (node != nullptr && distance >= 0.0f && distance < hit.distance) {
+            hit = PickHit{ship, node, polygon, distance,
+                          Vec3{origin.x + direction.x * distance, origin.y + direction.y * distance,
+                               origin.z + direction.z * distance}};
         }
     }
-    return best;
+    return hit;
+}
+
+}  // namespace
+
+Ship* shipPickPolygonAtScreen(Viewport* viewport, int x, int y, Object3D** outNode, int* outPolygon)
+{
+    const PickHit hit = viewport != nullptr && viewport->buffer != nullptr
+                            ? pickNearestShip(viewport, x, y, nullptr, kNoHit, false)
+                            : PickHit{};
+    if (outNode != nullptr) {
+        *outNode = hit.node;
+    }
+    if (outPolygon != nullptr) {
+        *outPolygon = hit.polygon;
+    }
+    return hit.ship;
+}
+
+Ship* shipPickAtScreen(const Viewport* viewport, int x, int y, Vec3* outPoint, int* outPolygon)
+{
+    // The edit mode picks the ships around the player's, never the player's own.
+    constexpr float kPickRange = 1.0e8f;
+    const PickHit hit = pickNearestShip(viewport, x, y, shipGetPlayer(), kPickRange, true);
+    if (hit.ship == nullptr) {
+        return nullptr;
+    }
+    if (outPoint != nullptr) {
+        *outPoint = hit.point;
+    }
+    if (outPolygon != nullptr) {
+        *outPolygon = hit.polygon;
+    }
+    return hit.ship;
 }
 
 int shipSaveDamageAreas(Ship* ship, const DamageArea* const* areas, int count)

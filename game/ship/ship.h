@@ -10,6 +10,7 @@ struct Object3D;
 struct Resource;
 struct SceneAnimation;
 struct Viewport;
+struct Vec3;
 struct PeopleGroup;
 class AttackInfo;
 class RConditionProgram;
@@ -581,10 +582,15 @@ Resource* shipResourceByIndex(Ship* ship, int32_t index);
 // Frees every damage area's resource array and the area array.
 void shipFreeDamageAreas(Ship* ship);
 
-// The ship whose model the view ray through the screen point (x, y) hits nearest, with the node
-// and polygon hit (the viewport's camera must be the one the view was set up with); null when the
-// viewport has no buffer or camera, the point lies outside it, or nothing is hit.
+// The ship whose model (with its animated parts) the view ray through the screen point (x, y)
+// hits nearest, with the node and polygon hit; null when the viewport has no buffer or camera,
+// the point lies outside it, or nothing is hit.
 Ship* shipPickPolygonAtScreen(Viewport* viewport, int x, int y, Object3D** outNode, int* outPolygon);
+// The nearest ship other than the player's whose animated model the ray through the screen pixel
+// meets closer than 1e8, with the world point met and the polygon's index; null when none is met,
+// the pixel is outside the viewport or the viewport has no camera. The outputs may be null and
+// are left alone without a hit.
+Ship* shipPickAtScreen(const Viewport* viewport, int x, int y, Vec3* outPoint, int* outPolygon);
 
 // Writes the ship's damage-area file ("ships/<folder>/<file>.dmg", the one the loader reads) with the given areas and
 // the area number of every polygon of the first model level. 0, or -1 when it cannot be written.

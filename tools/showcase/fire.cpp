@@ -15,15 +15,6 @@ constexpr int kHeavy = 2;
 double g_next_torpedo = 2.0;
 double g_next_shell = 3.0;
 
-Ship* findEscort()
-{
-    for (Ship* s = shipNext(nullptr); s != nullptr; s = shipNext(s)) {
-        if (strcasecmp(s->name, "TVS Kite") == 0 && s->model != nullptr && shipIsAlive(s) != 0) {
-            return s;
-        }
-    }
-    return nullptr;
-}
 
 // Fires every mount of the bank from where it is toward the escort's centre.
 void fireBankAt(Ship* warship, int bank, Ship* escort)
@@ -63,4 +54,14 @@ void showcaseFire(Ship* warship, double t)
         g_next_shell = t + 9.0;
         shipFireWeapon(warship, 0, kHeavy, nullptr, nullptr);
     }
+}
+
+Ship* findEscort()
+{
+    for (Ship* s = shipNext(nullptr); s != nullptr; s = shipNext(s)) {
+        if (strcasecmp(s->name, "TVS Kite") == 0 && s->model != nullptr && shipIsAlive(s) != 0) {
+            return s;
+        }
+    }
+    return nullptr;
 }

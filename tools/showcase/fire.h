@@ -6,3 +6,5 @@ struct Ship;
 
 // Called once per showcase tick with the warship and the game-clock seconds.
 void showcaseFire(Ship* warship, double t);
+// The demo escort while it is alive and has a model, or null.
+Ship* findEscort();

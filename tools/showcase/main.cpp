@@ -472,6 +472,7 @@ void showcase_tick()
     showcaseDeath(g_scene.ship, t);
     showcaseTractor(g_scene.ship, t);
     showcase_fire_control(g_scene.ship, t);
+    showcasePlayerTick(g_scene.ship, t);
     maybe_explode(t);
     if (g_options.hud) {
         showcaseHudTick(t - g_hud_start);

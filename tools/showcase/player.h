@@ -9,3 +9,6 @@ struct Ship;
 void showcasePlayerStart(Ship* warship);
 // Once the other demo ships are placed.
 void showcasePlayerTargets(Ship* warship);
+// Once per showcase tick: the escort's staged death. At frame 300 its death sequence starts; the lines
+// printed tell when it is a wreck and which hostile the automatic targeting picks next.
+void showcasePlayerTick(Ship* warship, double t);

@@ -112,3 +112,62 @@ TEST_F(BridgeScreenFile, AMissingFileIsReportedAndLoadingGoesOn)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BridgeScreenFile, InterfaceRegionsTakeTheirModesAndOptions)
+{
+    put("war_full.scs", "interface radar 3 10,20,100,90,scope.pcx\n"
+                        "interface pip 0 505,282,114,72\n"
+                        "interface pip 1 0,0,5,5\n"  // a second definition is refused
+                        "radar radar 2 front.pcx,rear.pcx,extra.pcx\n"
+                        "targetDamage radar 1\n"
+                        "pictureInPicture pip 0 small.pcx\n"
+                        "pictureInPictureL pip 0 large.pcx\n"  // options are kept only once
+                        "impulseInterface pip word a,b\n"
+                        "verbalOrders ghost 1\n"
+                        "numphoton ghost\n");
+    shipReadScreenLine(ship, "Fullview: war_full.scs");
+    ASSERT_EQ(ship->ownScreens.count, 1);
+    BridgeScreen* full = screen(0);
+    ASSERT_EQ(full->regionCount, 2);
+    const InterfaceRegion& radar = full->regions[0];
+    EXPECT_STREQ(radar.name, "radar");
+    EXPECT_EQ(radar.value, 3);
+    EXPECT_EQ(radar.x, 10);
+    EXPECT_EQ(radar.h, 90);
+    EXPECT_STREQ(radar.picture, "scope.pcx");
+    EXPECT_EQ(radar.window, -1);
+    EXPECT_EQ(radar.validModes, (2u << 13) | 0x1u | (1u << 16) | 0x2u);
+    ASSERT_EQ(radar.optionCount, 2) << "radar takes two options, the third is dropped";
+    EXPECT_STREQ(radar.optionNames[1], "rear.pcx");
+
+    const InterfaceRegion& pip = full->regions[1];
+    EXPECT_EQ(pip.picture, nullptr);
+    EXPECT_EQ(pip.validModes, 0x80000u | 0x100000u | 0x10000u);
+    ASSERT_EQ(pip.optionCount, 1);
+    EXPECT_STREQ(pip.optionNames[0], "small.pcx");
+
+    EXPECT_NE(testdebug::text.find("shipSetBridgeInterface: pip already defined\n"), std::string::npos);
+    EXPECT_NE(testdebug::text.find("shipSetInterfaceRegion: Didn't find region ghost in screen Fullview\n"),
+              std::string::npos);
+    EXPECT_NE(testdebug::text.find("numphoton: couldn't install to region ghost for screen Fullview\n"),
+              std::string::npos);
+
+    // The first region sharing a mode bit; packed parameters share the word with the modes.
+    const struct {
+        uint32_t modes;
+        const InterfaceRegion* found;
+    } cases[] = {
+        {0x1, &radar}, {0x100000, &pip}, {0x80000 | 0x1, &radar}, {0x4000, &radar} /* radar number 2 */,
+        {0x8, nullptr},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(shipFindInterfaceRegion(ship, c.modes), c.found) << std::hex << c.modes;
+    }
+    EXPECT_EQ(shipSetBridgeInterface(ship, "Nowhere", "r", 0, 0, 0, 1, 1, nullptr), 0);
+    EXPECT_NE(testdebug::text.find("shipSetBridgeInterface: didn't find screen Nowhere\n"), std::string::npos);
+    EXPECT_EQ(shipFindInterfaceRegion(nullptr, 0x1), nullptr);
+}
+
+}  // namespace

@@ -10,6 +10,7 @@
 #include "game/ship/resource.h"
 #include "engine/poly.h"
 #include "engine/viewport.h"
+#include "game/scene/lw.h"
 #include "tests/engine/poly_fixture.h"
 
 namespace {
@@ -78,6 +79,51 @@ TEST_F(ShipPickTest, TheNearestShipUnderThePointIsPicked)
     EXPECT_EQ(node, far_->model);
     viewportClearCamera(view_);
     EXPECT_EQ(shipPickPolygonAtScreen(view_, 32, 24, &node, &polygon), nullptr);
+}
+
+// The edit-mode pick meets the hull the ship is drawn with (its animated parts), passes over the
+// player's ship and over ships without an animated model, and says where the ray met the hull.
+TEST_F(ShipPickTest, PickAtScreenMeetsAnimatedHullsOfShipsOtherThanThePlayers)
+{
+    Ship* hull = shipNew();  // nearest: a bare placement node, the hull in its parts
+    hull->model = objNew();
+    objSetPosition(hull->model, 0, 0, 30);
+    SceneAnimation parts{};
+    parts.root = polyfixture::makeCube(5.0f);
+    hull->animatedModel = &parts;
+    SceneAnimation farParts{};
+    farParts.root = objNew();
+    far_->animatedModel = &farParts;
+
+    Vec3 point{-1, -1, -1};
+    int polygon = -1;
+    EXPECT_EQ(shipPickAtScreen(view_, 32, 24, &point, &polygon), hull);
+    EXPECT_EQ(polygon, 4);
+    EXPECT_NEAR(point.z, 25.0f, 0.01f) << "the near face of the hull";
+    EXPECT_NEAR(point.x, 0.0f, 1e-3f);
+    EXPECT_EQ(parts.root->parent, nullptr) << "the parts hang below the model only for the test";
+
+    shipSetPlayer(hull);
+    EXPECT_EQ(shipPickAtScreen(view_, 32, 24, &point, &polygon), far_)
+        << "the player's ship is passed over, and so is the near ship without an animated model";
+    EXPECT_NEAR(point.z, 95.0f, 0.01f);
+    shipSetPlayer(nullptr);
+
+    const struct {
+        int x, y;
+    } misses[] = {{1, 1}, {64, 24}, {-1, 24}, {32, 48}};
+    for (const auto& m : misses) {
+        point = Vec3{7, 7, 7};
+        EXPECT_EQ(shipPickAtScreen(view_, m.x, m.y, &point, &polygon), nullptr) << m.x << "," << m.y;
+        EXPECT_FLOAT_EQ(point.x, 7.0f) << "left alone without a hit";
+    }
+    viewportClearCamera(view_);
+    EXPECT_EQ(shipPickAtScreen(view_, 32, 24, nullptr, nullptr), nullptr);
+
+    far_->animatedModel = nullptr;
+    hull->animatedModel = nullptr;
+    objFree(farParts.root);
+    objFree(parts.root);
 }
 
 }  // namespace
