@@ -187,6 +187,9 @@ double RPerceivedShip::GetRawSensorLevel(bool skipCloak) const
     if (observed->tractorTarget != nullptr || observed->tractoredBy != nullptr) {
         level += t.SensorBoostForSeeingTractoredShips;
     }
+    if (observed->damageVisibility > 0.0f) {
+        level += observed->damageVisibility;
+    }
     return level;
 }
 

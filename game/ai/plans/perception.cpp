@@ -76,6 +76,9 @@ double GetSensorPowerNeededToSee(Ship* observer, Ship* observed)
     if (observed->tractorTarget != nullptr || observed->tractoredBy != nullptr) {
         needed -= tuning.SensorBoostForSeeingTractoredShips;
     }
+    if (observed->damageVisibility > 0.0f) {
+        needed -= observed->damageVisibility;
+    }
     const Resource* cloak = observed->cloak;
     if (cloak != nullptr && (cloak->flags & (kResOperational | kResOnline)) == (kResOperational | kResOnline)) {
         needed += CloakSensorPenalty(observed->timeCloaked);

@@ -133,6 +133,9 @@ TEST_F(SensorPower, TheLevelToReachOverTheFalloff)
         EXPECT_NEAR(GetSensorPowerNeededToSee(observer, observed), power(c.level / c.falloff), 1e-4) << c.what;
         observed->tractoredBy = nullptr;
     }
+    Ship* damaged = world.AddShip("Damaged", 2, RVector(0, 0, 500));
+    damaged->damageVisibility = 0.25f;
+    EXPECT_NEAR(GetSensorPowerNeededToSee(observer, damaged), power(0.05), 1e-4) << "the damage boost helps";
     Ship* wreck = world.AddShip("Wreck", 2, RVector(0, 0, 500));
     wreck->flags |= kShipDestroyed;
     EXPECT_DOUBLE_EQ(GetSensorPowerNeededToSee(observer, wreck), resourceGetPowerLow(scanners));
@@ -217,6 +220,13 @@ TEST_F(Sighting, TheLevelAndWhetherTheShipIsSeen)
         observed->flags &= ~kShipCloaked;
         observed->cloak = nullptr;
     }
+    // A freshly damaged ship stands out by its damage boost; a tractored one by the tractor boost
+    // (0 in the sight defaults).
+    Place(500.0, 0.1f);
+    observed->damageVisibility = 0.5f;
+    EXPECT_NEAR(NextFrame(), 0.6, 1e-6);
+    observed->damageVisibility = 0.0f;
+    EXPECT_NEAR(Record()->GetRawSensorLevel(false), 0.1, 1e-6);
 }
 
 TEST_F(Sighting, DeadNullAndSelf)
