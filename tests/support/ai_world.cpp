@@ -8,6 +8,7 @@
 #include "engine/object.h"
 #include "game/ai/core/rshipai.h"
 #include "game/ai/motion/rmath.h"
+#include "game/ai/plans/perceivedship.h"
 #include "game/ai/ship_ais.h"
 #include "game/script/handles.h"
 #include "game/shell/clock.h"
@@ -100,12 +101,21 @@ void World::MakeEnemies(int a, int b)
     teamSetRelationship(b, a, kTeamHostile);
 }
 
+void World::StepWatching(RShipAI* agent, Ship* ship, int frames)
+{
+    for (int f = 0; f < frames && failure_.empty(); ++f) {
+        Step();
+        agent->GetPerception(ship)->GetTimeSinceSeen();
+    }
+}
+
 void World::Step(int frames)
 {
     const uint32_t ms = static_cast<uint32_t>(frameSeconds_ * 1000.0 + 0.5);
     for (int f = 0; f < frames; ++f) {
         testclock::advance(ms);
         mainSetFrameStep(frameSeconds_);
+        mainCountFrame();
         for (Ship* ship = shipNext(nullptr); ship != nullptr; ship = shipNext(ship)) {
             if ((ship->flags & kShipDeletePending) != 0) {
                 continue;

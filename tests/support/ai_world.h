@@ -37,6 +37,9 @@ public:
     // One frame per count: the clock and frame step advance, every ship thinks and moves, ships
     // whose deletion is pending are freed. Stops at the first frame that breaks CheckFinite.
     void Step(int frames = 1);
+    // As Step, with the agent asking after the ship at the end of each frame: a perception record
+    // counts the time a ship is unseen only in the frames somebody asks about it.
+    void StepWatching(RShipAI* agent, Ship* ship, int frames);
     // Empty while everything is finite, else what is not.
     std::string CheckFinite() const;
     // Frees every ship, then shuts the AI down, as the catalogue's stop does (the destructor then

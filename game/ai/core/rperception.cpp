@@ -57,7 +57,7 @@ AttackInfo* FirstAttackPoint(const Ship* target)
 RPerceivedShip* RShipAI::GetPerception(Ship* object)
 {
     for (RPerceivedShip* r = perceptions; r != nullptr; r = r->next) {
-        if (r->object == object) {
+        if (r->observed == object) {
             return r;
         }
     }
@@ -78,7 +78,7 @@ void RShipAI::RemovePerceptionsOf(const Ship* other)
     }
     RPerceivedShip* previous = nullptr;
     for (RPerceivedShip* r = perceptions; r != nullptr; previous = r, r = r->next) {
-        if (r->object == other) {
+        if (r->observed == other) {
             RemovePerception(other, previous, r, r->next);
             return;
         }
@@ -88,7 +88,7 @@ void RShipAI::RemovePerceptionsOf(const Ship* other)
 void RShipAI::RemovePerception(const Ship* other, RPerceivedShip* previous, RPerceivedShip* record,
                                RPerceivedShip* successor)
 {
-    if (record == nullptr || record->object != other) {
+    if (record == nullptr || record->observed != other) {
         return;
     }
     if (previous != nullptr) {

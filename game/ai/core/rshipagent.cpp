@@ -134,10 +134,9 @@ RShipAI::~RShipAI()
 {
     // The plans go while the agent is still whole: their deletion reports the root's end.
     RIA::HandleMessage("Clear", 0, nullptr);
-    while (perceptions != nullptr) {
-        RPerceivedShip* next = perceptions->next;
-        delete perceptions;
-        perceptions = next;
+    if (perceptions != nullptr) {
+        perceptions->DeleteChain();
+        perceptions = nullptr;
     }
     delete[] pathPositions;
     delete[] pathForward;

@@ -2,8 +2,11 @@
 
 #include <cmath>
 
+#include "game/ai/core/rshipai.h"
+#include "game/ai/plans/perceivedship.h"
 #include "game/ai/tasks/shiptests.h"
 #include "game/ai/targeting/resparams.h"
+#include "game/qvnet/session.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
 #include "game/space/space.h"
@@ -13,17 +16,49 @@ namespace {
 constexpr uint32_t kShip2CloakBlinds = 0x10;
 constexpr int kTerrainSensorPenalty = 13;
 constexpr int kTerrainECM = 9;
+constexpr uint32_t kShipHiding = kShipCloaked | kShipDecloaking | kShipCloaking;
+// The player's ship names the ships it perceives at least this well.
+constexpr double kIdentifyLevel = 0.75;
 
 }  // namespace
 
-int CanSeeShip(Ship*, Ship* ship)
+int CanSeeShip(Ship* observer, Ship* ship)
 {
-    return shipIsAlive(ship) != 0 ? 1 : 0;
+    if (observer == nullptr || ship == nullptr) {
+        return 0;
+    }
+    return GetShipAI(observer)->GetPerception(ship)->GetTimeSinceSeen() == 0.0 ? 1 : 0;
 }
 
-double GetSensorLevel(Ship* observer, Ship* observed, int)
+double GetSensorLevel(Ship* observer, Ship* observed, int friendlyView)
 {
-    return CanSeeShip(observer, observed) != 0 ? 1.0 : 0.0;
+    if (observer == nullptr) {
+        return 0.0;
+    }
+    if (observed == observer || observed == nullptr) {
+        return observer->scanners != nullptr ? resourceGetOutputHigh(observer->scanners) : 0.0;
+    }
+    if (shipIsAlive(observed) == 0) {
+        return -100.0;
+    }
+    RShipAI* agent = GetShipAI(observer);
+    RPerceivedShip* record = agent->GetPerception(observed);
+    const bool skipCloak = friendlyView != 0 && netIsMultiplayer() != 0 && observer->team == observed->team;
+    double level = record->GetRawSensorLevel(skipCloak);
+    const double least = ResourceTuning().MinimumSensorLevelForSeeingShips;
+    if (level < least) {
+        record->Refresh(level);
+        if (record->seen != 0) {
+            level = least;
+        }
+    }
+    if ((observed->flags & kShipHiding) != 0 && level < 1.0 && agent->IsHostile(observed) == 0) {
+        level = 1.0;
+    }
+    if (observer == shipGetPlayer() && level >= kIdentifyLevel) {
+        observed->flags |= kShipIdentified;
+    }
+    return level;
 }
 
 double GetSensorPowerNeededToSee(Ship* observer, Ship* observed)
@@ -40,6 +75,9 @@ double GetSensorPowerNeededToSee(Ship* observer, Ship* observed)
     double needed = tuning.MinimumSensorLevelForSeeingShips;
     if (observed->tractorTarget != nullptr || observed->tractoredBy != nullptr) {
         needed -= tuning.SensorBoostForSeeingTractoredShips;
+    }
+    if (observed->damageVisibility > 0.0f) {
+        needed -= observed->damageVisibility;
     }
     const Resource* cloak = observed->cloak;
     if (cloak != nullptr && (cloak->flags & (kResOperational | kResOnline)) == (kResOperational | kResOnline)) {

@@ -1,15 +1,20 @@
 // How one ship perceives another, the scanner power it would need to see it, and the sensor
-// falloff with distance. Perception records do not model sensor levels yet, so the AI sees every
-// live ship plainly. The tuning values come from the resource-parameter defaults.
+// falloff with distance. What an agent sees lives in its perception records (perceivedship.h);
+// the tuning values come from the resource-parameter defaults.
 #pragma once
 
 struct RResourceTuning;
 struct Ship;
 
-// 1 when the observer's AI currently sees the ship; 0 for a null or destroyed ship.
+// 1 when the observer's agent currently sees the ship (its record has not missed it); 0 for a
+// null ship.
 int CanSeeShip(Ship* observer, Ship* ship);
-// The sensor level at which the observer perceives the observed ship: 1 for a live ship.
-double GetSensorLevel(Ship* observer, Ship* observed, int flag);
+// The sensor level at which the observer perceives the observed ship: its own full scanner
+// output for itself or none, -100 for a dead ship, else the raw level, raised to the minimum
+// while a chance sighting holds and to 1 for a cloaking ship that is not hostile. friendlyView
+// skips the cloak of a team mate in a network game. The player's ship identifies what it
+// perceives at 0.75 or better.
+double GetSensorLevel(Ship* observer, Ship* observed, int friendlyView);
 // The Scanners power at which the observer's level for the ship reaches the minimum (plus
 // 0.001); 0 without working Scanners or when no power could do it, their power low for a dead
 // ship or a blind cloaked observer.
@@ -22,7 +27,7 @@ double SensorFalloff(const RResourceTuning& tuning, double d);
 double DistanceForSensorFalloff(const RResourceTuning& tuning, double level);
 // As above with the tuning read from the resource-parameter defaults.
 double DistanceForSensorFalloff(double level);
-// The distance from the observed ship to the observer.
+// The distance from the observed ship to the observer (ships do not launch probes to see with).
 double SensorDistance(const Ship* observer, const Ship* observed);
 double SensorFalloffBetweenShips(const Ship* observer, const Ship* observed);
 // What cloaking takes off a ship's sensor level: it grows linearly to 5.05 over 4 seconds.

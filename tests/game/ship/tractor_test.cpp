@@ -15,6 +15,7 @@
 #include "game/sound/soundfx.h"
 #include "tests/game/ship/weapon_fixture.h"
 #include "tests/support/debug_capture.h"
+#include "tests/support/scanner_tuning.h"
 #include "tests/support/scratch.h"
 #include "zwk/db.h"
 #include "zwk/debug.h"
@@ -52,6 +53,7 @@ protected:
         c = weapontest::makeArmed("third", -200.0f);
         for (Armed* s : {&a, &b, &c}) {
             giveBeam(*s, 1.0f);
+            testtuning::EquipToSee(s->ship);  // a lock needs the held ship perceived
         }
     }
     void TearDown() override
@@ -152,6 +154,7 @@ TEST_F(TractorBeamTest, FiringATractorWeaponWhileHeldFreesTheShipFirst)
     // The state pass serves the use: the lock starts on the target.
     EXPECT_EQ(tractorUseStep(a.ship->tractorBeam, 0, 0), 1);
     EXPECT_EQ(a.ship->tractorTarget, b.ship);
+    ASSERT_NE(tractorGetBeam(a.ship), nullptr);
     EXPECT_EQ(tractorGetBeam(a.ship)->mount, mount);
 
     // Without a mount, a ship held by a weapon beam does not fight it.

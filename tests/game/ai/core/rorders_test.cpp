@@ -162,7 +162,7 @@ TEST_F(AILifetime, DeletingATargetRepairsEveryOtherAgent)
     EXPECT_EQ(watcherAI->enemyToKill, nullptr);
     EXPECT_EQ(watcherAI->ignoreCollisionsWith, nullptr);
     ASSERT_NE(watcherAI->perceptions, nullptr);
-    EXPECT_EQ(watcherAI->perceptions->object, flier);
+    EXPECT_EQ(watcherAI->perceptions->observed, flier);
     EXPECT_EQ(watcherAI->perceptions->next, nullptr) << "only the deleted ship's record went";
 }
 

@@ -11,6 +11,7 @@
 #include "game/shell/main.h"
 #include "game/ship/ship.h"
 #include "tests/support/ai_world.h"
+#include "tests/support/scanner_tuning.h"
 
 namespace {
 
@@ -51,6 +52,7 @@ TEST_F(ShipPerception, OneRecordPerShipUntilItIsRemoved)
 
 TEST_F(ShipPerception, PerceivedValueIsZeroForAPlainlyVisibleShipElseTheRecordsAge)
 {
+    testtuning::Sight sight;
     Ship* me = world.AddShip("Me", 1);
     Ship* other = world.AddShip("Other", 2);
     RShipAI* ai = GetShipAI(me);
@@ -60,7 +62,7 @@ TEST_F(ShipPerception, PerceivedValueIsZeroForAPlainlyVisibleShipElseTheRecordsA
     EXPECT_EQ(ai->CanSeeNow(other), 1);
 
     other->flags |= kShipCloaked;
-    world.Step(30);  // half a second of game clock unseen
+    world.StepWatching(ai, other, 30);  // half a second unseen
     const double age = ai->PerceivedValueOf(other);
     EXPECT_GT(age, 0.4);
     EXPECT_LT(age, 0.6);
@@ -69,8 +71,8 @@ TEST_F(ShipPerception, PerceivedValueIsZeroForAPlainlyVisibleShipElseTheRecordsA
     other->flags &= ~kShipCloaked;
     const int home = other->system[2];
     other->system[2] = home + 9;  // another system: the record decides, though nothing hides the ship
-    world.Step(1);
-    EXPECT_GT(ai->PerceivedValueOf(other), 0.4);
+    world.StepWatching(ai, other, 1);
+    EXPECT_GT(ai->PerceivedValueOf(other), 0.5);
     other->system[2] = home;
     world.Step(1);
     EXPECT_EQ(ai->PerceivedValueOf(other), 0.0);

@@ -6,13 +6,25 @@
 
 #include "game/ai/core/rshipai.h"
 #include "game/ai/plans/fightchildren.h"
+#include "game/ai/plans/perceivedship.h"
 #include "game/ai/plans/waitplan.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
 #include "tests/game/ai/tasks/arc_guns.h"
 #include "tests/game/ai/tasks/task_world.h"
+#include "tests/support/scanner_tuning.h"
 
 namespace {
+
+// The target, seen until now, cloaks; the agent then watches for it for the frames and loses it
+// at the first (the sight defaults lose a cloaked ship below the minimum level at once).
+void CloakAndWatch(aiworld::World& world, RShipAI* agent, Ship* target, int frames)
+{
+    agent->GetPerception(target)->GetTimeSinceSeen();
+    target->flags |= kShipCloaked;
+    EXPECT_EQ(agent->PerceivedValueOf(target), 0.0);  // last seen now
+    world.StepWatching(agent, target, frames);
+}
 
 using namespace tasktest;
 
@@ -154,6 +166,7 @@ TEST(FightPlan, TheMonitorEndsOrRedirectsTheFightAsTheTargetChanges)
         {kCloakedBriefly, 1, 8, "", false},
     };
     for (const Case& c : cases) {
+        testtuning::Sight sight;
         aiworld::World world(0.5);
         aiworld::World::MakeEnemies(1, 2);
         aiworld::World::MakeEnemies(1, 3);
@@ -169,11 +182,7 @@ TEST(FightPlan, TheMonitorEndsOrRedirectsTheFightAsTheTargetChanges)
         case kDead: target->flags2 |= kShip2Hulk; break;
         case kTractoredByOther: own->tractoredBy = other; break;
         case kTractoredByTarget: own->tractoredBy = target; break;
-        case kCloakedBriefly:
-            target->flags |= kShipCloaked;
-            EXPECT_EQ(agent->PerceivedValueOf(target), 0.0);  // last seen now
-            world.Step(6);
-            break;
+        case kCloakedBriefly: CloakAndWatch(world, agent, target, 6); break;
         default: break;
         }
         // The team change is seen only against the team the monitor started with.
@@ -207,6 +216,7 @@ TEST(FightPlan, TheMonitorEndsOrRedirectsTheFightAsTheTargetChanges)
 TEST(FightPlan, ACloakedTargetLongUnseenIsGivenUpOnlyForAnotherVisibleEnemy)
 {
     for (const bool otherEnemy : {true, false}) {
+        testtuning::Sight sight;
         aiworld::World world(0.5);
         aiworld::World::MakeEnemies(1, 2);
         Ship* own = MakeShip(world, "Own", 1, RVector());
@@ -214,9 +224,7 @@ TEST(FightPlan, ACloakedTargetLongUnseenIsGivenUpOnlyForAnotherVisibleEnemy)
         MakeShip(world, "Other", otherEnemy ? 2 : 1, RVector(0, 5000, 0));
         RShipAI* agent = GetShipAI(own);
         agent->SetTarget(target);
-        target->flags |= kShipCloaked;
-        EXPECT_EQ(agent->PerceivedValueOf(target), 0.0);  // last seen now
-        world.Step(122);
+        CloakAndWatch(world, agent, target, 122);
         EXPECT_GT(agent->PerceivedValueOf(target), 60.0);
         MonitorFightPlanTarget monitor;
         aiworld::StepFor(agent, monitor);
@@ -281,14 +289,13 @@ TEST(FightPlan, TheCloakedSearchIsMandatedOnlyPastItsUnseenTimeAndOnceAtATime)
         {"no target", 6, true, false, false, RPlan::kVeto},
     };
     for (const Case& c : cases) {
+        testtuning::Sight sight;
         aiworld::World world(0.5);
         aiworld::World::MakeEnemies(1, 2);
         Ship* own = MakeShip(world, "Own", 1, RVector());
         Ship* target = MakeShip(world, "Target", 2, RVector(0, 0, 5000));
         RShipAI* agent = GetShipAI(own);
-        target->flags |= kShipCloaked;
-        EXPECT_EQ(agent->PerceivedValueOf(target), 0.0);  // last seen now
-        world.Step(c.halfSeconds);
+        CloakAndWatch(world, agent, target, c.halfSeconds);
         if (!c.cloaked) {
             target->flags &= ~kShipCloaked;
         }
@@ -302,6 +309,7 @@ TEST(FightPlan, TheCloakedSearchIsMandatedOnlyPastItsUnseenTimeAndOnceAtATime)
 
 TEST(FightPlan, TheCloakedSearchMarksTheAgentWhileItLivesAndCirclesWhereTheTargetWasLastSeen)
 {
+    testtuning::Sight sight;
     aiworld::World world(1.0 / 30.0);
     aiworld::World::MakeEnemies(1, 2);
     Ship* own = MakeShip(world, "Own", 1, RVector());
@@ -309,9 +317,7 @@ TEST(FightPlan, TheCloakedSearchMarksTheAgentWhileItLivesAndCirclesWhereTheTarge
     Ship* target = MakeShip(world, "Target", 2, RVector(0, 0, 3000));
     RShipAI* agent = GetShipAI(own);
     agent->SetTarget(target);
-    target->flags |= kShipCloaked;
-    EXPECT_EQ(agent->PerceivedValueOf(target), 0.0);
-    world.Step(90);
+    CloakAndWatch(world, agent, target, 90);
     auto* search = new SearchForCloakedShipWhileFightingPlan(agent, target);
     ASSERT_EQ(search->VetoMandateOrChooseStatus(), RPlan::kMandate);
     agent->AddPlan(search);

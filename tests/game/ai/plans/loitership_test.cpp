@@ -3,6 +3,7 @@
 #include <string>
 
 #include "game/ai/core/rshipai.h"
+#include "game/ai/plans/perceivedship.h"
 #include "tests/game/ai/tasks/boarding_world.h"
 #include "tests/support/debug_capture.h"
 #include "zwk/debug.h"
@@ -19,13 +20,14 @@ TEST(LoiterAroundShip, MandatedOnlyOnceTheTargetIsUnseenForOneAndAHalfSeconds)
     };
     const Case cases[] = {{0, RPlan::kVeto}, {1490, RPlan::kVeto}, {1500, RPlan::kMandate}, {5000, RPlan::kMandate}};
     for (const Case& c : cases) {
+        testtuning::Sight sight;
         Boarders b(0.01);
         RShipAI* agent = GetShipAI(b.own);
         LoiterAroundShipPlan plan(agent, b.prize);
         EXPECT_EQ(plan.VetoMandateOrChooseStatus(), RPlan::kVeto) << "in plain sight";
+        agent->GetPerception(b.prize)->GetTimeSinceSeen();  // last seen now
         b.prize->flags |= kShipCloaked;
-        agent->PerceivedValueOf(b.prize);  // last seen now
-        b.world.Step(c.unseenMs / 10);
+        b.world.StepWatching(agent, b.prize, c.unseenMs / 10);
         EXPECT_EQ(plan.VetoMandateOrChooseStatus(), c.status) << c.unseenMs;
         b.prize->flags &= ~kShipCloaked;
     }

@@ -13,6 +13,7 @@
 #include "game/ship/ship.h"
 #include "game/ship/tractor.h"
 #include "tests/game/ai/tasks/task_world.h"
+#include "tests/support/scanner_tuning.h"
 
 namespace {
 
@@ -171,6 +172,7 @@ struct TowScene {
         other->aiFlags &= ~kShipAIFlies;
         ClearShipAIFlags(other, kShipAIOn | kShipAIFlies);
         const_cast<RResourceTuning&>(ResourceTuning()).MaxTractorRange = 4000.0;
+        testtuning::EquipToSee(own);
         if (withBeam) {
             beam = resourceNew("Tractor Beam", 0, 0.0f, 1.0f, nullptr, nullptr);
             beam->output = 1000.0f;

@@ -13,6 +13,7 @@
 #include "game/ship/weapon.h"
 #include "tests/game/ai/motion/motion_world.h"
 #include "tests/game/ai/tasks/task_world.h"
+#include "tests/support/scanner_tuning.h"
 
 namespace {
 
@@ -156,9 +157,12 @@ TEST(PhotonAI, AgentsAreMadeOnlyForAShipTargetInTheLaunchersCone)
 
 TEST(PhotonAI, GuidedShotsCurveOntoTheirTargetWhileItIsSeen)
 {
+    testtuning::Sight sight;
     aiworld::World world(kDt);
     Ship* owner = MakeShip(world, "Owner", 1, RVector());
     Ship* target = MakeShip(world, "Target", 2, RVector(2000, 0, 5000));
+    // Guidance needs the owner to perceive the target at 0.75: about 0.37 at this distance, thrice.
+    testtuning::EquipToSee(owner)->output = 3.0f;
     Torpedo t(owner, RVector(), RVector(0, 0, 1), 500.0);
     WeaponMount mount = Launcher(RVector::Normalized(RVector(2000, 0, 5000)));
     CreatePhotonAI(t.shot, target, &mount);

@@ -34,6 +34,7 @@ struct Tug : Boarders {
     Tug()
     {
         own->tractorBeam = beam;
+        testtuning::EquipToSee(own);
         own->mass = prize->mass = 1000.0f;
         motiontest::SetLocalVelocity(own, 0, 0, 300);
         motiontest::SetLocalVelocity(prize, 0, 0, 100);

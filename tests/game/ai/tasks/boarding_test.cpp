@@ -120,6 +120,8 @@ TEST(Boarding, InRangeAndTransportableWaitForTheSensorsAndTheBoardingCheck)
     Boarders b;
     SetScannerTuning(0.5);
     RInTransporterRange inRange(NewObjectCell(b.prize));
+    EXPECT_EQ(b.Step(inRange), RProcess::RUNNING) << "blind: no Scanners";
+    testtuning::GiveScanners(b.own);
     EXPECT_EQ(b.Step(inRange), RProcess::SUCCEEDED) << "a plainly seen ship";
     Tuning().SensorThresholdForTransporters = 1.5;
     EXPECT_EQ(b.Step(inRange), RProcess::RUNNING);

@@ -2,8 +2,10 @@
 
 #include <cstdlib>
 
+#include "game/ai/plans/perceivedship.h"
 #include "game/ship/resource.h"
 #include "tests/game/ai/tasks/task_world.h"
+#include "tests/support/scanner_tuning.h"
 #include "tests/support/fake_clock.h"
 
 namespace {
@@ -89,6 +91,7 @@ TEST(SelfDestruct, RammingSpeedFollowsTheEnemysMotionWithinFiveAndTheTopSpeed)
 
 TEST(SelfDestruct, ExplodesWhenTheNearestVisibleHostileComesNearOrAtOnce)
 {
+    testtuning::Sight sight;
     aiworld::World world(kDt);
     aiworld::World::MakeEnemies(1, 2);
     Ship* own = MakeShip(world, "Own", 1, RVector());
@@ -99,11 +102,10 @@ TEST(SelfDestruct, ExplodesWhenTheNearestVisibleHostileComesNearOrAtOnce)
     EXPECT_EQ(StepOn(own, near), RProcess::RUNNING);
     EXPECT_TRUE(Dying(own));
 
-    // A cloaked enemy, unseen for a second, leaves another ship at the same distance alone.
+    // A cloaked enemy, never seen, leaves another ship at the same distance alone.
     Ship* other = MakeShip(world, "Other", 1, RVector(0, 0, 1000));
     enemy->flags |= kShipCloaked;
-    GetShipAI(other)->GetPerception(enemy);
-    testclock::advance(1000);
+    EXPECT_GT(GetShipAI(other)->GetPerception(enemy)->GetTimeSinceSeen(), 0.0);
     BlowUpWhenEnemyNear unseen(NewObjectCell(reference), NewDoubleCell(600.0));
     StepOn(other, unseen);
     EXPECT_FALSE(Dying(other));

@@ -1,5 +1,6 @@
 #include "game/ai/tasks/stationkeeping.h"
 
+#include "game/ai/plans/perceivedship.h"
 #include "tests/game/ai/tasks/task_world.h"
 
 namespace {
@@ -19,8 +20,20 @@ Ship* NimbleShip(aiworld::World& world, const RVector& position)
     return own;
 }
 
+// Where the own ship's agent believes the target to be this frame: a target that moves after the
+// own ship is reckoned one frame on.
+RVector Perceived(Ship* own, Ship* target)
+{
+    return GetShipAI(own)->GetPerception(target)->GetPosition();
+}
+
+struct Sighting {
+    RVector facing;
+    RVector target;  // the perceived position
+};
+
 // The facing toward the goal for a target at (0, 0, 1000) moving along +x at the speed.
-RVector FacingForTargetSpeed(double speed, double behind, double side)
+Sighting FacingForTargetSpeed(double speed, double behind, double side)
 {
     aiworld::World world(kDt);
     Ship* own = NimbleShip(world, RVector());
@@ -31,34 +44,37 @@ RVector FacingForTargetSpeed(double speed, double behind, double side)
     RFlyToPointBehind keep(NewObjectCell(target), NewDoubleCell(behind), NewDoubleCell(side), out.position, out.facing);
     EXPECT_EQ(StepOn(own, keep), RProcess::RUNNING);
     EXPECT_TRUE(IsFinite(out.Position()));
-    return out.Facing();
+    return {out.Facing(), Perceived(own, target)};
 }
 
 TEST(StationKeeping, GoalSlidesFromTheNearSideToBehindBetweenTwoAndFourPercentSpeed)
 {
     // Top speed 400: at most 8 counts as stopped, from 16 on the station is behind.
-    const RVector stopped = FacingForTargetSpeed(8.0, 100.0, 0.0);
-    const RVector between = FacingForTargetSpeed(12.0, 100.0, 0.0);
-    const RVector moving = FacingForTargetSpeed(16.0, 100.0, 0.0);
-    const RVector faster = FacingForTargetSpeed(100.0, 100.0, 0.0);
-    ExpectNear(stopped, RVector(0, 0, 1), 1e-9);  // parks on the line of sight
-    EXPECT_LT(moving.x, between.x);
-    EXPECT_LT(between.x, -1e-6);
-    ExpectNear(moving, faster, 1e-9);
-    // Behind a target moving along +x: the goal at (-100, 0, 1000).
-    ExpectNear(moving, RVector::Normalized(RVector(-100, 0, 1000)), 1e-9);
+    const Sighting stopped = FacingForTargetSpeed(8.0, 100.0, 0.0);
+    const Sighting between = FacingForTargetSpeed(12.0, 100.0, 0.0);
+    const Sighting moving = FacingForTargetSpeed(16.0, 100.0, 0.0);
+    const Sighting faster = FacingForTargetSpeed(100.0, 100.0, 0.0);
+    ExpectNear(stopped.facing, RVector::Normalized(stopped.target), 1e-9);  // parks on the line of sight
+    const RVector behindOf(-100, 0, 0);
+    // Between the speeds the goal lies between the line of sight and the point behind.
+    EXPECT_LT(moving.facing.x, between.facing.x);
+    EXPECT_LT(between.facing.x, RVector::Normalized(between.target).x - 1e-6);
+    // Behind a target moving along +x: the goal 100 behind where it is believed to be.
+    ExpectNear(moving.facing, RVector::Normalized(RVector::Sum(moving.target, behindOf)), 1e-9);
+    ExpectNear(faster.facing, RVector::Normalized(RVector::Sum(faster.target, behindOf)), 1e-9);
 }
 
 TEST(StationKeeping, StationBeyondTheTargetIsReplacedByThePointAbeam)
 {
     aiworld::World world(kDt);
     Ship* own = NimbleShip(world, RVector());
-    const RVector q(300, 0, 1000);
+    RVector q(300, 0, 1000);
     Ship* target = MakeShip(world, "Target", 1, q);
     motiontest::SetLocalVelocity(target, 0, 0, -100);  // coming head on: "behind" is beyond it
     Command out;
     RFlyToPointBehind keep(NewObjectCell(target), NewDoubleCell(100.0), NewDoubleCell(0.0), out.position, out.facing);
     StepOn(own, keep);
+    q = Perceived(own, target);
     // The goal is where the facing ray meets the plane through the target square to the line of
     // sight, and lies the offset from the target.
     const RVector los = RVector::Normalized(q);

@@ -7,6 +7,7 @@
 #include "game/ship/ship.h"
 #include "game/ship/tractor.h"
 #include "tests/game/ai/tasks/task_world.h"
+#include "tests/support/scanner_tuning.h"
 #include "tests/support/debug_capture.h"
 #include "zwk/debug.h"
 
@@ -29,6 +30,7 @@ struct Tug {
         own->tractorBeam = beam;
         // The beam reaches 1000 beyond both hulls (the defaults file is not read here).
         const_cast<RResourceTuning&>(ResourceTuning()).MaxTractorRange = 1000.0;
+        testtuning::EquipToSee(own);
     }
     ~Tug()
     {
