@@ -71,6 +71,15 @@ void freeScreen(BridgeScreen* screen)
     }
     std::free(screen->hotSpots);
     std::free(screen->view);
+    for (int i = 0; i < screen->regionCount; ++i) {
+        InterfaceRegion& region = screen->regions[i];
+        std::free(region.picture);
+        for (int k = 0; k < region.optionCount; ++k) {
+            std::free(region.optionNames[k]);
+        }
+        std::free(static_cast<void*>(region.optionNames));
+    }
+    std::free(screen->regions);
     std::free(screen);
 }
 
@@ -142,6 +151,105 @@ void read3DView(Ship* ship, const char* screen, char* args)
     shipSetScreen3DView(ship, screen, nextItem(&args, ','), x, y, w, h);
 }
 
+InterfaceRegion* findRegion(BridgeScreen* screen, const char* name)
+{
+    for (int i = 0; i < screen->regionCount; ++i) {
+        if (strcasecmp(screen->regions[i].name, name) == 0) {
+            return &screen->regions[i];
+        }
+    }
+    return nullptr;
+}
+
+// "interface name value x,y,w,h[,picture]"
+void readInterface(Ship* ship, const char* screen, char* args)
+{
+    const char* name = nextItem(&args, ' ');
+    const int value = itemNumber(&args, ' ');
+    const int x = itemNumber(&args, ',');
+    const int y = itemNumber(&args, ',');
+    const int w = itemNumber(&args, ',');
+    const int h = itemNumber(&args, ',');
+    shipSetBridgeInterface(ship, screen, name, value, x, y, w, h, nextItem(&args, ','));
+}
+
+// How a mode line reads after the region name: a number (shifted into the packed parameter), an
+// ignored word, or nothing; then up to `options` comma-separated option names.
+enum class ModeArgs { Number, Ignored, NameOnly };
+
+struct ModeKeyword {
+    const char* word;
+    uint32_t bit;
+    ModeArgs args;
+    int shift;
+    int options;
+};
+
+constexpr ModeKeyword kModeKeywords[] = {
+    {"radar", 0x1, ModeArgs::Number, 13, 2},
+    {"leftRadar", 0x8000, ModeArgs::Ignored, 0, 1},
+    {"playerDamage", 0x4, ModeArgs::Number, 19, 0},
+    {"targetDamage", 0x2, ModeArgs::Number, 16, 0},
+    {"submenu", 0x8, ModeArgs::Number, 22, 0},
+    {"verbalOrders", 0x2000, ModeArgs::Number, 0, 0},
+    {"verbalOrdersMenu", 0x4000, ModeArgs::Number, 0, 0},
+    {"playerDamageIcon", 0x20000, ModeArgs::Number, 0, 0},
+    {"targetDamageIcon", 0x40000, ModeArgs::Number, 0, 0},
+    {"hudBorder", 0x400000, ModeArgs::Number, 0, 0},
+    {"multiDisplay", 0x2000000, ModeArgs::Number, 0, 0},
+    {"hudDialog", 0x4000000, ModeArgs::Number, 0, 0},
+    {"hudMessage", 0x1000000, ModeArgs::Number, 0, 0},
+    {"gunneryRadar", 0x800000, ModeArgs::Number, 0, 0},
+    {"reticleInterface", 0x200000, ModeArgs::Number, 0, 0},
+    {"billboard", 0x400, ModeArgs::Number, 0, 0},
+    {"pictureInPicture", 0x80000, ModeArgs::Number, 0, 1},
+    {"pictureInPictureL", 0x100000, ModeArgs::Number, 0, 1},
+    {"impulseInterface", 0x10000, ModeArgs::Ignored, 0, 7},
+    {"alert", 0x10, ModeArgs::Ignored, 0, 3},
+    {"speed", 0x20, ModeArgs::Ignored, 0, 4},
+    {"phaser", 0x40, ModeArgs::NameOnly, 0, 0},
+    {"fphaser", 0x80, ModeArgs::NameOnly, 0, 0},
+    {"photon", 0x100, ModeArgs::Ignored, 0, 1},
+    {"fphoton", 0x200, ModeArgs::Ignored, 0, 1},
+    {"numphoton", 0x1000, ModeArgs::NameOnly, 0, 0},
+    {"fnumphoton", 0x800, ModeArgs::NameOnly, 0, 0},
+};
+
+constexpr int kMostOptions = 7;
+
+// Returns 0 when the keyword is not a mode line.
+int readModeLine(Ship* ship, const char* screen, const char* keyword, char* args)
+{
+    for (const ModeKeyword& k : kModeKeywords) {
+        if (strcasecmp(keyword, k.word) != 0) {
+            continue;
+        }
+        const char* name = nextItem(&args, ' ');
+        uint32_t parameter = 0;
+        if (k.args == ModeArgs::Number) {
+            parameter = static_cast<uint32_t>(itemNumber(&args, ' ')) << k.shift;
+        } else if (k.args == ModeArgs::Ignored) {
+            nextItem(&args, ' ');
+        }
+        const char* options[kMostOptions] = {};
+        int count = 0;
+        while (count < k.options) {
+            const char* option = nextItem(&args, ',');
+            if (option == nullptr) {
+                break;
+            }
+            options[count++] = option;
+        }
+        if (shipSetInterfaceRegion(ship, screen, name, parameter, k.bit, count, options) == 0 &&
+            (k.bit == 0x1000 || k.bit == 0x800)) {
+            debug_print("%s: couldn't install to region %s for screen %s\n", k.word, name != nullptr ? name : "",
+                        screen);
+        }
+        return 1;
+    }
+    return 0;
+}
+
 void readScreenLine(Ship* ship, const char* screen, char* line)
 {
     line[std::strcspn(line, "\r\n")] = '\0';
@@ -157,6 +265,10 @@ void readScreenLine(Ship* ship, const char* screen, char* line)
         readHotSpot(ship, screen, args);
     } else if (strcasecmp(line, "3d") == 0) {
         read3DView(ship, screen, args);
+    } else if (strcasecmp(line, "interface") == 0) {
+        readInterface(ship, screen, args);
+    } else {
+        readModeLine(ship, screen, line, args);
     }
 }
 
@@ -261,6 +373,82 @@ int shipSetHotSpotAction(Ship* ship, const char* screenName, const char* spotNam
     copyText(spot->pointer, sizeof spot->pointer, pointer);
     spot->pointerFrame = pointerArgument;
     return 1;
+}
+
+int shipSetBridgeInterface(Ship* ship, const char* screenName, const char* regionName, int value, int x, int y, int w,
+                           int h, const char* picture)
+{
+    BridgeScreen* screen = shipFindScreen(ship, screenName);
+    if (screen == nullptr) {
+        debug_print("shipSetBridgeInterface: didn't find screen %s\n", screenName != nullptr ? screenName : "");
+        return 0;
+    }
+    if (regionName == nullptr) {
+        regionName = "";
+    }
+    if (findRegion(screen, regionName) != nullptr) {
+        debug_print("shipSetBridgeInterface: %s already defined\n", regionName);
+        return 0;
+    }
+    auto* grown = static_cast<InterfaceRegion*>(
+        std::realloc(screen->regions, sizeof(InterfaceRegion) * (screen->regionCount + 1)));
+    if (grown == nullptr) {
+        return 0;
+    }
+    screen->regions = grown;
+    InterfaceRegion& region = screen->regions[screen->regionCount++];
+    region = InterfaceRegion{};
+    copyText(region.name, sizeof region.name, regionName);
+    region.x = static_cast<int16_t>(x);
+    region.y = static_cast<int16_t>(y);
+    region.w = static_cast<int16_t>(w);
+    region.h = static_cast<int16_t>(h);
+    region.picture = picture != nullptr ? strdup(picture) : nullptr;
+    region.window = -1;
+    region.value = static_cast<int16_t>(value);
+    return 1;
+}
+
+int shipSetInterfaceRegion(Ship* ship, const char* screenName, const char* regionName, uint32_t parameter,
+                           uint32_t mode, int optionCount, const char* const* optionNames)
+{
+    BridgeScreen* screen = shipFindScreen(ship, screenName);
+    if (screen == nullptr) {
+        debug_print("shipSetInterfaceRegion: Couldn't find screen %s\n", screenName != nullptr ? screenName : "");
+        return 0;
+    }
+    InterfaceRegion* region = regionName != nullptr ? findRegion(screen, regionName) : nullptr;
+    if (region == nullptr) {
+        debug_print("shipSetInterfaceRegion: Didn't find region %s in screen %s\n",
+                    regionName != nullptr ? regionName : "", screenName);
+        return 0;
+    }
+    region->validModes |= parameter | mode;
+    if (region->optionCount == 0 && optionCount > 0 && optionNames != nullptr) {
+        region->optionNames = static_cast<char**>(std::calloc(static_cast<size_t>(optionCount), sizeof(char*)));
+        if (region->optionNames != nullptr) {
+            for (int i = 0; i < optionCount; ++i) {
+                region->optionNames[i] = strdup(optionNames[i] != nullptr ? optionNames[i] : "");
+            }
+            region->optionCount = static_cast<int16_t>(optionCount);
+        }
+    }
+    return 1;
+}
+
+InterfaceRegion* shipFindInterfaceRegion(Ship* ship, uint32_t modes)
+{
+    auto* screen = ship != nullptr && ship->screenSet != nullptr ? static_cast<BridgeScreen*>(ship->screenSet->current)
+                                                                 : nullptr;
+    if (screen == nullptr) {
+        return nullptr;
+    }
+    for (int i = 0; i < screen->regionCount; ++i) {
+        if ((screen->regions[i].validModes & modes) != 0) {
+            return &screen->regions[i];
+        }
+    }
+    return nullptr;
 }
 
 void shipLoadScreenFile(Ship* ship, const char* screen, const char* file)

@@ -4,6 +4,8 @@
 // as the ship: `shipFreeScreens` runs when it is freed.
 #pragma once
 
+#include <cstdint>
+
 struct BridgeScreen;
 struct Ship;
 
@@ -23,6 +25,14 @@ int shipAddHotSpotPoint(Ship* ship, const char* screen, const char* spot, int x,
 // texts are empty. 1, or 0 when the screen or the hot spot is missing.
 int shipSetHotSpotAction(Ship* ship, const char* screen, const char* spot, const char* target, const char* pointer,
                          int pointerArgument);
+// Appends a region to the screen (window pixels; picture null for none). 0 with a debug line
+// when the screen is missing or already has a region of that name.
+int shipSetBridgeInterface(Ship* ship, const char* screen, const char* region, int value, int x, int y, int w, int h,
+                           const char* picture);
+// ORs the parameter and the mode bit into the region's valid modes; the option names are kept
+// only when the region has none yet. 0 with a debug line when the screen or region is missing.
+int shipSetInterfaceRegion(Ship* ship, const char* screen, const char* region, uint32_t parameter, uint32_t mode,
+                           int optionCount, const char* const* optionNames);
 // Makes the screen exist and reads its definition file (found in the ship's folder). A file that
 // cannot be opened leaves the empty screen and a debug line.
 void shipLoadScreenFile(Ship* ship, const char* screen, const char* file);

@@ -118,11 +118,6 @@ const char* shipGetScreenName(Ship* ship)
     return screen != nullptr ? screen->name : "";
 }
 
-InterfaceRegion* shipFindInterfaceRegion(Ship*, uint32_t)
-{
-    return nullptr;
-}
-
 void interfaceRegionReset(InterfaceRegion*) {}
 
 void interfaceSetStateByName(const char*, int) {}

@@ -231,8 +231,6 @@ void shipDrawAll()
 
 void particleDrawAll() {}
 
-void bridgeInterfaceDraw() {}
-
 int shipHasModel(const Object3D*)
 {
     return 0;
@@ -388,4 +386,3 @@ int shipSelectScreen(Ship* ship, const char* name)
     return 0;
 }
 
-void shipBridgeScreenSetup(BridgeScreen*) {}

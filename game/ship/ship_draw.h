@@ -48,6 +48,22 @@ struct BridgeHotSpot {
     int32_t pointerFrame;
 };
 
+// A rectangle of a bridge screen that the interface draws into (radar, damage displays, HUD
+// boxes ...): window pixels, its background picture and option pictures by name, and the mode
+// bits it may take together with their packed parameters.
+struct InterfaceRegion {
+    char name[16];
+    int16_t x, y, w, h;
+    char* picture;  // owned; null none
+    char** optionNames;  // owned
+    int16_t optionCount;
+    int32_t window;  // -1 until shown
+    uint32_t validModes;
+    int32_t currentMode;  // one mode bit; 0 until the screen is first shown
+    int16_t value;
+    int16_t dirty;
+};
+
 // One bridge screen of a ship, held in the screen lists of its interface frames.
 struct BridgeScreen {
     char name[32];
@@ -55,6 +71,8 @@ struct BridgeScreen {
     BridgeHotSpot* hotSpots;
     int16_t hotSpotCount;
     BridgeView* view;  // null: no 3D view
+    InterfaceRegion* regions;
+    int32_t regionCount;
 };
 
 // Pushes an interface frame drawing into a window slot (-1 none) at a rectangle and removes the
