@@ -13,6 +13,8 @@
 #include "game/station/hudtarget.h"
 #include "zwk/font.h"
 
+#include "engine/raster.h"
+
 #include <cmath>
 #include <cstdint>
 
@@ -259,6 +261,10 @@ void shipDrawInterface()
     if (screen == nullptr) {
         return;
     }
+    // Blips are plotted pixel by pixel: the back buffer stays locked over the whole pass.
+    if (renderLock() == 0) {
+        return;
+    }
     const uint32_t shown = shipGetDisplayFlags();
     for (int i = 0; i < screen->regionCount; ++i) {
         InterfaceRegion& region = screen->regions[i];
@@ -267,6 +273,7 @@ void shipDrawInterface()
             drawRegion(player, &region);
         }
     }
+    renderUnlock();
 }
 
 void bridgeInterfaceDraw()
