@@ -197,8 +197,8 @@ void shipDrawHemisphereBlips(int x, int y, int cx, int cy, int r, int hemisphere
         if (b.colour == 0 || (hemisphere == 1 && !(pz > 0.0f)) || (hemisphere == 2 && !(pz < 0.0f))) {
             continue;
         }
-        const double d = std::sqrt(double(b.position[0]) * b.position[0] + double(b.position[1]) * b.position[1] +
-                                   double(pz) * pz);
+        const double d =
+            std::sqrt(double(b.position[0]) * b.position[0] + double(b.position[1]) * b.position[1] + double(pz) * pz);
         if (d >= range) {
             continue;
         }

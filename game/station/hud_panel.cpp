@@ -154,12 +154,8 @@ void commonPanel(const Ship* ship, int x, int y, int width, int mode, float leve
         int ofMounts;
     };
     const Line lines[] = {
-        {"Hull", ship->hull, 0},
-        {nullptr, nullptr, 0},  // the crew line and the blank line after it
-        {nullptr, nullptr, 0},
-        {"Warp", ship->warp, 0},
-        {"Impulse", ship->impulse, 0},
-        {"Sensors", ship->sensors, 0},
+        {"Hull", ship->hull, 0}, {nullptr, nullptr, 0},  // the crew line and the blank line after it
+        {nullptr, nullptr, 0},   {"Warp", ship->warp, 0}, {"Impulse", ship->impulse, 0}, {"Sensors", ship->sensors, 0},
     };
     int k = 0;
     for (const Line& line : lines) {

@@ -106,10 +106,10 @@ TEST_F(BridgeInterface, HemisphereAndPlanViewsPlaceTheirBlips)
         int x, y;  // the centre pixel relative to the region, -1: not drawn
     };
     const Case cases[] = {
-        {1, 0.0, 0.0, 0.5 * kRange, 115, 57},      // dead ahead: the hemisphere's centre
+        {1, 0.0, 0.0, 0.5 * kRange, 115, 57},           // dead ahead: the hemisphere's centre
         {1, 0.3 * kRange, 0.0, 0.4 * kRange, 139, 57},  // 41 x 0.3 / 0.5 = 24.6 to the right
-        {1, 0.0, 0.0, -0.5 * kRange, -1, -1},     // behind: the front half shows nothing
-        {1, 0.0, 0.0, 1.5 * kRange, -1, -1},      // beyond the scan range
+        {1, 0.0, 0.0, -0.5 * kRange, -1, -1},           // behind: the front half shows nothing
+        {1, 0.0, 0.0, 1.5 * kRange, -1, -1},            // beyond the scan range
         {2, 0.5 * kRange, 0.1, 0.5 * kRange, 135, 37},  // plan: x 115 + 20.5, y 57 - 20.5
         {2, 0.0, 0.0, 1.2 * kRange, -1, -1},
     };
