@@ -7,7 +7,6 @@
 #include "game/ship/ship_draw_levels.h"
 #include "game/ship/ship_repair.h"
 #include "game/station/hud_draw.h"
-#include "game/station/hud_pictures.h"
 #include "game/station/hud_readings.h"
 #include "game/station/hud_timers.h"
 #include "game/station/hudtarget.h"
@@ -41,12 +40,9 @@ int32_t firstMode(uint32_t valid)
     return static_cast<int32_t>(valid & (~valid + 1));
 }
 
-void drawPicture(int slot, int x, int y)
+void drawPicture(int picture, int x, int y)
 {
-    int w = 0;
-    int h = 0;
-    const uint8_t* rle = hudGetPicture(slot, &w, &h);
-    hudDrawPicture(rle, w, h, x, y, kRadarSlot);
+    hudDrawPictureSlot(picture, x, y, kRadarSlot);
 }
 
 void plotCross(int x, int y, int colour, bool arms)

@@ -31,14 +31,6 @@ int conditionBand(float v)
     return p >= 6 ? (p - 1) / 5 : 0;
 }
 
-void picture(int slot, int x, int y, int colour)
-{
-    int w = 0;
-    int h = 0;
-    const uint8_t* rle = hudGetPicture(slot, &w, &h);
-    hudDrawPicture(rle, w, h, x, y, colour);
-}
-
 struct Facing {
     int index;  // into the ship's facings: fore, aft, starboard, port, top, bottom
     int normal;
@@ -75,7 +67,7 @@ void drawFacing(const Ship* ship, const Facing& f, int x, int y, float level)
     if (slot > 24 && hudBlink(1) == 0) {
         return;
     }
-    picture(band >= 2 && band <= 5 ? f.charged : f.normal, x + f.px, y + f.py, slot);
+    hudDrawPictureSlot(band >= 2 && band <= 5 ? f.charged : f.normal, x + f.px, y + f.py, slot);
     char text[16];
     std::snprintf(text, sizeof text, "%d", static_cast<int>(100.0f * v));
     const int width = font_text_width(text);
@@ -125,13 +117,13 @@ void commonPanel(const Ship* ship, int x, int y, int width, int mode, float leve
 {
     const int c = mode == 0 ? width - 90 : 0;
     if (mode == 1) {
-        picture(39, x + 12, y + 9, kFrameSlot);
-        picture(41, x - 11, y + 30, kFrameSlot);
-        picture(51, x - 25, y - 2, kFrameSlot);
+        hudDrawPictureSlot(39, x + 12, y + 9, kFrameSlot);
+        hudDrawPictureSlot(41, x - 11, y + 30, kFrameSlot);
+        hudDrawPictureSlot(51, x - 25, y - 2, kFrameSlot);
     } else {
-        picture(38, x, y, kFrameSlot);
-        picture(40, x + width - 18, y + 30, kFrameSlot);
-        picture(50, x, y - 12, kFrameSlot);
+        hudDrawPictureSlot(38, x, y, kFrameSlot);
+        hudDrawPictureSlot(40, x + width - 18, y + 30, kFrameSlot);
+        hudDrawPictureSlot(50, x, y - 12, kFrameSlot);
     }
     if (level >= 0.5f) {
         for (const Facing& f : kSides) {
@@ -186,7 +178,7 @@ int hudDrawTargetInfo(Ship* ship, uint8_t*, int x, int y, int w, int, int mode)
             return 0;
         }
         if (hudScannersBlind(ship) != 0) {
-            picture(51, x - 25, y - 2, kFrameSlot);
+            hudDrawPictureSlot(51, x - 25, y - 2, kFrameSlot);
             hudDrawPictureStatic(6, x - 25, y - 2, 0.5f);
             return 0;
         }
