@@ -74,6 +74,12 @@ void drawFacing(const Ship* ship, const Facing& f, int x, int y, float level)
     hudDrawText(text, x + f.tx + (width < 19 ? (19 - width) / 2 : 0), y + f.ty, slot);
 }
 
+// Right-aligned text ending at right.
+void textRight(const char* text, int right, int y, int slot)
+{
+    hudDrawText(text, right - font_text_width(text), y, slot);
+}
+
 // One systems line: the percentage right-aligned to end at right, the label 72 pixels before.
 void systemLine(const char* label, const Resource* r, float v, int right, int y)
 {
@@ -86,8 +92,20 @@ void systemLine(const char* label, const Resource* r, float v, int right, int y)
     }
     char text[16];
     std::snprintf(text, sizeof text, "%d", static_cast<int>(100.0f * v));
-    hudDrawText(text, right - font_text_width(text), y, slot);
+    textRight(text, right, y, slot);
     hudDrawText(label, right - 72, y, slot);
+}
+
+// The speed line: "Warp 1" above 10000, else the speed in k per second (negative backward).
+void speedText(char* out, size_t size, const Ship* ship, float level)
+{
+    float speed = ship->speed;
+    if (speed > 10000.0f) {
+        std::snprintf(out, size, "Warp 1");
+        return;
+    }
+    speed = hudNoisyValue(speed, ship->maxVelocity, level);
+    std::snprintf(out, size, speed < 0.0f ? "-%d%s/s" : "%d%s/s", static_cast<int>(speed < 0.0f ? -speed : speed), "k");
 }
 
 int nameSlot(const Ship* ship, int mode, float level, int relationship)
@@ -136,6 +154,17 @@ void commonPanel(const Ship* ship, int x, int y, int width, int mode, float leve
     char label[32];
     hudTargetLabel(label, ship, level);
     hudDrawText(label, x + 29, y + 26, nameSlot(ship, mode, level, relationship));
+    char text[32];
+    if (mode == 1) {
+        const Ship* player = shipGetPlayer();
+        hudDistanceText(text, static_cast<int>(sizeof text), hudNoisySurfaceDistance(player, ship, level));
+        hudDrawText(text, x + 46 - font_text_width(text) / 2, y + 9, kFrameSlot);
+        speedText(text, sizeof text, ship, level);
+        textRight(text, x + width - 1, y + 1, kFrameSlot);
+    } else {
+        speedText(text, sizeof text, ship, 1.0f);
+        hudDrawText(text, x + 1, y - 9, kFrameSlot);
+    }
     if (level < 0.5f) {
         return;
     }
@@ -164,6 +193,21 @@ void commonPanel(const Ship* ship, int x, int y, int width, int mode, float leve
 }
 
 }  // namespace
+
+void hudDistanceText(char* out, int size, double d)
+{
+    if (out == nullptr || size <= 0) {
+        return;
+    }
+    const auto room = static_cast<size_t>(size);
+    if (d < 100000.0) {
+        std::snprintf(out, room, "%d%s", static_cast<int>(d), "k");
+    } else if (d < 100000000.0) {
+        std::snprintf(out, room, "%d%s", static_cast<int>(d * 0.001), "mk");
+    } else {
+        std::snprintf(out, room, "%d%s", static_cast<int>(d * 0.000001), "bk");
+    }
+}
 
 int hudDrawTargetInfo(Ship* ship, uint8_t*, int x, int y, int w, int, int mode)
 {

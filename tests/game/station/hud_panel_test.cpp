@@ -93,3 +93,28 @@ TEST_F(HudPanel, TargetPanelNeedsAShipTarget)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HudPanelText, DistancesTakeTheirUnits)
+{
+    struct Case {
+        double d;
+        const char* text;
+    };
+    const Case cases[] = {
+        {50000.0, "50000k"}, {99999.9, "99999k"},    {100000.0, "100mk"},
+        {250000.0, "250mk"}, {300000000.0, "300bk"}, {0.0, "0k"},
+    };
+    for (const Case& c : cases) {
+        char text[32];
+        hudDistanceText(text, static_cast<int>(sizeof text), c.d);
+        EXPECT_STREQ(text, c.text) << c.d;
+    }
+    char small[4] = {'#', '#', '#', '#'};
+    hudDistanceText(small, 3, 250000.0);
+    EXPECT_STREQ(small, "25") << "cut to its buffer";
+    EXPECT_EQ(small[3], '#');
+}
+
+}  // namespace
