@@ -110,7 +110,7 @@ bool gunneryView(const Ship* ship)
     return (ship->flags2 & kShip2GunneryView) != 0;
 }
 
-void drawRegion(Ship* player, InterfaceRegion* region)
+void drawRegion(Ship* player, InterfaceRegion* region, uint32_t shown)
 {
     const int x = region->x;
     const int y = region->y;
@@ -139,15 +139,16 @@ void drawRegion(Ship* player, InterfaceRegion* region)
         region->dirty = static_cast<int16_t>(hudDrawTargetInfo(player, nullptr, x, y, region->w, region->h, 1));
         break;
     case kModePip:
-        if (target && player->radarStyle == kBoreSight && !farRange && !gunneryView(player)) {
-            hudDrawPip(player, x, y, 49, 4);
+    case kModePipLarge: {
+        // A picture-in-picture region shows the box the radar settings call for when it may take
+        // that mode, as the target picture box finds it.
+        const bool large = player->radarStyle != kBoreSight || farRange;
+        const uint32_t want = large ? kModePipLarge : kModePip;
+        if (target && !gunneryView(player) && (region->validModes & want) != 0 && (shown & want) != 0) {
+            hudDrawPip(player, x, y, large ? 18 : 49, large ? 3 : 4);
         }
         break;
-    case kModePipLarge:
-        if (target && (player->radarStyle != kBoreSight || farRange) && !gunneryView(player)) {
-            hudDrawPip(player, x, y, 18, 3);
-        }
-        break;
+    }
     case kModeBorder:
         drawPicture(26, x, y);
         break;
@@ -266,7 +267,7 @@ void shipDrawInterface()
         InterfaceRegion& region = screen->regions[i];
         region.dirty = 0;
         if ((static_cast<uint32_t>(region.currentMode) & shown) != 0) {
-            drawRegion(player, &region);
+            drawRegion(player, &region, shown);
         }
     }
     renderUnlock();
