@@ -20,7 +20,6 @@
 #include "game/space/location.h"
 #include "game/station/bridge.h"
 #include "game/station/hud.h"
-#include "game/station/hud_readings.h"
 #include "game/station/hud_timers.h"
 #include "game/station/hudtarget.h"
 #include "game/station/station.h"
@@ -232,23 +231,6 @@ void shipDrawAll()
 
 void particleDrawAll() {}
 
-void bridgeInterfaceDraw()
-{
-    // The HUD regions of the player's current screen: so far the frame of the target picture, the
-    // large one (picture 18, static 3) unless the radar is in Bore-Sight at a nearer range than the
-    // farthest, then the small one (49, static 4).
-    Ship* player = shipGetPlayer();
-    if (player == nullptr || player->target == nullptr || (player->flags2 & kShip2GunneryView) != 0) {
-        return;
-    }
-    const bool large = player->radarStyle != 1 || player->sensorRange == 4;
-    const uint32_t mode = large ? 0x100000u : 0x80000u;
-    const InterfaceRegion* region = (shipGetDisplayFlags() & mode) != 0 ? shipFindInterfaceRegion(player, mode) : nullptr;
-    if (region != nullptr) {
-        hudDrawPip(player, region->x, region->y, large ? 18 : 49, large ? 3 : 4);
-    }
-}
-
 int shipHasModel(const Object3D*)
 {
     return 0;
@@ -404,4 +386,3 @@ int shipSelectScreen(Ship* ship, const char* name)
     return 0;
 }
 
-void shipBridgeScreenSetup(BridgeScreen*) {}

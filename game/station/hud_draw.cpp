@@ -1,6 +1,7 @@
 #include "game/station/hud_draw.h"
 
 #include "game/station/hud_layout.h"
+#include "game/station/hud_pictures.h"
 #include "game/shell/fontmgr.h"
 
 #include "engine/blit.h"
@@ -121,6 +122,14 @@ void hudDrawPicture(const uint8_t* rle, int width, int height, int x, int y, int
     if (ramp != nullptr && rle != nullptr) {
         spriteBlitRle16(rle, width, height, x, y, ramp);
     }
+}
+
+void hudDrawPictureSlot(int picture, int x, int y, int slot)
+{
+    int w = 0;
+    int h = 0;
+    const uint8_t* rle = hudGetPicture(picture, &w, &h);
+    hudDrawPicture(rle, w, h, x, y, slot);
 }
 
 void hudDrawText(const char* text, int x, int y, int slot)

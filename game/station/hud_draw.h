@@ -19,6 +19,8 @@ void hudTruncateText(char* text, size_t size);
 
 // An RLE picture (hudGetPicture) through the slot's ramp; nothing for a null picture.
 void hudDrawPicture(const uint8_t* rle, int width, int height, int x, int y, int slot);
+// HUD picture slot 0..88 at (x, y) through the colour slot's ramp; nothing when it did not load.
+void hudDrawPictureSlot(int picture, int x, int y, int slot);
 // A text in the current font through the slot's ramp.
 void hudDrawText(const char* text, int x, int y, int slot);
 // Ramp entry intensity (0..255) of the slot at (x, y) of the current view; the caller holds the

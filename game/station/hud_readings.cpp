@@ -80,10 +80,7 @@ int placedMounts(const Ship* ship, const Resource* group)
 
 void drawIcon(int picture, int x, int y)
 {
-    int w = 0;
-    int h = 0;
-    const uint8_t* rle = hudGetPicture(picture, &w, &h);
-    hudDrawPicture(rle, w, h, x, y, kIconSlot);
+    hudDrawPictureSlot(picture, x, y, kIconSlot);
 }
 
 bool resourceOn(Ship* ship, const char* name)

@@ -47,15 +47,3 @@ void hudGetPipBox(int* x, int* y, int* w, int* h)
         }
     }
 }
-
-int hudDrawTargetInfo(Ship* ship, uint8_t* buffer, int x, int y, int w, int h, int mode)
-{
-    (void)ship;
-    (void)buffer;
-    (void)x;
-    (void)y;
-    (void)w;
-    (void)h;
-    (void)mode;
-    return 0;
-}

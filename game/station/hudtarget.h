@@ -12,3 +12,6 @@ struct Ship;
 void hudGetPipBox(int* x, int* y, int* w, int* h);
 // Draws the own (mode 0) or target (mode 1) panel of the ship into the region; the redraw flag.
 int hudDrawTargetInfo(Ship* ship, uint8_t* buffer, int x, int y, int w, int h, int mode);
+// A distance as the panels write it: below 100000 in "k", below 100000000 in thousands with
+// "mk", else in millions with "bk" (whole numbers).
+void hudDistanceText(char* out, int size, double d);

@@ -1,0 +1,279 @@
+#include "game/ship/bridge_interface.h"
+
+#include "game/shell/clock.h"
+#include "game/ship/ship.h"
+#include "game/ship/ship_camera.h"
+#include "game/ship/ship_draw.h"
+#include "game/ship/ship_draw_levels.h"
+#include "game/ship/ship_repair.h"
+#include "game/station/hud_draw.h"
+#include "game/station/hud_readings.h"
+#include "game/station/hud_timers.h"
+#include "game/station/hudtarget.h"
+#include "zwk/font.h"
+
+#include "engine/raster.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace {
+
+constexpr uint32_t kModeRadar = 0x1;
+constexpr uint32_t kModeRearRadar = 0x8000;
+constexpr uint32_t kModeEmpty = 0x10000;
+constexpr uint32_t kModeOwnIcon = 0x20000;
+constexpr uint32_t kModeTargetIcon = 0x40000;
+constexpr uint32_t kModePip = 0x80000;
+constexpr uint32_t kModePipLarge = 0x100000;
+constexpr uint32_t kModeBorder = 0x400000;
+
+constexpr int kFarRange = 4;
+constexpr int kBoreSight = 1;
+constexpr int kRadarSlot = 7;
+constexpr int kRangeFont = 113;
+constexpr char kRangeLetters[][3] = {"PB", "S", "M", "L", "X"};
+
+// The lowest bit of the valid modes (packed parameters included, as the screen file sets them).
+int32_t firstMode(uint32_t valid)
+{
+    return static_cast<int32_t>(valid & (~valid + 1));
+}
+
+void drawPicture(int picture, int x, int y)
+{
+    hudDrawPictureSlot(picture, x, y, kRadarSlot);
+}
+
+void plotCross(int x, int y, int colour, bool arms)
+{
+    hudPlot(x, y, colour, 255);
+    if (arms) {
+        hudPlot(x - 1, y, colour, 127);
+        hudPlot(x + 1, y, colour, 127);
+        hudPlot(x, y - 1, colour, 127);
+        hudPlot(x, y + 1, colour, 127);
+    }
+}
+
+// Style 0: a blip on a stalk from the ship's plane, in the region's own rectangle.
+void drawScopeBlips(const InterfaceRegion* region, double range)
+{
+    const int w = region->w;
+    const int h = region->h;
+    const ShipBlip* blips = shipBlips();
+    for (int i = 0; i < shipBlipCount(); ++i) {
+        const ShipBlip& b = blips[i];
+        const double px = b.position[0];
+        const double py = b.position[1];
+        const double pz = b.position[2];
+        const bool inside = std::fabs(px) <= range && std::fabs(py) <= range && std::fabs(pz) <= range;
+        if ((!inside && b.size < 1000.0f) || b.colour == 0) {
+            continue;
+        }
+        const int c = static_cast<int>(w * px / (2.0 * range) + w / 2);
+        const int r0 = static_cast<int>(h / 2 - h * pz / (2.0 * range));
+        int r1 = static_cast<int>(r0 - h * py / (2.0 * range));
+        r1 = r1 < 0 ? 0 : r1 > h - 1 ? h - 1 : r1;
+        if (!(c > 19 && c < w - 20 && r0 > 19 && r0 < h - 20)) {
+            continue;
+        }
+        const bool above = py >= 0.0;
+        const int top = r0 < r1 ? r0 : r1;
+        const int bottom = r0 < r1 ? r1 : r0;
+        for (int row = top; row <= bottom; ++row) {
+            hudPlot(region->x + c, region->y + row, b.colour, above ? 255 : 127);
+        }
+        hudPlot(region->x + c, region->y + r1, b.colour, 255);
+        hudPlot(region->x + c + (above ? 1 : -1), region->y + r1, b.colour, 255);
+    }
+}
+
+// Style 2: the plan view, blips above the plane with their four neighbours.
+void drawPlanBlips(int x, int y, double range)
+{
+    const ShipBlip* blips = shipBlips();
+    for (int i = 0; i < shipBlipCount(); ++i) {
+        const ShipBlip& b = blips[i];
+        const double d = std::sqrt(double(b.position[0]) * b.position[0] + double(b.position[1]) * b.position[1] +
+                                   double(b.position[2]) * b.position[2]);
+        if (d >= range || b.colour == 0) {
+            continue;
+        }
+        plotCross(x + 115 + static_cast<int>(41.0 * b.position[0] / range),
+                  y + 57 - static_cast<int>(41.0 * b.position[2] / range), b.colour, b.position[1] >= 0.0f);
+    }
+}
+
+bool gunneryView(const Ship* ship)
+{
+    return (ship->flags2 & kShip2GunneryView) != 0;
+}
+
+void drawRegion(Ship* player, InterfaceRegion* region, uint32_t shown)
+{
+    const int x = region->x;
+    const int y = region->y;
+    const bool farRange = player->scanRange == kFarRange;
+    const bool target = player->targetKind != 0 && player->targetShip != nullptr;
+    switch (static_cast<uint32_t>(region->currentMode)) {
+    case kModeRadar:
+        if (!gunneryView(player)) {
+            shipDrawRadarScope(region);
+        }
+        break;
+    case kModeRearRadar:
+        if (player->radarStyle == kBoreSight && !farRange && !gunneryView(player)) {
+            drawPicture(15, x, y);
+            if (hudScannersBlind(player) != 0) {
+                hudDrawPictureStatic(1, x, y, 0.5f);
+            } else {
+                shipDrawHemisphereBlips(x, y, 57, 57, 41, 2);
+            }
+        }
+        break;
+    case kModeOwnIcon:
+        hudDrawTargetInfo(player, nullptr, x, y, region->w, region->h, 0);
+        break;
+    case kModeTargetIcon:
+        region->dirty = static_cast<int16_t>(hudDrawTargetInfo(player, nullptr, x, y, region->w, region->h, 1));
+        break;
+    case kModePip:
+    case kModePipLarge: {
+        // A picture-in-picture region shows the box the radar settings call for when it may take
+        // that mode, as the target picture box finds it.
+        const bool large = player->radarStyle != kBoreSight || farRange;
+        const uint32_t want = large ? kModePipLarge : kModePip;
+        if (target && !gunneryView(player) && (region->validModes & want) != 0 && (shown & want) != 0) {
+            hudDrawPip(player, x, y, large ? 18 : 49, large ? 3 : 4);
+        }
+        break;
+    }
+    case kModeBorder:
+        drawPicture(26, x, y);
+        break;
+    case kModeEmpty:
+        hudDrawNothing(player, nullptr, x, y, region->w, region->h);
+        break;
+    default:
+        // The verbal-order panels, the impulse and multi displays, the reticle, the gunnery radar
+        // and the dialog box draw through their own displays.
+        break;
+    }
+}
+
+}  // namespace
+
+void shipEnterScreen(BridgeScreen* screen)
+{
+    if (screen == nullptr) {
+        return;
+    }
+    for (int i = 0; i < screen->regionCount; ++i) {
+        InterfaceRegion& region = screen->regions[i];
+        if (region.currentMode == 0) {
+            region.currentMode = firstMode(region.validModes);
+        }
+        region.dirty = 1;
+    }
+}
+
+void shipBridgeScreenSetup(BridgeScreen* screen)
+{
+    shipEnterScreen(screen);
+}
+
+void shipDrawHemisphereBlips(int x, int y, int cx, int cy, int r, int hemisphere)
+{
+    const Ship* player = shipGetPlayer();
+    const double range = shipGetScanRange(player);
+    const ShipBlip* blips = shipBlips();
+    for (int i = 0; i < shipBlipCount(); ++i) {
+        const ShipBlip& b = blips[i];
+        const float pz = b.position[2];
+        if (b.colour == 0 || (hemisphere == 1 && !(pz > 0.0f)) || (hemisphere == 2 && !(pz < 0.0f))) {
+            continue;
+        }
+        const double d =
+            std::sqrt(double(b.position[0]) * b.position[0] + double(b.position[1]) * b.position[1] + double(pz) * pz);
+        if (d >= range) {
+            continue;
+        }
+        const int bx = d > 0.0 ? static_cast<int>(r * b.position[0] / d) : 0;
+        const int by = d > 0.0 ? static_cast<int>(r * b.position[1] / d) : 0;
+        plotCross(x + cx + bx, y + cy - by, b.colour, true);
+    }
+}
+
+void shipDrawRadarScope(const InterfaceRegion* region)
+{
+    Ship* player = shipGetPlayer();
+    if (region == nullptr || player == nullptr) {
+        return;
+    }
+    const int x = region->x;
+    const int y = region->y;
+    const int style = player->radarStyle;
+    const int range = player->scanRange;
+    if (range == kFarRange) {
+        // The system's mini map belongs to the star-system display; the frame shows meanwhile.
+        drawPicture(21, x, y);
+        return;
+    }
+    const bool scope = style == 0;
+    const bool bore = style == 1 || style == 2;
+    drawPicture(bore ? 16 : 17, x, y);
+    if (scope) {
+        drawPicture(28 + static_cast<int>(std::trunc(10.0 * timeGetSystemSeconds())) % 10, x + 51, y + 88);
+    }
+    if (scope || bore) {
+        const int saved = font_get_current();
+        font_select(kRangeFont);
+        hudDrawText(kRangeLetters[range >= 0 && range < kFarRange ? range : 2], x + (scope ? 153 : 155), y + 80,
+                    kRadarSlot);
+        font_select(saved);
+    }
+    if (hudScannersBlind(player) != 0) {
+        hudDrawPictureStatic(style >= 0 && style <= 2 ? style : 0, x, y, 0.5f);
+        return;
+    }
+    const double radius = shipGetScanRange(player);
+    if (scope) {
+        drawScopeBlips(region, radius);
+    } else if (style == 1) {
+        shipDrawHemisphereBlips(x, y, 115, 57, 41, 1);
+    } else if (style == 2) {
+        drawPlanBlips(x, y, radius);
+    }
+}
+
+void shipDrawInterface()
+{
+    Ship* player = shipGetPlayer();
+    if (player == nullptr || player->model == nullptr || cameraIsAttachedTo(player->model) == 0 ||
+        player->screenSet == nullptr) {
+        return;
+    }
+    auto* screen = static_cast<BridgeScreen*>(player->screenSet->current);
+    if (screen == nullptr) {
+        return;
+    }
+    // Blips are plotted pixel by pixel: the back buffer stays locked over the whole pass.
+    if (renderLock() == 0) {
+        return;
+    }
+    const uint32_t shown = shipGetDisplayFlags();
+    for (int i = 0; i < screen->regionCount; ++i) {
+        InterfaceRegion& region = screen->regions[i];
+        region.dirty = 0;
+        if ((static_cast<uint32_t>(region.currentMode) & shown) != 0) {
+            drawRegion(player, &region, shown);
+        }
+    }
+    renderUnlock();
+}
+
+void bridgeInterfaceDraw()
+{
+    shipDrawInterface();
+}

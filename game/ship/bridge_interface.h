@@ -1,0 +1,19 @@
+// The bridge interface at run time as far as the flight view needs it: setting up the regions of
+// a screen being shown and drawing the player's current screen regions (radar scope, damage
+// icons, picture-in-picture boxes, HUD border) over the 3D view every rendered frame.
+#pragma once
+
+struct BridgeScreen;
+struct InterfaceRegion;
+
+// Sets up a screen being shown: every region whose current mode is 0 takes the lowest bit of its
+// valid modes. Null does nothing.
+void shipEnterScreen(BridgeScreen* screen);
+// Draws the regions of the player's current screen whose current mode is in the display-toggle
+// bits; nothing without a player ship or while the camera is not on its model.
+void shipDrawInterface();
+// Plots the blips of one hemisphere (1 front: depth above 0, 2 rear: depth below 0) within the
+// scan range around (x + cx, y + cy) at radius r: a centre pixel at 255, its four neighbours at 127.
+void shipDrawHemisphereBlips(int x, int y, int cx, int cy, int r, int hemisphere);
+// The radar scope of a region in mode 0x1 (display styles 0, 1 and 2).
+void shipDrawRadarScope(const InterfaceRegion* region);

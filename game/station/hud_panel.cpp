@@ -1,0 +1,244 @@
+// The HUD's ship information panels: the own ship at the lower left (mode 0) and the target at
+// the lower right (mode 1), with frame pictures, shield facings, the name line and the systems
+// column. Readings on the target panel degrade with the player's sensor level.
+#include "game/station/hudtarget.h"
+
+#include "game/ai/plans/perception.h"
+#include "game/shell/clock.h"
+#include "game/shell/random.h"
+#include "game/ship/resource.h"
+#include "game/ship/ship.h"
+#include "game/ship/team.h"
+#include "game/station/hud_draw.h"
+#include "game/station/hud_pictures.h"
+#include "game/station/hud_readings.h"
+#include "game/station/hud_timers.h"
+#include "zwk/font.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr int kFrameSlot = 7;
+
+// Band 0..19 of a fraction: 19 from 96 %, (P - 1) / 5 from 6 to 95 %, 0 up to 5 %.
+int conditionBand(float v)
+{
+    const int p = static_cast<int>(100.0f * v);
+    if (p >= 96) {
+        return 19;
+    }
+    return p >= 6 ? (p - 1) / 5 : 0;
+}
+
+struct Facing {
+    int index;  // into the ship's facings: fore, aft, starboard, port, top, bottom
+    int normal;
+    int charged;
+    int px, py;  // picture offset from (x + c, y)
+    int tx, ty;  // percentage offset
+};
+
+// Fore, aft, port, starboard; then top and bottom as the own panel (mode 0) and target panel
+// (mode 1) place them.
+constexpr Facing kSides[] = {
+    {0, 0, 80, 0, 36, 36, 34},
+    {1, 1, 81, 0, 36, 36, 118},
+    {3, 2, 82, 0, 36, 1, 76},
+    {2, 3, 83, 0, 36, 71, 76},
+};
+constexpr Facing kPoles[2][2] = {
+    {{4, 4, 84, 72, 30, 86, 23}, {5, 5, 85, 72, 30, 86, 55}},
+    {{4, 13, 86, -11, 30, -14, 23}, {5, 14, 87, -11, 30, -14, 55}},
+};
+
+void drawFacing(const Ship* ship, const Facing& f, int x, int y, float level)
+{
+    const Resource* r = ship->shieldFacings[f.index];
+    if (r == nullptr || resourceIsOn(r) == 0 || r->maxCharge <= 0.0f) {
+        return;
+    }
+    const float v = hudNoisyFraction(r->charge / r->maxCharge, level);
+    if (v <= 0.0f) {
+        return;
+    }
+    const int band = resourcePowerBand(r);
+    const int slot = 29 - conditionBand(v);
+    if (slot > 24 && hudBlink(1) == 0) {
+        return;
+    }
+    hudDrawPictureSlot(band >= 2 && band <= 5 ? f.charged : f.normal, x + f.px, y + f.py, slot);
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", static_cast<int>(100.0f * v));
+    const int width = font_text_width(text);
+    hudDrawText(text, x + f.tx + (width < 19 ? (19 - width) / 2 : 0), y + f.ty, slot);
+}
+
+// Right-aligned text ending at right.
+void textRight(const char* text, int right, int y, int slot)
+{
+    hudDrawText(text, right - font_text_width(text), y, slot);
+}
+
+// One systems line: the percentage right-aligned to end at right, the label 72 pixels before.
+void systemLine(const char* label, const Resource* r, float v, int right, int y)
+{
+    const int band = conditionBand(v);
+    int slot = 101 - band;
+    if ((r->flags & kResDestroyed) != 0) {
+        slot = 5;
+    } else if (slot > 96 && hudBlink(1) == 0) {
+        return;
+    }
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", static_cast<int>(100.0f * v));
+    textRight(text, right, y, slot);
+    hudDrawText(label, right - 72, y, slot);
+}
+
+// The speed line: "Warp 1" above 10000, else the speed in k per second (negative backward).
+void speedText(char* out, size_t size, const Ship* ship, float level)
+{
+    float speed = ship->speed;
+    if (speed > 10000.0f) {
+        std::snprintf(out, size, "Warp 1");
+        return;
+    }
+    speed = hudNoisyValue(speed, ship->maxVelocity, level);
+    std::snprintf(out, size, speed < 0.0f ? "-%d%s/s" : "%d%s/s", static_cast<int>(speed < 0.0f ? -speed : speed), "k");
+}
+
+int nameSlot(const Ship* ship, int mode, float level, int relationship)
+{
+    if (mode == 0) {
+        return kFrameSlot;
+    }
+    if ((ship->flags2 & kShip2Celestial) != 0) {
+        return 79;
+    }
+    if (level < 0.1f) {
+        return 81;
+    }
+    switch (relationship) {
+    case 0:
+        return 15;
+    case 1:
+        return 20;
+    case 2:
+        return 77;
+    default:
+        return kFrameSlot;
+    }
+}
+
+void commonPanel(const Ship* ship, int x, int y, int width, int mode, float level, int relationship)
+{
+    const int c = mode == 0 ? width - 90 : 0;
+    if (mode == 1) {
+        hudDrawPictureSlot(39, x + 12, y + 9, kFrameSlot);
+        hudDrawPictureSlot(41, x - 11, y + 30, kFrameSlot);
+        hudDrawPictureSlot(51, x - 25, y - 2, kFrameSlot);
+    } else {
+        hudDrawPictureSlot(38, x, y, kFrameSlot);
+        hudDrawPictureSlot(40, x + width - 18, y + 30, kFrameSlot);
+        hudDrawPictureSlot(50, x, y - 12, kFrameSlot);
+    }
+    if (level >= 0.5f) {
+        for (const Facing& f : kSides) {
+            drawFacing(ship, f, x + c, y, level);
+        }
+        for (const Facing& f : kPoles[mode]) {
+            drawFacing(ship, f, x + c, y, level);
+        }
+    }
+    char label[32];
+    hudTargetLabel(label, ship, level);
+    hudDrawText(label, x + 29, y + 26, nameSlot(ship, mode, level, relationship));
+    char text[32];
+    if (mode == 1) {
+        const Ship* player = shipGetPlayer();
+        hudDistanceText(text, static_cast<int>(sizeof text), hudNoisySurfaceDistance(player, ship, level));
+        hudDrawText(text, x + 46 - font_text_width(text) / 2, y + 9, kFrameSlot);
+        speedText(text, sizeof text, ship, level);
+        textRight(text, x + width - 1, y + 1, kFrameSlot);
+    } else {
+        speedText(text, sizeof text, ship, 1.0f);
+        hudDrawText(text, x + 1, y - 9, kFrameSlot);
+    }
+    if (level < 0.5f) {
+        return;
+    }
+    const int right = (mode == 1 ? x - 1 : x - (width - 73)) + width;
+    struct Line {
+        const char* label;
+        const Resource* resource;
+        int ofMounts;
+    };
+    const Line lines[] = {
+        {"Hull", ship->hull, 0}, {nullptr, nullptr, 0},  // the crew line and the blank line after it
+        {nullptr, nullptr, 0},   {"Warp", ship->warp, 0}, {"Impulse", ship->impulse, 0}, {"Sensors", ship->sensors, 0},
+    };
+    int k = 0;
+    for (const Line& line : lines) {
+        if (line.label == nullptr) {
+            ++k;
+            continue;
+        }
+        if (line.resource != nullptr) {
+            systemLine(line.label, line.resource, hudNoisyCondition(line.resource, line.ofMounts, level), right,
+                       y + 49 + 10 * k);
+            ++k;
+        }
+    }
+}
+
+}  // namespace
+
+void hudDistanceText(char* out, int size, double d)
+{
+    if (out == nullptr || size <= 0) {
+        return;
+    }
+    const auto room = static_cast<size_t>(size);
+    if (d < 100000.0) {
+        std::snprintf(out, room, "%d%s", static_cast<int>(d), "k");
+    } else if (d < 100000000.0) {
+        std::snprintf(out, room, "%d%s", static_cast<int>(d * 0.001), "mk");
+    } else {
+        std::snprintf(out, room, "%d%s", static_cast<int>(d * 0.000001), "bk");
+    }
+}
+
+int hudDrawTargetInfo(Ship* ship, uint8_t*, int x, int y, int w, int, int mode)
+{
+    if (ship == nullptr) {
+        return 0;
+    }
+    Ship* shown = ship;
+    float level = 1.0f;
+    int relationship = 0;
+    if (mode == 1) {
+        if (ship->targetKind != 1 || ship->targetShip == nullptr) {
+            return 0;
+        }
+        if (hudScannersBlind(ship) != 0) {
+            hudDrawPictureSlot(51, x - 25, y - 2, kFrameSlot);
+            hudDrawPictureStatic(6, x - 25, y - 2, 0.5f);
+            return 0;
+        }
+        shown = ship->targetShip;
+        if ((shown->flags2 & kShip2Celestial) != 0) {
+            // A celestial body has a panel of its own, not drawn here.
+            return 0;
+        }
+        level = static_cast<float>(GetSensorLevel(ship, shown, 0));
+        relationship = teamGetRelationship(ship->team, shown->team);
+    }
+    const int saved = font_get_current();
+    font_select(hudGetFont());
+    randomPushSeed(static_cast<uint32_t>(hudGetSlowSeed(timeGetSystemSeconds())));
+    commonPanel(shown, x, y, w, mode, level, relationship);
+    randomPopSeed();
+    font_select(saved);
+    return 0;
+}

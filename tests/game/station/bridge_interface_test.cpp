@@ -1,0 +1,148 @@
+// The flight view's pass over the player's bridge-screen regions: the radar scope plots its
+// blips into the 16-bit back buffer, by display style, only while its mode is switched on.
+#include "engine/object.h"
+#include "game/ship/bridge_interface.h"
+#include "game/ship/bridge_screen.h"
+#include "game/ship/resource.h"
+#include "game/ship/ship.h"
+#include "game/ship/ship_camera.h"
+#include "game/ship/ship_draw.h"
+#include "game/ship/ship_draw_levels.h"
+#include "game/station/hud_draw.h"
+#include "game/station/hud_layout.h"
+#include "tests/game/ship/power_fixture.h"
+#include "tests/game/station/hud_fixture.h"
+#include "tests/support/scratch.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr HudRampFormat kRgb565{11, 31, 5, 63, 0, 31};
+constexpr int kBlipSlot = 76;
+constexpr double kRange = 100000.0;  // scan range setting 2
+// The radar region: 170 x 118 at (100, 100).
+constexpr int kX = 100;
+constexpr int kY = 100;
+
+class BridgeInterface : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(screen.open(testtmp::freshDir("bridgeinterface"), {10}));
+        hudSetRampFormat(kRgb565);
+        hudSetBlendColor(0.0f, 0.0f, 0.0f);
+        hudSetEntryColor(kBlipSlot, 1.0f, 1.0f, 1.0f, 1.0f);
+        screen.clear();
+        saved = shipGetDisplayFlags();
+        shipSetDisplayFlags(0xFFFFFFFFu);
+        player = testship::makeShip(10.0f);
+        Resource* scanners = testship::addTop(player, "Scanners", 0.0f);
+        scanners->flags |= kResOnline;
+        scanners->efficiency = 1.0f;
+        player->scanRange = 2;
+        player->model = objNew();
+        BridgeScreen* full = shipDefineScreen(player, "Fullview", nullptr);
+        ASSERT_EQ(shipSetBridgeInterface(player, "Fullview", "scope", 0, kX, kY, 170, 118, nullptr), 1);
+        ASSERT_EQ(shipSetInterfaceRegion(player, "Fullview", "scope", 0, 0x1, 0, nullptr), 1);
+        shipEnterScreen(full);
+        shipSetPlayer(player);
+        ASSERT_NE(cameraUpdateForShip(nullptr, player), nullptr);
+        shipBlipsClear();
+    }
+    void TearDown() override
+    {
+        shipBlipsClear();
+        cameraFree();
+        objFree(player->model);
+        player->model = nullptr;
+        shipSetDisplayFlags(saved);
+        shipSetPlayer(nullptr);
+        shipFreeAll();
+        shipReleaseFreed();
+        screen.close();
+    }
+    static void blip(double px, double py, double pz)
+    {
+        const float at[3] = {static_cast<float>(px), static_cast<float>(py), static_cast<float>(pz)};
+        ASSERT_EQ(shipBlipAdd(at, kBlipSlot, 10.0f), 1);
+    }
+    uint16_t full() const { return static_cast<uint16_t>(hudGetEntryRamp(kBlipSlot)[255] & 0xFFFF); }
+    uint16_t half() const { return static_cast<uint16_t>(hudGetEntryRamp(kBlipSlot)[127] & 0xFFFF); }
+
+    hudtest::Screen screen;
+    uint32_t saved = 0;
+    Ship* player = nullptr;
+};
+
+// Scope (style 0): a blip half the range ahead and level sits straight above the centre; one
+// below the plane hangs on a dim stalk with its head pair extending to the left.
+TEST_F(BridgeInterface, ScopeBlipsStandOnStalksFromTheShipsPlane)
+{
+    player->radarStyle = 0;
+    blip(0.0, 0.0, 0.5 * kRange);
+    blip(0.0, -0.1 * kRange, -0.25 * kRange);
+    shipDrawInterface();
+
+    // Ahead: column w/2 = 85, row h/2 - h/4 = 29.5 -> 29; head pair to the right.
+    EXPECT_EQ(screen.pixel(kX + 85, kY + 29), full());
+    EXPECT_EQ(screen.pixel(kX + 86, kY + 29), full());
+    EXPECT_EQ(screen.pixel(kX + 84, kY + 29), 0);
+    // Behind and below: base row 59 + 14.75 -> 73, head row 73 + 5.9 -> 78.
+    EXPECT_EQ(screen.pixel(kX + 85, kY + 73), half()) << "the stalk below the plane is dim";
+    EXPECT_EQ(screen.pixel(kX + 85, kY + 76), half());
+    EXPECT_EQ(screen.pixel(kX + 85, kY + 78), full());
+    EXPECT_EQ(screen.pixel(kX + 84, kY + 78), full());
+    EXPECT_EQ(screen.pixel(kX + 86, kY + 78), 0);
+    EXPECT_EQ(screen.pixel(kX + 85, kY + 79), 0);
+}
+
+// Front hemisphere (style 1) and plan view (style 2), and blips out of range or behind.
+TEST_F(BridgeInterface, HemisphereAndPlanViewsPlaceTheirBlips)
+{
+    struct Case {
+        int style;
+        double px, py, pz;
+        int x, y;  // the centre pixel relative to the region, -1: not drawn
+    };
+    const Case cases[] = {
+        {1, 0.0, 0.0, 0.5 * kRange, 115, 57},           // dead ahead: the hemisphere's centre
+        {1, 0.3 * kRange, 0.0, 0.4 * kRange, 139, 57},  // 41 x 0.3 / 0.5 = 24.6 to the right
+        {1, 0.0, 0.0, -0.5 * kRange, -1, -1},           // behind: the front half shows nothing
+        {1, 0.0, 0.0, 1.5 * kRange, -1, -1},            // beyond the scan range
+        {2, 0.5 * kRange, 0.1, 0.5 * kRange, 135, 37},  // plan: x 115 + 20.5, y 57 - 20.5
+        {2, 0.0, 0.0, 1.2 * kRange, -1, -1},
+    };
+    for (const Case& c : cases) {
+        screen.clear();
+        shipBlipsClear();
+        player->radarStyle = c.style;
+        blip(c.px, c.py, c.pz);
+        shipDrawInterface();
+        if (c.x < 0) {
+            // The range letter stands right of the blips' area.
+            EXPECT_EQ(screen.inked(kX, kY, kX + 150, kY + 118), 0) << c.style << " " << c.pz;
+        } else {
+            EXPECT_EQ(screen.pixel(kX + c.x, kY + c.y), full()) << c.style << " " << c.px;
+            EXPECT_EQ(screen.pixel(kX + c.x + 1, kY + c.y), half()) << c.style << " " << c.px;
+        }
+    }
+}
+
+// The region is drawn only while its mode is among the display switches and the camera sits on
+// the player's ship.
+TEST_F(BridgeInterface, SwitchedOffOrLookingFromElsewhereDrawsNothing)
+{
+    player->radarStyle = 0;
+    blip(0.0, 0.0, 0.5 * kRange);
+    shipSetDisplayFlags(0xFFFFFFFFu & ~0x1u);
+    shipDrawInterface();
+    EXPECT_EQ(screen.inked(0, 0, 640, 480), 0);
+
+    shipSetDisplayFlags(0xFFFFFFFFu);
+    cameraFree();
+    shipDrawInterface();
+    EXPECT_EQ(screen.inked(0, 0, 640, 480), 0);
+}
+
+}  // namespace

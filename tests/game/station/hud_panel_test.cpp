@@ -1,0 +1,120 @@
+// The HUD's ship panels read back from the 16-bit back buffer: shield percentages by charge with
+// the blink of the emptiest, the systems column, and what the target panel shows without a target.
+#include "game/ship/resource.h"
+#include "game/ship/ship.h"
+#include "game/station/hud_draw.h"
+#include "game/station/hud_layout.h"
+#include "game/station/hudtarget.h"
+#include "tests/game/ship/power_fixture.h"
+#include "tests/game/station/hud_fixture.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/scratch.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr HudRampFormat kRgb565{11, 31, 5, 63, 0, 31};
+// The own panel's region; c = width - 90 = 80 puts the fore percentage at (x + 116, y + 34).
+constexpr int kX = 0;
+constexpr int kY = 300;
+constexpr int kW = 170;
+
+class HudPanel : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(screen.open(testtmp::freshDir("hudpanel"), {10}));
+        hudSetFont(110);
+        hudSetRampFormat(kRgb565);
+        hudSetBlendColor(0.0f, 0.0f, 0.0f);
+        for (int slot = 1; slot < 102; ++slot) {
+            hudSetEntryColor(slot, 1.0f, 1.0f, 1.0f, 1.0f);
+        }
+        testclock::install(0);
+        screen.clear();
+        ship = testship::makeShip(10.0f);
+        fore = testship::addTop(ship, "ShieldFore", 0.0f);
+        fore->maxCharge = 100.0f;
+        ship->shieldFacings[0] = fore;
+    }
+    void TearDown() override
+    {
+        testclock::uninstall();
+        shipFreeAll();
+        shipReleaseFreed();
+        screen.close();
+    }
+    // Ink where the fore shield's percentage stands.
+    int foreInk() const { return screen.inked(kX + 80 + 30, kY + 34, kX + 80 + 62, kY + 34 + 14); }
+
+    hudtest::Screen screen;
+    Ship* ship = nullptr;
+    Resource* fore = nullptr;
+};
+
+TEST_F(HudPanel, ShieldPercentageShowsByChargeAndTheEmptiestBlink)
+{
+    struct Case {
+        float charge;
+        uint32_t ms;  // 0..332 off-phase of the blink, 333..665 on-phase
+        bool inked;
+    };
+    const Case cases[] = {
+        {50.0f, 100, true},   // slot 20: steady
+        {20.0f, 400, true},   // slot 26 blinks: on
+        {20.0f, 100, false},  // and off
+        {26.0f, 100, true},   // band 5, slot 24: the last steady slot
+        {0.0f, 400, false},   // an empty facing shows nothing
+    };
+    for (const Case& c : cases) {
+        screen.clear();
+        testclock::set(c.ms);
+        fore->charge = c.charge;
+        hudDrawTargetInfo(ship, nullptr, kX, kY, kW, 128, 0);
+        EXPECT_EQ(foreInk() > 0, c.inked) << c.charge << " at " << c.ms;
+    }
+    screen.clear();
+    fore->charge = 50.0f;
+    fore->flags &= ~kResOn;
+    hudDrawTargetInfo(ship, nullptr, kX, kY, kW, 128, 0);
+    EXPECT_EQ(foreInk(), 0) << "a facing that is off shows nothing";
+}
+
+// The target panel draws nothing without a ship target; the own panel always names the ship.
+TEST_F(HudPanel, TargetPanelNeedsAShipTarget)
+{
+    std::snprintf(ship->name, sizeof ship->name, "%s", "Ours");
+    fore->charge = 50.0f;
+    hudDrawTargetInfo(ship, nullptr, kX, kY, kW, 128, 1);
+    EXPECT_EQ(screen.inked(0, 0, 640, 480), 0);
+    hudDrawTargetInfo(ship, nullptr, kX, kY, kW, 128, 0);
+    EXPECT_GT(screen.inked(kX + 29, kY + 26, kX + 29 + 40, kY + 26 + 14), 0) << "the name line";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HudPanelText, DistancesTakeTheirUnits)
+{
+    struct Case {
+        double d;
+        const char* text;
+    };
+    const Case cases[] = {
+        {50000.0, "50000k"}, {99999.9, "99999k"},    {100000.0, "100mk"},
+        {250000.0, "250mk"}, {300000000.0, "300bk"}, {0.0, "0k"},
+    };
+    for (const Case& c : cases) {
+        char text[32];
+        hudDistanceText(text, static_cast<int>(sizeof text), c.d);
+        EXPECT_STREQ(text, c.text) << c.d;
+    }
+    char small[4] = {'#', '#', '#', '#'};
+    hudDistanceText(small, 3, 250000.0);
+    EXPECT_STREQ(small, "25") << "cut to its buffer";
+    EXPECT_EQ(small[3], '#');
+}
+
+}  // namespace
