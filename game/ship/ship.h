@@ -39,12 +39,15 @@ enum : uint32_t {
     kShipDeletePending = 0x2000000,
     kShipDeathPending = 0x80000000u,
 };
+// Any stage of cloaking: cloaked, or going into or out of it.
+constexpr uint32_t kShipCloakStates = kShipCloaked | kShipDecloaking | kShipCloaking;
 
 // Second flag word.
 enum : uint32_t {
     kShip2BrokenDown = 0x1,
     kShip2Suspended = 0x2,
     kShip2CloudEffect = 0x4,
+    kShip2CloakBlinds = 0x10,  // the ship's own cloak blinds its scanners
     kShip2Caged = 0x20,
     kShip2HoldsCage = 0x40,
     kShip2WarpTransit = 0x80,

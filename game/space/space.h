@@ -10,6 +10,9 @@ struct Ship;
 // firing goes on) and every effect value is 0.
 int spaceTerrainBlocksResource(Ship* ship, Resource* resource);
 double spaceGetTerrainEffectValue(Ship* ship, const char* name, int kind);
+// Effect kinds a ship's sensors read: the penalty to its own scanners, and the ECM it enjoys.
+constexpr int kTerrainECM = 9;
+constexpr int kTerrainSensorPenalty = 13;
 
 void spaceInit();
 void spaceShutdown();

@@ -31,7 +31,6 @@ namespace {
 constexpr double kMinSensorEfficiency = 0.75;
 constexpr double kMinMarineRatio = 1.2;
 constexpr double kMinPowerWithShieldUp = 0.75;
-constexpr uint32_t kCloakStates = kShipCloaked | kShipCloaking | kShipDecloaking;
 constexpr int kMarineGroup = 1;
 constexpr int kMarinesHealthy = 0;
 
@@ -124,8 +123,8 @@ int BoardingVetoStatus(RShipAI* agent, Ship* target, int capture, const Boarding
         return RPlan::kVeto;
     }
     const Resource* transporter = own->transporter;
-    if (transporter == nullptr || (transporter->flags & kResDestroyed) != 0 || (own->flags & kCloakStates) != 0 ||
-        (target->flags & kCloakStates) != 0 || shipGetPeople(own, kMarineGroup, kMarinesHealthy) < rule.minMarines ||
+    if (transporter == nullptr || (transporter->flags & kResDestroyed) != 0 || (own->flags & kShipCloakStates) != 0 ||
+        (target->flags & kShipCloakStates) != 0 || shipGetPeople(own, kMarineGroup, kMarinesHealthy) < rule.minMarines ||
         marinesRatio(own, target) < static_cast<float>(kMinMarineRatio) ||
         (GetPowerOutputFraction(own) < kMinPowerWithShieldUp && IsFacingShieldUp(own, target) != 0)) {
         return RPlan::kVeto;

@@ -19,10 +19,6 @@
 namespace {
 
 constexpr uint32_t kShipInvulnerable = 0x400000;
-constexpr uint32_t kShipHiding = kShipCloaked | kShipDecloaking | kShipCloaking;
-constexpr uint32_t kShip2CloakBlinds = 0x10;
-constexpr int kTerrainSensorPenalty = 13;
-constexpr int kTerrainECM = 9;
 // Ships not cloaking are seen up to this centre distance whatever the sensor level.
 constexpr double kPlainSightDistance = 30000.0;
 
@@ -82,7 +78,7 @@ void RPerceivedShip::Refresh(double level)
         seen = 0;
     } else if (level >= t.MinimumSensorLevelForSeeingShips) {
         seen = 1;
-    } else if ((observed->flags & kShipHiding) == 0 && ShipCentreDistance(observer, observed) <= kPlainSightDistance) {
+    } else if ((observed->flags & kShipCloakStates) == 0 && ShipCentreDistance(observer, observed) <= kPlainSightDistance) {
         seen = 1;
     } else {
         const bool ai = IsAIFlyingShip(observer) != 0;

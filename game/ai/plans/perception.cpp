@@ -13,10 +13,6 @@
 
 namespace {
 
-constexpr uint32_t kShip2CloakBlinds = 0x10;
-constexpr int kTerrainSensorPenalty = 13;
-constexpr int kTerrainECM = 9;
-constexpr uint32_t kShipHiding = kShipCloaked | kShipDecloaking | kShipCloaking;
 // The player's ship names the ships it perceives at least this well.
 constexpr double kIdentifyLevel = 0.75;
 
@@ -44,15 +40,8 @@ double GetSensorLevel(Ship* observer, Ship* observed, int friendlyView)
     RShipAI* agent = GetShipAI(observer);
     RPerceivedShip* record = agent->GetPerception(observed);
     const bool skipCloak = friendlyView != 0 && netIsMultiplayer() != 0 && observer->team == observed->team;
-    double level = record->GetRawSensorLevel(skipCloak);
-    const double least = ResourceTuning().MinimumSensorLevelForSeeingShips;
-    if (level < least) {
-        record->Refresh(level);
-        if (record->seen != 0) {
-            level = least;
-        }
-    }
-    if ((observed->flags & kShipHiding) != 0 && level < 1.0 && agent->IsHostile(observed) == 0) {
+    double level = record->GetEffectiveSensorLevel(skipCloak);
+    if ((observed->flags & kShipCloakStates) != 0 && level < 1.0 && agent->IsHostile(observed) == 0) {
         level = 1.0;
     }
     if (observer == shipGetPlayer() && level >= kIdentifyLevel) {

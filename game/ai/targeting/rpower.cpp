@@ -30,7 +30,6 @@ constexpr uint64_t kResActivationPending = 0x2ull << 32;
 // The Cloak's high-word state that counts as cloaking for power.
 constexpr uint64_t kCloakStateBusy = 0x8ull << 32;
 constexpr uint64_t kWeaponStatesOvercharge = (0x2ull | 0x4ull) << 32;
-constexpr uint32_t kShipCloakStates = kShipCloaked | kShipDecloaking | kShipCloaking;
 constexpr uint32_t kAllWeaponsEveryArc = 0x1FF;
 constexpr int kBankGrantOrder[kShipWeaponBanks] = {1, 2, 3, 0, 4};
 // Facings of the incoming-fire step by axis side: starboard, port, top, bottom, fore, aft, as

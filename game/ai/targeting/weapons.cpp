@@ -311,7 +311,7 @@ int GetWeaponReadiness(const Resource* resource, double* seconds)
         return 0;
     }
     Ship* ship = resource->ship;
-    if (ship != nullptr && (ship->flags & (kShipCloaked | kShipDecloaking | kShipCloaking)) != 0) {
+    if (ship != nullptr && (ship->flags & kShipCloakStates) != 0) {
         s = -1.0;
         return 0;
     }

@@ -38,7 +38,6 @@ constexpr int kRowUnboardable = 24;
 constexpr int kCueQueueShip = 8;
 constexpr uint32_t kBattleCueDelayMs = 1000;
 constexpr int kCueQueueParty = 1024;
-constexpr uint32_t kShipCloakStates = kShipCloaked | kShipDecloaking | kShipCloaking;
 constexpr uint32_t kShip2TransportBlocked = kShip2Caged | kShip2HoldsCage;
 
 constexpr const char* kDefaultTargets[] = {"Phasers", "Photons", "Transporter", "Warp",
