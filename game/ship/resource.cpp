@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +22,19 @@
 #include "zwk/text.h"
 
 namespace {
+
+// The leading fields of a system that every frame reads or writes.
+constexpr size_t kResourceFrameBytes = offsetof(Resource, name);
+
+// Asks for a system's per-frame block.
+void prefetch_block(const Resource* r)
+{
+    const char* block = reinterpret_cast<const char*>(r);
+    for (size_t at = 0; at < kResourceFrameBytes; at += 64) {
+        __builtin_prefetch(block + at);
+    }
+    __builtin_prefetch(block + kResourceFrameBytes - 1);
+}
 
 constexpr float kPowerLowScale[3] = {0.75f, 0.5f, 0.0f};
 
@@ -508,6 +522,21 @@ void resourceClearInterference(Resource* resource)
     resource->interference = 0.0f;
     for (int32_t i = 0; i < resource->numResources && resource->subresources != nullptr; ++i) {
         resourceClearInterference(resource->subresources[i]);
+    }
+}
+
+void resourcePrefetchTrees(Resource* const* list, int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i) {
+        if (list[i] != nullptr) {
+            prefetch_block(list[i]);
+        }
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        const Resource* r = list[i];
+        if (r != nullptr && r->subresources != nullptr) {
+            resourcePrefetchTrees(r->subresources, r->numResources);
+        }
     }
 }
 

@@ -122,18 +122,34 @@ struct ResourceLink {
 struct DamageParameters;
 
 struct Resource {
+    // What the interference, power, state and charge steps read or write every frame, kept
+    // together at the front so one frame touches few cache lines of each system.
+    uint64_t flags;
+    Resource** subresources;  // std::malloc'd
+    int32_t numResources;
+    float efficiency;
+    float interference;
+    float currentPower;
+    float desiredOutput;
+    float output;
+    float charge;
+    float maxCharge;
+    float chargeRate;
+    float chargeDelay;
+    Ship* ship;
+    void* pendingActivation;
+    int32_t powerLowPriority;
+    int32_t abovePowerLowPriority;
+    uint32_t attributeMask;
+    ResourceFunction functions[kResFunctions];
+    // The rest is read when something happens to the system.
     char name[32];
     Object3D* anim;
     ResourceLink* destroyLinks;  // std::malloc'd entries
     Object3D** objs;
     int32_t numObjs;
-    float efficiency;
     float maxEfficiency;
-    float interference;
     const DamageParameters* damageParams;
-    uint64_t flags;
-    Resource** subresources;  // std::malloc'd
-    int32_t numResources;
     Resource* parent;
     ScriptProgram* useProgram;
     int32_t useOffset;
@@ -151,11 +167,7 @@ struct Resource {
     float defaultRepairRate;
     int32_t activateTime;
     ReportSet* reports;
-    int32_t powerLowPriority;
-    int32_t abovePowerLowPriority;
     int32_t priority;  // added to the report priority of this resource's crew reports
-    void* pendingActivation;
-    Ship* ship;
     union {
         int32_t i;
         float f;
@@ -163,15 +175,6 @@ struct Resource {
     } data;  // per-kind datum
     float dcProportion;
     void* effectLocation;
-    ResourceFunction functions[kResFunctions];
-    float output;
-    float desiredOutput;
-    float charge;
-    float maxCharge;
-    float chargeRate;
-    float chargeDelay;
-    float currentPower;
-    uint32_t attributeMask;
     char* text;                     // owned text buffer, or null
     ResourceModelPart* modelParts;  // std::malloc'd, each polygon array too
     int32_t modelPartCount;
@@ -222,6 +225,9 @@ float resourceGetEffectiveness(const Resource* resource);
 float resourceGetDamageFraction(const Resource* resource);
 void resourceAddInterference(Resource* resource, float amount);
 void resourceClearInterference(Resource* resource);
+// Asks the memory for the per-frame fields of every system in the trees of the list, ahead of
+// their use; changes nothing.
+void resourcePrefetchTrees(Resource* const* list, int32_t count);
 float resourceGetBestOutput(const Resource* resource, int function);
 int resourceIsLeaf(const Resource* resource);
 int resourceCountLeaves(const Resource* resource);

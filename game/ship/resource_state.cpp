@@ -218,7 +218,7 @@ void state_step(Resource* r)
     }
 
     r->flags &= ~(kResPulseActivate | kResPulseUse);
-    if (r->callbacks[kResInUseFrame] != nullptr && (r->flags & (kResInUse | kResUseStarted)) != 0) {
+    if ((r->flags & (kResInUse | kResUseStarted)) != 0 && r->callbacks[kResInUseFrame] != nullptr) {
         r->callbacks[kResInUseFrame](r, 0, 0);
     }
     if (!terrainOk) {

@@ -1,6 +1,10 @@
 // The ship pass: once per unpaused frame, team jamming, the ship updates (a towed ship right after
 // its tower, the death observer last), the only place ships are freed, the tractor beams, and
 // the crew report queue.
+#include <cstddef>
+
+#include "engine/object.h"
+#include "game/ai/core/rshipai.h"
 #include "game/shell/clock.h"
 #include "game/ship/report.h"
 #include "game/ship/resource.h"
@@ -16,6 +20,83 @@ int g_inPass = 0;
 bool delete_pending(const Ship* ship)
 {
     return (ship->flags & kShipDeletePending) != 0;
+}
+
+// Fetching ahead. With many ships the pass's working set is far larger than the caches, and a
+// ship's data lies behind chains of pointers (record, then system trees, model, path arrays).
+// While one ship is updated, the ships after it are fetched a link of those chains at a time,
+// each stage reading only what an earlier ship's turn asked for, so the fetches overlap the work
+// instead of stalling it. Only hints: nothing is read that the update would not read.
+void prefetch_lines(const void* at, size_t bytes, bool forWrite)
+{
+    const char* p = static_cast<const char*>(at);
+    for (size_t i = 0; i < bytes; i += 64) {
+        if (forWrite) {
+            __builtin_prefetch(p + i, 1);
+        } else {
+            __builtin_prefetch(p + i);
+        }
+    }
+}
+
+// Three ships ahead: the record.
+void prefetch_record(const Ship* ship)
+{
+    prefetch_lines(ship, sizeof(Ship), false);
+}
+
+// Two ships ahead (its record at hand): what the record points at.
+void prefetch_owned(const Ship* ship)
+{
+    if (ship->resources != nullptr) {
+        prefetch_lines(ship->resources, sizeof(Resource*) * static_cast<size_t>(ship->resourceCount), false);
+    }
+    if (ship->model != nullptr) {
+        prefetch_lines(ship->model, sizeof(Object3D), false);
+    }
+    if (ship->ai != nullptr) {
+        prefetch_lines(ship->ai, sizeof(RShipAI), false);
+    }
+}
+
+// The next ship: its systems and the predicted path it rewrites.
+void prefetch_deep(const Ship* ship)
+{
+    if (ship->resources != nullptr) {
+        resourcePrefetchTrees(ship->resources, ship->resourceCount);
+    }
+    if (const RShipAI* ai = ship->ai; ai != nullptr) {
+        const RVector* positions = nullptr;
+        const RVector* forward = nullptr;
+        const double* lengths = nullptr;
+        int count = 0;
+        ai->GetPredictedPath(&positions, &forward, &lengths, &count);
+        const size_t n = count > 0 ? static_cast<size_t>(count) : 0;
+        if (positions != nullptr) {
+            prefetch_lines(positions, n * sizeof(RVector), true);
+        }
+        if (forward != nullptr) {
+            prefetch_lines(forward, n * sizeof(RVector), true);
+        }
+        if (lengths != nullptr) {
+            prefetch_lines(lengths, n * sizeof(double), true);
+        }
+    }
+}
+
+// The stages for the ships after this one.
+void prefetch_ahead(const Ship* next)
+{
+    if (next == nullptr) {
+        return;
+    }
+    if (const Ship* second = next->next; second != nullptr) {
+        if (second->next != nullptr) {
+            prefetch_record(second->next);
+        }
+        prefetch_owned(second);
+    }
+    prefetch_deep(next);
 }
 
 }  // namespace
@@ -39,6 +120,7 @@ void shipUpdateAll()
     // Each next link is taken before a ship may be freed.
     for (Ship* ship = shipNext(nullptr); ship != nullptr;) {
         Ship* next = shipNext(ship);
+        prefetch_ahead(next);
         if (ship == observer) {
             ship = next;
             continue;
