@@ -48,7 +48,7 @@ void prefetch_record(const Ship* ship)
 // Two ships ahead (its record at hand): what the record points at.
 void prefetch_owned(const Ship* ship)
 {
-    if (ship->resources != nullptr) {
+    if (ship->resources != nullptr && ship->resourceCount > 0) {
         prefetch_lines(ship->resources, sizeof(Resource*) * static_cast<size_t>(ship->resourceCount), false);
     }
     if (ship->model != nullptr) {
