@@ -525,18 +525,41 @@ void resourceClearInterference(Resource* resource)
     }
 }
 
+void resourcePrefetch(const Resource* resource)
+{
+    if (resource != nullptr) {
+        prefetch_block(resource);
+    }
+}
+
 void resourcePrefetchTrees(Resource* const* list, int32_t count)
 {
-    for (int32_t i = 0; i < count; ++i) {
+    // A level of the trees at a time, so that the fetches of one level overlap; of a level wider
+    // than the buffer, the first systems are fetched.
+    constexpr int32_t kWidest = 128;
+    const Resource* levels[2][kWidest];
+    int32_t n = 0;
+    for (int32_t i = 0; i < count && n < kWidest; ++i) {
         if (list[i] != nullptr) {
-            prefetch_block(list[i]);
+            levels[0][n++] = list[i];
         }
     }
-    for (int32_t i = 0; i < count; ++i) {
-        const Resource* r = list[i];
-        if (r != nullptr && r->subresources != nullptr) {
-            resourcePrefetchTrees(r->subresources, r->numResources);
+    for (int cur = 0; n > 0; cur ^= 1) {
+        const Resource* const* level = levels[cur];
+        for (int32_t i = 0; i < n; ++i) {
+            prefetch_block(level[i]);
         }
+        const Resource** below = levels[cur ^ 1];
+        int32_t m = 0;
+        for (int32_t i = 0; i < n; ++i) {
+            const Resource* r = level[i];
+            for (int32_t j = 0; r->subresources != nullptr && j < r->numResources && m < kWidest; ++j) {
+                if (r->subresources[j] != nullptr) {
+                    below[m++] = r->subresources[j];
+                }
+            }
+        }
+        n = m;
     }
 }
 

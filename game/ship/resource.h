@@ -228,6 +228,8 @@ void resourceClearInterference(Resource* resource);
 // Asks the memory for the per-frame fields of every system in the trees of the list, ahead of
 // their use; changes nothing.
 void resourcePrefetchTrees(Resource* const* list, int32_t count);
+// The same for one system alone.
+void resourcePrefetch(const Resource* resource);
 float resourceGetBestOutput(const Resource* resource, int function);
 int resourceIsLeaf(const Resource* resource);
 int resourceCountLeaves(const Resource* resource);

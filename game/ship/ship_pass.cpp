@@ -39,13 +39,13 @@ void prefetch_lines(const void* at, size_t bytes, bool forWrite)
     }
 }
 
-// Three ships ahead: the record.
+// Four ships ahead: the record.
 void prefetch_record(const Ship* ship)
 {
     prefetch_lines(ship, sizeof(Ship), false);
 }
 
-// Two ships ahead (its record at hand): what the record points at.
+// Three ships ahead (its record at hand): what the record points at.
 void prefetch_owned(const Ship* ship)
 {
     if (ship->resources != nullptr && ship->resourceCount > 0) {
@@ -59,7 +59,15 @@ void prefetch_owned(const Ship* ship)
     }
 }
 
-// The next ship: its systems and the predicted path it rewrites.
+// Two ships ahead (its list of systems at hand): its top systems.
+void prefetch_tops(const Ship* ship)
+{
+    for (int32_t i = 0; ship->resources != nullptr && i < ship->resourceCount; ++i) {
+        resourcePrefetch(ship->resources[i]);
+    }
+}
+
+// The next ship (its top systems at hand): all its systems and the predicted path it rewrites.
 void prefetch_deep(const Ship* ship)
 {
     if (ship->resources != nullptr) {
@@ -91,10 +99,13 @@ void prefetch_ahead(const Ship* next)
         return;
     }
     if (const Ship* second = next->next; second != nullptr) {
-        if (second->next != nullptr) {
-            prefetch_record(second->next);
+        if (const Ship* third = second->next; third != nullptr) {
+            if (third->next != nullptr) {
+                prefetch_record(third->next);
+            }
+            prefetch_owned(third);
         }
-        prefetch_owned(second);
+        prefetch_tops(second);
     }
     prefetch_deep(next);
 }
