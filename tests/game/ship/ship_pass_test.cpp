@@ -91,13 +91,32 @@ TEST_F(ShipPassTest, TowedShipsFollowTheirTowersAndEveryShipIsUpdatedOnce)
 
 TEST_F(ShipPassTest, FreedTowedShipThatWasNextDoesNotBreakTheWalk)
 {
-    std::map<char, Ship*> ships = makeShips("ABC");
-    tow(ships['A'], ships['B']);
-    ships['B']->flags |= kShipDeletePending;
-    shipUpdateAll();
-    EXPECT_EQ(g_order, "AC");
-    EXPECT_EQ(shipNext(ships['A']), ships['C']);
-    EXPECT_EQ(ships['A']->tractorTarget, nullptr);
+    struct Case {
+        const char* list;
+        char tower;
+        char towed;
+        const char* order;  // also the list left
+    };
+    const Case cases[] = {
+        {"ABC", 'A', 'B', "AC"},
+        // Freed while the pass is already fetching the ships ahead of the tower.
+        {"ABCDEF", 'A', 'E', "ABCDF"},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        std::map<char, Ship*> ships = makeShips(c.list);
+        tow(ships[c.tower], ships[c.towed]);
+        ships[c.towed]->flags |= kShipDeletePending;
+        shipUpdateAll();
+        EXPECT_EQ(g_order, c.order) << c.list;
+        std::string left;
+        for (Ship* ship = shipNext(nullptr); ship != nullptr; ship = shipNext(ship)) {
+            left += ship->name[0];
+        }
+        EXPECT_EQ(left, c.order) << c.list;
+        EXPECT_EQ(ships[c.tower]->tractorTarget, nullptr) << c.list;
+        TearDown();
+    }
 }
 
 TEST_F(ShipPassTest, DeletedTowerIsFreedBeforeItsTowedShipAndLetsItGo)
