@@ -525,10 +525,36 @@ void resourceClearInterference(Resource* resource)
     }
 }
 
-void resourcePrefetch(const Resource* resource)
+void resourcePrefetchStage(Resource* const* list, int32_t count, int stage)
 {
-    if (resource != nullptr) {
-        prefetch_block(resource);
+    for (int32_t i = 0; i < count; ++i) {
+        const Resource* r = list[i];
+        if (r == nullptr) {
+            continue;
+        }
+        if (stage == 0) {
+            prefetch_block(r);
+            continue;
+        }
+        if (r->subresources == nullptr || r->numResources <= 0) {
+            continue;
+        }
+        if (stage == 1) {
+            __builtin_prefetch(r->subresources);
+            __builtin_prefetch(r->subresources + r->numResources - 1);
+            continue;
+        }
+        for (int32_t j = 0; j < r->numResources; ++j) {
+            const Resource* sub = r->subresources[j];
+            if (sub == nullptr) {
+                continue;
+            }
+            if (stage == 2) {
+                prefetch_block(sub);
+            } else if (sub->subresources != nullptr) {
+                resourcePrefetchTrees(sub->subresources, sub->numResources);
+            }
+        }
     }
 }
 

@@ -228,8 +228,9 @@ void resourceClearInterference(Resource* resource);
 // Asks the memory for the per-frame fields of every system in the trees of the list, ahead of
 // their use; changes nothing.
 void resourcePrefetchTrees(Resource* const* list, int32_t count);
-// The same for one system alone.
-void resourcePrefetch(const Resource* resource);
+// The same in four steps, each reading only what the step before asked for: 0 the systems of the
+// list, 1 their lists of subsystems, 2 the subsystems, 3 all below those.
+void resourcePrefetchStage(Resource* const* list, int32_t count, int stage);
 float resourceGetBestOutput(const Resource* resource, int function);
 int resourceIsLeaf(const Resource* resource);
 int resourceCountLeaves(const Resource* resource);

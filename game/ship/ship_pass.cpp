@@ -39,13 +39,13 @@ void prefetch_lines(const void* at, size_t bytes, bool forWrite)
     }
 }
 
-// Four ships ahead: the record.
+// The record.
 void prefetch_record(const Ship* ship)
 {
     prefetch_lines(ship, sizeof(Ship), false);
 }
 
-// Three ships ahead (its record at hand): what the record points at.
+// What the record points at (the record at hand).
 void prefetch_owned(const Ship* ship)
 {
     if (ship->resources != nullptr && ship->resourceCount > 0) {
@@ -59,55 +59,62 @@ void prefetch_owned(const Ship* ship)
     }
 }
 
-// Two ships ahead (its list of systems at hand): its top systems.
-void prefetch_tops(const Ship* ship)
-{
-    for (int32_t i = 0; ship->resources != nullptr && i < ship->resourceCount; ++i) {
-        resourcePrefetch(ship->resources[i]);
-    }
-}
-
-// The next ship (its top systems at hand): all its systems and the predicted path it rewrites.
-void prefetch_deep(const Ship* ship)
+// One step of the ship's system trees.
+void prefetch_systems(const Ship* ship, int stage)
 {
     if (ship->resources != nullptr) {
-        resourcePrefetchTrees(ship->resources, ship->resourceCount);
-    }
-    if (const RShipAI* ai = ship->ai; ai != nullptr) {
-        const RVector* positions = nullptr;
-        const RVector* forward = nullptr;
-        const double* lengths = nullptr;
-        int count = 0;
-        ai->GetPredictedPath(&positions, &forward, &lengths, &count);
-        const size_t n = count > 0 ? static_cast<size_t>(count) : 0;
-        if (positions != nullptr) {
-            prefetch_lines(positions, n * sizeof(RVector), true);
-        }
-        if (forward != nullptr) {
-            prefetch_lines(forward, n * sizeof(RVector), true);
-        }
-        if (lengths != nullptr) {
-            prefetch_lines(lengths, n * sizeof(double), true);
-        }
+        resourcePrefetchStage(ship->resources, ship->resourceCount, stage);
     }
 }
 
-// The stages for the ships after this one.
-void prefetch_ahead(const Ship* next)
+// The predicted path the ship rewrites in its motion step (its AI record at hand).
+void prefetch_path(const Ship* ship)
 {
-    if (next == nullptr) {
+    const RShipAI* ai = ship->ai;
+    if (ai == nullptr) {
         return;
     }
-    if (const Ship* second = next->next; second != nullptr) {
-        if (const Ship* third = second->next; third != nullptr) {
-            if (third->next != nullptr) {
-                prefetch_record(third->next);
-            }
-            prefetch_owned(third);
-        }
-        prefetch_tops(second);
+    const RVector* positions = nullptr;
+    const RVector* forward = nullptr;
+    const double* lengths = nullptr;
+    int count = 0;
+    ai->GetPredictedPath(&positions, &forward, &lengths, &count);
+    const size_t n = count > 0 ? static_cast<size_t>(count) : 0;
+    if (positions != nullptr) {
+        prefetch_lines(positions, n * sizeof(RVector), true);
     }
-    prefetch_deep(next);
+    if (forward != nullptr) {
+        prefetch_lines(forward, n * sizeof(RVector), true);
+    }
+    if (lengths != nullptr) {
+        prefetch_lines(lengths, n * sizeof(double), true);
+    }
+}
+
+// Before a ship's update, the stages for it and the ships after it: the record five ships ahead,
+// what it points at four ahead, then the system trees a step per ship, the last for the ship
+// itself.
+void prefetch_ahead(const Ship* ship)
+{
+    constexpr int kAhead = 5;
+    const Ship* ahead[kAhead + 1] = {ship};
+    for (int i = 1; i <= kAhead && ahead[i - 1] != nullptr; ++i) {
+        ahead[i] = ahead[i - 1]->next;
+    }
+    if (ahead[5] != nullptr) {
+        prefetch_record(ahead[5]);
+    }
+    if (ahead[4] != nullptr) {
+        prefetch_owned(ahead[4]);
+    }
+    for (int stage = 0; stage < 4; ++stage) {
+        if (const Ship* s = ahead[3 - stage]; s != nullptr) {
+            prefetch_systems(s, stage);
+        }
+    }
+    if (ahead[1] != nullptr) {
+        prefetch_path(ahead[1]);
+    }
 }
 
 }  // namespace
@@ -131,7 +138,7 @@ void shipUpdateAll()
     // Each next link is taken before a ship may be freed.
     for (Ship* ship = shipNext(nullptr); ship != nullptr;) {
         Ship* next = shipNext(ship);
-        prefetch_ahead(next);
+        prefetch_ahead(ship);
         if (ship == observer) {
             ship = next;
             continue;
