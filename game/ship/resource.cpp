@@ -36,6 +36,37 @@ void prefetch_block(const Resource* r)
     __builtin_prefetch(block + kResourceFrameBytes - 1);
 }
 
+// Every system in the trees of the list, a level of the trees at a time so that the fetches of
+// one level overlap; of a level wider than the buffer, the first systems are fetched.
+void prefetch_trees(Resource* const* list, int32_t count)
+{
+    constexpr int32_t kWidest = 128;
+    const Resource* levels[2][kWidest];
+    int32_t n = 0;
+    for (int32_t i = 0; i < count && n < kWidest; ++i) {
+        if (list[i] != nullptr) {
+            levels[0][n++] = list[i];
+        }
+    }
+    for (int cur = 0; n > 0; cur ^= 1) {
+        const Resource* const* level = levels[cur];
+        for (int32_t i = 0; i < n; ++i) {
+            prefetch_block(level[i]);
+        }
+        const Resource** below = levels[cur ^ 1];
+        int32_t m = 0;
+        for (int32_t i = 0; i < n; ++i) {
+            const Resource* r = level[i];
+            for (int32_t j = 0; r->subresources != nullptr && j < r->numResources && m < kWidest; ++j) {
+                if (r->subresources[j] != nullptr) {
+                    below[m++] = r->subresources[j];
+                }
+            }
+        }
+        n = m;
+    }
+}
+
 constexpr float kPowerLowScale[3] = {0.75f, 0.5f, 0.0f};
 
 bool legendary(const Resource* r)
@@ -552,40 +583,9 @@ void resourcePrefetchStage(Resource* const* list, int32_t count, int stage)
             if (stage == 2) {
                 prefetch_block(sub);
             } else if (sub->subresources != nullptr) {
-                resourcePrefetchTrees(sub->subresources, sub->numResources);
+                prefetch_trees(sub->subresources, sub->numResources);
             }
         }
-    }
-}
-
-void resourcePrefetchTrees(Resource* const* list, int32_t count)
-{
-    // A level of the trees at a time, so that the fetches of one level overlap; of a level wider
-    // than the buffer, the first systems are fetched.
-    constexpr int32_t kWidest = 128;
-    const Resource* levels[2][kWidest];
-    int32_t n = 0;
-    for (int32_t i = 0; i < count && n < kWidest; ++i) {
-        if (list[i] != nullptr) {
-            levels[0][n++] = list[i];
-        }
-    }
-    for (int cur = 0; n > 0; cur ^= 1) {
-        const Resource* const* level = levels[cur];
-        for (int32_t i = 0; i < n; ++i) {
-            prefetch_block(level[i]);
-        }
-        const Resource** below = levels[cur ^ 1];
-        int32_t m = 0;
-        for (int32_t i = 0; i < n; ++i) {
-            const Resource* r = level[i];
-            for (int32_t j = 0; r->subresources != nullptr && j < r->numResources && m < kWidest; ++j) {
-                if (r->subresources[j] != nullptr) {
-                    below[m++] = r->subresources[j];
-                }
-            }
-        }
-        n = m;
     }
 }
 

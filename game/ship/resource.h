@@ -226,10 +226,8 @@ float resourceGetDamageFraction(const Resource* resource);
 void resourceAddInterference(Resource* resource, float amount);
 void resourceClearInterference(Resource* resource);
 // Asks the memory for the per-frame fields of every system in the trees of the list, ahead of
-// their use; changes nothing.
-void resourcePrefetchTrees(Resource* const* list, int32_t count);
-// The same in four steps, each reading only what the step before asked for: 0 the systems of the
-// list, 1 their lists of subsystems, 2 the subsystems, 3 all below those.
+// their use, in four steps that each read only what the step before asked for: 0 the systems of
+// the list, 1 their lists of subsystems, 2 the subsystems, 3 all below those. Changes nothing.
 void resourcePrefetchStage(Resource* const* list, int32_t count, int stage);
 float resourceGetBestOutput(const Resource* resource, int function);
 int resourceIsLeaf(const Resource* resource);
