@@ -96,7 +96,7 @@ TEST_F(DemoSystemsTest, EnteringBuildsBodyShipsAndReenteringBuildsThemAgain)
     // Every body but the belt round the sun is a ship.
     ASSERT_EQ(tarvos->bodies[1]->type, kQVBodyBelt);
     EXPECT_EQ(beltsCount(), 1);
-    EXPECT_EQ(beltsRocksAlive(0, 0), 8 * 70);
+    EXPECT_EQ(beltsRocksAlive(0, 0), 8 * 36);
     for (int i = 0; i < tarvos->bodyCount; ++i) {
         if (i == 1) {
             continue;
