@@ -92,6 +92,8 @@ protected:
         write("belts/shapes/c/rk90000.lwo", boxModel(6.0f));
         write("belts/empty/a/notes.txt", "no models here");
         write("belts/flat/rk90000.lwo", boxModel(4.0f));
+        write("belts/broken/a/rk0001.lwo", "FORM");
+        write("belts/broken/a/rk90000.lwo", boxModel(4.0f));
         ASSERT_TRUE(testtmp::openPatchDatabase(dir));
         engineSetFileCallbacks(mainFileOpen, mainFileClose, mainFileRead, mainFileSeek, mainFileWrite, mainFileTell);
         centre = objNew();
@@ -177,22 +179,31 @@ TEST_F(AsteroidBeltTest, RocksLieOnTheRingAndKeepTheirPlacesTurningWithTime)
     }
 
     // Two seconds later every rock has turned 18 degrees about the centre, keeping its radius.
+    const auto expectTurned = [](const std::vector<NearbyRock>& from, const std::vector<NearbyRock>& to) {
+        ASSERT_EQ(to.size(), from.size());
+        for (size_t i = 0; i < from.size(); ++i) {
+            const double turned = std::remainder(std::atan2(to[i].position[2], to[i].position[0]) -
+                                                     std::atan2(from[i].position[2], from[i].position[0]),
+                                                 2 * M_PI);
+            EXPECT_NEAR(turned * 180.0 / M_PI, 18.0, 0.05) << i;
+            EXPECT_NEAR(radial(to[i]), radial(from[i]), 0.05) << i;
+        }
+    };
     testclock::advance(2000);
     const std::vector<NearbyRock> later = update();
-    ASSERT_EQ(later.size(), first.size());
-    for (size_t i = 0; i < first.size(); ++i) {
-        const double turned = std::remainder(std::atan2(later[i].position[2], later[i].position[0]) -
-                                                 std::atan2(first[i].position[2], first[i].position[0]),
-                                             2 * M_PI);
-        EXPECT_NEAR(turned * 180.0 / M_PI, 18.0, 0.05);
-        EXPECT_NEAR(radial(later[i]), radial(first[i]), 0.05);
-    }
+    expectTurned(first, later);
 
     // The belt follows its centre body.
     centre->position = Vec3{0.0f, 500.0f, 0.0f};
     const std::vector<NearbyRock> raised = update();
     ASSERT_EQ(raised.size(), first.size());
     EXPECT_FLOAT_EQ(raised[0].position[1], later[0].position[1] + 500.0f);
+
+    // Years into a game the ring still turns: its angle never outgrows a turn.
+    timeSetClock(4.0e8);
+    const std::vector<NearbyRock> late = update();
+    testclock::advance(2000);
+    expectTurned(late, update());
 }
 
 TEST_F(AsteroidBeltTest, MiddleShapesAreDrawnTwiceAsOftenAsTheFirstAndLast)
@@ -322,7 +333,7 @@ TEST_F(AsteroidBeltTest, FarRocksBecomeDustUnlessTheBeltHasNoneOrIsOutOfReach)
     EXPECT_EQ(beltsParticleCount(), 0);
 }
 
-TEST_F(AsteroidBeltTest, ATrackWithoutRockModelsMakesNoBelt)
+TEST_F(AsteroidBeltTest, BadTrackFoldersMakeNoBeltAndModelsThatDoNotLoadAreLeftOut)
 {
     struct Case {
         const char* folder;
@@ -337,6 +348,12 @@ TEST_F(AsteroidBeltTest, ATrackWithoutRockModelsMakesNoBelt)
         EXPECT_NE(testdebug::text.find(c.message), std::string::npos) << testdebug::text;
         EXPECT_EQ(beltsCount(), 0);
     }
+    // A model that does not load is left out; the shape keeps the others.
+    testdebug::text.clear();
+    ASSERT_EQ(create("belts\\broken", 2), 1);
+    EXPECT_NE(testdebug::text.find("cannot load belts\\broken\\a\\rk0001.lwo"), std::string::npos) << testdebug::text;
+    EXPECT_EQ(update().size(), 16u) << "every rock is drawn with the model that loaded";
+    beltsFreeAll();
     around = nullptr;
     EXPECT_EQ(create("belts\\near", 3), 0) << "no centre body";
     around = centre;
