@@ -279,6 +279,12 @@ public:
               const int32_t sector[3], const int32_t system[3], double disappear);
     void Update();
     int TrackCount() const { return static_cast<int>(tracks_.size()); }
+    void ForgetCentre(const Object3D* centre)
+    {
+        if (centre_ == centre) {
+            centre_ = nullptr;
+        }
+    }
     const BeltTrack* Track(int t) const { return tracks_[static_cast<size_t>(t)].get(); }
 
 private:
@@ -325,7 +331,7 @@ bool Belt::Init(Object3D* centre, int32_t trackCount, double inner, double outer
 void Belt::Update()
 {
     const double t = mainGetFrameTime();
-    if (spaceIsCurrentSystem(location_[0], location_[1], location_[2]) == 0) {
+    if (centre_ == nullptr || spaceIsCurrentSystem(location_[0], location_[1], location_[2]) == 0) {
         return;
     }
     const Vec3& centre = centre_->position;
@@ -516,6 +522,13 @@ int beltsRockCollide(Object3D* rock, const float position[3], const float veloci
         beam = next;
     }
     return 0;
+}
+
+void beltsForgetCentre(const Object3D* centre)
+{
+    for (const std::unique_ptr<Belt>& belt : beltList) {
+        belt->ForgetCentre(centre);
+    }
 }
 
 int beltsCount()

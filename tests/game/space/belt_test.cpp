@@ -296,7 +296,7 @@ TEST_F(AsteroidBeltTest, ShotsAndBeamsThatTouchARockAreUsedUpAndAStrongOneBreaks
     weapontest::release(gunner);
 }
 
-TEST_F(AsteroidBeltTest, FarRocksBecomeDustUnlessTheBeltHasNoneOrIsOutOfReach)
+TEST_F(AsteroidBeltTest, FarRocksBecomeDustUnlessTheBeltHasNoneOrStandsStill)
 {
     struct Case {
         const char* what;
@@ -321,6 +321,16 @@ TEST_F(AsteroidBeltTest, FarRocksBecomeDustUnlessTheBeltHasNoneOrIsOutOfReach)
         beltsFreeAll();
         EXPECT_EQ(beltsParticleCount(), 0);
     }
+    // A belt whose centre body is freed stands still.
+    Object3D* doomed = objNew();
+    around = doomed;
+    ASSERT_EQ(create("belts\\far", 10), 1);
+    around = centre;
+    beltsForgetCentre(doomed);
+    objFree(doomed);
+    update();
+    EXPECT_EQ(beltsParticleCount(), 0);
+    beltsFreeAll();
     // A belt of another system stands still.
     const int32_t elsewhere[3] = {1, 0, 0};
     char* folders[1] = {const_cast<char*>("belts\\far")};
