@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -26,6 +28,8 @@
 #include "game/shell/random.h"
 #include "game/shell/tracked.h"
 #include "game/ship/phaser.h"
+#include "game/ship/shot.h"
+#include "game/ship/weapon.h"
 #include "game/space/location.h"
 #include "tests/game/ship/weapon_fixture.h"
 #include "tests/support/debug_capture.h"
@@ -255,27 +259,46 @@ TEST_F(AsteroidBeltTest, AShipTouchingANearRockIsDamagedButACoarseRockOnlyWarnsI
 
 TEST_F(AsteroidBeltTest, ShotsAndBeamsThatTouchARockAreUsedUpAndAStrongOneBreaksItForGood)
 {
+    write("objects/photon.lwo", boxModel(1.0f));
+    ASSERT_EQ(shotLoadGraphic("photon"), 2);
+    shotStart();
     weapontest::Armed gunner = weapontest::makeArmed("gunner", -5000.0f);
-    WeaponMount* mount = weapontest::addMount(gunner, 0, "Phaser1", 0x80, weaponFireBeam);
+    WeaponMount* phaser = weapontest::addMount(gunner, 0, "Phaser1", 0x80, weaponFireBeam);
+    WeaponMount* torpedo = weapontest::addMount(gunner, 1, "Torpedo1", 0x100, weaponFireProjectile);
+    std::snprintf(gunner.ship->banks[1].kindName, 32, "photon");
     struct Case {
+        bool beam;
         float strength;
         bool breaks;
     };
-    for (const Case c : {Case{0.0f, false}, Case{1000.0f, true}}) {
-        SCOPED_TRACE(c.strength);
+    for (const Case c : {Case{true, 0.0f, false}, Case{true, 1000.0f, true}, Case{false, 0.0f, false},
+                         Case{false, 1000.0f, true}}) {
+        SCOPED_TRACE(std::string(c.beam ? "beam " : "shot ") + std::to_string(c.strength));
         ASSERT_EQ(create("belts\\near", 2), 1);
         const std::vector<NearbyRock> before = update();
         ASSERT_EQ(before.size(), 16u);
-        PhaserBeam* beam = weapontest::fireBeam(gunner, mount);
-        ASSERT_NE(beam, nullptr);
         const NearbyRock& target = before[5];
-        for (int i = 0; i < 3; ++i) {
-            beam->start[i] = target.position[i] - (i == 0 ? 50.0f : 0.0f);
-            beam->end[i] = target.position[i] + (i == 0 ? 50.0f : 0.0f);
+        if (c.beam) {
+            PhaserBeam* beam = weapontest::fireBeam(gunner, phaser);
+            ASSERT_NE(beam, nullptr);
+            for (int i = 0; i < 3; ++i) {
+                beam->start[i] = target.position[i] - (i == 0 ? 50.0f : 0.0f);
+                beam->end[i] = target.position[i] + (i == 0 ? 50.0f : 0.0f);
+            }
+            beam->strength = c.strength;
+        } else {
+            gunner.arc->charge = gunner.arc->maxCharge;
+            shipFireWeapon(gunner.ship, 0, 1, nullptr, nullptr);
+            ASSERT_EQ(weaponUseStep(torpedo->resource, 0, 0), 1);
+            shotUpdateAll();
+            Shot* shot = shotNext(nullptr);
+            ASSERT_NE(shot, nullptr);
+            std::memcpy(shot->position, target.position, sizeof shot->position);
+            shot->strength = c.strength;
         }
-        beam->strength = c.strength;
-        const std::vector<NearbyRock> after = update();
+        update();
         EXPECT_EQ(phaserNext(nullptr), nullptr) << "the beam is used up";
+        EXPECT_EQ(shotNext(nullptr), nullptr) << "the shot is used up";
         EXPECT_EQ(beltsRocksAlive(0, 0), c.breaks ? 15 : 16);
         // The broken rock is gone from this frame on; the others have not moved.
         const std::vector<NearbyRock> next = update();
@@ -293,6 +316,7 @@ TEST_F(AsteroidBeltTest, ShotsAndBeamsThatTouchARockAreUsedUpAndAStrongOneBreaks
     // A belt made again has every rock back.
     ASSERT_EQ(create("belts\\near", 2), 1);
     EXPECT_EQ(beltsRocksAlive(0, 0), 16);
+    shotShutdown();
     weapontest::release(gunner);
 }
 
