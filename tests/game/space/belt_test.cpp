@@ -229,12 +229,20 @@ TEST_F(AsteroidBeltTest, MiddleShapesAreDrawnTwiceAsOftenAsTheFirstAndLast)
 
 TEST_F(AsteroidBeltTest, AShipTouchingANearRockIsDamagedButACoarseRockOnlyWarnsIt)
 {
+    // The victim's cube has half-size 10 and a sphere of 17.3; the rock's sphere is 3.5.
     struct Case {
+        const char* what;
         const char* folder;
+        bool player;
+        float gap;  // from the ship's centre to the rock
         bool hits;
     };
-    for (const Case c : {Case{"belts\\near", true}, Case{"belts\\coarse", false}}) {
-        SCOPED_TRACE(c.folder);
+    for (const Case c : {Case{"near rock", "belts\\near", false, 10.0f, true},
+                         Case{"coarse rock", "belts\\coarse", false, 10.0f, false},
+                         Case{"near rock in the sphere", "belts\\near", false, 16.0f, true},
+                         Case{"the player's faces touched", "belts\\near", true, 10.0f, true},
+                         Case{"the player's sphere only", "belts\\near", true, 16.0f, false}}) {
+        SCOPED_TRACE(c.what);
         ASSERT_EQ(create(c.folder, 1), 1);
         const std::vector<NearbyRock> before = update();
         ASSERT_EQ(before.size(), 8u);
@@ -242,8 +250,12 @@ TEST_F(AsteroidBeltTest, AShipTouchingANearRockIsDamagedButACoarseRockOnlyWarnsI
         victim.ship->modelLevelCount = 1;
         victim.ship->collisionDamageScale = 1.0f;
         victim.ship->rockProximityRadius = 100.0f;
-        // Just short of the rock and flying into it.
-        victim.ship->model->position = Vec3{before[3].position[0], before[3].position[1], before[3].position[2] - 10.0f};
+        if (c.player) {
+            shipSetPlayer(victim.ship);
+        }
+        // Short of the rock and flying into it.
+        victim.ship->model->position =
+            Vec3{before[3].position[0], before[3].position[1], before[3].position[2] - c.gap};
         victim.ship->model->localVelocity = Vec3{0.0f, 0.0f, 300.0f};
         testdebug::text.clear();
         update();
@@ -251,6 +263,7 @@ TEST_F(AsteroidBeltTest, AShipTouchingANearRockIsDamagedButACoarseRockOnlyWarnsI
         EXPECT_EQ(damaged, c.hits);
         EXPECT_EQ(weapontest::hullLoss(victim) > 0.0f, c.hits) << testdebug::text;
         EXPECT_GE(victim.ship->rockCount, 1) << "the rock is near the ship either way";
+        shipSetPlayer(nullptr);
         weapontest::release(victim);
         shipFree(victim.ship);
         beltsFreeAll();
