@@ -58,6 +58,9 @@ void shipSetLocation(Ship* ship, const int quadrant[3], const int sector[3], con
 void shipSetGalaxyPosition(Ship* ship, const int quadrant[3], const int sector[3], const int system[3]);
 // Galactic coordinate per axis: quadrant x 10000 + sector x 100 + system.
 void shipGalacticCoordinate(const Ship* ship, double out[3]);
+// Straight-line distance in galactic coordinates from the ship to its warp destination; 0 for no
+// ship or a ship without a destination.
+double shipGetWarpDistance(const Ship* ship);
 void shipStopMotion(Ship* ship);
 double shipSurfaceDistance(Ship* a, Ship* b);
 // Column axis of the model orientation as v: elevation -atan2(v.y, |v.xz|), else pi/2 - atan2(v.z, v.x).
