@@ -120,6 +120,12 @@ double shipGetWarpBestOutput(const Ship* ship);
 double shipGetCurrentGeneration(const Ship* ship);
 double shipGetTotalGeneration(const Ship* ship);
 int shipUseTransporter(Ship* ship);
+// The ship's launched probes (the ships that name it as their launcher, in the order of the list):
+// the one after (before) the given probe, wrapping round; the first (last) for null; null when
+// the ship has no Probe system or no probe is out, and null with a debug line for a ship that
+// is not one of its probes.
+Ship* shipNextProbe(Ship* ship, Ship* probe);
+Ship* shipPrevProbe(Ship* ship, Ship* probe);
 // n limited to 100; a destroyed system refuses ("%s is destroyed, can't repair").
 void resourceSetEfficiencyPercent(Resource* system, int n);
 void shipReleaseTractorLinks(Ship* ship);

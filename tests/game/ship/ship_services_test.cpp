@@ -113,6 +113,36 @@ TEST_F(ShipServicesTest, WarpDistanceRunsFromTheGalacticCoordinateToTheDestinati
     warpClearDestination(ship);
 }
 
+TEST_F(ShipServicesTest, LaunchedProbesAreSteppedInListOrderWrappingRound)
+{
+    Ship* carrier = shipNew();
+    shipSetName(carrier, "Carrier");
+    EXPECT_EQ(shipNextProbe(carrier, nullptr), nullptr) << "no Probe system";
+    carrier->probe = testship::addTop(carrier, "Probe", 0.0f);
+    EXPECT_EQ(shipNextProbe(carrier, nullptr), nullptr) << "none out";
+    Ship* probes[3] = {};
+    for (Ship*& p : probes) {
+        p = shipNew();
+        p->launcher = carrier;
+        shipNew();  // another ship between the probes
+    }
+    struct Step {
+        Ship* (*step)(Ship*, Ship*);
+        Ship* from;
+        Ship* expected;
+    };
+    const Step steps[] = {
+        {shipNextProbe, nullptr, probes[0]},   {shipNextProbe, probes[0], probes[1]},
+        {shipNextProbe, probes[2], probes[0]}, {shipPrevProbe, nullptr, probes[2]},
+        {shipPrevProbe, probes[1], probes[0]}, {shipPrevProbe, probes[0], probes[2]},
+    };
+    for (const Step& s : steps) {
+        EXPECT_EQ(s.step(carrier, s.from), s.expected);
+    }
+    EXPECT_EQ(shipNextProbe(carrier, carrier), nullptr);
+    EXPECT_NE(testdebug::text.find("Probe passed to ship Carrier not found in probe list\n"), std::string::npos);
+}
+
 TEST_F(ShipServicesTest, CrewComplementsRefuseAndTransfersMoveWhatThereIs)
 {
     Ship* ship = shipNew();
