@@ -121,7 +121,7 @@ void rebuildNameWindow(const Ship* ship)
 }
 
 // The hot-spot regions of the ship's bridge live in its base frame's window and name the ship:
-// they go with the ship's role.
+// they go when the ship stops being the player's.
 void deleteInterfaceRegions(const Ship* ship)
 {
     const int window = ship->ownScreens.window;
@@ -291,6 +291,11 @@ void shipSetPlayer(Ship* ship)
         shipFreePlayerSounds(ship);
         shipLoadPlayerSounds(ship);
         g_soundRace = ship->race;
+    }
+    // The old ship's hot spots would reach it after it stopped being the player's (and after it
+    // is freed): the new ship's bridge brings its own.
+    if (old != nullptr) {
+        deleteInterfaceRegions(old);
     }
     g_player = ship;
     engineerRestoreDCValues(ship);
