@@ -5,6 +5,7 @@
 #include "game/ship/ship_camera.h"
 #include "game/ship/ship_draw.h"
 #include "game/ship/ship_draw_levels.h"
+#include "game/ship/ship_player.h"
 #include "game/ship/ship_repair.h"
 #include "game/station/hud_draw.h"
 #include "game/station/hud_readings.h"
@@ -169,8 +170,12 @@ void shipEnterScreen(BridgeScreen* screen)
     if (screen == nullptr) {
         return;
     }
+    shipSetRadarRegion(nullptr);
     for (int i = 0; i < screen->regionCount; ++i) {
         InterfaceRegion& region = screen->regions[i];
+        if ((region.validModes & kModeRadar) != 0) {
+            shipSetRadarRegion(&region);
+        }
         if (region.currentMode == 0) {
             region.currentMode = firstMode(region.validModes);
         }

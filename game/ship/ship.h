@@ -358,7 +358,7 @@ struct Ship {
     float maxRatedWarp;
     float maxCruisingSpeed;
     float eye[3];
-    int32_t scanRange;
+    int32_t scanRange;  // 0 point blank, 1 short, 2 medium (the start), 3 long, 4 the system map
     int32_t radarStyle;
     int32_t targetingMode;
     int32_t alertLevel;
@@ -435,7 +435,6 @@ struct Ship {
     float towOffset[3];         // where the ship this one tows rides, in this ship's axes
     float rockProximityRadius;  // 6000 while the normal steering moved the ship this frame, else 0
     int32_t shakeNetState;      // shake state as sent to and received from the other machines
-    int32_t sensorRange;        // 0..3
     Ship* targetShip;           // the current target when it is a ship, else null
     ShipCamera camera;
     float viewAngles[3];  // the gunnery view: yaw first
@@ -608,7 +607,8 @@ int shipSaveDamageAreas(Ship* ship, const DamageArea* const* areas, int count);
 // updates it after every other ship.
 Ship* shipGetObserver();
 void shipSetObserver(Ship* ship);
-// Gives the player the new ship (the previous one may be null).
+// Gives the player the new ship; in a network game the other machines hear of the change first.
+// Without a new ship only they hear of it (the previous one may be null too).
 void shipTransferPlayer(Ship* ship, Ship* next);
 // The camera look mode: 0 bridge view, 1 external camera, 2 chase camera.
 int cameraGetLookMode();

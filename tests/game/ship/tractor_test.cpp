@@ -12,6 +12,7 @@
 #include "game/shell/datafile.h"
 #include "game/shell/tracked.h"
 #include "game/ship/resource_state.h"
+#include "game/ship/ship_module.h"
 #include "game/sound/soundfx.h"
 #include "tests/game/ship/weapon_fixture.h"
 #include "tests/support/debug_capture.h"
@@ -115,6 +116,21 @@ TEST_F(TractorBeamTest, StrengthFallsOverTheLastFifthOfTheRangeAndTheBeamBreaksB
     EXPECT_EQ(tractorFirstBeam(), nullptr);
     EXPECT_EQ(tractorGetBeam(a.ship), nullptr);
     EXPECT_EQ(a.ship->tractorBeam->flags & kResInUse, 0u) << "a full release stops the beam's use";
+}
+
+// The held ship's death makes the holder forget it before the ship is freed; freeing it must
+// still end the beam, or the beam update ties the holder to the freed record again.
+TEST_F(TractorBeamTest, FreeingAHeldShipEndsTheBeamEvenAfterItsDeathCutTheLink)
+{
+    ASSERT_NE(tractorBeamCreate(a.ship, b.ship, nullptr), nullptr);
+    shipModuleForgetShip(b.ship);
+    ASSERT_EQ(a.ship->tractorTarget, nullptr);
+    weapontest::release(b);  // the fixture's own model and shield go first
+    shipFree(b.ship);
+    b.ship = nullptr;
+    EXPECT_EQ(tractorFirstBeam(), nullptr);
+    tick(10);
+    EXPECT_EQ(a.ship->tractorTarget, nullptr);
 }
 
 TEST_F(TractorBeamTest, TheWeakerOfTwoBeamsOnOneShipBreaksAndTheStrongerToo_WhenItIsNewer)
