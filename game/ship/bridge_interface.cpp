@@ -6,6 +6,7 @@
 #include "game/ship/ship_draw.h"
 #include "game/ship/ship_draw_levels.h"
 #include "game/ship/ship_repair.h"
+#include "game/station/hud_clock.h"
 #include "game/station/hud_draw.h"
 #include "game/station/hud_readings.h"
 #include "game/station/hud_timers.h"
@@ -27,6 +28,7 @@ constexpr uint32_t kModeTargetIcon = 0x40000;
 constexpr uint32_t kModePip = 0x80000;
 constexpr uint32_t kModePipLarge = 0x100000;
 constexpr uint32_t kModeBorder = 0x400000;
+constexpr uint32_t kModeMultiDisplay = 0x2000000;
 
 constexpr int kFarRange = 4;
 constexpr int kBoreSight = 1;
@@ -151,6 +153,9 @@ void drawRegion(Ship* player, InterfaceRegion* region, uint32_t shown)
     }
     case kModeBorder:
         drawPicture(26, x, y);
+        break;
+    case kModeMultiDisplay:
+        hudDrawMissionClock(player, x, y);
         break;
     case kModeEmpty:
         hudDrawNothing(player, nullptr, x, y, region->w, region->h);
