@@ -27,6 +27,7 @@ constexpr uint32_t kModeOwnIcon = 0x20000;
 constexpr uint32_t kModeTargetIcon = 0x40000;
 constexpr uint32_t kModePip = 0x80000;
 constexpr uint32_t kModePipLarge = 0x100000;
+constexpr uint32_t kModeReticle = 0x200000;
 constexpr uint32_t kModeBorder = 0x400000;
 constexpr uint32_t kModeMultiDisplay = 0x2000000;
 
@@ -154,6 +155,9 @@ void drawRegion(Ship* player, InterfaceRegion* region, uint32_t shown)
     case kModeBorder:
         drawPicture(26, x, y);
         break;
+    case kModeReticle:
+        hudDrawTargetReticle(player, x, y);
+        break;
     case kModeMultiDisplay:
         hudDrawMissionClock(player, x, y);
         break;
@@ -161,8 +165,8 @@ void drawRegion(Ship* player, InterfaceRegion* region, uint32_t shown)
         hudDrawNothing(player, nullptr, x, y, region->w, region->h);
         break;
     default:
-        // The verbal-order panels, the impulse and multi displays, the reticle, the gunnery radar
-        // and the dialog box draw through their own displays.
+        // The verbal-order panels, the impulse display, the gunnery radar and the dialog box draw
+        // through their own displays.
         break;
     }
 }
