@@ -34,6 +34,10 @@ constexpr int kOverlayBrackets[3] = {54, 55, 56};
 // How much further left the locked target's brackets sit (all three 2 pixels higher).
 constexpr int kLockedShift[3] = {5, 4, 3};
 
+// Added before truncating a frame number, so that a direction exactly on a frame's edge (straight
+// down, straight behind) is not pushed into the frame before it by rounding.
+constexpr double kEdge = 1.0e-9;
+
 constexpr int kCentreX = 320;
 constexpr int kCentreY = 240;
 
@@ -165,11 +169,11 @@ void drawTargetBrackets(const Ship* ship, const Ship* target, int x, int y)
 
 int hudDrawDirectionReticle(const float direction[3], int x, int y, int slot)
 {
-    double a = std::atan2(direction[1], direction[0]) * 180.0 / std::numbers::pi / 10.0 - 9.0;
+    double a = std::atan2(double(direction[1]), double(direction[0])) * 180.0 / std::numbers::pi / 10.0 - 9.0;
     if (a < 0.0) {
         a += 36.0;
     }
-    int frame = static_cast<int>(a);
+    int frame = static_cast<int>(a + kEdge);
     frame = frame < 0 ? 0 : frame > kHudReticles - 1 ? kHudReticles - 1 : frame;
     if (slot != 0) {
         int w = 0;
@@ -187,7 +191,7 @@ int hudDrawDepthReticle(const float direction[3], int x, int y, int slot)
     // A zero direction has no angle to the view axis: taken as straight ahead.
     double z = len > 0.0 ? direction[2] / len : 1.0;
     z = z > 1.0 ? 1.0 : z < -1.0 ? -1.0 : z;
-    const int frame = static_cast<int>(std::acos(z) * kHudRotatingReticles / std::numbers::pi);
+    const int frame = static_cast<int>(std::acos(z) * kHudRotatingReticles / std::numbers::pi + kEdge);
     if (frame < kHudRotatingReticles && slot != 0) {
         int w = 0;
         int h = 0;
