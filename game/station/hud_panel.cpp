@@ -6,9 +6,13 @@
 #include "game/ai/plans/perception.h"
 #include "game/shell/clock.h"
 #include "game/shell/random.h"
+#include "game/ship/radar.h"
 #include "game/ship/resource.h"
+#include "game/ship/resource/people.h"
 #include "game/ship/ship.h"
 #include "game/ship/team.h"
+#include "engine/raster.h"
+#include "game/station/gauge.h"
 #include "game/station/hud_draw.h"
 #include "game/station/hud_pictures.h"
 #include "game/station/hud_readings.h"
@@ -80,12 +84,13 @@ void textRight(const char* text, int right, int y, int slot)
     hudDrawText(text, right - font_text_width(text), y, slot);
 }
 
-// One systems line: the percentage right-aligned to end at right, the label 72 pixels before.
+// One systems line: the percentage right-aligned to end at right, the label 72 pixels before. The
+// crew line has no system (null) and so is never shown destroyed.
 void systemLine(const char* label, const Resource* r, float v, int right, int y)
 {
     const int band = conditionBand(v);
     int slot = 101 - band;
-    if ((r->flags & kResDestroyed) != 0) {
+    if (r != nullptr && (r->flags & kResDestroyed) != 0) {
         slot = 5;
     } else if (slot > 96 && hudBlink(1) == 0) {
         return;
@@ -131,7 +136,105 @@ int nameSlot(const Ship* ship, int mode, float level, int relationship)
     }
 }
 
-void commonPanel(const Ship* ship, int x, int y, int width, int mode, float level, int relationship)
+// Healthy people of both groups over all of them; -1 for a ship without people.
+float crewFraction(const Ship* ship)
+{
+    const int all = PeopleGetQuantity(ship->crew, kPeopleAll) + PeopleGetQuantity(ship->crew2, kPeopleAll);
+    if (all <= 0) {
+        return -1.0f;
+    }
+    const int healthy =
+        PeopleGetQuantity(ship->crew, kPeopleHealthy) + PeopleGetQuantity(ship->crew2, kPeopleHealthy);
+    return static_cast<float>(healthy) / static_cast<float>(all);
+}
+
+// The crew picture by the healthy share: blinking alarm below a quarter, then two warning shades;
+// nothing from three quarters up or without people.
+void drawCrewIcon(const Ship* ship, int x, int y)
+{
+    const float f = crewFraction(ship);
+    if (f < 0.0f || f >= 0.75f) {
+        return;
+    }
+    const int slot = f < 0.25f ? hudBlink(2) : f < 0.5f ? 8 : 9;
+    hudDrawPictureSlot(88, x, y, slot);
+}
+
+// Column of a marker on the speed scale: forward speeds from column 42 over 68 pixels, backward
+// ones toward the left over half the scale, shifted down by the reverse slant (in *drop).
+int speedColumn(float fraction, bool backward, int* drop)
+{
+    if (!backward) {
+        *drop = 0;
+        const int c = static_cast<int>(68.0f * fraction);
+        return 42 + (c < 0 ? 0 : c > 68 ? 68 : c);
+    }
+    int k = static_cast<int>(64.0f * fraction);
+    k = k < 0 ? 0 : k > 32 ? 32 : k;
+    *drop = hudReverseSlant(k);
+    return 42 - k;
+}
+
+// The own ship's speed (slot 72) and set speed (slot 71) markers on the speed scale under the 3D
+// view's lower left.
+void drawSpeedGauges(const Ship* ship)
+{
+    if (ship->maxVelocity <= 0.0f || renderLock() == 0) {
+        return;
+    }
+    const float max = ship->maxVelocity;
+    const bool backward = ship->speed < 0.0f;
+    int drop = 0;
+    const int c = speedColumn((backward ? -ship->speed : ship->speed) / max, backward, &drop);
+    if (!backward) {
+        for (int row = 342; row <= 345; ++row) {
+            hudPlot(c, row, 72, 255);
+            hudPlot(c - 1, row, 72, 127);
+            hudPlot(c + 1, row, 72, 127);
+        }
+    } else {
+        const int k = 42 - c;
+        for (int row = 342; row <= 345; ++row) {
+            hudPlot(c, row + drop, 72, 255);
+            hudPlot(c - 1, row + hudReverseSlant(k + 1), 72, 127);
+            hudPlot(c + 1, row + hudReverseSlant(k - 1), 72, 127);
+        }
+    }
+    const float desired = ship->velocity[2];
+    const int d = speedColumn((desired < 0.0f ? -desired : desired) / max, desired < 0.0f, &drop);
+    // A small triangle pointing down at the set speed.
+    const int triangle[6][3] = {{-1, 335, 255}, {0, 335, 255}, {1, 335, 255}, {-1, 336, 127}, {0, 336, 255},
+                                {1, 336, 127}};
+    for (const auto& p : triangle) {
+        hudPlot(d + p[0], p[1] + drop, 71, p[2]);
+    }
+    hudPlot(d, 337 + drop, 71, 127);
+    renderUnlock();
+}
+
+// The radar outline of the ship coloured by its hull: cycling while cloaked, else by condition
+// band with the worst blinking.
+void drawSilhouette(const Ship* ship, int x, int y, float level)
+{
+    int w = 0;
+    int h = 0;
+    const uint8_t* mask = shipRadarBaseMask(ship, &w, &h);
+    if (level < 0.01f || mask == nullptr || ship->hull == nullptr) {
+        return;
+    }
+    int slot = 0;
+    if ((ship->flags & kShipCloakStates) != 0) {
+        slot = 63 + static_cast<int>(timeGetSystemSeconds() * 20.0) % 8;
+    } else {
+        slot = 101 - conditionBand(resourceGetCondition(ship->hull));
+        if (slot > 96) {
+            slot = hudBlink(slot);
+        }
+    }
+    hudDrawPicture(mask, w, h, x, y, slot);
+}
+
+void commonPanel(Ship* ship, int x, int y, int width, int mode, float level, int relationship)
 {
     const int c = mode == 0 ? width - 90 : 0;
     if (mode == 1) {
@@ -151,6 +254,7 @@ void commonPanel(const Ship* ship, int x, int y, int width, int mode, float leve
             drawFacing(ship, f, x + c, y, level);
         }
     }
+    drawSilhouette(ship, x + c + 8, y + 44, level);
     char label[32];
     hudTargetLabel(label, ship, level);
     hudDrawText(label, x + 29, y + 26, nameSlot(ship, mode, level, relationship));
@@ -161,9 +265,17 @@ void commonPanel(const Ship* ship, int x, int y, int width, int mode, float leve
         hudDrawText(text, x + 46 - font_text_width(text) / 2, y + 9, kFrameSlot);
         speedText(text, sizeof text, ship, level);
         textRight(text, x + width - 1, y + 1, kFrameSlot);
+        hudDrawJammingIcon(ship, x - 1, y + 113, level);
+        hudDrawEcmIcon(ship, x - 13, y + 96, level);
+        hudDrawArmedIcon(ship, x - 20, y + 77, level);
     } else {
         speedText(text, sizeof text, ship, 1.0f);
         hudDrawText(text, x + 1, y - 9, kFrameSlot);
+        drawSpeedGauges(ship);
+        drawCrewIcon(ship, x + 86, y + 41);
+        if ((ship->flags2 & kShip2GunneryView) == 0) {
+            hudDrawPanelWeapons(ship, x + 120, y + 30);
+        }
     }
     if (level < 0.5f) {
         return;
@@ -175,18 +287,28 @@ void commonPanel(const Ship* ship, int x, int y, int width, int mode, float leve
         int ofMounts;
     };
     const Line lines[] = {
-        {"Hull", ship->hull, 0}, {nullptr, nullptr, 0},  // the crew line and the blank line after it
-        {nullptr, nullptr, 0},   {"Warp", ship->warp, 0}, {"Impulse", ship->impulse, 0}, {"Sensors", ship->sensors, 0},
+        {"Hull", ship->hull, 0},
+        {"Warp", ship->warp, 0},
+        {"Impulse", ship->impulse, 0},
+        {"Sensors", ship->sensors, 0},
+        {"Primary", ship->weaponBanks[0], 1},
+        {"Secondary", ship->weaponBanks[1], 1},
+        {"Heavy", ship->weaponBanks[2], 1},
+        {"Special", ship->weaponBanks[4], 1},
     };
     int k = 0;
     for (const Line& line : lines) {
-        if (line.label == nullptr) {
-            ++k;
-            continue;
-        }
         if (line.resource != nullptr) {
             systemLine(line.label, line.resource, hudNoisyCondition(line.resource, line.ofMounts, level), right,
                        y + 49 + 10 * k);
+            ++k;
+        }
+        if (&line == &lines[0]) {
+            // The crew and a blank line follow the hull.
+            if (const float crew = crewFraction(ship); crew >= 0.0f) {
+                systemLine("Crew", nullptr, hudNoisyFraction(crew, level), right, y + 49 + 10 * k);
+                ++k;
+            }
             ++k;
         }
     }
