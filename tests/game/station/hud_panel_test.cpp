@@ -1,6 +1,7 @@
 // The HUD's ship panels read back from the 16-bit back buffer: shield percentages by charge with
 // the blink of the emptiest, the systems column, and what the target panel shows without a target.
 #include "game/ship/resource.h"
+#include "game/ship/resource/people.h"
 #include "game/ship/ship.h"
 #include "game/station/hud_draw.h"
 #include "game/station/hud_layout.h"
@@ -92,6 +93,75 @@ TEST_F(HudPanel, TargetPanelNeedsAShipTarget)
     EXPECT_GT(screen.inked(kX + 29, kY + 26, kX + 29 + 40, kY + 26 + 14), 0) << "the name line";
 }
 
+
+// The systems column of the own panel: labels from x + 1, percentages ending at x + 73, a line
+// every 10 pixels from y + 49. The crew line follows the hull only for a ship with people, then a
+// blank line; the weapon banks close the column. A long label runs on into its percentage, a
+// four-letter one leaves a gap before it.
+TEST_F(HudPanel, SystemsColumnHoldsCrewAndWeaponLines)
+{
+    ship->hull = testship::addTop(ship, "Hull", 0.0f);
+    ship->warp = testship::addTop(ship, "Warp", 0.0f);
+    Resource* primary = testship::addTop(ship, "Primary", 0.0f);
+    testship::addSub(primary, "Bolt", 0.0f)->flags |= kResOnline;
+    ship->weaponBanks[0] = primary;
+    for (Resource* r : {ship->hull, ship->warp}) {
+        r->efficiency = 1.0f;
+    }
+    // Rows 6..9 of line k are drawn by that line alone (glyphs are 14 tall, lines 10 apart).
+    const auto line = [this](int k) { return kY + 55 + 10 * k; };
+    const auto shown = [this](int row) { return screen.inked(kX + 1, row, kX + 73, row + 1) > 0; };
+    const auto longLabel = [this](int row) { return screen.pixel(kX + 41, row) != 0; };
+
+    struct Case {
+        bool crew;
+        const char* lines;  // per line: s short label, l long label, - blank
+    };
+    const Case cases[] = {
+        {true, "ss-sl-"},  // Hull, Crew, blank, Warp, Primary
+        {false, "s-sl-"},  // Hull, blank, Warp, Primary
+    };
+    for (const Case& c : cases) {
+        if (c.crew) {
+            ship->crew = peopleNew();
+            PeopleSetQuantity(ship->crew, kPeopleHealthy, 9);
+            PeopleSetQuantity(ship->crew, kPeopleDead, 1);
+        } else {
+            peopleFree(ship->crew);
+            ship->crew = nullptr;
+        }
+        screen.clear();
+        hudDrawTargetInfo(ship, nullptr, kX, kY, kW, 128, 0);
+        for (int k = 0; c.lines[k] != '\0'; ++k) {
+            EXPECT_EQ(shown(line(k)), c.lines[k] != '-') << c.lines << " line " << k;
+            if (c.lines[k] != '-') {
+                EXPECT_EQ(longLabel(line(k)), c.lines[k] == 'l') << c.lines << " line " << k;
+            }
+        }
+    }
+    ship->weaponBanks[0] = nullptr;
+}
+
+TEST_F(HudPanel, SpeedMarkersOnTheScale)
+{
+    const uint32_t* full = hudGetEntryRamp(72);
+    ship->maxVelocity = 100.0f;
+    struct Case {
+        float speed;
+        int column;
+        int drop;  // rows the backward marker sits lower
+    };
+    const Case cases[] = {
+        {0.0f, 42, 0}, {50.0f, 76, 0}, {150.0f, 110, 0}, {-10.0f, 36, 4}, {-90.0f, 10, 6},
+    };
+    for (const Case& c : cases) {
+        screen.clear();
+        ship->speed = c.speed;
+        hudDrawTargetInfo(ship, nullptr, kX, kY, kW, 128, 0);
+        EXPECT_EQ(screen.pixel(c.column, 342 + c.drop), static_cast<uint16_t>(full[255])) << c.speed;
+        EXPECT_EQ(screen.pixel(c.column, 341 + c.drop), 0) << c.speed;
+    }
+}
 }  // namespace
 
 namespace {
