@@ -3,10 +3,13 @@
 // column. Readings on the target panel degrade with the player's sensor level.
 #include "game/station/hudtarget.h"
 
+#include "game/ai/core/rshipai.h"
 #include "game/ai/plans/perception.h"
+#include "game/ai/targeting/warpdest.h"
 #include "game/shell/clock.h"
 #include "game/shell/random.h"
 #include "game/ship/radar.h"
+#include "game/space/galaxy.h"
 #include "game/ship/resource.h"
 #include "game/ship/resource/people.h"
 #include "game/ship/ship.h"
@@ -17,6 +20,7 @@
 #include "game/station/hud_pictures.h"
 #include "game/station/hud_readings.h"
 #include "game/station/hud_timers.h"
+#include "game/station/verbal.h"
 #include "zwk/font.h"
 
 #include <cstdio>
@@ -314,6 +318,59 @@ void commonPanel(Ship* ship, int x, int y, int width, int mode, float level, int
     }
 }
 
+// The star-system record of a body ship, or null.
+const QVBody* bodyOfShip(const Ship* ship)
+{
+    const int index = FindBodyOfShip(ship);
+    const QVSystem* system = index >= 0 ? ShipStarSystem(ship) : nullptr;
+    return system != nullptr ? system->bodies[index] : nullptr;
+}
+
+// The panel of a celestial body: its globe turning, name, class, range and diameter, then the
+// installations detected on it or, without any, the first lines of its description.
+void bodyPanel(Ship* player, Ship* body, int x, int y, float level)
+{
+    const double now = timeGetSystemSeconds();
+    hudDrawPictureSlot(53, x - 25, y - 14, kFrameSlot);
+    hudDrawPictureSlot(60 + static_cast<int>(now * 10.0) % 10, x - 25, y + 1, kFrameSlot);
+    const QVBody* record = bodyOfShip(body);
+    char text[64];
+    std::snprintf(text, sizeof text, "Name: %s", body->name);
+    hudDrawText(text, x + 85, y - 10, 79);
+    std::snprintf(text, sizeof text, "Class: %c", record != nullptr ? record->orbit.classLetter : '?');
+    hudDrawText(text, x + 85, y, kFrameSlot);
+    char distance[32];
+    hudDistanceText(distance, static_cast<int>(sizeof distance), hudNoisySurfaceDistance(player, body, 1.0f));
+    std::snprintf(text, sizeof text, "Range: %s", distance);
+    hudDrawText(text, x + 85, y + 10, kFrameSlot);
+    hudDistanceText(distance, static_cast<int>(sizeof distance), 2.0 * body->radius);
+    std::snprintf(text, sizeof text, "Diameter: %s", distance);
+    hudDrawText(text, x + 85, y + 20, kFrameSlot);
+
+    const Resource* targets = body->planetTargets;
+    if (targets != nullptr && targets->numResources > 0) {
+        hudDrawText("Targets Detected", x + 69, y + 58, kFrameSlot);
+        for (int i = 0; i < targets->numResources; ++i) {
+            const Resource* r = targets->subresources[i];
+            if (r == nullptr) {
+                continue;
+            }
+            const int row = y + 74 + 10 * i;
+            hudDrawText(r->name, x + 55, row, kFrameSlot);
+            std::snprintf(text, sizeof text, "%d", static_cast<int>(100.0f * hudNoisyCondition(r, 0, level)));
+            textRight(text, x + 169, row, kFrameSlot);
+        }
+        return;
+    }
+    int line = 0;
+    for (const QVExtraLine* l = record != nullptr ? record->extra : nullptr; l != nullptr && line < 4; l = l->next) {
+        if (l->text != nullptr && l->text[0] != '\0') {
+            hudDrawText(l->text, x + 55, y + 74 + 10 * line, kFrameSlot);
+            ++line;
+        }
+    }
+}
+
 }  // namespace
 
 void hudDistanceText(char* out, int size, double d)
@@ -336,6 +393,10 @@ int hudDrawTargetInfo(Ship* ship, uint8_t*, int x, int y, int w, int, int mode)
     if (ship == nullptr) {
         return 0;
     }
+    if (mode == 0 && verbalMenuIsOpen() != 0) {
+        // An open submenu of the verbal orders takes the own panel's place.
+        return 0;
+    }
     Ship* shown = ship;
     float level = 1.0f;
     int relationship = 0;
@@ -349,17 +410,17 @@ int hudDrawTargetInfo(Ship* ship, uint8_t*, int x, int y, int w, int, int mode)
             return 0;
         }
         shown = ship->targetShip;
-        if ((shown->flags2 & kShip2Celestial) != 0) {
-            // A celestial body has a panel of its own, not drawn here.
-            return 0;
-        }
         level = static_cast<float>(GetSensorLevel(ship, shown, 0));
         relationship = teamGetRelationship(ship->team, shown->team);
     }
     const int saved = font_get_current();
     font_select(hudGetFont());
     randomPushSeed(static_cast<uint32_t>(hudGetSlowSeed(timeGetSystemSeconds())));
-    commonPanel(shown, x, y, w, mode, level, relationship);
+    if (mode == 1 && (shown->flags2 & kShip2Celestial) != 0) {
+        bodyPanel(ship, shown, x, y, level);
+    } else {
+        commonPanel(shown, x, y, w, mode, level, relationship);
+    }
     randomPopSeed();
     font_select(saved);
     return 0;

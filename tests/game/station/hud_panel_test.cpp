@@ -162,6 +162,36 @@ TEST_F(HudPanel, SpeedMarkersOnTheScale)
         EXPECT_EQ(screen.pixel(c.column, 341 + c.drop), 0) << c.speed;
     }
 }
+
+// A celestial target gets the body panel: name and readings at x + 85, then the installations of
+// its PlanetTargets system, each with its condition ending at x + 169.
+TEST_F(HudPanel, BodyTargetListsItsInstallations)
+{
+    Resource* scanners = testship::addTop(ship, "Scanners", 1.0f);
+    scanners->flags |= kResOnline;
+    scanners->efficiency = 1.0f;
+    Ship* body = testship::makeShip(10.0f);
+    body->flags2 |= kShip2Celestial;
+    std::snprintf(body->name, sizeof body->name, "%s", "Tarsis");
+    body->planetTargets = testship::addTop(body, "PlanetTargets", 0.0f);
+    for (const char* name : {"Shipyard", "Depot"}) {
+        testship::addSub(body->planetTargets, name, 0.0f)->efficiency = 1.0f;
+    }
+    ship->targetKind = 1;
+    ship->targetShip = body;
+    ship->target = body;
+    hudDrawTargetInfo(ship, nullptr, kX + 200, kY, kW, 128, 1);
+    const int x = kX + 200;
+    EXPECT_GT(screen.inked(x + 85, kY - 10, x + 95, kY - 6), 0) << "the name line";
+    EXPECT_GT(screen.inked(x + 69, kY + 58, x + 79, kY + 64), 0) << "Targets Detected";
+    for (int i = 0; i < 2; ++i) {
+        const int row = kY + 74 + 10 * i;
+        EXPECT_GT(screen.inked(x + 55, row, x + 60, row + 4), 0) << "installation " << i;
+        EXPECT_GT(screen.inked(x + 165, row, x + 169, row + 4), 0) << "its condition " << i;
+        EXPECT_EQ(screen.inked(x + 169, row, x + 180, row + 4), 0) << "ends at x + 169";
+    }
+    EXPECT_EQ(screen.inked(x + 55, kY + 94 + 4, x + 169, kY + 94 + 14), 0) << "two lines only";
+}
 }  // namespace
 
 namespace {
