@@ -13,6 +13,7 @@
 #include "game/ship/resource.h"
 #include "game/ship/resource/people.h"
 #include "game/ship/ship.h"
+#include "game/ship/ship_services.h"
 #include "game/ship/team.h"
 #include "engine/raster.h"
 #include "game/station/gauge.h"
@@ -179,8 +180,8 @@ int speedColumn(float fraction, bool backward, int* drop)
     return 42 - k;
 }
 
-// The own ship's speed (slot 72) and set speed (slot 71) markers on the speed scale under the 3D
-// view's lower left.
+// The own ship's speed (slot 72), set speed (slot 71) and impulse power (slot 73) markers on the
+// speed scale over the own panel.
 void drawSpeedGauges(const Ship* ship)
 {
     if (ship->maxVelocity <= 0.0f || renderLock() == 0) {
@@ -213,6 +214,16 @@ void drawSpeedGauges(const Ship* ship)
         hudPlot(d + p[0], p[1] + drop, 71, p[2]);
     }
     hudPlot(d, 337 + drop, 71, 127);
+    // A small triangle pointing up at the impulse power, on the scale of the power for full speed.
+    const double needed = ship->impulse != nullptr ? shipImpulsePowerFor(ship, max) : 0.0;
+    if (needed > 0.0) {
+        const int e = speedColumn(static_cast<float>(ship->impulse->currentPower / needed), false, &drop);
+        const int up[7][3] = {{0, 347, 127}, {-1, 348, 127}, {0, 348, 255}, {1, 348, 127},
+                              {-1, 349, 255}, {0, 349, 255}, {1, 349, 255}};
+        for (const auto& p : up) {
+            hudPlot(e + p[0], p[1], 73, p[2]);
+        }
+    }
     renderUnlock();
 }
 

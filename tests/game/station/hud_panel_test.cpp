@@ -3,6 +3,7 @@
 #include "game/ship/resource.h"
 #include "game/ship/resource/people.h"
 #include "game/ship/ship.h"
+#include "game/ship/ship_services.h"
 #include "game/station/hud_draw.h"
 #include "game/station/hud_layout.h"
 #include "game/station/hudtarget.h"
@@ -161,6 +162,21 @@ TEST_F(HudPanel, SpeedMarkersOnTheScale)
         EXPECT_EQ(screen.pixel(c.column, 342 + c.drop), static_cast<uint16_t>(full[255])) << c.speed;
         EXPECT_EQ(screen.pixel(c.column, 341 + c.drop), 0) << c.speed;
     }
+
+    // The impulse power marker: half the power full speed needs stands half way along the scale.
+    ship->speed = 0.0f;
+    ship->impulse = testship::addTop(ship, "Impulse", 0.0f);
+    const double needed = shipImpulsePowerFor(ship, ship->maxVelocity);
+    ASSERT_GT(needed, 0.0);
+    ship->impulse->currentPower = static_cast<float>(needed / 2.0);
+    screen.clear();
+    hudDrawTargetInfo(ship, nullptr, kX, kY, kW, 128, 0);
+    const uint32_t* impulse = hudGetEntryRamp(73);
+    for (int column : {75, 76, 77}) {
+        EXPECT_EQ(screen.pixel(column, 349), static_cast<uint16_t>(impulse[255])) << column;
+    }
+    EXPECT_EQ(screen.pixel(76, 347), static_cast<uint16_t>(impulse[127]));
+    EXPECT_EQ(screen.pixel(75, 347), 0);
 }
 
 // A celestial target gets the body panel: name and readings at x + 85, then the installations of
