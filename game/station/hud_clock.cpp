@@ -3,6 +3,7 @@
 #include "game/shell/clock.h"
 #include "game/shell/main.h"
 #include "game/station/damgstat.h"
+#include "game/station/hud.h"
 #include "game/station/hud_draw.h"
 #include "game/station/objectives.h"
 #include "zwk/font.h"
@@ -20,8 +21,6 @@ constexpr int kObjectivesTop = 170;
 constexpr int kObjectiveLeft = 6;
 constexpr int kObjectiveLines = 12;
 constexpr int kLineStep = 10;
-
-int g_frameRateShown = 0;
 
 void drawFrameRate()
 {
@@ -83,21 +82,11 @@ void drawObjectives(const Ship* ship)
 
 }  // namespace
 
-int hudFrameRateShown()
-{
-    return g_frameRateShown;
-}
-
-void hudSetFrameRateShown(int on)
-{
-    g_frameRateShown = on != 0 ? 1 : 0;
-}
-
 void hudDrawMissionClock(Ship* ship, int x, int y)
 {
     const int saved = font_get_current();
     font_select(hudGetFont());
-    if (g_frameRateShown != 0) {
+    if (hudGetDisplayOption(kHudFrameRate) != 0) {
         drawFrameRate();
     }
     hudDrawPictureSlot(kClockPicture, x, y, kSlot);

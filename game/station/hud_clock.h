@@ -8,6 +8,3 @@ struct Ship;
 // x, y: the clock region's top-left corner. The objectives are the ship's (none without one);
 // the current font is restored on return.
 void hudDrawMissionClock(Ship* ship, int x, int y);
-// The frame-rate line's switch, off at start; the display orders of the verbal menus flip it.
-int hudFrameRateShown();
-void hudSetFrameRateShown(int on);

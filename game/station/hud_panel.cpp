@@ -16,7 +16,9 @@
 #include "game/ship/ship_services.h"
 #include "game/ship/team.h"
 #include "engine/raster.h"
+#include "engine/object.h"
 #include "game/station/gauge.h"
+#include "game/station/hud.h"
 #include "game/station/hud_draw.h"
 #include "game/station/hud_pictures.h"
 #include "game/station/hud_readings.h"
@@ -24,6 +26,7 @@
 #include "game/station/verbal.h"
 #include "zwk/font.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -153,6 +156,26 @@ float crewFraction(const Ship* ship)
     return static_cast<float>(healthy) / static_cast<float>(all);
 }
 
+// The sensor info lines over the target panel, right-aligned to end at right: the distance
+// between the ships' centres, the sensor level and the target's ECM output.
+void sensorInfo(const Ship* player, const Ship* target, int right, int y, float level)
+{
+    double d = 0.0;
+    if (player != nullptr && player->model != nullptr && target->model != nullptr) {
+        const Vec3& p = player->model->position;
+        const Vec3& q = target->model->position;
+        d = std::sqrt(double(p.x - q.x) * (p.x - q.x) + double(p.y - q.y) * (p.y - q.y) +
+                      double(p.z - q.z) * (p.z - q.z));
+    }
+    char text[32];
+    hudDistanceText(text, static_cast<int>(sizeof text), d);
+    textRight(text, right, y - 36, kFrameSlot);
+    std::snprintf(text, sizeof text, "SP: %.4f", level);
+    textRight(text, right, y - 25, kFrameSlot);
+    std::snprintf(text, sizeof text, "ECM: %.4f", target->ecm != nullptr ? resourceGetOutput(target->ecm) : 0.0f);
+    textRight(text, right, y - 14, kFrameSlot);
+}
+
 // The crew picture by the healthy share: blinking alarm below a quarter, then two warning shades;
 // nothing from three quarters up or without people.
 void drawCrewIcon(const Ship* ship, int x, int y)
@@ -280,6 +303,9 @@ void commonPanel(Ship* ship, int x, int y, int width, int mode, float level, int
         hudDrawText(text, x + 46 - font_text_width(text) / 2, y + 9, kFrameSlot);
         speedText(text, sizeof text, ship, level);
         textRight(text, x + width - 1, y + 1, kFrameSlot);
+        if (hudGetDisplayOption(kHudSensorInfo) != 0) {
+            sensorInfo(player, ship, x + width - 1, y, level);
+        }
         hudDrawJammingIcon(ship, x - 1, y + 113, level);
         hudDrawEcmIcon(ship, x - 13, y + 96, level);
         hudDrawArmedIcon(ship, x - 20, y + 77, level);
@@ -421,7 +447,8 @@ int hudDrawTargetInfo(Ship* ship, uint8_t*, int x, int y, int w, int, int mode)
             return 0;
         }
         shown = ship->targetShip;
-        level = static_cast<float>(GetSensorLevel(ship, shown, 0));
+        level = hudGetDisplayOption(kHudSensorPrecision) != 0 ? 1.0f
+                                                             : static_cast<float>(GetSensorLevel(ship, shown, 0));
         relationship = teamGetRelationship(ship->team, shown->team);
     }
     const int saved = font_get_current();

@@ -4,6 +4,7 @@
 #include "game/shell/main.h"
 #include "game/ship/ship.h"
 #include "game/station/damgstat.h"
+#include "game/station/hud.h"
 #include "game/station/hud_clock.h"
 #include "game/station/hud_draw.h"
 #include "game/station/hud_layout.h"
@@ -49,7 +50,7 @@ protected:
     }
     void TearDown() override
     {
-        hudSetFrameRateShown(0);
+        hudSetDisplayOption(kHudFrameRate, 0);
         mainResetFrameState();
         timeReset();
         testclock::uninstall();
@@ -199,7 +200,7 @@ TEST_F(HudClock, FrameRateLineOnlyWhenSwitchedOn)
         {0.0, "Frame rate:  indeterminate."},
         {0.02, "Frame rate:        50 fps."},
     };
-    hudSetFrameRateShown(1);
+    hudSetDisplayOption(kHudFrameRate, 1);
     for (const Case& c : cases) {
         screen.clear();
         mainSetFrameMs(static_cast<uint32_t>(std::lround(c.step * 1000.0)));

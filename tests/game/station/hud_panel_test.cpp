@@ -4,6 +4,7 @@
 #include "game/ship/resource/people.h"
 #include "game/ship/ship.h"
 #include "game/ship/ship_services.h"
+#include "game/station/hud.h"
 #include "game/station/hud_draw.h"
 #include "game/station/hud_layout.h"
 #include "game/station/hudtarget.h"
@@ -207,6 +208,47 @@ TEST_F(HudPanel, BodyTargetListsItsInstallations)
         EXPECT_EQ(screen.inked(x + 169, row, x + 180, row + 4), 0) << "ends at x + 169";
     }
     EXPECT_EQ(screen.inked(x + 55, kY + 94 + 4, x + 169, kY + 94 + 14), 0) << "two lines only";
+}
+
+// Sensor precision reads the target as fully seen (its name rather than "Unknown"); sensor info
+// adds three lines over the panel ending at x + width - 1.
+TEST_F(HudPanel, SensorDisplayOptionsOnTheTargetPanel)
+{
+    Resource* scanners = testship::addTop(ship, "Scanners", 1.0f);
+    scanners->flags |= kResOnline;
+    scanners->efficiency = 1.0f;
+    Ship* target = testship::makeShip(10.0f);
+    std::snprintf(target->name, sizeof target->name, "%s", "Kesh");
+    ship->targetKind = 1;
+    ship->targetShip = target;
+    ship->target = target;
+    const int x = 300;
+    // The name line from x + 29: "Kesh" ends 39 pixels on, "Unknown" 69.
+    const auto nameWidth = [this, x]() {
+        int right = -1;
+        for (int c = x + 29; c < x + 29 + 100; ++c) {
+            right = screen.inked(c, kY + 26, c + 1, kY + 27) > 0 ? c : right;
+        }
+        return right < 0 ? 0 : right - (x + 29) + 1;
+    };
+    struct Case {
+        int precision;
+        int info;
+        int width;
+    };
+    for (const Case& c : {Case{0, 0, 69}, Case{1, 0, 39}, Case{1, 1, 39}}) {
+        hudSetDisplayOption(kHudSensorPrecision, c.precision);
+        hudSetDisplayOption(kHudSensorInfo, c.info);
+        screen.clear();
+        hudDrawTargetInfo(ship, nullptr, x, kY, kW, 128, 1);
+        EXPECT_EQ(nameWidth(), c.width) << c.precision;
+        for (int row : {kY - 36, kY - 25, kY - 14}) {
+            EXPECT_EQ(screen.inked(x + kW - 11, row, x + kW - 1, row + 4) > 0, c.info != 0) << row;
+            EXPECT_EQ(screen.inked(x + kW - 1, row, 640, row + 4), 0) << row;
+        }
+    }
+    hudSetDisplayOption(kHudSensorPrecision, 0);
+    hudSetDisplayOption(kHudSensorInfo, 0);
 }
 }  // namespace
 
