@@ -93,11 +93,6 @@ void drawDirectionTo(const Ship* other, int x, int y, int slot)
     hudDrawDirectionReticle(dir, x, y, slot);
 }
 
-void drawBracketPicture(int picture, int px, int py, int slot)
-{
-    hudDrawPictureSlot(picture, px, py, slot);
-}
-
 // The closing brackets and, when the target is not straight ahead, its direction frames.
 void drawTargetBrackets(const Ship* ship, const Ship* target, int x, int y)
 {
@@ -147,12 +142,12 @@ void drawTargetBrackets(const Ship* ship, const Ship* target, int x, int y)
                 continue;
             }
             if (locked) {
-                drawBracketPicture(kLockedBrackets[i], px - kLockedShift[i], py - 2, colour);
+                hudDrawPictureSlot(kLockedBrackets[i], px - kLockedShift[i], py - 2, colour);
             } else {
-                drawBracketPicture(kBrackets[i], px, py, colour);
+                hudDrawPictureSlot(kBrackets[i], px, py, colour);
             }
             if (overlay != 0) {
-                drawBracketPicture(kOverlayBrackets[i], px, py, overlay);
+                hudDrawPictureSlot(kOverlayBrackets[i], px, py, overlay);
             }
         }
         ahead = coversCentre(l, t, r, btm);
