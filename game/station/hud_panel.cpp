@@ -4,6 +4,7 @@
 #include "game/station/hudtarget.h"
 
 #include "game/ai/core/rshipai.h"
+#include "game/ai/motion/rmotion_forces.h"
 #include "game/ai/plans/perception.h"
 #include "game/ai/targeting/warpdest.h"
 #include "game/shell/clock.h"
@@ -11,7 +12,9 @@
 #include "game/ship/radar.h"
 #include "game/space/galaxy.h"
 #include "game/ship/resource.h"
+#include "game/ship/resource/marines.h"
 #include "game/ship/resource/people.h"
+#include "game/ship/stock_callbacks.h"
 #include "game/ship/ship.h"
 #include "game/ship/ship_services.h"
 #include "game/ship/team.h"
@@ -250,6 +253,71 @@ void drawSpeedGauges(const Ship* ship)
     renderUnlock();
 }
 
+float chargeOf(const Resource* r)
+{
+    return r->maxCharge != 0.0f ? r->charge / r->maxCharge : 1.0f;
+}
+
+// Eight slots from first, one after another at 20 a second.
+int cycling(int first)
+{
+    return first + static_cast<int>(timeGetSystemSeconds() * 20.0) % 8;
+}
+
+// The transporter picture: filling while it charges, then by its strength toward the target and
+// whether the target's facing shield would refuse the beam.
+void drawTransporterIcon(Ship* ship, int x, int y)
+{
+    Resource* transporter = ship->transporter;
+    if (transporter == nullptr || resourceIsOn(transporter) == 0) {
+        return;
+    }
+    const float charge = chargeOf(transporter);
+    int slot = 0;
+    if (charge < 1.0f) {
+        slot = 46 - static_cast<int>(7.0f * charge);
+    } else {
+        Ship* target = ship->targetKind == 1 ? ship->targetShip : nullptr;
+        const float strength = target != nullptr ? marinesTransportStrength(transporter, target) : 0.0f;
+        const bool full = strength >= 1.0f;
+        Resource* facing = nullptr;
+        if (strength < 0.75f) {
+            slot = 8;
+        } else if (boardingCheck(target, ship, &facing) != 2) {
+            slot = cycling(full ? 55 : 47);
+        } else {
+            slot = full ? 6 : 9;
+        }
+    }
+    hudDrawPictureSlot(46, x, y, slot);
+}
+
+// The tractor picture: cycling while a beam holds this ship or this ship's beam holds another,
+// filling while it charges, else whether the ship target is within the beam's reach.
+void drawTractorIcon(Ship* ship, int x, int y)
+{
+    const Resource* beam = ship->tractorBeam;
+    if (beam == nullptr || resourceIsOn(beam) == 0) {
+        return;
+    }
+    const float charge = chargeOf(beam);
+    Ship* target = ship->targetKind == 1 ? ship->targetShip : nullptr;
+    int slot = 0;
+    if (ship->tractoredBy != nullptr) {
+        slot = cycling(47);
+    } else if (charge < 1.0f) {
+        slot = 39 + static_cast<int>(7.0f * charge);
+    } else if (ship->tractorTarget != nullptr) {
+        slot = cycling(55);
+    } else if (target != nullptr && TractorRangeFactor(target, ship) > 0.0) {
+        // Within reach; the own panel reads its ship at sensor level 1.
+        slot = 6;
+    } else {
+        slot = 8;
+    }
+    hudDrawPictureSlot(47, x, y, slot);
+}
+
 // The radar outline of the ship coloured by its hull: cycling while cloaked, else by condition
 // band with the worst blinking.
 void drawSilhouette(const Ship* ship, int x, int y, float level)
@@ -313,6 +381,8 @@ void commonPanel(Ship* ship, int x, int y, int width, int mode, float level, int
         speedText(text, sizeof text, ship, 1.0f);
         hudDrawText(text, x + 1, y - 9, kFrameSlot);
         drawSpeedGauges(ship);
+        drawTransporterIcon(ship, x + 154, y + 113);
+        drawTractorIcon(ship, x + 166, y + 96);
         drawCrewIcon(ship, x + 86, y + 41);
         if ((ship->flags2 & kShip2GunneryView) == 0) {
             hudDrawPanelWeapons(ship, x + 120, y + 30);

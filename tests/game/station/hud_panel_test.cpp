@@ -12,6 +12,7 @@
 #include "tests/game/station/hud_fixture.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/scratch.h"
+#include "tools/pcxwrite/pcx_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,8 @@ class HudPanel : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(screen.open(testtmp::freshDir("hudpanel"), {10}));
+        dir = testtmp::freshDir("hudpanel");
+        ASSERT_TRUE(screen.open(dir, {10}));
         hudSetFont(110);
         hudSetRampFormat(kRgb565);
         hudSetBlendColor(0.0f, 0.0f, 0.0f);
@@ -51,6 +53,7 @@ protected:
     // Ink where the fore shield's percentage stands.
     int foreInk() const { return screen.inked(kX + 80 + 30, kY + 34, kX + 80 + 62, kY + 34 + 14); }
 
+    std::filesystem::path dir;
     hudtest::Screen screen;
     Ship* ship = nullptr;
     Resource* fore = nullptr;
@@ -249,6 +252,76 @@ TEST_F(HudPanel, SensorDisplayOptionsOnTheTargetPanel)
     }
     hudSetDisplayOption(kHudSensorPrecision, 0);
     hudSetDisplayOption(kHudSensorInfo, 0);
+}
+
+// The own panel's transporter and tractor pictures (46 at x + 154, y + 113; 47 at x + 166,
+// y + 96) take their slot from the charge and what the beams hold.
+class HudPanelIcons : public HudPanel {
+protected:
+    void SetUp() override
+    {
+        HudPanel::SetUp();
+        for (const char* name : {"ticon5", "ticon6"}) {
+            pcx::Picture p;
+            p.width = 2;
+            p.height = 2;
+            p.palette.assign(768, 0);
+            p.pixels.assign(4, 255);
+            testtmp::writeFile(dir / "gfx" / (std::string(name) + ".pcx"), pcx::encode(p));
+        }
+        hudtest::loadPictures();
+        // Every slot a colour of its own.
+        for (int slot = 1; slot < 102; ++slot) {
+            hudSetEntryColor(slot, static_cast<float>(slot % 4) / 3.0f, static_cast<float>(slot / 4 % 5) / 4.0f,
+                             static_cast<float>(slot / 20) / 5.0f, 1.0f);
+        }
+    }
+    void TearDown() override
+    {
+        hudtest::releasePictures();
+        HudPanel::TearDown();
+    }
+    uint16_t colour(int slot) const { return static_cast<uint16_t>(hudGetEntryRamp(slot)[255]); }
+};
+
+TEST_F(HudPanelIcons, BeamPicturesByChargeAndHold)
+{
+    Ship* other = testship::makeShip(10.0f);
+    Resource* tractor = testship::addTop(ship, "Tractor Beam", 0.0f);
+    Resource* transporter = testship::addTop(ship, "Transporter", 0.0f);
+    ship->tractorBeam = tractor;
+    ship->transporter = transporter;
+    tractor->maxCharge = 10.0f;
+    transporter->maxCharge = 10.0f;
+    struct Case {
+        float charge;
+        bool holding;
+        bool held;
+        int tractorSlot;
+        int transporterSlot;
+    };
+    const Case cases[] = {
+        {5.0f, false, false, 42, 43},   // charging: 39 + 3 and 46 - 3
+        {10.0f, false, false, 8, 8},    // charged without a target
+        {10.0f, true, false, 55, 8},    // holding a ship: cycling from 55 (at time 0)
+        {5.0f, false, true, 47, 43},    // held by another ship's beam, whatever the charge
+    };
+    for (const Case& c : cases) {
+        tractor->charge = c.charge;
+        transporter->charge = c.charge;
+        ship->tractorTarget = c.holding ? other : nullptr;
+        ship->tractoredBy = c.held ? other : nullptr;
+        screen.clear();
+        hudDrawTargetInfo(ship, nullptr, kX, kY, kW, 128, 0);
+        EXPECT_EQ(screen.pixel(kX + 166, kY + 96), colour(c.tractorSlot)) << c.charge << c.holding << c.held;
+        EXPECT_EQ(screen.pixel(kX + 154, kY + 113), colour(c.transporterSlot)) << c.charge;
+    }
+    ship->tractorTarget = nullptr;
+    ship->tractoredBy = nullptr;
+    tractor->flags &= ~kResOn;
+    screen.clear();
+    hudDrawTargetInfo(ship, nullptr, kX, kY, kW, 128, 0);
+    EXPECT_EQ(screen.pixel(kX + 166, kY + 96), 0) << "a beam that is off shows nothing";
 }
 }  // namespace
 
