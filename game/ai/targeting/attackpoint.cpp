@@ -72,6 +72,14 @@ AttackInfo::AttackInfo(const Ship* ship, const double* direction, double distanc
     Compute(ship);
 }
 
+AttackInfo::AttackInfo(const Ship* ship, const double* at)
+{
+    for (int i = 0; i < 3; ++i) {
+        position[i] = at[i];
+    }
+    Compute(ship);
+}
+
 void AttackInfo::Compute(const Ship* ship)
 {
     if (ship == nullptr) {

@@ -20,6 +20,8 @@ public:
     AttackInfo() = default;
     // The point at unit(direction) x distance in the model's axes, computed for the ship.
     AttackInfo(const Ship* ship, const double* direction, double distance);
+    // The point at a ready position in the model's axes, computed for the ship.
+    AttackInfo(const Ship* ship, const double* at);
     ~AttackInfo();
     AttackInfo(const AttackInfo&) = delete;
     AttackInfo& operator=(const AttackInfo&) = delete;

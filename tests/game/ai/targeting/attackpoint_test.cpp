@@ -268,6 +268,11 @@ TEST_F(SpotChoice, ComputeTakesTheNearestHullSpotAndEntriesOfVisibleSystems)
     EXPECT_EQ(a.entries->shield, -1);
     EXPECT_EQ(a.IsValidFor(&ship), 1);
     EXPECT_EQ(a.AverageShieldEfficiency(&ship), 0.0);
+    const double ready[3] = {0, 0, 1000};
+    const AttackInfo b(&ship, ready);
+    EXPECT_EQ(b.nearestPolygon, 0) << "a ready position is computed as the scanned one";
+    ASSERT_NE(b.entries, nullptr);
+    EXPECT_EQ(b.entries->polygon, 0);
     EXPECT_EQ(a.NearestSpot().GetResource(&ship), hull);
     EXPECT_EQ(a.NearestSpot().GetPart(&ship), box);
     a.SetNearestSpotResource(&ship, hidden);
