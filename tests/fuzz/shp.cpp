@@ -8,6 +8,7 @@
 #include "game/ship/ship.h"
 #include "game/ship/ship_def.h"
 #include "game/ship/weapon.h"
+#include "tests/fuzz/input_lines.h"
 #include "zwk/debug.h"
 
 #include <cstdint>
@@ -45,16 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     shipDefinitionBegin();
-    const std::string text(reinterpret_cast<const char*>(data), size);
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) {
-            end = text.size();
-        }
-        shipReadDefinitionLine(ship, text.substr(start, end - start).c_str());
-        start = end + 1;
-    }
+    fuzzlines::forEach(data, size, [ship](const std::string& line) { shipReadDefinitionLine(ship, line.c_str()); });
     shipDefinitionEnd(ship);
     if (ship->resourceCount < 0 || (ship->resourceCount > 0 && ship->resources == nullptr)) {
         __builtin_trap();
