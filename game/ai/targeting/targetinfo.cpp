@@ -2,11 +2,11 @@
 
 #include "engine/object.h"
 #include "engine/poly.h"
+#include "game/ai/motion/rmath.h"
 #include "game/ai/targeting/weapons.h"
 #include "game/ai/tasks/shipres.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
-#include "game/ai/motion/rmath.h"
 #include "zwk/color.h"
 #include "zwk/debug.h"
 
