@@ -154,6 +154,7 @@ struct Resource {
     int32_t powerLowPriority;
     int32_t abovePowerLowPriority;
     int32_t priority;  // added to the report priority of this resource's crew reports
+    int32_t specialValue;  // of a special weapon; read by the targeting's special-weapon value
     void* pendingActivation;
     Ship* ship;
     union {

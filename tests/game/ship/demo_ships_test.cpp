@@ -2,6 +2,7 @@
 // its definition, scenes and models, and is freed again.
 #include "engine/engine.h"
 #include "engine/math.h"
+#include "engine/lwo.h"
 #include "engine/object.h"
 #include "game/ship/resource/marines.h"
 #include "game/scene/lw.h"
@@ -227,6 +228,16 @@ TEST_F(DemoShipsTest, TheWarshipCarriesItsTractorBeamTransporterAndMarines)
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(ship->effectIds[1 + i], expected[i]) << i;
     }
+}
+
+// The cage a "Cage" tractor bank closes around the ship it holds is drawn with the demo's model.
+TEST_F(DemoShipsTest, TheDemoDataHoldsTheCageModel)
+{
+    Object3D* cage = objLoadModel("objects\\cage.lwo", 0.0f, 0.0f, 0.0f);
+    ASSERT_NE(cage, nullptr);
+    EXPECT_EQ(cage->polygonCount, 108);
+    EXPECT_NEAR(cage->radius, 1.0f, 0.05f) << "about a unit sphere: the game scales it by the ship's radius";
+    objFreeTree(cage);
 }
 
 }  // namespace
