@@ -193,7 +193,7 @@ void shipSetName(Ship* ship, const char* name)
         return;
     }
     std::snprintf(ship->name, sizeof ship->name, "%s", name != nullptr ? name : "");
-    // Hull decals are painted once the loader builds model sets with decal surfaces.
+    shipPaintDecals(ship);
 }
 
 bool shipAttachParts(Ship* ship)
