@@ -137,6 +137,10 @@ briefingonly:
     ; the escort forms up on the flagship.
     push "TVS Vanguard"
     loadship
+    ; The flagship's name goes on its hull.
+    dup
+    push "TVS Vanguard"
+    shipname
     dup
     push 1
     store_global

@@ -383,6 +383,8 @@ bool build_scene()
         std::fprintf(stderr, "showcase: the demo warship is not in the data\n");
         return false;
     }
+    // Its name on the hull, as the mission names its flagship; the engine glow comes with it.
+    shipSetName(g_scene.ship, g_scene.ship->name);
     // Ships are drawn in the current star system only.
     spaceGetCurrentLocation(g_scene.ship->quadrant, g_scene.ship->sector, g_scene.ship->system);
     showcasePlayerStart(g_scene.ship);

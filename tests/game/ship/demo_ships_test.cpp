@@ -11,6 +11,9 @@
 #include "game/shell/config.h"
 #include "game/shell/datafile.h"
 #include "game/shell/tracked.h"
+#include "engine/texture.h"
+#include "game/ship/emitters.h"
+#include "game/ship/pointmgr.h"
 #include "game/ship/resource.h"
 #include "game/ship/radar.h"
 #include "game/ship/ship.h"
@@ -28,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -227,6 +231,92 @@ TEST_F(DemoShipsTest, TheWarshipCarriesItsTractorBeamTransporterAndMarines)
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(ship->effectIds[1 + i], expected[i]) << i;
     }
+}
+
+}  // namespace
+
+namespace {
+
+int shipEmitterCount(const Ship* ship)
+{
+    int n = 0;
+    for (const PuffEmitter* e = pointmgrEmitters(); e != nullptr; e = e->next) {
+        n += e->ship == ship ? 1 : 0;
+    }
+    return n;
+}
+
+// The texture on the near model's decal_top polygons, 0 when there is none.
+int decalTexture(const Ship* ship)
+{
+    const SceneAnimation* near = ship->modelLevels[0];
+    for (int32_t part = 0; part < near->objectCount; ++part) {
+        const Object3D* node = near->objects[part];
+        for (int32_t i = 0; i < node->surfaceCount; ++i) {
+            if (std::string(node->surfaces[i].name) == "decal_top") {
+                return node->polygons[node->surfaces[i].polygonList[0]].texture;
+            }
+        }
+    }
+    return 0;
+}
+
+// The warship's model carries name decals, so its emitters wait for the name: painting it puts
+// the name's pictures on private copies of the parts and makes the engine glow, the plasma vent
+// and the debris marker of the Warp system.
+TEST_F(DemoShipsTest, TheWarshipWearsItsNameAndItsEngineGlow)
+{
+    pointmgrReset();
+    // Pictures load as the game has them loaded.
+    textureInit();
+    engineSetAlphaImageLoader(imageLoadWithAlpha);
+    Ship* ship = loadShipSystems(shipCatalogFileForName("TVS Vanguard"), 0.0f, 0.0f, 100.0f);
+    ASSERT_NE(ship, nullptr);
+    Ship* twin = loadShipSystems(shipCatalogFileForName("TVS Vanguard"), 0.0f, 0.0f, 300.0f);
+    ASSERT_NE(twin, nullptr);
+    EXPECT_EQ(shipHasDecals(ship), 1);
+    EXPECT_EQ(shipEmitterCount(ship), 0);
+    const int placeholder = decalTexture(ship);
+    EXPECT_GT(placeholder, 0);
+    Object3D* before = ship->modelLevels[0]->objects[0];
+
+    // Names whose pictures are missing leave the model as it is: a foreign name and a name of
+    // two characters.
+    for (const char* name : {"TVS Kestrel", "Io"}) {
+        shipSetName(ship, name);
+        EXPECT_EQ(ship->modelLevels[0]->objects[0], before) << name;
+        EXPECT_EQ(decalTexture(ship), placeholder) << name;
+    }
+
+    shipSetName(ship, "TVS Vanguard");
+    Object3D* painted = ship->modelLevels[0]->objects[0];
+    EXPECT_NE(painted, before) << "a private copy carries the name";
+    EXPECT_STRCASEEQ(textureGet(decalTexture(ship))->colourName, "ships/warship/texture/Vangtop.pcx");
+    EXPECT_EQ(decalTexture(twin), placeholder) << "the other ship of the folder keeps its own";
+    EXPECT_EQ(painted->parent, ship->modelLevels[0]->root) << "hung back into the scene";
+    for (const WeaponBank& bank : ship->banks) {
+        for (int32_t i = 0; i < bank.mountCount; ++i) {
+            EXPECT_NE(bank.mounts[i].part, before) << bank.mounts[i].name;
+        }
+    }
+    for (int32_t i = 0; i < ship->hull->modelPartCount; ++i) {
+        EXPECT_NE(ship->hull->modelParts[i].object, before);
+    }
+    // The stern glow on both model sets and the port nacelle's plasma vent.
+    EXPECT_EQ(shipEmitterCount(ship), 3);
+    ASSERT_NE(ship->warp, nullptr);
+    const DebrisEmitter* debris = ship->warp->effectLocation;
+    ASSERT_NE(debris, nullptr);
+    EXPECT_EQ(debris->part, painted);
+    const uint8_t junk[3][3] = {{3, 3, 4}, {0, 2, 2}, {0, 0, 2}};
+    EXPECT_EQ(std::memcmp(debris->junk, junk, sizeof junk), 0);
+    // Painting again repaints without making the emitters twice.
+    shipSetName(ship, "TVS Vanguard");
+    EXPECT_EQ(shipEmitterCount(ship), 3);
+    // A ship without decals has its emitters from the loader.
+    Ship* escort = loadShipSystems(shipCatalogFileForName("TVS Kite"), 0.0f, 0.0f, 500.0f);
+    ASSERT_NE(escort, nullptr);
+    EXPECT_EQ(shipHasDecals(escort), 0);
 }
 
 }  // namespace
