@@ -192,7 +192,10 @@ void shipSetName(Ship* ship, const char* name)
     if (ship == nullptr) {
         return;
     }
-    std::snprintf(ship->name, sizeof ship->name, "%s", name != nullptr ? name : "");
+    // The name may be the ship's own (repainting it): copied aside first.
+    char copy[sizeof ship->name];
+    std::snprintf(copy, sizeof copy, "%s", name != nullptr ? name : "");
+    std::memcpy(ship->name, copy, sizeof copy);
     shipPaintDecals(ship);
 }
 

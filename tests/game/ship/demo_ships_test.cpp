@@ -310,8 +310,9 @@ TEST_F(DemoShipsTest, TheWarshipWearsItsNameAndItsEngineGlow)
     EXPECT_EQ(debris->part, painted);
     const uint8_t junk[3][3] = {{3, 3, 4}, {0, 2, 2}, {0, 0, 2}};
     EXPECT_EQ(std::memcmp(debris->junk, junk, sizeof junk), 0);
-    // Painting again repaints without making the emitters twice.
-    shipSetName(ship, "TVS Vanguard");
+    // Painting its own name again repaints without making the emitters twice.
+    shipSetName(ship, ship->name);
+    EXPECT_STREQ(ship->name, "TVS Vanguard");
     EXPECT_EQ(shipEmitterCount(ship), 3);
     // A ship without decals has its emitters from the loader.
     Ship* escort = loadShipSystems(shipCatalogFileForName("TVS Kite"), 0.0f, 0.0f, 500.0f);
