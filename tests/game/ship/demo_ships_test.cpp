@@ -9,9 +9,12 @@
 #include "game/script/interpret.h"
 #include "game/shell/bmp.h"
 #include "game/shell/config.h"
+#include "game/shell/clock.h"
 #include "game/shell/datafile.h"
+#include "game/shell/eventq.h"
 #include "game/shell/tracked.h"
 #include "engine/texture.h"
+#include "game/ship/breakdwn.h"
 #include "game/ship/emitters.h"
 #include "game/ship/pointmgr.h"
 #include "game/ship/resource.h"
@@ -25,11 +28,13 @@
 #include "game/ship/tractor.h"
 #include "game/ship/trnsprtr.h"
 #include "game/sound/soundfx.h"
+#include "tests/support/fake_clock.h"
 #include "tests/support/scratch.h"
 #include "zwk/db.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -318,6 +323,54 @@ TEST_F(DemoShipsTest, TheWarshipWearsItsNameAndItsEngineGlow)
     Ship* escort = loadShipSystems(shipCatalogFileForName("TVS Kite"), 0.0f, 0.0f, 500.0f);
     ASSERT_NE(escort, nullptr);
     EXPECT_EQ(shipHasDecals(escort), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The warship carries a core (here the escort's model, a catalogued ship): ejecting it drops the
+// core below the ship with the ship's energy share, kills the ship's own core and sets the core's
+// countdown; when it runs out the core blows, as a hulk.
+TEST_F(DemoShipsTest, TheWarshipEjectsItsWarpCore)
+{
+    testclock::install(1000);
+    timeReset();
+    Ship* ship = loadShipSystems(shipCatalogFileForName("TVS Vanguard"), 0.0f, 50.0f, 100.0f);
+    ASSERT_NE(ship, nullptr);
+    ASSERT_NE(ship->warp, nullptr);
+    ship->warpCore = strdup(shipCatalogFileForName("TVS Kite"));
+    const float energy = ship->coreEnergy;
+    ASSERT_GT(energy, 0.0f);
+
+    shipEjectWarpCore(ship, 10.0f);
+    Ship* core = shipPrev(nullptr);
+    ASSERT_NE(core, ship) << "the core is a new ship at the list's tail";
+    EXPECT_EQ(core->launcher, ship);
+    EXPECT_EQ(core->flags & 0x200000u, 0u) << "the core reports nothing";
+    EXPECT_FLOAT_EQ(core->model->position.y, 50.0f - 300.0f);
+    EXPECT_FLOAT_EQ(core->model->position.z, 100.0f);
+    EXPECT_GT(core->coreEnergy, 0.0f);
+    EXPECT_FLOAT_EQ(ship->coreEnergy, std::max(energy - core->coreEnergy, 0.0f));
+    EXPECT_NE(ship->flags2 & kShip2BrokenDown, 0u);
+    EXPECT_NE(ship->warp->flags & kResDestroyed, 0u) << "the ship's own core is dead";
+    EXPECT_FLOAT_EQ(ship->generators[0]->output, 0.0f);
+    EXPECT_EQ(ship->breakdownEvent, nullptr) << "the ship itself does not breach";
+    ASSERT_NE(core->breakdownEvent, nullptr);
+
+    shipEjectWarpCore(ship, 10.0f);
+    EXPECT_EQ(shipPrev(nullptr), core) << "a broken-down ship ejects nothing more";
+
+    testclock::advance(9990);
+    eventQueueRun();
+    EXPECT_EQ(core->flags2 & kShip2Hulk, 0u);
+    testclock::advance(20);
+    eventQueueRun();
+    EXPECT_NE(core->flags2 & kShip2Hulk, 0u) << "the countdown ran out";
+    EXPECT_EQ(core->breakdownEvent, nullptr);
+    EXPECT_EQ(ship->flags & kShipDying, 0u);
+    eventQueueFree();
+    testclock::uninstall();
 }
 
 }  // namespace
