@@ -137,15 +137,16 @@ briefingonly:
     ; the escort forms up on the flagship.
     push "TVS Vanguard"
     loadship
-    ; The flagship's name goes on its hull.
-    dup
-    push "TVS Vanguard"
-    shipname
     dup
     push 1
     store_global
     dup
     shipsetplayer
+    ; The flagship's name goes on its hull, now that space is set up (entering it starts the
+    ; engine glows afresh).
+    dup
+    push "TVS Vanguard"
+    shipname
     dup
     shipshowview
     push %playerlost
