@@ -4,7 +4,11 @@
 #include "engine/math.h"
 #include "engine/object.h"
 #include "game/ship/resource/marines.h"
+#include "engine/poly.h"
+#include "game/scene/debris.h"
+#include "game/scene/fire.h"
 #include "game/scene/lw.h"
+#include "game/scene/objmgr.h"
 #include "game/script/handles.h"
 #include "game/script/interpret.h"
 #include "game/shell/bmp.h"
@@ -64,6 +68,8 @@ struct DemoShipsTest : ::testing::Test {
     void TearDown() override
     {
         shipCatalogShutdown();
+        // The warship's junk box is held until space is left.
+        debrisFreeAll();
         imageSetPathResolver(nullptr);
         testtmp::closeDemoDatabase();
     }
@@ -242,6 +248,13 @@ TEST_F(DemoShipsTest, TheWarshipCarriesItsTractorBeamTransporterAndMarines)
 
 namespace {
 
+// Pictures load as the game has them loaded (the name decals need them).
+void loadPictures()
+{
+    textureInit();
+    engineSetAlphaImageLoader(imageLoadWithAlpha);
+}
+
 int shipEmitterCount(const Ship* ship)
 {
     int n = 0;
@@ -272,9 +285,7 @@ int decalTexture(const Ship* ship)
 TEST_F(DemoShipsTest, TheWarshipWearsItsNameAndItsEngineGlow)
 {
     pointmgrReset();
-    // Pictures load as the game has them loaded.
-    textureInit();
-    engineSetAlphaImageLoader(imageLoadWithAlpha);
+    loadPictures();
     Ship* ship = loadShipSystems(shipCatalogFileForName("TVS Vanguard"), 0.0f, 0.0f, 100.0f);
     ASSERT_NE(ship, nullptr);
     Ship* twin = loadShipSystems(shipCatalogFileForName("TVS Vanguard"), 0.0f, 0.0f, 300.0f);
@@ -323,6 +334,42 @@ TEST_F(DemoShipsTest, TheWarshipWearsItsNameAndItsEngineGlow)
     Ship* escort = loadShipSystems(shipCatalogFileForName("TVS Kite"), 0.0f, 0.0f, 500.0f);
     ASSERT_NE(escort, nullptr);
     EXPECT_EQ(shipHasDecals(escort), 0);
+}
+
+// The warship's junk box holds a piece of every kind and size; destroying the Warp system blasts
+// at its marker and throws the marker's pieces as world objects, and its nacelle shows scorched.
+TEST_F(DemoShipsTest, TheWarshipsWarpSystemGoesWithABlastAndDebris)
+{
+    // The damage looks are timed by the engine's clock: a little way into the mission.
+    engineSetTimeCallback([] { return 125u; });
+    loadPictures();
+    objmgrStartObjects();
+    Ship* ship = loadShipSystems(shipCatalogFileForName("TVS Vanguard"), 0.0f, 0.0f, 100.0f);
+    ASSERT_NE(ship, nullptr);
+    ASSERT_NE(ship->junk, nullptr);
+    for (int c = 0; c < kJunkClasses; ++c) {
+        EXPECT_EQ(ship->junkCounts[c], 1) << c;
+    }
+    shipSetName(ship, ship->name);
+    Object3D* part = ship->modelLevels[0]->objects[0];
+    int scorched = -1;
+    for (int32_t i = 0; i < part->surfaceCount; ++i) {
+        if (std::string(part->surfaces[i].name) == "002_Warp_BROKEN!nacelle") {
+            scorched = part->surfaces[i].polygonList[0];
+        }
+    }
+    ASSERT_GE(scorched, 0);
+    EXPECT_NE(objIsPolygonHidden(part, scorched), 0);
+    const int explosions = fireExplosionCount();
+    const int objects = objmgrObjectCount();
+    resourceDestroy(ship->warp, 1);
+    EXPECT_EQ(objIsPolygonHidden(part, scorched), 0) << "the broken look shows";
+    EXPECT_EQ(fireExplosionCount(), explosions + 1);
+    EXPECT_EQ(objmgrObjectCount(), objects + 3 + 3 + 4 + 2 + 2 + 2) << "5L 2M 2S grown per size";
+    fireClearExplosions();
+    shipFreeAll();
+    objmgrShutdown();
+    debrisFreeAll();
 }
 
 }  // namespace
