@@ -53,6 +53,15 @@ bool pairs(const Polygon& a, const Polygon& b)
     return a.brokenArea == b.brokenArea && a.fixedMask == b.fixedMask && a.areaMask == b.areaMask;
 }
 
+// A direction surface of the marker kind whose polygons name the same systems as the start's: its
+// reference point through to.
+bool partner(const Object3D* part, const Surface& dir, const char* kind, const Polygon& start, Vec3& to)
+{
+    int32_t index = 0;
+    const Polygon* ref = std::strstr(dir.name, kind) != nullptr ? referencePolygon(part, dir, &index) : nullptr;
+    return ref != nullptr && pairs(start, *ref) && referencePoint(part, *ref, to);
+}
+
 // Exactly three decimal digits.
 bool threeDigits(const char* text, float* out)
 {
@@ -151,11 +160,8 @@ void particleStart(Ship* ship, Object3D* part, const Surface& start)
     colourOf(ref->colour, colour);
     for (int32_t b = 0; b < part->surfaceCount; ++b) {
         const Surface& dir = part->surfaces[b];
-        int32_t bIndex = 0;
-        const Polygon* bRef = std::strstr(dir.name, "ParticleDir") != nullptr ? referencePolygon(part, dir, &bIndex)
-                                                                             : nullptr;
         Vec3 to;
-        if (bRef == nullptr || !pairs(*ref, *bRef) || !referencePoint(part, *bRef, to)) {
+        if (!partner(part, dir, "ParticleDir", *ref, to)) {
             continue;
         }
         ParticleDirName parsed{};
@@ -188,11 +194,8 @@ void debrisStart(Ship* ship, Object3D* part, const Surface& start)
     shipParseDebrisStart(start.name, &parsed);
     for (int32_t b = 0; b < part->surfaceCount; ++b) {
         const Surface& dir = part->surfaces[b];
-        int32_t bIndex = 0;
-        const Polygon* bRef = std::strstr(dir.name, "DebrisDir") != nullptr ? referencePolygon(part, dir, &bIndex)
-                                                                           : nullptr;
         Vec3 to;
-        if (bRef == nullptr || !pairs(*ref, *bRef) || !referencePoint(part, *bRef, to)) {
+        if (!partner(part, dir, "DebrisDir", *ref, to)) {
             continue;
         }
         if (ref->brokenArea == 0) {
