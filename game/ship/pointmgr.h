@@ -117,6 +117,15 @@ PuffPoint* pointmgrPoints();
 void pointmgrUpdate();
 // Draws the visible puffs into the back buffer (render frame, after the 3D scene).
 void pointmgrDraw();
+// The two halves of a point drawing, for other passes that draw sprites of a set the same way.
+// Under the Z-buffer lock (d3d_LockBuffer(4)): 1 with the point's view x, y when it projects
+// inside the view, 3 pixels in from its edge, and in front of what the Z buffer holds there; 0
+// when hidden (x and y then stay as they were).
+int pointmgrDepthTest(const Vec3& world, int32_t* x, int32_t* y);
+// Under the back-buffer lock (d3d_LockBuffer(0)): image 0..7 of the set centred on view point
+// (x, y), blended at 50 % (half non-zero) or added; nothing when the set was built for another
+// pitch or the image would cross the buffer's edge.
+void pointmgrDrawImage(const PuffImageSet* images, int image, int32_t x, int32_t y, int half);
 // The image a puff of that intensity is drawn with: 0..7 with kPuffAllSizes, else 0..3.
 int pointmgrPuffImage(float intensity, uint32_t flags);
 // Words across each row of image 0..7 (the puff shape), 0 after the last row.

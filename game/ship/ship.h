@@ -401,9 +401,12 @@ struct Ship {
     // "CoreBreachGraphic"); null for the final blast's own kind.
     struct SpriteAnim* explosionType;
     struct SpriteAnim* coreBreachType;
+    // Belt rocks near the ship this frame (NearbyRock, game/space/belt.h): an array of
+    // rockCapacity entries owned by the ship, of which rockCount are this frame's (stamp rockFrame).
     void* rocks;
     int32_t rockCount;
     int32_t rockFrame;
+    int32_t rockCapacity;
     float collisionDamageScale;
     float hullClass;
     // Flight and view state the key functions reach. The limits come with the flight model; until

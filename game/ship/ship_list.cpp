@@ -359,6 +359,10 @@ void shipFree(Ship* ship)
     }
     std::free(ship->warpCore);
     std::free(ship->cargo);
+    std::free(ship->rocks);
+    ship->rocks = nullptr;
+    ship->rockCount = 0;
+    ship->rockCapacity = 0;
     std::free(ship->warpDestination);
     ship->warpDestination = nullptr;
     shipFreeMessageRecords(ship);
