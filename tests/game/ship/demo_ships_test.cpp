@@ -326,7 +326,13 @@ TEST_F(DemoShipsTest, TheWarshipWearsItsNameAndItsEngineGlow)
     EXPECT_EQ(debris->part, painted);
     const uint8_t junk[3][3] = {{3, 3, 4}, {0, 2, 2}, {0, 0, 2}};
     EXPECT_EQ(std::memcmp(debris->junk, junk, sizeof junk), 0);
-    // Painting its own name again repaints without making the emitters twice.
+    // Painting its own name again repaints without making the emitters twice; a model set without
+    // a scene is passed over (its stern glow goes with the refresh).
+    SceneAnimation* far = ship->modelLevels[1];
+    ship->modelLevels[1] = nullptr;
+    shipSetName(ship, ship->name);
+    EXPECT_EQ(shipEmitterCount(ship), 2);
+    ship->modelLevels[1] = far;
     shipSetName(ship, ship->name);
     EXPECT_STREQ(ship->name, "TVS Vanguard");
     EXPECT_EQ(shipEmitterCount(ship), 3);
