@@ -8,6 +8,7 @@
 #include "game/shell/main.h"
 #include "game/shell/random.h"
 #include "game/shell/view.h"
+#include "game/ship/pointmgr_emit.h"
 #include "game/ship/pointmgr_zbuf.h"
 #include "zwk/debug.h"
 
@@ -194,11 +195,13 @@ void pointmgrForgetObject(Object3D* object)
 void pointmgrReset()
 {
     emptyPoints();
+    pointmgrEmittersClear();
 }
 
 void pointmgrFreeAll()
 {
     emptyPoints();
+    pointmgrEmittersClear();
     while (g_spare != nullptr) {
         PuffPoint* next = g_spare->next;
         std::free(g_spare);
@@ -327,6 +330,7 @@ void pointmgrUpdate()
         }
         p = next;
     }
+    pointmgrEmittersUpdate();
 }
 
 int pointmgrPuffImage(float intensity, uint32_t flags)

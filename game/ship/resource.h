@@ -120,6 +120,7 @@ struct ResourceLink {
 };
 
 struct DamageParameters;
+struct DebrisEmitter;
 
 struct Resource {
     char name[32];
@@ -163,7 +164,7 @@ struct Resource {
         void* p;
     } data;  // per-kind datum
     float dcProportion;
-    void* effectLocation;
+    DebrisEmitter* effectLocation;  // owned (std::malloc'd); where its destruction throws debris
     ResourceFunction functions[kResFunctions];
     float output;
     float desiredOutput;

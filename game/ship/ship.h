@@ -524,6 +524,16 @@ void shipDecloak(Ship* ship, int value);
 
 // Copies at most 31 characters into the name and paints the hull decals.
 void shipSetName(Ship* ship, const char* name);
+// Paints the name decals (textures "<stem>top.pcx" and "<stem>bot.pcx" of the texture folder) on
+// the decal surfaces of every model set; a missing texture leaves its surfaces as they are.
+void shipPaintDecals(Ship* ship);
+// Replaces a model part by a private copy: weapon mounts, fighter points and the systems' part
+// entries follow it, its polygon callbacks move to it, and the old part is freed. The copy, or
+// null (the part kept) without memory.
+Object3D* shipClonePart(Ship* ship, Object3D* part);
+// Unhooks every part of a model set from its parent, and hangs them back as the scene has them.
+void shipDetachModelSet(SceneAnimation* anim);
+void shipAttachModelSet(SceneAnimation* anim);
 // The four characters naming a ship's decal textures: the name after a leading "TVS " (any case).
 void shipDecalStem(const char* name, char out[5]);
 void shipSetScale(Ship* ship, float scale);
