@@ -1,5 +1,5 @@
-// Targeting costs: scanning a ship type's 26 attack points against reading them back from the
-// type's file (reading must be at least 50 times faster), and 50 ships each aiming one projectile
+// Targeting costs: scanning the 26 attack points of the demo's largest ship type against reading
+// them back from the type's file (reading must be at least 50 times faster), and 50 ships each aiming one projectile
 // with the line-of-fire test among 50 and 200 ships (frame_fraction = one such pass / 16.67 ms,
 // goal at most 0.1 at 200).
 #include <benchmark/benchmark.h>
@@ -8,15 +8,25 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
+#include "engine/engine.h"
+#include "engine/math.h"
 #include "engine/object.h"
 #include "game/ai/targeting/aim.h"
 #include "game/ai/targeting/atkfile.h"
+#include "game/ai/targeting/attackinfo.h"
 #include "game/ai/targeting/attackpoint.h"
+#include "game/script/interpret.h"
+#include "game/shell/config.h"
+#include "game/shell/datafile.h"
 #include "game/shell/main.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
+#include "game/ship/ship_catalog.h"
+#include "game/ship/ship_module.h"
 #include "game/ship/weapon.h"
 #include "zwk/db.h"
 #include "zwk/debug.h"
@@ -28,122 +38,117 @@ int Quiet(const char*)
     return 1;
 }
 
-// A ship model of boxes: systems with a location each, so that a scan casts rays at every face.
-struct BoxShip {
-    static constexpr int kSystems = 12;
-    Ship ship{};
-    Object3D* model = objNew();
-    std::vector<Object3D*> parts;
-    Vec3 points[8];
-    std::vector<uint16_t> corners = {1, 5, 7, 3, 0, 2, 6, 4, 4, 6, 7, 5, 0, 1, 3, 2, 2, 3, 7, 6, 0, 4, 5, 1};
-    Polygon faces[6] = {};
-    int32_t polygons[6] = {0, 1, 2, 3, 4, 5};
-    std::vector<Resource*> systems;
-
-    BoxShip()
-    {
-        const Vec3 normals[6] = {{0, 0, 1}, {0, 0, -1}, {1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}};
-        for (int i = 0; i < 8; ++i) {
-            points[i] = Vec3{(i & 4) ? 5.0f : -5.0f, (i & 2) ? 5.0f : -5.0f, (i & 1) ? 5.0f : -5.0f};
-        }
-        for (int f = 0; f < 6; ++f) {
-            faces[f].pointIndices = &corners[static_cast<size_t>(f) * 4];
-            faces[f].vertexCount = 4;
-            faces[f].normal = normals[f];
-            faces[f].centre = Vec3{normals[f].x * 5, normals[f].y * 5, normals[f].z * 5};
-        }
-        ship.model = model;
-        ship.radius = 60.0f;
-        for (int s = 0; s < kSystems; ++s) {
-            Object3D* part = objNew();
-            part->points = points;
-            part->pointCount = 8;
-            part->polygons = faces;
-            part->polygonCount = 6;
-            part->position = Vec3{static_cast<float>((s % 4) * 12 - 18), static_cast<float>((s / 4) * 12 - 12), 0.0f};
-            objAttach(model, part);
-            parts.push_back(part);
-            Resource* r = resourceNew("System", 0, 0.0f, 1.0f, nullptr, nullptr);
-            r->modelParts = static_cast<ResourceModelPart*>(std::calloc(1, sizeof(ResourceModelPart)));
-            r->modelParts[0] = ResourceModelPart{part, nullptr, polygons, 6};
-            r->modelPartCount = 1;
-            systems.push_back(r);
-        }
-        ship.resources = systems.data();
-        ship.resourceCount = kSystems;
-        ship.hull = systems[0];
-    }
-    ~BoxShip()
-    {
-        for (Resource* r : systems) {
-            std::free(r->modelParts);
-            r->modelParts = nullptr;
-            r->modelPartCount = 0;
-            resourceFree(r);
-        }
-        for (Object3D* p : parts) {
-            p->points = nullptr;
-            p->polygons = nullptr;
-            p->pointCount = p->polygonCount = 0;
-            objDetach(p);
-            objFree(p);
-        }
-        objFree(model);
-    }
-};
-
-constexpr double kDirections[26][3] = {
-    {1, 0, 0},   {-1, 0, 0},  {0, 1, 0},    {0, -1, 0},  {0, 0, 1},   {0, 0, -1},  {1, 1, 1},
-    {1, 1, -1},  {1, -1, 1},  {1, -1, -1},  {-1, 1, 1},  {-1, 1, -1}, {-1, -1, 1}, {-1, -1, -1},
-    {0, 1, 1},   {0, 1, -1},  {0, -1, 1},   {0, -1, -1}, {1, 0, 1},   {1, 0, -1},  {-1, 0, 1},
-    {-1, 0, -1}, {1, 1, 0},   {1, -1, 0},   {-1, 1, 0},  {-1, -1, 0},
-};
-
-void scan(const Ship* ship, AttackInfoList* list)
+// The demo's largest ship type, by the polygons of its systems' damage locations (what a scan casts
+// its rays at), loaded once from the demo data that scripts/demo lays out
+// in a scratch folder (removed at exit); null when the layout or a load fails.
+int spotPolygons(const Resource* r)
 {
-    for (const auto& d : kDirections) {
-        auto* a = new AttackInfo(ship, d, ship->radius + 3000.0);
-        a->next = list->head;
-        list->head = a;
+    int n = 0;
+    for (int32_t j = 0; j < r->modelPartCount; ++j) {
+        n += r->modelParts[j].polygonCount;
     }
+    for (int32_t c = 0; c < r->numResources; ++c) {
+        n += spotPolygons(r->subresources[c]);
+    }
+    return n;
+}
+
+int spotPolygons(const Ship* ship)
+{
+    int n = 0;
+    for (int32_t i = 0; i < ship->resourceCount; ++i) {
+        n += spotPolygons(ship->resources[i]);
+    }
+    return n;
+}
+
+struct DemoLayout {
+    std::string dir;
+    Ship* largest = nullptr;
+
+    DemoLayout()
+    {
+        const char* tmp = std::getenv("TMPDIR");
+        dir = std::string(tmp != nullptr ? tmp : "/tmp") + "/bench_targeting_" + std::to_string(getpid());
+        const std::string layout = "rm -rf " + dir + " && mkdir -p " + dir + "/empty && " VH_SOURCE_DIR
+                                   "/scripts/demo " VH_BINARY_DIR " " + dir + "/game >/dev/null 2>&1";
+        if (std::system(layout.c_str()) != 0) {
+            return;
+        }
+        mathInitTables();
+        if (db_open_database((dir + "/game/data.dat").c_str(), nullptr, (dir + "/empty").c_str(), 0) == nullptr) {
+            return;
+        }
+        interpretSetPathHook(mainResolvePath);
+        engineSetFileCallbacks(mainFileOpen, mainFileClose, mainFileRead, mainFileSeek, mainFileWrite, mainFileTell);
+        shipCatalogInit();
+        shipModuleInit();
+        const char* const* files = shipCatalogGetFiles();
+        for (int i = 0; i < shipCatalogGetCount(); ++i) {
+            Ship* ship = loadShipSystems(files[i], 0.0f, 0.0f, 0.0f);
+            if (ship != nullptr && (largest == nullptr || spotPolygons(ship) > spotPolygons(largest))) {
+                largest = ship;
+            }
+        }
+    }
+    ~DemoLayout()
+    {
+        shipFreeAll();
+        shipReleaseFreed();
+        FreeAllAttackInfoLists();
+        shipCatalogShutdown();
+        db_shutdown();
+        std::filesystem::remove_all(dir);
+    }
+};
+
+Ship* DemoLargestShip()
+{
+    static DemoLayout demo;
+    return demo.largest;
 }
 
 void BM_AttackPointScan(benchmark::State& state)
 {
     debug_set_output(Quiet);
-    BoxShip box;
+    const Ship* ship = DemoLargestShip();
+    if (ship == nullptr) {
+        state.SkipWithError("the demo ships could not be loaded");
+        return;
+    }
     for (auto _ : state) {
         AttackInfoList list;
-        scan(&box.ship, &list);
+        ScanAttackPoints(&list, ship);
         benchmark::DoNotOptimize(list.head);
     }
     state.SetItemsProcessed(state.iterations());
+    state.SetLabel(std::string(ship->name) + ", " + std::to_string(spotPolygons(ship)) + " spot polygons");
 }
-BENCHMARK(BM_AttackPointScan);
+BENCHMARK(BM_AttackPointScan)->Unit(benchmark::kMillisecond);
 
+// Reading the same ship type's file, which its load wrote.
 void BM_AtkRead(benchmark::State& state)
 {
     debug_set_output(Quiet);
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "bench_atk";
-    std::filesystem::create_directories(dir);
-    db_open_database(nullptr, nullptr, dir.c_str(), 0);
-    BoxShip box;
-    {
-        AttackInfoList list;
-        list.SetFileName("box.atk");
-        scan(&box.ship, &list);
-        list.Write();
+    const Ship* ship = DemoLargestShip();
+    if (ship == nullptr) {
+        state.SkipWithError("the demo ships could not be loaded");
+        return;
     }
+    char name[128];
+    AttackFileName(ship, name);
     for (auto _ : state) {
         AttackInfoList list;
-        list.SetFileName("box.atk");
-        benchmark::DoNotOptimize(list.Read());
+        list.SetFileName(name);
+        if (list.Read() == 0 || list.head == nullptr) {
+            state.SkipWithError("the attack file did not read");
+            break;
+        }
     }
     state.SetItemsProcessed(state.iterations());
-    db_shutdown();
-    std::filesystem::remove_all(dir);
+    state.SetLabel(ship->name);
 }
-BENCHMARK(BM_AtkRead);
+BENCHMARK(BM_AtkRead)->Unit(benchmark::kMillisecond);
 
 // 50 shooters with one projectile mount each, aiming at their neighbour with the line of fire
 // tested against every ship of the system.

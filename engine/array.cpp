@@ -22,7 +22,9 @@ ArrayHeader* headerOf(const void* array)
 void* arrayNew(size_t elementSize, int32_t n)
 {
     const size_t elements = n > 0 ? static_cast<size_t>(n) * elementSize : 0;
-    auto* header = static_cast<ArrayHeader*>(std::calloc(1, sizeof(ArrayHeader) + elements));
+    // One spare byte keeps the handed-out pointer inside the block even for an empty array, so
+    // that leak checkers see a held empty array as held.
+    auto* header = static_cast<ArrayHeader*>(std::calloc(1, sizeof(ArrayHeader) + elements + 1));
     if (header == nullptr) {
         return nullptr;
     }
@@ -36,7 +38,7 @@ void* arrayResize(void* array, size_t elementSize, int32_t n)
         return arrayNew(elementSize, n);
     }
     const size_t elements = n > 0 ? static_cast<size_t>(n) * elementSize : 0;
-    auto* header = static_cast<ArrayHeader*>(std::realloc(headerOf(array), sizeof(ArrayHeader) + elements));
+    auto* header = static_cast<ArrayHeader*>(std::realloc(headerOf(array), sizeof(ArrayHeader) + elements + 1));
     if (header == nullptr) {
         return nullptr;
     }

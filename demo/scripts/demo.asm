@@ -142,6 +142,11 @@ briefingonly:
     store_global
     dup
     shipsetplayer
+    ; The flagship's name goes on its hull, now that space is set up (entering it starts the
+    ; engine glows afresh).
+    dup
+    push "TVS Vanguard"
+    shipname
     dup
     shipshowview
     push %playerlost

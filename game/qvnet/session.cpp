@@ -72,6 +72,19 @@ int netBasesRepair()
 }
 
 void netSendResourceDestroyed(const Resource*, int) {}
+void netSetWatch(const Ship*, const Ship*) {}
+void netSendGalaxyLocation(const Ship*, const int*, const int*, const int*) {}
+void netPlayerShipChanged(const Ship*, const Ship*) {}
+
+void shipChangeOnPlayerShipDied(Ship* ship)
+{
+    if (netIsMultiplayer() == 0 || ship == nullptr || netIsRemoteShip(ship) != 0) {
+        return;
+    }
+    // Only the network side of the transfer: the ship stays the player's until the observer
+    // takes over. The ship change prompt comes with the lobby's slots.
+    netPlayerShipChanged(ship, nullptr);
+}
 void netSendShieldDrain(const Resource*, float) {}
 void netSendShieldCollapse(const Resource*) {}
 void netSendShieldGlow(const Ship*, int, int, float) {}

@@ -37,6 +37,20 @@ struct WeaponMount;
 void netSendWeaponFired(const Resource* weapon, const Ship* ship, const WeaponMount* mount, const Ship* target);
 void netSendBlastDamage(const Ship* ship, const float point[3], float amount, float radius, const Ship* attacker,
                         int type, int flag);
+// A ship's target changed: the watcher asks the owner of the ship it now targets (null: none) to
+// keep it told of that ship's systems, and tells the owner of the ship it targeted before to stop
+// (message type 22). Without a session's peers there is nobody to ask.
+void netSetWatch(const Ship* watcher, const Ship* watched);
+// A locally owned ship's new galaxy location (message type 42); without a session's peers there
+// is nobody to tell.
+void netSendGalaxyLocation(const Ship* ship, const int quadrant[3], const int sector[3], const int system[3]);
+// The network side of a change of the player's ship (either may be null): the slots the two
+// ships fill, a ship owned elsewhere taken over, and the switch told to every player (messages
+// 46, 50 and 59). Without a session's peers there is nobody to tell.
+void netPlayerShipChanged(const Ship* oldShip, const Ship* newShip);
+// The player's ship died: in a network game a locally owned ship gives up its slot so that the
+// player may take another ship of the team.
+void shipChangeOnPlayerShipDied(Ship* ship);
 // Sends the ship's present motion (message type 18); without a session there is nobody to tell.
 void netSendShipMotion(const Ship* ship);
 class NetPacket;

@@ -7,6 +7,7 @@
 #include "game/scene/objmgr.h"
 #include "game/shell/random.h"
 #include "game/shell/tracked.h"
+#include "game/ship/emitters.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
 
@@ -278,6 +279,8 @@ void debrisEmit(int classIndex, int count, float radius, float spread, float lif
             return;
         }
         Object3D* m = object->model;
+        // A piece may smoke or glow: its own markers make its puff streams, gone with it.
+        shipScanEmitters(nullptr, m);
         objSetPivot(m, 0.0f, 0.0f, 0.0f);
         matIdentity(m->orientation);
         objSetPositionVec(m, start);

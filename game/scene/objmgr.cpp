@@ -321,7 +321,7 @@ void freeObjectData(WorldObject* object)
     freeTexts(object->levelFolders, object->levelCount);
     std::free(object->levelThresholds);
     if (object->model != nullptr) {
-        pointmgrForgetObject(object->model);
+        pointmgrObjectFreed(object->model);
         objFreeTree(object->model);
     }
     std::free(object);

@@ -242,7 +242,7 @@ void draw_world()
     polySetRenderMode(mode);
 
     shipDrawAll();
-    beltUpdateAll();
+    beltsUpdateAll();
     puffDrawAtmosphere();
     objmgrDrawAll();
     fireDrawExplosions();
@@ -257,7 +257,7 @@ void draw_world()
     engineRenderScene();
     particleDrawAll();
     pointmgrDraw();
-    beltDrawRocks();
+    beltsDrawParticles();
     gasCloudDraw();
     d3d_EndFrame();
     warpDrawFlashes(1);
@@ -316,7 +316,7 @@ void mainRenderFrame()
     if (polyIsRenderingOn() == 0 || view == nullptr) {
         gasCloudDraw();
         shipDrawAll();
-        beltUpdateAll();
+        beltsUpdateAll();
         bridgeInterfaceDraw();
         movieSpritesFree();
     } else {

@@ -5,7 +5,9 @@
 #include "game/ship/ship_camera.h"
 #include "game/ship/ship_draw.h"
 #include "game/ship/ship_draw_levels.h"
+#include "game/ship/ship_player.h"
 #include "game/ship/ship_repair.h"
+#include "game/station/hud_clock.h"
 #include "game/station/hud_draw.h"
 #include "game/station/hud_readings.h"
 #include "game/station/hud_timers.h"
@@ -26,7 +28,9 @@ constexpr uint32_t kModeOwnIcon = 0x20000;
 constexpr uint32_t kModeTargetIcon = 0x40000;
 constexpr uint32_t kModePip = 0x80000;
 constexpr uint32_t kModePipLarge = 0x100000;
+constexpr uint32_t kModeReticle = 0x200000;
 constexpr uint32_t kModeBorder = 0x400000;
+constexpr uint32_t kModeMultiDisplay = 0x2000000;
 
 constexpr int kFarRange = 4;
 constexpr int kBoreSight = 1;
@@ -152,12 +156,18 @@ void drawRegion(Ship* player, InterfaceRegion* region, uint32_t shown)
     case kModeBorder:
         drawPicture(26, x, y);
         break;
+    case kModeReticle:
+        hudDrawTargetReticle(player, x, y);
+        break;
+    case kModeMultiDisplay:
+        hudDrawMissionClock(player, x, y);
+        break;
     case kModeEmpty:
         hudDrawNothing(player, nullptr, x, y, region->w, region->h);
         break;
     default:
-        // The verbal-order panels, the impulse and multi displays, the reticle, the gunnery radar
-        // and the dialog box draw through their own displays.
+        // The verbal-order panels, the impulse display, the gunnery radar and the dialog box draw
+        // through their own displays.
         break;
     }
 }
@@ -169,8 +179,12 @@ void shipEnterScreen(BridgeScreen* screen)
     if (screen == nullptr) {
         return;
     }
+    shipSetRadarRegion(nullptr);
     for (int i = 0; i < screen->regionCount; ++i) {
         InterfaceRegion& region = screen->regions[i];
+        if ((region.validModes & kModeRadar) != 0) {
+            shipSetRadarRegion(&region);
+        }
         if (region.currentMode == 0) {
             region.currentMode = firstMode(region.validModes);
         }

@@ -6,8 +6,9 @@
 struct BridgeScreen;
 struct InterfaceRegion;
 
-// Sets up a screen being shown: every region whose current mode is 0 takes the lowest bit of its
-// valid modes. Null does nothing.
+// Sets up a screen being shown: its last region that may show the radar becomes the radar region
+// (none without one), and every region whose current mode is 0 takes the lowest bit of its valid
+// modes. Null does nothing.
 void shipEnterScreen(BridgeScreen* screen);
 // Draws the regions of the player's current screen whose current mode is in the display-toggle
 // bits; nothing without a player ship or while the camera is not on its model.

@@ -2,12 +2,17 @@
 
 #include "engine/poly.h"
 #include "game/ai/targeting/rsrcprms.h"
+#include "engine/math.h"
 #include "game/qvnet/session.h"
+#include "game/scene/debris.h"
+#include "game/scene/fire.h"
 #include "game/scene/lw.h"
 #include "game/shell/random.h"
 #include "game/shell/tracked.h"
 #include "game/ship/damage_defaults.h"
 #include "game/ship/damage_stats.h"
+#include "game/ship/emitters.h"
+#include "game/ship/pointmgr.h"
 #include "game/ship/report.h"
 #include "game/ship/resource.h"
 #include "game/ship/resource/people.h"
@@ -438,6 +443,42 @@ int resourceDestroyCore(Resource* r)
     return 0;
 }
 
+namespace {
+
+// Debris pieces live this long (seconds, before the debris module's random share).
+constexpr float kDebrisLifetime = 8.0f;
+constexpr float kDestroyBlastSize = 10.5f;
+constexpr int kDestroyBlastSound = 117;
+
+// The blast at a destroyed system's debris marker, the system's textures on the pieces and the
+// nine junk classes thrown along the marker's direction at its speed.
+void throwDebris(Ship* ship, Resource* r)
+{
+    const DebrisEmitter& at = *r->effectLocation;
+    Vec3 where;
+    Vec3 along;
+    pointmgrPartToWorld(where, at.part, ship->model, Vec3{at.position[0], at.position[1], at.position[2]}, 0);
+    pointmgrPartToWorld(along, at.part, ship->model, Vec3{at.direction[0], at.direction[1], at.direction[2]}, 1);
+    const float point[3] = {where.x, where.y, where.z};
+    fireAddExplosion(ship->model, ship->model, -1, point, ship->quadrant, ship->sector, ship->system,
+                     kDestroyBlastSize, 1, 0, kDestroyBlastSound, nullptr);
+    const float length = vecLength(along);
+    const float reach = length;
+    // The debris module's pieces fly at up to ten times the direction's length.
+    if (length > 0.0f) {
+        vecScale(along, along, at.speed / (10.0f * length));
+    }
+    debrisSetEmitter(where, along, r, nullptr);
+    for (int k = 0; k < kJunkClasses; ++k) {
+        const int count = at.junk[k / 3][k % 3];
+        if (count > 0) {
+            debrisEmit(k, count, reach, at.spread, kDebrisLifetime, ship);
+        }
+    }
+}
+
+}  // namespace
+
 void resourceDestroy(Resource* r, int explode)
 {
     if (r == nullptr || (r->flags & kResDestroyed) != 0) {
@@ -463,6 +504,13 @@ void resourceDestroy(Resource* r, int explode)
     }
     if (ship->modelLevelCount == 0 && ship->animatedModel->root != nullptr) {
         objDestroyArea(ship->animatedModel->root, r->name);
+    }
+    if (explode != 0 && r->effectLocation != nullptr && r->effectLocation->part != nullptr && ship->model != nullptr) {
+        const bool attached = shipAttachParts(ship);
+        throwDebris(ship, r);
+        if (attached) {
+            shipDetachParts(ship);
+        }
     }
 }
 

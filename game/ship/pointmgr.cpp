@@ -8,6 +8,7 @@
 #include "game/shell/main.h"
 #include "game/shell/random.h"
 #include "game/shell/view.h"
+#include "game/ship/pointmgr_emit.h"
 #include "game/ship/pointmgr_zbuf.h"
 #include "zwk/debug.h"
 
@@ -107,6 +108,16 @@ uint32_t packChannel(float value, uint32_t mask)
     return (static_cast<uint32_t>(c * static_cast<float>(top)) << shift) & mask;
 }
 
+// Per channel, the bits a halved pixel may keep: each channel's top bit is cleared, so that the
+// shift does not carry one channel's low bit into the next. Both 16-bit halves of the word.
+uint32_t halfBlendMask(const HostPixelFormat& format)
+{
+    const uint32_t m = (((format.red_mask >> 1) & format.red_mask) | ((format.green_mask >> 1) & format.green_mask) |
+                        ((format.blue_mask >> 1) & format.blue_mask)) &
+                       0xFFFFu;
+    return m | m << 16;
+}
+
 bool buildImage(PuffImage* out, int image, float factor, const float rgb[3], const HostPixelFormat& format,
                 int32_t pitch)
 {
@@ -184,11 +195,13 @@ void pointmgrForgetObject(Object3D* object)
 void pointmgrReset()
 {
     emptyPoints();
+    pointmgrEmittersClear();
 }
 
 void pointmgrFreeAll()
 {
     emptyPoints();
+    pointmgrEmittersClear();
     while (g_spare != nullptr) {
         PuffPoint* next = g_spare->next;
         std::free(g_spare);
@@ -317,6 +330,7 @@ void pointmgrUpdate()
         }
         p = next;
     }
+    pointmgrEmittersUpdate();
 }
 
 int pointmgrPuffImage(float intensity, uint32_t flags)
@@ -341,43 +355,14 @@ void pointmgrDraw()
     if (g_points == nullptr || zbufCalibrationRecorded() == 0) {
         return;
     }
-    const PolyView& view = polyGetView();
-    const uint16_t* table = pointmgrZTable();
     if (d3d_LockBuffer(4) == 0) {
         return;
     }
-    const bool depthOk = g_lockedBuffer.depth != nullptr;
     for (PuffPoint* p = g_points; p != nullptr; p = p->next) {
         p->flags &= ~kPuffVisible;
-        if (!depthOk) {
-            continue;
-        }
         Vec3 world;
-        Vec3 camera;
         pointWorld(p, world);
-        polyWorldToCamera(world, camera);
-        int32_t projected[3];
-        projectPointFixed(camera, projected);
-        if (projected[2] <= 0) {
-            continue;
-        }
-        const int32_t x = projected[0] >> 16;
-        const int32_t y = projected[1] >> 16;
-        const uint16_t z = table[(projected[2] >> 16) & (kZTableEntries - 1)];
-        if (x < kScreenMargin || x >= view.width - kScreenMargin || y < kScreenMargin ||
-            y >= view.height - kScreenMargin || z == 0) {
-            continue;
-        }
-        const int32_t bx = view.offsetX + x;
-        const int32_t by = view.offsetY + y;
-        if (bx >= g_lockedBuffer.depth_desc.width || by >= g_lockedBuffer.depth_desc.height) {
-            continue;
-        }
-        uint16_t stored = 0;
-        std::memcpy(&stored, g_lockedBuffer.depth + by * g_lockedBuffer.depth_pitch + bx * 2, sizeof stored);
-        if (stored >= z) {
-            p->screenX = x;
-            p->screenY = y;
+        if (pointmgrDepthTest(world, &p->screenX, &p->screenY) != 0) {
             p->flags |= kPuffVisible;
         }
     }
@@ -385,25 +370,71 @@ void pointmgrDraw()
     if (d3d_LockBuffer(0) == 0) {
         return;
     }
-    const int32_t pitch = g_lockedBuffer.colour_pitch;
-    const int32_t width = g_lockedBuffer.colour_desc.width;
-    const int32_t height = g_lockedBuffer.colour_desc.height;
     for (const PuffPoint* p = g_points; p != nullptr; p = p->next) {
-        if ((p->flags & kPuffVisible) == 0 || p->images->pitch != pitch) {
-            continue;
+        if ((p->flags & kPuffVisible) != 0) {
+            pointmgrDrawImage(p->images, pointmgrPuffImage(p->intensity, p->flags), p->screenX, p->screenY, 0);
         }
-        const int image = pointmgrPuffImage(p->intensity, p->flags);
-        // Centred on the point; a puff that would cross the buffer's edge is not drawn, since the
-        // span lists carry no clipping.
-        const int32_t left = view.offsetX + p->screenX - widestRow(image);
-        const int32_t top = view.offsetY + p->screenY - rowCount(image) / 2;
-        if (left < 0 || top < 0 || left + 2 * widestRow(image) > width || top + rowCount(image) > height) {
-            continue;
-        }
-        const int32_t firstLeft = view.offsetX + p->screenX - kPuffRows[image][0];
-        SpanList spans{0, p->images->images[image].spans,
-                       reinterpret_cast<uint32_t*>(g_lockedBuffer.colour + top * pitch + firstLeft * 2)};
-        spanAddOr(&spans);
     }
     d3d_UnlockBuffer();
+}
+
+int pointmgrDepthTest(const Vec3& world, int32_t* x, int32_t* y)
+{
+    if (g_lockedBuffer.depth == nullptr) {
+        return 0;
+    }
+    const PolyView& view = polyGetView();
+    Vec3 camera;
+    polyWorldToCamera(world, camera);
+    int32_t projected[3];
+    projectPointFixed(camera, projected);
+    if (projected[2] <= 0) {
+        return 0;
+    }
+    const int32_t px = projected[0] >> 16;
+    const int32_t py = projected[1] >> 16;
+    const uint16_t z = pointmgrZTable()[(projected[2] >> 16) & (kZTableEntries - 1)];
+    if (px < kScreenMargin || px >= view.width - kScreenMargin || py < kScreenMargin ||
+        py >= view.height - kScreenMargin || z == 0) {
+        return 0;
+    }
+    const int32_t bx = view.offsetX + px;
+    const int32_t by = view.offsetY + py;
+    if (bx >= g_lockedBuffer.depth_desc.width || by >= g_lockedBuffer.depth_desc.height) {
+        return 0;
+    }
+    uint16_t stored = 0;
+    std::memcpy(&stored, g_lockedBuffer.depth + by * g_lockedBuffer.depth_pitch + bx * 2, sizeof stored);
+    if (stored < z) {
+        return 0;
+    }
+    *x = px;
+    *y = py;
+    return 1;
+}
+
+void pointmgrDrawImage(const PuffImageSet* images, int image, int32_t x, int32_t y, int half)
+{
+    const int32_t pitch = g_lockedBuffer.colour_pitch;
+    if (images == nullptr || image < 0 || image >= kImages || images->pitch != pitch) {
+        return;
+    }
+    const PolyView& view = polyGetView();
+    // Centred on the point; an image that would cross the buffer's edge is not drawn, since the
+    // span lists carry no clipping.
+    const int32_t left = view.offsetX + x - widestRow(image);
+    const int32_t top = view.offsetY + y - rowCount(image) / 2;
+    if (left < 0 || top < 0 || left + 2 * widestRow(image) > g_lockedBuffer.colour_desc.width ||
+        top + rowCount(image) > g_lockedBuffer.colour_desc.height) {
+        return;
+    }
+    const int32_t firstLeft = view.offsetX + x - kPuffRows[image][0];
+    SpanList spans{0, images->images[image].spans,
+                   reinterpret_cast<uint32_t*>(g_lockedBuffer.colour + top * pitch + firstLeft * 2)};
+    if (half != 0) {
+        spans.mask = halfBlendMask(g_lockedBuffer.colour_desc.format);
+        spanBlendHalf(&spans);
+    } else {
+        spanAddOr(&spans);
+    }
 }

@@ -54,6 +54,7 @@ struct Mask {
 struct Section {
     std::string name;
     int on = 1;
+    uint8_t state = 0;  // what the damage display keeps per section; 0 when read and when targeted
     std::vector<RadarEntry> entries;
     Mask mask;
 };
@@ -321,4 +322,15 @@ const RadarEntry* shipRadarSectionEntries(const Ship* ship, int section, int* co
         *count = s != nullptr ? static_cast<int>(s->entries.size()) : 0;
     }
     return s != nullptr && !s->entries.empty() ? s->entries.data() : nullptr;
+}
+
+void shipRadarResetSectionStates(Ship* ship)
+{
+    ShipRadar* radar = radarOf(ship);
+    if (radar == nullptr) {
+        return;
+    }
+    for (Section& section : radar->sections) {
+        section.state = 0;
+    }
 }

@@ -33,6 +33,8 @@ int shipRadarSectionCount(const Ship* ship);
 const char* shipRadarSectionName(const Ship* ship, int section);
 int shipRadarSectionOn(const Ship* ship, int section);
 const RadarEntry* shipRadarSectionEntries(const Ship* ship, int section, int* count);
+// Choosing a ship as a target starts the state byte of each of its radar sections over at 0.
+void shipRadarResetSectionStates(Ship* ship);
 // The run-length masks (engine/blit.h) and their sizes; null (and 0 x 0) where there is none.
 const uint8_t* shipRadarBaseMask(const Ship* ship, int* width, int* height);
 const uint8_t* shipRadarSectionMask(const Ship* ship, int section, int* width, int* height);

@@ -240,8 +240,8 @@ void resourceFree(Resource* resource)
     if (resource->pendingActivation != nullptr) {
         eventQueueRemove(static_cast<TimedEvent*>(resource->pendingActivation));
     }
-    // The animation scene and effect location belong to modules not built yet, which own and
-    // free them.
+    // The animation scene belongs to a module not built yet, which owns and frees it.
+    std::free(resource->effectLocation);
     std::free(resource->text);
     for (ResourceLink* link = resource->destroyLinks; link != nullptr;) {
         ResourceLink* next = link->next;

@@ -120,6 +120,7 @@ struct ResourceLink {
 };
 
 struct DamageParameters;
+struct DebrisEmitter;
 
 struct Resource {
     // What the interference, power, state and charge steps read or write every frame, kept
@@ -168,13 +169,14 @@ struct Resource {
     int32_t activateTime;
     ReportSet* reports;
     int32_t priority;  // added to the report priority of this resource's crew reports
+    int32_t specialValue;  // of a special weapon; read by the targeting's special-weapon value
     union {
         int32_t i;
         float f;
         void* p;
     } data;  // per-kind datum
     float dcProportion;
-    void* effectLocation;
+    DebrisEmitter* effectLocation;  // owned (std::malloc'd); where its destruction throws debris
     char* text;                     // owned text buffer, or null
     ResourceModelPart* modelParts;  // std::malloc'd, each polygon array too
     int32_t modelPartCount;

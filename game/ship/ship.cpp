@@ -192,8 +192,11 @@ void shipSetName(Ship* ship, const char* name)
     if (ship == nullptr) {
         return;
     }
-    std::snprintf(ship->name, sizeof ship->name, "%s", name != nullptr ? name : "");
-    // Hull decals are painted once the loader builds model sets with decal surfaces.
+    // The name may be the ship's own (repainting it): copied aside first.
+    char copy[sizeof ship->name];
+    std::snprintf(copy, sizeof copy, "%s", name != nullptr ? name : "");
+    std::memcpy(ship->name, copy, sizeof copy);
+    shipPaintDecals(ship);
 }
 
 bool shipAttachParts(Ship* ship)

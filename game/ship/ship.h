@@ -358,7 +358,7 @@ struct Ship {
     float maxRatedWarp;
     float maxCruisingSpeed;
     float eye[3];
-    int32_t scanRange;
+    int32_t scanRange;  // 0 point blank, 1 short, 2 medium (the start), 3 long, 4 the system map
     int32_t radarStyle;
     int32_t targetingMode;
     int32_t alertLevel;
@@ -401,9 +401,12 @@ struct Ship {
     // "CoreBreachGraphic"); null for the final blast's own kind.
     struct SpriteAnim* explosionType;
     struct SpriteAnim* coreBreachType;
+    // Belt rocks near the ship this frame (NearbyRock, game/space/belt.h): an array of
+    // rockCapacity entries owned by the ship, of which rockCount are this frame's (stamp rockFrame).
     void* rocks;
     int32_t rockCount;
     int32_t rockFrame;
+    int32_t rockCapacity;
     float collisionDamageScale;
     float hullClass;
     // Flight and view state the key functions reach. The limits come with the flight model; until
@@ -432,7 +435,6 @@ struct Ship {
     float towOffset[3];         // where the ship this one tows rides, in this ship's axes
     float rockProximityRadius;  // 6000 while the normal steering moved the ship this frame, else 0
     int32_t shakeNetState;      // shake state as sent to and received from the other machines
-    int32_t sensorRange;        // 0..3
     Ship* targetShip;           // the current target when it is a ship, else null
     ShipCamera camera;
     float viewAngles[3];  // the gunnery view: yaw first
@@ -522,6 +524,16 @@ void shipDecloak(Ship* ship, int value);
 
 // Copies at most 31 characters into the name and paints the hull decals.
 void shipSetName(Ship* ship, const char* name);
+// Paints the name decals (textures "<stem>top.pcx" and "<stem>bot.pcx" of the texture folder) on
+// the decal surfaces of every model set; a missing texture leaves its surfaces as they are.
+void shipPaintDecals(Ship* ship);
+// Replaces a model part by a private copy: weapon mounts, fighter points and the systems' part
+// entries follow it, its polygon callbacks move to it, and the old part is freed. The copy, or
+// null (the part kept) without memory.
+Object3D* shipClonePart(Ship* ship, Object3D* part);
+// Unhooks every part of a model set from its parent, and hangs them back as the scene has them.
+void shipDetachModelSet(SceneAnimation* anim);
+void shipAttachModelSet(SceneAnimation* anim);
 // The four characters naming a ship's decal textures: the name after a leading "TVS " (any case).
 void shipDecalStem(const char* name, char out[5]);
 void shipSetScale(Ship* ship, float scale);
@@ -605,7 +617,8 @@ int shipSaveDamageAreas(Ship* ship, const DamageArea* const* areas, int count);
 // updates it after every other ship.
 Ship* shipGetObserver();
 void shipSetObserver(Ship* ship);
-// Gives the player the new ship (the previous one may be null).
+// Gives the player the new ship; in a network game the other machines hear of the change first.
+// Without a new ship only they hear of it (the previous one may be null too).
 void shipTransferPlayer(Ship* ship, Ship* next);
 // The camera look mode: 0 bridge view, 1 external camera, 2 chase camera.
 int cameraGetLookMode();

@@ -112,16 +112,7 @@ void hull_damage(Ship* ship, float amount, Ship* collider)
 
 void impact_sound(Ship* a, Ship* b)
 {
-    Ship* s = b == shipGetPlayer() ? b : a;
-    const bool hard = shipImpactEffect(a, b) == kHardImpactEffect;
-    if (s == shipGetPlayer()) {
-        Sound* held = hard ? g_hard : g_soft;
-        if (held != nullptr && soundIsPlaying(held) == 0) {
-            soundPlay(held, 0, -1);
-        }
-        return;
-    }
-    sfxPlayOnObject(s, kImpactKind, hard ? kHardImpactEffect : kSoftImpactEffect, 1);
+    shipImpactSound(b == shipGetPlayer() ? b : a, shipImpactEffect(a, b));
 }
 
 // One ship as the pass sees it: its place and sphere, laid out side by side so that the pairs are
@@ -173,6 +164,19 @@ void objects_against(Ship* ship)
 }
 
 }  // namespace
+
+void shipImpactSound(Ship* ship, int effect)
+{
+    const bool hard = effect == kHardImpactEffect;
+    if (ship == shipGetPlayer()) {
+        Sound* held = hard ? g_hard : g_soft;
+        if (held != nullptr && soundIsPlaying(held) == 0) {
+            soundPlay(held, 0, -1);
+        }
+        return;
+    }
+    sfxPlayOnObject(ship, kImpactKind, hard ? kHardImpactEffect : kSoftImpactEffect, 1);
+}
 
 int shipImpactEffect(const Ship* a, const Ship* b)
 {

@@ -33,6 +33,9 @@ int shipCollisionClass(const Ship* ship);
 // The effect of an impact between two ships with models: hard (74) when the square of their
 // relative world speed, truncated, is above 160000, else soft (75).
 int shipImpactEffect(const Ship* a, const Ship* b);
+// Plays an impact effect (74 hard, else soft) for the ship: the player's ship restarts its own
+// held copy unless it plays already; any other ship plays it as a sound that follows the ship.
+void shipImpactSound(Ship* ship, int effect);
 // Hull damage from touching the object; always 0.
 int shipObjectCollision(Ship* ship, WorldObject* object);
 // 1 (and a becomes the predicted collider) when a and the player's ship p will touch within ten

@@ -28,9 +28,16 @@ constexpr uint64_t kBankManualFire = 0x2000;
 
 }  // namespace
 
-void shipTransferPlayer(Ship*, Ship* next)
+void shipTransferPlayer(Ship* ship, Ship* next)
 {
-    shipSetPlayer(next);
+    if (netIsMultiplayer() != 0) {
+        netPlayerShipChanged(ship, next);
+    }
+    // Without a new ship only the other machines hear of it: the player keeps the ship until
+    // another is given.
+    if (next != nullptr) {
+        shipSetPlayer(next);
+    }
 }
 
 void shipSetAngularVelocity(Ship* ship, int axis, float value)
@@ -89,8 +96,8 @@ void shipCycleSensorRange(Ship* ship)
     if (ship == nullptr) {
         return;
     }
-    const int32_t r = ship->sensorRange;
-    ship->sensorRange = r > 3 ? 2 : (r + 1) % 4;
+    const int32_t r = ship->scanRange;
+    ship->scanRange = r > 3 ? 2 : (r + 1) % 4;
 }
 
 Ship* shipNextAll(Ship* ship)
@@ -213,6 +220,7 @@ void swapSaved(Ship* ship)
     ship->targetKind = 0;
     ship->subtarget = nullptr;
     ship->subtargetKind = 0;
+    shipTargetNotify(ship);
 }
 
 void sensorDropOuts(Ship* ship)
@@ -243,6 +251,7 @@ void sensorDropOuts(Ship* ship)
             ship->subtargetKind = ship->savedSubtargetKind;
             ship->subtarget = ship->savedSubtarget;
             ship->subtargetPart = ship->savedSubtargetPart;
+            shipTargetNotify(ship);
         }
         ship->savedTargetKind = 0;
         ship->savedTarget = nullptr;

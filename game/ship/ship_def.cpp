@@ -1,4 +1,5 @@
 #include "game/ship/ship_def.h"
+#include "game/scene/debris.h"
 
 #include "game/ai/core/rconditions.h"
 #include "game/scene/fire.h"
@@ -506,7 +507,14 @@ void applyKey(Ship* s, int key, const char* v)
         s->collisionDamageScale = static_cast<float>(std::atof(v));
         break;
     case kDebrisFolder:
-        break;  // debris models are chosen by the debris module from its own folders
+        // The nine model lists of the junk box the destroyed systems throw from; a later line
+        // replaces an earlier one's.
+        debrisFreeJunk(s->junk, s->junkCounts);
+        s->junk = debrisLoadJunkBox(v, &s->junkCounts);
+        if (s->junk == nullptr) {
+            s->junkCounts = nullptr;
+        }
+        break;
     case kShieldName:
         g_shieldName = v;
         break;

@@ -16,6 +16,7 @@
 #include "game/ship/report.h"
 #include "game/ship/team.h"
 #include "game/ship/shield.h"
+#include "game/ship/special.h"
 #include "game/sound/mousemgr.h"
 #include "game/space/location.h"
 #include "game/station/bridge.h"
@@ -160,6 +161,9 @@ int shipDraw(Ship* ship)
     faceViewer(ship);
     Viewport* view = viewportGetCurrent();
     if (mainGet3DView() != nullptr || view != nullptr) {
+        if ((ship->flags2 & kShip2Caged) != 0) {
+            cageDraw(ship, ship->cageTimer);
+        }
         const bool inside = ship == shipGetPlayer() && cameraInsideModel(ship, view);
         const int look = cameraGetLookMode();
         const bool cloaking = (ship->flags & kShipCloakStates) != 0;

@@ -22,6 +22,7 @@
 #include "game/ship/resource/marines.h"
 #include "game/ship/resource/people.h"
 #include "game/ship/ship.h"
+#include "game/ship/pointmgr.h"
 #include "game/ship/escort.h"
 #include "game/ship/tractor.h"
 #include "game/ship/ship_collision.h"
@@ -358,6 +359,10 @@ void shipFree(Ship* ship)
     }
     std::free(ship->warpCore);
     std::free(ship->cargo);
+    std::free(ship->rocks);
+    ship->rocks = nullptr;
+    ship->rockCount = 0;
+    ship->rockCapacity = 0;
     std::free(ship->warpDestination);
     ship->warpDestination = nullptr;
     shipFreeMessageRecords(ship);
@@ -409,6 +414,8 @@ void shipFree(Ship* ship)
     }
     weaponFreeMounts(ship);
     shipFreeSounds(ship);
+    // The engine glow and vents ride on parts of the model sets freed below.
+    pointmgrFreeShipEmitters(ship);
     if (ship->model != nullptr) {
         // The view's camera rides on the ship it looks out of; it outlives the ship.
         if (cameraIsAttachedTo(ship->model) != 0) {

@@ -1,4 +1,5 @@
 #include "game/ship/ship_module.h"
+#include "game/ship/emitters.h"
 #include "game/ship/ship_ginsu.h"
 #include "game/ship/ship_target.h"
 #include "game/station/hud.h"
@@ -744,6 +745,10 @@ Ship* loadShipSystems(const char* file, float x, float y, float z)
     // The mounts come from the model's surfaces, which are read after the systems were linked
     // above: link them to their weapons now that they exist.
     shipLinkWeaponMounts(ship);
+    // A model with name decals gets its emitters when the name is painted on its private parts.
+    if (shipHasDecals(ship) == 0) {
+        shipRefreshEmitters(ship);
+    }
     placeShip(ship, x, y, z);
     loadIcon(ship);
     shipSetReportSuppression(0);

@@ -1,7 +1,5 @@
 #include "game/ship/ship_player.h"
 
-#include "game/ship/ship_collision.h"
-
 #include <cstdio>
 #include <cstring>
 
@@ -12,6 +10,7 @@
 #include "game/shell/space_setup.h"
 #include "game/shell/tracked.h"
 #include "game/shell/view.h"
+#include "game/qvnet/session.h"
 #include "game/ship/ship.h"
 #include "game/station/bridge.h"
 #include "game/ship/ship_catalog.h"
@@ -23,6 +22,7 @@
 #include "game/space/location.h"
 #include "game/station/station.h"
 #include "game/ui/window.h"
+#include "game/ui/window_region.h"
 #include "game/ui/window_text.h"
 #include "zwk/debug.h"
 #include "zwk/font.h"
@@ -120,6 +120,23 @@ void rebuildNameWindow(const Ship* ship)
     }
 }
 
+// The hot-spot regions of the ship's bridge live in its base frame's window and name the ship:
+// they go when the ship stops being the player's.
+void deleteInterfaceRegions(const Ship* ship)
+{
+    const int window = ship->ownScreens.window;
+    if (window < 0) {
+        return;
+    }
+    const int previous = windowGetCurrent();
+    if (windowSelectIndex(window) != 0) {
+        windowRegionDelete(nullptr);
+    }
+    if (previous >= 0) {
+        windowSelectIndex(previous);
+    }
+}
+
 }  // namespace
 
 Ship* shipGetPlayer()
@@ -189,6 +206,11 @@ InterfaceRegion* shipGetRadarRegion()
     return g_radarRegion;
 }
 
+void shipSetRadarRegion(InterfaceRegion* region)
+{
+    g_radarRegion = region;
+}
+
 int shipGetDeathObserverState()
 {
     return shipGetPlayerDeathCause();
@@ -239,6 +261,7 @@ void shipSetPlayer(Ship* ship)
             }
             // No ship, no view out of one.
             bridgeScreenPrepare(nullptr);
+            deleteInterfaceRegions(g_player);
         }
         g_player = nullptr;
         g_radarRegion = nullptr;
@@ -268,6 +291,11 @@ void shipSetPlayer(Ship* ship)
         shipFreePlayerSounds(ship);
         shipLoadPlayerSounds(ship);
         g_soundRace = ship->race;
+    }
+    // The old ship's hot spots would reach it after it stopped being the player's (and after it
+    // is freed): the new ship's bridge brings its own.
+    if (old != nullptr) {
+        deleteInterfaceRegions(old);
     }
     g_player = ship;
     engineerRestoreDCValues(ship);
@@ -303,6 +331,8 @@ void shipPlayerDied(Ship* ship, int cause)
         objSetPosition(g_observer->model, at.x + out, at.y + out, at.z + out);
         objPointAtObject(g_observer->model, ship->model, 2, 1, 0, 1);
     }
+    // In a network game the dead ship's slot is offered to the player's team.
+    shipChangeOnPlayerShipDied(ship);
     shipSetPlayer(g_observer);
     mainPauseGame(0);
     shipSetPlayerDeathCause(cause);

@@ -27,8 +27,10 @@ constexpr int kPlayerSoundSlots = 8;
 Sound** shipPlayerSoundSlot(int slot);
 // The race letter of the loaded set (0 while none is loaded).
 char shipPlayerSoundRace();
-// The radar region of the player's current bridge screen, or null.
+// The region the radar blips are drawn into: set as a screen is shown (its last radar region) and
+// as a ship becomes the player's (the first), null while there is no player's ship.
 InterfaceRegion* shipGetRadarRegion();
+void shipSetRadarRegion(InterfaceRegion* region);
 // The cause the player's ship last died of (0 while it has not; 2 life support ran out).
 int shipGetDeathObserverState();
 // Forgets the player and the loaded set without any effect (module reset, tests).

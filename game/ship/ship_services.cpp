@@ -14,6 +14,7 @@
 #include "game/ship/resource/people.h"
 #include "game/ship/ship.h"
 #include "game/space/location.h"
+#include "game/space/warp.h"
 #include "game/station/scan.h"
 #include "zwk/debug.h"
 
@@ -341,13 +342,42 @@ void shipSetLocation(Ship* ship, const int quadrant[3], const int sector[3], con
 void shipSetGalaxyPosition(Ship* ship, const int quadrant[3], const int sector[3], const int system[3])
 {
     shipSetLocation(ship, quadrant, sector, system);
+    if (ship != nullptr && netIsMultiplayer() != 0 && netIsRemoteShip(ship) == 0) {
+        netSendGalaxyLocation(ship, ship->quadrant, ship->sector, ship->system);
+    }
 }
+
+namespace {
+
+// One axis of a galactic coordinate from its quadrant, sector and system values.
+double galacticAxis(int quadrant, int sector, int system)
+{
+    return quadrant * 10000.0 + sector * 100.0 + system;
+}
+
+}  // namespace
 
 void shipGalacticCoordinate(const Ship* ship, double out[3])
 {
     for (int i = 0; i < 3; ++i) {
-        out[i] = ship->quadrant[i] * 10000.0 + ship->sector[i] * 100.0 + ship->system[i];
+        out[i] = galacticAxis(ship->quadrant[i], ship->sector[i], ship->system[i]);
     }
+}
+
+double shipGetWarpDistance(const Ship* ship)
+{
+    const int* destination = ship != nullptr ? warpGetDestination(ship) : nullptr;
+    if (destination == nullptr) {
+        return 0.0;
+    }
+    double from[3];
+    shipGalacticCoordinate(ship, from);
+    double sum = 0.0;
+    for (int i = 0; i < 3; ++i) {
+        const double to = galacticAxis(destination[i], destination[3 + i], destination[6 + i]);
+        sum += (to - from[i]) * (to - from[i]);
+    }
+    return std::sqrt(sum);
 }
 
 void shipStopMotion(Ship* ship)

@@ -58,6 +58,9 @@ void shipSetLocation(Ship* ship, const int quadrant[3], const int sector[3], con
 void shipSetGalaxyPosition(Ship* ship, const int quadrant[3], const int sector[3], const int system[3]);
 // Galactic coordinate per axis: quadrant x 10000 + sector x 100 + system.
 void shipGalacticCoordinate(const Ship* ship, double out[3]);
+// Straight-line distance in galactic coordinates from the ship to its warp destination; 0 for no
+// ship or a ship without a destination.
+double shipGetWarpDistance(const Ship* ship);
 void shipStopMotion(Ship* ship);
 double shipSurfaceDistance(Ship* a, Ship* b);
 // Column axis of the model orientation as v: elevation -atan2(v.y, |v.xz|), else pi/2 - atan2(v.z, v.x).
@@ -117,6 +120,12 @@ double shipGetWarpBestOutput(const Ship* ship);
 double shipGetCurrentGeneration(const Ship* ship);
 double shipGetTotalGeneration(const Ship* ship);
 int shipUseTransporter(Ship* ship);
+// The ship's launched probes (the ships that name it as their launcher, in the order of the list):
+// the one after (before) the given probe, wrapping round; the first (last) for null; null when
+// the ship has no Probe system or no probe is out, and null with a debug line for a ship that
+// is not one of its probes.
+Ship* shipNextProbe(Ship* ship, Ship* probe);
+Ship* shipPrevProbe(Ship* ship, Ship* probe);
 // n limited to 100; a destroyed system refuses ("%s is destroyed, can't repair").
 void resourceSetEfficiencyPercent(Resource* system, int n);
 void shipReleaseTractorLinks(Ship* ship);

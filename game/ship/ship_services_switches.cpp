@@ -352,7 +352,7 @@ void shipSetCameraView(int view)
 void shipRotateCamera(int axis, float angle)
 {
     if (axis < 0 || axis > 2) {
-        debug_print("Invalid axis given to shipRotateCamera.");
+        debug_print("Invalid axial specification for shipRotateCamera.");
         return;
     }
     Object3D* camera = cameraGetObject();

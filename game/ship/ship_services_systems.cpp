@@ -363,6 +363,61 @@ double shipGetTotalGeneration(const Ship* ship)
     return sum;
 }
 
+namespace {
+
+// One step through the probes in list order (backward: the other way), wrapping round.
+Ship* stepProbe(Ship* ship, Ship* probe, bool forward)
+{
+    if (ship == nullptr || ship->probe == nullptr) {
+        return nullptr;
+    }
+    Ship* first = nullptr;
+    Ship* last = nullptr;
+    Ship* before = nullptr;  // the probe met just before the given one
+    Ship* after = nullptr;   // the probe met just after it
+    bool found = false;
+    for (Ship* s = shipNext(nullptr); s != nullptr; s = shipNext(s)) {
+        // Only probes name the ship that launched them.
+        if (s->launcher != ship) {
+            continue;
+        }
+        first = first != nullptr ? first : s;
+        if (found && after == nullptr) {
+            after = s;
+        }
+        if (s == probe) {
+            found = true;
+            before = last;
+        }
+        last = s;
+    }
+    if (probe == nullptr) {
+        return forward ? first : last;
+    }
+    if (!found) {
+        if (first != nullptr) {
+            debug_print("Probe passed to ship %s not found in probe list\n", ship->name);
+        }
+        return nullptr;
+    }
+    if (forward) {
+        return after != nullptr ? after : first;
+    }
+    return before != nullptr ? before : last;
+}
+
+}  // namespace
+
+Ship* shipNextProbe(Ship* ship, Ship* probe)
+{
+    return stepProbe(ship, probe, true);
+}
+
+Ship* shipPrevProbe(Ship* ship, Ship* probe)
+{
+    return stepProbe(ship, probe, false);
+}
+
 int shipUseTransporter(Ship* ship)
 {
     return ship != nullptr ? resourceUse(ship->transporter) : 0;

@@ -9,8 +9,10 @@
 #include "engine/math.h"
 #include "engine/object.h"
 #include "game/ai/plans/perception.h"
+#include "game/qvnet/session.h"
 #include "game/scene/objmgr.h"
 #include "game/shell/clock.h"
+#include "game/ship/radar.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
 #include "game/ship/ship_catalog.h"
@@ -242,6 +244,7 @@ void shipSetTarget(Ship* ship, void* object, int kind)
         }
         clearTarget(ship);
         clearSubtarget(ship);
+        shipTargetNotify(ship);
         markTargetPanel(ship);
         return;
     }
@@ -263,13 +266,24 @@ void shipSetTarget(Ship* ship, void* object, int kind)
         ship->targetDistanceSq = scanSurfaceDistanceSq(ship, t, kScanShipModel);
         ship->targetRangeBits = scanRangeBits(ship, ship->targetDistanceSq);
         clearSubtarget(ship);
+        shipRadarResetSectionStates(t);
         markTargetPanel(ship);
+        shipTargetNotify(ship);
         return;
     }
     ship->targetShip = nullptr;
     ship->targetDistanceSq = scanSurfaceDistanceSq(ship, object, kScanObject);
     ship->targetRangeBits = scanRangeBits(ship, ship->targetDistanceSq);
     shipNextSubtarget(ship);
+    shipTargetNotify(ship);
+}
+
+void shipTargetNotify(Ship* ship)
+{
+    if (ship == nullptr || netIsMultiplayer() == 0 || netIsRemoteShip(ship) != 0) {
+        return;
+    }
+    netSetWatch(ship, ship->targetKind == kTargetShip ? ship->targetShip : nullptr);
 }
 
 void shipLockTarget(Ship* ship)

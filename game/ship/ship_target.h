@@ -16,6 +16,9 @@ void* shipGetTarget(const Ship* ship);
 // Kind 1 a ship, 2 a space object; null or kind 0 clears; other kinds do nothing. The same
 // target of the same kind keeps its lock.
 void shipSetTarget(Ship* ship, void* object, int kind);
+// In a network game a locally owned ship tells the other machines its target ship (none for an
+// object target or no target).
+void shipTargetNotify(Ship* ship);
 void shipLockTarget(Ship* ship);
 void shipUnlockTarget(Ship* ship);
 // The player's choices (other ships are left alone): the nearest candidate, the next or

@@ -831,6 +831,17 @@ void tractorShipFreed(Ship* ship)
     if (ship->tractoredBy != nullptr) {
         tractorRelease(ship->tractoredBy);
     }
+    // The ship's death makes every ship forget it, which cuts a tower's link but leaves its beam
+    // holding the ship: such a beam goes too, or the next beam update would tie the tower to the
+    // freed record again (and the ship pass would update that record as its tow).
+    for (TractorBeam* b = g_beams; b != nullptr;) {
+        TractorBeam* next = b->next;
+        if (b->held == ship && b->ship != ship) {
+            b->ship->tractorTarget = ship;
+            tractorRelease(b->ship);
+        }
+        b = next;
+    }
     tractorBeamFree(ship);
 }
 

@@ -1,52 +1,555 @@
 #include "game/space/belt.h"
 
-#include "game/space/galaxy.h"
+#include "engine/d3d_frame.h"
+#include "engine/lwo.h"
+#include "engine/math.h"
+#include "engine/object.h"
+#include "engine/poly.h"
+#include "game/ai/motion/rmath_contact.h"
+#include "game/ai/motion/rmotion.h"
+#include "game/ai/targeting/spots.h"
+#include "game/scene/fire.h"
+#include "game/shell/main.h"
+#include "game/shell/random.h"
+#include "game/shell/tracked.h"
+#include "game/ship/phaser.h"
+#include "game/ship/pointmgr.h"
+#include "game/ship/pointmgr_zbuf.h"
+#include "game/ship/resource.h"
+#include "game/ship/ship.h"
+#include "game/ship/ship_collision.h"
+#include "game/ship/ship_draw_levels.h"
+#include "game/ship/ship_services.h"
+#include "game/ship/shot.h"
+#include "game/ship/special.h"
+#include "game/space/location.h"
+#include "zwk/debug.h"
 
-#include <cstddef>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
 
-struct Belt {
-    Object3D* parent;
-    float innerRadius;
-    float outerRadius;
-    float height;
-    int32_t trackCount;
-    int32_t flags;
-    float disappear;
-    GalaxyLocation location;
+constexpr int kSectors = 8;
+constexpr int32_t kSectorAngle = 32768;  // 45 degrees in table angle units
+constexpr int kAxes = 4;
+constexpr int kTurnSteps = 2048;
+constexpr int kOrientations = kAxes * kTurnSteps;
+constexpr double kTwoPi = 6.283185307179586;
+constexpr double kUnitsPerDegree = 65536.0 / 90.0;
+constexpr int kFullTestLevels = 2;  // detail levels 0..2 can touch ships and be shot
+constexpr float kShelledRockDamage = 0.7f;
+constexpr int kHullRockDamage = 0;
+constexpr int kNearbyRockGrowth = 16;
+
+struct RockDetail {
+    Object3D* model;
+    float distance;  // the model serves while the camera is nearer than this
 };
 
-std::vector<Belt> g_belts;
+// The detail models of one rock shape, nearest first.
+struct RockModel {
+    std::vector<RockDetail> details;
+};
+
+struct BeltParticle {
+    float position[3];
+    const PuffImageSet* images;
+    int32_t screenX, screenY;
+    bool visible;
+};
+
+BeltParticle beltParticles[kBeltMaxParticles];
+int g_particleCount = 0;
+// Collision chances draw from their own stream so that they never shift the rocks' placement.
+uint32_t beltCollisionSeed = 1;
+
+Vec3 toVec(const float v[3])
+{
+    return Vec3{v[0], v[1], v[2]};
+}
+
+void addParticle(const Vec3& p, const PuffImageSet* images)
+{
+    BeltParticle& slot = beltParticles[g_particleCount];
+    slot.position[0] = p.x;
+    slot.position[1] = p.y;
+    slot.position[2] = p.z;
+    slot.images = images;
+    slot.visible = false;
+    if (++g_particleCount >= kBeltMaxParticles) {
+        g_particleCount = kBeltMaxParticles - 1;
+        debugPrintf("Belts::too many particles.\n");
+    }
+}
+
+// The belt's own part of the frame clock: a table angle (truncated toward zero, kept within one
+// turn so that long games never overflow it).
+int32_t turnAngle(double seconds, double unitsPerSecond)
+{
+    return static_cast<int32_t>(std::fmod(seconds * unitsPerSecond, static_cast<double>(kTableAngleTurn)));
+}
+
+class BeltTrack {
+public:
+    explicit BeltTrack(uint32_t seed) : seed_(seed) {}
+    ~BeltTrack()
+    {
+        for (RockModel& rock : models_) {
+            for (RockDetail& d : rock.details) {
+                objFreeTree(d.model);
+            }
+        }
+        pointmgrFreePuff(dust_);
+    }
+    BeltTrack(const BeltTrack&) = delete;
+    BeltTrack& operator=(const BeltTrack&) = delete;
+
+    bool Load(int32_t rocksPerSector, const char* folder);
+    void Update(int32_t baseAngle, const Vec3& centre, double inner, double width, double height,
+                const Mat3& orientation, double speed, int32_t flags, const int32_t explosionLocation[3][3]);
+    int FindDetailLevel(int model, const Vec3& p) const;
+    int RocksAlive() const { return static_cast<int>(std::count(alive_.begin(), alive_.end(), 1)); }
+
+private:
+    bool LoadShape(const char* folder, const char* shape);
+    void MakeDust();
+
+    std::vector<Mat3> orientations_;
+    std::vector<RockModel> models_;
+    int32_t rocksPerSector_ = 0;
+    uint32_t seed_;
+    std::vector<uint8_t> alive_;
+    PuffImageSet* dust_ = nullptr;
+};
+
+bool BeltTrack::LoadShape(const char* folder, const char* shape)
+{
+    char pattern[512];
+    std::snprintf(pattern, sizeof pattern, "%s\\%s\\*.lwo", folder, shape);
+    int count = 0;
+    char** files = fileListFiles(pattern, &count);
+    if (files == nullptr) {
+        debugPrintf("No files found:  \n%s\n", pattern);
+        return false;
+    }
+    RockModel rock;
+    for (int i = 0; i < count; ++i) {
+        char path[512];
+        std::snprintf(path, sizeof path, "%s\\%s\\%s", folder, shape, files[i]);
+        Object3D* model = objLoadModel(path, 0.0f, 0.0f, 0.0f);
+        if (model == nullptr) {
+            debugPrintf("BeltTrack::Load: cannot load %s, skipped\n", path);
+            continue;
+        }
+        // The range is the number from the name's third character on: ab1500.lwo serves to 1500.
+        const char* digits = std::strlen(files[i]) > 2 ? files[i] + 2 : "";
+        rock.details.push_back({model, static_cast<float>(std::atoi(digits))});
+    }
+    fileFreeFileList(files);
+    std::stable_sort(rock.details.begin(), rock.details.end(),
+                     [](const RockDetail& a, const RockDetail& b) { return a.distance < b.distance; });
+    models_.push_back(std::move(rock));
+    return true;
+}
+
+bool BeltTrack::Load(int32_t rocksPerSector, const char* folder)
+{
+    rocksPerSector_ = rocksPerSector > 0 ? rocksPerSector : 0;
+    alive_.assign(static_cast<size_t>(kSectors) * static_cast<size_t>(rocksPerSector_), 1);
+    int count = 0;
+    char** shapes = folder != nullptr ? fileListDirs(folder, &count) : nullptr;
+    if (shapes == nullptr) {
+        return false;
+    }
+    bool loaded = true;
+    for (int i = count - 1; i >= 0 && loaded; --i) {
+        loaded = LoadShape(folder, shapes[i]);
+    }
+    fileFreeDirList(shapes);
+    if (!loaded) {
+        return false;
+    }
+    orientations_.resize(kOrientations);
+    for (int a = 0; a < kAxes; ++a) {
+        Vec3 axis{randomFloat(20.0f) - 10.0f, randomFloat(20.0f) - 10.0f, randomFloat(20.0f) - 10.0f};
+        const float length = vecLength(axis);
+        axis = length > 0.0f ? Vec3{axis.x / length, axis.y / length, axis.z / length} : Vec3{0.0f, 1.0f, 0.0f};
+        for (int i = 0; i < kTurnSteps; ++i) {
+            matAxisAngle(orientations_[static_cast<size_t>(a * kTurnSteps + i)], axis,
+                         static_cast<float>(i * kTwoPi / kTurnSteps));
+        }
+    }
+    return true;
+}
+
+int BeltTrack::FindDetailLevel(int model, const Vec3& p) const
+{
+    const Vec3& camera = *polyGetCameraPosition();
+    const Vec3 d{p.x - camera.x, p.y - camera.y, p.z - camera.z};
+    const float d2 = vecLengthSquared(d);
+    const std::vector<RockDetail>& details = models_[static_cast<size_t>(model)].details;
+    for (size_t i = 0; i < details.size(); ++i) {
+        if (details[i].distance * details[i].distance > d2) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+// The dust dots take the colour of the first rock's first surface, dimmed by the point manager.
+void BeltTrack::MakeDust()
+{
+    const Object3D* model = models_.empty() || models_[0].details.empty() ? nullptr : models_[0].details[0].model;
+    if (model == nullptr || model->surfaceCount <= 0 || polyIsRenderingOn() == 0) {
+        return;
+    }
+    const Surface& s = model->surfaces[0];
+    dust_ = pointmgrBuildPuff(1, s.red / 255.0f, s.green / 255.0f, s.blue / 255.0f);
+}
+
+void BeltTrack::Update(int32_t baseAngle, const Vec3& centre, double inner, double width, double height,
+                       const Mat3& orientation, double speed, int32_t flags, const int32_t explosionLocation[3][3])
+{
+    if (dust_ == nullptr) {
+        MakeDust();
+    }
+    const double t = mainGetFrameTime();
+    const float w = static_cast<float>(speed * kTwoPi / kTableAngleTurn);
+    const auto lastModel = static_cast<float>(models_.size()) - 1.0f;
+    size_t n = 0;
+    for (int k = 0; k < kSectors; ++k) {
+        randomPushSeed(seed_ + 2u * static_cast<uint32_t>(k) + 1u);
+        for (int32_t i = 0; i < rocksPerSector_; ++i, ++n) {
+            // Six draws for every rock, dead or alive, so each keeps its place in the stream.
+            const float r = static_cast<float>(inner) + randomFloat(static_cast<float>(width));
+            const int32_t angle = baseAngle + k * kSectorAngle + (randomNext() & 0x7fff);
+            const int m = static_cast<int>(std::lround(randomFloat(lastModel)));
+            const int axis = randomNext() & 3;
+            const int64_t spin = std::llround(static_cast<double>(randomFloat(255.0f)) * t);
+            const float h = randomFloat(static_cast<float>(height)) - static_cast<float>(height) / 2.0f;
+            if (alive_[n] == 0) {
+                continue;
+            }
+            const float c = tableCosine(angle);
+            const float s = tableSine(angle);
+            Vec3 p;
+            matTransform(p, orientation, Vec3{r * c, h, r * s});
+            vecAddTo(p, centre);
+            const int d = FindDetailLevel(m, p);
+            randomPushSeed(beltCollisionSeed);
+            if (d >= 0) {
+                Vec3 v;
+                matTransform(v, orientation, Vec3{-r * s * w, 0.0f, r * c * w});
+                Object3D* model = models_[static_cast<size_t>(m)].details[static_cast<size_t>(d)].model;
+                model->orientation = orientations_[static_cast<size_t>((axis << 11) + (spin & (kTurnSteps - 1)))];
+                model->position = p;
+                const float pf[3] = {p.x, p.y, p.z};
+                const float vf[3] = {v.x, v.y, v.z};
+                if (beltsRockCollide(model, pf, vf, model->radius, d <= kFullTestLevels ? 1 : 0) != 0) {
+                    alive_[n] = 0;
+                    fireAddExplosion(nullptr, nullptr, 0, pf, explosionLocation[0], explosionLocation[1],
+                                     explosionLocation[2], 8.0f * std::sqrt(model->maxPointDistance), 1, 0, -1,
+                                     nullptr);
+                } else {
+                    polyRenderObject(model, 0);
+                }
+            } else if ((flags & kBeltNoParticles) == 0) {
+                addParticle(p, dust_);
+            }
+            beltCollisionSeed = randomPopSeed();
+        }
+        randomPopSeed();
+    }
+}
+
+class Belt {
+public:
+    Belt() = default;
+    Belt(const Belt&) = delete;
+    Belt& operator=(const Belt&) = delete;
+
+    bool Init(Object3D* centre, int32_t trackCount, double inner, double outer, double height, char* const* folders,
+              const int32_t* rocksPerSector, const double* velocities, int32_t flags, const int32_t quadrant[3],
+              const int32_t sector[3], const int32_t system[3], double disappear);
+    void Update();
+    int TrackCount() const { return static_cast<int>(tracks_.size()); }
+    void ForgetCentre(const Object3D* centre)
+    {
+        if (centre_ == centre) {
+            centre_ = nullptr;
+        }
+    }
+    const BeltTrack* Track(int t) const { return tracks_[static_cast<size_t>(t)].get(); }
+
+private:
+    Object3D* centre_ = nullptr;
+    int32_t flags_ = 0;
+    double inner_ = 0.0;
+    double width_ = 0.0;
+    double height_ = 0.0;
+    double disappear_ = 0.0;
+    int32_t location_[3][3] = {};
+    std::vector<std::unique_ptr<BeltTrack>> tracks_;
+    std::vector<double> speeds_;  // table angle units a second
+};
+
+std::vector<std::unique_ptr<Belt>> beltList;
+
+bool Belt::Init(Object3D* centre, int32_t trackCount, double inner, double outer, double height, char* const* folders,
+                const int32_t* rocksPerSector, const double* velocities, int32_t flags, const int32_t quadrant[3],
+                const int32_t sector[3], const int32_t system[3], double disappear)
+{
+    for (int32_t i = 0; i < trackCount; ++i) {
+        auto track = std::make_unique<BeltTrack>(static_cast<uint32_t>(randomNext()) | 1u);
+        if (!track->Load(rocksPerSector[i], folders[i])) {
+            debugPrintf("Unable to make track %s.\n", folders[i] != nullptr ? folders[i] : "");
+            return false;
+        }
+        tracks_.push_back(std::move(track));
+        speeds_.push_back(velocities[i] * kUnitsPerDegree);
+    }
+    centre_ = centre;
+    inner_ = inner;
+    height_ = height;
+    flags_ = flags;
+    disappear_ = disappear;
+    width_ = trackCount > 0 ? (outer - inner) / trackCount : 0.0;
+    for (int i = 0; i < 3; ++i) {
+        location_[0][i] = quadrant[i];
+        location_[1][i] = sector[i];
+        location_[2][i] = system[i];
+    }
+    return true;
+}
+
+void Belt::Update()
+{
+    const double t = mainGetFrameTime();
+    if (centre_ == nullptr || spaceIsCurrentSystem(location_[0], location_[1], location_[2]) == 0) {
+        return;
+    }
+    const Vec3& centre = centre_->position;
+    if (disappear_ != 0.0) {
+        const Vec3& camera = *polyGetCameraPosition();
+        const Vec3 d{camera.x - centre.x, camera.y - centre.y, camera.z - centre.z};
+        const double reach = disappear_ * shipGetLODRange();
+        if (!(static_cast<double>(vecLengthSquared(d)) < reach * reach)) {
+            return;
+        }
+    }
+    // Explosions of destroyed rocks stand in the belt's sector and system as the fire module
+    // counts them.
+    int32_t at[3][3] = {};
+    for (int i = 0; i < 3; ++i) {
+        at[1][i] = location_[1][i] & 3;
+        at[2][i] = location_[2][i] & 31;
+    }
+    for (size_t i = 0; i < tracks_.size(); ++i) {
+        const double inner = inner_ + static_cast<double>(i) * width_;
+        tracks_[i]->Update(turnAngle(t, speeds_[i]), centre, inner, width_, height_, centre_->orientation,
+                           speeds_[i], flags_, at);
+    }
+}
+
+// Appends to the ship's list for this frame, growing it 16 entries at a time.
+void addNearbyRock(Ship* ship, const float position[3], const float velocity[3], float radius)
+{
+    if (ship->rockCount >= ship->rockCapacity) {
+        const int32_t capacity = ship->rockCapacity + kNearbyRockGrowth;
+        void* grown = std::realloc(ship->rocks, sizeof(NearbyRock) * static_cast<size_t>(capacity));
+        if (grown == nullptr) {
+            return;
+        }
+        ship->rocks = grown;
+        ship->rockCapacity = capacity;
+    }
+    NearbyRock& rock = static_cast<NearbyRock*>(ship->rocks)[ship->rockCount++];
+    std::memcpy(rock.position, position, sizeof rock.position);
+    std::memcpy(rock.velocity, velocity, sizeof rock.velocity);
+    rock.radius = radius;
+}
+
+// A ship that touches the rock: pushed off, sounded, let go of its tractor links and damaged.
+// 1 when the blow breaks the rock.
+int shipHitsRock(Ship* ship, Object3D* rock, const float position[3], const float velocity[3], float radius)
+{
+    if (ship == shipGetPlayer()) {
+        const ScopedDetailModel detail(ship);
+        if (objObjectsTouch(ship->model, rock) == 0) {
+            return 0;
+        }
+    }
+    double impulse = 0.0;
+    ShipBodyCollisionResponse(ship, position, velocity, radius, impulse);
+    const Vec3& lv = ship->model->localVelocity;
+    const Vec3 rel{lv.x - velocity[0], lv.y - velocity[1], lv.z - velocity[2]};
+    const auto speedSq = static_cast<int64_t>(vecLengthSquared(rel));
+    shipImpactSound(ship, speedSq > kHardImpactSpeedSq ? kHardImpactEffect : kSoftImpactEffect);
+    shipReleaseTractorLinks(ship);
+    float damage = static_cast<float>(impulse) * ship->collisionDamageScale;
+    if (ship->gdds != nullptr) {
+        damage *= kShelledRockDamage;
+    }
+    debugPrintf("%s damage from rock collision:  %g.\n", ship->name, static_cast<double>(damage));
+    damage = gddsAbsorb(ship, damage);
+    Resource* hull = ship->hull;
+    if (damage > 0.0f && hull != nullptr && hull->damageCallback != nullptr) {
+        hull->damageCallback(hull, kHullRockDamage, damage);
+    }
+    return randomFloat(1.0f) < 5.0f * damage / radius ? 1 : 0;
+}
+
+float distanceSquared(const float a[3], const float b[3])
+{
+    const float x = a[0] - b[0];
+    const float y = a[1] - b[1];
+    const float z = a[2] - b[2];
+    return x * x + y * y + z * z;
+}
 
 }  // namespace
 
-int beltsCreate(Object3D* parent, float innerRadius, float outerRadius, float height, int32_t trackCount, char* const*,
-                const int32_t*, const double*, int32_t flags, float disappear, const GalaxyLocation& location)
+int beltsCreate(Object3D* centre, int32_t trackCount, double innerRadius, double outerRadius, double height,
+                char* const* trackFolders, const int32_t* rocksPerSector, const double* trackVelocities,
+                int32_t flags, const int32_t quadrant[3], const int32_t sector[3], const int32_t system[3],
+                double disappear)
 {
-    if (parent == nullptr) {
+    if (centre == nullptr || trackCount < 0 ||
+        (trackCount > 0 && (trackFolders == nullptr || rocksPerSector == nullptr || trackVelocities == nullptr))) {
         return 0;
     }
-    g_belts.push_back({parent, innerRadius, outerRadius, height, trackCount, flags, disappear, location});
+    auto belt = std::make_unique<Belt>();
+    if (!belt->Init(centre, trackCount, innerRadius, outerRadius, height, trackFolders, rocksPerSector, trackVelocities,
+                    flags, quadrant, sector, system, disappear)) {
+        return 0;
+    }
+    beltList.push_back(std::move(belt));
     return 1;
+}
+
+void beltsUpdateAll()
+{
+    g_particleCount = 0;
+    for (const std::unique_ptr<Belt>& belt : beltList) {
+        belt->Update();
+    }
+}
+
+void beltsDrawParticles()
+{
+    if (g_particleCount == 0 || zbufCalibrationRecorded() == 0 || d3d_LockBuffer(4) == 0) {
+        return;
+    }
+    for (int i = 0; i < g_particleCount; ++i) {
+        BeltParticle& p = beltParticles[i];
+        p.visible = pointmgrDepthTest(toVec(p.position), &p.screenX, &p.screenY) != 0;
+    }
+    d3d_UnlockBuffer();
+    if (d3d_LockBuffer(0) == 0) {
+        return;
+    }
+    for (int i = 0; i < g_particleCount; ++i) {
+        const BeltParticle& p = beltParticles[i];
+        if (p.visible) {
+            pointmgrDrawImage(p.images, 0, p.screenX, p.screenY, 1);
+        }
+    }
+    d3d_UnlockBuffer();
+    g_particleCount = 0;
 }
 
 void beltsFreeAll()
 {
-    g_belts.clear();
+    beltList.clear();
+    g_particleCount = 0;
+}
+
+int beltsRockCollide(Object3D* rock, const float position[3], const float velocity[3], float radius, int fullTest)
+{
+    const int frame = mainGetFrameCount();
+    for (Ship* ship = shipNext(nullptr); ship != nullptr; ship = shipNext(ship)) {
+        if (ship->rockFrame != frame) {
+            ship->rockCount = 0;
+            ship->rockFrame = frame;
+        }
+        if (ship->modelLevelCount <= 0 || ship->model == nullptr) {
+            continue;
+        }
+        const Vec3& at = ship->model->position;
+        const float shipAt[3] = {at.x, at.y, at.z};
+        const float d2 = distanceSquared(shipAt, position);
+        const float aware = ship->rockProximityRadius;
+        if (aware > 0.0f && d2 <= (aware + radius) * (aware + radius)) {
+            addNearbyRock(ship, position, velocity, radius);
+        }
+        const float reach = ship->radius + radius;
+        if (fullTest != 0 && d2 <= reach * reach && shipHitsRock(ship, rock, position, velocity, radius) != 0) {
+            return 1;
+        }
+    }
+    if (fullTest == 0) {
+        return 0;
+    }
+    for (Shot* shot = shotNext(nullptr); shot != nullptr;) {
+        Shot* next = shotNext(shot);
+        if (distanceSquared(shot->position, position) <= radius * radius) {
+            const float chance = shot->strength * 5.0f / radius;
+            shotFree(shot);
+            if (randomFloat(1.0f) < chance) {
+                return 1;
+            }
+        }
+        shot = next;
+    }
+    const RVector centre(position[0], position[1], position[2]);
+    for (PhaserBeam* beam = phaserNext(nullptr); beam != nullptr;) {
+        PhaserBeam* next = phaserNext(beam);
+        const RVector start(beam->start[0], beam->start[1], beam->start[2]);
+        const RVector end(beam->end[0], beam->end[1], beam->end[2]);
+        if (DistancePointToSegment(start, end, centre) < radius) {
+            const float chance = beam->strength * 5.0f / radius;
+            phaserFree(beam);
+            if (randomFloat(1.0f) < chance) {
+                return 1;
+            }
+        }
+        beam = next;
+    }
+    return 0;
+}
+
+void beltsForgetCentre(const Object3D* centre)
+{
+    for (const std::unique_ptr<Belt>& belt : beltList) {
+        belt->ForgetCentre(centre);
+    }
 }
 
 int beltsCount()
 {
-    return static_cast<int>(g_belts.size());
+    return static_cast<int>(beltList.size());
 }
 
 int beltsTrackCount(int n)
 {
-    return n >= 0 && n < beltsCount() ? g_belts[static_cast<size_t>(n)].trackCount : -1;
+    return n >= 0 && n < beltsCount() ? beltList[static_cast<size_t>(n)]->TrackCount() : -1;
 }
 
-void beltUpdateAll() {}
+int beltsRocksAlive(int n, int t)
+{
+    if (n < 0 || n >= beltsCount() || t < 0 || t >= beltsTrackCount(n)) {
+        return -1;
+    }
+    return beltList[static_cast<size_t>(n)]->Track(t)->RocksAlive();
+}
 
-void beltDrawRocks() {}
+int beltsParticleCount()
+{
+    return g_particleCount;
+}

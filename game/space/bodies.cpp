@@ -3,6 +3,7 @@
 #include "engine/object.h"
 #include "game/shell/tracked.h"
 #include "game/ship/ship.h"
+#include "game/space/belt.h"
 #include "game/space/galaxy.h"
 #include "zwk/text.h"
 
@@ -165,6 +166,9 @@ void spaceForgetBodyShip(const Ship* ship)
 {
     if (ship == nullptr) {
         return;
+    }
+    if (ship->model != nullptr) {
+        beltsForgetCentre(ship->model);
     }
     for (int row = 0; row < spaceQVCount(); ++row) {
         QVSystem* qv = spaceQVSystem(row);

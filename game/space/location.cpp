@@ -118,9 +118,10 @@ void buildBelt(const QVSystem& system, QVBody& body)
     // Tracks only while every track array matches the count.
     const bool tracks = b.trackCount > 0 && b.trackNameCount == b.trackCount && b.rockCountCount == b.trackCount &&
                         b.velocityCount == b.trackCount;
-    beltsCreate(shipModelOf(parent), b.innerRadius, b.outerRadius, b.height, tracks ? b.trackCount : 0,
+    const GalaxyLocation& at = system.location;
+    beltsCreate(shipModelOf(parent), tracks ? b.trackCount : 0, b.innerRadius, b.outerRadius, b.height,
                 tracks ? b.trackNames : nullptr, tracks ? b.rockCounts : nullptr, tracks ? b.trackVelocities : nullptr,
-                b.flags, b.disappear, system.location);
+                b.flags, at.quadrant, at.sector, at.system, b.disappear);
     b.parent = parent;
 }
 

@@ -243,6 +243,7 @@ namespace {
 
 float g_gauges[kHudGauges];
 int g_autoTargeting = 1;
+int g_displayOptions[3] = {0, 0, 0};
 
 }  // namespace
 
@@ -271,6 +272,18 @@ void hudSetAutoTargeting(int on)
         shipUnlockTarget(shipGetPlayer());
     } else {
         shipLockTarget(shipGetPlayer());
+    }
+}
+
+int hudGetDisplayOption(int option)
+{
+    return option >= 0 && option < 3 ? g_displayOptions[option] : 0;
+}
+
+void hudSetDisplayOption(int option, int on)
+{
+    if (option >= 0 && option < 3) {
+        g_displayOptions[option] = on != 0 ? 1 : 0;
     }
 }
 

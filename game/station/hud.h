@@ -76,6 +76,14 @@ float hudGetGauge(int slot);
 // lock, switching it off locks the present target.
 int hudGetAutoTargeting();
 void hudSetAutoTargeting(int on);
+// The display switches of the verbal menu's display orders, all off at start: the frame-rate line,
+// the target panel's sensor info lines and sensor precision (the target read as if fully seen).
+constexpr int kHudSensorInfo = 0;
+constexpr int kHudSensorPrecision = 1;
+constexpr int kHudFrameRate = 2;
+int hudGetDisplayOption(int option);
+// Sets (1) or clears (0) a switch; other numbers do nothing.
+void hudSetDisplayOption(int option, int on);
 // The HUD's copy of an objective text: a new string (three characters of room) cut to 170 pixels
 // in the HUD font (hudTruncateText); null for a null text. Free with free().
 char* hudFitObjectiveText(const char* text);

@@ -124,7 +124,7 @@ int hudElementVisible(int element)
     }
     const uint32_t show = shipGetDisplayFlags();
     const bool gunnery = (ship->flags2 & kShip2GunneryView) != 0;
-    const bool farRange = ship->sensorRange == 4;
+    const bool farRange = ship->scanRange == 4;
     const int radar = ship->radarStyle;
     const Ship* target = ship->targetKind == 1 ? ship->targetShip : nullptr;
     const bool radarShown = (show & kShowRadar) != 0 && !gunnery && !farRange;

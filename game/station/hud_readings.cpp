@@ -240,7 +240,11 @@ int hudMountRowWidth(const Ship* ship, int arc)
     return width;
 }
 
-void hudDrawMountRow(const Ship* ship, int x, int y, int arc)
+namespace {
+
+// Bank 0's mounts of the arc from (x, y) in two columns 6 pixels apart, a row every two mounts;
+// the number of mounts placed.
+int drawFrontBank(const Ship* ship, int x, int y, int arc)
 {
     const Resource* front = arcGroup(ship, 0, arc);
     int w = 0;
@@ -255,19 +259,40 @@ void hudDrawMountRow(const Ship* ship, int x, int y, int arc)
         hudDrawPicture(rle, w, h, x + 6 * (placed % 2), y + 6 * (placed / 2), slot);
         ++placed;
     }
-    int at = x + (placed >= 2 ? 12 : placed * 6);
+    return placed;
+}
+
+// Banks 1, 2 and 4 of the arc in one row from (x, y), step pixels apart.
+void drawOtherBanks(const Ship* ship, int x, int y, int arc, int step)
+{
     for (const RowBank& b : kRowBanks) {
         const Resource* group = arcGroup(ship, b.bank, arc);
-        rle = hudGetPicture(b.picture, &w, &h);
+        int w = 0;
+        int h = 0;
+        const uint8_t* rle = hudGetPicture(b.picture, &w, &h);
         for (int i = 0; group != nullptr && i < group->numResources; ++i) {
             const int slot = hudMountSlot(ship, group, i);
             if (slot == -1) {
                 continue;
             }
-            hudDrawPicture(rle, w, h, at, y + 1, slot);
-            at += 10;
+            hudDrawPicture(rle, w, h, x, y, slot);
+            x += step;
         }
     }
+}
+
+}  // namespace
+
+void hudDrawMountRow(const Ship* ship, int x, int y, int arc)
+{
+    const int placed = drawFrontBank(ship, x, y, arc);
+    drawOtherBanks(ship, x + (placed >= 2 ? 12 : placed * 6), y + 1, arc, 10);
+}
+
+void hudDrawPanelWeapons(const Ship* ship, int x, int y)
+{
+    drawFrontBank(ship, x, y, 0);
+    drawOtherBanks(ship, x + 13, y, 0, 11);
 }
 
 void hudDrawJammingIcon(Ship* ship, int x, int y, float level)

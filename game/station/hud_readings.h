@@ -35,6 +35,9 @@ int hudMountSlot(const Ship* drawShip, const Resource* group, int index);
 // 6 pixels, then banks 1, 2 and 4 to the right. The width centres the row.
 int hudMountRowWidth(const Ship* ship, int arc);
 void hudDrawMountRow(const Ship* ship, int x, int y, int arc);
+// The own panel's weapon icons: the fore arc's bank 0 mounts in two columns from (x, y), then
+// banks 1, 2 and 4 in one row from x + 13, 11 pixels apart.
+void hudDrawPanelWeapons(const Ship* ship, int x, int y);
 
 // Target-panel icons in slot 7: jamming and ECM at L >= 0.25, armed at L >= 0.5, and the enemy
 // jamming acting on the ship.

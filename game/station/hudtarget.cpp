@@ -28,7 +28,7 @@ const InterfaceRegion* pipRegion()
     if (level < 0.5) {
         return nullptr;
     }
-    const bool large = player->radarStyle != kBoreSight || player->sensorRange == kFarRange;
+    const bool large = player->radarStyle != kBoreSight || player->scanRange == kFarRange;
     return shipFindInterfaceRegion(player, large ? kPipRegionLarge : kPipRegion);
 }
 

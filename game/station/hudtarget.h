@@ -1,5 +1,5 @@
-// The HUD's target displays: the pip box that the target's picture is drawn into and the ship
-// information panels. The panels draw nothing yet.
+// The HUD's target displays: the pip box that the target's picture is drawn into, the ship
+// information panels and the targeting overlays of the reticle region.
 #pragma once
 
 #include <cstdint>
@@ -15,3 +15,24 @@ int hudDrawTargetInfo(Ship* ship, uint8_t* buffer, int x, int y, int w, int h, i
 // A distance as the panels write it: below 100000 in "k", below 100000000 in thousands with
 // "mk", else in millions with "bk" (whole numbers).
 void hudDistanceText(char* out, int size, double d);
+
+// The reticle block of the reticle region at (x, y): picture 22, the zoom label, the blinking
+// collision warning, the brackets closing in on a ship target over the first quarter second
+// (slot 3 when bank 1 reaches it, 8 for bank 0, else 7; the heavy banks' overlay in slot 4), and
+// direction frames toward the target when it is not straight ahead and toward a colliding or
+// tractor-linked ship off screen. The caller holds the render lock.
+void hudDrawTargetReticle(Ship* ship, int x, int y);
+// Direction frame 0..35 by the camera-space direction's angle in the view plane (angle 0 is frame
+// 27), drawn 43 x 43 at (x, y) unless slot is 0; returns the frame.
+int hudDrawDirectionReticle(const float direction[3], int x, int y, int slot);
+// Rotating frame 0..14 by the direction's angle from the view axis; 15 (straight behind) draws
+// nothing. Returns the frame.
+int hudDrawDepthReticle(const float direction[3], int x, int y, int slot);
+// Three-pixel corner marks of a box in slot 7; nothing for a box reaching within 6 pixels of the
+// view's edge.
+void hudDrawCornerBrackets(int left, int top, int right, int bottom);
+// 1 when the other ship's last screen box is valid and clear of the top-left or bottom-right
+// edge, 0 otherwise or when either ship is missing.
+int hudShipOnScreen(const Ship* ship, const Ship* other);
+// 1 when the flag is set and the ship's screen box holds the view's centre.
+int hudBoxCoversCentre(int flag, const Ship* ship);

@@ -5,6 +5,7 @@
 // plain ones below, which take the place of the shell's, the engine's and the ship module's.
 // Fuzz layers: zwk game/ai/targeting
 #include "engine/object.h"
+#include "game/ai/motion/rmath.h"
 #include "game/ai/targeting/atkfile.h"
 #include "game/ai/targeting/attackpoint.h"
 #include "game/shell/tracked.h"
@@ -12,6 +13,7 @@
 #include "game/ship/ship.h"
 #include "game/ship/weapon.h"
 #include "tests/fuzz/loose_file.h"
+#include "zwk/color.h"
 
 #include <cstdint>
 #include <cstring>
@@ -48,6 +50,17 @@ int ShipResourceIndices(const Ship*, const Resource*, int* indices, int max)
 int ShipShieldIndex(const Ship*, const Resource*)
 {
     return -1;
+}
+
+// The debug text of the points goes nowhere here.
+int AppendLogLine(const char*, const char*, ...)
+{
+    return 0;
+}
+
+uint8_t color_index_of_rgb555(uint32_t)
+{
+    return 0;
 }
 
 const char* mainResolvePath(const char* name)

@@ -7,6 +7,7 @@
 #include "game/ai/core/rconditions.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
+#include "tests/fuzz/input_lines.h"
 #include "zwk/debug.h"
 
 #include <cstdint>
@@ -51,18 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::strcpy(gSystems[i].name, names[i]);
         gSystems[i].efficiency = static_cast<float>(i) * 0.5f;
     }
-    // Lines end at a newline; a line's first byte picks the program.
-    const std::string text(reinterpret_cast<const char*>(data), size);
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) {
-            end = text.size();
-        }
-        std::string line = text.substr(start, end - start);
-        start = end + 1;
+    // A line's first byte picks the program.
+    fuzzlines::forEach(data, size, [](std::string& line) {
         if (line.empty()) {
-            continue;
+            return;
         }
         RConditionProgram** slot = (line[0] & 1) != 0 ? &gShip.fleeWhen : &gShip.attackWhen;
         RConditionProgram* before = *slot;
@@ -74,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (finished && *slot == before && (before->stack != nullptr || before->root != root)) {
             std::abort();
         }
-    }
+    });
     for (RConditionProgram* program : {gShip.fleeWhen, gShip.attackWhen}) {
         EvaluateConditionProgram(program);
         if (program != nullptr) {

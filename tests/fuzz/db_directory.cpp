@@ -10,7 +10,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::string path = "/tmp/vh_fuzz_db_" + std::to_string(std::random_device{}()) + ".dat";
+    // The input's file, removed when the fuzzer exits.
+    static const struct Scratch {
+        std::string path = "/tmp/vh_fuzz_db_" + std::to_string(std::random_device{}()) + ".dat";
+        ~Scratch() { std::remove(path.c_str()); }
+    } scratch;
+    const std::string& path = scratch.path;
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (f == nullptr) {
         return 0;

@@ -19,10 +19,21 @@ inline int quiet(const char*)
     return 0;
 }
 
+// The private folder, removed with what it holds when the fuzzer exits.
+struct Folder {
+    std::string path = "/tmp/vh_fuzz_loose_" + std::to_string(std::random_device{}());
+    ~Folder()
+    {
+        std::error_code error;
+        std::filesystem::remove_all(path, error);
+    }
+};
+
 // Writes the input as `name` in the folder; false when the folder or file cannot be made.
 inline bool put(const char* name, const uint8_t* data, size_t size)
 {
-    static const std::string folder = "/tmp/vh_fuzz_loose_" + std::to_string(std::random_device{}());
+    static const Folder owned;
+    const std::string& folder = owned.path;
     static bool ready = false;
     if (!ready) {
         std::error_code error;

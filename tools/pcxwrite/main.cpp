@@ -15,6 +15,8 @@
 //   ring      a circle two pixels thick
 //   reticle   corner brackets and a centre cross with a gap
 //   noise     speckles of random brightness over half the pixels
+//   pointerD  a small arrowhead near the edge pointing D degrees anticlockwise from the right
+//             (pointer95: up and a little left), for the HUD's direction frames
 // The palette holds 256 shades of the colour (index 0 black); "panels" adds yellow at 255.
 #include <cmath>
 #include <cstdint>
@@ -30,7 +32,7 @@ int main(int argc, char** argv)
 {
     if (argc != 5 && argc != 8) {
         std::cerr << "usage: pcxwrite OUT.pcx WIDTH HEIGHT "
-                     "solid|checker|gradient|panels|alpha|frame|disc|ring|reticle|noise [R G B]\n";
+                     "solid|checker|gradient|panels|alpha|frame|disc|ring|reticle|noise|pointerD [R G B]\n";
         return 2;
     }
     pcx::Picture p;
@@ -57,6 +59,8 @@ int main(int argc, char** argv)
     const double cx = (p.width - 1) / 2.0;
     const double cy = (p.height - 1) / 2.0;
     const double radius = (p.width < p.height ? p.width : p.height) / 2.0 - 0.5;
+    const bool pointer = pattern.rfind("pointer", 0) == 0 && pattern.size() > 7;
+    const double heading = pointer ? std::atof(pattern.c_str() + 7) * 3.14159265358979 / 180.0 : 0.0;
     uint32_t seed = static_cast<uint32_t>(p.width * 7919 + p.height);
     for (int y = 0; y < p.height; ++y) {
         for (int x = 0; x < p.width; ++x) {
@@ -76,6 +80,13 @@ int main(int argc, char** argv)
                 const bool bracket = (ax == 0 && ay < p.height / 5) || (ay == 0 && ax < p.width / 5);
                 const bool cross = (std::abs(dx) < 0.6 || std::abs(dy) < 0.6) && d > radius / 4 && d < radius / 2;
                 v = bracket || cross ? 255 : 0;
+            } else if (pointer) {
+                // Along and across the heading, screen y pointing down.
+                const double along = dx * std::cos(heading) - dy * std::sin(heading);
+                const double across = dx * std::sin(heading) + dy * std::cos(heading);
+                const double tip = radius - 1.0;
+                const double base = radius * 0.6;
+                v = along >= base && along <= tip && std::abs(across) <= (tip - along) * 0.7 + 0.5 ? 255 : 0;
             } else if (pattern == "noise") {
                 seed = seed * 1103515245u + 12345u;
                 v = ((seed >> 16) & 1) != 0 ? static_cast<int>(1 + (seed >> 20) % 255) : 0;

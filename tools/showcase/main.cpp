@@ -386,6 +386,9 @@ bool build_scene()
     // Ships are drawn in the current star system only.
     spaceGetCurrentLocation(g_scene.ship->quadrant, g_scene.ship->sector, g_scene.ship->system);
     showcasePlayerStart(g_scene.ship);
+    // Its name on the hull, as the mission names its flagship once space is set up (which starts
+    // the puff streams afresh); the engine glow comes with it.
+    shipSetName(g_scene.ship, g_scene.ship->name);
     place_demo_objects();
     // The first demo system round the scene: its sun, planets and moon are built as ships.
     spaceSetPositionByName("Tarvos");

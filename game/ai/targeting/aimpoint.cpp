@@ -161,12 +161,7 @@ void AttackInfo::AimPoint(Ship* target, double* out) const
         e->WorldCoords(target, out);
         return;
     }
-    RTargetInfo nearest;
-    for (int i = 0; i < 4; ++i) {
-        nearest.path[i] = nearestPath[i];
-    }
-    nearest.location = nearestLocation;
-    nearest.polygon = nearestPolygon;
+    const RTargetInfo nearest = NearestSpot();
     const Object3D* part = nearest.GetPart(target);
     if (part != nullptr && nearestPolygon >= 0 && nearestPolygon < part->polygonCount &&
         objIsPolygonHidden(part, nearestPolygon) == 0) {

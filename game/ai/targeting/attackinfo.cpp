@@ -58,7 +58,9 @@ bool everyPointFits(const AttackInfoList* list, const Ship* ship)
     return true;
 }
 
-void scan(AttackInfoList* list, const Ship* ship)
+}  // namespace
+
+void ScanAttackPoints(AttackInfoList* list, const Ship* ship)
 {
     const double r = ship->radius + kScanMargin;
     debug_print("Scanning (persistent) attack points");
@@ -70,8 +72,6 @@ void scan(AttackInfoList* list, const Ship* ship)
     }
     debug_print("done\n");
 }
-
-}  // namespace
 
 void AttackFileName(const Ship* ship, char* out)
 {
@@ -98,7 +98,7 @@ AttackInfoList* FindOrMakeAttackInfoList(const Ship* ship)
     }
     list->FreePoints();
     try {
-        scan(list, ship);
+        ScanAttackPoints(list, ship);
     } catch (...) {
         list->FreePoints();
         throw;

@@ -14,6 +14,8 @@ AttackInfo* GetShipAttackInfo(Ship* ship);
 void AttackFileName(const Ship* ship, char* out);
 // The type's list: found by name, else read from its file, else computed and written.
 AttackInfoList* FindOrMakeAttackInfoList(const Ship* ship);
+// Computes the type's 26 attack points into the list (each pushed at its front).
+void ScanAttackPoints(AttackInfoList* list, const Ship* ship);
 // Hands ready points (made with new) to the cache as the ship's type's list; for fixtures.
 void attackInfoAdopt(Ship* ship, AttackInfo* head);
 // Writes back the computed lists, frees every list and clears every ship's cached head.

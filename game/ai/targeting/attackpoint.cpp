@@ -10,6 +10,7 @@
 #include "zwk/debug.h"
 
 #include <cmath>
+#include <cstdio>
 #include <strings.h>
 
 namespace {
@@ -30,18 +31,6 @@ const Resource* groupResource(const Ship* ship, int group)
         return ship->weaponBanks[4];
     }
     return ship->photons;
-}
-
-bool pathResolves(const Ship* ship, const int32_t* path, int32_t location, int32_t polygon)
-{
-    RTargetInfo e;
-    for (int i = 0; i < 4; ++i) {
-        e.path[i] = path[i];
-    }
-    e.location = location;
-    e.polygon = polygon;
-    e.shield = -1;
-    return e.IsValidFor(ship) != 0;
 }
 
 // The nearest seen spot over the subtree: children first, then the resource's own locations.
@@ -79,6 +68,14 @@ AttackInfo::AttackInfo(const Ship* ship, const double* direction, double distanc
         std::sqrt(direction[0] * direction[0] + direction[1] * direction[1] + direction[2] * direction[2]);
     for (int i = 0; i < 3; ++i) {
         position[i] = length > 0.0 ? direction[i] / length * distance : 0.0;
+    }
+    Compute(ship);
+}
+
+AttackInfo::AttackInfo(const Ship* ship, const double* at)
+{
+    for (int i = 0; i < 3; ++i) {
+        position[i] = at[i];
     }
     Compute(ship);
 }
@@ -251,7 +248,7 @@ int AttackInfo::IsValidFor(const Ship* ship) const
             }
         }
     }
-    if (nearestPath[0] >= 0 && !pathResolves(ship, nearestPath, nearestLocation, nearestPolygon)) {
+    if (nearestPath[0] >= 0 && NearestSpot().IsValidFor(ship) == 0) {
         return 0;
     }
     for (const RTargetInfo* e = entries; e != nullptr; e = e->next) {
@@ -271,31 +268,50 @@ double AttackInfo::MountListValue(const Ship* ship, int group) const
     return std::log(1.0 + 0.5 * n) * ship->banks[group].strength;
 }
 
-void AttackInfo::Print(const Ship* ship) const
+void AttackInfo::Print(const Ship* ship, const char* logFile) const
 {
-    debug_print("AttackInfo for %s @ (%f %f %f):\n", ship != nullptr ? ship->name : "", position[0], position[1],
-                position[2]);
-    auto indices = [](const std::vector<int32_t>& list) {
+    targetPrint(logFile, "AttackInfo for %s @ (%f %f %f):\n", ship != nullptr ? ship->name : "", position[0],
+                position[1], position[2]);
+    auto indices = [logFile](const char* label, const std::vector<int32_t>& list) {
+        targetPrint(logFile, "%s", label);
         for (int32_t i : list) {
-            debug_print(" %d", i);
+            targetPrint(logFile, " %d", i);
         }
-        debug_print("\n");
+        targetPrint(logFile, "\n");
     };
-    debug_print("  Phasers:");
-    indices(inArc[kAttackPhasers]);
-    debug_print("  Close phasers:");
-    indices(close[kAttackPhasers]);
+    indices("  Phasers:", inArc[kAttackPhasers]);
+    indices("  Close phasers:", close[kAttackPhasers]);
     for (int i = 0; i < 3; ++i) {
-        debug_print("  Photons %d:", i);
-        indices(inArc[kAttackPhotons0 + i]);
-        debug_print("  Close photons %d:", i);
-        indices(close[kAttackPhotons0 + i]);
+        char label[32];
+        std::snprintf(label, sizeof label, "  Photons %d:", i);
+        indices(label, inArc[kAttackPhotons0 + i]);
+        std::snprintf(label, sizeof label, "  Close photons %d:", i);
+        indices(label, close[kAttackPhotons0 + i]);
     }
-    debug_print("  Special weapons:");
-    indices(inArc[kAttackSpecial]);
-    debug_print("  Close special weapons:");
-    indices(close[kAttackSpecial]);
+    indices("  Special weapons:", inArc[kAttackSpecial]);
+    indices("  Close special weapons:", close[kAttackSpecial]);
     for (const RTargetInfo* e = entries; e != nullptr; e = e->next) {
-        e->Print(ship);
+        e->Print(ship, logFile);
     }
+}
+
+RTargetInfo AttackInfo::NearestSpot() const
+{
+    RTargetInfo e;
+    for (int i = 0; i < 4; ++i) {
+        e.path[i] = nearestPath[i];
+    }
+    e.location = nearestLocation;
+    e.polygon = nearestPolygon;
+    return e;
+}
+
+void AttackInfo::SetNearestSpotResource(const Ship* ship, const Resource* resource)
+{
+    ShipResourceIndices(ship, resource, nearestPath, 4);
+}
+
+void AttackInfo::ColourNearestSpot(const Ship* ship, int red, int green, int blue) const
+{
+    NearestSpot().Colour(ship, red, green, blue);
 }

@@ -20,6 +20,8 @@ public:
     AttackInfo() = default;
     // The point at unit(direction) x distance in the model's axes, computed for the ship.
     AttackInfo(const Ship* ship, const double* direction, double distance);
+    // The point at a ready position in the model's axes, computed for the ship.
+    AttackInfo(const Ship* ship, const double* at);
     ~AttackInfo();
     AttackInfo(const AttackInfo&) = delete;
     AttackInfo& operator=(const AttackInfo&) = delete;
@@ -60,6 +62,14 @@ public:
     int IsValidFor(const Ship* ship) const;
     // ln(1 + 0.5 x in-arc count x close count) x the bank's weight.
     double MountListValue(const Ship* ship, int group) const;
-    void Print(const Ship* ship) const;
+    // The lists and entries on the debug output, or appended to logFile when it is given.
+    void Print(const Ship* ship, const char* logFile = nullptr) const;
+    // The nearest spot as a target entry without shield section, for its resource, location and
+    // part queries.
+    RTargetInfo NearestSpot() const;
+    // The nearest spot's path becomes the resource's (its location and polygon stay).
+    void SetNearestSpotResource(const Ship* ship, const Resource* resource);
+    // Debug colouring of the nearest spot's polygon, as RTargetInfo::Colour.
+    void ColourNearestSpot(const Ship* ship, int red, int green, int blue) const;
     void FreeEntries();
 };

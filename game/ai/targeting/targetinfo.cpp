@@ -2,11 +2,16 @@
 
 #include "engine/object.h"
 #include "engine/poly.h"
+#include "game/ai/motion/rmath.h"
 #include "game/ai/targeting/weapons.h"
 #include "game/ai/tasks/shipres.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
+#include "zwk/color.h"
 #include "zwk/debug.h"
+
+#include <cstdarg>
+#include <cstdio>
 
 namespace {
 
@@ -76,6 +81,15 @@ int RTargetInfo::IsUnderResource(const Ship* ship, const Resource* resource) con
     return 0;
 }
 
+int RTargetInfo::IsUnderSubtarget(const Ship* ship, const Ship* shooter) const
+{
+    // Only a system subtarget (kind 1) names a resource.
+    if (ship == nullptr || shooter == nullptr || shooter->subtargetKind != 1) {
+        return 0;
+    }
+    return IsUnderResource(ship, static_cast<const Resource*>(shooter->subtarget));
+}
+
 int RTargetInfo::IsGone(const Ship* ship) const
 {
     const Resource* r = GetResource(ship);
@@ -133,17 +147,49 @@ float RTargetInfo::Efficiency(const Ship* ship) const
     return r != nullptr ? r->efficiency : 0.0f;
 }
 
-void RTargetInfo::Print(const Ship* ship) const
+float RTargetInfo::TargetingValue(const Ship* ship) const
 {
-    debug_print("  Target");
+    const Resource* r = GetResource(ship);
+    return r != nullptr ? r->targetingValue : 0.0f;
+}
+
+void targetPrint(const char* logFile, const char* format, ...)
+{
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    if (logFile != nullptr) {
+        AppendLogLine(logFile, "%s", text);
+    } else {
+        debug_print("%s", text);
+    }
+}
+
+void RTargetInfo::Print(const Ship* ship, const char* logFile) const
+{
+    targetPrint(logFile, "  Target");
     if (const Resource* r = GetResource(ship)) {
-        debug_print(" resource %s", r->name);
+        targetPrint(logFile, " resource %s", r->name);
     }
     if (ship != nullptr && shield >= 0 && shield < ship->shieldSectionCount && ship->shieldSections != nullptr &&
         ship->shieldSections[shield] != nullptr) {
-        debug_print(" shield %s", ship->shieldSections[shield]->name);
+        targetPrint(logFile, " shield %s", ship->shieldSections[shield]->name);
     }
-    debug_print("\n");
+    targetPrint(logFile, "\n");
+}
+
+void RTargetInfo::Colour(const Ship* ship, int red, int green, int blue) const
+{
+    Object3D* part = GetPart(ship);
+    if (!polygonInPart(part, polygon)) {
+        return;
+    }
+    const uint32_t rgb555 = static_cast<uint32_t>(((red & 31) << 10) | ((green & 31) << 5) | (blue & 31));
+    uint32_t& colour = part->polygons[polygon].colour;
+    colour = (colour & ~0xFFu) | color_index_of_rgb555(rgb555);
+    debug_print("Polygon %d colored\n", polygon);
 }
 
 void LocationPointToWorld(const Ship* ship, const ResourceModelPart* location, int polygon, double* out)

@@ -26,6 +26,8 @@ struct RTargetInfo {
     Object3D* GetPart(const Ship* ship) const;
     // 1 when resource is the path's top-level system or any system along it.
     int IsUnderResource(const Ship* ship, const Resource* resource) const;
+    // The same for the system the shooter keeps as its subtarget; 0 without ship or subtarget.
+    int IsUnderSubtarget(const Ship* ship, const Ship* shooter) const;
     // 1 when the spot no longer exists on the ship (destroyed system, hidden polygon, bad path).
     int IsGone(const Ship* ship) const;
     // 1 when every index lies inside the ship's records.
@@ -34,8 +36,18 @@ struct RTargetInfo {
     void WorldCoords(const Ship* ship, double* out) const;
     int PointOnShip(const Ship* ship, double* out) const;
     float Efficiency(const Ship* ship) const;
-    void Print(const Ship* ship) const;
+    // How much attackers want to hit the entry's system; 0 when the path fails.
+    float TargetingValue(const Ship* ship) const;
+    // "  Target resource %s shield %s" on the debug output, or appended to logFile when given.
+    void Print(const Ship* ship, const char* logFile = nullptr) const;
+    // Debug colouring: the polygon's colour byte becomes the palette index nearest the 5-5-5
+    // colour (each component masked to 5 bits).
+    void Colour(const Ship* ship, int red, int green, int blue) const;
 };
+
+// Debug text of the attack points: the debug output, or appended to logFile when it is set.
+void targetPrint(const char* logFile, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
 
 // The polygon's centre (or vertex mean) through the location's part to world axes; the part's
 // origin when the part or its polygons are missing.

@@ -515,6 +515,16 @@ WeaponBank* GetMountBank(const WeaponMount* mount)
     return mount != nullptr ? mount->bank : nullptr;
 }
 
+int GetSpecialWeaponValue(const Ship* ship)
+{
+    const Resource* bank = ship != nullptr ? ship->weaponBanks[4] : nullptr;
+    if (bank == nullptr || bank->numResources <= 0 || ship->banks[4].mounts == nullptr ||
+        ship->banks[4].mountCount <= 0 || ship->banks[4].mounts[0].resource == nullptr) {
+        return 0;
+    }
+    return ship->banks[4].mounts[0].resource->specialValue;
+}
+
 int CanMountHitPoint(const Ship* ship, const double* point, const WeaponMount* mount, double* cosine)
 {
     if (mount == nullptr) {

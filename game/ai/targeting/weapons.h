@@ -106,6 +106,8 @@ int GetWeaponRange(const Ship* ship, uint32_t mask, double* range);
 int GetMountBehaviour(const WeaponMount* mount);
 int GetMountShotSpeeds(const WeaponMount* mount, double* start, double* top, double* acceleration);
 WeaponBank* GetMountBank(const WeaponMount* mount);
+// The special weapon value of the weapon resource of special mount 0; 0 without special systems.
+int GetSpecialWeaponValue(const Ship* ship);
 
 // 1 when the cosine between the mount's world firing direction and the direction to the world
 // point is strictly above the mount's arc cosine; the cosine is written when asked for.

@@ -204,13 +204,13 @@ void AvoidBodies(Ship* ship, const BodyList& found, double so, const RVector& Vo
 
 void AvoidRocks(Ship* ship, double so, const RVector& Vo, double T, int K, RVector& P, RVector& F)
 {
-    const auto* rocks = static_cast<const BeltRock*>(ship->rocks);
+    const auto* rocks = static_cast<const NearbyRock*>(ship->rocks);
     if (rocks == nullptr) {
         return;
     }
     const RVector own = ShipPosition(ship);
     for (int32_t i = 0; i < ship->rockCount; ++i) {
-        const BeltRock& rock = rocks[i];
+        const NearbyRock& rock = rocks[i];
         const double R = rock.radius + ship->radius;
         const double reach = so * T + R;
         const RVector centre(rock.position[0], rock.position[1], rock.position[2]);

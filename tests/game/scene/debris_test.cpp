@@ -20,6 +20,7 @@
 #include "game/shell/datafile.h"
 #include "game/shell/random.h"
 #include "game/shell/tracked.h"
+#include "game/ship/pointmgr.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
 #include "tools/lwowrite/lwob_writer.h"
@@ -268,6 +269,34 @@ TEST_F(DebrisTest, PiecesTakeEligibleTexturesOfTheHitSystem)
         }
         objFreeTree(o);
     }
+}
+
+// A piece whose model carries particle markers streams puffs while it flies; the stream goes
+// with the piece.
+TEST_F(DebrisTest, AGlowingPieceStreamsPuffsUntilItIsFreed)
+{
+    lwob::Model m;
+    m.addBox(m.addSurface("plate"), 0, 0, 0, 1, 1, 1);
+    for (const char* name : {"ParticleStart", "ParticleDir_030"}) {
+        const uint16_t s = m.addSurface(name);
+        const uint16_t a = m.addPoint(0, 0, name[8] == 'S' ? 1.0f : 2.0f);
+        m.addPoint(0.1f, 0, 1);
+        m.addPoint(0, 0.1f, 1);
+        m.addPolygon(s, {a, static_cast<uint16_t>(a + 1), static_cast<uint16_t>(a + 2)});
+    }
+    write("JUNKBOX/smoke/SHIP/SMALL/ember.lwo", lwob::bytes(m));
+    ship.junk = debrisLoadJunkBox("smoke", &ship.junkCounts);
+    ASSERT_EQ(ship.junkCounts[8], 1);
+    pointmgrReset();
+    debrisSetEmitter(Vec3{}, Vec3{0.0f, 0.0f, 1.0f}, nullptr, nullptr);
+    debrisEmit(8, 1, 1.0f, 0.0f, 1.0f, &ship);
+    WorldObject* piece = objmgrNext(nullptr);
+    ASSERT_NE(piece, nullptr);
+    ASSERT_NE(pointmgrEmitters(), nullptr);
+    EXPECT_EQ(pointmgrEmitters()->part, piece->model);
+    EXPECT_EQ(pointmgrEmitters()->ship, nullptr);
+    objmgrFreeObject(piece);
+    EXPECT_EQ(pointmgrEmitters(), nullptr);
 }
 
 }  // namespace

@@ -158,7 +158,7 @@ TEST_F(KeyFuncTest, ModesBanksAndViews)
     }
     for (int expected : {1, 2, 3, 0}) {
         CycleSensorRange();
-        EXPECT_EQ(ship.sensorRange, expected);
+        EXPECT_EQ(ship.scanRange, expected);
     }
 
     // Manual fire is bit 0x2000 of a bank's flags; the heavy items work the other way round.
@@ -238,10 +238,12 @@ TEST_F(KeyFuncTest, WithoutAPlayerShipNothingActsButNextShipGivesTheFirst)
     EXPECT_EQ(ship.angularVelocity[1], 0.0f);
     EXPECT_EQ(ship.flags2, 0u);
     EXPECT_EQ(ship.hitTimer, 0.0f);
-    EXPECT_EQ(ship.sensorRange + ship.targetingMode, 0);
+    EXPECT_EQ(ship.scanRange + ship.targetingMode, 0);
     EXPECT_EQ(banks[2].flags, 0u);
     EXPECT_EQ(cameraGetLookMode(), 0);
-    EXPECT_EQ(first.sensorRange + second.sensorRange, 0);
+    // New ships start at the medium range, which the range key did not move.
+    EXPECT_EQ(first.scanRange, 2);
+    EXPECT_EQ(second.scanRange, 2);
 
     keyNextShip();
     EXPECT_EQ(shipGetPlayer(), &first);

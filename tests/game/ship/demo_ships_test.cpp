@@ -2,15 +2,26 @@
 // its definition, scenes and models, and is freed again.
 #include "engine/engine.h"
 #include "engine/math.h"
+#include "engine/lwo.h"
 #include "engine/object.h"
 #include "game/ship/resource/marines.h"
+#include "engine/poly.h"
+#include "game/scene/debris.h"
+#include "game/scene/fire.h"
 #include "game/scene/lw.h"
+#include "game/scene/objmgr.h"
 #include "game/script/handles.h"
 #include "game/script/interpret.h"
 #include "game/shell/bmp.h"
 #include "game/shell/config.h"
+#include "game/shell/clock.h"
 #include "game/shell/datafile.h"
+#include "game/shell/eventq.h"
 #include "game/shell/tracked.h"
+#include "engine/texture.h"
+#include "game/ship/breakdwn.h"
+#include "game/ship/emitters.h"
+#include "game/ship/pointmgr.h"
 #include "game/ship/resource.h"
 #include "game/ship/radar.h"
 #include "game/ship/ship.h"
@@ -22,12 +33,15 @@
 #include "game/ship/tractor.h"
 #include "game/ship/trnsprtr.h"
 #include "game/sound/soundfx.h"
+#include "tests/support/fake_clock.h"
 #include "tests/support/scratch.h"
 #include "zwk/db.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -55,6 +69,8 @@ struct DemoShipsTest : ::testing::Test {
     void TearDown() override
     {
         shipCatalogShutdown();
+        // The warship's junk box is held until space is left.
+        debrisFreeAll();
         imageSetPathResolver(nullptr);
         testtmp::closeDemoDatabase();
     }
@@ -227,6 +243,198 @@ TEST_F(DemoShipsTest, TheWarshipCarriesItsTractorBeamTransporterAndMarines)
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(ship->effectIds[1 + i], expected[i]) << i;
     }
+}
+
+// The cage a "Cage" tractor bank closes around the ship it holds is drawn with the demo's model.
+TEST_F(DemoShipsTest, TheDemoDataHoldsTheCageModel)
+{
+    Object3D* cage = objLoadModel("objects\\cage.lwo", 0.0f, 0.0f, 0.0f);
+    ASSERT_NE(cage, nullptr);
+    EXPECT_EQ(cage->polygonCount, 108);
+    EXPECT_NEAR(cage->radius, 1.0f, 0.05f) << "about a unit sphere: the game scales it by the ship's radius";
+    objFreeTree(cage);
+}
+
+}  // namespace
+
+namespace {
+
+// Pictures load as the game has them loaded (the name decals need them).
+void loadPictures()
+{
+    textureInit();
+    engineSetAlphaImageLoader(imageLoadWithAlpha);
+}
+
+int shipEmitterCount(const Ship* ship)
+{
+    int n = 0;
+    for (const PuffEmitter* e = pointmgrEmitters(); e != nullptr; e = e->next) {
+        n += e->ship == ship ? 1 : 0;
+    }
+    return n;
+}
+
+// The texture on the near model's decal_top polygons, 0 when there is none.
+int decalTexture(const Ship* ship)
+{
+    const SceneAnimation* near = ship->modelLevels[0];
+    for (int32_t part = 0; part < near->objectCount; ++part) {
+        const Object3D* node = near->objects[part];
+        for (int32_t i = 0; i < node->surfaceCount; ++i) {
+            if (std::string(node->surfaces[i].name) == "decal_top") {
+                return node->polygons[node->surfaces[i].polygonList[0]].texture;
+            }
+        }
+    }
+    return 0;
+}
+
+// The warship's model carries name decals, so its emitters wait for the name: painting it puts
+// the name's pictures on private copies of the parts and makes the engine glow, the plasma vent
+// and the debris marker of the Warp system.
+TEST_F(DemoShipsTest, TheWarshipWearsItsNameAndItsEngineGlow)
+{
+    pointmgrReset();
+    loadPictures();
+    Ship* ship = loadShipSystems(shipCatalogFileForName("TVS Vanguard"), 0.0f, 0.0f, 100.0f);
+    ASSERT_NE(ship, nullptr);
+    Ship* twin = loadShipSystems(shipCatalogFileForName("TVS Vanguard"), 0.0f, 0.0f, 300.0f);
+    ASSERT_NE(twin, nullptr);
+    EXPECT_EQ(shipHasDecals(ship), 1);
+    EXPECT_EQ(shipEmitterCount(ship), 0);
+    const int placeholder = decalTexture(ship);
+    EXPECT_GT(placeholder, 0);
+    Object3D* before = ship->modelLevels[0]->objects[0];
+
+    // Names whose pictures are missing leave the model as it is: a foreign name and a name of
+    // two characters.
+    for (const char* name : {"TVS Kestrel", "Io"}) {
+        shipSetName(ship, name);
+        EXPECT_EQ(ship->modelLevels[0]->objects[0], before) << name;
+        EXPECT_EQ(decalTexture(ship), placeholder) << name;
+    }
+
+    shipSetName(ship, "TVS Vanguard");
+    Object3D* painted = ship->modelLevels[0]->objects[0];
+    EXPECT_NE(painted, before) << "a private copy carries the name";
+    EXPECT_STRCASEEQ(textureGet(decalTexture(ship))->colourName, "ships/warship/texture/Vangtop.pcx");
+    EXPECT_EQ(decalTexture(twin), placeholder) << "the other ship of the folder keeps its own";
+    EXPECT_EQ(painted->parent, ship->modelLevels[0]->root) << "hung back into the scene";
+    for (const WeaponBank& bank : ship->banks) {
+        for (int32_t i = 0; i < bank.mountCount; ++i) {
+            EXPECT_NE(bank.mounts[i].part, before) << bank.mounts[i].name;
+        }
+    }
+    for (int32_t i = 0; i < ship->hull->modelPartCount; ++i) {
+        EXPECT_NE(ship->hull->modelParts[i].object, before);
+    }
+    // The stern glow on both model sets and the port nacelle's plasma vent.
+    EXPECT_EQ(shipEmitterCount(ship), 3);
+    ASSERT_NE(ship->warp, nullptr);
+    const DebrisEmitter* debris = ship->warp->effectLocation;
+    ASSERT_NE(debris, nullptr);
+    EXPECT_EQ(debris->part, painted);
+    const uint8_t junk[3][3] = {{3, 3, 4}, {0, 2, 2}, {0, 0, 2}};
+    EXPECT_EQ(std::memcmp(debris->junk, junk, sizeof junk), 0);
+    // Painting its own name again repaints without making the emitters twice; a model set without
+    // a scene is passed over (its stern glow goes with the refresh).
+    SceneAnimation* far = ship->modelLevels[1];
+    ship->modelLevels[1] = nullptr;
+    shipSetName(ship, ship->name);
+    EXPECT_EQ(shipEmitterCount(ship), 2);
+    ship->modelLevels[1] = far;
+    shipSetName(ship, ship->name);
+    EXPECT_STREQ(ship->name, "TVS Vanguard");
+    EXPECT_EQ(shipEmitterCount(ship), 3);
+    // A ship without decals has its emitters from the loader.
+    Ship* escort = loadShipSystems(shipCatalogFileForName("TVS Kite"), 0.0f, 0.0f, 500.0f);
+    ASSERT_NE(escort, nullptr);
+    EXPECT_EQ(shipHasDecals(escort), 0);
+}
+
+// The warship's junk box holds a piece of every kind and size; destroying the Warp system blasts
+// at its marker and throws the marker's pieces as world objects, and its nacelle shows scorched.
+TEST_F(DemoShipsTest, TheWarshipsWarpSystemGoesWithABlastAndDebris)
+{
+    // The damage looks are timed by the engine's clock: a little way into the mission.
+    engineSetTimeCallback([] { return 125u; });
+    loadPictures();
+    objmgrStartObjects();
+    Ship* ship = loadShipSystems(shipCatalogFileForName("TVS Vanguard"), 0.0f, 0.0f, 100.0f);
+    ASSERT_NE(ship, nullptr);
+    ASSERT_NE(ship->junk, nullptr);
+    for (int c = 0; c < kJunkClasses; ++c) {
+        EXPECT_EQ(ship->junkCounts[c], 1) << c;
+    }
+    shipSetName(ship, ship->name);
+    Object3D* part = ship->modelLevels[0]->objects[0];
+    int scorched = -1;
+    for (int32_t i = 0; i < part->surfaceCount; ++i) {
+        if (std::string(part->surfaces[i].name) == "002_Warp_BROKEN!nacelle") {
+            scorched = part->surfaces[i].polygonList[0];
+        }
+    }
+    ASSERT_GE(scorched, 0);
+    EXPECT_NE(objIsPolygonHidden(part, scorched), 0);
+    const int explosions = fireExplosionCount();
+    const int objects = objmgrObjectCount();
+    resourceDestroy(ship->warp, 1);
+    EXPECT_EQ(objIsPolygonHidden(part, scorched), 0) << "the broken look shows";
+    EXPECT_EQ(fireExplosionCount(), explosions + 1);
+    EXPECT_EQ(objmgrObjectCount(), objects + 3 + 3 + 4 + 2 + 2 + 2) << "5L 2M 2S grown per size";
+    fireClearExplosions();
+    shipFreeAll();
+    objmgrShutdown();
+    debrisFreeAll();
+}
+
+}  // namespace
+
+namespace {
+
+// The warship carries a core (here the escort's model, a catalogued ship): ejecting it drops the
+// core below the ship with the ship's energy share, kills the ship's own core and sets the core's
+// countdown; when it runs out the core blows, as a hulk.
+TEST_F(DemoShipsTest, TheWarshipEjectsItsWarpCore)
+{
+    testclock::install(1000);
+    timeReset();
+    Ship* ship = loadShipSystems(shipCatalogFileForName("TVS Vanguard"), 0.0f, 50.0f, 100.0f);
+    ASSERT_NE(ship, nullptr);
+    ASSERT_NE(ship->warp, nullptr);
+    ship->warpCore = strdup(shipCatalogFileForName("TVS Kite"));
+    const float energy = ship->coreEnergy;
+    ASSERT_GT(energy, 0.0f);
+
+    shipEjectWarpCore(ship, 10.0f);
+    Ship* core = shipPrev(nullptr);
+    ASSERT_NE(core, ship) << "the core is a new ship at the list's tail";
+    EXPECT_EQ(core->launcher, ship);
+    EXPECT_EQ(core->flags & 0x200000u, 0u) << "the core reports nothing";
+    EXPECT_FLOAT_EQ(core->model->position.y, 50.0f - 300.0f);
+    EXPECT_FLOAT_EQ(core->model->position.z, 100.0f);
+    EXPECT_GT(core->coreEnergy, 0.0f);
+    EXPECT_FLOAT_EQ(ship->coreEnergy, std::max(energy - core->coreEnergy, 0.0f));
+    EXPECT_NE(ship->flags2 & kShip2BrokenDown, 0u);
+    EXPECT_NE(ship->warp->flags & kResDestroyed, 0u) << "the ship's own core is dead";
+    EXPECT_FLOAT_EQ(ship->generators[0]->output, 0.0f);
+    EXPECT_EQ(ship->breakdownEvent, nullptr) << "the ship itself does not breach";
+    ASSERT_NE(core->breakdownEvent, nullptr);
+
+    shipEjectWarpCore(ship, 10.0f);
+    EXPECT_EQ(shipPrev(nullptr), core) << "a broken-down ship ejects nothing more";
+
+    testclock::advance(9990);
+    eventQueueRun();
+    EXPECT_EQ(core->flags2 & kShip2Hulk, 0u);
+    testclock::advance(20);
+    eventQueueRun();
+    EXPECT_NE(core->flags2 & kShip2Hulk, 0u) << "the countdown ran out";
+    EXPECT_EQ(core->breakdownEvent, nullptr);
+    EXPECT_EQ(ship->flags & kShipDying, 0u);
+    eventQueueFree();
+    testclock::uninstall();
 }
 
 }  // namespace

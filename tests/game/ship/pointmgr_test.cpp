@@ -9,6 +9,7 @@
 #include "game/shell/render.h"
 #include "game/shell/view.h"
 #include "game/ship/pointmgr_zbuf.h"
+#include "game/ship/ship.h"
 #include "tests/support/screen_scene.h"
 #include "zwk/screen.h"
 
@@ -188,3 +189,78 @@ TEST_F(PointManagerTest, PointsAreDrawnCentredOnTheirProjection)
 }
 
 }  // namespace
+
+namespace {
+
+int pointCount()
+{
+    int n = 0;
+    for (const PuffPoint* p = pointmgrPoints(); p != nullptr; p = p->next) {
+        ++n;
+    }
+    return n;
+}
+
+}  // namespace
+
+// An emitter placed by its start point (not on a polygon) at a camera depth: a fast one near the
+// camera gives at most 100 puffs a frame, one beyond depth 10000 none.
+TEST_F(PointManagerTest, EmittersThinOutWithDepthAndStopBeyondIt)
+{
+    struct Case {
+        float depth;
+        int puffs;
+    };
+    const Case cases[] = {{100.0f, 100}, {10001.0f, 0}, {20000.0f, 0}};
+    const float colour[3] = {0.2f, 0.4f, 1.0f};
+    const float forward[3] = {0.0f, 0.0f, 5.0f};
+    for (const Case& c : cases) {
+        pointmgrReset();
+        const float at[3] = {0.0f, 0.0f, c.depth};
+        PuffEmitter* e = pointmgrAddPlasmaEmitter(nullptr, nullptr, nullptr, at, forward, 0, 100000.0f, 0.5f, 1.0f,
+                                                  -0.16666667f, 6000, colour, 0);
+        ASSERT_NE(e, nullptr);
+        e->flags = kEmitterActive;
+        pointmgrUpdate();
+        EXPECT_EQ(pointCount(), c.puffs) << c.depth;
+        for (const PuffPoint* p = pointmgrPoints(); p != nullptr; p = p->next) {
+            EXPECT_EQ(p->images, e->images);
+            EXPECT_EQ(p->lifetime, 1500);
+            EXPECT_FLOAT_EQ(p->position[2], c.depth);
+            EXPECT_GT(p->velocity[2], 0.0f) << "within the cone about the emission vector";
+        }
+    }
+    pointmgrReset();
+    const float at[3] = {0.0f, 0.0f, 100.0f};
+    PuffEmitter* idle = pointmgrAddPlasmaEmitter(nullptr, nullptr, nullptr, at, forward, 0, 100000.0f, 0.5f, 1.0f,
+                                                 -0.16666667f, 6000, colour, 1);
+    idle->flags = kEmitterPlasma;
+    pointmgrUpdate();
+    EXPECT_EQ(pointCount(), 0) << "an inactive emitter is quiet";
+}
+
+// A ship's emitters go with the ship; puffs already out keep their images until they fade.
+TEST_F(PointManagerTest, AShipsEmittersGoWithItWhileTheirPuffsLiveOn)
+{
+    Ship owner{};
+    Ship* ship = &owner;
+    const float at[3] = {0.0f, 0.0f, 100.0f};
+    const float forward[3] = {0.0f, 0.0f, 5.0f};
+    const float colour[3] = {1.0f, 1.0f, 1.0f};
+    PuffEmitter* e = pointmgrAddPlasmaEmitter(nullptr, nullptr, nullptr, at, forward, 0, 100000.0f, 0.5f, 1.0f,
+                                              -0.16666667f, 6000, colour, 0);
+    e->flags = kEmitterActive;
+    pointmgrUpdate();
+    ASSERT_GT(pointCount(), 0);
+    e->ship = ship;
+    e->flags |= kEmitterOnPolygon;  // as the ship loader makes them
+    pointmgrFreeShipEmitters(ship);
+    EXPECT_EQ(pointmgrEmitters(), nullptr);
+    ASSERT_GT(pointCount(), 0) << "the images are retired, not freed";
+    // A minute later the puffs are long gone and the retired images are freed (LeakSanitizer
+    // watches).
+    mainSetFrameMs(60000);
+    pointmgrUpdate();
+    EXPECT_EQ(pointCount(), 0);
+    mainSetFrameMs(100);
+}

@@ -158,6 +158,9 @@ TEST_F(ShipDefinitionTest, KeysOfTheDefinitionLines)
              EXPECT_FLOAT_EQ(s->personality[0], 0.9f);
              EXPECT_EQ(s->race, '\0');
          }},
+        {"a texture folder too long for its field is ignored",
+         {"Texture: tex", "Texture: " + std::string(40, 'x')},
+         [](Ship* s) { EXPECT_TRUE(std::string(s->textureFolder).ends_with("/tex")) << s->textureFolder; }},
         {"legendary stations",
          {"Legendary: Helm", "Legendary: library", "Legendary: Cook"},
          [](Ship* s) { EXPECT_EQ(s->legendary, 0x104u); }},

@@ -6,7 +6,12 @@
 #include "game/space/location.h"
 #include "game/ship/ship_draw.h"
 #include "game/ship/team.h"
+#include "engine/viewport.h"
+#include "game/ship/special.h"
+#include "tests/support/debug_capture.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/screen_scene.h"
+#include "zwk/debug.h"
 
 #include <gtest/gtest.h>
 
@@ -162,6 +167,32 @@ TEST_F(ShipDrawPassTest, ACloakedHostileShipBlinks)
         colours.insert(shipBlips()[0].colour);
     }
     EXPECT_EQ(colours, (std::set<int>{0, 76})) << "shown only in the on-phase of the blink";
+}
+
+// With a 3D view, a caged ship's cage is drawn with it: here the data has no cage model, so the
+// first caged ship drawn asks for it and reports it missing; an uncaged one never asks.
+TEST_F(ShipDrawPassTest, ACagedShipIsDrawnWithItsCage)
+{
+    testscreen::ScreenScene scene;
+    scene.Start("ship_draw_cage");
+    Object3D* camera = objNew();
+    camera->position = Vec3{0, 0, -500};
+    viewportSetCamera(mainAttach3DView(0, 0, 0, 640, 480), camera);
+    specialObjectsReset();
+    testdebug::text.clear();
+    const DebugOutputFn saved = debug_get_output();
+    debug_set_output(testdebug::capture);
+    Ship* ship = shipAt(2);
+    EXPECT_EQ(shipDraw(ship), 1);
+    EXPECT_EQ(testdebug::text.find("cage"), std::string::npos) << "not caged: no cage";
+    ship->flags2 |= kShip2Caged;
+    ship->cageTimer = 1.0f;
+    EXPECT_EQ(shipDraw(ship), 1);
+    EXPECT_NE(testdebug::text.find("Unable to find objects\\cage.lwo.\n"), std::string::npos) << testdebug::text;
+    debug_set_output(saved);
+    specialObjectsReset();
+    scene.Stop();
+    objFree(camera);
 }
 
 }  // namespace

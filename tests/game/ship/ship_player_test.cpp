@@ -113,6 +113,18 @@ TEST_F(PlayerShipTest, RaceOffsets)
     }
 }
 
+// A transfer without a new ship only tells the other machines: the player keeps the ship.
+TEST_F(PlayerShipTest, ATransferNeedsANewShipToMoveThePlayer)
+{
+    Ship* first = named("First", 'T');
+    Ship* second = named("Second", 'T');
+    shipSetPlayer(first);
+    shipTransferPlayer(first, nullptr);
+    EXPECT_EQ(shipGetPlayer(), first);
+    shipTransferPlayer(first, second);
+    EXPECT_EQ(shipGetPlayer(), second);
+}
+
 TEST_F(PlayerShipTest, TheObserverStandsThreeRadiiOutAndTakesOver)
 {
     Ship* wreck = named("Wreck", 'T');

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "game/ship/ship.h"
 #include "game/ship/ship_camera.h"
 #include "game/ship/weapon.h"
+#include "game/space/warp.h"
 #include "tests/game/ship/power_fixture.h"
 #include "tests/support/debug_capture.h"
 #include "zwk/debug.h"
@@ -84,6 +86,61 @@ TEST_F(ShipServicesTest, WarpFactorIsHeldAtNineNinetyNine)
     EXPECT_FLOAT_EQ(ship->warp->data.f, 9.99f) << "the lowered value is stored";
     ship->warp->data.f = 5.0f;
     EXPECT_FLOAT_EQ(static_cast<float>(shipGetWarpFactor(ship)), 5.0f);
+}
+
+TEST_F(ShipServicesTest, WarpDistanceRunsFromTheGalacticCoordinateToTheDestination)
+{
+    Ship* ship = shipNew();
+    EXPECT_EQ(shipGetWarpDistance(nullptr), 0.0);
+    EXPECT_EQ(shipGetWarpDistance(ship), 0.0) << "no destination";
+    // Coordinates per axis: quadrant x 10000 + sector x 100 + system.
+    const int sector[3] = {1, 0, 2};
+    const int system[3] = {3, 4, 0};
+    for (int i = 0; i < 3; ++i) {
+        ship->sector[i] = sector[i];
+        ship->system[i] = system[i];
+    }
+    const int quadrant[3] = {0, 0, 0};
+    warpSetDestination(ship, quadrant, sector, system, 0);
+    EXPECT_EQ(shipGetWarpDistance(ship), 0.0) << "already there";
+    const int farSector[3] = {2, 0, 2};
+    const int farSystem[3] = {3, 7, 4};
+    warpSetDestination(ship, quadrant, farSector, farSystem, 0);
+    EXPECT_DOUBLE_EQ(shipGetWarpDistance(ship), std::sqrt(100.0 * 100.0 + 3.0 * 3.0 + 4.0 * 4.0));
+    const int otherQuadrant[3] = {0, 1, 0};
+    warpSetDestination(ship, otherQuadrant, sector, system, 0);
+    EXPECT_DOUBLE_EQ(shipGetWarpDistance(ship), 10000.0);
+    warpClearDestination(ship);
+}
+
+TEST_F(ShipServicesTest, LaunchedProbesAreSteppedInListOrderWrappingRound)
+{
+    Ship* carrier = shipNew();
+    shipSetName(carrier, "Carrier");
+    EXPECT_EQ(shipNextProbe(carrier, nullptr), nullptr) << "no Probe system";
+    carrier->probe = testship::addTop(carrier, "Probe", 0.0f);
+    EXPECT_EQ(shipNextProbe(carrier, nullptr), nullptr) << "none out";
+    Ship* probes[3] = {};
+    for (Ship*& p : probes) {
+        p = shipNew();
+        p->launcher = carrier;
+        shipNew();  // another ship between the probes
+    }
+    struct Step {
+        Ship* (*step)(Ship*, Ship*);
+        Ship* from;
+        Ship* expected;
+    };
+    const Step steps[] = {
+        {shipNextProbe, nullptr, probes[0]},   {shipNextProbe, probes[0], probes[1]},
+        {shipNextProbe, probes[2], probes[0]}, {shipPrevProbe, nullptr, probes[2]},
+        {shipPrevProbe, probes[1], probes[0]}, {shipPrevProbe, probes[0], probes[2]},
+    };
+    for (const Step& s : steps) {
+        EXPECT_EQ(s.step(carrier, s.from), s.expected);
+    }
+    EXPECT_EQ(shipNextProbe(carrier, carrier), nullptr);
+    EXPECT_NE(testdebug::text.find("Probe passed to ship Carrier not found in probe list\n"), std::string::npos);
 }
 
 TEST_F(ShipServicesTest, CrewComplementsRefuseAndTransfersMoveWhatThereIs)
@@ -220,7 +277,7 @@ TEST_F(ShipServicesTest, CameraRotationNeedsAnAxis)
     ASSERT_NE(camera, nullptr);
     const Mat3 before = camera->orientation;
     shipRotateCamera(3, 1.0f);
-    EXPECT_NE(testdebug::text.find("Invalid axis given to shipRotateCamera."), std::string::npos);
+    EXPECT_NE(testdebug::text.find("Invalid axial specification for shipRotateCamera."), std::string::npos);
     for (int r = 0; r < 3; ++r) {
         for (int c = 0; c < 3; ++c) {
             EXPECT_EQ(camera->orientation.m[r][c], before.m[r][c]);

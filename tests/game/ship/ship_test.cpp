@@ -175,9 +175,9 @@ TEST(ShipServices, TurnRatesSensorsAndSubtargets)
 
     const int next[][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {4, 2}, {9, 2}};
     for (const auto& step : next) {
-        ship.sensorRange = step[0];
+        ship.scanRange = step[0];
         shipCycleSensorRange(&ship);
-        EXPECT_EQ(ship.sensorRange, step[1]) << "from " << step[0];
+        EXPECT_EQ(ship.scanRange, step[1]) << "from " << step[0];
     }
 
     Ship target{};

@@ -218,6 +218,22 @@ TEST_F(ShipUpdateTest, CrewLostToLifeSupportKillsTheShipOnce)
     EXPECT_EQ(g_died, 1);
 }
 
+TEST_F(ShipUpdateTest, ACageOpensOnceItsTimerPassesEighteenSeconds)
+{
+    ship_->flags2 = kShip2Caged;
+    ship_->cageTimer = 0.0f;
+    for (int second = 0; second < 18; ++second) {
+        frame(1000);
+    }
+    EXPECT_NEAR(ship_->cageTimer, 18.0f, 1e-3f);
+    EXPECT_NE(ship_->flags2 & kShip2Caged, 0u) << "18 s is not yet past";
+    frame(100);
+    EXPECT_EQ(ship_->flags2 & kShip2Caged, 0u);
+    const float opened = ship_->cageTimer;
+    frame(1000);
+    EXPECT_EQ(ship_->cageTimer, opened) << "the timer rests while the ship is free";
+}
+
 TEST_F(ShipUpdateTest, WarpCoreFailsOnlyBetweenZeroAndAQuarter)
 {
     for (float efficiency : {0.25f, 0.0f, 0.2f}) {

@@ -12,6 +12,9 @@
 #include "game/shell/datafile.h"
 #include "game/shell/tracked.h"
 #include "game/ship/resource_state.h"
+#include "game/ship/ship_def.h"
+#include "game/ship/ship_module.h"
+#include "game/ship/ship_update.h"
 #include "game/sound/soundfx.h"
 #include "tests/game/ship/weapon_fixture.h"
 #include "tests/support/debug_capture.h"
@@ -117,6 +120,21 @@ TEST_F(TractorBeamTest, StrengthFallsOverTheLastFifthOfTheRangeAndTheBeamBreaksB
     EXPECT_EQ(a.ship->tractorBeam->flags & kResInUse, 0u) << "a full release stops the beam's use";
 }
 
+// The held ship's death makes the holder forget it before the ship is freed; freeing it must
+// still end the beam, or the beam update ties the holder to the freed record again.
+TEST_F(TractorBeamTest, FreeingAHeldShipEndsTheBeamEvenAfterItsDeathCutTheLink)
+{
+    ASSERT_NE(tractorBeamCreate(a.ship, b.ship, nullptr), nullptr);
+    shipModuleForgetShip(b.ship);
+    ASSERT_EQ(a.ship->tractorTarget, nullptr);
+    weapontest::release(b);  // the fixture's own model and shield go first
+    shipFree(b.ship);
+    b.ship = nullptr;
+    EXPECT_EQ(tractorFirstBeam(), nullptr);
+    tick(10);
+    EXPECT_EQ(a.ship->tractorTarget, nullptr);
+}
+
 TEST_F(TractorBeamTest, TheWeakerOfTwoBeamsOnOneShipBreaksAndTheStrongerToo_WhenItIsNewer)
 {
     struct Case {
@@ -216,6 +234,37 @@ TEST_F(TractorBeamTest, WeaponBeamsEndAtTheirTimeLimits)
         b.ship->flags2 = 0;
         b.hull->efficiency = 1.0f;
     }
+}
+
+// From the bank's definition line to the cage's end: a "Cage" tractor bank cages the ship it
+// holds, which then fires nothing; the hold ends after 4 s but the cage stays shut until the
+// caged ship's timer passes 18 s.
+TEST_F(TractorBeamTest, ACageBankCagesItsShipWhichFiresNothingUntilTheCageOpens)
+{
+    shipReadWeaponInfo(a.ship, "Special:Cager:trac:5:0:0:0:0:0:1000:30:0:1:1:1:0:none:Tractor:Cage");
+    ASSERT_EQ(a.ship->banks[4].flags, kTractorKind | kCage);
+    WeaponMount* cage = weapontest::addMount(a, 4, "T1", 0, weaponFireTractor);
+    a.ship->banks[4].shotsLeft = a.ship->banks[4].shotsMax = 5;
+    WeaponBank& guns = b.ship->banks[0];
+    weapontest::addMount(b, 0, "Gun", 0x80, weaponFireBeam);
+    guns.shotsLeft = guns.shotsMax = 3;
+    tractorBeamCreate(a.ship, b.ship, cage);
+    tick(100);
+    ASSERT_NE(b.ship->flags2 & kShip2Caged, 0u);
+    shipFireWeapon(b.ship, 0, 0, nullptr, nullptr);
+    EXPECT_EQ(guns.shotsLeft, 3) << "a caged ship fires nothing";
+    shipFireWeapon(a.ship, 0, 4, nullptr, nullptr);
+    EXPECT_EQ(a.ship->banks[4].shotsLeft, 5) << "nor does the ship holding the cage";
+    for (int i = 0; i < 50 && a.ship->tractorTarget != nullptr; ++i) {
+        tick(100);
+    }
+    ASSERT_EQ(a.ship->tractorTarget, nullptr) << "the hold ends after 4 s";
+    EXPECT_NE(b.ship->flags2 & kShip2Caged, 0u) << "the cage outlives the hold";
+    b.ship->cageTimer = 18.5f;  // what the ship update adds up while the cage is shut
+    updateShip(b.ship);
+    EXPECT_EQ(b.ship->flags2 & kShip2Caged, 0u);
+    shipFireWeapon(b.ship, 0, 0, nullptr, nullptr);
+    EXPECT_EQ(guns.shotsLeft, 2) << "free again, it fires";
 }
 
 TEST_F(TractorBeamTest, PulsesStrikeOncePerThreeSecondPeriodOfTheClock)

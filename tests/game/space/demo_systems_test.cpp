@@ -78,7 +78,7 @@ TEST_F(DemoSystemsTest, SystemsInstall)
     ASSERT_NE(spaceFindSystem(sector, first), nullptr);
     EXPECT_STREQ(spaceFindSystem(sector, first)->name, "Tarvos");
     EXPECT_STREQ(spaceFindSystem(sector, second)->name, "Vesk Reach");
-    EXPECT_EQ(spaceFindSystem(sector, first)->bodyCount, 4);
+    EXPECT_EQ(spaceFindSystem(sector, first)->bodyCount, 5);
     ASSERT_EQ(spaceCatalogCount(), 1);
     EXPECT_STREQ(spaceCatalogEntry(0)->name, "Orlan");
     EXPECT_EQ(spaceCatalogEntry(0)->star, 1025);
@@ -93,15 +93,22 @@ TEST_F(DemoSystemsTest, EnteringBuildsBodyShipsAndReenteringBuildsThemAgain)
     const QVSystem* tarvos = spaceFindQVSystemByName("Tarvos");
     ASSERT_NE(tarvos, nullptr);
     EXPECT_EQ(tarvos->flags & kQVBodiesBuilt, kQVBodiesBuilt);
+    // Every body but the belt round the sun is a ship.
+    ASSERT_EQ(tarvos->bodies[1]->type, kQVBodyBelt);
+    EXPECT_EQ(beltsCount(), 1);
+    EXPECT_EQ(beltsRocksAlive(0, 0), 8 * 36);
     for (int i = 0; i < tarvos->bodyCount; ++i) {
+        if (i == 1) {
+            continue;
+        }
         const Ship* ship = tarvos->bodies[i]->orbit.ship;
         ASSERT_NE(ship, nullptr) << tarvos->bodies[i]->name;
         EXPECT_STREQ(ship->name, tarvos->bodies[i]->name);
         EXPECT_NE(ship->flags2 & kShip2Celestial, 0u);
     }
     const Ship* sun = tarvos->bodies[0]->orbit.ship;
-    const Ship* moon = tarvos->bodies[3]->orbit.ship;
-    const Ship* planet = tarvos->bodies[2]->orbit.ship;
+    const Ship* moon = tarvos->bodies[4]->orbit.ship;
+    const Ship* planet = tarvos->bodies[3]->orbit.ship;
     EXPECT_FLOAT_EQ(sun->scale, 4.0f);
     EXPECT_NE(planet->ai, nullptr) << "planets are ordered to orbit their sun";
     const float dx = moon->model->position.x - planet->model->position.x;
@@ -128,8 +135,8 @@ TEST_F(DemoSystemsTest, EnteringBuildsBodyShipsAndReenteringBuildsThemAgain)
     const int step[3] = {1, 0, 0};
     spaceLoadAdjacentSystem(step, system, sector, quadrant);
     EXPECT_EQ(system[0], 1);
-    EXPECT_EQ(beltsCount(), 1);
-    EXPECT_EQ(beltsTrackCount(0), 2);
+    EXPECT_EQ(beltsCount(), 2);
+    EXPECT_EQ(beltsTrackCount(1), 2);
     EXPECT_EQ(shipCount(), built + 2) << "the sun and planet of the next system";
     EXPECT_STREQ(spaceGetSystemName(quadrant, sector, (const int[3]){0, 0, 0}, nullptr), "Tarvos");
 
@@ -142,12 +149,12 @@ TEST_F(DemoSystemsTest, EnteringBuildsBodyShipsAndReenteringBuildsThemAgain)
     ASSERT_EQ(spaceSetPositionByName("Tarvos"), 1);
     EXPECT_EQ(shipCount(), 4) << "entering again builds the bodies again";
     EXPECT_EQ(built, 4);
-    EXPECT_NE(tarvos->bodies[3]->orbit.ship, nullptr);
+    EXPECT_NE(tarvos->bodies[4]->orbit.ship, nullptr);
 
     // A body ship freed by the ship module is forgotten by its body.
-    Ship* freed = tarvos->bodies[1]->orbit.ship;
+    Ship* freed = tarvos->bodies[2]->orbit.ship;
     shipFree(freed);
-    EXPECT_EQ(tarvos->bodies[1]->orbit.ship, nullptr);
+    EXPECT_EQ(tarvos->bodies[2]->orbit.ship, nullptr);
     EXPECT_EQ(trackedOpenCount(), 0);
 }
 

@@ -8,6 +8,7 @@
 #include "game/ship/ship_camera.h"
 #include "game/ship/ship_draw.h"
 #include "game/ship/ship_draw_levels.h"
+#include "game/ship/ship_player.h"
 #include "game/station/hud_draw.h"
 #include "game/station/hud_layout.h"
 #include "tests/game/ship/power_fixture.h"
@@ -127,6 +128,43 @@ TEST_F(BridgeInterface, HemisphereAndPlanViewsPlaceTheirBlips)
             EXPECT_EQ(screen.pixel(kX + c.x + 1, kY + c.y), half()) << c.style << " " << c.px;
         }
     }
+}
+
+// The range key steps the one scan-range setting that the scope reads: a blip 1.5 ranges of the
+// medium setting ahead shows once the range is long, and not at point blank.
+TEST_F(BridgeInterface, TheRangeKeyChangesWhatTheScopeShows)
+{
+    player->radarStyle = 1;
+    blip(0.0, 0.0, 1.5 * kRange);
+    const struct {
+        int range;
+        bool shown;
+    } steps[] = {{2, false}, {3, true}, {0, false}};
+    for (const auto& step : steps) {
+        ASSERT_EQ(player->scanRange, step.range);
+        screen.clear();
+        shipDrawInterface();
+        EXPECT_EQ(screen.pixel(kX + 115, kY + 57) == full(), step.shown) << "range " << step.range;
+        shipCycleSensorRange(player);
+    }
+}
+
+// Showing a screen makes its last region that may show the radar the radar region; a screen
+// without one leaves none.
+TEST_F(BridgeInterface, AScreenShownPicksItsLastRadarRegion)
+{
+    BridgeScreen* full = static_cast<BridgeScreen*>(player->screenSet->current);
+    ASSERT_EQ(shipSetBridgeInterface(player, "Fullview", "rear", 0, 0, 0, 100, 100, nullptr), 1);
+    ASSERT_EQ(shipSetInterfaceRegion(player, "Fullview", "rear", 0, 0x8000 | 0x1, 0, nullptr), 1);
+    ASSERT_EQ(shipSetBridgeInterface(player, "Fullview", "icon", 0, 0, 0, 10, 10, nullptr), 1);
+    ASSERT_EQ(shipSetInterfaceRegion(player, "Fullview", "icon", 0, 0x20000, 0, nullptr), 1);
+    shipEnterScreen(full);
+    EXPECT_EQ(shipGetRadarRegion(), &full->regions[1]);
+
+    BridgeScreen* helm = shipDefineScreen(player, "Helm", nullptr);
+    ASSERT_NE(helm, nullptr);
+    shipEnterScreen(helm);
+    EXPECT_EQ(shipGetRadarRegion(), nullptr);
 }
 
 // The region is drawn only while its mode is among the display switches and the camera sits on

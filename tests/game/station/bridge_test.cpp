@@ -207,6 +207,31 @@ TEST_F(BridgePanel, PushedFramesKeepTheBaseRegionsAway)
     EXPECT_EQ(windowRegionExists("spot0"), 1);
 }
 
+// The hot spots name the ship they belong to: when the ship stops being the player's (the role
+// cleared or given to another ship) they go, so a click cannot reach a ship that may be freed next.
+TEST_F(BridgePanel, LosingThePlayersRoleTakesTheShipsHotSpotsAway)
+{
+    Ship* successor = shipNew();
+    ASSERT_GE(windowCreate("other", 0, 0, 100, 100, 0, 0), 0);
+    for (Ship* next : {static_cast<Ship*>(nullptr), successor}) {
+        ASSERT_EQ(windowSelectIndex(slot), 1);
+        shipShowBridgeScreen(ship, nullptr);
+        ASSERT_EQ(shipGetPlayer(), ship);
+        ASSERT_EQ(windowRegionExists("spot0"), 1);
+        ASSERT_GE(windowSelect("other"), 0);
+
+        shipSetPlayer(next);
+        EXPECT_STREQ(windowGetName(), "other") << "the current window stays current";
+        ASSERT_EQ(windowSelectIndex(slot), 1);
+        EXPECT_EQ(windowRegionExists("spot0"), 0) << (next != nullptr ? "moved" : "cleared");
+        EXPECT_EQ(windowRegionExists("spot2"), 0);
+        click(50, 25);
+        EXPECT_EQ(ship->ownScreens.current, &main);
+    }
+    shipSetPlayer(nullptr);
+    shipFree(successor);
+}
+
 // A ship whose screen is all 3D view: showing it makes it the player's ship, gives its frame the
 // current window and opens the view over the whole window; clearing the player's ship closes it.
 TEST_F(BridgePanel, AFullViewScreenOpensTheViewUntilThePlayerShipIsCleared)

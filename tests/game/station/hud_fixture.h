@@ -3,8 +3,14 @@
 // script procedure that records the integers the HUD calls it with.
 #pragma once
 
+#include "engine/engine.h"
 #include "game/script/interpret.h"
+#include "game/shell/bmp.h"
+#include "game/shell/config.h"
+#include "game/shell/datafile.h"
+#include "game/shell/tracked.h"
 #include "game/shell/fontmgr.h"
+#include "game/station/hud_pictures.h"
 #include "tests/engine/device_fixture.h"
 #include "tools/aafwrite.h"
 #include "zwk/db.h"
@@ -104,6 +110,25 @@ public:
 private:
     HostDirectDraw* dd_ = nullptr;
 };
+
+// The HUD picture set read from the gfx folder of the screen's scratch folder (open the screen
+// first) through the game's own path resolver and file hooks; releasePictures undoes it.
+inline void loadPictures()
+{
+    mainResolvePathReset();
+    imageSetPathResolver(mainResolvePath);
+    engineResetCallbacks();
+    engineSetFileCallbacks(mainFileOpen, mainFileClose, mainFileRead, mainFileSeek, mainFileWrite, mainFileTell);
+    hudFreePictures();
+    hudLoadPictures();
+}
+inline void releasePictures()
+{
+    hudFreePictures();
+    engineResetCallbacks();
+    imageSetPathResolver(nullptr);
+    trackedCloseAll();
+}
 
 // Procedure 1 of kListener appends its integer argument to heard through the opcode kHeardOp,
 // which a test registers with interpretAddOpcode(kHeardOp, heardOp).

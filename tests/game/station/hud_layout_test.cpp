@@ -263,7 +263,7 @@ TEST_F(HudVisibility, ElementsFollowTheSwitchesAndTheShipsState)
     for (const Case& c : cases) {
         shipSetDisplayFlags(c.flags);
         player->radarStyle = c.radar;
-        player->sensorRange = c.range;
+        player->scanRange = c.range;
         player->flags2 = c.gunnery ? uint32_t{kShip2GunneryView} : 0u;
         target->flags2 = c.target == 2 ? uint32_t{kShip2Celestial} : 0u;
         player->targetKind = c.target != 0 ? 1 : 0;

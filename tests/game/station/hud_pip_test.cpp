@@ -62,7 +62,7 @@ TEST_F(HudPipBox, TheBoxSitsInsideTheRegionOfTheRadarMode)
     };
     for (const Case& c : cases) {
         player->radarStyle = c.radarStyle;
-        player->sensorRange = c.range;
+        player->scanRange = c.range;
         int b[4] = {-1, -1, -1, -1};
         box(b);
         for (int i = 0; i < 4; ++i) {

@@ -270,12 +270,7 @@ protected:
             testtmp::writeFile(dir / "gfx" / (std::string(f.name) + ".pcx"), pcx::encode(p));
         }
         ASSERT_TRUE(screen.open(dir, {10}));
-        mainResolvePathReset();
-        imageSetPathResolver(mainResolvePath);
-        engineResetCallbacks();
-        engineSetFileCallbacks(mainFileOpen, mainFileClose, mainFileRead, mainFileSeek, mainFileWrite, mainFileTell);
-        hudFreePictures();
-        hudLoadPictures();
+        hudtest::loadPictures();
         hudSetRampFormat(kRgb565);
         for (int slot : {2, 5, 7, 31, 35, 43}) {
             hudSetEntryColor(slot, 0.1f * static_cast<float>(slot % 10), 1.0f, 0.5f, 1.0f);
@@ -284,10 +279,7 @@ protected:
     }
     void TearDown() override
     {
-        hudFreePictures();
-        engineResetCallbacks();
-        imageSetPathResolver(nullptr);
-        trackedCloseAll();
+        hudtest::releasePictures();
         screen.close();
         mainResolvePathReset();
     }

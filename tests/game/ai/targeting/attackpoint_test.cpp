@@ -8,12 +8,15 @@
 #include "game/ship/ship.h"
 #include "game/ship/weapon.h"
 #include "tests/support/debug_capture.h"
+#include "tests/support/scratch.h"
 #include "zwk/debug.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -143,6 +146,12 @@ TEST_F(AttackPoints, PrintListsEveryGroup)
                                "  Photons 0:\n  Close photons 0:\n  Photons 1:\n  Close photons 1:\n"
                                "  Photons 2:\n  Close photons 2:\n"
                                "  Special weapons:\n  Close special weapons:\n");
+    const std::string log = (testtmp::freshDir("attackpoint") / "points.log").string();
+    a.Print(&ship, log.c_str());
+    std::ifstream in(log);
+    std::stringstream written;
+    written << in.rdbuf();
+    EXPECT_EQ(written.str(), testdebug::text) << "the log form writes the same text";
 }
 
 }  // namespace
@@ -259,6 +268,17 @@ TEST_F(SpotChoice, ComputeTakesTheNearestHullSpotAndEntriesOfVisibleSystems)
     EXPECT_EQ(a.entries->shield, -1);
     EXPECT_EQ(a.IsValidFor(&ship), 1);
     EXPECT_EQ(a.AverageShieldEfficiency(&ship), 0.0);
+    const double ready[3] = {0, 0, 1000};
+    const AttackInfo b(&ship, ready);
+    EXPECT_EQ(b.nearestPolygon, 0) << "a ready position is computed as the scanned one";
+    ASSERT_NE(b.entries, nullptr);
+    EXPECT_EQ(b.entries->polygon, 0);
+    EXPECT_EQ(a.NearestSpot().GetResource(&ship), hull);
+    EXPECT_EQ(a.NearestSpot().GetPart(&ship), box);
+    a.SetNearestSpotResource(&ship, hidden);
+    EXPECT_EQ(a.nearestPath[0], 1);
+    EXPECT_EQ(a.nearestLocation, 0) << "location and polygon stay";
+    a.SetNearestSpotResource(&ship, hull);
 
     // The aim point is the chosen entry's spot; without entries, the nearest spot; else the centre.
     double aim[3];

@@ -5,11 +5,15 @@
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
 #include "tests/support/debug_capture.h"
+#include "tests/support/scratch.h"
+#include "zwk/color.h"
 #include "zwk/debug.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -169,6 +173,65 @@ TEST_F(TargetEntries, ShieldsAndPrinting)
     EXPECT_EQ(path[0], -1);
     EXPECT_EQ(ShipResourceIndices(&ship, banks[2], path, 1), -1) << "deeper than max";
     EXPECT_EQ(ShipResourceIndices(&ship, banks[2], path, 4), 2);
+}
+
+TEST_F(TargetEntries, TheLogFormAppendsWhatTheDebugFormPrints)
+{
+    RTargetInfo e = spot(0);
+    e.SetShield(&ship, sections[0]);
+    const std::string log = (testtmp::freshDir("targetinfo") / "targets.log").string();
+    e.Print(&ship, log.c_str());
+    e.shield = -1;
+    e.Print(&ship, log.c_str());
+    EXPECT_EQ(testdebug::text, "") << "the log form writes nothing to the debug output";
+    std::ifstream in(log);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "  Target resource Bank shield ShieldFore\n  Target resource Bank\n");
+}
+
+TEST_F(TargetEntries, SubtargetsAndTargetingValues)
+{
+    const RTargetInfo e = spot(1);
+    Ship shooter{};
+    EXPECT_EQ(e.IsUnderSubtarget(&ship, &shooter), 0) << "no subtarget";
+    EXPECT_EQ(e.IsUnderSubtarget(&ship, nullptr), 0);
+    shooter.subtargetKind = 1;
+    shooter.subtarget = phasers;
+    EXPECT_EQ(e.IsUnderSubtarget(&ship, &shooter), 1);
+    EXPECT_EQ(e.IsUnderSubtarget(nullptr, &shooter), 0);
+    shooter.subtarget = hull;
+    EXPECT_EQ(e.IsUnderSubtarget(&ship, &shooter), 0);
+    shooter.subtargetKind = 3;  // an object part, not a system
+    shooter.subtarget = phasers;
+    EXPECT_EQ(e.IsUnderSubtarget(&ship, &shooter), 0);
+
+    banks[1]->targetingValue = 7.5f;
+    EXPECT_FLOAT_EQ(e.TargetingValue(&ship), 7.5f);
+    RTargetInfo gone = e;
+    gone.path[1] = 5;
+    EXPECT_FLOAT_EQ(gone.TargetingValue(&ship), 0.0f);
+}
+
+TEST_F(TargetEntries, ColouringTakesTheNearestPaletteIndexOfTheMaskedColour)
+{
+    uint8_t palette[768] = {};
+    palette[7 * 3] = 248;      // index 7: red
+    palette[9 * 3 + 2] = 248;  // index 9: blue
+    ASSERT_EQ(color_build_table_from_palette(palette, nullptr), 0);
+    polygons[1].colour = 0x12345600u;
+    const RTargetInfo e = spot(1);
+    e.Colour(&ship, 31, 0, 0);
+    EXPECT_EQ(polygons[1].colour, 0x12345607u);
+    EXPECT_EQ(testdebug::text, "Polygon 1 colored\n");
+    e.Colour(&ship, 32, 32, 63);  // 0, 0, 31 once masked
+    EXPECT_EQ(polygons[1].colour, 0x12345609u);
+    RTargetInfo outside = spot(2);
+    testdebug::text.clear();
+    outside.Colour(&ship, 31, 0, 0);
+    EXPECT_EQ(testdebug::text, "") << "no such polygon";
+    EXPECT_EQ(polygons[0].colour, 0u);
+    color_reset();
 }
 
 }  // namespace

@@ -194,6 +194,27 @@ TEST_F(WeaponArcs, RangesCapTractorsAndRefuseMasksWithoutAClass)
     EXPECT_EQ(testdebug::text, "Error : ShootFlags do not indicate weapon type in routine GetWeaponRange!\n");
 }
 
+TEST_F(WeaponArcs, TheSpecialWeaponValueIsThatOfSpecialMountZero)
+{
+    EXPECT_EQ(GetSpecialWeaponValue(&ship), 0) << "no special bank system";
+    EXPECT_EQ(GetSpecialWeaponValue(nullptr), 0);
+    addMount(0, {0, 0, 0}, {0, 0, 1});
+    Resource* special = resourceNew("Special", 0, 0.0f, 1.0f, nullptr, nullptr);
+    ship.weaponBanks[4] = special;
+    ship.banks[4].mounts = mounts.data();
+    ship.banks[4].mountCount = 1;
+    weapon(0)->specialValue = 3;
+    EXPECT_EQ(GetSpecialWeaponValue(&ship), 0) << "a special bank system without children";
+    Resource* child = resourceNew("Launcher", 0, 0.0f, 1.0f, nullptr, nullptr);
+    resourceAddSubresource(special, child);
+    EXPECT_EQ(GetSpecialWeaponValue(&ship), 3);
+    ship.banks[4].mountCount = 0;
+    EXPECT_EQ(GetSpecialWeaponValue(&ship), 0) << "no mounts";
+    ship.banks[4] = WeaponBank{};
+    ship.weaponBanks[4] = nullptr;
+    resourceFree(special);
+}
+
 TEST_F(WeaponArcs, ConesAndTheNearestBearingMount)
 {
     // A ship turned a quarter to starboard: its forward axis is world +x.

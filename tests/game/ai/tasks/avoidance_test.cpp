@@ -49,14 +49,14 @@ TEST(Avoidance, RocksAreWatchedWhileInsideTheBoxEvenReceding)
 {
     aiworld::World world(kDt);
     Runner r(world);
-    BeltRock rocks[1] = {{{0.0f, 0.0f, -150.0f}, {0.0f, 0.0f, 0.0f}, 50.0f}};
+    NearbyRock rocks[1] = {{{0.0f, 0.0f, -150.0f}, {0.0f, 0.0f, 0.0f}, 50.0f}};
     r.ship->rocks = rocks;
     r.ship->rockCount = 1;
     AvoidCollisions(r.ship, nullptr, kSteerAvoidFire, r.P, r.F);
     EXPECT_TRUE(r.Bent()) << "behind, moving away, but inside the box";
 
     Runner far(world);
-    BeltRock distant[1] = {{{0.0f, 0.0f, -100000.0f}, {0.0f, 0.0f, 0.0f}, 50.0f}};
+    NearbyRock distant[1] = {{{0.0f, 0.0f, -100000.0f}, {0.0f, 0.0f, 0.0f}, 50.0f}};
     far.ship->rocks = distant;
     far.ship->rockCount = 1;
     AvoidCollisions(far.ship, nullptr, kSteerAvoidFire, far.P, far.F);

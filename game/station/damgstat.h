@@ -1,0 +1,8 @@
+// Damage-control readouts shared with other stations and the HUD: the split of a duration into
+// weeks, days, hours, minutes and seconds for the mission-clock displays.
+#pragma once
+
+// Splits a non-negative duration in seconds into whole weeks (604800 s), days (86400 s), hours,
+// minutes and seconds, each truncated after the larger units are taken away. A negative or
+// non-finite duration gives zeros. Null outputs are skipped.
+void damgstatSplitDuration(double seconds, int* weeks, int* days, int* hours, int* minutes, int* secs);
