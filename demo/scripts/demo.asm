@@ -144,6 +144,14 @@ briefingonly:
     shipsetplayer
     dup
     shipshowview
+    ; The engine room gives the impulse drive full power for the patrol: the flagship flies at
+    ; its top speed (the ship comes out of the yard at a tenth of it).
+    dup
+    push "Impulse"
+    push 100.0
+    push 0
+    push 0
+    throttleResource
     push %playerlost
     shipdeathhandler
     push "Nav Beacon"

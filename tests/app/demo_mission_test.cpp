@@ -12,7 +12,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -20,9 +22,13 @@
 #include <vector>
 
 #include "engine/object.h"
+#include "engine/poly.h"
 #include "game/script/dialog.h"
+#include "game/shell/key.h"
+#include "game/shell/keymap.h"
 #include "game/shell/main.h"
 #include "game/shell/view.h"
+#include "game/ship/resource.h"
 #include "game/ship/ship.h"
 #include "game/ship/team.h"
 #include "game/ui/mainmenu.h"
@@ -34,6 +40,7 @@
 #include "host/host_window.h"
 #include "tests/support/scratch.h"
 #include "zwk/input.h"
+#include "zwk/kb.h"
 #include "zwk/mouse.h"
 #include "zwk/record.h"
 #include "zwk/screen.h"
@@ -53,6 +60,16 @@ constexpr int kGraceRequests = 400;
 constexpr uint8_t kScanEscape = 1;
 constexpr uint8_t kScanC = 46;
 constexpr uint8_t kScanSpace = 57;
+constexpr uint8_t kScanEnter = 28;
+// The flight keys of the default key map: the helm's arrows, throttle on '=' and '-', keypad '*'
+// for the nearest enemy.
+constexpr uint8_t kScanKeypadStar = 55;
+constexpr uint8_t kScanAccelerate = 13;
+constexpr uint8_t kScanDecelerate = 12;
+constexpr uint8_t kScanUp = 200;
+constexpr uint8_t kScanDown = 208;
+constexpr uint8_t kScanLeft = 203;
+constexpr uint8_t kScanRight = 205;
 
 enum class Ending { None, Victory, Defeat };
 // What the recording player does in space: leave through the menu after a while, win, or lose.
@@ -84,9 +101,11 @@ struct Session {
     int limit = kRequestLimit;
     int ended_at = -1;
     int quit_at = -1;
-    // The bot's state.
+    // The bot's state, and the keys it holds down.
     int step = 0;
     int step_at = 0;
+    int targeted_at = -1000;
+    bool held[256] = {};
     Outcome out;
 };
 
@@ -185,8 +204,110 @@ void tap(uint8_t scan)
 // it, the debriefing's answer, then quit from the main menu.
 enum BotStep { kTitle, kBriefing, kFlying, kDebriefing, kMenu, kDone };
 
+// Presses or releases a key the player holds, as the hand changes.
+void hold(Session& run, uint8_t scan, bool down)
+{
+    if (run.held[scan] != down) {
+        run.held[scan] = down;
+        host_keyboard_push(scan, down ? 1 : 0);
+    }
+}
+
+void release_all(Session& run)
+{
+    for (int scan = 0; scan < 256; ++scan) {
+        hold(run, static_cast<uint8_t>(scan), false);
+    }
+}
+
+// One axis of the helm: holds the key that brings the turn rate toward one from which the ship
+// can still stop turning on the target (braking at its angular acceleration), so the nose settles
+// on the bearing (radians) without swinging past it.
+void steer(Session& run, float error, float rate, float acceleration, uint8_t increase, uint8_t decrease)
+{
+    const float reach = std::min(0.8f, 0.8f * std::sqrt(2.0f * acceleration * std::fabs(error)));
+    const float wanted = std::copysign(reach, error);
+    // Within one frame's change of rate of the wanted rate, the hand lets the key be.
+    const float slack = 0.6f * acceleration * static_cast<float>(kStepMs) / 1000.0f;
+    hold(run, increase, rate < wanted - slack);
+    hold(run, decrease, rate > wanted + slack);
+}
+
+// The fight as a player flies it: the nearest enemy targeted (again each time one dies), the
+// nose brought onto it with the helm, the range closed, the phasers held while it is in the arc.
+// A player out to lose flies the same way and never fires.
+void fight(Session& run, bool fire)
+{
+    Ship* player = shipGetPlayer();
+    if (player == nullptr || shipIsAlive(player) == 0 || player->model == nullptr) {
+        release_all(run);
+        return;
+    }
+    Ship* target = player->targetShip;
+    const bool live_target = target != nullptr && shipIsAlive(target) != 0 && target->model != nullptr;
+    if (!live_target) {
+        release_all(run);
+        if (run.out.requests - run.targeted_at >= 20) {
+            run.targeted_at = run.out.requests;
+            tap(kScanKeypadStar);
+        }
+        return;
+    }
+    Vec3 local{};
+    objPointToLocal(local, player->model, target->model->position);
+    const float distance = std::sqrt(local.x * local.x + local.y * local.y + local.z * local.z);
+    const float yaw = std::atan2(local.x, local.z);
+    const float pitch = std::atan2(local.y, std::sqrt(local.x * local.x + local.z * local.z));
+    steer(run, yaw, player->angularVelocity[1], player->maxAngularAcceleration[1], kScanRight, kScanLeft);
+    // A positive pitch rate (the up arrow, "Pitch down") lowers the nose away from +y.
+    steer(run, -pitch, player->angularVelocity[0], player->maxAngularAcceleration[0], kScanUp, kScanDown);
+    const bool ahead = std::fabs(yaw) < 0.5f && std::fabs(pitch) < 0.5f;
+    // Full ahead at a target in front and far; slow to turn inside a target off the nose or close.
+    hold(run, kScanAccelerate, ahead && distance > 900.0f);
+    hold(run, kScanDecelerate, (!ahead || distance < 500.0f) && player->velocity[2] > 30.0f);
+    // Fire once the target's middle lies on the nose: within 3 degrees of the line ahead.
+    const float off_line = std::sqrt(local.x * local.x + local.y * local.y);
+    hold(run, kScanSpace, fire && local.z > 0.0f && off_line < 0.05f * distance + 10.0f &&
+                              distance < 1400.0f);
+    if (std::getenv("VH_BOT_TRACE") != nullptr && run.out.requests % 10 == 0) {
+        const KeymapKey* keys = keymapKeys();
+        const KeymapItem* left = keymapGetItem(keys[61].item);
+        (void)left;
+        (void)keys;
+        float shields = 0.0f;
+        for (const Resource* f : target->shieldFacings) {
+            shields += f ? f->charge : 0.0f;
+        }
+        const Resource* bank = shipFindResource(player, "Phaser1");
+        const Resource* phasers = shipFindResource(player, "Phasers");
+        (void)phasers;
+        for (Ship* s = shipNext(nullptr); s != nullptr; s = shipNext(s)) {
+            if (s != player && s->model != nullptr && s->hull != nullptr) {
+                float sh = 0.0f;
+                for (const Resource* f : s->shieldFacings) {
+                    sh += f ? f->charge : 0.0f;
+                }
+                Vec3 l{};
+                objPointToLocal(l, player->model, s->model->position);
+                std::printf("  %s hull %.2f sh %.0f at %.0f %.0f %.0f%s\n", s->name, s->hull->efficiency, sh, l.x, l.y,
+                            l.z, s == target ? " T" : "");
+            }
+        }
+        std::printf("hull %.2f shields %.1f own hull %.2f bank %.2f %.2f hostiles %d\n",
+                    target->hull ? target->hull->efficiency : -1.f, shields,
+                    player->hull ? player->hull->efficiency : -1.f, bank ? bank->charge : -1.f,
+                    bank ? bank->maxCharge : -1.f, run.out.hostiles);
+        std::printf("%d: d %.0f yaw %.2f pitch %.2f w %.2f %.2f speed %.1f dt %.4f keys %d%d%d\n", run.out.requests,
+                    distance, yaw, pitch, player->angularVelocity[1], player->angularVelocity[0], player->velocity[2],
+                    mainGetFrameSeconds(), keyboard_key_state(kScanRight), keyboard_key_state(kScanLeft), keyboard_key_state(kScanSpace));
+    }
+}
+
 void bot_advance(Session& run, int step)
 {
+    if (run.step == kFlying) {
+        release_all(run);
+    }
     run.step = step;
     run.step_at = run.out.requests;
 }
@@ -217,6 +338,14 @@ void bot(Session& run)
         }
         break;
     case kFlying:
+        if (dialogRunning() != 0 && dialogGetTextWindow() >= 0) {
+            // The captain's log is skipped.
+            if (since % 30 == 10) {
+                tap(kScanSpace);
+            }
+        } else if (run.goal != Goal::Leave) {
+            fight(run, run.goal == Goal::Win);
+        }
         if (window_exists("debrief")) {
             bot_advance(run, kDebriefing);
         } else if (run.goal == Goal::Leave && since >= kLeaveAfter && since % 30 == 0) {
@@ -228,8 +357,11 @@ void bot(Session& run)
         }
         break;
     case kDebriefing:
-        if (button_centre("debrief", "MAIN MENU", &x, &y)) {
-            testinput::clickStep(since % 30, x, y);
+        if (window_exists("debrief")) {
+            // Enter answers MAIN MENU: the pointer may still be hidden from the flight.
+            if (since % 30 == 15) {
+                tap(kScanEnter);
+            }
         } else if (Rect32 r{}; dialogOptionWindow() >= 0 && win_get_rect(dialogOptionWindow(), &r) == 0) {
             testinput::clickStep(since % 30, (r.left + r.right) / 2, r.top + 12);
         } else if (dialogRunning() != 0 && dialogGetTextWindow() >= 0 && since % 30 == 10) {
@@ -319,9 +451,8 @@ void play(const std::filesystem::path& folder, Session& run)
     ASSERT_EQ(mainStartUp(1, args.data()), 0);
     g_run = &run;
     input_add_background_task(request_task);
-    while (mainQuitRequested() == 0) {
-        windowGetInput();
-    }
+    // The game's own loop: each request's key code goes to the key dispatch, as in the program.
+    mainLoop();
     input_remove_background_task(request_task);
     run.out.quit_by_input = run.quit_at < 0;
     mainShutDown();
@@ -441,7 +572,6 @@ protected:
 };
 
 std::filesystem::path DemoMission::folder_;
-
 void expect_same_game(const Outcome& first, const Outcome& second)
 {
     EXPECT_EQ(first.requests, second.requests);
@@ -468,6 +598,37 @@ TEST_F(DemoMission, LaunchRecordingPlaysTheSameGameTwice)
     }
     EXPECT_GT(first.out.hashes.size(), static_cast<size_t>(kLeaveAfter / kHashEvery));
     expect_same_game(first.out, second.out);
+}
+
+// A recording of a whole mission played twice, each in its own process: the same frames at the
+// same requests, the ending the recording was made for followed by the debriefing, the game
+// quit through its own menu, and no ship ever at a non-finite position.
+void expect_ending(const std::filesystem::path& folder, const std::string& recording, Ending ending)
+{
+    Session session;
+    session.play_from = recording;
+    const ChildOutcome first = play_in_child(folder, session);
+    const ChildOutcome second = play_in_child(folder, session);
+    for (const ChildOutcome* run : {&first, &second}) {
+        const Outcome& out = run->out;
+        EXPECT_TRUE(out.saw_space);
+        EXPECT_TRUE(out.saw_debriefing);
+        EXPECT_EQ(out.ending, ending);
+        EXPECT_TRUE(out.positions_finite) << "a ship stood at a non-finite position";
+        EXPECT_TRUE(out.quit_by_input) << "the recording's quit did not end the game";
+    }
+    EXPECT_EQ(first.out.waves, ending == Ending::Victory ? 2 : first.out.waves);
+    expect_same_game(first.out, second.out);
+}
+
+TEST_F(DemoMission, VictoryRecordingWinsTheSameGameTwice)
+{
+    expect_ending(folder_, place("victory.rec"), Ending::Victory);
+}
+
+TEST_F(DemoMission, DefeatRecordingLosesTheSameGameTwice)
+{
+    expect_ending(folder_, place("defeat.rec"), Ending::Defeat);
 }
 
 // A game shut down while it records still writes the whole recording, which replays that game.
@@ -501,21 +662,25 @@ TEST_F(DemoMission, Record)
     if (target == nullptr) {
         GTEST_SKIP() << "set VH_RECORD_DEMO to a folder to record the mission";
     }
-    for (const auto& [goal, name] : {std::pair{Goal::Leave, "launch.rec"}}) {
+    const char* only = std::getenv("VH_RECORD_ONLY");
+    for (const auto& [goal, name] : {std::pair{Goal::Leave, "launch.rec"}, std::pair{Goal::Win, "victory.rec"},
+                                     std::pair{Goal::Lose, "defeat.rec"}}) {
+        if (only != nullptr && std::string(only) != name) {
+            continue;
+        }
         Session run;
         run.bot = true;
         run.goal = goal;
         run.record_to = name;
-        play(folder_, run);
-        std::printf("%s: %d requests, ending %d, waves %d, hostiles %d, player alive %d\n", name, run.out.requests,
-                    static_cast<int>(run.out.ending), run.out.waves, run.out.hostiles, run.out.player_alive);
-        // Played events reach the game a request or two after the live ones did, so the replay
-        // need not show the same frames; it must end the same way.
+        const ChildOutcome live = play_in_child(folder_, run);
+        std::printf("%s: %d requests, ending %d, waves %d, hostiles %d, player alive %d\n", name, live.out.requests,
+                    static_cast<int>(live.out.ending), live.out.waves, live.out.hostiles, live.out.player_alive);
+        // The recording replays the live game exactly: the same frames at the same requests.
         Session replay;
         replay.play_from = name;
-        play(folder_, replay);
-        EXPECT_EQ(replay.out.ending, run.out.ending) << name;
-        EXPECT_EQ(replay.out.saw_space, run.out.saw_space) << name;
+        const ChildOutcome replayed = play_in_child(folder_, replay);
+        EXPECT_EQ(replayed.out.ending, live.out.ending) << name;
+        expect_same_game(live.out, replayed.out);
         std::filesystem::copy_file(folder_ / "game" / name, std::filesystem::path(target) / name,
                                    std::filesystem::copy_options::overwrite_existing);
     }
