@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -24,11 +25,8 @@
 #include "engine/object.h"
 #include "engine/poly.h"
 #include "game/script/dialog.h"
-#include "game/shell/key.h"
-#include "game/shell/keymap.h"
 #include "game/shell/main.h"
 #include "game/shell/view.h"
-#include "game/ship/resource.h"
 #include "game/ship/ship.h"
 #include "game/ship/team.h"
 #include "game/ui/mainmenu.h"
@@ -40,7 +38,6 @@
 #include "host/host_window.h"
 #include "tests/support/scratch.h"
 #include "zwk/input.h"
-#include "zwk/kb.h"
 #include "zwk/mouse.h"
 #include "zwk/record.h"
 #include "zwk/screen.h"
@@ -72,6 +69,7 @@ constexpr uint8_t kScanLeft = 203;
 constexpr uint8_t kScanRight = 205;
 
 enum class Ending { None, Victory, Defeat };
+constexpr const char* kFlagship = "TVS Vanguard";
 // What the recording player does in space: leave through the menu after a while, win, or lose.
 enum class Goal { Leave, Win, Lose };
 // Requests the player flies before leaving.
@@ -164,7 +162,13 @@ void observe(Outcome& out)
 {
     if (mainInSpace() != 0) {
         out.saw_space = true;
-        const Ship* player = shipGetPlayer();
+        // The flagship by its name: once it is lost the game may hand the player another ship.
+        const Ship* player = nullptr;
+        for (Ship* ship = shipNext(nullptr); ship != nullptr; ship = shipNext(ship)) {
+            if (std::strcmp(ship->name, kFlagship) == 0) {
+                player = ship;
+            }
+        }
         int hostiles = 0;
         for (Ship* ship = shipNext(nullptr); ship != nullptr; ship = shipNext(ship)) {
             if (ship->model != nullptr) {
@@ -181,7 +185,7 @@ void observe(Outcome& out)
             ++out.waves;
         }
         out.hostiles = hostiles;
-        out.player_alive = shipIsAlive(player) != 0;
+        out.player_alive = player != nullptr && shipIsAlive(player) != 0;
     }
     if (!out.saw_debriefing && out.saw_space && mainInSpace() == 0 && window_exists("debrief")) {
         out.saw_debriefing = true;
@@ -235,7 +239,7 @@ void steer(Session& run, float error, float rate, float acceleration, uint8_t in
 
 // The fight as a player flies it: the nearest enemy targeted (again each time one dies), the
 // nose brought onto it with the helm, the range closed, the phasers held while it is in the arc.
-// A player out to lose flies the same way and never fires.
+// A player out to lose flies the same way without firing.
 void fight(Session& run, bool fire)
 {
     Ship* player = shipGetPlayer();
@@ -269,38 +273,6 @@ void fight(Session& run, bool fire)
     const float off_line = std::sqrt(local.x * local.x + local.y * local.y);
     hold(run, kScanSpace, fire && local.z > 0.0f && off_line < 0.05f * distance + 10.0f &&
                               distance < 1400.0f);
-    if (std::getenv("VH_BOT_TRACE") != nullptr && run.out.requests % 10 == 0) {
-        const KeymapKey* keys = keymapKeys();
-        const KeymapItem* left = keymapGetItem(keys[61].item);
-        (void)left;
-        (void)keys;
-        float shields = 0.0f;
-        for (const Resource* f : target->shieldFacings) {
-            shields += f ? f->charge : 0.0f;
-        }
-        const Resource* bank = shipFindResource(player, "Phaser1");
-        const Resource* phasers = shipFindResource(player, "Phasers");
-        (void)phasers;
-        for (Ship* s = shipNext(nullptr); s != nullptr; s = shipNext(s)) {
-            if (s != player && s->model != nullptr && s->hull != nullptr) {
-                float sh = 0.0f;
-                for (const Resource* f : s->shieldFacings) {
-                    sh += f ? f->charge : 0.0f;
-                }
-                Vec3 l{};
-                objPointToLocal(l, player->model, s->model->position);
-                std::printf("  %s hull %.2f sh %.0f at %.0f %.0f %.0f%s\n", s->name, s->hull->efficiency, sh, l.x, l.y,
-                            l.z, s == target ? " T" : "");
-            }
-        }
-        std::printf("hull %.2f shields %.1f own hull %.2f bank %.2f %.2f hostiles %d\n",
-                    target->hull ? target->hull->efficiency : -1.f, shields,
-                    player->hull ? player->hull->efficiency : -1.f, bank ? bank->charge : -1.f,
-                    bank ? bank->maxCharge : -1.f, run.out.hostiles);
-        std::printf("%d: d %.0f yaw %.2f pitch %.2f w %.2f %.2f speed %.1f dt %.4f keys %d%d%d\n", run.out.requests,
-                    distance, yaw, pitch, player->angularVelocity[1], player->angularVelocity[0], player->velocity[2],
-                    mainGetFrameSeconds(), keyboard_key_state(kScanRight), keyboard_key_state(kScanLeft), keyboard_key_state(kScanSpace));
-    }
 }
 
 void bot_advance(Session& run, int step)
@@ -344,7 +316,8 @@ void bot(Session& run)
                 tap(kScanSpace);
             }
         } else if (run.goal != Goal::Leave) {
-            fight(run, run.goal == Goal::Win);
+            // The losing player beats off the raiders, then lets the second wave have its way.
+            fight(run, run.goal == Goal::Win || run.out.waves < 2);
         }
         if (window_exists("debrief")) {
             bot_advance(run, kDebriefing);
@@ -437,6 +410,12 @@ void request_task()
 void play(const std::filesystem::path& folder, Session& run)
 {
     const std::filesystem::path previous = std::filesystem::current_path();
+    // What an earlier game in this folder wrote is put back as laid out: the AI's learned ship
+    // memories under ships/ and the options. Every run then starts from the same files.
+    std::error_code ec;
+    std::filesystem::remove_all(folder / "game" / "ships", ec);
+    std::filesystem::copy_file(folder / "options.cfg", folder / "game" / "options.cfg",
+                               std::filesystem::copy_options::overwrite_existing, ec);
     const std::string exe = (folder / "game" / "vornhall").string();
     std::vector<char*> args = {const_cast<char*>(exe.c_str()), nullptr};
     // The C library's generator starts every process at the same state; so does every run.
@@ -555,6 +534,10 @@ protected:
     static void SetUpTestSuite()
     {
         folder_ = testtmp::layOutDemo("demo_mission");
+        if (!folder_.empty()) {
+            std::filesystem::copy_file(folder_ / "game" / "options.cfg", folder_ / "options.cfg",
+                                       std::filesystem::copy_options::overwrite_existing);
+        }
     }
     void SetUp() override
     {
