@@ -20,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/object.h"
@@ -564,12 +565,18 @@ void expect_same_game(const Outcome& first, const Outcome& second)
     }
 }
 
-TEST_F(DemoMission, LaunchRecordingPlaysTheSameGameTwice)
+// A recording played twice, each run in a fresh process.
+std::pair<ChildOutcome, ChildOutcome> play_twice(const std::filesystem::path& folder, const std::string& recording)
 {
     Session session;
-    session.play_from = place("launch.rec");
-    const ChildOutcome first = play_in_child(folder_, session);
-    const ChildOutcome second = play_in_child(folder_, session);
+    session.play_from = recording;
+    ChildOutcome first = play_in_child(folder, session);
+    return {std::move(first), play_in_child(folder, session)};
+}
+
+TEST_F(DemoMission, LaunchRecordingPlaysTheSameGameTwice)
+{
+    const auto [first, second] = play_twice(folder_, place("launch.rec"));
 
     for (const ChildOutcome* run : {&first, &second}) {
         const Outcome& out = run->out;
@@ -588,10 +595,7 @@ TEST_F(DemoMission, LaunchRecordingPlaysTheSameGameTwice)
 // quit through its own menu, and no ship ever at a non-finite position.
 void expect_ending(const std::filesystem::path& folder, const std::string& recording, Ending ending)
 {
-    Session session;
-    session.play_from = recording;
-    const ChildOutcome first = play_in_child(folder, session);
-    const ChildOutcome second = play_in_child(folder, session);
+    const auto [first, second] = play_twice(folder, recording);
     for (const ChildOutcome* run : {&first, &second}) {
         const Outcome& out = run->out;
         EXPECT_TRUE(out.saw_space);
@@ -600,7 +604,9 @@ void expect_ending(const std::filesystem::path& folder, const std::string& recor
         EXPECT_TRUE(out.positions_finite) << "a ship stood at a non-finite position";
         EXPECT_TRUE(out.quit_by_input) << "the recording's quit did not end the game";
     }
-    EXPECT_EQ(first.out.waves, ending == Ending::Victory ? 2 : first.out.waves);
+    if (ending == Ending::Victory) {
+        EXPECT_EQ(first.out.waves, 2) << "both waves came and went";
+    }
     expect_same_game(first.out, second.out);
 }
 
