@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -536,8 +537,18 @@ protected:
     {
         folder_ = testtmp::layOutDemo("demo_mission");
         if (!folder_.empty()) {
-            std::filesystem::copy_file(folder_ / "game" / "options.cfg", folder_ / "options.cfg",
-                                       std::filesystem::copy_options::overwrite_existing);
+            // The player's options with the cheap picture: untextured, unlit by highlights. The
+            // game plays the same; the frames cost less to draw under the sanitizers.
+            std::ifstream in(folder_ / "game" / "options.cfg");
+            std::ofstream out(folder_ / "options.cfg");
+            for (std::string line; std::getline(in, line);) {
+                if (line.rfind("texture_off", 0) == 0) {
+                    line = "texture_off = 1";
+                } else if (line.rfind("specular", 0) == 0) {
+                    line = "specular = 0";
+                }
+                out << line << '\n';
+            }
         }
     }
     void SetUp() override
