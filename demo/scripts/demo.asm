@@ -149,6 +149,14 @@ briefingonly:
     shipname
     dup
     shipshowview
+    ; The engine room gives the impulse drive full power for the patrol: the flagship flies at
+    ; its top speed (the ship comes out of the yard at a tenth of it).
+    dup
+    push "Impulse"
+    push 100.0
+    push 0
+    push 0
+    throttleResource
     push %playerlost
     shipdeathhandler
     push "Nav Beacon"

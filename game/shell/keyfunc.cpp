@@ -60,7 +60,8 @@ void accelerate(float sign)
     if (ship == nullptr || shipFindResource(ship, "Impulse") == nullptr) {
         return;
     }
-    shipAccelerate(ship, 0.0f, 0.0f, sign * ship->forwardAcceleration);
+    // The forward acceleration is the z limit of the ship's MaxAcceleration.
+    shipAccelerate(ship, 0.0f, 0.0f, sign * ship->maxAcceleration[2]);
 }
 
 void gunnery_view(float yaw)

@@ -409,8 +409,7 @@ struct Ship {
     int32_t rockCapacity;
     float collisionDamageScale;
     float hullClass;
-    // Flight and view state the key functions reach. The limits come with the flight model; until
-    // it loads them they are 0, so the ship neither speeds up nor turns.
+    // Flight and view state the key functions reach.
     // The helm's and the AI's wishes, which the motion model flies toward: the desired velocity in
     // the ship's axes ([2] is the set speed) and the desired rates about the local axes 0 pitch,
     // 1 yaw, 2 roll (radians a second).
@@ -418,7 +417,6 @@ struct Ship {
     float angularVelocity[3];
     // The rates the ship turns at now, written by the motion model.
     float currentAngularVelocity[3];
-    float forwardAcceleration;     // speed units a second
     float hitTimer;                // emergency-turn seconds left
     double warpFactor;             // kept by the warp processes
     TimedEvent* lifeSupportEvent;  // the pending life-support check, or null

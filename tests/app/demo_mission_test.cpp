@@ -12,14 +12,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/object.h"
+#include "engine/poly.h"
 #include "game/script/dialog.h"
 #include "game/shell/main.h"
 #include "game/shell/view.h"
@@ -53,8 +59,19 @@ constexpr int kGraceRequests = 400;
 constexpr uint8_t kScanEscape = 1;
 constexpr uint8_t kScanC = 46;
 constexpr uint8_t kScanSpace = 57;
+constexpr uint8_t kScanEnter = 28;
+// The flight keys of the default key map: the helm's arrows, throttle on '=' and '-', keypad '*'
+// for the nearest enemy.
+constexpr uint8_t kScanKeypadStar = 55;
+constexpr uint8_t kScanAccelerate = 13;
+constexpr uint8_t kScanDecelerate = 12;
+constexpr uint8_t kScanUp = 200;
+constexpr uint8_t kScanDown = 208;
+constexpr uint8_t kScanLeft = 203;
+constexpr uint8_t kScanRight = 205;
 
 enum class Ending { None, Victory, Defeat };
+constexpr const char* kFlagship = "TVS Vanguard";
 // What the recording player does in space: leave through the menu after a while, win, or lose.
 enum class Goal { Leave, Win, Lose };
 // Requests the player flies before leaving.
@@ -84,9 +101,11 @@ struct Session {
     int limit = kRequestLimit;
     int ended_at = -1;
     int quit_at = -1;
-    // The bot's state.
+    // The bot's state, and the keys it holds down.
     int step = 0;
     int step_at = 0;
+    int targeted_at = -1000;
+    bool held[256] = {};
     Outcome out;
 };
 
@@ -145,7 +164,13 @@ void observe(Outcome& out)
 {
     if (mainInSpace() != 0) {
         out.saw_space = true;
-        const Ship* player = shipGetPlayer();
+        // The flagship by its name: once it is lost the game may hand the player another ship.
+        const Ship* player = nullptr;
+        for (Ship* ship = shipNext(nullptr); ship != nullptr; ship = shipNext(ship)) {
+            if (std::strcmp(ship->name, kFlagship) == 0) {
+                player = ship;
+            }
+        }
         int hostiles = 0;
         for (Ship* ship = shipNext(nullptr); ship != nullptr; ship = shipNext(ship)) {
             if (ship->model != nullptr) {
@@ -162,7 +187,7 @@ void observe(Outcome& out)
             ++out.waves;
         }
         out.hostiles = hostiles;
-        out.player_alive = shipIsAlive(player) != 0;
+        out.player_alive = player != nullptr && shipIsAlive(player) != 0;
     }
     if (!out.saw_debriefing && out.saw_space && mainInSpace() == 0 && window_exists("debrief")) {
         out.saw_debriefing = true;
@@ -185,8 +210,78 @@ void tap(uint8_t scan)
 // it, the debriefing's answer, then quit from the main menu.
 enum BotStep { kTitle, kBriefing, kFlying, kDebriefing, kMenu, kDone };
 
+// Presses or releases a key the player holds, as the hand changes.
+void hold(Session& run, uint8_t scan, bool down)
+{
+    if (run.held[scan] != down) {
+        run.held[scan] = down;
+        host_keyboard_push(scan, down ? 1 : 0);
+    }
+}
+
+void release_all(Session& run)
+{
+    for (int scan = 0; scan < 256; ++scan) {
+        hold(run, static_cast<uint8_t>(scan), false);
+    }
+}
+
+// One axis of the helm: holds the key that brings the turn rate toward one from which the ship
+// can still stop turning on the target (braking at its angular acceleration), so the nose settles
+// on the bearing (radians) without swinging past it.
+void steer(Session& run, float error, float rate, float acceleration, uint8_t increase, uint8_t decrease)
+{
+    const float reach = std::min(0.8f, 0.8f * std::sqrt(2.0f * acceleration * std::fabs(error)));
+    const float wanted = std::copysign(reach, error);
+    // Within one frame's change of rate of the wanted rate, the hand lets the key be.
+    const float slack = 0.6f * acceleration * static_cast<float>(kStepMs) / 1000.0f;
+    hold(run, increase, rate < wanted - slack);
+    hold(run, decrease, rate > wanted + slack);
+}
+
+// The fight as a player flies it: the nearest enemy targeted (again each time one dies), the
+// nose brought onto it with the helm, the range closed, the phasers held while it is in the arc.
+// A player out to lose flies the same way without firing.
+void fight(Session& run, bool fire)
+{
+    Ship* player = shipGetPlayer();
+    if (player == nullptr || shipIsAlive(player) == 0 || player->model == nullptr) {
+        release_all(run);
+        return;
+    }
+    Ship* target = player->targetShip;
+    const bool live_target = target != nullptr && shipIsAlive(target) != 0 && target->model != nullptr;
+    if (!live_target) {
+        release_all(run);
+        if (run.out.requests - run.targeted_at >= 20) {
+            run.targeted_at = run.out.requests;
+            tap(kScanKeypadStar);
+        }
+        return;
+    }
+    Vec3 local{};
+    objPointToLocal(local, player->model, target->model->position);
+    const float distance = std::sqrt(local.x * local.x + local.y * local.y + local.z * local.z);
+    const float yaw = std::atan2(local.x, local.z);
+    const float pitch = std::atan2(local.y, std::sqrt(local.x * local.x + local.z * local.z));
+    steer(run, yaw, player->angularVelocity[1], player->maxAngularAcceleration[1], kScanRight, kScanLeft);
+    // A positive pitch rate (the up arrow, "Pitch down") lowers the nose away from +y.
+    steer(run, -pitch, player->angularVelocity[0], player->maxAngularAcceleration[0], kScanUp, kScanDown);
+    const bool ahead = std::fabs(yaw) < 0.5f && std::fabs(pitch) < 0.5f;
+    // Full ahead at a target in front and far; slow to turn inside a target off the nose or close.
+    hold(run, kScanAccelerate, ahead && distance > 900.0f);
+    hold(run, kScanDecelerate, (!ahead || distance < 500.0f) && player->velocity[2] > 30.0f);
+    // Fire once the target's middle lies on the nose: within 3 degrees of the line ahead.
+    const float off_line = std::sqrt(local.x * local.x + local.y * local.y);
+    hold(run, kScanSpace, fire && local.z > 0.0f && off_line < 0.05f * distance + 10.0f &&
+                              distance < 1400.0f);
+}
+
 void bot_advance(Session& run, int step)
 {
+    if (run.step == kFlying) {
+        release_all(run);
+    }
     run.step = step;
     run.step_at = run.out.requests;
 }
@@ -217,6 +312,15 @@ void bot(Session& run)
         }
         break;
     case kFlying:
+        if (dialogRunning() != 0 && dialogGetTextWindow() >= 0) {
+            // The captain's log is skipped.
+            if (since % 30 == 10) {
+                tap(kScanSpace);
+            }
+        } else if (run.goal != Goal::Leave) {
+            // The losing player beats off the raiders, then lets the second wave have its way.
+            fight(run, run.goal == Goal::Win || run.out.waves < 2);
+        }
         if (window_exists("debrief")) {
             bot_advance(run, kDebriefing);
         } else if (run.goal == Goal::Leave && since >= kLeaveAfter && since % 30 == 0) {
@@ -228,8 +332,11 @@ void bot(Session& run)
         }
         break;
     case kDebriefing:
-        if (button_centre("debrief", "MAIN MENU", &x, &y)) {
-            testinput::clickStep(since % 30, x, y);
+        if (window_exists("debrief")) {
+            // Enter answers MAIN MENU: the pointer may still be hidden from the flight.
+            if (since % 30 == 15) {
+                tap(kScanEnter);
+            }
         } else if (Rect32 r{}; dialogOptionWindow() >= 0 && win_get_rect(dialogOptionWindow(), &r) == 0) {
             testinput::clickStep(since % 30, (r.left + r.right) / 2, r.top + 12);
         } else if (dialogRunning() != 0 && dialogGetTextWindow() >= 0 && since % 30 == 10) {
@@ -305,6 +412,12 @@ void request_task()
 void play(const std::filesystem::path& folder, Session& run)
 {
     const std::filesystem::path previous = std::filesystem::current_path();
+    // What an earlier game in this folder wrote is put back as laid out: the AI's learned ship
+    // memories under ships/ and the options. Every run then starts from the same files.
+    std::error_code ec;
+    std::filesystem::remove_all(folder / "game" / "ships", ec);
+    std::filesystem::copy_file(folder / "options.cfg", folder / "game" / "options.cfg",
+                               std::filesystem::copy_options::overwrite_existing, ec);
     const std::string exe = (folder / "game" / "vornhall").string();
     std::vector<char*> args = {const_cast<char*>(exe.c_str()), nullptr};
     // The C library's generator starts every process at the same state; so does every run.
@@ -319,9 +432,8 @@ void play(const std::filesystem::path& folder, Session& run)
     ASSERT_EQ(mainStartUp(1, args.data()), 0);
     g_run = &run;
     input_add_background_task(request_task);
-    while (mainQuitRequested() == 0) {
-        windowGetInput();
-    }
+    // The game's own loop: each request's key code goes to the key dispatch, as in the program.
+    mainLoop();
     input_remove_background_task(request_task);
     run.out.quit_by_input = run.quit_at < 0;
     mainShutDown();
@@ -424,6 +536,20 @@ protected:
     static void SetUpTestSuite()
     {
         folder_ = testtmp::layOutDemo("demo_mission");
+        if (!folder_.empty()) {
+            // The player's options with the cheap picture: untextured, unlit by highlights. The
+            // game plays the same; the frames cost less to draw under the sanitizers.
+            std::ifstream in(folder_ / "game" / "options.cfg");
+            std::ofstream out(folder_ / "options.cfg");
+            for (std::string line; std::getline(in, line);) {
+                if (line.rfind("texture_off", 0) == 0) {
+                    line = "texture_off = 1";
+                } else if (line.rfind("specular", 0) == 0) {
+                    line = "specular = 0";
+                }
+                out << line << '\n';
+            }
+        }
     }
     void SetUp() override
     {
@@ -441,7 +567,6 @@ protected:
 };
 
 std::filesystem::path DemoMission::folder_;
-
 void expect_same_game(const Outcome& first, const Outcome& second)
 {
     EXPECT_EQ(first.requests, second.requests);
@@ -451,12 +576,18 @@ void expect_same_game(const Outcome& first, const Outcome& second)
     }
 }
 
-TEST_F(DemoMission, LaunchRecordingPlaysTheSameGameTwice)
+// A recording played twice, each run in a fresh process.
+std::pair<ChildOutcome, ChildOutcome> play_twice(const std::filesystem::path& folder, const std::string& recording)
 {
     Session session;
-    session.play_from = place("launch.rec");
-    const ChildOutcome first = play_in_child(folder_, session);
-    const ChildOutcome second = play_in_child(folder_, session);
+    session.play_from = recording;
+    ChildOutcome first = play_in_child(folder, session);
+    return {std::move(first), play_in_child(folder, session)};
+}
+
+TEST_F(DemoMission, LaunchRecordingPlaysTheSameGameTwice)
+{
+    const auto [first, second] = play_twice(folder_, place("launch.rec"));
 
     for (const ChildOutcome* run : {&first, &second}) {
         const Outcome& out = run->out;
@@ -468,6 +599,36 @@ TEST_F(DemoMission, LaunchRecordingPlaysTheSameGameTwice)
     }
     EXPECT_GT(first.out.hashes.size(), static_cast<size_t>(kLeaveAfter / kHashEvery));
     expect_same_game(first.out, second.out);
+}
+
+// A recording of a whole mission played twice, each in its own process: the same frames at the
+// same requests, the ending the recording was made for followed by the debriefing, the game
+// quit through its own menu, and no ship ever at a non-finite position.
+void expect_ending(const std::filesystem::path& folder, const std::string& recording, Ending ending)
+{
+    const auto [first, second] = play_twice(folder, recording);
+    for (const ChildOutcome* run : {&first, &second}) {
+        const Outcome& out = run->out;
+        EXPECT_TRUE(out.saw_space);
+        EXPECT_TRUE(out.saw_debriefing);
+        EXPECT_EQ(out.ending, ending);
+        EXPECT_TRUE(out.positions_finite) << "a ship stood at a non-finite position";
+        EXPECT_TRUE(out.quit_by_input) << "the recording's quit did not end the game";
+    }
+    if (ending == Ending::Victory) {
+        EXPECT_EQ(first.out.waves, 2) << "both waves came and went";
+    }
+    expect_same_game(first.out, second.out);
+}
+
+TEST_F(DemoMission, VictoryRecordingWinsTheSameGameTwice)
+{
+    expect_ending(folder_, place("victory.rec"), Ending::Victory);
+}
+
+TEST_F(DemoMission, DefeatRecordingLosesTheSameGameTwice)
+{
+    expect_ending(folder_, place("defeat.rec"), Ending::Defeat);
 }
 
 // A game shut down while it records still writes the whole recording, which replays that game.
@@ -501,21 +662,25 @@ TEST_F(DemoMission, Record)
     if (target == nullptr) {
         GTEST_SKIP() << "set VH_RECORD_DEMO to a folder to record the mission";
     }
-    for (const auto& [goal, name] : {std::pair{Goal::Leave, "launch.rec"}}) {
+    const char* only = std::getenv("VH_RECORD_ONLY");
+    for (const auto& [goal, name] : {std::pair{Goal::Leave, "launch.rec"}, std::pair{Goal::Win, "victory.rec"},
+                                     std::pair{Goal::Lose, "defeat.rec"}}) {
+        if (only != nullptr && std::string(only) != name) {
+            continue;
+        }
         Session run;
         run.bot = true;
         run.goal = goal;
         run.record_to = name;
-        play(folder_, run);
-        std::printf("%s: %d requests, ending %d, waves %d, hostiles %d, player alive %d\n", name, run.out.requests,
-                    static_cast<int>(run.out.ending), run.out.waves, run.out.hostiles, run.out.player_alive);
-        // Played events reach the game a request or two after the live ones did, so the replay
-        // need not show the same frames; it must end the same way.
+        const ChildOutcome live = play_in_child(folder_, run);
+        std::printf("%s: %d requests, ending %d, waves %d, hostiles %d, player alive %d\n", name, live.out.requests,
+                    static_cast<int>(live.out.ending), live.out.waves, live.out.hostiles, live.out.player_alive);
+        // The recording replays the live game exactly: the same frames at the same requests.
         Session replay;
         replay.play_from = name;
-        play(folder_, replay);
-        EXPECT_EQ(replay.out.ending, run.out.ending) << name;
-        EXPECT_EQ(replay.out.saw_space, run.out.saw_space) << name;
+        const ChildOutcome replayed = play_in_child(folder_, replay);
+        EXPECT_EQ(replayed.out.ending, live.out.ending) << name;
+        expect_same_game(live.out, replayed.out);
         std::filesystem::copy_file(folder_ / "game" / name, std::filesystem::path(target) / name,
                                    std::filesystem::copy_options::overwrite_existing);
     }

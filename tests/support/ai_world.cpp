@@ -150,8 +150,7 @@ std::string World::CheckFinite() const
             what = "orientation";
         } else if (m != nullptr && !(Finite3(&m->localVelocity.x) && Finite3(&m->acceleration.x))) {
             what = "velocity";
-        } else if (!Finite3(ship->velocity) || !Finite3(ship->angularVelocity) ||
-                   !std::isfinite(ship->forwardAcceleration)) {
+        } else if (!Finite3(ship->velocity) || !Finite3(ship->angularVelocity)) {
             what = "commands";
         }
         if (what != nullptr) {
