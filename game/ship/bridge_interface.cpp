@@ -335,6 +335,21 @@ void shipDrawRadarScope(const InterfaceRegion* region)
     }
 }
 
+const InterfaceRegion* shipFindInterfaceRegion(uint32_t mode)
+{
+    const Ship* player = shipGetPlayer();
+    if (player == nullptr || player->screenSet == nullptr || player->screenSet->current == nullptr) {
+        return nullptr;
+    }
+    const auto* screen = static_cast<const BridgeScreen*>(player->screenSet->current);
+    for (int i = 0; i < screen->regionCount; ++i) {
+        if ((screen->regions[i].validModes & mode) != 0) {
+            return &screen->regions[i];
+        }
+    }
+    return nullptr;
+}
+
 void shipDrawInterface()
 {
     Ship* player = shipGetPlayer();
