@@ -9,6 +9,7 @@
 #include "game/ship/ship_draw.h"
 #include "game/ship/ship_draw_levels.h"
 #include "game/ship/ship_player.h"
+#include "game/station/hud.h"
 #include "game/station/hud_draw.h"
 #include "game/station/hud_layout.h"
 #include "tests/game/ship/power_fixture.h"
@@ -237,6 +238,27 @@ TEST_F(BridgeInterface, TheGunneryRadarPlacesBlipsByBearingAndWrapsTheViewBox)
     EXPECT_EQ(screen.pixel(gx + 21 + 180, gy + 4 + 21), box);
     EXPECT_EQ(screen.pixel(gx + 21 + 10, gy + 4 + 21), box) << "wrapped to the left edge";
     EXPECT_EQ(screen.pixel(gx + 21 + 210, gy + 4 + 21), 0) << "nothing past the right edge";
+}
+
+// The message box stands in the screen's dialog region; a screen without one keeps the box at
+// (200, 360).
+TEST_F(BridgeInterface, TheMessageBoxFollowsTheScreensDialogRegion)
+{
+    hudSetFont(110);
+    hudSetEntryColor(7, 1.0f, 1.0f, 1.0f, 1.0f);
+    hudMessageAdd("WWWW", "WWWW", -1.0f, 0);
+    const auto inFixedBox = [&] { return screen.inked(200, 360, 440, 424); };
+
+    hudDrawOverlay();
+    EXPECT_GT(inFixedBox(), 0) << "no dialog region";
+
+    ASSERT_EQ(shipSetBridgeInterface(player, "Fullview", "dialog", 0, 300, 20, 200, 60, nullptr), 1);
+    ASSERT_EQ(shipSetInterfaceRegion(player, "Fullview", "dialog", 0, 0x4000000, 0, nullptr), 1);
+    screen.clear();
+    hudDrawOverlay();
+    EXPECT_EQ(inFixedBox(), 0);
+    EXPECT_GT(screen.inked(300, 20, 500, 80), 0);
+    hudMessagesFree();
 }
 
 }  // namespace
