@@ -96,15 +96,22 @@ void drawScopeBlips(const InterfaceRegion* region, double range)
     }
 }
 
+// How far the blip lies from the player's ship.
+double blipDistance(const ShipBlip& b)
+{
+    const double px = b.position[0];
+    const double py = b.position[1];
+    const double pz = b.position[2];
+    return std::sqrt(px * px + py * py + pz * pz);
+}
+
 // Style 2: the plan view, blips above the plane with their four neighbours.
 void drawPlanBlips(int x, int y, double range)
 {
     const ShipBlip* blips = shipBlips();
     for (int i = 0; i < shipBlipCount(); ++i) {
         const ShipBlip& b = blips[i];
-        const double d = std::sqrt(double(b.position[0]) * b.position[0] + double(b.position[1]) * b.position[1] +
-                                   double(b.position[2]) * b.position[2]);
-        if (d >= range || b.colour == 0) {
+        if (blipDistance(b) >= range || b.colour == 0) {
             continue;
         }
         plotCross(x + 115 + static_cast<int>(41.0 * b.position[0] / range),
@@ -140,16 +147,14 @@ void drawGunneryRadar(Ship* player, const InterfaceRegion* region)
     const ShipBlip* blips = shipBlips();
     for (int i = 0; i < shipBlipCount(); ++i) {
         const ShipBlip& b = blips[i];
-        const double px = b.position[0];
-        const double py = b.position[1];
-        const double pz = b.position[2];
-        const double d = std::sqrt(px * px + py * py + pz * pz);
+        const double d = blipDistance(b);
         if (d >= range || b.colour == 0) {
             continue;
         }
-        const double elevation = d > 0.0 ? std::asin(-py / d) : 0.0;
+        const double elevation = d > 0.0 ? std::asin(-double(b.position[1]) / d) : 0.0;
+        const double bearing = std::atan2(double(b.position[0]), double(b.position[2]));
         // As fractions of the turn first, so that the cardinal bearings land on whole columns.
-        const int c = static_cast<int>((std::atan2(px, pz) / (2.0 * kPi) + 0.5) * span) + x + 21;
+        const int c = static_cast<int>((bearing / (2.0 * kPi) + 0.5) * span) + x + 21;
         const int r = static_cast<int>((elevation / kPi + 0.5) * (h - 8)) + y + 4;
         plotCross(c, r, b.colour, true);
     }
@@ -282,8 +287,7 @@ void shipDrawHemisphereBlips(int x, int y, int cx, int cy, int r, int hemisphere
         if (b.colour == 0 || (hemisphere == 1 && !(pz > 0.0f)) || (hemisphere == 2 && !(pz < 0.0f))) {
             continue;
         }
-        const double d =
-            std::sqrt(double(b.position[0]) * b.position[0] + double(b.position[1]) * b.position[1] + double(pz) * pz);
+        const double d = blipDistance(b);
         if (d >= range) {
             continue;
         }
