@@ -1,6 +1,8 @@
 // Writes an anti-aliased game font ("font%d.aaf" layout) from the built-in 5 x 7 glyph set drawn
 // at twice its size (or at SCALE times, 1 to 4), with softened edges: coverage 7 inside, lower
-// levels beside the strokes.
+// levels beside the strokes. At SCALE 1 (the HUD's small face) the glyph keeps to its five
+// columns, without the softened column after it, so that a panel's longest label and its figure
+// fit the panel's 72-pixel line.
 // Usage: aafwrite OUT.aaf [SCALE]
 #include "tools/aafwrite.h"
 #include "tools/glyphs5x7.h"
@@ -17,7 +19,7 @@ int g_scale = 2;
 aaf::Glyph make_glyph(const uint8_t* columns)
 {
     aaf::Glyph g;
-    g.width = 5 * g_scale + 1;
+    g.width = 5 * g_scale + (g_scale > 1 ? 1 : 0);
     g.height = kRows * g_scale;
     g.levels.assign(static_cast<size_t>(g.width * g.height), 0);
     const auto on = [&](int x, int y) {

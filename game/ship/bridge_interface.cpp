@@ -30,11 +30,14 @@ constexpr uint32_t kModePip = 0x80000;
 constexpr uint32_t kModePipLarge = 0x100000;
 constexpr uint32_t kModeReticle = 0x200000;
 constexpr uint32_t kModeBorder = 0x400000;
+constexpr uint32_t kModeGunneryRadar = 0x800000;
 constexpr uint32_t kModeMultiDisplay = 0x2000000;
 
 constexpr int kFarRange = 4;
 constexpr int kBoreSight = 1;
 constexpr int kRadarSlot = 7;
+constexpr int kGunneryBoxSlot = 30;
+constexpr double kPi = 3.14159265358979323846;
 constexpr int kRangeFont = 113;
 constexpr char kRangeLetters[][3] = {"PB", "S", "M", "L", "X"};
 
@@ -93,15 +96,22 @@ void drawScopeBlips(const InterfaceRegion* region, double range)
     }
 }
 
+// How far the blip lies from the player's ship.
+double blipDistance(const ShipBlip& b)
+{
+    const double px = b.position[0];
+    const double py = b.position[1];
+    const double pz = b.position[2];
+    return std::sqrt(px * px + py * py + pz * pz);
+}
+
 // Style 2: the plan view, blips above the plane with their four neighbours.
 void drawPlanBlips(int x, int y, double range)
 {
     const ShipBlip* blips = shipBlips();
     for (int i = 0; i < shipBlipCount(); ++i) {
         const ShipBlip& b = blips[i];
-        const double d = std::sqrt(double(b.position[0]) * b.position[0] + double(b.position[1]) * b.position[1] +
-                                   double(b.position[2]) * b.position[2]);
-        if (d >= range || b.colour == 0) {
+        if (blipDistance(b) >= range || b.colour == 0) {
             continue;
         }
         plotCross(x + 115 + static_cast<int>(41.0 * b.position[0] / range),
@@ -112,6 +122,70 @@ void drawPlanBlips(int x, int y, double range)
 bool gunneryView(const Ship* ship)
 {
     return (ship->flags2 & kShip2GunneryView) != 0;
+}
+
+// The mounts of one arc centred on column cx.
+void drawArcMounts(const Ship* ship, int cx, int y, int arc)
+{
+    hudDrawMountRow(ship, cx - hudMountRowWidth(ship, arc) / 2, y, arc);
+}
+
+// The gunnery radar: every blip in range by bearing (columns, aft at both edges) and elevation
+// (rows), the frame, the view's box where the turret looks (wrapping across the side edges) and
+// the mounts of each arc under the bearing it covers.
+void drawGunneryRadar(Ship* player, const InterfaceRegion* region)
+{
+    const int x = region->x;
+    const int y = region->y;
+    const int w = region->w;
+    const int h = region->h;
+    const int span = w - 42;
+    if (span <= 0 || h <= 8) {
+        return;
+    }
+    const double range = shipGetScanRange(player);
+    const ShipBlip* blips = shipBlips();
+    for (int i = 0; i < shipBlipCount(); ++i) {
+        const ShipBlip& b = blips[i];
+        const double d = blipDistance(b);
+        if (d >= range || b.colour == 0) {
+            continue;
+        }
+        const double elevation = d > 0.0 ? std::asin(-double(b.position[1]) / d) : 0.0;
+        const double bearing = std::atan2(double(b.position[0]), double(b.position[2]));
+        // As fractions of the turn first, so that the cardinal bearings land on whole columns.
+        const int c = static_cast<int>((bearing / (2.0 * kPi) + 0.5) * span) + x + 21;
+        const int r = static_cast<int>((elevation / kPi + 0.5) * (h - 8)) + y + 4;
+        plotCross(c, r, b.colour, true);
+    }
+    drawPicture(27, x, y);
+
+    double turn = std::fmod(double(player->viewAngles[0]) / (2.0 * kPi) + 0.5, 1.0);
+    turn = turn < 0.0 ? turn + 1.0 : turn;
+    const int cx = static_cast<int>(turn * span);
+    const int cy = y + 4 + (h - 8) / 2 + static_cast<int>(double(player->viewAngles[1]) * (h - 8) / kPi);
+    // Columns run over the bearing strip from x + 21; a column past either edge comes back in
+    // from the other.
+    const auto column = [&](int offset) { return x + 21 + ((cx + offset) % span + span) % span; };
+    for (int dx = -29; dx <= 29; ++dx) {
+        hudPlot(column(dx), cy - 9, kGunneryBoxSlot, 255);
+        hudPlot(column(dx), cy + 9, kGunneryBoxSlot, 255);
+    }
+    for (int dy = -9; dy <= 9; ++dy) {
+        hudPlot(column(-29), cy + dy, kGunneryBoxSlot, 255);
+        hudPlot(column(29), cy + dy, kGunneryBoxSlot, 255);
+    }
+    for (int d = -2; d <= 2; ++d) {
+        hudPlot(column(d), cy, kGunneryBoxSlot, 255);
+        hudPlot(column(0), cy + d, kGunneryBoxSlot, 255);
+    }
+
+    const int below = y + h + 1;
+    drawArcMounts(player, x + w / 2, below, 0);
+    drawArcMounts(player, x + w / 4, below, 2);
+    drawArcMounts(player, x + 3 * w / 4, below, 3);
+    drawArcMounts(player, x + w / 16, below, 1);
+    drawArcMounts(player, x + 15 * w / 16, below, 1);
 }
 
 void drawRegion(Ship* player, InterfaceRegion* region, uint32_t shown)
@@ -162,11 +236,16 @@ void drawRegion(Ship* player, InterfaceRegion* region, uint32_t shown)
     case kModeMultiDisplay:
         hudDrawMissionClock(player, x, y);
         break;
+    case kModeGunneryRadar:
+        if (gunneryView(player)) {
+            drawGunneryRadar(player, region);
+        }
+        break;
     case kModeEmpty:
         hudDrawNothing(player, nullptr, x, y, region->w, region->h);
         break;
     default:
-        // The verbal-order panels, the impulse display, the gunnery radar and the dialog box draw
+        // The verbal-order panels, the impulse display and the dialog box draw
         // through their own displays.
         break;
     }
@@ -208,8 +287,7 @@ void shipDrawHemisphereBlips(int x, int y, int cx, int cy, int r, int hemisphere
         if (b.colour == 0 || (hemisphere == 1 && !(pz > 0.0f)) || (hemisphere == 2 && !(pz < 0.0f))) {
             continue;
         }
-        const double d =
-            std::sqrt(double(b.position[0]) * b.position[0] + double(b.position[1]) * b.position[1] + double(pz) * pz);
+        const double d = blipDistance(b);
         if (d >= range) {
             continue;
         }
@@ -259,6 +337,21 @@ void shipDrawRadarScope(const InterfaceRegion* region)
     } else if (style == 2) {
         drawPlanBlips(x, y, radius);
     }
+}
+
+const InterfaceRegion* shipFindInterfaceRegion(uint32_t mode)
+{
+    const Ship* player = shipGetPlayer();
+    if (player == nullptr || player->screenSet == nullptr || player->screenSet->current == nullptr) {
+        return nullptr;
+    }
+    const auto* screen = static_cast<const BridgeScreen*>(player->screenSet->current);
+    for (int i = 0; i < screen->regionCount; ++i) {
+        if ((screen->regions[i].validModes & mode) != 0) {
+            return &screen->regions[i];
+        }
+    }
+    return nullptr;
 }
 
 void shipDrawInterface()

@@ -3,6 +3,8 @@
 // icons, picture-in-picture boxes, HUD border) over the 3D view every rendered frame.
 #pragma once
 
+#include <cstdint>
+
 struct BridgeScreen;
 struct InterfaceRegion;
 
@@ -16,5 +18,8 @@ void shipDrawInterface();
 // Plots the blips of one hemisphere (1 front: depth above 0, 2 rear: depth below 0) within the
 // scan range around (x + cx, y + cy) at radius r: a centre pixel at 255, its four neighbours at 127.
 void shipDrawHemisphereBlips(int x, int y, int cx, int cy, int r, int hemisphere);
+// The first region of the player's current screen that may take the mode, or null (no player,
+// no screen, no such region).
+const InterfaceRegion* shipFindInterfaceRegion(uint32_t mode);
 // The radar scope of a region in mode 0x1 (display styles 0, 1 and 2).
 void shipDrawRadarScope(const InterfaceRegion* region);

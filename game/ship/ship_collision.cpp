@@ -405,9 +405,12 @@ void shipCollisionForget(const Ship* ship)
 void shipCollisionPass()
 {
     if (shipCollisionsEnabled() == 0) {
+        g_predicted = nullptr;
         return;
     }
-    bool warning = false;
+    // Each prediction clears the last one, so the first ship predicted to hit the player is kept
+    // here and stands as the predicted collider once every ship has been looked at.
+    Ship* predicted = nullptr;
     Ship* const player = shipGetPlayer();
     const bool network = netIsMultiplayer() != 0;
     snapshot();
@@ -418,8 +421,9 @@ void shipCollisionPass()
         if (skipped(a) || (a->flags2 & kShip2Suspended) != 0) {
             continue;
         }
-        if (player != nullptr && same_location(a, player) && shipPredictCollision(a, player) != 0) {
-            warning = true;
+        if (player != nullptr && same_location(a, player) && shipPredictCollision(a, player) != 0 &&
+            predicted == nullptr) {
+            predicted = a;
         }
         if (network) {
             if (netIsRemoteShip(a) != 0) {
@@ -446,7 +450,8 @@ void shipCollisionPass()
             }
         }
     }
-    if (warning) {
+    g_predicted = predicted;
+    if (predicted != nullptr) {
         shipCollisionWarningOn();
     } else {
         shipCollisionWarningOff(player);

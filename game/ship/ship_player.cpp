@@ -11,10 +11,12 @@
 #include "game/shell/tracked.h"
 #include "game/shell/view.h"
 #include "game/qvnet/session.h"
+#include "game/ship/bridge_screen.h"
 #include "game/ship/ship.h"
 #include "game/station/bridge.h"
 #include "game/ship/ship_catalog.h"
 #include "game/ship/ship_collision.h"
+#include "game/ship/ship_draw.h"
 #include "game/ship/ship_module.h"
 #include "game/ship/ship_update.h"
 #include "game/sound/sound.h"
@@ -48,6 +50,9 @@ Sound* g_ambience = nullptr;
 constexpr int kFadeMs = 100;
 constexpr int kRadarMode = 0x1;
 constexpr float kObserverRadii = 3.0f;
+// The observer's one screen: the 3D view over the whole window, nothing else. It carries the
+// flight view's name, so that the HUD's message box (the mission's last words) still shows.
+constexpr const char* kObserverScreen = "Fullview";
 
 // Effect id and load arguments of each slot; the last two ids move with the race.
 struct SlotLoad {
@@ -324,6 +329,10 @@ void shipPlayerDied(Ship* ship, int cause)
         // A plain record has no model; the observer needs one to stand somewhere.
         g_observer->model = objNew();
     }
+    if (shipFindScreen(g_observer, kObserverScreen) == nullptr &&
+        shipDefineScreen(g_observer, kObserverScreen, nullptr) != nullptr) {
+        shipSetScreen3DView(g_observer, kObserverScreen, nullptr, 0, 0, 640, 480);
+    }
     mainPauseGame(1);
     if (g_observer->model != nullptr && ship->model != nullptr) {
         const float out = kObserverRadii * ship->model->radius;
@@ -334,6 +343,7 @@ void shipPlayerDied(Ship* ship, int cause)
     // In a network game the dead ship's slot is offered to the player's team.
     shipChangeOnPlayerShipDied(ship);
     shipSetPlayer(g_observer);
+    shipShowBridgeScreenDefault(g_observer);
     mainPauseGame(0);
     shipSetPlayerDeathCause(cause);
     keyEnableInput(1);

@@ -5,7 +5,9 @@
 #include "game/script/interpret.h"
 #include "game/shell/clock.h"
 #include "game/sound/soundfx.h"
+#include "game/ship/bridge_interface.h"
 #include "game/ship/resource.h"
+#include "game/ship/ship_draw.h"
 #include "game/ship/ship.h"
 #include "game/ship/ship_target.h"
 
@@ -39,7 +41,8 @@ int g_showing = 0;      // whether the last draw found a message
 
 constexpr int kMessageSlot = 7;
 constexpr int kMessageBoxPicture = 52;
-// The message region until the bridge screens give the HUD its regions.
+constexpr uint32_t kModeHudDialog = 0x4000000;
+// The message region of a screen that names none.
 constexpr int kMessageBox[4] = {200, 360, 240, 64};
 
 bool messageActive(const HudMessage& m, double now)
@@ -147,7 +150,7 @@ void hudMessagesDraw(int x, int y, int width, int height)
     int h = 0;
     const uint8_t* box = hudGetPicture(kMessageBoxPicture, &w, &h);
     if (box != nullptr) {
-        hudDrawPicture(box, w, h, 200, 360, kMessageSlot);
+        hudDrawPicture(box, w, h, x, y, kMessageSlot);
     }
     if (m->hasTitle) {
         hudDrawTextBox(m->title.c_str(), x, y + 6, width, height, kMessageSlot, 2, 0);
@@ -187,7 +190,12 @@ void hudMessageQueueSpeech(const char* title, const char* body, const char* spee
 void hudDrawOverlay()
 {
     if (hudElementVisible(12) != 0) {
-        hudMessagesDraw(kMessageBox[0], kMessageBox[1], kMessageBox[2], kMessageBox[3]);
+        // The box stands where the screen's dialog region puts it.
+        if (const InterfaceRegion* r = shipFindInterfaceRegion(kModeHudDialog); r != nullptr) {
+            hudMessagesDraw(r->x, r->y, r->w, r->h);
+        } else {
+            hudMessagesDraw(kMessageBox[0], kMessageBox[1], kMessageBox[2], kMessageBox[3]);
+        }
     } else {
         g_showing = 0;
     }

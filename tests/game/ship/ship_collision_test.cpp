@@ -6,11 +6,14 @@
 #include <string>
 
 #include "game/scene/lw.h"
+#include "game/sound/soundfx.h"
 #include "game/script/handles.h"
+#include "game/ship/ship.h"
 #include "game/ship/special.h"
 #include "game/space/location.h"
 #include "tests/game/ship/weapon_fixture.h"
 #include "tests/support/debug_capture.h"
+#include "tests/support/scanner_tuning.h"
 #include "zwk/debug.h"
 
 namespace {
@@ -183,6 +186,57 @@ TEST_F(ShipCollisionTest, ThePassTestsEachPairOnceAndWarnsOnlyWithAPlayer)
     EXPECT_EQ(testdebug::text.find("Ship beta collided with alpha."), std::string::npos);
     EXPECT_EQ(testdebug::text.find(once, first + 1), std::string::npos);
     EXPECT_EQ(shipGetLastCollider(), b.ship) << "a's damage was dealt last, by b";
+}
+
+TEST_F(ShipCollisionTest, AShipOnCourseForThePlayerIsPredictedUntilSomethingClearsIt)
+{
+    // The player a closes with b at 100 a half-step; b starts 600 away, so the spheres (34.6
+    // apart) meet on the sixth half-step of ten. A third ship far behind comes later in the list.
+    testtuning::Sight sight;
+    testtuning::EquipToSee(a.ship);
+    Armed far = weapontest::makeArmed("gamma", 5000.0f);
+    far.ship->animatedModel = &g_animation;
+    const int savedSound = sfxGetSetting(0);
+    sfxSetSetting(0, 1);
+    shipSetPlayer(a.ship);
+    struct Case {
+        const char* what;
+        float z;
+        float speedB;
+        uint32_t flags2B;
+        bool launchedByPlayer;
+        bool soundOn;
+        bool predicted;
+    };
+    for (const Case c : {Case{"head on", 600.0f, -100.0f, 0, false, true, true},
+                         Case{"out of reach in ten half-steps", 1200.0f, -100.0f, 0, false, true, false},
+                         Case{"moving apart", 600.0f, 200.0f, 0, false, true, false},
+                         Case{"a silent ship", 600.0f, -100.0f, kShip2Silent, false, true, false},
+                         Case{"the player's own probe", 600.0f, -100.0f, 0, true, true, false},
+                         Case{"sound off", 600.0f, -100.0f, 0, false, false, false}}) {
+        a.ship->model->position.z = 0.0f;
+        b.ship->model->position.z = c.z;
+        b.ship->model->localVelocity.z = c.speedB;
+        b.ship->flags2 = c.flags2B;
+        b.ship->launcher = c.launchedByPlayer ? a.ship : nullptr;
+        sfxSetSetting(0, c.soundOn ? 1 : 0);
+        shipCollisionPass();
+        EXPECT_EQ(shipGetPredictedCollider(), c.predicted ? b.ship : nullptr) << c.what;
+    }
+    b.ship->flags2 = 0;
+    b.ship->launcher = nullptr;
+    sfxSetSetting(0, 1);
+    shipCollisionPass();
+    ASSERT_EQ(shipGetPredictedCollider(), b.ship);
+    shipCollisionsOff();
+    shipCollisionPass();
+    EXPECT_EQ(shipGetPredictedCollider(), nullptr) << "switched off, no warning stays behind";
+    shipCollisionsOn();
+
+    shipSetPlayer(nullptr);
+    sfxSetSetting(0, savedSound);
+    far.ship->animatedModel = nullptr;
+    weapontest::release(far);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "game/ship/ship.h"
 #include "game/ship/ship_callbacks.h"
 #include "game/ship/ship_collision.h"
+#include "game/ship/ship_draw.h"
 #include "game/ship/ship_update.h"
 #include "game/sound/sound.h"
 #include "tests/game/sound/sfx_fixture.h"
@@ -148,14 +149,28 @@ TEST_F(PlayerShipTest, TheObserverStandsThreeRadiiOutAndTakesOver)
     EXPECT_EQ(shipGetDeathObserverState(), 7);
     EXPECT_NE(testdebug::text.find("Player ship died\n"), std::string::npos);
     EXPECT_EQ(count("No external camera, creating a new one\n"), 1);
+    // The observer looks out through a screen of nothing but the 3D view, named as the flight
+    // view so that the HUD's message box still carries the mission's last words.
+    ASSERT_NE(observer->screenSet, nullptr);
+    EXPECT_EQ(observer->screenSet->count, 1);
+    EXPECT_STRCASEEQ(shipGetScreenName(observer), "Fullview");
+    const auto* screen = static_cast<const BridgeScreen*>(observer->screenSet->current);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_NE(screen->view, nullptr) << "a view, not the empty-screen picture";
+    EXPECT_EQ(screen->view->x, 0);
+    EXPECT_EQ(screen->view->y, 0);
+    EXPECT_EQ(screen->regionCount, 0);
+    EXPECT_EQ(screen->hotSpotCount, 0);
 
-    // A second death reuses the observer.
+    // A second death reuses the observer and its screen.
     Ship* next = named("Next", 'T');
     next->model = objNew();
     shipSetPlayer(next);
     shipPlayerDied(next, 2);
     EXPECT_EQ(shipGetObserver(), observer);
     EXPECT_EQ(count("No external camera"), 1);
+    EXPECT_EQ(observer->screenSet->count, 1);
+    EXPECT_EQ(observer->screenSet->current, screen);
 }
 
 

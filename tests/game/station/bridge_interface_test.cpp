@@ -9,6 +9,7 @@
 #include "game/ship/ship_draw.h"
 #include "game/ship/ship_draw_levels.h"
 #include "game/ship/ship_player.h"
+#include "game/station/hud.h"
 #include "game/station/hud_draw.h"
 #include "game/station/hud_layout.h"
 #include "tests/game/ship/power_fixture.h"
@@ -181,6 +182,83 @@ TEST_F(BridgeInterface, SwitchedOffOrLookingFromElsewhereDrawsNothing)
     cameraFree();
     shipDrawInterface();
     EXPECT_EQ(screen.inked(0, 0, 640, 480), 0);
+}
+
+// The gunnery radar, 242 x 68 at (100, 300): a strip of 200 bearings from x + 21 (aft at both
+// edges, ahead in the middle) and 60 rows of elevation from y + 4. It shows only in the gunnery
+// view, where the scope gives way to it; the view's box wraps across the strip's edges.
+TEST_F(BridgeInterface, TheGunneryRadarPlacesBlipsByBearingAndWrapsTheViewBox)
+{
+    constexpr int kBoxSlot = 30;
+    constexpr int gx = 100;
+    constexpr int gy = 300;
+    hudSetEntryColor(kBoxSlot, 1.0f, 0.0f, 0.0f, 1.0f);
+    const uint16_t box = static_cast<uint16_t>(hudGetEntryRamp(kBoxSlot)[255] & 0xFFFF);
+    ASSERT_EQ(shipSetBridgeInterface(player, "Fullview", "gun", 0, gx, gy, 242, 68, nullptr), 1);
+    ASSERT_EQ(shipSetInterfaceRegion(player, "Fullview", "gun", 0, 0x800000, 0, nullptr), 1);
+    shipEnterScreen(static_cast<BridgeScreen*>(player->screenSet->current));
+    player->radarStyle = 1;
+    blip(0.0, 0.0, 0.5 * kRange);                     // ahead: column 100, row 30
+    blip(0.5 * kRange, 0.0, 0.0);                     // starboard: column 150
+    blip(0.0, 0.26 * kRange, 0.43 * kRange);          // 31 degrees up: row 19.6 -> 19
+    blip(0.0, 0.0, 1.2 * kRange);                     // out of range
+    player->viewAngles[0] = 1.5707964f;               // the view looks to starboard
+    player->viewAngles[1] = 0.0f;
+
+    shipDrawInterface();
+    EXPECT_EQ(screen.inked(gx, gy, gx + 242, gy + 80), 0) << "not in the gunnery view";
+    EXPECT_EQ(screen.pixel(kX + 115, kY + 57), full()) << "the scope shows meanwhile";
+
+    player->flags2 |= kShip2GunneryView;
+    screen.clear();
+    shipDrawInterface();
+    EXPECT_EQ(screen.inked(kX, kY, kX + 170, kY + 118), 0) << "the scope gives way";
+    struct Pixel {
+        const char* what;
+        int column, row;
+        uint16_t value;
+    };
+    const Pixel expected[] = {
+        {"ahead", 100, 30, full()},
+        {"ahead, its arm", 101, 30, half()},
+        {"above, 31 degrees", 100, 19, full()},
+        {"the box's centre (starboard)", 150, 30, box},
+        {"its top edge", 150 + 29, 21, box},
+        {"its side", 150 - 29, 30, box},
+        {"outside it", 150 + 31, 21, 0},
+    };
+    for (const Pixel& p : expected) {
+        EXPECT_EQ(screen.pixel(gx + 21 + p.column, gy + 4 + p.row), p.value) << p.what;
+    }
+
+    // Looking nearly aft the box (columns 167 .. 225 of the 200) comes back in at the left edge.
+    player->viewAngles[0] = 3.0415927f;
+    screen.clear();
+    shipDrawInterface();
+    EXPECT_EQ(screen.pixel(gx + 21 + 180, gy + 4 + 21), box);
+    EXPECT_EQ(screen.pixel(gx + 21 + 10, gy + 4 + 21), box) << "wrapped to the left edge";
+    EXPECT_EQ(screen.pixel(gx + 21 + 210, gy + 4 + 21), 0) << "nothing past the right edge";
+}
+
+// The message box stands in the screen's dialog region; a screen without one keeps the box at
+// (200, 360).
+TEST_F(BridgeInterface, TheMessageBoxFollowsTheScreensDialogRegion)
+{
+    hudSetFont(110);
+    hudSetEntryColor(7, 1.0f, 1.0f, 1.0f, 1.0f);
+    hudMessageAdd("WWWW", "WWWW", -1.0f, 0);
+    const auto inFixedBox = [&] { return screen.inked(200, 360, 440, 424); };
+
+    hudDrawOverlay();
+    EXPECT_GT(inFixedBox(), 0) << "no dialog region";
+
+    ASSERT_EQ(shipSetBridgeInterface(player, "Fullview", "dialog", 0, 300, 20, 200, 60, nullptr), 1);
+    ASSERT_EQ(shipSetInterfaceRegion(player, "Fullview", "dialog", 0, 0x4000000, 0, nullptr), 1);
+    screen.clear();
+    hudDrawOverlay();
+    EXPECT_EQ(inFixedBox(), 0);
+    EXPECT_GT(screen.inked(300, 20, 500, 80), 0);
+    hudMessagesFree();
 }
 
 }  // namespace
