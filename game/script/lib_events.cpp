@@ -176,12 +176,12 @@ void op_setverbalhandler(ScriptProgram* p)
 {
     ScriptArg a[1];
     interpretPopArgs(p, a, 1);
-    verbalSetOrderHandler(p, libNeedInt(a[0], "Invalid arg to setverbalhandler"));
+    verbalSetScriptHook(p, libNeedInt(a[0], "Invalid arg to setverbalhandler"));
 }
 
 void op_clearverbalhandler(ScriptProgram*)
 {
-    verbalSetOrderHandler(nullptr, 0);
+    verbalSetScriptHook(nullptr, 0);
 }
 
 void op_SetExitMissionCallback(ScriptProgram* p)

@@ -88,7 +88,7 @@ int keyDebugSwitch()
 
 void keyVerbalDigit(int digit)
 {
-    verbalKeyDigit(digit);
+    verbalMenuKey(digit);
 }
 
 void keyVerbalOrder(int code)

@@ -12,6 +12,7 @@
 #include "game/station/hud_readings.h"
 #include "game/station/hud_timers.h"
 #include "game/station/hudtarget.h"
+#include "game/station/verbal.h"
 #include "zwk/font.h"
 
 #include "engine/raster.h"
@@ -22,6 +23,8 @@
 namespace {
 
 constexpr uint32_t kModeRadar = 0x1;
+constexpr uint32_t kModeVerbalBar = 0x2000;
+constexpr uint32_t kModeVerbalLines = 0x4000;
 constexpr uint32_t kModeRearRadar = 0x8000;
 constexpr uint32_t kModeEmpty = 0x10000;
 constexpr uint32_t kModeOwnIcon = 0x20000;
@@ -244,9 +247,14 @@ void drawRegion(Ship* player, InterfaceRegion* region, uint32_t shown)
     case kModeEmpty:
         hudDrawNothing(player, nullptr, x, y, region->w, region->h);
         break;
+    case kModeVerbalBar:
+        verbalMenuDraw(nullptr, x, y, region->w, region->h);
+        break;
+    case kModeVerbalLines:
+        verbalMenuDrawLines(nullptr, x, y, region->w, region->h);
+        break;
     default:
-        // The verbal-order panels, the impulse display and the dialog box draw
-        // through their own displays.
+        // The impulse display and the dialog box draw through their own displays.
         break;
     }
 }
@@ -365,6 +373,8 @@ void shipDrawInterface()
     if (screen == nullptr) {
         return;
     }
+    // The verbal menus close on their time-outs before they are drawn.
+    verbalMenuUpdate();
     // Blips are plotted pixel by pixel: the back buffer stays locked over the whole pass.
     if (renderLock() == 0) {
         return;

@@ -6,3 +6,8 @@ void loadDamageMacro(Ship* ship, int n)
         return;
     }
 }
+
+void damageMacroName(char* buffer, Ship*, int)
+{
+    buffer[0] = '\0';
+}

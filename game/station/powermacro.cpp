@@ -13,3 +13,8 @@ void loadPowerMacro(Ship* ship, int n)
         return;
     }
 }
+
+void powerMacroName(char* buffer, Ship*, int)
+{
+    buffer[0] = '\0';
+}

@@ -2,6 +2,7 @@
 // fleet commander the hail item names.
 #include "game/script/interpret.h"
 #include "game/station/verbal.h"
+#include "game/station/verbal_tree.h"
 
 #include <cstdio>
 #include <cstring>
@@ -23,7 +24,7 @@ void programFreed(ScriptProgram* program)
 
 }  // namespace
 
-void verbalSetOrderHandler(ScriptProgram* program, int procedure)
+void verbalSetScriptHook(ScriptProgram* program, int procedure)
 {
     g_program = program;
     g_procedure = program != nullptr ? procedure : 0;
@@ -54,13 +55,19 @@ int verbalOrderAllowed(int code)
 
 void verbalSetFleetCommander(const char* shipName, const char* label)
 {
+    MenuItem& hail = verbalCommMenu.items[3];
     if (shipName == nullptr || label == nullptr) {
         g_commanderName[0] = '\0';
         std::snprintf(g_commanderLabel, sizeof g_commanderLabel, "%s", "Hail Fleet Commander");
-        return;
+        hail.kind = kMenuUnavailable;
+        hail.displayState = kMenuGreyed;
+    } else {
+        std::snprintf(g_commanderName, sizeof g_commanderName, "%s", shipName);
+        std::snprintf(g_commanderLabel, sizeof g_commanderLabel, "%s", label);
+        hail.kind = kMenuOrder;
+        hail.displayState = kMenuPlain;
     }
-    std::snprintf(g_commanderName, sizeof g_commanderName, "%s", shipName);
-    std::snprintf(g_commanderLabel, sizeof g_commanderLabel, "%s", label);
+    std::memcpy(hail.label, g_commanderLabel, sizeof hail.label);
 }
 
 const char* verbalFleetCommanderLabel()
