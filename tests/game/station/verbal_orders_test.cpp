@@ -5,11 +5,18 @@
 #include <cstring>
 #include <string>
 
+#include "engine/object.h"
+#include "game/ai/core/rshipai.h"
+#include "game/ai/plans/perceivedship.h"
 #include "game/shell/eventq.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
+#include "game/ship/ship_target.h"
+#include "game/ship/team.h"
+#include "game/station/hud.h"
 #include "game/station/verbal.h"
 #include "tests/game/ship/power_fixture.h"
+#include "tests/support/ai_world.h"
 
 namespace {
 
@@ -24,26 +31,49 @@ bool isOn(const Resource* r)
     return (r->flags & kResOn) != 0;
 }
 
-// The player's ship: generators of 100 and 50 (total 150), systems switched off with a low power
-// of 10 and a high power of 110, added by the tests that need them.
+// The player's ship in an AI test world (team 1, at the origin, MaxVelocity 120): generators of
+// 100 and 50 (total 150), systems switched off with a low power of 10 and a high power of 110,
+// added by the tests that need them. The world frees the ships and stops the AI.
 class VerbalOrdersTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         eventQueueFree();
         verbalOrdersReset();
-        ship_ = testship::makeShip(100.0f, 50.0f);
+        ship_ = world_.AddShip("Player", 1);
+        const float outputs[2] = {100.0f, 50.0f};
+        for (int i = 0; i < 2; ++i) {
+            ship_->generators[i] = static_cast<Generator*>(std::calloc(1, sizeof(Generator)));
+            ship_->generators[i]->output = outputs[i];
+        }
+        ship_->maxVelocity = 120.0f;
         shipSetPlayer(ship_);
         verbalSetAcknowledgement(nullptr);
     }
     void TearDown() override
     {
         verbalSetAcknowledgement(nullptr);
-        shipSetPlayer(nullptr);
-        shipFreeAll();
-        shipReleaseFreed();
+        hudSetAutoTargeting(1);
         eventQueueFree();
         verbalOrdersReset();
+    }
+    // Another ship in view: celestial, so that the player's working scanners always see it.
+    Ship* addBody(const char* name, float z, float radius = 10.0f)
+    {
+        Ship* s = world_.AddShip(name, 0, RVector(0.0, 0.0, z));
+        s->flags2 |= kShip2Celestial;
+        s->model->radius = radius;
+        return s;
+    }
+    void giveScanners()
+    {
+        Resource* r = addSystem("Scanners", &Ship::scanners);
+        r->flags |= kResOn | kResOnline;
+    }
+    void target(Ship* other)
+    {
+        shipSetTarget(ship_, other, kTargetShip);
+        verbalSetAcknowledgement(nullptr);
     }
     Resource* addSystem(const char* name, Resource* Ship::*field = nullptr, float desired = 0.0f)
     {
@@ -85,6 +115,7 @@ protected:
         return group;
     }
 
+    aiworld::World world_;
     Ship* ship_ = nullptr;
 };
 
@@ -396,6 +427,265 @@ TEST_F(VerbalOrdersTest, MacroOrdersAnswerWhetherOrNotTheMacroExists)
     verbalPowerMacro(0);
     verbalShieldsRaiseLower(0);
     verbalSecurityOnOff(0);
+    EXPECT_EQ(ack(), "");
+}
+
+// ---- Helm and tactical ----
+
+TEST_F(VerbalOrdersTest, ImpulseSpeedsCommandAShareOfFullImpulseAndRaiseItsPower)
+{
+    // Impulse output rises linearly from 0 at power 10 to 120 at power 130: speed v needs v + 10.
+    Resource* impulse = addSystem("Impulse", &Ship::impulse);
+    impulse->functions[kResFunctionOutput] =
+        ResourceFunction{0.0f, 10.0f, 0.0f, 130.0f, 120.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0, 0.0, 0.0, 0.0};
+    resourceFunctionPrepare(impulse, &impulse->functions[kResFunctionOutput]);
+    struct Case {
+        int32_t percent;
+        float desiredBefore;
+        float speed;
+        float desiredAfter;
+        const char* clip;
+    };
+    const Case cases[] = {
+        {75, 40.0f, 90.0f, 100.0f, "vhelm03"},
+        {75, 150.0f, 90.0f, 150.0f, "vhelm03"},  // already above the power needed: left alone
+        {-25, 0.0f, -30.0f, 40.0f, "vhelm07"},   // power for the speed, whatever the direction
+        {100, 0.0f, 120.0f, 130.0f, "vhelm02"},
+        {50, 0.0f, 60.0f, 70.0f, "vhelm04"},
+        {25, 0.0f, 30.0f, 40.0f, "vhelm05"},
+        {-50, 0.0f, -60.0f, 70.0f, "vhelm08"},
+        {0, 0.0f, 0.0f, 10.0f, "vhelm06"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.percent);
+        impulse->desiredOutput = c.desiredBefore;
+        impulse->flags &= ~kResOn;
+        ship_->focus = nullptr;
+        verbalImpulseSpeed(c.percent);
+        EXPECT_FLOAT_EQ(ship_->velocity[2], c.speed);
+        EXPECT_NEAR(impulse->desiredOutput, c.desiredAfter, 1e-3);
+        EXPECT_EQ(isOn(impulse), c.desiredBefore < c.desiredAfter);
+        EXPECT_EQ(ship_->focus, c.percent != 0 ? impulse : nullptr);
+        EXPECT_EQ(ack(), c.clip);
+    }
+}
+
+TEST_F(VerbalOrdersTest, MatchSpeedCopiesAWellSeenTargetAndGuessesAPoorlySeenOne)
+{
+    verbalMatchSpeed(0);  // no target: nothing
+    EXPECT_EQ(ack(), "");
+    EXPECT_FLOAT_EQ(ship_->velocity[2], 0.0f);
+
+    // A cloaked ship of a friendly team reads at sensor level 1.
+    Ship* friendShip = world_.AddShip("Friend", 1, RVector(0.0, 0.0, 5000.0));
+    friendShip->flags |= kShipCloaked;
+    friendShip->speed = 77.5f;
+    friendShip->maxVelocity = 200.0f;
+    target(friendShip);
+    verbalMatchSpeed(0);
+    EXPECT_FLOAT_EQ(ship_->velocity[2], 77.5f);
+    EXPECT_EQ(ack(), "vhelm09");
+    friendShip->speed = 500.0f;  // capped at the player's full impulse, the Impulse untouched
+    verbalMatchSpeed(0);
+    EXPECT_FLOAT_EQ(ship_->velocity[2], 120.0f);
+
+    // An unseen ship (level 0): off by less than 0.05 of its full impulse either way.
+    Ship* stranger = world_.AddShip("Stranger", 1, RVector(0.0, 0.0, 90000.0));
+    stranger->speed = 50.0f;
+    stranger->maxVelocity = 100.0f;
+    target(stranger);
+    ASSERT_LT(GetShipAI(ship_)->GetPerception(stranger)->GetEffectiveSensorLevel(false), 0.1);
+    for (int i = 0; i < 20; ++i) {
+        verbalMatchSpeed(0);
+        EXPECT_GE(ship_->velocity[2], 45.0f);
+        EXPECT_LE(ship_->velocity[2], 55.0f);
+    }
+}
+
+TEST_F(VerbalOrdersTest, HelmStandingOrderWaitsForTheGunneryChair)
+{
+    verbalHelmStandingOrder(0);
+    EXPECT_EQ(ship_->helmOrder, 0);
+    EXPECT_EQ(ack(), "");
+    EXPECT_EQ(GetShipAIPlanName(ship_), nullptr);
+
+    verbalGunneryChair(1);
+    EXPECT_NE(ship_->flags2 & kShip2GunneryView, 0u);
+    EXPECT_EQ(ack(), "vweap20");
+    ASSERT_NE(GetShipAIPlanName(ship_), nullptr);
+    EXPECT_STREQ(GetShipAIPlanName(ship_), "HelmsmanEvasiveManeuversPlan");
+
+    // In the chair the order is carried out and answered at once.
+    verbalHelmStandingOrder(2);
+    EXPECT_EQ(ship_->helmOrder, 2);
+    EXPECT_EQ(ack(), "vhelm15");
+    EXPECT_EQ(GetShipAIPlanName(ship_), nullptr);
+    verbalHelmStandingOrder(0);
+    EXPECT_EQ(ack(), "vhelm13");
+
+    verbalGunneryChair(0);
+    EXPECT_EQ(ship_->flags2 & kShip2GunneryView, 0u);
+    EXPECT_EQ(GetShipAIPlanName(ship_), nullptr);
+}
+
+TEST_F(VerbalOrdersTest, TakingTheChairWhileWarpingStartsNoHelmsman)
+{
+    const struct {
+        uint32_t flags;
+        uint32_t flags2;
+    } warping[] = {{0x800000, 0}, {0x1000000, 0}, {0x8000000, 0}, {0, 0x80}};
+    for (const auto& w : warping) {
+        ship_->flags = w.flags;
+        ship_->flags2 = w.flags2;
+        verbalGunneryChair(1);
+        EXPECT_NE(ship_->flags2 & kShip2GunneryView, 0u);
+        EXPECT_EQ(GetShipAIPlanName(ship_), nullptr);
+        EXPECT_EQ(ack(), "vweap20");
+    }
+}
+
+TEST_F(VerbalOrdersTest, FireStandingOrdersSetTheFireModeAndTheGunner)
+{
+    const struct {
+        int32_t order;
+        int gunnerMode;
+        const char* clip;
+    } cases[] = {{1, 0, "vweap30"}, {2, 2, "vweap31"}, {0, 1, "vweap29"}};
+    for (const auto& c : cases) {
+        verbalFireStandingOrder(c.order);
+        EXPECT_EQ(ship_->fireMode, c.order);
+        EXPECT_EQ(GetShipAI(ship_)->gunnerMode, c.gunnerMode);
+        EXPECT_EQ(ack(), c.clip);
+    }
+}
+
+TEST_F(VerbalOrdersTest, EmergencyFullTurnStartsTheHitTimer)
+{
+    verbalEmergencyManeuver(1);
+    EXPECT_FLOAT_EQ(ship_->hitTimer, 4.0f);
+    EXPECT_EQ(ack(), "vhelm10");
+    verbalEmergencyManeuver(2);
+    EXPECT_EQ(ack(), "vhelm11");
+    verbalEmergencyManeuver(3);
+    EXPECT_EQ(ack(), "vhelm12");
+}
+
+TEST_F(VerbalOrdersTest, ObjectInReticleTakesTheNearestShipCoveringTheCentre)
+{
+    giveScanners();
+    auto rect = [](Ship* s, int left, int top, int right, int bottom) {
+        s->screenRect[0] = left;
+        s->screenRect[1] = top;
+        s->screenRect[2] = right;
+        s->screenRect[3] = bottom;
+    };
+    Ship* touching = addBody("Touching", 1000.0f);
+    rect(touching, 320, 200, 400, 300);  // touches the centre line only
+    Ship* far = addBody("Far", 60000.0f, 5000.0f);
+    rect(far, 100, 100, 500, 400);
+    Ship* nearer = addBody("Nearer", 40000.0f, 10.0f);
+    rect(nearer, 300, 220, 340, 260);
+    Ship* camera = addBody("External Camera", 500.0f);
+    rect(camera, 0, 0, 640, 480);
+    Ship* offscreen = addBody("Offscreen", 100.0f);
+    rect(offscreen, 0, 0, 100, 100);
+    ship_->targetingMode = 1;
+
+    // Surface distances: Far 60000 - 5000 - 0, Nearer 40000 - 10 - 0: the nearer surface wins.
+    verbalTargetInReticle(0);
+    EXPECT_EQ(ship_->targetShip, nearer);
+    EXPECT_EQ(ship_->targetLocked, 1);
+    EXPECT_EQ(ship_->lockedTarget, nearer);
+    EXPECT_EQ(ship_->targetingMode, 1);
+    EXPECT_EQ(ack(), "");
+
+    // A ship's big radius brings its surface closer.
+    far->model->radius = 30000.0f;
+    verbalTargetInReticle(0);
+    EXPECT_EQ(ship_->targetShip, far);
+
+    // Nothing at the centre: the target stays.
+    rect(far, 0, 0, 10, 10);
+    rect(nearer, 0, 0, 10, 10);
+    verbalTargetInReticle(0);
+    EXPECT_EQ(ship_->targetShip, far);
+}
+
+TEST_F(VerbalOrdersTest, LockNoneAndTheTargetingListAndMode)
+{
+    Ship* other = addBody("Other", 5000.0f);
+    verbalLockTarget(1);  // no target: nothing
+    EXPECT_EQ(ack(), "");
+    target(other);
+    verbalLockTarget(1);
+    EXPECT_EQ(ship_->lockedTarget, other);
+    EXPECT_EQ(ack(), "vweap28");
+    verbalSetAcknowledgement(nullptr);
+    verbalLockTarget(0);
+    EXPECT_EQ(ship_->lockedTarget, nullptr);
+    EXPECT_EQ(ship_->targetLocked, 0);
+    EXPECT_EQ(ack(), "");
+
+    verbalLockTarget(1);
+    verbalTargetNone(0);
+    EXPECT_EQ(ship_->targetShip, nullptr);
+    EXPECT_EQ(ship_->targetKind, 0);
+    EXPECT_EQ(ship_->lockedTarget, nullptr);
+
+    for (int32_t list : {0, 1, 2, 4, 5}) {
+        verbalTargetingList(list);
+        EXPECT_EQ(ship_->targetingMode, list);
+    }
+
+    verbalTargetingMode(2);
+    for (const WeaponBank& bank : ship_->banks) {
+        EXPECT_NE(bank.flags & 0x2000u, 0u);
+    }
+    EXPECT_EQ(verbalTargetingIsAuto(ship_), 0);
+    EXPECT_EQ(ack(), "vweap21");
+    verbalTargetingMode(1);
+    EXPECT_EQ(verbalTargetingIsAuto(ship_), 1);
+    ship_->banks[3].flags |= 0x2000u;  // any one bank in bore-sight counts
+    EXPECT_EQ(verbalTargetingIsAuto(ship_), 0);
+}
+
+TEST_F(VerbalOrdersTest, NearestEnemyLockFollowsTheAutoTargetingOption)
+{
+    // The search finds no enemy here, so the target it leaves is none; what matters is the lock
+    // that follows and the targeting list put back.
+    ship_->targetingMode = 4;
+    for (int autoTargeting : {1, 0}) {
+        hudSetAutoTargeting(autoTargeting);
+        verbalTargetNearestEnemy(0);
+        EXPECT_EQ(ship_->targetingMode, 4);
+        EXPECT_EQ(ship_->targetKind, 0);
+        EXPECT_EQ(ship_->lockedTarget, nullptr);
+        EXPECT_EQ(ack(), "");
+    }
+}
+
+TEST_F(VerbalOrdersTest, SubsystemTargetsNameTheTargetsSystems)
+{
+    Ship* enemy = world_.AddShip("Enemy", 2, RVector(0.0, 0.0, 5000.0));
+    Resource* impulse = testship::addTop(enemy, "Impulse", 0.0f);
+    enemy->impulse = impulse;
+    Resource* heavy = testship::addTop(enemy, "Heavy", 0.0f);
+    enemy->weaponBanks[2] = heavy;
+    target(enemy);
+
+    verbalSubsystemTarget(3);
+    EXPECT_EQ(ship_->subtarget, impulse);
+    EXPECT_EQ(ack(), "vweap23");
+    // No Warp: answered, the subtarget left as it was.
+    verbalSubsystemTarget(2);
+    EXPECT_EQ(ship_->subtarget, impulse);
+    EXPECT_EQ(ack(), "vweap22");
+    verbalSubsystemTarget(8);
+    EXPECT_EQ(ship_->subtarget, heavy);
+    EXPECT_EQ(ack(), "vweap27");
+    verbalSetAcknowledgement(nullptr);
+    verbalSubsystemTarget(0);
+    EXPECT_EQ(ship_->subtarget, nullptr);
     EXPECT_EQ(ack(), "");
 }
 
