@@ -129,3 +129,8 @@ int netReceiveShipShaking(NetPacket& message)
     ship->shakeNetState = state;
     return 1;
 }
+
+int netSendSystemState(const Resource*)
+{
+    return 0;
+}

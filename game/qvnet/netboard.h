@@ -8,6 +8,7 @@
 
 class NetPacket;
 struct Quaternion;
+struct Resource;
 struct Ship;
 
 
@@ -33,3 +34,8 @@ void netWriteShipShaking(NetPacket& message, const Ship* ship, int state);
 // A received message 27: the ship's shake state := the state; 0 when dropped (no ship here, a
 // state other than 0 or 1).
 int netReceiveShipShaking(NetPacket& message);
+
+// Sends the changed state of a system and its subtree to the other players (message 31); the
+// number of blocks written. The replication records come with the systems' replication, so
+// nothing is sent yet and the answer is 0.
+int netSendSystemState(const Resource* resource);

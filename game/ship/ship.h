@@ -289,8 +289,7 @@ struct Ship {
     RShipAI* ai;
     uint32_t aiFlags;
     int32_t fireMode;          // weapons station: 0 fire at will, 1 locked target only, 2 cease fire
-    int32_t helmStandingOrder;  // 0 evasive manoeuvres, 1 pursue the target, 2 maintain course
-    int32_t fireStandingOrder;  // 0 fire at will, 1 fire at the locked target, 2 cease fire
+    int32_t helmOrder;         // helm standing order: 0 evasive, 1 pursue, 2 maintain course
     AttackInfo* attackPoints;  // head of the type's attack points, cached by GetShipAttackInfo; not owned
     ShipScriptPair aiCallbacks[kShipAICallbackSlots];  // plan done, terrain entered, terrain left
     void* aiTarget;

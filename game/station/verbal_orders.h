@@ -60,6 +60,9 @@ void verbalRememberMountClass(int32_t weaponClass);
 void verbalRememberMountGroup(int32_t group);
 int32_t verbalMountClass();
 int32_t verbalMountGroup();
+// The first mount of a weapon bank's system whose name starts with the side letter f (fore),
+// a (aft), p (port) or s (starboard), either case; null without one or without a bank.
+Resource* bankFindFacingMount(Resource* bank, char side);
 
 // ---- Helm and tactical (verbal_orders_helm.cpp) ----
 

@@ -106,4 +106,8 @@ void verbalNextDetailLevel(int32_t) {}
 
 void verbalGoToStation(int32_t) {}
 
-void verbalOrdersReset() {}
+void verbalOrdersReset()
+{
+    verbalRememberMountClass(0);
+    verbalRememberMountGroup(5);
+}

@@ -426,14 +426,14 @@ void verbalPrepareImpulseSpeed(int32_t)
 void verbalPrepareHelmStandingOrders(int32_t)
 {
     if (const Ship* ship = shipGetPlayer(); ship != nullptr) {
-        markStandingOrder(verbalHelmStandingOrdersMenu, ship->helmStandingOrder);
+        markStandingOrder(verbalHelmStandingOrdersMenu, ship->helmOrder);
     }
 }
 
 void verbalPrepareTargetStandingOrders(int32_t)
 {
     if (const Ship* ship = shipGetPlayer(); ship != nullptr) {
-        markStandingOrder(verbalTargetStandingOrdersMenu, ship->fireStandingOrder);
+        markStandingOrder(verbalTargetStandingOrdersMenu, ship->fireMode);
     }
 }
 

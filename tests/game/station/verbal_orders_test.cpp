@@ -1,0 +1,692 @@
+#include "game/station/verbal_orders.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "engine/object.h"
+#include "game/ai/core/rshipai.h"
+#include "game/ai/plans/perceivedship.h"
+#include "game/shell/eventq.h"
+#include "game/ship/resource.h"
+#include "game/ship/ship.h"
+#include "game/ship/ship_target.h"
+#include "game/ship/team.h"
+#include "game/station/hud.h"
+#include "game/station/verbal.h"
+#include "tests/game/ship/power_fixture.h"
+#include "tests/support/ai_world.h"
+
+namespace {
+
+std::string ack()
+{
+    const char* clip = verbalGetAcknowledgement();
+    return clip != nullptr ? clip : "";
+}
+
+bool isOn(const Resource* r)
+{
+    return (r->flags & kResOn) != 0;
+}
+
+// The player's ship in an AI test world (team 1, at the origin, MaxVelocity 120): generators of
+// 100 and 50 (total 150), systems switched off with a low power of 10 and a high power of 110,
+// added by the tests that need them. The world frees the ships and stops the AI.
+class VerbalOrdersTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        eventQueueFree();
+        verbalOrdersReset();
+        ship_ = world_.AddShip("Player", 1);
+        const float outputs[2] = {100.0f, 50.0f};
+        for (int i = 0; i < 2; ++i) {
+            ship_->generators[i] = static_cast<Generator*>(std::calloc(1, sizeof(Generator)));
+            ship_->generators[i]->output = outputs[i];
+        }
+        ship_->maxVelocity = 120.0f;
+        shipSetPlayer(ship_);
+        verbalSetAcknowledgement(nullptr);
+    }
+    void TearDown() override
+    {
+        verbalSetAcknowledgement(nullptr);
+        hudSetAutoTargeting(1);
+        eventQueueFree();
+        verbalOrdersReset();
+    }
+    // Another ship in view: celestial, so that the player's working scanners always see it.
+    Ship* addBody(const char* name, float z, float radius = 10.0f)
+    {
+        Ship* s = world_.AddShip(name, 0, RVector(0.0, 0.0, z));
+        s->flags2 |= kShip2Celestial;
+        s->model->radius = radius;
+        return s;
+    }
+    void giveScanners()
+    {
+        Resource* r = addSystem("Scanners", &Ship::scanners);
+        r->flags |= kResOn | kResOnline;
+    }
+    void target(Ship* other)
+    {
+        shipSetTarget(ship_, other, kTargetShip);
+        verbalSetAcknowledgement(nullptr);
+    }
+    Resource* addSystem(const char* name, Resource* Ship::*field = nullptr, float desired = 0.0f)
+    {
+        Resource* r = testship::addTop(ship_, name, desired, 5, 10.0f);
+        r->flags &= ~kResOn;
+        if (field != nullptr) {
+            ship_->*field = r;
+        }
+        return r;
+    }
+    Resource* addPart(Resource* parent, const char* name)
+    {
+        Resource* r = testship::addSub(parent, name, 0.0f, 5, 10.0f);
+        r->flags &= ~kResOn;
+        return r;
+    }
+    // Shields with the given number of facings.
+    Resource* addShields(int facings)
+    {
+        Resource* shields = addSystem("Shields", &Ship::shields);
+        static const char* const kNames[] = {"ShieldFore", "ShieldAft", "ShieldPort", "ShieldStarboard", "ShieldTop",
+                                             "ShieldBottom"};
+        for (int i = 0; i < facings; ++i) {
+            addPart(shields, kNames[i]);
+        }
+        return shields;
+    }
+    // A weapon bank whose mounts are named by the given letters ("fap" makes "F1", "A1", "P1").
+    Resource* addBank(int bank, const char* sides)
+    {
+        char name[16];
+        std::snprintf(name, sizeof name, "Bank%d", bank);
+        Resource* group = addSystem(name);
+        ship_->weaponBanks[bank] = group;
+        for (const char* s = sides; *s != '\0'; ++s) {
+            char mount[8] = {*s, '1', '\0'};
+            addPart(group, mount);
+        }
+        return group;
+    }
+
+    aiworld::World world_;
+    Ship* ship_ = nullptr;
+};
+
+// ---- Ship systems ----
+
+TEST_F(VerbalOrdersTest, OnOffOrdersSwitchTheirSystemAndSpeakByTheArgument)
+{
+    struct Case {
+        void (*order)(int32_t);
+        Resource* Ship::*field;
+        const char* on;
+        const char* off;
+    };
+    const Case cases[] = {
+        {verbalDamageControlOnOff, &Ship::damageControl, "veng00", "veng01"},
+        {verbalSecurityOnOff, &Ship::security, "vsecu00", "vsecu01"},
+        {verbalTransporterOnOff, &Ship::transporter, "", ""},
+        {verbalSensorArrayOnOff, &Ship::scanners, "vsci00", "vsci01"},
+        {verbalEcmOnOff, &Ship::ecm, "vsci04", "vsci05"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.on);
+        // Without the system only the acknowledgement is set.
+        c.order(0);
+        EXPECT_EQ(ack(), c.on);
+        verbalSetAcknowledgement(nullptr);
+
+        Resource* r = addSystem("System", c.field);
+        c.order(0);
+        EXPECT_TRUE(isOn(r));
+        EXPECT_FLOAT_EQ(r->desiredOutput, 10.0f);
+        EXPECT_EQ(ship_->focus, r);
+        EXPECT_EQ(ack(), c.on);
+        verbalSetAcknowledgement(nullptr);
+
+        c.order(1);
+        EXPECT_FALSE(isOn(r));
+        EXPECT_FLOAT_EQ(r->desiredOutput, 0.0f);
+        EXPECT_EQ(ack(), c.off);
+        verbalSetAcknowledgement(nullptr);
+    }
+}
+
+TEST_F(VerbalOrdersTest, PowerLevelIsAShareOfTheTotalGeneration)
+{
+    struct Case {
+        const char* what;
+        bool wasOn;
+        float desired;  // before the order
+        int32_t percent;
+        bool on;          // after
+        float expected;   // desired output after
+        const char* clip;
+    };
+    const Case cases[] = {
+        {"20% switches an off system on", false, 0.0f, 20, true, 30.0f, "vsecu00"},
+        {"20% raises a lower setting", true, 15.0f, 20, true, 30.0f, "vsecu02"},
+        {"20% lowers a higher setting", true, 60.0f, 20, true, 30.0f, "vsecu03"},
+        {"the level in force stays silent", true, 30.0f, 20, true, 30.0f, ""},
+        {"minimum is the low power, not 0", true, 60.0f, 0, true, 10.0f, "vsecu03"},
+        {"off keeps the desired output", true, 45.0f, -1, false, 45.0f, "vsecu01"},
+        {"off while off is silent", false, 45.0f, -1, false, 45.0f, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Resource* r = addSystem("Security", &Ship::security, c.desired);
+        if (c.wasOn) {
+            r->flags |= kResOn;
+        }
+        verbalSetAcknowledgement(nullptr);
+        verbalPowerSecurity(c.percent);
+        EXPECT_EQ(isOn(r), c.on);
+        EXPECT_FLOAT_EQ(r->desiredOutput, c.expected);
+        EXPECT_EQ(ack(), c.clip);
+    }
+}
+
+TEST_F(VerbalOrdersTest, PowerLevelSpeaksTheClipsOfItsSystem)
+{
+    struct Case {
+        void (*order)(int32_t);
+        Resource* Ship::*field;
+        const char* on;
+        const char* off;
+    };
+    const Case cases[] = {
+        {verbalPowerTractor, &Ship::tractorBeam, "vweap14", "vweap15"},
+        {verbalPowerSensors, &Ship::scanners, "vsci02", "vsci03"},
+        {verbalPowerEcm, &Ship::ecm, "vsci06", "vsci07"},
+        {verbalPowerTransporter, &Ship::transporter, "vsecu04", "vsecu05"},
+        {verbalPowerComm, &Ship::comm, "vcomm00", "vcomm01"},
+        {verbalPowerJamming, &Ship::jamming, "vcomm06", "vcomm07"},
+        {verbalPowerDamageControl, &Ship::damageControl, "veng02", "veng03"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.on);
+        c.order(10);  // nothing without the system
+        EXPECT_EQ(ack(), "");
+        Resource* r = addSystem("System", c.field);
+        c.order(10);
+        EXPECT_EQ(ack(), c.on);
+        EXPECT_FLOAT_EQ(r->desiredOutput, 15.0f);
+        c.order(-1);
+        EXPECT_EQ(ack(), c.off);
+        verbalSetAcknowledgement(nullptr);
+    }
+}
+
+TEST_F(VerbalOrdersTest, ShieldLevelsSetOneFacingOrAll)
+{
+    Resource* shields = addShields(4);
+    auto facing = [&](int i) { return shields->subresources[i]; };
+
+    // "Overload 150%" on the forward facing: half-way from low (10) to high (110) power.
+    verbalShieldLevel(2 + 150 * 65536);
+    EXPECT_TRUE(isOn(facing(0)));
+    EXPECT_FLOAT_EQ(facing(0)->desiredOutput, 60.0f);
+    EXPECT_FALSE(isOn(facing(1)));
+    EXPECT_EQ(ship_->focus, shields);
+    EXPECT_EQ(ack(), "vweap02");
+
+    verbalShieldLevel(1 + 100 * 65536);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(isOn(facing(i)));
+        EXPECT_FLOAT_EQ(facing(i)->desiredOutput, 10.0f);
+    }
+    EXPECT_EQ(ack(), "vweap00");
+
+    verbalShieldLevel(16 + 200 * 65536);  // starboard: facing 3 at high power
+    EXPECT_FLOAT_EQ(facing(3)->desiredOutput, 110.0f);
+
+    ship_->focus = nullptr;
+    verbalShieldLevel(8);  // port lowered, the focus left alone
+    EXPECT_FALSE(isOn(facing(2)));
+    EXPECT_FLOAT_EQ(facing(2)->desiredOutput, 0.0f);
+    EXPECT_EQ(ship_->focus, nullptr);
+    EXPECT_EQ(ack(), "vweap01");
+
+    // A facing the ship does not have, and a facing value that names none, do nothing.
+    verbalSetAcknowledgement(nullptr);
+    verbalShieldLevel(32 + 100 * 65536);
+    verbalShieldLevel(3 + 100 * 65536);
+    EXPECT_EQ(ack(), "");
+    EXPECT_FALSE(isOn(facing(2)));
+}
+
+TEST_F(VerbalOrdersTest, RaisingAndLoweringShieldsSwitchesEveryFacing)
+{
+    verbalShieldsRaiseLower(0);
+    EXPECT_EQ(ack(), "vweap00");  // without shields only the answer
+    Resource* shields = addShields(6);
+    verbalShieldsRaiseLower(0);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_TRUE(isOn(shields->subresources[i]));
+        EXPECT_FLOAT_EQ(shields->subresources[i]->desiredOutput, 10.0f);
+    }
+    EXPECT_EQ(ship_->focus, shields);
+    verbalShieldsRaiseLower(1);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_FALSE(isOn(shields->subresources[i]));
+    }
+    EXPECT_EQ(ack(), "vweap01");
+}
+
+TEST_F(VerbalOrdersTest, ArmingReachesBanksZeroOneTwoAndFourOnly)
+{
+    Resource* secondary = addBank(1, "fa");
+    Resource* special = addBank(3, "f");
+    Resource* advanced = addBank(4, "f");
+    Resource* focus = addSystem("Other");
+    ship_->focus = focus;
+
+    // No bank 0: the others are armed and the focus stays where it was.
+    verbalWeaponsArm(0);
+    EXPECT_TRUE(isOn(secondary->subresources[0]));
+    EXPECT_TRUE(isOn(secondary->subresources[1]));
+    EXPECT_TRUE(isOn(advanced->subresources[0]));
+    EXPECT_FALSE(isOn(special->subresources[0]));
+    EXPECT_EQ(ship_->focus, focus);
+    EXPECT_EQ(ack(), "vweap03");
+
+    Resource* primary = addBank(0, "f");
+    verbalWeaponsArm(0);
+    EXPECT_EQ(ship_->focus, primary);
+    verbalWeaponsArm(1);
+    EXPECT_FALSE(isOn(primary->subresources[0]));
+    EXPECT_FALSE(isOn(advanced->subresources[0]));
+    EXPECT_EQ(ack(), "vweap04");
+}
+
+TEST_F(VerbalOrdersTest, MountLevelActsOnTheRememberedClassAndSides)
+{
+    Resource* primary = addBank(0, "Fapsx");  // "F1" counts as fore
+    Resource* secondary = addBank(1, "aps");  // no fore mount
+    Resource* heavy = addBank(2, "fp");
+    auto mount = [](Resource* bank, int i) { return bank->subresources[i]; };
+
+    // "Charge" for Primary / Forward: only bank 0's fore mount.
+    verbalRememberMountClass(1);
+    verbalRememberMountGroup(6);
+    verbalMountLevel(100);
+    EXPECT_TRUE(isOn(mount(primary, 0)));
+    EXPECT_FLOAT_EQ(mount(primary, 0)->desiredOutput, 10.0f);
+    for (int i = 1; i < 5; ++i) {
+        EXPECT_FALSE(isOn(mount(primary, i)));
+    }
+    EXPECT_EQ(ship_->focus, primary);
+    EXPECT_EQ(ack(), "vweap03");
+
+    // Secondary / Forward: the bank has no fore mount, so nothing happens and nothing is said.
+    verbalSetAcknowledgement(nullptr);
+    verbalRememberMountClass(2);
+    verbalMountLevel(100);
+    EXPECT_EQ(ack(), "");
+    EXPECT_FALSE(isOn(mount(secondary, 0)));
+
+    // All weapons / Port and Starboard at 200%: the broadside mounts of every bank at high power.
+    verbalRememberMountClass(0);
+    verbalRememberMountGroup(10);
+    verbalMountLevel(200);
+    EXPECT_FLOAT_EQ(mount(primary, 2)->desiredOutput, 110.0f);
+    EXPECT_FLOAT_EQ(mount(primary, 3)->desiredOutput, 110.0f);
+    EXPECT_FLOAT_EQ(mount(secondary, 1)->desiredOutput, 110.0f);
+    EXPECT_FLOAT_EQ(mount(heavy, 1)->desiredOutput, 110.0f);
+    EXPECT_FALSE(isOn(mount(heavy, 0)));
+    EXPECT_EQ(ack(), "vweap05");
+
+    verbalMountLevel(0);
+    EXPECT_FALSE(isOn(mount(primary, 2)));
+    EXPECT_EQ(ack(), "vweap04");
+}
+
+TEST_F(VerbalOrdersTest, OlderWeaponGroupsNameMountsByBankAndSide)
+{
+    Resource* banks[3] = {addBank(0, "fa"), addBank(1, "fa"), addBank(2, "fa")};
+    struct Case {
+        int32_t group;
+        int32_t level;
+        bool fore[3];
+        bool aft[3];
+        const char* clip;
+    };
+    const Case cases[] = {
+        {1024, 100, {false, true, false}, {false, false, false}, "vweap06"},
+        {4096, 125, {false, true, false}, {true, true, true}, "vweap11"},
+        {256, 0, {false, false, false}, {true, true, true}, "vweap08"},
+        {128, 110, {true, true, true}, {true, true, true}, "vweap05"},
+        {32768, 0, {true, true, true}, {true, true, false}, "vweap09"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.group);
+        verbalWeaponGroupLevel(c.group + c.level * 65536);
+        for (int b = 0; b < 3; ++b) {
+            EXPECT_EQ(isOn(banks[b]->subresources[0]), c.fore[b]) << "bank " << b;
+            EXPECT_EQ(isOn(banks[b]->subresources[1]), c.aft[b]) << "bank " << b;
+        }
+        EXPECT_EQ(ack(), c.clip);
+    }
+}
+
+TEST_F(VerbalOrdersTest, SickBayLevelsRunFromOffToHighPower)
+{
+    verbalSickBay(1);
+    EXPECT_EQ(ack(), "");
+    Resource* medical = addSystem("Medical", &Ship::medical);
+    struct Case {
+        int32_t level;
+        bool on;
+        float desired;
+        const char* clip;
+    };
+    const Case cases[] = {
+        {3, true, 110.0f, "vmed03"},
+        {2, true, 60.0f, "vmed02"},
+        {1, true, 10.0f, "vmed01"},
+        {0, false, 0.0f, "vmed00"},
+    };
+    for (const Case& c : cases) {
+        verbalSickBay(c.level);
+        EXPECT_EQ(isOn(medical), c.on);
+        EXPECT_FLOAT_EQ(medical->desiredOutput, c.desired);
+        EXPECT_EQ(ack(), c.clip);
+    }
+    verbalSetAcknowledgement(nullptr);
+    verbalSickBay(4);
+    EXPECT_EQ(ack(), "");
+}
+
+TEST_F(VerbalOrdersTest, WarpAndImpulseSharesSetTheDesiredOutputOnly)
+{
+    Resource* warp = addSystem("Warp", &Ship::warp);
+    Resource* impulse = addSystem("Impulse", &Ship::impulse);
+    verbalWarpPowerShare(40);
+    verbalImpulsePowerShare(80);
+    EXPECT_FLOAT_EQ(warp->desiredOutput, 60.0f);
+    EXPECT_FLOAT_EQ(impulse->desiredOutput, 120.0f);
+    EXPECT_FALSE(isOn(warp));
+    EXPECT_EQ(ack(), "");
+}
+
+TEST_F(VerbalOrdersTest, MacroOrdersAnswerWhetherOrNotTheMacroExists)
+{
+    verbalPowerMacro(7);
+    EXPECT_EQ(ack(), "veng04");
+    verbalRepairMacro(3);
+    EXPECT_EQ(ack(), "veng06");
+    shipSetPlayer(nullptr);
+    verbalSetAcknowledgement(nullptr);
+    verbalPowerMacro(0);
+    verbalShieldsRaiseLower(0);
+    verbalSecurityOnOff(0);
+    EXPECT_EQ(ack(), "");
+}
+
+// ---- Helm and tactical ----
+
+TEST_F(VerbalOrdersTest, ImpulseSpeedsCommandAShareOfFullImpulseAndRaiseItsPower)
+{
+    // Impulse output rises linearly from 0 at power 10 to 120 at power 130: speed v needs v + 10.
+    Resource* impulse = addSystem("Impulse", &Ship::impulse);
+    impulse->functions[kResFunctionOutput] =
+        ResourceFunction{0.0f, 10.0f, 0.0f, 130.0f, 120.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0, 0.0, 0.0, 0.0};
+    resourceFunctionPrepare(impulse, &impulse->functions[kResFunctionOutput]);
+    struct Case {
+        int32_t percent;
+        float desiredBefore;
+        float speed;
+        float desiredAfter;
+        const char* clip;
+    };
+    const Case cases[] = {
+        {75, 40.0f, 90.0f, 100.0f, "vhelm03"},
+        {75, 150.0f, 90.0f, 150.0f, "vhelm03"},  // already above the power needed: left alone
+        {-25, 0.0f, -30.0f, 40.0f, "vhelm07"},   // power for the speed, whatever the direction
+        {100, 0.0f, 120.0f, 130.0f, "vhelm02"},
+        {50, 0.0f, 60.0f, 70.0f, "vhelm04"},
+        {25, 0.0f, 30.0f, 40.0f, "vhelm05"},
+        {-50, 0.0f, -60.0f, 70.0f, "vhelm08"},
+        {0, 0.0f, 0.0f, 10.0f, "vhelm06"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.percent);
+        impulse->desiredOutput = c.desiredBefore;
+        impulse->flags &= ~kResOn;
+        ship_->focus = nullptr;
+        verbalImpulseSpeed(c.percent);
+        EXPECT_FLOAT_EQ(ship_->velocity[2], c.speed);
+        EXPECT_NEAR(impulse->desiredOutput, c.desiredAfter, 1e-3);
+        EXPECT_EQ(isOn(impulse), c.desiredBefore < c.desiredAfter);
+        EXPECT_EQ(ship_->focus, c.percent != 0 ? impulse : nullptr);
+        EXPECT_EQ(ack(), c.clip);
+    }
+}
+
+TEST_F(VerbalOrdersTest, MatchSpeedCopiesAWellSeenTargetAndGuessesAPoorlySeenOne)
+{
+    verbalMatchSpeed(0);  // no target: nothing
+    EXPECT_EQ(ack(), "");
+    EXPECT_FLOAT_EQ(ship_->velocity[2], 0.0f);
+
+    // A cloaked ship of a friendly team reads at sensor level 1.
+    Ship* friendShip = world_.AddShip("Friend", 1, RVector(0.0, 0.0, 5000.0));
+    friendShip->flags |= kShipCloaked;
+    friendShip->speed = 77.5f;
+    friendShip->maxVelocity = 200.0f;
+    target(friendShip);
+    verbalMatchSpeed(0);
+    EXPECT_FLOAT_EQ(ship_->velocity[2], 77.5f);
+    EXPECT_EQ(ack(), "vhelm09");
+    friendShip->speed = 500.0f;  // capped at the player's full impulse, the Impulse untouched
+    verbalMatchSpeed(0);
+    EXPECT_FLOAT_EQ(ship_->velocity[2], 120.0f);
+
+    // An unseen ship (level 0): off by less than 0.05 of its full impulse either way.
+    Ship* stranger = world_.AddShip("Stranger", 1, RVector(0.0, 0.0, 90000.0));
+    stranger->speed = 50.0f;
+    stranger->maxVelocity = 100.0f;
+    target(stranger);
+    ASSERT_LT(GetShipAI(ship_)->GetPerception(stranger)->GetEffectiveSensorLevel(false), 0.1);
+    for (int i = 0; i < 20; ++i) {
+        verbalMatchSpeed(0);
+        EXPECT_GE(ship_->velocity[2], 45.0f);
+        EXPECT_LE(ship_->velocity[2], 55.0f);
+    }
+}
+
+TEST_F(VerbalOrdersTest, HelmStandingOrderWaitsForTheGunneryChair)
+{
+    verbalHelmStandingOrder(0);
+    EXPECT_EQ(ship_->helmOrder, 0);
+    EXPECT_EQ(ack(), "");
+    EXPECT_EQ(GetShipAIPlanName(ship_), nullptr);
+
+    verbalGunneryChair(1);
+    EXPECT_NE(ship_->flags2 & kShip2GunneryView, 0u);
+    EXPECT_EQ(ack(), "vweap20");
+    ASSERT_NE(GetShipAIPlanName(ship_), nullptr);
+    EXPECT_STREQ(GetShipAIPlanName(ship_), "HelmsmanEvasiveManeuversPlan");
+
+    // In the chair the order is carried out and answered at once.
+    verbalHelmStandingOrder(2);
+    EXPECT_EQ(ship_->helmOrder, 2);
+    EXPECT_EQ(ack(), "vhelm15");
+    EXPECT_EQ(GetShipAIPlanName(ship_), nullptr);
+    verbalHelmStandingOrder(0);
+    EXPECT_EQ(ack(), "vhelm13");
+
+    verbalGunneryChair(0);
+    EXPECT_EQ(ship_->flags2 & kShip2GunneryView, 0u);
+    EXPECT_EQ(GetShipAIPlanName(ship_), nullptr);
+}
+
+TEST_F(VerbalOrdersTest, TakingTheChairWhileWarpingStartsNoHelmsman)
+{
+    const struct {
+        uint32_t flags;
+        uint32_t flags2;
+    } warping[] = {{0x800000, 0}, {0x1000000, 0}, {0x8000000, 0}, {0, 0x80}};
+    for (const auto& w : warping) {
+        ship_->flags = w.flags;
+        ship_->flags2 = w.flags2;
+        verbalGunneryChair(1);
+        EXPECT_NE(ship_->flags2 & kShip2GunneryView, 0u);
+        EXPECT_EQ(GetShipAIPlanName(ship_), nullptr);
+        EXPECT_EQ(ack(), "vweap20");
+    }
+}
+
+TEST_F(VerbalOrdersTest, FireStandingOrdersSetTheFireModeAndTheGunner)
+{
+    const struct {
+        int32_t order;
+        int gunnerMode;
+        const char* clip;
+    } cases[] = {{1, 0, "vweap30"}, {2, 2, "vweap31"}, {0, 1, "vweap29"}};
+    for (const auto& c : cases) {
+        verbalFireStandingOrder(c.order);
+        EXPECT_EQ(ship_->fireMode, c.order);
+        EXPECT_EQ(GetShipAI(ship_)->gunnerMode, c.gunnerMode);
+        EXPECT_EQ(ack(), c.clip);
+    }
+}
+
+TEST_F(VerbalOrdersTest, EmergencyFullTurnStartsTheHitTimer)
+{
+    verbalEmergencyManeuver(1);
+    EXPECT_FLOAT_EQ(ship_->hitTimer, 4.0f);
+    EXPECT_EQ(ack(), "vhelm10");
+    verbalEmergencyManeuver(2);
+    EXPECT_EQ(ack(), "vhelm11");
+    verbalEmergencyManeuver(3);
+    EXPECT_EQ(ack(), "vhelm12");
+}
+
+TEST_F(VerbalOrdersTest, ObjectInReticleTakesTheNearestShipCoveringTheCentre)
+{
+    giveScanners();
+    auto rect = [](Ship* s, int left, int top, int right, int bottom) {
+        s->screenRect[0] = left;
+        s->screenRect[1] = top;
+        s->screenRect[2] = right;
+        s->screenRect[3] = bottom;
+    };
+    Ship* touching = addBody("Touching", 1000.0f);
+    rect(touching, 320, 200, 400, 300);  // touches the centre line only
+    Ship* far = addBody("Far", 60000.0f, 5000.0f);
+    rect(far, 100, 100, 500, 400);
+    Ship* nearer = addBody("Nearer", 40000.0f, 10.0f);
+    rect(nearer, 300, 220, 340, 260);
+    Ship* camera = addBody("External Camera", 500.0f);
+    rect(camera, 0, 0, 640, 480);
+    Ship* offscreen = addBody("Offscreen", 100.0f);
+    rect(offscreen, 0, 0, 100, 100);
+    ship_->targetingMode = 1;
+
+    // Surface distances: Far 60000 - 5000 - 0, Nearer 40000 - 10 - 0: the nearer surface wins.
+    verbalTargetInReticle(0);
+    EXPECT_EQ(ship_->targetShip, nearer);
+    EXPECT_EQ(ship_->targetLocked, 1);
+    EXPECT_EQ(ship_->lockedTarget, nearer);
+    EXPECT_EQ(ship_->targetingMode, 1);
+    EXPECT_EQ(ack(), "");
+
+    // A ship's big radius brings its surface closer.
+    far->model->radius = 30000.0f;
+    verbalTargetInReticle(0);
+    EXPECT_EQ(ship_->targetShip, far);
+
+    // Nothing at the centre: the target stays.
+    rect(far, 0, 0, 10, 10);
+    rect(nearer, 0, 0, 10, 10);
+    verbalTargetInReticle(0);
+    EXPECT_EQ(ship_->targetShip, far);
+}
+
+TEST_F(VerbalOrdersTest, LockNoneAndTheTargetingListAndMode)
+{
+    Ship* other = addBody("Other", 5000.0f);
+    verbalLockTarget(1);  // no target: nothing
+    EXPECT_EQ(ack(), "");
+    target(other);
+    verbalLockTarget(1);
+    EXPECT_EQ(ship_->lockedTarget, other);
+    EXPECT_EQ(ack(), "vweap28");
+    verbalSetAcknowledgement(nullptr);
+    verbalLockTarget(0);
+    EXPECT_EQ(ship_->lockedTarget, nullptr);
+    EXPECT_EQ(ship_->targetLocked, 0);
+    EXPECT_EQ(ack(), "");
+
+    verbalLockTarget(1);
+    verbalTargetNone(0);
+    EXPECT_EQ(ship_->targetShip, nullptr);
+    EXPECT_EQ(ship_->targetKind, 0);
+    EXPECT_EQ(ship_->lockedTarget, nullptr);
+
+    for (int32_t list : {0, 1, 2, 4, 5}) {
+        verbalTargetingList(list);
+        EXPECT_EQ(ship_->targetingMode, list);
+    }
+
+    verbalTargetingMode(2);
+    for (const WeaponBank& bank : ship_->banks) {
+        EXPECT_NE(bank.flags & 0x2000u, 0u);
+    }
+    EXPECT_EQ(verbalTargetingIsAuto(ship_), 0);
+    EXPECT_EQ(ack(), "vweap21");
+    verbalTargetingMode(1);
+    EXPECT_EQ(verbalTargetingIsAuto(ship_), 1);
+    ship_->banks[3].flags |= 0x2000u;  // any one bank in bore-sight counts
+    EXPECT_EQ(verbalTargetingIsAuto(ship_), 0);
+}
+
+TEST_F(VerbalOrdersTest, NearestEnemyLockFollowsTheAutoTargetingOption)
+{
+    // The search finds no enemy here, so the target it leaves is none; what matters is the lock
+    // that follows and the targeting list put back.
+    ship_->targetingMode = 4;
+    for (int autoTargeting : {1, 0}) {
+        hudSetAutoTargeting(autoTargeting);
+        verbalTargetNearestEnemy(0);
+        EXPECT_EQ(ship_->targetingMode, 4);
+        EXPECT_EQ(ship_->targetKind, 0);
+        EXPECT_EQ(ship_->lockedTarget, nullptr);
+        EXPECT_EQ(ack(), "");
+    }
+}
+
+TEST_F(VerbalOrdersTest, SubsystemTargetsNameTheTargetsSystems)
+{
+    Ship* enemy = world_.AddShip("Enemy", 2, RVector(0.0, 0.0, 5000.0));
+    Resource* impulse = testship::addTop(enemy, "Impulse", 0.0f);
+    enemy->impulse = impulse;
+    Resource* heavy = testship::addTop(enemy, "Heavy", 0.0f);
+    enemy->weaponBanks[2] = heavy;
+    target(enemy);
+
+    verbalSubsystemTarget(3);
+    EXPECT_EQ(ship_->subtarget, impulse);
+    EXPECT_EQ(ack(), "vweap23");
+    // No Warp: answered, the subtarget left as it was.
+    verbalSubsystemTarget(2);
+    EXPECT_EQ(ship_->subtarget, impulse);
+    EXPECT_EQ(ack(), "vweap22");
+    verbalSubsystemTarget(8);
+    EXPECT_EQ(ship_->subtarget, heavy);
+    EXPECT_EQ(ack(), "vweap27");
+    verbalSetAcknowledgement(nullptr);
+    verbalSubsystemTarget(0);
+    EXPECT_EQ(ship_->subtarget, nullptr);
+    EXPECT_EQ(ack(), "");
+}
+
+}  // namespace
