@@ -14,7 +14,6 @@
 #include "game/station/verbal_orders.h"
 #include "game/station/verbal_tree.h"
 
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <initializer_list>
@@ -216,21 +215,6 @@ void setOrderSlot(MenuItem& item, const char* label, int32_t argument, MenuHandl
 }
 
 }  // namespace
-
-Resource* bankFindFacingMount(const Resource* bank, char side)
-{
-    if (bank == nullptr) {
-        return nullptr;
-    }
-    const int want = std::tolower(static_cast<unsigned char>(side));
-    for (int i = 0; i < bank->numResources; ++i) {
-        Resource* mount = bank->subresources[i];
-        if (mount != nullptr && std::tolower(static_cast<unsigned char>(mount->name[0])) == want) {
-            return mount;
-        }
-    }
-    return nullptr;
-}
 
 // ---- Officers ----
 
@@ -620,7 +604,7 @@ void verbalPrepareMountGroups(int32_t weaponClass)
         if (weaponClass != 0 && weaponClass != c) {
             continue;
         }
-        const Resource* bank = ship->weaponBanks[kClassBank[c]];
+        Resource* bank = ship->weaponBanks[kClassBank[c]];
         // Slot of each side: Forward, Aft, Port, Starboard; port and starboard open the pair too.
         constexpr char kSides[4] = {'f', 'a', 'p', 's'};
         for (int s = 0; s < 4; ++s) {

@@ -7,8 +7,6 @@
 
 #include <cstdint>
 
-struct Resource;
-
 // The officers of the top menu; each sets the answering officer.
 void verbalPrepareEngineer(int32_t argument);
 void verbalPrepareHelm(int32_t argument);
@@ -60,6 +58,3 @@ void verbalPrepareSensorRange(int32_t argument);
 void verbalPrepareVisual(int32_t argument);
 void verbalPrepareSensorMode(int32_t argument);
 
-// The first mount of a weapon bank on one side: its first subsystem whose name begins with the
-// side letter ('f' fore, 'a' aft, 'p' port, 's' starboard, either case); null when none.
-Resource* bankFindFacingMount(const Resource* bank, char side);
