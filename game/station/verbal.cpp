@@ -223,7 +223,8 @@ void verbalOrderExecute(int code)
 void verbalMenuUpdate()
 {
     const double timeout = g_phase == kPhaseOrdered ? kOrderTimeout : kChoiceTimeout;
-    if (timeGetSystemSeconds() > g_lastKey + timeout) {
+    // A cleared key time closes at once, however young the wall clock still is.
+    if (g_lastKey == 0.0 || timeGetSystemSeconds() > g_lastKey + timeout) {
         closeMenu();
     }
 }
