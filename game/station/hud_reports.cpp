@@ -34,17 +34,14 @@ Menu g_pages[kHudPageCount];
 Menu* g_warpFactorMenu = nullptr;
 int32_t g_rememberedDestination = -1;
 
-Menu& page(int which)
-{
-    return g_pages[which];
-}
-
-// Every slot empty; the fillers start here.
-void clear(Menu& menu)
+// Every slot of the page empty, where each filler starts; the player's ship to fill it for, or
+// null (the page then stays empty).
+Ship* open_page(Menu& menu)
 {
     for (MenuItem& item : menu.items) {
         item.kind = kMenuEmpty;
     }
+    return shipGetPlayer();
 }
 
 // One slot: its label (cut to 31 characters), kind and display state; no handler, argument or
@@ -149,9 +146,8 @@ Menu* hudReportPage(int which)
 
 void hudReportDamage(int32_t)
 {
-    Menu& menu = page(kHudPageDamage);
-    clear(menu);
-    Ship* ship = shipGetPlayer();
+    Menu& menu = g_pages[kHudPageDamage];
+    Ship* ship = open_page(menu);
     if (ship == nullptr) {
         return;
     }
@@ -181,9 +177,8 @@ void hudReportDamage(int32_t)
 
 void hudReportPower(int32_t)
 {
-    Menu& menu = page(kHudPagePower);
-    clear(menu);
-    Ship* ship = shipGetPlayer();
+    Menu& menu = g_pages[kHudPagePower];
+    Ship* ship = open_page(menu);
     if (ship == nullptr) {
         return;
     }
@@ -205,9 +200,8 @@ void hudReportPower(int32_t)
 
 void hudReportCasualties(int32_t)
 {
-    Menu& menu = page(kHudPageCasualties);
-    clear(menu);
-    Ship* ship = shipGetPlayer();
+    Menu& menu = g_pages[kHudPageCasualties];
+    Ship* ship = open_page(menu);
     if (ship == nullptr) {
         return;
     }
@@ -219,9 +213,8 @@ void hudReportCasualties(int32_t)
 
 void hudReportSecurity(int32_t)
 {
-    Menu& menu = page(kHudPageSecurity);
-    clear(menu);
-    Ship* ship = shipGetPlayer();
+    Menu& menu = g_pages[kHudPageSecurity];
+    Ship* ship = open_page(menu);
     if (ship == nullptr) {
         return;
     }
@@ -251,9 +244,8 @@ void hudReportSecurity(int32_t)
 
 void hudReportObjectives(int32_t)
 {
-    Menu& menu = page(kHudPageObjectives);
-    clear(menu);
-    const ObjectiveList* list = objectiveList(shipGetPlayer());
+    Menu& menu = g_pages[kHudPageObjectives];
+    const ObjectiveList* list = objectiveList(open_page(menu));
     if (list == nullptr) {
         return;
     }
@@ -272,10 +264,9 @@ void hudSetWarpFactorMenu(Menu* menu)
 
 void hudListOutSystem(int32_t)
 {
-    Menu& menu = page(kHudPageOutSystem);
-    clear(menu);
+    Menu& menu = g_pages[kHudPageOutSystem];
     g_rememberedDestination = -1;
-    Ship* ship = shipGetPlayer();
+    Ship* ship = open_page(menu);
     if (ship == nullptr) {
         return;
     }
@@ -307,9 +298,8 @@ int32_t hudRememberedDestination()
 
 void hudListInSystem(int32_t)
 {
-    Menu& menu = page(kHudPageInSystem);
-    clear(menu);
-    Ship* ship = shipGetPlayer();
+    Menu& menu = g_pages[kHudPageInSystem];
+    Ship* ship = open_page(menu);
     if (ship == nullptr) {
         return;
     }

@@ -1,6 +1,7 @@
 #include "game/station/nav.h"
 
 #include "game/ship/ship.h"
+#include "game/space/galaxy.h"
 #include "game/space/location.h"
 #include "zwk/debug.h"
 
@@ -168,11 +169,5 @@ const NavObjective* navLocalObjectiveAt(const NavObjective* first, int n)
 
 void navTextsFree(char** texts, int count)
 {
-    if (texts == nullptr) {
-        return;
-    }
-    for (int i = 0; i < count; ++i) {
-        std::free(texts[i]);
-    }
-    std::free(texts);
+    spaceFreeNameList(count, texts);
 }
