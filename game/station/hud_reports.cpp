@@ -31,7 +31,6 @@ constexpr int kSpeakerEngineer = 128;
 constexpr uint32_t kTerrainReportDelayMs = 3000;
 
 Menu g_pages[kHudPageCount];
-Menu* g_warpFactorMenu = nullptr;
 int32_t g_rememberedDestination = -1;
 
 // Every slot of the page empty, where each filler starts; the player's ship to fill it for, or
@@ -257,11 +256,6 @@ void hudReportObjectives(int32_t)
     }
 }
 
-void hudSetWarpFactorMenu(Menu* menu)
-{
-    g_warpFactorMenu = menu;
-}
-
 void hudListOutSystem(int32_t)
 {
     Menu& menu = g_pages[kHudPageOutSystem];
@@ -279,7 +273,6 @@ void hudListOutSystem(int32_t)
         const bool current = here != nullptr && strcasecmp(text, here) == 0;
         MenuItem& item = set_slot(menu, i, current ? kMenuUnavailable : kMenuSubmenu,
                                   current ? kMenuGreyed : kMenuPlain, "%s", text);
-        item.submenu = g_warpFactorMenu;
         item.handler = hudRememberDestination;
         item.argument = i;
     }

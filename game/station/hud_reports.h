@@ -32,10 +32,9 @@ void hudReportSecurity(int32_t argument);
 void hudReportObjectives(int32_t argument);
 
 // Fills the out-system destination list (the visible system objectives) and forgets the
-// remembered destination. Each destination opens the warp-factor menu, which the menu tree owns
-// and hands over once with hudSetWarpFactorMenu (until then the destinations have no submenu).
+// remembered destination. The destinations are left without a submenu: the menu tree, which owns
+// the warp-factor menu, hangs it under each of them.
 void hudListOutSystem(int32_t argument);
-void hudSetWarpFactorMenu(Menu* menu);
 // The handler of each out-system destination: remembers its index for the warp-factor orders.
 void hudRememberDestination(int32_t index);
 // The remembered out-system destination index; -1 after the list was filled.

@@ -409,7 +409,6 @@ protected:
         spaceClearSystemIndex();
         spaceForgetLocation();
         navObjectivesFree(ship);
-        hudSetWarpFactorMenu(nullptr);
         HudReports::TearDown();
     }
 
@@ -441,8 +440,6 @@ protected:
 
 TEST_F(HudDestinations, OutSystemListGreysTheCurrentSystemAndHoldsNine)
 {
-    Menu warpFactors{};
-    hudSetWarpFactorMenu(&warpFactors);
     // Ten visible system objectives, one hidden, and an in-system one that is not listed here.
     const char* systems[] = {"Away", "HOME", "S3", "S4", "S5", "S6", "S7", "S8", "S9", "S10"};
     for (const char* s : systems) {
@@ -461,7 +458,7 @@ TEST_F(HudDestinations, OutSystemListGreysTheCurrentSystemAndHoldsNine)
         const bool here = i == 1;
         EXPECT_EQ(item.kind, here ? kMenuUnavailable : kMenuSubmenu) << item.label;
         EXPECT_EQ(item.displayState, here ? kMenuGreyed : kMenuPlain) << item.label;
-        EXPECT_EQ(item.submenu, &warpFactors) << item.label;
+        EXPECT_EQ(item.submenu, nullptr) << item.label;
         EXPECT_EQ(item.handler, hudRememberDestination) << item.label;
         EXPECT_EQ(item.argument, i) << item.label;
     }
