@@ -1,12 +1,12 @@
 #include "game/station/hud_reports.h"
 
+#include "game/ai/core/rorders_warp.h"
 #include "game/ship/resource.h"
 #include "game/ship/resource/marines.h"
 #include "game/ship/resource/people.h"
 #include "game/ship/resource_state.h"
 #include "game/ship/ship.h"
 #include "game/ship/ship_services.h"
-#include "game/ai/core/rorders_warp.h"
 #include "game/sound/soundfx.h"
 #include "game/space/galaxy.h"
 #include "game/space/location.h"
