@@ -17,6 +17,7 @@ class RConditionProgram;
 struct Sound;
 struct ReportSet;
 struct TimedEvent;
+struct NavObjective;
 class RShipAI;
 
 // First flag word.
@@ -328,6 +329,7 @@ struct Ship {
     float tractorDistance;
     float cageTimer;
     void* objectives;
+    NavObjective* navObjectives;  // the mission's navigation targets (station/nav.h), or null
     void* commMessages;
     void* radar;
     void* boardingParties;

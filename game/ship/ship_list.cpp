@@ -39,6 +39,7 @@
 #include "game/ship/shield.h"
 #include "game/shell/icon.h"
 #include "game/space/location.h"
+#include "game/station/nav.h"
 #include "game/station/objectives.h"
 #include "game/station/station.h"
 #include "zwk/screen.h"
@@ -345,6 +346,7 @@ void shipFree(Ship* ship)
     }
     stationShipDeleted(ship);
     objectiveListFree(ship);
+    navObjectivesFree(ship);
     // Holds of and on the ship end while its systems still exist.
     tractorShipFreed(ship);
     shipCollisionForget(ship);

@@ -223,3 +223,8 @@ double spaceGetTerrainEffectValue(Ship*, const char*, int)
 {
     return 0.0;
 }
+
+int spaceCheckTerrainEffect(Resource*, int)
+{
+    return 1;
+}

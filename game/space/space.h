@@ -10,6 +10,9 @@ struct Ship;
 // firing goes on) and every effect value is 0.
 int spaceTerrainBlocksResource(Ship* ship, Resource* resource);
 double spaceGetTerrainEffectValue(Ship* ship, const char* name, int kind);
+// 1 when the system may be used, 0 when a failure effect of a body near its ship strikes it now
+// (then damaging it when apply is set). With no effects read, nothing ever strikes.
+int spaceCheckTerrainEffect(Resource* resource, int apply);
 // Effect kinds a ship's sensors read: the penalty to its own scanners, and the ECM it enjoys.
 constexpr int kTerrainECM = 9;
 constexpr int kTerrainSensorPenalty = 13;

@@ -13,6 +13,13 @@ void warpPursueTarget();
 
 // ---- Warp destinations and the mission's warp procedures (warp_calls.cpp) ----
 
+// The power the ship's Warp system needs for that warp factor (its output function inverted);
+// 0 without a Warp system.
+double warpSpeedAtFactor(const Ship* ship, double factor);
+// Stores the requested warp factor on the ship's Warp system (shipGetWarpFactor reads it back);
+// nothing without one.
+void warpSetFactor(Ship* ship, double factor);
+
 struct ScriptProgram;
 
 // A ship's warp destination record: quadrant, sector and system triples, then the planet.

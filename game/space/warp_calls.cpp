@@ -3,6 +3,7 @@
 
 #include "game/script/handles.h"
 #include "game/script/interpret.h"
+#include "game/ship/resource.h"
 #include "game/ship/ship.h"
 #include "game/ship/ship_services.h"
 
@@ -18,6 +19,21 @@ struct WarpPair {
 WarpPair g_calls[3]{};
 
 }  // namespace
+
+double warpSpeedAtFactor(const Ship* ship, double factor)
+{
+    if (ship == nullptr || ship->warp == nullptr) {
+        return 0.0;
+    }
+    return resourcePowerForOutput(ship->warp, static_cast<float>(factor));
+}
+
+void warpSetFactor(Ship* ship, double factor)
+{
+    if (ship != nullptr && ship->warp != nullptr) {
+        ship->warp->data.f = static_cast<float>(factor);
+    }
+}
 
 void warpSetDestination(Ship* ship, const int quadrant[3], const int sector[3], const int system[3], int planet)
 {

@@ -32,7 +32,8 @@ void hudReportSecurity(int32_t argument);
 void hudReportObjectives(int32_t argument);
 
 // Fills the out-system destination list (the visible system objectives) and forgets the
-// remembered destination.
+// remembered destination. The destinations are left without a submenu: the menu tree, which owns
+// the warp-factor menu, hangs it under each of them.
 void hudListOutSystem(int32_t argument);
 // The handler of each out-system destination: remembers its index for the warp-factor orders.
 void hudRememberDestination(int32_t index);
