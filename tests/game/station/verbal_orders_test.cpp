@@ -16,9 +16,13 @@
 #include "game/ship/ship_services.h"
 #include "game/ship/ship_target.h"
 #include "game/station/hud_draw.h"
+#include "game/station/hud_reports.h"
 #include "game/station/hud_timers.h"
+#include "game/station/nav.h"
 #include "game/station/station.h"
 #include "game/ship/team.h"
+#include "game/space/galaxy.h"
+#include "game/space/location.h"
 #include "game/station/hud.h"
 #include "game/station/verbal.h"
 #include "tests/game/ship/power_fixture.h"
@@ -703,6 +707,76 @@ TEST_F(VerbalOrdersTest, SubsystemTargetsNameTheTargetsSystems)
     verbalSubsystemTarget(0);
     EXPECT_EQ(ship_->subtarget, nullptr);
     EXPECT_EQ(ack(), "");
+}
+
+// A loaded star system "Away" (no bodies, a warp-in point) beside the current one, and Warp on the player's ship: output 1
+// (factor 1) takes power 20, output 0 at power 10 up to 10 at power 110.
+class VerbalWarpTest : public VerbalOrdersTest {
+protected:
+    void SetUp() override
+    {
+        VerbalOrdersTest::SetUp();
+        spaceBuildKeyTable();
+        ASSERT_TRUE(spaceAllocQVSystems(1));
+        QVSystem* away = spaceQVSystem(0);
+        std::snprintf(away->name, sizeof away->name, "%s", "Away");
+        away->location = GalaxyLocation{{0, 0, 0}, {0, 0, 0}, {1, 0, 0}};
+        away->warpInBody = -1;  // arrivals go to its warp-in point
+        away->warpInOffset[0] = 5000.0f;
+        spaceSetSystemIndex(32, 0);
+        const int here[3] = {0, 0, 0};
+        spaceSetCurrentLocation(here, here);
+        warp_ = addSystem("Warp", &Ship::warp);
+        warp_->functions[kResFunctionOutput] =
+            ResourceFunction{0.0f, 10.0f, 0.0f, 110.0f, 10.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0, 0.0, 0.0, 0.0};
+        resourceFunctionPrepare(warp_, &warp_->functions[kResFunctionOutput]);
+    }
+    void TearDown() override
+    {
+        spaceFreeQVSystems();
+        spaceClearSystemIndex();
+        spaceForgetLocation();
+        navObjectivesFree(ship_);
+        VerbalOrdersTest::TearDown();
+    }
+    Resource* warp_ = nullptr;
+};
+
+TEST_F(VerbalWarpTest, WarpFactorGoesToTheRememberedSystemObjective)
+{
+    ASSERT_EQ(navObjectiveAdd(ship_, "buoy", "Away", "Buoy", kNavPoint, 1, 2, 3), 1);  // not listed
+    ASSERT_EQ(navObjectiveAdd(ship_, "nowhere", "Nowhere", "Nowhere", kNavSystem, 0, 0, 0), 1);
+    ASSERT_EQ(navObjectiveAdd(ship_, "away", "Away", "Away", kNavSystem, 0, 0, 0), 1);
+
+    // An index past the list: the focus moves to Warp and nothing else happens.
+    hudRememberDestination(2);
+    verbalWarpAtFactor(3);
+    EXPECT_EQ(ship_->focus, warp_);
+    EXPECT_FALSE(isOn(warp_));
+    EXPECT_EQ(ack(), "");
+
+    // A system that cannot be found: Warp is readied, but no warp starts.
+    hudRememberDestination(0);
+    verbalWarpAtFactor(3);
+    EXPECT_TRUE(isOn(warp_));
+    EXPECT_FLOAT_EQ(warp_->desiredOutput, 40.0f);
+    EXPECT_FLOAT_EQ(warp_->data.f, 3.0f);
+    EXPECT_EQ(GetShipAIPlanName(ship_), nullptr);
+    EXPECT_EQ(ack(), "");
+
+    hudRememberDestination(1);
+    verbalWarpAtFactor(5);
+    EXPECT_FLOAT_EQ(warp_->desiredOutput, 60.0f);
+    EXPECT_FLOAT_EQ(warp_->data.f, 5.0f);
+    EXPECT_NE(GetShipAIPlanName(ship_), nullptr);
+    EXPECT_EQ(ack(), "vhelm01");
+
+    // Warp already receiving more than factor 1 needs keeps its request.
+    warp_->currentPower = 80.0f;
+    verbalWarpToTarget(0);
+    EXPECT_FLOAT_EQ(warp_->desiredOutput, 60.0f);
+    EXPECT_FLOAT_EQ(warp_->data.f, 1.0f);
+    EXPECT_EQ(ack(), "vhelm01");
 }
 
 // ---- Crew, science and display ----
