@@ -11,6 +11,7 @@
 #include "game/shell/eventq.h"
 #include "game/ship/resource.h"
 #include "game/ship/resource/people.h"
+#include "game/ship/resource_state.h"
 #include "game/ship/ship.h"
 #include "game/ship/escort.h"
 #include "game/ship/ship_services.h"
@@ -819,6 +820,37 @@ TEST_F(VerbalOrdersTest, EscortOrdersGoToEveryEscortOrToTheChosenOne)
         c.order(9);  // no ninth escort: still answered
         EXPECT_EQ(ack(), c.one);
     }
+}
+
+TEST_F(VerbalOrdersTest, HailsSelectTheListedShipAndUseCommOnTheNextFrame)
+{
+    Resource* comm = addSystem("Comm", &Ship::comm);
+    Ship* listed = addBody("Listed", 5000.0f);
+    Ship* unlisted = addBody("Unlisted", 6000.0f);
+    addCommEntry(ship_, listed, 1);
+
+    target(unlisted);
+    verbalHailTarget(0);
+    eventQueueRun();
+    EXPECT_FALSE(isOn(comm));
+
+    target(listed);
+    verbalHailTarget(0);
+    EXPECT_FALSE(isOn(comm));  // the use waits for the event queue
+    eventQueueRun();
+    EXPECT_TRUE(isOn(comm));
+    EXPECT_EQ(ack(), "");
+
+    // The fleet commander is hailed by name, and answered.
+    resourceDeactivate(comm, 0);
+    verbalHailFleetCommander(0);  // none set
+    EXPECT_EQ(ack(), "");
+    verbalSetFleetCommander("LISTED", "Hail the Admiral");
+    verbalHailFleetCommander(0);
+    eventQueueRun();
+    EXPECT_TRUE(isOn(comm));
+    EXPECT_EQ(ack(), "vcomm25");
+    verbalSetFleetCommander(nullptr, nullptr);
 }
 
 TEST_F(VerbalOrdersTest, SquadronLaunchesAtMostFiveOrPassesTheOrderToTheFightersOut)
