@@ -142,22 +142,24 @@ protected:
 
 // ---- Ship systems ----
 
+// An order of one system and its clips for switching on and off.
+struct SystemOrderCase {
+    void (*order)(int32_t);
+    Resource* Ship::*field;
+    const char* on;
+    const char* off;
+};
+
 TEST_F(VerbalOrdersTest, OnOffOrdersSwitchTheirSystemAndSpeakByTheArgument)
 {
-    struct Case {
-        void (*order)(int32_t);
-        Resource* Ship::*field;
-        const char* on;
-        const char* off;
-    };
-    const Case cases[] = {
+    const SystemOrderCase cases[] = {
         {verbalDamageControlOnOff, &Ship::damageControl, "veng00", "veng01"},
         {verbalSecurityOnOff, &Ship::security, "vsecu00", "vsecu01"},
         {verbalTransporterOnOff, &Ship::transporter, "", ""},
         {verbalSensorArrayOnOff, &Ship::scanners, "vsci00", "vsci01"},
         {verbalEcmOnOff, &Ship::ecm, "vsci04", "vsci05"},
     };
-    for (const Case& c : cases) {
+    for (const SystemOrderCase& c : cases) {
         SCOPED_TRACE(c.on);
         // Without the system only the acknowledgement is set.
         c.order(0);
@@ -216,13 +218,7 @@ TEST_F(VerbalOrdersTest, PowerLevelIsAShareOfTheTotalGeneration)
 
 TEST_F(VerbalOrdersTest, PowerLevelSpeaksTheClipsOfItsSystem)
 {
-    struct Case {
-        void (*order)(int32_t);
-        Resource* Ship::*field;
-        const char* on;
-        const char* off;
-    };
-    const Case cases[] = {
+    const SystemOrderCase cases[] = {
         {verbalPowerTractor, &Ship::tractorBeam, "vweap14", "vweap15"},
         {verbalPowerSensors, &Ship::scanners, "vsci02", "vsci03"},
         {verbalPowerEcm, &Ship::ecm, "vsci06", "vsci07"},
@@ -231,7 +227,7 @@ TEST_F(VerbalOrdersTest, PowerLevelSpeaksTheClipsOfItsSystem)
         {verbalPowerJamming, &Ship::jamming, "vcomm06", "vcomm07"},
         {verbalPowerDamageControl, &Ship::damageControl, "veng02", "veng03"},
     };
-    for (const Case& c : cases) {
+    for (const SystemOrderCase& c : cases) {
         SCOPED_TRACE(c.on);
         c.order(10);  // nothing without the system
         EXPECT_EQ(ack(), "");
