@@ -430,6 +430,10 @@ void verbalScanTarget(int32_t)
         debugPrintf("Please select a target before attempting a scan.\n");
         return;
     }
+    // The Scanners' own use callback (from the ship file) runs first, then the scan proper.
+    if (ship->scanners->useCallback != nullptr) {
+        ship->scanners->useCallback(ship->scanners, 0);
+    }
     shipScanTarget(ship);
     verbalSetAcknowledgement("vsci11");
 }

@@ -923,7 +923,13 @@ TEST_F(VerbalOrdersTest, ScanAndProbeNeedTheirSystemAndATarget)
     verbalLaunchProbe(0);
     EXPECT_NE(ship_->flags & kShipProbeLaunchPending, 0u);
     EXPECT_EQ(ack(), "vsci12");
+    static int scansUsed = 0;
+    ship_->scanners->useCallback = [](Resource*, int) {
+        ++scansUsed;
+        return 0;
+    };
     verbalScanTarget(0);
+    EXPECT_EQ(scansUsed, 1);
     EXPECT_EQ(ack(), "vsci11");
 }
 
