@@ -28,6 +28,8 @@
 #include "game/station/verbal.h"
 #include "tests/game/ship/power_fixture.h"
 #include "tests/support/ai_world.h"
+#include "tests/support/debug_capture.h"
+#include "zwk/debug.h"
 
 namespace {
 
@@ -847,6 +849,44 @@ TEST_F(VerbalOrdersTest, HailsSelectTheListedShipAndUseCommOnTheNextFrame)
     EXPECT_TRUE(isOn(comm));
     EXPECT_EQ(ack(), "vcomm25");
     verbalSetFleetCommander(nullptr, nullptr);
+}
+
+TEST_F(VerbalOrdersTest, MarineOrdersOnlyReportWhatTheyCannotDo)
+{
+    const DebugOutputFn saved = debug_get_output();
+    debug_set_output(testdebug::capture);
+    testdebug::text.clear();
+
+    verbalRememberMarineCount(20);
+    verbalBoardingObjective(5);
+    verbalBoardingObjective(11);  // no such objective: nothing
+    EXPECT_EQ(testdebug::text, "Sending 20 marines to take out Auxiliary\n");
+
+    const struct {
+        const char* what;
+        int kind;  // of the target descriptor
+        const char* line;
+    } cases[] = {
+        {"no target", 0, "No target set!\n"},
+        {"a space object", kTargetObject, "Cannot transport to an object that is not a ship!\n"},
+        {"a ship of our own team", kTargetShip, "What are you doing?  You can't board that!\n"},
+    };
+    Ship* mate = world_.AddShip("Mate", 1, RVector(0.0, 0.0, 1000.0));
+    int object = 0;  // stands for a space object; never read as a ship
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ship_->targetKind = c.kind;
+        ship_->target = c.kind == kTargetShip ? static_cast<void*>(mate) : (c.kind != 0 ? &object : nullptr);
+        ship_->targetShip = c.kind == kTargetShip ? mate : nullptr;
+        testdebug::text.clear();
+        verbalRetrieveMarines(0);
+        EXPECT_EQ(testdebug::text, c.line);
+    }
+    ship_->targetKind = 0;
+    ship_->target = nullptr;
+    ship_->targetShip = nullptr;
+    EXPECT_EQ(ack(), "");
+    debug_set_output(saved);
 }
 
 TEST_F(VerbalOrdersTest, SquadronLaunchesAtMostFiveOrPassesTheOrderToTheFightersOut)
