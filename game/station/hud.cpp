@@ -2,6 +2,7 @@
 #include "game/station/hud_draw.h"
 #include "game/station/hud_pictures.h"
 #include "game/station/hud_layout.h"
+#include "game/station/verbal_orders.h"
 #include "game/script/interpret.h"
 #include "game/shell/clock.h"
 #include "game/sound/soundfx.h"
@@ -22,7 +23,6 @@
 
 namespace {
 
-int g_magnify = 2;
 
 struct HudMessage {
     std::string title;
@@ -111,24 +111,26 @@ int hudMessageDismiss(int value)
     return 1;
 }
 
+// The magnification level is the verbal orders' zoom level: the keys and the "Visual" orders
+// step the same level and field of view.
 void hudMagnifyReset()
 {
-    g_magnify = 2;
+    verbalZoomReset();
 }
 
 int hudMagnifyLevel()
 {
-    return g_magnify;
+    return verbalZoomLevel();
 }
 
 void hudMagnifyPlus()
 {
-    g_magnify = g_magnify < 5 ? g_magnify + 1 : 5;
+    verbalZoomIn();
 }
 
 void hudMagnifyMinus()
 {
-    g_magnify = g_magnify > 1 ? g_magnify - 1 : 1;
+    verbalZoomOut();
 }
 
 int hudMessageSkipSpeech(int value)

@@ -17,8 +17,13 @@
 #include "game/ship/ship_services.h"
 #include "game/ship/ship_target.h"
 #include "game/ship/tractor.h"
+#include "game/space/galaxy.h"
 #include "game/space/location.h"
+#include "game/space/warp.h"
+#include "game/station/helm.h"
 #include "game/station/hud.h"
+#include "game/station/hud_reports.h"
+#include "game/station/nav.h"
 #include "game/station/verbal.h"
 
 #include <cmath>
@@ -37,6 +42,20 @@ Ship* playerWithShipTarget()
         return nullptr;
     }
     return ship;
+}
+
+// The helmsman's terrain warning comes this long (frame clock) after the warp order.
+constexpr uint32_t kTerrainReportDelayMs = 3000;
+
+// Warp gets at least the power the factor needs, and the factor is set.
+void powerWarpFor(Ship* ship, double factor)
+{
+    const double needed = warpSpeedAtFactor(ship, factor);
+    if (Resource* warp = ship->warp; warp != nullptr && resourceGetCurrentPower(warp) < needed) {
+        resourceActivate(warp);
+        resourceSetDesiredOutput(warp, static_cast<float>(needed));
+    }
+    warpSetFactor(ship, factor);
 }
 
 bool isWarping(const Ship* ship)
@@ -92,9 +111,45 @@ bool coversScreenCentre(const Ship* ship)
 
 }  // namespace
 
-void verbalWarpAtFactor(int32_t) {}
+void verbalWarpAtFactor(int32_t factor)
+{
+    const int32_t index = hudRememberedDestination();
+    debugPrintf("We want to go to index %d, at factor %d\n", index, factor);
+    Ship* ship = shipGetPlayer();
+    if (ship == nullptr) {
+        return;
+    }
+    shipSetFocusResource(ship, ship->warp, 0);
+    const NavObjective* destination = navSystemObjectiveAt(navObjectives(ship), index);
+    if (destination == nullptr) {
+        return;
+    }
+    powerWarpFor(ship, factor);
+    const char* name = destination->systemName != nullptr ? destination->systemName : destination->text;
+    int quadrant[3];
+    int sector[3];
+    int system[3];
+    if (name == nullptr || spaceGetPositionByName(name, quadrant, sector, system) == 0) {
+        return;
+    }
+    const QVSystem* record = spaceFindSystem(sector, system);
+    helmWarnOfTerrain(ship, kTerrainReportDelayMs);
+    helmWarpToSystem(ship, record, quadrant, sector, system);
+    verbalSetAcknowledgement("vhelm01");
+}
 
-void verbalWarpToTarget(int32_t) {}
+void verbalWarpToTarget(int32_t)
+{
+    Ship* ship = shipGetPlayer();
+    if (ship == nullptr) {
+        return;
+    }
+    shipSetFocusResource(ship, ship->warp, 0);
+    powerWarpFor(ship, 1.0);
+    helmWarnOfTerrain(ship, kTerrainReportDelayMs);
+    OrderWarpToTargetInSameSystem(ship);
+    verbalSetAcknowledgement("vhelm01");
+}
 
 void verbalImpulseSpeed(int32_t percent)
 {

@@ -10,13 +10,26 @@
 #include "game/ai/plans/perceivedship.h"
 #include "game/shell/eventq.h"
 #include "game/ship/resource.h"
+#include "game/ship/resource/people.h"
+#include "game/ship/resource_state.h"
 #include "game/ship/ship.h"
+#include "game/ship/escort.h"
+#include "game/ship/ship_services.h"
 #include "game/ship/ship_target.h"
+#include "game/station/hud_draw.h"
+#include "game/station/hud_reports.h"
+#include "game/station/hud_timers.h"
+#include "game/station/nav.h"
+#include "game/station/station.h"
 #include "game/ship/team.h"
+#include "game/space/galaxy.h"
+#include "game/space/location.h"
 #include "game/station/hud.h"
 #include "game/station/verbal.h"
 #include "tests/game/ship/power_fixture.h"
 #include "tests/support/ai_world.h"
+#include "tests/support/debug_capture.h"
+#include "zwk/debug.h"
 
 namespace {
 
@@ -49,11 +62,20 @@ protected:
         ship_->maxVelocity = 120.0f;
         shipSetPlayer(ship_);
         verbalSetAcknowledgement(nullptr);
+        savedDisplayFlags_ = shipGetDisplayFlags();
     }
     void TearDown() override
     {
         verbalSetAcknowledgement(nullptr);
         hudSetAutoTargeting(1);
+        shipSetDisplayFlags(savedDisplayFlags_);
+        for (int option : {kHudSensorInfo, kHudSensorPrecision, kHudFrameRate}) {
+            hudSetDisplayOption(option, 0);
+        }
+        cheatMenuShow(0);
+        hudSetFont(110);
+        hudSetStaticLevel(0.0f);
+        hudSetColor(1.0f, 1.0f, 1.0f);
         eventQueueFree();
         verbalOrdersReset();
     }
@@ -117,26 +139,29 @@ protected:
 
     aiworld::World world_;
     Ship* ship_ = nullptr;
+    uint32_t savedDisplayFlags_ = 0;
 };
 
 // ---- Ship systems ----
 
+// An order of one system and its clips for switching on and off.
+struct SystemOrderCase {
+    void (*order)(int32_t);
+    Resource* Ship::*field;
+    const char* on;
+    const char* off;
+};
+
 TEST_F(VerbalOrdersTest, OnOffOrdersSwitchTheirSystemAndSpeakByTheArgument)
 {
-    struct Case {
-        void (*order)(int32_t);
-        Resource* Ship::*field;
-        const char* on;
-        const char* off;
-    };
-    const Case cases[] = {
+    const SystemOrderCase cases[] = {
         {verbalDamageControlOnOff, &Ship::damageControl, "veng00", "veng01"},
         {verbalSecurityOnOff, &Ship::security, "vsecu00", "vsecu01"},
         {verbalTransporterOnOff, &Ship::transporter, "", ""},
         {verbalSensorArrayOnOff, &Ship::scanners, "vsci00", "vsci01"},
         {verbalEcmOnOff, &Ship::ecm, "vsci04", "vsci05"},
     };
-    for (const Case& c : cases) {
+    for (const SystemOrderCase& c : cases) {
         SCOPED_TRACE(c.on);
         // Without the system only the acknowledgement is set.
         c.order(0);
@@ -195,13 +220,7 @@ TEST_F(VerbalOrdersTest, PowerLevelIsAShareOfTheTotalGeneration)
 
 TEST_F(VerbalOrdersTest, PowerLevelSpeaksTheClipsOfItsSystem)
 {
-    struct Case {
-        void (*order)(int32_t);
-        Resource* Ship::*field;
-        const char* on;
-        const char* off;
-    };
-    const Case cases[] = {
+    const SystemOrderCase cases[] = {
         {verbalPowerTractor, &Ship::tractorBeam, "vweap14", "vweap15"},
         {verbalPowerSensors, &Ship::scanners, "vsci02", "vsci03"},
         {verbalPowerEcm, &Ship::ecm, "vsci06", "vsci07"},
@@ -210,7 +229,7 @@ TEST_F(VerbalOrdersTest, PowerLevelSpeaksTheClipsOfItsSystem)
         {verbalPowerJamming, &Ship::jamming, "vcomm06", "vcomm07"},
         {verbalPowerDamageControl, &Ship::damageControl, "veng02", "veng03"},
     };
-    for (const Case& c : cases) {
+    for (const SystemOrderCase& c : cases) {
         SCOPED_TRACE(c.on);
         c.order(10);  // nothing without the system
         EXPECT_EQ(ack(), "");
@@ -687,6 +706,405 @@ TEST_F(VerbalOrdersTest, SubsystemTargetsNameTheTargetsSystems)
     verbalSubsystemTarget(0);
     EXPECT_EQ(ship_->subtarget, nullptr);
     EXPECT_EQ(ack(), "");
+}
+
+// A loaded star system "Away" (no bodies, a warp-in point) beside the current one, and Warp on the player's ship: output 1
+// (factor 1) takes power 20, output 0 at power 10 up to 10 at power 110.
+class VerbalWarpTest : public VerbalOrdersTest {
+protected:
+    void SetUp() override
+    {
+        VerbalOrdersTest::SetUp();
+        spaceBuildKeyTable();
+        ASSERT_TRUE(spaceAllocQVSystems(1));
+        QVSystem* away = spaceQVSystem(0);
+        std::snprintf(away->name, sizeof away->name, "%s", "Away");
+        away->location = GalaxyLocation{{0, 0, 0}, {0, 0, 0}, {1, 0, 0}};
+        away->warpInBody = -1;  // arrivals go to its warp-in point
+        away->warpInOffset[0] = 5000.0f;
+        spaceSetSystemIndex(32, 0);
+        const int here[3] = {0, 0, 0};
+        spaceSetCurrentLocation(here, here);
+        warp_ = addSystem("Warp", &Ship::warp);
+        warp_->functions[kResFunctionOutput] =
+            ResourceFunction{0.0f, 10.0f, 0.0f, 110.0f, 10.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0, 0.0, 0.0, 0.0};
+        resourceFunctionPrepare(warp_, &warp_->functions[kResFunctionOutput]);
+    }
+    void TearDown() override
+    {
+        spaceFreeQVSystems();
+        spaceClearSystemIndex();
+        spaceForgetLocation();
+        navObjectivesFree(ship_);
+        VerbalOrdersTest::TearDown();
+    }
+    Resource* warp_ = nullptr;
+};
+
+TEST_F(VerbalWarpTest, WarpFactorGoesToTheRememberedSystemObjective)
+{
+    ASSERT_EQ(navObjectiveAdd(ship_, "buoy", "Away", "Buoy", kNavPoint, 1, 2, 3), 1);  // not listed
+    ASSERT_EQ(navObjectiveAdd(ship_, "nowhere", "Nowhere", "Nowhere", kNavSystem, 0, 0, 0), 1);
+    ASSERT_EQ(navObjectiveAdd(ship_, "away", "Away", "Away", kNavSystem, 0, 0, 0), 1);
+
+    // An index past the list: the focus moves to Warp and nothing else happens.
+    hudRememberDestination(2);
+    verbalWarpAtFactor(3);
+    EXPECT_EQ(ship_->focus, warp_);
+    EXPECT_FALSE(isOn(warp_));
+    EXPECT_EQ(ack(), "");
+
+    // A system that cannot be found: Warp is readied, but no warp starts.
+    hudRememberDestination(0);
+    verbalWarpAtFactor(3);
+    EXPECT_TRUE(isOn(warp_));
+    EXPECT_FLOAT_EQ(warp_->desiredOutput, 40.0f);
+    EXPECT_FLOAT_EQ(warp_->data.f, 3.0f);
+    EXPECT_EQ(GetShipAIPlanName(ship_), nullptr);
+    EXPECT_EQ(ack(), "");
+
+    hudRememberDestination(1);
+    verbalWarpAtFactor(5);
+    EXPECT_FLOAT_EQ(warp_->desiredOutput, 60.0f);
+    EXPECT_FLOAT_EQ(warp_->data.f, 5.0f);
+    EXPECT_NE(GetShipAIPlanName(ship_), nullptr);
+    EXPECT_EQ(ack(), "vhelm01");
+
+    // Warp already receiving more than factor 1 needs keeps its request.
+    warp_->currentPower = 80.0f;
+    verbalWarpToTarget(0);
+    EXPECT_FLOAT_EQ(warp_->desiredOutput, 60.0f);
+    EXPECT_FLOAT_EQ(warp_->data.f, 1.0f);
+    EXPECT_EQ(ack(), "vhelm01");
+}
+
+// ---- Crew, science and display ----
+
+TEST_F(VerbalOrdersTest, EscortOrdersGoToEveryEscortOrToTheChosenOne)
+{
+    Ship* escorts[3];
+    for (int i = 0; i < 3; ++i) {
+        escorts[i] = world_.AddShip("Escort", 1, RVector(100.0 * (i + 1), 0.0, 0.0));
+        ASSERT_NE(shipAttachEscort(ship_, escorts[i]), nullptr);
+    }
+    ASSERT_EQ(ship_->escortCount, 3);
+
+    verbalEscortFormUp(2);
+    EXPECT_EQ(GetShipAIPlanName(escorts[0]), nullptr);
+    EXPECT_NE(GetShipAIPlanName(escorts[1]), nullptr);
+    EXPECT_EQ(GetShipAIPlanName(escorts[2]), nullptr);
+    EXPECT_EQ(ack(), "vcomm20");
+
+    verbalEscortBreakAndAttack(10);
+    for (Ship* e : escorts) {
+        EXPECT_NE(GetShipAIPlanName(e), nullptr);
+    }
+    EXPECT_EQ(ack(), "vcomm09");
+
+    // The answer depends on the argument alone, also without a player's ship.
+    const struct {
+        void (*order)(int32_t);
+        const char* all;
+        const char* one;
+    } clips[] = {
+        {verbalEscortBreakAndAttack, "vcomm09", "vcomm17"}, {verbalEscortAttackTarget, "vcomm10", "vcomm18"},
+        {verbalEscortCaptureTarget, "vcomm11", "vcomm19"},  {verbalEscortFormUp, "vcomm12", "vcomm20"},
+        {verbalEscortDefendTarget, "vcomm14", "vcomm22"},   {verbalEscortCeaseFire, "vcomm15", "vcomm23"},
+    };
+    shipSetPlayer(nullptr);
+    for (const auto& c : clips) {
+        c.order(10);
+        EXPECT_EQ(ack(), c.all);
+        c.order(9);  // no ninth escort: still answered
+        EXPECT_EQ(ack(), c.one);
+    }
+}
+
+TEST_F(VerbalOrdersTest, HailsSelectTheListedShipAndUseCommOnTheNextFrame)
+{
+    Resource* comm = addSystem("Comm", &Ship::comm);
+    Ship* listed = addBody("Listed", 5000.0f);
+    Ship* unlisted = addBody("Unlisted", 6000.0f);
+    addCommEntry(ship_, listed, 1);
+
+    target(unlisted);
+    verbalHailTarget(0);
+    eventQueueRun();
+    EXPECT_FALSE(isOn(comm));
+
+    target(listed);
+    verbalHailTarget(0);
+    EXPECT_FALSE(isOn(comm));  // the use waits for the event queue
+    eventQueueRun();
+    EXPECT_TRUE(isOn(comm));
+    EXPECT_EQ(ack(), "");
+
+    // The fleet commander is hailed by name, and answered.
+    resourceDeactivate(comm, 0);
+    verbalHailFleetCommander(0);  // none set
+    EXPECT_EQ(ack(), "");
+    verbalSetFleetCommander("LISTED", "Hail the Admiral");
+    verbalHailFleetCommander(0);
+    eventQueueRun();
+    EXPECT_TRUE(isOn(comm));
+    EXPECT_EQ(ack(), "vcomm25");
+    verbalSetFleetCommander(nullptr, nullptr);
+}
+
+TEST_F(VerbalOrdersTest, MarineOrdersOnlyReportWhatTheyCannotDo)
+{
+    const DebugOutputFn saved = debug_get_output();
+    debug_set_output(testdebug::capture);
+    testdebug::text.clear();
+
+    verbalRememberMarineCount(20);
+    verbalBoardingObjective(5);
+    verbalBoardingObjective(11);  // no such objective: nothing
+    EXPECT_EQ(testdebug::text, "Sending 20 marines to take out Auxiliary\n");
+
+    const struct {
+        const char* what;
+        int kind;  // of the target descriptor
+        const char* line;
+    } cases[] = {
+        {"no target", 0, "No target set!\n"},
+        {"a space object", kTargetObject, "Cannot transport to an object that is not a ship!\n"},
+        {"a ship of our own team", kTargetShip, "What are you doing?  You can't board that!\n"},
+    };
+    Ship* mate = world_.AddShip("Mate", 1, RVector(0.0, 0.0, 1000.0));
+    int object = 0;  // stands for a space object; never read as a ship
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ship_->targetKind = c.kind;
+        ship_->target = c.kind == kTargetShip ? static_cast<void*>(mate) : (c.kind != 0 ? &object : nullptr);
+        ship_->targetShip = c.kind == kTargetShip ? mate : nullptr;
+        testdebug::text.clear();
+        verbalRetrieveMarines(0);
+        EXPECT_EQ(testdebug::text, c.line);
+    }
+    ship_->targetKind = 0;
+    ship_->target = nullptr;
+    ship_->targetShip = nullptr;
+    EXPECT_EQ(ack(), "");
+    debug_set_output(saved);
+}
+
+TEST_F(VerbalOrdersTest, SquadronLaunchesAtMostFiveOrPassesTheOrderToTheFightersOut)
+{
+    constexpr int kFighters = 8;
+    ship_->fighters = static_cast<Ship**>(std::calloc(kFighters, sizeof(Ship*)));
+    ship_->fighterCount = kFighters;
+    for (int i = 0; i < kFighters; ++i) {
+        Ship* f = world_.AddShip("Fighter", 1, RVector(0.0, 0.0, 10.0 * i));
+        f->flags |= kShipHidden;  // aboard
+        f->launcher = ship_;
+        ship_->fighters[i] = f;
+    }
+    ship_->fighters[1]->flags |= kShipDestroyed;
+    EXPECT_EQ(shipCountLiveFighters(ship_), 7);
+    EXPECT_EQ(shipCountLaunchedFighters(ship_), 0);
+
+    verbalFighterReturnToBase(10);  // all aboard: nothing
+    for (int i = 0; i < kFighters; ++i) {
+        EXPECT_EQ(GetShipAIPlanName(ship_->fighters[i]), nullptr);
+    }
+
+    // Slots 0, 2, 3, 4 and 5 launch; the dead slot 1 is skipped and 6 and 7 stay aboard.
+    verbalFighterAttackTarget(10);
+    const bool launched[kFighters] = {true, false, true, true, true, true, false, false};
+    for (int i = 0; i < kFighters; ++i) {
+        const char* plan = GetShipAIPlanName(ship_->fighters[i]);
+        EXPECT_EQ(plan != nullptr && std::string(plan) == "FighterLaunchPlan", launched[i]) << i;
+    }
+    EXPECT_EQ(ack(), "");
+
+    // One out: the order goes to the escorts (none here), nobody else launches and nothing is said.
+    ship_->fighters[0]->flags &= ~kShipHidden;
+    EXPECT_EQ(shipCountLaunchedFighters(ship_), 1);
+    verbalFighterAttackTarget(10);
+    EXPECT_EQ(GetShipAIPlanName(ship_->fighters[6]), nullptr);
+    EXPECT_EQ(ack(), "");
+    ship_->fighters[1]->flags &= ~kShipDestroyed;  // the list frees only live records
+}
+
+TEST_F(VerbalOrdersTest, SensorRangeSpeaksOnlyWhenTheRangeChanges)
+{
+    ship_->scanRange = 1;
+    const struct {
+        int32_t range;
+        const char* clip;
+    } cases[] = {{3, "vsci08"}, {3, ""}, {1, "vsci09"}, {0, "vsci09"}, {4, "vsci10"}, {4, ""}, {2, "vsci09"}};
+    for (const auto& c : cases) {
+        verbalSetAcknowledgement(nullptr);
+        verbalSensorRange(c.range);
+        EXPECT_EQ(ship_->scanRange, c.range);
+        EXPECT_EQ(ack(), c.clip) << c.range;
+    }
+    verbalSensorMode(1);
+    EXPECT_EQ(ship_->radarStyle, 1);
+    EXPECT_EQ(ack(), "vsci16");
+}
+
+TEST_F(VerbalOrdersTest, ScanAndProbeNeedTheirSystemAndATarget)
+{
+    verbalLaunchProbe(0);
+    verbalScanTarget(0);
+    EXPECT_EQ(ack(), "");
+    ship_->probe = addSystem("Probe");
+    ship_->probeCount = 0;
+    giveScanners();
+    verbalLaunchProbe(0);
+    verbalScanTarget(0);  // no target
+    EXPECT_EQ(ack(), "");
+    EXPECT_EQ(ship_->flags & kShipProbeLaunchPending, 0u);
+
+    ship_->probeCount = 2;
+    target(addBody("Moon", 5000.0f));
+    verbalLaunchProbe(0);
+    EXPECT_NE(ship_->flags & kShipProbeLaunchPending, 0u);
+    EXPECT_EQ(ack(), "vsci12");
+    static int scansUsed = 0;
+    ship_->scanners->useCallback = [](Resource*, int) {
+        ++scansUsed;
+        return 0;
+    };
+    verbalScanTarget(0);
+    EXPECT_EQ(scansUsed, 1);
+    EXPECT_EQ(ack(), "vsci11");
+}
+
+TEST_F(VerbalOrdersTest, ZoomLevelsStepWithinTheirRange)
+{
+    EXPECT_EQ(verbalZoomLevel(), 2);
+    verbalVisualZoom(5);
+    EXPECT_EQ(verbalZoomLevel(), 5);
+    EXPECT_EQ(hudMagnifyLevel(), 5);
+    EXPECT_EQ(ack(), "vsci15");
+    verbalZoomIn();  // 5 is the top of the steps
+    EXPECT_EQ(verbalZoomLevel(), 5);
+    verbalZoomOut();
+    EXPECT_EQ(verbalZoomLevel(), 4);
+    verbalVisualZoom(1);
+    EXPECT_EQ(ack(), "vsci13");
+    verbalZoomOut();
+    EXPECT_EQ(verbalZoomLevel(), 1);
+    verbalVisualZoom(2);
+    EXPECT_EQ(ack(), "vsci14");
+    verbalVisualZoom(6);  // no menu item reaches it; in and out leave it
+    verbalZoomIn();
+    verbalZoomOut();
+    EXPECT_EQ(verbalZoomLevel(), 6);
+    hudMagnifyReset();  // a new 3D view
+    EXPECT_EQ(verbalZoomLevel(), 2);
+}
+
+TEST_F(VerbalOrdersTest, HudSwitchesToggleTheirBitsTogether)
+{
+    const struct {
+        int32_t n;
+        uint32_t bits;
+    } cases[] = {{0, 0x180000}, {1, 0x8001}, {2, 0x10000}, {3, 0x20000}, {4, 0x40000},
+                 {5, 0x6000},   {6, 0x200000}, {7, 0x400000}, {8, 0x800000}, {9, 0x2000000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.n);
+        shipSetDisplayFlags(0);
+        verbalHudOptionToggle(c.n);
+        EXPECT_EQ(shipGetDisplayFlags(), c.bits);
+        EXPECT_EQ(hudOptionIsOn(c.n), 1);
+        verbalHudOptionToggle(c.n);
+        EXPECT_EQ(shipGetDisplayFlags(), 0u);
+        EXPECT_EQ(hudOptionIsOn(c.n), 0);
+    }
+    // Radar off clears both of its bits when only the tested one was set; other numbers leave
+    // the word as it was.
+    shipSetDisplayFlags(0x1 | 0x8000 | 0x40);
+    verbalHudOptionToggle(1);
+    EXPECT_EQ(shipGetDisplayFlags(), 0x40u);
+    verbalHudOptionToggle(10);
+    verbalHudOptionToggle(-1);
+    EXPECT_EQ(shipGetDisplayFlags(), 0x40u);
+    EXPECT_EQ(hudOptionIsOn(10), 0);
+    hudSetOption(5, 1);
+    EXPECT_EQ(shipGetDisplayFlags(), 0x6040u);
+    hudSetOption(5, 0);
+    EXPECT_EQ(shipGetDisplayFlags(), 0x40u);
+}
+
+TEST_F(VerbalOrdersTest, DisplayOrdersColoursFontFlagsAndStatic)
+{
+    verbalHudColor(2);
+    float r = 0.0f;
+    float g = 0.0f;
+    float b = 0.0f;
+    hudScaleColor(&r, &g, &b, 1.0f);
+    EXPECT_FLOAT_EQ(r, 249.0f / 255.0f);
+    EXPECT_FLOAT_EQ(g, 130.0f / 255.0f);
+    EXPECT_NEAR(b, 1.0f / 255.0f, 1e-6);
+
+    EXPECT_EQ(hudGetFont(), 110);
+    verbalHudColor(10);
+    EXPECT_EQ(hudGetFont(), 109);
+    verbalHudColor(10);
+    EXPECT_EQ(hudGetFont(), 110);
+    verbalHudColor(9);  // nothing
+    EXPECT_EQ(hudGetFont(), 110);
+
+    const struct {
+        void (*order)(int32_t);
+        int (*isOn)();
+    } flags[] = {
+        {verbalToggleSensorInfo, [] { return hudGetDisplayOption(kHudSensorInfo); }},
+        {verbalToggleSensorPrecision, [] { return hudGetDisplayOption(kHudSensorPrecision); }},
+        {verbalToggleFrameRate, [] { return hudGetDisplayOption(kHudFrameRate); }},
+        {verbalToggleCheatMenu, cheatMenuIsShown},
+    };
+    for (const auto& f : flags) {
+        EXPECT_EQ(f.isOn(), 0);
+        f.order(0);
+        EXPECT_EQ(f.isOn(), 1);
+        f.order(0);
+        EXPECT_EQ(f.isOn(), 0);
+    }
+
+    verbalHudStatic(3);
+    EXPECT_FLOAT_EQ(hudGetStaticLevel(), 0.375f);
+    EXPECT_FLOAT_EQ(verbalRadarStaticLevel(), 0.5f);
+    verbalRadarStatic(8);
+    EXPECT_FLOAT_EQ(verbalRadarStaticLevel(), 1.0f);
+    EXPECT_EQ(ack(), "");
+}
+
+TEST_F(VerbalOrdersTest, NextDetailLevelMovesTheFirstEntryToTheEnd)
+{
+    ship_->modelLevelCount = 3;
+    ship_->modelLevels = static_cast<SceneAnimation**>(std::calloc(3, sizeof(SceneAnimation*)));
+    ship_->modelLevelDistances = static_cast<float*>(std::calloc(3, sizeof(float)));
+    for (int i = 0; i < 3; ++i) {
+        ship_->modelLevelDistances[i] = 100.0f * (i + 1);
+    }
+    verbalNextDetailLevel(0);
+    EXPECT_FLOAT_EQ(ship_->modelLevelDistances[0], 200.0f);
+    EXPECT_FLOAT_EQ(ship_->modelLevelDistances[1], 300.0f);
+    EXPECT_FLOAT_EQ(ship_->modelLevelDistances[2], 100.0f);
+    ship_->modelLevelCount = 0;
+    std::free(ship_->modelLevels);
+    std::free(ship_->modelLevelDistances);
+    ship_->modelLevels = nullptr;
+    ship_->modelLevelDistances = nullptr;
+}
+
+TEST_F(VerbalOrdersTest, CrewToMarinesMovesTheDifference)
+{
+    ship_->crew = peopleNew();
+    shipSetPeople(ship_, 40, 0, 0);
+    verbalCrewToMarines(10);
+    EXPECT_EQ(shipGetPeople(ship_, 2, 0), 10);
+    EXPECT_EQ(shipGetPeople(ship_, 0, 0), 30);
+    EXPECT_EQ(ack(), "vsecu06");
+    verbalCrewToMarines(4);
+    EXPECT_EQ(shipGetPeople(ship_, 2, 0), 4);
+    EXPECT_EQ(shipGetPeople(ship_, 0, 0), 36);
+    EXPECT_EQ(ack(), "vsecu07");
 }
 
 }  // namespace
