@@ -7,6 +7,8 @@
 #include "game/ship/bridge_screen.h"
 #include "game/ship/escort.h"
 #include "game/ship/resource.h"
+#include "game/ship/resource/marines.h"
+#include "game/ship/resource/people.h"
 #include "game/ship/ship.h"
 #include "game/station/hud.h"
 #include "game/station/hud_draw.h"
@@ -15,6 +17,7 @@
 #include "game/station/verbal.h"
 #include "game/station/verbal_menu.h"
 #include "game/station/verbal_orders.h"
+#include "game/station/verbal_prepare.h"
 #include "game/station/verbal_tree.h"
 #include "tests/game/ship/power_fixture.h"
 #include "tests/game/station/hud_fixture.h"
@@ -493,6 +496,22 @@ TEST_F(VerbalTest, PowerShareSickBayAndMarinesMarkTheirSlots)
     press("51");
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(verbalSickBayMenu.items[i].displayState, i == 0 ? kMenuCurrent : kMenuPlain) << i;
+    }
+}
+
+TEST_F(VerbalTest, MarineCountsOfferWhatTheSecurityTeamHolds)
+{
+    player->crew = peopleNew();
+    BoardingParty* marines = marinesNewRecord(addSystem("Security", &Ship::security));
+    ASSERT_NE(marines, nullptr);
+    PeopleSetQuantity(marines->group, 0, 12);
+    // The Security menu greys this item; its preparation is reached directly.
+    verbalPrepareBeamAway(0);
+    const Menu& menu = verbalBeamAwayMenu;
+    EXPECT_EQ(menu.items[8].kind, kMenuSubmenu);
+    EXPECT_EQ(menu.items[8].argument, 12) << "All Marines";
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(menu.items[i].kind, i < 2 ? kMenuSubmenu : kMenuUnavailable) << menu.items[i].label;
     }
 }
 
