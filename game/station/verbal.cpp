@@ -75,6 +75,19 @@ void speakAcknowledgement()
     clearAcknowledgement();
 }
 
+// A submenu or report item chosen by key: its digit and label join the path, its handler
+// prepares (or fills) the menu it leads to, which becomes current.
+void enterItem(MenuItem& item, int digit, bool more)
+{
+    g_code = g_code * 10 + digit;
+    appendPath(item.label, more);
+    if (item.handler != nullptr) {
+        item.handler(item.argument);
+    }
+    // Read after the handler ran: it may point the slot elsewhere.
+    g_current = item.submenu;
+}
+
 bool keysAccepted()
 {
     Ship* player = shipGetPlayer();
@@ -137,13 +150,7 @@ void verbalMenuKey(int digit)
     MenuItem& item = g_current->items[digit - 1];
     switch (item.kind) {
     case kMenuSubmenu:
-        g_code = g_code * 10 + digit;
-        appendPath(item.label, true);
-        if (item.handler != nullptr) {
-            item.handler(item.argument);
-        }
-        // Read after the handler ran: it may point the slot elsewhere.
-        g_current = item.submenu;
+        enterItem(item, digit, true);
         break;
     case kMenuOrder:
         if (item.handler == nullptr) {
@@ -162,12 +169,7 @@ void verbalMenuKey(int digit)
         speakAcknowledgement();
         break;
     case kMenuReport:
-        g_code = g_code * 10 + digit;
-        appendPath(item.label, false);
-        if (item.handler != nullptr) {
-            item.handler(item.argument);
-        }
-        g_current = item.submenu;
+        enterItem(item, digit, false);
         g_phase = kPhaseReport;
         speakAcknowledgement();
         break;

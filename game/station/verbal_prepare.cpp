@@ -707,23 +707,10 @@ void verbalPrepareTargetingList(int32_t)
         return;
     }
     clearMarks(verbalTargetingListMenu);
-    int slot = 5;
-    switch (ship->targetingMode) {
-    case 1:
-        slot = 1;
-        break;
-    case 2:
-        slot = 2;
-        break;
-    case 5:
-        slot = 3;
-        break;
-    case 4:
-        slot = 4;
-        break;
-    default:
-        break;
-    }
+    // The slot of each list 0..5 (enemy, friendly, neutral, celestial; all the others last).
+    constexpr int kSlotOfList[6] = {5, 1, 2, 5, 4, 3};
+    const int list = ship->targetingMode;
+    const int slot = list >= 0 && list < 6 ? kSlotOfList[list] : 5;
     mark(verbalTargetingListMenu, slot);
 }
 

@@ -515,6 +515,37 @@ TEST_F(VerbalTest, MarineCountsOfferWhatTheSecurityTeamHolds)
     }
 }
 
+TEST_F(VerbalTest, TheSettingInForceIsTheOneMarked)
+{
+    struct Case {
+        const char* keys;
+        int32_t Ship::*setting;
+        int32_t value;
+        const Menu* menu;
+        int slot;
+    };
+    const Case cases[] = {
+        {"86", &Ship::targetingMode, 5, &verbalTargetingListMenu, 3},
+        {"86", &Ship::targetingMode, 4, &verbalTargetingListMenu, 4},
+        {"86", &Ship::targetingMode, 0, &verbalTargetingListMenu, 5},
+        {"65", &Ship::scanRange, 3, &verbalSensorRangeMenu, 4},
+        {"26", &Ship::helmOrder, 2, &verbalHelmStandingOrdersMenu, 3},
+        {"85", &Ship::fireMode, 1, &verbalTargetStandingOrdersMenu, 2},
+        {"69", &Ship::radarStyle, 1, &verbalSensorModeMenu, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.keys) + " = " + std::to_string(c.value));
+        player->*c.setting = c.value;
+        verbalMenuKey(10);
+        verbalMenuUpdate();
+        press(c.keys);
+        ASSERT_EQ(verbalMenuCurrent(), c.menu);
+        for (int i = 1; i <= 5; ++i) {
+            EXPECT_EQ(c.menu->items[i - 1].displayState == kMenuCurrent, i == c.slot) << i;
+        }
+    }
+}
+
 TEST_F(VerbalTest, ACelestialTargetListsItsParts)
 {
     Ship* body = targetAnotherShip();
