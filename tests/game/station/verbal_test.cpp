@@ -14,6 +14,7 @@
 #include "game/station/hud_draw.h"
 #include "game/station/hud_layout.h"
 #include "game/station/hud_reports.h"
+#include "game/station/nav.h"
 #include "game/station/verbal.h"
 #include "game/station/verbal_menu.h"
 #include "game/station/verbal_orders.h"
@@ -410,6 +411,22 @@ TEST_F(VerbalTest, ShieldFacingsAndTheLevelOfTheAftFacing)
     verbalShieldLevelsMenu.items[3].handler = recordOrder;
     press("4");
     EXPECT_EQ(g_ran, std::vector<int>{4 + 150 * 65536}) << "aft facing, Overload 150%";
+}
+
+TEST_F(VerbalTest, EachOutSystemDestinationLeadsToTheWarpFactors)
+{
+    ASSERT_EQ(navObjectiveAdd(player, "away", "Away", "Away", kNavSystem, 0, 0, 0), 1);
+    ASSERT_EQ(navObjectiveAdd(player, "far", "Far", "Far", kNavSystem, 0, 0, 0), 1);
+    verbalWarpFactorMenu.items[4].handler = recordOrder;
+    press("21");
+    ASSERT_EQ(verbalMenuCurrent(), hudReportPage(kHudPageOutSystem));
+    press("2");
+    EXPECT_EQ(verbalMenuCurrent(), &verbalWarpFactorMenu);
+    EXPECT_EQ(hudRememberedDestination(), 1);
+    press("5");
+    EXPECT_EQ(g_ran, std::vector<int>{5});
+    EXPECT_STREQ(verbalMenuPath(), "Helm - Warp Out-System - Far - Warp 5");
+    navObjectivesFree(player);
 }
 
 TEST_F(VerbalTest, EscortsByNameAndTheSquadron)
