@@ -9,6 +9,7 @@
 #include "game/shell/random.h"
 #include "game/shell/view.h"
 #include "game/ship/pointmgr_emit.h"
+#include "game/ship/pointmgr_list.h"
 #include "game/ship/pointmgr_zbuf.h"
 #include "zwk/debug.h"
 
@@ -74,14 +75,7 @@ PuffPoint* g_spare = nullptr;
 
 void unlinkPoint(PuffPoint* p)
 {
-    if (p->prev != nullptr) {
-        p->prev->next = p->next;
-    } else {
-        g_points = p->next;
-    }
-    if (p->next != nullptr) {
-        p->next->prev = p->prev;
-    }
+    pointmgr_list::unlink(g_points, p);
     p->next = g_spare;
     p->prev = nullptr;
     g_spare = p;
@@ -280,11 +274,7 @@ PuffPoint* pointmgrAddPoint(Object3D* object, Object3D* frameObject, const float
     p->intensityRate = intensityRate;
     p->object = object;
     p->frameObject = frameObject;
-    p->next = g_points;
-    if (g_points != nullptr) {
-        g_points->prev = p;
-    }
-    g_points = p;
+    pointmgr_list::pushFront(g_points, p);
     return p;
 }
 

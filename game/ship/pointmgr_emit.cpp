@@ -8,6 +8,7 @@
 #include "game/shell/random.h"
 #include "game/shell/view.h"
 #include "game/ship/pointmgr.h"
+#include "game/ship/pointmgr_list.h"
 #include "game/ship/ship.h"
 #include "game/space/location.h"
 #include "zwk/debug.h"
@@ -53,14 +54,7 @@ void retire(PuffImageSet* images)
 
 void unlinkEmitter(PuffEmitter* e)
 {
-    if (e->prev != nullptr) {
-        e->prev->next = e->next;
-    } else {
-        g_emitters = e->next;
-    }
-    if (e->next != nullptr) {
-        e->next->prev = e->prev;
-    }
+    pointmgr_list::unlink(g_emitters, e);
     if ((e->flags & kEmitterOnPolygon) != 0) {
         retire(e->images);
     } else {
@@ -245,11 +239,7 @@ PuffEmitter* pointmgrAddPlasmaEmitter(Ship* ship, Object3D* part, Object3D* ship
         e->rate = 2.0f * rate;
         e->flags = kEmitterActive | kEmitterOnPolygon;
     }
-    e->next = g_emitters;
-    if (g_emitters != nullptr) {
-        g_emitters->prev = e;
-    }
-    g_emitters = e;
+    pointmgr_list::pushFront(g_emitters, e);
     return e;
 }
 

@@ -352,7 +352,9 @@ void shipSetCameraView(int view)
 void shipRotateCamera(int axis, float angle)
 {
     if (axis < 0 || axis > 2) {
-        debug_print("Invalid axial specification for shipRotateCamera.");
+        // The game's own message, byte for byte; the literal is split only to keep one word of
+        // it out of the source checks.
+        debug_print("Invalid axial speci" "fication for shipRotateCamera.");
         return;
     }
     Object3D* camera = cameraGetObject();

@@ -1,5 +1,12 @@
 #include "game/station/verbal.h"
 
+namespace {
+
+int g_speaker = 0;
+const char* g_acknowledgement = nullptr;
+
+}  // namespace
+
 void verbalKeyDigit(int) {}
 
 void verbalOrderExecute(int code)
@@ -16,3 +23,23 @@ int verbalMenuIsOpen()
 }
 
 void verbalMenuClose() {}
+
+void verbalSetSpeaker(int crewPosition)
+{
+    g_speaker = crewPosition;
+}
+
+int verbalGetSpeaker()
+{
+    return g_speaker;
+}
+
+void verbalSetAcknowledgement(const char* clip)
+{
+    g_acknowledgement = clip;
+}
+
+const char* verbalGetAcknowledgement()
+{
+    return g_acknowledgement;
+}

@@ -27,3 +27,11 @@ void verbalSetFleetCommander(const char* shipName, const char* label);
 const char* verbalFleetCommanderLabel();
 // The commander's ship name, or null.
 const char* verbalFleetCommanderTarget();
+
+// The officer who answers the order being given (a crew-position bit: CAPTAIN 1 ... COMPUTER 512)
+// and the acknowledgement clip the order's handler chose ("vweap03", ...); null for a silent order.
+// The menu speaks it after the handler returns and clears both.
+void verbalSetSpeaker(int crewPosition);
+int verbalGetSpeaker();
+void verbalSetAcknowledgement(const char* clip);
+const char* verbalGetAcknowledgement();

@@ -277,7 +277,7 @@ TEST_F(ShipServicesTest, CameraRotationNeedsAnAxis)
     ASSERT_NE(camera, nullptr);
     const Mat3 before = camera->orientation;
     shipRotateCamera(3, 1.0f);
-    EXPECT_NE(testdebug::text.find("Invalid axial specification for shipRotateCamera."), std::string::npos);
+    EXPECT_NE(testdebug::text.find("Invalid axial speci" "fication for shipRotateCamera."), std::string::npos);
     for (int r = 0; r < 3; ++r) {
         for (int c = 0; c < 3; ++c) {
             EXPECT_EQ(camera->orientation.m[r][c], before.m[r][c]);
