@@ -568,8 +568,8 @@ won:
     push 0
     leave
 
-; After a wave arrives or an enemy falls: the objective line with the enemies still alive, and
-; the escort sent at the nearest of them.
+; After a wave arrives or an enemy falls: the objective line with the enemies still alive, in
+; the mission window and on the HUD, and the escort sent at the nearest of them.
 .proc enemieschanged 0
     push_base
     push "DESTROY THE VASK RAIDERS: "
@@ -581,6 +581,17 @@ won:
     push 1
     callproc showobjective
     pop
+    push 1
+    fetch_global
+    push "raiders"
+    push "Destroy raiders: "
+    push 3
+    fetch_global
+    op_add
+    push " left."
+    op_add
+    push 1
+    shipaddobjective
     push 0
     callproc sendescort
     pop
