@@ -271,10 +271,11 @@ void fight(Session& run, bool fire)
     // Full ahead at a target in front and far; slow to turn inside a target off the nose or close.
     hold(run, kScanAccelerate, ahead && distance > 900.0f);
     hold(run, kScanDecelerate, (!ahead || distance < 500.0f) && player->velocity[2] > 30.0f);
-    // Fire once the target's middle lies on the nose: within 3 degrees of the line ahead.
+    // Fire once the target's middle lies on the nose: within 3 degrees of the line ahead, and in
+    // the phasers' reach.
     const float off_line = std::sqrt(local.x * local.x + local.y * local.y);
     hold(run, kScanSpace, fire && local.z > 0.0f && off_line < 0.05f * distance + 10.0f &&
-                              distance < 1400.0f);
+                              distance < 4500.0f);
 }
 
 void bot_advance(Session& run, int step)
