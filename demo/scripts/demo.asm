@@ -120,6 +120,26 @@ briefingonly:
     jump_if_zero
     push "briefing"
     deletewin
+    ; The sun and the planets stand on team 16, neutral to both sides, so that neither fires at
+    ; them: set before the system is entered, which makes their ships.
+    push 16
+    setNeutralTeam
+    push 0
+    push 16
+    push 1
+    setTeamRelationship
+    push 16
+    push 0
+    push 1
+    setTeamRelationship
+    push 1
+    push 16
+    push 1
+    setTeamRelationship
+    push 16
+    push 1
+    push 1
+    setTeamRelationship
     enterspace
     push 1
     push 0
@@ -176,79 +196,6 @@ briefingonly:
     push 0.0
     push -30.0
     push 450.0
-    moveobject
-    ; The asteroid field off the starboard bow, between the flagship and the gate.
-    push "Asteroid"
-    loadobject
-    push 360.0
-    push -80.0
-    push 800.0
-    moveobject
-    push "Asteroid"
-    loadobject
-    push 408.0
-    push 40.0
-    push 940.0
-    moveobject
-    push "Asteroid"
-    loadobject
-    push 460.0
-    push -20.0
-    push 720.0
-    moveobject
-    push "Asteroid"
-    loadobject
-    push 384.0
-    push 120.0
-    push 1180.0
-    moveobject
-    push "Asteroid"
-    loadobject
-    push 520.0
-    push 60.0
-    push 1000.0
-    moveobject
-    push "Asteroid"
-    loadobject
-    push 432.0
-    push -150.0
-    push 1300.0
-    moveobject
-    push "Asteroid"
-    loadobject
-    push 580.0
-    push -60.0
-    push 820.0
-    moveobject
-    push "Asteroid"
-    loadobject
-    push 488.0
-    push 150.0
-    push 1450.0
-    moveobject
-    push "Asteroid"
-    loadobject
-    push 620.0
-    push 20.0
-    push 1200.0
-    moveobject
-    push "Asteroid"
-    loadobject
-    push 340.0
-    push -40.0
-    push 1550.0
-    moveobject
-    push "Asteroid"
-    loadobject
-    push 552.0
-    push -130.0
-    push 1600.0
-    moveobject
-    push "Asteroid"
-    loadobject
-    push 680.0
-    push 90.0
-    push 1400.0
     moveobject
     push "TVS Kite"
     push -30.0
@@ -568,8 +515,8 @@ won:
     push 0
     leave
 
-; After a wave arrives or an enemy falls: the objective line with the enemies still alive, and
-; the escort sent at the nearest of them.
+; After a wave arrives or an enemy falls: the objective line with the enemies still alive, in
+; the mission window and on the HUD, and the escort sent at the nearest of them.
 .proc enemieschanged 0
     push_base
     push "DESTROY THE VASK RAIDERS: "
@@ -581,6 +528,17 @@ won:
     push 1
     callproc showobjective
     pop
+    push 1
+    fetch_global
+    push "raiders"
+    push "Destroy raiders: "
+    push 3
+    fetch_global
+    op_add
+    push " left."
+    op_add
+    push 1
+    shipaddobjective
     push 0
     callproc sendescort
     pop

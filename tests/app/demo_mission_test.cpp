@@ -105,6 +105,8 @@ struct Session {
     int step = 0;
     int step_at = 0;
     int targeted_at = -1000;
+    // The verbal orders the losing player gives when the second wave comes, one digit at a time.
+    int orders_at = -1;
     bool held[256] = {};
     Outcome out;
 };
@@ -271,10 +273,29 @@ void fight(Session& run, bool fire)
     // Full ahead at a target in front and far; slow to turn inside a target off the nose or close.
     hold(run, kScanAccelerate, ahead && distance > 900.0f);
     hold(run, kScanDecelerate, (!ahead || distance < 500.0f) && player->velocity[2] > 30.0f);
-    // Fire once the target's middle lies on the nose: within 3 degrees of the line ahead.
+    // Fire once the target's middle lies on the nose: within 3 degrees of the line ahead, and in
+    // the phasers' reach.
     const float off_line = std::sqrt(local.x * local.x + local.y * local.y);
     hold(run, kScanSpace, fire && local.z > 0.0f && off_line < 0.05f * distance + 10.0f &&
-                              distance < 1400.0f);
+                              distance < 4500.0f);
+}
+
+// The losing player's orders through the verbal-order menu's digit keys: Target - Standing
+// Orders - Cease Fire, Weapons - Lower Shields, Comm - Order All Escorts - Cease fire.
+void surrender(Session& run)
+{
+    static constexpr char kOrders[] = "853 71 336";
+    constexpr int kKeyGap = 8;
+    if (run.orders_at < 0) {
+        run.orders_at = run.out.requests;
+    }
+    const int since = run.out.requests - run.orders_at;
+    const int index = since / kKeyGap;
+    if (since % kKeyGap != 0 || index >= static_cast<int>(sizeof kOrders) - 1 || kOrders[index] == ' ') {
+        return;
+    }
+    // The digit keys '1'..'9' are scan codes 2..10.
+    tap(static_cast<uint8_t>(kOrders[index] - '1' + 2));
 }
 
 void bot_advance(Session& run, int step)
@@ -320,6 +341,9 @@ void bot(Session& run)
         } else if (run.goal != Goal::Leave) {
             // The losing player beats off the raiders, then lets the second wave have its way.
             fight(run, run.goal == Goal::Win || run.out.waves < 2);
+            if (run.goal == Goal::Lose && run.out.waves >= 2) {
+                surrender(run);
+            }
         }
         if (window_exists("debrief")) {
             bot_advance(run, kDebriefing);

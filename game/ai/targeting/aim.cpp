@@ -64,12 +64,6 @@ struct TargetMotion {
     void Move(double dt) { T = RVector::Sum(T, RMatrix::Transform(O, RVector::Scaled(V, dt))); }
 };
 
-RVector shipWorldVelocity(const Ship* ship)
-{
-    const Vec3& v = ship->model->localVelocity;
-    return RMatrix::Transform(ShipOrientation(ship), RVector(v.x, v.y, v.z));
-}
-
 int bankIndexOf(const Ship* ship, const WeaponMount* mount)
 {
     for (int b = 0; b < kShipWeaponBanks; ++b) {
@@ -210,7 +204,7 @@ int FireMountAtTarget(Ship* ship, WeaponMount* mount, Ship* target, const double
     double mp[3];
     double md[3];
     GetMountWorldPose(ship, mount, mp, md);
-    RVector P = RVector::FromArray(mp);
+    const RVector P = RVector::FromArray(mp);
     const RVector Dm = RVector::FromArray(md);
     RVector aimed = RVector::FromArray(point);
     // A point at the mount itself gives no direction to fire along.
@@ -229,7 +223,6 @@ int FireMountAtTarget(Ship* ship, WeaponMount* mount, Ship* target, const double
     if (behaviour != 2 && target != nullptr && target->model != nullptr) {
         TargetMotion m(ship, target, dt);
         const RVector offset = m.O.RowTimes(RVector::Difference(aimed, m.T));
-        const RVector D = RVector::Scaled(shipWorldVelocity(ship), dt);
         const int before = IsShipUpdatedBefore(ship, target);
         double best = start;
         double travel = 0.0;
@@ -245,7 +238,8 @@ int FireMountAtTarget(Ship* ship, WeaponMount* mount, Ship* target, const double
             }
             if (t > dt) {
                 if (behaviour == 1) {
-                    P = RVector::Sum(P, D);
+                    // A projectile leaves the mount at its own speed alone (it does not carry the
+                    // firing ship's velocity), so its origin stays where it was fired.
                     s0 = std::fmin(s0 + a * dt, s1);
                     travel += s0 * dt;
                 } else {
@@ -343,9 +337,8 @@ int WhereToAim(Ship* ship, uint32_t mask, float* aim, double* travel, int* steps
     double mp[3];
     double md[3];
     GetMountWorldPose(ship, mount, mp, md);
-    RVector P = RVector::FromArray(mp);
+    const RVector P = RVector::FromArray(mp);
     TargetMotion m(ship, target, dt);
-    const RVector D = RVector::Scaled(shipWorldVelocity(ship), dt);
     double s0 = 0.0;
     double s1 = 0.0;
     double a = 0.0;
@@ -369,7 +362,7 @@ int WhereToAim(Ship* ship, uint32_t mask, float* aim, double* travel, int* steps
             if (behaviour == 0) {
                 *travel = t * s0;
             } else {
-                P = RVector::Sum(P, D);
+                // The projectile flies from the mount without the ship's velocity.
                 s0 = std::fmin(s0 + a * dt, s1);
                 *travel += s0 * dt;
             }

@@ -849,10 +849,11 @@ double GetImpulsePowerWanted(Ship* ship)
     if (ship->tractorTarget != nullptr || ship->tractoredBy != nullptr) {
         return phigh(impulse);
     }
-    // The demand follows the commanded speed: the speed one frame of acceleration beyond it,
-    // capped at what the engine gives at full power.
-    const double step = AIFrameSeconds();
-    const double speed = std::min(ship->velocity[2] + ship->maxAcceleration[2] * step,
+    // The speed asked of the engine is at least its top speed. The commanded speed cannot serve
+    // alone: the steering holds it within what the engine gives at its present power, so a demand
+    // that followed it would only ever ask for that power again and the engine would never grow.
+    const double step = std::max(AIFrameSeconds(), 1e-6);
+    const double speed = std::max(ship->velocity[2] + ship->maxAcceleration[2] * step,
                                   static_cast<double>(resourceOutputAtPower(impulse, phigh(impulse))));
     const double forSpeed = std::max(0.0, shipImpulsePowerFor(ship, static_cast<float>(speed)));
     const double forThrust = GravityHoldPower(ship);

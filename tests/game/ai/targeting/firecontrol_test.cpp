@@ -546,3 +546,35 @@ TEST_F(FireControl, AProjectileThatLivesNoLongerThanAStepIsFiredStraight)
 }
 
 }  // namespace
+
+namespace {
+
+// A projectile leaves its mount at its own speed only: the shooter's motion must not bend the
+// aim. A still target dead ahead is hit by a shot straight along the nose, whether the shooter
+// stands or slides sideways fast enough that a lead assuming the shot kept its velocity would
+// turn the shot outside the cone.
+TEST_F(FireControl, TheShootersOwnMotionDoesNotBendAProjectilesAim)
+{
+    WeaponBank& bank = addBank(1, 1, kBankProjectile);
+    WeaponMount& m = bank.mounts[0];
+    const double point[3] = {0.0, 0.0, 1000.0};
+    target(foe);
+    float aim[3] = {};
+    double travel = 0.0;
+    int standing = -1;
+    int index = -1;
+    ASSERT_EQ(WhereToAim(me, 0x22, aim, &travel, &standing, &index), 1);
+    for (const float sideways : {0.0f, 400.0f, -600.0f}) {
+        SCOPED_TRACE(sideways);
+        me->model->localVelocity = Vec3{sideways, 0.0f, 0.0f};
+        std::memset(m.aim, 0, sizeof m.aim);
+        ASSERT_EQ(FireMountAtTarget(me, &m, foe, point, 0, 0), 1);
+        EXPECT_NEAR(m.aim[0], 0.0f, 0.06f) << "no more than the aim error of a dim sensor reading";
+        EXPECT_GT(m.aim[2], 0.99f);
+        int steps = -1;
+        ASSERT_EQ(WhereToAim(me, 0x22, aim, &travel, &steps, &index), 1);
+        EXPECT_EQ(steps, standing) << "the shot needs as long to arrive";
+    }
+}
+
+}  // namespace

@@ -287,14 +287,32 @@ TEST_F(PowerManagement, PowerRequestsByModeAndOverATree)
 
 TEST_F(PowerManagement, ImpulseDemandAndGeneratorFigures)
 {
-    me->velocity[2] = 1.5f;  // a commanded speed between the engine's outputs at power low and phigh
+    // The steering holds the commanded speed within what the engine gives at its present power:
+    // a demand that followed it would never let an engine started at power low grow. The engine
+    // here gives 1 at power low 1 and 2 at phigh 2; an engine that gives nothing at power low 0
+    // (the raiders' kind) is the case that starved.
+    struct Case {
+        float commanded, acceleration, plow, olow;
+        const char* what;
+    };
+    const Case cases[] = {
+        {0.0f, 3.0f, 0.0f, 0.0f, "at rest, an engine given nothing at power low"},
+        {1.0f, 0.0f, 1.0f, 1.0f, "held at the engine's output at power low"},
+        {1.5f, 3.0f, 1.0f, 1.0f, "cruising between the outputs at power low and phigh"},
+        {5.0f, 3.0f, 1.0f, 1.0f, "commanded beyond the top speed"},
+    };
+    for (const Case& c : cases) {
+        SetFunction(me->impulse, 0, c.plow, c.olow, 2.0f, 2.0f);
+        me->velocity[2] = c.commanded;
+        me->maxAcceleration[2] = c.acceleration;
+        EXPECT_DOUBLE_EQ(GetImpulsePowerWanted(me), 2.0) << c.what;
+        me->recentHit = 3.0f;
+        EXPECT_DOUBLE_EQ(GetImpulsePowerWanted(me), 2.0) << c.what << ", recently hit";
+        me->recentHit = 0.0f;
+    }
+    SetFunction(me->impulse, 0, 1.0f, 1.0f, 2.0f, 2.0f);
+    me->velocity[2] = 0.0f;
     me->maxAcceleration[2] = 0.0f;
-    const double cruising = GetImpulsePowerWanted(me);
-    EXPECT_GT(cruising, 0.0);
-    EXPECT_LT(cruising, 2.0) << "the demand follows the commanded speed, not always phigh";
-    me->recentHit = 3.0f;
-    EXPECT_DOUBLE_EQ(GetImpulsePowerWanted(me), std::max(cruising, 0.9)) << "0.45 x phigh while recently hit";
-    me->recentHit = 0.0f;
     Ship* other = world.AddShip("Other", 1);
     me->tractoredBy = other;
     EXPECT_DOUBLE_EQ(GetImpulsePowerWanted(me), 2.0);
