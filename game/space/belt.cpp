@@ -413,6 +413,240 @@ float distanceSquared(const float a[3], const float b[3])
     return x * x + y * y + z * z;
 }
 
+enum Touch { kUntouched, kTouched, kBroken };
+
+// A ship's nearby-rock list is started afresh by the first rock that reaches the ship in a frame.
+void startRockList(Ship* ship, int frame)
+{
+    if (ship->rockFrame != frame) {
+        ship->rockCount = 0;
+        ship->rockFrame = frame;
+    }
+}
+
+// One ship against one rock: the rock joins the ship's nearby list when within its awareness,
+// and with a full test a ship in reach hits it.
+Touch rockAgainstShip(Ship* ship, Object3D* rock, const float position[3], const float velocity[3], float radius,
+                      int fullTest)
+{
+    const Vec3& at = ship->model->position;
+    const float shipAt[3] = {at.x, at.y, at.z};
+    const float d2 = distanceSquared(shipAt, position);
+    const float aware = ship->rockProximityRadius;
+    if (aware > 0.0f && d2 <= (aware + radius) * (aware + radius)) {
+        addNearbyRock(ship, position, velocity, radius);
+    }
+    const float reach = ship->radius + radius;
+    if (fullTest != 0 && d2 <= reach * reach) {
+        return shipHitsRock(ship, rock, position, velocity, radius) != 0 ? kBroken : kTouched;
+    }
+    return kUntouched;
+}
+
+// A shot or beam that touches the rock is used up, and may break it.
+Touch rockAgainstShot(Shot* shot, const float position[3], float radius)
+{
+    if (!(distanceSquared(shot->position, position) <= radius * radius)) {
+        return kUntouched;
+    }
+    const float chance = shot->strength * 5.0f / radius;
+    shotFree(shot);
+    return randomFloat(1.0f) < chance ? kBroken : kTouched;
+}
+
+Touch rockAgainstBeam(PhaserBeam* beam, const float position[3], float radius)
+{
+    const RVector start(beam->start[0], beam->start[1], beam->start[2]);
+    const RVector end(beam->end[0], beam->end[1], beam->end[2]);
+    if (!(DistancePointToSegment(start, end, RVector(position[0], position[1], position[2])) < radius)) {
+        return kUntouched;
+    }
+    const float chance = beam->strength * 5.0f / radius;
+    phaserFree(beam);
+    return randomFloat(1.0f) < chance ? kBroken : kTouched;
+}
+
+// The lists walked from a given item on, as they stand.
+int shipsFrom(Ship* ship, Object3D* rock, const float position[3], const float velocity[3], float radius, int fullTest,
+              int frame)
+{
+    for (; ship != nullptr; ship = shipNext(ship)) {
+        startRockList(ship, frame);
+        if (ship->modelLevelCount > 0 && ship->model != nullptr &&
+            rockAgainstShip(ship, rock, position, velocity, radius, fullTest) == kBroken) {
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int shotsAndBeamsFrom(Shot* shot, PhaserBeam* beam, const float position[3], float radius)
+{
+    while (shot != nullptr) {
+        Shot* next = shotNext(shot);
+        if (rockAgainstShot(shot, position, radius) == kBroken) {
+            return 1;
+        }
+        shot = next;
+    }
+    while (beam != nullptr) {
+        PhaserBeam* next = phaserNext(beam);
+        if (rockAgainstBeam(beam, position, radius) == kBroken) {
+            return 1;
+        }
+        beam = next;
+    }
+    return 0;
+}
+
+// The belts' scene pass tests hundreds of rocks against the same ships, shots and beams, which
+// nothing moves while the rocks are placed. Their positions are copied once into flat arrays, and
+// a rock skips what is plainly out of its reach (with a margin for rounding); whatever may be near
+// is tested as above, in list order, so the outcome is the same as walking the lists. A ship hit
+// by a rock may move, die or drop links, so that drops the copy and the rest of the rock's test
+// walks the lists; a used-up shot or beam only leaves its entry empty.
+constexpr float kSlack = 1.0f;
+constexpr float kSlackFactor = 1.001f;
+
+struct ShipEntry {
+    Ship* ship;
+    float at[3];
+    float aware;
+    float radius;
+    bool solid;  // has a model to test
+};
+struct ShotEntry {
+    Shot* shot;
+    float at[3];
+};
+struct BeamEntry {
+    PhaserBeam* beam;
+    float low[3];
+    float high[3];
+};
+
+struct PassCopy {
+    bool active = false;  // inside the scene pass
+    bool valid = false;
+    bool listsStarted = false;  // every copied ship's nearby-rock list is this frame's
+    std::vector<ShipEntry> ships;
+    std::vector<ShotEntry> shots;
+    std::vector<BeamEntry> beams;
+};
+PassCopy g_pass;
+
+void copyLists()
+{
+    g_pass.ships.clear();
+    g_pass.shots.clear();
+    g_pass.beams.clear();
+    for (Ship* ship = shipNext(nullptr); ship != nullptr; ship = shipNext(ship)) {
+        ShipEntry e{ship, {0.0f, 0.0f, 0.0f}, ship->rockProximityRadius, ship->radius, false};
+        if (ship->modelLevelCount > 0 && ship->model != nullptr) {
+            const Vec3& at = ship->model->position;
+            e.at[0] = at.x;
+            e.at[1] = at.y;
+            e.at[2] = at.z;
+            e.solid = true;
+        }
+        g_pass.ships.push_back(e);
+    }
+    for (Shot* shot = shotNext(nullptr); shot != nullptr; shot = shotNext(shot)) {
+        g_pass.shots.push_back({shot, {shot->position[0], shot->position[1], shot->position[2]}});
+    }
+    for (PhaserBeam* beam = phaserNext(nullptr); beam != nullptr; beam = phaserNext(beam)) {
+        BeamEntry e{beam, {}, {}};
+        for (int i = 0; i < 3; ++i) {
+            e.low[i] = std::min(beam->start[i], beam->end[i]);
+            e.high[i] = std::max(beam->start[i], beam->end[i]);
+        }
+        g_pass.beams.push_back(e);
+    }
+    g_pass.valid = true;
+    g_pass.listsStarted = false;
+}
+
+int collideFromCopy(Object3D* rock, const float position[3], const float velocity[3], float radius, int fullTest)
+{
+    const int frame = mainGetFrameCount();
+    if (!g_pass.valid) {
+        copyLists();
+    }
+    const bool started = g_pass.listsStarted;
+    for (const ShipEntry& e : g_pass.ships) {
+        if (!started) {
+            startRockList(e.ship, frame);
+        }
+        if (!e.solid) {
+            continue;
+        }
+        float need = -1.0f;
+        if (e.aware > 0.0f) {
+            need = (e.aware + radius) * (e.aware + radius);
+        }
+        if (fullTest != 0) {
+            need = std::max(need, (e.radius + radius) * (e.radius + radius));
+        }
+        if (distanceSquared(e.at, position) > need * kSlackFactor + kSlack) {
+            continue;
+        }
+        const Touch touch = rockAgainstShip(e.ship, rock, position, velocity, radius, fullTest);
+        if (touch == kBroken) {
+            g_pass.valid = false;
+            return 1;
+        }
+        if (touch == kTouched) {
+            g_pass.valid = false;
+            if (shipsFrom(shipNext(e.ship), rock, position, velocity, radius, fullTest, frame) != 0) {
+                return 1;
+            }
+            return fullTest != 0 ? shotsAndBeamsFrom(shotNext(nullptr), phaserNext(nullptr), position, radius) : 0;
+        }
+    }
+    g_pass.listsStarted = true;
+    if (fullTest == 0) {
+        return 0;
+    }
+    const float reach2 = radius * radius * kSlackFactor + kSlack;
+    for (ShotEntry& e : g_pass.shots) {
+        if (e.shot == nullptr || distanceSquared(e.at, position) > reach2) {
+            continue;
+        }
+        const Touch touch = rockAgainstShot(e.shot, position, radius);
+        if (touch != kUntouched) {
+            e.shot = nullptr;
+        }
+        if (touch == kBroken) {
+            g_pass.valid = false;
+            return 1;
+        }
+    }
+    // In double, so that the margin holds however far from the origin the belt lies.
+    const double reach = static_cast<double>(radius) + kSlack;
+    for (BeamEntry& e : g_pass.beams) {
+        if (e.beam == nullptr) {
+            continue;
+        }
+        bool far = false;
+        for (int i = 0; i < 3; ++i) {
+            const double p = position[i];
+            far = far || p + reach < e.low[i] || p - reach > e.high[i];
+        }
+        if (far) {
+            continue;
+        }
+        const Touch touch = rockAgainstBeam(e.beam, position, radius);
+        if (touch != kUntouched) {
+            e.beam = nullptr;
+        }
+        if (touch == kBroken) {
+            g_pass.valid = false;
+            return 1;
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 int beltsCreate(Object3D* centre, int32_t trackCount, double innerRadius, double outerRadius, double height,
@@ -436,9 +670,13 @@ int beltsCreate(Object3D* centre, int32_t trackCount, double innerRadius, double
 void beltsUpdateAll()
 {
     g_particleCount = 0;
+    g_pass.active = true;
+    g_pass.valid = false;
     for (const std::unique_ptr<Belt>& belt : beltList) {
         belt->Update();
     }
+    g_pass.active = false;
+    g_pass.valid = false;
 }
 
 void beltsDrawParticles()
@@ -472,56 +710,13 @@ void beltsFreeAll()
 
 int beltsRockCollide(Object3D* rock, const float position[3], const float velocity[3], float radius, int fullTest)
 {
-    const int frame = mainGetFrameCount();
-    for (Ship* ship = shipNext(nullptr); ship != nullptr; ship = shipNext(ship)) {
-        if (ship->rockFrame != frame) {
-            ship->rockCount = 0;
-            ship->rockFrame = frame;
-        }
-        if (ship->modelLevelCount <= 0 || ship->model == nullptr) {
-            continue;
-        }
-        const Vec3& at = ship->model->position;
-        const float shipAt[3] = {at.x, at.y, at.z};
-        const float d2 = distanceSquared(shipAt, position);
-        const float aware = ship->rockProximityRadius;
-        if (aware > 0.0f && d2 <= (aware + radius) * (aware + radius)) {
-            addNearbyRock(ship, position, velocity, radius);
-        }
-        const float reach = ship->radius + radius;
-        if (fullTest != 0 && d2 <= reach * reach && shipHitsRock(ship, rock, position, velocity, radius) != 0) {
-            return 1;
-        }
+    if (g_pass.active) {
+        return collideFromCopy(rock, position, velocity, radius, fullTest);
     }
-    if (fullTest == 0) {
-        return 0;
+    if (shipsFrom(shipNext(nullptr), rock, position, velocity, radius, fullTest, mainGetFrameCount()) != 0) {
+        return 1;
     }
-    for (Shot* shot = shotNext(nullptr); shot != nullptr;) {
-        Shot* next = shotNext(shot);
-        if (distanceSquared(shot->position, position) <= radius * radius) {
-            const float chance = shot->strength * 5.0f / radius;
-            shotFree(shot);
-            if (randomFloat(1.0f) < chance) {
-                return 1;
-            }
-        }
-        shot = next;
-    }
-    const RVector centre(position[0], position[1], position[2]);
-    for (PhaserBeam* beam = phaserNext(nullptr); beam != nullptr;) {
-        PhaserBeam* next = phaserNext(beam);
-        const RVector start(beam->start[0], beam->start[1], beam->start[2]);
-        const RVector end(beam->end[0], beam->end[1], beam->end[2]);
-        if (DistancePointToSegment(start, end, centre) < radius) {
-            const float chance = beam->strength * 5.0f / radius;
-            phaserFree(beam);
-            if (randomFloat(1.0f) < chance) {
-                return 1;
-            }
-        }
-        beam = next;
-    }
-    return 0;
+    return fullTest != 0 ? shotsAndBeamsFrom(shotNext(nullptr), phaserNext(nullptr), position, radius) : 0;
 }
 
 void beltsForgetCentre(const Object3D* centre)
