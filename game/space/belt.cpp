@@ -46,6 +46,7 @@ constexpr int kFullTestLevels = 2;  // detail levels 0..2 can touch ships and be
 constexpr float kShelledRockDamage = 0.7f;
 constexpr int kHullRockDamage = 0;
 constexpr int kNearbyRockGrowth = 16;
+constexpr int32_t kPrefetchRocks = 4;
 
 struct RockDetail {
     Object3D* model;
@@ -120,8 +121,19 @@ private:
     bool LoadShape(const char* folder, const char* shape);
     void MakeDust();
 
+    // A rock's six draws from its sector's stream.
+    struct RockDraws {
+        float r;
+        int32_t angle;
+        int m;
+        int axis;
+        int64_t spin;
+        float h;
+    };
+
     std::vector<Mat3> orientations_;
     std::vector<RockModel> models_;
+    std::vector<RockDraws> draws_;  // one sector's, refilled for each
     int32_t rocksPerSector_ = 0;
     uint32_t seed_;
     std::vector<uint8_t> alive_;
@@ -162,6 +174,7 @@ bool BeltTrack::Load(int32_t rocksPerSector, const char* folder)
 {
     rocksPerSector_ = rocksPerSector > 0 ? rocksPerSector : 0;
     alive_.assign(static_cast<size_t>(kSectors) * static_cast<size_t>(rocksPerSector_), 1);
+    draws_.resize(static_cast<size_t>(rocksPerSector_));
     int count = 0;
     char** shapes = folder != nullptr ? fileListDirs(folder, &count) : nullptr;
     if (shapes == nullptr) {
@@ -224,15 +237,39 @@ void BeltTrack::Update(int32_t baseAngle, const Vec3& centre, double inner, doub
     const auto lastModel = static_cast<float>(models_.size()) - 1.0f;
     size_t n = 0;
     for (int k = 0; k < kSectors; ++k) {
+        // Six draws for every rock, dead or alive, so each keeps its place in the stream. The
+        // sector's stream is read by nothing else, so it is drawn whole first: the turn table
+        // entries the rocks will use are then known a few rocks ahead and fetched early.
         randomPushSeed(seed_ + 2u * static_cast<uint32_t>(k) + 1u);
+        for (RockDraws& draw : draws_) {
+            draw.r = static_cast<float>(inner) + randomFloat(static_cast<float>(width));
+            draw.angle = baseAngle + k * kSectorAngle + (randomNext() & 0x7fff);
+            draw.m = static_cast<int>(std::lround(randomFloat(lastModel)));
+            draw.axis = randomNext() & 3;
+            draw.spin = std::llround(static_cast<double>(randomFloat(255.0f)) * t);
+            draw.h = randomFloat(static_cast<float>(height)) - static_cast<float>(height) / 2.0f;
+        }
+        randomPopSeed();
+        const auto turn = [this](const RockDraws& draw) -> const Mat3& {
+            return orientations_[static_cast<size_t>((draw.axis << 11) + (draw.spin & (kTurnSteps - 1)))];
+        };
+        const auto fetch = [&](int32_t i) {
+            if (i < rocksPerSector_) {
+                const Mat3& m = turn(draws_[static_cast<size_t>(i)]);
+                __builtin_prefetch(&m);
+                __builtin_prefetch(&m.m[2][2]);
+            }
+        };
+        for (int32_t i = 0; i < kPrefetchRocks; ++i) {
+            fetch(i);
+        }
         for (int32_t i = 0; i < rocksPerSector_; ++i, ++n) {
-            // Six draws for every rock, dead or alive, so each keeps its place in the stream.
-            const float r = static_cast<float>(inner) + randomFloat(static_cast<float>(width));
-            const int32_t angle = baseAngle + k * kSectorAngle + (randomNext() & 0x7fff);
-            const int m = static_cast<int>(std::lround(randomFloat(lastModel)));
-            const int axis = randomNext() & 3;
-            const int64_t spin = std::llround(static_cast<double>(randomFloat(255.0f)) * t);
-            const float h = randomFloat(static_cast<float>(height)) - static_cast<float>(height) / 2.0f;
+            fetch(i + kPrefetchRocks);
+            const RockDraws& draw = draws_[static_cast<size_t>(i)];
+            const float r = draw.r;
+            const int32_t angle = draw.angle;
+            const int m = draw.m;
+            const float h = draw.h;
             if (alive_[n] == 0) {
                 continue;
             }
@@ -247,7 +284,7 @@ void BeltTrack::Update(int32_t baseAngle, const Vec3& centre, double inner, doub
                 Vec3 v;
                 matTransform(v, orientation, Vec3{-r * s * w, 0.0f, r * c * w});
                 Object3D* model = models_[static_cast<size_t>(m)].details[static_cast<size_t>(d)].model;
-                model->orientation = orientations_[static_cast<size_t>((axis << 11) + (spin & (kTurnSteps - 1)))];
+                model->orientation = turn(draw);
                 model->position = p;
                 const float pf[3] = {p.x, p.y, p.z};
                 const float vf[3] = {v.x, v.y, v.z};
@@ -264,7 +301,6 @@ void BeltTrack::Update(int32_t baseAngle, const Vec3& centre, double inner, doub
             }
             beltCollisionSeed = randomPopSeed();
         }
-        randomPopSeed();
     }
 }
 
@@ -424,21 +460,32 @@ void startRockList(Ship* ship, int frame)
     }
 }
 
-// One ship against one rock: the rock joins the ship's nearby list when within its awareness,
-// and with a full test a ship in reach hits it.
-Touch rockAgainstShip(Ship* ship, Object3D* rock, const float position[3], const float velocity[3], float radius,
-                      int fullTest)
+// The ship's centre, awareness radius and radius, as a rock reads them.
+struct ShipReach {
+    Ship* ship;
+    float at[3];
+    float aware;
+    float radius;
+};
+
+ShipReach reachOf(Ship* ship)
 {
     const Vec3& at = ship->model->position;
-    const float shipAt[3] = {at.x, at.y, at.z};
-    const float d2 = distanceSquared(shipAt, position);
-    const float aware = ship->rockProximityRadius;
-    if (aware > 0.0f && d2 <= (aware + radius) * (aware + radius)) {
-        addNearbyRock(ship, position, velocity, radius);
+    return ShipReach{ship, {at.x, at.y, at.z}, ship->rockProximityRadius, ship->radius};
+}
+
+// One ship against one rock: the rock joins the ship's nearby list when within its awareness,
+// and with a full test a ship in reach hits it.
+Touch rockAgainstShip(const ShipReach& s, Object3D* rock, const float position[3], const float velocity[3],
+                      float radius, int fullTest)
+{
+    const float d2 = distanceSquared(s.at, position);
+    if (s.aware > 0.0f && d2 <= (s.aware + radius) * (s.aware + radius)) {
+        addNearbyRock(s.ship, position, velocity, radius);
     }
-    const float reach = ship->radius + radius;
+    const float reach = s.radius + radius;
     if (fullTest != 0 && d2 <= reach * reach) {
-        return shipHitsRock(ship, rock, position, velocity, radius) != 0 ? kBroken : kTouched;
+        return shipHitsRock(s.ship, rock, position, velocity, radius) != 0 ? kBroken : kTouched;
     }
     return kUntouched;
 }
@@ -473,7 +520,7 @@ int shipsFrom(Ship* ship, Object3D* rock, const float position[3], const float v
     for (; ship != nullptr; ship = shipNext(ship)) {
         startRockList(ship, frame);
         if (ship->modelLevelCount > 0 && ship->model != nullptr &&
-            rockAgainstShip(ship, rock, position, velocity, radius, fullTest) == kBroken) {
+            rockAgainstShip(reachOf(ship), rock, position, velocity, radius, fullTest) == kBroken) {
             return 1;
         }
     }
@@ -500,19 +547,17 @@ int shotsAndBeamsFrom(Shot* shot, PhaserBeam* beam, const float position[3], flo
 }
 
 // The belts' scene pass tests hundreds of rocks against the same ships, shots and beams, which
-// nothing moves while the rocks are placed. Their positions are copied once into flat arrays, and
-// a rock skips what is plainly out of its reach (with a margin for rounding); whatever may be near
-// is tested as above, in list order, so the outcome is the same as walking the lists. A ship hit
-// by a rock may move, die or drop links, so that drops the copy and the rest of the rock's test
-// walks the lists; a used-up shot or beam only leaves its entry empty.
+// nothing moves while the rocks are placed. What the tests read of them is copied once into flat
+// arrays: the ships are tested from their copies, in list order, and a rock skips the shots and
+// beams plainly out of its reach (with a margin for rounding), testing the rest as above, so the
+// outcome is the same as walking the lists. A ship hit by a rock may move, die or drop links, so
+// that drops the copy and the rest of the rock's test walks the lists; a used-up shot or beam
+// only leaves its entry empty.
 constexpr float kSlack = 1.0f;
 constexpr float kSlackFactor = 1.001f;
 
 struct ShipEntry {
-    Ship* ship;
-    float at[3];
-    float aware;
-    float radius;
+    ShipReach reach;
     bool solid;  // has a model to test
 };
 struct ShotEntry {
@@ -541,15 +586,8 @@ void copyLists()
     g_pass.shots.clear();
     g_pass.beams.clear();
     for (Ship* ship = shipNext(nullptr); ship != nullptr; ship = shipNext(ship)) {
-        ShipEntry e{ship, {0.0f, 0.0f, 0.0f}, ship->rockProximityRadius, ship->radius, false};
-        if (ship->modelLevelCount > 0 && ship->model != nullptr) {
-            const Vec3& at = ship->model->position;
-            e.at[0] = at.x;
-            e.at[1] = at.y;
-            e.at[2] = at.z;
-            e.solid = true;
-        }
-        g_pass.ships.push_back(e);
+        const bool solid = ship->modelLevelCount > 0 && ship->model != nullptr;
+        g_pass.ships.push_back(ShipEntry{solid ? reachOf(ship) : ShipReach{ship, {}, 0.0f, 0.0f}, solid});
     }
     for (Shot* shot = shotNext(nullptr); shot != nullptr; shot = shotNext(shot)) {
         g_pass.shots.push_back({shot, {shot->position[0], shot->position[1], shot->position[2]}});
@@ -575,29 +613,19 @@ int collideFromCopy(Object3D* rock, const float position[3], const float velocit
     const bool started = g_pass.listsStarted;
     for (const ShipEntry& e : g_pass.ships) {
         if (!started) {
-            startRockList(e.ship, frame);
+            startRockList(e.reach.ship, frame);
         }
         if (!e.solid) {
             continue;
         }
-        float need = -1.0f;
-        if (e.aware > 0.0f) {
-            need = (e.aware + radius) * (e.aware + radius);
-        }
-        if (fullTest != 0) {
-            need = std::max(need, (e.radius + radius) * (e.radius + radius));
-        }
-        if (distanceSquared(e.at, position) > need * kSlackFactor + kSlack) {
-            continue;
-        }
-        const Touch touch = rockAgainstShip(e.ship, rock, position, velocity, radius, fullTest);
+        const Touch touch = rockAgainstShip(e.reach, rock, position, velocity, radius, fullTest);
         if (touch == kBroken) {
             g_pass.valid = false;
             return 1;
         }
         if (touch == kTouched) {
             g_pass.valid = false;
-            if (shipsFrom(shipNext(e.ship), rock, position, velocity, radius, fullTest, frame) != 0) {
+            if (shipsFrom(shipNext(e.reach.ship), rock, position, velocity, radius, fullTest, frame) != 0) {
                 return 1;
             }
             return fullTest != 0 ? shotsAndBeamsFrom(shotNext(nullptr), phaserNext(nullptr), position, radius) : 0;
