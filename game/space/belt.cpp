@@ -604,6 +604,21 @@ void copyLists()
     g_pass.listsStarted = false;
 }
 
+// A shot or beam the rock touched is gone from the copy; true when it broke the rock, which
+// drops the copy.
+template <typename T>
+bool usedUp(T*& entry, Touch touch)
+{
+    if (touch != kUntouched) {
+        entry = nullptr;
+    }
+    if (touch == kBroken) {
+        g_pass.valid = false;
+        return true;
+    }
+    return false;
+}
+
 int collideFromCopy(Object3D* rock, const float position[3], const float velocity[3], float radius, int fullTest)
 {
     const int frame = mainGetFrameCount();
@@ -640,12 +655,7 @@ int collideFromCopy(Object3D* rock, const float position[3], const float velocit
         if (e.shot == nullptr || distanceSquared(e.at, position) > reach2) {
             continue;
         }
-        const Touch touch = rockAgainstShot(e.shot, position, radius);
-        if (touch != kUntouched) {
-            e.shot = nullptr;
-        }
-        if (touch == kBroken) {
-            g_pass.valid = false;
+        if (usedUp(e.shot, rockAgainstShot(e.shot, position, radius))) {
             return 1;
         }
     }
@@ -663,12 +673,7 @@ int collideFromCopy(Object3D* rock, const float position[3], const float velocit
         if (far) {
             continue;
         }
-        const Touch touch = rockAgainstBeam(e.beam, position, radius);
-        if (touch != kUntouched) {
-            e.beam = nullptr;
-        }
-        if (touch == kBroken) {
-            g_pass.valid = false;
+        if (usedUp(e.beam, rockAgainstBeam(e.beam, position, radius))) {
             return 1;
         }
     }

@@ -140,6 +140,20 @@ protected:
         return beltsCreate(around, 1, kInner, kOuter, kHeight, folders, counts, speeds, flags, kQuadrant, kSector,
                            kSystem, disappear);
     }
+    // A ship far off with a beam mount and a torpedo mount whose shots are photon models.
+    weapontest::Armed gunner_;
+    WeaponMount* phaser_ = nullptr;
+    WeaponMount* torpedo_ = nullptr;
+    void arm()
+    {
+        write("objects/photon.lwo", boxModel(1.0f));
+        ASSERT_EQ(shotLoadGraphic("photon"), 2);
+        shotStart();
+        gunner_ = weapontest::makeArmed("gunner", -5000.0f);
+        phaser_ = weapontest::addMount(gunner_, 0, "Phaser1", 0x80, weaponFireBeam);
+        torpedo_ = weapontest::addMount(gunner_, 1, "Torpedo1", 0x100, weaponFireProjectile);
+        std::snprintf(gunner_.ship->banks[1].kindName, 32, "photon");
+    }
     // The rocks the probe was told of in the last update.
     std::vector<NearbyRock> rocks() const
     {
@@ -273,13 +287,10 @@ TEST_F(AsteroidBeltTest, AShipTouchingANearRockIsDamagedButACoarseRockOnlyWarnsI
 
 TEST_F(AsteroidBeltTest, ShotsAndBeamsThatTouchARockAreUsedUpAndAStrongOneBreaksItForGood)
 {
-    write("objects/photon.lwo", boxModel(1.0f));
-    ASSERT_EQ(shotLoadGraphic("photon"), 2);
-    shotStart();
-    weapontest::Armed gunner = weapontest::makeArmed("gunner", -5000.0f);
-    WeaponMount* phaser = weapontest::addMount(gunner, 0, "Phaser1", 0x80, weaponFireBeam);
-    WeaponMount* torpedo = weapontest::addMount(gunner, 1, "Torpedo1", 0x100, weaponFireProjectile);
-    std::snprintf(gunner.ship->banks[1].kindName, 32, "photon");
+    ASSERT_NO_FATAL_FAILURE(arm());
+    weapontest::Armed& gunner = gunner_;
+    WeaponMount* phaser = phaser_;
+    WeaponMount* torpedo = torpedo_;
     struct Case {
         bool beam;
         float strength;
@@ -339,13 +350,10 @@ TEST_F(AsteroidBeltTest, ShotsAndBeamsThatTouchARockAreUsedUpAndAStrongOneBreaks
 // whose span covers the rock but passes beside it) are left. Weak projectiles never break a rock.
 TEST_F(AsteroidBeltTest, InOnePassExactlyTheShotsAndBeamsWithinARocksReachAreUsedUp)
 {
-    write("objects/photon.lwo", boxModel(1.0f));
-    ASSERT_EQ(shotLoadGraphic("photon"), 2);
-    shotStart();
-    weapontest::Armed gunner = weapontest::makeArmed("gunner", -5000.0f);
-    WeaponMount* phaser = weapontest::addMount(gunner, 0, "Phaser1", 0x80, weaponFireBeam);
-    WeaponMount* torpedo = weapontest::addMount(gunner, 1, "Torpedo1", 0x100, weaponFireProjectile);
-    std::snprintf(gunner.ship->banks[1].kindName, 32, "photon");
+    ASSERT_NO_FATAL_FAILURE(arm());
+    weapontest::Armed& gunner = gunner_;
+    WeaponMount* phaser = phaser_;
+    WeaponMount* torpedo = torpedo_;
     // The same ring twice from the same seeds: every rock has a twin in the same place, tested
     // after it, which must not find again what the first one used up.
     for (int twice = 0; twice < 2; ++twice) {
