@@ -536,9 +536,13 @@ void lightClearItems()
     }
 }
 
+// Vertices are lit by the active lights alone, so only they (and their items) are brought into
+// the node's frame: a battle's hundreds of shot and beam lights would otherwise be transformed
+// for every node drawn, to be read by nothing.
 void lightsToObjectFrame(const Object3D* node)
 {
-    for (Light* light = g_head; light != nullptr; light = light->next) {
+    for (int i = 0; g_active[i] != nullptr; ++i) {
+        Light* light = g_active[i];
         if ((light->flags & kLightPoint) != 0) {
             worldToLocal(node, light->position, light->localPosition, true);
         }

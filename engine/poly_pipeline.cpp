@@ -100,10 +100,22 @@ void resetBounds()
     g_minDepth = 0x7FFFFFFF;
 }
 
+// std::lround without the library call, the same for every float: every projected vertex
+// passes here. The fraction left by truncating is exact, so halves are told apart exactly.
+long nearestLong(float x)
+{
+    if (!(std::fabs(x) < 4.0e18f)) {
+        return std::lround(x);
+    }
+    const auto whole = static_cast<int64_t>(x);
+    const float fraction = x - static_cast<float>(whole);
+    return static_cast<long>(whole + (fraction >= 0.5f ? 1 : (fraction <= -0.5f ? -1 : 0)));
+}
+
 void widenBounds(float x, float y)
 {
-    const auto px = static_cast<int32_t>(std::lround(x));
-    const auto py = static_cast<int32_t>(std::lround(y));
+    const auto px = static_cast<int32_t>(nearestLong(x));
+    const auto py = static_cast<int32_t>(nearestLong(y));
     g_minX = px < g_minX ? px : g_minX;
     g_maxX = px > g_maxX ? px : g_maxX;
     g_minY = py < g_minY ? py : g_minY;

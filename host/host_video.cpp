@@ -190,6 +190,22 @@ uint32_t vsync_flag()
     return SDL_RENDERER_PRESENTVSYNC;
 }
 
+// The frame's pixels are written as 0xFFRRGGBB, which reads the same as ARGB8888 and as XRGB8888.
+// Where the window itself is XRGB8888 and the renderer takes it, the texture is made in that format:
+// a software renderer then copies and scales it to the window with no conversion per pixel.
+uint32_t texture_format()
+{
+    SDL_RendererInfo info;
+    if (SDL_GetWindowPixelFormat(g_window) == SDL_PIXELFORMAT_RGB888 && SDL_GetRendererInfo(g_renderer, &info) == 0) {
+        for (uint32_t i = 0; i < info.num_texture_formats; ++i) {
+            if (info.texture_formats[i] == SDL_PIXELFORMAT_RGB888) {
+                return SDL_PIXELFORMAT_RGB888;
+            }
+        }
+    }
+    return SDL_PIXELFORMAT_ARGB8888;
+}
+
 void release_texture()
 {
     if (g_texture != nullptr) {
@@ -264,7 +280,7 @@ int host_video_open(int width, int height, int bits)
         return -1;
     }
     release_texture();
-    g_texture = SDL_CreateTexture(g_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+    g_texture = SDL_CreateTexture(g_renderer, texture_format(), SDL_TEXTUREACCESS_STREAMING, width, height);
     if (g_texture == nullptr) {
         std::fprintf(stderr, "host_video_open: %s\n", SDL_GetError());
         return -1;

@@ -46,6 +46,7 @@ constexpr int kFullTestLevels = 2;  // detail levels 0..2 can touch ships and be
 constexpr float kShelledRockDamage = 0.7f;
 constexpr int kHullRockDamage = 0;
 constexpr int kNearbyRockGrowth = 16;
+constexpr int32_t kPrefetchRocks = 4;
 
 struct RockDetail {
     Object3D* model;
@@ -120,8 +121,19 @@ private:
     bool LoadShape(const char* folder, const char* shape);
     void MakeDust();
 
+    // A rock's six draws from its sector's stream.
+    struct RockDraws {
+        float r;
+        int32_t angle;
+        int m;
+        int axis;
+        int64_t spin;
+        float h;
+    };
+
     std::vector<Mat3> orientations_;
     std::vector<RockModel> models_;
+    std::vector<RockDraws> draws_;  // one sector's, refilled for each
     int32_t rocksPerSector_ = 0;
     uint32_t seed_;
     std::vector<uint8_t> alive_;
@@ -162,6 +174,7 @@ bool BeltTrack::Load(int32_t rocksPerSector, const char* folder)
 {
     rocksPerSector_ = rocksPerSector > 0 ? rocksPerSector : 0;
     alive_.assign(static_cast<size_t>(kSectors) * static_cast<size_t>(rocksPerSector_), 1);
+    draws_.resize(static_cast<size_t>(rocksPerSector_));
     int count = 0;
     char** shapes = folder != nullptr ? fileListDirs(folder, &count) : nullptr;
     if (shapes == nullptr) {
@@ -224,15 +237,39 @@ void BeltTrack::Update(int32_t baseAngle, const Vec3& centre, double inner, doub
     const auto lastModel = static_cast<float>(models_.size()) - 1.0f;
     size_t n = 0;
     for (int k = 0; k < kSectors; ++k) {
+        // Six draws for every rock, dead or alive, so each keeps its place in the stream. The
+        // sector's stream is read by nothing else, so it is drawn whole first: the turn table
+        // entries the rocks will use are then known a few rocks ahead and fetched early.
         randomPushSeed(seed_ + 2u * static_cast<uint32_t>(k) + 1u);
+        for (RockDraws& draw : draws_) {
+            draw.r = static_cast<float>(inner) + randomFloat(static_cast<float>(width));
+            draw.angle = baseAngle + k * kSectorAngle + (randomNext() & 0x7fff);
+            draw.m = static_cast<int>(std::lround(randomFloat(lastModel)));
+            draw.axis = randomNext() & 3;
+            draw.spin = std::llround(static_cast<double>(randomFloat(255.0f)) * t);
+            draw.h = randomFloat(static_cast<float>(height)) - static_cast<float>(height) / 2.0f;
+        }
+        randomPopSeed();
+        const auto turn = [this](const RockDraws& draw) -> const Mat3& {
+            return orientations_[static_cast<size_t>((draw.axis << 11) + (draw.spin & (kTurnSteps - 1)))];
+        };
+        const auto fetch = [&](int32_t i) {
+            if (i < rocksPerSector_) {
+                const Mat3& m = turn(draws_[static_cast<size_t>(i)]);
+                __builtin_prefetch(&m);
+                __builtin_prefetch(&m.m[2][2]);
+            }
+        };
+        for (int32_t i = 0; i < kPrefetchRocks; ++i) {
+            fetch(i);
+        }
         for (int32_t i = 0; i < rocksPerSector_; ++i, ++n) {
-            // Six draws for every rock, dead or alive, so each keeps its place in the stream.
-            const float r = static_cast<float>(inner) + randomFloat(static_cast<float>(width));
-            const int32_t angle = baseAngle + k * kSectorAngle + (randomNext() & 0x7fff);
-            const int m = static_cast<int>(std::lround(randomFloat(lastModel)));
-            const int axis = randomNext() & 3;
-            const int64_t spin = std::llround(static_cast<double>(randomFloat(255.0f)) * t);
-            const float h = randomFloat(static_cast<float>(height)) - static_cast<float>(height) / 2.0f;
+            fetch(i + kPrefetchRocks);
+            const RockDraws& draw = draws_[static_cast<size_t>(i)];
+            const float r = draw.r;
+            const int32_t angle = draw.angle;
+            const int m = draw.m;
+            const float h = draw.h;
             if (alive_[n] == 0) {
                 continue;
             }
@@ -247,7 +284,7 @@ void BeltTrack::Update(int32_t baseAngle, const Vec3& centre, double inner, doub
                 Vec3 v;
                 matTransform(v, orientation, Vec3{-r * s * w, 0.0f, r * c * w});
                 Object3D* model = models_[static_cast<size_t>(m)].details[static_cast<size_t>(d)].model;
-                model->orientation = orientations_[static_cast<size_t>((axis << 11) + (spin & (kTurnSteps - 1)))];
+                model->orientation = turn(draw);
                 model->position = p;
                 const float pf[3] = {p.x, p.y, p.z};
                 const float vf[3] = {v.x, v.y, v.z};
@@ -264,7 +301,6 @@ void BeltTrack::Update(int32_t baseAngle, const Vec3& centre, double inner, doub
             }
             beltCollisionSeed = randomPopSeed();
         }
-        randomPopSeed();
     }
 }
 
@@ -413,6 +449,237 @@ float distanceSquared(const float a[3], const float b[3])
     return x * x + y * y + z * z;
 }
 
+enum Touch { kUntouched, kTouched, kBroken };
+
+// A ship's nearby-rock list is started afresh by the first rock that reaches the ship in a frame.
+void startRockList(Ship* ship, int frame)
+{
+    if (ship->rockFrame != frame) {
+        ship->rockCount = 0;
+        ship->rockFrame = frame;
+    }
+}
+
+// The ship's centre, awareness radius and radius, as a rock reads them.
+struct ShipReach {
+    Ship* ship;
+    float at[3];
+    float aware;
+    float radius;
+};
+
+ShipReach reachOf(Ship* ship)
+{
+    const Vec3& at = ship->model->position;
+    return ShipReach{ship, {at.x, at.y, at.z}, ship->rockProximityRadius, ship->radius};
+}
+
+// One ship against one rock: the rock joins the ship's nearby list when within its awareness,
+// and with a full test a ship in reach hits it.
+Touch rockAgainstShip(const ShipReach& s, Object3D* rock, const float position[3], const float velocity[3],
+                      float radius, int fullTest)
+{
+    const float d2 = distanceSquared(s.at, position);
+    if (s.aware > 0.0f && d2 <= (s.aware + radius) * (s.aware + radius)) {
+        addNearbyRock(s.ship, position, velocity, radius);
+    }
+    const float reach = s.radius + radius;
+    if (fullTest != 0 && d2 <= reach * reach) {
+        return shipHitsRock(s.ship, rock, position, velocity, radius) != 0 ? kBroken : kTouched;
+    }
+    return kUntouched;
+}
+
+// A shot or beam that touches the rock is used up, and may break it.
+Touch rockAgainstShot(Shot* shot, const float position[3], float radius)
+{
+    if (!(distanceSquared(shot->position, position) <= radius * radius)) {
+        return kUntouched;
+    }
+    const float chance = shot->strength * 5.0f / radius;
+    shotFree(shot);
+    return randomFloat(1.0f) < chance ? kBroken : kTouched;
+}
+
+Touch rockAgainstBeam(PhaserBeam* beam, const float position[3], float radius)
+{
+    const RVector start(beam->start[0], beam->start[1], beam->start[2]);
+    const RVector end(beam->end[0], beam->end[1], beam->end[2]);
+    if (!(DistancePointToSegment(start, end, RVector(position[0], position[1], position[2])) < radius)) {
+        return kUntouched;
+    }
+    const float chance = beam->strength * 5.0f / radius;
+    phaserFree(beam);
+    return randomFloat(1.0f) < chance ? kBroken : kTouched;
+}
+
+// The lists walked from a given item on, as they stand.
+int shipsFrom(Ship* ship, Object3D* rock, const float position[3], const float velocity[3], float radius, int fullTest,
+              int frame)
+{
+    for (; ship != nullptr; ship = shipNext(ship)) {
+        startRockList(ship, frame);
+        if (ship->modelLevelCount > 0 && ship->model != nullptr &&
+            rockAgainstShip(reachOf(ship), rock, position, velocity, radius, fullTest) == kBroken) {
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int shotsAndBeamsFrom(Shot* shot, PhaserBeam* beam, const float position[3], float radius)
+{
+    while (shot != nullptr) {
+        Shot* next = shotNext(shot);
+        if (rockAgainstShot(shot, position, radius) == kBroken) {
+            return 1;
+        }
+        shot = next;
+    }
+    while (beam != nullptr) {
+        PhaserBeam* next = phaserNext(beam);
+        if (rockAgainstBeam(beam, position, radius) == kBroken) {
+            return 1;
+        }
+        beam = next;
+    }
+    return 0;
+}
+
+// The belts' scene pass tests hundreds of rocks against the same ships, shots and beams, which
+// nothing moves while the rocks are placed. What the tests read of them is copied once into flat
+// arrays: the ships are tested from their copies, in list order, and a rock skips the shots and
+// beams plainly out of its reach (with a margin for rounding), testing the rest as above, so the
+// outcome is the same as walking the lists. A ship hit by a rock may move, die or drop links, so
+// that drops the copy and the rest of the rock's test walks the lists; a used-up shot or beam
+// only leaves its entry empty.
+constexpr float kSlack = 1.0f;
+constexpr float kSlackFactor = 1.001f;
+
+struct ShipEntry {
+    ShipReach reach;
+    bool solid;  // has a model to test
+};
+struct ShotEntry {
+    Shot* shot;
+    float at[3];
+};
+struct BeamEntry {
+    PhaserBeam* beam;
+    float low[3];
+    float high[3];
+};
+
+struct PassCopy {
+    bool active = false;  // inside the scene pass
+    bool valid = false;
+    bool listsStarted = false;  // every copied ship's nearby-rock list is this frame's
+    std::vector<ShipEntry> ships;
+    std::vector<ShotEntry> shots;
+    std::vector<BeamEntry> beams;
+};
+PassCopy g_pass;
+
+void copyLists()
+{
+    g_pass.ships.clear();
+    g_pass.shots.clear();
+    g_pass.beams.clear();
+    for (Ship* ship = shipNext(nullptr); ship != nullptr; ship = shipNext(ship)) {
+        const bool solid = ship->modelLevelCount > 0 && ship->model != nullptr;
+        g_pass.ships.push_back(ShipEntry{solid ? reachOf(ship) : ShipReach{ship, {}, 0.0f, 0.0f}, solid});
+    }
+    for (Shot* shot = shotNext(nullptr); shot != nullptr; shot = shotNext(shot)) {
+        g_pass.shots.push_back({shot, {shot->position[0], shot->position[1], shot->position[2]}});
+    }
+    for (PhaserBeam* beam = phaserNext(nullptr); beam != nullptr; beam = phaserNext(beam)) {
+        BeamEntry e{beam, {}, {}};
+        for (int i = 0; i < 3; ++i) {
+            e.low[i] = std::min(beam->start[i], beam->end[i]);
+            e.high[i] = std::max(beam->start[i], beam->end[i]);
+        }
+        g_pass.beams.push_back(e);
+    }
+    g_pass.valid = true;
+    g_pass.listsStarted = false;
+}
+
+// A shot or beam the rock touched is gone from the copy; true when it broke the rock, which
+// drops the copy.
+template <typename T>
+bool usedUp(T*& entry, Touch touch)
+{
+    if (touch != kUntouched) {
+        entry = nullptr;
+    }
+    if (touch == kBroken) {
+        g_pass.valid = false;
+        return true;
+    }
+    return false;
+}
+
+int collideFromCopy(Object3D* rock, const float position[3], const float velocity[3], float radius, int fullTest)
+{
+    const int frame = mainGetFrameCount();
+    if (!g_pass.valid) {
+        copyLists();
+    }
+    const bool started = g_pass.listsStarted;
+    for (const ShipEntry& e : g_pass.ships) {
+        if (!started) {
+            startRockList(e.reach.ship, frame);
+        }
+        if (!e.solid) {
+            continue;
+        }
+        const Touch touch = rockAgainstShip(e.reach, rock, position, velocity, radius, fullTest);
+        if (touch == kBroken) {
+            g_pass.valid = false;
+            return 1;
+        }
+        if (touch == kTouched) {
+            g_pass.valid = false;
+            if (shipsFrom(shipNext(e.reach.ship), rock, position, velocity, radius, fullTest, frame) != 0) {
+                return 1;
+            }
+            return fullTest != 0 ? shotsAndBeamsFrom(shotNext(nullptr), phaserNext(nullptr), position, radius) : 0;
+        }
+    }
+    g_pass.listsStarted = true;
+    if (fullTest == 0) {
+        return 0;
+    }
+    const float reach2 = radius * radius * kSlackFactor + kSlack;
+    for (ShotEntry& e : g_pass.shots) {
+        if (e.shot == nullptr || distanceSquared(e.at, position) > reach2) {
+            continue;
+        }
+        if (usedUp(e.shot, rockAgainstShot(e.shot, position, radius))) {
+            return 1;
+        }
+    }
+    // In double, so that the margin holds however far from the origin the belt lies.
+    const double reach = static_cast<double>(radius) + kSlack;
+    for (BeamEntry& e : g_pass.beams) {
+        if (e.beam == nullptr) {
+            continue;
+        }
+        bool far = false;
+        for (int i = 0; i < 3; ++i) {
+            const double p = position[i];
+            far = far || p + reach < e.low[i] || p - reach > e.high[i];
+        }
+        if (far) {
+            continue;
+        }
+        if (usedUp(e.beam, rockAgainstBeam(e.beam, position, radius))) {
+            return 1;
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 int beltsCreate(Object3D* centre, int32_t trackCount, double innerRadius, double outerRadius, double height,
@@ -436,9 +703,13 @@ int beltsCreate(Object3D* centre, int32_t trackCount, double innerRadius, double
 void beltsUpdateAll()
 {
     g_particleCount = 0;
+    g_pass.active = true;
+    g_pass.valid = false;
     for (const std::unique_ptr<Belt>& belt : beltList) {
         belt->Update();
     }
+    g_pass.active = false;
+    g_pass.valid = false;
 }
 
 void beltsDrawParticles()
@@ -472,56 +743,13 @@ void beltsFreeAll()
 
 int beltsRockCollide(Object3D* rock, const float position[3], const float velocity[3], float radius, int fullTest)
 {
-    const int frame = mainGetFrameCount();
-    for (Ship* ship = shipNext(nullptr); ship != nullptr; ship = shipNext(ship)) {
-        if (ship->rockFrame != frame) {
-            ship->rockCount = 0;
-            ship->rockFrame = frame;
-        }
-        if (ship->modelLevelCount <= 0 || ship->model == nullptr) {
-            continue;
-        }
-        const Vec3& at = ship->model->position;
-        const float shipAt[3] = {at.x, at.y, at.z};
-        const float d2 = distanceSquared(shipAt, position);
-        const float aware = ship->rockProximityRadius;
-        if (aware > 0.0f && d2 <= (aware + radius) * (aware + radius)) {
-            addNearbyRock(ship, position, velocity, radius);
-        }
-        const float reach = ship->radius + radius;
-        if (fullTest != 0 && d2 <= reach * reach && shipHitsRock(ship, rock, position, velocity, radius) != 0) {
-            return 1;
-        }
+    if (g_pass.active) {
+        return collideFromCopy(rock, position, velocity, radius, fullTest);
     }
-    if (fullTest == 0) {
-        return 0;
+    if (shipsFrom(shipNext(nullptr), rock, position, velocity, radius, fullTest, mainGetFrameCount()) != 0) {
+        return 1;
     }
-    for (Shot* shot = shotNext(nullptr); shot != nullptr;) {
-        Shot* next = shotNext(shot);
-        if (distanceSquared(shot->position, position) <= radius * radius) {
-            const float chance = shot->strength * 5.0f / radius;
-            shotFree(shot);
-            if (randomFloat(1.0f) < chance) {
-                return 1;
-            }
-        }
-        shot = next;
-    }
-    const RVector centre(position[0], position[1], position[2]);
-    for (PhaserBeam* beam = phaserNext(nullptr); beam != nullptr;) {
-        PhaserBeam* next = phaserNext(beam);
-        const RVector start(beam->start[0], beam->start[1], beam->start[2]);
-        const RVector end(beam->end[0], beam->end[1], beam->end[2]);
-        if (DistancePointToSegment(start, end, centre) < radius) {
-            const float chance = beam->strength * 5.0f / radius;
-            phaserFree(beam);
-            if (randomFloat(1.0f) < chance) {
-                return 1;
-            }
-        }
-        beam = next;
-    }
-    return 0;
+    return fullTest != 0 ? shotsAndBeamsFrom(shotNext(nullptr), phaserNext(nullptr), position, radius) : 0;
 }
 
 void beltsForgetCentre(const Object3D* centre)

@@ -140,6 +140,20 @@ protected:
         return beltsCreate(around, 1, kInner, kOuter, kHeight, folders, counts, speeds, flags, kQuadrant, kSector,
                            kSystem, disappear);
     }
+    // A ship far off with a beam mount and a torpedo mount whose shots are photon models.
+    weapontest::Armed gunner_;
+    WeaponMount* phaser_ = nullptr;
+    WeaponMount* torpedo_ = nullptr;
+    void arm()
+    {
+        write("objects/photon.lwo", boxModel(1.0f));
+        ASSERT_EQ(shotLoadGraphic("photon"), 2);
+        shotStart();
+        gunner_ = weapontest::makeArmed("gunner", -5000.0f);
+        phaser_ = weapontest::addMount(gunner_, 0, "Phaser1", 0x80, weaponFireBeam);
+        torpedo_ = weapontest::addMount(gunner_, 1, "Torpedo1", 0x100, weaponFireProjectile);
+        std::snprintf(gunner_.ship->banks[1].kindName, 32, "photon");
+    }
     // The rocks the probe was told of in the last update.
     std::vector<NearbyRock> rocks() const
     {
@@ -263,6 +277,7 @@ TEST_F(AsteroidBeltTest, AShipTouchingANearRockIsDamagedButACoarseRockOnlyWarnsI
         EXPECT_EQ(damaged, c.hits);
         EXPECT_EQ(weapontest::hullLoss(victim) > 0.0f, c.hits) << testdebug::text;
         EXPECT_GE(victim.ship->rockCount, 1) << "the rock is near the ship either way";
+        EXPECT_EQ(probe.ship->rockCount, 8) << "the other ships still hear of every rock";
         shipSetPlayer(nullptr);
         weapontest::release(victim);
         shipFree(victim.ship);
@@ -272,13 +287,10 @@ TEST_F(AsteroidBeltTest, AShipTouchingANearRockIsDamagedButACoarseRockOnlyWarnsI
 
 TEST_F(AsteroidBeltTest, ShotsAndBeamsThatTouchARockAreUsedUpAndAStrongOneBreaksItForGood)
 {
-    write("objects/photon.lwo", boxModel(1.0f));
-    ASSERT_EQ(shotLoadGraphic("photon"), 2);
-    shotStart();
-    weapontest::Armed gunner = weapontest::makeArmed("gunner", -5000.0f);
-    WeaponMount* phaser = weapontest::addMount(gunner, 0, "Phaser1", 0x80, weaponFireBeam);
-    WeaponMount* torpedo = weapontest::addMount(gunner, 1, "Torpedo1", 0x100, weaponFireProjectile);
-    std::snprintf(gunner.ship->banks[1].kindName, 32, "photon");
+    ASSERT_NO_FATAL_FAILURE(arm());
+    weapontest::Armed& gunner = gunner_;
+    WeaponMount* phaser = phaser_;
+    WeaponMount* torpedo = torpedo_;
     struct Case {
         bool beam;
         float strength;
@@ -329,6 +341,104 @@ TEST_F(AsteroidBeltTest, ShotsAndBeamsThatTouchARockAreUsedUpAndAStrongOneBreaks
     // A belt made again has every rock back.
     ASSERT_EQ(create("belts\\near", 2), 1);
     EXPECT_EQ(beltsRocksAlive(0, 0), 16);
+    shotShutdown();
+    weapontest::release(gunner);
+}
+
+// Many rocks, shots and beams in one pass: whatever lies within a rock's radius is used up,
+// however many rocks and projectiles came before it, and near misses (a shot just outside, a beam
+// whose span covers the rock but passes beside it) are left. Weak projectiles never break a rock.
+TEST_F(AsteroidBeltTest, InOnePassExactlyTheShotsAndBeamsWithinARocksReachAreUsedUp)
+{
+    ASSERT_NO_FATAL_FAILURE(arm());
+    weapontest::Armed& gunner = gunner_;
+    WeaponMount* phaser = phaser_;
+    WeaponMount* torpedo = torpedo_;
+    // The same ring twice from the same seeds: every rock has a twin in the same place, tested
+    // after it, which must not find again what the first one used up.
+    for (int twice = 0; twice < 2; ++twice) {
+        randomReset();
+        ASSERT_EQ(create("belts\\near", 5), 1);
+    }
+    std::vector<NearbyRock> rocks = update();
+    ASSERT_EQ(rocks.size(), 80u);
+    for (size_t i = 0; i < 40; ++i) {
+        ASSERT_FLOAT_EQ(rocks[i + 40].position[0], rocks[i].position[0]);
+    }
+    rocks.resize(40);
+    // Shots at a fraction of a rock's radius from its centre; beams crossing diagonally at a
+    // fraction of the radius beside it.
+    struct Shape {
+        bool beam;
+        float reach;
+    };
+    const Shape shapes[] = {{false, 0.0f}, {false, 0.8f}, {false, 1.2f}, {true, 0.9f}, {true, 1.1f}};
+    std::vector<Shot*> shots;
+    std::vector<PhaserBeam*> beams;
+    for (size_t i = 0; i < rocks.size(); ++i) {
+        const NearbyRock& r = rocks[i];
+        const Shape& shape = shapes[i % std::size(shapes)];
+        const float off = shape.reach * r.radius;
+        if (shape.beam) {
+            PhaserBeam* beam = phaserCreate(phaser);
+            ASSERT_NE(beam, nullptr);
+            // Along (1, 1, 0) through a point off along (0, 0, 1): its box covers the rock.
+            for (int k = 0; k < 3; ++k) {
+                const float along = k < 2 ? 20.0f : 0.0f;
+                const float side = k == 2 ? off : 0.0f;
+                beam->start[k] = r.position[k] + side - along;
+                beam->end[k] = r.position[k] + side + along;
+            }
+            phaserLink(beam);
+            beams.push_back(beam);
+        } else {
+            // Two shots at a rock: the second is tested after the first was used up.
+            for (int twice = 0; twice < (shape.reach < 1.0f ? 2 : 1); ++twice) {
+                Shot* shot = shotCreate(torpedo);
+                ASSERT_NE(shot, nullptr);
+                shots.push_back(shot);
+            }
+        }
+    }
+    shotUpdateAll();
+    size_t placed = 0;
+    for (size_t i = 0; i < rocks.size(); ++i) {
+        const Shape& shape = shapes[i % std::size(shapes)];
+        for (int twice = 0; !shape.beam && twice < (shape.reach < 1.0f ? 2 : 1); ++twice) {
+            Shot* shot = shots[placed++];
+            std::memcpy(shot->position, rocks[i].position, sizeof shot->position);
+            shot->position[twice] += shape.reach * rocks[i].radius;
+            shot->strength = 0.0f;
+        }
+    }
+    ASSERT_EQ(placed, shots.size());
+    for (PhaserBeam* beam : beams) {
+        beam->strength = 0.0f;
+    }
+    update();
+    // What is left: the shots at 1.2 radii and the beams at 1.1.
+    int shotsLeft = 0;
+    for (Shot* s = shotNext(nullptr); s != nullptr; s = shotNext(s)) {
+        ++shotsLeft;
+        double nearest = 1.0e9;
+        for (const NearbyRock& r : rocks) {
+            nearest = std::min(nearest, std::sqrt(std::pow(s->position[0] - r.position[0], 2) +
+                                                  std::pow(s->position[1] - r.position[1], 2) +
+                                                  std::pow(s->position[2] - r.position[2], 2)) /
+                                            r.radius);
+        }
+        EXPECT_NEAR(nearest, 1.2, 0.01);
+    }
+    int beamsLeft = 0;
+    for (PhaserBeam* b = phaserNext(nullptr); b != nullptr; b = phaserNext(b)) {
+        ++beamsLeft;
+    }
+    EXPECT_EQ(shotsLeft, 8);
+    EXPECT_EQ(beamsLeft, 8);
+    EXPECT_EQ(beltsRocksAlive(0, 0), 40);
+    EXPECT_EQ(beltsRocksAlive(1, 0), 40);
+    EXPECT_EQ(update().size(), 80u);
+    beltsFreeAll();
     shotShutdown();
     weapontest::release(gunner);
 }
