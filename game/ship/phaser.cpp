@@ -8,6 +8,7 @@
 #include "engine/texture.h"
 #include "game/qvnet/session.h"
 #include "game/scene/fire.h"
+#include "game/shell/dlist.h"
 #include "game/shell/eventq.h"
 #include "game/shell/main.h"
 #include "game/shell/random.h"
@@ -307,12 +308,7 @@ PhaserBeam* phaserNext(PhaserBeam* beam)
 
 void phaserLink(PhaserBeam* beam)
 {
-    beam->prev = nullptr;
-    beam->next = g_beams;
-    if (g_beams != nullptr) {
-        g_beams->prev = beam;
-    }
-    g_beams = beam;
+    dlist::pushFront(g_beams, beam);
 }
 
 int phaserCount()
@@ -413,14 +409,7 @@ void phaserFree(PhaserBeam* beam)
     if (beam == nullptr) {
         return;
     }
-    if (beam->prev != nullptr) {
-        beam->prev->next = beam->next;
-    } else if (g_beams == beam) {
-        g_beams = beam->next;
-    }
-    if (beam->next != nullptr) {
-        beam->next->prev = beam->prev;
-    }
+    dlist::unlink(g_beams, beam);
     lightFree(beam->endLight);
     lightFree(beam->startLight);
     beam->endLight = beam->startLight = nullptr;

@@ -5,11 +5,11 @@
 #include "engine/math.h"
 #include "engine/poly.h"
 #include "engine/raster.h"
+#include "game/shell/dlist.h"
 #include "game/shell/main.h"
 #include "game/shell/random.h"
 #include "game/shell/view.h"
 #include "game/ship/pointmgr_emit.h"
-#include "game/ship/pointmgr_list.h"
 #include "game/ship/pointmgr_zbuf.h"
 #include "zwk/debug.h"
 
@@ -75,7 +75,7 @@ PuffPoint* g_spare = nullptr;
 
 void unlinkPoint(PuffPoint* p)
 {
-    pointmgr_list::unlink(g_points, p);
+    dlist::unlink(g_points, p);
     p->next = g_spare;
     p->prev = nullptr;
     g_spare = p;
@@ -274,7 +274,7 @@ PuffPoint* pointmgrAddPoint(Object3D* object, Object3D* frameObject, const float
     p->intensityRate = intensityRate;
     p->object = object;
     p->frameObject = frameObject;
-    pointmgr_list::pushFront(g_points, p);
+    dlist::pushFront(g_points, p);
     return p;
 }
 

@@ -4,11 +4,11 @@
 #include "engine/object.h"
 #include "engine/poly.h"
 #include "game/scene/lw.h"
+#include "game/shell/dlist.h"
 #include "game/shell/main.h"
 #include "game/shell/random.h"
 #include "game/shell/view.h"
 #include "game/ship/pointmgr.h"
-#include "game/ship/pointmgr_list.h"
 #include "game/ship/ship.h"
 #include "game/space/location.h"
 #include "zwk/debug.h"
@@ -54,7 +54,7 @@ void retire(PuffImageSet* images)
 
 void unlinkEmitter(PuffEmitter* e)
 {
-    pointmgr_list::unlink(g_emitters, e);
+    dlist::unlink(g_emitters, e);
     if ((e->flags & kEmitterOnPolygon) != 0) {
         retire(e->images);
     } else {
@@ -239,7 +239,7 @@ PuffEmitter* pointmgrAddPlasmaEmitter(Ship* ship, Object3D* part, Object3D* ship
         e->rate = 2.0f * rate;
         e->flags = kEmitterActive | kEmitterOnPolygon;
     }
-    pointmgr_list::pushFront(g_emitters, e);
+    dlist::pushFront(g_emitters, e);
     return e;
 }
 

@@ -11,6 +11,7 @@
 #include "game/qvnet/session.h"
 #include "game/scene/fire.h"
 #include "game/shell/datafile.h"
+#include "game/shell/dlist.h"
 #include "game/shell/imageseq.h"
 #include "game/shell/main.h"
 #include "game/shell/random.h"
@@ -105,25 +106,8 @@ Object3D* findModel(const char* name)
 
 void unlinkFrom(Shot*& head, Shot* shot)
 {
-    if (shot->prev != nullptr) {
-        shot->prev->next = shot->next;
-    } else if (head == shot) {
-        head = shot->next;
-    }
-    if (shot->next != nullptr) {
-        shot->next->prev = shot->prev;
-    }
+    dlist::unlink(head, shot);
     shot->next = shot->prev = nullptr;
-}
-
-void linkAtHead(Shot*& head, Shot* shot)
-{
-    shot->prev = nullptr;
-    shot->next = head;
-    if (head != nullptr) {
-        head->prev = shot;
-    }
-    head = shot;
 }
 
 void freeShotRecord(Shot* shot)
@@ -364,7 +348,7 @@ Shot* shotCreate(WeaponMount* mount)
         shot->submunitions = kSubmunitionCount;
     }
     shot->colourIndex = 0;
-    linkAtHead(g_new_shots, shot);
+    dlist::pushFront(g_new_shots, shot);
     for (int i = 0; i < 3; ++i) {
         shot->sector[i] = owner->sector[i] & 3;
         shot->system[i] = owner->system[i] & 31;
@@ -406,7 +390,7 @@ void shotUpdateAll()
     while (g_new_shots != nullptr) {
         Shot* shot = g_new_shots;
         unlinkFrom(g_new_shots, shot);
-        linkAtHead(g_shots, shot);
+        dlist::pushFront(g_shots, shot);
     }
 }
 

@@ -1,7 +1,8 @@
-// The point manager's two doubly linked lists (puffs and emitters) share their link steps.
+// The link steps of the game's intrusive doubly linked lists (records with next and prev fields
+// and a head pointer).
 #pragma once
 
-namespace pointmgr_list {
+namespace dlist {
 
 // Puts e at the head of the list.
 template <typename T>
@@ -15,13 +16,14 @@ void pushFront(T*& head, T* e)
     head = e;
 }
 
-// Takes e out of the list; its own links are left as they were.
+// Takes e out of the list; its own links are left as they were. A record without a predecessor
+// moves the head only when it is the head.
 template <typename T>
 void unlink(T*& head, T* e)
 {
     if (e->prev != nullptr) {
         e->prev->next = e->next;
-    } else {
+    } else if (head == e) {
         head = e->next;
     }
     if (e->next != nullptr) {
@@ -29,4 +31,4 @@ void unlink(T*& head, T* e)
     }
 }
 
-}  // namespace pointmgr_list
+}  // namespace dlist
