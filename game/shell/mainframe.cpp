@@ -145,6 +145,7 @@ void mainFrame()
     const float wall_step = wall - g_frame.last_wall_seconds;
     g_frame.last_wall_seconds = wall;
 
+    netUpdate();
     interpretRunAll();
     // Streams are fed and finished sounds ended in every frame, paused or not.
     soundContinueAll();
@@ -164,15 +165,18 @@ void mainFrame()
     g_frame.frame_seconds = g_frame.frame_ms * 0.001;
 
     windowRegionsTick();
+    netUpdate();
     if (mainIsPaused()) {
         windowTickControls();
         g_frame.previous_frame_ms = g_frame.frame_start_ms;
+        netUpdate();
         return;
     }
     if (g_frame.frame_ms == 0) {
         // No time passed: it goes to the next frame.
         movieSpritesStep();
         windowTickControls();
+        netUpdate();
         return;
     }
 
@@ -181,6 +185,7 @@ void mainFrame()
     pointmgrUpdate();
     fireUpdateExplosions();
     timeCheckMissionDeadline();
+    netUpdate();
 
     if (stationScreenIsUp() == 0 && mainMenuIsActive() == 0) {
         mouse_poll();
