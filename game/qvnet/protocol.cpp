@@ -567,28 +567,12 @@ bool PeerConnectionLost(Sock* sock)
 
 // ---- Connecting, joining and leaving ----
 
-bool ConnectToHost(const NetAddress& address)
-{
-    NetSession& s = netSession();
-    if (s.hostConnection != nullptr && s.hostConnection->IsNotConnected() && !s.hostConnection->IsDead() &&
-        s.hostConnection->State() == kSockConnecting) {
-        return true;
-    }
-    DropHostConnection();
-    auto* stream = new PacketSockStream(&s, s.family);
-    stream->SetInputHandler(SessionStreamHandler);
-    stream->SetReapCallback(HostLostInLobby);
-    s.hostConnection = stream;
-    if (stream->ConnectBlocking(address) != kSockOk) {
-        stream->SetReapCallback(nullptr);
-        stream->Kill("DropHostConnection");
-        s.hostConnection = nullptr;
-        return false;
-    }
-    return true;
-}
+namespace {
 
-bool ConnectToHostByText(const char* text, uint16_t port)
+// A host connection being made counts as success; otherwise a fresh one is made and connected
+// by connect (a blocking connect's result code).
+template <typename Connect>
+bool connectHostConnection(Connect connect)
 {
     NetSession& s = netSession();
     if (s.hostConnection != nullptr && s.hostConnection->State() == kSockConnecting && !s.hostConnection->IsDead()) {
@@ -599,13 +583,25 @@ bool ConnectToHostByText(const char* text, uint16_t port)
     stream->SetInputHandler(SessionStreamHandler);
     stream->SetReapCallback(HostLostInLobby);
     s.hostConnection = stream;
-    if (stream->Connect(text, port, true) != kSockOk) {
+    if (connect(stream) != kSockOk) {
         stream->SetReapCallback(nullptr);
         stream->Kill("DropHostConnection");
         s.hostConnection = nullptr;
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool ConnectToHost(const NetAddress& address)
+{
+    return connectHostConnection([&address](PacketSockStream* stream) { return stream->ConnectBlocking(address); });
+}
+
+bool ConnectToHostByText(const char* text, uint16_t port)
+{
+    return connectHostConnection([text, port](PacketSockStream* stream) { return stream->Connect(text, port, true); });
 }
 
 void DropHostConnection()
