@@ -133,6 +133,63 @@ TEST_F(SessionHostile, OutOfOrderAndWrongWayMessages)
     expectJoinStillWorks("Pilot");
 }
 
+TEST_F(SessionHostile, AHostsAnswersAndRecordsCutOrOutOfRange)
+{
+    ResetSlot(0);
+    becomeClient();
+    Peer* host = &hostSide;
+    NetPacket reply =
+        message(kNetMsgJoinReply).WriteString("Arena").WriteBool(true).WriteBool(true).WriteBool(true).WriteShort(3);
+    reply.Finish();
+    lobbyTakeSlot("Far", 4, false, kSlotHuman, NetAddress{}, 0, 0, 2, -1, false);
+    NetPacket record;
+    lobbyWriteSlotRecord(4, record);
+    ResetSlot(4);
+    NetPacket settings = message(kNetMsgGameSettings);
+    GameSettings sent;
+    sent.difficulty = 2;
+    sent.write(settings);
+    settings.Finish();
+    for (const NetPacket* whole : {&reply, &record, &settings}) {
+        for (int32_t length = 0; length < whole->BodyLength(); length += whole == &record ? 7 : 1) {
+            netSession().joinPending = true;
+            NetPacket cut;
+            cut.Begin(whole->Type());
+            for (int32_t i = 0; i < length; ++i) {
+                cut.WriteByte(whole->Data()[kNetHeaderSize + i]);
+            }
+            const std::string line = "message " + std::to_string(whole->Type()) + " dropped";
+            expectDropped(host, cut.Finish(), line.c_str());
+        }
+    }
+    const auto recordWith = [](int16_t slot, int16_t state, int16_t race) {
+        NetPacket m = message(kNetMsgSlotRecord);
+        m.WriteShort(static_cast<uint16_t>(slot)).WriteString("X").WriteBool(false);
+        m.WriteShort(static_cast<uint16_t>(state)).WriteAddress(NetAddress{});
+        m.WriteShort(static_cast<uint16_t>(race)).WriteShort(0).WriteShort(0).WriteShort(0xFFFF).WriteBool(false);
+        ShipConfiguration().write(m);
+        return m.Finish();
+    };
+    expectDropped(host, recordWith(15, 3, 0), "message 6 dropped: bad slot");
+    expectDropped(host, recordWith(4, 4, 0), "message 6 dropped: bad state");
+    expectDropped(host, recordWith(4, 3, 7), "message 6 dropped: bad race");
+    netSession().joinPending = true;
+    expectDropped(host,
+                  message(kNetMsgJoinReply).WriteString("A").WriteBool(true).WriteBool(true).WriteBool(true)
+                      .WriteShort(15).Finish(),
+                  "message 4 dropped: bad offered id");
+    EXPECT_EQ(SlotState(4), kSlotOpen);
+    EXPECT_EQ(LocalPlayerId(), 0);
+    EXPECT_EQ(lobbyAgreedSettings().difficulty, 0);
+    // The whole ones still work.
+    host->stream->Send(reply);
+    host->stream->Send(record);
+    host->stream->Send(settings);
+    ASSERT_TRUE(pump([] { return lobbyAgreedSettings().difficulty == 2; }));
+    EXPECT_EQ(LocalPlayerId(), 3);
+    EXPECT_STREQ(SlotName(4), "Far");
+}
+
 TEST_F(SessionHostile, InGameMessagesWithBadIds)
 {
     Peer* a = join("Pilot");

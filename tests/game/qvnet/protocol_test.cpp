@@ -14,12 +14,9 @@
 
 namespace {
 
-using sessiontest::at;
 using sessiontest::message;
 using sessiontest::Peer;
-using sessiontest::peers;
 using sessiontest::pump;
-using sessiontest::record;
 using sessiontest::SessionTest;
 using sessiontest::settle;
 
@@ -41,38 +38,11 @@ Reply replyOf(const Peer* p)
 
 class SessionProtocol : public SessionTest {
 protected:
-    // The session joins instead: a raw host takes over its stream port and keeps what it accepts.
     void BecomeClient()
     {
-        SetHost(false);
-        delete netSession().listener;
-        netSession().listener = nullptr;
-        host_ = new PacketSockListenStream(&netSession(), kSockFamilyTCP);
-        ASSERT_EQ(host_->Listen(at(nettest::machine(1), kNetStreamPort)), kSockOk);
-        host_->SetInputHandler(record);
-        host_->SetAcceptCallback(accepted);
-        hostSide_.stream = nullptr;
-        peers().push_back(&hostSide_);
-        ASSERT_TRUE(ConnectToHost(at(nettest::machine(1), kNetStreamPort)));
-        ASSERT_TRUE(pump([] { return current()->stream != nullptr; }));
+        becomeClient();
     }
-    static void accepted(PacketSockStream* stream)
-    {
-        current()->stream = stream;
-    }
-    static Peer*& current()
-    {
-        static Peer* p = nullptr;
-        return p;
-    }
-    void SetUp() override
-    {
-        SessionTest::SetUp();
-        current() = &hostSide_;
-    }
-
-    PacketSockListenStream* host_ = nullptr;
-    Peer hostSide_;
+    Peer& hostSide_ = hostSide;
 };
 
 TEST_F(SessionProtocol, WrongPasswordKeepsTheConnectionForAnotherTry)

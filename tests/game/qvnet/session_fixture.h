@@ -167,7 +167,31 @@ protected:
         return p;
     }
 
+    // The session joins instead: a raw host takes over its stream port, and the session's host
+    // connection reaches it; hostSide records what the host receives.
+    void becomeClient()
+    {
+        SetHost(false);
+        delete netSession().listener;
+        netSession().listener = nullptr;
+        auto* listener = new PacketSockListenStream(&netSession(), kSockFamilyTCP);
+        ASSERT_EQ(listener->Listen(at(nettest::machine(1), kNetStreamPort)), kSockOk);
+        listener->SetInputHandler(record);
+        listener->SetAcceptCallback([](PacketSockStream* stream) { acceptedHost() = stream; });
+        acceptedHost() = nullptr;
+        peers().push_back(&hostSide);
+        ASSERT_TRUE(ConnectToHost(at(nettest::machine(1), kNetStreamPort)));
+        ASSERT_TRUE(pump([] { return acceptedHost() != nullptr; }));
+        hostSide.stream = acceptedHost();
+    }
+    static PacketSockStream*& acceptedHost()
+    {
+        static PacketSockStream* stream = nullptr;
+        return stream;
+    }
+
     static constexpr uint8_t kGameSettingsMessage = kNetMsgGameSettings;
+    Peer hostSide;
     std::vector<std::unique_ptr<Peer>> owned_;
     DebugOutputFn saved_ = nullptr;
 };
