@@ -36,6 +36,17 @@ uint32_t g_t4 = 0;
 constexpr uint32_t kListTimerMs = 2000;
 constexpr uint32_t kShipStateTimerMs = 300;
 
+// A timer of the update: span ms of the network clock have passed since its stamp, which then
+// moves to now. The difference is unsigned, so the wrap of the clock does no harm.
+bool due(uint32_t& stamp, uint32_t span)
+{
+    if (sockNow - stamp < span) {
+        return false;
+    }
+    stamp = sockNow;
+    return true;
+}
+
 void setIdPrefix(int id)
 {
     // Ships made from now on carry the player in their id's top byte.
@@ -165,21 +176,17 @@ void netUpdate()
     sockUpdate(&s);
     netClockStep();
     netPingUpdate();
-    if (sockNow - g_t1 >= kListTimerMs) {
+    if (due(g_t1, kListTimerMs)) {
         lobbyExpireGames();
-        g_t1 = sockNow;
     }
-    if (sockNow - g_t2 >= kListTimerMs) {
+    if (due(g_t2, kListTimerMs)) {
         netShipPairPass();
-        g_t2 = sockNow;
     }
-    if (sockNow - g_t3 >= kListTimerMs) {
+    if (due(g_t3, kListTimerMs)) {
         netTractorPairPass();
-        g_t3 = sockNow;
     }
-    if (sockNow - g_t4 >= kShipStateTimerMs) {
+    if (due(g_t4, kShipStateTimerMs)) {
         netBroadcastShipState();
-        g_t4 = sockNow;
     }
     netAdvertiseTick();
     netRunDueCallbacks();

@@ -74,21 +74,13 @@ inline NetAddress at(uint32_t ip, uint16_t port)
     return a;
 }
 
-// Polls and runs the network update until done() holds or about five idle seconds pass.
+// Polls and runs the network update until done() holds (bounded as nettest::pumpUntil).
 inline bool pump(const std::function<bool()>& done)
 {
-    for (int idle = 0, pass = 0; idle < 5000 && pass < 200000; ++pass) {
-        const int delivered = sockPoll();
+    return nettest::pumpUntil([&done] {
         netUpdate();
-        if (done()) {
-            return true;
-        }
-        if (delivered == 0) {
-            host_sleep_ms(1);
-            ++idle;
-        }
-    }
-    return false;
+        return done();
+    });
 }
 
 // Lets whatever is in flight arrive.
