@@ -4,11 +4,20 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
 #include <limits>
 #include <string>
 
 #include "../../support/debug_capture.h"
-#include "../../support/demo_ships.h"
+#include "game/shell/datafile.h"
+#include "game/shell/tracked.h"
+#include "game/ship/ship_catalog.h"
+#include "tests/support/scratch.h"
+#include "tools/pack.h"
+#include "zwk/db.h"
 #include "game/qvnet/lobby.h"
 #include "game/qvnet/netpacket.h"
 #include "game/qvnet/netsession.h"
@@ -157,14 +166,33 @@ TEST(ShipConfig, TeamSharePointsAddTeammatesAndEscorts)
     lobbyResetState();
 }
 
-class ShipConfigDemo : public DemoShipsTest {
+// The demo's own warship definition, packed into a database of its own.
+class ShipConfigDemo : public ::testing::Test {
 protected:
-    ShipConfigDemo() : DemoShipsTest("shipcfg") {}
+    void SetUp() override
+    {
+        std::ifstream in(VH_SOURCE_DIR "/demo/ships/warship/warship.shp", std::ios::binary);
+        const std::vector<uint8_t> text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(text.empty());
+        dir_ = testtmp::freshDir("shipcfg");
+        std::filesystem::create_directories(dir_ / "patch");
+        std::vector<uint8_t> archive;
+        ASSERT_TRUE(pack::build_archive({{"ships/warship/warship.shp", text, pack::Kind::Stored}}, archive, nullptr));
+        ASSERT_TRUE(pack::write_file((dir_ / "data.dat").string(), archive));
+        ASSERT_NE(db_open_database((dir_ / "data.dat").c_str(), nullptr, (dir_ / "patch").string().c_str(), 0),
+                  nullptr);
+        shipCatalogInit();
+    }
     void TearDown() override
     {
         shipcfgClearDefaults();
-        DemoShipsTest::TearDown();
+        shipCatalogShutdown();
+        trackedCloseAll();
+        db_shutdown();
+        mainResolvePathReset();
     }
+
+    std::filesystem::path dir_;
 };
 
 TEST_F(ShipConfigDemo, DefaultsComeFromTheShipFileOnceAndUnknownShipsGetOneOneTwo)
