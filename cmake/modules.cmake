@@ -131,10 +131,13 @@ function(vh_tests top)
     # Each program gets its own scratch and lock folders, so programs running side by side (and a
     # game running on the same machine) never share named locks or files.
     set(scratch ${CMAKE_BINARY_DIR}/testtmp/${t})
+    # Each program's own loopback machines (127.77.n.1 ...), so network tests never share ports.
+    list(LENGTH lock_dirs vh_test_index)
+    math(EXPR vh_test_index "${vh_test_index} + 1")
     file(MAKE_DIRECTORY ${scratch}/run)
     list(APPEND lock_dirs ${scratch}/run)
     set_tests_properties(${t} PROPERTIES
-      ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;VH_TEST_TMP=${scratch};XDG_RUNTIME_DIR=${scratch}/run"
+      ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;VH_TEST_TMP=${scratch};XDG_RUNTIME_DIR=${scratch}/run;VH_NET_ADDRESS=127.77.${vh_test_index}.1"
       FIXTURES_REQUIRED scratch_folders
       TIMEOUT 600)
   endforeach()

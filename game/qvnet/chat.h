@@ -12,3 +12,21 @@ void netChatSendMacro(int n);
 void netChatEditMacro(int n);
 void netChatNextMode();
 void netTogglePingDisplay();
+
+class NetPacket;
+
+// The chat history of a network game. Lines are kept one at a time until the chat window comes:
+// chatLastLine gives the newest ("" after chatFreeLines).
+void chatFreeLines();
+// name null: a line of the game itself.
+void chatAddLine(const char* name, const char* text);
+const char* chatLastLine();
+void chatReceive(NetPacket& message, int senderId);
+
+// The host's game advertisement: the open flag, the 5000 ms advertisement of the update.
+void netSetGameOpen(bool open);
+void netUpdateGameOpen(bool open);
+bool netGameAdvertisedOpen();
+void netAdvertiseTick();
+// Hands a game message to its receiver; false for a type without one.
+bool netDispatchGameMessage(NetPacket& message);

@@ -14,6 +14,14 @@ double MotionMinSendInterval = 0.05;
 double MotionMaxSendInterval = 10.0;
 double MotionErrorThreshold = 30.0;
 
+void motionSyncResetTuning()
+{
+    MotionBlendTime = 1.0;
+    MotionMinSendInterval = 0.05;
+    MotionMaxSendInterval = 10.0;
+    MotionErrorThreshold = 30.0;
+}
+
 namespace {
 
 constexpr double kQuarterTurn = 1.570796326795;

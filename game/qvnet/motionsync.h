@@ -25,6 +25,8 @@ extern double MotionBlendTime;
 extern double MotionMinSendInterval;
 extern double MotionMaxSendInterval;
 extern double MotionErrorThreshold;
+// The tuning values back at their start values (a network game starts).
+void motionSyncResetTuning();
 
 class MotionSyncRecord {
 public:

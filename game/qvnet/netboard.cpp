@@ -134,3 +134,11 @@ int netSendSystemState(const Resource*)
 {
     return 0;
 }
+
+void netShipPairPass() {}
+
+void netTractorPairPass() {}
+
+void netBroadcastShipState() {}
+
+void netClearShipPairs() {}

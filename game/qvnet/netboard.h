@@ -39,3 +39,11 @@ int netReceiveShipShaking(NetPacket& message);
 // number of blocks written. The replication records come with the systems' replication, so
 // nothing is sent yet and the answer is 0.
 int netSendSystemState(const Resource* resource);
+
+// The replication timers of the network update: the periodic passes over the watched ship pairs
+// (messages 22, 23) and the tractor-beam pairs (28), and the ship state broadcast. The pair lists
+// and the state records come with the systems' replication; until then the passes find nothing.
+void netShipPairPass();
+void netTractorPairPass();
+void netBroadcastShipState();
+void netClearShipPairs();

@@ -1,3 +1,11 @@
 #include "game/qvnet/netscript.h"
 
 void netInitScriptOps() {}
+
+void netRunDueCallbacks() {}
+
+void netDropScriptCallbacks() {}
+
+void netCallDisconnectHandler(int, int) {}
+
+void netScriptCallbackReceive(NetPacket&, int) {}

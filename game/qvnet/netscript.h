@@ -1,5 +1,12 @@
 // The network game's script functions. The lobby and network missions are not scriptable yet,
-// so registering them adds nothing; the game library calls this from its own registration.
+// so registering them adds nothing, no callback is ever due and no handler is installed; the
+// game library calls the registration from its own.
 #pragma once
 
+class NetPacket;
+
 void netInitScriptOps();
+void netRunDueCallbacks();
+void netDropScriptCallbacks();
+void netCallDisconnectHandler(int a, int b);
+void netScriptCallbackReceive(NetPacket& message, int senderId);

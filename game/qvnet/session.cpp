@@ -1,49 +1,480 @@
 #include "game/qvnet/session.h"
 
+#include <cstdio>
+#include <cstring>
+
+#include "game/qvnet/chat.h"
+#include "game/qvnet/lobby.h"
+#include "game/qvnet/motionsync.h"
+#include "game/qvnet/netboard.h"
+#include "game/qvnet/netclock.h"
+#include "game/qvnet/netpacket.h"
+#include "game/qvnet/netscript.h"
+#include "game/qvnet/netsession.h"
+#include "game/qvnet/packetsock.h"
+#include "game/qvnet/peerconn.h"
+#include "game/qvnet/ping.h"
+#include "game/qvnet/protocol.h"
+#include "game/qvnet/settings.h"
+#include "game/base/clock.h"
 #include "game/ship/ship.h"
 #include "host/host_time.h"
-
-#include <cstdio>
+#include "zwk/debug.h"
 
 namespace {
 
 NetCommandLine g_requests{};
-// This machine's player id while a session stands on this machine alone (tests and tools); -1
-// while there is none.
-int g_localPlayer = -1;
+NetSession g_session;
+char g_gameName[kNetNameMax + 1] = "";
+char g_gamePassword[kNetNameMax + 1] = "";
+// The update's timers (sockNow stamps): games list, ship pairs, tractor pairs, ship state.
+uint32_t g_t1 = 0;
+uint32_t g_t2 = 0;
+uint32_t g_t3 = 0;
+uint32_t g_t4 = 0;
+
+constexpr uint32_t kListTimerMs = 2000;
+constexpr uint32_t kShipStateTimerMs = 300;
+
+// A timer of the update: span ms of the network clock have passed since its stamp, which then
+// moves to now. The difference is unsigned, so the wrap of the clock does no harm.
+bool due(uint32_t& stamp, uint32_t span)
+{
+    if (sockNow - stamp < span) {
+        return false;
+    }
+    stamp = sockNow;
+    return true;
+}
+
+void setIdPrefix(int id)
+{
+    // Ships made from now on carry the player in their id's top byte.
+    shipSetNetIdPrefix(static_cast<uint32_t>(id) << 24);
+}
+
+void acceptCallback(PacketSockStream* stream)
+{
+    netAddAccepted(stream);
+}
+
+void makeGroups()
+{
+    NetSession& s = g_session;
+    if (s.AuthSocketGroup == nullptr) {
+        s.AuthSocketGroup = new PacketSockGroupStream(&s);
+        s.AcceptedSocketGroup = new PacketSockGroupStream(&s);
+        s.PendingXConnectSocketGroup = new PacketSockGroupStream(&s);
+        s.XConnectedSocketGroup = new PacketSockGroupStream(&s);
+        s.PlayerSocketGroup = new PacketSockGroupStream(&s);
+    }
+}
 
 }  // namespace
 
+NetSession& netSession()
+{
+    return g_session;
+}
+
+// ---- Start and stop ----
+
+bool netStartup()
+{
+    NetSession& s = g_session;
+    if (sockStartup(&s) != 0) {
+        return false;
+    }
+    makeGroups();
+    InitSlotTable();
+    return SetupPorts();
+}
+
+int netShutdown()
+{
+    NetSession& s = g_session;
+    protocolReset();
+    sockShutdown(&s);
+    s.advertSocket = nullptr;
+    s.listener = nullptr;
+    s.hostConnection = nullptr;
+    s.AuthSocketGroup = nullptr;
+    s.AcceptedSocketGroup = nullptr;
+    s.PendingXConnectSocketGroup = nullptr;
+    s.XConnectedSocketGroup = nullptr;
+    s.PlayerSocketGroup = nullptr;
+    s.readyToSend = false;
+    s.isHost = false;
+    s.joinPending = false;
+    s.inGame = false;
+    s.localPlayerId = 0;
+    s.family = kSockFamilyTCP;
+    setIdPrefix(0);
+    FreeSlotTable();
+    g_t1 = g_t2 = g_t3 = g_t4 = 0;
+    return 0;
+}
+
+bool SetupPorts()
+{
+    NetSession& s = g_session;
+    if (!s.started) {
+        return false;
+    }
+    if (!netStartedFromCommandLine()) {
+        delete s.advertSocket;
+        s.advertSocket = new PacketSockDGRAM(&s, s.family);
+        if (s.advertSocket->Open(kNetAdvertPort) != kSockOk) {
+            delete s.advertSocket;
+            s.advertSocket = nullptr;
+            return false;
+        }
+        s.advertSocket->SetDatagramHandler(AdvertisementReceiver);
+    }
+    delete s.listener;
+    s.listener = new PacketSockListenStream(&s, s.family);
+    NetAddress here;
+    here.SetIPv4(sockLocalAddress(), kNetStreamPort);
+    if (s.family == kSockFamilyTCP && s.listener->Listen(here) == kSockOk) {
+        if (s.hostConnection != nullptr) {
+            s.hostConnection->Kill("Potential Protocol Change (SetupPorts)");
+            s.hostConnection = nullptr;
+        }
+        s.listener->SetInputHandler(SessionStreamHandler);
+        s.listener->SetAcceptCallback(acceptCallback);
+        s.readyToSend = false;
+        return true;
+    }
+    delete s.advertSocket;
+    s.advertSocket = nullptr;
+    delete s.listener;
+    s.listener = nullptr;
+    return false;
+}
+
+bool netSetFamily(int32_t family)
+{
+    NetSession& s = g_session;
+    if (family == s.family) {
+        return true;
+    }
+    s.family = family;
+    if (!SetupPorts()) {
+        s.family = 0;
+        return false;
+    }
+    lobbyClearGames();
+    return true;
+}
+
+void netUpdate()
+{
+    NetSession& s = g_session;
+    if (!s.started) {
+        return;
+    }
+    sockUpdate(&s);
+    netClockStep();
+    netPingUpdate();
+    if (due(g_t1, kListTimerMs)) {
+        lobbyExpireGames();
+    }
+    if (due(g_t2, kListTimerMs)) {
+        netShipPairPass();
+    }
+    if (due(g_t3, kListTimerMs)) {
+        netTractorPairPass();
+    }
+    if (due(g_t4, kShipStateTimerMs)) {
+        netBroadcastShipState();
+    }
+    netAdvertiseTick();
+    netRunDueCallbacks();
+    CheckConnectDeadline();
+}
+
+// ---- Roles and ids ----
+
+void SetHost(bool flag)
+{
+    g_session.isHost = flag;
+    if (flag) {
+        g_session.localPlayerId = 0;
+        setIdPrefix(0);
+    }
+}
+
+bool IsHost()
+{
+    return g_session.isHost;
+}
+
+int LocalPlayerId()
+{
+    return g_session.localPlayerId;
+}
+
+void SetLocalPlayerId(int id)
+{
+    g_session.localPlayerId = static_cast<int16_t>(id);
+    setIdPrefix(id);
+}
+
+int32_t Family()
+{
+    return g_session.family;
+}
+
+bool IsStarted()
+{
+    return g_session.started;
+}
+
+bool netStartedFromCommandLine()
+{
+    return g_requests.host || g_requests.join;
+}
+
+void netSetInGame(bool flag)
+{
+    NetSession& s = g_session;
+    s.inGame = flag;
+    chatFreeLines();
+    if (flag) {
+        return;
+    }
+    if (s.PlayerSocketGroup != nullptr) {
+        s.PlayerSocketGroup->KillAll("Game Over Man");
+        s.PlayerSocketGroup->Clear();
+        if (s.hostConnection != nullptr) {
+            s.hostConnection->Kill("Game Over Man");
+            s.hostConnection = nullptr;
+        }
+        netClockReset();
+    }
+    netClearShipPairs();
+    netDropScriptCallbacks();
+    netSetGamePhase(0);
+    netUpdateGameOpen(false);
+    lobbyClearGames();
+    netPingReset();
+}
+
+// ---- Sending ----
+
+void sendToHost(const NetPacket& message)
+{
+    if (g_session.hostConnection != nullptr) {
+        g_session.hostConnection->Send(message);
+    }
+}
+
+void sendToPlayer(int id, const NetPacket& message)
+{
+    NetSession& s = g_session;
+    if (id == -1) {
+        return;
+    }
+    PacketSockStream* to = s.PlayerSocketGroup != nullptr ? s.PlayerSocketGroup->FindByPlayerId(id) : nullptr;
+    if (to != nullptr && id != 0) {
+        to->Send(message);
+        return;
+    }
+    if (s.isHost) {
+        return;
+    }
+    // Every message from a client to a player it has no line to goes through the host.
+    NetPacket route;
+    route.Begin(kNetMsgRouteRequest).WriteShort(static_cast<uint16_t>(id)).WriteMessage(message).Finish();
+    sendToHost(route);
+}
+
+void sendToAllPlayers(const NetPacket& message)
+{
+    if (g_session.PlayerSocketGroup != nullptr) {
+        g_session.PlayerSocketGroup->SendToAll(message);
+    }
+}
+
+namespace {
+
+void sendToTeamSide(const NetPacket& message, bool same)
+{
+    const int local = g_session.localPlayerId;
+    for (int i = 0; i < kNetSlots; ++i) {
+        if (i != local && SlotState(i) == kSlotHuman && SlotsOnSameTeam(i, local) == same) {
+            sendToPlayer(i, message);
+        }
+    }
+}
+
+}  // namespace
+
+void sendToTeam(const NetPacket& message)
+{
+    sendToTeamSide(message, true);
+}
+
+void sendToEnemies(const NetPacket& message)
+{
+    sendToTeamSide(message, false);
+}
+
+void sendToJoined(const NetPacket& message)
+{
+    if (g_session.AuthSocketGroup != nullptr) {
+        g_session.AuthSocketGroup->SendToAll(message);
+    }
+}
+
+void sendToConnections(const NetPacket& message)
+{
+    if (g_session.AcceptedSocketGroup != nullptr) {
+        g_session.AcceptedSocketGroup->SendToAll(message);
+    }
+}
+
+void relayToConnections(int senderId, const NetPacket& message)
+{
+    if (g_session.AcceptedSocketGroup != nullptr) {
+        g_session.AcceptedSocketGroup->SendToAllExcept(senderId, message);
+    }
+}
+
+void relayToHostRouted(const NetPacket& message)
+{
+    for (int i = 1; i < kNetSlots; ++i) {
+        if (SlotHostRouted(i)) {
+            sendToPlayer(i, message);
+        }
+    }
+}
+
+void netAdvertise(const char* gameName, bool passwordRequired, bool open)
+{
+    NetSession& s = g_session;
+    NetPacket message;
+    message.Begin(kNetMsgAdvertise).WriteString(gameName).WriteBool(passwordRequired).WriteBool(open).Finish();
+    if (!netStartedFromCommandLine() && s.advertSocket != nullptr) {
+        NetAddress to;
+        to.SetIPv4(0xFFFFFFFFu, kNetAdvertPort);
+        s.advertSocket->Broadcast(to, message.Data(), message.WireSize());
+    }
+    sendToConnections(message);
+}
+
+void netAddAccepted(PacketSockStream* stream)
+{
+    if (g_session.AcceptedSocketGroup != nullptr) {
+        g_session.AcceptedSocketGroup->Add(stream);
+    }
+}
+
+void netAddAuthorised(PacketSockStream* stream)
+{
+    if (g_session.AuthSocketGroup != nullptr) {
+        g_session.AuthSocketGroup->Add(stream);
+    }
+}
+
+void KickPlayer(int id)
+{
+    PacketSockStream* member =
+        g_session.AuthSocketGroup != nullptr ? g_session.AuthSocketGroup->FindByPlayerId(id) : nullptr;
+    if (member != nullptr) {
+        member->Kill("Kicking Player");
+    }
+}
+
+void netSetGameName(const char* name)
+{
+    std::snprintf(g_gameName, sizeof g_gameName, "%s", name != nullptr ? name : "");
+}
+
+const char* netGameName()
+{
+    return g_gameName;
+}
+
+void netSetGamePassword(const char* password)
+{
+    std::snprintf(g_gamePassword, sizeof g_gamePassword, "%s", password != nullptr ? password : "");
+}
+
+const char* netGamePassword()
+{
+    return g_gamePassword;
+}
+
+bool textInputCharAllowed(int c)
+{
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
+        return true;
+    }
+    return c != 0 && std::strchr(" !\"'(),-.:;?_", c) != nullptr;
+}
+
+// ---- Game hooks ----
+
+void netStartGame()
+{
+    netSetInGame(true);
+    timeSetRate(lobbyAgreedSettings().gameSpeed);
+    motionSyncResetTuning();
+    if (g_session.isHost) {
+        netUpdateGameOpen(lobbyAgreedSettings().gameType == 1);
+    }
+}
+
+void netEndGame()
+{
+    netSetInGame(false);
+    timeSetRate(1.0);
+}
+
+int netLobbyEnter()
+{
+    lobbyOpen();
+    return 1;
+}
+
+int netLobbyLeave()
+{
+    lobbyClose();
+    return 1;
+}
+
+// ---- What the rest of the game asks ----
+
 int netIsMultiplayer()
 {
-    return g_localPlayer >= 0 ? 1 : 0;
+    return g_session.inGame ? 1 : 0;
 }
 
 void netStartLocalSession(int playerId)
 {
-    g_localPlayer = playerId < 0 ? 0 : playerId;
-    // Ships made from now on are this player's.
-    shipSetNetIdPrefix(static_cast<uint32_t>(g_localPlayer) << 24);
+    g_session.inGame = true;
+    SetLocalPlayerId(playerId < 0 ? 0 : playerId);
 }
 
 void netEndLocalSession()
 {
-    g_localPlayer = -1;
-    shipSetNetIdPrefix(0);
+    g_session.inGame = false;
+    SetLocalPlayerId(0);
 }
 
 int netIsRemoteShip(const Ship* ship)
 {
     // The owner is the network id's top byte; a ship without an id was made here.
-    if (g_localPlayer < 0 || ship == nullptr || ship->netId == 0) {
+    if (!g_session.inGame || ship == nullptr || ship->netId == 0) {
         return 0;
     }
-    return static_cast<int>(ship->netId >> 24) != g_localPlayer ? 1 : 0;
+    return static_cast<int>(ship->netId >> 24) != g_session.localPlayerId ? 1 : 0;
 }
 
 int netProcessQueue()
 {
-    return 0;
+    return netProcessDeferred();
 }
 
 void netSendCloak(const Ship*, int) {}
@@ -56,9 +487,9 @@ void netShipFlagsChanged(const Ship*, int, uint32_t, uint32_t) {}
 
 void netSendDamage(const Ship*, int, float, int, const Ship*, int, int) {}
 
-void netSendToAll(const NetPacket&)
+void netSendToAll(const NetPacket& message)
 {
-    // The session's peer links are not here yet: no other machine to send to.
+    sendToAllPlayers(message);
 }
 
 void netSendWeaponFired(const Resource*, const Ship*, const WeaponMount*, const Ship*) {}
@@ -67,8 +498,7 @@ void netSendAlertLevel(const Ship*, int) {}
 
 int netBasesRepair()
 {
-    // The session settings are not here yet: bases repair at the normal rate.
-    return 0;
+    return g_session.inGame && lobbyAgreedSettings().basesRepair ? 1 : 0;
 }
 
 void netSendResourceDestroyed(const Resource*, int) {}
@@ -93,7 +523,7 @@ void statsNetHook(int, const Ship*, const Ship*, double) {}
 
 void netSendExplosion(Ship*, Object3D*, int, const float*, const int*, const int*, const int*, float, int, int, int)
 {
-    // No session: there are no other players to tell.
+    // The explosion messages come with the combat replication.
 }
 
 uint32_t netGetTime()
@@ -135,7 +565,7 @@ void netResetCommandLine()
 
 int netGetPlayerId()
 {
-    return g_localPlayer >= 0 ? g_localPlayer : 0;
+    return g_session.localPlayerId;
 }
 
 void netInitShipMotion(Ship*) {}

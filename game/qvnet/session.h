@@ -6,6 +6,24 @@
 
 struct Ship;
 
+// Start and stop of the network layer (program start-up and shut-down). netStartup: the socket
+// layer, then the advertisement and stream ports; false when either fails (the lobby then counts
+// the network as unavailable).
+bool netStartup();
+int netShutdown();
+// The network update: sockets, timers, advertisement, deadlines. Run at the frame's pump points.
+void netUpdate();
+// A network mission starts (the menu's hand-over) or ends.
+void netStartGame();
+void netEndGame();
+// The main menu's multiplayer row: the lobby opens and closes.
+int netLobbyEnter();
+int netLobbyLeave();
+// Game messages that came before the space session existed, dispatched oldest first; the count.
+int netProcessDeferred();
+// The space session left: game messages wait in the queue again.
+void netLeaveSpace();
+
 int netIsMultiplayer();
 // A session of this machine alone as the given player (tests and tools): netIsMultiplayer answers
 // 1 and netGetPlayerId the id until netEndLocalSession; new network ids carry the player's prefix.
@@ -79,7 +97,7 @@ void netSendShieldHit(const Resource* facing, int type, float amount, int mode, 
                       const float direction[3], int polygon, const Ship* attacker, int weak, int silent);
 // Told of every addition to the damage statistics in a network game; nothing to do yet.
 void statsNetHook(int kind, const Ship* attacker, const Ship* defender, double value);
-// Handles the network layer's queued message blocks; 0 while no session exists.
+// The deferred game messages dispatched (netProcessDeferred).
 int netProcessQueue();
 // The network game clock in ms; the local multimedia time while no session exists.
 uint32_t netGetTime();

@@ -337,6 +337,9 @@ void startUp(int argc, char** argv, bool* usage_return)
     flicBufferAlloc();
     debrisInit();
     cloakInitTables();
+    if (!netStartup()) {
+        debugPrintf("The network layer did not start: no multiplayer.\n");
+    }
     host_make_dir("savegame");
     mainSaveDrawHooks();
     menuArtLoad();
@@ -356,6 +359,7 @@ void shutDown()
     forceFeedbackShutdown();
     // The closing pictures ("dframes"); without them this returns at once.
     closingSlidesRun();
+    netShutdown();
     if (mainGetRenderedFrames() > 0 && mainGetRenderedSeconds() > 0.0) {
         debugPrintf("Frames per second:  %g.\n", mainGetRenderedFrames() / mainGetRenderedSeconds());
     }

@@ -122,6 +122,7 @@ void mainFrame()
 
     const float wall_step = mainFrameWallStep();
 
+    netUpdate();
     interpretRunAll();
     // Streams are fed and finished sounds ended in every frame, paused or not.
     soundContinueAll();
@@ -134,15 +135,18 @@ void mainFrame()
     mainFrameClockBegin();
 
     windowRegionsTick();
+    netUpdate();
     if (mainIsPaused()) {
         windowTickControls();
         mainFrameClockEnd();
+        netUpdate();
         return;
     }
     if (mainGetFrameMs() == 0) {
         // No time passed: it goes to the next frame.
         movieSpritesStep();
         windowTickControls();
+        netUpdate();
         return;
     }
 
@@ -151,6 +155,7 @@ void mainFrame()
     pointmgrUpdate();
     fireUpdateExplosions();
     timeCheckMissionDeadline();
+    netUpdate();
 
     if (stationScreenIsUp() == 0 && mainMenuIsActive() == 0) {
         mouse_poll();

@@ -163,7 +163,7 @@ int spaceSetupEnter()
     mainResetFrameClock();
     windowSetFont(kSpaceFont);
     if (netIsMultiplayer() != 0) {
-        return netProcessQueue();
+        return netProcessDeferred();
     }
     return 0;
 }
@@ -173,6 +173,7 @@ void spaceSetupLeave()
     if (mainInSpace() == 0) {
         return;
     }
+    netLeaveSpace();
     spaceUnloadBodies();
     if (mainInSpace() != 0) {
         freeSpaceState();

@@ -249,6 +249,9 @@ void hand_over(int state)
     }
     switch (state) {
     case 0:
+        if (netIsMultiplayer() != 0) {
+            netEndGame();
+        }
         dialogSetActive(0);
         queue_int(g_menu.procs[4], 1);
         break;
@@ -261,6 +264,9 @@ void hand_over(int state)
         break;
     case 2:
     case 6:
+        if (state == 6) {
+            netStartGame();
+        }
         if (g_menu.program != nullptr && g_menu.procs[state == 2 ? 2 : 5] != 0) {
             // No network session names a scenario yet; the network start gives an empty name.
             ScriptCallArg arg{1, state == 2 ? g_menu.name : "", 0.0f, 0};

@@ -1,7 +1,8 @@
 // The small screens of the main menu: the confirmation dialogs, the rows that end the menu, new
 // game, the option-page stack, the movie test, the credits row and the crew ranking. Screens of
-// later work (load, save, simulator, option pages, debriefing, multiplayer) show the menu picture
-// and nothing else.
+// later work (load, save, simulator, option pages, debriefing) show the menu picture
+// and nothing else; the multiplayer row opens the network lobby.
+#include "game/qvnet/session.h"
 #include "game/script/dialog.h"
 #include "game/script/export.h"
 #include "game/script/interpret.h"
@@ -295,6 +296,7 @@ void mainMenuBindScreens(MenuScreen* t)
         }
     }
     set(t, kMenuNewGame, nothing_enter, nullptr, nothing_leave);
+    set(t, kMenuMultiplayer, netLobbyEnter, nullptr, netLobbyLeave);
     set(t, kMenuCrew, crew_enter, nullptr, crew_leave);
     set(t, kMenuOptions, options_enter, nullptr, options_leave);
     set(t, kMenuMovieTest, movie_enter, to_title_frame, nothing_leave);

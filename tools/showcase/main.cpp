@@ -18,6 +18,11 @@
 //            dialog) for its first four seconds, then flickering static.
 // --ai NAME  the named AI scenario (ai_scenarios.h) instead of the scene, its AI generator seeded
 //            with S (default 1); with --frames it ends with a line of its figures.
+// --net host NAME [--password P], --net join ADDRESS NAME [--password P]
+//            instead of the scene, host or join a network game as NAME and show the 15 player
+//            slots, at 60 frames a second; a joiner locks its slot and leaves at its last frame.
+//            Session events go to standard output, then "net host: frames N joined J left L" or
+//            "net join: frames N id I locked K".
 // Escape, or closing the window, ends it.
 #include "engine/light.h"
 #include "engine/lwo.h"
@@ -34,6 +39,7 @@
 #include "game/script/interpret.h"
 #include "game/base/clock.h"
 #include "tools/showcase/hud.h"
+#include "tools/showcase/net.h"
 #include "tools/showcase/player.h"
 #include "game/base/fontmgr.h"
 #include "game/shell/main.h"
@@ -96,6 +102,8 @@ struct Options {
     std::string shot = "showcase.bmp";
     std::string ai;  // an AI scenario instead of the scene
     int seed = 1;
+    bool net = false;
+    NetShowcaseOptions net_options;
     std::vector<char*> game_args;
 };
 
@@ -136,6 +144,18 @@ Options parse(int argc, char** argv)
             o.ai = argv[++i];
         } else if (std::strcmp(argv[i], "--seed") == 0 && i + 1 < argc) {
             o.seed = std::atoi(argv[++i]);
+        } else if (std::strcmp(argv[i], "--net") == 0 && i + 2 < argc && std::strcmp(argv[i + 1], "host") == 0) {
+            o.net = true;
+            o.net_options.host = true;
+            o.net_options.name = argv[i + 2];
+            i += 2;
+        } else if (std::strcmp(argv[i], "--net") == 0 && i + 3 < argc && std::strcmp(argv[i + 1], "join") == 0) {
+            o.net = true;
+            o.net_options.address = argv[i + 2];
+            o.net_options.name = argv[i + 3];
+            i += 3;
+        } else if (std::strcmp(argv[i], "--password") == 0 && i + 1 < argc) {
+            o.net_options.password = argv[++i];
         } else {
             o.game_args.push_back(argv[i]);
         }
@@ -521,6 +541,34 @@ void stop_ambience()
     g_ambience = nullptr;
 }
 
+void net_tick()
+{
+    showcaseNetTick();
+    if (g_options.frames > 0 && mainGetFrameCount() >= g_options.frames) {
+        g_stop = true;
+    }
+}
+
+// Hosts or joins until the frames are done (or Escape), then reports.
+int run_net()
+{
+    if (!showcaseNetStart(g_options.net_options)) {
+        return 1;
+    }
+    input_add_background_task(net_tick);
+    while (!g_stop && mainQuitRequested() == 0) {
+        if (windowGetInput() == kEscape) {
+            break;
+        }
+    }
+    input_remove_background_task(net_tick);
+    showcaseNetFinish(mainGetFrameCount());
+    if (g_stop && g_options.frames > 0 && !save_shown_picture(g_options.shot)) {
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -547,7 +595,9 @@ int main(int argc, char** argv)
     }
     int result = 1;
     const AiScenario* scenario = g_options.ai.empty() ? nullptr : FindAiScenario(g_options.ai.c_str());
-    if (!g_options.ai.empty()) {
+    if (g_options.net) {
+        result = run_net();
+    } else if (!g_options.ai.empty()) {
         result = scenario != nullptr ? RunAiScenario(*scenario, g_options.seed, g_options.frames, g_options.shot.c_str())
                                      : (std::fprintf(stderr, "showcase: no AI scenario %s\n", g_options.ai.c_str()), 1);
     } else if (build_scene()) {

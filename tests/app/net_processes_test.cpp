@@ -1,0 +1,118 @@
+// Copies of the showcase meet in a network game on this test's own loopback machines: the host
+// on 127.a.b.1, joiners on .2 and .3. A wrong password is refused, the right one joins, the
+// joiners lock their slots and the host's record shows it, and when the host is killed both
+// joiners report the lost connection.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+
+#include "tests/support/scratch.h"
+
+namespace {
+
+std::string read_file(const std::string& path)
+{
+    std::ifstream in(path);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Waits (at most about 60 s) until the file holds the text.
+bool wait_for(const std::string& path, const std::string& text)
+{
+    for (int i = 0; i < 600; ++i) {
+        if (read_file(path).find(text) != std::string::npos) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+// 127.a.b.0 of this test program (ctest gives it VH_NET_ADDRESS 127.a.b.1).
+std::string network()
+{
+    const char* own = std::getenv("VH_NET_ADDRESS");
+    std::string base = own != nullptr ? own : "127.0.85.1";
+    return base.substr(0, base.rfind('.') + 1);
+}
+
+class NetSessionProcesses : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_ = testtmp::freshDir("netproc").string();
+        const std::string layout = VH_SOURCE_DIR "/scripts/demo " VH_BINARY_DIR " " + dir_ + "/game >/dev/null 2>&1 && cp " +
+                                   VH_BINARY_DIR "/showcase " + dir_ + "/game/";
+        ASSERT_EQ(std::system(layout.c_str()), 0);
+        for (const char* copy : {"a", "b", "c"}) {
+            const std::string cmd = "cp -r " + dir_ + "/game " + dir_ + "/" + copy + " && mkdir -p " + dir_ + "/" +
+                                    copy + "/run";
+            ASSERT_EQ(std::system(cmd.c_str()), 0);
+        }
+    }
+    void TearDown() override
+    {
+        // Only the copies this test started, by their ids.
+        for (const char* copy : {"a", "b", "c"}) {
+            const std::string pid = dir_ + "/" + copy + ".pid";
+            const std::string cmd = "test -f " + pid + " && kill $(cat " + pid + ") 2>/dev/null; true";
+            std::system(cmd.c_str());
+        }
+    }
+
+    // Starts a copy in the background; its output goes to <copy>.out.
+    void start(const char* copy, int machine, const std::string& args)
+    {
+        const std::string folder = dir_ + "/" + copy;
+        // exec: the id written is the showcase's own.
+        const std::string cmd = "(cd " + folder + " && exec env XDG_RUNTIME_DIR=" + folder + "/run VH_NET_ADDRESS=" +
+                                network() + std::to_string(machine) +
+                                " SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ./showcase " + args + " > " + out(copy) +
+                                " 2>/dev/null) & echo $! > " + dir_ + "/" + copy + ".pid";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+    }
+    std::string out(const char* copy) const { return dir_ + "/" + copy + ".out"; }
+
+    std::string dir_;
+};
+
+TEST_F(NetSessionProcesses, PlayersMeetInTheirSlotsAndSeeTheHostGo)
+{
+    const std::string host = network() + "1";
+    start("a", 1, "--net host PilotA --password Tarvos --frames 3600");
+    ASSERT_TRUE(wait_for(out("a"), "hosting")) << read_file(out("a"));
+
+    start("b", 2, "--net join " + host + " PilotB --password wrong --frames 60");
+    ASSERT_TRUE(wait_for(out("b"), "net join: frames")) << read_file(out("b"));
+    EXPECT_NE(read_file(out("b")).find("net join: password refused"), std::string::npos) << read_file(out("b"));
+    EXPECT_NE(read_file(out("b")).find("locked 0"), std::string::npos);
+
+    start("b", 2, "--net join " + host + " PilotB --password Tarvos --frames 1800");
+    ASSERT_TRUE(wait_for(out("b"), "PilotB joined slot 1")) << read_file(out("b"));
+    start("c", 3, "--net join " + host + " PilotC --password Tarvos --frames 1800");
+    ASSERT_TRUE(wait_for(out("c"), "PilotC locked slot 2")) << read_file(out("c"));
+    ASSERT_TRUE(wait_for(out("b"), "PilotB locked slot 1")) << read_file(out("b"));
+    // Every copy shows every name in its slot.
+    for (const char* copy : {"a", "b", "c"}) {
+        ASSERT_TRUE(wait_for(out(copy), "PilotC joined slot 2")) << copy << ":\n" << read_file(out(copy));
+        const std::string log = read_file(out(copy));
+        EXPECT_NE(log.find("PilotA joined slot 0"), std::string::npos) << copy << ":\n" << log;
+        EXPECT_NE(log.find("PilotB joined slot 1"), std::string::npos) << copy << ":\n" << log;
+    }
+
+    const std::string kill = "kill $(cat " + dir_ + "/a.pid)";
+    ASSERT_EQ(std::system(kill.c_str()), 0);
+    for (const char* copy : {"b", "c"}) {
+        EXPECT_TRUE(wait_for(out(copy), "net join: Connection to host lost")) << copy << ":\n" << read_file(out(copy));
+    }
+    const std::string stop = "kill $(cat " + dir_ + "/b.pid) $(cat " + dir_ + "/c.pid)";
+    std::system(stop.c_str());
+}
+
+}  // namespace

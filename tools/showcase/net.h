@@ -1,0 +1,20 @@
+// The showcase's network session: hosting or joining a game through the session itself (no lobby
+// pages), the 15 slot rows drawn each frame, the session's events logged, a joiner locking its
+// slot and leaving at its last frame.
+#pragma once
+
+#include <string>
+
+struct NetShowcaseOptions {
+    bool host = false;
+    std::string address;  // joining: the host's address
+    std::string name;
+    std::string password;
+};
+
+// Starts hosting or joining; false (with a line on stderr) when the session cannot.
+bool showcaseNetStart(const NetShowcaseOptions& options);
+// Once per frame: follows the slot table, draws the rows, keeps 60 frames a second.
+void showcaseNetTick();
+// The joiner leaves; the closing line of the run ("net host: ..." or "net join: ...").
+void showcaseNetFinish(int frames);
