@@ -294,6 +294,7 @@ void medicalBar(int x, int y, int width, int height, int value, int total, float
 
 void medicalScreenUpdate(Ship* ship)
 {
+    g_med.ship = ship;
     const int state = medicalPowerState(ship);
     if (state != g_med.powerState) {
         g_med.powerState = state;
