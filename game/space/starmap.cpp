@@ -71,15 +71,6 @@ const QVSystem* view_system()
     return spaceFindSystem(g_map.viewSector, g_map.viewSystem);
 }
 
-// Where a body stands now: its ship's model once built, else its catalogue coordinates.
-Vec3 body_position(const QVBody* body)
-{
-    if (body->orbit.ship != nullptr && body->orbit.ship->model != nullptr) {
-        return body->orbit.ship->model->position;
-    }
-    return Vec3{body->orbit.coords[0], body->orbit.coords[1], body->orbit.coords[2]};
-}
-
 bool has_position(const QVBody* body)
 {
     return body->type == kQVBodySun || body->type == kQVBodyPlanet || body->type == kQVBodyMoon ||
@@ -186,7 +177,7 @@ void draw_bodies(const QVSystem* system)
             continue;
         }
         BodyDot& d = g_map.dots[i];
-        if (!project(body_position(body), &d.x, &d.y, &d.depth)) {
+        if (!project(starmapBodyPosition(body), &d.x, &d.y, &d.depth)) {
             continue;
         }
         d.shown = true;
@@ -322,7 +313,7 @@ int starmapDraw(Ship* ship, int)
     draw_bodies(system);
     if (system != nullptr && g_map.selectedBody >= 0 && g_map.selectedBody < system->bodyCount && ship_in_view(ship) &&
         system->bodies[g_map.selectedBody] != nullptr) {
-        helmDrawCourseLine3D(ship->model->position, body_position(system->bodies[g_map.selectedBody]));
+        helmDrawCourseLine3D(ship->model->position, starmapBodyPosition(system->bodies[g_map.selectedBody]));
     }
     if (ship_in_view(ship)) {
         int sx = 0;
@@ -523,6 +514,14 @@ void starmapSelectBody(int index)
 int starmapGetSelectedBody()
 {
     return g_map.selectedBody;
+}
+
+Vec3 starmapBodyPosition(const QVBody* body)
+{
+    if (body->orbit.ship != nullptr && body->orbit.ship->model != nullptr) {
+        return body->orbit.ship->model->position;
+    }
+    return Vec3{body->orbit.coords[0], body->orbit.coords[1], body->orbit.coords[2]};
 }
 
 float starmapScale()

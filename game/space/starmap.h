@@ -64,6 +64,10 @@ void starmapSetPointCallback(StarmapPointFn callback);
 // The selected body of the view system, -1 for none.
 void starmapSelectBody(int index);
 int starmapGetSelectedBody();
+// Where a body of a star system stands now: its ship's model once built, else its coordinates.
+struct QVBody;
+struct Vec3;
+Vec3 starmapBodyPosition(const QVBody* body);
 // The half-size of the system box the map shows.
 float starmapScale();
 // Restarts the twinkle clocks of the map's animations.

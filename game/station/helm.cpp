@@ -131,29 +131,19 @@ constexpr int kPadOrigins[2][2] = {{54, 315}, {258, 315}};
 
 const char* const kCourseButtons[3] = {"Evasive", "Persue", "Maintain"};
 
-int palette_rgb(int r, int g, int b)
-{
-    return color_index_of_rgb555(static_cast<uint32_t>((r << 10) | (g << 5) | b));
-}
-
 int grid_colour()
 {
-    return palette_rgb(0, 7, 12);
+    return helmColour(0, 7, 12);
 }
 
 int border_colour()
 {
-    return palette_rgb(0, 14, 22);
+    return helmColour(0, 14, 22);
 }
 
 bool shift_held()
 {
     return keyboard_key_state(kScanLeftShift) != ::kKeyUp || keyboard_key_state(kScanRightShift) != ::kKeyUp;
-}
-
-bool same3(const int a[3], const int b[3])
-{
-    return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
 }
 
 void set_button_down(const char* name, bool down)
@@ -259,7 +249,7 @@ void build_grid_picture()
         put(h.grid, i, 256, border);
     }
     if (h.grid.pixels != nullptr) {
-        spaceDrawSectorSystems(h.grid.pixels, h.grid.pitch, palette_rgb(31, 31, 24), palette_rgb(20, 20, 10));
+        spaceDrawSectorSystems(h.grid.pixels, h.grid.pitch, helmColour(31, 31, 24), helmColour(20, 20, 10));
     }
     const int x = 8 * h.system[0];
     const int y = 8 * h.system[1];
@@ -411,7 +401,7 @@ void select_grid_cell(int x, int y)
     starmapSelectBody(-1);
     starmapSetPointCursor(-1, -1, -1);
     starmapClearPoint();
-    if (same3(h.cursor, h.system)) {
+    if (helmSameTriple(h.cursor, h.system)) {
         warpClearDestination(h.ship);
     } else {
         warpSetDestination(h.ship, h.quadrant, h.sector, h.cursor, -1);
@@ -509,9 +499,19 @@ HelmState& helmState()
     return g_helm;
 }
 
+int helmColour(int r, int g, int b)
+{
+    return color_index_of_rgb555(static_cast<uint32_t>((r << 10) | (g << 5) | b));
+}
+
+bool helmSameTriple(const int a[3], const int b[3])
+{
+    return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
+}
+
 int helmHighlightColour()
 {
-    return palette_rgb(31, 31, 0);
+    return helmColour(31, 31, 0);
 }
 
 bool helmTypeAhead()
@@ -638,11 +638,11 @@ int helmOnButton(int value, int event)
         return 0;
     }
     if (value == kButtonEngage) {
-        if (same3(h.cursor, h.system) && starmapIsPointMode() == 0 && starmapGetSelectedBody() < 0) {
+        if (helmSameTriple(h.cursor, h.system) && starmapIsPointMode() == 0 && starmapGetSelectedBody() < 0) {
             int cell[3];
             int own[3];
             own_cell(own);
-            if (starmapGetPointCursor(cell) == 0 || same3(cell, own)) {
+            if (starmapGetPointCursor(cell) == 0 || helmSameTriple(cell, own)) {
                 return 0;
             }
         }
@@ -814,7 +814,7 @@ void helmUpdate()
             float b = 0.0f;
             damgstatEfficiencyColour(0.15f, &r, &g, &b);
             helmDrawGridCursor(h.cursor[0], h.cursor[1],
-                               palette_rgb(static_cast<int>(r * 31.0f), static_cast<int>(g * 31.0f),
+                               helmColour(static_cast<int>(r * 31.0f), static_cast<int>(g * 31.0f),
                                            static_cast<int>(b * 31.0f)));
         }
         helmDrawMissionClock(508, 418, timeGetGameSeconds() - timeGetMissionDeadline(), 108, 16, 22, 4,

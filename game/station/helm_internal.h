@@ -61,5 +61,9 @@ HelmState& helmState();
 // Screen services the lists call (helm.cpp).
 void helmDrawGridCursor(int x, int y, int colour);
 int helmHighlightColour();
+// The palette index of a colour of 5-bit components.
+int helmColour(int r, int g, int b);
+// Two system triples are the same.
+bool helmSameTriple(const int a[3], const int b[3]);
 // The type-ahead of the place list is running.
 bool helmTypeAhead();

@@ -20,7 +20,6 @@
 #include "game/station/scroll.h"
 #include "game/ui/window.h"
 #include "game/ui/window_text.h"
-#include "zwk/color.h"
 
 #include <algorithm>
 #include <cmath>
@@ -51,11 +50,6 @@ constexpr Shade kTyped{0.8f, 0.8f, 0.0f};
 int caption_font()
 {
     return stationFontId(stationUseAltFonts(), 14);
-}
-
-int palette_rgb(int r, int g, int b)
-{
-    return color_index_of_rgb555(static_cast<uint32_t>((r << 10) | (g << 5) | b));
 }
 
 // Prints centred in a box in a shade, keeping the caller's font.
@@ -93,22 +87,9 @@ const char* race_name(int letter)
     }
 }
 
-bool same3(const int a[3], const int b[3])
-{
-    return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
-}
-
 Vec3 ship_position(const Ship* ship)
 {
     return ship != nullptr && ship->model != nullptr ? ship->model->position : Vec3{0.0f, 0.0f, 0.0f};
-}
-
-Vec3 body_position(const QVBody* body)
-{
-    if (body->orbit.ship != nullptr && body->orbit.ship->model != nullptr) {
-        return body->orbit.ship->model->position;
-    }
-    return Vec3{body->orbit.coords[0], body->orbit.coords[1], body->orbit.coords[2]};
 }
 
 int eta_seconds(const Vec3& target)
@@ -154,8 +135,8 @@ void show_places(const char* caption, char** items, int count, ListIndexFn onPic
     print(caption, kListX, kPlaceY - 22, kListW, kCaptionH, kBright, caption_font());
     flush(kListX, kPlaceY - 22, kListW, kCaptionH);
     const int font = stationFontId(stationUseAltFonts(), 12);
-    const int colour = palette_rgb(24, 0, 0);
-    const int selected = palette_rgb(31, 31, 0);
+    const int colour = helmColour(24, 0, 0);
+    const int selected = helmColour(31, 31, 0);
     listSetItems(h.places, items, count, font, 0, colour, selected);
     listSetSelectCallback(h.places, onPick);
     listSetActivateCallback(h.places, onPick);
@@ -185,7 +166,7 @@ void pick_system_at(const int quadrant[3], const int sector[3], const int system
     starmapSelectBody(-1);
     starmapSetPointCursor(-1, -1, -1);
     starmapClearPoint();
-    if (same3(system, h.system)) {
+    if (helmSameTriple(system, h.system)) {
         warpClearDestination(h.ship);
     } else {
         warpSetDestination(h.ship, quadrant, sector, system, -1);
@@ -249,7 +230,7 @@ void destination_in_system()
                 line(text, 12, kDim);
             }
             eta_line(Vec3{point[0], point[1], point[2]}, 22, kDim);
-        } else if (!hasCell || same3(cell, own)) {
+        } else if (!hasCell || helmSameTriple(cell, own)) {
             line("None", 12, kDim);
         } else {
             if (h.view == kHelmSectorView) {
@@ -266,11 +247,11 @@ void destination_in_system()
         const QVBody* b = h.ownRecord->bodies[body];
         if (h.view == kHelmSectorView) {
             line("In-System Warp", 12, kMedium);
-            eta_line(body_position(b), 22, kMedium);
+            eta_line(starmapBodyPosition(b), 22, kMedium);
         } else {
             line(b->name, 12, kMedium);
             if (b->type == kQVBodySun || b->type == kQVBodyMoon || b->type == kQVBodyPlanet) {
-                eta_line(body_position(b), 22, kMedium);
+                eta_line(starmapBodyPosition(b), 22, kMedium);
                 std::snprintf(text, sizeof text, "Class: %c", b->orbit.classLetter != 0 ? b->orbit.classLetter : '?');
                 line(text, 32, kMedium);
                 std::snprintf(text, sizeof text, "Population: %d", b->orbit.population);
@@ -524,7 +505,7 @@ void helmDrawDestinationPanel()
     }
     windowFillRect(174, 375, 155, 92, 0.0f, 0.0f, 0.0f);
     line("Destination", 0, kBright);
-    if (same3(h.cursor, h.system)) {
+    if (helmSameTriple(h.cursor, h.system)) {
         destination_in_system();
     } else {
         destination_elsewhere();
