@@ -232,6 +232,12 @@ void medicalAddButtons(Ship* ship)
 void medicalDrawStateButton()
 {
     const int state = std::clamp(g_med.powerState, 0, 3);
+    // Fresh faces first: a label is drawn over what the face holds.
+    const Picture& sheet = g_med.sheet;
+    if (sheet.pixels != nullptr && sheet.width >= 95 && sheet.height >= 110) {
+        windowButtonSetPictures("Critical", picturePixelAddress(&sheet, 0, 96), picturePixelAddress(&sheet, 0, 36),
+                                nullptr, 95, 14, sheet.pitch);
+    }
     windowSetTextColor(kBlack.r, kBlack.g, kBlack.b);
     const int previous = windowGetFont();
     windowSetFont(font(12));
