@@ -6,6 +6,7 @@
 #include "zwk/text.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -602,6 +603,29 @@ void spaceListSectorSystems(char*** list, int* count)
         }
     }
     giveList(names, list, count);
+}
+
+void spaceDrawSectorSystems(uint8_t* pixels, int pitch, int marker, int rim)
+{
+    if (pixels == nullptr) {
+        return;
+    }
+    for (int row = 0; row < g_qvCount; ++row) {
+        const GalaxyLocation& at = g_qv[row].location;
+        bool same = true;
+        for (int i = 0; i < 3; ++i) {
+            same = same && at.quadrant[i] == spaceCurrentLocation.quadrant[i] &&
+                   at.sector[i] == spaceCurrentLocation.sector[i];
+        }
+        if (!same) {
+            continue;
+        }
+        const int x = 8 * (at.system[0] & 31) + 4;
+        const int y = 8 * (at.system[1] & 31) + 4;
+        uint8_t* centre = pixels + static_cast<ptrdiff_t>(y) * pitch + x;
+        *centre = static_cast<uint8_t>(marker);
+        centre[-1] = centre[1] = centre[-pitch] = centre[pitch] = static_cast<uint8_t>(rim);
+    }
 }
 
 void spaceFreeNameList(int count, char** list)

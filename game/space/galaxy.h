@@ -306,6 +306,9 @@ void spaceListCatalogNames(char*** list, int* count);
 // QV systems whose quadrant and sector are those of the current location.
 void spaceListSectorSystems(char*** list, int* count);
 void spaceFreeNameList(int count, char** list);
+// Marks each of those systems on a sector grid picture of 8-pixel cells (at least 257 x 257): the
+// cell centre (8x + 4, 8y + 4) in the marker colour and its four neighbours in the rim colour.
+void spaceDrawSectorSystems(uint8_t* pixels, int pitch, int marker, int rim);
 
 void spaceSetEnterCallback(const char* systemName, ScriptProgram* program, int32_t procedure);
 void spaceSetLeaveCallback(const char* systemName, ScriptProgram* program, int32_t procedure);

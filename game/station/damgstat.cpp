@@ -1,5 +1,7 @@
 #include "game/station/damgstat.h"
 
+#include "game/base/clock.h"
+
 #include <cmath>
 
 void damgstatSplitDuration(double seconds, int* weeks, int* days, int* hours, int* minutes, int* secs)
@@ -15,4 +17,24 @@ void damgstatSplitDuration(double seconds, int* weeks, int* days, int* hours, in
             *out[i] = static_cast<int>(whole);
         }
     }
+}
+
+void damgstatEfficiencyColour(float efficiency, float* r, float* g, float* b)
+{
+    float c[3] = {0.7f, 0.7f, 0.7f};
+    if (efficiency >= 1.0f) {
+        c[0] = 0.0f, c[1] = 0.7f, c[2] = 0.0f;
+    } else if (efficiency >= 0.75f) {
+        c[0] = 0.0f, c[1] = 1.0f, c[2] = 0.0f;
+    } else if (efficiency >= 0.35f) {
+        c[0] = 1.0f, c[1] = 1.0f, c[2] = 0.0f;
+    } else if (efficiency >= 0.15f) {
+        const auto tenths = static_cast<long long>(timeGetSystemSeconds() * 10.0);
+        c[0] = static_cast<float>(10 - tenths % 10) * 0.1f, c[1] = 0.0f, c[2] = 0.0f;
+    } else if (efficiency > 0.0f) {
+        c[0] = 1.0f, c[1] = 0.0f, c[2] = 0.0f;
+    }
+    *r = c[0];
+    *g = c[1];
+    *b = c[2];
 }

@@ -6,3 +6,6 @@
 // minutes and seconds, each truncated after the larger units are taken away. A negative or
 // non-finite duration gives zeros. Null outputs are skipped.
 void damgstatSplitDuration(double seconds, int* weeks, int* days, int* hours, int* minutes, int* secs);
+// The colour of a condition, as fractions: 1 and above dark green, from 0.75 green, from 0.35
+// yellow, from 0.15 a red that fades from full to a tenth once a second, above 0 red, else grey.
+void damgstatEfficiencyColour(float efficiency, float* r, float* g, float* b);

@@ -41,3 +41,25 @@ const NavObjective* navSystemObjectiveAt(const NavObjective* first, int n);
 const NavObjective* navLocalObjectiveAt(const NavObjective* first, int n);
 // Frees each string and the array; a null array is ignored.
 void navTextsFree(char** texts, int count);
+
+// ---- The helm's navigation utilities ----
+
+struct Vec3;
+
+// The name of the helm's sector-grid picture ("%c" + name + ".gfx"): "helmg" at start, at most 7
+// characters (a longer name is cut); a null name is ignored.
+void helmSetMapName(const char* name);
+const char* helmMapName();
+// The station ship's marching course line in the star map's 3D view between two world points,
+// in segments of 250000 whose grey level steps along the line and marches with the warp factor;
+// the last segment, partial or whole, is left out. The number of segments drawn (0 without a
+// station ship).
+int helmDrawCourseLine3D(const Vec3& from, const Vec3& to);
+// A star-map arrow of the helm: a press (event 0) of 0..3 spins the map faster while it is held,
+// a release (1) stops it.
+void helmScrollMap(int direction, int event);
+// value / n! (n! by the log-gamma series); -1 for n = 0.
+double helmDivideByFactorial(int n, double value);
+// Light-years between two galaxy locations.
+double helmGridDistance(const int quadrantA[3], const int sectorA[3], const int systemA[3], const int quadrantB[3],
+                        const int sectorB[3], const int systemB[3]);

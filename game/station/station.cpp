@@ -14,6 +14,8 @@
 #include "game/sound/soundfx.h"
 #include "game/space/starmap.h"
 #include "game/station/gauge.h"
+#include "game/station/helm.h"
+#include "game/station/medical.h"
 #include "game/station/picture.h"
 #include "game/ui/widget.h"
 #include "game/ui/window.h"
@@ -68,7 +70,18 @@ constexpr int kSelectDownColumn = 100;
 using StationScreenFn = void (*)(Ship* ship);
 
 // The screens by station id; a station whose screen is not built yet has none and ends the loop.
-constexpr StationScreenFn kScreens[10] = {};
+constexpr StationScreenFn kScreens[10] = {
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    medicalScreen,  // 4 Medical
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    helmScreen,  // 9 Helm
+};
 
 struct Ambient {
     Sound* slots[kAmbientSlots] = {};

@@ -1,8 +1,10 @@
 #include "game/ai/targeting/warpstate.h"
 
 #include "game/ship/resource.h"
+#include "game/ship/ship_services.h"
 #include "game/ship/ship.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -57,4 +59,29 @@ double DistanceToWarpDestination(const Ship* a, const Ship* b)
 int HasWorkingWarp(const Ship* ship)
 {
     return ship != nullptr && ship->warp != nullptr && (ship->warp->flags & kResDestroyed) == 0 ? 1 : 0;
+}
+
+double GetEffectiveWarpFactor(Ship* ship)
+{
+    if (ship == nullptr) {
+        return 0.0;
+    }
+    const double factor = shipGetWarpFactor(ship);
+    return ship->warp != nullptr ? std::min(factor, static_cast<double>(resourceGetOutput(ship->warp))) : factor;
+}
+
+double GetWarpTravelTime(Ship* ship, const int quadrant[3], const int sector[3], const int system[3])
+{
+    if (ship == nullptr) {
+        return 0.0;
+    }
+    double sum = 0.0;
+    for (int i = 0; i < 3; ++i) {
+        const double from = ship->quadrant[i] * 10000.0 + ship->sector[i] * 100.0 + ship->system[i];
+        const double to = quadrant[i] * 10000.0 + sector[i] * 100.0 + system[i];
+        sum += (to - from) * (to - from);
+    }
+    const double distance = std::sqrt(sum);
+    const double t = std::clamp((GetEffectiveWarpFactor(ship) - 1.0) / 9.0, 0.0, 1.0);
+    return distance * 86400.0 * (2.75 + (0.5 - 2.75) * t);
 }

@@ -14,3 +14,8 @@ int IsShipInWarpSequence(const Ship* ship);
 double DistanceToWarpDestination(const Ship* a, const Ship* b);
 // 1 when the ship has a Warp system that is not destroyed.
 int HasWorkingWarp(const Ship* ship);
+// The lower of the ship's warp factor and its Warp system's output.
+double GetEffectiveWarpFactor(Ship* ship);
+// Seconds of an inter-system warp of the ship to the location at its effective warp factor: per
+// galactic unit 2.75 days at warp 1 or below down to half a day at warp 10 or above.
+double GetWarpTravelTime(Ship* ship, const int quadrant[3], const int sector[3], const int system[3]);

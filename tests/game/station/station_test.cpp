@@ -245,7 +245,7 @@ TEST_F(StationSwitcher, DeletedStationShipEndsForGoodAndDyingOneRestoresTheBridg
     EXPECT_EQ(stationLeftForGood, 0);
 }
 
-TEST_F(StationSwitcher, LeaveStripAndMissingScreensEndTheLoop)
+TEST_F(StationSwitcher, LeaveStripEndsTheLoopAndEscLeavesTheHelm)
 {
     static int frame_inside = -1;
     run(kStationMedical, [](int pass) {
@@ -262,8 +262,19 @@ TEST_F(StationSwitcher, LeaveStripAndMissingScreensEndTheLoop)
     EXPECT_EQ(screens, 1);
     EXPECT_EQ(stationEndLoop, 1);
 
-    // No station has a screen of its own yet: entering one comes straight back.
+    // The helm has a screen of its own: it stays up until Esc leaves it.
+    static int helm_up = -1;
+    g_pass = 0;
+    g_script = [](int pass) {
+        if (pass == 5) {
+            helm_up = stationScreenIsUp();
+            tap(kScanEscape);
+        }
+    };
     stationEnterHelm(ship);
+    g_script = nullptr;
+    EXPECT_EQ(helm_up, 1);
+    EXPECT_LT(g_pass, 400) << "Esc left the helm";
     EXPECT_EQ(stationGetCurrent(), kStationHelm);
     EXPECT_EQ(stationScreenIsUp(), 0);
     EXPECT_EQ(keyFireEnabled(), 1);
