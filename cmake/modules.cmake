@@ -127,19 +127,42 @@ function(vh_tests top)
     # Test bodies are long runs of assertion macros: an optimiser spends most of the build on
     # them and saves milliseconds of run time. The code under test keeps the build's flags.
     target_compile_options(${t} PRIVATE -O0)
-    add_test(NAME ${t} COMMAND ${t} --gtest_brief=1)
-    # Each program gets its own scratch and lock folders, so programs running side by side (and a
-    # game running on the same machine) never share named locks or files.
-    set(scratch ${CMAKE_BINARY_DIR}/testtmp/${t})
-    # Each program's own loopback machines (127.77.n.1 ...), so network tests never share ports.
-    list(LENGTH lock_dirs vh_test_index)
-    math(EXPR vh_test_index "${vh_test_index} + 1")
-    file(MAKE_DIRECTORY ${scratch}/run)
-    list(APPEND lock_dirs ${scratch}/run)
-    set_tests_properties(${t} PROPERTIES
-      ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;VH_TEST_TMP=${scratch};XDG_RUNTIME_DIR=${scratch}/run;VH_NET_ADDRESS=127.77.${vh_test_index}.1"
-      FIXTURES_REQUIRED scratch_folders
-      TIMEOUT 600)
+    # The programs that play the whole game register each case as its own test, so ctest runs
+    # them side by side, each under its own time limit.
+    set(cases "")
+    if(d STREQUAL "${top}/app")
+      foreach(src IN LISTS srcs)
+        file(STRINGS ${src} lines REGEX "^TEST(_F)?\\([A-Za-z0-9_]+, *[A-Za-z0-9_]+\\)")
+        foreach(line IN LISTS lines)
+          string(REGEX REPLACE "^TEST(_F)?\\(([A-Za-z0-9_]+), *([A-Za-z0-9_]+)\\).*" "\\2.\\3" c "${line}")
+          list(APPEND cases ${c})
+        endforeach()
+      endforeach()
+    endif()
+    set(names "")
+    if(cases)
+      foreach(c IN LISTS cases)
+        add_test(NAME ${t}.${c} COMMAND ${t} --gtest_brief=1 --gtest_filter=${c})
+        list(APPEND names ${t}.${c})
+      endforeach()
+    else()
+      add_test(NAME ${t} COMMAND ${t} --gtest_brief=1)
+      set(names ${t})
+    endif()
+    # Each test program (or case) gets its own scratch and lock folders, so tests running side by
+    # side (and a game running on the same machine) never share named locks or files; and its own
+    # loopback machines (127.77.n.1 ...), so network tests never share ports.
+    foreach(name IN LISTS names)
+      set(scratch ${CMAKE_BINARY_DIR}/testtmp/${name})
+      list(LENGTH lock_dirs vh_test_index)
+      math(EXPR vh_test_index "${vh_test_index} + 1")
+      file(MAKE_DIRECTORY ${scratch}/run)
+      list(APPEND lock_dirs ${scratch}/run)
+      set_tests_properties(${name} PROPERTIES
+        ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;VH_TEST_TMP=${scratch};XDG_RUNTIME_DIR=${scratch}/run;VH_NET_ADDRESS=127.77.${vh_test_index}.1"
+        FIXTURES_REQUIRED scratch_folders
+        TIMEOUT 600)
+    endforeach()
   endforeach()
   # The folders are made again before every run, so clearing testtmp between runs is safe.
   add_test(NAME scratch_folders COMMAND ${CMAKE_COMMAND} -E make_directory ${lock_dirs})
