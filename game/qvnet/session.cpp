@@ -4,6 +4,7 @@
 #include "host/host_time.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -143,3 +144,11 @@ void netInitShipMotion(Ship*) {}
 void netInitChildShips(Ship*) {}
 
 void netSendShipCreated(Ship*) {}
+
+bool textInputCharAllowed(int c)
+{
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
+        return true;
+    }
+    return c != 0 && std::strchr(" !\"'(),-.:;?_", c) != nullptr;
+}

@@ -9,6 +9,14 @@ struct Camera {
 };
 Camera g_camera;
 
+struct Region {
+    bool open = false;
+    int rect[4] = {0, 0, 0, 0};
+    Ship* centre = nullptr;
+    StarmapDrawFn draw = nullptr;
+};
+Region g_region;
+
 }  // namespace
 
 void starmapSetSpin(float x, float y)
@@ -42,7 +50,36 @@ float starmapGetZoom()
     return g_camera.zoom;
 }
 
+void starmapOpen(Ship* centre, int x, int y, int width, int height, StarmapDrawFn draw)
+{
+    g_region.open = true;
+    g_region.rect[0] = x;
+    g_region.rect[1] = y;
+    g_region.rect[2] = width;
+    g_region.rect[3] = height;
+    g_region.centre = centre;
+    g_region.draw = draw;
+}
+
+void starmapClose()
+{
+    g_region = Region{};
+}
+
+int starmapIsOpen()
+{
+    return g_region.open ? 1 : 0;
+}
+
+void starmapGetRect(int rect[4])
+{
+    for (int i = 0; i < 4; ++i) {
+        rect[i] = g_region.rect[i];
+    }
+}
+
 void starmapReset()
 {
     g_camera = Camera{};
+    g_region = Region{};
 }
