@@ -56,10 +56,16 @@ std::unique_ptr<uint8_t[]> loadPicture(const char* name)
     return block;
 }
 
+// The box opens under the pointer, often from the release of the click that asked for it: only
+// a release that follows a press on the box itself closes it.
+bool g_boxPressed = false;
+
 int messageBoxCallback(int, int event)
 {
     ControlContainer& c = controlContainer();
-    if (event == 1 && c.MessageBoxOpen()) {
+    if (event == 0) {
+        g_boxPressed = true;
+    } else if (event == 1 && g_boxPressed && c.MessageBoxOpen()) {
         c.CloseMessageBox();
     }
     return 0;
@@ -139,10 +145,7 @@ void drawText(const char* text, int n, int x, int y, int clipWidth, int colour)
     font_draw_text(window + static_cast<size_t>(y) * ww + x, line, limit, ww, colour & 0xFF);
 }
 
-FontScope::FontScope(int font) : previous_(font_get_current())
-{
-    font_select(font);
-}
+FontScope::FontScope(int font) : previous_(font_get_current()), loaded_(font_select(font) == 0) {}
 
 FontScope::~FontScope()
 {
@@ -415,8 +418,10 @@ int ControlContainer::HandleInput(int code)
 
 void ControlContainer::FocusOn(ScreenTextInputControl* input)
 {
-    if (focused != nullptr) {
-        focused->focused = 0;
+    // One left without the focus by enter keeps its look until another takes the focus: only one
+    // caret is ever shown.
+    for (const auto& t : textInputs) {
+        t->focused = 0;
     }
     focused = input;
     if (input != nullptr) {
@@ -491,6 +496,7 @@ void ControlContainer::ShowMessageBox(const char* title, const char* text, Scree
     std::free(messageText);
     messageTitle = titleCopy;
     messageText = textCopy;
+    g_boxPressed = false;
     windowButtonAddHotspot(kMessageBoxRegion, 0, 0, kLobbyWidth, kLobbyHeight, 0);
     windowButtonSetCallback(kMessageBoxRegion, messageBoxCallback, 0);
     redraw = 1;
@@ -523,6 +529,9 @@ void ControlContainer::DrawMessageBox() const
 {
     scrctrl::cutPicture(messageBox.get(), 0, 0, kLobbyWidth, kLobbyHeight, 0, 0);
     const scrctrl::FontScope font(kLobbyLabelFont);
+    if (!font.Loaded()) {
+        return;
+    }
     const int h = font_height();
     const int ink = scrctrl::black();
     if (messageTitle != nullptr) {

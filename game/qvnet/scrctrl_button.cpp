@@ -138,8 +138,10 @@ void ScreenButton::Draw()
         const scrctrl::FontScope font(kLobbyLabelFont);
         const int d = font_text_width(label);
         const int left = d > width - 2 * kLabelMargin ? x + kLabelMargin : x + (width - d) / 2;
-        scrctrl::drawText(label, -1, left, y + (height - font_height()) / 2 + 2, width - 2 * kLabelMargin,
-                          scrctrl::black());
+        if (font.Loaded()) {
+            scrctrl::drawText(label, -1, left, y + (height - font_height()) / 2 + 2, width - 2 * kLabelMargin,
+                              scrctrl::black());
+        }
     }
     if (hasPicture != 0) {
         scrctrl::cutPressed(pictureX, pictureY, pictureWidth, pictureHeight, x + (width - pictureWidth) / 2,
@@ -287,6 +289,9 @@ void ScreenTextControl::RemoveRegions()
 void ScreenTextControl::Draw()
 {
     const scrctrl::FontScope scope(font);
+    if (!scope.Loaded()) {
+        return;
+    }
     const int w = font_text_width(text);
     int left = x;
     if (alignment == 1) {

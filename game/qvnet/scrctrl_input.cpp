@@ -125,13 +125,18 @@ void ScreenTextInputControl::Draw()
         return;
     }
     const scrctrl::FontScope scope(font);
+    if (!scope.Loaded()) {
+        return;
+    }
     if (focused == 0) {
         scrctrl::drawText(buffer, -1, x, y, width, colour);
         return;
     }
-    // The shown part starts where the text up to and with the cursor's character fits.
+    // The shown part starts where the text up to and with the cursor's character fits; at the
+    // end of the text the caret itself is that character, so it never falls outside.
+    const int atCursor = cursor < length ? fontTextWidthN(buffer + cursor, 1) : fontTextWidth("_");
     int start = 0;
-    while (start < cursor && fontTextWidthN(buffer + start, cursor - start + 1) > width) {
+    while (start < cursor && fontTextWidthN(buffer + start, cursor - start) + atCursor > width) {
         ++start;
     }
     scrctrl::drawText(buffer + start, -1, x, y, width, colour);

@@ -19,11 +19,14 @@ class FontScope {
 public:
     explicit FontScope(int font);
     ~FontScope();
+    // False when the font is not loaded (the previous one then stays current).
+    bool Loaded() const { return loaded_; }
     FontScope(const FontScope&) = delete;
     FontScope& operator=(const FontScope&) = delete;
 
 private:
     int previous_;
+    bool loaded_;
 };
 // The palette entry nearest to black, for labels and the message box.
 int black();

@@ -36,7 +36,7 @@ ScreenListBox::ScreenListBox(int id_, int x_, int y_, int width_, int height_, c
       selectedFn(selected_)
 {
     const scrctrl::FontScope scope(font);
-    lineHeight = font_height();
+    lineHeight = scope.Loaded() ? font_height() : 0;
     // A font that is not loaded has no lines: such a box shows nothing.
     visibleLines = lineHeight > 0 ? height / lineHeight : 0;
 }
@@ -266,7 +266,8 @@ int ControlContainer::WrapText(int id, const char* text, char*** out)
     }
     const scrctrl::FontScope scope(box->font);
     const int width = box->width;
-    if (fontTextWidth(source) < width) {
+    // Measured in no font, the text stays whole.
+    if (!scope.Loaded() || fontTextWidth(source) < width) {
         lines[0] = scrctrl::copyString(source);
         return 1;
     }
