@@ -22,6 +22,7 @@
 #include "engine/lwo.h"
 #include "engine/poly.h"
 #include "game/qvnet/sceninfo.h"
+#include "game/scene/viewer.h"
 #include "game/qvnet/scrctrl.h"
 #include "game/script/export.h"
 #include "game/script/interpret.h"
@@ -166,6 +167,21 @@ int g_itemCount = 0;
 char g_playerName[25] = "";
 Object3D* g_ship = nullptr;
 
+// Without a render device the 8-bit rasteriser draws only the viewer's outline look: the model is
+// given it here, in the green the ship display asks for.
+void outline_model(Object3D* node)
+{
+    for (; node != nullptr; node = node->nextSibling) {
+        for (int32_t i = 0; i < node->polygonCount; ++i) {
+            Polygon& p = node->polygons[i];
+            p.flags = static_cast<uint32_t>(kViewerStyleA);
+            p.shading = kViewerStyleB;
+            p.colour = (p.colour & ~0xFFu) | color_index_of_rgb555(992);
+        }
+        outline_model(node->firstChild);
+    }
+}
+
 void add_name(const char* name)
 {
     g_names.emplace_back(name);
@@ -232,7 +248,10 @@ int build_lobby_scene()
     lightInit();
     polyInit();
     g_ship = objLoadModel("ships/warship/near/obj/hull.lwo", 0.0f, 0.0f, 0.0f);
+    outline_model(g_ship);
     c.ShowShip(1, g_ship);
+    // Nor is there a device frame to begin: the viewer draws straight into the window.
+    viewerSetOwnFrame(0);
     for (const char* key = "Pilot Ana"; *key != '\0'; ++key) {
         c.HandleInput(static_cast<unsigned char>(*key));
     }
@@ -333,6 +352,8 @@ int main(int argc, char** argv)
         if (code == 27) {
             break;
         }
+        // The display shows the model again after each message box, asking for device frames.
+        viewerSetOwnFrame(0);
         controlContainer().Draw();
         host_sleep_ms(10);
     }
