@@ -152,6 +152,14 @@ FontScope::~FontScope()
     font_select(previous_);
 }
 
+void addRegion(const char* name, int x, int y, int width, int height, WindowButtonCallback callback, int value)
+{
+    windowButtonAddHotspot(name, x, y, width, height, 0);
+    if (callback != nullptr) {
+        windowButtonSetCallback(name, callback, value);
+    }
+}
+
 int black()
 {
     return color_index_of_rgb555(0);
@@ -497,8 +505,7 @@ void ControlContainer::ShowMessageBox(const char* title, const char* text, Scree
     messageTitle = titleCopy;
     messageText = textCopy;
     g_boxPressed = false;
-    windowButtonAddHotspot(kMessageBoxRegion, 0, 0, kLobbyWidth, kLobbyHeight, 0);
-    windowButtonSetCallback(kMessageBoxRegion, messageBoxCallback, 0);
+    scrctrl::addRegion(kMessageBoxRegion, 0, 0, kLobbyWidth, kLobbyHeight, messageBoxCallback, 0);
     redraw = 1;
 }
 

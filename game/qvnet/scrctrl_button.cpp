@@ -15,10 +15,7 @@ constexpr int kLabelMargin = 10;
 
 void addRegion(const char* name, const ScreenControl& c, WindowButtonCallback callback)
 {
-    windowButtonAddHotspot(name, c.x, c.y, c.width, c.height, 0);
-    if (callback != nullptr) {
-        windowButtonSetCallback(name, callback, c.id);
-    }
+    scrctrl::addRegion(name, c.x, c.y, c.width, c.height, callback, c.id);
 }
 
 }  // namespace

@@ -57,8 +57,7 @@ void ScreenTextInputControl::AddRegions()
 {
     char name[16];
     std::snprintf(name, sizeof name, "wti%03d", id);
-    windowButtonAddHotspot(name, x, y, width, height, 0);
-    windowButtonSetCallback(name, Callback, id);
+    scrctrl::addRegion(name, x, y, width, height, Callback, id);
 }
 
 void ScreenTextInputControl::RemoveRegions()

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "game/ui/window.h"
+
 namespace scrctrl {
 
 // Copies the w x h rectangle at (sx, sy) of a 640 x 480 picture to (dx, dy) of the current
@@ -28,6 +30,9 @@ private:
     int previous_;
     bool loaded_;
 };
+// A window button of the control family: a hot spot (the controls draw their own looks) with the
+// callback (none when null) and its value.
+void addRegion(const char* name, int x, int y, int width, int height, WindowButtonCallback callback, int value);
 // The palette entry nearest to black, for labels and the message box.
 int black();
 // std::malloc'd copy, null for null.

@@ -100,8 +100,7 @@ void ScreenListBox::AddRegions()
     for (int line = 0; line < visibleLines; ++line) {
         char name[24];
         std::snprintf(name, sizeof name, "wlb%03d%03d", id, line);
-        windowButtonAddHotspot(name, x, y + line * lineHeight, width, lineHeight, 0);
-        windowButtonSetCallback(name, LineCallback, id * 65536 + line);
+        scrctrl::addRegion(name, x, y + line * lineHeight, width, lineHeight, LineCallback, id * 65536 + line);
     }
     if (scrollBar != nullptr) {
         scrollBar->AddRegions();
@@ -321,14 +320,11 @@ void ScreenScrollBar::AddRegions() const
 {
     char name[16];
     scrollBarName(name, box->id, 'u');
-    windowButtonAddHotspot(name, x, y, width, arrowHeight, 0);
-    windowButtonSetCallback(name, UpCallback, box->id);
+    scrctrl::addRegion(name, x, y, width, arrowHeight, UpCallback, box->id);
     scrollBarName(name, box->id, 'd');
-    windowButtonAddHotspot(name, x, y + height - arrowHeight, width, arrowHeight, 0);
-    windowButtonSetCallback(name, DownCallback, box->id);
+    scrctrl::addRegion(name, x, y + height - arrowHeight, width, arrowHeight, DownCallback, box->id);
     scrollBarName(name, box->id, 't');
-    windowButtonAddHotspot(name, x, y + arrowHeight, width, height - 2 * arrowHeight, 0);
-    windowButtonSetCallback(name, TrackCallback, box->id);
+    scrctrl::addRegion(name, x, y + arrowHeight, width, height - 2 * arrowHeight, TrackCallback, box->id);
 }
 
 void ScreenScrollBar::RemoveRegions() const
@@ -408,21 +404,32 @@ void ScreenScrollBar::Draw() const
 
 namespace {
 
-// The arrows: press shows the pressed look, the click steps, leaving takes the look away.
-int arrowEvent(int value, int event, bool up)
+// The scroll bar of the list box with the id, or null when there is none or help mode took the
+// event (a click shows the list box's help).
+ScreenScrollBar* barFor(int value, int event)
 {
     ControlContainer& c = controlContainer();
     ScreenListBox* box = c.FindListBox(value);
     if (box == nullptr || box->scrollBar == nullptr) {
-        return 0;
+        return nullptr;
     }
     if (c.HelpMode()) {
         if (event == 1) {
             box->ShowHelp();
         }
+        return nullptr;
+    }
+    return box->scrollBar.get();
+}
+
+// The arrows: press shows the pressed look, the click steps, leaving takes the look away.
+int arrowEvent(int value, int event, bool up)
+{
+    ScreenScrollBar* found = barFor(value, event);
+    if (found == nullptr) {
         return 0;
     }
-    ScreenScrollBar& bar = *box->scrollBar;
+    ScreenScrollBar& bar = *found;
     switch (event) {
     case 0:
         bar.SetPressed(up, true);
@@ -458,19 +465,9 @@ int ScreenScrollBar::DownCallback(int value, int event)
 
 int ScreenScrollBar::TrackCallback(int value, int event)
 {
-    ControlContainer& c = controlContainer();
-    ScreenListBox* box = c.FindListBox(value);
-    if (box == nullptr || box->scrollBar == nullptr) {
-        return 0;
-    }
-    if (c.HelpMode()) {
-        if (event == 1) {
-            box->ShowHelp();
-        }
-        return 0;
-    }
-    if (event == 0) {
-        box->scrollBar->StartDrag();
+    ScreenScrollBar* bar = barFor(value, event);
+    if (bar != nullptr && event == 0) {
+        bar->StartDrag();
     }
     return 0;
 }
