@@ -20,6 +20,7 @@
 #include "game/shell/fontmgr.h"
 #include "game/space/starmap.h"
 #include "game/ui/window.h"
+#include "host/host_time.h"
 #include "tests/engine/poly_fixture.h"
 #include "tests/support/ui_screen.h"
 #include "tools/aafwrite.h"
@@ -792,6 +793,19 @@ TEST_F(LobbyTextInput, TheShipDisplayShowsTheSameModelAgainAfterTheMessageBox)
     EXPECT_NE(cube->flags & 0x40000000u, 0u);
     EXPECT_FLOAT_EQ(lightGetAmbient(), 0.5f);
     c().Draw();
+
+    // With nothing else to redraw the display draws a frame of its own once 32 ms have passed.
+    static uint32_t now = 0;
+    now = c().ShipDisplay()->LastFrame();
+    host_set_tick_source([] { return now; });
+    now += 32;
+    c().Draw();
+    EXPECT_EQ(c().ShipDisplay()->LastFrame(), now - 32);
+    now += 1;
+    c().Draw();
+    EXPECT_EQ(c().ShipDisplay()->LastFrame(), now);
+    EXPECT_FALSE(c().NeedsRedraw());
+    host_set_tick_source(nullptr);
 
     c().ShowMessageBox("T", "x", nullptr);
     EXPECT_EQ(viewerGetCopy(), nullptr);
