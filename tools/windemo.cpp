@@ -29,7 +29,7 @@
 #include "game/shell/bmp.h"
 #include "game/shell/datafile.h"
 #include "game/shell/fontmgr.h"
-#include "game/shell/config.h"
+#include "game/base/config.h"
 #include "game/ui/statusbar.h"
 #include "game/ui/widget.h"
 #include "game/ui/window.h"

@@ -11,7 +11,7 @@
 #include "game/scene/viewer.h"
 #include "game/ship/ship.h"
 #include "game/shell/fontmgr.h"
-#include "game/shell/view.h"
+#include "game/base/driver.h"
 #include "game/space/starmap.h"
 #include "game/ui/window.h"
 #include "host/host_time.h"
