@@ -12,9 +12,9 @@
 
 #include "engine/engine.h"
 #include "game/qvnet/scrctrl.h"
-#include "game/shell/bmp.h"
-#include "game/shell/config.h"
-#include "game/shell/fontmgr.h"
+#include "game/base/bmp.h"
+#include "game/base/config.h"
+#include "game/base/fontmgr.h"
 #include "game/ui/window.h"
 #include "tests/support/block_font.h"
 #include "tools/aafwrite.h"

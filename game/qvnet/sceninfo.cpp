@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "game/script/interpret.h"
-#include "game/shell/tracked.h"
+#include "game/base/tracked.h"
 #include "zwk/db.h"
 #include "zwk/debug.h"
 

@@ -8,7 +8,7 @@
 
 #include "game/qvnet/scrctrl_internal.h"
 #include "game/qvnet/session.h"
-#include "game/shell/bmp.h"
+#include "game/base/bmp.h"
 #include "game/sound/mousemgr.h"
 #include "game/ui/window.h"
 #include "host/host_time.h"

@@ -10,7 +10,7 @@
 #include "game/qvnet/scrctrl_internal.h"
 #include "game/scene/viewer.h"
 #include "game/ship/ship.h"
-#include "game/shell/fontmgr.h"
+#include "game/base/fontmgr.h"
 #include "game/base/driver.h"
 #include "game/space/starmap.h"
 #include "game/ui/window.h"

@@ -6,7 +6,7 @@
 
 #include "game/qvnet/scrctrl.h"
 #include "game/qvnet/scrctrl_internal.h"
-#include "game/shell/fontmgr.h"
+#include "game/base/fontmgr.h"
 #include "game/ui/window.h"
 #include "zwk/font.h"
 

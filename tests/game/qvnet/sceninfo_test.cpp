@@ -10,7 +10,7 @@
 #include "game/script/export.h"
 #include "game/script/interpret.h"
 #include "game/script/scriptasm.h"
-#include "game/shell/tracked.h"
+#include "game/base/tracked.h"
 #include "tests/support/debug_capture.h"
 #include "tests/support/scratch.h"
 #include "zwk/db.h"
