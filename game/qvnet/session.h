@@ -124,3 +124,6 @@ int netGetPlayerId();
 void netInitShipMotion(Ship* ship);
 void netInitChildShips(Ship* ship);
 void netSendShipCreated(Ship* ship);
+// The characters that the chat line and the lobby's text inputs take: letters, digits, the blank
+// and ! " ' ( ) , - . : ; ? _.
+bool textInputCharAllowed(int c);

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/scratch.h"
+
 namespace {
 
 TEST(WinDemo, ShowsAFrameThatIsNotBlank)
@@ -27,6 +29,19 @@ TEST(WinDemo, ShowsAFrameThatIsNotBlank)
         EXPECT_EQ(std::filesystem::file_size(dir + "/shot.bmp", ec), 54u + 640u * 3u * 480u) << mode;
         std::filesystem::remove(dir + "/shot.bmp", ec);
     }
+}
+
+// The lobby's controls on the demo's own pictures, fonts and scenario list.
+TEST(WinDemo, ShowsTheLobbyControlsOnTheLaidOutDemo)
+{
+    const std::filesystem::path folder = testtmp::layOutDemo("windemo_lobby");
+    ASSERT_FALSE(folder.empty());
+    const std::string game = (folder / "game").string();
+    const std::string run = "cd '" + game + "' && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" +
+                            std::string(VH_BINARY_DIR) + "/windemo' --lobby --shot shot.bmp >/dev/null";
+    EXPECT_EQ(std::system(run.c_str()), 0);
+    std::error_code ec;
+    EXPECT_EQ(std::filesystem::file_size(game + "/shot.bmp", ec), 54u + 640u * 3u * 480u);
 }
 
 }  // namespace
