@@ -1,5 +1,8 @@
 // The script interpreter's inner loop against Lua 5.4 running the same loop written the same way
-// (while i < n do i = i + 1 end). Items per second = loop iterations. Also one scheduler pass over
+// (while i < n do i = i + 1 end), and a loop that calls a library function (the mission score)
+// and a script procedure of one argument each iteration against the same work in Lua, whose
+// library function is a C function returning a number. Items per
+// second = loop iterations. Also one scheduler pass over
 // many programs, each with armed timed procedures, the lookup of a ship's script handle, and the
 // range search over ships and world objects that missions poll every frame (goal at 1,000 ships:
 // under 2 % of a 60 fps frame, 0.33 ms).
@@ -12,6 +15,7 @@
 #include "game/script/interpret.h"
 #include "game/script/scriptasm.h"
 #include "game/ship/ship.h"
+#include "zwk/bytes.h"
 #include "zwk/debug.h"
 
 #include <lua.hpp>
@@ -101,6 +105,108 @@ void BM_LuaLoop(benchmark::State& state)
     lua_close(L);
 }
 BENCHMARK(BM_LuaLoop);
+
+constexpr int kCallCount = 100000;
+
+// Each iteration: getscore() and twice(i), both results dropped, then i = i + 1.
+const char* kCalls = R"(
+.proc main 0
+    push 0
+    push 100000
+    push 2
+    push_base
+loop:
+    push @done
+    push 0
+    fetch
+    push 1
+    fetch
+    op_less_than
+    jump_if_zero
+    getscore
+    pop
+    push 0
+    fetch
+    push 1
+    callproc twice
+    pop
+    push 0
+    fetch
+    push 1
+    op_add
+    push 0
+    store
+    push @loop
+    jmp
+done:
+    halt
+.proc twice 1
+    push_base
+    push 0
+    fetch
+    push 0
+    fetch
+    op_add
+    leave
+)";
+
+void BM_ScriptCalls(benchmark::State& state)
+{
+    interpretInit();
+    std::vector<uint8_t> image;
+    std::string error;
+    if (!scriptAssemble(kCalls, &image, &error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    ScriptProgram* p = interpretLoadProgramFromBuffer("calls.int", image.data(), static_cast<uint32_t>(image.size()));
+    for (auto _ : state) {
+        p->pc = 0;
+        p->flags = 0;
+        p->data_top = 0;
+        p->return_top = 0;
+        p->frame_base = -1;
+        interpret(p, -1);
+        benchmark::DoNotOptimize(p->data_stack[3]);
+    }
+    if (bytes_be32(p->data_stack) != kCallCount || !(p->flags & kProgHalted) || (p->flags & kProgError)) {
+        state.SkipWithError("the calls did not run to the end");
+    }
+    state.SetItemsProcessed(state.iterations() * kCallCount);
+    interpretFreeProgram(p);
+    interpretShutdown();
+}
+BENCHMARK(BM_ScriptCalls);
+
+int lua_getscore(lua_State* L)
+{
+    lua_pushinteger(L, 0);
+    return 1;
+}
+
+void BM_LuaCalls(benchmark::State& state)
+{
+    lua_State* L = luaL_newstate();
+    lua_register(L, "getscore", lua_getscore);
+    const std::string chunk = "local getscore = getscore\nlocal function twice(x) return x + x end\nlocal n = " +
+                              std::to_string(kCallCount) +
+                              "\nlocal i = 0\nwhile i < n do\n  local a = getscore()\n  local b = twice(i)\n"
+                              "  i = i + 1\nend\nreturn i\n";
+    if (luaL_loadstring(L, chunk.c_str()) != LUA_OK) {
+        state.SkipWithError("lua chunk did not compile");
+        lua_close(L);
+        return;
+    }
+    for (auto _ : state) {
+        lua_pushvalue(L, -1);
+        lua_call(L, 0, 1);
+        benchmark::DoNotOptimize(lua_tointeger(L, -1));
+        lua_pop(L, 1);
+    }
+    state.SetItemsProcessed(state.iterations() * kCallCount);
+    lua_close(L);
+}
+BENCHMARK(BM_LuaCalls);
 
 }  // namespace
 

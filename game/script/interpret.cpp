@@ -642,6 +642,15 @@ enum DecodedKind : uint8_t {
     kDecodeNoop,
     kDecodeIncSlot,     // fetch slot, add constant, store slot: "i = i + c"
     kDecodeIncSlotJmp,  // "i = i + c" and a jump back to the loop's test
+    // Calls, returns and frames.
+    kDecodeCall,
+    kDecodeReturn,
+    kDecodeDataToReturn,
+    kDecodeReturnToData,
+    kDecodePop,
+    kDecodePushBase,
+    kDecodePopBase,
+    kDecodePopToBase,
     // Push address, fetch two slots, compare, jump_if_zero: "while (i < n)", one kind for each
     // comparison in code order.
     kDecodeCmpSlotsJz,
@@ -675,6 +684,14 @@ bool is_core(unsigned index)
 constexpr unsigned kOpNoop = 0x00;
 constexpr unsigned kOpPush = 0x01;
 constexpr unsigned kOpJmp = 0x04;
+constexpr unsigned kOpCall = 0x05;
+constexpr unsigned kOpDataToReturn = 0x0C;
+constexpr unsigned kOpReturnToData = 0x0D;
+constexpr unsigned kOpPop = 0x1A;
+constexpr unsigned kOpReturn = 0x1C;
+constexpr unsigned kOpPopBase = 0x29;
+constexpr unsigned kOpPopToBase = 0x2A;
+constexpr unsigned kOpPushBase = 0x2B;
 constexpr unsigned kOpFetchGlobal = 0x12;
 constexpr unsigned kOpStoreGlobal = 0x13;
 constexpr unsigned kOpJz = 0x2F;
@@ -781,6 +798,22 @@ Decoded decode_one(const ScriptProgram* p, uint32_t pc)
         d.kind = kDecodeJmp;
     } else if (index == kOpNoop) {
         d.kind = kDecodeNoop;
+    } else if (index == kOpCall) {
+        d.kind = kDecodeCall;
+    } else if (index == kOpReturn) {
+        d.kind = kDecodeReturn;
+    } else if (index == kOpDataToReturn) {
+        d.kind = kDecodeDataToReturn;
+    } else if (index == kOpReturnToData) {
+        d.kind = kDecodeReturnToData;
+    } else if (index == kOpPop) {
+        d.kind = kDecodePop;
+    } else if (index == kOpPushBase) {
+        d.kind = kDecodePushBase;
+    } else if (index == kOpPopBase) {
+        d.kind = kDecodePopBase;
+    } else if (index == kOpPopToBase) {
+        d.kind = kDecodePopToBase;
     }
     return d;
 }
@@ -925,15 +958,17 @@ Decoded* decoded_table(ScriptProgram* program)
 // Runs decoded records from the program's pc while they stay on the fast path and the passes
 // last; returns the passes used (0 when the first opcode needs the general path). Nothing here
 // calls out or raises an error: every guard that fails hands the opcode to the general path,
-// which raises any error with the pc where it belongs. Flags, frame and globals base cannot
-// change on this path.
+// which raises any error with the pc where it belongs. Flags and the globals base cannot change
+// on this path; the frame base changes only through the program.
 uint32_t run_fast(ScriptProgram* p, Decoded* table, uint32_t avail)
 {
     static void* const kLabels[] = {
         &&none,         &&generic,      &&push,         &&fetch_slot,   &&store_slot,   &&fetch_global,
         &&store_global, &&add_const,    &&jmp_const,    &&cmp_jz,       &&cmp,          &&add,
-        &&jz,           &&jmp,          &&noop,         &&inc_slot,     &&inc_slot,     &&cmp_slots_eq,
-        &&cmp_slots_ne, &&cmp_slots_le, &&cmp_slots_ge, &&cmp_slots_lt, &&cmp_slots_gt,
+        &&jz,           &&jmp,          &&noop,         &&inc_slot,     &&inc_slot,     &&call,
+        &&ret,          &&data_to_return, &&return_to_data, &&pop,      &&push_base,    &&pop_base,
+        &&pop_to_base,  &&cmp_slots_eq, &&cmp_slots_ne, &&cmp_slots_le, &&cmp_slots_ge, &&cmp_slots_lt,
+        &&cmp_slots_gt,
     };
     static_assert(sizeof kLabels / sizeof kLabels[0] == kDecodeCmpSlotsJzLast + 1);
     if (table[0].handler == nullptr) {
@@ -946,13 +981,16 @@ uint32_t run_fast(ScriptProgram* p, Decoded* table, uint32_t avail)
     // Bases past every stack height where a program has none, so that each slot's bound check
     // fails for it too.
     constexpr uint32_t kNoBase = 0x80000000u;
-    const uint32_t frame = p->frame_base >= 0 ? static_cast<uint32_t>(p->frame_base) : kNoBase;
-    const uint32_t globals = p->global_base >= 0 ? static_cast<uint32_t>(p->global_base) : kNoBase;
+    auto base_of = [](int32_t base) { return base >= 0 ? static_cast<uint32_t>(base) : kNoBase; };
+    uint32_t frame = base_of(p->frame_base);
+    const uint32_t globals = base_of(p->global_base);
     // The frame's address, as a number until a guard has proved a slot inside the stack.
-    const uintptr_t frame_at = reinterpret_cast<uintptr_t>(stack) + frame;
-    auto slot = [frame_at](uint32_t offset) { return reinterpret_cast<uint8_t*>(frame_at + offset); };
+    uintptr_t frame_at = reinterpret_cast<uintptr_t>(stack) + frame;
+    auto slot = [&frame_at](uint32_t offset) { return reinterpret_cast<uint8_t*>(frame_at + offset); };
+    uint8_t* const returns = p->return_stack;
     uint32_t pc = p->pc;
     uint32_t top = p->data_top;
+    uint32_t rtop = p->return_top;
     uint32_t left = avail;
     // The record at the pc; the pc is its place in the table.
     Decoded* d = nullptr;
@@ -1143,6 +1181,83 @@ inc_slot : {
     VH_SCRIPT_CMP_SLOTS(cmp_slots_lt, <)
     VH_SCRIPT_CMP_SLOTS(cmp_slots_gt, >)
 #undef VH_SCRIPT_CMP_SLOTS
+call : {
+    // A procedure of this program that is neither imported nor critical; its table entry can
+    // change, so it is read here.
+    if (top < 6 || (stack_tag(stack + top - 6) & kTagKindMask) != kTagInt) {
+        goto out;
+    }
+    const uint32_t index = stack_value(stack + top - 6);
+    if (index >= p->proc_count || (interpretProcFlags(p, index) & (kProcImported | kProcCritical)) != 0) {
+        goto out;
+    }
+    top -= 6;
+    VH_SCRIPT_JUMP(interpretProcBody(p, index));
+}
+ret : {
+    if (rtop < 6) {
+        goto out;
+    }
+    rtop -= 6;
+    VH_SCRIPT_JUMP(stack_value(returns + rtop));
+}
+data_to_return:
+    if (top < 6 || rtop + 6 >= kScriptStackSize) {
+        goto out;
+    }
+    std::memcpy(returns + rtop, stack + top - 6, 6);
+    top -= 6;
+    rtop += 6;
+    VH_SCRIPT_DONE(d->next);
+return_to_data:
+    if (rtop < 6 || top + 6 >= kScriptStackSize) {
+        goto out;
+    }
+    std::memcpy(stack + top, returns + rtop - 6, 6);
+    rtop -= 6;
+    top += 6;
+    VH_SCRIPT_DONE(d->next);
+pop:
+    if (top < 6) {
+        goto out;
+    }
+    top -= 6;
+    VH_SCRIPT_DONE(d->next);
+push_base : {
+    // The argument count, of any tag, names the values below it that become the frame's first
+    // slots; the old base goes to the return stack.
+    if (top < 6 || rtop + 6 >= kScriptStackSize) {
+        goto out;
+    }
+    const int64_t count = static_cast<int32_t>(stack_value(stack + top - 6));
+    if (count < 0 || count * 6 > top - 6) {
+        goto out;
+    }
+    top -= 6;
+    put_stack_value(returns + rtop, static_cast<uint32_t>(p->frame_base), kTagInt);
+    rtop += 6;
+    p->frame_base = static_cast<int32_t>(top - count * 6);
+    frame = base_of(p->frame_base);
+    frame_at = reinterpret_cast<uintptr_t>(stack) + frame;
+    VH_SCRIPT_DONE(d->next);
+}
+pop_base:
+    if (rtop < 6 || stack_tag(returns + rtop - 6) != kTagInt) {
+        goto out;
+    }
+    rtop -= 6;
+    p->frame_base = static_cast<int32_t>(stack_value(returns + rtop));
+    frame = base_of(p->frame_base);
+    frame_at = reinterpret_cast<uintptr_t>(stack) + frame;
+    VH_SCRIPT_DONE(d->next);
+pop_to_base : {
+    const int64_t base = p->frame_base;
+    if (base < 0 || base > top || (top - base) % 6 != 0) {
+        goto out;
+    }
+    top = static_cast<uint32_t>(base);
+    VH_SCRIPT_DONE(d->next);
+}
 #undef VH_SCRIPT_DISPATCH
 #undef VH_SCRIPT_DONE
 #undef VH_SCRIPT_JUMP
@@ -1151,6 +1266,7 @@ out:
 out_at_pc:
     p->pc = pc;
     p->data_top = top;
+    p->return_top = rtop;
     return avail - left;
 }
 
