@@ -57,16 +57,18 @@ done:
     halt
 )";
 
-void BM_ScriptLoop(benchmark::State& state)
+// Runs an assembled program from its start to its halt each iteration; its loop counter is the
+// first slot of its frame and must reach count.
+void time_script(benchmark::State& state, const char* source, const char* name, int count)
 {
     interpretInit();
     std::vector<uint8_t> image;
     std::string error;
-    if (!scriptAssemble(kLoop, &image, &error)) {
+    if (!scriptAssemble(source, &image, &error)) {
         state.SkipWithError(error.c_str());
         return;
     }
-    ScriptProgram* p = interpretLoadProgramFromBuffer("loop.int", image.data(), static_cast<uint32_t>(image.size()));
+    ScriptProgram* p = interpretLoadProgramFromBuffer(name, image.data(), static_cast<uint32_t>(image.size()));
     for (auto _ : state) {
         p->pc = 0;
         p->flags = 0;
@@ -76,20 +78,20 @@ void BM_ScriptLoop(benchmark::State& state)
         interpret(p, -1);
         benchmark::DoNotOptimize(p->data_stack[3]);
     }
-    if (p->data_stack[3] != (kLoopCount & 0xFF) || !(p->flags & kProgHalted)) {
-        state.SkipWithError("the loop did not count to the end");
+    if (bytes_be32(p->data_stack) != static_cast<uint32_t>(count) || !(p->flags & kProgHalted) ||
+        (p->flags & kProgError)) {
+        state.SkipWithError("the program did not count to the end");
     }
-    state.SetItemsProcessed(state.iterations() * kLoopCount);
+    state.SetItemsProcessed(state.iterations() * count);
     interpretFreeProgram(p);
     interpretShutdown();
 }
-BENCHMARK(BM_ScriptLoop);
 
-void BM_LuaLoop(benchmark::State& state)
+// Runs a Lua chunk each iteration in a state that setup has prepared.
+void time_lua(benchmark::State& state, const std::string& chunk, int count, void (*setup)(lua_State*))
 {
     lua_State* L = luaL_newstate();
-    const std::string chunk =
-        "local n = " + std::to_string(kLoopCount) + "\nlocal i = 0\nwhile i < n do i = i + 1 end\nreturn i\n";
+    setup(L);
     if (luaL_loadstring(L, chunk.c_str()) != LUA_OK) {
         state.SkipWithError("lua chunk did not compile");
         lua_close(L);
@@ -101,8 +103,21 @@ void BM_LuaLoop(benchmark::State& state)
         benchmark::DoNotOptimize(lua_tointeger(L, -1));
         lua_pop(L, 1);
     }
-    state.SetItemsProcessed(state.iterations() * kLoopCount);
+    state.SetItemsProcessed(state.iterations() * count);
     lua_close(L);
+}
+
+void BM_ScriptLoop(benchmark::State& state)
+{
+    time_script(state, kLoop, "loop.int", kLoopCount);
+}
+BENCHMARK(BM_ScriptLoop);
+
+void BM_LuaLoop(benchmark::State& state)
+{
+    time_lua(state,
+             "local n = " + std::to_string(kLoopCount) + "\nlocal i = 0\nwhile i < n do i = i + 1 end\nreturn i\n",
+             kLoopCount, [](lua_State*) {});
 }
 BENCHMARK(BM_LuaLoop);
 
@@ -152,29 +167,7 @@ done:
 
 void BM_ScriptCalls(benchmark::State& state)
 {
-    interpretInit();
-    std::vector<uint8_t> image;
-    std::string error;
-    if (!scriptAssemble(kCalls, &image, &error)) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
-    ScriptProgram* p = interpretLoadProgramFromBuffer("calls.int", image.data(), static_cast<uint32_t>(image.size()));
-    for (auto _ : state) {
-        p->pc = 0;
-        p->flags = 0;
-        p->data_top = 0;
-        p->return_top = 0;
-        p->frame_base = -1;
-        interpret(p, -1);
-        benchmark::DoNotOptimize(p->data_stack[3]);
-    }
-    if (bytes_be32(p->data_stack) != kCallCount || !(p->flags & kProgHalted) || (p->flags & kProgError)) {
-        state.SkipWithError("the calls did not run to the end");
-    }
-    state.SetItemsProcessed(state.iterations() * kCallCount);
-    interpretFreeProgram(p);
-    interpretShutdown();
+    time_script(state, kCalls, "calls.int", kCallCount);
 }
 BENCHMARK(BM_ScriptCalls);
 
@@ -186,25 +179,11 @@ int lua_getscore(lua_State* L)
 
 void BM_LuaCalls(benchmark::State& state)
 {
-    lua_State* L = luaL_newstate();
-    lua_register(L, "getscore", lua_getscore);
-    const std::string chunk = "local getscore = getscore\nlocal function twice(x) return x + x end\nlocal n = " +
-                              std::to_string(kCallCount) +
-                              "\nlocal i = 0\nwhile i < n do\n  local a = getscore()\n  local b = twice(i)\n"
-                              "  i = i + 1\nend\nreturn i\n";
-    if (luaL_loadstring(L, chunk.c_str()) != LUA_OK) {
-        state.SkipWithError("lua chunk did not compile");
-        lua_close(L);
-        return;
-    }
-    for (auto _ : state) {
-        lua_pushvalue(L, -1);
-        lua_call(L, 0, 1);
-        benchmark::DoNotOptimize(lua_tointeger(L, -1));
-        lua_pop(L, 1);
-    }
-    state.SetItemsProcessed(state.iterations() * kCallCount);
-    lua_close(L);
+    time_lua(
+        state,
+        "local getscore = getscore\nlocal function twice(x) return x + x end\nlocal n = " + std::to_string(kCallCount) +
+            "\nlocal i = 0\nwhile i < n do\n  local a = getscore()\n  local b = twice(i)\n  i = i + 1\nend\nreturn i\n",
+        kCallCount, [](lua_State* L) { lua_register(L, "getscore", lua_getscore); });
 }
 BENCHMARK(BM_LuaCalls);
 
@@ -245,7 +224,8 @@ void BM_SchedulerPass(benchmark::State& state)
         return;
     }
     for (int64_t i = 0; i < state.range(0); ++i) {
-        ScriptProgram* p = interpretLoadProgramFromBuffer("armed.int", image.data(), static_cast<uint32_t>(image.size()));
+        ScriptProgram* p =
+            interpretLoadProgramFromBuffer("armed.int", image.data(), static_cast<uint32_t>(image.size()));
         interpretAddProgram(p);
         interpret(p, 40);  // the entry code arms the ten procedures, then the loop goes on
     }

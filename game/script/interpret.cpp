@@ -663,11 +663,11 @@ constexpr uint32_t kDecodeMaxCount = 8;
 struct Decoded {
     void* handler;  // the run loop's code for the record: its decoding step until decoded
     uint8_t kind;
-    uint8_t count;  // opcodes covered
-    uint16_t word;  // code word of the first opcode (a push's tag)
-    uint32_t a;     // constant of a push; byte offset of a slot in its frame
-    uint32_t b;     // further operands of the combined records; a comparison's outcomes that hold
-    uint32_t c;     // (1 less, 2 equal, 4 greater) and its place in code order (==, !=, <=, >=, <, >)
+    uint8_t count;   // opcodes covered
+    uint16_t word;   // code word of the first opcode (a push's tag)
+    uint32_t a;      // constant of a push; byte offset of a slot in its frame
+    uint32_t b;      // further operands of the combined records; a comparison's outcomes that hold
+    uint32_t c;      // (1 less, 2 equal, 4 greater) and its place in code order (==, !=, <=, >=, <, >)
     uint32_t next;   // address after the covered opcodes (a combined jump's target)
     uint32_t reach;  // the least stack height that holds every slot the record reads or writes
 };
@@ -963,11 +963,36 @@ Decoded* decoded_table(ScriptProgram* program)
 uint32_t run_fast(ScriptProgram* p, Decoded* table, uint32_t avail)
 {
     static void* const kLabels[] = {
-        &&none,         &&generic,      &&push,         &&fetch_slot,   &&store_slot,   &&fetch_global,
-        &&store_global, &&add_const,    &&jmp_const,    &&cmp_jz,       &&cmp,          &&add,
-        &&jz,           &&jmp,          &&noop,         &&inc_slot,     &&inc_slot,     &&call,
-        &&ret,          &&data_to_return, &&return_to_data, &&pop,      &&push_base,    &&pop_base,
-        &&pop_to_base,  &&cmp_slots_eq, &&cmp_slots_ne, &&cmp_slots_le, &&cmp_slots_ge, &&cmp_slots_lt,
+        &&none,
+        &&generic,
+        &&push,
+        &&fetch_slot,
+        &&store_slot,
+        &&fetch_global,
+        &&store_global,
+        &&add_const,
+        &&jmp_const,
+        &&cmp_jz,
+        &&cmp,
+        &&add,
+        &&jz,
+        &&jmp,
+        &&noop,
+        &&inc_slot,
+        &&inc_slot,
+        &&call,
+        &&ret,
+        &&data_to_return,
+        &&return_to_data,
+        &&pop,
+        &&push_base,
+        &&pop_base,
+        &&pop_to_base,
+        &&cmp_slots_eq,
+        &&cmp_slots_ne,
+        &&cmp_slots_le,
+        &&cmp_slots_ge,
+        &&cmp_slots_lt,
         &&cmp_slots_gt,
     };
     static_assert(sizeof kLabels / sizeof kLabels[0] == kDecodeCmpSlotsJzLast + 1);
@@ -1002,7 +1027,7 @@ uint32_t run_fast(ScriptProgram* p, Decoded* table, uint32_t avail)
         if (__builtin_expect(left < kDecodeMaxCount, 0) && left < d->count) {                                          \
             goto out;                                                                                                  \
         }                                                                                                              \
-        goto* d->handler;                                                                                              \
+        goto * d->handler;                                                                                             \
     } while (0)
 #define VH_SCRIPT_DONE(record_offset)                                                                                  \
     do {                                                                                                               \
@@ -1036,7 +1061,7 @@ none:
     if (left < d->count) {
         goto out;
     }
-    goto* d->handler;
+    goto * d->handler;
 generic:
     goto out;
 push:
@@ -1046,42 +1071,33 @@ push:
     put_stack_value(stack + top, d->a, d->word);
     top += 6;
     VH_SCRIPT_DONE(d->next);
-fetch_slot : {
-    const uint32_t at = frame + d->a;
-    if (at + 6 > top || top + 6 >= kScriptStackSize) {
-        goto out;
+    // A slot of the frame or of the globals onto the stack, and the top value into one.
+#define VH_SCRIPT_FETCH(label, base)                                                                                   \
+    label : {                                                                                                          \
+        const uint32_t at = (base) + d->a;                                                                             \
+        if (at + 6 > top || top + 6 >= kScriptStackSize) {                                                             \
+            goto out;                                                                                                  \
+        }                                                                                                              \
+        std::memcpy(stack + top, stack + at, 6);                                                                       \
+        top += 6;                                                                                                      \
+        VH_SCRIPT_DONE(d->next);                                                                                       \
     }
-    std::memcpy(stack + top, stack + at, 6);
-    top += 6;
-    VH_SCRIPT_DONE(d->next);
-}
-fetch_global : {
-    const uint32_t at = globals + d->a;
-    if (at + 6 > top || top + 6 >= kScriptStackSize) {
-        goto out;
+#define VH_SCRIPT_STORE(label, base)                                                                                   \
+    label : {                                                                                                          \
+        const uint32_t at = (base) + d->a;                                                                             \
+        if (at + 12 > top || top + 6 >= kScriptStackSize) {                                                            \
+            goto out;                                                                                                  \
+        }                                                                                                              \
+        std::memcpy(stack + at, stack + top - 6, 6);                                                                   \
+        top -= 6;                                                                                                      \
+        VH_SCRIPT_DONE(d->next);                                                                                       \
     }
-    std::memcpy(stack + top, stack + at, 6);
-    top += 6;
-    VH_SCRIPT_DONE(d->next);
-}
-store_slot : {
-    const uint32_t at = frame + d->a;
-    if (at + 12 > top || top + 6 >= kScriptStackSize) {
-        goto out;
-    }
-    std::memcpy(stack + at, stack + top - 6, 6);
-    top -= 6;
-    VH_SCRIPT_DONE(d->next);
-}
-store_global : {
-    const uint32_t at = globals + d->a;
-    if (at + 12 > top || top + 6 >= kScriptStackSize) {
-        goto out;
-    }
-    std::memcpy(stack + at, stack + top - 6, 6);
-    top -= 6;
-    VH_SCRIPT_DONE(d->next);
-}
+    VH_SCRIPT_FETCH(fetch_slot, frame)
+    VH_SCRIPT_FETCH(fetch_global, globals)
+    VH_SCRIPT_STORE(store_slot, frame)
+    VH_SCRIPT_STORE(store_global, globals)
+#undef VH_SCRIPT_FETCH
+#undef VH_SCRIPT_STORE
 add_const : {
     uint32_t sum = 0;
     if (top < 6 || top + 6 >= kScriptStackSize || stack_tag(stack + top - 6) != kTagInt ||
@@ -1162,10 +1178,9 @@ inc_slot : {
     put_stack_value(slot(d->c), sum, kTagInt);
     VH_SCRIPT_DONE(d->next);
 }
-    // The largest height on the way is top + 18 (address, first value, second index).
+// The largest height on the way is top + 18 (address, first value, second index).
 #define VH_SCRIPT_CMP_SLOTS(label, relation)                                                                           \
-    label:                                                                                                             \
-    {                                                                                                                  \
+    label : {                                                                                                          \
         if (frame + d->reach > top || top + 18 >= kScriptStackSize || stack_tag(slot(d->b)) != kTagInt ||              \
             stack_tag(slot(d->c)) != kTagInt) {                                                                        \
             goto out;                                                                                                  \

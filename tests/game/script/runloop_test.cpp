@@ -340,8 +340,12 @@ RunState run_in_slices(ScriptProgram* p, int32_t budget)
     for (int i = 0; i < 400 && (p->flags & kProgStopMask) == 0; ++i) {
         interpret(p, budget);
     }
-    RunState r{p->flags, p->pc, p->frame_base, {p->data_stack, p->data_stack + p->data_top},
-               {p->return_stack, p->return_stack + p->return_top}, captured()};
+    RunState r{p->flags,
+               p->pc,
+               p->frame_base,
+               {p->data_stack, p->data_stack + p->data_top},
+               {p->return_stack, p->return_stack + p->return_top},
+               captured()};
     captured().clear();
     return r;
 }
