@@ -1008,7 +1008,7 @@ uint32_t run_fast(ScriptProgram* p, Decoded* table, uint32_t avail)
     constexpr uint32_t kNoBase = 0x80000000u;
     auto base_of = [](int32_t base) { return base >= 0 ? static_cast<uint32_t>(base) : kNoBase; };
     uint32_t frame = base_of(p->frame_base);
-    const uint32_t globals = base_of(p->global_base);
+    uint32_t globals = base_of(p->global_base);
     // The frame's address, as a number until a guard has proved a slot inside the stack.
     uintptr_t frame_at = reinterpret_cast<uintptr_t>(stack) + frame;
     auto slot = [&frame_at](uint32_t offset) { return reinterpret_cast<uint8_t*>(frame_at + offset); };
@@ -1062,8 +1062,36 @@ none:
         goto out;
     }
     goto * d->handler;
-generic:
-    goto out;
+generic : {
+    // Any other opcode through the opcode table as the general path calls it, with the state
+    // handed over first (a run error leaves from inside the handler) and taken back after. A
+    // handler that changes the flags, cleans the program up or registers opcodes ends the run
+    // here, so that the general loop sees it before the next pass.
+    const uint16_t word = d->word;
+    const unsigned index = word & 0x03FFu;
+    if (!(word & 0x8000) || index >= static_cast<unsigned>(kScriptOpcodeSlots) || g_opcodes[index] == nullptr) {
+        goto out;
+    }
+    const uint16_t flags = p->flags;
+    const uint32_t generation = g_table_generation;
+    p->pc = static_cast<uint32_t>(d - table) + 2;
+    p->opcode = word;
+    p->data_top = top;
+    p->return_top = rtop;
+    left -= 1;
+    g_opcodes[index](p);
+    if (p->flags != flags || p->cleaned_up || g_table_generation != generation || p->pc >= limit) {
+        return avail - left;
+    }
+    pc = p->pc;
+    top = p->data_top;
+    rtop = p->return_top;
+    frame = base_of(p->frame_base);
+    frame_at = reinterpret_cast<uintptr_t>(stack) + frame;
+    globals = base_of(p->global_base);
+    d = &table[pc];
+    VH_SCRIPT_DISPATCH();
+}
 push:
     if (top + 6 >= kScriptStackSize) {
         goto out;
@@ -1319,10 +1347,10 @@ __attribute__((noinline)) void run_loop(ScriptProgram* program, int32_t budget)
             if (counting) {
                 left = left + 1 - used;
             }
-            continue;
+        } else {
+            step_generic(program);
         }
-        step_generic(program);
-        if (program->decoded_generation != g_table_generation) {
+        if (table != nullptr && program->decoded_generation != g_table_generation) {
             decoded_table(program);  // a handler registered an opcode: decode afresh
         }
     }
