@@ -1,6 +1,7 @@
 #include "game/shell/space_sound.h"
 
 #include "game/shell/audio.h"
+#include "game/shell/config.h"
 #include "game/shell/datafile.h"
 #include "game/shell/tracked.h"
 #include "game/sound/movie.h"
@@ -47,6 +48,10 @@ constexpr DriverError kDriverErrors[] = {
 void openMusic()
 {
     musicOpen();
+    // The volume options.cfg gave; the option pages set it later through the sound settings.
+    if (mainConfig().haveMusicVolume != 0) {
+        musicSetVolume(mainConfig().musicVolume);
+    }
     musicSetNameMapper(mainResolvePath);
     musicLoadList(mainResolvePath("music.mjl"));
 }
