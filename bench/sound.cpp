@@ -1,3 +1,4 @@
+// The engine-rumble pass over 50, 200 and 1000 moving ships in reach (frame_fraction as above).
 // The effect layer's per-frame pass over tracked instances: one engine rumble on each of 64, 256 and
 // 1024 moving ships, volume and pan renewed from the listener each frame (frame_fraction is the
 // share of a 60 Hz frame one pass takes).
@@ -300,5 +301,90 @@ void BM_SfxUpdateTracked(benchmark::State& state)
     host_ds_set_manual_mix(0);
 }
 BENCHMARK(BM_SfxUpdateTracked)->Arg(64)->Arg(256)->Arg(1024)->Unit(benchmark::kMicrosecond);
+
+// The engine-rumble pass: every listed ship a moving Vask ship within reach of the player, the
+// rumble preloaded with 4 instances, so each pass sorts the ships by distance, keeps the 4 nearest
+// heard and silences the rest.
+void BM_EngineRumble(benchmark::State& state)
+{
+    const int ships = static_cast<int>(state.range(0));
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    host_ds_set_manual_mix(1);
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "vh_bench_rumble";
+    std::filesystem::create_directories(dir);
+    if (FILE* f = std::fopen((dir / "sounds.dat").c_str(), "w")) {
+        std::fprintf(f, "WEAPONS_ENGINE_RUMBLE_VASK:4:4:4:DETAIL_LOW:NO_ALTERNATE:NOMEMSTREAM:10:50000:1:0:1:rumble:100\n");
+        std::fclose(f);
+    }
+    if (FILE* f = std::fopen((dir / "rsrcstat.dat").c_str(), "w")) {
+        std::fclose(f);
+    }
+    if (db_open_database(nullptr, nullptr, (dir.string() + "/").c_str(), 0) == nullptr ||
+        soundInit(8, 4096, 22050) != 0) {
+        state.SkipWithError("no database or sound device");
+        return;
+    }
+    soundSetDefaultFileIO(effectOpen, effectClose, effectRead, nullptr, effectSeek, effectTell, effectLength);
+    sfxSetSetting(kSfxEffectLimit, 64);
+    sfxSetSetting(kSfxEffectVolume, 30000);
+    sfxLoadDefinitions();
+    constexpr int kVask = 81;
+    sfxPreloadId(kVask, SOUND_TYPE_MEMORY | SOUND_TYPE_LOOPING, SOUND_MODE_VOLUME | SOUND_MODE_PAN);
+
+    Viewport* view = viewportCreateDefault();
+    Object3D camera{};
+    for (int i = 0; i < 3; ++i) {
+        camera.orientation.m[i][i] = 1.0f;
+    }
+    viewportSetCamera(view, &camera);
+    viewportSetCurrent(view);
+    const int zero[3] = {0, 0, 0};
+    spaceSetCurrentLocation(zero, zero);
+
+    std::vector<Object3D> models(static_cast<size_t>(ships) + 1);
+    Ship* player = shipNew();
+    player->model = &models.back();
+    shipSetPlayer(player);
+    for (int i = 0; i < ships; ++i) {
+        Ship* ship = shipNew();
+        ship->model = &models[static_cast<size_t>(i)];
+        ship->model->position =
+            Vec3{static_cast<float>(i % 32) * 300.0f - 4800.0f, 0.0f, static_cast<float>(i / 32) * 300.0f + 100.0f};
+        ship->effectIds[0] = kVask;
+        ship->maxVelocity = 100.0f;
+    }
+    float step = 1.0f;
+    double passSeconds = 0.0;
+    for (auto _ : state) {
+        for (int i = 0; i < ships; ++i) {
+            models[static_cast<size_t>(i)].position.x += (i % 2 == 0 ? step : -step) * 400.0f;
+        }
+        step = -step;
+        const auto start = std::chrono::steady_clock::now();
+        sfxEngineRumble();
+        passSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    const double iterations = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["frame_fraction"] = benchmark::Counter(passSeconds / iterations / (1.0 / 60.0));
+
+    shipSetPlayer(nullptr);
+    for (Ship* s = shipNext(nullptr); s != nullptr; s = shipNext(s)) {
+        sfxShipDeleted(s);
+        s->model = nullptr;
+    }
+    shipFreeAll();
+    sfxReleaseId(kVask);
+    sfxUnload();
+    spaceForgetLocation();
+    viewportSetCurrent(nullptr);
+    viewportFree(view);
+    soundClose();
+    soundFileIOReset();
+    soundClearVolumeTable();
+    db_close_all();
+    mainResolvePathReset();
+    host_ds_set_manual_mix(0);
+}
+BENCHMARK(BM_EngineRumble)->Arg(50)->Arg(200)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
