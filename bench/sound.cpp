@@ -222,44 +222,85 @@ int32_t effectLength(SoundHandle)
     return static_cast<int32_t>(g_effectBytes.size());
 }
 
+// The effect layer over the in-memory effect files: a scratch catalogue of one line, the sound
+// device mixed by hand, and a listener at the origin looking along z.
+class EffectBench {
+public:
+    EffectBench(const char* folder, const std::string& catalogue, int limit)
+    {
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+        host_ds_set_manual_mix(1);
+        const std::filesystem::path dir = std::filesystem::temp_directory_path() / folder;
+        std::filesystem::create_directories(dir);
+        if (FILE* f = std::fopen((dir / "sounds.dat").c_str(), "w")) {
+            std::fputs(catalogue.c_str(), f);
+            std::fclose(f);
+        }
+        if (FILE* f = std::fopen((dir / "rsrcstat.dat").c_str(), "w")) {
+            std::fclose(f);
+        }
+        if (db_open_database(nullptr, nullptr, (dir.string() + "/").c_str(), 0) == nullptr ||
+            soundInit(8, 4096, 22050) != 0) {
+            return;
+        }
+        m_ready = true;
+        soundSetDefaultFileIO(effectOpen, effectClose, effectRead, nullptr, effectSeek, effectTell, effectLength);
+        sfxSetSetting(kSfxEffectLimit, limit);
+        sfxSetSetting(kSfxEffectVolume, 30000);
+        sfxLoadDefinitions();
+        m_view = viewportCreateDefault();
+        for (int i = 0; i < 3; ++i) {
+            m_camera.orientation.m[i][i] = 1.0f;
+        }
+        viewportSetCamera(m_view, &m_camera);
+        viewportSetCurrent(m_view);
+        const int zero[3] = {0, 0, 0};
+        spaceSetCurrentLocation(zero, zero);
+    }
+    ~EffectBench()
+    {
+        if (m_ready) {
+            sfxUnload();
+            spaceForgetLocation();
+            viewportSetCurrent(nullptr);
+            viewportFree(m_view);
+            soundClose();
+            soundFileIOReset();
+            soundClearVolumeTable();
+        }
+        db_close_all();
+        mainResolvePathReset();
+        host_ds_set_manual_mix(0);
+    }
+    EffectBench(const EffectBench&) = delete;
+    EffectBench& operator=(const EffectBench&) = delete;
+    bool ready() const { return m_ready; }
+
+private:
+    bool m_ready = false;
+    Viewport* m_view = nullptr;
+    Object3D m_camera{};
+};
+
+// A ship of a benchmark's grid: 32 a row, 300 apart, ahead of the listener.
+Vec3 gridPlace(int i)
+{
+    return Vec3{static_cast<float>(i % 32) * 300.0f - 4800.0f, 0.0f, static_cast<float>(i / 32) * 300.0f + 100.0f};
+}
+
 void BM_SfxUpdateTracked(benchmark::State& state)
 {
     const int ships = static_cast<int>(state.range(0));
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    host_ds_set_manual_mix(1);
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "vh_bench_sfx";
-    std::filesystem::create_directories(dir);
-    if (FILE* f = std::fopen((dir / "sounds.dat").c_str(), "w")) {
-        std::fprintf(f,
-                     "WEAPONS_ENGINE_RUMBLE_ORISANT:%d:%d:%d:DETAIL_LOW:NO_ALTERNATE:NOMEMSTREAM:10:50000:1:0:1:"
-                     "rumble:100\n",
-                     ships, ships, ships);
-        std::fclose(f);
-    }
-    if (FILE* f = std::fopen((dir / "rsrcstat.dat").c_str(), "w")) {
-        std::fclose(f);
-    }
-    if (db_open_database(nullptr, nullptr, (dir.string() + "/").c_str(), 0) == nullptr ||
-        soundInit(8, 4096, 22050) != 0) {
+    const EffectBench bench("vh_bench_sfx",
+                            "WEAPONS_ENGINE_RUMBLE_ORISANT:" + std::to_string(ships) + ":" + std::to_string(ships) +
+                                ":" + std::to_string(ships) + ":DETAIL_LOW:NO_ALTERNATE:NOMEMSTREAM:10:50000:1:0:1:rumble:100\n",
+                            ships + 16);
+    if (!bench.ready()) {
         state.SkipWithError("no database or sound device");
         return;
     }
-    soundSetDefaultFileIO(effectOpen, effectClose, effectRead, nullptr, effectSeek, effectTell, effectLength);
-    sfxSetSetting(kSfxEffectLimit, ships + 16);
-    sfxSetSetting(kSfxEffectVolume, 30000);
-    sfxLoadDefinitions();
     constexpr int kRumble = 76;
     sfxPreloadId(kRumble, SOUND_TYPE_MEMORY | SOUND_TYPE_LOOPING, SOUND_MODE_VOLUME | SOUND_MODE_PAN);
-
-    Viewport* view = viewportCreateDefault();
-    Object3D camera{};
-    for (int i = 0; i < 3; ++i) {
-        camera.orientation.m[i][i] = 1.0f;
-    }
-    viewportSetCamera(view, &camera);
-    viewportSetCurrent(view);
-    const int zero[3] = {0, 0, 0};
-    spaceSetCurrentLocation(zero, zero);
 
     std::vector<Ship> fleet(static_cast<size_t>(ships));
     std::vector<Object3D> models(static_cast<size_t>(ships));
@@ -267,8 +308,7 @@ void BM_SfxUpdateTracked(benchmark::State& state)
     for (int i = 0; i < ships; ++i) {
         Ship& ship = fleet[static_cast<size_t>(i)];
         ship.model = &models[static_cast<size_t>(i)];
-        ship.model->position =
-            Vec3{static_cast<float>(i % 32) * 300.0f - 4800.0f, 0.0f, static_cast<float>(i / 32) * 300.0f + 100.0f};
+        ship.model->position = gridPlace(i);
         playing += sfxPlayOnObject(&ship, kSfxOnShip | kSfxOnTracked, kRumble, 1) != nullptr ? 1 : 0;
     }
     if (playing != ships) {
@@ -289,16 +329,6 @@ void BM_SfxUpdateTracked(benchmark::State& state)
     state.counters["frame_fraction"] = benchmark::Counter(passSeconds / iterations / (1.0 / 60.0));
 
     sfxReleaseId(kRumble);
-    sfxUnload();
-    spaceForgetLocation();
-    viewportSetCurrent(nullptr);
-    viewportFree(view);
-    soundClose();
-    soundFileIOReset();
-    soundClearVolumeTable();
-    db_close_all();
-    mainResolvePathReset();
-    host_ds_set_manual_mix(0);
 }
 BENCHMARK(BM_SfxUpdateTracked)->Arg(64)->Arg(256)->Arg(1024)->Unit(benchmark::kMicrosecond);
 
@@ -308,38 +338,15 @@ BENCHMARK(BM_SfxUpdateTracked)->Arg(64)->Arg(256)->Arg(1024)->Unit(benchmark::kM
 void BM_EngineRumble(benchmark::State& state)
 {
     const int ships = static_cast<int>(state.range(0));
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    host_ds_set_manual_mix(1);
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "vh_bench_rumble";
-    std::filesystem::create_directories(dir);
-    if (FILE* f = std::fopen((dir / "sounds.dat").c_str(), "w")) {
-        std::fprintf(f, "WEAPONS_ENGINE_RUMBLE_VASK:4:4:4:DETAIL_LOW:NO_ALTERNATE:NOMEMSTREAM:10:50000:1:0:1:rumble:100\n");
-        std::fclose(f);
-    }
-    if (FILE* f = std::fopen((dir / "rsrcstat.dat").c_str(), "w")) {
-        std::fclose(f);
-    }
-    if (db_open_database(nullptr, nullptr, (dir.string() + "/").c_str(), 0) == nullptr ||
-        soundInit(8, 4096, 22050) != 0) {
+    const EffectBench bench(
+        "vh_bench_rumble",
+        "WEAPONS_ENGINE_RUMBLE_VASK:4:4:4:DETAIL_LOW:NO_ALTERNATE:NOMEMSTREAM:10:50000:1:0:1:rumble:100\n", 64);
+    if (!bench.ready()) {
         state.SkipWithError("no database or sound device");
         return;
     }
-    soundSetDefaultFileIO(effectOpen, effectClose, effectRead, nullptr, effectSeek, effectTell, effectLength);
-    sfxSetSetting(kSfxEffectLimit, 64);
-    sfxSetSetting(kSfxEffectVolume, 30000);
-    sfxLoadDefinitions();
     constexpr int kVask = 81;
     sfxPreloadId(kVask, SOUND_TYPE_MEMORY | SOUND_TYPE_LOOPING, SOUND_MODE_VOLUME | SOUND_MODE_PAN);
-
-    Viewport* view = viewportCreateDefault();
-    Object3D camera{};
-    for (int i = 0; i < 3; ++i) {
-        camera.orientation.m[i][i] = 1.0f;
-    }
-    viewportSetCamera(view, &camera);
-    viewportSetCurrent(view);
-    const int zero[3] = {0, 0, 0};
-    spaceSetCurrentLocation(zero, zero);
 
     std::vector<Object3D> models(static_cast<size_t>(ships) + 1);
     Ship* player = shipNew();
@@ -348,8 +355,7 @@ void BM_EngineRumble(benchmark::State& state)
     for (int i = 0; i < ships; ++i) {
         Ship* ship = shipNew();
         ship->model = &models[static_cast<size_t>(i)];
-        ship->model->position =
-            Vec3{static_cast<float>(i % 32) * 300.0f - 4800.0f, 0.0f, static_cast<float>(i / 32) * 300.0f + 100.0f};
+        ship->model->position = gridPlace(i);
         ship->effectIds[0] = kVask;
         ship->maxVelocity = 100.0f;
     }
@@ -374,16 +380,6 @@ void BM_EngineRumble(benchmark::State& state)
     }
     shipFreeAll();
     sfxReleaseId(kVask);
-    sfxUnload();
-    spaceForgetLocation();
-    viewportSetCurrent(nullptr);
-    viewportFree(view);
-    soundClose();
-    soundFileIOReset();
-    soundClearVolumeTable();
-    db_close_all();
-    mainResolvePathReset();
-    host_ds_set_manual_mix(0);
 }
 BENCHMARK(BM_EngineRumble)->Arg(50)->Arg(200)->Arg(1000)->Unit(benchmark::kMicrosecond);
 

@@ -43,8 +43,7 @@ size_t count(const std::string& text, const std::string& what)
 
 class Ambience : public SfxFixture {
 protected:
-    Viewport* view = nullptr;
-    Object3D camera{};
+    Listener listener;
     Object3D playerModel{};
     Ship* player = nullptr;
 
@@ -56,16 +55,7 @@ protected:
         testdebug::text.clear();
         debug_set_output(testdebug::capture);
         sfxSetSetting(kSfxCrewReports, 1);
-        // The listener at the origin, looking along z.
-        view = viewportCreateDefault();
-        ASSERT_NE(view, nullptr);
-        for (int i = 0; i < 3; ++i) {
-            camera.orientation.m[i][i] = 1.0f;
-        }
-        viewportSetCamera(view, &camera);
-        viewportSetCurrent(view);
-        const int zero[3] = {0, 0, 0};
-        spaceSetCurrentLocation(zero, zero);
+        listener.start();
         std::string catalogue;
         for (const char* name : {"TERRAIN_TURBULENCE_HEAVY:heavy", "TERRAIN_TURBULENCE_LIGHT:light",
                                  "NEBULA_AMBIENT:neb", "ASTEROID_BELT_AMBIENT:belt", "PLANETARY_RING_AMBIENT:ring",
@@ -95,9 +85,7 @@ protected:
         }
         shipFreeAll();
         eventQueueFree();
-        viewportSetCurrent(nullptr);
-        viewportFree(view);
-        spaceForgetLocation();
+        listener.stop();
         debug_set_output(nullptr);
         SfxFixture::TearDown();
         testclock::uninstall();
