@@ -52,6 +52,9 @@ protected:
 
     void SetUp() override
     {
+        // Other suites open the music through the sound settings: start from a closed module.
+        musicClose();
+        musicSetVolume(32767);
         dir = testtmp::freshDir("music");
         previous = fs::current_path();
         fs::current_path(dir);

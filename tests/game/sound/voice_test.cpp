@@ -55,6 +55,7 @@ protected:
     void TearDown() override
     {
         voiceShutdown();
+        sfxSetSetting(kSfxVoiceVolume, 0);
         if ((dialogGetFlags() & kDialogNoVoice) != 0) {
             dialogToggleFlags(kDialogNoVoice);
         }
