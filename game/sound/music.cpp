@@ -1,6 +1,6 @@
 #include "game/sound/music.h"
 
-#include "game/shell/tracked.h"
+#include "game/base/tracked.h"
 #include "game/sound/music_list.h"
 #include "game/sound/sound.h"
 #include "zwk/db.h"

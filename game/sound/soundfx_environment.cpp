@@ -6,8 +6,8 @@
 
 #include "engine/object.h"
 #include "game/ai/motion/rmotion.h"
-#include "game/shell/clock.h"
-#include "game/shell/random.h"
+#include "game/base/clock.h"
+#include "game/base/random.h"
 #include "game/ship/ship.h"
 #include "game/ship/team.h"
 #include "game/sound/sound.h"

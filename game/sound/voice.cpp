@@ -1,9 +1,9 @@
 #include "game/sound/voice.h"
 
 #include "game/script/dialog.h"
-#include "game/shell/eventq.h"
-#include "game/shell/misc.h"
-#include "game/shell/view.h"
+#include "game/base/eventq.h"
+#include "game/base/misc.h"
+#include "game/base/driver.h"
 #include "game/sound/sound.h"
 #include "game/sound/soundfx.h"
 #include "zwk/debug.h"

@@ -4,7 +4,7 @@
 // a timed event after the recording's length. Off until voiceInit (the conversation engine).
 #pragma once
 
-#include "game/sound/soundio.h"
+#include "game/base/soundio.h"
 
 #include <cstdint>
 

@@ -3,10 +3,10 @@
 #include "game/sound/music.h"
 #include "game/sound/music_list.h"
 
-#include "game/shell/audio.h"
-#include "game/shell/tracked.h"
+#include "game/base/audio.h"
+#include "game/base/tracked.h"
 #include "game/sound/sound.h"
-#include "game/sound/soundio.h"
+#include "game/base/soundio.h"
 #include "host/host_audio.h"
 #include "host/host_timer.h"
 #include "tests/support/debug_capture.h"

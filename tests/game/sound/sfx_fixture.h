@@ -7,10 +7,10 @@
 
 #include "engine/object.h"
 #include "engine/viewport.h"
-#include "game/shell/datafile.h"
+#include "game/base/datafile.h"
+#include "game/base/soundio.h"
 #include "game/sound/acm.h"
 #include "game/sound/sound.h"
-#include "game/sound/soundio.h"
 #include "game/space/location.h"
 #include "host/host_audio.h"
 #include "host/host_timer.h"
