@@ -26,7 +26,6 @@
 #include "game/sound/sound.h"
 #include "game/sound/soundfx.h"
 #include "game/sound/voice.h"
-#include "game/space/puff.h"
 #include "game/space/sky.h"
 #include "game/space/warp.h"
 #include "game/station/station.h"
@@ -81,7 +80,6 @@ void simulation_passes()
     // Sound: tracked effects follow their ships (positions), the crew speak (effects).
     sfxUpdateTracked();
     sfxUpdateSpeech();
-    puffUpdateAll(static_cast<float>(g_frame.frame_seconds));
     collisionPassRun();
     shipCollisionPass();
 }

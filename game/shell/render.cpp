@@ -33,9 +33,9 @@
 #include "game/ship/tractor.h"
 #include "game/sound/mousemgr.h"
 #include "game/sound/moviespr.h"
+#include "game/space/atmosphere.h"
 #include "game/space/belt.h"
 #include "game/space/gascloud/gascloud.h"
-#include "game/space/puff.h"
 #include "game/space/sky.h"
 #include "game/space/warp.h"
 #include "game/station/station.h"
@@ -232,18 +232,18 @@ void draw_world()
     if (player != nullptr) {
         hudSwitchRace(player);
     }
-    puffDrawAll();
+    nebulaRenderFog();
     d3d_FlushExecuteBuffer();
 
     const int mode = polyGetRenderMode();
     polySetRenderMode(6);
-    spaceDrawSky(player);
+    spaceDrawDust(player);
     starsDraw();
     polySetRenderMode(mode);
 
     shipDrawAll();
     beltsUpdateAll();
-    puffDrawAtmosphere();
+    atmospheresDrawAll();
     objmgrDrawAll();
     fireDrawExplosions();
     warpDrawFlashes(0);
@@ -311,7 +311,7 @@ void mainWarpStreakColours(int b, uint32_t out[kWarpStreakLines])
 
 void mainRenderFrame()
 {
-    puffCheckSystem();
+    nebulaSelect();
     Viewport* view = mainGet3DView();
     if (polyIsRenderingOn() == 0 || view == nullptr) {
         gasCloudDraw();
@@ -350,7 +350,7 @@ void mainRenderFrame()
 
 void mainRenderWarpFrame()
 {
-    puffCheckSystem();
+    nebulaSelect();
     Viewport* view = mainGet3DView();
     if (polyIsRenderingOn() == 0 || view == nullptr) {
         movieSpritesFree();

@@ -206,13 +206,20 @@ void spaceUnloadBodies()
     }
 }
 
-void spaceDustFree() {}
+void puffFreeCurrent()
+{
+    nebulaFree();
+}
 
-void puffFreeCurrent() {}
+void puffFreeModels()
+{
+    atmospheresFreeAll();
+}
 
-void puffFreeModels() {}
-
-void puffFreeAll() {}
+void puffFreeAll()
+{
+    nebulaPuffsFree();
+}
 
 int spaceTerrainBlocksResource(Ship*, Resource*)
 {

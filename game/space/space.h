@@ -27,7 +27,7 @@ void spaceReadQuadrantMap();
 // Leaving space: frees the nebula, belts and atmospheres and forgets every built body's ship,
 // model and parent, so that entering a system builds its bodies again.
 void spaceUnloadBodies();
-void spaceDustFree();
+// Leaving space: the nebula (current and definitions), the atmospheres, the nebula puffs.
 void puffFreeCurrent();
 void puffFreeModels();
 void puffFreeAll();
