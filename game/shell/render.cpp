@@ -37,6 +37,7 @@
 #include "game/space/belt.h"
 #include "game/space/gascloud/gascloud.h"
 #include "game/space/sky.h"
+#include "game/space/starfield.h"
 #include "game/space/warp.h"
 #include "game/station/station.h"
 #include "game/ui/window.h"
@@ -239,6 +240,7 @@ void draw_world()
     polySetRenderMode(6);
     spaceDrawDust(player);
     starsDraw();
+    showStarfield(viewportGetCurrent());
     polySetRenderMode(mode);
 
     shipDrawAll();

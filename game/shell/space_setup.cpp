@@ -32,6 +32,7 @@
 #include "game/space/location.h"
 #include "game/space/sky.h"
 #include "game/space/space.h"
+#include "game/space/starfield.h"
 #include "game/ui/options.h"
 #include "game/ui/statusbar.h"
 #include "game/ui/window.h"
@@ -152,6 +153,7 @@ void mainSetupSpace()
     bar(0.95f);
     // Every root object the renderer draws asks the nebulae and atmospheres for its fog.
     polySetSceneFogHooks(fogVertexIntensity, nebulaVertexFogAt);
+    starfieldInit();
     shipAddDeleteCallback(mainShipDeleted);
 }
 
