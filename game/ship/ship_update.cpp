@@ -32,6 +32,7 @@
 #include "game/sound/sound.h"
 #include "game/sound/soundfx.h"
 #include "game/space/location.h"
+#include "game/space/terrain.h"
 #include "game/space/warp.h"
 #include "game/station/gauge.h"
 #include "game/station/hud.h"
@@ -537,7 +538,8 @@ void updateShip(Ship* ship)
     for (int32_t i = 0; i < ship->resourceCount; ++i) {
         resourceClearInterference(ship->resources[i]);
     }
-    // Boarding-party sabotage, terrain effects and gas clouds reach the ship once those exist.
+    // Boarding-party sabotage reaches the ship once it exists.
+    spaceApplyTerrainEffects(ship);
 
     if (ship->hitTimer > 0.0f) {
         ship->hitTimer -= dt;

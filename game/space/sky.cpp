@@ -16,6 +16,7 @@
 #include "game/space/atmosphere.h"
 #include "game/space/galaxy.h"
 #include "game/space/location.h"
+#include "game/space/terrain.h"
 #include "zwk/color.h"
 
 #include <algorithm>
@@ -402,4 +403,7 @@ void spaceDrawMiniMap(const uint8_t* picture, int width, int height, uint8_t* bu
     }
 }
 
-void spaceUpdate() {}
+void spaceUpdate()
+{
+    spaceSystemFrame();
+}

@@ -216,17 +216,3 @@ void puffFreeAll()
     nebulaPuffsFree();
 }
 
-int spaceTerrainBlocksResource(Ship*, Resource*)
-{
-    return 0;
-}
-
-double spaceGetTerrainEffectValue(Ship*, const char*, int)
-{
-    return 0.0;
-}
-
-int spaceCheckTerrainEffect(Resource*, int)
-{
-    return 1;
-}
