@@ -26,6 +26,7 @@
 #include "game/sound/sound.h"
 #include "game/sound/soundfx.h"
 #include "game/sound/voice.h"
+#include "game/space/gascloud/gascloud.h"
 #include "game/space/sky.h"
 #include "game/space/warp.h"
 #include "game/station/station.h"
@@ -70,6 +71,7 @@ void set_time_scale()
 void simulation_passes()
 {
     spaceUpdate();
+    gascloudsUpdate(g_frame.frame_seconds);
     StepSquadrons();
     shipUpdateAll();
     StatBatUpdateAll();

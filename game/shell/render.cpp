@@ -260,7 +260,7 @@ void draw_world()
     particleDrawAll();
     pointmgrDraw();
     beltsDrawParticles();
-    gasCloudDraw();
+    gascloudDraw();
     d3d_EndFrame();
     warpDrawFlashes(1);
     sensor_static(&g_render.frame_static);
@@ -316,7 +316,7 @@ void mainRenderFrame()
     nebulaSelect();
     Viewport* view = mainGet3DView();
     if (polyIsRenderingOn() == 0 || view == nullptr) {
-        gasCloudDraw();
+        gascloudDraw();
         shipDrawAll();
         beltsUpdateAll();
         bridgeInterfaceDraw();

@@ -29,6 +29,7 @@
 #include "game/sound/soundfx.h"
 #include "game/sound/voice.h"
 #include "game/space/atmosphere.h"
+#include "game/space/gascloud/gascloud.h"
 #include "game/space/location.h"
 #include "game/space/sky.h"
 #include "game/space/space.h"
@@ -154,6 +155,12 @@ void mainSetupSpace()
     // Every root object the renderer draws asks the nebulae and atmospheres for its fog.
     polySetSceneFogHooks(fogVertexIntensity, nebulaVertexFogAt);
     starfieldInit();
+    // The clouds stay to the end of the program: read once, at the first space.
+    static bool cloudsRead = false;
+    if (!cloudsRead) {
+        cloudsRead = true;
+        gascloudLoad();
+    }
     shipAddDeleteCallback(mainShipDeleted);
 }
 

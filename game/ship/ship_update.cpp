@@ -31,6 +31,7 @@
 #include "game/ship/team.h"
 #include "game/sound/sound.h"
 #include "game/sound/soundfx.h"
+#include "game/space/gascloud/gascloud.h"
 #include "game/space/location.h"
 #include "game/space/terrain.h"
 #include "game/space/warp.h"
@@ -540,6 +541,7 @@ void updateShip(Ship* ship)
     }
     // Boarding-party sabotage reaches the ship once it exists.
     spaceApplyTerrainEffects(ship);
+    gascloudApplyToShip(ship, frameSeconds);
 
     if (ship->hitTimer > 0.0f) {
         ship->hitTimer -= dt;
