@@ -203,7 +203,10 @@ void spaceApplyTerrainEffects(Ship* ship)
     if ((ship->flags & kShipInvulnerable) != 0 || (ship->flags2 & kShip2Celestial) != 0 || ship == shipGetObserver()) {
         return;
     }
-    SetShipTurbulence(ship, 0.0);
+    // A ship without an agent has no turbulence to calm (and gets no agent for it).
+    if (ship->ai != nullptr) {
+        SetShipTurbulence(ship, 0.0);
+    }
     if (!atCurrentLocation(ship)) {
         return;
     }
