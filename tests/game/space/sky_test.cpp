@@ -35,6 +35,7 @@ protected:
         spaceFreeDust();
         spaceSetAtmosphereView(0);
         spaceFreeQVSystems();
+        spaceClearSystemIndex();
         cameraFree();
         shipFreeAll();
         shipReleaseFreed();
@@ -138,6 +139,7 @@ TEST_F(SkyViewTest, OrbitExtentIsTheLargestReachOfThePlanetsOfTheFirstSun)
     ASSERT_TRUE(spaceAllocQVSystems(1));
     QVSystem* s = spaceQVSystem(0);
     s->location.system[0] = 3;
+    spaceSetSystemIndex(3 * 32, 0);
     const int types[] = {kQVBodySun, kQVBodyPlanet, kQVBodyMoon, kQVBodySun, kQVBodyPlanet};
     for (int i = 0; i < 5; ++i) {
         s->bodies[i] = static_cast<QVBody*>(std::calloc(1, sizeof(QVBody)));
