@@ -9,7 +9,7 @@
 #include "engine/raster.h"
 #include "engine/viewport.h"
 #include "game/scene/objmgr.h"
-#include "game/shell/random.h"
+#include "game/base/random.h"
 #include "game/ship/ship.h"
 #include "game/space/sky.h"
 #include "game/ui/options.h"

@@ -10,9 +10,11 @@
 #include "game/ai/ship_ais.h"
 #include "game/qvnet/session.h"
 #include "game/script/interpret.h"
-#include "game/shell/imageseq.h"
-#include "game/shell/random.h"
-#include "game/shell/tracked.h"
+#include "game/base/driver.h"
+#include "game/base/imageseq.h"
+#include "game/base/keymap.h"
+#include "game/base/random.h"
+#include "game/base/tracked.h"
 #include "game/ship/ship.h"
 #include "game/ship/ship_draw.h"
 #include "game/ship/ship_services.h"
@@ -24,10 +26,6 @@
 
 #include <cmath>
 #include <cstdint>
-
-// The window's pause and key switches (the frame driver's own services).
-void mainPauseGame(int pause);
-void keyEnableGameKeys(int suspend);
 
 namespace {
 

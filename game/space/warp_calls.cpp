@@ -7,7 +7,7 @@
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
 #include "game/ship/ship_services.h"
-#include "game/shell/tracked.h"
+#include "game/base/tracked.h"
 
 #include <cstdlib>
 #include <cstring>

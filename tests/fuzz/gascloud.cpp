@@ -2,7 +2,7 @@
 // must give debug lines, never a crash, a read outside a line, a name past its field or an
 // allocation sized by a piece count.
 // Fuzz layers: game/space/gascloud
-#include "game/shell/tracked.h"
+#include "game/base/tracked.h"
 #include "game/space/gascloud/gascloud_parse.h"
 
 #include <cstddef>

@@ -3,10 +3,10 @@
 // read outside the file or the text buffers.
 // The name resolver, tracked files and keyboard layout are the plain ones below, which take the
 // place of the shell's own.
-// Fuzz layers: zwk game/shell
-#include "game/shell/datafile.h"
-#include "game/shell/strings.h"
-#include "game/shell/tracked.h"
+// Fuzz layers: zwk game/base game/shell
+#include "game/base/datafile.h"
+#include "game/base/strings.h"
+#include "game/base/tracked.h"
 #include "tests/fuzz/loose_file.h"
 #include "zwk/kb.h"
 

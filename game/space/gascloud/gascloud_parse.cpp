@@ -1,6 +1,6 @@
 #include "game/space/gascloud/gascloud_parse.h"
 
-#include "game/shell/tracked.h"
+#include "game/base/tracked.h"
 
 #include <cctype>
 #include <cstdio>

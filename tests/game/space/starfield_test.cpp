@@ -12,7 +12,7 @@
 #include "engine/object.h"
 #include "engine/poly.h"
 #include "engine/viewport.h"
-#include "game/shell/eventq.h"
+#include "game/base/eventq.h"
 #include "game/ship/ship.h"
 #include "game/ship/ship_camera.h"
 #include "game/ship/ship_services.h"
