@@ -5,7 +5,8 @@ ScriptOpHandler gameFamilyHandler(uint16_t code)
 {
     ScriptOpHandler (*const families[])(uint16_t) = {eventFunctionsHandler, warpFunctionsHandler,
                                                      crewFunctionsHandler, teamFunctionsHandler,
-                                                     effectFunctionsHandler, dialogFunctionsHandler};
+                                                     effectFunctionsHandler, dialogFunctionsHandler,
+                                                     dataFunctionsHandler};
     for (auto family : families) {
         if (ScriptOpHandler h = family(code)) {
             return h;

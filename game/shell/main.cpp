@@ -1,6 +1,7 @@
 #include "game/station/hud.h"
 #include "game/station/hud_pictures.h"
 #include "game/shell/main.h"
+#include "game/station/encyclopedia.h"
 #include "game/station/gauge.h"
 
 #include "game/ai/targeting/resparams.h"
@@ -337,6 +338,9 @@ void startUp(int argc, char** argv, bool* usage_return)
 
     debugPrintf(forceFeedbackInit() != 0 ? "No force-feedback.\n" : "Force-feedback support detected!\n");
 
+    libraryCreate("MeridianLib");
+    librarySetDatabaseLocation("MeridianLib", nullptr);
+
     interpretStartProgram("main.int");
 }
 
@@ -353,6 +357,7 @@ void shutDown()
         mainWriteConfig("options.cfg", "joystick = -1");
     }
     mainFree3DView();
+    libraryUnload("MeridianLib");
     keyShutdown();
     interpretReset();
     interpretShutdown();
