@@ -1381,18 +1381,3 @@ bool interpretScriptFileNameAllowed(const char* name)
     }
 }
 
-namespace {
-
-int g_key_capture = 1;
-
-}  // namespace
-
-void scriptSetKeyCapture(int on)
-{
-    g_key_capture = on;
-}
-
-int scriptKeyCaptureIsOn()
-{
-    return g_key_capture;
-}

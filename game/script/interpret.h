@@ -238,9 +238,5 @@ void interpretInterruptCall(ScriptProgram* program, int32_t proc);
 bool interpretInterruptCallNow(ScriptProgram* program, int32_t proc);
 // Calls held for busy programs.
 int interpretHeldCallCount();
-// The script system's per-key procedures: on (1, the start) or off (0) while a script key list
-// of the key module takes the keys.
-void scriptSetKeyCapture(int on);
-int scriptKeyCaptureIsOn();
 void interpretPushCallFrame(ScriptProgram* caller, ScriptProgram* callee, uint32_t address, uint32_t marker);
 void interpretPushArgs(ScriptProgram* program, int count, const ScriptCallArg* args);

@@ -497,6 +497,11 @@ void interpretSetKeysEnabled(int on)
     g_keys_enabled = on;
 }
 
+int interpretKeysEnabled()
+{
+    return g_keys_enabled;
+}
+
 int interpretGetMessageTimeout()
 {
     return g_message_timeout;

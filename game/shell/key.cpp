@@ -7,6 +7,7 @@
 #include "game/shell/strings.h"
 #include "game/shell/tracked.h"
 #include "game/script/interpret.h"
+#include "game/script/interpret_ui.h"
 #include "game/ai/motion/rmotion.h"
 #include "game/station/hud.h"
 #include "game/station/letterbox.h"
@@ -1171,6 +1172,15 @@ void keyDispatch(int code)
             return;
         }
     }
+    // An open script key menu takes its items' keys before any binding.
+    if (code >= 0 && g_script_active) {
+        for (int i = 0; i < g_script_key_count; ++i) {
+            if (g_script_keys[i].key == code) {
+                keyRunScriptKey(i);
+                return;
+            }
+        }
+    }
 
     const int down = keyboard_down_count();
     if (down > 0) {
@@ -1385,7 +1395,7 @@ void keyClearMenu()
         g_clear_hook(0, 0, 0);
     }
     g_script_active = false;
-    scriptSetKeyCapture(1);
+    interpretSetKeysEnabled(1);
 }
 
 int keyScriptMenuStart(const char* title)
@@ -1397,7 +1407,7 @@ int keyScriptMenuStart(const char* title)
     free_script_keys();
     std::free(g_script_title);
     g_script_title = copy_name(title != nullptr ? title : "");
-    scriptSetKeyCapture(0);
+    interpretSetKeysEnabled(0);
     g_script_active = true;
     return 1;
 }

@@ -5,6 +5,7 @@
 #include "game/space/location.h"
 #include "zwk/debug.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -170,4 +171,22 @@ const NavObjective* navLocalObjectiveAt(const NavObjective* first, int n)
 void navTextsFree(char** texts, int count)
 {
     spaceFreeNameList(count, texts);
+}
+
+namespace {
+
+char g_helm_map[kHelmMapNameMax + 1] = "helmg";
+
+}  // namespace
+
+void helmSetMapName(const char* name)
+{
+    if (name != nullptr) {
+        std::snprintf(g_helm_map, sizeof g_helm_map, "%s", name);
+    }
+}
+
+const char* helmGetMapName()
+{
+    return g_helm_map;
 }

@@ -41,3 +41,9 @@ const NavObjective* navSystemObjectiveAt(const NavObjective* first, int n);
 const NavObjective* navLocalObjectiveAt(const NavObjective* first, int n);
 // Frees each string and the array; a null array is ignored.
 void navTextsFree(char** texts, int count);
+
+// The base name of the helm screen's map picture: at most 7 characters, "helmg" until a mission
+// names another.
+constexpr int kHelmMapNameMax = 7;
+void helmSetMapName(const char* name);
+const char* helmGetMapName();

@@ -12,6 +12,7 @@
 #include "zwk/debug.h"
 #include "zwk/kb.h"
 #include "game/script/interpret.h"
+#include "game/script/interpret_ui.h"
 #include "game/shell/main.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
@@ -502,12 +503,12 @@ TEST_F(KeyTest, ScriptKeyListLivesAtTheBaseSetOnly)
     }
     EXPECT_EQ(keyScriptAdd('z', "one too many", nullptr, 7, kTagInt, 1, 0, 0, 0), 0);
     EXPECT_STREQ(keyScriptMenuTitle(), "Orders");
-    EXPECT_EQ(scriptKeyCaptureIsOn(), 0) << "the list takes the keys from the script";
+    EXPECT_EQ(interpretKeysEnabled(), 0) << "the list takes the keys from the script";
     keyRunScriptKey(0);
     EXPECT_NE(g_debug.find("interpretCall: no procedure 7"), std::string::npos);
     EXPECT_EQ(keyScriptKeyCount(), 0);
     EXPECT_EQ(clears, 1);
-    EXPECT_EQ(scriptKeyCaptureIsOn(), 1);
+    EXPECT_EQ(interpretKeysEnabled(), 1);
 
     // Not at the base set: refused.
     keyPushSet(keyNewList(kGameKeyCodes));
