@@ -6,6 +6,7 @@
 #include "game/scene/debris.h"
 #include "game/scene/fire.h"
 #include "game/scene/lw.h"
+#include "game/script/handles.h"
 #include "game/shell/eventq.h"
 #include "game/ship/report.h"
 #include "game/ship/resource/people.h"
@@ -301,6 +302,11 @@ void shipHulkify(Ship* ship, float p)
     shipCallDiedCallbacks(ship);
     ship->hitPoints = 1e38f;
     shipSetName(ship, "Hulk");
+    std::free(ship->index);
+    ship->index = nullptr;
+    // A fresh handle: scripts holding the old one no longer reach the hulk, and its death and
+    // other handlers do not run again for it.
+    interpretRenewShipHandle(ship);
     shipSetTeam(ship, teamGetNeutral());
     const bool seeded = ship->explosionSeed != 0;
     if (seeded) {
