@@ -249,4 +249,29 @@ TEST_F(LibraryDbTest, UnloadReleasesEveryStringAndClosesTheGap)
     EXPECT_EQ(strmgrRefCount(mine), 1);
 }
 
+TEST(LibraryDemoTest, EveryDemoTopicReads)
+{
+    const std::filesystem::path folder = testtmp::layOutDemo("library_demo");
+    ASSERT_FALSE(folder.empty());
+    ASSERT_TRUE(testtmp::openDemoDatabase(folder));
+    strmgrInit();
+    ASSERT_EQ(libraryCreate("MeridianLib"), 1);
+    ASSERT_EQ(librarySetDatabaseLocation("MeridianLib", nullptr), 1);
+    int count = 0;
+    const char* const* list = libraryGetTopics("MeridianLib", &count);
+    const std::vector<std::string> topics(list, list + count);
+    EXPECT_EQ(topics, (std::vector<std::string>{"Nav Beacon", "Patrol Orders", "TVS Vanguard", "Vesk Reach"}));
+    std::vector<int32_t> types;
+    for (const std::string& topic : topics) {
+        const LibraryEntry* e = libraryGetEntry("MeridianLib", topic.c_str());
+        ASSERT_NE(e, nullptr) << topic;
+        EXPECT_GT(e->crossrefCount, 0) << topic;
+        types.push_back(e->type);
+    }
+    EXPECT_EQ(types, (std::vector<int32_t>{kLibTypeImage, kLibTypeNone, kLibTypeShip, kLibTypeSystem}));
+    libraryFreeAll();
+    strmgrFree();
+    testtmp::closeDemoDatabase();
+}
+
 }  // namespace
