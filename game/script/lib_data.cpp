@@ -46,9 +46,7 @@ const char* string_or_null(ScriptProgram* p, const ScriptArg& arg)
 
 void op_createlib(ScriptProgram* p)
 {
-    ScriptArg a[1];
-    interpretPopArgs(p, a, 1);
-    const char* name = libNeedString(p, a[0], "Invalid type given to createlib");
+    const char* name = libPopString(p, "Invalid type given to createlib");
     if (libraryCreate(name) == 0) {
         interpretError("Error creating library %s\n", name);
     }
@@ -56,9 +54,7 @@ void op_createlib(ScriptProgram* p)
 
 void op_deletelib(ScriptProgram* p)
 {
-    ScriptArg a[1];
-    interpretPopArgs(p, a, 1);
-    libraryUnload(libNeedString(p, a[0], "Invalid type given to deletelib"));
+    libraryUnload(libPopString(p, "Invalid type given to deletelib"));
 }
 
 void op_addlibentry(ScriptProgram* p)
@@ -133,16 +129,12 @@ void op_arrayquery(ScriptProgram* p)
 
 void op_arraygetnumelements(ScriptProgram* p)
 {
-    ScriptArg a[1];
-    interpretPopArgs(p, a, 1);
-    interpretReturnInt(p, arrayGetNumElements(libNeedInt(a[0], "Invalid arg1 passed to arraygetnumelements.")));
+    interpretReturnInt(p, arrayGetNumElements(libPopInt(p, "Invalid arg1 passed to arraygetnumelements.")));
 }
 
 void op_arrayclear(ScriptProgram* p)
 {
-    ScriptArg a[1];
-    interpretPopArgs(p, a, 1);
-    const int32_t array = libNeedInt(a[0], "Invalid arg1 passed to arrayclear.");
+    const int32_t array = libPopInt(p, "Invalid arg1 passed to arrayclear.");
     if (arrayGetNumElements(array) >= 0) {
         arrayClear(array);
     }
@@ -150,9 +142,7 @@ void op_arrayclear(ScriptProgram* p)
 
 void op_arrayfree(ScriptProgram* p)
 {
-    ScriptArg a[1];
-    interpretPopArgs(p, a, 1);
-    const int32_t array = libNeedInt(a[0], "Invalid arg1 passed to arrayfree.");
+    const int32_t array = libPopInt(p, "Invalid arg1 passed to arrayfree.");
     if (arrayGetNumElements(array) >= 0) {
         arrayFree(array);
     }
@@ -282,9 +272,7 @@ const char* save_name(int32_t slot)
 
 void op_saveexports(ScriptProgram* p)
 {
-    ScriptArg a[1];
-    interpretPopArgs(p, a, 1);
-    const int32_t slot = libNeedInt(a[0], "Invalid arg1 passed saveexports.");
+    const int32_t slot = libPopInt(p, "Invalid arg1 passed saveexports.");
     const std::string path = save_name(slot);
     if (path.empty()) {
         return;
@@ -304,9 +292,7 @@ void op_saveexports(ScriptProgram* p)
 
 void op_loadexports(ScriptProgram* p)
 {
-    ScriptArg a[1];
-    interpretPopArgs(p, a, 1);
-    const int32_t slot = libNeedInt(a[0], "Invalid arg1 passed loadexports.");
+    const int32_t slot = libPopInt(p, "Invalid arg1 passed loadexports.");
     const char* path = save_name(slot);
     interpretSetBusy(p, true);
     DbFile* file = path[0] != '\0' ? trackedDbOpen(path, "rb", __FILE__, __LINE__) : nullptr;
@@ -455,9 +441,7 @@ void op_srand(ScriptProgram* p)
 
 void op_random(ScriptProgram* p)
 {
-    ScriptArg a[1];
-    interpretPopArgs(p, a, 1);
-    const uint32_t n = static_cast<uint32_t>(libNeedInt(a[0], "Invalid arg given to op_random."));
+    const uint32_t n = static_cast<uint32_t>(libPopInt(p, "Invalid arg given to op_random."));
     if (n == 0) {
         interpretError("op_random:  this isn't a valid choice (%d).", 0);
     }
@@ -488,18 +472,14 @@ const char* ask_text(ScriptProgram* p, const char* prompt, char* buffer)
 
 void op_iogetstr(ScriptProgram* p)
 {
-    ScriptArg a[1];
-    interpretPopArgs(p, a, 1);
-    const char* prompt = libNeedString(p, a[0], "Invalid arg 1 given to iogetstr");
+    const char* prompt = libPopString(p, "Invalid arg 1 given to iogetstr");
     char buffer[kInputMax + 1];
     interpretReturnString(p, ask_text(p, prompt, buffer));
 }
 
 void op_iogetint(ScriptProgram* p)
 {
-    ScriptArg a[1];
-    interpretPopArgs(p, a, 1);
-    const char* prompt = libNeedString(p, a[0], "Invalid arg 1 given to iogetint");
+    const char* prompt = libPopString(p, "Invalid arg 1 given to iogetint");
     char buffer[kInputMax + 1];
     const char* text = ask_text(p, prompt, buffer);
     interpretReturnInt(p, text != nullptr ? decimal_value(text) : 0);
@@ -525,9 +505,7 @@ void op_waitforinput(ScriptProgram* p)
 
 void op_debug(ScriptProgram* p)
 {
-    ScriptArg a[1];
-    interpretPopArgs(p, a, 1);
-    debugLog(4, "SCRIPT DEBUG: %s\n", libNeedString(p, a[0], "Non string passed to debug (use a sentence!)."));
+    debugLog(4, "SCRIPT DEBUG: %s\n", libPopString(p, "Non string passed to debug (use a sentence!)."));
 }
 
 constexpr ShipLibEntry kDataFunctions[] = {

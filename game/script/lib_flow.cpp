@@ -121,9 +121,7 @@ void op_getTimePastDeadline(ScriptProgram* p)
 
 void op_setmissiondeadlinehandler(ScriptProgram* p)
 {
-    ScriptArg a[1];
-    interpretPopArgs(p, a, 1);
-    timeSetDeadlineHandler(p, libNeedInt(a[0], "Invalid arg to setmissiondeadlinehandler"));
+    timeSetDeadlineHandler(p, libPopInt(p, "Invalid arg to setmissiondeadlinehandler"));
 }
 
 void op_clearmissiondeadlinehandler(ScriptProgram*)
@@ -133,9 +131,7 @@ void op_clearmissiondeadlinehandler(ScriptProgram*)
 
 void op_setlbxabortcallback(ScriptProgram* p)
 {
-    ScriptArg a[1];
-    interpretPopArgs(p, a, 1);
-    letterboxSetAbortCallback(p, libNeedInt(a[0], "Invalid arg to setlbxabortcallback"));
+    letterboxSetAbortCallback(p, libPopInt(p, "Invalid arg to setlbxabortcallback"));
 }
 
 void op_SetDefaultWarpLocation(ScriptProgram* p)

@@ -15,9 +15,7 @@ namespace {
 // Songs 1 to 4 and 5 to 8 are two sets of explore, lose, tie, win; 0 is the quiet song.
 void op_musictransong(ScriptProgram* p)
 {
-    ScriptArg a[1];
-    interpretPopArgs(p, a, 1);
-    const uint32_t kind = static_cast<uint32_t>(libNeedInt(a[0], "Invalid arg 1 given to musictransong"));
+    const uint32_t kind = static_cast<uint32_t>(libPopInt(p, "Invalid arg 1 given to musictransong"));
     const int current = musicGetSongIndex();
     int base = 1;
     if (current < 5) {
@@ -46,18 +44,14 @@ void op_musicstop(ScriptProgram*)
 
 void op_shipsetcombatmusicdelay(ScriptProgram* p)
 {
-    ScriptArg a[1];
-    interpretPopArgs(p, a, 1);
-    const uint32_t delay = static_cast<uint32_t>(libNeedInt(a[0], "Invalid arg1 passed to shipsetcombatmusicdelay."));
+    const uint32_t delay = static_cast<uint32_t>(libPopInt(p, "Invalid arg1 passed to shipsetcombatmusicdelay."));
     // Kept in milliseconds and back, in unsigned 32-bit arithmetic.
     shipSetCombatMusicDelay(delay * 1000u / 1000u);
 }
 
 void op_scriptkeystart(ScriptProgram* p)
 {
-    ScriptArg a[1];
-    interpretPopArgs(p, a, 1);
-    keyScriptMenuStart(libNeedString(p, a[0], "Invalid arg1 passed to scriptkeystart."));
+    keyScriptMenuStart(libPopString(p, "Invalid arg1 passed to scriptkeystart."));
 }
 
 void op_scriptkeyadd(ScriptProgram* p)

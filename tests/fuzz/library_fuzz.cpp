@@ -2,40 +2,20 @@
 // first zero byte splits it: the bytes before are appended to the index (after one line that names
 // the database file), the bytes after are the database file. Every topic listed is looked up.
 // Damage must give errors and skipped lines, never a crash or a read outside a line.
-// The name resolver, tracked files and keyboard layout are the plain ones below, which take the
-// place of the shell's own.
+// The name resolver, tracked files and keyboard layout are the plain ones of plain_files.h.
 // Fuzz layers: zwk game/shell game/station
 #include "game/shell/datafile.h"
 #include "game/shell/strings.h"
 #include "game/shell/tracked.h"
 #include "game/station/encyclopedia.h"
 #include "tests/fuzz/loose_file.h"
+#include "tests/fuzz/plain_files.h"
 #include "zwk/kb.h"
 
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
-
-const char* mainResolvePath(const char* name)
-{
-    return name;
-}
-
-DbFile* trackedDbOpen(const char* name, const char* mode, const char*, int)
-{
-    return db_fopen(name, mode);
-}
-
-int trackedDbClose(DbFile* file)
-{
-    return db_fclose(file);
-}
-
-int keyboard_get_layout()
-{
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
