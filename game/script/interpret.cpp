@@ -1381,3 +1381,18 @@ bool interpretScriptFileNameAllowed(const char* name)
     }
 }
 
+namespace {
+
+int g_keys_enabled = 1;
+
+}  // namespace
+
+void interpretSetKeysEnabled(int on)
+{
+    g_keys_enabled = on;
+}
+
+int interpretKeysEnabled()
+{
+    return g_keys_enabled;
+}

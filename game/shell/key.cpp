@@ -7,7 +7,6 @@
 #include "game/shell/strings.h"
 #include "game/shell/tracked.h"
 #include "game/script/interpret.h"
-#include "game/script/interpret_ui.h"
 #include "game/ai/motion/rmotion.h"
 #include "game/station/hud.h"
 #include "game/station/letterbox.h"
