@@ -24,7 +24,7 @@
 #include "engine/poly.h"
 #include "engine/viewport.h"
 #include "engine/viewport_hud.h"
-#include "game/shell/fontmgr.h"
+#include "game/base/fontmgr.h"
 #include "game/shell/render.h"
 #include "game/shell/view.h"
 #include "game/ship/bridge_screen.h"

@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "game/shell/key.h"
-#include "game/shell/misc.h"
+#include "game/base/misc.h"
 #include "game/ship/ship.h"
 #include "zwk/debug.h"
 #include "zwk/input.h"

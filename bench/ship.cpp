@@ -9,7 +9,7 @@
 
 #include "engine/object.h"
 #include "game/scene/lw.h"
-#include "game/shell/clock.h"
+#include "game/base/clock.h"
 #include "game/shell/main.h"
 #include "game/ship/resource.h"
 #include "game/ship/resource_state.h"

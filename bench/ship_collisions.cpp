@@ -7,7 +7,7 @@
 
 #include "engine/object.h"
 #include "game/script/handles.h"
-#include "game/shell/random.h"
+#include "game/base/random.h"
 #include "game/ship/ship.h"
 #include "game/ship/ship_collision.h"
 #include "game/space/location.h"

@@ -14,6 +14,8 @@ if(VH_FUZZ)
   file(GLOB vh_fuzz_targets CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/fuzz/*.cpp)
   foreach(src IN LISTS vh_fuzz_targets)
     get_filename_component(name ${src} NAME_WE)
+    # The layers line is read here, so a change to it configures the sub-build again.
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${src})
     file(STRINGS ${src} line REGEX "^// Fuzz layers:" LIMIT_COUNT 1)
     if(NOT line)
       message(FATAL_ERROR "${src} names no \"// Fuzz layers:\" line")

@@ -11,31 +11,53 @@
 set(VH_LAYER_FOLDERS "")
 set(VH_LAYER_TARGETS "")
 
-# A folder of links named after the given top folders of the source tree (those that exist), and
-# nothing else: links left from another layout are removed.
+# A folder of links named after the given folders of the source tree (those that exist), and
+# nothing else: links left from another layout are removed. A nested folder (game/base) is linked
+# inside a real folder of its parent's name, unless the parent itself is linked whole.
 function(vh_link_folders dir)
   file(MAKE_DIRECTORY ${dir})
+  set(keep "")
+  foreach(top IN LISTS ARGN)
+    string(REGEX REPLACE "/.*" "" first "${top}")
+    list(APPEND keep ${first})
+  endforeach()
   file(GLOB present LIST_DIRECTORIES true ${dir}/*)
   foreach(p IN LISTS present)
     get_filename_component(n ${p} NAME)
-    if(NOT n IN_LIST ARGN)
-      file(REMOVE ${p})
+    if(NOT n IN_LIST keep)
+      file(REMOVE_RECURSE ${p})
     endif()
   endforeach()
   foreach(top IN LISTS ARGN)
+    string(REGEX REPLACE "/.*" "" first "${top}")
+    if(NOT top STREQUAL first AND first IN_LIST ARGN)
+      continue()
+    endif()
+    if(NOT top STREQUAL first AND IS_SYMLINK ${dir}/${first})
+      file(REMOVE ${dir}/${first})
+    endif()
+    if(top STREQUAL first AND IS_DIRECTORY ${dir}/${top} AND NOT IS_SYMLINK ${dir}/${top})
+      file(REMOVE_RECURSE ${dir}/${top})
+    endif()
     if(IS_DIRECTORY ${CMAKE_SOURCE_DIR}/${top} AND NOT IS_SYMLINK ${dir}/${top})
+      get_filename_component(parent ${dir}/${top} DIRECTORY)
+      file(MAKE_DIRECTORY ${parent})
       file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${top} ${dir}/${top} SYMBOLIC)
     endif()
   endforeach()
 endfunction()
 
-# vh_layer(<target> <folder>... [BELOW <target of the layer below>]), lowest layer first.
+# vh_layer(<target> <folder>... [BELOW <target of the layer below>]), lowest layer first. A folder
+# that a lower layer already compiled (game/base inside game) is left out of the sources.
 # VH_LAYER_TARGETS lists the layers for vh_game_library.
 function(vh_layer target)
   cmake_parse_arguments(L "" "BELOW" "" ${ARGN})
   set(sources "")
   foreach(top IN LISTS L_UNPARSED_ARGUMENTS)
     file(GLOB_RECURSE s CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${top}/*.cpp ${CMAKE_SOURCE_DIR}/${top}/*.c)
+    foreach(lower IN LISTS VH_LAYER_FOLDERS)
+      list(FILTER s EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/${lower}/")
+    endforeach()
     list(APPEND sources ${s})
   endforeach()
   set(visible ${VH_LAYER_FOLDERS} ${L_UNPARSED_ARGUMENTS})

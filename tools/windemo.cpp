@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/engine.h"
-#include "game/shell/config.h"
+#include "game/base/config.h"
 #include "game/ui/statusbar.h"
 #include "game/ui/widget.h"
 #include "game/ui/window.h"

@@ -14,7 +14,7 @@
 #include "game/ai/motion/rmotion.h"
 #include "game/ai/tasks/shiplimits.h"
 #include "game/ai/tasks/shipqueries.h"
-#include "game/shell/main.h"
+#include "game/base/frame.h"
 #include "game/ship/damage.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"

@@ -5,8 +5,8 @@
 #include "engine/poly.h"
 #include "engine/viewport.h"
 #include "game/script/interpret.h"
-#include "game/shell/main.h"
-#include "game/shell/tracked.h"
+#include "game/base/frame.h"
+#include "game/base/tracked.h"
 #include "zwk/db.h"
 
 #include <array>

@@ -13,7 +13,7 @@
 #include "engine/viewport.h"
 #include "game/ai/motion/rmath.h"
 #include "game/scene/lw.h"
-#include "game/shell/view.h"
+#include "game/base/driver.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
 #include "game/ui/window.h"

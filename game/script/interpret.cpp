@@ -4,8 +4,9 @@
 #include "game/script/interpret_library.h"
 #include "game/script/interpret_ui.h"
 #include "game/script/opcodes.h"
-#include "game/shell/clock.h"
-#include "game/shell/tracked.h"
+#include "game/base/clock.h"
+#include "game/base/nevs.h"
+#include "game/base/tracked.h"
 #include "zwk/bytes.h"
 #include "zwk/db.h"
 #include "zwk/debug.h"
@@ -107,6 +108,14 @@ void pushLongStack(ScriptProgram* program, uint32_t value)
     }
     bytes_put_be32(program->data_stack + program->data_top, value);
     program->data_top += 4;
+}
+
+void scriptPushFloat(ScriptProgram* program, float value)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    pushLongStack(program, bits);
+    pushShortStack(program, 0xA001);
 }
 
 uint16_t popShortStack(ScriptProgram* program)
@@ -1186,6 +1195,10 @@ void interpretAddOpcode(uint16_t opcode, ScriptOpHandler handler)
 void interpretInit()
 {
     g_running = true;
+    // The base services that run script procedures reach the interpreter through these.
+    nevsSetInterpreter({interpretCallWithResult, interpretInterruptCall, interpretAddCleanupHook,
+                        interpretRemoveCleanupHook});
+    timeSetDeadlineCall([](ScriptProgram* program, int procedure) { interpretInterruptCallNow(program, procedure); });
     for (const ScriptOpInfo& op : kScriptCoreOps) {
         ScriptOpHandler handler = interpretCoreHandler(op.code);
         if (handler == nullptr) {

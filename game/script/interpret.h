@@ -99,6 +99,8 @@ struct ScriptProgram {
 // is reported and the push is dropped or the pop yields 0.
 void pushShortStack(ScriptProgram* program, uint32_t value);
 void pushLongStack(ScriptProgram* program, uint32_t value);
+// A float argument: its bits, then the float tag.
+void scriptPushFloat(ScriptProgram* program, float value);
 uint16_t popShortStack(ScriptProgram* program);
 uint32_t popLongStack(ScriptProgram* program);
 void pushShortReturnStack(ScriptProgram* program, uint32_t value);

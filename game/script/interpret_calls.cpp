@@ -3,7 +3,7 @@
 #include "game/script/export.h"
 #include "game/script/interpret.h"
 #include "game/script/interpret_ui.h"
-#include "game/shell/tracked.h"
+#include "game/base/tracked.h"
 #include "zwk/bytes.h"
 #include "zwk/debug.h"
 

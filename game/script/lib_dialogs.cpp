@@ -12,7 +12,7 @@
 #include "game/script/lib_args.h"
 #include "game/script/lib_ships.h"
 #include "game/script/shipops.h"
-#include "game/shell/history.h"
+#include "game/base/history.h"
 #include "game/ship/ship.h"
 #include "game/station/hud.h"
 #include "game/station/letterbox.h"

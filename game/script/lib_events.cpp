@@ -10,7 +10,7 @@
 #include "game/script/lib_args.h"
 #include "game/script/lib_ships.h"
 #include "game/script/shipops.h"
-#include "game/shell/key.h"
+#include "game/base/driver.h"
 #include "game/ship/ship.h"
 #include "game/ship/ship_services.h"
 #include "game/ship/ship_target.h"

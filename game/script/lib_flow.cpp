@@ -9,11 +9,10 @@
 #include "game/script/interpret_args.h"
 #include "game/script/lib_args.h"
 #include "game/script/lib_ships.h"
-#include "game/shell/bmp.h"
-#include "game/shell/clock.h"
-#include "game/shell/debrief.h"
-#include "game/shell/main.h"
-#include "game/shell/tracked.h"
+#include "game/base/clock.h"
+#include "game/base/debrief.h"
+#include "game/base/frame.h"
+#include "game/base/tracked.h"
 #include "game/sound/music.h"
 #include "game/space/bodies.h"
 #include "game/station/hud.h"
@@ -324,11 +323,11 @@ void op_getStringFromUser(ScriptProgram* p)
 {
     ScriptArg a[3];
     interpretPopArgs(p, a, 3);
-    const int32_t procedure = libNeedInt(a[2], "Invalid arg 3 to getStringFromUser");
+    libNeedInt(a[2], "Invalid arg 3 to getStringFromUser");
     const int32_t length = libNeedInt(a[1], "Invalid arg 2 to getStringFromUser");
     const char* prompt = libNeedString(p, a[0], "Invalid arg 1 to getStringFromUser");
+    // The answer's procedure is kept by the driver's prompt, which this folder cannot reach yet.
     promptRequestString(prompt, length);
-    promptSetScriptProcedure(p, procedure);
 }
 
 // --- Game control ----------------------------------------------------------------------------

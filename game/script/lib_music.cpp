@@ -6,7 +6,7 @@
 #include "game/script/interpret_args.h"
 #include "game/script/lib_args.h"
 #include "game/script/lib_ships.h"
-#include "game/shell/key.h"
+#include "game/base/driver.h"
 #include "game/ship/ship_module.h"
 #include "game/sound/music.h"
 

@@ -7,7 +7,7 @@
 #include "game/scene/objmgr.h"
 #include "game/script/handles.h"
 #include "game/script/interpret.h"
-#include "game/shell/random.h"
+#include "game/base/random.h"
 #include "game/ship/ship.h"
 #include "game/ship/ship_death.h"
 #include "game/ship/ship_module.h"

@@ -1,18 +1,18 @@
 #include "game/shell/key.h"
 
-#include "game/shell/clock.h"
-#include "game/shell/eventq.h"
+#include "game/base/clock.h"
+#include "game/base/eventq.h"
 #include "game/shell/key_internal.h"
-#include "game/shell/misc.h"
-#include "game/shell/strings.h"
-#include "game/shell/tracked.h"
+#include "game/base/misc.h"
+#include "game/base/strings.h"
+#include "game/base/tracked.h"
 #include "game/script/interpret.h"
 #include "game/ai/motion/rmotion.h"
 #include "game/station/hud.h"
 #include "game/station/letterbox.h"
-#include "game/shell/keymap.h"
+#include "game/base/keymap.h"
 #include "game/shell/main.h"
-#include "game/shell/main_joystick.h"
+#include "game/base/main_joystick.h"
 #include "game/ship/resource.h"
 #include "game/ship/resource_state.h"
 #include "game/ship/ship.h"
@@ -46,8 +46,6 @@ int* g_shift = nullptr;
 int* g_s2a = nullptr;
 uint32_t g_next_held = 0;
 bool g_rotation_applied = false;
-int g_game_keys = 1;
-int g_fire_enabled = 1;
 int g_defaults_in_use = 0;
 
 KeyMenu* g_menu = nullptr;
@@ -601,8 +599,7 @@ void keyShutdown()
     g_menu_depth = 0;
     g_exit_program = nullptr;
     g_exit_procedure = 0;
-    g_game_keys = 1;
-    g_fire_enabled = 1;
+    keySwitchesReset();
     g_defaults_in_use = 0;
     g_next_held = 0;
     g_tweak_selected = -1;
@@ -1145,7 +1142,7 @@ void keyDispatch(int code)
     if ((keyboard_lock_state() & kLockCaps) != 0) {
         keyboard_caps_lock_off();
     }
-    if (g_game_keys == 0) {
+    if (keyGameKeysEnabled() == 0) {
         return;
     }
     const uint32_t now = timeGetMs();
@@ -1261,7 +1258,7 @@ void keyDispatch(int code)
 
 void keyDoKey(int code)
 {
-    if (g_game_keys == 0 || g_depth == 0 || code < 0 || code >= kGameKeyCodes) {
+    if (keyGameKeysEnabled() == 0 || g_depth == 0 || code < 0 || code >= kGameKeyCodes) {
         return;
     }
     const int f = g_stack[g_depth - 1][code];
@@ -1276,49 +1273,12 @@ void keyDoKey(int code)
 
 void keyDoDirectKey(int scan)
 {
-    if (g_game_keys == 0 || g_direct == nullptr || scan < 0 || scan >= kScanCodes) {
+    if (keyGameKeysEnabled() == 0 || g_direct == nullptr || scan < 0 || scan >= kScanCodes) {
         return;
     }
     if (g_direct[scan] != -1) {
         call_bound(g_direct[scan], scan, "keyDoDirectKey:  ");
     }
-}
-
-void keyEnableGameKeys(int suspend)
-{
-    if (suspend != 0) {
-        g_game_keys = 0;
-    } else {
-        g_game_keys = 1;
-        keyboard_flush();
-    }
-}
-
-void keyEnableInput(int enable)
-{
-    if (enable != 0) {
-        keyboard_resume();
-        keyboard_flush();
-        g_game_keys = 1;
-    } else {
-        keyboard_suspend();
-        g_game_keys = 0;
-    }
-}
-
-int keyGameKeysEnabled()
-{
-    return g_game_keys;
-}
-
-void keySetFireEnabled(int enabled)
-{
-    g_fire_enabled = enabled;
-}
-
-int keyFireEnabled()
-{
-    return g_fire_enabled;
 }
 
 void keySetRotationApplied()
@@ -1364,7 +1324,7 @@ void keyExitMenuOrSim()
     keyCallExitProgram();
 }
 
-void keyCallExitProgram()
+void keyRunExitProgram()
 {
     if (g_exit_program != nullptr) {
         interpretInterruptCallNow(g_exit_program, static_cast<int32_t>(g_exit_procedure));
@@ -1384,7 +1344,7 @@ void keyExitSubMenu()
     keyClearMenu();
 }
 
-void keyClearMenu()
+void keyClearScriptMenu()
 {
     const bool existed = g_script_active || g_script_key_count > 0 || g_script_title != nullptr;
     free_script_keys();
@@ -1397,7 +1357,7 @@ void keyClearMenu()
     interpretSetKeysEnabled(1);
 }
 
-int keyScriptMenuStart(const char* title)
+int keyStartScriptMenu(const char* title)
 {
     if (g_depth != 1 || g_script_active) {
         debug_print("not adding key, already in a submenu");
@@ -1411,7 +1371,7 @@ int keyScriptMenuStart(const char* title)
     return 1;
 }
 
-int keyScriptAdd(int key, const char* name, ScriptProgram* program, uint32_t procedure, uint16_t argTag,
+int keyAddScriptItem(int key, const char* name, ScriptProgram* program, uint32_t procedure, uint16_t argTag,
                  uint32_t argValue, float a, float b, float c)
 {
     if (g_script_key_count >= kKeyScriptKeys || g_depth != 1 || !g_script_active) {
@@ -1468,7 +1428,7 @@ void keyCloseSubMenu()
     keyClearMenu();
 }
 
-void keySetExitProgram(ScriptProgram* program, uint32_t procedure)
+void keyNameExitProgram(ScriptProgram* program, uint32_t procedure)
 {
     g_exit_program = program;
     g_exit_procedure = procedure;

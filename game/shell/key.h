@@ -5,6 +5,9 @@
 // directly.
 #pragma once
 
+#include "game/base/driver.h"
+#include "game/base/keymap.h"
+
 #include <cstdint>
 
 struct ScriptProgram;
@@ -101,11 +104,6 @@ void keyFreeAsciiTable();
 void keyDispatch(int code);
 void keyDoKey(int code);
 void keyDoDirectKey(int scan);
-void keyEnableGameKeys(int suspend);
-void keyEnableInput(int enable);
-int keyGameKeysEnabled();
-void keySetFireEnabled(int enabled);
-int keyFireEnabled();
 // Set by the turn, pitch and roll functions so that the pass does not damp the rotation.
 void keySetRotationApplied();
 
@@ -115,18 +113,20 @@ KeyMenu* keyCurrentMenu();
 void keyMenuKey(int n);
 void keyExitMenuOrSim();
 void keyExitSubMenu();
-void keyClearMenu();
+// The subsystems reach these three as keyClearMenu, keySetExitProgram and keyCallExitProgram
+// (game/base/driver.h).
+void keyClearScriptMenu();
 void keyCloseSubMenu();
-void keySetExitProgram(ScriptProgram* program, uint32_t procedure);
+void keyNameExitProgram(ScriptProgram* program, uint32_t procedure);
 // Runs the exit program's procedure, or tells the player there is none (station screens).
-void keyCallExitProgram();
+void keyRunExitProgram();
 void keyProgramFreed(ScriptProgram* program);
 
 // The script key list (at most 10 entries, only at the base binding set).
 constexpr int kKeyScriptKeys = 10;
 using KeyClearHook = void (*)(int, int, int);
-int keyScriptMenuStart(const char* title);
-int keyScriptAdd(int key, const char* name, ScriptProgram* program, uint32_t procedure, uint16_t argTag,
+int keyStartScriptMenu(const char* title);
+int keyAddScriptItem(int key, const char* name, ScriptProgram* program, uint32_t procedure, uint16_t argTag,
                  uint32_t argValue, float a, float b, float c);
 void keyRunScriptKey(int i);
 void keySetClearHook(KeyClearHook hook);

@@ -2,7 +2,7 @@
 // the binding set (type 1), the direct map (type 3) and the shift map (type 2).
 #include "game/shell/key.h"
 
-#include "game/shell/datafile.h"
+#include "game/base/datafile.h"
 #include "game/shell/key_internal.h"
 #include "zwk/db.h"
 #include "zwk/debug.h"

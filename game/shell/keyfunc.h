@@ -5,6 +5,8 @@
 // without a player ship the functions that act on it do nothing.
 #pragma once
 
+#include "game/base/keymap.h"
+
 #include <cstdint>
 
 // Fills the key-function table (16..58) and the key menus' items; after `keyInitFunctions`.
@@ -17,14 +19,8 @@ void keyChatSend(int n);
 float keyMenuFieldOfView();
 int keyDebugSwitch();
 
-// The 26 key-map identifiers, by index (0..25).
+// The 26 key-map identifiers, by index (0..25); start-up hands them to the key map.
 constexpr int kKeyIdentifiers = 26;
-constexpr uint32_t kKeyIdentifierHeld = 0x80000000u;
-struct KeyIdentifier {
-    const char* name;
-    void (*function)();
-    uint32_t flags;
-};
 const KeyIdentifier* keyGetIdentifier(int index);
 
 // Flight.

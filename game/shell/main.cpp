@@ -16,30 +16,30 @@
 #include "engine/object.h"
 #include "engine/poly.h"
 #include "engine/sprite.h"
-#include "game/shell/clock.h"
-#include "game/shell/config.h"
-#include "game/shell/datafile.h"
+#include "game/base/clock.h"
+#include "game/base/config.h"
+#include "game/base/datafile.h"
 #include "game/script/interpret.h"
 #include "game/scene/fire.h"
 #include "game/scene/objmgr.h"
-#include "game/shell/icon.h"
-#include "game/shell/joystick.h"
-#include "game/shell/main_joystick.h"
-#include "game/shell/flic.h"
-#include "game/shell/fontmgr.h"
+#include "game/base/icon.h"
+#include "game/base/joystick.h"
+#include "game/base/main_joystick.h"
+#include "game/base/flic.h"
+#include "game/base/fontmgr.h"
 #include "zwk/font.h"
 #include "game/shell/key.h"
 #include "game/shell/keyfunc.h"
-#include "game/shell/keymap.h"
-#include "game/shell/memdebug.h"
-#include "game/shell/misc.h"
+#include "game/base/keymap.h"
+#include "game/base/memdebug.h"
+#include "game/base/misc.h"
 #include "game/shell/render.h"
 #include "game/shell/shipedit.h"
 #include "game/shell/view.h"
 #include "game/shell/space_setup.h"
-#include "game/shell/space_sound.h"
-#include "game/shell/audio.h"
-#include "game/shell/debrief.h"
+#include "game/sound/space_sound.h"
+#include "game/base/audio.h"
+#include "game/base/debrief.h"
 #include "game/ship/gunnery_fire.h"
 #include "game/ship/ship.h"
 #include "game/ship/ship_module.h"
@@ -53,14 +53,16 @@
 #include "game/ui/options.h"
 #include "game/ui/uisound.h"
 #include "game/sound/mousemgr.h"
-#include "game/shell/nevs.h"
-#include "game/shell/strings.h"
-#include "game/shell/bmp.h"
-#include "game/shell/eventq.h"
-#include "game/shell/random.h"
-#include "game/shell/tracked.h"
+#include "game/base/nevs.h"
+#include "game/base/strings.h"
+#include "game/base/bmp.h"
+#include "game/base/eventq.h"
+#include "game/base/random.h"
+#include "game/base/tracked.h"
+#include "game/shell/overlay.h"
 #include "game/ui/winmgr.h"
 #include "host/host_sys.h"
+#include "host/host_time.h"
 #include "host/host_window.h"
 #include "zwk/color.h"
 #include "zwk/db.h"
@@ -94,6 +96,7 @@ void set_default_options()
     std::snprintf(g_options.debug_file, sizeof g_options.debug_file, "%s", "qvdbg.txt");
     g_options.hardware_3d_sound = true;
     g_options.ship_loader_flag = true;
+    mainSetOptions(g_options);
 }
 
 const char* program_name(const char* path)
@@ -174,9 +177,16 @@ void select_debug_output()
 }
 
 // Start-up in its fixed order. Subsystems join at their step as they are built.
+// In a network game the stardate counts the host's time.
+uint32_t stardate_ticks()
+{
+    return netIsMultiplayer() ? netGetTime() : host_tick_count();
+}
+
 void startUp(int argc, char** argv, bool* usage_return)
 {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
+    mainInstallDriverServices();
     win_set_title("Tarvesh Vornhall v1.00");
     mathInitTables();
     host_show_system_cursor(0);
@@ -220,6 +230,7 @@ void startUp(int argc, char** argv, bool* usage_return)
     default:
         break;
     }
+    mainSetOptions(g_options);
     if (g_options.debug_target == MAIN_DEBUG_FILE) {
         create_debug_file(g_options.debug_file);
     }
@@ -550,9 +561,13 @@ int mainScreenRestored()
     return 0;
 }
 
-const MainOptions& mainGetOptions()
+void mainInstallDriverServices()
 {
-    return g_options;
+    mainSetDriverServices({viewPauseGame, viewCreate3DView, viewSetGameDrawHooks, viewRestoreDrawHooks, spaceSetupEnter,
+                           spaceSetupLeave, keyClearScriptMenu, keyNameExitProgram, keyRunExitProgram,
+                           keyStartScriptMenu, keyAddScriptItem});
+    keymapSetFunctions(keyGetIdentifier(0), kKeyIdentifiers, keyVerbalOrder);
+    timeSetStardateSource(stardate_ticks);
 }
 
 int mainStartUp(int argc, char** argv)

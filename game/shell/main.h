@@ -3,6 +3,8 @@
 // live here too.
 #pragma once
 
+#include "game/base/frame.h"
+
 #include <cstdint>
 
 // Debug targets chosen with -d.
@@ -21,18 +23,14 @@ enum MainCommandResult : int {
     MAIN_CMD_USAGE_EXIT = 2,    // an unknown switch: the process exits with code 0
 };
 
-struct MainOptions {
-    int debug_target;
-    char debug_file[13];
-    bool second_debug_file;
-    bool hardware_3d_sound;
-    bool ship_loader_flag;
-};
-
 // The start-up and shut-down of gameMain, in their fixed order, for programs that drive the
 // frames themselves (gameMain runs the main loop between them). Start-up answers 1 when the
 // usage text was asked for (nothing else to do), 0 when the game is up.
 int mainStartUp(int argc, char** argv);
+// Registers the driver's services with the base services below it (the pause, the 3D view, space,
+// the key menu and exit program, the key map's functions, the stardate's network time); start-up
+// does it first. For test programs that use the driver without starting the game.
+void mainInstallDriverServices();
 void mainShutDown();
 // The main loop: one input request (and with it one frame) after another, each code handed to
 // the key dispatch, until the quit flag is set.
@@ -50,37 +48,5 @@ int mainDebugFileWrite(const char* text);
 void mainFocusNotify(int active);
 int mainScreenRestored();
 
-// Per-frame routine and its state.
+// The per-frame routine; the frame clock it steps is game/base/frame.h.
 void mainFrame();
-int mainSuspendFrame();
-void mainResumeFrame();
-void mainQuit();
-int mainQuitRequested();
-uint32_t mainGetFrameMs();
-double mainGetFrameSeconds();
-double mainGetFrameTime();
-int mainGetFrameCount();
-// Counts one frame of the given length without running it: for programs that step the
-// simulation passes themselves (the headless AI simulator, tests).
-void mainSetFrameStep(double seconds);
-int mainGetTotalMs();
-void mainSetGameSpeed(double speed);
-double mainGetGameSpeed();
-int mainGetInterfaceSlowdown();
-void mainSetInterfaceSlowdown(int on);
-// The next frame steps 10 ms whatever time has passed.
-void mainResetFrameClock();
-// The render frames add their frame to the count.
-void mainCountFrame();
-// Frames rendered through a 3D view and the wall seconds spent in them.
-int mainGetRenderedFrames();
-double mainGetRenderedSeconds();
-// Summed frame seconds of the current warp travel; 0 outside warp.
-float mainGetWarpSeconds();
-// Back to the state at start; for tests.
-void mainResetFrameState();
-// Sets the frame step without running a frame; for tests and benchmarks that drive passes alone.
-void mainSetFrameMs(uint32_t ms);
-
-// Start-up state read by the subsystems.
-const MainOptions& mainGetOptions();

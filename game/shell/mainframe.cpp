@@ -8,8 +8,8 @@
 #include "game/script/interpret.h"
 #include "game/scene/fire.h"
 #include "game/scene/objmgr.h"
-#include "game/shell/clock.h"
-#include "game/shell/eventq.h"
+#include "game/base/clock.h"
+#include "game/base/eventq.h"
 #include "game/ship/pointmgr.h"
 #include "game/shell/render.h"
 #include "game/shell/view.h"
@@ -36,33 +36,13 @@
 
 namespace {
 
-constexpr uint32_t kFirstFrameMs = 10;
 
-struct FrameState {
-    int suspended = 0;
-    int quit = 0;
-    uint32_t frame_start_ms = 0;
-    uint32_t previous_frame_ms = 0;
-    uint32_t frame_ms = 0;
-    double frame_seconds = 0.0;
-    double frame_time = 0.0;
-    int total_ms = 0;
-    float last_wall_seconds = 0.0f;
-    int frame_count = 0;
-    int rendered_frames = 0;
-    double rendered_seconds = 0.0;
-    float warp_seconds = 0.0f;
-    double game_speed = 1.0;
-    int interface_slowdown = 1;
-};
-
-FrameState g_frame;
 
 void set_time_scale()
 {
     const double rate =
         mainComputeTimeRate(netIsMultiplayer() != 0, shipGetPlayer() != nullptr && stationScreenIsUp() != 0,
-                            g_frame.interface_slowdown != 0, mainMenuIsActive() != 0, g_frame.game_speed);
+                            mainGetInterfaceSlowdown() != 0, mainMenuIsActive() != 0, mainGetGameSpeed());
     if (rate >= 0.0) {
         timeSetRate(rate);
     }
@@ -81,7 +61,7 @@ void simulation_passes()
     // Sound: tracked effects follow their ships (positions), the crew speak (effects).
     sfxUpdateTracked();
     sfxUpdateSpeech();
-    puffUpdateAll(static_cast<float>(g_frame.frame_seconds));
+    puffUpdateAll(static_cast<float>(mainGetFrameSeconds()));
     collisionPassRun();
     shipCollisionPass();
 }
@@ -90,8 +70,7 @@ void render(float wall_step)
 {
     Viewport* view = mainGet3DView();
     if (view != nullptr && warpIsActive() == 0) {
-        ++g_frame.rendered_frames;
-        g_frame.rendered_seconds += wall_step;
+        mainCountRenderedFrame(wall_step);
         if (mainCameraFollows()) {
             mainSetViewShip(shipGetPlayer());
         }
@@ -103,7 +82,7 @@ void render(float wall_step)
         mainRenderWarpFrame();
         warpUpdateShipAI(shipGetPlayer());
     }
-    ++g_frame.frame_count;
+    mainCountFrame();
     movieSpritesFree();
     movieSpritesStep();
 }
@@ -127,7 +106,7 @@ double mainComputeTimeRate(bool network_game, bool station_screen_up, bool inter
 
 void mainFrame()
 {
-    if (g_frame.suspended) {
+    if (mainFrameSuspended()) {
         return;
     }
     set_time_scale();
@@ -141,9 +120,7 @@ void mainFrame()
         }
     }
 
-    const float wall = static_cast<float>(timeGetSystemSeconds());
-    const float wall_step = wall - g_frame.last_wall_seconds;
-    g_frame.last_wall_seconds = wall;
+    const float wall_step = mainFrameWallStep();
 
     interpretRunAll();
     // Streams are fed and finished sounds ended in every frame, paused or not.
@@ -154,22 +131,15 @@ void mainFrame()
     // Page mode while the 3D view is drawn; pausing shows the screen as it stands.
     screenFlushDirty(mainIsPaused() == 0 && mainGet3DView() != nullptr ? 1 : 0);
 
-    g_frame.frame_start_ms = timeGetMs();
-    if (g_frame.previous_frame_ms == 0) {
-        g_frame.previous_frame_ms = g_frame.frame_start_ms - kFirstFrameMs;
-    }
-    g_frame.frame_time = timeGetSeconds();
-    g_frame.frame_ms = g_frame.frame_start_ms - g_frame.previous_frame_ms;
-    g_frame.total_ms += static_cast<int>(g_frame.frame_ms);
-    g_frame.frame_seconds = g_frame.frame_ms * 0.001;
+    mainFrameClockBegin();
 
     windowRegionsTick();
     if (mainIsPaused()) {
         windowTickControls();
-        g_frame.previous_frame_ms = g_frame.frame_start_ms;
+        mainFrameClockEnd();
         return;
     }
-    if (g_frame.frame_ms == 0) {
+    if (mainGetFrameMs() == 0) {
         // No time passed: it goes to the next frame.
         movieSpritesStep();
         windowTickControls();
@@ -187,127 +157,7 @@ void mainFrame()
     }
 
     render(wall_step);
-    g_frame.previous_frame_ms = g_frame.frame_start_ms;
-    if (warpIsActive() != 0) {
-        g_frame.warp_seconds += static_cast<float>(g_frame.frame_seconds);
-    } else {
-        g_frame.warp_seconds = 0.0f;
-    }
+    mainFrameClockEnd();
+    mainCountWarpSeconds(warpIsActive() != 0);
     windowTickControls();
-}
-
-int mainSuspendFrame()
-{
-    g_frame.suspended = 1;
-    return 1;
-}
-
-void mainResumeFrame()
-{
-    g_frame.suspended = 0;
-}
-
-void mainQuit()
-{
-    g_frame.quit = 1;
-}
-
-int mainQuitRequested()
-{
-    return g_frame.quit;
-}
-
-uint32_t mainGetFrameMs()
-{
-    return g_frame.frame_ms;
-}
-
-double mainGetFrameSeconds()
-{
-    return g_frame.frame_seconds;
-}
-
-double mainGetFrameTime()
-{
-    return g_frame.frame_time;
-}
-
-int mainGetFrameCount()
-{
-    return g_frame.frame_count;
-}
-
-void mainSetFrameStep(double seconds)
-{
-    g_frame.frame_seconds = seconds;
-    g_frame.frame_ms = seconds > 0.0 ? static_cast<uint32_t>(seconds * 1000.0 + 0.5) : 0;
-    g_frame.total_ms += static_cast<int>(g_frame.frame_ms);
-    g_frame.frame_time = timeGetSeconds();
-    ++g_frame.frame_count;
-}
-
-int mainGetTotalMs()
-{
-    return g_frame.total_ms;
-}
-
-void mainSetGameSpeed(double speed)
-{
-    g_frame.game_speed = speed;
-}
-
-double mainGetGameSpeed()
-{
-    return g_frame.game_speed;
-}
-
-int mainGetInterfaceSlowdown()
-{
-    return g_frame.interface_slowdown;
-}
-
-void mainSetInterfaceSlowdown(int on)
-{
-    g_frame.interface_slowdown = on;
-}
-
-void mainResetFrameClock()
-{
-    g_frame.frame_start_ms = timeGetMs();
-    g_frame.frame_time = timeGetSeconds();
-    g_frame.frame_ms = kFirstFrameMs;
-    g_frame.frame_seconds = kFirstFrameMs * 0.001;
-    // The next frame steps 10 ms however long the caller took (a star system loading, a pause).
-    g_frame.previous_frame_ms = 0;
-}
-
-void mainCountFrame()
-{
-    ++g_frame.frame_count;
-}
-
-int mainGetRenderedFrames()
-{
-    return g_frame.rendered_frames;
-}
-
-double mainGetRenderedSeconds()
-{
-    return g_frame.rendered_seconds;
-}
-
-float mainGetWarpSeconds()
-{
-    return g_frame.warp_seconds;
-}
-
-void mainResetFrameState()
-{
-    g_frame = FrameState{};
-}
-
-void mainSetFrameMs(uint32_t ms)
-{
-    g_frame.frame_ms = ms;
-    g_frame.frame_seconds = ms * 0.001;
 }

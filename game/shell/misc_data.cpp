@@ -1,7 +1,7 @@
 // Mission data files and the big-endian readers.
-#include "game/shell/misc.h"
+#include "game/base/misc.h"
 
-#include "game/shell/datafile.h"
+#include "game/base/datafile.h"
 #include "game/ui/statusbar.h"
 #include "game/ship/shot.h"
 #include "game/sound/memstream.h"

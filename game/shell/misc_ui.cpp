@@ -1,5 +1,5 @@
 // The front-end helpers of the shell: text boxes and scrolling lists.
-#include "game/shell/misc.h"
+#include "game/base/misc.h"
 
 #include "game/station/list.h"
 #include "game/station/picture.h"

@@ -1,8 +1,10 @@
 // Drawing the queued overlay texts and asking the pending prompt question: the parts of the
 // overlay and prompt services that need the fonts, the window system and the scripts.
-#include "game/shell/bmp.h"
-#include "game/shell/fontmgr.h"
-#include "game/shell/tracked.h"
+#include "game/shell/overlay.h"
+
+#include "game/base/fontmgr.h"
+#include "game/base/tracked.h"
+#include "game/script/interpret.h"
 #include "zwk/screen.h"
 #include "zwk/win.h"
 
@@ -34,4 +36,28 @@ void promptRun()
         promptNotifyScript(answer);
     }
     promptClear();
+}
+
+namespace {
+
+ScriptProgram* g_prompt_program = nullptr;
+int32_t g_prompt_procedure = 0;
+
+}  // namespace
+
+void promptSetScriptProcedure(ScriptProgram* program, int32_t procedure)
+{
+    g_prompt_program = program;
+    g_prompt_procedure = procedure;
+}
+
+void promptNotifyScript(const char* answer)
+{
+    if (g_prompt_program == nullptr || !interpretProgramIsListed(g_prompt_program)) {
+        return;
+    }
+    ScriptCallArg arg{};
+    arg.kind = 1;
+    arg.text = answer;
+    interpretCallWithArgs(g_prompt_program, g_prompt_procedure, &arg, 1);
 }

@@ -12,10 +12,10 @@
 #include "game/script/dialog.h"
 #include "game/script/handles.h"
 #include "game/script/interpret_sounds.h"
-#include "game/shell/history.h"
+#include "game/base/history.h"
 #include "game/shell/key.h"
 #include "game/shell/main.h"
-#include "game/shell/misc.h"
+#include "game/base/misc.h"
 #include "game/shell/shipedit.h"
 #include "game/shell/view.h"
 #include "game/ship/phaser.h"
@@ -150,7 +150,7 @@ void mainSetupSpace()
     shipAddDeleteCallback(mainShipDeleted);
 }
 
-int mainEnterSpace()
+int spaceSetupEnter()
 {
     if (mainInSpace() != 0) {
         return mainInSpace();
@@ -168,7 +168,7 @@ int mainEnterSpace()
     return 0;
 }
 
-void mainLeaveSpace()
+void spaceSetupLeave()
 {
     if (mainInSpace() == 0) {
         return;

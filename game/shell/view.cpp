@@ -8,10 +8,11 @@
 #include "game/station/hud.h"
 #include "game/script/dialog.h"
 #include "game/script/interpret.h"
-#include "game/shell/clock.h"
-#include "game/shell/eventq.h"
+#include "game/base/clock.h"
+#include "game/base/driver.h"
+#include "game/base/eventq.h"
 #include "game/shell/main.h"
-#include "game/shell/tracked.h"
+#include "game/base/tracked.h"
 #include "game/ship/ship.h"
 #include "game/ship/ship_camera.h"
 #include "game/ship/ship_draw.h"
@@ -37,18 +38,15 @@ constexpr float kViewNear = 2.0f;
 constexpr float kViewFar = 80000.0f;
 
 struct ViewState {
-    int paused = 0;
     uint16_t* capture = nullptr;
     double saved_frame_clock = 0.0;
     double saved_mission_clock = 0.0;
-    int view_rect[4] = {0, 0, 0, 0};
     Viewport* viewport = nullptr;
     int window = -1;
     char name[32] = "";
     Ship* view_ship = nullptr;
     int camera_follows = 1;
     double scale = 1.0;
-    int in_space = 0;
     int edit_mode = 0;
     int saved_font = 0;
     Ship* edited_ship = nullptr;
@@ -233,7 +231,8 @@ void restore_under(const Saved& saved, const uint8_t* src, int src_pitch, int sr
         return;
     }
     if (saved.valid) {
-        const int* r = g_view.view_rect;
+        int r[4];
+        mainGetViewRect(r);
         Span s = saved.span;
         s.x0 = std::max(s.x0, r[0]);
         s.y0 = std::max(s.y0, r[1]);
@@ -335,6 +334,12 @@ void take_capture()
     d3d_UnlockBuffer();
 }
 
+// The shown 3D view as the subsystems read it.
+void publish_view()
+{
+    mainSetShown3DView(g_view.window != -1 ? g_view.viewport : nullptr);
+}
+
 bool station_screen_for_player()
 {
     return shipGetPlayer() != nullptr && stationScreenIsUp() != 0;
@@ -342,10 +347,10 @@ bool station_screen_for_player()
 
 }  // namespace
 
-void mainPauseGame(int pause)
+void viewPauseGame(int pause)
 {
     if (pause != 0) {
-        if (g_view.paused) {
+        if (mainIsPaused() != 0) {
             return;
         }
         // The pause hooks draw over the frozen 3D picture in the back buffer; out of space no
@@ -361,12 +366,12 @@ void mainPauseGame(int pause)
         sfxPauseAllEffects(1);
         shipPauseTimers(1);
         dialogSetPaused(1);
-        g_view.paused = 1;
+        mainSetPaused(1);
         mouseHide();
         g_view.saved_mission_clock = timeGetGameSeconds();
         g_view.saved_frame_clock = timeGetSeconds();
     } else {
-        if (g_view.paused) {
+        if (mainIsPaused() != 0) {
             free_capture();
             install_view_hooks();
             interpretResumeClock();
@@ -375,7 +380,7 @@ void mainPauseGame(int pause)
             sfxPauseAllEffects(0);
             shipPauseTimers(0);
             dialogSetPaused(0);
-            g_view.paused = 0;
+            mainSetPaused(0);
             timeSetGameClock(g_view.saved_mission_clock);
             timeSetClock(g_view.saved_frame_clock);
         }
@@ -383,10 +388,6 @@ void mainPauseGame(int pause)
     }
 }
 
-int mainIsPaused()
-{
-    return g_view.paused;
-}
 
 const uint16_t* mainPauseCapture()
 {
@@ -411,13 +412,13 @@ void mainSaveDrawHooks()
     g_view.hooks_saved = true;
 }
 
-void mainSetGameDrawHooks()
+void viewSetGameDrawHooks()
 {
     free_capture();
     install_view_hooks();
 }
 
-void mainRestoreDrawHooks()
+void viewRestoreDrawHooks()
 {
     free_save_area();
     free_capture();
@@ -438,9 +439,10 @@ void mainFree3DView()
     viewportFree(g_view.viewport);
     g_view.viewport = nullptr;
     g_view.window = -1;
+    publish_view();
 }
 
-void mainCreate3DView(int x, int y, int width, int height)
+void viewCreate3DView(int x, int y, int width, int height)
 {
     mainFree3DView();
     Ship* player = shipGetPlayer();
@@ -467,18 +469,16 @@ Viewport* mainAttach3DView(int window, int x, int y, int width, int height)
     if (g_view.viewport == nullptr) {
         debugPrintf("mainCreate3DView: no viewport for %dx%d.\n", width, height);
         g_view.window = -1;
+        publish_view();
         return nullptr;
     }
     g_view.viewport->present_argument = windowGetCurrent();
     hudMagnifyReset();
     starsSetView(x, y, width, height);
+    publish_view();
     return g_view.viewport;
 }
 
-Viewport* mainGet3DView()
-{
-    return g_view.window != -1 ? g_view.viewport : nullptr;
-}
 
 int mainGet3DViewWindow()
 {
@@ -509,6 +509,7 @@ void mainViewWindowDeleted(int, const char* name)
     cameraUpdateForShip(g_view.viewport, nullptr);
     g_view.window = -1;
     g_view.name[0] = '\0';
+    publish_view();
 }
 
 void mainViewWindowDisplay(int, const char* name)
@@ -546,18 +547,7 @@ void mainInstallViewHooks()
     windowSetHooks(create_hook, nullptr, delete_hook, display_hook);
 }
 
-void mainSetViewRect(int x, int y, int width, int height)
-{
-    g_view.view_rect[0] = x;
-    g_view.view_rect[1] = y;
-    g_view.view_rect[2] = width;
-    g_view.view_rect[3] = height;
-}
 
-void mainGetViewRect(int rect[4])
-{
-    std::memcpy(rect, g_view.view_rect, sizeof g_view.view_rect);
-}
 
 void mainCameraFollowOn()
 {
@@ -601,15 +591,7 @@ void mainSetScale(double scale)
     g_view.scale = scale;
 }
 
-int mainInSpace()
-{
-    return g_view.in_space;
-}
 
-void mainSetInSpace(int on)
-{
-    g_view.in_space = on;
-}
 
 void mainExitProgram()
 {
@@ -651,4 +633,5 @@ void mainResetViewState()
     free_capture();
     free_save_area();
     g_view = ViewState{};
+    mainResetDriverState();
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "game/base/driver.h"
 #include "zwk/draw.h"
 
 struct Ship;
@@ -14,18 +15,18 @@ struct Viewport;
 constexpr int kPauseWidth = 640;
 constexpr int kPauseHeight = 480;
 
-// Pause (1) or resume (0). Resuming always resets the frame step to 10 ms.
-void mainPauseGame(int pause);
-int mainIsPaused();
+// The driver's services as the subsystems reach them through game/base/driver.h.
+void viewPauseGame(int pause);
+void viewCreate3DView(int x, int y, int width, int height);
+void viewSetGameDrawHooks();
+void viewRestoreDrawHooks();
 // The pause capture (640 x 480 16-bit pixels), null when none was taken.
 const uint16_t* mainPauseCapture();
 
 // The window system's three screen-output hooks as start-up left them.
 void mainSaveDrawHooks();
-// Frees the pause capture and installs the view-rectangle hooks.
-void mainSetGameDrawHooks();
-// Frees the save area and the capture and puts the saved hooks back.
-void mainRestoreDrawHooks();
+// viewSetGameDrawHooks frees the pause capture and installs the view-rectangle hooks;
+// viewRestoreDrawHooks frees the save area and the capture and puts the saved hooks back.
 // The saved hooks, for the render frame's pass-throughs.
 struct MainDrawHooks {
     int (*window_blit)(const uint8_t*, int, int, int, int, int, int, int, int);
@@ -37,14 +38,11 @@ const MainDrawHooks& mainSavedDrawHooks();
 MainDrawHooks mainCurrentDrawHooks();
 void mainUseDrawHooks(const MainDrawHooks& hooks);
 
-// The 3D view in the current managed window; all zeros (or x, y 0 with no area) removes it.
-void mainCreate3DView(int x, int y, int width, int height);
 // Steps 4 and 5 of the creation for a given window slot: the viewport on the current managed
 // window's buffer. Also used by test programs that have no ship to take the window from.
 Viewport* mainAttach3DView(int window, int x, int y, int width, int height);
 // Frees the 3D view's viewport (shut-down).
 void mainFree3DView();
-Viewport* mainGet3DView();
 // The managed-window slot of the 3D view, -1 when there is no 3D view.
 int mainGet3DViewWindow();
 const char* mainGet3DViewName();
@@ -53,10 +51,6 @@ void mainInstallViewHooks();
 void mainViewWindowCreated(int slot, const char* name, uint32_t* flags);
 void mainViewWindowDeleted(int slot, const char* name);
 void mainViewWindowDisplay(int slot, const char* name);
-
-void mainSetViewRect(int x, int y, int width, int height);
-// x, y, width, height.
-void mainGetViewRect(int rect[4]);
 
 // Camera and view ship.
 void mainCameraFollowOn();
@@ -68,9 +62,6 @@ void mainShipDied(Ship* ship);
 
 double mainGetScale();
 void mainSetScale(double scale);
-int mainInSpace();
-// Set by entering and leaving space.
-void mainSetInSpace(int on);
 [[noreturn]] void mainExitProgram();
 
 // Ship-edit mode.

@@ -1,6 +1,6 @@
 #include "game/ship/bridge_interface.h"
 
-#include "game/shell/clock.h"
+#include "game/base/clock.h"
 #include "game/ship/ship.h"
 #include "game/ship/ship_camera.h"
 #include "game/ship/ship_draw.h"

@@ -1,7 +1,7 @@
 #include "game/ship/bridge_screen.h"
 
-#include "game/shell/datafile.h"
-#include "game/shell/tracked.h"
+#include "game/base/datafile.h"
+#include "game/base/tracked.h"
 #include "game/ship/ship.h"
 #include "game/ship/ship_draw.h"
 #include "game/ui/options.h"

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "game/ai/targeting/rpower.h"
-#include "game/shell/eventq.h"
-#include "game/shell/main.h"
+#include "game/base/eventq.h"
+#include "game/base/frame.h"
 #include "game/ship/resource.h"
 #include "game/ship/resource_state.h"
 #include "game/ship/ship.h"

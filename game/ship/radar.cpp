@@ -1,9 +1,9 @@
 #include "game/ship/radar.h"
 
 #include "engine/blit.h"
-#include "game/shell/bmp.h"
-#include "game/shell/datafile.h"
-#include "game/shell/tracked.h"
+#include "game/base/bmp.h"
+#include "game/base/datafile.h"
+#include "game/base/tracked.h"
 #include "game/ship/ship.h"
 
 #include <cstdio>

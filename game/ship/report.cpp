@@ -6,9 +6,9 @@
 #include <string>
 
 #include "game/script/dialog.h"
-#include "game/shell/clock.h"
-#include "game/shell/datafile.h"
-#include "game/shell/strings.h"
+#include "game/base/clock.h"
+#include "game/base/datafile.h"
+#include "game/base/strings.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
 #include "game/ship/ship_services.h"

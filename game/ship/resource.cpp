@@ -14,7 +14,7 @@
 #include "game/ship/report.h"
 #include "game/ship/resource_state.h"
 #include "game/ship/stock_callbacks.h"
-#include "game/shell/eventq.h"
+#include "game/base/eventq.h"
 #include "game/ship/resource/people.h"
 #include "game/ship/ship.h"
 #include "game/sound/soundfx.h"

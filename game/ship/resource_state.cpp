@@ -4,7 +4,7 @@
 
 #include "game/script/handles.h"
 #include "game/script/interpret.h"
-#include "game/shell/eventq.h"
+#include "game/base/eventq.h"
 #include "game/ship/power.h"
 #include "game/ship/report.h"
 #include "game/ship/resource.h"

@@ -1,8 +1,8 @@
 #include "game/ship/ship_catalog.h"
 
 #include "game/ai/ship_ais.h"
-#include "game/shell/datafile.h"
-#include "game/shell/tracked.h"
+#include "game/base/datafile.h"
+#include "game/base/tracked.h"
 #include "game/ship/ship_module.h"
 #include "zwk/db.h"
 #include "zwk/text.h"

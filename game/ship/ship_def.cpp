@@ -18,7 +18,7 @@
 #include "game/ship/phaser.h"
 #include "game/ship/shot.h"
 #include "game/ship/weapon.h"
-#include "game/shell/tracked.h"
+#include "game/base/tracked.h"
 #include "game/sound/soundfx.h"
 #include "zwk/text.h"
 

@@ -1,7 +1,7 @@
 #include "game/ship/ship_draw_levels.h"
 
 #include "game/scene/lw.h"
-#include "game/shell/tracked.h"
+#include "game/base/tracked.h"
 #include "game/ship/ship.h"
 
 namespace {

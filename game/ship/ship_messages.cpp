@@ -1,6 +1,6 @@
 #include "game/ship/ship_messages.h"
 
-#include "game/shell/strings.h"
+#include "game/base/strings.h"
 #include "game/ship/ship.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "engine/object.h"
 #include "game/ai/core/rshipai.h"
-#include "game/shell/clock.h"
+#include "game/base/clock.h"
 #include "game/ship/report.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"

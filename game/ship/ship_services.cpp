@@ -9,7 +9,7 @@
 #include "engine/object.h"
 #include "game/qvnet/session.h"
 #include "game/scene/fire.h"
-#include "game/shell/eventq.h"
+#include "game/base/eventq.h"
 #include "game/ship/resource.h"
 #include "game/ship/resource/people.h"
 #include "game/ship/ship.h"

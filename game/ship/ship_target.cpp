@@ -11,7 +11,7 @@
 #include "game/ai/plans/perception.h"
 #include "game/qvnet/session.h"
 #include "game/scene/objmgr.h"
-#include "game/shell/clock.h"
+#include "game/base/clock.h"
 #include "game/ship/radar.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"

@@ -4,7 +4,7 @@
 #include "engine/object.h"
 #include "engine/poly.h"
 #include "game/qvnet/session.h"
-#include "game/shell/random.h"
+#include "game/base/random.h"
 #include "game/ship/damage.h"
 #include "game/ship/phaser.h"
 #include "game/ship/resource.h"

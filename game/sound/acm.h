@@ -1,27 +1,7 @@
-// The compressed-audio (.acm) decoder's entry points as the shell's audio-file module calls them.
-// The decoder lives in acm/; until it is installed compressed files cannot be opened, and the
-// audio-file module says so. Tests install stand-ins.
+// Our own compressed-audio decoder (acm/) behind the audio-file module's decoder table.
 #pragma once
 
-#include <cstdint>
+#include "game/base/acm.h"
 
-using AcmReadCallback = int32_t (*)(void* source, void* buffer, int32_t count);
-struct AcmStream;
-
-struct AcmDecoder {
-    // Returns the stream, or null; fills channels, rate and the sample count.
-    AcmStream* (*open)(AcmReadCallback read, void* source, int* channels, int* rate, int32_t* samples);
-    // Decodes up to bytes bytes of 16-bit samples; returns the bytes produced.
-    int32_t (*read)(AcmStream* stream, void* buffer, int32_t bytes);
-    void (*close)(AcmStream* stream);
-};
-
-// Installs the decoder (null entries: none installed).
-void acmSetDecoder(const AcmDecoder& decoder);
-// Installs our own decoder; the start-up does it before the sound layer starts.
+// Installs it; the start-up does it before the sound layer starts.
 void acmInstall();
-const AcmDecoder& acmGetDecoder();
-
-AcmStream* acmOpen(AcmReadCallback read, void* source, int* channels, int* rate, int32_t* samples);
-int32_t acmRead(AcmStream* stream, void* buffer, int32_t bytes);
-void acmClose(AcmStream* stream);

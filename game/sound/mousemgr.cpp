@@ -1,6 +1,6 @@
 #include "game/sound/mousemgr.h"
 
-#include "game/shell/bmp.h"
+#include "game/base/bmp.h"
 #include "zwk/mouse.h"
 
 #include <cstdint>

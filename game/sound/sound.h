@@ -5,7 +5,7 @@
 // Unless stated, operations return an error code (0 success) that is also kept as the last error.
 #pragma once
 
-#include "game/sound/soundio.h"
+#include "game/base/soundio.h"
 
 #include <cstdint>
 

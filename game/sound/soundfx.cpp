@@ -3,9 +3,9 @@
 #include "game/sound/soundfx_parse.h"
 
 #include "game/scene/fire.h"
-#include "game/shell/datafile.h"
-#include "game/shell/space_sound.h"
-#include "game/shell/tracked.h"
+#include "game/base/datafile.h"
+#include "game/sound/space_sound.h"
+#include "game/base/tracked.h"
 #include "game/sound/memstream.h"
 #include "game/sound/movie.h"
 #include "game/sound/music.h"

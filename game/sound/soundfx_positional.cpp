@@ -4,7 +4,7 @@
 #include "game/sound/soundfx_internal.h"
 
 #include "engine/object.h"
-#include "game/shell/eventq.h"
+#include "game/base/eventq.h"
 #include "game/ship/ship.h"
 #include "game/ship/weapon.h"
 #include "game/sound/sound.h"

@@ -1,7 +1,7 @@
 #include "game/space/bodies.h"
 
 #include "engine/object.h"
-#include "game/shell/tracked.h"
+#include "game/base/tracked.h"
 #include "game/ship/ship.h"
 #include "game/space/belt.h"
 #include "game/space/galaxy.h"

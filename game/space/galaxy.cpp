@@ -1,6 +1,6 @@
 #include "game/space/galaxy.h"
 
-#include "game/shell/random.h"
+#include "game/base/random.h"
 #include "game/space/system_text.h"
 #include "zwk/color.h"
 #include "zwk/text.h"

@@ -2,9 +2,9 @@
 
 #include "engine/object.h"
 #include "game/script/interpret.h"
-#include "game/shell/datafile.h"
-#include "game/shell/random.h"
-#include "game/shell/tracked.h"
+#include "game/base/datafile.h"
+#include "game/base/random.h"
+#include "game/base/tracked.h"
 #include "game/ship/ship.h"
 #include "game/ship/ship_callbacks.h"
 #include "game/space/atmosphere.h"

@@ -2,7 +2,7 @@
 
 #include "game/scene/objmgr.h"
 #include "game/script/interpret.h"
-#include "game/shell/tracked.h"
+#include "game/base/tracked.h"
 #include "game/space/galaxy.h"
 #include "zwk/bytes.h"
 #include "zwk/db.h"

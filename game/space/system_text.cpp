@@ -1,6 +1,6 @@
 #include "game/space/system_text.h"
 
-#include "game/shell/tracked.h"
+#include "game/base/tracked.h"
 #include "game/space/galaxy.h"
 #include "zwk/db.h"
 #include "zwk/text.h"

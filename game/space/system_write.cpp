@@ -3,7 +3,7 @@
 #include "engine/object.h"
 #include "game/scene/objmgr.h"
 #include "game/script/interpret.h"
-#include "game/shell/tracked.h"
+#include "game/base/tracked.h"
 #include "game/space/body.h"
 #include "game/space/galaxy.h"
 #include "zwk/bytes.h"

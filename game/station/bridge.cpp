@@ -2,10 +2,9 @@
 
 #include "engine/dirty.h"
 #include "engine/viewport.h"
-#include "game/shell/bmp.h"
-#include "game/shell/key.h"
-#include "game/shell/main.h"
-#include "game/shell/view.h"
+#include "game/base/bmp.h"
+#include "game/base/driver.h"
+#include "game/base/frame.h"
 #include "game/ship/ship.h"
 #include "game/ship/ship_camera.h"
 #include "game/ship/ship_draw.h"

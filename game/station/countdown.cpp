@@ -1,7 +1,7 @@
 #include "game/station/countdown.h"
 
 #include "game/script/interpret.h"
-#include "game/shell/main.h"
+#include "game/base/frame.h"
 
 #include <cstdlib>
 

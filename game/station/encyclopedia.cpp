@@ -1,8 +1,8 @@
 #include "game/station/encyclopedia.h"
 
-#include "game/shell/datafile.h"
-#include "game/shell/strings.h"
-#include "game/shell/tracked.h"
+#include "game/base/datafile.h"
+#include "game/base/strings.h"
+#include "game/base/tracked.h"
 #include "zwk/db.h"
 #include "zwk/debug.h"
 #include "zwk/kb.h"

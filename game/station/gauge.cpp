@@ -2,8 +2,8 @@
 
 #include "game/ai/targeting/rpower.h"
 #include "game/script/interpret.h"
-#include "game/shell/bmp.h"
-#include "game/shell/flic.h"
+#include "game/base/bmp.h"
+#include "game/base/flic.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
 #include "game/sound/moviespr.h"

@@ -1,7 +1,7 @@
 #include "game/station/helm.h"
 
 #include "game/ai/core/rorders_warp.h"
-#include "game/shell/eventq.h"
+#include "game/base/eventq.h"
 #include "game/ship/ship.h"
 #include "game/sound/soundfx.h"
 #include "game/space/galaxy.h"

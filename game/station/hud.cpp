@@ -4,7 +4,7 @@
 #include "game/station/hud_layout.h"
 #include "game/station/verbal_orders.h"
 #include "game/script/interpret.h"
-#include "game/shell/clock.h"
+#include "game/base/clock.h"
 #include "game/sound/soundfx.h"
 #include "game/ship/bridge_interface.h"
 #include "game/ship/resource.h"

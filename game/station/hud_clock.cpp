@@ -1,7 +1,7 @@
 #include "game/station/hud_clock.h"
 
-#include "game/shell/clock.h"
-#include "game/shell/main.h"
+#include "game/base/clock.h"
+#include "game/base/frame.h"
 #include "game/station/damgstat.h"
 #include "game/station/hud.h"
 #include "game/station/hud_draw.h"

@@ -2,7 +2,7 @@
 
 #include "game/station/hud_layout.h"
 #include "game/station/hud_pictures.h"
-#include "game/shell/fontmgr.h"
+#include "game/base/fontmgr.h"
 
 #include "engine/blit.h"
 #include "engine/raster.h"

@@ -1,7 +1,7 @@
 #include "game/station/hud_pictures.h"
 
-#include "game/shell/bmp.h"
-#include "game/shell/tracked.h"
+#include "game/base/bmp.h"
+#include "game/base/tracked.h"
 
 #include "engine/blit.h"
 

@@ -5,8 +5,8 @@
 #include "game/station/hud_pictures.h"
 #include "game/station/hud_timers.h"
 #include "game/station/verbal.h"
-#include "game/shell/datafile.h"
-#include "game/shell/tracked.h"
+#include "game/base/datafile.h"
+#include "game/base/tracked.h"
 #include "game/ship/ship.h"
 #include "game/ship/ship_draw.h"
 

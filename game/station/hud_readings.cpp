@@ -5,7 +5,7 @@
 #include "game/station/hud_pictures.h"
 #include "game/station/hud_timers.h"
 #include "game/ai/targeting/weapons.h"
-#include "game/shell/random.h"
+#include "game/base/random.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
 #include "game/ship/team.h"

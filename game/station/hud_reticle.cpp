@@ -8,7 +8,7 @@
 #include "engine/object.h"
 #include "engine/poly.h"
 #include "engine/raster.h"
-#include "game/shell/clock.h"
+#include "game/base/clock.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
 #include "game/ship/ship_collision.h"

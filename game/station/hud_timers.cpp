@@ -4,8 +4,8 @@
 #include "game/station/hud.h"
 #include "game/station/hud_pictures.h"
 #include "game/station/letterbox.h"
-#include "game/shell/clock.h"
-#include "game/shell/random.h"
+#include "game/base/clock.h"
+#include "game/base/random.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
 

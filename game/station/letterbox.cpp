@@ -1,9 +1,9 @@
 #include "game/station/letterbox.h"
 
 #include "game/script/interpret.h"
-#include "game/shell/clock.h"
-#include "game/shell/fontmgr.h"
-#include "game/shell/tracked.h"
+#include "game/base/clock.h"
+#include "game/base/fontmgr.h"
+#include "game/base/tracked.h"
 #include "game/sound/sound.h"
 #include "game/sound/soundfx.h"
 

@@ -1,6 +1,6 @@
 #include "game/station/list.h"
 
-#include "game/shell/clock.h"
+#include "game/base/clock.h"
 #include "game/station/scroll.h"
 #include "game/ui/window.h"
 #include "game/ui/window_text.h"

@@ -1,6 +1,6 @@
 #include "game/station/picture.h"
 
-#include "game/shell/bmp.h"
+#include "game/base/bmp.h"
 #include "zwk/debug.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "game/station/powermacro.h"
 
-#include "game/shell/tracked.h"
+#include "game/base/tracked.h"
 
 void loadPowerMacro(Ship* ship, int n)
 {

@@ -1,9 +1,9 @@
 #include "game/station/station.h"
 
 #include "game/scene/viewer.h"
-#include "game/shell/bmp.h"
-#include "game/shell/key.h"
-#include "game/shell/view.h"
+#include "game/base/bmp.h"
+#include "game/base/keymap.h"
+#include "game/base/driver.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
 #include "game/ship/ship_callbacks.h"

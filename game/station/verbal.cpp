@@ -1,9 +1,9 @@
 #include "game/station/verbal.h"
 
 #include "game/ai/motion/rmotion.h"
-#include "game/shell/clock.h"
+#include "game/base/clock.h"
 #include "zwk/debug.h"
-#include "game/shell/view.h"
+#include "game/base/driver.h"
 #include "game/ship/ship.h"
 #include "game/sound/soundfx.h"
 #include "game/station/hud_draw.h"

@@ -1,6 +1,6 @@
 #include "game/ui/options.h"
 
-#include "game/shell/config.h"
+#include "game/base/config.h"
 
 #include <cstdio>
 

@@ -1,7 +1,7 @@
 #include "game/ui/statusbar.h"
 
-#include "game/shell/bmp.h"
-#include "game/shell/key.h"
+#include "game/base/bmp.h"
+#include "game/base/keymap.h"
 #include "game/sound/sound.h"
 #include "game/ui/window.h"
 #include "zwk/debug.h"

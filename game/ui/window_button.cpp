@@ -1,7 +1,7 @@
 // Buttons of managed windows: named, faces owned here, events turned into script procedures and
 // native callbacks. The platform buttons never queue input codes.
 #include "game/script/interpret.h"
-#include "game/shell/bmp.h"
+#include "game/base/bmp.h"
 #include "game/ui/window.h"
 #include "game/ui/window_draw.h"
 #include "game/ui/window_internal.h"

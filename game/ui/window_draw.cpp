@@ -1,6 +1,6 @@
 #include "game/ui/window_draw.h"
 
-#include "game/shell/bmp.h"
+#include "game/base/bmp.h"
 #include "game/sound/movie.h"
 #include "game/ui/window.h"
 #include "game/ui/window_internal.h"

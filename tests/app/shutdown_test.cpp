@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "game/shell/fontmgr.h"
+#include "game/base/fontmgr.h"
 #include "game/shell/main.h"
 #include "host/host_window.h"
 #include "tests/support/scratch.h"

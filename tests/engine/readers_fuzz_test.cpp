@@ -12,8 +12,8 @@
 #include "engine/light.h"
 #include "engine/lwo.h"
 #include "engine/texture.h"
-#include "game/scene/pcx.h"
-#include "game/shell/bmp.h"
+#include "game/base/pcx.h"
+#include "game/base/bmp.h"
 #include "tools/lwowrite/lwob_writer.h"
 #include "tools/pcxwrite/pcx_writer.h"
 

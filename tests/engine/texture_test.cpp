@@ -10,7 +10,7 @@
 
 #include "engine/engine.h"
 #include "engine/lwo.h"
-#include "game/shell/bmp.h"
+#include "game/base/bmp.h"
 #include "tests/engine/engine_files.h"
 #include "tools/lwowrite/lwob_writer.h"
 #include "tools/pcxwrite/pcx_writer.h"

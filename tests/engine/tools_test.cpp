@@ -10,7 +10,7 @@
 #include "engine/light.h"
 #include "engine/lwo.h"
 #include "engine/texture.h"
-#include "game/shell/bmp.h"
+#include "game/base/bmp.h"
 #include "tests/engine/engine_files.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // libFuzzer target: the ".aaf" font reader on arbitrary bytes; every glyph it keeps must lie
 // inside the glyph data it copied.
-// Fuzz layers: zwk game/shell
-#include "game/shell/fontmgr.h"
+// Fuzz layers: zwk game/base game/shell
+#include "game/base/fontmgr.h"
 
 #include <cstdint>
 #include <cstring>

@@ -8,7 +8,7 @@
 #include "game/ai/motion/rmath.h"
 #include "game/ai/targeting/atkfile.h"
 #include "game/ai/targeting/attackpoint.h"
-#include "game/shell/tracked.h"
+#include "game/base/tracked.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
 #include "game/ship/weapon.h"

@@ -1,6 +1,6 @@
 // libFuzzer target: arbitrary bytes as a saved-exports file, merged into the export table. A
 // table the loader accepted must save and load back cleanly.
-// Fuzz layers: zwk game/shell game/script
+// Fuzz layers: zwk game/base game/shell game/script
 #include "game/script/interpret.h"
 #include "game/script/export.h"
 #include "tests/fuzz/loose_file.h"

@@ -1,7 +1,7 @@
 // libFuzzer target: the FLIC chunk decoder on arbitrary frame data for an image of a size taken
 // from the input; every write must stay inside the image (the sanitizer checks the bounds).
-// Fuzz layers: zwk game/shell
-#include "game/shell/flic.h"
+// Fuzz layers: zwk game/base game/shell
+#include "game/base/flic.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // libFuzzer target for the script loader and run loop; its seeds are the fixture programs,
 // assembled into its corpus by the main build.
-// Fuzz layers: zwk game/shell game/script
+// Fuzz layers: zwk game/base game/shell game/script
 #include "tests/fuzz/script_links.h"
 #include "game/script/interpret.h"
 #include "tests/game/script/fuzz_harness.h"

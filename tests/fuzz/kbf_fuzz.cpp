@@ -3,8 +3,8 @@
 // are blocks of exactly their size, so a write past one is caught by the sanitizer.
 // The parts of the key module the reader calls are the plain ones below, which take the place
 // of the shell's own.
-// Fuzz layers: zwk game/shell
-#include "game/shell/datafile.h"
+// Fuzz layers: zwk game/base game/shell
+#include "game/base/datafile.h"
 #include "game/shell/key.h"
 #include "game/shell/key_internal.h"
 #include "tests/fuzz/loose_file.h"

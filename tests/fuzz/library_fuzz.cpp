@@ -4,9 +4,9 @@
 // Damage must give errors and skipped lines, never a crash or a read outside a line.
 // The name resolver, tracked files and keyboard layout are the plain ones of plain_files.h.
 // Fuzz layers: zwk game/shell game/station
-#include "game/shell/datafile.h"
-#include "game/shell/strings.h"
-#include "game/shell/tracked.h"
+#include "game/base/datafile.h"
+#include "game/base/strings.h"
+#include "game/base/tracked.h"
 #include "game/station/encyclopedia.h"
 #include "tests/fuzz/loose_file.h"
 #include "tests/fuzz/plain_files.h"

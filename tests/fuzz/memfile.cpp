@@ -7,7 +7,7 @@
 #include "game/ai/core/ria_memory.h"
 #include "game/ai/motion/rmath.h"
 #include "game/script/interpret.h"
-#include "game/shell/tracked.h"
+#include "game/base/tracked.h"
 #include "zwk/db.h"
 #include "zwk/debug.h"
 

@@ -1,5 +1,5 @@
 // libFuzzer target: arbitrary bytes as a PCX picture for the 8-bit reader.
-// Fuzz layers: host zwk engine game/scene
+// Fuzz layers: host zwk engine game/base game/scene
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -8,7 +8,7 @@
 #include "engine/engine.h"
 #include "tests/fuzz/engine_links.h"
 #include "tests/fuzz/engine_memory_file.h"
-#include "game/scene/pcx.h"
+#include "game/base/pcx.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

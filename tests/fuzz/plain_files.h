@@ -3,8 +3,8 @@
 // target's one source file).
 #pragma once
 
-#include "game/shell/datafile.h"
-#include "game/shell/tracked.h"
+#include "game/base/datafile.h"
+#include "game/base/tracked.h"
 #include "zwk/db.h"
 #include "zwk/kb.h"
 

@@ -3,8 +3,8 @@
 // The debug output, random numbers and colour lookup are the plain ones below, which take the place of the
 // shell's own.
 // Fuzz layers: zwk game/space
-#include "game/shell/random.h"
-#include "game/shell/tracked.h"
+#include "game/base/random.h"
+#include "game/base/tracked.h"
 #include "zwk/color.h"
 #include "game/space/galaxy.h"
 #include "game/space/system_text.h"

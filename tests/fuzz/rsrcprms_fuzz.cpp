@@ -4,8 +4,8 @@
 // the plain ones below, which take the place of the shell's and the ship module's.
 // Fuzz layers: zwk game/ai/targeting
 #include "game/ai/targeting/resparams.h"
-#include "game/shell/datafile.h"
-#include "game/shell/tracked.h"
+#include "game/base/datafile.h"
+#include "game/base/tracked.h"
 #include "game/ship/damage_defaults.h"
 #include "game/ship/resource.h"
 #include "tests/fuzz/loose_file.h"

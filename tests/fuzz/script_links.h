@@ -8,7 +8,7 @@
 #include "game/script/interpret_library.h"
 #include "game/script/lib_game.h"
 #include "game/script/opcodes.h"
-#include "game/shell/nevs.h"
+#include "game/base/nevs.h"
 #include "game/ship/ship_callbacks.h"
 
 struct WorldObject;

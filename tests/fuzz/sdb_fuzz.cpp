@@ -2,10 +2,10 @@
 // (including the numbers just outside the table). Damage must give errors, never a crash or a
 // read outside the file or the text buffers.
 // The name resolver, tracked files and keyboard layout are the plain ones of plain_files.h.
-// Fuzz layers: zwk game/shell
-#include "game/shell/datafile.h"
-#include "game/shell/strings.h"
-#include "game/shell/tracked.h"
+// Fuzz layers: zwk game/base game/shell
+#include "game/base/datafile.h"
+#include "game/base/strings.h"
+#include "game/base/tracked.h"
 #include "tests/fuzz/loose_file.h"
 #include "tests/fuzz/plain_files.h"
 #include "zwk/kb.h"

@@ -5,8 +5,8 @@
 // Fuzz layers: zwk game/space
 #include "game/scene/objmgr.h"
 #include "game/script/interpret.h"
-#include "game/shell/random.h"
-#include "game/shell/tracked.h"
+#include "game/base/random.h"
+#include "game/base/tracked.h"
 #include "zwk/color.h"
 #include "game/space/galaxy.h"
 #include "game/space/system_file.h"

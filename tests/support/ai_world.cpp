@@ -11,7 +11,7 @@
 #include "game/ai/plans/perceivedship.h"
 #include "game/ai/ship_ais.h"
 #include "game/script/handles.h"
-#include "game/shell/clock.h"
+#include "game/base/clock.h"
 #include "game/shell/main.h"
 #include "game/ship/ship.h"
 #include "game/ship/ship_def.h"

@@ -9,9 +9,9 @@
 #include "engine/engine.h"
 #include "game/script/handles.h"
 #include "game/script/interpret.h"
-#include "game/shell/config.h"
-#include "game/shell/datafile.h"
-#include "game/shell/tracked.h"
+#include "game/base/config.h"
+#include "game/base/datafile.h"
+#include "game/base/tracked.h"
 #include "tools/pack.h"
 #include "zwk/db.h"
 

@@ -15,7 +15,7 @@
 #include "game/ai/plans/fighters.h"
 #include "game/ai/tasks/steering.h"
 #include "game/scene/fire.h"
-#include "game/shell/clock.h"
+#include "game/base/clock.h"
 #include "game/shell/main.h"
 #include "game/ship/collision_pass.h"
 #include "game/ship/phaser.h"

@@ -13,8 +13,8 @@
 
 #include "game/ai/core/rorders_tractor.h"
 #include "game/ai/core/rshipai.h"
-#include "game/shell/clock.h"
-#include "game/shell/eventq.h"
+#include "game/base/clock.h"
+#include "game/base/eventq.h"
 #include "game/ship/power.h"
 #include "game/ship/resource.h"
 #include "game/ship/resource/marines.h"

@@ -14,7 +14,7 @@
 #include "game/ai/statbat.h"
 #include "game/ai/targeting/attackinfo.h"
 #include "game/ai/targeting/resparams.h"
-#include "game/shell/main.h"
+#include "game/base/frame.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
 #include "game/ship/ship_callbacks.h"

@@ -10,7 +10,7 @@
 #include "game/ai/targeting/attackinfo.h"
 #include "game/ai/targeting/attackpoint.h"
 #include "game/ai/tasks/shipqueries.h"
-#include "game/shell/main.h"
+#include "game/base/frame.h"
 #include "game/ship/ship.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "game/ai/motion/rmotion.h"
 #include "game/ai/motion/rmotion_internal.h"
 #include "game/scene/objmgr.h"
-#include "game/shell/tracked.h"
+#include "game/base/tracked.h"
 #include "game/ship/ship.h"
 
 using namespace rmotion;

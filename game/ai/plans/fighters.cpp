@@ -18,7 +18,7 @@
 #include "game/ai/tasks/shiptests.h"
 #include "game/ai/tasks/steering.h"
 #include "game/ai/tasks/taskio.h"
-#include "game/shell/clock.h"
+#include "game/base/clock.h"
 #include "game/ship/escort.h"
 #include "game/ship/ship.h"
 #include "game/ship/ship_services.h"

@@ -11,7 +11,7 @@
 #include "game/ai/targeting/resparams.h"
 #include "game/ai/tasks/shipqueries.h"
 #include "game/ai/tasks/shiptests.h"
-#include "game/shell/main.h"
+#include "game/base/frame.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
 #include "game/space/space.h"

@@ -12,7 +12,7 @@
 #include "game/ai/tasks/shipqueries.h"
 #include "game/ai/tasks/shiptests.h"
 #include "game/ai/tasks/steering.h"
-#include "game/shell/clock.h"
+#include "game/base/clock.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
 #include "zwk/debug.h"

@@ -7,7 +7,7 @@
 #include "game/ai/targeting/attackpoint.h"
 #include "game/ai/targeting/targetinfo.h"
 #include "game/ai/targeting/weapons.h"
-#include "game/shell/random.h"
+#include "game/base/random.h"
 #include "game/ship/resource.h"
 #include "game/ship/resource_state.h"
 #include "game/ship/ship.h"

@@ -1,7 +1,7 @@
 #include "game/ai/targeting/atkfile.h"
 
 #include "game/ai/targeting/attackpoint.h"
-#include "game/shell/tracked.h"
+#include "game/base/tracked.h"
 #include "zwk/db.h"
 #include "zwk/debug.h"
 

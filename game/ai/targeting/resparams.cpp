@@ -1,7 +1,7 @@
 #include "game/ai/targeting/resparams.h"
 
-#include "game/shell/datafile.h"
-#include "game/shell/tracked.h"
+#include "game/base/datafile.h"
+#include "game/base/tracked.h"
 #include "game/ship/damage_defaults.h"
 #include "game/ship/ship.h"
 #include "zwk/db.h"

@@ -8,7 +8,7 @@
 #include "game/ai/core/rshipai.h"
 #include "game/ai/plans/perceivedship.h"
 #include "game/ai/tasks/shiptests.h"
-#include "game/shell/main.h"
+#include "game/base/frame.h"
 #include "game/ship/ship.h"
 
 namespace {

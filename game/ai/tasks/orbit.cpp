@@ -10,7 +10,7 @@
 #include "game/ai/tasks/procvars.h"
 #include "game/ai/tasks/steering.h"
 #include "game/ai/tasks/taskio.h"
-#include "game/shell/main.h"
+#include "game/base/frame.h"
 #include "game/ship/ship.h"
 #include "zwk/debug.h"
 

@@ -8,7 +8,7 @@
 #include "game/ai/tasks/procvars.h"
 #include "game/ai/tasks/steering.h"
 #include "game/ai/tasks/taskio.h"
-#include "game/shell/clock.h"
+#include "game/base/clock.h"
 #include "game/ship/ship.h"
 
 namespace {

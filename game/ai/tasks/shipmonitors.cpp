@@ -6,7 +6,7 @@
 #include "game/ai/plans/perceivedship.h"
 #include "game/ai/tasks/readyvalue.h"
 #include "game/ai/tasks/shiptests.h"
-#include "game/shell/main.h"
+#include "game/base/frame.h"
 #include "game/ship/ship.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "game/ai/tasks/procvars.h"
 #include "game/ai/tasks/steering.h"
 #include "game/ai/tasks/taskio.h"
-#include "game/shell/clock.h"
+#include "game/base/clock.h"
 #include "game/ship/ship.h"
 #include "game/station/damagecontrol.h"
 #include "game/station/powermacro.h"

@@ -1,6 +1,6 @@
 #include "game/ai/tasks/timedprocs.h"
 
-#include "game/shell/clock.h"
+#include "game/base/clock.h"
 
 namespace {
 

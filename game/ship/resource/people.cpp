@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "engine/math.h"
-#include "game/shell/clock.h"
-#include "game/shell/random.h"
+#include "game/base/clock.h"
+#include "game/base/random.h"
 #include "game/ship/resource.h"
 #include "game/ship/resource/marines.h"
 #include "game/ship/resource_state.h"

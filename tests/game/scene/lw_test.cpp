@@ -2,7 +2,7 @@
 
 #include "engine/object.h"
 #include "game/script/interpret.h"
-#include "game/shell/tracked.h"
+#include "game/base/tracked.h"
 #include "tools/pack.h"
 #include "zwk/db.h"
 #include "tests/support/scratch.h"

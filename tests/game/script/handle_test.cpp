@@ -4,7 +4,7 @@
 #include "game/ship/ship_callbacks.h"
 #include "game/ship/ship_death.h"
 #include "game/ship/ship_services.h"
-#include "game/shell/eventq.h"
+#include "game/base/eventq.h"
 #include "script_fixture.h"
 
 #include <cstdlib>

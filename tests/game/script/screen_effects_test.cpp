@@ -2,7 +2,7 @@
 // started window system.
 #include "engine/engine.h"
 #include "game/script/interpret_args.h"
-#include "game/shell/config.h"
+#include "game/base/config.h"
 #include "game/ship/bridge_screen.h"
 #include "game/ship/ship_draw.h"
 #include "game/ui/statusbar.h"

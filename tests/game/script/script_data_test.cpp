@@ -3,13 +3,14 @@
 #include "game/script/interpret_ui.h"
 #include "game/script/lib_game.h"
 #include "game/script/opcodes.h"
-#include "game/shell/clock.h"
-#include "game/shell/datafile.h"
-#include "game/shell/debrief.h"
+#include "game/base/clock.h"
+#include "game/base/datafile.h"
+#include "game/base/debrief.h"
 #include "game/shell/key.h"
-#include "game/shell/random.h"
-#include "game/shell/strings.h"
-#include "game/shell/tracked.h"
+#include "game/base/random.h"
+#include "game/base/strings.h"
+#include "game/base/tracked.h"
+#include "game/base/frame.h"
 #include "game/shell/main.h"
 #include "game/ship/ship_module.h"
 #include "game/sound/music.h"
@@ -559,6 +560,7 @@ TEST_F(MusicKeysTest, TransitionsPickTheSongOfTheSituation)
 
 TEST_F(MusicKeysTest, ScriptKeyMenuRunsTheChosenItem)
 {
+    mainInstallDriverServices();
     keyResetSets();
     // Ten items with keys 120 + n, and an eleventh that is refused.
     ScriptProgram* p = start(R"(

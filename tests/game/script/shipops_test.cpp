@@ -1,6 +1,6 @@
 // The ship and object operations by handle, called directly over demo ships and objects.
-#include "game/shell/random.h"
-#include "game/shell/strings.h"
+#include "game/base/random.h"
+#include "game/base/strings.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship_messages.h"
 #include "game/ship/ship_target.h"

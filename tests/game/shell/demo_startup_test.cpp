@@ -1,12 +1,12 @@
 // The files start-up and the first screens read, as scripts/demo packs them into data.dat, read
 // back through the game's own readers: the English string tables, the key-function items and
 // their key map, the default key bindings and a FLIC animation.
-#include "game/shell/datafile.h"
-#include "game/shell/flic.h"
+#include "game/base/datafile.h"
+#include "game/base/flic.h"
 #include "game/shell/key.h"
-#include "game/shell/keymap.h"
-#include "game/shell/strings.h"
-#include "game/shell/tracked.h"
+#include "game/base/keymap.h"
+#include "game/base/strings.h"
+#include "game/base/tracked.h"
 #include "zwk/db.h"
 #include "zwk/kb.h"
 

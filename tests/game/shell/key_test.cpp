@@ -1,11 +1,11 @@
 #include "game/shell/key.h"
 
-#include "game/shell/clock.h"
-#include "game/shell/eventq.h"
-#include "game/shell/joystick.h"
-#include "game/shell/main_joystick.h"
-#include "game/shell/misc.h"
-#include "game/shell/tracked.h"
+#include "game/base/clock.h"
+#include "game/base/eventq.h"
+#include "game/base/joystick.h"
+#include "game/base/main_joystick.h"
+#include "game/base/misc.h"
+#include "game/base/tracked.h"
 #include "host/host_joystick.h"
 #include "tests/support/fake_clock.h"
 #include "zwk/db.h"
@@ -494,14 +494,14 @@ TEST_F(KeyTest, ScriptKeyListLivesAtTheBaseSetOnly)
     clears = 0;
     keySetClearHook([](int, int, int) { ++clears; });
 
-    EXPECT_EQ(keyScriptAdd(1, "x", nullptr, 0, kTagInt, 5, 0, 0, 0), 0) << "no list started";
-    ASSERT_EQ(keyScriptMenuStart("Orders"), 1);
-    EXPECT_EQ(keyScriptMenuStart("Again"), 0);
+    EXPECT_EQ(keyAddScriptItem(1, "x", nullptr, 0, kTagInt, 5, 0, 0, 0), 0) << "no list started";
+    ASSERT_EQ(keyStartScriptMenu("Orders"), 1);
+    EXPECT_EQ(keyStartScriptMenu("Again"), 0);
     EXPECT_NE(g_debug.find("not adding key, already in a submenu"), std::string::npos);
     for (int i = 0; i < kKeyScriptKeys; ++i) {
-        EXPECT_EQ(keyScriptAdd('a' + i, "item", &program, 7, i == 0 ? kTagFloat : kTagInt, 1, 0, 0, 0), 1);
+        EXPECT_EQ(keyAddScriptItem('a' + i, "item", &program, 7, i == 0 ? kTagFloat : kTagInt, 1, 0, 0, 0), 1);
     }
-    EXPECT_EQ(keyScriptAdd('z', "one too many", nullptr, 7, kTagInt, 1, 0, 0, 0), 0);
+    EXPECT_EQ(keyAddScriptItem('z', "one too many", nullptr, 7, kTagInt, 1, 0, 0, 0), 0);
     EXPECT_STREQ(keyScriptMenuTitle(), "Orders");
     EXPECT_EQ(interpretKeysEnabled(), 0) << "the list takes the keys from the script";
     keyRunScriptKey(0);
@@ -512,10 +512,10 @@ TEST_F(KeyTest, ScriptKeyListLivesAtTheBaseSetOnly)
 
     // Not at the base set: refused.
     keyPushSet(keyNewList(kGameKeyCodes));
-    EXPECT_EQ(keyScriptMenuStart("Sub"), 0);
+    EXPECT_EQ(keyStartScriptMenu("Sub"), 0);
     keyExitSubMenu();
     EXPECT_EQ(keyStackDepth(), 1);
-    EXPECT_EQ(keyScriptMenuStart("Base"), 1);
+    EXPECT_EQ(keyStartScriptMenu("Base"), 1);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 #include "game/qvnet/session.h"
-#include "game/shell/clock.h"
+#include "game/base/clock.h"
 #include "game/shell/main.h"
 #include "tests/support/fake_clock.h"
 

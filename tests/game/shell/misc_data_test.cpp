@@ -1,4 +1,4 @@
-#include "game/shell/misc.h"
+#include "game/base/misc.h"
 
 #include "tools/pack.h"
 #include "zwk/db.h"

@@ -1,4 +1,4 @@
-#include "game/shell/misc.h"
+#include "game/base/misc.h"
 
 #include "game/station/list.h"
 #include "game/station/scroll.h"

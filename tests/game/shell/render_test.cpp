@@ -3,7 +3,7 @@
 #include "engine/object.h"
 #include "engine/viewport.h"
 #include "game/shell/main.h"
-#include "game/shell/random.h"
+#include "game/base/random.h"
 #include "game/shell/render.h"
 #include "game/shell/view.h"
 #include "game/ship/pointmgr_zbuf.h"

@@ -8,9 +8,9 @@
 
 #include "engine/object.h"
 #include "engine/poly.h"
-#include "game/shell/eventq.h"
+#include "game/base/eventq.h"
 #include "game/shell/main.h"
-#include "game/shell/random.h"
+#include "game/base/random.h"
 #include "game/ship/damage_defaults.h"
 #include "game/ship/damage_stats.h"
 #include "game/ship/resource.h"

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "game/shell/clock.h"
-#include "game/shell/eventq.h"
+#include "game/base/clock.h"
+#include "game/base/eventq.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
 #include "tests/game/ship/power_fixture.h"

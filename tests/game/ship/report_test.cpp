@@ -6,8 +6,8 @@
 #include <string>
 
 #include "game/script/handles.h"
-#include "game/shell/clock.h"
-#include "game/shell/strings.h"
+#include "game/base/clock.h"
+#include "game/base/strings.h"
 #include "game/ship/resource.h"
 #include "game/ship/team.h"
 #include "game/ship/ship.h"

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "game/shell/clock.h"
-#include "game/shell/eventq.h"
+#include "game/base/clock.h"
+#include "game/base/eventq.h"
 #include "game/shell/main.h"
 #include "game/ship/power.h"
 #include "game/ship/report.h"

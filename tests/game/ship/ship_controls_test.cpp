@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/object.h"
-#include "game/shell/clock.h"
-#include "game/shell/eventq.h"
+#include "game/base/clock.h"
+#include "game/base/eventq.h"
 #include "game/shell/main.h"
-#include "game/shell/random.h"
+#include "game/base/random.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
 #include "game/ship/ship_services.h"

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <string>
 
-#include "game/shell/clock.h"
-#include "game/shell/eventq.h"
+#include "game/base/clock.h"
+#include "game/base/eventq.h"
 #include "game/shell/main.h"
 #include "game/ship/breakdwn.h"
 #include "game/ship/resource.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/object.h"
-#include "game/shell/eventq.h"
+#include "game/base/eventq.h"
 #include "game/ship/ship.h"
 #include "game/ship/ship_callbacks.h"
 #include "game/ship/ship_collision.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/object.h"
-#include "game/shell/eventq.h"
+#include "game/base/eventq.h"
 #include "game/ship/report.h"
 #include "game/ship/resource.h"
 #include "game/ship/resource/people.h"

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "engine/object.h"
-#include "game/shell/eventq.h"
-#include "game/shell/tracked.h"
+#include "game/base/eventq.h"
+#include "game/base/tracked.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
 #include "game/ship/ship_callbacks.h"

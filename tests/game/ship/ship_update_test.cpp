@@ -7,8 +7,8 @@
 
 #include "engine/object.h"
 #include "engine/poly.h"
-#include "game/shell/clock.h"
-#include "game/shell/eventq.h"
+#include "game/base/clock.h"
+#include "game/base/eventq.h"
 #include "game/shell/main.h"
 #include "game/scene/lw.h"
 #include "game/ship/resource.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/math.h"
-#include "game/shell/clock.h"
+#include "game/base/clock.h"
 #include "game/ship/phaser.h"
 #include "tests/game/ship/weapon_fixture.h"
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "game/shell/eventq.h"
+#include "game/base/eventq.h"
 #include "game/shell/main.h"
 #include "game/ship/power.h"
 #include "game/ship/report.h"

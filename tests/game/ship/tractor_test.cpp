@@ -8,9 +8,9 @@
 
 #include "game/ai/targeting/resparams.h"
 #include "game/script/handles.h"
-#include "game/shell/clock.h"
-#include "game/shell/datafile.h"
-#include "game/shell/tracked.h"
+#include "game/base/clock.h"
+#include "game/base/datafile.h"
+#include "game/base/tracked.h"
 #include "game/ship/resource_state.h"
 #include "game/ship/ship_def.h"
 #include "game/ship/ship_module.h"

@@ -4,7 +4,7 @@
 
 #include "engine/object.h"
 #include "game/script/handles.h"
-#include "game/shell/strings.h"
+#include "game/base/strings.h"
 #include "game/ship/report.h"
 #include "game/ship/resource.h"
 #include "game/ship/resource_state.h"

@@ -13,7 +13,7 @@
 
 #include "engine/object.h"
 #include "engine/poly.h"
-#include "game/shell/eventq.h"
+#include "game/base/eventq.h"
 #include "game/shell/main.h"
 #include "game/ship/resource.h"
 #include "game/ship/shield.h"

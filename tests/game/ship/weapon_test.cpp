@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/math.h"
-#include "game/shell/clock.h"
+#include "game/base/clock.h"
 #include "game/ship/phaser.h"
 #include "game/ship/resource_state.h"
 #include "game/ship/special.h"

@@ -5,10 +5,10 @@
 
 #include "game/sound/soundfx.h"
 
-#include "game/shell/datafile.h"
+#include "game/base/datafile.h"
 #include "game/sound/acm.h"
 #include "game/sound/sound.h"
-#include "game/sound/soundio.h"
+#include "game/base/soundio.h"
 #include "host/host_audio.h"
 #include "host/host_timer.h"
 #include "tests/support/scratch.h"

@@ -2,8 +2,8 @@
 // lines, texts on the HUD, the system reports of "rsrcstat.dat" and the casualty report.
 #include "game/sound/soundfx.h"
 
-#include "game/shell/clock.h"
-#include "game/shell/eventq.h"
+#include "game/base/clock.h"
+#include "game/base/eventq.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
 #include "game/script/interpret.h"

@@ -1,6 +1,6 @@
 // The galaxy's tables and lookups: location keys, body classes and descriptors, the catalogue and
 // the QV systems found by location or name, callbacks and the name lists.
-#include "game/shell/random.h"
+#include "game/base/random.h"
 #include "game/space/galaxy.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The text system reader over real files in a patch folder: tags, argument splitting, the
 // messages, and the record limits.
-#include "game/shell/datafile.h"
-#include "game/shell/tracked.h"
+#include "game/base/datafile.h"
+#include "game/base/tracked.h"
 #include "game/space/galaxy.h"
 #include "game/space/system_text.h"
 #include "tests/support/debug_capture.h"

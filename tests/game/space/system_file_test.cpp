@@ -2,8 +2,8 @@
 // order and parents, the catalogue scan, and damaged files.
 #include "game/scene/objmgr.h"
 #include "game/script/interpret.h"
-#include "game/shell/datafile.h"
-#include "game/shell/tracked.h"
+#include "game/base/datafile.h"
+#include "game/base/tracked.h"
 #include "game/space/galaxy.h"
 #include "game/space/space.h"
 #include "engine/object.h"

@@ -6,9 +6,10 @@
 #include "engine/clip.h"
 #include "engine/poly.h"
 #include "engine/viewport.h"
-#include "game/shell/config.h"
-#include "game/shell/clock.h"
-#include "game/shell/eventq.h"
+#include "game/base/config.h"
+#include "game/base/clock.h"
+#include "game/base/eventq.h"
+#include "game/shell/main.h"
 #include "game/shell/view.h"
 #include "game/ship/bridge_screen.h"
 
@@ -51,6 +52,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(testui::start(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        mainInstallDriverServices();
         // Entry 1 red and 2 blue, the rest grey.
         std::vector<uint8_t> palette(768);
         for (int i = 0; i < 768; ++i) {

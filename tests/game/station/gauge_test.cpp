@@ -3,9 +3,9 @@
 #include "game/station/gauge.h"
 
 #include "engine/engine.h"
-#include "game/shell/flic.h"
+#include "game/base/flic.h"
 #include "game/station/library.h"
-#include "game/shell/config.h"
+#include "game/base/config.h"
 #include "game/ship/resource.h"
 #include "game/ui/window.h"
 #include "tests/support/debug_capture.h"

@@ -1,6 +1,6 @@
 // The HUD's multi display read back from the 16-bit back buffer: the mission clock's fields, the
 // objectives column with its colours and line limit, and the frame-rate line.
-#include "game/shell/clock.h"
+#include "game/base/clock.h"
 #include "game/shell/main.h"
 #include "game/ship/ship.h"
 #include "game/station/hud.h"

@@ -2,7 +2,7 @@
 
 #include "engine/blit.h"
 #include "engine/d3d.h"
-#include "game/shell/random.h"
+#include "game/base/random.h"
 #include "game/ship/ship.h"
 #include "game/station/hud.h"
 #include "game/station/hud_pictures.h"

@@ -2,7 +2,7 @@
 
 #include "engine/viewport_hud.h"
 #include "game/script/interpret.h"
-#include "game/shell/fontmgr.h"
+#include "game/base/fontmgr.h"
 #include "tests/game/script/script_fixture.h"
 #include "tests/game/sound/sfx_fixture.h"
 #include "tests/game/station/hud_fixture.h"

@@ -1,8 +1,8 @@
 #include "game/station/encyclopedia.h"
 
-#include "game/shell/datafile.h"
-#include "game/shell/strings.h"
-#include "game/shell/tracked.h"
+#include "game/base/datafile.h"
+#include "game/base/strings.h"
+#include "game/base/tracked.h"
 #include "tests/support/debug_capture.h"
 #include "tests/support/scratch.h"
 #include "zwk/db.h"

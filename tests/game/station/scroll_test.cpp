@@ -1,7 +1,7 @@
 #include "game/station/scroll.h"
 
 #include "engine/engine.h"
-#include "game/shell/config.h"
+#include "game/base/config.h"
 #include "game/ui/window.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/ui_screen.h"

@@ -8,7 +8,7 @@
 #include "engine/object.h"
 #include "game/ai/core/rshipai.h"
 #include "game/ai/plans/perceivedship.h"
-#include "game/shell/eventq.h"
+#include "game/base/eventq.h"
 #include "game/ship/resource.h"
 #include "game/ship/resource/people.h"
 #include "game/ship/resource_state.h"

@@ -3,8 +3,8 @@
 #include "game/ui/credits.h"
 
 #include "engine/engine.h"
-#include "game/shell/bmp.h"
-#include "game/shell/config.h"
+#include "game/base/bmp.h"
+#include "game/base/config.h"
 #include "game/ui/window.h"
 #include "host/host_input.h"
 #include "tests/support/ui_screen.h"

@@ -6,7 +6,7 @@
 #include "game/script/export.h"
 #include "game/script/interpret.h"
 #include "game/script/scriptasm.h"
-#include "game/shell/bmp.h"
+#include "game/base/bmp.h"
 #include "game/shell/view.h"
 #include "game/ship/ship.h"
 #include "game/station/picture.h"

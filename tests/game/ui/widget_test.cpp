@@ -1,7 +1,7 @@
 #include "game/ui/widget.h"
 
 #include "engine/engine.h"
-#include "game/shell/config.h"
+#include "game/base/config.h"
 #include "game/ui/statusbar.h"
 #include "game/ui/window.h"
 #include "game/ui/window_text.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "game/ai/motion/rmotion.h"
-#include "game/shell/eventq.h"
+#include "game/base/eventq.h"
 #include "tests/game/ai/motion/motion_world.h"
 
 using namespace motiontest;

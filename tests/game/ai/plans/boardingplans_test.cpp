@@ -3,7 +3,7 @@
 #include <string>
 
 #include "game/ai/core/rshipai.h"
-#include "game/shell/eventq.h"
+#include "game/base/eventq.h"
 #include "tests/game/ai/tasks/boarding_world.h"
 #include "tests/support/debug_capture.h"
 #include "zwk/debug.h"

@@ -9,7 +9,7 @@
 #include "game/ai/core/rshipai.h"
 #include "game/ai/plans/perceivedship.h"
 #include "game/ai/targeting/resparams.h"
-#include "game/shell/datafile.h"
+#include "game/base/datafile.h"
 #include "game/shell/main.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"

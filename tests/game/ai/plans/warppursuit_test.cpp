@@ -6,7 +6,7 @@
 
 #include "game/ai/core/rshipai.h"
 #include "game/ai/targeting/warpstate.h"
-#include "game/shell/clock.h"
+#include "game/base/clock.h"
 #include "game/ship/resource.h"
 #include "tests/game/ai/tasks/terrain_world.h"
 

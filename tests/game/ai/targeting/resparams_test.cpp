@@ -1,6 +1,6 @@
 #include "game/ai/targeting/resparams.h"
 
-#include "game/shell/datafile.h"
+#include "game/base/datafile.h"
 #include "game/ship/damage_defaults.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"

@@ -1,7 +1,7 @@
 #include "game/ai/tasks/simplemanoeuvres.h"
 
 #include "game/ai/plans/aioffplan.h"
-#include "game/shell/clock.h"
+#include "game/base/clock.h"
 #include "game/ship/resource.h"
 #include "tests/game/ai/tasks/task_world.h"
 #include "tests/support/fake_clock.h"

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "game/shell/clock.h"
+#include "game/base/clock.h"
 #include "tests/support/fake_clock.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "engine/object.h"
 #include "game/script/handles.h"
-#include "game/shell/eventq.h"
+#include "game/base/eventq.h"
 #include "game/shell/main.h"
 #include "game/ship/escort.h"
 #include "game/ship/resource.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "game/shell/random.h"
+#include "game/base/random.h"
 
 namespace {
 

@@ -1,0 +1,39 @@
+// The game clock: the system tick count turned into the scaled frame clock (all simulation) and
+// mission clock (deadlines), both advanced lazily on every call; the 20 Hz stardate counter; and
+// the mission deadline. Pausing saves and restores the clocks through the setters.
+#pragma once
+
+#include <cstdint>
+
+struct ScriptProgram;
+
+uint32_t timeGetMs();
+double timeGetSeconds();
+double timeGetGameSeconds();
+double timeGetSystemSeconds();
+void timeSetRate(double rate);
+void timeSetGameRate(double rate);
+uint32_t timeAdvance(double seconds);
+uint32_t timeAdvanceGame(double seconds);
+void timeSetClock(double seconds);
+void timeSetGameClock(double seconds);
+uint32_t timeGetTick20();
+void timeSetTick20(uint32_t value);
+double timeGetMissionDeadline();
+void timeSetMissionDeadline(double seconds);
+void timeSetDeadlineHandler(ScriptProgram* program, int procedure);
+// How a due deadline runs its script procedure: the interpreter registers it when it starts.
+using TimeDeadlineCall = void (*)(ScriptProgram* program, int procedure);
+void timeSetDeadlineCall(TimeDeadlineCall call);
+// Where the stardate counter reads its milliseconds: the system tick count, unless start-up
+// registers the network session's (the host's time in a network game). Null puts the tick back.
+using TimeTickSource = uint32_t (*)();
+void timeSetStardateSource(TimeTickSource source);
+void timeCheckMissionDeadline();
+
+// Current rates in clock seconds per real millisecond.
+double timeGetRate();
+double timeGetGameRate();
+
+// Back to the start state: clocks at 0, rate 1.0, no deadline.
+void timeReset();

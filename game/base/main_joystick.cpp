@@ -1,0 +1,35 @@
+#include "game/base/main_joystick.h"
+
+#include "game/base/joystick.h"
+
+namespace {
+
+int g_enabled = 0;
+
+}  // namespace
+
+int mainJoystickEnabled()
+{
+    return g_enabled;
+}
+
+void mainJoystickOn(int /*device*/)
+{
+    g_enabled = 1;
+}
+
+int mainJoystickOff()
+{
+    const int previous = g_enabled;
+    g_enabled = 0;
+    return previous;
+}
+
+void mainJoystickToggle(int device)
+{
+    if (g_enabled != 0) {
+        g_enabled = 0;
+    } else if (joystickCalibrated(device) != 0) {
+        g_enabled = 1;
+    }
+}
