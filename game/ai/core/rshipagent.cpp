@@ -137,7 +137,6 @@ RShipAI::~RShipAI()
     if (perceptions != nullptr) {
         perceptions->DeleteChain();
         perceptions = nullptr;
-        perceptionIndex.Rebuild(nullptr);
     }
     delete[] pathPositions;
     delete[] pathForward;
