@@ -71,13 +71,19 @@ function(vh_layer target)
   set(VH_LAYER_TARGETS ${VH_LAYER_TARGETS} ${target} PARENT_SCOPE)
 endfunction()
 
-# The static library of every layer's objects, which programs link; it offers them the whole tree.
+# The library of every layer's objects, which programs link; it offers them the whole tree. It is
+# static, unless VH_SHARED_GAME asks for one shared library: then the many test and benchmark
+# programs each hold only their own code, not a copy of the whole game.
 function(vh_game_library name)
   set(objs "")
   foreach(t IN LISTS VH_LAYER_TARGETS)
     list(APPEND objs $<TARGET_OBJECTS:${t}>)
   endforeach()
-  add_library(${name} STATIC ${objs})
+  if(VH_SHARED_GAME)
+    add_library(${name} SHARED ${objs})
+  else()
+    add_library(${name} STATIC ${objs})
+  endif()
   target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR})
 endfunction()
 
