@@ -3,7 +3,7 @@
 // the database file), the bytes after are the database file. Every topic listed is looked up.
 // Damage must give errors and skipped lines, never a crash or a read outside a line.
 // The name resolver, tracked files and keyboard layout are the plain ones of plain_files.h.
-// Fuzz layers: zwk game/shell game/station
+// Fuzz layers: zwk game/base game/shell game/station
 #include "game/base/datafile.h"
 #include "game/base/strings.h"
 #include "game/base/tracked.h"
