@@ -1113,6 +1113,23 @@ int db_prepare_write(const char* name)
     return ec ? -1 : 0;
 }
 
+int db_rename(const char* from, const char* to)
+{
+    DbDatabase* database = g_current;
+    LookupName a{};
+    LookupName b{};
+    char from_path[kPathMax];
+    char to_path[kPathMax];
+    if (database == nullptr || from == nullptr || to == nullptr || database->patch == nullptr ||
+        !split_name("db_rename", from, a) || !split_name("db_rename", to, b) || !disk_path(database, a, from_path) ||
+        !disk_path(database, b, to_path)) {
+        return -1;
+    }
+    std::error_code ec;
+    std::filesystem::rename(from_path, to_path, ec);
+    return ec ? -1 : 0;
+}
+
 int db_fclose(DbFile* file)
 {
     if (file == nullptr || !file->in_use) {

@@ -101,6 +101,9 @@ DbFile* db_fopen(const char* name, const char* mode);
 // existing copy writable. 0, or -1 when the name is refused or a step fails.
 int db_prepare_write(const char* name);
 int db_fclose(DbFile* file);
+// Renames a loose file of the patch folder over another (replacing it): 0, or -1 when a name is
+// refused or the rename fails.
+int db_rename(const char* from, const char* to);
 size_t db_fread(void* buffer, size_t item_size, size_t count, DbFile* file);
 int db_fgetc(DbFile* file);
 int db_ungetc(int c, DbFile* file);

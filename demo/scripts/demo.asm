@@ -179,6 +179,15 @@ briefingonly:
     throttleResource
     push %playerlost
     shipdeathhandler
+    ; The patrol's way on and its time: the next system is the flagship's objective, and the
+    ; mission clock counts down fifteen minutes.
+    push 1
+    fetch_global
+    push "Reach Vesk"
+    push "Vesk Reach"
+    AddSystemObjective
+    push 900.0
+    SetMissionDeadline
     push "Nav Beacon"
     loadobject
     push 0.0

@@ -32,6 +32,10 @@ constexpr Row kTable[] = {
     {"bdt", "planets/", "pcx", -1, Rule::Plain},
     {"dbi", "library/", "dbi", -1, Rule::Plain},
     {"dbe", "library/", "dbe", -1, Rule::Plain},
+    // The other languages' encyclopedia files (Italian shares "dbi" with the index).
+    {"dbf", "library/", "dbf", -1, Rule::Plain},
+    {"dbg", "library/", "dbg", -1, Rule::Plain},
+    {"dbs", "library/", "dbs", -1, Rule::Plain},
     {"pal", "palettes/", "pal", -1, Rule::Plain},
     {"xcg", "gfx/explos/", "cfg", -1, Rule::Plain},
     {"xpl", "gfx/", "bmp", -1, Rule::Plain},

@@ -148,3 +148,22 @@ void mainResetDriverState()
 {
     g_state = DriverState{};
 }
+
+int keyScriptMenuStart(const char* title)
+{
+    if (g_services.start_script_menu == nullptr) {
+        missing("keyScriptMenuStart");
+        return 0;
+    }
+    return g_services.start_script_menu(title);
+}
+
+int keyScriptAdd(int key, const char* name, ScriptProgram* program, uint32_t procedure, uint16_t argTag,
+                 uint32_t argValue, float a, float b, float c)
+{
+    if (g_services.add_script_item == nullptr) {
+        missing("keyScriptAdd");
+        return 0;
+    }
+    return g_services.add_script_item(key, name, program, procedure, argTag, argValue, a, b, c);
+}

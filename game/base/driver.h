@@ -20,6 +20,9 @@ struct DriverServices {
     void (*clear_key_menu)();
     void (*set_exit_program)(ScriptProgram* program, uint32_t procedure);
     void (*call_exit_program)();
+    int (*start_script_menu)(const char* title);
+    int (*add_script_item)(int key, const char* name, ScriptProgram* program, uint32_t procedure, uint16_t argTag,
+                           uint32_t argValue, float a, float b, float c);
 };
 
 // Registers the driver's services; start-up calls it once, before anything runs.
@@ -56,6 +59,10 @@ void mainSetInSpace(int on);
 void keyClearMenu();
 void keySetExitProgram(ScriptProgram* program, uint32_t procedure);
 void keyCallExitProgram();
+// The script key menu: started (1, or 0 when refused) and given an item (1 added, 0 refused).
+int keyScriptMenuStart(const char* title);
+int keyScriptAdd(int key, const char* name, ScriptProgram* program, uint32_t procedure, uint16_t argTag,
+                 uint32_t argValue, float a, float b, float c);
 
 // Back to no view, not paused, not in space, no view rectangle; the services stay registered.
 void mainResetDriverState();

@@ -30,6 +30,9 @@ int arrayGetNumElements(int handle);
 void arrayClear(int handle);
 void arrayFree(int handle);
 void arrayFreeAll();
+// Frees every array and the table but keeps its slot count: the next arrayNew returns a handle
+// past every old one, so a handle a script kept from before names no array.
+void arrayFreeTable();
 
 // The file name of a string table: base name, language code, "SDB".
 constexpr uint32_t kSdbMagic = 0x53444241;

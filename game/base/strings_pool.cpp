@@ -81,7 +81,7 @@ int g_array_count = 0;
 
 bool handle_in_table(int handle)
 {
-    return handle >= 0 && handle < g_array_count;
+    return g_arrays != nullptr && handle >= 0 && handle < g_array_count;
 }
 
 void release_elements(int32_t* array)
@@ -241,19 +241,24 @@ void strmgrFree()
 int arrayNew()
 {
     int handle = -1;
-    for (int i = 0; i < g_array_count; ++i) {
+    for (int i = 0; g_arrays != nullptr && i < g_array_count; ++i) {
         if (g_arrays[i] == nullptr) {
             handle = i;
             break;
         }
     }
     if (handle < 0) {
+        // A table freed with its slot count kept starts again with that many free slots.
+        const int free_slots = g_arrays == nullptr ? g_array_count : 0;
         auto** grown = static_cast<int32_t**>(std::realloc(g_arrays, sizeof(int32_t*) * (g_array_count + 1)));
         if (grown == nullptr) {
             debug_print("arrayNew: unable to reallocate new array.\n");
             return -1;
         }
         g_arrays = grown;
+        for (int i = 0; i < free_slots; ++i) {
+            g_arrays[i] = nullptr;
+        }
         g_arrays[g_array_count] = nullptr;
         handle = g_array_count++;
     }
@@ -355,7 +360,13 @@ void arrayFree(int handle)
 
 void arrayFreeAll()
 {
-    for (int i = 0; i < g_array_count; ++i) {
+    arrayFreeTable();
+    g_array_count = 0;
+}
+
+void arrayFreeTable()
+{
+    for (int i = 0; g_arrays != nullptr && i < g_array_count; ++i) {
         if (g_arrays[i] != nullptr) {
             release_elements(g_arrays[i]);
             std::free(g_arrays[i]);
@@ -363,5 +374,4 @@ void arrayFreeAll()
     }
     std::free(g_arrays);
     g_arrays = nullptr;
-    g_array_count = 0;
 }

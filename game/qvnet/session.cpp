@@ -504,6 +504,9 @@ int netBasesRepair()
 void netSendResourceDestroyed(const Resource*, int) {}
 void netSetWatch(const Ship*, const Ship*) {}
 void netSendGalaxyLocation(const Ship*, const int*, const int*, const int*) {}
+void netSendWarpOrder(const Ship*, const int*, const int*, const int*) {}
+void netSendWarpOrderTo(const Ship*, const float*) {}
+void netSendWarpToShip(const Ship*, const Ship*) {}
 void netPlayerShipChanged(const Ship*, const Ship*) {}
 
 void shipChangeOnPlayerShipDied(Ship* ship)

@@ -62,6 +62,13 @@ void netSetWatch(const Ship* watcher, const Ship* watched);
 // A locally owned ship's new galaxy location (message type 42); without a session's peers there
 // is nobody to tell.
 void netSendGalaxyLocation(const Ship* ship, const int quadrant[3], const int sector[3], const int system[3]);
+// A pursuit through warp across machines: the pursuer's destination as location triples, or as
+// galactic coordinates sent as triples, to the machine owning the pursuer (message type 43), and
+// the pursuit of a warping target to the machine owning the target (message type 44). Without a
+// session's peers there is nobody to tell.
+void netSendWarpOrder(const Ship* ship, const int quadrant[3], const int sector[3], const int system[3]);
+void netSendWarpOrderTo(const Ship* ship, const float coordinates[3]);
+void netSendWarpToShip(const Ship* pursuer, const Ship* target);
 // The network side of a change of the player's ship (either may be null): the slots the two
 // ships fill, a ship owned elsewhere taken over, and the switch told to every player (messages
 // 46, 50 and 59). Without a session's peers there is nobody to tell.

@@ -1396,16 +1396,16 @@ bool interpretScriptFileNameAllowed(const char* name)
 
 namespace {
 
-int g_key_capture = 1;
+int g_keys_enabled = 1;
 
 }  // namespace
 
-void scriptSetKeyCapture(int on)
+void interpretSetKeysEnabled(int on)
 {
-    g_key_capture = on;
+    g_keys_enabled = on;
 }
 
-int scriptKeyCaptureIsOn()
+int interpretKeysEnabled()
 {
-    return g_key_capture;
+    return g_keys_enabled;
 }

@@ -240,9 +240,9 @@ void interpretInterruptCall(ScriptProgram* program, int32_t proc);
 bool interpretInterruptCallNow(ScriptProgram* program, int32_t proc);
 // Calls held for busy programs.
 int interpretHeldCallCount();
-// The script system's per-key procedures: on (1, the start) or off (0) while a script key list
-// of the key module takes the keys.
-void scriptSetKeyCapture(int on);
-int scriptKeyCaptureIsOn();
+// The scripts' per-key procedures: on (1, the start) or off (0) while a script key menu of the
+// key module takes the keys. Kept here so the key module needs only the interpreter's core.
+void interpretSetKeysEnabled(int on);
+int interpretKeysEnabled();
 void interpretPushCallFrame(ScriptProgram* caller, ScriptProgram* callee, uint32_t address, uint32_t marker);
 void interpretPushArgs(ScriptProgram* program, int count, const ScriptCallArg* args);

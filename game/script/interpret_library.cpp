@@ -9,6 +9,7 @@
 #include "game/script/lib_ships.h"
 #include "game/script/opcodes.h"
 #include "game/ship/ship_callbacks.h"
+#include "game/station/encyclopedia.h"
 
 ScriptOpHandler interpretLibraryHandler(uint16_t code)
 {
@@ -48,6 +49,7 @@ void interpretInitGame()
     // The network functions sit among the game's codes and register themselves.
     netInitScriptOps();
     interpretRegisterLibraryOps(0x81BA, kScriptLastOp);
+    libraryResetAll();
     // Ahead of the ship module's own delete callback, so a script's delete handler still sees
     // the ship's handle. Taken out first so a second start-up (tests) does not fill the tables.
     shipRemoveDiedCallback(ShipDeathCallBack);
@@ -65,6 +67,6 @@ void interpretInitGame()
 
 void interpretGameReset()
 {
-    // No game library function keeps libraries or arrays yet; the mission's system list goes.
     warpSystemListClear();
+    dataFunctionsReset();
 }

@@ -33,7 +33,6 @@ constexpr int kKeyCount = 256;
 
 KeyBinding g_keys[kKeyCount];
 KeyBinding g_catch_all;
-int g_keys_enabled = 1;
 int32_t g_start_position = 0;
 int g_message_timeout = 0;
 
@@ -460,7 +459,7 @@ ScriptOpHandler interfaceHandler(uint16_t code)
 
 void interpretInitUI()
 {
-    g_keys_enabled = 1;
+    interpretSetKeysEnabled(1);
     windowAddInputFilter(interpretKeyFilter);
     interpretRegisterLibraryOps(kScriptFirstLibraryOp, kScriptFirstGameOp - 1);
     nevs_initonce();
@@ -473,7 +472,7 @@ void interpretInitUI()
 
 int interpretKeyFilter(int code)
 {
-    if (g_keys_enabled == 0 || code < 0 || code > 255) {
+    if (interpretKeysEnabled() == 0 || code < 0 || code > 255) {
         return 0;
     }
     if (g_catch_all.program != nullptr) {
@@ -492,10 +491,7 @@ int interpretKeyFilter(int code)
     return 1;
 }
 
-void interpretSetKeysEnabled(int on)
-{
-    g_keys_enabled = on;
-}
+
 
 int interpretGetMessageTimeout()
 {

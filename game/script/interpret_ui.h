@@ -15,7 +15,6 @@ void interpretInitUI();
 ScriptOpHandler interfaceHandler(uint16_t code);
 // The window layer's input filter: 1 when a script key binding took the code.
 int interpretKeyFilter(int code);
-void interpretSetKeysEnabled(int on);
 // The message time-out in seconds of `sayMessage` (0 none).
 int interpretGetMessageTimeout();
 // Keeps a program waiting (its run ends for the frame) while any dialog level is open.

@@ -12,6 +12,20 @@ int32_t libNeedInt(const ScriptArg& arg, const char* message)
     return scriptArgInt(arg);
 }
 
+int32_t libPopInt(ScriptProgram* program, const char* message)
+{
+    ScriptArg a[1];
+    interpretPopArgs(program, a, 1);
+    return libNeedInt(a[0], message);
+}
+
+const char* libPopString(ScriptProgram* program, const char* message)
+{
+    ScriptArg a[1];
+    interpretPopArgs(program, a, 1);
+    return libNeedString(program, a[0], message);
+}
+
 float libNeedNumber(const ScriptArg& arg, const char* message)
 {
     if (scriptArgIsInt(arg)) {

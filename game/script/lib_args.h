@@ -8,6 +8,9 @@
 #include "game/script/interpret_args.h"
 
 int32_t libNeedInt(const ScriptArg& arg, const char* message);
+// The function's only argument popped and checked as libNeedInt and libNeedString do.
+int32_t libPopInt(ScriptProgram* program, const char* message);
+const char* libPopString(ScriptProgram* program, const char* message);
 float libNeedNumber(const ScriptArg& arg, const char* message);
 const char* libNeedString(ScriptProgram* program, const ScriptArg& arg, const char* message);
 // A file name: a string that stays inside the data tree, else the run error.

@@ -5,7 +5,9 @@ ScriptOpHandler gameFamilyHandler(uint16_t code)
 {
     ScriptOpHandler (*const families[])(uint16_t) = {eventFunctionsHandler, warpFunctionsHandler,
                                                      crewFunctionsHandler, teamFunctionsHandler,
-                                                     effectFunctionsHandler, dialogFunctionsHandler};
+                                                     effectFunctionsHandler, dialogFunctionsHandler,
+                                                     dataFunctionsHandler,   flowFunctionsHandler,
+                                                     musicFunctionsHandler};
     for (auto family : families) {
         if (ScriptOpHandler h = family(code)) {
             return h;

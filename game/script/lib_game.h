@@ -2,7 +2,10 @@
 // hails and ship messages (lib_events.cpp), warp and star systems (lib_warp.cpp), crew, marines
 // and officers (lib_crew.cpp), ship state, index, teams and combat (lib_shipteam.cpp), dialogs,
 // letterbox and the captain's log (lib_dialogs.cpp), fades, the status bar and bridge views
-// (lib_effects.cpp). gameFamilyHandler asks them all for the library's registration.
+// (lib_effects.cpp), the data services: libraries, arrays, files, exports, random numbers and
+// input (lib_data.cpp), mission flow, debriefing and text utilities (lib_flow.cpp), music, script
+// key menus and the inert codes (lib_music.cpp). gameFamilyHandler asks them all for the
+// library's registration.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +20,15 @@ ScriptOpHandler crewFunctionsHandler(uint16_t code);
 ScriptOpHandler teamFunctionsHandler(uint16_t code);
 ScriptOpHandler dialogFunctionsHandler(uint16_t code);
 ScriptOpHandler effectFunctionsHandler(uint16_t code);
+ScriptOpHandler dataFunctionsHandler(uint16_t code);
+ScriptOpHandler flowFunctionsHandler(uint16_t code);
+ScriptOpHandler musicFunctionsHandler(uint16_t code);
+
+// Frees every library and script array the scripts made, with the arrays' table.
+void dataFunctionsReset();
+// Sets an exported variable from a line of the export list ("name:TYPE:value", a STR value in
+// quotes); a line missing a part or of another type sets nothing.
+void exportSetFromListText(const char* text);
 
 // The mission's own list of system names (warpaddsys and its kin): entries and their count.
 int warpSystemListCount();

@@ -1168,6 +1168,15 @@ void keyDispatch(int code)
             return;
         }
     }
+    // An open script key menu takes its items' keys before any binding.
+    if (code >= 0 && g_script_active) {
+        for (int i = 0; i < g_script_key_count; ++i) {
+            if (g_script_keys[i].key == code) {
+                keyRunScriptKey(i);
+                return;
+            }
+        }
+    }
 
     const int down = keyboard_down_count();
     if (down > 0) {
@@ -1345,10 +1354,10 @@ void keyClearScriptMenu()
         g_clear_hook(0, 0, 0);
     }
     g_script_active = false;
-    scriptSetKeyCapture(1);
+    interpretSetKeysEnabled(1);
 }
 
-int keyScriptMenuStart(const char* title)
+int keyStartScriptMenu(const char* title)
 {
     if (g_depth != 1 || g_script_active) {
         debug_print("not adding key, already in a submenu");
@@ -1357,12 +1366,12 @@ int keyScriptMenuStart(const char* title)
     free_script_keys();
     std::free(g_script_title);
     g_script_title = copy_name(title != nullptr ? title : "");
-    scriptSetKeyCapture(0);
+    interpretSetKeysEnabled(0);
     g_script_active = true;
     return 1;
 }
 
-int keyScriptAdd(int key, const char* name, ScriptProgram* program, uint32_t procedure, uint16_t argTag,
+int keyAddScriptItem(int key, const char* name, ScriptProgram* program, uint32_t procedure, uint16_t argTag,
                  uint32_t argValue, float a, float b, float c)
 {
     if (g_script_key_count >= kKeyScriptKeys || g_depth != 1 || !g_script_active) {

@@ -125,8 +125,8 @@ void keyProgramFreed(ScriptProgram* program);
 // The script key list (at most 10 entries, only at the base binding set).
 constexpr int kKeyScriptKeys = 10;
 using KeyClearHook = void (*)(int, int, int);
-int keyScriptMenuStart(const char* title);
-int keyScriptAdd(int key, const char* name, ScriptProgram* program, uint32_t procedure, uint16_t argTag,
+int keyStartScriptMenu(const char* title);
+int keyAddScriptItem(int key, const char* name, ScriptProgram* program, uint32_t procedure, uint16_t argTag,
                  uint32_t argValue, float a, float b, float c);
 void keyRunScriptKey(int i);
 void keySetClearHook(KeyClearHook hook);

@@ -1,6 +1,7 @@
 #include "game/station/hud.h"
 #include "game/station/hud_pictures.h"
 #include "game/shell/main.h"
+#include "game/station/encyclopedia.h"
 #include "game/station/gauge.h"
 
 #include "game/ai/targeting/resparams.h"
@@ -351,6 +352,9 @@ void startUp(int argc, char** argv, bool* usage_return)
 
     debugPrintf(forceFeedbackInit() != 0 ? "No force-feedback.\n" : "Force-feedback support detected!\n");
 
+    libraryCreate("MeridianLib");
+    librarySetDatabaseLocation("MeridianLib", nullptr);
+
     interpretStartProgram("main.int");
 }
 
@@ -368,6 +372,7 @@ void shutDown()
         mainWriteConfig("options.cfg", "joystick = -1");
     }
     mainFree3DView();
+    libraryUnload("MeridianLib");
     keyShutdown();
     interpretReset();
     interpretShutdown();
@@ -563,7 +568,8 @@ int mainScreenRestored()
 void mainInstallDriverServices()
 {
     mainSetDriverServices({viewPauseGame, viewCreate3DView, viewSetGameDrawHooks, viewRestoreDrawHooks, spaceSetupEnter,
-                           spaceSetupLeave, keyClearScriptMenu, keyNameExitProgram, keyRunExitProgram});
+                           spaceSetupLeave, keyClearScriptMenu, keyNameExitProgram, keyRunExitProgram,
+                           keyStartScriptMenu, keyAddScriptItem});
     keymapSetFunctions(keyGetIdentifier(0), kKeyIdentifiers, keyVerbalOrder);
     timeSetStardateSource(stardate_ticks);
 }

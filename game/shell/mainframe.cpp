@@ -26,7 +26,7 @@
 #include "game/sound/sound.h"
 #include "game/sound/soundfx.h"
 #include "game/sound/voice.h"
-#include "game/space/puff.h"
+#include "game/space/gascloud/gascloud.h"
 #include "game/space/sky.h"
 #include "game/space/warp.h"
 #include "game/station/station.h"
@@ -51,6 +51,7 @@ void set_time_scale()
 void simulation_passes()
 {
     spaceUpdate();
+    gascloudsUpdate(mainGetFrameSeconds());
     StepSquadrons();
     shipUpdateAll();
     StatBatUpdateAll();
@@ -61,7 +62,6 @@ void simulation_passes()
     // Sound: tracked effects follow their ships (positions), the crew speak (effects).
     sfxUpdateTracked();
     sfxUpdateSpeech();
-    puffUpdateAll(static_cast<float>(mainGetFrameSeconds()));
     collisionPassRun();
     shipCollisionPass();
 }

@@ -34,10 +34,11 @@
 #include "game/ship/tractor.h"
 #include "game/sound/mousemgr.h"
 #include "game/sound/moviespr.h"
+#include "game/space/atmosphere.h"
 #include "game/space/belt.h"
 #include "game/space/gascloud/gascloud.h"
-#include "game/space/puff.h"
 #include "game/space/sky.h"
+#include "game/space/starfield.h"
 #include "game/space/warp.h"
 #include "game/station/station.h"
 #include "game/ui/window.h"
@@ -233,18 +234,19 @@ void draw_world()
     if (player != nullptr) {
         hudSwitchRace(player);
     }
-    puffDrawAll();
+    nebulaRenderFog();
     d3d_FlushExecuteBuffer();
 
     const int mode = polyGetRenderMode();
     polySetRenderMode(6);
-    spaceDrawSky(player);
+    spaceDrawDust(player);
     starsDraw();
+    showStarfield(viewportGetCurrent());
     polySetRenderMode(mode);
 
     shipDrawAll();
     beltsUpdateAll();
-    puffDrawAtmosphere();
+    atmospheresDrawAll();
     objmgrDrawAll();
     fireDrawExplosions();
     warpDrawFlashes(0);
@@ -259,7 +261,7 @@ void draw_world()
     particleDrawAll();
     pointmgrDraw();
     beltsDrawParticles();
-    gasCloudDraw();
+    gascloudDraw();
     d3d_EndFrame();
     warpDrawFlashes(1);
     sensor_static(&g_render.frame_static);
@@ -312,10 +314,10 @@ void mainWarpStreakColours(int b, uint32_t out[kWarpStreakLines])
 
 void mainRenderFrame()
 {
-    puffCheckSystem();
+    nebulaSelect();
     Viewport* view = mainGet3DView();
     if (polyIsRenderingOn() == 0 || view == nullptr) {
-        gasCloudDraw();
+        gascloudDraw();
         shipDrawAll();
         beltsUpdateAll();
         bridgeInterfaceDraw();
@@ -351,7 +353,7 @@ void mainRenderFrame()
 
 void mainRenderWarpFrame()
 {
-    puffCheckSystem();
+    nebulaSelect();
     Viewport* view = mainGet3DView();
     if (polyIsRenderingOn() == 0 || view == nullptr) {
         movieSpritesFree();

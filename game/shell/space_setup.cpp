@@ -1,6 +1,7 @@
 #include "game/shell/space_setup.h"
 
 #include "engine/cloak.h"
+#include "engine/poly.h"
 #include "game/scene/debris.h"
 #include "engine/light.h"
 #include "engine/lwo.h"
@@ -27,8 +28,12 @@
 #include "game/sound/music.h"
 #include "game/sound/soundfx.h"
 #include "game/sound/voice.h"
+#include "game/space/atmosphere.h"
+#include "game/space/gascloud/gascloud.h"
 #include "game/space/location.h"
+#include "game/space/sky.h"
 #include "game/space/space.h"
+#include "game/space/starfield.h"
 #include "game/ui/options.h"
 #include "game/ui/statusbar.h"
 #include "game/ui/window.h"
@@ -67,7 +72,7 @@ void freeSpaceState()
     pointmgrFreeAll();
     phaserFreeAll();
     fireClearExplosions();
-    spaceDustFree();
+    spaceFreeDust();
     spaceClearLocation();
     if (g_nullShipMade != 0) {
         mainForgetNullShip();
@@ -147,6 +152,15 @@ void mainSetupSpace()
     bar(0.9f);
     cloakLoadObject();
     bar(0.95f);
+    // Every root object the renderer draws asks the nebulae and atmospheres for its fog.
+    polySetSceneFogHooks(fogVertexIntensity, nebulaVertexFogAt);
+    starfieldInit();
+    // The clouds stay to the end of the program: read once, at the first space.
+    static bool cloudsRead = false;
+    if (!cloudsRead) {
+        cloudsRead = true;
+        gascloudLoad();
+    }
     shipAddDeleteCallback(mainShipDeleted);
 }
 

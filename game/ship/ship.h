@@ -270,6 +270,8 @@ struct Ship {
     uint8_t* shieldSectionMap;
     float scale;
     float radius;
+    // The type and subtype codes of the star-system bodies reaching the ship this frame, ORed.
+    int32_t terrainMark;
     char textureFolder[40];
     // Animation states: parallel std::malloc'd arrays.
     char** animStateNames;

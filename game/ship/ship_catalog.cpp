@@ -4,6 +4,7 @@
 #include "game/base/datafile.h"
 #include "game/base/tracked.h"
 #include "game/ship/ship_module.h"
+#include "game/space/warp.h"
 #include "zwk/db.h"
 #include "zwk/text.h"
 
@@ -181,6 +182,7 @@ void shipCatalogInit()
         InitShipAIs();
         g_aiStarted = true;
     }
+    warpInit();
     readSuborder();
     g_started = true;
 }
@@ -196,6 +198,7 @@ void shipCatalogShutdown()
         ShutdownShipAIs();
         g_aiStarted = false;
     }
+    warpShutdown();
     g_started = false;
 }
 

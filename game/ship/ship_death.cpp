@@ -7,6 +7,7 @@
 #include "game/scene/fire.h"
 #include "game/scene/lw.h"
 #include "game/base/eventq.h"
+#include "game/script/handles.h"
 #include "game/ship/report.h"
 #include "game/ship/resource/people.h"
 #include "game/ship/ship_messages.h"
@@ -301,6 +302,11 @@ void shipHulkify(Ship* ship, float p)
     shipCallDiedCallbacks(ship);
     ship->hitPoints = 1e38f;
     shipSetName(ship, "Hulk");
+    std::free(ship->index);
+    ship->index = nullptr;
+    // A fresh handle: scripts holding the old one no longer reach the hulk, and its death and
+    // other handlers do not run again for it.
+    interpretRenewShipHandle(ship);
     shipSetTeam(ship, teamGetNeutral());
     const bool seeded = ship->explosionSeed != 0;
     if (seeded) {

@@ -977,3 +977,19 @@ Object3D* shipLoadSceneModel(const char* path, void* context, int, int, int)
     objSetTexturePath(saved.c_str());
     return model;
 }
+
+namespace {
+
+uint32_t g_combat_music_delay = 0;
+
+}  // namespace
+
+void shipSetCombatMusicDelay(uint32_t delay)
+{
+    g_combat_music_delay = delay;
+}
+
+uint32_t shipCombatMusicDelay()
+{
+    return g_combat_music_delay;
+}

@@ -50,3 +50,7 @@ void shipFreeBankSounds(Ship* ship);
 inline constexpr int kShipFixedEffects[] = {72, 73, 74, 75, 22, 23, 24, 25, 26};
 // The model loader of scene "LoadObject" lines: path, load context (a texture folder, or null).
 Object3D* shipLoadSceneModel(const char* path, void* context, int, int, int);
+
+// The combat-music delay the scripts set; kept for the music that follows a fight.
+void shipSetCombatMusicDelay(uint32_t delay);
+uint32_t shipCombatMusicDelay();

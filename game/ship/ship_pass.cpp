@@ -12,6 +12,7 @@
 #include "game/ship/ship_update.h"
 #include "game/ship/team.h"
 #include "game/ship/tractor.h"
+#include "game/space/warp.h"
 
 namespace {
 
@@ -169,6 +170,7 @@ void shipUpdateAll()
         }
     }
     g_inPass = 0;
+    warpUpdateFlashes();
     tractorUpdateAll();
     shipReportQueueServe(timeGetMs());
 }

@@ -31,7 +31,9 @@
 #include "game/ship/team.h"
 #include "game/sound/sound.h"
 #include "game/sound/soundfx.h"
+#include "game/space/gascloud/gascloud.h"
 #include "game/space/location.h"
+#include "game/space/terrain.h"
 #include "game/space/warp.h"
 #include "game/station/gauge.h"
 #include "game/station/hud.h"
@@ -537,7 +539,9 @@ void updateShip(Ship* ship)
     for (int32_t i = 0; i < ship->resourceCount; ++i) {
         resourceClearInterference(ship->resources[i]);
     }
-    // Boarding-party sabotage, terrain effects and gas clouds reach the ship once those exist.
+    // Boarding-party sabotage reaches the ship once it exists.
+    spaceApplyTerrainEffects(ship);
+    gascloudApplyToShip(ship, frameSeconds);
 
     if (ship->hitTimer > 0.0f) {
         ship->hitTimer -= dt;

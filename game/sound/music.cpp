@@ -66,12 +66,33 @@ int musicGetVolume()
 namespace {
 
 int g_song_index = -1;
+bool g_enabled = true;
 
 }  // namespace
 
-void musicSetSongIndex(int index)
+int musicSetSongIndex(int index)
 {
+    if (!g_enabled) {
+        return 1;
+    }
     g_song_index = index;
+    return 0;
+}
+
+void musicSetEnabled(int on)
+{
+    g_enabled = on != 0;
+}
+
+int musicIsEnabled()
+{
+    return g_enabled ? 1 : 0;
+}
+
+int musicPlaySong(int index)
+{
+    (void)index;
+    return 0;
 }
 
 int musicGetSongIndex()

@@ -18,8 +18,13 @@ void musicStop();
 void musicSetVolume(int volume);
 int musicGetVolume();
 // The song the player is to play next (the title music is 26); -1 until one is chosen. With no
-// song player the index is only kept.
-void musicSetSongIndex(int index);
+// song player the index is only kept. 1 (and nothing kept) while music is switched off, else 0.
+int musicSetSongIndex(int index);
+// Music switched on or off (on at start).
+void musicSetEnabled(int on);
+int musicIsEnabled();
+// Plays the remembered song again unless the stop flag is set; 0 with no song player.
+int musicPlaySong(int index);
 int musicGetSongIndex();
 // Fades the current song out over ms milliseconds.
 int musicFadeOut(int ms);

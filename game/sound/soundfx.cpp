@@ -600,3 +600,20 @@ int sfxGetSetting(int index)
 {
     return index >= 0 && index < kSettingCount ? state().settings[index] : -1;
 }
+
+namespace {
+uint32_t g_environmentEffects = 0;
+uint32_t g_environmentBodies = 0;
+}  // namespace
+
+void sfxSetEnvironmentFlags(uint32_t effects, uint32_t bodies)
+{
+    g_environmentEffects = effects;
+    g_environmentBodies = bodies;
+}
+
+void sfxGetEnvironmentFlags(uint32_t* effects, uint32_t* bodies)
+{
+    *effects = g_environmentEffects;
+    *bodies = g_environmentBodies;
+}

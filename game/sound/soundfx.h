@@ -156,3 +156,9 @@ void sfxAttachResourceReports(Ship* ship);
 // Queues the report of the first event the efficiency change crosses (player's ship only).
 void sfxResourceReport(Resource* resource, float oldEfficiency, float newEfficiency);
 void sfxCasualtyReport(Ship* hit, Ship* attacker);
+
+// The terrain around the player's ship, once a frame while it is in a star system with bodies:
+// the terrain-effect kinds acting on it (bit 1 << kind) and the kinds of bodies reaching it (bit
+// 1 << type, or 1 << subtype for layered bodies). The ambient terrain sounds are chosen from them.
+void sfxSetEnvironmentFlags(uint32_t effects, uint32_t bodies);
+void sfxGetEnvironmentFlags(uint32_t* effects, uint32_t* bodies);

@@ -1,15 +1,5 @@
 #include "game/space/puff.h"
 
-// No puff set exists until a star system with an atmosphere loads.
-
-void puffCheckSystem() {}
-
-void puffUpdateAll(float) {}
-
-void puffDrawAll() {}
-
-void puffDrawAtmosphere() {}
-
 namespace {
 
 int g_puffs_on = 1;

@@ -1,12 +1,7 @@
-// Atmosphere puffs as the frame reaches them. No star system with puff sets is loaded yet, so
-// there is no puff set to check, update or draw.
+// The gas-puff switch of the developer menu (on at start): whether nebula and atmosphere puffs
+// are shown. The puffs themselves are drawn by the nebula code (atmosphere.h).
 #pragma once
 
-void puffCheckSystem();
-void puffUpdateAll(float frameSeconds);
-void puffDrawAll();
-void puffDrawAtmosphere();
-// The gas-puff switch of the developer menu (on at start), and whether puffs are shown.
 void puffsOn();
 void puffsOff();
 int puffsEnabled();

@@ -11,6 +11,7 @@
 #include "game/space/belt.h"
 #include "game/space/galaxy.h"
 #include "game/space/location.h"
+#include "game/space/starfield.h"
 #include "game/space/system_file.h"
 #include "game/space/system_text.h"
 #include "zwk/db.h"
@@ -19,8 +20,6 @@
 
 namespace {
 
-Ship* g_followed = nullptr;
-int g_following = 0;
 
 void installCatalogue()
 {
@@ -108,17 +107,13 @@ void spaceReadQuadrantMap()
 
 void spaceShipDeleted(Ship* ship)
 {
-    if (ship != nullptr && ship == g_followed) {
-        g_followed = nullptr;
-        g_following = 0;
-    }
+    starfieldShipDeleted(ship);
 }
 
 void spaceInit()
 {
     randomSetSeed(0);
-    g_followed = nullptr;
-    g_following = 0;
+    starfieldShipDeleted(nullptr);
     shipAddDeleteCallback(spaceShipDeleted);
     spaceBuildKeyTable();
     spaceReadQuadrantMap();
@@ -206,25 +201,18 @@ void spaceUnloadBodies()
     }
 }
 
-void spaceDustFree() {}
-
-void puffFreeCurrent() {}
-
-void puffFreeModels() {}
-
-void puffFreeAll() {}
-
-int spaceTerrainBlocksResource(Ship*, Resource*)
+void puffFreeCurrent()
 {
-    return 0;
+    nebulaFree();
 }
 
-double spaceGetTerrainEffectValue(Ship*, const char*, int)
+void puffFreeModels()
 {
-    return 0.0;
+    atmospheresFreeAll();
 }
 
-int spaceCheckTerrainEffect(Resource*, int)
+void puffFreeAll()
 {
-    return 1;
+    nebulaPuffsFree();
 }
+

@@ -6,12 +6,14 @@
 struct Resource;
 struct Ship;
 
-// Terrain effects of the system's bodies are not read yet: firing a system meets no feedback (0,
-// firing goes on) and every effect value is 0.
+// Terrain effects (terrain.cpp). Firing a system through a body's feedback effect hurts the hull;
+// the answer is always 0 (firing goes on). The ship may be null (the resource's own is taken).
 int spaceTerrainBlocksResource(Ship* ship, Resource* resource);
+// The sum of the effects of a kind (naming the system, when a name is given) over the bodies
+// reaching the ship, each at its reach.
 double spaceGetTerrainEffectValue(Ship* ship, const char* name, int kind);
 // 1 when the system may be used, 0 when a failure effect of a body near its ship strikes it now
-// (then damaging it when apply is set). With no effects read, nothing ever strikes.
+// (then damaging it when apply is set and the system is switched on).
 int spaceCheckTerrainEffect(Resource* resource, int apply);
 // Effect kinds a ship's sensors read: the penalty to its own scanners, and the ECM it enjoys.
 constexpr int kTerrainECM = 9;
@@ -27,7 +29,7 @@ void spaceReadQuadrantMap();
 // Leaving space: frees the nebula, belts and atmospheres and forgets every built body's ship,
 // model and parent, so that entering a system builds its bodies again.
 void spaceUnloadBodies();
-void spaceDustFree();
+// Leaving space: the nebula (current and definitions), the atmospheres, the nebula puffs.
 void puffFreeCurrent();
 void puffFreeModels();
 void puffFreeAll();

@@ -1,13 +1,16 @@
 // Warp destinations of ships and the three warp procedures a mission sets.
 #include "game/space/warp.h"
 
+#include "game/ai/core/rcommands.h"
 #include "game/script/handles.h"
 #include "game/script/interpret.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
 #include "game/ship/ship_services.h"
+#include "game/base/tracked.h"
 
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -17,6 +20,7 @@ struct WarpPair {
 };
 
 WarpPair g_calls[3]{};
+constexpr uint32_t kShipInWarpBit = 0x01000000;
 
 }  // namespace
 
@@ -48,13 +52,40 @@ void warpSetDestination(Ship* ship, const int quadrant[3], const int sector[3], 
     if (record == nullptr) {
         return;
     }
+    // The galaxy has one quadrant, four sectors and 32 systems a side.
     for (int i = 0; i < 3; ++i) {
-        record[i] = quadrant[i];
-        record[3 + i] = sector[i];
-        record[6 + i] = system[i];
+        record[i] = 0;
+        record[3 + i] = sector[i] & 3;
+        record[6 + i] = system[i] & 31;
     }
     record[kWarpPlanetField] = planet;
     ship->warpDestination = record;
+}
+
+void warpSetDestinationCoords(Ship* ship, const float coordinates[3])
+{
+    int quadrant[3];
+    int sector[3];
+    int system[3];
+    warpSplitCoordinates(coordinates, quadrant, sector, system);
+    warpSetDestination(ship, quadrant, sector, system, 0);
+}
+
+void warpCopyDestinationRecord(const Ship* from, Ship* to)
+{
+    if (to == nullptr || from == to) {
+        return;
+    }
+    const int* source = warpGetDestination(from);
+    warpClearDestination(to);
+    if (source == nullptr) {
+        return;
+    }
+    auto* record = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * kWarpDestinationFields));
+    if (record != nullptr) {
+        std::memcpy(record, source, sizeof(int32_t) * kWarpDestinationFields);
+        to->warpDestination = record;
+    }
 }
 
 void warpClearDestination(Ship* ship)
@@ -77,8 +108,21 @@ void warpSetCallback(int which, ScriptProgram* program, int procedure)
     }
     g_calls[which] = WarpPair{program, program != nullptr ? procedure : 0};
     // Registered again on every set: the registry is emptied when the interface library resets.
+    warpRegisterCleanup();
+}
+
+void warpRegisterCleanup()
+{
     interpretRemoveCleanupHook(warpCallbackCleanup);
     interpretAddCleanupHook(warpCallbackCleanup);
+}
+
+void warpClearCallbacks()
+{
+    for (WarpPair& pair : g_calls) {
+        pair = WarpPair{};
+    }
+    interpretRemoveCleanupHook(warpCallbackCleanup);
 }
 
 int warpGetCallback(int which, ScriptProgram** program, int* procedure)
@@ -107,12 +151,18 @@ int warpPreWarpCheck(Ship* ship)
 
 void warpCompleteCallback(Ship* ship)
 {
-    const WarpPair pair = g_calls[kWarpCallComplete];
-    if (pair.program == nullptr) {
-        return;
+    if (ship != nullptr) {
+        ship->flags &= ~kShipInWarpBit;
     }
-    const ScriptCallArg arg{3, nullptr, 0.0f, static_cast<int32_t>(interpretGetShipHandle(ship))};
-    interpretCallWithArgs(pair.program, pair.procedure, &arg, 1);
+    debugPrintf("in warp complete callback\n");
+    const WarpPair pair = g_calls[kWarpCallComplete];
+    if (pair.program != nullptr) {
+        const ScriptCallArg arg{3, nullptr, 0.0f, static_cast<int32_t>(interpretGetShipHandle(ship))};
+        interpretCallWithArgs(pair.program, pair.procedure, &arg, 1);
+    }
+    if (Ship* camera = shipGetCameraShip(); camera != nullptr) {
+        ShipAIOrder(camera, "off", 0, nullptr);
+    }
 }
 
 void warpCallbackCleanup(ScriptProgram* program)

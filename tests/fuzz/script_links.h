@@ -54,6 +54,8 @@ ScriptOpHandler gameFamilyHandler(uint16_t)
     return nullptr;
 }
 void warpSystemListClear() {}
+void dataFunctionsReset() {}
+void libraryResetAll() {}
 void missionResetScore() {}
 void shipAddDiedCallback(ShipCallback) {}
 void shipRemoveDiedCallback(ShipCallback) {}

@@ -1,37 +1,17 @@
 // libFuzzer target: arbitrary bytes as a language string table, opened and read entry by entry
 // (including the numbers just outside the table). Damage must give errors, never a crash or a
 // read outside the file or the text buffers.
-// The name resolver, tracked files and keyboard layout are the plain ones below, which take the
-// place of the shell's own.
+// The name resolver, tracked files and keyboard layout are the plain ones of plain_files.h.
 // Fuzz layers: zwk game/base game/shell
 #include "game/base/datafile.h"
 #include "game/base/strings.h"
 #include "game/base/tracked.h"
 #include "tests/fuzz/loose_file.h"
+#include "tests/fuzz/plain_files.h"
 #include "zwk/kb.h"
 
 #include <cstdint>
 #include <cstring>
-
-const char* mainResolvePath(const char* name)
-{
-    return name;
-}
-
-DbFile* trackedDbOpen(const char* name, const char* mode, const char*, int)
-{
-    return db_fopen(name, mode);
-}
-
-int trackedDbClose(DbFile* file)
-{
-    return db_fclose(file);
-}
-
-int keyboard_get_layout()
-{
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -295,7 +295,7 @@ int WarpShipToPlanetInSameSystem(Ship* ship, int n)
         return WarpInSystemTo(agent, point);
     }
     if (body != nullptr && body->type == kQVBodyNebula) {
-        const Object3D* nebula = nebulaGetObject();
+        const Object3D* nebula = nebulaGetModel();
         if (nebula == nullptr) {
             debug_print("%s can't warp to nebula %s - no nebula model\n", ship->name, body->name);
             return 0;

@@ -2,6 +2,9 @@
 #include "game/script/handles.h"
 #include "game/ship/ship.h"
 #include "game/ship/ship_callbacks.h"
+#include "game/ship/ship_death.h"
+#include "game/ship/ship_services.h"
+#include "game/base/eventq.h"
 #include "script_fixture.h"
 
 #include <cstdlib>
@@ -241,6 +244,34 @@ TEST_F(HandleTest, FreedShipKeepsItsHandleForItsDeleteHandlerOnly)
     EXPECT_EQ(interpretIsValidHandle(handle), 0);
     shipReleaseFreed();
     interpretFreeHandles();  // nothing left to touch
+}
+
+TEST_F(HandleTest, HulkRunsItsDeathHandlerOnceAndLosesItsHandleAndIndex)
+{
+    ScriptProgram* p = start(kEvents);
+    for (const char* name : {"a", "calls"}) {
+        ASSERT_EQ(exportDeclareVariable(p, name), 0);
+    }
+    interpretRunAll();
+    Ship* s = shipNew();
+    s->scale = 2.0f;  // stays a burning hulk
+    shipSetIndex(s, "X1");
+    const uint32_t handle = interpretGetShipHandle(s);
+    interpretSetDeathHandler(handle, p, 1);
+    shipHulkify(s, -1.0f);
+    EXPECT_EQ(exported("calls"), 1);
+    EXPECT_EQ(exported("a"), static_cast<int32_t>(handle));
+    EXPECT_EQ(interpretGetShip(handle), nullptr);
+    EXPECT_EQ(shipGetIndex(s), nullptr);
+    const uint32_t renewed = interpretGetShipHandle(s);
+    EXPECT_NE(renewed, handle);
+    EXPECT_EQ(interpretGetShip(renewed), s);
+    // A later death of the hulk finds no handler of the ship it was.
+    shipCallDiedCallbacks(s);
+    EXPECT_EQ(exported("calls"), 1);
+    shipFreeAll();
+    shipReleaseFreed();
+    eventQueueFree();
 }
 
 TEST_F(HandleTest, RenewedShipGetsAFreshHandleWithoutItsHandlers)

@@ -186,7 +186,7 @@ TEST_F(WarpFunctionsTest, SpaceColourPicksTheView)
     for (const Case& c : cases) {
         spaceSetAtmosphereView(99);
         ASSERT_TRUE(runs(std::string(" push ") + c.rgb + "\n spacesetcolor")) << c.rgb;
-        EXPECT_EQ(spaceGetAtmosphereViewIndex(), c.index) << c.rgb;
+        EXPECT_EQ(spaceGetAtmosphere(), c.index) << c.rgb;
     }
     EXPECT_EQ(failure(" push \"r\"\n push 0\n push 0\n spacesetcolor"), "Invalid type given to spacesetcolor");
 

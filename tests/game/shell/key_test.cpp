@@ -12,6 +12,7 @@
 #include "zwk/debug.h"
 #include "zwk/kb.h"
 #include "game/script/interpret.h"
+#include "game/script/interpret_ui.h"
 #include "game/shell/main.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
@@ -493,28 +494,28 @@ TEST_F(KeyTest, ScriptKeyListLivesAtTheBaseSetOnly)
     clears = 0;
     keySetClearHook([](int, int, int) { ++clears; });
 
-    EXPECT_EQ(keyScriptAdd(1, "x", nullptr, 0, kTagInt, 5, 0, 0, 0), 0) << "no list started";
-    ASSERT_EQ(keyScriptMenuStart("Orders"), 1);
-    EXPECT_EQ(keyScriptMenuStart("Again"), 0);
+    EXPECT_EQ(keyAddScriptItem(1, "x", nullptr, 0, kTagInt, 5, 0, 0, 0), 0) << "no list started";
+    ASSERT_EQ(keyStartScriptMenu("Orders"), 1);
+    EXPECT_EQ(keyStartScriptMenu("Again"), 0);
     EXPECT_NE(g_debug.find("not adding key, already in a submenu"), std::string::npos);
     for (int i = 0; i < kKeyScriptKeys; ++i) {
-        EXPECT_EQ(keyScriptAdd('a' + i, "item", &program, 7, i == 0 ? kTagFloat : kTagInt, 1, 0, 0, 0), 1);
+        EXPECT_EQ(keyAddScriptItem('a' + i, "item", &program, 7, i == 0 ? kTagFloat : kTagInt, 1, 0, 0, 0), 1);
     }
-    EXPECT_EQ(keyScriptAdd('z', "one too many", nullptr, 7, kTagInt, 1, 0, 0, 0), 0);
+    EXPECT_EQ(keyAddScriptItem('z', "one too many", nullptr, 7, kTagInt, 1, 0, 0, 0), 0);
     EXPECT_STREQ(keyScriptMenuTitle(), "Orders");
-    EXPECT_EQ(scriptKeyCaptureIsOn(), 0) << "the list takes the keys from the script";
+    EXPECT_EQ(interpretKeysEnabled(), 0) << "the list takes the keys from the script";
     keyRunScriptKey(0);
     EXPECT_NE(g_debug.find("interpretCall: no procedure 7"), std::string::npos);
     EXPECT_EQ(keyScriptKeyCount(), 0);
     EXPECT_EQ(clears, 1);
-    EXPECT_EQ(scriptKeyCaptureIsOn(), 1);
+    EXPECT_EQ(interpretKeysEnabled(), 1);
 
     // Not at the base set: refused.
     keyPushSet(keyNewList(kGameKeyCodes));
-    EXPECT_EQ(keyScriptMenuStart("Sub"), 0);
+    EXPECT_EQ(keyStartScriptMenu("Sub"), 0);
     keyExitSubMenu();
     EXPECT_EQ(keyStackDepth(), 1);
-    EXPECT_EQ(keyScriptMenuStart("Base"), 1);
+    EXPECT_EQ(keyStartScriptMenu("Base"), 1);
 }
 
 }  // namespace

@@ -1,0 +1,219 @@
+// Atmospheres, nebulae and puffs: fog inside a shell, debris counts, the nebula's fog zone and the
+// puffs around dust points.
+#include "game/space/atmosphere.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine/light.h"
+#include "engine/lwo.h"
+#include "engine/math.h"
+#include "engine/object.h"
+#include "engine/poly.h"
+#include "engine/sprite.h"
+#include "engine/texture.h"
+#include "game/base/config.h"
+#include "game/base/datafile.h"
+#include "game/base/tracked.h"
+#include "game/space/galaxy.h"
+#include "game/space/puff.h"
+#include "tests/engine/engine_files.h"
+#include "tests/support/debug_capture.h"
+#include "tests/support/scratch.h"
+#include "tools/lwowrite/lwob_writer.h"
+#include "zwk/db.h"
+#include "zwk/debug.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class AtmosphereTest : public ::testing::Test {
+protected:
+    fs::path dir;
+    Object3D body{};
+
+    void SetUp() override
+    {
+        mathInitTables();
+        engineResetCallbacks();
+        objSetUnitDivisor(1);
+        dir = testtmp::freshDir("atmosphere");
+        lwob::Model m;
+        m.addBox(m.addSurface("haze"), 0, 0, 0, 2, 2, 2);
+        const fs::path path = dir / "patch" / "shell.lwo";
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << lwob::bytes(m);
+        ASSERT_TRUE(testtmp::openPatchDatabase(dir));
+        engineSetFileCallbacks(mainFileOpen, mainFileClose, mainFileRead, mainFileSeek, mainFileWrite, mainFileTell);
+        engineSetAlphaImageLoader(testfiles::blankAlphaLoader);
+        spaceCurrentLocation = GalaxyLocation{};
+        matIdentity(body.orientation);
+        cameraAt(0.0f, 0.0f, 0.0f);
+        testdebug::text.clear();
+        debug_set_output(testdebug::capture);
+    }
+    void TearDown() override
+    {
+        puffsSelectSet(nullptr);
+        atmospheresFreeAll();
+        nebulaFree();
+        nebulaPuffsFree();
+        puffsOn();
+        debug_set_output(nullptr);
+        engineResetCallbacks();
+        trackedCloseAll();
+        db_shutdown();
+        mainResolvePathReset();
+    }
+
+    static void cameraAt(float x, float y, float z)
+    {
+        Mat3 view{};
+        matIdentity(view);
+        polySetCameraState(view, Vec3{x, y, z});
+    }
+
+    // A sphere of radius 1000 around the body, fog up to 0.4.
+    int make(int debris, const GalaxyLocation& where = GalaxyLocation{}, const char* shell = "shell.lwo")
+    {
+        const float colour[3] = {1.0f, 0.5f, 0.0f};
+        const float radius[3] = {1000.0f, 1000.0f, 1000.0f};
+        return atmosphereCreate(&body, shell, colour, 0.5f, radius, 0.4f, 0.5f, 2, debris, nullptr, 0.0f, where);
+    }
+};
+
+TEST_F(AtmosphereTest, FogGrowsTowardTheCoreAndNearPointsGetSome)
+{
+    ASSERT_EQ(make(0), 1);
+    struct Case {
+        float x;
+        int camera;
+        int fog;
+    };
+    const Case cases[] = {
+        {500.0f, 1, 96},   // thickness 0.5 x (1 - 0.25), within the maximum 0.4
+        {100.0f, 1, 102},  // 0.495, held to the maximum
+        {1000.0f, 1, 0},   // on the shell: outside
+        {2000.0f, 0, 0},
+        {10.0f, 0, 1},     // a near point's tiny fog still shows
+    };
+    for (const Case& c : cases) {
+        const float point[3] = {c.x, 0.0f, 0.0f};
+        EXPECT_EQ(atmosphereFogAt(point, c.camera), c.fog) << c.x;
+    }
+    // The shell follows its body.
+    body.position = Vec3{5000.0f, 0.0f, 0.0f};
+    const float origin[3] = {0.0f, 0.0f, 0.0f};
+    EXPECT_EQ(atmosphereFogAt(origin, 1), 0);
+    const float inside[3] = {5500.0f, 0.0f, 0.0f};
+    EXPECT_EQ(atmosphereFogAt(inside, 1), 96);
+}
+
+TEST_F(AtmosphereTest, DebrisCountsOnlyInsideAndNeverBelowZero)
+{
+    ASSERT_EQ(make(-7), 1);
+    const float inside[3] = {0.0f, 300.0f, 0.0f};
+    EXPECT_EQ(atmosphereDebrisAt(inside), 0) << "a negative count is none";
+    atmospheresFreeAll();
+    ASSERT_EQ(make(40), 1);
+    EXPECT_EQ(atmosphereDebrisAt(inside), 40);
+    const float outside[3] = {0.0f, 1300.0f, 0.0f};
+    EXPECT_EQ(atmosphereDebrisAt(outside), 0);
+    // Another system's atmosphere holds nothing here.
+    atmospheresFreeAll();
+    GalaxyLocation elsewhere{};
+    elsewhere.system[1] = 4;
+    ASSERT_EQ(make(40, elsewhere), 1);
+    EXPECT_EQ(atmosphereDebrisAt(inside), 0);
+    EXPECT_EQ(atmosphereFogAt(inside, 1), 0);
+}
+
+TEST_F(AtmosphereTest, AShellThatDoesNotLoadMakesNoAtmosphere)
+{
+    EXPECT_EQ(make(5, GalaxyLocation{}, "missing.lwo"), 0);
+    EXPECT_EQ(atmosphereCount(), 0);
+    EXPECT_NE(testdebug::text.find("Unable to form atmosphere object missing.lwo."), std::string::npos);
+}
+
+TEST_F(AtmosphereTest, NebulaFogZoneIsAHalfShellOfDensityBetween95And99)
+{
+    constexpr double R = 1000.0;
+    struct Case {
+        float d[3];
+        double density;
+    };
+    const double core = std::sqrt(0.125) * R;
+    const Case cases[] = {
+        {{0.0f, 0.0f, 0.0f}, 0.0},                                 // the clear core
+        {{0.0f, 0.0f, static_cast<float>(core - 1.0)}, 0.0},
+        {{0.0f, 0.0f, static_cast<float>(core + 1.0)}, 0.95},     // jumps straight to 0.95
+        {{0.0f, 0.0f, 750.0f}, 0.99},                              // the middle of the zone
+        {{0.0f, 0.0f, -750.0f}, 0.0},                              // below the centre plane
+        {{750.0f, 0.0f, 0.0f}, 0.99},                              // on the plane counts as above
+        {{0.0f, 0.0f, 1001.0f}, 0.0},                              // outside
+    };
+    for (const Case& c : cases) {
+        EXPECT_NEAR(nebulaDensityAt(c.d, R), c.density, 1e-12) << c.d[0] << " " << c.d[2];
+    }
+    EXPECT_EQ(nebulaGetModel(), nullptr);
+    EXPECT_EQ(nebulaCameraInside(), 0);
+    EXPECT_EQ(nebulaCoreRadius(), 0.0);
+}
+
+TEST_F(AtmosphereTest, PuffsFadeInAndOutWithDistance)
+{
+    struct Case {
+        double x;
+        int v;
+    };
+    const Case cases[] = {{0.0, 0}, {49.9, 0}, {275.0, 31}, {500.0, 63}, {3499.0, 63}, {4250.0, 31}, {5000.0, 0}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(puffIntensityAt(c.x), c.v) << c.x;
+    }
+}
+
+TEST_F(AtmosphereTest, PuffSlotsEndAtFifty)
+{
+    std::vector<SpriteAnim*> set(256);
+    const float origin[3] = {0.0f, 0.0f, 0.0f};
+    for (SpriteAnim*& s : set) {
+        s = spriteNew(0, nullptr, nullptr, origin, 0);
+    }
+    puffsSelectSet(set.data());
+    const float point[3] = {0.0f, 0.0f, 1000.0f};
+    struct Case {
+        int slot;
+        float z;
+        bool on;
+        int drawn;
+    };
+    const Case cases[] = {{50, 1000.0f, true, 5}, {51, 1000.0f, true, 0}, {0, 1000.0f, true, 5},
+                          {3, 40.0f, true, 0},    {3, 6000.0f, true, 0},  {3, 1000.0f, false, 0}};
+    for (const Case& c : cases) {
+        const int before = puffsDrawnCount();
+        c.on ? puffsOn() : puffsOff();
+        const float at[3] = {point[0], point[1], c.z};
+        nebulaPuffsDraw(at, c.slot);
+        EXPECT_EQ(puffsDrawnCount() - before, c.drawn) << "slot " << c.slot << " at " << c.z;
+    }
+    // Each slot's puffs keep their places from frame to frame.
+    puffsOn();
+    nebulaPuffsDraw(point, 7);
+    const float first = set[36]->position[0];
+    nebulaPuffsDraw(point, 7);
+    EXPECT_EQ(set[36]->position[0], first);
+    EXPECT_NE(testdebug::text.find("Unable to initialize nebula puffs."), std::string::npos) << "no PUFF files here";
+    puffsSelectSet(nullptr);
+    for (SpriteAnim* s : set) {
+        spriteFree(s);
+    }
+}
+
+}  // namespace

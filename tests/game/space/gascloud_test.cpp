@@ -1,0 +1,178 @@
+// Gas clouds: the definition text, geometry files shared by name, the ship pass and the cloud
+// pass.
+#include "game/space/gascloud/gascloud.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "engine/engine.h"
+#include "engine/object.h"
+#include "game/base/config.h"
+#include "game/base/datafile.h"
+#include "game/base/eventq.h"
+#include "game/base/tracked.h"
+#include "game/ship/resource.h"
+#include "game/ship/ship.h"
+#include "game/ship/ship_camera.h"
+#include "game/ship/ship_services.h"
+#include "game/space/gascloud/gascloud_parse.h"
+#include "tests/game/ship/power_fixture.h"
+#include "tests/support/debug_capture.h"
+#include "tests/support/scratch.h"
+#include "zwk/db.h"
+#include "zwk/debug.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class GasCloudTest : public ::testing::Test {
+protected:
+    fs::path dir;
+
+    void SetUp() override
+    {
+        dir = testtmp::freshDir("gascloud");
+        write("ball.gc", "# one sphere\n1\nSphere\nnone.lwo 0 0 0 100\n");
+        write("pair.gc", "2\nSphere\nnone.lwo 0 0 0 10\nSphere\nnone.lwo 1000 0 0 50\n");
+        write("odd.gc", "3\nCube\n1 2 3\nSphere\nnone.lwo 0 0 0 10\n");
+        write("huge.gc", "4000000000\nSphere\nnone.lwo 0 0 0 10\n");
+        ASSERT_TRUE(testtmp::openPatchDatabase(dir));
+        engineSetFileCallbacks(mainFileOpen, mainFileClose, mainFileRead, mainFileSeek, mainFileWrite, mainFileTell);
+        testdebug::text.clear();
+        debug_set_output(testdebug::capture);
+    }
+    void TearDown() override
+    {
+        gascloudFreeAll();
+        debug_set_output(nullptr);
+        cameraFree();
+        shipFreeAll();
+        shipReleaseFreed();
+        shipFreeReportRegistry();
+        eventQueueFree();
+        engineResetCallbacks();
+        trackedCloseAll();
+        db_shutdown();
+        mainResolvePathReset();
+    }
+    void write(const std::string& name, const std::string& bytes)
+    {
+        const fs::path path = dir / "patch" / name;
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+};
+
+TEST_F(GasCloudTest, DefinitionsReadEffectsNewestFirstAndShareGeometries)
+{
+    GasCloud* cloud = gascloudParse("# a cloud\nRender ball.gc\nCollide BALL.GC\nRadiation 2\nDamage 3\n"
+                                    "Temperature f 40\nMovement t 1 2 3 0\nRadar\nEnd\nJamming 99\n");
+    ASSERT_NE(cloud, nullptr);
+    EXPECT_EQ(cloud->render, cloud->collide) << "one geometry for both names";
+    EXPECT_EQ(cloud->flags, static_cast<uint32_t>(kGasRadar));
+    const int kinds[] = {kGasMovement, kGasTemperature, kGasDamage, kGasRadiation};
+    const GasCloudEffect* e = cloud->effects;
+    for (int kind : kinds) {
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->kind, kind);
+        e = e->next;
+    }
+    EXPECT_EQ(e, nullptr) << "nothing after End";
+    EXPECT_EQ(cloud->effects->letter, 'T');
+    EXPECT_EQ(cloud->effects->next->flag, 1) << "Fahrenheit";
+    EXPECT_EQ(gascloudCount(), 1);
+
+    // The shared geometry moves once a frame, not twice.
+    gascloudsUpdate(0.5);
+    const auto* sphere = static_cast<const Sphere*>(cloud->collide->Piece(0));
+    EXPECT_FLOAT_EQ(sphere->Centre()[0], 0.5f);
+    EXPECT_FLOAT_EQ(sphere->Centre()[2], 1.5f);
+
+    // No End: the text's end finishes the definition.
+    EXPECT_NE(gascloudParse("Collide pair.gc\nWebs"), nullptr);
+    EXPECT_EQ(gascloudCount(), 2);
+}
+
+TEST_F(GasCloudTest, BadDefinitionsAreDiscardedWithTheirLine)
+{
+    struct Case {
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"# one\n# two\nRadiation 1\nGlow 4\n", "Unrecognized command Glow in line 4."},
+        {"Render missing.gc\n", "Unable to get missing.gc."},
+        {"Collide\n", "Unable to get ."},
+    };
+    for (const Case& c : cases) {
+        testdebug::text.clear();
+        EXPECT_EQ(gascloudParse(c.text), nullptr) << c.text;
+        EXPECT_NE(testdebug::text.find(c.message), std::string::npos) << testdebug::text;
+    }
+    EXPECT_EQ(gascloudCount(), 0);
+    // A command short of its arguments is left out with a debug line; the rest stands.
+    testdebug::text.clear();
+    GasCloud* cloud = gascloudParse("Interference Shields\nDamage 1\n");
+    ASSERT_NE(cloud, nullptr);
+    ASSERT_NE(cloud->effects, nullptr);
+    EXPECT_EQ(cloud->effects->kind, kGasDamage);
+    EXPECT_EQ(cloud->effects->next, nullptr);
+    EXPECT_NE(testdebug::text.find("Interference needs 3 arguments"), std::string::npos);
+    // Long names are cut to their field.
+    const std::string longName(300, 'x');
+    cloud = gascloudParse(("Failure " + longName + " 1 2\n").c_str());
+    ASSERT_NE(cloud, nullptr);
+    EXPECT_EQ(std::string(cloud->effects->name), longName.substr(0, kGasNameSize - 1));
+}
+
+TEST_F(GasCloudTest, GeometryPiecesAreTheSpheresTheFileHolds)
+{
+    Geometry* odd = gascloudLoadGeometry("odd.gc");
+    ASSERT_NE(odd, nullptr);
+    EXPECT_EQ(odd->PieceCount(), 1) << "the cube is left out";
+    EXPECT_NE(testdebug::text.find("Unrecognized convex surface Cube."), std::string::npos);
+    Geometry* huge = gascloudLoadGeometry("huge.gc");
+    ASSERT_NE(huge, nullptr);
+    EXPECT_EQ(huge->PieceCount(), 1) << "a count of four thousand million sizes nothing";
+    EXPECT_EQ(gascloudLoadGeometry("nothing.gc"), nullptr);
+    EXPECT_NE(testdebug::text.find("Unable to open nothing.gc."), std::string::npos);
+
+    Geometry* pair = gascloudLoadGeometry("pair.gc");
+    struct Case {
+        float x;
+        int inside;
+    };
+    const Case cases[] = {{10.0f, 1}, {10.01f, 0}, {950.0f, 1}, {1050.0f, 1}, {1050.1f, 0}};
+    for (const Case& c : cases) {
+        const float p[3] = {c.x, 0.0f, 0.0f};
+        EXPECT_EQ(pair->Contains(p), c.inside) << c.x;
+    }
+}
+
+TEST_F(GasCloudTest, ShipsInsideTakeEveryCloudsEffects)
+{
+    ASSERT_NE(gascloudParse("Collide ball.gc\nFeedBack Phaser 1 1\nBreakDown 0.5\n"), nullptr);
+    ASSERT_NE(gascloudParse("Collide pair.gc\nCauses Sparks 3 1\nInterference Sensors 2 0\n"), nullptr);
+    Ship* ship = shipNew();
+    Object3D model{};
+    ship->model = &model;
+    Resource* sensors = testship::addTop(ship, "Sensors", 0.0f);
+    gascloudApplyToShip(ship, 0.5);
+    // The second cloud's pass clears the mark the first set; a numeric cause sets none.
+    EXPECT_EQ(ship->flags2 & kShip2CloudEffect, 0u);
+    EXPECT_FLOAT_EQ(sensors->interference, 2.0f);
+    model.position = Vec3{50.0f, 0.0f, 0.0f};
+    gascloudApplyToShip(ship, 0.5);
+    EXPECT_NE(ship->flags2 & kShip2CloudEffect, 0u) << "feedback of the first cloud alone";
+    model.position = Vec3{500.0f, 0.0f, 0.0f};
+    const int before = gascloudShipPasses();
+    gascloudApplyToShip(ship, 0.5);
+    EXPECT_EQ(gascloudShipPasses(), before) << "outside both";
+    ship->model = nullptr;
+}
+
+}  // namespace
