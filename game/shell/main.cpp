@@ -390,6 +390,8 @@ void shutDown()
     fontShutdown();
     stringsClose();
     gaugesStop();
+    // The music's database and its open section file go before every database is closed.
+    musicClose();
     windowSystemStop();
     flicBufferFree();
     engineExit();
@@ -397,7 +399,6 @@ void shutDown()
     sfxStopAllEffects();
     sfxStopQueued(-1, 0, 0);
     sfxUnload();
-    musicClose();
     soundClose();
     AudioShutdown();
     iconMgrClose();

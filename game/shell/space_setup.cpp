@@ -155,7 +155,7 @@ int spaceSetupEnter()
     if (mainInSpace() != 0) {
         return mainInSpace();
     }
-    musicContinue(500);
+    musicFadeOut(500);
     miscUpdateMissionData();
     mainSetupSpace();
     lightSetFlag(optionsFlagIsSet(kOptionSpecular));

@@ -126,6 +126,7 @@ void readLine(char* line)
 
 void clearCatalogue()
 {
+    sfxResetEnvironment();
     // Pool sounds point back into their entries: they go before the entries do.
     sfxFreePools();
     for (SfxEntry& e : state().catalogue) {

@@ -127,6 +127,20 @@ void sfxPlaySequence(const void* object, int kindFlags, int positional, int coun
 // The object's next sequence step that would play this id is skipped and ends its sequence.
 void sfxCancelSequenceStep(const void* object, int id);
 
+// ---- Environment and engine sounds ----
+
+// What acts on the player's ship this frame: terrain effects (word A) and the kinds of bodies
+// whose influence reaches it (word B), each as 1 << kind; the star-system code sets them.
+void sfxSetEnvironmentFlags(uint32_t terrain, uint32_t bodies);
+// One frame of the looping environment sounds and the crew's remarks on them.
+void sfxUpdateEnvironment();
+// One frame of engine rumble: the nearest moving ships of each race effect, as many as it has
+// preloaded instances, heard from where they are.
+void sfxEngineRumble();
+// The looping sound of the environment entry of the bit in word A (0) or B (1), or null; the
+// turbulence burst for A's 0x1000.
+Sound* sfxEnvironmentSound(int word, uint32_t bit);
+
 // ---- Crew speech ----
 
 // Crew position bits; an unknown name gives -1 (every bit).

@@ -5,6 +5,7 @@
 #include "game/sound/space_sound.h"
 #include "game/base/tracked.h"
 #include "game/sound/acm.h"
+#include "game/sound/music.h"
 #include "game/sound/sound.h"
 #include "game/sound/soundfx.h"
 #include "game/sound/soundfx_parse.h"
@@ -140,6 +141,81 @@ TEST_F(DemoSounds, EveryCrewReportClipLoads)
         }
     }
     EXPECT_GE(clips, 10);
+}
+
+}  // namespace
+
+namespace {
+
+// The demo's music.dat beside data.dat, opened from the game folder as the game does, and
+// heard through the synchronous mix.
+struct DemoMusic : ::testing::Test {
+    fs::path previous;
+
+    static void SetUpTestSuite() { ASSERT_FALSE(demoFolder().empty()) << "scripts/demo failed"; }
+    void SetUp() override
+    {
+        previous = fs::current_path();
+        fs::current_path(demoFolder() / "game");
+        ASSERT_TRUE(testtmp::openDemoDatabase(demoFolder()));
+        host_ds_set_manual_mix(1);
+        acmInstall();
+        mainInitSound(1);
+        ASSERT_EQ(soundIsOpen(), 1);
+        mainStartMusic();
+    }
+    void TearDown() override
+    {
+        musicClose();
+        soundClose();
+        AudioShutdown();
+        soundFileIOReset();
+        host_ds_set_manual_mix(0);
+        trackedCloseAll();
+        db_shutdown();
+        mainResolvePathReset();
+        fs::current_path(previous);
+    }
+
+    // The loudest sample of the next stretch of the mix (stereo frames), refilled every block.
+    static int loudest(int frames)
+    {
+        std::vector<int16_t> out(2 * 2048);
+        int peak = 0;
+        for (int done = 0; done < frames; done += 2048) {
+            host_ds_mix(soundGetDirectSound(), out.data(), 2048);
+            soundContinueAll();
+            for (const int16_t s : out) {
+                peak = std::max(peak, std::abs(int(s)));
+            }
+        }
+        return peak;
+    }
+};
+
+TEST_F(DemoMusic, TheTitleSongPlaysAndTheCreditsSongFollowsAtASectionEnd)
+{
+    ASSERT_EQ(musicIsOpen(), 1);
+    ASSERT_EQ(musicSongCount(), 27);
+    ASSERT_EQ(musicSetSongIndex(26), 0);
+    EXPECT_EQ(musicGetSongIndex(), 26);
+    // Ten seconds of the title song: never a silent second.
+    for (int second = 0; second < 10; ++second) {
+        EXPECT_GT(loudest(22050), 1000) << second;
+    }
+    musicSetSongIndex(25);
+    EXPECT_EQ(musicGetSongIndex(), 26) << "the title song goes on to its section's end";
+    int waited = 0;
+    while (musicGetSongIndex() == 26 && waited < 10) {
+        loudest(22050);
+        ++waited;
+    }
+    EXPECT_EQ(musicGetSongIndex(), 25);
+    EXPECT_GT(loudest(22050), 1000);
+    // The unused songs play one short section and end.
+    ASSERT_EQ(musicPlaySong(3), 0);
+    loudest(4 * 22050);
+    EXPECT_EQ(musicGetSongIndex(), -1);
 }
 
 }  // namespace
