@@ -9,6 +9,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -303,11 +304,22 @@ void freeSound()
     }
 }
 
+// A process ended by the system (its window destroyed) leaves through exit, not through the
+// game's shut-down: the music and its open section file close here then. Registered once the
+// window system is up, this runs before the window system's own exit handler, as the shut-down
+// closes the music before stopping the windows; after a normal shut-down it finds nothing open.
+void closeAtExit()
+{
+    musicClose();
+}
+
 }  // namespace
 
 int musicOpen()
 {
     const Locked lock;
+    static const bool closesAtExit = std::atexit(closeAtExit) == 0;
+    (void)closesAtExit;
     g.initialised = true;
     g.enabled = true;
     g.current = -1;
