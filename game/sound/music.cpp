@@ -476,15 +476,9 @@ int musicSetSongIndex(int index)
 
 int musicEndSong()
 {
+    // The no-song index: the song ends at its next tagged section.
     const Locked lock;
-    if (!g.initialised) {
-        return 1;
-    }
-    g.requested = songCount();
-    if (g.sound == nullptr) {
-        musicPlaySong(g.requested);
-    }
-    return 0;
+    return musicSetSongIndex(songCount());
 }
 
 int musicStop()

@@ -597,6 +597,13 @@ void sfxSetSetting(int index, int value)
     }
 }
 
+void sfxSetDefaultVolumes()
+{
+    constexpr int kFullVolume = 32767;
+    sfxSetSetting(kSfxEffectVolume, kFullVolume);
+    sfxSetSetting(kSfxVoiceVolume, kFullVolume);
+}
+
 int sfxGetSetting(int index)
 {
     return index >= 0 && index < kSettingCount ? state().settings[index] : -1;

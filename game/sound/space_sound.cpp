@@ -1,7 +1,6 @@
 #include "game/sound/space_sound.h"
 
 #include "game/base/audio.h"
-#include "game/base/config.h"
 #include "game/base/datafile.h"
 #include "game/base/tracked.h"
 #include "game/sound/movie.h"
@@ -48,10 +47,6 @@ constexpr DriverError kDriverErrors[] = {
 void openMusic()
 {
     musicOpen();
-    // The volume options.cfg gave; the option pages set it later through the sound settings.
-    if (mainConfig().haveMusicVolume != 0) {
-        musicSetVolume(mainConfig().musicVolume);
-    }
     musicSetNameMapper(mainResolvePath);
     musicLoadList(mainResolvePath("music.mjl"));
 }

@@ -32,6 +32,22 @@ fs::path demoFolder()
     return folder;
 }
 
+// The loudest sample of the next stretch of the mix (stereo frames), the streams refilled after
+// every block.
+int loudestOfMix(int frames, int block)
+{
+    std::vector<int16_t> out(2 * static_cast<size_t>(block));
+    int peak = 0;
+    for (int done = 0; done < frames; done += block) {
+        host_ds_mix(soundGetDirectSound(), out.data(), block);
+        soundContinueAll();
+        for (const int16_t s : out) {
+            peak = std::max(peak, std::abs(int(s)));
+        }
+    }
+    return peak;
+}
+
 struct DemoSounds : ::testing::Test {
     static void SetUpTestSuite() { ASSERT_FALSE(demoFolder().empty()) << "scripts/demo failed"; }
     void SetUp() override
@@ -59,20 +75,7 @@ struct DemoSounds : ::testing::Test {
         mainResolvePathReset();
     }
 
-    // The loudest sample of the next stretch of the mix.
-    static int loudest(int frames)
-    {
-        std::vector<int16_t> out(512);
-        int peak = 0;
-        for (int done = 0; done < frames; done += 256) {
-            host_ds_mix(soundGetDirectSound(), out.data(), 256);
-            soundContinueAll();
-            for (const int16_t s : out) {
-                peak = std::max(peak, std::abs(int(s)));
-            }
-        }
-        return peak;
-    }
+    static int loudest(int frames) { return loudestOfMix(frames, 256); }
 };
 
 TEST_F(DemoSounds, EveryCataloguedEffectIsHeard)
@@ -177,20 +180,7 @@ struct DemoMusic : ::testing::Test {
         fs::current_path(previous);
     }
 
-    // The loudest sample of the next stretch of the mix (stereo frames), refilled every block.
-    static int loudest(int frames)
-    {
-        std::vector<int16_t> out(2 * 2048);
-        int peak = 0;
-        for (int done = 0; done < frames; done += 2048) {
-            host_ds_mix(soundGetDirectSound(), out.data(), 2048);
-            soundContinueAll();
-            for (const int16_t s : out) {
-                peak = std::max(peak, std::abs(int(s)));
-            }
-        }
-        return peak;
-    }
+    static int loudest(int frames) { return loudestOfMix(frames, 2048); }
 };
 
 TEST_F(DemoMusic, TheTitleSongPlaysAndTheCreditsSongFollowsAtASectionEnd)
