@@ -1,3 +1,4 @@
+// The engine-rumble pass over 50, 200 and 1000 moving ships in reach (frame_fraction as above).
 // The effect layer's per-frame pass over tracked instances: one engine rumble on each of 64, 256 and
 // 1024 moving ships, volume and pan renewed from the listener each frame (frame_fraction is the
 // share of a 60 Hz frame one pass takes).
@@ -221,44 +222,85 @@ int32_t effectLength(SoundHandle)
     return static_cast<int32_t>(g_effectBytes.size());
 }
 
+// The effect layer over the in-memory effect files: a scratch catalogue of one line, the sound
+// device mixed by hand, and a listener at the origin looking along z.
+class EffectBench {
+public:
+    EffectBench(const char* folder, const std::string& catalogue, int limit)
+    {
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+        host_ds_set_manual_mix(1);
+        const std::filesystem::path dir = std::filesystem::temp_directory_path() / folder;
+        std::filesystem::create_directories(dir);
+        if (FILE* f = std::fopen((dir / "sounds.dat").c_str(), "w")) {
+            std::fputs(catalogue.c_str(), f);
+            std::fclose(f);
+        }
+        if (FILE* f = std::fopen((dir / "rsrcstat.dat").c_str(), "w")) {
+            std::fclose(f);
+        }
+        if (db_open_database(nullptr, nullptr, (dir.string() + "/").c_str(), 0) == nullptr ||
+            soundInit(8, 4096, 22050) != 0) {
+            return;
+        }
+        m_ready = true;
+        soundSetDefaultFileIO(effectOpen, effectClose, effectRead, nullptr, effectSeek, effectTell, effectLength);
+        sfxSetSetting(kSfxEffectLimit, limit);
+        sfxSetSetting(kSfxEffectVolume, 30000);
+        sfxLoadDefinitions();
+        m_view = viewportCreateDefault();
+        for (int i = 0; i < 3; ++i) {
+            m_camera.orientation.m[i][i] = 1.0f;
+        }
+        viewportSetCamera(m_view, &m_camera);
+        viewportSetCurrent(m_view);
+        const int zero[3] = {0, 0, 0};
+        spaceSetCurrentLocation(zero, zero);
+    }
+    ~EffectBench()
+    {
+        if (m_ready) {
+            sfxUnload();
+            spaceForgetLocation();
+            viewportSetCurrent(nullptr);
+            viewportFree(m_view);
+            soundClose();
+            soundFileIOReset();
+            soundClearVolumeTable();
+        }
+        db_close_all();
+        mainResolvePathReset();
+        host_ds_set_manual_mix(0);
+    }
+    EffectBench(const EffectBench&) = delete;
+    EffectBench& operator=(const EffectBench&) = delete;
+    bool ready() const { return m_ready; }
+
+private:
+    bool m_ready = false;
+    Viewport* m_view = nullptr;
+    Object3D m_camera{};
+};
+
+// A ship of a benchmark's grid: 32 a row, 300 apart, ahead of the listener.
+Vec3 gridPlace(int i)
+{
+    return Vec3{static_cast<float>(i % 32) * 300.0f - 4800.0f, 0.0f, static_cast<float>(i / 32) * 300.0f + 100.0f};
+}
+
 void BM_SfxUpdateTracked(benchmark::State& state)
 {
     const int ships = static_cast<int>(state.range(0));
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    host_ds_set_manual_mix(1);
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "vh_bench_sfx";
-    std::filesystem::create_directories(dir);
-    if (FILE* f = std::fopen((dir / "sounds.dat").c_str(), "w")) {
-        std::fprintf(f,
-                     "WEAPONS_ENGINE_RUMBLE_ORISANT:%d:%d:%d:DETAIL_LOW:NO_ALTERNATE:NOMEMSTREAM:10:50000:1:0:1:"
-                     "rumble:100\n",
-                     ships, ships, ships);
-        std::fclose(f);
-    }
-    if (FILE* f = std::fopen((dir / "rsrcstat.dat").c_str(), "w")) {
-        std::fclose(f);
-    }
-    if (db_open_database(nullptr, nullptr, (dir.string() + "/").c_str(), 0) == nullptr ||
-        soundInit(8, 4096, 22050) != 0) {
+    const EffectBench bench("vh_bench_sfx",
+                            "WEAPONS_ENGINE_RUMBLE_ORISANT:" + std::to_string(ships) + ":" + std::to_string(ships) +
+                                ":" + std::to_string(ships) + ":DETAIL_LOW:NO_ALTERNATE:NOMEMSTREAM:10:50000:1:0:1:rumble:100\n",
+                            ships + 16);
+    if (!bench.ready()) {
         state.SkipWithError("no database or sound device");
         return;
     }
-    soundSetDefaultFileIO(effectOpen, effectClose, effectRead, nullptr, effectSeek, effectTell, effectLength);
-    sfxSetSetting(kSfxEffectLimit, ships + 16);
-    sfxSetSetting(kSfxEffectVolume, 30000);
-    sfxLoadDefinitions();
     constexpr int kRumble = 76;
     sfxPreloadId(kRumble, SOUND_TYPE_MEMORY | SOUND_TYPE_LOOPING, SOUND_MODE_VOLUME | SOUND_MODE_PAN);
-
-    Viewport* view = viewportCreateDefault();
-    Object3D camera{};
-    for (int i = 0; i < 3; ++i) {
-        camera.orientation.m[i][i] = 1.0f;
-    }
-    viewportSetCamera(view, &camera);
-    viewportSetCurrent(view);
-    const int zero[3] = {0, 0, 0};
-    spaceSetCurrentLocation(zero, zero);
 
     std::vector<Ship> fleet(static_cast<size_t>(ships));
     std::vector<Object3D> models(static_cast<size_t>(ships));
@@ -266,8 +308,7 @@ void BM_SfxUpdateTracked(benchmark::State& state)
     for (int i = 0; i < ships; ++i) {
         Ship& ship = fleet[static_cast<size_t>(i)];
         ship.model = &models[static_cast<size_t>(i)];
-        ship.model->position =
-            Vec3{static_cast<float>(i % 32) * 300.0f - 4800.0f, 0.0f, static_cast<float>(i / 32) * 300.0f + 100.0f};
+        ship.model->position = gridPlace(i);
         playing += sfxPlayOnObject(&ship, kSfxOnShip | kSfxOnTracked, kRumble, 1) != nullptr ? 1 : 0;
     }
     if (playing != ships) {
@@ -288,17 +329,58 @@ void BM_SfxUpdateTracked(benchmark::State& state)
     state.counters["frame_fraction"] = benchmark::Counter(passSeconds / iterations / (1.0 / 60.0));
 
     sfxReleaseId(kRumble);
-    sfxUnload();
-    spaceForgetLocation();
-    viewportSetCurrent(nullptr);
-    viewportFree(view);
-    soundClose();
-    soundFileIOReset();
-    soundClearVolumeTable();
-    db_close_all();
-    mainResolvePathReset();
-    host_ds_set_manual_mix(0);
 }
 BENCHMARK(BM_SfxUpdateTracked)->Arg(64)->Arg(256)->Arg(1024)->Unit(benchmark::kMicrosecond);
+
+// The engine-rumble pass: every listed ship a moving Vask ship within reach of the player, the
+// rumble preloaded with 4 instances, so each pass sorts the ships by distance, keeps the 4 nearest
+// heard and silences the rest.
+void BM_EngineRumble(benchmark::State& state)
+{
+    const int ships = static_cast<int>(state.range(0));
+    const EffectBench bench(
+        "vh_bench_rumble",
+        "WEAPONS_ENGINE_RUMBLE_VASK:4:4:4:DETAIL_LOW:NO_ALTERNATE:NOMEMSTREAM:10:50000:1:0:1:rumble:100\n", 64);
+    if (!bench.ready()) {
+        state.SkipWithError("no database or sound device");
+        return;
+    }
+    constexpr int kVask = 81;
+    sfxPreloadId(kVask, SOUND_TYPE_MEMORY | SOUND_TYPE_LOOPING, SOUND_MODE_VOLUME | SOUND_MODE_PAN);
+
+    std::vector<Object3D> models(static_cast<size_t>(ships) + 1);
+    Ship* player = shipNew();
+    player->model = &models.back();
+    shipSetPlayer(player);
+    for (int i = 0; i < ships; ++i) {
+        Ship* ship = shipNew();
+        ship->model = &models[static_cast<size_t>(i)];
+        ship->model->position = gridPlace(i);
+        ship->effectIds[0] = kVask;
+        ship->maxVelocity = 100.0f;
+    }
+    float step = 1.0f;
+    double passSeconds = 0.0;
+    for (auto _ : state) {
+        for (int i = 0; i < ships; ++i) {
+            models[static_cast<size_t>(i)].position.x += (i % 2 == 0 ? step : -step) * 400.0f;
+        }
+        step = -step;
+        const auto start = std::chrono::steady_clock::now();
+        sfxEngineRumble();
+        passSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    const double iterations = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["frame_fraction"] = benchmark::Counter(passSeconds / iterations / (1.0 / 60.0));
+
+    shipSetPlayer(nullptr);
+    for (Ship* s = shipNext(nullptr); s != nullptr; s = shipNext(s)) {
+        sfxShipDeleted(s);
+        s->model = nullptr;
+    }
+    shipFreeAll();
+    sfxReleaseId(kVask);
+}
+BENCHMARK(BM_EngineRumble)->Arg(50)->Arg(200)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

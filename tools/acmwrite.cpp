@@ -5,6 +5,8 @@
 //           tone HZ SECONDS     a sine
 //           chirp HZ0 HZ1 SECONDS   a sine sweeping linearly from HZ0 to HZ1
 //           noise SECONDS       white noise from a fixed seed
+//           notes SECONDS HZ... a tune: each frequency a note of SECONDS (0 a rest), softened at
+//                               both ends so that notes and sections join without clicks
 // Generated sources play the same on every channel. L = 0 stores the samples as they are; L > 0
 // stores filter coefficients (exact unless a coefficient passes 16 bits, which is reported).
 #include "tools/acmwrite.h"
@@ -114,10 +116,34 @@ double noise(double, const double*)
     return static_cast<double>(static_cast<int32_t>(seed)) / 2147483648.0;
 }
 
+// A note's loudness: rising over its first 10 ms and falling over its last quarter.
+double envelope(double t, double length)
+{
+    const double rise = std::fmin(1.0, t / 0.01);
+    const double fall = std::fmin(1.0, (length - t) / (0.25 * length));
+    return std::fmax(0.0, std::fmin(rise, fall));
+}
+
+void notes(const Options& o, double length, const std::vector<double>& tune, std::vector<int16_t>& samples)
+{
+    const long perNote = std::lround(length * o.rate);
+    for (const double hz : tune) {
+        for (long i = 0; i < perNote; ++i) {
+            const double t = static_cast<double>(i) / o.rate;
+            const double v = o.amplitude * envelope(t, length) * std::sin(2.0 * M_PI * hz * t);
+            const long s = std::lround(std::fmax(-32768.0, std::fmin(32767.0, v)));
+            for (int c = 0; c < o.channels; ++c) {
+                samples.push_back(static_cast<int16_t>(s));
+            }
+        }
+    }
+}
+
 int usage()
 {
     std::fprintf(stderr, "usage: acmwrite OUT [--levels L] [--rows R] [--rate HZ] [--channels N] [--amplitude A]\n"
-                         "                (wav FILE | tone HZ SECONDS | chirp HZ0 HZ1 SECONDS | noise SECONDS)\n");
+                         "                (wav FILE | tone HZ SECONDS | chirp HZ0 HZ1 SECONDS | noise SECONDS |\n"
+                         "                 notes SECONDS HZ...)\n");
     return 2;
 }
 
@@ -167,6 +193,12 @@ int main(int argc, char** argv)
         generate(o, args[2], chirp, args, samples);
     } else if (kind == "noise" && left == 1) {
         generate(o, args[0], noise, args, samples);
+    } else if (kind == "notes" && left >= 2 && args[0] > 0.0) {
+        std::vector<double> tune;
+        for (int k = 1; k < left; ++k) {
+            tune.push_back(std::atof(argv[i + 1 + k]));
+        }
+        notes(o, args[0], tune, samples);
     } else {
         return usage();
     }

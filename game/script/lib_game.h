@@ -23,6 +23,9 @@ ScriptOpHandler effectFunctionsHandler(uint16_t code);
 ScriptOpHandler dataFunctionsHandler(uint16_t code);
 ScriptOpHandler flowFunctionsHandler(uint16_t code);
 ScriptOpHandler musicFunctionsHandler(uint16_t code);
+// The song a music transition of this kind (0 none, 1 explore, 2 lose, 3 tie, 4 win) selects
+// from the current song (-1 when none); -1 for any other kind, which selects nothing.
+int musicTransitionSong(int current, uint32_t kind);
 
 // Frees every library and script array the scripts made, with the arrays' table.
 void dataFunctionsReset();

@@ -10,13 +10,9 @@
 #include "game/ship/ship_module.h"
 #include "game/sound/music.h"
 
-namespace {
-
 // Songs 1 to 4 and 5 to 8 are two sets of explore, lose, tie, win; 0 is the quiet song.
-void op_musictransong(ScriptProgram* p)
+int musicTransitionSong(int current, uint32_t kind)
 {
-    const uint32_t kind = static_cast<uint32_t>(libPopInt(p, "Invalid arg 1 given to musictransong"));
-    const int current = musicGetSongIndex();
     int base = 1;
     if (current < 5) {
         base = current == 0 ? 0 : (current == 3 ? 3 : 1);
@@ -24,9 +20,19 @@ void op_musictransong(ScriptProgram* p)
         base = current == 7 ? 7 : 5;
     }
     if (kind == 0) {
-        musicSetSongIndex(0);
-    } else if (kind <= 4) {
-        musicSetSongIndex(base + static_cast<int>(kind) - 1);
+        return 0;
+    }
+    return kind <= 4 ? base + static_cast<int>(kind) - 1 : -1;
+}
+
+namespace {
+
+void op_musictransong(ScriptProgram* p)
+{
+    const uint32_t kind = static_cast<uint32_t>(libPopInt(p, "Invalid arg 1 given to musictransong"));
+    const int song = musicTransitionSong(musicGetSongIndex(), kind);
+    if (song >= 0) {
+        musicSetSongIndex(song);
     }
 }
 

@@ -90,6 +90,18 @@ HostLock* g_autorun_mutex = nullptr;
 DbDatabase* g_database = nullptr;
 FILE* g_second_debug_file = nullptr;
 
+// The volume keys of the configuration files: "efxvolume" is the movie volume that the sound
+// page writes there, "musicvolume" the music's.
+void applyConfigVolumes()
+{
+    if (mainConfig().haveEffectsVolume != 0) {
+        optionsSetMovieVolume(mainConfig().effectsVolume);
+    }
+    if (mainConfig().haveMusicVolume != 0) {
+        musicSetVolume(mainConfig().musicVolume);
+    }
+}
+
 void set_default_options()
 {
     g_options = MainOptions{};
@@ -278,10 +290,13 @@ void startUp(int argc, char** argv, bool* usage_return)
     miscRemoveMissionData();
     stringsInit();
     mainReadConfig("options.cfg");
+    applyConfigVolumes();
     hudLoadLayout("thud.sdf");
     keymapReadFunctions("keyfuncs.dat");
     keymapRead("default.kmf");
     keymapRead("custom.kmf");
+    // Where the option maps are read: the volumes they give until the player's map overrides them.
+    sfxSetDefaultVolumes();
 
     input_set_pause_key(-1, nullptr);
     if (fontInit() == 0 && font_register_manager(fontManager()) == 0) {
@@ -395,6 +410,8 @@ void shutDown()
     fontShutdown();
     stringsClose();
     gaugesStop();
+    // The music's database and its open section file go before every database is closed.
+    musicClose();
     windowSystemStop();
     flicBufferFree();
     engineExit();
@@ -402,7 +419,6 @@ void shutDown()
     sfxStopAllEffects();
     sfxStopQueued(-1, 0, 0);
     sfxUnload();
-    musicClose();
     soundClose();
     AudioShutdown();
     iconMgrClose();

@@ -59,9 +59,12 @@ void simulation_passes()
     shotUpdateAll();
     phaserUpdateAll();
     specialObjectsExpire();
-    // Sound: tracked effects follow their ships (positions), the crew speak (effects).
+    // Sound: the engines heard nearest first, tracked effects follow their ships (positions), the
+    // crew speak (effects), then the environment's loops and the crew's remarks on it.
+    sfxEngineRumble();
     sfxUpdateTracked();
     sfxUpdateSpeech();
+    sfxUpdateEnvironment();
     collisionPassRun();
     shipCollisionPass();
 }

@@ -169,7 +169,7 @@ int spaceSetupEnter()
     if (mainInSpace() != 0) {
         return mainInSpace();
     }
-    musicContinue(500);
+    musicFadeOut(500);
     miscUpdateMissionData();
     mainSetupSpace();
     lightSetFlag(optionsFlagIsSet(kOptionSpecular));

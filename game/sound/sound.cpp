@@ -953,6 +953,32 @@ int soundSetPan(Sound* sound, int pan)
     return result(0);
 }
 
+int soundSetFrequency(Sound* sound, int hz)
+{
+    const Guard guard;
+    if (!g_initialised) {
+        return result(SOUND_NOT_INITIALIZED);
+    }
+    if (sound == nullptr) {
+        return result(SOUND_NO_SOUND);
+    }
+    if (sound->buffer == nullptr || (sound->mode & SOUND_MODE_FREQUENCY) == 0 || hz < 0 ||
+        host_dsb_set_frequency(sound->buffer, static_cast<uint32_t>(hz)) != HOST_DS_OK) {
+        return result(SOUND_FUNC_NOT_SUPPORTED);
+    }
+    return result(0);
+}
+
+int soundGetFrequency(Sound* sound)
+{
+    const Guard guard;
+    uint32_t hz = 0;
+    if (sound == nullptr || sound->buffer == nullptr || host_dsb_get_frequency(sound->buffer, &hz) != HOST_DS_OK) {
+        return 0;
+    }
+    return static_cast<int>(hz);
+}
+
 int soundSetLooping(Sound* sound, int count)
 {
     const Guard guard;

@@ -141,6 +141,10 @@ int soundContinueAll();
 int soundSetVolume(Sound* sound, int volume);
 // pan 0..65535, 32768 centre.
 int soundSetPan(Sound* sound, int pan);
+// Playback rate in Hz for a sound made with SOUND_MODE_FREQUENCY; 0 goes back to its own rate.
+int soundSetFrequency(Sound* sound, int hz);
+// The playback rate in Hz; 0 without a buffer.
+int soundGetFrequency(Sound* sound);
 int soundSetLooping(Sound* sound, int count);
 int soundPauseAll();
 int soundResumeAll();

@@ -126,6 +126,7 @@ void readLine(char* line)
 
 void clearCatalogue()
 {
+    sfxResetEnvironment();
     // Pool sounds point back into their entries: they go before the entries do.
     sfxFreePools();
     for (SfxEntry& e : state().catalogue) {
@@ -596,24 +597,14 @@ void sfxSetSetting(int index, int value)
     }
 }
 
+void sfxSetDefaultVolumes()
+{
+    constexpr int kFullVolume = 32767;
+    sfxSetSetting(kSfxEffectVolume, kFullVolume);
+    sfxSetSetting(kSfxVoiceVolume, kFullVolume);
+}
+
 int sfxGetSetting(int index)
 {
     return index >= 0 && index < kSettingCount ? state().settings[index] : -1;
-}
-
-namespace {
-uint32_t g_environmentEffects = 0;
-uint32_t g_environmentBodies = 0;
-}  // namespace
-
-void sfxSetEnvironmentFlags(uint32_t effects, uint32_t bodies)
-{
-    g_environmentEffects = effects;
-    g_environmentBodies = bodies;
-}
-
-void sfxGetEnvironmentFlags(uint32_t* effects, uint32_t* bodies)
-{
-    *effects = g_environmentEffects;
-    *bodies = g_environmentBodies;
 }

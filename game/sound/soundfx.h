@@ -82,6 +82,9 @@ void sfxStopAllEffects();
 // The numbered settings; an unknown number reads -1.
 void sfxSetSetting(int index, int value);
 int sfxGetSetting(int index);
+// The effects and voice volumes at full scale, as the shipped option map gives them; start-up
+// applies them where the option maps are read, so the player's files can override them.
+void sfxSetDefaultVolumes();
 
 // ---- Preloaded and positional effects ----
 
@@ -127,6 +130,22 @@ void sfxPlaySequence(const void* object, int kindFlags, int positional, int coun
 // The object's next sequence step that would play this id is skipped and ends its sequence.
 void sfxCancelSequenceStep(const void* object, int id);
 
+// ---- Environment and engine sounds ----
+
+// What acts on the player's ship this frame: terrain effects (word A) and the kinds of bodies
+// whose influence reaches it (word B), each as 1 << kind (1 << subtype for layered bodies); the
+// star system's terrain pass sets them once a frame.
+void sfxSetEnvironmentFlags(uint32_t terrain, uint32_t bodies);
+void sfxGetEnvironmentFlags(uint32_t* terrain, uint32_t* bodies);
+// One frame of the looping environment sounds and the crew's remarks on them.
+void sfxUpdateEnvironment();
+// One frame of engine rumble: the nearest moving ships of each race effect, as many as it has
+// preloaded instances, heard from where they are.
+void sfxEngineRumble();
+// The looping sound of the environment entry of the bit in word A (0) or B (1), or null; the
+// turbulence burst for A's 0x1000.
+Sound* sfxEnvironmentSound(int word, uint32_t bit);
+
 // ---- Crew speech ----
 
 // Crew position bits; an unknown name gives -1 (every bit).
@@ -156,9 +175,3 @@ void sfxAttachResourceReports(Ship* ship);
 // Queues the report of the first event the efficiency change crosses (player's ship only).
 void sfxResourceReport(Resource* resource, float oldEfficiency, float newEfficiency);
 void sfxCasualtyReport(Ship* hit, Ship* attacker);
-
-// The terrain around the player's ship, once a frame while it is in a star system with bodies:
-// the terrain-effect kinds acting on it (bit 1 << kind) and the kinds of bodies reaching it (bit
-// 1 << type, or 1 << subtype for layered bodies). The ambient terrain sounds are chosen from them.
-void sfxSetEnvironmentFlags(uint32_t effects, uint32_t bodies);
-void sfxGetEnvironmentFlags(uint32_t* effects, uint32_t* bodies);

@@ -41,7 +41,23 @@ int sfxLoadVariant(Sound** slot, int id, uint32_t typeFlags, uint32_t modeFlags,
 // Plays a loaded effect at the volume when the count allows and counts it; 1 when it started.
 int sfxStartCounted(Sound* sound, int fadeMs, int volume);
 
+// One clip of the station voice-name table: the fixed crew reports of the game.
+struct SfxStationVoice {
+    const char* clip;
+    float wait;
+    int priority;
+};
+// The table's entry of a clip, or null.
+const SfxStationVoice* sfxStationVoice(const char* clip);
+// Queues a clip of the table as a crew report with its wait and priority; -1 when refused or
+// not in the table.
+int sfxQueueStationVoice(int speaker, const char* clip);
+// The instances an id (as the quality resolves it) has preloaded; 0 when none.
+int sfxPreloadedCount(int id);
+
 // Parts kept by the speech and positional files, reset with the catalogue.
 void sfxFreeReportRecords();
 void sfxFreePools();
 void sfxClearSequences();
+// The environment entries: all off and their sounds freed.
+void sfxResetEnvironment();

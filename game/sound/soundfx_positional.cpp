@@ -281,6 +281,12 @@ void sfxReleaseId(int id)
     e.references = 0;
 }
 
+int sfxPreloadedCount(int id)
+{
+    const SfxEntry* e = poolOf(id);
+    return e != nullptr ? e->poolCount : 0;
+}
+
 void sfxFreePools()
 {
     for (int id = 0; id < kSfxIdCount; ++id) {

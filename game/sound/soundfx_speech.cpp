@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,25 @@ enum : int { kLineSilent = 1, kLineTitle = 2, kLineBody = 4 };
 // Where a report is said from, and how long it may wait before it is stale.
 constexpr float kReportWait = 5.0f;
 constexpr double kReportRepeatSeconds = 20.0;
+
+// The station voice-name table: every crew report waits 5 s; sci01 is the more urgent.
+constexpr SfxStationVoice kStationVoices[] = {
+    {"eng00", kReportWait, 5},  {"eng01", kReportWait, 5},  {"eng02", kReportWait, 5},  {"eng03", kReportWait, 5},
+    {"eng04", kReportWait, 5},  {"helm00", kReportWait, 5}, {"helm01", kReportWait, 5}, {"helm02", kReportWait, 5},
+    {"helm03", kReportWait, 5}, {"helm04", kReportWait, 5}, {"helm05", kReportWait, 5}, {"helm06", kReportWait, 5},
+    {"comm00", kReportWait, 5}, {"secu00", kReportWait, 5}, {"secu01", kReportWait, 5}, {"secu02", kReportWait, 5},
+    {"secu03", kReportWait, 5}, {"secu04", kReportWait, 5}, {"secu05", kReportWait, 5}, {"secu06", kReportWait, 5},
+    {"secu07", kReportWait, 5}, {"secu08", kReportWait, 5}, {"secu09", kReportWait, 5}, {"secu10", kReportWait, 5},
+    {"secu11", kReportWait, 5}, {"secu12", kReportWait, 5}, {"secu13", kReportWait, 5}, {"secu14", kReportWait, 5},
+    {"secu15", kReportWait, 5}, {"secu20", kReportWait, 5}, {"secu21", kReportWait, 5}, {"secu22", kReportWait, 5},
+    {"secu23", kReportWait, 5}, {"secu24", kReportWait, 5}, {"secu25", kReportWait, 5}, {"secu26", kReportWait, 5},
+    {"secu27", kReportWait, 5}, {"secu28", kReportWait, 5}, {"secu29", kReportWait, 5}, {"med00", kReportWait, 5},
+    {"med01", kReportWait, 5},  {"med02", kReportWait, 5},  {"med03", kReportWait, 5},  {"med04", kReportWait, 5},
+    {"sci00", kReportWait, 5},  {"sci01", kReportWait, 6},  {"sci02", kReportWait, 5},  {"weap00", kReportWait, 5},
+    {"weap01", kReportWait, 5}, {"weap02", kReportWait, 5}, {"weap03", kReportWait, 5}, {"comp00", kReportWait, 5},
+    {"comp01", kReportWait, 5}, {"comp02", kReportWait, 5}, {"comp03", kReportWait, 5},
+};
+static_assert(std::size(kStationVoices) == 55);
 
 struct SpeechRecord {
     int type;
@@ -500,5 +520,24 @@ void sfxCasualtyReport(Ship* hit, Ship* attacker)
     }
     s.casualtyKnown = true;
     std::copy(location, location + 9, s.casualtyLocation);
-    queueReport(sfxPositionFromName("MEDICAL"), "med00", kReportWait, 5);
+    sfxQueueStationVoice(sfxPositionFromName("MEDICAL"), "med00");
+}
+
+const SfxStationVoice* sfxStationVoice(const char* clip)
+{
+    for (const SfxStationVoice& v : kStationVoices) {
+        if (clip != nullptr && std::strcmp(v.clip, clip) == 0) {
+            return &v;
+        }
+    }
+    return nullptr;
+}
+
+int sfxQueueStationVoice(int speaker, const char* clip)
+{
+    const SfxStationVoice* v = sfxStationVoice(clip);
+    if (v == nullptr) {
+        return -1;
+    }
+    return sfxQueueSpeech(kSpeechReport, speaker, v->clip, nullptr, nullptr, -1.0f, v->wait, v->priority, nullptr, 0);
 }

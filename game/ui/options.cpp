@@ -1,12 +1,14 @@
 #include "game/ui/options.h"
 
 #include "game/base/config.h"
+#include "game/sound/movie.h"
 
 #include <cstdio>
 
 namespace {
 
 constexpr const char* kUndefined = "<Undefined>";
+int g_movie_volume = 0;
 char g_stat_texts[kStatTexts][64] = {"<Undefined>", "<Undefined>", "<Undefined>", "<Undefined>",
                                      "<Undefined>", "<Undefined>", "<Undefined>"};
 
@@ -15,6 +17,17 @@ char g_stat_texts[kStatTexts][64] = {"<Undefined>", "<Undefined>", "<Undefined>"
 int optionsFlagIsSet(uint32_t bits)
 {
     return (mainConfig().optionWord & bits) != 0 ? 1 : 0;
+}
+
+void optionsSetMovieVolume(int volume)
+{
+    g_movie_volume = volume;
+    movieSetVolume(volume);
+}
+
+int optionsGetMovieVolume()
+{
+    return g_movie_volume;
 }
 
 int optionsPadlockIsOn()

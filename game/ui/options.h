@@ -7,6 +7,10 @@
 int optionsFlagIsSet(uint32_t bits);
 // The `Padlock` option (the gunnery view keeps its target); off until the option pages set it.
 int optionsPadlockIsOn();
+// The movie volume that "options.cfg" keeps under "efxvolume": stored and handed to the movie
+// player. The configuration reader's start-up applies it.
+void optionsSetMovieVolume(int volume);
+int optionsGetMovieVolume();
 // 1 when the controls page leaves the key code out of its binding list (none is left out yet).
 int optionsKeyExcluded(int code);
 

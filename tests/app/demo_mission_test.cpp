@@ -4,6 +4,7 @@
 // twice and both runs must show the same frames (a hash of the shown page and the ships'
 // positions) at the same requests and reach the victory; the losing one reaches the defeat. No
 // ship may ever stand at a non-finite position, and LeakSanitizer checks the whole program at exit.
+// Listened to, the device stays silent and each request mixes its 25 ms through the mixer.
 //
 // With VH_RECORD_DEMO set to a folder, DemoMission.Record plays the mission by hand-written rules
 // (menus, briefing, the fight, the debriefing, quit) under the recorder instead, and writes
@@ -29,11 +30,14 @@
 #include "game/script/dialog.h"
 #include "game/shell/main.h"
 #include "game/shell/view.h"
+#include "game/ship/phaser.h"
 #include "game/ship/ship.h"
 #include "game/ship/team.h"
+#include "game/sound/sound.h"
 #include "game/ui/mainmenu.h"
 #include "game/ui/window.h"
 #include "game/ui/winmgr.h"
+#include "host/host_audio.h"
 #include "host/host_input.h"
 #include "tests/support/hand_input.h"
 #include "host/host_time.h"
@@ -91,6 +95,13 @@ struct Outcome {
     bool playback_ended = false;
     bool quit_by_input = false;  // the game was quit through its menu, not by the harness
     Ending ending = Ending::None;
+    // With the mix listened to: the requests after a beam of the player's left its mount and how
+    // many of them were heard; the requests in the title's menu before the first flight and how
+    // many of them were heard.
+    int shots = 0;
+    int shots_heard = 0;
+    int menu = 0;
+    int menu_heard = 0;
 };
 
 struct Session {
@@ -98,6 +109,9 @@ struct Session {
     std::string record_to;
     Goal goal = Goal::Leave;
     bool bot = false;
+    // Mixes each request's 25 ms of sound through the mixer (the device stays silent).
+    bool listen = false;
+    PhaserBeam* last_beam = nullptr;
     int limit = kRequestLimit;
     int ended_at = -1;
     int quit_at = -1;
@@ -391,6 +405,41 @@ void on_playback_end(int)
     }
 }
 
+// The loudest sample of the request's 25 ms of mix; 0 without a sound device.
+int mix_peak()
+{
+    HostDirectSound* ds = soundGetDirectSound();
+    if (ds == nullptr) {
+        return 0;
+    }
+    const int frames = host_ds_output_rate(ds) * static_cast<int>(kStepMs) / 1000;
+    static std::vector<int16_t> mix;
+    mix.assign(static_cast<size_t>(frames) * 2, 0);
+    host_ds_mix(ds, mix.data(), frames);
+    int peak = 0;
+    for (const int16_t sample : mix) {
+        peak = std::max(peak, std::abs(static_cast<int>(sample)));
+    }
+    return peak;
+}
+
+// What the last frame started is heard in this request's mix.
+void listen(Session& run)
+{
+    const int peak = mix_peak();
+    const Ship* player = shipGetPlayer();
+    PhaserBeam* newest = phaserNext(nullptr);
+    if (newest != nullptr && newest != run.last_beam && player != nullptr && newest->ship == player) {
+        ++run.out.shots;
+        run.out.shots_heard += peak > 0 ? 1 : 0;
+    }
+    run.last_beam = newest;
+    if (!run.out.saw_space && mainMenuIsActive() != 0) {
+        ++run.out.menu;
+        run.out.menu_heard += peak > 0 ? 1 : 0;
+    }
+}
+
 // Runs in every input request before the game's frame: the clock's step, the recorder, the
 // player, the checks.
 void request_task()
@@ -407,6 +456,9 @@ void request_task()
         EXPECT_EQ(input_record_start(run.record_to.c_str()), 1) << run.record_to;
     }
     observe(run.out);
+    if (run.listen) {
+        listen(run);
+    }
     if (request % kHashEvery == 0) {
         run.out.hashes.push_back(frame_hash());
     }
@@ -447,6 +499,7 @@ void play(const std::filesystem::path& folder, Session& run)
     // The C library's generator starts every process at the same state; so does every run.
     std::srand(1);
     host_set_stepped_clock(true, 1000);
+    host_ds_set_manual_mix(run.listen ? 1 : 0);
     // The quit flag of a previous run in this process goes with the rest of the frame state.
     mainResetFrameState();
     ASSERT_EQ(host_init(), 0);
@@ -489,7 +542,11 @@ ChildOutcome play_in_child(const std::filesystem::path& folder, Session session)
         close(fds[0]);
         play(folder, session);
         const Outcome& o = session.out;
-        const int32_t fields[] = {o.requests,
+        const int32_t fields[] = {o.shots,
+                                  o.shots_heard,
+                                  o.menu,
+                                  o.menu_heard,
+                                  o.requests,
                                   o.saw_space,
                                   o.saw_debriefing,
                                   o.positions_finite,
@@ -508,7 +565,7 @@ ChildOutcome play_in_child(const std::filesystem::path& folder, Session session)
         std::exit(ok && !::testing::Test::HasFailure() ? 0 : 3);
     }
     close(fds[1]);
-    int32_t fields[11] = {};
+    int32_t fields[15] = {};
     size_t got = 0;
     while (got < sizeof fields) {
         const ssize_t n = read(fds[0], reinterpret_cast<char*>(fields) + got, sizeof fields - got);
@@ -517,19 +574,23 @@ ChildOutcome play_in_child(const std::filesystem::path& folder, Session session)
         }
         got += static_cast<size_t>(n);
     }
-    if (got == sizeof fields && fields[10] >= 0) {
+    if (got == sizeof fields && fields[14] >= 0) {
         Outcome& o = result.out;
-        o.requests = fields[0];
-        o.saw_space = fields[1] != 0;
-        o.saw_debriefing = fields[2] != 0;
-        o.positions_finite = fields[3] != 0;
-        o.player_alive = fields[4] != 0;
-        o.hostiles = fields[5];
-        o.waves = fields[6];
-        o.playback_ended = fields[7] != 0;
-        o.quit_by_input = fields[8] != 0;
-        o.ending = static_cast<Ending>(fields[9]);
-        o.hashes.resize(static_cast<size_t>(fields[10]));
+        o.shots = fields[0];
+        o.shots_heard = fields[1];
+        o.menu = fields[2];
+        o.menu_heard = fields[3];
+        o.requests = fields[4];
+        o.saw_space = fields[5] != 0;
+        o.saw_debriefing = fields[6] != 0;
+        o.positions_finite = fields[7] != 0;
+        o.player_alive = fields[8] != 0;
+        o.hostiles = fields[9];
+        o.waves = fields[10];
+        o.playback_ended = fields[11] != 0;
+        o.quit_by_input = fields[12] != 0;
+        o.ending = static_cast<Ending>(fields[13]);
+        o.hashes.resize(static_cast<size_t>(fields[14]));
         size_t want = o.hashes.size() * sizeof(uint64_t);
         char* at = reinterpret_cast<char*>(o.hashes.data());
         while (want > 0) {
@@ -623,6 +684,21 @@ TEST_F(DemoMission, LaunchRecordingPlaysTheSameGameTwice)
     }
     EXPECT_GT(first.out.hashes.size(), static_cast<size_t>(kLeaveAfter / kHashEvery));
     expect_same_game(first.out, second.out);
+}
+
+// The winning recording listened to through the mixer, as the device would hear it: the title
+// song under the menu once its buttons have arrived, and every phaser shot of the player in the
+// request after the frame that fired it.
+TEST_F(DemoMission, VictoryRecordingIsHeard)
+{
+    Session session;
+    session.play_from = place("victory.rec");
+    session.listen = true;
+    const ChildOutcome run = play_in_child(folder_, session);
+    EXPECT_TRUE(run.out.saw_space);
+    EXPECT_GT(run.out.menu_heard, run.out.menu / 2) << "the title's menu is not heard";
+    EXPECT_GT(run.out.shots, 10) << "the recording's player hardly fired";
+    EXPECT_EQ(run.out.shots_heard, run.out.shots);
 }
 
 // A recording of a whole mission played twice, each in its own process: the same frames at the

@@ -526,10 +526,13 @@ protected:
         host_ds_set_manual_mix(1);
         ASSERT_EQ(soundInit(4, 64, 22050), 0);
         soundSetNameMapper(slashes);
+        // Voice lines are spoken in space only.
+        mainSetInSpace(1);
     }
     void TearDown() override
     {
         voiceShutdown();
+        mainSetInSpace(0);
         soundSetNameMapper(nullptr);
         soundClose();
         host_ds_set_manual_mix(0);

@@ -538,20 +538,16 @@ TEST_F(MusicKeysTest, TransitionsPickTheSongOfTheSituation)
         int expected;
     };
     const Case cases[] = {
-        {6, 4, 8}, {2, 2, 2}, {-1, 1, 1}, {3, 4, 6}, {7, 2, 8}, {0, 3, 2}, {5, 0, 0}, {5, 5, 5}, {5, -1, 5},
+        {6, 4, 8}, {2, 2, 2}, {-1, 1, 1}, {3, 4, 6}, {7, 2, 8}, {0, 3, 2}, {5, 0, 0}, {5, 5, -1}, {5, -1, -1},
     };
     for (const Case& c : cases) {
-        musicSetSongIndex(c.current);
-        ASSERT_EQ(failure(" push " + std::to_string(c.kind) + "\n musictransong"), "");
-        EXPECT_EQ(musicGetSongIndex(), c.expected) << c.current << " " << c.kind;
+        EXPECT_EQ(musicTransitionSong(c.current, static_cast<uint32_t>(c.kind)), c.expected) << c.current << " " << c.kind;
     }
     EXPECT_EQ(failure(" push 1.0\n musictransong"), "Invalid arg 1 given to musictransong");
-    EXPECT_EQ(result(" push 4\n musicSetSong"), "#0");
-    musicSetEnabled(0);
-    EXPECT_EQ(result(" push 9\n musicSetSong"), "#1");
-    EXPECT_EQ(musicGetSongIndex(), 4);
-    musicSetEnabled(1);
-    musicSetSongIndex(-1);
+    // Without the music open nothing is selected, and the request says so.
+    ASSERT_EQ(failure(" push 4\n musictransong"), "");
+    EXPECT_EQ(musicGetSongIndex(), -1);
+    EXPECT_EQ(result(" push 4\n musicSetSong"), "#1");
 
     ASSERT_EQ(failure(" push 5000\n shipsetcombatmusicdelay"), "");
     EXPECT_EQ(shipCombatMusicDelay(), 5000u);

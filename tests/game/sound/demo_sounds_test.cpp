@@ -5,6 +5,7 @@
 #include "game/sound/space_sound.h"
 #include "game/base/tracked.h"
 #include "game/sound/acm.h"
+#include "game/sound/music.h"
 #include "game/sound/sound.h"
 #include "game/sound/soundfx.h"
 #include "game/sound/soundfx_parse.h"
@@ -29,6 +30,22 @@ fs::path demoFolder()
 {
     static const fs::path folder = testtmp::layOutDemo("demo_sounds");
     return folder;
+}
+
+// The loudest sample of the next stretch of the mix (stereo frames), the streams refilled after
+// every block.
+int loudestOfMix(int frames, int block)
+{
+    std::vector<int16_t> out(2 * static_cast<size_t>(block));
+    int peak = 0;
+    for (int done = 0; done < frames; done += block) {
+        host_ds_mix(soundGetDirectSound(), out.data(), block);
+        soundContinueAll();
+        for (const int16_t s : out) {
+            peak = std::max(peak, std::abs(int(s)));
+        }
+    }
+    return peak;
 }
 
 struct DemoSounds : ::testing::Test {
@@ -58,20 +75,7 @@ struct DemoSounds : ::testing::Test {
         mainResolvePathReset();
     }
 
-    // The loudest sample of the next stretch of the mix.
-    static int loudest(int frames)
-    {
-        std::vector<int16_t> out(512);
-        int peak = 0;
-        for (int done = 0; done < frames; done += 256) {
-            host_ds_mix(soundGetDirectSound(), out.data(), 256);
-            soundContinueAll();
-            for (const int16_t s : out) {
-                peak = std::max(peak, std::abs(int(s)));
-            }
-        }
-        return peak;
-    }
+    static int loudest(int frames) { return loudestOfMix(frames, 256); }
 };
 
 TEST_F(DemoSounds, EveryCataloguedEffectIsHeard)
@@ -140,6 +144,68 @@ TEST_F(DemoSounds, EveryCrewReportClipLoads)
         }
     }
     EXPECT_GE(clips, 10);
+}
+
+}  // namespace
+
+namespace {
+
+// The demo's music.dat beside data.dat, opened from the game folder as the game does, and
+// heard through the synchronous mix.
+struct DemoMusic : ::testing::Test {
+    fs::path previous;
+
+    static void SetUpTestSuite() { ASSERT_FALSE(demoFolder().empty()) << "scripts/demo failed"; }
+    void SetUp() override
+    {
+        previous = fs::current_path();
+        fs::current_path(demoFolder() / "game");
+        ASSERT_TRUE(testtmp::openDemoDatabase(demoFolder()));
+        host_ds_set_manual_mix(1);
+        acmInstall();
+        mainInitSound(1);
+        ASSERT_EQ(soundIsOpen(), 1);
+        mainStartMusic();
+    }
+    void TearDown() override
+    {
+        musicClose();
+        soundClose();
+        AudioShutdown();
+        soundFileIOReset();
+        host_ds_set_manual_mix(0);
+        trackedCloseAll();
+        db_shutdown();
+        mainResolvePathReset();
+        fs::current_path(previous);
+    }
+
+    static int loudest(int frames) { return loudestOfMix(frames, 2048); }
+};
+
+TEST_F(DemoMusic, TheTitleSongPlaysAndTheCreditsSongFollowsAtASectionEnd)
+{
+    ASSERT_EQ(musicIsOpen(), 1);
+    ASSERT_EQ(musicSongCount(), 27);
+    ASSERT_EQ(musicSetSongIndex(26), 0);
+    EXPECT_EQ(musicGetSongIndex(), 26);
+    // Ten seconds of the title song: never a silent second.
+    for (int second = 0; second < 10; ++second) {
+        EXPECT_GT(loudest(22050), 1000) << second;
+    }
+    musicSetSongIndex(25);
+    EXPECT_EQ(musicGetSongIndex(), 26) << "the title song goes on to its section's end";
+    int waited = 0;
+    while (musicGetSongIndex() == 26 && waited < 10) {
+        loudest(22050);
+        ++waited;
+    }
+    EXPECT_EQ(musicGetSongIndex(), 25);
+    EXPECT_GT(loudest(22050), 1000);
+    // The unused songs play one short section and end.
+    ASSERT_EQ(musicPlaySong(3), 0);
+    loudest(4 * 22050);
+    EXPECT_EQ(musicGetSongIndex(), -1);
 }
 
 }  // namespace

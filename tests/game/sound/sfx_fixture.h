@@ -5,10 +5,13 @@
 
 #include "game/sound/soundfx.h"
 
+#include "engine/object.h"
+#include "engine/viewport.h"
 #include "game/base/datafile.h"
+#include "game/base/soundio.h"
 #include "game/sound/acm.h"
 #include "game/sound/sound.h"
-#include "game/base/soundio.h"
+#include "game/space/location.h"
 #include "host/host_audio.h"
 #include "host/host_timer.h"
 #include "tests/support/scratch.h"
@@ -111,6 +114,33 @@ inline std::string line(const std::string& name, const std::string& detail, cons
 {
     return name + ":1:2:3:" + detail + ":" + alternate + ":NOMEMSTREAM:10:500:7:0.5:2:" + pairs + "\n";
 }
+
+// The listener of positional sounds: at the origin of the current system, looking along z with
+// x to its right.
+struct Listener {
+    Viewport* view = nullptr;
+    Object3D camera{};
+
+    void start()
+    {
+        view = viewportCreateDefault();
+        ASSERT_NE(view, nullptr);
+        for (int i = 0; i < 3; ++i) {
+            camera.orientation.m[i][i] = 1.0f;
+        }
+        viewportSetCamera(view, &camera);
+        viewportSetCurrent(view);
+        const int zero[3] = {0, 0, 0};
+        spaceSetCurrentLocation(zero, zero);
+    }
+    void stop()
+    {
+        viewportSetCurrent(nullptr);
+        viewportFree(view);
+        view = nullptr;
+        spaceForgetLocation();
+    }
+};
 
 class SfxFixture : public ::testing::Test {
 protected:

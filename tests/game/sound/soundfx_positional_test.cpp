@@ -30,8 +30,8 @@ constexpr uint32_t kVolumePan = SOUND_MODE_VOLUME | SOUND_MODE_PAN;
 
 class PositionalSfx : public SfxFixture {
 protected:
-    Viewport* view = nullptr;
-    Object3D camera{};
+    Listener listener;
+    Object3D& camera = listener.camera;
 
     void SetUp() override
     {
@@ -39,16 +39,7 @@ protected:
         testclock::install(1000);
         timeReset();
         sfxSetSetting(kSfxEffectVolume, 20000);
-        // The listener at the origin, looking along z with x to its right.
-        view = viewportCreateDefault();
-        ASSERT_NE(view, nullptr);
-        for (int i = 0; i < 3; ++i) {
-            camera.orientation.m[i][i] = 1.0f;
-        }
-        viewportSetCamera(view, &camera);
-        viewportSetCurrent(view);
-        const int zero[3] = {0, 0, 0};
-        spaceSetCurrentLocation(zero, zero);
+        listener.start();
         // Ids 114 and 115 at 1000 units, 2 instances at every quality; 116 is DETAIL_HIGH with
         // 115 as its alternate.
         load("EXPLOSION_GENERAL_SEVERE:2:2:2:DETAIL_LOW:NO_ALTERNATE:NOMEMSTREAM:10:1000:0:0:1:boom:100\n"
@@ -62,9 +53,7 @@ protected:
     void TearDown() override
     {
         eventQueueFree();
-        viewportSetCurrent(nullptr);
-        viewportFree(view);
-        spaceForgetLocation();
+        listener.stop();
         SfxFixture::TearDown();
         testclock::uninstall();
         timeReset();

@@ -380,6 +380,11 @@ TEST_F(SoundSettings, VolumesGoWhereTheyAreHeard)
     sfxSetSetting(kSfxVoiceVolume, 4000);
     EXPECT_EQ(sfxGetSetting(kSfxVoiceVolume), 4000);
     soundDelete(slot);
+    // The settings outlive the test: back to their defaults for the others.
+    for (const int setting : {kSfxMovieVolume, kSfxMusicVolume, kSfxVoiceVolume}) {
+        sfxSetSetting(setting, 0);
+    }
+    musicSetVolume(32767);
 }
 
 TEST_F(SoundSettings, ANewQualityRebuildsTheExplosionsPreloadedSets)
