@@ -17,6 +17,7 @@
 #include "game/shell/key.h"
 #include "game/shell/main.h"
 #include "game/base/misc.h"
+#include "game/base/random.h"
 #include "game/shell/shipedit.h"
 #include "game/shell/view.h"
 #include "game/ship/phaser.h"
@@ -202,4 +203,8 @@ void spaceSetupLeave()
     voiceStop();
     dialogSetActive(1);
     hudMessagesClear();
+    // The next game draws the numbers the first one of the process drew: the generator goes back
+    // to its start-up seed with its seed stack empty, whatever a game left pushed.
+    randomReset();
+    randomSetSeed(0);
 }

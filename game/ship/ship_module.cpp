@@ -183,6 +183,13 @@ void shipModuleLeaveSpace()
     shipReportQueueClear();
     shipSetPlayer(nullptr);
     shipFreeAll();
+    // No ship or world object is left to use a pooled animation, a projectile model or the
+    // default tractor beam. The next game loads its models again, as the first game did: loading
+    // draws the polygons' seeds from the game's generator, so a game served from what the last
+    // one loaded would draw different numbers from then on.
+    animPoolFree();
+    shotFreeGraphics();
+    tractorFreeDefaultModel();
 }
 
 void shipModuleShutdown()

@@ -653,9 +653,8 @@ void shotFreeAll()
     }
 }
 
-void shotShutdown()
+void shotFreeGraphics()
 {
-    shotFreeAll();
     for (SpriteSetEntry& e : g_sprite_sets) {
         spriteFree(e.sprites);
     }
@@ -667,6 +666,12 @@ void shotShutdown()
     std::free(g_models);
     g_models = nullptr;
     g_model_count = 0;
+}
+
+void shotShutdown()
+{
+    shotFreeAll();
+    shotFreeGraphics();
     shotFreeCache();
     shipRemoveDiedCallback(shipForgotten);
     shipRemoveDeleteCallback(shipForgotten);

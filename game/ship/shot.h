@@ -68,6 +68,8 @@ int shotCount();
 void shotStart();
 // Frees every shot of both lists.
 void shotFreeAll();
+// Frees the graphics registry (sprite sets and models); banks loaded later register theirs again.
+void shotFreeGraphics();
 // Frees every shot, the graphics registry and the file cache; forgets the died function.
 void shotShutdown();
 

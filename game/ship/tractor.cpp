@@ -540,11 +540,16 @@ void tractorPulse(Ship* holder, Ship* held, float s)
     }
 }
 
-int tractorInit()
+void tractorFreeDefaultModel()
 {
     objFreeTree(g_default);
     g_default = nullptr;
     g_defaultTried = false;
+}
+
+int tractorInit()
+{
+    tractorFreeDefaultModel();
     tractorClearSoundSets();
     DbFile* file = trackedDbOpen(mainResolvePath("tracsnd.dat"), "r", __FILE__, __LINE__);
     if (file == nullptr) {
@@ -562,9 +567,7 @@ int tractorInit()
 void tractorShutdown()
 {
     tractorFreeAll();
-    objFreeTree(g_default);
-    g_default = nullptr;
-    g_defaultTried = false;
+    tractorFreeDefaultModel();
     tractorClearSoundSets();
 }
 

@@ -39,6 +39,8 @@ constexpr double kPulseEndPeriods = 5.5;
 // Module start: frees the shared default model and reads "tracsnd.dat"; 0, or -1 without it.
 int tractorInit();
 void tractorShutdown();
+// Frees the shared default beam model; the next beam loads it again.
+void tractorFreeDefaultModel();
 // Reads sound sets from text (the file's contents): a set per line, a key and up to four effect
 // names. The number of sets read.
 int tractorParseSoundSets(const char* text, int size);

@@ -50,6 +50,20 @@
 #include "zwk/win.h"
 #include "zwk/winmain.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define VH_LEAK_CHECKS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VH_LEAK_CHECKS 1
+#endif
+#endif
+#ifndef VH_LEAK_CHECKS
+#define VH_LEAK_CHECKS 0
+#endif
+#if VH_LEAK_CHECKS
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
 
 constexpr uint32_t kStepMs = 25;
@@ -102,6 +116,11 @@ struct Outcome {
     int shots_heard = 0;
     int menu = 0;
     int menu_heard = 0;
+    // Requests at which the main menu first showed and the debriefing's window went.
+    int menu_at = -1;
+    int back_at = -1;
+    // The first request after the main menu first showed without it: the title left for the game.
+    int title_left_at = -1;
 };
 
 struct Session {
@@ -122,6 +141,15 @@ struct Session {
     // The verbal orders the losing player gives when the second wave comes, one digit at a time.
     int orders_at = -1;
     bool held[256] = {};
+    // A second game in the same process: in the request the first game's debriefing window goes,
+    // its playback ends and this recording plays from its start. The first game's outcome then
+    // moves to first, and out counts the second game's requests from 1.
+    std::string play_again;
+    // The process's own lock folder and loopback address, when it runs beside another game.
+    std::string runtime_dir;
+    std::string net_address;
+    bool leaks_between = false;
+    Outcome first;
     Outcome out;
 };
 
@@ -204,6 +232,16 @@ void observe(Outcome& out)
         }
         out.hostiles = hostiles;
         out.player_alive = player != nullptr && shipIsAlive(player) != 0;
+    }
+    const bool menu = mainMenuIsActive() != 0;
+    if (out.menu_at < 0 && menu) {
+        out.menu_at = out.requests;
+    }
+    if (out.menu_at >= 0 && out.title_left_at < 0 && !menu) {
+        out.title_left_at = out.requests;
+    }
+    if (out.saw_debriefing && out.back_at < 0 && !window_exists("debrief")) {
+        out.back_at = out.requests;
     }
     if (!out.saw_debriefing && out.saw_space && mainInSpace() == 0 && window_exists("debrief")) {
         out.saw_debriefing = true;
@@ -440,13 +478,36 @@ void listen(Session& run)
     }
 }
 
+// The first game is over: its playback ends, nothing it allocated may be left unreachable, and
+// the second game's requests count from 1 with the second recording.
+void start_second_game(Session& run)
+{
+    input_record_shutdown();
+    run.first = std::move(run.out);
+    run.out = Outcome{};
+    run.out.requests = 1;
+    run.play_from = run.play_again;
+    run.play_again.clear();
+    run.ended_at = -1;
+#if VH_LEAK_CHECKS
+    run.leaks_between = __lsan_do_recoverable_leak_check() != 0;
+#endif
+}
+
 // Runs in every input request before the game's frame: the clock's step, the recorder, the
 // player, the checks.
 void request_task()
 {
     Session& run = *g_run;
     host_clock_step(kStepMs);
-    const int request = ++run.out.requests;
+    int request = ++run.out.requests;
+    if (!run.play_again.empty()) {
+        observe(run.out);
+        if (request == run.out.back_at) {
+            start_second_game(run);
+            request = run.out.requests;
+        }
+    }
     if (request == 1 && !run.play_from.empty()) {
         EXPECT_EQ(input_playback_start(run.play_from.c_str(), 0, on_playback_end), 1) << run.play_from;
     }
@@ -455,7 +516,9 @@ void request_task()
     if (request == 3 && !run.record_to.empty()) {
         EXPECT_EQ(input_record_start(run.record_to.c_str()), 1) << run.record_to;
     }
-    observe(run.out);
+    if (run.play_again.empty()) {
+        observe(run.out);
+    }
     if (run.listen) {
         listen(run);
     }
@@ -522,93 +585,141 @@ void play(const std::filesystem::path& folder, Session& run)
 
 // Plays a session in a child process, as the game runs: every run starts from a fresh process,
 // and the child's exit runs LeakSanitizer over that whole game. The outcome comes back through a
-// pipe; leaks_or_failures is set when the child found a leak or failed an assertion.
+// pipe; clean_exit is false when the child found a leak, failed an assertion or crashed.
 struct ChildOutcome {
+    Outcome first;  // the first of two games played in the process
     Outcome out;
+    bool leaks_between = false;
     bool clean_exit = false;
 };
 
-ChildOutcome play_in_child(const std::filesystem::path& folder, Session session)
+constexpr size_t kOutcomeFields = 18;
+
+bool write_all(int fd, const void* data, size_t size)
 {
-    ChildOutcome result;
+    return write(fd, data, size) == static_cast<ssize_t>(size);
+}
+
+bool read_all(int fd, void* data, size_t size)
+{
+    auto* at = static_cast<char*>(data);
+    while (size > 0) {
+        const ssize_t n = read(fd, at, size);
+        if (n <= 0) {
+            return false;
+        }
+        at += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool write_outcome(int fd, const Outcome& o)
+{
+    const int32_t fields[kOutcomeFields] = {o.requests,
+                                            o.saw_space,
+                                            o.saw_debriefing,
+                                            o.positions_finite,
+                                            o.player_alive,
+                                            o.hostiles,
+                                            o.waves,
+                                            o.playback_ended,
+                                            o.quit_by_input,
+                                            static_cast<int32_t>(o.ending),
+                                            o.menu_at,
+                                            o.back_at,
+                                            o.title_left_at,
+                                            o.shots,
+                                            o.shots_heard,
+                                            o.menu,
+                                            o.menu_heard,
+                                            static_cast<int32_t>(o.hashes.size())};
+    return write_all(fd, fields, sizeof fields) && write_all(fd, o.hashes.data(), o.hashes.size() * sizeof(uint64_t));
+}
+
+bool read_outcome(int fd, Outcome& o)
+{
+    int32_t fields[kOutcomeFields] = {};
+    if (!read_all(fd, fields, sizeof fields) || fields[kOutcomeFields - 1] < 0) {
+        return false;
+    }
+    o.requests = fields[0];
+    o.saw_space = fields[1] != 0;
+    o.saw_debriefing = fields[2] != 0;
+    o.positions_finite = fields[3] != 0;
+    o.player_alive = fields[4] != 0;
+    o.hostiles = fields[5];
+    o.waves = fields[6];
+    o.playback_ended = fields[7] != 0;
+    o.quit_by_input = fields[8] != 0;
+    o.ending = static_cast<Ending>(fields[9]);
+    o.menu_at = fields[10];
+    o.back_at = fields[11];
+    o.title_left_at = fields[12];
+    o.shots = fields[13];
+    o.shots_heard = fields[14];
+    o.menu = fields[15];
+    o.menu_heard = fields[16];
+    o.hashes.resize(static_cast<size_t>(fields[17]));
+    return read_all(fd, o.hashes.data(), o.hashes.size() * sizeof(uint64_t));
+}
+
+// A game process under way, its outcome still in the pipe.
+struct Child {
+    pid_t pid = -1;
+    int fd = -1;
+};
+
+Child start_child(const std::filesystem::path& folder, Session session)
+{
     int fds[2];
     if (pipe(fds) != 0) {
         ADD_FAILURE() << "no pipe";
-        return result;
+        return {};
     }
     std::fflush(nullptr);
     const pid_t child = fork();
     if (child == 0) {
         close(fds[0]);
+        if (!session.runtime_dir.empty()) {
+            setenv("XDG_RUNTIME_DIR", session.runtime_dir.c_str(), 1);
+            setenv("VH_NET_ADDRESS", session.net_address.c_str(), 1);
+        }
         play(folder, session);
-        const Outcome& o = session.out;
-        const int32_t fields[] = {o.shots,
-                                  o.shots_heard,
-                                  o.menu,
-                                  o.menu_heard,
-                                  o.requests,
-                                  o.saw_space,
-                                  o.saw_debriefing,
-                                  o.positions_finite,
-                                  o.player_alive,
-                                  o.hostiles,
-                                  o.waves,
-                                  o.playback_ended,
-                                  o.quit_by_input,
-                                  static_cast<int32_t>(o.ending),
-                                  static_cast<int32_t>(o.hashes.size())};
-        bool ok = write(fds[1], fields, sizeof fields) == static_cast<ssize_t>(sizeof fields);
-        const ssize_t bytes = static_cast<ssize_t>(o.hashes.size() * sizeof(uint64_t));
-        ok = ok && write(fds[1], o.hashes.data(), static_cast<size_t>(bytes)) == bytes;
+        const int32_t leaks = session.leaks_between ? 1 : 0;
+        const bool ok = write_outcome(fds[1], session.first) && write_outcome(fds[1], session.out) &&
+                        write_all(fds[1], &leaks, sizeof leaks);
         close(fds[1]);
         // exit, not _exit: LeakSanitizer checks at exit and then ends the process with its own code.
         std::exit(ok && !::testing::Test::HasFailure() ? 0 : 3);
     }
     close(fds[1]);
-    int32_t fields[15] = {};
-    size_t got = 0;
-    while (got < sizeof fields) {
-        const ssize_t n = read(fds[0], reinterpret_cast<char*>(fields) + got, sizeof fields - got);
-        if (n <= 0) {
-            break;
-        }
-        got += static_cast<size_t>(n);
+    return {child, fds[0]};
+}
+
+ChildOutcome finish_child(Child child)
+{
+    ChildOutcome result;
+    if (child.pid < 0) {
+        return result;
     }
-    if (got == sizeof fields && fields[14] >= 0) {
-        Outcome& o = result.out;
-        o.shots = fields[0];
-        o.shots_heard = fields[1];
-        o.menu = fields[2];
-        o.menu_heard = fields[3];
-        o.requests = fields[4];
-        o.saw_space = fields[5] != 0;
-        o.saw_debriefing = fields[6] != 0;
-        o.positions_finite = fields[7] != 0;
-        o.player_alive = fields[8] != 0;
-        o.hostiles = fields[9];
-        o.waves = fields[10];
-        o.playback_ended = fields[11] != 0;
-        o.quit_by_input = fields[12] != 0;
-        o.ending = static_cast<Ending>(fields[13]);
-        o.hashes.resize(static_cast<size_t>(fields[14]));
-        size_t want = o.hashes.size() * sizeof(uint64_t);
-        char* at = reinterpret_cast<char*>(o.hashes.data());
-        while (want > 0) {
-            const ssize_t n = read(fds[0], at, want);
-            if (n <= 0) {
-                break;
-            }
-            at += n;
-            want -= static_cast<size_t>(n);
-        }
+    int32_t leaks = 0;
+    if (read_outcome(child.fd, result.first) && read_outcome(child.fd, result.out)) {
+        read_all(child.fd, &leaks, sizeof leaks);
     }
-    close(fds[0]);
+    result.leaks_between = leaks != 0;
+    close(child.fd);
     int status = 0;
-    waitpid(child, &status, 0);
+    waitpid(child.pid, &status, 0);
     result.clean_exit = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     EXPECT_TRUE(result.clean_exit) << "the game's process ended with status " << status
                                    << " (a leak, a failed check or a crash: see its output)";
     return result;
+}
+
+ChildOutcome play_in_child(const std::filesystem::path& folder, Session session)
+{
+    return finish_child(start_child(folder, std::move(session)));
 }
 
 const char* recordings()
@@ -652,11 +763,12 @@ protected:
 };
 
 std::filesystem::path DemoMission::folder_;
-void expect_same_game(const Outcome& first, const Outcome& second)
+// The same frames at the same requests from request from_request on.
+void expect_same_game(const Outcome& first, const Outcome& second, int from_request = 0)
 {
     EXPECT_EQ(first.requests, second.requests);
     ASSERT_EQ(first.hashes.size(), second.hashes.size());
-    for (size_t i = 0; i < first.hashes.size(); ++i) {
+    for (size_t i = static_cast<size_t>(std::max(0, from_request - 1) / kHashEvery); i < first.hashes.size(); ++i) {
         ASSERT_EQ(first.hashes[i], second.hashes[i]) << "the runs part at request " << (i + 1) * kHashEvery;
     }
 }
@@ -754,6 +866,68 @@ TEST_F(DemoMission, RecordingCutByTheShutDownIsWrittenAndReplays)
     const ChildOutcome replayed = play_in_child(folder_, replay);
     EXPECT_TRUE(replayed.clean_exit);
     EXPECT_TRUE(replayed.out.playback_ended);
+}
+
+// Two games in one process, as a player plays them: the first recording's game to its
+// debriefing and back to the main menu, then the second recording's game, which must give the
+// same frames at the same requests as a fresh process playing its recording and reach its ending
+// too. LeakSanitizer finds nothing unreachable between the two games, nor at exit. (The first
+// game is a fresh process's game: the other cases check it.) The fresh process plays beside the
+// two games, in a copy of the folder with its own locks and loopback address.
+void expect_two_fresh_games(const std::filesystem::path& folder, const std::string& first, Ending first_ending,
+                            const std::string& second, Ending second_ending)
+{
+    const std::filesystem::path beside = folder.parent_path() / (folder.filename().string() + "_fresh");
+    std::filesystem::remove_all(beside);
+    std::filesystem::copy(folder, beside, std::filesystem::copy_options::recursive);
+    std::filesystem::create_directories(beside / "run");
+    Session fresh;
+    fresh.play_from = second;
+    fresh.runtime_dir = (beside / "run").string();
+    fresh.net_address = "127.0.0.1";
+    if (const char* address = std::getenv("VH_NET_ADDRESS"); address != nullptr && std::strlen(address) < 32) {
+        // The next machine of this test's own: 127.a.b.1 becomes 127.a.b.2.
+        fresh.net_address = address;
+        fresh.net_address.back() = fresh.net_address.back() == '2' ? '3' : '2';
+    }
+    const Child reference_child = start_child(beside, fresh);
+
+    Session both;
+    both.play_from = first;
+    both.play_again = second;
+    // The second recording starts in the request the debriefing's window goes: the main menu then
+    // shows again as many requests later as it first shows in a fresh process (checked below).
+    const ChildOutcome two = play_in_child(folder, both);
+    const Outcome reference = finish_child(reference_child).out;
+    ASSERT_EQ(reference.ending, second_ending);
+
+    EXPECT_FALSE(two.leaks_between) << "the first game left memory unreachable (see the leak report above)";
+    EXPECT_EQ(two.first.ending, first_ending);
+    ASSERT_GE(two.first.back_at, 0) << "the first game did not leave its debriefing";
+
+    const Outcome& again = two.out;
+    ASSERT_EQ(again.menu_at, reference.menu_at) << "the second game met the main menu at another request";
+    EXPECT_EQ(again.title_left_at, reference.title_left_at);
+    EXPECT_EQ(again.ending, second_ending);
+    EXPECT_TRUE(again.positions_finite) << "a ship stood at a non-finite position";
+    EXPECT_TRUE(again.quit_by_input) << "the recording's quit did not end the game";
+    // Only the program's first title screen shows the buttons arriving; every later one shows
+    // them at once beside the column scrolling since then. The frames are the same from the
+    // request the title is left on.
+    expect_same_game(reference, again, reference.title_left_at);
+}
+
+// Disabled while the second game still parts from a fresh one in its first frame in space: more
+// of the first game's state survives than is put back on leaving space so far.
+TEST_F(DemoMission, DISABLED_TwoGamesInOneProcessPlayAsTwoFreshOnes)
+{
+    const std::string victory = place("victory.rec");
+    expect_two_fresh_games(folder_, victory, Ending::Victory, victory, Ending::Victory);
+}
+
+TEST_F(DemoMission, DISABLED_TwoGamesInOneProcessPlayAsTwoFreshOnesAfterADefeat)
+{
+    expect_two_fresh_games(folder_, place("defeat.rec"), Ending::Defeat, place("victory.rec"), Ending::Victory);
 }
 
 TEST_F(DemoMission, Record)

@@ -15,6 +15,7 @@
 #include "game/base/history.h"
 #include "game/shell/key.h"
 #include "game/base/misc.h"
+#include "game/base/random.h"
 #include "game/shell/shipedit.h"
 #include "game/base/tracked.h"
 #include "game/shell/view.h"
@@ -148,6 +149,10 @@ TEST_F(SpaceTest, LeavingFreesWhatSpaceHeldAndResetsTheShell)
     ASSERT_EQ(buoy->animation->objectCount, 2);
     EXPECT_NE(buoy->animation->objects[0]->polygonCount, 0);
     ASSERT_NE(objmgrNewObject("buoy", 50, 0, 100), nullptr);
+    // A game's draws, and a seed it left pushed.
+    randomNext();
+    randomPushSeed(99);
+    randomNext();
 
     leave();
     EXPECT_EQ(mainInSpace(), 0);
@@ -160,6 +165,12 @@ TEST_F(SpaceTest, LeavingFreesWhatSpaceHeldAndResetsTheShell)
     EXPECT_EQ(dialogIsActive(), 1);
     EXPECT_EQ(historyIsEmpty(), 1);
     EXPECT_EQ(trackedOpenCount(), 0);
+    // The next game draws what the first game of the process drew: the start-up seed 0 with the
+    // seed stack empty.
+    EXPECT_EQ(randomGetSeed(), 0u);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(randomPopSeed(), 0u);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("underflow"), std::string::npos) << "nothing left pushed";
     EXPECT_EQ(objmgrNewObject("buoy", 0, 0, 0) != nullptr, true) << "objects still load outside space";
     objmgrFreeAllObjects();
 }
@@ -203,11 +214,12 @@ TEST_F(SpaceTest, RepeatedEnterAndLeave)
         for (int i = 0; i < 4; ++i) {
             ASSERT_NE(objmgrNewObject("buoy", float(i * 10), 0, 0), nullptr);
         }
+        EXPECT_EQ(animPoolCount(), 1) << "later objects of one definition copy the pooled animation";
         leave();
         EXPECT_EQ(objmgrObjectCount(), 0);
         EXPECT_EQ(mainNullShipMade(), 0);
+        EXPECT_EQ(animPoolCount(), 0) << "the next game loads its models as the first did";
     }
-    EXPECT_EQ(animPoolCount(), 1) << "later objects of one definition copy the pooled animation";
     EXPECT_EQ(trackedOpenCount(), 0);
 }
 
