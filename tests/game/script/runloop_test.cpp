@@ -1,5 +1,11 @@
 #include "script_fixture.h"
 
+#include "game/script/opcodes.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
 using namespace script_test;
 
 namespace {
@@ -284,6 +290,191 @@ TEST_F(DecodedTest, GuardFailureFallsBackToThePlainOpcode)
     ScriptProgram* r = load(".proc main 0\n push 1\n push 2\n op_add\n halt\n");
     interpret(r, -1);
     EXPECT_EQ(peek(r).i(), 99);
+}
+
+// Every core opcode through the opcode table: the same handler behind another entry, which
+// takes it off the decoded fast path.
+ScriptOpHandler g_plain[kScriptCoreOpCount];
+
+template <size_t I>
+void through_table(ScriptProgram* p)
+{
+    g_plain[I](p);
+}
+
+template <size_t I>
+void route_through_table()
+{
+    const uint16_t code = kScriptCoreOps[I].code;
+    ScriptOpHandler handler = interpretCoreHandler(code);
+    if (handler == nullptr) {
+        handler = interpretOperatorHandler(code);
+    }
+    if (handler != nullptr) {
+        g_plain[I] = handler;
+        interpretAddOpcode(code, &through_table<I>);
+    }
+}
+
+template <size_t... I>
+void force_plain_path(std::index_sequence<I...>)
+{
+    (route_through_table<I>(), ...);
+}
+
+// What a run leaves: the program's state, both stacks as bytes and what it said.
+struct RunState {
+    uint16_t flags;
+    uint32_t pc;
+    int32_t frame_base;
+    std::vector<uint8_t> data;
+    std::vector<uint8_t> returns;
+    std::string said;
+
+    bool operator==(const RunState&) const = default;
+};
+
+// Runs a program in slices of the budget until it stops (at most 400 slices).
+RunState run_in_slices(ScriptProgram* p, int32_t budget)
+{
+    for (int i = 0; i < 400 && (p->flags & kProgStopMask) == 0; ++i) {
+        interpret(p, budget);
+    }
+    RunState r{p->flags,
+               p->pc,
+               p->frame_base,
+               {p->data_stack, p->data_stack + p->data_top},
+               {p->return_stack, p->return_stack + p->return_top},
+               captured()};
+    captured().clear();
+    return r;
+}
+
+// The decoded fast path ends every program, at every budget, exactly where the plain opcodes
+// end it: loops, calls and returns, frames, and the faults its guards leave to the plain path.
+TEST_F(DecodedTest, FastAndPlainPathsEndInTheSameState)
+{
+    const char* kPrograms[] = {
+        // A counted loop with a call of a procedure of two arguments each iteration.
+        R"(
+.proc main 0
+    push 0
+    push 5
+    push 0
+    push 3
+    push_base
+loop:
+    push @done
+    push 0
+    fetch
+    push 1
+    fetch
+    op_less_than
+    jump_if_zero
+    push 0
+    fetch
+    push 2
+    fetch
+    push 2
+    callproc addto
+    push 2
+    store
+    push 0
+    fetch
+    push 1
+    op_add
+    push 0
+    store
+    push @loop
+    jmp
+done:
+    push 2
+    fetch
+    halt
+.proc addto 2
+    push_base
+    push 0
+    fetch
+    push 1
+    fetch
+    op_add
+    leave
+)",
+        // Comparisons of every kind feeding jumps, globals and a value moved through the
+        // return stack.
+        R"(
+.proc main 0
+    push 7
+    push 9
+    set_global_base
+    push 3
+    push 0
+    push 2
+    push_base
+    push @a
+    push 0
+    fetch
+    push 1
+    fetch
+    op_greater_equal
+    jump_if_zero
+    push 111
+a:
+    push @b
+    push 0
+    fetch
+    push 1
+    fetch
+    op_not_equal
+    jump_if_zero
+    push 222
+    data_to_return
+    return_to_data
+b:
+    push 0
+    fetch_global
+    push 1
+    fetch_global
+    op_less_equal
+    push 1
+    store_global
+    pop_to_base
+    halt
+)",
+        // Recursion until the return stack overflows.
+        R"(
+.proc main 0
+    push 0
+    callproc deep
+    halt
+.proc deep 0
+    push_base
+    push 0
+    callproc deep
+    leave
+)",
+        // A bad argument count, a base of the wrong type, a return outside the code.
+        "push 9\n push_base\n halt",
+        "push 1.5\n data_to_return\n pop_base\n halt",
+        "push 70000\n data_to_return\n return\n halt",
+        // A critical procedure's call, a sum that leaves the range, a slot outside the frame.
+        ".proc main 0\n push 0\n callproc crit\n halt\n.proc crit 0 critical\n push_base\n push 4\n leave",
+        "push 2147483647\n push 1\n op_add\n halt",
+        "push 1\n push 1\n push_base\n push 3\n fetch\n halt",
+    };
+    for (const char* source : kPrograms) {
+        const std::string body = source;
+        const std::string text = body.find(".proc") != std::string::npos ? body : ".proc main 0\n " + body + "\n";
+        for (const int32_t budget : {1, 2, 3, 7, -1}) {
+            interpretShutdown();
+            interpretInit();
+            const RunState fast = run_in_slices(load(text), budget);
+            force_plain_path(std::make_index_sequence<kScriptCoreOpCount>{});
+            const RunState plain = run_in_slices(load(text), budget);
+            EXPECT_EQ(fast, plain) << text << "\nbudget " << budget << "\nfast said: " << fast.said
+                                   << "\nplain said: " << plain.said;
+        }
+    }
 }
 
 }  // namespace
