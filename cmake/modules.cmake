@@ -71,20 +71,29 @@ function(vh_layer target)
   set(VH_LAYER_TARGETS ${VH_LAYER_TARGETS} ${target} PARENT_SCOPE)
 endfunction()
 
-# The library of every layer's objects, which programs link; it offers them the whole tree. It is
-# static, unless VH_SHARED_GAME asks for one shared library: then the many test and benchmark
-# programs each hold only their own code, not a copy of the whole game.
+# The static library of every layer's objects, which programs link; it offers them the whole tree.
+# With VH_SHARED_GAME the same objects also make one shared library, which the many test and
+# benchmark programs link (VH_TEST_GAME names it), so each holds only its own code, not a copy of
+# the whole game; the game and the data tools, which the tests run many times over, stay static
+# and start at once.
 function(vh_game_library name)
   set(objs "")
   foreach(t IN LISTS VH_LAYER_TARGETS)
     list(APPEND objs $<TARGET_OBJECTS:${t}>)
   endforeach()
+  add_library(${name} STATIC ${objs})
+  set(libs ${name})
   if(VH_SHARED_GAME)
-    add_library(${name} SHARED ${objs})
+    add_library(${name}_shared SHARED ${objs})
+    list(APPEND libs ${name}_shared)
+    set(VH_TEST_GAME ${name}_shared PARENT_SCOPE)
   else()
-    add_library(${name} STATIC ${objs})
+    set(VH_TEST_GAME ${name} PARENT_SCOPE)
   endif()
-  target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR})
+  foreach(lib IN LISTS libs)
+    target_include_directories(${lib} INTERFACE ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${lib} PRIVATE PkgConfig::SDL2 PUBLIC Threads::Threads ${CMAKE_DL_LIBS})
+  endforeach()
 endfunction()
 
 # tools/<name>.cpp or tools/<name>/*.cpp: one executable each.
@@ -118,7 +127,7 @@ function(vh_tests top)
   file(GLOB support CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${top}/support/*.cpp)
   if(support)
     add_library(vh_test_support STATIC ${support})
-    target_link_libraries(vh_test_support PUBLIC vornhall_game GTest::gtest)
+    target_link_libraries(vh_test_support PUBLIC ${VH_TEST_GAME} GTest::gtest)
     target_compile_definitions(vh_test_support PRIVATE VH_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VH_BINARY_DIR="${CMAKE_BINARY_DIR}")
   endif()
   foreach(d IN LISTS dirs)
@@ -126,7 +135,7 @@ function(vh_tests top)
     string(REPLACE "/" "_" t "${d}")
     # Every program starts as the game does: the driver's services registered first.
     add_executable(${t} ${srcs} ${CMAKE_SOURCE_DIR}/${top}/support/startup/driver_services.cpp)
-    target_link_libraries(${t} PRIVATE vornhall_game GTest::gtest GTest::gtest_main GTest::gmock)
+    target_link_libraries(${t} PRIVATE ${VH_TEST_GAME} GTest::gtest GTest::gtest_main GTest::gmock)
     if(support)
       target_link_libraries(${t} PRIVATE vh_test_support)
     endif()
@@ -182,13 +191,13 @@ function(vh_benches top)
   file(GLOB support CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${top}/support/*.cpp)
   if(support)
     add_library(vh_bench_support STATIC ${support})
-    target_link_libraries(vh_bench_support PUBLIC vornhall_game)
+    target_link_libraries(vh_bench_support PUBLIC ${VH_TEST_GAME})
   endif()
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${top}/*.cpp)
   foreach(s IN LISTS srcs)
     get_filename_component(n ${s} NAME_WE)
     add_executable(bench_${n} ${s})
-    target_link_libraries(bench_${n} PRIVATE vornhall_game benchmark::benchmark benchmark::benchmark_main
+    target_link_libraries(bench_${n} PRIVATE ${VH_TEST_GAME} benchmark::benchmark benchmark::benchmark_main
                           PkgConfig::SDL2)  # some benchmarks measure SDL itself, side by side
     # Benchmarks of the whole game lay out the demo (scripts/demo) from the tree and the build.
     target_compile_definitions(bench_${n} PRIVATE VH_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VH_BINARY_DIR="${CMAKE_BINARY_DIR}")
