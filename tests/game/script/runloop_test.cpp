@@ -334,10 +334,10 @@ struct RunState {
     bool operator==(const RunState&) const = default;
 };
 
-// Runs a program in slices of the budget until it stops (at most 400 slices).
-RunState run_in_slices(ScriptProgram* p, int32_t budget)
+// Runs a program in slices of the budget until it stops (at most the slices given).
+RunState run_in_slices(ScriptProgram* p, int32_t budget, int slices = 400)
 {
-    for (int i = 0; i < 400 && (p->flags & kProgStopMask) == 0; ++i) {
+    for (int i = 0; i < slices && (p->flags & kProgStopMask) == 0; ++i) {
         interpret(p, budget);
     }
     RunState r{p->flags,
@@ -475,6 +475,63 @@ b:
                                    << "\nplain said: " << plain.said;
         }
     }
+}
+
+
+// A program that yields (here to a wait, as the front end does before its menu) spends the rest
+// of its budget polling, and after the wait the budget pays for exactly as many opcodes on the
+// fast path as on the plain one: every slice ends at the same pc, so the opcode after the pushes
+// (halt, standing for the menu) runs in the same slice on both paths.
+TEST_F(DecodedTest, YieldingProgramStopsWhereThePlainPathStops)
+{
+    const char* const kSource = R"(
+.proc main 0
+    push 7
+    push 1
+    wait
+    push 1
+    push 2
+    push 3
+    push 4
+    push 5
+    push 6
+    halt
+)";
+    // Each slice: the budget and the milliseconds the clock moves before it.
+    struct Slice {
+        int32_t budget;
+        uint32_t advance;
+    };
+    const Slice kSlices[] = {{24, 0}, {10, 0}, {10, 1}, {5, 1}, {1, 0}, {1, 0}};
+    std::vector<RunState> fast;
+    std::vector<RunState> plain;
+    for (const bool plain_path : {false, true}) {
+        interpretShutdown();
+        interpretInit();
+        interpretSetTimeSource(fake_time, 1000);
+        fake_ticks() = 100000;
+        if (plain_path) {
+            force_plain_path(std::make_index_sequence<kScriptCoreOpCount>{});
+        }
+        ScriptProgram* p = load(kSource);
+        for (const Slice& slice : kSlices) {
+            fake_ticks() += slice.advance;
+            (plain_path ? plain : fast).push_back(run_in_slices(p, slice.budget, 1));
+        }
+    }
+    ASSERT_EQ(fast.size(), plain.size());
+    for (size_t i = 0; i < fast.size(); ++i) {
+        EXPECT_EQ(fast[i], plain[i]) << "slice " << i << ": fast pc " << fast[i].pc << ", plain pc " << plain[i].pc;
+    }
+    // The first slices end in the wait, the program's first pushes not yet run; the wait ends two
+    // milliseconds on and the slice of 5 runs the first five pushes; halt comes in a slice of its own.
+    EXPECT_EQ(fast[0].data.size(), 6u);
+    EXPECT_EQ(fast[1].data.size(), 6u);
+    EXPECT_EQ(fast[2].data.size(), 6u);
+    EXPECT_EQ(fast[3].data.size(), 36u);
+    EXPECT_EQ(fast[4].data.size(), 42u);
+    EXPECT_EQ(fast[4].flags & kProgHalted, 0);
+    EXPECT_EQ(fast[5].flags & kProgHalted, kProgHalted);
 }
 
 }  // namespace
