@@ -1,5 +1,8 @@
 // The script interpreter's inner loop against Lua 5.4 running the same loop written the same way
-// (while i < n do i = i + 1 end). Items per second = loop iterations. Also one scheduler pass over
+// (while i < n do i = i + 1 end), and a loop that calls a library function (the mission score)
+// and a script procedure of one argument each iteration against the same work in Lua, whose
+// library function is a C function returning a number. Items per
+// second = loop iterations. Also one scheduler pass over
 // many programs, each with armed timed procedures, the lookup of a ship's script handle, and the
 // range search over ships and world objects that missions poll every frame (goal at 1,000 ships:
 // under 2 % of a 60 fps frame, 0.33 ms).
@@ -12,6 +15,7 @@
 #include "game/script/interpret.h"
 #include "game/script/scriptasm.h"
 #include "game/ship/ship.h"
+#include "zwk/bytes.h"
 #include "zwk/debug.h"
 
 #include <lua.hpp>
@@ -53,16 +57,18 @@ done:
     halt
 )";
 
-void BM_ScriptLoop(benchmark::State& state)
+// Runs an assembled program from its start to its halt each iteration; its loop counter is the
+// first slot of its frame and must reach count.
+void time_script(benchmark::State& state, const char* source, const char* name, int count)
 {
     interpretInit();
     std::vector<uint8_t> image;
     std::string error;
-    if (!scriptAssemble(kLoop, &image, &error)) {
+    if (!scriptAssemble(source, &image, &error)) {
         state.SkipWithError(error.c_str());
         return;
     }
-    ScriptProgram* p = interpretLoadProgramFromBuffer("loop.int", image.data(), static_cast<uint32_t>(image.size()));
+    ScriptProgram* p = interpretLoadProgramFromBuffer(name, image.data(), static_cast<uint32_t>(image.size()));
     for (auto _ : state) {
         p->pc = 0;
         p->flags = 0;
@@ -72,20 +78,20 @@ void BM_ScriptLoop(benchmark::State& state)
         interpret(p, -1);
         benchmark::DoNotOptimize(p->data_stack[3]);
     }
-    if (p->data_stack[3] != (kLoopCount & 0xFF) || !(p->flags & kProgHalted)) {
-        state.SkipWithError("the loop did not count to the end");
+    if (bytes_be32(p->data_stack) != static_cast<uint32_t>(count) || !(p->flags & kProgHalted) ||
+        (p->flags & kProgError)) {
+        state.SkipWithError("the program did not count to the end");
     }
-    state.SetItemsProcessed(state.iterations() * kLoopCount);
+    state.SetItemsProcessed(state.iterations() * count);
     interpretFreeProgram(p);
     interpretShutdown();
 }
-BENCHMARK(BM_ScriptLoop);
 
-void BM_LuaLoop(benchmark::State& state)
+// Runs a Lua chunk each iteration in a state that setup has prepared.
+void time_lua(benchmark::State& state, const std::string& chunk, int count, void (*setup)(lua_State*))
 {
     lua_State* L = luaL_newstate();
-    const std::string chunk =
-        "local n = " + std::to_string(kLoopCount) + "\nlocal i = 0\nwhile i < n do i = i + 1 end\nreturn i\n";
+    setup(L);
     if (luaL_loadstring(L, chunk.c_str()) != LUA_OK) {
         state.SkipWithError("lua chunk did not compile");
         lua_close(L);
@@ -97,10 +103,89 @@ void BM_LuaLoop(benchmark::State& state)
         benchmark::DoNotOptimize(lua_tointeger(L, -1));
         lua_pop(L, 1);
     }
-    state.SetItemsProcessed(state.iterations() * kLoopCount);
+    state.SetItemsProcessed(state.iterations() * count);
     lua_close(L);
 }
+
+void BM_ScriptLoop(benchmark::State& state)
+{
+    time_script(state, kLoop, "loop.int", kLoopCount);
+}
+BENCHMARK(BM_ScriptLoop);
+
+void BM_LuaLoop(benchmark::State& state)
+{
+    time_lua(state,
+             "local n = " + std::to_string(kLoopCount) + "\nlocal i = 0\nwhile i < n do i = i + 1 end\nreturn i\n",
+             kLoopCount, [](lua_State*) {});
+}
 BENCHMARK(BM_LuaLoop);
+
+constexpr int kCallCount = 100000;
+
+// Each iteration: getscore() and twice(i), both results dropped, then i = i + 1.
+const char* kCalls = R"(
+.proc main 0
+    push 0
+    push 100000
+    push 2
+    push_base
+loop:
+    push @done
+    push 0
+    fetch
+    push 1
+    fetch
+    op_less_than
+    jump_if_zero
+    getscore
+    pop
+    push 0
+    fetch
+    push 1
+    callproc twice
+    pop
+    push 0
+    fetch
+    push 1
+    op_add
+    push 0
+    store
+    push @loop
+    jmp
+done:
+    halt
+.proc twice 1
+    push_base
+    push 0
+    fetch
+    push 0
+    fetch
+    op_add
+    leave
+)";
+
+void BM_ScriptCalls(benchmark::State& state)
+{
+    time_script(state, kCalls, "calls.int", kCallCount);
+}
+BENCHMARK(BM_ScriptCalls);
+
+int lua_getscore(lua_State* L)
+{
+    lua_pushinteger(L, 0);
+    return 1;
+}
+
+void BM_LuaCalls(benchmark::State& state)
+{
+    time_lua(
+        state,
+        "local getscore = getscore\nlocal function twice(x) return x + x end\nlocal n = " + std::to_string(kCallCount) +
+            "\nlocal i = 0\nwhile i < n do\n  local a = getscore()\n  local b = twice(i)\n  i = i + 1\nend\nreturn i\n",
+        kCallCount, [](lua_State* L) { lua_register(L, "getscore", lua_getscore); });
+}
+BENCHMARK(BM_LuaCalls);
 
 }  // namespace
 
@@ -139,7 +224,8 @@ void BM_SchedulerPass(benchmark::State& state)
         return;
     }
     for (int64_t i = 0; i < state.range(0); ++i) {
-        ScriptProgram* p = interpretLoadProgramFromBuffer("armed.int", image.data(), static_cast<uint32_t>(image.size()));
+        ScriptProgram* p =
+            interpretLoadProgramFromBuffer("armed.int", image.data(), static_cast<uint32_t>(image.size()));
         interpretAddProgram(p);
         interpret(p, 40);  // the entry code arms the ten procedures, then the loop goes on
     }

@@ -11,6 +11,7 @@
 #include "zwk/db.h"
 #include "zwk/debug.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -629,7 +630,9 @@ namespace {
 // comparison feeding jump_if_zero) run as one step that still counts as two opcodes. The image
 // stays the reference: every address is a byte offset of the file, records are indexed by it,
 // and anything unusual (a guard failing, a replaced handler, the writable procedure table) takes
-// the general path through the opcode table, one opcode at a time.
+// the general path through the opcode table, one opcode at a time. What the decoder can prove
+// (slot numbers in range, jump targets inside the code) it proves once, so that each step only
+// checks what can change while running: the stack height and the values' tags.
 enum DecodedKind : uint8_t {
     kDecodeNone = 0,
     kDecodeGeneric,
@@ -647,20 +650,35 @@ enum DecodedKind : uint8_t {
     kDecodeJmp,
     kDecodeNoop,
     kDecodeIncSlot,     // fetch slot, add constant, store slot: "i = i + c"
-    kDecodeCmpSlotsJz,  // push address, fetch two slots, compare, jump_if_zero: "while (i < n)"
+    kDecodeIncSlotJmp,  // "i = i + c" and a jump back to the loop's test
+    // Calls, returns and frames.
+    kDecodeCall,
+    kDecodeReturn,
+    kDecodeDataToReturn,
+    kDecodeReturnToData,
+    kDecodePop,
+    kDecodePushBase,
+    kDecodePopBase,
+    kDecodePopToBase,
+    // Push address, fetch two slots, compare, jump_if_zero: "while (i < n)", one kind for each
+    // comparison in code order.
+    kDecodeCmpSlotsJz,
+    kDecodeCmpSlotsJzLast = kDecodeCmpSlotsJz + 5,
 };
 
+// The most opcodes a record covers: a budget this large or larger pays for any record.
+constexpr uint32_t kDecodeMaxCount = 8;
+
 struct Decoded {
+    void* handler;  // the run loop's code for the record: its decoding step until decoded
     uint8_t kind;
-    uint8_t count;  // opcodes covered
-    uint8_t cmp;    // comparison: 0 ==, 1 !=, 2 <=, 3 >=, 4 <, 5 >
-    uint8_t pad;
-    uint16_t word;  // code word of the first opcode (a push's tag)
-    uint16_t pad2;
-    uint32_t a;  // constant of a push
-    uint32_t b;  // further operands of the combined records
-    uint32_t c;
-    uint32_t next;  // address after the covered opcodes
+    uint8_t count;   // opcodes covered
+    uint16_t word;   // code word of the first opcode (a push's tag)
+    uint32_t a;      // constant of a push; byte offset of a slot in its frame
+    uint32_t b;      // further operands of the combined records; a comparison's outcomes that hold
+    uint32_t c;      // (1 less, 2 equal, 4 greater) and its place in code order (==, !=, <=, >=, <, >)
+    uint32_t next;   // address after the covered opcodes (a combined jump's target)
+    uint32_t reach;  // the least stack height that holds every slot the record reads or writes
 };
 
 uint32_t g_table_generation = 1;
@@ -675,6 +693,14 @@ bool is_core(unsigned index)
 constexpr unsigned kOpNoop = 0x00;
 constexpr unsigned kOpPush = 0x01;
 constexpr unsigned kOpJmp = 0x04;
+constexpr unsigned kOpCall = 0x05;
+constexpr unsigned kOpDataToReturn = 0x0C;
+constexpr unsigned kOpReturnToData = 0x0D;
+constexpr unsigned kOpPop = 0x1A;
+constexpr unsigned kOpReturn = 0x1C;
+constexpr unsigned kOpPopBase = 0x29;
+constexpr unsigned kOpPopToBase = 0x2A;
+constexpr unsigned kOpPushBase = 0x2B;
 constexpr unsigned kOpFetchGlobal = 0x12;
 constexpr unsigned kOpStoreGlobal = 0x13;
 constexpr unsigned kOpJz = 0x2F;
@@ -684,11 +710,28 @@ constexpr unsigned kOpEqual = 0x33;
 constexpr unsigned kOpGreaterThan = 0x38;
 constexpr unsigned kOpAdd = 0x39;
 
+// The comparison operators in code order (==, !=, <=, >=, <, >) as the outcomes that make them hold.
+constexpr uint8_t kCmpOutcomes[6] = {2, 5, 3, 6, 1, 4};
+
 // Whether the bytes [from, to) can never change: everything but the procedure table and the
 // blocks, whose entries the scheduler and the arming opcodes rewrite.
 bool immutable(const ScriptProgram* p, uint32_t from, uint32_t to)
 {
     return to <= p->image_size && (to <= 42 || from >= p->code_start);
+}
+
+// Whether a constant jump target names an address the run loop can decode, so that the step
+// jumping there need not check it.
+bool decodable(const ScriptProgram* p, uint32_t address)
+{
+    return p->image_size >= 2 && address < p->image_size - 1;
+}
+
+// A slot number whose frame offset the fast path may take on trust: any larger one lies above
+// every stack height and fails at run time all the same, on the general path.
+bool slot_in_range(uint32_t slot)
+{
+    return slot < kScriptStackSize;
 }
 
 Decoded decode_one(const ScriptProgram* p, uint32_t pc)
@@ -715,23 +758,27 @@ Decoded decode_one(const ScriptProgram* p, uint32_t pc)
             const unsigned i2 = w2 & 0x03FFu;
             if ((w2 & 0x8000) && is_core(i2)) {
                 uint8_t fused = kDecodeNone;
-                if (i2 == kOpFetch && word == kTagInt) {
+                const bool slot = slot_in_range(d.a);
+                if (i2 == kOpFetch && word == kTagInt && slot) {
                     fused = kDecodeFetchSlot;
-                } else if (i2 == kOpStore) {
+                } else if (i2 == kOpStore && slot) {
                     fused = kDecodeStoreSlot;
-                } else if (i2 == kOpFetchGlobal) {
+                } else if (i2 == kOpFetchGlobal && slot) {
                     fused = kDecodeFetchGlobal;
-                } else if (i2 == kOpStoreGlobal) {
+                } else if (i2 == kOpStoreGlobal && slot) {
                     fused = kDecodeStoreGlobal;
                 } else if (i2 == kOpAdd && word == kTagInt) {
                     fused = kDecodeAddConst;
-                } else if (i2 == kOpJmp && (word & kTagKindMask) == kTagInt) {
+                } else if (i2 == kOpJmp && (word & kTagKindMask) == kTagInt && decodable(p, d.a)) {
                     fused = kDecodeJmpConst;
                 }
                 if (fused != kDecodeNone) {
                     d.kind = fused;
                     d.count = 2;
                     d.next = pc + 8;
+                    if (fused != kDecodeAddConst && fused != kDecodeJmpConst) {
+                        d.a *= 6;
+                    }
                 }
             }
         }
@@ -742,7 +789,8 @@ Decoded decode_one(const ScriptProgram* p, uint32_t pc)
     }
     if (index >= kOpEqual && index <= kOpGreaterThan) {
         d.kind = kDecodeCmp;
-        d.cmp = static_cast<uint8_t>(index - kOpEqual);
+        d.b = kCmpOutcomes[index - kOpEqual];
+        d.c = index - kOpEqual;
         if (immutable(p, pc + 2, pc + 4)) {
             const uint16_t w2 = bytes_be16(p->image + pc + 2);
             if ((w2 & 0x8000) && (w2 & 0x03FFu) == kOpJz && is_core(kOpJz)) {
@@ -759,12 +807,28 @@ Decoded decode_one(const ScriptProgram* p, uint32_t pc)
         d.kind = kDecodeJmp;
     } else if (index == kOpNoop) {
         d.kind = kDecodeNoop;
+    } else if (index == kOpCall) {
+        d.kind = kDecodeCall;
+    } else if (index == kOpReturn) {
+        d.kind = kDecodeReturn;
+    } else if (index == kOpDataToReturn) {
+        d.kind = kDecodeDataToReturn;
+    } else if (index == kOpReturnToData) {
+        d.kind = kDecodeReturnToData;
+    } else if (index == kOpPop) {
+        d.kind = kDecodePop;
+    } else if (index == kOpPushBase) {
+        d.kind = kDecodePushBase;
+    } else if (index == kOpPopBase) {
+        d.kind = kDecodePopBase;
+    } else if (index == kOpPopToBase) {
+        d.kind = kDecodePopToBase;
     }
     return d;
 }
 
 // A record, combined with the records that follow when they form one of the common statements.
-Decoded decode(const ScriptProgram* p, uint32_t pc)
+Decoded decode_statement(const ScriptProgram* p, uint32_t pc)
 {
     Decoded d = decode_one(p, pc);
     auto next_of = [p](const Decoded& r) { return r.next + 2 <= p->image_size ? decode_one(p, r.next) : Decoded{}; };
@@ -778,24 +842,43 @@ Decoded decode(const ScriptProgram* p, uint32_t pc)
                 d.b = add.a;
                 d.c = store.a;
                 d.next = store.next;
+                d.reach = std::max(d.a, d.c) + 6;
+                const Decoded jump = next_of(d);
+                if (jump.kind == kDecodeJmpConst) {
+                    d.kind = kDecodeIncSlotJmp;
+                    d.count = 8;
+                    d.next = jump.a;
+                }
             }
         }
-    } else if (d.kind == kDecodePush) {
+    } else if (d.kind == kDecodePush && decodable(p, d.a)) {
         const Decoded first = next_of(d);
         if (first.kind == kDecodeFetchSlot) {
             const Decoded second = next_of(first);
             if (second.kind == kDecodeFetchSlot) {
                 const Decoded test = next_of(second);
                 if (test.kind == kDecodeCmpJz) {
-                    d.kind = kDecodeCmpSlotsJz;
+                    d.kind = static_cast<uint8_t>(kDecodeCmpSlotsJz + test.c);
                     d.count = 7;
-                    d.cmp = test.cmp;
                     d.b = first.a;
                     d.c = second.a;
                     d.next = test.next;
+                    d.reach = std::max(d.b, d.c) + 6;
                 }
             }
         }
+    }
+    return d;
+}
+
+// A record as the run loop takes it: the addresses it goes on to (the next one and a constant
+// jump target) as byte offsets of their records in the table.
+Decoded decode(const ScriptProgram* p, uint32_t pc)
+{
+    Decoded d = decode_statement(p, pc);
+    d.next *= static_cast<uint32_t>(sizeof(Decoded));
+    if (d.kind == kDecodeJmpConst || (d.kind >= kDecodeCmpSlotsJz && d.kind <= kDecodeCmpSlotsJzLast)) {
+        d.a *= static_cast<uint32_t>(sizeof(Decoded));
     }
     return d;
 }
@@ -816,22 +899,23 @@ inline void put_stack_value(uint8_t* at, uint32_t value, uint16_t tag)
     bytes_put_be16(at + 4, tag);
 }
 
-inline bool compare_ints(uint8_t cmp, int32_t a, int32_t b)
+// Whether a comparison holds of a and b, without a branch on which comparison it is.
+inline bool compare_ints(uint8_t outcomes, int32_t a, int32_t b)
 {
-    switch (cmp) {
-    case 0:
-        return a == b;
-    case 1:
-        return a != b;
-    case 2:
-        return a <= b;
-    case 3:
-        return a >= b;
-    case 4:
-        return a < b;
-    default:
-        return a > b;
+    const unsigned outcome = static_cast<unsigned>(a >= b) + static_cast<unsigned>(a > b);
+    return ((outcomes >> outcome) & 1u) != 0;
+}
+
+// a + b as the add operator takes it on the fast path: false where the sum leaves the range the
+// operator keeps (-2^31 + 1 to 2^31 - 1; it leaves the rest to the general path).
+inline bool add_ints(uint32_t a, uint32_t b, uint32_t* sum)
+{
+    int32_t s = 0;
+    if (__builtin_add_overflow(static_cast<int32_t>(a), static_cast<int32_t>(b), &s)) {
+        return false;
     }
+    *sum = static_cast<uint32_t>(s);
+    return s != INT32_MIN;
 }
 
 // The general path: one opcode through the opcode table.
@@ -857,13 +941,23 @@ inline void step_generic(ScriptProgram* program)
     g_opcodes[index](program);
 }
 
+// Records' offsets in the table are 32-bit: larger images, and any whose table cannot be had,
+// run on the general path alone (null table).
+constexpr uint32_t kDecodeImageLimit = 1u << 26;
+
+// One record per code address, and one more for the address just past the image, where a
+// record's next address may fall; all zero until the run loop sets every one to be decoded.
 Decoded* decoded_table(ScriptProgram* program)
 {
+    const size_t records = static_cast<size_t>(program->image_size) + 1;
+    if (program->image_size >= kDecodeImageLimit) {
+        return nullptr;
+    }
     if (program->decoded == nullptr || program->decoded_generation != g_table_generation) {
         if (program->decoded == nullptr) {
-            program->decoded = std::calloc(program->image_size, sizeof(Decoded));
+            program->decoded = std::calloc(records, sizeof(Decoded));
         } else {
-            std::memset(program->decoded, 0, static_cast<size_t>(program->image_size) * sizeof(Decoded));
+            std::memset(program->decoded, 0, records * sizeof(Decoded));
         }
         program->decoded_generation = g_table_generation;
     }
@@ -873,46 +967,140 @@ Decoded* decoded_table(ScriptProgram* program)
 // Runs decoded records from the program's pc while they stay on the fast path and the passes
 // last; returns the passes used (0 when the first opcode needs the general path). Nothing here
 // calls out or raises an error: every guard that fails hands the opcode to the general path,
-// which raises any error with the pc where it belongs. Flags cannot change on this path.
+// which raises any error with the pc where it belongs. Flags and the globals base cannot change
+// on this path; the frame base changes only through the program.
 uint32_t run_fast(ScriptProgram* p, Decoded* table, uint32_t avail)
 {
     static void* const kLabels[] = {
-        &&none,         &&generic,   &&push,      &&fetch_slot, &&store_slot,   &&fetch_global,
-        &&store_global, &&add_const, &&jmp_const, &&cmp_jz,     &&cmp,          &&add,
-        &&jz,           &&jmp,       &&noop,      &&inc_slot,   &&cmp_slots_jz,
+        &&none,
+        &&generic,
+        &&push,
+        &&fetch_slot,
+        &&store_slot,
+        &&fetch_global,
+        &&store_global,
+        &&add_const,
+        &&jmp_const,
+        &&cmp_jz,
+        &&cmp,
+        &&add,
+        &&jz,
+        &&jmp,
+        &&noop,
+        &&inc_slot,
+        &&inc_slot,
+        &&call,
+        &&ret,
+        &&data_to_return,
+        &&return_to_data,
+        &&pop,
+        &&push_base,
+        &&pop_base,
+        &&pop_to_base,
+        &&cmp_slots_eq,
+        &&cmp_slots_ne,
+        &&cmp_slots_le,
+        &&cmp_slots_ge,
+        &&cmp_slots_lt,
+        &&cmp_slots_gt,
     };
+    static_assert(sizeof kLabels / sizeof kLabels[0] == kDecodeCmpSlotsJzLast + 1);
+    if (table[0].handler == nullptr) {
+        for (uint32_t i = 0; i <= p->image_size; ++i) {
+            table[i].handler = &&none;
+        }
+    }
     uint8_t* const stack = p->data_stack;
     const uint32_t limit = p->image_size >= 2 ? p->image_size - 1 : 0;
+    // Bases past every stack height where a program has none, so that each slot's bound check
+    // fails for it too.
+    constexpr uint32_t kNoBase = 0x80000000u;
+    auto base_of = [](int32_t base) { return base >= 0 ? static_cast<uint32_t>(base) : kNoBase; };
+    uint32_t frame = base_of(p->frame_base);
+    uint32_t globals = base_of(p->global_base);
+    // The frame's address, as a number until a guard has proved a slot inside the stack.
+    uintptr_t frame_at = reinterpret_cast<uintptr_t>(stack) + frame;
+    auto slot = [&frame_at](uint32_t offset) { return reinterpret_cast<uint8_t*>(frame_at + offset); };
+    uint8_t* const returns = p->return_stack;
     uint32_t pc = p->pc;
     uint32_t top = p->data_top;
+    uint32_t rtop = p->return_top;
     uint32_t left = avail;
+    // The record at the pc; the pc is its place in the table.
     Decoded* d = nullptr;
 
-#define VH_SCRIPT_NEXT()                                                                                               \
+    // Records at every decoded record's next address and constant target exist; an address
+    // taken from the stack is checked first.
+#define VH_SCRIPT_DISPATCH()                                                                                           \
     do {                                                                                                               \
-        if (pc >= limit) {                                                                                             \
+        if (__builtin_expect(left < kDecodeMaxCount, 0) && left < d->count) {                                          \
             goto out;                                                                                                  \
         }                                                                                                              \
-        d = &table[pc];                                                                                                \
-        if (d->kind == kDecodeNone) {                                                                                  \
-            *d = decode(p, pc);                                                                                        \
-        }                                                                                                              \
-        if (left < d->count) {                                                                                         \
-            goto out;                                                                                                  \
-        }                                                                                                              \
-        goto* kLabels[d->kind];                                                                                        \
+        goto * d->handler;                                                                                             \
     } while (0)
-#define VH_SCRIPT_DONE(next_pc)                                                                                        \
+#define VH_SCRIPT_DONE(record_offset)                                                                                  \
     do {                                                                                                               \
         left -= d->count;                                                                                              \
-        pc = (next_pc);                                                                                                \
-        VH_SCRIPT_NEXT();                                                                                              \
+        d = reinterpret_cast<Decoded*>(reinterpret_cast<char*>(table) + (record_offset));                              \
+        VH_SCRIPT_DISPATCH();                                                                                          \
+    } while (0)
+#define VH_SCRIPT_JUMP(address)                                                                                        \
+    do {                                                                                                               \
+        left -= d->count;                                                                                              \
+        pc = (address);                                                                                                \
+        if (pc >= limit) {                                                                                             \
+            goto out_at_pc;                                                                                            \
+        }                                                                                                              \
+        d = &table[pc];                                                                                                \
+        VH_SCRIPT_DISPATCH();                                                                                          \
     } while (0)
 
-    VH_SCRIPT_NEXT();
+    if (pc >= limit) {
+        goto out_at_pc;
+    }
+    d = &table[pc];
+    VH_SCRIPT_DISPATCH();
 none:
-generic:
-    goto out;
+    pc = static_cast<uint32_t>(d - table);
+    if (pc >= limit) {
+        goto out_at_pc;
+    }
+    *d = decode(p, pc);
+    d->handler = kLabels[d->kind];
+    if (left < d->count) {
+        goto out;
+    }
+    goto * d->handler;
+generic : {
+    // Any other opcode through the opcode table as the general path calls it, with the state
+    // handed over first (a run error leaves from inside the handler) and taken back after. A
+    // handler that changes the flags, cleans the program up or registers opcodes ends the run
+    // here, so that the general loop sees it before the next pass.
+    const uint16_t word = d->word;
+    const unsigned index = word & 0x03FFu;
+    if (!(word & 0x8000) || index >= static_cast<unsigned>(kScriptOpcodeSlots) || g_opcodes[index] == nullptr) {
+        goto out;
+    }
+    const uint16_t flags = p->flags;
+    const uint32_t generation = g_table_generation;
+    p->pc = static_cast<uint32_t>(d - table) + 2;
+    p->opcode = word;
+    p->data_top = top;
+    p->return_top = rtop;
+    left -= 1;
+    g_opcodes[index](p);
+    if (p->flags != flags || p->cleaned_up || g_table_generation != generation || p->pc >= limit) {
+        return avail - left;
+    }
+    pc = p->pc;
+    top = p->data_top;
+    rtop = p->return_top;
+    frame = base_of(p->frame_base);
+    frame_at = reinterpret_cast<uintptr_t>(stack) + frame;
+    globals = base_of(p->global_base);
+    d = &table[pc];
+    VH_SCRIPT_DISPATCH();
+}
 push:
     if (top + 6 >= kScriptStackSize) {
         goto out;
@@ -920,40 +1108,40 @@ push:
     put_stack_value(stack + top, d->a, d->word);
     top += 6;
     VH_SCRIPT_DONE(d->next);
-fetch_slot:
-fetch_global : {
-    const int64_t base = d->kind == kDecodeFetchSlot ? p->frame_base : p->global_base;
-    const int64_t k = static_cast<int32_t>(d->a);
-    const int64_t at = base + 6 * k;
-    if (base < 0 || k < 0 || at + 6 > top || top + 6 >= kScriptStackSize) {
-        goto out;
+    // A slot of the frame or of the globals onto the stack, and the top value into one.
+#define VH_SCRIPT_FETCH(label, base)                                                                                   \
+    label : {                                                                                                          \
+        const uint32_t at = (base) + d->a;                                                                             \
+        if (at + 6 > top || top + 6 >= kScriptStackSize) {                                                             \
+            goto out;                                                                                                  \
+        }                                                                                                              \
+        std::memcpy(stack + top, stack + at, 6);                                                                       \
+        top += 6;                                                                                                      \
+        VH_SCRIPT_DONE(d->next);                                                                                       \
     }
-    std::memcpy(stack + top, stack + at, 6);
-    top += 6;
-    VH_SCRIPT_DONE(d->next);
-}
-store_slot:
-store_global : {
-    const int64_t base = d->kind == kDecodeStoreSlot ? p->frame_base : p->global_base;
-    const int64_t k = static_cast<int32_t>(d->a);
-    const int64_t at = base + 6 * k;
-    if (top < 6 || top + 6 >= kScriptStackSize || base < 0 || k < 0 || at + 12 > top) {
-        goto out;
+#define VH_SCRIPT_STORE(label, base)                                                                                   \
+    label : {                                                                                                          \
+        const uint32_t at = (base) + d->a;                                                                             \
+        if (at + 12 > top || top + 6 >= kScriptStackSize) {                                                            \
+            goto out;                                                                                                  \
+        }                                                                                                              \
+        std::memcpy(stack + at, stack + top - 6, 6);                                                                   \
+        top -= 6;                                                                                                      \
+        VH_SCRIPT_DONE(d->next);                                                                                       \
     }
-    std::memcpy(stack + at, stack + top - 6, 6);
-    top -= 6;
-    VH_SCRIPT_DONE(d->next);
-}
+    VH_SCRIPT_FETCH(fetch_slot, frame)
+    VH_SCRIPT_FETCH(fetch_global, globals)
+    VH_SCRIPT_STORE(store_slot, frame)
+    VH_SCRIPT_STORE(store_global, globals)
+#undef VH_SCRIPT_FETCH
+#undef VH_SCRIPT_STORE
 add_const : {
-    if (top < 6 || top + 6 >= kScriptStackSize || stack_tag(stack + top - 6) != kTagInt) {
+    uint32_t sum = 0;
+    if (top < 6 || top + 6 >= kScriptStackSize || stack_tag(stack + top - 6) != kTagInt ||
+        !add_ints(stack_value(stack + top - 6), d->a, &sum)) {
         goto out;
     }
-    const int64_t sum =
-        static_cast<int64_t>(static_cast<int32_t>(stack_value(stack + top - 6))) + static_cast<int32_t>(d->a);
-    if (sum > 2147483647LL || sum <= -2147483648LL) {
-        goto out;
-    }
-    put_stack_value(stack + top - 6, static_cast<uint32_t>(sum), kTagInt);
+    put_stack_value(stack + top - 6, sum, kTagInt);
     VH_SCRIPT_DONE(d->next);
 }
 jmp_const:
@@ -965,32 +1153,32 @@ cmp_jz : {
     if (top < 18 || stack_tag(stack + top - 6) != kTagInt || stack_tag(stack + top - 12) != kTagInt) {
         goto out;
     }
-    const bool result = compare_ints(d->cmp, static_cast<int32_t>(stack_value(stack + top - 12)),
+    const bool result = compare_ints(static_cast<uint8_t>(d->b), static_cast<int32_t>(stack_value(stack + top - 12)),
                                      static_cast<int32_t>(stack_value(stack + top - 6)));
     const uint32_t address = stack_value(stack + top - 18);
     top -= 18;
-    VH_SCRIPT_DONE(result ? d->next : address);
+    if (result) {
+        VH_SCRIPT_DONE(d->next);
+    }
+    VH_SCRIPT_JUMP(address);
 }
 cmp : {
     if (top < 12 || stack_tag(stack + top - 6) != kTagInt || stack_tag(stack + top - 12) != kTagInt) {
         goto out;
     }
-    const bool result = compare_ints(d->cmp, static_cast<int32_t>(stack_value(stack + top - 12)),
+    const bool result = compare_ints(static_cast<uint8_t>(d->b), static_cast<int32_t>(stack_value(stack + top - 12)),
                                      static_cast<int32_t>(stack_value(stack + top - 6)));
     put_stack_value(stack + top - 12, result ? 1 : 0, kTagInt);
     top -= 6;
     VH_SCRIPT_DONE(d->next);
 }
 add : {
-    if (top < 12 || stack_tag(stack + top - 6) != kTagInt || stack_tag(stack + top - 12) != kTagInt) {
+    uint32_t sum = 0;
+    if (top < 12 || stack_tag(stack + top - 6) != kTagInt || stack_tag(stack + top - 12) != kTagInt ||
+        !add_ints(stack_value(stack + top - 12), stack_value(stack + top - 6), &sum)) {
         goto out;
     }
-    const int64_t sum = static_cast<int64_t>(static_cast<int32_t>(stack_value(stack + top - 12))) +
-                        static_cast<int32_t>(stack_value(stack + top - 6));
-    if (sum > 2147483647LL || sum <= -2147483648LL) {
-        goto out;
-    }
-    put_stack_value(stack + top - 12, static_cast<uint32_t>(sum), kTagInt);
+    put_stack_value(stack + top - 12, sum, kTagInt);
     top -= 6;
     VH_SCRIPT_DONE(d->next);
 }
@@ -1001,7 +1189,10 @@ jz : {
     const uint32_t condition = stack_value(stack + top - 6);
     const uint32_t address = stack_value(stack + top - 12);
     top -= 12;
-    VH_SCRIPT_DONE(condition == 0 ? address : d->next);
+    if (condition != 0) {
+        VH_SCRIPT_DONE(d->next);
+    }
+    VH_SCRIPT_JUMP(address);
 }
 jmp : {
     if (top < 6 || (stack_tag(stack + top - 6) & kTagKindMask) != kTagInt) {
@@ -1009,45 +1200,125 @@ jmp : {
     }
     const uint32_t address = stack_value(stack + top - 6);
     top -= 6;
-    VH_SCRIPT_DONE(address);
+    VH_SCRIPT_JUMP(address);
 }
 noop:
     VH_SCRIPT_DONE(d->next);
 inc_slot : {
-    // The largest height on the way is top + 12 (index, value, constant).
-    const int64_t base = p->frame_base;
-    const int64_t from = base + 6 * static_cast<int64_t>(static_cast<int32_t>(d->a));
-    const int64_t to = base + 6 * static_cast<int64_t>(static_cast<int32_t>(d->c));
-    if (base < 0 || static_cast<int32_t>(d->a) < 0 || static_cast<int32_t>(d->c) < 0 || from + 6 > top ||
-        to + 6 > top || top + 12 >= kScriptStackSize || stack_tag(stack + from) != kTagInt) {
+    // The largest height on the way is top + 12 (index, value, constant); a jump after it pushes
+    // no more than that.
+    uint32_t sum = 0;
+    if (frame + d->reach > top || top + 12 >= kScriptStackSize || stack_tag(slot(d->a)) != kTagInt ||
+        !add_ints(stack_value(slot(d->a)), d->b, &sum)) {
         goto out;
     }
-    const int64_t sum =
-        static_cast<int64_t>(static_cast<int32_t>(stack_value(stack + from))) + static_cast<int32_t>(d->b);
-    if (sum > 2147483647LL || sum <= -2147483648LL) {
-        goto out;
-    }
-    put_stack_value(stack + to, static_cast<uint32_t>(sum), kTagInt);
+    put_stack_value(slot(d->c), sum, kTagInt);
     VH_SCRIPT_DONE(d->next);
 }
-cmp_slots_jz : {
-    // The largest height on the way is top + 18 (address, first value, second index).
-    const int64_t base = p->frame_base;
-    const int64_t x = base + 6 * static_cast<int64_t>(static_cast<int32_t>(d->b));
-    const int64_t y = base + 6 * static_cast<int64_t>(static_cast<int32_t>(d->c));
-    if (base < 0 || static_cast<int32_t>(d->b) < 0 || static_cast<int32_t>(d->c) < 0 || x + 6 > top || y + 6 > top ||
-        top + 18 >= kScriptStackSize || stack_tag(stack + x) != kTagInt || stack_tag(stack + y) != kTagInt) {
+// The largest height on the way is top + 18 (address, first value, second index).
+#define VH_SCRIPT_CMP_SLOTS(label, relation)                                                                           \
+    label : {                                                                                                          \
+        if (frame + d->reach > top || top + 18 >= kScriptStackSize || stack_tag(slot(d->b)) != kTagInt ||              \
+            stack_tag(slot(d->c)) != kTagInt) {                                                                        \
+            goto out;                                                                                                  \
+        }                                                                                                              \
+        const int32_t xv = static_cast<int32_t>(stack_value(slot(d->b)));                                              \
+        const int32_t yv = static_cast<int32_t>(stack_value(slot(d->c)));                                              \
+        VH_SCRIPT_DONE(xv relation yv ? d->next : d->a);                                                               \
+    }
+    VH_SCRIPT_CMP_SLOTS(cmp_slots_eq, ==)
+    VH_SCRIPT_CMP_SLOTS(cmp_slots_ne, !=)
+    VH_SCRIPT_CMP_SLOTS(cmp_slots_le, <=)
+    VH_SCRIPT_CMP_SLOTS(cmp_slots_ge, >=)
+    VH_SCRIPT_CMP_SLOTS(cmp_slots_lt, <)
+    VH_SCRIPT_CMP_SLOTS(cmp_slots_gt, >)
+#undef VH_SCRIPT_CMP_SLOTS
+call : {
+    // A procedure of this program that is neither imported nor critical; its table entry can
+    // change, so it is read here.
+    if (top < 6 || (stack_tag(stack + top - 6) & kTagKindMask) != kTagInt) {
         goto out;
     }
-    const bool result = compare_ints(d->cmp, static_cast<int32_t>(stack_value(stack + x)),
-                                     static_cast<int32_t>(stack_value(stack + y)));
-    VH_SCRIPT_DONE(result ? d->next : d->a);
+    const uint32_t index = stack_value(stack + top - 6);
+    if (index >= p->proc_count || (interpretProcFlags(p, index) & (kProcImported | kProcCritical)) != 0) {
+        goto out;
+    }
+    top -= 6;
+    VH_SCRIPT_JUMP(interpretProcBody(p, index));
 }
-out:
-#undef VH_SCRIPT_NEXT
+ret : {
+    if (rtop < 6) {
+        goto out;
+    }
+    rtop -= 6;
+    VH_SCRIPT_JUMP(stack_value(returns + rtop));
+}
+data_to_return:
+    if (top < 6 || rtop + 6 >= kScriptStackSize) {
+        goto out;
+    }
+    std::memcpy(returns + rtop, stack + top - 6, 6);
+    top -= 6;
+    rtop += 6;
+    VH_SCRIPT_DONE(d->next);
+return_to_data:
+    if (rtop < 6 || top + 6 >= kScriptStackSize) {
+        goto out;
+    }
+    std::memcpy(stack + top, returns + rtop - 6, 6);
+    rtop -= 6;
+    top += 6;
+    VH_SCRIPT_DONE(d->next);
+pop:
+    if (top < 6) {
+        goto out;
+    }
+    top -= 6;
+    VH_SCRIPT_DONE(d->next);
+push_base : {
+    // The argument count, of any tag, names the values below it that become the frame's first
+    // slots; the old base goes to the return stack.
+    if (top < 6 || rtop + 6 >= kScriptStackSize) {
+        goto out;
+    }
+    const int64_t count = static_cast<int32_t>(stack_value(stack + top - 6));
+    if (count < 0 || count * 6 > top - 6) {
+        goto out;
+    }
+    top -= 6;
+    put_stack_value(returns + rtop, static_cast<uint32_t>(p->frame_base), kTagInt);
+    rtop += 6;
+    p->frame_base = static_cast<int32_t>(top - count * 6);
+    frame = base_of(p->frame_base);
+    frame_at = reinterpret_cast<uintptr_t>(stack) + frame;
+    VH_SCRIPT_DONE(d->next);
+}
+pop_base:
+    if (rtop < 6 || stack_tag(returns + rtop - 6) != kTagInt) {
+        goto out;
+    }
+    rtop -= 6;
+    p->frame_base = static_cast<int32_t>(stack_value(returns + rtop));
+    frame = base_of(p->frame_base);
+    frame_at = reinterpret_cast<uintptr_t>(stack) + frame;
+    VH_SCRIPT_DONE(d->next);
+pop_to_base : {
+    const int64_t base = p->frame_base;
+    if (base < 0 || base > top || (top - base) % 6 != 0) {
+        goto out;
+    }
+    top = static_cast<uint32_t>(base);
+    VH_SCRIPT_DONE(d->next);
+}
+#undef VH_SCRIPT_DISPATCH
 #undef VH_SCRIPT_DONE
+#undef VH_SCRIPT_JUMP
+out:
+    pc = static_cast<uint32_t>(d - table);
+out_at_pc:
     p->pc = pc;
     p->data_top = top;
+    p->return_top = rtop;
     return avail - left;
 }
 
@@ -1080,15 +1351,15 @@ __attribute__((noinline)) void run_loop(ScriptProgram* program, int32_t budget)
             program->wait_routine = nullptr;
         }
         // This pass is paid for; the fast path may go on for as many passes as are left.
-        const uint32_t used = run_fast(program, table, counting ? left + 1 : 0xFFFFFFFFu);
+        const uint32_t used = table != nullptr ? run_fast(program, table, counting ? left + 1 : 0xFFFFFFFFu) : 0;
         if (used > 0) {
             if (counting) {
                 left = left + 1 - used;
             }
-            continue;
+        } else {
+            step_generic(program);
         }
-        step_generic(program);
-        if (program->decoded_generation != g_table_generation) {
+        if (table != nullptr && program->decoded_generation != g_table_generation) {
             decoded_table(program);  // a handler registered an opcode: decode afresh
         }
     }

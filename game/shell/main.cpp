@@ -376,7 +376,10 @@ void startUp(int argc, char** argv, bool* usage_return)
 void shutDown()
 {
     forceFeedbackShutdown();
-    // The closing pictures ("dframes"); without them this returns at once.
+    // The closing pictures ("dframes"); without them this returns at once. Their input loop runs
+    // frames, and no script may run in them: a front end still waiting would open its modal main
+    // menu inside the shut-down.
+    interpretSetRunSwitch(false);
     closingSlidesRun();
     netShutdown();
     if (mainGetRenderedFrames() > 0 && mainGetRenderedSeconds() > 0.0) {

@@ -1,6 +1,8 @@
 // The agent's view of other ships (its perception records and the queries on them), attack
 // points on the target, and the prediction of its own ship's path.
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "engine/object.h"
@@ -54,20 +56,97 @@ AttackInfo* FirstAttackPoint(const Ship* target)
 
 // ---- perception records ----
 
-RPerceivedShip* RShipAI::GetPerception(Ship* object)
+namespace {
+
+uint32_t SlotOf(const Ship* observed, uint32_t mask)
 {
-    for (RPerceivedShip* r = perceptions; r != nullptr; r = r->next) {
-        if (r->observed == object) {
+    const auto bits = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(observed));
+    return static_cast<uint32_t>((bits * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+}
+
+}  // namespace
+
+PerceptionIndex::~PerceptionIndex()
+{
+    std::free(slots_);
+}
+
+RPerceivedShip* PerceptionIndex::Find(const Ship* observed) const
+{
+    if (slots_ == nullptr) {
+        return nullptr;
+    }
+    for (uint32_t i = SlotOf(observed, mask_);; i = (i + 1) & mask_) {
+        RPerceivedShip* r = slots_[i];
+        if (r == nullptr || r->observed == observed) {
             return r;
         }
     }
+}
+
+bool PerceptionIndex::Reserve()
+{
+    // At most half full, so that every search meets an empty slot soon.
+    if (slots_ != nullptr && (count_ + 1) * 2 <= mask_ + 1) {
+        return true;
+    }
+    const uint32_t size = slots_ == nullptr ? 16 : (mask_ + 1) * 2;
+    auto* grown = static_cast<RPerceivedShip**>(std::calloc(size, sizeof(RPerceivedShip*)));
+    if (grown == nullptr) {
+        return false;
+    }
+    RPerceivedShip** const old = slots_;
+    const uint32_t old_size = slots_ == nullptr ? 0 : mask_ + 1;
+    slots_ = grown;
+    mask_ = size - 1;
+    count_ = 0;
+    for (uint32_t i = 0; i < old_size; ++i) {
+        if (old[i] != nullptr) {
+            Insert(old[i]);
+        }
+    }
+    std::free(old);
+    return true;
+}
+
+void PerceptionIndex::Insert(RPerceivedShip* record)
+{
+    uint32_t i = SlotOf(record->observed, mask_);
+    while (slots_[i] != nullptr) {
+        i = (i + 1) & mask_;
+    }
+    slots_[i] = record;
+    ++count_;
+}
+
+void PerceptionIndex::Rebuild(RPerceivedShip* first)
+{
+    if (slots_ == nullptr) {
+        return;
+    }
+    std::memset(slots_, 0, (mask_ + 1) * sizeof(RPerceivedShip*));
+    count_ = 0;
+    for (RPerceivedShip* r = first; r != nullptr; r = r->next) {
+        Insert(r);
+    }
+}
+
+RPerceivedShip* RShipAI::GetPerception(Ship* object)
+{
+    if (RPerceivedShip* found = perceptionIndex.Find(object)) {
+        return found;
+    }
     // Callers always expect a record, so running out of memory is the AI's usual failure.
+    if (!perceptionIndex.Reserve()) {
+        throw MemoryExhausted();
+    }
     RPerceivedShip* record = new (std::nothrow) RPerceivedShip(ship, object);
     if (record == nullptr) {
         throw MemoryExhausted();
     }
     record->next = perceptions;
     perceptions = record;
+    perceptionIndex.Insert(record);
     return record;
 }
 
@@ -97,6 +176,7 @@ void RShipAI::RemovePerception(const Ship* other, RPerceivedShip* previous, RPer
         perceptions = successor;
     }
     delete record;
+    perceptionIndex.Rebuild(perceptions);
 }
 
 double RShipAI::PerceivedValueOf(Ship* other)

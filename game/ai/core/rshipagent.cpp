@@ -137,6 +137,7 @@ RShipAI::~RShipAI()
     if (perceptions != nullptr) {
         perceptions->DeleteChain();
         perceptions = nullptr;
+        perceptionIndex.Rebuild(nullptr);
     }
     delete[] pathPositions;
     delete[] pathForward;

@@ -25,6 +25,29 @@ class RPerceivedShip;
 class MotionSyncRecord;
 struct Quaternion;
 
+// The perception records by observed ship, beside their list (which keeps its order): an
+// open-addressed table of the records, grown only when a record is added.
+class PerceptionIndex {
+public:
+    PerceptionIndex() = default;
+    PerceptionIndex(const PerceptionIndex&) = delete;
+    PerceptionIndex& operator=(const PerceptionIndex&) = delete;
+    ~PerceptionIndex();
+
+    RPerceivedShip* Find(const Ship* observed) const;
+    // Room for one more record; false when the memory cannot be had.
+    bool Reserve();
+    // A record whose ship has none yet, after Reserve.
+    void Insert(RPerceivedShip* record);
+    // The records of a list afresh (after one left it).
+    void Rebuild(RPerceivedShip* first);
+
+private:
+    RPerceivedShip** slots_ = nullptr;
+    uint32_t mask_ = 0;  // slot count - 1, 0 without slots
+    uint32_t count_ = 0;
+};
+
 class RShipAI : public RIA {
 public:
     // flags
@@ -177,6 +200,7 @@ public:
     uint32_t flags = kFollowIntoInSystemWarp;
     uint32_t flags2 = 0;
     RPerceivedShip* perceptions = nullptr;  // owned
+    PerceptionIndex perceptionIndex;        // the same records by observed ship
     Ship* ignoreCollisionsWith = nullptr;
     RVector* pathPositions = nullptr;  // owned, pathCount entries each
     RVector* pathForward = nullptr;

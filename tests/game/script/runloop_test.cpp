@@ -1,5 +1,11 @@
 #include "script_fixture.h"
 
+#include "game/script/opcodes.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
 using namespace script_test;
 
 namespace {
@@ -284,6 +290,248 @@ TEST_F(DecodedTest, GuardFailureFallsBackToThePlainOpcode)
     ScriptProgram* r = load(".proc main 0\n push 1\n push 2\n op_add\n halt\n");
     interpret(r, -1);
     EXPECT_EQ(peek(r).i(), 99);
+}
+
+// Every core opcode through the opcode table: the same handler behind another entry, which
+// takes it off the decoded fast path.
+ScriptOpHandler g_plain[kScriptCoreOpCount];
+
+template <size_t I>
+void through_table(ScriptProgram* p)
+{
+    g_plain[I](p);
+}
+
+template <size_t I>
+void route_through_table()
+{
+    const uint16_t code = kScriptCoreOps[I].code;
+    ScriptOpHandler handler = interpretCoreHandler(code);
+    if (handler == nullptr) {
+        handler = interpretOperatorHandler(code);
+    }
+    if (handler != nullptr) {
+        g_plain[I] = handler;
+        interpretAddOpcode(code, &through_table<I>);
+    }
+}
+
+template <size_t... I>
+void force_plain_path(std::index_sequence<I...>)
+{
+    (route_through_table<I>(), ...);
+}
+
+// What a run leaves: the program's state, both stacks as bytes and what it said.
+struct RunState {
+    uint16_t flags;
+    uint32_t pc;
+    int32_t frame_base;
+    std::vector<uint8_t> data;
+    std::vector<uint8_t> returns;
+    std::string said;
+
+    bool operator==(const RunState&) const = default;
+};
+
+// Runs a program in slices of the budget until it stops (at most the slices given).
+RunState run_in_slices(ScriptProgram* p, int32_t budget, int slices = 400)
+{
+    for (int i = 0; i < slices && (p->flags & kProgStopMask) == 0; ++i) {
+        interpret(p, budget);
+    }
+    RunState r{p->flags,
+               p->pc,
+               p->frame_base,
+               {p->data_stack, p->data_stack + p->data_top},
+               {p->return_stack, p->return_stack + p->return_top},
+               captured()};
+    captured().clear();
+    return r;
+}
+
+// The decoded fast path ends every program, at every budget, exactly where the plain opcodes
+// end it: loops, calls and returns, frames, and the faults its guards leave to the plain path.
+TEST_F(DecodedTest, FastAndPlainPathsEndInTheSameState)
+{
+    const char* kPrograms[] = {
+        // A counted loop with a call of a procedure of two arguments each iteration.
+        R"(
+.proc main 0
+    push 0
+    push 5
+    push 0
+    push 3
+    push_base
+loop:
+    push @done
+    push 0
+    fetch
+    push 1
+    fetch
+    op_less_than
+    jump_if_zero
+    push 0
+    fetch
+    push 2
+    fetch
+    push 2
+    callproc addto
+    push 2
+    store
+    push 0
+    fetch
+    push 1
+    op_add
+    push 0
+    store
+    push @loop
+    jmp
+done:
+    push 2
+    fetch
+    halt
+.proc addto 2
+    push_base
+    push 0
+    fetch
+    push 1
+    fetch
+    op_add
+    leave
+)",
+        // Comparisons of every kind feeding jumps, globals and a value moved through the
+        // return stack.
+        R"(
+.proc main 0
+    push 7
+    push 9
+    set_global_base
+    push 3
+    push 0
+    push 2
+    push_base
+    push @a
+    push 0
+    fetch
+    push 1
+    fetch
+    op_greater_equal
+    jump_if_zero
+    push 111
+a:
+    push @b
+    push 0
+    fetch
+    push 1
+    fetch
+    op_not_equal
+    jump_if_zero
+    push 222
+    data_to_return
+    return_to_data
+b:
+    push 0
+    fetch_global
+    push 1
+    fetch_global
+    op_less_equal
+    push 1
+    store_global
+    pop_to_base
+    halt
+)",
+        // Recursion until the return stack overflows.
+        R"(
+.proc main 0
+    push 0
+    callproc deep
+    halt
+.proc deep 0
+    push_base
+    push 0
+    callproc deep
+    leave
+)",
+        // A bad argument count, a base of the wrong type, a return outside the code.
+        "push 9\n push_base\n halt",
+        "push 1.5\n data_to_return\n pop_base\n halt",
+        "push 70000\n data_to_return\n return\n halt",
+        // A critical procedure's call, a sum that leaves the range, a slot outside the frame.
+        ".proc main 0\n push 0\n callproc crit\n halt\n.proc crit 0 critical\n push_base\n push 4\n leave",
+        "push 2147483647\n push 1\n op_add\n halt",
+        "push 1\n push 1\n push_base\n push 3\n fetch\n halt",
+    };
+    for (const char* source : kPrograms) {
+        const std::string body = source;
+        const std::string text = body.find(".proc") != std::string::npos ? body : ".proc main 0\n " + body + "\n";
+        for (const int32_t budget : {1, 2, 3, 7, -1}) {
+            interpretShutdown();
+            interpretInit();
+            const RunState fast = run_in_slices(load(text), budget);
+            force_plain_path(std::make_index_sequence<kScriptCoreOpCount>{});
+            const RunState plain = run_in_slices(load(text), budget);
+            EXPECT_EQ(fast, plain) << text << "\nbudget " << budget << "\nfast said: " << fast.said
+                                   << "\nplain said: " << plain.said;
+        }
+    }
+}
+
+
+// A program that yields (here to a wait, as the front end does before its menu) spends the rest
+// of its budget polling, and after the wait the budget pays for exactly as many opcodes on the
+// fast path as on the plain one: every slice ends at the same pc, so the opcode after the pushes
+// (halt, standing for the menu) runs in the same slice on both paths.
+TEST_F(DecodedTest, YieldingProgramStopsWhereThePlainPathStops)
+{
+    const char* const kSource = R"(
+.proc main 0
+    push 7
+    push 1
+    wait
+    push 1
+    push 2
+    push 3
+    push 4
+    push 5
+    push 6
+    halt
+)";
+    // Each slice: the budget and the milliseconds the clock moves before it.
+    struct Slice {
+        int32_t budget;
+        uint32_t advance;
+    };
+    const Slice kSlices[] = {{24, 0}, {10, 0}, {10, 1}, {5, 1}, {1, 0}, {1, 0}};
+    std::vector<RunState> fast;
+    std::vector<RunState> plain;
+    for (const bool plain_path : {false, true}) {
+        interpretShutdown();
+        interpretInit();
+        interpretSetTimeSource(fake_time, 1000);
+        fake_ticks() = 100000;
+        if (plain_path) {
+            force_plain_path(std::make_index_sequence<kScriptCoreOpCount>{});
+        }
+        ScriptProgram* p = load(kSource);
+        for (const Slice& slice : kSlices) {
+            fake_ticks() += slice.advance;
+            (plain_path ? plain : fast).push_back(run_in_slices(p, slice.budget, 1));
+        }
+    }
+    ASSERT_EQ(fast.size(), plain.size());
+    for (size_t i = 0; i < fast.size(); ++i) {
+        EXPECT_EQ(fast[i], plain[i]) << "slice " << i << ": fast pc " << fast[i].pc << ", plain pc " << plain[i].pc;
+    }
+    // The first slices end in the wait, the program's first pushes not yet run; the wait ends two
+    // milliseconds on and the slice of 5 runs the first five pushes; halt comes in a slice of its own.
+    EXPECT_EQ(fast[0].data.size(), 6u);
+    EXPECT_EQ(fast[1].data.size(), 6u);
+    EXPECT_EQ(fast[2].data.size(), 6u);
+    EXPECT_EQ(fast[3].data.size(), 36u);
+    EXPECT_EQ(fast[4].data.size(), 42u);
+    EXPECT_EQ(fast[4].flags & kProgHalted, 0);
+    EXPECT_EQ(fast[5].flags & kProgHalted, kProgHalted);
 }
 
 }  // namespace

@@ -75,6 +75,9 @@ class ScriptTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // Calls held for a busy program and export variables outlive a shut-down: an earlier
+        // test's are dropped here.
+        interpretReset();
         interpretShutdown();
         exportReset();
         interpretInit();
