@@ -794,12 +794,13 @@ void shipLoadSounds(Ship* ship)
         return;
     }
     debugPrintf("Loading sounds for ship %s...", ship->name);
+    // The effect files decode to 16-bit samples: an 8-bit pool would play them as noise.
     for (int id : kShipFixedEffects) {
-        sfxPreloadId(id, 0, 0);
+        sfxPreloadId(id, 0, SOUND_MODE_16BIT);
     }
     for (int i = 0; i < kShipEffectIds; ++i) {
         if (ship->effectIds[i] > 0) {
-            sfxPreloadId(ship->effectIds[i], 0, 0);
+            sfxPreloadId(ship->effectIds[i], 0, SOUND_MODE_16BIT);
         }
     }
     shipLoadBankSounds(ship);
@@ -829,7 +830,7 @@ void shipLoadBankSounds(Ship* ship)
 {
     for (const WeaponBank& bank : ship->banks) {
         if ((bank.flags & 0xE00) == 0 && bank.fireSound != -1) {
-            sfxPreloadId(bank.fireSound, 0, 0);
+            sfxPreloadId(bank.fireSound, 0, SOUND_MODE_16BIT);
         }
     }
 }
