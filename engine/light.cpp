@@ -33,6 +33,7 @@ uint32_t g_flickerState[3] = {1, 3, 5};
 float g_flickerValue[3] = {0.0f, 0.0f, 0.0f};
 uint32_t g_flickerFrame[3] = {0, 0, 0};
 uint32_t g_frameSerial = 1;
+bool g_dynamic = true;
 
 constexpr double kPulseTable[16] = {1.0, 1.3827, 1.7071, 1.9234, 2.0, 1.9234, 1.7071, 1.3827,
                                     1.0, 1.3827, 1.7071, 1.9234, 2.0, 1.9234, 1.7071, 1.3827};
@@ -258,6 +259,7 @@ int lightInit()
     g_currentPattern = 0;
     g_currentScale = 1.0f;
     g_frameSerial = 1;
+    g_dynamic = true;
     return 1;
 }
 
@@ -491,9 +493,23 @@ int lightGetAmbientIndex()
     return g_ambientIndex;
 }
 
+void lightSetDynamic(int on)
+{
+    g_dynamic = on != 0;
+}
+
+int lightGetDynamic()
+{
+    return g_dynamic ? 1 : 0;
+}
+
 void lightUpdateActive()
 {
     g_frameSerial += 1;
+    if (!g_dynamic) {
+        g_active[0] = nullptr;
+        return;
+    }
     const double t = frameTime();
     int collected = 0;
     for (Light* light = g_head; light != nullptr && collected < kMaxActiveLights; light = light->next) {

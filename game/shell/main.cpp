@@ -373,6 +373,7 @@ void shutDown()
     interpretShutdown();
     nevs_free();
     miscRemoveMissionData();
+    spaceShutdown();
     if (mainInSpace() != 0) {
         mainLeaveSpace();
     }

@@ -257,7 +257,6 @@ void draw_world()
 
     engineRenderScene();
     particleDrawAll();
-    pointmgrDraw();
     beltsDrawParticles();
     gasCloudDraw();
     d3d_EndFrame();

@@ -1,5 +1,6 @@
 #include "game/space/sky.h"
 
+#include "engine/light.h"
 #include "engine/viewport.h"
 #include "game/ship/ship_services.h"
 
@@ -45,4 +46,8 @@ int spaceGetAtmosphereViewIndex()
     return g_viewIndex;
 }
 
-void spaceUpdate() {}
+void spaceUpdate()
+{
+    // The star-system step chooses the frame's lights before the ships move and draw.
+    lightUpdateActive();
+}

@@ -13,5 +13,6 @@ int spaceGetAtmosphere();
 void spaceSetAtmosphereView(int index);
 // The index the view was last set to.
 int spaceGetAtmosphereViewIndex();
-// Per-frame pass of the star system around the player ship; nothing without one.
+// Per-frame star-system step, while the game is not paused: the engine's light update (the
+// frame's active lights), then the star system around the player ship; nothing more without one.
 void spaceUpdate();

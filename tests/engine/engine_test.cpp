@@ -36,10 +36,10 @@ TEST_F(EngineTest, InitStartsModulesAndExitFreesThem)
     lightNew(0.5f, 1, 2, 3);
     lightNew(0.5f, 1, 2, 3);
     EXPECT_EQ(lightCount(), 2);
+    // Nothing reaches standard output at exit: the texture profile is debug output.
     testing::internal::CaptureStdout();
     engineExit();
-    const std::string profile = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(profile.rfind("Texture profile info:\n", 0), 0u);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(lightCount(), 0);
     color_reset();
 }

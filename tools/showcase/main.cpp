@@ -7,7 +7,7 @@
 // in the game font. Without the front end the bare
 // game shows an empty screen; this shows what the renderer does meanwhile.
 //
-//   showcase [--8bit] [--hud] [--frames N] [--shot FILE] [game switches]
+//   showcase [--8bit] [--hud] [--no-explosion-lights] [--frames N] [--shot FILE] [game switches]
 //   showcase --ai NAME [--seed S] [--frames N] [--shot FILE] [game switches]
 //
 // --8bit     switch to the 640 x 480 8-bit mode: software rasterisers into the view's buffer
@@ -16,6 +16,8 @@
 //            written as a 24-bit BMP in the game folder.
 // --hud      stage the HUD: a timed message and a letterbox sequence (title, typed stardate and
 //            dialog) for its first four seconds, then flickering static.
+// --no-explosion-lights  explosions light nothing around them (to compare pictures with and
+//            without their light).
 // --ai NAME  the named AI scenario (ai_scenarios.h) instead of the scene, its AI generator seeded
 //            with S (default 1); with --frames it ends with a line of its figures.
 // --net host NAME [--password P], --net join ADDRESS NAME [--password P]
@@ -134,6 +136,8 @@ Options parse(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--8bit") == 0) {
             o.eight_bit = true;
+        } else if (std::strcmp(argv[i], "--no-explosion-lights") == 0) {
+            ExplosionLighting = 0;
         } else if (std::strcmp(argv[i], "--hud") == 0) {
             o.hud = true;
         } else if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
@@ -417,8 +421,6 @@ bool build_scene()
     showcasePlayerTargets(g_scene.ship);
     g_scene.light = lightNew(1.0f, 800.0f, 1000.0f, -1200.0f);
     lightOn(g_scene.light);
-    // The star system's update chooses the active lights in the game; the showcase has none.
-    lightUpdateActive();
     // The 8-bit rasterisers draw outlines; the device fills and shades.
     polySetRenderMode(g_options.eight_bit ? 2 : 6);
     draw_caption();
