@@ -290,6 +290,8 @@ PixelFormat texturePixelFormat(int kind)
 int textureInit()
 {
     g_nextIdBase = 1;
+    // A new start reports no failure of an earlier run.
+    std::snprintf(g_status, sizeof g_status, "%s", "texture: No errors.");
     return 1;
 }
 

@@ -113,6 +113,30 @@ TEST(Showcase, WeaponLightsBrightenTheModelBesideThem)
     EXPECT_GT(gain / std::max(brighter, 1), 20) << "a visible brightening, not a rounding step";
 }
 
+// Each AI scenario ends with the summary line the README quotes, with no NaN met on the way.
+TEST(Showcase, AiScenariosEndWithTheirSummaryLines)
+{
+    const std::string dir = showcase_folder();
+    struct Case {
+        const char* name;
+        const char* fields;  // after "ai NAME: frames 60 "
+    };
+    const Case cases[] = {{"crossing", "closest "}, {"duel", "plans "}, {"boarding", "boarded "}};
+    for (const Case& c : cases) {
+        const std::string out = dir + "/" + c.name + ".txt";
+        const std::string cmd = "cd " + dir + " && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ./showcase --ai " + c.name +
+                                " --frames 60 --shot " + c.name + ".bmp >" + out + " 2>/dev/null";
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << c.name;
+        std::ifstream in(out);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string head = std::string("ai ") + c.name + ": frames 60 " + c.fields;
+        const size_t at = text.find(head);
+        ASSERT_NE(at, std::string::npos) << text;
+        const std::string line = text.substr(at, text.find('\n', at) - at);
+        EXPECT_NE(line.find(" nan 0"), std::string::npos) << line;
+    }
+}
+
 // The demo ships run through the ship pass: the warship's red-alert Shields come on.
 TEST(Showcase, RunsTheDemoShipsToRedAlert)
 {

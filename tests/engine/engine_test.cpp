@@ -19,6 +19,8 @@ protected:
 
 TEST_F(EngineTest, ErrorTextGathersModuleTexts)
 {
+    // The texts as the modules start, whatever an earlier failure left.
+    textureInit();
     EXPECT_STREQ(engineErrorText(0), "No errors\n");
     EXPECT_STREQ(engineErrorText(0x20), "No errors\n");
     EXPECT_STREQ(engineErrorText(0x02), "light: No errors.\n");
