@@ -194,10 +194,10 @@ TEST_F(ShipDrawPassTest, SensorStaticCoversTheViewWhileTheSensorsAreWeak)
     uint8_t view[8 * 4];
     std::fill(std::begin(view), std::end(view), uint8_t{9});
     player->sensors->efficiency = 1.0f;
-    EXPECT_EQ(shipDrawSensorStatic(player, view, 8, 4, 8, 0, 1, 0.5f, 0), 0) << "healthy sensors";
+    EXPECT_EQ(shipDrawSensorStatic(player, view, 8, 4, 8, 0, 1, 1.0f, 0), 0) << "healthy sensors";
     EXPECT_EQ(view[0], 9);
     player->sensors->efficiency = 0.0f;
-    EXPECT_EQ(shipDrawSensorStatic(player, view, 8, 4, 8, 0, 1, 0.5f, 0), 1) << "blind sensors";
+    EXPECT_EQ(shipDrawSensorStatic(player, view, 8, 4, 8, 0, 1, 1.0f, 0), 1) << "blind sensors";
     EXPECT_TRUE(std::all_of(std::begin(view), std::end(view), [](uint8_t p) { return p == 0; }));
     EXPECT_NE(player->interference, nullptr);
     EXPECT_EQ(shipDrawSensorStatic(nullptr, view, 8, 4, 8, 0, 1, 0.5f, 0), 0);
