@@ -559,14 +559,9 @@ void closingSlidesRun()
     // start of the process, so "30 seconds after time 0" would hold them back in a short session.
     bool due = true;
     for (;;) {
+        // The slide comes before the input: without slides no input is taken, so no frame (and
+        // no script) runs during a shut-down that has nothing to show.
         const double now = timeGetSystemSeconds();
-        const int code = windowGetInput();
-        if (code == kEscape) {
-            break;
-        }
-        if (code == kSpace) {
-            due = true;
-        }
         if (due || now - last_shown > 30.0) {
             due = false;
             char name[32];
@@ -585,6 +580,13 @@ void closingSlidesRun()
             windowDraw();
             last_shown = now;
             ++number;
+        }
+        const int code = windowGetInput();
+        if (code == kEscape) {
+            break;
+        }
+        if (code == kSpace) {
+            due = true;
         }
     }
     g_closing_running = 0;

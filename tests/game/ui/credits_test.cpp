@@ -198,9 +198,9 @@ TEST_F(CreditsTest, ClosingSlidesStepOnSpaceAndEndOnEscapeOrAMissingSlide)
         uint8_t key;
         std::vector<int> seen;
     };
-    // The window is black (0) until the first slide comes. Space brings the next slide at once and
-    // the missing third ends the show; Escape ends it on the first.
-    const Case cases[] = {{kScanSpace, {0, 10, 20}}, {kScanEscape, {0, 10}}};
+    // The first slide is up before the first input request. Space brings the next slide at once
+    // and the missing third ends the show; Escape ends it on the first.
+    const Case cases[] = {{kScanSpace, {10, 20}}, {kScanEscape, {10}}};
     std::filesystem::create_directory("dframes");
     ASSERT_TRUE(testui::writePcx("dframes/frame01.pcx", 640, 480, std::vector<uint8_t>(640 * 480, 10)));
     ASSERT_TRUE(testui::writePcx("dframes/frame02.pcx", 640, 480, std::vector<uint8_t>(640 * 480, 20)));
@@ -218,6 +218,12 @@ TEST_F(CreditsTest, ClosingSlidesStepOnSpaceAndEndOnEscapeOrAMissingSlide)
         EXPECT_EQ(closingSlidesIsRunning(), 0);
         EXPECT_EQ(windowExists("demo window"), 0);
     }
+    // Without slides the show ends before any input request, so no background task (the game's
+    // frame, its scripts) runs during such a shut-down.
+    std::filesystem::remove_all("dframes");
+    g_seen.clear();
+    closingSlidesRun();
+    EXPECT_TRUE(g_seen.empty());
     input_remove_background_task(watch_slides);
     imageSetPathResolver(nullptr);
 }
