@@ -53,7 +53,8 @@ bool inScene(const Ship* ship)
            spaceIsCurrentSystem(ship->quadrant, ship->sector, ship->system) != 0;
 }
 
-bool g_sensorStatic = true;
+// Off until the HUD's options switch it on (those pages are not built yet).
+bool g_sensorStatic = false;
 
 // A level that always faces the viewer, while it is the one drawn, is turned towards it.
 void faceViewer(Ship* ship)

@@ -24,7 +24,7 @@ Object3D* shipGetModel(const Ship* ship);
 // 1 when the ship has a Sensors system.
 int shipHasSensors(const Ship* ship);
 
-// The sensor-static effect: on unless switched off.
+// The sensor-static effect: off until switched on.
 int shipSensorStaticEnabled();
 void shipSetSensorStatic(int on);
 // Static of the given kind over the buffer while the ship's sensors effectiveness x level is at

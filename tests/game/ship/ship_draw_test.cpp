@@ -190,7 +190,7 @@ TEST_F(ShipDrawPassTest, AModelIsInTheSceneWhileItsShipIsDrawn)
 // with the ship.
 TEST_F(ShipDrawPassTest, SensorStaticCoversTheViewWhileTheSensorsAreWeak)
 {
-    EXPECT_EQ(shipSensorStaticEnabled(), 1) << "on unless switched off";
+    EXPECT_EQ(shipSensorStaticEnabled(), 0) << "off until switched on";
     uint8_t view[8 * 4];
     std::fill(std::begin(view), std::end(view), uint8_t{9});
     player->sensors->efficiency = 1.0f;
@@ -201,9 +201,9 @@ TEST_F(ShipDrawPassTest, SensorStaticCoversTheViewWhileTheSensorsAreWeak)
     EXPECT_TRUE(std::all_of(std::begin(view), std::end(view), [](uint8_t p) { return p == 0; }));
     EXPECT_NE(player->interference, nullptr);
     EXPECT_EQ(shipDrawSensorStatic(nullptr, view, 8, 4, 8, 0, 1, 0.5f, 0), 0);
-    shipSetSensorStatic(0);
-    EXPECT_EQ(shipSensorStaticEnabled(), 0);
     shipSetSensorStatic(1);
+    EXPECT_EQ(shipSensorStaticEnabled(), 1);
+    shipSetSensorStatic(0);
 }
 
 // Pausing stops every ship's charging until the game resumes.
