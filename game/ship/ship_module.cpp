@@ -32,7 +32,6 @@
 #include "game/ship/ship_damage_file.h"
 #include "game/ship/weapon.h"
 #include "game/ship/team.h"
-#include "game/ship/cloak.h"
 #include "game/ship/shield.h"
 #include "game/base/icon.h"
 #include "game/base/frame.h"
@@ -765,10 +764,8 @@ Ship* loadShipSystems(const char* file, float x, float y, float z)
     shipNumberResources(ship);
     loadPowerMacro(ship, 0);
     loadDamageMacro(ship, 0);
-    cloakInstallCallbacks(ship);
     tractorInstallCallbacks(ship);
     transporterInstall(ship);
-    shieldInstall(ship);
     for (int32_t i = 0; i < ship->resourceCount; ++i) {
         collectMarkers(ship, ship->resources[i]);
     }

@@ -17,8 +17,6 @@
 #include "game/ship/radar.h"
 #include "game/ship/weapon.h"
 #include "tests/support/scratch.h"
-#include "game/ship/resource_state.h"
-#include "game/ship/stock_callbacks.h"
 #include "tools/lwowrite/lwob_writer.h"
 #include "tools/pack.h"
 #include "zwk/db.h"
@@ -469,9 +467,8 @@ TEST_F(ShipLoadTest, LoadsAShipWithItsModel)
     EXPECT_FLOAT_EQ(ship->maxAcceleration[1], 60.0f) << "two numbers are refused";
 }
 
-// The loader's last steps: the cloak's and the shields' callbacks, and the animation scene an old
-// file names for a top-level system.
-TEST_F(ShipLoadTest, SpecialSystemsGetTheirCallbacksAndOldFilesTheirScenes)
+// The animation scene an old file names for a top-level system.
+TEST_F(ShipLoadTest, OldFilesGiveTopLevelSystemsTheirScenes)
 {
     testtmp::writeFile(dir / "patch" / "ships" / "war" / "war_cam.lws",
                        "LWSC\n1\n\nFirstFrame 0\nLastFrame 3\nFrameStep 1\nFramesPerSecond 30\n\n"
@@ -487,12 +484,8 @@ TEST_F(ShipLoadTest, SpecialSystemsGetTheirCallbacksAndOldFilesTheirScenes)
     shipModuleInit();
     Ship* ship = loadShipSystems("war", 0.0f, 0.0f, 0.0f);
     ASSERT_NE(ship, nullptr);
-    ASSERT_NE(ship->cloak, nullptr);
-    EXPECT_NE(ship->cloak->callbacks[kResPowerLost], nullptr) << "the cloak's callbacks";
     ASSERT_NE(ship->shields, nullptr);
     ASSERT_NE(ship->shieldFacings[0], nullptr);
-    EXPECT_EQ(ship->shields->callbacks[kResDeactivate], resourceGroupOff) << "the shields carry their facings";
-    EXPECT_EQ(ship->shieldFacings[0]->callbacks[kResPowerLost], resourceRearm);
 
     const SceneAnimation* scene = ship->shields->cameraAnimation;
     ASSERT_NE(scene, nullptr) << "a top-level system's scene";
