@@ -4,9 +4,12 @@
 // own loop: the frame's script, AI, motion, weapons, collisions, HUD and the 640 x 480 render on
 // the 16-bit device, and the present (SDL's dummy driver). The clock is stepped 1/60 s per
 // request. frame_fraction is the time of one frame over a 60 fps frame of 16.667 ms; ships is
-// how many still flew at the end.
+// how many still flew at the end; light_cost is the time of frames with dynamic lights (the
+// game's way) over frames without them, measured after the timed loop on frames that take
+// turns, lit and unlit, so that both see the same battle.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +17,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "engine/light.h"
 #include "game/ai/core/rshipai.h"
 #include "game/script/dialog.h"
 #include "game/script/handles.h"
@@ -42,6 +46,8 @@ constexpr int kSettle = 60;
 constexpr int kWarmUp = 120;
 // A launch that has not reached space by then failed.
 constexpr int kLaunchLimit = 3000;
+// Frames of each kind in the lit / unlit comparison.
+constexpr int kLightPairs = 60;
 
 int Quiet(const char*)
 {
@@ -75,6 +81,31 @@ void Step()
     if (mainInSpace() == 0) {
         Launch();
     }
+}
+
+double TimedFrame(bool lit)
+{
+    lightSetDynamic(lit ? 1 : 0);
+    const auto start = std::chrono::steady_clock::now();
+    windowGetInput();
+    const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+    return spent.count();
+}
+
+// Lit over unlit frame time; pairs alternate which comes first.
+double LightCost()
+{
+    double lit = 0.0;
+    double unlit = 0.0;
+    for (int i = 0; i < kLightPairs; ++i) {
+        const bool lit_first = i % 2 == 0;
+        const double a = TimedFrame(lit_first);
+        const double b = TimedFrame(!lit_first);
+        lit += lit_first ? a : b;
+        unlit += lit_first ? b : a;
+    }
+    lightSetDynamic(1);
+    return unlit > 0.0 ? lit / unlit : 0.0;
 }
 
 int CountShips()
@@ -193,6 +224,7 @@ void BM_MissionFrame(benchmark::State& state)
             benchmark::Counter(static_cast<double>(state.iterations()) * 0.016667,
                                benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
         state.counters["ships"] = CountShips();
+        state.counters["light_cost"] = LightCost();
     }
     input_remove_background_task(Step);
     mainShutDown();

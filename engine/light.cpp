@@ -1,5 +1,6 @@
 #include "engine/light.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -33,6 +34,9 @@ uint32_t g_flickerState[3] = {1, 3, 5};
 float g_flickerValue[3] = {0.0f, 0.0f, 0.0f};
 uint32_t g_flickerFrame[3] = {0, 0, 0};
 uint32_t g_frameSerial = 1;
+bool g_dynamic = true;
+// The active lights that can reach the node being lit (all of them until a node narrows it).
+Light* g_nodeLights[kMaxActiveLights + 1] = {};
 
 constexpr double kPulseTable[16] = {1.0, 1.3827, 1.7071, 1.9234, 2.0, 1.9234, 1.7071, 1.3827,
                                     1.0, 1.3827, 1.7071, 1.9234, 2.0, 1.9234, 1.7071, 1.3827};
@@ -252,12 +256,14 @@ int lightInit()
     g_flickerState[2] = 5;
     g_ambientIndex = 0;
     g_active[0] = nullptr;
+    g_nodeLights[0] = nullptr;
     for (float& level : g_levels) {
         level = 1.0f;
     }
     g_currentPattern = 0;
     g_currentScale = 1.0f;
     g_frameSerial = 1;
+    g_dynamic = true;
     return 1;
 }
 
@@ -272,6 +278,7 @@ void lightShutdown()
         lightFree(g_head);
     }
     g_active[0] = nullptr;
+    g_nodeLights[0] = nullptr;
 }
 
 Light* lightNew(float intensity, float x, float y, float z)
@@ -322,13 +329,15 @@ int lightFree(Light* light)
         light->next->previous = light->previous;
     }
     g_count -= 1;
-    // The active array must never hold a freed light.
-    for (int i = 0; g_active[i] != nullptr; ++i) {
-        if (g_active[i] == light) {
-            for (int j = i; g_active[j] != nullptr; ++j) {
-                g_active[j] = g_active[j + 1];
+    // The active lists must never hold a freed light.
+    for (Light** list : {g_active, g_nodeLights}) {
+        for (int i = 0; list[i] != nullptr; ++i) {
+            if (list[i] == light) {
+                for (int j = i; list[j] != nullptr; ++j) {
+                    list[j] = list[j + 1];
+                }
+                break;
             }
-            break;
         }
     }
     if (light->destroyCallback != nullptr) {
@@ -491,9 +500,24 @@ int lightGetAmbientIndex()
     return g_ambientIndex;
 }
 
+void lightSetDynamic(int on)
+{
+    g_dynamic = on != 0;
+}
+
+int lightGetDynamic()
+{
+    return g_dynamic ? 1 : 0;
+}
+
 void lightUpdateActive()
 {
     g_frameSerial += 1;
+    if (!g_dynamic) {
+        g_active[0] = nullptr;
+        g_nodeLights[0] = nullptr;
+        return;
+    }
     const double t = frameTime();
     int collected = 0;
     for (Light* light = g_head; light != nullptr && collected < kMaxActiveLights; light = light->next) {
@@ -522,6 +546,7 @@ void lightUpdateActive()
         }
     }
     g_active[collected] = nullptr;
+    std::copy(g_active, g_active + collected + 1, g_nodeLights);
 }
 
 Light* const* lightActiveList()
@@ -541,10 +566,23 @@ void lightClearItems()
 // for every node drawn, to be read by nothing.
 void lightsToObjectFrame(const Object3D* node)
 {
+    // A point light farther from the node's origin than its reach plus the node's farthest point
+    // lights none of its vertices: it is left out of the node's list, and so costs nothing per
+    // vertex.
+    const float extent = node != nullptr ? node->maxPointDistance : 0.0f;
+    int kept = 0;
     for (int i = 0; g_active[i] != nullptr; ++i) {
         Light* light = g_active[i];
+        bool reaches = true;
         if ((light->flags & kLightPoint) != 0) {
             worldToLocal(node, light->position, light->localPosition, true);
+            if (extent > 0.0f) {
+                const float reach = light->range + extent;
+                reaches = vecLengthSquared(light->localPosition) < reach * reach;
+            }
+        }
+        if (reaches) {
+            g_nodeLights[kept++] = light;
         }
         worldToLocal(node, light->direction, light->localDirection, false);
         if (light->itemCount == 1 && light->item != nullptr) {
@@ -555,6 +593,7 @@ void lightsToObjectFrame(const Object3D* node)
             worldToLocal(node, item->direction, item->localDirection, false);
         }
     }
+    g_nodeLights[kept] = nullptr;
 }
 
 void lightSelectModulation(int code)
@@ -588,8 +627,8 @@ float lightAtVertex(const Vec3& point, const Vec3& normal, const Object3D* /*nod
     for (int i = 0; i < 3; ++i) {
         colourOut[i] = m * colourIn[i] + g_ambientColour[i] * g_ambient;
     }
-    for (int i = 0; g_active[i] != nullptr; ++i) {
-        const Light* light = g_active[i];
+    for (int i = 0; g_nodeLights[i] != nullptr; ++i) {
+        const Light* light = g_nodeLights[i];
         float h;
         if ((light->flags & kLightPoint) != 0) {
             const Vec3 d{light->localPosition.x - point.x, light->localPosition.y - point.y,

@@ -104,7 +104,14 @@ void lightAddAmbient(float delta);
 void lightSetAmbientColor(float r, float g, float b);
 int lightGetAmbientIndex();
 
+// Once per frame in space (the star-system step): pulses the lights and collects up to 16 that
+// are on and visible into the active list that lights the vertices.
 void lightUpdateActive();
+// Dynamic lighting on (the default, restored by lightInit) or off: while off the active list
+// stays empty, so only the ambient light and the models' own glow light the scene. A measuring
+// switch for the benchmarks and picture tests.
+void lightSetDynamic(int on);
+int lightGetDynamic();
 Light* const* lightActiveList();
 void lightClearItems();
 void lightsToObjectFrame(const Object3D* node);

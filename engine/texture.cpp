@@ -290,6 +290,8 @@ PixelFormat texturePixelFormat(int kind)
 int textureInit()
 {
     g_nextIdBase = 1;
+    // A new start reports no failure of an earlier run.
+    std::snprintf(g_status, sizeof g_status, "%s", "texture: No errors.");
     return 1;
 }
 
@@ -542,10 +544,11 @@ void textureFreeAll()
     std::free(g_table);
     g_table = nullptr;
     g_count = 0;
-    std::printf("Texture profile info:\n");
+    // The profile is a developer's aid: it goes to the debug output, never to standard output.
+    debug_print("Texture profile info:\n");
     for (int h = 0; h < kClasses; ++h) {
         for (int w = 0; w < kClasses; ++w) {
-            std::printf("%d x %d textures:  %d.\n", 1 << h, 1 << w, g_allocCounts[h][w]);
+            debug_print("%d x %d textures:  %d.\n", 1 << h, 1 << w, g_allocCounts[h][w]);
         }
     }
 }

@@ -751,8 +751,8 @@ ScriptOpHandler screenHandler(uint16_t code)
 
 int interpretMovieWait(ScriptProgram*)
 {
-    // Conversation levels are not built yet, so only the movie keeps the program waiting.
-    return movieIsPlaying() != 0 ? 1 : 0;
+    // A conversation two levels deep holds the program as a movie does.
+    return movieIsPlaying() != 0 || dialogGetDepth() >= 1 ? 1 : 0;
 }
 
 void interpretFadePalette(const uint8_t* source, const uint8_t* target, float time)

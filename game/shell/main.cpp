@@ -396,6 +396,7 @@ void shutDown()
     interpretShutdown();
     nevs_free();
     miscRemoveMissionData();
+    spaceShutdown();
     if (mainInSpace() != 0) {
         mainLeaveSpace();
     }

@@ -259,7 +259,6 @@ void draw_world()
 
     engineRenderScene();
     particleDrawAll();
-    pointmgrDraw();
     beltsDrawParticles();
     gascloudDraw();
     d3d_EndFrame();

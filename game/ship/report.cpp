@@ -106,7 +106,10 @@ ReportSet* resourceFindReportSet(Resource* system)
             return r->reports;
         }
     }
-    // The per-name default sets of ships other than the player's are not built yet.
+    // Ships other than the player's speak from the default set of the system's name.
+    if (system != nullptr && system->ship != nullptr && system->ship != shipGetPlayer()) {
+        return shipFindReportSet(nullptr, system->name);
+    }
     return nullptr;
 }
 
@@ -115,11 +118,7 @@ int shipPostSystemMessage(Resource* system, int row)
     if (system == nullptr || system->ship == nullptr || shipGetPlayer() == nullptr) {
         return 0;
     }
-    ReportSet* set = resourceFindReportSet(system);
-    if (set == nullptr && system->ship != shipGetPlayer()) {
-        set = shipFindReportSet(nullptr, system->name);
-    }
-    return shipPostReport(set, system->ship, system, row, nullptr, __FILE__, __LINE__);
+    return shipPostReport(resourceFindReportSet(system), system->ship, system, row, nullptr, __FILE__, __LINE__);
 }
 
 namespace {

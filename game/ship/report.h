@@ -61,7 +61,8 @@ int crewReportPost(Resource* system, int kind, const char* voice, const char* su
 // A system's message of a row, only while a player's ship exists: to the nearest set up the tree,
 // else (a ship other than the player's) to the registry set of the system's name. 1 when queued.
 int shipPostSystemMessage(Resource* system, int row);
-// The nearest set up the tree from the system (its own first).
+// The nearest set up the tree from the system (its own first); when no system up the tree has
+// one and the ship is not the player's, the default set of the system's name (made on first use).
 ReportSet* resourceFindReportSet(Resource* system);
 CrewReport* shipReportQueueHead();
 int shipReportQueueCount();

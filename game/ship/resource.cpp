@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "game/ai/core/rshipai.h"
+#include "game/scene/lw.h"
 #include "game/ship/breakdwn.h"
 #include "game/ship/damage.h"
 #include "game/ship/report.h"
@@ -240,7 +241,7 @@ void resourceFree(Resource* resource)
     if (resource->pendingActivation != nullptr) {
         eventQueueRemove(static_cast<TimedEvent*>(resource->pendingActivation));
     }
-    // The animation scene belongs to a module not built yet, which owns and frees it.
+    animFree(resource->cameraAnimation);
     std::free(resource->effectLocation);
     std::free(resource->text);
     for (ResourceLink* link = resource->destroyLinks; link != nullptr;) {

@@ -284,6 +284,26 @@ void resourceActivate(Resource* r)
     }
 }
 
+int resourceRearm(Resource* r, int, int)
+{
+    if (r == nullptr) {
+        return 0;
+    }
+    r->flags &= ~(kResOn | kResInUse);
+    if (r->activateTime <= 0) {
+        r->flags |= kResOn | kResPulseActivate;
+        raise_desired(r);
+        return 0;
+    }
+    if (shipGetPlayer() != nullptr) {
+        post(r, kRowActivate);
+    }
+    if (r->pendingActivation == nullptr) {
+        queue_pending(r, activate_timeout);
+    }
+    return 0;
+}
+
 int resourceActivateCb(Resource* r, int, int)
 {
     resourceActivate(r);

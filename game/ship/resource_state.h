@@ -9,6 +9,10 @@ struct Resource;
 void resourceActivate(Resource* resource);
 // The same as a callback; always 0.
 int resourceActivateCb(Resource* resource, int a, int b);
+// Power-lost callback of a system that comes back on by itself: it goes off, then at once on
+// again when it has no activation delay, else after the delay (a crew report tells of it while
+// there is a player's ship). Always 0.
+int resourceRearm(Resource* resource, int a, int b);
 // Runs the deactivate callback with (resource, argument), sets the desired output to 0 and
 // clears the on and in-use bits. Nothing for null.
 void resourceDeactivate(Resource* resource, int argument);

@@ -12,8 +12,10 @@
 #include "game/qvnet/session.h"
 #include "game/ship/damage.h"
 #include "game/ship/resource.h"
+#include "game/ship/resource_state.h"
 #include "game/ship/ship.h"
 #include "game/ship/ship_callbacks.h"
+#include "game/ship/stock_callbacks.h"
 #include "game/sound/soundfx.h"
 #include "zwk/debug.h"
 
@@ -340,5 +342,26 @@ void shieldUpdateGlows(ShieldRecord* record)
             freeGlow(record, glow);
         }
         glow = next;
+    }
+}
+
+void shieldInstall(Ship* ship)
+{
+    Resource* shields = ship != nullptr ? ship->shields : nullptr;
+    if (shields == nullptr) {
+        return;
+    }
+    // The group carries its facings with it, on and off; a facing or the group that loses its
+    // power comes back on by itself.
+    ResourceCallback* slot = shields->callbacks;
+    slot[kResDeactivate] = resourceGroupOff;
+    slot[kResActivatePulse] = resourceGroupOnPulse;
+    slot[kResPowerUp] = resourceGroupOnPower;
+    slot[kResPowerUpResume] = resourceGroupOnPower;
+    slot[kResPowerLost] = resourceRearm;
+    for (Resource* facing : ship->shieldFacings) {
+        if (facing != nullptr) {
+            facing->callbacks[kResPowerLost] = resourceRearm;
+        }
     }
 }

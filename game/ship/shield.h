@@ -41,6 +41,9 @@ struct ShieldRecord {
 // when the model does not load, the companion is missing or its point count differs.
 ShieldRecord* shieldLoad(const char* name, float x, float y, float z);
 void shieldFree(ShieldRecord* record);
+// The Shields group's callbacks: switching the group switches its facings; a facing or the group
+// that loses power re-arms. Nothing for a ship without Shields.
+void shieldInstall(Ship* ship);
 // Ends every glow of the bubble at once.
 void shieldClearGlows(ShieldRecord* record);
 void shieldSetPosition(ShieldRecord* record, const Vec3& position);

@@ -3,6 +3,7 @@
 
 #include "game/ai/core/rconditions.h"
 #include "game/scene/fire.h"
+#include "game/scene/lw.h"
 #include "game/ship/bridge_screen.h"
 #include "game/ship/damage.h"
 #include "game/ship/radar.h"
@@ -1029,8 +1030,18 @@ void shipReadResourceLine(Ship* ship, const char* value)
     r->ship = ship;
     r->parent = parent;
     if (f.size() > 8 && std::isalpha(static_cast<unsigned char>(f[8][0])) != 0) {
-        // Old files named an animation scene here; systems animate through the ship's states now.
         debugPrintf("WARNING - SHIP HAS OLD SHIP FILE FORMAT!\n");
+        // Old files name a top-level system's animation scene here (the object viewer's camera
+        // swing); it plays from the start whenever the viewer picks the system.
+        if (parent == nullptr) {
+            SceneAnimation* scene = animLoadSceneSimple(nullptr, f[8].c_str());
+            if (scene != nullptr && scene->motionCount > 0) {
+                scene->motions[scene->current].flags &= ~kMotionStopped;
+                r->cameraAnimation = scene;
+            } else {
+                animFree(scene);
+            }
+        }
     }
     if (r->activateCallback != nullptr) {
         r->activateCallback(parent != nullptr ? parent : r, on ? 1 : 0);

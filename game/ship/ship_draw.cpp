@@ -9,8 +9,12 @@
 #include "game/scene/lw.h"
 #include "game/base/eventq.h"
 #include "game/base/driver.h"
+#include "game/ship/pointmgr.h"
+#include "game/ship/power.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
+#include "game/ship/ship_camera.h"
+#include "game/ship/ship_services.h"
 #include "game/ship/ship_draw_levels.h"
 #include "game/ship/ship_module.h"
 #include "game/ship/report.h"
@@ -41,6 +45,16 @@ constexpr uint32_t kShipWarpHeld = 0x1000000u;
 constexpr uint32_t kRenderCloaked = 24;
 constexpr uint32_t kRenderTarget = 16;
 constexpr uint32_t kRenderAfterimage = 8;
+
+// Drawn this frame: not hidden or set aside, with a model, in the current star system.
+bool inScene(const Ship* ship)
+{
+    return (ship->flags & kShipNotDrawn) == 0 && ship->model != nullptr &&
+           spaceIsCurrentSystem(ship->quadrant, ship->sector, ship->system) != 0;
+}
+
+// Off until the HUD's options switch it on (those pages are not built yet).
+bool g_sensorStatic = false;
 
 // A level that always faces the viewer, while it is the one drawn, is turned towards it.
 void faceViewer(Ship* ship)
@@ -154,8 +168,7 @@ void collectBlip(Ship* player, Ship* ship, const Viewport* view, int isTarget)
 
 int shipDraw(Ship* ship)
 {
-    if (ship == nullptr || (ship->flags & kShipNotDrawn) != 0 || ship->model == nullptr ||
-        spaceIsCurrentSystem(ship->quadrant, ship->sector, ship->system) == 0) {
+    if (ship == nullptr || !inScene(ship)) {
         return 0;
     }
     faceViewer(ship);
@@ -200,6 +213,10 @@ void shipDrawAll()
     Ship* player = shipGetPlayer();
     Ship* target = player != nullptr ? player->targetShip : nullptr;
     shipBlipsClear();
+    // The HUD's power gauges show the player's ship (filled once, not overwritten by every ship).
+    if (player != nullptr) {
+        shipFillPowerGauges(player);
+    }
     const Viewport* view = viewportGetCurrent();
     for (Ship* ship = shipNext(nullptr); ship != nullptr;) {
         Ship* next = shipNext(ship);
@@ -232,10 +249,26 @@ void shipDrawAll()
     }
 }
 
-void particleDrawAll() {}
-
-int shipHasModel(const Object3D*)
+void particleDrawAll()
 {
+    pointmgrDraw();
+}
+
+int shipHasModel(const Object3D* object)
+{
+    if (object == nullptr) {
+        return 0;
+    }
+    // The tree the camera rides in (the bridge view sits in the player's model) ...
+    if (cameraIsAttachedTo(object) != 0 || object == sceneGetLastObject()) {
+        return 1;
+    }
+    // ... and the models of the ships drawn this frame.
+    for (Ship* ship = shipNext(nullptr); ship != nullptr; ship = shipNext(ship)) {
+        if (ship->model == object) {
+            return inScene(ship) ? 1 : 0;
+        }
+    }
     return 0;
 }
 
@@ -244,22 +277,34 @@ Object3D* shipGetModel(const Ship* ship)
     return ship != nullptr ? ship->model : nullptr;
 }
 
-int shipHasSensors(const Ship*)
+int shipHasSensors(const Ship* ship)
 {
-    return 0;
+    return ship != nullptr && ship->sensors != nullptr ? 1 : 0;
 }
 
 int shipSensorStaticEnabled()
 {
-    return 0;
+    return g_sensorStatic ? 1 : 0;
 }
 
-int shipDrawSensorStatic(Ship*, uint8_t*, int, int, int, int, int, float, int)
+void shipSetSensorStatic(int on)
 {
-    return 0;
+    g_sensorStatic = on != 0;
 }
 
-void shipPauseTimers(int) {}
+int shipDrawSensorStatic(Ship* ship, uint8_t* buffer, int width, int height, int pitch, int, int kind, float level,
+                         int duration)
+{
+    // The disturbance's state lives with the ship, freed with it.
+    return ship != nullptr ? shipSensorInterference(ship, buffer, width, height, pitch, &ship->interference, kind,
+                                                    level, duration)
+                           : 0;
+}
+
+void shipPauseTimers(int pause)
+{
+    shipPauseAll(pause);
+}
 
 int shipGetBridgeWindow(const Ship* ship)
 {

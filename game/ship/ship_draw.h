@@ -13,19 +13,28 @@ struct Viewport;
 void shipDrawAll();
 // Draws one ship; 1 when drawn, 0 when it is hidden, delete pending or set aside.
 int shipDraw(Ship* ship);
+// The point manager's puffs, after the 3D scene.
 void particleDrawAll();
 void bridgeInterfaceDraw();
 
-// 1 when the object is in the current scene.
+// 1 when the object is in the current scene: the tree the camera rides in, or the model of a ship
+// drawn this frame (not hidden, in the current star system); 0 for null.
 int shipHasModel(const Object3D* object);
 Object3D* shipGetModel(const Ship* ship);
+// 1 when the ship has a Sensors system.
 int shipHasSensors(const Ship* ship);
 
+// The sensor-static effect: off until switched on.
 int shipSensorStaticEnabled();
-// 1 when it drew static into the buffer.
+void shipSetSensorStatic(int on);
+// Static of the given kind over the buffer while the ship's sensors effectiveness x level is at
+// most 0.66 (shipSensorInterference, with the ship's own disturbance state; state is unused);
+// 1 when it drew.
 int shipDrawSensorStatic(Ship* ship, uint8_t* buffer, int width, int height, int pitch, int state, int kind,
-                         float level, int extra);
+                         float level, int duration);
 
+// Pauses (1) or resumes (0) every ship's system timers: charging stops and repair times are kept
+// relative to the pause (shipPauseAll).
 void shipPauseTimers(int pause);
 // The managed-window slot of the ship's current bridge screen; -1 without one.
 int shipGetBridgeWindow(const Ship* ship);

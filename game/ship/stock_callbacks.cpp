@@ -128,32 +128,6 @@ void switch_on_tree(Resource* r)
     }
 }
 
-int group_off(Resource* r, int, int)
-{
-    switch_off_tree(r);
-    return 0;
-}
-
-// Activate-pulse slot (resource, starts now, status).
-int group_on_pulse(Resource* r, int startsNow, int)
-{
-    if (startsNow != 0) {
-        return 0;
-    }
-    switch_on_tree(r);
-    return 1;
-}
-
-// Power-up slots (resource, status).
-int group_on_power(Resource* r, int status, int)
-{
-    if (status != 0) {
-        return 0;
-    }
-    switch_on_tree(r);
-    return 1;
-}
-
 // A tractor mount stays in use only while the tractor beam is used or coming on.
 int tractor_link_check(Resource* r, int, int)
 {
@@ -188,6 +162,32 @@ int arc_of(const char* name)
 }
 
 }  // namespace
+
+int resourceGroupOff(Resource* r, int, int)
+{
+    switch_off_tree(r);
+    return 0;
+}
+
+// Activate-pulse slot (resource, starts now, status).
+int resourceGroupOnPulse(Resource* r, int startsNow, int)
+{
+    if (startsNow != 0) {
+        return 0;
+    }
+    switch_on_tree(r);
+    return 1;
+}
+
+// Power-up slots (resource, status).
+int resourceGroupOnPower(Resource* r, int status, int)
+{
+    if (status != 0) {
+        return 0;
+    }
+    switch_on_tree(r);
+    return 1;
+}
 
 void shieldsSetSuppressed(int on)
 {
@@ -611,11 +611,11 @@ void shipLinkWeaponMounts(Ship* ship)
             } else {
                 bank.arcSystems[arc] = group;
             }
-            group->callbacks[kResDeactivate] = group_off;
-            group->callbacks[kResPowerLost] = group_off;
-            group->callbacks[kResActivatePulse] = group_on_pulse;
-            group->callbacks[kResPowerUp] = group_on_power;
-            group->callbacks[kResPowerUpResume] = group_on_power;
+            group->callbacks[kResDeactivate] = resourceGroupOff;
+            group->callbacks[kResPowerLost] = resourceGroupOff;
+            group->callbacks[kResActivatePulse] = resourceGroupOnPulse;
+            group->callbacks[kResPowerUp] = resourceGroupOnPower;
+            group->callbacks[kResPowerUpResume] = resourceGroupOnPower;
         }
     }
 }

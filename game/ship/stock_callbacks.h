@@ -58,6 +58,13 @@ void lifeSupportOffline(Ship* ship);
 int boardingCheck(Ship* a, Ship* b, Resource** out);
 // The pending probe launch (at most five of the launcher's probes out at once).
 void shipLaunchProbe(Ship* ship, float approachSpeed);
+// Group switches, for a system whose members come and go with it (weapon arc groups, Shields):
+// off switches every member off (markers excepted, the whole subtree); the activate pulse
+// (resource, starts now, status) switches them on unless the system starts now, answering 1 when
+// it did; the power-up slots (resource, status) switch them on when the status is 0.
+int resourceGroupOff(Resource* resource, int a, int b);
+int resourceGroupOnPulse(Resource* resource, int startsNow, int status);
+int resourceGroupOnPower(Resource* resource, int status, int b);
 // Links every bank's mounts to their weapon resources and arc groups and installs the group
 // callbacks (switching a group on or off switches its mounts).
 void shipLinkWeaponMounts(Ship* ship);

@@ -3,6 +3,7 @@
 #include "engine/blit.h"
 #include "engine/clip.h"
 #include "engine/d3d_frame.h"
+#include "engine/light.h"
 #include "engine/math.h"
 #include "engine/object.h"
 #include "engine/poly.h"
@@ -405,5 +406,7 @@ void spaceDrawMiniMap(const uint8_t* picture, int width, int height, uint8_t* bu
 
 void spaceUpdate()
 {
+    // The star-system step chooses the frame's lights before the ships move and draw.
+    lightUpdateActive();
     spaceSystemFrame();
 }

@@ -44,5 +44,6 @@ void spaceMarkSectorSystems(uint8_t* buffer, int pitch);
 // the system, without bodies or when such a body has no orbit.
 float spaceSystemOrbitExtent(const int sector[3], const int system[3]);
 
-// Per-frame pass of the star system around the player ship; nothing without one.
+// Per-frame star-system step, while the game is not paused: the engine's light update (the
+// frame's active lights), then the star system around the player ship; nothing more without one.
 void spaceUpdate();

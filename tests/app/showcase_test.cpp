@@ -76,6 +76,67 @@ TEST(Showcase, DrawsTheModelInBothRenderers)
     }
 }
 
+// Dynamic lights light the scene: on a stepped clock two runs show the same frame, in which the
+// warship fires its phasers beside the model; with the weapons' and explosions' lights on, the
+// model's faces near them are brighter than with those lights off, and nothing is darker.
+TEST(Showcase, WeaponLightsBrightenTheModelBesideThem)
+{
+    const std::string dir = showcase_folder();
+    const char* const runs[2][2] = {{"", "lit.bmp"}, {"--no-weapon-lights", "unlit.bmp"}};
+    for (const auto& run : runs) {
+        const std::string cmd = "cd " + dir + " && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ./showcase --stepped " +
+                                run[0] + " --frames 120 --shot " + run[1] + " >/dev/null";
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << run[0];
+    }
+    const Picture lit = read_bmp(dir + "/lit.bmp");
+    const Picture unlit = read_bmp(dir + "/unlit.bmp");
+    ASSERT_EQ(lit.width, 640);
+    ASSERT_EQ(lit.bgr.size(), unlit.bgr.size());
+    // The beams' own picture fades with the wall clock, so their red pixels are left out.
+    const auto beam = [](const uint8_t* px) { return px[2] > px[1] + px[0]; };
+    int brighter = 0;
+    int darker = 0;
+    long gain = 0;
+    for (size_t i = 0; i + 2 < lit.bgr.size(); i += 3) {
+        if (beam(&lit.bgr[i]) || beam(&unlit.bgr[i])) {
+            continue;
+        }
+        const int a = lit.bgr[i] + lit.bgr[i + 1] + lit.bgr[i + 2];
+        const int b = unlit.bgr[i] + unlit.bgr[i + 1] + unlit.bgr[i + 2];
+        brighter += a > b ? 1 : 0;
+        darker += a < b ? 1 : 0;
+        gain += a > b ? a - b : 0;
+    }
+    // The model covers some 30 000 pixels there; its lit side is thousands of them.
+    EXPECT_GT(brighter, 5000);
+    EXPECT_LT(darker, brighter / 20) << brighter;
+    EXPECT_GT(gain / std::max(brighter, 1), 20) << "a visible brightening, not a rounding step";
+}
+
+// Each AI scenario ends with the summary line the README quotes, with no NaN met on the way.
+TEST(Showcase, AiScenariosEndWithTheirSummaryLines)
+{
+    const std::string dir = showcase_folder();
+    struct Case {
+        const char* name;
+        const char* fields;  // after "ai NAME: frames 60 "
+    };
+    const Case cases[] = {{"crossing", "closest "}, {"duel", "plans "}, {"boarding", "boarded "}};
+    for (const Case& c : cases) {
+        const std::string out = dir + "/" + c.name + ".txt";
+        const std::string cmd = "cd " + dir + " && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ./showcase --ai " + c.name +
+                                " --frames 60 --shot " + c.name + ".bmp >" + out + " 2>/dev/null";
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << c.name;
+        std::ifstream in(out);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string head = std::string("ai ") + c.name + ": frames 60 " + c.fields;
+        const size_t at = text.find(head);
+        ASSERT_NE(at, std::string::npos) << text;
+        const std::string line = text.substr(at, text.find('\n', at) - at);
+        EXPECT_NE(line.find(" nan 0"), std::string::npos) << line;
+    }
+}
+
 // The demo ships run through the ship pass: the warship's red-alert Shields come on.
 TEST(Showcase, RunsTheDemoShipsToRedAlert)
 {

@@ -8,6 +8,7 @@
 
 #include "game/base/fontmgr.h"
 #include "game/shell/main.h"
+#include "game/space/galaxy.h"
 #include "host/host_window.h"
 #include "tests/support/scratch.h"
 #include "zwk/winmain.h"
@@ -41,16 +42,21 @@ int startAndShutDown(const std::string& program)
         return 3;
     }
     const int opened = loadedFontSlots();
+    const int systems = spaceCatalogCount();
     mainShutDown();
     const int left = loadedFontSlots();
     host_shutdown();
     if (opened == 0) {
         return 4;
     }
-    return left == 0 ? 0 : 5;
+    if (left != 0) {
+        return 5;
+    }
+    // The star-system tables that start-up read are freed again.
+    return systems > 0 && spaceCatalogCount() == 0 ? 0 : 6;
 }
 
-TEST(ShutDown, ClosesTheGameFonts)
+TEST(ShutDown, ClosesTheGameFontsAndFreesTheStarSystems)
 {
     const std::string dir = testtmp::freshDir("shutdown").string();
     const std::string cmd = VH_SOURCE_DIR "/scripts/demo " VH_BINARY_DIR " " + dir;

@@ -19,6 +19,8 @@ protected:
 
 TEST_F(EngineTest, ErrorTextGathersModuleTexts)
 {
+    // The texts as the modules start, whatever an earlier failure left.
+    textureInit();
     EXPECT_STREQ(engineErrorText(0), "No errors\n");
     EXPECT_STREQ(engineErrorText(0x20), "No errors\n");
     EXPECT_STREQ(engineErrorText(0x02), "light: No errors.\n");
@@ -36,10 +38,10 @@ TEST_F(EngineTest, InitStartsModulesAndExitFreesThem)
     lightNew(0.5f, 1, 2, 3);
     lightNew(0.5f, 1, 2, 3);
     EXPECT_EQ(lightCount(), 2);
+    // Nothing reaches standard output at exit: the texture profile is debug output.
     testing::internal::CaptureStdout();
     engineExit();
-    const std::string profile = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(profile.rfind("Texture profile info:\n", 0), 0u);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(lightCount(), 0);
     color_reset();
 }

@@ -118,6 +118,24 @@ TEST_F(LightTest, ActiveListTakesSixteenAndKeepsFadingLightsAlive)
     }
 }
 
+// With dynamic lighting off no light reaches the vertices; switched on again, the next update
+// collects the lights as before, and lightInit restores the default.
+TEST_F(LightTest, DynamicLightingOffLeavesTheActiveListEmpty)
+{
+    Light* l = lightNew(0.5f, 0, 0, 1);
+    lightOn(l);
+    lightSetDynamic(0);
+    lightUpdateActive();
+    EXPECT_EQ(lightActiveList()[0], nullptr);
+    lightSetDynamic(1);
+    lightUpdateActive();
+    EXPECT_EQ(lightActiveList()[0], l);
+    lightSetDynamic(0);
+    lightShutdown();
+    lightInit();
+    EXPECT_EQ(lightGetDynamic(), 1);
+}
+
 TEST_F(LightTest, LocatedLightsFollowTheCurrentSystem)
 {
     Light* l = lightNew(0.5f, 0, 0, 1);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,8 +15,17 @@
 #include "tests/engine/engine_files.h"
 #include "tools/lwowrite/lwob_writer.h"
 #include "tools/pcxwrite/pcx_writer.h"
+#include "zwk/debug.h"
 
 namespace {
+
+std::string g_debugText;
+
+int captureDebug(const char* text)
+{
+    g_debugText += text;
+    return 0;
+}
 
 std::vector<std::string> g_loads;
 
@@ -186,12 +196,20 @@ TEST_F(TextureTest, ProfileCountsAllocations)
     int w = 0;
     int h = 0;
     textureFind("p_16x16.pcx", "", &w, &h);
+    // The profile goes to the debug output in its own text; standard output stays empty.
+    g_debugText.clear();
+    const DebugOutputFn previous = debug_get_output();
+    debug_set_output(captureDebug);
     testing::internal::CaptureStdout();
     textureFreeAll();
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("Texture profile info:\n"), std::string::npos);
-    EXPECT_NE(out.find("16 x 16 textures:  "), std::string::npos);
-    EXPECT_NE(out.find("1 x 256 textures:  "), std::string::npos);
+    debug_set_output(previous);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(g_debugText.rfind("Texture profile info:\n", 0), 0u);
+    EXPECT_NE(g_debugText.find("\n16 x 16 textures:  "), std::string::npos);
+    EXPECT_NE(g_debugText.find("\n1 x 256 textures:  "), std::string::npos);
+    // One heading and a line for each of the 9 x 9 size classes.
+    EXPECT_EQ(std::count(g_debugText.begin(), g_debugText.end(), '\n'), 82);
     EXPECT_EQ(textureGet(1), nullptr);
 }
 

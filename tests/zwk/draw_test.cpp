@@ -164,6 +164,9 @@ TEST(DrawOutline, BordersAShapeWithoutLeavingTheArea)
 
 TEST(RectLists, IntersectSubtractAndClip)
 {
+    // The node pool is shared: start from an empty one and count this test's blocks only.
+    rectlist_free_pool();
+    const auto blocks = memory_stats().blocks;
     Rect32 out;
     const Rect32 a = {0, 0, 10, 10};
     const Rect32 b = {10, 0, 20, 10};
@@ -201,7 +204,7 @@ TEST(RectLists, IntersectSubtractAndClip)
     rectlist_free_list(parts);
     EXPECT_EQ(rect_subtract(&inner, &a), nullptr);
     rectlist_free_pool();
-    EXPECT_EQ(memory_stats().blocks, 0);
+    EXPECT_EQ(memory_stats().blocks, blocks);
 }
 
 }  // namespace

@@ -63,6 +63,10 @@ int MarinesOnBoard(Ship* ship)
 // Drops the ship's shields and takes it out of the AI's hands.
 void Disable(Ship* ship)
 {
+    // The Shields system goes off with its facings: on, it would bring them back.
+    if (ship->shields != nullptr) {
+        resourceForceOff(ship->shields);
+    }
     for (Resource* facing : ship->shieldFacings) {
         if (facing != nullptr) {
             resourceForceOff(facing);

@@ -7,7 +7,7 @@
 // in the game font. Without the front end the bare
 // game shows an empty screen; this shows what the renderer does meanwhile.
 //
-//   showcase [--8bit] [--hud] [--frames N] [--shot FILE] [game switches]
+//   showcase [--8bit] [--hud] [--no-weapon-lights] [--stepped] [--frames N] [--shot FILE] [game switches]
 //   showcase --ai NAME [--seed S] [--frames N] [--shot FILE] [game switches]
 //
 // --8bit     switch to the 640 x 480 8-bit mode: software rasterisers into the view's buffer
@@ -16,6 +16,10 @@
 //            written as a 24-bit BMP in the game folder.
 // --hud      stage the HUD: a timed message and a letterbox sequence (title, typed stardate and
 //            dialog) for its first four seconds, then flickering static.
+// --no-weapon-lights  phaser beams, projectiles and explosions light nothing around them (the
+//            game's own switches), to compare pictures with and without their light.
+// --stepped  the clock moves 17 ms per input request instead of with the wall clock, so that two
+//            runs show the same frames.
 // --ai NAME  the named AI scenario (ai_scenarios.h) instead of the scene, its AI generator seeded
 //            with S (default 1); with --frames it ends with a line of its figures.
 // --net host NAME [--password P], --net join ADDRESS NAME [--password P]
@@ -35,6 +39,8 @@
 #include "game/ai/motion/rmotion.h"
 #include "game/ai/ship_ais.h"
 #include "game/scene/fire.h"
+#include "game/ship/phaser.h"
+#include "game/ship/shot.h"
 #include "game/scene/objmgr.h"
 #include "game/script/interpret.h"
 #include "game/base/clock.h"
@@ -98,6 +104,8 @@ constexpr double kOrbitStart = 2.2;
 struct Options {
     bool eight_bit = false;
     bool hud = false;
+    bool stepped = false;
+    bool weapon_lights = true;
     int frames = 0;
     std::string shot = "showcase.bmp";
     std::string ai;  // an AI scenario instead of the scene
@@ -134,6 +142,10 @@ Options parse(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--8bit") == 0) {
             o.eight_bit = true;
+        } else if (std::strcmp(argv[i], "--stepped") == 0) {
+            o.stepped = true;
+        } else if (std::strcmp(argv[i], "--no-weapon-lights") == 0) {
+            o.weapon_lights = false;
         } else if (std::strcmp(argv[i], "--hud") == 0) {
             o.hud = true;
         } else if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
@@ -417,8 +429,6 @@ bool build_scene()
     showcasePlayerTargets(g_scene.ship);
     g_scene.light = lightNew(1.0f, 800.0f, 1000.0f, -1200.0f);
     lightOn(g_scene.light);
-    // The star system's update chooses the active lights in the game; the showcase has none.
-    lightUpdateActive();
     // The 8-bit rasterisers draw outlines; the device fills and shades.
     polySetRenderMode(g_options.eight_bit ? 2 : 6);
     draw_caption();
@@ -445,7 +455,13 @@ void maybe_explode(double t)
     }
     g_next_explosion = t + 2.5;
     const float side = std::fmod(t, 5.0) < 2.5 ? 1.0f : -1.0f;
-    const float at[3] = {side * 5.0f * kWorldScale, 1.0f * kWorldScale, 2.0f * kWorldScale};
+    // Beside the model and toward the camera, within the reach of the explosion's light.
+    Vec3 at3{side * 5.0f * kWorldScale, 1.0f * kWorldScale, 2.0f * kWorldScale};
+    if (g_scene.ship != nullptr) {
+        const Vec3 model = g_scene.ship->model->position;
+        at3 = Vec3{model.x + side * 3.0f * kWorldScale, model.y + 1.0f * kWorldScale, model.z - 2.0f * kWorldScale};
+    }
+    const float at[3] = {at3.x, at3.y, at3.z};
     int quadrant[3];
     int sector[3];
     int system[3];
@@ -574,6 +590,9 @@ int run_net()
 int main(int argc, char** argv)
 {
     g_options = parse(argc, argv);
+    if (g_options.stepped) {
+        host_set_stepped_clock(true, 1000);
+    }
     if (host_init() != 0) {
         std::fprintf(stderr, "showcase: no display\n");
         return 1;
@@ -601,6 +620,11 @@ int main(int argc, char** argv)
         result = scenario != nullptr ? RunAiScenario(*scenario, g_options.seed, g_options.frames, g_options.shot.c_str())
                                      : (std::fprintf(stderr, "showcase: no AI scenario %s\n", g_options.ai.c_str()), 1);
     } else if (build_scene()) {
+        if (!g_options.weapon_lights) {
+            ExplosionLighting = 0;
+            phaserLightsOff();
+            shotLightsOff();
+        }
         if (g_options.hud) {
             g_hud_start = timeGetSeconds();
             showcaseHudStart();
@@ -608,6 +632,9 @@ int main(int argc, char** argv)
         input_add_background_task(showcase_tick);
         start_ambience();
         while (!g_stop && mainQuitRequested() == 0) {
+            if (g_options.stepped) {
+                host_clock_step(17);
+            }
             if (windowGetInput() == kEscape) {
                 break;
             }

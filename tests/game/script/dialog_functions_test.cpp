@@ -2,6 +2,7 @@
 // a started window system.
 #include "game/script/dialog.h"
 #include "game/script/interpret_args.h"
+#include "game/script/lib_screen.h"
 #include "game/script/shipops.h"
 #include "engine/object.h"
 #include "game/ship/ship.h"
@@ -85,6 +86,17 @@ TEST_F(DialogFunctionsTest, OptionsJoinTheOpenReply)
                       " sayOptScored\n push 0\n push 2\n push 7\n push \"clip\"\n mmsayOptScored"),
               "");
     EXPECT_EQ(failure(" push \"later\"\n push \"Bye\"\n push \"bye\"\n mmsayReply"), "");
+}
+
+// A program that waits on a movie also waits while a conversation is two or more levels deep.
+TEST_F(DialogFunctionsTest, AConversationTwoLevelsDeepKeepsAProgramWaiting)
+{
+    ScriptProgram* owner = load(".entry\n halt\n");
+    EXPECT_EQ(interpretMovieWait(owner), 0) << "no movie, no conversation";
+    ASSERT_EQ(dialogStart(owner), 0);
+    EXPECT_EQ(interpretMovieWait(owner), 0) << "one level";
+    ASSERT_EQ(dialogStart(owner), 0);
+    EXPECT_EQ(interpretMovieWait(owner), 1) << "two levels";
 }
 
 TEST_F(DialogFunctionsTest, CrewLineQueueAndHistory)

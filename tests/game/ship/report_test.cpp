@@ -11,6 +11,7 @@
 #include "game/ship/resource.h"
 #include "game/ship/team.h"
 #include "game/ship/ship.h"
+#include "game/ship/ship_services.h"
 #include "tests/support/fake_clock.h"
 
 namespace {
@@ -60,6 +61,7 @@ protected:
     {
         shipReportQueueClear();
         shipSetReportSuppression(0);
+        shipFreeReportRegistry();
         shipFreeAll();
         shipReleaseFreed();
         interpretHandlesReset();
@@ -116,6 +118,30 @@ TEST_F(CrewReportTest, DuplicatesAndLessUrgentSubsystemReportsAreDropped)
     EXPECT_EQ(post(coil_, 5), 1);
     EXPECT_EQ(post(coil_, 5), 0);
     EXPECT_EQ(shipReportQueueCount(), 2);
+}
+
+TEST_F(CrewReportTest, OtherShipsSpeakFromTheDefaultSetOfTheSystemsName)
+{
+    // The player's system without a set up its tree posts nothing.
+    Resource* plain = resourceNew("Sensors", 1, 0.0f, 1.0f, nullptr, nullptr);
+    plain->ship = ship_;
+    EXPECT_EQ(resourceFindReportSet(plain), nullptr);
+    EXPECT_EQ(resourceFindReportSet(coil_), warp_->reports) << "the nearest set up the tree";
+
+    // Another ship's system takes the default set of its name; its own set still comes first.
+    Ship* other = shipNew();
+    Resource* sensors = resourceNew("Sensors", 1, 0.0f, 1.0f, nullptr, nullptr);
+    sensors->ship = other;
+    ReportSet* defaults = resourceFindReportSet(sensors);
+    ASSERT_NE(defaults, nullptr);
+    EXPECT_EQ(defaults, shipFindReportSet(nullptr, "Sensors"));
+    Resource* own = resourceNew("Warp", 1, 0.0f, 1.0f, nullptr, nullptr);
+    own->ship = other;
+    own->reports = make_set();
+    EXPECT_EQ(resourceFindReportSet(own), own->reports);
+    resourceFree(own);
+    resourceFree(sensors);
+    resourceFree(plain);
 }
 
 TEST_F(CrewReportTest, FiltersRefuseWithoutPosting)

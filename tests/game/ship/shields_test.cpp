@@ -9,10 +9,14 @@
 #include "engine/math.h"
 #include "engine/object.h"
 #include "engine/poly.h"
+#include "game/base/clock.h"
 #include "game/base/eventq.h"
 #include "game/base/config.h"
 #include "game/shell/main.h"
+#include "game/ship/power.h"
+#include "game/ship/report.h"
 #include "game/ship/resource.h"
+#include "game/ship/resource_state.h"
 #include "game/ship/ship.h"
 #include "tests/engine/poly_fixture.h"
 #include "tests/game/ship/power_fixture.h"
@@ -239,6 +243,95 @@ TEST_F(ShieldFilesTest, TheBubbleLoadsOnlyWithListsForEveryPoint)
             EXPECT_NE(record->mesh->polygons[i].flags & kPolyExcluded, 0u) << "hidden until it glows";
         }
         shieldFree(record);
+    }
+}
+
+// The Shields group as the loader installs it: two facings below it.
+class ShieldGroupTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        eventQueueFree();
+        testclock::install(1000);
+        timeReset();
+        mainSetFrameMs(100);
+        ship_ = testship::makeShip(100.0f);
+        shields_ = testship::addTop(ship_, "Shields", 0.0f, 5, 10.0f);
+        shields_->flags &= ~kResOn;
+        ship_->shields = shields_;
+        for (int i = 0; i < 2; ++i) {
+            facings_[i] = testship::addSub(shields_, i == 0 ? "ShieldFore" : "ShieldAft", 0.0f, 5, 10.0f);
+            facings_[i]->flags &= ~kResOn;
+            ship_->shieldFacings[i] = facings_[i];
+        }
+        shieldInstall(ship_);
+    }
+    void TearDown() override
+    {
+        shipFreeAll();
+        shipReleaseFreed();
+        shipReportQueueClear();
+        eventQueueFree();
+        mainResetFrameState();
+        testclock::uninstall();
+    }
+    static bool on(const Resource* r) { return (r->flags & kResOn) != 0; }
+    static bool online(const Resource* r) { return (r->flags & kResOnline) != 0; }
+
+    Ship* ship_ = nullptr;
+    Resource* shields_ = nullptr;
+    Resource* facings_[2] = {};
+};
+
+TEST_F(ShieldGroupTest, SwitchingTheGroupSwitchesItsFacings)
+{
+    resourceActivate(shields_);
+    for (int pass = 0; pass < 3; ++pass) {
+        shipPowerPass(ship_);
+    }
+    ASSERT_TRUE(online(shields_));
+    for (Resource* facing : facings_) {
+        EXPECT_TRUE(on(facing)) << facing->name;
+        EXPECT_TRUE(online(facing)) << facing->name;
+    }
+    resourceDeactivate(shields_, 0);
+    for (Resource* facing : facings_) {
+        EXPECT_FALSE(on(facing)) << facing->name;
+        EXPECT_FLOAT_EQ(facing->desiredOutput, 0.0f);
+    }
+    shipPowerPass(ship_);
+    EXPECT_FALSE(online(facings_[0]));
+    EXPECT_FALSE(online(shields_));
+}
+
+TEST_F(ShieldGroupTest, WhatLosesPowerComesBackOnAtOnceOrAfterItsDelay)
+{
+    // The group and each facing re-arm alike.
+    for (Resource* r : {shields_, facings_[0], facings_[1]}) {
+        SCOPED_TRACE(r->name);
+        ASSERT_NE(r->callbacks[kResPowerLost], nullptr);
+        r->flags |= kResOn | kResInUse;
+        r->activateTime = 0;
+        r->desiredOutput = 0.0f;
+        r->callbacks[kResPowerLost](r, 0, 0);
+        EXPECT_TRUE(on(r));
+        EXPECT_EQ(r->flags & kResInUse, 0u);
+        EXPECT_NE(r->flags & kResPulseActivate, 0u);
+        EXPECT_FLOAT_EQ(r->desiredOutput, 10.0f);  // raised to powerLow
+        EXPECT_EQ(r->pendingActivation, nullptr);
+
+        r->flags &= ~kResPulseActivate;
+        r->activateTime = 500;
+        r->callbacks[kResPowerLost](r, 0, 0);
+        EXPECT_FALSE(on(r));
+        ASSERT_NE(r->pendingActivation, nullptr);
+        void* pending = r->pendingActivation;
+        r->callbacks[kResPowerLost](r, 0, 0);  // one delayed activation at a time
+        EXPECT_EQ(r->pendingActivation, pending);
+        testclock::advance(500);
+        eventQueueRun();
+        EXPECT_TRUE(on(r));
+        EXPECT_EQ(r->pendingActivation, nullptr);
     }
 }
 

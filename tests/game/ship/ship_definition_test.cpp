@@ -467,6 +467,37 @@ TEST_F(ShipLoadTest, LoadsAShipWithItsModel)
     EXPECT_FLOAT_EQ(ship->maxAcceleration[1], 60.0f) << "two numbers are refused";
 }
 
+// The animation scene an old file names for a top-level system.
+TEST_F(ShipLoadTest, OldFilesGiveTopLevelSystemsTheirScenes)
+{
+    testtmp::writeFile(dir / "patch" / "ships" / "war" / "war_cam.lws",
+                       "LWSC\n1\n\nFirstFrame 0\nLastFrame 3\nFrameStep 1\nFramesPerSecond 30\n\n"
+                       "AddNullObject camera\nObjectMotion (unnamed)\n  9\n  2\n"
+                       "  0 0 -40 0 0 0 1 1 1\n  0 1 0 0 0\n  0 0 -25 0 0 0 1 1 1\n  3 1 0 0 0\nEndBehavior 1\n");
+    write("war.shp", "Name: Warhawk\nResource: Hull:default:default:default:default:1000:0:on\n"
+                     "Resource: Cloak:default:default:default:default:1000:0:off\n"
+                     "Resource: Shields:default:default:default:default:1000:0:on:war_cam.scs\n"
+                     "Resource: ShieldFore(Shields):default:default:default:default:1000:0:on:war_cam.scs\n"
+                     "Resource: Sensors:default:default:default:default:1000:0:on:war_nosuch.scs\n"
+                     "Animation: default: war_def.lws\n");
+    shipCatalogInit();
+    shipModuleInit();
+    Ship* ship = loadShipSystems("war", 0.0f, 0.0f, 0.0f);
+    ASSERT_NE(ship, nullptr);
+    ASSERT_NE(ship->shields, nullptr);
+    ASSERT_NE(ship->shieldFacings[0], nullptr);
+
+    const SceneAnimation* scene = ship->shields->cameraAnimation;
+    ASSERT_NE(scene, nullptr) << "a top-level system's scene";
+    EXPECT_EQ(scene->objectCount, 1);
+    EXPECT_EQ(scene->motions[scene->current].flags & kMotionStopped, 0u);
+    EXPECT_EQ(ship->shieldFacings[0]->cameraAnimation, nullptr) << "a subsystem has none";
+    EXPECT_EQ(shipFindResource(ship, "Sensors")->cameraAnimation, nullptr) << "a missing scene";
+    // The ship's systems free their scenes with the ship (the leak check sees to it).
+    shipFreeAll();
+    shipReleaseFreed();
+}
+
 TEST_F(ShipLoadTest, ModelSurfacesPlaceMountsFighterPointsAndTheTractor)
 {
     lwob::Model m;

@@ -8,6 +8,7 @@
 #include "game/ship/team.h"
 #include "engine/viewport.h"
 #include "game/ship/special.h"
+#include "game/station/hud.h"
 #include "tests/support/debug_capture.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/screen_scene.h"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <set>
 
@@ -153,6 +155,68 @@ TEST_F(ShipDrawPassTest, OneBlipPerVisibleShipUpToTheTableSize)
     }
     shipDrawAll();
     EXPECT_EQ(shipBlipCount(), kShipMaxBlips) << "the 257th visible ship is missing from the radar";
+}
+
+// The HUD's power gauges show the player's ship, whichever ships are drawn after it.
+TEST_F(ShipDrawPassTest, ThePowerGaugesShowThePlayersShip)
+{
+    player->sensors->efficiency = 0.4f;
+    Ship* other = shipAt(2);
+    giveSystem(other, "Sensors", &other->sensors);
+    other->sensors->efficiency = 0.9f;
+    hudSetGauge(7, -1.0f);
+    shipDrawAll();
+    EXPECT_FLOAT_EQ(hudGetGauge(7), 0.4f);
+}
+
+TEST_F(ShipDrawPassTest, AModelIsInTheSceneWhileItsShipIsDrawn)
+{
+    Ship* hidden = shipAt(2);
+    hidden->flags |= kShipHidden;
+    Ship* elsewhere = shipAt(2);
+    elsewhere->system[0] = 5;
+    Object3D* loose = objNew();
+    EXPECT_EQ(shipHasModel(nullptr), 0);
+    EXPECT_EQ(shipHasModel(player->model), 1);
+    EXPECT_EQ(shipHasModel(hidden->model), 0) << "hidden";
+    EXPECT_EQ(shipHasModel(elsewhere->model), 0) << "in another star system";
+    EXPECT_EQ(shipHasModel(loose), 0) << "no ship's and not the camera's";
+    objFree(loose);
+    EXPECT_EQ(shipHasSensors(player), 1);
+    EXPECT_EQ(shipHasSensors(hidden), 0);
+}
+
+// Static over the view while the sensors' effectiveness x level is at most 0.66; its state lives
+// with the ship.
+TEST_F(ShipDrawPassTest, SensorStaticCoversTheViewWhileTheSensorsAreWeak)
+{
+    EXPECT_EQ(shipSensorStaticEnabled(), 0) << "off until switched on";
+    uint8_t view[8 * 4];
+    std::fill(std::begin(view), std::end(view), uint8_t{9});
+    player->sensors->efficiency = 1.0f;
+    EXPECT_EQ(shipDrawSensorStatic(player, view, 8, 4, 8, 0, 1, 1.0f, 0), 0) << "healthy sensors";
+    EXPECT_EQ(view[0], 9);
+    player->sensors->efficiency = 0.0f;
+    EXPECT_EQ(shipDrawSensorStatic(player, view, 8, 4, 8, 0, 1, 1.0f, 0), 1) << "blind sensors";
+    EXPECT_TRUE(std::all_of(std::begin(view), std::end(view), [](uint8_t p) { return p == 0; }));
+    EXPECT_NE(player->interference, nullptr);
+    EXPECT_EQ(shipDrawSensorStatic(nullptr, view, 8, 4, 8, 0, 1, 0.5f, 0), 0);
+    shipSetSensorStatic(1);
+    EXPECT_EQ(shipSensorStaticEnabled(), 1);
+    shipSetSensorStatic(0);
+}
+
+// Pausing stops every ship's charging until the game resumes.
+TEST_F(ShipDrawPassTest, PausingHoldsEveryShipsSystemTimers)
+{
+    Ship* other = shipAt(2);
+    giveSystem(other, "Sensors", &other->sensors);
+    shipPauseTimers(1);
+    EXPECT_NE(player->sensors->flags & kResNoCharging, 0u);
+    EXPECT_NE(other->sensors->flags & kResNoCharging, 0u);
+    shipPauseTimers(0);
+    EXPECT_EQ(player->sensors->flags & kResNoCharging, 0u);
+    EXPECT_EQ(other->sensors->flags & kResNoCharging, 0u);
 }
 
 TEST_F(ShipDrawPassTest, ACloakedHostileShipBlinks)
