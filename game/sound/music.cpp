@@ -527,11 +527,6 @@ int musicIsEnabled()
     return g.enabled ? 1 : 0;
 }
 
-int musicContinue(int ms)
-{
-    return musicFadeOut(ms);
-}
-
 int musicSetVolume(int volume)
 {
     const Locked lock;

@@ -34,8 +34,6 @@ int musicStop();
 int musicFadeOut(int ms);
 void musicSetEnabled(int enabled);
 int musicIsEnabled();
-// Stops the current song, fading it out over ms milliseconds; 0 without a song.
-int musicContinue(int ms);
 // 0..32767, 32767 at first; applies to the playing sound at once.
 int musicSetVolume(int volume);
 int musicGetVolume();

@@ -18,7 +18,6 @@
 #include "game/ship/ship.h"
 #include "game/ship/ship_draw.h"
 #include "game/ship/ship_services.h"
-#include "game/sound/music.h"
 #include "game/sound/soundfx.h"
 #include "game/space/location.h"
 #include "game/station/hud.h"
@@ -228,11 +227,10 @@ void warpAddFlash(Ship* ship, int quiet)
         hudMessagesClear();
     }
     if (quiet == 0) {
+        // The music feeds itself through its sound's read callback: a flash has nothing to keep
+        // fed.
         if (g_warpActive == 0) {
             sfxPlayOnObject(ship, 1, kWarpBoomSound, 1);
-        }
-        if (player) {
-            musicContinue(500);
         }
     }
 }
