@@ -17,6 +17,7 @@
 #include "game/qvnet/protocol.h"
 #include "game/qvnet/settings.h"
 #include "game/base/clock.h"
+#include "game/base/frame.h"
 #include "game/ship/ship.h"
 #include "host/host_time.h"
 #include "zwk/debug.h"
@@ -430,6 +431,10 @@ void netEndGame()
 {
     netSetInGame(false);
     timeSetRate(1.0);
+    // A program started for one network game from the command line ends with it.
+    if (netStartedFromCommandLine()) {
+        mainQuit();
+    }
 }
 
 int netLobbyEnter()

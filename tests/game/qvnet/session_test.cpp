@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "game/base/clock.h"
+#include "game/base/frame.h"
 #include "game/qvnet/peerconn.h"
 #include "game/ship/ship.h"
 #include "session_fixture.h"
@@ -136,6 +138,23 @@ TEST_F(NetSession, KickingAPlayerFreesTheSlotAndEndingTheGameDropsConnections)
     EXPECT_EQ(netSession().PlayerSocketGroup->Count(), 0);
     EXPECT_NE(testdebug::text.find("Game Over Man"), std::string::npos);
     EXPECT_EQ(netGetGamePhase(), 0);
+}
+
+TEST_F(NetSession, EndingTheGameQuitsOnlyAProgramStartedForIt)
+{
+    for (const bool fromCommandLine : {false, true}) {
+        mainResetFrameState();
+        if (fromCommandLine) {
+            CommandLineHostGame();
+        }
+        netStartGame();
+        netEndGame();
+        EXPECT_EQ(netIsMultiplayer(), 0);
+        EXPECT_EQ(timeGetRate(), 1.0);
+        EXPECT_EQ(mainQuitRequested(), fromCommandLine ? 1 : 0) << fromCommandLine;
+        netResetCommandLine();
+    }
+    mainResetFrameState();
 }
 
 TEST_F(NetSession, CharactersTheTextInputsAccept)
