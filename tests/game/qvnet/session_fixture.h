@@ -16,6 +16,7 @@
 #include "game/qvnet/netpacket.h"
 #include "game/qvnet/netsession.h"
 #include "game/qvnet/packetsock.h"
+#include "game/qvnet/peerconn.h"
 #include "game/qvnet/protocol.h"
 #include "game/qvnet/settings.h"
 #include "game/qvnet/shipcfg.h"
@@ -106,6 +107,8 @@ protected:
         debug_set_output(testdebug::capture);
         sockSetLocalAddress(nettest::machine(1));
         ASSERT_TRUE(netStartup());
+        // A game an earlier test started leaves its phase behind; each test starts in the lobby.
+        netSetGamePhase(0);
         lobbyResetState();
         ResetAllSlots();
         SetHost(true);
