@@ -140,6 +140,25 @@ int32_t engineFileRead(EngineFileHandle handle, void* buffer, int32_t count)
     return g_imports.fileRead != nullptr ? g_imports.fileRead(handle, buffer, count) : 0;
 }
 
+bool engineFileReadAll(const char* name, std::vector<uint8_t>& out)
+{
+    out.clear();
+    const EngineFileHandle f = engineFileOpen(name, 0);
+    if (f == 0 || f == -1) {
+        return false;
+    }
+    engineFileSeek(f, 0, kEngineSeekEnd);
+    const int32_t size = engineFileTell(f);
+    engineFileSeek(f, 0, kEngineSeekSet);
+    if (size > 0) {
+        out.resize(static_cast<size_t>(size));
+        const int32_t got = engineFileRead(f, out.data(), size);
+        out.resize(got > 0 ? static_cast<size_t>(got) : 0);
+    }
+    engineFileClose(f);
+    return size >= 0;
+}
+
 int32_t engineFileSeek(EngineFileHandle handle, int32_t offset, int origin)
 {
     return g_imports.fileSeek != nullptr ? g_imports.fileSeek(handle, offset, origin) : 0;

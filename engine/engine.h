@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 // File handles are whatever the game's open returns; 0 (and -1) mean failure.
 using EngineFileHandle = intptr_t;
@@ -107,6 +108,9 @@ int32_t engineFileRead(EngineFileHandle handle, void* buffer, int32_t count);
 int32_t engineFileSeek(EngineFileHandle handle, int32_t offset, int origin);
 int32_t engineFileWrite(EngineFileHandle handle, const void* buffer, int32_t count);
 int32_t engineFileTell(EngineFileHandle handle);
+// The whole file through the callbacks (an empty file gives no bytes); false when it does not
+// open or its length cannot be told.
+bool engineFileReadAll(const char* name, std::vector<uint8_t>& out);
 
 uint8_t engineReadByte(EngineFileHandle handle);
 uint16_t engineReadBE16(EngineFileHandle handle);

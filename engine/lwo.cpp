@@ -818,27 +818,6 @@ void freeReadState(ReadState& st)
     st.surfaces.clear();
 }
 
-// Reads the whole file through the engine's callbacks.
-bool slurp(const char* name, std::vector<uint8_t>& out)
-{
-    const EngineFileHandle f = engineFileOpen(name, 0);
-    if (f == 0 || f == -1) {
-        return false;
-    }
-    engineFileSeek(f, 0, kEngineSeekEnd);
-    const int32_t size = engineFileTell(f);
-    engineFileSeek(f, 0, kEngineSeekSet);
-    if (size <= 0) {
-        engineFileClose(f);
-        return size == 0;
-    }
-    out.resize(static_cast<size_t>(size));
-    const int32_t got = engineFileRead(f, out.data(), size);
-    engineFileClose(f);
-    out.resize(got > 0 ? static_cast<size_t>(got) : 0);
-    return true;
-}
-
 bool checkIndices(const Object3D* node)
 {
     for (int i = 0; i < node->polygonCount; ++i) {
@@ -856,7 +835,7 @@ bool checkIndices(const Object3D* node)
 Object3D* readModel(const char* name)
 {
     std::vector<uint8_t> bytes;
-    if (!slurp(name, bytes)) {
+    if (!engineFileReadAll(name, bytes)) {
         return nullptr;
     }
     ByteReader in(bytes.data(), bytes.size());

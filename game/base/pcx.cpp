@@ -16,30 +16,12 @@ constexpr size_t kPaletteBlock = 769;  // marker byte 12, then 768 palette bytes
 // One encoded byte pair gives at most 63 pixels.
 constexpr uint64_t kMaxRun = 63;
 
-bool readAll(const char* name, std::vector<uint8_t>& out)
-{
-    const EngineFileHandle f = engineFileOpen(name, 0);
-    if (f == 0 || f == -1) {
-        return false;
-    }
-    engineFileSeek(f, 0, kEngineSeekEnd);
-    const int32_t size = engineFileTell(f);
-    engineFileSeek(f, 0, kEngineSeekSet);
-    if (size > 0) {
-        out.resize(static_cast<size_t>(size));
-        const int32_t got = engineFileRead(f, out.data(), size);
-        out.resize(got > 0 ? static_cast<size_t>(got) : 0);
-    }
-    engineFileClose(f);
-    return true;
-}
-
 }  // namespace
 
 uint8_t* pcxRead(const char* name, int* outWidth, int* outHeight, uint8_t* outPalette)
 {
     std::vector<uint8_t> file;
-    if (!readAll(name, file)) {
+    if (!engineFileReadAll(name, file)) {
         debug_print("pcxRead: unable to open %s.\n", name);
         return nullptr;
     }
