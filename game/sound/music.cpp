@@ -521,12 +521,6 @@ void musicSetEnabled(int enabled)
     }
 }
 
-int musicIsEnabled()
-{
-    const Locked lock;
-    return g.enabled ? 1 : 0;
-}
-
 int musicSetVolume(int volume)
 {
     const Locked lock;

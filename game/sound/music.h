@@ -33,7 +33,6 @@ int musicStop();
 // Stops the music sound, fading over ms when ms is not 0; the sound layer's result, 0 without one.
 int musicFadeOut(int ms);
 void musicSetEnabled(int enabled);
-int musicIsEnabled();
 // 0..32767, 32767 at first; applies to the playing sound at once.
 int musicSetVolume(int volume);
 int musicGetVolume();
