@@ -167,7 +167,11 @@ function(vh_tests top)
     endif()
     # Each test program (or case) gets its own scratch and lock folders, so tests running side by
     # side (and a game running on the same machine) never share named locks or files; and its own
-    # loopback machines (127.77.n.1 ...), so network tests never share ports.
+    # loopback machines (127.h.n.1 ..., h from the build folder), so network tests never share
+    # ports, not even with a second build tree testing on the same machine.
+    string(MD5 vh_tree_hash "${CMAKE_BINARY_DIR}")
+    string(SUBSTRING "${vh_tree_hash}" 0 2 vh_tree_byte)
+    math(EXPR vh_tree_byte "(0x${vh_tree_byte} % 250) + 2")
     foreach(name IN LISTS names)
       set(scratch ${CMAKE_BINARY_DIR}/testtmp/${name})
       list(LENGTH lock_dirs vh_test_index)
@@ -175,7 +179,7 @@ function(vh_tests top)
       file(MAKE_DIRECTORY ${scratch}/run)
       list(APPEND lock_dirs ${scratch}/run)
       set_tests_properties(${name} PROPERTIES
-        ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;VH_TEST_TMP=${scratch};XDG_RUNTIME_DIR=${scratch}/run;VH_NET_ADDRESS=127.77.${vh_test_index}.1"
+        ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;VH_TEST_TMP=${scratch};XDG_RUNTIME_DIR=${scratch}/run;VH_NET_ADDRESS=127.${vh_tree_byte}.${vh_test_index}.1"
         FIXTURES_REQUIRED scratch_folders
         TIMEOUT 600)
     endforeach()
