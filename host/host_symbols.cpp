@@ -3,6 +3,7 @@
 #include <cxxabi.h>
 #include <dlfcn.h>
 #include <elf.h>
+#include <sys/auxv.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -117,10 +118,11 @@ int host_symbol_name(uintptr_t address, char* name, int size)
     }
     const uintptr_t base = reinterpret_cast<uintptr_t>(info.dli_fbase);
     const uint64_t offset = address - base;
-    // The main program's name may be relative to a folder since left: read it through /proc.
-    Dl_info self{};
+    // The main program's name may be relative to a folder since left: read it through /proc. Its
+    // program headers (from the auxiliary vector) say which module it is, wherever this code lives.
+    Dl_info exe{};
     const bool main_program =
-        dladdr(reinterpret_cast<void*>(&host_symbol_name), &self) != 0 && self.dli_fbase == info.dli_fbase;
+        dladdr(reinterpret_cast<void*>(getauxval(AT_PHDR)), &exe) != 0 && exe.dli_fbase == info.dli_fbase;
     const char* file = main_program || info.dli_fname[0] == '\0' ? "/proc/self/exe" : info.dli_fname;
     const std::vector<FileSymbol>& symbols = symbols_of(file);
     // The symbol at or below the address, by bisection; position-independent modules give

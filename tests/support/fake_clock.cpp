@@ -1,5 +1,6 @@
 #include "tests/support/fake_clock.h"
 
+#include "game/base/clock.h"
 #include "host/host_time.h"
 
 namespace testclock {
@@ -18,6 +19,9 @@ void install(uint32_t start_ms)
 {
     g_now = start_ms;
     host_set_tick_source(source);
+    // The game clocks count from here: seconds carried over from an earlier test would make
+    // their millisecond readings round differently.
+    timeReset();
 }
 
 void set(uint32_t ms)
