@@ -8,6 +8,7 @@
 #include "game/base/tracked.h"
 #include "host/host_joystick.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/leave_space.h"
 #include "zwk/db.h"
 #include "zwk/debug.h"
 #include "zwk/kb.h"
@@ -91,11 +92,14 @@ protected:
         keySetFunction(kPunish, record<kPunish>);
         keyResetSets();
         miscResetInput();
+        // The first player's ship entered space: what that reported is not the test's.
+        g_debug.clear();
     }
     void TearDown() override
     {
         keyShutdown();
         shipSetPlayer(nullptr);
+        leaveSpace();
         keyboard_stop();
         mainJoystickOff();
         host_joystick_inject(-1, 0, {}, 0);
@@ -252,6 +256,7 @@ TEST_F(KeyTest, BindingFileLinesAreChecked)
 
 TEST_F(KeyTest, LoadBindingsWritesDefaultsWhenNoFileExists)
 {
+    fs::remove(dir / "default.kbf");  // written when the fixture's ship entered space
     keyLoadBindings();
     EXPECT_NE(g_debug.find("Warning: default key bindings file not found...creating."), std::string::npos);
     ASSERT_TRUE(fs::exists(dir / "default.kbf"));

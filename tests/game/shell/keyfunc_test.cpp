@@ -7,6 +7,7 @@
 #include "game/shell/view.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
+#include "tests/support/leave_space.h"
 #include "zwk/debug.h"
 
 #include <gtest/gtest.h>
@@ -62,6 +63,7 @@ protected:
     {
         objFree(ship.model);
         shipSetPlayer(nullptr);
+        leaveSpace();
         cameraSetLookMode(0);
         viewportSetCurrent(nullptr);
         keyfuncReset();
