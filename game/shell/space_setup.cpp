@@ -1,5 +1,7 @@
 #include "game/shell/space_setup.h"
 
+#include <cstdlib>
+
 #include "engine/cloak.h"
 #include "engine/poly.h"
 #include "game/scene/debris.h"
@@ -207,4 +209,6 @@ void spaceSetupLeave()
     // to its start-up seed with its seed stack empty, whatever a game left pushed.
     randomReset();
     randomSetSeed(0);
+    // So does the C library's, which picks sound variants and crew report lines.
+    std::srand(1);
 }
