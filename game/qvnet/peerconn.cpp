@@ -1,6 +1,7 @@
 #include "game/qvnet/peerconn.h"
 
 #include "game/qvnet/lobby.h"
+#include "game/qvnet/netclock.h"
 #include "game/qvnet/netpacket.h"
 #include "game/qvnet/netsession.h"
 #include "game/qvnet/packetsock.h"
@@ -80,6 +81,7 @@ void TakeConnectionsIntoGame()
         netStartReadyCount();
     } else {
         s.readyToSend = true;
+        SendClockRequest();
     }
 }
 

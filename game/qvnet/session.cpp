@@ -534,11 +534,6 @@ void netSendExplosion(Ship*, Object3D*, int, const float*, const int*, const int
     // The explosion messages come with the combat replication.
 }
 
-uint32_t netGetTime()
-{
-    return host_time_ms();
-}
-
 void CommandLineJoinGame(const char* host)
 {
     g_requests.join = true;
