@@ -100,18 +100,3 @@ void netAdvertiseTick()
         advertise(true);
     }
 }
-
-bool netDispatchGameMessage(NetPacket& message)
-{
-    switch (message.Type()) {
-    case kNetMsgShipMotion:
-        netReceiveShipMotion(message);
-        return true;
-    case kNetMsgShipShaking:
-        netReceiveShipShaking(message);
-        return true;
-    default:
-        debug_print("netDispatchGameMessage: no receiver for message %u\n", message.Type());
-        return false;
-    }
-}

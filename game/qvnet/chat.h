@@ -28,5 +28,3 @@ void netSetGameOpen(bool open);
 void netUpdateGameOpen(bool open);
 bool netGameAdvertisedOpen();
 void netAdvertiseTick();
-// Hands a game message to its receiver; false for a type without one.
-bool netDispatchGameMessage(NetPacket& message);

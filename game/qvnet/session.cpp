@@ -14,6 +14,7 @@
 #include "game/qvnet/packetsock.h"
 #include "game/qvnet/peerconn.h"
 #include "game/qvnet/ping.h"
+#include "game/qvnet/sysrep.h"
 #include "game/qvnet/protocol.h"
 #include "game/qvnet/settings.h"
 #include "game/base/clock.h"
@@ -95,6 +96,8 @@ int netShutdown()
 {
     NetSession& s = g_session;
     protocolReset();
+    peerconnReset();
+    netClockReset();
     sockShutdown(&s);
     s.advertSocket = nullptr;
     s.listener = nullptr;
@@ -181,10 +184,10 @@ void netUpdate()
         lobbyExpireGames();
     }
     if (due(g_t2, kListTimerMs)) {
-        netShipPairPass();
+        netFlushWatchList();
     }
     if (due(g_t3, kListTimerMs)) {
-        netTractorPairPass();
+        netFlushTractorList();
     }
     if (due(g_t4, kShipStateTimerMs)) {
         netBroadcastShipState();
@@ -253,9 +256,11 @@ void netSetInGame(bool flag)
         }
         netClockReset();
     }
-    netClearShipPairs();
+    netClearWatchList();
+    netClearTractorList();
     netDropScriptCallbacks();
-    netSetGamePhase(0);
+    peerconnReset();
+    netClockReset();
     netUpdateGameOpen(false);
     lobbyClearGames();
     netPingReset();
@@ -468,27 +473,10 @@ void netEndLocalSession()
     SetLocalPlayerId(0);
 }
 
-int netIsRemoteShip(const Ship* ship)
-{
-    // The owner is the network id's top byte; a ship without an id was made here.
-    if (!g_session.inGame || ship == nullptr || ship->netId == 0) {
-        return 0;
-    }
-    return static_cast<int>(ship->netId >> 24) != g_session.localPlayerId ? 1 : 0;
-}
-
 int netProcessQueue()
 {
     return netProcessDeferred();
 }
-
-void netSendCloak(const Ship*, int) {}
-
-void netSendShipSeed(const Ship*, int) {}
-
-void netSendShipName(const Ship*, const char*) {}
-
-void netShipFlagsChanged(const Ship*, int, uint32_t, uint32_t) {}
 
 void netSendDamage(const Ship*, int, float, int, const Ship*, int, int) {}
 
@@ -499,7 +487,6 @@ void netSendToAll(const NetPacket& message)
 
 void netSendWeaponFired(const Resource*, const Ship*, const WeaponMount*, const Ship*) {}
 void netSendBlastDamage(const Ship*, const float*, float, float, const Ship*, int, int) {}
-void netSendAlertLevel(const Ship*, int) {}
 
 int netBasesRepair()
 {
@@ -507,7 +494,6 @@ int netBasesRepair()
 }
 
 void netSendResourceDestroyed(const Resource*, int) {}
-void netSetWatch(const Ship*, const Ship*) {}
 void netSendGalaxyLocation(const Ship*, const int*, const int*, const int*) {}
 void netSendWarpOrder(const Ship*, const int*, const int*, const int*) {}
 void netSendWarpOrderTo(const Ship*, const float*) {}
@@ -570,9 +556,3 @@ int netGetPlayerId()
 {
     return g_session.localPlayerId;
 }
-
-void netInitShipMotion(Ship*) {}
-
-void netInitChildShips(Ship*) {}
-
-void netSendShipCreated(Ship*) {}
