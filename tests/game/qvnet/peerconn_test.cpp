@@ -283,6 +283,7 @@ TEST_F(PeerConnectClient, AClientGivesUpAtItsDeadline)
 
 TEST_F(PeerConnectClient, ItsOwnIdInAJoinNoticeMarksALateJoin)
 {
+    chatFreeLines();
     hostSide.stream->Send(message(kNetMsgPlayerJoined).WriteShort(1).Finish());
     ASSERT_TRUE(pump([] { return netJoinedLate(); }));
     EXPECT_STREQ(chatLastLine(), "");
