@@ -18,6 +18,7 @@
 #include "game/qvnet/protocol.h"
 #include "game/qvnet/settings.h"
 #include "game/base/clock.h"
+#include "game/base/config.h"
 #include "game/base/frame.h"
 #include "game/ship/ship.h"
 #include "host/host_time.h"
@@ -89,6 +90,13 @@ bool netStartup()
     }
     makeGroups();
     InitSlotTable();
+    // The chat macros of the configuration (written back as the setter does).
+    const MainConfig& config = mainConfig();
+    for (int n = 0; n < 4; ++n) {
+        if (config.haveChat[n] != 0) {
+            chatSetMacro(n, config.chatText[n], config.chatTeam[n]);
+        }
+    }
     return SetupPorts();
 }
 

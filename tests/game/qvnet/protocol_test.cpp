@@ -246,7 +246,7 @@ TEST_F(SessionProtocol, AFullGameStartsWhenEveryPlayerIsReadyEachCountingOnce)
 
     // In game, a chat from player 1 reaches the host-routed player 2 through the host (16).
     netSlot(2)->hostRouted = 1;
-    a->stream->Send(message(kNetMsgChat).WriteString("hello").Finish());
+    a->stream->Send(message(kNetMsgChat).WriteBool(false).WriteInt(0).WriteFloat(1.0f).WriteString("hello").Finish());
     ASSERT_TRUE(pump([b] { return b->count(kNetMsgRelayed) == 1; }));
     NetPacket relayed = b->last(kNetMsgRelayed);
     int16_t from = -1;
