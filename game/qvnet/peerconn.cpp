@@ -30,6 +30,7 @@ int g_entryCount = 0;
 uint32_t g_deadline = 0;
 // Host: the players admitted to a running game whose reports are still awaited.
 uint32_t g_lateJoining = 0;
+bool g_refusePeers = false;
 
 bool validId(int id)
 {
@@ -183,6 +184,9 @@ void helloOnAccepted(PacketSockStream* stream, NetPacket& message)
         reason = "player id";
     } else if (SlotAddress(id).ipAddress != stream->PeerAddress().ipAddress) {
         reason = "address";
+    }
+    if (reason == nullptr && g_refusePeers) {
+        reason = "refused";
     }
     if (reason == nullptr && peerEntryIndex(id) < 0) {
         if (g_phase > 2) {
@@ -402,6 +406,11 @@ void peerconnReset()
     g_lateJoining = 0;
 }
 
+void peerconnRefusePeers(bool refuse)
+{
+    g_refusePeers = refuse;
+}
+
 void HostStartGame()
 {
     NetPacket start;
@@ -438,6 +447,10 @@ void StartConnecting()
         const PeerEntry& e = g_entries[i];
         if (SlotIsHostRouted(e.playerId)) {
             sendPeerResult(e.playerId, true);
+            continue;
+        }
+        if (g_refusePeers) {
+            sendPeerResult(e.playerId, false);
             continue;
         }
         auto* stream = new PacketSockStream(&s, s.family);

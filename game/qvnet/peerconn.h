@@ -55,3 +55,5 @@ void TakeConnectionsIntoGame();
 void TakeConnectionsIntoGameLate();
 // Forgets the table and the phase's state (session start and end).
 void peerconnReset();
+// Tools: this machine makes no peer connection and takes none (the host relays for it).
+void peerconnRefusePeers(bool refuse);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/object.h"
@@ -38,6 +39,8 @@ struct TractorLink {
 };
 
 std::vector<WatchPair> g_watch;
+// The owner's hash of each people group it last broadcast, by ship id and group.
+std::unordered_map<uint64_t, uint64_t> g_peopleSent;
 std::vector<TractorLink> g_tractor;
 uint32_t g_cursorShip = 0;
 int g_cursorIndex = -1;
@@ -538,6 +541,7 @@ void netFlushWatchList()
 void netClearWatchList()
 {
     g_watch.clear();
+    g_peopleSent.clear();
 }
 
 int netWatchPairCount()
@@ -730,8 +734,9 @@ void netBroadcastShipState()
                 continue;
             }
             const uint64_t h = netPeopleHash(*g);
-            if (h != g->netHash) {
-                g->netHash = h;
+            uint64_t& sent = g_peopleSent[static_cast<uint64_t>(ship->netId) << 1 | static_cast<uint64_t>(group)];
+            if (h != sent) {
+                sent = h;
                 netWritePeopleGroup(message, ship, group);
                 sendToAllPlayers(message);
             }

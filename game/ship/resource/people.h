@@ -3,14 +3,10 @@
 // strength factor; casualties from damage, and the Medical system's treatment over game time.
 #pragma once
 
-#include <cstdint>
-
 struct PeopleGroup {
     int counts[4];
     float experience;
     float strength;
-    // A network game's hash of the values its owner last sent (0 until the first).
-    uint64_t netHash;
 };
 
 struct Resource;

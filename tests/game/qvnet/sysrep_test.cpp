@@ -247,7 +247,6 @@ TEST_F(SystemsReplication, PeopleGroupsTravelWhenTheirHashChanges)
     EXPECT_EQ(ship->crew->counts[0], 7);
     EXPECT_EQ(ship->crew->counts[2], 1);
     EXPECT_EQ(ship->crew->experience, 2.0f);
-    EXPECT_EQ(ship->crew->netHash, 0u);
     NetPacket bad;
     bad.Begin(kNetMsgPeopleGroup).WriteInt(ship->netId).WriteInt(2);
     for (int k = 0; k < 4; ++k) {
