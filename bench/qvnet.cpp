@@ -1,11 +1,24 @@
-// Network message costs: building and reading a ship-motion-sized message, and whole messages
-// through a loopback stream between two machines of a private loopback network.
+// Network message costs: building and reading a ship-motion-sized message, whole messages
+// through a loopback stream between two machines of a private loopback network, and a frame's
+// motion messages of every remote ship through the game-message dispatch.
 #include <benchmark/benchmark.h>
 
 #include <random>
+#include <vector>
 
+#include "bench/support/ai_ships.h"
+#include "game/ai/core/rshipai.h"
+#include "game/ai/motion/rmath.h"
+#include "game/ai/motion/rmotion.h"
+#include "game/ai/ship_ais.h"
+#include "game/qvnet/dispatch.h"
+#include "game/qvnet/motionmsg.h"
 #include "game/qvnet/netpacket.h"
 #include "game/qvnet/packetsock.h"
+#include "game/qvnet/session.h"
+#include "game/ship/ship.h"
+#include "game/ship/ship_callbacks.h"
+#include "zwk/debug.h"
 
 namespace {
 
@@ -103,5 +116,58 @@ void BM_MessageRoundTrip(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_MessageRoundTrip);
+
+
+int QuietNet(const char*)
+{
+    return 0;
+}
+
+// One frame of a network game: a motion message (18) from the owner of each of n remote ships,
+// each dispatched to its ship's copy. Reports the share of a 60 fps frame on one core.
+void BM_NetReceiveMotion(benchmark::State& state)
+{
+    const DebugOutputFn previous = debug_get_output();
+    debug_set_output(QuietNet);
+    RMathReset();
+    InitShipAIs();
+    netStartLocalSession(0);
+    std::vector<std::vector<uint8_t>> frame;
+    for (int64_t i = 0; i < state.range(0); ++i) {
+        Ship* ship = BenchAIShip(1000.0f, 50.0f);
+        ship->netId = 0x01000000u | static_cast<uint32_t>(i + 1);
+        GetShipAI(ship)->ResetMotionSync();
+        NetPacket m;
+        m.Begin(kNetMsgShipMotion).WriteInt(ship->netId);
+        const float values[6] = {static_cast<float>(i) * 100.0f, 0.0f, 0.0f, 0.0f, 0.0f, 250.0f};
+        for (float v : values) {
+            m.WriteFloat(v);
+        }
+        for (int k = 0; k < 8; ++k) {
+            m.WriteRaw8(k % 4 == 0 ? 1.0 : 0.0);
+        }
+        m.WriteInt(1000).Finish();
+        frame.emplace_back(m.Data(), m.Data() + m.WireSize());
+    }
+    static NetPacket in;
+    for (auto _ : state) {
+        for (const std::vector<uint8_t>& wire : frame) {
+            in.LoadFromWire(wire.data(), static_cast<int32_t>(wire.size()) - kNetHeaderSize);
+            benchmark::DoNotOptimize(netDispatchGameMessage(in, 1));
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.counters["frame_fraction"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * 0.016667,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    netEndLocalSession();
+    shipFreeAll();
+    shipReleaseFreed();
+    ShutdownShipAIs();
+    shipClearCallbacks();
+    RMotionReset();
+    debug_set_output(previous);
+}
+BENCHMARK(BM_NetReceiveMotion)->Arg(50)->Arg(200)->Arg(1000);
 
 }  // namespace

@@ -129,16 +129,3 @@ int netReceiveShipShaking(NetPacket& message)
     ship->shakeNetState = state;
     return 1;
 }
-
-int netSendSystemState(const Resource*)
-{
-    return 0;
-}
-
-void netShipPairPass() {}
-
-void netTractorPairPass() {}
-
-void netBroadcastShipState() {}
-
-void netClearShipPairs() {}

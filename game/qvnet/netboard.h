@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "game/qvnet/motionmsg.h"
+#include "game/qvnet/sysrep.h"
 
 class NetPacket;
 struct Quaternion;
@@ -34,16 +35,3 @@ void netWriteShipShaking(NetPacket& message, const Ship* ship, int state);
 // A received message 27: the ship's shake state := the state; 0 when dropped (no ship here, a
 // state other than 0 or 1).
 int netReceiveShipShaking(NetPacket& message);
-
-// Sends the changed state of a system and its subtree to the other players (message 31); the
-// number of blocks written. The replication records come with the systems' replication, so
-// nothing is sent yet and the answer is 0.
-int netSendSystemState(const Resource* resource);
-
-// The replication timers of the network update: the periodic passes over the watched ship pairs
-// (messages 22, 23) and the tractor-beam pairs (28), and the ship state broadcast. The pair lists
-// and the state records come with the systems' replication; until then the passes find nothing.
-void netShipPairPass();
-void netTractorPairPass();
-void netBroadcastShipState();
-void netClearShipPairs();

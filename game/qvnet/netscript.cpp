@@ -8,4 +8,6 @@ void netDropScriptCallbacks() {}
 
 void netCallDisconnectHandler(int, int) {}
 
+void netCallLateJoinHandler(int) {}
+
 void netScriptCallbackReceive(NetPacket&, int) {}

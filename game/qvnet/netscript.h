@@ -9,4 +9,6 @@ void netInitScriptOps();
 void netRunDueCallbacks();
 void netDropScriptCallbacks();
 void netCallDisconnectHandler(int a, int b);
+// A player joined the running game.
+void netCallLateJoinHandler(int id);
 void netScriptCallbackReceive(NetPacket& message, int senderId);

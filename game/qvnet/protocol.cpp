@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game/qvnet/chat.h"
+#include "game/qvnet/dispatch.h"
 #include "game/qvnet/lobby.h"
 #include "game/qvnet/netclock.h"
 #include "game/qvnet/netpacket.h"
@@ -27,7 +28,11 @@ struct Refusals {
     int count;
 };
 
-std::deque<std::vector<uint8_t>> g_deferred;
+struct Deferred {
+    int sender;
+    std::vector<uint8_t> wire;
+};
+std::deque<Deferred> g_deferred;
 size_t g_deferredBytes = 0;
 // Set once the space session exists; game messages are then dispatched as they come.
 bool g_inSpace = false;
@@ -274,14 +279,14 @@ bool otherLiveStreamTo(int player)
     return false;
 }
 
-void deferMessage(const NetPacket& message)
+void deferMessage(const NetPacket& message, int sender)
 {
     const size_t size = static_cast<size_t>(message.WireSize());
     if (g_deferredBytes + size > kNetDeferredLimit) {
         debug_print("HandleGameMessage: message %u dropped: the deferred queue is full\n", message.Type());
         return;
     }
-    g_deferred.emplace_back(message.Data(), message.Data() + size);
+    g_deferred.push_back({sender, std::vector<uint8_t>(message.Data(), message.Data() + size)});
     g_deferredBytes += size;
 }
 
@@ -456,8 +461,18 @@ void PeerHandler(PacketSockStream*, const NetAddress&, int32_t playerId, NetPack
 void HandleGameMessage(NetPacket& message, int senderId)
 {
     switch (message.Type()) {
-    case kNetMsgPeerResult:
+    case kNetMsgPeerResult: {
+        // A late joiner's reports come over its game connection.
+        int16_t peer = 0;
+        bool ok = false;
+        message.ReadShort(peer).ReadBool(ok);
+        if (message.Malformed() || message.Remaining() != 0 || peer < 0 || peer >= kNetSlots) {
+            netDropMessage("HandleGameMessage", message, "peer");
+        } else {
+            OnPeerResult(senderId, peer, ok);
+        }
         return;
+    }
     case kNetMsgChat:
         chatReceive(message, senderId);
         return;
@@ -483,9 +498,9 @@ void HandleGameMessage(NetPacket& message, int senderId)
         return;
     }
     if (g_inSpace) {
-        netDispatchGameMessage(message);
+        netDispatchGameMessage(message, senderId);
     } else {
-        deferMessage(message);
+        deferMessage(message, senderId);
     }
 }
 
@@ -495,11 +510,11 @@ int netProcessDeferred()
     int count = 0;
     static NetPacket message;
     while (!g_deferred.empty()) {
-        const std::vector<uint8_t> wire = std::move(g_deferred.front());
+        const Deferred held = std::move(g_deferred.front());
         g_deferred.pop_front();
-        g_deferredBytes -= wire.size();
-        message.LoadFromWire(wire.data(), static_cast<int32_t>(wire.size()) - kNetHeaderSize);
-        netDispatchGameMessage(message);
+        g_deferredBytes -= held.wire.size();
+        message.LoadFromWire(held.wire.data(), static_cast<int32_t>(held.wire.size()) - kNetHeaderSize);
+        netDispatchGameMessage(message, held.sender);
         ++count;
     }
     return count;

@@ -14,9 +14,11 @@
 #include "game/qvnet/packetsock.h"
 #include "game/qvnet/peerconn.h"
 #include "game/qvnet/ping.h"
+#include "game/qvnet/sysrep.h"
 #include "game/qvnet/protocol.h"
 #include "game/qvnet/settings.h"
 #include "game/base/clock.h"
+#include "game/base/config.h"
 #include "game/base/frame.h"
 #include "game/ship/ship.h"
 #include "host/host_time.h"
@@ -88,6 +90,13 @@ bool netStartup()
     }
     makeGroups();
     InitSlotTable();
+    // The chat macros of the configuration (written back as the setter does).
+    const MainConfig& config = mainConfig();
+    for (int n = 0; n < 4; ++n) {
+        if (config.haveChat[n] != 0) {
+            chatSetMacro(n, config.chatText[n], config.chatTeam[n]);
+        }
+    }
     return SetupPorts();
 }
 
@@ -95,6 +104,8 @@ int netShutdown()
 {
     NetSession& s = g_session;
     protocolReset();
+    peerconnReset();
+    netClockReset();
     sockShutdown(&s);
     s.advertSocket = nullptr;
     s.listener = nullptr;
@@ -181,10 +192,10 @@ void netUpdate()
         lobbyExpireGames();
     }
     if (due(g_t2, kListTimerMs)) {
-        netShipPairPass();
+        netFlushWatchList();
     }
     if (due(g_t3, kListTimerMs)) {
-        netTractorPairPass();
+        netFlushTractorList();
     }
     if (due(g_t4, kShipStateTimerMs)) {
         netBroadcastShipState();
@@ -253,9 +264,11 @@ void netSetInGame(bool flag)
         }
         netClockReset();
     }
-    netClearShipPairs();
+    netClearWatchList();
+    netClearTractorList();
     netDropScriptCallbacks();
-    netSetGamePhase(0);
+    peerconnReset();
+    netClockReset();
     netUpdateGameOpen(false);
     lobbyClearGames();
     netPingReset();
@@ -468,27 +481,10 @@ void netEndLocalSession()
     SetLocalPlayerId(0);
 }
 
-int netIsRemoteShip(const Ship* ship)
-{
-    // The owner is the network id's top byte; a ship without an id was made here.
-    if (!g_session.inGame || ship == nullptr || ship->netId == 0) {
-        return 0;
-    }
-    return static_cast<int>(ship->netId >> 24) != g_session.localPlayerId ? 1 : 0;
-}
-
 int netProcessQueue()
 {
     return netProcessDeferred();
 }
-
-void netSendCloak(const Ship*, int) {}
-
-void netSendShipSeed(const Ship*, int) {}
-
-void netSendShipName(const Ship*, const char*) {}
-
-void netShipFlagsChanged(const Ship*, int, uint32_t, uint32_t) {}
 
 void netSendDamage(const Ship*, int, float, int, const Ship*, int, int) {}
 
@@ -499,7 +495,6 @@ void netSendToAll(const NetPacket& message)
 
 void netSendWeaponFired(const Resource*, const Ship*, const WeaponMount*, const Ship*) {}
 void netSendBlastDamage(const Ship*, const float*, float, float, const Ship*, int, int) {}
-void netSendAlertLevel(const Ship*, int) {}
 
 int netBasesRepair()
 {
@@ -507,7 +502,6 @@ int netBasesRepair()
 }
 
 void netSendResourceDestroyed(const Resource*, int) {}
-void netSetWatch(const Ship*, const Ship*) {}
 void netSendGalaxyLocation(const Ship*, const int*, const int*, const int*) {}
 void netSendWarpOrder(const Ship*, const int*, const int*, const int*) {}
 void netSendWarpOrderTo(const Ship*, const float*) {}
@@ -532,11 +526,6 @@ void statsNetHook(int, const Ship*, const Ship*, double) {}
 void netSendExplosion(Ship*, Object3D*, int, const float*, const int*, const int*, const int*, float, int, int, int)
 {
     // The explosion messages come with the combat replication.
-}
-
-uint32_t netGetTime()
-{
-    return host_time_ms();
 }
 
 void CommandLineJoinGame(const char* host)
@@ -575,9 +564,3 @@ int netGetPlayerId()
 {
     return g_session.localPlayerId;
 }
-
-void netInitShipMotion(Ship*) {}
-
-void netInitChildShips(Ship*) {}
-
-void netSendShipCreated(Ship*) {}

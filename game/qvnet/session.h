@@ -106,8 +106,11 @@ void netSendShieldHit(const Resource* facing, int type, float amount, int mode, 
 void statsNetHook(int kind, const Ship* attacker, const Ship* defender, double value);
 // The deferred game messages dispatched (netProcessDeferred).
 int netProcessQueue();
-// The network game clock in ms; the local multimedia time while no session exists.
+// The network game clock in ms (the host's clock in a game; the local multimedia time while no
+// session exists), in seconds, and the seconds since a network time.
 uint32_t netGetTime();
+double netGetTimeSeconds();
+double netSecondsSince(uint32_t time);
 
 void CommandLineJoinGame(const char* host);
 void CommandLineHostGame();

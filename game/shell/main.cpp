@@ -5,6 +5,7 @@
 #include "game/station/gauge.h"
 
 #include "game/ai/targeting/resparams.h"
+#include "game/qvnet/chat.h"
 #include "game/qvnet/session.h"
 #include "engine/cloak.h"
 #include "engine/d3d.h"
@@ -457,7 +458,16 @@ void mainLoop()
                 mainEditPaintClick();
             }
         } else if (code != kInputNone) {
-            dispatch(code);
+            // In a network game Enter opens the chat line, which then sees every code first.
+            if (code == 13 && netIsMultiplayer() != 0 && !netChatIsShown()) {
+                netChatShow(true);
+            }
+            const int chat = netChatIsShown() ? netChatKey(code) : -1;
+            if (chat == 0) {
+                netChatShow(false);
+            } else if (chat < 0) {
+                dispatch(code);
+            }
         }
         promptRun();
     }

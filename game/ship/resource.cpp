@@ -197,6 +197,17 @@ ResourceRepairFn resourceFindRepair(const char* name)
     return find_row(repair, name, repairDefault, nullptr);
 }
 
+void resourceResetNetSent(Resource* r)
+{
+    float sentinel = 0.0f;
+    std::memcpy(&sentinel, &kResNetSentinelBits, sizeof sentinel);
+    for (float& v : r->netSent.value) {
+        v = sentinel;
+    }
+    r->netSent.flags = ~0ull;
+    r->netSent.priorities = -1;
+}
+
 Resource* resourceNew(const char* name, int creation, float, float efficiency, ResourceActFn actFn, ResourceUseFn useFn)
 {
     auto* r = static_cast<Resource*>(std::calloc(1, sizeof(Resource)));
@@ -218,6 +229,7 @@ Resource* resourceNew(const char* name, int creation, float, float efficiency, R
     r->powerLowPriority = 5;
     r->abovePowerLowPriority = 5;
     r->maxCharge = 1000.0f;
+    resourceResetNetSent(r);
     if ((creation & kResNewOn) != 0) {
         resourceActivate(r);
         r->charge = r->maxCharge;

@@ -122,6 +122,16 @@ struct ResourceLink {
 struct DamageParameters;
 struct DebrisEmitter;
 
+// The values of a system last sent to the other machines of a network game, by field id (0..10;
+// 2 and 5 are kept apart). The start value matches no value a system takes, so every field
+// differs from it.
+constexpr uint32_t kResNetSentinelBits = 0x574B333Eu;
+struct ResourceNetSent {
+    float value[11];
+    uint64_t flags;
+    int32_t priorities;
+};
+
 struct Resource {
     // What the interference, power, state and charge steps read or write every frame, kept
     // together at the front so one frame touches few cache lines of each system.
@@ -189,7 +199,11 @@ struct Resource {
     double reportTime;
     const ResourceEvent* reportEvent;
     float targetingValue;  // how much attackers want to hit it; set at ship load
+    ResourceNetSent netSent;
 };
+
+// Every last-sent value back to its start value.
+void resourceResetNetSent(Resource* r);
 
 // Creation flags of resourceNew.
 enum : int { kResNewOperational = 1, kResNewOn = 2 };

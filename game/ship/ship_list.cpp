@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/object.h"
@@ -47,6 +49,17 @@
 namespace {
 
 Ship* g_head = nullptr;
+// Listed ships by network id, filled as they are looked up: network games look ships up by id
+// for every message. An entry counts only while the ship still has that id; a ship leaving the
+// list leaves the index.
+std::unordered_map<uint32_t, Ship*> g_netIndex;
+
+void forgetNetIndex(const Ship* ship)
+{
+    for (auto it = g_netIndex.begin(); it != g_netIndex.end();) {
+        it = it->second == ship ? g_netIndex.erase(it) : std::next(it);
+    }
+}
 Ship* g_tail = nullptr;
 Ship* g_freed = nullptr;
 Ship* g_camera = nullptr;
@@ -247,6 +260,7 @@ void shipUnlink(Ship* ship)
         return;
     }
     g_bodiesStale = true;
+    forgetNetIndex(ship);
     const bool linked = ship->prev != nullptr || g_head == ship;
     if (!linked) {
         return;
@@ -294,8 +308,16 @@ void shipSetNetIdPrefix(uint32_t prefix)
 
 Ship* shipFindByNetId(uint32_t id)
 {
+    const auto it = g_netIndex.find(id);
+    if (it != g_netIndex.end()) {
+        if (it->second->netId == id) {
+            return it->second;
+        }
+        g_netIndex.erase(it);
+    }
     for (Ship* ship = g_head; ship != nullptr; ship = ship->next) {
         if (ship->netId == id) {
+            g_netIndex[id] = ship;
             return ship;
         }
     }

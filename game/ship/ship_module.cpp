@@ -11,6 +11,7 @@
 #include "game/ai/targeting/rpower.h"
 #include "game/ai/targeting/targetvalues.h"
 #include "game/ai/statbat.h"
+#include "game/qvnet/sysrep.h"
 #include "game/scene/lw.h"
 #include "game/scene/fire.h"
 #include "game/scene/objmgr.h"
@@ -781,6 +782,7 @@ Ship* loadShipSystems(const char* file, float x, float y, float z)
     if (sfxGetSetting(0) != 0) {
         shipLoadSounds(ship);
     }
+    netResetShipSystemsSent(ship);
     return ship;
 }
 

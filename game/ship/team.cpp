@@ -1,6 +1,7 @@
 #include "game/ship/team.h"
 
 #include "game/qvnet/session.h"
+#include "game/qvnet/shipmsg.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
 #include "zwk/text.h"
@@ -102,8 +103,7 @@ void shipSetTeam(Ship* ship, int team)
     if (ship == nullptr) {
         return;
     }
-    // The team notice of network games is sent by the network layer once it carries them.
-    ship->team = team;
+    netSetShipTeam(ship, team);
 }
 
 int shipGetTeam(const Ship* ship)

@@ -15,6 +15,7 @@
 #include "engine/poly.h"
 #include "game/ai/motion/rmotion_forces.h"
 #include "game/qvnet/session.h"
+#include "game/qvnet/sysrep.h"
 #include "game/base/clock.h"
 #include "game/base/datafile.h"
 #include "game/base/frame.h"
@@ -742,6 +743,9 @@ TractorBeam* tractorBeamCreate(Ship* ship, Ship* held, WeaponMount* mount)
     held->tractoredBy = ship;
     push_front(b);
     ship->tractor = b;
+    if (netIsRemoteShip(ship) == 0) {
+        netSendTractor(ship, held, 0, b->source);
+    }
     return b;
 }
 
@@ -776,6 +780,9 @@ TractorBeam* tractorGetBeam(const Ship* ship)
 
 void tractorRelease(Ship* ship)
 {
+    if (ship != nullptr && ship->tractorTarget != nullptr && netIsRemoteShip(ship) == 0) {
+        netSendTractor(ship, ship->tractorTarget, -1, nullptr);
+    }
     release(ship, false);
 }
 

@@ -1,7 +1,7 @@
 // Copies of the showcase meet in a network game on this test's own loopback machines: the host
 // on 127.a.b.1, joiners on .2 and .3. A wrong password is refused, the right one joins, the
 // joiners lock their slots and the host's record shows it, and when the host is killed both
-// joiners report the lost connection.
+// joiners report the lost connection. Three copies also start a game and fly in it together.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -112,6 +112,55 @@ TEST_F(NetSessionProcesses, PlayersMeetInTheirSlotsAndSeeTheHostGo)
         EXPECT_TRUE(wait_for(out(copy), "net join: Connection to host lost")) << copy << ":\n" << read_file(out(copy));
     }
     const std::string stop = "kill $(cat " + dir_ + "/b.pid) $(cat " + dir_ + "/c.pid)";
+    std::system(stop.c_str());
+}
+
+// Three copies start a game: the host once both joiners locked, one joiner refusing peer
+// connections so that the host relays for it. Each holds the others' warships moving and their
+// greetings; a copy killed in the game is reported to the others.
+using NetGameProcesses = NetSessionProcesses;
+
+int countOf(const std::string& text, const std::string& what)
+{
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+        ++n;
+    }
+    return n;
+}
+
+// Waits (at most about 60 s) until the file holds the text at least n times.
+bool wait_count(const std::string& path, const std::string& text, int n)
+{
+    for (int i = 0; i < 600; ++i) {
+        if (countOf(read_file(path), text) >= n) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+TEST_F(NetGameProcesses, ThreeCopiesFlyTogetherAndChat)
+{
+    const std::string host = network() + "1";
+    start("a", 1, "--net host PilotA --players 2 --frames 3000");
+    ASSERT_TRUE(wait_for(out("a"), "hosting")) << read_file(out("a"));
+    start("b", 2, "--net join " + host + " PilotB --frames 3000");
+    start("c", 3, "--net join " + host + " PilotC --refuse-peers --frames 3000");
+    for (const char* copy : {"a", "b", "c"}) {
+        ASSERT_TRUE(wait_for(out(copy), "game started")) << copy << ":\n" << read_file(out(copy));
+    }
+    for (const char* copy : {"a", "b", "c"}) {
+        EXPECT_TRUE(wait_count(out(copy), " moved\n", 2)) << copy << ":\n" << read_file(out(copy));
+        EXPECT_TRUE(wait_count(out(copy), ": hello from Pilot", 3)) << copy << ":\n" << read_file(out(copy));
+    }
+    const std::string kill = "kill $(cat " + dir_ + "/c.pid)";
+    ASSERT_EQ(std::system(kill.c_str()), 0);
+    for (const char* copy : {"a", "b"}) {
+        EXPECT_TRUE(wait_for(out(copy), "chat: Connection lost (")) << copy << ":\n" << read_file(out(copy));
+    }
+    const std::string stop = "kill $(cat " + dir_ + "/a.pid) $(cat " + dir_ + "/b.pid)";
     std::system(stop.c_str());
 }
 

@@ -26,7 +26,10 @@
 //            instead of the scene, host or join a network game as NAME and show the 15 player
 //            slots, at 60 frames a second; a joiner locks its slot and leaves at its last frame.
 //            Session events go to standard output, then "net host: frames N joined J left L" or
-//            "net join: frames N id I locked K".
+//            "net join: frames N id I locked K", each followed by "phase P remote R moved M chat C".
+//            --players N: the host starts the game once N joiners locked; then every copy flies
+//            its own warship round a course and says "hello from NAME". --refuse-peers: this copy
+//            makes and takes no peer connection (the host relays for it).
 // Escape, or closing the window, ends it.
 #include "engine/light.h"
 #include "engine/lwo.h"
@@ -168,6 +171,10 @@ Options parse(int argc, char** argv)
             i += 3;
         } else if (std::strcmp(argv[i], "--password") == 0 && i + 1 < argc) {
             o.net_options.password = argv[++i];
+        } else if (std::strcmp(argv[i], "--players") == 0 && i + 1 < argc) {
+            o.net_options.players = std::atoi(argv[++i]);
+        } else if (std::strcmp(argv[i], "--refuse-peers") == 0) {
+            o.net_options.refusePeers = true;
         } else {
             o.game_args.push_back(argv[i]);
         }

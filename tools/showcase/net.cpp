@@ -1,8 +1,11 @@
 #include "tools/showcase/net.h"
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "game/qvnet/chat.h"
 #include "game/qvnet/lobby.h"
@@ -11,7 +14,15 @@
 #include "game/qvnet/protocol.h"
 #include "game/qvnet/settings.h"
 #include "game/qvnet/slot.h"
+#include "engine/object.h"
+#include "game/ai/core/rshipai.h"
 #include "game/base/fontmgr.h"
+#include "game/qvnet/motionsync.h"
+#include "game/qvnet/session.h"
+#include "game/qvnet/shipmsg.h"
+#include "game/ship/ship.h"
+#include "game/ship/ship_catalog.h"
+#include "game/ship/ship_module.h"
 #include "game/ui/window.h"
 #include "host/host_time.h"
 #include "zwk/color.h"
@@ -40,6 +51,20 @@ bool g_lockShown = false;
 bool g_refused = false;
 char g_failure[80] = "";
 uint32_t g_nextFrame = 0;
+
+// The game: this copy's warship, what it saw of the others' and of the chat.
+struct Seen3 {
+    uint32_t id;
+    float first[3];
+    bool moved;
+};
+bool g_inGame = false;
+Ship* g_own = nullptr;
+int g_gameFrames = 0;
+std::vector<Seen3> g_remote;
+std::vector<std::string> g_chatSeen;
+int g_chatReceived = 0;
+char g_lastChat[kChatHistory][300] = {};
 
 __attribute__((format(printf, 1, 2))) void netLog(const char* format, ...)
 {
@@ -81,6 +106,129 @@ void follow()
     }
 }
 
+// Phase 4: the front end's network start, this copy's warship and its greeting.
+void enterGame()
+{
+    g_inGame = true;
+    netStartGame();
+    netProcessDeferred();
+    const char* file = shipCatalogFileForName("TVS Vanguard");
+    const float a = static_cast<float>(LocalPlayerId()) * 2.0944f;
+    g_own = file != nullptr ? loadShipSystems(file, 3000.0f * std::cos(a), 0.0f, 3000.0f * std::sin(a)) : nullptr;
+    if (g_own != nullptr) {
+        g_own->netId = shipNewNetId();
+        shipSetName(g_own, g_net.name.c_str());
+        netInitShipMotion(g_own);
+        netSendShipCreated(g_own);
+    }
+    netLog("game started as player %d%s", LocalPlayerId(), g_own != nullptr ? "" : " without a warship");
+    char hello[80];
+    std::snprintf(hello, sizeof hello, "hello from %s", g_net.name.c_str());
+    chatSendAll(hello);
+}
+
+// Own ship round its circle; the others' copies follow their owners' messages.
+void flyGame()
+{
+    ++g_gameFrames;
+    if (g_own != nullptr && g_own->model != nullptr) {
+        const float a = static_cast<float>(LocalPlayerId()) * 2.0944f + static_cast<float>(g_gameFrames) * 0.01f;
+        g_own->model->position.x = 3000.0f * std::cos(a);
+        g_own->model->position.z = 3000.0f * std::sin(a);
+        // The model keeps its orientation: its own axes are the world's, so the velocity along
+        // the circle is given in them and the others' dead reckoning follows the turn closely.
+        g_own->model->localVelocity.x = -1800.0f * std::sin(a);
+        g_own->model->localVelocity.z = 1800.0f * std::cos(a);
+        if (g_gameFrames % 6 == 0) {
+            netSendShipMotion(g_own);
+        }
+    }
+    for (Ship* ship = shipNext(nullptr); ship != nullptr; ship = shipNext(ship)) {
+        if (netIsRemoteShip(ship) == 0 || ship->model == nullptr) {
+            continue;
+        }
+        RShipAI* agent = GetShipAI(ship);
+        if (agent != nullptr && agent->motionSync != nullptr) {
+            agent->motionSync->DeadReckon(ship);
+        }
+        const float* p = &ship->model->position.x;
+        Seen3* seen = nullptr;
+        for (Seen3& r : g_remote) {
+            seen = r.id == ship->netId ? &r : seen;
+        }
+        if (seen == nullptr) {
+            g_remote.push_back({ship->netId, {p[0], p[1], p[2]}, false});
+            netLog("holding %s (%08x)", ship->name, ship->netId);
+            continue;
+        }
+        const float dx = p[0] - seen->first[0];
+        const float dz = p[2] - seen->first[2];
+        if (!seen->moved && dx * dx + dz * dz >= 100.0f * 100.0f) {
+            seen->moved = true;
+            netLog("%s moved to %.0f %.0f", ship->name, p[0], p[2]);
+        }
+    }
+}
+
+// New chat lines are logged; greetings from the others are counted.
+void followChat()
+{
+    for (int i = 0; i < kChatHistory; ++i) {
+        const char* line = chatHistoryLine(i);
+        if (line[0] == '\0' || std::strcmp(line, g_lastChat[i]) == 0) {
+            continue;
+        }
+        bool known = false;
+        for (const char(&seen)[300] : g_lastChat) {
+            known = known || std::strcmp(seen, line) == 0;
+        }
+        if (!known) {
+            netLog("chat: %s", line);
+            if (std::strstr(line, "hello from ") != nullptr && std::strstr(line, g_net.name.c_str()) != line) {
+                ++g_chatReceived;
+            }
+        }
+    }
+    for (int i = 0; i < kChatHistory; ++i) {
+        std::snprintf(g_lastChat[i], sizeof g_lastChat[i], "%s", chatHistoryLine(i));
+    }
+}
+
+int movedCount()
+{
+    int n = 0;
+    for (const Seen3& r : g_remote) {
+        n += r.moved ? 1 : 0;
+    }
+    return n;
+}
+
+// The map of the game: every ship held, the own one green, and the chat.
+void drawGame(uint8_t* pixels)
+{
+    const int white = color_index_of_rgb555(0x7FFF);
+    const int green = color_index_of_rgb555(0x03E0);
+    for (Ship* ship = shipNext(nullptr); ship != nullptr; ship = shipNext(ship)) {
+        if (ship->model == nullptr || ship->netId == 0) {
+            continue;
+        }
+        const int x = 320 + static_cast<int>(ship->model->position.x / 30.0f);
+        const int y = 200 + static_cast<int>(ship->model->position.z / 30.0f);
+        if (x < 2 || y < 2 || x >= kWidth - 120 || y >= kHeight - 20) {
+            continue;
+        }
+        const int colour = netIsRemoteShip(ship) != 0 ? white : green;
+        for (int dy = -2; dy <= 2; ++dy) {
+            std::memset(pixels + (y + dy) * kWidth + x - 2, colour, 5);
+        }
+        fontDrawText8(pixels + (y + 4) * kWidth + x + 4, ship->name, 110, kWidth, 0x10000 | colour);
+    }
+    const int h = fontHeight() + 4;
+    for (int i = 0; i < kChatHistory; ++i) {
+        fontDrawText8(pixels + (380 + i * h) * kWidth + 20, chatHistoryLine(i), kWidth - 40, kWidth, 0x10000 | white);
+    }
+}
+
 void draw()
 {
     if (g_window < 0 || windowSelectIndex(g_window) == 0) {
@@ -100,6 +248,12 @@ void draw()
     std::snprintf(line, sizeof line, "%s \"%s\" as player %d", g_net.host ? "Hosting" : "Joined", netGameName(),
                   LocalPlayerId());
     fontDrawText8(pixels + 20 * kWidth + 20, line, kWidth - 40, kWidth, 0x10000 | white);
+    if (g_inGame) {
+        drawGame(pixels);
+        font_select(previous);
+        win_draw_window(windowGetId(g_window));
+        return;
+    }
     static constexpr const char* kStates[4] = {"closed", "open", "computer", "human"};
     // Columns: number, name, race, ship, team, lock.
     static constexpr int kColumns[6] = {20, 52, 250, 350, 500, 570};
@@ -145,6 +299,7 @@ void pace()
 bool showcaseNetStart(const NetShowcaseOptions& options)
 {
     g_net = options;
+    peerconnRefusePeers(options.refusePeers);
     if (!IsStarted() || netSession().listener == nullptr) {
         std::fprintf(stderr, "showcase: the network layer did not start\n");
         return false;
@@ -186,6 +341,22 @@ bool showcaseNetStart(const NetShowcaseOptions& options)
 void showcaseNetTick()
 {
     follow();
+    followChat();
+    if (g_net.host && g_net.players > 0 && netGetGamePhase() == 1) {
+        int locked = 0;
+        for (int i = 1; i < kNetSlots; ++i) {
+            locked += SlotIsHuman(i) && SlotLocked(i) ? 1 : 0;
+        }
+        if (locked >= g_net.players && lobbyCanStart()) {
+            netLog("starting the game with %d players", locked);
+        }
+    }
+    if (!g_inGame && netGetGamePhase() == 4) {
+        enterGame();
+    }
+    if (g_inGame) {
+        flyGame();
+    }
     if (!g_net.host) {
         const int me = LocalPlayerId();
         if (!g_refused && lobbyCurrentPage() == 5) {
@@ -210,13 +381,16 @@ void showcaseNetTick()
 
 void showcaseNetFinish(int frames)
 {
+    char game[96];
+    std::snprintf(game, sizeof game, "phase %d remote %d moved %d chat %d", netGetGamePhase(),
+                  static_cast<int>(g_remote.size()), movedCount(), g_chatReceived);
     if (g_net.host) {
-        std::printf("net host: frames %d joined %d left %d\n", frames, g_joined, g_left);
+        std::printf("net host: frames %d joined %d left %d %s\n", frames, g_joined, g_left, game);
     } else {
         if (netSession().hostConnection != nullptr) {
             SendLeave();
         }
-        std::printf("net join: frames %d id %d locked %d\n", frames, LocalPlayerId(), g_lockShown ? 1 : 0);
+        std::printf("net join: frames %d id %d locked %d %s\n", frames, LocalPlayerId(), g_lockShown ? 1 : 0, game);
     }
     std::fflush(stdout);
 }

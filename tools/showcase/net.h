@@ -1,6 +1,8 @@
 // The showcase's network session: hosting or joining a game through the session itself (no lobby
 // pages), the 15 slot rows drawn each frame, the session's events logged, a joiner locking its
-// slot and leaving at its last frame.
+// slot and leaving at its last frame. A host given a player count starts the game once that many
+// joiners locked; in the game each copy flies its own warship round a course, greets the others
+// in the chat and draws every ship it holds on a map with the chat lines.
 #pragma once
 
 #include <string>
@@ -10,6 +12,8 @@ struct NetShowcaseOptions {
     std::string address;  // joining: the host's address
     std::string name;
     std::string password;
+    int players = 0;           // host: start once this many joiners locked (0 never)
+    bool refusePeers = false;  // no peer connections: the host relays
 };
 
 // Starts hosting or joining; false (with a line on stderr) when the session cannot.

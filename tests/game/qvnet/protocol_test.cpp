@@ -229,6 +229,10 @@ TEST_F(SessionProtocol, AFullGameStartsWhenEveryPlayerIsReadyEachCountingOnce)
     netSlot(2)->locked = 1;
     ASSERT_TRUE(lobbyCanStart());
     ASSERT_TRUE(pump([a, b] { return a->count(kNetMsgStartConnecting) == 1 && b->count(kNetMsgStartConnecting) == 1; }));
+    // The two clients report their connection to each other; then the host takes them in.
+    a->stream->Send(message(kNetMsgPeerResult).WriteShort(2).WriteBool(true).Finish());
+    b->stream->Send(message(kNetMsgPeerResult).WriteShort(1).WriteBool(true).Finish());
+    ASSERT_TRUE(pump([a] { return a->count(kNetMsgConnectResult) == 1; }));
     EXPECT_EQ(netSession().PlayerSocketGroup->Count(), 2);
     EXPECT_EQ(netNotReadyCount(), 2);
     a->stream->Send(message(kNetMsgReady).Finish());
@@ -242,7 +246,7 @@ TEST_F(SessionProtocol, AFullGameStartsWhenEveryPlayerIsReadyEachCountingOnce)
 
     // In game, a chat from player 1 reaches the host-routed player 2 through the host (16).
     netSlot(2)->hostRouted = 1;
-    a->stream->Send(message(kNetMsgChat).WriteString("hello").Finish());
+    a->stream->Send(message(kNetMsgChat).WriteBool(false).WriteInt(0).WriteFloat(1.0f).WriteString("hello").Finish());
     ASSERT_TRUE(pump([b] { return b->count(kNetMsgRelayed) == 1; }));
     NetPacket relayed = b->last(kNetMsgRelayed);
     int16_t from = -1;
