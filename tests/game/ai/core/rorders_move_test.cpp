@@ -330,6 +330,27 @@ TEST_F(MovementOrders, SquadronsListEachShipOnceAndStopTogether)
     EXPECT_EQ(squadronFirst(), nullptr);
 }
 
+TEST_F(MovementOrders, AForgottenShipLeavesEverySquadronItServedIn)
+{
+    Ship* third = world.AddShip("Charlie", 1, RVector(0, 0, 6000));
+    ASSERT_EQ(CreateSquadron(ship, other, nullptr, ship, other), 1);
+    ASSERT_EQ(CreateSquadron(third, other, nullptr, third, other), 1);
+    int holding = 0;
+    for (RSquadronAI* s = squadronFirst(); s != nullptr; s = s->Next()) {
+        holding += s->IsMember(other);
+    }
+    ASSERT_EQ(holding, 2);
+    squadronForgetShip(other);
+    for (RSquadronAI* s = squadronFirst(); s != nullptr; s = s->Next()) {
+        EXPECT_EQ(s->IsMember(other), 0) << s->Leader()->name;
+        EXPECT_EQ(s->MemberCount(), 1);
+    }
+    squadronForgetShip(ship);
+    squadronForgetShip(third);
+    StepSquadrons();
+    EXPECT_EQ(squadronFirst(), nullptr);
+}
+
 TEST_F(MovementOrders, WingmenGoAfterTheLeadersTargetShip)
 {
     Ship* target = world.AddShip("Target", 2, RVector(0, 0, 9000));
