@@ -8,6 +8,7 @@
 #include "game/ai/plans/avoidflags.h"
 #include "game/ai/plans/cloaking.h"
 #include "game/ai/plans/followmonitor.h"
+#include "game/ai/plans/planagent.h"
 #include "game/ai/plans/warppursuit.h"
 #include "game/ai/targeting/rpower.h"
 #include "game/ai/targeting/shooting.h"
@@ -24,31 +25,8 @@
 
 namespace {
 
-constexpr int32_t kAvoidAll = 3;
-constexpr int32_t kAllWeapons = 511;
 constexpr int32_t kRestartPlanGraph = 8;
 constexpr double kWarpChaseBeyond = 60000.0;
-
-RShipAI* ShipAgent(const RPlan* plan)
-{
-    return dynamic_cast<RShipAI*>(plan->Agent());
-}
-
-Ship* OwnShip(const RPlan* plan)
-{
-    RShipAI* agent = ShipAgent(plan);
-    return agent != nullptr ? agent->ship : nullptr;
-}
-
-double Radius(const Ship* ship)
-{
-    return ship != nullptr ? ship->radius : 0.0;
-}
-
-const char* NameOf(const Ship* ship)
-{
-    return ship != nullptr ? ship->name : "";
-}
 
 struct FollowCells {
     RRSVar* target;
@@ -68,7 +46,7 @@ void FollowSpacing(const Ship* own, const Ship* followed, double distance, doubl
     o = offset;
     if (distance < 0.0) {
         d = FollowDistance(own, followed);
-        o = 0.5 * Radius(own);
+        o = 0.5 * planagent::Radius(own);
     }
 }
 
@@ -76,44 +54,44 @@ void FollowSpacing(const Ship* own, const Ship* followed, double distance, doubl
 
 double FollowDistance(const Ship* own, const Ship* followed)
 {
-    return std::max(2.0 * (Radius(followed) + Radius(own)), 500.0);
+    return std::max(2.0 * (planagent::Radius(followed) + planagent::Radius(own)), 500.0);
 }
 
 RProcess* FollowPlan::CreateProcess()
 {
     const FollowCells c = MakeFollowCells(ship);
-    RRSVar* flags = NewIntCell(kAvoidAll);
-    return new RDisabling(new RFlyToPointBehind(c.target, NewDoubleCell(FollowDistance(OwnShip(this), ship)),
-                                                NewDoubleCell(Radius(ship)), c.position, c.facing),
+    RRSVar* flags = NewIntCell(planagent::kAvoidAll);
+    return new RDisabling(new RFlyToPointBehind(c.target, NewDoubleCell(FollowDistance(planagent::Own(this), ship)),
+                                                NewDoubleCell(planagent::Radius(ship)), c.position, c.facing),
                           new RUpdateShipCoords(c.target, c.position, c.facing, flags), new FollowMonitorTarget());
 }
 
 RProcess* FollowAndShootPlan::CreateProcess()
 {
     const FollowCells c = MakeFollowCells(ship);
-    RRSVar* flags = NewIntCell(kAvoidAll);
-    const double distance = 2.0 * (Radius(ship) + Radius(OwnShip(this)));
+    RRSVar* flags = NewIntCell(planagent::kAvoidAll);
+    const double distance = 2.0 * (planagent::Radius(ship) + planagent::Radius(planagent::Own(this)));
     return new RDisabling(new AdjustCollisionAvoidanceFlags(c.target, flags),
-                          new RFlyToPointBehind(c.target, NewDoubleCell(distance), NewDoubleCell(0.25 * Radius(ship)),
+                          new RFlyToPointBehind(c.target, NewDoubleCell(distance), NewDoubleCell(0.25 * planagent::Radius(ship)),
                                                 c.position, c.facing),
                           new RUpdateShipCoords(c.target, c.position, c.facing, flags),
-                          new RShootAtEnemies(NewIntCell(kAllWeapons)),
+                          new RShootAtEnemies(NewIntCell(planagent::kAllWeapons)),
                           new PowerManagementWhileGoingTowardsEnemy(c.target));
 }
 
 RProcess* FollowShipPlan::CreateProcess()
 {
-    Ship* own = OwnShip(this);
+    Ship* own = planagent::Own(this);
     double d = 0.0;
     double o = 0.0;
     FollowSpacing(own, ship, distance, offset, d, o);
-    if (RShipAI* agent = ShipAgent(this)) {
+    if (RShipAI* agent = planagent::Agent(this)) {
         agent->flags = (agent->flags & ~RShipAI::kModeBits) | RShipAI::kEscorting;
         agent->flags2 &= ~RShipAI::kLeavingTerrainToWarp;
     }
-    debug_print("  Loading FollowProcess for %s\n", NameOf(own));
+    debug_print("  Loading FollowProcess for %s\n", planagent::NameOf(own));
     const FollowCells c = MakeFollowCells(ship);
-    RRSVar* flags = NewIntCell(kAvoidAll);
+    RRSVar* flags = NewIntCell(planagent::kAvoidAll);
     return new RDisabling(
         new AdjustCollisionAvoidanceFlags(c.target, flags),
         new RFlyToPointBehind(c.target, NewDoubleCell(d), NewDoubleCell(o), c.position, c.facing),
@@ -168,7 +146,7 @@ int16_t MonitorFollowShipEvenIntoWarp::Execute()
 RProcess* FollowShipPlan2::CreateProcess()
 {
     const FollowCells c = MakeFollowCells(ship);
-    RRSVar* flags = NewIntCell(AvoidFlagsUnlessCamera(OwnShip(this)));
+    RRSVar* flags = NewIntCell(AvoidFlagsUnlessCamera(planagent::Own(this)));
     return new RDisabling(new FailWhenShipNoLongerExists(c.target), new MonitorCloaking(),
                           new RFollowPattern(c.target, NewVectorCell(offset), c.position, c.facing),
                           new RUpdateShipCoords(c.target, c.position, c.facing, flags),
@@ -177,17 +155,17 @@ RProcess* FollowShipPlan2::CreateProcess()
 
 RProcess* ProbeFollowShipPlan::CreateProcess()
 {
-    Ship* own = OwnShip(this);
-    debug_print("  Loading ProbeFollowShipPlan for %s\n", NameOf(own));
+    Ship* own = planagent::Own(this);
+    debug_print("  Loading ProbeFollowShipPlan for %s\n", planagent::NameOf(own));
     const FollowCells c = MakeFollowCells(ship);
     // The steering is given no ship, so the followed ship is avoided as any other.
     RRSVar* none = NewObjectCell(nullptr);
-    RRSVar* flags = NewIntCell(kAvoidAll);
+    RRSVar* flags = NewIntCell(planagent::kAvoidAll);
     RRSVar* braking = NewDoubleCell(own != nullptr ? 0.1 * own->maxAcceleration[2] : 0.0);
     RProcess* follow =
         new RDisabling(new SucceedWhenShipNoLongerExists(c.target),
                        new RFlyToPointBehind(c.target, NewDoubleCell(FollowDistance(own, ship)),
-                                             NewDoubleCell(0.5 * Radius(own)), c.position, c.facing),
+                                             NewDoubleCell(0.5 * planagent::Radius(own)), c.position, c.facing),
                        new RUpdateShipCoords(none, c.position, c.facing, flags));
     RProcess* rest = new RDisabling(new RSlowToStop(braking, c.position, c.facing),
                                     new RUpdateShipCoords(none, c.position, c.facing, flags));
@@ -200,7 +178,7 @@ RProcess* XFollowPlan::CreateProcess()
 {
     double d = 0.0;
     double o = 0.0;
-    FollowSpacing(OwnShip(this), ship, distance, offset, d, o);
+    FollowSpacing(planagent::Own(this), ship, distance, offset, d, o);
     const FollowCells c = MakeFollowCells(ship);
     return new RDisabling(new RFlyToPointBehindX(c.target, NewDoubleCell(d), NewDoubleCell(o), c.position, c.facing),
                           new RUpdateShipCoordsX(c.target, c.position, c.facing));

@@ -9,6 +9,7 @@
 #include "game/ai/motion/rmath_kinematics.h"
 #include "game/ai/plans/avoidflags.h"
 #include "game/ai/plans/cloaking.h"
+#include "game/ai/plans/planagent.h"
 #include "game/ai/plans/tactics.h"
 #include "game/ai/targeting/rpower.h"
 #include "game/ai/targeting/shooting.h"
@@ -24,22 +25,9 @@
 
 namespace {
 
-constexpr int32_t kAvoidAllOneStepTurn = 7;
-constexpr int32_t kAllWeapons = 511;
 constexpr double kEnemyClearance = 3000.0;
 constexpr double kPlanetSearch = 200000.0;
 constexpr double kPlanetNearEnough = 50000.0;
-
-RShipAI* ShipAgent(const RPlan* plan)
-{
-    return dynamic_cast<RShipAI*>(plan->Agent());
-}
-
-Ship* OwnShip(const RPlan* plan)
-{
-    RShipAI* agent = ShipAgent(plan);
-    return agent != nullptr ? agent->ship : nullptr;
-}
 
 struct Obstacle {
     RVector at;
@@ -66,7 +54,7 @@ RProcess* GoToPlan::CreateProcess()
     RRSVar* position = NewVectorCell(RVector());
     RRSVar* facing = NewVectorCell(RVector(0, 0, 1));
     return new RDisabling(new MonitorCloaking(), new RGoTo(NewVectorCell(point), position, facing),
-                          new RUpdateShipCoords(none, position, facing, NewIntCell(AvoidFlagsUnlessCamera(OwnShip(this)))),
+                          new RUpdateShipCoords(none, position, facing, NewIntCell(AvoidFlagsUnlessCamera(planagent::Own(this)))),
                           new PowerManagementWhileFlyingAwayFrom(none));
 }
 
@@ -78,7 +66,7 @@ RProcess* GoToPtAvoidingEnemiesPlan::CreateProcess()
     return new RDisabling(
         new MonitorCloaking(),
         new RGoToPtAvoidingEnemies(NewVectorCell(point), NewDoubleCell(kEnemyClearance), position, facing),
-        new RUpdateShipCoords(none, position, facing, NewIntCell(kAvoidAllOneStepTurn)),
+        new RUpdateShipCoords(none, position, facing, NewIntCell(planagent::kAvoidAllOneStepTurn)),
         new PowerManagementWhileFlyingAwayFrom(none));
 }
 
@@ -88,13 +76,13 @@ RProcess* FleeEnemiesPlan::CreateProcess()
     RRSVar* position = NewVectorCell(RVector());
     RRSVar* facing = NewVectorCell(RVector(0, 0, 1));
     return new RDisabling(new RFleeEnemies(position, facing),
-                          new RUpdateShipCoords(none, position, facing, NewIntCell(AvoidFlagsUnlessCamera(OwnShip(this)))),
-                          new RShootAtEnemies(NewIntCell(kAllWeapons)), new PowerManagementWhileFlyingAwayFrom(none));
+                          new RUpdateShipCoords(none, position, facing, NewIntCell(AvoidFlagsUnlessCamera(planagent::Own(this)))),
+                          new RShootAtEnemies(NewIntCell(planagent::kAllWeapons)), new PowerManagementWhileFlyingAwayFrom(none));
 }
 
 RProcess* HideBehindPlanetPlan::CreateProcess()
 {
-    RShipAI* agent = ShipAgent(this);
+    RShipAI* agent = planagent::Agent(this);
     Ship* hideFrom = ship != nullptr ? ship : (agent != nullptr ? agent->target : nullptr);
     if (agent != nullptr) {
         agent->SetTarget(hideFrom);
@@ -118,7 +106,7 @@ int HideBehindPlanetPlan::VetoMandateOrChooseStatus()
 {
     Ship* planet = nullptr;
     double distance = 0.0;
-    FindClosestNearbyPlanet(OwnShip(this), planet, kPlanetNearEnough, distance);
+    FindClosestNearbyPlanet(planagent::Own(this), planet, kPlanetNearEnough, distance);
     return planet == nullptr ? kVeto : kChoose;
 }
 

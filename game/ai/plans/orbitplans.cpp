@@ -2,6 +2,7 @@
 
 #include "game/ai/core/rreactive_operators.h"
 #include "game/ai/core/rshipai.h"
+#include "game/ai/plans/planagent.h"
 #include "game/ai/targeting/rpower.h"
 #include "game/ai/tasks/orbit.h"
 #include "game/ai/tasks/orbitdive.h"

@@ -6,6 +6,7 @@
 #include "game/ai/core/rshipai.h"
 #include "game/ai/motion/rmath.h"
 #include "game/ai/plans/avoidflags.h"
+#include "game/ai/plans/planagent.h"
 #include "game/ai/targeting/rpower.h"
 #include "game/ai/targeting/shooting.h"
 #include "game/ai/targeting/weaponreach.h"
@@ -25,32 +26,8 @@
 
 namespace {
 
-constexpr int32_t kAvoidAll = 3;
-constexpr int32_t kAvoidAllOneStepTurn = 7;
-constexpr int32_t kAllWeapons = 511;
 // The fore arc, with no class bit.
 constexpr uint32_t kForeArc = 0x20;
-
-Ship* OwnShip(const RPlan* plan)
-{
-    auto* agent = dynamic_cast<RShipAI*>(plan->Agent());
-    return agent != nullptr ? agent->ship : nullptr;
-}
-
-double Radius(const Ship* ship)
-{
-    return ship != nullptr ? ship->radius : 0.0;
-}
-
-double ForwardAcceleration(const Ship* ship)
-{
-    return ship != nullptr ? ship->maxAcceleration[2] : 0.0;
-}
-
-const char* NameOf(const Ship* ship)
-{
-    return ship != nullptr ? ship->name : "";
-}
 
 // The stored ship, or the agent's target of the moment.
 Ship* ShipOrTarget(const RPlan* plan, Ship* stored)
@@ -73,8 +50,8 @@ struct FacingCells {
 
 FacingCells MakeFacingCells(const RPlan* plan, Ship* target)
 {
-    return {NewObjectCell(target), NewVectorCell(RVector()), NewVectorCell(RVector(0, 0, 1)), NewIntCell(kAvoidAll),
-            NewDoubleCell(1.5 * (Radius(target) + Radius(OwnShip(plan))) + 1000.0)};
+    return {NewObjectCell(target), NewVectorCell(RVector()), NewVectorCell(RVector(0, 0, 1)), NewIntCell(planagent::kAvoidAll),
+            NewDoubleCell(1.5 * (planagent::Radius(target) + planagent::Radius(planagent::Own(plan))) + 1000.0)};
 }
 
 }  // namespace
@@ -100,7 +77,7 @@ int FaceAndShootVetoMandateOrChooseStatus(RShipAI* agent, Ship* target)
             return RPlan::kMandate;
         }
     }
-    const double radii = Radius(target) + Radius(own);
+    const double radii = planagent::Radius(target) + planagent::Radius(own);
     if (HasFirepowerAdvantage(agent, target) != 0 && radii + 1000.0 < d && d < radii + 5000.0) {
         return RPlan::kChoose;
     }
@@ -111,9 +88,9 @@ RProcess* StopPlan::CreateProcess()
 {
     RRSVar* position = NewVectorCell(RVector());
     RRSVar* facing = NewVectorCell(RVector(0, 0, 1));
-    return new RDisabling(new RSlowToStop(NewDoubleCell(0.5 * ForwardAcceleration(OwnShip(this))), position, facing),
+    return new RDisabling(new RSlowToStop(NewDoubleCell(0.5 * planagent::ForwardAcceleration(planagent::Own(this))), position, facing),
                           new RUpdateShipCoords(NewObjectCell(nullptr), position, facing,
-                                                NewIntCell(kAvoidAllOneStepTurn)));
+                                                NewIntCell(planagent::kAvoidAllOneStepTurn)));
 }
 
 RProcess* StopThenAIOffPlan::CreateProcess()
@@ -121,8 +98,8 @@ RProcess* StopThenAIOffPlan::CreateProcess()
     RRSVar* position = NewVectorCell(RVector());
     RRSVar* facing = NewVectorCell(RVector(0, 0, 1));
     return new RDisabling(
-        new RSlowToStop(NewDoubleCell(0.1 * ForwardAcceleration(OwnShip(this))), position, facing),
-        new RUpdateShipCoords(NewObjectCell(nullptr), position, facing, NewIntCell(kAvoidAllOneStepTurn)),
+        new RSlowToStop(NewDoubleCell(0.1 * planagent::ForwardAcceleration(planagent::Own(this))), position, facing),
+        new RUpdateShipCoords(NewObjectCell(nullptr), position, facing, NewIntCell(planagent::kAvoidAllOneStepTurn)),
         new RSequential(new SucceedWhenStopped(), new TurnShipAIOff()));
 }
 
@@ -138,16 +115,16 @@ RProcess* StopAndFacePlan::CreateProcess()
     RRSVar* target = NewObjectCell(ship);
     RRSVar* position = NewVectorCell(RVector());
     RRSVar* facing = NewVectorCell(RVector(0, 0, 1));
-    RRSVar* flags = NewIntCell(kAvoidAll);
+    RRSVar* flags = NewIntCell(planagent::kAvoidAll);
     return new RDisabling(
         new AdjustCollisionAvoidanceFlags(target, flags),
-        new RStopAndFace(target, NewDoubleCell(1.5 * (Radius(OwnShip(this)) + Radius(ship))), position, facing),
+        new RStopAndFace(target, NewDoubleCell(1.5 * (planagent::Radius(planagent::Own(this)) + planagent::Radius(ship))), position, facing),
         new RUpdateShipCoords(target, position, facing, flags), new PowerManagementWhileGoingTowardsEnemy(target));
 }
 
 RProcess* JustShootPlan::CreateProcess()
 {
-    return new RShootAtEnemies(NewIntCell(kAllWeapons));
+    return new RShootAtEnemies(NewIntCell(planagent::kAllWeapons));
 }
 
 RProcess* FaceAndShootPlan::CreateProcess()
@@ -162,7 +139,7 @@ RProcess* FaceAndShootPlan::CreateProcess()
     // One third in single precision, as the tuning has it.
     const double third = static_cast<double>(1.0F / 3.0F);
     RProcess* rest =
-        new RDisabling(new RSlowToStop(NewDoubleCell(ForwardAcceleration(OwnShip(this)) * third), c.position, c.facing),
+        new RDisabling(new RSlowToStop(NewDoubleCell(planagent::ForwardAcceleration(planagent::Own(this)) * third), c.position, c.facing),
                        new RUpdateShipCoords(c.target, c.position, c.facing, c.flags),
                        new PowerManagementWhileGoingTowardsEnemy(c.target));
     return new RSequential(fight, rest);
@@ -175,7 +152,7 @@ int FaceAndShootPlan::VetoMandateOrChooseStatus()
 
 RProcess* FaceAndShootPlan2::CreateProcess()
 {
-    debug_print("  Loading FaceAndShootProcess2 for %s\n", NameOf(OwnShip(this)));
+    debug_print("  Loading FaceAndShootProcess2 for %s\n", planagent::NameOf(planagent::Own(this)));
     const FacingCells c = MakeFacingCells(this, target);
     RRSVar* seconds = NewDoubleCell(3.0 + 4.0 * RandomUniform(0));
     return new RSequential(
@@ -196,13 +173,13 @@ RProcess* SpinAndShootPlan::CreateProcess()
 {
     debug_print("  Loading SpinAndShootProcess\n");
     return new RDisabling(new RSpinAt(NewObjectCell(ShipOrTarget(this, ship)), NewDoubleCell(rate)),
-                          new RShootAtEnemies(NewIntCell(kAllWeapons)));
+                          new RShootAtEnemies(NewIntCell(planagent::kAllWeapons)));
 }
 
 RProcess* SpinInPlaceAndShootPlan::CreateProcess()
 {
     debug_print("  Loading SpinInPlaceAndShootPlan\n");
-    return new RDisabling(new SpinInPlace(NewDoubleCell(rate)), new RShootAtEnemies(NewIntCell(kAllWeapons)));
+    return new RDisabling(new SpinInPlace(NewDoubleCell(rate)), new RShootAtEnemies(NewIntCell(planagent::kAllWeapons)));
 }
 
 RProcess* SpinAndShootAndBlowUpPlan::CreateProcess()
@@ -211,5 +188,5 @@ RProcess* SpinAndShootAndBlowUpPlan::CreateProcess()
     RRSVar* target = NewObjectCell(ShipOrTarget(this, ship));
     return new RDisabling(new RSpinAt(target, NewDoubleCell(rate)),
                           new BlowUpWhenEnemyNear(target, NewDoubleCell(distance)),
-                          new RShootAtEnemies(NewIntCell(kAllWeapons)));
+                          new RShootAtEnemies(NewIntCell(planagent::kAllWeapons)));
 }

@@ -6,6 +6,7 @@
 #include "game/ai/core/rshipai.h"
 #include "game/ai/plans/orbitplans.h"
 #include "game/ai/plans/perceivedship.h"
+#include "game/ai/plans/planagent.h"
 #include "game/ai/targeting/enemychoice.h"
 #include "game/ai/targeting/rpower.h"
 #include "game/ai/targeting/warpdest.h"
@@ -19,17 +20,9 @@
 
 namespace {
 
-constexpr int32_t kAvoidAll = 3;
-constexpr int32_t kAvoidAllOneStepTurn = 7;
 constexpr double kOrbitSearch = 10000.0;
 constexpr double kSeenAgainRadiusFloor = 2000.0;
 constexpr double kCloakedUnseenSeconds = 2.0;
-
-Ship* OwnShip(const RPlan* plan)
-{
-    auto* agent = dynamic_cast<RShipAI*>(plan->Agent());
-    return agent != nullptr ? agent->ship : nullptr;
-}
 
 // Orbiting the body while the enemy search runs.
 RProcess* OrbitWhileSearching(Ship* own, Ship* body, double radius, int32_t flags, double range)
@@ -50,13 +43,13 @@ WaitPlan::WaitPlan(RIA* agent, double searchDistance) : RPlan("WaitPlan", agent)
 
 RProcess* WaitPlan::CreateProcess()
 {
-    Ship* own = OwnShip(this);
+    Ship* own = planagent::Own(this);
     RRSVar* none = NewObjectCell(nullptr);
     RRSVar* position = NewVectorCell(RVector());
     RRSVar* facing = NewVectorCell(RVector(0, 0, 1));
     const double braking = own != nullptr ? 0.1 * own->maxAcceleration[2] : 0.0;
     return new RDisabling(new RSlowToStop(NewDoubleCell(braking), position, facing),
-                          new RUpdateShipCoords(none, position, facing, NewIntCell(kAvoidAllOneStepTurn)),
+                          new RUpdateShipCoords(none, position, facing, NewIntCell(planagent::kAvoidAllOneStepTurn)),
                           new FindEnemyTarget(NewDoubleCell(searchDistance_), NewDoubleCell(searchDistance_ / 2.0),
                                               none),
                           new PowerManagementWhileFlyingAwayFrom(none));
@@ -79,14 +72,14 @@ WaitPlan* NewWaitAnywherePlan(RIA* agent)
 
 RProcess* WaitInOrbitPlan::CreateProcess()
 {
-    Ship* own = OwnShip(this);
-    return OrbitWhileSearching(own, body, OrbitRadiusAbout(own, body), kAvoidAllOneStepTurn, kOrbitSearch);
+    Ship* own = planagent::Own(this);
+    return OrbitWhileSearching(own, body, OrbitRadiusAbout(own, body), planagent::kAvoidAllOneStepTurn, kOrbitSearch);
 }
 
 RProcess* WaitInOrbitForEnemyToGetClosePlan::CreateProcess()
 {
-    Ship* own = OwnShip(this);
-    return OrbitWhileSearching(own, body, OrbitDistanceFromObject(own, body) + 5000.0, kAvoidAll, searchDistance);
+    Ship* own = planagent::Own(this);
+    return OrbitWhileSearching(own, body, OrbitDistanceFromObject(own, body) + 5000.0, planagent::kAvoidAll, searchDistance);
 }
 
 RProcess* WaitToSeeEnemyPlan::CreateProcess()
@@ -107,7 +100,7 @@ RProcess* WaitToSeeEnemyPlan::CreateProcess()
     return new RSequential(
         new SetLoiteringFlagProcess(),
         new RDisabling(new RBuzzAroundPoint(NewVectorCell(lastSeen), NewDoubleCell(radius), position, facing),
-                       new RUpdateShipCoords(t, position, facing, NewIntCell(kAvoidAll)),
+                       new RUpdateShipCoords(t, position, facing, NewIntCell(planagent::kAvoidAll)),
                        new PowerManagementWhileFlyingAwayFrom(t), new RCanSee(t)));
 }
 
