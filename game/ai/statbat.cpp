@@ -256,6 +256,7 @@ void StartStatistical(StatBattle& b)
         e.firepower = Firepower(e.ship);
         e.defence = Defence(e.ship);
         e.damage = DamageLevel(e.ship);
+        e.startDamage = e.damage;
         // The largest figures start from the first entry of side A; an empty side A leaves the
         // previous values to be raised by side B's.
         if (first && !b.sideA.empty()) {
@@ -278,9 +279,15 @@ void StartAI(StatBattle& b)
     ForEachEntry(b, [](StatBatShip& e) { e.ship->flags2 &= ~kStatisticalMark; });
     ForEachEntry(b, [](StatBatShip& e) {
         Ship* s = e.ship;
+        // The damage the ship took before the run is on it already.
+        const double collected = e.damage - e.startDamage;
+        e.startDamage = e.damage;
+        if (!(collected > 0.0)) {
+            return;
+        }
         const auto hit = [&](Resource* r) {
             if (r != nullptr) {
-                resourceTakeDamage(r, static_cast<float>(e.damage));
+                resourceTakeDamage(r, static_cast<float>(collected));
             }
         };
         hit(s->weaponBanks[0]);

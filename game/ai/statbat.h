@@ -17,6 +17,9 @@ struct StatBatShip {
     // The ship of the opposing entry it strikes; dropped when that entry leaves the battle.
     Ship* target = nullptr;
     double damage = 0.0;  // 0..1
+    // The ship's own damage level when the statistical run began: the AI is handed only what the
+    // run added to it.
+    double startDamage = 0.0;
     // Fixed when the statistical model starts; 0 for a ship added later.
     double manoeuvre = 0.0;
     double firepower = 0.0;

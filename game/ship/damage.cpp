@@ -1,7 +1,7 @@
 #include "game/ship/damage.h"
 
 #include "engine/poly.h"
-#include "game/ai/targeting/rsrcprms.h"
+#include "game/ai/targeting/resparams.h"
 #include "engine/math.h"
 #include "game/qvnet/session.h"
 #include "game/scene/debris.h"
@@ -267,7 +267,7 @@ int resourceBleedDamage(Resource* r, int mode, float amount)
         return 0;
     }
     Ship* ship = r->ship;
-    ship->damageVisibility = static_cast<float>(rsrcprmsGet().sensorBoostForSeeingDamagedShips);
+    ship->damageVisibility = static_cast<float>(ResourceTuning().SensorBoostForSeeingDamagedShips);
     float d = amount;
     if (mode != 2 && !g_bleeding) {
         g_bleeding = true;

@@ -7,7 +7,7 @@
 #include "engine/poly.h"
 #include "game/ai/plans/perception.h"
 #include "game/ai/ship_ais.h"
-#include "game/ai/targeting/rsrcprms.h"
+#include "game/ai/targeting/resparams.h"
 #include "game/qvnet/session.h"
 #include "game/scene/fire.h"
 #include "game/scene/lw.h"
@@ -640,7 +640,7 @@ void updateShip(Ship* ship)
         }
     }
     if (ship->damageVisibility != 0.0f) {
-        ship->damageVisibility -= dt * static_cast<float>(rsrcprmsGet().sensorBoostForSeeingDamagedShipsDecayRate);
+        ship->damageVisibility -= dt * static_cast<float>(ResourceTuning().SensorBoostForSeeingDamagedShipsDecayRate);
         if (ship->damageVisibility < 0.0f) {
             ship->damageVisibility = 0.0f;
         }

@@ -5,7 +5,7 @@
 
 #include "game/ai/plans/perception.h"
 #include "game/ai/ship_ais.h"
-#include "game/ai/targeting/rsrcprms.h"
+#include "game/ai/targeting/resparams.h"
 #include "game/qvnet/session.h"
 #include "game/script/dialog.h"
 #include "game/script/handles.h"
@@ -501,7 +501,7 @@ int boardingCheck(Ship* a, Ship* b, Resource** out)
     if (a == nullptr || b == nullptr || (a->flags2 & kShip2Unboardable) != 0 || a->team == b->team) {
         return 5;
     }
-    if (GetSensorLevel(b, a, 0) < rsrcprmsGet().sensorThresholdForTransporters) {
+    if (GetSensorLevel(b, a, 0) < ResourceTuning().SensorThresholdForTransporters) {
         return 0;
     }
     if (b->transporter == nullptr || marinesTransportStrength(b->transporter, a) < 0.75f) {

@@ -90,6 +90,9 @@ constexpr uint8_t kScanRight = 205;
 
 enum class Ending { None, Victory, Defeat };
 constexpr const char* kFlagship = "TVS Vanguard";
+// The escort ordered to follow the flagship, and the requests in space it has to take station.
+constexpr const char* kEscort = "TVS Kite";
+constexpr int kEscortSettles = 400;
 // What the recording player does in space: leave through the menu after a while, win, or lose.
 enum class Goal { Leave, Win, Lose };
 // Requests the player flies before leaving.
@@ -121,6 +124,12 @@ struct Outcome {
     int back_at = -1;
     // The first request after the main menu first showed without it: the title left for the game.
     int title_left_at = -1;
+    // The escort's distance from the flagship once it has had time to take station: the requests
+    // measured and the largest and smallest distances.
+    int escort_samples = 0;
+    int escort_gap_max = 0;
+    int escort_gap_min = 0;
+    int space_requests = 0;
 };
 
 struct Session {
@@ -210,10 +219,24 @@ void observe(Outcome& out)
         out.saw_space = true;
         // The flagship by its name: once it is lost the game may hand the player another ship.
         const Ship* player = nullptr;
+        const Ship* escort = nullptr;
         for (Ship* ship = shipNext(nullptr); ship != nullptr; ship = shipNext(ship)) {
             if (std::strcmp(ship->name, kFlagship) == 0) {
                 player = ship;
+            } else if (std::strcmp(ship->name, kEscort) == 0) {
+                escort = ship;
             }
+        }
+        ++out.space_requests;
+        if (player != nullptr && escort != nullptr && shipIsAlive(escort) != 0 &&
+            out.space_requests > kEscortSettles && player->model != nullptr && escort->model != nullptr) {
+            const Vec3& a = player->model->position;
+            const Vec3& b = escort->model->position;
+            const int gap = static_cast<int>(std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) +
+                                                       (a.z - b.z) * (a.z - b.z)));
+            out.escort_gap_max = out.escort_samples == 0 ? gap : std::max(out.escort_gap_max, gap);
+            out.escort_gap_min = out.escort_samples == 0 ? gap : std::min(out.escort_gap_min, gap);
+            ++out.escort_samples;
         }
         int hostiles = 0;
         for (Ship* ship = shipNext(nullptr); ship != nullptr; ship = shipNext(ship)) {
@@ -593,7 +616,7 @@ struct ChildOutcome {
     bool clean_exit = false;
 };
 
-constexpr size_t kOutcomeFields = 18;
+constexpr size_t kOutcomeFields = 22;
 
 bool write_all(int fd, const void* data, size_t size)
 {
@@ -633,6 +656,10 @@ bool write_outcome(int fd, const Outcome& o)
                                             o.shots_heard,
                                             o.menu,
                                             o.menu_heard,
+                                            o.escort_samples,
+                                            o.escort_gap_max,
+                                            o.escort_gap_min,
+                                            o.space_requests,
                                             static_cast<int32_t>(o.hashes.size())};
     return write_all(fd, fields, sizeof fields) && write_all(fd, o.hashes.data(), o.hashes.size() * sizeof(uint64_t));
 }
@@ -660,7 +687,11 @@ bool read_outcome(int fd, Outcome& o)
     o.shots_heard = fields[14];
     o.menu = fields[15];
     o.menu_heard = fields[16];
-    o.hashes.resize(static_cast<size_t>(fields[17]));
+    o.escort_samples = fields[17];
+    o.escort_gap_max = fields[18];
+    o.escort_gap_min = fields[19];
+    o.space_requests = fields[20];
+    o.hashes.resize(static_cast<size_t>(fields[21]));
     return read_all(fd, o.hashes.data(), o.hashes.size() * sizeof(uint64_t));
 }
 
@@ -796,6 +827,23 @@ TEST_F(DemoMission, LaunchRecordingPlaysTheSameGameTwice)
     }
     EXPECT_GT(first.out.hashes.size(), static_cast<size_t>(kLeaveAfter / kHashEvery));
     expect_same_game(first.out, second.out);
+}
+
+// After LAUNCH the escort, ordered to follow, keeps station behind the flagship as it flies.
+TEST(DemoEscort, AfterLaunchTheEscortHoldsItsFollowPoint)
+{
+    const std::filesystem::path folder = testtmp::layOutDemo("demo_escort");
+    ASSERT_FALSE(folder.empty());
+    std::filesystem::copy_file(std::filesystem::path(recordings()) / "launch.rec", folder / "game" / "launch.rec",
+                               std::filesystem::copy_options::overwrite_existing);
+    Session session;
+    session.play_from = "launch.rec";
+    const ChildOutcome run = play_in_child(folder, session);
+    EXPECT_TRUE(run.out.saw_space);
+    ASSERT_GT(run.out.escort_samples, 100) << "in space " << run.out.space_requests << " requests";
+    // Its station: both radii and 1000 behind, both radii and 2000 aside.
+    EXPECT_LT(run.out.escort_gap_max, 4500) << "the escort fell behind";
+    EXPECT_GT(run.out.escort_gap_min, 1000) << "the escort closed in on the flagship";
 }
 
 // The winning recording listened to through the mixer, as the device would hear it: the title

@@ -39,13 +39,14 @@ extern const AiScenario kAiBoarding;
 extern const AiScenario kAiCrossing;
 extern const AiScenario kAiDuel;
 extern const AiScenario kAiEscort;
+extern const AiScenario kAiHold;
 extern const AiScenario kAiPatrol;
 extern const AiScenario kAiTerrain;
 
 namespace {
 
 const AiScenario* const kScenarios[] = {
-    &kAiAttackRuns, &kAiBattle, &kAiBoarding, &kAiCrossing, &kAiDuel, &kAiEscort, &kAiPatrol,
+    &kAiAttackRuns, &kAiBattle, &kAiBoarding, &kAiCrossing, &kAiDuel, &kAiEscort, &kAiHold, &kAiPatrol,
     &kAiTerrain,
 };
 

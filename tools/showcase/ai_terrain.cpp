@@ -9,6 +9,7 @@
 #include "engine/object.h"
 #include "game/ai/core/rshipai.h"
 #include "game/ai/plans/cloaksearch.h"
+#include "game/ai/plans/gotoplans.h"
 #include "game/ai/plans/loiterplan.h"
 #include "game/ai/plans/movementplans.h"
 #include "game/ai/plans/warppursuit.h"

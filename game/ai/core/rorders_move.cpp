@@ -5,7 +5,12 @@
 #include "game/ai/core/rorders_api.h"
 #include "game/ai/core/rshipai.h"
 #include "game/ai/motion/rvector.h"
+#include "game/ai/plans/followplans.h"
+#include "game/ai/plans/gotoplans.h"
 #include "game/ai/plans/movementplans.h"
+#include "game/ai/plans/orbitplans.h"
+#include "game/ai/plans/stopplans.h"
+#include "game/ai/plans/waitplan.h"
 #include "game/ship/ship.h"
 #include "game/space/galaxy.h"
 #include "zwk/debug.h"
@@ -244,7 +249,7 @@ int OrderFollowAtPosition(RShipAI* agent, Ship* leader, const char* place)
     }
     return RunPlanOrder(PlanOrder{}, agent, leader,
                         [](RShipAI* a, Ship* s, const void* p) -> RPlan* {
-                            return new FollowShipPlan2(a, s, PointOf(p));
+                            return new FollowShipPlan2(a, s, PointOf(p), 0);
                         },
                         &offset);
 }
@@ -261,7 +266,7 @@ int OrderFollowAtOffset(RShipAI* agent, Ship* leader, const RVector& offset)
     }
     return RunPlanOrder(PlanOrder{}, agent, leader,
                         [](RShipAI* a, Ship* s, const void* p) -> RPlan* {
-                            return new FollowShipPlan2(a, s, PointOf(p));
+                            return new FollowShipPlan2(a, s, PointOf(p), 0);
                         },
                         &offset);
 }

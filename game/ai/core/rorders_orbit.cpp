@@ -5,7 +5,7 @@
 #include "game/ai/core/rorders_api.h"
 #include "game/ai/core/rshipai.h"
 #include "game/ai/motion/rvector.h"
-#include "game/ai/plans/movementplans.h"
+#include "game/ai/plans/orbitplans.h"
 #include "game/ai/targeting/warpdest.h"
 #include "game/ship/ship.h"
 

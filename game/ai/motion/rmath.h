@@ -60,7 +60,7 @@ void MatrixFromEulerAngles(RMatrix& out, double alpha, double beta, double gamma
 void LookAtWithRollToward(const RMatrix& m, const RMatrix& n, const RVector& d, int divisor, RMatrix& out);
 void LookAtWithRollTowardFloats(const float* m, const float* n, const float* a, const float* b, int divisor,
                                 float* out);
-int ConeIntersectionDirections(const RVector& u, double r1, const RVector& v, double r2, RVector& out1, RVector& out2);
+int TwoConeBoundaryDirections(const RVector& u, double r1, const RVector& v, double r2, RVector& out1, RVector& out2);
 RVector TangentPointOnSphere(const RVector& a, const RVector& b, const RVector& c, double r);
 
 // Scalar services.

@@ -311,7 +311,7 @@ void LookAtWithRollTowardFloats(const float* m, const float* n, const float* a, 
     result.ToFloats(out);
 }
 
-int ConeIntersectionDirections(const RVector& u, double r1, const RVector& v, double r2, RVector& out1, RVector& out2)
+int TwoConeBoundaryDirections(const RVector& u, double r1, const RVector& v, double r2, RVector& out1, RVector& out2)
 {
     RVector w = RVector::Difference(v, u);
     const double chord = w.Normalize();

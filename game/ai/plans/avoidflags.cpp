@@ -40,6 +40,11 @@ AdjustCollisionAvoidanceFlags::AdjustCollisionAvoidanceFlags(RRSVar* target, RRS
 {
 }
 
+int32_t AvoidFlagsUnlessCamera(const Ship* own)
+{
+    return own != nullptr && own == shipGetCameraShip() ? 0 : kFullAvoidance;
+}
+
 int16_t AdjustCollisionAvoidanceFlags::Execute()
 {
     OutputInt(this, 0, CollisionAvoidanceFlagsFor(ProcessShip(this), InputShip(this, 0)));

@@ -11,6 +11,9 @@ struct Ship;
 // The word for the agent's ship against the target: 1 (ships only, fire not dodged) while it presses
 // a close attack on a hostile target in weapon range, else 3. Without a live target: 3.
 int32_t CollisionAvoidanceFlagsFor(Ship* ship, Ship* target);
+// The starting word of a plan whose ship may be the external camera ship, which avoids nothing: 0
+// for the camera, else 3.
+int32_t AvoidFlagsUnlessCamera(const Ship* own);
 
 // Input 0: the target ship; output 0: the flag word.
 class AdjustCollisionAvoidanceFlags : public RProcess {

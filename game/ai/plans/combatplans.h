@@ -4,16 +4,6 @@
 
 #include "game/ai/plans/movementplans.h"
 
-class FollowAndShootPlan : public HeldArgumentsPlan {
-public:
-    FollowAndShootPlan(RIA* agent, Ship* other) : HeldArgumentsPlan("FollowAndShoot", agent, other) {}
-};
-
-class JustShootPlan : public HeldArgumentsPlan {
-public:
-    explicit JustShootPlan(RIA* agent) : HeldArgumentsPlan("JustShoot", agent) {}
-};
-
 // first holds the weapon mask.
 class ShootAtWhatUserTargetedPlan : public HeldArgumentsPlan {
 public:
@@ -91,15 +81,6 @@ public:
     explicit BlowUpNearEnemyPlan(Ship* other) : HeldArgumentsPlan("BlowUpNearEnemyPlan", nullptr, other) {}
 };
 
-// first holds the number the order passes (256).
-class FaceAndShootPlan : public HeldArgumentsPlan {
-public:
-    FaceAndShootPlan(RIA* agent, int value, Ship* other)
-        : HeldArgumentsPlan("FaceAndShootPlan", agent, other, {}, value)
-    {
-    }
-};
-
 class WebShipPlan : public HeldArgumentsPlan {
 public:
     WebShipPlan(RIA* agent, Ship* other) : HeldArgumentsPlan("WebShipPlan", agent, other) {}
@@ -128,32 +109,6 @@ class BlindlyShootPlan : public HeldArgumentsPlan {
 public:
     BlindlyShootPlan(RIA* agent, int mask) : HeldArgumentsPlan("BlindlyShootPlan", agent, nullptr, {}, mask) {}
     RProcess* CreateProcess() override;
-};
-
-// first holds the spin value; without a ship the plan spins at the agent's target.
-class SpinAndShootPlan : public HeldArgumentsPlan {
-public:
-    SpinAndShootPlan(RIA* agent, Ship* other, double spin)
-        : HeldArgumentsPlan("SpinAndShootPlan", agent, other, {}, spin)
-    {
-    }
-};
-
-class SpinInPlaceAndShootPlan : public HeldArgumentsPlan {
-public:
-    SpinInPlaceAndShootPlan(RIA* agent, double spin)
-        : HeldArgumentsPlan("SpinInPlaceAndShootPlan", agent, nullptr, {}, spin)
-    {
-    }
-};
-
-// As the spin and shoot plan, blowing up when an enemy comes within the distance held in second.
-class SpinAndShootAndBlowUpPlan : public HeldArgumentsPlan {
-public:
-    SpinAndShootAndBlowUpPlan(RIA* agent, Ship* other, double spin, double distance)
-        : HeldArgumentsPlan("SpinAndShootPlan", agent, other, {}, spin, distance)
-    {
-    }
 };
 
 // The wingman's capture of the target for its leader.

@@ -16,6 +16,7 @@
 #include "game/ai/plans/emergency.h"
 #include "game/ai/plans/potshots.h"
 #include "game/ai/plans/retreat.h"
+#include "game/ai/plans/stopplans.h"
 #include "game/ai/plans/tractorpummel.h"
 #include "game/ai/plans/waitplan.h"
 #include "game/ai/tasks/modeflags.h"
@@ -67,9 +68,9 @@ FightPlan::FightPlan(RIA* agent, Ship* targetShip, const char* preferredTargetNa
     AddChildren(Unflown("GDDSRamAttackPlan", agent, target), new UseGHRCPlan(agent, target),
                 new UseGHRCPlan2(agent, target), new LeaveTerrainBeforeWarpingPlan(agent, target),
                 Unflown("TractorChooseTargetPlan", agent, target, kChoice),
-                Unflown("FaceAndShootPlan2", agent, target), new MainFightPlan(agent, target),
+                new FaceAndShootPlan2(agent, target), new MainFightPlan(agent, target),
                 Unflown("Evade", agent, target, kChoice), Tactic<EmergencyReverseManeuverPlan1>(agent, target),
-                Tactic<EmergencyStopManeuverPlan1>(agent, target), Unflown("WaitToSeeEnemyPlan", agent, target),
+                Tactic<EmergencyStopManeuverPlan1>(agent, target), new WaitToSeeEnemyPlan(agent),
                 Tactic<TractorAndPummelSubPlan>(agent, target), Tactic<TractorAndPummelSubPlanB>(agent, target),
                 Unflown("LastStandPlan", agent, target), Tactic<BoardingPartyAttackResourcePlan>(agent, target),
                 Unflown("WebCannonAndPummelPlan", agent, target),
@@ -237,6 +238,12 @@ void EndFight(RShipAI* ai)
     LoadRootPlan(ai, new WaitPlan(ai));
 }
 
+// A target that turned friendly: wait for enemies within 100000.
+void EndFightWithFriend(RShipAI* ai)
+{
+    LoadRootPlan(ai, NewWaitToAttackFromAfarPlan(ai));
+}
+
 }  // namespace
 
 void LoadRootPlan(RShipAI* ai, RPlan* plan)
@@ -272,7 +279,7 @@ int16_t MonitorFightPlanTarget::Execute()
         // The '%' stands as it is: no name goes with it.
         debug_print("%s stopped attacking %s because %% changed to friendly jam team\n", s->name, t->name);
         ai->enemyToKill = nullptr;
-        EndFight(ai);
+        EndFightWithFriend(ai);
         return RUNNING;
     }
     if (IsShipIgnoredByAI(t) != 0 || IsSameLocation(s, t) == 0) {

@@ -3,7 +3,7 @@
 #include <new>
 
 #include "game/ai/core/rshipai.h"
-#include "game/ai/plans/movementplans.h"
+#include "game/ai/plans/stopplans.h"
 #include "game/ai/tasks/procvars.h"
 #include "game/ai/tasks/shipqueries.h"
 #include "zwk/debug.h"

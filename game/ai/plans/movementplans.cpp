@@ -231,16 +231,6 @@ RProcess* FlyToShipThenAIOffPlan::CreateProcess()
         new RUpdateShipCoords(target, position, facing, flags), new PowerManagementWhileFlyingAwayFrom(target));
 }
 
-RProcess* FollowShipPlan2::CreateProcess()
-{
-    RRSVar* leader = NewObjectCell(ship);
-    RRSVar* position = NewVectorCell(RVector());
-    RRSVar* facing = NewVectorCell(RVector(0, 0, 1));
-    return new RDisabling(new FailWhenShipNoLongerExists(leader),
-                          new RFollowPattern(leader, NewVectorCell(point), position, facing),
-                          new RUpdateShipCoords(leader, position, facing, NewIntCell(kAvoidAll)));
-}
-
 RProcess* FollowAsWingmanPlan::CreateProcess()
 {
     RRSVar* leader = NewObjectCell(nullptr);

@@ -28,36 +28,11 @@ public:
     const double third;
 };
 
-class StopPlan : public HeldArgumentsPlan {
-public:
-    explicit StopPlan(RIA* agent) : HeldArgumentsPlan("Stop", agent) {}
-};
-
-class StopThenAIOffPlan : public HeldArgumentsPlan {
-public:
-    explicit StopThenAIOffPlan(RIA* agent) : HeldArgumentsPlan("StopThenAIOff", agent) {}
-};
-
-class XStopPlan : public HeldArgumentsPlan {
-public:
-    explicit XStopPlan(RIA* agent) : HeldArgumentsPlan("XStop", agent) {}
-};
-
 class CoastThenStopPlan : public HeldArgumentsPlan {
 public:
     CoastThenStopPlan(RIA* agent, double seconds) : HeldArgumentsPlan("CoastThenStopPlan", agent, nullptr, {}, seconds)
     {
     }
-};
-
-class StopAndFacePlan : public HeldArgumentsPlan {
-public:
-    StopAndFacePlan(RIA* agent, Ship* other) : HeldArgumentsPlan("StopAndFacePlan", agent, other) {}
-};
-
-class GoToPlan : public HeldArgumentsPlan {
-public:
-    GoToPlan(RIA* agent, const RVector& point) : HeldArgumentsPlan("GoToPlan", agent, nullptr, point) {}
 };
 
 // point holds the direction, first the speed.
@@ -80,51 +55,6 @@ public:
     RProcess* CreateProcess() override;
 };
 
-// Distances 0 and 0 fly the ship into the followed ship.
-class FollowShipPlan : public HeldArgumentsPlan {
-public:
-    FollowShipPlan(RIA* agent, Ship* other, double nearDistance, double farDistance, int flag)
-        : HeldArgumentsPlan("FollowShipPlan", agent, other, {}, nearDistance, farDistance, flag)
-    {
-    }
-};
-
-class FollowShipEvenIntoWarpPlan : public HeldArgumentsPlan {
-public:
-    FollowShipEvenIntoWarpPlan(RIA* agent, Ship* other, double nearDistance, double farDistance, int flag)
-        : HeldArgumentsPlan("FollowShipEvenIntoWarpPlan", agent, other, {}, nearDistance, farDistance, flag)
-    {
-    }
-};
-
-// The offset lies along the leader's local axes 0, 1 and 2.
-class FollowShipPlan2 : public HeldArgumentsPlan {
-public:
-    FollowShipPlan2(RIA* agent, Ship* leader, const RVector& offset)
-        : HeldArgumentsPlan("FollowShipPlan2", agent, leader, offset)
-    {
-    }
-    RProcess* CreateProcess() override;
-};
-
-class XFollowPlan : public HeldArgumentsPlan {
-public:
-    XFollowPlan(RIA* agent, Ship* other, double d1, double d2)
-        : HeldArgumentsPlan("XFollowPlan", agent, other, {}, d1, d2)
-    {
-    }
-};
-
-class OrbitPlan : public HeldArgumentsPlan {
-public:
-    OrbitPlan(RIA* agent, Ship* other) : HeldArgumentsPlan("Orbit", agent, other) {}
-};
-
-class FleeEnemiesPlan : public HeldArgumentsPlan {
-public:
-    explicit FleeEnemiesPlan(RIA* agent) : HeldArgumentsPlan("FleeEnemiesPlan", agent) {}
-};
-
 // Flies away from the ship until the flee ends or the ship is gone, then brakes to a stop.
 class FleeShipPlan : public HeldArgumentsPlan {
 public:
@@ -133,28 +63,6 @@ public:
     {
     }
     RProcess* CreateProcess() override;
-};
-
-class WaitInOrbitPlan : public HeldArgumentsPlan {
-public:
-    WaitInOrbitPlan(RIA* agent, Ship* other) : HeldArgumentsPlan("WaitInOrbitPlan", agent, other) {}
-};
-
-// first holds the enemy search distance.
-class WaitInOrbitForEnemyToGetClosePlan : public HeldArgumentsPlan {
-public:
-    WaitInOrbitForEnemyToGetClosePlan(RIA* agent, Ship* other, double searchDistance)
-        : HeldArgumentsPlan("WaitInOrbitForEnemyToGetClosePlan", agent, other, {}, searchDistance)
-    {
-    }
-};
-
-class GoToPtAvoidingEnemiesPlan : public HeldArgumentsPlan {
-public:
-    GoToPtAvoidingEnemiesPlan(RIA* agent, const RVector& point)
-        : HeldArgumentsPlan("GoToPtAvoidingEnemiesPlan", agent, nullptr, point)
-    {
-    }
 };
 
 // A negative arrival distance is replaced, at the first expansion, by 1.2 x the ship's radius plus
@@ -192,15 +100,6 @@ public:
     RProcess* CreateProcess() override { return nullptr; }
 };
 
-// first holds the following distance.
-class ProbeFollowShipPlan : public HeldArgumentsPlan {
-public:
-    ProbeFollowShipPlan(RIA* agent, Ship* other, double distance)
-        : HeldArgumentsPlan("ProbeFollowShipPlan", agent, other, {}, distance)
-    {
-    }
-};
-
 // Keeps the escort-formation slot of the ship's leader.
 class FollowAsWingmanPlan : public HeldArgumentsPlan {
 public:
@@ -215,14 +114,6 @@ public:
     RProcess* CreateProcess() override;
 };
 
-class HideBehindPlanetPlan : public HeldArgumentsPlan {
-public:
-    HideBehindPlanetPlan(RIA* agent, Ship* other) : HeldArgumentsPlan("HideBehindPlanetPlan", agent, other) {}
-    // Behind the nearest planet within 200000 for 12 to 20 seconds, firing; without one, cruise on
-    // and fail.
-    RProcess* CreateProcess() override;
-};
-
 struct QVBody;
 
 // Leaves the asteroid belt or atmosphere: flies straight out for 10 to 20 seconds, shooting at
@@ -232,41 +123,6 @@ public:
     LeaveTerrainPlan(RIA* agent, QVBody* terrain) : HeldArgumentsPlan("LeaveTerrainPlan", agent), body(terrain) {}
     RProcess* CreateProcess() override;
     QVBody* const body;
-};
-
-// An orbit of the ship in the plane of axes A and B: point holds A, first and second the two
-// radii, third the starting angle; period in seconds. The spinning orbit adds axis C and the spin
-// period.
-class OrbitArgumentsPlan : public HeldArgumentsPlan {
-public:
-    OrbitArgumentsPlan(const char* name, RIA* agent, Ship* other, const RVector& a, const RVector& b, double r1,
-                       double r2, double start, double period, const RVector& c = RVector(), double spinPeriod = 0.0)
-        : HeldArgumentsPlan(name, agent, other, a, r1, r2, start), axisB(b), period(period), axisC(c),
-          spinPeriod(spinPeriod)
-    {
-    }
-    const RVector axisB;
-    const double period;
-    const RVector axisC;
-    const double spinPeriod;
-};
-
-class ShipOrbitAndFaceShipPlan : public OrbitArgumentsPlan {
-public:
-    ShipOrbitAndFaceShipPlan(RIA* agent, Ship* other, const RVector& a, const RVector& b, double r1, double r2,
-                             double start, double period)
-        : OrbitArgumentsPlan("ShipOrbitAndFaceShipPlan", agent, other, a, b, r1, r2, start, period)
-    {
-    }
-};
-
-class ShipOrbitShipPlan : public OrbitArgumentsPlan {
-public:
-    ShipOrbitShipPlan(RIA* agent, Ship* other, const RVector& a, const RVector& b, double r1, double r2, double start,
-                      double period, const RVector& c, double spinPeriod)
-        : OrbitArgumentsPlan("ShipOrbitShipPlan", agent, other, a, b, r1, r2, start, period, c, spinPeriod)
-    {
-    }
 };
 
 // The ship jumps to where it was sent in its own star system, or to another system.

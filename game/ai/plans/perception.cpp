@@ -1,5 +1,6 @@
 #include "game/ai/plans/perception.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "game/ai/core/rshipai.h"
@@ -117,7 +118,17 @@ double DistanceForSensorFalloff(double level)
 
 double SensorDistance(const Ship* observer, const Ship* observed)
 {
-    return ShipCentreDistance(observer, observed);
+    double nearest = ShipCentreDistanceSquared(observer, observed);
+    // A ship sees with its launched probes too. Only a ship with a Probe system has any, and one
+    // walk of the ship list finds them all (each probe names its launcher).
+    if (observer != nullptr && observed != nullptr && observer->probe != nullptr) {
+        for (Ship* s = shipNext(nullptr); s != nullptr; s = shipNext(s)) {
+            if (s->launcher == observer) {
+                nearest = std::min(nearest, ShipCentreDistanceSquared(s, observed));
+            }
+        }
+    }
+    return std::sqrt(nearest);
 }
 
 double SensorFalloffBetweenShips(const Ship* observer, const Ship* observed)

@@ -159,7 +159,8 @@ RSquadronAI* FindSquadronOfShip(const Ship* ship)
 
 void squadronForgetShip(Ship* ship)
 {
-    if (RSquadronAI* squadron = FindSquadronOfShip(ship)) {
+    // A ship may serve in more than one squadron: none may keep it once it is gone.
+    for (RSquadronAI* squadron = g_first; squadron != nullptr; squadron = squadron->Next()) {
         squadron->RemoveMember(ship);
     }
 }

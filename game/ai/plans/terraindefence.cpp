@@ -8,6 +8,8 @@
 #include "game/ai/plans/fightplan.h"
 #include "game/ai/plans/loiter.h"
 #include "game/ai/plans/potshots.h"
+#include "game/ai/plans/stopplans.h"
+#include "game/ai/plans/waitplan.h"
 #include "game/ai/targeting/rpower.h"
 #include "game/ai/tasks/modeflags.h"
 #include "game/ai/tasks/planets.h"
@@ -124,9 +126,9 @@ RPlan* NewDefendTerrainLoiterPlan(RShipAI* agent, const DefendedTerrain& d)
 DefendTerrainAttackPlan::DefendTerrainAttackPlan(RIA* agent, Ship* enemyShip, const DefendedTerrain& d)
     : ShipLearningPlan("DefendTerrainAttackPlan", kChoice, agent), enemy(enemyShip), defence(d)
 {
-    AddChildren(Unflown("TractorChooseTargetPlan", agent, enemy, kChoice), Unflown("FaceAndShootPlan2", agent, enemy),
+    AddChildren(Unflown("TractorChooseTargetPlan", agent, enemy, kChoice), new FaceAndShootPlan2(agent, enemy),
                 new MainFightPlan(agent, enemy), new EmergencyReverseManeuverPlan1(agent, enemy),
-                new EmergencyStopManeuverPlan1(agent, enemy), Unflown("WaitToSeeEnemyPlan", agent, enemy),
+                new EmergencyStopManeuverPlan1(agent, enemy), new WaitToSeeEnemyPlan(agent),
                 Unflown("TractorAndPummelSubPlan", agent, enemy), Unflown("TractorAndPummelSubPlanB", agent, enemy),
                 Unflown("LastStandPlan", agent, enemy), Unflown("BoardingPartyAttackResourcePlan", agent, enemy),
                 Unflown("WebCannonAndPummelPlan", agent, enemy), new HighSpeedPotShotsFromDistancePlan(agent, enemy));

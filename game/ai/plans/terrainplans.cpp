@@ -1,5 +1,4 @@
-// The trees of the terrain plans: leaving a belt or an atmosphere, hiding behind a planet,
-// loitering in a belt.
+// The trees of the terrain plans: leaving a belt or an atmosphere, loitering in a belt.
 #include "game/ai/core/rreactive_operators.h"
 #include "game/ai/core/rshipai.h"
 #include "game/ai/plans/fightchildren.h"
@@ -48,24 +47,6 @@ RProcess* LeaveTerrainPlan::CreateProcess()
 RProcess* LeaveTerrainBeforeWarpingPlan::CreateProcess()
 {
     return LeaveTerrainRun(terrain, true);
-}
-
-RProcess* HideBehindPlanetPlan::CreateProcess()
-{
-    constexpr double kPlanetSearch = 200000.0;
-    TacticCells cells(ship, RandomSeconds(12.0, 8.0), false);
-    RRSVar* planet = NewObjectCell(nullptr);
-    return new RDisabling(
-        new RShootAtEnemies(cells.mask),
-        new RIfThenElse(
-            new RFindClosestNearbyPlanet(NewDoubleCell(kPlanetSearch), planet),
-            new RDisabling(new RHideFromShipBehindPlanet(cells.target, planet, cells.position, cells.facing),
-                           new RUpdateShipCoords(cells.target, cells.position, cells.facing, cells.flags),
-                           new SucceedAfterWaitingNSeconds(cells.time)),
-            new RDisabling(new RCruise(cells.position, cells.facing),
-                           new RUpdateShipCoords(cells.target, cells.position, cells.facing, cells.flags),
-                           new RFail())),
-        new PowerManagementWhileFlyingAwayFrom(cells.target));
 }
 
 RProcess* LoiterInAsteroidBeltPlan::CreateProcess()

@@ -103,7 +103,7 @@ int ClampedStepCount(double n, double x)
     return static_cast<int>(std::ceil(std::max(96.0, std::min(n, 6.0 / x))));
 }
 
-int IsShipChargingAt(Ship* ship, Ship* other)
+int IsShipClosingAndFacing(Ship* ship, Ship* other)
 {
     if (ship == nullptr || other == nullptr) {
         return 0;
@@ -116,7 +116,7 @@ int IsShipChargingAt(Ship* ship, Ship* other)
     return RVector::Dot(closing, toShip) > 0.0 && RVector::Dot(bow, toShip) > 0.5 ? 1 : 0;
 }
 
-int ShipHasCriticalSystemDown(const Ship* ship)
+int ShipHasCriticalDamage(const Ship* ship)
 {
     if (ship == nullptr || ship->resources == nullptr) {
         return 0;

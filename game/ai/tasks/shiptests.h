@@ -29,10 +29,10 @@ int ClampedStepCount(double n, double x);
 
 // 1 when, by the ship's perception of the other, the other closes on the ship (its velocity
 // relative to the ship has a positive component toward it) with its bow within 60 degrees of it.
-int IsShipChargingAt(Ship* ship, Ship* other);
+int IsShipClosingAndFacing(Ship* ship, Ship* other);
 // 1 when a top-level system marked critical (status bit 0x200) is at efficiency 0.1 or less, or a
 // direct subsystem of one, itself marked critical, is at 0.15 or less.
-int ShipHasCriticalSystemDown(const Ship* ship);
+int ShipHasCriticalDamage(const Ship* ship);
 // A world point in the ship's own axes about its position, and back; in floats.
 void ShipWorldToLocal(const Ship* ship, const float point[3], float out[3]);
 void ShipLocalToWorld(const Ship* ship, const float point[3], float out[3]);

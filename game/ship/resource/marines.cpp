@@ -6,7 +6,7 @@
 #include <iterator>
 
 #include "game/ai/plans/perception.h"
-#include "game/ai/targeting/rsrcprms.h"
+#include "game/ai/targeting/resparams.h"
 #include "game/qvnet/session.h"
 #include "game/script/handles.h"
 #include "game/base/eventq.h"
@@ -599,7 +599,7 @@ float marinesTransportStrength(Resource* transporter, Ship* target)
     Ship* ship = transporter != nullptr ? transporter->ship : nullptr;
     if (ship == nullptr || shipIsAlive(target) == 0 || (ship->flags & kShipCloakStates) != 0 ||
         (target->flags & kShipCloakStates) != 0 ||
-        GetSensorLevel(ship, target, 0) < rsrcprmsGet().sensorThresholdForTransporters) {
+        GetSensorLevel(ship, target, 0) < ResourceTuning().SensorThresholdForTransporters) {
         return 0.0f;
     }
     const double d = shipSurfaceDistance(ship, target);

@@ -204,6 +204,28 @@ TEST_F(StatBattles, TurningToTheAIAppliesTheCollectedDamageAndSetsEveryShipWaiti
     }
 }
 
+TEST_F(StatBattles, OnlyTheDamageOfTheRunReachesTheShipsAndOnlyOnce)
+{
+    a[0]->impulse->efficiency = 0.5F;
+    StatBattle* battle = TwoAgainstTwo(1);
+    StatBatRunStatistically(1);
+    StatBatShip* entry = nullptr;
+    for (StatBatShip& e : battle->sideA) {
+        entry = e.ship == a[0] ? &e : entry;
+    }
+    ASSERT_NE(entry, nullptr);
+    entry->damage += 0.1;
+    ASSERT_EQ(StatBatRunViaAI(1), 1);
+    EXPECT_NEAR(a[0]->impulse->efficiency, 0.4, 1e-6) << "the damage from before the battle is not dealt again";
+    // Back and forth at the switch distance with nothing struck meanwhile: nothing more.
+    for (int i = 0; i < 3; ++i) {
+        StatBatRunStatistically(1);
+        ASSERT_EQ(StatBatRunViaAI(1), 1);
+    }
+    EXPECT_NEAR(a[0]->impulse->efficiency, 0.4, 1e-6);
+    EXPECT_EQ(a[1]->impulse->efficiency, 1.0F);
+}
+
 TEST_F(StatBattles, ThePlayersDistanceFromTheSphereChoosesTheMode)
 {
     StatBattle* battle = TwoAgainstTwo(1);

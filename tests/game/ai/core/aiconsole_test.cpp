@@ -14,6 +14,7 @@
 #include "game/ai/plans/combatplans.h"
 #include "game/ai/plans/movementplans.h"
 #include "game/ai/plans/squadron.h"
+#include "game/ai/plans/stopplans.h"
 #include "game/ai/statbat.h"
 #include "game/ship/ship.h"
 #include "game/ship/ship_target.h"
@@ -208,19 +209,20 @@ TEST_F(AIConsole, TerrainCommandsTakeOnlyTerrainOfThisSystem)
 TEST_F(AIConsole, SpinsSquadronsBattlesAndTheCamera)
 {
     EXPECT_EQ(Line("sas 3"), 1);
-    const auto* spin = dynamic_cast<const HeldArgumentsPlan*>(alpha->ai->Planner()->Root());
+    const auto* spin = dynamic_cast<const SpinAndShootPlan*>(alpha->ai->Planner()->Root());
     ASSERT_NE(spin, nullptr);
     EXPECT_STREQ(spin->Name(), "SpinAndShootPlan");
     EXPECT_EQ(spin->ship, charlie);
-    EXPECT_EQ(spin->first, static_cast<double>(0.7853982f));
+    EXPECT_EQ(spin->rate, static_cast<double>(0.7853982f));
     EXPECT_EQ(Line("sas -1"), 1);
-    spin = dynamic_cast<const HeldArgumentsPlan*>(alpha->ai->Planner()->Root());
+    spin = dynamic_cast<const SpinAndShootPlan*>(alpha->ai->Planner()->Root());
     ASSERT_NE(spin, nullptr);
     EXPECT_EQ(spin->ship, nullptr) << "a negative number names no ship";
     EXPECT_EQ(Line("sasabu bravo 0.5 2000"), 1);
-    spin = dynamic_cast<const HeldArgumentsPlan*>(alpha->ai->Planner()->Root());
-    EXPECT_EQ(spin->ship, bravo);
-    EXPECT_EQ(spin->second, 2000.0);
+    const auto* blowUp = dynamic_cast<const SpinAndShootAndBlowUpPlan*>(alpha->ai->Planner()->Root());
+    ASSERT_NE(blowUp, nullptr);
+    EXPECT_EQ(blowUp->ship, bravo);
+    EXPECT_EQ(blowUp->distance, 2000.0);
 
     EXPECT_EQ(Line("stopsquadron"), 0) << "in no squadron";
     EXPECT_EQ(Line("createsquadron 1"), 0);

@@ -33,7 +33,12 @@ protected:
     void TearDown() override { debug_set_output(nullptr); }
 
     // The agent's root plan as the held-arguments plans the orders build; none for another plan.
-    const HeldArgumentsPlan* Root() const { return dynamic_cast<const HeldArgumentsPlan*>(agent->Planner()->Root()); }
+    const HeldArgumentsPlan* Root() const { return RootAs<HeldArgumentsPlan>(); }
+    template <class P>
+    const P* RootAs() const
+    {
+        return dynamic_cast<const P*>(agent->Planner()->Root());
+    }
     uint32_t AIBits() const { return ship->aiFlags & (kShipAIOn | kShipAIFlies); }
 
     aiworld::World world;

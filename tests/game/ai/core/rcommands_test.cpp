@@ -14,6 +14,7 @@
 #include "game/ai/core/ria.h"
 #include "game/ai/core/rshipai.h"
 #include "game/ai/plans/combatplans.h"
+#include "game/ai/plans/followplans.h"
 #include "game/ai/plans/movementplans.h"
 #include "game/ai/plans/waitplan.h"
 #include "game/ai/statbat.h"
@@ -197,8 +198,8 @@ TEST_F(ScriptAICommand, ACommandReadsWhatEarlierCommandsLeftInSlotsItWasNotGiven
     ASSERT_EQ(Run("xfollow", {ShipSlot(charlie), ShipSlot(bravo)}), 1);
     const auto* plan = dynamic_cast<const XFollowPlan*>(charlie->ai->Planner()->Root());
     ASSERT_NE(plan, nullptr);
-    EXPECT_EQ(plan->first, 300.0);
-    EXPECT_EQ(plan->second, 150.0);
+    EXPECT_EQ(plan->distance, 300.0);
+    EXPECT_EQ(plan->offset, 150.0);
 }
 
 TEST_F(ScriptAICommand, WaitSentWithAShipAloneWaitsWithTheNumberLeftInSlotTwo)
@@ -263,7 +264,7 @@ TEST_F(ScriptAICommand, FormationKeywordsGiveTheirPlaceAndFpAnOffset)
     ASSERT_EQ(Run("fp", {ShipSlot(alpha), ShipSlot(bravo), Int(10), Int(20), Float(30)}), 1);
     const auto* plan = dynamic_cast<const FollowShipPlan2*>(alpha->ai->Planner()->Root());
     ASSERT_NE(plan, nullptr);
-    EXPECT_EQ(plan->point.z, 30.0);
+    EXPECT_EQ(plan->offset.z, 30.0);
 }
 
 TEST_F(ScriptAICommand, AnAssembledScriptOrdersTheAttackEndToEnd)

@@ -11,6 +11,7 @@
 #include "game/ai/core/rshipai.h"
 #include "game/ai/plans/cloaksearch.h"
 #include "game/ai/plans/combatplans.h"
+#include "game/ai/plans/stopplans.h"
 #include "game/ai/plans/loitership.h"
 #include "game/ai/plans/fightplan.h"
 #include "game/ai/plans/waitplan.h"
@@ -64,7 +65,7 @@ TEST_F(CombatOrders, AttacksSetStanceAndTargetAndAimAtTheirSystem)
 TEST_F(CombatOrders, ArcGunnersLeaveOutTheirArcAndRefuseMixedArcs)
 {
     ASSERT_EQ(OrderAllButArcGunner(agent, 0x40), 1);
-    EXPECT_STREQ(Root()->Name(), "ShootAtWhatUserTargetedPlan");
+    EXPECT_STREQ(RootAs<RPlan>()->Name(), "ShootAtWhatUserTargetedPlan");
     EXPECT_DOUBLE_EQ(Root()->first, 0x1bf);
     EXPECT_EQ(AIBits(), kShipAIOn) << "guns only";
     EXPECT_EQ(testdebug::text.rfind("Alpha ordered to do AllButAftGunning\n", 0), 0U);
@@ -106,11 +107,11 @@ TEST_F(CombatOrders, HelmsmanFollowsOnlyAShipTarget)
     EXPECT_EQ(testdebug::text, "");
     shipSetTarget(ship, enemy, 1);
     ASSERT_EQ(HelmsmanFollowTarget(ship), 1);
-    EXPECT_STREQ(Root()->Name(), "HelmsmanFollowTargetPlan");
+    EXPECT_STREQ(RootAs<RPlan>()->Name(), "HelmsmanFollowTargetPlan");
     EXPECT_EQ(Root()->ship, enemy);
 
     ASSERT_EQ(OrderShootAt(agent, nullptr), 1);
-    EXPECT_STREQ(Root()->Name(), "JustShoot");
+    EXPECT_STREQ(RootAs<RPlan>()->Name(), "JustShoot");
     EXPECT_EQ(AIBits(), kShipAIOn);
     EXPECT_EQ(OrderShootAt(agent, ship), 0);
 }
@@ -138,7 +139,7 @@ TEST_F(CombatOrders, TerrainDefenceBreaksOffAtLeast1000BeyondTheStart)
     EXPECT_EQ(agent->Planner()->Root(), kept);
 
     ASSERT_EQ(OrderDefendShip(agent, enemy), 1);
-    EXPECT_STREQ(Root()->Name(), "DefendTargetPlan");
+    EXPECT_STREQ(RootAs<RPlan>()->Name(), "DefendTargetPlan");
     EXPECT_DOUBLE_EQ(Root()->second, 40000.0);
     EXPECT_EQ(OrderDefendShip(agent, nullptr), 0);
 }
@@ -221,8 +222,8 @@ TEST_F(CombatOrders, PlanArgumentsAndRefusalsOfTheSpecialRows)
     EXPECT_EQ(testdebug::text.rfind("Alpha ordered to spin and shoot and blow up if closer than 700.000000 to enemy\n",
                                     0),
               0U);
-    EXPECT_DOUBLE_EQ(Root()->first, 0.25);
-    EXPECT_DOUBLE_EQ(Root()->second, 700.0) << "the distance's size";
+    EXPECT_DOUBLE_EQ(RootAs<SpinAndShootAndBlowUpPlan>()->rate, 0.25);
+    EXPECT_DOUBLE_EQ(RootAs<SpinAndShootAndBlowUpPlan>()->distance, 700.0) << "the distance's size";
     ASSERT_EQ(OrderShootPhaserOnceAt(agent, enemy, 33), 1);
     EXPECT_DOUBLE_EQ(Root()->first, 33.0);
     testdebug::text.clear();
@@ -232,7 +233,8 @@ TEST_F(CombatOrders, PlanArgumentsAndRefusalsOfTheSpecialRows)
     ASSERT_GE(testdebug::text.size(), blindly.size());
     EXPECT_EQ(testdebug::text.substr(testdebug::text.size() - blindly.size()), blindly) << "written last";
     ASSERT_EQ(OrderFaceAndShoot(agent, enemy), 1);
-    EXPECT_DOUBLE_EQ(Root()->first, 256.0);
+    EXPECT_EQ(RootAs<FaceAndShootPlan>()->value, 256);
+    EXPECT_EQ(RootAs<FaceAndShootPlan>()->mask, 511);
     ASSERT_EQ(OrderSearchForCloakedShip(agent, enemy), 1);
     const auto* search = dynamic_cast<const SearchForCloakedShipPlan*>(agent->Planner()->Root());
     ASSERT_NE(search, nullptr);

@@ -15,8 +15,11 @@
 #include "game/ai/core/rshipai.h"
 #include "game/ai/plans/combatplans.h"
 #include "game/ai/plans/fightplan.h"
+#include "game/ai/plans/followplans.h"
 #include "game/ai/plans/movementplans.h"
+#include "game/ai/plans/orbitplans.h"
 #include "game/ai/plans/squadron.h"
+#include "game/ai/plans/waitplan.h"
 #include "game/ship/escort.h"
 #include "game/ship/ship.h"
 #include "game/space/galaxy.h"
@@ -77,8 +80,8 @@ TEST_F(MovementOrders, PlainOrdersGiveTheirPlanStanceAndLine)
         agent->flags |= RShipAI::kAttackStance;
         ClearShipAIFlags(ship, kShipAIOn | kShipAIFlies);
         ASSERT_EQ(row.order(agent, other), 1) << row.what;
-        ASSERT_NE(Root(), nullptr) << row.what;
-        EXPECT_STREQ(Root()->Name(), row.plan) << row.what;
+        ASSERT_NE(RootAs<RPlan>(), nullptr) << row.what;
+        EXPECT_STREQ(RootAs<RPlan>()->Name(), row.plan) << row.what;
         EXPECT_EQ((agent->flags & RShipAI::kAttackStance) == 0, row.stanceCleared) << row.what;
         EXPECT_EQ(ship->aiFlags & (kShipAIOn | kShipAIFlies), kShipAIOn | kShipAIFlies) << row.what;
         EXPECT_EQ(testdebug::text.rfind(row.line, 0), 0U) << row.what << ": " << testdebug::text;
@@ -104,19 +107,23 @@ TEST_F(MovementOrders, OrdersAtTheShipItselfOrNoneAreRefused)
 TEST_F(MovementOrders, FollowKeepsTheRadiiApart)
 {
     ASSERT_EQ(FollowShip(ship, other), 1);
-    EXPECT_DOUBLE_EQ(Root()->first, 1150.0);
-    EXPECT_DOUBLE_EQ(Root()->second, 2150.0);
-    EXPECT_EQ(Root()->ship, other);
+    const auto* follow = RootAs<FollowShipEvenIntoWarpPlan>();
+    ASSERT_NE(follow, nullptr);
+    EXPECT_DOUBLE_EQ(follow->distance, 1150.0);
+    EXPECT_DOUBLE_EQ(follow->offset, 2150.0);
+    EXPECT_EQ(follow->ship, other);
 }
 
 TEST_F(MovementOrders, FormationPlacesScaleWithBothRadii)
 {
     // q = 2 * (100 + 50)
     ASSERT_EQ(OrderFollowAtPosition(agent, other, "TLF"), 1);
-    EXPECT_STREQ(Root()->Name(), "FollowShipPlan2");
-    EXPECT_NEAR(Root()->point.x, -210.0, 1e-9);
-    EXPECT_NEAR(Root()->point.y, 210.0, 1e-9);
-    EXPECT_NEAR(Root()->point.z, 600.0, 1e-9);
+    const auto* formation = RootAs<FollowShipPlan2>();
+    ASSERT_NE(formation, nullptr);
+    EXPECT_NEAR(formation->offset.x, -210.0, 1e-9);
+    EXPECT_NEAR(formation->offset.y, 210.0, 1e-9);
+    EXPECT_NEAR(formation->offset.z, 600.0, 1e-9);
+    EXPECT_EQ(formation->mask, 0) << "the formation follower does not fire";
     RVector offset;
     ASSERT_EQ(FormationOffset(ship, other, "bra", offset), 1);
     EXPECT_DOUBLE_EQ(offset.x, 300.0);
@@ -137,13 +144,13 @@ TEST_F(MovementOrders, XFollowAtZeroIsTheSamePlace)
     testdebug::text.clear();
     ASSERT_EQ(OrderXFollow(agent, other, 300.0, 150.0), 1);
     EXPECT_EQ(testdebug::text.rfind("Alpha ordered to xfollow Bravo\n", 0), 0U);
-    EXPECT_DOUBLE_EQ(Root()->second, 150.0);
+    EXPECT_DOUBLE_EQ(RootAs<XFollowPlan>()->offset, 150.0);
 }
 
 TEST_F(MovementOrders, ZeroVelocityKeepsTheHeadingAndGoToWritesItsLineLast)
 {
     ASSERT_EQ(OrderFlyWithVelocity(ship, 0.0F, 0.0F, 0.0F, 250.0F), 1);
-    EXPECT_STREQ(Root()->Name(), "FlyInDirectionPlan");
+    EXPECT_STREQ(RootAs<RPlan>()->Name(), "FlyInDirectionPlan");
     EXPECT_NEAR(Root()->point.z, 1.0, 1e-9);
     EXPECT_DOUBLE_EQ(Root()->first, 250.0);
     ASSERT_EQ(OrderFlyWithVelocity(ship, 3.0F, 0.0F, 4.0F, 10.0F), 1);
@@ -151,7 +158,7 @@ TEST_F(MovementOrders, ZeroVelocityKeepsTheHeadingAndGoToWritesItsLineLast)
 
     testdebug::text.clear();
     ASSERT_EQ(OrderGoTo(agent, RVector(10.04, 0.0, -5.0)), 1);
-    EXPECT_STREQ(Root()->Name(), "GoToPlan");
+    EXPECT_STREQ(RootAs<RPlan>()->Name(), "GoToPlan");
     const std::string line = "Alpha ordered to goto (      10.0        0.0       -5.0)\n";
     ASSERT_GE(testdebug::text.size(), line.size());
     EXPECT_EQ(testdebug::text.substr(testdebug::text.size() - line.size()), line);
@@ -161,8 +168,8 @@ TEST_F(MovementOrders, ZeroVelocityKeepsTheHeadingAndGoToWritesItsLineLast)
 TEST_F(MovementOrders, WaitingInOrbitNeedsTheOrbitedShip)
 {
     ASSERT_EQ(OrderWaitInOrbit(agent, other, 15000.0), 1);
-    EXPECT_STREQ(Root()->Name(), "WaitInOrbitForEnemyToGetClosePlan");
-    EXPECT_DOUBLE_EQ(Root()->first, 15000.0);
+    EXPECT_STREQ(RootAs<RPlan>()->Name(), "WaitInOrbitForEnemyToGetClosePlan");
+    EXPECT_DOUBLE_EQ(RootAs<WaitInOrbitForEnemyToGetClosePlan>()->searchDistance, 15000.0);
     EXPECT_EQ(
         testdebug::text.rfind("Alpha ordered to wait in orbit around Bravo @(  0.00e+00   0.00e+00   3.00e+03)\n", 0),
         0U)
@@ -174,21 +181,21 @@ TEST_F(MovementOrders, WaitingInOrbitNeedsTheOrbitedShip)
     EXPECT_EQ(testdebug::text, "");
     EXPECT_EQ(agent->Planner()->Root(), kept);
     ASSERT_EQ(OrderWaitInOrbitAround(agent, other), 1);
-    EXPECT_STREQ(Root()->Name(), "WaitInOrbitPlan");
+    EXPECT_STREQ(RootAs<RPlan>()->Name(), "WaitInOrbitPlan");
 }
 
 TEST_F(MovementOrders, OrbitsTakeTheOrbitDistanceAndFaceTheTargetWhenNoShipIsGiven)
 {
     // No shell around Bravo: its radius, Alpha's and 1000.
     ASSERT_EQ(OrderShipOrbitShipDefault(agent, other), 1);
-    const auto* orbit = dynamic_cast<const OrbitArgumentsPlan*>(Root());
+    const auto* orbit = RootAs<ShipOrbitShipPlan>();
     ASSERT_NE(orbit, nullptr);
-    EXPECT_DOUBLE_EQ(orbit->first, 1150.0);
-    EXPECT_DOUBLE_EQ(orbit->second, 1150.0);
-    EXPECT_DOUBLE_EQ(orbit->point.x, 1.0);
-    EXPECT_DOUBLE_EQ(orbit->axisB.z, 1.0);
+    EXPECT_DOUBLE_EQ(orbit->semiAxis1, 1150.0);
+    EXPECT_DOUBLE_EQ(orbit->semiAxis2, 1150.0);
+    EXPECT_DOUBLE_EQ(orbit->axis1.x, 1.0);
+    EXPECT_DOUBLE_EQ(orbit->axis2.z, 1.0);
     EXPECT_DOUBLE_EQ(orbit->period, 5000.0);
-    EXPECT_DOUBLE_EQ(orbit->axisC.y, 1.0);
+    EXPECT_DOUBLE_EQ(orbit->spinAxis.y, 1.0);
     EXPECT_DOUBLE_EQ(orbit->spinPeriod, 2000.0);
     EXPECT_EQ(agent->target, other) << "the orbited ship is the quiet target";
 
@@ -200,17 +207,18 @@ TEST_F(MovementOrders, OrbitsTakeTheOrbitDistanceAndFaceTheTargetWhenNoShipIsGiv
     testdebug::text.clear();
     ASSERT_EQ(OrderShipOrbitAndFaceShipDefault(agent, nullptr), 1);
     EXPECT_EQ(testdebug::text.rfind("Alpha ordered to orbit Bravo\n", 0), 0U);
-    EXPECT_EQ(Root()->ship, other);
-    EXPECT_DOUBLE_EQ(Root()->first, 2300.0) << "twice the orbit distance";
+    ASSERT_NE(RootAs<ShipOrbitAndFaceShipPlan>(), nullptr);
+    EXPECT_EQ(RootAs<ShipOrbitAndFaceShipPlan>()->ship, other);
+    EXPECT_DOUBLE_EQ(RootAs<ShipOrbitAndFaceShipPlan>()->semiAxis1, 2300.0) << "twice the orbit distance";
 
     // The angle forms: axis A (-sin a, 0, cos a), B (cos b, -sin b, 0), C (0, cos c, sin c).
     ASSERT_EQ(OrderShipOrbitShip(ship, other, std::numbers::pi / 2, 0.0, 10, 20, 0.5, 60, std::numbers::pi / 2, 9), 1);
-    orbit = dynamic_cast<const OrbitArgumentsPlan*>(Root());
+    orbit = RootAs<ShipOrbitShipPlan>();
     ASSERT_NE(orbit, nullptr);
-    EXPECT_NEAR(orbit->point.x, -1.0, 1e-12);
-    EXPECT_NEAR(orbit->axisB.x, 1.0, 1e-12);
-    EXPECT_NEAR(orbit->axisC.z, 1.0, 1e-12);
-    EXPECT_DOUBLE_EQ(orbit->second, 20.0);
+    EXPECT_NEAR(orbit->axis1.x, -1.0, 1e-12);
+    EXPECT_NEAR(orbit->axis2.x, 1.0, 1e-12);
+    EXPECT_NEAR(orbit->spinAxis.z, 1.0, 1e-12);
+    EXPECT_DOUBLE_EQ(orbit->semiAxis2, 20.0);
     EXPECT_DOUBLE_EQ(orbit->spinPeriod, 9.0);
     EXPECT_EQ(ship->aiFlags & (kShipAIOn | kShipAIFlies), kShipAIOn | kShipAIFlies);
     EXPECT_EQ(OrderShipOrbitShip(nullptr, other, 0, 0, 0, 0, 0, 0, 0, 0), 0);
@@ -219,15 +227,15 @@ TEST_F(MovementOrders, OrbitsTakeTheOrbitDistanceAndFaceTheTargetWhenNoShipIsGiv
     EXPECT_EQ(ProbeFollowShip(ship, other, 10.0), 0);
     other->flags &= ~kShipDestroyed;
     ASSERT_EQ(OrderShipOrbitAndFaceShip(ship, other, 0, 0, 1, 2, 0, 1), 1);
-    EXPECT_STREQ(Root()->Name(), "ShipOrbitAndFaceShipPlan");
+    EXPECT_STREQ(RootAs<RPlan>()->Name(), "ShipOrbitAndFaceShipPlan");
     ASSERT_EQ(ProbeFollowShip(ship, other, 10.0), 1);
-    EXPECT_DOUBLE_EQ(Root()->first, 10.0);
+    EXPECT_DOUBLE_EQ(RootAs<ProbeFollowShipPlan>()->lifetime, 10.0);
 }
 
 TEST_F(MovementOrders, GoingAroundEnemiesWritesItsLineLast)
 {
     ASSERT_EQ(OrderGoAroundEnemiesTo(agent, RVector(1, 2, 3)), 1);
-    EXPECT_STREQ(Root()->Name(), "GoToPtAvoidingEnemiesPlan");
+    EXPECT_STREQ(RootAs<RPlan>()->Name(), "GoToPtAvoidingEnemiesPlan");
     const std::string line = "Alpha ordered to goto (       1.0        2.0        3.0) while avoiding enemies\n";
     ASSERT_GE(testdebug::text.size(), line.size());
     EXPECT_EQ(testdebug::text.substr(testdebug::text.size() - line.size()), line);
@@ -260,12 +268,12 @@ TEST_F(MovementOrders, TerrainOrdersActOnBeltsAndAtmospheresOnly)
     home->bodyCount = 3;
 
     ASSERT_EQ(OrderLeaveTerrain(agent, "ring"), 1);
-    EXPECT_STREQ(Root()->Name(), "LeaveTerrainPlan");
+    EXPECT_STREQ(RootAs<RPlan>()->Name(), "LeaveTerrainPlan");
     EXPECT_EQ(dynamic_cast<const LeaveTerrainPlan*>(Root())->body, &ring);
     ASSERT_EQ(OrderLeaveTerrain(agent, "Air"), 1);
     EXPECT_EQ(dynamic_cast<const LeaveTerrainPlan*>(Root())->body, &air);
     ASSERT_EQ(OrderDefendTerrain(agent, "Ring", 5000, 5500, RVector(1, 2, 3)), 1);
-    EXPECT_STREQ(Root()->Name(), "DefendAsteroidBeltLoiterPlan");
+    EXPECT_STREQ(RootAs<RPlan>()->Name(), "DefendAsteroidBeltLoiterPlan");
     EXPECT_DOUBLE_EQ(Root()->second, 6000.0);
 
     // A planet is no terrain: the plan is kept, the AI switched on, the order counted done.
@@ -318,6 +326,27 @@ TEST_F(MovementOrders, SquadronsListEachShipOnceAndStopTogether)
     squadronForgetShip(third);
     squadronForgetShip(other);
     EXPECT_EQ(squadron->Leader(), nullptr);
+    StepSquadrons();
+    EXPECT_EQ(squadronFirst(), nullptr);
+}
+
+TEST_F(MovementOrders, AForgottenShipLeavesEverySquadronItServedIn)
+{
+    Ship* third = world.AddShip("Charlie", 1, RVector(0, 0, 6000));
+    ASSERT_EQ(CreateSquadron(ship, other, nullptr, ship, other), 1);
+    ASSERT_EQ(CreateSquadron(third, other, nullptr, third, other), 1);
+    int holding = 0;
+    for (RSquadronAI* s = squadronFirst(); s != nullptr; s = s->Next()) {
+        holding += s->IsMember(other);
+    }
+    ASSERT_EQ(holding, 2);
+    squadronForgetShip(other);
+    for (RSquadronAI* s = squadronFirst(); s != nullptr; s = s->Next()) {
+        EXPECT_EQ(s->IsMember(other), 0) << s->Leader()->name;
+        EXPECT_EQ(s->MemberCount(), 1);
+    }
+    squadronForgetShip(ship);
+    squadronForgetShip(third);
     StepSquadrons();
     EXPECT_EQ(squadronFirst(), nullptr);
 }

@@ -9,6 +9,7 @@
 #include "engine/object.h"
 #include "game/ai/core/rshipai.h"
 #include "game/ai/motion/rmath_nearest.h"
+#include "game/ai/plans/gotoplans.h"
 #include "game/ai/plans/movementplans.h"
 #include "game/ai/plans/warppursuit.h"
 #include "game/ai/targeting/warpdest.h"
@@ -260,10 +261,12 @@ TEST_F(WarpOrders, AShipWithin50000IsFlownToAndOneFurtherIsWarpedTo)
         testdebug::text.clear();
         other->model->position.z = c.z;
         ASSERT_EQ(OrderWarpToShip(ship, other), 1) << c.z;
-        EXPECT_STREQ(Root()->Name(), c.plan) << c.z;
+        EXPECT_STREQ(agent->Planner()->Root()->Name(), c.plan) << c.z;
         EXPECT_TRUE(Said(c.line)) << testdebug::text;
         // Stops the two radii and 30000 short of the ship.
-        EXPECT_NEAR(Root()->point.z, c.z - (100.0 + 50.0 + 30000.0), 1e-3) << c.z;
+        const auto* goTo = dynamic_cast<const GoToPlan*>(agent->Planner()->Root());
+        const RVector point = goTo != nullptr ? goTo->point : Root()->point;
+        EXPECT_NEAR(point.z, c.z - (100.0 + 50.0 + 30000.0), 1e-3) << c.z;
     }
     other->system[0] = 1;
     ASSERT_EQ(OrderWarpToShip(ship, other), 1);

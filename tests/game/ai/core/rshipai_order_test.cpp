@@ -6,6 +6,7 @@
 #include "engine/object.h"
 #include "game/ai/core/ria.h"
 #include "game/ai/core/rshipai.h"
+#include "game/ai/plans/followplans.h"
 #include "game/ai/plans/movementplans.h"
 #include "game/ship/ship.h"
 #include "game/ship/tractor.h"
@@ -148,14 +149,14 @@ TEST_F(OrderWords, XFollowKeepsTwiceAndOnceTheSumOfTheRadii)
     ASSERT_EQ(agent->Order("XFollow", 0, bravo), 1);
     const auto* plan = dynamic_cast<const XFollowPlan*>(agent->Planner()->Root());
     ASSERT_NE(plan, nullptr);
-    EXPECT_EQ(plan->first, 300.0);
-    EXPECT_EQ(plan->second, 150.0);
+    EXPECT_EQ(plan->distance, 300.0);
+    EXPECT_EQ(plan->offset, 150.0);
 
     ASSERT_EQ(agent->Order("xsameplace", 0, bravo), 1);
     plan = dynamic_cast<const XFollowPlan*>(agent->Planner()->Root());
     ASSERT_NE(plan, nullptr);
-    EXPECT_EQ(plan->first, 0.0);
-    EXPECT_EQ(plan->second, 0.0);
+    EXPECT_EQ(plan->distance, 0.0);
+    EXPECT_EQ(plan->offset, 0.0);
 }
 
 }  // namespace

@@ -514,12 +514,12 @@ TEST_F(RMathTest, ConeIntersections)
     RVector o1;
     RVector o2;
     const RVector u(1, 0, 0);
-    EXPECT_EQ(ConeIntersectionDirections(u, 0.3, u, 0.5, o1, o2), 0);
+    EXPECT_EQ(TwoConeBoundaryDirections(u, 0.3, u, 0.5, o1, o2), 0);
     EXPECT_NEAR(std::acos(RVector::Dot(o1, u)), 0.5, 1e-9);
 
     const RVector v(0, 1, 0);
     const double r = kRPi / 3;
-    ASSERT_EQ(ConeIntersectionDirections(u, r, v, r, o1, o2), 1);
+    ASSERT_EQ(TwoConeBoundaryDirections(u, r, v, r, o1, o2), 1);
     EXPECT_NEAR(RVector::Dot(o1, u), 0.0, 1e-9);
     EXPECT_NEAR(RVector::Dot(o2, u), 0.0, 1e-9);
     EXPECT_NEAR(RVector::Length(o1), 1.0, 1e-12);
@@ -527,7 +527,7 @@ TEST_F(RMathTest, ConeIntersections)
     EXPECT_NEAR(o1.y, o2.y, 1e-9);
     EXPECT_NEAR(o1.z, -o2.z, 1e-9);
 
-    EXPECT_EQ(ConeIntersectionDirections(u, 0.2, v, 0.3, o1, o2), 0);
+    EXPECT_EQ(TwoConeBoundaryDirections(u, 0.2, v, 0.3, o1, o2), 0);
     EXPECT_NEAR(std::acos(RVector::Dot(o1, u)), 0.2, 1e-9);
     EXPECT_NEAR(std::acos(RVector::Dot(o2, v)), 0.3, 1e-9);
 }

@@ -121,6 +121,8 @@ TEST(BoardingPlans, BoardingWaitsForTheShieldThenBeamsTheMarinesToTheSabotageTar
     Boarding b;
     b.prize->model->position.z = 700.0f;
     SetScannerTuning(0.5);
+    // A plainly visible ship near by is perceived at the least level: enough for the transporters.
+    Tuning().MinimumSensorLevelForSeeingShips = 0.5;
     b.own->scanners = AddSystem(b.own, "Scanners");
     Resource* shield = AddSystem(b.prize, "ShieldAft", 50.0f);
     b.prize->shieldFacings[kAft] = shield;

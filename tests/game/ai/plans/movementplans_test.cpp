@@ -7,6 +7,8 @@
 
 #include "game/ai/core/rshipai.h"
 #include "game/ai/plans/combatplans.h"
+#include "game/ai/plans/followplans.h"
+#include "game/ai/plans/stopplans.h"
 #include "game/ai/targeting/resparams.h"
 #include "game/ship/escort.h"
 #include "game/ship/resource.h"
@@ -106,7 +108,7 @@ TEST(MovementPlans, OrderedPlansFlyTheShip)
              return Distance(ShipPosition(own), point) < 1200.0;
          }},
         {"follow pattern",
-         [](RShipAI* a, Ship* s) -> RPlan* { return new FollowShipPlan2(a, s, RVector(500, 0, -500)); },
+         [](RShipAI* a, Ship* s) -> RPlan* { return new FollowShipPlan2(a, s, RVector(500, 0, -500), 0); },
          [](const Ship* own, const Ship* other) {
              return Distance(ShipPosition(own), RVector::Sum(ShipPosition(other), RVector(500, 0, -500))) < 1200.0;
          }},

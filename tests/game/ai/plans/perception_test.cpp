@@ -315,3 +315,45 @@ TEST_F(Sighting, AShipDeletedWhileWatchedLeavesNoRecord)
 }
 
 }  // namespace
+
+// The observer's launched probes see for it: sensor distances run from the nearest of the hull and
+// its probes.
+class ProbeSight : public Sighting {
+protected:
+    Ship* Probe(Ship* launcher, const RVector& at)
+    {
+        Ship* probe = world.AddShip("Probe", launcher->team, at);
+        probe->launcher = launcher;
+        return probe;
+    }
+    void GiveProbeSystem()
+    {
+        Resource* system = resourceNew("Probe", 0, 0.0f, 1.0f, nullptr, nullptr);
+        motiontest::AddTopResource(observer, system);
+        observer->probe = system;
+    }
+};
+
+TEST_F(ProbeSight, AnEnemyBeyondTheLaunchersReachNearItsProbeIsSeen)
+{
+    Place(60000.0, 1.0f);
+    GiveProbeSystem();
+    EXPECT_EQ(CanSeeShip(observer, observed), 0) << "far beyond the hull's reach";
+    Probe(observer, RVector(0, 0, 59500));
+    EXPECT_DOUBLE_EQ(SensorDistance(observer, observed), 500.0);
+    EXPECT_NEAR(NextFrame(), 1.0, 1e-6) << "the probe's full falloff";
+    EXPECT_EQ(CanSeeShip(observer, observed), 1);
+}
+
+TEST_F(ProbeSight, OnlyTheObserversOwnProbesCountAndOnlyWithItsProbeSystem)
+{
+    Place(60000.0, 1.0f);
+    Ship* stranger = world.AddShip("Stranger", 1, RVector(0, 0, -5000));
+    Probe(stranger, RVector(0, 0, 59900));
+    Probe(observer, RVector(0, 0, 40000));
+    EXPECT_DOUBLE_EQ(SensorDistance(observer, observed), 60000.0) << "no Probe system: the hull alone";
+    GiveProbeSystem();
+    EXPECT_DOUBLE_EQ(SensorDistance(observer, observed), 20000.0) << "its own probe, not the stranger's";
+    Probe(observer, RVector(0, 0, 55000));
+    EXPECT_DOUBLE_EQ(SensorDistance(observer, observed), 5000.0) << "the nearest of its probes";
+}

@@ -130,6 +130,8 @@ TEST(Boarding, InRangeAndTransportableWaitForTheSensorsAndTheBoardingCheck)
     EXPECT_EQ(b.Step(transportable), RProcess::RUNNING) << "no Transporter";
     b.own->transporter = AddSystem(b.own, "Transporter");
     b.own->transporter->output = 1.0f;
+    EXPECT_EQ(b.Step(transportable), RProcess::RUNNING) << "the sensors fall short of the threshold";
+    Tuning().SensorThresholdForTransporters = 0.5;
     EXPECT_EQ(b.Step(transportable), RProcess::SUCCEEDED);
     Resource* aft = AddSystem(b.prize, "ShieldAft", 10.0f);
     b.prize->shieldFacings[kAft] = aft;

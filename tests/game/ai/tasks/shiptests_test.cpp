@@ -253,10 +253,10 @@ TEST(ShipTests, CriticalSystemsDownByTheirOwnThresholds)
     for (const Case& c : cases) {
         c.system->flags = (c.system->flags & ~kResCritical) | c.critical | (c.system == core ? kResCritical : 0);
         c.system->efficiency = c.efficiency;
-        EXPECT_EQ(ShipHasCriticalSystemDown(ship), c.down) << c.what;
+        EXPECT_EQ(ShipHasCriticalDamage(ship), c.down) << c.what;
         c.system->efficiency = 1.0f;
     }
-    EXPECT_EQ(ShipHasCriticalSystemDown(nullptr), 0);
+    EXPECT_EQ(ShipHasCriticalDamage(nullptr), 0);
 }
 
 TEST(ShipTests, ChargingMeansClosingWithTheBowOn)
@@ -284,9 +284,9 @@ TEST(ShipTests, ChargingMeansClosingWithTheBowOn)
         other->model->orientation = c.orientation;
         other->model->localVelocity = c.localVelocity;
         Ship* own = world.AddShip(c.what, 1);
-        EXPECT_EQ(IsShipChargingAt(own, other), c.charging) << c.what;
+        EXPECT_EQ(IsShipClosingAndFacing(own, other), c.charging) << c.what;
     }
-    EXPECT_EQ(IsShipChargingAt(other, nullptr), 0);
+    EXPECT_EQ(IsShipClosingAndFacing(other, nullptr), 0);
 }
 
 TEST(ShipTests, WeaponsOutWhenNoArcIsReadyEnough)
