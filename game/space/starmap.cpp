@@ -342,6 +342,11 @@ void load_system_level()
     std::copy(g_map.viewSector, g_map.viewSector + 3, g_map.listSector);
     std::copy(g_map.viewSystem, g_map.viewSystem + 3, g_map.listSystem);
     g_map.listLoaded = true;
+    for (int i = 0; i < g_map.listCount && g_map.listSprites != nullptr; ++i) {
+        if (g_map.listSprites[i] != nullptr) {
+            spriteAdvance(g_map.listSprites[i]);  // its pixels in the game's palette
+        }
+    }
     starmapLoadBodyIcons();
 }
 
@@ -364,34 +369,44 @@ bool ship_in_view(const Ship* ship)
            std::equal(ship->system, ship->system + 3, g_map.viewSystem);
 }
 
-// World units per icon pixel: the icon keeps its picture size at the re-framed distance.
-float icon_scale(float s)
+// Draws an icon at a point of the map into the map's own buffer (whatever the render mode), at its
+// picture size at the re-framed distance, growing as the camera zooms in, and keeps its screen box;
+// false when it is off the view.
+bool draw_icon(SpriteAnim* sprite, const Vec3& at, HitBox* hit)
 {
-    const float framed = s * g_map.camera.defaultZoom;
-    const float distance = s * g_map.camera.zoom;
-    const float scale = viewportProjection().scale_x;
-    return framed > 0.0f && scale > 0.0f ? s * distance / (framed * scale) : 1.0f;
-}
-
-// Draws an icon sprite at a point and keeps its screen box; false when it is off the view.
-bool draw_icon(SpriteAnim* sprite, const Vec3& at, float scale, HitBox* hit)
-{
-    if (sprite == nullptr) {
+    const auto* image = sprite != nullptr ? static_cast<const uint8_t*>(spriteGetFrameImage(sprite)) : nullptr;
+    const int w = sprite != nullptr ? spriteGetFrameWidth(sprite) : 0;
+    const int h = sprite != nullptr ? spriteGetFrameHeight(sprite) : 0;
+    int sx = 0, sy = 0;
+    float depth = 0.0f;
+    if (image == nullptr || w <= 0 || h <= 0 || !project(at, &sx, &sy, &depth)) {
         return false;
     }
-    const float p[3] = {at.x, at.y, at.z};
-    spriteSetPosition(sprite, p);
-    if (spriteDraw(sprite, 0.0f, scale) == 0) {
+    const float grow = g_map.camera.zoom > 0.0f ? g_map.camera.defaultZoom / g_map.camera.zoom : 1.0f;
+    const int dw = std::clamp(static_cast<int>(static_cast<float>(w) * grow), 1, 4 * w);
+    const int dh = std::clamp(static_cast<int>(static_cast<float>(h) * grow), 1, 4 * h);
+    const int left = sx - dw / 2;
+    const int top = sy - dh / 2;
+    Viewport* v = g_map.viewport;
+    if (left + dw <= 0 || top + dh <= 0 || left >= v->width || top >= v->height) {
         return false;
+    }
+    for (int y = std::max(0, -top); y < dh && top + y < v->height; ++y) {
+        const uint8_t* row = image + static_cast<std::ptrdiff_t>(y * h / dh) * w;
+        uint8_t* out = v->buffer + static_cast<std::ptrdiff_t>(top + y) * v->pitch;
+        for (int x = std::max(0, -left); x < dw && left + x < v->width; ++x) {
+            const uint8_t p = row[x * w / dw];
+            if (p != 0) {
+                out[left + x] = p;
+            }
+        }
     }
     if (hit != nullptr) {
-        int32_t l = 0, t = 0, r = 0, b = 0;
-        spriteGetScreenRect(&l, &t, &r, &b);
-        hit->box[0] = l;
-        hit->box[1] = t;
-        hit->box[2] = r;
-        hit->box[3] = b;
-        hit->depth = static_cast<float>(spriteGetScreenDepth());
+        hit->box[0] = left;
+        hit->box[1] = top;
+        hit->box[2] = left + dw - 1;
+        hit->box[3] = top + dh - 1;
+        hit->depth = depth;
         hit->shown = true;
     }
     ++g_map.drawnIcons;
@@ -457,7 +472,6 @@ void draw_sector_level()
 
 void draw_system_level(Ship* ship, int flags, float s)
 {
-    const float scale = icon_scale(s);
     const int dropColour = rgb(0, 10, 14);
     for (HitBox& h : g_map.hits) {
         h.shown = false;
@@ -477,7 +491,7 @@ void draw_system_level(Ship* ship, int flags, float s)
             continue;
         }
         const float* p = g_map.list[i].position;
-        if (draw_icon(getPlanetIcon(i, kStarmapItemBody), Vec3{p[0], p[1], p[2]}, scale, nullptr) &&
+        if (draw_icon(getPlanetIcon(i, kStarmapItemBody), Vec3{p[0], p[1], p[2]}, nullptr) &&
             (flags & kStarmapDropLines) != 0) {
             draw_drop_line(Vec3{p[0], p[1], p[2]}, s, dropColour);
         }
@@ -499,7 +513,7 @@ void draw_system_level(Ship* ship, int flags, float s)
         }
         SpriteAnim* icon = i < static_cast<int>(g_map.icons.size()) ? g_map.icons[i] : nullptr;
         if (i == 0) {
-            draw_icon(icon, Vec3{0.0f, 0.0f, 0.0f}, scale, &g_map.hits[0]);
+            draw_icon(icon, Vec3{0.0f, 0.0f, 0.0f}, &g_map.hits[0]);
             continue;
         }
         if (spaceBodyParentIndex(system, i) != 0) {
@@ -511,7 +525,7 @@ void draw_system_level(Ship* ship, int flags, float s)
         }
         draw_orbit(o, i == g_map.selectedBody ? selectColour : orbitColour);
         const Vec3 at = orbit_position(o, now);
-        draw_icon(icon, at, scale, &g_map.hits[i]);
+        draw_icon(icon, at, &g_map.hits[i]);
         if (i == g_map.selectedBody) {
             selectedAt = at;
             selectedShown = true;
@@ -1231,6 +1245,9 @@ void starmapLoadBodyIcons()
     const float origin[3] = {0.0f, 0.0f, 0.0f};
     for (int i = 0; i < count; ++i) {
         g_map.icons[i] = iconLoad(0, i == 0 ? "01qvs000.icn" : "01qvp000.icn", origin, 1.0f);
+        if (g_map.icons[i] != nullptr) {
+            spriteAdvance(g_map.icons[i]);  // its pixels in the game's palette
+        }
     }
 }
 
