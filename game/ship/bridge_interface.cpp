@@ -41,6 +41,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <strings.h>
 
@@ -371,9 +372,10 @@ void startMovie(BridgeMovieGroup* group)
                                group);
 }
 
+// The queue owns and frees its event data: the group travels in a small block of its own.
 void restartMovie(void* data)
 {
-    shipBridgeMovieRestart(static_cast<BridgeMovieGroup*>(data));
+    shipBridgeMovieRestart(*static_cast<BridgeMovieGroup**>(data));
 }
 
 void dropRestart(BridgeMovieGroup* group)
@@ -511,7 +513,11 @@ int shipBridgeMovieEnded(BridgeMovieGroup* group)
     group->finished = 1;
     dropRestart(group);
     const auto wait = static_cast<uint32_t>(2000 + randomNext() * 10000 / 32767);
-    group->restart = eventQueueAdd(restartMovie, group, wait, __FILE__, __LINE__);
+    auto** holder = static_cast<BridgeMovieGroup**>(std::malloc(sizeof(BridgeMovieGroup*)));
+    if (holder != nullptr) {
+        *holder = group;
+        group->restart = eventQueueAdd(restartMovie, holder, wait, __FILE__, __LINE__);
+    }
     movieSpritePause(group->sprite);
     return 1;
 }
