@@ -368,8 +368,8 @@ void startMovie(BridgeMovieGroup* group)
     } else {
         group->sprite = movieSpriteOpen(movie, alpha, group->x, group->y, 0, 10, windowGetCurrent());
     }
-    movieSpriteSetDoneCallback(group->sprite, [](void* data) { shipBridgeMovieEnded(static_cast<BridgeMovieGroup*>(data)); },
-                               group);
+    movieSpriteSetDoneCallback(
+        group->sprite, [](void* data) { shipBridgeMovieEnded(static_cast<BridgeMovieGroup*>(data)); }, group);
 }
 
 // The queue owns and frees its event data: the group travels in a small block of its own.
@@ -584,7 +584,8 @@ void shipSetInterfaceMode(const char* name, uint32_t mode)
             std::memset(line, background, static_cast<size_t>(w));
             if (region->pictureData != nullptr && row + dy < region->pictureHeight && dx < region->pictureWidth) {
                 const int n = std::min(w, region->pictureWidth - dx);
-                std::memcpy(line, region->pictureData + static_cast<std::ptrdiff_t>(row + dy) * region->pictureWidth + dx,
+                std::memcpy(line,
+                            region->pictureData + static_cast<std::ptrdiff_t>(row + dy) * region->pictureWidth + dx,
                             static_cast<size_t>(n));
             }
         }

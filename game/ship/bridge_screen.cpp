@@ -21,6 +21,22 @@ namespace {
 constexpr uint32_t kOptionFullScreen = 0x80u;
 constexpr int kLineBytes = 255;
 
+// Grows a C array of the screen records by one cleared entry; null (the array as it was) when
+// memory runs out.
+template <typename T, typename Count>
+T* appendEntry(T*& array, Count& count)
+{
+    const size_t bytes = sizeof(T) * (static_cast<size_t>(count) + 1);
+    auto* grown = static_cast<T*>(std::realloc(static_cast<void*>(array), bytes));
+    if (grown == nullptr) {
+        return nullptr;
+    }
+    array = grown;
+    T* entry = &array[count++];
+    *entry = T{};
+    return entry;
+}
+
 // Copies at most size - 1 characters; null gives the empty text.
 void copyText(char* field, size_t size, const char* text)
 {
@@ -291,14 +307,10 @@ void readMovieLine(Ship* ship, const char* screenName, char* args, bool makes)
         return;
     }
     if (group == nullptr) {
-        auto* grown = static_cast<BridgeMovieGroup*>(
-            std::realloc(screen->movieGroups, sizeof(BridgeMovieGroup) * (screen->movieGroupCount + 1)));
-        if (grown == nullptr) {
+        group = appendEntry(screen->movieGroups, screen->movieGroupCount);
+        if (group == nullptr) {
             return;
         }
-        screen->movieGroups = grown;
-        group = &screen->movieGroups[screen->movieGroupCount++];
-        *group = BridgeMovieGroup{};
         copyText(group->name, sizeof group->name, name);
         group->x = static_cast<int16_t>(x);
         group->y = static_cast<int16_t>(y);
@@ -307,8 +319,8 @@ void readMovieLine(Ship* ship, const char* screenName, char* args, bool makes)
     if (movie == nullptr) {
         return;
     }
-    auto** grown = static_cast<char**>(std::realloc(static_cast<void*>(group->movies),
-                                                    sizeof(char*) * static_cast<size_t>(group->movieCount + 1)));
+    auto** grown = static_cast<char**>(
+        std::realloc(static_cast<void*>(group->movies), sizeof(char*) * static_cast<size_t>(group->movieCount + 1)));
     if (grown == nullptr) {
         return;
     }
@@ -471,14 +483,11 @@ int shipSetBridgeInterface(Ship* ship, const char* screenName, const char* regio
         debug_print("shipSetBridgeInterface: %s already defined\n", regionName);
         return 0;
     }
-    auto* grown = static_cast<InterfaceRegion*>(
-        std::realloc(screen->regions, sizeof(InterfaceRegion) * (screen->regionCount + 1)));
-    if (grown == nullptr) {
+    InterfaceRegion* added = appendEntry(screen->regions, screen->regionCount);
+    if (added == nullptr) {
         return 0;
     }
-    screen->regions = grown;
-    InterfaceRegion& region = screen->regions[screen->regionCount++];
-    region = InterfaceRegion{};
+    InterfaceRegion& region = *added;
     copyText(region.name, sizeof region.name, regionName);
     region.x = static_cast<int16_t>(x);
     region.y = static_cast<int16_t>(y);
@@ -529,14 +538,11 @@ int shipAddScreenAnimation(Ship* ship, const char* screenName, const char* name,
     if (screen == nullptr) {
         return 0;
     }
-    auto* grown = static_cast<BridgeAnimation*>(
-        std::realloc(screen->animations, sizeof(BridgeAnimation) * (screen->animationCount + 1)));
-    if (grown == nullptr) {
+    BridgeAnimation* added = appendEntry(screen->animations, screen->animationCount);
+    if (added == nullptr) {
         return 0;
     }
-    screen->animations = grown;
-    BridgeAnimation& a = screen->animations[screen->animationCount++];
-    a = BridgeAnimation{};
+    BridgeAnimation& a = *added;
     a.x = static_cast<int16_t>(scaleX(x));
     a.y = static_cast<int16_t>(scaleY(y));
     a.w = static_cast<int16_t>(scaleX(w));
@@ -547,8 +553,8 @@ int shipAddScreenAnimation(Ship* ship, const char* screenName, const char* name,
 
 InterfaceRegion* shipFindInterfaceRegion(Ship* ship, uint32_t modes)
 {
-    auto* screen = ship != nullptr && ship->screenSet != nullptr ? static_cast<BridgeScreen*>(ship->screenSet->current)
-                                                                 : nullptr;
+    auto* screen =
+        ship != nullptr && ship->screenSet != nullptr ? static_cast<BridgeScreen*>(ship->screenSet->current) : nullptr;
     if (screen == nullptr) {
         return nullptr;
     }
@@ -599,8 +605,8 @@ void shipReadScreenLine(Ship* ship, const char* value)
         return;
     }
     char name[32];
-    const size_t n = static_cast<size_t>(colon - value) < sizeof name - 1 ? static_cast<size_t>(colon - value)
-                                                                          : sizeof name - 1;
+    const size_t n =
+        static_cast<size_t>(colon - value) < sizeof name - 1 ? static_cast<size_t>(colon - value) : sizeof name - 1;
     std::memcpy(name, value, n);
     name[n] = '\0';
     const char* file = colon + 1;

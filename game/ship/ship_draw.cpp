@@ -469,4 +469,3 @@ int shipSelectScreen(Ship* ship, const char* name)
     }
     return 0;
 }
-

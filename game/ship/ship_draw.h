@@ -75,7 +75,7 @@ struct InterfaceOption {
 struct InterfaceRegion {
     char name[16];
     int16_t x, y, w, h;
-    char* picture;  // owned; null none
+    char* picture;       // owned; null none
     char** optionNames;  // owned
     int16_t optionCount;
     int32_t window;  // -1 until shown
@@ -89,7 +89,7 @@ struct InterfaceRegion {
     // (window pixels); null and empty while the region lies outside the window or is not shown.
     uint8_t* screenAddress;
     int16_t clip[4];
-    uint8_t* buffer;  // w x h, owned; null for a region without area
+    uint8_t* buffer;       // w x h, owned; null for a region without area
     uint8_t* pictureData;  // the loaded picture while the screen is shown
     int32_t pictureWidth, pictureHeight;
 };

@@ -32,9 +32,8 @@ MovieSprite* movieSpriteOpen(const char* movieFile, const char* alphaFile, int x
     if (movieFile == nullptr || alphaFile == nullptr) {
         return nullptr;
     }
-    g_sprites.all.push_back(std::make_unique<MovieSprite>(
-        MovieSprite{movieFile, alphaFile, x, y, priority, frameRate < 0 ? 10 : frameRate, window, nullptr, nullptr,
-                    false, false}));
+    g_sprites.all.push_back(std::make_unique<MovieSprite>(MovieSprite{
+        movieFile, alphaFile, x, y, priority, frameRate < 0 ? 10 : frameRate, window, nullptr, nullptr, false, false}));
     return g_sprites.all.back().get();
 }
 

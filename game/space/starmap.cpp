@@ -204,8 +204,7 @@ void draw_grid(int flags, float s, int gridColour, int edgeColour)
                 const int across = 3 - a - f;
                 for (int i = 1; i < 16; ++i) {
                     const float v = -s + s * static_cast<float>(i) / 8.0f;
-                    polyDrawLine3D(axis_point(a, -s, across, v, f, at), axis_point(a, s, across, v, f, at),
-                                   gridColour);
+                    polyDrawLine3D(axis_point(a, -s, across, v, f, at), axis_point(a, s, across, v, f, at), gridColour);
                 }
             }
         }
@@ -254,8 +253,7 @@ void draw_label(int x, int y, const char* text, int colour)
     if (text == nullptr || x < 0 || y < 0 || x >= v->width || y + fontHeight() >= v->height) {
         return;
     }
-    fontDrawText8(v->buffer + static_cast<std::ptrdiff_t>(y) * v->pitch + x, text, v->width - x, v->pitch,
-                  colour);
+    fontDrawText8(v->buffer + static_cast<std::ptrdiff_t>(y) * v->pitch + x, text, v->width - x, v->pitch, colour);
 }
 
 // A line from a point straight down to the base plane of the box.
@@ -337,8 +335,7 @@ void load_system_level()
     }
     free_body_list();
     const int quadrant[3] = {0, 0, 0};
-    spaceMakeBodyIcons(quadrant, g_map.viewSector, g_map.viewSystem, &g_map.listSprites, &g_map.list,
-                       &g_map.listCount);
+    spaceMakeBodyIcons(quadrant, g_map.viewSector, g_map.viewSystem, &g_map.listSprites, &g_map.list, &g_map.listCount);
     std::copy(g_map.viewSector, g_map.viewSector + 3, g_map.listSector);
     std::copy(g_map.viewSystem, g_map.viewSystem + 3, g_map.listSystem);
     g_map.listLoaded = true;
@@ -657,8 +654,7 @@ void hover_nearest_cell(int mx, int my)
                 const int cell[3] = {i, j, k};
                 int sx = 0, sy = 0;
                 float depth = 0.0f;
-                if (!cell_occupied(cell) ||
-                    !project(Vec3{i - half, j - half, k - half}, &sx, &sy, &depth)) {
+                if (!cell_occupied(cell) || !project(Vec3{i - half, j - half, k - half}, &sx, &sy, &depth)) {
                     continue;
                 }
                 const int d = (sx - mx) * (sx - mx) + (sy - my) * (sy - my);
@@ -837,12 +833,12 @@ int starmapDraw(Ship* ship, int viewFlags)
     if (v == nullptr || g_map.eye == nullptr) {
         return 0;
     }
-    const int level = (viewFlags & kStarmapSystemView) != 0      ? kStarmapSystemView
-                      : (viewFlags & kStarmapShipView) != 0      ? kStarmapShipView
-                      : (viewFlags & kStarmapNearShipView) != 0  ? kStarmapNearShipView
-                      : (viewFlags & kStarmapSectorView) != 0    ? kStarmapSectorView
-                      : (viewFlags & kStarmapQuadrantView) != 0  ? kStarmapQuadrantView
-                                                                 : 0;
+    const int level = (viewFlags & kStarmapSystemView) != 0     ? kStarmapSystemView
+                      : (viewFlags & kStarmapShipView) != 0     ? kStarmapShipView
+                      : (viewFlags & kStarmapNearShipView) != 0 ? kStarmapNearShipView
+                      : (viewFlags & kStarmapSectorView) != 0   ? kStarmapSectorView
+                      : (viewFlags & kStarmapQuadrantView) != 0 ? kStarmapQuadrantView
+                                                                : 0;
     if (level == 0) {
         return 0;
     }
