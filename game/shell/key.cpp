@@ -13,6 +13,7 @@
 #include "game/base/keymap.h"
 #include "game/shell/main.h"
 #include "game/base/main_joystick.h"
+#include "game/ship/bridge_interface.h"
 #include "game/ship/resource.h"
 #include "game/ship/resource_state.h"
 #include "game/ship/ship.h"
@@ -1339,8 +1340,8 @@ void keyExitSubMenu()
         return;
     }
     keyPopSet();
-    interfaceRegionReset(shipFindInterfaceRegion(shipGetPlayer(), 8));
-    interfaceSetStateByName("main", 1);
+    shipClearRegion(shipFindInterfaceRegion(shipGetPlayer(), 8));
+    shipSetInterfaceMode("main", 1);
     keyClearMenu();
 }
 

@@ -1,6 +1,22 @@
 #include "game/ship/bridge_interface.h"
 
+#include "game/base/bmp.h"
 #include "game/base/clock.h"
+#include "game/base/datafile.h"
+#include "game/base/eventq.h"
+#include "game/base/flic.h"
+#include "game/base/random.h"
+#include "game/ship/resource.h"
+#include "game/sound/moviespr.h"
+#include "game/space/galaxy.h"
+#include "game/space/sky.h"
+#include "game/station/hud_pictures.h"
+#include "game/station/gauge.h"
+#include "game/ui/options.h"
+#include "game/ui/window.h"
+#include "zwk/color.h"
+#include "zwk/db.h"
+#include "zwk/debug.h"
 #include "game/ship/ship.h"
 #include "game/ship/ship_camera.h"
 #include "game/ship/ship_draw.h"
@@ -15,10 +31,19 @@
 #include "game/station/verbal.h"
 #include "zwk/font.h"
 
+#include "engine/object.h"
+#include "engine/poly.h"
 #include "engine/raster.h"
+#include "engine/viewport.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
 
 namespace {
 
@@ -37,6 +62,8 @@ constexpr uint32_t kModeGunneryRadar = 0x800000;
 constexpr uint32_t kModeMultiDisplay = 0x2000000;
 
 constexpr int kFarRange = 4;
+constexpr uint32_t kHiddenPart = 0x28;
+constexpr int kMarkerSize = 10;
 constexpr int kBoreSight = 1;
 constexpr int kRadarSlot = 7;
 constexpr int kGunneryBoxSlot = 30;
@@ -191,6 +218,22 @@ void drawGunneryRadar(Ship* player, const InterfaceRegion* region)
     drawArcMounts(player, x + 15 * w / 16, below, 1);
 }
 
+// A box on every visible part of the player's subtarget system on the target ship.
+void drawSubtargetMarkers(const Ship* player)
+{
+    const Ship* target = player->targetKind == 1 ? player->targetShip : nullptr;
+    const auto* system = player->subtargetKind == 1 ? static_cast<const Resource*>(player->subtarget) : nullptr;
+    if (target == nullptr || target->model == nullptr || system == nullptr || system->objs == nullptr) {
+        return;
+    }
+    for (int i = 0; i < system->numObjs; ++i) {
+        Object3D* part = system->objs[i];
+        if (part != nullptr && (part->flags & kHiddenPart) == 0) {
+            shipDrawTargetMarker(part, Vec3{0.0f, 0.0f, 0.0f}, target->model, kMarkerSize);
+        }
+    }
+}
+
 void drawRegion(Ship* player, InterfaceRegion* region, uint32_t shown)
 {
     const int x = region->x;
@@ -235,6 +278,7 @@ void drawRegion(Ship* player, InterfaceRegion* region, uint32_t shown)
         break;
     case kModeReticle:
         hudDrawTargetReticle(player, x, y);
+        drawSubtargetMarkers(player);
         break;
     case kModeMultiDisplay:
         hudDrawMissionClock(player, x, y);
@@ -261,22 +305,293 @@ void drawRegion(Ship* player, InterfaceRegion* region, uint32_t shown)
 
 }  // namespace
 
+namespace {
+
+constexpr uint32_t kOptionBridgeMovies = 0x100u;
+
+// The system mini map is drawn into a scratch picture of the size its drawing reaches, then put on
+// the HUD through the radar's colour ramp, inside the region.
+constexpr int kMiniMapWidth = 288;
+constexpr int kMiniMapHeight = 192;
+constexpr int kMiniMapMarkMost = 16;
+uint8_t g_miniMap[kMiniMapWidth * kMiniMapHeight];
+
+int miniMapMarkSlot()
+{
+    static int slot = -2;
+    if (slot == -2) {
+        slot = -1;
+        for (int i = 0; i < kHudPictures; ++i) {
+            const char* name = hudPictureName(i);
+            if (name != nullptr && strcasecmp(name, "pblip.gfx") == 0) {
+                slot = i;
+            }
+        }
+    }
+    return slot;
+}
+
+void drawMiniMap(const InterfaceRegion* region)
+{
+    int w = 0;
+    int h = 0;
+    const uint8_t* mark = hudGetPicture(miniMapMarkSlot(), &w, &h);
+    if (mark == nullptr || w > kMiniMapMarkMost || h > kMiniMapMarkMost) {
+        return;
+    }
+    std::memset(g_miniMap, 0, sizeof g_miniMap);
+    spaceDrawMiniMap(mark, w, h, g_miniMap, kMiniMapWidth);
+    const int rows = std::min<int>(region->h, kMiniMapHeight);
+    const int columns = std::min<int>(region->w, kMiniMapWidth);
+    for (int y = 0; y < rows; ++y) {
+        for (int x = 0; x < columns; ++x) {
+            if (g_miniMap[y * kMiniMapWidth + x] != 0) {
+                hudPlot(region->x + x, region->y + y, kRadarSlot, 255);
+            }
+        }
+    }
+}
+constexpr uint32_t kPreloadBytes = 40000;
+
+void startMovie(BridgeMovieGroup* group)
+{
+    if (group->movieCount <= 0) {
+        return;
+    }
+    group->playing = randomNext() % group->movieCount;
+    char movie[64];
+    char alpha[64];
+    std::snprintf(movie, sizeof movie, "%s.msp", group->movies[group->playing]);
+    std::snprintf(alpha, sizeof alpha, "%s.mra", group->movies[group->playing]);
+    if (group->sprite != nullptr) {
+        movieSpriteChain(group->sprite, movie, alpha);
+    } else {
+        group->sprite = movieSpriteOpen(movie, alpha, group->x, group->y, 0, 10, windowGetCurrent());
+    }
+    movieSpriteSetDoneCallback(
+        group->sprite, [](void* data) { shipBridgeMovieEnded(static_cast<BridgeMovieGroup*>(data)); }, group);
+}
+
+// The queue owns and frees its event data: the group travels in a small block of its own.
+void restartMovie(void* data)
+{
+    shipBridgeMovieRestart(*static_cast<BridgeMovieGroup**>(data));
+}
+
+void dropRestart(BridgeMovieGroup* group)
+{
+    if (group->restart != nullptr && eventQueueContains(group->restart) != 0) {
+        eventQueueRemove(group->restart);
+    }
+    group->restart = nullptr;
+}
+
+// The region's place in the window buffer, cut to the window: a region reaching past an edge is
+// drawn only where it overlaps the window.
+void placeRegion(InterfaceRegion& region)
+{
+    region.window = windowGetCurrent();
+    uint8_t* buffer = windowGetBuffer();
+    const int width = buffer != nullptr ? windowGetWidth() : 0;
+    const int height = buffer != nullptr ? windowGetHeight() : 0;
+    region.pitch = static_cast<int16_t>(width);
+    const int left = std::max(0, static_cast<int>(region.x));
+    const int top = std::max(0, static_cast<int>(region.y));
+    const int right = std::min(width, region.x + region.w);
+    const int bottom = std::min(height, region.y + region.h);
+    if (right <= left || bottom <= top) {
+        region.screenAddress = nullptr;
+        region.clip[0] = region.clip[1] = region.clip[2] = region.clip[3] = 0;
+        return;
+    }
+    region.clip[0] = static_cast<int16_t>(left);
+    region.clip[1] = static_cast<int16_t>(top);
+    region.clip[2] = static_cast<int16_t>(right - left);
+    region.clip[3] = static_cast<int16_t>(bottom - top);
+    region.screenAddress = buffer + static_cast<std::ptrdiff_t>(top) * width + left;
+}
+
+void loadOptions(InterfaceRegion& region)
+{
+    for (int i = 0; i < region.optionCount && region.options != nullptr; ++i) {
+        InterfaceOption& option = region.options[i];
+        const char* name = region.optionNames[i];
+        DbEntry entry{};
+        const char* resolved = name != nullptr && name[0] != '\0' ? mainResolvePath(name) : nullptr;
+        if (option.kind != 0 || resolved == nullptr || resolved[0] == '\0' || db_file_info(resolved, &entry) != 0) {
+            continue;
+        }
+        int w = 0;
+        int h = 0;
+        if (uint8_t* pixels = imageLoadRemapped(name, &w, &h)) {
+            option = InterfaceOption{1, w, h, pixels};
+        } else if (FlicAnimation* flic = flicLoad(name)) {
+            flicPreload(flic, kPreloadBytes);
+            option = InterfaceOption{2, 0, 0, flic};
+        }
+    }
+}
+
+}  // namespace
+
 void shipEnterScreen(BridgeScreen* screen)
 {
     if (screen == nullptr) {
         return;
     }
     shipSetRadarRegion(nullptr);
+    const int window = windowGetCurrent();
+    const int windowId = window >= 0 ? windowGetId(window) : -1;
+    for (int i = 0; i < screen->animationCount; ++i) {
+        BridgeAnimation& a = screen->animations[i];
+        if (a.button == nullptr) {
+            a.button = animButtonNewRegistered(windowId, a.name, a.x, a.y, a.w, a.h);
+            animButtonFlicPreload(a.button, kPreloadBytes);
+        }
+    }
+    if (optionsFlagIsSet(kOptionBridgeMovies) != 0) {
+        for (int i = 0; i < screen->movieGroupCount; ++i) {
+            startMovie(&screen->movieGroups[i]);
+        }
+    }
     for (int i = 0; i < screen->regionCount; ++i) {
         InterfaceRegion& region = screen->regions[i];
         if ((region.validModes & kModeRadar) != 0) {
             shipSetRadarRegion(&region);
         }
+        placeRegion(region);
+        if (region.picture != nullptr && region.pictureData == nullptr) {
+            region.pictureData = imageLoadRemapped(region.picture, &region.pictureWidth, &region.pictureHeight);
+        }
+        loadOptions(region);
         if (region.currentMode == 0) {
             region.currentMode = firstMode(region.validModes);
         }
         region.dirty = 1;
     }
+}
+
+void shipLeaveScreen(BridgeScreen* screen)
+{
+    if (screen == nullptr) {
+        return;
+    }
+    for (int i = 0; i < screen->movieGroupCount; ++i) {
+        BridgeMovieGroup& group = screen->movieGroups[i];
+        movieSpritePause(group.sprite);
+        group.playing = -1;
+        dropRestart(&group);
+    }
+    for (int i = 0; i < screen->animationCount; ++i) {
+        animButtonFree(&screen->animations[i].button);
+    }
+    for (int i = 0; i < screen->regionCount; ++i) {
+        InterfaceRegion& region = screen->regions[i];
+        if (shipGetRadarRegion() == &region) {
+            shipSetRadarRegion(nullptr);
+        }
+        imageFree(region.pictureData);
+        region.pictureData = nullptr;
+        for (int k = 0; k < region.optionCount && region.options != nullptr; ++k) {
+            InterfaceOption& option = region.options[k];
+            if (option.kind == 1) {
+                imageFree(option.data);
+            } else if (option.kind == 2) {
+                flicClose(static_cast<FlicAnimation*>(option.data));
+            }
+            option = InterfaceOption{};
+        }
+        region.screenAddress = nullptr;
+    }
+}
+
+int shipBridgeMovieEnded(BridgeMovieGroup* group)
+{
+    if (group == nullptr) {
+        return 0;
+    }
+    group->finished = 1;
+    dropRestart(group);
+    const auto wait = static_cast<uint32_t>(2000 + randomNext() * 10000 / 32767);
+    auto** holder = static_cast<BridgeMovieGroup**>(std::malloc(sizeof(BridgeMovieGroup*)));
+    if (holder != nullptr) {
+        *holder = group;
+        group->restart = eventQueueAdd(restartMovie, holder, wait, __FILE__, __LINE__);
+    }
+    movieSpritePause(group->sprite);
+    return 1;
+}
+
+void shipBridgeMovieRestart(BridgeMovieGroup* group)
+{
+    if (group == nullptr || group->movieCount <= 0) {
+        return;
+    }
+    startMovie(group);
+    group->finished = 0;
+    group->restart = nullptr;
+}
+
+void shipClearRegion(InterfaceRegion* region)
+{
+    if (region == nullptr) {
+        return;
+    }
+    if (region->buffer != nullptr && region->w > 0 && region->h > 0) {
+        std::memset(region->buffer, 0, static_cast<size_t>(region->w) * static_cast<size_t>(region->h));
+    }
+    region->dirty = 1;
+}
+
+void shipSetInterfaceMode(const char* name, uint32_t mode)
+{
+    Ship* player = shipGetPlayer();
+    auto* screen = player != nullptr && player->screenSet != nullptr
+                       ? static_cast<BridgeScreen*>(player->screenSet->current)
+                       : nullptr;
+    if (screen == nullptr || name == nullptr) {
+        return;
+    }
+    InterfaceRegion* region = nullptr;
+    for (int i = 0; i < screen->regionCount && region == nullptr; ++i) {
+        if (strcasecmp(screen->regions[i].name, name) == 0) {
+            region = &screen->regions[i];
+        }
+    }
+    if (region == nullptr) {
+        return;
+    }
+    if ((region->validModes & mode) == 0 || mode == 0) {
+        debug_print("Interface %s can't go to mode %x, valid modes %x\n", name, mode, region->validModes);
+        return;
+    }
+    region->currentMode = static_cast<int32_t>(mode);
+    if (mode == kModeRadar) {
+        shipSetRadarRegion(region);
+    }
+    shipClearRegion(region);
+    uint8_t* out = region->screenAddress;
+    if (out != nullptr) {
+        const int pitch = region->pitch;
+        const int w = region->clip[2];
+        const int h = region->clip[3];
+        // The picture's pixel at the clipped corner: a region cut at the left or top starts inside it.
+        const int dx = region->clip[0] - region->x;
+        const int dy = region->clip[1] - region->y;
+        const uint8_t background = static_cast<uint8_t>(color_index_of_rgb555(0));
+        for (int row = 0; row < h; ++row) {
+            uint8_t* line = out + static_cast<std::ptrdiff_t>(row) * pitch;
+            std::memset(line, background, static_cast<size_t>(w));
+            if (region->pictureData != nullptr && row + dy < region->pictureHeight && dx < region->pictureWidth) {
+                const int n = std::min(w, region->pictureWidth - dx);
+                std::memcpy(line,
+                            region->pictureData + static_cast<std::ptrdiff_t>(row + dy) * region->pictureWidth + dx,
+                            static_cast<size_t>(n));
+            }
+        }
+    }
+    region->dirty = 1;
+    debug_print("Setting interface %s to mode %x\n", name, mode);
 }
 
 void shipBridgeScreenSetup(BridgeScreen* screen)
@@ -316,8 +631,11 @@ void shipDrawRadarScope(const InterfaceRegion* region)
     const int style = player->radarStyle;
     const int range = player->scanRange;
     if (range == kFarRange) {
-        // The system's mini map belongs to the star-system display; the frame shows meanwhile.
-        drawPicture(21, x, y);
+        const_cast<InterfaceRegion*>(region)->dirty = 1;
+        if (spaceRegionHook(region->name, region->value) != 0) {
+            drawPicture(21, x, y);
+            drawMiniMap(region);
+        }
         return;
     }
     const bool scope = style == 0;
@@ -345,6 +663,56 @@ void shipDrawRadarScope(const InterfaceRegion* region)
     } else if (style == 2) {
         drawPlanBlips(x, y, radius);
     }
+}
+
+int shipDrawTargetMarker(Object3D* part, const Vec3& point, Object3D* targetModel, int size)
+{
+    if (part == nullptr) {
+        return 0;
+    }
+    Vec3 world;
+    objPointToWorld(world, part, point);
+    if (part->parent == nullptr && targetModel != nullptr && targetModel != part) {
+        // A loose part stands in the target model's frame.
+        const Vec3 inModel = world;
+        objPointToWorld(world, targetModel, inModel);
+    }
+    Vec3 cam;
+    polyWorldToCamera(world, cam);
+    if (!(cam.z > 0.0f)) {
+        return 0;
+    }
+    const ViewportProjection& p = viewportProjection();
+    int left = static_cast<int>(p.centre_x + p.scale_x * (cam.x - 8.0f) / cam.z);
+    int top = static_cast<int>(p.centre_y + p.scale_y * (cam.y + 8.0f) / cam.z);
+    int right = static_cast<int>(p.centre_x + p.scale_x * (cam.x + 8.0f) / cam.z);
+    int bottom = static_cast<int>(p.centre_y + p.scale_y * (cam.y - 8.0f) / cam.z);
+    if (right - left < size) {
+        // Far parts keep a box the eye can find.
+        const int middle = (left + right) / 2;
+        left = middle - size / 2;
+        right = left + size;
+    }
+    if (bottom - top < size) {
+        const int middle = (top + bottom) / 2;
+        top = middle - size / 2;
+        bottom = top + size;
+    }
+    const Viewport* view = viewportGetCurrent();
+    const int width = view != nullptr ? view->width : 640;
+    const int height = view != nullptr ? view->height : 480;
+    if (right < 0 || bottom < 0 || left >= width || top >= height) {
+        return 0;
+    }
+    for (int x = left; x <= right; ++x) {
+        hudPlot(x, top, kRadarSlot, 255);
+        hudPlot(x, bottom, kRadarSlot, 255);
+    }
+    for (int y = top; y <= bottom; ++y) {
+        hudPlot(left, y, kRadarSlot, 255);
+        hudPlot(right, y, kRadarSlot, 255);
+    }
+    return 1;
 }
 
 const InterfaceRegion* shipFindInterfaceRegion(uint32_t mode)

@@ -2,6 +2,7 @@
 
 #include "game/base/datafile.h"
 #include "game/base/tracked.h"
+#include "game/ship/bridge_interface.h"
 #include "game/ship/ship.h"
 #include "game/ship/ship_draw.h"
 #include "game/ui/options.h"
@@ -19,6 +20,22 @@ namespace {
 // The full-screen option: the ship starts on its "Fullview" screen whatever it selects.
 constexpr uint32_t kOptionFullScreen = 0x80u;
 constexpr int kLineBytes = 255;
+
+// Grows a C array of the screen records by one cleared entry; null (the array as it was) when
+// memory runs out.
+template <typename T, typename Count>
+T* appendEntry(T*& array, Count& count)
+{
+    const size_t bytes = sizeof(T) * (static_cast<size_t>(count) + 1);
+    auto* grown = static_cast<T*>(std::realloc(static_cast<void*>(array), bytes));
+    if (grown == nullptr) {
+        return nullptr;
+    }
+    array = grown;
+    T* entry = &array[count++];
+    *entry = T{};
+    return entry;
+}
 
 // Copies at most size - 1 characters; null gives the empty text.
 void copyText(char* field, size_t size, const char* text)
@@ -66,6 +83,7 @@ std::string screenFilePath(const char* file)
 
 void freeScreen(BridgeScreen* screen)
 {
+    shipLeaveScreen(screen);
     for (int i = 0; i < screen->hotSpotCount; ++i) {
         std::free(screen->hotSpots[i].points);
     }
@@ -78,8 +96,19 @@ void freeScreen(BridgeScreen* screen)
             std::free(region.optionNames[k]);
         }
         std::free(static_cast<void*>(region.optionNames));
+        std::free(region.options);
+        std::free(region.buffer);
     }
     std::free(screen->regions);
+    std::free(screen->animations);
+    for (int i = 0; i < screen->movieGroupCount; ++i) {
+        BridgeMovieGroup& group = screen->movieGroups[i];
+        for (int k = 0; k < group.movieCount; ++k) {
+            std::free(group.movies[k]);
+        }
+        std::free(static_cast<void*>(group.movies));
+    }
+    std::free(screen->movieGroups);
     std::free(screen);
 }
 
@@ -250,6 +279,65 @@ int readModeLine(Ship* ship, const char* screen, const char* keyword, char* args
     return 0;
 }
 
+// "bridgeanim group,x,y,movie" makes the movie group when it is new (x and y in window pixels) and
+// adds the movie; "addbridgeanim group,movie" adds a movie to a group that exists.
+void readMovieLine(Ship* ship, const char* screenName, char* args, bool makes)
+{
+    BridgeScreen* screen = shipFindScreen(ship, screenName);
+    if (screen == nullptr) {
+        debug_print("shipSetInterfaceRegion: Couldn't find screen %s\n", screenName);
+        return;
+    }
+    const char* name = nextItem(&args, ',');
+    const int x = makes ? itemNumber(&args, ',') : 0;
+    const int y = makes ? itemNumber(&args, ',') : 0;
+    const char* movie = nextItem(&args, ',');
+    if (name == nullptr) {
+        name = "";
+    }
+    BridgeMovieGroup* group = nullptr;
+    for (int i = 0; i < screen->movieGroupCount; ++i) {
+        if (strncasecmp(screen->movieGroups[i].name, name, sizeof group->name - 1) == 0) {
+            group = &screen->movieGroups[i];
+            break;
+        }
+    }
+    if (group == nullptr && !makes) {
+        debug_print("Didn't find bridge anim group %s\n", name);
+        return;
+    }
+    if (group == nullptr) {
+        group = appendEntry(screen->movieGroups, screen->movieGroupCount);
+        if (group == nullptr) {
+            return;
+        }
+        copyText(group->name, sizeof group->name, name);
+        group->x = static_cast<int16_t>(x);
+        group->y = static_cast<int16_t>(y);
+        group->playing = -1;
+    }
+    if (movie == nullptr) {
+        return;
+    }
+    auto** grown = static_cast<char**>(
+        std::realloc(static_cast<void*>(group->movies), sizeof(char*) * static_cast<size_t>(group->movieCount + 1)));
+    if (grown == nullptr) {
+        return;
+    }
+    group->movies = grown;
+    group->movies[group->movieCount++] = strdup(movie);
+}
+
+// "anim x,y,w,h name": the rectangle (640 x 480) of a FLIC animation of that name.
+void readAnimation(Ship* ship, const char* screen, char* args)
+{
+    const int x = itemNumber(&args, ',');
+    const int y = itemNumber(&args, ',');
+    const int w = itemNumber(&args, ',');
+    const int h = itemNumber(&args, ' ');
+    shipAddScreenAnimation(ship, screen, nextItem(&args, ' '), x, y, w, h);
+}
+
 void readScreenLine(Ship* ship, const char* screen, char* line)
 {
     line[std::strcspn(line, "\r\n")] = '\0';
@@ -267,6 +355,10 @@ void readScreenLine(Ship* ship, const char* screen, char* line)
         read3DView(ship, screen, args);
     } else if (strcasecmp(line, "interface") == 0) {
         readInterface(ship, screen, args);
+    } else if (strcasecmp(line, "bridgeanim") == 0 || strcasecmp(line, "addbridgeanim") == 0) {
+        readMovieLine(ship, screen, args, strcasecmp(line, "bridgeanim") == 0);
+    } else if (strcasecmp(line, "anim") == 0) {
+        readAnimation(ship, screen, args);
     } else {
         readModeLine(ship, screen, line, args);
     }
@@ -294,6 +386,7 @@ BridgeScreen* shipDefineScreen(Ship* ship, const char* name, const char* backgro
     if (ship == nullptr || name == nullptr || ship->screenSet == nullptr) {
         return nullptr;
     }
+    shipLeaveScreen(static_cast<BridgeScreen*>(ship->screenSet->current));
     BridgeScreen* screen = shipFindScreen(ship, name);
     if (screen == nullptr) {
         BridgeScreenSet* frame = ship->screenSet;
@@ -390,14 +483,11 @@ int shipSetBridgeInterface(Ship* ship, const char* screenName, const char* regio
         debug_print("shipSetBridgeInterface: %s already defined\n", regionName);
         return 0;
     }
-    auto* grown = static_cast<InterfaceRegion*>(
-        std::realloc(screen->regions, sizeof(InterfaceRegion) * (screen->regionCount + 1)));
-    if (grown == nullptr) {
+    InterfaceRegion* added = appendEntry(screen->regions, screen->regionCount);
+    if (added == nullptr) {
         return 0;
     }
-    screen->regions = grown;
-    InterfaceRegion& region = screen->regions[screen->regionCount++];
-    region = InterfaceRegion{};
+    InterfaceRegion& region = *added;
     copyText(region.name, sizeof region.name, regionName);
     region.x = static_cast<int16_t>(x);
     region.y = static_cast<int16_t>(y);
@@ -405,6 +495,10 @@ int shipSetBridgeInterface(Ship* ship, const char* screenName, const char* regio
     region.h = static_cast<int16_t>(h);
     region.picture = picture != nullptr ? strdup(picture) : nullptr;
     region.window = -1;
+    // The sizes come from files and scripts: a region without area has no buffer.
+    if (w > 0 && h > 0) {
+        region.buffer = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(w) * static_cast<size_t>(h), 1));
+    }
     region.value = static_cast<int16_t>(value);
     return 1;
 }
@@ -431,15 +525,36 @@ int shipSetInterfaceRegion(Ship* ship, const char* screenName, const char* regio
                 region->optionNames[i] = strdup(optionNames[i] != nullptr ? optionNames[i] : "");
             }
             region->optionCount = static_cast<int16_t>(optionCount);
+            region->options =
+                static_cast<InterfaceOption*>(std::calloc(static_cast<size_t>(optionCount), sizeof(InterfaceOption)));
         }
     }
     return 1;
 }
 
+int shipAddScreenAnimation(Ship* ship, const char* screenName, const char* name, int x, int y, int w, int h)
+{
+    BridgeScreen* screen = shipFindScreen(ship, screenName);
+    if (screen == nullptr) {
+        return 0;
+    }
+    BridgeAnimation* added = appendEntry(screen->animations, screen->animationCount);
+    if (added == nullptr) {
+        return 0;
+    }
+    BridgeAnimation& a = *added;
+    a.x = static_cast<int16_t>(scaleX(x));
+    a.y = static_cast<int16_t>(scaleY(y));
+    a.w = static_cast<int16_t>(scaleX(w));
+    a.h = static_cast<int16_t>(scaleY(h));
+    copyText(a.name, sizeof a.name, name);
+    return 1;
+}
+
 InterfaceRegion* shipFindInterfaceRegion(Ship* ship, uint32_t modes)
 {
-    auto* screen = ship != nullptr && ship->screenSet != nullptr ? static_cast<BridgeScreen*>(ship->screenSet->current)
-                                                                 : nullptr;
+    auto* screen =
+        ship != nullptr && ship->screenSet != nullptr ? static_cast<BridgeScreen*>(ship->screenSet->current) : nullptr;
     if (screen == nullptr) {
         return nullptr;
     }
@@ -490,8 +605,8 @@ void shipReadScreenLine(Ship* ship, const char* value)
         return;
     }
     char name[32];
-    const size_t n = static_cast<size_t>(colon - value) < sizeof name - 1 ? static_cast<size_t>(colon - value)
-                                                                          : sizeof name - 1;
+    const size_t n =
+        static_cast<size_t>(colon - value) < sizeof name - 1 ? static_cast<size_t>(colon - value) : sizeof name - 1;
     std::memcpy(name, value, n);
     name[n] = '\0';
     const char* file = colon + 1;
@@ -506,11 +621,18 @@ void shipFreeScreens(Ship* ship)
     if (ship == nullptr) {
         return;
     }
+    // Pushed frames share the list, and the top one holds it as it last grew.
     BridgeScreenSet& frame = ship->ownScreens;
-    for (int i = 0; i < frame.count && frame.screens != nullptr; ++i) {
-        freeScreen(static_cast<BridgeScreen*>(frame.screens[i]));
+    const BridgeScreenSet* top = ship->pushedCount > 0 ? &ship->pushedScreens[ship->pushedCount - 1] : &frame;
+    for (int i = 0; i < top->count && top->screens != nullptr; ++i) {
+        freeScreen(static_cast<BridgeScreen*>(top->screens[i]));
     }
-    std::free(static_cast<void*>(frame.screens));
+    std::free(static_cast<void*>(top->screens));
+    for (int i = 0; i < ship->pushedCount; ++i) {
+        ship->pushedScreens[i] = BridgeScreenSet{};
+    }
+    ship->pushedCount = 0;
+    ship->screenSet = &frame;
     frame.screens = nullptr;
     frame.count = 0;
     frame.current = nullptr;

@@ -18,6 +18,8 @@ BridgeScreen* shipDefineScreen(Ship* ship, const char* name, const char* backgro
 // Sets the screen's 3D view from a 640 x 480 rectangle, scaled to the screen mode; picture null
 // for none. 1, or 0 when the screen is missing.
 int shipSetScreen3DView(Ship* ship, const char* screen, const char* picture, int x, int y, int w, int h);
+// Appends an animation rectangle (640 x 480, scaled) naming its FLIC; 0 when the screen is missing.
+int shipAddScreenAnimation(Ship* ship, const char* screen, const char* name, int x, int y, int w, int h);
 // Appends one point (640 x 480) to the named hot spot of the screen, making the hot spot when it
 // is new. 1, or 0 when the screen is missing.
 int shipAddHotSpotPoint(Ship* ship, const char* screen, const char* spot, int x, int y);

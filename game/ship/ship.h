@@ -657,8 +657,6 @@ const char* shipGetScreenName(Ship* ship);
 // a region's drawing; giving the named region of the player's screen a state.
 struct InterfaceRegion;
 InterfaceRegion* shipFindInterfaceRegion(Ship* ship, uint32_t typeBits);
-void interfaceRegionReset(InterfaceRegion* region);
-void interfaceSetStateByName(const char* name, int state);
 // The comm list of the ship's Comm resource (count, at most max entries), or -1 without one; the
 // chosen entry's object becomes the list's selection.
 int shipGetCommList(Ship* ship, ShipCommEntry* entries, int max);

@@ -5,6 +5,7 @@
 
 #include "game/ai/motion/rmotion.h"
 #include "game/qvnet/session.h"
+#include "game/ship/bridge_interface.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
 #include "game/ship/ship_draw.h"
@@ -124,10 +125,6 @@ const char* shipGetScreenName(Ship* ship)
                              : nullptr;
     return screen != nullptr ? screen->name : "";
 }
-
-void interfaceRegionReset(InterfaceRegion*) {}
-
-void interfaceSetStateByName(const char*, int) {}
 
 int shipIsLocal(const Ship* ship)
 {
@@ -294,7 +291,7 @@ void shipValidateTarget(Ship* ship, int saved)
     ship->targetDistanceSq = d2;
     ship->targetRangeBits = scanRangeBits(ship, d2) + sensorTerm(ship);
     if ((before & kRangeNear) == 0 && (ship->targetRangeBits & kRangeNear) != 0 && ship == shipGetPlayer()) {
-        interfaceRegionReset(shipFindInterfaceRegion(ship, 0x2));
+        shipClearRegion(shipFindInterfaceRegion(ship, 0x2));
     }
 }
 

@@ -9,6 +9,7 @@
 #include "game/scene/lw.h"
 #include "game/base/eventq.h"
 #include "game/base/driver.h"
+#include "game/ship/bridge_interface.h"
 #include "game/ship/pointmgr.h"
 #include "game/ship/power.h"
 #include "game/ship/resource.h"
@@ -313,33 +314,61 @@ int shipGetBridgeWindow(const Ship* ship)
 
 int shipPushInterface(Ship* ship, int window, int x, int y, int width, int height)
 {
-    if (ship == nullptr) {
-        return -1;
+    if (ship == nullptr || ship->screenSet == nullptr) {
+        return 0;
     }
     if (ship->pushedCount >= kShipInterfaceFrames) {
         debug_print("shipPushInterface: interface stack full\n");
-        return -1;
+        return 0;
     }
+    BridgeScreenSet* below = ship->screenSet;
+    shipLeaveScreen(static_cast<BridgeScreen*>(below->current));
+    // The new frame shares the screen list; the pop hands it back down, grown or not.
     BridgeScreenSet& frame = ship->pushedScreens[ship->pushedCount++];
-    frame = BridgeScreenSet{};
-    frame.selection = -1;
+    frame = *below;
     frame.window = window;
-    frame.rect[0] = static_cast<int16_t>(x);
-    frame.rect[1] = static_cast<int16_t>(y);
-    frame.rect[2] = static_cast<int16_t>(width);
-    frame.rect[3] = static_cast<int16_t>(height);
+    const int screenWidth = windowScreenWidth() > 0 ? windowScreenWidth() : 640;
+    const int screenHeight = windowScreenHeight() > 0 ? windowScreenHeight() : 480;
+    frame.rect[0] = static_cast<int16_t>((x * screenWidth + 639) / 640);
+    frame.rect[1] = static_cast<int16_t>((y * screenHeight + 479) / 480);
+    frame.rect[2] = static_cast<int16_t>((width * screenWidth + 639) / 640);
+    frame.rect[3] = static_cast<int16_t>((height * screenHeight + 479) / 480);
     ship->screenSet = &frame;
+    ship->flags |= kShipInterfacePushed;
     bridgeScreenPrepare(nullptr);
-    return 0;
+    return 1;
 }
 
-void shipPopInterface(Ship* ship)
+int shipPopInterface(Ship* ship)
 {
     if (ship == nullptr || ship->pushedCount <= 0) {
-        return;
+        return 0;
+    }
+    const BridgeScreenSet& top = ship->pushedScreens[ship->pushedCount - 1];
+    BridgeScreenSet* below = ship->pushedCount > 1 ? &ship->pushedScreens[ship->pushedCount - 2] : &ship->ownScreens;
+    shipLeaveScreen(static_cast<BridgeScreen*>(below->current));
+    // The screens themselves never move: the frame keeps its screen, now found in the list it
+    // takes, or the one at its index there.
+    void* current = below->current;
+    const int index = below->selection;
+    below->screens = top.screens;
+    below->count = top.count;
+    below->current = index >= 0 && index < below->count ? below->screens[index] : nullptr;
+    for (int i = 0; i < below->count; ++i) {
+        if (below->screens[i] == current) {
+            below->current = current;
+            below->selection = i;
+        }
     }
     --ship->pushedCount;
-    ship->screenSet = ship->pushedCount > 0 ? &ship->pushedScreens[ship->pushedCount - 1] : &ship->ownScreens;
+    ship->screenSet = below;
+    if (below->window != -1) {
+        windowSelectIndex(below->window);
+    }
+    if (ship->pushedCount == 0) {
+        ship->flags &= ~kShipInterfacePushed;
+    }
+    return 1;
 }
 
 namespace {
@@ -409,7 +438,13 @@ void shipShowBridgeScreen(Ship* ship, const uint8_t* palette)
     if (frame == nullptr || frame->window == -1) {
         return;
     }
+    auto* screen = static_cast<BridgeScreen*>(frame->current);
+    shipLeaveScreen(screen);
     bridgeShowScreen(ship, palette);
+    screen = static_cast<BridgeScreen*>(frame->current);
+    for (int i = 0; screen != nullptr && i < screen->regionCount; ++i) {
+        screen->regions[i].dirty = 1;
+    }
 }
 
 void shipShowBridgeScreenDefault(Ship* ship)
@@ -426,6 +461,7 @@ int shipSelectScreen(Ship* ship, const char* name)
     for (int i = 0; i < frame->count; ++i) {
         auto* screen = static_cast<BridgeScreen*>(frame->screens[i]);
         if (screen != nullptr && strcasecmp(screen->name, name) == 0) {
+            shipLeaveScreen(static_cast<BridgeScreen*>(frame->current));
             frame->current = screen;
             frame->selection = i;
             return 1;
@@ -433,4 +469,3 @@ int shipSelectScreen(Ship* ship, const char* name)
     }
     return 0;
 }
-

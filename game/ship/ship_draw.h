@@ -8,6 +8,9 @@
 struct Object3D;
 struct Ship;
 struct Viewport;
+struct AnimButton;
+struct MovieSprite;
+struct TimedEvent;
 
 // Draws every ship at its detail level and refills the radar blip table.
 void shipDrawAll();
@@ -60,10 +63,19 @@ struct BridgeHotSpot {
 // A rectangle of a bridge screen that the interface draws into (radar, damage displays, HUD
 // boxes ...): window pixels, its background picture and option pictures by name, and the mode
 // bits it may take together with their packed parameters.
+// An option of a region, loaded while its screen is shown: kind 0 not loaded, 1 a picture
+// (data: width x height pixels), 2 a FLIC animation (data: the FlicAnimation).
+struct InterfaceOption {
+    int32_t kind;
+    int32_t width;
+    int32_t height;
+    void* data;
+};
+
 struct InterfaceRegion {
     char name[16];
     int16_t x, y, w, h;
-    char* picture;  // owned; null none
+    char* picture;       // owned; null none
     char** optionNames;  // owned
     int16_t optionCount;
     int32_t window;  // -1 until shown
@@ -71,6 +83,36 @@ struct InterfaceRegion {
     int32_t currentMode;  // one mode bit; 0 until the screen is first shown
     int16_t value;
     int16_t dirty;
+    InterfaceOption* options;  // optionCount entries, owned
+    int16_t pitch;             // of the window buffer
+    // The region's first pixel in the window buffer and the part of the region inside the window
+    // (window pixels); null and empty while the region lies outside the window or is not shown.
+    uint8_t* screenAddress;
+    int16_t clip[4];
+    uint8_t* buffer;       // w x h, owned; null for a region without area
+    uint8_t* pictureData;  // the loaded picture while the screen is shown
+    int32_t pictureWidth, pictureHeight;
+};
+
+// A FLIC animation box of a screen (640 x 480 scaled) named after its file; its button exists
+// while the screen is shown.
+struct BridgeAnimation {
+    int16_t x, y, w, h;
+    char name[16];
+    AnimButton* button;
+};
+
+// Short bridge movies played at random at a point of the window: base names of ".msp" and ".mra"
+// pairs, the one playing (-1 none), its sprite and the restart event after one ends.
+struct BridgeMovieGroup {
+    char name[16];
+    int16_t x, y;
+    char** movies;  // owned
+    int32_t movieCount;
+    int32_t playing;
+    MovieSprite* sprite;
+    TimedEvent* restart;
+    int32_t finished;
 };
 
 // One bridge screen of a ship, held in the screen lists of its interface frames.
@@ -82,13 +124,20 @@ struct BridgeScreen {
     BridgeView* view;  // null: no 3D view
     InterfaceRegion* regions;
     int32_t regionCount;
+    BridgeAnimation* animations;
+    int16_t animationCount;
+    BridgeMovieGroup* movieGroups;
+    int16_t movieGroupCount;
 };
 
-// Pushes an interface frame drawing into a window slot (-1 none) at a rectangle and removes the
-// bridge screen's 3D view; 0, or -1 when the ship holds the most frames it can.
+// Pushes a copy of the current frame drawing into a window slot (-1 none) at a rectangle (640 x 480,
+// scaled), leaving its screen and removing the bridge screen's 3D view; ship flag 0x4000 tells
+// that a frame is pushed. 1, or 0 when the ship holds five frames.
 int shipPushInterface(Ship* ship, int window, int x, int y, int width, int height);
-// Pops the top frame; the base frame always stays.
-void shipPopInterface(Ship* ship);
+// Pops the top frame: the frame below takes its screen list (it may have grown), leaves its screen
+// and selects its window again. 1, or 0 on the base frame.
+int shipPopInterface(Ship* ship);
+constexpr uint32_t kShipInterfacePushed = 0x4000;
 // Shows the ship's current bridge screen. While a station screen is up the stations are asked to
 // leave instead; their loop shows the bridge screen as it ends.
 // Makes the ship the player's ship when it is not; a frame without a window takes the current

@@ -10,6 +10,7 @@
 #include "game/qvnet/session.h"
 #include "game/scene/fire.h"
 #include "game/base/eventq.h"
+#include "game/ship/bridge_interface.h"
 #include "game/ship/resource.h"
 #include "game/ship/resource/people.h"
 #include "game/ship/ship.h"
@@ -436,7 +437,7 @@ void shipSetIdentified(Ship* ship, int on)
     shipSetFlags(ship, on, kShipIdentified, 0);
     Ship* player = shipGetPlayer();
     if (ship != nullptr && player != nullptr && player->targetShip == ship) {
-        interfaceRegionReset(shipFindInterfaceRegion(player, 0x2));
+        shipClearRegion(shipFindInterfaceRegion(player, 0x2));
     }
 }
 

@@ -12,6 +12,7 @@
 #include "game/qvnet/session.h"
 #include "game/scene/objmgr.h"
 #include "game/base/clock.h"
+#include "game/ship/bridge_interface.h"
 #include "game/ship/radar.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
@@ -38,7 +39,7 @@ constexpr uint32_t kTargetDamageMode = 0x2;
 void markTargetPanel(Ship* ship)
 {
     if (ship == shipGetPlayer()) {
-        interfaceRegionReset(shipFindInterfaceRegion(ship, kTargetDamageMode));
+        shipClearRegion(shipFindInterfaceRegion(ship, kTargetDamageMode));
     }
 }
 

@@ -30,6 +30,8 @@
 //            --players N: the host starts the game once N joiners locked; then every copy flies
 //            its own warship round a course and says "hello from NAME". --refuse-peers: this copy
 //            makes and takes no peer connection (the host relays for it).
+// --starmap  the demo system's star map in a window over the view (orbits, icons, the warship's
+//            node, a course line); with --frames it ends with "starmap: icons I orbits O".
 // Escape, or closing the window, ends it.
 #include "engine/light.h"
 #include "engine/lwo.h"
@@ -69,6 +71,7 @@
 #include "tools/showcase/ai_scenarios.h"
 #include "tools/showcase/death.h"
 #include "tools/showcase/fire.h"
+#include "tools/showcase/starmap.h"
 #include "tools/showcase/tractor.h"
 #include "tools/showcase/firecontrol.h"
 #include "zwk/color.h"
@@ -109,6 +112,7 @@ struct Options {
     bool hud = false;
     bool stepped = false;
     bool weapon_lights = true;
+    bool starmap = false;
     int frames = 0;
     std::string shot = "showcase.bmp";
     std::string ai;  // an AI scenario instead of the scene
@@ -149,6 +153,8 @@ Options parse(int argc, char** argv)
             o.stepped = true;
         } else if (std::strcmp(argv[i], "--no-weapon-lights") == 0) {
             o.weapon_lights = false;
+        } else if (std::strcmp(argv[i], "--starmap") == 0) {
+            o.starmap = true;
         } else if (std::strcmp(argv[i], "--hud") == 0) {
             o.hud = true;
         } else if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
@@ -520,6 +526,9 @@ void showcase_tick()
     showcase_fire_control(g_scene.ship, t);
     showcasePlayerTick(g_scene.ship, t);
     maybe_explode(t);
+    if (g_options.starmap) {
+        showcaseStarmapTick(g_scene.ship);
+    }
     if (g_options.hud) {
         showcaseHudTick(t - g_hud_start);
     }
@@ -636,6 +645,9 @@ int main(int argc, char** argv)
             g_hud_start = timeGetSeconds();
             showcaseHudStart();
         }
+        if (g_options.starmap) {
+            showcaseStarmapStart(g_scene.ship);
+        }
         input_add_background_task(showcase_tick);
         start_ambience();
         while (!g_stop && mainQuitRequested() == 0) {
@@ -648,6 +660,7 @@ int main(int argc, char** argv)
         }
         input_remove_background_task(showcase_tick);
         showcaseHudStop();
+        showcaseStarmapStop(g_options.starmap && g_stop && g_options.frames > 0);
         stop_ambience();
         result = 0;
         report_warship();

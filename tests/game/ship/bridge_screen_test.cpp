@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -168,6 +169,39 @@ TEST_F(BridgeScreenFile, InterfaceRegionsTakeTheirModesAndOptions)
     EXPECT_EQ(shipSetBridgeInterface(ship, "Nowhere", "r", 0, 0, 0, 1, 1, nullptr), 0);
     EXPECT_NE(testdebug::text.find("shipSetBridgeInterface: didn't find screen Nowhere\n"), std::string::npos);
     EXPECT_EQ(shipFindInterfaceRegion(nullptr, 0x1), nullptr);
+}
+
+TEST_F(BridgeScreenFile, AnimationAndMovieLinesFillTheirRectanglesAndGroups)
+{
+    put("war_anim.scs", "anim 10,20,64,48 demo.flc\n"
+                        "anim 0,0,8,8 averyveryverylongname.flc\n"
+                        "bridgeanim crew,100,200,crewa\n"
+                        "addbridgeanim crew,crewb\n"
+                        "bridgeanim CREW,1,2,crewc\n"
+                        "addbridgeanim nobody,crewd\n"
+                        "bridgeanim averyveryverylonggroup,5,6,m\n");
+    shipReadScreenLine(ship, "Anim: war_anim.scs");
+    BridgeScreen* s = shipFindScreen(ship, "Anim");
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->animationCount, 2);
+    EXPECT_STREQ(s->animations[0].name, "demo.flc");
+    EXPECT_EQ(s->animations[0].x, 10);
+    EXPECT_EQ(s->animations[0].y, 20);
+    EXPECT_EQ(s->animations[0].w, 64);
+    EXPECT_EQ(s->animations[0].h, 48);
+    EXPECT_EQ(std::strlen(s->animations[1].name), 15u) << "names are cut to 15 characters";
+    ASSERT_EQ(s->movieGroupCount, 2);
+    const BridgeMovieGroup& crew = s->movieGroups[0];
+    EXPECT_STREQ(crew.name, "crew");
+    EXPECT_EQ(crew.x, 100) << "window pixels, not scaled";
+    EXPECT_EQ(crew.y, 200);
+    EXPECT_EQ(crew.playing, -1);
+    ASSERT_EQ(crew.movieCount, 3) << "a known group (any case) takes the movie; its place stays";
+    EXPECT_STREQ(crew.movies[1], "crewb");
+    EXPECT_STREQ(crew.movies[2], "crewc");
+    EXPECT_NE(testdebug::text.find("Didn't find bridge anim group nobody\n"), std::string::npos);
+    EXPECT_EQ(std::strlen(s->movieGroups[1].name), 15u);
+    EXPECT_EQ(shipAddScreenAnimation(ship, "Nowhere", "x", 0, 0, 1, 1), 0);
 }
 
 }  // namespace

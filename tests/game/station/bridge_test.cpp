@@ -191,19 +191,20 @@ TEST_F(BridgePanel, WarpStatesStopActionsButNotScreenSwitches)
 
 TEST_F(BridgePanel, PushedFramesKeepTheBaseRegionsAway)
 {
-    EXPECT_EQ(shipPushInterface(ship, slot, 0, 0, 640, 480), 0);
+    EXPECT_EQ(shipPushInterface(ship, slot, 0, 0, 640, 480), 1);
     ship->screenSet->screens = screens;
     ship->screenSet->count = 2;
     ship->screenSet->current = &main;
     bridgeShowScreen(ship, nullptr);
     EXPECT_EQ(windowRegionExists("spot0"), 0) << "regions exist only while the base frame shows";
     for (int i = 1; i < kShipInterfaceFrames; ++i) {
-        EXPECT_EQ(shipPushInterface(ship, -1, 0, 0, 0, 0), 0);
+        EXPECT_EQ(shipPushInterface(ship, -1, 0, 0, 0, 0), 1);
     }
-    EXPECT_EQ(shipPushInterface(ship, -1, 0, 0, 0, 0), -1) << "at most five frames with the base";
-    for (int i = 0; i < kShipInterfaceFrames + 1; ++i) {
-        shipPopInterface(ship);
+    EXPECT_EQ(shipPushInterface(ship, -1, 0, 0, 0, 0), 0) << "at most five frames with the base";
+    for (int i = 0; i < kShipInterfaceFrames; ++i) {
+        EXPECT_EQ(shipPopInterface(ship), 1);
     }
+    EXPECT_EQ(shipPopInterface(ship), 0);
     EXPECT_EQ(ship->screenSet, &ship->ownScreens) << "the base frame always stays";
     bridgeShowScreen(ship, nullptr);
     EXPECT_EQ(windowRegionExists("spot0"), 1);
