@@ -35,6 +35,11 @@ void netWriteShipShaking(NetPacket& message, const Ship* ship, int state);
 // state other than 0 or 1).
 int netReceiveShipShaking(NetPacket& message);
 
+// A warp event of a ship this machine owns (0 warp-out prepared, 1 inter-system cruise ended):
+// until the peers read warp events of their own, they are sent the ship's motion, which carries
+// where it leaves from and where it arrives.
+void netSendShipWarpEvent(const Ship* ship, int event);
+
 // Sends the changed state of a system and its subtree to the other players (message 31); the
 // number of blocks written. The replication records come with the systems' replication, so
 // nothing is sent yet and the answer is 0.

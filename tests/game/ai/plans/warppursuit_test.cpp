@@ -117,7 +117,7 @@ TEST_F(WarpPursuit, FollowingAWarpingTargetDependsOnWhereItArrives)
         target->warpPosition[1] = 0.0f;
         target->warpPosition[2] = c.arrival;
         destination[6] = c.system;
-        EXPECT_DOUBLE_EQ(DistanceToWarpDestination(own, target), c.distance) << c.what;
+        EXPECT_DOUBLE_EQ(DistanceToShipWarpArrival(own, target), c.distance) << c.what;
         EXPECT_EQ(ShouldFollowTargetInSystemWarp(own, target), c.follow) << c.what;
         WarpToWhereTargetShipIsWarpingToPlan plan(GetShipAI(own), target);
         EXPECT_EQ(plan.VetoMandateOrChooseStatus(), c.warpingToRule) << c.what;
