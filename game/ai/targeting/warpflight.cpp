@@ -374,7 +374,8 @@ int PlanWarpPathAroundObstacle(RShipAI* agent, const RVector& destination, doubl
     PositionTimeDtFromNowGeneral(travelled, dt, travelled + total, speed, topSpeed, 0.0, acceleration, acceleration,
                                  s1);
     const double p = s1 - travelled;
-    arrived = s1 >= travelled + total ? 1 : 0;
+    // Within 100 of the destination the warp has arrived, round an obstacle or not.
+    arrived = s1 >= travelled + total || W < 100.0 ? 1 : 0;
     if (course.kind == CourseKind::kStraight) {
         heading = TurnDirectionTowardWithinTime(Forward(ship), Unit(D - S), dt, ShipFastTurnRate(ship),
                                                 ShipFastTurnAcceleration(ship));
@@ -412,7 +413,9 @@ void PlanWarpStep(RShipAI* agent, RVector& destination, double acceleration, dou
     double s1 = travelled;
     PositionTimeDtFromNowGeneral(travelled, dt, travelled + dist, speed, topSpeed, 0.0, acceleration, acceleration, s1);
     point = S + heading * (s1 - travelled);
-    arrived = s1 >= travelled + dist || dist < 100.0 ? 1 : 0;
+    // A course that misses the destination (bent by the avoidance) ends where it passes it: the
+    // ship would otherwise fly on at warp speed.
+    arrived = s1 >= travelled + dist || dist < 100.0 || Dot(f, r) <= 0.0 ? 1 : 0;
 }
 
 // ---- SetupInitialWarpDirection ----
