@@ -347,8 +347,12 @@ int16_t WarpCleanup::Execute()
             ClearShipAIFlags(own, kShipAIOn | kShipAIFlies);
         }
     } else if (InputInt(this, 1) != 0) {
-        for (float& v : own->velocity) {
-            v = 0.0f;
+        // At rest where the warp left it: the turn command and the turn go too, or the ship, its AI
+        // off, would go on turning away from what it was left facing.
+        for (int i = 0; i < 3; ++i) {
+            own->velocity[i] = 0.0f;
+            own->angularVelocity[i] = 0.0f;
+            own->currentAngularVelocity[i] = 0.0f;
         }
         ClearShipAIFlags(own, kShipAIOn | kShipAIFlies);
     }
