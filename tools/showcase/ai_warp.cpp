@@ -16,6 +16,7 @@
 #include "game/ai/targeting/warpstate.h"
 #include "game/ship/power.h"
 #include "game/ship/ship.h"
+#include "game/ship/ship_controls.h"
 #include "game/space/galaxy.h"
 #include "host/host_time.h"
 #include "tools/showcase/ai_scenarios.h"
@@ -51,10 +52,9 @@ int BodyNamed(const QVSystem* system, const char* name)
 
 Ship* Escort(const char* name, const RVector& at)
 {
-    Ship* ship =
-        AiScenarioShip("TVS Kite", name, static_cast<float>(at.x), static_cast<float>(at.y), static_cast<float>(at.z));
+    Ship* ship = AiScenarioFighter(name, 1, static_cast<float>(at.x), static_cast<float>(at.z));
     if (ship != nullptr) {
-        AiScenarioTuneEscort(ship);
+        shipSetPosition(ship, static_cast<float>(at.x), static_cast<float>(at.y), static_cast<float>(at.z));
     }
     return ship;
 }

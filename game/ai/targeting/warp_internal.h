@@ -1,30 +1,17 @@
-// What the warp processes' files share and nobody else uses: vector shorthands.
+// What the warp processes' files share and nobody else uses: the motion model's vector shorthands
+// and two more.
 #pragma once
 
+#include "game/ai/motion/rmotion_internal.h"
 #include "game/ai/motion/rvector.h"
 
 namespace warpops {
 
-inline RVector operator+(const RVector& a, const RVector& b)
-{
-    return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
-inline RVector operator-(const RVector& a, const RVector& b)
-{
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-inline RVector operator-(const RVector& a)
-{
-    return {-a.x, -a.y, -a.z};
-}
-inline RVector operator*(const RVector& a, double s)
-{
-    return {a.x * s, a.y * s, a.z * s};
-}
-inline double Dot(const RVector& a, const RVector& b)
-{
-    return RVector::Dot(a, b);
-}
+using rmotion::Dot;
+using rmotion::operator+;
+using rmotion::operator-;
+using rmotion::operator*;
+
 inline double Length(const RVector& a)
 {
     return RVector::Length(a);

@@ -86,6 +86,22 @@ void WriteTurnStep(const RProcess* process, const Ship* ship, const RVector& d, 
     TaskWriteVector(process, 1, d);
 }
 
+// The turning processes' clock: started (timer zeroed) on the first step, then the milliseconds
+// since, kept in the ship's warp turn timer.
+uint32_t TurnElapsed(Ship* ship, bool& started, uint32_t& start)
+{
+    const uint32_t now = timeGetMs();
+    if (!started) {
+        started = true;
+        start = now;
+        ship->warpTurnTimer = 0.0;
+        return 0;
+    }
+    const uint32_t e = now - start;
+    ship->warpTurnTimer = e * 0.001;
+    return e;
+}
+
 void PlayWarpRampUp(Ship* ship)
 {
     sfxPlaySequence(ship, kKindShipTracked, 1, 2, kEffectWarpRampUp, kEffectWarpIdle);
@@ -253,18 +269,9 @@ int16_t RTurnToClearDirection::Execute()
     const RVector f = Forward(own);
     const RVector p = ShipPosition(own);
     const int clear = IsWarpDirectionClear(own, p, f, 0.0);
-    const uint32_t now = timeGetMs();
-    bool over = false;
-    uint32_t e = 0;
-    if (!started_) {
-        started_ = true;
-        start_ = now;
-        own->warpTurnTimer = 0.0;
-    } else {
-        e = now - start_;
-        own->warpTurnTimer = e * 0.001;
-        over = e > kTurnMinimumMs;
-    }
+    const bool first = !started_;
+    const uint32_t e = TurnElapsed(own, started_, start_);
+    const bool over = !first && e > kTurnMinimumMs;
     RVector d = f;
     int16_t result = RUNNING;
     if (over && (clear != 0 || (own->flags & kShipDisabled) != 0 || e > kTurnMaximumMs)) {
@@ -298,17 +305,10 @@ int16_t RTurnToClearDirectionNear::Execute()
     const RVector c = InputVector(this, 0);
     const double r = Length(InputVector(this, 1) - p);
     const int clear = IsWarpDirectionClear(own, p, f, r);
-    const uint32_t now = timeGetMs();
-    bool over = false;
-    if (!started_) {
-        started_ = true;
-        start_ = now;
-        own->warpTurnTimer = 0.0;
+    const bool first = !started_;
+    const bool over = TurnElapsed(own, started_, start_) > kTurnMinimumMs && !first;
+    if (first) {
         PlayWarpRampUp(own);
-    } else {
-        const uint32_t e = now - start_;
-        own->warpTurnTimer = e * 0.001;
-        over = e > kTurnMinimumMs;
     }
     RVector t = c;
     int16_t result = RUNNING;
