@@ -106,8 +106,10 @@ TEST_F(CombatOrders, HelmsmanFollowsOnlyAShipTarget)
     EXPECT_EQ(testdebug::text, "");
     shipSetTarget(ship, enemy, 1);
     ASSERT_EQ(HelmsmanFollowTarget(ship), 1);
-    EXPECT_STREQ(Root()->Name(), "HelmsmanFollowTargetPlan");
-    EXPECT_EQ(Root()->ship, enemy);
+    const auto* follow = dynamic_cast<const HelmsmanFollowTargetPlan*>(agent->Planner()->Root());
+    ASSERT_NE(follow, nullptr);
+    EXPECT_STREQ(follow->Name(), "HelmsmanFollowTargetPlan");
+    EXPECT_EQ(follow->ship, enemy);
 
     ASSERT_EQ(OrderShootAt(agent, nullptr), 1);
     EXPECT_STREQ(Root()->Name(), "JustShoot");
