@@ -1,7 +1,8 @@
 // Targeting costs: scanning the 26 attack points of the demo's largest ship type against reading
 // them back from the type's file (reading must be at least 50 times faster), and 50 ships each aiming one projectile
 // with the line-of-fire test among 50 and 200 ships (frame_fraction = one such pass / 16.67 ms,
-// goal at most 0.1 at 200).
+// goal at most 0.1 at 200), and the search for a clear warp direction from a ship whose nose is
+// blocked, among 50 and 200 ships (frame_fraction = one search / 16.67 ms, goal at most 0.1 at 200).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -17,6 +18,7 @@
 #include "engine/object.h"
 #include "game/ai/targeting/aim.h"
 #include "game/ai/targeting/atkfile.h"
+#include "game/ai/targeting/warpflight.h"
 #include "game/ai/targeting/attackinfo.h"
 #include "game/ai/targeting/attackpoint.h"
 #include "game/script/interpret.h"
@@ -200,5 +202,52 @@ void BM_AimAndFire(benchmark::State& state)
     }
 }
 BENCHMARK(BM_AimAndFire)->Arg(50)->Arg(200);
+
+// A ship whose nose is blocked by a ship 20000 ahead searches the cones round it; the other ships
+// stand scattered 20000 to 100000 away on the forward side, where the first rings look.
+void BM_FindClearWarpDirection(benchmark::State& state)
+{
+    debug_set_output(Quiet);
+    const int total = static_cast<int>(state.range(0));
+    std::vector<Ship*> ships;
+    Ship* own = shipNew();
+    own->model = objNew();
+    own->radius = 300.0f;
+    ships.push_back(own);
+    uint32_t seed = 12345u;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<double>(seed >> 8) / static_cast<double>(1u << 24);
+    };
+    for (int i = 1; i < total; ++i) {
+        Ship* s = shipNew();
+        s->model = objNew();
+        s->radius = 300.0f;
+        if (i == 1) {
+            s->model->position = Vec3{0.0f, 0.0f, 20000.0f};
+        } else {
+            const double distance = 20000.0 + 80000.0 * next();
+            const double theta = 0.6 * next();
+            const double phi = 6.283185307179586 * next();
+            s->model->position = Vec3{static_cast<float>(distance * std::sin(theta) * std::cos(phi)),
+                                      static_cast<float>(distance * std::sin(theta) * std::sin(phi)),
+                                      static_cast<float>(distance * std::cos(theta))};
+        }
+        ships.push_back(s);
+    }
+    int64_t searches = 0;
+    RVector out;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(FindClearWarpDirection(own, RVector(), RVector(0, 0, 1), RVector(), out, 0.0));
+        ++searches;
+    }
+    const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+    state.counters["frame_fraction"] = searches > 0 ? spent.count() / static_cast<double>(searches) * 60.0 : 0.0;
+    for (Ship* s : ships) {
+        shipFree(s);
+    }
+}
+BENCHMARK(BM_FindClearWarpDirection)->Arg(50)->Arg(200);
 
 }  // namespace

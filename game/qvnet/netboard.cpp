@@ -96,6 +96,15 @@ void netSendShipMotion(const Ship* ship)
     netSendToAll(message);
 }
 
+void netSendShipWarpEvent(const Ship* ship, int event)
+{
+    (void)event;
+    if (netIsMultiplayer() == 0 || ship == nullptr || ship->model == nullptr) {
+        return;
+    }
+    netSendShipMotion(ship);
+}
+
 void netWriteShipShaking(NetPacket& message, const Ship* ship, int state)
 {
     message.Begin(kNetMsgShipShaking);

@@ -35,3 +35,8 @@ void netWriteShipShaking(NetPacket& message, const Ship* ship, int state);
 // A received message 27: the ship's shake state := the state; 0 when dropped (no ship here, a
 // state other than 0 or 1).
 int netReceiveShipShaking(NetPacket& message);
+
+// A warp event of a ship this machine owns (0 warp-out prepared, 1 inter-system cruise ended):
+// until the peers read warp events of their own, they are sent the ship's motion, which carries
+// where it leaves from and where it arrives.
+void netSendShipWarpEvent(const Ship* ship, int event);

@@ -321,7 +321,13 @@ struct Ship {
     int32_t scanProcedure;
     ReportSet* messages[kShipMessages];
     void* warpDestination;
-    float warpPosition[3];
+    float warpPosition[3];  // the arrival point in the destination system
+    // Galactic positions (per axis quadrant x 10000 + sector x 100 + system) the warp cruise moves
+    // between, the game time the cruise began and the seconds since the clear-direction turn began.
+    float warpGalacticPosition[3];
+    float warpGalacticDestination[3];
+    float warpStartTime;
+    double warpTurnTimer;
     Object3D* tractorObject;
     int32_t tractorSoundSet;
     float tractorEmitter[3];

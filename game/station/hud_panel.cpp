@@ -428,7 +428,7 @@ void commonPanel(Ship* ship, int x, int y, int width, int mode, float level, int
 // The star-system record of a body ship, or null.
 const QVBody* bodyOfShip(const Ship* ship)
 {
-    const int index = FindBodyOfShip(ship);
+    const int index = GetBodyIndexOfShip(ship);
     const QVSystem* system = index >= 0 ? ShipStarSystem(ship) : nullptr;
     return system != nullptr ? system->bodies[index] : nullptr;
 }

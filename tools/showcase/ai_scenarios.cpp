@@ -42,12 +42,13 @@ extern const AiScenario kAiEscort;
 extern const AiScenario kAiHold;
 extern const AiScenario kAiPatrol;
 extern const AiScenario kAiTerrain;
+extern const AiScenario kAiWarp;
 
 namespace {
 
 const AiScenario* const kScenarios[] = {
     &kAiAttackRuns, &kAiBattle, &kAiBoarding, &kAiCrossing, &kAiDuel, &kAiEscort, &kAiHold, &kAiPatrol,
-    &kAiTerrain,
+    &kAiTerrain, &kAiWarp,
 };
 
 constexpr double kStepSeconds = 1.0 / 30.0;

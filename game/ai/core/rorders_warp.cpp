@@ -9,6 +9,7 @@
 #include "game/ai/motion/rmotion.h"
 #include "game/ai/motion/rvector.h"
 #include "game/ai/plans/movementplans.h"
+#include "game/ai/plans/warpplans.h"
 #include "game/ai/plans/warppursuit.h"
 #include "game/ai/targeting/warpdest.h"
 #include "game/ai/targeting/warpstate.h"
@@ -338,7 +339,7 @@ int OrderWarpToTargetInSameSystem(Ship* ship)
     RShipAI* agent = GetShipAI(ship);
     Ship* target = ship->targetShip;
     if ((target->flags2 & kShip2Celestial) != 0) {
-        const int body = FindBodyOfShip(target);
+        const int body = GetBodyIndexOfShip(target);
         if (body >= 0) {
             return WarpShipToPlanetInSameSystem(ship, body);
         }

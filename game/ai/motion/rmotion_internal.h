@@ -1,5 +1,6 @@
-// What the motion model's files share and nobody else uses: the frame step, the ship's state read
-// as doubles, vector shorthands and the bridge sound slots of the motion module.
+// What the motion model's files share (the warp flight takes the vector shorthands too): the frame
+// step, the ship's state read as doubles, vector shorthands and the bridge sound slots of the motion
+// module.
 #pragma once
 
 #include "game/ai/motion/rvector.h"

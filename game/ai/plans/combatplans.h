@@ -2,6 +2,7 @@
 // built with; until their fight and gunnery processes exist, each runs one process that waits.
 #pragma once
 
+#include "game/ai/plans/helmsmanplans.h"
 #include "game/ai/plans/movementplans.h"
 
 // first holds the weapon mask.
@@ -11,16 +12,6 @@ public:
         : HeldArgumentsPlan("ShootAtWhatUserTargetedPlan", agent, nullptr, {}, mask)
     {
     }
-};
-
-class HelmsmanEvasiveManeuversPlan : public HeldArgumentsPlan {
-public:
-    explicit HelmsmanEvasiveManeuversPlan(RIA* agent) : HeldArgumentsPlan("HelmsmanEvasiveManeuversPlan", agent) {}
-};
-
-class HelmsmanFollowTargetPlan : public HeldArgumentsPlan {
-public:
-    HelmsmanFollowTargetPlan(RIA* agent, Ship* other) : HeldArgumentsPlan("HelmsmanFollowTargetPlan", agent, other) {}
 };
 
 struct QVBody;

@@ -87,48 +87,6 @@ RProcess* HeldArgumentsPlan::CreateProcess()
     return process;
 }
 
-namespace {
-
-// One step: the ship's destination becomes the plan's system and the warp module engages it.
-class EngageWarpToSystem : public RProcess {
-public:
-    explicit EngageWarpToSystem(const WarpToSystemPlan& plan) : RProcess("EngageWarpToSystem")
-    {
-        const RVector* triples[3] = {&plan.quadrant, &plan.sector, &plan.system};
-        for (int t = 0; t < 3; ++t) {
-            at_[t][0] = static_cast<int>(triples[t]->x);
-            at_[t][1] = static_cast<int>(triples[t]->y);
-            at_[t][2] = static_cast<int>(triples[t]->z);
-        }
-        planet_ = static_cast<int>(plan.first);
-    }
-    int16_t Execute() override
-    {
-        RShipAI* agent = ProcessAgent(this);
-        Ship* own = agent != nullptr ? agent->ship : nullptr;
-        if (own == nullptr) {
-            return FAILED;
-        }
-        warpSetDestination(own, at_[0], at_[1], at_[2], planet_);
-        return warpEngage(own) != 0 ? SUCCEEDED : FAILED;
-    }
-
-private:
-    int at_[3][3] = {};
-    int planet_ = 0;
-};
-
-}  // namespace
-
-RProcess* WarpToSystemPlan::CreateProcess()
-{
-    RProcess* process = new (std::nothrow) EngageWarpToSystem(*this);
-    if (process == nullptr) {
-        throw MemoryExhausted();
-    }
-    return process;
-}
-
 double BuzzAroundShipRadius(const Ship* own, const Ship* other)
 {
     return std::max(5000.0, 1.5 * Radius(other) + 10.0 * Radius(own));

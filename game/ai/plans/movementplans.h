@@ -125,59 +125,6 @@ public:
     QVBody* const body;
 };
 
-// The ship jumps to where it was sent in its own star system, or to another system.
-class WarpToLocationInSameSystemPlan : public HeldArgumentsPlan {
-public:
-    WarpToLocationInSameSystemPlan(RIA* agent, const RVector& point)
-        : HeldArgumentsPlan("WarpToLocationInSameSystemPlan", agent, nullptr, point)
-    {
-    }
-};
-
-// first holds the body number, point the stand-off offset.
-class WarpToPlanetInSameSystemPlan : public HeldArgumentsPlan {
-public:
-    WarpToPlanetInSameSystemPlan(RIA* agent, int planet, const RVector& offset)
-        : HeldArgumentsPlan("WarpToPlanetInSameSystemPlan", agent, nullptr, offset, planet)
-    {
-    }
-};
-
-// A warp to another star system, given as quadrant, sector and system vectors. point holds the
-// point there, or for a planet the stand-off offset with first the body number.
-class WarpToSystemPlan : public HeldArgumentsPlan {
-public:
-    WarpToSystemPlan(const char* name, RIA* agent, const RVector& quadrant, const RVector& sector,
-                     const RVector& system, const RVector& point, double planet = 0.0)
-        : HeldArgumentsPlan(name, agent, nullptr, point, planet), quadrant(quadrant), sector(sector), system(system)
-    {
-    }
-    // Until travel between systems is flown, the warp module takes the ship there at once (after
-    // the pre-warp procedure lets it go, telling the warp-complete procedure).
-    RProcess* CreateProcess() override;
-    const RVector quadrant;
-    const RVector sector;
-    const RVector system;
-};
-
-class WarpToLocationInAnotherSystemPlan : public WarpToSystemPlan {
-public:
-    WarpToLocationInAnotherSystemPlan(RIA* agent, const RVector& quadrant, const RVector& sector, const RVector& system,
-                                      const RVector& point)
-        : WarpToSystemPlan("WarpToLocationInAnotherSystemPlan", agent, quadrant, sector, system, point)
-    {
-    }
-};
-
-class WarpToPlanetInAnotherSystemPlan : public WarpToSystemPlan {
-public:
-    WarpToPlanetInAnotherSystemPlan(RIA* agent, const RVector& quadrant, const RVector& sector, const RVector& system,
-                                    int planet, const RVector& offset)
-        : WarpToSystemPlan("WarpToPlanetInAnotherSystemPlan", agent, quadrant, sector, system, offset, planet)
-    {
-    }
-};
-
 // Camera moves. The numbers go unaltered to the camera processes.
 // point holds the direction; first, second and third the three numbers.
 class CameraFlyByPlan : public HeldArgumentsPlan {

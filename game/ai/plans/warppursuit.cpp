@@ -65,7 +65,7 @@ int ShouldFollowTargetInSystemWarp(Ship* ship, Ship* target)
     RShipAI* agent = GetShipAI(ship);
     if (WarpRetryAllowed(agent) == 0 || SameSystemOrWarpDestination(ship, target) == 0 ||
         (agent->flags & RShipAI::kFollowIntoInSystemWarp) == 0 ||
-        DistanceToWarpDestination(ship, target) <= kWarpReach) {
+        DistanceToShipWarpArrival(ship, target) <= kWarpReach) {
         return 0;
     }
     RVector destination;
@@ -213,7 +213,7 @@ int WarpToWhereTargetShipIsWarpingToPlan::VetoMandateOrChooseStatus()
     if (HasWorkingWarp(own) == 0) {
         return RPlan::kVeto;
     }
-    if (DistanceToWarpDestination(own, ship) > kWarpReach) {
+    if (DistanceToShipWarpArrival(own, ship) > kWarpReach) {
         return RPlan::kMandate;
     }
     return WarpRetryAllowed(ShipAgentOf(Agent())) != 0 ? RPlan::kChoose : RPlan::kVeto;

@@ -1,59 +1,104 @@
 #include "game/ai/targeting/warpstate.h"
 
-#include "game/ship/resource.h"
-#include "game/ship/ship_services.h"
-#include "game/ship/ship.h"
-
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <cstring>
 
 #include "engine/object.h"
+#include "game/ai/motion/rmath_kinematics.h"
+#include "game/ship/resource.h"
+#include "game/ship/ship.h"
+#include "game/ship/ship_services.h"
+#include "game/space/warp.h"
+
+namespace {
+
+bool SameTriples(const int* a, const int* b)
+{
+    return std::memcmp(a, b, sizeof(int) * 3) == 0;
+}
+
+bool InSameSystem(const Ship* a, const Ship* b)
+{
+    return SameTriples(a->quadrant, b->quadrant) && SameTriples(a->sector, b->sector) &&
+           SameTriples(a->system, b->system);
+}
+
+bool MarkedWith(const Ship* ship, uint32_t first)
+{
+    return (ship->flags & first) != 0 || (ship->flags2 & kWarpTravel2) != 0;
+}
+
+double DistanceToArrival(const Ship* a, const Ship* b)
+{
+    const double dx = static_cast<double>(b->warpPosition[0]) - a->model->position.x;
+    const double dy = static_cast<double>(b->warpPosition[1]) - a->model->position.y;
+    const double dz = static_cast<double>(b->warpPosition[2]) - a->model->position.z;
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+}  // namespace
 
 int SameSystemOrWarpDestination(const Ship* a, const Ship* b)
 {
     if (a == nullptr || b == nullptr) {
         return 0;
     }
-    const bool same = std::memcmp(a->quadrant, b->quadrant, sizeof a->quadrant) == 0 &&
-                      std::memcmp(a->sector, b->sector, sizeof a->sector) == 0 &&
-                      std::memcmp(a->system, b->system, sizeof a->system) == 0;
-    return same ? 1 : 0;
+    return InSameSystem(a, b) ? 1 : 0;
 }
 
 int IsShipInWarpSequence(const Ship* ship)
 {
-    if (shipIsAlive(ship) == 0) {
-        return 0;
-    }
-    return (ship->flags & 0x9800000U) != 0 || (ship->flags2 & 0x80U) != 0 ? 1 : 0;
+    return shipIsAlive(ship) != 0 && MarkedWith(ship, kWarpControl | kWarpingOut | kWarpArriving) ? 1 : 0;
 }
 
-double DistanceToWarpDestination(const Ship* a, const Ship* b)
+int IsShipInWarp(const Ship* ship)
 {
-    if (a == nullptr || shipIsAlive(b) == 0) {
+    return shipIsAlive(ship) != 0 && MarkedWith(ship, kWarpingOut | kWarpArriving) ? 1 : 0;
+}
+
+int IsShipBoundForSystemOf(const Ship* a, const Ship* b)
+{
+    if (a == nullptr || b == nullptr) {
+        return 0;
+    }
+    int quadrant[3];
+    int sector[3];
+    int system[3];
+    warpSplitCoordinates(b->warpGalacticDestination, quadrant, sector, system);
+    return SameTriples(quadrant, a->quadrant) && SameTriples(sector, a->sector) && SameTriples(system, a->system)
+               ? 1
+               : 0;
+}
+
+int IsShipWarpingWithinMySystem(const Ship* a, const Ship* b)
+{
+    return a != nullptr && b != nullptr && InSameSystem(a, b) && IsShipInWarp(b) != 0 &&
+                   IsShipBoundForSystemOf(a, b) != 0
+               ? 1
+               : 0;
+}
+
+double DistanceToShipWarpArrival(const Ship* a, const Ship* b)
+{
+    if (a == nullptr || a->model == nullptr || IsShipInWarp(b) == 0 || IsShipBoundForSystemOf(a, b) == 0) {
         return -1.0;
     }
-    const bool warping = (b->flags & 0x9000000U) != 0 || (b->flags2 & 0x80U) != 0;
-    if (!warping) {
-        return -1.0;
+    return DistanceToArrival(a, b);
+}
+
+int IsShipWarpingNear(const Ship* a, const Ship* b, double range)
+{
+    if (a == nullptr || a->model == nullptr || b == nullptr ||
+        !MarkedWith(b, kWarpControl | kWarpingOut | kWarpArriving) || IsShipBoundForSystemOf(a, b) == 0) {
+        return 0;
     }
-    const auto* stored = static_cast<const int32_t*>(b->warpDestination);
-    const bool here = stored != nullptr ? std::memcmp(stored, a->quadrant, sizeof a->quadrant) == 0 &&
-                                              std::memcmp(stored + 3, a->sector, sizeof a->sector) == 0 &&
-                                              std::memcmp(stored + 6, a->system, sizeof a->system) == 0
-                                        : SameSystemOrWarpDestination(a, b) != 0;
-    if (!here) {
-        return -1.0;
-    }
-    if (a->model == nullptr) {
-        return -1.0;
-    }
-    const double dx = static_cast<double>(b->warpPosition[0]) - a->model->position.x;
-    const double dy = static_cast<double>(b->warpPosition[1]) - a->model->position.y;
-    const double dz = static_cast<double>(b->warpPosition[2]) - a->model->position.z;
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
+    return DistanceToArrival(a, b) < range ? 1 : 0;
+}
+
+int IsShipWarpingToMySystem(const Ship* a, const Ship* b)
+{
+    return IsShipInWarp(b) != 0 && IsShipBoundForSystemOf(a, b) != 0 ? 1 : 0;
 }
 
 int HasWorkingWarp(const Ship* ship)
@@ -67,7 +112,7 @@ double GetEffectiveWarpFactor(Ship* ship)
         return 0.0;
     }
     const double factor = shipGetWarpFactor(ship);
-    return ship->warp != nullptr ? std::min(factor, static_cast<double>(resourceGetOutput(ship->warp))) : factor;
+    return std::min(factor, static_cast<double>(resourceGetOutput(ship->warp)));
 }
 
 double GetWarpTravelTime(Ship* ship, const int quadrant[3], const int sector[3], const int system[3])
@@ -75,13 +120,15 @@ double GetWarpTravelTime(Ship* ship, const int quadrant[3], const int sector[3],
     if (ship == nullptr) {
         return 0.0;
     }
+    float from[3];
+    float to[3];
+    warpJoinCoordinates(from, ship->quadrant, ship->sector, ship->system);
+    warpJoinCoordinates(to, quadrant, sector, system);
     double sum = 0.0;
     for (int i = 0; i < 3; ++i) {
-        const double from = ship->quadrant[i] * 10000.0 + ship->sector[i] * 100.0 + ship->system[i];
-        const double to = quadrant[i] * 10000.0 + sector[i] * 100.0 + system[i];
-        sum += (to - from) * (to - from);
+        const double d = static_cast<double>(to[i]) - from[i];
+        sum += d * d;
     }
     const double distance = std::sqrt(sum);
-    const double t = std::clamp((GetEffectiveWarpFactor(ship) - 1.0) / 9.0, 0.0, 1.0);
-    return distance * 86400.0 * (2.75 + (0.5 - 2.75) * t);
+    return LerpClamped(1.0, distance * 86400.0 * 2.75, 10.0, distance * 86400.0 * 0.5, GetEffectiveWarpFactor(ship));
 }

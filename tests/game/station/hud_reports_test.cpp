@@ -5,6 +5,7 @@
 
 #include "game/ai/core/rshipai.h"
 #include "game/ai/plans/movementplans.h"
+#include "tests/support/warp_plan_args.h"
 #include "game/ship/resource.h"
 #include "game/ship/resource/marines.h"
 #include "game/ship/resource/people.h"
@@ -425,10 +426,8 @@ protected:
         b.type = type;
         b.orbit.scale = scale;
     }
-    const HeldArgumentsPlan* root() const
-    {
-        return dynamic_cast<const HeldArgumentsPlan*>(GetShipAI(ship)->Planner()->Root());
-    }
+    const RPlan* root() const { return GetShipAI(ship)->Planner()->Root(); }
+    WarpPlanArgs args() const { return ArgsOfWarpPlan(root()); }
 
     Ship* vestaShip = nullptr;
     QVBody sol{};
@@ -497,7 +496,7 @@ TEST_F(HudDestinations, InSystemListAndWarpGoToTheChosenBodyOrPoint)
     EXPECT_FLOAT_EQ(ship->warp->data.f, 1.0f);
     ASSERT_NE(root(), nullptr) << testdebug::text;
     EXPECT_STREQ(root()->Name(), "WarpToPlanetInSameSystemPlan");
-    EXPECT_DOUBLE_EQ(root()->first, 1.0) << "Vesta is body 1 of Home";
+    EXPECT_DOUBLE_EQ(args().first, 1.0) << "Vesta is body 1 of Home";
     EXPECT_EQ(acknowledgement(), "vhelm01");
 
     // The point; Warp already receives enough power and keeps its request.
@@ -510,8 +509,8 @@ TEST_F(HudDestinations, InSystemListAndWarpGoToTheChosenBodyOrPoint)
     EXPECT_FLOAT_EQ(ship->warp->data.f, 1.0f);
     ASSERT_NE(root(), nullptr);
     EXPECT_STREQ(root()->Name(), "WarpToLocationInSameSystemPlan");
-    EXPECT_DOUBLE_EQ(root()->point.x, 100.0);
-    EXPECT_DOUBLE_EQ(root()->point.z, 300.0);
+    EXPECT_DOUBLE_EQ(args().point.x, 100.0);
+    EXPECT_DOUBLE_EQ(args().point.z, 300.0);
     EXPECT_EQ(acknowledgement(), "vhelm01");
 
     // A body the system does not have gives no warp, but the order is answered.
@@ -559,9 +558,9 @@ TEST_F(HudDestinations, WarpIntoAnotherSystemGoesToItsDefaultBodyOrPoint)
         ASSERT_NE(root(), nullptr) << c.what << testdebug::text;
         EXPECT_STREQ(root()->Name(), c.plan) << c.what;
         if (c.z == 0.0) {
-            EXPECT_DOUBLE_EQ(root()->first, c.body) << c.what;
+            EXPECT_DOUBLE_EQ(args().first, c.body) << c.what;
         } else {
-            EXPECT_DOUBLE_EQ(root()->point.z, c.z) << c.what;
+            EXPECT_DOUBLE_EQ(args().point.z, c.z) << c.what;
         }
     }
 }

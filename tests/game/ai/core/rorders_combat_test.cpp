@@ -11,6 +11,7 @@
 #include "game/ai/core/rshipai.h"
 #include "game/ai/plans/cloaksearch.h"
 #include "game/ai/plans/combatplans.h"
+#include "game/ai/plans/helmsmanplans.h"
 #include "game/ai/plans/stopplans.h"
 #include "game/ai/plans/loitership.h"
 #include "game/ai/plans/fightplan.h"
@@ -107,8 +108,10 @@ TEST_F(CombatOrders, HelmsmanFollowsOnlyAShipTarget)
     EXPECT_EQ(testdebug::text, "");
     shipSetTarget(ship, enemy, 1);
     ASSERT_EQ(HelmsmanFollowTarget(ship), 1);
-    EXPECT_STREQ(RootAs<RPlan>()->Name(), "HelmsmanFollowTargetPlan");
-    EXPECT_EQ(Root()->ship, enemy);
+    const auto* follow = dynamic_cast<const HelmsmanFollowTargetPlan*>(agent->Planner()->Root());
+    ASSERT_NE(follow, nullptr);
+    EXPECT_STREQ(follow->Name(), "HelmsmanFollowTargetPlan");
+    EXPECT_EQ(follow->ship, enemy);
 
     ASSERT_EQ(OrderShootAt(agent, nullptr), 1);
     EXPECT_STREQ(RootAs<RPlan>()->Name(), "JustShoot");

@@ -12,6 +12,8 @@
 #include "game/ai/plans/gotoplans.h"
 #include "game/ai/plans/movementplans.h"
 #include "game/ai/plans/warppursuit.h"
+#include "game/ai/plans/warpplans.h"
+#include "tests/support/warp_plan_args.h"
 #include "game/ai/targeting/warpdest.h"
 #include "game/ship/ship.h"
 #include "game/space/galaxy.h"
@@ -112,7 +114,8 @@ protected:
         s->bodyCount = n;
     }
 
-    const HeldArgumentsPlan* Root() const { return dynamic_cast<const HeldArgumentsPlan*>(agent->Planner()->Root()); }
+    const RPlan* Root() const { return agent->Planner()->Root(); }
+    WarpPlanArgs Args() const { return ArgsOfWarpPlan(Root()); }
     bool Said(const char* line) const { return testdebug::text.find(line) != std::string::npos; }
 
     aiworld::World world;
@@ -137,10 +140,10 @@ TEST_F(WarpOrders, PlanetMinusOneOfANamedSystemIsItsOutermostPlanetWithItsStandO
     const auto* plan = dynamic_cast<const WarpToSystemPlan*>(Root());
     ASSERT_NE(plan, nullptr);
     EXPECT_STREQ(plan->Name(), "WarpToPlanetInAnotherSystemPlan");
-    EXPECT_DOUBLE_EQ(plan->first, 1.0) << "the planet, not the moon after it";
+    EXPECT_DOUBLE_EQ(Args().first, 1.0) << "the planet, not the moon after it";
     EXPECT_DOUBLE_EQ(plan->system.x, 1.0);
     // No shell: the planet's radius (3000) + 30000 short of its centre.
-    EXPECT_DOUBLE_EQ(plan->point.z, -33000.0);
+    EXPECT_DOUBLE_EQ(Args().point.z, -33000.0);
     EXPECT_TRUE(Said("Alpha ordered to warp to planet 1 in system Away!\n")) << testdebug::text;
     EXPECT_EQ(ship->aiFlags & (kShipAIOn | kShipAIFlies), kShipAIOn | kShipAIFlies);
 
@@ -148,7 +151,7 @@ TEST_F(WarpOrders, PlanetMinusOneOfANamedSystemIsItsOutermostPlanetWithItsStandO
     ASSERT_EQ(OrderWarpToLocationInAnotherQSS(agent, 0, 0, 0, 0, 0, 0, 1, 0, 0, RVector(1, 2, 3)), 1);
     EXPECT_STREQ(Root()->Name(), "WarpToLocationInAnotherSystemPlan");
     EXPECT_DOUBLE_EQ(dynamic_cast<const WarpToSystemPlan*>(Root())->system.x, 1.0);
-    EXPECT_DOUBLE_EQ(Root()->point.z, 3.0);
+    EXPECT_DOUBLE_EQ(Args().point.z, 3.0);
 }
 
 TEST_F(WarpOrders, AnUnknownSystemIsRefusedWithItsLineAndThePlanKept)
@@ -211,12 +214,12 @@ TEST_F(WarpOrders, InSystemWarpsGoByTheBodysKind)
     // planet's own axis 2 (30000), not its largest radius (40000).
     ASSERT_EQ(WarpShipToPlanetInSameSystem(ship, -1), 1) << testdebug::text;
     EXPECT_STREQ(Root()->Name(), "WarpToPlanetInSameSystemPlan");
-    EXPECT_DOUBLE_EQ(Root()->first, 1.0) << "the outermost planet";
-    EXPECT_NEAR(Root()->point.z, -(30000.0 + 30000.0), 1e-6);
+    EXPECT_DOUBLE_EQ(Args().first, 1.0) << "the outermost planet";
+    EXPECT_NEAR(Args().point.z, -(30000.0 + 30000.0), 1e-6);
     // Coming along the planet's axis 1 the reach is 40000.
     ship->model->position = Vec3{0.0F, -100000.0F, 200000.0F};
     ASSERT_EQ(WarpShipToPlanetInSameSystem(ship, 1), 1);
-    EXPECT_NEAR(Root()->point.z, -(40000.0 + 30000.0), 1e-6);
+    EXPECT_NEAR(Args().point.z, -(40000.0 + 30000.0), 1e-6);
     ship->model->position = Vec3{0.0F, 0.0F, 0.0F};
     EXPECT_TRUE(Said("Alpha ordered to warp to planet 1 in current system!\n"));
 
@@ -226,8 +229,8 @@ TEST_F(WarpOrders, InSystemWarpsGoByTheBodysKind)
     EXPECT_STREQ(Root()->Name(), "WarpToLocationInSameSystemPlan");
     const RVector expected = NearestPointOnTubeWithMargin(ShipPosition(ship), ShipPosition(vestaShip),
                                                           ShipAxisY(vestaShip), 50000.0, 60000.0, 2000.0, 30000.0);
-    EXPECT_DOUBLE_EQ(Root()->point.x, expected.x);
-    EXPECT_DOUBLE_EQ(Root()->point.z, expected.z);
+    EXPECT_DOUBLE_EQ(Args().point.x, expected.x);
+    EXPECT_DOUBLE_EQ(Args().point.z, expected.z);
     EXPECT_NE(testdebug::text.find(" in current system!\n"), std::string::npos) << testdebug::text;
 
     // A nebula without its model, a wallpaper: refused, the plan kept.
@@ -265,7 +268,7 @@ TEST_F(WarpOrders, AShipWithin50000IsFlownToAndOneFurtherIsWarpedTo)
         EXPECT_TRUE(Said(c.line)) << testdebug::text;
         // Stops the two radii and 30000 short of the ship.
         const auto* goTo = dynamic_cast<const GoToPlan*>(agent->Planner()->Root());
-        const RVector point = goTo != nullptr ? goTo->point : Root()->point;
+        const RVector point = goTo != nullptr ? goTo->point : Args().point;
         EXPECT_NEAR(point.z, c.z - (100.0 + 50.0 + 30000.0), 1e-3) << c.z;
     }
     other->system[0] = 1;
@@ -280,13 +283,13 @@ TEST_F(WarpOrders, TheTargetIsWarpedToAsABodyOrAsAShip)
     EXPECT_EQ(OrderWarpToTargetInSameSystem(ship), 0) << "no target";
     ship->targetKind = 1;
     ship->targetShip = vestaShip;
-    EXPECT_EQ(FindBodyOfShip(vestaShip), 1);
+    EXPECT_EQ(GetBodyIndexOfShip(vestaShip), 1);
     ASSERT_EQ(OrderWarpToTargetInSameSystem(ship), 1);
     EXPECT_STREQ(Root()->Name(), "WarpToPlanetInSameSystemPlan");
     ship->targetShip = other;
     ASSERT_EQ(OrderWarpToTargetInSameSystem(ship), 1);
     EXPECT_STREQ(Root()->Name(), "WarpToLocationInSameSystemPlan");
-    EXPECT_NEAR(Root()->point.z, 60000.0 - 30150.0, 1e-3);
+    EXPECT_NEAR(Args().point.z, 60000.0 - 30150.0, 1e-3);
     ship->targetKind = 0;
     ship->targetShip = nullptr;
 }
@@ -302,8 +305,8 @@ TEST_F(WarpOrders, TheStoredDestinationPicksTheSameOrAnotherSystem)
     stored[9] = -1;
     ASSERT_EQ(WarpToStoredDestination(ship), 1);
     EXPECT_STREQ(Root()->Name(), "WarpToPlanetInAnotherSystemPlan");
-    EXPECT_DOUBLE_EQ(Root()->first, 1.0);
-    EXPECT_DOUBLE_EQ(Root()->point.z, -33000.0);
+    EXPECT_DOUBLE_EQ(Args().first, 1.0);
+    EXPECT_DOUBLE_EQ(Args().point.z, -33000.0);
     ship->warpDestination = nullptr;
 }
 

@@ -7,31 +7,14 @@
 #include "game/ai/core/rshipai.h"
 #include "game/ai/targeting/warpstate.h"
 #include "game/base/clock.h"
+#include "game/space/warp.h"
 #include "game/ship/resource.h"
-#include "tests/game/ai/tasks/terrain_world.h"
+#include "tests/game/ai/targeting/warp_world.h"
 
 namespace {
 
-constexpr const char* kWarpShip = "Resource: Hull:default:default:default:default:1000:0:on\n"
-                                  "Resource: Warp:default:default:default:default:1000:0:on\n"
-                                  "Resource: Impulse:default:default:default:default:1000:0:on\n";
-
-class WarpPursuit : public terrainworld::TerrainWorld {
+class WarpPursuit : public warpworld::WarpWorld {
 protected:
-    void SetUp() override
-    {
-        TerrainWorld::SetUp();
-        planet_->model->position = Vec3{0.0f, 0.0f, -1e7f};  // out of the way
-    }
-    Ship* Warper(const char* name, const RVector& at, int team = 1)
-    {
-        Ship* ship = world_.AddShipFromText(name, team, at, kWarpShip);
-        ship->radius = 100.0f;
-        for (int i = 0; i < 3; ++i) {
-            ship->quadrant[i] = ship->sector[i] = ship->system[i] = 0;
-        }
-        return ship;
-    }
     // The agent's last failed warp-ready test, this long ago.
     static void FailedWarpAgo(Ship* ship, double seconds)
     {
@@ -117,7 +100,8 @@ TEST_F(WarpPursuit, FollowingAWarpingTargetDependsOnWhereItArrives)
         target->warpPosition[1] = 0.0f;
         target->warpPosition[2] = c.arrival;
         destination[6] = c.system;
-        EXPECT_DOUBLE_EQ(DistanceToWarpDestination(own, target), c.distance) << c.what;
+        target->warpGalacticDestination[0] = static_cast<float>(c.system);
+        EXPECT_DOUBLE_EQ(DistanceToShipWarpArrival(own, target), c.distance) << c.what;
         EXPECT_EQ(ShouldFollowTargetInSystemWarp(own, target), c.follow) << c.what;
         WarpToWhereTargetShipIsWarpingToPlan plan(GetShipAI(own), target);
         EXPECT_EQ(plan.VetoMandateOrChooseStatus(), c.warpingToRule) << c.what;
@@ -125,6 +109,7 @@ TEST_F(WarpPursuit, FollowingAWarpingTargetDependsOnWhereItArrives)
     // A body round the arrival point too big to find a free point within reach of it beyond.
     target->warpPosition[2] = 90000.0f;
     destination[6] = 0;
+    target->warpGalacticDestination[0] = 0.0f;
     EXPECT_EQ(ShouldFollowTargetInSystemWarp(own, target), 1);
     Ship* moon = Add("Moon", 100000.0f, {0, 0, 90000});
     moon->flags2 |= kShip2Celestial;
@@ -194,7 +179,7 @@ TEST_F(WarpPursuit, AWarpToAFarShipArrivesBehindItAndCleansUp)
     FailedWarpAgo(own, 100.0);
     RShipAI* agent = GetShipAI(own);
     agent->AddPlan(new WarpToWhereTargetShipIsAtPlan(agent, target));
-    world_.Step(240);
+    EXPECT_GT(FlyUntilWarpEnds(own, 1500), 0);
     EXPECT_EQ(world_.Failure(), "");
     // 10000 behind the target, in its axes (it looks along +z).
     EXPECT_NEAR(ShipPosition(own).z, 80000.0, 2000.0) << testdebug::text;
@@ -207,14 +192,13 @@ TEST_F(WarpPursuit, AWarpToAFarShipArrivesBehindItAndCleansUp)
 TEST_F(WarpPursuit, FollowingAWarpArrivesInTheSystemItEndsIn)
 {
     // The target warps to a point 40000 along +z, of system (0, 0, 2) or of its own: the pursuer
-    // comes out 10000 short of it, there. Only a warp out of the system passes the target's
-    // destination on to the pursuer.
+    // comes out 10000 short of it, there. The target's destination record passes to the pursuer.
     struct Case {
         const char* what;
         int system;
         bool recordPassed;
     };
-    const Case cases[] = {{"into another system", 2, true}, {"within the system", 0, false}};
+    const Case cases[] = {{"into another system", 2, true}, {"within the system", 0, true}};
     for (const Case& c : cases) {
         Ship* own = Warper("Hunter", {0, 0, 0});
         Ship* target = Warper("Quarry", {0, 0, 5000}, 2);
@@ -223,9 +207,10 @@ TEST_F(WarpPursuit, FollowingAWarpArrivesInTheSystemItEndsIn)
         target->warpDestination = destination;
         target->flags |= 0x8000000U;
         target->warpPosition[2] = 90000.0f;
+        target->warpGalacticDestination[2] = static_cast<float>(c.system);
         RShipAI* agent = GetShipAI(own);
         agent->AddPlan(new WarpToWhereTargetShipIsWarpingToPlan(agent, target));
-        world_.Step(120);
+        EXPECT_GT(FlyUntilWarpEnds(own, 2400), 0) << c.what;
         EXPECT_EQ(world_.Failure(), "") << c.what;
         EXPECT_EQ(own->system[2], c.system) << c.what << testdebug::text;
         EXPECT_NEAR(ShipPosition(own).z, 80000.0, 2000.0) << c.what;
@@ -243,10 +228,14 @@ TEST_F(WarpPursuit, AFailedWarpReadyTestStopsTheChainAndIsRemembered)
     Ship* own = Warper("Hunter", {0, 0, 0});
     Ship* target = Warper("Quarry", {0, 0, 90000}, 2);
     FailedWarpAgo(own, 100.0);
-    own->warp->flags |= kResDestroyed;
+    // The drive comes on but gives no more than warp 0.5.
+    ResourceFunction& output = own->warp->functions[kResFunctionOutput];
+    output.ooff = output.olow = output.ohigh = 0.5f;
     RShipAI* agent = GetShipAI(own);
     agent->AddPlan(new WarpToWhereTargetShipIsAtPlan(agent, target));
-    world_.Step(60);
+    for (int f = 0; f < 600 && testdebug::text.find("cannot warp out") == std::string::npos; ++f) {
+        Fly(1);
+    }
     EXPECT_EQ(world_.Failure(), "");
     EXPECT_NEAR(ShipPosition(own).z, 0.0, 1000.0) << "no jump";
     EXPECT_NE(testdebug::text.find("Hunter cannot warp out - warp ready tests failed!\n"), std::string::npos);
