@@ -295,6 +295,15 @@ void fireObjectDeleted(Object3D* node)
     }
 }
 
+// An explosion may follow an object before any kinds are loaded: the hook goes in with the
+// first one, or a freed object would be followed.
+void watchDeletions()
+{
+    if (!g_hookInstalled) {
+        g_hookInstalled = objAddDeleteHook(fireObjectDeleted) != 0;
+    }
+}
+
 const Explosion* nth(int n)
 {
     const Explosion* e = g_head;
@@ -351,9 +360,7 @@ void fireLoadExplosions()
     // A second load replaces the kinds of the first.
     tables().names.clear();
     freeKinds();
-    if (!g_hookInstalled) {
-        g_hookInstalled = objAddDeleteHook(fireObjectDeleted) != 0;
-    }
+    watchDeletions();
     if (sfxGetSetting(0) != 0) {
         fireLoadSounds();
     }
@@ -386,6 +393,9 @@ intptr_t fireAddExplosion(Object3D* ownerModel, Object3D* attachObject, int netV
                 break;
             }
         }
+    }
+    if (attachObject != nullptr || ownerModel != nullptr) {
+        watchDeletions();
     }
     auto* e = new Explosion{};
     e->attachObject = attachObject;

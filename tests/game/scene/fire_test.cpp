@@ -315,6 +315,21 @@ TEST_F(FireTest, AttachedExplosionKeepsItsSpotOnATurningHull)
     EXPECT_NEAR(s->position[0], expected.x, 1e-4);
 }
 
+// A breaking-down ship explodes before any explosion kinds are read (a test, a tool): the hull it
+// follows may still go first. (Only a program whose first explosion this is shows it.)
+TEST_F(FireTest, AnExplosionBeforeTheKindsAreReadLetsItsHullGo)
+{
+    Object3D* hull = objNew();
+    objSetPosition(hull, 0, 40, 0);
+    const float at[3] = {0, 40, 5};
+    fireAddExplosion(hull, hull, -1, at, kHere, kHere, kHere, 1.0f, 1, -1, -1, nullptr);
+    fireDrawExplosions();
+    objFree(hull);
+    fireDrawExplosions();
+    ASSERT_NE(fireExplosionLight(0), nullptr);
+    EXPECT_NEAR(fireExplosionLight(0)->position.y, 40.0f, 1e-4) << "left where it was last placed";
+}
+
 // The demo's type file and the frames xplwrite makes for it, read as the game reads them.
 TEST_F(FireTest, DemoExplosionsLoad)
 {

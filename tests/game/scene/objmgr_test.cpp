@@ -74,6 +74,10 @@ struct ObjmgrTest : ::testing::Test {
         write("objects/broken/broken.obj", "Type: sun\nanimation: default: broken_gone.lws\n");
         ASSERT_TRUE(testtmp::openPatchDatabase(dir));
         interpretSetPathHook(mainResolvePath);
+        // New objects are placed where the game is: the first system, not the nowhere a fresh
+        // program (or an earlier test's forgetting) leaves.
+        const int zero[3] = {};
+        spaceSetCurrentLocation(zero, zero);
     }
     void write(const std::string& name, const std::string& text)
     {

@@ -6,6 +6,7 @@
 // and the smoke test that runs it over mutated programs in every test run.
 #pragma once
 
+#include "game/base/driver.h"
 #include "game/script/export.h"
 #include "game/script/interpret.h"
 #include "game/script/interpret_args.h"
@@ -137,6 +138,10 @@ inline std::vector<uint8_t> run_mode(const uint8_t* data, size_t size, bool fast
     interpretFreeAll();
     interpretShutdown();
     exportReset();
+    // A program may have paused the game (its pause opcode): the game goes on for what runs next.
+    if (mainIsPaused() != 0) {
+        mainPauseGame(0);
+    }
     return states;
 }
 

@@ -46,6 +46,10 @@ protected:
         objmgrLoadDefinitions();
         objmgrStartObjects();
         mainSetFrameMs(50);
+        // Ships are made where the game is: the first system, as every test leaves it, not the
+        // nowhere of a fresh program.
+        const int zero[3] = {};
+        spaceSetCurrentLocation(zero, zero);
     }
 
     void TearDown() override

@@ -69,8 +69,9 @@ struct DemoShipsTest : ::testing::Test {
     void TearDown() override
     {
         shipCatalogShutdown();
-        // The warship's junk box is held until space is left.
+        // The warship's junk box is held until space is left, and so are the explosions.
         debrisFreeAll();
+        fireClearExplosions();
         imageSetPathResolver(nullptr);
         testtmp::closeDemoDatabase();
     }

@@ -42,6 +42,9 @@ protected:
     void TearDown() override
     {
         sfxStopQueued(-1, 0, 0);
+        // The switches are the player's settings and outlive the test: back to their defaults.
+        sfxSetSetting(kSfxCrewReports, 1);
+        sfxSetSetting(kSfxVerbalOrders, 1);
         hudMessagesClear();
         eventQueueFree();
         SfxFixture::TearDown();

@@ -15,6 +15,7 @@
 #include "game/ui/window.h"
 #include "host/host_input.h"
 #include "tests/support/debug_capture.h"
+#include "tests/support/leave_space.h"
 #include "tests/support/ui_screen.h"
 #include "zwk/debug.h"
 #include "zwk/input.h"
@@ -432,6 +433,7 @@ TEST(InterfaceSoundsTest, ClickMatchesThePlayersRace)
     ship.race = 'T';
     EXPECT_EQ(uiClickSoundId(), kSfxMechanicalClick);
     shipSetPlayer(nullptr);
+    leaveSpace();
     // Without an effect catalogue the slots stay empty and playing them is harmless.
     uiSoundsLoad();
     for (int i = 0; i < kClickSlots; ++i) {
