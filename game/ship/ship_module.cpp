@@ -769,6 +769,7 @@ Ship* loadShipSystems(const char* file, float x, float y, float z)
     debugPrintf("Ship %s consumes %d texture memory.", ship->name, shipTextureMemory(ship));
     damageParamsResolve(ship->resources, ship->resourceCount);
     shipNumberResources(ship);
+    resetDamageShares(ship);
     loadPowerMacro(ship, 0);
     loadDamageMacro(ship, 0);
     tractorInstallCallbacks(ship);
