@@ -657,7 +657,3 @@ void stationReset()
     stationScreenUp = 0;
     stationShip = nullptr;
 }
-
-void engineerRestoreDCValues(Ship*) {}
-
-void engineeringShipReplaced() {}
