@@ -13,6 +13,8 @@
 #include "game/sound/sound.h"
 #include "game/sound/soundfx.h"
 #include "game/space/starmap.h"
+#include "game/station/damagecontrol.h"
+#include "game/station/engineering.h"
 #include "game/station/gauge.h"
 #include "game/station/helm.h"
 #include "game/station/medical.h"
@@ -73,9 +75,9 @@ using StationScreenFn = void (*)(Ship* ship);
 constexpr StationScreenFn kScreens[10] = {
     nullptr,
     nullptr,
-    nullptr,
-    nullptr,
-    medicalScreen,  // 4 Medical
+    engineeringStationRun,  // 2 Engineering
+    damageStationRun,       // 3 Damage control
+    medicalScreen,          // 4 Medical
     nullptr,
     nullptr,
     nullptr,

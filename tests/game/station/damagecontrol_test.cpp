@@ -7,6 +7,11 @@
 #include "tests/game/station/station_ship.h"
 #include "tests/support/debug_capture.h"
 #include "tests/support/scratch.h"
+#include "tests/support/ui_screen.h"
+#include "game/station/damagecontrol_station.h"
+#include "game/station/station.h"
+#include "game/ui/window.h"
+#include "zwk/win.h"
 #include "zwk/db.h"
 #include "zwk/debug.h"
 
@@ -23,9 +28,16 @@ class DamageControlTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        ASSERT_TRUE(testui::start(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        ASSERT_GE(windowCreate("fullscreen", 0, 0, 640, 480, 0, 0), 0);
+        ASSERT_GE(windowSelect("fullscreen"), 0);
         dir = testtmp::freshDir("damagemacro");
         testtmp::writeFile(dir / "patch" / "keep.txt", "");
         ASSERT_TRUE(testtmp::openPatchDatabase(dir));
+        // The window system has a database of its own that stays current: the macros' is made so.
+        DbDatabase* macros = db_open_database((dir / "data.dat").c_str(), nullptr, (dir / "patch").string().c_str(), 0);
+        ASSERT_NE(macros, nullptr);
+        db_use_database(macros);
         small.build();
         testdebug::text.clear();
         saved = debug_get_output();
@@ -36,6 +48,8 @@ protected:
         debug_set_output(saved);
         small.free();
         db_close_all();
+        stationReset();
+        testui::stop();
     }
     std::filesystem::path user(int n) const
     {
@@ -119,7 +133,7 @@ TEST_F(DamageControlTest, MacroSetsSharesAndLocksSkippingWhatTheShipLacks)
     warp->flags |= kResShareLocked;
     testtmp::writeFile(user(0), "Repair\n#c\nHull:0.5:1\nGone:0.3:1\nWarp: 0.25: 0\nImpulse:x:1\nShields:0.1\n");
     loadDamageMacro(small.ship, 0);
-    EXPECT_FLOAT_EQ(find("Hull")->dcProportion, 0.5f);
+    EXPECT_FLOAT_EQ(find("Hull")->dcProportion, 0.5f) << testdebug::text;
     EXPECT_NE(find("Hull")->flags & kResShareLocked, 0u);
     EXPECT_FLOAT_EQ(warp->dcProportion, 0.25f);
     EXPECT_EQ(warp->flags & kResShareLocked, 0u);
@@ -166,6 +180,99 @@ TEST_F(DamageControlTest, RepairTimes)
     EXPECT_EQ(damageRepairSeconds(ship, find("Impulse"), 1.0f), 0.0) << "full condition";
     ship->damageControl->output = 0.0f;
     EXPECT_EQ(damageRepairSeconds(ship, warp, 1.0f), 0.0);
+}
+
+TEST_F(DamageControlTest, SharesMoveBetweenTheUnlockedRows)
+{
+    // Rows: 15 system rows, then the mounts (4 + 2).
+    resetDamageShares(small.ship);
+    for (int i = 0; i < 21; ++i) {
+        small.ship->weaponBanks[0]->subresources[0]->dcProportion = 0.05f;
+    }
+    Resource* hull = small.ship->hull;
+    Resource* warp = small.ship->warp;
+    Resource* impulse = small.ship->impulse;
+    DamageRowSpec rows[kDamageMaxRows];
+    const int count = damageRowSpecs(small.ship, rows);
+    ASSERT_EQ(count, 21);
+    for (int i = 0; i < count; ++i) {
+        rows[i].resource->dcProportion = 0.0f;
+    }
+    hull->dcProportion = 0.5f;
+    warp->dcProportion = 0.3f;
+    impulse->dcProportion = 0.025f;
+    small.ship->auxiliary->dcProportion = 0.175f;
+    damageStationEnter(small.ship);
+    EXPECT_EQ(damageStationSliderPosition(0), 100) << "a quarter of the effort fills a slider";
+    EXPECT_EQ(damageStationSliderPosition(2), 10);
+    EXPECT_FALSE(damageStationRowVisible(16)) << "mount rows wait for their bank's panel";
+
+    // Hull up by 0.1: the excess 0.1 is taken from the 20 others smallest first; those with less
+    // than their part give all they have (the empty rows and impulse's 0.025), the rest is split.
+    damageShareChange(0, 0.6f);
+    float sum = 0.0f;
+    for (int i = 0; i < count; ++i) {
+        sum += rows[i].resource->dcProportion;
+    }
+    EXPECT_NEAR(sum, 1.0f, 1e-5f);
+    EXPECT_FLOAT_EQ(impulse->dcProportion, 0.0f);
+    EXPECT_NEAR(small.ship->auxiliary->dcProportion, 0.1375f, 1e-5f);
+    EXPECT_NEAR(warp->dcProportion, 0.2625f, 1e-5f);
+
+    // Down by 0.2: the freed 0.2 goes in equal parts to the 20 others, hidden mounts included.
+    damageShareChange(0, 0.4f);
+    EXPECT_NEAR(small.ship->weaponBanks[1]->subresources[1]->dcProportion, 0.01f, 1e-6f);
+
+    // Every other row locked: nothing else moves and the limit is what is left.
+    for (int i = 1; i < count; ++i) {
+        rows[i].resource->flags |= kResShareLocked;
+    }
+    const float warpShare = warp->dcProportion;
+    damageShareChange(0, 0.1f);
+    EXPECT_FLOAT_EQ(warp->dcProportion, warpShare);
+    damageApplyLockLimits();
+    damageStationLeave();
+}
+
+// A click on a toggle button of the station: its state, then its callback.
+void click(const char* name, int event)
+{
+    const WindowButton* b = windowButtonFind(name);
+    ASSERT_NE(b, nullptr) << name;
+    win_set_button_state(b->buttonId, event == kEventPress ? 1 : 0, 0);
+    const WindowButtonCallback callback = b->callback;
+    callback(b->value, event);
+}
+
+TEST_F(DamageControlTest, LocksBankPanelAndMacrosOnTheStation)
+{
+    resetDamageShares(small.ship);
+    testtmp::writeFile(user(0), "Hull\nHull:0.25:0\nWarp:0.1:0\n");
+    damageStationEnter(small.ship);
+    // Lock the warp row: its bit is set.
+    click("1Lock", kEventPress);
+    EXPECT_NE(small.ship->warp->flags & kResShareLocked, 0u);
+    // The Phasers' bank button opens its mounts.
+    click("13Bank", kEventPress);
+    EXPECT_TRUE(damageStationRowVisible(15));
+    EXPECT_NE(windowButtonFind("15SubLock"), nullptr);
+    EXPECT_FALSE(damageStationRowVisible(19)) << "the torpedoes' mounts stay hidden";
+    click("13Bank", kEventRelease);
+    EXPECT_FALSE(damageStationRowVisible(15));
+    EXPECT_EQ(windowButtonFind("15SubLock"), nullptr);
+    // A macro from the F9 button sets shares and locks; the station's sliders follow.
+    click("F9", kEventPress);
+    EXPECT_FLOAT_EQ(small.ship->hull->dcProportion, 0.25f);
+    EXPECT_EQ(small.ship->warp->flags & kResShareLocked, 0u);
+    EXPECT_EQ(damageStationSliderPosition(0), 100);
+    EXPECT_EQ(win_is_button_down(windowButtonGetId("F9")), 1) << "applying keeps the selection";
+    damageStationFrame(0);
+    damageStationLeave();
+    // Leaving writes the panel's names into the macros that have files.
+    std::ifstream in(user(0), std::ios::binary);
+    std::string first;
+    std::getline(in, first);
+    EXPECT_EQ(first, "Hull");
 }
 
 }  // namespace
