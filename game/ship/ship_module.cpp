@@ -37,6 +37,7 @@
 #include "game/base/frame.h"
 #include "game/sound/sound.h"
 #include "game/sound/soundfx.h"
+#include "game/station/comm.h"
 #include "game/station/damagecontrol.h"
 #include "game/station/powermacro.h"
 #include "game/ui/statusbar.h"
@@ -772,6 +773,7 @@ Ship* loadShipSystems(const char* file, float x, float y, float z)
     resetDamageShares(ship);
     loadPowerMacro(ship, 0);
     loadDamageMacro(ship, 0);
+    commResourceSetup(ship);
     tractorInstallCallbacks(ship);
     transporterInstall(ship);
     for (int32_t i = 0; i < ship->resourceCount; ++i) {

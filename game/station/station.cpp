@@ -13,6 +13,7 @@
 #include "game/sound/sound.h"
 #include "game/sound/soundfx.h"
 #include "game/space/starmap.h"
+#include "game/station/comm.h"
 #include "game/station/damagecontrol.h"
 #include "game/station/engineering.h"
 #include "game/station/gauge.h"
@@ -78,7 +79,7 @@ constexpr StationScreenFn kScreens[10] = {
     engineeringStationRun,  // 2 Engineering
     damageStationRun,       // 3 Damage control
     medicalScreen,          // 4 Medical
-    nullptr,
+    commStation,            // 5 Communications
     nullptr,
     nullptr,
     nullptr,
