@@ -68,7 +68,8 @@ int damageRowSpecs(Ship* ship, DamageRowSpec* out)
     add("Warp", ship->warp, 0, 113);
     add("Impulse", ship->impulse, 0, 128);
     add("Auxiliary", ship->auxiliary, 0, 143);
-    add("Comm", ship->communications, 0, 180);
+    // A ship file names the system "Communications" or "Comm".
+    add("Comm", ship->communications != nullptr ? ship->communications : ship->comm, 0, 180);
     add("Security", ship->security, 0, 216);
     add("Transporters", ship->transporter, 0, 231);
     add("Sick Bay", ship->medical, 0, 267);

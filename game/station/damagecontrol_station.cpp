@@ -186,7 +186,8 @@ void draw_share(int x, int y, int w, int h)
         engFlush(483, my, 144, 11);
         return;
     }
-    const float c = row->spec.kind == 1 ? bank_condition(r) : resourceGetCondition(r);
+    // A bank without mounts shows its own condition.
+    const float c = row->spec.kind == 1 && r->numResources > 0 ? bank_condition(r) : resourceGetCondition(r);
     const int ry = row->spec.y;
     windowFillRect(108, ry, 44, 11, 0.0f, 0.0f, 0.0f);
     std::snprintf(text, sizeof text, "%d%%", static_cast<int>(c * 100.0f));
@@ -417,6 +418,7 @@ void build()
             char name[24];
             lock_name(name, row);
             engAddButton(g_dc.sheet, name, 344, row.spec.y - 2, 12, 11, 1, 20, 29, on_lock, g_dc.rowCount);
+            follow(row);  // before a lock disables the slider
             if (locked(row.spec.resource)) {
                 engSetButton(name, true);
                 scrollDisable(row.slider);
@@ -426,7 +428,6 @@ void build()
                 engAddButton(g_dc.sheet, bank.c_str(), 167, row.spec.y - 1, 40, 11, 1, 0, 82, on_bank, g_dc.rowCount);
                 engButtonLabel(bank.c_str(), "Bank", 1, 1);
             }
-            follow(row);
         } else {
             row.slider = new_slider(519, 396 + 15 * row.spec.mount, 50, &row, on_share, draw_share);
             row.slider->position = share_position(resourceGetDCProportion(row.spec.resource));
@@ -591,7 +592,7 @@ void damageStationFrame(int code)
     macroPanelUpdate(g_dc.panel);
     macroPanelKey(g_dc.panel, code);
     const double now = timeGetSystemSeconds();
-    if (now - g_dc.lastUpdate >= 0.03 || now < g_dc.lastUpdate) {
+    if (g_dc.lastUpdate < 0.0 || now - g_dc.lastUpdate >= 0.03 || now < g_dc.lastUpdate) {
         g_dc.lastUpdate = now;
         for (int i = 0; i < g_dc.rowCount; ++i) {
             if (g_dc.rows[i].visible && g_dc.rows[i].slider != nullptr) {
@@ -603,6 +604,11 @@ void damageStationFrame(int code)
         macroPanelMessage(g_dc.panel);
     }
     dragging ? stationSliderSoundStart() : stationSliderSoundStop();
+}
+
+void damageStationForceRedraw()
+{
+    g_dc.lastUpdate = -1.0;
 }
 
 void damageStationLeave()

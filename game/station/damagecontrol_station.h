@@ -7,6 +7,8 @@ struct Ship;
 void damageStationEnter(Ship* ship);
 void damageStationFrame(int code);
 void damageStationLeave();
+// The next frame redraws whatever time has passed.
+void damageStationForceRedraw();
 
 // Row index's share set to share by the player: an excess over 1 is taken from the other
 // unlocked rows smallest share first, a shortfall is given to them in equal parts.

@@ -189,6 +189,7 @@ void readout(const Resource* r, int x, int y)
         }
     }
     engPrint(text, x, y, 32, 11, kTextAlignCentre, c, 10);
+    engFlush(x, y, 32, 11);
 }
 
 void fill_line(uint8_t* buffer, int pitch, int x0, int x1, int y, uint8_t colour)
@@ -933,6 +934,8 @@ void engineeringStationEnter(Ship* ship)
         add_row(specs[i]);
     }
     draw_bank_panel();
+    // The labels and readouts of the rows reach the screen with the whole window.
+    windowDraw();
     g_eng.setup = false;
     stationAmbientStart(sfxIdFromName("ENGSTATION_AMBIENT"), 2);
     play_effect("ENGSTATION_POWER_ON");
