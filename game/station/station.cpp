@@ -17,6 +17,7 @@
 #include "game/station/damagecontrol.h"
 #include "game/station/engineering.h"
 #include "game/station/gauge.h"
+#include "game/station/library_station.h"
 #include "game/station/helm.h"
 #include "game/station/medical.h"
 #include "game/station/picture.h"
@@ -81,7 +82,7 @@ constexpr StationScreenFn kScreens[10] = {
     medicalScreen,          // 4 Medical
     commStation,            // 5 Communications
     nullptr,
-    nullptr,
+    libraryStation,         // 7 Library
     nullptr,
     helmScreen,  // 9 Helm
 };
