@@ -429,18 +429,7 @@ void commStationLeave()
 
 void commStation(Ship* ship)
 {
-    if (ship == nullptr) {
-        return;
-    }
-    commStationEnter(ship);
-    while (stationLeaveScreen == 0) {
-        const int code = stationGetKey();
-        if (stationLeftForGood != 0) {
-            break;
-        }
-        commStationFrame(code);
-    }
-    leave();
+    stationRunScreen(ship, commStationEnter, commStationFrame, commStationLeave);
 }
 
 CommView commStationView()

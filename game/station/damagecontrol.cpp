@@ -51,6 +51,19 @@ void apply_entry(Ship* ship, char* line)
     }
 }
 
+bool write_rows(DbFile* file, Ship* ship)
+{
+    DamageRowSpec rows[kDamageMaxRows];
+    const int count = damageRowSpecs(ship, rows);
+    bool ok = true;
+    for (int i = 0; i < count && ok; ++i) {
+        const Resource* r = rows[i].resource;
+        ok = db_fprintf(file, "%s:%f:%d\n", r->name, static_cast<double>(resourceGetDCProportion(r)),
+                        (r->flags & kResShareLocked) != 0 ? 1 : 0) > 0;
+    }
+    return ok;
+}
+
 }  // namespace
 
 int damageRowSpecs(Ship* ship, DamageRowSpec* out)
@@ -107,62 +120,12 @@ int damageRowSpecs(Ship* ship, DamageRowSpec* out)
 
 void loadDamageMacro(Ship* ship, int n)
 {
-    if (n < 0 || n >= kDamageMacros) {
-        debugPrintf("Error - Macro number out of range! (%d)", n);
-        return;
-    }
-    if (ship == nullptr) {
-        debugPrintf("No ship specified for loadDamageMacro().\n");
-        return;
-    }
-    char opened[kMacroPathSize];
-    DbFile* file = macroOpen(ship, n, "dmc", opened);
-    if (file == nullptr) {
-        debugPrintf("Cannot open file: %s\n", opened);
-        return;
-    }
-    char line[kMacroNameSize];
-    if (macroReadLine(line, file)) {
-        while (macroReadLine(line, file)) {
-            if (line[0] != '#') {
-                apply_entry(ship, line);
-            }
-        }
-    }
-    db_fclose(file);
+    macroApply(ship, n, kDamageMacros, "dmc", "loadDamageMacro", apply_entry);
 }
 
 int saveDamageMacro(Ship* ship, int n, const char* name)
 {
-    debugPrintf("Saving current settings into macro number %d\n", n);
-    if (n < 0 || n >= kDamageMacros) {
-        debugPrintf("Error - Macro number out of range! (%d)", n);
-        return 0;
-    }
-    char user[kMacroPathSize];
-    if (ship == nullptr || !macroPaths(ship, n, "dmc", user, nullptr, kMacroPathSize)) {
-        debugPrintf("No ship specified for saveDamageMacro().\n");
-        return 0;
-    }
-    DbFile* file = macroBeginWrite(user);
-    if (file == nullptr) {
-        debugPrintf("Cannot open file: %s\n", user);
-        return 0;
-    }
-    bool ok = db_fprintf(file, "%s\n", name != nullptr ? name : "") > 0;
-    DamageRowSpec rows[kDamageMaxRows];
-    const int count = damageRowSpecs(ship, rows);
-    for (int i = 0; i < count && ok; ++i) {
-        const Resource* r = rows[i].resource;
-        ok = db_fprintf(file, "%s:%f:%d\n", r->name, static_cast<double>(resourceGetDCProportion(r)),
-                        (r->flags & kResShareLocked) != 0 ? 1 : 0) > 0;
-    }
-    if (!ok) {
-        db_fclose(file);
-        debugPrintf("Cannot open file: %s\n", user);
-        return 0;
-    }
-    return macroCommitWrite(file, user);
+    return macroSave(ship, n, kDamageMacros, "dmc", "saveDamageMacro", name, write_rows);
 }
 
 void damageMacroName(char* buffer, Ship* ship, int n)

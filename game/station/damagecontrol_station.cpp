@@ -121,22 +121,7 @@ void draw_power(int x, int y, int w, int h)
     const float above = resourceGetCurrentPower(dc) - resourceGetPowerLow(dc);
     const int b = scale > 0.0f && above > 0.0f ? std::min(w, static_cast<int>(above * static_cast<float>(w) / scale)) : 0;
     windowFillRect(x, y, b, h, 0.4f, 0.0f, 0.0f);
-    windowFillRect(572, 317, 32, 11, 0.0f, 0.0f, 0.0f);
-    const int v = resourceChargePercent(dc);
-    char text[16];
-    float c[3] = {kEngAmber[0], kEngAmber[1], kEngAmber[2]};
-    if (v != 0) {
-        std::snprintf(text, sizeof text, "%d%%", v);
-    } else {
-        std::snprintf(text, sizeof text, "OFF");
-        if (resourceIsOn(dc) != 0) {
-            const auto tick = static_cast<long long>(timeGetSystemSeconds() * 25.0);
-            const float pulse = static_cast<float>(10 - tick % 10) * 0.1f;
-            c[0] *= pulse, c[1] *= pulse, c[2] *= pulse;
-        }
-    }
-    engPrint(text, 572, 317, 32, 11, kTextAlignCentre, c, 10);
-    engFlush(572, 317, 32, 11);
+    engReadout(dc, 572, 317);
 }
 
 float bank_condition(const Resource* bank)
@@ -618,18 +603,7 @@ void damageStationLeave()
 
 void damageStationRun(Ship* ship)
 {
-    if (ship == nullptr) {
-        return;
-    }
-    damageStationEnter(ship);
-    while (stationLeaveScreen == 0) {
-        const int code = stationGetKey();
-        if (stationLeftForGood != 0) {
-            break;
-        }
-        damageStationFrame(code);
-    }
-    leave();
+    stationRunScreen(ship, damageStationEnter, damageStationFrame, damageStationLeave);
 }
 
 int damageStationSliderPosition(int row)

@@ -2,9 +2,12 @@
 
 #include "game/base/clock.h"
 #include "game/station/columns.h"
+#include "game/station/engineering.h"
+#include "game/station/hud_readings.h"
 #include "game/station/damagecontrol.h"
 #include "game/station/list.h"
 #include "game/station/powermacro.h"
+#include "game/station/station.h"
 #include "game/ui/uisound.h"
 #include "game/ui/widget.h"
 #include "game/ui/window.h"
@@ -46,6 +49,22 @@ void on_outside()
 
 }  // namespace
 
+void stationRunScreen(Ship* ship, void (*enter)(Ship*), void (*frame)(int code), void (*leave)())
+{
+    if (ship == nullptr) {
+        return;
+    }
+    enter(ship);
+    while (stationLeaveScreen == 0) {
+        const int code = stationGetKey();
+        if (stationLeftForGood != 0) {
+            break;
+        }
+        frame(code);
+    }
+    leave();
+}
+
 void engPrint(const char* text, int x, int y, int w, int h, int align, const float colour[3], int size)
 {
     const int previous = windowGetFont();
@@ -58,6 +77,26 @@ void engPrint(const char* text, int x, int y, int w, int h, int align, const flo
 void engFlush(int x, int y, int w, int h)
 {
     windowDrawRect(x, y, x + w, y + h);
+}
+
+void engReadout(const Resource* r, int x, int y)
+{
+    windowFillRect(x, y, 32, 11, 0.0f, 0.0f, 0.0f);
+    const int v = resourceChargePercent(r);
+    char text[16];
+    float c[3] = {kEngAmber[0], kEngAmber[1], kEngAmber[2]};
+    if (v != 0) {
+        std::snprintf(text, sizeof text, "%d%%", v);
+    } else {
+        std::snprintf(text, sizeof text, "OFF");
+        if (resourceIsOn(r) != 0) {
+            const auto tick = static_cast<long long>(timeGetSystemSeconds() * 25.0);
+            const float pulse = static_cast<float>(10 - tick % 10) * 0.1f;
+            c[0] *= pulse, c[1] *= pulse, c[2] *= pulse;
+        }
+    }
+    engPrint(text, x, y, 32, 11, kTextAlignCentre, c, 10);
+    engFlush(x, y, 32, 11);
 }
 
 void engButtonFaces(const Picture& sheet, const char* name, int w, int h, int upX, int upY, int downX, int downY)

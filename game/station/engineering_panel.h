@@ -9,11 +9,18 @@
 struct ListDevice;
 struct Ship;
 
+// Runs a station screen on the ship: enter, a frame for each input code until the screen is left
+// or the ship is gone, then leave. Nothing for a null ship.
+void stationRunScreen(Ship* ship, void (*enter)(Ship*), void (*frame)(int code), void (*leave)());
+
 constexpr float kEngAmber[3] = {243.0f / 255.0f, 179.0f / 255.0f, 51.0f / 255.0f};
 constexpr float kEngTitle[3] = {0.8235f, 0.2f, 0.0f};
 
 void engPrint(const char* text, int x, int y, int w, int h, int align, const float colour[3], int size);
 void engFlush(int x, int y, int w, int h);
+// The 32 x 11 power readout of a system at (x, y): "N%", or "OFF" blinking while it is on.
+struct Resource;
+void engReadout(const Resource* r, int x, int y);
 // A button of the current window; toggle 1, latching toggle 5, push 0. Faces up at (upX, upY) of
 // the sheet and down 100 rows below, when the sheet holds them.
 using EngButtonFn = int (*)(int value, int event);

@@ -18,6 +18,7 @@
 #include "game/station/engineering_station.h"
 #include "game/station/hud_readings.h"
 #include "game/station/hud_timers.h"
+#include "game/station/medical.h"
 #include "game/station/powermacro.h"
 #include "game/station/scroll.h"
 #include "game/station/station.h"
@@ -172,26 +173,6 @@ uint8_t scale_colour(int r, int g, int b)
     return color_index_of_rgb555(static_cast<uint32_t>((r << 10) | (g << 5) | b));
 }
 
-void readout(const Resource* r, int x, int y)
-{
-    windowFillRect(x, y, 32, 11, 0.0f, 0.0f, 0.0f);
-    const int v = resourceChargePercent(r);
-    char text[16];
-    float c[3] = {kEngAmber[0], kEngAmber[1], kEngAmber[2]};
-    if (v != 0) {
-        std::snprintf(text, sizeof text, "%d%%", v);
-    } else {
-        std::snprintf(text, sizeof text, "OFF");
-        if (resourceIsOn(r) != 0) {
-            const auto tick = static_cast<long long>(timeGetSystemSeconds() * 25.0);
-            const float pulse = static_cast<float>(10 - tick % 10) * 0.1f;
-            c[0] *= pulse, c[1] *= pulse, c[2] *= pulse;
-        }
-    }
-    engPrint(text, x, y, 32, 11, kTextAlignCentre, c, 10);
-    engFlush(x, y, 32, 11);
-}
-
 void fill_line(uint8_t* buffer, int pitch, int x0, int x1, int y, uint8_t colour)
 {
     const int w = windowGetWidth();
@@ -216,7 +197,7 @@ void draw_slider(int x, int y, int w, int h)
     if (row->spec.kind == 0) {
         const int b = power <= power_low(r) ? 0 : scaled(power - power_low(r), full_scale(*row), w);
         windowFillRect(x, y, b, h, 0.4f, 0.0f, 0.0f);
-        readout(r, x + w + 4, y - 1);
+        engReadout(r, x + w + 4, y - 1);
         return;
     }
     uint8_t* buffer = windowGetBuffer();
@@ -284,23 +265,6 @@ void draw_priority(int x, int y, int w, int h)
     std::snprintf(text, sizeof text, "%d", 9 - d->position);
     constexpr float kWhite[3] = {1.0f, 1.0f, 1.0f};
     engPrint(text, x, y, w, h, kTextAlignCentre, d->position == 9 ? kWhite : kEngAmber, 10);
-}
-
-int medical_state(const Resource* r)
-{
-    if (resourceIsOn(r) == 0) {
-        return 0;
-    }
-    const float low = resourceGetPowerLow(r);
-    const float high = resourceGetPowerHigh(r);
-    const float d = resourceGetDesiredOutput(r);
-    if (d < low) {
-        return 0;
-    }
-    if (d < (low + high) / 2.0f) {
-        return 1;
-    }
-    return d >= high ? 3 : 2;
 }
 
 void medical_label()
@@ -661,7 +625,7 @@ void add_row(const EngRowSpec& spec)
     } else if (spec.kind == 3) {
         engAddButton(g_eng.sheet, "Critical", spec.x + 37, spec.y - 2, 99, 12, 0, 0, 52, on_medical, 0);
         g_eng.medicalRow = &row;
-        g_eng.medical = medical_state(r);
+        g_eng.medical = medicalPowerState(g_eng.ship);
         medical_label();
     }
     ++g_eng.rowCount;
@@ -964,9 +928,9 @@ void engineeringStationFrame(int code)
     }
     if (g_eng.medicalRow != nullptr) {
         const Resource* m = g_eng.medicalRow->spec.resource;
-        readout(m, 261, 262);
+        engReadout(m, 261, 262);
         engFlush(261, 262, 32, 11);
-        const int state = medical_state(m);
+        const int state = medicalPowerState(g_eng.ship);
         if (state != g_eng.medical) {
             g_eng.medical = state;
             medical_label();
@@ -1001,18 +965,7 @@ void engineeringStationLeave()
 
 void engineeringStationRun(Ship* ship)
 {
-    if (ship == nullptr) {
-        return;
-    }
-    engineeringStationEnter(ship);
-    while (stationLeaveScreen == 0) {
-        const int code = stationGetKey();
-        if (stationLeftForGood != 0) {
-            break;
-        }
-        engineeringStationFrame(code);
-    }
-    leave();
+    stationRunScreen(ship, engineeringStationEnter, engineeringStationFrame, engineeringStationLeave);
 }
 
 EngStationView engineeringStationView()

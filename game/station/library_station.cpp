@@ -5,6 +5,7 @@
 #include "game/ship/ship_services.h"
 #include "game/station/columns.h"
 #include "game/station/encyclopedia.h"
+#include "game/station/engineering_panel.h"
 #include "game/station/library.h"
 #include "game/station/list.h"
 #include "game/station/picture.h"
@@ -305,18 +306,7 @@ void libraryStationLeave()
 
 void libraryStation(Ship* ship)
 {
-    if (ship == nullptr) {
-        return;
-    }
-    libraryStationEnter(ship);
-    while (stationLeaveScreen == 0) {
-        const int code = stationGetKey();
-        if (stationLeftForGood != 0) {
-            break;
-        }
-        libraryStationFrame(code);
-    }
-    libraryStationLeave();
+    stationRunScreen(ship, libraryStationEnter, libraryStationFrame, libraryStationLeave);
 }
 
 LibraryView libraryStationView()

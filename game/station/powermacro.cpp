@@ -81,6 +81,31 @@ bool write_entry(DbFile* file, const Resource* r, int kind, float desired, int p
     return db_fprintf(file, "%s:%d:%f:%d\n", r->name, kind, static_cast<double>(desired), priority) > 0;
 }
 
+bool write_rows(DbFile* file, Ship* ship)
+{
+    EngRowSpec rows[kEngMaxRows];
+    const int count = engineeringRowSpecs(ship, rows);
+    bool ok = true;
+    for (int i = 0; i < count && ok; ++i) {
+        const Resource* r = rows[i].resource;
+        if (rows[i].kind == 4 && r->numResources > 0) {
+            for (int32_t s = 0; s < r->numResources && ok; ++s) {
+                const Resource* sub = r->subresources[s];
+                if (sub == nullptr || (sub->flags & kResMarker) != 0) {
+                    continue;
+                }
+                const float d = (sub->flags & kResOn) != 0 ? resourceGetDesiredOutput(sub) : 0.0f;
+                ok = write_entry(file, sub, 4, d, sub->abovePowerLowPriority);
+            }
+            ok = ok && write_entry(file, r, 4, 0.0f, r->abovePowerLowPriority);
+        } else {
+            const float d = resourceIsOn(r) != 0 ? resourceGetDesiredOutput(r) : 0.0f;
+            ok = write_entry(file, r, rows[i].kind, d, r->abovePowerLowPriority);
+        }
+    }
+    return ok;
+}
+
 }  // namespace
 
 bool macroReadLine(char* line, DbFile* file)
@@ -230,44 +255,44 @@ int macroRewriteName(const Ship* ship, int n, const char* ext, const char* name)
     return macroCommitWrite(out, user);
 }
 
-void loadPowerMacro(Ship* ship, int n)
+bool macroApply(Ship* ship, int n, int count, const char* ext, const char* what, MacroEntryFn apply)
 {
-    if (n < 0 || n >= kPowerMacros) {
+    if (n < 0 || n >= count) {
         debugPrintf("Error - Macro number out of range! (%d)", n);
-        return;
+        return false;
     }
     if (ship == nullptr) {
-        debugPrintf("No ship specified for loadPowerMacro().\n");
-        return;
+        debugPrintf("No ship specified for %s().\n", what);
+        return false;
     }
     char opened[kMacroPathSize];
-    DbFile* file = macroOpen(ship, n, "pmc", opened);
+    DbFile* file = macroOpen(ship, n, ext, opened);
     if (file == nullptr) {
         debugPrintf("Cannot open file: %s\n", opened);
-        return;
+        return false;
     }
     char line[kMacroNameSize];
     if (macroReadLine(line, file)) {
         while (macroReadLine(line, file)) {
             if (line[0] != '#') {
-                apply_entry(ship, line);
+                apply(ship, line);
             }
         }
     }
     db_fclose(file);
-    shipSetFocusResource(ship, nullptr, 0);
+    return true;
 }
 
-int savePowerMacro(Ship* ship, int n, const char* name)
+int macroSave(Ship* ship, int n, int count, const char* ext, const char* what, const char* name, MacroWriteFn write)
 {
     debugPrintf("Saving current settings into macro number %d\n", n);
-    if (n < 0 || n >= kPowerMacros) {
+    if (n < 0 || n >= count) {
         debugPrintf("Error - Macro number out of range! (%d)", n);
         return 0;
     }
     char user[kMacroPathSize];
-    if (ship == nullptr || !macroPaths(ship, n, "pmc", user, nullptr, kMacroPathSize)) {
-        debugPrintf("No ship specified for savePowerMacro().\n");
+    if (ship == nullptr || !macroPaths(ship, n, ext, user, nullptr, kMacroPathSize)) {
+        debugPrintf("No ship specified for %s().\n", what);
         return 0;
     }
     DbFile* file = macroBeginWrite(user);
@@ -275,32 +300,24 @@ int savePowerMacro(Ship* ship, int n, const char* name)
         debugPrintf("Cannot open file: %s\n", user);
         return 0;
     }
-    bool ok = db_fprintf(file, "%s\n", name != nullptr ? name : "") > 0;
-    EngRowSpec rows[kEngMaxRows];
-    const int count = engineeringRowSpecs(ship, rows);
-    for (int i = 0; i < count && ok; ++i) {
-        const Resource* r = rows[i].resource;
-        if (rows[i].kind == 4 && r->numResources > 0) {
-            for (int32_t s = 0; s < r->numResources && ok; ++s) {
-                const Resource* sub = r->subresources[s];
-                if (sub == nullptr || (sub->flags & kResMarker) != 0) {
-                    continue;
-                }
-                const float d = (sub->flags & kResOn) != 0 ? resourceGetDesiredOutput(sub) : 0.0f;
-                ok = write_entry(file, sub, 4, d, sub->abovePowerLowPriority);
-            }
-            ok = ok && write_entry(file, r, 4, 0.0f, r->abovePowerLowPriority);
-        } else {
-            const float d = resourceIsOn(r) != 0 ? resourceGetDesiredOutput(r) : 0.0f;
-            ok = write_entry(file, r, rows[i].kind, d, r->abovePowerLowPriority);
-        }
-    }
-    if (!ok) {
+    if (db_fprintf(file, "%s\n", name != nullptr ? name : "") <= 0 || !write(file, ship)) {
         db_fclose(file);
         debugPrintf("Cannot open file: %s\n", user);
         return 0;
     }
     return macroCommitWrite(file, user);
+}
+
+void loadPowerMacro(Ship* ship, int n)
+{
+    if (macroApply(ship, n, kPowerMacros, "pmc", "loadPowerMacro", apply_entry)) {
+        shipSetFocusResource(ship, nullptr, 0);
+    }
+}
+
+int savePowerMacro(Ship* ship, int n, const char* name)
+{
+    return macroSave(ship, n, kPowerMacros, "pmc", "savePowerMacro", name, write_rows);
 }
 
 void powerMacroName(char* buffer, Ship* ship, int n)

@@ -46,6 +46,15 @@ bool macroSplit(char* line, char** fields, int count);
 // Replaces the first line of macro n (user copy first, then shipped copy) with name and writes the
 // whole result as the user copy. Macros without a file are not created. 1 when written.
 int macroRewriteName(const Ship* ship, int n, const char* ext, const char* name);
+// Applies macro n of `count` (range checked, a null ship refused, the user copy else the shipped
+// copy): each entry line after the name line, comments skipped, goes to apply. `what` names the
+// loader in its debug lines ("loadPowerMacro"). false when nothing was read.
+using MacroEntryFn = void (*)(Ship* ship, char* line);
+bool macroApply(Ship* ship, int n, int count, const char* ext, const char* what, MacroEntryFn apply);
+// Records macro n of `count` as the user copy: the name line, then write's entries (false from
+// write: a failed write). `what` names the saver in its debug lines. 1 when written.
+using MacroWriteFn = bool (*)(DbFile* file, Ship* ship);
+int macroSave(Ship* ship, int n, int count, const char* ext, const char* what, const char* name, MacroWriteFn write);
 // Writing a macro's user copy: open a file beside it, write, then commit, which renames it over
 // the old copy only when every write succeeded; a failed commit leaves the old copy.
 DbFile* macroBeginWrite(const char* user);
