@@ -152,7 +152,7 @@ TEST_F(NetGameProcesses, ThreeCopiesFlyTogetherAndChat)
         ASSERT_TRUE(wait_for(out(copy), "game started")) << copy << ":\n" << read_file(out(copy));
     }
     for (const char* copy : {"a", "b", "c"}) {
-        EXPECT_TRUE(wait_count(out(copy), " moved\n", 2)) << copy << ":\n" << read_file(out(copy));
+        EXPECT_TRUE(wait_count(out(copy), " moved to ", 2)) << copy << ":\n" << read_file(out(copy));
         EXPECT_TRUE(wait_count(out(copy), ": hello from Pilot", 3)) << copy << ":\n" << read_file(out(copy));
     }
     const std::string kill = "kill $(cat " + dir_ + "/c.pid)";

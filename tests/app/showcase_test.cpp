@@ -82,14 +82,18 @@ TEST(Showcase, DrawsTheModelInBothRenderers)
 TEST(Showcase, WeaponLightsBrightenTheModelBesideThem)
 {
     const std::string dir = showcase_folder();
-    const char* const runs[2][2] = {{"", "lit.bmp"}, {"--no-weapon-lights", "unlit.bmp"}};
+    // A run leaves what its ships learnt in the folder, which the next run would read: each run
+    // starts from its own copy of the untouched folder.
+    const std::string other = dir + "_unlit";
+    ASSERT_EQ(std::system(("rm -rf " + other + " && cp -r " + dir + " " + other).c_str()), 0);
+    const std::string runs[2][3] = {{dir, "", "lit.bmp"}, {other, "--no-weapon-lights", "unlit.bmp"}};
     for (const auto& run : runs) {
-        const std::string cmd = "cd " + dir + " && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ./showcase --stepped " +
-                                run[0] + " --frames 120 --shot " + run[1] + " >/dev/null";
-        ASSERT_EQ(std::system(cmd.c_str()), 0) << run[0];
+        const std::string cmd = "cd " + run[0] + " && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ./showcase --stepped " +
+                                run[1] + " --frames 120 --shot " + run[2] + " >/dev/null";
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << run[1];
     }
     const Picture lit = read_bmp(dir + "/lit.bmp");
-    const Picture unlit = read_bmp(dir + "/unlit.bmp");
+    const Picture unlit = read_bmp(other + "/unlit.bmp");
     ASSERT_EQ(lit.width, 640);
     ASSERT_EQ(lit.bgr.size(), unlit.bgr.size());
     // The beams' own picture fades with the wall clock, so their red pixels are left out.
