@@ -24,6 +24,7 @@
 #include "host/host_audio.h"
 #include "script_fixture.h"
 #include "tests/support/ui_screen.h"
+#include "tests/support/leave_space.h"
 #include "zwk/color.h"
 #include "zwk/input.h"
 #include "zwk/mouse.h"
@@ -388,9 +389,7 @@ TEST_F(DialogTest, APictureFromTheSpaceViewTakesTheScreenLikeAStation)
     stationLoopRelease(ship);
     color_pop_palette();
     // Showing the bridge again took the game into space.
-    if (mainInSpace() != 0) {
-        mainLeaveSpace();
-    }
+    leaveSpace();
     shipSetPlayer(nullptr);
     shipFree(ship);
     shipReleaseFreed();
@@ -451,9 +450,7 @@ TEST_F(DialogTest, HistoryScreenKeepsOrClearsTheLines)
         EXPECT_EQ(mainIsPaused(), 0);
         EXPECT_EQ(color_pop_palette(), 0) << "nothing is left pushed";
     }
-    if (mainInSpace() != 0) {
-        mainLeaveSpace();
-    }
+    leaveSpace();
     shipSetPlayer(nullptr);
     shipFree(ship);
     shipReleaseFreed();

@@ -10,6 +10,7 @@
 #include "game/ship/ship.h"
 #include "script_fixture.h"
 #include "tests/support/ui_screen.h"
+#include "tests/support/leave_space.h"
 #include "zwk/winmain.h"
 
 #include <string>
@@ -27,9 +28,7 @@ protected:
 
     void TearDown() override
     {
-        if (mainInSpace() != 0) {
-            mainLeaveSpace();
-        }
+        leaveSpace();
         shipSetPlayer(nullptr);
         shipFreeAll();
         shipReleaseFreed();
