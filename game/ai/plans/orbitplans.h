@@ -30,16 +30,16 @@ public:
     Ship* const body;
 };
 
-// The ellipse lies along axis 1 and axis 2 with the two semi-axes; start angle in radians.
-class ShipOrbitShipPlan : public RPlan {
+// A plan about an ellipse round another ship: it lies along axis 1 and axis 2 with the two
+// semi-axes; start angle in radians, period in seconds.
+class ShipEllipsePlan : public RPlan {
 public:
-    ShipOrbitShipPlan(RIA* agent, Ship* other, const RVector& axis1, const RVector& axis2, double semiAxis1,
-                      double semiAxis2, double start, double period, const RVector& spinAxis, double spinPeriod)
-        : RPlan("ShipOrbitShipPlan", agent), ship(other), axis1(axis1), axis2(axis2), semiAxis1(semiAxis1),
-          semiAxis2(semiAxis2), start(start), period(period), spinAxis(spinAxis), spinPeriod(spinPeriod)
+    ShipEllipsePlan(const char* name, RIA* agent, Ship* other, const RVector& axis1, const RVector& axis2,
+                    double semiAxis1, double semiAxis2, double start, double period)
+        : RPlan(name, agent), ship(other), axis1(axis1), axis2(axis2), semiAxis1(semiAxis1), semiAxis2(semiAxis2),
+          start(start), period(period)
     {
     }
-    RProcess* CreateProcess() override;
     Ship* const ship;
     const RVector axis1;
     const RVector axis2;
@@ -47,25 +47,30 @@ public:
     const double semiAxis2;
     const double start;
     const double period;
+};
+
+// The ellipse itself turns about the spin axis once a spin period.
+class ShipOrbitShipPlan : public ShipEllipsePlan {
+public:
+    ShipOrbitShipPlan(RIA* agent, Ship* other, const RVector& axis1, const RVector& axis2, double semiAxis1,
+                      double semiAxis2, double start, double period, const RVector& spinAxis, double spinPeriod)
+        : ShipEllipsePlan("ShipOrbitShipPlan", agent, other, axis1, axis2, semiAxis1, semiAxis2, start, period),
+          spinAxis(spinAxis), spinPeriod(spinPeriod)
+    {
+    }
+    RProcess* CreateProcess() override;
     const RVector spinAxis;
     const double spinPeriod;
 };
 
 // Ends FAILED when the circled ship no longer exists.
-class ShipOrbitAndFaceShipPlan : public RPlan {
+class ShipOrbitAndFaceShipPlan : public ShipEllipsePlan {
 public:
     ShipOrbitAndFaceShipPlan(RIA* agent, Ship* other, const RVector& axis1, const RVector& axis2, double semiAxis1,
                              double semiAxis2, double start, double period)
-        : RPlan("ShipOrbitAndFaceShipPlan", agent), ship(other), axis1(axis1), axis2(axis2), semiAxis1(semiAxis1),
-          semiAxis2(semiAxis2), start(start), period(period)
+        : ShipEllipsePlan("ShipOrbitAndFaceShipPlan", agent, other, axis1, axis2, semiAxis1, semiAxis2, start,
+                          period)
     {
     }
     RProcess* CreateProcess() override;
-    Ship* const ship;
-    const RVector axis1;
-    const RVector axis2;
-    const double semiAxis1;
-    const double semiAxis2;
-    const double start;
-    const double period;
 };
