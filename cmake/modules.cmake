@@ -117,6 +117,10 @@ endfunction()
 
 # tests/<folder>/...: one GoogleTest program per folder holding tests.
 function(vh_tests top)
+  # The second byte of this build tree's loopback machines (see below).
+  string(MD5 vh_tree_hash "${CMAKE_BINARY_DIR}")
+  string(SUBSTRING "${vh_tree_hash}" 0 2 vh_tree_byte)
+  math(EXPR vh_tree_byte "(0x${vh_tree_byte} % 250) + 2")
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/${top}/*_test.cpp)
   set(dirs "")
   foreach(src IN LISTS sources)
@@ -169,9 +173,6 @@ function(vh_tests top)
     # side (and a game running on the same machine) never share named locks or files; and its own
     # loopback machines (127.h.n.1 ..., h from the build folder), so network tests never share
     # ports, not even with a second build tree testing on the same machine.
-    string(MD5 vh_tree_hash "${CMAKE_BINARY_DIR}")
-    string(SUBSTRING "${vh_tree_hash}" 0 2 vh_tree_byte)
-    math(EXPR vh_tree_byte "(0x${vh_tree_byte} % 250) + 2")
     foreach(name IN LISTS names)
       set(scratch ${CMAKE_BINARY_DIR}/testtmp/${name})
       list(LENGTH lock_dirs vh_test_index)
