@@ -23,6 +23,7 @@
 #include "game/ship/ship_player.h"
 #include "game/ship/ship_services.h"
 #include "game/ship/ship_update.h"
+#include "game/ship/team.h"
 #include "zwk/debug.h"
 
 namespace {
@@ -435,6 +436,9 @@ int netReceiveTeam(NetPacket& message)
     message.ReadInt(team);
     if (!whole(message)) {
         return drop(message, "length");
+    }
+    if (team < 0 || team >= kTeams) {
+        return drop(message, "team");
     }
     if (ship == nullptr) {
         return 0;

@@ -447,28 +447,44 @@ void dispatch(int code)
 
 }  // namespace
 
+void mainRouteInput(int code)
+{
+    if (code == kInputMouse) {
+        // Mouse events serve only ship-edit mode.
+        if (mainShipEditMode() != 0) {
+            mainEditPaintClick();
+        }
+        return;
+    }
+    if (code == kInputNone) {
+        return;
+    }
+    // In a network game Enter opens the chat line, which then sees every code first; the fire
+    // keys rest while it is open, except for a code the line passes on.
+    if (code == 13 && netIsMultiplayer() != 0 && !netChatIsShown()) {
+        netChatShow(true);
+        keySetFireEnabled(0);
+    }
+    const bool chatting = netChatIsShown();
+    const int chat = chatting ? netChatKey(code) : -1;
+    if (chat == 0) {
+        netChatShow(false);
+        keySetFireEnabled(1);
+    } else if (chat < 0) {
+        if (chatting) {
+            keySetFireEnabled(1);
+        }
+        dispatch(code);
+        if (chatting && netChatIsShown()) {
+            keySetFireEnabled(0);
+        }
+    }
+}
+
 void mainLoop()
 {
     while (!mainQuitRequested()) {
-        const int code = windowGetInput();
-        // Mouse events serve only ship-edit mode; the chat line (Enter) and the ship dump key
-        // join here with the network lobby and the ships.
-        if (code == kInputMouse) {
-            if (mainShipEditMode() != 0) {
-                mainEditPaintClick();
-            }
-        } else if (code != kInputNone) {
-            // In a network game Enter opens the chat line, which then sees every code first.
-            if (code == 13 && netIsMultiplayer() != 0 && !netChatIsShown()) {
-                netChatShow(true);
-            }
-            const int chat = netChatIsShown() ? netChatKey(code) : -1;
-            if (chat == 0) {
-                netChatShow(false);
-            } else if (chat < 0) {
-                dispatch(code);
-            }
-        }
+        mainRouteInput(windowGetInput());
         promptRun();
     }
 }

@@ -35,6 +35,10 @@ void mainShutDown();
 // The main loop: one input request (and with it one frame) after another, each code handed to
 // the key dispatch, until the quit flag is set.
 void mainLoop();
+// One input code of the main loop: mouse events to ship-edit mode, the chat line first while it
+// is open (Enter opens it in a network game, and the fire keys rest until it closes), the rest
+// to the key dispatch.
+void mainRouteInput(int code);
 
 int mainParseCommandLine(int argc, char** argv, MainOptions* options);
 void mainPrintUsage(const char* program_path);

@@ -5,9 +5,11 @@
 #include <cstring>
 #include <string>
 
+#include "game/base/keymap.h"
 #include "game/qvnet/dispatch.h"
 #include "game/qvnet/quoll.h"
 #include "game/qvnet/session.h"
+#include "game/shell/main.h"
 #include "netgame_support.h"
 #include "session_fixture.h"
 
@@ -47,6 +49,23 @@ protected:
         }
     }
 };
+
+TEST_F(Chat, TheOpenLineRestsTheFireKeys)
+{
+    ASSERT_NE(netIsMultiplayer(), 0);
+    keySetFireEnabled(1);
+    mainRouteInput(13);
+    EXPECT_TRUE(netChatIsShown());
+    EXPECT_EQ(keyFireEnabled(), 0);
+    // Typed text and a code the line passes on leave the fire keys resting.
+    mainRouteInput('a');
+    mainRouteInput(319);
+    EXPECT_EQ(keyFireEnabled(), 0);
+    // Enter sends the line and gives the fire keys back.
+    mainRouteInput(13);
+    EXPECT_FALSE(netChatIsShown());
+    EXPECT_EQ(keyFireEnabled(), 1);
+}
 
 TEST_F(Chat, TheLineOpensTakesAcceptedCharactersAndSendsToItsMode)
 {

@@ -13,6 +13,7 @@
 #include "game/qvnet/session.h"
 #include "game/qvnet/shipchange.h"
 #include "game/ship/ship.h"
+#include "game/ship/team.h"
 #include "netgame_support.h"
 #include "tests/support/ai_world.h"
 #include "zwk/debug.h"
@@ -223,6 +224,16 @@ TEST_F(ShipMessages, StateMessagesReachTheShip)
     team.Begin(kNetMsgTeam).WriteInt(ship->netId).WriteInt(6);
     NetPacket t = received(team.Finish());
     EXPECT_TRUE(netDispatchGameMessage(t, 1));
+    EXPECT_EQ(ship->team, 6);
+    // A team the game has no slot for (it indexes the team tables) is dropped.
+    for (int bad : {-1, kTeams, 1 << 30}) {
+        testdebug::text.clear();
+        NetPacket wrong;
+        wrong.Begin(kNetMsgTeam).WriteInt(ship->netId).WriteInt(bad);
+        NetPacket w = received(wrong.Finish());
+        netDispatchGameMessage(w, 1);
+        EXPECT_NE(testdebug::text.find("message 64 dropped: bad team"), std::string::npos) << bad << testdebug::text;
+    }
     EXPECT_EQ(ship->team, 6);
 
     NetPacket name;
