@@ -185,7 +185,8 @@ int bufferedShow(HostSurface* surface, int rowBytes, int rows, int ux, int uy, i
     return host_surface_unlock(surface);
 }
 
-// The default direct blit: the frame's area (clipped to the frame) onto the screen.
+// The default direct blit: the frame's area (clipped to the frame) onto the screen, through the
+// screen's blit of the current mode (8-bit pixels as they are, or through the colour table).
 int defaultBlit(const uint8_t* pixels, int pitch, int surfaceRows, int x, int y, int width, int rows, int sx,
                 int sy)
 {
@@ -194,7 +195,8 @@ int defaultBlit(const uint8_t* pixels, int pitch, int surfaceRows, int x, int y,
     if (w <= 0 || h <= 0) {
         return 0;
     }
-    return screen_show_rect(pixels, pitch, surfaceRows, x, y, w, h, sx, sy);
+    ScreenBlitFn blit = screen_blit != nullptr ? screen_blit : screen_show_rect;
+    return blit(pixels, pitch, surfaceRows, x, y, w, h, sx, sy);
 }
 
 int directShow(HostSurface* surface, int rowBytes, int rows, int ux, int uy, int uw, int uh, int, int)
