@@ -68,6 +68,10 @@ Segment mixedSegment(int pixelBytes, std::mt19937& random)
             return 7;
         case 8:
             bytes(main, px == 1 ? 16 : 24);
+            if (px == 1) {  // the quadrant form, so the stream keeps in step
+                main[main.size() - 16] = 0;
+                main[main.size() - 15] = 1;
+            }
             return 8;
         case 9:
             bytes(main, 4 * px);
