@@ -1,4 +1,5 @@
 #include "zwk/screen.h"
+#include "zwk/screen_dd.h"
 
 #include "engine/d3d.h"
 #include "host/host_d3d.h"
@@ -190,6 +191,18 @@ int start_mode(int width, int height, int bits)
 }
 
 }  // namespace
+
+HostDirectDraw* screen_get_direct_draw()
+{
+    if (g_ddraw != nullptr) {
+        return g_ddraw;
+    }
+    static HostDirectDraw* own = nullptr;
+    if (own == nullptr) {
+        host_ddraw_create(nullptr, &own);
+    }
+    return own;
+}
 
 int screen_start_320x200()
 {

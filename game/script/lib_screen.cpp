@@ -12,6 +12,7 @@
 #include "game/base/bmp.h"
 #include "game/base/driver.h"
 #include "game/sound/mousemgr.h"
+#include "game/sound/movie.h"
 #include "game/sound/moviespr.h"
 #include "game/ui/window.h"
 #include "game/ui/window_draw.h"
@@ -686,7 +687,7 @@ void op_mouseshape(ScriptProgram* p)
     const int y = libNeedInt(a[2], "Invalid arg 3 given to mouseshape");
     const int x = libNeedInt(a[1], "Invalid arg 2 given to mouseshape");
     const char* file = libNeedFileName(p, a[0], "Invalid filename given to mouseshape");
-    if (mouseSetPointerPicture(file, x, y) == 0) {
+    if (mouseSetStaticPointer(file, x, y) == 0) {
         interpretError("Error loading mouse shape.");
     }
 }

@@ -54,6 +54,8 @@
 #include "game/ui/options.h"
 #include "game/ui/uisound.h"
 #include "game/sound/mousemgr.h"
+#include "game/sound/movie.h"
+#include "game/sound/moviespr.h"
 #include "game/base/nevs.h"
 #include "game/base/strings.h"
 #include "game/base/bmp.h"
@@ -316,6 +318,12 @@ void startUp(int argc, char** argv, bool* usage_return)
         mainInitSound(0);
     }
 
+    // The movie player: its callbacks, the subtitle font and the language's subtitle files.
+    movieInit(1);
+    movieSetSubtitleFont(104);
+    movieSetNameMapper(mainLanguageName);
+    movieSpritesInit();
+
     keyInitFunctions();
     keyfuncInstall();
     keyResetSets();
@@ -415,6 +423,8 @@ void shutDown()
     fontShutdown();
     stringsClose();
     gaugesStop();
+    movieSpritesShutdown();
+    movieShutdown();
     // The music's database and its open section file go before every database is closed.
     musicClose();
     windowSystemStop();

@@ -22,6 +22,7 @@
 #include "game/ship/shot.h"
 #include "game/ship/special.h"
 #include "game/sound/mousemgr.h"
+#include "game/sound/movie.h"
 #include "game/sound/moviespr.h"
 #include "game/sound/sound.h"
 #include "game/sound/soundfx.h"
@@ -86,8 +87,8 @@ void render(float wall_step)
         warpUpdateShipAI(shipGetPlayer());
     }
     mainCountFrame();
-    movieSpritesFree();
-    movieSpritesStep();
+    movieSpritesUpdate();
+    movieSpritesRefresh();
 }
 
 }  // namespace
@@ -147,7 +148,7 @@ void mainFrame()
     }
     if (mainGetFrameMs() == 0) {
         // No time passed: it goes to the next frame.
-        movieSpritesStep();
+        movieSpritesRefresh();
         windowTickControls();
         netUpdate();
         return;

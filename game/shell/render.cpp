@@ -229,7 +229,7 @@ void draw_streaks()
 void draw_world()
 {
     atmosphere_view();
-    movieSpritesFree();
+    movieSpritesUpdate();
     Ship* player = shipGetPlayer();
     if (player != nullptr) {
         hudSwitchRace(player);
@@ -320,7 +320,7 @@ void mainRenderFrame()
         shipDrawAll();
         beltsUpdateAll();
         bridgeInterfaceDraw();
-        movieSpritesFree();
+        movieSpritesUpdate();
     } else {
         begin_3d(view);
         polySetupCamera();
@@ -338,7 +338,7 @@ void mainRenderFrame()
             movieSpritesDraw(&rect);
         }
         textOverlayDraw();
-        movieSpritesStep();
+        movieSpritesRefresh();
         finish_page(rect);
         take_pending_screenshot();
         if (calibrating) {
@@ -355,7 +355,7 @@ void mainRenderWarpFrame()
     nebulaSelect();
     Viewport* view = mainGet3DView();
     if (polyIsRenderingOn() == 0 || view == nullptr) {
-        movieSpritesFree();
+        movieSpritesUpdate();
         mainCountFrame();
         return;
     }
@@ -375,7 +375,7 @@ void mainRenderWarpFrame()
     bridgeInterfaceDraw();
     const Rect32 rect = view_screen_rect(view);
     movieSpritesDraw(&rect);
-    movieSpritesStep();
+    movieSpritesRefresh();
     finish_page(rect);
     windows_over_view(rect);
     mainCountFrame();

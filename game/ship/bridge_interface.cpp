@@ -369,7 +369,7 @@ void startMovie(BridgeMovieGroup* group)
         group->sprite = movieSpriteOpen(movie, alpha, group->x, group->y, 0, 10, windowGetCurrent());
     }
     movieSpriteSetDoneCallback(
-        group->sprite, [](void* data) { shipBridgeMovieEnded(static_cast<BridgeMovieGroup*>(data)); }, group);
+        group->sprite, [](void* data) { return shipBridgeMovieEnded(static_cast<BridgeMovieGroup*>(data)); }, group);
 }
 
 // The queue owns and frees its event data: the group travels in a small block of its own.

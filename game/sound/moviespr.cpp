@@ -1,51 +1,430 @@
 #include "game/sound/moviespr.h"
 
-#include <memory>
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <string>
 #include <vector>
 
-// Until the movie player is built a sprite only keeps its state: nothing to step or draw.
+#include "game/base/config.h"
+#include "game/base/frame.h"
+#include "game/base/tracked.h"
+#include "game/ui/window.h"
+#include "host/host_d3d.h"
+#include "mve/mve_player.h"
+#include "zwk/color.h"
+#include "zwk/db.h"
+#include "zwk/screen_dd.h"
+#include "zwk/win.h"
 
 namespace {
 
-// The sprites opened so far, kept until shut-down: without the player they only hold their state.
-struct Sprites {
-    std::vector<std::unique_ptr<MovieSprite>> all;
-};
-Sprites g_sprites;
+constexpr int kMaxSprites = 16;
+constexpr int kFinished = 1;
+constexpr int kPaused = 2;
+constexpr uint32_t kMovieSpriteOption = 0x100;
+constexpr uint32_t kMaxAlphaFrame = 1u << 24;
 
 }  // namespace
 
 struct MovieSprite {
-    std::string movie;
-    std::string alpha;
-    int x, y, priority, frameRate, window;
-    MovieSpriteDoneFn done;
-    void* data;
-    bool paused;
-    bool finished;
+    int window = -1;  // managed window slot
+    int slot = -1;
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    int priority = 0;
+    int rate = 10;
+    int accumulator = 100;
+    int state = 0;
+    bool captured = false;
+    bool needsRefresh = false;
+    std::string movieName;
+    std::vector<uint8_t> movie;
+    size_t moviePos = 0;
+    std::vector<uint8_t> alpha;
+    size_t alphaPos = 0;
+    std::vector<uint8_t> alphaFrame;
+    size_t alphaLength = 0;
+    std::vector<uint8_t> background;
+    MovieStream* stream = nullptr;
+    HostSurface* surface = nullptr;
+    bool locked = false;
+    const uint8_t* pixels = nullptr;
+    int pitch = 0;
+    int frameRows = 0;
+    Rect32 clip{};  // the part drawn into the 3D frame, in sprite coordinates (empty: none)
+    MovieSpriteDoneFn done = nullptr;
+    void* data = nullptr;
+    int frames = 0;
 };
+
+namespace {
+
+std::vector<MovieSprite*> g_sprites;  // by ascending priority
+bool g_slots[kMaxSprites] = {};
+
+bool optionOn()
+{
+    return (mainConfig().optionWord & kMovieSpriteOption) != 0;
+}
+
+bool loadWhole(const char* name, std::vector<uint8_t>* out)
+{
+    DbFile* f = name != nullptr ? trackedDbOpen(name, "rb", __FILE__, __LINE__) : nullptr;
+    if (f == nullptr) {
+        return false;
+    }
+    out->clear();
+    uint8_t piece[16384];
+    size_t got = 0;
+    while ((got = db_fread(piece, 1, sizeof piece, f)) > 0) {
+        out->insert(out->end(), piece, piece + got);
+    }
+    trackedDbClose(f);
+    return true;
+}
+
+int readMovie(void* context, void* buffer, uint32_t count)
+{
+    auto* s = static_cast<MovieSprite*>(context);
+    const size_t left = s->movie.size() - s->moviePos;
+    const size_t n = std::min<size_t>(left, count);
+    std::memcpy(buffer, s->movie.data() + s->moviePos, n);
+    s->moviePos += n;
+    return n == count ? 1 : 0;
+}
+
+void unlock(MovieSprite* s)
+{
+    if (s->locked) {
+        host_surface_unlock(s->surface);
+        s->locked = false;
+        s->pixels = nullptr;
+    }
+}
+
+void lock(MovieSprite* s)
+{
+    HostSurfaceDesc d{};
+    if (s->surface != nullptr && host_surface_lock(s->surface, &d) == kHostOk) {
+        s->locked = true;
+        s->pixels = static_cast<const uint8_t*>(d.pixels);
+        s->pitch = d.pitch;
+        s->frameRows = d.height;
+    }
+}
+
+void freeSprite(MovieSprite* s)
+{
+    unlock(s);
+    CloseMovieStream(s->stream);
+    g_sprites.erase(std::remove(g_sprites.begin(), g_sprites.end(), s), g_sprites.end());
+    if (s->slot >= 0) {
+        g_slots[s->slot] = false;
+    }
+    delete s;
+}
+
+bool listed(const MovieSprite* s)
+{
+    return std::find(g_sprites.begin(), g_sprites.end(), s) != g_sprites.end();
+}
+
+// The sprite's area in the window's buffer, clipped to the window: false when nothing is left.
+struct Area {
+    uint8_t* buffer;
+    int pitch;
+    int x0;
+    int y0;
+    int x1;  // exclusive, sprite coordinates
+    int y1;
+};
+
+bool windowArea(const MovieSprite* s, Area* a)
+{
+    const int id = windowGetId(s->window);
+    uint8_t* buffer = win_get_buffer(id);
+    const int w = win_get_width(id);
+    const int h = win_get_height(id);
+    if (buffer == nullptr) {
+        return false;
+    }
+    a->buffer = buffer;
+    a->pitch = w;
+    a->x0 = std::max(0, -s->x);
+    a->y0 = std::max(0, -s->y);
+    a->x1 = std::min(s->width, w - s->x);
+    a->y1 = std::min(s->height, h - s->y);
+    return a->x0 < a->x1 && a->y0 < a->y1;
+}
+
+void captureBackground(MovieSprite* s)
+{
+    Area a{};
+    if (!windowArea(s, &a)) {
+        return;
+    }
+    for (int y = a.y0; y < a.y1; ++y) {
+        std::memcpy(s->background.data() + static_cast<size_t>(y) * s->width + a.x0,
+                    a.buffer + static_cast<ptrdiff_t>(s->y + y) * a.pitch + s->x + a.x0, static_cast<size_t>(a.x1 - a.x0));
+    }
+}
+
+void restoreBackground(MovieSprite* s)
+{
+    Area a{};
+    if (!windowArea(s, &a)) {
+        return;
+    }
+    for (int y = a.y0; y < a.y1; ++y) {
+        std::memcpy(a.buffer + static_cast<ptrdiff_t>(s->y + y) * a.pitch + s->x + a.x0,
+                    s->background.data() + static_cast<size_t>(y) * s->width + a.x0, static_cast<size_t>(a.x1 - a.x0));
+    }
+}
+
+uint8_t blend(uint8_t back, uint8_t front, int a)
+{
+    const uint8_t* pal = color_get_palette();
+    uint32_t rgb = 0;
+    for (int c = 0; c < 3; ++c) {
+        const int v = (pal[back * 3 + c] * (255 - a) + pal[front * 3 + c] * a) / 255;
+        rgb = rgb << 5 | static_cast<uint32_t>(std::min(v, 63) >> 1);
+    }
+    return color_index_of_rgb555(rgb);
+}
+
+// The frame over the saved background into the window, by the alpha runs. A run stops at the
+// row's end; runs past the alpha record end the drawing.
+void composite(MovieSprite* s)
+{
+    Area a{};
+    if (s->pixels == nullptr || !windowArea(s, &a)) {
+        return;
+    }
+    const uint8_t* r = s->alphaFrame.data();
+    const uint8_t* end = r + s->alphaLength;
+    const int rows = std::min(s->height, s->frameRows);
+    for (int y = 0; y < rows; ++y) {
+        int x = 0;
+        while (x < s->width) {
+            if (end - r < 2) {
+                return;
+            }
+            const int h = r[0] << 8 | r[1];
+            r += 2;
+            int n = (h & 0x8000) != 0 ? h & 0x7FFF : (h & 0x4000) != 0 ? h & 0x3FFF : h;
+            const bool blended = (h & 0xC000) == 0;
+            const uint8_t* alphas = r;
+            if (blended) {
+                const int padded = n + (n & 1);
+                if (end - r < padded) {
+                    return;
+                }
+                r += padded;
+            }
+            n = std::min(n, s->width - x);
+            if ((h & 0x8000) == 0 && y >= a.y0 && y < a.y1) {
+                const uint8_t* src = s->pixels + static_cast<ptrdiff_t>(y) * s->pitch;
+                uint8_t* dst = a.buffer + static_cast<ptrdiff_t>(s->y + y) * a.pitch + s->x;
+                for (int i = std::max(x, a.x0); i < std::min(x + n, a.x1); ++i) {
+                    dst[i] = blended ? blend(dst[i], src[i], alphas[i - x]) : src[i];
+                }
+            }
+            x += n;
+            if (n == 0) {
+                break;  // a run of nothing: the row is not coded
+            }
+        }
+    }
+}
+
+// The next frame and its alpha record; false at the end of the movie.
+bool nextFrame(MovieSprite* s)
+{
+    unlock(s);
+    HostSurface* surface = nullptr;
+    int rowBytes = 0;
+    int rows = 0;
+    const int r = StepMovieStream(s->stream, &surface, &rowBytes, &rows);
+    if (r != kMovieOk) {
+        lock(s);  // the last frame stays
+        s->state |= kFinished;
+        return false;
+    }
+    s->surface = surface;
+    ++s->frames;
+    s->alphaLength = 0;
+    if (s->alpha.size() - s->alphaPos >= 4) {
+        const uint8_t* p = s->alpha.data() + s->alphaPos;
+        const size_t length = static_cast<size_t>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
+        s->alphaPos += 4;
+        const size_t n = std::min({length, s->alpha.size() - s->alphaPos, s->alphaFrame.size()});
+        std::memcpy(s->alphaFrame.data(), s->alpha.data() + s->alphaPos, n);
+        s->alphaLength = n;
+        s->alphaPos += std::min(length, s->alpha.size() - s->alphaPos);
+    }
+    lock(s);
+    return true;
+}
+
+void drawFrame(MovieSprite* s)
+{
+    if (s->captured) {
+        restoreBackground(s);
+    } else {
+        captureBackground(s);
+        s->captured = true;
+    }
+    composite(s);
+    s->clip = Rect32{0, 0, -1, -1};
+    s->needsRefresh = true;
+}
+
+void advance(MovieSprite* s)
+{
+    s->accumulator += static_cast<int>(mainGetFrameMs());
+    const int due = s->rate * s->accumulator / 1000;
+    if (due <= 0) {
+        return;
+    }
+    s->accumulator -= due * 1000 / s->rate;
+    bool ended = false;
+    for (int i = 0; i < due && !ended; ++i) {
+        ended = !nextFrame(s);
+    }
+    if (ended) {
+        s->needsRefresh = true;
+        return;
+    }
+    drawFrame(s);
+}
+
+// Reads the alpha header into the sprite: false (reported) when it is not an alpha file.
+bool readAlphaHeader(MovieSprite* s, const char* name, int* width, int* height)
+{
+    if (s->alpha.size() < 16 || std::memcmp(s->alpha.data(), "MRA0", 4) != 0) {
+        debugPrintf("Invalid alpha channel file %s\n", name);
+        return false;
+    }
+    const uint8_t* p = s->alpha.data();
+    const uint32_t size = static_cast<uint32_t>(p[8]) << 24 | p[9] << 16 | p[10] << 8 | p[11];
+    *width = p[12] << 8 | p[13];
+    *height = p[14] << 8 | p[15];
+    if (size > kMaxAlphaFrame || *width == 0 || *height == 0) {
+        debugPrintf("Couldn't allocate memory for alpha channel, size %d\n", static_cast<int>(size));
+        return false;
+    }
+    s->alphaFrame.assign(size, 0);
+    s->alphaPos = 16;
+    return true;
+}
+
+int frameTime(const MovieSprite* s)
+{
+    return s->rate > 0 ? 1000 / s->rate : 100;
+}
+
+}  // namespace
+
+void movieSpritesInit()
+{
+    SetMovieDirectDraw(screen_get_direct_draw());
+}
+
+void movieSpritesShutdown()
+{
+    while (!g_sprites.empty()) {
+        freeSprite(g_sprites.back());
+    }
+}
 
 MovieSprite* movieSpriteOpen(const char* movieFile, const char* alphaFile, int x, int y, int priority, int frameRate,
                              int window)
 {
-    if (movieFile == nullptr || alphaFile == nullptr) {
+    auto* s = new MovieSprite;
+    s->priority = priority;
+    auto at = std::find_if(g_sprites.begin(), g_sprites.end(),
+                           [&](const MovieSprite* o) { return o->priority >= priority; });
+    g_sprites.insert(at, s);
+    if (!loadWhole(movieFile, &s->movie)) {
+        debugPrintf("Couldn't open movie file %s\n", movieFile != nullptr ? movieFile : "");
+        freeSprite(s);
         return nullptr;
     }
-    g_sprites.all.push_back(std::make_unique<MovieSprite>(MovieSprite{
-        movieFile, alphaFile, x, y, priority, frameRate < 0 ? 10 : frameRate, window, nullptr, nullptr, false, false}));
-    return g_sprites.all.back().get();
+    if (!loadWhole(alphaFile, &s->alpha)) {
+        debugPrintf("Couldn't open alpha channel %s\n", alphaFile != nullptr ? alphaFile : "");
+        freeSprite(s);
+        return nullptr;
+    }
+    for (int i = 0; i < kMaxSprites && s->slot < 0; ++i) {
+        if (!g_slots[i]) {
+            g_slots[i] = true;
+            s->slot = i;
+        }
+    }
+    if (s->slot < 0) {
+        debugPrintf("Couldn't allocate handle for movie sprite\n");
+        freeSprite(s);
+        return nullptr;
+    }
+    s->movieName = movieFile;
+    s->stream = OpenMovieStream(readMovie, s, nullptr);
+    if (s->stream == nullptr) {
+        debugPrintf("Couldn't open movie stream\n");
+        freeSprite(s);
+        return nullptr;
+    }
+    if (!readAlphaHeader(s, alphaFile, &s->width, &s->height)) {
+        freeSprite(s);
+        return nullptr;
+    }
+    s->background.assign(static_cast<size_t>(s->width) * s->height, 0);
+    s->x = x;
+    s->y = y;
+    s->window = window;
+    s->clip = Rect32{0, 0, s->width - 1, s->height - 1};
+    s->accumulator = 100;
+    s->rate = frameRate == -1 ? 10 : frameRate;
+    return s;
 }
 
 int movieSpriteChain(MovieSprite* sprite, const char* movieFile, const char* alphaFile)
 {
-    if (sprite == nullptr || movieFile == nullptr || alphaFile == nullptr) {
+    if (sprite == nullptr || !listed(sprite)) {
         return 0;
     }
-    sprite->movie = movieFile;
-    sprite->alpha = alphaFile;
-    sprite->paused = false;
-    sprite->finished = false;
+    if (!loadWhole(movieFile, &sprite->movie) || !loadWhole(alphaFile, &sprite->alpha)) {
+        debugPrintf("Couldn't open movie file %s\n", movieFile != nullptr ? movieFile : "");
+        freeSprite(sprite);
+        return 0;
+    }
+    unlock(sprite);
+    CloseMovieStream(sprite->stream);
+    sprite->surface = nullptr;
+    sprite->moviePos = 0;
+    sprite->stream = OpenMovieStream(readMovie, sprite, nullptr);
+    int width = 0;
+    int height = 0;
+    if (sprite->stream == nullptr || !readAlphaHeader(sprite, alphaFile, &width, &height)) {
+        freeSprite(sprite);
+        return 0;
+    }
+    if (width != sprite->width || height != sprite->height) {
+        debugPrintf("Chained movie not same size!!!!\n");
+        if (sprite->captured) {
+            restoreBackground(sprite);
+        }
+        freeSprite(sprite);
+        return 0;
+    }
+    sprite->movieName = movieFile;
+    sprite->state &= ~(kFinished | kPaused);
+    sprite->accumulator = frameTime(sprite);
+    if (nextFrame(sprite)) {
+        drawFrame(sprite);
+    }
     return 1;
 }
 
@@ -60,33 +439,136 @@ void movieSpriteSetDoneCallback(MovieSprite* sprite, MovieSpriteDoneFn function,
 void movieSpritePause(MovieSprite* sprite)
 {
     if (sprite != nullptr) {
-        sprite->paused = true;
-        sprite->finished = false;
+        sprite->state = (sprite->state | kPaused) & ~kFinished;
+    }
+}
+
+void movieSpritesUpdate()
+{
+    if (!optionOn()) {
+        return;
+    }
+    const std::vector<MovieSprite*> all = g_sprites;
+    for (MovieSprite* s : all) {
+        if (!listed(s)) {
+            continue;
+        }
+        if ((s->state & kFinished) != 0) {
+            const int keep = s->done != nullptr ? s->done(s->data) : 0;
+            if (!listed(s)) {
+                continue;
+            }
+            if (keep == 0) {
+                if (s->captured) {
+                    restoreBackground(s);
+                    s->clip = Rect32{0, 0, -1, -1};
+                    s->needsRefresh = true;
+                    movieSpritesRefresh();
+                }
+                freeSprite(s);
+                continue;
+            }
+        }
+        if ((s->state & (kFinished | kPaused)) == 0) {
+            advance(s);
+        }
+    }
+}
+
+void movieSpritesDraw(const Rect32* rect)
+{
+    if (!optionOn() || rect == nullptr) {
+        return;
+    }
+    for (MovieSprite* s : g_sprites) {
+        if (!s->captured || s->pixels == nullptr) {
+            continue;
+        }
+        Rect32 r{};
+        if (win_get_rect(windowGetId(s->window), &r) != 0) {
+            continue;
+        }
+        const int left = std::max<int>(rect->left, r.left + s->x);
+        const int top = std::max<int>(rect->top, r.top + s->y);
+        const int right = std::min<int>(rect->right, r.left + s->x + s->width - 1);
+        const int bottom = std::min<int>(rect->bottom, r.top + s->y + s->height - 1);
+        if (left > right || top > bottom) {
+            continue;
+        }
+        // Drawn again into the window's picture, which the refresh then shows whole.
+        restoreBackground(s);
+        composite(s);
+        s->clip = Rect32{0, 0, -1, -1};
+        s->needsRefresh = true;
+    }
+}
+
+void movieSpritesRefresh()
+{
+    for (MovieSprite* s : g_sprites) {
+        if (!s->needsRefresh) {
+            continue;
+        }
+        s->needsRefresh = false;
+        Rect32 r{};
+        if (win_get_rect(windowGetId(s->window), &r) != 0) {
+            continue;
+        }
+        const int x0 = r.left + s->x;
+        const int y0 = r.top + s->y;
+        const Rect32& c = s->clip;
+        const Rect32 strips[4] = {
+            {x0, y0, x0 + s->width - 1, y0 + c.top - 1},
+            {x0, y0 + c.top, x0 + c.left - 1, y0 + c.bottom},
+            {x0 + c.right + 1, y0 + c.top, x0 + s->width - 1, y0 + c.bottom},
+            {x0, y0 + c.bottom + 1, x0 + s->width - 1, y0 + s->height - 1},
+        };
+        const bool noClip = c.right < c.left || c.bottom < c.top;
+        if (noClip) {
+            const Rect32 whole{x0, y0, x0 + s->width - 1, y0 + s->height - 1};
+            win_refresh_screen_rect(&whole);
+            continue;
+        }
+        for (const Rect32& strip : strips) {
+            if (strip.left <= strip.right && strip.top <= strip.bottom) {
+                win_refresh_screen_rect(&strip);
+            }
+        }
+    }
+}
+
+void movieSpritesHide()
+{
+    for (auto it = g_sprites.rbegin(); it != g_sprites.rend(); ++it) {
+        if ((*it)->captured) {
+            restoreBackground(*it);
+        }
+    }
+}
+
+void movieSpritesResetTiming()
+{
+    for (MovieSprite* s : g_sprites) {
+        s->accumulator = frameTime(s);
     }
 }
 
 const char* movieSpriteMovie(const MovieSprite* sprite)
 {
-    return sprite != nullptr ? sprite->movie.c_str() : nullptr;
+    return sprite != nullptr ? sprite->movieName.c_str() : nullptr;
 }
 
 int movieSpriteIsPaused(const MovieSprite* sprite)
 {
-    return sprite != nullptr && sprite->paused ? 1 : 0;
+    return sprite != nullptr && (sprite->state & kPaused) != 0 ? 1 : 0;
 }
 
-void movieSpritesFree()
+int movieSpriteFrames(const MovieSprite* sprite)
 {
-    g_sprites.all.clear();
+    return sprite != nullptr ? sprite->frames : 0;
 }
 
-void movieSpritesStep() {}
-
-void movieSpritesResetTiming() {}
-
-void movieSpritesDraw(const Rect32*) {}
-
-int movieIsPlaying()
+int movieSpriteCount()
 {
-    return 0;
+    return static_cast<int>(g_sprites.size());
 }

@@ -205,8 +205,8 @@ void bridgeShowScreen(Ship* ship, const uint8_t* palette)
     windowDrawRect(fx, fy, fx + fw - 1, fy + fh - 1);
     mouseUpdatePointer();
     movieSpritesResetTiming();
-    movieSpritesFree();
-    movieSpritesStep();
+    movieSpritesUpdate();
+    movieSpritesRefresh();
     if (palette != nullptr) {
         color_set_palette(palette);
     }

@@ -177,7 +177,7 @@ int movie_enter()
     dialogSetActive(1);
     const MovieScreen screen = movieScreenOpen();
     if (screen.slot >= 0) {
-        movieSetFlags(4);
+        movieSetFlags(4 | 8);
         if (movieStartInWindow(windowGetId(screen.slot), "movies\\test.mve") >= 0) {
             while (movieIsPlaying() != 0) {
                 const int code = windowGetInput();

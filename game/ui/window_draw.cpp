@@ -323,7 +323,7 @@ int windowPlayMovieRect(const char* file, int a, int b, int c, int d)
     if (id < 0 || file == nullptr) {
         return 0;
     }
-    return movieStartInBuffer(id, file, a, b, c, d) == 0 ? 1 : 0;
+    return movieStartInBox(id, file, a, b, c, d) == 0 ? 1 : 0;
 }
 
 int windowStopMovie()

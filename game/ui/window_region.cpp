@@ -507,7 +507,7 @@ int windowRegionsEnabled()
 void windowRegionsTick()
 {
     movieStep();
-    mouseAnimateStep();
+    mouseAnimatePointer();
     if (g_regions_on) {
         int x = 0;
         int y = 0;

@@ -1,6 +1,8 @@
 #include "game/ui/winmgr.h"
 
+#include "game/base/datafile.h"
 #include "game/script/interpret.h"
+#include "game/sound/mousemgr.h"
 #include "game/ui/window.h"
 #include "game/ui/window_draw.h"
 #include "game/ui/window_text.h"
@@ -112,7 +114,8 @@ int windowSystemStartCode(int mode, int flags)
         return code;
     }
     windowSetFont(m->font);
-    mouse_set_speed(1.0);
+    mouseInit();
+    mouseSetNameMapper(mainResolvePath);
     windowBlendTable();
     return 0;
 }
@@ -139,6 +142,7 @@ void windowSystemStop()
     // An input recording or playback still running holds a file of a database: it ends (its
     // records written) while the database is open, not after it was freed.
     input_record_shutdown();
+    mouseShutdown();
     db_close_all();
     win_system_exit();
     color_stop();

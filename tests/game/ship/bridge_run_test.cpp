@@ -15,6 +15,8 @@
 #include "game/ui/window.h"
 #include "tests/support/debug_capture.h"
 #include "tests/support/ui_screen.h"
+#include "tools/mvescenes.h"
+#include "tools/write_file.h"
 #include "zwk/debug.h"
 
 #include <gtest/gtest.h>
@@ -49,7 +51,7 @@ protected:
         shipFree(ship);
         shipReleaseFreed();
         eventQueueFree();
-        movieSpritesFree();
+        movieSpritesShutdown();
         debug_set_output(saved);
         testui::stop();
     }
@@ -205,6 +207,12 @@ TEST_F(BridgeScreenRunTest, BridgeMoviesRestartAtRandomAfterEachEnds)
     group.movies[0] = strdup("crewa");
     group.movies[1] = strdup("crewb");
     group.movies[2] = strdup("crewc");
+    // The three clips: the monitor scene and its alpha, written into the scratch folder.
+    movieSpritesInit();
+    for (const char* name : {"crewa", "crewb", "crewc"}) {
+        ASSERT_TRUE(tools::write_file(std::string(name) + ".msp", mvew::sceneMovie("monitor", false, false)));
+        ASSERT_TRUE(tools::write_file(std::string(name) + ".mra", mvew::sceneAlpha("monitor")));
+    }
 
     shipEnterScreen(main);
     ASSERT_GE(group.playing, 0);
