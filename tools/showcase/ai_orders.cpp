@@ -211,5 +211,5 @@ void Figures(char* out, size_t size)
 }  // namespace
 
 extern const AiScenario kAiOrders = {
-    "orders", Start, Frame, Figures, {0.0f, 18000.0f, -24000.0f}, {0.0f, 0.0f, 0.0f},
+    "orders", Start, Frame, Figures, {2000.0f, 9000.0f, -15000.0f}, {0.0f, 0.0f, 0.0f},
 };
