@@ -43,12 +43,14 @@ extern const AiScenario kAiHold;
 extern const AiScenario kAiPatrol;
 extern const AiScenario kAiTerrain;
 extern const AiScenario kAiWarp;
+extern const AiScenario kAiOrders;
 
 namespace {
 
 const AiScenario* const kScenarios[] = {
     &kAiAttackRuns, &kAiBattle, &kAiBoarding, &kAiCrossing, &kAiDuel, &kAiEscort, &kAiHold, &kAiPatrol,
     &kAiTerrain, &kAiWarp,
+    &kAiOrders,
 };
 
 constexpr double kStepSeconds = 1.0 / 30.0;

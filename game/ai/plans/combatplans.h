@@ -3,6 +3,7 @@
 #pragma once
 
 #include "game/ai/plans/helmsmanplans.h"
+#include "game/ai/plans/loiterplan.h"
 #include "game/ai/plans/movementplans.h"
 
 // first holds the weapon mask.
@@ -23,31 +24,6 @@ public:
         : HeldArgumentsPlan("DefendTargetPlan", agent, other, {}, searchDistance, giveUpDistance)
     {
     }
-};
-
-// Loiter in a belt or an atmosphere and attack enemies that come within the start distance;
-// first and second hold the start and break-off distances, point the loitering point.
-class DefendAsteroidBeltLoiterPlan : public HeldArgumentsPlan {
-public:
-    DefendAsteroidBeltLoiterPlan(RIA* agent, QVBody* terrain, double start, double breakOff, const RVector& point)
-        : HeldArgumentsPlan("DefendAsteroidBeltLoiterPlan", agent, nullptr, point, start, breakOff), body(terrain)
-    {
-    }
-    // The trees and the rule are those of the terrain defence (terraindefence.cpp).
-    RProcess* CreateProcess() override;
-    int VetoMandateOrChooseStatus() override;
-    QVBody* const body;
-};
-
-class DefendAtmosphereLoiterPlan : public HeldArgumentsPlan {
-public:
-    DefendAtmosphereLoiterPlan(RIA* agent, QVBody* terrain, double start, double breakOff, const RVector& point)
-        : HeldArgumentsPlan("DefendAtmosphereLoiterPlan", agent, nullptr, point, start, breakOff), body(terrain)
-    {
-    }
-    RProcess* CreateProcess() override;
-    int VetoMandateOrChooseStatus() override;
-    QVBody* const body;
 };
 
 class DumbAttackPlan : public HeldArgumentsPlan {
@@ -75,31 +51,6 @@ public:
 class WebShipPlan : public HeldArgumentsPlan {
 public:
     WebShipPlan(RIA* agent, Ship* other) : HeldArgumentsPlan("WebShipPlan", agent, other) {}
-};
-
-// Turn to the ship and fire once; first holds the weapon mask.
-class ShootPhaser1xPlan : public HeldArgumentsPlan {
-public:
-    ShootPhaser1xPlan(RIA* agent, Ship* other, int mask)
-        : HeldArgumentsPlan("ShootPhaser1xPlan", agent, other, {}, mask)
-    {
-    }
-    RProcess* CreateProcess() override;
-};
-
-class ShootPhoton1xPlan : public HeldArgumentsPlan {
-public:
-    ShootPhoton1xPlan(RIA* agent, Ship* other, int mask)
-        : HeldArgumentsPlan("ShootPhoton1xPlan", agent, other, {}, mask)
-    {
-    }
-    RProcess* CreateProcess() override;
-};
-
-class BlindlyShootPlan : public HeldArgumentsPlan {
-public:
-    BlindlyShootPlan(RIA* agent, int mask) : HeldArgumentsPlan("BlindlyShootPlan", agent, nullptr, {}, mask) {}
-    RProcess* CreateProcess() override;
 };
 
 // The wingman's capture of the target for its leader.

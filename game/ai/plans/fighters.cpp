@@ -140,26 +140,25 @@ double FighterLaunchSpeed(double speedCapacity)
 
 RProcess* FighterLaunchPlan::CreateProcess()
 {
-    RRSVar* carrier = NewObjectCell(ship);
+    RRSVar* ship = NewObjectCell(carrier);
     RRSVar* position = NewVectorCell(RVector());
     RRSVar* facing = NewVectorCell(RVector(0, 0, 1));
-    return new RDisabling(new FighterLaunchProcess(carrier, NewIntCell(static_cast<int32_t>(first)),
-                                                   NewObjectCell(orderTarget),
-                                                   NewIntCell(static_cast<int32_t>(second)), position, facing),
-                          new RUpdateShipCoordsX(carrier, position, facing));
+    return new RDisabling(new FighterLaunchProcess(ship, NewIntCell(code), NewObjectCell(target), NewIntCell(fighter),
+                                                   position, facing),
+                          new RUpdateShipCoordsX(ship, position, facing));
 }
 
 RProcess* FighterRetrievalPlan::CreateProcess()
 {
-    RShipAI* agent = static_cast<RShipAI*>(Agent());
-    RRSVar* carrier = NewObjectCell(ship);
+    auto* agent = dynamic_cast<RShipAI*>(Agent());
+    RRSVar* ship = NewObjectCell(carrier);
     RRSVar* position = NewVectorCell(RVector());
     RRSVar* facing = NewVectorCell(RVector(0, 0, 1));
     RRSVar* flags = NewIntCell(3);
     RRSVar* enemy = NewObjectCell(agent != nullptr ? FindNearestEnemy(agent->ship) : nullptr);
     return new RSequential(
-        new RDisabling(new FighterRetrievalProcess(carrier, NewIntCell(static_cast<int32_t>(first)), position, facing),
-                       new RUpdateShipCoords(carrier, position, facing, flags),
+        new RDisabling(new FighterRetrievalProcess(ship, NewIntCell(fighter), position, facing),
+                       new RUpdateShipCoords(ship, position, facing, flags),
                        new PowerManagementWhileFlyingAwayFrom(enemy)),
         new TurnShipAIOff());
 }

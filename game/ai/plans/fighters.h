@@ -3,29 +3,36 @@
 // are plans given to the fighter's own agent. No state.
 #pragma once
 
-#include "game/ai/plans/movementplans.h"
+#include "game/ai/core/ria.h"
+#include "game/ai/motion/rvector.h"
+
+struct Ship;
 
 // Leaves the carrier, then flies the plan of its order code (0 attack, 1 capture, 2 defend the
-// target, 3 break and attack, 4 form up). ship holds the carrier, first the code, second the
-// fighter number.
-class FighterLaunchPlan : public HeldArgumentsPlan {
+// target, 3 break and attack, 4 form up).
+class FighterLaunchPlan : public RPlan {
 public:
     FighterLaunchPlan(RIA* agent, Ship* carrier, int code, Ship* target, int fighter)
-        : HeldArgumentsPlan("FighterLaunchPlan", agent, carrier, {}, code, fighter), orderTarget(target)
+        : RPlan("FighterLaunchPlan", agent), carrier(carrier), code(code), target(target), fighter(fighter)
     {
     }
     RProcess* CreateProcess() override;
-    Ship* const orderTarget;
+    Ship* const carrier;
+    const int code;
+    Ship* const target;
+    const int fighter;
 };
 
-// Flies back aboard the carrier (ship); first holds the fighter number.
-class FighterRetrievalPlan : public HeldArgumentsPlan {
+// Flies back aboard the carrier, then switches the fighter's AI off.
+class FighterRetrievalPlan : public RPlan {
 public:
     FighterRetrievalPlan(RIA* agent, Ship* carrier, int fighter)
-        : HeldArgumentsPlan("FighterRetrievalPlan", agent, carrier, {}, fighter)
+        : RPlan("FighterRetrievalPlan", agent), carrier(carrier), fighter(fighter)
     {
     }
     RProcess* CreateProcess() override;
+    Ship* const carrier;
+    const int fighter;
 };
 
 // Inputs 0 carrier, 1 order code, 2 order target, 3 fighter number; outputs 0 position, 1 facing.

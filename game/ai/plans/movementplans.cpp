@@ -87,6 +87,14 @@ RProcess* HeldArgumentsPlan::CreateProcess()
     return process;
 }
 
+RProcess* CoastThenStopPlan::CreateProcess()
+{
+    RRSVar* position = NewVectorCell(RVector());
+    RRSVar* facing = NewVectorCell(RVector(0, 0, 1));
+    return new RDisabling(new CoastThenStop(NewDoubleCell(seconds), position, facing),
+                          new RUpdateShipCoords(NewObjectCell(nullptr), position, facing, NewIntCell(kAvoidAll)));
+}
+
 double BuzzAroundShipRadius(const Ship* own, const Ship* other)
 {
     return std::max(5000.0, 1.5 * Radius(other) + 10.0 * Radius(own));
@@ -104,7 +112,7 @@ RProcess* FlyInDirectionPlan::CreateProcess()
     RRSVar* position = NewVectorCell(RVector());
     RRSVar* facing = NewVectorCell(RVector());
     debug_print("  Loading FlyInDirectionPlan for %s\n", own != nullptr ? own->name : "");
-    return new RDisabling(new RFlyInDirection(NewVectorCell(point), NewDoubleCell(first), position, facing),
+    return new RDisabling(new RFlyInDirection(NewVectorCell(direction), NewDoubleCell(speed), position, facing),
                           new RUpdateShipCoords(none, position, facing, NewIntCell(kAvoidAllOneStepTurn)),
                           new PowerManagementWhileFlyingAwayFrom(none));
 }
@@ -145,7 +153,7 @@ RProcess* LoiterAroundCurrentLocationPlan::CreateProcess()
 }
 
 BuzzAroundShipThenPointPlan::BuzzAroundShipThenPointPlan(RIA* agent, Ship* other)
-    : HeldArgumentsPlan("BuzzAroundShipThenPointPlan", agent, other)
+    : RPlan("BuzzAroundShipThenPointPlan", agent), ship(other)
 {
     type_ = kSequence;
     AddChildren(new BuzzAroundShipPlan(agent, other), new LoiterAroundCurrentLocationPlan(agent));
@@ -163,7 +171,7 @@ RProcess* FleeShipPlan::CreateProcess()
     debug_print("  Loading FleeShip for %s\n", own != nullptr ? own->name : "");
     return new RDisabling(new MonitorCloaking(), new RShootAtEnemies(NewIntCell(511)),
                           new RSequential(new RDisabling(new FailWhenShipNoLongerExists(target),
-                                                         new RFleeShip(target, NewDoubleCell(first), position, facing),
+                                                         new RFleeShip(target, NewDoubleCell(distance), position, facing),
                                                          new RUpdateShipCoords(target, position, facing, flags),
                                                          new FollowMonitorTarget()),
                                           new RDisabling(new RSlowToStop(braking, position, facing),
@@ -239,7 +247,7 @@ RProcess* TractorAndGoToPointPlan::CreateProcess()
 }
 
 CameraFollowPlan::CameraFollowPlan(RIA* agent, Ship* other, double distance, double angle)
-    : HeldArgumentsPlan("CameraFollowPlan", agent, other, {}, distance, angle)
+    : RPlan("CameraFollowPlan", agent), ship(other), distance(distance), angle(angle)
 {
     SetTargetQuietOf(agent, other);
 }
@@ -250,7 +258,7 @@ RProcess* CameraFollowPlan::CreateProcess()
     RRSVar* followed = NewObjectCell(ship);
     RRSVar* position = NewVectorCell(RVector());
     RRSVar* facing = NewVectorCell(RVector(0, 0, 1));
-    return new RDisabling(new RCameraFollow(followed, NewDoubleCell(first), NewDoubleCell(second), position, facing),
+    return new RDisabling(new RCameraFollow(followed, NewDoubleCell(distance), NewDoubleCell(angle), position, facing),
                           new RUpdateShipCoordsX(followed, position, facing));
 }
 
@@ -260,8 +268,8 @@ RProcess* CameraFollowPlan2::CreateProcess()
     RRSVar* followed = NewObjectCell(ship);
     RRSVar* position = NewVectorCell(RVector());
     RRSVar* facing = NewVectorCell(RVector(0, 0, 1));
-    return new RDisabling(new RCameraFollow2(followed, NewDoubleCell(point.x), NewDoubleCell(point.y),
-                                             NewDoubleCell(point.z), position, facing),
+    return new RDisabling(new RCameraFollow2(followed, NewDoubleCell(offset.x), NewDoubleCell(offset.y),
+                                             NewDoubleCell(offset.z), position, facing),
                           new RUpdateShipCoordsX(followed, position, facing));
 }
 
@@ -289,31 +297,31 @@ RProcess* ShootOnceAt(RPlan* plan, Ship* ship, RProcess* shot)
 RProcess* ShootPhaser1xPlan::CreateProcess()
 {
     debug_print("  Loading ShootPhaser1xProcess\n");
-    return ShootOnceAt(this, ship, new RShootPhaser1x(NewIntCell(static_cast<int32_t>(first))));
+    return ShootOnceAt(this, ship, new RShootPhaser1x(NewIntCell(flags)));
 }
 
 RProcess* ShootPhoton1xPlan::CreateProcess()
 {
     debug_print("  Loading ShootPhoton1xProcess\n");
-    return ShootOnceAt(this, ship, new RShootPhoton1x(NewIntCell(static_cast<int32_t>(first))));
+    return ShootOnceAt(this, ship, new RShootPhoton1x(NewIntCell(flags)));
 }
 
 RProcess* BlindlyShootPlan::CreateProcess()
 {
-    return new RDisabling(new RBlindlyShoot(NewIntCell(static_cast<int32_t>(first))),
+    return new RDisabling(new RBlindlyShoot(NewIntCell(flags)),
                           new PowerManagementWhileFightingInPlace(NewObjectCell(nullptr)));
 }
 
 RProcess* CameraFlyByPlan::CreateProcess()
 {
-    return new CameraFlyByProcess(NewVectorCell(point), NewDoubleCell(first), NewDoubleCell(second),
-                                  NewDoubleCell(third), NewObjectCell(ship));
+    return new CameraFlyByProcess(NewVectorCell(direction), NewDoubleCell(startSpeed), NewDoubleCell(endSpeed),
+                                  NewDoubleCell(acceleration), NewObjectCell(ship));
 }
 
 RProcess* CameraPanPlan::CreateProcess()
 {
-    return new CameraPanProcess(NewVectorCell(point), NewDoubleCell(first), NewDoubleCell(second), NewDoubleCell(third),
-                                NewVectorCell(vectorB), NewDoubleCell(fourth));
+    return new CameraPanProcess(NewVectorCell(direction), NewDoubleCell(startSpeed), NewDoubleCell(endSpeed),
+                                NewDoubleCell(acceleration), NewVectorCell(axis), NewDoubleCell(rate));
 }
 
 void SetTargetQuietOf(RIA* agent, Ship* other)

@@ -1,6 +1,7 @@
-// Movement, orbit, warp and camera plans that the orders build. Each holds the arguments it was
-// built with; until their manoeuvre processes exist, each runs one process that holds the ship's
-// course (it waits).
+// Movement, camera and single-action plans that the orders build: each carries out one order (fly
+// in a direction, circle a point, a ship or where the ship is, follow a ship with the camera, fire
+// one salvo or blindly, flee a ship, fly to a ship and switch the AI off), the helm and wingman
+// plans, leaving a terrain and the camera moves. Each keeps the arguments it was built with.
 #pragma once
 
 #include "game/ai/core/ria.h"
@@ -15,6 +16,8 @@ double LoiterRadius(const Ship* own);
 // Makes the ship the agent's target without the announcements (a ship agent only).
 void SetTargetQuietOf(RIA* agent, Ship* other);
 
+// The stand-in of the plans whose own processes are still to come: it keeps the arguments it was
+// built with and runs one process that waits.
 class HeldArgumentsPlan : public RPlan {
 public:
     HeldArgumentsPlan(const char* name, RIA* agent, Ship* ship = nullptr, const RVector& point = RVector(),
@@ -28,89 +31,147 @@ public:
     const double third;
 };
 
-class CoastThenStopPlan : public HeldArgumentsPlan {
+// Drifts for the given seconds, then brakes to rest and stays there.
+class CoastThenStopPlan : public RPlan {
 public:
-    CoastThenStopPlan(RIA* agent, double seconds) : HeldArgumentsPlan("CoastThenStopPlan", agent, nullptr, {}, seconds)
-    {
-    }
+    CoastThenStopPlan(RIA* agent, double seconds) : RPlan("CoastThenStopPlan", agent), seconds(seconds) {}
+    RProcess* CreateProcess() override;
+    const double seconds;
 };
 
-// point holds the direction, first the speed.
-class FlyInDirectionPlan : public HeldArgumentsPlan {
+// Flies along the direction at the speed (at most the ship's top speed), keeping its heading while
+// the direction is zero.
+class FlyInDirectionPlan : public RPlan {
 public:
     FlyInDirectionPlan(RIA* agent, const RVector& direction, double speed)
-        : HeldArgumentsPlan("FlyInDirectionPlan", agent, nullptr, direction, speed)
+        : RPlan("FlyInDirectionPlan", agent), direction(direction), speed(speed)
     {
     }
     RProcess* CreateProcess() override;
+    const RVector direction;
+    const double speed;
 };
 
 // Circles the point at the own radius plus 3000.
-class BuzzAroundPointPlan : public HeldArgumentsPlan {
+class BuzzAroundPointPlan : public RPlan {
 public:
-    BuzzAroundPointPlan(RIA* agent, const RVector& point)
-        : HeldArgumentsPlan("BuzzAroundPointPlan", agent, nullptr, point)
-    {
-    }
+    BuzzAroundPointPlan(RIA* agent, const RVector& point) : RPlan("BuzzAroundPointPlan", agent), point(point) {}
     RProcess* CreateProcess() override;
-};
-
-// Flies away from the ship until the flee ends or the ship is gone, then brakes to a stop.
-class FleeShipPlan : public HeldArgumentsPlan {
-public:
-    FleeShipPlan(RIA* agent, Ship* other, double distance)
-        : HeldArgumentsPlan("FleeShipPlan", agent, other, {}, distance)
-    {
-    }
-    RProcess* CreateProcess() override;
-};
-
-// A negative arrival distance is replaced, at the first expansion, by 1.2 x the ship's radius plus
-// twice the own radius; 0 or more is used as given.
-class FlyToShipThenAIOffPlan : public HeldArgumentsPlan {
-public:
-    FlyToShipThenAIOffPlan(RIA* agent, Ship* other, double distance = -1.0)
-        : HeldArgumentsPlan("FlyToShipThenAIOffPlan", agent, other), arrival(distance)
-    {
-    }
-    RProcess* CreateProcess() override;
-    double arrival;
+    const RVector point;
 };
 
 // Circles the ship (in the Loitering mode) while it exists.
-class BuzzAroundShipPlan : public HeldArgumentsPlan {
+class BuzzAroundShipPlan : public RPlan {
 public:
-    BuzzAroundShipPlan(RIA* agent, Ship* other) : HeldArgumentsPlan("BuzzAroundShipPlan", agent, other) {}
+    BuzzAroundShipPlan(RIA* agent, Ship* other) : RPlan("BuzzAroundShipPlan", agent), ship(other) {}
     RProcess* CreateProcess() override;
+    Ship* const ship;
 };
 
 // Circles where the ship is (in the Loitering mode).
-class LoiterAroundCurrentLocationPlan : public HeldArgumentsPlan {
+class LoiterAroundCurrentLocationPlan : public RPlan {
 public:
-    explicit LoiterAroundCurrentLocationPlan(RIA* agent) : HeldArgumentsPlan("LoiterAroundCurrentLocationPlan", agent)
-    {
-    }
+    explicit LoiterAroundCurrentLocationPlan(RIA* agent) : RPlan("LoiterAroundCurrentLocationPlan", agent) {}
     RProcess* CreateProcess() override;
 };
 
 // A sequence: buzzes around the ship, then loiters where it is.
-class BuzzAroundShipThenPointPlan : public HeldArgumentsPlan {
+class BuzzAroundShipThenPointPlan : public RPlan {
 public:
     BuzzAroundShipThenPointPlan(RIA* agent, Ship* other);
     RProcess* CreateProcess() override { return nullptr; }
+    Ship* const ship;
+};
+
+// Follows the ship at the distance and the angle (radians) from its tail; the ship becomes the
+// agent's quiet target.
+class CameraFollowPlan : public RPlan {
+public:
+    CameraFollowPlan(RIA* agent, Ship* other, double distance, double angle);
+    RProcess* CreateProcess() override;
+    Ship* const ship;
+    const double distance;
+    const double angle;
+};
+
+// Follows the ship at the offset, in the followed ship's axes.
+class CameraFollowPlan2 : public RPlan {
+public:
+    CameraFollowPlan2(RIA* agent, Ship* other, const RVector& offset)
+        : RPlan("CameraFollowPlan2", agent), ship(other), offset(offset)
+    {
+    }
+    RProcess* CreateProcess() override;
+    Ship* const ship;
+    const RVector offset;
+};
+
+// Turns to the ship and fires one salvo of the weapon classes and arcs in flags, then keeps facing
+// it without firing again.
+class ShootPhaser1xPlan : public RPlan {
+public:
+    ShootPhaser1xPlan(RIA* agent, Ship* other, int flags) : RPlan("ShootPhaser1xPlan", agent), ship(other), flags(flags)
+    {
+    }
+    RProcess* CreateProcess() override;
+    Ship* const ship;
+    const int flags;
+};
+
+class ShootPhoton1xPlan : public RPlan {
+public:
+    ShootPhoton1xPlan(RIA* agent, Ship* other, int flags) : RPlan("ShootPhoton1xPlan", agent), ship(other), flags(flags)
+    {
+    }
+    RProcess* CreateProcess() override;
+    Ship* const ship;
+    const int flags;
+};
+
+// Fires the weapons of flags wherever they point.
+class BlindlyShootPlan : public RPlan {
+public:
+    BlindlyShootPlan(RIA* agent, int flags) : RPlan("BlindlyShootPlan", agent), flags(flags) {}
+    RProcess* CreateProcess() override;
+    const int flags;
+};
+
+// Flies away from the ship until the flee ends or the ship is gone, then brakes to a stop.
+class FleeShipPlan : public RPlan {
+public:
+    FleeShipPlan(RIA* agent, Ship* other, double distance)
+        : RPlan("FleeShipPlan", agent), ship(other), distance(distance)
+    {
+    }
+    RProcess* CreateProcess() override;
+    Ship* const ship;
+    const double distance;
+};
+
+// A negative arrival distance is replaced, at the first expansion, by 1.2 x the ship's radius plus
+// twice the own radius; 0 or more is used as given.
+class FlyToShipThenAIOffPlan : public RPlan {
+public:
+    FlyToShipThenAIOffPlan(RIA* agent, Ship* other, double distance = -1.0)
+        : RPlan("FlyToShipThenAIOffPlan", agent), ship(other), arrival(distance)
+    {
+    }
+    RProcess* CreateProcess() override;
+    Ship* const ship;
+    double arrival;
 };
 
 // Keeps the escort-formation slot of the ship's leader.
-class FollowAsWingmanPlan : public HeldArgumentsPlan {
+class FollowAsWingmanPlan : public RPlan {
 public:
-    explicit FollowAsWingmanPlan(RIA* agent) : HeldArgumentsPlan("FollowAsWingmanPlan", agent) {}
+    explicit FollowAsWingmanPlan(RIA* agent) : RPlan("FollowAsWingmanPlan", agent) {}
     RProcess* CreateProcess() override;
 };
 
 // Holds the course the ship is flying, its gunner firing; the external camera ship avoids nothing.
-class HelmsmanMaintainCoursePlan : public HeldArgumentsPlan {
+class HelmsmanMaintainCoursePlan : public RPlan {
 public:
-    explicit HelmsmanMaintainCoursePlan(RIA* agent) : HeldArgumentsPlan("HelmsmanMaintainCoursePlan", agent) {}
+    explicit HelmsmanMaintainCoursePlan(RIA* agent) : RPlan("HelmsmanMaintainCoursePlan", agent) {}
     RProcess* CreateProcess() override;
 };
 
@@ -118,50 +179,54 @@ struct QVBody;
 
 // Leaves the asteroid belt or atmosphere: flies straight out for 10 to 20 seconds, shooting at
 // enemies, then takes one more steering step.
-class LeaveTerrainPlan : public HeldArgumentsPlan {
+class LeaveTerrainPlan : public RPlan {
 public:
-    LeaveTerrainPlan(RIA* agent, QVBody* terrain) : HeldArgumentsPlan("LeaveTerrainPlan", agent), body(terrain) {}
+    LeaveTerrainPlan(RIA* agent, QVBody* terrain) : RPlan("LeaveTerrainPlan", agent), body(terrain) {}
     RProcess* CreateProcess() override;
     QVBody* const body;
 };
 
-// Camera moves. The numbers go unaltered to the camera processes.
-// point holds the direction; first, second and third the three numbers.
-class CameraFlyByPlan : public HeldArgumentsPlan {
+// The camera moves: travel along the direction, the speed ramping from the start speed toward the
+// end speed by the acceleration; the fly-by keeps the ship (if any) in view, the pan turns about
+// the axis at the rate (radians per second). The ship is placed directly every step.
+class CameraFlyByPlan : public RPlan {
 public:
-    CameraFlyByPlan(RIA* agent, const RVector& direction, double a, double b, double c, Ship* other)
-        : HeldArgumentsPlan("CameraFlyByPlan", agent, other, direction, a, b, c)
+    CameraFlyByPlan(RIA* agent, const RVector& direction, double startSpeed, double endSpeed, double acceleration,
+                    Ship* other)
+        : RPlan("CameraFlyByPlan", agent),
+          direction(direction),
+          startSpeed(startSpeed),
+          endSpeed(endSpeed),
+          acceleration(acceleration),
+          ship(other)
     {
     }
     RProcess* CreateProcess() override;
+    const RVector direction;
+    const double startSpeed;
+    const double endSpeed;
+    const double acceleration;
+    Ship* const ship;
 };
 
-// point holds vector A, first to third the three numbers; B is normalised by the order.
-class CameraPanPlan : public HeldArgumentsPlan {
+class CameraPanPlan : public RPlan {
 public:
-    CameraPanPlan(RIA* agent, const RVector& a, double n1, double n2, double n3, const RVector& b, double last)
-        : HeldArgumentsPlan("CameraPanPlan", agent, nullptr, a, n1, n2, n3), vectorB(b), fourth(last)
+    CameraPanPlan(RIA* agent, const RVector& direction, double startSpeed, double endSpeed, double acceleration,
+                  const RVector& axis, double rate)
+        : RPlan("CameraPanPlan", agent),
+          direction(direction),
+          startSpeed(startSpeed),
+          endSpeed(endSpeed),
+          acceleration(acceleration),
+          axis(axis),
+          rate(rate)
     {
     }
     RProcess* CreateProcess() override;
-    const RVector vectorB;
-    const double fourth;
-};
-
-// Follows the ship at the distance and angle held in first and second; the ship becomes the
-// agent's quiet target.
-class CameraFollowPlan : public HeldArgumentsPlan {
-public:
-    CameraFollowPlan(RIA* agent, Ship* other, double distance, double angle);
-    RProcess* CreateProcess() override;
-};
-
-// point holds the offset.
-class CameraFollowPlan2 : public HeldArgumentsPlan {
-public:
-    CameraFollowPlan2(RIA* agent, Ship* other, const RVector& offset)
-        : HeldArgumentsPlan("CameraFollowPlan2", agent, other, offset)
-    {
-    }
-    RProcess* CreateProcess() override;
+    const RVector direction;
+    const double startSpeed;
+    const double endSpeed;
+    const double acceleration;
+    const RVector axis;
+    const double rate;
 };

@@ -7,6 +7,7 @@
 #include "game/ai/plans/emergency.h"
 #include "game/ai/plans/fightplan.h"
 #include "game/ai/plans/loiter.h"
+#include "game/ai/plans/loiterplan.h"
 #include "game/ai/plans/potshots.h"
 #include "game/ai/plans/stopplans.h"
 #include "game/ai/plans/waitplan.h"
@@ -69,7 +70,7 @@ RProcess* DefendingLoiterTree(RShipAI* ai, const DefendedTerrain& d, bool belt)
 // Mandated while no hostile ship is within the break-off distance of the terrain's spot.
 int DefendingLoiterRule(RIA* agent, const DefendedTerrain& d)
 {
-    RShipAI* ai = static_cast<RShipAI*>(agent);
+    auto* ai = dynamic_cast<RShipAI*>(agent);
     if (ai == nullptr || ai->ship == nullptr) {
         return RPlan::kChoose;
     }
@@ -78,33 +79,18 @@ int DefendingLoiterRule(RIA* agent, const DefendedTerrain& d)
     return nearest == nullptr || distance > d.breakOff ? RPlan::kMandate : RPlan::kChoose;
 }
 
-DefendedTerrain HeldDefence(const HeldArgumentsPlan& plan, QVBody* body)
-{
-    return {body, plan.first, plan.second, plan.point};
-}
-
 }  // namespace
 
 // ---- the defending loiter plans ----
 
-RProcess* DefendAsteroidBeltLoiterPlan::CreateProcess()
+RProcess* DefendTerrainLoiterPlan::CreateProcess()
 {
-    return DefendingLoiterTree(static_cast<RShipAI*>(Agent()), HeldDefence(*this, body), true);
+    return DefendingLoiterTree(dynamic_cast<RShipAI*>(Agent()), {body, start, breakOff, direction}, belt_);
 }
 
-int DefendAsteroidBeltLoiterPlan::VetoMandateOrChooseStatus()
+int DefendTerrainLoiterPlan::VetoMandateOrChooseStatus()
 {
-    return DefendingLoiterRule(Agent(), HeldDefence(*this, body));
-}
-
-RProcess* DefendAtmosphereLoiterPlan::CreateProcess()
-{
-    return DefendingLoiterTree(static_cast<RShipAI*>(Agent()), HeldDefence(*this, body), false);
-}
-
-int DefendAtmosphereLoiterPlan::VetoMandateOrChooseStatus()
-{
-    return DefendingLoiterRule(Agent(), HeldDefence(*this, body));
+    return DefendingLoiterRule(Agent(), {body, start, breakOff, direction});
 }
 
 RPlan* NewDefendTerrainLoiterPlan(RShipAI* agent, const DefendedTerrain& d)

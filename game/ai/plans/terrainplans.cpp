@@ -60,7 +60,7 @@ RProcess* LoiterInAsteroidBeltPlan::CreateProcess()
     RRSVar* up = NewVectorCell({});
     RRSVar* facing = NewVectorCell({});
     return new RDisabling(
-        new LoiterInAsteroidBeltProcess(NewObjectCell(body), NewVectorCell(point), position, up, facing),
+        new LoiterInAsteroidBeltProcess(NewObjectCell(body), NewVectorCell(direction), position, up, facing),
         new UpdateShipCoordsPYZ(none, position, up, facing, NewIntCell(kSteerAvoidShips | kSteerAvoidFire)),
         new PowerManagementWhileGoingTowardsEnemy(none));
 }

@@ -26,6 +26,8 @@ public:
     explicit RShootPhaser1x(RRSVar* mask);
     ~RShootPhaser1x() override;
     int16_t Execute() override;
+    // 1 once its shot was accepted.
+    int Fired() const { return fired_; }
 
 private:
     int fired_ = 0;

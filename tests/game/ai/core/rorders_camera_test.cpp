@@ -31,7 +31,12 @@ protected:
         debug_set_output(nullptr);
     }
 
-    const HeldArgumentsPlan* Root() const { return dynamic_cast<const HeldArgumentsPlan*>(agent->Planner()->Root()); }
+    const RPlan* Root() const { return agent->Planner()->Root(); }
+    template <class P>
+    const P* RootAs() const
+    {
+        return dynamic_cast<const P*>(agent->Planner()->Root());
+    }
 
     aiworld::World world;
     Ship* camera = nullptr;
@@ -45,27 +50,28 @@ TEST_F(CameraOrders, AFlyByOfItselfFliesByNoShipAndAZeroDirectionTakesTheNose)
     ASSERT_EQ(OrderCameraFlyBy(agent, camera, RVector(0, 0, 0), 1, 2, 3), 1);
     EXPECT_EQ(testdebug::text.rfind("Camera ordered to do a camera flyby\n", 0), 0U) << testdebug::text;
     EXPECT_STREQ(Root()->Name(), "CameraFlyByPlan");
-    EXPECT_EQ(Root()->ship, nullptr);
-    EXPECT_NEAR(Root()->point.y, 1.0, 1e-6) << "the ordering ship's forward axis";
-    EXPECT_DOUBLE_EQ(Root()->third, 3.0);
+    ASSERT_NE(RootAs<CameraFlyByPlan>(), nullptr);
+    EXPECT_EQ(RootAs<CameraFlyByPlan>()->ship, nullptr);
+    EXPECT_NEAR(RootAs<CameraFlyByPlan>()->direction.y, 1.0, 1e-6) << "the ordering ship's forward axis";
+    EXPECT_DOUBLE_EQ(RootAs<CameraFlyByPlan>()->acceleration, 3.0);
     EXPECT_EQ(camera->aiFlags & (kShipAIOn | kShipAIFlies), kShipAIOn | kShipAIFlies);
 
     testdebug::text.clear();
     ASSERT_EQ(OrderCameraFlyBy(agent, ship, RVector(0, 0, 2), 1, 2, 3), 1);
     EXPECT_EQ(testdebug::text.rfind("Camera ordered to do a camera flyby of Bravo\n", 0), 0U);
-    EXPECT_EQ(Root()->ship, ship);
-    EXPECT_DOUBLE_EQ(Root()->point.z, 2.0) << "a given direction is passed as it is";
+    EXPECT_EQ(RootAs<CameraFlyByPlan>()->ship, ship);
+    EXPECT_DOUBLE_EQ(RootAs<CameraFlyByPlan>()->direction.z, 2.0) << "a given direction is passed as it is";
 }
 
 TEST_F(CameraOrders, PanNormalisesBAndFollowsHoldTheirNumbers)
 {
     ASSERT_EQ(OrderCameraPan(agent, RVector(0, 0, 0), 1, 2, 3, RVector(0, 3, 4), 5), 1);
-    const auto* pan = dynamic_cast<const CameraPanPlan*>(Root());
+    const auto* pan = RootAs<CameraPanPlan>();
     ASSERT_NE(pan, nullptr);
-    EXPECT_DOUBLE_EQ(pan->point.z, 1.0) << "zero A is the nose";
-    EXPECT_DOUBLE_EQ(pan->vectorB.y, 0.6);
-    EXPECT_DOUBLE_EQ(pan->vectorB.z, 0.8);
-    EXPECT_DOUBLE_EQ(pan->fourth, 5.0);
+    EXPECT_DOUBLE_EQ(pan->direction.z, 1.0) << "zero A is the nose";
+    EXPECT_DOUBLE_EQ(pan->axis.y, 0.6);
+    EXPECT_DOUBLE_EQ(pan->axis.z, 0.8);
+    EXPECT_DOUBLE_EQ(pan->rate, 5.0);
 
     const RPlan* kept = agent->Planner()->Root();
     testdebug::text.clear();
@@ -76,8 +82,9 @@ TEST_F(CameraOrders, PanNormalisesBAndFollowsHoldTheirNumbers)
 
     ASSERT_EQ(OrderCameraFollow(agent, ship), 1);
     EXPECT_STREQ(Root()->Name(), "CameraFollowPlan");
-    EXPECT_DOUBLE_EQ(Root()->first, 500.0);
-    EXPECT_DOUBLE_EQ(Root()->second, std::numbers::pi / 4.0);
+    ASSERT_NE(RootAs<CameraFollowPlan>(), nullptr);
+    EXPECT_DOUBLE_EQ(RootAs<CameraFollowPlan>()->distance, 500.0);
+    EXPECT_DOUBLE_EQ(RootAs<CameraFollowPlan>()->angle, std::numbers::pi / 4.0);
     EXPECT_EQ(agent->target, ship) << "the followed ship is the quiet target";
     EXPECT_EQ(camera->targetShip, nullptr);
 
@@ -114,7 +121,8 @@ TEST_F(CameraOrders, GoToPutsTheCameraAheadOfTheShipLookingBack)
 
     ASSERT_EQ(MakeCameraFollow(ship, 800, 0.5), 1);
     EXPECT_STREQ(Root()->Name(), "CameraFollowPlan");
-    EXPECT_DOUBLE_EQ(Root()->first, 800.0);
+    ASSERT_NE(RootAs<CameraFollowPlan>(), nullptr);
+    EXPECT_DOUBLE_EQ(RootAs<CameraFollowPlan>()->distance, 800.0);
     EXPECT_EQ(camera->aiFlags & (kShipAIOn | kShipAIFlies), kShipAIOn | kShipAIFlies);
 }
 

@@ -228,10 +228,10 @@ TEST_F(CombatOrders, PlanArgumentsAndRefusalsOfTheSpecialRows)
     EXPECT_DOUBLE_EQ(RootAs<SpinAndShootAndBlowUpPlan>()->rate, 0.25);
     EXPECT_DOUBLE_EQ(RootAs<SpinAndShootAndBlowUpPlan>()->distance, 700.0) << "the distance's size";
     ASSERT_EQ(OrderShootPhaserOnceAt(agent, enemy, 33), 1);
-    EXPECT_DOUBLE_EQ(Root()->first, 33.0);
+    EXPECT_EQ(RootAs<ShootPhaser1xPlan>()->flags, 33);
     testdebug::text.clear();
     ASSERT_EQ(OrderBlindlyShoot(agent), 1);
-    EXPECT_DOUBLE_EQ(Root()->first, 63.0);
+    EXPECT_EQ(RootAs<BlindlyShootPlan>()->flags, 63);
     const std::string blindly = "Alpha ordered to blindly shoot\n";
     ASSERT_GE(testdebug::text.size(), blindly.size());
     EXPECT_EQ(testdebug::text.substr(testdebug::text.size() - blindly.size()), blindly) << "written last";

@@ -87,7 +87,7 @@ TEST_F(MovementOrders, PlainOrdersGiveTheirPlanStanceAndLine)
         EXPECT_EQ(testdebug::text.rfind(row.line, 0), 0U) << row.what << ": " << testdebug::text;
         EXPECT_EQ(row.order(nullptr, other), 0) << row.what;
     }
-    EXPECT_DOUBLE_EQ(dynamic_cast<const HeldArgumentsPlan*>(agent->Planner()->Root())->point.z, 3.0);
+    EXPECT_DOUBLE_EQ(RootAs<BuzzAroundPointPlan>()->point.z, 3.0);
 }
 
 TEST_F(MovementOrders, OrdersAtTheShipItselfOrNoneAreRefused)
@@ -151,10 +151,10 @@ TEST_F(MovementOrders, ZeroVelocityKeepsTheHeadingAndGoToWritesItsLineLast)
 {
     ASSERT_EQ(OrderFlyWithVelocity(ship, 0.0F, 0.0F, 0.0F, 250.0F), 1);
     EXPECT_STREQ(RootAs<RPlan>()->Name(), "FlyInDirectionPlan");
-    EXPECT_NEAR(Root()->point.z, 1.0, 1e-9);
-    EXPECT_DOUBLE_EQ(Root()->first, 250.0);
+    EXPECT_NEAR(RootAs<FlyInDirectionPlan>()->direction.z, 1.0, 1e-9);
+    EXPECT_DOUBLE_EQ(RootAs<FlyInDirectionPlan>()->speed, 250.0);
     ASSERT_EQ(OrderFlyWithVelocity(ship, 3.0F, 0.0F, 4.0F, 10.0F), 1);
-    EXPECT_NEAR(Root()->point.x, 0.6, 1e-9);
+    EXPECT_NEAR(RootAs<FlyInDirectionPlan>()->direction.x, 0.6, 1e-9);
 
     testdebug::text.clear();
     ASSERT_EQ(OrderGoTo(agent, RVector(10.04, 0.0, -5.0)), 1);
@@ -269,12 +269,12 @@ TEST_F(MovementOrders, TerrainOrdersActOnBeltsAndAtmospheresOnly)
 
     ASSERT_EQ(OrderLeaveTerrain(agent, "ring"), 1);
     EXPECT_STREQ(RootAs<RPlan>()->Name(), "LeaveTerrainPlan");
-    EXPECT_EQ(dynamic_cast<const LeaveTerrainPlan*>(Root())->body, &ring);
+    EXPECT_EQ(RootAs<LeaveTerrainPlan>()->body, &ring);
     ASSERT_EQ(OrderLeaveTerrain(agent, "Air"), 1);
-    EXPECT_EQ(dynamic_cast<const LeaveTerrainPlan*>(Root())->body, &air);
+    EXPECT_EQ(RootAs<LeaveTerrainPlan>()->body, &air);
     ASSERT_EQ(OrderDefendTerrain(agent, "Ring", 5000, 5500, RVector(1, 2, 3)), 1);
     EXPECT_STREQ(RootAs<RPlan>()->Name(), "DefendAsteroidBeltLoiterPlan");
-    EXPECT_DOUBLE_EQ(Root()->second, 6000.0);
+    EXPECT_DOUBLE_EQ(RootAs<DefendAsteroidBeltLoiterPlan>()->breakOff, 6000.0);
 
     // A planet is no terrain: the plan is kept, the AI switched on, the order counted done.
     const RPlan* kept = agent->Planner()->Root();

@@ -146,9 +146,10 @@ TEST_F(TractorOrders, FightersAreLaunchedWhenAboardAndRecalledWhenOut)
         }
     }
     const auto* launch = dynamic_cast<const FighterLaunchPlan*>(stowed->ai->Planner()->Root());
-    EXPECT_EQ(launch->ship, ship);
-    EXPECT_EQ(launch->orderTarget, other);
-    EXPECT_DOUBLE_EQ(launch->first, 3.0);
+    ASSERT_NE(launch, nullptr);
+    EXPECT_EQ(launch->carrier, ship);
+    EXPECT_EQ(launch->target, other);
+    EXPECT_EQ(launch->code, 3);
     EXPECT_EQ(stowed->aiFlags & (kShipAIOn | kShipAIFlies), kShipAIOn | kShipAIFlies);
 
     testdebug::text.clear();

@@ -1,12 +1,14 @@
 #include "game/ai/plans/fighters.h"
 
 #include <cmath>
+#include <memory>
 
 #include "engine/object.h"
 #include "game/ai/core/rshipai.h"
 #include "game/ai/plans/fightplan.h"
 #include "game/ai/tasks/shiptests.h"
 #include "game/ship/ship.h"
+#include "tests/game/ai/plans/plan_tree.h"
 #include "tests/game/ai/tasks/arc_guns.h"
 #include "tests/game/ai/tasks/task_world.h"
 
@@ -142,6 +144,43 @@ TEST_F(Carrier, ARetrievedFighterFliesBackAboardAndItsAIGoesOff)
     // Aboard, it ignores another recall; out of locations, a recall turns into waiting in formation.
     retrieveFighter(carrier, 0);
     EXPECT_STREQ(fighters[0]->ai->RootPlanName(), "FighterRetrievalPlan");
+}
+
+using FighterPlans = Carrier;
+
+TEST_F(FighterPlans, TheTreesCarryTheCarrierOrderAndNumber)
+{
+    RShipAI* agent = GetShipAI(fighters[1]);
+    FighterLaunchPlan launch(agent, carrier, 2, enemy, 1);
+    FighterRetrievalPlan retrieval(agent, carrier, 1);
+    EXPECT_EQ(plantree::Tree(launch), "RDisabling(FighterLaunchProcess, RUpdateShipCoordsX)");
+    EXPECT_EQ(plantree::Tree(retrieval),
+              "RSequential(RDisabling(FighterRetrievalProcess, RUpdateShipCoords, PowerManagementWhileFlyingAwayFrom), "
+              "TurnShipAIOff)");
+    std::unique_ptr<RProcess> a(launch.CreateProcess());
+    RProcess* launching = plantree::Find(a.get(), "FighterLaunchProcess");
+    EXPECT_EQ(launching->Inputs()->Slot(0)->value.p, carrier);
+    EXPECT_DOUBLE_EQ(plantree::InputOf(a.get(), "FighterLaunchProcess", 1), 2.0);
+    EXPECT_EQ(launching->Inputs()->Slot(2)->value.p, enemy);
+    EXPECT_DOUBLE_EQ(plantree::InputOf(a.get(), "FighterLaunchProcess", 3), 1.0);
+    std::unique_ptr<RProcess> b(retrieval.CreateProcess());
+    EXPECT_DOUBLE_EQ(plantree::InputOf(b.get(), "FighterRetrievalProcess", 1), 1.0);
+    EXPECT_DOUBLE_EQ(plantree::InputOf(b.get(), "RUpdateShipCoords", 3), 3.0);
+    EXPECT_EQ(plantree::Find(b.get(), "PowerManagementWhileFlyingAwayFrom")->Inputs()->Slot(0)->value.p, enemy)
+        << "the nearest enemy when the plan expands";
+}
+
+TEST_F(FighterPlans, AFighterLeavingACarrierThatIsDestroyedTakesItsOrderAtOnce)
+{
+    launchFighter(carrier, 0, 4, nullptr);
+    world.Step(2);
+    ASSERT_NE(fighters[0]->flags & kLaunching, 0u);
+    carrier->flags |= kShipDestroyed;
+    world.Step(2);
+    carrier->flags &= ~kShipDestroyed;
+    EXPECT_EQ(fighters[0]->flags & kLaunching, 0u);
+    EXPECT_STREQ(fighters[0]->ai->RootPlanName(), "FollowAsWingmanPlan");
+    EXPECT_EQ(world.Failure(), "");
 }
 
 }  // namespace

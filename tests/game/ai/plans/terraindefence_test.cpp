@@ -49,7 +49,7 @@ TEST_F(TerrainDefence, TheOrderKeepsTheBreakOffBeyondTheStart)
     world_.Step(1);
     const auto* plan = dynamic_cast<const DefendAsteroidBeltLoiterPlan*>(agent->Planner()->Root());
     ASSERT_NE(plan, nullptr) << Root(agent);
-    EXPECT_DOUBLE_EQ(plan->second, 21000.0);
+    EXPECT_DOUBLE_EQ(plan->breakOff, 21000.0);
     EXPECT_EQ(OrderDefendTerrain(agent, "Nowhere", 20000.0, 25000.0, {0, 0, 1}), 0);
     EXPECT_NE(testdebug::text.find("Terrain Nowhere not found - DefendTerrain command for Guard ignored.\n"),
               std::string::npos);
