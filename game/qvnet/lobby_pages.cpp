@@ -229,6 +229,8 @@ void lobbyPage0Enter()
     c.Load("mp/pressed2.gfx", "mp/unpress2.gfx");
     if (!s.playerNameSet) {
         lobbyCopy(s.playerName, sizeof s.playerName, "Default");
+        // From now on the name is what the player types.
+        s.playerNameSet = true;
     }
     for (int i = 0; i < 3; ++i) {
         c.AddButton(i, 197, 198 + 24 * i, 174, 23, kButtonPush, page0Click);
