@@ -171,12 +171,14 @@ void lobbyOpen()
     }
     mainPauseGame(1);
     mainPauseGame(0);
-    kPages[0].enter();
+    // The catalogue and the settings come first: a command-line start passes page 0 on to the
+    // game list, the game's creation and the scenario choice before this returns.
     scenarioCatalog().Reload();
     lobbyResetSettings();
     if (g_state.defaultGameNameSet) {
         lobbyCopy(g_state.gameName, sizeof g_state.gameName, g_state.defaultGameName);
     }
+    kPages[0].enter();
     interpretStartProgram("netinit.int");
 }
 

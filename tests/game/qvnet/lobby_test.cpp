@@ -641,6 +641,7 @@ TEST_F(CommandLineStart, TheWaitEndsOneMillisecondAfterSixtySeconds)
 TEST_F(CommandLineStart, HostPassesThePagesByItselfAndAClientRetriesUntilTheWaitEnds)
 {
     writeCatalogue();
+    scenarioCatalog().Clear();  // the lobby's opening reads it
     CommandLineHostGame();
     CommandLineSetPlayerName("PilotA");
     SetHost(false);
@@ -650,6 +651,8 @@ TEST_F(CommandLineStart, HostPassesThePagesByItselfAndAClientRetriesUntilTheWait
     EXPECT_STREQ(lobbyGameName(), "PilotA's Game");
     EXPECT_TRUE(IsHost());
     EXPECT_STREQ(SlotName(0), "PilotA");
+    ASSERT_NE(c().FindListBox(0), nullptr);
+    EXPECT_EQ(c().FindListBox(0)->Count(), 1) << "the campaign is listed";
     EXPECT_EQ(g_quits, 0);
     lobbySetScreen(0);
     EXPECT_EQ(g_quits, 1) << "page 0 a second time ends the program";
