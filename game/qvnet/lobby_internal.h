@@ -11,8 +11,8 @@ constexpr int kLobbyAddressMax = 255;
 constexpr int kLobbyChatLines = 100;
 constexpr int kLobbyGamesMax = 64;
 // Colours of the page texts (palette indexes of the game palette).
-constexpr int kLobbyTextColour = 255;
-constexpr int kLobbyHighlightColour = 249;
+constexpr int kLobbyTextColour = 179;  // pale cyan of the colour cube
+constexpr int kLobbyHighlightColour = 210;  // yellow
 constexpr int kLobbyInputFont = 110;
 
 struct LobbyState {

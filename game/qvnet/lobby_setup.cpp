@@ -304,10 +304,6 @@ void lobbyAddChatLine(const char* text)
         std::free(wrapped[i]);
     }
     std::free(wrapped);
-    if (ScreenListBox* box = c.FindListBox(0)) {
-        // The newest line stays in view.
-        box->top = kLobbyChatLines - box->visibleLines > 0 ? kLobbyChatLines - box->visibleLines : 0;
-    }
     c.MarkForRedraw();
 }
 
