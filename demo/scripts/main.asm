@@ -1,5 +1,6 @@
 ; main.int: the front end. Shows the main menu; new game plays the demo mission and comes back
-; to the menu when it ends; quit ends the game.
+; to the menu when it ends; a network game runs the start script the lobby agreed on; quit ends
+; the game.
 .entry
     push "fullscreen"
     push 0
@@ -15,7 +16,7 @@ menu:
     push 0              ; no mission simulator
     push 0              ; no saving
     push %leavemenu     ; quit and leave
-    push 0              ; no network game
+    push %netgame       ; network game
     push 0              ; button page 0
     mainmenu
     push @menu
@@ -25,6 +26,15 @@ menu:
 .proc newgame 1
     push_base
     push "demo.int"
+    callstart
+    push 0
+    leave
+
+; A network game: the agreed scenario's start script, to its end.
+.proc netgame 1
+    push_base
+    push 0
+    fetch
     callstart
     push 0
     leave

@@ -7,6 +7,7 @@
 #include "game/qvnet/netsession.h"
 #include "game/qvnet/packetsock.h"
 #include "game/qvnet/peerconn.h"
+#include "game/qvnet/sceninfo.h"
 #include "game/qvnet/settings.h"
 #include "game/qvnet/slot.h"
 
@@ -16,9 +17,10 @@ uint32_t g_redraws = 0;
 
 }  // namespace
 
-void lobbyRedrawSlot(int)
+void lobbyRedrawSlot(int slot)
 {
     ++g_redraws;
+    lobbyRefreshSlotRow(slot);
 }
 
 uint32_t lobbySlotRedraws()
@@ -273,7 +275,13 @@ bool lobbyCanStart()
             return false;
         }
     }
-    // No scenario catalogue chooses a scenario yet, and none chosen counts as allowed.
+    // The chosen scenario may refuse; none chosen counts as allowed.
+    const GameSettings& w = lobbyWorkingSettings();
+    const ScenarioData* scenario =
+        scenarioCatalog().ByKind(w.kind, w.kind == kScenarioQuickMatch ? w.quickMatchIndex : w.campaignIndex);
+    if (scenario != nullptr && !scenario->CanStartGame()) {
+        return false;
+    }
     HostStartGame();
     return true;
 }

@@ -1,6 +1,6 @@
-// The network game's script functions. The lobby and network missions are not scriptable yet,
-// so registering them adds nothing, no callback is ever due and no handler is installed; the
-// game library calls the registration from its own.
+// The network game's script functions. Registered so far: addShipToScenario (the lobby's ship
+// lists). The network missions are not scriptable yet: no callback is ever due and no handler is
+// installed. The game library calls the registration from its own.
 #pragma once
 
 class NetPacket;

@@ -180,7 +180,7 @@ void slotRecord(NetPacket& message)
     lobbyTakeSlot(body.name, body.slot, body.locked, body.state, body.address, body.race, body.ship, body.team,
                   body.escort, body.hostRouted);
     SetSlotConfiguration(body.slot, body.config);
-    lobbyPurchaseSlotUpdate();
+    lobbyPurchaseSlotUpdate(body.slot);
     for (int t = 0; t < kNetSlotTexts; ++t) {
         SetSlotText(body.slot, t, body.texts[t], true);
     }
@@ -204,7 +204,7 @@ void slotSettings(PacketSockStream* stream, NetPacket& message)
     }
     lobbyApplyPlayerSettings(id, body.locked, body.race, body.ship, body.team, body.escort);
     SetSlotConfiguration(id, body.config);
-    lobbyPurchaseSlotUpdate();
+    lobbyPurchaseSlotUpdate(id);
     LateJoin(stream, id);
 }
 

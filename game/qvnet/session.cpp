@@ -1,6 +1,7 @@
 #include "game/qvnet/session.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "game/qvnet/chat.h"
@@ -20,13 +21,16 @@
 #include "game/base/clock.h"
 #include "game/base/config.h"
 #include "game/base/frame.h"
+#include "game/ship/resource.h"
 #include "game/ship/ship.h"
+#include "game/ship/ship_services.h"
 #include "host/host_time.h"
 #include "zwk/debug.h"
 
 namespace {
 
 NetCommandLine g_requests{};
+void (*g_quitHandler)() = nullptr;
 NetSession g_session;
 char g_gameName[kNetNameMax + 1] = "";
 char g_gamePassword[kNetNameMax + 1] = "";
@@ -530,8 +534,12 @@ void netSendExplosion(Ship*, Object3D*, int, const float*, const int*, const int
 
 void CommandLineJoinGame(const char* host)
 {
+    if (host == nullptr) {
+        std::exit(1);
+    }
     g_requests.join = true;
     std::snprintf(g_requests.join_host, sizeof g_requests.join_host, "%s", host);
+    lobbySetHostAddress(g_requests.join_host);
 }
 
 void CommandLineHostGame()
@@ -541,13 +549,74 @@ void CommandLineHostGame()
 
 void CommandLineSetPlayerName(const char* name)
 {
+    netSetDefaultPlayerName(name);
     // Player names hold at most 24 characters.
-    std::snprintf(g_requests.player_name, sizeof g_requests.player_name, "%s", name);
+    std::snprintf(g_requests.player_name, sizeof g_requests.player_name, "%s", name != nullptr ? name : "");
+    g_requests.name_given = true;
 }
 
 int IsPlayerNameFromCommandLine()
 {
-    return g_requests.player_name[0] != '\0' ? 1 : 0;
+    return g_requests.name_given ? 1 : 0;
+}
+
+int IsNetGameFromCommandLine()
+{
+    return g_requests.host || g_requests.join ? 1 : 0;
+}
+
+int IsNetGameFromCommandLine2()
+{
+    return IsNetGameFromCommandLine();
+}
+
+int IsHostFromCommandLine()
+{
+    return g_requests.host ? 1 : 0;
+}
+
+bool CommandLineWaitTimedOut()
+{
+    const uint32_t now = host_time_ms();
+    if (g_requests.wait_start == 0) {
+        g_requests.wait_start = now;
+        return false;
+    }
+    if (now < g_requests.wait_start) {
+        // The clock wrapped.
+        g_requests.wait_start = now - 1;
+        return false;
+    }
+    return now - g_requests.wait_start > 60000u;
+}
+
+void QuitGameNow()
+{
+    if (g_quitHandler != nullptr) {
+        g_quitHandler();
+        return;
+    }
+    std::exit(0);
+}
+
+void netSetQuitHandler(void (*handler)())
+{
+    g_quitHandler = handler;
+}
+
+void NetNoOp() {}
+
+void netSetDefaultPlayerName(const char* name)
+{
+    if (g_requests.name_given) {
+        return;
+    }
+    lobbySetPlayerName(name);
+}
+
+void netSetDefaultGameName(const char* name)
+{
+    lobbySetDefaultGameName(name);
 }
 
 const NetCommandLine& netCommandLineRequests()
@@ -563,4 +632,34 @@ void netResetCommandLine()
 int netGetPlayerId()
 {
     return g_session.localPlayerId;
+}
+
+// ---- Destroyed systems ----
+
+int netWriteDestroyedSystem(Resource* resource, NetPacket* message)
+{
+    if (resource != nullptr && message != nullptr && (resource->flags & kResDestroyed) != 0) {
+        message->WriteString(resource->name);
+    }
+    return 0;
+}
+
+void netReadDestroyedSystems(NetPacket& message)
+{
+    uint32_t id = 0;
+    message.ReadInt(id);
+    Ship* ship = shipFindByNetId(id);
+    if (ship == nullptr) {
+        return;
+    }
+    for (;;) {
+        char name[64];
+        message.ReadString(name);
+        if (message.Malformed() || name[0] == '\0') {
+            return;
+        }
+        if (Resource* system = shipFindSystem(ship, name)) {
+            resourceDestroy(system, 0);
+        }
+    }
 }

@@ -112,20 +112,48 @@ uint32_t netGetTime();
 double netGetTimeSeconds();
 double netSecondsSince(uint32_t time);
 
+// The command line's network start: "-c ADDRESS" joins (without an address the program ends
+// with code 1; an address over 255 characters is cut), "-se" hosts, "-n NAME" names the player
+// over the options file.
 void CommandLineJoinGame(const char* host);
 void CommandLineHostGame();
 void CommandLineSetPlayerName(const char* name);
 int IsPlayerNameFromCommandLine();
+int IsNetGameFromCommandLine();
+int IsNetGameFromCommandLine2();
+int IsHostFromCommandLine();
+// The 60 s wait of a command-line join: false on the first call (which starts it), true once more
+// than 60000 ms of timeGetTime have passed since.
+bool CommandLineWaitTimedOut();
+// Ends the program with exit code 0.
+void QuitGameNow();
+// Tests and tools: what QuitGameNow runs instead of ending the program (null: end it).
+void netSetQuitHandler(void (*handler)());
+void NetNoOp();
+// The options file's and the command line's names: at most 24 characters each. A player name
+// from the command line is not replaced by the options file's.
+void netSetDefaultPlayerName(const char* name);
+void netSetDefaultGameName(const char* name);
 
-// What the command line asked for, read when the network layer starts.
+// What the command line asked for.
 struct NetCommandLine {
     bool join;
     bool host;
-    char join_host[64];
+    char join_host[256];
     char player_name[25];
+    bool name_given;
+    uint32_t wait_start;
 };
 const NetCommandLine& netCommandLineRequests();
 void netResetCommandLine();
+
+struct Resource;
+class NetPacket;
+// A walk over a ship's systems: a destroyed system's name is appended to the message; 0 (go on).
+int netWriteDestroyedSystem(Resource* resource, NetPacket* message);
+// A ship's network id, then system names up to an empty one: each system of that name on the
+// ship is destroyed without an explosion. Nothing for an unknown ship.
+void netReadDestroyedSystems(NetPacket& message);
 
 // This machine's player id in the session (0 without one).
 int netGetPlayerId();

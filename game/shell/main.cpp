@@ -293,6 +293,13 @@ void startUp(int argc, char** argv, bool* usage_return)
     miscRemoveMissionData();
     stringsInit();
     mainReadConfig("options.cfg");
+    // The lobby's names from the options file (a "-n" name stays).
+    if (mainConfig().defaultPlayerName[0] != '\0') {
+        netSetDefaultPlayerName(mainConfig().defaultPlayerName);
+    }
+    if (mainConfig().defaultGameName[0] != '\0') {
+        netSetDefaultGameName(mainConfig().defaultGameName);
+    }
     applyConfigVolumes();
     hudLoadLayout("thud.sdf");
     keymapReadFunctions("keyfuncs.dat");

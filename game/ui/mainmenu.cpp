@@ -1,6 +1,7 @@
 #include "game/ui/mainmenu.h"
 
 #include "engine/viewport.h"
+#include "game/qvnet/lobby.h"
 #include "game/qvnet/session.h"
 #include "game/script/dialog.h"
 #include "game/script/interpret.h"
@@ -268,8 +269,8 @@ void hand_over(int state)
             netStartGame();
         }
         if (g_menu.program != nullptr && g_menu.procs[state == 2 ? 2 : 5] != 0) {
-            // No network session names a scenario yet; the network start gives an empty name.
-            ScriptCallArg arg{1, state == 2 ? g_menu.name : "", 0.0f, 0};
+            // A network start hands over the agreed scenario's start script.
+            ScriptCallArg arg{1, state == 2 ? g_menu.name : lobbyGetStartScript(), 0.0f, 0};
             interpretQueueCall(g_menu.program, g_menu.procs[state == 2 ? 2 : 5], &arg, 1);
         }
         break;
@@ -588,6 +589,12 @@ void mainMenuLoop(int startScreen, int page)
 
     mainMenuSwitchScreen(-1, g_menu.current);
     g_menu.previous = g_menu.current;
+    // A program started for a network game goes straight to the lobby.
+    if (IsNetGameFromCommandLine() != 0 && netIsMultiplayer() == 0 && g_menu.current != kMenuMultiplayer) {
+        g_menu.current = kMenuMultiplayer;
+        mainMenuSwitchScreen(g_menu.previous, kMenuMultiplayer);
+        g_menu.previous = g_menu.current;
+    }
     windowShow();
     windowDraw();
     stationClearShipLost();

@@ -2,6 +2,7 @@
 // game, the option-page stack, the movie test, the credits row and the crew ranking. Screens of
 // later work (load, save, simulator, option pages, debriefing) show the menu picture
 // and nothing else; the multiplayer row opens the network lobby.
+#include "game/qvnet/lobby.h"
 #include "game/qvnet/session.h"
 #include "game/script/dialog.h"
 #include "game/script/export.h"
@@ -296,7 +297,7 @@ void mainMenuBindScreens(MenuScreen* t)
         }
     }
     set(t, kMenuNewGame, nothing_enter, nullptr, nothing_leave);
-    set(t, kMenuMultiplayer, netLobbyEnter, nullptr, netLobbyLeave);
+    set(t, kMenuMultiplayer, netLobbyEnter, lobbyFrame, netLobbyLeave);
     set(t, kMenuCrew, crew_enter, nullptr, crew_leave);
     set(t, kMenuOptions, options_enter, nullptr, options_leave);
     set(t, kMenuMovieTest, movie_enter, to_title_frame, nothing_leave);

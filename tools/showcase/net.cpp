@@ -309,7 +309,6 @@ bool showcaseNetStart(const NetShowcaseOptions& options)
         s.state = kSlotOpen;
     }
     lobbyResetState();
-    lobbyOpen();
     // The demo's ships, so that every slot has one to show.
     GameSettings& agreed = lobbyAgreedSettings();
     agreed.ships[0] = {{"TVS Vanguard", 300}, {"TVS Kite", 120}};

@@ -34,15 +34,15 @@
     push_base
     push 30
     leave
-; The ships that may be bought: the demo warship and its escort, for race 0.
+; The ships that may be bought (catalogue names): the demo warship and its escort, for race 0.
 .proc mscenarioGetShips 0
     push_base
     push 0
-    push "warship"
+    push "TVS Vanguard"
     addShipToScenario
     pop
     push 0
-    push "escort"
+    push "TVS Kite"
     addShipToScenario
     pop
     push 1

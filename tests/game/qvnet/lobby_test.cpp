@@ -1,0 +1,731 @@
+// The lobby's pages on a started network session (loopback machine 1): page flow, the joining
+// pages, the game list, the set-up page's chat and lock, the scenario choice, the ship purchase
+// and the command-line start. Buttons are clicked through the control container; a small
+// scenario catalogue and ship catalogue stand in for the game's.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game/base/tracked.h"
+#include "game/qvnet/lobby.h"
+#include "game/qvnet/lobby_internal.h"
+#include "game/qvnet/netscript.h"
+#include "game/qvnet/quoll.h"
+#include "game/qvnet/sceninfo.h"
+#include "game/qvnet/scrctrl.h"
+#include "game/qvnet/session.h"
+#include "game/qvnet/shipcfg.h"
+#include "game/script/export.h"
+#include "game/script/interpret.h"
+#include "game/script/scriptasm.h"
+#include "game/ship/ship_catalog.h"
+#include "host/host_time.h"
+#include "session_fixture.h"
+#include "tests/support/scratch.h"
+#include "zwk/db.h"
+
+namespace {
+
+using sessiontest::message;
+using sessiontest::pump;
+
+int g_quits = 0;
+void countQuit()
+{
+    ++g_quits;
+}
+
+std::string proc(const char* name, const std::string& body, int arguments = 0)
+{
+    return std::string(".proc ") + name + " " + std::to_string(arguments) + "\n push_base\n" + body + " leave\n";
+}
+
+std::string value(const char* name, const std::string& v)
+{
+    return proc(name, " push " + v + "\n");
+}
+
+class LobbyBase : public sessiontest::SessionTest {
+protected:
+    void SetUp() override
+    {
+        SessionTest::SetUp();
+        dir_ = testtmp::freshDir("lobby");
+        std::filesystem::create_directories(dir_ / "patch");
+        ASSERT_TRUE(testtmp::openPatchDatabase(dir_));
+        interpretShutdown();
+        exportReset();
+        interpretInit();
+        interpretSetPathHook(nullptr);
+        netInitScriptOps();
+        shipCatalogClear();
+        shipCatalogAdd("demo", "Vanguard");
+        shipCatalogAdd("demo", "Kite");
+        netResetCommandLine();
+        netSetQuitHandler(countQuit);
+        g_quits = 0;
+        scenarioCatalog().Clear();
+    }
+    void TearDown() override
+    {
+        lobbyResetState();
+        scenarioCatalog().Clear();
+        netSetQuitHandler(nullptr);
+        netResetCommandLine();
+        shipCatalogClear();
+        interpretShutdown();
+        exportReset();
+        trackedCloseAll();
+        db_shutdown();
+        SessionTest::TearDown();
+    }
+
+    // The catalogue: a campaign "Patrol" and a quick match "Duel" (steps of 5 kills, 100 points).
+    void writeCatalogue(bool withQuickMatch = true)
+    {
+        info("C", value("mscenarioGetType", "0") + value("mscenarioGetName", "\"Patrol\"") +
+                      value("mscenarioGetDesc", "\"Hold the line.\"") + value("mscenarioGetStartScript", "\"c.int\"") +
+                      value("mscenarioGetDefaultDiff", "3") +
+                      proc("mscenarioGetShips", " push 0\n push \"Vanguard\"\n push 300\n op 0x81ff\n pop\n"
+                                                " push 0\n push \"Kite\"\n addShipToScenario\n pop\n"
+                                                " push 0\n push \"Nowhere\"\n addShipToScenario\n pop\n push 1\n"));
+        std::string list = "C";
+        if (withQuickMatch) {
+            info("Q", value("mscenarioGetType", "1") + value("mscenarioGetName", "\"Duel\"") +
+                          value("mscenarioGetStartScript", "\"q.int\"") + value("mscenarioGetDefaultKills", "10") +
+                          value("mscenarioGetDefaultMaxShipPointValue", "500") +
+                          proc("mscenarioModifyKills", " push 15\n", 2) + proc("mscenarioGetShips", " push 1\n"));
+            list += "\nQ";
+        }
+        testtmp::writeFile(dir_ / "patch" / "netscen.lst", list);
+        scenarioCatalog().Reload();
+    }
+    void info(const std::string& folder, const std::string& procs)
+    {
+        std::vector<uint8_t> image;
+        std::string error;
+        ASSERT_TRUE(scriptAssemble(".entry\n halt\n" + procs, &image, &error)) << error;
+        testtmp::writeFile(dir_ / "patch" / folder / (folder + "info.int"), std::string(image.begin(), image.end()));
+    }
+
+    // The session's host connection made again to the raw host of becomeClient.
+    void reconnect()
+    {
+        acceptedHost() = nullptr;
+        ASSERT_TRUE(ConnectToHost(sessiontest::at(nettest::machine(1), kNetStreamPort)));
+        ASSERT_TRUE(pump([] { return acceptedHost() != nullptr; }));
+        hostSide.stream = acceptedHost();
+    }
+    static ControlContainer& c() { return controlContainer(); }
+    static void click(int id)
+    {
+        ScreenButton* b = c().FindButton(id);
+        ASSERT_NE(b, nullptr) << "button " << id << " on page " << lobbyCurrentPage();
+        b->Click();
+    }
+    static std::string box() { return c().MessageBoxOpen() ? c().messageText : ""; }
+    // The file written into the loose files, "" when none.
+    std::string options() const
+    {
+        std::ifstream in(dir_ / "patch" / "options.cfg");
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    std::filesystem::path dir_;
+};
+
+class LobbyFlow : public LobbyBase {};
+class JoinPages : public LobbyBase {};
+class GameList : public LobbyBase {};
+class SetupPage : public LobbyBase {};
+class ScenarioChoice : public LobbyBase {};
+class ShipPurchase : public LobbyBase {};
+class CommandLineStart : public LobbyBase {};
+class LobbyHostile : public LobbyBase {};
+
+// ---- Flow ----
+
+TEST_F(LobbyFlow, OpeningShowsPageZeroAndClosingLeavesNoPage)
+{
+    EXPECT_EQ(lobbyFrame(42), 42) << "no page: the code comes back as it came";
+    lobbyOpen();
+    EXPECT_EQ(lobbyCurrentPage(), 0);
+    EXPECT_STREQ(lobbyPlayerName(), "Default");
+    EXPECT_NE(c().FindButton(2), nullptr);
+    lobbySetScreen(1);
+    lobbySetScreen(6);
+    lobbyClose();
+    EXPECT_EQ(lobbyCurrentPage(), -1);
+    EXPECT_EQ(c().FindButton(0), nullptr) << "the page's controls went with it";
+    EXPECT_EQ(lobbyFrame(7), 7);
+    lobbyOpen();
+    EXPECT_EQ(lobbyCurrentPage(), 0) << "whatever page was current when it closed";
+}
+
+TEST_F(LobbyFlow, PageMinusOneFromAnyPageDropsTheHostConnection)
+{
+    becomeClient();
+    for (int page : {1, 3, 5, 8}) {
+        if (netSession().hostConnection == nullptr) {
+            reconnect();
+        }
+        lobbyOpen();
+        lobbySetScreen(page);
+        ASSERT_NE(netSession().hostConnection, nullptr);
+        lobbySetScreen(-1);
+        EXPECT_EQ(netSession().hostConnection, nullptr) << page;
+        EXPECT_EQ(lobbyCurrentPage(), -1) << page;
+    }
+}
+
+// ---- Joining pages ----
+
+TEST_F(JoinPages, PageZeroRefusesBlankNamesAndIpxAndWritesTheName)
+{
+    lobbyOpen();
+    struct Case {
+        const char* name;
+        int button;
+        int page;
+        const char* box;
+    };
+    const Case cases[] = {
+        {"", 1, 0, "You must enter a name to continue."},
+        {" ", 1, 0, "You must enter a name to continue."},
+        {"Ann Lee", 0, 0, ""},  // IPX does not exist here: the page stays
+    };
+    for (const Case& k : cases) {
+        std::strcpy(lobbyState().playerName, k.name);
+        click(k.button);
+        EXPECT_EQ(lobbyCurrentPage(), k.page) << "\"" << k.name << "\"";
+        EXPECT_EQ(box(), k.box) << "\"" << k.name << "\"";
+        c().CloseMessageBox();
+    }
+    click(1);
+    EXPECT_EQ(lobbyCurrentPage(), 1) << "a blank inside the name is fine";
+    EXPECT_NE(options().find("defaultPlayerName = Ann Lee"), std::string::npos) << options();
+}
+
+TEST_F(JoinPages, AnswerReasonsAndTheThirdWrongPassword)
+{
+    struct Case {
+        bool password, free, open;
+        const char* reason;
+    };
+    const Case refusals[] = {{true, false, false, "Game closed"},
+                             {true, false, true, "Game full"}};
+    becomeClient();
+    for (const Case& k : refusals) {
+        if (netSession().hostConnection == nullptr) {
+            reconnect();
+        }
+        lobbyOpen();
+        lobbyNewGameReset();
+        lobbySetScreen(4);
+        EXPECT_FALSE(lobbyJoinAnswer(k.password, k.free, k.open));
+        EXPECT_EQ(box(), k.reason);
+        EXPECT_EQ(netSession().hostConnection, nullptr);
+        c().CloseMessageBox();
+        EXPECT_EQ(lobbyCurrentPage(), 1) << "a game-list join goes back to the list";
+    }
+    reconnect();
+    lobbyOpen();
+    lobbyNewGameReset();
+    lobbySetScreen(4);
+    for (int retry = 1; retry <= 2; ++retry) {
+        EXPECT_TRUE(lobbyJoinAnswer(false, true, true));
+        EXPECT_EQ(lobbyCurrentPage(), 5);
+        EXPECT_FALSE(c().MessageBoxOpen());
+        std::strcpy(lobbyState().passwordEntry, "guess");
+        click(0);
+        EXPECT_EQ(lobbyCurrentPage(), 4);
+    }
+    ASSERT_TRUE(pump([this] { return hostSide.count(kNetMsgJoin) == 2; }));
+    EXPECT_FALSE(lobbyJoinAnswer(false, true, true));
+    EXPECT_EQ(box(), "Incorrect password");
+    c().CloseMessageBox();
+    EXPECT_EQ(lobbyCurrentPage(), 1);
+}
+
+TEST_F(JoinPages, JoiningByAddressSendsTheRequestOrShowsTheFailure)
+{
+    lobbyOpen();
+    std::strcpy(lobbyState().playerName, "Pilot");
+    lobbySetScreen(6);
+    char address[32];
+    std::snprintf(address, sizeof address, "%u.%u.%u.%u", nettest::machine(7) >> 24, (nettest::machine(7) >> 16) & 255,
+                  (nettest::machine(7) >> 8) & 255, nettest::machine(7) & 255);
+    std::strcpy(lobbyState().hostAddress, address);
+    click(0);
+    ASSERT_EQ(lobbyCurrentPage(), 4);
+    lobbyFrame(0);
+    EXPECT_EQ(box(), "Could not connect to host");
+    c().CloseMessageBox();
+    EXPECT_EQ(lobbyCurrentPage(), 0) << "a join by address goes back to page 0";
+
+    // The same with a host listening: the join request carries the name and no password.
+    SetHost(false);
+    delete netSession().listener;
+    netSession().listener = nullptr;
+    auto* listener = new PacketSockListenStream(&netSession(), kSockFamilyTCP);
+    ASSERT_EQ(listener->Listen(sessiontest::at(nettest::machine(1), kNetStreamPort)), kSockOk);
+    listener->SetInputHandler(sessiontest::record);
+    listener->SetAcceptCallback([](PacketSockStream* stream) { acceptedHost() = stream; });
+    acceptedHost() = nullptr;
+    sessiontest::peers().push_back(&hostSide);
+    lobbySetScreen(6);
+    std::snprintf(address, sizeof address, "%u.%u.%u.%u", nettest::machine(1) >> 24,
+                  (nettest::machine(1) >> 16) & 255, (nettest::machine(1) >> 8) & 255, nettest::machine(1) & 255);
+    std::strcpy(lobbyState().hostAddress, address);
+    click(0);
+    lobbyFrame(0);
+    ASSERT_TRUE(pump([] { return acceptedHost() != nullptr; }));
+    hostSide.stream = acceptedHost();
+    ASSERT_TRUE(pump([this] { return hostSide.count(kNetMsgJoin) == 1; }));
+    NetPacket join = hostSide.last(kNetMsgJoin);
+    char name[32];
+    char password[32];
+    join.ReadString(name).ReadString(password);
+    EXPECT_STREQ(name, "Pilot");
+    EXPECT_STREQ(password, "");
+    lobbyFrame(0);
+    EXPECT_EQ(hostSide.count(kNetMsgJoin), 1) << "one request while the connect is in progress";
+}
+
+// ---- Game list and creation ----
+
+TEST_F(GameList, EntriesByAddressAndNameRenewAndExpire)
+{
+    const NetAddress a = sessiontest::at(nettest::machine(2), 6003);
+    const NetAddress b = sessiontest::at(nettest::machine(3), 6003);
+    sockNow = 1000;
+    lobbyGameAdvertised("Arena", a, false, true);
+    lobbyGameAdvertised("Arena", b, false, true);  // same name, another host
+    lobbyGameAdvertised("Second", a, true, true);  // same host, another name
+    ASSERT_EQ(lobbyGameCount(), 3);
+    sockNow = 5000;
+    lobbyGameAdvertised("Arena", a, false, true);  // renewed in place
+    EXPECT_STREQ(lobbyGameEntryName(0), "Arena");
+    sockNow = 11000;
+    lobbyExpireGames();
+    EXPECT_EQ(lobbyGameCount(), 3) << "10000 ms unseen is not yet more than 10000";
+    sockNow = 11001;
+    lobbyExpireGames();
+    ASSERT_EQ(lobbyGameCount(), 1);
+    lobbySelectGame(0);
+    NetAddress got;
+    ASSERT_TRUE(lobbySelectedGameAddress(&got));
+    EXPECT_TRUE(got.Equals(a));
+    lobbyGameAdvertised("Arena", a, false, false);  // no longer accepting: gone at once
+    EXPECT_EQ(lobbyGameCount(), 0);
+    EXPECT_FALSE(lobbySelectedGameAddress(&got));
+    // A clock that wrapped since the entry was seen.
+    sockNow = 0xFFFFFF00u;
+    lobbyGameAdvertised("Late", a, false, true);
+    sockNow = 5000;
+    lobbyExpireGames();
+    EXPECT_EQ(lobbyGameCount(), 1);
+    sockNow = 10001;
+    lobbyExpireGames();
+    EXPECT_EQ(lobbyGameCount(), 0);
+}
+
+TEST_F(GameList, CreatingUnderTheProposedOrATypedName)
+{
+    writeCatalogue();
+    lobbySetPlayerName("Vera");
+    lobbyOpen();
+    lobbySetScreen(1);
+    click(0);
+    ASSERT_EQ(lobbyCurrentPage(), 2);
+    EXPECT_STREQ(lobbyGameName(), "Vera's Game");
+    std::strcpy(lobbyState().gameName, "   ");
+    click(0);
+    EXPECT_EQ(box(), "You must enter a name to continue.");
+    c().CloseMessageBox();
+    std::strcpy(lobbyState().gameName, "Vera's Game");
+    click(0);
+    EXPECT_TRUE(IsHost());
+    EXPECT_EQ(lobbyCurrentPage(), 8) << "a new game opens the scenario choice";
+    EXPECT_STREQ(SlotName(0), "Vera");
+    EXPECT_STREQ(netGameName(), "Vera's Game");
+    EXPECT_EQ(options().find("defaultGameName"), std::string::npos);
+    EXPECT_FALSE(lobbyDefaultGameNameSet());
+
+    click(1);  // cancelling the first choice abandons the game
+    EXPECT_EQ(lobbyCurrentPage(), 1);
+    EXPECT_EQ(netGetGamePhase(), 0);
+    click(0);
+    std::strcpy(lobbyState().gameName, "Night Run");
+    click(0);
+    EXPECT_NE(options().find("defaultGameName = Night Run"), std::string::npos);
+    lobbyClose();
+    lobbyOpen();
+    EXPECT_STREQ(lobbyGameName(), "Night Run") << "offered at the next opening";
+}
+
+// ---- Set-up page ----
+
+TEST_F(SetupPage, RecipientListsPickWhoSeesTheLine)
+{
+    struct Case {
+        int slot;
+        const char* name;
+        int team;
+        const char* text;
+        const char* shown;  // "" when not shown
+    };
+    const Case cases[] = {
+        {1, "Zed", 5, "2,b:hi", "Ann: hi"},    // slot 1 is number 2
+        {4, "Zed", 1, "2,b:hi", "Ann: hi"},    // team B
+        {4, "bob", 5, "2,b:hi", "Ann: hi"},    // a name starting with b
+        {4, "2nd", 5, "2,b:hi", "Ann: hi"},    // and with 2
+        {4, "Zed", 5, "2,b:hi", ""},           // nobody else
+        {4, "Zed", 5, "hello all", "Ann: hello all"},
+        {4, "Zed", 5, ":to nobody", ""},
+        {4, "Zed", 5, ",z:x", "Ann: x"},       // an empty recipient matches a named player
+        {4, "Zed", 5, "ZE:quiet", "Ann: quiet"},
+    };
+    for (const Case& k : cases) {
+        lobbyResetChat();
+        ResetAllSlots();
+        lobbyTakeSlot(k.name, k.slot, false, kSlotHuman, NetAddress{}, -1, -1, k.team, -1, false);
+        SetLocalPlayerId(k.slot);
+        lobbyHandleChat("Ann", k.text);
+        EXPECT_STREQ(lobbyLastChatLine(), k.shown) << k.text << " to " << k.name;
+    }
+    SetLocalPlayerId(0);
+}
+
+TEST_F(SetupPage, ChatWhileChoosingArrivesInOrderAfterReturning)
+{
+    writeCatalogue();
+    lobbyOpen();
+    lobbySetScreen(3);
+    lobbyAddChatLine("first");
+    lobbySetScreen(8);
+    lobbyAddChatLine("second");
+    lobbyAddChatLine("third");
+    EXPECT_STREQ(lobbyChatLine(99), "first") << "held while choosing";
+    click(0);  // Ok
+    ASSERT_EQ(lobbyCurrentPage(), 3);
+    lobbyAddChatLine("fourth");
+    EXPECT_STREQ(lobbyChatLine(96), "first");
+    EXPECT_STREQ(lobbyChatLine(97), "second");
+    EXPECT_STREQ(lobbyChatLine(98), "third");
+    EXPECT_STREQ(lobbyChatLine(99), "fourth");
+}
+
+TEST_F(SetupPage, LockingTwiceSendsOnceAndEnterSendsTheChat)
+{
+    becomeClient();
+    lobbyOpen();
+    SetLocalPlayerId(1);
+    lobbySetScreen(3);
+    lobbyTakeSlot("Bea", 1, false, kSlotHuman, NetAddress{}, -1, -1, -1, -1, false);
+    click(2);
+    click(2);
+    EXPECT_TRUE(SlotLocked(1));
+    std::strcpy(lobbyState().chatInput, "ready");
+    lobbyFrame(13);
+    EXPECT_STREQ(lobbyState().chatInput, "");
+    ASSERT_TRUE(pump([this] { return hostSide.count(kNetMsgLobbyChat) == 1; }));
+    sessiontest::settle();
+    EXPECT_EQ(hostSide.count(kNetMsgSlotSettings), 1);
+    NetPacket chat = hostSide.last(kNetMsgLobbyChat);
+    char from[32];
+    char text[64];
+    chat.ReadString(from).ReadString(text);
+    EXPECT_STREQ(text, "ready");
+}
+
+// ---- Scenario choice ----
+
+TEST_F(ScenarioChoice, SpeedSliderEndsAndInverse)
+{
+    char text[16];
+    lobbyShowSpeed(lobbySpeedFromSlider(0, 0, 168), text, sizeof text);
+    EXPECT_STREQ(text, "0.833");
+    lobbyShowSpeed(lobbySpeedFromSlider(168, 0, 168), text, sizeof text);
+    EXPECT_STREQ(text, "1.200");
+    EXPECT_EQ(lobbySliderFromSpeed(5.0 / 6.0, 0, 168), 0);
+    EXPECT_EQ(lobbySliderFromSpeed(1.0, 0, 168), 76);
+}
+
+TEST_F(ScenarioChoice, CampaignPageLoadsShipsAndSendsTheChoice)
+{
+    writeCatalogue();
+    lobbyOpen();
+    EXPECT_EQ(lobbyWorkingSettings().campaignIndex, 0);
+    EXPECT_EQ(lobbyWorkingSettings().difficulty, 3);
+    const auto& ships = lobbyWorkingSettings().ships[0];
+    ASSERT_EQ(ships.size(), 2u) << "a ship outside the catalogue is not added";
+    EXPECT_EQ(ships[0].cost, 300);
+    EXPECT_EQ(ships[1].cost, 100) << "no cost given";
+    sessiontest::Peer* joined = join("Bea");
+    lobbySetScreen(8);
+    click(2);
+    EXPECT_STREQ(c().FindButton(2)->label, "Voss");
+    click(0);
+    EXPECT_EQ(lobbyCurrentPage(), 3);
+    EXPECT_STREQ(lobbyGetStartScript(), "c.int");
+    ASSERT_TRUE(pump([joined] { return joined->count(kNetMsgGameSettings) == 2; }));
+    EXPECT_STREQ(lobbyDescriptionLine(2), "Patrol");
+    EXPECT_STREQ(lobbyDescriptionLine(6), "Difficulty Level: Voss");
+}
+
+TEST_F(ScenarioChoice, QuickMatchStepsAndTheOtherKind)
+{
+    writeCatalogue(false);
+    lobbyOpen();
+    lobbySetScreen(8);
+    click(3);
+    EXPECT_EQ(box(), "No multiplayer games of that type exist.");
+    c().CloseMessageBox();
+
+    writeCatalogue(true);
+    lobbyWorkingSettings().quickMatchIndex = -1;
+    lobbySetScreen(9);
+    GameSettings& w = lobbyWorkingSettings();
+    EXPECT_EQ(w.quickMatchIndex, 0) << "entry 0 chosen when none is";
+    EXPECT_EQ(w.killGoal, 10);
+    EXPECT_EQ(w.maxShipPoints, 500);
+    EXPECT_EQ(w.victoryCondition, 0);
+    click(12);
+    EXPECT_EQ(w.victoryCondition, 2) << "down from conquest is time limit";
+    click(11);
+    click(11);
+    EXPECT_EQ(w.victoryCondition, 1);
+    click(13);
+    EXPECT_EQ(w.killGoal, 15);
+    EXPECT_STREQ(c().FindButton(6)->label, "15 Kills");
+    w.quickMatchIndex = -1;
+    click(13);
+    EXPECT_EQ(w.killGoal, 15) << "no quick match chosen: no step";
+    w.difficulty = 0;
+    click(17);
+    click(18);
+    click(18);
+    EXPECT_EQ(w.difficulty, 5) << "down from 0 wraps to 5";
+}
+
+TEST_F(ScenarioChoice, ClientOnThePurchasePageReturnsWhenSettingsArrive)
+{
+    writeCatalogue();
+    becomeClient();
+    lobbyOpen();
+    SetLocalPlayerId(1);
+    lobbySetScreen(3);
+    lobbyTakeSlot("Bea", 1, false, kSlotHuman, NetAddress{}, -1, -1, -1, -1, false);
+    lobbyState().configSlot = 1;
+    lobbyState().subPage = true;
+    lobbySetScreen(10);
+    NetPacket settings = message(kNetMsgGameSettings);
+    lobbyAgreedSettings().write(settings);
+    hostSide.stream->Send(settings.Finish());
+    ASSERT_TRUE(pump([] { return lobbyCurrentPage() == 3; }));
+    EXPECT_STREQ(SlotName(1), "Bea") << "back from a sub-page the slots stay";
+}
+
+// ---- Ship purchase ----
+
+TEST_F(ShipPurchase, CrewAndMarinesStepWithinTheCapacity)
+{
+    struct Case {
+        int crew, marines, group, delta, capacity;
+        int wantCrew, wantMarines;
+    };
+    const Case cases[] = {
+        {1, 0, 0, -1, 10, 1, 0},    // crew stays at 1
+        {0, 0, 1, -1, 10, 0, 0},    // marines stay at 0
+        {4, 6, 1, +1, 10, 3, 7},    // marines rise, crew falls
+        {1, 9, 1, +1, 10, 1, 9},    // crew at 1: nothing moves
+        {10, 0, 0, +1, 10, 10, 0},  // at the capacity
+        {5, 5, 0, +1, 10, 6, 4},
+    };
+    ShipConfiguration& w = lobbyPurchaseConfiguration();
+    for (const Case& k : cases) {
+        w.crew = static_cast<int16_t>(k.crew);
+        w.marines = static_cast<int16_t>(k.marines);
+        lobbyPurchaseStepPeople(k.group, k.delta, k.capacity);
+        EXPECT_EQ(w.crew, k.wantCrew) << k.crew << "/" << k.marines << " group " << k.group << " " << k.delta;
+        EXPECT_EQ(w.marines, k.wantMarines) << k.crew << "/" << k.marines << " group " << k.group << " " << k.delta;
+    }
+    w.crewExperience = 1.0f;
+    lobbyPurchaseStepExperience(0, -0.01f);
+    EXPECT_FLOAT_EQ(w.crewExperience, 1.0f);
+    w.marinesExperience = 9999.0f;
+    lobbyPurchaseStepExperience(1, 0.01f);
+    EXPECT_FLOAT_EQ(w.marinesExperience, 9999.0f);
+}
+
+TEST_F(ShipPurchase, BudgetDisablesOkAndATeammatesPurchaseUpdatesTheTotal)
+{
+    writeCatalogue();
+    lobbyOpen();
+    lobbySetScreen(3);
+    lobbyTakeSlot("Captain", 0, false, kSlotHuman, NetAddress{}, 0, 0, 0, -1, false);
+    lobbyTakeSlot("Mate", 2, false, kSlotHuman, NetAddress{}, 0, 1, 0, -1, false);
+    GameSettings& a = lobbyAgreedSettings();
+    a.maxShipPoints = -1;
+    a.teamSharePoints = true;
+    lobbyState().configSlot = 0;
+    lobbyState().subPage = true;
+    lobbySetScreen(10);
+    ASSERT_EQ(lobbyCurrentPage(), 10);
+    EXPECT_EQ(c().FindButton(0)->hasFaces, 0) << "unlimited: Ok enabled";
+    const std::string before = c().FindText(6)->text;
+    a.maxShipPoints = 50;
+    lobbyPurchaseSlotUpdate(2);  // a teammate's record arrived
+    EXPECT_NE(c().FindButton(0)->hasFaces, 0) << "over budget: Ok disabled";
+    EXPECT_STREQ(c().FindText(6)->text, before.c_str());
+    click(0);
+    EXPECT_EQ(lobbyCurrentPage(), 10) << "Ok does nothing over budget";
+    a.maxShipPoints = -1;
+    lobbyPurchaseSlotUpdate(0);
+    EXPECT_EQ(lobbyCurrentPage(), 3) << "the configured slot changed elsewhere";
+}
+
+// ---- Command-line start ----
+
+TEST_F(CommandLineStart, NamesAndTheAddressAreCut)
+{
+    CommandLineSetPlayerName("Kestrel");
+    netSetDefaultPlayerName("FromOptions");
+    EXPECT_STREQ(lobbyPlayerName(), "Kestrel") << "-n wins over the options file";
+    netResetCommandLine();
+    netSetDefaultPlayerName("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    EXPECT_STREQ(lobbyPlayerName(), "ABCDEFGHIJKLMNOPQRSTUVWX");
+    netSetDefaultGameName("Twenty-five characters!!!");
+    EXPECT_STREQ(lobbyGameName(), "Twenty-five characters!!");
+    EXPECT_TRUE(lobbyDefaultGameNameSet());
+    const std::string address(300, '9');
+    CommandLineJoinGame(address.c_str());
+    EXPECT_EQ(std::strlen(lobbyHostAddress()), 255u);
+    EXPECT_EQ(IsNetGameFromCommandLine(), 1);
+    EXPECT_EQ(IsNetGameFromCommandLine2(), 1);
+    EXPECT_EQ(IsHostFromCommandLine(), 0);
+}
+
+uint32_t g_fakeNow = 0;
+uint32_t fakeNow()
+{
+    return g_fakeNow;
+}
+
+TEST_F(CommandLineStart, TheWaitEndsOneMillisecondAfterSixtySeconds)
+{
+    host_set_tick_source(fakeNow);
+    g_fakeNow = 5000;
+    EXPECT_FALSE(CommandLineWaitTimedOut());
+    g_fakeNow = 65000;
+    EXPECT_FALSE(CommandLineWaitTimedOut());
+    g_fakeNow = 65001;
+    EXPECT_TRUE(CommandLineWaitTimedOut());
+    g_fakeNow = 100;  // the clock wrapped: the wait starts over
+    EXPECT_FALSE(CommandLineWaitTimedOut());
+    g_fakeNow = 60099;
+    EXPECT_FALSE(CommandLineWaitTimedOut());
+    g_fakeNow = 60100;
+    EXPECT_TRUE(CommandLineWaitTimedOut());
+    host_set_tick_source(nullptr);
+}
+
+TEST_F(CommandLineStart, HostPassesThePagesByItselfAndAClientRetriesUntilTheWaitEnds)
+{
+    writeCatalogue();
+    scenarioCatalog().Clear();  // the lobby's opening reads it
+    CommandLineHostGame();
+    CommandLineSetPlayerName("PilotA");
+    SetHost(false);
+    ResetAllSlots();
+    lobbyOpen();
+    EXPECT_EQ(lobbyCurrentPage(), 8) << "name, list, game name, set-up, then the choice";
+    EXPECT_STREQ(lobbyGameName(), "PilotA's Game");
+    EXPECT_TRUE(IsHost());
+    EXPECT_STREQ(SlotName(0), "PilotA");
+    ASSERT_NE(c().FindListBox(0), nullptr);
+    EXPECT_EQ(c().FindListBox(0)->Count(), 1) << "the campaign is listed";
+    EXPECT_EQ(g_quits, 0);
+    lobbySetScreen(0);
+    EXPECT_EQ(g_quits, 1) << "page 0 a second time ends the program";
+
+    lobbyResetState();
+    netResetCommandLine();
+    host_set_tick_source(fakeNow);
+    g_fakeNow = 1000;
+    char address[32];
+    std::snprintf(address, sizeof address, "%u.%u.%u.%u", nettest::machine(7) >> 24, (nettest::machine(7) >> 16) & 255,
+                  (nettest::machine(7) >> 8) & 255, nettest::machine(7) & 255);
+    CommandLineJoinGame(address);
+    SetHost(false);
+    g_quits = 0;
+    lobbyOpen();
+    ASSERT_EQ(lobbyCurrentPage(), 4);
+    for (int frame = 0; frame < 3; ++frame) {
+        lobbyFrame(0);
+        g_fakeNow += 30000;
+    }
+    EXPECT_FALSE(c().MessageBoxOpen()) << "retried every frame within the wait";
+    lobbyFrame(0);
+    g_fakeNow += 1;
+    lobbyFrame(0);
+    EXPECT_EQ(box(), "Could not connect to host");
+    c().CloseMessageBox();
+    EXPECT_EQ(g_quits, 1) << "dismissing the box ends the program";
+    host_set_tick_source(nullptr);
+}
+
+// ---- Hostile input ----
+
+TEST_F(LobbyHostile, FloodsLongTextsAndForeignIndexesLeaveTheLobbyGoing)
+{
+    // Advertisements from many addresses: the list stops at 64.
+    for (uint32_t i = 0; i < 80; ++i) {
+        lobbyGameAdvertised("Flood", sessiontest::at(nettest::machine(2) + i, 6003), false, true);
+    }
+    EXPECT_EQ(lobbyGameCount(), kLobbyGamesMax);
+    EXPECT_NE(testdebug::text.find("the game list is full"), std::string::npos);
+
+    // Long chat: "%s: %s" of two 255-character texts is cut, never written past.
+    lobbyOpen();
+    lobbySetScreen(3);
+    const std::string name(255, 'n');
+    const std::string text(255, 't');
+    lobbyHandleChat(name.c_str(), text.c_str());
+    EXPECT_EQ(std::strlen(lobbyLastChatLine()), 499u);
+
+    // Settings naming scenarios this catalogue does not have.
+    writeCatalogue(false);
+    becomeClient();
+    GameSettings foreign;
+    foreign.kind = 0;
+    foreign.campaignIndex = 7;
+    foreign.quickMatchIndex = 3;
+    NetPacket m = message(kNetMsgGameSettings);
+    foreign.write(m);
+    m.Finish();
+    NetPacket in;
+    in.LoadFromWire(m.Data(), m.WireSize() - kNetHeaderSize);
+    lobbyReceiveSettings(in);
+    EXPECT_EQ(lobbyAgreedSettings().campaignIndex, -1);
+    EXPECT_EQ(lobbyAgreedSettings().quickMatchIndex, -1);
+    EXPECT_NE(testdebug::text.find("campaign 7 is not in the catalogue"), std::string::npos);
+    EXPECT_STREQ(lobbyDescriptionLine(2), "") << "no campaign named";
+
+    // A join answer nobody asked for, with the lobby on the game list.
+    lobbySetScreen(1);
+    EXPECT_FALSE(lobbyJoinAnswer(true, false, true));
+    EXPECT_EQ(box(), "Game full");
+    c().CloseMessageBox();
+    EXPECT_EQ(lobbyCurrentPage(), 1);
+}
+
+}  // namespace
