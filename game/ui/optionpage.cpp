@@ -209,7 +209,7 @@ bool available(const OptionItem& item)
     return item.available == nullptr || item.available() != 0;
 }
 
-void buttonName(char (&name)[16], int item)
+void buttonName(char (&name)[24], int item)
 {
     std::snprintf(name, sizeof name, "oebtn%02d", item);
 }
@@ -265,7 +265,7 @@ void silence(const char* name)
 void buildButton(int i)
 {
     const OptionItem& item = g_items[i];
-    char name[16];
+    char name[24];
     buttonName(name, i);
     if (windowButtonAdd(name, item.x, item.y, kFaceWidth, kFaceHeight, 0x21) == 0) {
         return;
@@ -306,7 +306,7 @@ void buildCheckbox(int i)
     }
     windowSetTextColor(1.0f, 1.0f, 1.0f);
     printLeft(item.label, item.x + 28, item.y + 4, 400);
-    char name[16];
+    char name[24];
     buttonName(name, i);
     if (windowButtonAdd(name, item.x, item.y, 22, 22, 0x21) == 0) {
         return;
@@ -624,7 +624,7 @@ void optionPageClose()
         movieTestButtonRemove();
     }
     for (int i = 0; i < g_count; ++i) {
-        char name[16];
+        char name[24];
         buttonName(name, i);
         windowButtonDelete(name);
     }
@@ -672,7 +672,7 @@ int optionCheckboxCallback(int i, int event)
     // Rows that exclude one another read 0 now: their boxes follow.
     for (int k = 0; k < g_count; ++k) {
         if (g_items[k].kind == kItemCheckbox && g_items[k].get != nullptr && available(g_items[k])) {
-            char name[16];
+            char name[24];
             buttonName(name, k);
             optionMapSetScale(g_items[k].maximum);
             setToggle(name, g_items[k].get());

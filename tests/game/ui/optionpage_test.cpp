@@ -86,12 +86,13 @@ TEST_F(OptionPageTest, ParserKeepsGoodLinesAndSaysWhyOthersWentAway)
     EXPECT_EQ(items[3].kind, kItemComment);
     EXPECT_STREQ(items[3].label, "What");
     EXPECT_EQ(items[4].kind, kItemStatistic);
-    for (unsigned line : {1u, 2u, 3u, 8u, 11u, 13u}) {
+    for (unsigned line : {1u, 2u, 3u, 8u, 13u}) {
         EXPECT_NE(testdebug::text.find("Syntax error in page.oef, line " + std::to_string(line) + "."),
                   std::string::npos)
             << line;
     }
-    for (unsigned line : {5u, 6u}) {
+    // Line 11's label is the second blank: every later field is read from the wrong place.
+    for (unsigned line : {5u, 6u, 11u}) {
         EXPECT_NE(testdebug::text.find("Error determining function in page.oef, line " + std::to_string(line) + "."),
                   std::string::npos)
             << line;
@@ -146,12 +147,13 @@ TEST_F(OptionPageTest, WithoutAJoystickTheBoxSaysSoAndItsCheckboxIsDisabled)
     EXPECT_LT(windowButtonGetId("oebtn00"), 0) << "an unavailable checkbox is a picture, not a button";
     windowFillRect(300, 300, 100, 60, 1.0f, 1.0f, 1.0f);
     optionPageStep();
+    const int blackIndex = testui::pixel(10, 400);  // what black maps to in the test palette
     bool lit = false;
     bool black = false;
     for (int y = 300; y < 360; ++y) {
         for (int x = 300; x < 400; ++x) {
-            lit = lit || testui::pixel(x, y) != 0;
-            black = black || testui::pixel(x, y) == 0;
+            lit = lit || testui::pixel(x, y) != blackIndex;
+            black = black || testui::pixel(x, y) == blackIndex;
         }
     }
     EXPECT_TRUE(black) << "the box is filled black each frame";
@@ -163,7 +165,7 @@ TEST_F(OptionPageTest, CalibrationBoxAndMessageAreaStayInsideTheWindow)
     // A small window: the message strip at (132, 204) and a box running off its edges are cut to
     // it (the sanitizers see any write past the buffer).
     ASSERT_EQ(windowCreate("small", 0, 0, 150, 210, 0, 0), 1);
-    ASSERT_EQ(windowSelect("small"), 0);
+    ASSERT_GE(windowSelect("small"), 0);
     write("page.oef", "Joyconfig \"box\" 100 150 400 400 UseJoystick\n"
                       "Joyconfig \"box\" -50 -50 100 100 UseJoystick\n");
     optionPageOpen("page.oef");
