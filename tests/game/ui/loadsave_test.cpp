@@ -1,5 +1,6 @@
 #include "game/ui/loadsave.h"
 
+#include "game/base/datafile.h"
 #include "game/base/tracked.h"
 #include "tests/support/debug_capture.h"
 #include "zwk/db.h"
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -67,7 +69,11 @@ TEST_F(LoadSaveTest, ColonListTakesLinesInFileOrder)
 TEST_F(LoadSaveTest, ColonListChecksKeysAsFilesAndSurvivesAMissingList)
 {
     write("missions.txt", "demo.int:The demo\nabsent.int:Nowhere\n");
-    write("demo.int", "x");
+    // The key is looked for where the data paths put its kind of file.
+    std::string where = mainResolvePath("demo.int");
+    std::replace(where.begin(), where.end(), '\\', '/');
+    fs::create_directories((dir / where).parent_path());
+    std::ofstream(dir / where) << "x";
     char** values = nullptr;
     char** keys = nullptr;
     int count = 0;

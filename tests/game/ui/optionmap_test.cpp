@@ -5,6 +5,7 @@
 #include "game/base/config.h"
 #include "game/base/frame.h"
 #include "game/base/tracked.h"
+#include "game/scene/debris.h"
 #include "game/scene/fire.h"
 #include "game/scene/lw.h"
 #include "game/ship/ship_draw_levels.h"
@@ -30,8 +31,10 @@ namespace {
 
 struct OptionMapTest : ::testing::Test {
     fs::path dir;
+    HudRgba blend{};
     void SetUp() override
     {
+        blend = hudGetBlend();
         const char* tmp = std::getenv("VH_TEST_TMP");
         dir = fs::path(tmp != nullptr ? tmp : "/tmp") / "optionmap" /
               ::testing::UnitTest::GetInstance()->current_test_info()->name();
@@ -59,6 +62,9 @@ struct OptionMapTest : ::testing::Test {
         shipSetLODRange(1.0f);
         mainSetGameSpeed(1.0);
         ExplosionCountScale = 1.0;
+        DebrisQuantityScale = 1.0;
+        mainSetGunneryMouse(1.0);
+        hudSetBlend(blend);
     }
     void write(const char* name, const std::string& text) { std::ofstream(dir / name, std::ios::binary) << text; }
     std::vector<std::string> lines(const char* name)
