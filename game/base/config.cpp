@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+uint32_t gameSettings = kOptionWordDefault;
+
 namespace {
 
 MainConfig g_config;
@@ -25,7 +27,8 @@ constexpr size_t kLineMax = 1024;
 void resetConfig()
 {
     g_config = MainConfig{};
-    g_config.optionWord = kOptionWordDefault;
+    gameSettings = kOptionWordDefault;
+    g_config.difficulty = -1;
     g_config.subtitle = -1;
     g_config.speech = -1;
 }
@@ -57,9 +60,9 @@ bool readLine(DbFile* file, std::string& line)
 void setOptionBit(uint32_t bit, int value)
 {
     if (value != 0) {
-        g_config.optionWord |= bit;
+        gameSettings |= bit;
     } else {
-        g_config.optionWord &= ~bit;
+        gameSettings &= ~bit;
     }
 }
 
@@ -172,8 +175,11 @@ void applyKey(const char* key, char* value, const char* fileName)
             parseError();
             return;
         }
-        g_config.optionWord &= ~uint32_t(0xE00);
-        g_config.optionWord |= number == 1 ? 0x400 : number == 2 ? 0x800 : 0x200;
+        // The bits now; the AI follows when start-up applies the read settings
+        // (optionsApplyConfig).
+        gameSettings &= ~uint32_t(0xE00);
+        gameSettings |= number == 1 ? 0x400 : number == 2 ? 0x800 : 0x200;
+        g_config.difficulty = number;
     } else if (textSameNoCase(key, "texture_off")) {
         if (std::sscanf(value, "%d", &number) != 1) {
             parseError();

@@ -36,7 +36,7 @@ struct MainConfig {
     int musicVolume;
     int haveInfoSpeed;
     float infoSpeed;
-    uint32_t optionWord;
+    int difficulty;   // -1 unset, else the "difficulty" value read
     int renderMode;   // 0 until "texture_off" is read; then 4 or 6
     int subtitle;     // -1 unset, else 0 or 1
     int speech;       // -1 unset, else 0 or 1
@@ -46,6 +46,10 @@ struct MainConfig {
     char defaultPlayerName[64];
     char defaultGameName[25];
 };
+
+// The game-settings flag word: the reader fills it from "options.cfg"; everything else reads and
+// alters it through the option map's flag functions (game/ui/options.h).
+extern uint32_t gameSettings;
 
 int mainReadConfig(const char* fileName);
 int mainWriteConfig(const char* fileName, const char* line);

@@ -119,6 +119,20 @@ void mainSetInterfaceSlowdown(int on)
     g_frame.interface_slowdown = on;
 }
 
+namespace {
+double g_gunnery_mouse = 1.0;
+}  // namespace
+
+double mainGetGunneryMouse()
+{
+    return g_gunnery_mouse;
+}
+
+void mainSetGunneryMouse(double factor)
+{
+    g_gunnery_mouse = factor;
+}
+
 void mainResetFrameClock()
 {
     g_frame.frame_start_ms = timeGetMs();

@@ -37,6 +37,9 @@ void mainSetGameSpeed(double speed);
 double mainGetGameSpeed();
 int mainGetInterfaceSlowdown();
 void mainSetInterfaceSlowdown(int on);
+// The gunnery mouse factor the option pages keep (1.0 at start).
+double mainGetGunneryMouse();
+void mainSetGunneryMouse(double factor);
 // The next frame steps 10 ms whatever time has passed.
 void mainResetFrameClock();
 // The render frames add their frame to the count.

@@ -297,6 +297,29 @@ int keymapFindKey(const char* name)
     return -1;
 }
 
+int keymapBindKey(int key, int entry)
+{
+    if (key < 0 || key >= kKeymapKeys || entry < 0 || entry >= g_count) {
+        return 0;
+    }
+    KeymapItem* item = g_items[entry];
+    if (g_keys[key].keyCode == 0 && (item->type & kKeymapHeld) == 0) {
+        debug_print("DANGERPLACE - Can't assign a non-ascii key to an ascii function.");
+        return 0;
+    }
+    if (item->key >= 0 && item->key < kKeymapKeys && g_keys[item->key].item == entry) {
+        g_keys[item->key].item = -1;
+    }
+    g_keys[key].item = entry;
+    item->key = key;
+    for (int i = 0; i < g_count; ++i) {
+        if (i != entry && g_items[i]->key == key) {
+            g_items[i]->key = -1;
+        }
+    }
+    return 1;
+}
+
 int keymapFindItem(const char* identifier)
 {
     const int index = identifier != nullptr ? identifier_index(identifier) : -1;

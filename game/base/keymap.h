@@ -49,6 +49,10 @@ int keymapRead(const char* path);
 int keymapWrite(const char* path);
 int keymapFindKey(const char* name);
 int keymapFindItem(const char* identifier);
+// Binds key index key (0..78) to item entry: the item's old key and every other item holding the
+// key let go. A key without a character takes only held items (else a debug line, no binding).
+// Out-of-range indices do nothing. 1 when bound.
+int keymapBindKey(int key, int entry);
 void keymapCallIdentifier(int index);
 void keyListAvailableFunctions();
 

@@ -33,3 +33,13 @@ void mainJoystickToggle(int device)
         g_enabled = 1;
     }
 }
+
+void mainJoystickEnable()
+{
+    g_enabled = 1;
+}
+
+void mainJoystickDisable()
+{
+    g_enabled = 0;
+}

@@ -6,3 +6,6 @@ int mainJoystickEnabled();
 void mainJoystickOn(int device);
 int mainJoystickOff();
 void mainJoystickToggle(int device);
+// Joystick 0 on or off for the option pages (the caller starts a calibration when it has none).
+void mainJoystickEnable();
+void mainJoystickDisable();

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+float DetailDistScale = 1.0f;
+
 namespace {
 
 constexpr double kDegToRad = 0.017453293005625408;

@@ -10,6 +10,9 @@
 
 struct Object3D;
 
+// The model detail-distance scale the option pages set (1.0 at start).
+extern float DetailDistScale;
+
 enum : uint8_t { kKeyRaw = 0, kKeyConstant = 1, kKeyLinear = 2, kKeyCubic = 3 };
 enum : uint8_t { kStateSpline = 0, kStateConstant = 1, kStateLinear = 2 };
 

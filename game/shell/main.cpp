@@ -93,13 +93,12 @@ HostLock* g_autorun_mutex = nullptr;
 DbDatabase* g_database = nullptr;
 FILE* g_second_debug_file = nullptr;
 
-// The volume keys of the configuration files: "efxvolume" is the movie volume that the sound
-// page writes there, "musicvolume" the music's.
+// What the configuration files set beyond the option word: the difficulty for the AI and
+// "efxvolume" (the movie volume that the sound page writes there) through the option map, and
+// "musicvolume", the music's.
 void applyConfigVolumes()
 {
-    if (mainConfig().haveEffectsVolume != 0) {
-        optionsSetMovieVolume(mainConfig().effectsVolume);
-    }
+    optionsApplyConfig();
     if (mainConfig().haveMusicVolume != 0) {
         musicSetVolume(mainConfig().musicVolume);
     }
@@ -305,8 +304,11 @@ void startUp(int argc, char** argv, bool* usage_return)
     keymapReadFunctions("keyfuncs.dat");
     keymapRead("default.kmf");
     keymapRead("custom.kmf");
-    // Where the option maps are read: the volumes they give until the player's map overrides them.
+    // The shipped volumes until the option maps give theirs; the player's map overrides the
+    // shipped one row by row.
     sfxSetDefaultVolumes();
+    optionMapLoad("defoptns.kmf");
+    optionMapLoad("options.kmf");
 
     input_set_pause_key(-1, nullptr);
     if (fontInit() == 0 && font_register_manager(fontManager()) == 0) {

@@ -7,6 +7,7 @@
 namespace {
 
 float g_lodRange = 1.0f;
+int g_subtargetBrackets = 1;
 ShipBlip g_blips[kShipMaxBlips];
 int g_blipCount = 0;
 
@@ -15,6 +16,16 @@ int g_blipCount = 0;
 void shipSetLODRange(float factor)
 {
     g_lodRange = factor;
+}
+
+int shipGetSubtargetBrackets()
+{
+    return g_subtargetBrackets;
+}
+
+void shipSetSubtargetBrackets(int on)
+{
+    g_subtargetBrackets = on;
 }
 
 float shipGetLODRange()

@@ -16,6 +16,9 @@ struct ShipBlip {
 // The "StarshipLODRange" factor multiplying every switch range (1.0 by default).
 void shipSetLODRange(float factor);
 float shipGetLODRange();
+// The subtargeting-brackets setting of the option pages (1 at start).
+int shipGetSubtargetBrackets();
+void shipSetSubtargetBrackets(int on);
 // The level for a camera distance: the largest-range level whose range x factor the distance
 // reaches; -1 when none does (the current level stays).
 int shipSelectDetailLevel(const Ship* ship, float distance);

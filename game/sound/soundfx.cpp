@@ -602,6 +602,8 @@ void sfxSetDefaultVolumes()
     constexpr int kFullVolume = 32767;
     sfxSetSetting(kSfxEffectVolume, kFullVolume);
     sfxSetSetting(kSfxVoiceVolume, kFullVolume);
+    // The music setting follows the player's own volume, so an option map written now keeps it.
+    state().settings[kSfxMusicVolume] = musicGetVolume();
 }
 
 int sfxGetSetting(int index)

@@ -82,8 +82,8 @@ void sfxStopAllEffects();
 // The numbered settings; an unknown number reads -1.
 void sfxSetSetting(int index, int value);
 int sfxGetSetting(int index);
-// The effects and voice volumes at full scale, as the shipped option map gives them; start-up
-// applies them where the option maps are read, so the player's files can override them.
+// The effects and voice volumes at full scale, as the shipped option map gives them, and the music
+// setting taken from the music player; start-up applies them before the option maps are read.
 void sfxSetDefaultVolumes();
 
 // ---- Preloaded and positional effects ----

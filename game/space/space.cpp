@@ -18,6 +18,8 @@
 
 #include <cstdio>
 
+int LarkinVision = 1;
+
 namespace {
 
 

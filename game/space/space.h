@@ -6,6 +6,9 @@
 struct Resource;
 struct Ship;
 
+// The space view's vision flag the option pages set (1 at start).
+extern int LarkinVision;
+
 // Terrain effects (terrain.cpp). Firing a system through a body's feedback effect hurts the hull;
 // the answer is always 0 (firing goes on). The ship may be null (the resource's own is taken).
 int spaceTerrainBlocksResource(Ship* ship, Resource* resource);

@@ -251,6 +251,11 @@ void hudSetTextureSettings(float r, float g, float b, float alpha)
     g_texture = HudRgba{clamp01(r), clamp01(g), clamp01(b), clamp01(alpha)};
 }
 
+void hudSetBlend(HudRgba blend)
+{
+    hudSetTextureSettings(blend.r, blend.g, blend.b, blend.a);
+}
+
 HudRgba hudGetBlend()
 {
     return g_texture;

@@ -63,6 +63,8 @@ void hudSetBkgColor(float r, float g, float b, float alpha);
 HudRgba hudGetBkgColor();
 void hudSetTextureSettings(float r, float g, float b, float alpha);
 HudRgba hudGetBlend();
+// Writes back what hudGetBlend gave (a is the translucency fraction).
+void hudSetBlend(HudRgba blend);
 void hudSetBlendColor(float r, float g, float b);
 HudRgba hudGetBlendColor();
 void hudSetEntryColor(int slot, float r, float g, float b, float strength);

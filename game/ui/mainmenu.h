@@ -29,12 +29,15 @@ enum MenuRow : int {
     kMenuLeave = 10,
     kMenuSimulator = 11,
     kMenuConfirmEnd = 12,
+    kMenuVideoOptions = 13,
     kMenuSoundOptions = 14,
     kMenuKeys = 15,
     kMenuOptionsClose = 17,
     kMenuConfirmQuit = 18,
     kMenuBuilder = 19,
     kMenuLeaveSave = 20,
+    kMenuGameOptions = 21,
+    kMenuAdvancedOptions = 22,
     kMenuControls = 23,
 };
 

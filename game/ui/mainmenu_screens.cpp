@@ -18,6 +18,7 @@
 #include "game/ui/credits.h"
 #include "game/ui/mainmenu.h"
 #include "game/ui/mainmenu_internal.h"
+#include "game/ui/optionpage.h"
 #include "game/ui/options.h"
 #include "game/ui/window.h"
 #include "game/ui/winmgr.h"
@@ -156,6 +157,7 @@ int options_leave()
 
 int options_close_enter()
 {
+    optionMapSave("options.kmf");
     mainMenuPopPage();
     return 0;
 }
@@ -307,6 +309,11 @@ void mainMenuBindScreens(MenuScreen* t)
     set(t, kMenuConfirmEnd, end_enter, end_frame, confirm_leave);
     set(t, kMenuOptionsClose, options_close_enter, to_title_frame, options_close_leave);
     set(t, kMenuConfirmQuit, quit_enter, nullptr, confirm_leave);
+    set(t, kMenuSoundOptions, optionAudioEnter, optionAudioFrame, optionPageLeave);
+    set(t, kMenuVideoOptions, optionVideoEnter, optionPageFrame, optionPageLeave);
+    set(t, kMenuGameOptions, optionGameEnter, optionPageFrame, optionPageLeave);
+    set(t, kMenuAdvancedOptions, optionAdvancedEnter, optionPageFrame, optionPageLeave);
+    set(t, kMenuControls, optionControlsEnter, optionPageFrame, optionPageLeave);
     set(t, kMenuLeaveSave, nothing_enter, leave_frame, nothing_leave);
 }
 

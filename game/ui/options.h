@@ -1,18 +1,61 @@
-// The option word as the option pages keep it (read from "options.cfg" at start-up).
+// The option map: every adjustable option as one named row with its getter and setter, read and
+// written by name from the option-map files ("defoptns.kmf", "options.kmf") and bound to the
+// controls of the option pages. Also the game-settings flag word's functions, the AI difficulty,
+// the movie volume, the padlock setting, the volume test sounds and the statistic texts.
 #pragma once
 
 #include <cstdint>
 
-// 1 when the option bit is set in the option word.
-int optionsFlagIsSet(uint32_t bits);
-// The `Padlock` option (the gunnery view keeps its target); off until the option pages set it.
+// One row: where an option's value lives. available null counts as available.
+struct OptionRow {
+    const char* name;
+    int32_t (*get)();
+    void (*set)(int32_t value);
+    int (*available)();
+    int32_t maximum;
+    int32_t step;
+};
+
+constexpr int kOptionRows = 53;
+// The rows in file order.
+const OptionRow* optionMap();
+// The row named exactly so (case counts), -1 when none.
+int optionMapFind(const char* name);
+// The scale that percentage rows compute with; n <= 0 stores 100.
+void optionMapSetScale(int32_t n);
+int32_t optionMapGetScale();
+// Reads one option-map file and applies every row it names.
+void optionMapLoad(const char* fileName);
+// Writes every row, "%s = %d" a line.
+void optionMapSave(const char* fileName);
+// The map's own values back to their start (scale, gamma, padlock, test sounds); for tests.
+void optionMapReset();
+
+// The game-settings word (gameSettings, game/base/config.h). IsSet: 1 when every bit of the mask
+// is set. Toggle: clears them all when all are set, else sets them all; returns the new word.
+int optionsFlagIsSet(uint32_t mask);
+uint32_t optionsFlagToggle(uint32_t mask);
+void optionsFlagSet(uint32_t mask);
+void optionsFlagClear(uint32_t mask);
+uint32_t optionsFlagGet();
+// Replaces the three difficulty bits by the mask and sets the AI difficulty to match (0x400 is 1,
+// 0x800 is 2, anything else 0).
+void optionsSetDifficulty(uint32_t mask);
+// Applies what the configuration reader read and the option word does not hold: the difficulty
+// (to the AI) and the movie volume. Start-up calls it after reading "options.cfg".
+void optionsApplyConfig();
+
+// The `Padlock` setting: non-zero padlock view, 0 dual control (1 at start).
 int optionsPadlockIsOn();
 // The movie volume that "options.cfg" keeps under "efxvolume": stored and handed to the movie
-// player. The configuration reader's start-up applies it.
+// player.
 void optionsSetMovieVolume(int volume);
 int optionsGetMovieVolume();
 // 1 when the controls page leaves the key code out of its binding list (none is left out yet).
 int optionsKeyExcluded(int code);
+// Ends the first running volume test (effects, music, voice in that order) while the left mouse
+// button is neither down nor held; the audio page calls it every frame.
+void optionsVolumeTestStep();
 
 // The seven statistics texts of the debriefing's statistics page.
 constexpr int kStatTexts = 7;

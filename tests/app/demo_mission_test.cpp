@@ -575,9 +575,13 @@ void play(const std::filesystem::path& folder, Session& run)
 {
     const std::filesystem::path previous = std::filesystem::current_path();
     // What an earlier game in this folder wrote is put back as laid out: the AI's learned ship
-    // memories under ships/ and the options. Every run then starts from the same files.
+    // memories under ships/, the options, the player's option map, key map and saved game. Every
+    // run then starts from the same files.
     std::error_code ec;
     std::filesystem::remove_all(folder / "game" / "ships", ec);
+    for (const char* written : {"options.kmf", "custom.kmf", "savegame.sav"}) {
+        std::filesystem::remove(folder / "game" / written, ec);
+    }
     std::filesystem::copy_file(folder / "options.cfg", folder / "game" / "options.cfg",
                                std::filesystem::copy_options::overwrite_existing, ec);
     const std::string exe = (folder / "game" / "vornhall").string();

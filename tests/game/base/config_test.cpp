@@ -73,8 +73,8 @@ TEST_F(ConfigTest, ReaderAppliesKnownKeys)
     EXPECT_EQ(c.language, 1);
     EXPECT_STREQ(mainConfigPath(kCfgVoicePath), "e:\\voice");
     EXPECT_STREQ(mainConfigPath(kCfgMusicPath), "m:/music");
-    EXPECT_EQ(c.optionWord, (kOptionWordDefault & ~0x1u) | 0x4 | 0x2);
-    EXPECT_EQ(c.optionWord & 0xE00, 0x200u);
+    EXPECT_EQ(gameSettings, (kOptionWordDefault & ~0x1u) | 0x4 | 0x2);
+    EXPECT_EQ(gameSettings & 0xE00, 0x200u);
     EXPECT_EQ(c.renderMode, 4);
     EXPECT_TRUE(c.haveGamma);
     EXPECT_FLOAT_EQ(c.gamma, 1.5f);
@@ -98,13 +98,13 @@ TEST_F(ConfigTest, LongLinesStayOneLine)
     write("options.cfg", "defaultPlayerName = " + std::string(80, 'x') + "language=3\nmusic = 0\n");
     mainReadConfig("options.cfg");
     EXPECT_EQ(mainConfig().language, 0);
-    EXPECT_EQ(mainConfig().optionWord & 0x2000, 0u);
+    EXPECT_EQ(gameSettings & 0x2000, 0u);
 }
 
 TEST_F(ConfigTest, MissingFileKeepsDefaults)
 {
     EXPECT_EQ(mainReadConfig("absent.cfg"), -1);
-    EXPECT_EQ(mainConfig().optionWord, kOptionWordDefault);
+    EXPECT_EQ(gameSettings, kOptionWordDefault);
     EXPECT_EQ(mainConfigReadRate("absent.cfg"), 22050);
 }
 

@@ -10,6 +10,7 @@
 #include "tests/support/leave_space.h"
 #include "zwk/debug.h"
 
+#include "game/ui/options.h"
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -98,12 +99,19 @@ TEST_F(KeyFuncTest, TurnKeysTurnTheShipOrTheExternalCamera)
     }
     EXPECT_FLOAT_EQ(ship.camera.pitch, 0.5f) << "held at the camera's pitch limit";
 
-    // Gunnery chair with Padlock off: every axis still turns (the option pages own Padlock).
+    // Gunnery chair: with Padlock (the option map's start) the view keeps the target and the ship
+    // does not turn; with dual control every axis turns.
     cameraSetLookMode(0);
     ship.flags2 = kShip2GunneryView;
     const float yaw = ship.angularVelocity[1];
+    optionMapSetScale(100);
+    optionMap()[optionMapFind("Padlock")].set(1);
+    TurnRight();
+    EXPECT_FLOAT_EQ(ship.angularVelocity[1], yaw);
+    optionMap()[optionMapFind("DualControl")].set(1);
     TurnRight();
     EXPECT_FLOAT_EQ(ship.angularVelocity[1], yaw + 0.02f);
+    optionMapReset();
 }
 
 TEST_F(KeyFuncTest, CamerasCycleAndZoomWithinTheirLimits)

@@ -121,7 +121,7 @@ TEST_F(SpaceTest, EnteringSetsUpOnceAndLeavingOutsideDoesNothing)
     EXPECT_EQ(mainNullShipMade(), 1);
     EXPECT_EQ(shipHasDeleteCallback(mainShipDeleted), 1);
     EXPECT_NE(cloakGetObject(), nullptr);
-    EXPECT_EQ(lightGetFlag(), (mainConfig().optionWord & 1) != 0 ? 1 : 0) << "specular light from the options";
+    EXPECT_EQ(lightGetFlag(), (gameSettings & 1) != 0 ? 1 : 0) << "specular light from the options";
     EXPECT_EQ(spaceIsCurrentSystem(kQuadrant, kSector, kSystem), 0);
     const int zero[3] = {};
     EXPECT_EQ(spaceIsCurrentSystem(zero, zero, zero), 1) << "space starts in the all-zero location";

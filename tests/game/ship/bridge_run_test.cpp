@@ -194,9 +194,8 @@ TEST_F(BridgeScreenRunTest, ModeSwitchesByNameTakeOnlyValidModes)
 
 TEST_F(BridgeScreenRunTest, BridgeMoviesRestartAtRandomAfterEachEnds)
 {
-    auto& config = const_cast<MainConfig&>(mainConfig());
-    const uint32_t word = config.optionWord;
-    config.optionWord |= 0x100;
+    const uint32_t word = gameSettings;
+    gameSettings |= 0x100;
     main->movieGroupCount = 1;
     main->movieGroups = static_cast<BridgeMovieGroup*>(std::calloc(1, sizeof(BridgeMovieGroup)));
     BridgeMovieGroup& group = main->movieGroups[0];
@@ -245,7 +244,7 @@ TEST_F(BridgeScreenRunTest, BridgeMoviesRestartAtRandomAfterEachEnds)
     EXPECT_EQ(group.playing, -1);
     EXPECT_EQ(group.restart, nullptr) << "leaving drops the restart";
     EXPECT_EQ(movieSpriteIsPaused(sprite), 1);
-    config.optionWord = word;
+    gameSettings = word;
 }
 
 TEST_F(BridgeScreenRunTest, AMarkerBehindTheCameraIsNotDrawn)

@@ -15,8 +15,15 @@ namespace {
 
 class GunneryViewTest : public ::testing::Test {
 protected:
+    // The view turned freely: dual control, not the padlock the option map starts with.
+    void SetUp() override
+    {
+        optionMapSetScale(100);
+        optionMap()[optionMapFind("DualControl")].set(1);
+    }
     void TearDown() override
     {
+        optionMapReset();
         shipSetPlayer(nullptr);
         shipFreeAll();
         shipReleaseFreed();
