@@ -151,7 +151,7 @@ void add_buttons()
         give_sounds(b.name, b.altSound, true);
     }
     for (int i = 0; i < kSecuLocations; ++i) {
-        char name[16];
+        char name[24];
         std::snprintf(name, sizeof name, "btn%d", i);
         add_button(name, 26 + 134 * (i % 2), 360 + 20 * (i / 2), 70, 14, 5, 0, 66);
         windowButtonSetCallback(name, secuOnLocationButton, i);
@@ -174,7 +174,7 @@ void delete_buttons()
         windowButtonDelete(b.name);
     }
     for (int i = 0; i < kSecuLocations; ++i) {
-        char name[16];
+        char name[24];
         std::snprintf(name, sizeof name, "btn%d", i);
         windowButtonDelete(name);
     }
@@ -506,7 +506,7 @@ void securityScreen(Ship* ship)
     secuSetTeamButtons(first);
     const SecurityTeam* team = first > 0 ? &ship->securityTeams[first - 1] : nullptr;
     const int location = team != nullptr ? team->location : -1;
-    char name[16];
+    char name[24];
     if (location >= 0 && location < kSecuLocations) {
         std::snprintf(name, sizeof name, "btn%d", location);
     } else {

@@ -65,7 +65,7 @@ void raise_locations(int except)
 {
     for (int i = 0; i < kSecuLocations; ++i) {
         if (i != except) {
-            char name[16];
+            char name[24];
             std::snprintf(name, sizeof name, "btn%d", i);
             set_down(name, false);
         }
@@ -250,7 +250,7 @@ void secuSelectTeam(int team)
     raise_locations(capture ? -1 : t->location);
     set_down("Capture", capture);
     if (!capture) {
-        char name[16];
+        char name[24];
         std::snprintf(name, sizeof name, "btn%d", t->location);
         set_down(name, true);
     }

@@ -185,7 +185,7 @@ void print_column_letters()
 void delete_mount_buttons()
 {
     for (int i = 0; i < kWeaponsMountColumns; ++i) {
-        char name[16];
+        char name[24];
         button_name(name, sizeof name, "BankBtn", i);
         windowButtonDelete(name);
         button_name(name, sizeof name, "LevelBtn", i);
@@ -404,7 +404,7 @@ void weaponsAddBankRows()
     print_column_letters();
     for (int n = 0; n < g.rowCount; ++n) {
         Resource* r = g.rows[n];
-        char name[16];
+        char name[24];
         button_name(name, sizeof name, "OnBtn", n);
         add_button(name, 124, 376 + 19 * n, 29, 14, 1, 200, 100, 200, 231, weaponsBankOnButton, n);
         if (resourceIsOn(r) != 0) {
@@ -467,7 +467,7 @@ void weaponsDrawMountMode(int mount)
     if (mount < 0 || mount >= kWeaponsMountColumns) {
         return;
     }
-    char name[16];
+    char name[24];
     button_name(name, sizeof name, "BankBtn", mount);
     set_faces(name, 107, 100, 107, 231, 53, 14);
     label_button(name, kModeLabels[std::clamp(g_weap.mountMode[mount], 0, 2)], kFontSmall, 1, 2, 1, 2);
@@ -478,7 +478,7 @@ void weaponsDrawMountLevel(int mount)
     if (mount < 0 || mount >= kWeaponsMountColumns) {
         return;
     }
-    char name[16];
+    char name[24];
     button_name(name, sizeof name, "LevelBtn", mount);
     if (g_weap.mountMode[mount] == 2) {
         set_faces(name, 161, 231, 161, 231, 38, 14);
@@ -494,7 +494,7 @@ int weaponsExpandButton(int row, int event)
     if (row < 0 || row >= g.rowCount) {
         return 0;
     }
-    char name[16];
+    char name[24];
     if (event == kEventPress) {
         if (g.openRow >= 0 && g.openRow != row) {
             button_name(name, sizeof name, "ExpandBtn", g.openRow);

@@ -361,7 +361,7 @@ void weaponsTargetPanel(Ship* s)
 void weaponsTearDown()
 {
     WeaponsState& g = weaponsState();
-    char name[16];
+    char name[24];
     if (g.openRow >= 0) {
         for (int i = 0; i < kWeaponsMountColumns; ++i) {
             std::snprintf(name, sizeof name, "BankBtn%02d", i);
