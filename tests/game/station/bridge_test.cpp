@@ -25,6 +25,7 @@
 #include "zwk/color.h"
 #include "zwk/debug.h"
 #include "zwk/input.h"
+#include "zwk/winmain.h"
 #include "zwk/mouse.h"
 
 #include <gtest/gtest.h>
@@ -171,6 +172,7 @@ TEST_F(BridgePanel, HotSpotsSwitchScreensWithoutTheActionHookAndMatchTargetsIgno
     ship->ownScreens.current = &main;
     bridgeSetActionHook(nullptr);
     bridgeShowScreen(ship, nullptr);
+    app_state.active = 1;  // key reads wait while the application is inactive
     input_add_background_task(leave_station);
     click(150, 25);  // "helm": the weapons station
     input_remove_background_task(leave_station);
