@@ -839,6 +839,23 @@ void resourceSetPowerFraction(Resource* resource, float fraction)
     resourceSetDesiredOutput(resource, v);
 }
 
+float resourceGetPowerFraction(const Resource* resource)
+{
+    if (resource == nullptr) {
+        return -1.0f;
+    }
+    const float powerLow = resourceGetPowerLow(resource);
+    const float desired = resource->desiredOutput;
+    if (desired < powerLow) {
+        return -1.0f;
+    }
+    const float span = resource->functions[0].phigh - powerLow;
+    if (!(span > 0.0f)) {
+        return 1.0f;
+    }
+    return (desired - powerLow) / span;
+}
+
 void shipSetFocusResource(Ship* ship, Resource* resource, int announce)
 {
     if (ship == nullptr) {

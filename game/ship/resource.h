@@ -274,6 +274,9 @@ void resourceSetDesiredOutput(Resource* resource, float power);
 void resourceSetDesiredOutputHeld(Resource* resource, float output);
 void resourceSetOutputFraction(Resource* resource, float fraction);
 void resourceSetPowerFraction(Resource* resource, float fraction);
+// The inverse on the desired output: -1 below powerLow, else (desired - powerLow) / (phigh -
+// powerLow); with equal levels 1 from powerLow (never NaN). -1 for no resource.
+float resourceGetPowerFraction(const Resource* resource);
 void shipSetFocusResource(Ship* ship, Resource* resource, int announce);
 // 1 when powerLow exceeds olow of function 0.
 int resourcePowerLowAboveOutputLow(const Resource* resource);

@@ -177,6 +177,18 @@ struct ShipCommEntry {
 };
 
 // A script procedure the game calls back: {program, procedure}; no program means none.
+// One of the four boarding teams of the security station (game/station/security.h): state 0 free,
+// 1 formed and awaiting transport, 2 aboard the target, 3 transporting, 4 being retrieved; its
+// marines, its objective (0..9 a ship system, -1 the bridge) and the ship it was sent to (null
+// when none; cleared when that ship is freed).
+struct SecurityTeam {
+    int32_t state;
+    int32_t marines;
+    int32_t location;
+    Ship* target;
+};
+constexpr int kSecurityTeams = 4;
+
 struct ShipScriptPair {
     void* program;
     int32_t procedure;
@@ -468,6 +480,7 @@ struct Ship {
     Ship* killCredit;
     Ship* lifeSupportAttacker;
     float hulkBurnMs;  // how long a burning hulk's model burns; its final blast waits 30 times this
+    SecurityTeam securityTeams[kSecurityTeams];
     Ship* prev;
     Ship* next;
 };

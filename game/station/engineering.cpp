@@ -39,3 +39,17 @@ int resourceChargePercent(const Resource* resource)
     }
     return percent > 0.0 ? static_cast<int>(percent) : 0;
 }
+
+namespace {
+int g_tractorSliderScale = 8;
+}  // namespace
+
+int engTractorSliderScale()
+{
+    return g_tractorSliderScale;
+}
+
+void engSetTractorSliderScale(int scale)
+{
+    g_tractorSliderScale = scale;
+}

@@ -8,3 +8,8 @@ struct Resource;
 // output at power-low); the ship's ECM shows trunc(100 x output). Never negative; 0 for a null
 // system or one whose output at power-low is 0.
 int resourceChargePercent(const Resource* resource);
+
+// The scale of the weapons station's tractor slider (position = scale x desired output x 101 over
+// the ship's total generation): 8 unless set.
+int engTractorSliderScale();
+void engSetTractorSliderScale(int scale);

@@ -4,6 +4,10 @@
 
 #include "engine/object.h"
 #include "game/scene/objmgr.h"
+#include "game/base/strings.h"
+#include "game/ship/resource.h"
+#include "game/ship/resource/marines.h"
+#include "game/ship/resource/people.h"
 #include "game/ship/ship.h"
 
 namespace {
@@ -59,4 +63,64 @@ uint32_t scanRangeBits(const Ship* ship, float d2)
         }
     }
     return bits;
+}
+
+namespace {
+
+const char* scan_string(int entry)
+{
+    const char* text = stringsGet("oxb_", entry);
+    return text != nullptr ? text : "";
+}
+
+}  // namespace
+
+const char* scanTargetName(const Ship* viewer, const void* target, int kind, float level)
+{
+    static const char kNoViewer[] = "";
+    static const char kNoTarget[] = "";
+    if (viewer == nullptr) {
+        return kNoViewer;
+    }
+    if (target == nullptr) {
+        return kNoTarget;
+    }
+    const Resource* sensors = viewer->sensors;
+    if (sensors == nullptr || (sensors->flags & kResOperational) == 0) {
+        return scan_string(69);
+    }
+    if ((sensors->flags & kResOnline) == 0 || level <= 0.0f) {
+        return scan_string(70);
+    }
+    switch (kind) {
+    case kScanKindShip: {
+        const Ship* ship = static_cast<const Ship*>(target);
+        if (level >= 1.5f) {
+            return ship->name;
+        }
+        return level >= 0.5f ? ship->className : scan_string(71);
+    }
+    case 128:
+    case 256:
+    case 512:
+    case 1024:
+        return static_cast<const WorldObject*>(target)->name;
+    default:
+        return scan_string(72);
+    }
+}
+
+int scanCrewCount(const Ship* ship)
+{
+    if (ship == nullptr) {
+        return 0;
+    }
+    int count = 0;
+    const PeopleGroup* groups[2] = {ship->crew, shipGetMarines(ship)};
+    for (const PeopleGroup* g : groups) {
+        for (int category = 0; g != nullptr && category < 3; ++category) {
+            count += PeopleGetQuantity(g, category);
+        }
+    }
+    return count;
 }

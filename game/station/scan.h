@@ -20,3 +20,15 @@ constexpr uint32_t kRangeNear = 8;
 // 0 when either side has no model.
 float scanSurfaceDistanceSq(const Ship* from, const void* to, int kind);
 uint32_t scanRangeBits(const Ship* ship, float distanceSq);
+
+// Target kinds of the readouts: a ship, or a celestial body (planet, moon, sun, asteroid).
+constexpr int kScanKindShip = 32;
+
+// What the viewer's sensors make of the target's name at the sensor level: its name from level
+// 1.5, its class name from 0.5, else a vague word from the "oxb_" strings (also when the sensors
+// are down or the level is 0 or below); bodies give their name. Empty without viewer or target.
+// The text is not the caller's.
+const char* scanTargetName(const Ship* viewer, const void* target, int kind, float level);
+// The healthy, wounded and critical of the ship's crew and of its Security system's team; the
+// dead are not counted. 0 for no ship.
+int scanCrewCount(const Ship* ship);

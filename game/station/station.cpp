@@ -16,7 +16,9 @@
 #include "game/station/gauge.h"
 #include "game/station/helm.h"
 #include "game/station/medical.h"
+#include "game/station/weapons.h"
 #include "game/station/picture.h"
+#include "game/station/security.h"
 #include "game/ui/widget.h"
 #include "game/ui/window.h"
 #include "game/ui/window_draw.h"
@@ -72,12 +74,12 @@ using StationScreenFn = void (*)(Ship* ship);
 // The screens by station id; a station whose screen is not built yet has none and ends the loop.
 constexpr StationScreenFn kScreens[10] = {
     nullptr,
-    nullptr,
+    weaponsScreen,  // 1 Weapons
     nullptr,
     nullptr,
     medicalScreen,  // 4 Medical
     nullptr,
-    nullptr,
+    securityScreen,  // 6 Security
     nullptr,
     nullptr,
     helmScreen,  // 9 Helm

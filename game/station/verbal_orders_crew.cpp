@@ -22,6 +22,7 @@
 #include "game/station/hud.h"
 #include "game/station/hud_draw.h"
 #include "game/station/hud_timers.h"
+#include "game/station/security.h"
 #include "game/station/station.h"
 #include "game/station/verbal.h"
 
@@ -356,8 +357,11 @@ void verbalRetrieveMarines(int32_t)
         debugPrintf("Unknown non-transportable condition.\n");
         return;
     }
-    if (shipFindBoardingParty(ship, target) != nullptr) {
+    // The security station's team sent to the target comes back.
+    const int team = secuTeamTargeting(ship, target);
+    if (team != 0) {
         marinesStartRecall(ship->security);
+        ship->securityTeams[team - 1].state = 4;
         debugPrintf("Retieving marines from target.\n");
     }
 }

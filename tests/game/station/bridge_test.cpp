@@ -24,6 +24,8 @@
 #include "tests/support/ui_screen.h"
 #include "zwk/color.h"
 #include "zwk/debug.h"
+#include "zwk/input.h"
+#include "zwk/winmain.h"
 #include "zwk/mouse.h"
 
 #include <gtest/gtest.h>
@@ -152,6 +154,12 @@ TEST_F(BridgePanel, ScreenWithoutAPictureIsBlueCrossedByRedDiagonals)
     EXPECT_EQ(pixel(50, 10), 0);
 }
 
+// The station screens opened by a hot spot are left at their first key read.
+void leave_station()
+{
+    stationRequestLeave();
+}
+
 TEST_F(BridgePanel, HotSpotsSwitchScreensWithoutTheActionHookAndMatchTargetsIgnoringCase)
 {
     bridgeShowScreen(ship, nullptr);
@@ -164,7 +172,10 @@ TEST_F(BridgePanel, HotSpotsSwitchScreensWithoutTheActionHookAndMatchTargetsIgno
     ship->ownScreens.current = &main;
     bridgeSetActionHook(nullptr);
     bridgeShowScreen(ship, nullptr);
+    app_state.active = 1;  // key reads wait while the application is inactive
+    input_add_background_task(leave_station);
     click(150, 25);  // "helm": the weapons station
+    input_remove_background_task(leave_station);
     EXPECT_EQ(stationGetCurrent(), kStationWeapons);
     EXPECT_EQ(stationScreenIsUp(), 0);
     click(250, 25);
