@@ -16,6 +16,7 @@
 #include "game/station/gauge.h"
 #include "game/station/helm.h"
 #include "game/station/medical.h"
+#include "game/station/science.h"
 #include "game/station/picture.h"
 #include "game/ui/widget.h"
 #include "game/ui/window.h"
@@ -79,7 +80,7 @@ constexpr StationScreenFn kScreens[10] = {
     nullptr,
     nullptr,
     nullptr,
-    nullptr,
+    scienceScreen,  // 8 Science
     helmScreen,  // 9 Helm
 };
 
