@@ -52,6 +52,14 @@ void scienceSystemRefresh(Ship* ship);
 // Makes a ship (kind 32) or body (128, 256, 512, 1024) the scanned object.
 void scienceSystemSelect(void* object, int kind);
 int scienceSystemButton(int code, int state);
+// The screen's state on the ship without drawing anything (the screen runs inside them; tests
+// too), and its end.
+void scienceSystemOpen(Ship* ship);
+void scienceSystemClose();
+// One step of typing a body's details (at most one character every 125 ms); 1 while it goes on.
+// The characters of detail line n (0..4) typed so far.
+int scienceSystemTypingStep(double nowMs);
+int scienceSystemTyped(int line);
 // The scanned object and its kind; the message last shown (a string number, 0 for none).
 void* scienceSystemScanned(int* kind);
 int scienceSystemMessage();

@@ -7,7 +7,9 @@
 #include "game/ship/resource_state.h"
 #include "game/ship/ship.h"
 #include "game/ship/ship_target.h"
+#include "game/space/body.h"
 #include "game/station/scanner.h"
+#include "game/station/station.h"
 #include "game/station/scroll.h"
 #include "game/ui/window.h"
 #include "tests/support/debug_capture.h"
@@ -339,6 +341,150 @@ TEST_F(ScannerHooks, AnActivationWithAProblemIsRefused)
     EXPECT_EQ(scanners->flags & kResOn, 0u);
     EXPECT_EQ(scanners->flags & kResOnline, 0u);
     EXPECT_FLOAT_EQ(resourceGetDesiredOutput(scanners), 0.0f);
+}
+
+}  // namespace
+
+// ---- The science system screen ----
+
+namespace {
+
+int g_sensorUses = 0;
+
+int countUse(Resource*, int)
+{
+    ++g_sensorUses;
+    return 0;
+}
+
+class ScienceSystemScreen : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testdebug::text.clear();
+        debug_set_output(testdebug::capture);
+        ship = shipNew();
+        ship->model = objNew();
+        sensors = newSystem(ship, "Sensors", 1.0f);
+        sensors->useCallback = countUse;
+        g_sensorUses = 0;
+        ship->sensors = sensors;
+        scienceSystemOpen(ship);
+    }
+    void TearDown() override
+    {
+        scienceSystemClose();
+        ship->sensors = nullptr;
+        resourceFree(sensors);
+        objmgrFreeAllObjects();
+        shipSetPlayer(nullptr);
+        shipFreeAll();
+        shipReleaseFreed();
+        debug_set_output(nullptr);
+        stationCurrent = 0;
+        stationLeaveScreen = 0;
+        stationEndLoop = 0;
+    }
+    WorldObject* body(int type, int32_t code)
+    {
+        Object3D* shape = objNew();
+        shape->radius = 10.0f;
+        WorldObject* o = objmgrNewFromModel(shape, type);
+        objFree(shape);
+        records.push_back(SystemEditBody{});
+        records.back().descriptor = code;
+        return o;
+    }
+    Ship* ship = nullptr;
+    Resource* sensors = nullptr;
+    std::vector<SystemEditBody> records;
+};
+
+TEST_F(ScienceSystemScreen, ScanningWithoutATargetUsesNoSystem)
+{
+    scienceSystemButton(103, 1);
+    EXPECT_EQ(scienceSystemMessage(), 45);
+    EXPECT_EQ(g_sensorUses, 0);
+    Ship* other = shipNew();
+    other->model = objNew();
+    shipSetTarget(ship, other, kTargetShip);
+    scienceSystemButton(103, 1);
+    EXPECT_EQ(scienceSystemMessage(), 46);
+    EXPECT_EQ(g_sensorUses, 1);
+    // Probes: none on board, then no target.
+    scienceSystemButton(106, 1);
+    EXPECT_EQ(scienceSystemMessage(), 48);
+    scienceSystemButton(104, 1);
+    EXPECT_EQ(scienceSystemMessage(), 49);
+}
+
+TEST_F(ScienceSystemScreen, PrevTargetStepsForwardLikeNext)
+{
+    shipSetPlayer(ship);
+    records.reserve(4);
+    WorldObject* a = body(kObjTypePlanet, 0);
+    WorldObject* b = body(kObjTypeMoon, 0);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    std::vector<void*> forward;
+    for (int i = 0; i < 2; ++i) {
+        scienceSystemButton(101, 1);
+        forward.push_back(ship->target);
+    }
+    shipSetTarget(ship, nullptr, 0);
+    for (int i = 0; i < 2; ++i) {
+        scienceSystemButton(102, 1);
+        EXPECT_EQ(ship->target, forward[i]) << i;
+    }
+    EXPECT_NE(forward[0], forward[1]);
+    int kind = 0;
+    EXPECT_EQ(scienceSystemScanned(&kind), forward[1]);
+    EXPECT_TRUE(kind == 128 || kind == 256);
+}
+
+TEST_F(ScienceSystemScreen, APlanetsDetailsAreTypedOneCharacterAtATime)
+{
+    records.reserve(2);
+    WorldObject* planet = body(kObjTypePlanet, 12 << 8 | 17);
+    objmgrSetUserData(planet, &records.back());
+    scienceSystemSelect(planet, 128);
+    double now = 1000.0;
+    EXPECT_EQ(scienceSystemTypingStep(now), 1) << "the first step reads the texts";
+    EXPECT_EQ(scienceSystemTyped(0), 0);
+    EXPECT_EQ(scienceSystemTypingStep(now + 100.0), 1);
+    EXPECT_EQ(scienceSystemTyped(0), 0) << "not before 125 ms";
+    now += 125.0;
+    scienceSystemTypingStep(now);
+    EXPECT_EQ(scienceSystemTyped(0), 1);
+    int steps = 1;
+    while (scienceSystemTypingStep(now += 125.0) != 0 && steps < 1000) {
+        ++steps;
+    }
+    EXPECT_LT(steps, 1000);
+    for (int line = 0; line < 5; ++line) {
+        EXPECT_GT(scienceSystemTyped(line), 0) << line;
+    }
+    EXPECT_EQ(scienceSystemTypingStep(now + 500.0), 0) << "typing stops until another body is chosen";
+}
+
+TEST_F(ScienceSystemScreen, RangeGroupLibraryAndDeletedTargets)
+{
+    scienceSystemButton(110, 0);  // system range
+    scienceSystemButton(108, 0);  // short: leaves system range
+    scienceSystemButton(109, 0);  // long
+    scienceSystemButton(107, 1);
+    EXPECT_EQ(stationCurrent, 7) << "the loop goes on to the library";
+    EXPECT_EQ(stationLeaveScreen, 1);
+    EXPECT_EQ(stationEndLoop, 0);
+
+    Ship* other = shipNew();
+    other->model = objNew();
+    scienceSystemSelect(other, 32);
+    int kind = 0;
+    ASSERT_EQ(scienceSystemScanned(&kind), other);
+    shipFree(other);
+    EXPECT_EQ(scienceSystemScanned(&kind), ship) << "a deleted target: the own ship";
+    EXPECT_EQ(kind, 32);
 }
 
 }  // namespace
