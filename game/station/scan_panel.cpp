@@ -347,7 +347,7 @@ void scanDrawBodyClassLines(const WorldObject* body, int* cursor)
     if (body == nullptr) {
         return;
     }
-    char s[kLineSize];
+    char s[2 * kLineSize];
     if (body->type < kObjTypePlanet || body->type > kObjTypeSun) {
         const int labels[3] = {97, 98, 78};
         for (int label : labels) {
