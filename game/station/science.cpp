@@ -767,9 +767,6 @@ void scienceScreen(Ship* ship)
     const int boxes[4][5] = {{12, 166, 30, 11, 111}, {279, 166, 30, 11, 111}, {430, 372, 102, 15, 112},
                              {430, 420, 102, 15, 112}};
     for (int i = 0; i < 4; ++i) {
-        if (i >= 2 && (i == 2 ? ship->scanners : ship->ecm) == nullptr) {
-            continue;
-        }
         print(labels[i], boxes[i][0], boxes[i][1], boxes[i][2], boxes[i][3], kTextAlignCentre, kLabel, boxes[i][4]);
     }
     windowResetTextColor();
