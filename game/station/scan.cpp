@@ -340,11 +340,14 @@ int scanCrewCount(Ship* ship)
 
 void scanHeadingText(char* out, float h0, float h1, float h2)
 {
-    constexpr double kDegrees = 57.29578;
+    // Whole degrees are read by truncation: the angles are first rid of the last bits of rounding
+    // noise, so that a heading of exactly 270 or a pitch of exactly -30 reads as such.
+    constexpr double kDegrees = 180.0 / 3.14159265358979323846;
+    auto clean = [](double d) { return std::round(d * 1e6) / 1e6; };
     // A blurred vertical component beyond 1 in size has no arc sine: the pitch stops at 90.
     const double pitchSine = std::clamp(static_cast<double>(h1), -1.0, 1.0);
-    double pitch = std::asin(pitchSine) * kDegrees;
-    double yaw = std::atan2(static_cast<double>(h2), static_cast<double>(h0)) * kDegrees - 90.0;
+    double pitch = clean(std::asin(pitchSine) * kDegrees);
+    double yaw = clean(std::atan2(static_cast<double>(h2), static_cast<double>(h0)) * kDegrees) - 90.0;
     if (yaw < 0.0) {
         yaw += 360.0;
     }

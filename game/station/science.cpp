@@ -501,8 +501,9 @@ int scienceButton(int code, int state)
         Resource* s = systemOf(which);
         if (s != nullptr) {
             resourceDeactivateCb(s, 0, 0);
-            resourceSetDesiredOutput(s, 0.0f);
+            // The slider's value function would ask for powerLow again: it goes to 0 first.
             scrollSetValue(g_sci.sliders[which], 0);
+            resourceSetDesiredOutput(s, 0.0f);
             scrollDisable(g_sci.sliders[which]);
             if (netIsMultiplayer() != 0) {
                 netSendSystemState(s);

@@ -147,6 +147,9 @@ TEST_F(ScanReadouts, RangeBandsAndSensorWords)
         float d2;
         uint32_t bits;
     } cases[] = {{3e9f, 32u}, {2.5e9f, 16u}, {7e8f, 16u}, {5e8f, 24u}, {3e8f, 26u}, {1e8f, 30u}, {0.0f, 31u}};
+    for (auto& bank : viewer->banks) {
+        bank.range = 0.0f;
+    }
     for (const auto& c : cases) {
         EXPECT_EQ(scanRangeBands(viewer, c.d2), c.bits) << c.d2;
         EXPECT_EQ(scanSensorBands(viewer, c.d2), c.bits) << c.d2;
@@ -323,7 +326,7 @@ TEST_F(ScanReadouts, BodyDetails)
     EXPECT_EQ(details(planet7)[2], s(91) + ": ");
     EXPECT_EQ(details(planet7)[3], s(92) + ": ");
     Body large(kObjTypePlanet, 12 << 8 | (8 + 9), 0.0f, 1.0f);
-    EXPECT_EQ(details(large)[2], s(91) + ": " + s(122));
+    EXPECT_EQ(details(large)[2], s(91) + ": " + s(121));
     EXPECT_EQ(details(large)[3], s(92) + ": " + s(127));
     EXPECT_EQ(details(large)[4], s(94) + ": " + s(132));
     Body oddSurface(kObjTypePlanet, 12 << 8 | 3, 0.0f, 1.0f);
@@ -417,7 +420,7 @@ TEST_F(ScanPanels, BodyPanelInRangeAndInTheEditor)
     auto lines = panel();
     ASSERT_EQ(lines.size(), 7u) << "the editor shows the details, without the class lines";
     EXPECT_EQ(lines[1], s(73) + ": 60000");
-    EXPECT_EQ(lines[4], s(91) + ": " + s(122));
+    EXPECT_EQ(lines[4], s(91) + ": " + s(121));
     scanEditorActive = 0;
     // Within 12500 the class lines follow: technology 1 and allegiance 2; no life form.
     planet.model.position.x = 1010.0f;

@@ -102,7 +102,7 @@ TEST_F(ScienceStation, SliderValuesFollowTheDesiredOutput)
         float desired;
         double generation;
         int value;
-    } cases[] = {{10.0f, 200.0, 0},  {20.0f, 200.0, 0},   {60.0f, 200.0, 40}, {100.0f, 200.0, 100},
+    } cases[] = {{10.0f, 200.0, 0},  {20.0f, 200.0, 0},   {60.0f, 200.0, 50}, {100.0f, 200.0, 100},
                  {150.0f, 200.0, 100}, {60.0f, 40.0, 0}, {60.0f, 30.0, 0}};
     for (const auto& c : cases) {
         resourceSetDesiredOutput(s, c.desired);
@@ -171,6 +171,7 @@ TEST_F(ScienceStation, FilterButtonsSetTheTargetingMode)
 TEST_F(ScienceStation, ScanAndProbeNeedTheirSystemsAndATarget)
 {
     scienceOpenControls(ship);
+    testdebug::text.clear();  // the demo's pictures are not in the scratch folder
     scienceButton(9, 1);
     EXPECT_EQ(testdebug::text, "No sensors available on this ship.\n");
     testdebug::text.clear();

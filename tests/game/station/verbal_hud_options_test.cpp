@@ -68,7 +68,8 @@ TEST_F(VerbalHudOptions, EveryPathLeadsToItsHandler)
     };
     for (const Path& p : paths) {
         const MenuItem& item = p.menu->items[p.slot - 1];
-        EXPECT_EQ(std::string(item.label), p.label) << p.label;
+        // A label keeps at most 31 characters.
+        EXPECT_EQ(std::string(item.label), std::string(p.label).substr(0, 31)) << p.label;
         EXPECT_EQ(item.kind, p.kind) << p.label;
         EXPECT_EQ(item.handler, p.handler) << p.label;
         EXPECT_EQ(item.argument, p.argument) << p.label;
