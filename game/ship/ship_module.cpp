@@ -40,6 +40,8 @@
 #include "game/sound/soundfx.h"
 #include "game/station/damagecontrol.h"
 #include "game/station/powermacro.h"
+#include "game/station/scan.h"
+#include "game/station/scanner.h"
 #include "game/ui/statusbar.h"
 #include "zwk/db.h"
 #include "zwk/debug.h"
@@ -174,6 +176,7 @@ void shipModuleInit()
     shipReportInit();
     g_afterimage = objNew();
     tractorInit();
+    scanInit();
     g_started = true;
 }
 
@@ -196,6 +199,7 @@ void shipModuleLeaveSpace()
 void shipModuleShutdown()
 {
     StatBatFreeAll();
+    scanShutdown();
     if (g_started) {
         shipSetPlayer(nullptr);
     }
@@ -773,6 +777,7 @@ Ship* loadShipSystems(const char* file, float x, float y, float z)
     loadPowerMacro(ship, 0);
     loadDamageMacro(ship, 0);
     tractorInstallCallbacks(ship);
+    scannerInstallDefaultHooks(ship);
     transporterInstall(ship);
     for (int32_t i = 0; i < ship->resourceCount; ++i) {
         collectMarkers(ship, ship->resources[i]);

@@ -403,6 +403,60 @@ void shipTargetPrev(Ship* ship)
     targetStep(ship, false);
 }
 
+void shipTargetCycle(Ship* ship, int direction)
+{
+    if (ship == nullptr) {
+        return;
+    }
+    const bool forward = direction >= 0;
+    Ship* head = forward ? shipNext(nullptr) : shipPrev(nullptr);
+    void* found = nullptr;
+    int kind = 0;
+    if (ship->targetKind == kTargetShip && ship->targetShip != nullptr) {
+        Ship* current = ship->targetShip;
+        Ship* s = firstShip(ship, forward ? current->next : current->prev, forward, false);
+        if (s == nullptr) {
+            s = firstShip(ship, head, forward, false);
+        }
+        if (s == nullptr || s == current) {
+            return;
+        }
+        found = s;
+        kind = kTargetShip;
+    } else {
+        auto* after = ship->targetKind == kTargetObject ? static_cast<WorldObject*>(ship->target) : nullptr;
+        if (WorldObject* o = firstObject(after, forward)) {
+            found = o;
+            kind = kTargetObject;
+        } else if (Ship* s = firstShip(ship, head, forward, false)) {
+            found = s;
+            kind = kTargetShip;
+        } else if (WorldObject* first = firstObject(nullptr, forward)) {
+            found = first;
+            kind = kTargetObject;
+        }
+    }
+    if (found != nullptr) {
+        shipSetTarget(ship, found, kind);
+    }
+}
+
+float shipSensorDisplayRange(const Ship* ship)
+{
+    switch (ship != nullptr ? ship->scanRange : -1) {
+    case 0:
+        return 7500.0f;
+    case 1:
+        return 20000.0f;
+    case 3:
+        return 500000.0f;
+    case 4:
+        return 5e7f;
+    default:
+        return 100000.0f;
+    }
+}
+
 void shipTargetNextAny(Ship* ship)
 {
     targetStepAny(ship, true);

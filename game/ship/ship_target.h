@@ -27,6 +27,13 @@ void shipTargetNext(Ship* ship);
 void shipTargetPrev(Ship* ship);
 void shipTargetNextAny(Ship* ship);
 void shipTargetPrevAny(Ship* ship);
+// The science screens' stepping (direction 1 forward, -1 back): from a space object or no target
+// the next object, else the first acceptable ship, else the first object; from a ship the next
+// ship the scanners see and the filter accepts (the target stays when there is none).
+void shipTargetCycle(Ship* ship, int direction);
+// The sensor displays' reach by the ship's scan range: 7500, 20000, 500000, 5e7 for ranges 0, 1,
+// 3, 4, else (and without a ship) 100000.
+float shipSensorDisplayRange(const Ship* ship);
 // 1 when the viewer's scanners (not destroyed, online, efficiency >= 0.25) show the candidate.
 int shipCanSee(Ship* viewer, Ship* candidate);
 // The player's targeting mode: 0 any, 1 hostile, 2 friendly, 3 arrived by warp, 4 celestial,

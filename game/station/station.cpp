@@ -16,6 +16,7 @@
 #include "game/station/gauge.h"
 #include "game/station/helm.h"
 #include "game/station/medical.h"
+#include "game/station/science.h"
 #include "game/station/weapons.h"
 #include "game/station/picture.h"
 #include "game/station/security.h"
@@ -81,7 +82,7 @@ constexpr StationScreenFn kScreens[10] = {
     nullptr,
     securityScreen,  // 6 Security
     nullptr,
-    nullptr,
+    scienceScreen,  // 8 Science
     helmScreen,  // 9 Helm
 };
 

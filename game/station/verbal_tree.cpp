@@ -53,6 +53,12 @@ Menu verbalSubsystemMenu;
 Menu verbalTargetStandingOrdersMenu;
 Menu verbalTargetingListMenu;
 Menu verbalStationMenu;
+Menu verbalDisplayMenu;
+Menu verbalHudOptionsMenu;
+Menu verbalHudColorsMenu;
+Menu verbalMoreOptionsMenu;
+Menu verbalHudStaticMenu;
+Menu verbalRadarStaticMenu;
 
 namespace {
 
@@ -430,6 +436,74 @@ struct BuildAtStart {
 };
 const BuildAtStart g_buildAtStart;
 
+// The display menus: present with their handlers, though no item of the tree leads to them.
+void setStaticMenu(Menu& menu, const char* off, MenuHandler order)
+{
+    set(menu, {{off, O, 0, order, nullptr}});
+    for (int level = 1; level <= 8; ++level) {
+        MenuItem& item = menu.items[level];
+        std::snprintf(item.label, sizeof item.label, "Level %d", level);
+        item.kind = kMenuOrder;
+        item.displayState = kMenuPlain;
+        item.handler = order;
+        item.argument = level;
+    }
+}
+
+void buildDisplay()
+{
+    set(verbalDisplayMenu, {
+                               {"Translucent HUD On/Off", O, 9, verbalHudColor, nullptr},
+                               {"Tarvesh Text On/Off", O, 10, verbalHudColor, nullptr},
+                               {"HUD Options", S, 0, verbalPrepareHudOptions, &verbalHudOptionsMenu},
+                               {"HUD Colors", S, 0, nullptr, &verbalHudColorsMenu},
+                               {"Display/Hide Cheat Menu", O, 0, verbalToggleCheatMenu, nullptr},
+                               {"More Options", S, 0, nullptr, &verbalMoreOptionsMenu},
+                           });
+    set(verbalHudOptionsMenu, {
+                                  {"Toggle On/Off Picture in Picture", O, 0, verbalHudOptionToggle, nullptr},
+                                  {"Toggle On/Off Radar", O, 1, verbalHudOptionToggle, nullptr},
+                                  {"Toggle On/Off Multi-Display", O, 9, verbalHudOptionToggle, nullptr},
+                                  {"Toggle On/Off Player Damage Icon", O, 3, verbalHudOptionToggle, nullptr},
+                                  {"Toggle On/Off Target Damage Icon", O, 4, verbalHudOptionToggle, nullptr},
+                                  {"Toggle On/Off Verbal Orders", O, 5, verbalHudOptionToggle, nullptr},
+                                  {"Toggle On/Off Target Reticle", O, 6, verbalHudOptionToggle, nullptr},
+                                  {"Toggle On/Off View Border", O, 7, verbalHudOptionToggle, nullptr},
+                                  {"Toggle On/Off Gunnery Radar", O, 8, verbalHudOptionToggle, nullptr},
+                              });
+    set(verbalHudColorsMenu, {
+                                 {"Color 1", O, 1, verbalHudColor, nullptr},
+                                 {"Color 2", O, 2, verbalHudColor, nullptr},
+                                 {"Color 3", O, 3, verbalHudColor, nullptr},
+                                 {"Color 4", O, 4, verbalHudColor, nullptr},
+                                 {"Color 5", O, 5, verbalHudColor, nullptr},
+                                 {"Color 6", O, 6, verbalHudColor, nullptr},
+                             });
+    set(verbalMoreOptionsMenu, {
+                                   {"Toggle On/Off Sensor Info", O, 0, verbalToggleSensorInfo, nullptr},
+                                   {"Toggle On/Off Sensor Precision", O, 0, verbalToggleSensorPrecision, nullptr},
+                                   {"Set Hud Static", S, 0, nullptr, &verbalHudStaticMenu},
+                                   {"Set Radar Static", S, 0, nullptr, &verbalRadarStaticMenu},
+                                   {"Toggle Frame Rate Display", O, 0, verbalToggleFrameRate, nullptr},
+                                   {"Next Detail Level", O, 0, verbalNextDetailLevel, nullptr},
+                               });
+    setStaticMenu(verbalHudStaticMenu, "Disable Hud Static", verbalHudStatic);
+    setStaticMenu(verbalRadarStaticMenu, "Disable Radar Static", verbalRadarStatic);
+}
+
+}  // namespace
+
+void verbalPrepareHudOptions(int32_t)
+{
+    for (MenuItem& item : verbalHudOptionsMenu.items) {
+        if (item.kind == kMenuOrder) {
+            item.displayState = hudOptionIsOn(item.argument) != 0 ? kMenuCurrent : kMenuPlain;
+        }
+    }
+}
+
+namespace {
+
 }  // namespace
 
 void verbalTreeReset()
@@ -442,6 +516,7 @@ void verbalTreeReset()
     buildMedicalAndScience();
     buildWeapons();
     buildTarget();
+    buildDisplay();
     // The commander the script named survives the rebuild.
     if (verbalFleetCommanderTarget() != nullptr) {
         MenuItem& hail = verbalCommMenu.items[3];

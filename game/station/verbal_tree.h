@@ -57,4 +57,14 @@ extern Menu verbalTargetingListMenu;
 
 extern Menu verbalStationMenu;
 
+// The display menus, which no item of the tree leads to, and the preparation of "HUD Options"
+// (the switches that are on are marked current).
+extern Menu verbalDisplayMenu;
+extern Menu verbalHudOptionsMenu;
+extern Menu verbalHudColorsMenu;
+extern Menu verbalMoreOptionsMenu;
+extern Menu verbalHudStaticMenu;
+extern Menu verbalRadarStaticMenu;
+void verbalPrepareHudOptions(int32_t argument);
+
 void verbalTreeReset();

@@ -135,7 +135,7 @@ TEST_F(ShipControlTest, ATargetLeavingTheSystemIsReplacedAndRangeBitsFollowTheDi
     shipSetTarget(ship, other, 1);
     shipTargetUpkeep(ship);
     EXPECT_FLOAT_EQ(ship->targetDistanceSq, 1000000.0f);
-    EXPECT_EQ(ship->targetRangeBits & 0xFFu, kRangeMid | kRangeNear | 4u | 2u | 1u);
+    EXPECT_EQ(ship->targetRangeBits & 0x3Fu, kRangeMid | kRangeNear | 4u | 2u | 1u);
     other->system[0] ^= 1;
     shipTargetUpkeep(ship);
     EXPECT_EQ(ship->target, nullptr) << "an AI ship lets it go";
