@@ -9,6 +9,7 @@
 #include "engine/lwo.h"
 #include "engine/texture.h"
 #include "game/station/hud.h"
+#include "game/station/hud_pictures.h"
 #include "game/qvnet/session.h"
 #include "game/scene/fire.h"
 #include "game/scene/objmgr.h"
@@ -87,6 +88,7 @@ void freeSpaceState()
     dialogShutdown();
     textureFreeAll();
     hudResetPolygonTextures();
+    hudResetSlowSeed();
     shipRemoveDeleteCallback(mainShipDeleted);
 }
 

@@ -67,7 +67,7 @@ bool g_slots[kMaxSprites] = {};
 
 bool optionOn()
 {
-    return (mainConfig().optionWord & kMovieSpriteOption) != 0;
+    return (gameSettings & kMovieSpriteOption) != 0;
 }
 
 bool loadWhole(const char* name, std::vector<uint8_t>* out)

@@ -249,3 +249,9 @@ int32_t hudGetSlowSeed(double t)
     }
     return g_slowSeed;
 }
+
+void hudResetSlowSeed()
+{
+    g_slowSeed = 1;
+    g_slowSeedTime = 0.0;
+}

@@ -45,3 +45,5 @@ HudStatic* hudGetStatic(int slot);
 const char* hudPictureName(int slot);
 // trunc(7 t), refreshed only once t is more than 2 s past the last refresh; 1 before the first.
 int32_t hudGetSlowSeed(double t);
+// Back to 1 with no refresh yet, as at start: a new game's clock starts again below the old one.
+void hudResetSlowSeed();

@@ -161,6 +161,8 @@ void parseLine(const char* fileName, unsigned number, std::string line)
     if (at < line.size()) {
         label = line.substr(at, (close == std::string::npos ? line.size() : close) - at);
         at = close == std::string::npos ? line.size() : close + 1;
+        // A label is text: it ends at a stray NUL byte, and one that starts with it is none.
+        label.resize(std::strlen(label.c_str()));
     } else {
         at = line.size();
     }

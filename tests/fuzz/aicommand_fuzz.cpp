@@ -3,7 +3,7 @@
 // orders run; no slot may be read as something it is not.
 // Input: one byte picking a keyword (or, past the table, the word taken from the input up to a
 // NUL), then per slot a byte choosing the tag and four bytes of value.
-// Fuzz layers: host zwk engine game/base game/shell game/scene game/space game/space/gascloud game/ship game/ship/resource game/ai game/ai/core game/ai/motion game/ai/tasks game/ai/plans game/ai/targeting game/sound acm game/script game/ui game/station game/qvnet
+// Fuzz layers: host zwk engine game/base game/shell game/scene game/space game/space/gascloud game/ship game/ship/resource game/ai game/ai/core game/ai/motion game/ai/tasks game/ai/plans game/ai/targeting game/sound mve acm game/script game/ui game/station game/qvnet
 #include "game/ai/core/rcommands.h"
 #include "game/script/interpret.h"
 #include "tests/fuzz/ai_fleet.h"

@@ -1,7 +1,7 @@
 // libFuzzer target: arbitrary bytes as a colon list ("savegame.sav", the mission lists). Keys and
 // values come in pairs of separate strings, each at most a line of the reader's buffer, and no
 // key holds a colon.
-// Fuzz layers: host zwk engine game/base game/shell game/scene game/space game/space/gascloud game/ship game/ship/resource game/ai game/ai/core game/ai/motion game/ai/tasks game/ai/plans game/ai/targeting game/sound acm game/script game/ui game/station game/qvnet
+// Fuzz layers: host zwk engine game/base game/shell game/scene game/space game/space/gascloud game/ship game/ship/resource game/ai game/ai/core game/ai/motion game/ai/tasks game/ai/plans game/ai/targeting game/sound mve acm game/script game/ui game/station game/qvnet
 #include "game/ui/loadsave.h"
 #include "tests/fuzz/loose_file.h"
 

@@ -3,7 +3,7 @@
 // missing piece is a jump list that could not be read). Every song's table must hold its
 // sections x songs entries, each a section of the named song or 255, and every section count stay
 // within the byte-wide table.
-// Fuzz layers: zwk game/sound
+// Fuzz layers: zwk game/sound mve
 #include "game/sound/music_list.h"
 
 #include <cstdint>

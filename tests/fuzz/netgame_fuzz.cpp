@@ -5,7 +5,7 @@
 // drops the message or acts on it; none reads past a body, leaves a ship's position or team out of
 // its range, or lets a ship be taken by a player that does not own it.
 // Input: bytes of the received stream; a message's first body byte picks its sender.
-// Fuzz layers: host zwk engine game/base game/shell game/scene game/space game/space/gascloud game/ship game/ship/resource game/ai game/ai/core game/ai/motion game/ai/tasks game/ai/plans game/ai/targeting game/sound acm game/script game/ui game/station game/qvnet
+// Fuzz layers: host zwk engine game/base game/shell game/scene game/space game/space/gascloud game/ship game/ship/resource game/ai game/ai/core game/ai/motion game/ai/tasks game/ai/plans game/ai/targeting game/sound mve acm game/script game/ui game/station game/qvnet
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>

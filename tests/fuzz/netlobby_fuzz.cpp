@@ -2,7 +2,7 @@
 // advertisements into the game list, join answers, lobby chat with recipient lists and the
 // settings message on a client. The input is cut into records by its first byte; the lobby must
 // keep its list within 64 entries, its chat line within its buffer and its settings in range.
-// Fuzz layers: host zwk engine game/base game/shell game/scene game/space game/space/gascloud game/ship game/ship/resource game/ai game/ai/core game/ai/motion game/ai/tasks game/ai/plans game/ai/targeting game/sound acm game/script game/ui game/station game/qvnet
+// Fuzz layers: host zwk engine game/base game/shell game/scene game/space game/space/gascloud game/ship game/ship/resource game/ai game/ai/core game/ai/motion game/ai/tasks game/ai/plans game/ai/targeting game/sound mve acm game/script game/ui game/station game/qvnet
 #include <cmath>
 #include <cstdint>
 #include <cstring>

@@ -1,6 +1,6 @@
 // libFuzzer target: the scenario list reader on arbitrary bytes; every name it keeps is non-empty,
 // at most 255 bytes and free of separators.
-// Fuzz layers: host zwk engine game/base game/shell game/scene game/space game/space/gascloud game/ship game/ship/resource game/ai game/ai/core game/ai/motion game/ai/tasks game/ai/plans game/ai/targeting game/sound acm game/script game/ui game/station game/qvnet
+// Fuzz layers: host zwk engine game/base game/shell game/scene game/space game/space/gascloud game/ship game/ship/resource game/ai game/ai/core game/ai/motion game/ai/tasks game/ai/plans game/ai/targeting game/sound mve acm game/script game/ui game/station game/qvnet
 #include "game/qvnet/sceninfo.h"
 
 #include <cstdint>

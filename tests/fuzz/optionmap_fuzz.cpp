@@ -1,7 +1,7 @@
 // libFuzzer target: arbitrary bytes as an option-map file, loaded and then written back. Every
 // value that picks a level or scales a quantity must stay in its range and finite, whatever the
 // file said; the file written afterwards holds exactly one line per row.
-// Fuzz layers: host zwk engine game/base game/shell game/scene game/space game/space/gascloud game/ship game/ship/resource game/ai game/ai/core game/ai/motion game/ai/tasks game/ai/plans game/ai/targeting game/sound acm game/script game/ui game/station game/qvnet
+// Fuzz layers: host zwk engine game/base game/shell game/scene game/space game/space/gascloud game/ship game/ship/resource game/ai game/ai/core game/ai/motion game/ai/tasks game/ai/plans game/ai/targeting game/sound mve acm game/script game/ui game/station game/qvnet
 #include "engine/texture.h"
 #include "game/base/frame.h"
 #include "game/scene/debris.h"

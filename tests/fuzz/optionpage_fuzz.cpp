@@ -1,6 +1,6 @@
 // libFuzzer target: arbitrary bytes as an option page file. Every item kept must be of a known
 // kind with its own label, and every item bound to a row must carry that row's functions.
-// Fuzz layers: host zwk engine game/base game/shell game/scene game/space game/space/gascloud game/ship game/ship/resource game/ai game/ai/core game/ai/motion game/ai/tasks game/ai/plans game/ai/targeting game/sound acm game/script game/ui game/station game/qvnet
+// Fuzz layers: host zwk engine game/base game/shell game/scene game/space game/space/gascloud game/ship game/ship/resource game/ai game/ai/core game/ai/motion game/ai/tasks game/ai/plans game/ai/targeting game/sound mve acm game/script game/ui game/station game/qvnet
 #include "game/ui/optionpage.h"
 #include "game/ui/options.h"
 #include "tests/fuzz/loose_file.h"

@@ -3,7 +3,7 @@
 // must be refused or read as far as they go; names stay within their fields, a region without area
 // has no buffer, movie groups hold the movies they count, and entering a screen with no window
 // places no region.
-// Fuzz layers: host zwk engine game/base game/shell game/scene game/space game/space/gascloud game/ship game/ship/resource game/ai game/ai/core game/ai/motion game/ai/tasks game/ai/plans game/ai/targeting game/sound acm game/script game/ui game/station game/qvnet
+// Fuzz layers: host zwk engine game/base game/shell game/scene game/space game/space/gascloud game/ship game/ship/resource game/ai game/ai/core game/ai/motion game/ai/tasks game/ai/plans game/ai/targeting game/sound mve acm game/script game/ui game/station game/qvnet
 #include "game/ship/bridge_interface.h"
 #include "game/ship/bridge_screen.h"
 #include "game/ship/ship.h"

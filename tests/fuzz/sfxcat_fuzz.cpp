@@ -4,7 +4,7 @@
 // the catalogue, every clip fit its record, and a stream never read past its file.
 // The decoder is a stand-in that hands on the compressed bytes as samples, so that only the
 // stream's own bookkeeping is searched.
-// Fuzz layers: zwk game/base game/sound acm
+// Fuzz layers: zwk game/base game/sound mve acm
 #include "game/sound/acm.h"
 #include "game/sound/memstream.h"
 #include "game/sound/soundfx.h"

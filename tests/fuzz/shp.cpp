@@ -3,7 +3,7 @@
 // loader does. A short, malformed or overlong line must be refused or read as far as it goes,
 // never read past its tokens or written past a field; the tree it builds must hold.
 // No data folder is open, so keys naming models, scenes, sounds or other ship files find nothing.
-// Fuzz layers: host zwk engine game/base game/shell game/scene game/space game/space/gascloud game/ship game/ship/resource game/ai game/ai/core game/ai/motion game/ai/tasks game/ai/plans game/ai/targeting game/sound acm game/script game/ui game/station game/qvnet
+// Fuzz layers: host zwk engine game/base game/shell game/scene game/space game/space/gascloud game/ship game/ship/resource game/ai game/ai/core game/ai/motion game/ai/tasks game/ai/plans game/ai/targeting game/sound mve acm game/script game/ui game/station game/qvnet
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
 #include "game/ship/ship_def.h"

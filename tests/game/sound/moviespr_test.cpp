@@ -32,9 +32,8 @@ protected:
         testdebug::text.clear();
         saved_ = debug_get_output();
         debug_set_output(testdebug::capture);
-        auto& config = const_cast<MainConfig&>(mainConfig());
-        word_ = config.optionWord;
-        config.optionWord |= 0x100;
+        word_ = gameSettings;
+        gameSettings |= 0x100;
         movieSpritesInit();
         mainSetFrameStep(0.1);
         ASSERT_TRUE(tools::write_file("mon.msp", mvew::sceneMovie("monitor", false, false)));
@@ -50,7 +49,7 @@ protected:
     void TearDown() override
     {
         movieSpritesShutdown();
-        const_cast<MainConfig&>(mainConfig()).optionWord = word_;
+        gameSettings = word_;
         debug_set_output(saved_);
         testui::stop();
     }
@@ -95,11 +94,10 @@ TEST_F(MovieSprites, PacingFollowsRateOptionAndPause)
     movieSpritesUpdate();
     EXPECT_EQ(movieSpriteFrames(fast), 4) << "100 ms on top of 100: 200 ms at 20 a second";
     EXPECT_EQ(movieSpriteFrames(still), 0) << "a rate of 0 never makes a frame due";
-    auto& config = const_cast<MainConfig&>(mainConfig());
-    config.optionWord &= ~0x100u;
+    gameSettings &= ~0x100u;
     movieSpritesUpdate();
     EXPECT_EQ(movieSpriteFrames(fast), 4) << "the option is off";
-    config.optionWord |= 0x100;
+    gameSettings |= 0x100;
     movieSpritePause(fast);
     EXPECT_EQ(movieSpriteIsPaused(fast), 1);
     movieSpritesUpdate();

@@ -27,7 +27,8 @@ TEST(HudPictures, SlowSeedRefreshesTwoSecondsAfterItsLastChange)
         double t;
         int32_t seed;
     };
-    // Called as every frame would from t = 0.
+    // Called as every frame would from t = 0, as after leaving space.
+    hudResetSlowSeed();
     const Step steps[] = {{0.0, 1}, {1.0, 1}, {2.0, 1}, {2.05, 14}, {4.0, 14}, {4.1, 28}, {6.0, 28}, {6.2, 43}};
     for (const Step& s : steps) {
         EXPECT_EQ(hudGetSlowSeed(s.t), s.seed) << s.t;

@@ -265,6 +265,9 @@ TEST_F(SecurityPanels, TeamPanelsAdvanceTheStates)
     raider->flags |= kShipDestroyed;
     secuDrawTeamPanel(1);
     EXPECT_EQ(teams[0].state, 0) << "a dead target frees the team";
+    // The mark was only for the panel: freeing skips a record marked freed, which would leave
+    // the raider in the ship list.
+    raider->flags &= ~kShipDestroyed;
 }
 
 TEST_F(SecurityPanels, WordsOfThePanels)

@@ -70,7 +70,8 @@ TEST_F(OptionPageTest, ParserKeepsGoodLinesAndSaysWhyOthersWentAway)
                       "Blob \"What\" 5 6\n"                         // 10: read as a comment
                       "Button  \"Two blanks\" 1 2 3 4 None\n"       // 11: label from the wrong place
                       "Statistic \"Kills\" 1 2 100 0 CrewDead\n"    // 12: any case of the keyword
-                      "Comment \"\" 1 2\n");                        // 13: empty label
+                      "Comment \"\" 1 2\n"                           // 13: empty label
+                      + std::string("Comment \"\0ab\" 1 2\n", 18));      // 14: a label of a stray NUL
     optionPageParse("page.oef");
     int n = 0;
     const OptionItem* items = optionPageItems(&n);
@@ -86,7 +87,7 @@ TEST_F(OptionPageTest, ParserKeepsGoodLinesAndSaysWhyOthersWentAway)
     EXPECT_EQ(items[3].kind, kItemComment);
     EXPECT_STREQ(items[3].label, "What");
     EXPECT_EQ(items[4].kind, kItemStatistic);
-    for (unsigned line : {1u, 2u, 3u, 8u, 13u}) {
+    for (unsigned line : {1u, 2u, 3u, 8u, 13u, 14u}) {
         EXPECT_NE(testdebug::text.find("Syntax error in page.oef, line " + std::to_string(line) + "."),
                   std::string::npos)
             << line;
