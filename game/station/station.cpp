@@ -13,7 +13,11 @@
 #include "game/sound/sound.h"
 #include "game/sound/soundfx.h"
 #include "game/space/starmap.h"
+#include "game/station/comm.h"
+#include "game/station/damagecontrol.h"
+#include "game/station/engineering.h"
 #include "game/station/gauge.h"
+#include "game/station/library_station.h"
 #include "game/station/helm.h"
 #include "game/station/medical.h"
 #include "game/station/picture.h"
@@ -73,12 +77,12 @@ using StationScreenFn = void (*)(Ship* ship);
 constexpr StationScreenFn kScreens[10] = {
     nullptr,
     nullptr,
+    engineeringStationRun,  // 2 Engineering
+    damageStationRun,       // 3 Damage control
+    medicalScreen,          // 4 Medical
+    commStation,            // 5 Communications
     nullptr,
-    nullptr,
-    medicalScreen,  // 4 Medical
-    nullptr,
-    nullptr,
-    nullptr,
+    libraryStation,         // 7 Library
     nullptr,
     helmScreen,  // 9 Helm
 };
@@ -657,7 +661,3 @@ void stationReset()
     stationScreenUp = 0;
     stationShip = nullptr;
 }
-
-void engineerRestoreDCValues(Ship*) {}
-
-void engineeringShipReplaced() {}
