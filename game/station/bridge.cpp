@@ -1,7 +1,5 @@
 #include "game/station/bridge.h"
 
-#include "game/script/dialog.h"
-
 #include "engine/dirty.h"
 #include "engine/viewport.h"
 #include "game/base/bmp.h"
