@@ -567,6 +567,8 @@ uint32_t input_tick_diff(uint32_t a, uint32_t b)
 void input_pump_messages()
 {
     if (app_state.active == 1 && keyboard_is_suspended() == 0) {
+        // A playback's keys arrive here, where the live ones it replays did.
+        input_playback_feed_keys();
         int code = 0;
         int pressed = 0;
         while (dinput_next_key(&code, &pressed) != 0) {

@@ -33,6 +33,8 @@ int g_saved_layout = 0;
 bool g_exit_registered = false;
 // Set when a read failed: an unknown or short record counts as the end of the file.
 bool g_read_ended = false;
+// Set when the input pump's message pump played keys in this cycle.
+bool g_keys_played = false;
 
 uint32_t now()
 {
@@ -147,13 +149,27 @@ void play_start_record(const InputRecord& record)
     keyboard_flush();
     g_active_flags = g_stop_flags;
     g_start = now();
-    g_cycle = 0;
+    // A recording counts its cycles from 1 after its start record: the played cycles count alike.
+    g_cycle = 1;
 }
 
-int play_due_records()
+// Whether a loaded record plays now. A live key reaches the keyboard at the input pump's message
+// pump, before the cycle's background tasks (which may flush the keyboard or read its state); a
+// mouse event comes after them, from the cycle's poll. So the keys of the current cycle play from
+// the message pump, everything else at the end of the cycle that reached its cycle; a record of
+// an earlier cycle still due plays at once, and records keep their order.
+bool is_due(const InputRecord& record, bool at_message_pump)
+{
+    if (at_message_pump) {
+        return record.type == kRecordKey && record.cycle <= g_cycle;
+    }
+    return record.cycle < g_cycle || (record.cycle == g_cycle && record.type != kRecordKey);
+}
+
+int play_due_records(bool at_message_pump)
 {
     int result = 0;
-    while (g_next < g_count && g_buffer[g_next].cycle <= g_cycle) {
+    while (g_next < g_count && is_due(g_buffer[g_next], at_message_pump)) {
         const InputRecord record = g_buffer[g_next++];
         if (std::abs(since_start() - record.time) > kResyncMs) {
             g_start = now() - static_cast<uint32_t>(record.time);
@@ -183,7 +199,14 @@ int play_due_records()
 
 int playback_cycle()
 {
+    const bool keys_played = g_keys_played;
+    g_keys_played = false;
     if (g_next >= g_count && load_batch() == 0) {
+        // Keys the last records fed in this cycle are read at its end: the flush waits a cycle.
+        if (keys_played) {
+            ++g_cycle;
+            return 0;
+        }
         g_state |= kRecordStopBit;
         keyboard_flush();
         return 0;
@@ -202,7 +225,7 @@ int playback_cycle()
     if (g_cycle < next.cycle) {
         return 0;
     }
-    return play_due_records();
+    return play_due_records(false);
 }
 
 // Takes the record buffer and opens the file for a recording or a playback, when idle.
@@ -256,6 +279,7 @@ int input_playback_start(const char* name, int stop_flags, PlaybackEndFn on_end)
         return 0;
     }
     g_read_ended = false;
+    g_keys_played = false;
     if (load_batch() == 0) {
         debug_print("input_playback_start: %s holds no record\n", name);
         close_file();
@@ -403,6 +427,19 @@ void input_record_mouse(int dx, int dy, int buttons)
     }
 }
 
+void input_playback_feed_keys()
+{
+    if (g_state != kRecordPlaying) {
+        return;
+    }
+    if (g_next >= g_count && load_batch() == 0) {
+        return;
+    }
+    const int before = g_next;
+    play_due_records(true);
+    g_keys_played = g_keys_played || g_next != before;
+}
+
 int input_playback_stop_flags()
 {
     return g_state == kRecordPlaying ? g_active_flags : 0;
@@ -435,6 +472,7 @@ void input_record_reset()
     release_buffer();
     g_state = kRecordIdle;
     g_read_ended = false;
+    g_keys_played = false;
     g_cycle = 0;
     g_time = 0;
     g_start = 0;

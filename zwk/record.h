@@ -1,8 +1,9 @@
 // Input recording and playback: every scan code and mouse event that reaches the library is
 // stamped with the input cycle and the time since the recording began and written to a file of
 // the file database; playback feeds such a file back into the keyboard translator and the mouse
-// at the recorded pace. Driven once per input cycle by the input pump; the keyboard and mouse
-// append records while recording.
+// at the recorded pace, each event in the cycle and at the place in it where it came live (keys
+// at the input pump's message pump, before the cycle's background tasks). Driven once per input
+// cycle by the input pump; the keyboard and mouse append records while recording.
 #pragma once
 
 #include <cstdint>
@@ -66,6 +67,9 @@ bool input_is_playing();
 void input_record_key(uint8_t scan);
 void input_record_mouse(int dx, int dy, int buttons);
 
+// For the input pump, where live keys reach the keyboard: a playback feeds the key records of the
+// current cycle there.
+void input_playback_feed_keys();
 // The stop flags of a running playback; 0 until its start record has played.
 int input_playback_stop_flags();
 // Live input ends the playback: the stop is requested with reason 2.

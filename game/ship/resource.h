@@ -64,6 +64,7 @@ constexpr uint64_t kResUnusable = 0x400000;
 constexpr uint64_t kResNoCharging = 0x800000;
 constexpr uint64_t kResCloakSensitive = 0x1000000;
 constexpr uint64_t kResCreated = 0x4000000;
+constexpr uint64_t kResShareLocked = 0x8000000;  // its repair share is kept when others are balanced
 constexpr uint64_t kResInModelArea = 0x10000000;
 constexpr uint64_t kResHeldOutput = 0x20000000;
 constexpr uint64_t kResOn = 0x40000000ull;

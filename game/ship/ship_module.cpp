@@ -38,6 +38,7 @@
 #include "game/base/frame.h"
 #include "game/sound/sound.h"
 #include "game/sound/soundfx.h"
+#include "game/station/comm.h"
 #include "game/station/damagecontrol.h"
 #include "game/station/powermacro.h"
 #include "game/station/scan.h"
@@ -774,8 +775,10 @@ Ship* loadShipSystems(const char* file, float x, float y, float z)
     debugPrintf("Ship %s consumes %d texture memory.", ship->name, shipTextureMemory(ship));
     damageParamsResolve(ship->resources, ship->resourceCount);
     shipNumberResources(ship);
+    resetDamageShares(ship);
     loadPowerMacro(ship, 0);
     loadDamageMacro(ship, 0);
+    commResourceSetup(ship);
     tractorInstallCallbacks(ship);
     scannerInstallDefaultHooks(ship);
     transporterInstall(ship);

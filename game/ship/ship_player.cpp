@@ -13,6 +13,7 @@
 #include "game/ship/bridge_screen.h"
 #include "game/ship/ship.h"
 #include "game/station/bridge.h"
+#include "game/station/engineering_rates.h"
 #include "game/ship/ship_catalog.h"
 #include "game/ship/ship_collision.h"
 #include "game/ship/ship_draw.h"
@@ -280,6 +281,7 @@ void shipSetPlayer(Ship* ship)
     // first player's ship enters first and then makes its own system the current one.
     if (old == nullptr) {
         mainEnterSpace();
+        engForgetSavedRates();
     }
     if (old == nullptr || spaceIsCurrentSystem(ship->quadrant, ship->sector, ship->system) == 0) {
         spaceLoadSystem(ship->quadrant, ship->sector, ship->system);

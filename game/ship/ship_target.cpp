@@ -629,6 +629,23 @@ void commListRemove(Ship* ship, void* target, int kind)
     }
 }
 
+bool shipTakeCommListChange(Ship* ship)
+{
+    ShipCommList* list = ship != nullptr ? ship->commList : nullptr;
+    const bool changed = list != nullptr && list->modified != 0;
+    if (list != nullptr) {
+        list->modified = 0;
+    }
+    return changed;
+}
+
+void shipMarkCommListChanged(Ship* ship)
+{
+    if (ship != nullptr && ship->commList != nullptr) {
+        ship->commList->modified = 1;
+    }
+}
+
 void commListFree(Ship* ship)
 {
     if (ship != nullptr && ship->commList != nullptr) {

@@ -50,6 +50,10 @@ void shipNextSubtarget(Ship* ship);
 // The comm list of the ship's Comm system: kind 1 ships, 2 objects.
 void addCommEntry(Ship* ship, void* target, int kind);
 void commListRemove(Ship* ship, void* target, int kind);
+// Whether the ship's comm list changed since the last call (which clears the mark); marking it
+// changed makes the next call say so.
+bool shipTakeCommListChange(Ship* ship);
+void shipMarkCommListChanged(Ship* ship);
 // Frees the ship's comm list (the ship is being freed).
 void commListFree(Ship* ship);
 

@@ -5,6 +5,7 @@
 #include "game/base/bmp.h"
 #include "game/base/driver.h"
 #include "game/base/frame.h"
+#include "game/script/dialog.h"
 #include "game/ship/ship.h"
 #include "game/ship/ship_camera.h"
 #include "game/ship/ship_draw.h"
@@ -269,7 +270,8 @@ void bridgeHotSpotAction(Region* region, int index, int event)
     } else if (strcasecmp(spot->target, "ExitMission") == 0) {
         keyCallExitProgram();
     } else if (strcasecmp(spot->target, "History") == 0) {
-        // The message history has no screen of its own yet.
+        uiPlayClickSound();
+        historyScreen();
     } else {
         bool found = false;
         for (const Station& s : kStations) {

@@ -5,7 +5,7 @@
 
 namespace {
 
-bool switched_on(const Resource* r)
+bool powered(const Resource* r)
 {
     if (r->numResources <= 0) {
         return (r->flags & kResOnline) != 0;
@@ -23,7 +23,7 @@ bool switched_on(const Resource* r)
 
 int resourceChargePercent(const Resource* resource)
 {
-    if (resource == nullptr || !switched_on(resource)) {
+    if (resource == nullptr || !powered(resource)) {
         return 0;
     }
     const float output = resourceGetOutput(resource);
@@ -40,16 +40,42 @@ int resourceChargePercent(const Resource* resource)
     return percent > 0.0 ? static_cast<int>(percent) : 0;
 }
 
-namespace {
-int g_tractorSliderScale = 8;
-}  // namespace
-
-int engTractorSliderScale()
+int resourceIsPowered(const Resource* resource)
 {
-    return g_tractorSliderScale;
+    return resource != nullptr && powered(resource) ? 1 : 0;
 }
 
-void engSetTractorSliderScale(int scale)
+int engineeringRowSpecs(Ship* ship, EngRowSpec* out)
 {
-    g_tractorSliderScale = scale;
+    if (ship == nullptr) {
+        return 0;
+    }
+    int count = 0;
+    auto add = [&](const char* label, Resource* r, int kind, int x, int y, int w, int h) {
+        if (r != nullptr && count < kEngMaxRows) {
+            out[count++] = EngRowSpec{label, r, kind, x, y, w, h};
+        }
+    };
+    add("Damage Control", ship->damageControl, 0, 149, 45, 108, 8);
+    add("Security", ship->security, 0, 149, 207, 108, 8);
+    add("Transporters", ship->transporter, 0, 149, 224, 108, 8);
+    add("Sick Bay", ship->medical, 3, 116, 263, 27, 12);
+    add("Sensors", ship->scanners, 0, 149, 302, 108, 8);
+    add("ECM", ship->ecm, 0, 149, 319, 108, 8);
+    add("Tractor Beam", ship->tractorBeam, 0, 149, 359, 108, 8);
+    add("Impulse", ship->impulse, 1, 119, 90, 160, 7);
+    add("Warp", ship->warp, 2, 119, 105, 160, 7);
+    add("Cloak", ship->cloak, 5, 116, 375, 27, 12);
+    add("Shields", ship->shields, 4, 116, 391, 27, 12);
+    // The banks follow the shields' row (or take its place); the fourth bank gets none.
+    int n = ship->shields != nullptr ? 2 : 1;
+    constexpr int kBanks[4] = {0, 1, 2, 4};
+    for (int b : kBanks) {
+        Resource* bank = ship->weaponBanks[b];
+        if (bank != nullptr) {
+            add(bank->name, bank, 4, 116, 375 + 16 * n, 27, 12);
+            ++n;
+        }
+    }
+    return count;
 }

@@ -13,13 +13,17 @@
 #include "game/sound/sound.h"
 #include "game/sound/soundfx.h"
 #include "game/space/starmap.h"
+#include "game/station/comm.h"
+#include "game/station/damagecontrol.h"
+#include "game/station/engineering.h"
 #include "game/station/gauge.h"
+#include "game/station/library_station.h"
 #include "game/station/helm.h"
 #include "game/station/medical.h"
-#include "game/station/science.h"
-#include "game/station/weapons.h"
 #include "game/station/picture.h"
+#include "game/station/science.h"
 #include "game/station/security.h"
+#include "game/station/weapons.h"
 #include "game/ui/widget.h"
 #include "game/ui/window.h"
 #include "game/ui/window_draw.h"
@@ -75,14 +79,14 @@ using StationScreenFn = void (*)(Ship* ship);
 // The screens by station id; a station whose screen is not built yet has none and ends the loop.
 constexpr StationScreenFn kScreens[10] = {
     nullptr,
-    weaponsScreen,  // 1 Weapons
-    nullptr,
-    nullptr,
-    medicalScreen,  // 4 Medical
-    nullptr,
-    securityScreen,  // 6 Security
-    nullptr,
-    scienceScreen,  // 8 Science
+    weaponsScreen,          // 1 Weapons
+    engineeringStationRun,  // 2 Engineering
+    damageStationRun,       // 3 Damage control
+    medicalScreen,          // 4 Medical
+    commStation,            // 5 Communications
+    securityScreen,         // 6 Security
+    libraryStation,         // 7 Library
+    scienceScreen,          // 8 Science
     helmScreen,  // 9 Helm
 };
 
@@ -660,7 +664,3 @@ void stationReset()
     stationScreenUp = 0;
     stationShip = nullptr;
 }
-
-void engineerRestoreDCValues(Ship*) {}
-
-void engineeringShipReplaced() {}

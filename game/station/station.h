@@ -136,7 +136,7 @@ void cheatMenuShow(int shown);
 // Back to the start-up state (tests and shut-down).
 void stationReset();
 
-// The engineering station: restores the damage-control shares it keeps for the player's ship
-// (none are kept yet), and hears that the player's ship is about to be replaced.
+// The engineering module's repair rates (engineering_rates.cpp): the player's ship takes the rates
+// saved for it back, and saving stops while the observer replaces a dead player.
 void engineerRestoreDCValues(Ship* ship);
 void engineeringShipReplaced();

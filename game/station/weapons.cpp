@@ -9,6 +9,7 @@
 #include "game/ship/ship_target.h"
 #include "game/station/columns.h"
 #include "game/station/engineering.h"
+#include "game/station/powermacro.h"
 #include "game/station/hud_readings.h"
 #include "game/station/hud_timers.h"
 #include "game/station/scroll.h"

@@ -534,8 +534,10 @@ void request_task()
     if (request == 1 && !run.play_from.empty()) {
         EXPECT_EQ(input_playback_start(run.play_from.c_str(), 0, on_playback_end), 1) << run.play_from;
     }
-    // A recorded event plays two requests after the one that read it: a recording started two
-    // requests after the playback is played at the requests it was made at.
+    // The playback's start record plays at the end of the first input cycle after the start,
+    // request 2's (request 1's own cycle ends only after the title's nested ones), and stands for
+    // the start of a recording made before the next cycle ends: the recording started in request
+    // 3 plays back at the requests it was made at.
     if (request == 3 && !run.record_to.empty()) {
         EXPECT_EQ(input_record_start(run.record_to.c_str()), 1) << run.record_to;
     }

@@ -46,6 +46,8 @@ inline bool put(const char* name, const uint8_t* data, size_t size)
     }
     // A new file rather than a truncated one: the file system flushes a truncated file on close.
     const std::string path = folder + "/" + name;
+    std::error_code made;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), made);
     std::remove(path.c_str());
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (f == nullptr) {

@@ -7,16 +7,19 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "host/host_input.h"
 #include "host/host_time.h"
 #include "zwk/db.h"
+#include "zwk/input.h"
 #include "zwk/kb.h"
 #include "zwk/mouse.h"
 #include "zwk/screen.h"
 #include "zwk/win.h"
+#include "zwk/winmain.h"
 #include "tests/support/block_font.h"
 
 namespace {
@@ -368,6 +371,132 @@ TEST_F(RecordTest, KeysFedIntoAFullBufferAreWrittenOutNotLost)
     input_record_stop();
     input_record_pump();
     EXPECT_EQ(read_back("many.rec").size(), static_cast<size_t>(kKeys + 1));
+}
+
+// The game's frame as a background task: it flushes the keyboard in one cycle, as the game does
+// when the player's ship is lost, after the input pump has fed that cycle's keys.
+int g_frame_cycle = -1;
+int g_flush_at = -1;
+void flushing_frame()
+{
+    if (g_frame_cycle == g_flush_at) {
+        keyboard_flush();
+    }
+}
+
+// What a cycle of the input pump leaves: the code it read, the keys down, the pointer.
+struct CycleState {
+    int code;
+    int down;
+    uint8_t left;
+    uint8_t up;
+    int x;
+    int y;
+    bool operator==(const CycleState&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const CycleState& s)
+{
+    return out << "{code " << s.code << ", down " << s.down << ", left " << int{s.left} << ", up " << int{s.up}
+               << ", at " << s.x << "," << s.y << "}";
+}
+
+constexpr uint8_t kLeft = 203;
+constexpr uint8_t kUp = 200;
+
+CycleState run_cycle(int cycle)
+{
+    g_frame_cycle = cycle;
+    CycleState s{};
+    s.code = input_next_event();
+    s.down = keyboard_down_count();
+    s.left = keyboard_key_state(kLeft);
+    s.up = keyboard_key_state(kUp);
+    mouse_get_position(&s.x, &s.y);
+    return s;
+}
+
+// A held key, a key pressed in the very cycle whose frame flushes the keyboard, both released
+// after the flush, and the pointer moved and clicked: played back through the input pump, every
+// cycle leaves the keyboard and the pointer as the live one did. (A key played after the frame
+// instead of before it outlives the flush; a pointer event played a cycle late moves the pointer
+// late.)
+TEST_F(RecordTest, PlaybackLeavesEveryCycleAsTheLiveOneLeftIt)
+{
+    app_state.active = 1;
+    host_set_tick_source(stepping_clock);
+    input_add_background_task(flushing_frame);
+    constexpr int kCycles = 12;
+    g_flush_at = 6;
+    mouse_move_to(100, 100);
+    ASSERT_EQ(input_record_start("flush.rec"), 1);
+    std::vector<CycleState> live;
+    for (int cycle = 0; cycle < kCycles; ++cycle) {
+        switch (cycle) {
+        case 1:
+            host_keyboard_push(kLeft, 1);
+            break;
+        case 3:
+            host_mouse_push_motion(12, -7);
+            break;
+        case 4:
+            host_mouse_push_button(0, 1);
+            break;
+        case 5:
+            host_mouse_push_button(0, 0);
+            break;
+        case 6:
+            host_keyboard_push(kUp, 1);  // fed in the flushing cycle, before its frame
+            break;
+        case 8:
+            host_keyboard_push(kLeft, 0);
+            host_keyboard_push(kUp, 0);
+            break;
+        default:
+            break;
+        }
+        live.push_back(run_cycle(cycle));
+    }
+    input_record_stop();
+    run_cycle(-1);
+    ASSERT_EQ(input_record_state(), kRecordIdle);
+    // The flush took both keys in the live run: none is down after its cycle.
+    ASSERT_EQ(live[5].down, 1);
+    ASSERT_EQ(live[6].down, 0);
+    ASSERT_EQ(live[6].up, kKeyUp);
+
+    mouse_move_to(100, 100);
+    ASSERT_EQ(input_playback_start("flush.rec", 0, on_end), 1);
+    run_cycle(-1);  // plays the start record, standing for the start of the recording
+    std::vector<CycleState> played;
+    for (int cycle = 0; cycle < kCycles; ++cycle) {
+        played.push_back(run_cycle(cycle));
+    }
+    for (int cycle = 0; cycle < kCycles; ++cycle) {
+        EXPECT_EQ(played[cycle], live[cycle]) << "cycle " << cycle;
+    }
+    for (int cycle = 0; cycle < 4 && input_record_state() != kRecordIdle; ++cycle) {
+        run_cycle(-1);
+    }
+    EXPECT_EQ(g_end_reasons, std::vector<int>{kPlaybackEndedRanOut});
+    input_remove_background_task(flushing_frame);
+    input_run_tasks();
+}
+
+// Keys played in the cycle the recording runs out are still read in that cycle: the keyboard
+// flush that ends the playback comes a cycle later.
+TEST_F(RecordTest, TheLastKeysAreReadBeforeThePlaybackEnds)
+{
+    app_state.active = 1;
+    FileBuilder().start(0, 0, 0).key(0, 2, 30).key(0, 2, 30 | 0x80).save(dir_ + "/last.rec");
+    host_set_tick_source(stepping_clock);
+    ASSERT_EQ(input_playback_start("last.rec", 0, on_end), 1);
+    std::vector<int> codes;
+    for (int cycle = 0; cycle < 6 && input_record_state() != kRecordIdle; ++cycle) {
+        codes.push_back(input_next_event());
+    }
+    EXPECT_EQ(codes, (std::vector<int>{kInputNone, kInputNone, 'a', kInputNone, kInputNone}));
+    EXPECT_EQ(g_end_reasons, std::vector<int>{kPlaybackEndedRanOut});
 }
 
 TEST_F(RecordTest, WriteRefusesUnknownTypes)

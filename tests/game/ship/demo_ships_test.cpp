@@ -246,6 +246,29 @@ TEST_F(DemoShipsTest, TheWarshipCarriesItsTractorBeamTransporterAndMarines)
     }
 }
 
+// The loader shares repair effort equally, then applies the shipped macros 0 over it, and sets up
+// the Comm system.
+TEST_F(DemoShipsTest, TheWarshipLoadsWithItsShippedMacros)
+{
+    const char* file = shipCatalogFileForName("TVS Vanguard");
+    ASSERT_NE(file, nullptr);
+    Ship* ship = loadShipSystems(file, 0.0f, 0.0f, 100.0f);
+    ASSERT_NE(ship, nullptr);
+    // "Hull First": 0.3 to the hull, locked.
+    EXPECT_FLOAT_EQ(ship->hull->dcProportion, 0.3f);
+    EXPECT_NE(ship->hull->flags & kResShareLocked, 0u);
+    // A mount the macro does not name keeps its equal share.
+    const Resource* fwd = shipFindResource(ship, "FwdPhasers");
+    ASSERT_NE(fwd, nullptr);
+    EXPECT_GT(fwd->dcProportion, 0.0f);
+    EXPECT_LT(fwd->dcProportion, 0.1f);
+    // "Standard": impulse at 60 with priority 4.
+    EXPECT_FLOAT_EQ(ship->impulse->desiredOutput, 60.0f);
+    EXPECT_EQ(ship->impulse->abovePowerLowPriority, 4);
+    ASSERT_NE(ship->comm, nullptr);
+    EXPECT_NE(ship->comm->callbacks[kResInUseFrame], nullptr);
+}
+
 // The cage a "Cage" tractor bank closes around the ship it holds is drawn with the demo's model.
 TEST_F(DemoShipsTest, TheDemoDataHoldsTheCageModel)
 {

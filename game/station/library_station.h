@@ -1,0 +1,23 @@
+// The library station (station 7): the topics of the encyclopedia "MeridianLib", the chosen
+// topic's text with its picture and its cross-references, through which the player jumps on.
+#pragma once
+
+struct Ship;
+
+void libraryStation(Ship* ship);
+// The lists libraryShowEntry reads from.
+enum LibraryListId : int { kLibraryTopics = 0, kLibraryCrossrefs = 1 };
+// Shows item index of that list (nothing when it is shown already).
+void libraryShowEntry(int list, int index);
+
+// The screen in steps, for the station loop and tests.
+void libraryStationEnter(Ship* ship);
+void libraryStationFrame(int code);
+void libraryStationLeave();
+// What it shows: the title line's topic, the text area's text, the cross-references' count.
+struct LibraryView {
+    const char* topic;
+    const char* text;
+    int crossrefs;
+};
+LibraryView libraryStationView();
