@@ -1,7 +1,7 @@
 // libFuzzer target: arbitrary bytes as a power macro (".pmc") and a damage-control macro (".dmc")
 // of a small ship, applied by the macro loaders. A malformed, overlong or non-numeric line must be
 // skipped, never read past its buffer; what is applied must stay within the systems' ranges.
-// Fuzz layers: host zwk engine game/base game/shell game/scene game/space game/space/gascloud game/ship game/ship/resource game/ai game/ai/core game/ai/motion game/ai/tasks game/ai/plans game/ai/targeting game/sound acm game/script game/ui game/station game/qvnet
+// Fuzz layers: host zwk engine game/base game/shell game/scene game/space game/space/gascloud game/ship game/ship/resource game/ai game/ai/core game/ai/motion game/ai/tasks game/ai/plans game/ai/targeting game/sound mve acm game/script game/ui game/station game/qvnet
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
 #include "game/station/damagecontrol.h"
