@@ -273,6 +273,8 @@ TEST_F(BridgePanel, AFullViewScreenOpensTheViewUntilThePlayerShipIsCleared)
 // meanwhile is not shown.
 TEST_F(BridgePanel, ShowingWhileAShipLoadsWaitsFiftyMilliseconds)
 {
+    // The player's ship is whatever the test makes it here, not one an earlier test left.
+    shipSetPlayer(nullptr);
     testclock::install(1000);
     timeReset();
     eventQueueInit();
