@@ -39,10 +39,7 @@ constexpr int kPanelW = 118;
 constexpr int kPanelH = 90;
 constexpr int kTeamFont = 108;
 constexpr int kTargetFont = 110;
-constexpr int kShade = (26 << 10) | (6 << 5) | 0;
 constexpr uint64_t kFacingActive = kResOnline;
-// Shield facings in panel order (fore, aft, port, starboard, top, bottom) as the ship keeps them.
-constexpr int kFacingOrder[6] = {0, 1, 3, 2, 4, 5};
 
 Ship* target_ship(const Ship* ship)
 {
@@ -52,27 +49,6 @@ Ship* target_ship(const Ship* ship)
     return static_cast<Ship*>(ship->target);
 }
 
-void facings(const Ship* s, const int pictures[6], int x, int y)
-{
-    for (int i = 0; i < 6; ++i) {
-        const Resource* facing = s->shieldFacings[kFacingOrder[i]];
-        if (facing == nullptr || (facing->flags & kFacingActive) == 0) {
-            continue;
-        }
-        int w = 0;
-        int h = 0;
-        const uint8_t* rle = hudGetPicture(pictures[i], &w, &h);
-        weaponsDrawShaded(rle, w, h, x, y, kShade);
-    }
-}
-
-void silhouette(const Ship* s, int x, int y)
-{
-    int w = 0;
-    int h = 0;
-    const uint8_t* rle = shipRadarBaseMask(s, &w, &h);
-    weaponsDrawShaded(rle, w, h, x, y, kShade);
-}
 
 void backdrop(const Picture& p, int x, int y)
 {
@@ -249,8 +225,8 @@ void secuDrawSecurityPanel(Ship* ship)
     }
     windowFillRect(469, 78, 162, 181, 0.0f, 0.0f, 0.0f);
     static constexpr int kPictures[6] = {0, 1, 2, 3, 13, 14};
-    facings(ship, kPictures, 541, 78);
-    silhouette(ship, 549, 86);
+    weaponsDrawFacings(ship, kPictures, 541, 78);
+    weaponsDrawSilhouette(ship, 549, 86);
     const int small = secuFont(10);
     char text[32];
     std::snprintf(text, sizeof text, "%d", healthy(shipGetMarines(ship)));
@@ -321,10 +297,10 @@ void secuDrawTargetPanel(Ship* ship)
     const float level = static_cast<float>(GetSensorLevel(ship, target, 0));
     if (level >= 0.5f) {
         static constexpr int kPictures[6] = {0, 1, 2, 3, 4, 5};
-        facings(target, kPictures, 331, 78);
+        weaponsDrawFacings(target, kPictures, 331, 78);
     }
     if (level >= 0.01f) {
-        silhouette(target, 339, 86);
+        weaponsDrawSilhouette(target, 339, 86);
     }
     char lines[4][64];
     hudTargetLabel(lines[0], target, level);

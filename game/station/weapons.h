@@ -102,3 +102,7 @@ void weaponsFlush(int x, int y, int w, int h);
 // A HUD picture (hudGetPicture) or a run-length silhouette through the palette's shade row of the
 // colour (5-bit components) at (x, y) of the window, when it fits there.
 void weaponsDrawShaded(const uint8_t* rle, int w, int h, int x, int y, int colour);
+// A ship's switched-on shield facings (HUD pictures of the six slots, in the order fore, aft,
+// port, starboard, top, bottom) and its radar silhouette, through the panels' shade row.
+void weaponsDrawFacings(const Ship* s, const int pictures[6], int x, int y);
+void weaponsDrawSilhouette(const Ship* s, int x, int y);

@@ -50,31 +50,6 @@ Ship* target_ship(const Ship* s)
     return static_cast<Ship*>(s->target);
 }
 
-// The shield facings in panel order (fore, aft, port, starboard, top, bottom) as the ship record
-// keeps them (fore, aft, starboard, port, top, bottom).
-constexpr int kFacingOrder[6] = {0, 1, 3, 2, 4, 5};
-
-void draw_facings(const Ship* s, const int pictures[6], int x, int y)
-{
-    for (int i = 0; i < 6; ++i) {
-        const Resource* facing = s->shieldFacings[kFacingOrder[i]];
-        if (facing == nullptr || (facing->flags & kFacingActive) == 0) {
-            continue;
-        }
-        int w = 0;
-        int h = 0;
-        const uint8_t* rle = hudGetPicture(pictures[i], &w, &h);
-        weaponsDrawShaded(rle, w, h, x, y, kPanelShade);
-    }
-}
-
-void draw_silhouette(const Ship* s, int x, int y)
-{
-    int w = 0;
-    int h = 0;
-    const uint8_t* rle = shipRadarBaseMask(s, &w, &h);
-    weaponsDrawShaded(rle, w, h, x, y, kPanelShade);
-}
 
 void clear_list_area()
 {
@@ -95,6 +70,32 @@ void switch_view(Ship* object)
 }
 
 }  // namespace
+
+// The shield facings in panel order (fore, aft, port, starboard, top, bottom) as the ship record
+// keeps them (fore, aft, starboard, port, top, bottom).
+static constexpr int kFacingOrder[6] = {0, 1, 3, 2, 4, 5};
+
+void weaponsDrawFacings(const Ship* s, const int pictures[6], int x, int y)
+{
+    for (int i = 0; i < 6; ++i) {
+        const Resource* facing = s->shieldFacings[kFacingOrder[i]];
+        if (facing == nullptr || (facing->flags & kFacingActive) == 0) {
+            continue;
+        }
+        int w = 0;
+        int h = 0;
+        const uint8_t* rle = hudGetPicture(pictures[i], &w, &h);
+        weaponsDrawShaded(rle, w, h, x, y, kPanelShade);
+    }
+}
+
+void weaponsDrawSilhouette(const Ship* s, int x, int y)
+{
+    int w = 0;
+    int h = 0;
+    const uint8_t* rle = shipRadarBaseMask(s, &w, &h);
+    weaponsDrawShaded(rle, w, h, x, y, kPanelShade);
+}
 
 void weaponsOpenViewer(Ship* object)
 {
@@ -333,8 +334,8 @@ void weaponsOwnPanel()
     windowFillRect(346, 354, 284, 109, 0.0f, 0.0f, 0.0f);
     if (s != nullptr) {
         static constexpr int kPictures[6] = {0, 1, 2, 3, 13, 14};
-        draw_facings(s, kPictures, 346, 354);
-        draw_silhouette(s, 354, 362);
+        weaponsDrawFacings(s, kPictures, 346, 354);
+        weaponsDrawSilhouette(s, 354, 362);
     }
     windowDrawRect(346, 354, 630, 463);
 }
@@ -347,8 +348,8 @@ void weaponsTargetPanel(Ship* s)
     if (t != nullptr) {
         const float level = static_cast<float>(GetSensorLevel(s, t, 0));
         static constexpr int kPictures[6] = {0, 1, 2, 3, 4, 5};
-        draw_facings(t, kPictures, 485, 55);
-        draw_silhouette(t, 493, 63);
+        weaponsDrawFacings(t, kPictures, 485, 55);
+        weaponsDrawSilhouette(t, 493, 63);
         weaponsPrint(scanTargetName(s, t, kScanKindShip, level), 445, 150, 180, 12, kTextAlignCentre, 0.7f, 0.0f,
                      0.0f, kFontList);
     } else {
