@@ -283,7 +283,7 @@ int readGeometry(Source& s, const Segment& seg)
     const int h = bytes_le16(seg.payload + 2);
     const int count = seg.version >= 1 ? bytes_le16(seg.payload + 4) : 1;
     const bool trueColour = seg.version >= 2 && bytes_le16(seg.payload + 6) != 0;
-    if (w == 0 || h == 0 || count == 0 || w > 256 || h * count > 256) {
+    if (w == 0 || h == 0 || count == 0 || w > 256 || static_cast<int64_t>(h) * count > 256) {
         return kMovieErrBadFile;
     }
     releaseSurfaces(s);

@@ -273,6 +273,7 @@ TEST_F(MoviePlayer, BadSegmentsStopTheMovieWithInvalidFile)
          kMovieErrBadFile},
         {"frame wider than the screen", {{5, 0, words({100, 1})}}, kMovieErrScreen},
         {"empty frame", {{5, 0, words({0, 1})}}, kMovieErrBadFile},
+        {"rows times buffers past any int", {{5, 1, words({2, 65280, 65535})}}, kMovieErrBadFile},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
