@@ -20,6 +20,7 @@
 #include "game/qvnet/settings.h"
 #include "game/base/clock.h"
 #include "game/base/config.h"
+#include "game/base/driver.h"
 #include "game/base/frame.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
@@ -454,14 +455,28 @@ void netEndGame()
     }
 }
 
+// The lobby stops the game clock while it is up, so that the time spent there is not counted. A
+// clock the menu had already stopped stays stopped when the lobby closes: the menu resumes it.
+// Opening the lobby pauses and resumes once to restart the frame step, so the clock is stopped
+// after it (again, when the menu had stopped it).
+static bool g_lobbyPausedClock = false;
+
 int netLobbyEnter()
 {
+    g_lobbyPausedClock = mainIsPaused() == 0;
     lobbyOpen();
+    if (mainIsPaused() == 0) {
+        mainPauseGame(1);
+    }
     return 1;
 }
 
 int netLobbyLeave()
 {
+    if (g_lobbyPausedClock) {
+        g_lobbyPausedClock = false;
+        mainPauseGame(0);
+    }
     lobbyClose();
     return 1;
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "game/base/driver.h"
 #include "game/base/tracked.h"
 #include "game/qvnet/lobby.h"
 #include "game/qvnet/lobby_internal.h"
@@ -183,6 +184,31 @@ TEST_F(LobbyFlow, PageMinusOneFromAnyPageDropsTheHostConnection)
         EXPECT_EQ(netSession().hostConnection, nullptr) << page;
         EXPECT_EQ(lobbyCurrentPage(), -1) << page;
     }
+}
+
+// The lobby row stops the game clock for as long as the lobby is up, and leaves a clock that the
+// menu had stopped stopped.
+TEST_F(LobbyFlow, TheLobbyRowPausesTheClockUntilItIsLeft)
+{
+    DriverServices services{};
+    services.pause_game = [](int pause) { mainSetPaused(pause); };
+    mainSetDriverServices(services);
+    mainSetPaused(0);
+    netLobbyEnter();
+    EXPECT_EQ(mainIsPaused(), 1);
+    EXPECT_EQ(lobbyCurrentPage(), 0);
+    netLobbyLeave();
+    EXPECT_EQ(mainIsPaused(), 0);
+    EXPECT_EQ(lobbyCurrentPage(), -1);
+
+    mainSetPaused(1);
+    netLobbyEnter();
+    EXPECT_EQ(mainIsPaused(), 1);
+    netLobbyLeave();
+    EXPECT_EQ(mainIsPaused(), 1) << "the menu's own pause outlives the lobby";
+
+    mainSetDriverServices(DriverServices{});
+    mainResetDriverState();
 }
 
 // ---- Joining pages ----
