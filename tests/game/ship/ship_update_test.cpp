@@ -17,6 +17,7 @@
 #include "game/ship/ship_callbacks.h"
 #include "game/ship/ship_death.h"
 #include "game/ship/team.h"
+#include "game/space/galaxy.h"
 #include "tests/game/ship/power_fixture.h"
 #include "tests/support/debug_capture.h"
 #include "tests/support/fake_clock.h"
@@ -41,6 +42,9 @@ protected:
         testdebug::text.clear();
         debug_set_output(testdebug::capture);
         g_died = 0;
+        // The ships stand in the current star system, whatever an earlier test left current.
+        savedLocation_ = spaceCurrentLocation;
+        spaceCurrentLocation = GalaxyLocation{};
         ship_ = testship::makeShip(100.0f);
     }
     void TearDown() override
@@ -55,6 +59,7 @@ protected:
         debug_set_output(nullptr);
         mainResetFrameState();
         testclock::uninstall();
+        spaceCurrentLocation = savedLocation_;
     }
     // One frame of the given milliseconds on the game clock and the frame step.
     void frame(uint32_t ms = 100)
@@ -70,6 +75,7 @@ protected:
     }
 
     Ship* ship_ = nullptr;
+    GalaxyLocation savedLocation_{};
 };
 
 TEST_F(ShipUpdateTest, FirstFrameStepsFromTheShipsCreationNotTheStartOfTheClock)
