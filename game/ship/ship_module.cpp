@@ -33,6 +33,7 @@
 #include "game/ship/ship_damage_file.h"
 #include "game/ship/weapon.h"
 #include "game/ship/team.h"
+#include "game/ship/cloak.h"
 #include "game/ship/shield.h"
 #include "game/base/icon.h"
 #include "game/base/frame.h"
@@ -778,10 +779,12 @@ Ship* loadShipSystems(const char* file, float x, float y, float z)
     resetDamageShares(ship);
     loadPowerMacro(ship, 0);
     loadDamageMacro(ship, 0);
-    commResourceSetup(ship);
-    tractorInstallCallbacks(ship);
+    cloakInstallCallbacks(ship);
     scannerInstallDefaultHooks(ship);
+    tractorInstallCallbacks(ship);
     transporterInstall(ship);
+    commResourceSetup(ship);
+    shieldInstall(ship);
     for (int32_t i = 0; i < ship->resourceCount; ++i) {
         collectMarkers(ship, ship->resources[i]);
     }

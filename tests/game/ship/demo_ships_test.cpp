@@ -27,6 +27,7 @@
 #include "game/ship/ship.h"
 #include "game/ship/ship_damage_file.h"
 #include "game/ship/shield.h"
+#include "game/ship/resource_state.h"
 #include "game/ship/ship_module.h"
 #include "game/ship/weapon.h"
 #include "game/ship/ship_draw_levels.h"
@@ -244,6 +245,34 @@ TEST_F(DemoShipsTest, TheWarshipCarriesItsTractorBeamTransporterAndMarines)
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(ship->effectIds[1 + i], expected[i]) << i;
     }
+}
+
+// The loader gives the cloak its behaviour (losing power or being switched off decloaks the ship)
+// and the shields theirs (the group comes back by itself after a loss of power, as each facing does).
+TEST_F(DemoShipsTest, TheLoaderInstallsTheCloakAndShieldBehaviours)
+{
+    const char* file = shipCatalogFileForName("TVS Kite");
+    ASSERT_NE(file, nullptr);
+    Ship* ship = loadShipSystems(file, 0.0f, 0.0f, 100.0f);
+    ASSERT_NE(ship, nullptr);
+    ASSERT_NE(ship->cloak, nullptr);
+    for (int event : {kResPowerLost, kResDeactivate}) {
+        ship->flags = (ship->flags & ~(kShipDecloaking | kShipVisible)) | kShipCloaked;
+        ASSERT_NE(ship->cloak->callbacks[event], nullptr) << event;
+        ship->cloak->callbacks[event](ship->cloak, 0, 0);
+        EXPECT_NE(ship->flags & kShipDecloaking, 0u) << event;
+        EXPECT_EQ(ship->flags & kShipCloaked, 0u) << event;
+    }
+    ASSERT_NE(ship->shields, nullptr);
+    EXPECT_EQ(ship->shields->callbacks[kResPowerLost], &resourceRearm);
+    int facings = 0;
+    for (Resource* facing : ship->shieldFacings) {
+        if (facing != nullptr) {
+            EXPECT_EQ(facing->callbacks[kResPowerLost], &resourceRearm);
+            ++facings;
+        }
+    }
+    EXPECT_GT(facings, 0);
 }
 
 // The loader shares repair effort equally, then applies the shipped macros 0 over it, and sets up

@@ -14,6 +14,7 @@
 #include "game/space/location.h"
 #include "game/station/scan.h"
 #include "tests/game/ship/power_fixture.h"
+#include "tests/support/current_system.h"
 #include "tests/support/fake_clock.h"
 
 namespace {
@@ -37,6 +38,7 @@ protected:
         timeReset();
         testclock::uninstall();
     }
+    testspace::CurrentSystemAtOrigin here_;
 };
 
 TEST_F(ShipControlTest, AccelerateClampsOnlyTheAxesItMoves)

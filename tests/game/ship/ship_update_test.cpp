@@ -17,8 +17,8 @@
 #include "game/ship/ship_callbacks.h"
 #include "game/ship/ship_death.h"
 #include "game/ship/team.h"
-#include "game/space/galaxy.h"
 #include "tests/game/ship/power_fixture.h"
+#include "tests/support/current_system.h"
 #include "tests/support/debug_capture.h"
 #include "tests/support/fake_clock.h"
 #include "zwk/debug.h"
@@ -42,9 +42,6 @@ protected:
         testdebug::text.clear();
         debug_set_output(testdebug::capture);
         g_died = 0;
-        // The ships stand in the current star system, whatever an earlier test left current.
-        savedLocation_ = spaceCurrentLocation;
-        spaceCurrentLocation = GalaxyLocation{};
         ship_ = testship::makeShip(100.0f);
     }
     void TearDown() override
@@ -59,7 +56,6 @@ protected:
         debug_set_output(nullptr);
         mainResetFrameState();
         testclock::uninstall();
-        spaceCurrentLocation = savedLocation_;
     }
     // One frame of the given milliseconds on the game clock and the frame step.
     void frame(uint32_t ms = 100)
@@ -74,8 +70,8 @@ protected:
         ship_->model->visibility = 1.0f;
     }
 
+    testspace::CurrentSystemAtOrigin here_;
     Ship* ship_ = nullptr;
-    GalaxyLocation savedLocation_{};
 };
 
 TEST_F(ShipUpdateTest, FirstFrameStepsFromTheShipsCreationNotTheStartOfTheClock)
