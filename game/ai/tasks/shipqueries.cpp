@@ -45,6 +45,12 @@ Ship* NearestHostileShip(Ship* ship, double& distance)
     return NearestHostileShipToPoint(ship, ShipPosition(ship), distance);
 }
 
+Ship* NearestEnemyOfShip(Ship* ship, double& distance)
+{
+    distance = 0.0;
+    return ship != nullptr ? NearestHostileShip(ship, distance) : nullptr;
+}
+
 Ship* NearestHostileShipToPoint(Ship* ship, const RVector& p, double& distance)
 {
     distance = 0.0;
