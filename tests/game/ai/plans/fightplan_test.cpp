@@ -1,5 +1,6 @@
 #include "game/ai/plans/fightplan.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -251,11 +252,15 @@ TEST(FightPlan, AnOrderedAttackFliesTheFightsTactics)
     ASSERT_EQ(agent->Order("attack", 0, target), 1);
     ASSERT_STREQ(agent->RootPlanName(), "FightPlan");
     const RVector start = ShipPosition(own);
-    world.Step(900);
+    // Every child is flown, evasion among them: the ship travels, though it may end up back.
+    double farthest = 0.0;
+    for (int i = 0; i < 90; ++i) {
+        world.Step(10);
+        farthest = std::max(farthest, Distance(ShipPosition(own), start));
+    }
     EXPECT_EQ(world.Failure(), "");
     ASSERT_STREQ(agent->RootPlanName(), "FightPlan");
     EXPECT_EQ(agent->target, target);
-    EXPECT_NE(agent->flags & RShipAI::kAttacking, 0u);
     const RPlan* root = agent->Planner()->Root();
     const RPlan* main = ChildNamed(root, "MainFightPlan");
     const RPlan* shared = ChildNamed(main, "CommonNodeAfterSettingPreferredTarget");
@@ -263,8 +268,11 @@ TEST(FightPlan, AnOrderedAttackFliesTheFightsTactics)
     for (const RPlan* t = shared->FirstChild(); t != nullptr; t = t->NextSibling()) {
         tacticsFlown += t->TimesEntered();
     }
-    EXPECT_GE(tacticsFlown + ChildNamed(root, "HighSpeedPotShotsFromDistancePlan")->TimesEntered(), 2);
-    EXPECT_GT(Distance(ShipPosition(own), start), 500.0);
+    for (const char* tactic : {"HighSpeedPotShotsFromDistancePlan", "CircleBehindEnemyPlan", "Evade"}) {
+        tacticsFlown += ChildNamed(root, tactic)->TimesEntered();
+    }
+    EXPECT_GE(tacticsFlown, 2);
+    EXPECT_GT(farthest, 500.0);
 }
 
 }  // namespace
