@@ -107,17 +107,44 @@ DefendTargetAttackPlan::DefendTargetAttackPlan(RIA* agent, Ship* attackTarget, S
       attackDistance(d1),
       escortDistance(d2)
 {
-    AddChildren(new TractorChooseTargetPlan(agent, target), new FaceAndShootPlan2(agent, target),
-                new MainFightPlan(agent, target), new EmergencyReverseManeuverPlan1(agent, target),
-                new EmergencyStopManeuverPlan1(agent, target), new WaitToSeeEnemyPlan(agent),
-                new TractorAndPummelSubPlan(agent, target), new TractorAndPummelSubPlanB(agent, target),
-                LastStand(agent, target), new BoardingPartyAttackResourcePlan(agent, target),
-                new WebCannonAndPummelPlan(agent, target), new GDDSRamAttackPlan(agent, target),
-                new HighSpeedPotShotsFromDistancePlan(agent, target));
+    BuildTactics(target);
+}
+
+void DefendTargetAttackPlan::BuildTactics(Ship* t)
+{
+    RIA* agent = Agent();
+    tacticsFor_ = t;
+    AddChildren(new TractorChooseTargetPlan(agent, t), new FaceAndShootPlan2(agent, t), new MainFightPlan(agent, t),
+                new EmergencyReverseManeuverPlan1(agent, t), new EmergencyStopManeuverPlan1(agent, t),
+                new WaitToSeeEnemyPlan(agent), new TractorAndPummelSubPlan(agent, t),
+                new TractorAndPummelSubPlanB(agent, t), LastStand(agent, t),
+                new BoardingPartyAttackResourcePlan(agent, t), new WebCannonAndPummelPlan(agent, t),
+                new GDDSRamAttackPlan(agent, t), new HighSpeedPotShotsFromDistancePlan(agent, t));
+}
+
+Ship* DefendTargetAttackPlan::AttackTarget() const
+{
+    const RShipAI* ai = AgentOf(this);
+    Ship* holder = ai != nullptr && ai->ship != nullptr ? ai->ship->tractoredBy : nullptr;
+    if (holder != nullptr) {
+        return holder;
+    }
+    if (target != nullptr) {
+        return target;
+    }
+    double distance = 0.0;
+    return NearestEnemyOfShip(ship, distance);
 }
 
 int DefendTargetAttackPlan::VetoMandateOrChooseStatus()
 {
+    if (Process() == nullptr && ActiveChild() == nullptr) {
+        Ship* attacked = AttackTarget();
+        if (attacked != tacticsFor_) {
+            ReleaseChildren();
+            BuildTactics(attacked);
+        }
+    }
     double distance = 0.0;
     const Ship* enemy = NearestEnemyOfShip(ship, distance);
     return enemy != nullptr && distance < attackDistance ? kMandate : kChoose;
@@ -131,14 +158,7 @@ RProcess* DefendTargetAttackPlan::CreateProcess()
     }
     ai->SetEscort(nullptr);
     Ship* holder = ai->ship->tractoredBy;
-    Ship* attacked = holder;
-    if (attacked == nullptr) {
-        attacked = target;
-    }
-    if (attacked == nullptr) {
-        double distance = 0.0;
-        attacked = NearestEnemyOfShip(ship, distance);
-    }
+    Ship* attacked = AttackTarget();
     ai->SetTargetQuiet(attacked);
     RProcess* process = holder == nullptr && target != nullptr
                             ? static_cast<RProcess*>(new RSequential(new SetAttackingFlagProcess(), new MonitorCloaking()))

@@ -37,17 +37,29 @@ public:
 
 // The fight against the ship holding the own ship in its beam, the stored attack target, or the
 // enemy nearest the defended ship: a choice among thirteen tactics. Mandated with an enemy of the
-// defended ship nearer than d1.
+// defended ship nearer than d1. The tactics aim at the ship they were built for, so while the node
+// is not active its status rebuilds them for the attack target of the moment when that changed
+// (built for none, not one of them could fly).
 class DefendTargetAttackPlan : public ShipLearningPlan {
 public:
     DefendTargetAttackPlan(RIA* agent, Ship* attackTarget, Ship* defended, double attackDistance,
                            double escortDistance);
     RProcess* CreateProcess() override;
     int VetoMandateOrChooseStatus() override;
+    // The ship the attack goes for: the holder of the own ship's beam, else the stored target,
+    // else the enemy nearest the defended ship.
+    Ship* AttackTarget() const;
+    Ship* TacticsTarget() const { return tacticsFor_; }
+
     Ship* const target;
     Ship* const ship;
     const double attackDistance;
     const double escortDistance;
+
+private:
+    void BuildTactics(Ship* attacked);
+
+    Ship* tacticsFor_ = nullptr;
 };
 
 // Inputs 0 the defended ship, 1 d1, 2 d2. Gives the defence up for a wait when the defended ship is

@@ -16,7 +16,8 @@ int IsSameLocationTriples(const int* quadrantA, const int* sectorA, const int* s
 // or is the agent's ship told to attack; not itself, the camera ship or a celestial body. Null
 // and distance 0 when there is none; the first found wins ties.
 Ship* NearestHostileShip(Ship* ship, double& distance);
-// The same choice for the ship a defender guards (none: none and 0); its agent is made when
+// The same choice for the ship a defender guards (none: none and 0), leaving out ships the AI
+// ignores: a beaten raider (a hulk) is no enemy to go on defending against. Its agent is made when
 // missing.
 Ship* NearestEnemyOfShip(Ship* ship, double& distance);
 // The same choice with distances measured from a point instead of from the ship.
