@@ -10,6 +10,7 @@
 #include "game/ai/plans/combatplans.h"
 #include "game/ai/plans/gotoplans.h"
 #include "game/ai/tasks/modeflags.h"
+#include "game/ship/resource.h"
 #include "game/ship/ship.h"
 #include "zwk/debug.h"
 
@@ -136,10 +137,15 @@ int TractorChooseTargetPlan::VetoMandateOrChooseStatus()
 {
     RShipAI* agent = AgentOf(this);
     const Ship* own = agent != nullptr ? agent->ship : nullptr;
-    if (own != nullptr && own->tractoredBy != nullptr && agent->IsHostile(own->tractoredBy) != 0) {
-        return kMandate;
+    if (own == nullptr || own->tractoredBy == nullptr || agent->IsHostile(own->tractoredBy) == 0) {
+        return kVeto;
     }
-    return kVeto;
+    // The beam fight is this node's only leaf: a ship without a working beam of its own could fly
+    // nothing below it, and is left to the fight's other choices.
+    if (own->tractorBeam == nullptr || (own->tractorBeam->flags & kResDestroyed) != 0) {
+        return kVeto;
+    }
+    return kMandate;
 }
 
 EvadePlan::EvadePlan(RIA* agent, const char* name) : ShipLearningPlan(name, kChoice, agent)

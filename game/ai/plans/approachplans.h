@@ -39,7 +39,8 @@ public:
     char name[kNameMax + 1] = {};
 };
 
-// Mandated while a hostile ship holds the own ship in its beam, else vetoed. Marks the agent
+// Mandated while a hostile ship holds the own ship in its beam and the own ship has a working
+// Tractor Beam to fight back with, else vetoed. Marks the agent
 // fighting the beam; its four children choose which system of the holder to shoot while a
 // TractorFightPlan2 fights it.
 class TractorChooseTargetPlan : public ShipLearningPlan {

@@ -107,6 +107,8 @@ TEST(ApproachPreferencePlans, TheTractorChooserIsForcedOnlyByAHostileBeam)
     d.own->tractoredBy = tug;
     EXPECT_EQ(chooser.VetoMandateOrChooseStatus(), RPlan::kVeto) << "a friendly beam";
     d.own->tractoredBy = d.enemy;
+    EXPECT_EQ(chooser.VetoMandateOrChooseStatus(), RPlan::kVeto) << "no beam to fight back with";
+    d.own->tractorBeam = aiweapons::AddSystem(d.own, "Tractor Beam");
     EXPECT_EQ(chooser.VetoMandateOrChooseStatus(), RPlan::kMandate);
     std::unique_ptr<RProcess> mark(chooser.CreateProcess());
     EXPECT_EQ(aiworld::StepFor(d.agent, *mark), RProcess::SUCCEEDED);
