@@ -188,6 +188,13 @@ void Frame(int frame)
         g_defend.beamFight = 1;
         std::fprintf(stderr, "showcase: Caught fights the beam at frame %d\n", frame);
     }
+    // The view follows Lead from behind and above: its warp and the wingmen coming back to it.
+    const RVector at = ShipPosition(g_defend.lead);
+    const RVector forward = ShipOrientation(g_defend.lead).GetColumn(2);
+    const float eye[3] = {static_cast<float>(at.x - forward.x * 6000.0), static_cast<float>(at.y + 2500.0),
+                          static_cast<float>(at.z - forward.z * 6000.0)};
+    const float look[3] = {static_cast<float>(at.x), static_cast<float>(at.y), static_cast<float>(at.z)};
+    AiScenarioAimCamera(eye, look);
     // The warps keep time by the clocks: the frames wait for them while any ship warps.
     bool warping = false;
     for (Ship* s : {g_defend.lead, g_defend.wings[0], g_defend.wings[1]}) {
@@ -213,5 +220,5 @@ void Figures(char* out, size_t size)
 }  // namespace
 
 extern const AiScenario kAiDefend = {
-    "defend", Start, Frame, Figures, {0.0f, 30000.0f, -90000.0f}, {0.0f, 0.0f, 0.0f},
+    "defend", Start, Frame, Figures, {0.0f, 2500.0f, -66000.0f}, {0.0f, 0.0f, -60000.0f},
 };
