@@ -2,15 +2,18 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "game/ai/core/rshipai.h"
+#include "game/ai/plans/combatplans.h"
 #include "game/ai/plans/fightchildren.h"
 #include "game/ai/plans/perceivedship.h"
 #include "game/ai/plans/waitplan.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
+#include "tests/game/ai/plans/plan_tree.h"
 #include "tests/game/ai/tasks/arc_guns.h"
 #include "tests/game/ai/tasks/task_world.h"
 #include "tests/support/scanner_tuning.h"
@@ -94,6 +97,30 @@ TEST(FightPlan, TheGraphHoldsItsChildrenInOrderAndOneSharedTacticNode)
     }
     // The shared node and every aim go with the fight.
     EXPECT_EQ(RPlan::LiveCount(), before);
+}
+
+TEST(FightPlan, TheMonitorsWatchTheWingmansBossAndEveryChoiceIsARealPlan)
+{
+    aiworld::World world;
+    Ship* own = MakeShip(world, "Own", 1, RVector());
+    Ship* target = MakeShip(world, "Target", 2, RVector(0, 0, 5000));
+    RShipAI* agent = GetShipAI(own);
+    FightPlan fight(agent, target, nullptr);
+    std::unique_ptr<RProcess> monitors(fight.CreateProcess());
+    EXPECT_EQ(plantree::Tree(monitors.get()),
+              "RConcurrent(SetShipToldToAttack, MonitorFightPlanTarget, MonitorCloaking, "
+              "WatchForWingmanBossDoingOutOfSystemWarp, SetupShipAIMemory)");
+    EXPECT_NE(dynamic_cast<const GDDSRamAttackPlan*>(ChildNamed(&fight, "GDDSRamAttackPlan")), nullptr);
+    EXPECT_NE(dynamic_cast<const TractorChooseTargetPlan*>(ChildNamed(&fight, "TractorChooseTargetPlan")), nullptr);
+    EXPECT_NE(dynamic_cast<const EvadePlan*>(ChildNamed(&fight, "Evade")), nullptr);
+    EXPECT_NE(dynamic_cast<const WebCannonAndPummelPlan*>(ChildNamed(&fight, "WebCannonAndPummelPlan")), nullptr);
+    const auto* stand = dynamic_cast<const LastStandPlan*>(ChildNamed(&fight, "LastStandPlan"));
+    ASSERT_NE(stand, nullptr);
+    EXPECT_EQ(stand->Agent(), agent);
+    EXPECT_EQ(stand->FirstChild()->Agent(), agent);
+    // A healthy ship with no flee condition, no GDDS and no web: these wait for their conditions.
+    EXPECT_EQ(const_cast<LastStandPlan*>(stand)->VetoMandateOrChooseStatus(), RPlan::kVeto);
+    EXPECT_EQ(const_cast<RPlan*>(ChildNamed(&fight, "Evade"))->VetoMandateOrChooseStatus(), RPlan::kChoose);
 }
 
 TEST(FightPlan, AimsAreVetoedWithoutTheirSystemAndTheNamedOneIsMandated)
