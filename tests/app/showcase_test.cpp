@@ -126,7 +126,8 @@ TEST(Showcase, AiScenariosEndWithTheirSummaryLines)
         const char* fields;  // after "ai NAME: frames 60 "
     };
     const Case cases[] = {
-        {"crossing", "closest "}, {"duel", "plans "}, {"boarding", "boarded "}, {"hold", "followed "}};
+        {"crossing", "closest "}, {"duel", "plans "}, {"boarding", "boarded "}, {"hold", "followed "},
+        {"defend", "rejoined "}};
     for (const Case& c : cases) {
         const std::string out = dir + "/" + c.name + ".txt";
         const std::string cmd = "cd " + dir + " && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ./showcase --ai " + c.name +

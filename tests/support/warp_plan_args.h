@@ -1,6 +1,5 @@
 // What a warp plan was built with, whichever of the four it is: the body index (0 for the point
-// warps) and the offset or point; for the other movement plans their first number and point. For
-// tests of the orders that build them.
+// warps) and the offset or point. For tests of the orders that build them.
 #pragma once
 
 #include "game/ai/plans/movementplans.h"
@@ -22,8 +21,6 @@ inline WarpPlanArgs ArgsOfWarpPlan(const RPlan* plan)
         args = {static_cast<double>(s->index), s->offset};
     } else if (const auto* ls = dynamic_cast<const WarpToLocationInSameSystemPlan*>(plan)) {
         args.point = ls->point;
-    } else if (const auto* held = dynamic_cast<const HeldArgumentsPlan*>(plan)) {
-        args = {held->first, held->point};
     }
     return args;
 }

@@ -13,6 +13,7 @@
 #include "game/ai/core/rreactive_operators.h"
 #include "game/ai/core/rshipai.h"
 #include "game/ai/plans/movementplans.h"
+#include "game/ai/plans/wingmanplans.h"
 #include "game/ai/tasks/helmsman.h"
 #include "game/ai/tasks/procvars.h"
 #include "game/ai/tasks/steering.h"

@@ -37,6 +37,7 @@ extern const AiScenario kAiAttackRuns;
 extern const AiScenario kAiBattle;
 extern const AiScenario kAiBoarding;
 extern const AiScenario kAiCrossing;
+extern const AiScenario kAiDefend;
 extern const AiScenario kAiDuel;
 extern const AiScenario kAiEscort;
 extern const AiScenario kAiHold;
@@ -48,7 +49,7 @@ extern const AiScenario kAiOrders;
 namespace {
 
 const AiScenario* const kScenarios[] = {
-    &kAiAttackRuns, &kAiBattle, &kAiBoarding, &kAiCrossing, &kAiDuel, &kAiEscort, &kAiHold, &kAiPatrol,
+    &kAiAttackRuns, &kAiBattle, &kAiBoarding, &kAiCrossing, &kAiDefend, &kAiDuel, &kAiEscort, &kAiHold, &kAiPatrol,
     &kAiTerrain, &kAiWarp,
     &kAiOrders,
 };

@@ -96,21 +96,7 @@ RPlan::~RPlan()
     if (agent_ != nullptr) {
         agent_->OnPlanDeleted(this);
     }
-    RPlan* child = firstChild_;
-    firstChild_ = nullptr;
-    while (child != nullptr) {
-        RPlan* next = child->nextSibling_;
-        --child->refCount_;
-        if (child->refCount_ < 0) {
-            debug_print("Invalid refcount for plan!\n");
-        } else if (child->refCount_ == 0) {
-            delete child;
-        } else if (child->parent_ == this) {
-            // A shared child outlives this parent: it must not point back at it.
-            child->parent_ = nullptr;
-        }
-        child = next;
-    }
+    ReleaseChildren();
     --gPlanCount;
     if (globalPrev_ != nullptr) {
         globalPrev_->globalNext_ = globalNext_;
@@ -194,6 +180,26 @@ void RPlan::Deactivate()
 int RPlan::VetoMandateOrChooseStatus()
 {
     return kChoose;
+}
+
+void RPlan::ReleaseChildren()
+{
+    activeChild_ = nullptr;
+    RPlan* child = firstChild_;
+    firstChild_ = nullptr;
+    while (child != nullptr) {
+        RPlan* next = child->nextSibling_;
+        --child->refCount_;
+        if (child->refCount_ < 0) {
+            debug_print("Invalid refcount for plan!\n");
+        } else if (child->refCount_ == 0) {
+            delete child;
+        } else if (child->parent_ == this) {
+            // A shared child outlives this parent: it must not point back at it.
+            child->parent_ = nullptr;
+        }
+        child = next;
+    }
 }
 
 void RPlan::SetAgent(RIA* agent)

@@ -62,6 +62,9 @@ public:
         PrependChildren(list, static_cast<int>(sizeof...(C)));
     }
 
+    // Lets go of every child (one reference each; a child no other parent holds is deleted). For
+    // a node that is not active.
+    void ReleaseChildren();
     void SetAgent(RIA* agent);
     void SetName(const char* name);
     void Activate();

@@ -1,98 +1,102 @@
-// Combat, close-quarters and wingman plans that the orders build. Each holds the arguments it was
-// built with; until their fight and gunnery processes exist, each runs one process that waits.
+// Combat and close-quarters plans that the orders build: the tractor plans (towing a ship and
+// fighting one that holds the own ship in its beam), ramming, the dumb attack and the gunner plan.
+// The special-weapon attacks, the wingman and capture plans and the defence of a ship have their
+// own headers, included here so that an order reaches every plan it builds through this one.
 #pragma once
 
+#include "game/ai/core/rshiplearning.h"
+#include "game/ai/motion/rvector.h"
+#include "game/ai/plans/approachplans.h"
+#include "game/ai/plans/defendtarget.h"
 #include "game/ai/plans/helmsmanplans.h"
 #include "game/ai/plans/loiterplan.h"
 #include "game/ai/plans/movementplans.h"
+#include "game/ai/plans/specialattacks.h"
+#include "game/ai/plans/wingmanplans.h"
 
-// first holds the weapon mask.
-class ShootAtWhatUserTargetedPlan : public HeldArgumentsPlan {
+struct Ship;
+
+// Closes on the ship, locks the beam on it at 0.75 x the tractor range and comes to rest holding
+// it; never ends. Switches the own beam off when it goes.
+class TractorPlan : public RPlan {
 public:
-    ShootAtWhatUserTargetedPlan(RIA* agent, int mask)
-        : HeldArgumentsPlan("ShootAtWhatUserTargetedPlan", agent, nullptr, {}, mask)
+    TractorPlan(RIA* agent, Ship* other) : RPlan("Tractor", kLeaf, agent), ship(other) {}
+    ~TractorPlan() override;
+    RProcess* CreateProcess() override;
+    Ship* const ship;
+};
+
+// Tows the ship to the point, ending FAILED when the ship slips out of the beam; switches the beam
+// off when it goes.
+class TractorAndGoToPointPlan : public RPlan {
+public:
+    TractorAndGoToPointPlan(RIA* agent, Ship* other, const RVector& destination)
+        : RPlan("Tractor", kLeaf, agent), ship(other), point(destination)
     {
     }
-};
-
-struct QVBody;
-
-// first and second: the enemy search distance and the distance at which the defence gives up.
-class DefendTargetPlan : public HeldArgumentsPlan {
-public:
-    DefendTargetPlan(RIA* agent, Ship* other, double searchDistance, double giveUpDistance)
-        : HeldArgumentsPlan("DefendTargetPlan", agent, other, {}, searchDistance, giveUpDistance)
-    {
-    }
-};
-
-class DumbAttackPlan : public HeldArgumentsPlan {
-public:
-    DumbAttackPlan(RIA* agent, Ship* other) : HeldArgumentsPlan("DumbAttackPlan", agent, other) {}
-};
-
-// Built without an agent; the hand-over binds it.
-class RamAttackPlan : public HeldArgumentsPlan {
-public:
-    explicit RamAttackPlan(Ship* other) : HeldArgumentsPlan("RamAttackPlan", nullptr, other) {}
-};
-
-class GDDSRamAttackPlan : public HeldArgumentsPlan {
-public:
-    GDDSRamAttackPlan(RIA* agent, Ship* other) : HeldArgumentsPlan("GDDSRamAttackPlan", agent, other) {}
-};
-
-// Built without an agent; the hand-over binds it.
-class BlowUpNearEnemyPlan : public HeldArgumentsPlan {
-public:
-    explicit BlowUpNearEnemyPlan(Ship* other) : HeldArgumentsPlan("BlowUpNearEnemyPlan", nullptr, other) {}
-};
-
-class WebShipPlan : public HeldArgumentsPlan {
-public:
-    WebShipPlan(RIA* agent, Ship* other) : HeldArgumentsPlan("WebShipPlan", agent, other) {}
-};
-
-// The wingman's capture of the target for its leader.
-class CaptureShipPlan : public HeldArgumentsPlan {
-public:
-    CaptureShipPlan(RIA* agent, Ship* target, Ship* leaderShip)
-        : HeldArgumentsPlan("CaptureShipPlan", agent, target), leader(leaderShip)
-    {
-    }
-    Ship* const leader;
-};
-
-// Keeps formation until the enemy search (first: its distance) finds a hostile ship, then attacks.
-// Built without an agent; the hand-over binds it.
-class WingmanWaitInFormationForEnemyToAttackPlan : public HeldArgumentsPlan {
-public:
-    explicit WingmanWaitInFormationForEnemyToAttackPlan(double searchDistance)
-        : HeldArgumentsPlan("WingmanWaitInFormationForEnemyToAttackPlan", nullptr, nullptr, {}, searchDistance)
-    {
-    }
-};
-
-// Close-quarters work with another ship: towing it and fighting it in the beam.
-class TractorPlan : public HeldArgumentsPlan {
-public:
-    TractorPlan(RIA* agent, Ship* other) : HeldArgumentsPlan("Tractor", agent, other) {}
-};
-
-// Tows the ship to the point.
-class TractorAndGoToPointPlan : public HeldArgumentsPlan {
-public:
-    TractorAndGoToPointPlan(RIA* agent, Ship* other, const RVector& point)
-        : HeldArgumentsPlan("Tractor", agent, other, point)
-    {
-    }
-    // Closes on the ship, locks the beam on it and tows it, ending FAILED when the ship slips out
-    // of the beam (movementplans.cpp); switches the beam off when it goes.
     ~TractorAndGoToPointPlan() override;
     RProcess* CreateProcess() override;
+    Ship* const ship;
+    const RVector point;
 };
 
-class TractorFightPlan : public HeldArgumentsPlan {
+// Fights the ship that holds the own ship in its beam by manoeuvre, turning a side to it while
+// firing; then circles where it is. Without a ship the agent's target of the first activation is
+// taken and kept.
+class TractorFightPlan : public ShipLearningPlan {
 public:
-    TractorFightPlan(RIA* agent, Ship* other) : HeldArgumentsPlan("TractorFightPlan", agent, other) {}
+    TractorFightPlan(RIA* agent, Ship* other) : ShipLearningPlan("TractorFightPlan", kLeaf, agent), ship(other) {}
+    RProcess* CreateProcess() override;
+    Ship* ship;
+};
+
+// Fights the holder by locking the own beam on it: lock, hold (activation delay + 1 s), release,
+// pause 10 to 20 s; ends then or when the manoeuvre succeeds. Vetoed without a target or without a
+// working Tractor Beam.
+class TractorFightPlan2 : public ShipLearningPlan {
+public:
+    TractorFightPlan2(RIA* agent, Ship* other) : ShipLearningPlan("TractorFightPlan2", kLeaf, agent), ship(other) {}
+    RProcess* CreateProcess() override;
+    int VetoMandateOrChooseStatus() override;
+    Ship* const ship;
+};
+
+// Dives at the ship while firing every weapon; never ends. Without a ship it dives at the agent's
+// target of each activation. Built without an agent; the hand-over binds it.
+class RamAttackPlan : public ShipLearningPlan {
+public:
+    explicit RamAttackPlan(Ship* other) : ShipLearningPlan("RamAttackPlan", kLeaf, nullptr), ship(other) {}
+    RProcess* CreateProcess() override;
+    Ship* const ship;
+};
+
+// Circles the ship, then dives at its attack point 4 and veers off; gives up (circling where it is)
+// once the ship is gone.
+class DumbAttackPlan : public RPlan {
+public:
+    DumbAttackPlan(RIA* agent, Ship* other);
+    RProcess* CreateProcess() override;
+    Ship* const ship;
+};
+
+// The dumb attack's watch: clears the mode flags on its first step; later, a target the AI ignores
+// makes circling the ship's current spot the new root plan. Always RUNNING.
+class MonitorDumbAttackPlanTarget : public RProcess {
+public:
+    MonitorDumbAttackPlanTarget();
+    int16_t Execute() override;
+
+private:
+    bool started_ = false;
+};
+
+// Fires at what the player has targeted with the weapon classes and arcs of the mask; never ends.
+class ShootAtWhatUserTargetedPlan : public RPlan {
+public:
+    ShootAtWhatUserTargetedPlan(RIA* agent, int weaponMask)
+        : RPlan("ShootAtWhatUserTargetedPlan", kLeaf, agent), mask(weaponMask)
+    {
+    }
+    RProcess* CreateProcess() override;
+    const int mask;
 };

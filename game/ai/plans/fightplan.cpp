@@ -13,6 +13,10 @@
 #include "game/ai/plans/warppursuit.h"
 #include "game/ai/plans/orbitattack.h"
 #include "game/ai/plans/closecombat.h"
+#include "game/ai/plans/approachplans.h"
+#include "game/ai/plans/specialattacks.h"
+#include "game/ai/plans/wingmanplans.h"
+#include "game/ai/tasks/shipmonitors.h"
 #include "game/ai/plans/emergency.h"
 #include "game/ai/plans/potshots.h"
 #include "game/ai/plans/retreat.h"
@@ -35,9 +39,12 @@ constexpr int32_t kRestartChoice = 8;
 // Unseen this long, a cloaked target is given up for another enemy.
 constexpr double kGiveUpCloakedSeconds = 60.0;
 
-RPlan* Unflown(const char* name, RIA* agent, Ship* target, int32_t type = RPlan::kLeaf)
+// The last stand is built without an agent; the fight's graph has one from the start.
+RPlan* LastStand(RIA* agent, Ship* target)
 {
-    return new UnflownFightPlan(name, type, agent, target);
+    RPlan* plan = new LastStandPlan(target);
+    plan->SetAgent(agent);
+    return plan;
 }
 
 template <class P>
@@ -65,15 +72,15 @@ FightPlan::FightPlan(RIA* agent, Ship* targetShip, const char* preferredTargetNa
     }
     // Twenty at a time: the last child goes in first.
     AddChildren(Tactic<CircleBehindEnemyPlan>(agent, target));
-    AddChildren(Unflown("GDDSRamAttackPlan", agent, target), new UseGHRCPlan(agent, target),
+    AddChildren(new GDDSRamAttackPlan(agent, target), new UseGHRCPlan(agent, target),
                 new UseGHRCPlan2(agent, target), new LeaveTerrainBeforeWarpingPlan(agent, target),
-                Unflown("TractorChooseTargetPlan", agent, target, kChoice),
+                new TractorChooseTargetPlan(agent, target),
                 new FaceAndShootPlan2(agent, target), new MainFightPlan(agent, target),
-                Unflown("Evade", agent, target, kChoice), Tactic<EmergencyReverseManeuverPlan1>(agent, target),
+                new EvadePlan(agent, "Evade"), Tactic<EmergencyReverseManeuverPlan1>(agent, target),
                 Tactic<EmergencyStopManeuverPlan1>(agent, target), new WaitToSeeEnemyPlan(agent),
                 Tactic<TractorAndPummelSubPlan>(agent, target), Tactic<TractorAndPummelSubPlanB>(agent, target),
-                Unflown("LastStandPlan", agent, target), Tactic<BoardingPartyAttackResourcePlan>(agent, target),
-                Unflown("WebCannonAndPummelPlan", agent, target),
+                LastStand(agent, target), Tactic<BoardingPartyAttackResourcePlan>(agent, target),
+                new WebCannonAndPummelPlan(agent, target),
                 Tactic<HighSpeedPotShotsFromDistancePlan>(agent, target),
                 new FollowTargetShipDuringInSystemWarpPlan(agent, target),
                 new WarpToTargetShipDuringCombat(agent, target),
@@ -89,8 +96,9 @@ RProcess* FightPlan::CreateProcess()
     RRSVar* targetCell = NewObjectCell(target);
     ai->SetEscort(nullptr);
     ai->SetTargetQuiet(target);
-    RProcess* monitors = new RConcurrent(new SetShipToldToAttack(targetCell), new MonitorFightPlanTarget(),
-                                         new MonitorCloaking());
+    RProcess* monitors =
+        new RConcurrent(new SetShipToldToAttack(targetCell), new MonitorFightPlanTarget(), new MonitorCloaking(),
+                        new WatchForWingmanBossDoingOutOfSystemWarp(), new SetupShipAIMemory(targetCell));
     if (preferredTarget[0] != '\0') {
         ai->flags |= RShipAI::kPreferredChoice;
         ai->SetPreferredChoice(preferredTarget);
@@ -107,7 +115,7 @@ MainFightPlan::MainFightPlan(RIA* agent, Ship* targetShip)
     tactics->AddChildren(Tactic<DiveFullVelPlan>(agent, target), Tactic<DiveHalfVelPlan>(agent, target),
                          Tactic<FightInPlacePlan>(agent, target), Tactic<SimpleRetreatPlan>(agent, target),
                          Tactic<PolarRetreatPlan>(agent, target), Tactic<FastOrbitAttackPlan>(agent, target),
-                         Tactic<FaceAndFollowPlan>(agent, target), Unflown("GDDSRamAttackPlan", agent, target),
+                         Tactic<FaceAndFollowPlan>(agent, target), new GDDSRamAttackPlan(agent, target),
                          new UseGHRCPlan(agent, target), new UseGHRCPlan2(agent, target));
     RPlan* aims[PreferredTargetPlan::kCodes] = {};
     for (int32_t code = PreferredTargetPlan::kCodes - 1; code >= 0; --code) {
@@ -205,16 +213,6 @@ int PreferredTargetPlan::VetoMandateOrChooseStatus()
         return kMandate;
     }
     return kChoose;
-}
-
-UnflownFightPlan::UnflownFightPlan(const char* name, int32_t type, RIA* agent, Ship* targetShip)
-    : ShipLearningPlan(name, type, agent), target(targetShip)
-{
-}
-
-int UnflownFightPlan::VetoMandateOrChooseStatus()
-{
-    return kVeto;
 }
 
 // ---- the target monitor ----

@@ -60,16 +60,6 @@ public:
     Ship* const target;
 };
 
-// A fight choice whose manoeuvre this ship cannot fly yet: it keeps its name (its learning key)
-// and its place among the choices, and vetoes itself.
-class UnflownFightPlan : public ShipLearningPlan {
-public:
-    UnflownFightPlan(const char* name, int32_t type, RIA* agent, Ship* target);
-    int VetoMandateOrChooseStatus() override;
-
-    Ship* const target;
-};
-
 // Ends the fight (a new root plan) or restarts its choice when the target changes. Never ends.
 class MonitorFightPlanTarget : public RProcess {
 public:

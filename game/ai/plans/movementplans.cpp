@@ -72,21 +72,6 @@ constexpr int32_t kGunnerMask = 511;
 
 }  // namespace
 
-HeldArgumentsPlan::HeldArgumentsPlan(const char* name, RIA* agent, Ship* other, const RVector& p, double a, double b,
-                                     double c)
-    : RPlan(name, agent), ship(other), point(p), first(a), second(b), third(c)
-{
-}
-
-RProcess* HeldArgumentsPlan::CreateProcess()
-{
-    RProcess* process = new (std::nothrow) RProcess("Wait");
-    if (process == nullptr) {
-        throw MemoryExhausted();
-    }
-    return process;
-}
-
 RProcess* CoastThenStopPlan::CreateProcess()
 {
     RRSVar* position = NewVectorCell(RVector());
@@ -195,15 +180,6 @@ RProcess* FlyToShipThenAIOffPlan::CreateProcess()
         new RSequential(new FlyToShipThenSucceedProcess(target, NewDoubleCell(arrival), position, facing),
                         new RDisabling(new RUpdateShipCoords(target, position, facing, flags), new TurnShipAIOff())),
         new RUpdateShipCoords(target, position, facing, flags), new PowerManagementWhileFlyingAwayFrom(target));
-}
-
-RProcess* FollowAsWingmanPlan::CreateProcess()
-{
-    RRSVar* leader = NewObjectCell(nullptr);
-    RRSVar* position = NewVectorCell(RVector());
-    RRSVar* facing = NewVectorCell(RVector(0, 0, 1));
-    return new RDisabling(new FollowAsWingman(position, facing, leader),
-                          new RUpdateShipCoords(leader, position, facing, NewIntCell(kAvoidAll)));
 }
 
 RProcess* HelmsmanMaintainCoursePlan::CreateProcess()

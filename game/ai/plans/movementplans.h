@@ -16,21 +16,6 @@ double LoiterRadius(const Ship* own);
 // Makes the ship the agent's target without the announcements (a ship agent only).
 void SetTargetQuietOf(RIA* agent, Ship* other);
 
-// The stand-in of the plans whose own processes are still to come: it keeps the arguments it was
-// built with and runs one process that waits.
-class HeldArgumentsPlan : public RPlan {
-public:
-    HeldArgumentsPlan(const char* name, RIA* agent, Ship* ship = nullptr, const RVector& point = RVector(),
-                      double first = 0.0, double second = 0.0, double third = 0.0);
-    RProcess* CreateProcess() override;
-
-    Ship* const ship;
-    const RVector point;  // a point, direction or offset
-    const double first;
-    const double second;
-    const double third;
-};
-
 // Drifts for the given seconds, then brakes to rest and stays there.
 class CoastThenStopPlan : public RPlan {
 public:
@@ -159,13 +144,6 @@ public:
     RProcess* CreateProcess() override;
     Ship* const ship;
     double arrival;
-};
-
-// Keeps the escort-formation slot of the ship's leader.
-class FollowAsWingmanPlan : public RPlan {
-public:
-    explicit FollowAsWingmanPlan(RIA* agent) : RPlan("FollowAsWingmanPlan", agent) {}
-    RProcess* CreateProcess() override;
 };
 
 // Holds the course the ship is flying, its gunner firing; the external camera ship avoids nothing.

@@ -2,6 +2,7 @@
 
 #include "game/ai/core/rreactive_operators.h"
 #include "game/ai/core/rshipai.h"
+#include "game/ai/plans/boardingplans.h"
 #include "game/ai/plans/cloaking.h"
 #include "game/ai/plans/combatplans.h"
 #include "game/ai/plans/emergency.h"
@@ -10,6 +11,7 @@
 #include "game/ai/plans/loiterplan.h"
 #include "game/ai/plans/potshots.h"
 #include "game/ai/plans/stopplans.h"
+#include "game/ai/plans/tractorpummel.h"
 #include "game/ai/plans/waitplan.h"
 #include "game/ai/targeting/rpower.h"
 #include "game/ai/tasks/modeflags.h"
@@ -34,9 +36,12 @@ DefendedTerrain InputDefence(const RProcess* process, int32_t first)
             InputVector(process, first + 3)};
 }
 
-RPlan* Unflown(const char* name, RIA* agent, Ship* target, int32_t type = RPlan::kLeaf)
+// The last stand is built without an agent; the attack's graph has one from the start.
+RPlan* LastStand(RIA* agent, Ship* target)
 {
-    return new UnflownFightPlan(name, type, agent, target);
+    RPlan* plan = new LastStandPlan(target);
+    plan->SetAgent(agent);
+    return plan;
 }
 
 // The loiter tree of a defending loiter plan: the ship marks itself loitering, then circles in the
@@ -112,12 +117,12 @@ RPlan* NewDefendTerrainLoiterPlan(RShipAI* agent, const DefendedTerrain& d)
 DefendTerrainAttackPlan::DefendTerrainAttackPlan(RIA* agent, Ship* enemyShip, const DefendedTerrain& d)
     : ShipLearningPlan("DefendTerrainAttackPlan", kChoice, agent), enemy(enemyShip), defence(d)
 {
-    AddChildren(Unflown("TractorChooseTargetPlan", agent, enemy, kChoice), new FaceAndShootPlan2(agent, enemy),
+    AddChildren(new TractorChooseTargetPlan(agent, enemy), new FaceAndShootPlan2(agent, enemy),
                 new MainFightPlan(agent, enemy), new EmergencyReverseManeuverPlan1(agent, enemy),
                 new EmergencyStopManeuverPlan1(agent, enemy), new WaitToSeeEnemyPlan(agent),
-                Unflown("TractorAndPummelSubPlan", agent, enemy), Unflown("TractorAndPummelSubPlanB", agent, enemy),
-                Unflown("LastStandPlan", agent, enemy), Unflown("BoardingPartyAttackResourcePlan", agent, enemy),
-                Unflown("WebCannonAndPummelPlan", agent, enemy), new HighSpeedPotShotsFromDistancePlan(agent, enemy));
+                new TractorAndPummelSubPlan(agent, enemy), new TractorAndPummelSubPlanB(agent, enemy),
+                LastStand(agent, enemy), new BoardingPartyAttackResourcePlan(agent, enemy),
+                new WebCannonAndPummelPlan(agent, enemy), new HighSpeedPotShotsFromDistancePlan(agent, enemy));
 }
 
 RProcess* DefendTerrainAttackPlan::CreateProcess()

@@ -7,6 +7,7 @@
 #include "game/ai/tasks/readyvalue.h"
 #include "game/ai/tasks/shiptests.h"
 #include "game/base/frame.h"
+#include "game/ship/escort.h"
 #include "game/ship/ship.h"
 
 namespace {
@@ -142,12 +143,14 @@ SucceedWhenWingmanBossDies::SucceedWhenWingmanBossDies()
 
 int16_t SucceedWhenWingmanBossDies::Execute()
 {
-    // A wingman without a leader has none left to lose: that counts as the leader gone.
+    // The boss is the leader of the ship's escort slot. A wingman without a leader has none left
+    // to lose: that counts as the leader gone.
     const RShipAI* agent = AgentOf(this);
     if (agent == nullptr) {
         return RUNNING;
     }
-    return agent->escort == nullptr || IsGone(agent->escort) ? SUCCEEDED : RUNNING;
+    const Ship* leader = shipGetEscortLeader(agent->ship);
+    return leader == nullptr || IsGone(leader) ? SUCCEEDED : RUNNING;
 }
 
 GetShipPosition::GetShipPosition(RRSVar* ship, RRSVar* position)

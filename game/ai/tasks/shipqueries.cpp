@@ -45,7 +45,9 @@ Ship* NearestHostileShip(Ship* ship, double& distance)
     return NearestHostileShipToPoint(ship, ShipPosition(ship), distance);
 }
 
-Ship* NearestHostileShipToPoint(Ship* ship, const RVector& p, double& distance)
+namespace {
+
+Ship* NearestHostile(Ship* ship, const RVector& p, double& distance, bool skipIgnored)
 {
     distance = 0.0;
     RShipAI* agent = GetShipAI(ship);
@@ -57,6 +59,9 @@ Ship* NearestHostileShipToPoint(Ship* ship, const RVector& p, double& distance)
             continue;
         }
         if (teamGetRelationship(ship->team, other->team) != kTeamHostile && other != agent->enemyToKill) {
+            continue;
+        }
+        if (skipIgnored && IsShipIgnoredByAI(other) != 0) {
             continue;
         }
         if (agent->GetPerception(other)->GetTimeSinceSeen() != 0.0) {
@@ -72,6 +77,19 @@ Ship* NearestHostileShipToPoint(Ship* ship, const RVector& p, double& distance)
         distance = std::sqrt(bestSquared);
     }
     return best;
+}
+
+}  // namespace
+
+Ship* NearestHostileShipToPoint(Ship* ship, const RVector& p, double& distance)
+{
+    return NearestHostile(ship, p, distance, false);
+}
+
+Ship* NearestEnemyOfShip(Ship* ship, double& distance)
+{
+    distance = 0.0;
+    return ship != nullptr ? NearestHostile(ship, ShipPosition(ship), distance, true) : nullptr;
 }
 
 int ShipListPosition(Ship* ship)

@@ -16,6 +16,10 @@ int IsSameLocationTriples(const int* quadrantA, const int* sectorA, const int* s
 // or is the agent's ship told to attack; not itself, the camera ship or a celestial body. Null
 // and distance 0 when there is none; the first found wins ties.
 Ship* NearestHostileShip(Ship* ship, double& distance);
+// The same choice for the ship a defender guards (none: none and 0), leaving out ships the AI
+// ignores: a beaten raider (a hulk) is no enemy to go on defending against. Its agent is made when
+// missing.
+Ship* NearestEnemyOfShip(Ship* ship, double& distance);
 // The same choice with distances measured from a point instead of from the ship.
 Ship* NearestHostileShipToPoint(Ship* ship, const RVector& point, double& distance);
 // The ship's 1-based position in the global ship list; -1 when it is not listed.

@@ -139,6 +139,42 @@ int ShipHasCriticalDamage(const Ship* ship)
     return 0;
 }
 
+namespace {
+
+bool HasFailedVitalSystem(const Resource* system)
+{
+    if (system == nullptr) {
+        return false;
+    }
+    if ((system->flags & kResCritical) != 0 && system->efficiency < 0.1f) {
+        return true;
+    }
+    for (int32_t k = 0; k < system->numResources && system->subresources != nullptr; ++k) {
+        if (HasFailedVitalSystem(system->subresources[k])) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+int IsShipNearDeath(const Ship* ship)
+{
+    if (IsShipIgnoredByAI(ship) != 0) {
+        return 0;
+    }
+    if ((ship->flags & kShipDying) != 0) {
+        return 1;
+    }
+    for (int32_t i = 0; i < ship->resourceCount && ship->resources != nullptr; ++i) {
+        if (HasFailedVitalSystem(ship->resources[i])) {
+            return 1;
+        }
+    }
+    return 0;
+}
+
 void ShipWorldToLocal(const Ship* ship, const float point[3], float out[3])
 {
     const Object3D* model = ship != nullptr ? ship->model : nullptr;

@@ -33,6 +33,9 @@ int IsShipClosingAndFacing(Ship* ship, Ship* other);
 // 1 when a top-level system marked critical (status bit 0x200) is at efficiency 0.1 or less, or a
 // direct subsystem of one, itself marked critical, is at 0.15 or less.
 int ShipHasCriticalDamage(const Ship* ship);
+// 1 for a ship the AI does not ignore that is dying, or whose resource tree (depth first) holds a
+// system marked vital (status bit 0x200) below 0.1 efficiency; exactly 0.1 still counts as alive.
+int IsShipNearDeath(const Ship* ship);
 // A world point in the ship's own axes about its position, and back; in floats.
 void ShipWorldToLocal(const Ship* ship, const float point[3], float out[3]);
 void ShipLocalToWorld(const Ship* ship, const float point[3], float out[3]);

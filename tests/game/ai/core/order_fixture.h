@@ -32,8 +32,7 @@ protected:
     }
     void TearDown() override { debug_set_output(nullptr); }
 
-    // The agent's root plan as the held-arguments plans the orders build; none for another plan.
-    const HeldArgumentsPlan* Root() const { return RootAs<HeldArgumentsPlan>(); }
+    const RPlan* Root() const { return agent->Planner()->Root(); }
     template <class P>
     const P* RootAs() const
     {

@@ -67,7 +67,7 @@ TEST_F(CombatOrders, ArcGunnersLeaveOutTheirArcAndRefuseMixedArcs)
 {
     ASSERT_EQ(OrderAllButArcGunner(agent, 0x40), 1);
     EXPECT_STREQ(RootAs<RPlan>()->Name(), "ShootAtWhatUserTargetedPlan");
-    EXPECT_DOUBLE_EQ(Root()->first, 0x1bf);
+    EXPECT_EQ(RootAs<ShootAtWhatUserTargetedPlan>()->mask, 0x1bf);
     EXPECT_EQ(AIBits(), kShipAIOn) << "guns only";
     EXPECT_EQ(testdebug::text.rfind("Alpha ordered to do AllButAftGunning\n", 0), 0U);
 
@@ -77,7 +77,7 @@ TEST_F(CombatOrders, ArcGunnersLeaveOutTheirArcAndRefuseMixedArcs)
     EXPECT_EQ(agent->Planner()->Root(), kept);
 
     ASSERT_EQ(OrderTailGunner(agent), 1);
-    EXPECT_DOUBLE_EQ(Root()->first, 0x5f);
+    EXPECT_EQ(RootAs<ShootAtWhatUserTargetedPlan>()->mask, 0x5f);
 }
 
 TEST_F(CombatOrders, GunnerOrdersOnlySwitchTheModeUnderAHelmsman)
@@ -143,7 +143,8 @@ TEST_F(CombatOrders, TerrainDefenceBreaksOffAtLeast1000BeyondTheStart)
 
     ASSERT_EQ(OrderDefendShip(agent, enemy), 1);
     EXPECT_STREQ(RootAs<RPlan>()->Name(), "DefendTargetPlan");
-    EXPECT_DOUBLE_EQ(Root()->second, 40000.0);
+    EXPECT_DOUBLE_EQ(RootAs<DefendTargetPlan>()->attackDistance, 20000.0);
+    EXPECT_DOUBLE_EQ(RootAs<DefendTargetPlan>()->escortDistance, 40000.0);
     EXPECT_EQ(OrderDefendShip(agent, nullptr), 0);
 }
 
@@ -161,7 +162,7 @@ TEST_F(CombatOrders, PlainOrdersGiveTheirPlanStanceTargetBitsAndLine)
         const char* line;  // none: no line before the hand-over (blindly shoot writes its own last)
     };
     const Row rows[] = {
-        {"dumb", OrderDumbAttack, "DumbAttackPlan", kNothing, false, "Alpha ordered to (dumb) attack Bravo\n"},
+        {"dumb", OrderDumbAttack, "DumbAttackPlan", kStance | kSetTarget, false, "Alpha ordered to (dumb) attack Bravo\n"},
         {"ram", OrderRamAttack, "RamAttackPlan", kNothing, false, "Alpha ordered to RamAttack Bravo\n"},
         {"gdds ram", OrderGDDSRamAttack, "GDDSRamAttackPlan", kEnemyToKill, false,
          "Alpha ordered to GDDSRamAttack Bravo\n"},

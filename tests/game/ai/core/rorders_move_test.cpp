@@ -380,8 +380,15 @@ TEST_F(MovementOrders, WingmenGoAfterTheLeadersTargetShip)
         ASSERT_EQ(row.order(agent, other), 1) << row.plan;
         EXPECT_STREQ(wingman->RootPlanName(), row.plan);
         const RPlan* root = wingman->Planner()->Root();
-        const auto* fight = dynamic_cast<const FightPlan*>(root);
-        EXPECT_EQ(fight != nullptr ? fight->target : dynamic_cast<const HeldArgumentsPlan&>(*root).ship, target);
+        const Ship* built = nullptr;
+        if (const auto* fight = dynamic_cast<const FightPlan*>(root)) {
+            built = fight->target;
+        } else if (const auto* capture = dynamic_cast<const CaptureShipPlan*>(root)) {
+            built = capture->ship;
+        } else if (const auto* defend = dynamic_cast<const DefendTargetPlan*>(root)) {
+            built = defend->ship;
+        }
+        EXPECT_EQ(built, target) << row.plan;
         EXPECT_EQ((wingman->flags & RShipAI::kAttackStance) != 0, row.attacks) << row.plan;
         EXPECT_EQ(other->targetShip == target, row.attacks) << row.plan;
         EXPECT_EQ(testdebug::text.rfind(row.line, 0), 0U) << testdebug::text;
@@ -419,7 +426,7 @@ TEST_F(MovementOrders, WingmenJoinKeepFormationBreakOffAndLeave)
     const RPlan* wait = wingman->Planner()->Root();
     EXPECT_STREQ(wait->Name(), "WingmanWaitInFormationForEnemyToAttackPlan");
     EXPECT_EQ(wait->Agent(), wingman) << "bound at the hand-over";
-    EXPECT_DOUBLE_EQ(dynamic_cast<const HeldArgumentsPlan*>(wait)->first, 50000.0);
+    EXPECT_DOUBLE_EQ(dynamic_cast<const WingmanWaitInFormationForEnemyToAttackPlan*>(wait)->range, 50000.0);
 
     testdebug::text.clear();
     EXPECT_EQ(OrderDeleteWingman(wingman), 1);

@@ -29,8 +29,14 @@ protected:
     const Ship* RootShip() const
     {
         const RPlan* root = RootPlan();
-        if (const auto* held = dynamic_cast<const HeldArgumentsPlan*>(root)) {
-            return held->ship;
+        if (const auto* p = dynamic_cast<const TractorPlan*>(root)) {
+            return p->ship;
+        }
+        if (const auto* p = dynamic_cast<const TractorAndGoToPointPlan*>(root)) {
+            return p->ship;
+        }
+        if (const auto* p = dynamic_cast<const TractorFightPlan*>(root)) {
+            return p->ship;
         }
         if (const auto* p = dynamic_cast<const TractorAndPummelPlan*>(root)) {
             return p->target;

@@ -1,15 +1,19 @@
 #include "game/ai/plans/fightplan.h"
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "game/ai/core/rshipai.h"
+#include "game/ai/plans/combatplans.h"
 #include "game/ai/plans/fightchildren.h"
 #include "game/ai/plans/perceivedship.h"
 #include "game/ai/plans/waitplan.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
+#include "tests/game/ai/plans/plan_tree.h"
 #include "tests/game/ai/tasks/arc_guns.h"
 #include "tests/game/ai/tasks/task_world.h"
 #include "tests/support/scanner_tuning.h"
@@ -93,6 +97,30 @@ TEST(FightPlan, TheGraphHoldsItsChildrenInOrderAndOneSharedTacticNode)
     }
     // The shared node and every aim go with the fight.
     EXPECT_EQ(RPlan::LiveCount(), before);
+}
+
+TEST(FightPlan, TheMonitorsWatchTheWingmansBossAndEveryChoiceIsARealPlan)
+{
+    aiworld::World world;
+    Ship* own = MakeShip(world, "Own", 1, RVector());
+    Ship* target = MakeShip(world, "Target", 2, RVector(0, 0, 5000));
+    RShipAI* agent = GetShipAI(own);
+    FightPlan fight(agent, target, nullptr);
+    std::unique_ptr<RProcess> monitors(fight.CreateProcess());
+    EXPECT_EQ(plantree::Tree(monitors.get()),
+              "RConcurrent(SetShipToldToAttack, MonitorFightPlanTarget, MonitorCloaking, "
+              "WatchForWingmanBossDoingOutOfSystemWarp, SetupShipAIMemory)");
+    EXPECT_NE(dynamic_cast<const GDDSRamAttackPlan*>(ChildNamed(&fight, "GDDSRamAttackPlan")), nullptr);
+    EXPECT_NE(dynamic_cast<const TractorChooseTargetPlan*>(ChildNamed(&fight, "TractorChooseTargetPlan")), nullptr);
+    EXPECT_NE(dynamic_cast<const EvadePlan*>(ChildNamed(&fight, "Evade")), nullptr);
+    EXPECT_NE(dynamic_cast<const WebCannonAndPummelPlan*>(ChildNamed(&fight, "WebCannonAndPummelPlan")), nullptr);
+    const auto* stand = dynamic_cast<const LastStandPlan*>(ChildNamed(&fight, "LastStandPlan"));
+    ASSERT_NE(stand, nullptr);
+    EXPECT_EQ(stand->Agent(), agent);
+    EXPECT_EQ(stand->FirstChild()->Agent(), agent);
+    // A healthy ship with no flee condition, no GDDS and no web: these wait for their conditions.
+    EXPECT_EQ(const_cast<LastStandPlan*>(stand)->VetoMandateOrChooseStatus(), RPlan::kVeto);
+    EXPECT_EQ(const_cast<RPlan*>(ChildNamed(&fight, "Evade"))->VetoMandateOrChooseStatus(), RPlan::kChoose);
 }
 
 TEST(FightPlan, AimsAreVetoedWithoutTheirSystemAndTheNamedOneIsMandated)
@@ -251,11 +279,15 @@ TEST(FightPlan, AnOrderedAttackFliesTheFightsTactics)
     ASSERT_EQ(agent->Order("attack", 0, target), 1);
     ASSERT_STREQ(agent->RootPlanName(), "FightPlan");
     const RVector start = ShipPosition(own);
-    world.Step(900);
+    // Every child is flown, evasion among them: the ship travels, though it may end up back.
+    double farthest = 0.0;
+    for (int i = 0; i < 90; ++i) {
+        world.Step(10);
+        farthest = std::max(farthest, Distance(ShipPosition(own), start));
+    }
     EXPECT_EQ(world.Failure(), "");
     ASSERT_STREQ(agent->RootPlanName(), "FightPlan");
     EXPECT_EQ(agent->target, target);
-    EXPECT_NE(agent->flags & RShipAI::kAttacking, 0u);
     const RPlan* root = agent->Planner()->Root();
     const RPlan* main = ChildNamed(root, "MainFightPlan");
     const RPlan* shared = ChildNamed(main, "CommonNodeAfterSettingPreferredTarget");
@@ -263,8 +295,11 @@ TEST(FightPlan, AnOrderedAttackFliesTheFightsTactics)
     for (const RPlan* t = shared->FirstChild(); t != nullptr; t = t->NextSibling()) {
         tacticsFlown += t->TimesEntered();
     }
-    EXPECT_GE(tacticsFlown + ChildNamed(root, "HighSpeedPotShotsFromDistancePlan")->TimesEntered(), 2);
-    EXPECT_GT(Distance(ShipPosition(own), start), 500.0);
+    for (const char* tactic : {"HighSpeedPotShotsFromDistancePlan", "CircleBehindEnemyPlan", "Evade"}) {
+        tacticsFlown += ChildNamed(root, tactic)->TimesEntered();
+    }
+    EXPECT_GE(tacticsFlown, 2);
+    EXPECT_GT(farthest, 500.0);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "game/ai/tasks/shiptests.h"
 #include "game/shell/main.h"
 #include "game/ship/resource.h"
+#include "game/ship/escort.h"
 #include "game/ship/ship.h"
 #include "tests/game/ai/tasks/arc_guns.h"
 #include "tests/support/ai_world.h"
@@ -172,15 +173,18 @@ TEST(ShipTests, WingmanWithoutALeaderAndSeeTestWithoutAShip)
 
     SucceedWhenWingmanBossDies leaderless;
     leaderless.SetReactor(reactor);
-    EXPECT_EQ(leaderless.Step(), RProcess::SUCCEEDED) << "no escort link: no leader left";
+    EXPECT_EQ(leaderless.Step(), RProcess::SUCCEEDED) << "no escort slot: no leader left";
     agent->escort = boss;
+    EXPECT_EQ(leaderless.Step(), RProcess::SUCCEEDED) << "a designated escort is no formation leader";
+    agent->escort = nullptr;
+    ASSERT_NE(shipAttachEscort(boss, wingman), nullptr);
     SucceedWhenWingmanBossDies watching;
     watching.SetReactor(reactor);
     EXPECT_EQ(watching.Step(), RProcess::RUNNING);
     boss->flags2 |= kShip2Hulk;
     EXPECT_EQ(watching.Step(), RProcess::SUCCEEDED);
     boss->flags2 &= ~kShip2Hulk;
-    agent->escort = nullptr;
+    shipDetachEscort(wingman, 1);
 
     IfSeesThenSucceedElseFail none(nullptr);
     none.SetReactor(reactor);
