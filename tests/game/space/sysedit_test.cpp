@@ -1,6 +1,8 @@
 // The star-system editor: bodies made in orbital slots (radius caps, names, orbit values), links
 // kept and undone when bodies are deleted (a sun takes its planets' moons along), the working
-// catalogue entry, saving over an entry of the same name and moving to an empty location.
+// catalogue entry, saving over an entry of the same name and moving to an empty location; its
+// screen: starting with "/", commands by key, refusals, the name and file-name checks and the edit
+// window.
 #include "game/space/sysedit_model.h"
 
 #include <gtest/gtest.h>
@@ -15,15 +17,57 @@
 #include "game/ship/ship.h"
 #include "game/space/body.h"
 #include "game/space/galaxy.h"
+#include "game/space/sysedit.h"
+#include "game/station/science.h"
+#include "game/ui/window.h"
 #include "tests/support/debug_capture.h"
+#include "tests/support/ui_screen.h"
 #include "zwk/debug.h"
+#include "zwk/input.h"
+#include "zwk/win.h"
+#include "zwk/win_input.h"
+#include "zwk/winmain.h"
 
 namespace {
+
+// The dialogs' answers, key by key; Escape once they run out (never hang).
+std::vector<int> g_answers;
+
+int nextAnswer()
+{
+    if (g_answers.empty()) {
+        return 27;
+    }
+    const int code = g_answers.front();
+    g_answers.erase(g_answers.begin());
+    return code;
+}
+
+// Typed over what the box starts with.
+void answer(const std::string& text, bool enter = true)
+{
+    for (int i = 0; i < 40; ++i) {
+        g_answers.push_back(8);
+    }
+    for (char c : text) {
+        g_answers.push_back(static_cast<unsigned char>(c));
+    }
+    if (enter) {
+        g_answers.push_back(13);
+    }
+}
 
 class SystemEditorTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        ASSERT_TRUE(testui::start(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        ASSERT_GE(windowCreate("science", 0, 0, 640, 480, 0, 0), 0);
+        ASSERT_GE(windowSelect("science"), 0);
+        g_answers.clear();
+        win_set_event_source(nextAnswer);
+        wasActive = app_state.active;
+        app_state.active = 1;  // the edit window reads the game's input
         spaceBuildKeyTable();
         spaceBuildTables();
         randomSetSeed(7);
@@ -32,6 +76,11 @@ protected:
     }
     void TearDown() override
     {
+        g_answers.clear();
+        syseditExit();
+        scienceSystemClose();  // the station's refresh remembers the ship
+        win_set_event_source(nullptr);
+        app_state.active = wasActive;
         objmgrFreeAllObjects();
         shipSetPlayer(nullptr);
         if (ship != nullptr) {
@@ -44,6 +93,19 @@ protected:
         for (int i = 0; i < 3; ++i) {
             spaceCurrentLocation.quadrant[i] = spaceCurrentLocation.sector[i] = spaceCurrentLocation.system[i] = -1;
         }
+        testui::stop();
+    }
+
+    // A player's ship at system (9, 9, 9) of sector 0, which no catalogue entry has.
+    void player()
+    {
+        ship = shipNew();
+        for (int i = 0; i < 3; ++i) {
+            ship->quadrant[i] = 0;
+            ship->sector[i] = 0;
+            ship->system[i] = 9;
+        }
+        shipSetPlayer(ship);
     }
 
     // A sun as the editor keeps one, at the origin (the demo has no sun definitions here).
@@ -67,6 +129,7 @@ protected:
     }
 
     Ship* ship = nullptr;
+    int wasActive = 0;
 };
 
 TEST_F(SystemEditorTest, SlotsGiveTheInnerRadiusCappedAtTheMaximum)
@@ -243,6 +306,165 @@ TEST_F(SystemEditorTest, WithoutSunDefinitionsNoSunIsMade)
     EXPECT_NE(testdebug::text.find("editAddObject:  Error! No parent passed for moon."), std::string::npos);
     EXPECT_EQ(editAddObject(7), nullptr);
     EXPECT_EQ(editHomestarPlanetCount(), 0);
+}
+
+TEST_F(SystemEditorTest, SlashStartsEditingOnceAndAlwaysClearsTheSubtarget)
+{
+    syseditHandleKey('r');
+    EXPECT_EQ(editIsActive(), 0) << "keys other than / wait for the editor to start";
+    syseditHandleKey('/');
+    EXPECT_EQ(editIsActive(), 0) << "no player's ship";
+    EXPECT_NE(testdebug::text.find("sysedit:  ERROR! shipGetPlayer failure!\n"), std::string::npos);
+
+    player();
+    int part = 0;
+    ship->subtarget = &part;
+    ship->subtargetKind = 1;
+    syseditHandleKey('/');
+    EXPECT_EQ(editIsActive(), 1);
+    EXPECT_EQ(ship->subtarget, nullptr);
+    EXPECT_STREQ(syseditSystemName(), "Undefined");
+    EXPECT_GE(windowButtonGetId("sysedit 0"), 0) << "the panel's buttons stand";
+    ship->subtarget = &part;
+    ship->subtargetKind = 1;
+    testdebug::text.clear();
+    syseditHandleKey('/');
+    EXPECT_EQ(editIsActive(), 1);
+    EXPECT_EQ(ship->subtarget, nullptr);
+    EXPECT_NE(testdebug::text.find("setting targ to null.\n"), std::string::npos);
+
+    syseditExit();
+    EXPECT_EQ(editIsActive(), 0);
+    EXPECT_LT(windowButtonGetId("sysedit 0"), 0) << "the panel is taken down";
+}
+
+TEST_F(SystemEditorTest, CommandsRunByEitherCaseAndRefuseWrongSelections)
+{
+    player();
+    syseditHandleKey('/');
+    WorldObject* home = sun("Home");
+    WorldObject* companion = sun("Companion");
+    WorldObject* planet = makeChild(home, kEditPlanet, 67108864.0f, 2);
+    makeChild(companion, kEditPlanet, 67108864.0f, 3);
+    ASSERT_EQ(objmgrObjectCount(), 4);
+
+    // A planet command on a sun: refused with the types named.
+    editSetSelectedBody(home);
+    syseditHandleKey('r');
+    EXPECT_EQ(objmgrObjectCount(), 4);
+    EXPECT_EQ(syseditModified(), 0);
+    // The homestar (the sun made first) cannot be destroyed.
+    syseditHandleKey('d');
+    EXPECT_EQ(objmgrObjectCount(), 4);
+    // A companion sun goes with its planet.
+    editSetSelectedBody(companion);
+    syseditHandleKey('d');
+    EXPECT_EQ(objmgrObjectCount(), 2);
+    EXPECT_EQ(editGetSelectedBody(), nullptr);
+    EXPECT_EQ(syseditModified(), 1);
+    // Without a selection nothing is deleted; lower and upper case alike remove the planet.
+    syseditHandleKey('R');
+    EXPECT_EQ(objmgrObjectCount(), 2);
+    editSetSelectedBody(planet);
+    syseditHandleKey('r');
+    EXPECT_EQ(objmgrObjectCount(), 1);
+    testdebug::text.clear();
+    syseditHandleKey('p');
+    EXPECT_NE(testdebug::text.find("ASTEROID BELTS NOT IMPLEMENTED YET"), std::string::npos);
+}
+
+TEST_F(SystemEditorTest, SaveTakesAFileNameOfTwelveCharactersAtMost)
+{
+    player();
+    syseditHandleKey('/');
+    WorldObject* home = sun("Home");
+    editSetSelectedBody(makeChild(home, kEditPlanet, 67108864.0f, 2));
+    syseditHandleKey('R');  // an edit to save
+    ASSERT_EQ(syseditModified(), 1);
+    ASSERT_STREQ(syseditFileName(), "Undefined");
+
+    answer("thirteen_char");  // 13: refused, the message box answered by Escape
+    syseditHandleKey('S');
+    EXPECT_STREQ(syseditFileName(), "Undefined");
+    EXPECT_EQ(syseditModified(), 1);
+    answer("undefined");  // any case
+    syseditHandleKey('S');
+    EXPECT_STREQ(syseditFileName(), "Undefined");
+    EXPECT_EQ(spaceCatalogCount(), 0);
+
+    answer("twelve_chars");
+    syseditHandleKey('s');
+    EXPECT_EQ(syseditModified(), 0);
+    ASSERT_EQ(spaceCatalogCount(), 1);
+    EXPECT_STREQ(spaceCatalogEntry(0)->fileName, "twelve_chars");
+    EXPECT_STREQ(syseditFileName(), "twelve_chars") << "the new working entry is the saved one";
+}
+
+TEST_F(SystemEditorTest, HomestarNameIsCutToItsFieldAndEightNumbersKeepTheLocation)
+{
+    player();
+    syseditHandleKey('/');
+    WorldObject* home = sun("Home");
+    editSetSelectedBody(home);
+    input_push_code('D');  // the edit window closes at once
+    const std::string longName(38, 'n');
+    answer(longName);
+    answer("0 0 0 1 2 3 4 5");  // eight numbers
+    syseditHandleKey('H');
+    EXPECT_EQ(std::string(syseditSystemName()), std::string(31, 'n')) << "38 characters into a 32-byte name";
+    EXPECT_EQ(syseditModified(), 1);
+
+    input_push_code('D');
+    answer("", false);
+    g_answers.push_back(27);  // the name box cancelled
+    answer("0 0 0 1 2 3 40 5 6");
+    syseditHandleKey('h');
+    EXPECT_EQ(std::string(syseditSystemName()), std::string(31, 'n'));
+    // Saved to see the location the entry took: sector 1 2 3, system 40 & 31 = 8, 5, 6.
+    answer("home.sys");
+    syseditHandleKey('S');
+    ASSERT_EQ(spaceCatalogCount(), 1);
+    const GalaxyLocation& at = spaceCatalogEntry(0)->location;
+    EXPECT_EQ(at.sector[1], 2);
+    EXPECT_EQ(at.system[0], 8);
+    EXPECT_EQ(at.system[2], 6);
+}
+
+TEST_F(SystemEditorTest, TheEditWindowKeepsOrDropsNameAndPositionButOrbitEditsStay)
+{
+    player();
+    WorldObject* home = sun("Home");
+    WorldObject* planet = makeChild(home, kEditPlanet, 67108864.0f, 2);
+    const float z = planet->model->position.z;
+    // Name, X and the period edited, then "Don't Do It!".
+    for (int key : {'n', 'x', 'p', 'D'}) {
+        input_push_code(key);
+    }
+    answer("Renamed");
+    answer("123.5");
+    answer("42.25");
+    spawnEditWin("Modify Planet", planet);
+    EXPECT_STREQ(planet->name, "Home II");
+    EXPECT_EQ(planet->model->position.x, 0.0f);
+    EXPECT_EQ(planet->model->position.z, z);
+    EXPECT_FLOAT_EQ(record(planet)->orbit[5], 42.25f) << "the orbit value is written at once";
+
+    // Size and civilization, then "Keep Changes".
+    for (int key : {'N', 'S', 'C', 'K'}) {
+        input_push_code(key);
+    }
+    answer(std::string(38, 'q'));
+    answer("12");
+    answer("3");
+    spawnEditWin("Modify Planet", planet);
+    EXPECT_EQ(std::string(planet->name), std::string(31, 'q'));
+    int info = 0;
+    int row = 0;
+    int texture = 0;
+    spaceUnpackDescriptor(record(planet)->descriptor, &info, &row, &texture);
+    EXPECT_EQ(row, 12);
+    EXPECT_EQ(info / 256, 3);
+    EXPECT_EQ(windowSelect("obj edit win"), -1) << "the window is gone";
 }
 
 }  // namespace
