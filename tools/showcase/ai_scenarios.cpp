@@ -38,6 +38,7 @@ extern const AiScenario kAiBattle;
 extern const AiScenario kAiBoarding;
 extern const AiScenario kAiCrossing;
 extern const AiScenario kAiDuel;
+extern const AiScenario kAiEnvironment;
 extern const AiScenario kAiEscort;
 extern const AiScenario kAiHold;
 extern const AiScenario kAiPatrol;
@@ -48,7 +49,7 @@ extern const AiScenario kAiOrders;
 namespace {
 
 const AiScenario* const kScenarios[] = {
-    &kAiAttackRuns, &kAiBattle, &kAiBoarding, &kAiCrossing, &kAiDuel, &kAiEscort, &kAiHold, &kAiPatrol,
+    &kAiAttackRuns, &kAiBattle, &kAiBoarding, &kAiCrossing, &kAiDuel, &kAiEnvironment, &kAiEscort, &kAiHold, &kAiPatrol,
     &kAiTerrain, &kAiWarp,
     &kAiOrders,
 };
