@@ -61,21 +61,32 @@ void syseditEditBelt();
 
 constexpr const char* kSections[] = {"EDITOR", "STARS", "PLANETS", "SATILITES", "ASTEROID BELTS"};
 constexpr Button kButtons[] = {
-    {"WARP!", syseditWarp},         {"GENISIS", syseditGenesis},      {"SAVE", syseditSave},
-    {"CREATE", syseditCreateStar},  {"DESTROY", syseditDestroyStar},  {"HONE", syseditHoneStar},
-    {"ADD", syseditAddPlanet},      {"REMOVE", syseditRemovePlanet},  {"MODIFY", syseditModifyPlanet},
-    {"NEW", syseditNewMoon},        {"BANISH", syseditBanishMoon},    {"TWEAK", syseditTweakMoon},
-    {"PLANT", syseditPlantBelt},    {"FRY", syseditFryBelt},          {"EDIT", syseditEditBelt},
+    {"WARP!", syseditWarp},        {"GENISIS", syseditGenesis},     {"SAVE", syseditSave},
+    {"CREATE", syseditCreateStar}, {"DESTROY", syseditDestroyStar}, {"HONE", syseditHoneStar},
+    {"ADD", syseditAddPlanet},     {"REMOVE", syseditRemovePlanet}, {"MODIFY", syseditModifyPlanet},
+    {"NEW", syseditNewMoon},       {"BANISH", syseditBanishMoon},   {"TWEAK", syseditTweakMoon},
+    {"PLANT", syseditPlantBelt},   {"FRY", syseditFryBelt},         {"EDIT", syseditEditBelt},
 };
 constexpr int kButtonCount = static_cast<int>(sizeof kButtons / sizeof kButtons[0]);
 
 constexpr const char* kSunFields[] = {"Name", "X", "Y", "Z", "Color", "Size", "Texture"};
-constexpr const char* kBodyFields[] = {"Name",         "X",           "Y",           "Z",
-                                       "Size",         "Texture",     "Civilization", "Alliegiance",
-                                       "Lifeforms",    "Minor Radius", "Radius Major", "Focal Point",
-                                       "Vtheta (minor)", "Epsilon (major)", "Period"};
-constexpr const char* kSunSizes[] = {"Supergiant", "Large Giant", "Giant", "Subgiant",
-                                     "Main Sequence", "Dwarf", "White Dwarf"};
+constexpr const char* kBodyFields[] = {"Name",
+                                       "X",
+                                       "Y",
+                                       "Z",
+                                       "Size",
+                                       "Texture",
+                                       "Civilization",
+                                       "Alliegiance",
+                                       "Lifeforms",
+                                       "Minor Radius",
+                                       "Radius Major",
+                                       "Focal Point",
+                                       "Vtheta (minor)",
+                                       "Epsilon (major)",
+                                       "Period"};
+constexpr const char* kSunSizes[] = {"Supergiant",    "Large Giant", "Giant",      "Subgiant",
+                                     "Main Sequence", "Dwarf",       "White Dwarf"};
 
 struct Screen {
     int modified = 0;
@@ -258,7 +269,8 @@ bool askNameAndLocation()
     }
     char answer[kNameInput + 1];
     std::snprintf(answer, sizeof answer, "%s", e->name);
-    if (win_input_box(answer, kNameInput, "Enter New SYSTEM Name", 100, 100) == 0 && std::strcmp(answer, e->name) != 0) {
+    if (win_input_box(answer, kNameInput, "Enter New SYSTEM Name", 100, 100) == 0 &&
+        std::strcmp(answer, e->name) != 0) {
         if (std::strcmp(answer, "Undefined") == 0) {
             message("Undefined is not a valid system name.", 120, 120);
         } else {
@@ -677,8 +689,8 @@ void spawnEditWin(const char* title, WorldObject* object)
         return;
     }
     const int previous = windowGetCurrent();
-    const int slot = windowCreate("obj edit win", scaled(100), scaled(50), scaled(3 * 120), scaled(20 * (count + 4)),
-                                  0, 0);
+    const int slot =
+        windowCreate("obj edit win", scaled(100), scaled(50), scaled(3 * 120), scaled(20 * (count + 4)), 0, 0);
     if (slot < 0 || windowSelectIndex(slot) == 0) {
         return;
     }
