@@ -49,9 +49,8 @@ extern const AiScenario kAiOrders;
 namespace {
 
 const AiScenario* const kScenarios[] = {
-    &kAiAttackRuns, &kAiBattle, &kAiBoarding, &kAiCrossing, &kAiDuel, &kAiEnvironment, &kAiEscort, &kAiHold, &kAiPatrol,
-    &kAiTerrain, &kAiWarp,
-    &kAiOrders,
+    &kAiAttackRuns, &kAiBattle, &kAiBoarding, &kAiCrossing, &kAiDuel, &kAiEnvironment,
+    &kAiEscort,     &kAiHold,   &kAiPatrol,   &kAiTerrain,  &kAiWarp, &kAiOrders,
 };
 
 constexpr double kStepSeconds = 1.0 / 30.0;
