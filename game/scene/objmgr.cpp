@@ -427,6 +427,11 @@ void placeCompanion(WorldObject* companion, const Object3D* body)
 
 void turnCompanions(WorldObject* object)
 {
+    // Only planets and suns hold a body record as their user data (a starfield galaxy holds its
+    // star's index there).
+    if (object->type != kObjTypePlanet && object->type != kObjTypeSun) {
+        return;
+    }
     auto* body = static_cast<StarSystemBody*>(object->userData);
     if (body == nullptr || body->companion == nullptr) {
         return;

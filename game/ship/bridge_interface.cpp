@@ -28,6 +28,7 @@
 #include "game/station/hud_readings.h"
 #include "game/station/hud_timers.h"
 #include "game/station/hudtarget.h"
+#include "game/station/station.h"
 #include "game/station/verbal.h"
 #include "zwk/font.h"
 
@@ -51,7 +52,7 @@ constexpr uint32_t kModeRadar = 0x1;
 constexpr uint32_t kModeVerbalBar = 0x2000;
 constexpr uint32_t kModeVerbalLines = 0x4000;
 constexpr uint32_t kModeRearRadar = 0x8000;
-constexpr uint32_t kModeEmpty = 0x10000;
+constexpr uint32_t kModeImpulse = 0x10000;
 constexpr uint32_t kModeOwnIcon = 0x20000;
 constexpr uint32_t kModeTargetIcon = 0x40000;
 constexpr uint32_t kModePip = 0x80000;
@@ -59,6 +60,7 @@ constexpr uint32_t kModePipLarge = 0x100000;
 constexpr uint32_t kModeReticle = 0x200000;
 constexpr uint32_t kModeBorder = 0x400000;
 constexpr uint32_t kModeGunneryRadar = 0x800000;
+constexpr uint32_t kModeMessages = 0x1000000;
 constexpr uint32_t kModeMultiDisplay = 0x2000000;
 
 constexpr int kFarRange = 4;
@@ -288,8 +290,15 @@ void drawRegion(Ship* player, InterfaceRegion* region, uint32_t shown)
             drawGunneryRadar(player, region);
         }
         break;
-    case kModeEmpty:
+    case kModeImpulse:
+        // The impulse display's region handler; the display itself draws nothing here.
         hudDrawNothing(player, nullptr, x, y, region->w, region->h);
+        break;
+    case kModeMessages:
+        // The developer's message lines, while the cheat menu is shown.
+        if (cheatMenuIsShown() != 0) {
+            hudDrawMessageLines(x, y);
+        }
         break;
     case kModeVerbalBar:
         verbalMenuDraw(nullptr, x, y, region->w, region->h);
@@ -298,7 +307,7 @@ void drawRegion(Ship* player, InterfaceRegion* region, uint32_t shown)
         verbalMenuDrawLines(nullptr, x, y, region->w, region->h);
         break;
     default:
-        // The impulse display and the dialog box draw through their own displays.
+        // The dialog box draws through its own display.
         break;
     }
 }

@@ -13,10 +13,12 @@
 #include "game/base/fontmgr.h"
 #include "game/base/icon.h"
 #include "game/base/random.h"
+#include "engine/dirty.h"
 #include "game/scene/objmgr.h"
 #include "game/ship/ship.h"
 #include "game/ship/shot.h"
 #include "game/space/bodies.h"
+#include "game/space/atmosphere.h"
 #include "game/space/galaxy.h"
 #include "game/space/sky.h"
 #include "game/space/system_bodies.h"
@@ -43,6 +45,9 @@ constexpr float kFallbackScale = 33554432.0f;  // a system without orbits
 constexpr int kPickRadius = 3;                 // pixels round an item's dot that pick it
 constexpr int kOrbitSegments = 30;
 constexpr int kSectorCells = 32 * 32 * 32;
+constexpr int kNebulaDust = 0x80000;  // view flag: the nebula's dust at the system level
+constexpr int kNebulaDustPoints = 2000;
+constexpr uint32_t kNebulaDustSeed = 0x4E42;
 
 struct Camera {
     float spinX = 0.0f;
@@ -113,6 +118,7 @@ struct Map {
     std::vector<Node> nodes;
     int drawnIcons = 0;
     int drawnOrbits = 0;
+    int drawnDust = 0;
 };
 Map g_map;
 double g_timers[7] = {};
@@ -573,6 +579,40 @@ void draw_system_level(Ship* ship, int flags, float s)
     draw_cell_box(rgb(31, 31, 31));
 }
 
+// The current nebula as a haze of dust in the upper half of its sphere, thinning toward its core.
+// The points come from a fixed seed, so the haze stands still and the game's own sequence is kept.
+void draw_nebula_dust()
+{
+    const Object3D* nebula = nebulaGetModel();
+    const double r = nebula != nullptr ? nebula->maxPointDistance : 0.0;
+    if (!(r > 0.0)) {
+        return;
+    }
+    const double r2 = r * r;
+    const auto radius = static_cast<float>(r);
+    randomPushSeed(kNebulaDustSeed);
+    for (int i = 0; i < kNebulaDustPoints; ++i) {
+        const float x = randomFloat(2.0f * radius) - radius;
+        const float y = randomFloat(radius);
+        const float z = randomFloat(2.0f * radius) - radius;
+        const double d2 = static_cast<double>(x) * x + static_cast<double>(y) * y + static_cast<double>(z) * z;
+        const int distanceClass = static_cast<int>(31.0 * d2 / r2);
+        if (d2 > r2 || distanceClass <= 5) {
+            continue;
+        }
+        int sx = 0, sy = 0;
+        float depth = 0.0f;
+        const Vec3 at{nebula->position.x + x, nebula->position.y + y, nebula->position.z + z};
+        if (project(at, &sx, &sy, &depth)) {
+            // Brightest at the middle of the shell, dim at its core and its rim.
+            const int shade = std::max(4, 31 - std::abs(distanceClass - 18) * 2);
+            draw_dot(sx, sy, 0, rgb(shade * 3 / 4, shade / 3, shade));
+            ++g_map.drawnDust;
+        }
+    }
+    randomPopSeed();
+}
+
 bool ship_hidden_from_map(const Ship* ship)
 {
     return (ship->flags & (0x10000000u | 0x2000000u | 0x400000u)) != 0 ||
@@ -865,6 +905,7 @@ int starmapDraw(Ship* ship, int viewFlags)
     polySetupCamera();
     g_map.drawnIcons = 0;
     g_map.drawnOrbits = 0;
+    g_map.drawnDust = 0;
     draw_grid(viewFlags, s, rgb(0, 6, 10), rgb(0, 12, 18));
     switch (level) {
     case kStarmapQuadrantView:
@@ -875,11 +916,16 @@ int starmapDraw(Ship* ship, int viewFlags)
         break;
     case kStarmapSystemView:
         draw_system_level(ship, viewFlags, s);
+        if ((viewFlags & kNebulaDust) != 0) {
+            draw_nebula_dust();
+        }
         break;
     default:
         draw_ship_level(ship, viewFlags, s);
         break;
     }
+    // The station's picture over the map (its zero pixels let the map through).
+    viewportDrawMask();
     if (g_map.overlay != nullptr) {
         g_map.overlay();
     }
@@ -1398,6 +1444,38 @@ void starmapDrawnCounts(int* icons, int* orbits)
     if (orbits != nullptr) {
         *orbits = g_map.drawnOrbits;
     }
+}
+
+int starmapDrawnDust()
+{
+    return g_map.drawnDust;
+}
+
+void starmapSetImage(const uint8_t* pixels, int width, int height)
+{
+    Viewport* v = g_map.viewport;
+    if (v == nullptr) {
+        return;
+    }
+    if (pixels == nullptr || width <= 0 || height <= 0) {
+        viewportSetMaskRle(v, nullptr);
+        return;
+    }
+    if (width == v->width && height == v->height) {
+        viewportSetMask(v, pixels, width, height);
+        return;
+    }
+    // Nearest pixel of the image for every pixel of the rectangle.
+    std::vector<uint8_t> scaled(static_cast<size_t>(v->width) * static_cast<size_t>(v->height));
+    for (int y = 0; y < v->height; ++y) {
+        const int64_t sy = static_cast<int64_t>(y) * height / v->height;
+        for (int x = 0; x < v->width; ++x) {
+            const int64_t sx = static_cast<int64_t>(x) * width / v->width;
+            scaled[static_cast<size_t>(y) * static_cast<size_t>(v->width) + static_cast<size_t>(x)] =
+                pixels[sy * width + sx];
+        }
+    }
+    viewportSetMask(v, scaled.data(), v->width, v->height);
 }
 
 void starmapReset()

@@ -7,6 +7,8 @@
 // One map is open at a time; its state is module state on the main thread.
 #pragma once
 
+#include <cstdint>
+
 struct Ship;
 
 // Run after the map is drawn (the station's own marks), when a body is clicked (its index) and
@@ -163,5 +165,10 @@ void starmapCopyLocation(const StarmapLocation* source, StarmapLocation* destina
 int starmapClipSegment(float a[3], float b[3], float s);
 // What the last draw put on the map: body icons and orbits.
 void starmapDrawnCounts(int* icons, int* orbits);
+// The nebula dust points the last draw put on the map (view flag 0x80000 at the system level).
+int starmapDrawnDust();
+// A picture laid over the map at every draw, its zero pixels transparent: copied, and scaled to the
+// map's rectangle when its size differs. No pixels remove it.
+void starmapSetImage(const uint8_t* pixels, int width, int height);
 
 void starmapReset();

@@ -39,6 +39,7 @@ extern const AiScenario kAiBoarding;
 extern const AiScenario kAiCrossing;
 extern const AiScenario kAiDefend;
 extern const AiScenario kAiDuel;
+extern const AiScenario kAiEnvironment;
 extern const AiScenario kAiEscort;
 extern const AiScenario kAiHold;
 extern const AiScenario kAiPatrol;
@@ -49,9 +50,8 @@ extern const AiScenario kAiOrders;
 namespace {
 
 const AiScenario* const kScenarios[] = {
-    &kAiAttackRuns, &kAiBattle, &kAiBoarding, &kAiCrossing, &kAiDefend, &kAiDuel, &kAiEscort, &kAiHold, &kAiPatrol,
-    &kAiTerrain, &kAiWarp,
-    &kAiOrders,
+    &kAiAttackRuns, &kAiBattle, &kAiBoarding, &kAiCrossing, &kAiDefend, &kAiDuel, &kAiEnvironment,
+    &kAiEscort,     &kAiHold,   &kAiPatrol,   &kAiTerrain,  &kAiWarp,   &kAiOrders,
 };
 
 constexpr double kStepSeconds = 1.0 / 30.0;

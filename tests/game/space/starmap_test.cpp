@@ -1,6 +1,6 @@
 // The star map: its levels and cell cursor, the next and previous system of a sector, the point
-// cursor, body icons and their picking, the course line's clipping and the icon tables of a long
-// body list.
+// cursor, body icons and their picking, the course line's clipping, the icon tables of a long
+// body list, the station's picture over the map and the nebula's dust.
 #include "game/space/starmap.h"
 
 #include <gtest/gtest.h>
@@ -10,14 +10,19 @@
 #include <string>
 #include <vector>
 
+#include "engine/lwo.h"
+#include "engine/math.h"
 #include "engine/sprite.h"
 #include "game/base/bmp.h"
 #include "game/base/icon.h"
+#include "game/base/random.h"
+#include "game/space/atmosphere.h"
 #include "game/ship/ship.h"
 #include "game/space/galaxy.h"
 #include "game/ui/window.h"
 #include "tests/engine/engine_files.h"
 #include "tests/support/ui_screen.h"
+#include "tools/lwowrite/lwob_writer.h"
 
 namespace {
 
@@ -49,6 +54,7 @@ protected:
     }
     void TearDown() override
     {
+        nebulaFree();
         starmapReset();
         imageSetPathResolver(nullptr);
         std::memcpy(const_cast<int32_t*>(locationKeyTable()), savedKeys_, sizeof savedKeys_);
@@ -385,6 +391,75 @@ TEST_F(StarMapTest, LevelScalesAndTheRestOfTheState)
     const double first = starmapTimers()[0];
     starmapSeedTimers();
     EXPECT_NEAR(starmapTimers()[0], first, 0.01) << "the same seed gives the same clocks";
+}
+
+// The map's pixel (x, y) of a map opened at (10, 20) in the 640-wide window.
+uint8_t mapPixel(int x, int y)
+{
+    return windowGetBuffer()[(20 + y) * 640 + 10 + x];
+}
+
+TEST_F(StarMapTest, TheImageLiesOverTheMapScaledToItsRectangle)
+{
+    starmapOpen(nullptr, 10, 20, 8, 6, nullptr);
+    // A 2 x 2 picture stretched over 8 x 6: each of its pixels covers a 4 x 3 block.
+    const uint8_t small[4] = {211, 212, 213, 214};
+    starmapSetImage(small, 2, 2);
+    ASSERT_EQ(starmapDraw(nullptr, kStarmapSystemView), 1);
+    for (int y = 0; y < 6; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            EXPECT_EQ(mapPixel(x, y), small[(y / 3) * 2 + x / 4]) << x << "," << y;
+        }
+    }
+    // At the map's own size the picture is taken as it is; its zero pixels let the map through.
+    std::vector<uint8_t> same(8 * 6, 220);
+    same[3 * 8 + 5] = 0;
+    starmapSetImage(same.data(), 8, 6);
+    ASSERT_EQ(starmapDraw(nullptr, kStarmapSystemView), 1);
+    EXPECT_EQ(mapPixel(0, 0), 220);
+    EXPECT_EQ(mapPixel(7, 5), 220);
+    EXPECT_NE(mapPixel(5, 3), 220);
+    // No pixels: the picture is gone.
+    starmapSetImage(nullptr, 0, 0);
+    ASSERT_EQ(starmapDraw(nullptr, kStarmapSystemView), 1);
+    EXPECT_NE(mapPixel(0, 0), 220);
+    starmapClose();
+    starmapSetImage(small, 2, 2);  // no map: nothing to lay it on
+}
+
+TEST_F(StarMapTest, NebulaDustHazesTheSystemLevelAndLeavesTheGameSequenceAlone)
+{
+    mathInitTables();
+    objSetUnitDivisor(1);
+    lwob::Model m;
+    m.addBox(m.addSurface("gas"), 0, 0, 0, 2, 2, 2);
+    testfiles::writeFile("haze.lwo", lwob::bytes(m));
+    spaceCurrentLocation = GalaxyLocation{};
+    float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    const float centre[3] = {0.0f, 0.0f, 0.0f};
+    // Filling the system box (the map's scale without a system is 2^25).
+    ASSERT_EQ(nebulaAdd("haze.lwo", centre, 2.0e7f, identity, GalaxyLocation{}), 1);
+    nebulaSelect();
+    ASSERT_NE(nebulaGetModel(), nullptr);
+
+    starmapOpen(nullptr, 0, 0, 200, 200, nullptr);
+    constexpr int kDust = 0x80000;
+    ASSERT_EQ(starmapDraw(nullptr, kStarmapSystemView | kDust), 1);
+    const int drawn = starmapDrawnDust();
+    // Of 2000 points in the upper half box, those outside the sphere or in its core are left out.
+    EXPECT_GT(drawn, 200);
+    EXPECT_LT(drawn, 2000);
+    randomSetSeed(99);
+    const int32_t expected = randomNext();
+    randomSetSeed(99);
+    ASSERT_EQ(starmapDraw(nullptr, kStarmapSystemView | kDust), 1);
+    EXPECT_EQ(starmapDrawnDust(), drawn) << "the haze stands still";
+    EXPECT_EQ(randomNext(), expected) << "the dust takes nothing from the game's sequence";
+    ASSERT_EQ(starmapDraw(nullptr, kStarmapSystemView), 1);
+    EXPECT_EQ(starmapDrawnDust(), 0);
+    nebulaFree();
+    ASSERT_EQ(starmapDraw(nullptr, kStarmapSystemView | kDust), 1);
+    EXPECT_EQ(starmapDrawnDust(), 0) << "no nebula, no dust";
 }
 
 }  // namespace
