@@ -157,9 +157,6 @@ struct Session {
     // The process's own lock folder and loopback address, when it runs beside another game.
     std::string runtime_dir;
     std::string net_address;
-    // Starts from what an earlier game in the folder wrote (its learned ship memories, options and
-    // saved game) instead of the files as laid out: a second fresh process after a first.
-    bool keep_written = false;
     bool leaks_between = false;
     Outcome first;
     Outcome out;
@@ -583,11 +580,9 @@ void play(const std::filesystem::path& folder, Session& run)
     // memories under ships/, the options, the player's option map, key map and saved game. Every
     // run then starts from the same files.
     std::error_code ec;
-    if (!run.keep_written) {
-        std::filesystem::remove_all(folder / "game" / "ships", ec);
-        for (const char* written : {"options.kmf", "custom.kmf", "savegame.sav"}) {
-            std::filesystem::remove(folder / "game" / written, ec);
-        }
+    std::filesystem::remove_all(folder / "game" / "ships", ec);
+    for (const char* written : {"options.kmf", "custom.kmf", "savegame.sav"}) {
+        std::filesystem::remove(folder / "game" / written, ec);
     }
     std::filesystem::copy_file(folder / "options.cfg", folder / "game" / "options.cfg",
                                std::filesystem::copy_options::overwrite_existing, ec);
@@ -941,17 +936,8 @@ void expect_two_fresh_games(const std::filesystem::path& folder, const std::stri
     std::filesystem::remove_all(beside);
     std::filesystem::copy(folder, beside, std::filesystem::copy_options::recursive);
     std::filesystem::create_directories(beside / "run");
-    Session both;
-    both.play_from = first;
-    both.play_again = second;
-    // The second recording starts in the request the debriefing's window goes: the main menu then
-    // shows again as many requests later as it first shows in a fresh process (checked below).
-    const Child two_child = start_child(folder, both);
-
-    // The fresh processes: the first game's, then the second's, which starts from the files the
-    // first one wrote (what the ships learned) as the second game in one process does.
     Session fresh;
-    fresh.play_from = first;
+    fresh.play_from = second;
     fresh.runtime_dir = (beside / "run").string();
     fresh.net_address = "127.0.0.1";
     if (const char* address = std::getenv("VH_NET_ADDRESS"); address != nullptr && std::strlen(address) < 32) {
@@ -959,11 +945,15 @@ void expect_two_fresh_games(const std::filesystem::path& folder, const std::stri
         fresh.net_address = address;
         fresh.net_address.back() = fresh.net_address.back() == '2' ? '3' : '2';
     }
-    EXPECT_EQ(play_in_child(beside, fresh).out.ending, first_ending);
-    fresh.play_from = second;
-    fresh.keep_written = true;
-    const Outcome reference = play_in_child(beside, fresh).out;
-    const ChildOutcome two = finish_child(two_child);
+    const Child reference_child = start_child(beside, fresh);
+
+    Session both;
+    both.play_from = first;
+    both.play_again = second;
+    // The second recording starts in the request the debriefing's window goes: the main menu then
+    // shows again as many requests later as it first shows in a fresh process (checked below).
+    const ChildOutcome two = play_in_child(folder, both);
+    const Outcome reference = finish_child(reference_child).out;
     ASSERT_EQ(reference.ending, second_ending);
 
     EXPECT_FALSE(two.leaks_between) << "the first game left memory unreachable (see the leak report above)";
@@ -983,8 +973,8 @@ void expect_two_fresh_games(const std::filesystem::path& folder, const std::stri
 }
 
 // Disabled while the second game still parts from a fresh one in its first frames in space: its
-// game clocks go on from where the first game left them, and the flight of its ships then differs
-// from a fresh process's by small amounts that grow (the escort's path parts at once).
+// game clocks go on from where the first game left them (started afresh, the escort's path is the
+// fresh one's to within a thousandth), and the ships remember what they learned in the first game.
 TEST_F(DemoMission, DISABLED_TwoGamesInOneProcessPlayAsTwoFreshOnes)
 {
     const std::string victory = place("victory.rec");
