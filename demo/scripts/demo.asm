@@ -140,6 +140,10 @@ briefingonly:
     push 1
     push 1
     setTeamRelationship
+    ; The patrol always begins on the same stardate, so that Tarvos's planets stand where they
+    ; stood in every earlier game of the mission.
+    push 72000
+    getStarDate
     enterspace
     push 1
     push 0

@@ -92,6 +92,15 @@ void freeSpaceState()
     shipRemoveDeleteCallback(mainShipDeleted);
 }
 
+// The game's generator goes back to its start-up seed with its seed stack empty, whatever was
+// left pushed; so does the C library's, which picks sound variants and crew report lines.
+void reseedGenerators()
+{
+    randomReset();
+    randomSetSeed(0);
+    std::srand(1);
+}
+
 }  // namespace
 
 int mainNullShipMade()
@@ -174,6 +183,9 @@ int spaceSetupEnter()
     if (mainInSpace() != 0) {
         return mainInSpace();
     }
+    // Every game draws the same numbers from its first frame in space, whatever the menus and the
+    // briefing drew before it: a second game in the process plays as the first one did.
+    reseedGenerators();
     musicFadeOut(500);
     miscUpdateMissionData();
     mainSetupSpace();
@@ -207,10 +219,5 @@ void spaceSetupLeave()
     voiceStop();
     dialogSetActive(1);
     hudMessagesClear();
-    // The next game draws the numbers the first one of the process drew: the generator goes back
-    // to its start-up seed with its seed stack empty, whatever a game left pushed.
-    randomReset();
-    randomSetSeed(0);
-    // So does the C library's, which picks sound variants and crew report lines.
-    std::srand(1);
+    reseedGenerators();
 }

@@ -221,7 +221,7 @@ struct Ship {
     uint32_t flags;
     uint32_t flags2;
     // Motion and death state.
-    float lastUpdate;
+    double lastUpdate;  // game-clock seconds: a float loses whole frame steps after a long game
     float deathElapsed;
     float deathDuration;
     float deathSinceBlast;

@@ -176,7 +176,7 @@ Ship* shipNew()
     ship->dcFactor2 = 1.0f;
     ship->flags = kShipVisible;
     // A new ship's first step starts now, not at the start of the game clock.
-    ship->lastUpdate = static_cast<float>(timeGetGameSeconds());
+    ship->lastUpdate = timeGetGameSeconds();
     spaceGetCurrentLocation(ship->quadrant, ship->sector, ship->system);
     for (int i = 0; i < 3; ++i) {
         ship->maxAngularVelocity[i] = kDefaultMaxAngularVelocity[i];

@@ -652,5 +652,5 @@ void updateShip(Ship* ship)
     destroy_marked(ship);
     shipTargetUpkeep(ship);
     record_history(ship);
-    ship->lastUpdate = static_cast<float>(now);
+    ship->lastUpdate = now;
 }

@@ -804,10 +804,11 @@ std::filesystem::path DemoMission::folder_;
 void expect_same_game(const Outcome& first, const Outcome& second, int from_request = 0)
 {
     EXPECT_EQ(first.requests, second.requests);
-    ASSERT_EQ(first.hashes.size(), second.hashes.size());
-    for (size_t i = static_cast<size_t>(std::max(0, from_request - 1) / kHashEvery); i < first.hashes.size(); ++i) {
+    const size_t common = std::min(first.hashes.size(), second.hashes.size());
+    for (size_t i = static_cast<size_t>(std::max(0, from_request - 1) / kHashEvery); i < common; ++i) {
         ASSERT_EQ(first.hashes[i], second.hashes[i]) << "the runs part at request " << (i + 1) * kHashEvery;
     }
+    EXPECT_EQ(first.hashes.size(), second.hashes.size());
 }
 
 // A recording played twice, each run in a fresh process.
@@ -971,8 +972,9 @@ void expect_two_fresh_games(const std::filesystem::path& folder, const std::stri
     expect_same_game(reference, again, reference.title_left_at);
 }
 
-// Disabled while the second game still parts from a fresh one in its first frame in space: more
-// of the first game's state survives than is put back on leaving space so far.
+// Disabled while the second game still parts from a fresh one in its first frames in space: its
+// game clocks go on from where the first game left them (started afresh, the escort's path is the
+// fresh one's to within a thousandth), and the ships remember what they learned in the first game.
 TEST_F(DemoMission, DISABLED_TwoGamesInOneProcessPlayAsTwoFreshOnes)
 {
     const std::string victory = place("victory.rec");
