@@ -9,13 +9,18 @@
 #include <vector>
 
 #include "engine/object.h"
+#include "game/qvnet/boardmsg.h"
 #include "game/qvnet/chat.h"
 #include "game/qvnet/dispatch.h"
 #include "game/qvnet/netboard.h"
+#include "game/qvnet/netscript.h"
+#include "game/qvnet/shipchange.h"
 #include "game/qvnet/session.h"
 #include "game/ship/damage.h"
 #include "game/ship/damage_stats.h"
 #include "game/ship/resource.h"
+#include "game/ship/resource/marines.h"
+#include "game/ship/resource/people.h"
 #include "game/ship/ship.h"
 #include "game/ship/weapon.h"
 #include "netgame_support.h"
@@ -420,6 +425,82 @@ TEST_F(CombatHostile, BadFieldsAreDroppedByName)
     freeMounts(ship);
 }
 
+TEST_F(CombatHostile, BadBoardingAndMovementFieldsAreDroppedByName)
+{
+    Ship* home = world.AddShip("Home", 1);
+    home->netId = kPlayerShip;
+    home->security = addSystem(home, nullptr, "Security");
+    PeopleSetQuantity(marinesNewRecord(home->security)->group, kPeopleHealthy, 4);
+    Ship* target = world.AddShip("Target", 2);
+    target->netId = kHostShip;
+    netRecordBoardingParty(home, target, 2, nullptr, 0, false);
+    const int sectorBefore = home->sector[2];
+    struct Case {
+        NetPacket message;
+        const char* line;
+    };
+    std::vector<Case> cases(11);
+    size_t n = 0;
+    // More names than the body could hold, and a negative party.
+    cases[n].message.Begin(kNetMsgBoardingParty).WriteInt(kPlayerShip).WriteInt(kHostShip).WriteInt(3).WriteInt(1000000).WriteString("Warp").Finish();
+    cases[n++].line = "message 25 dropped: bad name count";
+    cases[n].message.Begin(kNetMsgBoardingParty).WriteInt(kPlayerShip).WriteInt(kHostShip).WriteInt(static_cast<uint32_t>(-3)).WriteInt(0).Finish();
+    cases[n++].line = "message 25 dropped: bad marines";
+    auto returned = [&](std::initializer_list<int32_t> tail) {
+        NetPacket& m = cases[n].message;
+        m.Begin(kNetMsgPeopleReturned).WriteInt(kPlayerShip);
+        for (int32_t v : tail) {
+            m.WriteInt(static_cast<uint32_t>(v));
+        }
+        m.Finish();
+    };
+    returned({4, 1, -1});
+    cases[n++].line = "message 26 dropped: bad category";
+    returned({0, -5, -1});
+    cases[n++].line = "message 26 dropped: bad count";
+    // Pairs that run to the end of the body without the closing -1.
+    returned({0, 1, 1, 1});
+    cases[n++].line = "message 26 dropped: bad length";
+    cases[n].message.Begin(kNetMsgPeopleReturned).WriteInt(kHostShip).WriteInt(0).WriteInt(1).WriteInt(static_cast<uint32_t>(-1)).Finish();
+    cases[n++].line = "message 26 dropped: bad home ship";
+    cases[n].message.Begin(kNetMsgSabotageDone).WriteInt(kHostShip).WriteInt(kPlayerShip).WriteInt(8).Finish();
+    cases[n++].line = "message 51 dropped: bad index";
+    for (uint8_t type : {kNetMsgGalaxyLocation, kNetMsgWarpOrder}) {
+        NetPacket& m = cases[n].message;
+        m.Begin(type).WriteInt(kPlayerShip);
+        for (int v : {0, 0, 4, 0, 0, 0, 0, 0, 0}) {
+            m.WriteInt(static_cast<uint32_t>(v));
+        }
+        m.Finish();
+        cases[n++].line = type == kNetMsgGalaxyLocation ? "message 42 dropped: bad location" : "message 43 dropped: bad location";
+    }
+    cases[n].message.Begin(kNetMsgEscortLink).WriteInt(2).WriteInt(0).WriteInt(kPlayerShip).Finish();
+    cases[n++].line = "message 56 dropped: bad mode";
+    cases[n].message.Begin(kNetMsgPartyDamage).WriteInt(kHostShip).WriteInt(kPlayerShip).WriteFloat(std::numeric_limits<float>::infinity()).Finish();
+    cases[n++].line = "message 52 dropped: bad damage";
+    ASSERT_EQ(n, cases.size());
+
+    netStartLocalSession(1);
+    for (Case& c : cases) {
+        testdebug::text.clear();
+        NetPacket in = received(c.message);
+        EXPECT_TRUE(netDispatchGameMessage(in, 0));
+        EXPECT_NE(testdebug::text.find(c.line), std::string::npos) << c.line << " / " << testdebug::text;
+    }
+    EXPECT_EQ(PeopleGetQuantity(shipGetMarines(home), kPeopleAll), 4);
+    BoardingParty* party = shipFindBoardingParty(home, target);
+    ASSERT_NE(party, nullptr);
+    EXPECT_EQ(party->targetCount, 8);
+    EXPECT_EQ(PeopleGetQuantity(party->group, kPeopleHealthy), 2);
+    EXPECT_EQ(home->sector[2], sectorBefore);
+    // Out of order: a capture of a ship that holds no party of that home ship is ignored.
+    NetPacket capture = message(kNetMsgShipCaptured);
+    capture.WriteInt(kPlayerShip).WriteInt(kHostShip).Finish();
+    NetPacket in = received(capture);
+    EXPECT_TRUE(netDispatchGameMessage(in, 0));
+    EXPECT_EQ(home->netId, kPlayerShip);
+}
+
 TEST_F(CombatHostile, EveryCombatMessageCutAtEveryLengthOrOversized)
 {
     Peer* a = inGame();
@@ -430,7 +511,7 @@ TEST_F(CombatHostile, EveryCombatMessageCutAtEveryLengthOrOversized)
     Ship* mine = world.AddShip("Mine", 2);
     mine->netId = kHostShip;
 
-    std::vector<NetPacket> whole(11);
+    std::vector<NetPacket> whole(25);
     size_t n = 0;
     whole[n++].Begin(kNetMsgCollision).WriteInt(kPlayerShip).WriteInt(0).Finish();
     netWriteWeaponFire(whole[n++], ship, &ship->banks[1].mounts[0], mine);
@@ -457,6 +538,27 @@ TEST_F(CombatHostile, EveryCombatMessageCutAtEveryLengthOrOversized)
     NetPacket& stat = whole[n++];
     stat.Begin(kNetMsgDamageStatistic).WriteInt(0).WriteInt(0).WriteInt(0).WriteInt(0).WriteRaw8(1.0);
     stat.WriteInt(0).WriteInt(0).WriteInt(0).Finish();
+    // Boarding, movement, escort, slot ship and script callback messages.
+    whole[n++].Begin(kNetMsgWarpPhase).WriteInt(kPlayerShip).WriteInt(1).Finish();
+    whole[n++].Begin(kNetMsgBoardingParty).WriteInt(kPlayerShip).WriteInt(kHostShip).WriteInt(3).WriteInt(1).WriteString("Warp").Finish();
+    whole[n++].Begin(kNetMsgPeopleReturned).WriteInt(kHostShip).WriteInt(0).WriteInt(2).WriteInt(static_cast<uint32_t>(-1)).Finish();
+    for (uint8_t type : {kNetMsgGalaxyLocation, kNetMsgWarpOrder}) {
+        NetPacket& m = whole[n++];
+        m.Begin(type).WriteInt(kPlayerShip);
+        for (int k = 0; k < 9; ++k) {
+            m.WriteInt(1);
+        }
+        m.Finish();
+    }
+    whole[n++].Begin(kNetMsgWarpToShip).WriteInt(kPlayerShip).WriteInt(kHostShip).Finish();
+    whole[n++].Begin(kNetMsgWarpArrival).WriteInt(kPlayerShip).Finish();
+    whole[n++].Begin(kNetMsgSabotageDone).WriteInt(kPlayerShip).WriteInt(kHostShip).WriteInt(0).Finish();
+    whole[n++].Begin(kNetMsgPartyDamage).WriteInt(kPlayerShip).WriteInt(kHostShip).WriteFloat(1.0f).Finish();
+    whole[n++].Begin(kNetMsgEscortLink).WriteInt(1).WriteInt(kHostShip).WriteInt(kPlayerShip).Finish();
+    whole[n++].Begin(kNetMsgShipCaptured).WriteInt(kPlayerShip).WriteInt(kHostShip).Finish();
+    whole[n++].Begin(kNetMsgSlotShip).WriteShort(1).WriteInt(kPlayerShip).WriteBool(true).Finish();
+    whole[n++].Begin(kNetMsgShipSwitch).WriteShort(1).WriteInt(kPlayerShip).WriteShort(2).WriteInt(0).Finish();
+    netWriteScriptCallback(whole[n++], 1, 1, 0, 0, "x");
     ASSERT_EQ(n, whole.size());
 
     size_t sent = 0;
@@ -480,6 +582,9 @@ TEST_F(CombatHostile, EveryCombatMessageCutAtEveryLengthOrOversized)
         << testdebug::text;
     EXPECT_EQ(g_fire.calls, 0);
     EXPECT_EQ(a->count(kNetMsgAreaDamage), 0);
+    EXPECT_EQ(netPendingCallbackCount(), 0);
+    EXPECT_EQ(SlotShipNetId(1), 0u);
+    EXPECT_EQ(ship->netId, kPlayerShip);
     // The game goes on: a line of chat still arrives.
     a->stream->Send(message(kNetMsgChat).WriteBool(false).WriteInt(0).WriteFloat(1.0f).WriteString("still here").Finish());
     EXPECT_TRUE(pump([] { return std::string(chatLastLine()) == "Pilot: still here"; }));
