@@ -26,6 +26,7 @@ namespace {
 constexpr int32_t kFinalExplosionSound = 114;
 
 bool g_applyingStatistic = false;
+int g_firesReceived = 0;
 
 int drop(const NetPacket& message, const char* field)
 {
@@ -323,6 +324,11 @@ void netSendSystemRepaired(const Resource* system)
     toAll(message);
 }
 
+int netWeaponFiresReceived()
+{
+    return g_firesReceived;
+}
+
 bool netApplyingStatistic()
 {
     return g_applyingStatistic;
@@ -377,6 +383,7 @@ int netReceiveWeaponFire(NetPacket& message)
     mount.speed = f.speed;
     mount.pulseDuration = f.pulseDuration;
     weaponPeerFire(&mount, target);
+    ++g_firesReceived;
     return 1;
 }
 

@@ -51,5 +51,7 @@ int netReceiveBlastDamage(NetPacket& message);
 int netReceiveSystemDestroyed(NetPacket& message);
 int netReceiveSystemRepaired(NetPacket& message);
 int netReceiveDamageStatistic(NetPacket& message);
+// Received weapon fires that fired this machine's copy of the mount (tests and tools).
+int netWeaponFiresReceived();
 // True while a received statistic is applied: the statistics hook stays quiet.
 bool netApplyingStatistic();
