@@ -177,7 +177,8 @@ void pingDraw()
     }
     const int previous = font_get_current();
     font_select(kPingFont);
-    const int height = font_height();
+    // The rows are as tall as the game font the blended text is drawn in.
+    const int height = fontHeight();
     fontDrawStringBlended("Ping times:", 200, 180, kPingColour, 1.0f);
     const uint32_t t = now();
     char text[64];

@@ -138,7 +138,8 @@ void shipPromptDraw()
     }
     const int previous = font_get_current();
     font_select(kPromptFont);
-    const int height = font_height();
+    // The rows are as tall as the game font the blended text is drawn in.
+    const int height = fontHeight();
     char line[96];
     int row = 0;
     for (int j = 0; j < kNetSlots; ++j) {

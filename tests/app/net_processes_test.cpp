@@ -186,6 +186,8 @@ TEST_F(NetCombatProcesses, TwoCopiesAgreeOnTheFightThePromptAndTheCallbacks)
         EXPECT_TRUE(wait_for(out(copy), "chat: netdemo: callback")) << copy << ":\n" << read_file(out(copy));
     }
     EXPECT_TRUE(wait_for(out("b"), "took PilotB escort")) << read_file(out("b"));
+    EXPECT_TRUE(wait_for(out("a"), "ping to player 1: ")) << read_file(out("a"));
+    EXPECT_TRUE(wait_for(out("b"), "ping to player 0: ")) << read_file(out("b"));
     EXPECT_TRUE(wait_for(out("a"), "chat: netdemo: a player switched ship")) << read_file(out("a"));
     ASSERT_TRUE(wait_for(out("b"), "net join: frames")) << read_file(out("b"));
     ASSERT_TRUE(wait_for(out("a"), "net host: frames")) << read_file(out("a"));

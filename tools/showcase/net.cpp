@@ -85,6 +85,7 @@ struct Fight {
     bool switched = false;
     int callbacks = 0;
     int fired = 0;
+    bool pingLogged[kNetSlots] = {};
 };
 Fight g_fight;
 constexpr int kFireEveryFrames = 45;
@@ -260,6 +261,13 @@ void fightTick()
     if (g_own != nullptr && !ownAlive && !f.ownDied) {
         f.ownDied = true;
         shipChangeOnPlayerShipDied(g_own);
+    }
+    for (int i = 0; i < kNetSlots; ++i) {
+        const PingEntry* e = pingEntry(i);
+        if (e != nullptr && e->hasResult != 0 && !f.pingLogged[i]) {
+            f.pingLogged[i] = true;
+            netLog("ping to player %d: %d ms", i, static_cast<int>(e->roundTrip));
+        }
     }
     if (shipPromptIsShown()) {
         if (f.promptFrames++ == 0) {
