@@ -14,7 +14,7 @@
     push 65535
     push 1
     push 1.0
-    push "netdemo: callback"
+    push "netdemo: callback from player "
     netCallback
 idle:
     push 1
@@ -22,11 +22,17 @@ idle:
     push @idle
     jmp
 
-; Callback 1 (id, player, sent, due, text): its text as a chat line.
+; Callback 1 (id, player, sent, due, text): its text followed by the sending player, as a chat
+; line.
 .proc callback 5
     push_base
+    dup
     push 4
     fetch
+    swap
+    push 1
+    fetch
+    op_add
     postChatMessage
     push 0
     leave

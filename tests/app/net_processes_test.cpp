@@ -194,8 +194,10 @@ TEST_F(NetCombatProcesses, TwoCopiesAgreeOnTheFightThePromptAndTheCallbacks)
     const std::string joiner = read_file(out("b"));
     EXPECT_NE(joiner.find("prompt 1 switched 1"), std::string::npos) << joiner;
     EXPECT_EQ(joiner.find(" seen 0 "), std::string::npos) << joiner;
-    EXPECT_EQ(joiner.find("callbacks 0"), std::string::npos) << joiner;
-    EXPECT_EQ(read_file(out("a")).find("callbacks 0"), std::string::npos) << read_file(out("a"));
+    // Each copy ran its own callback and the other's.
+    EXPECT_NE(joiner.find("callbacks 2"), std::string::npos) << joiner;
+    EXPECT_NE(read_file(out("a")).find("callbacks 2"), std::string::npos) << read_file(out("a"));
+    EXPECT_NE(joiner.find("netdemo: callback from player 0"), std::string::npos) << joiner;
 }
 
 }  // namespace

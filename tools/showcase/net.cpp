@@ -226,7 +226,9 @@ void fightTick()
 {
     interpretRunAll();
     Fight& f = g_fight;
-    const bool ownAlive = g_own != nullptr && (g_own->flags & kShipDying) == 0;
+    // A warship that died (or lies a hulk) fires no more.
+    const bool ownAlive = g_own != nullptr && !f.ownDied && (g_own->flags & kShipDying) == 0 &&
+                          (g_own->flags2 & kShip2Hulk) == 0;
     // The joiners open fire first, so that a joiner's weak warship answers before it is lost.
     const int firstShot = g_net.host ? 240 : 120;
     if (ownAlive && g_gameFrames > firstShot && g_gameFrames % kFireEveryFrames == 0) {

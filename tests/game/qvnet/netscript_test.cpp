@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "../script/script_fixture.h"
@@ -250,6 +252,32 @@ TEST_F(NetScriptFunctions, ArgumentsOfTheWrongKindEndTheProgram)
     for (const Case& c : cases) {
         EXPECT_EQ(failure(c.body), c.error) << c.body;
     }
+}
+
+TEST_F(NetScriptFunctions, TheDemoMissionScriptAnswersEveryEvent)
+{
+    netStartLocalSession(0);
+    std::ifstream in(VH_SOURCE_DIR "/demo/scripts/netdemo.asm");
+    const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(source.empty());
+    const std::vector<uint8_t> image = script_test::assemble(source);
+    ScriptProgram* p = interpretLoadProgramFromBuffer("netdemo.int", image.data(), static_cast<uint32_t>(image.size()));
+    ASSERT_NE(p, nullptr);
+    programs_.push_back(p);
+    interpret(p, 2000);
+    ASSERT_EQ(p->flags & kProgError, 0u) << testdebug::text;
+    EXPECT_EQ(netCallbackHandlerCount(), 1);
+    EXPECT_EQ(netPendingCallbackCount(), 1);
+    const uint32_t now = netGetTime();
+    netQueueCallback(1, 2, now - 10, now - 5, "netdemo: callback from player ");
+    netRunDueCallbacks();
+    EXPECT_STREQ(chatLastLine(), "netdemo: callback from player 2") << testdebug::text;
+    netCallDisconnectHandler(0, 2);
+    EXPECT_STREQ(chatLastLine(), "netdemo: a player disconnected");
+    netCallLateJoinHandler(3);
+    EXPECT_STREQ(chatLastLine(), "netdemo: a player joined late");
+    netCallSwitchShipHandler(1, 2, 3, 4);
+    EXPECT_STREQ(chatLastLine(), "netdemo: a player switched ship");
 }
 
 }  // namespace
