@@ -5,10 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "game/base/keymap.h"
 #include "game/qvnet/chat.h"
 #include "game/qvnet/dispatch.h"
 #include "game/qvnet/session.h"
 #include "game/qvnet/shipmsg.h"
+#include "game/shell/main.h"
 #include "game/ship/ship.h"
 #include "netgame_support.h"
 #include "session_fixture.h"
@@ -215,6 +217,34 @@ TEST_F(ShipChange, ASlotShipMessageIsAppliedOnlyToARealSlot)
         EXPECT_TRUE(netDispatchGameMessage(in, 0));
         EXPECT_NE(testdebug::text.find("message 50 dropped: bad slot"), std::string::npos) << slot;
     }
+}
+
+TEST_F(ShipChange, TheMainLoopRoutesKeysToThePromptAfterTheChatLine)
+{
+    netStartLocalSession(0);
+    SetSlotTeam(0, 0);
+    Ship* escort = slotShip(2, 0x00000051u);
+    setShipPromptShown(true);
+    keySetFireEnabled(0);
+    // Taken without effect: no second candidate.
+    mainRouteInput('1');
+    EXPECT_TRUE(shipPromptIsShown());
+    // While the chat line is open it sees the codes first.
+    mainRouteInput(13);
+    ASSERT_TRUE(netChatIsShown());
+    mainRouteInput('0');
+    EXPECT_TRUE(shipPromptIsShown());
+    chatClose();
+    chatShow(false);
+    // The first candidate's key gives the ship and closes the prompt with the fire keys back.
+    mainRouteInput('0');
+    EXPECT_FALSE(shipPromptIsShown());
+    EXPECT_EQ(shipGetPlayer(), escort);
+    EXPECT_EQ(keyFireEnabled(), 1);
+    // Escape closes a prompt shown again.
+    setShipPromptShown(true);
+    mainRouteInput(27);
+    EXPECT_FALSE(shipPromptIsShown());
 }
 
 }  // namespace
