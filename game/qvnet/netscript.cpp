@@ -1,5 +1,6 @@
 #include "game/qvnet/netscript.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -439,7 +440,9 @@ void op_netCallback(ScriptProgram* p)
         delay = 0.0f;
     }
     const uint32_t now = netGetTime();
-    const uint32_t due = now + static_cast<uint32_t>(static_cast<int32_t>(std::trunc(delay * 1000.0f)));
+    // A delay beyond the clock's range waits as long as the clock can say.
+    const double ms = std::clamp(std::trunc(static_cast<double>(delay) * 1000.0), -2147483648.0, 2147483647.0);
+    const uint32_t due = now + static_cast<uint32_t>(static_cast<int32_t>(ms));
     const int local = LocalPlayerId();
     if (player == kNetCallbackAllPlayers || player == local) {
         netQueueCallback(id, local, now, due, text);

@@ -142,6 +142,21 @@ TEST_F(NetScriptFunctions, ACallbackToThisPlayerOrAnotherOneOnly)
     ASSERT_TRUE(pump([a] { return a->count(kNetMsgScriptCallback) == 1; }));
 }
 
+TEST_F(NetScriptFunctions, ADelayThatIsNotFiniteCountsAsNone)
+{
+    netStartLocalSession(0);
+    const uint32_t now = netGetTime();
+    netQueueCallback(8, 1, now, now - 1000, "earlier");
+    ASSERT_TRUE(runs(" push 8\n push %posted\n setNetCallbackHandler\n"
+                     " push 0\n push 8\n push 1e39\n push \"at once\"\n netCallback",
+                     kPostText));
+    ASSERT_EQ(netPendingCallbackCount(), 2);
+    netRunDueCallbacks();
+    // Due now: after the one due a second ago (an unbounded delay would wrap into the past).
+    EXPECT_STREQ(chatHistoryLine(kChatHistory - 2), "earlier");
+    EXPECT_STREQ(chatLastLine(), "at once");
+}
+
 TEST_F(NetScriptFunctions, CallbacksDueTogetherRunInTheOrderQueued)
 {
     netStartLocalSession(0);
