@@ -180,9 +180,9 @@ TEST_F(NetCombatProcesses, TwoCopiesAgreeOnTheFightThePromptAndTheCallbacks)
     }
     EXPECT_TRUE(wait_for(out("a"), "escort for slot 1 in slot")) << read_file(out("a"));
     EXPECT_TRUE(wait_for(out("b"), "flying PilotB escort in slot")) << read_file(out("b"));
-    // The joiner's warship dies on both copies; the joiner takes its escort.
+    // The joiner's warship dies on both copies, its hull gone on both; the joiner takes its escort.
     for (const char* copy : {"a", "b"}) {
-        EXPECT_TRUE(wait_for(out(copy), "PilotB died")) << copy << ":\n" << read_file(out(copy));
+        EXPECT_TRUE(wait_for(out(copy), "PilotB died (hull 0.00")) << copy << ":\n" << read_file(out(copy));
         EXPECT_TRUE(wait_for(out(copy), "chat: netdemo: callback")) << copy << ":\n" << read_file(out(copy));
     }
     EXPECT_TRUE(wait_for(out("b"), "took PilotB escort")) << read_file(out("b"));
