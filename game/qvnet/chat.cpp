@@ -11,8 +11,10 @@
 #include "game/qvnet/lobby.h"
 #include "game/qvnet/netpacket.h"
 #include "game/qvnet/netsession.h"
+#include "game/qvnet/ping.h"
 #include "game/qvnet/quoll.h"
 #include "game/qvnet/session.h"
+#include "game/qvnet/shipchange.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
 #include "game/station/scan.h"
@@ -524,9 +526,19 @@ void netChatDraw()
     }
 }
 
-void netPingDraw() {}
+void netPingDraw()
+{
+    if (netIsMultiplayer() != 0) {
+        pingDraw();
+    }
+}
 
-void netPickListDraw() {}
+void netPickListDraw()
+{
+    if (netIsMultiplayer() != 0) {
+        shipPromptDraw();
+    }
+}
 
 void netChatSendMacro(int n)
 {
@@ -573,7 +585,25 @@ int netChatKey(int code)
     return chatKeyInput(code);
 }
 
-void netTogglePingDisplay() {}
+void netTogglePingDisplay()
+{
+    pingToggle();
+}
+
+int netShipPromptKey(int code)
+{
+    return shipPromptKey(code);
+}
+
+bool netShipPromptIsShown()
+{
+    return shipPromptIsShown();
+}
+
+void netShipPromptShow(bool flag)
+{
+    setShipPromptShown(flag);
+}
 
 // ---- The host's advertisement ----
 

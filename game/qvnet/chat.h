@@ -30,6 +30,10 @@ bool netChatIsShown();
 // -1 not for the chat, 0 the line closed, 1 taken.
 int netChatKey(int code);
 void netTogglePingDisplay();
+// The ship change prompt: -1 not for the prompt, 0 the prompt closes, 1 taken.
+int netShipPromptKey(int code);
+bool netShipPromptIsShown();
+void netShipPromptShow(bool flag);
 
 void chatSendAll(const char* text);
 void chatSendTeam(const char* text);

@@ -1,23 +1,18 @@
 #include "game/qvnet/dispatch.h"
 
+#include "game/qvnet/boardmsg.h"
+#include "game/qvnet/combatmsg.h"
 #include "game/qvnet/motionmsg.h"
 #include "game/qvnet/netboard.h"
 #include "game/qvnet/netpacket.h"
 #include "game/qvnet/netsession.h"
 #include "game/qvnet/sessionmsg.h"
+#include "game/qvnet/shipchange.h"
 #include "game/qvnet/shipmsg.h"
 #include "game/qvnet/sysrep.h"
 #include "zwk/debug.h"
 
 namespace {
-
-// The messages whose replication is not carried yet (combat, boarding and movement, slot ships):
-// each is taken off the wire whole and left alone, so it never reaches the wrong receiver.
-int notCarried(NetPacket& message)
-{
-    debug_print("netDispatchGameMessage: message %u is not replicated here\n", message.Type());
-    return 0;
-}
 
 int slotText(NetPacket& message)
 {
@@ -82,34 +77,80 @@ bool netDispatchGameMessage(NetPacket& message, int senderId)
     case kNetMsgPeopleGroup:
         netReceivePeopleGroup(message);
         return true;
-    // Read and ignored by design: the warp phase, collisions and type 39.
-    case 24:
-    case 29:
-    case 39:
+    case kNetMsgCollision:
+        netReceiveCollision(message);
         return true;
-    case 25:
-    case 26:
-    case 32:
-    case 33:
-    case 34:
-    case 35:
-    case 36:
-    case 37:
-    case 38:
-    case 42:
-    case 43:
-    case 44:
-    case 45:
-    case 47:
-    case 48:
-    case 49:
-    case 50:
-    case 51:
-    case 52:
-    case 56:
-    case 58:
-    case 59:
-        notCarried(message);
+    case kNetMsgWeaponFire:
+        netReceiveWeaponFire(message);
+        return true;
+    case kNetMsgShieldFlash:
+        netReceiveShieldFlash(message);
+        return true;
+    case kNetMsgExplosion:
+        netReceiveExplosion(message);
+        return true;
+    case kNetMsgAreaDamage:
+        netReceiveAreaDamage(message);
+        return true;
+    case kNetMsgShieldHit:
+        netReceiveShieldHit(message);
+        return true;
+    case kNetMsgShieldDrain:
+        netReceiveShieldDrain(message);
+        return true;
+    case kNetMsgBlastDamage:
+        netReceiveBlastDamage(message);
+        return true;
+    case kNetMsgSystemDestroyed:
+        netReceiveSystemDestroyed(message);
+        return true;
+    case kNetMsgSystemRepaired:
+        netReceiveSystemRepaired(message);
+        return true;
+    case kNetMsgDamageStatistic:
+        netReceiveDamageStatistic(message);
+        return true;
+    // Read and ignored by design.
+    case kNetMsgIgnored:
+        return true;
+    case kNetMsgWarpPhase:
+        netReceiveWarpPhase(message);
+        return true;
+    case kNetMsgBoardingParty:
+        netReceiveBoardingParty(message);
+        return true;
+    case kNetMsgPeopleReturned:
+        netReceivePeopleReturned(message);
+        return true;
+    case kNetMsgGalaxyLocation:
+        netReceiveGalaxyLocation(message);
+        return true;
+    case kNetMsgWarpOrder:
+        netReceiveWarpOrder(message);
+        return true;
+    case kNetMsgWarpToShip:
+        netReceiveWarpToShip(message);
+        return true;
+    case kNetMsgWarpArrival:
+        netReceiveWarpArrival(message);
+        return true;
+    case kNetMsgSabotageDone:
+        netReceiveSabotageDone(message);
+        return true;
+    case kNetMsgPartyDamage:
+        netReceivePartyDamage(message);
+        return true;
+    case kNetMsgEscortLink:
+        netReceiveEscortLink(message);
+        return true;
+    case kNetMsgShipCaptured:
+        netReceiveShipCaptured(message);
+        return true;
+    case kNetMsgSlotShip:
+        netReceiveSlotShip(message);
+        return true;
+    case kNetMsgShipSwitch:
+        netReceiveShipSwitch(message);
         return true;
     default:
         debug_print("netDispatchGameMessage: no receiver for message %u\n", message.Type());

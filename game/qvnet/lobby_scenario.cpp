@@ -477,7 +477,7 @@ void lobbyNewGameReset()
     s.joinByAddress = false;
     peerconnReset();
     SetHost(false);
-    netDropScriptCallbacks();
+    netResetScriptCallbacks();
     const int kind = scenarioCatalog().DefaultKind();
     g_working.kind = static_cast<int16_t>(kind);
     g_agreed.kind = static_cast<int16_t>(kind);

@@ -1,5 +1,7 @@
 #include "game/qvnet/netboard.h"
 
+#include "game/qvnet/boardmsg.h"
+
 #include "engine/object.h"
 #include "game/ai/core/rshipai.h"
 #include "game/ai/motion/rvector.h"
@@ -98,9 +100,11 @@ void netSendShipMotion(const Ship* ship)
 
 void netSendShipWarpEvent(const Ship* ship, int event)
 {
-    (void)event;
     if (netIsMultiplayer() == 0 || ship == nullptr || ship->model == nullptr) {
         return;
+    }
+    if (event == 0) {
+        netSendWarpPhase(ship, 0);
     }
     netSendShipMotion(ship);
 }

@@ -37,6 +37,6 @@ void netWriteShipShaking(NetPacket& message, const Ship* ship, int state);
 int netReceiveShipShaking(NetPacket& message);
 
 // A warp event of a ship this machine owns (0 warp-out prepared, 1 inter-system cruise ended):
-// until the peers read warp events of their own, they are sent the ship's motion, which carries
-// where it leaves from and where it arrives.
+// the peers are sent the ship's motion, which carries where it leaves from and where it arrives,
+// and the warp-out its warp phase 0.
 void netSendShipWarpEvent(const Ship* ship, int event);

@@ -505,47 +505,19 @@ int netProcessQueue()
     return netProcessDeferred();
 }
 
-void netSendDamage(const Ship*, int, float, int, const Ship*, int, int) {}
 
 void netSendToAll(const NetPacket& message)
 {
     sendToAllPlayers(message);
 }
 
-void netSendWeaponFired(const Resource*, const Ship*, const WeaponMount*, const Ship*) {}
-void netSendBlastDamage(const Ship*, const float*, float, float, const Ship*, int, int) {}
 
 int netBasesRepair()
 {
     return g_session.inGame && lobbyAgreedSettings().basesRepair ? 1 : 0;
 }
 
-void netSendResourceDestroyed(const Resource*, int) {}
-void netSendGalaxyLocation(const Ship*, const int*, const int*, const int*) {}
-void netSendWarpOrder(const Ship*, const int*, const int*, const int*) {}
-void netSendWarpOrderTo(const Ship*, const float*) {}
-void netSendWarpToShip(const Ship*, const Ship*) {}
-void netPlayerShipChanged(const Ship*, const Ship*) {}
 
-void shipChangeOnPlayerShipDied(Ship* ship)
-{
-    if (netIsMultiplayer() == 0 || ship == nullptr || netIsRemoteShip(ship) != 0) {
-        return;
-    }
-    // Only the network side of the transfer: the ship stays the player's until the observer
-    // takes over. The ship change prompt comes with the lobby's slots.
-    netPlayerShipChanged(ship, nullptr);
-}
-void netSendShieldDrain(const Resource*, float) {}
-void netSendShieldCollapse(const Resource*) {}
-void netSendShieldGlow(const Ship*, int, int, float) {}
-void netSendShieldHit(const Resource*, int, float, int, const float*, const float*, int, const Ship*, int, int) {}
-void statsNetHook(int, const Ship*, const Ship*, double) {}
-
-void netSendExplosion(Ship*, Object3D*, int, const float*, const int*, const int*, const int*, float, int, int, int)
-{
-    // The explosion messages come with the combat replication.
-}
 
 void CommandLineJoinGame(const char* host)
 {

@@ -93,6 +93,10 @@ void netSendExplosion(Ship* ship, Object3D* attachObject, int netValue, const fl
 int netBasesRepair();
 // A local ship's system destroyed, with or without its explosion (message type 47).
 void netSendResourceDestroyed(const Resource* resource, int explode);
+// A local ship's destroyed system repaired (message type 48).
+void netSendSystemRepaired(const Resource* system);
+// Two ships collided (message type 29, value 0); the others only look the ship up.
+void netSendCollision(const Ship* ship, int value);
 // A shield facing of a ship owned elsewhere drained by amount (message type 37), and the collapse
 // of a facing of a local ship.
 void netSendShieldDrain(const Resource* facing, float amount);
@@ -102,7 +106,8 @@ void netSendShieldGlow(const Ship* ship, int polygon, int effect, float amount);
 // A hit on the shield of a ship owned elsewhere, the point relative to its model (message type 36).
 void netSendShieldHit(const Resource* facing, int type, float amount, int mode, const float point[3],
                       const float direction[3], int polygon, const Ship* attacker, int weak, int silent);
-// Told of every addition to the damage statistics in a network game; nothing to do yet.
+// Told of every addition to the damage statistics in a network game; the statistics stay each
+// machine's own, so nothing is sent.
 void statsNetHook(int kind, const Ship* attacker, const Ship* defender, double value);
 // The deferred game messages dispatched (netProcessDeferred).
 int netProcessQueue();

@@ -237,6 +237,18 @@ void netSendNewNetId(uint32_t oldId, uint32_t newId)
     send(message);
 }
 
+uint32_t netTakeOverShip(Ship* ship)
+{
+    const uint32_t oldId = ship->netId;
+    const uint32_t newId = shipNewNetId();
+    ship->netId = newId;
+    netInitChildShips(ship);
+    netSendNewNetId(oldId, newId);
+    netSendShipMotion(ship);
+    netInitShipMotion(ship);
+    return newId;
+}
+
 // ---- Receivers ----
 
 int netReceiveShipCreated(NetPacket& message, int senderId)

@@ -24,6 +24,9 @@ void netWriteShipCreated(NetPacket& message, const Ship* ship);
 void netWriteShipFlags(NetPacket& message, const Ship* ship, bool set, uint32_t mask1, uint32_t mask2);
 // Message 46: from now on the ship is known by newId (sent by the ship's new owner).
 void netSendNewNetId(uint32_t oldId, uint32_t newId);
+// The ship becomes this machine's: a new id of this machine, its attached ships set up, message
+// 46 (old id, new id) to all, its motion sent and its motion-sync record rebuilt. The new id.
+uint32_t netTakeOverShip(Ship* ship);
 void netSetShipTeam(Ship* ship, int team);
 bool netCollisionDampingEnabled();
 void netSetCollisionDamping(bool flag);

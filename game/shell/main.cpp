@@ -490,6 +490,16 @@ void mainRouteInput(int code)
         netChatShow(false);
         keySetFireEnabled(1);
     } else if (chat < 0) {
+        // The ship change prompt takes the codes the chat line does not.
+        const int prompt = !chatting && netShipPromptIsShown() ? netShipPromptKey(code) : -1;
+        if (prompt == 0) {
+            netShipPromptShow(false);
+            keySetFireEnabled(1);
+            return;
+        }
+        if (prompt == 1) {
+            return;
+        }
         if (chatting) {
             keySetFireEnabled(1);
         }

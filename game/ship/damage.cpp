@@ -519,6 +519,21 @@ void resourceRestore(Resource* r)
     if (r == nullptr) {
         return;
     }
+    // A ship owned elsewhere is repaired by its owner, which tells everyone.
+    if (r->ship != nullptr && netIsMultiplayer() != 0) {
+        if (netIsRemoteShip(r->ship) != 0) {
+            return;
+        }
+        netSendSystemRepaired(r);
+    }
+    resourceRestoreLocal(r);
+}
+
+void resourceRestoreLocal(Resource* r)
+{
+    if (r == nullptr) {
+        return;
+    }
     r->flags &= ~kResDestroyed;
     if ((r->flags & kResRestoreOperational) != 0) {
         r->flags &= ~kResRestoreOperational;

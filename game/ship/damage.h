@@ -39,8 +39,10 @@ int resourceTakeDamage(Resource* resource, float amount);
 int resourceFail(Resource* resource, int argument);
 // Destruction without its visible effects; 1 when it was destroyed already.
 int resourceDestroyCore(Resource* resource);
-// Undoes destruction.
+// Undoes destruction. In a network game only the ship's owner repairs it and tells everyone;
+// resourceRestoreLocal repairs this machine's copy alone.
 void resourceRestore(Resource* resource);
+void resourceRestoreLocal(Resource* resource);
 
 struct Object3D;
 // A hit on a polygon of a model piece: its primary area with the damage callbacks, or its

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "game/ai/core/rshipai.h"
+#include "game/qvnet/boardmsg.h"
 #include "game/qvnet/session.h"
 #include "game/ship/ship.h"
 #include "game/ship/team.h"
@@ -85,6 +86,7 @@ EscortSlot* shipAttachEscort(Ship* leader, Ship* escort)
     shipSetTeam(escort, leader->team);
     ++leader->escortCount;
     escort->escortSlot = slot;
+    netSendEscortAttach(leader, escort);
     // A leader owned elsewhere gets its formation from its owner.
     if (netIsMultiplayer() == 0 || netIsRemoteShip(leader) == 0) {
         shipSpaceEscorts(leader);
@@ -98,6 +100,7 @@ int shipDetachEscort(Ship* ship, int)
         return 0;
     }
     unlink_slot(ship);
+    netSendEscortDetach(ship);
     ClearShipAIFlags(ship, kShipAIOn | kShipAIFlies);
     return 1;
 }

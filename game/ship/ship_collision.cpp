@@ -271,6 +271,9 @@ int shipCollisionDamage(Ship* a, Ship* b)
     if (bLocal) {
         shipReleaseTractorLinks(b);
     }
+    if (netIsMultiplayer() != 0) {
+        netSendCollision(b, 0);
+    }
     debug_print("Ship %s collided with %s.\n", a->name, b->name);
     debug_print("%s: %g\n", a->name, dvA);
     debug_print("%s: %g\n", b->name, dvB);

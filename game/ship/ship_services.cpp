@@ -7,6 +7,7 @@
 #include <strings.h>
 
 #include "engine/object.h"
+#include "game/qvnet/boardmsg.h"
 #include "game/qvnet/session.h"
 #include "game/scene/fire.h"
 #include "game/base/eventq.h"
@@ -489,6 +490,7 @@ void shipMarkWarpArrival(Ship* ship)
     mark->ship = ship;
     mark->next = g_marks;
     g_marks = mark;
+    netSendWarpArrival(ship);
     auto* holder = static_cast<WarpMark**>(std::malloc(sizeof(WarpMark*)));
     if (holder != nullptr) {
         *holder = mark;

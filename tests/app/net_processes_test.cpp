@@ -164,4 +164,40 @@ TEST_F(NetGameProcesses, ThreeCopiesFlyTogetherAndChat)
     std::system(stop.c_str());
 }
 
+// Two copies fight: the host adds a computer slot escorting the joiner, flown by the joiner's
+// copy; each warship fires at the other's, the joiner's weak one dies on both copies, the joiner
+// is offered its escort and takes it, and the mission script's callbacks run on both.
+using NetCombatProcesses = NetSessionProcesses;
+
+TEST_F(NetCombatProcesses, TwoCopiesAgreeOnTheFightThePromptAndTheCallbacks)
+{
+    const std::string host = network() + "1";
+    start("a", 1, "--net host PilotA --players 1 --fight --frames 1500");
+    ASSERT_TRUE(wait_for(out("a"), "hosting")) << read_file(out("a"));
+    start("b", 2, "--net join " + host + " PilotB --fight --frames 1500");
+    for (const char* copy : {"a", "b"}) {
+        ASSERT_TRUE(wait_for(out(copy), "netdemo.int runs")) << copy << ":\n" << read_file(out(copy));
+    }
+    EXPECT_TRUE(wait_for(out("a"), "escort for slot 1 in slot")) << read_file(out("a"));
+    EXPECT_TRUE(wait_for(out("b"), "flying PilotB escort in slot")) << read_file(out("b"));
+    // The joiner's warship dies on both copies, its hull gone on both; the joiner takes its escort.
+    for (const char* copy : {"a", "b"}) {
+        EXPECT_TRUE(wait_for(out(copy), "PilotB died (hull 0.00")) << copy << ":\n" << read_file(out(copy));
+        EXPECT_TRUE(wait_for(out(copy), "chat: netdemo: callback")) << copy << ":\n" << read_file(out(copy));
+    }
+    EXPECT_TRUE(wait_for(out("b"), "took PilotB escort")) << read_file(out("b"));
+    EXPECT_TRUE(wait_for(out("a"), "ping to player 1: ")) << read_file(out("a"));
+    EXPECT_TRUE(wait_for(out("b"), "ping to player 0: ")) << read_file(out("b"));
+    EXPECT_TRUE(wait_for(out("a"), "chat: netdemo: a player switched ship")) << read_file(out("a"));
+    ASSERT_TRUE(wait_for(out("b"), "net join: frames")) << read_file(out("b"));
+    ASSERT_TRUE(wait_for(out("a"), "net host: frames")) << read_file(out("a"));
+    const std::string joiner = read_file(out("b"));
+    EXPECT_NE(joiner.find("prompt 1 switched 1"), std::string::npos) << joiner;
+    EXPECT_EQ(joiner.find(" seen 0 "), std::string::npos) << joiner;
+    // Each copy ran its own callback and the other's.
+    EXPECT_NE(joiner.find("callbacks 2"), std::string::npos) << joiner;
+    EXPECT_NE(read_file(out("a")).find("callbacks 2"), std::string::npos) << read_file(out("a"));
+    EXPECT_NE(joiner.find("netdemo: callback from player 0"), std::string::npos) << joiner;
+}
+
 }  // namespace

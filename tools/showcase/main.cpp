@@ -29,7 +29,12 @@
 //            "net join: frames N id I locked K", each followed by "phase P remote R moved M chat C".
 //            --players N: the host starts the game once N joiners locked; then every copy flies
 //            its own warship round a course and says "hello from NAME". --refuse-peers: this copy
-//            makes and takes no peer connection (the host relays for it).
+//            makes and takes no peer connection (the host relays for it). --fight: the host adds
+//            a computer slot escorting each joiner, flown by the joiner's copy; every warship
+//            fires at the next player's (a joiner's starts with a tenth of its hull); a joiner
+//            whose warship dies takes its escort at the ship change prompt ('0'); the mission
+//            script netdemo.int runs and the ping table is measured. The end line gains "seen S
+//            died D prompt P switched W callbacks C".
 // --starmap  the demo system's star map in a window over the view (orbits, icons, the warship's
 //            node, a course line); with --frames it ends with "starmap: icons I orbits O".
 // Escape, or closing the window, ends it.
@@ -181,6 +186,8 @@ Options parse(int argc, char** argv)
             o.net_options.players = std::atoi(argv[++i]);
         } else if (std::strcmp(argv[i], "--refuse-peers") == 0) {
             o.net_options.refusePeers = true;
+        } else if (std::strcmp(argv[i], "--fight") == 0) {
+            o.net_options.fight = true;
         } else {
             o.game_args.push_back(argv[i]);
         }

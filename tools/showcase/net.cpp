@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "game/qvnet/chat.h"
+#include "game/qvnet/combatmsg.h"
+#include "game/qvnet/ping.h"
+#include "game/qvnet/shipchange.h"
 #include "game/qvnet/lobby.h"
 #include "game/qvnet/netsession.h"
 #include "game/qvnet/peerconn.h"
@@ -23,6 +26,10 @@
 #include "game/ship/ship.h"
 #include "game/ship/ship_catalog.h"
 #include "game/ship/ship_module.h"
+#include "game/ship/resource.h"
+#include "game/ship/ship_target.h"
+#include "game/ship/weapon.h"
+#include "game/script/interpret.h"
 #include "game/ui/window.h"
 #include "host/host_time.h"
 #include "zwk/color.h"
@@ -66,6 +73,26 @@ std::vector<std::string> g_chatSeen;
 int g_chatReceived = 0;
 char g_lastChat[kChatHistory][300] = {};
 
+// The fight of --fight: the escort this copy flies, the warships seen dying, the prompt and the
+// switch, and the lines the mission script posted.
+struct Fight {
+    Ship* escort = nullptr;
+    bool escortsAdded = false;
+    std::vector<uint32_t> dead;
+    bool ownDied = false;
+    int promptShown = 0;
+    int promptFrames = 0;
+    bool switched = false;
+    int callbacks = 0;
+    int fired = 0;
+    bool pingLogged[kNetSlots] = {};
+};
+Fight g_fight;
+constexpr int kFireEveryFrames = 45;
+constexpr float kHitDamage = 40.0f;
+// The damage area of the demo warship's hull and life support.
+constexpr int kHullArea = 1;
+
 __attribute__((format(printf, 1, 2))) void netLog(const char* format, ...)
 {
     std::printf("net %s: ", g_net.host ? "host" : "join");
@@ -106,6 +133,159 @@ void follow()
     }
 }
 
+// Host, before the start: a computer slot escorting each joiner (broadcast with its record).
+void addEscortSlots()
+{
+    for (int j = 1; j < kNetSlots; ++j) {
+        if (!SlotIsHuman(j)) {
+            continue;
+        }
+        bool has = false;
+        for (int k = 0; k < kNetSlots; ++k) {
+            has = has || (SlotState(k) == kSlotComputer && SlotEscortedSlot(k) == j);
+        }
+        if (!has) {
+            const int k = lobbyTakeSlot("Escort", -1, true, kSlotComputer, NetAddress{}, SlotRace(j), 1, SlotTeam(j), j,
+                                        false);
+            netLog("escort for slot %d in slot %d", j, k);
+        }
+    }
+}
+
+// The game of --fight: this copy's warship becomes the player's and fills its slot; the escort
+// slots of this player get their ship from this copy; the script runs and the pings start.
+void enterFight()
+{
+    const int me = LocalPlayerId();
+    if (g_own != nullptr) {
+        if (!g_net.host && g_own->hull != nullptr) {
+            g_own->hull->efficiency = 0.1f;
+        }
+        shipSetPlayer(g_own);
+        SetSlotShipNetId(me, g_own->netId);
+        SetSlotShipFlag(me, true);
+        sendSlotShip(me);
+    }
+    for (int k = 0; k < kNetSlots; ++k) {
+        if (SlotState(k) != kSlotComputer || SlotEscortedSlot(k) != me || g_own == nullptr) {
+            continue;
+        }
+        const char* file = shipCatalogFileForName("TVS Kite");
+        const Vec3 at = g_own->model != nullptr ? g_own->model->position : Vec3{};
+        Ship* escort = file != nullptr ? loadShipSystems(file, at.x + 300.0f, at.y, at.z) : nullptr;
+        if (escort == nullptr) {
+            netLog("no escort ship for slot %d", k);
+            continue;
+        }
+        escort->netId = shipNewNetId();
+        char name[64];
+        std::snprintf(name, sizeof name, "%s escort", g_net.name.c_str());
+        shipSetName(escort, name);
+        netInitShipMotion(escort);
+        netSendShipCreated(escort);
+        SetSlotShipNetId(k, escort->netId);
+        SetSlotShipFlag(k, false);
+        sendSlotShip(k);
+        g_fight.escort = escort;
+        netLog("flying %s in slot %d", name, k);
+    }
+    pingSetShown(true);
+    netLog(interpretStartProgram("netdemo.int") != nullptr ? "netdemo.int runs" : "netdemo.int did not start");
+}
+
+// The warship of the next player after this one (slot order, round), when this copy holds it.
+Ship* nextPlayersWarship()
+{
+    const int me = LocalPlayerId();
+    for (int step = 1; step < kNetSlots; ++step) {
+        const int j = (me + step) % kNetSlots;
+        if (SlotIsHuman(j) && SlotShipFlag(j) && SlotShipNetId(j) != 0) {
+            return shipFindByNetId(SlotShipNetId(j));
+        }
+    }
+    return nullptr;
+}
+
+// A shot of the own warship's first phaser: the fire goes to every copy, and the hit on a ship
+// owned elsewhere to its owner, as the weapon and damage code send them.
+void fireAt(Ship* target)
+{
+    shipSetTarget(g_own, target, 1);
+    WeaponBank& bank = g_own->banks[0];
+    WeaponMount* mount = bank.mounts != nullptr && bank.mountCount > 0 ? &bank.mounts[0] : nullptr;
+    if (mount != nullptr) {
+        netSendWeaponFired(mount->resource, g_own, mount, target);
+    }
+    if (netIsRemoteShip(target) != 0) {
+        netSendDamage(target, kHullArea, kHitDamage, 0, g_own, 2, 1);
+    }
+    ++g_fight.fired;
+}
+
+void fightTick()
+{
+    interpretRunAll();
+    Fight& f = g_fight;
+    // A warship that died (or lies a hulk) fires no more.
+    const bool ownAlive = g_own != nullptr && !f.ownDied && (g_own->flags & kShipDying) == 0 &&
+                          (g_own->flags2 & kShip2Hulk) == 0;
+    // The joiners open fire first, so that a joiner's weak warship answers before it is lost.
+    const int firstShot = g_net.host ? 240 : 120;
+    if (ownAlive && g_gameFrames > firstShot && g_gameFrames % kFireEveryFrames == 0) {
+        Ship* target = nextPlayersWarship();
+        if (target != nullptr && (target->flags & kShipDying) == 0) {
+            fireAt(target);
+        }
+    }
+    if (f.escort != nullptr && f.escort->model != nullptr && g_own != nullptr && g_own->model != nullptr &&
+        shipGetPlayer() != f.escort) {
+        f.escort->model->position = g_own->model->position;
+        f.escort->model->position.x += 300.0f;
+        if (g_gameFrames % 6 == 3) {
+            netSendShipMotion(f.escort);
+        }
+    }
+    for (Ship* ship = shipNext(nullptr); ship != nullptr; ship = shipNext(ship)) {
+        if ((ship->flags & kShipDying) == 0 || ship->netId == 0 || std::strstr(ship->name, " escort") != nullptr) {
+            continue;
+        }
+        bool known = false;
+        for (uint32_t id : f.dead) {
+            known = known || id == ship->netId;
+        }
+        if (!known) {
+            f.dead.push_back(ship->netId);
+            netLog("%s died (hull %.2f, last hit by %s)", ship->name,
+                   ship->hull != nullptr ? static_cast<double>(ship->hull->efficiency) : -1.0,
+                   ship->lastAttacker != nullptr ? ship->lastAttacker->name : "nobody");
+        }
+    }
+    if (g_own != nullptr && !ownAlive && !f.ownDied) {
+        f.ownDied = true;
+        shipChangeOnPlayerShipDied(g_own);
+    }
+    for (int i = 0; i < kNetSlots; ++i) {
+        const PingEntry* e = pingEntry(i);
+        if (e != nullptr && e->hasResult != 0 && !f.pingLogged[i]) {
+            f.pingLogged[i] = true;
+            netLog("ping to player %d: %d ms", i, static_cast<int>(e->roundTrip));
+        }
+    }
+    if (shipPromptIsShown()) {
+        if (f.promptFrames++ == 0) {
+            ++f.promptShown;
+            netLog("prompt: %d ships to take", shipPromptCandidateCount());
+        }
+        // The player thinks for half a second, then takes the first ship offered.
+        if (f.promptFrames > 30 && shipPromptKey('0') == 0) {
+            setShipPromptShown(false);
+            f.promptFrames = 0;
+            f.switched = f.escort != nullptr && shipGetPlayer() == f.escort;
+            netLog("took %s", shipGetPlayer() != nullptr ? shipGetPlayer()->name : "nothing");
+        }
+    }
+}
+
 // Phase 4: the front end's network start, this copy's warship and its greeting.
 void enterGame()
 {
@@ -122,6 +302,9 @@ void enterGame()
         netSendShipCreated(g_own);
     }
     netLog("game started as player %d%s", LocalPlayerId(), g_own != nullptr ? "" : " without a warship");
+    if (g_net.fight) {
+        enterFight();
+    }
     char hello[80];
     std::snprintf(hello, sizeof hello, "hello from %s", g_net.name.c_str());
     chatSendAll(hello);
@@ -131,6 +314,9 @@ void enterGame()
 void flyGame()
 {
     ++g_gameFrames;
+    if (g_net.fight) {
+        fightTick();
+    }
     if (g_own != nullptr && g_own->model != nullptr) {
         const float a = static_cast<float>(LocalPlayerId()) * 2.0944f + static_cast<float>(g_gameFrames) * 0.01f;
         g_own->model->position.x = 3000.0f * std::cos(a);
@@ -187,6 +373,9 @@ void followChat()
             if (std::strstr(line, "hello from ") != nullptr && std::strstr(line, g_net.name.c_str()) != line) {
                 ++g_chatReceived;
             }
+            if (std::strstr(line, "netdemo: callback") != nullptr) {
+                ++g_fight.callbacks;
+            }
         }
     }
     for (int i = 0; i < kChatHistory; ++i) {
@@ -224,6 +413,34 @@ void drawGame(uint8_t* pixels)
         fontDrawText8(pixels + (y + 4) * kWidth + x + 4, ship->name, 110, kWidth, 0x10000 | colour);
     }
     const int h = fontHeight() + 4;
+    if (pingIsShown()) {
+        fontDrawText8(pixels + 40 * kWidth + 440, "Ping times:", 190, kWidth, 0x10000 | white);
+        int row = 1;
+        for (int i = 0; i < kNetSlots; ++i) {
+            const PingEntry* e = pingEntry(i);
+            if (!pingIsOtherPlayer(i) || e == nullptr) {
+                continue;
+            }
+            char line[96];
+            char trip[16] = "-";
+            if (e->hasResult != 0) {
+                std::snprintf(trip, sizeof trip, "%d ms", static_cast<int>(e->roundTrip));
+            }
+            std::snprintf(line, sizeof line, "[%d] %s %s", i, trip, SlotHostRouted(i) ? "Routed" : "Connected");
+            fontDrawText8(pixels + (40 + row * h) * kWidth + 440, line, 190, kWidth, 0x10000 | white);
+            ++row;
+        }
+    }
+    if (shipPromptIsShown()) {
+        fontDrawText8(pixels + 80 * kWidth + 20, "Change Ship or ESC to cancel", 400, kWidth, 0x10000 | green);
+        for (int n = 0; n < shipPromptCandidateCount(); ++n) {
+            const int slot = shipPromptCandidateSlot(n);
+            const Ship* ship = shipFindByNetId(SlotShipNetId(slot));
+            char line[96];
+            std::snprintf(line, sizeof line, "%c: %d  %s", shipPromptKeyChar(n), slot, ship != nullptr ? ship->name : "");
+            fontDrawText8(pixels + (80 + (n + 1) * h) * kWidth + 20, line, 400, kWidth, 0x10000 | green);
+        }
+    }
     for (int i = 0; i < kChatHistory; ++i) {
         fontDrawText8(pixels + (380 + i * h) * kWidth + 20, chatHistoryLine(i), kWidth - 40, kWidth, 0x10000 | white);
     }
@@ -346,6 +563,10 @@ void showcaseNetTick()
         for (int i = 1; i < kNetSlots; ++i) {
             locked += SlotIsHuman(i) && SlotLocked(i) ? 1 : 0;
         }
+        if (locked >= g_net.players && g_net.fight && !g_fight.escortsAdded) {
+            g_fight.escortsAdded = true;
+            addEscortSlots();
+        }
         if (locked >= g_net.players && lobbyCanStart()) {
             netLog("starting the game with %d players", locked);
         }
@@ -380,9 +601,15 @@ void showcaseNetTick()
 
 void showcaseNetFinish(int frames)
 {
-    char game[96];
+    char game[192];
     std::snprintf(game, sizeof game, "phase %d remote %d moved %d chat %d", netGetGamePhase(),
                   static_cast<int>(g_remote.size()), movedCount(), g_chatReceived);
+    if (g_net.fight) {
+        const size_t n = std::strlen(game);
+        std::snprintf(game + n, sizeof game - n, " seen %d died %d prompt %d switched %d callbacks %d",
+                      netWeaponFiresReceived(), static_cast<int>(g_fight.dead.size()), g_fight.promptShown,
+                      g_fight.switched ? 1 : 0, g_fight.callbacks);
+    }
     if (g_net.host) {
         std::printf("net host: frames %d joined %d left %d %s\n", frames, g_joined, g_left, game);
     } else {

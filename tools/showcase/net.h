@@ -14,6 +14,10 @@ struct NetShowcaseOptions {
     std::string password;
     int players = 0;           // host: start once this many joiners locked (0 never)
     bool refusePeers = false;  // no peer connections: the host relays
+    // The host adds a computer slot escorting each joiner, flown by the joiner's machine; each
+    // warship fires at the next player's, the joiner's starting with a tenth of its hull; a
+    // joiner that loses its warship takes its escort at the ship change prompt.
+    bool fight = false;
 };
 
 // Starts hosting or joining; false (with a line on stderr) when the session cannot.

@@ -16,6 +16,7 @@
 #include "game/ai/tasks/procvars.h"
 #include "game/base/clock.h"
 #include "game/base/keymap.h"
+#include "game/qvnet/boardmsg.h"
 #include "game/qvnet/netboard.h"
 #include "game/ship/resource.h"
 #include "game/ship/resource_state.h"
@@ -209,6 +210,7 @@ int16_t InterSystemWarpCruise::Execute()
             warpBegin();
         }
         shipMarkWarpArrival(own);
+        netSendWarpPhase(own, 1);
         own->warpStartTime = static_cast<float>(tg);
         shipSetFlags(own, 1, kWarpInvulnerable, kWarpHook2 | kWarpTravel2);
         rate_ = RVector::Length(Galactic(own->warpGalacticDestination) - Galactic(own->warpGalacticPosition)) /

@@ -7,6 +7,7 @@
 
 #include "game/ai/plans/perception.h"
 #include "game/ai/targeting/resparams.h"
+#include "game/qvnet/boardmsg.h"
 #include "game/qvnet/session.h"
 #include "game/script/handles.h"
 #include "game/base/eventq.h"
@@ -68,6 +69,12 @@ struct CombatTurn {
     BoardingParty* party;
     Ship* boarded;
 };
+
+// A ship owned by another machine of a running network game.
+bool remote(const Ship* ship)
+{
+    return ship != nullptr && netIsMultiplayer() != 0 && netIsRemoteShip(ship) != 0;
+}
 
 void cue(const char* name, int queue)
 {
@@ -199,6 +206,10 @@ int transfer(TransportStep& s, int m, uint32_t& code)
 {
     BoardingParty* record = shipGetMarineRecord(s.sender);
     if (s.recall != 0) {
+        if (s.mover != nullptr && remote(s.sender)) {
+            // The home ship's owner takes them in.
+            return netReturnPeople(s.mover, m);
+        }
         if (s.mover == nullptr || record == nullptr) {
             return 0;
         }
@@ -206,6 +217,10 @@ int transfer(TransportStep& s, int m, uint32_t& code)
     }
     if (record == nullptr) {
         return 0;
+    }
+    if (remote(s.other)) {
+        // The target's owner fights the rounds; this machine keeps a record of the party.
+        return netSendBoardingParty(s.sender, s.other, m);
     }
     if (s.other->boardingParties == nullptr) {
         code |= kBoardedNoParties;
@@ -332,6 +347,9 @@ Resource* sabotage_target(BoardingParty* p, Ship* boarded)
             return r;
         }
         std::free(p->targets[0]);
+        if (remote(p->ship)) {
+            netSendSabotageDone(boarded, p, 0);
+        }
         std::memmove(p->targets, p->targets + 1, sizeof(char*) * static_cast<size_t>(p->targetCount - 1));
         if (--p->targetCount == 0) {
             p->flags |= kPartyTargetsEmpty;
@@ -389,7 +407,11 @@ bool fight(BoardingParty* p, Ship* b)
         statsSetDefender(b);
         statsSetAttacker(a, 0);
         statsSetRow(1);
-        peopleDamage(p->group, (randomFloat(1.0f) + 0.5f) * ds * 0.04f);
+        const float loss = (randomFloat(1.0f) + 0.5f) * ds * 0.04f;
+        peopleDamage(p->group, loss);
+        if (remote(a)) {
+            netSendPartyDamage(b, p, loss);
+        }
         if (is_player(a) && healthy(p->group) == 0) {
             p->flags &= ~kPartyBeamedCue;
         }
@@ -432,7 +454,8 @@ bool fight(BoardingParty* p, Ship* b)
         if (is_player(a)) {
             cue("secu14", kCueQueueParty);
         }
-        if (netIsMultiplayer() != 0 && netIsRemoteShip(a) != 0) {
+        if (remote(a)) {
+            netSendShipCaptured(b, p);
             return false;
         }
         boardingCaptureShip(b, p);
@@ -549,6 +572,18 @@ void shipSetSabotageTargets(Ship* ship, const char* const* names, int count)
         return;
     }
     SetSabotageTargets(record, names, count);
+}
+
+void boardingSetDefaultTargets(BoardingParty* party)
+{
+    SetSabotageTargets(party, kDefaultTargets, static_cast<int>(std::size(kDefaultTargets)));
+}
+
+void boardingStartRounds(BoardingParty* party, Ship* boarded, uint32_t delay)
+{
+    if (party != nullptr && boarded != nullptr && party->combatEvent == nullptr) {
+        schedule_combat(party, boarded, delay);
+    }
 }
 
 BoardingParty* marinesNewRecord(Resource* security)

@@ -53,6 +53,11 @@ void boardingPartyFreeList(BoardingParty* party);
 int SetSabotageTargets(BoardingParty* party, const char* const* names, int count);
 void shipSetSabotageTargets(Ship* ship, const char* const* names, int count);
 
+// A party recorded aboard another machine's ship: the default sabotage targets, and its rounds
+// started after delay ms.
+void boardingSetDefaultTargets(BoardingParty* party);
+void boardingStartRounds(BoardingParty* party, Ship* boarded, uint32_t delay);
+
 // Gives the Security system a marine record (loader's "Marines" line); the record, or null.
 BoardingParty* marinesNewRecord(Resource* security);
 // The marine record of the ship's Security system, or null; its group.

@@ -124,7 +124,7 @@ TEST_F(GameLibraryTest, LibraryMnemonicsAssembleAndListBackToTheSameCode)
 
 TEST_F(GameLibraryTest, OpcodesThatNobodyDefinesEndTheProgram)
 {
-    for (uint16_t code : {0x80A3, 0x824A}) {
+    for (uint16_t code : {0x80A3}) {
         captured().clear();
         ScriptProgram* p = load(".proc main 0\n op " + std::to_string(code) + "\n halt\n");
         interpret(p, 10);

@@ -104,7 +104,7 @@ TEST_F(RunLoopTest, BadAndUndefinedOpcodesEndTheProgram)
     const BadWord cases[] = {
         {".proc main 0\n .word 0x4142\n", "Error during execution: Bad opcode 4142 B 16706."},
         {".proc main 0\n .word 0x8300\n", "Error during execution: Undefined opcode 8300."},
-        {".proc main 0\n .word 0x824A\n", "Error during execution: Undefined opcode 824a."},
+        {".proc main 0\n .word 0x80A3\n", "Error during execution: Undefined opcode 80a3."},
     };
     for (const BadWord& c : cases) {
         captured().clear();
