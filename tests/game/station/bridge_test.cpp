@@ -31,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 namespace {
@@ -357,3 +358,55 @@ TEST_F(BridgePanel, TheViewMaskIsScaledToTheViewAndDrawnOverIt)
 }
 
 }  // namespace
+
+// The demo warship's bridge as shipped: its screen file read from the demo tree, each console's hot
+// spot clicked in the middle opens its station (the "Helm" console the weapons station), and the
+// viewscreen switches to the full view without opening any.
+TEST_F(BridgePanel, TheDemoWarshipsConsolesOpenTheirStations)
+{
+    // The resolver finds a screen file in the folder its name begins with, as the game's data.
+    std::filesystem::create_directories("ships/warship");
+    std::filesystem::copy_file(VH_SOURCE_DIR "/demo/ships/warship/warship_bridge.scs",
+                               "ships/warship/warship_bridge.scs");
+    Ship* warship = shipNew();
+    ASSERT_NE(warship, nullptr);
+    shipLoadScreenFile(warship, "Bridge", "warship_bridge.scs");
+    ASSERT_NE(shipDefineScreen(warship, "Fullview", nullptr), nullptr);
+    ASSERT_EQ(warship->ownScreens.count, 2) << testdebug::text;
+    ASSERT_EQ(shipSelectScreen(warship, "Bridge"), 1);
+    ASSERT_EQ(static_cast<BridgeScreen*>(warship->ownScreens.current)->hotSpotCount, 11);
+    warship->ownScreens.window = slot;
+    warship->ownScreens.rect[2] = 640;
+    warship->ownScreens.rect[3] = 480;
+
+    struct Console {
+        int x;
+        int y;
+        int station;
+    };
+    static constexpr Console kConsoles[] = {
+        {90, 260, kStationWeapons},    {245, 260, kStationHelm},     {400, 260, kStationScience},
+        {555, 260, kStationComm},      {90, 336, kStationEngineering}, {245, 336, kStationDamage},
+        {400, 336, kStationSecurity},  {555, 336, kStationMedical},  {245, 412, kStationLibrary},
+    };
+    app_state.active = 1;  // key reads wait while the application is inactive
+    input_add_background_task(leave_station);
+    for (const Console& c : kConsoles) {
+        stationCurrent = kStationSpace;
+        bridgeShowScreen(warship, nullptr);
+        click(c.x, c.y);
+        EXPECT_EQ(stationGetCurrent(), c.station) << c.x << ", " << c.y;
+        EXPECT_EQ(stationScreenIsUp(), 0);
+        EXPECT_EQ(warship->ownScreens.current, shipFindScreen(warship, "Bridge"));
+    }
+    input_remove_background_task(leave_station);
+
+    stationCurrent = kStationSpace;
+    bridgeShowScreen(warship, nullptr);
+    click(320, 120);
+    EXPECT_EQ(warship->ownScreens.current, shipFindScreen(warship, "Fullview"));
+    EXPECT_EQ(stationGetCurrent(), kStationSpace);
+    EXPECT_EQ(testdebug::text.find("No interface control function"), std::string::npos) << testdebug::text;
+    shipSetPlayer(nullptr);
+    shipFree(warship);
+}
