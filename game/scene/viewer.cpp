@@ -309,13 +309,75 @@ void finish_playing()
     }
 }
 
-void clear_view(Viewport* v)
+// The viewer draws through the render device only in the 16-bit modes; the 8-bit modes draw
+// into the window's own buffer with the software rasterisers.
+bool on_device()
 {
-    // The software path keeps no frame of its own: colour and depth start clean every frame.
-    if (v == nullptr || v->buffer == nullptr || d3d_IsFrameOpen() != 0) {
+    return g.ownFrame && screen_get_bits() == 16;
+}
+
+// On the device the viewport's rectangle of the back page: colour from the palette's table, depth
+// at the far end, so last frame's model and the 3D view's depths behind it leave nothing.
+void clear_device_view(const Viewport* v)
+{
+    if (d3d_LockBuffer(1) == 0) {
         return;
     }
-    polyClearView8(v->clear_colour);
+    const LockedBuffer& lb = g_lockedBuffer;
+    const uint16_t* table = screen_get_color_table16();
+    const uint16_t colour = table != nullptr ? table[v->clear_colour] : 0;
+    const int left = g.windowLeft + v->x;
+    const int top = g.windowTop + v->y;
+    const int right = std::min(left + v->width, static_cast<int>(lb.colour_desc.width));
+    const int bottom = std::min(top + v->height, static_cast<int>(lb.colour_desc.height));
+    for (int y = std::max(top, 0); y < bottom; ++y) {
+        auto* row = reinterpret_cast<uint16_t*>(lb.colour + static_cast<std::ptrdiff_t>(y) * lb.colour_pitch);
+        auto* depth = lb.depth != nullptr && y < static_cast<int>(lb.depth_desc.height)
+                          ? reinterpret_cast<uint16_t*>(lb.depth + static_cast<std::ptrdiff_t>(y) * lb.depth_pitch)
+                          : nullptr;
+        for (int x = std::max(left, 0); x < right; ++x) {
+            row[x] = colour;
+            if (depth != nullptr && x < static_cast<int>(lb.depth_desc.width)) {
+                depth[x] = 0xFFFF;
+            }
+        }
+    }
+    d3d_UnlockBuffer();
+}
+
+void clear_view(Viewport* v)
+{
+    if (v == nullptr) {
+        return;
+    }
+    if (d3d_IsFrameOpen() != 0) {
+        if (on_device()) {
+            clear_device_view(v);
+        }
+        return;
+    }
+    // The software path keeps no frame of its own: colour and depth start clean every frame.
+    if (v->buffer != nullptr) {
+        polyClearView8(v->clear_colour);
+    }
+}
+
+// Shows the viewer's rectangle. The device drew it on the back page: the page is flipped with
+// the rest of the screen taken from the shown page, and drawing goes back to the shown page, as
+// before the frame. The window's own pixels there are not copied over it (they are the screen's
+// empty box).
+void present_view(Viewport* v)
+{
+    if (on_device()) {
+        const Rect32 rect{g.windowLeft + v->x, g.windowTop + v->y, g.windowLeft + v->x + v->width - 1,
+                          g.windowTop + v->y + v->height - 1};
+        screenMarkDrawn(&rect);
+        screenFlushDirty(0);
+        d3d_EndFrameIfOpen();
+    } else {
+        v->present(v->present_argument, v->x, v->y, v->x + v->width - 1, v->y + v->height - 1);
+    }
+    mouse_show_pointer();
 }
 
 void prepare_swing(SceneAnimation* a)
@@ -806,7 +868,7 @@ int viewerDraw(ViewerItem** items, int count, int* pickIndex)
     if (g.viewport == nullptr || g.copy == nullptr || g.camera == nullptr) {
         return g.state;
     }
-    if (g.ownFrame) {
+    if (on_device()) {
         d3d_BeginFrame();
     }
     spin_camera(g.spinA, g.spinB);
@@ -833,16 +895,14 @@ int viewerDraw(ViewerItem** items, int count, int* pickIndex)
     }
     polyRenderObject(g.copy, kRenderNoFog);
     engineRenderScene();
-    if (g.ownFrame) {
+    if (on_device()) {
         d3d_EndFrame();
     }
     if (g.postRender != nullptr) {
         g.postRender();
     }
     if (g.ownFrame) {
-        Viewport* v = g.viewport;
-        v->present(v->present_argument, v->x, v->y, v->x + v->width - 1, v->y + v->height - 1);
-        mouse_show_pointer();
+        present_view(g.viewport);
     }
     restore_scene_lights();
     if (g.light != nullptr) {

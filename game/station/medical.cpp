@@ -14,7 +14,9 @@
 #include "game/station/gauge.h"
 #include "game/station/hud_readings.h"
 #include "game/station/hud_timers.h"
+#include "game/ship/radar.h"
 #include "game/station/picture.h"
+#include "game/station/weapons.h"
 #include "game/station/station.h"
 #include "game/ui/uisound.h"
 #include "game/ui/window.h"
@@ -211,6 +213,11 @@ void medicalDrawStatic(Ship* ship)
     }
     print("Starship Class:", 224, 113, 200, 18, kTextAlignLeft, kHeader, 12);
     print(ship->className, 224, 131, 200, 18, kTextAlignLeft, kValue, 10);
+    // The ship's picture is its radar silhouette, through the grey shade row.
+    int width = 0;
+    int height = 0;
+    const uint8_t* silhouette = shipRadarBaseMask(ship, &width, &height);
+    weaponsDrawShaded(silhouette, width, height, 228, 154, (24 << 10) | (24 << 5) | 24);
     static constexpr const char* const kCrewLabels[6] = {"Crew Experience", "Staffing Level", "Active Duty",
                                                         "Wounded",         "Critical",       "Dead"};
     for (int n = 0; n < 6; ++n) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/d3d_frame.h"
 #include "engine/engine.h"
 #include "engine/light.h"
 #include "engine/poly.h"
@@ -22,6 +23,7 @@
 #include "tests/support/ui_screen.h"
 #include "zwk/debug.h"
 #include "zwk/mouse.h"
+#include "zwk/screen.h"
 #include "zwk/win.h"
 
 namespace {
@@ -431,3 +433,108 @@ TEST_F(ViewerTest, OpeningWithoutAWindowOrModelFails)
 }
 
 }  // namespace
+
+// The stations' viewer owns its frame: on the 16-bit device the model is drawn on the back page and
+// must reach the shown page, not be covered by the window's empty box; in the 8-bit modes it goes
+// through the window. Each case probes the shown screen inside and outside the viewer's box.
+class ViewerOwnFrame : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(testui::start(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        win_system_exit();
+        win_set_title("ui test");
+        ASSERT_EQ(win_system_init(GetParam() == 16 ? screen_start_640x480x16 : screen_start_640x480, 0), 0);
+        mathInitTables();
+        lightInit();
+        polyInit();
+        engineSetTimeCallback(clock_now);
+        slot_ = windowCreate("fullscreen", 0, 0, 640, 480, 0, 0);
+        ASSERT_GE(slot_, 0);
+        ASSERT_EQ(windowSelect("fullscreen"), slot_);
+        model_ = polyfixture::makeCube(kHalf);
+        for (int i = 0; i < model_->polygonCount; ++i) {
+            model_->polygons[i].colour = 0x80FFFFFFu;  // white, as RGB on the device
+        }
+        ship_.model = model_;
+        lightSetAmbient(0.5f);
+    }
+    void TearDown() override
+    {
+        viewerReset();
+        d3d_FrameReset();
+        testui::stop();
+        engineSetTimeCallback(nullptr);
+        polyExit();
+        lightShutdown();
+        objFree(model_);
+    }
+    // Pixels of the shown screen inside the box at (x, y, w, h) other than its cleared corner, and
+    // pixels outside it other than black.
+    void count_shown(int x, int y, int w, int h, int* inside, int* outside) const
+    {
+        *inside = 0;
+        *outside = 0;
+        const uint16_t* page16 = screen_get_front16();
+        const uint8_t* page8 = screen_get_surface8();
+        Rect32 pointer{};
+        mouse_get_rect(&pointer);
+        const auto at = [&](int i) { return GetParam() == 16 ? int{page16[i]} : int{page8[i]}; };
+        const int clear = at(y * 640 + x);
+        for (int py = 0; py < 480; ++py) {
+            for (int px = 0; px < 640; ++px) {
+                const int i = py * 640 + px;
+                const bool in = px >= x && px < x + w && py >= y && py < y + h;
+                const bool lit = at(i) != (in ? clear : 0);
+                if (!in && px >= pointer.left && px <= pointer.right && py >= pointer.top && py <= pointer.bottom) {
+                    continue;  // the pointer shown after the frame
+                }
+                (in ? *inside : *outside) += lit ? 1 : 0;
+            }
+        }
+    }
+    int slot_ = -1;
+    Object3D* model_ = nullptr;
+    Ship ship_{};
+};
+
+TEST_P(ViewerOwnFrame, TheModelShowsInItsBoxOnTheShownScreen)
+{
+    // The weapons station's box and its styles.
+    constexpr int kX = 18;
+    constexpr int kY = 17;
+    constexpr int kW = 206;
+    constexpr int kH = 184;
+    // The model's own polygons on the device; the 8-bit modes' shading tables are not built here,
+    // so there the default style's outline shows the model.
+    if (GetParam() == 16) {
+        viewerSetStyle(-1, -1);
+    }
+    viewerSetOwnFrame(1);
+    ASSERT_EQ(viewerOpen(&ship_, nullptr, 0, kX, kY, kW, kH, 0, nullptr, nullptr, nullptr), 0);
+    viewerSetIsolatedLighting(0);
+    for (int frame = 0; frame < 3; ++frame) {
+        viewerDraw(nullptr, 0, nullptr);
+        int inside = 0;
+        int outside = 0;
+        count_shown(kX, kY, kW, kH, &inside, &outside);
+        // The cube's face toward the camera covers about a quarter of the box; its outline less.
+        EXPECT_GT(inside, GetParam() == 16 ? kW * kH / 8 : 200) << "frame " << frame;
+        EXPECT_EQ(outside, 0) << "frame " << frame;
+        // Drawing goes to the shown screen again, as before the frame.
+        EXPECT_EQ(d3d_IsFrameOpen(), 0);
+        EXPECT_EQ(screen_is_page_mode(), 0);
+    }
+    // Zoomed out, the smaller model leaves no trace of the last frame's larger one.
+    viewerSetZoom(-1.0f);
+    viewerDraw(nullptr, 0, nullptr);
+    int inside = 0;
+    int outside = 0;
+    count_shown(kX, kY, kW, kH, &inside, &outside);
+    EXPECT_GT(inside, 0);
+    EXPECT_LT(inside, GetParam() == 16 ? kW * kH / 8 : 200);
+    EXPECT_EQ(outside, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, ViewerOwnFrame, ::testing::Values(16, 8),
+                         [](const ::testing::TestParamInfo<int>& info) { return "Bits" + std::to_string(info.param); });

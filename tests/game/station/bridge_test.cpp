@@ -31,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 namespace {
@@ -357,3 +358,104 @@ TEST_F(BridgePanel, TheViewMaskIsScaledToTheViewAndDrawnOverIt)
 }
 
 }  // namespace
+
+// The demo warship's bridge as shipped: its screen file read from the demo tree, each console's hot
+// spot clicked in the middle opens its station (the "Helm" console the weapons station), and the
+// viewscreen switches to the full view without opening any.
+// The demo warship's bridge as shipped, its screen file read from the demo tree into a new ship
+// beside a "Fullview" screen, the bridge current and drawn into the fixture's window.
+Ship* demo_warship(int slot)
+{
+    // The resolver finds a screen file in the folder its name begins with, as the game's data.
+    std::filesystem::create_directories("ships/warship");
+    std::filesystem::copy_file(VH_SOURCE_DIR "/demo/ships/warship/warship_bridge.scs",
+                               "ships/warship/warship_bridge.scs");
+    Ship* warship = shipNew();
+    if (warship == nullptr) {
+        return nullptr;
+    }
+    shipLoadScreenFile(warship, "Bridge", "warship_bridge.scs");
+    shipDefineScreen(warship, "Fullview", nullptr);
+    shipSelectScreen(warship, "Bridge");
+    warship->ownScreens.window = slot;
+    warship->ownScreens.rect[2] = 640;
+    warship->ownScreens.rect[3] = 480;
+    const auto* bridge = static_cast<const BridgeScreen*>(warship->ownScreens.current);
+    EXPECT_TRUE(bridge != nullptr && bridge->hotSpotCount == 11) << testdebug::text;
+    return warship;
+}
+
+TEST_F(BridgePanel, TheDemoWarshipsConsolesOpenTheirStations)
+{
+    Ship* warship = demo_warship(slot);
+    ASSERT_NE(warship, nullptr);
+
+    struct Console {
+        int x;
+        int y;
+        int station;
+    };
+    static constexpr Console kConsoles[] = {
+        {90, 260, kStationWeapons},    {245, 260, kStationHelm},     {400, 260, kStationScience},
+        {555, 260, kStationComm},      {90, 336, kStationEngineering}, {245, 336, kStationDamage},
+        {400, 336, kStationSecurity},  {555, 336, kStationMedical},  {245, 412, kStationLibrary},
+    };
+    app_state.active = 1;  // key reads wait while the application is inactive
+    input_add_background_task(leave_station);
+    for (const Console& c : kConsoles) {
+        stationCurrent = kStationSpace;
+        bridgeShowScreen(warship, nullptr);
+        click(c.x, c.y);
+        EXPECT_EQ(stationGetCurrent(), c.station) << c.x << ", " << c.y;
+        EXPECT_EQ(stationScreenIsUp(), 0);
+        EXPECT_EQ(warship->ownScreens.current, shipFindScreen(warship, "Bridge"));
+    }
+    input_remove_background_task(leave_station);
+
+    stationCurrent = kStationSpace;
+    bridgeShowScreen(warship, nullptr);
+    click(320, 120);
+    EXPECT_EQ(warship->ownScreens.current, shipFindScreen(warship, "Fullview"));
+    EXPECT_EQ(stationGetCurrent(), kStationSpace);
+    EXPECT_EQ(testdebug::text.find("No interface control function"), std::string::npos) << testdebug::text;
+    shipSetPlayer(nullptr);
+    shipFree(warship);
+}
+
+// What the first key read of the history screen sees; it then leaves with Escape.
+struct HistorySight {
+    Ship* ship = nullptr;
+    int requests = 0;
+    bool taken = false;
+};
+HistorySight g_history;
+constexpr int kEscape = 27;
+void look_at_history()
+{
+    if (++g_history.requests == 1) {
+        g_history.taken = g_history.ship->screenSet != &g_history.ship->ownScreens && mainIsPaused() != 0;
+        input_push_code(kEscape);
+    }
+}
+
+// The bridge's "History" console opens the message history over the bridge (the space screen
+// taken, the game paused) and Escape brings the bridge back.
+TEST_F(BridgePanel, HistoryConsoleOpensTheMessageHistory)
+{
+    Ship* warship = demo_warship(slot);
+    ASSERT_NE(warship, nullptr);
+    shipSetPlayer(warship);
+    bridgeShowScreen(warship, nullptr);
+    g_history = HistorySight{warship};
+    app_state.active = 1;
+    input_add_background_task(look_at_history);
+    click(400, 412);
+    input_remove_background_task(look_at_history);
+    EXPECT_TRUE(g_history.taken) << "the history did not take the screen";
+    EXPECT_GE(g_history.requests, 1);
+    EXPECT_EQ(warship->screenSet, &warship->ownScreens);
+    EXPECT_EQ(mainIsPaused(), 0);
+    EXPECT_EQ(stationGetCurrent(), kStationSpace);
+    shipSetPlayer(nullptr);
+    shipFree(warship);
+}
