@@ -61,6 +61,17 @@ void polyLoadViewport(const Viewport* v)
     g_far = view.farClip;
 }
 
+void polyForgetViewport(const Viewport* viewport)
+{
+    if (viewport == nullptr || g_view.viewport != viewport) {
+        return;
+    }
+    g_view.pixels = nullptr;
+    g_view.depth = nullptr;
+    g_view.camera = nullptr;
+    g_view.viewport = nullptr;
+}
+
 const PolyView& polyGetView()
 {
     return g_view;

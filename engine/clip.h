@@ -67,6 +67,9 @@ void polySetView(const PolyView& view);
 // Loads the view from a viewport; the viewport module calls it whenever it loads the projection
 // of the current viewport, and polySetupCamera refreshes it once per frame.
 void polyLoadViewport(const Viewport* viewport);
+// A viewport being freed: when the view was loaded from it, the view keeps none of its buffers
+// (nothing draws into freed memory before the next viewport is loaded).
+void polyForgetViewport(const Viewport* viewport);
 const PolyView& polyGetView();
 // The far distance of the clip tests: the object's while it renders, the view's for lines.
 void polySetFarDistance(float far);

@@ -94,6 +94,7 @@ void viewportFree(Viewport* v)
     if (v == nullptr) {
         return;
     }
+    polyForgetViewport(v);
     viewportFreeBuffers(v);
     std::free(v->depth);
     std::free(v->depth_rows);

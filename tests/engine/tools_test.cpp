@@ -64,7 +64,11 @@ TEST_F(ToolsTest, DemoModelsAndTexturesLoad)
         for (int i = 0; i < node->polygonCount; ++i) {
             textured += node->polygons[i].texture != 0 ? 1 : 0;
         }
-        EXPECT_GT(textured, 0) << out;
+        // The atmosphere shell, the nebula and the gas cloud's spheres are plain shapes for fog.
+        const std::string stem = entry.path().stem().string();
+        if (stem != "veskair" && stem != "nebula" && stem != "cloudball") {
+            EXPECT_GT(textured, 0) << out;
+        }
         if (entry.path().stem() == "scout") {
             int glows = 0;
             for (const PolygonLight* l = node->polygonLights; l != nullptr; l = l->next) {

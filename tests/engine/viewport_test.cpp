@@ -8,6 +8,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/clip.h"
 #include "engine/dirty.h"
 #include "zwk/color.h"
 
@@ -45,6 +46,23 @@ TEST(Viewport, FieldOfViewSpansTheLongerSide)
     viewportSetCurrent(nullptr);
     viewportFree(wide);
     viewportFree(tall);
+}
+
+// The drawing view loaded from a viewport lets go of its buffers when that viewport is freed, and
+// only then: a line drawn afterwards must not reach freed memory.
+TEST(Viewport, FreeingTheViewsViewportEmptiesTheView)
+{
+    std::vector<uint8_t> pixels(8 * 4);
+    Viewport* kept = viewportNew(pixels.data(), 0, 0, 8, 4, 8, nullptr, 4, 2, 1.0f, 1.0f, 10, 110, 1, 1);
+    Viewport* freed = viewportNew(pixels.data(), 0, 0, 8, 4, 8, nullptr, 4, 2, 1.0f, 1.0f, 10, 110, 1, 1);
+    polyLoadViewport(freed);
+    viewportFree(kept);
+    EXPECT_EQ(polyGetView().viewport, freed) << "another viewport's end leaves the view alone";
+    EXPECT_NE(polyGetView().depth, nullptr);
+    viewportFree(freed);
+    EXPECT_EQ(polyGetView().viewport, nullptr);
+    EXPECT_EQ(polyGetView().depth, nullptr);
+    EXPECT_EQ(polyGetView().pixels, nullptr);
 }
 
 TEST(Viewport, DepthBufferStartsFarthestAndFogRamps)

@@ -42,6 +42,8 @@ struct DemoSystemsTest : ::testing::Test {
         shipCatalogInit();
         shipModuleInit();
         spaceInit();
+        // No star system is current yet, as in a fresh game, whatever an earlier test left.
+        spaceForgetLocation();
     }
     void TearDown() override
     {
