@@ -364,6 +364,11 @@ int mainMenuSelection()
     return g_menu.selection;
 }
 
+void mainMenuSetSelection(int index)
+{
+    g_menu.selection = index;
+}
+
 char* mainMenuNameBuffer()
 {
     return g_menu.name;

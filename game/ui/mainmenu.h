@@ -78,6 +78,7 @@ int mainMenuExitState();
 void mainMenuSetExitState(int state);
 int mainMenuCurrentPage();
 int mainMenuSelection();
+void mainMenuSetSelection(int index);
 char* mainMenuNameBuffer();  // 64 characters
 ScriptProgram* mainMenuProgram();
 int mainMenuProc(int index);  // 1..5

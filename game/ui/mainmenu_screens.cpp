@@ -16,6 +16,7 @@
 #include "game/sound/moviespr.h"
 #include "game/sound/music.h"
 #include "game/ui/credits.h"
+#include "game/ui/loadsave.h"
 #include "game/ui/mainmenu.h"
 #include "game/ui/mainmenu_internal.h"
 #include "game/ui/optionpage.h"
@@ -301,6 +302,8 @@ void mainMenuBindScreens(MenuScreen* t)
     set(t, kMenuNewGame, nothing_enter, nullptr, nothing_leave);
     set(t, kMenuMultiplayer, netLobbyEnter, lobbyFrame, netLobbyLeave);
     set(t, kMenuCrew, crew_enter, nullptr, crew_leave);
+    set(t, kMenuLoad, loadScreenEnter, loadScreenFrame, loadScreenLeave);
+    set(t, kMenuSave, saveScreenEnter, saveScreenFrame, saveScreenLeave);
     set(t, kMenuOptions, options_enter, nullptr, options_leave);
     set(t, kMenuMovieTest, movie_enter, to_title_frame, nothing_leave);
     set(t, kMenuQuit, quit_enter, quit_frame, quit_leave);
