@@ -228,7 +228,7 @@ bool extend_items(const char* text, int count)
 // The index file: 48 lines "%d:%s", line i from item i + first (the empty-slot text past the end).
 void write_index(int first)
 {
-    DbFile* file = trackedDbOpen(kIndexFile, "w", __FILE__, __LINE__);
+    DbFile* file = trackedDbOpen(mainResolvePath(kIndexFile), "w", __FILE__, __LINE__);
     if (file == nullptr) {
         debugPrintf("Couldn't open savegame for write\n");
         return;
@@ -568,7 +568,7 @@ int screen_enter(bool load)
     load_background();
     char** values = nullptr;
     int count = 0;
-    colonListRead(kIndexFile, &values, nullptr, &count, 0);
+    colonListRead(mainResolvePath(kIndexFile), &values, nullptr, &count, 0);
     if (load) {
         g_request = 0;
         g_slots.items = static_cast<char**>(std::malloc(sizeof(char*) * static_cast<size_t>(count + 1)));
