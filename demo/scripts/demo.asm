@@ -166,6 +166,8 @@ briefingonly:
     push 1
     push 0
     store_global
+    push "Vornhall Patrol"
+    setDebriefTitle
     ; Team 1 is the Vask raiders': they and the patrol (team 0) are enemies of each other.
     push 0
     push 1
@@ -748,6 +750,13 @@ forget10:
     store_external
     push 0
     callproc ranking
+    pop
+    push 3
+    fetch
+    push 4
+    fetch
+    push 2
+    callproc debriefstore
     pop
     push 0
     fetch
@@ -1413,5 +1422,85 @@ gone4:
     push 0
     callproc watch
     pop
+    push 0
+    leave
+
+; debriefstore TITLE SUMMARY: what the front end's DEBRIEF, STATS and OBJECTIVES pages show of
+; the ending (global 5: 1 victory, 2 defeat). The demo has no speech files for its blocks.
+.proc debriefstore 2
+    push_base
+    clearDebriefBlocks
+    push 0
+    fetch
+    push ""
+    addDebriefBlock
+    push 1
+    fetch
+    push ""
+    addDebriefBlock
+    push "Vask ships destroyed: "
+    push 6
+    fetch_global
+    op_add
+    push ""
+    addDebriefBlock
+    clearStatStrings
+    push 0
+    push ""
+    push 6
+    fetch_global
+    op_add
+    setStatString
+    push 1
+    push ""
+    push 5
+    fetch_global
+    push 1
+    op_equal
+    op_add
+    setStatString
+    push 2
+    push ""
+    push 5
+    fetch_global
+    push 2
+    op_equal
+    op_add
+    setStatString
+    push 3
+    push ""
+    push 6
+    fetch_global
+    push 25
+    op_mul
+    op_add
+    push "%"
+    op_add
+    setStatString
+    clearObjectiveBlocks
+    push "Hold station by the Nav Beacon."
+    push 0
+    addObjectiveBlock
+    ; Passed (1) on a victory, failed (4) otherwise.
+    push "Destroy the Vask raiders."
+    push 4
+    push 5
+    fetch_global
+    push 1
+    op_equal
+    push 3
+    op_mul
+    op_sub
+    addObjectiveBlock
+    push "Bring the TVS Vanguard home."
+    push 4
+    push 5
+    fetch_global
+    push 1
+    op_equal
+    push 3
+    op_mul
+    op_sub
+    addObjectiveBlock
     push 0
     leave

@@ -39,6 +39,9 @@ enum MenuRow : int {
     kMenuGameOptions = 21,
     kMenuAdvancedOptions = 22,
     kMenuControls = 23,
+    kMenuDebrief = 25,
+    kMenuStats = 26,
+    kMenuObjectives = 27,
 };
 
 // Handlers of a screen row. enter: nonzero asks for the window to be copied to the screen;

@@ -1,6 +1,7 @@
 // The small screens of the main menu: the confirmation dialogs, the rows that end the menu, new
-// game, the option-page stack, the movie test, the credits row and the crew ranking. Screens of
-// later work (load, save, simulator, option pages, debriefing) show the menu picture
+// game, the option-page stack, the movie test, the credits row and the crew ranking; the table
+// binds the load and save, option-page and debriefing screens of their own modules. Screens of
+// later work (simulator, quick battle, mission builder, key remapping) show the menu picture
 // and nothing else; the multiplayer row opens the network lobby.
 #include "game/qvnet/lobby.h"
 #include "game/qvnet/session.h"
@@ -16,6 +17,7 @@
 #include "game/sound/moviespr.h"
 #include "game/sound/music.h"
 #include "game/ui/credits.h"
+#include "game/ui/debriefscreen.h"
 #include "game/ui/loadsave.h"
 #include "game/ui/mainmenu.h"
 #include "game/ui/mainmenu_internal.h"
@@ -318,6 +320,9 @@ void mainMenuBindScreens(MenuScreen* t)
     set(t, kMenuAdvancedOptions, optionAdvancedEnter, optionPageFrame, optionPageLeave);
     set(t, kMenuControls, optionControlsEnter, optionPageFrame, optionPageLeave);
     set(t, kMenuLeaveSave, nothing_enter, leave_frame, nothing_leave);
+    set(t, kMenuDebrief, debriefScreenEnter, debriefScreenFrame, debriefScreenLeave);
+    set(t, kMenuStats, statsScreenEnter, statsScreenFrame, statsScreenLeave);
+    set(t, kMenuObjectives, objectivesScreenEnter, objectivesScreenFrame, objectivesScreenLeave);
 }
 
 void mainMenuClearPageStack()
