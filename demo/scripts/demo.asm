@@ -371,6 +371,10 @@ first:
 ; wave, then the watch for the waves' ends and the player's loss (see the top of this file).
 .proc mission 0
     push_base
+    ; The log holds this program until it closes: what the in-game menu hands back could not run
+    ; before then, so the menu waits for the log.
+    push 27
+    deletekey
     push 1
     fetch_global
     push "Captain's log"
@@ -380,6 +384,9 @@ first:
     push 0
     push 0.0
     docaptainslog
+    push 27
+    push %missionmenu
+    addkey
     push "Tactical"
     push "Captain, two contacts coming round the gate. Vask raiders, shields up, closing fast."
     push 2
@@ -914,9 +921,12 @@ debriefwait:
     push 0
     leave
 
-; MENU or Escape in space: the in-game menu, the game paused behind it.
+; MENU or Escape in space: the in-game menu, the game paused behind it. Escape is the menu's own
+; while it is open, and opens it again once it has closed.
 .proc missionmenu 0
     push_base
+    push 27
+    deletekey
     push 0
     push 0
     push %savegame
@@ -925,6 +935,9 @@ debriefwait:
     push 4
     push -1
     mainmenubutton
+    push 27
+    push %missionmenu
+    addkey
     push 0
     leave
 

@@ -485,10 +485,10 @@ void start_naming(int index)
     windowSetFont(101);
     const int top = g_box.list != nullptr && g_box.list->top > 0 ? g_box.list->top : 0;
     const int y = (index - top) * (font_height() + 1) + kListY;
-    windowSetTextColor(1.0f, 0.0f, 0.0f);
-    g_slots.area = windowTextAreaCreate(kListX, y, kListWidth, 101, kTextAlignLeft, kTextTransparent,
+    // Red text on a dark red box; the colour word holds the palette index and the text flags.
+    g_slots.area = windowTextAreaCreate(kListX, y, kListWidth, 101, kTextAlignLeft,
+                                        color_index_of_rgb555(31u << 10) | kTextTransparent,
                                         color_index_of_rgb555(5u << 10));
-    windowResetTextColor();
     windowSetFont(font);
     if (g_slots.area > 0) {
         // The buffer holds 64 bytes: 63 characters and the terminator.

@@ -32,6 +32,7 @@ enum MenuRow : int {
     kMenuVideoOptions = 13,
     kMenuSoundOptions = 14,
     kMenuKeys = 15,
+    kMenuKeys2 = 16,
     kMenuOptionsClose = 17,
     kMenuConfirmQuit = 18,
     kMenuBuilder = 19,
@@ -132,6 +133,10 @@ void keyConfigButtonRemove();
 void movieTestButtonAdd(const char* caption, int x, int y);
 void movieTestButtonRemove();
 void menuNoOperation();
+// Back to an option page from a screen over it: the CONTROLS page (row 23) or the sound page
+// (row 14) becomes current when its row is enabled, its page button (slot 3 or 0) set down.
+void optionsReturnToControls();
+void optionsReturnToSound();
 void menuDrawPictureFile(const char* file, int x, int y);
 
 // Availability of the simulator's missions by script name (compared without regard to case);

@@ -18,6 +18,7 @@
 #include "game/sound/music.h"
 #include "game/ui/credits.h"
 #include "game/ui/debriefscreen.h"
+#include "game/ui/keyremap.h"
 #include "game/ui/loadsave.h"
 #include "game/ui/mainmenu.h"
 #include "game/ui/mainmenu_internal.h"
@@ -320,9 +321,41 @@ void mainMenuBindScreens(MenuScreen* t)
     set(t, kMenuAdvancedOptions, optionAdvancedEnter, optionPageFrame, optionPageLeave);
     set(t, kMenuControls, optionControlsEnter, optionPageFrame, optionPageLeave);
     set(t, kMenuLeaveSave, nothing_enter, leave_frame, nothing_leave);
+    set(t, kMenuKeys, keyRemapEnter, keyRemapFrame, keyRemapLeave);
+    set(t, kMenuKeys2, keyRemapEnter, keyRemapFrame, keyRemapLeave);
     set(t, kMenuDebrief, debriefScreenEnter, debriefScreenFrame, debriefScreenLeave);
     set(t, kMenuStats, statsScreenEnter, statsScreenFrame, statsScreenLeave);
     set(t, kMenuObjectives, objectivesScreenEnter, objectivesScreenFrame, objectivesScreenLeave);
+}
+
+namespace {
+
+// The row becomes current and the page button of the slot is set down, not redrawn.
+void return_to(int row, int slot)
+{
+    const MenuScreen* screen = mainMenuScreen(row);
+    if (screen == nullptr || screen->enabled == 0) {
+        return;
+    }
+    mainMenuSetCurrentScreen(row);
+    const int slotRow = mainMenuPageRow(mainMenuCurrentPage(), slot);
+    const MenuScreen* button = slotRow >= 0 ? mainMenuScreen(slotRow) : nullptr;
+    const int id = button != nullptr && button->label != nullptr ? windowButtonGetId(button->label) : -1;
+    if (id >= 0) {
+        win_set_button_state(id, 1, 0);
+    }
+}
+
+}  // namespace
+
+void optionsReturnToControls()
+{
+    return_to(kMenuControls, 3);
+}
+
+void optionsReturnToSound()
+{
+    return_to(kMenuSoundOptions, 0);
 }
 
 void mainMenuClearPageStack()
