@@ -43,6 +43,7 @@ enum MenuRow : int {
     kMenuDebrief = 25,
     kMenuStats = 26,
     kMenuObjectives = 27,
+    kMenuMovieSound = 28,
 };
 
 // Handlers of a screen row. enter: nonzero asks for the window to be copied to the screen;

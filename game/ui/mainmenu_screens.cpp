@@ -198,6 +198,46 @@ int movie_enter()
     return 0;
 }
 
+// ---- Movie sound test of the option pages (row 28) ----
+
+MovieScreen g_soundTest{-1, -1, false};
+
+int sound_test_enter()
+{
+    dialogSetLineText(0);
+    menuScrollPause();
+    g_soundTest = movieScreenOpen();
+    if (g_soundTest.slot >= 0) {
+        dialogSetMediaWindow("movie window");
+        movieSetFlags(4);
+        if (movieStartInWindow(windowGetId(g_soundTest.slot), "movies\\test.mve") >= 0) {
+            while (movieIsPlaying() != 0) {
+                const int code = windowGetInput();
+                if (code == kEscape || code == ' ') {
+                    break;
+                }
+            }
+        }
+    }
+    return 0;
+}
+
+int sound_test_frame(int)
+{
+    optionsReturnToSound();
+    return 0;
+}
+
+int sound_test_leave()
+{
+    // A null name puts the default window for dialog media back.
+    dialogSetMediaWindow(nullptr);
+    movieScreenClose(g_soundTest);
+    g_soundTest = MovieScreen{-1, -1, false};
+    menuScrollResume();
+    return 1;
+}
+
 // ---- Credits (row 9) ----
 
 int credits_enter()
@@ -323,6 +363,7 @@ void mainMenuBindScreens(MenuScreen* t)
     set(t, kMenuLeaveSave, nothing_enter, leave_frame, nothing_leave);
     set(t, kMenuKeys, keyRemapEnter, keyRemapFrame, keyRemapLeave);
     set(t, kMenuKeys2, keyRemapEnter, keyRemapFrame, keyRemapLeave);
+    set(t, kMenuMovieSound, sound_test_enter, sound_test_frame, sound_test_leave);
     set(t, kMenuDebrief, debriefScreenEnter, debriefScreenFrame, debriefScreenLeave);
     set(t, kMenuStats, statsScreenEnter, statsScreenFrame, statsScreenLeave);
     set(t, kMenuObjectives, objectivesScreenEnter, objectivesScreenFrame, objectivesScreenLeave);
