@@ -1,6 +1,7 @@
 ; demo.int: the demo mission. A briefing fades in and the commander talks it through; choosing
 ; to launch (or LAUNCH) enters space beside the escort TVS Kite and shows the mission window with
-; the objectives, where Escape or MENU leaves and goes back to the front end.
+; the objectives, where Escape leaves and goes back to the front end and MENU (or F10) opens the
+; in-game menu.
 ;
 ; The mission, once the briefing conversation is over: a captain's log, then the first wave (two
 ; Vask Raiders) arrives ahead and attacks the player's TVS Vanguard; the escort is sent at the
@@ -20,7 +21,7 @@
 ;   5 the ending (0 flying, 1 victory, 2 defeat)
 ;   6 enemies destroyed                  7..10 the raiders Kesh, Tor, Hrel, Ulm while they live
 ;
-; MENU or Escape in flight opens the in-game menu: SAVE GAME keeps the flight in a saved game
+; Escape in flight leaves the mission; MENU or F10 opens the in-game menu: SAVE GAME keeps the flight in a saved game
 ; (the exported variables main.int declares: every ship's place and hull, the wave, the kills, the
 ; mission clock), RESUME flies on, BACK leaves the mission, QUIT ends the game. A saved flight
 ; loaded from the front end starts this program with dmSaved set: it goes straight into space
@@ -270,7 +271,11 @@ briefingonly:
     push 1
     callproc showobjective
     pop
+    ; Escape leaves the mission; F10 opens the in-game menu, as MENU does.
     push 27
+    push %leavemission
+    addkey
+    push 324
     push %missionmenu
     addkey
     ; The exit-mission key leaves the mission at once.
@@ -373,7 +378,7 @@ first:
     push_base
     ; The log holds this program until it closes: what the in-game menu hands back could not run
     ; before then, so the menu waits for the log.
-    push 27
+    push 324
     deletekey
     push 1
     fetch_global
@@ -384,7 +389,7 @@ first:
     push 0
     push 0.0
     docaptainslog
-    push 27
+    push 324
     push %missionmenu
     addkey
     push "Tactical"
@@ -801,6 +806,8 @@ forget10:
     ; No in-game menu out of space.
     push 27
     deletekey
+    push 324
+    deletekey
     push "debrief"
     push 40
     push 40
@@ -921,11 +928,13 @@ debriefwait:
     push 0
     leave
 
-; MENU or Escape in space: the in-game menu, the game paused behind it. Escape is the menu's own
-; while it is open, and opens it again once it has closed.
+; MENU or F10 in space: the in-game menu, the game paused behind it. Escape and F10 are the
+; menu's own while it is open.
 .proc missionmenu 0
     push_base
     push 27
+    deletekey
+    push 324
     deletekey
     push 0
     push 0
@@ -936,6 +945,9 @@ debriefwait:
     push -1
     mainmenubutton
     push 27
+    push %leavemission
+    addkey
+    push 324
     push %missionmenu
     addkey
     push 0
