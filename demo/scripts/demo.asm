@@ -1,7 +1,7 @@
 ; demo.int: the demo mission. A briefing fades in and the commander talks it through; choosing
 ; to launch (or LAUNCH) enters space beside the escort TVS Kite and shows the mission window with
-; the objectives, where Escape leaves and goes back to the front end and MENU (or F10) opens the
-; in-game menu.
+; the objectives, where Escape leaves and goes back to the front end and MENU (or the key `)
+; opens the in-game menu.
 ;
 ; The mission, once the briefing conversation is over: a captain's log, then the first wave (two
 ; Vask Raiders) arrives ahead and attacks the player's TVS Vanguard; the escort is sent at the
@@ -21,9 +21,9 @@
 ;   5 the ending (0 flying, 1 victory, 2 defeat)
 ;   6 enemies destroyed                  7..10 the raiders Kesh, Tor, Hrel, Ulm while they live
 ;
-; Escape in flight leaves the mission; MENU or F10 opens the in-game menu: SAVE GAME keeps the flight in a saved game
-; (the exported variables main.int declares: every ship's place and hull, the wave, the kills, the
-; mission clock), RESUME flies on, BACK leaves the mission, QUIT ends the game. A saved flight
+; Escape in flight leaves the mission; MENU or ` opens the in-game menu: SAVE GAME keeps the
+; flight in a saved game (the exported variables main.int declares: every ship's place and hull,
+; the wave, the kills, the mission clock), RESUME flies on, BACK leaves the mission, QUIT ends the game. A saved flight
 ; loaded from the front end starts this program with dmSaved set: it goes straight into space
 ; and puts the ships, the waves and the clock back as they were saved.
 .entry
@@ -271,11 +271,11 @@ briefingonly:
     push 1
     callproc showobjective
     pop
-    ; Escape leaves the mission; F10 opens the in-game menu, as MENU does.
+    ; Escape leaves the mission; ` (the key left of 1) opens the in-game menu, as MENU does.
     push 27
     push %leavemission
     addkey
-    push 324
+    push 96
     push %missionmenu
     addkey
     ; The exit-mission key leaves the mission at once.
@@ -378,7 +378,7 @@ first:
     push_base
     ; The log holds this program until it closes: what the in-game menu hands back could not run
     ; before then, so the menu waits for the log.
-    push 324
+    push 96
     deletekey
     push 1
     fetch_global
@@ -389,7 +389,7 @@ first:
     push 0
     push 0.0
     docaptainslog
-    push 324
+    push 96
     push %missionmenu
     addkey
     push "Tactical"
@@ -806,7 +806,7 @@ forget10:
     ; No in-game menu out of space.
     push 27
     deletekey
-    push 324
+    push 96
     deletekey
     push "debrief"
     push 40
@@ -928,13 +928,13 @@ debriefwait:
     push 0
     leave
 
-; MENU or F10 in space: the in-game menu, the game paused behind it. Escape and F10 are the
+; MENU or ` in space: the in-game menu, the game paused behind it. Escape and ` are the
 ; menu's own while it is open.
 .proc missionmenu 0
     push_base
     push 27
     deletekey
-    push 324
+    push 96
     deletekey
     push 0
     push 0
@@ -947,7 +947,7 @@ debriefwait:
     push 27
     push %leavemission
     addkey
-    push 324
+    push 96
     push %missionmenu
     addkey
     push 0
