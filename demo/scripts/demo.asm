@@ -23,9 +23,9 @@
 ;
 ; Escape in flight leaves the mission; MENU or ` opens the in-game menu: SAVE GAME keeps the
 ; flight in a saved game (the exported variables main.int declares: every ship's place and hull,
-; the wave, the kills, the mission clock), RESUME flies on, BACK leaves the mission, QUIT ends the game. A saved flight
-; loaded from the front end starts this program with dmSaved set: it goes straight into space
-; and puts the ships, the waves and the clock back as they were saved.
+; the wave, the kills, the mission clock), RESUME flies on, BACK leaves the mission, QUIT ends
+; the game. A saved flight loaded from the front end starts this program with dmSaved set: it
+; goes straight into space and puts the ships, the waves and the clock back as they were saved.
 .entry
     set_global_base
     push 0
