@@ -142,7 +142,9 @@ void keyRemapDraw(int framed)
         if (!remappable(i)) {
             windowSetFont(101);
             windowSetTextColor(1.0f, 1.0f, 1.0f);
-            windowPrintRect(label, item->x, item->y, item->width, item->height, kTextAlignLeft);
+            // A heading's line has no size of its own in the list.
+            windowPrintRect(label, item->x, item->y, item->width > 0 ? item->width : 240,
+                            item->height > 0 ? item->height : 16, kTextAlignLeft);
             continue;
         }
         windowSetFont(100);
