@@ -1,8 +1,7 @@
 ; main.int: the front end. Shows the main menu; new game plays the demo mission and comes back
-; to the menu when it ends, with the after-mission menu (debriefing, statistics, objectives, save);
-; load game reads a saved game and shows the crew ranking, where RESUME flies a mission saved in
-; flight on from where it was saved; a network game runs the start script the lobby agreed on;
-; quit ends the game.
+; to the menu when it ends; load game reads a saved game and shows the crew ranking, where
+; RESUME flies a mission saved in flight on from where it was saved; a network game runs the
+; start script the lobby agreed on; quit ends the game.
 ;
 ; What a saved game keeps is the exported variables declared here: the crew ranking and the demo
 ; mission's state (see demo.asm). They are declared by this program so that they outlive each
@@ -131,19 +130,11 @@ load:
     push 0
     leave
 
-; The demo mission, to its end, then the after-mission menu on page 2.
+; The demo mission, to its end; the title's menu follows.
 .proc mission 0
     push_base
     push "demo.int"
     callstart
-    push 0
-    push 0
-    push %savegame
-    push %leavemenu
-    push 0
-    push 2
-    push -1
-    mainmenubutton
     push 0
     leave
 

@@ -446,13 +446,12 @@ void bot(Session& run)
         }
         break;
     case kMenu:
-        // Escape opens the quit confirmation once the title has come up again, 'c' confirms. After
-        // a mission the menu shows its after-mission page first, where Escape goes back to the
-        // title's page: the pair is tried again until the game quits.
-        if (since % 40 == 20) {
+        // Escape opens the quit confirmation once the title has come up again, 'c' confirms.
+        if (since == 60) {
             tap(kScanEscape);
-        } else if (since % 40 == 35) {
+        } else if (since == 80) {
             tap(kScanC);
+            bot_advance(run, kDone);
         }
         break;
     default:

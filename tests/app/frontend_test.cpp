@@ -168,12 +168,12 @@ void player()
         break;
     case Step::MenuAgain:
         g_run.saw_menu_again = mainInSpace() == 0;
-        // Escape opens the quit confirmation, 'c' confirms it; the menu after a mission opens on
-        // its after-mission page, where Escape first goes back to the title's page.
-        if (since % 40 == 5) {
+        // Escape opens the quit confirmation, 'c' confirms it.
+        if (since == 5) {
             tap(1);
-        } else if (since % 40 == 15) {
+        } else if (since == 15) {
             tap(46);
+            advance(Step::Quitting);
         }
         break;
     case Step::Quitting:
@@ -199,7 +199,7 @@ TEST(FrontEnd, NewGameLaunchMenuAndQuit)
         windowGetInput();
     }
     input_remove_background_task(player);
-    const bool quit_by_menu = g_run.step == Step::MenuAgain && g_run.pass <= 6000;
+    const bool quit_by_menu = g_run.step == Step::Quitting;
     mainShutDown();
     host_shutdown();
     std::filesystem::current_path(previous);
