@@ -3,10 +3,34 @@
 ; RESUME flies a mission saved in flight on from where it was saved; a network game runs the
 ; start script the lobby agreed on; quit ends the game.
 ;
-; What a saved game keeps is the exported variables declared here: the crew ranking and the demo
-; mission's state (see demo.asm). They are declared by this program so that they outlive each
-; mission and come back from a saved game before the mission starts again.
+; What a saved game keeps is the exported variables declared here (when a game starts or is
+; loaded): the crew ranking and the demo mission's state (see demo.asm). They are declared by this
+; program so that they outlive each mission and come back from a saved game before the mission
+; starts again.
 .entry
+    push "fullscreen"
+    push 0
+    push 0
+    push 640
+    push 480
+    createwin
+    ; The menu starts at the first scheduler pass, inside the main loop.
+    push 1
+    wait
+menu:
+    push %newgame       ; new game and load game
+    push 0              ; no mission simulator
+    push 0              ; no saving from the title
+    push %leavemenu     ; quit and leave
+    push %netgame       ; network game
+    push 0              ; button page 0
+    mainmenu
+    push @menu
+    jmp
+
+; The exported variables a saved game keeps, declared by this program (see the top).
+.proc declare 0
+    push_base
     push $captain
     export_var
     push $captinScore
@@ -77,29 +101,15 @@
     export_var
     push $dmR4Hull
     export_var
-    push "fullscreen"
     push 0
-    push 0
-    push 640
-    push 480
-    createwin
-    ; The menu starts at the first scheduler pass, inside the main loop.
-    push 1
-    wait
-menu:
-    push %newgame       ; new game and load game
-    push 0              ; no mission simulator
-    push 0              ; no saving from the title
-    push %leavemenu     ; quit and leave
-    push %netgame       ; network game
-    push 0              ; button page 0
-    mainmenu
-    push @menu
-    jmp
+    leave
 
 ; New game (-1) or a saved game (its slot in the load list: 0 the autosave, k the k-th save).
 .proc newgame 1
     push_base
+    push 0
+    callproc declare
+    pop
     push @load
     push 0
     fetch
