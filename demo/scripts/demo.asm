@@ -1,6 +1,7 @@
 ; demo.int: the demo mission. A briefing fades in and the commander talks it through; choosing
 ; to launch (or LAUNCH) enters space beside the escort TVS Kite and shows the mission window with
-; the objectives, where Escape or MENU leaves and goes back to the front end.
+; the objectives, where Escape leaves and goes back to the front end and MENU (or the key `)
+; opens the in-game menu.
 ;
 ; The mission, once the briefing conversation is over: a captain's log, then the first wave (two
 ; Vask Raiders) arrives ahead and attacks the player's TVS Vanguard; the escort is sent at the
@@ -18,9 +19,19 @@
 ;   0 launched (1 once space is entered)   1 the player's ship     2 the escort
 ;   3 enemies still alive                  4 the wave (0 none yet, 1, 2)
 ;   5 the ending (0 flying, 1 victory, 2 defeat)
-;   6 enemies destroyed
+;   6 enemies destroyed                  7..10 the raiders Kesh, Tor, Hrel, Ulm while they live
+;
+; Escape in flight leaves the mission; MENU or ` opens the in-game menu: SAVE GAME keeps the
+; flight in a saved game (the exported variables main.int declares: every ship's place and hull,
+; the wave, the kills, the mission clock), RESUME flies on, BACK leaves the mission, QUIT ends
+; the game. A saved flight loaded from the front end starts this program with dmSaved set: it
+; goes straight into space and puts the ships, the waves and the clock back as they were saved.
 .entry
     set_global_base
+    push 0
+    push 0
+    push 0
+    push 0
     push 0
     push 0
     push 0
@@ -37,6 +48,18 @@
     push 560
     push 400
     createwin
+    ; A flight saved in the in-game menu goes on where it was saved.
+    push @newflight
+    push $dmSaved
+    fetch_external
+    push 1
+    op_equal
+    jump_if_zero
+    push 0
+    callproc resume
+    pop
+    halt
+newflight:
     push "briefing"
     select
     push "brief.gfx"
@@ -148,6 +171,8 @@ briefingonly:
     push 1
     push 0
     store_global
+    push "Vornhall Patrol"
+    setDebriefTitle
     ; Team 1 is the Vask raiders': they and the patrol (team 0) are enemies of each other.
     push 0
     push 1
@@ -250,11 +275,15 @@ briefingonly:
     push 1
     callproc showobjective
     pop
+    ; Escape leaves the mission; ` (the key left of 1) opens the in-game menu, as MENU does.
     push 27
+    push %leavemission
+    addkey
+    push 96
     push %missionmenu
     addkey
-    ; The exit-mission key leaves the same way as MENU.
-    push %missionmenu
+    ; The exit-mission key leaves the mission at once.
+    push %leavemission
     SetExitMissionCallback
     push %beforewarp
     prewarp
@@ -351,6 +380,10 @@ first:
 ; wave, then the watch for the waves' ends and the player's loss (see the top of this file).
 .proc mission 0
     push_base
+    ; The log holds this program until it closes: what the in-game menu hands back could not run
+    ; before then, so the menu waits for the log.
+    push 96
+    deletekey
     push 1
     fetch_global
     push "Captain's log"
@@ -360,6 +393,9 @@ first:
     push 0
     push 0.0
     docaptainslog
+    push 96
+    push %missionmenu
+    addkey
     push "Tactical"
     push "Captain, two contacts coming round the gate. Vask raiders, shields up, closing fast."
     push 2
@@ -379,7 +415,8 @@ first:
     push -400.0
     push 60.0
     push 800.0
-    push 5
+    push 7
+    push 6
     callproc spawn
     pop
     push "Vask Raider"
@@ -387,12 +424,23 @@ first:
     push 400.0
     push -60.0
     push 950.0
-    push 5
+    push 8
+    push 6
     callproc spawn
     pop
     push 0
     callproc enemieschanged
     pop
+    push 0
+    callproc watch
+    pop
+    push 0
+    leave
+
+; The watch over the flight, every quarter second, to its ending: the player's loss, a wave
+; destroyed (the second arrives) or both (the victory).
+.proc watch 0
+    push_base
 watch:
     push 250
     wait
@@ -466,7 +514,8 @@ won:
     push -1800.0
     push 100.0
     push 950.0
-    push 5
+    push 9
+    push 6
     callproc spawn
     pop
     push "Vask Raider"
@@ -474,7 +523,8 @@ won:
     push -2000.0
     push -100.0
     push 1300.0
-    push 5
+    push 10
+    push 6
     callproc spawn
     pop
     push 0
@@ -483,9 +533,9 @@ won:
     push 0
     leave
 
-; spawn CLASS NAME X Y Z: a hostile ship of the catalogue at the point, on the raiders' team,
-; ordered to attack the player, its death counted by enemydown.
-.proc spawn 5
+; spawn CLASS NAME X Y Z SLOT: a hostile ship of the catalogue at the point, on the raiders' team,
+; ordered to attack the player, its death counted by enemydown, its handle in global SLOT.
+.proc spawn 6
     push_base
     push 0
     fetch
@@ -496,6 +546,10 @@ won:
     push 4
     fetch
     loadshipat
+    dup
+    push 5
+    fetch
+    store_global
     dup
     push 1
     fetch
@@ -591,6 +645,50 @@ done:
 ; An enemy destroyed (its handle): one fewer alive, the objective and the escort follow.
 .proc enemydown 1
     push_base
+    push @forget7
+    push 7
+    fetch_global
+    push 0
+    fetch
+    op_equal
+    jump_if_zero
+    push 0
+    push 7
+    store_global
+forget7:
+    push @forget8
+    push 8
+    fetch_global
+    push 0
+    fetch
+    op_equal
+    jump_if_zero
+    push 0
+    push 8
+    store_global
+forget8:
+    push @forget9
+    push 9
+    fetch_global
+    push 0
+    fetch
+    op_equal
+    jump_if_zero
+    push 0
+    push 9
+    store_global
+forget9:
+    push @forget10
+    push 10
+    fetch_global
+    push 0
+    fetch
+    op_equal
+    jump_if_zero
+    push 0
+    push 10
+    store_global
+forget10:
     push 3
     fetch_global
     push 1
@@ -664,6 +762,19 @@ done:
 .proc ending 5
     push_base
     push 0
+    push $dmSaved
+    store_external
+    push 0
+    callproc ranking
+    pop
+    push 3
+    fetch
+    push 4
+    fetch
+    push 2
+    callproc debriefstore
+    pop
+    push 0
     fetch
     push 1
     callproc showobjective
@@ -696,6 +807,11 @@ done:
     push "mission"
     deletewin
     leavespace
+    ; No in-game menu out of space.
+    push 27
+    deletekey
+    push 96
+    deletekey
     push "debrief"
     push 40
     push 40
@@ -816,12 +932,604 @@ debriefwait:
     push 0
     leave
 
-; MENU in space: leave space, then back to the front end.
+; MENU or ` in space: the in-game menu, the game paused behind it. Escape and ` are the
+; menu's own while it is open.
 .proc missionmenu 0
     push_base
+    push 27
+    deletekey
+    push 96
+    deletekey
+    push 0
+    push 0
+    push %savegame
+    push %menuend
+    push 0
+    push 4
+    push -1
+    mainmenubutton
+    push 27
+    push %leavemission
+    addkey
+    push 96
+    push %missionmenu
+    addkey
+    push 0
+    leave
+
+; The in-game menu's end: BACK (0) leaves the mission, QUIT (1) ends the game, RESUME (2) flies on.
+.proc menuend 1
+    push_base
+    push @notback
+    push 0
+    fetch
+    push 0
+    op_equal
+    jump_if_zero
+    push 0
+    callproc leavemission
+    pop
+notback:
+    push @notquit
+    push 0
+    fetch
+    push 1
+    op_equal
+    jump_if_zero
+    quitgame
+notquit:
+    push 0
+    leave
+
+; Out of space, then back to the front end.
+.proc leavemission 0
+    push_base
+    push 0
+    push $dmSaved
+    store_external
     leavespace
     push "mission"
     deletewin
     exit_program
+    push 0
+    leave
+
+; The crew ranking the front end shows: the captain, scored by the Vask ships destroyed.
+.proc ranking 0
+    push_base
+    push "Aric Halden"
+    push $captain
+    store_external
+    push 6
+    fetch_global
+    push 25
+    op_mul
+    push $captinScore
+    store_external
+    push 0
+    leave
+
+; The save screen's slot i: the flight as it stands into the exported variables, then into save
+; file i + 1. A flight that has ended (or not begun) is saved as no flight.
+.proc savegame 1
+    push_base
+    push 1
+    push $dmSaved
+    store_external
+    push @flying
+    push 5
+    fetch_global
+    push 0
+    op_equal
+    push 0
+    fetch_global
+    op_and
+    op_not
+    jump_if_zero
+    push 0
+    push $dmSaved
+    store_external
+flying:
+    push 4
+    fetch_global
+    push $dmWave
+    store_external
+    push 6
+    fetch_global
+    push $dmKills
+    store_external
+    push 0
+    getTimePastDeadline
+    op_sub
+    push $dmClock
+    store_external
+    push 0
+    callproc ranking
+    pop
+    push @saved
+    push $dmSaved
+    fetch_external
+    jump_if_zero
+    push 1
+    fetch_global
+    push 0
+    getPos
+    push $dmPX
+    store_external
+    push 1
+    fetch_global
+    push 1
+    getPos
+    push $dmPY
+    store_external
+    push 1
+    fetch_global
+    push 2
+    getPos
+    push $dmPZ
+    store_external
+    push 1
+    fetch_global
+    push "Hull"
+    getshipstat
+    push $dmPHull
+    store_external
+    push 2
+    fetch_global
+    validShipHandle
+    push $dmEAlive
+    store_external
+    push @noescort
+    push 2
+    fetch_global
+    validShipHandle
+    jump_if_zero
+    push 2
+    fetch_global
+    push 0
+    getPos
+    push $dmEX
+    store_external
+    push 2
+    fetch_global
+    push 1
+    getPos
+    push $dmEY
+    store_external
+    push 2
+    fetch_global
+    push 2
+    getPos
+    push $dmEZ
+    store_external
+    push 2
+    fetch_global
+    push "Hull"
+    getshipstat
+    push $dmEHull
+    store_external
+noescort:
+    push 7
+    fetch_global
+    validShipHandle
+    push $dmR1
+    store_external
+    push @noraider1
+    push 7
+    fetch_global
+    validShipHandle
+    jump_if_zero
+    push 7
+    fetch_global
+    push 0
+    getPos
+    push $dmR1X
+    store_external
+    push 7
+    fetch_global
+    push 1
+    getPos
+    push $dmR1Y
+    store_external
+    push 7
+    fetch_global
+    push 2
+    getPos
+    push $dmR1Z
+    store_external
+    push 7
+    fetch_global
+    push "Hull"
+    getshipstat
+    push $dmR1Hull
+    store_external
+noraider1:
+    push 8
+    fetch_global
+    validShipHandle
+    push $dmR2
+    store_external
+    push @noraider2
+    push 8
+    fetch_global
+    validShipHandle
+    jump_if_zero
+    push 8
+    fetch_global
+    push 0
+    getPos
+    push $dmR2X
+    store_external
+    push 8
+    fetch_global
+    push 1
+    getPos
+    push $dmR2Y
+    store_external
+    push 8
+    fetch_global
+    push 2
+    getPos
+    push $dmR2Z
+    store_external
+    push 8
+    fetch_global
+    push "Hull"
+    getshipstat
+    push $dmR2Hull
+    store_external
+noraider2:
+    push 9
+    fetch_global
+    validShipHandle
+    push $dmR3
+    store_external
+    push @noraider3
+    push 9
+    fetch_global
+    validShipHandle
+    jump_if_zero
+    push 9
+    fetch_global
+    push 0
+    getPos
+    push $dmR3X
+    store_external
+    push 9
+    fetch_global
+    push 1
+    getPos
+    push $dmR3Y
+    store_external
+    push 9
+    fetch_global
+    push 2
+    getPos
+    push $dmR3Z
+    store_external
+    push 9
+    fetch_global
+    push "Hull"
+    getshipstat
+    push $dmR3Hull
+    store_external
+noraider3:
+    push 10
+    fetch_global
+    validShipHandle
+    push $dmR4
+    store_external
+    push @noraider4
+    push 10
+    fetch_global
+    validShipHandle
+    jump_if_zero
+    push 10
+    fetch_global
+    push 0
+    getPos
+    push $dmR4X
+    store_external
+    push 10
+    fetch_global
+    push 1
+    getPos
+    push $dmR4Y
+    store_external
+    push 10
+    fetch_global
+    push 2
+    getPos
+    push $dmR4Z
+    store_external
+    push 10
+    fetch_global
+    push "Hull"
+    getshipstat
+    push $dmR4Hull
+    store_external
+noraider4:
+saved:
+    push 0
+    fetch
+    push 1
+    op_add
+    saveexports
+    push 0
+    leave
+
+; A flight saved in the in-game menu, loaded: into space as at the launch, then every ship put
+; where it was with its hull as it was, the waves and kills as they stood, and the mission clock
+; with the time it had left; then the watch goes on. Saved before the first wave: the flight
+; starts from the captain's log.
+.proc resume 0
+    push_base
+    push 0
+    callproc launch
+    pop
+    push 1
+    fetch_global
+    push $dmPX
+    fetch_external
+    push $dmPY
+    fetch_external
+    push $dmPZ
+    fetch_external
+    moveobject
+    push 1
+    fetch_global
+    push "Hull"
+    push 100
+    push $dmPHull
+    fetch_external
+    op_sub
+    damageShipSys
+    push $dmClock
+    fetch_external
+    SetMissionDeadline
+    push @escortlives
+    push $dmEAlive
+    fetch_external
+    op_not
+    jump_if_zero
+    push 2
+    fetch_global
+    deleteobject
+    push 0
+    push 2
+    store_global
+    push @escortdone
+    jmp
+escortlives:
+    push 2
+    fetch_global
+    push $dmEX
+    fetch_external
+    push $dmEY
+    fetch_external
+    push $dmEZ
+    fetch_external
+    moveobject
+    push 2
+    fetch_global
+    push "Hull"
+    push 100
+    push $dmEHull
+    fetch_external
+    op_sub
+    damageShipSys
+escortdone:
+    push $dmKills
+    fetch_external
+    push 6
+    store_global
+    push @waves
+    push $dmWave
+    fetch_external
+    push 0
+    op_equal
+    jump_if_zero
+    push 0
+    callproc mission
+    pop
+    push 0
+    leave
+waves:
+    push $dmWave
+    fetch_external
+    push 4
+    store_global
+    push @gone1
+    push $dmR1
+    fetch_external
+    jump_if_zero
+    push "Vask Raider"
+    push "Vask Raider Kesh"
+    push $dmR1X
+    fetch_external
+    push $dmR1Y
+    fetch_external
+    push $dmR1Z
+    fetch_external
+    push 7
+    push 6
+    callproc spawn
+    pop
+    push 7
+    fetch_global
+    push "Hull"
+    push 100
+    push $dmR1Hull
+    fetch_external
+    op_sub
+    damageShipSys
+gone1:
+    push @gone2
+    push $dmR2
+    fetch_external
+    jump_if_zero
+    push "Vask Raider"
+    push "Vask Raider Tor"
+    push $dmR2X
+    fetch_external
+    push $dmR2Y
+    fetch_external
+    push $dmR2Z
+    fetch_external
+    push 8
+    push 6
+    callproc spawn
+    pop
+    push 8
+    fetch_global
+    push "Hull"
+    push 100
+    push $dmR2Hull
+    fetch_external
+    op_sub
+    damageShipSys
+gone2:
+    push @gone3
+    push $dmR3
+    fetch_external
+    jump_if_zero
+    push "Vask Marauder"
+    push "Vask Marauder Hrel"
+    push $dmR3X
+    fetch_external
+    push $dmR3Y
+    fetch_external
+    push $dmR3Z
+    fetch_external
+    push 9
+    push 6
+    callproc spawn
+    pop
+    push 9
+    fetch_global
+    push "Hull"
+    push 100
+    push $dmR3Hull
+    fetch_external
+    op_sub
+    damageShipSys
+gone3:
+    push @gone4
+    push $dmR4
+    fetch_external
+    jump_if_zero
+    push "Vask Raider"
+    push "Vask Raider Ulm"
+    push $dmR4X
+    fetch_external
+    push $dmR4Y
+    fetch_external
+    push $dmR4Z
+    fetch_external
+    push 10
+    push 6
+    callproc spawn
+    pop
+    push 10
+    fetch_global
+    push "Hull"
+    push 100
+    push $dmR4Hull
+    fetch_external
+    op_sub
+    damageShipSys
+gone4:
+    push 1
+    fetch_global
+    push "raiders"
+    push "Destroy the Vask raiders."
+    push 1
+    shipaddobjective
+    push 0
+    callproc enemieschanged
+    pop
+    push 0
+    callproc watch
+    pop
+    push 0
+    leave
+
+; debriefstore TITLE SUMMARY: what the front end's DEBRIEF, STATS and OBJECTIVES pages show of
+; the ending (global 5: 1 victory, 2 defeat). The demo has no speech files for its blocks.
+.proc debriefstore 2
+    push_base
+    clearDebriefBlocks
+    push 0
+    fetch
+    push ""
+    addDebriefBlock
+    push 1
+    fetch
+    push ""
+    addDebriefBlock
+    push "Vask ships destroyed: "
+    push 6
+    fetch_global
+    op_add
+    push ""
+    addDebriefBlock
+    clearStatStrings
+    push 0
+    push ""
+    push 6
+    fetch_global
+    op_add
+    setStatString
+    push 1
+    push ""
+    push 5
+    fetch_global
+    push 1
+    op_equal
+    op_add
+    setStatString
+    push 2
+    push ""
+    push 5
+    fetch_global
+    push 2
+    op_equal
+    op_add
+    setStatString
+    push 3
+    push ""
+    push 6
+    fetch_global
+    push 25
+    op_mul
+    op_add
+    push "%"
+    op_add
+    setStatString
+    clearObjectiveBlocks
+    push "Hold station by the Nav Beacon."
+    push 0
+    addObjectiveBlock
+    ; Passed (1) on a victory, failed (4) otherwise.
+    push "Destroy the Vask raiders."
+    push 4
+    push 5
+    fetch_global
+    push 1
+    op_equal
+    push 3
+    op_mul
+    op_sub
+    addObjectiveBlock
+    push "Bring the TVS Vanguard home."
+    push 4
+    push 5
+    fetch_global
+    push 1
+    op_equal
+    push 3
+    op_mul
+    op_sub
+    addObjectiveBlock
     push 0
     leave

@@ -1,6 +1,12 @@
 ; main.int: the front end. Shows the main menu; new game plays the demo mission and comes back
-; to the menu when it ends; a network game runs the start script the lobby agreed on; quit ends
-; the game.
+; to the menu when it ends; load game reads a saved game and shows the crew ranking, where
+; RESUME flies a mission saved in flight on from where it was saved; a network game runs the
+; start script the lobby agreed on; quit ends the game.
+;
+; What a saved game keeps is the exported variables declared here (when a game starts or is
+; loaded): the crew ranking and the demo mission's state (see demo.asm). They are declared by this
+; program so that they outlive each mission and come back from a saved game before the mission
+; starts again.
 .entry
     push "fullscreen"
     push 0
@@ -14,7 +20,7 @@
 menu:
     push %newgame       ; new game and load game
     push 0              ; no mission simulator
-    push 0              ; no saving
+    push 0              ; no saving from the title
     push %leavemenu     ; quit and leave
     push %netgame       ; network game
     push 0              ; button page 0
@@ -22,11 +28,157 @@ menu:
     push @menu
     jmp
 
-; New game (-1) or a saved game: the demo mission, to its end.
+; The exported variables a saved game keeps, declared by this program (see the top).
+.proc declare 0
+    push_base
+    push $captain
+    export_var
+    push $captinScore
+    export_var
+    push $dmSaved
+    export_var
+    push $dmWave
+    export_var
+    push $dmKills
+    export_var
+    push $dmClock
+    export_var
+    push $dmPX
+    export_var
+    push $dmPY
+    export_var
+    push $dmPZ
+    export_var
+    push $dmPHull
+    export_var
+    push $dmEAlive
+    export_var
+    push $dmEX
+    export_var
+    push $dmEY
+    export_var
+    push $dmEZ
+    export_var
+    push $dmEHull
+    export_var
+    push $dmR1
+    export_var
+    push $dmR1X
+    export_var
+    push $dmR1Y
+    export_var
+    push $dmR1Z
+    export_var
+    push $dmR1Hull
+    export_var
+    push $dmR2
+    export_var
+    push $dmR2X
+    export_var
+    push $dmR2Y
+    export_var
+    push $dmR2Z
+    export_var
+    push $dmR2Hull
+    export_var
+    push $dmR3
+    export_var
+    push $dmR3X
+    export_var
+    push $dmR3Y
+    export_var
+    push $dmR3Z
+    export_var
+    push $dmR3Hull
+    export_var
+    push $dmR4
+    export_var
+    push $dmR4X
+    export_var
+    push $dmR4Y
+    export_var
+    push $dmR4Z
+    export_var
+    push $dmR4Hull
+    export_var
+    push 0
+    leave
+
+; New game (-1) or a saved game (its slot in the load list: 0 the autosave, k the k-th save).
 .proc newgame 1
+    push_base
+    push 0
+    callproc declare
+    pop
+    push @load
+    push 0
+    fetch
+    push -1
+    op_equal
+    jump_if_zero
+    push 0
+    push $dmSaved
+    store_external
+    push 0
+    callproc mission
+    pop
+    push 0
+    leave
+load:
+    push 0
+    fetch
+    loadexports
+    ; The crew ranking of the saved game, on the in-game menu's buttons: RESUME plays on.
+    push 0
+    push 0
+    push %savegame
+    push %afterload
+    push 0
+    push 4
+    push 4
+    mainmenubutton
+    push 0
+    leave
+
+; The demo mission, to its end; the title's menu follows.
+.proc mission 0
     push_base
     push "demo.int"
     callstart
+    push 0
+    leave
+
+; The save screen's slot i: the exported variables into save file i + 1 (0 is the autosave's).
+.proc savegame 1
+    push_base
+    push 0
+    fetch
+    push 1
+    op_add
+    saveexports
+    push 0
+    leave
+
+; After a load: RESUME (2) flies a mission saved in flight on, or starts it when the save was
+; made after it; BACK (0) goes back to the title; QUIT (1) ends the game.
+.proc afterload 1
+    push_base
+    push @notresume
+    push 0
+    fetch
+    push 2
+    op_equal
+    jump_if_zero
+    push 0
+    callproc mission
+    pop
+    push 0
+    leave
+notresume:
+    push 0
+    fetch
+    callproc leavemenu
+    pop
     push 0
     leave
 

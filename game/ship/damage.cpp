@@ -1,4 +1,5 @@
 #include "game/ship/damage.h"
+#include "game/ship/team.h"
 
 #include "engine/poly.h"
 #include "game/ai/targeting/resparams.h"
@@ -208,6 +209,33 @@ void damageParamsFreeAll()
     g_shipRecords.clear();
 }
 
+namespace {
+
+float g_difficultyDamageFactor = 1.0f;
+
+// The player's ship and a ship hostile to it, either way round.
+bool player_against_hostile(const Ship* ship, const Ship* attacker)
+{
+    const Ship* player = shipGetPlayer();
+    if (attacker == nullptr || player == nullptr || (ship != player && attacker != player)) {
+        return false;
+    }
+    const Ship* other = ship == player ? attacker : ship;
+    return teamGetRelationship(player->team, other->team) == kTeamHostile;
+}
+
+}  // namespace
+
+void shipSetDifficultyDamageFactor(float factor)
+{
+    g_difficultyDamageFactor = factor;
+}
+
+float shipGetDifficultyDamageFactor()
+{
+    return g_difficultyDamageFactor;
+}
+
 void shipDamageArea(Ship* ship, int area, float amount, Ship* attacker, int type, int mode, int runCallbacks)
 {
     if (ship == nullptr) {
@@ -231,6 +259,9 @@ void shipDamageArea(Ship* ship, int area, float amount, Ship* attacker, int type
     }
     if (attacker != nullptr) {
         ship->lastAttacker = attacker;
+    }
+    if (player_against_hostile(ship, attacker)) {
+        amount *= g_difficultyDamageFactor;
     }
     if (runCallbacks != 0) {
         shipCallDamageCallbacks(ship, type, amount, attacker);

@@ -30,6 +30,10 @@ void damageParamsFreeAll();
 // 2 beam) and mode (0 and 2 direct); with runCallbacks the ship's damage callbacks hear of it.
 // An area number outside the ship's areas is refused.
 void shipDamageArea(Ship* ship, int area, float amount, Ship* attacker, int type, int mode, int runCallbacks);
+// The difficulty's damage factor (1.0 at start): damage between the player's ship and a ship
+// hostile to it is multiplied by it in shipDamageArea. The option map's Difficulty row sets it.
+void shipSetDifficultyDamageFactor(float factor);
+float shipGetDifficultyDamageFactor();
 // The downward share of amount into a subtree.
 void resourceSpreadDamageDown(Resource* resource, float amount);
 // Lowers the efficiency by amount x damageModifier; 1 when it is 0 afterwards. Hull hits wound

@@ -1,9 +1,26 @@
 #include "game/ui/loadsave.h"
 
+#include "game/base/bmp.h"
 #include "game/base/datafile.h"
+#include "game/base/debrief.h"
+#include "game/base/strings.h"
 #include "game/base/tracked.h"
+#include "game/script/interpret.h"
+#include "game/station/list.h"
+#include "game/station/picture.h"
+#include "game/station/scroll.h"
+#include "game/ui/mainmenu.h"
+#include "game/ui/mainmenu_internal.h"
+#include "game/ui/uisound.h"
+#include "game/ui/widget.h"
+#include "game/ui/window.h"
+#include "game/ui/window_text.h"
+#include "zwk/color.h"
 #include "zwk/db.h"
+#include "zwk/debug.h"
+#include "zwk/font.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -87,4 +104,749 @@ void colonListFree(char** list, int count)
         std::free(list[i]);
     }
     std::free(list);
+}
+
+// ---- The load and save screens ----
+
+namespace {
+
+constexpr int kEscape = 27;
+constexpr int kEnter = 13;
+constexpr int kSlots = 48;
+constexpr const char* kIndexFile = "savegame.sav";
+constexpr const char* kDeleteQuestion = "Are you sure you wish to delete?";
+constexpr const char* kOverwriteQuestion = "Are you sure you wish to overwrite?";
+// The list box's place and the background picture's corner.
+constexpr int kListX = 68;
+constexpr int kListY = 106;
+constexpr int kListWidth = 248;
+constexpr int kListHeight = 238;
+constexpr int kBackX = 0;
+constexpr int kBackY = 53;
+constexpr int kBackWidth = 364;
+constexpr int kBackHeight = 316;
+constexpr int kFirstButtonX = 60;
+constexpr int kSecondButtonX = 200;
+constexpr int kButtonY = 370;
+constexpr int kButtonWidth = 131;
+constexpr int kButtonHeight = 21;
+
+int g_request = 0;
+
+struct Confirm {
+    int up = 0;
+    int mode = 0;
+    int answer = 0;
+    char message[256] = {};
+};
+Confirm g_confirm;
+
+struct Background {
+    uint8_t* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+};
+Background g_back;
+
+struct ListBox {
+    ListDevice* list = nullptr;
+    ScrollDevice* scroll = nullptr;
+    SaveListFn scrollMoved = nullptr;
+    SaveListFn topMoved = nullptr;
+};
+ListBox g_box;
+
+// The open screen's slot names (owned copies) and its naming state.
+struct Slots {
+    char** items = nullptr;
+    int count = 0;
+    int editing = 0;  // the slot being named + 1
+    int area = 0;     // the naming text box, 0 for none
+    bool load = false;
+};
+Slots g_slots;
+
+const char* empty_text()
+{
+    const char* text = stringsGet("oxb_", 259);
+    return text != nullptr ? text : "<Empty Slot>";
+}
+
+const char* load_caption()
+{
+    const char* text = stringsGet("oxb_", 254);
+    return text != nullptr ? text : "LOAD";
+}
+
+bool is_empty(int index)
+{
+    return index >= 0 && index < g_slots.count && std::strcmp(g_slots.items[index], empty_text()) == 0;
+}
+
+bool exists(int index)
+{
+    return index >= 0 && index < g_slots.count;
+}
+
+void set_item(int index, const char* text)
+{
+    char* copy = strdup(text);
+    if (copy != nullptr) {
+        std::free(g_slots.items[index]);
+        g_slots.items[index] = copy;
+    }
+}
+
+void free_items()
+{
+    colonListFree(g_slots.items, g_slots.count);
+    g_slots.items = nullptr;
+    g_slots.count = 0;
+}
+
+// Grows the list with copies of text up to count items; false when memory runs out.
+bool extend_items(const char* text, int count)
+{
+    if (g_slots.count >= count) {
+        return true;
+    }
+    void* bigger = std::realloc(g_slots.items, sizeof(char*) * static_cast<size_t>(count));
+    if (bigger == nullptr) {
+        return false;
+    }
+    g_slots.items = static_cast<char**>(bigger);
+    while (g_slots.count < count) {
+        g_slots.items[g_slots.count] = strdup(text);
+        if (g_slots.items[g_slots.count] == nullptr) {
+            return false;
+        }
+        ++g_slots.count;
+    }
+    return true;
+}
+
+// The index file: 48 lines "%d:%s", line i from item i + first (the empty-slot text past the end).
+void write_index(int first)
+{
+    DbFile* file = trackedDbOpen(mainResolvePath(kIndexFile), "w", __FILE__, __LINE__);
+    if (file == nullptr) {
+        debugPrintf("Couldn't open savegame for write\n");
+        return;
+    }
+    char line[160];
+    for (int i = 0; i < kSlots; ++i) {
+        const int index = i + first;
+        std::snprintf(line, sizeof line, "%d:%s\n", i, exists(index) ? g_slots.items[index] : empty_text());
+        db_fwrite(line, 1, std::strlen(line), file);
+    }
+    trackedDbClose(file);
+}
+
+void load_background()
+{
+    g_back.pixels = imageLoadRemapped("MainS.gfx", &g_back.width, &g_back.height);
+    if (g_back.pixels != nullptr) {
+        const int w = g_back.width < kBackWidth ? g_back.width : kBackWidth;
+        const int h = g_back.height < kBackHeight ? g_back.height : kBackHeight;
+        windowBlitTransparent(g_back.pixels, g_back.width, kBackX, kBackY, w, h);
+    }
+}
+
+void free_background()
+{
+    std::free(g_back.pixels);
+    g_back = Background{};
+}
+
+// The list box's erase: the background picture under the rectangle, black where it has none.
+void erase_from_background(int x, int y, int width, int height)
+{
+    if (x < kBackX || y < kBackY) {
+        return;
+    }
+    windowFillRect(x, y, width, height, 0.0f, 0.0f, 0.0f);
+    const int px = x - kBackX;
+    const int py = y - kBackY;
+    if (g_back.pixels == nullptr || px >= g_back.width || py >= g_back.height) {
+        return;
+    }
+    const int w = px + width <= g_back.width ? width : g_back.width - px;
+    const int h = py + height <= g_back.height ? height : g_back.height - py;
+    windowBlit(g_back.pixels + static_cast<size_t>(py) * static_cast<size_t>(g_back.width) + px, g_back.width, x, y,
+               w, h);
+}
+
+void box_scroll_changed(int position)
+{
+    if (g_box.list != nullptr && listGetTop(g_box.list) != position) {
+        listSetTop(g_box.list, position);
+    }
+    if (g_box.scrollMoved != nullptr) {
+        g_box.scrollMoved(position);
+    }
+}
+
+void box_top_changed(int top)
+{
+    if (g_box.scroll != nullptr && g_box.scroll->position != top) {
+        scrollSetValue(g_box.scroll, top);
+    }
+    if (g_box.topMoved != nullptr) {
+        g_box.topMoved(top);
+    }
+}
+
+// A face cut from the menu art, null when the art lacks it.
+const uint8_t* art_face(int x, int y, int width, int height)
+{
+    const Picture* art = menuArtPicture();
+    if (art == nullptr || x + width > art->width || y + height > art->height) {
+        return nullptr;
+    }
+    return picturePixelAddress(art, x, y);
+}
+
+int art_pitch()
+{
+    const Picture* art = menuArtPicture();
+    return art != nullptr ? art->pitch : 0;
+}
+
+void redraw_box()
+{
+    if (g_box.scroll != nullptr) {
+        scrollDrawArrow(g_box.scroll, 0, 0);
+        scrollRedraw(g_box.scroll);
+    }
+    if (g_box.list != nullptr) {
+        listRedraw(g_box.list);
+    }
+}
+
+// Standard or plain faces for a screen button, caption redrawn.
+void set_faces(const char* name, const char* caption, bool standard)
+{
+    const uint8_t *down = nullptr, *up = nullptr, *hover = nullptr, *plain = nullptr;
+    int w = 0, h = 0, pitch = 0;
+    menuButtonFaces(&down, &up, &hover, &plain, &w, &h, &pitch);
+    if (standard) {
+        windowButtonSetPictures(name, down, up, nullptr, w, h, pitch);
+    } else {
+        windowButtonSetPictures(name, plain, plain, nullptr, w, h, pitch);
+    }
+    const int font = windowGetFont();
+    windowSetFont(105);
+    windowSetTextFlags(kTextTransparent);
+    windowSetTextColor(0.0f, 0.0f, 0.0f);
+    windowButtonSetText(name, caption, 8, 1, 8, 1);
+    windowResetTextColor();
+    windowSetFont(font);
+}
+
+void present_buttons()
+{
+    windowDrawRect(kFirstButtonX, kButtonY, kFirstButtonX + kButtonWidth, kButtonY + kButtonHeight);
+    windowDrawRect(kSecondButtonX, kButtonY, kSecondButtonX + kButtonWidth, kButtonY + kButtonHeight);
+}
+
+// Two plain-faced buttons under the list, captioned in font 105.
+void make_buttons(const char* first, int (*firstFn)(int, int), int (*secondFn)(int, int))
+{
+    const int font = windowGetFont();
+    windowSetFont(105);
+    windowSetTextFlags(kTextTransparent);
+    windowSetTextColor(0.0f, 0.0f, 0.0f);
+    menuMakeButton(first, first, kFirstButtonX, kButtonY, 32, 1, firstFn, 0);
+    menuMakeButton("DELETE", "DELETE", kSecondButtonX, kButtonY, 32, 1, secondFn, 0);
+    windowResetTextColor();
+    windowSetFont(font);
+    set_faces(first, first, false);
+    set_faces("DELETE", "DELETE", false);
+}
+
+int confirm_answered(int value, int event)
+{
+    if (event == kEventRelease) {
+        g_confirm.answer = value;
+    }
+    return 0;
+}
+
+void confirm_draw()
+{
+    const int font = windowGetFont();
+    windowSetFont(101);
+    windowSetTextColor(1.0f, 0.0f, 0.0f);
+    windowFillRect(80, 120, 224, 100, 0.0f, 0.0f, 0.0f);
+    windowFillRect(82, 122, 220, 96, 1.0f, 0.0f, 0.0f);
+    windowFillRect(83, 123, 218, 94, 0.0f, 0.0f, 0.0f);
+    windowPrintRect(g_confirm.message, 90, 140, 204, 60, kTextAlignCentre);
+    windowDrawRect(80, 120, 304, 220);
+    windowResetTextColor();
+    windowSetFont(font);
+}
+
+void queue_save(int slot)
+{
+    ScriptProgram* program = mainMenuProgram();
+    const int proc = mainMenuProc(3);
+    if (program != nullptr && proc != 0) {
+        ScriptCallArg arg{3, nullptr, 0.0f, slot};
+        interpretQueueCall(program, proc, &arg, 1);
+    }
+}
+
+// ---- Load screen ----
+
+void load_select(int index)
+{
+    mainMenuSetSelection(index);
+    const char* caption = load_caption();
+    if (is_empty(index)) {
+        set_faces(caption, caption, false);
+        set_faces("DELETE", "DELETE", false);
+    } else {
+        set_faces(caption, caption, true);
+        set_faces("DELETE", "DELETE", index != 0);
+    }
+    present_buttons();
+}
+
+// The load button, Enter and a double click: a slot that holds a game ends the menu with it.
+void load_request(int)
+{
+    const int selection = mainMenuSelection();
+    if (selection == -1) {
+        return;
+    }
+    uiPlayClickSound();
+    if (exists(selection) && !is_empty(selection)) {
+        mainMenuSetExitState(1);
+        g_request = 1;
+    }
+}
+
+bool deletable_on_load(int index)
+{
+    return index > 0 && exists(index) && !is_empty(index);
+}
+
+int load_button(int, int event)
+{
+    if (event == kEventRelease) {
+        load_request(0);
+    }
+    return 0;
+}
+
+int load_delete_button(int, int event)
+{
+    if (event == kEventRelease && deletable_on_load(mainMenuSelection())) {
+        confirmOpen(2, kDeleteQuestion);
+    }
+    return 0;
+}
+
+// ---- Save screen ----
+
+void save_select(int index)
+{
+    mainMenuSetSelection(index);
+    set_faces("SAVE", "SAVE", true);
+    set_faces("DELETE", "DELETE", !is_empty(index));
+    present_buttons();
+}
+
+void stop_naming()
+{
+    if (win_text_entry_active() != 0) {
+        win_text_entry_end();
+    }
+    if (g_slots.area != 0) {
+        windowTextAreaFree(g_slots.area);
+        g_slots.area = 0;
+    }
+    g_slots.editing = 0;
+}
+
+void start_naming(int index)
+{
+    if (index == -1 || !exists(index)) {
+        return;
+    }
+    if (g_slots.editing != 0) {
+        stop_naming();
+    }
+    char* name = mainMenuNameBuffer();
+    std::memset(name, 0, 64);
+    const char* from = is_empty(index) ? mainGetDebriefTitle() : g_slots.items[index];
+    std::snprintf(name, 64, "%s", from != nullptr ? from : "");
+    const int font = windowGetFont();
+    windowSetFont(101);
+    const int top = g_box.list != nullptr && g_box.list->top > 0 ? g_box.list->top : 0;
+    const int y = (index - top) * (font_height() + 1) + kListY;
+    // Red text on a dark red box; the colour word holds the palette index and the text flags.
+    g_slots.area = windowTextAreaCreate(kListX, y, kListWidth, 101, kTextAlignLeft,
+                                        color_index_of_rgb555(31u << 10) | kTextTransparent,
+                                        color_index_of_rgb555(5u << 10));
+    windowSetFont(font);
+    if (g_slots.area > 0) {
+        // The buffer holds 64 bytes: 63 characters and the terminator.
+        win_text_entry_start(g_slots.area, name, 63, nullptr, 0);
+    }
+    g_slots.editing = index + 1;
+}
+
+void save_now()
+{
+    if (g_confirm.up != 0) {
+        confirmClose();
+    }
+    const int i = g_slots.editing - 1;
+    stop_naming();
+    if (exists(i)) {
+        set_item(i, mainMenuNameBuffer());
+    }
+    const int selection = mainMenuSelection();
+    if (g_box.list != nullptr && exists(selection)) {
+        listSetSelection(g_box.list, selection);
+    }
+    save_select(selection);
+    queue_save(selection);
+    write_index(0);
+}
+
+// Escape while naming: the entry ends and the selection is shown again.
+void cancel_naming()
+{
+    stop_naming();
+    const int selection = mainMenuSelection();
+    if (g_box.list != nullptr && exists(selection)) {
+        listSetSelection(g_box.list, selection);
+    }
+    redraw_box();
+}
+
+void save_enter_key()
+{
+    if (g_slots.editing != 0) {
+        if (!is_empty(g_slots.editing - 1)) {
+            confirmOpen(1, kOverwriteQuestion);
+        } else {
+            save_now();
+        }
+    } else if (mainMenuSelection() != -1) {
+        start_naming(mainMenuSelection());
+    }
+}
+
+int save_button(int, int event)
+{
+    if (event == kEventRelease) {
+        save_enter_key();
+    }
+    return 0;
+}
+
+int save_delete_button(int, int event)
+{
+    const int selection = mainMenuSelection();
+    if (event == kEventRelease && selection != -1 && exists(selection) && !is_empty(selection)) {
+        confirmOpen(2, kDeleteQuestion);
+    }
+    return 0;
+}
+
+// The list box and the buttons with the slot list read; the save list holds 48 slots.
+int screen_enter(bool load)
+{
+    menuShowBackground();
+    confirmClose();
+    stop_naming();
+    free_items();
+    g_slots.load = load;
+    load_background();
+    char** values = nullptr;
+    int count = 0;
+    colonListRead(mainResolvePath(kIndexFile), &values, nullptr, &count, 0);
+    if (load) {
+        g_request = 0;
+        g_slots.items = static_cast<char**>(std::malloc(sizeof(char*) * static_cast<size_t>(count + 1)));
+        if (g_slots.items != nullptr) {
+            g_slots.items[0] = strdup("[AUTOSAVE]");
+            for (int i = 0; i < count; ++i) {
+                g_slots.items[i + 1] = values[i];
+            }
+            g_slots.count = count + 1;
+            std::free(values);
+        } else {
+            colonListFree(values, count);
+        }
+        make_buttons(load_caption(), load_button, load_delete_button);
+        saveListBoxCreate(g_slots.items, g_slots.count, nullptr, load_select, nullptr, load_request);
+    } else {
+        mainMenuNameBuffer()[0] = '\0';
+        g_slots.items = values;
+        g_slots.count = count;
+        extend_items(empty_text(), kSlots);
+        make_buttons("SAVE", save_button, save_delete_button);
+        saveListBoxCreate(g_slots.items, g_slots.count, nullptr, save_select, nullptr, start_naming);
+    }
+    windowDraw();
+    return 1;
+}
+
+int screen_leave(const char* first)
+{
+    windowButtonDelete(first);
+    windowButtonDelete("DELETE");
+    confirmClose();
+    saveListBoxFree();
+    stop_naming();
+    free_items();
+    free_background();
+    return 1;
+}
+
+// The scroll and list handling of both screens' frames; the key results or-ed.
+int box_keys(int code)
+{
+    int used = 0;
+    if (g_box.scroll != nullptr) {
+        scrollUpdate(g_box.scroll);
+        used |= scrollKey(g_box.scroll, code, kScrollKeyPages | kScrollKeyEnds);
+    }
+    if (g_box.list != nullptr) {
+        listUpdate(g_box.list);
+        used |= textRegionKey(g_box.list, code, kTextKeyArrows);
+    }
+    return used;
+}
+
+}  // namespace
+
+int loadRequestFlag()
+{
+    return g_request;
+}
+
+void loadRequestClear()
+{
+    g_request = 0;
+}
+
+void confirmOpen(int mode, const char* message)
+{
+    if (g_confirm.up != 0) {
+        return;
+    }
+    g_confirm.up = 1;
+    for (int yes = 1; yes >= 0; --yes) {
+        const char* name = yes != 0 ? "Confirm1" : "Confirm2";
+        if (windowButtonAdd(name, yes != 0 ? 96 : 200, 184, 90, 19, 32) != 0) {
+            const uint8_t* down = nullptr;
+            const uint8_t* up = nullptr;
+            int pitch = 0;
+            menuConfirmFaces(yes, &down, &up, &pitch);
+            windowButtonSetPictures(name, down, up, nullptr, 90, 19, pitch);
+            windowButtonSetCallback(name, confirm_answered, yes != 0 ? 2 : 1);
+        }
+    }
+    g_confirm.mode = mode;
+    std::snprintf(g_confirm.message, sizeof g_confirm.message, "%s", message != nullptr ? message : "");
+}
+
+int confirmIsUp()
+{
+    return g_confirm.up;
+}
+
+int confirmMode()
+{
+    return g_confirm.mode;
+}
+
+int confirmAnswer()
+{
+    return g_confirm.answer;
+}
+
+void confirmClose()
+{
+    windowButtonDelete("Confirm1");
+    windowButtonDelete("Confirm2");
+    g_confirm.up = 0;
+    g_confirm.mode = 0;
+    g_confirm.answer = 0;
+}
+
+void saveListBoxCreate(const char* const* items, int count, SaveListFn scrollMoved, SaveListFn select,
+                       SaveListFn topMoved, SaveListFn doubleClick)
+{
+    saveListBoxFree();
+    g_box.scrollMoved = scrollMoved;
+    g_box.topMoved = topMoved;
+    g_box.list = listNew();
+    g_box.scroll = scrollNew();
+    if (g_box.list == nullptr || g_box.scroll == nullptr) {
+        saveListBoxFree();
+        return;
+    }
+    ListDevice* list = g_box.list;
+    listSetBox(list, kListX, kListY, kListWidth, kListHeight);
+    listSetStyle(list, 0);
+    listSetCallbacks(list, select, erase_from_background, nullptr);
+    listSetDoubleClickCallback(list, doubleClick);
+    listSetScrollCallback(list, box_top_changed);
+    const int colour = color_index_of_rgb555(31u << 10) | kTextTransparent;
+    const int highlight = color_index_of_rgb555((31u << 10) | (31u << 5) | 11u) | kTextTransparent;
+    listSetItems(list, items, count, 101, 0, colour, highlight);
+
+    ScrollDevice* scroll = g_box.scroll;
+    scrollSetBox(scroll, 325, 122, 14, 185);
+    const int pitch = art_pitch();
+    scrollSetUpArrow(scroll, art_face(0, 116, 14, 16), art_face(0, 134, 14, 16), 325, 105, 14, 16, pitch);
+    scrollSetDownArrow(scroll, art_face(16, 116, 14, 16), art_face(16, 134, 14, 16), 325, 308, 14, 16, pitch);
+    scrollSetThumb(scroll, art_face(0, 152, 14, 9), 14, 9, pitch);
+    scrollSetFlags(scroll, kScrollVertical | kScrollTransparent);
+    scrollSetCallbacks(scroll, box_scroll_changed, erase_from_background, nullptr);
+
+    scrollDrawArrow(scroll, 0, 0);
+    listSetTop(list, 0);
+    const int visible = listFitItems(list);
+    scrollSetRange(scroll, count > visible ? count - visible : 0, visible);
+    scrollSetValue(scroll, 0);
+}
+
+void saveListBoxFree()
+{
+    listFree(g_box.list);
+    scrollFree(g_box.scroll);
+    g_box = ListBox{};
+}
+
+ListDevice* saveListBoxList()
+{
+    return g_box.list;
+}
+
+ScrollDevice* saveListBoxScroll()
+{
+    return g_box.scroll;
+}
+
+int loadScreenEnter()
+{
+    return screen_enter(true);
+}
+
+int loadScreenFrame(int code)
+{
+    if (g_confirm.up != 0) {
+        confirm_draw();
+        if (g_confirm.answer == 2 && g_confirm.mode == 2) {
+            const int selection = mainMenuSelection();
+            if (deletable_on_load(selection)) {
+                set_item(selection, empty_text());
+                if (g_box.list != nullptr) {
+                    listSelect(g_box.list, selection);
+                }
+                write_index(1);
+            }
+            confirmClose();
+            redraw_box();
+        } else if (g_confirm.answer != 0) {
+            confirmClose();
+            redraw_box();
+        }
+        return g_request;
+    }
+    int used = box_keys(code);
+    if (g_request != 0 && code == kEscape) {
+        mainMenuSetExitState(1);
+    }
+    if (code == kEnter) {
+        load_request(0);
+        used = 1;
+    }
+    return used | g_request;
+}
+
+int loadScreenLeave()
+{
+    return screen_leave(load_caption());
+}
+
+int saveScreenEnter()
+{
+    return screen_enter(false);
+}
+
+int saveScreenFrame(int code)
+{
+    if (g_confirm.up != 0) {
+        confirm_draw();
+        if (g_confirm.answer == 2 && g_confirm.mode == 1) {
+            save_now();
+            redraw_box();
+        } else if (g_confirm.answer == 2 && g_confirm.mode == 2) {
+            const int selection = mainMenuSelection();
+            if (exists(selection) && !is_empty(selection)) {
+                set_item(selection, empty_text());
+                if (g_box.list != nullptr) {
+                    listSetSelection(g_box.list, selection);
+                }
+                save_select(selection);
+                write_index(0);
+            }
+            confirmClose();
+            if (g_slots.editing != 0) {
+                cancel_naming();
+            }
+            redraw_box();
+        } else if (g_confirm.answer != 0) {
+            confirmClose();
+            if (g_slots.editing != 0) {
+                cancel_naming();
+            }
+            redraw_box();
+        }
+        return 1;
+    }
+    if (g_slots.editing != 0) {
+        if (code == kEscape) {
+            cancel_naming();
+        } else if (code == kEnter) {
+            save_enter_key();
+        } else if (code != -1) {
+            win_text_entry_key(code);
+        }
+        return 1;
+    }
+    int used = box_keys(code);
+    if (code == kEnter && mainMenuSelection() != -1) {
+        start_naming(mainMenuSelection());
+        used = 1;
+    }
+    return used;
+}
+
+int saveScreenLeave()
+{
+    return screen_leave("SAVE");
+}
+
+int saveScreenItemCount()
+{
+    return g_slots.count;
+}
+
+const char* saveScreenItem(int index)
+{
+    return exists(index) ? g_slots.items[index] : nullptr;
+}
+
+int saveScreenEditing()
+{
+    return g_slots.editing;
 }

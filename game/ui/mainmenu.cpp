@@ -14,6 +14,7 @@
 #include "game/base/tracked.h"
 #include "game/base/driver.h"
 #include "game/ship/ship.h"
+#include "game/ship/ship_draw.h"
 #include "game/sound/mousemgr.h"
 #include "game/sound/music.h"
 #include "game/station/picture.h"
@@ -364,6 +365,11 @@ int mainMenuSelection()
     return g_menu.selection;
 }
 
+void mainMenuSetSelection(int index)
+{
+    g_menu.selection = index;
+}
+
 char* mainMenuNameBuffer()
 {
     return g_menu.name;
@@ -557,6 +563,7 @@ void mainMenuLoop(int startScreen, int page)
     if (in_game) {
         ensure_fullscreen();
         mainSetGameDrawHooks();
+        shipPushInterface(player, -1, 0, 0, 0, 0);
         stationSessionOpen(player);
         keySetFireEnabled(0);
         mainCreate3DView(0, 0, 0, 0);
@@ -647,6 +654,11 @@ void mainMenuLoop(int startScreen, int page)
             color_pop_palette();
         }
         stationSessionClose();
+        // The flight's own bridge screen comes back with its 3D view.
+        if (!ship_deleted) {
+            shipPopInterface(player);
+            shipShowBridgeScreenDefault(player);
+        }
         keySetFireEnabled(1);
         windowSelectIndex(remembered);
     } else {

@@ -32,6 +32,7 @@ enum MenuRow : int {
     kMenuVideoOptions = 13,
     kMenuSoundOptions = 14,
     kMenuKeys = 15,
+    kMenuKeys2 = 16,
     kMenuOptionsClose = 17,
     kMenuConfirmQuit = 18,
     kMenuBuilder = 19,
@@ -39,6 +40,10 @@ enum MenuRow : int {
     kMenuGameOptions = 21,
     kMenuAdvancedOptions = 22,
     kMenuControls = 23,
+    kMenuDebrief = 25,
+    kMenuStats = 26,
+    kMenuObjectives = 27,
+    kMenuMovieSound = 28,
 };
 
 // Handlers of a screen row. enter: nonzero asks for the window to be copied to the screen;
@@ -78,6 +83,7 @@ int mainMenuExitState();
 void mainMenuSetExitState(int state);
 int mainMenuCurrentPage();
 int mainMenuSelection();
+void mainMenuSetSelection(int index);
 char* mainMenuNameBuffer();  // 64 characters
 ScriptProgram* mainMenuProgram();
 int mainMenuProc(int index);  // 1..5
@@ -128,6 +134,10 @@ void keyConfigButtonRemove();
 void movieTestButtonAdd(const char* caption, int x, int y);
 void movieTestButtonRemove();
 void menuNoOperation();
+// Back to an option page from a screen over it: the CONTROLS page (row 23) or the sound page
+// (row 14) becomes current when its row is enabled, its page button (slot 3 or 0) set down.
+void optionsReturnToControls();
+void optionsReturnToSound();
 void menuDrawPictureFile(const char* file, int x, int y);
 
 // Availability of the simulator's missions by script name (compared without regard to case);

@@ -1,6 +1,7 @@
 // The small screens of the main menu: the confirmation dialogs, the rows that end the menu, new
-// game, the option-page stack, the movie test, the credits row and the crew ranking. Screens of
-// later work (load, save, simulator, option pages, debriefing) show the menu picture
+// game, the option-page stack, the movie test, the credits row and the crew ranking; the table
+// binds the load and save, option-page and debriefing screens of their own modules. Screens of
+// later work (simulator, quick battle, mission builder, key remapping) show the menu picture
 // and nothing else; the multiplayer row opens the network lobby.
 #include "game/qvnet/lobby.h"
 #include "game/qvnet/session.h"
@@ -16,6 +17,9 @@
 #include "game/sound/moviespr.h"
 #include "game/sound/music.h"
 #include "game/ui/credits.h"
+#include "game/ui/debriefscreen.h"
+#include "game/ui/keyremap.h"
+#include "game/ui/loadsave.h"
 #include "game/ui/mainmenu.h"
 #include "game/ui/mainmenu_internal.h"
 #include "game/ui/optionpage.h"
@@ -194,6 +198,46 @@ int movie_enter()
     return 0;
 }
 
+// ---- Movie sound test of the option pages (row 28) ----
+
+MovieScreen g_soundTest{-1, -1, false};
+
+int sound_test_enter()
+{
+    dialogSetLineText(0);
+    menuScrollPause();
+    g_soundTest = movieScreenOpen();
+    if (g_soundTest.slot >= 0) {
+        dialogSetMediaWindow("movie window");
+        movieSetFlags(4);
+        if (movieStartInWindow(windowGetId(g_soundTest.slot), "movies\\test.mve") >= 0) {
+            while (movieIsPlaying() != 0) {
+                const int code = windowGetInput();
+                if (code == kEscape || code == ' ') {
+                    break;
+                }
+            }
+        }
+    }
+    return 0;
+}
+
+int sound_test_frame(int)
+{
+    optionsReturnToSound();
+    return 0;
+}
+
+int sound_test_leave()
+{
+    // A null name puts the default window for dialog media back.
+    dialogSetMediaWindow(nullptr);
+    movieScreenClose(g_soundTest);
+    g_soundTest = MovieScreen{-1, -1, false};
+    menuScrollResume();
+    return 1;
+}
+
 // ---- Credits (row 9) ----
 
 int credits_enter()
@@ -301,6 +345,8 @@ void mainMenuBindScreens(MenuScreen* t)
     set(t, kMenuNewGame, nothing_enter, nullptr, nothing_leave);
     set(t, kMenuMultiplayer, netLobbyEnter, lobbyFrame, netLobbyLeave);
     set(t, kMenuCrew, crew_enter, nullptr, crew_leave);
+    set(t, kMenuLoad, loadScreenEnter, loadScreenFrame, loadScreenLeave);
+    set(t, kMenuSave, saveScreenEnter, saveScreenFrame, saveScreenLeave);
     set(t, kMenuOptions, options_enter, nullptr, options_leave);
     set(t, kMenuMovieTest, movie_enter, to_title_frame, nothing_leave);
     set(t, kMenuQuit, quit_enter, quit_frame, quit_leave);
@@ -315,6 +361,42 @@ void mainMenuBindScreens(MenuScreen* t)
     set(t, kMenuAdvancedOptions, optionAdvancedEnter, optionPageFrame, optionPageLeave);
     set(t, kMenuControls, optionControlsEnter, optionPageFrame, optionPageLeave);
     set(t, kMenuLeaveSave, nothing_enter, leave_frame, nothing_leave);
+    set(t, kMenuKeys, keyRemapEnter, keyRemapFrame, keyRemapLeave);
+    set(t, kMenuKeys2, keyRemapEnter, keyRemapFrame, keyRemapLeave);
+    set(t, kMenuMovieSound, sound_test_enter, sound_test_frame, sound_test_leave);
+    set(t, kMenuDebrief, debriefScreenEnter, debriefScreenFrame, debriefScreenLeave);
+    set(t, kMenuStats, statsScreenEnter, statsScreenFrame, statsScreenLeave);
+    set(t, kMenuObjectives, objectivesScreenEnter, objectivesScreenFrame, objectivesScreenLeave);
+}
+
+namespace {
+
+// The row becomes current and the page button of the slot is set down, not redrawn.
+void return_to(int row, int slot)
+{
+    const MenuScreen* screen = mainMenuScreen(row);
+    if (screen == nullptr || screen->enabled == 0) {
+        return;
+    }
+    mainMenuSetCurrentScreen(row);
+    const int slotRow = mainMenuPageRow(mainMenuCurrentPage(), slot);
+    const MenuScreen* button = slotRow >= 0 ? mainMenuScreen(slotRow) : nullptr;
+    const int id = button != nullptr && button->label != nullptr ? windowButtonGetId(button->label) : -1;
+    if (id >= 0) {
+        win_set_button_state(id, 1, 0);
+    }
+}
+
+}  // namespace
+
+void optionsReturnToControls()
+{
+    return_to(kMenuControls, 3);
+}
+
+void optionsReturnToSound()
+{
+    return_to(kMenuSoundOptions, 0);
 }
 
 void mainMenuClearPageStack()

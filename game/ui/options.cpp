@@ -11,6 +11,7 @@
 #include "game/scene/debris.h"
 #include "game/scene/fire.h"
 #include "game/scene/lw.h"
+#include "game/ship/damage.h"
 #include "game/ship/ship_draw_levels.h"
 #include "game/sound/movie.h"
 #include "game/sound/music.h"
@@ -193,8 +194,9 @@ int32_t getDifficulty()
 
 void setDifficulty(int32_t v)
 {
-    // The damage factor between ships hostile to the player would be 1.0 raised to a power: always
-    // 1.0, which the ship code already uses.
+    // 1.0 raised to a power: the factor stays 1.0 whatever the slider says.
+    const float half = static_cast<float>(g_scale) * 0.5f;
+    shipSetDifficultyDamageFactor(std::pow(1.0f, (static_cast<float>(v) - half) / half));
     SetAIDifficulty(GetMaxAIDifficulty() * v / g_scale);
 }
 

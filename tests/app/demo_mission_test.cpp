@@ -581,6 +581,7 @@ void play(const std::filesystem::path& folder, Session& run)
     // run then starts from the same files.
     std::error_code ec;
     std::filesystem::remove_all(folder / "game" / "ships", ec);
+    std::filesystem::remove_all(folder / "game" / "savegame", ec);
     for (const char* written : {"options.kmf", "custom.kmf", "savegame.sav"}) {
         std::filesystem::remove(folder / "game" / written, ec);
     }

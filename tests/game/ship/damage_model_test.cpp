@@ -16,6 +16,7 @@
 #include "game/ship/resource.h"
 #include "game/ship/resource/people.h"
 #include "game/ship/ship.h"
+#include "game/ship/team.h"
 #include "tests/engine/poly_fixture.h"
 #include "tests/game/ship/power_fixture.h"
 #include "tests/support/debug_capture.h"
@@ -71,6 +72,43 @@ protected:
     Ship* ship_ = nullptr;
     Resource* hull_ = nullptr;
 };
+
+TEST_F(DamageModelTest, DifficultyFactorScalesOnlyThePlayersFightsWithHostiles)
+{
+    Resource* sensors = addSystem("Sensors");
+    addArea({sensors});
+    Ship* raider = testship::makeShip(10.0f);
+    Ship* escort = testship::makeShip(10.0f);
+    ship_->team = 0;
+    raider->team = 1;
+    escort->team = 0;
+    teamSetRelationship(0, 1, kTeamHostile);
+    shipSetPlayer(ship_);
+    shipSetDifficultyDamageFactor(0.5f);
+    struct Case {
+        Ship* target;
+        Ship* attacker;
+        float lost;
+    };
+    // The player hit by a hostile ship, or hitting one, is scaled; friends and strangers are not.
+    Resource* raiderSensors = testship::addTop(raider, "Sensors", 0.0f);
+    raiderSensors->damageModifier = 0.001f;
+    raider->damageAreas = static_cast<DamageArea*>(std::calloc(1, sizeof(DamageArea)));
+    raider->damageAreas[0].resources = static_cast<Resource**>(std::malloc(sizeof(Resource*)));
+    raider->damageAreas[0].resources[0] = raiderSensors;
+    raider->damageAreas[0].count = 1;
+    raider->damageAreaCount = 1;
+    const Case cases[] = {{ship_, raider, 20.0f}, {ship_, escort, 40.0f}, {raider, ship_, 20.0f}, {raider, escort, 40.0f}};
+    for (const Case& c : cases) {
+        Resource* r = c.target == ship_ ? sensors : raiderSensors;
+        r->efficiency = 1.0f;
+        shipDamageArea(c.target, 1, 40.0f, c.attacker, 1, 2, 0);
+        EXPECT_NEAR(lost(r), c.lost, 0.01f) << (c.target == ship_ ? "player" : "raider") << " hit";
+    }
+    shipSetDifficultyDamageFactor(1.0f);
+    shipSetPlayer(nullptr);
+    teamReset();
+}
 
 TEST_F(DamageModelTest, BleedSharesDamageWithHullAndPeripherals)
 {

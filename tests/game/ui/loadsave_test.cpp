@@ -1,17 +1,32 @@
 #include "game/ui/loadsave.h"
 
+#include "game/base/bmp.h"
 #include "game/base/datafile.h"
+#include "game/base/debrief.h"
 #include "game/base/tracked.h"
+#include "game/script/export.h"
+#include "game/script/interpret.h"
+#include "game/script/scriptasm.h"
+#include "game/station/list.h"
+#include "game/ui/mainmenu.h"
+#include "game/ui/window.h"
+#include "host/host_input.h"
 #include "tests/support/debug_capture.h"
+#include "tests/support/ui_screen.h"
 #include "zwk/db.h"
 #include "zwk/debug.h"
+#include "zwk/input.h"
+#include "zwk/winmain.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,8 +34,93 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A front-end script as main.int's: proc1 loads save file k, proc3 saves slot i into file i + 1,
+// proc4 records the menu's end; "score" is the game's state, "loaded" the slot proc1 was given.
+const char* kFrontEnd = R"(
+.entry
+    push $score
+    export_var
+    push $loaded
+    export_var
+    push -9
+    push $loaded
+    store_external
+    halt
+.proc load 1
+    push_base
+    push 0
+    fetch
+    loadexports
+    push 0
+    fetch
+    push $loaded
+    store_external
+    push 0
+    leave
+.proc save 1
+    push_base
+    push 0
+    fetch
+    push 1
+    op_add
+    saveexports
+    push 0
+    leave
+.proc ended 1
+    push_base
+    push 0
+    leave
+)";
+
+std::function<void(int)> g_step;
+int g_pass = 0;
+
+void menu_task()
+{
+    ++g_pass;
+    if (g_step) {
+        g_step(g_pass);
+    }
+}
+
+int exported(const char* name)
+{
+    uint16_t tag = 0;
+    uint32_t value = 0;
+    return exportFindVariable(name, &tag, &value, nullptr) != 0 ? static_cast<int>(value) : -1000;
+}
+
+// Presses (releases) a button of the current window through its callback, as a click does.
+void release(const char* name)
+{
+    WindowButton* b = windowButtonFind(name);
+    ASSERT_NE(b, nullptr) << name;
+    ASSERT_NE(b->callback, nullptr) << name;
+    b->callback(b->value, kEventRelease);
+}
+
+// Where the data paths put a file, as a path on disk.
+std::string on_disk(const char* name)
+{
+    std::string path = mainResolvePath(name);
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+}
+
+std::string file_text(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
 struct LoadSaveTest : ::testing::Test {
     fs::path dir;
+    bool screens = false;
+    ScriptProgram* program = nullptr;
+    DebugOutputFn saved = nullptr;
+
     void SetUp() override
     {
         const char* tmp = std::getenv("VH_TEST_TMP");
@@ -34,11 +134,92 @@ struct LoadSaveTest : ::testing::Test {
     }
     void TearDown() override
     {
+        if (screens) {
+            input_remove_background_task(menu_task);
+            g_step = nullptr;
+            interpretShutdown();
+            exportReset();
+            mainMenuResetState();
+            menuArtFree();
+            imageSetPathResolver(nullptr);
+            mainResetDebrief();
+            trackedCloseAll();
+            testui::stop();
+        } else {
+            trackedCloseAll();
+            db_shutdown();
+        }
         debug_set_output(nullptr);
-        trackedCloseAll();
-        db_shutdown();
     }
-    void write(const char* name, const std::string& text) { std::ofstream(dir / name, std::ios::binary) << text; }
+
+    // The window system, the interpreter with the front-end script, and the menu's task; the
+    // scratch folder becomes the data folder.
+    void startScreens()
+    {
+        db_shutdown();
+        ASSERT_TRUE(testui::start(std::string("loadsave_") +
+                                  ::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        screens = true;
+        dir = fs::current_path();
+        // The game makes the saved games' folder at start-up.
+        fs::create_directories(dir / "savegame");
+        ASSERT_NE(db_open_database(nullptr, nullptr, (dir.string() + "/").c_str(), 0), nullptr);
+        interpretShutdown();
+        exportReset();
+        interpretInit();
+        mainMenuResetState();
+        host_input_reset();
+        app_state.active = 1;
+        imageSetPathResolver(testui::gfxAsPcx);
+        input_add_background_task(menu_task);
+        std::vector<uint8_t> image;
+        std::string error;
+        ASSERT_TRUE(scriptAssemble(kFrontEnd, &image, &error)) << error;
+        program = interpretLoadProgramFromBuffer("front.int", image.data(), static_cast<uint32_t>(image.size()));
+        ASSERT_NE(program, nullptr);
+        interpretAddProgram(program);
+        for (int i = 0; i < 10 && (program->flags & kProgHalted) == 0; ++i) {
+            interpretRunAll();
+        }
+        ASSERT_NE(program->flags & kProgHalted, 0);
+    }
+
+    // Runs the menu on a page from a screen, the step called at every pass; then the script takes
+    // what the menu handed over.
+    void runMenu(int page, int start, std::function<void(int)> step)
+    {
+        g_pass = 0;
+        g_step = [step](int pass) {
+            if (pass > 500) {
+                mainMenuSetExitState(99);  // a runaway menu ends the test instead of hanging it
+                return;
+            }
+            step(pass);
+        };
+        mainMenuRun(program, 1, 0, 2, 3, 0, page, start);
+        g_step = nullptr;
+        for (int i = 0; i < 10; ++i) {
+            interpretRunAll();
+        }
+    }
+
+    std::string indexLine(int slot)
+    {
+        std::istringstream in(file_text(dir / on_disk("savegame.sav")));
+        std::string line;
+        for (int i = 0; std::getline(in, line); ++i) {
+            if (i == slot) {
+                return line;
+            }
+        }
+        return "<none>";
+    }
+
+    void write(const std::string& name, const std::string& text)
+    {
+        fs::create_directories((dir / name).parent_path());
+        std::ofstream(dir / name, std::ios::binary) << text;
+    }
     static std::vector<std::string> strings(char** list, int count)
     {
         std::vector<std::string> out;
@@ -104,6 +285,143 @@ TEST_F(LoadSaveTest, LongLinesAreReadInPieces)
     EXPECT_STREQ(values[1], "Next");
     EXPECT_NE(testdebug::text.find("bad line in mission file 'nnnnnnnnnnnnnnn'"), std::string::npos);
     colonListFree(values, count);
+}
+
+TEST_F(LoadSaveTest, ASaveThenALoadThroughTheScreensRestoresTheExports)
+{
+    startScreens();
+    mainSetDebriefTitle("Vornhall Patrol");
+    exportSetValue("score", kTagInt, 42, nullptr);
+    // The save screen: slot 2, named after the mission, saved with Enter into file 3.
+    runMenu(2, kMenuSave, [](int pass) {
+        if (pass == 3) {
+            ASSERT_EQ(saveScreenItemCount(), 48);
+            listSelect(saveListBoxList(), 2);
+            EXPECT_EQ(mainMenuSelection(), 2);
+            saveScreenFrame(13);
+            EXPECT_EQ(saveScreenEditing(), 3);
+            EXPECT_STREQ(mainMenuNameBuffer(), "Vornhall Patrol");
+            saveScreenFrame(13);
+            EXPECT_EQ(saveScreenEditing(), 0);
+            EXPECT_STREQ(saveScreenItem(2), "Vornhall Patrol");
+            // The menu stays open; the script saves once it has ended.
+            EXPECT_EQ(mainMenuExitState(), -1);
+        } else if (pass == 5) {
+            mainMenuSetExitState(4);
+        }
+    });
+    EXPECT_TRUE(fs::exists(dir / on_disk("saveg03.sav")));
+    EXPECT_EQ(indexLine(2), "2:Vornhall Patrol");
+    EXPECT_EQ(indexLine(47), "47:<Empty Slot>");
+
+    exportSetValue("score", kTagInt, 7, nullptr);
+    // The load screen lists the autosave first: save slot 2 is item 3, and proc1 is given 3.
+    runMenu(0, kMenuLoad, [](int pass) {
+        if (pass == 3) {
+            ASSERT_EQ(saveScreenItemCount(), 49);
+            EXPECT_STREQ(saveScreenItem(0), "[AUTOSAVE]");
+            EXPECT_STREQ(saveScreenItem(3), "Vornhall Patrol");
+            listSelect(saveListBoxList(), 3);
+            loadScreenFrame(13);
+            EXPECT_EQ(mainMenuExitState(), 1);
+        }
+    });
+    EXPECT_EQ(exported("loaded"), 3);
+    EXPECT_EQ(exported("score"), 42);
+}
+
+TEST_F(LoadSaveTest, EmptySlotsAreNotLoadedAndTheAutosaveIsNotDeleted)
+{
+    startScreens();
+    write(on_disk("savegame.sav"), "0:First\n1:<Empty Slot>\n");
+    runMenu(0, kMenuLoad, [](int pass) {
+        if (pass == 3) {
+            ASSERT_EQ(saveScreenItemCount(), 3);
+            // An empty slot: Enter neither ends the menu nor arms Escape to load it.
+            listSelect(saveListBoxList(), 2);
+            loadScreenFrame(13);
+            EXPECT_EQ(mainMenuExitState(), -1);
+            EXPECT_EQ(loadRequestFlag(), 0);
+            EXPECT_EQ(loadScreenFrame(27), 0);
+            EXPECT_EQ(mainMenuExitState(), -1);
+            // The autosave can be chosen but not deleted; a saved slot asks first.
+            listSelect(saveListBoxList(), 0);
+            release("DELETE");
+            EXPECT_EQ(confirmIsUp(), 0);
+            listSelect(saveListBoxList(), 1);
+            release("DELETE");
+            EXPECT_EQ(confirmIsUp(), 1);
+            EXPECT_EQ(confirmMode(), 2);
+            release("Confirm2");  // no
+            loadScreenFrame(-1);
+            EXPECT_EQ(confirmIsUp(), 0);
+            EXPECT_STREQ(saveScreenItem(1), "First");
+            mainMenuSetExitState(4);
+        }
+    });
+    EXPECT_EQ(exported("loaded"), -9);
+    // Nothing was deleted, so the index file was not written.
+    EXPECT_EQ(file_text(dir / on_disk("savegame.sav")), "0:First\n1:<Empty Slot>\n");
+}
+
+TEST_F(LoadSaveTest, SlotsAreTakenByPositionAndRenumberedOnWriting)
+{
+    startScreens();
+    // Lines numbered 5, 3, 9 are slots 0, 1, 2; deleting slot 1 rewrites all 48 lines.
+    write(on_disk("savegame.sav"), "5:Fifth\n3:Third\n9:Ninth\n");
+    runMenu(2, kMenuSave, [](int pass) {
+        if (pass == 3) {
+            listSelect(saveListBoxList(), 1);
+            release("DELETE");
+            ASSERT_EQ(confirmIsUp(), 1);
+            release("Confirm1");  // yes
+            saveScreenFrame(-1);
+            EXPECT_EQ(confirmIsUp(), 0);
+            mainMenuSetExitState(4);
+        }
+    });
+    EXPECT_EQ(indexLine(0), "0:Fifth");
+    EXPECT_EQ(indexLine(1), "1:<Empty Slot>");
+    EXPECT_EQ(indexLine(2), "2:Ninth");
+    EXPECT_EQ(indexLine(47), "47:<Empty Slot>");
+    // Deleting saves nothing.
+    EXPECT_FALSE(fs::exists(dir / on_disk("saveg02.sav")));
+}
+
+TEST_F(LoadSaveTest, OverwritingAsksAndLongNamesAreCut)
+{
+    startScreens();
+    write(on_disk("savegame.sav"), "0:Old\n");
+    runMenu(2, kMenuSave, [](int pass) {
+        if (pass == 3) {
+            listSelect(saveListBoxList(), 0);
+            saveScreenFrame(13);
+            EXPECT_STREQ(mainMenuNameBuffer(), "Old");
+            for (int i = 0; i < 70; ++i) {
+                saveScreenFrame('x');
+            }
+            EXPECT_EQ(std::strlen(mainMenuNameBuffer()), 63u);
+            // A named slot is overwritten only after a yes; no leaves it and stops naming.
+            saveScreenFrame(13);
+            ASSERT_EQ(confirmIsUp(), 1);
+            EXPECT_EQ(confirmMode(), 1);
+            release("Confirm2");
+            saveScreenFrame(-1);
+            EXPECT_EQ(saveScreenEditing(), 0);
+            EXPECT_STREQ(saveScreenItem(0), "Old");
+            // Again, with yes.
+            saveScreenFrame(13);
+            saveScreenFrame('N');
+            saveScreenFrame(13);
+            release("Confirm1");
+            saveScreenFrame(-1);
+            EXPECT_EQ(confirmIsUp(), 0);
+            EXPECT_STREQ(saveScreenItem(0), "OldN");
+            mainMenuSetExitState(4);
+        }
+    });
+    EXPECT_EQ(indexLine(0), "0:OldN");
+    EXPECT_TRUE(fs::exists(dir / on_disk("saveg01.sav")));
 }
 
 }  // namespace

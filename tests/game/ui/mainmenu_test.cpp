@@ -11,6 +11,7 @@
 #include "game/ship/ship.h"
 #include "game/station/picture.h"
 #include "game/station/station.h"
+#include "game/ui/keyremap.h"
 #include "game/ui/uisound.h"
 #include "game/ui/window.h"
 #include "host/host_input.h"
@@ -369,6 +370,27 @@ TEST_F(MainMenuTest, OptionPagesPushAndPopTheirButtonPage)
     });
     EXPECT_NE(testdebug::text.find("Button Stack overflow!\n"), std::string::npos);
     EXPECT_NE(testdebug::text.find("Button Stack Underflow!\n"), std::string::npos);
+}
+
+TEST_F(MainMenuTest, ScreensOverTheOptionPagesReturnToTheirPage)
+{
+    // The movie sound test hands back to the sound page, the key-remap screen (Escape) to CONTROLS;
+    // each takes its own window down on leaving.
+    run(3, kMenuMovieSound, [](int pass) {
+        if (pass == 3) {
+            EXPECT_EQ(mainMenuCurrentScreen(), kMenuSoundOptions);
+        } else if (pass == 5) {
+            EXPECT_EQ(windowExists("movie window"), 0);
+            mainMenuSetCurrentScreen(kMenuKeys);
+        } else if (pass == 7) {
+            EXPECT_NE(windowExists("key remap"), 0);
+            keyRemapFrame(27);
+            EXPECT_EQ(mainMenuCurrentScreen(), kMenuControls);
+        } else if (pass == 9) {
+            EXPECT_EQ(windowExists("key remap"), 0);
+            mainMenuSetExitState(4);
+        }
+    });
 }
 
 TEST_F(MainMenuTest, ColumnOffsetWrapsEvery452Rows)
