@@ -8,6 +8,7 @@
 #include "game/ai/core/rconditions.h"
 #include "game/ai/core/rshipai.h"
 #include "game/ai/plans/combatplans.h"
+#include "game/ai/plans/movementplans.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
 #include "tests/game/ai/plans/plan_tree.h"
@@ -155,6 +156,17 @@ TEST(ApproachPreferencePlans, EvasionIsForcedByTheFleeConditionEvenForACarriedFi
     }
     FreeShipConditionPrograms(d.own);
     EXPECT_EQ(plantree::Tree(evade), "SetFleeingFlagProcess");
+}
+
+// The coast-and-stop order's plan: a leaf that drifts for its time, then brakes and holds the ship
+// at rest, under the steering's coordinate update.
+TEST(ApproachPreferencePlans, CoastThenStopFliesItsDriftAndItsBrake)
+{
+    Duel d;
+    CoastThenStopPlan coast(d.agent, 3.0);
+    EXPECT_STREQ(coast.Name(), "CoastThenStopPlan");
+    EXPECT_EQ(coast.seconds, 3.0);
+    EXPECT_EQ(plantree::Tree(coast), "RDisabling(CoastThenStop, RUpdateShipCoords)");
 }
 
 TEST(ApproachPreferencePlans, ApproachNodesShareTheirChildAndSelectTheirPoint)
