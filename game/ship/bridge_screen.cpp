@@ -10,8 +10,11 @@
 #include "zwk/db.h"
 #include "zwk/debug.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <strings.h>
 
@@ -48,16 +51,22 @@ void copyText(char* field, size_t size, const char* text)
     field[n] = '\0';
 }
 
+// A coordinate of the 640 x 480 frame on the screen, in 64 bits: a file's largest numbers are held
+// to the int range instead of overflowing.
+int scaleTo(int v, int size, int frame)
+{
+    const int64_t scaled = (static_cast<int64_t>(v) * size + frame - 1) / frame;
+    return static_cast<int>(std::clamp<int64_t>(scaled, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
 int scaleX(int x)
 {
-    const int width = windowScreenWidth() > 0 ? windowScreenWidth() : 640;
-    return (x * width + 639) / 640;
+    return scaleTo(x, windowScreenWidth() > 0 ? windowScreenWidth() : 640, 640);
 }
 
 int scaleY(int y)
 {
-    const int height = windowScreenHeight() > 0 ? windowScreenHeight() : 480;
-    return (y * height + 479) / 480;
+    return scaleTo(y, windowScreenHeight() > 0 ? windowScreenHeight() : 480, 480);
 }
 
 BridgeHotSpot* findHotSpot(BridgeScreen* screen, const char* name)

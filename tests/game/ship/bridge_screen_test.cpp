@@ -93,6 +93,12 @@ TEST_F(BridgeScreenFile, ScreensAreFoundIgnoringCaseAndNamesAreCut)
     EXPECT_EQ(std::string(screen(1)->name), longName.substr(0, 31));
     EXPECT_EQ(std::string(screen(1)->picture), longName.substr(0, 31));
     EXPECT_EQ(shipSetScreen3DView(ship, "nowhere", nullptr, 0, 0, 640, 480), 0);
+    // A file's largest numbers are held to the int range instead of overflowing as they are scaled.
+    ASSERT_EQ(shipSetScreen3DView(ship, "Helm", nullptr, -2000000000, 2000000000, 2147483647, -2147483647 - 1), 1);
+    EXPECT_LE(screen(0)->view->x, 0);
+    EXPECT_GE(screen(0)->view->y, 0);
+    EXPECT_GT(screen(0)->view->w, 0);
+    EXPECT_LT(screen(0)->view->h, 0);
     EXPECT_EQ(shipSetHotSpotAction(ship, "Helm", "nospot", "Main", nullptr, 0), 0);
 
     // SelectScreen takes a screen that exists and leaves the choice alone otherwise.
