@@ -55,24 +55,25 @@ void writeTriples(NetPacket& message, const int* quadrant, const int* sector, co
     }
 }
 
-// Quadrant and sector values 0..3, system values 0..31.
-bool readTriples(NetPacket& message, int32_t location[9])
+// The ship and its location triples that both location messages carry; 0 (after the debug line)
+// when the message is cut short or a value is out of range: quadrant and sector values 0..3,
+// system values 0..31.
+int readShipLocation(NetPacket& message, Ship*& ship, int32_t location[9])
 {
+    ship = netReadShip(message);
     for (int k = 0; k < 9; ++k) {
         message.ReadInt(location[k]);
     }
-    return true;
-}
-
-bool triplesInRange(const int32_t location[9])
-{
+    if (!whole(message)) {
+        return drop(message, "length");
+    }
     for (int k = 0; k < 9; ++k) {
         const int top = k < 6 ? 3 : 31;
         if (location[k] < 0 || location[k] > top) {
-            return false;
+            return drop(message, "location");
         }
     }
-    return true;
+    return 1;
 }
 
 // The report messages of a party aboard a target: target ship, home ship id, then the body.
@@ -409,16 +410,9 @@ int netReceivePeopleReturned(NetPacket& message)
 
 int netReceiveGalaxyLocation(NetPacket& message)
 {
-    Ship* ship = netReadShip(message);
+    Ship* ship = nullptr;
     int32_t location[9];
-    readTriples(message, location);
-    if (!whole(message)) {
-        return drop(message, "length");
-    }
-    if (!triplesInRange(location)) {
-        return drop(message, "location");
-    }
-    if (ship == nullptr) {
+    if (readShipLocation(message, ship, location) == 0 || ship == nullptr) {
         return 0;
     }
     shipSetLocation(ship, location, location + 3, location + 6);
@@ -427,16 +421,9 @@ int netReceiveGalaxyLocation(NetPacket& message)
 
 int netReceiveWarpOrder(NetPacket& message)
 {
-    Ship* ship = netReadShip(message);
+    Ship* ship = nullptr;
     int32_t location[9];
-    readTriples(message, location);
-    if (!whole(message)) {
-        return drop(message, "length");
-    }
-    if (!triplesInRange(location)) {
-        return drop(message, "location");
-    }
-    if (ship == nullptr) {
+    if (readShipLocation(message, ship, location) == 0 || ship == nullptr) {
         return 0;
     }
     warpSetDestination(ship, location, location + 3, location + 6, 0);
