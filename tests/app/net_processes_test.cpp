@@ -47,13 +47,11 @@ protected:
     void SetUp() override
     {
         dir_ = testtmp::freshDir("netproc").string();
-        const std::string layout = VH_SOURCE_DIR "/scripts/demo " VH_BINARY_DIR " " + dir_ + "/game >/dev/null 2>&1 && cp " +
-                                   VH_BINARY_DIR "/showcase " + dir_ + "/game/";
-        ASSERT_EQ(std::system(layout.c_str()), 0);
+        // Each copy its own folder of the game; the programs are links to the build's, not copies.
         for (const char* copy : {"a", "b", "c"}) {
-            const std::string cmd = "cp -r " + dir_ + "/game " + dir_ + "/" + copy + " && mkdir -p " + dir_ + "/" +
-                                    copy + "/run";
-            ASSERT_EQ(std::system(cmd.c_str()), 0);
+            const std::string layout = VH_SOURCE_DIR "/scripts/demo " VH_BINARY_DIR " " + dir_ + "/" + copy +
+                                       " showcase >/dev/null 2>&1 && mkdir -p " + dir_ + "/" + copy + "/run";
+            ASSERT_EQ(std::system(layout.c_str()), 0);
         }
     }
     void TearDown() override

@@ -18,7 +18,7 @@ std::string showcase_folder()
 {
     const std::string dir = testtmp::freshDir("showcase").string();
     const std::string cmd =
-        VH_SOURCE_DIR "/scripts/demo " VH_BINARY_DIR " " + dir + " && cp " VH_BINARY_DIR "/showcase " + dir + "/";
+        VH_SOURCE_DIR "/scripts/demo " VH_BINARY_DIR " " + dir + " showcase";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
     return dir;
 }
@@ -85,7 +85,7 @@ TEST(Showcase, WeaponLightsBrightenTheModelBesideThem)
     // A run leaves what its ships learnt in the folder, which the next run would read: each run
     // starts from its own copy of the untouched folder.
     const std::string other = dir + "_unlit";
-    ASSERT_EQ(std::system(("rm -rf " + other + " && cp -r " + dir + " " + other).c_str()), 0);
+    ASSERT_EQ(std::system(("rm -rf " + other + " && " VH_SOURCE_DIR "/scripts/demo " VH_BINARY_DIR " " + other + " showcase").c_str()), 0);
     const std::string runs[2][3] = {{dir, "", "lit.bmp"}, {other, "--no-weapon-lights", "unlit.bmp"}};
     for (const auto& run : runs) {
         const std::string cmd = "cd " + run[0] + " && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ./showcase --stepped " +
