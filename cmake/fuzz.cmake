@@ -75,7 +75,7 @@ ExternalProject_Add(vh_fuzz
   PREFIX ${vh_fuzz_dir}/prefix
   # The targets land beside their corpora, in the main build's fuzz folder.
   CMAKE_ARGS -DVH_FUZZ=ON -DVH_FUZZ_OUTPUT_DIR=${vh_fuzz_dir} -DVH_TESTS=OFF -DVH_BENCH=OFF -DVH_WERROR=OFF -DVH_SANITIZE=OFF
-             -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" "-DCMAKE_C_FLAGS_DEBUG=-g -O1"
+             -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g1 -O1" "-DCMAKE_C_FLAGS_DEBUG=-g1 -O1"
              -DCMAKE_CXX_COMPILER=${VH_CLANGXX} -DCMAKE_C_COMPILER=${VH_CLANG}
   BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target vh_fuzzers
   INSTALL_COMMAND ""

@@ -511,7 +511,8 @@ int alphaRleBlit16(const uint8_t* image, int32_t width, int32_t height, int32_t 
 }
 
 int alphaRleBlit16Clipped(const uint8_t* image, int32_t width, int32_t x, int32_t y, const uint8_t* runs,
-                          int32_t clip_left, int32_t clip_top, int32_t clip_right, int32_t clip_bottom)
+                          size_t runs_length, int32_t clip_left, int32_t clip_top, int32_t clip_right,
+                          int32_t clip_bottom)
 {
     if (image == nullptr || runs == nullptr || width <= 0) {
         return 1;
@@ -523,34 +524,39 @@ int alphaRleBlit16Clipped(const uint8_t* image, int32_t width, int32_t x, int32_
     }
     const std::array<uint32_t, 3> masks = channel_masks();
     const uint8_t* p = runs;
-    auto header = [&p]() {
-        const uint32_t h = bytes_be16(p);
-        p += 2;
-        return h;
-    };
-    // One row's runs; write is called for each visible column with the run's kind.
+    const uint8_t* const end = runs + runs_length;
+    // One row's runs; false when the runs end inside it. Visible columns are written by the run's
+    // kind.
     auto walk_row = [&](int32_t r, bool draw) {
         int32_t col = 0;
         while (col < width) {
-            const uint32_t h = header();
+            if (end - p < 2) {
+                return false;
+            }
+            const uint32_t h = bytes_be16(p);
+            p += 2;
             uint32_t n;
             int kind;  // 0 skip, 1 opaque, 2 blended
             if ((h & 0x8000) != 0) {
-                n = draw ? (h & 0x7FFF) : ((h >> 8) & 0x3F) * 256 + (h & 0xFF);
+                n = h & 0x7FFF;
                 kind = 0;
             } else if ((h & 0x4000) != 0) {
-                n = draw ? (h & 0xBFFF) : ((h >> 8) & 0x3F) * 256 + (h & 0xFF);
+                n = h & 0x3FFF;
                 kind = 1;
             } else {
                 n = h;
                 kind = 2;
             }
             if (n == 0) {
-                return;  // a malformed empty run ends the row
+                return true;  // a malformed empty run ends the row
             }
             const uint8_t* alpha = p;
             if (kind == 2) {
-                p += n + (n & 1);
+                const size_t padded = n + (n & 1);
+                if (static_cast<size_t>(end - p) < padded) {
+                    return false;
+                }
+                p += padded;
             }
             if (draw && kind != 0) {
                 for (uint32_t i = 0; i < n && col + static_cast<int32_t>(i) < width; ++i) {
@@ -576,12 +582,14 @@ int alphaRleBlit16Clipped(const uint8_t* image, int32_t width, int32_t x, int32_
             }
             col += static_cast<int32_t>(n);
         }
+        return true;
     };
-    for (int32_t r = 0; r < clip_top; ++r) {
-        walk_row(r, false);
+    bool more = true;
+    for (int32_t r = 0; more && r < clip_top; ++r) {
+        more = walk_row(r, false);
     }
-    for (int32_t r = std::max(clip_top, 0); r <= clip_bottom; ++r) {
-        walk_row(r, true);
+    for (int32_t r = std::max(clip_top, 0); more && r <= clip_bottom; ++r) {
+        more = walk_row(r, true);
     }
     d3d_UnlockBuffer();
     return 1;

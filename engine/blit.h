@@ -4,6 +4,7 @@
 // coded-pixel shading table of the game's fonts. Used by viewports, sprites, fonts and movies.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // An allocated RLE image of an 8-bit image (rows width bytes apart); null for no image, an
@@ -40,8 +41,11 @@ int imageBlit16Front(const uint8_t* image, const uint16_t* table, int32_t width,
 // The whole alpha-run image; here the opacity byte weighs the destination.
 int alphaRleBlit16(const uint8_t* image, int32_t width, int32_t height, int32_t source_pitch, int32_t x, int32_t y,
                    const uint8_t* runs);
+// A movie sprite's frame by its alpha runs (runs_length bytes of them, which end the drawing where
+// they run out), within the clip given in the frame's own columns and rows.
 int alphaRleBlit16Clipped(const uint8_t* image, int32_t width, int32_t x, int32_t y, const uint8_t* runs,
-                          int32_t clip_left, int32_t clip_top, int32_t clip_right, int32_t clip_bottom);
+                          size_t runs_length, int32_t clip_left, int32_t clip_top, int32_t clip_right,
+                          int32_t clip_bottom);
 
 // Coded pixels: a 16-bit screen pixel whose lowest component bits carry a 3-bit level.
 const uint16_t* shadeTableGet();

@@ -1,5 +1,6 @@
 #include "game/sound/mousemgr.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -458,7 +459,9 @@ void mouseAnimatePointer()
         return;
     }
     const int count = static_cast<int>(a->frames.size());
-    a->nextStep = t + static_cast<uint32_t>(g_mouse.unitsPerSecond * a->cycle / count);
+    // A cycle read from the file may be huge: a step waits half the clock's range at most.
+    const double step = std::min(static_cast<double>(g_mouse.unitsPerSecond) * a->cycle / count, 2147483647.0);
+    a->nextStep = t + static_cast<uint32_t>(step);
     if (a->current == a->target) {
         return;
     }

@@ -9,11 +9,13 @@
 #include "game/base/config.h"
 #include "game/base/frame.h"
 #include "game/base/tracked.h"
+#include "engine/blit.h"
 #include "game/ui/window.h"
 #include "host/host_d3d.h"
 #include "mve/mve_player.h"
 #include "zwk/color.h"
 #include "zwk/db.h"
+#include "zwk/screen.h"
 #include "zwk/screen_dd.h"
 #include "zwk/win.h"
 
@@ -24,6 +26,7 @@ constexpr int kFinished = 1;
 constexpr int kPaused = 2;
 constexpr uint32_t kMovieSpriteOption = 0x100;
 constexpr uint32_t kMaxAlphaFrame = 1u << 24;
+constexpr int kMaxSpriteSide = 2048;
 
 }  // namespace
 
@@ -48,6 +51,7 @@ struct MovieSprite {
     std::vector<uint8_t> alphaFrame;
     size_t alphaLength = 0;
     std::vector<uint8_t> background;
+    std::vector<uint8_t> packed;  // the frame's rows without their padding, for the render device
     MovieStream* stream = nullptr;
     HostSurface* surface = nullptr;
     bool locked = false;
@@ -195,49 +199,16 @@ uint8_t blend(uint8_t back, uint8_t front, int a)
     return color_index_of_rgb555(rgb);
 }
 
-// The frame over the saved background into the window, by the alpha runs. A run stops at the
-// row's end; runs past the alpha record end the drawing.
+// The frame over the saved background into the window, by the alpha runs.
 void composite(MovieSprite* s)
 {
     Area a{};
     if (s->pixels == nullptr || !windowArea(s, &a)) {
         return;
     }
-    const uint8_t* r = s->alphaFrame.data();
-    const uint8_t* end = r + s->alphaLength;
-    const int rows = std::min(s->height, s->frameRows);
-    for (int y = 0; y < rows; ++y) {
-        int x = 0;
-        while (x < s->width) {
-            if (end - r < 2) {
-                return;
-            }
-            const int h = r[0] << 8 | r[1];
-            r += 2;
-            int n = (h & 0x8000) != 0 ? h & 0x7FFF : (h & 0x4000) != 0 ? h & 0x3FFF : h;
-            const bool blended = (h & 0xC000) == 0;
-            const uint8_t* alphas = r;
-            if (blended) {
-                const int padded = n + (n & 1);
-                if (end - r < padded) {
-                    return;
-                }
-                r += padded;
-            }
-            n = std::min(n, s->width - x);
-            if ((h & 0x8000) == 0 && y >= a.y0 && y < a.y1) {
-                const uint8_t* src = s->pixels + static_cast<ptrdiff_t>(y) * s->pitch;
-                uint8_t* dst = a.buffer + static_cast<ptrdiff_t>(s->y + y) * a.pitch + s->x;
-                for (int i = std::max(x, a.x0); i < std::min(x + n, a.x1); ++i) {
-                    dst[i] = blended ? blend(dst[i], src[i], alphas[i - x]) : src[i];
-                }
-            }
-            x += n;
-            if (n == 0) {
-                break;  // a run of nothing: the row is not coded
-            }
-        }
-    }
+    movieSpriteComposite(s->alphaFrame.data(), s->alphaLength, s->pixels, s->pitch, s->width,
+                         std::min(s->height, s->frameRows), a.buffer + static_cast<ptrdiff_t>(s->y) * a.pitch + s->x,
+                         a.pitch, a.x0, a.y0, a.x1, a.y1);
 }
 
 // The next frame and its alpha record; false at the end of the movie.
@@ -261,7 +232,9 @@ bool nextFrame(MovieSprite* s)
         const size_t length = static_cast<size_t>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
         s->alphaPos += 4;
         const size_t n = std::min({length, s->alpha.size() - s->alphaPos, s->alphaFrame.size()});
-        std::memcpy(s->alphaFrame.data(), s->alpha.data() + s->alphaPos, n);
+        if (n > 0) {  // a header may name records of 0 bytes, with no buffer
+            std::memcpy(s->alphaFrame.data(), s->alpha.data() + s->alphaPos, n);
+        }
         s->alphaLength = n;
         s->alphaPos += std::min(length, s->alpha.size() - s->alphaPos);
     }
@@ -312,7 +285,12 @@ bool readAlphaHeader(MovieSprite* s, const char* name, int* width, int* height)
     const uint32_t size = static_cast<uint32_t>(p[8]) << 24 | p[9] << 16 | p[10] << 8 | p[11];
     *width = p[12] << 8 | p[13];
     *height = p[14] << 8 | p[15];
-    if (size > kMaxAlphaFrame || *width == 0 || *height == 0) {
+    if (*width == 0 || *height == 0 || *width > kMaxSpriteSide || *height > kMaxSpriteSide) {
+        // The sprite's background and frame copies are width x height bytes each.
+        debugPrintf("Invalid alpha channel file %s\n", name);
+        return false;
+    }
+    if (size > kMaxAlphaFrame) {
         debugPrintf("Couldn't allocate memory for alpha channel, size %d\n", static_cast<int>(size));
         return false;
     }
@@ -327,6 +305,45 @@ int frameTime(const MovieSprite* s)
 }
 
 }  // namespace
+
+void movieSpriteComposite(const uint8_t* runs, size_t length, const uint8_t* frame, int framePitch, int width,
+                          int rows, uint8_t* picture, int picturePitch, int x0, int y0, int x1, int y1)
+{
+    const uint8_t* r = runs;
+    const uint8_t* end = r + length;
+    for (int y = 0; y < rows; ++y) {
+        int x = 0;
+        while (x < width) {
+            if (end - r < 2) {
+                return;
+            }
+            const int h = r[0] << 8 | r[1];
+            r += 2;
+            int n = (h & 0x8000) != 0 ? h & 0x7FFF : (h & 0x4000) != 0 ? h & 0x3FFF : h;
+            const bool blended = (h & 0xC000) == 0;
+            const uint8_t* alphas = r;
+            if (blended) {
+                const int padded = n + (n & 1);
+                if (end - r < padded) {
+                    return;
+                }
+                r += padded;
+            }
+            n = std::min(n, width - x);
+            if ((h & 0x8000) == 0 && y >= y0 && y < y1) {
+                const uint8_t* src = frame + static_cast<ptrdiff_t>(y) * framePitch;
+                uint8_t* dst = picture + static_cast<ptrdiff_t>(y) * picturePitch;
+                for (int i = std::max(x, x0); i < std::min(x + n, x1); ++i) {
+                    dst[i] = blended ? blend(dst[i], src[i], alphas[i - x]) : src[i];
+                }
+            }
+            x += n;
+            if (n == 0) {
+                break;  // a run of nothing: the row is not coded
+            }
+        }
+    }
+}
 
 void movieSpritesInit()
 {
@@ -381,6 +398,7 @@ MovieSprite* movieSpriteOpen(const char* movieFile, const char* alphaFile, int x
         return nullptr;
     }
     s->background.assign(static_cast<size_t>(s->width) * s->height, 0);
+    s->packed.assign(s->background.size(), 0);
     s->x = x;
     s->y = y;
     s->window = window;
@@ -475,11 +493,34 @@ void movieSpritesUpdate()
     }
 }
 
+namespace {
+
+// Under the 3D view of the 16-bit screen: the frame with its alpha runs into the rendered page,
+// within the sprite's part of the rectangle (sprite coordinates, inclusive).
+void drawOnDevice(MovieSprite* s, int x0, int y0, const Rect32& part)
+{
+    const uint8_t* image = s->pixels;
+    const int rows = std::min(s->height, s->frameRows);
+    if (s->pitch != s->width) {
+        for (int y = 0; y < rows; ++y) {
+            std::memcpy(s->packed.data() + static_cast<size_t>(y) * s->width,
+                        s->pixels + static_cast<ptrdiff_t>(y) * s->pitch, static_cast<size_t>(s->width));
+        }
+        image = s->packed.data();
+    }
+    s->clip = part;
+    alphaRleBlit16Clipped(image, s->width, x0, y0, s->alphaFrame.data(), s->alphaLength, part.left, part.top,
+                          part.right, std::min<int>(part.bottom, rows - 1));
+}
+
+}  // namespace
+
 void movieSpritesDraw(const Rect32* rect)
 {
     if (!optionOn() || rect == nullptr) {
         return;
     }
+    const bool device = screen_get_bits() == 16;
     for (MovieSprite* s : g_sprites) {
         if (!s->captured || s->pixels == nullptr) {
             continue;
@@ -488,11 +529,17 @@ void movieSpritesDraw(const Rect32* rect)
         if (win_get_rect(windowGetId(s->window), &r) != 0) {
             continue;
         }
-        const int left = std::max<int>(rect->left, r.left + s->x);
-        const int top = std::max<int>(rect->top, r.top + s->y);
-        const int right = std::min<int>(rect->right, r.left + s->x + s->width - 1);
-        const int bottom = std::min<int>(rect->bottom, r.top + s->y + s->height - 1);
+        const int x0 = r.left + s->x;
+        const int y0 = r.top + s->y;
+        const int left = std::max<int>(rect->left, x0);
+        const int top = std::max<int>(rect->top, y0);
+        const int right = std::min<int>(rect->right, x0 + s->width - 1);
+        const int bottom = std::min<int>(rect->bottom, y0 + s->height - 1);
         if (left > right || top > bottom) {
+            continue;
+        }
+        if (device) {
+            drawOnDevice(s, x0, y0, Rect32{left - x0, top - y0, right - x0, bottom - y0});
             continue;
         }
         // Drawn again into the window's picture, which the refresh then shows whole.

@@ -5,6 +5,9 @@
 // starts the module and calls its per-frame entries; the ship module opens and chains sprites.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
 #include "zwk/draw.h"
 
 struct MovieSprite;
@@ -35,6 +38,13 @@ void movieSpritesRefresh();
 void movieSpritesHide();
 // Gives every sprite one frame time on its accumulator, so that none jumps ahead after a pause.
 void movieSpritesResetTiming();
+
+// One frame (width pixels a row, framePitch bytes apart, rows of them) over a picture whose top-left
+// holds the frame's pixel (0, 0), by one alpha record of length bytes: only columns x0..x1-1 and
+// rows y0..y1-1 of the frame are written. A run stops at its row's end; where the record ends the
+// drawing ends.
+void movieSpriteComposite(const uint8_t* runs, size_t length, const uint8_t* frame, int framePitch, int width,
+                          int rows, uint8_t* picture, int picturePitch, int x0, int y0, int x1, int y1);
 
 // The sprite's movie file, whether it is paused, and the frames it has shown (0 for none).
 const char* movieSpriteMovie(const MovieSprite* sprite);

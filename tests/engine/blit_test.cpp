@@ -132,12 +132,30 @@ TEST_F(Blit16, AlphaRunsBlendAndClip)
     // One row of 4: opaque 2, blended 1 at 128, skip 1; image indices 255.
     const uint8_t image[] = {255, 255, 255, 255};
     const uint8_t runs[] = {0x40, 2, 0x00, 1, 128, 0, 0x80, 1};
-    ASSERT_EQ(alphaRleBlit16Clipped(image, 4, 0, 0, runs, 1, 0, 3, 0), 1);
+    ASSERT_EQ(alphaRleBlit16Clipped(image, 4, 0, 0, runs, sizeof runs, 1, 0, 3, 0), 1);
     EXPECT_EQ(pixel(0, 0), 0);       // left of the clip
     EXPECT_EQ(pixel(1, 0), 0xFFFF);  // opaque
     const uint16_t half = pixel(2, 0);
     EXPECT_EQ(half >> 11, 15);  // 31 x 128 / 256
     EXPECT_EQ(pixel(3, 0), 0);  // skipped
+    d3d_EndFrameIfOpen();
+}
+
+// Runs that end before the rows the clip asks for end the drawing there: a movie's alpha record
+// may be cut short, and nothing past its bytes is read.
+TEST_F(Blit16, AlphaRunsCutShortEndTheDrawing)
+{
+    ASSERT_EQ(d3d_BeginFrame(), 1);
+    ASSERT_EQ(d3d_EndFrame(), 1);
+    const uint8_t image[] = {255, 255, 255, 255, 255, 255};
+    // Row 0 opaque; row 1 has a header only, then a blended run whose alphas are missing.
+    const uint8_t runs[] = {0x40, 2, 0x40, 1, 0x00, 3};
+    ASSERT_EQ(alphaRleBlit16Clipped(image, 2, 0, 0, runs, sizeof runs, 0, 0, 1, 2), 1);
+    EXPECT_EQ(pixel(0, 0), 0xFFFF);
+    EXPECT_EQ(pixel(1, 0), 0xFFFF);
+    EXPECT_EQ(pixel(0, 1), 0xFFFF);
+    EXPECT_EQ(pixel(1, 1), 0);
+    EXPECT_EQ(pixel(0, 2), 0);
     d3d_EndFrameIfOpen();
 }
 

@@ -37,6 +37,8 @@
 //            died D prompt P switched W callbacks C".
 // --starmap  the demo system's star map in a window over the view (orbits, icons, the warship's
 //            node, a course line); with --frames it ends with "starmap: icons I orbits O".
+// --sprite   the demo's monitor movie sprite with its alpha over the view, under the animated
+//            pointer; with --frames it ends with "movie sprite: frames F".
 // Escape, or closing the window, ends it.
 #include "engine/light.h"
 #include "engine/lwo.h"
@@ -57,6 +59,7 @@
 #include "tools/showcase/hud.h"
 #include "tools/showcase/net.h"
 #include "tools/showcase/player.h"
+#include "tools/showcase/sprite.h"
 #include "game/base/fontmgr.h"
 #include "game/shell/main.h"
 #include "game/shell/view.h"
@@ -118,6 +121,7 @@ struct Options {
     bool stepped = false;
     bool weapon_lights = true;
     bool starmap = false;
+    bool sprite = false;
     int frames = 0;
     std::string shot = "showcase.bmp";
     std::string ai;  // an AI scenario instead of the scene
@@ -160,6 +164,8 @@ Options parse(int argc, char** argv)
             o.weapon_lights = false;
         } else if (std::strcmp(argv[i], "--starmap") == 0) {
             o.starmap = true;
+        } else if (std::strcmp(argv[i], "--sprite") == 0) {
+            o.sprite = true;
         } else if (std::strcmp(argv[i], "--hud") == 0) {
             o.hud = true;
         } else if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
@@ -536,6 +542,9 @@ void showcase_tick()
     if (g_options.starmap) {
         showcaseStarmapTick(g_scene.ship);
     }
+    if (g_options.sprite) {
+        showcaseSpriteTick();
+    }
     if (g_options.hud) {
         showcaseHudTick(t - g_hud_start);
     }
@@ -655,6 +664,9 @@ int main(int argc, char** argv)
         if (g_options.starmap) {
             showcaseStarmapStart(g_scene.ship);
         }
+        if (g_options.sprite) {
+            showcaseSpriteStart(windowGetCurrent());
+        }
         input_add_background_task(showcase_tick);
         start_ambience();
         while (!g_stop && mainQuitRequested() == 0) {
@@ -668,6 +680,7 @@ int main(int argc, char** argv)
         input_remove_background_task(showcase_tick);
         showcaseHudStop();
         showcaseStarmapStop(g_options.starmap && g_stop && g_options.frames > 0);
+        showcaseSpriteStop(g_options.sprite && g_stop && g_options.frames > 0);
         stop_ambience();
         result = 0;
         report_warship();

@@ -160,6 +160,19 @@ TEST_F(MousePointers, ShortDefinitionsAnimateOverTheFramesTheyHold)
     EXPECT_EQ(mouseGetCurrentFrame(), 4);
 }
 
+// A cycle too long for the clock (or infinite) waits as long as the clock can count, no longer.
+TEST_F(MousePointers, HugeCyclesWaitAtMostHalfTheClock)
+{
+    for (const char* cycle : {"1e30", "inf"}) {
+        write("slow.mdf", std::string("anim 2 ") + cycle + "\nf0.pcx 0 0\nf1.pcx 0 0\n");
+        ASSERT_EQ(mouseSetFrame("slow.mdf", 1), 1) << cycle;
+        mouseAnimatePointer();  // the first step is due at once
+        EXPECT_EQ(mouseGetCurrentFrame(), 1) << cycle;
+        mouseShutdown();
+        mouseInit();
+    }
+}
+
 TEST_F(MousePointers, BadDefinitionsAreRefused)
 {
     struct Case {

@@ -9,7 +9,10 @@
 #include "tests/support/ui_screen.h"
 #include "tools/mvescenes.h"
 #include "tools/write_file.h"
+#include "engine/d3d.h"
+#include "engine/d3d_frame.h"
 #include "zwk/debug.h"
+#include "zwk/screen.h"
 #include "zwk/win.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +29,11 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(testui::start(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        if (bits() == 16) {
+            win_system_exit();
+            win_set_title("ui test");
+            ASSERT_EQ(win_system_init(screen_start_640x480x16, 0), 0);
+        }
         slot_ = windowCreate("sprites", 0, 0, 200, 100, 0, 0);
         ASSERT_GE(slot_, 0);
         win_fill_rect(windowGetId(slot_), 0, 0, 200, 100, kBack);
@@ -53,6 +61,7 @@ protected:
         debug_set_output(saved_);
         testui::stop();
     }
+    virtual int bits() const { return 8; }
     int pixel(int x, int y) const { return win_get_buffer(windowGetId(slot_))[y * 200 + x]; }
 
     int slot_ = -1;
@@ -151,6 +160,15 @@ TEST_F(MovieSprites, RefusalsAreReportedAndFreeTheSprite)
     ASSERT_TRUE(tools::write_file("bad.mra", std::vector<uint8_t>(20, 'x')));
     EXPECT_EQ(movieSpriteOpen("mon.msp", "bad.mra", 0, 0, 0, -1, slot_), nullptr);
     EXPECT_NE(testdebug::text.find("Invalid alpha channel file bad.mra"), std::string::npos);
+    // A header of 16688 x 65535 pixels would ask a gigabyte for the background: refused.
+    std::vector<uint8_t> huge = mvew::alphaFile(64, 48, {std::vector<uint8_t>(64 * 48, 255)});
+    huge[12] = 0x41;
+    huge[13] = 0x30;
+    huge[14] = 0xFF;
+    huge[15] = 0xFF;
+    ASSERT_TRUE(tools::write_file("huge.mra", huge));
+    EXPECT_EQ(movieSpriteOpen("mon.msp", "huge.mra", 0, 0, 0, -1, slot_), nullptr);
+    EXPECT_NE(testdebug::text.find("Invalid alpha channel file huge.mra"), std::string::npos);
     EXPECT_EQ(movieSpriteCount(), 0);
 
     // A chained pair of another size is refused and the sprite freed.
@@ -185,6 +203,57 @@ TEST_F(MovieSprites, AlphaRecordsLongerThanTheirBufferAreCut)
     movieSpritesUpdate();
     EXPECT_EQ(movieSpriteFrames(s), 3);
     EXPECT_EQ(pixel(100, 60), kBack);
+
+    // A largest record of 0 bytes: no buffer, and every frame draws nothing of its runs.
+    file[11] = 0;
+    ASSERT_TRUE(tools::write_file("empty.mra", file));
+    MovieSprite* e = movieSpriteOpen("mon.msp", "empty.mra", 0, 0, 0, -1, slot_);
+    ASSERT_NE(e, nullptr);
+    movieSpritesUpdate();
+    EXPECT_EQ(movieSpriteFrames(e), 2);
 }
 
 }  // namespace
+
+// On the 16-bit screen a sprite under the 3D view is drawn into the rendered page by its alpha runs,
+// only within the view's rectangle, and the window picture's refresh leaves that part alone.
+class MovieSprites16 : public MovieSprites {
+protected:
+    int bits() const override { return 16; }
+};
+
+TEST_F(MovieSprites16, UnderTheViewTheFrameGoesIntoThePage)
+{
+    MovieSprite* s = movieSpriteOpen("mon.msp", "mon.mra", 10, 20, 0, -1, slot_);
+    ASSERT_NE(s, nullptr);
+    movieSpritesUpdate();
+    ASSERT_EQ(movieSpriteFrames(s), 2);
+    constexpr uint16_t kMark = 0x1234;
+    // A rendered frame, as the render loop has drawn before the sprites.
+    ASSERT_EQ(d3d_BeginFrame(), 1);
+    ASSERT_EQ(d3d_EndFrame(), 1);
+    ASSERT_EQ(d3d_LockBuffer(0), 1);
+    for (int y = 0; y < 100; ++y) {
+        auto* row = reinterpret_cast<uint16_t*>(g_lockedBuffer.colour + y * g_lockedBuffer.colour_pitch);
+        std::fill(row, row + 200, kMark);
+    }
+    d3d_UnlockBuffer();
+    // The view covers the sprite's rows 10 to 29 only.
+    const Rect32 view{0, 30, 639, 49};
+    movieSpritesDraw(&view);
+    const std::vector<uint8_t> frame = mvew::sceneFrame("monitor", 1);
+    const uint16_t* table = screen_get_color_table16();
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(d3d_LockBuffer(0), 1);
+    const auto page = [](int x, int y) {
+        return reinterpret_cast<const uint16_t*>(g_lockedBuffer.colour + y * g_lockedBuffer.colour_pitch)[x];
+    };
+    EXPECT_EQ(page(10 + 30, 30), table[frame[10 * 64 + 30]]);  // copied from the movie
+    EXPECT_EQ(page(10 + 30, 49), table[frame[29 * 64 + 30]]);
+    EXPECT_EQ(page(10 + 5, 35), kMark);                         // the background stays
+    EXPECT_NE(page(10 + 50, 35), kMark);                        // blended
+    EXPECT_EQ(page(10 + 30, 29), kMark);                        // above the view
+    EXPECT_EQ(page(10 + 30, 50), kMark);                        // below it
+    d3d_UnlockBuffer();
+    d3d_EndFrameIfOpen();
+}

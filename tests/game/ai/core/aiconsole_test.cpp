@@ -138,6 +138,28 @@ TEST_F(AIConsole, WordsFormatsAndSwitches)
     EXPECT_NE(agent->flags & RShipAI::kShieldsDownWhileWaiting, 0u);
 }
 
+// The orders the showcase's "orders" scenario gives through the order functions, given here as
+// the console's text lines: each reaches its order, which says so.
+TEST_F(AIConsole, TheScenariosOrdersByText)
+{
+    const LineCase cases[] = {
+        {"fleeShip 2", 1, "Alpha ordered to flee\n"},
+        {"orbitship 2", 1, "Alpha ordered to orbit Bravo\n"},
+        {"fid 1 0 0 3000", 1, "Alpha ordered to fly in direction (  1.000   0.000   0.000) at speed  3000.0\n"},
+        {"shootphaser1xat 2", 1, "Alpha ordered to shoot phaser 1 time at Bravo\n"},
+        {"FTSTAIO 3", 1, "Alpha ordered to fly to Charlie then turn AI off\n"},
+        {"lf 1 2 3", 1, "Alpha ordered to launch fighter 1\n"},
+        {"lf 2", 1, "Alpha ordered to retrieve fighter 2\n"},
+    };
+    for (const LineCase& c : cases) {
+        if (alpha->ai != nullptr) {
+            alpha->ai->HandleMessage("Clear", 0, nullptr);
+        }
+        EXPECT_EQ(Line(c.line), c.taken) << c.line;
+        EXPECT_TRUE(Said(c.said)) << c.line << ": " << testdebug::text;
+    }
+}
+
 // A loaded system of the subject's location: a belt and an atmosphere of a planet here, a belt of
 // a planet in another system, and a planet, which has no terrain.
 TEST_F(AIConsole, TerrainCommandsTakeOnlyTerrainOfThisSystem)
