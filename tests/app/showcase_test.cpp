@@ -177,4 +177,30 @@ TEST(Showcase, PlaysTheAmbience)
     EXPECT_GT(loudest, 0);
 }
 
+// The monitor sprite plays over the 3D view: frames are counted and its box in the top right of the
+// view is filled (the starfield alone leaves it nearly black).
+TEST(Showcase, TheMonitorSpritePlaysOverTheView)
+{
+    const std::string dir = showcase_folder();
+    const std::string cmd = "cd " + dir +
+                            " && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ./showcase --stepped --sprite --frames 60"
+                            " --shot sprite.bmp >sprite.txt 2>/dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    std::ifstream in(dir + "/sprite.txt");
+    const std::string out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t at = out.find("movie sprite: frames ");
+    ASSERT_NE(at, std::string::npos) << out;
+    EXPECT_GT(std::atoi(out.c_str() + at + 21), 5) << out;
+    const Picture p = read_bmp(dir + "/sprite.bmp");
+    ASSERT_EQ(p.width, 640);
+    int filled = 0;
+    for (int y = 16 + 8; y < 16 + 40; ++y) {
+        for (int x = 560 + 8; x < 560 + 56; ++x) {
+            const size_t i = (static_cast<size_t>(p.height - 1 - y) * p.width + x) * 3;
+            filled += p.bgr[i] + p.bgr[i + 1] + p.bgr[i + 2] > 120 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(filled, 48 * 32 * 3 / 4);
+}
+
 }  // namespace
