@@ -1014,12 +1014,20 @@ Decoded* decoded_table(ScriptProgram* program)
     return static_cast<Decoded*>(program->decoded);
 }
 
+// GCC merges the identical tails of the records' code, jumps to the next record included, into
+// one shared jump, which the processor then predicts far worse than a jump per record.
+#if defined(__GNUC__) && !defined(__clang__)
+#define VH_SCRIPT_OWN_JUMPS __attribute__((optimize("no-crossjumping")))
+#else
+#define VH_SCRIPT_OWN_JUMPS
+#endif
+
 // Runs decoded records from the program's pc while they stay on the fast path and the passes
 // last; returns the passes used (0 when the first opcode needs the general path). Nothing here
 // calls out or raises an error: every guard that fails hands the opcode to the general path,
 // which raises any error with the pc where it belongs. Flags and the globals base cannot change
 // on this path; the frame base changes only through the program.
-__attribute__((optimize("no-crossjumping"))) uint32_t run_fast(ScriptProgram* p, Decoded* table, uint32_t avail)
+VH_SCRIPT_OWN_JUMPS uint32_t run_fast(ScriptProgram* p, Decoded* table, uint32_t avail)
 {
     static void* const kLabels[] = {
         &&none,
