@@ -30,6 +30,8 @@ enum : unsigned {
 };
 
 constexpr int kChunk = 32;
+// The pixels a textured span shades in one go: whole runs of kChunk.
+constexpr int kBlock = 8 * kChunk;
 
 struct Span {
     uint32_t z;
@@ -250,25 +252,30 @@ template <unsigned F>
             advance();
         }
     } else {
-        // Per run of pixels: texel addresses (vectorised, one division per pixel for exact
-        // perspective), then the texels, then the pixels (vectorised again).
+        // Per block of pixels: texel addresses (vectorised, one division per pixel for exact
+        // perspective; each run of kChunk pixels from its own first pixel's coordinates), then
+        // the texels, then the pixels (vectorised again, once for the whole block).
         const uint32_t* tex = k.texels;
-        int32_t index[kChunk];
-        uint32_t texel[kChunk];
+        int32_t index[kBlock];
+        uint32_t texel[kBlock];
         const bool exact = texture_in_range(s.uw, s.vw, s.w, s.duw, s.dvw, s.dw, static_cast<float>(n - 1));
-        for (int i = 0; i < n; i += kChunk) {
-            const int len = std::min(kChunk, n - i);
-            const float fi = static_cast<float>(i);
-            const float uw0 = s.uw + s.duw * fi;
-            const float vw0 = s.vw + s.dvw * fi;
-            const float w0 = s.w + s.dw * fi;
-            if (exact) {
-                for (int j = 0; j < len; ++j) {
-                    index[j] = texel_index<false>(k, uw0, vw0, w0, s.duw, s.dvw, s.dw, static_cast<float>(j));
-                }
-            } else {
-                for (int j = 0; j < len; ++j) {
-                    index[j] = texel_index<true>(k, uw0, vw0, w0, s.duw, s.dvw, s.dw, static_cast<float>(j));
+        for (int i = 0; i < n; i += kBlock) {
+            const int len = std::min(kBlock, n - i);
+            for (int run = 0; run < len; run += kChunk) {
+                const int count = std::min(kChunk, len - run);
+                const float fi = static_cast<float>(i + run);
+                const float uw0 = s.uw + s.duw * fi;
+                const float vw0 = s.vw + s.dvw * fi;
+                const float w0 = s.w + s.dw * fi;
+                int32_t* out = index + run;
+                if (exact) {
+                    for (int j = 0; j < count; ++j) {
+                        out[j] = texel_index<false>(k, uw0, vw0, w0, s.duw, s.dvw, s.dw, static_cast<float>(j));
+                    }
+                } else {
+                    for (int j = 0; j < count; ++j) {
+                        out[j] = texel_index<true>(k, uw0, vw0, w0, s.duw, s.dvw, s.dw, static_cast<float>(j));
+                    }
                 }
             }
             for (int j = 0; j < len; ++j) {

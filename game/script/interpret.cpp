@@ -664,6 +664,17 @@ enum DecodedKind : uint8_t {
     // comparison in code order.
     kDecodeCmpSlotsJz,
     kDecodeCmpSlotsJzLast = kDecodeCmpSlotsJz + 5,
+    // A procedure call's sequence: the return address onto the return stack, the call of a
+    // constant procedure, and the epilogue (keep the result, drop the frame, restore the
+    // caller's base, return) as one record each.
+    kDecodePushReturn,
+    kDecodeCallConst,
+    kDecodeLeave,
+    // The whole call sequence a compiled procedure call makes: the argument count, the return
+    // address onto the return stack, and the call of a constant procedure.
+    kDecodeCallProc,
+    // Fetch two slots and add them: "a + b".
+    kDecodeAddSlots,
 };
 
 // The most opcodes a record covers: a budget this large or larger pays for any record.
@@ -771,12 +782,17 @@ Decoded decode_one(const ScriptProgram* p, uint32_t pc)
                     fused = kDecodeAddConst;
                 } else if (i2 == kOpJmp && (word & kTagKindMask) == kTagInt && decodable(p, d.a)) {
                     fused = kDecodeJmpConst;
+                } else if (i2 == kOpDataToReturn) {
+                    fused = kDecodePushReturn;
+                } else if (i2 == kOpCall && (word & kTagKindMask) == kTagInt) {
+                    fused = kDecodeCallConst;
                 }
                 if (fused != kDecodeNone) {
                     d.kind = fused;
                     d.count = 2;
                     d.next = pc + 8;
-                    if (fused != kDecodeAddConst && fused != kDecodeJmpConst) {
+                    if (fused == kDecodeFetchSlot || fused == kDecodeStoreSlot || fused == kDecodeFetchGlobal ||
+                        fused == kDecodeStoreGlobal) {
                         d.a *= 6;
                     }
                 }
@@ -833,13 +849,13 @@ Decoded decode_statement(const ScriptProgram* p, uint32_t pc)
     Decoded d = decode_one(p, pc);
     auto next_of = [p](const Decoded& r) { return r.next + 2 <= p->image_size ? decode_one(p, r.next) : Decoded{}; };
     if (d.kind == kDecodeFetchSlot) {
-        const Decoded add = next_of(d);
-        if (add.kind == kDecodeAddConst) {
-            const Decoded store = next_of(add);
+        const Decoded second = next_of(d);
+        if (second.kind == kDecodeAddConst) {
+            const Decoded store = next_of(second);
             if (store.kind == kDecodeStoreSlot) {
                 d.kind = kDecodeIncSlot;
                 d.count = 6;
-                d.b = add.a;
+                d.b = second.a;
                 d.c = store.a;
                 d.next = store.next;
                 d.reach = std::max(d.a, d.c) + 6;
@@ -850,10 +866,19 @@ Decoded decode_statement(const ScriptProgram* p, uint32_t pc)
                     d.next = jump.a;
                 }
             }
+        } else if (second.kind == kDecodeFetchSlot) {
+            const Decoded add = next_of(second);
+            if (add.kind == kDecodeAdd) {
+                d.kind = kDecodeAddSlots;
+                d.count = 5;
+                d.b = second.a;
+                d.next = add.next;
+                d.reach = std::max(d.a, d.b) + 6;
+            }
         }
-    } else if (d.kind == kDecodePush && decodable(p, d.a)) {
+    } else if (d.kind == kDecodePush) {
         const Decoded first = next_of(d);
-        if (first.kind == kDecodeFetchSlot) {
+        if (first.kind == kDecodeFetchSlot && decodable(p, d.a)) {
             const Decoded second = next_of(first);
             if (second.kind == kDecodeFetchSlot) {
                 const Decoded test = next_of(second);
@@ -866,7 +891,32 @@ Decoded decode_statement(const ScriptProgram* p, uint32_t pc)
                     d.reach = std::max(d.b, d.c) + 6;
                 }
             }
+        } else if (first.kind == kDecodePushReturn) {
+            const Decoded call = next_of(first);
+            if (call.kind == kDecodeCallConst) {
+                // The count's push keeps its constant and tag in a and word, the return address
+                // its constant in b and its tag in reach, the procedure its index in c.
+                d.kind = kDecodeCallProc;
+                d.count = 5;
+                d.b = first.a;
+                d.reach = first.word;
+                d.c = call.a;
+                d.next = call.next;
+            }
         }
+    } else if (d.kind == kDecodeDataToReturn) {
+        // data_to_return, pop_to_base, return_to_data, pop_base, return.
+        static constexpr uint8_t kLeave[] = {kDecodePopToBase, kDecodeReturnToData, kDecodePopBase, kDecodeReturn};
+        Decoded r = d;
+        for (const uint8_t kind : kLeave) {
+            r = next_of(r);
+            if (r.kind != kind) {
+                return d;
+            }
+        }
+        d.kind = kDecodeLeave;
+        d.count = 5;
+        d.next = r.next;
     }
     return d;
 }
@@ -964,12 +1014,20 @@ Decoded* decoded_table(ScriptProgram* program)
     return static_cast<Decoded*>(program->decoded);
 }
 
+// GCC merges the identical tails of the records' code, jumps to the next record included, into
+// one shared jump, which the processor then predicts far worse than a jump per record.
+#if defined(__GNUC__) && !defined(__clang__)
+#define VH_SCRIPT_OWN_JUMPS __attribute__((optimize("no-crossjumping")))
+#else
+#define VH_SCRIPT_OWN_JUMPS
+#endif
+
 // Runs decoded records from the program's pc while they stay on the fast path and the passes
 // last; returns the passes used (0 when the first opcode needs the general path). Nothing here
 // calls out or raises an error: every guard that fails hands the opcode to the general path,
 // which raises any error with the pc where it belongs. Flags and the globals base cannot change
 // on this path; the frame base changes only through the program.
-uint32_t run_fast(ScriptProgram* p, Decoded* table, uint32_t avail)
+VH_SCRIPT_OWN_JUMPS uint32_t run_fast(ScriptProgram* p, Decoded* table, uint32_t avail)
 {
     static void* const kLabels[] = {
         &&none,
@@ -1003,8 +1061,13 @@ uint32_t run_fast(ScriptProgram* p, Decoded* table, uint32_t avail)
         &&cmp_slots_ge,
         &&cmp_slots_lt,
         &&cmp_slots_gt,
+        &&push_return,
+        &&call_const,
+        &&leave,
+        &&call_proc,
+        &&add_slots,
     };
-    static_assert(sizeof kLabels / sizeof kLabels[0] == kDecodeCmpSlotsJzLast + 1);
+    static_assert(sizeof kLabels / sizeof kLabels[0] == kDecodeAddSlots + 1);
     if (table[0].handler == nullptr) {
         for (uint32_t i = 0; i <= p->image_size; ++i) {
             table[i].handler = &&none;
@@ -1308,6 +1371,65 @@ pop_to_base : {
         goto out;
     }
     top = static_cast<uint32_t>(base);
+    VH_SCRIPT_DONE(d->next);
+}
+push_return:
+    // The pushed value is left above the data stack's top as the two opcodes leave it.
+    if (top + 6 >= kScriptStackSize || rtop + 6 >= kScriptStackSize) {
+        goto out;
+    }
+    put_stack_value(stack + top, d->a, d->word);
+    put_stack_value(returns + rtop, d->a, d->word);
+    rtop += 6;
+    VH_SCRIPT_DONE(d->next);
+call_const : {
+    const uint32_t index = d->a;
+    if (top + 6 >= kScriptStackSize || index >= p->proc_count ||
+        (interpretProcFlags(p, index) & (kProcImported | kProcCritical)) != 0) {
+        goto out;
+    }
+    put_stack_value(stack + top, d->a, d->word);
+    VH_SCRIPT_JUMP(interpretProcBody(p, index));
+}
+leave : {
+    // The result goes through the return stack's top to the frame's base; under it lie the
+    // caller's base and the return address.
+    const int64_t base = p->frame_base;
+    if (top < 6 || rtop + 6 >= kScriptStackSize || rtop < 12 || base < 0 || base > top - 6 ||
+        (top - 6 - base) % 6 != 0 || stack_tag(returns + rtop - 6) != kTagInt) {
+        goto out;
+    }
+    std::memcpy(returns + rtop, stack + top - 6, 6);
+    std::memcpy(stack + base, returns + rtop, 6);
+    top = static_cast<uint32_t>(base) + 6;
+    p->frame_base = static_cast<int32_t>(stack_value(returns + rtop - 6));
+    frame = base_of(p->frame_base);
+    frame_at = reinterpret_cast<uintptr_t>(stack) + frame;
+    rtop -= 12;
+    VH_SCRIPT_JUMP(stack_value(returns + rtop));
+}
+call_proc : {
+    // The largest height on the way is top + 12 (count, return address).
+    const uint32_t index = d->c;
+    if (top + 12 >= kScriptStackSize || rtop + 6 >= kScriptStackSize || index >= p->proc_count ||
+        (interpretProcFlags(p, index) & (kProcImported | kProcCritical)) != 0) {
+        goto out;
+    }
+    put_stack_value(stack + top, d->a, d->word);
+    top += 6;
+    put_stack_value(returns + rtop, d->b, static_cast<uint16_t>(d->reach));
+    rtop += 6;
+    VH_SCRIPT_JUMP(interpretProcBody(p, index));
+}
+add_slots : {
+    // The largest height on the way is top + 12 (the two values).
+    uint32_t sum = 0;
+    if (frame + d->reach > top || top + 12 >= kScriptStackSize || stack_tag(slot(d->a)) != kTagInt ||
+        stack_tag(slot(d->b)) != kTagInt || !add_ints(stack_value(slot(d->a)), stack_value(slot(d->b)), &sum)) {
+        goto out;
+    }
+    put_stack_value(stack + top, sum, kTagInt);
+    top += 6;
     VH_SCRIPT_DONE(d->next);
 }
 #undef VH_SCRIPT_DISPATCH

@@ -195,6 +195,58 @@ TEST(Raster, OneColourAtEveryCornerDrawsAsFlat)
     }
 }
 
+// Rows far longer than the pixels a span shades in one go, on every instruction set: a texture
+// one texel a pixel maps pixel x to texel x exactly, and depth rising across the row steps up
+// by its slope with no jump or stall anywhere along it.
+TEST(Raster, LongTexturedRowsMapEveryTexelAndStepDepthEvenly)
+{
+    // A power-of-two area keeps the plane gradients exact; the clip cuts the rows short of a
+    // whole number of blocks.
+    constexpr int kLong = 1024;
+    constexpr int kRows = 4;
+    constexpr int kClip = 1000;
+    std::vector<uint32_t> texels(1024);
+    for (uint32_t i = 0; i < texels.size(); ++i) {
+        texels[i] = 0xFF000000u | (i >> 5) << 19 | (i & 31) << 3;  // 565: red i / 32, blue i % 32
+    }
+    const RasterTexture texture{texels.data(), 10, 0, false};
+    const RasterIsa chosen = raster_isa();
+    for (const RasterIsa isa : {RasterIsa::Baseline, RasterIsa::Avx2}) {
+        if (!raster_set_isa(isa)) {
+            continue;
+        }
+        for (const unsigned kind : {1u | 32u | 64u, 1u | 2u | 32u | 64u, 1u}) {
+            std::vector<uint16_t> color(kLong * kRows, 0);
+            std::vector<uint16_t> depth(kLong * kRows, 0xFFFF);
+            const RasterTarget t{color.data(), kLong, depth.data(), kLong, 0, 0, kClip, kRows};
+            RasterSetup setup{};
+            raster_prepare(state_of(kind, &texture), true, &setup);
+            const HostTLVertex tl{0, 0, 0.0f, 1.0f, 0xFFFFFFFF, 0, 0, 0};
+            const HostTLVertex tr{kLong, 0, 1.0f, 1.0f, 0xFFFFFFFF, 0, 1, 0};
+            const HostTLVertex br{kLong, kRows, 1.0f, 1.0f, 0xFFFFFFFF, 0, 1, 0};
+            const HostTLVertex bl{0, kRows, 0.0f, 1.0f, 0xFFFFFFFF, 0, 0, 0};
+            raster_triangle(t, setup, tl, tr, br);
+            raster_triangle(t, setup, tl, br, bl);
+            int wrong = 0;
+            int uneven = 0;
+            for (int y = 0; y < kRows; ++y) {
+                for (int x = 0; x < kLong; ++x) {
+                    const uint16_t expected = x < kClip ? static_cast<uint16_t>((x >> 5) << 11 | (x & 31)) : 0;
+                    wrong += color[static_cast<size_t>(y * kLong + x)] != expected ? 1 : 0;
+                    if ((kind & 64) != 0 && x > 0 && x < kClip) {
+                        const int step = depth[static_cast<size_t>(y * kLong + x)] -
+                                         depth[static_cast<size_t>(y * kLong + x - 1)];
+                        uneven += step < 63 || step > 64 ? 1 : 0;  // 65534 / 1024 a pixel
+                    }
+                }
+            }
+            EXPECT_EQ(wrong, 0) << "kind " << kind << " isa " << static_cast<int>(isa);
+            EXPECT_EQ(uneven, 0) << "kind " << kind << " isa " << static_cast<int>(isa);
+        }
+    }
+    raster_set_isa(chosen);
+}
+
 TEST(RasterIsa, TheBestSetIsChosenAndAMissingOneRefused)
 {
     const RasterIsa chosen = raster_isa();

@@ -34,8 +34,9 @@ struct PathWalk {
     RVector At() const { return step < 0 ? current : path[step]; }
 };
 
-bool startWalk(const Ship* ship, const Ship* other, double dt, double aimedTime, const RVector& origin,
-               const RVector& u, PathWalk* walk)
+// before: whether ship takes its step in the ship pass before other.
+bool startWalk(const Ship* other, int before, double dt, double aimedTime, const RVector& origin, const RVector& u,
+               PathWalk* walk)
 {
     const RVector w = RVector::Difference(ShipPosition(other), origin);
     const double d = RVector::Length(w);
@@ -52,7 +53,7 @@ bool startWalk(const Ship* ship, const Ship* other, double dt, double aimedTime,
     if (walk->path == nullptr) {
         walk->count = 0;
     }
-    walk->step = IsShipUpdatedBefore(ship, other) != 0 ? 0 : -1;
+    walk->step = before != 0 ? 0 : -1;
     walk->t = dt;
     walk->tmax = aimedTime + 0.1 * dt;
     return walk->t <= walk->tmax;
@@ -78,6 +79,51 @@ int walkBlocked(PathWalk& walk, const RVector& origin, double reach, double dt, 
     return 0;
 }
 
+int beamPathBlocked(const WeaponMount* mount, const Ship* other, int before, double dt, double aimedTime,
+                    const double* origin, const double* direction)
+{
+    const RVector u = RVector::FromArray(direction);
+    PathWalk walk;
+    if (!startWalk(other, before, dt, aimedTime, RVector::FromArray(origin), u, &walk)) {
+        return 0;
+    }
+    const double step = mount->bank->maxSpeed * dt;
+    return walkBlocked(walk, RVector::FromArray(origin), other->radius * 1.1, dt,
+                       [&](const RVector& previous) { return RVector::Sum(previous, RVector::Scaled(u, step)); });
+}
+
+// world: the shooter's world velocity.
+int projectilePathBlocked(const WeaponMount* mount, const Ship* other, int before, const RVector& world, double dt,
+                          double aimedTime, const double* origin, const double* direction)
+{
+    const RVector u = RVector::FromArray(direction);
+    PathWalk walk;
+    if (!startWalk(other, before, dt, aimedTime, RVector::FromArray(origin), u, &walk)) {
+        return 0;
+    }
+    const double top = mount->bank->maxSpeed;
+    const double a = mount->bank->acceleration;
+    // The shot leaves at a quarter of its top speed relative to the shooter.
+    double s = 0.25 * top;
+    RVector V = RVector::Sum(world, RVector::Scaled(u, s));
+    return walkBlocked(walk, RVector::FromArray(origin), other->radius * 1.2, dt, [&](const RVector& previous) {
+        const double next = s < top ? std::fmin(s + a * dt, top) : s;
+        V = RVector::Sum(V, RVector::Scaled(u, next - s));
+        s = next;
+        return RVector::Sum(previous, RVector::Scaled(V, dt));
+    });
+}
+
+RVector worldVelocity(const Ship* ship)
+{
+    RVector world;
+    RVector local;
+    RVector acceleration;
+    RVector turn;
+    GetShipMotionVectors(ship, &world, &local, &acceleration, &turn);
+    return world;
+}
+
 }  // namespace
 
 int IsShipBetweenShips(const Ship* ship, const Ship* target, const Ship* other)
@@ -92,40 +138,14 @@ int IsShipBetweenShips(const Ship* ship, const Ship* target, const Ship* other)
 int IsBeamPathBlocked(const Ship* ship, const WeaponMount* mount, const Ship* other, double dt, double aimedTime,
                       const double* origin, const double* direction)
 {
-    const RVector u = RVector::FromArray(direction);
-    PathWalk walk;
-    if (!startWalk(ship, other, dt, aimedTime, RVector::FromArray(origin), u, &walk)) {
-        return 0;
-    }
-    const double step = mount->bank->maxSpeed * dt;
-    return walkBlocked(walk, RVector::FromArray(origin), other->radius * 1.1, dt,
-                       [&](const RVector& previous) { return RVector::Sum(previous, RVector::Scaled(u, step)); });
+    return beamPathBlocked(mount, other, IsShipUpdatedBefore(ship, other), dt, aimedTime, origin, direction);
 }
 
 int IsProjectilePathBlocked(const Ship* ship, const WeaponMount* mount, const Ship* other, double dt,
                             double aimedTime, const double* origin, const double* direction)
 {
-    const RVector u = RVector::FromArray(direction);
-    PathWalk walk;
-    if (!startWalk(ship, other, dt, aimedTime, RVector::FromArray(origin), u, &walk)) {
-        return 0;
-    }
-    const double top = mount->bank->maxSpeed;
-    const double a = mount->bank->acceleration;
-    // The shot leaves at a quarter of its top speed relative to the shooter.
-    double s = 0.25 * top;
-    RVector world;
-    RVector local;
-    RVector acceleration;
-    RVector turn;
-    GetShipMotionVectors(ship, &world, &local, &acceleration, &turn);
-    RVector V = RVector::Sum(world, RVector::Scaled(u, s));
-    return walkBlocked(walk, RVector::FromArray(origin), other->radius * 1.2, dt, [&](const RVector& previous) {
-        const double next = s < top ? std::fmin(s + a * dt, top) : s;
-        V = RVector::Sum(V, RVector::Scaled(u, next - s));
-        s = next;
-        return RVector::Sum(previous, RVector::Scaled(V, dt));
-    });
+    return projectilePathBlocked(mount, other, IsShipUpdatedBefore(ship, other), worldVelocity(ship), dt, aimedTime,
+                                 origin, direction);
 }
 
 int IsLineOfFireBlocked(const Ship* ship, const WeaponMount* mount, const Ship* target, double dt, double aimedTime,
@@ -137,7 +157,12 @@ int IsLineOfFireBlocked(const Ship* ship, const WeaponMount* mount, const Ship* 
     const int behaviour = GetMountBehaviour(mount);
     const Ship* observer = shipGetObserver();
     const double minimum = ResourceTuning().MinimumSensorLevelForSeeingShips;
+    // What every other ship's test shares: the pass order and the shooter's velocity.
+    const ShipPassOrder order(ship);
+    const RVector world = behaviour == 1 ? worldVelocity(ship) : RVector();
+    int index = -1;
     for (Ship* other = shipNext(nullptr); other != nullptr; other = shipNext(other)) {
+        ++index;
         if (other == ship || other == target || other == observer || other->model == nullptr ||
             (other->flags & kOutOfSearches) != 0 || (other->flags2 & kStatBattleMark) != 0 ||
             GetSensorLevel(const_cast<Ship*>(ship), other, 0) < minimum || IsSameLocation(ship, other) == 0) {
@@ -145,9 +170,10 @@ int IsLineOfFireBlocked(const Ship* ship, const WeaponMount* mount, const Ship* 
         }
         int blocked = 0;
         if (behaviour == 0) {
-            blocked = IsBeamPathBlocked(ship, mount, other, dt, aimedTime, origin, direction);
+            blocked = beamPathBlocked(mount, other, order.UpdatedBefore(other, index), dt, aimedTime, origin, direction);
         } else if (behaviour == 1) {
-            blocked = IsProjectilePathBlocked(ship, mount, other, dt, aimedTime, origin, direction);
+            blocked = projectilePathBlocked(mount, other, order.UpdatedBefore(other, index), world, dt, aimedTime,
+                                            origin, direction);
         } else {
             blocked = IsShipBetweenShips(ship, target, other);
         }

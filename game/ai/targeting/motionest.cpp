@@ -111,6 +111,48 @@ int IsShipUpdatedBefore(const Ship* a, const Ship* b)
     return 0;
 }
 
+ShipPassOrder::ShipPassOrder(const Ship* ship) : ship_(ship), observer_(shipGetObserver())
+{
+    int index = 0;
+    for (Ship* s = shipNext(nullptr); s != nullptr; s = shipNext(s), ++index) {
+        if (shipPlace_ < 0 && placeOf(s) == ship) {
+            shipPlace_ = index;
+        }
+        if (s->tractorTarget != nullptr) {
+            if (towerCount_ < kMaxTowers) {
+                towerIndex_[towerCount_] = index;
+                towed_[towerCount_] = s->tractorTarget;
+            }
+            ++towerCount_;
+        }
+    }
+}
+
+int ShipPassOrder::UpdatedBefore(const Ship* other, int index) const
+{
+    if (towerCount_ > kMaxTowers) {
+        return IsShipUpdatedBefore(ship_, other);
+    }
+    if (observer_ != nullptr && ship_ == observer_) {
+        return 0;
+    }
+    if (observer_ != nullptr && other == observer_) {
+        return 1;
+    }
+    if (other == ship_ || shipPlace_ < 0) {
+        return 0;
+    }
+    // The first place of other: its own index when it neither tows nor is towed, else the
+    // first ship towing it.
+    int place = placeOf(other) == other ? index : -1;
+    for (int i = 0; i < towerCount_ && (place < 0 || towerIndex_[i] < place); ++i) {
+        if (towed_[i] == other) {
+            place = towerIndex_[i];
+        }
+    }
+    return place > shipPlace_ ? 1 : 0;
+}
+
 void IntegrateLimitedMotion(RVector& position, RVector& velocity, RMatrix& orientation, RVector& angularVelocity,
                             const RVector& acceleration, const RVector& angularAcceleration, const MotionLimits& limits,
                             double dt)

@@ -15,6 +15,26 @@ void GetShipMotionVectors(const Ship* ship, RVector* worldVelocity, RVector* loc
 // tower's place; the observer ship moves last.
 int IsShipUpdatedBefore(const Ship* a, const Ship* b);
 
+// IsShipUpdatedBefore(ship, other) for every other ship of the list, asked in list order: one
+// walk of the ship list at the start instead of one for each question. The list and the tractor
+// links must not change while it is in use.
+class ShipPassOrder {
+public:
+    explicit ShipPassOrder(const Ship* ship);
+    // other is the list's index-th ship (counting from 0).
+    int UpdatedBefore(const Ship* other, int index) const;
+
+private:
+    static constexpr int kMaxTowers = 8;
+    const Ship* ship_;
+    const Ship* observer_;
+    int shipPlace_ = -1;  // the first list index at which ship takes its step; -1 none
+    // The towing ships: their list indices and the ships that take their step there.
+    int towerCount_ = 0;  // past kMaxTowers: every question walks the list
+    int towerIndex_[kMaxTowers] = {};
+    const Ship* towed_[kMaxTowers] = {};
+};
+
 // Per-axis magnitudes that one step of motion keeps each quantity within.
 struct MotionLimits {
     RVector angularAcceleration;

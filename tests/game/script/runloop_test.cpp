@@ -461,6 +461,17 @@ b:
         ".proc main 0\n push 0\n callproc crit\n halt\n.proc crit 0 critical\n push_base\n push 4\n leave",
         "push 2147483647\n push 1\n op_add\n halt",
         "push 1\n push 1\n push_base\n push 3\n fetch\n halt",
+        // An epilogue whose saved base is no integer, and one with nothing to return to.
+        "push 0\n push_base\n push 1.5\n data_to_return\n push 4\n leave",
+        "push 0\n push_base\n push 4\n leave",
+        // A sum of two slots that leaves the range, and one of a float.
+        "push 2147483647\n push 1\n push 2\n push_base\n push 0\n fetch\n push 1\n fetch\n op_add\n halt",
+        "push 2.5\n push 1\n push 2\n push_base\n push 0\n fetch\n push 1\n fetch\n op_add\n halt",
+        // Recursion that fills the data stack, so that a call's own pushes meet its end.
+        ".proc main 0\n push 0\n callproc deep\n halt\n.proc deep 0\n push_base\n push 1\n push 2\n push 3\n push 0\n"
+        " callproc deep\n leave",
+        ".proc main 0\n push 0\n callproc deep\n halt\n.proc deep 0\n push_base\n push 1\n push 2\n push 3\n push 4\n"
+        " push 0\n callproc deep\n leave",
     };
     for (const char* source : kPrograms) {
         const std::string body = source;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -87,6 +88,61 @@ TEST(MotionEstimates, UpdateOrderFollowsTheListAndTowing)
     EXPECT_EQ(IsShipUpdatedBefore(tower, free), 0) << "the tower keeps no place of its own";
     tower->tractorTarget = nullptr;
     towed->tractoredBy = nullptr;
+}
+
+// The pass order gathered once answers every question as the walk of the list does: towing
+// ships consistent and half-linked, two towers on one ship, more towers than it keeps, the
+// observer at either end of a question.
+TEST(MotionEstimates, PassOrderAnswersAsTheListWalks)
+{
+    struct Link {
+        int tower;
+        int towed;  // -1: a tower whose towed ship does not name it back
+        bool back;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Link> links;
+        int observer;  // -1 none
+    };
+    const Case cases[] = {
+        {"no links", {}, -1},
+        {"a tower after its ship", {{5, 2, true}}, -1},
+        {"a tower before its ship", {{1, 6, true}}, -1},
+        {"half links", {{3, 0, false}, {7, 4, false}}, -1},
+        {"two towers on one ship", {{2, 9, true}, {6, 9, false}}, -1},
+        {"more towers than kept", {{0, 1, true}, {2, 3, true}, {4, 5, true}, {6, 7, true}, {8, 9, true},
+                                   {10, 11, true}, {1, 3, false}, {3, 5, false}, {5, 7, false}}, -1},
+        {"the observer", {{4, 8, true}}, 3},
+    };
+    for (const Case& c : cases) {
+        aiworld::World world;
+        std::vector<Ship*> ships;
+        for (int i = 0; i < 12; ++i) {
+            ships.push_back(world.AddShip("Ship", 1));
+        }
+        for (const Link& link : c.links) {
+            ships[static_cast<size_t>(link.tower)]->tractorTarget = ships[static_cast<size_t>(link.towed)];
+            if (link.back) {
+                ships[static_cast<size_t>(link.towed)]->tractoredBy = ships[static_cast<size_t>(link.tower)];
+            }
+        }
+        shipSetObserver(c.observer >= 0 ? ships[static_cast<size_t>(c.observer)] : nullptr);
+        int differences = 0;
+        for (const Ship* a : ships) {
+            const ShipPassOrder order(a);
+            int index = 0;
+            for (Ship* b = shipNext(nullptr); b != nullptr; b = shipNext(b), ++index) {
+                differences += order.UpdatedBefore(b, index) != IsShipUpdatedBefore(a, b) ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(differences, 0) << c.what;
+        shipSetObserver(nullptr);
+        for (Ship* s : ships) {
+            s->tractorTarget = nullptr;
+            s->tractoredBy = nullptr;
+        }
+    }
 }
 
 TEST(MotionEstimates, ALimitedStepClampsEachAxis)
