@@ -2,15 +2,23 @@
 // cross-references and the errors of entries it cannot show.
 #include "game/station/library_station.h"
 
+#include "engine/light.h"
+#include "game/scene/viewer.h"
 #include "game/ship/ship.h"
+#include "game/ship/ship_catalog.h"
 #include "game/station/encyclopedia.h"
+#include "game/station/library.h"
 #include "game/station/station.h"
 #include "game/ui/window.h"
+#include "tests/support/demo_ships.h"
 #include "tests/support/ui_screen.h"
+#include "zwk/win.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -89,6 +97,130 @@ TEST_F(LibraryStationTest, EntriesItCannotShowSayWhy)
     libraryShowEntry(kLibraryTopics, 99);  // past the list: nothing
     EXPECT_STREQ(libraryStationView().topic, "Odd");
     libraryStationLeave();
+}
+
+TEST_F(LibraryStationTest, ShipEntriesOutsideTheCatalogueSayWhy)
+{
+    libraryAddEntry("MeridianLib", "Ghost", "No such ship.", "TVS Nowhere", 3);
+    libraryAddEntry("MeridianLib", "Movie", "A film.", "missing.flc", 1);
+    libraryStationEnter(ship);
+    libraryShowEntry(kLibraryTopics, index_of("Ghost"));
+    LibraryView v = libraryStationView();
+    EXPECT_STREQ(v.text, "Error - Could not find that ship.");
+    EXPECT_EQ(v.shows, 0);
+    EXPECT_EQ(v.display, nullptr);
+    // Planet entries take the same way; an animation that does not open says so.
+    libraryShowEntry(kLibraryTopics, index_of("Movie"));
+    EXPECT_STREQ(libraryStationView().text, "Error - Loading flic.");
+    // The direction buttons do nothing without a model or map.
+    const WindowButton* up = windowButtonFind("Up");
+    ASSERT_NE(up, nullptr);
+    up->callback(up->value, kEventPress);
+    EXPECT_EQ(libraryStationView().spin[1], 0);
+    libraryStationLeave();
+    EXPECT_EQ(windowButtonFind("Up"), nullptr);
+}
+
+// The 16-bit copy of a picture larger than the picture area stays inside the area and the buffer.
+TEST_F(LibraryStationTest, PictureCopyIsCutToItsArea)
+{
+    const std::vector<uint8_t> pixels(300 * 300, 1);
+    const uint16_t table[256] = {0, 0x7FFF};
+    libraryMakeImage16(pixels.data(), table, 300, 300);
+    std::vector<uint16_t> screen(640 * 480, 0);
+    EXPECT_EQ(libraryCopyImage16(screen.data(), 640, 640, 480, 412, 100, 210, 234), 234);
+    const auto at = [&](int x, int y) { return screen[static_cast<size_t>(y * 640 + x)]; };
+    EXPECT_EQ(at(412, 100), 0x7FFF);
+    EXPECT_EQ(at(621, 333), 0x7FFF);
+    EXPECT_EQ(at(622, 100), 0) << "right of the area";
+    EXPECT_EQ(at(412, 334), 0) << "below the area";
+    EXPECT_EQ(at(411, 100), 0);
+    // Cut at the buffer's edges too.
+    std::fill(screen.begin(), screen.end(), 0);
+    EXPECT_EQ(libraryCopyImage16(screen.data(), 640, 640, 480, 600, 470, 210, 234), 10);
+    EXPECT_EQ(at(639, 479), 0x7FFF);
+    EXPECT_EQ(libraryCopyImage16(screen.data(), 640, 640, 480, 700, 0, 210, 234), 0);
+    libraryFreeImage16();
+    EXPECT_EQ(libraryCopyImage16(screen.data(), 640, 640, 480, 0, 0, 210, 234), 0) << "no picture";
+}
+
+// A ship entry of the demo catalogue turning in the picture area.
+class LibraryStationDemo : public DemoShipsTest {
+protected:
+    LibraryStationDemo() : DemoShipsTest("library_station") {}
+    void SetUp() override
+    {
+        ASSERT_TRUE(testui::start(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        ASSERT_GE(windowCreate("fullscreen", 0, 0, 640, 480, 0, 0), 0);
+        ASSERT_GE(windowSelect("fullscreen"), 0);
+        DemoShipsTest::SetUp();
+        libraryResetAll();
+        ASSERT_EQ(libraryCreate("MeridianLib"), 1);
+        libraryAddEntry("MeridianLib", "Flagship", "The patrol's flagship.", "TVS Vanguard", 3);
+        libraryAddEntry("MeridianLib", "Beacon", "The nav beacon.", nullptr, 0);
+        ship = shipNew();
+        ship->race = 't';
+    }
+    void TearDown() override
+    {
+        shipFree(ship);
+        libraryResetAll();
+        stationReset();
+        DemoShipsTest::TearDown();
+        testui::stop();
+    }
+    static void press(const char* name, int event)
+    {
+        const WindowButton* b = windowButtonFind(name);
+        ASSERT_NE(b, nullptr) << name;
+        b->callback(b->value, event);
+    }
+    static int index_of(const char* topic)
+    {
+        int count = 0;
+        const char* const* topics = libraryGetTopics("MeridianLib", &count);
+        for (int i = 0; i < count; ++i) {
+            if (std::string(topics[i]) == topic) {
+                return i;
+            }
+        }
+        return -1;
+    }
+    Ship* ship = nullptr;
+};
+
+TEST_F(LibraryStationDemo, ShipEntryTurnsInTheViewerUnderTheButtons)
+{
+    lightSetAmbient(0.25f);
+    libraryStationEnter(ship);
+    libraryShowEntry(kLibraryTopics, index_of("Flagship"));
+    LibraryView v = libraryStationView();
+    ASSERT_EQ(v.shows, 2) << v.text;
+    EXPECT_STREQ(v.text, "The patrol's flagship.");
+    ASSERT_NE(v.display, nullptr);
+    EXPECT_EQ(v.spin[0], 24);
+    EXPECT_EQ(v.spin[1], 6);
+    EXPECT_FLOAT_EQ(lightGetAmbient(), 0.5f);
+    // Up takes the second rate down by 5 while it stays above -100; any release stops both.
+    for (int i = 0; i < 30; ++i) {
+        press("Up", kEventPress);
+    }
+    EXPECT_EQ(libraryStationView().spin[1], -99);
+    press("Left", kEventPress);
+    EXPECT_EQ(libraryStationView().spin[0], 19);
+    press("Right", kEventRelease);
+    v = libraryStationView();
+    EXPECT_EQ(v.spin[0], 0);
+    EXPECT_EQ(v.spin[1], 0);
+    libraryStationFrame(0);
+    // Another topic closes the model.
+    libraryShowEntry(kLibraryTopics, index_of("Beacon"));
+    EXPECT_EQ(libraryStationView().shows, 0);
+    EXPECT_EQ(libraryStationView().display, nullptr);
+    libraryShowEntry(kLibraryTopics, index_of("Flagship"));
+    ASSERT_EQ(libraryStationView().shows, 2);
+    libraryStationLeave();
+    EXPECT_FLOAT_EQ(lightGetAmbient(), 0.25f) << "the level from before the station";
 }
 
 }  // namespace
