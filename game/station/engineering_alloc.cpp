@@ -452,7 +452,8 @@ void engAllocationScreenFrame(int code)
 void engAllocScreenLeave()
 {
     if (g_alloc.viewerUp) {
-        viewerClose(engRatesItems(), engRatesCount());
+        // A ship freed meanwhile left its systems freed with it: the view forgets them unread.
+        viewerClose(stationLeftForGood == 0 ? engRatesItems() : nullptr, stationLeftForGood == 0 ? engRatesCount() : 0);
         g_alloc.viewerUp = false;
     }
     viewerResetStyle();
