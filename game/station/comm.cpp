@@ -205,6 +205,7 @@ void choose_escort(Ship* chosen)
     if (chosen != nullptr) {
         windowFillRect(208, 66, 209, 198, 0.0f, 0.0f, 0.0f);
         viewerResetStyle();
+        viewerSetStyle(-1, -1);
         viewerSetOwnFrame(1);
         g_comm.viewerUp = viewerOpen(chosen, nullptr, 0, 208, 66, 209, 198, 0, nullptr, nullptr, nullptr) == 0;
         viewerSetPicking(0);

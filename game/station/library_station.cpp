@@ -198,6 +198,7 @@ const char* show_model(const char* data, bool planet)
     g_lib.display = ship;
     windowFillRect(kPicX, kPicY, kPicW, kPicH, 0.0f, 0.0f, 0.0f);
     viewerResetStyle();
+    viewerSetStyle(-1, -1);
     viewerSetOwnFrame(1);
     g_lib.viewerUp = viewerOpen(ship, nullptr, 0, kPicX, kPicY, kPicW, kPicH, 0, nullptr, nullptr, nullptr) == 0;
     viewerSetIsolatedLighting(0);

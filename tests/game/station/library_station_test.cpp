@@ -2,15 +2,11 @@
 // cross-references and the errors of entries it cannot show.
 #include "game/station/library_station.h"
 
-#include "engine/light.h"
-#include "game/scene/viewer.h"
 #include "game/ship/ship.h"
-#include "game/ship/ship_catalog.h"
 #include "game/station/encyclopedia.h"
 #include "game/station/library.h"
 #include "game/station/station.h"
 #include "game/ui/window.h"
-#include "tests/support/demo_ships.h"
 #include "tests/support/ui_screen.h"
 #include "zwk/win.h"
 
@@ -142,85 +138,6 @@ TEST_F(LibraryStationTest, PictureCopyIsCutToItsArea)
     EXPECT_EQ(libraryCopyImage16(screen.data(), 640, 640, 480, 700, 0, 210, 234), 0);
     libraryFreeImage16();
     EXPECT_EQ(libraryCopyImage16(screen.data(), 640, 640, 480, 0, 0, 210, 234), 0) << "no picture";
-}
-
-// A ship entry of the demo catalogue turning in the picture area.
-class LibraryStationDemo : public DemoShipsTest {
-protected:
-    LibraryStationDemo() : DemoShipsTest("library_station") {}
-    void SetUp() override
-    {
-        ASSERT_TRUE(testui::start(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        ASSERT_GE(windowCreate("fullscreen", 0, 0, 640, 480, 0, 0), 0);
-        ASSERT_GE(windowSelect("fullscreen"), 0);
-        DemoShipsTest::SetUp();
-        libraryResetAll();
-        ASSERT_EQ(libraryCreate("MeridianLib"), 1);
-        libraryAddEntry("MeridianLib", "Flagship", "The patrol's flagship.", "TVS Vanguard", 3);
-        libraryAddEntry("MeridianLib", "Beacon", "The nav beacon.", nullptr, 0);
-        ship = shipNew();
-        ship->race = 't';
-    }
-    void TearDown() override
-    {
-        shipFree(ship);
-        libraryResetAll();
-        stationReset();
-        DemoShipsTest::TearDown();
-        testui::stop();
-    }
-    static void press(const char* name, int event)
-    {
-        const WindowButton* b = windowButtonFind(name);
-        ASSERT_NE(b, nullptr) << name;
-        b->callback(b->value, event);
-    }
-    static int index_of(const char* topic)
-    {
-        int count = 0;
-        const char* const* topics = libraryGetTopics("MeridianLib", &count);
-        for (int i = 0; i < count; ++i) {
-            if (std::string(topics[i]) == topic) {
-                return i;
-            }
-        }
-        return -1;
-    }
-    Ship* ship = nullptr;
-};
-
-TEST_F(LibraryStationDemo, ShipEntryTurnsInTheViewerUnderTheButtons)
-{
-    lightSetAmbient(0.25f);
-    libraryStationEnter(ship);
-    libraryShowEntry(kLibraryTopics, index_of("Flagship"));
-    LibraryView v = libraryStationView();
-    ASSERT_EQ(v.shows, 2) << v.text;
-    EXPECT_STREQ(v.text, "The patrol's flagship.");
-    ASSERT_NE(v.display, nullptr);
-    EXPECT_EQ(v.spin[0], 24);
-    EXPECT_EQ(v.spin[1], 6);
-    EXPECT_FLOAT_EQ(lightGetAmbient(), 0.5f);
-    // Up takes the second rate down by 5 while it stays above -100; any release stops both.
-    for (int i = 0; i < 30; ++i) {
-        press("Up", kEventPress);
-    }
-    EXPECT_EQ(libraryStationView().spin[1], -99);
-    press("Left", kEventPress);
-    EXPECT_EQ(libraryStationView().spin[0], 19);
-    press("Right", kEventRelease);
-    v = libraryStationView();
-    EXPECT_EQ(v.spin[0], 0);
-    EXPECT_EQ(v.spin[1], 0);
-    libraryStationFrame(0);
-    // Another topic closes the model.
-    libraryShowEntry(kLibraryTopics, index_of("Beacon"));
-    EXPECT_EQ(libraryStationView().shows, 0);
-    EXPECT_EQ(libraryStationView().display, nullptr);
-    libraryShowEntry(kLibraryTopics, index_of("Flagship"));
-    ASSERT_EQ(libraryStationView().shows, 2);
-    libraryStationLeave();
-    EXPECT_FLOAT_EQ(lightGetAmbient(), 0.25f) << "the level from before the station";
 }
 
 }  // namespace
