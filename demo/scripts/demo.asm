@@ -21,6 +21,7 @@
 ;   5 the ending (0 flying, 1 victory, 2 defeat)
 ;   6 enemies destroyed                  7..10 the raiders Kesh, Tor, Hrel, Ulm while they live
 ;
+; B in flight shows the bridge picture (its viewscreen goes back to the view out of the ship).
 ; Escape in flight leaves the mission; MENU or ` opens the in-game menu: SAVE GAME keeps the
 ; flight in a saved game (the exported variables main.int declares: every ship's place and hull,
 ; the wave, the kills, the mission clock), RESUME flies on, BACK leaves the mission, QUIT ends
@@ -281,6 +282,10 @@ briefingonly:
     addkey
     push 96
     push %missionmenu
+    addkey
+    ; B shows the bridge picture, whose viewscreen goes back to the view out of the ship.
+    push 98
+    push %bridgepicture
     addkey
     ; The exit-mission key leaves the mission at once.
     push %leavemission
@@ -812,6 +817,8 @@ forget10:
     deletekey
     push 96
     deletekey
+    push 98
+    deletekey
     push "debrief"
     push 40
     push 40
@@ -954,6 +961,17 @@ debriefwait:
     push 96
     push %missionmenu
     addkey
+    push 0
+    leave
+
+; The bridge picture of the player's ship (the view out of the ship hides the pointer, which its
+; hot spots need).
+.proc bridgepicture 0
+    push_base
+    push 1
+    fetch_global
+    push "Bridge"
+    shipsetbridgeview
     push 0
     leave
 

@@ -1,8 +1,11 @@
 #include "game/station/comm.h"
 
 #include "engine/object.h"
+#include "game/ai/core/rorders_formation.h"
 #include "game/base/clock.h"
 #include "game/base/strings.h"
+#include "game/scene/viewer.h"
+#include "game/ship/escort.h"
 #include "game/ship/resource.h"
 #include "game/ship/resource_state.h"
 #include "game/ship/ship.h"
@@ -49,6 +52,8 @@ struct Comm {
     std::vector<const char*> infoItems;
     std::vector<int> infoStates;
     int order = -1;
+    Ship* escort = nullptr;  // the wingman the escort orders go to
+    bool viewerUp = false;
     double lastRefresh = 0.0;
     Picture sheet{};
 };
@@ -166,6 +171,48 @@ ScrollDevice* new_bar(int x, int y, int h, int upY, int downY, ScrollChangeFn ch
     return d;
 }
 
+void close_viewer()
+{
+    if (g_comm.viewerUp) {
+        viewerClose(nullptr, 0);
+        g_comm.viewerUp = false;
+        viewerResetStyle();
+    }
+}
+
+// A ship flying in the player's formation, still in the game.
+bool is_wingman(const Ship* s)
+{
+    return s != nullptr && shipIsInList(s) != 0 && shipGetEscortLeader(s) == g_comm.ship;
+}
+
+// The escort orders go to the wingman chosen in the hail list, else to the first of the formation;
+// it turns in the contact picture's area.
+void choose_escort(Ship* chosen)
+{
+    if (!is_wingman(chosen)) {
+        const EscortSlot* first = shipGetEscorts(g_comm.ship);
+        chosen = first != nullptr ? first->escort : nullptr;
+    }
+    if (!is_wingman(chosen)) {
+        chosen = nullptr;
+    }
+    if (chosen == g_comm.escort && (chosen == nullptr || g_comm.viewerUp)) {
+        return;
+    }
+    close_viewer();
+    g_comm.escort = chosen;
+    if (chosen != nullptr) {
+        windowFillRect(208, 66, 209, 198, 0.0f, 0.0f, 0.0f);
+        viewerResetStyle();
+        viewerSetStyle(-1, -1);
+        viewerSetOwnFrame(1);
+        g_comm.viewerUp = viewerOpen(chosen, nullptr, 0, 208, 66, 209, 198, 0, nullptr, nullptr, nullptr) == 0;
+        viewerSetPicking(0);
+        engFlush(208, 66, 209, 198);
+    }
+}
+
 void draw_order(int i, bool chosen)
 {
     windowFillRect(55, 91 + 18 * i, 124, 13, 0.0f, 0.0f, 0.0f);
@@ -174,6 +221,7 @@ void draw_order(int i, bool chosen)
 
 void leave()
 {
+    close_viewer();
     windowFillRect(208, 66, 209, 198, 0.0f, 0.0f, 0.0f);
     listFree(g_comm.hailList);
     listFree(g_comm.infoList);
@@ -284,7 +332,26 @@ int commEscortButton(int order, int event)
         }
         draw_order(order, true);
         g_comm.order = order;
-        // The station is given no escort ship, so no order goes out from here.
+        choose_escort(g_comm.escort);
+        if (Ship* escort = g_comm.escort; escort != nullptr) {
+            switch (order) {
+            case 0:
+                WingmanBreakAndAttack(escort);
+                break;
+            case 1:
+                WingmanAttackLeadersTarget(escort);
+                break;
+            case 2:
+                WingmanCaptureLeadersTarget(escort);
+                break;
+            case 4:
+                WingmanDefendLeadersTarget(escort);
+                break;
+            default:  // Form Up, Cease Fire, Return To Base
+                OrderWingmanRemainInFormation(escort);
+                break;
+            }
+        }
     } else {
         return 0;
     }
@@ -297,6 +364,7 @@ void commHailSelect(int row)
     ShipCommEntry entries[kMaxHails];
     const int n = shipGetCommList(g_comm.ship, entries, kMaxHails);
     const char race = shipGetRaceLetter(g_comm.ship);
+    close_viewer();
     if (row < 0 || row >= n || (entries[row].kind != 1 && entries[row].kind != 2)) {
         windowFillRect(208, 66, 209, 198, 0.0f, 0.0f, 0.0f);
         engFlush(208, 66, 209, 198);
@@ -311,6 +379,12 @@ void commHailSelect(int row)
         }
     }
     picture_area("%ccomml.gfx", letter);
+    // A wingman chosen here is the one the escort orders command, shown turning.
+    Ship* chosen = entries[row].kind == 1 ? static_cast<Ship*>(entries[row].object) : nullptr;
+    g_comm.escort = nullptr;
+    if (is_wingman(chosen)) {
+        choose_escort(chosen);
+    }
 }
 
 void commUpdateHailList()
@@ -420,6 +494,14 @@ void commStationFrame(int code)
     }
     scrollUpdate(g_comm.hailBar);
     scrollUpdate(g_comm.infoBar);
+    if (g_comm.escort != nullptr && !is_wingman(g_comm.escort)) {
+        // Gone or out of the formation: nothing more is shown or ordered.
+        close_viewer();
+        g_comm.escort = nullptr;
+    }
+    if (g_comm.viewerUp) {
+        viewerDraw(nullptr, 0, nullptr);
+    }
 }
 
 void commStationLeave()
@@ -435,5 +517,5 @@ void commStation(Ship* ship)
 CommView commStationView()
 {
     return CommView{static_cast<int>(g_comm.infoItems.size()), static_cast<int>(g_comm.hailTexts.size()), g_comm.order,
-                    g_comm.hailRequest, g_comm.infoItems.data()};
+                    g_comm.hailRequest, g_comm.infoItems.data(), g_comm.escort};
 }

@@ -26,12 +26,13 @@ void commUpdateHailList();
 int commObjectiveRowDraw(int windowId, const char* text, int width, int heightLeft, int x, int y, int colour,
                          int flags, int index);
 // What the screen shows: the information list's item count, the hail texts' count, the chosen
-// escort order (-1 none) and whether a hail is requested.
+// escort order (-1 none), whether a hail is requested and the wingman the orders go to.
 struct CommView {
     int infoItems;
     int hails;
     int order;
     bool hailRequested;
     const char* const* info;
+    const Ship* escort;
 };
 CommView commStationView();

@@ -210,6 +210,16 @@ void engRatesReset()
     engRatesRebalance();
 }
 
+void engRatesResetFor(int frames)
+{
+    g_rates.resetCountdown = frames;
+}
+
+Resource** engRatesItems()
+{
+    return g_rates.list;
+}
+
 void engRateSetLocked(int index, bool value)
 {
     if (index >= 0 && index < kEngRateSaved) {

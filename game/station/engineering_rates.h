@@ -27,6 +27,10 @@ void engRateSetFraction(int index, float fraction);
 void engRatesRebalance();
 // Unlocks every system, gives each its base rate and rebalances.
 void engRatesReset();
+// The reset again in each of the next frames (engRatesFrame).
+void engRatesResetFor(int frames);
+// The listed systems as the 3D view's items (null when none are listed).
+Resource** engRatesItems();
 void engRateSetLocked(int index, bool locked);
 bool engRateLocked(int index);
 // The lock flag of the listed system of that name (any case); null when none.

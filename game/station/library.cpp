@@ -1,6 +1,8 @@
 #include "game/station/library.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -42,4 +44,25 @@ void libraryFreeImage16()
     g_image = std::vector<uint16_t>();
     g_width = 0;
     g_height = 0;
+}
+
+int libraryCopyImage16(uint16_t* dest, int pitch, int destWidth, int destHeight, int x, int y, int areaWidth,
+                       int areaHeight)
+{
+    if (dest == nullptr || g_image.empty()) {
+        return 0;
+    }
+    const int left = std::max(x, 0);
+    const int top = std::max(y, 0);
+    const int right = std::min({x + std::min(areaWidth, g_width), destWidth, pitch});
+    const int bottom = std::min(y + std::min(areaHeight, g_height), destHeight);
+    if (right <= left || bottom <= top) {
+        return 0;
+    }
+    for (int row = top; row < bottom; ++row) {
+        const uint16_t* from = g_image.data() + static_cast<size_t>(row - y) * static_cast<size_t>(g_width) + (left - x);
+        std::memcpy(dest + static_cast<size_t>(row) * static_cast<size_t>(pitch) + left, from,
+                    static_cast<size_t>(right - left) * sizeof(uint16_t));
+    }
+    return bottom - top;
 }

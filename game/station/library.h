@@ -12,3 +12,8 @@ void libraryMakeImage16(const uint8_t* pixels, const uint16_t* table, int width,
 const uint16_t* libraryImage16(int* width, int* height);
 // Frees the image.
 void libraryFreeImage16();
+// Copies the image row by row into a 16-bit buffer of destWidth x destHeight (pitch in pixels)
+// with its top left at (x, y), cut to areaWidth x areaHeight from there and to the buffer's
+// edges: a picture larger than the area never draws outside it. The rows written.
+int libraryCopyImage16(uint16_t* dest, int pitch, int destWidth, int destHeight, int x, int y, int areaWidth,
+                       int areaHeight);

@@ -1,11 +1,20 @@
 #include "game/station/library_station.h"
 
+#include "engine/d3d_frame.h"
+#include "engine/light.h"
+#include "game/base/clock.h"
 #include "game/base/strings.h"
+#include "game/scene/viewer.h"
 #include "game/ship/ship.h"
+#include "game/ship/ship_catalog.h"
+#include "game/ship/ship_module.h"
 #include "game/ship/ship_services.h"
+#include "game/space/location.h"
+#include "game/space/starmap.h"
 #include "game/station/columns.h"
 #include "game/station/encyclopedia.h"
 #include "game/station/engineering_panel.h"
+#include "game/station/gauge.h"
 #include "game/station/library.h"
 #include "game/station/list.h"
 #include "game/station/picture.h"
@@ -15,6 +24,7 @@
 #include "game/ui/window_draw.h"
 #include "game/ui/window_text.h"
 #include "zwk/color.h"
+#include "zwk/screen.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -29,6 +39,13 @@ constexpr int kFont = 108;
 constexpr int kTextX = 174, kTextY = 138, kTextW = 208, kTextH = 294;
 constexpr int kPicX = 412, kPicY = 100, kPicW = 210, kPicH = 234;
 constexpr int kTitleX = 174, kTitleY = 124, kTitleW = 208, kTitleH = 11;
+constexpr int kPadX = 402, kPadY = 385, kPadW = 56, kPadH = 57;
+constexpr int kSliderRange = 20;
+constexpr float kStarmapZoom = 2.73f;
+constexpr uint32_t kFlicTo16Bit = 0x4;
+
+// What the picture area shows.
+enum Shown : int { kShowsNothing = 0, kShowsAnimation = 1, kShowsModel = 2, kShowsStarmap = 3 };
 
 struct Lib {
     Ship* ship = nullptr;
@@ -42,6 +59,16 @@ struct Lib {
     bool fromCrossrefs = false;
     std::string topic;
     std::string text;
+    Picture art{};
+    ScrollDevice* zoom = nullptr;
+    ScrollDevice* light = nullptr;
+    int shown = kShowsNothing;
+    Ship* display = nullptr;  // the display ship of a ship or planet entry
+    bool viewerUp = false;
+    bool mapOpen = false;
+    AnimButton* animation = nullptr;
+    float savedAmbient = 0.0f;
+    double lastDecay = 0.0;
 };
 Lib g_lib;
 
@@ -95,6 +122,222 @@ bool show_image(const char* name)
     libraryMakeImage16(p.pixels, table.data(), p.width, p.height);
     pictureFree(&p);
     return true;
+}
+
+// Closes what the picture area showed and puts the sliders back to their start.
+void close_picture()
+{
+    animButtonFree(&g_lib.animation);
+    if (g_lib.viewerUp) {
+        viewerSetPostRenderHook(nullptr);
+        viewerClose(nullptr, 0);
+        g_lib.viewerUp = false;
+    }
+    if (g_lib.display != nullptr) {
+        shipMarkDeleted(g_lib.display);
+        g_lib.display = nullptr;
+    }
+    g_lib.shown = kShowsNothing;
+    if (g_lib.zoom != nullptr) {
+        scrollSetValue(g_lib.zoom, 0);
+    }
+    if (g_lib.light != nullptr) {
+        scrollSetValue(g_lib.light, 10);
+    }
+}
+
+// After each frame of the picture-copy viewer: the 16-bit copy of the picture or animation frame
+// onto the back buffer at the picture area, cut to it.
+void copy_picture()
+{
+    if (d3d_LockBuffer(1) == 0) {
+        return;
+    }
+    const LockedBuffer& lb = g_lockedBuffer;
+    libraryCopyImage16(reinterpret_cast<uint16_t*>(lb.colour), lb.colour_pitch / 2,
+                       static_cast<int>(lb.colour_desc.width), static_cast<int>(lb.colour_desc.height),
+                       windowGetX() + kPicX, windowGetY() + kPicY, kPicW, kPicH);
+    d3d_UnlockBuffer();
+}
+
+// Pictures and animations on the 16-bit screen: the viewer's own frame on the station ship, drawn
+// over by the 16-bit copy.
+void open_picture_copy()
+{
+    if (screen_get_bits() != 16 || g_lib.viewerUp) {
+        return;
+    }
+    viewerResetStyle();
+    viewerSetOwnFrame(1);
+    g_lib.viewerUp = viewerOpen(g_lib.ship, nullptr, 0, kPicX, kPicY, kPicW, kPicH, 0, nullptr, nullptr, nullptr) == 0;
+    viewerSetIsolatedLighting(0);
+    viewerSetPicking(0);
+    viewerSetPostRenderHook(copy_picture);
+    lightSetAmbient(0.0f);
+}
+
+// A ship (planet false) or planet entry: the catalogued ship turning in the picture area.
+const char* show_model(const char* data, bool planet)
+{
+    const char* loading = planet ? "Loading planet information..." : stringsGet("oxb_", 55);
+    windowSetFont(kFont);
+    windowSetTextColor(1.0f, 1.0f, 1.0f);
+    windowPrintRect(loading != nullptr ? loading : "", kPicX, kPicY + 50, kPicW, 16, kTextAlignCentre);
+    flush(kPicX, kPicY + 50, kPicW, 16);
+    const char* file = data != nullptr ? shipCatalogFileForName(data) : nullptr;
+    if (file == nullptr) {
+        windowFillRect(kPicX, kPicY, kPicW, kPicH, 0.0f, 0.0f, 0.0f);
+        return "Error - Could not find that ship.";
+    }
+    Ship* ship = shipLoadForDisplay(file, 0.0f, 0.0f, 0.0f);
+    if (ship == nullptr) {
+        windowFillRect(kPicX, kPicY, kPicW, kPicH, 0.0f, 0.0f, 0.0f);
+        return "Error - Could not load that ship.";
+    }
+    ship->flags |= 0x40000000u;
+    g_lib.display = ship;
+    windowFillRect(kPicX, kPicY, kPicW, kPicH, 0.0f, 0.0f, 0.0f);
+    viewerResetStyle();
+    viewerSetStyle(-1, -1);
+    viewerSetOwnFrame(1);
+    g_lib.viewerUp = viewerOpen(ship, nullptr, 0, kPicX, kPicY, kPicW, kPicH, 0, nullptr, nullptr, nullptr) == 0;
+    viewerSetIsolatedLighting(0);
+    viewerSetPicking(0);
+    lightSetAmbient(0.5f);
+    if (planet) {
+        viewerSetSpin(1, 0);
+    } else {
+        viewerSetSpin(24, 6);
+    }
+    g_lib.shown = kShowsModel;
+    return nullptr;
+}
+
+// A movie entry: the animation plays in the picture area.
+bool show_animation(const char* data)
+{
+    if (data == nullptr) {
+        return false;
+    }
+    g_lib.animation = animButtonNewRegistered(windowGetCurrentId(), data, kPicX, kPicY, kPicW, kPicH);
+    if (g_lib.animation == nullptr || g_lib.animation->flic == nullptr) {
+        animButtonFree(&g_lib.animation);
+        return false;
+    }
+    if (screen_get_bits() == 16) {
+        animButtonFlicSetFlags(g_lib.animation, kFlicTo16Bit);
+    }
+    g_lib.shown = kShowsAnimation;
+    open_picture_copy();
+    return true;
+}
+
+// A system entry: the star map on that system; false when no system has the name.
+bool show_system(const char* data)
+{
+    int quadrant[3], sector[3], system[3];
+    if (data == nullptr || !g_lib.mapOpen || spaceGetPositionByName(data, quadrant, sector, system) == 0) {
+        return false;
+    }
+    starmapSetView(sector, system);
+    starmapSelectBody(-1);
+    g_lib.shown = kShowsStarmap;
+    return true;
+}
+
+// The four direction buttons step the spin of the model or the star map; a release stops it.
+int on_direction(int direction, int event)
+{
+    if (g_lib.shown != kShowsModel && g_lib.shown != kShowsStarmap) {
+        return 0;
+    }
+    int a = 0, b = 0;
+    if (g_lib.shown == kShowsModel) {
+        viewerGetSpin(&a, &b);
+    } else {
+        float fa = 0.0f, fb = 0.0f;
+        starmapGetSpin(&fa, &fb);
+        a = static_cast<int>(fa);
+        b = static_cast<int>(fb);
+    }
+    if (event == kEventRelease) {
+        a = b = 0;
+    } else if (event == kEventPress) {
+        int* rate = direction == 0 || direction == 1 ? &b : &a;
+        const int next = *rate + (direction == 0 || direction == 2 ? -5 : 5);
+        if (next > -100 && next < 100) {
+            *rate = next;
+        }
+    } else {
+        return 0;
+    }
+    if (g_lib.shown == kShowsModel) {
+        viewerSetSpin(a, b);
+    } else {
+        starmapSetSpin(static_cast<float>(a), static_cast<float>(b));
+    }
+    return 0;
+}
+
+void on_zoom(int position)
+{
+    const float f = static_cast<float>(position) * 0.025f;
+    if (g_lib.shown == kShowsModel) {
+        viewerSetZoom(f);
+    } else if (g_lib.shown == kShowsStarmap) {
+        starmapZoomFromDefault(f);
+    }
+}
+
+void on_light(int position)
+{
+    if (g_lib.shown == kShowsModel) {
+        lightSetAmbient(static_cast<float>(position) * 0.05f);
+    }
+}
+
+ScrollDevice* new_slider(int y, int start, ScrollChangeFn change)
+{
+    ScrollDevice* d = scrollNew();
+    if (d == nullptr) {
+        return nullptr;
+    }
+    scrollSetBox(d, 487, y, 113, 8);
+    const Picture& a = g_lib.art;
+    if (a.pixels != nullptr && a.width >= 47 && a.height >= 8) {
+        scrollSetThumb(d, picturePixelAddress(&a, 42, 0), 5, 8, a.pitch);
+    }
+    d->position = -1;
+    scrollSetRange(d, kSliderRange, 0);
+    scrollSetValue(d, start);
+    scrollSetCallbacks(d, change, nullptr, nullptr);
+    return d;
+}
+
+void add_direction_buttons()
+{
+    static const struct {
+        const char* name;
+        int direction;
+        int faceX, faceY;
+    } kPad[4] = {{"Up", 0, 0, 20}, {"Right", 3, 57, 20}, {"Down", 1, 0, 78}, {"Left", 2, 57, 78}};
+    const Picture& a = g_lib.art;
+    for (const auto& p : kPad) {
+        windowButtonAdd(p.name, kPadX, kPadY, kPadW, kPadH, 0);
+        if (a.pixels != nullptr && p.faceX + kPadW <= a.width && p.faceY + kPadH <= a.height) {
+            const uint8_t* face = picturePixelAddress(&a, p.faceX, p.faceY);
+            windowButtonSetPictures(p.name, face, face, nullptr, kPadW, kPadH, a.pitch);
+            // Each button takes the clicks over its own face only.
+            std::vector<uint8_t> mask(static_cast<size_t>(kPadW * kPadH));
+            for (int y = 0; y < kPadH; ++y) {
+                for (int x = 0; x < kPadW; ++x) {
+                    mask[static_cast<size_t>(y * kPadW + x)] = face[y * a.pitch + x] != 0 ? 1 : 0;
+                }
+            }
+            windowButtonSetMask(p.name, mask.data());
+        }
+        windowButtonSetCallback(p.name, on_direction, p.direction);
+    }
 }
 
 void fill_crossrefs(const char* topic)
@@ -183,6 +426,7 @@ void libraryShowEntry(int list, int index)
         }
         topic = topics[index];
     }
+    close_picture();
     windowFillRect(kPicX, kPicY, kPicW, kPicH, 0.0f, 0.0f, 0.0f);
     windowFillRect(kTextX, kTextY, kTextW, kTextH, 0.0f, 0.0f, 0.0f);
     libraryFreeImage16();
@@ -194,19 +438,25 @@ void libraryShowEntry(int list, int index)
     } else {
         switch (e->type) {
         case 0:
-        case 1:
-        case 3:
-        case 7:
-            // Animations and the model viewer of ships and planets are not shown here: the
-            // station's own picture stands in for them.
             print_text(e->text);
             default_picture();
             break;
+        case 1:
+            print_text(show_animation(e->data) ? e->text : "Error - Loading flic.");
+            break;
+        case 3:
+        case 7: {
+            title(topic.c_str());
+            const char* error = show_model(e->data, e->type == 7);
+            print_text(error != nullptr ? error : e->text);
+            break;
+        }
         case 2:
             print_text("Error - No support for OXB type objects.");
             break;
         case 4:
             if (show_image(e->data)) {
+                open_picture_copy();
                 print_text(e->text);
             } else {
                 print_text("Error - Loading picture.");
@@ -216,8 +466,14 @@ void libraryShowEntry(int list, int index)
             print_text("Error - No support for embedded libraries.");
             break;
         case 8:
-            print_text(e->text);
-            default_picture();
+            if (show_system(e->data)) {
+                print_text(e->text);
+            } else {
+                g_lib.text = e->text;
+                windowSetFont(kFont);
+                windowSetTextColor(1.0f, 1.0f, 1.0f);
+                windowPrintRect("Error - Could not find that system.", kPicX, kPicY, kPicW, kPicH, kTextAlignLeft);
+            }
             break;
         default:
             print_text("Error - Library has an unrecognizable type.");
@@ -240,9 +496,20 @@ void libraryStationEnter(Ship* ship)
 {
     g_lib = Lib{};
     g_lib.ship = ship;
+    g_lib.savedAmbient = lightGetAmbient();
     stationScreenBegin(ship, kStationLibrary, "lib.gfx");
+    // The viewer draws no frame of its own while the station selector covers the screen.
+    stationSetSelectOpenHook([] { viewerSetOwnFrame(0); });
+    stationSetSelectCloseHook([] { viewerSetOwnFrame(1); });
     const char* heading = stringsGet("oxb_", 54);
     title(heading != nullptr ? heading : "");
+    char art[32];
+    std::snprintf(art, sizeof art, "%clibb.gfx", shipGetRaceLetter(ship));
+    pictureLoad(art, &g_lib.art);
+    add_direction_buttons();
+    starmapOpen(ship, kPicX, kPicY, kPicW, kPicH, nullptr);
+    starmapSetZoom(kStarmapZoom);
+    g_lib.mapOpen = starmapIsOpen() != 0;
     default_picture();
     stationScreenReady();
     g_lib.bar = scrollNew();
@@ -272,10 +539,38 @@ void libraryStationEnter(Ship* ship)
         listSetActivateCallback(g_lib.crossrefs, on_crossref_activate);
         listSetDoubleClickCallback(g_lib.crossrefs, on_crossref_activate);
     }
+    g_lib.zoom = new_slider(387, 0, on_zoom);
+    g_lib.light = new_slider(422, 10, on_light);
+    g_lib.lastDecay = timeGetSystemSeconds();
 }
 
 void libraryStationFrame(int code)
 {
+    if (g_lib.viewerUp) {
+        viewerDraw(nullptr, 0, nullptr);
+    } else if (g_lib.shown == kShowsStarmap) {
+        starmapDraw(g_lib.ship, kStarmapSectorView | kStarmapGridX | kStarmapGridY | kStarmapGridZ);
+    }
+    scrollUpdate(g_lib.zoom);
+    scrollUpdate(g_lib.light);
+    const bool dragging = scrollIsDragging(g_lib.zoom) || scrollIsDragging(g_lib.light);
+    if (dragging) {
+        const ScrollDevice* d = scrollIsDragging(g_lib.zoom) ? g_lib.zoom : g_lib.light;
+        stationSliderSoundStart();
+        stationSliderSoundPitch(d->position, kSliderRange);
+    } else {
+        stationSliderSoundStop();
+    }
+    const double now = timeGetSystemSeconds();
+    if (now - g_lib.lastDecay >= 0.1 || now < g_lib.lastDecay) {
+        g_lib.lastDecay = now;
+        if (g_lib.shown == kShowsStarmap) {
+            float a = 0.0f, b = 0.0f;
+            starmapGetSpin(&a, &b);
+            const auto toward_zero = [](float v) { return v > 0.0f ? std::max(0.0f, v - 1.0f) : std::min(0.0f, v + 1.0f); };
+            starmapSetSpin(toward_zero(a), toward_zero(b));
+        }
+    }
     scrollUpdate(g_lib.bar);
     if (g_lib.topics != nullptr) {
         listUpdate(g_lib.topics);
@@ -296,11 +591,22 @@ void libraryStationFrame(int code)
 
 void libraryStationLeave()
 {
+    close_picture();
+    stationSliderSoundStop();
+    starmapClose();
+    scrollFree(g_lib.zoom);
+    scrollFree(g_lib.light);
     listFree(g_lib.topics);
     listFree(g_lib.crossrefs);
     scrollFree(g_lib.bar);
+    for (const char* name : {"Up", "Right", "Down", "Left"}) {
+        windowButtonDelete(name);
+    }
+    pictureFree(&g_lib.art);
     libraryFreeImage16();
+    viewerResetStyle();
     stationScreenEnd();
+    lightSetAmbient(g_lib.savedAmbient);
     g_lib = Lib{};
 }
 
@@ -311,5 +617,15 @@ void libraryStation(Ship* ship)
 
 LibraryView libraryStationView()
 {
-    return LibraryView{g_lib.topic.c_str(), g_lib.text.c_str(), static_cast<int>(g_lib.crossrefTexts.size())};
+    int a = 0, b = 0;
+    if (g_lib.shown == kShowsModel) {
+        viewerGetSpin(&a, &b);
+    } else if (g_lib.shown == kShowsStarmap) {
+        float fa = 0.0f, fb = 0.0f;
+        starmapGetSpin(&fa, &fb);
+        a = static_cast<int>(fa);
+        b = static_cast<int>(fb);
+    }
+    return LibraryView{g_lib.topic.c_str(), g_lib.text.c_str(), static_cast<int>(g_lib.crossrefTexts.size()),
+                       g_lib.shown, g_lib.display, a, b};
 }

@@ -14,10 +14,15 @@ void libraryShowEntry(int list, int index);
 void libraryStationEnter(Ship* ship);
 void libraryStationFrame(int code);
 void libraryStationLeave();
-// What it shows: the title line's topic, the text area's text, the cross-references' count.
+// What it shows: the title line's topic, the text area's text, the cross-references' count, what
+// the picture area shows (0 nothing or a picture, 1 an animation, 2 a ship or planet, 3 the star
+// map), the display ship and the spin of the model or map.
 struct LibraryView {
     const char* topic;
     const char* text;
     int crossrefs;
+    int shows;
+    const Ship* display;
+    int spin[2];
 };
 LibraryView libraryStationView();

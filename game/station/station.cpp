@@ -38,6 +38,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <strings.h>
 #include <cstring>
 
 int stationCurrent = 0;
@@ -107,6 +108,8 @@ struct State {
     int viewerStep = 2;
     float viewerRate = 0.05f;
     int cheatMenuShown = 0;
+    int coveredIds[kManagedWindows] = {};
+    int covered = 0;
 };
 State g_state;
 
@@ -248,10 +251,44 @@ void stationEnterHelm(Ship* ship)
     enter(ship, kStationHelm);
 }
 
+namespace {
+
+// The managed windows the station screens hide: any shown over the "fullscreen" window (a
+// mission's own windows) would stay drawn over every screen. They show again as the loop ends.
+void cover_windows()
+{
+    g_state.covered = 0;
+    if (windowGetName() == nullptr || strcasecmp(windowGetName(), "fullscreen") != 0) {
+        return;
+    }
+    const int keep = windowGetCurrentId();
+    for (int slot = 0; slot < kManagedWindows; ++slot) {
+        const int id = windowGetId(slot);
+        const WinWindow* w = id >= 0 && id != keep ? win_find_window(id) : nullptr;
+        if (w != nullptr && (w->flags & WIN_HIDDEN) == 0) {
+            win_hide_window(id);
+            g_state.coveredIds[g_state.covered++] = id;
+        }
+    }
+}
+
+void uncover_windows()
+{
+    for (int i = 0; i < g_state.covered; ++i) {
+        if (win_find_window(g_state.coveredIds[i]) != nullptr) {
+            win_show_window(g_state.coveredIds[i]);
+        }
+    }
+    g_state.covered = 0;
+}
+
+}  // namespace
+
 void stationLoopEnter(Ship* ship)
 {
     windowDelete("infobar");
     windowSelect("fullscreen");
+    cover_windows();
     mainSetGameDrawHooks();
     shipPushInterface(ship, -1, 0, 0, 0, 0);
     shipAddDiedCallback(stationShipDied);
@@ -274,6 +311,7 @@ void stationLoopRelease(Ship* ship)
     stationScreenUp = 0;
     mainRestoreDrawHooks();
     windowDelete("infobar");
+    uncover_windows();
     if (stationLeftForGood == 0) {
         shipPopInterface(ship);
         shipShowBridgeScreen(ship, color_get_table_palette());
@@ -353,12 +391,17 @@ void stationShipDied(Ship* ship)
 
 void stationScreenBegin(Ship* ship, int id, const char* name)
 {
+    char file[64];
+    std::snprintf(file, sizeof file, "%c%s", shipGetRaceLetter(ship), name != nullptr ? name : "");
+    stationScreenBeginFile(id, file);
+}
+
+void stationScreenBeginFile(int id, const char* file)
+{
     mainCreate3DView(0, 0, 0, 0);
     viewportSetCurrent(nullptr);
     windowRegionDelete(nullptr);
     color_push_palette();
-    char file[64];
-    std::snprintf(file, sizeof file, "%c%s", shipGetRaceLetter(ship), name != nullptr ? name : "");
     windowLoadBackground(file);
     const uint8_t* palette = imageGetLastPalette();
     if (palette != nullptr) {

@@ -77,6 +77,8 @@ void stationShipDied(Ship* ship);
 // devices are built; it also clears stationLeaveScreen. End removes the strips and value displays
 // and restores the palette (popped unless the ship left for good).
 void stationScreenBegin(Ship* ship, int id, const char* name);
+// The same with the backdrop file named whole (screens whose pictures carry no race letter).
+void stationScreenBeginFile(int id, const char* file);
 void stationScreenReady();
 void stationScreenEnd();
 

@@ -16,9 +16,10 @@
 // A recording starts at the third request and a playback at the first, both before that
 // request's frame: a recorded event plays about two requests after the one that read it, so
 // played input reaches the game near the request it was read at in the recording.
-// After the picture the game is asked to quit; a menu still open is left through its quit
-// confirmation (Escape, then 'c').
+// After the picture the game is asked to quit; a station screen still up is left, and a menu still
+// open is left through its quit confirmation (Escape, then 'c').
 #include "game/shell/main.h"
+#include "game/station/station.h"
 #include "game/ui/mainmenu.h"
 #include "game/ui/winmgr.h"
 #include "host/host_input.h"
@@ -188,6 +189,10 @@ void tick()
         g_shot_ok = save_shown_picture(g_options.shot);
         mainQuit();
         g_quit_at = g_requests;
+    }
+    // A station screen up runs its own loop, which the quit does not end: it is left first.
+    if (g_quit_at >= 0 && stationScreenIsUp() != 0) {
+        stationRequestLeave();
     }
     // The quit confirmation of an open menu: Escape opens it, 'c' confirms.
     if (g_quit_at >= 0 && mainMenuIsActive() != 0) {

@@ -3,6 +3,7 @@
 #include "game/station/comm.h"
 
 #include "engine/object.h"
+#include "game/ship/escort.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
 #include "game/ship/ship_target.h"
@@ -93,6 +94,35 @@ TEST_F(CommStationTest, EscortOrderHighlightsOneLabel)
     commEscortButton(2, kEventRelease);
     EXPECT_EQ(commStationView().order, -1);
     commStationLeave();
+}
+
+// The orders go to the wingman chosen in the hail list, else to the first of the formation; a ship
+// that is no wingman of the player is never commanded, and one that leaves the formation is let go.
+TEST_F(CommStationTest, EscortOrdersGoToAWingmanOfThePlayer)
+{
+    Ship* wingman = shipNew();
+    Ship* second = shipNew();
+    ASSERT_NE(shipAttachEscort(small.ship, wingman), nullptr);
+    ASSERT_NE(shipAttachEscort(small.ship, second), nullptr);
+    addCommEntry(small.ship, other, 1);
+    addCommEntry(small.ship, second, 1);
+    commStationEnter(small.ship);
+    EXPECT_EQ(commStationView().escort, nullptr) << "none until one is chosen or ordered";
+    commHailSelect(0);  // a stranger
+    EXPECT_EQ(commStationView().escort, nullptr);
+    commEscortButton(3, kEventPress);
+    EXPECT_EQ(commStationView().escort, wingman) << "the first of the formation";
+    commHailSelect(1);
+    EXPECT_EQ(commStationView().escort, second);
+    commEscortButton(6, kEventPress);
+    EXPECT_EQ(commStationView().escort, second);
+    shipDetachEscort(second, 1);
+    commStationFrame(0);
+    EXPECT_EQ(commStationView().escort, nullptr);
+    commStationLeave();
+    shipDetachAllEscorts(small.ship);
+    shipFree(second);
+    shipFree(wingman);
 }
 
 TEST_F(CommStationTest, SignalStrengthBySquaredDistance)

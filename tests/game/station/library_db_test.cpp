@@ -260,7 +260,8 @@ TEST(LibraryDemoTest, EveryDemoTopicReads)
     int count = 0;
     const char* const* list = libraryGetTopics("MeridianLib", &count);
     const std::vector<std::string> topics(list, list + count);
-    EXPECT_EQ(topics, (std::vector<std::string>{"Nav Beacon", "Patrol Orders", "TVS Vanguard", "Vesk Reach"}));
+    EXPECT_EQ(topics, (std::vector<std::string>{"Engine Room", "Nav Beacon", "Patrol Orders", "Tarvos II", "TVS Vanguard",
+                                                "Vesk Reach"}));
     std::vector<int32_t> types;
     for (const std::string& topic : topics) {
         const LibraryEntry* e = libraryGetEntry("MeridianLib", topic.c_str());
@@ -268,7 +269,8 @@ TEST(LibraryDemoTest, EveryDemoTopicReads)
         EXPECT_GT(e->crossrefCount, 0) << topic;
         types.push_back(e->type);
     }
-    EXPECT_EQ(types, (std::vector<int32_t>{kLibTypeImage, kLibTypeNone, kLibTypeShip, kLibTypeSystem}));
+    EXPECT_EQ(types, (std::vector<int32_t>{kLibTypeMovie, kLibTypeImage, kLibTypeNone, kLibTypePlanet, kLibTypeShip,
+                                           kLibTypeSystem}));
     libraryFreeAll();
     strmgrFree();
     testtmp::closeDemoDatabase();

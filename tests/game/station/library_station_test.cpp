@@ -4,13 +4,17 @@
 
 #include "game/ship/ship.h"
 #include "game/station/encyclopedia.h"
+#include "game/station/library.h"
 #include "game/station/station.h"
 #include "game/ui/window.h"
 #include "tests/support/ui_screen.h"
+#include "zwk/win.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -89,6 +93,51 @@ TEST_F(LibraryStationTest, EntriesItCannotShowSayWhy)
     libraryShowEntry(kLibraryTopics, 99);  // past the list: nothing
     EXPECT_STREQ(libraryStationView().topic, "Odd");
     libraryStationLeave();
+}
+
+TEST_F(LibraryStationTest, ShipEntriesOutsideTheCatalogueSayWhy)
+{
+    libraryAddEntry("MeridianLib", "Ghost", "No such ship.", "TVS Nowhere", 3);
+    libraryAddEntry("MeridianLib", "Movie", "A film.", "missing.flc", 1);
+    libraryStationEnter(ship);
+    libraryShowEntry(kLibraryTopics, index_of("Ghost"));
+    LibraryView v = libraryStationView();
+    EXPECT_STREQ(v.text, "Error - Could not find that ship.");
+    EXPECT_EQ(v.shows, 0);
+    EXPECT_EQ(v.display, nullptr);
+    // Planet entries take the same way; an animation that does not open says so.
+    libraryShowEntry(kLibraryTopics, index_of("Movie"));
+    EXPECT_STREQ(libraryStationView().text, "Error - Loading flic.");
+    // The direction buttons do nothing without a model or map.
+    const WindowButton* up = windowButtonFind("Up");
+    ASSERT_NE(up, nullptr);
+    up->callback(up->value, kEventPress);
+    EXPECT_EQ(libraryStationView().spin[1], 0);
+    libraryStationLeave();
+    EXPECT_EQ(windowButtonFind("Up"), nullptr);
+}
+
+// The 16-bit copy of a picture larger than the picture area stays inside the area and the buffer.
+TEST_F(LibraryStationTest, PictureCopyIsCutToItsArea)
+{
+    const std::vector<uint8_t> pixels(300 * 300, 1);
+    const uint16_t table[256] = {0, 0x7FFF};
+    libraryMakeImage16(pixels.data(), table, 300, 300);
+    std::vector<uint16_t> screen(640 * 480, 0);
+    EXPECT_EQ(libraryCopyImage16(screen.data(), 640, 640, 480, 412, 100, 210, 234), 234);
+    const auto at = [&](int x, int y) { return screen[static_cast<size_t>(y * 640 + x)]; };
+    EXPECT_EQ(at(412, 100), 0x7FFF);
+    EXPECT_EQ(at(621, 333), 0x7FFF);
+    EXPECT_EQ(at(622, 100), 0) << "right of the area";
+    EXPECT_EQ(at(412, 334), 0) << "below the area";
+    EXPECT_EQ(at(411, 100), 0);
+    // Cut at the buffer's edges too.
+    std::fill(screen.begin(), screen.end(), 0);
+    EXPECT_EQ(libraryCopyImage16(screen.data(), 640, 640, 480, 600, 470, 210, 234), 10);
+    EXPECT_EQ(at(639, 479), 0x7FFF);
+    EXPECT_EQ(libraryCopyImage16(screen.data(), 640, 640, 480, 700, 0, 210, 234), 0);
+    libraryFreeImage16();
+    EXPECT_EQ(libraryCopyImage16(screen.data(), 640, 640, 480, 0, 0, 210, 234), 0) << "no picture";
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "zwk/color.h"
 #include "zwk/input.h"
 #include "zwk/mouse.h"
+#include "zwk/win.h"
 #include "zwk/winmain.h"
 
 #include <gtest/gtest.h>
@@ -146,6 +147,33 @@ TEST_F(StationSwitcher, EscInAScreenReturnsToTheSpaceView)
     EXPECT_EQ(keyFireEnabled(), 1);
     EXPECT_EQ(ship->pushedCount, 0) << "the interface frame is popped";
     EXPECT_EQ(bridgeShownShip(), ship) << "the bridge view is back";
+}
+
+// A mission's window over the view would stay drawn over every station screen: the loop hides
+// the windows shown over "fullscreen" and shows them again as it ends; a hidden one stays hidden.
+TEST_F(StationSwitcher, MissionWindowsAreHiddenWhileTheStationsAreUp)
+{
+    ASSERT_GE(windowCreate("mission", 424, 8, 208, 104, 0, 0), 0);
+    ASSERT_GE(windowSelect("mission"), 0);
+    const int mission = windowGetCurrentId();
+    ASSERT_GE(windowCreate("hiddenone", 0, 0, 40, 40, 0, 0), 0);
+    ASSERT_GE(windowSelect("hiddenone"), 0);
+    const int hidden = windowGetCurrentId();
+    win_hide_window(hidden);
+    ASSERT_GE(windowSelect("fullscreen"), 0);
+    static int s_mission = -1;
+    static int s_during = -1;
+    s_mission = mission;
+    s_during = -1;
+    run(kStationComm, [](int pass) {
+        if (pass == 3) {
+            s_during = (win_find_window(s_mission)->flags & WIN_HIDDEN) != 0 ? 1 : 0;
+            tap(kScanEscape);
+        }
+    });
+    EXPECT_EQ(s_during, 1);
+    EXPECT_EQ(win_find_window(mission)->flags & WIN_HIDDEN, 0u);
+    EXPECT_NE(win_find_window(hidden)->flags & WIN_HIDDEN, 0u);
 }
 
 TEST_F(StationSwitcher, EscInTheSelectStripOnlyClosesIt)
