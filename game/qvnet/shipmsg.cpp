@@ -371,6 +371,9 @@ int netReceiveShipFlags(NetPacket& message)
         return 0;
     }
     mask2 &= ~kFlags2NotSent;
+    // The freed-record mark is the ship list's own: a ship marked so by a peer would never be
+    // freed, and freeing every ship would then never end.
+    mask1 &= ~static_cast<uint32_t>(kShipDestroyed);
     if (set) {
         ship->flags |= mask1;
         ship->flags2 |= mask2;

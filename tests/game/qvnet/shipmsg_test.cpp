@@ -219,6 +219,13 @@ TEST_F(ShipMessages, StateMessagesReachTheShip)
     EXPECT_TRUE(netDispatchGameMessage(f, 1));
     EXPECT_NE(ship->flags & 0x20u, 0u);
     EXPECT_EQ(ship->flags2, flags2 | 0x8u);
+    // No peer marks a live ship as a freed record (freeing it would then do nothing).
+    NetPacket freed;
+    netWriteShipFlags(freed, ship, true, kShipDestroyed | 0x40u, 0u);
+    NetPacket d = received(freed);
+    EXPECT_TRUE(netDispatchGameMessage(d, 1));
+    EXPECT_EQ(ship->flags & kShipDestroyed, 0u);
+    EXPECT_NE(ship->flags & 0x40u, 0u);
 
     NetPacket team;
     team.Begin(kNetMsgTeam).WriteInt(ship->netId).WriteInt(6);
