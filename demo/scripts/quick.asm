@@ -56,41 +56,49 @@
     push 1
     push 1
     push 0.0
+    push 3
     callproc place
     pop
     push 1
     push 2
     push 40.0
+    push 3
     callproc place
     pop
     push 1
     push 3
     push 80.0
+    push 3
     callproc place
     pop
     push 1
     push 4
     push 120.0
+    push 3
     callproc place
     pop
     push 2
     push 1
     push 0.0
+    push 3
     callproc place
     pop
     push 2
     push 2
     push 40.0
+    push 3
     callproc place
     pop
     push 2
     push 3
     push 80.0
+    push 3
     callproc place
     pop
     push 2
     push 4
     push 120.0
+    push 3
     callproc place
     pop
     push 27
@@ -246,6 +254,7 @@ done:
     push 1
     push "Victory"
     push "Every enemy ship is destroyed."
+    push 3
     callproc ending
     pop
 still:
@@ -258,6 +267,7 @@ still:
     push 2
     push "Defeat"
     push "Your ship is destroyed."
+    push 3
     callproc ending
     pop
     push 0
