@@ -1,7 +1,8 @@
 ; main.int: the front end. Shows the main menu; new game plays the demo mission and comes back
 ; to the menu when it ends; load game reads a saved game and shows the crew ranking, where
 ; RESUME flies a mission saved in flight on from where it was saved; a network game runs the
-; start script the lobby agreed on; quit ends the game.
+; start script the lobby agreed on; the simulator plays the mission or the quick battle chosen
+; there; quit ends the game.
 ;
 ; What a saved game keeps is the exported variables declared here (when a game starts or is
 ; loaded): the crew ranking and the demo mission's state (see demo.asm). They are declared by this
@@ -14,12 +15,16 @@
     push 640
     push 480
     createwin
+    ; Every mission of the simulator's list is available (the first call makes them so).
+    push "demo.int"
+    push 1
+    setmissionavalible
     ; The menu starts at the first scheduler pass, inside the main loop.
     push 1
     wait
 menu:
     push %newgame       ; new game and load game
-    push 0              ; no mission simulator
+    push %play          ; the simulator's mission or quick battle
     push 0              ; no saving from the title
     push %leavemenu     ; quit and leave
     push %netgame       ; network game
@@ -179,6 +184,21 @@ notresume:
     fetch
     callproc leavemenu
     pop
+    push 0
+    leave
+
+; The simulator's choice: its script ("demo.int", "quick.int"), to its end.
+.proc play 1
+    push_base
+    push 0
+    callproc declare
+    pop
+    push 0
+    push $dmSaved
+    store_external
+    push 0
+    fetch
+    callstart
     push 0
     leave
 

@@ -301,14 +301,7 @@ void startUp(int argc, char** argv, bool* usage_return)
     }
     applyConfigVolumes();
     hudLoadLayout("thud.sdf");
-    keymapReadFunctions("keyfuncs.dat");
-    keymapRead("default.kmf");
-    keymapRead("custom.kmf");
-    // The shipped volumes until the option maps give theirs; the player's map overrides the
-    // shipped one row by row.
-    sfxSetDefaultVolumes();
-    optionMapLoad("defoptns.kmf");
-    optionMapLoad("options.kmf");
+    mainReadKeyAndOptionMaps();
 
     input_set_pause_key(-1, nullptr);
     if (fontInit() == 0 && font_register_manager(fontManager()) == 0) {
@@ -638,6 +631,18 @@ int mainScreenRestored()
     d3d_ClearTextureCache();
     hudResetPolygonTextures();
     return 0;
+}
+
+void mainReadKeyAndOptionMaps()
+{
+    keymapReadFunctions("keyfuncs.dat");
+    keymapRead("default.kmf");
+    keymapRead("custom.kmf");
+    // The shipped volumes until the option maps give theirs; the player's map overrides the
+    // shipped one row by row.
+    sfxSetDefaultVolumes();
+    optionMapLoad("defoptns.kmf");
+    optionMapLoad("options.kmf");
 }
 
 void mainInstallDriverServices()

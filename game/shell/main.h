@@ -31,6 +31,9 @@ int mainStartUp(int argc, char** argv);
 // the key menu and exit program, the key map's functions, the stardate's network time); start-up
 // does it first. For test programs that use the driver without starting the game.
 void mainInstallDriverServices();
+// The start-up's key and option maps: the key functions, "default.kmf" then the player's
+// "custom.kmf", the shipped volumes, then "defoptns.kmf" and the player's "options.kmf".
+void mainReadKeyAndOptionMaps();
 void mainShutDown();
 // The main loop: one input request (and with it one frame) after another, each code handed to
 // the key dispatch, until the quit flag is set.

@@ -182,8 +182,11 @@ int keyRemapEnter()
     return 0;
 }
 
-int keyRemapFrame(int code)
+int keyRemapFrame(int received)
 {
+    // The keypad and joystick lines are polled here, so that a held joystick button or hat can
+    // be found below; the screen acts on what the poller gives and answers what it received.
+    const int code = miscPollInput(received);
     if (!g_remap.waiting) {
         if (code == kEnter) {
             if (g_remap.selected >= 0) {
@@ -199,12 +202,12 @@ int keyRemapFrame(int code)
             g_remap.selected = next_remappable(g_remap.selected, code == kUp ? -1 : 1);
             keyRemapDraw(g_remap.selected);
         }
-        return code;
+        return received;
     }
     const KeymapItem* item = keymapGetItem(g_remap.selected);
     if (item == nullptr) {
         g_remap.waiting = false;
-        return code;
+        return received;
     }
     frame_key_column(item);
     if (code == kMouse) {
@@ -212,12 +215,12 @@ int keyRemapFrame(int code)
         if (remappable(entry)) {
             g_remap.selected = entry;
         }
-        return code;
+        return received;
     }
     if (code == kEscape) {
         g_remap.waiting = false;
         keyRemapDraw(g_remap.selected);
-        return code;
+        return received;
     }
     const KeymapKey* keys = keymapKeys();
     if (g_remap.enterHeld) {
@@ -226,7 +229,7 @@ int keyRemapFrame(int code)
         if (enter < 0 || keys == nullptr || !key_is_down(keys[enter])) {
             g_remap.enterHeld = false;
         }
-        return code;
+        return received;
     }
     for (int k = 0; keys != nullptr && k < kKeymapKeys; ++k) {
         if (key_is_down(keys[k])) {
@@ -237,7 +240,7 @@ int keyRemapFrame(int code)
             break;
         }
     }
-    return code;
+    return received;
 }
 
 int keyRemapLeave()

@@ -242,7 +242,9 @@ void write_index(int first)
     trackedDbClose(file);
 }
 
-void load_background()
+}  // namespace
+
+void listBackgroundLoad()
 {
     g_back.pixels = imageLoadRemapped("MainS.gfx", &g_back.width, &g_back.height);
     if (g_back.pixels != nullptr) {
@@ -252,11 +254,13 @@ void load_background()
     }
 }
 
-void free_background()
+void listBackgroundFree()
 {
     std::free(g_back.pixels);
     g_back = Background{};
 }
+
+namespace {
 
 // The list box's erase: the background picture under the rectangle, black where it has none.
 void erase_from_background(int x, int y, int width, int height)
@@ -323,8 +327,9 @@ void redraw_box()
     }
 }
 
-// Standard or plain faces for a screen button, caption redrawn.
-void set_faces(const char* name, const char* caption, bool standard)
+}  // namespace
+
+void listButtonSetFaces(const char* name, const char* caption, int standard)
 {
     const uint8_t *down = nullptr, *up = nullptr, *hover = nullptr, *plain = nullptr;
     int w = 0, h = 0, pitch = 0;
@@ -343,6 +348,8 @@ void set_faces(const char* name, const char* caption, bool standard)
     windowSetFont(font);
 }
 
+namespace {
+
 void present_buttons()
 {
     windowDrawRect(kFirstButtonX, kButtonY, kFirstButtonX + kButtonWidth, kButtonY + kButtonHeight);
@@ -360,8 +367,8 @@ void make_buttons(const char* first, int (*firstFn)(int, int), int (*secondFn)(i
     menuMakeButton("DELETE", "DELETE", kSecondButtonX, kButtonY, 32, 1, secondFn, 0);
     windowResetTextColor();
     windowSetFont(font);
-    set_faces(first, first, false);
-    set_faces("DELETE", "DELETE", false);
+    listButtonSetFaces(first, first, false);
+    listButtonSetFaces("DELETE", "DELETE", false);
 }
 
 int confirm_answered(int value, int event)
@@ -403,11 +410,11 @@ void load_select(int index)
     mainMenuSetSelection(index);
     const char* caption = load_caption();
     if (is_empty(index)) {
-        set_faces(caption, caption, false);
-        set_faces("DELETE", "DELETE", false);
+        listButtonSetFaces(caption, caption, false);
+        listButtonSetFaces("DELETE", "DELETE", false);
     } else {
-        set_faces(caption, caption, true);
-        set_faces("DELETE", "DELETE", index != 0);
+        listButtonSetFaces(caption, caption, true);
+        listButtonSetFaces("DELETE", "DELETE", index != 0);
     }
     present_buttons();
 }
@@ -452,8 +459,8 @@ int load_delete_button(int, int event)
 void save_select(int index)
 {
     mainMenuSetSelection(index);
-    set_faces("SAVE", "SAVE", true);
-    set_faces("DELETE", "DELETE", !is_empty(index));
+    listButtonSetFaces("SAVE", "SAVE", true);
+    listButtonSetFaces("DELETE", "DELETE", !is_empty(index));
     present_buttons();
 }
 
@@ -565,7 +572,7 @@ int screen_enter(bool load)
     stop_naming();
     free_items();
     g_slots.load = load;
-    load_background();
+    listBackgroundLoad();
     char** values = nullptr;
     int count = 0;
     colonListRead(mainResolvePath(kIndexFile), &values, nullptr, &count, 0);
@@ -604,12 +611,13 @@ int screen_leave(const char* first)
     saveListBoxFree();
     stop_naming();
     free_items();
-    free_background();
+    listBackgroundFree();
     return 1;
 }
 
-// The scroll and list handling of both screens' frames; the key results or-ed.
-int box_keys(int code)
+}  // namespace
+
+int saveListBoxKeys(int code)
 {
     int used = 0;
     if (g_box.scroll != nullptr) {
@@ -623,8 +631,6 @@ int box_keys(int code)
     return used;
 }
 
-}  // namespace
-
 int loadRequestFlag()
 {
     return g_request;
@@ -633,6 +639,11 @@ int loadRequestFlag()
 void loadRequestClear()
 {
     g_request = 0;
+}
+
+void loadRequestSet()
+{
+    g_request = 1;
 }
 
 void confirmOpen(int mode, const char* message)
@@ -761,7 +772,7 @@ int loadScreenFrame(int code)
         }
         return g_request;
     }
-    int used = box_keys(code);
+    int used = saveListBoxKeys(code);
     if (g_request != 0 && code == kEscape) {
         mainMenuSetExitState(1);
     }
@@ -823,7 +834,7 @@ int saveScreenFrame(int code)
         }
         return 1;
     }
-    int used = box_keys(code);
+    int used = saveListBoxKeys(code);
     if (code == kEnter && mainMenuSelection() != -1) {
         start_naming(mainMenuSelection());
         used = 1;

@@ -18,6 +18,7 @@ void colonListFree(char** list, int count);
 // that ends the menu, cleared on entering either screen.
 int loadRequestFlag();
 void loadRequestClear();
+void loadRequestSet();
 
 // The confirmation box of the load and save screens: mode 1 overwrite, 2 delete; the message is
 // copied (at most 255 characters). Nothing while a box is up.
@@ -38,6 +39,15 @@ using SaveListFn = void (*)(int index);
 void saveListBoxCreate(const char* const* items, int count, SaveListFn scrollMoved, SaveListFn select,
                        SaveListFn topMoved, SaveListFn doubleClick);
 void saveListBoxFree();
+// The box's key handling (scroll device, then the list); nonzero when a device used the code.
+int saveListBoxKeys(int code);
+// "MainS.gfx" at (0, 53) of the current window, kept to redraw beneath the list box; freed by
+// listBackgroundFree.
+void listBackgroundLoad();
+void listBackgroundFree();
+// Standard (nonzero) or plain faces for a button of the list screens, its caption drawn again in
+// font 105, black.
+void listButtonSetFaces(const char* name, const char* caption, int standard);
 ListDevice* saveListBoxList();
 ScrollDevice* saveListBoxScroll();
 

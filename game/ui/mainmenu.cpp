@@ -20,6 +20,7 @@
 #include "game/station/picture.h"
 #include "game/station/station.h"
 #include "game/ui/mainmenu_internal.h"
+#include "game/ui/simulator.h"
 #include "game/ui/window.h"
 #include "game/ui/winmgr.h"
 #include "game/ui/window_region.h"
@@ -814,13 +815,11 @@ int menuArtLoad()
     return pictureLoad("mainb.gfx", &g_art.picture) != nullptr ? 1 : 0;
 }
 
-void menuFreeMissionFlags();
-
 void menuArtFree()
 {
     pictureFree(&g_art.picture);
     g_art.picture = Picture{};
-    menuFreeMissionFlags();
+    simulatorFreeMissionFlags();
 }
 
 const Picture* menuArtPicture()
@@ -1038,48 +1037,9 @@ void menuDrawPictureFile(const char* file, int x, int y)
 
 namespace {
 
-struct MissionFlag {
-    char* script;
-    int available;
-};
-
-MissionFlag* g_missions = nullptr;
-int g_mission_count = 0;
 int g_team_arrays[2] = {-1, -1};
 
 }  // namespace
-
-void menuSetMissionAvailable(const char* script, int available)
-{
-    if (script == nullptr) {
-        return;
-    }
-    for (int i = 0; i < g_mission_count; ++i) {
-        if (strcasecmp(g_missions[i].script, script) == 0) {
-            g_missions[i].available = available;
-            return;
-        }
-    }
-    auto* grown = static_cast<MissionFlag*>(std::realloc(g_missions, (g_mission_count + 1) * sizeof(MissionFlag)));
-    if (grown == nullptr) {
-        return;
-    }
-    g_missions = grown;
-    char* copy = strdup(script);
-    if (copy != nullptr) {
-        g_missions[g_mission_count++] = MissionFlag{copy, available};
-    }
-}
-
-int menuMissionAvailable(const char* script)
-{
-    for (int i = 0; script != nullptr && i < g_mission_count; ++i) {
-        if (strcasecmp(g_missions[i].script, script) == 0) {
-            return g_missions[i].available;
-        }
-    }
-    return 0;
-}
 
 int menuBuilderTeamArray(int team)
 {
@@ -1091,14 +1051,4 @@ int menuBuilderTeamArray(int team)
         handle = arrayNew();
     }
     return handle;
-}
-
-void menuFreeMissionFlags()
-{
-    for (int i = 0; i < g_mission_count; ++i) {
-        std::free(g_missions[i].script);
-    }
-    std::free(g_missions);
-    g_missions = nullptr;
-    g_mission_count = 0;
 }

@@ -40,6 +40,7 @@ enum MenuRow : int {
     kMenuGameOptions = 21,
     kMenuAdvancedOptions = 22,
     kMenuControls = 23,
+    kMenuQuickBattle = 24,
     kMenuDebrief = 25,
     kMenuStats = 26,
     kMenuObjectives = 27,
@@ -140,8 +141,10 @@ void optionsReturnToControls();
 void optionsReturnToSound();
 void menuDrawPictureFile(const char* file, int x, int y);
 
-// Availability of the simulator's missions by script name (compared without regard to case);
-// a mission never named is unavailable. Freed by menuArtFree.
+// Availability of the simulator's missions: a flag per line of the keyboard layout's mission
+// list, found by script name (compared without regard to case; null names the first line). The
+// first call makes every line available; the simulator, when entered first, makes them all
+// unavailable. A name not in the list reads 0. Freed by menuArtFree (simulator.cpp).
 void menuSetMissionAvailable(const char* script, int available);
 int menuMissionAvailable(const char* script);
 // The script string arrays of the mission builder's two teams (team 1 or 2), made on first use;

@@ -1,8 +1,8 @@
 // The small screens of the main menu: the confirmation dialogs, the rows that end the menu, new
 // game, the option-page stack, the movie test, the credits row and the crew ranking; the table
-// binds the load and save, option-page and debriefing screens of their own modules. Screens of
-// later work (simulator, quick battle, mission builder, key remapping) show the menu picture
-// and nothing else; the multiplayer row opens the network lobby.
+// binds the load and save, option-page, simulator, quick-battle, key-remap and debriefing screens
+// of their own modules. The mission builder shows the menu picture and nothing else; the
+// multiplayer row opens the network lobby.
 #include "game/qvnet/lobby.h"
 #include "game/qvnet/session.h"
 #include "game/script/dialog.h"
@@ -22,8 +22,10 @@
 #include "game/ui/loadsave.h"
 #include "game/ui/mainmenu.h"
 #include "game/ui/mainmenu_internal.h"
+#include "game/ui/optiongroup.h"
 #include "game/ui/optionpage.h"
 #include "game/ui/options.h"
+#include "game/ui/simulator.h"
 #include "game/ui/window.h"
 #include "game/ui/winmgr.h"
 #include "game/ui/window_text.h"
@@ -162,6 +164,7 @@ int options_leave()
 int options_close_enter()
 {
     optionMapSave("options.kmf");
+    optionGroupFreeLabels();
     mainMenuPopPage();
     return 0;
 }
@@ -269,6 +272,8 @@ constexpr CrewRole kCrew[] = {
 int crew_enter()
 {
     menuShowBackground();
+    // The ranking stands on a plain panel, clear of the title's lettering.
+    menuDrawPictureFile("pagebg.gfx", 30, 70);
     const int font = windowGetFont();
     windowSetFont(105);
     char line[160];
@@ -364,6 +369,8 @@ void mainMenuBindScreens(MenuScreen* t)
     set(t, kMenuKeys, keyRemapEnter, keyRemapFrame, keyRemapLeave);
     set(t, kMenuKeys2, keyRemapEnter, keyRemapFrame, keyRemapLeave);
     set(t, kMenuMovieSound, sound_test_enter, sound_test_frame, sound_test_leave);
+    set(t, kMenuSimulator, simulatorEnter, simulatorFrame, simulatorLeave);
+    set(t, kMenuQuickBattle, quickBattleEnter, quickBattleFrame, quickBattleLeave);
     set(t, kMenuDebrief, debriefScreenEnter, debriefScreenFrame, debriefScreenLeave);
     set(t, kMenuStats, statsScreenEnter, statsScreenFrame, statsScreenLeave);
     set(t, kMenuObjectives, objectivesScreenEnter, objectivesScreenFrame, objectivesScreenLeave);

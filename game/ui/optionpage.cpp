@@ -614,6 +614,11 @@ void optionPageStep()
     }
 }
 
+ScrollDevice* optionPageSlider(int n)
+{
+    return n >= 0 && n < g_page.sliderCount ? g_page.sliders[n] : nullptr;
+}
+
 void optionPageClose()
 {
     if (!g_page.built) {

@@ -43,6 +43,9 @@ const OptionItem* optionPageItems(int* count);
 void optionPageOpen(const char* fileName);
 // Per-frame work of the open page: sliders, the calibration box.
 void optionPageStep();
+struct ScrollDevice;
+// The open page's n-th slider in page order (null past the last), for tests.
+ScrollDevice* optionPageSlider(int n);
 // Removes what optionPageOpen built; the item list stays.
 void optionPageClose();
 // Frees the item list too; for tests and shut-down.

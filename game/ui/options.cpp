@@ -25,6 +25,7 @@
 #include "game/ui/optionpage.h"
 #include "zwk/db.h"
 #include "zwk/mouse.h"
+#include "zwk/kb.h"
 #include "zwk/text.h"
 
 #include <cmath>
@@ -546,9 +547,43 @@ int optionsPadlockIsOn()
     return g_padlock != 0 ? 1 : 0;
 }
 
-int optionsKeyExcluded(int)
+int optionsKeyExcluded(int code)
 {
+    // What Shift with the digit keys 1..0 gives on each layout's keyboard: the digits' own keys
+    // are the stations', so neither is offered for binding.
+    static constexpr int kShiftedDigits[kKeyboardLayouts][10] = {
+        {33, 64, 35, 36, 37, 94, 38, 42, 40, 41},   // English
+        {49, 50, 51, 52, 53, 54, 55, 56, 57, 48},   // French: Shift gives the digits
+        {33, 34, 167, 36, 37, 38, 166, 40, 41, 61}, // German
+        {33, 34, 163, 36, 37, 38, 47, 40, 41, 61},  // Italian
+        {33, 34, 149, 36, 37, 38, 47, 40, 41, 61},  // Spanish
+    };
+    if ((code >= '0' && code <= '9') || (code >= 315 && code <= 322) || (code >= 340 && code <= 347) || code == 529 ||
+        code == 530) {
+        return 1;
+    }
+    const int layout = keyboard_get_layout();
+    if (layout < 0 || layout >= kKeyboardLayouts) {
+        return 0;
+    }
+    for (int shifted : kShiftedDigits[layout]) {
+        if (code == shifted) {
+            return 1;
+        }
+    }
     return 0;
+}
+
+void optionsPlayTestSound(int volume)
+{
+    if (g_test_sound != nullptr && soundIsPlaying(g_test_sound) != 0) {
+        soundSetVolume(g_test_sound, volume);
+        return;
+    }
+    g_effects_test = true;
+    if (sfxLoadSound(&g_test_sound, "phaser", SOUND_TYPE_MEMORY, SOUND_MODE_16BIT, kSfxFileReport) == 1) {
+        soundPlay(g_test_sound, 0, volume);
+    }
 }
 
 void optionsVolumeTestStep()

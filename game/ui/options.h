@@ -51,11 +51,16 @@ int optionsPadlockIsOn();
 // player.
 void optionsSetMovieVolume(int volume);
 int optionsGetMovieVolume();
-// 1 when the controls page leaves the key code out of its binding list (none is left out yet).
+// 1 when the key code may not be bound and the binding listing leaves it out: the digits, F1..F8
+// (315..322), their Alt codes (340..347), the first two joystick buttons (529, 530) and what Shift
+// with the digit keys gives on the current keyboard layout.
 int optionsKeyExcluded(int code);
 // Ends the first running volume test (effects, music, voice in that order) while the left mouse
 // button is neither down nor held; the audio page calls it every frame.
 void optionsVolumeTestStep();
+// The option group panels' volume test: "phaser.sfx" in the volume tests' slot at the volume (0..
+// 32767), or that volume given to it while it plays.
+void optionsPlayTestSound(int volume);
 
 // The seven statistics texts of the debriefing's statistics page.
 constexpr int kStatTexts = 7;

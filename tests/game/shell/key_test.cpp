@@ -537,7 +537,8 @@ TEST_F(KeyTest, ListingNamesKeysAndFollowsTheGroups)
 
     KeyBindingRecord records[kGameKeyCodes + 2 * kScanCodes];
     const int count = keyListBindings(records, set, direct, shift);
-    EXPECT_EQ(count, 15 + 7 + 5) << "15 set entries, 7 direct and 5 shift entries";
+    // Reserved keys stay out of the listing: the digits' ten bindings and '*' (Shift with 8).
+    EXPECT_EQ(count, 4 + 7 + 5) << "4 set entries, 7 direct and 5 shift entries";
     auto find = [&](int function) -> const KeyBindingRecord* {
         for (int i = 0; i < count; ++i) {
             if (records[i].function == function) {

@@ -2,10 +2,15 @@
 // "keyfuncs.dat"; keys are fed to the keyboard as scan codes.
 #include "game/ui/keyremap.h"
 
+#include "game/base/joystick.h"
 #include "game/base/keymap.h"
+#include "game/base/main_joystick.h"
+#include "game/base/misc.h"
 #include "game/base/tracked.h"
 #include "game/shell/main.h"
+#include "game/ui/keyhelp.h"
 #include "game/ui/window.h"
+#include "host/host_joystick.h"
 #include "tests/support/debug_capture.h"
 #include "tests/support/ui_screen.h"
 #include "zwk/db.h"
@@ -40,6 +45,10 @@ protected:
     void TearDown() override
     {
         keyboard_flush();
+        mainJoystickOff();
+        host_joystick_inject(-1, 0, {}, 0);
+        joystickReset();
+        miscResetInput();
         keymapShutdown();
         debug_set_output(nullptr);
         trackedCloseAll();
@@ -107,6 +116,48 @@ TEST_F(KeyRemapTest, ArrowsSkipHeadingsAndAKeyIsBoundOnceEnterIsLetGo)
     EXPECT_EQ(keymapGetItem(3)->key, c);
     keyRemapLeave();
     EXPECT_TRUE(std::filesystem::exists("custom.kmf"));
+}
+
+TEST_F(KeyRemapTest, KeyHelpListsSectionsInColumnsAndStopsAtTheScreensEdge)
+{
+    functions("Comment \"Weapons\" 10 20\n"
+              "Function \"Fire primary\" 10 40 100 12 FirePrimary\n"
+              "Comment \"Views\" 10 60\n"
+              "Function \"Chase view\" 10 80 100 12 chasecamera\n");
+    ASSERT_EQ(windowCreate("help", 0, 0, 640, 480, 0, 0), 0);
+    ASSERT_EQ(windowSelect("help"), 0);
+    EXPECT_EQ(keyHelpDraw(), 4);
+    // A list longer than every column holds: the lines past the last column are left out.
+    std::string many;
+    for (int i = 0; i < 300; ++i) {
+        many += "Function \"Fire primary\" 10 40 100 12 FirePrimary\n";
+    }
+    keymapShutdown();
+    functions(many);
+    const int drawn = keyHelpDraw();
+    EXPECT_GT(drawn, 40);
+    EXPECT_LT(drawn, 300);
+}
+
+TEST_F(KeyRemapTest, AHeldJoystickButtonIsFoundThroughTheLinePoller)
+{
+    functions("Function \"Fire primary\" 10 40 100 12 FirePrimary\n");
+    miscResetInput();
+    host_joystick_inject(0, 1, HostJoystickState{32768, 32768, 0x1, kHostPovCentred}, kHostJoyOk);
+    joystickInit();
+    mainJoystickOn(0);
+    keyRemapEnter();
+    ASSERT_EQ(keyRemapSelection(), 0);
+    keyboard_feed_scancode(kScanEnter);
+    keyRemapFrame(13);
+    keyboard_feed_scancode(kScanEnter | 0x80);
+    keyRemapFrame(-1);  // Enter let go
+    keyRemapFrame(-1);
+    EXPECT_EQ(keyRemapWaiting(), 0);
+    const int joy1 = keymapFindKey("JOY1");
+    ASSERT_GE(joy1, 0);
+    EXPECT_EQ(keymapGetItem(0)->key, joy1);
+    keyRemapLeave();
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "tests/support/debug_capture.h"
 #include "zwk/db.h"
 #include "zwk/debug.h"
+#include "zwk/kb.h"
 
 #include <gtest/gtest.h>
 
@@ -246,6 +247,25 @@ TEST_F(OptionMapTest, FlagFunctionsWantEveryBitOfTheMask)
     optionsFlagSet(0x41);
     optionsFlagClear(0x1);
     EXPECT_EQ(optionsFlagGet(), 0x40u);
+}
+
+TEST_F(OptionMapTest, ReservedKeysFollowTheKeyboardLayout)
+{
+    struct Case {
+        int layout;
+        int code;
+        int excluded;
+    };
+    const Case cases[] = {
+        {0, '0', 1}, {0, '9', 1},   {0, 315, 1}, {0, 322, 1}, {0, 323, 0}, {0, 340, 1}, {0, 347, 1}, {0, 529, 1},
+        {0, 531, 0}, {0, '@', 1},   {0, '"', 0}, {0, 'a', 0}, {2, '"', 1}, {2, 167, 1}, {2, '@', 0}, {3, 163, 1},
+        {4, 149, 1}, {1, '!', 0},   {1, '1', 1},
+    };
+    for (const Case& c : cases) {
+        keyboard_set_layout(c.layout);
+        EXPECT_EQ(optionsKeyExcluded(c.code), c.excluded) << "layout " << c.layout << " code " << c.code;
+    }
+    keyboard_set_layout(0);
 }
 
 TEST_F(OptionMapTest, DifficultyFromConfigAndRowReachesTheAI)

@@ -1,0 +1,315 @@
+; quick.int: the quick battle. The front end's quick-battle screen chose up to four ships a side
+; and a place in Tarvos; this program reads the choice back (qbGetShip, qbGetSystem,
+; qbGetSystemCoords), enters space and lets the two sides fight. The first ship of the player's
+; side is the player's, the others follow it; every enemy attacks the player. The six numbers of
+; the place are the player's side's centre (x, y, z) and the enemy side's; the ships of a side
+; stand 40 apart along x from there.
+;   Victory: every enemy destroyed. Defeat: the player's ship destroyed. Either shows its message
+;   on the HUD, and five seconds later the program leaves space, back to the front end.
+;   Escape leaves at once.
+;
+; Globals: 0 the player's ship, 1 enemies still alive, 2 the ending (0 fighting, 1 won, 2 lost),
+;          3 enemies destroyed.
+.entry
+    set_global_base
+    push 0
+    push 0
+    push 0
+    push 0
+    push 1
+    wait
+    ; The sun and the planets stand on team 16, neutral to both sides.
+    push 16
+    setNeutralTeam
+    push 0
+    push 16
+    push 1
+    setTeamRelationship
+    push 16
+    push 0
+    push 1
+    setTeamRelationship
+    push 1
+    push 16
+    push 1
+    setTeamRelationship
+    push 16
+    push 1
+    push 1
+    setTeamRelationship
+    push 72000
+    getStarDate
+    enterspace
+    push "Quick Battle: "
+    qbGetSystem
+    op_add
+    setDebriefTitle
+    ; The player's side is team 0, the enemies team 1: enemies of each other.
+    push 0
+    push 1
+    push 2
+    setTeamRelationship
+    push 1
+    push 0
+    push 2
+    setTeamRelationship
+    push 1
+    push 1
+    push 0.0
+    push 3
+    callproc place
+    pop
+    push 1
+    push 2
+    push 40.0
+    push 3
+    callproc place
+    pop
+    push 1
+    push 3
+    push 80.0
+    push 3
+    callproc place
+    pop
+    push 1
+    push 4
+    push 120.0
+    push 3
+    callproc place
+    pop
+    push 2
+    push 1
+    push 0.0
+    push 3
+    callproc place
+    pop
+    push 2
+    push 2
+    push 40.0
+    push 3
+    callproc place
+    pop
+    push 2
+    push 3
+    push 80.0
+    push 3
+    callproc place
+    pop
+    push 2
+    push 4
+    push 120.0
+    push 3
+    callproc place
+    pop
+    push 27
+    push %leavebattle
+    addkey
+    push %leavebattle
+    SetExitMissionCallback
+    push "Quick battle"
+    push "Destroy every enemy ship."
+    push ""
+    push 5.0
+    push 0
+    push 0
+    scriptAddHudDialog
+    ; The handlers end the battle; this program only waits for them.
+fight:
+    push 1000
+    wait
+    push @fight
+    jmp
+
+; place SIDE POSITION OFFSET: the ship chosen at POSITION (1..4) of SIDE (1 the player's, 2 the
+; enemy's), OFFSET along x from its side's centre; nothing for an empty position.
+.proc place 3
+    push_base
+    push @done
+    push 1
+    fetch
+    push 0
+    fetch
+    qbGetShip
+    push ""
+    op_not_equal
+    jump_if_zero
+    push @enemy
+    push 0
+    fetch
+    push 1
+    op_equal
+    jump_if_zero
+    push 1
+    fetch
+    push 0
+    fetch
+    qbGetShip
+    push 0
+    qbGetSystemCoords
+    push 2
+    fetch
+    op_add
+    push 1
+    qbGetSystemCoords
+    push 2
+    qbGetSystemCoords
+    loadshipat
+    dup
+    push 0
+    shipSetJamTeam
+    push @follower
+    push 1
+    fetch
+    push 1
+    op_equal
+    jump_if_zero
+    dup
+    push 0
+    store_global
+    dup
+    shipsetplayer
+    dup
+    shipshowview
+    dup
+    push "Impulse"
+    push 100.0
+    push 0
+    push 0
+    throttleResource
+    push %playerlost
+    shipdeathhandler
+    push 0
+    leave
+follower:
+    push "follow"
+    push 0
+    fetch_global
+    push 0
+    shipaction
+    push 0
+    leave
+enemy:
+    push 1
+    fetch
+    push 0
+    fetch
+    qbGetShip
+    push 3
+    qbGetSystemCoords
+    push 2
+    fetch
+    op_add
+    push 4
+    qbGetSystemCoords
+    push 5
+    qbGetSystemCoords
+    loadshipat
+    dup
+    push 1
+    shipSetJamTeam
+    dup
+    push 0
+    fetch_global
+    push 0.0
+    shipsetaim
+    dup
+    push %enemydown
+    shipdeathhandler
+    push "attack"
+    push 0
+    fetch_global
+    push 0
+    shipaction
+    push 1
+    fetch_global
+    push 1
+    op_add
+    push 1
+    store_global
+done:
+    push 0
+    leave
+
+; An enemy is destroyed: the last one wins the battle.
+.proc enemydown 1
+    push_base
+    push 3
+    fetch_global
+    push 1
+    op_add
+    push 3
+    store_global
+    push 1
+    fetch_global
+    push 1
+    op_sub
+    push 1
+    store_global
+    push @still
+    push 1
+    fetch_global
+    push 0
+    op_equal
+    jump_if_zero
+    push 1
+    push "Victory"
+    push "Every enemy ship is destroyed."
+    push 3
+    callproc ending
+    pop
+still:
+    push 0
+    leave
+
+; The player's ship is destroyed.
+.proc playerlost 1
+    push_base
+    push 2
+    push "Defeat"
+    push "Your ship is destroyed."
+    push 3
+    callproc ending
+    pop
+    push 0
+    leave
+
+; ending RESULT TITLE TEXT: once only, the message on the HUD, five seconds to read it, then out.
+.proc ending 3
+    push_base
+    push @over
+    push 2
+    fetch_global
+    push 0
+    op_equal
+    jump_if_zero
+    push 0
+    fetch
+    push 2
+    store_global
+    push 1
+    fetch
+    push 2
+    fetch
+    push ""
+    push 5.0
+    push 0
+    push 0
+    scriptAddHudDialog
+    push 5000
+    wait
+    push 0
+    callproc leavebattle
+    pop
+over:
+    push 0
+    leave
+
+; Out of space, back to the front end.
+.proc leavebattle 0
+    push_base
+    push 27
+    deletekey
+    leavespace
+    exit_program
+    push 0
+    leave
