@@ -5,9 +5,11 @@
 // locks its settings; in flight both target the nearest enemy and fire) and prints its ships at
 // every second of the network clock. Both must reach the scenario's end with the same result and
 // exit 0 on their own; at every second both printed, every living ship stands at the same place
-// within the motion synchronisation's tolerance with the same hull.
+// within the motion synchronisation's tolerance, and its hull on the copy that does not own it is
+// one its owner printed in the last three seconds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -86,6 +88,9 @@ std::string line_after(const std::string& text, const std::string& marker)
 // units a second). A copy that stopped following a ship is off by more within two seconds.
 constexpr double kSyncTolerance = 30.0;
 constexpr double kSkewSeconds = 1.2;
+// A hull the owner changed reaches the other copy's print within this many seconds (measured: up
+// to three for a player's ship under fire, sanitizer build, busy machine).
+constexpr unsigned kHullLagSeconds = 3;
 
 class NetworkGame : public ::testing::Test {
 protected:
@@ -216,7 +221,23 @@ TEST_F(NetworkGame, HostAndGuestPlayToTheSameEndAndAgreeOnEveryShip)
             worst = std::max(worst, d - speed * kSkewSeconds);
             EXPECT_LE(d, kSyncTolerance + speed * kSkewSeconds)
                 << "second " << period << " ship " << id << " " << s.name << " speed " << speed;
-            EXPECT_NEAR(s.hull, t->second.hull, 0.02) << "second " << period << " ship " << id << " " << s.name;
+            // The owner's hull, seen by the other copy with the systems' replication (every 300
+            // ms) and the print skew behind it: between the owner's values of the last seconds.
+            const bool hostOwns = id.rfind("00", 0) == 0;
+            const ShipLog& ownerLog = hostOwns ? a : b;
+            const double owned = hostOwns ? s.hull : t->second.hull;
+            const double seen = hostOwns ? t->second.hull : s.hull;
+            double low = owned;
+            double high = owned;
+            for (unsigned back = 1; back <= kHullLagSeconds; ++back) {
+                const auto ownerBefore = ownerLog.find(period - back);
+                if (ownerBefore != ownerLog.end() && ownerBefore->second.count(id) != 0) {
+                    low = std::min(low, ownerBefore->second.at(id).hull);
+                    high = std::max(high, ownerBefore->second.at(id).hull);
+                }
+            }
+            EXPECT_GE(seen, low - 0.02) << "second " << period << " ship " << id << " " << s.name;
+            EXPECT_LE(seen, high + 0.02) << "second " << period << " ship " << id << " " << s.name;
             ++compared;
         }
     }
