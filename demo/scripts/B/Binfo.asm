@@ -12,7 +12,7 @@
     leave
 .proc mscenarioGetDesc 0
     push_base
-    push "Two wings meet at the border, the players' ships and a pair of raiders on each side. The wing that loses every ship loses the skirmish."
+    push "Two wings meet at the border, the players' ships and a pair of raiders on each side. The wing whose players' ships are all gone loses the skirmish."
     leave
 .proc mscenarioGetStartScript 0
     push_base
