@@ -349,10 +349,17 @@ int netReceiveDeathSeed(NetPacket& message)
         return 0;
     }
     ship->explosionSeed = seed;
-    if (hulk) {
-        shipHulkify(ship, -1.0f);
-    } else {
+    if (!hulk) {
         shipExplode(ship);
+        return 1;
+    }
+    // The owner sends the flag as it blows the ship up (a hulk's final explosion, or hit points
+    // run out). The copy here may be a hulk already, made by its own death sequence, whose
+    // explosion waited for this seed: without blowing it up the copy would stay a hulk for good.
+    shipHulkify(ship, -1.0f);
+    if ((ship->flags & kShipDeletePending) == 0) {
+        ship->explosionSeed = seed;
+        shipBlowUp(ship);
     }
     return 1;
 }

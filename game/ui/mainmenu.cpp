@@ -9,6 +9,7 @@
 #include "game/base/bmp.h"
 #include "game/base/clock.h"
 #include "game/base/flic.h"
+#include "game/base/frame.h"
 #include "game/base/keymap.h"
 #include "game/base/strings.h"
 #include "game/base/tracked.h"
@@ -111,6 +112,8 @@ struct Menu {
 };
 
 Menu g_menu;
+// The program the last network mission was handed to (exit state 6), until that game ends.
+ScriptProgram* g_networkProgram = nullptr;
 
 // The art and the faces cut from it; default faces stand in for missing cut-outs.
 struct Art {
@@ -253,6 +256,7 @@ void hand_over(int state)
     switch (state) {
     case 0:
         if (netIsMultiplayer() != 0) {
+            g_networkProgram = nullptr;
             netEndGame();
         }
         dialogSetActive(0);
@@ -269,6 +273,7 @@ void hand_over(int state)
     case 6:
         if (state == 6) {
             netStartGame();
+            g_networkProgram = g_menu.program;
         }
         if (g_menu.program != nullptr && g_menu.procs[state == 2 ? 2 : 5] != 0) {
             // A network start hands over the agreed scenario's start script.
@@ -401,6 +406,7 @@ void mainMenuResetState()
     std::memcpy(saved, g_menu.screens, sizeof saved);
     const bool bound = g_menu.bound;
     g_menu = Menu{};
+    g_networkProgram = nullptr;
     // The handlers stay bound; only the enabled flags go back to the table's.
     if (bound) {
         std::memcpy(g_menu.screens, saved, sizeof saved);
@@ -415,6 +421,16 @@ void mainMenuResetState()
 void mainMenuRun(ScriptProgram* program, int proc1, int proc2, int proc3, int proc4, int proc5, int page,
                  int startScreen)
 {
+    // The program that was handed a network mission shows the menu again only once the mission
+    // is over: the network game ends there (a game started from the command line ends the
+    // program with it), else the session would stay in its game for good.
+    if (program != nullptr && program == g_networkProgram && netIsMultiplayer() != 0) {
+        g_networkProgram = nullptr;
+        netEndGame();
+        if (mainQuitRequested() != 0) {
+            return;
+        }
+    }
     g_menu.program = program;
     const int procs[6] = {0, proc1, proc2, proc3, proc4, proc5};
     std::memcpy(g_menu.procs, procs, sizeof procs);

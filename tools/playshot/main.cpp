@@ -13,11 +13,19 @@
 //                  nothing waits on the wall clock, so the same input plays the same game
 // --record FILE    the game's input recorder writes every key and mouse event to FILE
 // --play FILE      the game's input recorder plays FILE back instead of live input
+// --ships MS       in a network game, at the first request of every MS milliseconds of the
+//                  network clock, every ship's network id, name, position, hull and shields on
+//                  standard output ("ships T ..."), so that two copies can be compared
 // A recording starts at the third request and a playback at the first, both before that
 // request's frame: a recorded event plays about two requests after the one that read it, so
 // played input reaches the game near the request it was read at in the recording.
 // After the picture the game is asked to quit; a station screen still up is left, and a menu still
 // open is left through its quit confirmation (Escape, then 'c').
+#include "engine/object.h"
+#include "game/qvnet/peerconn.h"
+#include "game/qvnet/session.h"
+#include "game/ship/resource.h"
+#include "game/ship/ship.h"
 #include "game/shell/main.h"
 #include "game/station/station.h"
 #include "game/ui/mainmenu.h"
@@ -57,6 +65,7 @@ struct Options {
     int step_ms = 0;
     std::string record;
     std::string play;
+    int ships_ms = 0;
     std::vector<Action> actions;
     std::vector<char*> game_args;
 };
@@ -99,6 +108,12 @@ bool parse(int argc, char** argv, Options* o)
             o->record = argv[++i];
         } else if (std::strcmp(argv[i], "--play") == 0 && value) {
             o->play = argv[++i];
+        } else if (std::strcmp(argv[i], "--ships") == 0 && value) {
+            o->ships_ms = std::atoi(argv[++i]);
+            if (o->ships_ms <= 0) {
+                std::fprintf(stderr, "playshot: bad --ships %s\n", argv[i]);
+                return false;
+            }
         } else if ((std::strcmp(argv[i], "--click") == 0 || std::strcmp(argv[i], "--key") == 0) && value) {
             Action a{};
             if (!parse_action(argv[i + 1], argv[i][2] == 'c', &a)) {
@@ -128,6 +143,36 @@ bool save_shown_picture(const std::string& name)
     return true;
 }
 
+// The ships of a running network game at each new period of the network clock: the period's
+// number, then one line a ship, network id first.
+void print_ships()
+{
+    static uint32_t last = 0;
+    if (g_options.ships_ms <= 0 || netIsMultiplayer() == 0 || netGetGamePhase() < 4) {
+        return;
+    }
+    const uint32_t period = netGetTime() / static_cast<uint32_t>(g_options.ships_ms);
+    if (period == last) {
+        return;
+    }
+    last = period;
+    for (Ship* ship = shipNext(nullptr); ship != nullptr; ship = shipNext(ship)) {
+        if (ship->netId == 0 || ship->model == nullptr) {
+            continue;
+        }
+        float shields = 0.0f;
+        for (const Resource* facing : ship->shieldFacings) {
+            shields += facing != nullptr ? facing->charge : 0.0f;
+        }
+        const float* p = &ship->model->position.x;
+        std::printf("ships %u %08x %.1f %.1f %.1f hull %.3f shields %.1f alive %d %s\n", period, ship->netId,
+                    static_cast<double>(p[0]), static_cast<double>(p[1]), static_cast<double>(p[2]),
+                    ship->hull != nullptr ? static_cast<double>(ship->hull->efficiency) : -1.0,
+                    static_cast<double>(shields), shipIsAlive(ship), ship->name);
+    }
+    std::fflush(stdout);
+}
+
 void press_key(int code, bool down)
 {
     host_keyboard_push(static_cast<uint8_t>(code), down ? 1 : 0);
@@ -155,6 +200,7 @@ void tick()
         next = (static_cast<int32_t>(next - now) < -100 ? now : next) + 16;
     }
     ++g_requests;
+    print_ships();
     if (g_requests == 1 && !g_options.play.empty() &&
         input_playback_start(g_options.play.c_str(), 0, nullptr) == 0) {
         std::fprintf(stderr, "playshot: cannot play %s\n", g_options.play.c_str());
@@ -210,7 +256,7 @@ void tick()
 int main(int argc, char** argv)
 {
     if (!parse(argc, argv, &g_options)) {
-        std::fprintf(stderr, "usage: playshot --frames N [--shot FILE] [--click AT:X:Y]... [--key AT:CODE]... [--step MS] [--record FILE | --play FILE]\n");
+        std::fprintf(stderr, "usage: playshot --frames N [--shot FILE] [--click AT:X:Y]... [--key AT:CODE]... [--step MS] [--record FILE | --play FILE] [--ships MS]\n");
         return 2;
     }
     if (host_init() != 0) {

@@ -13,6 +13,7 @@
 #include "game/qvnet/session.h"
 #include "game/qvnet/shipchange.h"
 #include "game/ship/ship.h"
+#include "game/ship/ship_death.h"
 #include "game/ship/team.h"
 #include "netgame_support.h"
 #include "tests/support/ai_world.h"
@@ -269,6 +270,33 @@ TEST_F(ShipMessages, StateMessagesReachTheShip)
     testdebug::text.clear();
     netDispatchGameMessage(a, 1);
     EXPECT_NE(testdebug::text.find("message 60 dropped: bad level"), std::string::npos);
+}
+
+// The owner sends the seed with the hulk flag as it blows a ship up. A copy here that its own death
+// sequence already made a hulk (its explosion left to the owner) blows up then too, and so does
+// one that was not dying yet; neither stays behind as a hulk.
+TEST_F(ShipMessages, TheOwnersFinalExplosionBlowsUpTheCopy)
+{
+    netStartLocalSession(0);
+    for (const bool hulkFirst : {true, false}) {
+        Ship* ship = world.AddShip("Raider", 1);
+        ship->netId = hulkFirst ? 0x01000007u : 0x01000008u;
+        if (hulkFirst) {
+            NetPacket dying;
+            dying.Begin(kNetMsgDeathSeed).WriteInt(ship->netId).WriteInt(5).WriteBool(false);
+            NetPacket d = received(dying.Finish());
+            EXPECT_TRUE(netDispatchGameMessage(d, 1));
+            EXPECT_NE(ship->flags & kShipDying, 0u);
+            shipHulkify(ship, -1.0f);
+            ASSERT_NE(ship->flags2 & kShip2Hulk, 0u);
+            EXPECT_EQ(ship->flags & kShipDeletePending, 0u) << "the copy waits for its owner's explosion";
+        }
+        NetPacket blown;
+        blown.Begin(kNetMsgDeathSeed).WriteInt(ship->netId).WriteInt(9).WriteBool(true);
+        NetPacket b = received(blown.Finish());
+        EXPECT_TRUE(netDispatchGameMessage(b, 1));
+        EXPECT_NE(ship->flags & kShipDeletePending, 0u) << (hulkFirst ? "a hulk" : "a living ship");
+    }
 }
 
 }  // namespace

@@ -1,0 +1,727 @@
+; netbattle.int: the start script of the network scenario "Border Skirmish". Two wings fight at the
+; border: Blue (team 0, the players of even id) and Red (team 1, odd ids). Every copy enters space
+; and makes its own player's ship from the slot's choice, Blue at z 0 and Red 1500 ahead; the host
+; alone makes the raiders, a pair on each side, and sends each at a ship of the other wing (its
+; players' ships first) whenever the one it was sent at is gone.
+;
+; The host keeps the score: a raider's death is seen there (the host owns it), a player's ship's
+; death is told by its own machine (callback 2), and a player whose connection is lost counts as
+; a lost ship. Each loss goes to every copy as callback 1 ("Blue B Red R", the enemy ships each
+; wing destroyed). A wing whose players' ships are all gone is beaten (its raiders cannot hold the
+; border alone): the host sends callback 3 with the result and the final score. Every copy then
+; leaves space five seconds later and the program ends, back to the lobby.
+;
+; Globals (slots from the global base, set first thing):
+;   0 the local player id        1 the local player's ship     2, 3 players' ships alive, Blue and Red
+;   4, 5 ships lost, Blue and Red 6 over (1 once the result came, or the host was lost)
+;   7 1 on the host              8 1 once the host sent the result
+;   10..24 1 while the player of that id has a ship in the fight (host)
+;   25..28 the raiders (host)      29 a raider's new target while its order is given (host)
+;   30..33 the targets the raiders were sent at (host)
+.entry
+    set_global_base
+    push 0
+    push 0
+    push 0
+    push 0
+    push 0
+    push 0
+    push 0
+    push 0
+    push 0
+    push 0
+    push 0
+    push 0
+    push 0
+    push 0
+    push 0
+    push 0
+    push 0
+    push 0
+    push 0
+    push 0
+    push 0
+    push 0
+    push 0
+    push 0
+    push 0
+    push 0
+    push 0
+    push 0
+    push 0
+    push 0
+    push 0
+    push 0
+    push 0
+    push 0
+    getLocalPlayerId
+    push 0
+    store_global
+    isHostMachine
+    push 7
+    store_global
+    ; The two wings are enemies of each other.
+    push 0
+    push 1
+    push 2
+    setTeamRelationship
+    push 1
+    push 0
+    push 2
+    setTeamRelationship
+    enterspace
+    push 1
+    push %scored
+    setNetCallbackHandler
+    push 2
+    push %playerlost
+    setNetCallbackHandler
+    push 3
+    push %result
+    setNetCallbackHandler
+    push %disconnected
+    shipdisconnecthandler
+    ; The local player's ship: the slot's choice, 250 apart by id, in its wing's line.
+    push 0
+    fetch_global
+    getSlotShipClassName
+    push 0
+    fetch_global
+    push 250
+    op_mul
+    push 0
+    push 0
+    fetch_global
+    push 1
+    callproc wingz
+    loadshipat
+    dup
+    push 1
+    store_global
+    ; The slot flies it, on every copy: the host's raiders find it there.
+    push 0
+    fetch_global
+    push 1
+    fetch_global
+    push 1
+    op_msSetSlotInfo
+    pop
+    push 0
+    fetch_global
+    op_msSendSlotInfo
+    pop
+    dup
+    shipsetplayer
+    dup
+    push 0
+    fetch_global
+    push 1
+    op_bwand
+    shipSetJamTeam
+    dup
+    push %ownlost
+    shipdeathhandler
+    shipshowview
+    push "netbattle: player "
+    push 0
+    fetch_global
+    op_add
+    push " in "
+    op_add
+    push 0
+    fetch_global
+    getSlotShipClassName
+    op_add
+    debug
+    push @flying
+    push 7
+    fetch_global
+    jump_if_zero
+    push 0
+    callproc host
+    pop
+flying:
+    push 1000
+    wait
+    push @ordered
+    push 7
+    fetch_global
+    jump_if_zero
+    push 0
+    callproc orders
+    pop
+ordered:
+    push @flying
+    push 6
+    fetch_global
+    jump_if_zero
+    ; Over: five seconds to see the result, then out of space and back to the lobby.
+    push 5000
+    wait
+    leavespace
+    push "netbattle: left space"
+    debug
+    exit_program
+
+; wingz ID: the z of the player's wing line, 0 for Blue and 1500 for Red.
+.proc wingz 1
+    push_base
+    push 0
+    fetch
+    push 1
+    op_bwand
+    push 1500
+    op_mul
+    leave
+
+; The host's part: the raiders, and the players in the fight counted by wing.
+.proc host 0
+    push_base
+    push "Vask Raider"
+    push "Blue Raider 1"
+    push -600
+    push -300
+    push 0
+    push 25
+    push 6
+    callproc raider
+    pop
+    push "Vask Raider"
+    push "Blue Raider 2"
+    push 900
+    push -300
+    push 0
+    push 26
+    push 6
+    callproc raider
+    pop
+    push "Vask Raider"
+    push "Red Raider 1"
+    push -600
+    push 1800
+    push 1
+    push 27
+    push 6
+    callproc raider
+    pop
+    push "Vask Raider"
+    push "Red Raider 2"
+    push 900
+    push 1800
+    push 1
+    push 28
+    push 6
+    callproc raider
+    pop
+    ; Each wing's players: every human slot's player has a ship.
+    push 0
+slots:
+    dup
+    getSlotState
+    push 3
+    op_equal
+    push @next
+    swap
+    jump_if_zero
+    dup
+    push 10
+    op_add
+    push 1
+    swap
+    store_global
+    dup
+    push 1
+    op_bwand
+    push 2
+    op_add
+    dup
+    fetch_global
+    push 1
+    op_add
+    swap
+    store_global
+next:
+    push 1
+    op_add
+    dup
+    push 15
+    op_less_than
+    push @counted
+    swap
+    jump_if_zero
+    push @slots
+    jmp
+counted:
+    pop
+    push "netbattle: Blue "
+    push 2
+    fetch_global
+    op_add
+    push " players, Red "
+    op_add
+    push 3
+    fetch_global
+    op_add
+    push " players"
+    op_add
+    debug
+    push 0
+    leave
+
+; raider CLASS NAME X Z WING SLOT: a raider of the wing at (X, 0, Z), facing the other wing, its
+; handle in global SLOT; its death is a loss of its wing.
+.proc raider 6
+    push_base
+    push 0
+    fetch
+    push 2
+    fetch
+    push 0
+    push 3
+    fetch
+    loadshipat
+    dup
+    push 5
+    fetch
+    store_global
+    dup
+    push 1
+    fetch
+    shipname
+    dup
+    push 4
+    fetch
+    shipSetJamTeam
+    push @red
+    push 4
+    fetch
+    jump_if_zero
+    push %reddown
+    shipdeathhandler
+    push 0
+    leave
+red:
+    push %bluedown
+    shipdeathhandler
+    push 0
+    leave
+
+; A living raider without a living target goes for one of the other wing (see pick).
+.proc orders 0
+    push_base
+    push 25
+each:
+    dup
+    fetch_global
+    validShipHandle
+    push @skip
+    swap
+    jump_if_zero
+    dup
+    push 5
+    op_add
+    fetch_global
+    validShipHandle
+    push 0
+    op_equal
+    push @skip
+    swap
+    jump_if_zero
+    dup
+    fetch_global
+    swap
+    dup
+    push 27
+    op_greater_equal
+    push 1
+    callproc pick
+    dup
+    push @none
+    swap
+    jump_if_zero
+    ; [raider, slot, target]: the target waits in global 29 while the order is put together:
+    ; the order wants raider, "attack", target, 0 and the slot stays below.
+    dup
+    push 29
+    store_global
+    swap
+    dup
+    push 5
+    op_add
+    ; [raider, target, slot, slot + 5]: the target is kept beside the raider.
+    push 29
+    fetch_global
+    swap
+    store_global
+    swap
+    pop
+    swap
+    push "attack"
+    push 29
+    fetch_global
+    push 0
+    shipaction
+    push @skip
+    jmp
+none:
+    pop
+    swap
+    pop
+skip:
+    push 1
+    op_add
+    dup
+    push 29
+    op_less_than
+    push @given
+    swap
+    jump_if_zero
+    push @each
+    jmp
+given:
+    pop
+    push 0
+    leave
+
+; pick WING: a living ship of the other wing, its players' ships first, then its raiders; 0 when
+; there is none.
+.proc pick 1
+    push_base
+    push 0
+players:
+    dup
+    getSlotState
+    push 3
+    op_equal
+    push @nextp
+    swap
+    jump_if_zero
+    dup
+    push 1
+    op_bwand
+    push 0
+    fetch
+    op_equal
+    push 0
+    op_equal
+    push @nextp
+    swap
+    jump_if_zero
+    dup
+    getShipFromSlot
+    dup
+    validShipHandle
+    push 0
+    op_equal
+    push @found
+    swap
+    jump_if_zero
+    pop
+nextp:
+    push 1
+    op_add
+    dup
+    push 15
+    op_less_than
+    push @raiders
+    swap
+    jump_if_zero
+    push @players
+    jmp
+raiders:
+    pop
+    push 27
+    push 0
+    fetch
+    push 2
+    op_mul
+    op_sub
+    dup
+    fetch_global
+    dup
+    validShipHandle
+    push 0
+    op_equal
+    push @found
+    swap
+    jump_if_zero
+    pop
+    push 1
+    op_add
+    dup
+    fetch_global
+    dup
+    validShipHandle
+    push 0
+    op_equal
+    push @found
+    swap
+    jump_if_zero
+    pop
+    pop
+    push 0
+    leave
+found:
+    swap
+    pop
+    leave
+
+.proc bluedown 1
+    push_base
+    push 0
+    push 1
+    callproc loss
+    pop
+    push 0
+    leave
+
+.proc reddown 1
+    push_base
+    push 1
+    push 1
+    callproc loss
+    pop
+    push 0
+    leave
+
+; The local player's ship is gone: every copy hears it, the host counts it.
+.proc ownlost 1
+    push_base
+    push "netbattle: player "
+    push 0
+    fetch_global
+    op_add
+    push " lost its ship"
+    op_add
+    debug
+    push 65535
+    push 2
+    push 0.0
+    push "lost"
+    netCallback
+    push 0
+    leave
+
+; Callback 2 (id, player, sent, due, text): a player's ship died, on the host a loss of its wing.
+.proc playerlost 5
+    push_base
+    push 1
+    fetch
+    push 1
+    callproc drop
+    pop
+    push 0
+    leave
+
+; drop ID: the player leaves the fight (its ship died or its connection is gone); counted once,
+; and not after the result.
+.proc drop 1
+    push_base
+    push @done
+    push 7
+    fetch_global
+    jump_if_zero
+    push @done
+    push 8
+    fetch_global
+    push 0
+    op_equal
+    jump_if_zero
+    push @done
+    push 0
+    fetch
+    push 10
+    op_add
+    fetch_global
+    jump_if_zero
+    push 0
+    push 0
+    fetch
+    push 10
+    op_add
+    store_global
+    push 0
+    fetch
+    push 1
+    op_bwand
+    push 2
+    op_add
+    dup
+    fetch_global
+    push 1
+    op_sub
+    swap
+    store_global
+    push 0
+    fetch
+    push 1
+    op_bwand
+    push 1
+    callproc loss
+    pop
+done:
+    push 0
+    leave
+
+; A connection between players a and b is lost. On the host the player at the other end leaves
+; the fight; on a client a lost host ends the game.
+.proc disconnected 2
+    push_base
+    push @client
+    push 7
+    fetch_global
+    jump_if_zero
+    push @second
+    push 0
+    fetch
+    push 0
+    fetch_global
+    op_equal
+    jump_if_zero
+    push 1
+    fetch
+    push 1
+    callproc drop
+    pop
+    push 0
+    leave
+second:
+    push @other
+    push 1
+    fetch
+    push 0
+    fetch_global
+    op_equal
+    jump_if_zero
+    push 0
+    fetch
+    push 1
+    callproc drop
+    pop
+other:
+    push 0
+    leave
+client:
+    push @hostgone
+    push 0
+    fetch
+    push 1
+    fetch
+    op_mul
+    jump_if_zero
+    push 0
+    leave
+hostgone:
+    push "netbattle: the host is gone, the game is over"
+    dup
+    debug
+    postChatMessage
+    push 1
+    push 6
+    store_global
+    push 0
+    leave
+
+; loss WING (host): a ship of the wing lost; the score goes to every copy, and the result once
+; the wing has no player's ship left.
+.proc loss 1
+    push_base
+    push 0
+    fetch
+    push 4
+    op_add
+    dup
+    fetch_global
+    push 1
+    op_add
+    swap
+    store_global
+    push 65535
+    push 1
+    push 0.0
+    push 0
+    callproc score
+    netCallback
+    push @sent
+    push 8
+    fetch_global
+    push 0
+    op_equal
+    jump_if_zero
+    push @sent
+    push 0
+    fetch
+    push 2
+    op_add
+    fetch_global
+    push 0
+    op_greater_than
+    push 0
+    op_equal
+    jump_if_zero
+    push 1
+    push 8
+    store_global
+    push 65535
+    push 3
+    push 0.0
+    push @redwins
+    push 0
+    fetch
+    jump_if_zero
+    push "Blue wins, "
+    push @text
+    jmp
+redwins:
+    push "Red wins, "
+text:
+    push 0
+    callproc score
+    op_add
+    netCallback
+sent:
+    push 0
+    leave
+
+; The score as "Blue B Red R": the enemies each wing destroyed.
+.proc score 0
+    push_base
+    push "Blue "
+    push 5
+    fetch_global
+    op_add
+    push " Red "
+    op_add
+    push 4
+    fetch_global
+    op_add
+    leave
+
+; Callback 1 (id, player, sent, due, text): the score, in the chat and the debug output.
+.proc scored 5
+    push_base
+    push "netbattle: score "
+    push 4
+    fetch
+    op_add
+    dup
+    debug
+    postChatMessage
+    push 0
+    leave
+
+; Callback 3 (id, player, sent, due, text): the result; the game is over.
+.proc result 5
+    push_base
+    push "netbattle: over: "
+    push 4
+    fetch
+    op_add
+    dup
+    debug
+    postChatMessage
+    push 1
+    push 6
+    store_global
+    push 0
+    leave
