@@ -66,6 +66,8 @@ struct MovieState {
     int font = -1;
     int bandHeight = 0;
     MovieDirectBlitFn directBlit = nullptr;
+    MovieFrameFn frameCallback = nullptr;
+    std::vector<uint8_t> overlay;  // the copy the frame callback draws on
     MovieNameMapFn mapper = nullptr;
     int sound = 1;
     int volume = 32767;
@@ -143,6 +145,22 @@ void refreshTarget()
     win_refresh_screen_rect(&area);
 }
 
+// The locked frame as the output reads it: with a frame callback, the copy it drew on.
+const uint8_t* framePixels(const HostSurfaceDesc& d)
+{
+    const auto* pixels = static_cast<const uint8_t*>(d.pixels);
+    if (g_movie.frameCallback == nullptr || d.pitch <= 0 || d.height <= 0) {
+        return pixels;
+    }
+    const size_t size = static_cast<size_t>(d.pitch) * static_cast<size_t>(d.height);
+    if (g_movie.overlay.size() < size) {
+        g_movie.overlay.resize(size);
+    }
+    std::memcpy(g_movie.overlay.data(), pixels, size);
+    g_movie.frameCallback(g_movie.overlay.data(), d.pitch, d.height);
+    return g_movie.overlay.data();
+}
+
 int bufferedShow(HostSurface* surface, int rowBytes, int rows, int ux, int uy, int uw, int uh, int, int)
 {
     if (g_movie.window < 0) {
@@ -163,7 +181,7 @@ int bufferedShow(HostSurface* surface, int rowBytes, int rows, int ux, int uy, i
     const int pitch = win_get_width(g_movie.window);
     const int winH = win_get_height(g_movie.window);
     const Box& t = g_movie.target;
-    const auto* src = static_cast<const uint8_t*>(d.pixels);
+    const uint8_t* src = framePixels(d);
     bool ok = buffer != nullptr && t.x >= 0 && t.y >= 0 && t.x + t.w <= pitch && t.y + t.h <= winH;
     if (ok) {
         uint8_t* dst = buffer + static_cast<ptrdiff_t>(t.y) * pitch + t.x;
@@ -224,7 +242,7 @@ int directShow(HostSurface* surface, int rowBytes, int rows, int ux, int uy, int
     if (locked != kHostOk) {
         return locked;
     }
-    const auto* px = static_cast<const uint8_t*>(d.pixels);
+    const uint8_t* px = framePixels(d);
     if (g_movie.directBlit != nullptr) {
         g_movie.directBlit(px, d.pitch, d.height, ux, uy, rowBytes, rows, left, top);
     } else {
@@ -357,6 +375,9 @@ void movieShutdown()
     FreeMovieMemory();
     g_movie.last.clear();
     g_movie.last.shrink_to_fit();
+    g_movie.frameCallback = nullptr;
+    g_movie.overlay.clear();
+    g_movie.overlay.shrink_to_fit();
 }
 
 void movieEnableSound(int on)
@@ -399,6 +420,11 @@ void movieSetSubtitleFont(int font)
 void movieSetNameMapper(MovieNameMapFn mapper)
 {
     g_movie.mapper = mapper;
+}
+
+void movieSetFrameCallback(MovieFrameFn callback)
+{
+    g_movie.frameCallback = callback;
 }
 
 void movieSetDirectBlit(MovieDirectBlitFn blit)

@@ -26,6 +26,11 @@ int movieSetFlags(int flags);
 void movieSetSubtitleFont(int font);
 void movieSetNameMapper(MovieNameMapFn mapper);
 void movieSetDirectBlit(MovieDirectBlitFn blit);
+// Called with each frame before it is shown: a copy of the frame's pixels (width bytes a row, the
+// frame's row pitch, and height rows) that the callback may draw on and that is then shown in its
+// place. Null (the default) shows frames as decoded.
+using MovieFrameFn = void (*)(uint8_t* pixels, int width, int height);
+void movieSetFrameCallback(MovieFrameFn callback);
 
 // 0 when the movie starts, 1 when one already plays or the file is missing.
 int movieStartInWindow(int window, const char* file);

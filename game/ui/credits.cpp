@@ -191,6 +191,13 @@ void creditsFreeLines(char** lines, int count)
 void creditsFrameOverlay(uint8_t* pixels, int width, int height)
 {
     Credits& c = g_credits;
+    if (c.frame == 0) {
+        // The captions' colour is looked up in the movie's own palette.
+        uint8_t skip[256] = {};
+        skip[0] = 1;
+        skip[255] = 1;
+        color_build_table_from_palette(color_get_palette(), skip);
+    }
     ++c.frame;
     while (c.current != nullptr && c.current->end < c.frame) {
         c.current = c.current->next;
@@ -241,6 +248,7 @@ void movieScreenClose(const MovieScreen& screen)
     if (screen.slot >= 0) {
         movieRequestAbort();
         movieStep();
+        movieSetFrameCallback(nullptr);
         input_flush();
         mouseShow();
         if (screen.activated) {
@@ -277,6 +285,7 @@ void creditsRun()
         g_credits.list_count = creditsReadLines("gfx\\credits\\qv.txt", &g_credits.list);
 
         movieSetFlags(4);
+        movieSetFrameCallback(creditsFrameOverlay);
         const int id = windowGetId(screen.slot);
         const bool movie = movieStartInWindow(id, "movies\\credits.mve") == 0;
         musicSetSongIndex(25);

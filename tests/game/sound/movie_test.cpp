@@ -82,6 +82,30 @@ TEST_F(MovieInGame, BufferedMovieFillsTheWindowAndKeepsItsLastFrame)
     EXPECT_NE(testdebug::text.find("Frames 20, dropped 0"), std::string::npos) << testdebug::text;
 }
 
+// A frame callback draws on a copy of each frame, and the copy is what the window shows; the decoded
+// frame itself is left as it was (the last-frame copy keeps it).
+int g_overlays = 0;
+void markCorner(uint8_t* pixels, int width, int height)
+{
+    ++g_overlays;
+    if (width >= 4 && height >= 2) {
+        pixels[width + 3] = 201;  // row 1, column 3
+    }
+}
+
+TEST_F(MovieInGame, TheFrameCallbackDrawsOnWhatIsShown)
+{
+    g_overlays = 0;
+    movieSetFlags(0);
+    movieSetFrameCallback(markCorner);
+    ASSERT_EQ(movieStartInWindow(window_, "monitor.mve"), 0);
+    playOut();
+    EXPECT_EQ(g_overlays, 20);
+    EXPECT_EQ(pixel(3, 1), 201);
+    EXPECT_EQ(pixel(4, 1), mvew::sceneFrame("monitor", 19)[64 + 4]);
+    movieSetFrameCallback(nullptr);
+}
+
 TEST_F(MovieInGame, BoxScalesTheFrameToItsSize)
 {
     movieSetFlags(0);
