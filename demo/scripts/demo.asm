@@ -39,6 +39,10 @@
     push 0
     push 0
     push 0
+    push 0
+    push 0
+    push 0
+    push 0
     ; The program that starts this one hands over its window after the first run: wait for it.
     push 1
     wait
@@ -438,7 +442,8 @@ first:
     leave
 
 ; The watch over the flight, every quarter second, to its ending: the player's loss, a wave
-; destroyed (the second arrives) or both (the victory).
+; destroyed (the second arrives, or after it the way to Vesk Reach opens), a hail of the unknown
+; ship answered, and the unknown ship dealt with (the victory).
 .proc watch 0
     push_base
 watch:
@@ -457,14 +462,39 @@ watch:
     push 0
     leave
 notlost:
+    ; The unknown ship hailed: its answer, as a conversation, from here.
+    push @nohail
+    push 12
+    fetch_global
+    push 1
+    op_equal
+    jump_if_zero
+    push 2
+    push 12
+    store_global
+    push 0
+    callproc answer
+    pop
+nohail:
+    ; The unknown ship boarded or destroyed: the mission is won.
+    push @unresolved
+    push 13
+    fetch_global
+    jump_if_zero
+    push 0
+    callproc victory
+    pop
+    push 0
+    leave
+unresolved:
     push @watch
     push 3
     fetch_global
     push 0
     op_equal
     jump_if_zero
-    ; A wave is destroyed: the second arrives, or the mission is won.
-    push @won
+    ; A wave is destroyed: the second arrives, or the way to Vesk Reach opens.
+    push @notfirst
     push 4
     fetch_global
     push 1
@@ -475,10 +505,340 @@ notlost:
     pop
     push @watch
     jmp
-won:
+notfirst:
+    push @watch
+    push 4
+    fetch_global
+    push 2
+    op_equal
+    jump_if_zero
     push 0
-    callproc victory
+    callproc tovesk
     pop
+    push @watch
+    jmp
+
+; Both waves destroyed: the commander sends the patrol on to Vesk Reach. The course is plotted
+; for the helm (the star map shows it), and the warp is the player's to engage.
+.proc tovesk 0
+    push_base
+    push 3
+    push 4
+    store_global
+    push 1
+    fetch_global
+    push "raiders"
+    push 1
+    setobjectivestate
+    push "WARP TO VESK REACH"
+    push 1
+    callproc showobjective
+    pop
+    push "Commander Ilse Varan"
+    push "Well fought, Captain. Long-range sensors hold an unknown ship in Vesk Reach. The course is on your star map: take the patrol there."
+    push 2
+    callproc crewline
+    pop
+    push 1
+    fetch_global
+    push "vesk"
+    push "Warp to Vesk Reach."
+    push 1
+    shipaddobjective
+    push 1
+    fetch_global
+    push "Vesk Reach"
+    push 0
+    setWarpName
+    push "Vesk Reach"
+    push %arrived
+    reg.solarsystem
+    ; The escort forms up on the flagship again for the warp.
+    push @tovesk_noescort
+    push 2
+    fetch_global
+    validShipHandle
+    jump_if_zero
+    push 2
+    fetch_global
+    push "follow"
+    push 1
+    fetch_global
+    push 0
+    shipaction
+tovesk_noescort:
+    ; Quieter music between the fights.
+    push 26
+    musicSetSong
+    pop
+    push 0
+    leave
+
+; The flagship in Vesk Reach (once): the arrival's movie, the unknown ship ahead of it, the escort
+; set to defend the flagship, and the science officer's report.
+.proc arrived 0
+    push_base
+    push @arrived_first
+    push 4
+    fetch_global
+    push 3
+    op_equal
+    jump_if_zero
+    push 4
+    push 4
+    store_global
+    push 1
+    fetch_global
+    push "vesk"
+    push 1
+    setobjectivestate
+    push "movies/test.mve"
+    playmovie
+    push 25
+    musicSetSong
+    pop
+    ; Team 2 is the unknown ship's: neutral to the patrol until the hail decides.
+    push 0
+    push 2
+    push 1
+    setTeamRelationship
+    push 2
+    push 0
+    push 1
+    setTeamRelationship
+    push "Vask Marauder"
+    push 1
+    fetch_global
+    push 0
+    getPos
+    push 1
+    fetch_global
+    push 1
+    getPos
+    push 60.0
+    op_add
+    push 1
+    fetch_global
+    push 2
+    getPos
+    push 1500.0
+    op_add
+    loadshipat
+    dup
+    push 11
+    store_global
+    dup
+    push "Unknown Vessel"
+    shipname
+    dup
+    push 2
+    shipSetJamTeam
+    dup
+    push 1
+    fetch_global
+    push 0.0
+    shipsetaim
+    dup
+    push %unknowndown
+    shipdeathhandler
+    dup
+    push %unknownboarded
+    boardedhandler
+    push "stop"
+    push 0
+    push 0
+    shipaction
+    push 1
+    fetch_global
+    push 11
+    fetch_global
+    addhail
+    push 1
+    fetch_global
+    push "Comm"
+    push %hailed
+    setusehandler
+    push @arrived_noescort
+    push 2
+    fetch_global
+    validShipHandle
+    jump_if_zero
+    push 2
+    fetch_global
+    push "DefendShip"
+    push 1
+    fetch_global
+    push 0
+    shipaction
+arrived_noescort:
+    push "SCAN AND HAIL THE UNKNOWN SHIP"
+    push 1
+    callproc showobjective
+    pop
+    push "Science"
+    push "Unknown vessel dead ahead, Captain. Marauder hull, no transponder. Scan it and hail it."
+    push 2
+    callproc crewline
+    pop
+    push 1
+    fetch_global
+    push "unknown"
+    push "Scan and hail the unknown ship."
+    push 1
+    shipaddobjective
+arrived_first:
+    push 0
+    leave
+
+; The flagship's communications used (a hail): the unknown ship answers, once, from the watch.
+.proc hailed 1
+    push_base
+    push @hailed_done
+    push 12
+    fetch_global
+    push 0
+    op_equal
+    push 11
+    fetch_global
+    validShipHandle
+    op_and
+    jump_if_zero
+    push 1
+    push 12
+    store_global
+hailed_done:
+    push 0
+    leave
+
+; The unknown ship's answer: it yields to a boarding party, or it fights and runs.
+.proc answer 0
+    push_base
+    push 1.0
+    push 1.0
+    push 0.75
+    settextcolor
+    sayStart
+    push "Unknown Vessel"
+    sayTitle
+    push 0
+    push "This is the free trader Orun Vel. We carry nothing of yours, patrol ship. Let us pass."
+    sayReply
+    push "Heave to and stand by to be boarded."
+    push %yield
+    sayOption
+    push "You fly a raider's hull. Surrender or be fired on."
+    push %resist
+    sayOption
+    sayEnd
+    push 0
+    leave
+
+; The trader yields: its shields come down and security sends a boarding party across.
+.proc yield 0
+    push_base
+    push "BOARD THE UNKNOWN SHIP"
+    push 1
+    callproc showobjective
+    pop
+    push 11
+    fetch_global
+    push "ShieldsDownWhileWaiting"
+    push 0
+    push 0
+    shipaction
+    push "Security"
+    push "Boarding party standing by, Captain. Lower their shields and we go across."
+    push 2
+    callproc crewline
+    pop
+    push 0
+    leave
+
+; The trader fights: hostile to the patrol, it attacks and flees once it is hurt.
+.proc resist 0
+    push_base
+    push "DESTROY THE UNKNOWN SHIP"
+    push 1
+    callproc showobjective
+    pop
+    push 0
+    push 2
+    push 2
+    setTeamRelationship
+    push 2
+    push 0
+    push 2
+    setTeamRelationship
+    push 11
+    fetch_global
+    push "attack"
+    push 1
+    fetch_global
+    push 0
+    shipaction
+    push 11
+    fetch_global
+    push %unknownhurt
+    shipdamagehandler
+    push 0
+    musicSetSong
+    pop
+    push "Tactical"
+    push "They are powering weapons! Torpedoes ready, Captain."
+    push 2
+    callproc crewline
+    pop
+    push 0
+    leave
+
+; The hostile trader hurt below half its hull: it breaks off and flees the flagship.
+.proc unknownhurt 1
+    push_base
+    push @unknownhurt_stay
+    push 11
+    fetch_global
+    push "Hull"
+    getshipstat
+    push 50
+    op_less_than
+    jump_if_zero
+    push 11
+    fetch_global
+    push "FleeShip"
+    push 1
+    fetch_global
+    push 0
+    shipaction
+unknownhurt_stay:
+    push 0
+    leave
+
+; The unknown ship destroyed.
+.proc unknowndown 1
+    push_base
+    push 6
+    fetch_global
+    push 1
+    op_add
+    push 6
+    store_global
+    push 1
+    push 13
+    store_global
+    push 0
+    leave
+
+; The unknown ship boarded and taken.
+.proc unknownboarded 1
+    push_base
+    push "Security"
+    push "Boarding party reports the ship is ours, Captain."
+    push 2
+    callproc crewline
+    pop
+    push 1
+    push 13
+    store_global
     push 0
     leave
 
