@@ -6,20 +6,30 @@
 ; The mission, once the briefing conversation is over: a captain's log, then the first wave (two
 ; Vask Raiders) arrives ahead and attacks the player's TVS Vanguard; the escort is sent at the
 ; nearest raider each time one falls. When the first wave is destroyed the second wave (a Vask
-; Marauder and a Vask Raider) arrives.
-;   Victory: every ship of both waves destroyed (four kills).
+; Marauder and a Vask Raider) arrives. When it is destroyed too, the commander sends the patrol on
+; to Vesk Reach: the course is plotted for the helm (its star map, its out-system warp orders) and
+; the escort follows the flagship into warp. In Vesk Reach a transmission plays in the mission
+; window, the escort is set to defend the flagship, and an unknown ship waits, neutral, with the
+; science officer's spoken report. The flagship's hail is answered by a conversation: the unknown
+; ship yields (its shields come down for a boarding party) or fights (hostile; it flees once its
+; hull is below half).
+;   Victory: both waves destroyed, then the unknown ship boarded and taken, or destroyed.
 ;   Defeat: the player's ship TVS Vanguard destroyed.
 ; Either ending shows its message on the HUD and in the mission window, leaves space five seconds
 ; later and opens the debriefing window: the result, the Vask ships destroyed and the commander's
 ; summary; its MAIN MENU button (or Enter) ends this program, back to the main menu.
 ; Input that plays it: NEW GAME, "We launch now.", Space skips the captain's log; then the usual
-; flight keys (keypad * targets the nearest enemy, Space held fires the primary weapons).
+; flight keys (keypad * targets the nearest enemy, Space held fires the primary weapons), and
+; the verbal orders' digit keys for the warp and the stations.
 ;
 ; Globals (slots from the global base, set first thing):
 ;   0 launched (1 once space is entered)   1 the player's ship     2 the escort
-;   3 enemies still alive                  4 the wave (0 none yet, 1, 2)
+;   3 enemies still alive                  4 the wave (0 none yet, 1, 2; 3 bound for Vesk Reach,
+;                                            4 there)
 ;   5 the ending (0 flying, 1 victory, 2 defeat)
 ;   6 enemies destroyed                  7..10 the raiders Kesh, Tor, Hrel, Ulm while they live
+;   11 the unknown ship                  12 its hail (1 to answer, 2 answered)
+;   13 the unknown ship dealt with (1)   14 the arrival's movie (1 to play, 2 played)
 ;
 ; Escape in flight leaves the mission; MENU or ` opens the in-game menu: SAVE GAME keeps the
 ; flight in a saved game (the exported variables main.int declares: every ship's place and hull,
@@ -291,6 +301,10 @@ briefingonly:
     SetExitMissionCallback
     push %beforewarp
     prewarp
+    ; Vesk Reach, the second act's system: the arrival there once the first fight is won.
+    push "Vesk Reach"
+    push %arrived
+    reg.solarsystem
     ; The beacon answers hails from the flagship.
     push "TVS Vanguard"
     findobj
@@ -476,6 +490,25 @@ notlost:
     callproc answer
     pop
 nohail:
+    ; Arrived in Vesk Reach: the long-range transmission plays in the mission window.
+    push @nomovie
+    push 14
+    fetch_global
+    push 1
+    op_equal
+    jump_if_zero
+    push 2
+    push 14
+    store_global
+    push "mission"
+    select
+    push "test.mve"
+    playmovie
+    push "SCAN AND HAIL THE UNKNOWN SHIP"
+    push 1
+    callproc showobjective
+    pop
+nomovie:
     ; The unknown ship boarded or destroyed: the mission is won.
     push @unresolved
     push 13
@@ -550,9 +583,6 @@ notfirst:
     push "Vesk Reach"
     push 0
     setWarpName
-    push "Vesk Reach"
-    push %arrived
-    reg.solarsystem
     ; The escort forms up on the flagship again for the warp.
     push @tovesk_noescort
     push 2
@@ -581,8 +611,8 @@ tovesk_noescort:
     push @arrived_first
     push 4
     fetch_global
-    push 3
-    op_equal
+    push 4
+    op_not_equal
     jump_if_zero
     push 4
     push 4
@@ -592,8 +622,10 @@ tovesk_noescort:
     push "vesk"
     push 1
     setobjectivestate
-    push "movies/test.mve"
-    playmovie
+    ; The watch plays the arrival's movie.
+    push 1
+    push 14
+    store_global
     push 25
     musicSetSong
     pop
@@ -675,11 +707,14 @@ arrived_noescort:
     push 1
     callproc showobjective
     pop
+    ; The science officer's report is spoken: the demo has a voice file for it.
     push "Science"
     push "Unknown vessel dead ahead, Captain. Marauder hull, no transponder. Scan it and hail it."
-    push 2
-    callproc crewline
-    pop
+    push "sciunk"
+    push 4.0
+    push 0
+    push 0
+    scriptAddHudDialog
     push 1
     fetch_global
     push "unknown"
@@ -842,8 +877,8 @@ unknownhurt_stay:
     push 0
     leave
 
-; crewline SPEAKER TEXT: a crew member's line, shown as text in the HUD's message box (the demo
-; has no voice files to speak it).
+; crewline SPEAKER TEXT: a crew member's line, shown as text in the HUD's message box (unspoken:
+; the lines with a voice file call scriptAddHudDialog with it themselves).
 .proc crewline 2
     push_base
     push 0

@@ -38,6 +38,7 @@
 #include "host/host_time.h"
 #include "host/host_window.h"
 #include "tests/support/scratch.h"
+#include "zwk/debug.h"
 #include "zwk/input.h"
 #include "zwk/mouse.h"
 #include "zwk/record.h"
@@ -394,8 +395,8 @@ inline void surrender(Session& run)
 // '.' lets kActKeyGap requests pass. First the unknown ship is targeted from the neutral list
 // and scanned, then every station's screen is looked at in turn between the orders given to it.
 constexpr int kActKeyGap = 10;
-// Vesk Reach's line on the helm's out-system warp list.
-constexpr char kWarpLine = '1';
+// The warp to Vesk Reach: Helm - Warp Out-System - the mission's first destination - Warp 5.
+constexpr char kWarpKeys[] = "2115";
 constexpr const char* kActKeys =
     "863.87.."            // Target - Change Targeting List - Neutral Ships; Target - Next
     "96........E..66.."   // the science station, then Science - Scan Target
@@ -432,25 +433,21 @@ inline void bridge_act(Session& run)
         testinput::clickStep((run.out.requests - run.act_due) % 30, (r.left + r.right) / 2, r.top + 12);
         return;
     }
-    if (run.out.waves < 2 || run.out.hostiles > 0) {
+    if (std::getenv("VH_BRIDGE_QUICK") == nullptr && (run.out.waves < 2 || run.out.hostiles > 0)) {
         fight(run, true);
         return;
     }
     release_all(run);
     if (!unknown_present()) {
-        // The way to Vesk Reach: Helm - Warp Out-System - its line on the list, again now and then
-        // until the flagship is there.
+        // The way to Vesk Reach from the helm's orders, again now and then until the flagship is
+        // there.
         if (!run.out.saw_unknown && run.out.requests - run.warp_at >= 400) {
             run.warp_at = run.out.requests;
             run.act_due = run.out.requests;
         }
         const int since = run.out.requests - run.warp_at;
-        if (since == 40) {
-            tap(act_scan('2'));
-        } else if (since == 50) {
-            tap(act_scan('1'));
-        } else if (since == 60) {
-            tap(act_scan(kWarpLine));
+        if (since >= 40 && since % 10 == 0 && since <= 70) {
+            tap(act_scan(kWarpKeys[(since - 40) / 10]));
         }
         return;
     }
@@ -695,6 +692,10 @@ inline void play(const std::filesystem::path& folder, Session& run)
     host_ds_set_manual_mix(run.listen ? 1 : 0);
     // The quit flag of a previous run in this process goes with the rest of the frame state.
     mainResetFrameState();
+    // With VH_MISSION_LOG set to a file, the game's debug output goes there.
+    if (const char* log = std::getenv("VH_MISSION_LOG"); log != nullptr) {
+        debug_use_log(log, "wt");
+    }
     ASSERT_EQ(host_init(), 0);
     host_set_window_proc(main_window_proc);
     app_state.active = 1;
