@@ -67,6 +67,8 @@ int g_request = 0;
 constexpr int kStationFrames = 240;
 constexpr int kStationSettle = 30;
 bool g_timing_station = false;
+// The captain's log that opens the flight is closed, as a player closes it.
+bool g_skip_log = false;
 int g_station_frames = 0;
 double g_station_seconds = 0.0;
 std::chrono::steady_clock::time_point g_station_last;
@@ -117,6 +119,8 @@ void Step()
     ++g_request;
     if (mainInSpace() == 0) {
         Launch();
+    } else if (g_skip_log && dialogRunning() != 0 && g_request % 30 == 10) {
+        Tap(57);  // Space: the captain's log closes
     }
     TimeStationFrame();
 }
@@ -280,6 +284,7 @@ void MissionFrame(benchmark::State& state, bool station)
         windowGetInput();
     }
     g_origin = Vec3{};
+    g_skip_log = station;
     if (station && !WarpToVesk()) {
         state.SkipWithError("the flagship could not warp to Vesk Reach");
     }
@@ -291,15 +296,12 @@ void MissionFrame(benchmark::State& state, bool station)
             windowGetInput();
         }
         if (station) {
-            // Station - Goto Science: the request that reads the keys runs the station's loop.
+            // The science station, as its key opens it: its own loop runs until it is left.
             g_station_frames = 0;
             g_station_seconds = 0.0;
             g_timing_station = true;
-            Tap(10);
-            windowGetInput();
-            Tap(9);
             for (auto _ : state) {
-                windowGetInput();
+                stationEnterScience(shipGetPlayer());
             }
             g_timing_station = false;
             const int timed = std::max(0, g_station_frames - kStationSettle);
