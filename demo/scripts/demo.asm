@@ -28,8 +28,9 @@
 ;                                            4 there)
 ;   5 the ending (0 flying, 1 victory, 2 defeat)
 ;   6 enemies destroyed                  7..10 the raiders Kesh, Tor, Hrel, Ulm while they live
-;   11 the unknown ship                  12 its hail (1 to answer, 2 answered)
+;   11 the unknown ship                  12 its hail (1 to answer, 2 answered, 3 boarded)
 ;   13 the unknown ship dealt with (1)   14 the arrival's movie (1 to play, 2 played)
+;   15 quarter seconds the boarding party has been aboard (while global 12 is 3)
 ;
 ; Escape in flight leaves the mission; MENU or ` opens the in-game menu: SAVE GAME keeps the
 ; flight in a saved game (the exported variables main.int declares: every ship's place and hull,
@@ -38,6 +39,7 @@
 ; goes straight into space and puts the ships, the waves and the clock back as they were saved.
 .entry
     set_global_base
+    push 0
     push 0
     push 0
     push 0
@@ -490,6 +492,29 @@ notlost:
     callproc answer
     pop
 nohail:
+    ; The boarding party aboard the yielding ship: twenty seconds to take it.
+    push @noboarding
+    push 12
+    fetch_global
+    push 3
+    op_equal
+    jump_if_zero
+    push 15
+    fetch_global
+    push 1
+    op_add
+    push 15
+    store_global
+    push @noboarding
+    push 15
+    fetch_global
+    push 80
+    op_equal
+    jump_if_zero
+    push 0
+    callproc taken
+    pop
+noboarding:
     ; Arrived in Vesk Reach: the long-range transmission plays in the mission window.
     push @nomovie
     push 14
@@ -611,8 +636,8 @@ tovesk_noescort:
     push @arrived_first
     push 4
     fetch_global
-    push 4
-    op_not_equal
+    push 3
+    op_equal
     jump_if_zero
     push 4
     push 4
@@ -782,9 +807,27 @@ hailed_done:
     push 0
     shipaction
     push "Security"
-    push "Boarding party standing by, Captain. Lower their shields and we go across."
+    push "Their shields are down, Captain. Boarding party away."
     push 2
     callproc crewline
+    pop
+    push 3
+    push 12
+    store_global
+    push 0
+    leave
+
+; The boarding party holds the yielding ship: it joins the patrol, and the mission is won.
+.proc taken 0
+    push_base
+    push 11
+    fetch_global
+    push 0
+    shipSetJamTeam
+    push 0
+    push 11
+    fetch_global
+    callproc unknownboarded
     pop
     push 0
     leave
@@ -1129,9 +1172,9 @@ forget10:
     setobjectivestate
     push "ALL VASK SHIPS DESTROYED"
     push "Commander Ilse Varan"
-    push "Well fought, Captain. The frontier is clear. Stand by for debriefing."
+    push "Well done, Captain. The frontier is clear. Stand by for debriefing."
     push "Mission complete"
-    push "Both Vask waves were destroyed and the Vornhall frontier is clear. The beacon is back on the net, and the TVS Vanguard holds the gate."
+    push "Both Vask waves were destroyed and the Vornhall frontier is clear. In Vesk Reach the unknown ship was dealt with, and the TVS Vanguard holds the gate."
     push 5
     callproc ending
     pop
@@ -1843,6 +1886,17 @@ gone4:
     push 0
     callproc enemieschanged
     pop
+    ; Saved on the way to Vesk Reach or there: the way opens again from Tarvos.
+    push @loadedact1
+    push 4
+    fetch_global
+    push 3
+    op_greater_equal
+    jump_if_zero
+    push 0
+    callproc tovesk
+    pop
+loadedact1:
     push 0
     callproc watch
     pop

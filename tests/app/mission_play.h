@@ -27,6 +27,7 @@
 #include "game/ship/ship.h"
 #include "game/ship/team.h"
 #include "game/station/station.h"
+#include "game/station/verbal.h"
 #include "game/sound/sound.h"
 #include "game/ui/mainmenu.h"
 #include "game/ui/window.h"
@@ -92,9 +93,9 @@ constexpr const char* kFlagship = "TVS Vanguard";
 constexpr const char* kEscort = "TVS Kite";
 constexpr int kEscortSettles = 400;
 // What the recording player does in space: leave through the menu after a while, win, or lose.
-// Bridge plays the whole mission: the first fight, the warp to Vesk Reach and the unknown ship
-// met from the stations.
-enum class Goal { Leave, Win, Lose, Bridge };
+// Win plays the whole mission: the first fight, the warp to Vesk Reach and the unknown ship met
+// from the stations.
+enum class Goal { Leave, Win, Lose };
 // The unknown ship of the second act.
 constexpr const char* kUnknown = "Unknown Vessel";
 // Requests the player flies before leaving.
@@ -392,22 +393,23 @@ inline void surrender(Session& run)
 
 // The second act as the player plays it from the bridge, one key every kActKeyGap requests: the
 // digits walk the verbal-order menus (9 and a digit open a station's screen, Escape leaves it),
-// '.' lets kActKeyGap requests pass. First the unknown ship is targeted from the neutral list
+// '.' lets kActKeyGap requests pass, '|' waits until no station screen is up and the order menu
+// is closed (closing it with the key 0). First the unknown ship is targeted from the neutral list
 // and scanned, then every station's screen is looked at in turn between the orders given to it.
 constexpr int kActKeyGap = 10;
+constexpr const char* kActKeys =
+    "|863.|87.."            // Target - Change Targeting List - Neutral Ships; Target - Next
+    "|96........E..|66.."   // the science station, then Science - Scan Target
+    "|93........E..|31...." // the communications station, then Comm - Hail Targeted Vessel
+    "|94........E..|43....|4511........" // security; Charge Transporters; Beam 5 Marines - Capture
+    "|91........E..|131.."  // engineering; Engineer - Power Allocation - macro 1
+    "|99........E..|141.."  // damage control; Engineer - Repair Priority - macro 1
+    "|95........E..|513.."  // medical; Medical - Prep Sick Bay - Medical Emergency
+    "|98........E.."        // the library
+    "|97........E.."        // weapons
+    "|92........E..";       // the helm
 // The warp to Vesk Reach: Helm - Warp Out-System - the mission's first destination - Warp 5.
 constexpr char kWarpKeys[] = "2115";
-constexpr const char* kActKeys =
-    "863.87.."            // Target - Change Targeting List - Neutral Ships; Target - Next
-    "96........E..66.."   // the science station, then Science - Scan Target
-    "93........E..31...." // the communications station, then Comm - Hail Targeted Vessel
-    "94........E..43....4511........" // security; Charge Transporters; Beam 5 Marines - Capture
-    "91........E..131.."  // engineering; Engineer - Power Allocation - macro 1
-    "99........E..141.."  // damage control; Engineer - Repair Priority - macro 1
-    "95........E..513.."  // medical; Medical - Prep Sick Bay - Medical Emergency
-    "98........E.."       // the library
-    "97........E.."       // weapons
-    "92........E..";      // the helm
 
 inline uint8_t act_scan(char key)
 {
@@ -433,7 +435,12 @@ inline void bridge_act(Session& run)
         testinput::clickStep((run.out.requests - run.act_due) % 30, (r.left + r.right) / 2, r.top + 12);
         return;
     }
-    if (std::getenv("VH_BRIDGE_QUICK") == nullptr && (run.out.waves < 2 || run.out.hostiles > 0)) {
+    // The first act's fight, and any hostile the flagship has in its sights later.
+    const Ship* player = shipGetPlayer();
+    const Ship* target = player != nullptr ? player->targetShip : nullptr;
+    const bool hostile_target = target != nullptr && shipIsAlive(target) != 0 &&
+                                teamGetRelationship(player->team, target->team) == kTeamHostile;
+    if (run.out.waves < 2 || hostile_target) {
         fight(run, true);
         return;
     }
@@ -446,7 +453,10 @@ inline void bridge_act(Session& run)
             run.act_due = run.out.requests;
         }
         const int since = run.out.requests - run.warp_at;
-        if (since >= 40 && since % 10 == 0 && since <= 70) {
+        if (since == 20) {
+            // The nearest enemy first: one still flying is fought before the warp.
+            tap(kScanKeypadStar);
+        } else if (since >= 40 && since % 10 == 0 && since <= 70) {
             tap(act_scan(kWarpKeys[(since - 40) / 10]));
         }
         return;
@@ -454,11 +464,25 @@ inline void bridge_act(Session& run)
     if (run.act_key >= std::strlen(kActKeys) || run.out.requests < run.act_due) {
         return;
     }
-    const char key = kActKeys[run.act_key++];
+    const char key = kActKeys[run.act_key];
     run.act_due = run.out.requests + kActKeyGap;
-    if (key != '.') {
+    if (key == '|') {
+        if (stationScreenIsUp() != 0) {
+            return;
+        }
+        if (verbalMenuIsOpen() != 0) {
+            tap(act_scan('0'));
+            return;
+        }
+    } else if (key == 'E') {
+        // Escape only ever leaves a station: in flight it would leave the mission.
+        if (stationScreenIsUp() != 0) {
+            tap(kScanEscape);
+        }
+    } else if (key != '.') {
         tap(act_scan(key));
     }
+    ++run.act_key;
 }
 
 inline void bot_advance(Session& run, int step)
@@ -501,11 +525,11 @@ inline void bot(Session& run)
             if (since % 30 == 10) {
                 tap(kScanSpace);
             }
-        } else if (run.goal == Goal::Bridge) {
+        } else if (run.goal == Goal::Win) {
             bridge_act(run);
         } else if (run.goal != Goal::Leave) {
             // The losing player beats off the raiders, then lets the second wave have its way.
-            fight(run, run.goal == Goal::Win || run.out.waves < 2);
+            fight(run, run.out.waves < 2);
             if (run.goal == Goal::Lose && run.out.waves >= 2) {
                 surrender(run);
             }
