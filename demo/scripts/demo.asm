@@ -529,9 +529,8 @@ noboarding:
     select
     push "test.mve"
     playmovie
-    push "SCAN AND HAIL THE UNKNOWN SHIP"
-    push 1
-    callproc showobjective
+    push 0
+    callproc meetunknown
     pop
 nomovie:
     ; The unknown ship boarded or destroyed: the mission is won.
@@ -663,6 +662,14 @@ tovesk_noescort:
     push 0
     push 1
     setTeamRelationship
+arrived_first:
+    push 0
+    leave
+
+; After the arrival's transmission, with the flagship in its place: the unknown ship waits ahead
+; of it, the escort defends the flagship, and the science officer reports.
+.proc meetunknown 0
+    push_base
     push "Vask Marauder"
     push 1
     fetch_global
@@ -715,7 +722,7 @@ tovesk_noescort:
     push "Comm"
     push %hailed
     setusehandler
-    push @arrived_noescort
+    push @meet_noescort
     push 2
     fetch_global
     validShipHandle
@@ -727,7 +734,7 @@ tovesk_noescort:
     fetch_global
     push 0
     shipaction
-arrived_noescort:
+meet_noescort:
     push "SCAN AND HAIL THE UNKNOWN SHIP"
     push 1
     callproc showobjective
@@ -746,12 +753,12 @@ arrived_noescort:
     push "Scan and hail the unknown ship."
     push 1
     shipaddobjective
-arrived_first:
     push 0
     leave
 
-; The flagship's communications used (a hail): the unknown ship answers, once, from the watch.
-.proc hailed 1
+; The flagship's communications used (a hail; the use goes ahead): the unknown ship answers,
+; once, from the watch.
+.proc hailed 2
     push_base
     push @hailed_done
     push 12
@@ -767,12 +774,26 @@ arrived_first:
     push 12
     store_global
 hailed_done:
-    push 0
+    push 1
     leave
 
 ; The unknown ship's answer: it yields to a boarding party, or it fights and runs.
 .proc answer 0
     push_base
+    ; The conversation's own windows: plain, in their default places (the captain's log leaves
+    ; its frame picture behind for the replies).
+    push 0
+    push 0
+    push 0
+    push 0
+    push 0
+    sayreplywindow
+    push 0
+    push 0
+    push 0
+    push 0
+    push 0
+    sayoptionwindow
     push 1.0
     push 1.0
     push 0.75

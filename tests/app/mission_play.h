@@ -520,7 +520,10 @@ inline void bot(Session& run)
         }
         break;
     case kFlying:
-        if (dialogRunning() != 0 && dialogGetTextWindow() >= 0) {
+        if (run.goal == Goal::Win && dialogOptionWindow() >= 0) {
+            // A conversation's choice: the winning player answers it.
+            bridge_act(run);
+        } else if (dialogRunning() != 0 && dialogGetTextWindow() >= 0) {
             // The captain's log is skipped.
             if (since % 30 == 10) {
                 tap(kScanSpace);
