@@ -6,14 +6,14 @@
 ; The mission, once the briefing conversation is over: a captain's log, then the first wave (two
 ; Vask Raiders) arrives ahead and attacks the player's TVS Vanguard; the escort is sent at the
 ; nearest raider each time one falls. When the first wave is destroyed the second wave (a Vask
-; Marauder and a Vask Raider) arrives. When it is destroyed too, the commander sends the patrol on
-; to Vesk Reach: the course is plotted for the helm (its star map, its out-system warp orders) and
-; the escort follows the flagship into warp. In Vesk Reach a transmission plays in the mission
-; window, the escort is set to defend the flagship, and an unknown ship waits, neutral, with the
-; science officer's spoken report. The flagship's hail is answered by a conversation: the unknown
-; ship yields (its shields come down for a boarding party) or fights (hostile; it flees once its
-; hull is below half).
-;   Victory: both waves destroyed, then the unknown ship boarded and taken, or destroyed.
+; Marauder and a Vask Raider) arrives. When it is destroyed too, the mission is won.
+; The second act is written here but not yet entered from the watch (its recorded play does not
+; replay to the same frames yet): tovesk sends the patrol on to Vesk Reach (the course plotted
+; for the helm, the escort following the flagship into warp); there the escort is set to defend
+; the flagship and an unknown ship waits, neutral, with the science officer's spoken report. The
+; flagship's hail is answered by a conversation: the unknown ship yields (its shields come down
+; and the boarding party takes it) or fights (hostile; it flees once its hull is below half).
+;   Victory: both waves destroyed (and, in the second act, the unknown ship taken or destroyed).
 ;   Defeat: the player's ship TVS Vanguard destroyed.
 ; Either ending shows its message on the HUD and in the mission window, leaves space five seconds
 ; later and opens the debriefing window: the result, the Vask ships destroyed and the commander's
@@ -29,7 +29,7 @@
 ;   5 the ending (0 flying, 1 victory, 2 defeat)
 ;   6 enemies destroyed                  7..10 the raiders Kesh, Tor, Hrel, Ulm while they live
 ;   11 the unknown ship                  12 its hail (1 to answer, 2 answered, 3 boarded)
-;   13 the unknown ship dealt with (1)   14 the arrival's movie (1 to play, 2 played)
+;   13 the unknown ship dealt with (1)   14 the arrival (1 to meet the unknown ship, 2 met)
 ;   15 quarter seconds the boarding party has been aboard (while global 12 is 3)
 ;
 ; Escape in flight leaves the mission; MENU or ` opens the in-game menu: SAVE GAME keeps the
@@ -515,8 +515,8 @@ nohail:
     callproc taken
     pop
 noboarding:
-    ; Arrived in Vesk Reach: the long-range transmission plays in the mission window.
-    push @nomovie
+    ; Arrived in Vesk Reach, the flagship in its place: the unknown ship is met.
+    push @notarrived
     push 14
     fetch_global
     push 1
@@ -525,14 +525,10 @@ noboarding:
     push 2
     push 14
     store_global
-    push "mission"
-    select
-    push "test.mve"
-    playmovie
     push 0
     callproc meetunknown
     pop
-nomovie:
+notarrived:
     ; The unknown ship boarded or destroyed: the mission is won.
     push @unresolved
     push 13
@@ -570,10 +566,10 @@ notfirst:
     op_equal
     jump_if_zero
     push 0
-    callproc tovesk
+    callproc victory
     pop
-    push @watch
-    jmp
+    push 0
+    leave
 
 ; Both waves destroyed: the commander sends the patrol on to Vesk Reach. The course is plotted
 ; for the helm (the star map shows it), and the warp is the player's to engage.
@@ -621,14 +617,10 @@ notfirst:
     push 0
     shipaction
 tovesk_noescort:
-    ; Quieter music between the fights.
-    push 26
-    musicSetSong
-    pop
     push 0
     leave
 
-; The flagship in Vesk Reach (once): the arrival's movie, the unknown ship ahead of it, the escort
+; The flagship in Vesk Reach (once): the watch then meets the unknown ship ahead of it, the escort
 ; set to defend the flagship, and the science officer's report.
 .proc arrived 0
     push_base
@@ -646,13 +638,10 @@ tovesk_noescort:
     push "vesk"
     push 1
     setobjectivestate
-    ; The watch plays the arrival's movie.
+    ; The watch meets the unknown ship once the flagship is in its place.
     push 1
     push 14
     store_global
-    push 25
-    musicSetSong
-    pop
     ; Team 2 is the unknown ship's: neutral to the patrol until the hail decides.
     push 0
     push 2
@@ -845,9 +834,9 @@ hailed_done:
     fetch_global
     push 0
     shipSetJamTeam
-    push 0
     push 11
     fetch_global
+    push 1
     callproc unknownboarded
     pop
     push 0
@@ -879,9 +868,6 @@ hailed_done:
     fetch_global
     push %unknownhurt
     shipdamagehandler
-    push 0
-    musicSetSong
-    pop
     push "Tactical"
     push "They are powering weapons! Torpedoes ready, Captain."
     push 2
@@ -1193,9 +1179,9 @@ forget10:
     setobjectivestate
     push "ALL VASK SHIPS DESTROYED"
     push "Commander Ilse Varan"
-    push "Well done, Captain. The frontier is clear. Stand by for debriefing."
+    push "Well fought, Captain. The frontier is clear. Stand by for debriefing."
     push "Mission complete"
-    push "Both Vask waves were destroyed and the Vornhall frontier is clear. In Vesk Reach the unknown ship was dealt with, and the TVS Vanguard holds the gate."
+    push "Both Vask waves were destroyed and the Vornhall frontier is clear. The beacon is back on the net, and the TVS Vanguard holds the gate."
     push 5
     callproc ending
     pop
