@@ -9,6 +9,7 @@
 // turns, lit and unlit, so that both see the same battle.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "engine/light.h"
+#include "engine/object.h"
 #include "game/ai/core/rshipai.h"
 #include "game/script/dialog.h"
 #include "game/script/handles.h"
@@ -25,6 +27,9 @@
 #include "game/shell/main.h"
 #include "game/shell/view.h"
 #include "game/ship/ship.h"
+#include "game/space/location.h"
+#include "game/space/warp.h"
+#include "game/station/station.h"
 #include "game/ui/mainmenu.h"
 #include "game/ui/window.h"
 #include "game/ui/winmgr.h"
@@ -56,6 +61,40 @@ int Quiet(const char*)
 
 int g_request = 0;
 
+// The station-screen variant: the science station opened over the battle in Vesk Reach (its
+// nebula and gas cloud), its frames timed from one request to the next by the background task
+// (the station runs its own input loop inside the request that opened it), then left by Escape.
+constexpr int kStationFrames = 240;
+constexpr int kStationSettle = 30;
+bool g_timing_station = false;
+// The captain's log that opens the flight is closed, as a player closes it.
+bool g_skip_log = false;
+int g_station_frames = 0;
+double g_station_seconds = 0.0;
+std::chrono::steady_clock::time_point g_station_last;
+
+void Tap(uint8_t scan)
+{
+    host_keyboard_push(scan, 1);
+    host_keyboard_push(scan, 0);
+}
+
+void TimeStationFrame()
+{
+    if (!g_timing_station || stationScreenIsUp() == 0) {
+        return;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    ++g_station_frames;
+    if (g_station_frames > kStationSettle) {
+        g_station_seconds += std::chrono::duration<double>(now - g_station_last).count();
+    }
+    g_station_last = now;
+    if (g_station_frames == kStationSettle + kStationFrames) {
+        Tap(1);  // Escape: back to the space view
+    }
+}
+
 // The launch a player makes: NEW GAME, the briefing's options, Space through its lines.
 void Launch()
 {
@@ -80,7 +119,10 @@ void Step()
     ++g_request;
     if (mainInSpace() == 0) {
         Launch();
+    } else if (g_skip_log && dialogRunning() != 0 && g_request % 30 == 10) {
+        Tap(57);  // Space: the captain's log closes
     }
+    TimeStationFrame();
 }
 
 double TimedFrame(bool lit)
@@ -117,9 +159,12 @@ int CountShips()
     return n;
 }
 
+// Where the added ships gather: the system's origin, or the flagship after its warp.
+Vec3 g_origin{};
+
 Ship* AddShip(const char* type, float x, float y, float z, int team)
 {
-    Ship* ship = interpretLookupShip(interpretLoadShipAt(type, x, y, z));
+    Ship* ship = interpretLookupShip(interpretLoadShipAt(type, g_origin.x + x, g_origin.y + y, g_origin.z + z));
     if (ship != nullptr) {
         ship->team = team;
     }
@@ -174,7 +219,31 @@ bool FillBattle(int ships)
     return true;
 }
 
-void BM_MissionFrame(benchmark::State& state)
+// The flagship straight to Vesk Reach, as the helm's warp puts it there, and a few requests for
+// the system to be entered; the battle then gathers round it.
+bool WarpToVesk()
+{
+    Ship* player = shipGetPlayer();
+    int quadrant[3];
+    int sector[3];
+    int system[3];
+    if (player == nullptr || player->model == nullptr ||
+        spaceGetPositionByName("Vesk Reach", quadrant, sector, system) == 0) {
+        return false;
+    }
+    warpSetDestination(player, quadrant, sector, system, 0);
+    if (warpEngage(player) == 0) {
+        return false;
+    }
+    for (int i = 0; i < kSettle; ++i) {
+        windowGetInput();
+    }
+    g_origin = player->model->position;
+    g_origin.z += 400.0f;
+    return true;
+}
+
+void MissionFrame(benchmark::State& state, bool station)
 {
     const char* tmp = std::getenv("TMPDIR");
     const std::string dir = std::string(tmp != nullptr ? tmp : "/tmp") + "/bench_mission_frame_" + std::to_string(getpid());
@@ -188,6 +257,10 @@ void BM_MissionFrame(benchmark::State& state)
     std::vector<char*> args = {const_cast<char*>(exe.c_str()), nullptr};
     const DebugOutputFn quiet_before = debug_get_output();
     debug_set_output(Quiet);
+    // VH_BENCH_LOG names a file for the game's debug output instead.
+    if (const char* log = std::getenv("VH_BENCH_LOG"); log != nullptr) {
+        debug_use_log(log, "wt");
+    }
     host_set_stepped_clock(true, 1000);
     mainResetFrameState();
     if (host_init() != 0) {
@@ -210,6 +283,11 @@ void BM_MissionFrame(benchmark::State& state)
     for (int i = 0; i < kSettle; ++i) {
         windowGetInput();
     }
+    g_origin = Vec3{};
+    g_skip_log = station;
+    if (station && !WarpToVesk()) {
+        state.SkipWithError("the flagship could not warp to Vesk Reach");
+    }
     const bool ready = mainInSpace() != 0 && FillBattle(static_cast<int>(state.range(0)));
     if (!ready) {
         state.SkipWithError("the battle could not be set up");
@@ -217,12 +295,26 @@ void BM_MissionFrame(benchmark::State& state)
         for (int i = 0; i < kWarmUp; ++i) {
             windowGetInput();
         }
-        for (auto _ : state) {
-            windowGetInput();
+        if (station) {
+            // The science station, as its key opens it: its own loop runs until it is left.
+            g_station_frames = 0;
+            g_station_seconds = 0.0;
+            g_timing_station = true;
+            for (auto _ : state) {
+                stationEnterScience(shipGetPlayer());
+            }
+            g_timing_station = false;
+            const int timed = std::max(0, g_station_frames - kStationSettle);
+            state.counters["station_frames"] = timed;
+            state.counters["frame_fraction"] = timed > 0 ? g_station_seconds / timed / 0.016667 : 0.0;
+        } else {
+            for (auto _ : state) {
+                windowGetInput();
+            }
+            state.counters["frame_fraction"] =
+                benchmark::Counter(static_cast<double>(state.iterations()) * 0.016667,
+                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
         }
-        state.counters["frame_fraction"] =
-            benchmark::Counter(static_cast<double>(state.iterations()) * 0.016667,
-                               benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
         state.counters["ships"] = CountShips();
         state.counters["light_cost"] = LightCost();
     }
@@ -235,6 +327,19 @@ void BM_MissionFrame(benchmark::State& state)
     std::filesystem::remove_all(dir);
 }
 
+void BM_MissionFrame(benchmark::State& state)
+{
+    MissionFrame(state, false);
+}
+
+// The science station's screen up over the battle, in Vesk Reach: one iteration is the whole
+// station visit, and frame_fraction is its mean frame.
+void BM_MissionFrame_Station(benchmark::State& state)
+{
+    MissionFrame(state, true);
+}
+
 BENCHMARK(BM_MissionFrame)->Arg(8)->Arg(30)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MissionFrame_Station)->Arg(30)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

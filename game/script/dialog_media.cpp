@@ -342,7 +342,10 @@ void destroyTextWindow()
 void takeSpaceScreen(Ship* player)
 {
     const int up = stationScreenUp;
+    // The mission's keys stay as they were: the session is a conversation's, not a station's.
+    const int keys = interpretKeysEnabled();
     stationLoopEnter(player);
+    interpretSetKeysEnabled(keys);
     mainCreate3DView(0, 0, 0, 0);
     viewportSetCurrent(nullptr);
     windowRegionDelete(nullptr);

@@ -1,6 +1,7 @@
 #include "game/station/station.h"
 
 #include "game/scene/viewer.h"
+#include "game/script/interpret.h"
 #include "game/base/bmp.h"
 #include "game/base/keymap.h"
 #include "game/base/driver.h"
@@ -282,10 +283,16 @@ void uncover_windows()
     g_state.covered = 0;
 }
 
+// The mission script's keys as they were when the screen session began: they are off while it
+// is up, so that Escape (which a mission may bind to leaving it) only leaves the station.
+int g_scriptKeysBefore = 1;
+
 }  // namespace
 
 void stationLoopEnter(Ship* ship)
 {
+    g_scriptKeysBefore = interpretKeysEnabled();
+    interpretSetKeysEnabled(0);
     windowDelete("infobar");
     windowSelect("fullscreen");
     cover_windows();
@@ -321,6 +328,7 @@ void stationLoopRelease(Ship* ship)
     stationLeftForGood = 0;
     stationShip = nullptr;
     keySetFireEnabled(1);
+    interpretSetKeysEnabled(g_scriptKeysBefore);
 }
 
 void stationRun(Ship* ship)

@@ -3,6 +3,7 @@
 // callbacks, and the slider sound's pitch.
 #include "game/station/station.h"
 
+#include "game/script/interpret.h"
 #include "game/shell/key.h"
 #include "game/ship/ship.h"
 #include "game/ship/ship_callbacks.h"
@@ -117,6 +118,7 @@ protected:
         stationLoopEnter(ship);
         up_during = stationScreenIsUp();
         fire_during = keyFireEnabled();
+        script_keys_during = interpretKeysEnabled();
         do {
             screen();
         } while (stationEndLoop == 0);
@@ -129,6 +131,7 @@ protected:
     int screens = 0;
     int up_during = -1;
     int fire_during = -1;
+    int script_keys_during = -1;
     int left_for_good = -1;
 };
 
@@ -174,6 +177,24 @@ TEST_F(StationSwitcher, MissionWindowsAreHiddenWhileTheStationsAreUp)
     EXPECT_EQ(s_during, 1);
     EXPECT_EQ(win_find_window(mission)->flags & WIN_HIDDEN, 0u);
     EXPECT_NE(win_find_window(hidden)->flags & WIN_HIDDEN, 0u);
+}
+
+// A mission binds Escape to leaving the mission: inside a station the key only leaves the station,
+// so the script's keys are off while the screen is up and come back as they were.
+TEST_F(StationSwitcher, MissionKeysAreOffWhileAStationIsUp)
+{
+    const auto esc = [](int pass) {
+        if (pass == 3) {
+            tap(kScanEscape);
+        }
+    };
+    for (const int before : {1, 0}) {
+        interpretSetKeysEnabled(before);
+        run(kStationScience, esc);
+        EXPECT_EQ(script_keys_during, 0);
+        EXPECT_EQ(interpretKeysEnabled(), before);
+    }
+    interpretSetKeysEnabled(1);
 }
 
 TEST_F(StationSwitcher, EscInTheSelectStripOnlyClosesIt)

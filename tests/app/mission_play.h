@@ -1,0 +1,944 @@
+// The harness that plays the demo game headless from input recordings made with the game's own
+// recorder, on the stepped clock (every input request steps the game 25 ms), and the hand-written
+// player that makes those recordings. Shared by the mission tests of tests/app.
+#pragma once
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/object.h"
+#include "engine/poly.h"
+#include "game/script/dialog.h"
+#include "game/shell/main.h"
+#include "game/shell/view.h"
+#include "game/ship/phaser.h"
+#include "game/ship/ship.h"
+#include "game/ship/team.h"
+#include "game/station/station.h"
+#include "game/station/verbal.h"
+#include "game/sound/sound.h"
+#include "game/ui/mainmenu.h"
+#include "game/ui/window.h"
+#include "game/ui/winmgr.h"
+#include "host/host_audio.h"
+#include "host/host_input.h"
+#include "tests/support/hand_input.h"
+#include "tools/display_shot.h"
+#include "host/host_time.h"
+#include "host/host_window.h"
+#include "tests/support/scratch.h"
+#include "zwk/debug.h"
+#include "zwk/input.h"
+#include "zwk/mouse.h"
+#include "zwk/record.h"
+#include "zwk/screen.h"
+#include "zwk/win.h"
+#include "zwk/winmain.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VH_LEAK_CHECKS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VH_LEAK_CHECKS 1
+#endif
+#endif
+#ifndef VH_LEAK_CHECKS
+#define VH_LEAK_CHECKS 0
+#endif
+#if VH_LEAK_CHECKS
+#include <sanitizer/lsan_interface.h>
+#endif
+
+
+namespace missionplay {
+
+
+constexpr uint32_t kStepMs = 25;
+// Frames are compared every this many requests.
+constexpr int kHashEvery = 50;
+// A run that has not ended by then is stuck (12.5 minutes of game time).
+constexpr int kRequestLimit = 30000;
+// Requests after the playback ran out before the harness quits the game itself.
+constexpr int kGraceRequests = 400;
+
+constexpr uint8_t kScanEscape = 1;
+constexpr uint8_t kScanC = 46;
+constexpr uint8_t kScanSpace = 57;
+constexpr uint8_t kScanEnter = 28;
+// The flight keys of the default key map: the helm's arrows, throttle on '=' and '-', keypad '*'
+// for the nearest enemy.
+constexpr uint8_t kScanKeypadStar = 55;
+constexpr uint8_t kScanAccelerate = 13;
+constexpr uint8_t kScanDecelerate = 12;
+constexpr uint8_t kScanUp = 200;
+constexpr uint8_t kScanDown = 208;
+constexpr uint8_t kScanLeft = 203;
+constexpr uint8_t kScanRight = 205;
+
+enum class Ending { None, Victory, Defeat };
+constexpr const char* kFlagship = "TVS Vanguard";
+// The escort ordered to follow the flagship, and the requests in space it has to take station.
+constexpr const char* kEscort = "TVS Kite";
+constexpr int kEscortSettles = 400;
+// What the recording player does in space: leave through the menu after a while, win, or lose.
+// Win plays the whole mission: the first fight, the warp to Vesk Reach and the unknown ship met
+// from the stations.
+enum class Goal { Leave, Win, Lose };
+// The unknown ship of the second act.
+constexpr const char* kUnknown = "Unknown Vessel";
+// Requests the player flies before leaving.
+constexpr int kLeaveAfter = 600;
+
+struct Outcome {
+    std::vector<uint64_t> hashes;
+    int requests = 0;
+    bool saw_space = false;
+    bool saw_debriefing = false;
+    bool positions_finite = true;
+    // In the last request in space: whether the player's ship flew, and how many hostiles did.
+    bool player_alive = false;
+    int hostiles = 0;
+    // Times the hostiles went from none to some: the waves that arrived.
+    int waves = 0;
+    bool playback_ended = false;
+    bool quit_by_input = false;  // the game was quit through its menu, not by the harness
+    Ending ending = Ending::None;
+    // With the mix listened to: the requests after a beam of the player's left its mount and how
+    // many of them were heard; the requests in the title's menu before the first flight and how
+    // many of them were heard.
+    int shots = 0;
+    int shots_heard = 0;
+    int menu = 0;
+    int menu_heard = 0;
+    // Requests at which the main menu first showed and the debriefing's window went.
+    int menu_at = -1;
+    int back_at = -1;
+    // The first request after the main menu first showed without it: the title left for the game.
+    int title_left_at = -1;
+    // The escort's distance from the flagship once it has had time to take station: the requests
+    // measured and the largest and smallest distances.
+    int escort_samples = 0;
+    int escort_gap_max = 0;
+    int escort_gap_min = 0;
+    int space_requests = 0;
+    // The station screens up at the requests whose frames were hashed: bit N for station N.
+    int stations_hashed = 0;
+    // The second act: the unknown ship seen, and taken by a boarding party.
+    bool saw_unknown = false;
+    bool unknown_taken = false;
+};
+
+struct Session {
+    std::string play_from;
+    std::string record_to;
+    Goal goal = Goal::Leave;
+    bool bot = false;
+    // Mixes each request's 25 ms of sound through the mixer (the device stays silent).
+    bool listen = false;
+    PhaserBeam* last_beam = nullptr;
+    int limit = kRequestLimit;
+    int ended_at = -1;
+    int quit_at = -1;
+    // The bot's state, and the keys it holds down.
+    int step = 0;
+    int step_at = 0;
+    int targeted_at = -1000;
+    // The verbal orders the losing player gives when the second wave comes, one digit at a time.
+    int orders_at = -1;
+    // The second act's keys: the next one to press and the request it is due at.
+    size_t act_key = 0;
+    int act_due = 0;
+    int warp_at = -1000;
+    bool held[256] = {};
+    // A second game in the same process: in the request the first game's debriefing window goes,
+    // its playback ends and this recording plays from its start. The first game's outcome then
+    // moves to first, and out counts the second game's requests from 1.
+    std::string play_again;
+    // The process's own lock folder and loopback address, when it runs beside another game.
+    std::string runtime_dir;
+    std::string net_address;
+    bool leaks_between = false;
+    Outcome first;
+    Outcome out;
+};
+
+inline Session* g_run = nullptr;
+
+inline uint64_t fnv(uint64_t h, const void* data, size_t size)
+{
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    for (size_t i = 0; i < size; ++i) {
+        h = (h ^ bytes[i]) * 1099511628211ull;
+    }
+    return h;
+}
+
+// The shown page and every ship's name and position.
+inline uint64_t frame_hash()
+{
+    uint64_t h = 1469598103934665603ull;
+    const size_t pixels = static_cast<size_t>(screen_get_width()) * static_cast<size_t>(screen_get_height());
+    if (const uint16_t* page16 = screen_get_front16()) {
+        h = fnv(h, page16, pixels * sizeof(uint16_t));
+    } else if (const uint8_t* page8 = screen_get_surface8()) {
+        h = fnv(h, page8, pixels);
+    }
+    for (Ship* ship = shipNext(nullptr); ship != nullptr; ship = shipNext(ship)) {
+        h = fnv(h, ship->name, sizeof ship->name);
+        if (ship->model != nullptr) {
+            h = fnv(h, &ship->model->position, sizeof ship->model->position);
+        }
+    }
+    return h;
+}
+
+inline bool window_exists(const char* name)
+{
+    const int previous = windowGetCurrent();
+    const bool found = windowSelect(name) >= 0;
+    windowSelectIndex(previous);
+    return found;
+}
+
+inline bool button_centre(const char* window, const char* name, int* x, int* y)
+{
+    const int previous = windowGetCurrent();
+    const WindowButton* b = windowSelect(window) >= 0 ? windowButtonFind(name) : nullptr;
+    if (b != nullptr) {
+        *x = windowGetX() + b->x + b->width / 2;
+        *y = windowGetY() + b->y + b->height / 2;
+    }
+    windowSelectIndex(previous);
+    return b != nullptr;
+}
+
+// What the run sees of the game in this request: ships, the space view, the debriefing.
+inline void observe(Outcome& out)
+{
+    if (mainInSpace() != 0) {
+        out.saw_space = true;
+        // The flagship by its name: once it is lost the game may hand the player another ship.
+        const Ship* player = nullptr;
+        const Ship* escort = nullptr;
+        for (Ship* ship = shipNext(nullptr); ship != nullptr; ship = shipNext(ship)) {
+            if (std::strcmp(ship->name, kFlagship) == 0) {
+                player = ship;
+            } else if (std::strcmp(ship->name, kEscort) == 0) {
+                escort = ship;
+            }
+        }
+        ++out.space_requests;
+        if (player != nullptr && escort != nullptr && shipIsAlive(escort) != 0 &&
+            out.space_requests > kEscortSettles && player->model != nullptr && escort->model != nullptr) {
+            const Vec3& a = player->model->position;
+            const Vec3& b = escort->model->position;
+            const int gap = static_cast<int>(std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) +
+                                                       (a.z - b.z) * (a.z - b.z)));
+            out.escort_gap_max = out.escort_samples == 0 ? gap : std::max(out.escort_gap_max, gap);
+            out.escort_gap_min = out.escort_samples == 0 ? gap : std::min(out.escort_gap_min, gap);
+            ++out.escort_samples;
+        }
+        int hostiles = 0;
+        for (Ship* ship = shipNext(nullptr); ship != nullptr; ship = shipNext(ship)) {
+            if (std::strcmp(ship->name, kUnknown) == 0 && shipIsAlive(ship) != 0) {
+                out.saw_unknown = true;
+                if (player != nullptr && ship->team == player->team) {
+                    out.unknown_taken = true;
+                }
+            }
+            if (ship->model != nullptr) {
+                const Vec3& p = ship->model->position;
+                out.positions_finite = out.positions_finite && std::isfinite(p.x) && std::isfinite(p.y) &&
+                                       std::isfinite(p.z);
+            }
+            if (player != nullptr && ship != player && shipIsAlive(ship) != 0 &&
+                teamGetRelationship(player->team, ship->team) == kTeamHostile) {
+                ++hostiles;
+            }
+        }
+        if (out.hostiles == 0 && hostiles > 0) {
+            ++out.waves;
+        }
+        out.hostiles = hostiles;
+        out.player_alive = player != nullptr && shipIsAlive(player) != 0;
+    }
+    const bool menu = mainMenuIsActive() != 0;
+    if (out.menu_at < 0 && menu) {
+        out.menu_at = out.requests;
+    }
+    if (out.menu_at >= 0 && out.title_left_at < 0 && !menu) {
+        out.title_left_at = out.requests;
+    }
+    if (out.saw_debriefing && out.back_at < 0 && !window_exists("debrief")) {
+        out.back_at = out.requests;
+    }
+    if (!out.saw_debriefing && out.saw_space && mainInSpace() == 0 && window_exists("debrief")) {
+        out.saw_debriefing = true;
+        // The mission's last state in space decides which ending the debriefing closes.
+        if (out.player_alive && out.hostiles == 0 && out.waves >= 2) {
+            out.ending = Ending::Victory;
+        } else if (!out.player_alive) {
+            out.ending = Ending::Defeat;
+        }
+    }
+}
+
+inline void tap(uint8_t scan)
+{
+    host_keyboard_push(scan, 1);
+    host_keyboard_push(scan, 0);
+}
+
+// The player of the recordings: NEW GAME, the briefing's options, the fight as the goal wants
+// it, the debriefing's answer, then quit from the main menu.
+enum BotStep { kTitle, kBriefing, kFlying, kDebriefing, kMenu, kDone };
+
+// Presses or releases a key the player holds, as the hand changes.
+inline void hold(Session& run, uint8_t scan, bool down)
+{
+    if (run.held[scan] != down) {
+        run.held[scan] = down;
+        host_keyboard_push(scan, down ? 1 : 0);
+    }
+}
+
+inline void release_all(Session& run)
+{
+    for (int scan = 0; scan < 256; ++scan) {
+        hold(run, static_cast<uint8_t>(scan), false);
+    }
+}
+
+// One axis of the helm: holds the key that brings the turn rate toward one from which the ship
+// can still stop turning on the target (braking at its angular acceleration), so the nose settles
+// on the bearing (radians) without swinging past it.
+inline void steer(Session& run, float error, float rate, float acceleration, uint8_t increase, uint8_t decrease)
+{
+    const float reach = std::min(0.8f, 0.8f * std::sqrt(2.0f * acceleration * std::fabs(error)));
+    const float wanted = std::copysign(reach, error);
+    // Within one frame's change of rate of the wanted rate, the hand lets the key be.
+    const float slack = 0.6f * acceleration * static_cast<float>(kStepMs) / 1000.0f;
+    hold(run, increase, rate < wanted - slack);
+    hold(run, decrease, rate > wanted + slack);
+}
+
+// The fight as a player flies it: the nearest enemy targeted (again each time one dies), the
+// nose brought onto it with the helm, the range closed, the phasers held while it is in the arc.
+// A player out to lose flies the same way without firing.
+inline void fight(Session& run, bool fire)
+{
+    Ship* player = shipGetPlayer();
+    if (player == nullptr || shipIsAlive(player) == 0 || player->model == nullptr) {
+        release_all(run);
+        return;
+    }
+    Ship* target = player->targetShip;
+    const bool live_target = target != nullptr && shipIsAlive(target) != 0 && target->model != nullptr;
+    if (!live_target) {
+        release_all(run);
+        if (run.out.requests - run.targeted_at >= 20) {
+            run.targeted_at = run.out.requests;
+            tap(kScanKeypadStar);
+        }
+        return;
+    }
+    Vec3 local{};
+    objPointToLocal(local, player->model, target->model->position);
+    const float distance = std::sqrt(local.x * local.x + local.y * local.y + local.z * local.z);
+    const float yaw = std::atan2(local.x, local.z);
+    const float pitch = std::atan2(local.y, std::sqrt(local.x * local.x + local.z * local.z));
+    steer(run, yaw, player->angularVelocity[1], player->maxAngularAcceleration[1], kScanRight, kScanLeft);
+    // A positive pitch rate (the up arrow, "Pitch down") lowers the nose away from +y.
+    steer(run, -pitch, player->angularVelocity[0], player->maxAngularAcceleration[0], kScanUp, kScanDown);
+    const bool ahead = std::fabs(yaw) < 0.5f && std::fabs(pitch) < 0.5f;
+    // Full ahead at a target in front and far; slow to turn inside a target off the nose or close.
+    hold(run, kScanAccelerate, ahead && distance > 900.0f);
+    hold(run, kScanDecelerate, (!ahead || distance < 500.0f) && player->velocity[2] > 30.0f);
+    // Fire once the target's middle lies on the nose: within 3 degrees of the line ahead, and in
+    // the phasers' reach.
+    const float off_line = std::sqrt(local.x * local.x + local.y * local.y);
+    hold(run, kScanSpace, fire && local.z > 0.0f && off_line < 0.05f * distance + 10.0f &&
+                              distance < 4500.0f);
+}
+
+// The losing player's orders through the verbal-order menu's digit keys: Target - Standing
+// Orders - Cease Fire, Weapons - Lower Shields, Comm - Order All Escorts - Cease fire.
+inline void surrender(Session& run)
+{
+    static constexpr char kOrders[] = "853 71 336";
+    constexpr int kKeyGap = 8;
+    if (run.orders_at < 0) {
+        run.orders_at = run.out.requests;
+    }
+    const int since = run.out.requests - run.orders_at;
+    const int index = since / kKeyGap;
+    if (since % kKeyGap != 0 || index >= static_cast<int>(sizeof kOrders) - 1 || kOrders[index] == ' ') {
+        return;
+    }
+    // The digit keys '1'..'9' are scan codes 2..10.
+    tap(static_cast<uint8_t>(kOrders[index] - '1' + 2));
+}
+
+// The second act as the player plays it from the bridge, one key every kActKeyGap requests: the
+// digits walk the verbal-order menus (9 and a digit open a station's screen, Escape leaves it),
+// '.' lets kActKeyGap requests pass, '|' waits until no station screen is up and the order menu
+// is closed (closing it with the key 0). First the unknown ship is targeted from the neutral list
+// and scanned, then every station's screen is looked at in turn between the orders given to it.
+constexpr int kActKeyGap = 10;
+constexpr const char* kActKeys =
+    "|863.|87.."            // Target - Change Targeting List - Neutral Ships; Target - Next
+    "|96........E..|66.."   // the science station, then Science - Scan Target
+    "|93........E..|31...." // the communications station, then Comm - Hail Targeted Vessel
+    "|94........E..|43....|4511........" // security; Charge Transporters; Beam 5 Marines - Capture
+    "|91........E..|131.."  // engineering; Engineer - Power Allocation - macro 1
+    "|99........E..|141.."  // damage control; Engineer - Repair Priority - macro 1
+    "|95........E..|513.."  // medical; Medical - Prep Sick Bay - Medical Emergency
+    "|98........E.."        // the library
+    "|97........E.."        // weapons
+    "|92........E..";       // the helm
+// The warp to Vesk Reach: Helm - Warp Out-System - the mission's first destination - Warp 5.
+constexpr char kWarpKeys[] = "2115";
+
+inline uint8_t act_scan(char key)
+{
+    // The digit keys '1'..'9' are scan codes 2..10, '0' is 11.
+    return key == 'E' ? kScanEscape : key == '0' ? 11 : static_cast<uint8_t>(key - '1' + 2);
+}
+
+inline bool unknown_present()
+{
+    for (Ship* ship = shipNext(nullptr); ship != nullptr; ship = shipNext(ship)) {
+        if (std::strcmp(ship->name, kUnknown) == 0 && shipIsAlive(ship) != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+inline void bridge_act(Session& run)
+{
+    if (Rect32 r{}; dialogOptionWindow() >= 0 && win_get_rect(dialogOptionWindow(), &r) == 0) {
+        // The hail's answer: the first choice.
+        release_all(run);
+        testinput::clickStep((run.out.requests - run.act_due) % 30, (r.left + r.right) / 2, r.top + 12);
+        return;
+    }
+    // The first act's fight, and any hostile the flagship has in its sights later.
+    const Ship* player = shipGetPlayer();
+    const Ship* target = player != nullptr ? player->targetShip : nullptr;
+    const bool hostile_target = target != nullptr && shipIsAlive(target) != 0 &&
+                                teamGetRelationship(player->team, target->team) == kTeamHostile;
+    if (run.out.waves < 2 || hostile_target) {
+        fight(run, true);
+        return;
+    }
+    release_all(run);
+    if (!unknown_present()) {
+        // The way to Vesk Reach from the helm's orders, again now and then until the flagship is
+        // there.
+        if (!run.out.saw_unknown && run.out.requests - run.warp_at >= 400) {
+            run.warp_at = run.out.requests;
+            run.act_due = run.out.requests;
+        }
+        const int since = run.out.requests - run.warp_at;
+        if (since == 20) {
+            // The nearest enemy first: one still flying is fought before the warp.
+            tap(kScanKeypadStar);
+        } else if (since >= 40 && since % 10 == 0 && since <= 70) {
+            tap(act_scan(kWarpKeys[(since - 40) / 10]));
+        }
+        return;
+    }
+    if (run.act_key >= std::strlen(kActKeys) || run.out.requests < run.act_due) {
+        return;
+    }
+    const char key = kActKeys[run.act_key];
+    run.act_due = run.out.requests + kActKeyGap;
+    if (key == '|') {
+        if (stationScreenIsUp() != 0) {
+            return;
+        }
+        if (verbalMenuIsOpen() != 0) {
+            tap(act_scan('0'));
+            return;
+        }
+    } else if (key == 'E') {
+        // Escape only ever leaves a station: in flight it would leave the mission.
+        if (stationScreenIsUp() != 0) {
+            tap(kScanEscape);
+        }
+    } else if (key != '.') {
+        tap(act_scan(key));
+    }
+    ++run.act_key;
+}
+
+inline void bot_advance(Session& run, int step)
+{
+    if (run.step == kFlying) {
+        release_all(run);
+    }
+    run.step = step;
+    run.step_at = run.out.requests;
+}
+
+inline void bot(Session& run)
+{
+    const int since = run.out.requests - run.step_at;
+    int x = 0;
+    int y = 0;
+    switch (run.step) {
+    case kTitle:
+        if (mainMenuIsActive() != 0 && button_centre("fullscreen", "QUIT", &x, &y) &&
+            button_centre("fullscreen", "NEW GAME", &x, &y)) {
+            testinput::clickStep(since % 30, x, y);
+        } else if (mainMenuIsActive() == 0 && since > 10) {
+            bot_advance(run, kBriefing);
+        }
+        break;
+    case kBriefing:
+        if (Rect32 r{}; dialogOptionWindow() >= 0 && win_get_rect(dialogOptionWindow(), &r) == 0) {
+            testinput::clickStep(since % 30, (r.left + r.right) / 2, r.top + 12);
+        } else if (dialogRunning() != 0 && dialogGetTextWindow() >= 0 && since % 30 == 10) {
+            tap(kScanSpace);
+        }
+        // Space is made behind the briefing: the flight begins with the mission window.
+        if (mainInSpace() != 0 && button_centre("mission", "MENU", &x, &y)) {
+            bot_advance(run, kFlying);
+        }
+        break;
+    case kFlying:
+        if (run.goal == Goal::Win && dialogOptionWindow() >= 0) {
+            // A conversation's choice: the winning player answers it.
+            bridge_act(run);
+        } else if (dialogRunning() != 0 && dialogGetTextWindow() >= 0) {
+            // The captain's log is skipped.
+            if (since % 30 == 10) {
+                tap(kScanSpace);
+            }
+        } else if (run.goal == Goal::Win) {
+            bridge_act(run);
+        } else if (run.goal != Goal::Leave) {
+            // The losing player beats off the raiders, then lets the second wave have its way.
+            fight(run, run.out.waves < 2);
+            if (run.goal == Goal::Lose && run.out.waves >= 2) {
+                surrender(run);
+            }
+        }
+        if (window_exists("debrief")) {
+            bot_advance(run, kDebriefing);
+        } else if (run.goal == Goal::Leave && since >= kLeaveAfter && since % 30 == 0) {
+            // The mission window's MENU, which takes no clicks while flying hides the pointer.
+            tap(kScanEscape);
+        }
+        if (mainMenuIsActive() != 0) {
+            bot_advance(run, kMenu);
+        }
+        break;
+    case kDebriefing:
+        if (window_exists("debrief")) {
+            // Enter answers MAIN MENU: the pointer may still be hidden from the flight.
+            if (since % 30 == 15) {
+                tap(kScanEnter);
+            }
+        } else if (Rect32 r{}; dialogOptionWindow() >= 0 && win_get_rect(dialogOptionWindow(), &r) == 0) {
+            testinput::clickStep(since % 30, (r.left + r.right) / 2, r.top + 12);
+        } else if (dialogRunning() != 0 && dialogGetTextWindow() >= 0 && since % 30 == 10) {
+            tap(kScanSpace);
+        }
+        if (mainMenuIsActive() != 0) {
+            bot_advance(run, kMenu);
+        }
+        break;
+    case kMenu:
+        // Escape opens the quit confirmation once the title has come up again, 'c' confirms.
+        if (since == 60) {
+            tap(kScanEscape);
+        } else if (since == 80) {
+            tap(kScanC);
+            bot_advance(run, kDone);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+inline void on_playback_end(int)
+{
+    if (g_run != nullptr) {
+        g_run->out.playback_ended = true;
+    }
+}
+
+// The loudest sample of the request's 25 ms of mix; 0 without a sound device.
+inline int mix_peak()
+{
+    HostDirectSound* ds = soundGetDirectSound();
+    if (ds == nullptr) {
+        return 0;
+    }
+    const int frames = host_ds_output_rate(ds) * static_cast<int>(kStepMs) / 1000;
+    static std::vector<int16_t> mix;
+    mix.assign(static_cast<size_t>(frames) * 2, 0);
+    host_ds_mix(ds, mix.data(), frames);
+    int peak = 0;
+    for (const int16_t sample : mix) {
+        peak = std::max(peak, std::abs(static_cast<int>(sample)));
+    }
+    return peak;
+}
+
+// What the last frame started is heard in this request's mix.
+inline void listen(Session& run)
+{
+    const int peak = mix_peak();
+    const Ship* player = shipGetPlayer();
+    PhaserBeam* newest = phaserNext(nullptr);
+    if (newest != nullptr && newest != run.last_beam && player != nullptr && newest->ship == player) {
+        ++run.out.shots;
+        run.out.shots_heard += peak > 0 ? 1 : 0;
+    }
+    run.last_beam = newest;
+    if (!run.out.saw_space && mainMenuIsActive() != 0) {
+        ++run.out.menu;
+        run.out.menu_heard += peak > 0 ? 1 : 0;
+    }
+}
+
+// The first game is over: its playback ends, nothing it allocated may be left unreachable, and
+// the second game's requests count from 1 with the second recording.
+inline void start_second_game(Session& run)
+{
+    input_record_shutdown();
+    run.first = std::move(run.out);
+    run.out = Outcome{};
+    run.out.requests = 1;
+    run.play_from = run.play_again;
+    run.play_again.clear();
+    run.ended_at = -1;
+#if VH_LEAK_CHECKS
+    run.leaks_between = __lsan_do_recoverable_leak_check() != 0;
+#endif
+}
+
+// Runs in every input request before the game's frame: the clock's step, the recorder, the
+// player, the checks.
+inline void request_task()
+{
+    Session& run = *g_run;
+    host_clock_step(kStepMs);
+    int request = ++run.out.requests;
+    if (!run.play_again.empty()) {
+        observe(run.out);
+        if (request == run.out.back_at) {
+            start_second_game(run);
+            request = run.out.requests;
+        }
+    }
+    if (request == 1 && !run.play_from.empty()) {
+        EXPECT_EQ(input_playback_start(run.play_from.c_str(), 0, on_playback_end), 1) << run.play_from;
+    }
+    // The playback's start record plays at the end of the first input cycle after the start,
+    // request 2's (request 1's own cycle ends only after the title's nested ones), and stands for
+    // the start of a recording made before the next cycle ends: the recording started in request
+    // 3 plays back at the requests it was made at.
+    if (request == 3 && !run.record_to.empty()) {
+        EXPECT_EQ(input_record_start(run.record_to.c_str()), 1) << run.record_to;
+    }
+    if (run.play_again.empty()) {
+        observe(run.out);
+    }
+    if (run.listen) {
+        listen(run);
+    }
+    if (request % kHashEvery == 0) {
+        run.out.hashes.push_back(frame_hash());
+        if (stationScreenIsUp() != 0 && stationGetCurrent() > 0 && stationGetCurrent() < 31) {
+            run.out.stations_hashed |= 1 << stationGetCurrent();
+        }
+    }
+    // With VH_MISSION_SHOTS set to a folder, the shown picture every 100 requests, to look at.
+    if (const char* shots = std::getenv("VH_MISSION_SHOTS"); shots != nullptr && request % 100 == 0) {
+        tools::save_display_bmp(std::string(shots) + "/r" + std::to_string(request) + ".bmp", "mission");
+    }
+    if (run.bot) {
+        bot(run);
+    }
+    if (run.out.playback_ended && run.ended_at < 0) {
+        run.ended_at = request;
+    }
+    const bool stuck = request >= run.limit || (run.ended_at >= 0 && request - run.ended_at > kGraceRequests);
+    if (stuck && run.quit_at < 0) {
+        run.quit_at = request;
+        mainQuit();
+    }
+    // A menu still open is left through its quit confirmation.
+    if (run.quit_at >= 0 && mainMenuIsActive() != 0) {
+        const int since = request - run.quit_at;
+        if (since % 40 == 5) {
+            tap(kScanEscape);
+        } else if (since % 40 == 25) {
+            tap(kScanC);
+        }
+    }
+}
+
+// Plays the demo game laid out in folder once, from its start-up to its quit.
+inline void play(const std::filesystem::path& folder, Session& run)
+{
+    const std::filesystem::path previous = std::filesystem::current_path();
+    // What an earlier game in this folder wrote is put back as laid out: the AI's learned ship
+    // memories under ships/, the options, the player's option map, key map and saved game. Every
+    // run then starts from the same files.
+    std::error_code ec;
+    std::filesystem::remove_all(folder / "game" / "ships", ec);
+    std::filesystem::remove_all(folder / "game" / "savegame", ec);
+    for (const char* written : {"options.kmf", "custom.kmf", "savegame.sav"}) {
+        std::filesystem::remove(folder / "game" / written, ec);
+    }
+    std::filesystem::copy_file(folder / "options.cfg", folder / "game" / "options.cfg",
+                               std::filesystem::copy_options::overwrite_existing, ec);
+    const std::string exe = (folder / "game" / "vornhall").string();
+    std::vector<char*> args = {const_cast<char*>(exe.c_str()), nullptr};
+    // The C library's generator starts every process at the same state; so does every run.
+    std::srand(1);
+    host_set_stepped_clock(true, 1000);
+    host_ds_set_manual_mix(run.listen ? 1 : 0);
+    // The quit flag of a previous run in this process goes with the rest of the frame state.
+    mainResetFrameState();
+    // With VH_MISSION_LOG set to a file, the game's debug output goes there.
+    if (const char* log = std::getenv("VH_MISSION_LOG"); log != nullptr) {
+        debug_use_log(log, "wt");
+    }
+    ASSERT_EQ(host_init(), 0);
+    host_set_window_proc(main_window_proc);
+    app_state.active = 1;
+    host_input_reset();
+    ASSERT_EQ(mainStartUp(1, args.data()), 0);
+    g_run = &run;
+    input_add_background_task(request_task);
+    // The game's own loop: each request's key code goes to the key dispatch, as in the program.
+    mainLoop();
+    input_remove_background_task(request_task);
+    run.out.quit_by_input = run.quit_at < 0;
+    mainShutDown();
+    host_shutdown();
+    host_set_stepped_clock(false, 0);
+    g_run = nullptr;
+    std::filesystem::current_path(previous);
+}
+
+// Plays a session in a child process, as the game runs: every run starts from a fresh process,
+// and the child's exit runs LeakSanitizer over that whole game. The outcome comes back through a
+// pipe; clean_exit is false when the child found a leak, failed an assertion or crashed.
+struct ChildOutcome {
+    Outcome first;  // the first of two games played in the process
+    Outcome out;
+    bool leaks_between = false;
+    bool clean_exit = false;
+};
+
+constexpr size_t kOutcomeFields = 25;
+
+inline bool write_all(int fd, const void* data, size_t size)
+{
+    return write(fd, data, size) == static_cast<ssize_t>(size);
+}
+
+inline bool read_all(int fd, void* data, size_t size)
+{
+    auto* at = static_cast<char*>(data);
+    while (size > 0) {
+        const ssize_t n = read(fd, at, size);
+        if (n <= 0) {
+            return false;
+        }
+        at += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+inline bool write_outcome(int fd, const Outcome& o)
+{
+    const int32_t fields[kOutcomeFields] = {o.requests,
+                                            o.saw_space,
+                                            o.saw_debriefing,
+                                            o.positions_finite,
+                                            o.player_alive,
+                                            o.hostiles,
+                                            o.waves,
+                                            o.playback_ended,
+                                            o.quit_by_input,
+                                            static_cast<int32_t>(o.ending),
+                                            o.menu_at,
+                                            o.back_at,
+                                            o.title_left_at,
+                                            o.shots,
+                                            o.shots_heard,
+                                            o.menu,
+                                            o.menu_heard,
+                                            o.escort_samples,
+                                            o.escort_gap_max,
+                                            o.escort_gap_min,
+                                            o.space_requests,
+                                            o.stations_hashed,
+                                            o.saw_unknown,
+                                            o.unknown_taken,
+                                            static_cast<int32_t>(o.hashes.size())};
+    return write_all(fd, fields, sizeof fields) && write_all(fd, o.hashes.data(), o.hashes.size() * sizeof(uint64_t));
+}
+
+inline bool read_outcome(int fd, Outcome& o)
+{
+    int32_t fields[kOutcomeFields] = {};
+    if (!read_all(fd, fields, sizeof fields) || fields[kOutcomeFields - 1] < 0) {
+        return false;
+    }
+    o.requests = fields[0];
+    o.saw_space = fields[1] != 0;
+    o.saw_debriefing = fields[2] != 0;
+    o.positions_finite = fields[3] != 0;
+    o.player_alive = fields[4] != 0;
+    o.hostiles = fields[5];
+    o.waves = fields[6];
+    o.playback_ended = fields[7] != 0;
+    o.quit_by_input = fields[8] != 0;
+    o.ending = static_cast<Ending>(fields[9]);
+    o.menu_at = fields[10];
+    o.back_at = fields[11];
+    o.title_left_at = fields[12];
+    o.shots = fields[13];
+    o.shots_heard = fields[14];
+    o.menu = fields[15];
+    o.menu_heard = fields[16];
+    o.escort_samples = fields[17];
+    o.escort_gap_max = fields[18];
+    o.escort_gap_min = fields[19];
+    o.space_requests = fields[20];
+    o.stations_hashed = fields[21];
+    o.saw_unknown = fields[22] != 0;
+    o.unknown_taken = fields[23] != 0;
+    o.hashes.resize(static_cast<size_t>(fields[kOutcomeFields - 1]));
+    return read_all(fd, o.hashes.data(), o.hashes.size() * sizeof(uint64_t));
+}
+
+// A game process under way, its outcome still in the pipe.
+struct Child {
+    pid_t pid = -1;
+    int fd = -1;
+};
+
+inline Child start_child(const std::filesystem::path& folder, Session session)
+{
+    int fds[2];
+    if (pipe(fds) != 0) {
+        ADD_FAILURE() << "no pipe";
+        return {};
+    }
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        if (!session.runtime_dir.empty()) {
+            setenv("XDG_RUNTIME_DIR", session.runtime_dir.c_str(), 1);
+            setenv("VH_NET_ADDRESS", session.net_address.c_str(), 1);
+        }
+        play(folder, session);
+        const int32_t leaks = session.leaks_between ? 1 : 0;
+        const bool ok = write_outcome(fds[1], session.first) && write_outcome(fds[1], session.out) &&
+                        write_all(fds[1], &leaks, sizeof leaks);
+        close(fds[1]);
+        // exit, not _exit: LeakSanitizer checks at exit and then ends the process with its own code.
+        std::exit(ok && !::testing::Test::HasFailure() ? 0 : 3);
+    }
+    close(fds[1]);
+    return {child, fds[0]};
+}
+
+inline ChildOutcome finish_child(Child child)
+{
+    ChildOutcome result;
+    if (child.pid < 0) {
+        return result;
+    }
+    int32_t leaks = 0;
+    if (read_outcome(child.fd, result.first) && read_outcome(child.fd, result.out)) {
+        read_all(child.fd, &leaks, sizeof leaks);
+    }
+    result.leaks_between = leaks != 0;
+    close(child.fd);
+    int status = 0;
+    waitpid(child.pid, &status, 0);
+    result.clean_exit = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    EXPECT_TRUE(result.clean_exit) << "the game's process ended with status " << status
+                                   << " (a leak, a failed check or a crash: see its output)";
+    return result;
+}
+
+inline ChildOutcome play_in_child(const std::filesystem::path& folder, Session session)
+{
+    return finish_child(start_child(folder, std::move(session)));
+}
+
+// The demo laid out under the scratch name, with the player's options of the cheap picture:
+// untextured, unlit by highlights. The game plays the same; the frames cost less to draw under
+// the sanitizers. Empty when the layout failed.
+inline std::filesystem::path lay_out_cheap_demo(const char* name)
+{
+    const std::filesystem::path folder = testtmp::layOutDemo(name);
+    if (!folder.empty()) {
+        std::ifstream in(folder / "game" / "options.cfg");
+        std::ofstream out(folder / "options.cfg");
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind("texture_off", 0) == 0) {
+                line = "texture_off = 1";
+            } else if (line.rfind("specular", 0) == 0) {
+                line = "specular = 0";
+            }
+            out << line << '\n';
+        }
+    }
+    return folder;
+}
+
+inline const char* recordings()
+{
+    return VH_SOURCE_DIR "/tests/data/recordings";
+}
+
+
+// The same frames at the same requests from request from_request on.
+inline void expect_same_game(const Outcome& first, const Outcome& second, int from_request = 0)
+{
+    EXPECT_EQ(first.requests, second.requests);
+    const size_t common = std::min(first.hashes.size(), second.hashes.size());
+    for (size_t i = static_cast<size_t>(std::max(0, from_request - 1) / kHashEvery); i < common; ++i) {
+        ASSERT_EQ(first.hashes[i], second.hashes[i]) << "the runs part at request " << (i + 1) * kHashEvery;
+    }
+    EXPECT_EQ(first.hashes.size(), second.hashes.size());
+}
+
+// A recording played twice, each run in a fresh process.
+inline std::pair<ChildOutcome, ChildOutcome> play_twice(const std::filesystem::path& folder, const std::string& recording)
+{
+    Session session;
+    session.play_from = recording;
+    ChildOutcome first = play_in_child(folder, session);
+    return {std::move(first), play_in_child(folder, session)};
+}
+
+}  // namespace missionplay
