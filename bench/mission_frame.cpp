@@ -22,6 +22,7 @@
 #include "engine/object.h"
 #include "game/ai/core/rshipai.h"
 #include "game/script/dialog.h"
+#include "game/script/export.h"
 #include "game/script/handles.h"
 #include "game/script/shipops.h"
 #include "game/shell/main.h"
@@ -320,6 +321,9 @@ void MissionFrame(benchmark::State& state, bool station)
     }
     input_remove_background_task(Step);
     mainShutDown();
+    // The exported variables live until the process ends; the next run starts the game again in
+    // this one, whose menu script declares them anew.
+    exportReset();
     host_shutdown();
     host_set_stepped_clock(false, 0);
     debug_set_output(quiet_before);
