@@ -510,6 +510,34 @@ int alphaRleBlit16(const uint8_t* image, int32_t width, int32_t height, int32_t 
     return 1;
 }
 
+bool alphaRunNext(const uint8_t*& p, const uint8_t* end, AlphaRun* run)
+{
+    if (end - p < 2) {
+        return false;
+    }
+    const uint32_t h = bytes_be16(p);
+    p += 2;
+    run->alpha = p;
+    if ((h & 0x8000) != 0) {
+        run->kind = 0;
+        run->length = h & 0x7FFF;
+        return true;
+    }
+    if ((h & 0x4000) != 0) {
+        run->kind = 1;
+        run->length = h & 0x3FFF;
+        return true;
+    }
+    run->kind = 2;
+    run->length = h;
+    const size_t padded = h + (h & 1);
+    if (static_cast<size_t>(end - p) < padded) {
+        return false;
+    }
+    p += padded;
+    return true;
+}
+
 int alphaRleBlit16Clipped(const uint8_t* image, int32_t width, int32_t x, int32_t y, const uint8_t* runs,
                           size_t runs_length, int32_t clip_left, int32_t clip_top, int32_t clip_right,
                           int32_t clip_bottom)
@@ -530,36 +558,15 @@ int alphaRleBlit16Clipped(const uint8_t* image, int32_t width, int32_t x, int32_
     auto walk_row = [&](int32_t r, bool draw) {
         int32_t col = 0;
         while (col < width) {
-            if (end - p < 2) {
+            AlphaRun run{};
+            if (!alphaRunNext(p, end, &run)) {
                 return false;
             }
-            const uint32_t h = bytes_be16(p);
-            p += 2;
-            uint32_t n;
-            int kind;  // 0 skip, 1 opaque, 2 blended
-            if ((h & 0x8000) != 0) {
-                n = h & 0x7FFF;
-                kind = 0;
-            } else if ((h & 0x4000) != 0) {
-                n = h & 0x3FFF;
-                kind = 1;
-            } else {
-                n = h;
-                kind = 2;
-            }
-            if (n == 0) {
+            if (run.length == 0) {
                 return true;  // a malformed empty run ends the row
             }
-            const uint8_t* alpha = p;
-            if (kind == 2) {
-                const size_t padded = n + (n & 1);
-                if (static_cast<size_t>(end - p) < padded) {
-                    return false;
-                }
-                p += padded;
-            }
-            if (draw && kind != 0) {
-                for (uint32_t i = 0; i < n && col + static_cast<int32_t>(i) < width; ++i) {
+            if (draw && run.kind != 0) {
+                for (uint32_t i = 0; i < run.length && col + static_cast<int32_t>(i) < width; ++i) {
                     const int32_t c = col + static_cast<int32_t>(i);
                     const int32_t sx = x + c;
                     const int32_t sy = y + r;
@@ -568,10 +575,10 @@ int alphaRleBlit16Clipped(const uint8_t* image, int32_t width, int32_t x, int32_
                     }
                     const uint32_t src = table[image[static_cast<int64_t>(r) * width + c]];
                     uint16_t* d = t.at(sx, sy);
-                    if (kind == 1) {
+                    if (run.kind == 1) {
                         *d = static_cast<uint16_t>(src);
                     } else {
-                        const uint32_t a = alpha[i];
+                        const uint32_t a = run.alpha[i];
                         uint32_t out = 0;
                         for (uint32_t m : masks) {
                             out |= (((*d & m) * (256 - a) + (src & m) * a) >> 8) & m;
@@ -580,7 +587,7 @@ int alphaRleBlit16Clipped(const uint8_t* image, int32_t width, int32_t x, int32_
                     }
                 }
             }
-            col += static_cast<int32_t>(n);
+            col += static_cast<int32_t>(run.length);
         }
         return true;
     };

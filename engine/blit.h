@@ -41,6 +41,15 @@ int imageBlit16Front(const uint8_t* image, const uint16_t* table, int32_t width,
 // The whole alpha-run image; here the opacity byte weighs the destination.
 int alphaRleBlit16(const uint8_t* image, int32_t width, int32_t height, int32_t source_pitch, int32_t x, int32_t y,
                    const uint8_t* runs);
+// One run of a movie sprite's alpha record, read at p (which it passes): kind 0 keeps what is
+// beneath, 1 copies the frame, 2 blends by the run's length alpha bytes. False when the record
+// (ending at end) ends inside the run.
+struct AlphaRun {
+    int kind;
+    uint32_t length;
+    const uint8_t* alpha;
+};
+bool alphaRunNext(const uint8_t*& p, const uint8_t* end, AlphaRun* run);
 // A movie sprite's frame by its alpha runs (runs_length bytes of them, which end the drawing where
 // they run out), within the clip given in the frame's own columns and rows.
 int alphaRleBlit16Clipped(const uint8_t* image, int32_t width, int32_t x, int32_t y, const uint8_t* runs,

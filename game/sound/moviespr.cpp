@@ -310,37 +310,26 @@ void movieSpriteComposite(const uint8_t* runs, size_t length, const uint8_t* fra
                           int rows, uint8_t* picture, int picturePitch, int x0, int y0, int x1, int y1)
 {
     const uint8_t* r = runs;
-    const uint8_t* end = r + length;
+    const uint8_t* const end = r + length;
     for (int y = 0; y < rows; ++y) {
         int x = 0;
         while (x < width) {
-            if (end - r < 2) {
+            AlphaRun run{};
+            if (!alphaRunNext(r, end, &run)) {
                 return;
             }
-            const int h = r[0] << 8 | r[1];
-            r += 2;
-            int n = (h & 0x8000) != 0 ? h & 0x7FFF : (h & 0x4000) != 0 ? h & 0x3FFF : h;
-            const bool blended = (h & 0xC000) == 0;
-            const uint8_t* alphas = r;
-            if (blended) {
-                const int padded = n + (n & 1);
-                if (end - r < padded) {
-                    return;
-                }
-                r += padded;
+            if (run.length == 0) {
+                break;  // a run of nothing: the row is not coded
             }
-            n = std::min(n, width - x);
-            if ((h & 0x8000) == 0 && y >= y0 && y < y1) {
+            const int n = static_cast<int>(std::min<uint32_t>(run.length, static_cast<uint32_t>(width - x)));
+            if (run.kind != 0 && y >= y0 && y < y1) {
                 const uint8_t* src = frame + static_cast<ptrdiff_t>(y) * framePitch;
                 uint8_t* dst = picture + static_cast<ptrdiff_t>(y) * picturePitch;
                 for (int i = std::max(x, x0); i < std::min(x + n, x1); ++i) {
-                    dst[i] = blended ? blend(dst[i], src[i], alphas[i - x]) : src[i];
+                    dst[i] = run.kind == 2 ? blend(dst[i], src[i], run.alpha[i - x]) : src[i];
                 }
             }
             x += n;
-            if (n == 0) {
-                break;  // a run of nothing: the row is not coded
-            }
         }
     }
 }

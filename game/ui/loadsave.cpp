@@ -20,6 +20,7 @@
 #include "zwk/debug.h"
 #include "zwk/font.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -260,24 +261,27 @@ void listBackgroundFree()
     g_back = Background{};
 }
 
+void eraseFromPicture(const uint8_t* pixels, int width, int height, int left, int top, int x, int y, int w, int h)
+{
+    if (x < left || y < top) {
+        return;
+    }
+    windowFillRect(x, y, w, h, 0.0f, 0.0f, 0.0f);
+    const int px = x - left;
+    const int py = y - top;
+    if (pixels == nullptr || px >= width || py >= height) {
+        return;
+    }
+    windowBlit(pixels + static_cast<size_t>(py) * static_cast<size_t>(width) + px, width, x, y,
+               std::min(w, width - px), std::min(h, height - py));
+}
+
 namespace {
 
 // The list box's erase: the background picture under the rectangle, black where it has none.
 void erase_from_background(int x, int y, int width, int height)
 {
-    if (x < kBackX || y < kBackY) {
-        return;
-    }
-    windowFillRect(x, y, width, height, 0.0f, 0.0f, 0.0f);
-    const int px = x - kBackX;
-    const int py = y - kBackY;
-    if (g_back.pixels == nullptr || px >= g_back.width || py >= g_back.height) {
-        return;
-    }
-    const int w = px + width <= g_back.width ? width : g_back.width - px;
-    const int h = py + height <= g_back.height ? height : g_back.height - py;
-    windowBlit(g_back.pixels + static_cast<size_t>(py) * static_cast<size_t>(g_back.width) + px, g_back.width, x, y,
-               w, h);
+    eraseFromPicture(g_back.pixels, g_back.width, g_back.height, kBackX, kBackY, x, y, width, height);
 }
 
 void box_scroll_changed(int position)

@@ -4,6 +4,8 @@
 // is the front-end script's (it calls saveexports and loadexports with the slot handed over).
 #pragma once
 
+#include <cstdint>
+
 // Reads the file's "key:value" lines in order: values (the text after the first colon) and keys
 // (the text before it) into arrays of separate copies, either output may be null. With checkFiles
 // a line whose key names no file is skipped. Lines without a colon are skipped with a debug line.
@@ -41,6 +43,10 @@ void saveListBoxCreate(const char* const* items, int count, SaveListFn scrollMov
 void saveListBoxFree();
 // The box's key handling (scroll device, then the list); nonzero when a device used the code.
 int saveListBoxKeys(int code);
+// Fills the rectangle of the current window black, then copies into it what lies beneath it of a
+// picture of width x height pixels whose corner stands at (left, top) of the window. The list
+// screens' devices erase themselves so.
+void eraseFromPicture(const uint8_t* pixels, int width, int height, int left, int top, int x, int y, int w, int h);
 // "MainS.gfx" at (0, 53) of the current window, kept to redraw beneath the list box; freed by
 // listBackgroundFree.
 void listBackgroundLoad();

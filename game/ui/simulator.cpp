@@ -306,17 +306,7 @@ void team_show(int t)
 // The devices redraw from the screen's own picture beneath them, black where it has none.
 void quick_erase(int x, int y, int width, int height)
 {
-    if (x < 0 || y < 0) {
-        return;
-    }
-    windowFillRect(x, y, width, height, 0.0f, 0.0f, 0.0f);
-    if (g_qb.back == nullptr || x >= g_qb.backWidth || y >= g_qb.backHeight) {
-        return;
-    }
-    const int w = x + width <= g_qb.backWidth ? width : g_qb.backWidth - x;
-    const int h = y + height <= g_qb.backHeight ? height : g_qb.backHeight - y;
-    windowBlit(g_qb.back + static_cast<size_t>(y) * static_cast<size_t>(g_qb.backWidth) + x, g_qb.backWidth, x, y,
-               w, h);
+    eraseFromPicture(g_qb.back, g_qb.backWidth, g_qb.backHeight, 0, 0, x, y, width, height);
 }
 
 void ship_scrolled(int position)
