@@ -30,11 +30,6 @@ int drop(const NetPacket& message, const char* field)
     return 0;
 }
 
-bool whole(const NetPacket& message)
-{
-    return !message.Malformed() && message.Remaining() == 0;
-}
-
 int ownerOf(uint32_t netId)
 {
     return static_cast<int>(netId >> 24);
@@ -64,7 +59,7 @@ int readShipLocation(NetPacket& message, Ship*& ship, int32_t location[9])
     for (int k = 0; k < 9; ++k) {
         message.ReadInt(location[k]);
     }
-    if (!whole(message)) {
+    if (!message.Whole()) {
         return drop(message, "length");
     }
     for (int k = 0; k < 9; ++k) {
@@ -324,7 +319,7 @@ int netReceiveWarpPhase(NetPacket& message)
     netReadShip(message);
     int32_t phase = 0;
     message.ReadInt(phase);
-    return whole(message) ? 1 : drop(message, "length");
+    return message.Whole() ? 1 : drop(message, "length");
 }
 
 int netReceiveBoardingParty(NetPacket& message)
@@ -348,7 +343,7 @@ int netReceiveBoardingParty(NetPacket& message)
         message.ReadString(name);
         names.emplace_back(name);
     }
-    if (!whole(message)) {
+    if (!message.Whole()) {
         return drop(message, "length");
     }
     if (marines < 0) {
@@ -394,7 +389,7 @@ int netReceivePeopleReturned(NetPacket& message)
         }
         add[category] += count;
     }
-    if (!whole(message)) {
+    if (!message.Whole()) {
         return drop(message, "length");
     }
     Ship* home = homeId != 0 ? shipFindByNetId(homeId) : nullptr;
@@ -436,7 +431,7 @@ int netReceiveWarpToShip(NetPacket& message)
 {
     Ship* follower = netReadShip(message);
     Ship* leader = netReadShip(message);
-    if (!whole(message)) {
+    if (!message.Whole()) {
         return drop(message, "length");
     }
     if (follower == nullptr || leader == nullptr) {
@@ -449,7 +444,7 @@ int netReceiveWarpToShip(NetPacket& message)
 int netReceiveWarpArrival(NetPacket& message)
 {
     Ship* ship = netReadShip(message);
-    if (!whole(message)) {
+    if (!message.Whole()) {
         return drop(message, "length");
     }
     if (ship == nullptr) {
@@ -466,7 +461,7 @@ int netReceiveSabotageDone(NetPacket& message)
     BoardingParty* party = readReport(message, target, home);
     int32_t index = 0;
     message.ReadInt(index);
-    if (!whole(message)) {
+    if (!message.Whole()) {
         return drop(message, "length");
     }
     if (party == nullptr) {
@@ -490,7 +485,7 @@ int netReceivePartyDamage(NetPacket& message)
     BoardingParty* party = readReport(message, target, home);
     float damage = 0.0f;
     message.ReadFloat(damage);
-    if (!whole(message)) {
+    if (!message.Whole()) {
         return drop(message, "length");
     }
     if (!std::isfinite(damage)) {
@@ -515,7 +510,7 @@ int netReceiveEscortLink(NetPacket& message)
         message.ReadInt(zero);
     }
     Ship* ship = netReadShip(message);
-    if (!whole(message)) {
+    if (!message.Whole()) {
         return drop(message, "length");
     }
     if (attach != 0 && attach != 1) {
@@ -541,7 +536,7 @@ int netReceiveShipCaptured(NetPacket& message)
     Ship* target = nullptr;
     Ship* home = nullptr;
     BoardingParty* party = readReport(message, target, home);
-    if (!whole(message)) {
+    if (!message.Whole()) {
         return drop(message, "length");
     }
     if (party == nullptr) {

@@ -494,7 +494,7 @@ void chatReceive(NetPacket& message, int senderId)
     float effectiveness = 1.0f;
     char text[kNetStringMax + 1];
     message.ReadBool(directed).ReadInt(shipId).ReadFloat(effectiveness).ReadString(text);
-    if (message.Malformed() || message.Remaining() != 0) {
+    if (!message.Whole()) {
         debug_print("chatReceive: message 13 dropped: bad length\n");
         return;
     }

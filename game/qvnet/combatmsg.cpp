@@ -34,11 +34,6 @@ int drop(const NetPacket& message, const char* field)
     return 0;
 }
 
-bool whole(const NetPacket& message)
-{
-    return !message.Malformed() && message.Remaining() == 0;
-}
-
 bool finite3(const float* v)
 {
     return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
@@ -346,7 +341,7 @@ int netReceiveCollision(NetPacket& message)
     netReadShip(message);
     int32_t value = 0;
     message.ReadInt(value);
-    return whole(message) ? 1 : drop(message, "length");
+    return message.Whole() ? 1 : drop(message, "length");
 }
 
 int netReceiveWeaponFire(NetPacket& message)
@@ -360,7 +355,7 @@ int netReceiveWeaponFire(NetPacket& message)
     netReadVector(message, f.target);
     message.ReadRaw8(f.speed).ReadInt(f.pulseDuration);
     Ship* target = netReadShip(message);
-    if (!whole(message)) {
+    if (!message.Whole()) {
         return drop(message, "length");
     }
     if (bankIndex >= kShipWeaponBanks) {
@@ -394,7 +389,7 @@ int netReceiveShieldFlash(NetPacket& message)
     int32_t effect = 0;
     float ignored = 0.0f;
     message.ReadInt(flash).ReadInt(effect).ReadFloat(ignored);
-    if (!whole(message)) {
+    if (!message.Whole()) {
         return drop(message, "length");
     }
     if (ship == nullptr) {
@@ -433,7 +428,7 @@ int netReceiveExplosion(NetPacket& message)
         message.ReadInt(v);
     }
     message.ReadFloat(scale).ReadInt(withLight).ReadInt(kind).ReadInt(soundId);
-    if (!whole(message)) {
+    if (!message.Whole()) {
         return drop(message, "length");
     }
     if (!finite3(position) || !std::isfinite(scale)) {
@@ -460,7 +455,7 @@ int netReceiveAreaDamage(NetPacket& message)
     message.ReadFloat(damage).ReadShort(area).ReadShort(fallback);
     Ship* attacker = netReadShip(message);
     message.ReadByte(byte1).ReadByte(byte2);
-    if (!whole(message)) {
+    if (!message.Whole()) {
         return drop(message, "length");
     }
     if (!std::isfinite(damage)) {
@@ -504,7 +499,7 @@ int netReceiveShieldHit(NetPacket& message)
     message.ReadShort(polygon);
     Ship* attacker = netReadShip(message);
     message.ReadBool(weak).ReadBool(silent);
-    if (!whole(message)) {
+    if (!message.Whole()) {
         return drop(message, "length");
     }
     if (!std::isfinite(damage) || !finite3(offset) || !finite3(direction)) {
@@ -530,7 +525,7 @@ int netReceiveShieldDrain(NetPacket& message)
     char name[kNetStringMax + 1];
     double amount = 0.0;
     message.ReadString(name).ReadRaw8(amount);
-    if (!whole(message)) {
+    if (!message.Whole()) {
         return drop(message, "length");
     }
     if (!std::isfinite(amount)) {
@@ -560,7 +555,7 @@ int netReceiveBlastDamage(NetPacket& message)
     Ship* shieldSkip = netReadShip(message);
     netReadShip(message);
     message.ReadByte(type).ReadByte(flag);
-    if (!whole(message)) {
+    if (!message.Whole()) {
         return drop(message, "length");
     }
     if (!finite3(offset) || !std::isfinite(amount)) {
@@ -584,7 +579,7 @@ int netReceiveSystemDestroyed(NetPacket& message)
     char name[kNetStringMax + 1];
     bool report = false;
     message.ReadString(name).ReadBool(report);
-    if (!whole(message)) {
+    if (!message.Whole()) {
         return drop(message, "length");
     }
     Resource* system = systemOf(ship, name);
@@ -600,7 +595,7 @@ int netReceiveSystemRepaired(NetPacket& message)
     Ship* ship = netReadShip(message);
     char name[kNetStringMax + 1];
     message.ReadString(name);
-    if (!whole(message)) {
+    if (!message.Whole()) {
         return drop(message, "length");
     }
     Resource* system = systemOf(ship, name);
@@ -623,7 +618,7 @@ int netReceiveDamageStatistic(NetPacket& message)
     Ship* attacker = netReadShip(message, &attackerId);
     Ship* target = netReadShip(message, &targetId);
     message.ReadRaw8(value).ReadInt(extra[0]).ReadInt(extra[1]).ReadInt(extra[2]);
-    if (!whole(message)) {
+    if (!message.Whole()) {
         return drop(message, "length");
     }
     if (kind < 0 || kind > 4) {

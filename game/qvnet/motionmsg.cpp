@@ -75,7 +75,7 @@ int netReadShipShakingBody(NetPacket& message, uint32_t& id)
 {
     uint8_t state = 0;
     message.ReadInt(id).ReadByte(state);
-    if (message.Malformed() || message.Remaining() != 0 || state > 1) {
+    if (!message.Whole() || state > 1) {
         debug_print("netReceiveShipShaking: message 27 dropped: bad %s\n", state > 1 ? "state" : "length");
         return -1;
     }

@@ -128,7 +128,7 @@ void netClockReply(NetPacket& message)
 {
     uint32_t hostTime = 0;
     message.ReadInt(hostTime);
-    if (message.Malformed() || message.Remaining() != 0) {
+    if (!message.Whole()) {
         debug_print("netClockReply: message 15 dropped: host time\n");
         return;
     }

@@ -44,6 +44,8 @@ public:
     bool Overflowed() const { return overflowed_; }
     // A reader ran past the body or met a bad string or embedded message (and yielded zeros).
     bool Malformed() const { return malformed_; }
+    // The body was read whole: nothing malformed and nothing left over.
+    bool Whole() const { return !malformed_ && Remaining() == 0; }
 
     NetPacket& WriteByteOrType(uint8_t v);
     NetPacket& WriteByte(uint8_t v);

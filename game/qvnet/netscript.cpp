@@ -856,7 +856,7 @@ void netScriptCallbackReceive(NetPacket& message, int)
     uint32_t dueTime = 0;
     char text[kNetStringMax + 1];
     message.ReadShort(id).ReadShort(sender).ReadInt(sentTime).ReadInt(dueTime).ReadString(text);
-    if (message.Malformed() || message.Remaining() != 0) {
+    if (!message.Whole()) {
         netDropMessage("netScriptCallbackReceive", message, "length");
         return;
     }

@@ -176,7 +176,7 @@ void helloOnAccepted(PacketSockStream* stream, NetPacket& message)
     int16_t id = -1;
     message.ReadShort(id);
     const char* reason = nullptr;
-    if (message.Malformed() || message.Remaining() != 0) {
+    if (!message.Whole()) {
         reason = "length";
     } else if (s.isHost || g_phase < 2 || s.AcceptedSocketGroup == nullptr || !s.AcceptedSocketGroup->Contains(stream)) {
         reason = "unexpected";
@@ -664,7 +664,7 @@ bool peerconnHandleMessage(PacketSockStream* stream, NetPacket& message)
         int16_t peer = 0;
         bool ok = false;
         message.ReadShort(peer).ReadBool(ok);
-        if (message.Malformed() || message.Remaining() != 0 || !validId(peer)) {
+        if (!message.Whole() || !validId(peer)) {
             netDropMessage("PeerResult", message, message.Malformed() ? "length" : "peer");
         } else if (!s.isHost || !validId(stream->PlayerId())) {
             netDropMessage("PeerResult", message, "direction");
@@ -677,7 +677,7 @@ bool peerconnHandleMessage(PacketSockStream* stream, NetPacket& message)
         bool success = false;
         bool late = false;
         message.ReadBool(success).ReadBool(late);
-        if (message.Malformed() || message.Remaining() != 0) {
+        if (!message.Whole()) {
             netDropMessage("ConnectResult", message, "length");
         } else if (s.isHost || stream != s.hostConnection || !netGamePhaseConnecting()) {
             netDropMessage("ConnectResult", message, "phase");

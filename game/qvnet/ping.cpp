@@ -237,7 +237,7 @@ void netPingReceive(NetPacket& message, int senderId)
 {
     uint32_t time = 0;
     message.ReadInt(time);
-    if (message.Malformed() || message.Remaining() != 0) {
+    if (!message.Whole()) {
         netDropMessage("netPingReceive", message, "length");
         return;
     }

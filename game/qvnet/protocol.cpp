@@ -466,7 +466,7 @@ void HandleGameMessage(NetPacket& message, int senderId)
         int16_t peer = 0;
         bool ok = false;
         message.ReadShort(peer).ReadBool(ok);
-        if (message.Malformed() || message.Remaining() != 0 || peer < 0 || peer >= kNetSlots) {
+        if (!message.Whole() || peer < 0 || peer >= kNetSlots) {
             netDropMessage("HandleGameMessage", message, "peer");
         } else {
             OnPeerResult(senderId, peer, ok);

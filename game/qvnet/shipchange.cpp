@@ -235,7 +235,7 @@ int netReceiveSlotShip(NetPacket& message)
     uint32_t id = 0;
     bool flag = false;
     message.ReadShort(slot).ReadInt(id).ReadBool(flag);
-    if (message.Malformed() || message.Remaining() != 0) {
+    if (!message.Whole()) {
         return drop(message, "length");
     }
     if (!SlotValid(slot)) {
@@ -253,7 +253,7 @@ int netReceiveShipSwitch(NetPacket& message)
     int16_t newSlot = 0;
     uint32_t newId = 0;
     message.ReadShort(oldSlot).ReadInt(oldId).ReadShort(newSlot).ReadInt(newId);
-    if (message.Malformed() || message.Remaining() != 0) {
+    if (!message.Whole()) {
         return drop(message, "length");
     }
     ++g_switches;

@@ -39,12 +39,6 @@ bool drop(const NetPacket& message, const char* field)
     return false;
 }
 
-// The body was read whole and nothing was left over.
-bool whole(const NetPacket& message)
-{
-    return !message.Malformed() && message.Remaining() == 0;
-}
-
 bool finite3(const float* v)
 {
     return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
@@ -278,7 +272,7 @@ int netReceiveShipCreated(NetPacket& message, int senderId)
             ++destroyedCount;
         }
     }
-    if (message.Malformed() || message.Remaining() != 0) {
+    if (!message.Whole()) {
         return drop(message, "length");
     }
     if (!finite3(position)) {
@@ -320,7 +314,7 @@ int netReceiveCloak(NetPacket& message)
     Ship* ship = netReadShip(message);
     bool on = false;
     message.ReadBool(on);
-    if (!whole(message)) {
+    if (!message.Whole()) {
         return drop(message, "length");
     }
     if (ship == nullptr) {
@@ -342,7 +336,7 @@ int netReceiveDeathSeed(NetPacket& message)
     uint32_t seed = 0;
     bool hulk = false;
     message.ReadInt(seed).ReadBool(hulk);
-    if (!whole(message)) {
+    if (!message.Whole()) {
         return drop(message, "length");
     }
     if (ship == nullptr) {
@@ -371,7 +365,7 @@ int netReceiveShipFlags(NetPacket& message)
     uint32_t mask2 = 0;
     uint32_t mask1 = 0;
     message.ReadBool(set).ReadInt(mask2).ReadInt(mask1);
-    if (!whole(message)) {
+    if (!message.Whole()) {
         return drop(message, "length");
     }
     if (ship == nullptr) {
@@ -399,7 +393,7 @@ int netReceiveNewNetId(NetPacket& message, int senderId)
     uint32_t oldId = 0;
     uint32_t newId = 0;
     message.ReadInt(oldId).ReadInt(newId);
-    if (!whole(message)) {
+    if (!message.Whole()) {
         return drop(message, "length");
     }
     Ship* ship = oldId != 0 ? shipFindByNetId(oldId) : nullptr;
@@ -423,7 +417,7 @@ int netReceiveShipName(NetPacket& message)
     Ship* ship = netReadShip(message);
     char name[kNetStringMax + 1];
     message.ReadString(name);
-    if (!whole(message)) {
+    if (!message.Whole()) {
         return drop(message, "length");
     }
     if (ship == nullptr) {
@@ -438,7 +432,7 @@ int netReceiveAlertLevel(NetPacket& message)
     Ship* ship = netReadShip(message);
     int32_t level = 0;
     message.ReadInt(level);
-    if (!whole(message)) {
+    if (!message.Whole()) {
         return drop(message, "length");
     }
     if (level < 0 || level > 2) {
@@ -456,7 +450,7 @@ int netReceiveTeam(NetPacket& message)
     Ship* ship = netReadShip(message);
     int32_t team = 0;
     message.ReadInt(team);
-    if (!whole(message)) {
+    if (!message.Whole()) {
         return drop(message, "length");
     }
     if (team < 0 || team >= kTeams) {

@@ -482,7 +482,7 @@ int netReceiveWatchRequest(NetPacket& message)
     uint32_t watcher = 0;
     uint32_t watched = 0;
     message.ReadBool(add).ReadInt(watcher).ReadInt(watched);
-    if (message.Malformed() || message.Remaining() != 0) {
+    if (!message.Whole()) {
         return refuse(message, "length");
     }
     if (watcher == 0) {
@@ -618,7 +618,7 @@ int netReceiveTractor(NetPacket& message)
     char beamName[kNetStringMax + 1];
     float output = 0.0f;
     message.ReadInt(shipId).ReadInt(heldId).ReadFloat(hold).ReadInt(state).ReadString(beamName).ReadFloat(output);
-    if (message.Malformed() || message.Remaining() != 0) {
+    if (!message.Whole()) {
         return refuse(message, "length");
     }
     if (state < -2) {
@@ -696,7 +696,7 @@ int netReceivePeopleGroup(NetPacket& message)
         message.ReadInt(c);
     }
     message.ReadFloat(factors[0]).ReadFloat(factors[1]);
-    if (message.Malformed() || message.Remaining() != 0) {
+    if (!message.Whole()) {
         return refuse(message, "length");
     }
     if (group != 0 && group != 1) {
