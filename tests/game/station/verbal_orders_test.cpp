@@ -26,6 +26,8 @@
 #include "game/space/location.h"
 #include "game/station/hud.h"
 #include "game/station/verbal.h"
+#include "game/station/verbal_prepare.h"
+#include "game/station/verbal_tree.h"
 #include "tests/game/ship/power_fixture.h"
 #include "tests/support/ai_world.h"
 #include "tests/support/debug_capture.h"
@@ -776,6 +778,39 @@ TEST_F(VerbalWarpTest, WarpFactorGoesToTheRememberedSystemObjective)
     EXPECT_FLOAT_EQ(warp_->desiredOutput, 60.0f);
     EXPECT_FLOAT_EQ(warp_->data.f, 1.0f);
     EXPECT_EQ(ack(), "vhelm01");
+}
+
+// "Warp To Target" is offered only for a target (a ship or a body) beyond 100000 of surface
+// distance; chosen, it hands the flagship an in-system warp towards it.
+TEST_F(VerbalWarpTest, WarpToTargetIsOfferedForAFarShipAndStartsTheWarp)
+{
+    MenuItem& item = verbalHelmMenu.items[2];
+    ASSERT_STREQ(item.label, "Warp To Target");
+    Ship* near = world_.AddShip("Near", 1, RVector(0.0, 0.0, 50000.0));
+    Ship* far = world_.AddShip("Far", 1, RVector(0.0, 0.0, 250000.0));
+    Ship* nearPlanet = addBody("Near planet", -50000.0f);
+    Ship* farPlanet = addBody("Far planet", -250000.0f);
+
+    struct Case {
+        Ship* target;
+        bool offered;
+    } cases[] = {{nullptr, false}, {near, false}, {nearPlanet, false}, {farPlanet, true}, {far, true}};
+    for (const Case& c : cases) {
+        if (c.target != nullptr) {
+            target(c.target);
+        } else {
+            shipSetTarget(ship_, nullptr, kTargetShip);
+        }
+        verbalPrepareHelm(0);
+        EXPECT_EQ(item.kind == kMenuOrder, c.offered) << (c.target != nullptr ? c.target->name : "none");
+    }
+
+    target(far);
+    verbalWarpToTarget(0);
+    EXPECT_EQ(ack(), "vhelm01");
+    ASSERT_NE(GetShipAIPlanName(ship_), nullptr);
+    EXPECT_EQ(ship_->focus, warp_);
+    EXPECT_TRUE(isOn(warp_));
 }
 
 // ---- Crew, science and display ----
