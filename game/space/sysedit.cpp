@@ -9,6 +9,7 @@
 #include "game/space/body.h"
 #include "game/space/galaxy.h"
 #include "game/space/sysedit_model.h"
+#include "game/station/scan.h"
 #include "game/station/science.h"
 #include "game/ui/window.h"
 #include "game/ui/winmgr.h"
@@ -597,6 +598,7 @@ void syseditHandleKey(int key)
             g_screen.modified = 0;
             newEntryForPlayer();
             editSetActive(1);
+            scanEditorActive = 1;  // the science readouts show every body while editing
         } else {
             debugPrintf("sysedit:  ERROR! shipGetPlayer failure!\n");
         }
@@ -632,6 +634,7 @@ void syseditExit()
     g_screen.modified = 0;
     takePanelDown();
     editSetActive(0);
+    scanEditorActive = 0;
     delete g_screen.entry;
     g_screen.entry = nullptr;
     g_screen.selected = nullptr;

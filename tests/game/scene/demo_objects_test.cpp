@@ -11,6 +11,8 @@
 #include "game/base/datafile.h"
 #include "game/base/tracked.h"
 #include "game/ship/ship_module.h"
+#include "game/space/galaxy.h"
+#include "game/space/sysedit_model.h"
 #include "tests/support/scratch.h"
 #include "zwk/db.h"
 
@@ -149,6 +151,33 @@ TEST_F(DemoObjectsTest, GateOpensHoldsAndShuts)
     ASSERT_TRUE(shutting) << "the open state ends and the shut state follows";
     step(a, 89);
     EXPECT_NEAR(door->position.x, -3.0f, 0.01f);
+}
+
+// Every body class names a model the data defines, so the star-system editor can make suns,
+// planets and moons of any class.
+TEST_F(DemoObjectsTest, EveryBodyClassHasAGlobeAndTheEditorMakesASun)
+{
+    spaceBuildTables();
+    for (int row = 0; row < 15; ++row) {
+        const BodyClass* c = spaceBodyClass(row);
+        ASSERT_NE(c, nullptr) << row;
+        const char* folder = objmgrFindDefinition(c->modelName);
+        ASSERT_NE(folder, nullptr) << c->modelName;
+        WorldObject* o = objmgrNewObject(folder, 0.0f, 0.0f, 0.0f);
+        ASSERT_NE(o, nullptr) << c->modelName;
+        ASSERT_NE(o->animation, nullptr) << c->modelName;
+        ASSERT_EQ(o->animation->objectCount, 1) << c->modelName;
+        EXPECT_GT(o->animation->objects[0]->polygonCount, 0) << c->modelName;
+    }
+    WorldObject* sun = editAddObject(kEditSun);
+    ASSERT_NE(sun, nullptr);
+    EXPECT_EQ(objmgrGetType(sun), kEditSun);
+    EXPECT_STREQ(sun->name, "Undefined name");
+    WorldObject* second = editAddObject(kEditSun);
+    ASSERT_NE(second, nullptr);
+    EXPECT_STREQ(second->name, "Binary B");
+    objmgrFreeAllObjects();
+    spaceFreeTables();
 }
 
 }  // namespace

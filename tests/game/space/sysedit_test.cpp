@@ -18,6 +18,7 @@
 #include "game/space/body.h"
 #include "game/space/galaxy.h"
 #include "game/space/sysedit.h"
+#include "game/station/scan.h"
 #include "game/station/science.h"
 #include "game/ui/window.h"
 #include "tests/support/debug_capture.h"
@@ -322,6 +323,7 @@ TEST_F(SystemEditorTest, SlashStartsEditingOnceAndAlwaysClearsTheSubtarget)
     ship->subtargetKind = 1;
     syseditHandleKey('/');
     EXPECT_EQ(editIsActive(), 1);
+    EXPECT_EQ(scanEditorActive, 1) << "the science station knows the editor runs";
     EXPECT_EQ(ship->subtarget, nullptr);
     EXPECT_STREQ(syseditSystemName(), "Undefined");
     EXPECT_GE(windowButtonGetId("sysedit 0"), 0) << "the panel's buttons stand";
@@ -335,6 +337,7 @@ TEST_F(SystemEditorTest, SlashStartsEditingOnceAndAlwaysClearsTheSubtarget)
 
     syseditExit();
     EXPECT_EQ(editIsActive(), 0);
+    EXPECT_EQ(scanEditorActive, 0);
     EXPECT_LT(windowButtonGetId("sysedit 0"), 0) << "the panel is taken down";
 }
 
