@@ -50,6 +50,10 @@ int mainDiskSpaceTooLow(uint64_t free_bytes);
 // The time rate of a frame under the scaling rules; negative when it must be left alone.
 double mainComputeTimeRate(bool network_game, bool station_screen_up, bool interface_slowdown, bool main_menu_active,
                            double game_speed);
+// The frame's joystick steering of the player's ship (joystick 0, while joystick input is on and
+// letterbox mode is off): the gunnery aim in the gunnery view without the padlock, else the turn
+// rates about the ship's x and y axes.
+void mainJoystickSteering();
 
 int mainDebugFileWrite(const char* text);
 void mainFocusNotify(int active);

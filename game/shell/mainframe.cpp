@@ -2,6 +2,7 @@
 #include "game/shell/main.h"
 
 #include "engine/d3d_frame.h"
+#include "game/ai/motion/rmotion.h"
 #include "game/ai/plans/squadron.h"
 #include "game/ai/statbat.h"
 #include "game/qvnet/session.h"
@@ -10,6 +11,8 @@
 #include "game/scene/objmgr.h"
 #include "game/base/clock.h"
 #include "game/base/eventq.h"
+#include "game/base/joystick.h"
+#include "game/base/main_joystick.h"
 #include "game/ship/pointmgr.h"
 #include "game/shell/render.h"
 #include "game/shell/view.h"
@@ -18,6 +21,7 @@
 #include "game/ship/phaser.h"
 #include "game/ship/ship.h"
 #include "game/ship/ship_camera.h"
+#include "game/ship/ship_controls.h"
 #include "game/ship/ship_draw.h"
 #include "game/ship/shot.h"
 #include "game/ship/special.h"
@@ -30,7 +34,9 @@
 #include "game/space/gascloud/gascloud.h"
 #include "game/space/sky.h"
 #include "game/space/warp.h"
+#include "game/station/letterbox.h"
 #include "game/station/station.h"
+#include "game/ui/options.h"
 #include "game/ui/window.h"
 #include "game/ui/winmgr.h"
 #include "zwk/mouse.h"
@@ -108,6 +114,34 @@ double mainComputeTimeRate(bool network_game, bool station_screen_up, bool inter
     return game_speed;
 }
 
+// Joystick 0 steers the player's ship: in the gunnery view without the padlock it aims the guns
+// (an input the keys already set this frame stays), otherwise it sets the turn rates.
+void mainJoystickSteering()
+{
+    Ship* player = shipGetPlayer();
+    if (player == nullptr || letterboxIsOn() != 0 || mainJoystickEnabled() == 0) {
+        return;
+    }
+    int x = 0;
+    int y = 0;
+    int buttons = 0;
+    joystickGetPosition(0, &x, &y, &buttons);
+    if ((player->flags2 & kShip2GunneryView) != 0 && optionsPadlockIsOn() == 0) {
+        float& yaw = player->gunneryCommand[0];
+        float& pitch = player->gunneryCommand[1];
+        if (pitch == 0.0f) {
+            pitch = static_cast<float>(y) * -0.01309375f;
+        }
+        if (yaw == 0.0f) {
+            yaw = static_cast<float>(x) * 0.01309375f;
+        }
+        return;
+    }
+    shipSetTurnRate(player, 0,
+                    static_cast<float>(shipMaxAngularVelocityIgnoringEmergencyTurns(player, 0) * y * -0.03125));
+    shipSetTurnRate(player, 1, static_cast<float>(shipMaxAngularVelocityIgnoringEmergencyTurns(player, 1) * x * 0.03125));
+}
+
 void mainFrame()
 {
     if (mainFrameSuspended()) {
@@ -154,6 +188,7 @@ void mainFrame()
         return;
     }
 
+    mainJoystickSteering();
     simulation_passes();
     eventQueueRun();
     pointmgrUpdate();

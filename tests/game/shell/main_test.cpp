@@ -1,10 +1,18 @@
 #include "game/qvnet/session.h"
 #include "game/base/clock.h"
+#include "game/base/joystick.h"
+#include "game/base/main_joystick.h"
+#include "game/ship/ship.h"
+#include "game/station/letterbox.h"
+#include "game/ui/options.h"
+#include "host/host_joystick.h"
 #include "game/shell/main.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/leave_space.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -158,3 +166,53 @@ TEST(MainFrame, FirstFrameStepsTenMsAndEmptyFramesCarryOver)
 }
 
 }  // namespace
+
+// Joystick 0 steers the player's ship while joystick input is on: its reading times the turn
+// limits sets the turn rates; in the gunnery view with dual control it aims the guns instead,
+// leaving an aim the keys already set; letterbox mode and joystick input off leave all alone.
+TEST(MainFrame, TheJoystickSteersThePlayersShipOrAimsItsGuns)
+{
+    host_joystick_inject(0, 0, HostJoystickState{60000, 10000, 0, kHostPovCentred}, kHostJoyOk);
+    joystickInit();
+    joystickSetCalibration(0, 0, 0, 65535, 65535, 32768, 32768, 64, 64);
+    Ship* ship = shipNew();
+    ship->maxAngularVelocity[0] = 4.0f;
+    ship->maxAngularVelocity[1] = 3.0f;
+    shipSetPlayer(ship);
+    int x = 0;
+    int y = 0;
+    int buttons = 0;
+    joystickGetPosition(0, &x, &y, &buttons);
+    ASSERT_GT(x, 0);
+    ASSERT_LT(y, 0);
+
+    mainJoystickSteering();
+    EXPECT_EQ(ship->angularVelocity[0], 0.0f) << "joystick input is off at start";
+    mainJoystickOn(0);
+    letterboxStart();
+    mainJoystickSteering();
+    EXPECT_EQ(ship->angularVelocity[1], 0.0f) << "not in letterbox mode";
+    letterboxStop();
+
+    mainJoystickSteering();
+    EXPECT_FLOAT_EQ(ship->angularVelocity[0], std::min(4.0f, 4.0f * y * -0.03125f));
+    EXPECT_FLOAT_EQ(ship->angularVelocity[1], std::min(3.0f, 3.0f * x * 0.03125f));
+
+    ship->angularVelocity[0] = ship->angularVelocity[1] = 0.0f;
+    ship->flags2 |= kShip2GunneryView;
+    optionMap()[optionMapFind("DualControl")].set(1);
+    ship->gunneryCommand[0] = 0.5f;  // the keys' yaw this frame
+    mainJoystickSteering();
+    EXPECT_FLOAT_EQ(ship->gunneryCommand[0], 0.5f);
+    EXPECT_FLOAT_EQ(ship->gunneryCommand[1], y * -0.01309375f);
+    EXPECT_EQ(ship->angularVelocity[0], 0.0f) << "aiming turns no ship";
+
+    optionMapReset();
+    mainJoystickOff();
+    joystickReset();
+    host_joystick_inject(-1, 0, HostJoystickState{}, kHostJoyOk);
+    shipSetPlayer(nullptr);
+    shipFree(ship);
+    shipReleaseFreed();
+    leaveSpace();  // making the player's ship entered it
+}
