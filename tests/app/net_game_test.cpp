@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -261,3 +262,75 @@ TEST_F(NetworkGame, DISABLED_HostAndGuestPlayToTheSameEndAndAgreeOnEveryShip)
 }
 
 }  // namespace
+
+namespace {
+
+// Keys that type the text (lower-case letters) and Enter, one every five input requests from at.
+std::string typed(int at, const std::string& text)
+{
+    static const char* const kRows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
+    static const int kFirst[] = {16, 30, 44};
+    std::string args;
+    for (char c : text) {
+        for (int row = 0; row < 3; ++row) {
+            if (const char* found = std::strchr(kRows[row], c)) {
+                args += " --key " + std::to_string(at) + ":" + std::to_string(kFirst[row] + (found - kRows[row]));
+            }
+        }
+        at += 5;
+    }
+    return args + " --key " + std::to_string(at) + ":28";
+}
+
+// Both copies' debug logs hold the line, waited for at most the given time.
+bool both_logged(const std::string& host_log, const std::string& guest_log, const std::string& line, int seconds)
+{
+    for (int i = 0; i < seconds * 10; ++i) {
+        if (read_file(host_log).find(line) != std::string::npos &&
+            read_file(guest_log).find(line) != std::string::npos) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+}  // namespace
+
+// Two copies started with the switches meet on the set-up page: each shows the other's chat line
+// under the other's name; the guest locks its settings, the host starts, and both begin the
+// scenario in their own ships. Off in the test run for the same reason as the game above: the
+// input is timed by input request, and with several of these side by side on a busy machine the
+// host's Start came before the guest had joined in two runs of three (alone it passed). Run it
+// by hand with --gtest_also_run_disabled_tests.
+using LobbyProcesses = NetworkGame;
+
+TEST_F(LobbyProcesses, DISABLED_CommandLineCopiesMeetChatAndStart)
+{
+    const std::string host = network() + "1";
+    std::string host_args = "--frames 6000";
+    for (int at = 300; at <= 600; at += 100) {
+        host_args += " --click " + std::to_string(at) + ":268:392";  // Ok on the scenario page
+    }
+    host_args += typed(1300, "yo");
+    for (int at = 2200; at <= 3200; at += 200) {
+        host_args += " --click " + std::to_string(at) + ":555:349";  // Start
+    }
+    std::string guest_args = "--frames 6000" + typed(1100, "hi");
+    for (int at = 1400; at <= 2000; at += 200) {
+        guest_args += " --click " + std::to_string(at) + ":555:349";  // Lock Settings
+    }
+    // The guest first: it calls until the host listens, so it is in the lobby before the host's
+    // input reaches the set-up page.
+    start("guest", 2, guest_args + " -c " + host + " -n PilotB");
+    start("host", 1, host_args + " -se -n PilotA");
+
+    EXPECT_TRUE(both_logged(dbg("host"), dbg("guest"), "lobby chat: PilotB: hi", 240)) << read_file(dbg("host"));
+    EXPECT_TRUE(both_logged(dbg("host"), dbg("guest"), "lobby chat: PilotA: yo", 60)) << read_file(dbg("guest"));
+    EXPECT_TRUE(both_logged(dbg("host"), dbg("guest"), "SCRIPT DEBUG: netbattle: player", 240))
+        << read_file(dbg("host")) << "\n----\n" << read_file(dbg("guest"));
+    const std::string host_log = read_file(dbg("host"));
+    const std::string guest_log = read_file(dbg("guest"));
+    EXPECT_NE(host_log.find("netbattle: player 0 in "), std::string::npos);
+    EXPECT_NE(guest_log.find("netbattle: player 1 in "), std::string::npos);
+}
