@@ -355,7 +355,13 @@ int stationGetCurrent()
 
 int stationGetKey()
 {
+    // The game's frame runs inside the wait: a script, a message or a speech line may leave
+    // another window current there. The screen draws into its own window after it.
+    const int window = windowGetCurrent();
     const int code = input_next_event();
+    if (window >= 0 && windowGetCurrent() != window) {
+        windowSelectIndex(window);
+    }
     if (code == kEscape) {
         stationLeaveScreen = 1;
         stationEndLoop = 1;

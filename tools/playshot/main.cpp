@@ -13,6 +13,8 @@
 //                  nothing waits on the wall clock, so the same input plays the same game
 // --record FILE    the game's input recorder writes every key and mouse event to FILE
 // --play FILE      the game's input recorder plays FILE back instead of live input
+// --drop-shields AT  at request AT, every shield facing of the player's target ship collapses as
+//                  under fire (to try boarding by the security station without a long fight)
 // --ships MS       in a network game, at the first request of every MS milliseconds of the
 //                  network clock, every ship's network id, name, position, hull and shields on
 //                  standard output ("ships T ..."), so that two copies can be compared
@@ -24,8 +26,10 @@
 #include "engine/object.h"
 #include "game/qvnet/peerconn.h"
 #include "game/qvnet/session.h"
+#include "game/ship/shield.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
+#include "game/ship/ship_target.h"
 #include "game/shell/main.h"
 #include "game/station/station.h"
 #include "game/ui/mainmenu.h"
@@ -66,6 +70,7 @@ struct Options {
     std::string record;
     std::string play;
     int ships_ms = 0;
+    int drop_shields_at = -1;
     std::vector<Action> actions;
     std::vector<char*> game_args;
 };
@@ -108,6 +113,8 @@ bool parse(int argc, char** argv, Options* o)
             o->record = argv[++i];
         } else if (std::strcmp(argv[i], "--play") == 0 && value) {
             o->play = argv[++i];
+        } else if (std::strcmp(argv[i], "--drop-shields") == 0 && value) {
+            o->drop_shields_at = std::atoi(argv[++i]);
         } else if (std::strcmp(argv[i], "--ships") == 0 && value) {
             o->ships_ms = std::atoi(argv[++i]);
             if (o->ships_ms <= 0) {
@@ -173,6 +180,24 @@ void print_ships()
     std::fflush(stdout);
 }
 
+// Every shield facing of the player's target collapses as under fire: empty, and held empty for
+// the collapse's delay.
+void drop_target_shields()
+{
+    Ship* player = shipGetPlayer();
+    if (player == nullptr || player->targetKind != kTargetShip || player->target == nullptr) {
+        std::fprintf(stderr, "playshot: no target ship to drop the shields of\n");
+        return;
+    }
+    Ship* target = static_cast<Ship*>(player->target);
+    for (Resource* facing : target->shieldFacings) {
+        if (facing != nullptr) {
+            shieldTakeHitLocal(facing, facing->charge + 1.0f);
+        }
+    }
+    std::printf("playshot: the shields of %s are down\n", target->name);
+}
+
 void press_key(int code, bool down)
 {
     host_keyboard_push(static_cast<uint8_t>(code), down ? 1 : 0);
@@ -230,6 +255,9 @@ void tick()
             press_key(a.code, false);
         }
     }
+    if (g_requests == g_options.drop_shields_at) {
+        drop_target_shields();
+    }
     if (!g_shot_taken && g_requests >= g_options.frames) {
         g_shot_taken = true;
         g_shot_ok = save_shown_picture(g_options.shot);
@@ -256,7 +284,7 @@ void tick()
 int main(int argc, char** argv)
 {
     if (!parse(argc, argv, &g_options)) {
-        std::fprintf(stderr, "usage: playshot --frames N [--shot FILE] [--click AT:X:Y]... [--key AT:CODE]... [--step MS] [--record FILE | --play FILE] [--ships MS]\n");
+        std::fprintf(stderr, "usage: playshot --frames N [--shot FILE] [--click AT:X:Y]... [--key AT:CODE]... [--step MS] [--record FILE | --play FILE] [--ships MS] [--drop-shields AT]\n");
         return 2;
     }
     if (host_init() != 0) {

@@ -98,6 +98,27 @@ TEST_F(DemoShipsTest, EveryCataloguedShipLoadsAndFrees)
     EXPECT_EQ(trackedOpenCount(), 0);
 }
 
+// The library's viewer draws the display-only ship, whose one model set is the folder's default:
+// a ship drawn in detail sets must have that set's models too, or the viewer has nothing to draw.
+TEST_F(DemoShipsTest, EveryCataloguedShipLoadsForDisplayWithItsModel)
+{
+    for (int i = 0; i < shipCatalogGetCount(); ++i) {
+        const char* file = shipCatalogGetFiles()[i];
+        SCOPED_TRACE(file);
+        Ship* ship = shipLoadForDisplay(file, 0.0f, 0.0f, 0.0f);
+        if (std::string(file) == "NULLOBJ") {
+            EXPECT_EQ(ship, nullptr);
+            continue;
+        }
+        ASSERT_NE(ship, nullptr);
+        ASSERT_NE(ship->animatedModel, nullptr);
+        ASSERT_NE(ship->animatedModel->root, nullptr);
+        EXPECT_GT(ship->animatedModel->root->radius, 0.0f);
+        shipFree(ship);
+    }
+    EXPECT_EQ(trackedOpenCount(), 0);
+}
+
 TEST_F(DemoShipsTest, TheWarshipHasItsSystemsBanksAndDetailLevels)
 {
     const char* file = shipCatalogFileForName("TVS Vanguard");

@@ -197,6 +197,42 @@ TEST_F(StationSwitcher, MissionKeysAreOffWhileAStationIsUp)
     interpretSetKeysEnabled(1);
 }
 
+// The game's frame runs inside the screen's key wait; a mission script selecting its own window
+// there left the screen's later drawing (panel refreshes) going to that hidden window.
+TEST_F(StationSwitcher, TheScreensWindowIsCurrentAgainAfterTheGameFrame)
+{
+    ASSERT_GE(windowCreate("mission", 424, 8, 208, 104, 0, 0), 0);
+    static int s_mission = -1;
+    s_mission = windowSelect("mission");
+    ASSERT_GE(windowSelect("fullscreen"), 0);
+    const int screenWindow = windowGetCurrent();
+    static std::vector<int> s_after;
+    s_after.clear();
+    g_script = [](int pass) {
+        if (pass == 2) {
+            windowSelectIndex(s_mission);
+        }
+        if (pass == 4) {
+            tap(kScanEscape);
+        }
+    };
+    stationCurrent = kStationComm;
+    stationLoopEnter(ship);
+    stationScreenBegin(ship, stationCurrent, "comm.gfx");
+    stationScreenReady();
+    while (stationLeaveScreen == 0) {
+        stationGetKey();
+        s_after.push_back(windowGetCurrent());
+    }
+    stationScreenEnd();
+    stationLoopLeave(ship);
+    g_script = nullptr;
+    ASSERT_FALSE(s_after.empty());
+    for (const int w : s_after) {
+        EXPECT_EQ(w, screenWindow);
+    }
+}
+
 TEST_F(StationSwitcher, EscInTheSelectStripOnlyClosesIt)
 {
     static int strip_open = -1;
