@@ -68,7 +68,8 @@ int g_request = 0;
 constexpr int kStationFrames = 240;
 constexpr int kStationSettle = 30;
 bool g_timing_station = false;
-// The captain's log that opens the flight is closed, as a player closes it.
+// The captain's log that opens the flight is closed, as a player closes it, so that the frames
+// timed are open flight (or the station's screen), not the log's dialog over it.
 bool g_skip_log = false;
 int g_station_frames = 0;
 double g_station_seconds = 0.0;
@@ -285,7 +286,7 @@ void MissionFrame(benchmark::State& state, bool station)
         windowGetInput();
     }
     g_origin = Vec3{};
-    g_skip_log = station;
+    g_skip_log = true;
     if (station && !WarpToVesk()) {
         state.SkipWithError("the flagship could not warp to Vesk Reach");
     }
@@ -296,7 +297,9 @@ void MissionFrame(benchmark::State& state, bool station)
         for (int i = 0; i < kWarmUp; ++i) {
             windowGetInput();
         }
-        if (station) {
+        if (dialogRunning() != 0) {
+            state.SkipWithError("the captain's log is still up");
+        } else if (station) {
             // The science station, as its key opens it: its own loop runs until it is left.
             g_station_frames = 0;
             g_station_seconds = 0.0;
