@@ -53,7 +53,7 @@ constexpr int kWarmUp = 120;
 // A launch that has not reached space by then failed.
 constexpr int kLaunchLimit = 3000;
 // Frames of each kind in the lit / unlit comparison.
-constexpr int kLightPairs = 60;
+constexpr int kLightPairs = 240;
 
 int Quiet(const char*)
 {
