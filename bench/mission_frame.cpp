@@ -53,7 +53,7 @@ constexpr int kWarmUp = 120;
 // A launch that has not reached space by then failed.
 constexpr int kLaunchLimit = 3000;
 // Frames of each kind in the lit / unlit comparison.
-constexpr int kLightPairs = 60;
+constexpr int kLightPairs = 240;
 
 int Quiet(const char*)
 {
@@ -68,8 +68,10 @@ int g_request = 0;
 constexpr int kStationFrames = 240;
 constexpr int kStationSettle = 30;
 bool g_timing_station = false;
-// The captain's log that opens the flight is closed, as a player closes it.
-bool g_skip_log = false;
+// The captain's log that opens the flight is closed, as a player closes it. The log runs its own
+// loop of frames inside the request that opened it; frames with it up are counted, and none may
+// fall in the timed loop, which measures open flight (or the station's screen).
+int g_log_frames = 0;
 int g_station_frames = 0;
 double g_station_seconds = 0.0;
 std::chrono::steady_clock::time_point g_station_last;
@@ -120,8 +122,11 @@ void Step()
     ++g_request;
     if (mainInSpace() == 0) {
         Launch();
-    } else if (g_skip_log && dialogRunning() != 0 && g_request % 30 == 10) {
-        Tap(57);  // Space: the captain's log closes
+    } else if (interpretCaptainsLogRunning() != 0) {
+        ++g_log_frames;
+        if (g_request % 30 == 10) {
+            Tap(57);  // Space: the captain's log closes
+        }
     }
     TimeStationFrame();
 }
@@ -285,7 +290,6 @@ void MissionFrame(benchmark::State& state, bool station)
         windowGetInput();
     }
     g_origin = Vec3{};
-    g_skip_log = station;
     if (station && !WarpToVesk()) {
         state.SkipWithError("the flagship could not warp to Vesk Reach");
     }
@@ -296,6 +300,7 @@ void MissionFrame(benchmark::State& state, bool station)
         for (int i = 0; i < kWarmUp; ++i) {
             windowGetInput();
         }
+        g_log_frames = 0;
         if (station) {
             // The science station, as its key opens it: its own loop runs until it is left.
             g_station_frames = 0;
@@ -315,6 +320,9 @@ void MissionFrame(benchmark::State& state, bool station)
             state.counters["frame_fraction"] =
                 benchmark::Counter(static_cast<double>(state.iterations()) * 0.016667,
                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        }
+        if (g_log_frames != 0) {
+            state.SkipWithError("the captain's log was up in the timed frames");
         }
         state.counters["ships"] = CountShips();
         state.counters["light_cost"] = LightCost();

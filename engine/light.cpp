@@ -620,36 +620,110 @@ float* lightGetLevels()
     return g_levels;
 }
 
+namespace {
+
+// vecDot's sum, in its order, where the compiler can see it: it runs for every light at every
+// lit vertex.
+inline float dot(const Vec3& a, const Vec3& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+// What each directional light of the node's list adds at a normal and diffuse factor: the corners
+// of a flat polygon share both, so the polygon's first corner works it out for the rest.
+struct DirectionalTerms {
+    bool polygon = false;  // between lightStartPolygon and lightEndPolygon
+    bool valid = false;
+    float normal[3] = {};
+    float diffuse = 0.0f;
+    bool lit[kMaxActiveLights] = {};
+    float add[kMaxActiveLights][3] = {};
+};
+DirectionalTerms g_terms;
+
+bool sameBits(float a, float b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+void directionalTerms(const Vec3& normal, float diffuse)
+{
+    if (g_terms.polygon && g_terms.valid && sameBits(g_terms.normal[0], normal.x) && sameBits(g_terms.normal[1], normal.y) &&
+        sameBits(g_terms.normal[2], normal.z) && sameBits(g_terms.diffuse, diffuse)) {
+        return;
+    }
+    g_terms.valid = true;
+    g_terms.normal[0] = normal.x;
+    g_terms.normal[1] = normal.y;
+    g_terms.normal[2] = normal.z;
+    g_terms.diffuse = diffuse;
+    for (int i = 0; g_nodeLights[i] != nullptr; ++i) {
+        const Light* light = g_nodeLights[i];
+        if ((light->flags & kLightPoint) != 0) {
+            continue;
+        }
+        // The direction runs away from the light: the faces it lights look against it.
+        const float n = -dot(normal, light->localDirection);
+        g_terms.lit[i] = n > 0.0f;
+        if (g_terms.lit[i]) {
+            const float h = diffuse * light->currentIntensity * n;
+            for (int c = 0; c < 3; ++c) {
+                g_terms.add[i][c] = h * light->colour[c];
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void lightStartPolygon()
+{
+    g_terms.polygon = true;
+    g_terms.valid = false;
+}
+
+void lightEndPolygon()
+{
+    g_terms.polygon = false;
+    g_terms.valid = false;
+}
+
 float lightAtVertex(const Vec3& point, const Vec3& normal, const Object3D* /*node*/, float diffuse, float /*specular*/,
                     const float colourIn[3], float colourOut[3])
 {
     const float m = lightModulation();
+    // Summed in locals, in the same order: through colourOut every store would wait on the last.
+    float out[3];
     for (int i = 0; i < 3; ++i) {
-        colourOut[i] = m * colourIn[i] + g_ambientColour[i] * g_ambient;
+        out[i] = m * colourIn[i] + g_ambientColour[i] * g_ambient;
+    }
+    if (g_nodeLights[0] != nullptr) {
+        directionalTerms(normal, diffuse);
     }
     for (int i = 0; g_nodeLights[i] != nullptr; ++i) {
         const Light* light = g_nodeLights[i];
-        float h;
-        if ((light->flags & kLightPoint) != 0) {
-            const Vec3 d{light->localPosition.x - point.x, light->localPosition.y - point.y,
-                         light->localPosition.z - point.z};
-            const float d2 = vecLengthSquared(d);
-            const float dn = vecDot(d, normal);
-            if (d2 >= light->rangeSquared || dn <= 0.0f) {
-                continue;
+        if ((light->flags & kLightPoint) == 0) {
+            if (g_terms.lit[i]) {
+                for (int c = 0; c < 3; ++c) {
+                    out[c] += g_terms.add[i][c];
+                }
             }
-            h = diffuse * light->currentIntensity * light->range * 0.01f * fastReciprocal(d2) * dn;
-        } else {
-            // The direction runs away from the light: the faces it lights look against it.
-            const float n = -vecDot(normal, light->localDirection);
-            if (n <= 0.0f) {
-                continue;
-            }
-            h = diffuse * light->currentIntensity * n;
+            continue;
         }
+        const Vec3 d{light->localPosition.x - point.x, light->localPosition.y - point.y,
+                     light->localPosition.z - point.z};
+        const float d2 = dot(d, d);
+        const float dn = dot(d, normal);
+        if (d2 >= light->rangeSquared || dn <= 0.0f) {
+            continue;
+        }
+        const float h = diffuse * light->currentIntensity * light->range * 0.01f * fastReciprocal(d2) * dn;
         for (int c = 0; c < 3; ++c) {
-            colourOut[c] += h * light->colour[c];
+            out[c] += h * light->colour[c];
         }
+    }
+    for (int i = 0; i < 3; ++i) {
+        colourOut[i] = out[i];
     }
     return 1.0f;
 }

@@ -119,6 +119,11 @@ void lightSelectModulation(int code);
 float lightModulation();
 float lightPatternValue(int pattern);
 float* lightGetLevels();
+// Around the lighting of one polygon's corners, which share the lights and their frame: the
+// directional lights' shares worked out for a corner serve the next corners of the same normal.
+// Outside such a pair every corner is worked out afresh.
+void lightStartPolygon();
+void lightEndPolygon();
 float lightAtVertex(const Vec3& point, const Vec3& normal, const Object3D* node, float diffuse, float specular,
                     const float colourIn[3], float colourOut[3]);
 float polygonLightAt(const Vec3& point, const Vec3& normal, float lightFactor, const PolygonLight* light,

@@ -214,6 +214,8 @@ void processPolygon(Object3D* root, Object3D* node, int index, uint32_t flags, f
     const float texHeight = static_cast<float>(poly.texHeightMask + 1);
     const float amplitude = g_waveOn ? std::ldexp(1.0f, -g_waveIndex) : 0.0f;
     const uint32_t sceneCounter = d3d_SceneCounter();
+    // The corners are placed and clip-coded first: a polygon wholly outside one side of the view
+    // is neither lit nor textured.
     for (int k = 0; k < count; ++k) {
         const int v = back ? count - 1 - k : k;
         const int point = poly.pointIndices[v];
@@ -234,7 +236,29 @@ void processPolygon(Object3D* root, Object3D* node, int index, uint32_t flags, f
         r.clipCode = (flags & kRenderNoClip) != 0 ? 0 : polyClipCode(r.x, r.y, r.z);
         orCode |= r.clipCode;
         andCode &= r.clipCode;
-
+        g_work.vertices[g_work.count++] = slot;
+    }
+    if ((flags & kRenderNoClip) == 0) {
+        poly.flags = (poly.flags & 0x81FFFFFFu) | (orCode & kClipAll);
+        if (andCode != 0) {
+            // The modulation is left as the corners' pass would leave it.
+            for (int k = count - 1; k >= 0 && poly.vertexCodes != nullptr; --k) {
+                const int v = back ? count - 1 - k : k;
+                if (poly.pointIndices[v] < node->loadedPointCount) {
+                    lightSelectModulation(poly.vertexCodes[v]);
+                    break;
+                }
+            }
+            return;
+        }
+    } else {
+        poly.flags &= 0x81FFFFFFu;
+    }
+    lightStartPolygon();
+    for (int k = 0; k < count; ++k) {
+        const int v = back ? count - 1 - k : k;
+        const int point = poly.pointIndices[v];
+        VertexRecord& r = records[g_work.vertices[k]];
         r.alpha = (node->pointAlpha != nullptr ? node->pointAlpha[point] : 1.0f) * poly.alpha * node->visibility;
         if (point < node->loadedPointCount && poly.vertexCodes != nullptr) {
             lightSelectModulation(poly.vertexCodes[v]);
@@ -270,16 +294,8 @@ void processPolygon(Object3D* root, Object3D* node, int index, uint32_t flags, f
             r.u = u;
             r.v = w;
         }
-        g_work.vertices[g_work.count++] = slot;
     }
-    if ((flags & kRenderNoClip) == 0) {
-        poly.flags = (poly.flags & 0x81FFFFFFu) | (orCode & kClipAll);
-        if (andCode != 0) {
-            return;
-        }
-    } else {
-        poly.flags &= 0x81FFFFFFu;
-    }
+    lightEndPolygon();
     if (orCode != 0 && (flags & kRenderNoClip) == 0) {
         const int textured = poly.texCoords != nullptr ? 1 : 0;
         polySetNextFreeRecord(nextFree);

@@ -7,6 +7,7 @@
 #include "engine/poly.h"
 #include "game/ai/motion/rmath_contact.h"
 #include "game/ai/motion/rmotion.h"
+#include "game/ai/tasks/avoidance.h"
 #include "game/ai/targeting/spots.h"
 #include "game/scene/fire.h"
 #include "game/base/frame.h"
@@ -460,27 +461,39 @@ void startRockList(Ship* ship, int frame)
     }
 }
 
-// The ship's centre, awareness radius and radius, as a rock reads them.
+// The ship's centre, awareness radius and radius, as a rock reads them, and the half-width of the
+// box round the centre that holds every rock its next steering step can look at.
 struct ShipReach {
     Ship* ship;
     float at[3];
     float aware;
     float radius;
+    float watch;
 };
 
 ShipReach reachOf(Ship* ship)
 {
     const Vec3& at = ship->model->position;
-    return ShipReach{ship, {at.x, at.y, at.z}, ship->rockProximityRadius, ship->radius};
+    const float aware = ship->rockProximityRadius;
+    const float watch = aware > 0.0f ? static_cast<float>(RockWatchHalfWidth(ship)) : 0.0f;
+    return ShipReach{ship, {at.x, at.y, at.z}, aware, ship->radius, watch};
+}
+
+bool withinBox(const float a[3], const float b[3], float half)
+{
+    return std::fabs(a[0] - b[0]) <= half && std::fabs(a[1] - b[1]) <= half && std::fabs(a[2] - b[2]) <= half;
 }
 
 // One ship against one rock: the rock joins the ship's nearby list when within its awareness,
-// and with a full test a ship in reach hits it.
+// and with a full test a ship in reach hits it. A ship is aware of many more rocks than its
+// steering can reach before the next list; only those the steering can look at are listed (the
+// others it would pass over), in the same order, so it steers as with the whole list.
 Touch rockAgainstShip(const ShipReach& s, Object3D* rock, const float position[3], const float velocity[3],
                       float radius, int fullTest)
 {
     const float d2 = distanceSquared(s.at, position);
-    if (s.aware > 0.0f && d2 <= (s.aware + radius) * (s.aware + radius)) {
+    if (s.aware > 0.0f && d2 <= (s.aware + radius) * (s.aware + radius) &&
+        withinBox(s.at, position, s.watch + radius)) {
         addNearbyRock(s.ship, position, velocity, radius);
     }
     const float reach = s.radius + radius;
@@ -587,7 +600,7 @@ void copyLists()
     g_pass.beams.clear();
     for (Ship* ship = shipNext(nullptr); ship != nullptr; ship = shipNext(ship)) {
         const bool solid = ship->modelLevelCount > 0 && ship->model != nullptr;
-        g_pass.ships.push_back(ShipEntry{solid ? reachOf(ship) : ShipReach{ship, {}, 0.0f, 0.0f}, solid});
+        g_pass.ships.push_back(ShipEntry{solid ? reachOf(ship) : ShipReach{ship, {}, 0.0f, 0.0f, 0.0f}, solid});
     }
     for (Shot* shot = shotNext(nullptr); shot != nullptr; shot = shotNext(shot)) {
         g_pass.shots.push_back({shot, {shot->position[0], shot->position[1], shot->position[2]}});

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "engine/engine.h"
 #include "engine/object.h"
@@ -250,6 +252,66 @@ TEST_F(LightTest, VertexLightingInTheNodeFrame)
     // Facing away from both: only the brought colour and ambient.
     lightAtVertex(Vec3{0, 0, 0}, Vec3{0, 0, -1}, node, 1.0f, 0.0f, in, out);
     EXPECT_NEAR(out[0], 0.2f, 1e-5f);
+    objFree(node);
+}
+
+// Inside a polygon's pair the directional shares of a corner serve the next corners of the same
+// normal and diffuse factor; a corner with another normal or factor, or a light changed between
+// polygons, is worked out afresh. Every corner comes out bit for bit as when lit alone.
+TEST_F(LightTest, CornersOfAPolygonAreLitAsEachAlone)
+{
+    Object3D* node = objNew();
+    objSetPosition(node, 10, 0, 0);
+    Light* sun = lightNew(0.5f, 0, 0, 10);
+    lightOn(sun);
+    Light* side = lightNew(0.7f, 10, 0, 0);
+    lightOn(side);
+    lightSetColor(side, 0.2f, 0.9f, 0.4f);
+    Light* lamp = lightNew(1.0f, 0, 0, 0);
+    lightMakePoint(lamp);
+    lightSetRange(lamp, 100);
+    lightSetPositionXYZ(lamp, 10, 3, 5);
+    lightOn(lamp);
+    lightUpdateActive();
+    lightsToObjectFrame(node);
+    lightSetAmbient(0.1f);
+    struct Corner {
+        Vec3 point;
+        Vec3 normal;
+        float diffuse;
+    };
+    const float in[3] = {0.1f, 0.2f, 0.3f};
+    const std::vector<std::vector<Corner>> polygons = {
+        {{{0, 0, 0}, {0, 0, 1}, 1.0f}, {{1, 0, 0}, {0, 0, 1}, 1.0f}, {{0, 1, 0}, {0, 0, 1}, 1.0f}},  // flat
+        {{{0, 0, 0}, {0.6f, 0, 0.8f}, 1.0f}, {{1, 0, 0}, {0, 0.6f, 0.8f}, 1.0f}, {{0, 1, 0}, {0, 0, 1}, 1.0f}},  // smooth
+        {{{0, 0, 0}, {0, 0, 1}, 1.0f}, {{1, 0, 0}, {0, 0, 1}, 0.5f}},  // another factor
+        {{{0, 0, 0}, {0, 0, -1}, 1.0f}, {{2, 2, 2}, {0, 0, -1}, 1.0f}},  // facing away
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        for (size_t p = 0; p < polygons.size(); ++p) {
+            if (pass == 1) {
+                // A light changed between polygons counts at once.
+                lightSetColor(side, 0.9f, 0.1f * static_cast<float>(p), 0.3f);
+            }
+            std::vector<float> alone;
+            for (const Corner& c : polygons[p]) {
+                float out[3];
+                lightAtVertex(c.point, c.normal, node, c.diffuse, 0.0f, in, out);
+                alone.insert(alone.end(), out, out + 3);
+            }
+            std::vector<float> paired;
+            lightStartPolygon();
+            for (const Corner& c : polygons[p]) {
+                float out[3];
+                lightAtVertex(c.point, c.normal, node, c.diffuse, 0.0f, in, out);
+                paired.insert(paired.end(), out, out + 3);
+            }
+            lightEndPolygon();
+            ASSERT_EQ(paired.size(), alone.size());
+            EXPECT_EQ(std::memcmp(paired.data(), alone.data(), alone.size() * sizeof(float)), 0)
+                << "pass " << pass << " polygon " << p;
+        }
+    }
     objFree(node);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/object.h"
 #include "game/ai/core/rshipai.h"
@@ -533,6 +534,20 @@ void AvoidCollisions(Ship* ship, Ship* other, int flags, RVector& P, RVector& F)
         return;
     }
     AvoidWeaponsFire(ship, K, P, F);
+}
+
+double RockWatchHalfWidth(Ship* ship)
+{
+    // The rock rule's box half-width is so x K x dt plus both radii, with so the engine's present
+    // output and K at most the path's length. The bound takes the better of the present and the
+    // best output, so a change of power cannot outgrow it, and doubles the step for a longer frame.
+    if (ship->ai == nullptr) {
+        return std::numeric_limits<double>::infinity();  // no steering: every rock it is aware of
+    }
+    const double so = std::max(ShipMaxVelocity(ship), shipGetTopSpeed(ship));
+    const double dt = FrameSeconds();
+    const double speed = RVector::Length(ShipWorldVelocity(ship));
+    return 2.0 * dt * (so * RShipAI::kPathCount + speed) + ship->radius;
 }
 
 void AvoidShipsDuringWarp(Ship* ship, const RVector& D, RVector& P, RVector& F)

@@ -35,6 +35,12 @@ struct PathApproach {
 // The steering entry: flags bit 0 avoids ships, bit 1 beams and shots; either avoids bodies and
 // rocks. other is never avoided.
 void AvoidCollisions(Ship* ship, Ship* other, int flags, RVector& P, RVector& F);
+// How far from the ship along any axis a belt rock (less its own radius) can lie and still be
+// looked at by the ship's next steering step: the rock rule watches a box of the look-ahead at top
+// speed plus both radii round the ship, and this is that box at twice the look-ahead, with two
+// frames' travel more, so a list of the rocks within it holds every rock the next step watches.
+// Infinite for a ship without an agent, which has no steering.
+double RockWatchHalfWidth(Ship* ship);
 // The warp entry: ships between the ship and its destination D. Makes the agent when missing.
 void AvoidShipsDuringWarp(Ship* ship, const RVector& D, RVector& P, RVector& F);
 
