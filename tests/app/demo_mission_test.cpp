@@ -156,7 +156,8 @@ TEST_F(DemoMission, RecordingCutByTheShutDownIsWrittenAndReplays)
 // same frames at the same requests as a fresh process playing its recording and reach its ending
 // too. LeakSanitizer finds nothing unreachable between the two games, nor at exit. (The first
 // game is a fresh process's game: the other cases check it.) The fresh process plays beside the
-// two games, in a copy of the folder with its own locks and loopback address.
+// two games, in a copy of the folder with its own locks and loopback address; like every game the
+// harness plays, each starts without the learned memories an earlier game wrote.
 void expect_two_fresh_games(const std::filesystem::path& folder, const std::string& first, Ending first_ending,
                             const std::string& second, Ending second_ending)
 {
@@ -178,8 +179,8 @@ void expect_two_fresh_games(const std::filesystem::path& folder, const std::stri
     Session both;
     both.play_from = first;
     both.play_again = second;
-    // The second recording starts in the request the debriefing's window goes: the main menu then
-    // shows again as many requests later as it first shows in a fresh process (checked below).
+    // The second recording starts once the front end's script runs alone again: the main menu
+    // then shows as many requests later as it first shows in a fresh process (checked below).
     const ChildOutcome two = play_in_child(folder, both);
     const Outcome reference = finish_child(reference_child).out;
     ASSERT_EQ(reference.ending, second_ending);
@@ -200,16 +201,13 @@ void expect_two_fresh_games(const std::filesystem::path& folder, const std::stri
     expect_same_game(reference, again, reference.title_left_at);
 }
 
-// Disabled while the second game still parts from a fresh one in its first frames in space: its
-// game clocks go on from where the first game left them (started afresh, the escort's path is the
-// fresh one's to within a thousandth), and the ships remember what they learned in the first game.
-TEST_F(DemoMission, DISABLED_TwoGamesInOneProcessPlayAsTwoFreshOnes)
+TEST_F(DemoMission, TwoGamesInOneProcessPlayAsTwoFreshOnes)
 {
     const std::string victory = place("victory.rec");
     expect_two_fresh_games(folder_, victory, Ending::Victory, victory, Ending::Victory);
 }
 
-TEST_F(DemoMission, DISABLED_TwoGamesInOneProcessPlayAsTwoFreshOnesAfterADefeat)
+TEST_F(DemoMission, TwoGamesInOneProcessPlayAsTwoFreshOnesAfterADefeat)
 {
     expect_two_fresh_games(folder_, place("defeat.rec"), Ending::Defeat, place("victory.rec"), Ending::Victory);
 }
