@@ -20,6 +20,7 @@
 
 #include "engine/object.h"
 #include "engine/poly.h"
+#include "game/base/driver.h"
 #include "game/script/dialog.h"
 #include "game/script/interpret.h"
 #include "game/shell/main.h"
@@ -170,6 +171,13 @@ struct Session {
     // moves to first, and out counts the second game's requests from 1.
     std::string play_again;
     int alone_at = -1;
+    // The stepped clock's tick count when the game starts; the second game of two puts it at
+    // second_game_ticks plus its requests' steps once its menu has paused it, so that what runs
+    // on the tick count (HUD animations, the sun's flare, the HUD's noise) matches a fresh process
+    // started at second_game_ticks.
+    uint32_t start_ticks = 1000;
+    uint32_t second_game_ticks = 0;
+    bool second_game_ticks_set = false;
     // The process's own lock folder and loopback address, when it runs beside another game.
     std::string runtime_dir;
     std::string net_address;
@@ -673,6 +681,10 @@ inline void request_task()
             run.alone_at = request;
         }
     }
+    if (run.first.requests > 0 && run.second_game_ticks > 0 && !run.second_game_ticks_set && mainIsPaused() != 0) {
+        run.second_game_ticks_set = true;
+        host_set_stepped_clock(true, run.second_game_ticks + static_cast<uint32_t>(request) * kStepMs);
+    }
     if (request == 1 && !run.play_from.empty()) {
         EXPECT_EQ(input_playback_start(run.play_from.c_str(), 0, on_playback_end), 1) << run.play_from;
     }
@@ -740,7 +752,7 @@ inline void play(const std::filesystem::path& folder, Session& run)
     std::vector<char*> args = {const_cast<char*>(exe.c_str()), nullptr};
     // The C library's generator starts every process at the same state; so does every run.
     std::srand(1);
-    host_set_stepped_clock(true, 1000);
+    host_set_stepped_clock(true, run.start_ticks);
     host_ds_set_manual_mix(run.listen ? 1 : 0);
     // The quit flag of a previous run in this process goes with the rest of the frame state.
     mainResetFrameState();
