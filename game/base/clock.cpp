@@ -17,6 +17,12 @@ ScriptProgram* g_deadline_program = nullptr;
 int g_deadline_procedure = 0;
 uint32_t g_tick20_base = 0;
 uint32_t g_tick20_time = 0;
+double g_saved_frame_clock = 0.0;
+double g_saved_mission_clock = 0.0;
+// The clocks the program's first game started from, which every later game starts from again.
+bool g_game_start_kept = false;
+double g_game_start_frame_clock = 0.0;
+double g_game_start_mission_clock = 0.0;
 
 void advance()
 {
@@ -179,6 +185,34 @@ double timeGetGameRate()
     return g_mission_rate * 1000.0;
 }
 
+void timeSavePaused()
+{
+    advance();
+    g_saved_mission_clock = g_mission_clock;
+    g_saved_frame_clock = g_frame_clock;
+}
+
+void timeRestorePaused()
+{
+    advance();
+    g_mission_clock = g_saved_mission_clock;
+    g_frame_clock = g_saved_frame_clock;
+}
+
+void timeRestartPaused()
+{
+    if (!g_game_start_kept) {
+        g_game_start_kept = true;
+        g_game_start_frame_clock = g_saved_frame_clock;
+        g_game_start_mission_clock = g_saved_mission_clock;
+        return;
+    }
+    // A deadline keeps the time it had left.
+    g_deadline += g_game_start_mission_clock - g_saved_mission_clock;
+    g_saved_frame_clock = g_game_start_frame_clock;
+    g_saved_mission_clock = g_game_start_mission_clock;
+}
+
 void timeReset()
 {
     g_last_tick = kUnset;
@@ -191,4 +225,9 @@ void timeReset()
     g_tick20_time = 0;
     g_deadline_program = nullptr;
     g_deadline_procedure = 0;
+    g_saved_frame_clock = 0.0;
+    g_saved_mission_clock = 0.0;
+    g_game_start_kept = false;
+    g_game_start_frame_clock = 0.0;
+    g_game_start_mission_clock = 0.0;
 }

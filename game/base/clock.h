@@ -35,5 +35,15 @@ void timeCheckMissionDeadline();
 double timeGetRate();
 double timeGetGameRate();
 
+// A pause keeps both clocks and puts them back when it ends (the clocks themselves run on). A
+// new game starts from the clocks the program's first game started from: while paused, the
+// first call keeps the values the resume will put back, every later call makes the resume put
+// those back instead, so a later game steps its frames exactly as the first did, whatever the
+// games between took. What the pause made relative (timed events, script waits, ship timers, the
+// mission deadline) counts from there.
+void timeSavePaused();
+void timeRestorePaused();
+void timeRestartPaused();
+
 // Back to the start state: clocks at 0, rate 1.0, no deadline.
 void timeReset();

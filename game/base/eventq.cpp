@@ -166,7 +166,10 @@ uint32_t eventQueuePause(int pause)
 {
     const uint32_t now = timeGetMs();
     for (TimedEvent* e = g_due.head; e != nullptr; e = e->next) {
-        e->due = pause ? e->due - now : e->due + now;
+        // One already due when the pause begins is due at once when it ends, whatever the clock
+        // then reads (a new game restarts it under the pause).
+        const bool overdue = pause != 0 && static_cast<int32_t>(e->due - now) < 0;
+        e->due = pause ? (overdue ? 0u : e->due - now) : e->due + now;
     }
     g_paused = pause != 0;
     return timeGetMs();

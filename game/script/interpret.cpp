@@ -1738,12 +1738,20 @@ void interpretResumeClock()
     if (--g_pause_count > 0) {
         return;
     }
+    // The span wraps when a new game restarted the clock under the pause: the due times then
+    // move back with it.
     const uint32_t ticks = g_time_source() - g_pause_start;
     const uint32_t span = static_cast<uint32_t>(static_cast<uint64_t>(ticks) * 1000u / g_ticks_per_second);
+    const uint32_t start = static_cast<uint32_t>(static_cast<uint64_t>(g_pause_start) * 1000u / g_ticks_per_second);
     for (ScriptProgram* program = g_list_head; program != nullptr; program = program->list_next) {
         for (uint32_t i = 0; i < program->proc_count; ++i) {
             if (interpretProcFlags(program, i) & kProcTimed) {
-                interpretSetProcDueTime(program, i, interpretProcDueTime(program, i) + span);
+                uint32_t due = interpretProcDueTime(program, i);
+                // One already due when the pause began is due as it ends.
+                if (static_cast<int32_t>(due - start) < 0) {
+                    due = start;
+                }
+                interpretSetProcDueTime(program, i, due + span);
             }
         }
     }

@@ -37,6 +37,7 @@
 #include "game/space/location.h"
 #include "game/space/sky.h"
 #include "game/space/space.h"
+#include "game/ai/ship_ais.h"
 #include "game/space/starfield.h"
 #include "game/ui/options.h"
 #include "game/ui/statusbar.h"
@@ -83,6 +84,7 @@ void freeSpaceState()
     }
     objmgrFreeAllObjects();
     shipModuleLeaveSpace();
+    ShipAIsLeaveSpace();
     // Every ship and object is gone: whatever the script handles still hold is destroyed.
     interpretFreeHandles();
     dialogShutdown();

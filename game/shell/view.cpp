@@ -39,8 +39,6 @@ constexpr float kViewFar = 80000.0f;
 
 struct ViewState {
     uint16_t* capture = nullptr;
-    double saved_frame_clock = 0.0;
-    double saved_mission_clock = 0.0;
     Viewport* viewport = nullptr;
     int window = -1;
     char name[32] = "";
@@ -368,10 +366,13 @@ void viewPauseGame(int pause)
         dialogSetPaused(1);
         mainSetPaused(1);
         mouseHide();
-        g_view.saved_mission_clock = timeGetGameSeconds();
-        g_view.saved_frame_clock = timeGetSeconds();
+        timeSavePaused();
     } else {
         if (mainIsPaused() != 0) {
+            // The clocks go back first: the timers that the pause made relative count on from the
+            // clocks as they were at the pause (put back after them, every timer came due the
+            // pause's length late).
+            timeRestorePaused();
             free_capture();
             install_view_hooks();
             interpretResumeClock();
@@ -381,8 +382,6 @@ void viewPauseGame(int pause)
             shipPauseTimers(0);
             dialogSetPaused(0);
             mainSetPaused(0);
-            timeSetGameClock(g_view.saved_mission_clock);
-            timeSetClock(g_view.saved_frame_clock);
         }
         mainResetFrameClock();
     }

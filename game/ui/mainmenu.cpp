@@ -683,6 +683,11 @@ void mainMenuLoop(int startScreen, int page)
         windowSelectIndex(remembered);
         windowFill(0.0f, 0.0f, 0.0f);
         windowDraw();
+        // What the front end hands over starts a game: it starts from the clocks the program's
+        // first game started from, whatever games ran before it.
+        if (!network) {
+            timeRestartPaused();
+        }
     }
     mainPauseGame(0);
     hand_over(g_menu.exit_state);

@@ -156,7 +156,8 @@ TEST_F(DemoMission, RecordingCutByTheShutDownIsWrittenAndReplays)
 // same frames at the same requests as a fresh process playing its recording and reach its ending
 // too. LeakSanitizer finds nothing unreachable between the two games, nor at exit. (The first
 // game is a fresh process's game: the other cases check it.) The fresh process plays beside the
-// two games, in a copy of the folder with its own locks and loopback address.
+// two games, in a copy of the folder with its own locks and loopback address; like every game the
+// harness plays, each starts without the learned memories an earlier game wrote.
 void expect_two_fresh_games(const std::filesystem::path& folder, const std::string& first, Ending first_ending,
                             const std::string& second, Ending second_ending)
 {
@@ -164,8 +165,12 @@ void expect_two_fresh_games(const std::filesystem::path& folder, const std::stri
     std::filesystem::remove_all(beside);
     std::filesystem::copy(folder, beside, std::filesystem::copy_options::recursive);
     std::filesystem::create_directories(beside / "run");
+    // The second game's tick count stands where the fresh process's starts: well past the first
+    // game's end, which the pause of the second game's menu jumps over.
+    constexpr uint32_t kSecondGameTicks = 10'000'000;
     Session fresh;
     fresh.play_from = second;
+    fresh.start_ticks = kSecondGameTicks;
     fresh.runtime_dir = (beside / "run").string();
     fresh.net_address = "127.0.0.1";
     if (const char* address = std::getenv("VH_NET_ADDRESS"); address != nullptr && std::strlen(address) < 32) {
@@ -178,8 +183,9 @@ void expect_two_fresh_games(const std::filesystem::path& folder, const std::stri
     Session both;
     both.play_from = first;
     both.play_again = second;
-    // The second recording starts in the request the debriefing's window goes: the main menu then
-    // shows again as many requests later as it first shows in a fresh process (checked below).
+    both.second_game_ticks = kSecondGameTicks;
+    // The second recording starts once the front end's script runs alone again: the main menu
+    // then shows as many requests later as it first shows in a fresh process (checked below).
     const ChildOutcome two = play_in_child(folder, both);
     const Outcome reference = finish_child(reference_child).out;
     ASSERT_EQ(reference.ending, second_ending);
@@ -200,9 +206,11 @@ void expect_two_fresh_games(const std::filesystem::path& folder, const std::stri
     expect_same_game(reference, again, reference.title_left_at);
 }
 
-// Disabled while the second game still parts from a fresh one in its first frames in space: its
-// game clocks go on from where the first game left them (started afresh, the escort's path is the
-// fresh one's to within a thousandth), and the ships remember what they learned in the first game.
+// Disabled while the second game still parts from a fresh one: from the title on its clocks,
+// generators and ships match the fresh process's (every ship's position to the fourth decimal at
+// requests 120 to 150), yet the shown page differs from request 150 on (the sun is drawn smaller)
+// and the game later plays out otherwise (3796 requests, no victory, against 3367 and a victory):
+// some drawing state and some later simulation state of the first game still reach the second.
 TEST_F(DemoMission, DISABLED_TwoGamesInOneProcessPlayAsTwoFreshOnes)
 {
     const std::string victory = place("victory.rec");

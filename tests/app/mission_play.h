@@ -20,7 +20,9 @@
 
 #include "engine/object.h"
 #include "engine/poly.h"
+#include "game/base/driver.h"
 #include "game/script/dialog.h"
+#include "game/script/interpret.h"
 #include "game/shell/main.h"
 #include "game/shell/view.h"
 #include "game/ship/phaser.h"
@@ -162,10 +164,20 @@ struct Session {
     int act_due = 0;
     int warp_at = -1000;
     bool held[256] = {};
-    // A second game in the same process: in the request the first game's debriefing window goes,
-    // its playback ends and this recording plays from its start. The first game's outcome then
+    // A second game in the same process: once the first game's debriefing window has gone and
+    // its mission program has ended (only the front end's script left, as at start-up), its
+    // playback ends and this recording plays from its start (alone_at: the request the front
+    // end was first seen alone). The first game's outcome then
     // moves to first, and out counts the second game's requests from 1.
     std::string play_again;
+    int alone_at = -1;
+    // The stepped clock's tick count when the game starts; the second game of two puts it at
+    // second_game_ticks plus its requests' steps once its menu has paused it, so that what runs
+    // on the tick count (HUD animations, the sun's flare, the HUD's noise) matches a fresh process
+    // started at second_game_ticks.
+    uint32_t start_ticks = 1000;
+    uint32_t second_game_ticks = 0;
+    bool second_game_ticks_set = false;
     // The process's own lock folder and loopback address, when it runs beside another game.
     std::string runtime_dir;
     std::string net_address;
@@ -618,16 +630,32 @@ inline void listen(Session& run)
     }
 }
 
+// Only the front end's script runs, as in a fresh process's first request: the mission's program
+// has ended and been freed.
+inline bool front_end_alone()
+{
+    int programs = 0;
+    for (const ScriptProgram* p = interpretFirstProgram(); p != nullptr; p = p->list_next) {
+        ++programs;
+    }
+    return programs == 1;
+}
+
 // The first game is over: its playback ends, nothing it allocated may be left unreachable, and
 // the second game's requests count from 1 with the second recording.
 inline void start_second_game(Session& run)
 {
     input_record_shutdown();
+    // What the first game's AI learned went to its files when it left space: they go, as before
+    // every game the harness plays (the game runs in its own folder).
+    std::error_code ec;
+    std::filesystem::remove_all("ships", ec);
     run.first = std::move(run.out);
     run.out = Outcome{};
     run.out.requests = 1;
     run.play_from = run.play_again;
     run.play_again.clear();
+    run.alone_at = -1;
     run.ended_at = -1;
 #if VH_LEAK_CHECKS
     run.leaks_between = __lsan_do_recoverable_leak_check() != 0;
@@ -643,10 +671,19 @@ inline void request_task()
     int request = ++run.out.requests;
     if (!run.play_again.empty()) {
         observe(run.out);
-        if (request == run.out.back_at) {
+        // The front end's script takes its menu up again in the scheduler's run after the one
+        // that freed the mission's program: that request is the second game's first, as a fresh
+        // process's first request is the one its script first runs in.
+        if (run.alone_at >= 0) {
             start_second_game(run);
             request = run.out.requests;
+        } else if (run.out.back_at >= 0 && front_end_alone()) {
+            run.alone_at = request;
         }
+    }
+    if (run.first.requests > 0 && run.second_game_ticks > 0 && !run.second_game_ticks_set && mainIsPaused() != 0) {
+        run.second_game_ticks_set = true;
+        host_set_stepped_clock(true, run.second_game_ticks + static_cast<uint32_t>(request) * kStepMs);
     }
     if (request == 1 && !run.play_from.empty()) {
         EXPECT_EQ(input_playback_start(run.play_from.c_str(), 0, on_playback_end), 1) << run.play_from;
@@ -715,7 +752,7 @@ inline void play(const std::filesystem::path& folder, Session& run)
     std::vector<char*> args = {const_cast<char*>(exe.c_str()), nullptr};
     // The C library's generator starts every process at the same state; so does every run.
     std::srand(1);
-    host_set_stepped_clock(true, 1000);
+    host_set_stepped_clock(true, run.start_ticks);
     host_ds_set_manual_mix(run.listen ? 1 : 0);
     // The quit flag of a previous run in this process goes with the rest of the frame state.
     mainResetFrameState();

@@ -154,6 +154,18 @@ void ShipAIDeleteCallback(Ship* ship)
     RShipAI::ReleasePlanEnds();
 }
 
+void ShipAIsLeaveSpace()
+{
+    RShipAI::DropPlanEnds();
+    attackInfoFreeAll();
+    RMemoryFile::SaveAll();
+    RMemoryDirectory::FreeAll();
+    DeleteAllPhotonAIs();
+    squadronFreeAll();
+    RMathReset();
+    RandomUniform(0);
+}
+
 void ShutdownShipAIs()
 {
     RShipAI::DropPlanEnds();

@@ -201,6 +201,65 @@ TEST_F(Pause, PausedFramesRunNoSimulationAndTheClocksComeBack)
     EXPECT_NEAR(timeGetSeconds(), clock, 1e-9);
 }
 
+int g_fired = 0;
+
+void count_firing(void*)
+{
+    ++g_fired;
+}
+
+// A timed event 2 s from due when the game pauses is still 2 s from due when it resumes, however
+// long the pause lasted: the clocks come back before the timers count on from them.
+TEST_F(Pause, ATimerLeftAcrossAPauseKeepsItsTimeLeft)
+{
+    first_frame(5000);
+    g_fired = 0;
+    eventQueueAdd(count_firing, nullptr, 2000, __FILE__, __LINE__);
+    mainPauseGame(1);
+    testclock::advance(10000);
+    mainFrame();
+    mainPauseGame(0);
+    testclock::advance(1990);
+    eventQueueRun();
+    EXPECT_EQ(g_fired, 0) << "the timer came due early";
+    testclock::advance(20);
+    eventQueueRun();
+    EXPECT_EQ(g_fired, 1) << "the timer came due the pause's length late";
+}
+
+// Every game the front end starts begins from the clocks the first one began from; a timer and
+// the mission deadline keep the time they had left.
+TEST_F(Pause, ALaterGameStartsFromTheFirstGamesClocks)
+{
+    first_frame(5000);
+    mainPauseGame(1);
+    const double first_frame_clock = timeGetSeconds();
+    const double first_mission_clock = timeGetGameSeconds();
+    timeRestartPaused();
+    mainPauseGame(0);
+    EXPECT_NEAR(timeGetSeconds(), first_frame_clock, 1e-9);
+
+    // A long first game.
+    testclock::advance(600000);
+    mainFrame();
+    g_fired = 0;
+    eventQueueAdd(count_firing, nullptr, 300, __FILE__, __LINE__);
+    timeSetMissionDeadline(50.0);
+    mainPauseGame(1);
+    testclock::advance(5000);
+    timeRestartPaused();
+    mainPauseGame(0);
+    EXPECT_NEAR(timeGetSeconds(), first_frame_clock, 1e-9);
+    EXPECT_NEAR(timeGetGameSeconds(), first_mission_clock, 1e-9);
+    EXPECT_NEAR(timeGetMissionDeadline() - timeGetGameSeconds(), 50.0, 1e-6);
+    testclock::advance(290);
+    eventQueueRun();
+    EXPECT_EQ(g_fired, 0);
+    testclock::advance(20);
+    eventQueueRun();
+    EXPECT_EQ(g_fired, 1);
+}
+
 TEST(View3D, CreateWithZerosRemovesTheViewAndWindowHooksFollowIt)
 {
     mainResetViewState();

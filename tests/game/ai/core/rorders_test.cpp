@@ -6,7 +6,9 @@
 #include <string>
 
 #include "game/ai/core/rconditions.h"
+#include "game/ai/core/ria_memory.h"
 #include "game/ai/core/rshipai.h"
+#include "game/ai/motion/rmath.h"
 #include "game/ai/motion/rvector.h"
 #include "game/ai/plans/perceivedship.h"
 #include "game/ai/ship_ais.h"
@@ -208,6 +210,24 @@ TEST_F(AILifetime, ShutDownReportsOnlyWhatWasLeft)
     EXPECT_NE(testdebug::text.find("#Processes left 1\n"), std::string::npos) << testdebug::text;
     EXPECT_NE(testdebug::text.find("Stray"), std::string::npos);
     delete stray;
+}
+
+// Leaving space ends a game's AI as a new start of the program would find it: the generator draws
+// what it drew after start-up, and no learned memory stays behind in the process.
+TEST_F(AILifetime, LeavingSpaceStartsTheNextGamesAIAsTheFirst)
+{
+    RMathReset();
+    RandomUniform(0);  // start-up's draw
+    const double first = RandomUniform(0);
+    const double second = RandomUniform(0);
+    RMemoryDirectory* directory = RMemoryDirectory::GetOrCreate("ships\\Leftover");
+    ASSERT_NE(directory, nullptr);
+    ASSERT_NE(directory->GetOrCreateFile("LeftLeft"), nullptr);
+
+    ShipAIsLeaveSpace();
+    EXPECT_EQ(RMemoryDirectory::Find("ships\\Leftover"), nullptr) << "the first game's memory is still held";
+    EXPECT_EQ(RandomUniform(0), first);
+    EXPECT_EQ(RandomUniform(0), second);
 }
 
 TEST_F(AILifetime, TheTestWorldStopsAtTheFirstFrameThatIsNotFinite)
