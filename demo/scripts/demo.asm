@@ -819,7 +819,8 @@ hailed_done:
     push 0
     leave
 
-; The trader yields: its shields come down and security sends a boarding party across.
+; The trader yields: its shields come down and the flagship's marines beam across as soon as
+; the transporters reach it (the boarded handler follows them).
 .proc yield 0
     push_base
     push "BOARD THE UNKNOWN SHIP"
@@ -828,33 +829,45 @@ hailed_done:
     pop
     push 11
     fetch_global
-    push "ShieldsDownWhileWaiting"
-    push 0
-    push 0
-    shipaction
+    push "Shields"
+    shipDisableResource
+    push 1
+    fetch_global
     push "Security"
-    push "Their shields are down, Captain. Boarding party away."
+    push 11
+    fetch_global
+    DoThingToOtherShip
+    push "Security"
+    push "Their shields are coming down, Captain. Boarding party away."
     push 2
     callproc crewline
     pop
-    push 3
-    push 12
-    store_global
     push 0
     leave
 
-; The boarding party holds the yielding ship: it joins the patrol, and the mission is won.
+; The boarding party holds the yielding ship (its crew gave up twenty seconds after the party
+; came aboard, or the party took the bridge): it joins the patrol, and the mission is won.
 .proc taken 0
     push_base
+    push @taken_done
+    push 13
+    fetch_global
+    push 0
+    op_equal
+    jump_if_zero
     push 11
     fetch_global
     push 0
     shipSetJamTeam
-    push 0
-    push 11
-    fetch_global
-    callproc unknownboarded
+    push "Security"
+    push "Boarding party reports the ship is ours, Captain."
+    push 2
+    callproc crewline
     pop
+    push 1
+    push 13
+    store_global
+taken_done:
     push 0
     leave
 
@@ -932,17 +945,50 @@ unknownhurt_stay:
     push 0
     leave
 
-; The unknown ship boarded and taken.
-.proc unknownboarded 1
+; The unknown ship's boarded handler (the ship, the party's ship, the result word): the
+; flagship's party came aboard (bit 0x40000000; the watch then counts twenty seconds to the
+; surrender) or took the bridge (bit 0x80000000).
+.proc unknownboarded 3
     push_base
+    push @boarded_done
+    push 1
+    fetch
+    push 1
+    fetch_global
+    op_equal
+    jump_if_zero
+    push @boarded_notcaptured
+    push 2
+    fetch
+    push -2147483648
+    op_bwand
+    jump_if_zero
+    push 0
+    callproc taken
+    pop
+    push 0
+    leave
+boarded_notcaptured:
+    push @boarded_done
+    push 2
+    fetch
+    push 1073741824
+    op_bwand
+    push 12
+    fetch_global
+    push 2
+    op_equal
+    op_and
+    jump_if_zero
+    push 3
+    push 12
+    store_global
     push "Security"
-    push "Boarding party reports the ship is ours, Captain."
+    push "Boarding party is aboard, Captain. Their crew is giving up."
     push 2
     callproc crewline
     pop
-    push 1
-    push 13
-    store_global
+boarded_done:
     push 0
     leave
 
