@@ -392,12 +392,12 @@ inline void fight(Session& run, bool fire)
                               distance < 4500.0f);
 }
 
-// The losing player's orders through the verbal-order menu's digit keys: Comm - Order All
-// Escorts - Cease fire first (an escort that hurts the raiders sends them fleeing), then Target -
-// Standing Orders - Cease Fire and Weapons - Lower Shields.
+// The losing player's orders through the verbal-order menu's digit keys: Weapons - Lower
+// Shields, Target - Standing Orders - Cease Fire. (With the escort ordered to cease fire too, the
+// second wave stood off and never finished the flagship.)
 inline void surrender(Session& run)
 {
-    static constexpr char kOrders[] = "336 853 71";
+    static constexpr char kOrders[] = "71 853";
     constexpr int kKeyGap = 8;
     if (run.orders_at < 0) {
         run.orders_at = run.out.requests;
@@ -614,10 +614,11 @@ inline void bot(Session& run)
         } else if (run.goal == Goal::Win || run.goal == Goal::Save || run.goal == Goal::Load) {
             bridge_act(run);
         } else if (run.goal != Goal::Leave) {
-            // The losing player holds its fire and lets the raiders have their way: the escort
-            // and the flagship cease fire and its shields come down.
-            fight(run, false);
-            surrender(run);
+            // The losing player beats off the first wave, then lets the second have its way.
+            fight(run, run.out.waves < 2);
+            if (run.out.waves >= 2) {
+                surrender(run);
+            }
         }
         if (window_exists("debrief")) {
             bot_advance(run, kDebriefing);
