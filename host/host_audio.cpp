@@ -7,6 +7,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+
+#include "host/host_time.h"
 
 // The sample data of a buffer, shared by its duplicates; freed with the last of them.
 struct HostSampleData {
@@ -45,6 +48,13 @@ struct HostDirectSound {
     int accumFrames;
     HostSoundBuffer* buffers;
     bool outputPlaying;
+    HostDirectSound* nextDevice;  // in the list of open devices
+    // Under the stepped clock: what the clock's steps mixed, stereo frames in a ring the device
+    // plays from, and the step time not yet mixed (frames x 1000).
+    int16_t* stepped;
+    int steppedRead;
+    int steppedCount;
+    uint64_t steppedDue;
 };
 
 namespace {
@@ -55,6 +65,12 @@ constexpr int kChunkFrames = 1024;
 constexpr uint32_t kWriteLeadMs = 10;
 // The description's size as callers state it: five 32-bit words.
 constexpr uint32_t kDescSize = 20;
+// The ring of the stepped clock's mix: about a third of a second at the default rate.
+constexpr int kSteppedFrames = 8192;
+
+// The open devices, for the stepped clock's hook.
+std::mutex g_devices_mutex;
+HostDirectSound* g_devices = nullptr;
 
 class DeviceLock {
 public:
@@ -222,11 +238,57 @@ void mix_locked(HostDirectSound* ds, int16_t* out, int frames)
     }
 }
 
+// The stepped clock moved ms: every playing device mixes that much time into its ring, the
+// oldest frames giving way when the device has not played them. The sound's progress (play
+// cursors, ends) then follows the game's clock rather than the device's pace.
+void stepped_mix(uint32_t ms)
+{
+    if (g_manual.load(std::memory_order_relaxed) != 0) {
+        return;
+    }
+    const std::lock_guard<std::mutex> devices(g_devices_mutex);
+    for (HostDirectSound* ds = g_devices; ds != nullptr; ds = ds->nextDevice) {
+        const DeviceLock lock(ds);
+        if (!ds->outputPlaying || ds->stepped == nullptr) {
+            continue;
+        }
+        ds->steppedDue += uint64_t{ms} * static_cast<uint64_t>(ds->rate);
+        int frames = static_cast<int>(std::min<uint64_t>(ds->steppedDue / 1000, 1u << 30));
+        ds->steppedDue -= static_cast<uint64_t>(frames) * 1000;
+        while (frames > 0) {
+            const int at = (ds->steppedRead + ds->steppedCount) % kSteppedFrames;
+            const int chunk = std::min(frames, kSteppedFrames - at);
+            mix_locked(ds, ds->stepped + 2 * at, chunk);
+            ds->steppedCount += chunk;
+            if (ds->steppedCount > kSteppedFrames) {
+                ds->steppedRead = (ds->steppedRead + ds->steppedCount - kSteppedFrames) % kSteppedFrames;
+                ds->steppedCount = kSteppedFrames;
+            }
+            frames -= chunk;
+        }
+    }
+}
+
 void SDLCALL device_callback(void* user, Uint8* stream, int len)
 {
     auto* ds = static_cast<HostDirectSound*>(user);
     if (g_manual.load(std::memory_order_relaxed) != 0 || !ds->outputPlaying) {
         std::memset(stream, 0, static_cast<size_t>(len));
+        return;
+    }
+    if (host_clock_is_stepped()) {
+        // What the clock's steps mixed; silence where they have not mixed enough.
+        auto* out = reinterpret_cast<int16_t*>(stream);
+        int frames = len / 4;
+        while (frames > 0 && ds->steppedCount > 0) {
+            const int chunk = std::min({frames, ds->steppedCount, kSteppedFrames - ds->steppedRead});
+            std::memcpy(out, ds->stepped + 2 * ds->steppedRead, static_cast<size_t>(chunk) * 4);
+            ds->steppedRead = (ds->steppedRead + chunk) % kSteppedFrames;
+            ds->steppedCount -= chunk;
+            out += 2 * chunk;
+            frames -= chunk;
+        }
+        std::memset(out, 0, static_cast<size_t>(frames) * 4);
         return;
     }
     mix_locked(ds, reinterpret_cast<int16_t*>(stream), len / 4);
@@ -293,9 +355,12 @@ int DirectSoundCreate(const void* device, HostDirectSound** out, void* outer)
     auto* ds = static_cast<HostDirectSound*>(std::calloc(1, sizeof(HostDirectSound)));
     if (ds != nullptr) {
         ds->accum = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * 2 * kChunkFrames));
+        ds->stepped = static_cast<int16_t*>(std::malloc(sizeof(int16_t) * 2 * kSteppedFrames));
     }
-    if (ds == nullptr || ds->accum == nullptr) {
+    if (ds == nullptr || ds->accum == nullptr || ds->stepped == nullptr) {
         if (ds != nullptr) {
+            std::free(ds->accum);
+            std::free(ds->stepped);
             std::free(ds);
         }
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -306,10 +371,17 @@ int DirectSoundCreate(const void* device, HostDirectSound** out, void* outer)
     ds->device = open_device(ds, ds->rate);
     if (ds->device == 0) {
         std::free(ds->accum);
+        std::free(ds->stepped);
         std::free(ds);
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return HOST_DSERR_NODRIVER;
     }
+    {
+        const std::lock_guard<std::mutex> devices(g_devices_mutex);
+        ds->nextDevice = g_devices;
+        g_devices = ds;
+    }
+    host_set_clock_step_hook(stepped_mix);
     *out = ds;
     return HOST_DS_OK;
 }
@@ -318,6 +390,15 @@ void host_ds_release(HostDirectSound* ds)
 {
     if (ds == nullptr) {
         return;
+    }
+    {
+        const std::lock_guard<std::mutex> devices(g_devices_mutex);
+        for (HostDirectSound** link = &g_devices; *link != nullptr; link = &(*link)->nextDevice) {
+            if (*link == ds) {
+                *link = ds->nextDevice;
+                break;
+            }
+        }
     }
     // Closing waits for a running callback; buffers still held by the caller are cut loose.
     SDL_CloseAudioDevice(ds->device);
@@ -328,6 +409,7 @@ void host_ds_release(HostDirectSound* ds)
         b = next;
     }
     std::free(ds->accum);
+    std::free(ds->stepped);
     std::free(ds);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }

@@ -10,6 +10,15 @@ HostTickFn g_source = nullptr;
 bool g_stepped = false;
 // Read by the audio and timer threads as well as the game's.
 std::atomic<uint32_t> g_stepped_now{0};
+std::atomic<HostClockStepFn> g_step_hook{nullptr};
+
+void stepped(uint32_t ms)
+{
+    g_stepped_now.fetch_add(ms, std::memory_order_relaxed);
+    if (const HostClockStepFn hook = g_step_hook.load(std::memory_order_acquire); hook != nullptr) {
+        hook(ms);
+    }
+}
 
 uint64_t monotonic_ns()
 {
@@ -50,7 +59,7 @@ double host_seconds()
 void host_sleep_ms(uint32_t ms)
 {
     if (g_stepped && g_source == nullptr) {
-        g_stepped_now.fetch_add(ms, std::memory_order_relaxed);
+        stepped(ms);
         return;
     }
     timespec ts{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
@@ -70,7 +79,12 @@ void host_set_stepped_clock(bool on, uint32_t start_ms)
 
 void host_clock_step(uint32_t ms)
 {
-    g_stepped_now.fetch_add(ms, std::memory_order_relaxed);
+    stepped(ms);
+}
+
+void host_set_clock_step_hook(HostClockStepFn hook)
+{
+    g_step_hook.store(hook, std::memory_order_release);
 }
 
 bool host_clock_is_stepped()

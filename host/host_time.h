@@ -21,3 +21,9 @@ void host_set_tick_source(HostTickFn source);
 void host_set_stepped_clock(bool on, uint32_t start_ms);
 void host_clock_step(uint32_t ms);
 bool host_clock_is_stepped();
+
+// Called with the milliseconds of every step of the stepped clock (host_clock_step and the
+// stepped host_sleep_ms), on the thread that stepped it: what runs on its own time beside the
+// game (the sound devices) follows the steps instead. Null for none.
+using HostClockStepFn = void (*)(uint32_t ms);
+void host_set_clock_step_hook(HostClockStepFn hook);

@@ -6,20 +6,31 @@
 ; The mission, once the briefing conversation is over: a captain's log, then the first wave (two
 ; Vask Raiders) arrives ahead and attacks the player's TVS Vanguard; the escort is sent at the
 ; nearest raider each time one falls. When the first wave is destroyed the second wave (a Vask
-; Marauder and a Vask Raider) arrives.
-;   Victory: every ship of both waves destroyed (four kills).
+; Marauder and a Vask Raider) arrives. When it is destroyed too, the commander sends the patrol on
+; to Vesk Reach: the course is plotted for the helm (its star map, its out-system warp orders) and
+; the escort follows the flagship into warp. In Vesk Reach a transmission plays in the mission
+; window, the escort is set to defend the flagship, and an unknown ship waits, neutral, with the
+; science officer's spoken report. The flagship's hail is answered by a conversation: the unknown
+; ship yields (its shields come down for a boarding party) or fights (hostile; it flees once its
+; hull is below half).
+;   Victory: both waves destroyed, then the unknown ship boarded and taken, or destroyed.
 ;   Defeat: the player's ship TVS Vanguard destroyed.
 ; Either ending shows its message on the HUD and in the mission window, leaves space five seconds
 ; later and opens the debriefing window: the result, the Vask ships destroyed and the commander's
 ; summary; its MAIN MENU button (or Enter) ends this program, back to the main menu.
 ; Input that plays it: NEW GAME, "We launch now.", Space skips the captain's log; then the usual
-; flight keys (keypad * targets the nearest enemy, Space held fires the primary weapons).
+; flight keys (keypad * targets the nearest enemy, Space held fires the primary weapons), and
+; the verbal orders' digit keys for the warp and the stations.
 ;
 ; Globals (slots from the global base, set first thing):
 ;   0 launched (1 once space is entered)   1 the player's ship     2 the escort
-;   3 enemies still alive                  4 the wave (0 none yet, 1, 2)
+;   3 enemies still alive                  4 the wave (0 none yet, 1, 2; 3 bound for Vesk Reach,
+;                                            4 there)
 ;   5 the ending (0 flying, 1 victory, 2 defeat)
 ;   6 enemies destroyed                  7..10 the raiders Kesh, Tor, Hrel, Ulm while they live
+;   11 the unknown ship                  12 its hail (1 to answer, 2 answered, 3 boarded)
+;   13 the unknown ship dealt with (1)   14 the arrival's movie (1 to play, 2 played)
+;   15 quarter seconds the boarding party has been aboard (while global 12 is 3)
 ;
 ; B in flight shows the bridge picture (its viewscreen goes back to the view out of the ship).
 ; Escape in flight leaves the mission; MENU or ` opens the in-game menu: SAVE GAME keeps the
@@ -29,6 +40,11 @@
 ; goes straight into space and puts the ships, the waves and the clock back as they were saved.
 .entry
     set_global_base
+    push 0
+    push 0
+    push 0
+    push 0
+    push 0
     push 0
     push 0
     push 0
@@ -292,6 +308,10 @@ briefingonly:
     SetExitMissionCallback
     push %beforewarp
     prewarp
+    ; Vesk Reach, the second act's system: the arrival there once the first fight is won.
+    push "Vesk Reach"
+    push %arrived
+    reg.solarsystem
     ; The beacon answers hails from the flagship.
     push "TVS Vanguard"
     findobj
@@ -443,7 +463,8 @@ first:
     leave
 
 ; The watch over the flight, every quarter second, to its ending: the player's loss, a wave
-; destroyed (the second arrives) or both (the victory).
+; destroyed (the second arrives, or after it the way to Vesk Reach opens), a hail of the unknown
+; ship answered, and the unknown ship dealt with (the victory).
 .proc watch 0
     push_base
 watch:
@@ -462,14 +483,80 @@ watch:
     push 0
     leave
 notlost:
+    ; The unknown ship hailed: its answer, as a conversation, from here.
+    push @nohail
+    push 12
+    fetch_global
+    push 1
+    op_equal
+    jump_if_zero
+    push 2
+    push 12
+    store_global
+    push 0
+    callproc answer
+    pop
+nohail:
+    ; The boarding party aboard the yielding ship: twenty seconds to take it.
+    push @noboarding
+    push 12
+    fetch_global
+    push 3
+    op_equal
+    jump_if_zero
+    push 15
+    fetch_global
+    push 1
+    op_add
+    push 15
+    store_global
+    push @noboarding
+    push 15
+    fetch_global
+    push 80
+    op_equal
+    jump_if_zero
+    push 0
+    callproc taken
+    pop
+noboarding:
+    ; Arrived in Vesk Reach: the long-range transmission plays in the mission window.
+    push @nomovie
+    push 14
+    fetch_global
+    push 1
+    op_equal
+    jump_if_zero
+    push 2
+    push 14
+    store_global
+    push "mission"
+    select
+    push "test.mve"
+    playmovie
+    push 0
+    callproc meetunknown
+    pop
+nomovie:
+    ; The unknown ship boarded or destroyed: the mission is won.
+    push @unresolved
+    push 13
+    fetch_global
+    jump_if_zero
+    push 0
+    callproc victory
+    pop
+    push 0
+    leave
+unresolved:
     push @watch
     push 3
     fetch_global
     push 0
     op_equal
     jump_if_zero
-    ; A wave is destroyed: the second arrives, or the mission is won.
-    push @won
+    ; A wave is destroyed: the second arrives, or the way to Vesk Reach opens.
+    push @notfirst
     push 4
     fetch_global
     push 1
@@ -480,15 +567,433 @@ notlost:
     pop
     push @watch
     jmp
-won:
+notfirst:
+    push @watch
+    push 4
+    fetch_global
+    push 2
+    op_equal
+    jump_if_zero
     push 0
-    callproc victory
+    callproc tovesk
+    pop
+    push @watch
+    jmp
+
+; Both waves destroyed: the commander sends the patrol on to Vesk Reach. The course is plotted
+; for the helm (the star map shows it), and the warp is the player's to engage.
+.proc tovesk 0
+    push_base
+    push 3
+    push 4
+    store_global
+    push 1
+    fetch_global
+    push "raiders"
+    push 1
+    setobjectivestate
+    push "WARP TO VESK REACH"
+    push 1
+    callproc showobjective
+    pop
+    push "Commander Ilse Varan"
+    push "Well fought, Captain. Long-range sensors hold an unknown ship in Vesk Reach. The course is on your star map: take the patrol there."
+    push 2
+    callproc crewline
+    pop
+    push 1
+    fetch_global
+    push "vesk"
+    push "Warp to Vesk Reach."
+    push 1
+    shipaddobjective
+    push 1
+    fetch_global
+    push "Vesk Reach"
+    push 0
+    setWarpName
+    ; The escort forms up on the flagship again for the warp.
+    push @tovesk_noescort
+    push 2
+    fetch_global
+    validShipHandle
+    jump_if_zero
+    push 2
+    fetch_global
+    push "follow"
+    push 1
+    fetch_global
+    push 0
+    shipaction
+tovesk_noescort:
+    ; Quieter music between the fights.
+    push 26
+    musicSetSong
     pop
     push 0
     leave
 
-; crewline SPEAKER TEXT: a crew member's line, shown as text in the HUD's message box (the demo
-; has no voice files to speak it).
+; The flagship in Vesk Reach (once): the arrival's movie, the unknown ship ahead of it, the escort
+; set to defend the flagship, and the science officer's report.
+.proc arrived 0
+    push_base
+    push @arrived_first
+    push 4
+    fetch_global
+    push 3
+    op_equal
+    jump_if_zero
+    push 4
+    push 4
+    store_global
+    push 1
+    fetch_global
+    push "vesk"
+    push 1
+    setobjectivestate
+    ; The watch plays the arrival's movie.
+    push 1
+    push 14
+    store_global
+    push 25
+    musicSetSong
+    pop
+    ; Team 2 is the unknown ship's: neutral to the patrol until the hail decides.
+    push 0
+    push 2
+    push 1
+    setTeamRelationship
+    push 2
+    push 0
+    push 1
+    setTeamRelationship
+arrived_first:
+    push 0
+    leave
+
+; After the arrival's transmission, with the flagship in its place: the unknown ship waits ahead
+; of it, the escort defends the flagship, and the science officer reports.
+.proc meetunknown 0
+    push_base
+    push "Vask Marauder"
+    push 1
+    fetch_global
+    push 0
+    getPos
+    push 1
+    fetch_global
+    push 1
+    getPos
+    push 60.0
+    op_add
+    push 1
+    fetch_global
+    push 2
+    getPos
+    push 1500.0
+    op_add
+    loadshipat
+    dup
+    push 11
+    store_global
+    dup
+    push "Unknown Vessel"
+    shipname
+    dup
+    push 2
+    shipSetJamTeam
+    dup
+    push 1
+    fetch_global
+    push 0.0
+    shipsetaim
+    dup
+    push %unknowndown
+    shipdeathhandler
+    dup
+    push %unknownboarded
+    boardedhandler
+    push "stop"
+    push 0
+    push 0
+    shipaction
+    push 1
+    fetch_global
+    push 11
+    fetch_global
+    addhail
+    push 1
+    fetch_global
+    push "Comm"
+    push %hailed
+    setusehandler
+    push @meet_noescort
+    push 2
+    fetch_global
+    validShipHandle
+    jump_if_zero
+    push 2
+    fetch_global
+    push "DefendShip"
+    push 1
+    fetch_global
+    push 0
+    shipaction
+meet_noescort:
+    push "SCAN AND HAIL THE UNKNOWN SHIP"
+    push 1
+    callproc showobjective
+    pop
+    ; The science officer's report is spoken: the demo has a voice file for it.
+    push "Science"
+    push "Unknown vessel dead ahead, Captain. Marauder hull, no transponder. Scan it and hail it."
+    push "sciunk"
+    push 4.0
+    push 0
+    push 0
+    scriptAddHudDialog
+    push 1
+    fetch_global
+    push "unknown"
+    push "Scan and hail the unknown ship."
+    push 1
+    shipaddobjective
+    push 0
+    leave
+
+; The flagship's communications used (a hail; the use goes ahead): the unknown ship answers,
+; once, from the watch.
+.proc hailed 2
+    push_base
+    push @hailed_done
+    push 12
+    fetch_global
+    push 0
+    op_equal
+    push 11
+    fetch_global
+    validShipHandle
+    op_and
+    jump_if_zero
+    push 1
+    push 12
+    store_global
+hailed_done:
+    push 1
+    leave
+
+; The unknown ship's answer: it yields to a boarding party, or it fights and runs.
+.proc answer 0
+    push_base
+    ; The conversation's own windows: plain, in their default places (the captain's log leaves
+    ; its frame picture behind for the replies).
+    push 0
+    push 0
+    push 0
+    push 0
+    push 0
+    sayreplywindow
+    push 0
+    push 0
+    push 0
+    push 0
+    push 0
+    sayoptionwindow
+    push 1.0
+    push 1.0
+    push 0.75
+    settextcolor
+    sayStart
+    push "Unknown Vessel"
+    sayTitle
+    push 0
+    push "This is the free trader Orun Vel. We carry nothing of yours, patrol ship. Let us pass."
+    sayReply
+    push "Heave to and stand by to be boarded."
+    push %yield
+    sayOption
+    push "You fly a raider's hull. Surrender or be fired on."
+    push %resist
+    sayOption
+    sayEnd
+    push 0
+    leave
+
+; The trader yields: its shields come down and the flagship's marines beam across as soon as
+; the transporters reach it (the boarded handler follows them).
+.proc yield 0
+    push_base
+    push "BOARD THE UNKNOWN SHIP"
+    push 1
+    callproc showobjective
+    pop
+    push 11
+    fetch_global
+    push "Shields"
+    shipDisableResource
+    push 1
+    fetch_global
+    push "Security"
+    push 11
+    fetch_global
+    DoThingToOtherShip
+    push "Security"
+    push "Their shields are coming down, Captain. Boarding party away."
+    push 2
+    callproc crewline
+    pop
+    push 0
+    leave
+
+; The boarding party holds the yielding ship (its crew gave up twenty seconds after the party
+; came aboard, or the party took the bridge): it joins the patrol, and the mission is won.
+.proc taken 0
+    push_base
+    push @taken_done
+    push 13
+    fetch_global
+    push 0
+    op_equal
+    jump_if_zero
+    push 11
+    fetch_global
+    push 0
+    shipSetJamTeam
+    push "Security"
+    push "Boarding party reports the ship is ours, Captain."
+    push 2
+    callproc crewline
+    pop
+    push 1
+    push 13
+    store_global
+taken_done:
+    push 0
+    leave
+
+; The trader fights: hostile to the patrol, it attacks and flees once it is hurt.
+.proc resist 0
+    push_base
+    push "DESTROY THE UNKNOWN SHIP"
+    push 1
+    callproc showobjective
+    pop
+    push 0
+    push 2
+    push 2
+    setTeamRelationship
+    push 2
+    push 0
+    push 2
+    setTeamRelationship
+    push 11
+    fetch_global
+    push "attack"
+    push 1
+    fetch_global
+    push 0
+    shipaction
+    push 11
+    fetch_global
+    push %unknownhurt
+    shipdamagehandler
+    push 0
+    musicSetSong
+    pop
+    push "Tactical"
+    push "They are powering weapons! Torpedoes ready, Captain."
+    push 2
+    callproc crewline
+    pop
+    push 0
+    leave
+
+; The hostile trader hurt below half its hull: it breaks off and flees the flagship.
+.proc unknownhurt 1
+    push_base
+    push @unknownhurt_stay
+    push 11
+    fetch_global
+    push "Hull"
+    getshipstat
+    push 50
+    op_less_than
+    jump_if_zero
+    push 11
+    fetch_global
+    push "FleeShip"
+    push 1
+    fetch_global
+    push 0
+    shipaction
+unknownhurt_stay:
+    push 0
+    leave
+
+; The unknown ship destroyed.
+.proc unknowndown 1
+    push_base
+    push 6
+    fetch_global
+    push 1
+    op_add
+    push 6
+    store_global
+    push 1
+    push 13
+    store_global
+    push 0
+    leave
+
+; The unknown ship's boarded handler (the ship, the party's ship, the result word): the
+; flagship's party came aboard (bit 0x40000000; the watch then counts twenty seconds to the
+; surrender) or took the bridge (bit 0x80000000).
+.proc unknownboarded 3
+    push_base
+    push @boarded_done
+    push 1
+    fetch
+    push 1
+    fetch_global
+    op_equal
+    jump_if_zero
+    push @boarded_notcaptured
+    push 2
+    fetch
+    push -2147483648
+    op_bwand
+    jump_if_zero
+    push 0
+    callproc taken
+    pop
+    push 0
+    leave
+boarded_notcaptured:
+    push @boarded_done
+    push 2
+    fetch
+    push 1073741824
+    op_bwand
+    push 12
+    fetch_global
+    push 2
+    op_equal
+    op_and
+    jump_if_zero
+    push 3
+    push 12
+    store_global
+    push "Security"
+    push "Boarding party is aboard, Captain. Their crew is giving up."
+    push 2
+    callproc crewline
+    pop
+boarded_done:
+    push 0
+    leave
+
+; crewline SPEAKER TEXT: a crew member's line, shown as text in the HUD's message box (unspoken:
+; the lines with a voice file call scriptAddHudDialog with it themselves).
 .proc crewline 2
     push_base
     push 0
@@ -739,9 +1244,9 @@ forget10:
     setobjectivestate
     push "ALL VASK SHIPS DESTROYED"
     push "Commander Ilse Varan"
-    push "Well fought, Captain. The frontier is clear. Stand by for debriefing."
+    push "Well done, Captain. The frontier is clear. Stand by for debriefing."
     push "Mission complete"
-    push "Both Vask waves were destroyed and the Vornhall frontier is clear. The beacon is back on the net, and the TVS Vanguard holds the gate."
+    push "Both Vask waves were destroyed and the Vornhall frontier is clear. In Vesk Reach the unknown ship was dealt with, and the TVS Vanguard holds the gate."
     push 5
     callproc ending
     pop
@@ -1466,6 +1971,17 @@ gone4:
     push 0
     callproc enemieschanged
     pop
+    ; Saved on the way to Vesk Reach or there: the way opens again from Tarvos.
+    push @loadedact1
+    push 4
+    fetch_global
+    push 3
+    op_greater_equal
+    jump_if_zero
+    push 0
+    callproc tovesk
+    pop
+loadedact1:
     push 0
     callproc watch
     pop

@@ -145,11 +145,21 @@ load:
     push 0
     leave
 
-; The demo mission, to its end; the title's menu follows.
+; The demo mission, to its end; then the title with the after-mission buttons (DEBRIEF, STATS,
+; OBJECTIVES, SAVE, the way back to the title's own buttons, QUIT). Escape there opens the quit
+; confirmation, whose Escape goes back to the title's own buttons.
 .proc mission 0
     push_base
     push "demo.int"
     callstart
+    push 0
+    push 0
+    push %savegame
+    push %leavemenu
+    push 0
+    push 2              ; button page 2
+    push 0              ; the title screen
+    mainmenubutton
     push 0
     leave
 

@@ -311,14 +311,54 @@ int shipCountLaunchedFighters(Ship* ship)
 
 // ---- Marines ----
 
+namespace {
+
+// The transporter's reach from the player's ship to its target ship, told on the debug output
+// when the beam cannot go.
+bool transportAllowed(Ship* target, Ship* ship)
+{
+    switch (boardingCheck(target, ship, nullptr)) {
+    case 0:
+        debugPrintf("That ship is out of range, sir.");
+        return false;
+    case 2:
+        debugPrintf("Their shields are up, sir.");
+        return false;
+    case 3:
+        debugPrintf("The transporter beam is too weak, sir.\n");
+        return false;
+    case 5:
+        debugPrintf("What are you doing?  You can't board that!\n");
+        return false;
+    case 1:
+    case 4:
+        return true;
+    default:
+        debugPrintf("Unknown non-transportable condition.\n");
+        return false;
+    }
+}
+
+}  // namespace
+
+// The party beamed over with the remembered count takes out the chosen system first: the bridge
+// captures the ship.
 void verbalBoardingObjective(int32_t argument)
 {
     static constexpr const char* kObjectives[11] = {"Bridge",       "Warp",      "Medical",     "Impulse",
                                                     "Life Support", "Auxiliary", "Tractor Beam", "Security",
                                                     "Shields",      "Transporter", "Cloak"};
-    if (argument >= 0 && argument <= 10) {
-        debugPrintf("Sending %d marines to take out %s\n", g_marineCount, kObjectives[argument]);
+    if (argument < 0 || argument > 10) {
+        return;
     }
+    debugPrintf("Sending %d marines to take out %s\n", g_marineCount, kObjectives[argument]);
+    Ship* ship = shipGetPlayer();
+    if (ship == nullptr || ship->security == nullptr || ship->targetKind != kTargetShip || ship->targetShip == nullptr ||
+        !transportAllowed(ship->targetShip, ship)) {
+        return;
+    }
+    shipSetSabotageTargets(ship, &kObjectives[argument], 1);
+    marinesStartBoarding(ship->security, g_marineCount);
 }
 
 void verbalRetrieveMarines(int32_t)
@@ -337,24 +377,7 @@ void verbalRetrieveMarines(int32_t)
         return;
     }
     Ship* target = ship->targetShip;
-    switch (boardingCheck(target, ship, nullptr)) {
-    case 0:
-        debugPrintf("That ship is out of range, sir.");
-        return;
-    case 2:
-        debugPrintf("Their shields are up, sir.");
-        return;
-    case 3:
-        debugPrintf("The transporter beam is too weak, sir.\n");
-        return;
-    case 5:
-        debugPrintf("What are you doing?  You can't board that!\n");
-        return;
-    case 1:
-    case 4:
-        break;
-    default:
-        debugPrintf("Unknown non-transportable condition.\n");
+    if (!transportAllowed(target, ship)) {
         return;
     }
     // The security station's team sent to the target comes back.

@@ -1,9 +1,10 @@
-// The whole demo mission played from the bridge, headless from the winning input recording made
-// with the game's own recorder (tests/data/recordings/victory.rec, made by DemoMission.Record) on
-// the stepped clock: the first fight, the warp to Vesk Reach with the escort, and the unknown ship
-// met there from every station, to the victory. DemoMission plays the same recording twice to the
-// same frames; here it is played once and every station's screen must be up in at least one of
-// the frames the runs compare.
+// The whole demo mission played from the bridge, headless from input recordings made with the
+// game's own recorder (tests/data/recordings/, made by DemoMission.Record) on the stepped clock.
+// The winning recording (victory.rec) plays the first fight, the warp to Vesk Reach with the
+// escort, and the unknown ship met there from every station, to the victory; DemoMission plays it
+// twice to the same frames, here it is played once and every station's screen must be up in at
+// least one of the frames the runs compare. The saving and loading pair (save.rec, load.rec,
+// not made yet) saves the game in Vesk Reach and quits; a fresh process loads it and wins.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -34,9 +35,7 @@ constexpr int kEveryStation = (1 << kStationWeapons) | (1 << kStationEngineering
                               (1 << kStationMedical) | (1 << kStationComm) | (1 << kStationSecurity) |
                               (1 << kStationLibrary) | (1 << kStationScience) | (1 << kStationHelm);
 
-// Disabled until the mission's second act is wired in and the winning recording made again: the
-// live game of the second act did not replay to the same frames yet.
-TEST_F(BridgeMission, DISABLED_TheWinningRecordingUsesEveryStationOnTheWayToVictory)
+TEST_F(BridgeMission, TheWinningRecordingUsesEveryStationOnTheWayToVictory)
 {
     std::filesystem::copy_file(std::filesystem::path(recordings()) / kRecording, folder_ / "game" / kRecording,
                                std::filesystem::copy_options::overwrite_existing);
@@ -51,6 +50,39 @@ TEST_F(BridgeMission, DISABLED_TheWinningRecordingUsesEveryStationOnTheWayToVict
         << "stations seen in compared frames: " << std::hex << out.stations_hashed;
     EXPECT_TRUE(out.positions_finite) << "a ship stood at a non-finite position";
     EXPECT_TRUE(out.quit_by_input) << "the recording's quit did not end the game";
+}
+
+// Saved in Vesk Reach from the in-game menu, quit, and loaded by a fresh process from the title:
+// the loaded game goes on from the save to the victory. The saving recording (save.rec) and the
+// loading one (load.rec) are made together by DemoMission.Record. Disabled, with no recordings
+// committed: the saving player's game saves and replays, but the loading player's pick in the
+// load screen's list (a click on the saved line, or the Down key, then Enter) selects nothing yet,
+// so its game stays on the load screen.
+TEST_F(BridgeMission, DISABLED_AGameSavedInTheSecondActLoadsInANewProcessAndIsWon)
+{
+    for (const char* name : {"save.rec", "load.rec"}) {
+        std::filesystem::copy_file(std::filesystem::path(recordings()) / name, folder_ / "game" / name,
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+    Session saving;
+    saving.play_from = "save.rec";
+    const ChildOutcome saved = play_in_child(folder_, saving);
+    EXPECT_TRUE(saved.out.saw_unknown) << "the game was not saved in Vesk Reach";
+    EXPECT_TRUE(saved.out.quit_by_input) << "the saving recording's quit did not end the game";
+    EXPECT_FALSE(saved.out.saw_debriefing);
+    ASSERT_TRUE(std::filesystem::exists(folder_ / "game" / "savegame" / "saveg01.sav")) << "nothing was saved";
+
+    Session loading;
+    loading.play_from = "load.rec";
+    loading.keep_saves = true;
+    const ChildOutcome loaded = play_in_child(folder_, loading);
+    const Outcome& out = loaded.out;
+    EXPECT_EQ(out.waves, 0) << "the loaded game met the first act's raiders again";
+    EXPECT_TRUE(out.saw_unknown);
+    EXPECT_TRUE(out.unknown_taken);
+    EXPECT_EQ(out.ending, Ending::Victory);
+    EXPECT_TRUE(out.positions_finite) << "a ship stood at a non-finite position";
+    EXPECT_TRUE(out.quit_by_input) << "the loading recording's quit did not end the game";
 }
 
 }  // namespace

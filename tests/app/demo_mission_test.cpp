@@ -8,7 +8,9 @@
 //
 // With VH_RECORD_DEMO set to a folder, DemoMission.Record plays the mission by hand-written rules
 // (menus, briefing, the fight, the debriefing, quit) under the recorder instead, and writes
-// victory.rec and defeat.rec there: how the committed recordings are made.
+// launch.rec, victory.rec and defeat.rec there: how the committed recordings are made.
+// VH_RECORD_ONLY set to some of the names (separated by commas) makes those alone; save.rec and
+// load.rec (the saving and the loading player) are made only when named, load.rec after save.rec.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -229,21 +231,28 @@ TEST_F(DemoMission, Record)
         GTEST_SKIP() << "set VH_RECORD_DEMO to a folder to record the mission";
     }
     const char* only = std::getenv("VH_RECORD_ONLY");
+    // The loading player's game loads what the saving player's saved: the two are made together.
     for (const auto& [goal, name] : {std::pair{Goal::Leave, "launch.rec"}, std::pair{Goal::Win, "victory.rec"},
-                                     std::pair{Goal::Lose, "defeat.rec"}}) {
-        if (only != nullptr && std::string(only) != name) {
+                                     std::pair{Goal::Lose, "defeat.rec"}, std::pair{Goal::Save, "save.rec"},
+                                     std::pair{Goal::Load, "load.rec"}}) {
+        // The pair is made only when named: its loading player does not get past the load list yet.
+        const bool save_pair = goal == Goal::Save || goal == Goal::Load;
+        if ((only == nullptr && save_pair) || (only != nullptr && std::string(only).find(name) == std::string::npos)) {
             continue;
         }
         Session run;
         run.bot = true;
         run.goal = goal;
+        run.keep_saves = goal == Goal::Load;
         run.record_to = name;
         const ChildOutcome live = play_in_child(folder_, run);
-        std::printf("%s: %d requests, ending %d, waves %d, hostiles %d, player alive %d\n", name, live.out.requests,
-                    static_cast<int>(live.out.ending), live.out.waves, live.out.hostiles, live.out.player_alive);
+        std::printf("%s: %d requests, ending %d, waves %d, hostiles %d, player alive %d, unknown taken %d, saved at %d\n",
+                    name, live.out.requests, static_cast<int>(live.out.ending), live.out.waves, live.out.hostiles,
+                    live.out.player_alive, live.out.unknown_taken, live.out.saved_at);
         // The recording replays the live game exactly: the same frames at the same requests.
         Session replay;
         replay.play_from = name;
+        replay.keep_saves = run.keep_saves;
         const ChildOutcome replayed = play_in_child(folder_, replay);
         EXPECT_EQ(replayed.out.ending, live.out.ending) << name;
         expect_same_game(live.out, replayed.out);

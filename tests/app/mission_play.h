@@ -77,6 +77,8 @@ constexpr int kGraceRequests = 400;
 
 constexpr uint8_t kScanEscape = 1;
 constexpr uint8_t kScanC = 46;
+// The key left of 1: the mission's in-game menu.
+constexpr uint8_t kScanGrave = 41;
 constexpr uint8_t kScanSpace = 57;
 constexpr uint8_t kScanEnter = 28;
 // The flight keys of the default key map: the helm's arrows, throttle on '=' and '-', keypad '*'
@@ -96,8 +98,12 @@ constexpr const char* kEscort = "TVS Kite";
 constexpr int kEscortSettles = 400;
 // What the recording player does in space: leave through the menu after a while, win, or lose.
 // Win plays the whole mission: the first fight, the warp to Vesk Reach and the unknown ship met
-// from the stations.
-enum class Goal { Leave, Win, Lose };
+// from the stations. Save plays it as Win until the flagship is in Vesk Reach, saves the game in
+// the first slot from the in-game menu and quits; Load loads that slot from the title, resumes
+// it and plays on to the victory.
+enum class Goal { Leave, Win, Lose, Save, Load };
+// Requests in Vesk Reach before the saving player opens the in-game menu.
+constexpr int kSaveAfter = 200;
 // The unknown ship of the second act.
 constexpr const char* kUnknown = "Unknown Vessel";
 // Requests the player flies before leaving.
@@ -140,6 +146,12 @@ struct Outcome {
     // The second act: the unknown ship seen, and taken by a boarding party.
     bool saw_unknown = false;
     bool unknown_taken = false;
+    // Requests in space with the unknown ship present, and whether it was seen on a team other
+    // than the flagship's (in this process; not handed back).
+    int unknown_requests = 0;
+    bool unknown_was_foreign = false;
+    // The request at which the saving player's save was made (-1 none).
+    int saved_at = -1;
 };
 
 struct Session {
@@ -178,6 +190,10 @@ struct Session {
     uint32_t start_ticks = 1000;
     uint32_t second_game_ticks = 0;
     bool second_game_ticks_set = false;
+    // Keeps the saved games an earlier game left in the folder (the loading player's).
+    bool keep_saves = false;
+    // The saving and loading players' menu steps: the request the current one began at.
+    int menu_step_at = 0;
     // The process's own lock folder and loopback address, when it runs beside another game.
     std::string runtime_dir;
     std::string net_address;
@@ -266,9 +282,11 @@ inline void observe(Outcome& out)
         for (Ship* ship = shipNext(nullptr); ship != nullptr; ship = shipNext(ship)) {
             if (std::strcmp(ship->name, kUnknown) == 0 && shipIsAlive(ship) != 0) {
                 out.saw_unknown = true;
-                if (player != nullptr && ship->team == player->team) {
-                    out.unknown_taken = true;
-                }
+                ++out.unknown_requests;
+                // Taken: on the flagship's team after it was seen on another.
+                const bool ours = player != nullptr && ship->team == player->team;
+                out.unknown_taken = out.unknown_taken || (ours && out.unknown_was_foreign);
+                out.unknown_was_foreign = out.unknown_was_foreign || !ours;
             }
             if (ship->model != nullptr) {
                 const Vec3& p = ship->model->position;
@@ -298,8 +316,9 @@ inline void observe(Outcome& out)
     }
     if (!out.saw_debriefing && out.saw_space && mainInSpace() == 0 && window_exists("debrief")) {
         out.saw_debriefing = true;
-        // The mission's last state in space decides which ending the debriefing closes.
-        if (out.player_alive && out.hostiles == 0 && out.waves >= 2) {
+        // The mission's last state in space decides which ending the debriefing closes. A game
+        // loaded in the second act met no wave since.
+        if (out.player_alive && out.hostiles == 0 && (out.waves >= 2 || out.saw_unknown)) {
             out.ending = Ending::Victory;
         } else if (!out.player_alive) {
             out.ending = Ending::Defeat;
@@ -315,7 +334,7 @@ inline void tap(uint8_t scan)
 
 // The player of the recordings: NEW GAME, the briefing's options, the fight as the goal wants
 // it, the debriefing's answer, then quit from the main menu.
-enum BotStep { kTitle, kBriefing, kFlying, kDebriefing, kMenu, kDone };
+enum BotStep { kTitle, kBriefing, kFlying, kDebriefing, kMenu, kDone, kSaving, kLoading };
 
 // Presses or releases a key the player holds, as the hand changes.
 inline void hold(Session& run, uint8_t scan, bool down)
@@ -385,11 +404,12 @@ inline void fight(Session& run, bool fire)
                               distance < 4500.0f);
 }
 
-// The losing player's orders through the verbal-order menu's digit keys: Target - Standing
-// Orders - Cease Fire, Weapons - Lower Shields, Comm - Order All Escorts - Cease fire.
+// The losing player's orders through the verbal-order menu's digit keys: Weapons - Lower
+// Shields, Target - Standing Orders - Cease Fire. (With the escort ordered to cease fire too, the
+// second wave stood off and never finished the flagship.)
 inline void surrender(Session& run)
 {
-    static constexpr char kOrders[] = "853 71 336";
+    static constexpr char kOrders[] = "71 853";
     constexpr int kKeyGap = 8;
     if (run.orders_at < 0) {
         run.orders_at = run.out.requests;
@@ -413,7 +433,7 @@ constexpr const char* kActKeys =
     "|863.|87.."            // Target - Change Targeting List - Neutral Ships; Target - Next
     "|96........E..|66.."   // the science station, then Science - Scan Target
     "|93........E..|31...." // the communications station, then Comm - Hail Targeted Vessel
-    "|94........E..|43....|4511........" // security; Charge Transporters; Beam 5 Marines - Capture
+    "|94........E..|43...." // security; Charge Transporters
     "|91........E..|131.."  // engineering; Engineer - Power Allocation - macro 1
     "|99........E..|141.."  // damage control; Engineer - Repair Priority - macro 1
     "|95........E..|513.."  // medical; Medical - Prep Sick Bay - Medical Emergency
@@ -452,7 +472,8 @@ inline void bridge_act(Session& run)
     const Ship* target = player != nullptr ? player->targetShip : nullptr;
     const bool hostile_target = target != nullptr && shipIsAlive(target) != 0 &&
                                 teamGetRelationship(player->team, target->team) == kTeamHostile;
-    if (run.out.waves < 2 || hostile_target) {
+    // A loaded game goes on after the first act's fight.
+    if ((run.out.waves < 2 && run.goal != Goal::Load) || hostile_target) {
         fight(run, true);
         return;
     }
@@ -497,6 +518,44 @@ inline void bridge_act(Session& run)
     ++run.act_key;
 }
 
+inline void bot_advance(Session& run, int step);
+
+// The saving player in Vesk Reach: the in-game menu (the key left of 1), SAVE GAME, the first
+// slot (Down), Enter names it after the mission and Enter saves; then QUIT and its confirmation.
+inline void save_and_quit(Session& run)
+{
+    int x = 0;
+    int y = 0;
+    const int screen = mainMenuIsActive() != 0 ? mainMenuCurrentScreen() : -1;
+    const int since = run.out.requests - run.menu_step_at;
+    if (screen < 0) {
+        if (since % 60 == 5) {
+            tap(kScanGrave);
+        }
+    } else if (run.out.saved_at < 0) {
+        if (screen != kMenuSave) {
+            run.menu_step_at = run.out.requests;
+            if (button_centre("fullscreen", "SAVE GAME", &x, &y)) {
+                testinput::clickStep(run.out.requests % 30, x, y);
+            }
+        } else if (since == 30) {
+            tap(kScanDown);
+        } else if (since == 100 || since == 140) {
+            tap(kScanEnter);
+            if (since == 140) {
+                run.out.saved_at = run.out.requests;
+            }
+        }
+    } else if (run.out.requests - run.out.saved_at > 60) {
+        // The menu's script call saves the game in its next pass; then the quit.
+        if (screen != kMenuQuit && button_centre("fullscreen", "QUIT", &x, &y)) {
+            testinput::clickStep(run.out.requests % 30, x, y);
+        } else if (screen == kMenuQuit && run.out.requests % 30 == 15) {
+            tap(kScanC);
+        }
+    }
+}
+
 inline void bot_advance(Session& run, int step)
 {
     if (run.step == kFlying) {
@@ -514,11 +573,31 @@ inline void bot(Session& run)
     switch (run.step) {
     case kTitle:
         if (mainMenuIsActive() != 0 && button_centre("fullscreen", "QUIT", &x, &y) &&
-            button_centre("fullscreen", "NEW GAME", &x, &y)) {
+            button_centre("fullscreen", run.goal == Goal::Load ? "LOAD GAME" : "NEW GAME", &x, &y)) {
             testinput::clickStep(since % 30, x, y);
+        } else if (run.goal == Goal::Load && mainMenuIsActive() != 0 && mainMenuCurrentScreen() == kMenuLoad) {
+            bot_advance(run, kLoading);
         } else if (mainMenuIsActive() == 0 && since > 10) {
             bot_advance(run, kBriefing);
         }
+        break;
+    case kLoading:
+        // The first saved slot (below the autosave), Enter; then RESUME on the crew ranking.
+        if (mainMenuIsActive() != 0 && button_centre("fullscreen", "RESUME", &x, &y)) {
+            testinput::clickStep(since % 30, x, y);
+        } else if (mainMenuIsActive() != 0 && mainMenuCurrentScreen() == kMenuLoad) {
+            // The list's second line (its lines stand 16 pixels apart from y 106), then Enter.
+            if (since < 60) {
+                testinput::clickStep(since % 30, 120, 106 + 16 + 8);
+            } else if (since == 120 || since == 180) {
+                tap(kScanEnter);
+            }
+        } else if (mainMenuIsActive() == 0 && since > 100) {
+            bot_advance(run, kBriefing);
+        }
+        break;
+    case kSaving:
+        save_and_quit(run);
         break;
     case kBriefing:
         if (Rect32 r{}; dialogOptionWindow() >= 0 && win_get_rect(dialogOptionWindow(), &r) == 0) {
@@ -532,7 +611,7 @@ inline void bot(Session& run)
         }
         break;
     case kFlying:
-        if (run.goal == Goal::Win && dialogOptionWindow() >= 0) {
+        if (run.goal != Goal::Leave && run.goal != Goal::Lose && dialogOptionWindow() >= 0) {
             // A conversation's choice: the winning player answers it.
             bridge_act(run);
         } else if (dialogRunning() != 0 && dialogGetTextWindow() >= 0) {
@@ -540,12 +619,16 @@ inline void bot(Session& run)
             if (since % 30 == 10) {
                 tap(kScanSpace);
             }
-        } else if (run.goal == Goal::Win) {
+        } else if (run.goal == Goal::Save && run.out.unknown_requests > kSaveAfter && stationScreenIsUp() == 0 &&
+                   verbalMenuIsOpen() == 0) {
+            bot_advance(run, kSaving);
+            break;
+        } else if (run.goal == Goal::Win || run.goal == Goal::Save || run.goal == Goal::Load) {
             bridge_act(run);
         } else if (run.goal != Goal::Leave) {
-            // The losing player beats off the raiders, then lets the second wave have its way.
+            // The losing player beats off the first wave, then lets the second have its way.
             fight(run, run.out.waves < 2);
-            if (run.goal == Goal::Lose && run.out.waves >= 2) {
+            if (run.out.waves >= 2) {
                 surrender(run);
             }
         }
@@ -575,12 +658,14 @@ inline void bot(Session& run)
         }
         break;
     case kMenu:
-        // Escape opens the quit confirmation once the title has come up again, 'c' confirms.
-        if (since == 60) {
+        // Escape opens the quit confirmation once the title has come up again, 'c' confirms. On
+        // the after-mission buttons Escape first goes back to the title's own buttons.
+        if (mainMenuIsActive() != 0 && mainMenuCurrentScreen() == kMenuQuit) {
+            if (since % 40 == 20) {
+                tap(kScanC);
+            }
+        } else if (since % 40 == 0 && since > 0) {
             tap(kScanEscape);
-        } else if (since == 80) {
-            tap(kScanC);
-            bot_advance(run, kDone);
         }
         break;
     default:
@@ -742,8 +827,11 @@ inline void play(const std::filesystem::path& folder, Session& run)
     // run then starts from the same files.
     std::error_code ec;
     std::filesystem::remove_all(folder / "game" / "ships", ec);
-    std::filesystem::remove_all(folder / "game" / "savegame", ec);
-    for (const char* written : {"options.kmf", "custom.kmf", "savegame.sav"}) {
+    if (!run.keep_saves) {
+        std::filesystem::remove_all(folder / "game" / "savegame", ec);
+        std::filesystem::remove(folder / "game" / "savegame.sav", ec);
+    }
+    for (const char* written : {"options.kmf", "custom.kmf"}) {
         std::filesystem::remove(folder / "game" / written, ec);
     }
     std::filesystem::copy_file(folder / "options.cfg", folder / "game" / "options.cfg",
@@ -756,9 +844,10 @@ inline void play(const std::filesystem::path& folder, Session& run)
     host_ds_set_manual_mix(run.listen ? 1 : 0);
     // The quit flag of a previous run in this process goes with the rest of the frame state.
     mainResetFrameState();
-    // With VH_MISSION_LOG set to a file, the game's debug output goes there.
+    // With VH_MISSION_LOG set to a file, the game's debug output goes there; each game process
+    // writes its own, the name followed by the process id.
     if (const char* log = std::getenv("VH_MISSION_LOG"); log != nullptr) {
-        debug_use_log(log, "wt");
+        debug_use_log((std::string(log) + "." + std::to_string(getpid())).c_str(), "wt");
     }
     ASSERT_EQ(host_init(), 0);
     host_set_window_proc(main_window_proc);
@@ -788,7 +877,7 @@ struct ChildOutcome {
     bool clean_exit = false;
 };
 
-constexpr size_t kOutcomeFields = 25;
+constexpr size_t kOutcomeFields = 27;
 
 inline bool write_all(int fd, const void* data, size_t size)
 {
@@ -835,6 +924,8 @@ inline bool write_outcome(int fd, const Outcome& o)
                                             o.stations_hashed,
                                             o.saw_unknown,
                                             o.unknown_taken,
+                                            o.unknown_requests,
+                                            o.saved_at,
                                             static_cast<int32_t>(o.hashes.size())};
     return write_all(fd, fields, sizeof fields) && write_all(fd, o.hashes.data(), o.hashes.size() * sizeof(uint64_t));
 }
@@ -869,6 +960,8 @@ inline bool read_outcome(int fd, Outcome& o)
     o.stations_hashed = fields[21];
     o.saw_unknown = fields[22] != 0;
     o.unknown_taken = fields[23] != 0;
+    o.unknown_requests = fields[24];
+    o.saved_at = fields[25];
     o.hashes.resize(static_cast<size_t>(fields[kOutcomeFields - 1]));
     return read_all(fd, o.hashes.data(), o.hashes.size() * sizeof(uint64_t));
 }

@@ -1,9 +1,11 @@
 #include "host/host_audio.h"
+#include "host/host_time.h"
 #include "host/host_timer.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <thread>
@@ -182,6 +184,34 @@ TEST_F(HostMixer, OneShotBuffersStopAtTheirEndAndLoopingOnesWrap)
     ASSERT_EQ(host_dsb_get_current_position(loop, &play, &write), HOST_DS_OK);
     EXPECT_EQ(play, 2u);
     EXPECT_LT(write, 6u);
+}
+
+// Under the stepped clock the device plays what the clock's steps mixed: a sound's cursor and
+// its end follow the steps, whatever time passes on the wall meanwhile.
+TEST_F(HostMixer, UnderTheSteppedClockSoundsMoveOnlyWithTheSteps)
+{
+    host_ds_set_manual_mix(0);
+    host_set_stepped_clock(true, 1000);
+    ASSERT_EQ(host_dsb_play(primary, HOST_DSBPLAY_LOOPING), HOST_DS_OK);
+    // A tenth of a second of sound.
+    HostSoundBuffer* b = make(std::vector<int16_t>(kRate / 10, 1000), 1, kRate);
+    ASSERT_EQ(host_dsb_play(b, 0), HOST_DS_OK);
+    uint32_t play = 0;
+    uint32_t write = 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    ASSERT_EQ(host_dsb_get_current_position(b, &play, &write), HOST_DS_OK);
+    EXPECT_EQ(play, 0u) << "the wall clock's time moved the sound";
+    host_clock_step(40);
+    ASSERT_EQ(host_dsb_get_current_position(b, &play, &write), HOST_DS_OK);
+    EXPECT_EQ(play, 2u * (kRate * 40 / 1000)) << "40 ms of 16-bit frames";
+    host_sleep_ms(59);  // a wait on the stepped clock is a step too
+    uint32_t status = 0;
+    ASSERT_EQ(host_dsb_get_status(b, &status), HOST_DS_OK);
+    EXPECT_EQ(status, HOST_DSBSTATUS_PLAYING) << "a millisecond is left";
+    host_clock_step(1);
+    ASSERT_EQ(host_dsb_get_status(b, &status), HOST_DS_OK);
+    EXPECT_EQ(status, 0u) << "the sound ended with the steps";
+    host_set_stepped_clock(false, 0);
 }
 
 TEST_F(HostMixer, LocksPastTheEndOfTheRingComeInTwoRegions)

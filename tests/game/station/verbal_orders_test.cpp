@@ -10,6 +10,7 @@
 #include "game/ai/plans/perceivedship.h"
 #include "game/base/eventq.h"
 #include "game/ship/resource.h"
+#include "game/ship/resource/marines.h"
 #include "game/ship/resource/people.h"
 #include "game/ship/resource_state.h"
 #include "game/ship/ship.h"
@@ -31,6 +32,7 @@
 #include "tests/game/ship/power_fixture.h"
 #include "tests/support/ai_world.h"
 #include "tests/support/debug_capture.h"
+#include "tests/support/fake_clock.h"
 #include "zwk/debug.h"
 
 namespace {
@@ -886,14 +888,48 @@ TEST_F(VerbalOrdersTest, HailsSelectTheListedShipAndUseCommOnTheNextFrame)
     verbalSetFleetCommander(nullptr, nullptr);
 }
 
-TEST_F(VerbalOrdersTest, MarineOrdersOnlyReportWhatTheyCannotDo)
+// The boarding menu's objective beams the remembered count of marines to the target, which
+// they attack first; the bridge captures the ship.
+TEST_F(VerbalOrdersTest, ABoardingObjectiveBeamsTheMarinesOverToTakeItOut)
+{
+    testclock::install(1000);
+    giveScanners();
+    ship_->security = testship::addTop(ship_, "Security", 0.0f);
+    ship_->security->output = 1.0f;
+    ship_->transporter = testship::addTop(ship_, "Transporter", 0.0f);
+    ship_->transporter->output = 1.0f;
+    BoardingParty* record = marinesNewRecord(ship_->security);
+    record->ship = ship_;
+    PeopleSetQuantity(record->group, kPeopleHealthy, 20);
+    Ship* enemy = addBody("Enemy", 500.0f);
+    enemy->team = 2;
+    enemy->maxEnemies = 100;
+    target(enemy);
+
+    verbalRememberMarineCount(10);
+    verbalBoardingObjective(0);
+    testclock::advance(8000);
+    eventQueueRun();
+    const BoardingParty* party = shipFindBoardingParty(ship_, enemy);
+    ASSERT_NE(party, nullptr) << "no party went over";
+    EXPECT_EQ(PeopleGetQuantity(party->group, kPeopleHealthy), 10);
+    ASSERT_GE(party->targetCount, 1);
+    EXPECT_STREQ(party->targets[0], "Bridge");
+    EXPECT_EQ(PeopleGetQuantity(record->group, kPeopleHealthy), 10) << "the others stay aboard";
+    marinesFreeShip(enemy);
+    marinesFreeShip(ship_);
+    eventQueueFree();
+    testclock::uninstall();
+}
+
+TEST_F(VerbalOrdersTest, MarineOrdersReportWhatTheyCannotDo)
 {
     const DebugOutputFn saved = debug_get_output();
     debug_set_output(testdebug::capture);
     testdebug::text.clear();
 
     verbalRememberMarineCount(20);
-    verbalBoardingObjective(5);
+    verbalBoardingObjective(5);   // no target: only the order's line
     verbalBoardingObjective(11);  // no such objective: nothing
     EXPECT_EQ(testdebug::text, "Sending 20 marines to take out Auxiliary\n");
 
