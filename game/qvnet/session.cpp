@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "game/qvnet/chat.h"
+#include "game/qvnet/dispatch.h"
 #include "game/qvnet/lobby.h"
 #include "game/qvnet/motionsync.h"
 #include "game/qvnet/netboard.h"
@@ -93,6 +94,7 @@ bool netStartup()
     if (sockStartup(&s) != 0) {
         return false;
     }
+    netForgetRefusals();
     makeGroups();
     InitSlotTable();
     // The chat macros of the configuration (written back as the setter does).
@@ -271,6 +273,7 @@ void netSetInGame(bool flag)
     }
     netClearWatchList();
     netClearTractorList();
+    netForgetRefusals();
     netDropScriptCallbacks();
     peerconnReset();
     netClockReset();
@@ -492,6 +495,7 @@ void netStartLocalSession(int playerId)
 {
     g_session.inGame = true;
     SetLocalPlayerId(playerId < 0 ? 0 : playerId);
+    netForgetRefusals();
 }
 
 void netEndLocalSession()
