@@ -100,6 +100,12 @@ TEST_F(OrderApi, NearestEnemySkipsInvulnerableAndFriendlyShips)
 {
     EXPECT_EQ(FindNearestEnemy(a), c);
     world.AddShip("Friend", 1, RVector(0, 0, 10));
+    // A planet of another team and a destroyed enemy, both nearer than Charlie.
+    Ship* planet = world.AddShip("Planet", 2, RVector(0, 0, 100));
+    planet->flags2 |= kShip2Celestial;
+    Ship* wreck = world.AddShip("Wreck", 2, RVector(0, 0, 200));
+    wreck->flags |= kShipDestroyed;
+    EXPECT_EQ(FindNearestEnemy(a), c);
     c->flags |= 0x400000;
     EXPECT_EQ(FindNearestEnemy(a), b);
     b->flags |= 0x400000;
