@@ -18,6 +18,7 @@
 #include "game/qvnet/ping.h"
 #include "game/qvnet/sysrep.h"
 #include "game/qvnet/protocol.h"
+#include "game/qvnet/sceninfo.h"
 #include "game/qvnet/settings.h"
 #include "game/base/clock.h"
 #include "game/base/config.h"
@@ -130,6 +131,9 @@ int netShutdown()
     s.family = kSockFamilyTCP;
     setIdPrefix(0);
     FreeSlotTable();
+    // The scenarios' info scripts go while the interpreter still stands: at the program's exit it
+    // is gone before the catalogue's own destructor would run.
+    scenarioCatalog().Clear();
     g_t1 = g_t2 = g_t3 = g_t4 = 0;
     return 0;
 }
