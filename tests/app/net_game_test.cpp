@@ -91,10 +91,9 @@ std::string line_after(const std::string& text, const std::string& marker)
 // by more within two seconds.
 constexpr double kSyncTolerance = 30.0;
 constexpr double kTransitSeconds = 0.5;
-// A hull or shield the owner changed reaches the other copy's print within this many seconds: the
-// copies print up to a second apart, the value travels within 300 ms (a ship's first second may
-// still show its copy's shields as loaded; that second is not compared).
-constexpr unsigned kOwnerLagSeconds = 2;
+// A hull or shield the owner changed reaches the other copy within 300 ms and its print within
+// the owner's prints of the seconds around it (a ship's first second may still show its copy's
+// shields as loaded; that second is not compared).
 
 class NetworkGame : public ::testing::Test {
 protected:
@@ -245,8 +244,7 @@ TEST_F(NetworkGame, HostAndGuestPlayToTheSameEndAndAgreeOnEveryShip)
                 << "second " << period << " ship " << id << " " << s.name << " speed " << speed << " skew " << skew;
             ++compared;
             // The owner's hull and shields, seen by the other copy with the systems' replication
-            // (every 300 ms) and the print skew behind it: between the owner's values of the last
-            // seconds.
+            // (every 300 ms) behind it: between the owner's values of the seconds around.
             const bool hostOwns = id.rfind("00", 0) == 0;
             const ShipLog& ownerLog = hostOwns ? a : b;
             const ShipState& owned = hostOwns ? s : t->second;
@@ -261,8 +259,10 @@ TEST_F(NetworkGame, HostAndGuestPlayToTheSameEndAndAgreeOnEveryShip)
                 }
                 double low = owned.*field;
                 double high = owned.*field;
-                for (unsigned back = 1; back <= kOwnerLagSeconds; ++back) {
-                    const auto ownerBefore = ownerLog.find(period - back);
+                // The second after as well: the other copy may print after a change that the
+                // owner printed only in its next second.
+                for (const unsigned other : {period - 2, period - 1, period + 1}) {
+                    const auto ownerBefore = ownerLog.find(other);
                     if (ownerBefore != ownerLog.end() && ownerBefore->second.count(id) != 0) {
                         low = std::min(low, ownerBefore->second.at(id).*field);
                         high = std::max(high, ownerBefore->second.at(id).*field);
