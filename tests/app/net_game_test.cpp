@@ -96,7 +96,7 @@ constexpr double kTransitSeconds = 0.5;
 // shields as loaded; that second is not compared).
 
 class NetworkGame : public ::testing::Test {
-protected:
+public:
     void SetUp() override
     {
         dir_ = testtmp::freshDir("netgame").string();
@@ -137,6 +137,34 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         return false;
+    }
+    // Waits until the copy ended, at most the given time.
+    bool wait_one(const char* copy, int seconds)
+    {
+        for (int i = 0; i < seconds * 10 && read_file(rc(copy)).empty(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return !read_file(rc(copy)).empty();
+    }
+    // Waits until both copies printed their ships in flight for some seconds, at most the given
+    // time.
+    bool both_flying(int seconds)
+    {
+        for (int i = 0; i < seconds * 10; ++i) {
+            const std::string a = read_file(out("host"));
+            const std::string b = read_file(out("guest"));
+            if (parse_ships(a).size() >= 6 && parse_ships(b).size() >= 6) {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        return false;
+    }
+    // Kills a copy this test started, by its id.
+    void kill_copy(const char* copy)
+    {
+        const std::string cmd = "kill -9 $(cat " + pid(copy) + ")";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
     }
     std::string out(const char* copy) const { return dir_ + "/" + copy + ".out"; }
     std::string rc(const char* copy) const { return dir_ + "/" + copy + ".rc"; }
@@ -183,16 +211,12 @@ std::string guest_input()
     return args + flight_keys();
 }
 
+// Starts the host, then, once it listens, the guest, each with its players' input.
+void startPair(NetworkGame& t);
+
 TEST_F(NetworkGame, HostAndGuestPlayToTheSameEndAndAgreeOnEveryShip)
 {
-    const std::string host = network() + "1";
-    start("host", 1, "--frames 12000 --ships 1000" + host_input() + " -se -n Host");
-    // The guest knocks once the host listens: a guest that keeps finding no host on a busy
-    // machine joins after the host's Start and misses the game.
-    for (int i = 0; i < 1200 && read_file(dbg("host")).find("the lobby is open") == std::string::npos; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    start("guest", 2, "--frames 12000 --ships 1000" + guest_input() + " -c " + host + " -n Guest");
+    startPair(*this);
     ASSERT_TRUE(wait_ended(400)) << read_file(dbg("host")) << "\n----\n" << read_file(dbg("guest"));
 
     const std::string host_log = read_file(dbg("host"));
@@ -268,7 +292,9 @@ TEST_F(NetworkGame, HostAndGuestPlayToTheSameEndAndAgreeOnEveryShip)
                         high = std::max(high, ownerBefore->second.at(id).*field);
                     }
                 }
-                const double slack = field == &ShipState::hull ? 0.02 : 1.0;
+                // Shields charge between the owner's prints, and the copy shows a value of the
+                // last 300 ms: a few per cent above the owner's prints.
+                const double slack = field == &ShipState::hull ? 0.02 : std::max(1.0, 0.05 * high);
                 EXPECT_TRUE(seen.*field >= low - slack && seen.*field <= high + slack)
                     << "second " << period << " ship " << id << " " << s.name << ": "
                     << (field == &ShipState::hull ? "hull " : "shields ") << seen.*field
@@ -279,6 +305,56 @@ TEST_F(NetworkGame, HostAndGuestPlayToTheSameEndAndAgreeOnEveryShip)
     // Six ships over many seconds of the game.
     EXPECT_GE(compared, 60) << "worst distance beyond the skew " << worst;
     std::fprintf(stderr, "NetworkGame: %d ship states compared, worst distance beyond the skew %.1f\n", compared, worst);
+}
+
+void startPair(NetworkGame& t)
+{
+    t.start("host", 1, "--frames 12000 --ships 1000" + host_input() + " -se -n Host");
+    // The guest knocks once the host listens: a guest that keeps finding no host on a busy
+    // machine joins after the host's Start and misses the game.
+    for (int i = 0; i < 1200 && read_file(t.dbg("host")).find("the lobby is open") == std::string::npos; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    t.start("guest", 2, "--frames 12000 --ships 1000" + guest_input() + " -c " + network() + "1 -n Guest");
+}
+
+size_t count_of(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+        ++n;
+    }
+    return n;
+}
+
+// A guest killed in flight: the host says so once, the guest's wing has lost its player, and the
+// host plays on to the game's end and exits by itself.
+TEST_F(NetworkGame, AGuestKilledInFlightLeavesTheHostPlayingOn)
+{
+    startPair(*this);
+    ASSERT_TRUE(both_flying(300)) << read_file(dbg("host")) << "\n----\n" << read_file(dbg("guest"));
+    kill_copy("guest");
+    ASSERT_TRUE(wait_one("host", 300)) << read_file(dbg("host"));
+    const std::string host_log = read_file(dbg("host"));
+    EXPECT_EQ(count_of(host_log, "Connection lost ("), 1u) << host_log;
+    EXPECT_NE(host_log.find("netbattle: over: Blue wins"), std::string::npos) << host_log;
+    EXPECT_EQ(read_file(rc("host")), "0\n") << err_tail("host");
+    EXPECT_EQ(read_file(out("host")).find("playshot: 12000 requests"), std::string::npos);
+}
+
+// A host killed in flight: the guest is told the host is gone, leaves the game and exits by
+// itself, without a hang or a sanitizer report.
+TEST_F(NetworkGame, AHostKilledInFlightEndsTheGuestsGameWithAMessage)
+{
+    startPair(*this);
+    ASSERT_TRUE(both_flying(300)) << read_file(dbg("host")) << "\n----\n" << read_file(dbg("guest"));
+    kill_copy("host");
+    ASSERT_TRUE(wait_one("guest", 300)) << read_file(dbg("guest"));
+    const std::string guest_log = read_file(dbg("guest"));
+    EXPECT_NE(guest_log.find("Connection lost ("), std::string::npos) << guest_log;
+    EXPECT_NE(guest_log.find("netbattle: the host is gone, the game is over"), std::string::npos) << guest_log;
+    EXPECT_EQ(read_file(rc("guest")), "0\n") << err_tail("guest");
+    EXPECT_EQ(read_file(out("guest")).find("playshot: 12000 requests"), std::string::npos);
 }
 
 // A copy still in the lobby, knocking at a host that never answers, ends at its last input
