@@ -9,6 +9,8 @@
 // own it are values its owner printed in the last seconds.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -21,6 +23,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/fault_relay.h"
 #include "tests/support/scratch.h"
 
 namespace {
@@ -211,8 +214,9 @@ std::string guest_input()
     return args + flight_keys();
 }
 
-// Starts the host, then, once it listens, the guest, each with its players' input.
-void startPair(NetworkGame& t);
+// Starts the host, then, once it listens, the guest, each with its players' input; the guest joins
+// at the given machine of the test's network (the host's, or a relay's).
+void startPair(NetworkGame& t, int guestJoins = 1);
 
 TEST_F(NetworkGame, HostAndGuestPlayToTheSameEndAndAgreeOnEveryShip)
 {
@@ -307,7 +311,7 @@ TEST_F(NetworkGame, HostAndGuestPlayToTheSameEndAndAgreeOnEveryShip)
     std::fprintf(stderr, "NetworkGame: %d ship states compared, worst distance beyond the skew %.1f\n", compared, worst);
 }
 
-void startPair(NetworkGame& t)
+void startPair(NetworkGame& t, int guestJoins)
 {
     t.start("host", 1, "--frames 12000 --ships 1000" + host_input() + " -se -n Host");
     // The guest knocks once the host listens: a guest that keeps finding no host on a busy
@@ -315,7 +319,7 @@ void startPair(NetworkGame& t)
     for (int i = 0; i < 1200 && read_file(t.dbg("host")).find("the lobby is open") == std::string::npos; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    t.start("guest", 2, "--frames 12000 --ships 1000" + guest_input() + " -c " + network() + "1 -n Guest");
+    t.start("guest", 2, "--frames 12000 --ships 1000" + guest_input() + " -c " + network() + std::to_string(guestJoins) + " -n Guest");
 }
 
 size_t count_of(const std::string& text, const std::string& what)
@@ -355,6 +359,29 @@ TEST_F(NetworkGame, AHostKilledInFlightEndsTheGuestsGameWithAMessage)
     EXPECT_NE(guest_log.find("netbattle: the host is gone, the game is over"), std::string::npos) << guest_log;
     EXPECT_EQ(read_file(rc("guest")), "0\n") << err_tail("guest");
     EXPECT_EQ(read_file(out("guest")).find("playshot: 12000 requests"), std::string::npos);
+}
+
+// The guest joins through a relay that holds every byte back 100 ms and cuts both directions at
+// random byte boundaries, each piece written on its own: the game still ends on both with the
+// same result.
+TEST_F(NetworkGame, OverAPoorLineBothStillReachTheSameEnd)
+{
+    const std::string base = network();
+    const uint32_t net = ntohl(inet_addr((base + "0").c_str()));
+    faultrelay::Relay relay(net | 3u, net | 1u, 6003, 100, 91);
+    ASSERT_TRUE(relay.ok());
+    startPair(*this, 3);
+    ASSERT_TRUE(wait_ended(400)) << read_file(dbg("host")) << "\n----\n" << read_file(dbg("guest"));
+    EXPECT_EQ(read_file(rc("host")), "0\n") << err_tail("host");
+    EXPECT_EQ(read_file(rc("guest")), "0\n") << err_tail("guest");
+    const std::string result = line_after(read_file(dbg("host")), "netbattle: over: ");
+    ASSERT_FALSE(result.empty()) << read_file(dbg("host"));
+    EXPECT_EQ(line_after(read_file(dbg("guest")), "netbattle: over: "), result);
+    // The line was used, and cut.
+    EXPECT_GT(relay.bytes(), 10000u);
+    EXPECT_GT(relay.pieces(), relay.bytes() / 40);
+    std::fprintf(stderr, "NetworkGame: %llu bytes relayed in %llu pieces\n", static_cast<unsigned long long>(relay.bytes()),
+                 static_cast<unsigned long long>(relay.pieces()));
 }
 
 // A copy still in the lobby, knocking at a host that never answers, ends at its last input
