@@ -12,7 +12,77 @@
 #include "game/qvnet/sysrep.h"
 #include "zwk/debug.h"
 
+#include <bitset>
+
 namespace {
+
+// A ship's state (its motion, systems, people, flags and location, its fire, shield flashes and
+// death) is sent only by the machine that owns it. These messages begin with that ship's network
+// id, whose top byte is its owner's player id.
+bool ownerOnly(uint8_t type)
+{
+    switch (type) {
+    case kNetMsgShipMotion:
+    case kNetMsgCloak:
+    case kNetMsgWatchedSystems:
+    case kNetMsgShipShaking:
+    case kNetMsgSystemState:
+    case kNetMsgWeaponFire:
+    case kNetMsgShieldFlash:
+    case kNetMsgDeathSeed:
+    case kNetMsgShipFlags:
+    case kNetMsgGalaxyLocation:
+    case kNetMsgSystemDestroyed:
+    case kNetMsgSystemRepaired:
+    case kNetMsgPeopleGroup:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Requests that only a ship's owner applies; another machine applies the owner's copy alone.
+bool ownerRequest(uint8_t type)
+{
+    return type == kNetMsgAreaDamage || type == kNetMsgShieldDrain;
+}
+
+// The network id at the start of the body (0 when the body is shorter).
+uint32_t leadingShipId(const NetPacket& message)
+{
+    if (message.BodyLength() < 4) {
+        return 0;
+    }
+    const uint8_t* b = message.Data() + kNetHeaderSize;
+    return static_cast<uint32_t>(b[0]) << 24 | static_cast<uint32_t>(b[1]) << 16 | static_cast<uint32_t>(b[2]) << 8 |
+           static_cast<uint32_t>(b[3]);
+}
+
+// Refusals already logged, by sender and type: a peer repeating one is logged once.
+std::bitset<kNetSlots * 256> g_refusalLogged;
+
+// False, logged once per sender and type, for a message that changes a ship its sender does not
+// own.
+bool senderMayChange(const NetPacket& message, int senderId)
+{
+    const uint8_t type = message.Type();
+    if (senderId < 0 || !(ownerOnly(type) || ownerRequest(type))) {
+        return true;
+    }
+    const uint32_t id = leadingShipId(message);
+    const int owner = static_cast<int>(id >> 24);
+    if (id == 0 || owner == senderId) {
+        return true;
+    }
+    if (ownerRequest(type) && owner == LocalPlayerId()) {
+        return true;
+    }
+    if (netRefusalIsNew(senderId, type)) {
+        debug_print("netDispatchGameMessage: message %u from player %d refused: ship %08x is not its own\n", type,
+                    senderId, id);
+    }
+    return false;
+}
 
 int slotText(NetPacket& message)
 {
@@ -26,8 +96,24 @@ int slotText(NetPacket& message)
 
 }  // namespace
 
+bool netRefusalIsNew(int senderId, uint8_t type)
+{
+    const size_t bit = static_cast<size_t>(senderId < 0 ? 0 : senderId % kNetSlots) * 256 + type;
+    const bool fresh = !g_refusalLogged.test(bit);
+    g_refusalLogged.set(bit);
+    return fresh;
+}
+
+void netForgetRefusals()
+{
+    g_refusalLogged.reset();
+}
+
 bool netDispatchGameMessage(NetPacket& message, int senderId)
 {
+    if (!senderMayChange(message, senderId)) {
+        return true;
+    }
     switch (message.Type()) {
     case 17:
         netReceiveShipCreated(message, senderId);
@@ -153,7 +239,9 @@ bool netDispatchGameMessage(NetPacket& message, int senderId)
         netReceiveShipSwitch(message);
         return true;
     default:
-        debug_print("netDispatchGameMessage: no receiver for message %u\n", message.Type());
+        if (netRefusalIsNew(senderId, message.Type())) {
+            debug_print("netDispatchGameMessage: no receiver for message %u\n", message.Type());
+        }
         return false;
     }
 }

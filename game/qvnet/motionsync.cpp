@@ -1,5 +1,6 @@
 #include "game/qvnet/motionsync.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "game/ai/core/rshipai.h"
@@ -161,7 +162,17 @@ void MotionSyncRecord::ApplyReceived(Ship*, const float* position, const float* 
     latest.spin = spin;
     latest.time = IsLater(time, now) ? now : time;
     base = shown;
-    blendEnd = now + static_cast<uint32_t>(MotionBlendTime * 1000.0);
+    // A message in the middle of a blend does not start the whole blend again: a ship turning hard
+    // sends every few frames, and each new whole blend would keep its copy mostly on the old
+    // track (seen: raiders over 100 units from their owners' places). The blend still ends where
+    // the running one would, in a quarter of the whole time at least.
+    const uint32_t whole = static_cast<uint32_t>(MotionBlendTime * 1000.0);
+    uint32_t length = whole;
+    if (IsLater(blendEnd, now)) {
+        length = std::max(blendEnd - now, whole / 4);
+    }
+    blendLength = length;
+    blendEnd = now + length;
 }
 
 MotionState BlendMotionStates(const MotionState& a, const MotionState& b, double f)
@@ -189,7 +200,7 @@ void MotionSyncRecord::DeadReckon(Ship* ship)
     if (!IsLater(blendEnd, now)) {
         shown = e2;
     } else {
-        const double f = SecondsBetween(now, blendEnd) / MotionBlendTime;
+        const double f = blendLength > 0 ? static_cast<double>(blendEnd - now) / blendLength : 0.0;
         shown = BlendMotionStates(ExtrapolateUnder(base, ship, now, pull), e2, f);
         shown.time = now;
     }

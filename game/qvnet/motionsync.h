@@ -54,6 +54,8 @@ public:
     MotionState base;
     MotionState latest;
     uint32_t blendEnd = 0;
+    // The length in ms of the blend that ends at blendEnd.
+    uint32_t blendLength = 0;
 
 private:
     // Extrapolate with the gravity force already measured.

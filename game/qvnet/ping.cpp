@@ -1,5 +1,6 @@
 #include "game/qvnet/ping.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "game/base/fontmgr.h"
@@ -181,35 +182,54 @@ void pingDraw()
     const int height = fontHeight();
     fontDrawStringBlended("Ping times:", 200, 180, kPingColour, 1.0f);
     const uint32_t t = now();
-    char text[64];
-    int row = 0;
+    // The five columns of each row: the player, its name, the last round trip, the wait of the
+    // request out and the route.
+    constexpr int kColumns = 5;
+    struct Row {
+        char text[kColumns][64];
+        uint32_t waitColour;
+    };
+    Row rows[kNetSlots];
+    int count = 0;
     for (int i = 0; i < kNetSlots; ++i) {
         if (!pingIsOtherPlayer(i)) {
             continue;
         }
-        ++row;
-        const int y = 180 + row * height;
         const PingEntry& e = g_table[i];
-        std::snprintf(text, sizeof text, "[%d]", i);
-        fontDrawStringBlended(text, 200, y, kPingColour, 1.0f);
-        std::snprintf(text, sizeof text, "\"%s\"", nameOf(i));
-        fontDrawStringBlended(text, 230, y, kPingColour, 1.0f);
+        Row& r = rows[count++];
+        std::snprintf(r.text[0], sizeof r.text[0], "[%d]", i);
+        std::snprintf(r.text[1], sizeof r.text[1], "\"%s\"", nameOf(i));
         if (e.hasResult != 0) {
-            std::snprintf(text, sizeof text, "%d %s", static_cast<int>(e.roundTrip), "ms");
+            std::snprintf(r.text[2], sizeof r.text[2], "%d %s", static_cast<int>(e.roundTrip), "ms");
         } else {
-            std::snprintf(text, sizeof text, "-");
+            std::snprintf(r.text[2], sizeof r.text[2], "-");
         }
-        fontDrawStringBlended(text, 360, y, kPingColour, 1.0f);
-        uint32_t colour = kPingColour;
+        r.waitColour = kPingColour;
         if (e.pinged != 0) {
             const uint32_t waited = (e.answered != 0 ? e.answerTime : t) - e.sentTime;
-            std::snprintf(text, sizeof text, "%d %s", static_cast<int>(waited), "ms");
-            colour = e.answered != 0 ? kPingColour : kWaitingColour;
+            std::snprintf(r.text[3], sizeof r.text[3], "%d %s", static_cast<int>(waited), "ms");
+            r.waitColour = e.answered != 0 ? kPingColour : kWaitingColour;
         } else {
-            std::snprintf(text, sizeof text, "-");
+            std::snprintf(r.text[3], sizeof r.text[3], "-");
         }
-        fontDrawStringBlended(text, 400, y, colour, 1.0f);
-        fontDrawStringBlended(SlotHostRouted(i) ? "Routed" : "Connected", 440, y, kPingColour, 1.0f);
+        std::snprintf(r.text[4], sizeof r.text[4], "%s", SlotHostRouted(i) ? "Routed" : "Connected");
+    }
+    // Each column starts at its place, or further right when the widest text of the column
+    // before would reach into it in this font.
+    int x[kColumns] = {200, 230, 360, 400, 440};
+    const int gap = fontGetSpaceWidth();
+    for (int c = 1; c < kColumns; ++c) {
+        int widest = 0;
+        for (int k = 0; k < count; ++k) {
+            widest = std::max(widest, fontTextWidth(rows[k].text[c - 1]));
+        }
+        x[c] = std::max(x[c], x[c - 1] + widest + gap);
+    }
+    for (int k = 0; k < count; ++k) {
+        const int y = 180 + (k + 1) * height;
+        for (int c = 0; c < kColumns; ++c) {
+            fontDrawStringBlended(rows[k].text[c], x[c], y, c == 3 ? rows[k].waitColour : kPingColour, 1.0f);
+        }
     }
     font_select(previous);
 }

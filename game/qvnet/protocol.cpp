@@ -494,7 +494,9 @@ void HandleGameMessage(NetPacket& message, int senderId)
         break;
     }
     if (message.Type() < 17 || message.Type() > 65) {
-        debug_print("HandleGameMessage: message %u is not a game message\n", message.Type());
+        if (netRefusalIsNew(senderId, message.Type())) {
+            debug_print("HandleGameMessage: message %u is not a game message\n", message.Type());
+        }
         return;
     }
     if (g_inSpace) {

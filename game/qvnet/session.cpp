@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "game/qvnet/chat.h"
+#include "game/qvnet/dispatch.h"
 #include "game/qvnet/lobby.h"
 #include "game/qvnet/motionsync.h"
 #include "game/qvnet/netboard.h"
@@ -17,6 +18,7 @@
 #include "game/qvnet/ping.h"
 #include "game/qvnet/sysrep.h"
 #include "game/qvnet/protocol.h"
+#include "game/qvnet/sceninfo.h"
 #include "game/qvnet/settings.h"
 #include "game/base/clock.h"
 #include "game/base/config.h"
@@ -93,6 +95,7 @@ bool netStartup()
     if (sockStartup(&s) != 0) {
         return false;
     }
+    netForgetRefusals();
     makeGroups();
     InitSlotTable();
     // The chat macros of the configuration (written back as the setter does).
@@ -128,6 +131,9 @@ int netShutdown()
     s.family = kSockFamilyTCP;
     setIdPrefix(0);
     FreeSlotTable();
+    // The scenarios' info scripts go while the interpreter still stands: at the program's exit it
+    // is gone before the catalogue's own destructor would run.
+    scenarioCatalog().Clear();
     g_t1 = g_t2 = g_t3 = g_t4 = 0;
     return 0;
 }
@@ -271,6 +277,7 @@ void netSetInGame(bool flag)
     }
     netClearWatchList();
     netClearTractorList();
+    netForgetRefusals();
     netDropScriptCallbacks();
     peerconnReset();
     netClockReset();
@@ -492,6 +499,7 @@ void netStartLocalSession(int playerId)
 {
     g_session.inGame = true;
     SetLocalPlayerId(playerId < 0 ? 0 : playerId);
+    netForgetRefusals();
 }
 
 void netEndLocalSession()

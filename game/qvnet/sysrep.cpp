@@ -742,6 +742,17 @@ void netBroadcastShipState()
             }
         }
     }
+    // The hull and the shields are what the other players see of a fight, and the round below
+    // comes back to a system of one ship only after every other system of every ship this machine
+    // owns: seconds in a fight. Each pass sends them whenever they changed.
+    for (Ship* ship = nextLocalNetworked(nullptr); ship != nullptr; ship = nextLocalNetworked(ship)) {
+        if (ship->hull != nullptr) {
+            netSendSystemState(ship->hull);
+        }
+        if (ship->shields != nullptr) {
+            netSendSystemState(ship->shields);
+        }
+    }
     Ship* ship = g_cursorShip != 0 ? shipFindByNetId(g_cursorShip) : nullptr;
     if (ship == nullptr || netIsRemoteShip(ship) != 0) {
         ship = nextLocalNetworked(nullptr);

@@ -13,6 +13,7 @@
 #include "game/base/frame.h"
 #include "game/base/random.h"
 #include "game/base/tracked.h"
+#include "game/qvnet/session.h"
 #include "game/ship/phaser.h"
 #include "game/ship/pointmgr.h"
 #include "game/ship/pointmgr_zbuf.h"
@@ -428,6 +429,11 @@ int shipHitsRock(Ship* ship, Object3D* rock, const float position[3], const floa
     const Vec3 rel{lv.x - velocity[0], lv.y - velocity[1], lv.z - velocity[2]};
     const auto speedSq = static_cast<int64_t>(vecLengthSquared(rel));
     shipImpactSound(ship, speedSq > kHardImpactSpeedSq ? kHardImpactEffect : kSoftImpactEffect);
+    // A ship owned by another machine of a network game meets its rocks there: its copy here only
+    // sounds the blow, and its hull comes from its owner.
+    if (netIsMultiplayer() != 0 && netIsRemoteShip(ship) != 0) {
+        return 0;
+    }
     shipReleaseTractorLinks(ship);
     float damage = static_cast<float>(impulse) * ship->collisionDamageScale;
     if (ship->gdds != nullptr) {

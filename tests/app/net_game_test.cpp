@@ -5,9 +5,11 @@
 // locks its settings; in flight both target the nearest enemy and fire) and prints its ships at
 // every second of the network clock. Both must reach the scenario's end with the same result and
 // exit 0 on their own; at every second both printed, every living ship stands at the same place
-// within the motion synchronisation's tolerance, and its hull on the copy that does not own it is
-// one its owner printed in the last three seconds.
+// within the motion synchronisation's tolerance, and its hull and shields on the copy that does not
+// own it are values its owner printed in the last seconds.
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
 
 #include <algorithm>
 #include <chrono>
@@ -22,6 +24,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/fault_relay.h"
 #include "tests/support/scratch.h"
 
 namespace {
@@ -40,8 +43,10 @@ std::string network()
     return base.substr(0, base.rfind('.') + 1);
 }
 
-// One ship as a copy printed it: "ships PERIOD ID X Y Z hull H shields S alive A NAME".
+// One ship as a copy printed it: "ships PERIOD at MS ID X Y Z hull H shields S alive A NAME", MS
+// the network time of the print.
 struct ShipState {
+    unsigned at = 0;
     double x = 0, y = 0, z = 0, hull = 0, shields = 0;
     int alive = 0;
     std::string name;
@@ -61,7 +66,7 @@ ShipLog parse_ships(const std::string& text)
         unsigned period = 0;
         std::string id, word;
         ShipState s;
-        f >> period >> id >> s.x >> s.y >> s.z >> word >> s.hull >> word >> s.shields >> word >> s.alive;
+        f >> period >> word >> s.at >> id >> s.x >> s.y >> s.z >> word >> s.hull >> word >> s.shields >> word >> s.alive;
         std::getline(f >> std::ws, s.name);
         if (f.fail() && s.name.empty()) {
             continue;
@@ -83,20 +88,19 @@ std::string line_after(const std::string& text, const std::string& marker)
 }
 
 // The motion synchronisation sends a ship's motion once its dead reckoning is 30 units off. On
-// top of that the two copies print a few frames apart, the message spends a frame or two in each
-// copy's loop, and a raider turning hard in a fight leaves its dead reckoning quickest: the ship's
-// speed for 1.2 s on top (sanitizer builds on a busy machine print up to 120 units apart at 100
-// units a second). A copy that stopped following a ship is off by more within two seconds.
+// top of that the two copies print at their own frames (the network times of the two prints
+// differ by up to a second in a sanitizer build on a busy machine), and the message spends a frame
+// or two in each copy's loop, more while a raider turning hard leaves its dead reckoning: the
+// ship's speed for the prints' skew plus 0.5 s on top. A copy that stopped following a ship is off
+// by more within two seconds.
 constexpr double kSyncTolerance = 30.0;
-constexpr double kSkewSeconds = 1.2;
-// A hull the owner changed reaches the other copy's print within this many seconds (measured: up
-// to three for a player's ship under fire, sanitizer build, busy machine).
-constexpr unsigned kHullLagSeconds = 3;
-// The host's player's ship: the first ship the host makes.
-const std::string kHostPlayerShip = "00000001";
+constexpr double kTransitSeconds = 0.5;
+// A hull or shield the owner changed reaches the other copy within 300 ms and its print within
+// the owner's prints of the seconds around it (a ship's first second may still show its copy's
+// shields as loaded; that second is not compared).
 
 class NetworkGame : public ::testing::Test {
-protected:
+public:
     void SetUp() override
     {
         dir_ = testtmp::freshDir("netgame").string();
@@ -115,15 +119,16 @@ protected:
         }
     }
 
-    // Starts a copy in the background: its standard output in <copy>.out, its exit code in
-    // <copy>.rc once it ends, its debug output in <copy>.dbg in its folder.
+    // Starts a copy in the background: its standard output in <copy>.out, its standard error in
+    // <copy>.err, its exit code in <copy>.rc once it ends, its debug output in <copy>.dbg in its
+    // folder.
     void start(const char* copy, int machine, const std::string& args)
     {
         const std::string folder = dir_ + "/" + copy;
         const std::string cmd = "(cd " + folder + " && (sh -c 'echo $$ > " + pid(copy) + "; exec env XDG_RUNTIME_DIR=" +
                                 folder + "/run VH_NET_ADDRESS=" + network() + std::to_string(machine) +
                                 " SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ./playshot " + args + " -df" + copy +
-                                ".dbg' > " + out(copy) + " 2>/dev/null; echo $? > " + rc(copy) + ")) &";
+                                ".dbg' > " + out(copy) + " 2>" + err(copy) + "; echo $? > " + rc(copy) + ")) &";
         ASSERT_EQ(std::system(cmd.c_str()), 0);
     }
     // Waits until both copies ended, at most the given time.
@@ -137,8 +142,43 @@ protected:
         }
         return false;
     }
+    // Waits until the copy ended, at most the given time.
+    bool wait_one(const char* copy, int seconds)
+    {
+        for (int i = 0; i < seconds * 10 && read_file(rc(copy)).empty(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return !read_file(rc(copy)).empty();
+    }
+    // Waits until both copies printed their ships in flight for some seconds, at most the given
+    // time.
+    bool both_flying(int seconds)
+    {
+        for (int i = 0; i < seconds * 10; ++i) {
+            const std::string a = read_file(out("host"));
+            const std::string b = read_file(out("guest"));
+            if (parse_ships(a).size() >= 6 && parse_ships(b).size() >= 6) {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        return false;
+    }
+    // Kills a copy this test started, by its id.
+    void kill_copy(const char* copy)
+    {
+        const std::string cmd = "kill -9 $(cat " + pid(copy) + ")";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+    }
     std::string out(const char* copy) const { return dir_ + "/" + copy + ".out"; }
     std::string rc(const char* copy) const { return dir_ + "/" + copy + ".rc"; }
+    std::string err(const char* copy) const { return dir_ + "/" + copy + ".err"; }
+    // The end of a copy's standard error (its sanitizer report, if any).
+    std::string err_tail(const char* copy) const
+    {
+        const std::string text = read_file(err(copy));
+        return text.substr(text.size() > 4000 ? text.size() - 4000 : 0);
+    }
     std::string pid(const char* copy) const { return dir_ + "/" + copy + ".pid"; }
     std::string dbg(const char* copy) const { return dir_ + "/" + copy + "/" + copy + ".dbg"; }
 
@@ -160,7 +200,7 @@ std::string host_input()
     for (int at = 300; at <= 600; at += 100) {
         args += " --click " + std::to_string(at) + ":268:392";
     }
-    for (int at = 1100; at <= 1900; at += 200) {
+    for (int at = 1100; at <= 2700; at += 200) {
         args += " --click " + std::to_string(at) + ":555:349";
     }
     return args + flight_keys();
@@ -175,22 +215,20 @@ std::string guest_input()
     return args + flight_keys();
 }
 
-// Off in the test run: the players' input is timed by input request, not by what each copy shows,
-// and about one run in nine still parts on a ship's place or hull. Run it by hand with
-// --gtest_also_run_disabled_tests.
-TEST_F(NetworkGame, DISABLED_HostAndGuestPlayToTheSameEndAndAgreeOnEveryShip)
+// Starts the host, then, once it listens, the guest, each with its players' input; the guest joins
+// at the given machine of the test's network (the host's, or a relay's).
+void startPair(NetworkGame& t, int guestJoins = 1);
+
+TEST_F(NetworkGame, HostAndGuestPlayToTheSameEndAndAgreeOnEveryShip)
 {
-    const std::string host = network() + "1";
-    start("host", 1, "--frames 12000 --ships 1000" + host_input() + " -se -n Host");
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    start("guest", 2, "--frames 12000 --ships 1000" + guest_input() + " -c " + host + " -n Guest");
+    startPair(*this);
     ASSERT_TRUE(wait_ended(400)) << read_file(dbg("host")) << "\n----\n" << read_file(dbg("guest"));
 
     const std::string host_log = read_file(dbg("host"));
     const std::string guest_log = read_file(dbg("guest"));
     // Both ended on their own, at the game's end, before their last input request.
-    EXPECT_EQ(read_file(rc("host")), "0\n");
-    EXPECT_EQ(read_file(rc("guest")), "0\n");
+    EXPECT_EQ(read_file(rc("host")), "0\n") << err_tail("host");
+    EXPECT_EQ(read_file(rc("guest")), "0\n") << err_tail("guest");
     EXPECT_EQ(read_file(out("host")).find("playshot: 12000 requests"), std::string::npos);
     EXPECT_EQ(read_file(out("guest")).find("playshot: 12000 requests"), std::string::npos);
     // The same result and score on both.
@@ -203,7 +241,6 @@ TEST_F(NetworkGame, DISABLED_HostAndGuestPlayToTheSameEndAndAgreeOnEveryShip)
     const ShipLog a = parse_ships(read_file(out("host")));
     const ShipLog b = parse_ships(read_file(out("guest")));
     int compared = 0;
-    int stale = 0;
     double worst = 0.0;
     for (const auto& [period, ships] : a) {
         const auto other = b.find(period);
@@ -217,48 +254,147 @@ TEST_F(NetworkGame, DISABLED_HostAndGuestPlayToTheSameEndAndAgreeOnEveryShip)
                 t->second.name == "Hulk") {
                 continue;
             }
-            // Its speed on the host over the second before (units a second).
+            // Its speed on the host over the second before or the second after, whichever is
+            // higher (units a second): a ship speeding up at the start of a fight is faster at
+            // the print than the second before says.
             double speed = 0.0;
-            const auto before = a.find(period - 1);
-            if (before != a.end() && before->second.count(id) != 0) {
-                const ShipState& p = before->second.at(id);
-                speed = std::hypot(s.x - p.x, s.y - p.y, s.z - p.z);
-            }
-            const double d = std::hypot(s.x - t->second.x, s.y - t->second.y, s.z - t->second.z);
-            worst = std::max(worst, d - speed * kSkewSeconds);
-            EXPECT_LE(d, kSyncTolerance + speed * kSkewSeconds)
-                << "second " << period << " ship " << id << " " << s.name << " speed " << speed;
-            ++compared;
-            // The owner's hull, seen by the other copy with the systems' replication (every 300
-            // ms) and the print skew behind it: between the owner's values of the last seconds.
-            const bool hostOwns = id.rfind("00", 0) == 0;
-            const ShipLog& ownerLog = hostOwns ? a : b;
-            const double owned = hostOwns ? s.hull : t->second.hull;
-            const double seen = hostOwns ? t->second.hull : s.hull;
-            double low = owned;
-            double high = owned;
-            for (unsigned back = 1; back <= kHullLagSeconds; ++back) {
-                const auto ownerBefore = ownerLog.find(period - back);
-                if (ownerBefore != ownerLog.end() && ownerBefore->second.count(id) != 0) {
-                    low = std::min(low, ownerBefore->second.at(id).hull);
-                    high = std::max(high, ownerBefore->second.at(id).hull);
+            for (const unsigned other : {period - 1, period + 1}) {
+                const auto near = a.find(other);
+                if (near != a.end() && near->second.count(id) != 0) {
+                    const ShipState& p = near->second.at(id);
+                    speed = std::max(speed, std::hypot(s.x - p.x, s.y - p.y, s.z - p.z));
                 }
             }
-            const bool agrees = seen >= low - 0.02 && seen <= high + 0.02;
-            if (id == kHostPlayerShip) {
-                // Left open: the host's own player's ship's hull sometimes stays at an older value
-                // on the guest for seconds (seen: 0.857 there while the host held 0.677 and below).
-                stale += agrees ? 0 : 1;
-                continue;
+            const double d = std::hypot(s.x - t->second.x, s.y - t->second.y, s.z - t->second.z);
+            const double skew = std::abs(static_cast<double>(s.at) - static_cast<double>(t->second.at)) * 0.001;
+            const double allowed = speed * (skew + kTransitSeconds);
+            worst = std::max(worst, d - allowed);
+            EXPECT_LE(d, kSyncTolerance + allowed)
+                << "second " << period << " ship " << id << " " << s.name << " speed " << speed << " skew " << skew;
+            ++compared;
+            // The owner's hull and shields, seen by the other copy with the systems' replication
+            // (every 300 ms) behind it: between the owner's values of the seconds around.
+            const bool hostOwns = id.rfind("00", 0) == 0;
+            const ShipLog& ownerLog = hostOwns ? a : b;
+            const ShipState& owned = hostOwns ? s : t->second;
+            const ShipState& seen = hostOwns ? t->second : s;
+            // A copy made in the second before may still show its shields as loaded.
+            const ShipLog& seenLog = hostOwns ? b : a;
+            const auto seenBefore = seenLog.find(period - 1);
+            const bool fresh = seenBefore == seenLog.end() || seenBefore->second.count(id) == 0;
+            for (const auto field : {&ShipState::hull, &ShipState::shields}) {
+                if (fresh && field == &ShipState::shields) {
+                    continue;
+                }
+                double low = owned.*field;
+                double high = owned.*field;
+                // The second after as well: the other copy may print after a change that the
+                // owner printed only in its next second.
+                for (const unsigned other : {period - 2, period - 1, period + 1}) {
+                    const auto ownerBefore = ownerLog.find(other);
+                    if (ownerBefore != ownerLog.end() && ownerBefore->second.count(id) != 0) {
+                        low = std::min(low, ownerBefore->second.at(id).*field);
+                        high = std::max(high, ownerBefore->second.at(id).*field);
+                    }
+                }
+                // Shields charge between the owner's prints, and the copy shows a value of the
+                // last 300 ms: a few per cent above the owner's prints.
+                const double slack = field == &ShipState::hull ? 0.02 : std::max(1.0, 0.05 * high);
+                EXPECT_TRUE(seen.*field >= low - slack && seen.*field <= high + slack)
+                    << "second " << period << " ship " << id << " " << s.name << ": "
+                    << (field == &ShipState::hull ? "hull " : "shields ") << seen.*field
+                    << " seen, the owner's between " << low << " and " << high;
             }
-            EXPECT_TRUE(agrees) << "second " << period << " ship " << id << " " << s.name << ": " << seen
-                                << " seen, the owner's between " << low << " and " << high;
         }
     }
     // Six ships over many seconds of the game.
     EXPECT_GE(compared, 60) << "worst distance beyond the skew " << worst;
-    std::fprintf(stderr, "NetworkGame: %d ship states compared, worst distance beyond the skew %.1f, host's ship's hull late %d\n",
-                 compared, worst, stale);
+    std::fprintf(stderr, "NetworkGame: %d ship states compared, worst distance beyond the skew %.1f\n", compared, worst);
+}
+
+void startPair(NetworkGame& t, int guestJoins)
+{
+    t.start("host", 1, "--frames 12000 --ships 1000" + host_input() + " -se -n Host");
+    // The guest knocks once the host listens: a guest that keeps finding no host on a busy
+    // machine joins after the host's Start and misses the game.
+    for (int i = 0; i < 1200 && read_file(t.dbg("host")).find("the lobby is open") == std::string::npos; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    t.start("guest", 2, "--frames 12000 --ships 1000" + guest_input() + " -c " + network() + std::to_string(guestJoins) + " -n Guest");
+}
+
+size_t count_of(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+        ++n;
+    }
+    return n;
+}
+
+// A guest killed in flight: the host says so once, the guest's wing has lost its player, and the
+// host plays on to the game's end and exits by itself.
+TEST_F(NetworkGame, AGuestKilledInFlightLeavesTheHostPlayingOn)
+{
+    startPair(*this);
+    ASSERT_TRUE(both_flying(300)) << read_file(dbg("host")) << "\n----\n" << read_file(dbg("guest"));
+    kill_copy("guest");
+    ASSERT_TRUE(wait_one("host", 300)) << read_file(dbg("host"));
+    const std::string host_log = read_file(dbg("host"));
+    EXPECT_EQ(count_of(host_log, "Connection lost ("), 1u) << host_log;
+    EXPECT_NE(host_log.find("netbattle: over: Blue wins"), std::string::npos) << host_log;
+    EXPECT_EQ(read_file(rc("host")), "0\n") << err_tail("host");
+    EXPECT_EQ(read_file(out("host")).find("playshot: 12000 requests"), std::string::npos);
+}
+
+// A host killed in flight: the guest is told the host is gone, leaves the game and exits by
+// itself, without a hang or a sanitizer report.
+TEST_F(NetworkGame, AHostKilledInFlightEndsTheGuestsGameWithAMessage)
+{
+    startPair(*this);
+    ASSERT_TRUE(both_flying(300)) << read_file(dbg("host")) << "\n----\n" << read_file(dbg("guest"));
+    kill_copy("host");
+    ASSERT_TRUE(wait_one("guest", 300)) << read_file(dbg("guest"));
+    const std::string guest_log = read_file(dbg("guest"));
+    EXPECT_NE(guest_log.find("Connection lost ("), std::string::npos) << guest_log;
+    EXPECT_NE(guest_log.find("netbattle: the host is gone, the game is over"), std::string::npos) << guest_log;
+    EXPECT_EQ(read_file(rc("guest")), "0\n") << err_tail("guest");
+    EXPECT_EQ(read_file(out("guest")).find("playshot: 12000 requests"), std::string::npos);
+}
+
+// The guest joins through a relay that holds every byte back 100 ms and cuts both directions at
+// random byte boundaries, each piece written on its own: the game still ends on both with the
+// same result.
+TEST_F(NetworkGame, OverAPoorLineBothStillReachTheSameEnd)
+{
+    const std::string base = network();
+    const uint32_t net = ntohl(inet_addr((base + "0").c_str()));
+    faultrelay::Relay relay(net | 3u, net | 1u, 6003, 100, 91);
+    ASSERT_TRUE(relay.ok());
+    startPair(*this, 3);
+    ASSERT_TRUE(wait_ended(400)) << read_file(dbg("host")) << "\n----\n" << read_file(dbg("guest"));
+    EXPECT_EQ(read_file(rc("host")), "0\n") << err_tail("host");
+    EXPECT_EQ(read_file(rc("guest")), "0\n") << err_tail("guest");
+    const std::string result = line_after(read_file(dbg("host")), "netbattle: over: ");
+    ASSERT_FALSE(result.empty()) << read_file(dbg("host"));
+    EXPECT_EQ(line_after(read_file(dbg("guest")), "netbattle: over: "), result);
+    // The line was used, and cut.
+    EXPECT_GT(relay.bytes(), 10000u);
+    EXPECT_GT(relay.pieces(), relay.bytes() / 40);
+    std::fprintf(stderr, "NetworkGame: %llu bytes relayed in %llu pieces\n", static_cast<unsigned long long>(relay.bytes()),
+                 static_cast<unsigned long long>(relay.pieces()));
+}
+
+// A copy still in the lobby, knocking at a host that never answers, ends at its last input
+// request like any other, without a sanitizer report.
+TEST_F(NetworkGame, ACopyStillInTheLobbyEndsAtItsLastRequest)
+{
+    start("guest", 2, "--frames 300 -c " + network() + "1 -n Guest");
+    for (int i = 0; i < 1200 && read_file(rc("guest")).empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(read_file(rc("guest")), "0\n") << err_tail("guest");
+    EXPECT_NE(read_file(out("guest")).find("playshot: 300 requests"), std::string::npos);
 }
 
 }  // namespace

@@ -17,13 +17,14 @@
 //                  under fire (to try boarding by the security station without a long fight)
 // --ships MS       in a network game, at the first request of every MS milliseconds of the
 //                  network clock, every ship's network id, name, position, hull and shields on
-//                  standard output ("ships T ..."), so that two copies can be compared
+//                  standard output ("ships PERIOD at MS ..."), so that two copies can be compared
 // A recording starts at the third request and a playback at the first, both before that
 // request's frame: a recorded event plays about two requests after the one that read it, so
 // played input reaches the game near the request it was read at in the recording.
 // After the picture the game is asked to quit; a station screen still up is left, and a menu still
 // open is left through its quit confirmation (Escape, then 'c').
 #include "engine/object.h"
+#include "game/qvnet/lobby.h"
 #include "game/qvnet/peerconn.h"
 #include "game/qvnet/session.h"
 #include "game/ship/shield.h"
@@ -151,14 +152,15 @@ bool save_shown_picture(const std::string& name)
 }
 
 // The ships of a running network game at each new period of the network clock: the period's
-// number, then one line a ship, network id first.
+// number and the network time of the print, then one line a ship, network id first.
 void print_ships()
 {
     static uint32_t last = 0;
     if (g_options.ships_ms <= 0 || netIsMultiplayer() == 0 || netGetGamePhase() < 4) {
         return;
     }
-    const uint32_t period = netGetTime() / static_cast<uint32_t>(g_options.ships_ms);
+    const uint32_t now = netGetTime();
+    const uint32_t period = now / static_cast<uint32_t>(g_options.ships_ms);
     if (period == last) {
         return;
     }
@@ -172,7 +174,7 @@ void print_ships()
             shields += facing != nullptr ? facing->charge : 0.0f;
         }
         const float* p = &ship->model->position.x;
-        std::printf("ships %u %08x %.1f %.1f %.1f hull %.3f shields %.1f alive %d %s\n", period, ship->netId,
+        std::printf("ships %u at %u %08x %.1f %.1f %.1f hull %.3f shields %.1f alive %d %s\n", period, now, ship->netId,
                     static_cast<double>(p[0]), static_cast<double>(p[1]), static_cast<double>(p[2]),
                     ship->hull != nullptr ? static_cast<double>(ship->hull->efficiency) : -1.0,
                     static_cast<double>(shields), shipIsAlive(ship), ship->name);
@@ -267,6 +269,11 @@ void tick()
     // A station screen up runs its own loop, which the quit does not end: it is left first.
     if (g_quit_at >= 0 && stationScreenIsUp() != 0) {
         stationRequestLeave();
+    }
+    // The lobby's pages keep the menu's multiplayer row, and its keys, to themselves: the lobby is
+    // closed first, as its Cancel would.
+    if (g_quit_at >= 0 && lobbyCurrentPage() >= 0) {
+        lobbySetScreen(-1);
     }
     // The quit confirmation of an open menu: Escape opens it, 'c' confirms.
     if (g_quit_at >= 0 && mainMenuIsActive() != 0) {

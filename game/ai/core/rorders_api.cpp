@@ -111,8 +111,11 @@ Ship* FindNearestEnemy(Ship* ship)
     Ship* best = nullptr;
     double bestSquared = 0.0;
     for (Ship* other = shipNext(nullptr); other != nullptr; other = shipNext(other)) {
+        // A planet or star stands in the ship list with a team of its own, and a destroyed ship
+        // stays there until it is freed: neither is an enemy to fight.
         if (other == ship || other == camera || (other->flags & kShipInvulnerableBit) != 0 ||
-            IsSameLocation(ship, other) == 0 || agent->IsHostile(other) == 0) {
+            (other->flags2 & kShip2Celestial) != 0 || shipIsAlive(other) == 0 || IsSameLocation(ship, other) == 0 ||
+            agent->IsHostile(other) == 0) {
             continue;
         }
         const double squared = RVector::LengthSquared(RVector::Difference(ShipPosition(other), here));

@@ -467,7 +467,8 @@ TEST_F(CombatHostile, BadBoardingAndMovementFieldsAreDroppedByName)
     cases[n++].line = "message 51 dropped: bad index";
     for (uint8_t type : {kNetMsgGalaxyLocation, kNetMsgWarpOrder}) {
         NetPacket& m = cases[n].message;
-        m.Begin(type).WriteInt(kPlayerShip);
+        // A location comes from its ship's owner, a warp order goes to it.
+        m.Begin(type).WriteInt(type == kNetMsgGalaxyLocation ? kHostShip : kPlayerShip);
         for (int v : {0, 0, 4, 0, 0, 0, 0, 0, 0}) {
             m.WriteInt(static_cast<uint32_t>(v));
         }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/qvnet/chat.h"
+#include "game/qvnet/combatmsg.h"
 #include "game/qvnet/netboard.h"
 #include "game/qvnet/netclock.h"
 #include "game/qvnet/peerconn.h"
@@ -150,6 +151,97 @@ TEST_F(GameHostile, MessagesOutOfOrderOrFromTheWrongPlayer)
     }
     EXPECT_EQ(mine->netId, 0x00000003u);
     stillChatting(a);
+    shipFree(mine);
+}
+
+// A peer that speaks the wire format but lies: it changes ships it does not own, sends types
+// nobody knows, and floods. Each refusal is logged once for that peer and type; the host's ships
+// keep their state, the peer's own ship still takes its owner's changes, and the peer still chats.
+TEST_F(GameHostile, AHostilePeersSequencesLeaveOtherShipsAlone)
+{
+    Peer* a = inGame();
+    Ship* mine = shipNew();
+    mine->netId = 0x00000003u;
+    Resource* weapons = addSystem(mine, nullptr, "Weapons");
+    weapons->charge = 40.0f;
+    Ship* theirs = shipNew();
+    theirs->netId = 0x01000005u;
+    Resource* engines = addSystem(theirs, nullptr, "Engines");
+    Ship* third = shipNew();
+    third->netId = 0x02000004u;
+    addSystem(third, nullptr, "Shields");
+    const uint32_t flagsBefore = mine->flags;
+
+    auto state = [](uint32_t id, const char* system, float charge) {
+        NetPacket m;
+        m.Begin(kNetMsgSystemState).WriteInt(id).WriteString(system).WriteByte(kNetFieldsStart);
+        m.WriteByte(4).WriteFloat(charge).WriteByte(kNetFieldsEnd).WriteByte(kNetMessageEnd).Finish();
+        return m;
+    };
+    struct Case {
+        const char* what;
+        NetPacket message;
+        int repeat;
+        const char* line;  // logged once however often it came; nullptr: applied
+    };
+    std::vector<Case> cases;
+    cases.push_back({"the host's ship's systems", state(mine->netId, "Weapons", 1.0f), 3,
+                     "message 31 from player 1 refused: ship 00000003"});
+    NetPacket motion;
+    motion.Begin(kNetMsgShipMotion).WriteInt(mine->netId);
+    for (int k = 0; k < 6; ++k) {
+        motion.WriteFloat(500.0f);
+    }
+    for (int k = 0; k < 8; ++k) {
+        motion.WriteRaw8(k % 4 == 0 ? 1.0 : 0.0);
+    }
+    cases.push_back({"the host's ship's motion", motion.WriteInt(1000).Finish(), 2, "message 18 from player 1 refused"});
+    NetPacket flags;
+    netWriteShipFlags(flags, mine, true, 0x20u, 0x1u);
+    cases.push_back({"the host's ship's flags", flags, 2, "message 41 from player 1 refused"});
+    NetPacket destroyed;
+    destroyed.Begin(kNetMsgSystemDestroyed).WriteInt(mine->netId).WriteString("Weapons").WriteBool(false).Finish();
+    cases.push_back({"a system of the host's ship destroyed", destroyed, 2, "message 47 from player 1 refused"});
+    NetPacket people;
+    people.Begin(kNetMsgPeopleGroup).WriteInt(mine->netId).WriteInt(0).WriteInt(1).WriteInt(0).WriteInt(0).WriteInt(0);
+    cases.push_back({"the host's ship's crew", people.WriteFloat(1.0f).WriteFloat(1.0f).Finish(), 2,
+                     "message 65 from player 1 refused"});
+    // Damage and drain on a third player's ship are that player's to apply, not the host's.
+    NetPacket damage;
+    damage.Begin(kNetMsgAreaDamage).WriteInt(third->netId).WriteFloat(500.0f).WriteShort(1).WriteShort(1);
+    cases.push_back({"damage to a third player's ship", damage.WriteInt(0).WriteByte(0).WriteByte(0).Finish(), 2,
+                     "message 35 from player 1 refused: ship 02000004"});
+    NetPacket drain;
+    drain.Begin(kNetMsgShieldDrain).WriteInt(third->netId).WriteString("Shields").WriteRaw8(100.0);
+    cases.push_back({"a third player's shields drained", drain.Finish(), 2, "message 37 from player 1 refused"});
+    // Types nobody knows: each dropped by name.
+    cases.push_back({"an unknown game type", message(70).WriteInt(1).Finish(), 2, "message 70 is not a game message"});
+    // Its own ship: applied.
+    cases.push_back({"its own ship's systems", state(theirs->netId, "Engines", 7.0f), 1, nullptr});
+    // A flood of one refused change.
+    cases.push_back({"a flood", state(mine->netId, "Weapons", 2.0f), 400, nullptr});
+
+    for (Case& c : cases) {
+        testdebug::text.clear();
+        for (int i = 0; i < c.repeat; ++i) {
+            a->stream->Send(c.message);
+        }
+        if (c.line != nullptr) {
+            ASSERT_TRUE(pump([&c] { return testdebug::text.find(c.line) != std::string::npos; })) << c.what << testdebug::text;
+            // The rest of the sequence is in and refused without a word.
+            stillChatting(a);
+            EXPECT_EQ(countOf(testdebug::text, c.line), 1u) << c.what;
+        } else {
+            stillChatting(a);
+            EXPECT_EQ(countOf(testdebug::text, "refused"), 0u) << c.what << testdebug::text;
+        }
+    }
+    EXPECT_EQ(weapons->charge, 40.0f);
+    EXPECT_EQ(weapons->flags & kResDestroyed, 0u);
+    EXPECT_EQ(mine->flags, flagsBefore);
+    EXPECT_EQ(engines->charge, 7.0f);
+    shipFree(third);
+    shipFree(theirs);
     shipFree(mine);
 }
 

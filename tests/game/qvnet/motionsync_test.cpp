@@ -162,6 +162,31 @@ TEST_F(MotionSync, AReceivedStateStartsAFullBlendAndNeverLiesInTheFuture)
     EXPECT_LT(Distance(ModelAt(ship), MotionSyncRecord::Extrapolate(record.latest, ship, 53000).position), 1e-3);
 }
 
+// A ship turning hard sends every few frames: each message blends on toward the newest track by
+// the end of the blend already running, so the copy reaches the owner's track instead of staying
+// on its own.
+TEST_F(MotionSync, MessagesInTheMiddleOfABlendKeepItsEnd)
+{
+    Ship* ship = world.AddShip("Copy", 1);
+    testclock::set(50000);
+    MotionSyncRecord record(ship);
+    const float velocity[3] = {0, 0, 50};
+    for (uint32_t at = 50000; at <= 50800; at += 100) {
+        testclock::set(at);
+        record.DeadReckon(ship);
+        const float position[3] = {static_cast<float>(at - 49900), 0, 0};
+        record.ApplyReceived(ship, position, velocity, Quaternion{}, Quaternion{}, at);
+        EXPECT_EQ(record.blendEnd, at < 50800 ? 51000u : 51050u) << at << " (a quarter second at least)";
+        // No jump at a message: the blend starts where the ship is shown.
+        const MotionState shown = record.shown;
+        record.DeadReckon(ship);
+        EXPECT_LT(Distance(ModelAt(ship), shown.position), 1e-3) << at;
+    }
+    testclock::set(51050);
+    record.DeadReckon(ship);
+    EXPECT_LT(Distance(ModelAt(ship), MotionSyncRecord::Extrapolate(record.latest, ship, 51050).position), 1e-3);
+}
+
 TEST_F(MotionSync, TheMotionBodyIsNinetySixBytesInItsWireOrder)
 {
     Ship* ship = world.AddShip("Wire", 1);

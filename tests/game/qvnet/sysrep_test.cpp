@@ -280,6 +280,28 @@ TEST_F(SystemsReplication, TheRoundRobinTriesEveryTopLevelSystemThenMovesOn)
     EXPECT_EQ(only->netSent.value[4], 6.0f);
 }
 
+TEST_F(SystemsReplication, AHitHullOrShieldTravelsInTheNextPassWhateverTheRound)
+{
+    netStartLocalSession(0);
+    Ship* second = world.AddShip("Second", 1);
+    second->netId = 0x00000022u;
+    second->hull = addSystem(second, nullptr, "Hull");
+    second->shields = addSystem(second, nullptr, "Shields");
+    Resource* fore = addSystem(second, second->shields, "ShieldFore");
+    netResetShipSystemsSent(second);
+    for (int i = 0; i < second->resourceCount; ++i) {
+        Collected drain;
+        netWriteSystemState(second->resources[i], Collected::emit, &drain);
+    }
+    // The first ship has a change of its own for the round.
+    ship->resources[0]->charge = 3.0f;
+    second->hull->efficiency = 0.75f;
+    fore->charge = 12.0f;
+    netBroadcastShipState();
+    EXPECT_EQ(second->hull->netSent.value[0], 0.75f);
+    EXPECT_EQ(fore->netSent.value[4], 12.0f);
+}
+
 TEST_F(SystemsReplication, TractorMessagesCheckStateAndHoldDistance)
 {
     struct Case {

@@ -126,6 +126,10 @@ TEST_F(OperatorsTest, ConcatenationGivesDynamicStrings)
         {"push \"x\"\n push 0.25\n op_add", "x0.25000"},
         {"push -3\n push \"x\"\n op_add", "-3x"},
         {"push \"a\"\n push \"b\"\n op_add\n push \"c\"\n op_add", "abc"},
+        // A dynamic string on the left of a literal, of a number, and of another dynamic string.
+        {"push \"team \"\n push 2\n op_add\n push \" wins\"\n op_add", "team 2 wins"},
+        {"push \"a\"\n push 1\n op_add\n push 2\n op_add", "a12"},
+        {"push \"a\"\n push 1\n op_add\n push \"b\"\n push 2\n op_add\n op_add", "a1b2"},
     };
     for (const TextCase& c : cases) {
         ScriptProgram* p = eval(c.code);

@@ -20,6 +20,7 @@
 #include "engine/poly.h"
 #include "engine/texture.h"
 #include "game/scene/fire.h"
+#include "game/qvnet/session.h"
 #include "game/script/handles.h"
 #include "game/base/clock.h"
 #include "game/base/config.h"
@@ -250,12 +251,14 @@ TEST_F(AsteroidBeltTest, AShipTouchingANearRockIsDamagedButACoarseRockOnlyWarnsI
         bool player;
         float gap;  // from the ship's centre to the rock
         bool hits;
+        bool remote = false;  // owned by another machine of a network game
     };
     for (const Case c : {Case{"near rock", "belts\\near", false, 10.0f, true},
                          Case{"coarse rock", "belts\\coarse", false, 10.0f, false},
                          Case{"near rock in the sphere", "belts\\near", false, 16.0f, true},
                          Case{"the player's faces touched", "belts\\near", true, 10.0f, true},
-                         Case{"the player's sphere only", "belts\\near", true, 16.0f, false}}) {
+                         Case{"the player's sphere only", "belts\\near", true, 16.0f, false},
+                         Case{"another machine's ship", "belts\\near", false, 10.0f, false, true}}) {
         SCOPED_TRACE(c.what);
         ASSERT_EQ(create(c.folder, 1), 1);
         const std::vector<NearbyRock> before = update();
@@ -266,6 +269,10 @@ TEST_F(AsteroidBeltTest, AShipTouchingANearRockIsDamagedButACoarseRockOnlyWarnsI
         victim.ship->rockProximityRadius = 100.0f;
         if (c.player) {
             shipSetPlayer(victim.ship);
+        }
+        if (c.remote) {
+            netStartLocalSession(0);
+            victim.ship->netId = 0x01000007u;
         }
         // Short of the rock and flying into it.
         victim.ship->model->position =
@@ -279,6 +286,7 @@ TEST_F(AsteroidBeltTest, AShipTouchingANearRockIsDamagedButACoarseRockOnlyWarnsI
         EXPECT_GE(victim.ship->rockCount, 1) << "the rock is near the ship either way";
         EXPECT_EQ(probe.ship->rockCount, 8) << "the other ships still hear of every rock";
         shipSetPlayer(nullptr);
+        netEndLocalSession();
         weapontest::release(victim);
         shipFree(victim.ship);
         beltsFreeAll();

@@ -100,6 +100,19 @@ TEST_F(OrderApi, NearestEnemySkipsInvulnerableAndFriendlyShips)
 {
     EXPECT_EQ(FindNearestEnemy(a), c);
     world.AddShip("Friend", 1, RVector(0, 0, 10));
+    // A planet of another team and a destroyed enemy, both nearer than Charlie.
+    Ship* planet = world.AddShip("Planet", 2, RVector(0, 0, 100));
+    planet->flags2 |= kShip2Celestial;
+    Ship* wreck = world.AddShip("Wreck", 2, RVector(0, 0, 200));
+    wreck->flags |= kShipDestroyed;
+    EXPECT_EQ(FindNearestEnemy(a), c);
+    // The mark is the freed record's: the list frees the ship only without it.
+    wreck->flags &= ~kShipDestroyed;
+    planet->flags2 &= ~kShip2Celestial;
+    EXPECT_EQ(FindNearestEnemy(a), planet);
+    // Out of the way of the cases below.
+    planet->flags |= 0x400000;
+    wreck->flags |= 0x400000;
     c->flags |= 0x400000;
     EXPECT_EQ(FindNearestEnemy(a), b);
     b->flags |= 0x400000;
