@@ -312,14 +312,19 @@ TEST_F(NetworkGame, HostAndGuestPlayToTheSameEndAndAgreeOnEveryShip)
     std::fprintf(stderr, "NetworkGame: %d ship states compared, worst distance beyond the skew %.1f\n", compared, worst);
 }
 
-void startPair(NetworkGame& t, int guestJoins)
+// The guest knocks once the host listens: a guest that keeps finding no host on a busy machine
+// joins after the host's Start and misses the game.
+void waitForHostsLobby(NetworkGame& t)
 {
-    t.start("host", 1, "--frames 12000 --ships 1000" + host_input() + " -se -n Host");
-    // The guest knocks once the host listens: a guest that keeps finding no host on a busy
-    // machine joins after the host's Start and misses the game.
     for (int i = 0; i < 1200 && read_file(t.dbg("host")).find("the lobby is open") == std::string::npos; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
+}
+
+void startPair(NetworkGame& t, int guestJoins)
+{
+    t.start("host", 1, "--frames 12000 --ships 1000" + host_input() + " -se -n Host");
+    waitForHostsLobby(t);
     t.start("guest", 2, "--frames 12000 --ships 1000" + guest_input() + " -c " + network() + std::to_string(guestJoins) + " -n Guest");
 }
 
@@ -435,13 +440,10 @@ bool both_logged(const std::string& host_log, const std::string& guest_log, cons
 
 // Two copies started with the switches meet on the set-up page: each shows the other's chat line
 // under the other's name; the guest locks its settings, the host starts, and both begin the
-// scenario in their own ships. Off in the test run for the same reason as the game above: the
-// input is timed by input request, and with several of these side by side on a busy machine the
-// host's Start came before the guest had joined in two runs of three (alone it passed). Run it
-// by hand with --gtest_also_run_disabled_tests.
+// scenario in their own ships.
 using LobbyProcesses = NetworkGame;
 
-TEST_F(LobbyProcesses, DISABLED_CommandLineCopiesMeetChatAndStart)
+TEST_F(LobbyProcesses, CommandLineCopiesMeetChatAndStart)
 {
     const std::string host = network() + "1";
     std::string host_args = "--frames 6000";
@@ -456,10 +458,9 @@ TEST_F(LobbyProcesses, DISABLED_CommandLineCopiesMeetChatAndStart)
     for (int at = 1400; at <= 2000; at += 200) {
         guest_args += " --click " + std::to_string(at) + ":555:349";  // Lock Settings
     }
-    // The guest first: it calls until the host listens, so it is in the lobby before the host's
-    // input reaches the set-up page.
-    start("guest", 2, guest_args + " -c " + host + " -n PilotB");
     start("host", 1, host_args + " -se -n PilotA");
+    waitForHostsLobby(*this);
+    start("guest", 2, guest_args + " -c " + host + " -n PilotB");
 
     EXPECT_TRUE(both_logged(dbg("host"), dbg("guest"), "lobby chat: PilotB: hi", 240)) << read_file(dbg("host"));
     EXPECT_TRUE(both_logged(dbg("host"), dbg("guest"), "lobby chat: PilotA: yo", 60)) << read_file(dbg("guest"));
