@@ -9,10 +9,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <random>
 #include <vector>
 
 #include "bench/support/ai_ships.h"
+#include "bench/support/loopback.h"
 #include "game/ai/core/rshipai.h"
 #include "game/ai/motion/rmath.h"
 #include "game/ai/motion/rmotion.h"
@@ -57,7 +57,6 @@ void hostEnd(PacketSockStream*, const NetAddress&, int32_t, NetPacket& message)
     netDispatchGameMessage(message, static_cast<int>(message.Data()[kNetHeaderSize]));
 }
 
-PacketSockStream* g_accepted = nullptr;
 
 // The frames run on a clock of their own: 60 a second of the game, however fast they are measured.
 constexpr uint32_t kStartMs = 100000;
@@ -111,33 +110,13 @@ void BM_NetFrame(benchmark::State& state)
     host_set_tick_source(frameClock);
     const int players = static_cast<int>(state.range(0));
 
-    std::random_device random;
-    const uint32_t network = 127u << 24 | (random() & 0xFFFFu) << 8;
     SockManager manager;
-    sockSetLocalAddress(network | 1);
-    sockStartup(&manager);
-    auto* listener = new PacketSockListenStream(&manager, kSockFamilyTCP);
-    NetAddress address;
-    address.SetIPv4(network | 1, 6003);
-    g_accepted = nullptr;
-    listener->SetInputHandler(hostEnd);
-    listener->SetAcceptCallback([](PacketSockStream* s) { g_accepted = s; });
-    if (listener->Listen(address) != kSockOk) {
-        state.SkipWithError("listen failed");
-        sockShutdown(&manager);
+    LoopbackPair pair;
+    if (!BenchLoopbackPair(state, &manager, 1, 2, hostEnd, otherEnd, &pair)) {
         return;
     }
-    sockSetLocalAddress(network | 2);
-    auto* other = new PacketSockStream(&manager, kSockFamilyTCP);
-    other->SetInputHandler(otherEnd);
-    if (other->ConnectBlocking(address) != kSockOk) {
-        state.SkipWithError("connect failed");
-        sockShutdown(&manager);
-        return;
-    }
-    while (g_accepted == nullptr) {
-        sockPoll();
-    }
+    PacketSockStream* const other = pair.connecting;
+    PacketSockStream* const accepted = pair.accepted;
 
     std::vector<FightShip> fleet;
     for (int p = 0; p < players; ++p) {
@@ -182,7 +161,7 @@ void BM_NetFrame(benchmark::State& state)
                 id[1] = static_cast<uint8_t>(f.wireId >> 16);
                 id[2] = static_cast<uint8_t>(f.wireId >> 8);
                 id[3] = static_cast<uint8_t>(f.wireId);
-                (player == 0 ? g_accepted : other)->Send(message);
+                (player == 0 ? accepted : other)->Send(message);
                 bytes += message.WireSize();
                 ++sent;
                 record->Snapshot(f.owner);
@@ -192,7 +171,7 @@ void BM_NetFrame(benchmark::State& state)
                 message.Begin(kNetMsgSystemState).WriteInt(f.wireId).WriteString("Shields").WriteByte(0);
                 message.WriteByte(kNetFieldsStart).WriteByte(4).WriteFloat(static_cast<float>(frames % 500));
                 message.WriteByte(kNetFieldsEnd).WriteByte(kNetMessageEnd).Finish();
-                (player == 0 ? g_accepted : other)->Send(message);
+                (player == 0 ? accepted : other)->Send(message);
                 bytes += message.WireSize();
                 ++sent;
             }

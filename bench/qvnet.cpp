@@ -3,10 +3,10 @@
 // motion messages of every remote ship through the game-message dispatch.
 #include <benchmark/benchmark.h>
 
-#include <random>
 #include <vector>
 
 #include "bench/support/ai_ships.h"
+#include "bench/support/loopback.h"
 #include "game/ai/core/rshipai.h"
 #include "game/ai/motion/rmath.h"
 #include "game/ai/motion/rmotion.h"
@@ -29,37 +29,16 @@ void countMessage(PacketSockStream*, const NetAddress&, int32_t, NetPacket&)
     ++g_delivered;
 }
 
-PacketSockStream* g_acceptedStream = nullptr;
 
 void BM_LoopbackThroughput(benchmark::State& state)
 {
     constexpr int kBatch = 32;
-    std::random_device random;
-    const uint32_t network = 127u << 24 | (random() & 0xFFFFu) << 8;
     SockManager manager;
-    sockSetLocalAddress(network | 2);
-    sockStartup(&manager);
-    auto* listener = new PacketSockListenStream(&manager, kSockFamilyTCP);
-    NetAddress address;
-    address.SetIPv4(network | 2, 6003);
-    g_acceptedStream = nullptr;
-    listener->SetInputHandler(countMessage);
-    listener->SetAcceptCallback([](PacketSockStream* s) { g_acceptedStream = s; });
-    if (listener->Listen(address) != kSockOk) {
-        state.SkipWithError("listen failed");
-        sockShutdown(&manager);
+    LoopbackPair pair;
+    if (!BenchLoopbackPair(state, &manager, 2, 1, countMessage, nullptr, &pair)) {
         return;
     }
-    sockSetLocalAddress(network | 1);
-    auto* client = new PacketSockStream(&manager, kSockFamilyTCP);
-    if (client->ConnectBlocking(address) != kSockOk) {
-        state.SkipWithError("connect failed");
-        sockShutdown(&manager);
-        return;
-    }
-    while (g_acceptedStream == nullptr) {
-        sockPoll();
-    }
+    PacketSockStream* const client = pair.connecting;
 
     const int32_t body = static_cast<int32_t>(state.range(0)) - kNetHeaderSize;
     NetPacket message;
