@@ -13,6 +13,7 @@
 
 #include "bench/support/ai_ships.h"
 #include "bench/support/loopback.h"
+#include "bench/support/net_world.h"
 #include "game/ai/core/rshipai.h"
 #include "game/ai/motion/rmath.h"
 #include "game/ai/motion/rmotion.h"
@@ -31,11 +32,6 @@
 #include "zwk/debug.h"
 
 namespace {
-
-int QuietNet(const char*)
-{
-    return 0;
-}
 
 constexpr double kFrameSeconds = 1.0 / 60.0;
 constexpr int kStateFrames = 18;  // 300 ms of frames
@@ -101,11 +97,7 @@ void fly(Ship* ship, double t, double phase, double height)
 
 void BM_NetFrame(benchmark::State& state)
 {
-    const DebugOutputFn previous = debug_get_output();
-    debug_set_output(QuietNet);
-    RMathReset();
-    InitShipAIs();
-    netStartLocalSession(0);
+    const BenchNetWorld world;
     g_ms = kStartMs;
     host_set_tick_source(frameClock);
     const int players = static_cast<int>(state.range(0));
@@ -192,13 +184,6 @@ void BM_NetFrame(benchmark::State& state)
     state.counters["applied_per_frame"] = frames > 0 ? static_cast<double>(g_appliedAtHost) / frames : 0.0;
     sockShutdown(&manager);
     host_set_tick_source(nullptr);
-    netEndLocalSession();
-    shipFreeAll();
-    shipReleaseFreed();
-    ShutdownShipAIs();
-    shipClearCallbacks();
-    RMotionReset();
-    debug_set_output(previous);
 }
 BENCHMARK(BM_NetFrame)->Arg(2)->Arg(4)->Arg(8);
 

@@ -7,6 +7,7 @@
 
 #include "bench/support/ai_ships.h"
 #include "bench/support/loopback.h"
+#include "bench/support/net_world.h"
 #include "game/ai/core/rshipai.h"
 #include "game/ai/motion/rmath.h"
 #include "game/ai/motion/rmotion.h"
@@ -97,20 +98,11 @@ void BM_MessageRoundTrip(benchmark::State& state)
 BENCHMARK(BM_MessageRoundTrip);
 
 
-int QuietNet(const char*)
-{
-    return 0;
-}
-
 // One frame of a network game: a motion message (18) from the owner of each of n remote ships,
 // each dispatched to its ship's copy. Reports the share of a 60 fps frame on one core.
 void BM_NetReceiveMotion(benchmark::State& state)
 {
-    const DebugOutputFn previous = debug_get_output();
-    debug_set_output(QuietNet);
-    RMathReset();
-    InitShipAIs();
-    netStartLocalSession(0);
+    const BenchNetWorld world;
     std::vector<std::vector<uint8_t>> frame;
     for (int64_t i = 0; i < state.range(0); ++i) {
         Ship* ship = BenchAIShip(1000.0f, 50.0f);
@@ -139,13 +131,6 @@ void BM_NetReceiveMotion(benchmark::State& state)
     state.counters["frame_fraction"] =
         benchmark::Counter(static_cast<double>(state.iterations()) * 0.016667,
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    netEndLocalSession();
-    shipFreeAll();
-    shipReleaseFreed();
-    ShutdownShipAIs();
-    shipClearCallbacks();
-    RMotionReset();
-    debug_set_output(previous);
 }
 BENCHMARK(BM_NetReceiveMotion)->Arg(50)->Arg(200)->Arg(1000);
 
