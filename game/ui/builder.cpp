@@ -39,15 +39,15 @@ struct Text {
     int number;
     const char* fallback;
 };
-constexpr Text kLocked{272, "Teams locked. PLAY again to launch, or EDIT to change them."};
-constexpr Text kHelp{273, "Pick a ship, then add it to a team: at most 8 ships in all."};
+constexpr Text kLocked{272, "Teams set: PLAY to launch, EDIT to change."};
+constexpr Text kHelp{273, "Pick a ship and ADD it to a team."};
 constexpr Text kTeam1Label{274, "TEAM 1"};
 constexpr Text kTeam2Label{275, "TEAM 2"};
 constexpr Text kAddTexts[2] = {{276, "ADD"}, {277, "ADD"}};
 constexpr Text kRemoveTexts[2] = {{278, "REMOVE"}, {279, "REMOVE"}};
 constexpr Text kActionText{280, "PLAY"};
 constexpr Text kUnlockText{281, "EDIT"};
-constexpr Text kFull{282, "The two teams already hold 8 ships."};
+constexpr Text kFull{282, "No room: 8 ships at most."};
 
 const char* text_of(const Text& t)
 {
