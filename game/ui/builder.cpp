@@ -250,7 +250,6 @@ void unlock()
     ships_show(true);
     show_message(kHelp);
     show_unlock(false);
-    show_pair(kAddPair);
 }
 
 // Each team's ship names, then the selection of its list in decimal, into a new script array.

@@ -398,7 +398,7 @@ TEST_F(SimulatorTest, BuilderLocksTheTeamsThenHandsThemToTheBattleScript)
         EXPECT_STREQ(builderTeamShip(1, 0), "Ship 30");
         EXPECT_STREQ(builderTeamShip(2, 0), "Ship 2");
 
-        // Locked: the ship list is emptied, the add pair gone, EDIT shown; EDIT undoes it all.
+        // Locked: the ship list is emptied, the add pair gone, EDIT shown; EDIT gives the list back.
         release("bldplay");
         EXPECT_TRUE(builderLocked());
         EXPECT_EQ(ships->count, 0);
@@ -409,8 +409,11 @@ TEST_F(SimulatorTest, BuilderLocksTheTeamsThenHandsThemToTheBattleScript)
         EXPECT_FALSE(builderLocked());
         EXPECT_EQ(ships->count, 40);
         EXPECT_EQ(windowButtonFind("bldedit"), nullptr);
-        EXPECT_NE(windowButtonFind("bldadd1"), nullptr);
         EXPECT_NE(builderMessage(), lockedText);
+        // The add pair comes back with a ship chosen.
+        EXPECT_EQ(windowButtonFind("bldadd1"), nullptr);
+        pick_ship(1);
+        EXPECT_NE(windowButtonFind("bldadd1"), nullptr);
 
         // While locked a team's line may still be chosen: its index goes with the team.
         release("bldplay");
