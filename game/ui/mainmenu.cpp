@@ -1073,3 +1073,14 @@ int menuBuilderTeamArray(int team)
     }
     return handle;
 }
+
+void menuBuilderSetTeamArrays(int team1, int team2)
+{
+    const int made[2] = {team1, team2};
+    for (int t = 0; t < 2; ++t) {
+        if (g_team_arrays[t] >= 0 && g_team_arrays[t] != made[t]) {
+            arrayFree(g_team_arrays[t]);
+        }
+        g_team_arrays[t] = made[t];
+    }
+}

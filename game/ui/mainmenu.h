@@ -147,6 +147,8 @@ void menuDrawPictureFile(const char* file, int x, int y);
 // unavailable. A name not in the list reads 0. Freed by menuArtFree (simulator.cpp).
 void menuSetMissionAvailable(const char* script, int available);
 int menuMissionAvailable(const char* script);
-// The script string arrays of the mission builder's two teams (team 1 or 2), made on first use;
-// -1 for another team.
+// The script string arrays of the mission builder's two teams (team 1 or 2): those its last PLAY
+// made, or empty ones made on first use before any; -1 for another team.
 int menuBuilderTeamArray(int team);
+// The builder's PLAY hands over its two new arrays; the arrays held before are freed.
+void menuBuilderSetTeamArrays(int team1, int team2);

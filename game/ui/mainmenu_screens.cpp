@@ -16,6 +16,7 @@
 #include "game/sound/movie.h"
 #include "game/sound/moviespr.h"
 #include "game/sound/music.h"
+#include "game/ui/builder.h"
 #include "game/ui/credits.h"
 #include "game/ui/debriefscreen.h"
 #include "game/ui/keyremap.h"
@@ -371,6 +372,7 @@ void mainMenuBindScreens(MenuScreen* t)
     set(t, kMenuMovieSound, sound_test_enter, sound_test_frame, sound_test_leave);
     set(t, kMenuSimulator, simulatorEnter, simulatorFrame, simulatorLeave);
     set(t, kMenuQuickBattle, quickBattleEnter, quickBattleFrame, quickBattleLeave);
+    set(t, kMenuBuilder, builderEnter, builderFrame, builderLeave);
     set(t, kMenuDebrief, debriefScreenEnter, debriefScreenFrame, debriefScreenLeave);
     set(t, kMenuStats, statsScreenEnter, statsScreenFrame, statsScreenLeave);
     set(t, kMenuObjectives, objectivesScreenEnter, objectivesScreenFrame, objectivesScreenLeave);

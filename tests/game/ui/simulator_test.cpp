@@ -2,14 +2,17 @@
 
 #include "game/base/bmp.h"
 #include "game/base/datafile.h"
+#include "game/base/strings.h"
 #include "game/base/tracked.h"
 #include "game/script/export.h"
 #include "game/script/interpret.h"
 #include "game/script/scriptasm.h"
 #include "game/station/list.h"
+#include "game/ui/builder.h"
 #include "game/ui/loadsave.h"
 #include "game/ui/mainmenu.h"
 #include "game/ui/quickbattle.h"
+#include "game/ui/scrolllist.h"
 #include "game/ui/window.h"
 #include "host/host_input.h"
 #include "tests/support/debug_capture.h"
@@ -341,6 +344,205 @@ TEST_F(SimulatorTest, CancelGoesBackToTheSimulatorAndMissingListsAreReported)
         }
     });
     EXPECT_EQ(played(), "none");
+}
+
+// The builder's ship list: "key:ship name" lines, the names being what the teams take.
+std::string builder_ships(int count)
+{
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        text += "s" + std::to_string(i) + ":Ship " + std::to_string(i) + "\n";
+    }
+    return text;
+}
+
+std::vector<std::string> team_array(int team)
+{
+    std::vector<std::string> out;
+    const int handle = menuBuilderTeamArray(team);
+    for (int i = 0; i < arrayGetNumElements(handle); ++i) {
+        const char* text = arrayQuery(handle, i);
+        out.emplace_back(text != nullptr ? text : "<null>");
+    }
+    return out;
+}
+
+void pick_ship(int index)
+{
+    listSelect(builderList(2), index);
+}
+
+TEST_F(SimulatorTest, BuilderLocksTheTeamsThenHandsThemToTheBattleScript)
+{
+    write(on_disk("cship.int"), builder_ships(40));
+    runMenu(kMenuBuilder, [](int pass) {
+        if (pass != 3) {
+            return;
+        }
+        ListDevice* ships = builderList(2);
+        ASSERT_NE(ships, nullptr);
+        ASSERT_EQ(ships->count, 40);
+        EXPECT_EQ(listGetSelected(ships), 0);
+        EXPECT_STREQ(mainMenuNameBuffer(), "");
+        // The list and its scroll bar follow each other.
+        pick_ship(30);
+        EXPECT_GT(listGetTop(ships), 0);
+        // With a team empty PLAY locks nothing.
+        release("bldadd1");
+        release("bldplay");
+        EXPECT_FALSE(builderLocked());
+        pick_ship(2);
+        release("bldadd2");
+        ASSERT_EQ(builderTeamCount(1), 1);
+        ASSERT_EQ(builderTeamCount(2), 1);
+        EXPECT_STREQ(builderTeamShip(1, 0), "Ship 30");
+        EXPECT_STREQ(builderTeamShip(2, 0), "Ship 2");
+
+        // Locked: the ship list is emptied, the add pair gone, EDIT shown; EDIT gives the list back.
+        release("bldplay");
+        EXPECT_TRUE(builderLocked());
+        EXPECT_EQ(ships->count, 0);
+        EXPECT_EQ(windowButtonFind("bldadd1"), nullptr);
+        ASSERT_NE(windowButtonFind("bldedit"), nullptr);
+        const std::string lockedText = builderMessage();
+        release("bldedit");
+        EXPECT_FALSE(builderLocked());
+        EXPECT_EQ(ships->count, 40);
+        EXPECT_EQ(windowButtonFind("bldedit"), nullptr);
+        EXPECT_NE(builderMessage(), lockedText);
+        // The add pair comes back with a ship chosen.
+        EXPECT_EQ(windowButtonFind("bldadd1"), nullptr);
+        pick_ship(1);
+        EXPECT_NE(windowButtonFind("bldadd1"), nullptr);
+
+        // While locked a team's line may still be chosen: its index goes with the team.
+        release("bldplay");
+        listSelect(builderList(0), 0);
+        EXPECT_EQ(windowButtonFind("bldrem1"), nullptr);
+        release("bldplay");
+        EXPECT_EQ(mainMenuExitState(), 2);
+    });
+    EXPECT_EQ(played(), "m30x.int");
+    EXPECT_EQ(team_array(1), (std::vector<std::string>{"Ship 30", "0"}));
+    EXPECT_EQ(team_array(2), (std::vector<std::string>{"Ship 2", "-1"}));
+    EXPECT_NE(testdebug::text.find("Team1Handle " + std::to_string(menuBuilderTeamArray(1)) + " Team2Handle " +
+                                   std::to_string(menuBuilderTeamArray(2)) + "\n"),
+              std::string::npos);
+    EXPECT_EQ(builderList(2), nullptr);
+}
+
+TEST_F(SimulatorTest, BuilderHoldsEightShipsAndRemovesTheChosenOne)
+{
+    write(on_disk("cship.int"), builder_ships(3));
+    const int oldTeam1 = menuBuilderTeamArray(1);
+    runMenu(kMenuBuilder, [](int pass) {
+        if (pass != 3) {
+            return;
+        }
+        for (int i = 0; i < 9; ++i) {
+            pick_ship(i % 3);
+            release(i < 5 ? "bldadd1" : "bldadd2");
+        }
+        // The ninth is refused with a message.
+        EXPECT_EQ(builderTeamCount(1), 5);
+        EXPECT_EQ(builderTeamCount(2), 3);
+        const std::string full = builderMessage();
+        EXPECT_FALSE(full.empty());
+
+        // Choosing a team's line shows the remove pair with only that team's button usable.
+        listSelect(builderList(0), 1);
+        EXPECT_EQ(listGetSelected(builderList(2)), -1);
+        EXPECT_EQ(windowButtonFind("bldadd1"), nullptr);
+        ASSERT_NE(windowButtonFind("bldrem2"), nullptr);
+        EXPECT_NE(windowButtonFind("bldrem2")->state & kButtonInactive, 0);
+        EXPECT_EQ(windowButtonFind("bldrem1")->state & kButtonInactive, 0);
+        release("bldrem1");
+        ASSERT_EQ(builderTeamCount(1), 4);
+        EXPECT_STREQ(builderTeamShip(1, 1), "Ship 2");
+        EXPECT_STREQ(builderTeamShip(1, 3), "Ship 1");
+        release("bldrem1");  // nothing chosen now
+        EXPECT_EQ(builderTeamCount(1), 4);
+        // With room again the add is taken.
+        pick_ship(0);
+        release("bldadd2");
+        EXPECT_EQ(builderTeamCount(2), 4);
+        release("bldplay");
+        release("bldplay");
+    });
+    EXPECT_EQ(played(), "m30x.int");
+    EXPECT_EQ(team_array(1), (std::vector<std::string>{"Ship 0", "Ship 2", "Ship 0", "Ship 1", "-1"}));
+    // The arrays held before this PLAY are gone.
+    EXPECT_NE(menuBuilderTeamArray(1), oldTeam1);
+    EXPECT_EQ(arrayGetNumElements(oldTeam1), -1);
+}
+
+TEST_F(SimulatorTest, BuilderWithoutAShipListOffersNothing)
+{
+    runMenu(kMenuBuilder, [](int pass) {
+        if (pass != 3) {
+            return;
+        }
+        EXPECT_EQ(builderList(2)->count, 0);
+        release("bldadd1");
+        release("bldadd2");
+        release("bldplay");
+        EXPECT_EQ(builderTeamCount(1), 0);
+        EXPECT_FALSE(builderLocked());
+        mainMenuSetExitState(4);
+    });
+    EXPECT_EQ(played(), "none");
+}
+
+TEST_F(SimulatorTest, ScrollingListsAndTheirBarsFollowEachOther)
+{
+    ASSERT_GE(windowCreate("lists", 0, 0, 640, 480, 0, 0), 0);
+    windowSelect("lists");
+    std::vector<std::string> names;
+    for (int i = 0; i < 30; ++i) {
+        names.push_back("line " + std::to_string(i));
+    }
+    std::vector<const char*> items;
+    for (const std::string& n : names) {
+        items.push_back(n.c_str());
+    }
+    // Every pair has its own callbacks: two live pairs never move each other.
+    ScrollDevice* scrolls[7] = {};
+    ListDevice* lists[7] = {};
+    for (int i = 0; i < 7; ++i) {
+        scrollListCreate(&scrolls[i], &lists[i], 20, 20 + 60 * i, 100, 50, items.data(), 30, nullptr, nullptr,
+                         nullptr, nullptr, 101, 0);
+    }
+    // Six pairs live at once; the seventh is refused.
+    EXPECT_EQ(scrolls[6], nullptr);
+    EXPECT_EQ(lists[6], nullptr);
+    for (int i = 0; i < 6; ++i) {
+        ASSERT_NE(lists[i], nullptr);
+        EXPECT_EQ(scrolls[i]->trackX, 123);  // 14 wide, 3 right of the list
+        EXPECT_GT(scrolls[i]->count, 0);
+    }
+    scrollSetValue(scrolls[1], 5);
+    EXPECT_EQ(listGetTop(lists[1]), 5);
+    EXPECT_EQ(listGetTop(lists[0]), 0);
+    listSelect(lists[2], 20);
+    EXPECT_EQ(scrolls[2]->position, listGetTop(lists[2]));
+    EXPECT_GT(scrolls[2]->position, 0);
+    EXPECT_EQ(scrolls[1]->position, 5);
+    // New items put the list and its bar back to the top given.
+    scrollListSetItems(scrolls[2], lists[2], items.data(), 2, 0, 101);
+    EXPECT_EQ(listGetTop(lists[2]), 0);
+    EXPECT_EQ(scrolls[2]->position, 0);
+    EXPECT_EQ(scrolls[2]->count, 0);
+    // A freed pair's place serves a new one.
+    scrollListFree(scrolls[0], lists[0]);
+    scrollListCreate(&scrolls[6], &lists[6], 20, 20, 100, 50, items.data(), 30, nullptr, nullptr, nullptr, nullptr,
+                     101, 0);
+    ASSERT_NE(lists[6], nullptr);
+    scrollSetValue(scrolls[6], 4);
+    EXPECT_EQ(listGetTop(lists[6]), 4);
+    for (int i = 1; i < 7; ++i) {
+        scrollListFree(scrolls[i], lists[i]);
+    }
+    windowDelete("lists");
 }
 
 }  // namespace

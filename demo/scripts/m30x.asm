@@ -1,0 +1,346 @@
+; m30x.int: the mission builder's battle. Started from the simulator's list, it first shows the
+; front end's mission builder (the menu's start screen 19), where the player puts ships into two
+; teams; the builder's PLAY hands the teams back here as two script string arrays (queryengine
+; "createHandles" 0 and 1: each team's ship names, then the line chosen in its list). Team 1 is
+; the player's side near Tarvos' gate, team 2 the enemy 600 ahead; the first ship of team 1 is the
+; player's, the others follow it, every enemy attacks the player.
+;   Victory: every enemy destroyed. Defeat: the player's ship destroyed. Five seconds after either
+;   the program leaves space, back to the front end. Escape leaves at once. Leaving the builder
+;   any other way than PLAY goes back to the front end too (QUIT still quits).
+;
+; Globals: 0 the player's ship, 1 enemies still alive, 2 the ending (0 fighting, 1 won, 2 lost),
+;          3 enemies destroyed, 4 the array being placed, 5 its next element, 6 its ships,
+;          7 the next ship's offset along x.
+.entry
+    set_global_base
+    push 0
+    push 0
+    push 0
+    push 0
+    push 0
+    push 0
+    push 0
+    push 0.0
+    push 1
+    wait
+    push 0              ; no new game
+    push %fly           ; the builder's PLAY
+    push 0              ; no saving
+    push %leavemenu     ; quit and leave
+    push 0              ; no network game
+    push 0              ; button page 0
+    push 19             ; the mission builder
+    mainmenubutton
+    ; PLAY's call comes at the next pass and never returns; any other end of the menu is the end.
+    push 1
+    wait
+    exit_program
+
+; fly SCRIPT: the battle of the teams the builder made.
+.proc fly 1
+    push_base
+    ; The sun and the planets stand on team 16, neutral to both sides.
+    push 16
+    setNeutralTeam
+    push 0
+    push 16
+    push 1
+    setTeamRelationship
+    push 16
+    push 0
+    push 1
+    setTeamRelationship
+    push 1
+    push 16
+    push 1
+    setTeamRelationship
+    push 16
+    push 1
+    push 1
+    setTeamRelationship
+    push 72000
+    getStarDate
+    push 72000
+    getStarDate
+    enterspace
+    push "Mission Builder"
+    setDebriefTitle
+    ; The player's side is team 0, the enemies team 1: enemies of each other.
+    push 0
+    push 1
+    push 2
+    setTeamRelationship
+    push 1
+    push 0
+    push 2
+    setTeamRelationship
+    push 0
+    push 1
+    callproc side
+    pop
+    push 1
+    push 1
+    callproc side
+    pop
+    push 27
+    push %leavebattle
+    addkey
+    push %leavebattle
+    SetExitMissionCallback
+    push "Mission Builder"
+    push "Destroy every enemy ship."
+    push ""
+    push 5.0
+    push 0
+    push 0
+    scriptAddHudDialog
+    ; The handlers end the battle; this procedure only waits for them.
+fight:
+    push 1000
+    wait
+    push @fight
+    jmp
+
+; side TEAM: every ship of the builder's team TEAM (0 the player's, 1 the enemy's), 40 apart along x.
+.proc side 1
+    push_base
+    push "createHandles"
+    push 0
+    fetch
+    queryengine
+    push 4
+    store_global
+    push 4
+    fetch_global
+    arraygetnumelements
+    push 1
+    op_sub
+    push 6
+    store_global
+    push 0
+    push 5
+    store_global
+    push 0.0
+    push 7
+    store_global
+next:
+    push @done
+    push 5
+    fetch_global
+    push 6
+    fetch_global
+    op_less_than
+    jump_if_zero
+    push 0
+    fetch
+    push 4
+    fetch_global
+    push 5
+    fetch_global
+    arrayquery
+    push 7
+    fetch_global
+    push 3
+    callproc place
+    pop
+    push 5
+    fetch_global
+    push 1
+    op_add
+    push 5
+    store_global
+    push 7
+    fetch_global
+    push 40.0
+    op_add
+    push 7
+    store_global
+    push @next
+    jmp
+done:
+    push 0
+    leave
+
+; place TEAM SHIP OFFSET: the ship named SHIP for team TEAM, OFFSET along x from the team's place.
+.proc place 3
+    push_base
+    push @enemy
+    push 0
+    fetch
+    push 0
+    op_equal
+    jump_if_zero
+    push 1
+    fetch
+    push 2
+    fetch
+    push 0.0
+    push 300.0
+    loadshipat
+    dup
+    push 0
+    shipSetJamTeam
+    ; The first ship of the player's side is the player's.
+    push @follower
+    push 5
+    fetch_global
+    push 0
+    op_equal
+    jump_if_zero
+    dup
+    push 0
+    store_global
+    dup
+    shipsetplayer
+    dup
+    shipshowview
+    dup
+    push "Impulse"
+    push 100.0
+    push 0
+    push 0
+    throttleResource
+    push %playerlost
+    shipdeathhandler
+    push 0
+    leave
+follower:
+    push "follow"
+    push 0
+    fetch_global
+    push 0
+    shipaction
+    push 0
+    leave
+enemy:
+    push 1
+    fetch
+    push 2
+    fetch
+    push 0.0
+    push 900.0
+    loadshipat
+    dup
+    push 1
+    shipSetJamTeam
+    dup
+    push 0
+    fetch_global
+    push 0.0
+    shipsetaim
+    dup
+    push %enemydown
+    shipdeathhandler
+    push "attack"
+    push 0
+    fetch_global
+    push 0
+    shipaction
+    push 1
+    fetch_global
+    push 1
+    op_add
+    push 1
+    store_global
+    push 0
+    leave
+
+; An enemy is destroyed: the last one wins the battle.
+.proc enemydown 1
+    push_base
+    push 3
+    fetch_global
+    push 1
+    op_add
+    push 3
+    store_global
+    push 1
+    fetch_global
+    push 1
+    op_sub
+    push 1
+    store_global
+    push @still
+    push 1
+    fetch_global
+    push 0
+    op_equal
+    jump_if_zero
+    push 1
+    push "Victory"
+    push "Every enemy ship is destroyed."
+    push 3
+    callproc ending
+    pop
+still:
+    push 0
+    leave
+
+; The player's ship is destroyed.
+.proc playerlost 1
+    push_base
+    push 2
+    push "Defeat"
+    push "Your ship is destroyed."
+    push 3
+    callproc ending
+    pop
+    push 0
+    leave
+
+; ending RESULT TITLE TEXT: once only, the message on the HUD, five seconds to read it, then out.
+.proc ending 3
+    push_base
+    push @over
+    push 2
+    fetch_global
+    push 0
+    op_equal
+    jump_if_zero
+    push 0
+    fetch
+    push 2
+    store_global
+    push 1
+    fetch
+    push 2
+    fetch
+    push ""
+    push 5.0
+    push 0
+    push 0
+    scriptAddHudDialog
+    push 5000
+    wait
+    push 0
+    callproc leavebattle
+    pop
+over:
+    push 0
+    leave
+
+; Out of space, back to the front end.
+.proc leavebattle 0
+    push_base
+    push 27
+    deletekey
+    leavespace
+    exit_program
+    push 0
+    leave
+
+; The menu's other ends: 1 quits, the others go back to the front end.
+.proc leavemenu 1
+    push_base
+    push @back
+    push 0
+    fetch
+    push 1
+    op_equal
+    jump_if_zero
+    quitgame
+    halt
+back:
+    exit_program
+    push 0
+    leave
