@@ -130,7 +130,13 @@ template <unsigned F, typename T>
         cg = static_cast<Narrow<T>>(cg * aa + dg * (256 - aa)) >> 8;
         cb = static_cast<Narrow<T>>(cb * aa + db * (256 - aa)) >> 8;
     }
-    const T out = ((cr & 0xF8) << 8) | ((cg & 0xFC) << 3) | (cb >> 3);
+    T out;
+    if constexpr ((F & (kTex | kFog | kBlend)) == 0) {
+        // The colours straight from their 16.16 lanes: the same bits as below, fewer steps.
+        out = ((r >> 8) & 0xF800) | ((g >> 13) & 0x07E0) | (b >> 19);
+    } else {
+        out = ((cr & 0xF8) << 8) | ((cg & 0xFC) << 3) | (cb >> 3);
+    }
     c = (out & pass) | (c & ~pass);
     if constexpr ((F & kZWrite) != 0) {
         zb = (zn & pass) | (zb & ~pass);
@@ -298,6 +304,25 @@ struct RunSteps {
 
 constexpr V8u kLanes = {0, 1, 2, 3, 4, 5, 6, 7};
 
+using V16h = uint16_t __attribute__((vector_size(32)));
+
+// Eight 16-bit values zero-extended to 32-bit lanes, and 32-bit lanes cut to their low halves:
+// written as shuffles, which the vectoriser turns into one or two instructions each way.
+[[gnu::always_inline]] inline V8u load_widened(const uint16_t* p)
+{
+    V8h h;
+    std::memcpy(&h, p, sizeof h);
+    return reinterpret_cast<V8u>(__builtin_shufflevector(h, V8h{}, 0, 8, 1, 8, 2, 8, 3, 8, 4, 8, 5, 8, 6, 8, 7, 8));
+}
+
+[[gnu::always_inline]] inline void store_narrowed(uint16_t* p, V8u v)
+{
+    const V16h w = reinterpret_cast<V16h>(v);
+    const V16h h = __builtin_shufflevector(w, w, 0, 2, 4, 6, 16, 18, 20, 22, 8, 10, 12, 14, 24, 26, 28, 30);
+    const V8h low = __builtin_shufflevector(h, h, 0, 1, 2, 3, 8, 9, 10, 11);
+    std::memcpy(p, &low, sizeof low);
+}
+
 // A span of one to eight pixels as one eight-lane run from its start values (uint32 bits of
 // the 16.16 attributes): the lanes past the span (still inside the clip rectangle) keep their
 // pixels. No loop, so a triangle's short rows cost no mispredicted branches. Each lane takes
@@ -307,22 +332,17 @@ template <unsigned F>
                                              uint32_t g, uint32_t b, uint32_t a, uint32_t f, V8u texel, uint16_t* color,
                                              uint16_t* depth)
 {
-    const V8u live = lane_mask(kLanes < static_cast<uint32_t>(n));
-    V8h c16;
-    std::memcpy(&c16, color, sizeof c16);
-    V8u c = __builtin_convertvector(c16, V8u);
+    // n is 0 to 8: a signed comparison does.
+    const V8u live = lane_mask(reinterpret_cast<V8i>(kLanes) < n);
+    V8u c = load_widened(color);
     V8u zb = {};
     if constexpr ((F & (kZTest | kZWrite)) != 0) {
-        V8h z16;
-        std::memcpy(&z16, depth, sizeof z16);
-        zb = __builtin_convertvector(z16, V8u);
+        zb = load_widened(depth);
     }
     shade<F, V8u>(k, c, zb, live, z + o.z, r + o.r, g + o.g, b + o.b, a + o.a, f + o.f, texel);
-    c16 = __builtin_convertvector(c, V8h);
-    std::memcpy(color, &c16, sizeof c16);
+    store_narrowed(color, c);
     if constexpr ((F & kZWrite) != 0) {
-        const V8h z16 = __builtin_convertvector(zb, V8h);
-        std::memcpy(depth, &z16, sizeof z16);
+        store_narrowed(depth, zb);
     }
 }
 
@@ -388,6 +408,7 @@ inline int64_t span_start(const Step& a, float x, float y, int n, uint32_t* step
 
 using V4 = float __attribute__((vector_size(16)));
 using V4i = int32_t __attribute__((vector_size(16)));
+using V4u = uint32_t __attribute__((vector_size(16)));
 
 inline V4 clamp4(V4 v, V4 hi)
 {
@@ -422,16 +443,46 @@ struct RowPlanes {
     V4 base, dy, dx, max, step, lower, upper;
 };
 
-// One attribute of eight rows at their first pixels, as the row loop finds it: the start in
-// 16.16 (clamped to its range), and in bad the rows whose steps would carry the last pixel too
-// near the range's ends.
-[[gnu::always_inline]] inline V8f row_starts(const RowPlanes& p, int i, V8f fy, V8f fx0, V8f last, V8i* bad)
+// Four lanes twice over: one attribute plane for two rows.
+[[gnu::always_inline]] inline V8f both_halves(V4 v)
 {
-    V8f v = ((p.base[i] + p.dy[i] * fy) + p.dx[i] * fx0) * 65536.0f;
+    return __builtin_shufflevector(v, v, 0, 1, 2, 3, 0, 1, 2, 3);
+}
+
+// Lanes of v picked by index (one instruction on AVX2 where the compiler has the builtin).
+template <typename T>
+[[gnu::always_inline]] inline T pick_lanes(T v, V8i pick)
+{
+#if defined(__clang__)
+    T r{};
+    for (int i = 0; i < 8; ++i) {
+        r[i] = v[pick[i] & 7];
+    }
+    return r;
+#else
+    return __builtin_shuffle(v, pick);
+#endif
+}
+
+struct PairPlanes {
+    V8f base, dy, dx, max, step, lower, upper;
+    explicit PairPlanes(const RowPlanes& p)
+        : base(both_halves(p.base)), dy(both_halves(p.dy)), dx(both_halves(p.dx)), max(both_halves(p.max)),
+          step(both_halves(p.step)), lower(both_halves(p.lower)), upper(both_halves(p.upper))
+    {
+    }
+};
+
+// The four attributes of two rows at their first pixels, the first row in lanes 0-3 and the
+// second in 4-7, as the row loop finds them: the starts in 16.16 (clamped to their ranges),
+// and in bad the lanes whose steps would carry the last pixel too near the range's ends.
+[[gnu::always_inline]] inline V8f pair_starts(const PairPlanes& p, V8f fy, V8f fx0, V8f last, V8i* bad)
+{
+    V8f v = ((p.base + p.dy * fy) + p.dx * fx0) * 65536.0f;
     v = v > 0.0f ? v : V8f{};
-    v = v < p.max[i] ? v : V8f{} + p.max[i];
-    const V8f e = v + p.step[i] * last;
-    *bad |= (e < p.lower[i]) | (e > p.upper[i]);
+    v = v < p.max ? v : p.max;
+    const V8f e = v + p.step * last;
+    *bad = (e < p.lower) | (e > p.upper);
     return v;
 }
 
@@ -484,80 +535,92 @@ struct RowTexture {
     return t;
 }
 
-// A triangle of at most eight rows: every row found at once in eight lanes with the row loop's
-// arithmetic, then each drawn as one short run, with no branch per row. False, with nothing
-// drawn, where a row is too long for a run, too near the clip rectangle's right side, or needs
-// the exact form of its steps; the row loop draws those triangles.
-template <unsigned F, bool kHi, typename Edges>
+// The edges of a triangle as the rows meet them: the long one from the top corner to the
+// bottom one, the short one from the top corner (rows above the middle corner) or the middle one.
+struct TriangleEdges {
+    float top_x, top_y, long_slope;
+    float mid_x, mid_y;
+    float upper_slope, lower_slope;
+    bool long_left;
+};
+
+// A triangle of at most eight rows: every row's edges found at once in eight lanes with the row
+// loop's arithmetic, its starts two rows at a time, then each row drawn as one short run. False,
+// with nothing drawn, where a row is too long for a run, too near the clip rectangle's right
+// side, or needs the exact form of its steps; the row loop draws those triangles.
+template <unsigned F, bool kHi>
 [[gnu::always_inline]] inline bool short_rows(const RasterTarget& t, const SpanConst& k, const RunSteps& runs, int y,
-                                              int rows, float mid_y, const Edges& upper, const Edges& lower,
-                                              float clip_lo, float clip_hi, const RowPlanes& lo, const RowPlanes& hi,
-                                              const TexturePlanes& tp)
+                                              int rows, const TriangleEdges& ed, float clip_lo, float clip_hi,
+                                              const RowPlanes& lo, const RowPlanes& hi, const TexturePlanes& tp)
 {
     const V8i row = reinterpret_cast<V8i>(kLanes);
     const V8f fy = __builtin_convertvector(row + y, V8f);
-    const V8i up = fy < mid_y;
-    auto edge = [&](int side) {
-        const V8f org = select(up, V8f{} + upper.org[side], V8f{} + lower.org[side]);
-        const V8f oy = select(up, V8f{} + upper.oy[side], V8f{} + lower.oy[side]);
-        const V8f slope = select(up, V8f{} + upper.slope[side], V8f{} + lower.slope[side]);
+    const V8i up = fy < ed.mid_y;
+    auto edge = [&](V8f org, V8f oy, V8f slope) {
         V8f x = org + (fy - oy) * slope;
         x = x > clip_lo ? x : V8f{} + clip_lo;
         x = x < clip_hi ? x : V8f{} + clip_hi;
         const V8i xt = __builtin_convertvector(x, V8i);
         return xt - (__builtin_convertvector(xt, V8f) < x);
     };
-    const V8i x0 = edge(0);
-    const V8i n = edge(1) - x0;
-    const V8f fx0 = __builtin_convertvector(x0, V8f);
-    const V8f last = __builtin_convertvector(n - 1, V8f);
-    V8i bad = {};
-    const V8f z = row_starts(lo, 0, fy, fx0, last, &bad);
-    const V8f r = row_starts(lo, 1, fy, fx0, last, &bad);
-    const V8f g = row_starts(lo, 2, fy, fx0, last, &bad);
-    const V8f b = row_starts(lo, 3, fy, fx0, last, &bad);
-    V8f a = {};
-    V8f f = {};
-    if constexpr (kHi) {
-        a = row_starts(hi, 0, fy, fx0, last, &bad);
-        f = row_starts(hi, 1, fy, fx0, last, &bad);
-    }
+    const V8i x_long = edge(V8f{} + ed.top_x, V8f{} + ed.top_y, V8f{} + ed.long_slope);
+    const V8i x_short = edge(select(up, V8f{} + ed.top_x, V8f{} + ed.mid_x), select(up, V8f{} + ed.top_y, V8f{} + ed.mid_y),
+                             select(up, V8f{} + ed.upper_slope, V8f{} + ed.lower_slope));
+    const V8i x0 = ed.long_left ? x_long : x_short;
+    const V8i n = (ed.long_left ? x_short : x_long) - x0;
     // Rows with nothing to draw pass whatever their starts, run with no lane live at a place a
     // run may cover.
     const int limit = t.clip_right - 8;
     const V8i empty = n <= 0;
-    const V8i fits = (n <= 8) & (x0 <= limit) & ~bad;
-    if (any_lane(~(empty | fits) & (row < rows))) {
+    const V8i skip = empty | (row >= rows);
+    const V8i fits = (n <= 8) & (x0 <= limit);
+    if (any_lane(~(skip | fits))) {
         return false;
+    }
+    const V8f fx0 = __builtin_convertvector(x0, V8f);
+    const V8f last = __builtin_convertvector(n - 1, V8f);
+    // Every row's starts, two rows at a time.
+    alignas(32) uint32_t lo_starts[32];
+    alignas(32) int32_t hi_starts[32];
+    {
+        const PairPlanes lo_p(lo);
+        const PairPlanes hi_p(hi);
+        V8i pick = {0, 0, 0, 0, 1, 1, 1, 1};
+        V8i bad = {};
+        for (int j = 0; j < rows; j += 2, pick += 2) {
+            const V8f fy2 = pick_lanes(fy, pick);
+            const V8f fx2 = pick_lanes(fx0, pick);
+            const V8f last2 = pick_lanes(last, pick);
+            V8i b = {};
+            const V8f lv = pair_starts(lo_p, fy2, fx2, last2, &b);
+            const V8u lu = unsigned_bits(lv);
+            std::memcpy(lo_starts + 4 * j, &lu, sizeof lu);
+            if constexpr (kHi) {
+                V8i hb = {};
+                const V8i hv = __builtin_convertvector(pair_starts(hi_p, fy2, fx2, last2, &hb), V8i);
+                std::memcpy(hi_starts + 4 * j, &hv, sizeof hv);
+                b |= hb;
+            }
+            bad |= b & ~pick_lanes(skip, pick);
+        }
+        if (any_lane(bad)) {
+            return false;
+        }
     }
     alignas(32) int32_t xs[8];
     alignas(32) int32_t ns[8];
-    alignas(32) uint32_t zs[8];
-    alignas(32) int32_t rs[8];
-    alignas(32) int32_t gs[8];
-    alignas(32) int32_t bs[8];
-    alignas(32) int32_t as[8];
-    alignas(32) int32_t fs[8];
     const V8i xv = x0 < limit ? x0 : V8i{} + limit;
     const V8i nv = n & ~empty;
-    const V8u zv = unsigned_bits(z);
-    const V8i rv = __builtin_convertvector(r, V8i);
-    const V8i gv = __builtin_convertvector(g, V8i);
-    const V8i bv = __builtin_convertvector(b, V8i);
-    const V8i av = __builtin_convertvector(a, V8i);
-    const V8i fv = __builtin_convertvector(f, V8i);
     std::memcpy(xs, &xv, sizeof xs);
     std::memcpy(ns, &nv, sizeof ns);
-    std::memcpy(zs, &zv, sizeof zs);
-    std::memcpy(rs, &rv, sizeof rs);
-    std::memcpy(gs, &gv, sizeof gs);
-    std::memcpy(bs, &bv, sizeof bs);
-    std::memcpy(as, &av, sizeof as);
-    std::memcpy(fs, &fv, sizeof fs);
-    uint16_t* color = t.color + y * t.color_pitch;
+    // Locals, which the pixels' stores cannot be taken to change.
+    const SpanConst kc = k;
+    const int color_pitch = t.color_pitch;
+    const int depth_pitch = t.depth_pitch;
+    uint16_t* color = t.color + y * color_pitch;
     uint16_t* depth = nullptr;
     if constexpr ((F & (kZTest | kZWrite)) != 0) {
-        depth = t.depth + y * t.depth_pitch;
+        depth = t.depth + y * depth_pitch;
     }
     alignas(32) float uws[8];
     alignas(32) float vws[8];
@@ -573,14 +636,19 @@ template <unsigned F, bool kHi, typename Edges>
     for (int j = 0; j < rows; ++j) {
         V8u texel = {};
         if constexpr ((F & kTex) != 0) {
-            texel = run_texels(k, tp, uws[j], vws[j], wws[j], exact[j] != 0);
+            texel = run_texels(kc, tp, uws[j], vws[j], wws[j], exact[j] != 0);
         }
-        short_run<F>(k, runs, ns[j], zs[j], static_cast<uint32_t>(rs[j]), static_cast<uint32_t>(gs[j]),
-                     static_cast<uint32_t>(bs[j]), static_cast<uint32_t>(as[j]), static_cast<uint32_t>(fs[j]), texel,
-                     color + xs[j], depth_at<F>(depth, xs[j]));
-        color += t.color_pitch;
+        const uint32_t* st = lo_starts + 4 * j;
+        uint32_t a = 0;
+        uint32_t f = 0;
+        if constexpr (kHi) {
+            a = static_cast<uint32_t>(hi_starts[4 * j]);
+            f = static_cast<uint32_t>(hi_starts[4 * j + 1]);
+        }
+        short_run<F>(kc, runs, ns[j], st[0], st[1], st[2], st[3], a, f, texel, color + xs[j], depth_at<F>(depth, xs[j]));
+        color += color_pitch;
         if constexpr ((F & (kZTest | kZWrite)) != 0) {
-            depth += t.depth_pitch;
+            depth += depth_pitch;
         }
     }
     return true;
@@ -609,14 +677,21 @@ template <unsigned F, bool kWide>
     // Lanes: {z, r, g, b} and {a, f}, in the units the spans use.
     V4 lo[3];
     V4 hi[3];
-    for (int i = 0; i < 3; ++i) {
-        const HostTLVertex& x = *v[i];
+    {
         // Half a unit of headroom on both sides: interpolation never leaves the range through
-        // rounding, and the truncation at each pixel rounds to nearest.
-        const float z = x.sz > 0.0f ? (x.sz < 1.0f ? x.sz : 1.0f) : 0.0f;
-        lo[i] = V4{0.5f + z * 65534.0f, 0.5f + static_cast<float>((x.color >> 16) & 0xFF),
-                   0.5f + static_cast<float>((x.color >> 8) & 0xFF), 0.5f + static_cast<float>(x.color & 0xFF)};
-        hi[i] = V4{0.5f + static_cast<float>(x.color >> 24), 0.5f + static_cast<float>(x.specular >> 24), 0.0f, 0.0f};
+        // rounding, and the truncation at each pixel rounds to nearest. Depth of the three
+        // corners at once, clamped to 0..1 (not-a-number to 0); each corner's colour bytes
+        // picked into their lanes and converted at once.
+        const V4 zs = V4{va.sz, vb.sz, vc.sz, 0.0f};
+        const V4 zc = zs > 0.0f ? (zs < 1.0f ? zs : V4{} + 1.0f) : V4{};
+        const V4 zf = 0.5f + zc * 65534.0f;
+        for (int i = 0; i < 3; ++i) {
+            // {alpha, red, green, blue}
+            const V4u bytes = ((V4u{} + v[i]->color) >> V4u{24, 16, 8, 0}) & 0xFF;
+            const V4 c = 0.5f + __builtin_convertvector(reinterpret_cast<V4i>(bytes), V4);
+            lo[i] = V4{zf[i], c[1], c[2], c[3]};
+            hi[i] = V4{c[0], 0.5f + static_cast<float>(v[i]->specular >> 24), 0.0f, 0.0f};
+        }
     }
     if (!gouraud) {
         // The flat-shading override: colour (and alpha) of the leading vertex everywhere.
@@ -742,11 +817,6 @@ template <unsigned F, bool kWide>
         V4{hi_live[0] != 0 ? colour_limit - margin : kOpen, fog ? colour_limit - margin : kOpen, kOpen, kOpen};
     // Alpha and fog lanes only where a span reads them.
     constexpr bool kHi = uses_alpha || fog;
-    Span sp{};  // fields a span's kind does not read stay zero
-    // Both edges of a row at once, left in lane 0 and right in lane 1, cut to the clip
-    // rectangle before rounding up so that no coordinate overflows.
-    const V4 clip_lo = V4{static_cast<float>(t.clip_left), static_cast<float>(t.clip_left), 0, 0};
-    const V4 clip_hi = V4{static_cast<float>(t.clip_right), static_cast<float>(t.clip_right), 0, 0};
     auto edges = [&](const HostTLVertex* from, float slope) {
         struct Edges {
             V4 org, oy, slope;
@@ -772,17 +842,25 @@ template <unsigned F, bool kWide>
         }
     }
     const int short_limit = t.clip_right - 8;
-    const auto upper = edges(top, upper_dxdy);
-    const auto lower = edges(mid, lower_dxdy);
     if constexpr (kShortRows) {
         if (y1 - y <= 8 && short_limit >= t.clip_left &&
-            short_rows<F, kHi>(t, k, runs, y, y1 - y, mid->sy, upper, lower, clip_lo[0], clip_hi[0],
+            short_rows<F, kHi>(t, k, runs, y, y1 - y,
+                               TriangleEdges{top->sx, top->sy, long_dxdy, mid->sx, mid->sy, upper_dxdy, lower_dxdy,
+                                             long_left},
+                               static_cast<float>(t.clip_left), static_cast<float>(t.clip_right),
                                RowPlanes{lo_base, lo_dy, lo_dx, lo_max, lo_step, lo_lower, lo_upper},
                                RowPlanes{hi_base, hi_dy, hi_dx, hi_max, hi_step, hi_lower, hi_upper},
                                TexturePlanes{ub, udy, udx, vb2, vdy, vdx, wb, wdy, wdx})) {
             return;
         }
     }
+    Span sp{};  // fields a span's kind does not read stay zero
+    // Both edges of a row at once, left in lane 0 and right in lane 1, cut to the clip
+    // rectangle before rounding up so that no coordinate overflows.
+    const V4 clip_lo = V4{static_cast<float>(t.clip_left), static_cast<float>(t.clip_left), 0, 0};
+    const V4 clip_hi = V4{static_cast<float>(t.clip_right), static_cast<float>(t.clip_right), 0, 0};
+    const auto upper = edges(top, upper_dxdy);
+    const auto lower = edges(mid, lower_dxdy);
     for (; y < y1; ++y) {
         const float fy = static_cast<float>(y);
         const auto& e = fy < mid->sy ? upper : lower;

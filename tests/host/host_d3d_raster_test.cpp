@@ -70,6 +70,32 @@ std::vector<HostTLVertex> triangles()
             v.push_back(p);
         }
     }
+    // Small triangles of every height up to nine rows, at quarter-pixel offsets, with the long
+    // edge on either side and the middle corner at either end: short rows are drawn two at a
+    // time, so odd and even row counts and a side that turns between them all show.
+    for (int rows = 1; rows <= 9; ++rows) {
+        for (int form = 0; form < 4; ++form) {
+            const float x = 6.0f + static_cast<float>(rows * 9 % 80) + 0.25f * static_cast<float>(form);
+            const float y = 4.0f + static_cast<float>(rows * 6) + 0.25f * static_cast<float>(form);
+            const float h = static_cast<float>(rows) - 0.1f;
+            const float w = 1.5f + 0.75f * static_cast<float>(rows % 5);
+            const float mid = (form & 1) != 0 ? 0.3f : 0.7f;
+            const float side = (form & 2) != 0 ? w : -w;
+            const float corners[3][2] = {{x, y}, {x + side, y + h * mid}, {x + 0.5f * side, y + h}};
+            for (const auto& c : corners) {
+                HostTLVertex p{};
+                p.sx = c[0];
+                p.sy = c[1];
+                p.sz = r.range(0.0f, 1.0f);
+                p.rhw = r.range(0.2f, 1.5f);
+                p.color = r.next();
+                p.specular = r.next();
+                p.tu = r.range(-2.0f, 2.0f);
+                p.tv = r.range(-2.0f, 2.0f);
+                v.push_back(p);
+            }
+        }
+    }
     return v;
 }
 
