@@ -37,6 +37,7 @@ constexpr int kPanelX[kSecurityTeams] = {14, 158, 14, 158};
 constexpr int kPanelY[kSecurityTeams] = {64, 64, 189, 189};
 constexpr int kPanelW = 118;
 constexpr int kPanelH = 90;
+constexpr int kLineH = 11;
 constexpr int kTeamFont = 108;
 constexpr int kTargetFont = 110;
 constexpr uint64_t kFacingActive = kResOnline;
@@ -61,7 +62,14 @@ void backdrop(const Picture& p, int x, int y)
 
 void team_line(const char* text, int k, int offset, SecuColour colour)
 {
-    secuPrint(text, kPanelX[k], kPanelY[k] + offset, kPanelW, 11, kTextAlignCentre, colour, kTeamFont);
+    secuPrint(text, kPanelX[k], kPanelY[k] + offset, kPanelW, kLineH, kTextAlignCentre, colour, kTeamFont);
+}
+
+// A panel's closing line: a face too wide for the panel wraps it onto the lines below, which
+// nothing else uses, instead of losing its last words.
+void team_last_line(const char* text, int k, int offset, SecuColour colour)
+{
+    secuPrint(text, kPanelX[k], kPanelY[k] + offset, kPanelW, kPanelH - offset, kTextAlignCentre, colour, kTeamFont);
 }
 
 int healthy(const PeopleGroup* group)
@@ -175,11 +183,11 @@ void secuDrawTeamPanel(int team)
     }
     team_line(text, k, 22, kSecuAmber);
     if (party == nullptr) {
-        team_line("Transporting Marines...", k, 33, kSecuAmber);
+        team_last_line("Transporting Marines...", k, 33, kSecuAmber);
         return;
     }
     if (t.state == 4) {
-        team_line("Retrieving Marines...", k, 33, kSecuAmber);
+        team_last_line("Retrieving Marines...", k, 33, kSecuAmber);
         return;
     }
     std::snprintf(text, sizeof text, "Marines: %d", healthy(party->group));

@@ -15,6 +15,7 @@
 #include "game/station/scroll.h"
 #include "game/station/station.h"
 #include "game/ui/window.h"
+#include "game/ui/window_draw.h"
 #include "game/ui/window_region.h"
 #include "host/host_input.h"
 #include "tests/support/debug_capture.h"
@@ -268,6 +269,48 @@ TEST_F(SecurityPanels, TeamPanelsAdvanceTheStates)
     // The mark was only for the panel: freeing skips a record marked freed, which would leave
     // the raider in the ship list.
     raider->flags &= ~kShipDestroyed;
+}
+
+// Pixels of the screen in the rectangle [x0, x1) x [y0, y1) other than the black of its corner.
+int lit(int x0, int y0, int x1, int y1)
+{
+    const uint8_t* screen = windowGetBuffer();
+    int n = 0;
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            n += screen[y * 640 + x] != screen[0] ? 1 : 0;
+        }
+    }
+    return n;
+}
+
+TEST_F(SecurityPanels, AClosingLineTooWideForThePanelWrapsInsideIt)
+{
+    // The test face (6 pixels a letter) cannot hold either line in the panel's 118 pixels.
+    Ship* raider = make("Raider", true);
+    struct Case {
+        int state;
+        bool aboard;
+        const char* what;
+    };
+    const Case cases[] = {{3, false, "Transporting Marines..."}, {4, true, "Retrieving Marines..."}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        windowFillRect(0, 0, 640, 480, 0.0f, 0.0f, 0.0f);
+        if (c.aboard) {
+            board(ship, raider, 5);
+        }
+        ship->securityTeams[0] = SecurityTeam{c.state, 5, 0, raider};
+        secuDrawTeamPanel(1);
+        ASSERT_EQ(ship->securityTeams[0].state, c.state);
+        // Team 1's panel: 14, 64, 118 x 90; the line starts 33 pixels down.
+        const int top = 64 + 33;
+        EXPECT_GT(lit(14, top, 132, top + 7), 0) << "its first words";
+        EXPECT_GT(lit(14, top + 7, 132, 64 + 90), 0) << "the rest, on the line below";
+        EXPECT_EQ(lit(0, 64, 14, 154) + lit(132, 64, 640, 154), 0) << "nothing beside the panel";
+        boardingPartyFreeList(static_cast<BoardingParty*>(raider->boardingParties));
+        raider->boardingParties = nullptr;
+    }
 }
 
 TEST_F(SecurityPanels, WordsOfThePanels)

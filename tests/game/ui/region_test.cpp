@@ -242,6 +242,9 @@ int consume_all(int code)
 
 TEST_F(RegionTest, FiltersSeeEveryCodeAndConsumeIt)
 {
+    // The filter's record is the test's own: a repeated run starts from nothing seen.
+    g_seen.clear();
+    g_filtered = 0;
     app_state.active = 1;
     input_push_code(65);
     EXPECT_EQ(windowGetInput(), 65);
