@@ -13,6 +13,8 @@
 ; science officer's spoken report. The flagship's hail is answered by a conversation: the unknown
 ; ship yields (its shields come down for a boarding party) or fights (hostile; it flees once its
 ; hull is below half).
+; The second wave flies as a squadron: the marauder leads and the raider holds station on its
+; right until the leader falls.
 ;   Victory: both waves destroyed, then the unknown ship boarded and taken, or destroyed.
 ;   Defeat: the player's ship TVS Vanguard destroyed.
 ; Either ending shows its message on the HUD and in the mission window, leaves space five seconds
@@ -819,8 +821,8 @@ hailed_done:
     push 0
     leave
 
-; The trader yields: its shields come down and the flagship's marines beam across as soon as
-; the transporters reach it (the boarded handler follows them).
+; The trader yields: its shields come down, it comes alongside the flagship, and the flagship's
+; marines beam across as soon as the transporters reach it (the boarded handler follows them).
 .proc yield 0
     push_base
     push "BOARD THE UNKNOWN SHIP"
@@ -837,6 +839,14 @@ hailed_done:
     push 11
     fetch_global
     DoThingToOtherShip
+    ; It comes alongside the flagship, into the transporters' reach.
+    push 11
+    fetch_global
+    push "follow"
+    push 1
+    fetch_global
+    push 0
+    shipaction
     push "Security"
     push "Their shields are coming down, Captain. Boarding party away."
     push 2
@@ -1038,8 +1048,40 @@ boarded_done:
     callproc spawn
     pop
     push 0
+    callproc squadron
+    pop
+    push 0
     callproc enemieschanged
     pop
+    push 0
+    leave
+
+; squadron: the second wave as one squadron, the marauder (global 9) leading and the raider
+; (global 10) holding station on its right; nothing unless both fly.
+.proc squadron 0
+    push_base
+    push @squadron_done
+    push 9
+    fetch_global
+    validShipHandle
+    push 10
+    fetch_global
+    validShipHandle
+    op_and
+    jump_if_zero
+    push "createsquadron"
+    push 9
+    fetch_global
+    push 10
+    fetch_global
+    op_AICommandWith2Arg
+    push "fpr"
+    push 10
+    fetch_global
+    push 9
+    fetch_global
+    op_AICommandWith2Arg
+squadron_done:
     push 0
     leave
 
@@ -1187,6 +1229,19 @@ forget8:
     push 0
     push 9
     store_global
+    ; The squadron's leader is gone: its wingman breaks formation and attacks the flagship.
+    push @forget9
+    push 10
+    fetch_global
+    validShipHandle
+    jump_if_zero
+    push 10
+    fetch_global
+    push "attack"
+    push 1
+    fetch_global
+    push 0
+    shipaction
 forget9:
     push @forget10
     push 10
@@ -1962,6 +2017,10 @@ gone3:
     op_sub
     damageShipSys
 gone4:
+    ; The second wave flies as a squadron again while both of its ships live.
+    push 0
+    callproc squadron
+    pop
     push 1
     fetch_global
     push "raiders"
@@ -1971,7 +2030,8 @@ gone4:
     push 0
     callproc enemieschanged
     pop
-    ; Saved on the way to Vesk Reach or there: the way opens again from Tarvos.
+    ; Saved on the way to Vesk Reach: the way opens again from Tarvos. Saved there: the flagship
+    ; and its escort are back in Vesk Reach where they were, and the arrival goes on.
     push @loadedact1
     push 4
     fetch_global
@@ -1981,10 +2041,55 @@ gone4:
     push 0
     callproc tovesk
     pop
+    push @loadedact1
+    push $dmWave
+    fetch_external
+    push 4
+    op_equal
+    jump_if_zero
+    push 1
+    fetch_global
+    push 1
+    callproc invesk
+    pop
+    push @loadedescort
+    push 2
+    fetch_global
+    validShipHandle
+    jump_if_zero
+    push 2
+    fetch_global
+    push 1
+    callproc invesk
+    pop
+loadedescort:
+    push 0
+    callproc arrived
+    pop
 loadedact1:
     push 0
     callproc watch
     pop
+    push 0
+    leave
+
+; invesk SHIP: the ship moved to Vesk Reach (quadrant 0:0:0, sector 0:0:0, system 1:0:0), where
+; it keeps its place; the flagship's move brings the system's bodies.
+.proc invesk 1
+    push_base
+    push 0
+    fetch
+    push 0
+    push 0
+    push 0
+    push 0
+    push 0
+    push 0
+    push 1
+    push 0
+    push 0
+    push -1
+    movetoqss
     push 0
     leave
 
