@@ -13,8 +13,8 @@
 ; science officer's spoken report. The flagship's hail is answered by a conversation: the unknown
 ; ship yields (its shields come down for a boarding party) or fights (hostile; it flees once its
 ; hull is below half).
-; The second wave flies as a squadron: the marauder leads and the raider holds station on its
-; right until the leader falls.
+; The second wave flies in as a squadron: the marauder leads and the raider holds station on its
+; right; ten seconds later, or once the leader falls, the raider breaks off to attack.
 ;   Victory: both waves destroyed, then the unknown ship boarded and taken, or destroyed.
 ;   Defeat: the player's ship TVS Vanguard destroyed.
 ; Either ending shows its message on the HUD and in the mission window, leaves space five seconds
@@ -33,6 +33,7 @@
 ;   11 the unknown ship                  12 its hail (1 to answer, 2 answered, 3 boarded)
 ;   13 the unknown ship dealt with (1)   14 the arrival's movie (1 to play, 2 played)
 ;   15 quarter seconds the boarding party has been aboard (while global 12 is 3)
+;   16 quarter seconds the second wave has flown as a squadron (0 once it broke up)
 ;
 ; B in flight shows the bridge picture (its viewscreen goes back to the view out of the ship).
 ; Escape in flight leaves the mission; MENU or ` opens the in-game menu: SAVE GAME keeps the
@@ -42,6 +43,7 @@
 ; goes straight into space and puts the ships, the waves and the clock back as they were saved.
 .entry
     set_global_base
+    push 0
     push 0
     push 0
     push 0
@@ -485,6 +487,27 @@ watch:
     push 0
     leave
 notlost:
+    ; The second wave's squadron flies together ten seconds, then its wingman attacks.
+    push @together
+    push 16
+    fetch_global
+    jump_if_zero
+    push 16
+    fetch_global
+    push 1
+    op_add
+    push 16
+    store_global
+    push @together
+    push 16
+    fetch_global
+    push 41
+    op_equal
+    jump_if_zero
+    push 0
+    callproc breakformation
+    pop
+together:
     ; The unknown ship hailed: its answer, as a conversation, from here.
     push @nohail
     push 12
@@ -1081,7 +1104,33 @@ boarded_done:
     push 9
     fetch_global
     op_AICommandWith2Arg
+    push 1
+    push 16
+    store_global
 squadron_done:
+    push 0
+    leave
+
+; breakformation: the squadron's wingman (global 10), while it flies, leaves its station and
+; attacks the flagship; the squadron's time is over.
+.proc breakformation 0
+    push_base
+    push 0
+    push 16
+    store_global
+    push @breakformation_done
+    push 10
+    fetch_global
+    validShipHandle
+    jump_if_zero
+    push 10
+    fetch_global
+    push "attack"
+    push 1
+    fetch_global
+    push 0
+    shipaction
+breakformation_done:
     push 0
     leave
 
@@ -1231,17 +1280,12 @@ forget8:
     store_global
     ; The squadron's leader is gone: its wingman breaks formation and attacks the flagship.
     push @forget9
-    push 10
+    push 16
     fetch_global
-    validShipHandle
     jump_if_zero
-    push 10
-    fetch_global
-    push "attack"
-    push 1
-    fetch_global
     push 0
-    shipaction
+    callproc breakformation
+    pop
 forget9:
     push @forget10
     push 10
