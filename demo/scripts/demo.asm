@@ -13,8 +13,6 @@
 ; science officer's spoken report. The flagship's hail is answered by a conversation: the unknown
 ; ship yields (its shields come down for a boarding party) or fights (hostile; it flees once its
 ; hull is below half).
-; The second wave flies in as a squadron: the marauder leads and the raider holds station on its
-; right; ten seconds later, or once the leader falls, the raider breaks off to attack.
 ;   Victory: both waves destroyed, then the unknown ship boarded and taken, or destroyed.
 ;   Defeat: the player's ship TVS Vanguard destroyed.
 ; Either ending shows its message on the HUD and in the mission window, leaves space five seconds
@@ -33,7 +31,6 @@
 ;   11 the unknown ship                  12 its hail (1 to answer, 2 answered, 3 boarded)
 ;   13 the unknown ship dealt with (1)   14 the arrival's movie (1 to play, 2 played)
 ;   15 quarter seconds the boarding party has been aboard (while global 12 is 3)
-;   16 quarter seconds the second wave has flown as a squadron (0 once it broke up)
 ;
 ; B in flight shows the bridge picture (its viewscreen goes back to the view out of the ship).
 ; Escape in flight leaves the mission; MENU or ` opens the in-game menu: SAVE GAME keeps the
@@ -43,7 +40,6 @@
 ; goes straight into space and puts the ships, the waves and the clock back as they were saved.
 .entry
     set_global_base
-    push 0
     push 0
     push 0
     push 0
@@ -487,27 +483,6 @@ watch:
     push 0
     leave
 notlost:
-    ; The second wave's squadron flies together ten seconds, then its wingman attacks.
-    push @together
-    push 16
-    fetch_global
-    jump_if_zero
-    push 16
-    fetch_global
-    push 1
-    op_add
-    push 16
-    store_global
-    push @together
-    push 16
-    fetch_global
-    push 41
-    op_equal
-    jump_if_zero
-    push 0
-    callproc breakformation
-    pop
-together:
     ; The unknown ship hailed: its answer, as a conversation, from here.
     push @nohail
     push 12
@@ -844,8 +819,8 @@ hailed_done:
     push 0
     leave
 
-; The trader yields: its shields come down, it comes alongside the flagship, and the flagship's
-; marines beam across as soon as the transporters reach it (the boarded handler follows them).
+; The trader yields: its shields come down and the flagship's marines beam across as soon as
+; the transporters reach it (the boarded handler follows them).
 .proc yield 0
     push_base
     push "BOARD THE UNKNOWN SHIP"
@@ -862,14 +837,6 @@ hailed_done:
     push 11
     fetch_global
     DoThingToOtherShip
-    ; It comes alongside the flagship, into the transporters' reach.
-    push 11
-    fetch_global
-    push "follow"
-    push 1
-    fetch_global
-    push 0
-    shipaction
     push "Security"
     push "Their shields are coming down, Captain. Boarding party away."
     push 2
@@ -1071,66 +1038,8 @@ boarded_done:
     callproc spawn
     pop
     push 0
-    callproc squadron
-    pop
-    push 0
     callproc enemieschanged
     pop
-    push 0
-    leave
-
-; squadron: the second wave as one squadron, the marauder (global 9) leading and the raider
-; (global 10) holding station on its right; nothing unless both fly.
-.proc squadron 0
-    push_base
-    push @squadron_done
-    push 9
-    fetch_global
-    validShipHandle
-    push 10
-    fetch_global
-    validShipHandle
-    op_and
-    jump_if_zero
-    push "createsquadron"
-    push 9
-    fetch_global
-    push 10
-    fetch_global
-    op_AICommandWith2Arg
-    push "fpr"
-    push 10
-    fetch_global
-    push 9
-    fetch_global
-    op_AICommandWith2Arg
-    push 1
-    push 16
-    store_global
-squadron_done:
-    push 0
-    leave
-
-; breakformation: the squadron's wingman (global 10), while it flies, leaves its station and
-; attacks the flagship; the squadron's time is over.
-.proc breakformation 0
-    push_base
-    push 0
-    push 16
-    store_global
-    push @breakformation_done
-    push 10
-    fetch_global
-    validShipHandle
-    jump_if_zero
-    push 10
-    fetch_global
-    push "attack"
-    push 1
-    fetch_global
-    push 0
-    shipaction
-breakformation_done:
     push 0
     leave
 
@@ -1278,14 +1187,6 @@ forget8:
     push 0
     push 9
     store_global
-    ; The squadron's leader is gone: its wingman breaks formation and attacks the flagship.
-    push @forget9
-    push 16
-    fetch_global
-    jump_if_zero
-    push 0
-    callproc breakformation
-    pop
 forget9:
     push @forget10
     push 10
@@ -2061,10 +1962,6 @@ gone3:
     op_sub
     damageShipSys
 gone4:
-    ; The second wave flies as a squadron again while both of its ships live.
-    push 0
-    callproc squadron
-    pop
     push 1
     fetch_global
     push "raiders"
