@@ -1971,7 +1971,8 @@ gone4:
     push 0
     callproc enemieschanged
     pop
-    ; Saved on the way to Vesk Reach or there: the way opens again from Tarvos.
+    ; Saved on the way to Vesk Reach: the way opens again from Tarvos. Saved there: the flagship
+    ; and its escort are back in Vesk Reach where they were, and the arrival goes on.
     push @loadedact1
     push 4
     fetch_global
@@ -1981,10 +1982,55 @@ gone4:
     push 0
     callproc tovesk
     pop
+    push @loadedact1
+    push $dmWave
+    fetch_external
+    push 4
+    op_equal
+    jump_if_zero
+    push 1
+    fetch_global
+    push 1
+    callproc invesk
+    pop
+    push @loadedescort
+    push 2
+    fetch_global
+    validShipHandle
+    jump_if_zero
+    push 2
+    fetch_global
+    push 1
+    callproc invesk
+    pop
+loadedescort:
+    push 0
+    callproc arrived
+    pop
 loadedact1:
     push 0
     callproc watch
     pop
+    push 0
+    leave
+
+; invesk SHIP: the ship moved to Vesk Reach (quadrant 0:0:0, sector 0:0:0, system 1:0:0), where
+; it keeps its place; the flagship's move brings the system's bodies.
+.proc invesk 1
+    push_base
+    push 0
+    fetch
+    push 0
+    push 0
+    push 0
+    push 0
+    push 0
+    push 0
+    push 1
+    push 0
+    push 0
+    push -1
+    movetoqss
     push 0
     leave
 

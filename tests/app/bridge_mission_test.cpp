@@ -3,8 +3,8 @@
 // The winning recording (victory.rec) plays the first fight, the warp to Vesk Reach with the
 // escort, and the unknown ship met there from every station, to the victory; DemoMission plays it
 // twice to the same frames, here it is played once and every station's screen must be up in at
-// least one of the frames the runs compare. The saving and loading pair (save.rec, load.rec,
-// not made yet) saves the game in Vesk Reach and quits; a fresh process loads it and wins.
+// least one of the frames the runs compare. The saving and loading pair (save.rec, load.rec)
+// saves the game in Vesk Reach and quits; a fresh process loads it and wins.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -54,11 +54,8 @@ TEST_F(BridgeMission, TheWinningRecordingUsesEveryStationOnTheWayToVictory)
 
 // Saved in Vesk Reach from the in-game menu, quit, and loaded by a fresh process from the title:
 // the loaded game goes on from the save to the victory. The saving recording (save.rec) and the
-// loading one (load.rec) are made together by DemoMission.Record. Disabled, with no recordings
-// committed: the saving player's game saves and replays, but the loading player's pick in the
-// load screen's list (a click on the saved line, or the Down key, then Enter) selects nothing yet,
-// so its game stays on the load screen.
-TEST_F(BridgeMission, DISABLED_AGameSavedInTheSecondActLoadsInANewProcessAndIsWon)
+// loading one (load.rec) are made together by DemoMission.Record.
+TEST_F(BridgeMission, AGameSavedInTheSecondActLoadsInANewProcessAndIsWon)
 {
     for (const char* name : {"save.rec", "load.rec"}) {
         std::filesystem::copy_file(std::filesystem::path(recordings()) / name, folder_ / "game" / name,

@@ -8,9 +8,10 @@
 //
 // With VH_RECORD_DEMO set to a folder, DemoMission.Record plays the mission by hand-written rules
 // (menus, briefing, the fight, the debriefing, quit) under the recorder instead, and writes
-// launch.rec, victory.rec and defeat.rec there: how the committed recordings are made.
-// VH_RECORD_ONLY set to some of the names (separated by commas) makes those alone; save.rec and
-// load.rec (the saving and the loading player) are made only when named, load.rec after save.rec.
+// launch.rec, victory.rec, defeat.rec, save.rec and load.rec (the saving and the loading player)
+// there: how the committed recordings are made. VH_RECORD_ONLY set to some of the names
+// (separated by commas) makes those alone; load.rec loads what save.rec saved, so it is made
+// with it.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -235,9 +236,7 @@ TEST_F(DemoMission, Record)
     for (const auto& [goal, name] : {std::pair{Goal::Leave, "launch.rec"}, std::pair{Goal::Win, "victory.rec"},
                                      std::pair{Goal::Lose, "defeat.rec"}, std::pair{Goal::Save, "save.rec"},
                                      std::pair{Goal::Load, "load.rec"}}) {
-        // The pair is made only when named: its loading player does not get past the load list yet.
-        const bool save_pair = goal == Goal::Save || goal == Goal::Load;
-        if ((only == nullptr && save_pair) || (only != nullptr && std::string(only).find(name) == std::string::npos)) {
+        if (only != nullptr && std::string(only).find(name) == std::string::npos) {
             continue;
         }
         Session run;

@@ -572,18 +572,20 @@ inline void bot(Session& run)
     int y = 0;
     switch (run.step) {
     case kTitle:
-        if (mainMenuIsActive() != 0 && button_centre("fullscreen", "QUIT", &x, &y) &&
-            button_centre("fullscreen", run.goal == Goal::Load ? "LOAD GAME" : "NEW GAME", &x, &y)) {
-            testinput::clickStep(since % 30, x, y);
-        } else if (run.goal == Goal::Load && mainMenuIsActive() != 0 && mainMenuCurrentScreen() == kMenuLoad) {
+        // The title's buttons stay beside the load screen: the load screen is looked for first.
+        if (run.goal == Goal::Load && mainMenuIsActive() != 0 && mainMenuCurrentScreen() == kMenuLoad) {
             bot_advance(run, kLoading);
+        } else if (mainMenuIsActive() != 0 && button_centre("fullscreen", "QUIT", &x, &y) &&
+                   button_centre("fullscreen", run.goal == Goal::Load ? "LOAD GAME" : "NEW GAME", &x, &y)) {
+            testinput::clickStep(since % 30, x, y);
         } else if (mainMenuIsActive() == 0 && since > 10) {
             bot_advance(run, kBriefing);
         }
         break;
     case kLoading:
         // The first saved slot (below the autosave), Enter; then RESUME on the crew ranking.
-        if (mainMenuIsActive() != 0 && button_centre("fullscreen", "RESUME", &x, &y)) {
+        if (mainMenuIsActive() != 0 && mainMenuCurrentScreen() != kMenuLoad &&
+            button_centre("fullscreen", "RESUME", &x, &y)) {
             testinput::clickStep(since % 30, x, y);
         } else if (mainMenuIsActive() != 0 && mainMenuCurrentScreen() == kMenuLoad) {
             // The list's second line (its lines stand 16 pixels apart from y 106), then Enter.
@@ -592,7 +594,8 @@ inline void bot(Session& run)
             } else if (since == 120 || since == 180) {
                 tap(kScanEnter);
             }
-        } else if (mainMenuIsActive() == 0 && since > 100) {
+        } else if (mainMenuIsActive() == 0 && mainInSpace() != 0) {
+            // The load's menu has closed and the loaded game's in-game menu has been left.
             bot_advance(run, kBriefing);
         }
         break;

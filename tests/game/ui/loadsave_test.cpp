@@ -12,9 +12,11 @@
 #include "game/ui/window.h"
 #include "host/host_input.h"
 #include "tests/support/debug_capture.h"
+#include "tests/support/hand_input.h"
 #include "tests/support/ui_screen.h"
 #include "zwk/db.h"
 #include "zwk/debug.h"
+#include "zwk/font.h"
 #include "zwk/input.h"
 #include "zwk/winmain.h"
 
@@ -422,6 +424,55 @@ TEST_F(LoadSaveTest, OverwritingAsksAndLongNamesAreCut)
     });
     EXPECT_EQ(indexLine(0), "0:OldN");
     EXPECT_TRUE(fs::exists(dir / on_disk("saveg01.sav")));
+}
+
+// The player's own hand on the load screen: a click on a saved line selects it, and from a fresh
+// list Down selects the autosave and a second Down the line under it; Enter then loads it.
+TEST_F(LoadSaveTest, AClickOrTheDownKeySelectsASavedLine)
+{
+    startScreens();
+    write(on_disk("savegame.sav"), "0:First\n1:Second\n");
+    const int before = font_get_current();
+    font_select(101);
+    const int row = font_height();
+    font_select(before);
+    struct Case {
+        const char* how;
+        std::function<void(int)> hand;  // called from pass 3 on with the passes since then
+        int selected;
+    };
+    const Case cases[] = {
+        {"a click on the second line",
+         [row](int since) { testinput::clickStep(since, 120, 106 + row + row / 2); }, 1},
+        {"Down twice",
+         [](int since) {
+             if (since == 0 || since == 10) {
+                 host_keyboard_push(208, 1);
+             } else if (since == 2 || since == 12) {
+                 host_keyboard_push(208, 0);
+             }
+         },
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        exportSetValue("loaded", kTagInt, -9, nullptr);
+        int selected = -2;
+        runMenu(0, kMenuLoad, [&](int pass) {
+            if (pass >= 3 && pass < 40) {
+                c.hand(pass - 3);
+            } else if (pass == 40) {
+                selected = mainMenuSelection();
+                host_keyboard_push(28, 1);
+            } else if (pass == 42) {
+                host_keyboard_push(28, 0);
+            } else if (pass == 60) {
+                mainMenuSetExitState(4);
+            }
+        });
+        EXPECT_EQ(selected, c.selected);
+        EXPECT_EQ(exported("loaded"), c.selected) << "Enter did not load the selected line";
+    }
 }
 
 }  // namespace
