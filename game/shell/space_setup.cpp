@@ -25,6 +25,7 @@
 #include "game/shell/view.h"
 #include "game/ship/phaser.h"
 #include "game/ship/pointmgr.h"
+#include "game/ship/pointmgr_zbuf.h"
 #include "game/ship/ship.h"
 #include "game/ship/ship_module.h"
 #include "game/ship/shot.h"
@@ -75,9 +76,12 @@ void freeSpaceState()
     cloakFreeObject();
     shotFreeAll();
     pointmgrFreeAll();
+    // The next space measures the Z buffer again in its first frame, as the first space did.
+    zbufCalibrationReset();
     phaserFreeAll();
     fireClearExplosions();
     spaceFreeDust();
+    gascloudFreeAll();
     spaceClearLocation();
     if (g_nullShipMade != 0) {
         mainForgetNullShip();
@@ -171,12 +175,8 @@ void mainSetupSpace()
     // Every root object the renderer draws asks the nebulae and atmospheres for its fog.
     polySetSceneFogHooks(fogVertexIntensity, nebulaVertexFogAt);
     starfieldInit();
-    // The clouds stay to the end of the program: read once, at the first space.
-    static bool cloudsRead = false;
-    if (!cloudsRead) {
-        cloudsRead = true;
-        gascloudLoad();
-    }
+    // Each space reads its clouds anew: the last game's were moved and grown by its frames.
+    gascloudLoad();
     shipAddDeleteCallback(mainShipDeleted);
 }
 

@@ -189,6 +189,9 @@ void shipModuleLeaveSpace()
     shipReportQueueClear();
     shipSetPlayer(nullptr);
     shipFreeAll();
+    // The folders' models went with their ships: the next game's are loaded unscaled and must be
+    // scaled again when its first ship of a folder is.
+    shipCatalogResetStates();
     // No ship or world object is left to use a pooled animation, a projectile model or the
     // default tractor beam. The next game loads its models again, as the first game did: loading
     // draws the polygons' seeds from the game's generator, so a game served from what the last

@@ -209,11 +209,13 @@ void expect_two_fresh_games(const std::filesystem::path& folder, const std::stri
     expect_same_game(reference, again, reference.title_left_at);
 }
 
-// Disabled while the second game still parts from a fresh one: from the title on its clocks,
-// generators and ships match the fresh process's (every ship's position to the fourth decimal at
-// requests 120 to 150), yet the shown page differs from request 150 on (the sun is drawn smaller)
-// and the game later plays out otherwise (3796 requests, no victory, against 3367 and a victory):
-// some drawing state and some later simulation state of the first game still reach the second.
+// Disabled while the second game still parts from a fresh one: its clocks, generators, camera
+// and every ship (position, radius, scale) match the fresh process's from the title through
+// request 952, yet the shown page differs from the briefing on (the pointer is drawn as a sliver
+// of its arrow at request 100 where the fresh process shows the whole arrow), and from request
+// 953 the player's ship drifts by thousandths from the fresh one's, so the game later plays out
+// otherwise (no victory): some pointer state and some later simulation state of the first game
+// still reach the second.
 TEST_F(DemoMission, DISABLED_TwoGamesInOneProcessPlayAsTwoFreshOnes)
 {
     const std::string victory = place("victory.rec");

@@ -177,12 +177,17 @@ struct Session {
     int warp_at = -1000;
     bool held[256] = {};
     // A second game in the same process: once the first game's debriefing window has gone and
-    // its mission program has ended (only the front end's script left, as at start-up), its
-    // playback ends and this recording plays from its start (alone_at: the request the front
-    // end was first seen alone). The first game's outcome then
-    // moves to first, and out counts the second game's requests from 1.
+    // its mission program has ended (only the front end's script left, as at start-up), BACK on
+    // the title's after-mission buttons (back_pressed_at: the request its click began) leads to
+    // the main menu, its playback ends and this recording plays from its start (after alone_at).
+    // The first game's outcome then moves to first, and out counts the second game's requests
+    // from 1.
     std::string play_again;
     int alone_at = -1;
+    int back_pressed_at = -1;
+    // Where the pointer stood in the process's first request.
+    int pointer_x = 0;
+    int pointer_y = 0;
     // The stepped clock's tick count when the game starts; the second game of two puts it at
     // second_game_ticks plus its requests' steps once its menu has paused it, so that what runs
     // on the tick count (HUD animations, the sun's flare, the HUD's noise) matches a fresh process
@@ -729,11 +734,34 @@ inline bool front_end_alone()
     return programs == 1;
 }
 
-// The first game is over: its playback ends, nothing it allocated may be left unreachable, and
-// the second game's requests count from 1 with the second recording.
+// After its mission the title shows its after-mission buttons: BACK goes to the title's own, as
+// the player goes to the main menu.
+inline void leave_after_mission_page(Session& run, int request)
+{
+    if (mainMenuIsActive() != 0 && mainMenuCurrentPage() == 2) {
+        if (run.back_pressed_at < 0) {
+            run.back_pressed_at = request;
+        }
+        int x = 0;
+        int y = 0;
+        if (button_centre("fullscreen", "BACK", &x, &y)) {
+            testinput::clickStep(request - run.back_pressed_at, x, y);
+        }
+    } else if (run.back_pressed_at >= 0) {
+        // The script takes the title's own buttons up in the fourth request from here; a fresh
+        // process's script takes them up in its second request. The second game's first request
+        // is the third from here.
+        run.alone_at = request + 2;
+    }
+}
+
+// The first game is over: its playback ends, the pointer stands where it stood at the start,
+// nothing it allocated may be left unreachable, and the second game's requests count from 1 with
+// the second recording.
 inline void start_second_game(Session& run)
 {
     input_record_shutdown();
+    mouse_move_to(run.pointer_x, run.pointer_y);
     // What the first game's AI learned went to its files when it left space: they go, as before
     // every game the harness plays (the game runs in its own folder).
     std::error_code ec;
@@ -759,19 +787,19 @@ inline void request_task()
     int request = ++run.out.requests;
     if (!run.play_again.empty()) {
         observe(run.out);
-        // The front end's script takes its menu up again in the scheduler's run after the one
-        // that freed the mission's program: that request is the second game's first, as a fresh
-        // process's first request is the one its script first runs in.
-        if (run.alone_at >= 0) {
+        if (run.alone_at >= 0 && request > run.alone_at) {
             start_second_game(run);
             request = run.out.requests;
-        } else if (run.out.back_at >= 0 && front_end_alone()) {
-            run.alone_at = request;
+        } else if (run.alone_at < 0 && run.out.back_at >= 0 && front_end_alone()) {
+            leave_after_mission_page(run, request);
         }
     }
     if (run.first.requests > 0 && run.second_game_ticks > 0 && !run.second_game_ticks_set && mainIsPaused() != 0) {
         run.second_game_ticks_set = true;
         host_set_stepped_clock(true, run.second_game_ticks + static_cast<uint32_t>(request) * kStepMs);
+    }
+    if (request == 1 && run.first.requests == 0) {
+        mouse_get_position(&run.pointer_x, &run.pointer_y);
     }
     if (request == 1 && !run.play_from.empty()) {
         EXPECT_EQ(input_playback_start(run.play_from.c_str(), 0, on_playback_end), 1) << run.play_from;

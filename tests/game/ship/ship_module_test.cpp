@@ -7,8 +7,10 @@
 #include "game/base/datafile.h"
 #include "game/base/tracked.h"
 #include "game/ship/ship.h"
+#include "game/ship/ship_catalog.h"
 #include "game/ship/shot.h"
 #include "game/ui/options.h"
+#include "tests/engine/poly_fixture.h"
 #include "tools/lwowrite/lwob_writer.h"
 #include "tools/pack.h"
 #include "zwk/db.h"
@@ -16,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -52,6 +55,27 @@ int g_seen = 0;
 void countLoad(uint8_t* data, int32_t size)
 {
     g_seen += (data != nullptr && size == 4) ? 1 : 100;
+}
+
+// A folder's models are scaled once for all its ships; the next game loads them again, and its
+// first ship of that folder scales them again (a sun of scale 4 had its model's size in the
+// second game of a process).
+TEST_F(ShipModuleTest, LeavingSpaceLetsTheNextGameScaleItsFoldersModels)
+{
+    mathInitTables();
+    shipCatalogClear();
+    shipCatalogAdd("pl5", "pl5.shp");
+    for (int game = 0; game < 2; ++game) {
+        Ship* body = shipNew();
+        std::snprintf(body->fileName, sizeof body->fileName, "pl5.shp");
+        body->model = polyfixture::makeCube(1.0f);
+        shipSetScale(body, 4.0f);
+        EXPECT_FLOAT_EQ(body->model->points[7].x, 4.0f) << "game " << game;
+        EXPECT_FLOAT_EQ(body->radius, body->model->radius) << "game " << game;
+        shipModuleLeaveSpace();
+        EXPECT_EQ(shipNext(nullptr), nullptr);
+    }
+    shipCatalogClear();
 }
 
 TEST_F(ShipModuleTest, CachedFilesLoadOnceByNameInAnyCase)
