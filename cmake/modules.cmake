@@ -147,6 +147,20 @@ function(vh_tests top)
     # Test bodies are long runs of assertion macros: an optimiser spends most of the build on
     # them and saves milliseconds of run time. The code under test keeps the build's flags.
     target_compile_options(${t} PRIVATE -O0)
+    # Most of a test file's build is reading the GoogleTest and game headers: the files of a
+    # program are compiled in batches, each batch one translation unit that reads them once.
+    # A file whose first line says it is built on its own stays out of the batches.
+    set_target_properties(${t} PROPERTIES UNITY_BUILD ${VH_UNITY_TESTS} UNITY_BUILD_BATCH_SIZE 8)
+    if(VH_UNITY_TESTS)
+      # A fixture in an unnamed namespace is fine in a test file, though the batch includes it.
+      target_compile_options(${t} PRIVATE -Wno-subobject-linkage)
+      foreach(src IN LISTS srcs)
+        file(STRINGS ${src} first LIMIT_COUNT 1)
+        if(first MATCHES "^// Built on its own")
+          set_source_files_properties(${src} TARGET_DIRECTORY ${t} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+        endif()
+      endforeach()
+    endif()
     # The programs that play the whole game register each case as its own test, so ctest runs
     # them side by side, each under its own time limit.
     set(cases "")

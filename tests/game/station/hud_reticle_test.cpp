@@ -1,3 +1,4 @@
+// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 // The HUD's targeting overlays read back from the 16-bit back buffer: the brackets closing in on
 // the target and their colour by the banks that reach it, the squared box, the locked target's
 // pictures, the direction frames only for a target off the centre, the frame choice by angle, the
