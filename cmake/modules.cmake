@@ -189,6 +189,12 @@ function(vh_tests top)
     # side (and a game running on the same machine) never share named locks or files; and its own
     # loopback machines (127.h.n.1 ..., h from the build folder), so network tests never share
     # ports, not even with a second build tree testing on the same machine.
+    # A whole mission played twice by a sanitizer build on a small, busy machine can take many
+    # minutes: the limit only catches a game that hangs.
+    set(limit 600)
+    if(cases)
+      set(limit 1500)
+    endif()
     foreach(name IN LISTS names)
       set(scratch ${CMAKE_BINARY_DIR}/testtmp/${name})
       list(LENGTH lock_dirs vh_test_index)
@@ -198,7 +204,7 @@ function(vh_tests top)
       set_tests_properties(${name} PROPERTIES
         ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;VH_TEST_TMP=${scratch};XDG_RUNTIME_DIR=${scratch}/run;VH_NET_ADDRESS=127.${vh_tree_byte}.${vh_test_index}.1"
         FIXTURES_REQUIRED scratch_folders
-        TIMEOUT 600)
+        TIMEOUT ${limit})
     endforeach()
   endforeach()
   # The folders are made again before every run, so clearing testtmp between runs is safe.
