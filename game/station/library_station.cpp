@@ -621,5 +621,5 @@ LibraryView libraryStationView()
         b = static_cast<int>(fb);
     }
     return LibraryView{g_lib.topic.c_str(), g_lib.text.c_str(), static_cast<int>(g_lib.crossrefTexts.size()),
-                       g_lib.shown, g_lib.display, a, b};
+                       g_lib.shown, g_lib.display, {a, b}};
 }

@@ -260,8 +260,8 @@ TEST_F(HudReticle, CornerMarksInsideTheViewOnly)
         EXPECT_EQ(screen.pixel(m.x, m.y), static_cast<uint16_t>(ramp[m.intensity])) << m.x << "," << m.y;
     }
     EXPECT_EQ(screen.inked(0, 0, 640, 480), 20);
-    for (const int* box : {(const int[4]){5, 50, 200, 150}, (const int[4]){100, 50, 635, 150},
-                           (const int[4]){100, 5, 200, 150}, (const int[4]){100, 50, 200, 475}}) {
+    constexpr int kBoxes[4][4] = {{5, 50, 200, 150}, {100, 50, 635, 150}, {100, 5, 200, 150}, {100, 50, 200, 475}};
+    for (const auto& box : kBoxes) {
         screen.clear();
         hudDrawCornerBrackets(box[0], box[1], box[2], box[3]);
         EXPECT_EQ(screen.inked(0, 0, 640, 480), 0) << box[0] << " " << box[1] << " " << box[2] << " " << box[3];
