@@ -115,7 +115,7 @@ bool fillColumn(AcmStream* s, int c, int k)
     };
     switch (k) {
     case 0:
-        for (; r < R;) {
+        while (r < R) {
             put(0);
         }
         return true;
@@ -261,7 +261,7 @@ bool fillColumn(AcmStream* s, int c, int k)
     }
     if (k >= 3 && k <= 16) {
         const int bias = 1 << (k - 1);
-        for (; r < R;) {
+        while (r < R) {
             put(amp(s, static_cast<int>(getBits(s, k)) - bias));
         }
         return true;

@@ -147,6 +147,22 @@ function(vh_tests top)
     # Test bodies are long runs of assertion macros: an optimiser spends most of the build on
     # them and saves milliseconds of run time. The code under test keeps the build's flags.
     target_compile_options(${t} PRIVATE -O0)
+    # Most of a test file's build is reading the GoogleTest and game headers: the files of a
+    # program are compiled in batches, each batch one translation unit that reads them once.
+    # A file whose first line says it is built on its own stays out of the batches.
+    set_target_properties(${t} PROPERTIES UNITY_BUILD ${VH_UNITY_TESTS} UNITY_BUILD_BATCH_SIZE 8)
+    if(VH_UNITY_TESTS)
+      # A fixture in an unnamed namespace is fine in a test file, though the batch includes it.
+      if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        target_compile_options(${t} PRIVATE -Wno-subobject-linkage)
+      endif()
+      foreach(src IN LISTS srcs)
+        file(STRINGS ${src} first LIMIT_COUNT 1)
+        if(first MATCHES "^// Built on its own")
+          set_source_files_properties(${src} TARGET_DIRECTORY ${t} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+        endif()
+      endforeach()
+    endif()
     # The programs that play the whole game register each case as its own test, so ctest runs
     # them side by side, each under its own time limit.
     set(cases "")
@@ -173,6 +189,12 @@ function(vh_tests top)
     # side (and a game running on the same machine) never share named locks or files; and its own
     # loopback machines (127.h.n.1 ..., h from the build folder), so network tests never share
     # ports, not even with a second build tree testing on the same machine.
+    # A whole mission played twice by a sanitizer build on a small, busy machine can take many
+    # minutes: the limit only catches a game that hangs.
+    set(limit 600)
+    if(cases)
+      set(limit 1500)
+    endif()
     foreach(name IN LISTS names)
       set(scratch ${CMAKE_BINARY_DIR}/testtmp/${name})
       list(LENGTH lock_dirs vh_test_index)
@@ -182,7 +204,7 @@ function(vh_tests top)
       set_tests_properties(${name} PROPERTIES
         ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;VH_TEST_TMP=${scratch};XDG_RUNTIME_DIR=${scratch}/run;VH_NET_ADDRESS=127.${vh_tree_byte}.${vh_test_index}.1"
         FIXTURES_REQUIRED scratch_folders
-        TIMEOUT 600)
+        TIMEOUT ${limit})
     endforeach()
   endforeach()
   # The folders are made again before every run, so clearing testtmp between runs is safe.

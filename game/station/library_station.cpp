@@ -322,19 +322,13 @@ void add_direction_buttons()
         int faceX, faceY;
     } kPad[4] = {{"Up", 0, 0, 20}, {"Right", 3, 57, 20}, {"Down", 1, 0, 78}, {"Left", 2, 57, 78}};
     const Picture& a = g_lib.art;
+    // All four lie over the one direction box; each is drawn and takes clicks over its own face
+    // only, so the four faces make the pad.
     for (const auto& p : kPad) {
-        windowButtonAdd(p.name, kPadX, kPadY, kPadW, kPadH, 0);
+        windowButtonAdd(p.name, kPadX, kPadY, kPadW, kPadH, kButtonShaped);
         if (a.pixels != nullptr && p.faceX + kPadW <= a.width && p.faceY + kPadH <= a.height) {
             const uint8_t* face = picturePixelAddress(&a, p.faceX, p.faceY);
             windowButtonSetPictures(p.name, face, face, nullptr, kPadW, kPadH, a.pitch);
-            // Each button takes the clicks over its own face only.
-            std::vector<uint8_t> mask(static_cast<size_t>(kPadW * kPadH));
-            for (int y = 0; y < kPadH; ++y) {
-                for (int x = 0; x < kPadW; ++x) {
-                    mask[static_cast<size_t>(y * kPadW + x)] = face[y * a.pitch + x] != 0 ? 1 : 0;
-                }
-            }
-            windowButtonSetMask(p.name, mask.data());
         }
         windowButtonSetCallback(p.name, on_direction, p.direction);
     }
@@ -627,5 +621,5 @@ LibraryView libraryStationView()
         b = static_cast<int>(fb);
     }
     return LibraryView{g_lib.topic.c_str(), g_lib.text.c_str(), static_cast<int>(g_lib.crossrefTexts.size()),
-                       g_lib.shown, g_lib.display, a, b};
+                       g_lib.shown, g_lib.display, {a, b}};
 }

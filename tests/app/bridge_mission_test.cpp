@@ -1,10 +1,10 @@
 // The whole demo mission played from the bridge, headless from input recordings made with the
 // game's own recorder (tests/data/recordings/, made by DemoMission.Record) on the stepped clock.
 // The winning recording (victory.rec) plays the first fight, the warp to Vesk Reach with the
-// escort, and the unknown ship met there from every station, to the victory; DemoMission plays it
-// twice to the same frames, here it is played once and every station's screen must be up in at
-// least one of the frames the runs compare. The saving and loading pair (save.rec, load.rec)
-// saves the game in Vesk Reach and quits; a fresh process loads it and wins.
+// escort, and the unknown ship met there from every station, to the victory, twice to the same
+// frames, and every station's screen must be up in at least one of the frames the runs compare.
+// The saving and loading pair (save.rec, load.rec) saves the game in Vesk Reach and quits; a fresh
+// process loads it and wins.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -35,21 +35,40 @@ constexpr int kEveryStation = (1 << kStationWeapons) | (1 << kStationEngineering
                               (1 << kStationMedical) | (1 << kStationComm) | (1 << kStationSecurity) |
                               (1 << kStationLibrary) | (1 << kStationScience) | (1 << kStationHelm);
 
+// Played twice, each run in a fresh process: the same frames at the same requests, both waves
+// of the first act met, the unknown ship taken, the victory and its debriefing, the game quit
+// through its own menu. The first run is listened to through the mixer, as the device would hear
+// it: the title song under the menu once its buttons have arrived, and every phaser shot of the
+// player in the request after the frame that fired it; listening changes nothing that is shown.
 TEST_F(BridgeMission, TheWinningRecordingUsesEveryStationOnTheWayToVictory)
 {
     std::filesystem::copy_file(std::filesystem::path(recordings()) / kRecording, folder_ / "game" / kRecording,
                                std::filesystem::copy_options::overwrite_existing);
-    Session session;
-    session.play_from = kRecording;
-    const ChildOutcome run = play_in_child(folder_, session);
-    const Outcome& out = run.out;
+    Session heard;
+    heard.play_from = kRecording;
+    heard.listen = true;
+    const ChildOutcome first = play_in_child(folder_, heard);
+    Session seen;
+    seen.play_from = kRecording;
+    const ChildOutcome second = play_in_child(folder_, seen);
+    for (const ChildOutcome* run : {&first, &second}) {
+        const Outcome& out = run->out;
+        EXPECT_TRUE(out.saw_space);
+        EXPECT_TRUE(out.saw_debriefing);
+        EXPECT_EQ(out.ending, Ending::Victory);
+        EXPECT_TRUE(out.positions_finite) << "a ship stood at a non-finite position";
+        EXPECT_TRUE(out.quit_by_input) << "the recording's quit did not end the game";
+    }
+    const Outcome& out = first.out;
+    EXPECT_EQ(out.waves, 2) << "both waves came and went";
     EXPECT_TRUE(out.saw_unknown) << "the flagship never met the unknown ship in Vesk Reach";
     EXPECT_TRUE(out.unknown_taken) << "the boarding party did not take the unknown ship";
-    EXPECT_EQ(out.ending, Ending::Victory);
     EXPECT_EQ(out.stations_hashed & kEveryStation, kEveryStation)
         << "stations seen in compared frames: " << std::hex << out.stations_hashed;
-    EXPECT_TRUE(out.positions_finite) << "a ship stood at a non-finite position";
-    EXPECT_TRUE(out.quit_by_input) << "the recording's quit did not end the game";
+    EXPECT_GT(out.menu_heard, out.menu / 2) << "the title's menu is not heard";
+    EXPECT_GT(out.shots, 10) << "the recording's player hardly fired";
+    EXPECT_EQ(out.shots_heard, out.shots);
+    expect_same_game(first.out, second.out);
 }
 
 // Saved in Vesk Reach from the in-game menu, quit, and loaded by a fresh process from the title:

@@ -2,7 +2,8 @@
 // (tests/data/recordings/), on the stepped clock: every input request steps the game 25 ms, so a
 // recording plays the same game whatever the machine's speed. The winning recording is played
 // twice and both runs must show the same frames (a hash of the shown page and the ships'
-// positions) at the same requests and reach the victory; the losing one reaches the defeat. No
+// positions) at the same requests and reach the victory (BridgeMission); the losing one reaches
+// the defeat. No
 // ship may ever stand at a non-finite position, and LeakSanitizer checks the whole program at exit.
 // Listened to, the device stays silent and each request mixes its 25 ms through the mixer.
 //
@@ -84,21 +85,6 @@ TEST(DemoEscort, AfterLaunchTheEscortHoldsItsFollowPoint)
     EXPECT_GT(run.out.escort_gap_min, 1000) << "the escort closed in on the flagship";
 }
 
-// The winning recording listened to through the mixer, as the device would hear it: the title
-// song under the menu once its buttons have arrived, and every phaser shot of the player in the
-// request after the frame that fired it.
-TEST_F(DemoMission, VictoryRecordingIsHeard)
-{
-    Session session;
-    session.play_from = place("victory.rec");
-    session.listen = true;
-    const ChildOutcome run = play_in_child(folder_, session);
-    EXPECT_TRUE(run.out.saw_space);
-    EXPECT_GT(run.out.menu_heard, run.out.menu / 2) << "the title's menu is not heard";
-    EXPECT_GT(run.out.shots, 10) << "the recording's player hardly fired";
-    EXPECT_EQ(run.out.shots_heard, run.out.shots);
-}
-
 // A recording of a whole mission played twice, each in its own process: the same frames at the
 // same requests, the ending the recording was made for followed by the debriefing, the game
 // quit through its own menu, and no ship ever at a non-finite position.
@@ -113,16 +99,11 @@ void expect_ending(const std::filesystem::path& folder, const std::string& recor
         EXPECT_TRUE(out.positions_finite) << "a ship stood at a non-finite position";
         EXPECT_TRUE(out.quit_by_input) << "the recording's quit did not end the game";
     }
-    if (ending == Ending::Victory) {
-        EXPECT_EQ(first.out.waves, 2) << "both waves came and went";
-    }
     expect_same_game(first.out, second.out);
 }
 
-TEST_F(DemoMission, VictoryRecordingWinsTheSameGameTwice)
-{
-    expect_ending(folder_, place("victory.rec"), Ending::Victory);
-}
+// The winning recording is played twice, listened to and looked at station by station, by
+// BridgeMission.TheWinningRecordingUsesEveryStationOnTheWayToVictory.
 
 TEST_F(DemoMission, DefeatRecordingLosesTheSameGameTwice)
 {

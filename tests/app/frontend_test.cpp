@@ -1,3 +1,4 @@
+// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 // The game's front end end to end: the demo laid out by scripts/demo, the real start-up run
 // headless, and a player's clicks and keys injected through the input pump. The title with page
 // 0 comes up, NEW GAME opens the briefing conversation, asking for the orders and then Space

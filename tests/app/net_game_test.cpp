@@ -1,3 +1,4 @@
+// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 // Two copies of the game play the demo's network scenario against each other over real loopback
 // sockets, as players would: one hosts from the command line ("-se -n Host"), the other joins it
 // ("-c ADDRESS -n Guest"), each in its own process, folder, lock folder and loopback address. Each

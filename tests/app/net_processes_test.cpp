@@ -1,3 +1,4 @@
+// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 // Copies of the showcase meet in a network game on this test's own loopback machines: the host
 // on 127.a.b.1, joiners on .2 and .3. A wrong password is refused, the right one joins, the
 // joiners lock their slots and the host's record shows it, and when the host is killed both

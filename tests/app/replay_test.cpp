@@ -1,3 +1,4 @@
+// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 // Records a short session of the window system driven through the input pump (keys typed into a
 // window, the pointer moved onto a button and clicked), then replays the recording headless in a
 // fresh window system with no live input: the frames shown must come out the same.

@@ -1,3 +1,4 @@
+// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 // Mutated model and picture files through the readers under the sanitizers: every one is either
 // read or refused, never a crash or a read past the data.
 #include <gtest/gtest.h>

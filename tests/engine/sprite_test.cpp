@@ -1,3 +1,4 @@
+// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 // Animated sprites: stepping by the engine clock, cloning, projection and size by depth, clipping
 // at the viewport's edges, the ended animation, and the 8-bit and 16-bit renderers.
 #include "engine/sprite.h"

@@ -1,3 +1,4 @@
+// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 // HUD polygons: the per-frame and per-polygon limits, and the overlay records they become on the
 // device: at the HUD depth, coloured by their light, after the scene.
 #include "engine/viewport_hud.h"

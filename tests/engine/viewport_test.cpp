@@ -1,3 +1,4 @@
+// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 // Viewports: projection, depth buffer, fog, and the change-cell grids with their clear,
 // present and mask.
 #include "engine/viewport.h"

@@ -1,3 +1,4 @@
+// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 #include "zwk/debug.h"
 #include "zwk/memory.h"
 

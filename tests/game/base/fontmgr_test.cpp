@@ -41,8 +41,8 @@ aaf::Font small_font()
     f.descent = 1;
     f.spacing = 1;
     f.spaceWidth = 2;
-    f.glyphs['a'] = glyph({"77", "7."});
-    f.glyphs['b'] = glyph({"7..", "7..", "777", "737"});
+    f.glyphs[static_cast<unsigned char>('a')] = glyph({"77", "7."});
+    f.glyphs[static_cast<unsigned char>('b')] = glyph({"7..", "7..", "777", "737"});
     return f;
 }
 
@@ -140,7 +140,7 @@ TEST_F(FontTest, Metrics)
 TEST_F(FontTest, GlyphsRunningPastTheDataAreEmptiedAndTallGlyphsStayInsideTheText)
 {
     aaf::Font f = small_font();
-    f.glyphs['t'] = glyph({"7", "7", "7", "7", "7", "7"});  // taller than the ascent of 4
+    f.glyphs[static_cast<unsigned char>('t')] = glyph({"7", "7", "7", "7", "7", "7"});  // taller than the ascent of 4
     std::vector<uint8_t> bytes = aaf::encode(f);
     // Glyph 'c' claims 4 x 4 bytes at the end of the data, where there are none.
     const size_t entry = 12 + 'c' * 8;

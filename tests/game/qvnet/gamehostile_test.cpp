@@ -1,3 +1,4 @@
+// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 // Hostile game traffic on a running session: every game message of the ship, systems and chat
 // families cut at every length, and messages out of their order or from the wrong player. Each
 // gives its debug line and leaves the session going: a proper chat line still arrives after.

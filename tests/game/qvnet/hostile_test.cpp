@@ -1,3 +1,4 @@
+// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 // Messages from a peer that does not keep the rules: each is dropped with a debug line naming the
 // message and the field, the connection of a proper joiner still works, and nothing is read past
 // a body.

@@ -1,3 +1,4 @@
+// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 // The lobby's pages on a started network session (loopback machine 1): page flow, the joining
 // pages, the game list, the set-up page's chat and lock, the scenario choice, the ship purchase
 // and the command-line start. Buttons are clicked through the control container; a small

@@ -1,3 +1,4 @@
+// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 // Network motion of ships: what the owner sends and when, the wire form of the motion and shake
 // messages, and a remote copy following a circling ship by dead reckoning across a real socket.
 #include "game/qvnet/motionsync.h"

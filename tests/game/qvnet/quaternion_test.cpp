@@ -1,3 +1,4 @@
+// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 // Quaternions against the rotation matrices and rotation vectors of the AI library.
 #include "game/qvnet/quaternion.h"
 

@@ -1,3 +1,4 @@
+// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 // The key-binding editor on a started window system: keys are fed to the keyboard as scan codes
 // and read back through the editor's own waiting for a key.
 #include "game/shell/keyedit.h"

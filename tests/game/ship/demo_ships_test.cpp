@@ -1,3 +1,4 @@
+// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 // The demo's ships as scripts/demo packs them into data.dat: every catalogued ship loads through
 // its definition, scenes and models, and is freed again.
 #include "engine/engine.h"

@@ -1,3 +1,4 @@
+// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 // The demo's warship through the ship pass: its systems come on, its red-alert Shields raise the
 // alert level, and its animation takes the "red" state.
 #include "engine/engine.h"

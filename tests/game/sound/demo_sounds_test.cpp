@@ -1,3 +1,4 @@
+// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 // The demo's effect catalogue and crew reports as scripts/demo packs them into data.dat: every
 // catalogued id plays a variant that the synchronous mix hears, and every report clip loads.
 #include "game/base/audio.h"

@@ -1,3 +1,4 @@
+// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 // Rock awareness: a steering ship is told only of the belt rocks its next steering step can look
 // at, not of every rock within its awareness radius; a belt-side scene flown with that list and
 // with the whole one steers the same, frame by frame.

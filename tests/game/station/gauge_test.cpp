@@ -1,3 +1,4 @@
+// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 // Station gauges: plain bars, thermometers painted from a picture (growth of 2 pixels a frame, the
 // slide mode, the saved background at the window's edge, the slot table) and freeing.
 #include "game/station/gauge.h"

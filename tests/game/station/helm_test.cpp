@@ -1,3 +1,4 @@
+// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 // The helm: its navigation utilities, the screen run by the station loop on a fixture ship in a
 // two-system sector (keys, buttons and the ship freed while it is up), the lists' picks and the
 // speed and power gauges.

@@ -1,3 +1,4 @@
+// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 // The HUD's multi display read back from the 16-bit back buffer: the mission clock's fields, the
 // objectives column with its colours and line limit, and the frame-rate line.
 #include "game/base/clock.h"

@@ -1,3 +1,4 @@
+// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 // The HUD's ship panels read back from the 16-bit back buffer: shield percentages by charge with
 // the blink of the emptiest, the systems column, and what the target panel shows without a target.
 #include "game/ship/resource.h"

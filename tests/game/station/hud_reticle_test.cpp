@@ -1,3 +1,4 @@
+// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 // The HUD's targeting overlays read back from the 16-bit back buffer: the brackets closing in on
 // the target and their colour by the banks that reach it, the squared box, the locked target's
 // pictures, the direction frames only for a target off the centre, the frame choice by angle, the
@@ -259,8 +260,8 @@ TEST_F(HudReticle, CornerMarksInsideTheViewOnly)
         EXPECT_EQ(screen.pixel(m.x, m.y), static_cast<uint16_t>(ramp[m.intensity])) << m.x << "," << m.y;
     }
     EXPECT_EQ(screen.inked(0, 0, 640, 480), 20);
-    for (const int* box : {(const int[4]){5, 50, 200, 150}, (const int[4]){100, 50, 635, 150},
-                           (const int[4]){100, 5, 200, 150}, (const int[4]){100, 50, 200, 475}}) {
+    constexpr int kBoxes[4][4] = {{5, 50, 200, 150}, {100, 50, 635, 150}, {100, 5, 200, 150}, {100, 50, 200, 475}};
+    for (const auto& box : kBoxes) {
         screen.clear();
         hudDrawCornerBrackets(box[0], box[1], box[2], box[3]);
         EXPECT_EQ(screen.inked(0, 0, 640, 480), 0) << box[0] << " " << box[1] << " " << box[2] << " " << box[3];

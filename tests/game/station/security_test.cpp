@@ -1,3 +1,4 @@
+// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 // The security station: the screen through the station loop (power controls, marines slider,
 // F1/F2), the teams' orders (forming, objectives, the retarget of a party aboard, Transport's
 // refusals, a freed target) and the panels advancing the teams' states.

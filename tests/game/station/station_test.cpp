@@ -1,3 +1,4 @@
+// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 // The station switcher: the loop's entry and exit around a fixture screen that follows the screen
 // contract, the edge strips and the select strip driven by host mouse and key events, the ship
 // callbacks, and the slider sound's pitch.

@@ -1,3 +1,4 @@
+// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 // The verbal-order menus: number keys walking the tree, orders by whole code, the time-outs, the
 // mission's veto, the menus as built and as the preparation rules fit them to the player's ship,
 // and the bar and menu lines read back from the 16-bit back buffer.

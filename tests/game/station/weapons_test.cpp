@@ -1,3 +1,4 @@
+// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 // The weapons station: its controls on a fixture ship in the window (tractor, bore sight, bank
 // panels, mount levels), the viewer and subsystem list following the target, and the whole screen
 // run by the station loop, also with its ship freed while it is up.

@@ -1,3 +1,4 @@
+// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 // The credits' readers and drawing: caption lines, the opacity ramps, the rising list, the
 // slideshow's commands and column markers, and text kept inside the frame it is drawn on.
 #include "game/ui/credits.h"

@@ -1,3 +1,4 @@
+// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 // The key-remap screen on a started window system over a remap list read from a small
 // "keyfuncs.dat"; keys are fed to the keyboard as scan codes.
 #include "game/ui/keyremap.h"

@@ -1,3 +1,4 @@
+// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 // The main menu run for real on a started window system: keys and presses come in through a
 // background task of the input pump, the hand-over goes to an assembled script whose procedures
 // record what they were given.

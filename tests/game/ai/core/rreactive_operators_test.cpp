@@ -1,3 +1,4 @@
+// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 #include "game/ai/core/rreactive_operators.h"
 
 #include <gtest/gtest.h>
@@ -333,7 +334,8 @@ TEST_F(OperatorTest, CloneResetAndPrint)
     tree->SetReactor(agent.Reactor());
     Run(*tree, 2);
     std::unique_ptr<RProcess> copy(tree->Clone());
-    EXPECT_EQ(typeid(*copy), typeid(RSequential));
+    const RProcess& copied = *copy;
+    EXPECT_EQ(typeid(copied), typeid(RSequential));
     EXPECT_EQ(copy->State(), RProcess::NOT_STARTED);
     EXPECT_EQ(copy->Reactor(), nullptr);
     auto* right = static_cast<RBinaryOperator*>(copy.get())->ChildB();
@@ -370,8 +372,10 @@ TEST_F(OperatorTest, CloneResetAndPrint)
     ops.emplace_back(new RecurrentIfThenElse(L("a", {F}), L("b", {S}), new RFail));
     for (auto& op : ops) {
         std::unique_ptr<RProcess> c(op->Clone());
-        EXPECT_EQ(typeid(*c), typeid(*op));
-        EXPECT_EQ(c->Step(), F) << typeid(*op).name();
+        const RProcess& copied = *c;
+        const RProcess& original = *op;
+        EXPECT_EQ(typeid(copied), typeid(original));
+        EXPECT_EQ(c->Step(), F) << typeid(original).name();
     }
 }
 

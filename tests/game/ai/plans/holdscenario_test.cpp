@@ -1,3 +1,4 @@
+// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 // A courier sent past two waiting pickets, its escort following, a runner going round the pickets
 // to its own point: the pickets engage, the escort keeps station, the runner arrives.
 #include <gtest/gtest.h>

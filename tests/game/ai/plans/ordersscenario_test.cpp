@@ -1,3 +1,4 @@
+// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 // One ship each given the flee, circle-a-ship, fly-in-direction, fire-once and fly-to-then-AI-off
 // orders, and a carrier that puts two fighters out and takes them back: every order is carried out,
 // the figures stay finite and nothing of the AI is left once the world goes.

@@ -1,3 +1,4 @@
+// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 // The tractor plans and the ram, dumb-attack and gunner plans of combatplans.h.
 #include "game/ai/plans/combatplans.h"
 

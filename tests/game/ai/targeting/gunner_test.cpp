@@ -1,3 +1,4 @@
+// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 // The crew gunner and the special-weapon processes on ships made in code.
 #include "game/ai/targeting/gunner.h"
 

@@ -1,3 +1,4 @@
+// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 // The enemy choice and the shooting processes on ships made in code: the shooter at the origin
 // looking along +z with banks at its centre, enemies placed around it.
 #include "game/ai/targeting/shooting.h"

@@ -1,3 +1,4 @@
+// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 // The warp marks and what the rest of the game asks of them, the bookkeeping processes of a warp
 // (control, the cruise between star systems, the clean-up) and the destinations written into the
 // warping ship.

@@ -1,3 +1,4 @@
+// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 #include "game/ai/tasks/circlebehind.h"
 
 #include <cmath>
