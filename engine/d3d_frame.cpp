@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "engine/texture.h"
@@ -503,6 +504,49 @@ int d3d_EmitPolygon(const D3DTLVERTEX* vertices, int32_t count)
     return 1;
 }
 
+namespace {
+
+// The execute buffer is kept from frame to frame for its device, made anew only when a frame
+// needs more room (with a quarter more to grow into) or the device changes.
+struct KeptBuffer {
+    HostExecuteBuffer* buffer = nullptr;
+    HostDevice* device = nullptr;
+    uint32_t size = 0;
+};
+KeptBuffer g_kept;
+
+void forget_kept_buffer()
+{
+    host_execute_buffer_release(g_kept.buffer);
+    g_kept = KeptBuffer{};
+}
+
+HostResult kept_buffer(HostDevice* device, uint32_t bytes, HostExecuteBuffer** out)
+{
+    if (g_kept.buffer != nullptr && (g_kept.device != device || g_kept.size < bytes)) {
+        forget_kept_buffer();
+    }
+    if (g_kept.buffer == nullptr) {
+        const uint32_t roomy = bytes <= UINT32_MAX - bytes / 4 ? bytes + bytes / 4 : bytes;
+        HostExecuteBufferDesc desc{1, 0, roomy};
+        HostResult r = host_device_create_execute_buffer(device, &desc, &g_kept.buffer);
+        if (r != kHostOk && roomy != bytes) {
+            desc.buffer_size = bytes;
+            r = host_device_create_execute_buffer(device, &desc, &g_kept.buffer);
+        }
+        if (r != kHostOk) {
+            g_kept = KeptBuffer{};
+            return r;
+        }
+        g_kept.device = device;
+        g_kept.size = desc.buffer_size;
+    }
+    *out = g_kept.buffer;
+    return kHostOk;
+}
+
+}  // namespace
+
 int d3d_FlushExecuteBuffer()
 {
     g_ops.AddInstruction(kOpExit, 0, 0);
@@ -512,8 +556,7 @@ int d3d_FlushExecuteBuffer()
     HostDevice* device = g_info.surfaces.device;
     HostExecuteBuffer* buffer = nullptr;
     int result = 0;
-    const HostExecuteBufferDesc desc{1, 0, vbytes + ibytes};
-    HostResult r = host_device_create_execute_buffer(device, &desc, &buffer);
+    HostResult r = kept_buffer(device, vbytes + ibytes, &buffer);
     const char* step = "Create Execute Buffer failed.";
     if (r == kHostOk) {
         void* data = nullptr;
@@ -542,8 +585,9 @@ int d3d_FlushExecuteBuffer()
     }
     if (result == 0) {
         d3d_PrintMessage("%s\n%s", step, d3d_ErrorText(r));
+        // A buffer that failed is not used again.
+        forget_kept_buffer();
     }
-    host_execute_buffer_release(buffer);
     g_vertex_count = 0;
     g_vertices.length = 0;
     g_ops.length = 0;
@@ -1083,6 +1127,7 @@ void drop_frame()
 
 void d3d_FrameForgetDevice()
 {
+    forget_kept_buffer();
     g_info = DeviceInfo{};
     g_lockedBuffer = LockedBuffer{};
     drop_frame();
@@ -1090,6 +1135,7 @@ void d3d_FrameForgetDevice()
 
 void d3d_FrameReset()
 {
+    forget_kept_buffer();
     drop_frame();
     g_info = DeviceInfo{};
     g_fill = kFillSolid;

@@ -158,10 +158,6 @@ float vecLength(const Vec3& v)
 {
     return std::sqrt(vecLengthSquared(v));
 }
-float vecLengthSquared(const Vec3& v)
-{
-    return v.x * v.x + v.y * v.y + v.z * v.z;
-}
 float vecDistance(const Vec3& a, const Vec3& b)
 {
     const Vec3 d{a.x - b.x, a.y - b.y, a.z - b.z};
@@ -178,18 +174,6 @@ void vecZero(Vec3& v)
 void vecCopy(Vec3& out, const Vec3& v)
 {
     out = v;
-}
-void vecAddTo(Vec3& a, const Vec3& b)
-{
-    a.x += b.x;
-    a.y += b.y;
-    a.z += b.z;
-}
-void vecSubtract(Vec3& a, const Vec3& b)
-{
-    a.x -= b.x;
-    a.y -= b.y;
-    a.z -= b.z;
 }
 void vecAdd(Vec3& out, const Vec3& a, const Vec3& b)
 {
@@ -211,11 +195,6 @@ void vecMidpoint(Vec3& out, const Vec3& a, const Vec3& b)
 {
     out = Vec3{(a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f, (a.z + b.z) * 0.5f};
 }
-float vecDot(const Vec3& a, const Vec3& b)
-{
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-
 void vecRotateX(Vec3& v, float angle)
 {
     const float c = std::cos(angle);
@@ -316,22 +295,6 @@ void vecPrint(const Vec3& v)
 void matIdentity(Mat3& m)
 {
     m = Mat3{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
-}
-
-void matTransform(Vec3& out, const Mat3& m, const Vec3& v)
-{
-    const Vec3 in = v;
-    out.x = m.m[0][0] * in.x + m.m[0][1] * in.y + m.m[0][2] * in.z;
-    out.y = m.m[1][0] * in.x + m.m[1][1] * in.y + m.m[1][2] * in.z;
-    out.z = m.m[2][0] * in.x + m.m[2][1] * in.y + m.m[2][2] * in.z;
-}
-
-void matTransformTransposed(Vec3& out, const Mat3& m, const Vec3& v)
-{
-    const Vec3 in = v;
-    out.x = m.m[0][0] * in.x + m.m[1][0] * in.y + m.m[2][0] * in.z;
-    out.y = m.m[0][1] * in.x + m.m[1][1] * in.y + m.m[2][1] * in.z;
-    out.z = m.m[0][2] * in.x + m.m[1][2] * in.y + m.m[2][2] * in.z;
 }
 
 void matMultiply(const Mat3& a, const Mat3& b, Mat3& out)

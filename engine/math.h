@@ -38,19 +38,35 @@ const float* mathReciprocalSeeds();
 double mathProjectionDepthBias();
 
 float vecLength(const Vec3& v);
-float vecLengthSquared(const Vec3& v);
+inline float vecLengthSquared(const Vec3& v)
+{
+    return v.x * v.x + v.y * v.y + v.z * v.z;
+}
 float vecDistance(const Vec3& a, const Vec3& b);
 void vecSet(Vec3& v, float x, float y, float z);
 void vecZero(Vec3& v);
 void vecCopy(Vec3& out, const Vec3& v);
-void vecAddTo(Vec3& a, const Vec3& b);
-void vecSubtract(Vec3& a, const Vec3& b);
+inline void vecAddTo(Vec3& a, const Vec3& b)
+{
+    a.x += b.x;
+    a.y += b.y;
+    a.z += b.z;
+}
+inline void vecSubtract(Vec3& a, const Vec3& b)
+{
+    a.x -= b.x;
+    a.y -= b.y;
+    a.z -= b.z;
+}
 void vecAdd(Vec3& out, const Vec3& a, const Vec3& b);
 void vecScale(Vec3& out, const Vec3& v, float s);
 void vecNegate(Vec3& v);
 void vecCross(Vec3& out, const Vec3& a, const Vec3& b);
 void vecMidpoint(Vec3& out, const Vec3& a, const Vec3& b);
-float vecDot(const Vec3& a, const Vec3& b);
+inline float vecDot(const Vec3& a, const Vec3& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 void vecRotateX(Vec3& v, float angle);
 void vecRotateY(Vec3& v, float angle);
 void vecRotateZ(Vec3& v, float angle);
@@ -61,8 +77,20 @@ void vecSolvePlanar(const Vec3& v, const Vec3& a, const Vec3& b, double* s, doub
 void vecPrint(const Vec3& v);
 
 void matIdentity(Mat3& m);
-void matTransform(Vec3& out, const Mat3& m, const Vec3& v);
-void matTransformTransposed(Vec3& out, const Mat3& m, const Vec3& v);
+inline void matTransform(Vec3& out, const Mat3& m, const Vec3& v)
+{
+    const Vec3 in = v;
+    out.x = m.m[0][0] * in.x + m.m[0][1] * in.y + m.m[0][2] * in.z;
+    out.y = m.m[1][0] * in.x + m.m[1][1] * in.y + m.m[1][2] * in.z;
+    out.z = m.m[2][0] * in.x + m.m[2][1] * in.y + m.m[2][2] * in.z;
+}
+inline void matTransformTransposed(Vec3& out, const Mat3& m, const Vec3& v)
+{
+    const Vec3 in = v;
+    out.x = m.m[0][0] * in.x + m.m[1][0] * in.y + m.m[2][0] * in.z;
+    out.y = m.m[0][1] * in.x + m.m[1][1] * in.y + m.m[2][1] * in.z;
+    out.z = m.m[0][2] * in.x + m.m[1][2] * in.y + m.m[2][2] * in.z;
+}
 // out = B · A; inputs are read before out is written.
 void matMultiply(const Mat3& a, const Mat3& b, Mat3& out);
 // out = B · A, written as it goes: out must be neither a nor b.

@@ -32,6 +32,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -589,6 +590,18 @@ struct BeamEntry {
     float high[3];
 };
 
+// The copied ships that can meet anything are also sorted along x, so that a rock looks only at
+// the ships within reach of its own x: the box of awareness a ship watches (the smaller of its
+// awareness radius and steering box) or its radius, whichever is larger, plus the rock's radius
+// and a margin for rounding. The sorted ships are searched with the largest of their reaches; a
+// ship that reaches much farther than most (one without steering watches its whole awareness
+// radius) is kept aside and looked at by every rock. A rock takes its ships in list order, as
+// the whole list would give them.
+struct SortedShip {
+    float x;
+    uint32_t index;  // into the copy
+};
+
 struct PassCopy {
     bool active = false;  // inside the scene pass
     bool valid = false;
@@ -596,8 +609,75 @@ struct PassCopy {
     std::vector<ShipEntry> ships;
     std::vector<ShotEntry> shots;
     std::vector<BeamEntry> beams;
+    std::vector<SortedShip> alongX;
+    float widest = 0.0f;         // the largest reach of a sorted ship
+    std::vector<uint32_t> wide;  // the ships kept aside, in list order
+    std::vector<float> extents;  // scratch
+    std::vector<uint32_t> near;  // the ships one rock looks at, in list order
 };
 PassCopy g_pass;
+
+// How far along one axis a ship can be from a rock it lists or touches, less the rock's radius.
+float shipExtent(const ShipReach& r)
+{
+    const float listed = r.aware > 0.0f ? std::min(r.aware, r.watch) : 0.0f;
+    const float extent = std::max(listed, std::fabs(r.radius));
+    return std::isnan(extent) || std::isnan(r.watch) ? std::numeric_limits<float>::infinity() : extent;
+}
+
+void sortShipsAlongX()
+{
+    g_pass.alongX.clear();
+    g_pass.wide.clear();
+    g_pass.extents.clear();
+    g_pass.widest = 0.0f;
+    for (const ShipEntry& e : g_pass.ships) {
+        if (e.solid) {
+            g_pass.extents.push_back(shipExtent(e.reach));
+        }
+    }
+    if (g_pass.extents.empty()) {
+        return;
+    }
+    const auto middle = g_pass.extents.begin() + static_cast<std::ptrdiff_t>(g_pass.extents.size() / 2);
+    std::nth_element(g_pass.extents.begin(), middle, g_pass.extents.end());
+    const float aside = 2.0f * *middle;
+    for (size_t i = 0; i < g_pass.ships.size(); ++i) {
+        const ShipEntry& e = g_pass.ships[i];
+        if (!e.solid) {
+            continue;
+        }
+        const float extent = shipExtent(e.reach);
+        if (!(extent <= aside) || !std::isfinite(e.reach.at[0])) {
+            g_pass.wide.push_back(static_cast<uint32_t>(i));
+            continue;
+        }
+        g_pass.alongX.push_back(SortedShip{e.reach.at[0], static_cast<uint32_t>(i)});
+        g_pass.widest = std::max(g_pass.widest, extent);
+    }
+    std::sort(g_pass.alongX.begin(), g_pass.alongX.end(),
+              [](const SortedShip& a, const SortedShip& b) { return a.x < b.x || (a.x == b.x && a.index < b.index); });
+}
+
+// The copied ships that may list or touch the rock, in list order.
+const std::vector<uint32_t>& shipsNear(const float position[3], float radius)
+{
+    std::vector<uint32_t>& near = g_pass.near;
+    near.assign(g_pass.wide.begin(), g_pass.wide.end());
+    const float x = position[0];
+    const float half = (g_pass.widest + std::fabs(radius)) * kSlackFactor + kSlack + 1e-5f * std::fabs(x);
+    if (std::isfinite(x) && !std::isnan(half)) {
+        const auto first = std::lower_bound(g_pass.alongX.begin(), g_pass.alongX.end(), x - half,
+                                            [](const SortedShip& s, float low) { return s.x < low; });
+        for (auto it = first; it != g_pass.alongX.end() && it->x <= x + half; ++it) {
+            near.push_back(it->index);
+        }
+    }
+    if (near.size() > g_pass.wide.size()) {
+        std::sort(near.begin(), near.end());
+    }
+    return near;
+}
 
 void copyLists()
 {
@@ -619,6 +699,7 @@ void copyLists()
         }
         g_pass.beams.push_back(e);
     }
+    sortShipsAlongX();
     g_pass.valid = true;
     g_pass.listsStarted = false;
 }
@@ -644,14 +725,14 @@ int collideFromCopy(Object3D* rock, const float position[3], const float velocit
     if (!g_pass.valid) {
         copyLists();
     }
-    const bool started = g_pass.listsStarted;
-    for (const ShipEntry& e : g_pass.ships) {
-        if (!started) {
+    if (!g_pass.listsStarted) {
+        for (const ShipEntry& e : g_pass.ships) {
             startRockList(e.reach.ship, frame);
         }
-        if (!e.solid) {
-            continue;
-        }
+        g_pass.listsStarted = true;
+    }
+    for (const uint32_t i : shipsNear(position, radius)) {
+        const ShipEntry& e = g_pass.ships[i];
         const Touch touch = rockAgainstShip(e.reach, rock, position, velocity, radius, fullTest);
         if (touch == kBroken) {
             g_pass.valid = false;
@@ -665,7 +746,6 @@ int collideFromCopy(Object3D* rock, const float position[3], const float velocit
             return fullTest != 0 ? shotsAndBeamsFrom(shotNext(nullptr), phaserNext(nullptr), position, radius) : 0;
         }
     }
-    g_pass.listsStarted = true;
     if (fullTest == 0) {
         return 0;
     }

@@ -347,6 +347,45 @@ TEST_F(RenderDevice, FrameDrawsIntoTheBackBuffer)
     EXPECT_EQ(d3d_IsFrameOpen(), 0);
 }
 
+// Frames of any size, one after another, draw exactly their own batch: a small frame after a
+// large one does not draw the large one's leftovers, and a refused flush spoils no later frame.
+TEST_F(RenderDevice, FramesOfGrowingAndShrinkingBatchesDrawOnlyTheirOwn)
+{
+    ASSERT_TRUE(open());
+    DeviceSurfaces s{};
+    const HostRect all{0, 0, 32, 32};
+    const auto frame = [&](int quads, uint32_t colour) {
+        ASSERT_EQ(d3d_BeginFrame(), 1);
+        d3d_GetSurfaces(&s);
+        ASSERT_EQ(host_viewport_clear(s.viewport, 1, &all, kClearTarget | kClearZBuffer), kHostOk);
+        // Quads stacked down the right half; the first always covers the top-left corner.
+        D3DTLVERTEX corner[4] = {tl(0, 0, 0.5f, colour), tl(8, 0, 0.5f, colour), tl(8, 8, 0.5f, colour),
+                                 tl(0, 8, 0.5f, colour)};
+        ASSERT_EQ(d3d_DrawPolygonFlat(corner, 4), 1);
+        for (int i = 1; i < quads; ++i) {
+            const float y = static_cast<float>(i % 24);
+            D3DTLVERTEX q[4] = {tl(16, y, 0.5f, colour), tl(32, y, 0.5f, colour), tl(32, y + 8, 0.5f, colour),
+                                tl(16, y + 8, 0.5f, colour)};
+            ASSERT_EQ(d3d_DrawPolygonFlat(q, 4), 1);
+        }
+        ASSERT_EQ(d3d_EndFrame(), 1);
+    };
+    frame(1, 0xFFFF0000);
+    EXPECT_EQ(back_pixel(2, 2), 0xF800);
+    EXPECT_EQ(back_pixel(20, 20), 0);
+    d3d_EndFrameIfOpen();
+    frame(400, 0xFF00FF00);
+    EXPECT_EQ(back_pixel(2, 2), 0x07E0);
+    EXPECT_EQ(back_pixel(20, 20), 0x07E0);
+    d3d_EndFrameIfOpen();
+    d3d_SetRenderState(kRsZFunc, kCmpLessEqual);
+    EXPECT_EQ(d3d_FlushExecuteBuffer(), 0);  // no scene: refused
+    frame(1, 0xFF0000FF);
+    EXPECT_EQ(back_pixel(2, 2), 0x001F);
+    EXPECT_EQ(back_pixel(20, 20), 0) << "the large frame's quads were drawn again";
+    d3d_EndFrameIfOpen();
+}
+
 // The render frame of the 16-bit mode: the device draws into the screen's back page, the 3D
 // view is marked drawn, the rest comes from the shown page, and the flip shows the frame.
 TEST(SixteenBitPages, FramesReachTheWindowThroughPageMode)

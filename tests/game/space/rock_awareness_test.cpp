@@ -4,6 +4,7 @@
 // with the whole one steers the same, frame by frame.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "engine/object.h"
 #include "engine/poly.h"
 #include "engine/texture.h"
+#include "game/ai/tasks/avoidance.h"
 #include "game/base/config.h"
 #include "game/base/datafile.h"
 #include "game/base/random.h"
@@ -52,6 +54,7 @@ struct Flight {
     std::vector<float> states;  // every flyer's position, orientation and velocity, frame by frame
     long listed = 0;            // rocks in the steering ships' lists over the flight
     long steered = 0;           // frames in which some ship steered with rocks listed
+    long misses = 0;            // belt lists that are not exactly the rocks in reach, in order
 };
 
 class RockAwareness : public ::testing::Test {
@@ -148,6 +151,28 @@ protected:
             const auto* all = static_cast<const NearbyRock*>(probe.ship->rocks);
             bool steered = false;
             for (Ship* ship : flyers) {
+                if (lists == Lists::kBelt) {
+                    // Every rock within the awareness radius and the steering's box, in pass order.
+                    std::vector<NearbyRock> inReach;
+                    const float aware = ship->rockProximityRadius;
+                    const auto watch = static_cast<float>(RockWatchHalfWidth(ship));
+                    const Vec3& at = ship->model->position;
+                    for (int32_t i = 0; i < probe.ship->rockCount; ++i) {
+                        const NearbyRock& r = all[i];
+                        const float x = at.x - r.position[0];
+                        const float y = at.y - r.position[1];
+                        const float z = at.z - r.position[2];
+                        const float box = watch + r.radius;
+                        if (aware > 0.0f && x * x + y * y + z * z <= (aware + r.radius) * (aware + r.radius) &&
+                            std::fabs(x) <= box && std::fabs(y) <= box && std::fabs(z) <= box) {
+                            inReach.push_back(r);
+                        }
+                    }
+                    const bool same = static_cast<size_t>(ship->rockCount) == inReach.size() &&
+                                      (inReach.empty() || std::memcmp(ship->rocks, inReach.data(),
+                                                                      inReach.size() * sizeof(NearbyRock)) == 0);
+                    flight.misses += same ? 0 : 1;
+                }
                 if (lists == Lists::kNone) {
                     ship->rockCount = 0;
                 } else if (lists == Lists::kWhole) {
@@ -213,6 +238,7 @@ TEST_F(RockAwareness, TheShortListSteersAsTheWholeOneFrameByFrame)
     // The belts' list is much the shorter, and the ships fly the same.
     EXPECT_LT(listed.listed * 2, whole.listed) << listed.listed << " of " << whole.listed;
     EXPECT_EQ(parting(listed, whole), -1);
+    EXPECT_EQ(listed.misses, 0);
 }
 
 }  // namespace
