@@ -105,8 +105,10 @@ TEST(ShipTests, ShipGoneMonitors)
     RRSVar* cell = RRSVar::New();
     cell->type = RRSVar::kObject;
     cell->value.p = other;
+    // A cell may come back from the pool with an earlier value: this one names no ship.
     RRSVar* none = RRSVar::New();
     none->type = RRSVar::kObject;
+    none->value.p = nullptr;
     {
         FailWhenShipNoLongerExists fail(cell);
         SucceedWhenShipNoLongerExists succeed(cell);
