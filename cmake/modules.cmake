@@ -185,16 +185,16 @@ function(vh_tests top)
       add_test(NAME ${t} COMMAND ${t} --gtest_brief=1)
       set(names ${t})
     endif()
-    # Each test program (or case) gets its own scratch and lock folders, so tests running side by
-    # side (and a game running on the same machine) never share named locks or files; and its own
-    # loopback machines (127.h.n.1 ..., h from the build folder), so network tests never share
-    # ports, not even with a second build tree testing on the same machine.
     # A whole mission played twice by a sanitizer build on a small, busy machine can take many
     # minutes: the limit only catches a game that hangs.
     set(limit 600)
     if(cases)
       set(limit 1500)
     endif()
+    # Each test program (or case) gets its own scratch and lock folders, so tests running side by
+    # side (and a game running on the same machine) never share named locks or files; and its own
+    # loopback machines (127.h.n.1 ..., h from the build folder), so network tests never share
+    # ports, not even with a second build tree testing on the same machine.
     foreach(name IN LISTS names)
       set(scratch ${CMAKE_BINARY_DIR}/testtmp/${name})
       list(LENGTH lock_dirs vh_test_index)
