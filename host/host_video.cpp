@@ -12,6 +12,7 @@ SDL_Window* g_window = nullptr;
 SDL_Renderer* g_renderer = nullptr;
 SDL_Texture* g_texture = nullptr;
 bool g_video_init = false;
+bool g_headless = false;
 int g_width = 0;
 int g_height = 0;
 int g_bits = 0;
@@ -179,15 +180,18 @@ bool ensure_video()
     return true;
 }
 
+// The headless drivers have no screen: nothing shows their window.
+bool headless_driver()
+{
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver != nullptr && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0);
+}
+
 // A flip waits for the vertical retrace, so presents sync with the display where there is one.
 // The headless drivers have no retrace to wait for (and must never make a test wait).
 uint32_t vsync_flag()
 {
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (driver != nullptr && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0)) {
-        return 0;
-    }
-    return SDL_RENDERER_PRESENTVSYNC;
+    return g_headless ? 0 : SDL_RENDERER_PRESENTVSYNC;
 }
 
 // The frame's pixels are written as 0xFFRRGGBB, which reads the same as ARGB8888 and as XRGB8888.
@@ -215,9 +219,14 @@ void release_texture()
 }
 
 // Draws the texture scaled to the window and shows it. The bars beside a picture of another
-// shape are cleared; a picture that fills the window needs no clear.
+// shape are cleared; a picture that fills the window needs no clear. A headless window is never
+// seen: the texture keeps the frame (a capture reads it from there) and the scaled copy into a
+// window nobody sees is skipped.
 int finish_present()
 {
+    if (g_headless) {
+        return 0;
+    }
     int out_w = 0;
     int out_h = 0;
     if (SDL_GetRendererOutputSize(g_renderer, &out_w, &out_h) != 0 ||
@@ -252,6 +261,7 @@ int host_video_create_window(const char* title)
         std::fprintf(stderr, "host_video_create_window: %s\n", SDL_GetError());
         return -1;
     }
+    g_headless = headless_driver();
     const uint32_t vsync = vsync_flag();
     g_renderer = SDL_CreateRenderer(g_window, -1, vsync);
     if (g_renderer == nullptr) {
