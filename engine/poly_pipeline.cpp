@@ -101,7 +101,9 @@ void resetBounds()
 }
 
 // std::lround without the library call, the same for every float: every projected vertex
-// passes here. The fraction left by truncating is exact, so halves are told apart exactly.
+// passes here. The fraction left by truncating is exact, so halves are told apart exactly. The
+// step is added without a branch: a vertex's fraction is as good as random, and a branch on it
+// is mispredicted half the time.
 long nearestLong(float x)
 {
     if (!(std::fabs(x) < 4.0e18f)) {
@@ -109,7 +111,9 @@ long nearestLong(float x)
     }
     const auto whole = static_cast<int64_t>(x);
     const float fraction = x - static_cast<float>(whole);
-    return static_cast<long>(whole + (fraction >= 0.5f ? 1 : (fraction <= -0.5f ? -1 : 0)));
+    const auto up = static_cast<int64_t>(fraction >= 0.5f);
+    const auto down = static_cast<int64_t>(fraction <= -0.5f);
+    return static_cast<long>(whole + up - down);
 }
 
 void widenBounds(float x, float y)
