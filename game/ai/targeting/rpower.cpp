@@ -59,6 +59,12 @@ bool isCloakBusy(const Ship* ship)
                                 (cloak->flags & (kResActivationPending | kCloakStateBusy)) != 0);
 }
 
+// Per bank and arc group, how many mounts could bear on a hostile ship within the bank's reach
+// plus what the ship travels while the bank charges, the cone widened by what it turns meanwhile.
+struct ArcThreatCounts {
+    int count[kShipWeaponBanks][4] = {};
+};
+
 // One pass over a ship: the grants and what the steps read.
 struct PowerPass {
     Ship* ship;
@@ -68,11 +74,15 @@ struct PowerPass {
     bool damaged;
     double injured;
     PowerGrant grant;
+    // The threat counts, counted once a pass: the grants between the steps that read them change
+    // nothing they count (places, hostility, the weapons' reach and charge).
+    bool arcCountsKnown = false;
+    ArcThreatCounts arcCounts{};
 };
 
 PowerPass preparePass(Ship* ship, Ship* other, bool threatCandidate)
 {
-    PowerPass pass{ship, GetShipAI(ship), other, threatCandidate, false, 0.0, {}};
+    PowerPass pass{ship, GetShipAI(ship), other, threatCandidate, false, 0.0, {}, false, {}};
     pass.grant.budget = GetTotalGeneratorOutput(ship);
     pass.damaged = AssignDamageControlShares(ship) != 0;
     pass.injured = GetInjuredCrewFraction(ship);
@@ -141,11 +151,14 @@ void stepImpulse(PowerPass& p)
     }
 }
 
+const ArcThreatCounts& passArcThreats(PowerPass& p);
+double arcPowerNeeded(Ship* ship, const ArcThreatCounts& counts, Ship* other);
+
 // The Impulse with a reserve for the Scanners and the weapons kept back from the budget.
 void stepImpulseReserve(PowerPass& p)
 {
     Resource* impulse = p.ship->impulse;
-    const double reserve = resourceGetPowerLow(p.ship->scanners) + GetWeaponArcPowerNeeded(p.ship, p.other);
+    const double reserve = resourceGetPowerLow(p.ship->scanners) + arcPowerNeeded(p.ship, passArcThreats(p), p.other);
     const double target = std::min(GetImpulsePowerWanted(p.ship), p.grant.budget - reserve);
     if (GrantPowerLow(p.grant, impulse) != 0) {
         GrantExtraPowerUpTo(p.grant, impulse, target);
@@ -305,12 +318,6 @@ void stepShieldsAgainstIncomingFire(PowerPass& p)
     }
 }
 
-// Per bank and arc group, how many mounts could bear on a hostile ship within the bank's reach
-// plus what the ship travels while the bank charges, the cone widened by what it turns meanwhile.
-struct ArcThreatCounts {
-    int count[kShipWeaponBanks][4] = {};
-};
-
 int arcOfWeapon(const WeaponBank& bank, const Resource* weapon)
 {
     for (int a = 0; a < 4; ++a) {
@@ -384,6 +391,15 @@ ArcThreatCounts countArcThreats(Ship* ship, RShipAI* agent)
     return counts;
 }
 
+const ArcThreatCounts& passArcThreats(PowerPass& p)
+{
+    if (!p.arcCountsKnown) {
+        p.arcCounts = countArcThreats(p.ship, p.agent);
+        p.arcCountsKnown = true;
+    }
+    return p.arcCounts;
+}
+
 // Quadrant q first, then the others in order; the banks of each in grant order. fn returns true
 // to stop.
 template <class Fn>
@@ -450,7 +466,7 @@ void stepWeaponsByThreat(PowerPass& p)
     if (isCloakBusy(ship)) {
         return;
     }
-    const ArcThreatCounts counts = countArcThreats(ship, p.agent);
+    const ArcThreatCounts& counts = passArcThreats(p);
     const int q = p.other != nullptr ? GetFacingOf(ship, p.other) : -1;
     forCountedGroups(ship, counts, q, [&](Resource* group) {
         GrantPowerLow(p.grant, group);
@@ -861,12 +877,10 @@ double GetImpulsePowerWanted(Ship* ship)
     return std::max({forSpeed, forThrust, forTurns});
 }
 
-double GetWeaponArcPowerNeeded(Ship* ship, Ship* other)
+namespace {
+
+double arcPowerNeeded(Ship* ship, const ArcThreatCounts& counts, Ship* other)
 {
-    if (ship == nullptr) {
-        return 0.0;
-    }
-    const ArcThreatCounts counts = countArcThreats(ship, GetShipAI(ship));
     const int q = other != nullptr ? GetFacingOf(ship, other) : 0;
     double need = 0.0;
     forCountedGroups(ship, counts, q, [&](Resource* group) {
@@ -877,6 +891,16 @@ double GetWeaponArcPowerNeeded(Ship* ship, Ship* other)
         return false;
     });
     return need;
+}
+
+}  // namespace
+
+double GetWeaponArcPowerNeeded(Ship* ship, Ship* other)
+{
+    if (ship == nullptr) {
+        return 0.0;
+    }
+    return arcPowerNeeded(ship, countArcThreats(ship, GetShipAI(ship)), other);
 }
 
 // ---- The allocators ----
