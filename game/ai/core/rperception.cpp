@@ -341,41 +341,86 @@ void RShipAI::PredictPath()
         dt = 1e-6;
     }
     const Object3D& model = *ship->model;
-    RVector p(model.position.x, model.position.y, model.position.z);
-    RVector v(model.localVelocity.x, model.localVelocity.y, model.localVelocity.z);
-    const RVector a(model.acceleration.x, model.acceleration.y, model.acceleration.z);
-    RMatrix m;
-    m.FromFloats(&model.orientation.m[0][0]);
+    RMatrix start;
+    start.FromFloats(&model.orientation.m[0][0]);
     const double s = std::fabs(shipGetImpulseOutput(ship));
-    const RMatrix r1 =
+    const RMatrix turn1 =
         RotationMatrixFromVector(RVector(ship->angularVelocity[0] * dt, ship->angularVelocity[1] * dt, 0.0));
-    const RMatrix r2 = RotationMatrixFromVector(RVector(0.0, 0.0, ship->angularVelocity[2] * dt));
+    const RMatrix turn2 = RotationMatrixFromVector(RVector(0.0, 0.0, ship->angularVelocity[2] * dt));
     const bool notMoved = (ship->flags & kShipNotMoved) != 0;
+    const bool fastTurn = (flags & kFastTurn) != 0;
+    // Every step of the path, for every ship every frame, turns the orientation twice and moves
+    // the ship along it. The values live in plain locals: kept in the small vector and matrix
+    // records, the compiler stored their halves apart and read them back whole, which stalled
+    // every step. The sums are the records' own, term for term in the same order, so the path
+    // is the same to the bit.
+    const auto load = [](const RMatrix& from, double (&to)[3][3]) {
+        for (int i = 0; i < 3; ++i) {
+            to[i][0] = from.row[i].x;
+            to[i][1] = from.row[i].y;
+            to[i][2] = from.row[i].z;
+        }
+    };
+    double m[3][3];
+    double r1[3][3];
+    double r2[3][3];
+    load(start, m);
+    load(turn1, r1);
+    load(turn2, r2);
+    // Each row of m becomes the row times r (RMatrix::PostMultiply).
+    const auto postMultiply = [&m](const double (&r)[3][3]) {
+        for (double(&row)[3] : m) {
+            const double x = row[0];
+            const double y = row[1];
+            const double z = row[2];
+            row[0] = x * r[0][0] + y * r[1][0] + z * r[2][0];
+            row[1] = x * r[0][1] + y * r[1][1] + z * r[2][1];
+            row[2] = x * r[0][2] + y * r[1][2] + z * r[2][2];
+        }
+    };
+    double px = model.position.x;
+    double py = model.position.y;
+    double pz = model.position.z;
+    double vx = model.localVelocity.x;
+    double vy = model.localVelocity.y;
+    double vz = model.localVelocity.z;
+    const double ax = model.acceleration.x;
+    const double ay = model.acceleration.y;
+    const double az = model.acceleration.z;
+    const auto clampSpeed = [s](double c) { return c < -s ? -s : (c > s ? s : c); };
     double length = 0.0;
     for (int i = 0; i < pathCount; ++i) {
-        RVector u;
-        if (notMoved) {
-            u = RMatrix::Transform(m, v);
-            m.PostMultiply(r1);
-        } else {
-            m.PostMultiply(r1);
-            v = RVector::Sum(v, RVector::Scaled(a, dt));
-            if ((flags & kFastTurn) != 0) {
-                v.x = 0.0;
-                v.y = 0.0;
+        if (!notMoved) {
+            postMultiply(r1);
+            vx = vx + ax * dt;
+            vy = vy + ay * dt;
+            vz = vz + az * dt;
+            if (fastTurn) {
+                vx = 0.0;
+                vy = 0.0;
             } else {
-                v.x = v.x < -s ? -s : (v.x > s ? s : v.x);
-                v.y = v.y < -s ? -s : (v.y > s ? s : v.y);
-                v.z = v.z < -s ? -s : (v.z > s ? s : v.z);
+                vx = clampSpeed(vx);
+                vy = clampSpeed(vy);
+                vz = clampSpeed(vz);
             }
-            u = RMatrix::Transform(m, v);
         }
-        const RVector d = RVector::Scaled(u, dt);
-        p = RVector::Sum(p, d);
-        length += RVector::Length(d);
-        m.PostMultiply(r2);
-        pathPositions[i] = p;
-        pathForward[i] = m.GetColumn(2);
+        // The velocity turned into the world by the orientation (RMatrix::Transform).
+        const double ux = m[0][0] * vx + m[0][1] * vy + m[0][2] * vz;
+        const double uy = m[1][0] * vx + m[1][1] * vy + m[1][2] * vz;
+        const double uz = m[2][0] * vx + m[2][1] * vy + m[2][2] * vz;
+        if (notMoved) {
+            postMultiply(r1);
+        }
+        const double dx = ux * dt;
+        const double dy = uy * dt;
+        const double dz = uz * dt;
+        px = px + dx;
+        py = py + dy;
+        pz = pz + dz;
+        length += std::sqrt(dx * dx + dy * dy + dz * dz);
+        postMultiply(r2);
+        pathPositions[i] = RVector(px, py, pz);
+        pathForward[i] = RVector(m[0][2], m[1][2], m[2][2]);
         pathLength[i] = length;
     }
 }

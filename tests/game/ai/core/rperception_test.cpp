@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/object.h"
@@ -9,6 +10,7 @@
 #include "game/ai/targeting/attackinfo.h"
 #include "game/ai/targeting/attackpoint.h"
 #include "game/shell/main.h"
+#include "game/ship/resource.h"
 #include "game/ship/ship.h"
 #include "tests/support/ai_world.h"
 #include "tests/support/scanner_tuning.h"
@@ -250,6 +252,86 @@ TEST_F(ShipPath, TurningShipsCurveAndRollKeepsTheNose)
     mainSetFrameStep(0.0);
     ai->PredictPath();
     EXPECT_TRUE(std::isfinite(ai->pathPositions[95].z)) << "a frame of 0 s stands for 1e-6 s";
+}
+
+// The steps keep the exact sums of the vector and matrix records they were first written with:
+// the recorded games replay only while every bit of every path is the same.
+TEST_F(ShipPath, StepsAreTheVectorAndMatrixProductsBitForBit)
+{
+    struct Case {
+        const char* name;
+        uint32_t shipFlags;
+        bool fastTurn;
+        float impulse;
+    };
+    const Case cases[] = {
+        {"moving, some components clamped to the engine", 0, false, 20.0f},
+        {"fast turn", 0, true, 20.0f},
+        {"left alone by the motion model", 0x100, false, 20.0f},
+    };
+    mainSetFrameStep(1.0 / 60.0);
+    RShipAI* ai = Moving(RVector(3, -45, 30));
+    Resource* engine = resourceNew("Impulse", 0, 0.0f, 1.0f, nullptr, nullptr);
+    ship_->impulse = engine;
+    for (const Case& c : cases) {
+        engine->output = c.impulse;
+        ship_->flags = (ship_->flags & ~0x100u) | c.shipFlags;
+        ai->flags = c.fastTurn ? (ai->flags | RShipAI::kFastTurn) : (ai->flags & ~RShipAI::kFastTurn);
+        Orient(ship_, RVector(0.3, -0.7, 1.1));
+        ship_->model->position = Vec3{100.5f, -20.25f, 7.0f};
+        ship_->model->acceleration = Vec3{1.5f, 2.0f, -3.25f};
+        ship_->angularVelocity[0] = 0.4f;
+        ship_->angularVelocity[1] = -0.9f;
+        ship_->angularVelocity[2] = 1.7f;
+        ai->PredictPath();
+
+        const double dt = 1.0 / 60.0;
+        const Object3D& model = *ship_->model;
+        RVector p(model.position.x, model.position.y, model.position.z);
+        RVector v(model.localVelocity.x, model.localVelocity.y, model.localVelocity.z);
+        const RVector a(model.acceleration.x, model.acceleration.y, model.acceleration.z);
+        RMatrix m;
+        m.FromFloats(&model.orientation.m[0][0]);
+        const double top = std::fabs(static_cast<double>(c.impulse));
+        const RMatrix r1 = RotationMatrixFromVector(RVector(0.4f * dt, -0.9f * dt, 0.0));
+        const RMatrix r2 = RotationMatrixFromVector(RVector(0.0, 0.0, 1.7f * dt));
+        double length = 0.0;
+        int differences = 0;
+        for (int i = 0; i < ai->pathCount; ++i) {
+            RVector u;
+            if (c.shipFlags != 0) {
+                u = RMatrix::Transform(m, v);
+                m.PostMultiply(r1);
+            } else {
+                m.PostMultiply(r1);
+                v = RVector::Sum(v, RVector::Scaled(a, dt));
+                if (c.fastTurn) {
+                    v.x = 0.0;
+                    v.y = 0.0;
+                } else {
+                    v.x = std::clamp(v.x, -top, top);
+                    v.y = std::clamp(v.y, -top, top);
+                    v.z = std::clamp(v.z, -top, top);
+                }
+                u = RMatrix::Transform(m, v);
+            }
+            const RVector d = RVector::Scaled(u, dt);
+            p = RVector::Sum(p, d);
+            length += RVector::Length(d);
+            m.PostMultiply(r2);
+            const RVector f = m.GetColumn(2);
+            const RVector& gotP = ai->pathPositions[i];
+            const RVector& gotF = ai->pathForward[i];
+            differences += gotP.x != p.x || gotP.y != p.y || gotP.z != p.z || gotF.x != f.x || gotF.y != f.y ||
+                                   gotF.z != f.z || ai->pathLength[i] != length
+                               ? 1
+                               : 0;
+        }
+        EXPECT_EQ(differences, 0) << c.name;
+        EXPECT_GT(length, 1.0) << c.name << ": the ship moves";
+    }
+    ship_->impulse = nullptr;
+    resourceFree(engine);
 }
 
 }  // namespace
