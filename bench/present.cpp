@@ -1,7 +1,8 @@
 // Presentation costs: an 8-bit frame through the palette lookup and a 16-bit RGB565 frame into the
-// window's texture and on screen, beside SDL uploading a ready 32-bit frame of the same size and
-// presenting it (the limit of this path), the conversions alone, a plain copy of the same bytes,
-// and the nearest-colour table built from a palette.
+// window's texture (the dummy driver's window is never seen, so no copy to the screen follows),
+// beside SDL uploading a ready 32-bit frame of the same size and copying it to the window scaled
+// (what a software renderer adds on a display), the conversions alone, a plain copy of the same
+// bytes, and the nearest-colour table built from a palette.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
