@@ -2,8 +2,9 @@
 // the demo data laid out by scripts/demo) launched into the demo system through its menus, then filled with Vask raiders and marauders against TVS escorts up to N ships, each
 // ordered to attack a ship of the other side. One iteration is one input request of the game's
 // own loop: the frame's script, AI, motion, weapons, collisions, HUD and the 640 x 480 render on
-// the 16-bit device, and the present (SDL's dummy driver). The clock is stepped 1/60 s per
-// request. frame_fraction is the time of one frame over a 60 fps frame of 16.667 ms; ships is
+// the 16-bit device, and the present into the window's texture (SDL's dummy driver, whose window
+// nobody sees, takes no copy to the screen). The clock is stepped 1/60 s per request.
+// frame_fraction is the time of one frame over a 60 fps frame of 16.667 ms; ships is
 // how many still flew at the end; light_cost is the time of frames with dynamic lights (the
 // game's way) over frames without them, measured after the timed loop on frames that take
 // turns, lit and unlit, so that both see the same battle.
