@@ -354,7 +354,7 @@ void RShipAI::PredictPath()
     // records, the compiler stored their halves apart and read them back whole, which stalled
     // every step. The sums are the records' own, term for term in the same order, so the path
     // is the same to the bit.
-    const auto load = [](const RMatrix& from, double (&to)[3][3]) {
+    const auto load = [](const RMatrix& from, double(&to)[3][3]) {
         for (int i = 0; i < 3; ++i) {
             to[i][0] = from.row[i].x;
             to[i][1] = from.row[i].y;
@@ -368,7 +368,7 @@ void RShipAI::PredictPath()
     load(turn1, r1);
     load(turn2, r2);
     // Each row of m becomes the row times r (RMatrix::PostMultiply).
-    const auto postMultiply = [&m](const double (&r)[3][3]) {
+    const auto postMultiply = [&m](const double(&r)[3][3]) {
         for (double(&row)[3] : m) {
             const double x = row[0];
             const double y = row[1];
