@@ -6,6 +6,7 @@
 //
 // --frames N       stop after N input requests (each runs one game frame), paced at 60 a second
 // --shot FILE      where the picture goes (default "game.bmp", in the game folder)
+// --shot-at AT:FILE  also the picture shown at request AT, in FILE (as often as wanted)
 // --click AT:X:Y   at request AT, the pointer moves to (X, Y) and the left button clicks
 // --key AT:CODE[:HOLD]  at request AT, the key of that scan code is pressed, and released HOLD
 //                  requests later (at once without HOLD): a held key (a weapon's fire) needs HOLD
@@ -64,8 +65,14 @@ struct Action {
     int hold;  // keys: requests between the press and the release
 };
 
+struct Shot {
+    int at;
+    std::string file;
+};
+
 struct Options {
     int frames = 0;
+    std::vector<Shot> shots;
     std::string shot = "game.bmp";
     int step_ms = 0;
     std::string record;
@@ -104,6 +111,14 @@ bool parse(int argc, char** argv, Options* o)
             o->frames = std::atoi(argv[++i]);
         } else if (std::strcmp(argv[i], "--shot") == 0 && value) {
             o->shot = argv[++i];
+        } else if (std::strcmp(argv[i], "--shot-at") == 0 && value) {
+            const char* colon = std::strchr(argv[++i], ':');
+            const int at = std::atoi(argv[i]);
+            if (colon == nullptr || colon[1] == '\0' || at <= 0) {
+                std::fprintf(stderr, "playshot: bad --shot-at %s\n", argv[i]);
+                return false;
+            }
+            o->shots.push_back(Shot{at, colon + 1});
         } else if (std::strcmp(argv[i], "--step") == 0 && value) {
             o->step_ms = std::atoi(argv[++i]);
             if (o->step_ms <= 0) {
@@ -260,9 +275,14 @@ void tick()
     if (g_requests == g_options.drop_shields_at) {
         drop_target_shields();
     }
+    for (const Shot& shot : g_options.shots) {
+        if (shot.at == g_requests && !save_shown_picture(shot.file)) {
+            g_shot_ok = false;
+        }
+    }
     if (!g_shot_taken && g_requests >= g_options.frames) {
         g_shot_taken = true;
-        g_shot_ok = save_shown_picture(g_options.shot);
+        g_shot_ok = save_shown_picture(g_options.shot) && g_shot_ok;
         mainQuit();
         g_quit_at = g_requests;
     }
@@ -291,7 +311,7 @@ void tick()
 int main(int argc, char** argv)
 {
     if (!parse(argc, argv, &g_options)) {
-        std::fprintf(stderr, "usage: playshot --frames N [--shot FILE] [--click AT:X:Y]... [--key AT:CODE]... [--step MS] [--record FILE | --play FILE] [--ships MS] [--drop-shields AT]\n");
+        std::fprintf(stderr, "usage: playshot --frames N [--shot FILE] [--shot-at AT:FILE]... [--click AT:X:Y]... [--key AT:CODE]... [--step MS] [--record FILE | --play FILE] [--ships MS] [--drop-shields AT]\n");
         return 2;
     }
     if (host_init() != 0) {
