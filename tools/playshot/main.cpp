@@ -10,6 +10,8 @@
 // --click AT:X:Y   at request AT, the pointer moves to (X, Y) and the left button clicks
 // --key AT:CODE[:HOLD]  at request AT, the key of that scan code is pressed, and released HOLD
 //                  requests later (at once without HOLD): a held key (a weapon's fire) needs HOLD
+// --stations      every change of the station screen up ("station ID at REQUEST", 0 for none)
+//                  on standard error, to find the requests worth a picture in a recording
 // --step MS        a fixed time step: the clock advances MS milliseconds at every request and
 //                  nothing waits on the wall clock, so the same input plays the same game
 // --record FILE    the game's input recorder writes every key and mouse event to FILE
@@ -75,6 +77,7 @@ struct Options {
     std::vector<Shot> shots;
     std::string shot = "game.bmp";
     int step_ms = 0;
+    bool stations = false;
     std::string record;
     std::string play;
     int ships_ms = 0;
@@ -119,6 +122,8 @@ bool parse(int argc, char** argv, Options* o)
                 return false;
             }
             o->shots.push_back(Shot{at, colon + 1});
+        } else if (std::strcmp(argv[i], "--stations") == 0) {
+            o->stations = true;
         } else if (std::strcmp(argv[i], "--step") == 0 && value) {
             o->step_ms = std::atoi(argv[++i]);
             if (o->step_ms <= 0) {
@@ -243,6 +248,14 @@ void tick()
     }
     ++g_requests;
     print_ships();
+    if (g_options.stations) {
+        static int shown = 0;
+        const int now = stationScreenIsUp() != 0 ? stationGetCurrent() : 0;
+        if (now != shown) {
+            shown = now;
+            std::fprintf(stderr, "playshot: station %d at %d\n", now, g_requests);
+        }
+    }
     if (g_requests == 1 && !g_options.play.empty() &&
         input_playback_start(g_options.play.c_str(), 0, nullptr) == 0) {
         std::fprintf(stderr, "playshot: cannot play %s\n", g_options.play.c_str());
@@ -311,7 +324,7 @@ void tick()
 int main(int argc, char** argv)
 {
     if (!parse(argc, argv, &g_options)) {
-        std::fprintf(stderr, "usage: playshot --frames N [--shot FILE] [--shot-at AT:FILE]... [--click AT:X:Y]... [--key AT:CODE]... [--step MS] [--record FILE | --play FILE] [--ships MS] [--drop-shields AT]\n");
+        std::fprintf(stderr, "usage: playshot --frames N [--shot FILE] [--shot-at AT:FILE]... [--stations] [--click AT:X:Y]... [--key AT:CODE]... [--step MS] [--record FILE | --play FILE] [--ships MS] [--drop-shields AT]\n");
         return 2;
     }
     if (host_init() != 0) {
