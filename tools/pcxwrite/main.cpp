@@ -65,22 +65,22 @@ int main(int argc, char** argv)
     const double heading = pointer ? std::atof(pattern.c_str() + 7) * 3.14159265358979 / 180.0 : 0.0;
     uint32_t seed = static_cast<uint32_t>(p.width * 7919 + p.height);
     // The hull pattern's shape, in fractions of the picture: across from the centre line, along
-    // from the bow.
+    // from the bow. It keeps a margin at the sides, where the HUD prints the shields' figures.
     const auto in_hull = [&p](int x, int y) {
         if (x < 0 || y < 0 || x >= p.width || y >= p.height) {
             return false;
         }
         const double across = std::abs((x + 0.5) / p.width - 0.5);
         const double along = (y + 0.5) / p.height;
-        double half = 0.2;
+        double half = 0.16;
         if (along < 0.35) {
-            half = 0.2 * along / 0.35;
+            half = 0.16 * along / 0.35;
         } else if (along > 0.85) {
-            half = 0.2 * (1.0 - 0.5 * (along - 0.85) / 0.15);
+            half = 0.16 * (1.0 - 0.5 * (along - 0.85) / 0.15);
         }
         const bool body = across <= half;
-        const bool nacelle = along >= 0.5 && along <= 0.95 && across >= 0.3 && across <= 0.46;
-        const bool pylon = along >= 0.62 && along <= 0.68 && across <= 0.3;
+        const bool nacelle = along >= 0.5 && along <= 0.95 && across >= 0.27 && across <= 0.39;
+        const bool pylon = along >= 0.62 && along <= 0.68 && across <= 0.27;
         return body || nacelle || pylon;
     };
     for (int y = 0; y < p.height; ++y) {
