@@ -13,8 +13,8 @@
 //   frame     a one-pixel border, transparent inside
 //   disc      a filled disc
 //   ring      a circle two pixels thick
-//   hull      a ship seen from above, bow up: a pointed hull between two engine nacelles, its
-//             edge bright and its inside dimmer (the outline picture of the damage displays)
+//   hull      a ship seen from above, bow up, in the ring's square: a pointed hull between two
+//             engine nacelles, its edge bright and its inside dimmer (the damage displays' outline)
 //   reticle   corner brackets and a centre cross with a gap
 //   noise     speckles of random brightness over half the pixels
 //   pointerD  a small arrowhead near the edge pointing D degrees anticlockwise from the right
@@ -64,14 +64,19 @@ int main(int argc, char** argv)
     const bool pointer = pattern.rfind("pointer", 0) == 0 && pattern.size() > 7;
     const double heading = pointer ? std::atof(pattern.c_str() + 7) * 3.14159265358979 / 180.0 : 0.0;
     uint32_t seed = static_cast<uint32_t>(p.width * 7919 + p.height);
-    // The hull pattern's shape, in fractions of the picture: across from the centre line, along
-    // from the bow. It keeps a margin at the sides, where the HUD prints the shields' figures.
+    // The hull pattern's shape, in fractions of the square in the middle of the picture (where the
+    // ring is drawn): across from the centre line, along from the bow. It keeps a margin at the
+    // sides, where the HUD prints the shields' figures.
     const auto in_hull = [&p](int x, int y) {
         if (x < 0 || y < 0 || x >= p.width || y >= p.height) {
             return false;
         }
-        const double across = std::abs((x + 0.5) / p.width - 0.5);
-        const double along = (y + 0.5) / p.height;
+        const double side = p.width < p.height ? p.width : p.height;
+        const double across = std::abs((x + 0.5 - p.width / 2.0) / side);
+        const double along = (y + 0.5 - (p.height - side) / 2.0) / side;
+        if (along < 0.0 || along > 1.0) {
+            return false;
+        }
         double half = 0.16;
         if (along < 0.35) {
             half = 0.16 * along / 0.35;
