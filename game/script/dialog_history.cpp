@@ -2,6 +2,7 @@
 // showed the player in a scrolling list, with a done and a clear button. It takes the screen from
 // the space view as the dialog media do and gives it back the same way.
 #include "game/script/dialog.h"
+#include "game/script/interpret.h"
 
 #include "game/qvnet/session.h"
 #include "game/script/dialog_internal.h"
@@ -135,6 +136,9 @@ void historyScreen()
     stationLeaveScreen = 0;
     stationEndLoop = 0;
     dialog::takeSpaceScreen(player);
+    // Like a station, the page keeps Escape to itself: a mission may bind it to leaving.
+    const int missionKeys = interpretKeysEnabled();
+    interpretSetKeysEnabled(0);
     g_screen = HistoryScreen{};
 
     windowLoadBackground("history.gfx");
@@ -192,6 +196,7 @@ void historyScreen()
     windowButtonDelete(button_name(218).text);
     windowButtonDelete(button_name(30).text);
     dialog::releaseSpaceScreen();
+    interpretSetKeysEnabled(missionKeys);
     if (pause) {
         mainPauseGame(0);
     }

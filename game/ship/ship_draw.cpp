@@ -78,12 +78,21 @@ void faceViewer(Ship* ship)
     }
 }
 
+// The camera's place in the world. The bridge camera rides in the player's model, so its own
+// position is only an offset in the model's frame.
+Vec3 cameraInWorld(const Object3D* camera)
+{
+    Vec3 at;
+    objPointToWorld(at, camera, camera->pivot);
+    return at;
+}
+
 bool cameraInsideModel(const Ship* ship, const Viewport* view)
 {
     if (view == nullptr || view->camera == nullptr) {
         return false;
     }
-    return vecDistance(view->camera->position, ship->model->position) < ship->model->radius;
+    return vecDistance(cameraInWorld(view->camera), ship->model->position) < ship->model->radius;
 }
 
 void switchDetailLevel(Ship* ship, const Viewport* view)
@@ -91,7 +100,7 @@ void switchDetailLevel(Ship* ship, const Viewport* view)
     if (view == nullptr || view->camera == nullptr || ship->modelLevelCount <= 0) {
         return;
     }
-    const float distance = vecDistance(ship->model->position, view->camera->position);
+    const float distance = vecDistance(ship->model->position, cameraInWorld(view->camera));
     shipUseDetailLevel(ship, shipSelectDetailLevel(ship, distance));
 }
 

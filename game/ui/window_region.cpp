@@ -537,7 +537,11 @@ void windowRegionsTick()
             }
         }
     }
+    // Every value display is drawn and then put on the screen: the station screens read their
+    // input without the window layer's filters, so the filters' refresh alone would leave their
+    // gauges and animations in the window's buffer.
     win_register_draw_all();
+    win_register_refresh_all();
 }
 
 void windowTickControls() {}

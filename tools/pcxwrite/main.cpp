@@ -13,6 +13,8 @@
 //   frame     a one-pixel border, transparent inside
 //   disc      a filled disc
 //   ring      a circle two pixels thick
+//   hull      a ship seen from above, bow up, in the ring's square: a pointed hull between two
+//             engine nacelles, its edge bright and its inside dimmer (the damage displays' outline)
 //   reticle   corner brackets and a centre cross with a gap
 //   noise     speckles of random brightness over half the pixels
 //   pointerD  a small arrowhead near the edge pointing D degrees anticlockwise from the right
@@ -32,7 +34,7 @@ int main(int argc, char** argv)
 {
     if (argc != 5 && argc != 8) {
         std::cerr << "usage: pcxwrite OUT.pcx WIDTH HEIGHT "
-                     "solid|checker|gradient|panels|alpha|frame|disc|ring|reticle|noise|pointerD [R G B]\n";
+                     "solid|checker|gradient|panels|alpha|frame|disc|ring|hull|reticle|noise|pointerD [R G B]\n";
         return 2;
     }
     pcx::Picture p;
@@ -62,6 +64,30 @@ int main(int argc, char** argv)
     const bool pointer = pattern.rfind("pointer", 0) == 0 && pattern.size() > 7;
     const double heading = pointer ? std::atof(pattern.c_str() + 7) * 3.14159265358979 / 180.0 : 0.0;
     uint32_t seed = static_cast<uint32_t>(p.width * 7919 + p.height);
+    // The hull pattern's shape, in fractions of the square in the middle of the picture (where the
+    // ring is drawn): across from the centre line, along from the bow. It keeps a margin at the
+    // sides, where the HUD prints the shields' figures.
+    const auto in_hull = [&p](int x, int y) {
+        if (x < 0 || y < 0 || x >= p.width || y >= p.height) {
+            return false;
+        }
+        const double side = p.width < p.height ? p.width : p.height;
+        const double across = std::abs((x + 0.5 - p.width / 2.0) / side);
+        const double along = (y + 0.5 - (p.height - side) / 2.0) / side;
+        if (along < 0.0 || along > 1.0) {
+            return false;
+        }
+        double half = 0.16;
+        if (along < 0.35) {
+            half = 0.16 * along / 0.35;
+        } else if (along > 0.85) {
+            half = 0.16 * (1.0 - 0.5 * (along - 0.85) / 0.15);
+        }
+        const bool body = across <= half;
+        const bool nacelle = along >= 0.5 && along <= 0.95 && across >= 0.27 && across <= 0.39;
+        const bool pylon = along >= 0.62 && along <= 0.68 && across <= 0.27;
+        return body || nacelle || pylon;
+    };
     for (int y = 0; y < p.height; ++y) {
         for (int x = 0; x < p.width; ++x) {
             int v = 255;
@@ -74,6 +100,9 @@ int main(int argc, char** argv)
                 v = d <= radius ? 255 - static_cast<int>(96.0 * d / (radius > 0 ? radius : 1)) : 0;
             } else if (pattern == "ring") {
                 v = d <= radius && d > radius - 2.0 ? 255 : 0;
+            } else if (pattern == "hull") {
+                const bool edge = !in_hull(x - 1, y) || !in_hull(x + 1, y) || !in_hull(x, y - 1) || !in_hull(x, y + 1);
+                v = in_hull(x, y) ? (edge ? 255 : 150) : 0;
             } else if (pattern == "reticle") {
                 const int ax = x < p.width - 1 - x ? x : p.width - 1 - x;   // from the nearer side
                 const int ay = y < p.height - 1 - y ? y : p.height - 1 - y;

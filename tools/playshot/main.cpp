@@ -6,9 +6,12 @@
 //
 // --frames N       stop after N input requests (each runs one game frame), paced at 60 a second
 // --shot FILE      where the picture goes (default "game.bmp", in the game folder)
+// --shot-at AT:FILE  also the picture shown at request AT, in FILE (as often as wanted)
 // --click AT:X:Y   at request AT, the pointer moves to (X, Y) and the left button clicks
 // --key AT:CODE[:HOLD]  at request AT, the key of that scan code is pressed, and released HOLD
 //                  requests later (at once without HOLD): a held key (a weapon's fire) needs HOLD
+// --stations      every change of the station screen up ("station ID at REQUEST", 0 for none)
+//                  on standard error, to find the requests worth a picture in a recording
 // --step MS        a fixed time step: the clock advances MS milliseconds at every request and
 //                  nothing waits on the wall clock, so the same input plays the same game
 // --record FILE    the game's input recorder writes every key and mouse event to FILE
@@ -64,10 +67,17 @@ struct Action {
     int hold;  // keys: requests between the press and the release
 };
 
+struct Shot {
+    int at;
+    std::string file;
+};
+
 struct Options {
     int frames = 0;
+    std::vector<Shot> shots;
     std::string shot = "game.bmp";
     int step_ms = 0;
+    bool stations = false;
     std::string record;
     std::string play;
     int ships_ms = 0;
@@ -104,6 +114,16 @@ bool parse(int argc, char** argv, Options* o)
             o->frames = std::atoi(argv[++i]);
         } else if (std::strcmp(argv[i], "--shot") == 0 && value) {
             o->shot = argv[++i];
+        } else if (std::strcmp(argv[i], "--shot-at") == 0 && value) {
+            const char* colon = std::strchr(argv[++i], ':');
+            const int at = std::atoi(argv[i]);
+            if (colon == nullptr || colon[1] == '\0' || at <= 0) {
+                std::fprintf(stderr, "playshot: bad --shot-at %s\n", argv[i]);
+                return false;
+            }
+            o->shots.push_back(Shot{at, colon + 1});
+        } else if (std::strcmp(argv[i], "--stations") == 0) {
+            o->stations = true;
         } else if (std::strcmp(argv[i], "--step") == 0 && value) {
             o->step_ms = std::atoi(argv[++i]);
             if (o->step_ms <= 0) {
@@ -228,6 +248,14 @@ void tick()
     }
     ++g_requests;
     print_ships();
+    if (g_options.stations) {
+        static int shown = 0;
+        const int now = stationScreenIsUp() != 0 ? stationGetCurrent() : 0;
+        if (now != shown) {
+            shown = now;
+            std::fprintf(stderr, "playshot: station %d at %d\n", now, g_requests);
+        }
+    }
     if (g_requests == 1 && !g_options.play.empty() &&
         input_playback_start(g_options.play.c_str(), 0, nullptr) == 0) {
         std::fprintf(stderr, "playshot: cannot play %s\n", g_options.play.c_str());
@@ -260,9 +288,14 @@ void tick()
     if (g_requests == g_options.drop_shields_at) {
         drop_target_shields();
     }
+    for (const Shot& shot : g_options.shots) {
+        if (shot.at == g_requests && !save_shown_picture(shot.file)) {
+            g_shot_ok = false;
+        }
+    }
     if (!g_shot_taken && g_requests >= g_options.frames) {
         g_shot_taken = true;
-        g_shot_ok = save_shown_picture(g_options.shot);
+        g_shot_ok = save_shown_picture(g_options.shot) && g_shot_ok;
         mainQuit();
         g_quit_at = g_requests;
     }
@@ -291,7 +324,7 @@ void tick()
 int main(int argc, char** argv)
 {
     if (!parse(argc, argv, &g_options)) {
-        std::fprintf(stderr, "usage: playshot --frames N [--shot FILE] [--click AT:X:Y]... [--key AT:CODE]... [--step MS] [--record FILE | --play FILE] [--ships MS] [--drop-shields AT]\n");
+        std::fprintf(stderr, "usage: playshot --frames N [--shot FILE] [--shot-at AT:FILE]... [--stations] [--click AT:X:Y]... [--key AT:CODE]... [--step MS] [--record FILE | --play FILE] [--ships MS] [--drop-shields AT]\n");
         return 2;
     }
     if (host_init() != 0) {

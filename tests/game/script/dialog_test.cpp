@@ -2,6 +2,7 @@
 // before sayEnd, and a dialog that waits for more input than it was given is stopped (and the test
 // told so) instead of hanging. The interface library's keys, sounds and `tokenize` besides.
 #include "game/script/dialog.h"
+#include "game/script/interpret.h"
 #include "game/script/interpret_args.h"
 #include "game/script/interpret_sounds.h"
 #include "game/script/interpret_ui.h"
@@ -397,8 +398,9 @@ TEST_F(DialogTest, APictureFromTheSpaceViewTakesTheScreenLikeAStation)
 }
 
 // The message-history screen from the space view: the game pauses and the screen is taken while
-// it shows; Escape leaves the lines, the clear button empties the history; either way the bridge,
-// the fire keys and the game come back.
+// it shows, and the mission's own keys are off (a mission may bind Escape to leaving it); Escape
+// leaves the lines, the clear button empties the history; either way the bridge, the fire keys,
+// the mission's keys and the game come back.
 TEST_F(DialogTest, HistoryScreenKeepsOrClearsTheLines)
 {
     if (windowExists("fullscreen") == 0) {
@@ -420,10 +422,13 @@ TEST_F(DialogTest, HistoryScreenKeepsOrClearsTheLines)
     for (const Case& c : cases) {
         int requests = 0;
         bool taken = false;
+        int missionKeys = -1;
+        interpretSetKeysEnabled(1);
         g_on_request = [&] {
             ++requests;
             if (requests == 1) {
                 taken = ship->screenSet != &ship->ownScreens && mainIsPaused() != 0 && keyFireEnabled() == 0;
+                missionKeys = interpretKeysEnabled();
                 if (!c.clickClear) {
                     input_push_code(kEscape);
                 }
@@ -443,6 +448,8 @@ TEST_F(DialogTest, HistoryScreenKeepsOrClearsTheLines)
         historyScreen();
         g_on_request = nullptr;
         EXPECT_TRUE(taken) << c.clickClear;
+        EXPECT_EQ(missionKeys, 0) << "the history's Escape reached the mission's keys";
+        EXPECT_EQ(interpretKeysEnabled(), 1);
         EXPECT_LT(requests, 40) << "the screen ended by itself";
         EXPECT_EQ(historyIsEmpty(), c.empty) << c.clickClear;
         EXPECT_EQ(ship->screenSet, &ship->ownScreens);

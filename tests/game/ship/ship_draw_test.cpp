@@ -1,8 +1,11 @@
 #include "game/ship/ship_draw_levels.h"
 
 #include "engine/object.h"
+#include "engine/poly.h"
+#include "game/scene/lw.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
+#include "game/ship/ship_camera.h"
 #include "game/space/location.h"
 #include "game/ship/ship_draw.h"
 #include "game/ship/team.h"
@@ -255,6 +258,58 @@ TEST_F(ShipDrawPassTest, ACagedShipIsDrawnWithItsCage)
     EXPECT_NE(testdebug::text.find("Unable to find objects\\cage.lwo.\n"), std::string::npos) << testdebug::text;
     debug_set_output(saved);
     specialObjectsReset();
+    scene.Stop();
+    objFree(camera);
+}
+
+// The bridge camera rides in the player's model, its position an offset in the model's frame:
+// wherever the ship flies, the forward view from inside it does not draw its own hull (only the
+// look-around view does), and every ship's detail level follows its distance from the camera.
+TEST_F(ShipDrawPassTest, TheCameraInsideThePlayersModelIsMeasuredInTheWorld)
+{
+    testscreen::ScreenScene scene;
+    scene.Start("ship_draw_inside");
+    player->model->position = Vec3{5000.0f, 0.0f, 0.0f};
+    player->model->radius = 30.0f;
+    Object3D* camera = objNew();
+    camera->position = Vec3{0.0f, 2.0f, 5.0f};
+    objAttach(player->model, camera);
+    Viewport* view = mainAttach3DView(0, 0, 0, 640, 480);
+    viewportSetCamera(view, camera);
+    viewportSetCurrent(view);
+
+    polySetCurrentObject(nullptr);
+    EXPECT_EQ(shipDraw(player), 1);
+    EXPECT_EQ(polyGetCurrentObject(), nullptr) << "the forward view drew the player's own hull";
+    cameraSetLookMode(1);
+    shipDraw(player);
+    EXPECT_EQ(polyGetCurrentObject(), player->model) << "looking around from inside shows it";
+    cameraSetLookMode(0);
+
+    // A neighbour 100 ahead of the camera, 5100 from the origin, with a far level from 1000.
+    SceneAnimation near{};
+    SceneAnimation far{};
+    SceneAnimation* levels[2] = {&near, &far};
+    float ranges[2] = {0.0f, 1000.0f};
+    Ship* other = shipAt(2);
+    other->model->position = Vec3{5000.0f, 2.0f, 105.0f};
+    other->modelLevels = levels;
+    other->modelLevelDistances = ranges;
+    other->modelLevelCount = 2;
+    other->animatedModel = &far;
+    shipSetLODRange(1.0f);
+    shipDraw(other);
+    EXPECT_EQ(other->animatedModel, &near) << "a ship beside the camera is drawn in its near level";
+    other->model->position = Vec3{5000.0f, 2.0f, 2005.0f};
+    shipDraw(other);
+    EXPECT_EQ(other->animatedModel, &far);
+    other->animatedModel = nullptr;
+    other->modelLevels = nullptr;
+    other->modelLevelDistances = nullptr;
+    other->modelLevelCount = 0;
+
+    viewportSetCurrent(nullptr);
+    objDetach(camera);
     scene.Stop();
     objFree(camera);
 }

@@ -1,5 +1,6 @@
 // Built on its own, not batched with the other test files: its file-local names repeat theirs.
 #include "game/ui/region.h"
+#include "game/ui/widget.h"
 #include "game/ui/window.h"
 #include "game/ui/window_region.h"
 #include "game/ui/winmgr.h"
@@ -255,6 +256,34 @@ TEST_F(RegionTest, FiltersSeeEveryCodeAndConsumeIt)
     EXPECT_EQ(windowGetInput(), -1);
     EXPECT_EQ(g_seen, (std::vector<int>{66, -1})) << "filters also see -1 when there is no input";
     windowSystemStop();
+}
+
+// A value display drawn by its owner is drawn and then put on the screen by the region step of
+// every frame, also while input is read without the window layer's filters (a station screen's).
+Events g_display;
+void display_draw(void* owner)
+{
+    g_display.push_back(std::string(static_cast<const char*>(owner)) + " drawn");
+}
+void display_shown(void* owner)
+{
+    g_display.push_back(std::string(static_cast<const char*>(owner)) + " shown");
+}
+
+TEST_F(RegionTest, TheTickDrawsEveryValueDisplayAndPutsItOnTheScreen)
+{
+    g_display.clear();
+    static char gauge[] = "gauge";
+    const int slot = win_register_value(windowGetCurrentId(), 10, 10, display_draw, display_shown, gauge, 2064, 0);
+    ASSERT_GE(slot, 0);
+    windowRegionsTick();
+    EXPECT_EQ(g_display, (Events{"gauge drawn", "gauge shown"}));
+    windowRegionsOff();
+    g_display.clear();
+    windowRegionsTick();
+    EXPECT_EQ(g_display, (Events{"gauge drawn", "gauge shown"})) << "with the regions off as well";
+    windowRegionsOn();
+    win_unregister_value(slot);
 }
 
 }  // namespace
