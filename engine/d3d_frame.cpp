@@ -842,6 +842,11 @@ int32_t d3d_FogMode()
     return g_fog_mode;
 }
 
+int32_t d3d_FogForced()
+{
+    return g_forced_fog;
+}
+
 // ---- Emitters ------------------------------------------------------------------------------
 
 int d3d_DrawPoints(D3DTLVERTEX* v, int32_t n)

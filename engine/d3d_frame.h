@@ -84,6 +84,7 @@ void d3d_SetFog(int enable, int32_t colour_index, float start, float end, float 
 void d3d_SetFogColor(int32_t red, int32_t green, int32_t blue);
 void d3d_ForceFog(int on);
 int32_t d3d_FogMode();
+int32_t d3d_FogForced();
 
 // Emitters: they may rewrite the caller's vertices (fog, folded colours, overlay colour).
 int d3d_DrawPoints(D3DTLVERTEX* vertices, int32_t count);

@@ -60,6 +60,7 @@ struct HostDirectSound {
 namespace {
 
 std::atomic<int> g_manual{0};
+std::atomic<int> g_capture{0};
 constexpr int kDefaultRate = 22050;
 constexpr int kChunkFrames = 1024;
 constexpr uint32_t kWriteLeadMs = 10;
@@ -269,26 +270,36 @@ void stepped_mix(uint32_t ms)
     }
 }
 
+// Takes up to frames of the stepped clock's ring, oldest first; the frames taken. The device lock
+// is held.
+int take_ring(HostDirectSound* ds, int16_t* out, int frames)
+{
+    int taken = 0;
+    while (taken < frames && ds->steppedCount > 0) {
+        const int chunk = std::min({frames - taken, ds->steppedCount, kSteppedFrames - ds->steppedRead});
+        std::memcpy(out + 2 * taken, ds->stepped + 2 * ds->steppedRead, static_cast<size_t>(chunk) * 4);
+        ds->steppedRead = (ds->steppedRead + chunk) % kSteppedFrames;
+        ds->steppedCount -= chunk;
+        taken += chunk;
+    }
+    return taken;
+}
+
 void SDLCALL device_callback(void* user, Uint8* stream, int len)
 {
     auto* ds = static_cast<HostDirectSound*>(user);
-    if (g_manual.load(std::memory_order_relaxed) != 0 || !ds->outputPlaying) {
+    const bool stepped = host_clock_is_stepped();
+    if (g_manual.load(std::memory_order_relaxed) != 0 || !ds->outputPlaying ||
+        (stepped && g_capture.load(std::memory_order_relaxed) != 0)) {
         std::memset(stream, 0, static_cast<size_t>(len));
         return;
     }
-    if (host_clock_is_stepped()) {
+    if (stepped) {
         // What the clock's steps mixed; silence where they have not mixed enough.
         auto* out = reinterpret_cast<int16_t*>(stream);
-        int frames = len / 4;
-        while (frames > 0 && ds->steppedCount > 0) {
-            const int chunk = std::min({frames, ds->steppedCount, kSteppedFrames - ds->steppedRead});
-            std::memcpy(out, ds->stepped + 2 * ds->steppedRead, static_cast<size_t>(chunk) * 4);
-            ds->steppedRead = (ds->steppedRead + chunk) % kSteppedFrames;
-            ds->steppedCount -= chunk;
-            out += 2 * chunk;
-            frames -= chunk;
-        }
-        std::memset(out, 0, static_cast<size_t>(frames) * 4);
+        const int frames = len / 4;
+        const int taken = take_ring(ds, out, frames);
+        std::memset(out + 2 * taken, 0, static_cast<size_t>(frames - taken) * 4);
         return;
     }
     mix_locked(ds, reinterpret_cast<int16_t*>(stream), len / 4);
@@ -780,6 +791,20 @@ void host_ds_mix(HostDirectSound* ds, int16_t* out, int frames)
 void host_ds_set_manual_mix(int manual)
 {
     g_manual.store(manual != 0 ? 1 : 0);
+}
+
+void host_ds_capture_stepped(int capture)
+{
+    g_capture.store(capture != 0 ? 1 : 0);
+}
+
+int host_ds_take_stepped(HostDirectSound* ds, int16_t* out, int frames)
+{
+    if (ds == nullptr || out == nullptr || frames <= 0) {
+        return 0;
+    }
+    const DeviceLock lock(ds);
+    return take_ring(ds, out, frames);
 }
 
 int host_ds_output_rate(HostDirectSound* ds)

@@ -98,3 +98,10 @@ void host_ds_mix(HostDirectSound* ds, int16_t* out, int frames);
 // Non-zero: the device outputs silence and cursors move only through host_ds_mix.
 void host_ds_set_manual_mix(int manual);
 int host_ds_output_rate(HostDirectSound* ds);
+// Under the stepped clock, non-zero: the device outputs silence and what the clock's steps mixed
+// waits for host_ds_take_stepped instead, so a test hears exactly what the device would have
+// played, the sounds moving on with the steps as they do unheard.
+void host_ds_capture_stepped(int capture);
+// Takes up to frames of what the steps mixed and not taken yet, oldest first (16-bit stereo at the
+// output rate); the frames taken. The ring keeps about a third of a second: older frames are lost.
+int host_ds_take_stepped(HostDirectSound* ds, int16_t* out, int frames);

@@ -1,5 +1,7 @@
 #include "host/host_time.h"
 
+#include "host/host_timer.h"
+
 #include <time.h>
 
 #include <atomic>
@@ -7,7 +9,8 @@
 namespace {
 
 HostTickFn g_source = nullptr;
-bool g_stepped = false;
+// Read by the audio and timer threads as well.
+std::atomic<bool> g_stepped{false};
 // Read by the audio and timer threads as well as the game's.
 std::atomic<uint32_t> g_stepped_now{0};
 std::atomic<HostClockStepFn> g_step_hook{nullptr};
@@ -18,6 +21,7 @@ void stepped(uint32_t ms)
     if (const HostClockStepFn hook = g_step_hook.load(std::memory_order_acquire); hook != nullptr) {
         hook(ms);
     }
+    host_time_clock_stepped(ms);
 }
 
 uint64_t monotonic_ns()

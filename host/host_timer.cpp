@@ -1,5 +1,7 @@
 #include "host/host_timer.h"
 
+#include "host/host_time.h"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -16,6 +18,8 @@ struct Timer {
     HostTimerProc proc = nullptr;
     uintptr_t user = 0;
     bool stop = false;
+    // Stepped time since the last call made on the clock's steps.
+    uint32_t stepped = 0;
     std::thread thread;
 };
 
@@ -34,7 +38,7 @@ void run(std::shared_ptr<Timer> timer)
         if (g_wake.wait_until(lock, due, [&] { return timer->stop; })) {
             break;
         }
-        if (g_manual.load() == 0) {
+        if (g_manual.load() == 0 && !host_clock_is_stepped()) {
             lock.unlock();
             timer->proc(timer->id, 0, timer->user, 0, 0);
             lock.lock();
@@ -109,4 +113,33 @@ int host_time_event_count()
 void host_time_set_manual(int manual)
 {
     g_manual.store(manual != 0 ? 1 : 0);
+}
+
+void host_time_clock_stepped(uint32_t ms)
+{
+    if (g_manual.load() != 0) {
+        return;
+    }
+    std::unique_lock<std::mutex> lock(g_mutex);
+    for (const std::shared_ptr<Timer>& timer : g_timers) {
+        timer->stepped += ms;
+    }
+    // One call at a time with the lock let go: a procedure may kill its own timer or another, or
+    // start one (which waits for the next step).
+    for (;;) {
+        std::shared_ptr<Timer> due;
+        for (const std::shared_ptr<Timer>& timer : g_timers) {
+            if (!timer->stop && timer->stepped >= timer->period) {
+                due = timer;
+                break;
+            }
+        }
+        if (due == nullptr) {
+            return;
+        }
+        due->stepped -= due->period;
+        lock.unlock();
+        due->proc(due->id, 0, due->user, 0, 0);
+        lock.lock();
+    }
 }

@@ -18,5 +18,10 @@ uint32_t host_time_set_event(uint32_t periodMs, uint32_t resolutionMs, HostTimer
 int host_time_kill_event(uint32_t id);
 // Non-zero: timers stay alive but skip their calls, so tests can step the work by hand.
 void host_time_set_manual(int manual);
+// Under the stepped clock (host_time.h) the timers keep the game's time, not the machine's: their
+// threads skip their calls, and every period of stepped time calls a timer's procedure once, on
+// the thread that stepped the clock, so what a timer does (a fade ending a sound) comes at the
+// same steps whatever the machine's speed. Called by the stepped clock with each step.
+void host_time_clock_stepped(uint32_t ms);
 // Timers alive now.
 int host_time_event_count();

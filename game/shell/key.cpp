@@ -546,6 +546,10 @@ void keyInitFunctions()
 
 void keyResetSets()
 {
+    // The held-key pass starts due: a next game's clock may start below the time the last game's
+    // last pass left (keys held then would wait, and no rotation be damped, until it passes).
+    g_next_held = 0;
+    g_rotation_applied = false;
     free_stack();
     free_maps();
     keyPushSet(keyNewList(kGameKeyCodes));

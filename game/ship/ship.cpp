@@ -193,7 +193,8 @@ void shipSetName(Ship* ship, const char* name)
         return;
     }
     // The name may be the ship's own (repainting it): copied aside first.
-    char copy[sizeof ship->name];
+    // The whole buffer is copied: what follows the name is zeros, not whatever the stack held.
+    char copy[sizeof ship->name] = {};
     std::snprintf(copy, sizeof copy, "%s", name != nullptr ? name : "");
     std::memcpy(ship->name, copy, sizeof copy);
     shipPaintDecals(ship);

@@ -576,6 +576,8 @@ void mainMenuLoop(int startScreen, int page)
         mainPauseGame(1);
     }
     const int remembered = windowGetCurrent();
+    mouseLoadPointer("default.mdf");
+    mouseUpdatePointer();
     mouseShow();
     if (in_game) {
         ensure_fullscreen();
@@ -621,6 +623,7 @@ void mainMenuLoop(int startScreen, int page)
     }
     windowShow();
     windowDraw();
+    mouseUpdatePointer();
     stationClearShipLost();
 
     bool ship_deleted = false;
@@ -690,6 +693,8 @@ void mainMenuLoop(int startScreen, int page)
         }
     }
     mainPauseGame(0);
+    mouseLoadPointer("farlight.mdf");
+    mouseUpdatePointer();
     hand_over(g_menu.exit_state);
     g_menu.program = nullptr;
     std::memset(g_menu.procs, 0, sizeof g_menu.procs);

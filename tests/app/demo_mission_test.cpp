@@ -5,7 +5,7 @@
 // positions) at the same requests and reach the victory (BridgeMission); the losing one reaches
 // the defeat. No
 // ship may ever stand at a non-finite position, and LeakSanitizer checks the whole program at exit.
-// Listened to, the device stays silent and each request mixes its 25 ms through the mixer.
+// Listened to, the device stays silent and each request hears what the clock's steps mixed for it.
 //
 // With VH_RECORD_DEMO set to a folder, DemoMission.Record plays the mission by hand-written rules
 // (menus, briefing, the fight, the debriefing, quit) under the recorder instead, and writes
@@ -150,8 +150,11 @@ void expect_two_fresh_games(const std::filesystem::path& folder, const std::stri
     std::filesystem::copy(folder, beside, std::filesystem::copy_options::recursive);
     std::filesystem::create_directories(beside / "run");
     // The second game's tick count stands where the fresh process's starts: well past the first
-    // game's end, which the pause of the second game's menu jumps over.
-    constexpr uint32_t kSecondGameTicks = 10'000'000;
+    // game's end, which the pause of the second game's menu jumps over. The title's column scrolls
+    // on the tick count since the program's first title (a turn of its 452 rows at 16 a second is
+    // 28.25 s): a whole number of turns past the first game's start makes the after-mission title
+    // show it where the fresh process shows it.
+    const uint32_t kSecondGameTicks = Session{}.start_ticks + 354 * 28'250;
     Session fresh;
     fresh.play_from = second;
     fresh.start_ticks = kSecondGameTicks;
@@ -190,20 +193,13 @@ void expect_two_fresh_games(const std::filesystem::path& folder, const std::stri
     expect_same_game(reference, again, reference.title_left_at);
 }
 
-// Disabled while the second game still parts from a fresh one: its clocks, generators, camera
-// and every ship (position, radius, scale) match the fresh process's from the title through
-// request 952, yet the shown page differs from the briefing on (the pointer is drawn as a sliver
-// of its arrow at request 100 where the fresh process shows the whole arrow), and from request
-// 953 the player's ship drifts by thousandths from the fresh one's, so the game later plays out
-// otherwise (no victory): some pointer state and some later simulation state of the first game
-// still reach the second.
-TEST_F(DemoMission, DISABLED_TwoGamesInOneProcessPlayAsTwoFreshOnes)
+TEST_F(DemoMission, TwoGamesInOneProcessPlayAsTwoFreshOnes)
 {
     const std::string victory = place("victory.rec");
     expect_two_fresh_games(folder_, victory, Ending::Victory, victory, Ending::Victory);
 }
 
-TEST_F(DemoMission, DISABLED_TwoGamesInOneProcessPlayAsTwoFreshOnesAfterADefeat)
+TEST_F(DemoMission, TwoGamesInOneProcessPlayAsTwoFreshOnesAfterADefeat)
 {
     expect_two_fresh_games(folder_, place("defeat.rec"), Ending::Defeat, place("victory.rec"), Ending::Victory);
 }

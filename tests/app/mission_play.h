@@ -159,7 +159,7 @@ struct Session {
     std::string record_to;
     Goal goal = Goal::Leave;
     bool bot = false;
-    // Mixes each request's 25 ms of sound through the mixer (the device stays silent).
+    // Hears what the stepped clock mixed for the device in each request (the device stays silent).
     bool listen = false;
     PhaserBeam* last_beam = nullptr;
     int limit = kRequestLimit;
@@ -688,20 +688,20 @@ inline void on_playback_end(int)
     }
 }
 
-// The loudest sample of the request's 25 ms of mix; 0 without a sound device.
+// The loudest sample of what the stepped clock mixed since the last request (the request's 25 ms,
+// and the steps of any wait inside the frame); 0 without a sound device.
 inline int mix_peak()
 {
     HostDirectSound* ds = soundGetDirectSound();
     if (ds == nullptr) {
         return 0;
     }
-    const int frames = host_ds_output_rate(ds) * static_cast<int>(kStepMs) / 1000;
-    static std::vector<int16_t> mix;
-    mix.assign(static_cast<size_t>(frames) * 2, 0);
-    host_ds_mix(ds, mix.data(), frames);
+    static std::vector<int16_t> mix(2 * 8192);
     int peak = 0;
-    for (const int16_t sample : mix) {
-        peak = std::max(peak, std::abs(static_cast<int>(sample)));
+    for (int frames; (frames = host_ds_take_stepped(ds, mix.data(), 8192)) > 0;) {
+        for (int i = 0; i < 2 * frames; ++i) {
+            peak = std::max(peak, std::abs(static_cast<int>(mix[static_cast<size_t>(i)])));
+        }
     }
     return peak;
 }
@@ -872,7 +872,7 @@ inline void play(const std::filesystem::path& folder, Session& run)
     // The C library's generator starts every process at the same state; so does every run.
     std::srand(1);
     host_set_stepped_clock(true, run.start_ticks);
-    host_ds_set_manual_mix(run.listen ? 1 : 0);
+    host_ds_capture_stepped(run.listen ? 1 : 0);
     // The quit flag of a previous run in this process goes with the rest of the frame state.
     mainResetFrameState();
     // With VH_MISSION_LOG set to a file, the game's debug output goes there; each game process

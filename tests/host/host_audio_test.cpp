@@ -214,6 +214,34 @@ TEST_F(HostMixer, UnderTheSteppedClockSoundsMoveOnlyWithTheSteps)
     host_set_stepped_clock(false, 0);
 }
 
+// Listened to under the stepped clock, the steps' mix waits for the test: the device takes none
+// of it, every step's share is there (25 ms at 22050 Hz is 551.25 frames: the quarters add up),
+// and the sounds move on exactly as they do unheard.
+TEST_F(HostMixer, ACapturedStepMixIsTakenByTheTestNotTheDevice)
+{
+    host_ds_set_manual_mix(0);
+    host_ds_capture_stepped(1);
+    host_set_stepped_clock(true, 1000);
+    ASSERT_EQ(host_dsb_play(primary, HOST_DSBPLAY_LOOPING), HOST_DS_OK);
+    HostSoundBuffer* b = make(std::vector<int16_t>(kRate, 1000), 1, kRate);
+    ASSERT_EQ(host_dsb_play(b, 0), HOST_DS_OK);
+    for (int step = 0; step < 4; ++step) {
+        host_clock_step(25);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));  // the device's callback runs meanwhile
+    std::vector<int16_t> out(2 * 4096, 0);
+    EXPECT_EQ(host_ds_take_stepped(ds, out.data(), 2000), 2000);
+    EXPECT_EQ(host_ds_take_stepped(ds, out.data() + 2 * 2000, 4096 - 2000), 205) << "100 ms is 2205 frames";
+    EXPECT_EQ(host_ds_take_stepped(ds, out.data(), 4096), 0) << "nothing is taken twice";
+    EXPECT_EQ(out[0], 1000);
+    EXPECT_EQ(out[2 * 2204 + 1], 1000);
+    uint32_t play = 0;
+    ASSERT_EQ(host_dsb_get_current_position(b, &play, nullptr), HOST_DS_OK);
+    EXPECT_EQ(play, 2u * 2205u);
+    host_set_stepped_clock(false, 0);
+    host_ds_capture_stepped(0);
+}
+
 TEST_F(HostMixer, LocksPastTheEndOfTheRingComeInTwoRegions)
 {
     HostSoundBuffer* b = make(std::vector<int16_t>(8, 0), 1, kRate);
@@ -340,6 +368,46 @@ TEST(HostTimer, RunsPeriodicallyUntilKilledFromEitherThread)
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(selfTicks, 1);
+}
+
+// Under the stepped clock a timer keeps the steps' time: no call by the machine's time, one call a
+// period of steps on the stepping thread, the remainder carried to the next step, and a
+// procedure may kill its own timer there.
+TEST(HostTimer, UnderTheSteppedClockTimersRunOnTheSteps)
+{
+    struct Count {
+        int ticks = 0;
+        std::thread::id thread;
+        uint32_t killAt = 0;
+    };
+    static Count count;
+    count = Count{};
+    auto proc = [](uint32_t id, uint32_t, uintptr_t, uintptr_t, uintptr_t) {
+        ++count.ticks;
+        count.thread = std::this_thread::get_id();
+        if (count.killAt != 0 && static_cast<uint32_t>(count.ticks) == count.killAt) {
+            host_time_kill_event(id);
+        }
+    };
+    const int before = host_time_event_count();
+    host_set_stepped_clock(true, 1000);
+    const uint32_t id = host_time_set_event(40, 10, proc, 0, HOST_TIME_PERIODIC);
+    ASSERT_NE(id, 0u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(count.ticks, 0) << "the machine's time ran the timer";
+    host_clock_step(25);
+    EXPECT_EQ(count.ticks, 0);
+    host_clock_step(25);
+    EXPECT_EQ(count.ticks, 1);
+    EXPECT_EQ(count.thread, std::this_thread::get_id());
+    host_sleep_ms(110);  // a wait on the stepped clock: 10 left over and 110 make three periods
+    EXPECT_EQ(count.ticks, 4);
+    count.killAt = 5;
+    host_clock_step(400);
+    EXPECT_EQ(count.ticks, 5) << "the timer killed itself at its fifth call";
+    EXPECT_EQ(host_time_event_count(), before);
+    EXPECT_EQ(host_time_kill_event(id), 1);
+    host_set_stepped_clock(false, 0);
 }
 
 }  // namespace

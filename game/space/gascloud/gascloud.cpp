@@ -350,4 +350,7 @@ void gascloudFreeAll()
     }
     g_cache.clear();
     g_current = nullptr;
+    // The clouds' view asked every frame for fog; without clouds the next space starts unfogged,
+    // as the program's first did.
+    d3d_ForceFog(0);
 }

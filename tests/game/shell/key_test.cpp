@@ -369,6 +369,32 @@ TEST_F(KeyTest, HeldKeysRunOncePerDuePassAndConsumeTheirCode)
     EXPECT_NEAR(g_ship.angularVelocity[2], 1.0f - 4 * 0.02f, 1e-5f);
 }
 
+// A game left late on its clock: the next game starts its clock over (from the first game's
+// start), and its held keys run from its first pass.
+TEST_F(KeyTest, LeavingSpaceLetsTheNextGamesHeldKeysRunAtOnce)
+{
+    const auto install = [] {
+        int* direct = keyNewList(kScanCodes);
+        direct[67] = kChatMacro1;
+        keyInstallSets(keyNewList(kGameKeyCodes), direct, keyNewList(kScanCodes));
+    };
+    install();
+    press(67);
+    timeSetClock(500.0);
+    pass(-1);
+    release(67);
+    EXPECT_EQ(g_calls, (std::vector<int>{kChatMacro1}));
+
+    keyResetSets();  // leaving space
+    timeSetClock(1.0);
+    install();
+    g_calls.clear();
+    press(67);
+    pass(-1);
+    release(67);
+    EXPECT_EQ(g_calls, (std::vector<int>{kChatMacro1})) << "the held pass waited for the last game's time";
+}
+
 TEST_F(KeyTest, BlockedPassRunsOnlyEscAndKeyMapItems)
 {
     int* set = keyNewList(kGameKeyCodes);

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "engine/d3d_frame.h"
 #include "engine/engine.h"
 #include "engine/object.h"
 #include "game/base/config.h"
@@ -127,6 +128,17 @@ TEST_F(GasCloudTest, BadDefinitionsAreDiscardedWithTheirLine)
     cloud = gascloudParse(("Failure " + longName + " 1 2\n").c_str());
     ASSERT_NE(cloud, nullptr);
     EXPECT_EQ(std::string(cloud->effects->name), longName.substr(0, kGasNameSize - 1));
+}
+
+// Drawing the clouds forces fog on every later frame; freeing them (leaving space) lets the next
+// space start without it, as the first space did.
+TEST_F(GasCloudTest, FreeingTheCloudsEndsTheirForcedFog)
+{
+    ASSERT_EQ(d3d_FogForced(), 0);
+    gascloudDraw();
+    EXPECT_EQ(d3d_FogForced(), 1);
+    gascloudFreeAll();
+    EXPECT_EQ(d3d_FogForced(), 0);
 }
 
 TEST_F(GasCloudTest, GeometryPiecesAreTheSpheresTheFileHolds)

@@ -234,6 +234,23 @@ TEST_F(MainMenuTest, EscapeOnTheTitleLeadsByPage)
     EXPECT_EQ(exported("got4"), 0);
 }
 
+// The menu puts up the menu pointer as it starts and asks for the flight pointer as it ends: a
+// game after the first starts its menus with the pointer a fresh program shows, not with what
+// the last game's screens left. (Neither file is in this folder: each is asked for by name.)
+TEST_F(MainMenuTest, TheMenuPointerIsUpWhileTheMenuRuns)
+{
+    size_t asked = std::string::npos;
+    run(0, -1, [&asked](int pass) {
+        if (pass == 4) {
+            asked = testdebug::text.find("Can't find default.mdf");
+            EXPECT_EQ(testdebug::text.find("farlight.mdf"), std::string::npos);
+            mainMenuSetExitState(4);
+        }
+    });
+    ASSERT_NE(asked, std::string::npos) << "the menu never asked for its pointer";
+    EXPECT_NE(testdebug::text.find("Can't find farlight.mdf", asked), std::string::npos);
+}
+
 TEST_F(MainMenuTest, EscapeOnTheQuitConfirmationDoesNothing)
 {
     run(0, kMenuQuit, [](int pass) {
