@@ -37,6 +37,13 @@ uint32_t g_frameSerial = 1;
 bool g_dynamic = true;
 // The active lights that can reach the node being lit (all of them until a node narrows it).
 Light* g_nodeLights[kMaxActiveLights + 1] = {};
+// Changes whenever the node's list or its lights' kinds, colours, intensities or directions in the
+// node's frame may have changed: the vertex lighting's copy of them is taken again then.
+uint64_t g_nodeSerial = 1;
+// The node whose frame the list's directions are still to be brought into (see
+// lightsToObjectFrame).
+const Object3D* g_directionsNode = nullptr;
+bool g_directionsPending = false;
 
 constexpr double kPulseTable[16] = {1.0, 1.3827, 1.7071, 1.9234, 2.0, 1.9234, 1.7071, 1.3827,
                                     1.0, 1.3827, 1.7071, 1.9234, 2.0, 1.9234, 1.7071, 1.3827};
@@ -67,16 +74,16 @@ float flicker(int which)
     return g_flickerValue[which];
 }
 
+// Asked for at every lit vertex: the frame's time is read only by the patterns that follow it.
 float patternValue(int pattern)
 {
-    const double t = frameTime();
     switch (pattern) {
     case 1:
         return flicker(0);
     case 2:
-        return (static_cast<int64_t>(std::floor(8.0 * t)) & 7) == 0 ? 1.0f : 0.0f;
+        return (static_cast<int64_t>(std::floor(8.0 * frameTime())) & 7) == 0 ? 1.0f : 0.0f;
     case 3: {
-        const double x = 2.0 * t;
+        const double x = 2.0 * frameTime();
         const int64_t n = static_cast<int64_t>(std::floor(x));
         if ((n & 2) != 0) {
             return 0.0f;
@@ -88,7 +95,7 @@ float patternValue(int pattern)
     case 5:
         return flicker(2);
     case 6: {
-        const int64_t a = std::llround(16.0 * t) & 15;
+        const int64_t a = std::llround(16.0 * frameTime()) & 15;
         return static_cast<float>(a < 8 ? a / 7.0 : (15 - a) / 7.0);
     }
     default:
@@ -257,6 +264,8 @@ int lightInit()
     g_ambientIndex = 0;
     g_active[0] = nullptr;
     g_nodeLights[0] = nullptr;
+    g_nodeSerial += 1;
+    g_directionsPending = false;
     for (float& level : g_levels) {
         level = 1.0f;
     }
@@ -279,6 +288,8 @@ void lightShutdown()
     }
     g_active[0] = nullptr;
     g_nodeLights[0] = nullptr;
+    g_nodeSerial += 1;
+    g_directionsPending = false;
 }
 
 Light* lightNew(float intensity, float x, float y, float z)
@@ -329,6 +340,7 @@ int lightFree(Light* light)
         light->next->previous = light->previous;
     }
     g_count -= 1;
+    g_nodeSerial += 1;
     // The active lists must never hold a freed light.
     for (Light** list : {g_active, g_nodeLights}) {
         for (int i = 0; list[i] != nullptr; ++i) {
@@ -401,6 +413,7 @@ void lightRotate(Light* light, float ax, float ay, float az)
 
 void lightSetIntensity(Light* light, float value)
 {
+    g_nodeSerial += 1;
     value = limitIntensity(value);
     light->intensity = light->currentIntensity = value;
     if (value != 0.0f) {
@@ -432,6 +445,7 @@ void lightMakePoint(Light* light)
     light->range = 256.0f;
     light->rangeSquared = 65536.0f;
     light->flags |= kLightPoint;
+    g_nodeSerial += 1;
 }
 
 void lightSetRange(Light* light, float range)
@@ -442,6 +456,7 @@ void lightSetRange(Light* light, float range)
 
 void lightSetColor(Light* light, float r, float g, float b)
 {
+    g_nodeSerial += 1;
     light->colour[0] = r;
     light->colour[1] = g;
     light->colour[2] = b;
@@ -449,6 +464,8 @@ void lightSetColor(Light* light, float r, float g, float b)
 
 float* lightColorOf(Light* light)
 {
+    // The caller may write the colour through the pointer.
+    g_nodeSerial += 1;
     return light->colour;
 }
 
@@ -513,6 +530,8 @@ int lightGetDynamic()
 void lightUpdateActive()
 {
     g_frameSerial += 1;
+    g_nodeSerial += 1;
+    g_directionsPending = false;
     if (!g_dynamic) {
         g_active[0] = nullptr;
         g_nodeLights[0] = nullptr;
@@ -563,13 +582,16 @@ void lightClearItems()
 
 // Vertices are lit by the active lights alone, so only they (and their items) are brought into
 // the node's frame: a battle's hundreds of shot and beam lights would otherwise be transformed
-// for every node drawn, to be read by nothing.
+// for every node drawn, to be read by nothing. The directions of the node's lights are brought
+// over when its first vertex is lit: a node whose polygons all face away or lie off screen
+// needs none.
 void lightsToObjectFrame(const Object3D* node)
 {
     // A point light farther from the node's origin than its reach plus the node's farthest point
     // lights none of its vertices: it is left out of the node's list, and so costs nothing per
     // vertex.
     const float extent = node != nullptr ? node->maxPointDistance : 0.0f;
+    g_nodeSerial += 1;
     int kept = 0;
     for (int i = 0; g_active[i] != nullptr; ++i) {
         Light* light = g_active[i];
@@ -584,7 +606,6 @@ void lightsToObjectFrame(const Object3D* node)
         if (reaches) {
             g_nodeLights[kept++] = light;
         }
-        worldToLocal(node, light->direction, light->localDirection, false);
         if (light->itemCount == 1 && light->item != nullptr) {
             Light* item = light->item;
             if ((item->flags & kLightPoint) != 0) {
@@ -594,6 +615,8 @@ void lightsToObjectFrame(const Object3D* node)
         }
     }
     g_nodeLights[kept] = nullptr;
+    g_directionsNode = node;
+    g_directionsPending = true;
 }
 
 void lightSelectModulation(int code)
@@ -630,16 +653,110 @@ inline float dot(const Vec3& a, const Vec3& b)
 }
 
 // What each directional light of the node's list adds at a normal and diffuse factor: the corners
-// of a flat polygon share both, so the polygon's first corner works it out for the rest.
+// of a flat polygon share both, so the polygon's first corner works it out for the rest. Where
+// the list holds no point light a corner's lighting is its start plus the lit lights' shares in
+// the list's order.
 struct DirectionalTerms {
     bool polygon = false;  // between lightStartPolygon and lightEndPolygon
     bool valid = false;
+    uint64_t serial = 0;  // the node's list they were worked out for
     float normal[3] = {};
     float diffuse = 0.0f;
     bool lit[kMaxActiveLights] = {};
     float add[kMaxActiveLights][3] = {};
+    bool hasPoint = false;
+    int litCount = 0;
+    float litAdd[kMaxActiveLights][3] = {};  // the lit lights' shares, in the list's order
+    // The last corner lit from these terms by directional lights alone: its start (modulated
+    // colour plus ambient) and its result. A flat polygon's corners mostly share their start.
+    bool lastValid = false;
+    float lastStart[3] = {};
+    float lastOut[3] = {};
 };
 DirectionalTerms g_terms;
+
+using V4 = float __attribute__((vector_size(16)));
+
+// The directional lights of the node's list, in its order, with their directions in the node's
+// frame, intensities and colours in four-light columns (zero past the last: such a lane lights
+// nothing).
+struct NodeDirections {
+    uint64_t serial = 0;
+    bool hasPoint = false;
+    int count = 0;
+    int index[kMaxActiveLights] = {};  // place in g_nodeLights
+    V4 x[kMaxActiveLights / 4] = {};
+    V4 y[kMaxActiveLights / 4] = {};
+    V4 z[kMaxActiveLights / 4] = {};
+    V4 intensity[kMaxActiveLights / 4] = {};
+    V4 colour[3][kMaxActiveLights / 4] = {};
+};
+NodeDirections g_directions;
+
+const NodeDirections& nodeDirections()
+{
+    NodeDirections& d = g_directions;
+    if (d.serial == g_nodeSerial) {
+        return d;
+    }
+    d.serial = g_nodeSerial;
+    d.hasPoint = false;
+    d.count = 0;
+    const bool bring = g_directionsPending;
+    g_directionsPending = false;
+    float x[kMaxActiveLights] = {};
+    float y[kMaxActiveLights] = {};
+    float z[kMaxActiveLights] = {};
+    float intensity[kMaxActiveLights] = {};
+    float colour[3][kMaxActiveLights] = {};
+    for (int i = 0; g_nodeLights[i] != nullptr; ++i) {
+        const Light* light = g_nodeLights[i];
+        if ((light->flags & kLightPoint) != 0) {
+            d.hasPoint = true;
+            continue;
+        }
+        const Vec3& v = bring ? light->direction : light->localDirection;
+        x[d.count] = v.x;
+        y[d.count] = v.y;
+        z[d.count] = v.z;
+        intensity[d.count] = light->currentIntensity;
+        for (int c = 0; c < 3; ++c) {
+            colour[c][d.count] = light->colour[c];
+        }
+        d.index[d.count++] = i;
+    }
+    std::memcpy(d.x, x, sizeof x);
+    std::memcpy(d.y, y, sizeof y);
+    std::memcpy(d.z, z, sizeof z);
+    std::memcpy(d.intensity, intensity, sizeof intensity);
+    std::memcpy(d.colour, colour, sizeof colour);
+    if (bring) {
+        // worldToLocal for every direction at once, four lights a lane each: from the root down,
+        // each node's transposed orientation, every lane summed as matTransformTransposed sums it.
+        const Object3D* chain[64];
+        int depth = 0;
+        for (const Object3D* n = g_directionsNode; n != nullptr && depth < 64; n = n->parent) {
+            chain[depth++] = n;
+        }
+        const int columns = (d.count + 3) / 4;
+        for (int i = depth - 1; i >= 0; --i) {
+            const float(&m)[3][3] = chain[i]->orientation.m;
+            for (int c = 0; c < columns; ++c) {
+                const V4 vx = d.x[c];
+                const V4 vy = d.y[c];
+                const V4 vz = d.z[c];
+                d.x[c] = m[0][0] * vx + m[1][0] * vy + m[2][0] * vz;
+                d.y[c] = m[0][1] * vx + m[1][1] * vy + m[2][1] * vz;
+                d.z[c] = m[0][2] * vx + m[1][2] * vy + m[2][2] * vz;
+            }
+        }
+        for (int k = 0; k < d.count; ++k) {
+            Light* light = g_nodeLights[d.index[k]];
+            light->localDirection = Vec3{d.x[k / 4][k % 4], d.y[k / 4][k % 4], d.z[k / 4][k % 4]};
+        }
+    }
+    return d;
+}
 
 bool sameBits(float a, float b)
 {
@@ -648,30 +765,53 @@ bool sameBits(float a, float b)
 
 void directionalTerms(const Vec3& normal, float diffuse)
 {
-    if (g_terms.polygon && g_terms.valid && sameBits(g_terms.normal[0], normal.x) && sameBits(g_terms.normal[1], normal.y) &&
+    if (g_terms.polygon && g_terms.valid && g_terms.serial == g_nodeSerial && sameBits(g_terms.normal[0], normal.x) && sameBits(g_terms.normal[1], normal.y) &&
         sameBits(g_terms.normal[2], normal.z) && sameBits(g_terms.diffuse, diffuse)) {
         return;
     }
     g_terms.valid = true;
+    g_terms.lastValid = false;
+    g_terms.serial = g_nodeSerial;
     g_terms.normal[0] = normal.x;
     g_terms.normal[1] = normal.y;
     g_terms.normal[2] = normal.z;
     g_terms.diffuse = diffuse;
-    for (int i = 0; g_nodeLights[i] != nullptr; ++i) {
-        const Light* light = g_nodeLights[i];
-        if ((light->flags & kLightPoint) != 0) {
+    const NodeDirections& d = nodeDirections();
+    g_terms.hasPoint = d.hasPoint;
+    if (d.hasPoint) {
+        std::fill(std::begin(g_terms.lit), std::end(g_terms.lit), false);
+    }
+    int litCount = 0;
+    // Four lights at a time, each lane as vecDot sums it and as a light's share is worked out
+    // alone: the direction runs away from the light, so the faces it lights look against it.
+    for (int j = 0; j < d.count; j += 4) {
+        const int col = j / 4;
+        const V4 n = -(normal.x * d.x[col] + normal.y * d.y[col] + normal.z * d.z[col]);
+        unsigned facing = 0;
+        for (int k = 0; k < 4; ++k) {
+            facing |= static_cast<unsigned>(n[k] > 0.0f) << k;
+        }
+        if (facing == 0) {
             continue;
         }
-        // The direction runs away from the light: the faces it lights look against it.
-        const float n = -dot(normal, light->localDirection);
-        g_terms.lit[i] = n > 0.0f;
-        if (g_terms.lit[i]) {
-            const float h = diffuse * light->currentIntensity * n;
+        const V4 h = diffuse * d.intensity[col] * n;
+        const V4 add[3] = {h * d.colour[0][col], h * d.colour[1][col], h * d.colour[2][col]};
+        for (; facing != 0; facing &= facing - 1) {
+            const int k = __builtin_ctz(facing);
             for (int c = 0; c < 3; ++c) {
-                g_terms.add[i][c] = h * light->colour[c];
+                g_terms.litAdd[litCount][c] = add[c][k];
+            }
+            ++litCount;
+            if (d.hasPoint) {
+                const int i = d.index[j + k];
+                g_terms.lit[i] = true;
+                for (int c = 0; c < 3; ++c) {
+                    g_terms.add[i][c] = add[c][k];
+                }
             }
         }
     }
+    g_terms.litCount = litCount;
 }
 
 }  // namespace
@@ -697,8 +837,36 @@ float lightAtVertex(const Vec3& point, const Vec3& normal, const Object3D* /*nod
     for (int i = 0; i < 3; ++i) {
         out[i] = m * colourIn[i] + g_ambientColour[i] * g_ambient;
     }
-    if (g_nodeLights[0] != nullptr) {
-        directionalTerms(normal, diffuse);
+    if (g_nodeLights[0] == nullptr) {
+        for (int i = 0; i < 3; ++i) {
+            colourOut[i] = out[i];
+        }
+        return 1.0f;
+    }
+    directionalTerms(normal, diffuse);
+    if (!g_terms.hasPoint) {
+        // Directional lights alone: the lit shares in the list's order.
+        if (g_terms.lastValid && sameBits(g_terms.lastStart[0], out[0]) && sameBits(g_terms.lastStart[1], out[1]) &&
+            sameBits(g_terms.lastStart[2], out[2])) {
+            for (int i = 0; i < 3; ++i) {
+                colourOut[i] = g_terms.lastOut[i];
+            }
+            return 1.0f;
+        }
+        for (int i = 0; i < 3; ++i) {
+            g_terms.lastStart[i] = out[i];
+        }
+        for (int k = 0; k < g_terms.litCount; ++k) {
+            for (int c = 0; c < 3; ++c) {
+                out[c] += g_terms.litAdd[k][c];
+            }
+        }
+        for (int i = 0; i < 3; ++i) {
+            g_terms.lastOut[i] = out[i];
+            colourOut[i] = out[i];
+        }
+        g_terms.lastValid = g_terms.polygon;
+        return 1.0f;
     }
     for (int i = 0; g_nodeLights[i] != nullptr; ++i) {
         const Light* light = g_nodeLights[i];

@@ -1063,17 +1063,10 @@ HostResult host_device_execute(HostDevice* device, HostExecuteBuffer* buffer, Ho
             break;
         case kOpTriangle:
             prepare(device, has_depth);
-            for (uint32_t i = 0; i < ins.count; ++i, entry += ins.size) {
-                HostTriangle tri{};
-                if (ins.size < sizeof(tri)) {
-                    return kHostErrBadInstruction;
-                }
-                std::memcpy(&tri, entry, sizeof(tri));
-                if (vertex_ok(tri.v1) && vertex_ok(tri.v2) && vertex_ok(tri.v3)) {
-                    raster_triangle_filled(target, device->setup, verts[tri.v1], verts[tri.v2], verts[tri.v3],
-                                           tri.flags);
-                }
+            if (ins.count > 0 && ins.size < sizeof(HostTriangle)) {
+                return kHostErrBadInstruction;
             }
+            raster_triangles(target, device->setup, verts, vert_count, entry, ins.count, ins.size);
             break;
         default:
             return kHostErrBadInstruction;

@@ -9,10 +9,9 @@
 namespace raster_kernels {
 
 template <unsigned F>
-void triangle(const RasterTarget& t, const RasterSetup& s, const HostTLVertex& a, const HostTLVertex& b,
-              const HostTLVertex& c)
+void triangle(const TriangleContext& ctx, const HostTLVertex& a, const HostTLVertex& b, const HostTLVertex& c)
 {
-    triangle_body<F, false>(t, s, a, b, c);
+    triangle_body<F, false>(ctx, a, b, c);
 }
 
 template <unsigned... I>
@@ -276,7 +275,40 @@ void raster_triangle(const RasterTarget& t, const RasterSetup& s, const HostTLVe
     if ((kind & kGouraud) != 0 && a.color == b.color && a.color == c.color) {
         kind &= ~kGouraud;
     }
-    (*g_triangles)[kind](t, s, a, b, c);
+    TriangleContext ctx;
+    triangle_context(t, s, &ctx);
+    (*g_triangles)[kind](ctx, a, b, c);
+}
+
+void raster_triangles(const RasterTarget& t, const RasterSetup& s, const HostTLVertex* vertices, size_t vertex_count,
+                      const uint8_t* entries, uint32_t count, uint32_t stride)
+{
+    if (!s.draws) {
+        return;
+    }
+    const bool solid = s.state.fill_mode != kFillPoint && s.state.fill_mode != kFillWireframe;
+    TriangleContext ctx;
+    triangle_context(t, s, &ctx);
+    // Both kinds a triangle of these states may take, chosen once for the draw.
+    const TriangleFn shaded = (*g_triangles)[s.span_kind];
+    const TriangleFn one_colour = (*g_triangles)[s.span_kind & ~kGouraud];
+    for (uint32_t i = 0; i < count; ++i, entries += stride) {
+        HostTriangle tri;
+        std::memcpy(&tri, entries, sizeof tri);
+        if (tri.v1 >= vertex_count || tri.v2 >= vertex_count || tri.v3 >= vertex_count) {
+            continue;
+        }
+        const HostTLVertex& a = vertices[tri.v1];
+        const HostTLVertex& b = vertices[tri.v2];
+        const HostTLVertex& c = vertices[tri.v3];
+        if (!solid) {
+            raster_triangle_filled(t, s, a, b, c, tri.flags);
+        } else if (a.color == b.color && a.color == c.color) {
+            one_colour(ctx, a, b, c);
+        } else {
+            shaded(ctx, a, b, c);
+        }
+    }
 }
 
 void raster_line(const RasterTarget& t, const RasterSetup& s, const HostTLVertex& va, const HostTLVertex& vb)

@@ -4,6 +4,7 @@
 // Used by the execute-buffer executor in host_d3d.cpp and by the benchmarks.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "host/host_d3d.h"
@@ -79,3 +80,8 @@ void raster_point(const RasterTarget& target, const RasterSetup& setup, const Ho
 // A triangle as its fill mode says: solid, its enabled edges as lines, or its corners.
 void raster_triangle_filled(const RasterTarget& target, const RasterSetup& setup, const HostTLVertex& a,
                             const HostTLVertex& b, const HostTLVertex& c, uint16_t flags);
+// The triangles of one instruction, each as raster_triangle_filled draws it: count entries of
+// stride bytes (at least a HostTriangle's eight), each starting with a HostTriangle. A triangle
+// naming a vertex at or past vertex_count is left out.
+void raster_triangles(const RasterTarget& target, const RasterSetup& setup, const HostTLVertex* vertices,
+                      size_t vertex_count, const uint8_t* entries, uint32_t count, uint32_t stride);

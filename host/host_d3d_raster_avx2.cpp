@@ -5,10 +5,10 @@
 namespace raster_kernels {
 
 template <unsigned F>
-[[gnu::target("avx2")]] void triangle_avx2(const RasterTarget& t, const RasterSetup& s, const HostTLVertex& a,
-                                           const HostTLVertex& b, const HostTLVertex& c)
+[[gnu::target("avx2")]] void triangle_avx2(const TriangleContext& ctx, const HostTLVertex& a, const HostTLVertex& b,
+                                           const HostTLVertex& c)
 {
-    triangle_body<F, true>(t, s, a, b, c);
+    triangle_body<F, true>(ctx, a, b, c);
 }
 
 template <unsigned... I>

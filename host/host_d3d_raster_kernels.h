@@ -52,8 +52,19 @@ struct SpanConst {
     uint32_t alpha_lo, alpha_hi, alpha_invert;
 };
 
-using TriangleFn = void (*)(const RasterTarget& t, const RasterSetup& s, const HostTLVertex& a, const HostTLVertex& b,
-                            const HostTLVertex& c);
+// What every triangle of one draw shares: the target, the states and the values the spans and
+// the set-up derive from them, worked out once per draw rather than once per triangle.
+struct TriangleContext {
+    RasterTarget target;
+    const RasterSetup* setup;
+    SpanConst k;
+    // How far inside their ranges a span's lanes must end for its steps to carry them there:
+    // truncation costs under a unit per pixel, over at most the clip rectangle's width.
+    float margin;
+};
+
+using TriangleFn = void (*)(const TriangleContext& c, const HostTLVertex& a, const HostTLVertex& b,
+                            const HostTLVertex& c3);
 
 inline uint16_t pack565(uint32_t r, uint32_t g, uint32_t b)
 {
@@ -81,6 +92,17 @@ using V8f = float __attribute__((vector_size(32)));
     return reinterpret_cast<V8u>(c);
 }
 
+// The new value where a pixel passes, else the old one (one blend instruction for eight lanes).
+[[gnu::always_inline]] inline uint32_t merge(uint32_t pass, uint32_t now, uint32_t old)
+{
+    return (now & pass) | (old & ~pass);
+}
+
+[[gnu::always_inline]] inline V8u merge(V8u pass, V8u now, V8u old)
+{
+    return reinterpret_cast<V8i>(pass) < 0 ? now : old;
+}
+
 // The type a product of colours (never over 255 x 256) is cast to: 16 bits for single pixels,
 // which lets the vectoriser keep their arithmetic on 16-bit lanes; eight-lane runs keep theirs.
 template <typename T>
@@ -94,7 +116,12 @@ template <unsigned F, typename T>
 {
     const T zn = z >> 16;
     if constexpr ((F & kZTest) != 0) {
-        pass &= lane_mask(zn + k.z_bias <= zb);
+        if constexpr (std::is_same_v<T, uint32_t>) {
+            pass &= lane_mask(zn + k.z_bias <= zb);
+        } else {
+            // Depths and the bias stay far below 2^31: a signed comparison does.
+            pass &= ~lane_mask(reinterpret_cast<V8i>(zn + k.z_bias) > reinterpret_cast<V8i>(zb));
+        }
     }
     T cr = r >> 16;
     T cg = g >> 16;
@@ -137,9 +164,9 @@ template <unsigned F, typename T>
     } else {
         out = ((cr & 0xF8) << 8) | ((cg & 0xFC) << 3) | (cb >> 3);
     }
-    c = (out & pass) | (c & ~pass);
+    c = merge(pass, out, c);
     if constexpr ((F & kZWrite) != 0) {
-        zb = (zn & pass) | (zb & ~pass);
+        zb = merge(pass, zn, zb);
     }
 }
 
@@ -346,10 +373,15 @@ template <unsigned F>
     }
 }
 
-inline int ceil_int(float x)
+using V4 = float __attribute__((vector_size(16)));
+using V4i = int32_t __attribute__((vector_size(16)));
+using V4u = uint32_t __attribute__((vector_size(16)));
+
+// Rounded up: truncated, then one more where that fell short (four values at once).
+[[gnu::always_inline]] inline V4i ceil4(V4 x)
 {
-    const int i = static_cast<int>(x);
-    return i + (static_cast<float>(i) < x ? 1 : 0);
+    const V4i i = __builtin_convertvector(x, V4i);
+    return i - (__builtin_convertvector(i, V4) < x);
 }
 
 inline void span_const(const RasterSetup& s, SpanConst* k)
@@ -373,6 +405,14 @@ inline void span_const(const RasterSetup& s, SpanConst* k)
     k->alpha_lo = s.alpha_lo;
     k->alpha_hi = s.alpha_hi;
     k->alpha_invert = s.alpha_invert;
+}
+
+inline void triangle_context(const RasterTarget& t, const RasterSetup& s, TriangleContext* c)
+{
+    c->target = t;
+    c->setup = &s;
+    span_const(s, &c->k);
+    c->margin = 2048.0f + static_cast<float>(std::max(t.clip_right - t.clip_left, 0));
 }
 
 constexpr int64_t kColourMax = (256LL << 16) - 1;
@@ -405,10 +445,6 @@ inline int64_t span_start(const Step& a, float x, float y, int n, uint32_t* step
     *step = static_cast<uint32_t>(d);
     return s;
 }
-
-using V4 = float __attribute__((vector_size(16)));
-using V4i = int32_t __attribute__((vector_size(16)));
-using V4u = uint32_t __attribute__((vector_size(16)));
 
 inline V4 clamp4(V4 v, V4 hi)
 {
@@ -656,9 +692,11 @@ template <unsigned F, bool kHi>
 
 // kWide: the caller runs on AVX2, where eight-lane runs cost one instruction per step.
 template <unsigned F, bool kWide>
-[[gnu::always_inline]] inline void triangle_body(const RasterTarget& t, const RasterSetup& s, const HostTLVertex& va,
+[[gnu::always_inline]] inline void triangle_body(const TriangleContext& ctx, const HostTLVertex& va,
                                                  const HostTLVertex& vb, const HostTLVertex& vc)
 {
+    const RasterTarget& t = ctx.target;
+    const RasterSetup& s = *ctx.setup;
     const float area = (vb.sx - va.sx) * (vc.sy - va.sy) - (vc.sx - va.sx) * (vb.sy - va.sy);
     if (!(area > 0.0f || area < 0.0f)) {
         return;  // degenerate, or not a number
@@ -672,6 +710,37 @@ template <unsigned F, bool kWide>
     constexpr bool fog = (F & kFog) != 0;
     // Alpha only matters to blending and the alpha test.
     constexpr bool uses_alpha = (F & (kBlend | kAlphaTest)) != 0;
+    // Edges: sort by y; the long edge runs from top to bottom.
+    const HostTLVertex* top = &va;
+    const HostTLVertex* mid = &vb;
+    const HostTLVertex* bot = &vc;
+    if (mid->sy < top->sy) {
+        std::swap(top, mid);
+    }
+    if (bot->sy < mid->sy) {
+        std::swap(mid, bot);
+    }
+    if (mid->sy < top->sy) {
+        std::swap(top, mid);
+    }
+    // The first and last rows: the top and bottom corners' y rounded up at once.
+    const V4i rows = ceil4(V4{top->sy, bot->sy, 0.0f, 0.0f});
+    int y = std::max(rows[0], t.clip_top);
+    const int y1 = std::min(rows[1], t.clip_bottom);
+    if (y >= y1) {
+        return;
+    }
+    // The three edges' slopes and the area's reciprocal in one division; a lane divided by zero
+    // is not read.
+    const V4 quotients = V4{bot->sx - top->sx, mid->sx - top->sx, bot->sx - mid->sx, 1.0f} /
+                         V4{bot->sy - top->sy, mid->sy - top->sy, bot->sy - mid->sy, area};
+    const float long_dxdy = quotients[0];
+    const float upper_dxdy = mid->sy > top->sy ? quotients[1] : 0.0f;
+    const float lower_dxdy = bot->sy > mid->sy ? quotients[2] : 0.0f;
+    const float cross = (mid->sx - top->sx) * (bot->sy - top->sy) - (bot->sx - top->sx) * (mid->sy - top->sy);
+    const bool long_left = cross > 0.0f;
+    const float inv = quotients[3];
+
     const HostTLVertex* v[3] = {&va, &vb, &vc};
 
     // Lanes: {z, r, g, b} and {a, f}, in the units the spans use.
@@ -717,7 +786,6 @@ template <unsigned F, bool kWide>
     }
 
     // Plane gradients: A(x, y) = base + dx * x + dy * y.
-    const float inv = 1.0f / area;
     const float x0 = va.sx;
     const float y0 = va.sy;
     const float ex1 = vb.sx - x0;
@@ -770,32 +838,8 @@ template <unsigned F, bool kWide>
         grad(w, &wdx, &wdy, &wb);
     }
 
-    // Edges: sort by y; the long edge runs from top to bottom.
-    const HostTLVertex* top = &va;
-    const HostTLVertex* mid = &vb;
-    const HostTLVertex* bot = &vc;
-    if (mid->sy < top->sy) {
-        std::swap(top, mid);
-    }
-    if (bot->sy < mid->sy) {
-        std::swap(mid, bot);
-    }
-    if (mid->sy < top->sy) {
-        std::swap(top, mid);
-    }
-    int y = std::max(ceil_int(top->sy), t.clip_top);
-    const int y1 = std::min(ceil_int(bot->sy), t.clip_bottom);
-    if (y >= y1) {
-        return;
-    }
-    const float long_dxdy = (bot->sx - top->sx) / (bot->sy - top->sy);
-    const float upper_dxdy = mid->sy > top->sy ? (mid->sx - top->sx) / (mid->sy - top->sy) : 0.0f;
-    const float lower_dxdy = bot->sy > mid->sy ? (bot->sx - mid->sx) / (bot->sy - mid->sy) : 0.0f;
-    const float cross = (mid->sx - top->sx) * (bot->sy - top->sy) - (bot->sx - top->sx) * (mid->sy - top->sy);
-    const bool long_left = cross > 0.0f;
 
-    SpanConst k{};
-    span_const(s, &k);
+    const SpanConst& k = ctx.k;
     // Per-pixel steps in 16.16, shared by every span.
     const Step zstep = step_of(lo_dx[0], lo_base[0], lo_dy[0], kDepthMax);
     const V4 lo_step = lo_dx * 65536.0f;
@@ -805,9 +849,7 @@ template <unsigned F, bool kWide>
     const V4i hi_istep = __builtin_convertvector(clamp4(hi_step, -colour_limit, colour_limit), V4i);
     const V4 lo_max = V4{static_cast<float>(kDepthMax), colour_limit, colour_limit, colour_limit};
     const V4 hi_max = V4{colour_limit, colour_limit, 0, 0};
-    // A span's lanes at its last pixel must stay this far inside their ranges for the steps
-    // to carry them there without leaving them: truncation costs under a unit per pixel.
-    const float margin = 2048.0f + static_cast<float>(std::max(t.clip_right - t.clip_left, 0));
+    const float margin = ctx.margin;
     constexpr float kOpen = 1e30f;
     const V4 lo_lower = V4{margin, gouraud ? margin : -kOpen, gouraud ? margin : -kOpen, gouraud ? margin : -kOpen};
     const V4 lo_upper = V4{lo_max[0] - margin, gouraud ? colour_limit - margin : kOpen,

@@ -315,6 +315,71 @@ TEST_F(LightTest, CornersOfAPolygonAreLitAsEachAlone)
     objFree(node);
 }
 
+// Directional lights are brought into a turned child node's frame several at a time and their
+// shares summed from a copy: every corner comes out bit for bit as each light worked out alone in
+// the node's frame (through the parent's and the child's orientations) and summed in the list's
+// order, inside a polygon's pair or out of it.
+TEST_F(LightTest, DirectionalLightsInATurnedChildsFrameSumInListOrder)
+{
+    Object3D* parent = objNew();
+    Object3D* child = objNew();
+    objAttach(parent, child);
+    objSetPosition(parent, 5, 6, 7);
+    objSetOrientation(parent, 20000, 51000, 7000);
+    objSetOrientation(child, 3000, 90000, 41000);
+    for (int i = 0; i < 7; ++i) {
+        const float a = 0.9f * static_cast<float>(i);
+        Light* light = lightNew(0.15f + 0.1f * static_cast<float>(i), std::cos(a) * 10, std::sin(a) * 10,
+                                static_cast<float>(i - 3) * 4);
+        lightOn(light);
+        lightSetColor(light, 0.2f + 0.1f * static_cast<float>(i), 0.9f - 0.1f * static_cast<float>(i), 0.5f);
+    }
+    lightUpdateActive();
+    lightsToObjectFrame(child);
+    lightSetAmbient(0.1f);
+    lightSelectModulation(0);
+    const float in[3] = {0.2f, 0.1f, 0.3f};
+    const float diffuse = 0.8f;
+    auto expected = [&](const Vec3& normal, float* out) {
+        for (int c = 0; c < 3; ++c) {
+            out[c] = lightModulation() * in[c] + 1.0f * lightGetAmbient();
+        }
+        for (Light* const* l = lightActiveList(); *l != nullptr; ++l) {
+            Vec3 d;
+            lightGetDirection(*l, d);  // toward the light: the light's own runs away from it
+            d = Vec3{-d.x, -d.y, -d.z};
+            matTransformTransposed(d, parent->orientation, d);
+            matTransformTransposed(d, child->orientation, d);
+            const float n = -(normal.x * d.x + normal.y * d.y + normal.z * d.z);
+            if (n > 0.0f) {
+                const float h = diffuse * lightGetIntensity(*l) * n;
+                for (int c = 0; c < 3; ++c) {
+                    out[c] += h * lightColorOf(*l)[c];
+                }
+            }
+        }
+    };
+    const Vec3 normals[] = {{0, 0, 1}, {0.6f, 0, 0.8f}, {-0.48f, 0.6f, -0.64f}, {0, -1, 0}, {0.6f, 0, 0.8f}};
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const Vec3& normal : normals) {
+            float want[3];
+            expected(normal, want);
+            if (pass == 1) {
+                lightStartPolygon();
+            }
+            for (int corner = 0; corner < 3; ++corner) {
+                float got[3];
+                lightAtVertex(Vec3{static_cast<float>(corner), 0, 0}, normal, child, diffuse, 0.0f, in, got);
+                EXPECT_EQ(std::memcmp(got, want, sizeof got), 0) << "pass " << pass << " corner " << corner;
+            }
+            if (pass == 1) {
+                lightEndPolygon();
+            }
+        }
+    }
+    objFreeTree(parent);
+}
+
 TEST_F(LightTest, AmbientIsLimitedAndIndexed)
 {
     lightSetAmbient(2.0f);

@@ -159,6 +159,48 @@ TEST(RasterIsa, EveryKindDrawsTheSamePixelsOnEveryInstructionSet)
     raster_set_isa(chosen);
 }
 
+// A draw's triangles in one call draw what they draw one call each: the per-draw choice of the
+// shaded and one-colour kinds, a triangle naming a vertex past the array left out, and the
+// wireframe and point fill modes.
+TEST(Raster, ATriangleListDrawsAsItsTrianglesOneByOne)
+{
+    const PatternTexture pattern;
+    std::vector<HostTLVertex> v = triangles();
+    // Every fifth triangle of one colour: the one-colour kind's shortcut.
+    for (size_t i = 0; i + 2 < v.size(); i += 15) {
+        v[i + 1].color = v[i].color;
+        v[i + 2].color = v[i].color;
+    }
+    std::vector<HostTriangle> entries;
+    for (size_t i = 0; i + 2 < v.size(); i += 3) {
+        const auto k = static_cast<uint16_t>(i);
+        entries.push_back({k, static_cast<uint16_t>(k + 1), static_cast<uint16_t>(k + 2),
+                           static_cast<uint16_t>(i % 8)});
+    }
+    entries.insert(entries.begin() + 5, HostTriangle{0, 1, static_cast<uint16_t>(v.size()), 7});
+    for (const uint32_t fill : {kFillSolid, kFillWireframe, kFillPoint}) {
+        for (const unsigned kind : {0u, 2u, 3u, 98u, 99u, 126u, 127u}) {
+            RasterState state = state_of(kind, &pattern.texture);
+            state.fill_mode = fill;
+            RasterSetup setup{};
+            raster_prepare(state, true, &setup);
+            Picture batch;
+            Picture single;
+            const RasterTarget tb{batch.color.data(), kWidth, batch.depth.data(), kWidth, 3, 2, kWidth - 5, kHeight - 3};
+            const RasterTarget ts{single.color.data(), kWidth, single.depth.data(), kWidth, 3, 2, kWidth - 5, kHeight - 3};
+            raster_triangles(tb, setup, v.data(), v.size(), reinterpret_cast<const uint8_t*>(entries.data()),
+                             static_cast<uint32_t>(entries.size()), sizeof(HostTriangle));
+            for (const HostTriangle& e : entries) {
+                if (e.v3 < v.size()) {
+                    raster_triangle_filled(ts, setup, v[e.v1], v[e.v2], v[e.v3], e.flags);
+                }
+            }
+            EXPECT_EQ(batch.color, single.color) << "fill " << fill << " kind " << kind;
+            EXPECT_EQ(batch.depth, single.depth) << "fill " << fill << " kind " << kind;
+        }
+    }
+}
+
 // Short rows take a shortcut that reads and rewrites a few pixels past the span, which needs room
 // before the clip rectangle's right side; nearer that side the row loop draws them. Either way
 // the pixels and depths must be the same.
