@@ -431,10 +431,12 @@ inline void surrender(Session& run)
 // The second act as the player plays it from the bridge, one key every kActKeyGap requests: the
 // digits walk the verbal-order menus (9 and a digit open a station's screen, Escape leaves it),
 // '.' lets kActKeyGap requests pass, '|' waits until no station screen is up and the order menu
-// is closed (closing it with the key 0). First the unknown ship is targeted from the neutral list
-// and scanned, then every station's screen is looked at in turn between the orders given to it.
+// is closed (closing it with the key 0). First the flagship, still coasting out of warp, is
+// brought to a full stop; then the unknown ship is targeted from the neutral list and scanned,
+// and every station's screen is looked at in turn between the orders given to it.
 constexpr int kActKeyGap = 10;
 constexpr const char* kActKeys =
+    "|252.."                // Helm - Emergency Maneuver - Full Stop
     "|863.|87.."            // Target - Change Targeting List - Neutral Ships; Target - Next
     "|96........E..|66.."   // the science station, then Science - Scan Target
     "|93........E..|31...." // the communications station, then Comm - Hail Targeted Vessel
@@ -483,6 +485,15 @@ inline void bridge_act(Session& run)
         return;
     }
     release_all(run);
+    // A hostile that comes once the act's keys are done (the raider out of Vesk I's orbit): the
+    // nearest enemy is targeted, then fought.
+    if (run.act_key >= std::strlen(kActKeys) && run.out.hostiles > 0 && stationScreenIsUp() == 0) {
+        if (run.out.requests - run.targeted_at >= 20) {
+            run.targeted_at = run.out.requests;
+            tap(kScanKeypadStar);
+        }
+        return;
+    }
     if (!unknown_present()) {
         // The way to Vesk Reach from the helm's orders, again now and then until the flagship is
         // there.
