@@ -63,6 +63,7 @@ TEST_F(BridgeMission, TheWinningRecordingUsesEveryStationOnTheWayToVictory)
     }
     const Outcome& out = first.out;
     EXPECT_EQ(out.waves, 3) << "both waves and the raider from Vesk I's orbit came and went";
+    EXPECT_GT(out.squadron_together, 200) << "the second wave's squadron did not fly together";
     EXPECT_TRUE(out.saw_unknown) << "the flagship never met the unknown ship in Vesk Reach";
     EXPECT_TRUE(out.unknown_taken) << "the boarding party did not take the unknown ship";
     EXPECT_EQ(out.stations_hashed & kEveryStation, kEveryStation)

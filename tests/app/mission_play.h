@@ -106,6 +106,9 @@ enum class Goal { Leave, Win, Lose, Save, Load };
 constexpr int kSaveAfter = 200;
 // The unknown ship of the second act.
 constexpr const char* kUnknown = "Unknown Vessel";
+// The second wave's squadron: its leader and its wingman.
+constexpr const char* kSquadronLeader = "Vask Marauder Hrel";
+constexpr const char* kSquadronWing = "Vask Raider Ulm";
 // Requests the player flies before leaving.
 constexpr int kLeaveAfter = 600;
 
@@ -152,6 +155,8 @@ struct Outcome {
     bool unknown_was_foreign = false;
     // The request at which the saving player's save was made (-1 none).
     int saved_at = -1;
+    // Requests in which the second wave's two ships flew within 600 of each other.
+    int squadron_together = 0;
 };
 
 struct Session {
@@ -284,7 +289,13 @@ inline void observe(Outcome& out)
             ++out.escort_samples;
         }
         int hostiles = 0;
+        const Ship* leader = nullptr;
+        const Ship* wing = nullptr;
         for (Ship* ship = shipNext(nullptr); ship != nullptr; ship = shipNext(ship)) {
+            if (shipIsAlive(ship) != 0 && ship->model != nullptr) {
+                leader = std::strcmp(ship->name, kSquadronLeader) == 0 ? ship : leader;
+                wing = std::strcmp(ship->name, kSquadronWing) == 0 ? ship : wing;
+            }
             if (std::strcmp(ship->name, kUnknown) == 0 && shipIsAlive(ship) != 0) {
                 out.saw_unknown = true;
                 ++out.unknown_requests;
@@ -305,6 +316,14 @@ inline void observe(Outcome& out)
         }
         if (out.hostiles == 0 && hostiles > 0) {
             ++out.waves;
+        }
+        if (leader != nullptr && wing != nullptr) {
+            const Vec3& a = leader->model->position;
+            const Vec3& b = wing->model->position;
+            const float dx = a.x - b.x;
+            const float dy = a.y - b.y;
+            const float dz = a.z - b.z;
+            out.squadron_together += dx * dx + dy * dy + dz * dz < 600.0f * 600.0f ? 1 : 0;
         }
         out.hostiles = hostiles;
         out.player_alive = player != nullptr && shipIsAlive(player) != 0;
@@ -919,7 +938,7 @@ struct ChildOutcome {
     bool clean_exit = false;
 };
 
-constexpr size_t kOutcomeFields = 27;
+constexpr size_t kOutcomeFields = 28;
 
 inline bool write_all(int fd, const void* data, size_t size)
 {
@@ -968,6 +987,7 @@ inline bool write_outcome(int fd, const Outcome& o)
                                             o.unknown_taken,
                                             o.unknown_requests,
                                             o.saved_at,
+                                            o.squadron_together,
                                             static_cast<int32_t>(o.hashes.size())};
     return write_all(fd, fields, sizeof fields) && write_all(fd, o.hashes.data(), o.hashes.size() * sizeof(uint64_t));
 }
@@ -1004,6 +1024,7 @@ inline bool read_outcome(int fd, Outcome& o)
     o.unknown_taken = fields[23] != 0;
     o.unknown_requests = fields[24];
     o.saved_at = fields[25];
+    o.squadron_together = fields[26];
     o.hashes.resize(static_cast<size_t>(fields[kOutcomeFields - 1]));
     return read_all(fd, o.hashes.data(), o.hashes.size() * sizeof(uint64_t));
 }
