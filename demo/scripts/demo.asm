@@ -6,14 +6,21 @@
 ; The mission, once the briefing conversation is over: a captain's log, then the first wave (two
 ; Vask Raiders) arrives ahead and attacks the player's TVS Vanguard; the escort is sent at the
 ; nearest raider each time one falls. When the first wave is destroyed the second wave (a Vask
-; Marauder and a Vask Raider) arrives. When it is destroyed too, the commander sends the patrol on
-; to Vesk Reach: the course is plotted for the helm (its star map, its out-system warp orders) and
-; the escort follows the flagship into warp. In Vesk Reach a transmission plays in the mission
-; window, the escort is set to defend the flagship, and an unknown ship waits, neutral, with the
-; science officer's spoken report. The flagship's hail is answered by a conversation: the unknown
-; ship yields (its shields come down for a boarding party) or fights (hostile; it flees once its
-; hull is below half).
-;   Victory: both waves destroyed, then the unknown ship boarded and taken, or destroyed.
+; Marauder and a Vask Raider) arrives as a squadron: the marauder leads it to the flagship with the
+; raider holding station on its right, and both break off to attack once the marauder is within
+; 1500 of the flagship, thirty seconds after they came, or when the marauder falls. When the
+; second wave is destroyed too, the commander sends the patrol on to Vesk Reach: the course is
+; plotted for the helm (its star map, its out-system warp orders) and the escort follows the
+; flagship into warp. The flagship comes out of warp short of the planet Vesk I, where a Vask
+; raider circles the planet. A
+; transmission plays in the mission window, the escort is set to defend the flagship, and an
+; unknown ship waits, neutral, with the science officer's spoken report. The flagship's hail is
+; answered by a conversation: the unknown ship yields (its shields come down for a boarding party)
+; or fights (hostile; it flees once its hull is below half). The raider in orbit leaves it to
+; attack the flagship once the flagship comes within 800 of it, once the unknown ship is dealt
+; with, or two and a half minutes after the arrival, whichever comes first.
+;   Victory: both waves destroyed, then the unknown ship boarded and taken, or destroyed, and the
+;   raider from Vesk I's orbit destroyed.
 ;   Defeat: the player's ship TVS Vanguard destroyed.
 ; Either ending shows its message on the HUD and in the mission window, leaves space five seconds
 ; later and opens the debriefing window: the result, the Vask ships destroyed and the commander's
@@ -31,6 +38,9 @@
 ;   11 the unknown ship                  12 its hail (1 to answer, 2 answered, 3 boarded)
 ;   13 the unknown ship dealt with (1)   14 the arrival's movie (1 to play, 2 played)
 ;   15 quarter seconds the boarding party has been aboard (while global 12 is 3)
+;   16 quarter seconds the second wave has flown as a squadron (0 before, and once it broke up)
+;   17 the raider in orbit of Vesk I while it lives
+;   18 quarter seconds since the raider took its orbit (0 before, and once it left it)
 ;
 ; B in flight shows the bridge picture (its viewscreen goes back to the view out of the ship).
 ; Escape in flight leaves the mission; MENU or ` opens the in-game menu: SAVE GAME keeps the
@@ -40,6 +50,9 @@
 ; goes straight into space and puts the ships, the waves and the clock back as they were saved.
 .entry
     set_global_base
+    push 0
+    push 0
+    push 0
     push 0
     push 0
     push 0
@@ -483,6 +496,69 @@ watch:
     push 0
     leave
 notlost:
+    ; The second wave's squadron keeps together until the marauder is near the flagship or half a
+    ; minute has passed.
+    push @together
+    push 16
+    fetch_global
+    jump_if_zero
+    push 16
+    fetch_global
+    push 1
+    op_add
+    push 16
+    store_global
+    push @together
+    push 16
+    fetch_global
+    push 120
+    op_greater_than
+    push 9
+    fetch_global
+    push 1
+    fetch_global
+    getShipDistance
+    push 1500.0
+    op_less_than
+    op_or
+    jump_if_zero
+    push 0
+    callproc breakformation
+    pop
+together:
+    ; The raider in orbit of Vesk I leaves it when the flagship comes near, once the unknown ship
+    ; is dealt with, or two and a half minutes after it took its orbit.
+    push @orbiting
+    push 18
+    fetch_global
+    jump_if_zero
+    push 18
+    fetch_global
+    push 1
+    op_add
+    push 18
+    store_global
+    push @orbiting
+    push 18
+    fetch_global
+    push 600
+    op_greater_than
+    push 13
+    fetch_global
+    op_or
+    push 17
+    fetch_global
+    push 1
+    fetch_global
+    getShipDistance
+    push 800.0
+    op_less_than
+    op_or
+    jump_if_zero
+    push 0
+    callproc breakorbit
+    pop
+orbiting:
     ; The unknown ship hailed: its answer, as a conversation, from here.
     push @nohail
     push 12
@@ -538,10 +614,16 @@ noboarding:
     callproc meetunknown
     pop
 nomovie:
-    ; The unknown ship boarded or destroyed: the mission is won.
+    ; The unknown ship boarded or destroyed and the raider from Vesk I's orbit destroyed: the
+    ; mission is won.
     push @unresolved
     push 13
     fetch_global
+    push 17
+    fetch_global
+    validShipHandle
+    op_not
+    op_and
     jump_if_zero
     push 0
     callproc victory
@@ -612,6 +694,13 @@ notfirst:
     push "Vesk Reach"
     push 0
     setWarpName
+    ; The warp to Vesk Reach comes out short of the planet Vesk I, the planet ahead.
+    push "Vesk Reach"
+    push ""
+    push -1700.0
+    push 250.0
+    push 3650.0
+    SetDefaultWarpLocation
     ; The escort forms up on the flagship again for the warp.
     push @tovesk_noescort
     push 2
@@ -740,6 +829,9 @@ arrived_first:
     push 0
     shipaction
 meet_noescort:
+    push 0
+    callproc orbiter
+    pop
     push "SCAN AND HAIL THE UNKNOWN SHIP"
     push 1
     callproc showobjective
@@ -1030,15 +1122,209 @@ boarded_done:
     pop
     push "Vask Raider"
     push "Vask Raider Ulm"
-    push -2000.0
-    push -100.0
-    push 1300.0
+    push -1600.0
+    push 100.0
+    push 1250.0
     push 10
     push 6
     callproc spawn
     pop
     push 0
+    callproc squadron
+    pop
+    push 0
     callproc enemieschanged
+    pop
+    push 0
+    leave
+
+; squadron: the second wave as one squadron, the marauder (global 9) leading it to the flagship
+; and the raider (global 10) holding station on its right; the watch counts its time together.
+.proc squadron 0
+    push_base
+    push @squadron_done
+    push 9
+    fetch_global
+    validShipHandle
+    push 10
+    fetch_global
+    validShipHandle
+    op_and
+    jump_if_zero
+    push "createsquadron"
+    push 9
+    fetch_global
+    push 10
+    fetch_global
+    op_AICommandWith2Arg
+    push "fpr"
+    push 10
+    fetch_global
+    push 9
+    fetch_global
+    op_AICommandWith2Arg
+    push 9
+    fetch_global
+    push "FlyToShipThenAIOff"
+    push 1
+    fetch_global
+    push 0
+    shipaction
+    push 1
+    push 16
+    store_global
+squadron_done:
+    push 0
+    leave
+
+; breakformation: the squadron's time is over; its marauder and its raider, while they fly, attack
+; the flagship.
+.proc breakformation 0
+    push_base
+    push 0
+    push 16
+    store_global
+    push @breakformation_raider
+    push 9
+    fetch_global
+    validShipHandle
+    jump_if_zero
+    push 9
+    fetch_global
+    push "attack"
+    push 1
+    fetch_global
+    push 0
+    shipaction
+breakformation_raider:
+    push @breakformation_done
+    push 10
+    fetch_global
+    validShipHandle
+    jump_if_zero
+    push 10
+    fetch_global
+    push "attack"
+    push 1
+    fetch_global
+    push 0
+    shipaction
+    push "Tactical"
+    push "They are breaking formation, Captain. Both are coming for us."
+    push 2
+    callproc crewline
+    pop
+breakformation_done:
+    push 0
+    leave
+
+; orbiter: a Vask raider in orbit of Vesk I (global 17), hostile to the patrol, while the planet is
+; there; the watch counts its time in orbit.
+.proc orbiter 0
+    push_base
+    push @orbiter_done
+    push "Vesk I"
+    findobj
+    validShipHandle
+    jump_if_zero
+    push "Vask Raider"
+    push "Vesk I"
+    findobj
+    push 0
+    getPos
+    push 700.0
+    op_add
+    push "Vesk I"
+    findobj
+    push 1
+    getPos
+    push "Vesk I"
+    findobj
+    push 2
+    getPos
+    loadshipat
+    dup
+    push 17
+    store_global
+    dup
+    push "Vask Raider Sel"
+    shipname
+    dup
+    push 1
+    shipSetJamTeam
+    dup
+    push %orbiterdown
+    shipdeathhandler
+    ; A circle of 700 about the planet in its level plane, once a minute (1200 of the orbit's
+    ; twentieths of a second), facing the planet: clear of the dusty air that would wreck it.
+    push "ShipOrbitAndFaceShip"
+    push 17
+    fetch_global
+    push "Vesk I"
+    findobj
+    push 0.0
+    push 0.0
+    push 700.0
+    push 700.0
+    push 0.0
+    push 1200.0
+    op_AICommandWith8Arg
+    push 1
+    push 18
+    store_global
+orbiter_done:
+    push 0
+    leave
+
+; breakorbit: the raider leaves Vesk I's orbit and attacks the flagship.
+.proc breakorbit 0
+    push_base
+    push 0
+    push 18
+    store_global
+    push @breakorbit_done
+    push 17
+    fetch_global
+    validShipHandle
+    jump_if_zero
+    push 17
+    fetch_global
+    push "attack"
+    push 1
+    fetch_global
+    push 0
+    shipaction
+    push "Tactical"
+    push "Captain, the raider is leaving its orbit of Vesk I. Weapons hot, coming at us."
+    push 2
+    callproc crewline
+    pop
+    push 0
+    musicSetSong
+    pop
+breakorbit_done:
+    push 0
+    leave
+
+; The raider from Vesk I's orbit destroyed.
+.proc orbiterdown 1
+    push_base
+    push 0
+    push 17
+    store_global
+    push 0
+    push 18
+    store_global
+    push 6
+    fetch_global
+    push 1
+    op_add
+    push 6
+    store_global
+    push "Tactical"
+    push "The raider is destroyed, Captain."
+    push 2
+    callproc crewline
     pop
     push 0
     leave
@@ -1187,6 +1473,14 @@ forget8:
     push 0
     push 9
     store_global
+    ; The squadron's leader is gone: its raider breaks formation.
+    push @forget9
+    push 16
+    fetch_global
+    jump_if_zero
+    push 0
+    callproc breakformation
+    pop
 forget9:
     push @forget10
     push 10

@@ -1,8 +1,9 @@
 // The whole demo mission played from the bridge, headless from input recordings made with the
 // game's own recorder (tests/data/recordings/, made by DemoMission.Record) on the stepped clock.
-// The winning recording (victory.rec) plays the first fight, the warp to Vesk Reach with the
-// escort, and the unknown ship met there from every station, to the victory, twice to the same
-// frames, and every station's screen must be up in at least one of the frames the runs compare.
+// The winning recording (victory.rec) plays the first fight (the second wave flying in as a
+// squadron), the warp to Vesk Reach with the escort, the unknown ship met there from every station
+// and the raider that leaves Vesk I's orbit to attack, to the victory, twice to the same frames,
+// and every station's screen must be up in at least one of the frames the runs compare.
 // The saving and loading pair (save.rec, load.rec) saves the game in Vesk Reach and quits; a fresh
 // process loads it and wins.
 #include <gtest/gtest.h>
@@ -36,7 +37,8 @@ constexpr int kEveryStation = (1 << kStationWeapons) | (1 << kStationEngineering
                               (1 << kStationLibrary) | (1 << kStationScience) | (1 << kStationHelm);
 
 // Played twice, each run in a fresh process: the same frames at the same requests, both waves
-// of the first act met, the unknown ship taken, the victory and its debriefing, the game quit
+// of the first act and the raider from Vesk I's orbit met, the unknown ship taken, the victory
+// and its debriefing, the game quit
 // through its own menu. The first run is listened to through the mixer, as the device would hear
 // it: the title song under the menu once its buttons have arrived, and every phaser shot of the
 // player in the request after the frame that fired it; listening changes nothing that is shown.
@@ -60,7 +62,8 @@ TEST_F(BridgeMission, TheWinningRecordingUsesEveryStationOnTheWayToVictory)
         EXPECT_TRUE(out.quit_by_input) << "the recording's quit did not end the game";
     }
     const Outcome& out = first.out;
-    EXPECT_EQ(out.waves, 2) << "both waves came and went";
+    EXPECT_EQ(out.waves, 3) << "both waves and the raider from Vesk I's orbit came and went";
+    EXPECT_GT(out.squadron_together, 200) << "the second wave's squadron did not fly together";
     EXPECT_TRUE(out.saw_unknown) << "the flagship never met the unknown ship in Vesk Reach";
     EXPECT_TRUE(out.unknown_taken) << "the boarding party did not take the unknown ship";
     EXPECT_EQ(out.stations_hashed & kEveryStation, kEveryStation)
@@ -93,7 +96,7 @@ TEST_F(BridgeMission, AGameSavedInTheSecondActLoadsInANewProcessAndIsWon)
     loading.keep_saves = true;
     const ChildOutcome loaded = play_in_child(folder_, loading);
     const Outcome& out = loaded.out;
-    EXPECT_EQ(out.waves, 0) << "the loaded game met the first act's raiders again";
+    EXPECT_EQ(out.waves, 1) << "the loaded game met other raiders than the one in Vesk I's orbit";
     EXPECT_TRUE(out.saw_unknown);
     EXPECT_TRUE(out.unknown_taken);
     EXPECT_EQ(out.ending, Ending::Victory);

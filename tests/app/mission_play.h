@@ -106,6 +106,9 @@ enum class Goal { Leave, Win, Lose, Save, Load };
 constexpr int kSaveAfter = 200;
 // The unknown ship of the second act.
 constexpr const char* kUnknown = "Unknown Vessel";
+// The second wave's squadron: its leader and its wingman.
+constexpr const char* kSquadronLeader = "Vask Marauder Hrel";
+constexpr const char* kSquadronWing = "Vask Raider Ulm";
 // Requests the player flies before leaving.
 constexpr int kLeaveAfter = 600;
 
@@ -152,6 +155,8 @@ struct Outcome {
     bool unknown_was_foreign = false;
     // The request at which the saving player's save was made (-1 none).
     int saved_at = -1;
+    // Requests in which the second wave's two ships flew within 600 of each other.
+    int squadron_together = 0;
 };
 
 struct Session {
@@ -284,7 +289,13 @@ inline void observe(Outcome& out)
             ++out.escort_samples;
         }
         int hostiles = 0;
+        const Ship* leader = nullptr;
+        const Ship* wing = nullptr;
         for (Ship* ship = shipNext(nullptr); ship != nullptr; ship = shipNext(ship)) {
+            if (shipIsAlive(ship) != 0 && ship->model != nullptr) {
+                leader = std::strcmp(ship->name, kSquadronLeader) == 0 ? ship : leader;
+                wing = std::strcmp(ship->name, kSquadronWing) == 0 ? ship : wing;
+            }
             if (std::strcmp(ship->name, kUnknown) == 0 && shipIsAlive(ship) != 0) {
                 out.saw_unknown = true;
                 ++out.unknown_requests;
@@ -305,6 +316,14 @@ inline void observe(Outcome& out)
         }
         if (out.hostiles == 0 && hostiles > 0) {
             ++out.waves;
+        }
+        if (leader != nullptr && wing != nullptr) {
+            const Vec3& a = leader->model->position;
+            const Vec3& b = wing->model->position;
+            const float dx = a.x - b.x;
+            const float dy = a.y - b.y;
+            const float dz = a.z - b.z;
+            out.squadron_together += dx * dx + dy * dy + dz * dz < 600.0f * 600.0f ? 1 : 0;
         }
         out.hostiles = hostiles;
         out.player_alive = player != nullptr && shipIsAlive(player) != 0;
@@ -431,10 +450,12 @@ inline void surrender(Session& run)
 // The second act as the player plays it from the bridge, one key every kActKeyGap requests: the
 // digits walk the verbal-order menus (9 and a digit open a station's screen, Escape leaves it),
 // '.' lets kActKeyGap requests pass, '|' waits until no station screen is up and the order menu
-// is closed (closing it with the key 0). First the unknown ship is targeted from the neutral list
-// and scanned, then every station's screen is looked at in turn between the orders given to it.
+// is closed (closing it with the key 0). First the flagship, still coasting out of warp, is
+// brought to a full stop; then the unknown ship is targeted from the neutral list and scanned,
+// and every station's screen is looked at in turn between the orders given to it.
 constexpr int kActKeyGap = 10;
 constexpr const char* kActKeys =
+    "|252.."                // Helm - Emergency Maneuver - Full Stop
     "|863.|87.."            // Target - Change Targeting List - Neutral Ships; Target - Next
     "|96........E..|66.."   // the science station, then Science - Scan Target
     "|93........E..|31...." // the communications station, then Comm - Hail Targeted Vessel
@@ -483,6 +504,15 @@ inline void bridge_act(Session& run)
         return;
     }
     release_all(run);
+    // A hostile that comes once the act's keys are done (the raider out of Vesk I's orbit): the
+    // nearest enemy is targeted, then fought.
+    if (run.act_key >= std::strlen(kActKeys) && run.out.hostiles > 0 && stationScreenIsUp() == 0) {
+        if (run.out.requests - run.targeted_at >= 20) {
+            run.targeted_at = run.out.requests;
+            tap(kScanKeypadStar);
+        }
+        return;
+    }
     if (!unknown_present()) {
         // The way to Vesk Reach from the helm's orders, again now and then until the flagship is
         // there.
@@ -908,7 +938,7 @@ struct ChildOutcome {
     bool clean_exit = false;
 };
 
-constexpr size_t kOutcomeFields = 27;
+constexpr size_t kOutcomeFields = 28;
 
 inline bool write_all(int fd, const void* data, size_t size)
 {
@@ -957,6 +987,7 @@ inline bool write_outcome(int fd, const Outcome& o)
                                             o.unknown_taken,
                                             o.unknown_requests,
                                             o.saved_at,
+                                            o.squadron_together,
                                             static_cast<int32_t>(o.hashes.size())};
     return write_all(fd, fields, sizeof fields) && write_all(fd, o.hashes.data(), o.hashes.size() * sizeof(uint64_t));
 }
@@ -993,6 +1024,7 @@ inline bool read_outcome(int fd, Outcome& o)
     o.unknown_taken = fields[23] != 0;
     o.unknown_requests = fields[24];
     o.saved_at = fields[25];
+    o.squadron_together = fields[26];
     o.hashes.resize(static_cast<size_t>(fields[kOutcomeFields - 1]));
     return read_all(fd, o.hashes.data(), o.hashes.size() * sizeof(uint64_t));
 }
