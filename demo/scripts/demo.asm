@@ -610,6 +610,9 @@ noboarding:
     select
     push "test.mve"
     playmovie
+    ; The transmission brought its own colours: the game's come back with its end.
+    push 0
+    fadein
     push 0
     callproc meetunknown
     pop
