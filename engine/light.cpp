@@ -148,28 +148,34 @@ void linkAtHead(Light* light)
     g_count += 1;
 }
 
-// World point or direction into a node's frame: from the root down, subtract the position,
-// apply the transposed orientation, add the pivot.
-void worldToLocal(const Object3D* node, const Vec3& in, Vec3& out, bool isPoint)
-{
-    const Object3D* chain[64];
+// A node and its parents, root last: the path world points and directions take into its frame.
+struct NodeChain {
+    const Object3D* nodes[64];
     int depth = 0;
-    for (const Object3D* n = node; n != nullptr && depth < 64; n = n->parent) {
-        chain[depth++] = n;
-    }
-    Vec3 v = in;
-    for (int i = depth - 1; i >= 0; --i) {
-        const Object3D* n = chain[i];
-        if (isPoint) {
-            vecSubtract(v, n->position);
-        }
-        matTransformTransposed(v, n->orientation, v);
-        if (isPoint) {
-            vecAddTo(v, n->pivot);
+    explicit NodeChain(const Object3D* node)
+    {
+        for (const Object3D* n = node; n != nullptr && depth < 64; n = n->parent) {
+            nodes[depth++] = n;
         }
     }
-    out = v;
-}
+    // World point or direction into the node's frame: from the root down, subtract the
+    // position, apply the transposed orientation, add the pivot.
+    void toLocal(const Vec3& in, Vec3& out, bool isPoint) const
+    {
+        Vec3 v = in;
+        for (int i = depth - 1; i >= 0; --i) {
+            const Object3D* n = nodes[i];
+            if (isPoint) {
+                vecSubtract(v, n->position);
+            }
+            matTransformTransposed(v, n->orientation, v);
+            if (isPoint) {
+                vecAddTo(v, n->pivot);
+            }
+        }
+        out = v;
+    }
+};
 
 bool polygonHidden(const Object3D* node, const Polygon& p)
 {
@@ -592,12 +598,13 @@ void lightsToObjectFrame(const Object3D* node)
     // vertex.
     const float extent = node != nullptr ? node->maxPointDistance : 0.0f;
     g_nodeSerial += 1;
+    const NodeChain chain(node);
     int kept = 0;
     for (int i = 0; g_active[i] != nullptr; ++i) {
         Light* light = g_active[i];
         bool reaches = true;
         if ((light->flags & kLightPoint) != 0) {
-            worldToLocal(node, light->position, light->localPosition, true);
+            chain.toLocal(light->position, light->localPosition, true);
             if (extent > 0.0f) {
                 const float reach = light->range + extent;
                 reaches = vecLengthSquared(light->localPosition) < reach * reach;
@@ -609,9 +616,9 @@ void lightsToObjectFrame(const Object3D* node)
         if (light->itemCount == 1 && light->item != nullptr) {
             Light* item = light->item;
             if ((item->flags & kLightPoint) != 0) {
-                worldToLocal(node, item->position, item->localPosition, true);
+                chain.toLocal(item->position, item->localPosition, true);
             }
-            worldToLocal(node, item->direction, item->localDirection, false);
+            chain.toLocal(item->direction, item->localDirection, false);
         }
     }
     g_nodeLights[kept] = nullptr;
@@ -652,44 +659,39 @@ inline float dot(const Vec3& a, const Vec3& b)
     return a.x * b.x + a.y * b.y + a.z * b.z;
 }
 
-// What each directional light of the node's list adds at a normal and diffuse factor: the corners
-// of a flat polygon share both, so the polygon's first corner works it out for the rest. Where
-// the list holds no point light a corner's lighting is its start plus the lit lights' shares in
-// the list's order.
-struct DirectionalTerms {
-    bool polygon = false;  // between lightStartPolygon and lightEndPolygon
-    bool valid = false;
-    uint64_t serial = 0;  // the node's list they were worked out for
-    float normal[3] = {};
-    float diffuse = 0.0f;
-    bool lit[kMaxActiveLights] = {};
-    float add[kMaxActiveLights][3] = {};
-    bool hasPoint = false;
-    int litCount = 0;
-    float litAdd[kMaxActiveLights][3] = {};  // the lit lights' shares, in the list's order
-    // The last corner lit from these terms by directional lights alone: its start (modulated
-    // colour plus ambient) and its result. A flat polygon's corners mostly share their start.
-    bool lastValid = false;
-    float lastStart[3] = {};
-    float lastOut[3] = {};
-};
-DirectionalTerms g_terms;
-
 using V4 = float __attribute__((vector_size(16)));
+using V4i = int32_t __attribute__((vector_size(16)));
+
+// Adding -0 leaves every float as it is (+0 included), so a light that faces away adds -0 and the
+// sums need no branch on which lights light a corner.
+constexpr V4 kNoShare = {-0.0f, -0.0f, -0.0f, -0.0f};
+
+bool sameBits(float a, float b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// The red, green and blue lanes of two colours hold the same bits.
+bool sameColour(V4 a, V4 b)
+{
+    const V4i same = reinterpret_cast<V4i>(a) == reinterpret_cast<V4i>(b);
+    return same[0] != 0 && same[1] != 0 && same[2] != 0;
+}
 
 // The directional lights of the node's list, in its order, with their directions in the node's
-// frame, intensities and colours in four-light columns (zero past the last: such a lane lights
-// nothing).
+// frame and intensities in four-light columns (zero past the last: such a lane faces nothing),
+// and each one's colour as red, green, blue and 0.
 struct NodeDirections {
     uint64_t serial = 0;
     bool hasPoint = false;
     int count = 0;
+    int columns = 0;
     int index[kMaxActiveLights] = {};  // place in g_nodeLights
     V4 x[kMaxActiveLights / 4] = {};
     V4 y[kMaxActiveLights / 4] = {};
     V4 z[kMaxActiveLights / 4] = {};
     V4 intensity[kMaxActiveLights / 4] = {};
-    V4 colour[3][kMaxActiveLights / 4] = {};
+    V4 colour[kMaxActiveLights] = {};
 };
 NodeDirections g_directions;
 
@@ -701,14 +703,9 @@ const NodeDirections& nodeDirections()
     }
     d.serial = g_nodeSerial;
     d.hasPoint = false;
-    d.count = 0;
+    int count = 0;
     const bool bring = g_directionsPending;
     g_directionsPending = false;
-    float x[kMaxActiveLights] = {};
-    float y[kMaxActiveLights] = {};
-    float z[kMaxActiveLights] = {};
-    float intensity[kMaxActiveLights] = {};
-    float colour[3][kMaxActiveLights] = {};
     for (int i = 0; g_nodeLights[i] != nullptr; ++i) {
         const Light* light = g_nodeLights[i];
         if ((light->flags & kLightPoint) != 0) {
@@ -716,32 +713,27 @@ const NodeDirections& nodeDirections()
             continue;
         }
         const Vec3& v = bring ? light->direction : light->localDirection;
-        x[d.count] = v.x;
-        y[d.count] = v.y;
-        z[d.count] = v.z;
-        intensity[d.count] = light->currentIntensity;
-        for (int c = 0; c < 3; ++c) {
-            colour[c][d.count] = light->colour[c];
-        }
-        d.index[d.count++] = i;
+        V4* column[4] = {&d.x[count / 4], &d.y[count / 4], &d.z[count / 4], &d.intensity[count / 4]};
+        (*column[0])[count % 4] = v.x;
+        (*column[1])[count % 4] = v.y;
+        (*column[2])[count % 4] = v.z;
+        (*column[3])[count % 4] = light->currentIntensity;
+        d.colour[count] = V4{light->colour[0], light->colour[1], light->colour[2], 0.0f};
+        d.index[count++] = i;
     }
-    std::memcpy(d.x, x, sizeof x);
-    std::memcpy(d.y, y, sizeof y);
-    std::memcpy(d.z, z, sizeof z);
-    std::memcpy(d.intensity, intensity, sizeof intensity);
-    std::memcpy(d.colour, colour, sizeof colour);
+    d.count = count;
+    d.columns = (count + 3) / 4;
+    for (int k = count; k < d.columns * 4; ++k) {
+        d.x[k / 4][k % 4] = d.y[k / 4][k % 4] = d.z[k / 4][k % 4] = d.intensity[k / 4][k % 4] = 0.0f;
+        d.colour[k] = V4{};
+    }
     if (bring) {
-        // worldToLocal for every direction at once, four lights a lane each: from the root down,
+        // NodeChain::toLocal for every direction at once, four lights a lane each: from the root down,
         // each node's transposed orientation, every lane summed as matTransformTransposed sums it.
-        const Object3D* chain[64];
-        int depth = 0;
-        for (const Object3D* n = g_directionsNode; n != nullptr && depth < 64; n = n->parent) {
-            chain[depth++] = n;
-        }
-        const int columns = (d.count + 3) / 4;
-        for (int i = depth - 1; i >= 0; --i) {
-            const float(&m)[3][3] = chain[i]->orientation.m;
-            for (int c = 0; c < columns; ++c) {
+        const NodeChain chain(g_directionsNode);
+        for (int i = chain.depth - 1; i >= 0; --i) {
+            const float(&m)[3][3] = chain.nodes[i]->orientation.m;
+            for (int c = 0; c < d.columns; ++c) {
                 const V4 vx = d.x[c];
                 const V4 vy = d.y[c];
                 const V4 vz = d.z[c];
@@ -750,7 +742,7 @@ const NodeDirections& nodeDirections()
                 d.z[c] = m[0][2] * vx + m[1][2] * vy + m[2][2] * vz;
             }
         }
-        for (int k = 0; k < d.count; ++k) {
+        for (int k = 0; k < count; ++k) {
             Light* light = g_nodeLights[d.index[k]];
             light->localDirection = Vec3{d.x[k / 4][k % 4], d.y[k / 4][k % 4], d.z[k / 4][k % 4]};
         }
@@ -758,15 +750,31 @@ const NodeDirections& nodeDirections()
     return d;
 }
 
-bool sameBits(float a, float b)
-{
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
+// What each directional light of the node's list adds at a normal and diffuse factor, in the
+// list's order (-0 where it faces away): the corners of a flat polygon share both, so the
+// polygon's first corner works them out for the rest.
+struct DirectionalTerms {
+    bool polygon = false;  // between lightStartPolygon and lightEndPolygon
+    bool valid = false;
+    uint64_t serial = 0;  // the node's list they were worked out for
+    float normal[3] = {};
+    float diffuse = 0.0f;
+    bool hasPoint = false;
+    int count = 0;
+    V4 share[kMaxActiveLights] = {};
+    // The last corner lit from these terms by directional lights alone: its start (modulated
+    // colour plus ambient) and its result. A flat polygon's corners mostly share their start.
+    bool lastValid = false;
+    V4 lastStart = {};
+    V4 lastOut = {};
+};
+DirectionalTerms g_terms;
 
 void directionalTerms(const Vec3& normal, float diffuse)
 {
-    if (g_terms.polygon && g_terms.valid && g_terms.serial == g_nodeSerial && sameBits(g_terms.normal[0], normal.x) && sameBits(g_terms.normal[1], normal.y) &&
-        sameBits(g_terms.normal[2], normal.z) && sameBits(g_terms.diffuse, diffuse)) {
+    if (g_terms.polygon && g_terms.valid && g_terms.serial == g_nodeSerial && sameBits(g_terms.normal[0], normal.x) &&
+        sameBits(g_terms.normal[1], normal.y) && sameBits(g_terms.normal[2], normal.z) &&
+        sameBits(g_terms.diffuse, diffuse)) {
         return;
     }
     g_terms.valid = true;
@@ -778,40 +786,19 @@ void directionalTerms(const Vec3& normal, float diffuse)
     g_terms.diffuse = diffuse;
     const NodeDirections& d = nodeDirections();
     g_terms.hasPoint = d.hasPoint;
-    if (d.hasPoint) {
-        std::fill(std::begin(g_terms.lit), std::end(g_terms.lit), false);
-    }
-    int litCount = 0;
+    g_terms.count = d.count;
     // Four lights at a time, each lane as vecDot sums it and as a light's share is worked out
     // alone: the direction runs away from the light, so the faces it lights look against it.
-    for (int j = 0; j < d.count; j += 4) {
-        const int col = j / 4;
+    for (int col = 0; col < d.columns; ++col) {
         const V4 n = -(normal.x * d.x[col] + normal.y * d.y[col] + normal.z * d.z[col]);
-        unsigned facing = 0;
-        for (int k = 0; k < 4; ++k) {
-            facing |= static_cast<unsigned>(n[k] > 0.0f) << k;
-        }
-        if (facing == 0) {
-            continue;
-        }
         const V4 h = diffuse * d.intensity[col] * n;
-        const V4 add[3] = {h * d.colour[0][col], h * d.colour[1][col], h * d.colour[2][col]};
-        for (; facing != 0; facing &= facing - 1) {
-            const int k = __builtin_ctz(facing);
-            for (int c = 0; c < 3; ++c) {
-                g_terms.litAdd[litCount][c] = add[c][k];
-            }
-            ++litCount;
-            if (d.hasPoint) {
-                const int i = d.index[j + k];
-                g_terms.lit[i] = true;
-                for (int c = 0; c < 3; ++c) {
-                    g_terms.add[i][c] = add[c][k];
-                }
-            }
+        const V4i facing = n > 0.0f;
+        for (int k = 0; k < 4; ++k) {
+            const V4 add = h[k] * d.colour[col * 4 + k];
+            const V4i lit = V4i{} + facing[k];
+            g_terms.share[col * 4 + k] = lit != 0 ? add : kNoShare;
         }
     }
-    g_terms.litCount = litCount;
 }
 
 }  // namespace
@@ -832,62 +819,41 @@ float lightAtVertex(const Vec3& point, const Vec3& normal, const Object3D* /*nod
                     const float colourIn[3], float colourOut[3])
 {
     const float m = lightModulation();
-    // Summed in locals, in the same order: through colourOut every store would wait on the last.
-    float out[3];
-    for (int i = 0; i < 3; ++i) {
-        out[i] = m * colourIn[i] + g_ambientColour[i] * g_ambient;
-    }
-    if (g_nodeLights[0] == nullptr) {
-        for (int i = 0; i < 3; ++i) {
-            colourOut[i] = out[i];
-        }
-        return 1.0f;
-    }
-    directionalTerms(normal, diffuse);
-    if (!g_terms.hasPoint) {
-        // Directional lights alone: the lit shares in the list's order.
-        if (g_terms.lastValid && sameBits(g_terms.lastStart[0], out[0]) && sameBits(g_terms.lastStart[1], out[1]) &&
-            sameBits(g_terms.lastStart[2], out[2])) {
-            for (int i = 0; i < 3; ++i) {
-                colourOut[i] = g_terms.lastOut[i];
-            }
-            return 1.0f;
-        }
-        for (int i = 0; i < 3; ++i) {
-            g_terms.lastStart[i] = out[i];
-        }
-        for (int k = 0; k < g_terms.litCount; ++k) {
-            for (int c = 0; c < 3; ++c) {
-                out[c] += g_terms.litAdd[k][c];
-            }
-        }
-        for (int i = 0; i < 3; ++i) {
-            g_terms.lastOut[i] = out[i];
-            colourOut[i] = out[i];
-        }
-        g_terms.lastValid = g_terms.polygon;
-        return 1.0f;
-    }
-    for (int i = 0; g_nodeLights[i] != nullptr; ++i) {
-        const Light* light = g_nodeLights[i];
-        if ((light->flags & kLightPoint) == 0) {
-            if (g_terms.lit[i]) {
-                for (int c = 0; c < 3; ++c) {
-                    out[c] += g_terms.add[i][c];
+    const V4 in{colourIn[0], colourIn[1], colourIn[2], 0.0f};
+    const V4 ambient{g_ambientColour[0], g_ambientColour[1], g_ambientColour[2], 0.0f};
+    V4 out = m * in + ambient * g_ambient;
+    if (g_nodeLights[0] != nullptr) {
+        directionalTerms(normal, diffuse);
+        if (!g_terms.hasPoint) {
+            // Directional lights alone: their shares in the list's order.
+            if (g_terms.lastValid && sameColour(g_terms.lastStart, out)) {
+                out = g_terms.lastOut;
+            } else {
+                g_terms.lastStart = out;
+                for (int k = 0; k < g_terms.count; ++k) {
+                    out += g_terms.share[k];
                 }
+                g_terms.lastOut = out;
+                g_terms.lastValid = g_terms.polygon;
             }
-            continue;
-        }
-        const Vec3 d{light->localPosition.x - point.x, light->localPosition.y - point.y,
-                     light->localPosition.z - point.z};
-        const float d2 = dot(d, d);
-        const float dn = dot(d, normal);
-        if (d2 >= light->rangeSquared || dn <= 0.0f) {
-            continue;
-        }
-        const float h = diffuse * light->currentIntensity * light->range * 0.01f * fastReciprocal(d2) * dn;
-        for (int c = 0; c < 3; ++c) {
-            out[c] += h * light->colour[c];
+        } else {
+            int k = 0;
+            for (int i = 0; g_nodeLights[i] != nullptr; ++i) {
+                const Light* light = g_nodeLights[i];
+                if ((light->flags & kLightPoint) == 0) {
+                    out += g_terms.share[k++];
+                    continue;
+                }
+                const Vec3 d{light->localPosition.x - point.x, light->localPosition.y - point.y,
+                             light->localPosition.z - point.z};
+                const float d2 = dot(d, d);
+                const float dn = dot(d, normal);
+                if (d2 >= light->rangeSquared || dn <= 0.0f) {
+                    continue;
+                }
+                const float h = diffuse * light->currentIntensity * light->range * 0.01f * fastReciprocal(d2) * dn;
+                out += h * V4{light->colour[0], light->colour[1], light->colour[2], 0.0f};
+            }
         }
     }
     for (int i = 0; i < 3; ++i) {
