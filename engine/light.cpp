@@ -770,12 +770,15 @@ struct DirectionalTerms {
 };
 DirectionalTerms g_terms;
 
-void directionalTerms(const Vec3& normal, float diffuse)
+// Works the shares out for a normal and diffuse factor unless the polygon's last corner had the
+// same. Where they are worked out afresh for a list without point lights they are added to colour
+// as they come, in the list's order, and the answer is true.
+bool directionalTerms(const Vec3& normal, float diffuse, V4& colour)
 {
     if (g_terms.polygon && g_terms.valid && g_terms.serial == g_nodeSerial && sameBits(g_terms.normal[0], normal.x) &&
         sameBits(g_terms.normal[1], normal.y) && sameBits(g_terms.normal[2], normal.z) &&
         sameBits(g_terms.diffuse, diffuse)) {
-        return;
+        return false;
     }
     g_terms.valid = true;
     g_terms.lastValid = false;
@@ -787,6 +790,7 @@ void directionalTerms(const Vec3& normal, float diffuse)
     const NodeDirections& d = nodeDirections();
     g_terms.hasPoint = d.hasPoint;
     g_terms.count = d.count;
+    const bool sum = !d.hasPoint;
     // Four lights at a time, each lane as vecDot sums it and as a light's share is worked out
     // alone: the direction runs away from the light, so the faces it lights look against it.
     for (int col = 0; col < d.columns; ++col) {
@@ -796,9 +800,14 @@ void directionalTerms(const Vec3& normal, float diffuse)
         for (int k = 0; k < 4; ++k) {
             const V4 add = h[k] * d.colour[col * 4 + k];
             const V4i lit = V4i{} + facing[k];
-            g_terms.share[col * 4 + k] = lit != 0 ? add : kNoShare;
+            const V4 share = lit != 0 ? add : kNoShare;
+            g_terms.share[col * 4 + k] = share;
+            if (sum) {
+                colour += share;
+            }
         }
     }
+    return sum;
 }
 
 }  // namespace
@@ -823,8 +832,12 @@ float lightAtVertex(const Vec3& point, const Vec3& normal, const Object3D* /*nod
     const V4 ambient{g_ambientColour[0], g_ambientColour[1], g_ambientColour[2], 0.0f};
     V4 out = m * in + ambient * g_ambient;
     if (g_nodeLights[0] != nullptr) {
-        directionalTerms(normal, diffuse);
-        if (!g_terms.hasPoint) {
+        const V4 start = out;
+        if (directionalTerms(normal, diffuse, out)) {
+            g_terms.lastStart = start;
+            g_terms.lastOut = out;
+            g_terms.lastValid = g_terms.polygon;
+        } else if (!g_terms.hasPoint) {
             // Directional lights alone: their shares in the list's order.
             if (g_terms.lastValid && sameColour(g_terms.lastStart, out)) {
                 out = g_terms.lastOut;

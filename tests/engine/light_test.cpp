@@ -380,6 +380,58 @@ TEST_F(LightTest, DirectionalLightsInATurnedChildsFrameSumInListOrder)
     objFreeTree(parent);
 }
 
+// A corner that no light faces keeps its start bit for bit, the sign of a zero included: lights
+// that face away, or lie edge on, add nothing to it, with directional lights alone and beside a
+// point light, inside a polygon's pair or out of it.
+TEST_F(LightTest, LightsFacingAwayLeaveTheStartAsItIs)
+{
+    Object3D* node = objNew();
+    for (int i = 0; i < 6; ++i) {
+        // Behind the normal (0, 0, 1), the last edge on.
+        const float z = i < 5 ? -10.0f : 0.0f;
+        Light* light = lightNew(0.9f, static_cast<float>(i) - 2.0f, i < 5 ? 1.0f : 0.0f, i < 5 ? z : 0.0f);
+        if (i == 5) {
+            lightSetPositionXYZ(light, 10, 0, 0);
+        }
+        lightOn(light);
+        lightSetColor(light, 0.5f, 0.25f * static_cast<float>(i), 1.0f);
+    }
+    // The start's red and blue are -0: -0 brought in plus an ambient of none in a negative colour.
+    lightSetAmbientColor(-1.0f, 1.0f, -1.0f);
+    lightSetAmbient(0.0f);
+    lightSelectModulation(0);
+    const float in[3] = {-0.0f, 0.25f, -0.0f};
+    const float start[3] = {-0.0f, 0.25f, -0.0f};
+    for (const bool withPoint : {false, true}) {
+        if (withPoint) {
+            Light* lamp = lightNew(1.0f, 0, 0, 0);
+            lightMakePoint(lamp);
+            lightSetRange(lamp, 10);
+            lightSetPositionXYZ(lamp, 0, 0, 50);  // out of reach
+            lightOn(lamp);
+            node->maxPointDistance = 0.0f;  // kept in the node's list all the same
+        }
+        lightUpdateActive();
+        lightsToObjectFrame(node);
+        for (const bool paired : {false, true}) {
+            if (paired) {
+                lightStartPolygon();
+            }
+            for (int corner = 0; corner < 2; ++corner) {
+                float out[3];
+                lightAtVertex(Vec3{static_cast<float>(corner), 0, 0}, Vec3{0, 0, 1}, node, 1.0f, 0.0f, in, out);
+                EXPECT_EQ(std::memcmp(out, start, sizeof out), 0)
+                    << "point " << withPoint << " paired " << paired << " corner " << corner << ": " << out[0] << " "
+                    << out[1] << " " << out[2] << (std::signbit(out[0]) ? " (-0 red)" : " (+0 red)");
+            }
+            if (paired) {
+                lightEndPolygon();
+            }
+        }
+    }
+    objFree(node);
+}
+
 TEST_F(LightTest, AmbientIsLimitedAndIndexed)
 {
     lightSetAmbient(2.0f);
