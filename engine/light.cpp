@@ -666,16 +666,10 @@ using V4i = int32_t __attribute__((vector_size(16)));
 // sums need no branch on which lights light a corner.
 constexpr V4 kNoShare = {-0.0f, -0.0f, -0.0f, -0.0f};
 
-bool sameBits(float a, float b)
-{
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
-
 // The red, green and blue lanes of two colours hold the same bits.
-bool sameColour(V4 a, V4 b)
+bool sameColour(const V4& a, const V4& b)
 {
-    const V4i same = reinterpret_cast<V4i>(a) == reinterpret_cast<V4i>(b);
-    return same[0] != 0 && same[1] != 0 && same[2] != 0;
+    return std::memcmp(&a, &b, 3 * sizeof(float)) == 0;
 }
 
 // The directional lights of the node's list, in its order, with their directions in the node's
@@ -755,10 +749,9 @@ const NodeDirections& nodeDirections()
 // polygon's first corner works them out for the rest.
 struct DirectionalTerms {
     bool polygon = false;  // between lightStartPolygon and lightEndPolygon
-    bool valid = false;
+    bool valid = false;    // they serve the polygon's next corners of the same key
     uint64_t serial = 0;  // the node's list they were worked out for
-    float normal[3] = {};
-    float diffuse = 0.0f;
+    V4 key = {};  // the normal and the diffuse factor
     bool hasPoint = false;
     int count = 0;
     V4 share[kMaxActiveLights] = {};
@@ -775,18 +768,14 @@ DirectionalTerms g_terms;
 // as they come, in the list's order, and the answer is true.
 bool directionalTerms(const Vec3& normal, float diffuse, V4& colour)
 {
-    if (g_terms.polygon && g_terms.valid && g_terms.serial == g_nodeSerial && sameBits(g_terms.normal[0], normal.x) &&
-        sameBits(g_terms.normal[1], normal.y) && sameBits(g_terms.normal[2], normal.z) &&
-        sameBits(g_terms.diffuse, diffuse)) {
+    const V4 key{normal.x, normal.y, normal.z, diffuse};
+    if (g_terms.valid && g_terms.serial == g_nodeSerial && std::memcmp(&g_terms.key, &key, sizeof key) == 0) {
         return false;
     }
-    g_terms.valid = true;
+    g_terms.valid = g_terms.polygon;
     g_terms.lastValid = false;
     g_terms.serial = g_nodeSerial;
-    g_terms.normal[0] = normal.x;
-    g_terms.normal[1] = normal.y;
-    g_terms.normal[2] = normal.z;
-    g_terms.diffuse = diffuse;
+    g_terms.key = key;
     const NodeDirections& d = nodeDirections();
     g_terms.hasPoint = d.hasPoint;
     g_terms.count = d.count;
@@ -802,7 +791,7 @@ bool directionalTerms(const Vec3& normal, float diffuse, V4& colour)
             const V4i lit = V4i{} + facing[k];
             const V4 share = lit != 0 ? add : kNoShare;
             g_terms.share[col * 4 + k] = share;
-            if (sum) {
+            if (sum && col * 4 + k < d.count) {
                 colour += share;
             }
         }
