@@ -750,8 +750,8 @@ const NodeDirections& nodeDirections()
 struct DirectionalTerms {
     bool polygon = false;  // between lightStartPolygon and lightEndPolygon
     bool valid = false;    // they serve the polygon's next corners of the same key
-    uint64_t serial = 0;  // the node's list they were worked out for
-    V4 key = {};  // the normal and the diffuse factor
+    uint64_t serial = 0;   // the node's list they were worked out for
+    V4 key = {};           // the normal and the diffuse factor
     bool hasPoint = false;
     int count = 0;
     V4 share[kMaxActiveLights] = {};
