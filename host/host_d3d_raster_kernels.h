@@ -251,7 +251,91 @@ template <bool kClamp, typename T>
     return ((iv & k.vmask) << k.ushift) | (iu & k.umask);
 }
 
+using V16h = uint16_t __attribute__((vector_size(32)));
+using V16s = int16_t __attribute__((vector_size(32)));
+
+// A group of sixteen pixels keeps its 32-bit values in two eight-lane vectors: pixels 0-3 and
+// 8-11 in the first, 4-7 and 12-15 in the second, the order in which taking the halves of both
+// gives sixteen 16-bit lanes in pixel order with one step per 128-bit half.
+constexpr V8u kGroupFirst = {0, 1, 2, 3, 8, 9, 10, 11};
+constexpr V8u kGroupSecond = {4, 5, 6, 7, 12, 13, 14, 15};
+
+// Where pixel p (0-15) of a group sits in the group's two vectors.
+constexpr int group_slot(int p)
+{
+    return (p & 3) | ((p & 4) << 1) | ((p & 8) >> 1);
+}
+
+// The high (low) 16 bits of each 32-bit lane of a group's two vectors, in pixel order.
+[[gnu::always_inline]] inline V16h high_halves(V8u first, V8u second)
+{
+    return __builtin_shufflevector(reinterpret_cast<V16h>(first), reinterpret_cast<V16h>(second), 1, 3, 5, 7, 17, 19,
+                                   21, 23, 9, 11, 13, 15, 25, 27, 29, 31);
+}
+
+[[gnu::always_inline]] inline V16h low_halves(V8u first, V8u second)
+{
+    return __builtin_shufflevector(reinterpret_cast<V16h>(first), reinterpret_cast<V16h>(second), 0, 2, 4, 6, 16, 18,
+                                   20, 22, 8, 10, 12, 14, 24, 26, 28, 30);
+}
+
+// A group's 32-bit values: its start's lanes, and the step from one group to the next.
+struct GroupLanes {
+    V8u first, second;
+    uint32_t step;
+    GroupLanes(uint32_t start, uint32_t d) : first(start + d * kGroupFirst), second(start + d * kGroupSecond), step(16 * d)
+    {
+    }
+    void advance()
+    {
+        first += step;
+        second += step;
+    }
+    V16h high() const { return high_halves(first, second); }
+};
+
+// Sixteen pixels of a textured kind that modulates the texture by the colour and neither fogs,
+// blends nor tests alpha, on 16-bit lanes: the same arithmetic as shade() in 16 bits, where
+// every product of a texel byte and a colour (at most 255 x 256) fits. texels holds the
+// group's texels in its two vectors' order.
 template <unsigned F>
+[[gnu::always_inline]] inline void shade_group(uint16_t z_less, const GroupLanes& z, const GroupLanes& r,
+                                               const GroupLanes& g, const GroupLanes& b, const uint32_t* texels,
+                                               uint16_t* color, uint16_t* depth)
+{
+    V16h pass = ~V16h{};
+    const V16h zn = z.high();
+    V16h zb{};
+    if constexpr ((F & (kZTest | kZWrite)) != 0) {
+        std::memcpy(&zb, depth, sizeof zb);
+    }
+    if constexpr ((F & kZTest) != 0) {
+        // zn + bias <= zb for a bias of 0 or 1 (z_less all ones), without leaving 16 bits.
+        pass = reinterpret_cast<V16h>(zn <= zb) & ~(reinterpret_cast<V16h>(zn == zb) & z_less);
+    }
+    V8u t0;
+    V8u t1;
+    std::memcpy(&t0, texels, sizeof t0);
+    std::memcpy(&t1, texels + 8, sizeof t1);
+    const V16h ar = high_halves(t0, t1);
+    const V16h gb = low_halves(t0, t1);
+    // Each product is the channel times 256: its top bits are the channel's 565 bits.
+    const V16h pr = (ar & 0xFF) * (r.high() + 1);
+    const V16h pg = (gb >> 8) * (g.high() + 1);
+    const V16h pb = (gb & 0xFF) * (b.high() + 1);
+    const V16h out = (pr & 0xF800) | ((pg >> 5) & 0x07E0) | (pb >> 11);
+    V16h c;
+    std::memcpy(&c, color, sizeof c);
+    c = reinterpret_cast<V16s>(pass) < 0 ? out : c;
+    std::memcpy(color, &c, sizeof c);
+    if constexpr ((F & kZWrite) != 0) {
+        zb = reinterpret_cast<V16s>(pass) < 0 ? zn : zb;
+        std::memcpy(depth, &zb, sizeof zb);
+    }
+}
+
+// kWide: on AVX2, textured kinds that shade_group() covers shade sixteen pixels at a time.
+template <unsigned F, bool kWide = false>
 [[gnu::always_inline]] inline void span_loop(const SpanConst& k, const Span& s, int n, uint16_t* color, uint16_t* depth)
 {
     uint32_t z = s.z;
@@ -292,6 +376,76 @@ template <unsigned F>
         int32_t index[kBlock];
         uint32_t texel[kBlock];
         const bool exact = texture_in_range(s.uw, s.vw, s.w, s.duw, s.dvw, s.dw, static_cast<float>(n - 1));
+        if constexpr (kWide && (F & (kFog | kBlend | kAlphaTest)) == 0) {
+            // The same passes sixteen pixels at a time, the texel addresses and texels in the
+            // groups' order; the last few pixels one at a time.
+            alignas(32) int32_t slots[kBlock];
+            alignas(32) uint32_t texels[kBlock];
+            const uint16_t z_less = static_cast<uint16_t>(0u - k.z_bias);
+            constexpr bool kStep = (F & kGouraud) != 0;
+            for (int i = 0; i < n; i += kBlock) {
+                const int len = std::min(kBlock, n - i);
+                // Pixels past the span in its last run are found (within the texture) but not
+                // drawn.
+                for (int run = 0; run < len; run += kChunk) {
+                    const float fi = static_cast<float>(i + run);
+                    const float uw0 = s.uw + s.duw * fi;
+                    const float vw0 = s.vw + s.dvw * fi;
+                    const float w0 = s.w + s.dw * fi;
+                    for (int at = 0; at < kChunk; at += 16) {
+                        const V8f f0 = __builtin_convertvector(reinterpret_cast<V8i>(kGroupFirst) + at, V8f);
+                        const V8f f1 = __builtin_convertvector(reinterpret_cast<V8i>(kGroupSecond) + at, V8f);
+                        V8i i0;
+                        V8i i1;
+                        if (exact) {
+                            i0 = texel_index<false>(k, uw0, vw0, w0, s.duw, s.dvw, s.dw, f0);
+                            i1 = texel_index<false>(k, uw0, vw0, w0, s.duw, s.dvw, s.dw, f1);
+                        } else {
+                            i0 = texel_index<true>(k, uw0, vw0, w0, s.duw, s.dvw, s.dw, f0);
+                            i1 = texel_index<true>(k, uw0, vw0, w0, s.duw, s.dvw, s.dw, f1);
+                        }
+                        std::memcpy(slots + run + at, &i0, sizeof i0);
+                        std::memcpy(slots + run + at + 8, &i1, sizeof i1);
+                    }
+                }
+                const int groups = (len + 15) & ~15;
+                for (int j = 0; j < groups; ++j) {
+                    texels[j] = tex[slots[j]];
+                }
+                const int full = len & ~15;
+                uint16_t* c = color + i;
+                uint16_t* d = depth_at<F>(depth, i);
+                if (full > 0) {
+                    GroupLanes zl(z, s.dz);
+                    GroupLanes rl(static_cast<uint32_t>(r), kStep ? static_cast<uint32_t>(s.dr) : 0u);
+                    GroupLanes gl(static_cast<uint32_t>(g), kStep ? static_cast<uint32_t>(s.dg) : 0u);
+                    GroupLanes bl(static_cast<uint32_t>(b), kStep ? static_cast<uint32_t>(s.db) : 0u);
+                    for (int j = 0; j < full; j += 16) {
+                        shade_group<F>(z_less, zl, rl, gl, bl, texels + j, c + j, depth_at<F>(d, j));
+                        zl.advance();
+                        if constexpr (kStep) {
+                            rl.advance();
+                            gl.advance();
+                            bl.advance();
+                        }
+                    }
+                    // The pixel values where the groups end, as one step at a time finds them.
+                    const uint32_t steps = static_cast<uint32_t>(full);
+                    z += s.dz * steps;
+                    if constexpr (kStep) {
+                        r = static_cast<int32_t>(static_cast<uint32_t>(r) + static_cast<uint32_t>(s.dr) * steps);
+                        g = static_cast<int32_t>(static_cast<uint32_t>(g) + static_cast<uint32_t>(s.dg) * steps);
+                        b = static_cast<int32_t>(static_cast<uint32_t>(b) + static_cast<uint32_t>(s.db) * steps);
+                        a = static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(s.da) * steps);
+                    }
+                }
+                for (int j = full; j < len; ++j) {
+                    shade_pixel<F>(k, c[j], depth_at<F>(d, j), z, r, g, b, a, f, texels[full + group_slot(j - full)]);
+                    advance();
+                }
+            }
+            return;
+        }
         for (int i = 0; i < n; i += kBlock) {
             const int len = std::min(kBlock, n - i);
             for (int run = 0; run < len; run += kChunk) {
@@ -330,8 +484,6 @@ struct RunSteps {
 };
 
 constexpr V8u kLanes = {0, 1, 2, 3, 4, 5, 6, 7};
-
-using V16h = uint16_t __attribute__((vector_size(32)));
 
 // Eight 16-bit values zero-extended to 32-bit lanes, and 32-bit lanes cut to their low halves:
 // written as shuffles, which the vectoriser turns into one or two instructions each way.
@@ -994,7 +1146,7 @@ template <unsigned F, bool kWide>
             sp.dw = wdx;
         }
         uint16_t* depth = t.depth != nullptr ? t.depth + y * t.depth_pitch + x0i : nullptr;
-        span_loop<F>(k, sp, n, t.color + y * t.color_pitch + x0i, depth);
+        span_loop<F, kWide>(k, sp, n, t.color + y * t.color_pitch + x0i, depth);
     }
 }
 

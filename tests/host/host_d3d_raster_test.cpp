@@ -16,8 +16,9 @@ constexpr int kWidth = 96;
 constexpr int kHeight = 64;
 constexpr unsigned kKinds = 128;
 
-// Kind bits: texture, Gouraud, blend, alpha test, fog, depth test, depth write.
-RasterState state_of(unsigned kind, const RasterTexture* texture)
+// Kind bits: texture, Gouraud, blend, alpha test, fog, depth test, depth write; z_func is the
+// depth test's function.
+RasterState state_of(unsigned kind, const RasterTexture* texture, uint32_t z_func = kCmpLessEqual)
 {
     RasterState s = raster_default_state();
     s.cull_mode = kCullNone;
@@ -32,7 +33,7 @@ RasterState state_of(unsigned kind, const RasterTexture* texture)
     s.fog_enable = (kind & 16) != 0;
     s.fog_color = 0x204060;
     s.z_enable = (kind & (32 | 64)) != 0;
-    s.z_func = (kind & 32) != 0 ? kCmpLessEqual : kCmpAlways;
+    s.z_func = (kind & 32) != 0 ? z_func : kCmpAlways;
     s.z_write = (kind & 64) != 0;
     return s;
 }
@@ -99,6 +100,32 @@ std::vector<HostTLVertex> triangles()
     return v;
 }
 
+// Wide triangles at one depth, each pair over each other, so that depths meet equal ones.
+std::vector<HostTLVertex> equal_depths()
+{
+    Lcg r;
+    std::vector<HostTLVertex> v;
+    for (int i = 0; i < 3; ++i) {
+        const float y = 5.0f + 17.0f * static_cast<float>(i);
+        const float corners[3][2] = {{-4.0f, y}, {kWidth + 4.0f, y + 3.0f}, {10.0f, y + 20.0f}};
+        for (int copy = 0; copy < 2; ++copy) {
+            for (const auto& c : corners) {
+                HostTLVertex p{};
+                p.sx = c[0] + static_cast<float>(copy);
+                p.sy = c[1];
+                p.sz = 0.25f * static_cast<float>(i + 1);
+                p.rhw = r.range(0.2f, 1.5f);
+                p.color = r.next();
+                p.specular = r.next();
+                p.tu = r.range(-2.0f, 2.0f);
+                p.tv = r.range(-2.0f, 2.0f);
+                v.push_back(p);
+            }
+        }
+    }
+    return v;
+}
+
 // A 32 x 16 texture with alpha, every texel different.
 struct PatternTexture {
     std::vector<uint32_t> texels = std::vector<uint32_t>(32 * 16);
@@ -126,13 +153,14 @@ struct Picture {
     }
 };
 
-Picture draw(unsigned kind, const std::vector<HostTLVertex>& v, const RasterTexture& texture)
+Picture draw(unsigned kind, const std::vector<HostTLVertex>& v, const RasterTexture& texture,
+             uint32_t z_func = kCmpLessEqual)
 {
     Picture p;
     // A clip rectangle inside the target, so that the pixels around it show any stray write.
     const RasterTarget t{p.color.data(), kWidth, p.depth.data(), kWidth, 3, 2, kWidth - 5, kHeight - 3};
     RasterSetup setup{};
-    raster_prepare(state_of(kind, &texture), true, &setup);
+    raster_prepare(state_of(kind, &texture, z_func), true, &setup);
     for (size_t i = 0; i + 2 < v.size(); i += 3) {
         raster_triangle(t, setup, v[i], v[i + 1], v[i + 2]);
     }
@@ -147,14 +175,21 @@ TEST(RasterIsa, EveryKindDrawsTheSamePixelsOnEveryInstructionSet)
     }
     const PatternTexture pattern;
     const RasterTexture& texture = pattern.texture;
-    const std::vector<HostTLVertex> v = triangles();
+    const std::vector<HostTLVertex> sets[2] = {triangles(), equal_depths()};
     for (unsigned kind = 0; kind < kKinds; ++kind) {
-        ASSERT_TRUE(raster_set_isa(RasterIsa::Avx2));
-        const Picture wide = draw(kind, v, texture);
-        ASSERT_TRUE(raster_set_isa(RasterIsa::Baseline));
-        const Picture base = draw(kind, v, texture);
-        EXPECT_EQ(wide.color, base.color) << "kind " << kind;
-        EXPECT_EQ(wide.depth, base.depth) << "kind " << kind;
+        for (const uint32_t z_func : {kCmpLessEqual, kCmpLess}) {
+            if (z_func != kCmpLessEqual && (kind & 32) == 0) {
+                continue;  // no depth test
+            }
+            for (const auto& v : sets) {
+                ASSERT_TRUE(raster_set_isa(RasterIsa::Avx2));
+                const Picture wide = draw(kind, v, texture, z_func);
+                ASSERT_TRUE(raster_set_isa(RasterIsa::Baseline));
+                const Picture base = draw(kind, v, texture, z_func);
+                EXPECT_EQ(wide.color, base.color) << "kind " << kind << " depth function " << z_func;
+                EXPECT_EQ(wide.depth, base.depth) << "kind " << kind << " depth function " << z_func;
+            }
+        }
     }
     raster_set_isa(chosen);
 }
