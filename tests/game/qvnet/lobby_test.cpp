@@ -26,6 +26,7 @@
 #include "game/script/interpret.h"
 #include "game/script/scriptasm.h"
 #include "game/ship/ship_catalog.h"
+#include "game/ui/mainmenu.h"
 #include "host/host_time.h"
 #include "session_fixture.h"
 #include "tests/support/scratch.h"
@@ -235,9 +236,9 @@ TEST_F(LobbyFlow, EscapeClosesTheMessageBoxAndHelpModeFirst)
     EXPECT_EQ(lobbyCurrentPage(), 0);
 }
 
-// The lobby row stops the game clock for as long as the lobby is up, and leaves a clock that the
-// menu had stopped stopped.
-TEST_F(LobbyFlow, TheLobbyRowPausesTheClockUntilItIsLeft)
+// The lobby row stops the game clock and the menu's turning column for as long as the lobby is up,
+// and leaves what the menu had stopped stopped.
+TEST_F(LobbyFlow, TheLobbyRowPausesTheClockAndTheColumnUntilItIsLeft)
 {
     DriverServices services{};
     services.pause_game = [](int pause) { mainSetPaused(pause); };
@@ -255,6 +256,17 @@ TEST_F(LobbyFlow, TheLobbyRowPausesTheClockUntilItIsLeft)
     EXPECT_EQ(mainIsPaused(), 1);
     netLobbyLeave();
     EXPECT_EQ(mainIsPaused(), 1) << "the menu's own pause outlives the lobby";
+
+    // The menu's turning column stands still under the pages, and only a turning one turns again.
+    menuScrollResume();
+    netLobbyEnter();
+    EXPECT_EQ(menuScrollActive(), 0);
+    netLobbyLeave();
+    EXPECT_EQ(menuScrollActive(), 1);
+    menuScrollPause();
+    netLobbyEnter();
+    netLobbyLeave();
+    EXPECT_EQ(menuScrollActive(), 0) << "a column not yet turning stays so";
 
     mainSetDriverServices(DriverServices{});
     mainResetDriverState();
