@@ -680,6 +680,45 @@ TEST_F(ShipPurchase, BudgetDisablesOkAndATeammatesPurchaseUpdatesTheTotal)
     EXPECT_EQ(lobbyCurrentPage(), 3) << "the configured slot changed elsewhere";
 }
 
+// The purchase page enters space for its display (what entering returns is the network queue's
+// answer, 0 here) and leaves it again, also when a command-line copy ends the program from the
+// page after losing its host.
+TEST_F(ShipPurchase, ThePageLeavesTheSpaceItEntered)
+{
+    DriverServices services{};
+    services.enter_space = [] {
+        mainSetInSpace(1);
+        return 0;
+    };
+    services.leave_space = [] { mainSetInSpace(0); };
+    mainSetDriverServices(services);
+    writeCatalogue();
+    const auto purchase = [] {
+        lobbyOpen();
+        lobbySetScreen(3);
+        lobbyTakeSlot("Captain", 0, false, kSlotHuman, NetAddress{}, 0, 0, 0, -1, false);
+        lobbyState().configSlot = 0;
+        lobbyState().subPage = true;
+        lobbySetScreen(10);
+    };
+    purchase();
+    ASSERT_EQ(lobbyCurrentPage(), 10);
+    EXPECT_EQ(mainInSpace(), 1);
+    click(1);  // Cancel
+    EXPECT_EQ(lobbyCurrentPage(), 3);
+    EXPECT_EQ(mainInSpace(), 0);
+
+    CommandLineJoinGame("127.0.0.1");
+    purchase();
+    ASSERT_EQ(mainInSpace(), 1);
+    lobbyConnectionFailed("Connection to host lost");
+    c().CloseMessageBox();
+    EXPECT_EQ(g_quits, 1);
+    EXPECT_EQ(mainInSpace(), 0) << "the page was left before the end";
+    mainSetDriverServices(DriverServices{});
+    mainResetDriverState();
+}
+
 // ---- Command-line start ----
 
 TEST_F(CommandLineStart, NamesAndTheAddressAreCut)
