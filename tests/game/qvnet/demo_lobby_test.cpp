@@ -87,15 +87,20 @@ protected:
 };
 
 // The page's buttons, with the pressed look at their own places.
-const PagePlace kSetUpButtons[] = {{500, 121, 76, 16, "Settings"}, {450, 399, 59, 19, "IP"}, {510, 339, 91, 20, "Start"},
-                        {600, 400, 30, 18, "Help"},     {516, 370, 77, 18, "Cancel"}};
+const PagePlace kSetUpButtons[] = {{500, 121, 76, 16, "Settings"},
+                                   {450, 399, 59, 19, "IP"},
+                                   {510, 339, 91, 20, "Start"},
+                                   {600, 400, 30, 18, "Help"},
+                                   {516, 370, 77, 18, "Cancel"}};
 
 // The buttons of slot row i (y = 57 + 19 i): race, ship, team, escorts.
 std::vector<PagePlace> setUpRowButtons(int i)
 {
     const int y = 57 + 19 * i;
     const std::string row = " of row " + std::to_string(i);
-    return {{103, y, 53, 19, "race" + row}, {166, y, 103, 19, "ship" + row}, {277, y, 84, 19, "team" + row},
+    return {{103, y, 53, 19, "race" + row},
+            {166, y, 103, 19, "ship" + row},
+            {277, y, 84, 19, "team" + row},
             {378, y, 41, 19, "escorts" + row}};
 }
 
@@ -129,8 +134,8 @@ TEST_F(DemoSetUpPage, ThePressedPictureHoldsEveryPressedLookAndCutOut)
             places.push_back(b);
         }
     }
-    const PagePlace states[] = {{3, 78, 17, 15, "Closed"}, {3, 96, 17, 15, "Open"}, {3, 115, 17, 15, "Computer"},
-                          {3, 153, 17, 15, "Boot"}};
+    const PagePlace states[] = {
+        {3, 78, 17, 15, "Closed"}, {3, 96, 17, 15, "Open"}, {3, 115, 17, 15, "Computer"}, {3, 153, 17, 15, "Boot"}};
     const PagePlace lockUp{510, 310, 91, 20, "Lock Settings up"};
     const PagePlace lockDown{510, 287, 91, 20, "Lock Settings pressed"};
     places.insert(places.end(), std::begin(states), std::end(states));
