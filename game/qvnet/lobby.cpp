@@ -113,6 +113,30 @@ void closeWindow()
     g_state.rememberedWindow = -1;
 }
 
+// The button that goes back on each page (its Back, Leave or Cancel), -1 where there is none: the
+// connecting and game-starting pages wait for the network.
+constexpr int kEscapeCode = 27;
+constexpr int kBackButtons[kLobbyPages] = {2, 3, 1, 4, -1, 1, 1, -1, 1, 1, 1};
+
+// Escape, once the page has had the key: over the message box it closes the box (as its click
+// does), in help mode it ends help mode, otherwise it clicks the page's back button, so it leaves
+// the lobby from the first page and the game from the set-up page.
+void escapeKey(int page)
+{
+    ControlContainer& c = controlContainer();
+    if (c.MessageBoxOpen()) {
+        c.CloseMessageBox();
+        return;
+    }
+    if (c.HelpMode()) {
+        c.SetHelpMode(0);
+        return;
+    }
+    if (const ScreenButton* back = c.FindButton(kBackButtons[page])) {
+        back->Click();
+    }
+}
+
 void failureDismissed()
 {
     if (netStartedFromCommandLine()) {
@@ -187,7 +211,12 @@ int lobbyFrame(int code)
     if (g_state.page < 0 || g_state.page >= kLobbyPages) {
         return code;
     }
-    return kPages[g_state.page].frame(code);
+    const int page = g_state.page;
+    const int result = kPages[page].frame(code);
+    if (code == kEscapeCode && g_state.page == page) {
+        escapeKey(page);
+    }
+    return result;
 }
 
 void lobbyClose()

@@ -219,6 +219,8 @@ void page6Click(int id)
 
 void lobbyQuitProgram()
 {
+    // The page is left first: the purchase page gives back the space it entered.
+    lobbyClose();
     QuitGameNow();
 }
 

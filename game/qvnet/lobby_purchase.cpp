@@ -148,6 +148,7 @@ void dropDisplay()
 {
     if (g_display != nullptr) {
         controlContainer().ShowShip(4, nullptr);
+        shipDetachParts(g_display);
         shipMarkDeleted(g_display);
         g_display = nullptr;
     }
@@ -160,7 +161,7 @@ void showShip(bool chosenHere)
     const char* name = selectedShipName();
     c.SetText(3, name, 0);
     const char* file = shipCatalogFileForName(name);
-    if (file == nullptr || !g_spaceEntered) {
+    if (file == nullptr || mainInSpace() == 0) {
         return;
     }
     g_display = shipLoadForDisplay(file, 0.0f, 0.0f, 0.0f);
@@ -173,6 +174,9 @@ void showShip(bool chosenHere)
     g_maxCrew = getShipDefaults(name).capacity;
     setNumber(7, "%d", g_maxCrew);
     refreshPeople();
+    // The ship's model is an empty node that carries the hull's parts only while it is drawn: they
+    // hang below it for as long as the display shows it (its copy, and again after a message box).
+    shipAttachParts(g_display);
     c.ShowShip(4, g_display->model);
 }
 
@@ -351,7 +355,11 @@ void lobbyPage10Enter()
     }
     c.AddTextInput(5, 375, 61, 99, 11, kShipConfigNameSize, g_config.name, 0, 0, kLobbyInputFont, kLobbyTextColour);
     c.SetHelp(kHelpTextInput, 5, "Ship Name", "Ship Name");
-    g_spaceEntered = mainEnterSpace() != 0;
+    // What entering space returns is the network queue's answer, not whether space is up: the
+    // page leaves space again only when it was the one that entered it.
+    const bool wasInSpace = mainInSpace() != 0;
+    mainEnterSpace();
+    g_spaceEntered = !wasInSpace && mainInSpace() != 0;
     freeList();
     const GameSettings& agreed = lobbyAgreedSettings();
     for (const GameSettingsShip& ship : agreed.ships[slotRace()]) {

@@ -10,8 +10,6 @@
 
 namespace {
 
-ScenarioCatalog g_catalog;
-
 constexpr int kTimeStep = 5;
 constexpr int kTimeLow = 10;
 constexpr int kTimeHigh = 90;
@@ -209,7 +207,12 @@ int ScenarioData::ModifyMaxShipPointValue(int current, bool increase) const
 
 ScenarioCatalog& scenarioCatalog()
 {
-    return g_catalog;
+    // Made on first use and never destroyed: a program that ends from inside the lobby (exit with
+    // the catalogue loaded) would otherwise free the scenarios' scripts from a static destructor,
+    // into an interpreter whose tables other static destructors have already freed. The network
+    // shut-down empties it while the interpreter stands; the process's end takes what is left.
+    static ScenarioCatalog* const catalog = new ScenarioCatalog;
+    return *catalog;
 }
 
 void scenarioListParse(const uint8_t* data, size_t size, std::vector<std::string>* names)

@@ -27,6 +27,7 @@
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
 #include "game/ship/ship_services.h"
+#include "game/ui/mainmenu.h"
 #include "host/host_time.h"
 #include "zwk/debug.h"
 
@@ -467,6 +468,8 @@ void netEndGame()
 // Opening the lobby pauses and resumes once to restart the frame step, so the clock is stopped
 // after it (again, when the menu had stopped it).
 static bool g_lobbyPausedClock = false;
+// The lobby's pages cover the menu's turning column: it stands still while they are up.
+static bool g_lobbyPausedColumn = false;
 
 int netLobbyEnter()
 {
@@ -474,6 +477,10 @@ int netLobbyEnter()
     lobbyOpen();
     if (mainIsPaused() == 0) {
         mainPauseGame(1);
+    }
+    g_lobbyPausedColumn = lobbyCurrentPage() >= 0 && menuScrollActive() != 0;
+    if (g_lobbyPausedColumn) {
+        menuScrollPause();
     }
     return 1;
 }
@@ -483,6 +490,10 @@ int netLobbyLeave()
     if (g_lobbyPausedClock) {
         g_lobbyPausedClock = false;
         mainPauseGame(0);
+    }
+    if (g_lobbyPausedColumn) {
+        g_lobbyPausedColumn = false;
+        menuScrollResume();
     }
     lobbyClose();
     return 1;

@@ -437,6 +437,27 @@ bool both_logged(const std::string& host_log, const std::string& guest_log, cons
     return false;
 }
 
+// Pixels of a 24-bit BMP inside the rectangle (x, y, w, h; top row 0) brighter than a dark grey.
+int lit_in(const std::string& bmp, int x, int y, int w, int h)
+{
+    const std::string b = read_file(bmp);
+    if (b.size() < 54 || b[0] != 'B' || b[1] != 'M') {
+        return -1;
+    }
+    const auto at = [&](size_t i) { return static_cast<int>(static_cast<unsigned char>(b[i])); };
+    const int width = at(18) | at(19) << 8;
+    const int height = at(22) | at(23) << 8;
+    const size_t row = (static_cast<size_t>(width) * 3 + 3) & ~static_cast<size_t>(3);
+    int lit = 0;
+    for (int py = y; py < y + h && py < height; ++py) {
+        for (int px = x; px < x + w && px < width; ++px) {
+            const size_t i = 54 + row * static_cast<size_t>(height - 1 - py) + static_cast<size_t>(px) * 3;
+            lit += i + 2 < b.size() && at(i) + at(i + 1) + at(i + 2) > 120 ? 1 : 0;
+        }
+    }
+    return lit;
+}
+
 }  // namespace
 
 // Two copies started with the switches meet on the set-up page: each shows the other's chat line
@@ -451,6 +472,9 @@ TEST_F(LobbyProcesses, CommandLineCopiesMeetChatAndStart)
     for (int at = 300; at <= 600; at += 100) {
         host_args += " --click " + std::to_string(at) + ":268:392";  // Ok on the scenario page
     }
+    // The host looks at its own ship on the purchase page (the ship button of its slot, the pointer
+    // moved off the display, a picture, Cancel) before it chats.
+    host_args += " --click 750:216:66 --click 800:630:10 --shot-at 950:" + dir_ + "/purchase.bmp --click 1000:372:434";
     host_args += typed(1300, "yo");
     for (int at = 2200; at <= 3200; at += 200) {
         host_args += " --click " + std::to_string(at) + ":555:349";  // Start
@@ -471,4 +495,6 @@ TEST_F(LobbyProcesses, CommandLineCopiesMeetChatAndStart)
     const std::string guest_log = read_file(dbg("guest"));
     EXPECT_NE(host_log.find("netbattle: player 0 in "), std::string::npos);
     EXPECT_NE(guest_log.find("netbattle: player 1 in "), std::string::npos);
+    // The display is the 256 x 168 box at (30, 62); the hull covers a few thousand of its pixels.
+    EXPECT_GT(lit_in(dir_ + "/purchase.bmp", 30, 62, 256, 168), 1000);
 }

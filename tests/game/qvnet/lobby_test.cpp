@@ -26,6 +26,7 @@
 #include "game/script/interpret.h"
 #include "game/script/scriptasm.h"
 #include "game/ship/ship_catalog.h"
+#include "game/ui/mainmenu.h"
 #include "host/host_time.h"
 #include "session_fixture.h"
 #include "tests/support/scratch.h"
@@ -187,9 +188,57 @@ TEST_F(LobbyFlow, PageMinusOneFromAnyPageDropsTheHostConnection)
     }
 }
 
-// The lobby row stops the game clock for as long as the lobby is up, and leaves a clock that the
-// menu had stopped stopped.
-TEST_F(LobbyFlow, TheLobbyRowPausesTheClockUntilItIsLeft)
+// Escape goes back as the page's own back button does: Back, Leave or Cancel; the pages that wait
+// on the network have none and stay.
+TEST_F(LobbyFlow, EscapeGoesBackAsThePagesBackButton)
+{
+    writeCatalogue();
+    struct Case {
+        int page, back;
+    };
+    const Case cases[] = {{1, 0}, {2, 1}, {3, 1}, {5, 1}, {6, 0}, {7, 7}, {8, 3}, {9, 3}, {10, 3}};
+    for (const Case& k : cases) {
+        lobbyOpen();
+        lobbySetScreen(3);
+        lobbyTakeSlot("Captain", 0, false, kSlotHuman, NetAddress{}, 0, 0, 0, -1, false);
+        lobbyState().configSlot = 0;
+        lobbyState().subPage = true;
+        lobbySetScreen(k.page);
+        ASSERT_EQ(lobbyCurrentPage(), k.page);
+        EXPECT_EQ(lobbyFrame(27), 27) << "the key stays the lobby's";
+        EXPECT_EQ(lobbyCurrentPage(), k.back) << "from page " << k.page;
+        lobbyClose();
+    }
+    lobbyOpen();
+    lobbyFrame('x');
+    EXPECT_EQ(lobbyCurrentPage(), 0) << "another key does not go back";
+    lobbyFrame(27);
+    EXPECT_EQ(lobbyCurrentPage(), -1) << "from the first page Escape leaves the lobby";
+}
+
+// Over the message box Escape closes the box (its continuation runs), in help mode it ends help
+// mode; only the next Escape goes back.
+TEST_F(LobbyFlow, EscapeClosesTheMessageBoxAndHelpModeFirst)
+{
+    becomeClient();
+    lobbyOpen();
+    lobbySetScreen(6);
+    lobbyConnectionFailed("Could not connect to host");
+    ASSERT_TRUE(c().MessageBoxOpen());
+    lobbyFrame(27);
+    EXPECT_FALSE(c().MessageBoxOpen());
+    EXPECT_EQ(lobbyCurrentPage(), 1) << "the failure's continuation ran: back to the game list";
+    c().SetHelpMode(1);
+    lobbyFrame(27);
+    EXPECT_FALSE(c().HelpMode());
+    EXPECT_EQ(lobbyCurrentPage(), 1);
+    lobbyFrame(27);
+    EXPECT_EQ(lobbyCurrentPage(), 0);
+}
+
+// The lobby row stops the game clock and the menu's turning column for as long as the lobby is up,
+// and leaves what the menu had stopped stopped.
+TEST_F(LobbyFlow, TheLobbyRowPausesTheClockAndTheColumnUntilItIsLeft)
 {
     DriverServices services{};
     services.pause_game = [](int pause) { mainSetPaused(pause); };
@@ -207,6 +256,17 @@ TEST_F(LobbyFlow, TheLobbyRowPausesTheClockUntilItIsLeft)
     EXPECT_EQ(mainIsPaused(), 1);
     netLobbyLeave();
     EXPECT_EQ(mainIsPaused(), 1) << "the menu's own pause outlives the lobby";
+
+    // The menu's turning column stands still under the pages, and only a turning one turns again.
+    menuScrollResume();
+    netLobbyEnter();
+    EXPECT_EQ(menuScrollActive(), 0);
+    netLobbyLeave();
+    EXPECT_EQ(menuScrollActive(), 1);
+    menuScrollPause();
+    netLobbyEnter();
+    netLobbyLeave();
+    EXPECT_EQ(menuScrollActive(), 0) << "a column not yet turning stays so";
 
     mainSetDriverServices(DriverServices{});
     mainResetDriverState();
@@ -620,6 +680,45 @@ TEST_F(ShipPurchase, BudgetDisablesOkAndATeammatesPurchaseUpdatesTheTotal)
     EXPECT_EQ(lobbyCurrentPage(), 3) << "the configured slot changed elsewhere";
 }
 
+// The purchase page enters space for its display (what entering returns is the network queue's
+// answer, 0 here) and leaves it again, also when a command-line copy ends the program from the
+// page after losing its host.
+TEST_F(ShipPurchase, ThePageLeavesTheSpaceItEntered)
+{
+    DriverServices services{};
+    services.enter_space = [] {
+        mainSetInSpace(1);
+        return 0;
+    };
+    services.leave_space = [] { mainSetInSpace(0); };
+    mainSetDriverServices(services);
+    writeCatalogue();
+    const auto purchase = [] {
+        lobbyOpen();
+        lobbySetScreen(3);
+        lobbyTakeSlot("Captain", 0, false, kSlotHuman, NetAddress{}, 0, 0, 0, -1, false);
+        lobbyState().configSlot = 0;
+        lobbyState().subPage = true;
+        lobbySetScreen(10);
+    };
+    purchase();
+    ASSERT_EQ(lobbyCurrentPage(), 10);
+    EXPECT_EQ(mainInSpace(), 1);
+    click(1);  // Cancel
+    EXPECT_EQ(lobbyCurrentPage(), 3);
+    EXPECT_EQ(mainInSpace(), 0);
+
+    CommandLineJoinGame("127.0.0.1");
+    purchase();
+    ASSERT_EQ(mainInSpace(), 1);
+    lobbyConnectionFailed("Connection to host lost");
+    c().CloseMessageBox();
+    EXPECT_EQ(g_quits, 1);
+    EXPECT_EQ(mainInSpace(), 0) << "the page was left before the end";
+    mainSetDriverServices(DriverServices{});
+    mainResetDriverState();
+}
+
 // ---- Command-line start ----
 
 TEST_F(CommandLineStart, NamesAndTheAddressAreCut)
@@ -753,6 +852,26 @@ TEST_F(LobbyHostile, FloodsLongTextsAndForeignIndexesLeaveTheLobbyGoing)
     EXPECT_EQ(box(), "Game full");
     c().CloseMessageBox();
     EXPECT_EQ(lobbyCurrentPage(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A command-line copy ends the program from inside the lobby (its game over, or the host gone):
+// the catalogue's scenario scripts are still loaded then, and the program's exit must not free
+// them into an interpreter whose tables are already gone.
+TEST_F(CommandLineStart, LeavingTheProgramWithTheCatalogueLoadedExitsCleanly)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            writeCatalogue();
+            lobbyOpen();
+            netSetQuitHandler(nullptr);
+            QuitGameNow();
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
