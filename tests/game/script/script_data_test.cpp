@@ -107,6 +107,8 @@ protected:
     void SetUp() override
     {
         ScreenScriptTest::SetUp();
+        // Array handles count from the first free slot: start from none, whatever ran before.
+        arrayFreeAll();
         data_ = std::filesystem::current_path() / "data";
         std::filesystem::remove_all(data_);
         std::filesystem::create_directories(data_ / "savegame");
