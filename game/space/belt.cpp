@@ -692,7 +692,7 @@ void gatherAlongX(const AlongX& along, float low, float high, std::vector<uint32
 
 // The shots or beams one rock looks at, in list order: every one of a short list (searching would
 // cost more than it saves), else those gathered within [low, high].
-constexpr size_t kSearchedFrom = 24;
+constexpr size_t kSearchedFrom = 8;
 
 const std::vector<uint32_t>& candidatesAlongX(const AlongX& along, size_t count, float low, float high,
                                               std::vector<uint32_t>& out)
