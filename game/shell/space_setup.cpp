@@ -34,7 +34,6 @@
 #include "game/sound/soundfx.h"
 #include "game/sound/voice.h"
 #include "game/space/atmosphere.h"
-#include "game/space/gascloud/gascloud.h"
 #include "game/space/location.h"
 #include "game/space/sky.h"
 #include "game/space/space.h"
@@ -81,7 +80,6 @@ void freeSpaceState()
     phaserFreeAll();
     fireClearExplosions();
     spaceFreeDust();
-    gascloudFreeAll();
     spaceClearLocation();
     if (g_nullShipMade != 0) {
         mainForgetNullShip();
@@ -175,8 +173,6 @@ void mainSetupSpace()
     // Every root object the renderer draws asks the nebulae and atmospheres for its fog.
     polySetSceneFogHooks(fogVertexIntensity, nebulaVertexFogAt);
     starfieldInit();
-    // Each space reads its clouds anew: the last game's were moved and grown by its frames.
-    gascloudLoad();
     shipAddDeleteCallback(mainShipDeleted);
 }
 

@@ -602,6 +602,35 @@ struct SortedShip {
     uint32_t index;  // into the copy
 };
 
+// Shots and beams are sorted the same way: a shot by its x, a beam by the low end of its box
+// along x, searched back by the longest box; those whose x is not finite are kept aside. Each
+// entry's key and kind are also kept in list order, for windows that hold many of them.
+enum KeyKind : uint8_t { kLeftOut, kSorted, kAside };
+struct ListKey {
+    float x;
+    KeyKind kind;
+};
+struct AlongX {
+    std::vector<SortedShip> sorted;
+    std::vector<uint32_t> aside;  // in list order
+    std::vector<ListKey> keys;    // in list order
+    void Clear()
+    {
+        sorted.clear();
+        aside.clear();
+        keys.clear();
+    }
+    void Add(uint32_t index, float key, KeyKind kind)
+    {
+        if (kind == kSorted) {
+            sorted.push_back(SortedShip{key, index});
+        } else if (kind == kAside) {
+            aside.push_back(index);
+        }
+        keys.push_back(ListKey{key, kind});
+    }
+};
+
 struct PassCopy {
     bool active = false;  // inside the scene pass
     bool valid = false;
@@ -609,13 +638,75 @@ struct PassCopy {
     std::vector<ShipEntry> ships;
     std::vector<ShotEntry> shots;
     std::vector<BeamEntry> beams;
-    std::vector<SortedShip> alongX;
+    AlongX shipsAlongX;          // the ships kept aside reach much farther than most
     float widest = 0.0f;         // the largest reach of a sorted ship
-    std::vector<uint32_t> wide;  // the ships kept aside, in list order
     std::vector<float> extents;  // scratch
     std::vector<uint32_t> near;  // the ships one rock looks at, in list order
+    AlongX shotsAlongX;
+    AlongX beamsAlongX;
+    float longestBeam = 0.0f;          // the longest sorted beam box along x
+    std::vector<uint32_t> nearShots;   // the shots one rock looks at, in list order
+    std::vector<uint32_t> nearBeams;   // the same for beams
 };
 PassCopy g_pass;
+
+bool bySortKey(const SortedShip& a, const SortedShip& b)
+{
+    return a.x < b.x || (a.x == b.x && a.index < b.index);
+}
+
+// The entries kept aside and those whose key lies within [low, high], in list order; every
+// entry when the window is not a number. A window holding many entries is read off the list in
+// order rather than sorted back into it.
+void gatherAlongX(const AlongX& along, float low, float high, std::vector<uint32_t>& out)
+{
+    out.clear();
+    const bool whole = std::isnan(low) || std::isnan(high);
+    auto first = along.sorted.begin();
+    auto last = along.sorted.end();
+    if (!whole) {
+        first = std::lower_bound(along.sorted.begin(), along.sorted.end(), low,
+                                 [](const SortedShip& s, float key) { return s.x < key; });
+        last = first;
+        while (last != along.sorted.end() && last->x <= high) {
+            ++last;
+        }
+    }
+    if (whole || static_cast<size_t>(last - first) * 8 > along.keys.size()) {
+        for (size_t i = 0; i < along.keys.size(); ++i) {
+            const ListKey& k = along.keys[i];
+            if (k.kind == kAside || (k.kind == kSorted && (whole || (!(k.x < low) && k.x <= high)))) {
+                out.push_back(static_cast<uint32_t>(i));
+            }
+        }
+        return;
+    }
+    out.assign(along.aside.begin(), along.aside.end());
+    for (auto it = first; it != last; ++it) {
+        out.push_back(it->index);
+    }
+    if (out.size() > along.aside.size()) {
+        std::sort(out.begin(), out.end());
+    }
+}
+
+// The shots or beams one rock looks at, in list order: every one of a short list (searching would
+// cost more than it saves), else those gathered within [low, high].
+constexpr size_t kSearchedFrom = 8;
+
+const std::vector<uint32_t>& candidatesAlongX(const AlongX& along, size_t count, float low, float high,
+                                              std::vector<uint32_t>& out)
+{
+    if (count <= kSearchedFrom) {
+        out.resize(count);
+        for (size_t i = 0; i < count; ++i) {
+            out[i] = static_cast<uint32_t>(i);
+        }
+    } else {
+        gatherAlongX(along, low, high, out);
+    }
+    return out;
+}
 
 // How far along one axis a ship can be from a rock it lists or touches, less the rock's radius.
 float shipExtent(const ShipReach& r)
@@ -627,8 +718,8 @@ float shipExtent(const ShipReach& r)
 
 void sortShipsAlongX()
 {
-    g_pass.alongX.clear();
-    g_pass.wide.clear();
+    AlongX& along = g_pass.shipsAlongX;
+    along.Clear();
     g_pass.extents.clear();
     g_pass.widest = 0.0f;
     for (const ShipEntry& e : g_pass.ships) {
@@ -644,39 +735,57 @@ void sortShipsAlongX()
     const float aside = 2.0f * *middle;
     for (size_t i = 0; i < g_pass.ships.size(); ++i) {
         const ShipEntry& e = g_pass.ships[i];
+        const auto index = static_cast<uint32_t>(i);
         if (!e.solid) {
+            along.Add(index, 0.0f, kLeftOut);
             continue;
         }
         const float extent = shipExtent(e.reach);
         if (!(extent <= aside) || !std::isfinite(e.reach.at[0])) {
-            g_pass.wide.push_back(static_cast<uint32_t>(i));
+            along.Add(index, 0.0f, kAside);
             continue;
         }
-        g_pass.alongX.push_back(SortedShip{e.reach.at[0], static_cast<uint32_t>(i)});
+        along.Add(index, e.reach.at[0], kSorted);
         g_pass.widest = std::max(g_pass.widest, extent);
     }
-    std::sort(g_pass.alongX.begin(), g_pass.alongX.end(),
-              [](const SortedShip& a, const SortedShip& b) { return a.x < b.x || (a.x == b.x && a.index < b.index); });
+    std::sort(along.sorted.begin(), along.sorted.end(), bySortKey);
+}
+
+// The shots by x and the beams by the low end of their boxes along x.
+void sortShotsAndBeamsAlongX()
+{
+    for (AlongX* along : {&g_pass.shotsAlongX, &g_pass.beamsAlongX}) {
+        along->Clear();
+    }
+    for (size_t i = 0; i < g_pass.shots.size(); ++i) {
+        const float x = g_pass.shots[i].at[0];
+        g_pass.shotsAlongX.Add(static_cast<uint32_t>(i), x, std::isfinite(x) ? kSorted : kAside);
+    }
+    g_pass.longestBeam = 0.0f;
+    for (size_t i = 0; i < g_pass.beams.size(); ++i) {
+        const BeamEntry& e = g_pass.beams[i];
+        const float span = e.high[0] - e.low[0];
+        g_pass.beamsAlongX.Add(static_cast<uint32_t>(i), e.low[0], std::isfinite(span) ? kSorted : kAside);
+        if (std::isfinite(span)) {
+            g_pass.longestBeam = std::max(g_pass.longestBeam, span);
+        }
+    }
+    for (AlongX* along : {&g_pass.shotsAlongX, &g_pass.beamsAlongX}) {
+        std::sort(along->sorted.begin(), along->sorted.end(), bySortKey);
+    }
 }
 
 // The copied ships that may list or touch the rock, in list order.
 const std::vector<uint32_t>& shipsNear(const float position[3], float radius)
 {
-    std::vector<uint32_t>& near = g_pass.near;
-    near.assign(g_pass.wide.begin(), g_pass.wide.end());
     const float x = position[0];
     const float half = (g_pass.widest + std::fabs(radius)) * kSlackFactor + kSlack + 1e-5f * std::fabs(x);
     if (std::isfinite(x) && !std::isnan(half)) {
-        const auto first = std::lower_bound(g_pass.alongX.begin(), g_pass.alongX.end(), x - half,
-                                            [](const SortedShip& s, float low) { return s.x < low; });
-        for (auto it = first; it != g_pass.alongX.end() && it->x <= x + half; ++it) {
-            near.push_back(it->index);
-        }
+        gatherAlongX(g_pass.shipsAlongX, x - half, x + half, g_pass.near);
+    } else {
+        g_pass.near.assign(g_pass.shipsAlongX.aside.begin(), g_pass.shipsAlongX.aside.end());
     }
-    if (near.size() > g_pass.wide.size()) {
-        std::sort(near.begin(), near.end());
-    }
-    return near;
+    return g_pass.near;
 }
 
 void copyLists()
@@ -700,6 +809,7 @@ void copyLists()
         g_pass.beams.push_back(e);
     }
     sortShipsAlongX();
+    sortShotsAndBeamsAlongX();
     g_pass.valid = true;
     g_pass.listsStarted = false;
 }
@@ -750,7 +860,13 @@ int collideFromCopy(Object3D* rock, const float position[3], const float velocit
         return 0;
     }
     const float reach2 = radius * radius * kSlackFactor + kSlack;
-    for (ShotEntry& e : g_pass.shots) {
+    // Only shots within the rock's reach along x can be within it at all (the window is wider by
+    // a margin for rounding); a rock whose x is not a number looks at every one.
+    const float x = position[0];
+    const float shotHalf = std::sqrt(std::fabs(reach2)) * kSlackFactor + kSlack + 1e-5f * std::fabs(x);
+    for (const uint32_t i :
+         candidatesAlongX(g_pass.shotsAlongX, g_pass.shots.size(), x - shotHalf, x + shotHalf, g_pass.nearShots)) {
+        ShotEntry& e = g_pass.shots[i];
         if (e.shot == nullptr || distanceSquared(e.at, position) > reach2) {
             continue;
         }
@@ -760,7 +876,11 @@ int collideFromCopy(Object3D* rock, const float position[3], const float velocit
     }
     // In double, so that the margin holds however far from the origin the belt lies.
     const double reach = static_cast<double>(radius) + kSlack;
-    for (BeamEntry& e : g_pass.beams) {
+    const float beamHalf = static_cast<float>(reach) * kSlackFactor + kSlack + 1e-5f * std::fabs(x);
+    for (const uint32_t i : candidatesAlongX(g_pass.beamsAlongX, g_pass.beams.size(),
+                                             x - beamHalf - g_pass.longestBeam * kSlackFactor, x + beamHalf,
+                                             g_pass.nearBeams)) {
+        BeamEntry& e = g_pass.beams[i];
         if (e.beam == nullptr) {
             continue;
         }

@@ -18,6 +18,7 @@
 #include "game/space/atmosphere.h"
 #include "game/space/belt.h"
 #include "game/space/galaxy.h"
+#include "game/space/gascloud/gascloud.h"
 #include "game/space/sky.h"
 #include "zwk/text.h"
 
@@ -169,6 +170,8 @@ void buildNebula(const QVSystem& system, QVBody& body)
     multiply(m, rz, m);
     nebulaAdd(n.objectName, n.position, n.radius, m, system.location);
     n.created = 1;
+    // The gas clouds of "nebula.gc2" lie in the system of the nebula, and come with it.
+    gascloudLoadIn(system.location.quadrant, system.location.sector, system.location.system);
 }
 
 void buildWallpaper(QVBody& body)

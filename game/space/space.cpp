@@ -10,6 +10,7 @@
 #include "game/space/atmosphere.h"
 #include "game/space/belt.h"
 #include "game/space/galaxy.h"
+#include "game/space/gascloud/gascloud.h"
 #include "game/space/location.h"
 #include "game/space/starfield.h"
 #include "game/space/system_file.h"
@@ -170,6 +171,9 @@ void spaceUnloadBodies()
     nebulaFree();
     beltsFreeAll();
     atmospheresFreeAll();
+    // The gas clouds came with their nebula's system; the next build reads them anew (these were
+    // moved and grown by the frames that drew them).
+    gascloudFreeAll();
     for (int row = 0; row < spaceQVCount(); ++row) {
         QVSystem* system = spaceQVSystem(row);
         if ((system->flags & kQVBodiesBuilt) == 0) {

@@ -13,6 +13,7 @@
 #include "game/ship/ship_services.h"
 #include "game/ship/team.h"
 #include "game/space/gascloud/gascloud_parse.h"
+#include "game/space/location.h"
 #include "zwk/db.h"
 
 #include <cstdlib>
@@ -55,6 +56,43 @@ bool readFile(const char* name, std::string& out)
 void* loadForParse(const char* name)
 {
     return gascloudLoadGeometry(name);
+}
+
+void currentLocation(int32_t location[9])
+{
+    spaceGetCurrentLocation(location, location + 3, location + 6);
+}
+
+bool shipIsIn(const Ship& ship, const int32_t location[9])
+{
+    return std::memcmp(ship.quadrant, location, sizeof ship.quadrant) == 0 &&
+           std::memcmp(ship.sector, location + 3, sizeof ship.sector) == 0 &&
+           std::memcmp(ship.system, location + 6, sizeof ship.system) == 0;
+}
+
+GasCloud* parseIn(const char* text, const int32_t location[9])
+{
+    if (g_clouds.size() >= static_cast<size_t>(kMaxClouds)) {
+        debugPrintf("gascloudParse: more than %d clouds, the rest are not read\n", kMaxClouds);
+        return nullptr;
+    }
+    GasLineReader lines(text != nullptr ? text : "");
+    GasCloudText parsed{};
+    if (gascloudParseText(lines, loadForParse, &parsed) == 0) {
+        return nullptr;
+    }
+    auto* cloud = new GasCloud{static_cast<Geometry*>(parsed.collide), static_cast<Geometry*>(parsed.render),
+                               parsed.effects, parsed.flags, {}};
+    std::memcpy(cloud->location, location, sizeof cloud->location);
+    g_clouds.push_back(cloud);
+    return cloud;
+}
+
+GasCloud* loadIn(const int32_t location[9])
+{
+    std::string text;
+    g_current = readFile("nebula.gc2", text) ? parseIn(text.c_str(), location) : nullptr;
+    return g_current;
 }
 
 void applyEffects(const GasCloud& cloud, Ship* ship, double dt)
@@ -245,26 +283,25 @@ Geometry* gascloudLoadGeometry(const char* name)
 
 GasCloud* gascloudParse(const char* text)
 {
-    if (g_clouds.size() >= static_cast<size_t>(kMaxClouds)) {
-        debugPrintf("gascloudParse: more than %d clouds, the rest are not read\n", kMaxClouds);
-        return nullptr;
-    }
-    GasLineReader lines(text != nullptr ? text : "");
-    GasCloudText parsed{};
-    if (gascloudParseText(lines, loadForParse, &parsed) == 0) {
-        return nullptr;
-    }
-    auto* cloud = new GasCloud{static_cast<Geometry*>(parsed.collide), static_cast<Geometry*>(parsed.render),
-                               parsed.effects, parsed.flags};
-    g_clouds.push_back(cloud);
-    return cloud;
+    int32_t here[9];
+    currentLocation(here);
+    return parseIn(text, here);
 }
 
 GasCloud* gascloudLoad()
 {
-    std::string text;
-    g_current = readFile("nebula.gc2", text) ? gascloudParse(text.c_str()) : nullptr;
-    return g_current;
+    int32_t here[9];
+    currentLocation(here);
+    return loadIn(here);
+}
+
+GasCloud* gascloudLoadIn(const int32_t quadrant[3], const int32_t sector[3], const int32_t system[3])
+{
+    int32_t location[9];
+    std::memcpy(location, quadrant, sizeof(int32_t) * 3);
+    std::memcpy(location + 3, sector, sizeof(int32_t) * 3);
+    std::memcpy(location + 6, system, sizeof(int32_t) * 3);
+    return loadIn(location);
 }
 
 void gascloudsUpdate(double dt)
@@ -303,7 +340,7 @@ void gascloudApplyToShip(Ship* ship, double dt)
     }
     const float at[3] = {ship->model->position.x, ship->model->position.y, ship->model->position.z};
     for (const GasCloud* cloud : g_clouds) {
-        if (cloud->collide != nullptr && cloud->collide->Contains(at) != 0) {
+        if (cloud->collide != nullptr && shipIsIn(*ship, cloud->location) && cloud->collide->Contains(at) != 0) {
             ++g_shipPasses;
             applyEffects(*cloud, ship, dt);
         }
@@ -313,7 +350,8 @@ void gascloudApplyToShip(Ship* ship, double dt)
 void gascloudDraw()
 {
     d3d_ForceFog(1);
-    if (g_current != nullptr && g_current->render != nullptr) {
+    if (g_current != nullptr && g_current->render != nullptr &&
+        spaceIsCurrentSystem(g_current->location, g_current->location + 3, g_current->location + 6) != 0) {
         g_current->render->Draw();
     }
 }

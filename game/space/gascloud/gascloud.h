@@ -57,25 +57,33 @@ struct GasCloud {
     Geometry* render;  // may be the collision geometry itself
     GasCloudEffect* effects;  // newest first
     uint32_t flags;
+    // The star system the cloud lies in (quadrant, sector, system triples): it is drawn while that
+    // system is current and acts on the ships located there.
+    int32_t location[9];
 };
 
-// Reads one definition of "nebula.gc2" into the cloud list; the cloud, or null.
+// Reads one definition of "nebula.gc2" into the cloud list, in the current system; the cloud,
+// or null.
 GasCloud* gascloudLoad();
-// The same from an open text (tests and tools): the cloud appended to the list, or null.
+// The same for the system at the nine location values (a system whose bodies are built while
+// another is current).
+GasCloud* gascloudLoadIn(const int32_t quadrant[3], const int32_t sector[3], const int32_t system[3]);
+// The same from an open text (tests and tools), in the current system: the cloud appended to the
+// list, or null.
 GasCloud* gascloudParse(const char* text);
 // A geometry file, read once; later requests for the name (any case) share it. Null when it
 // cannot be read.
 Geometry* gascloudLoadGeometry(const char* name);
 // The cloud pass: jamming, drift and growth (once a frame).
 void gascloudsUpdate(double dt);
-// The effects of every cloud holding the ship's model position.
+// The effects of every cloud of the ship's system holding the ship's model position.
 void gascloudApplyToShip(Ship* ship, double dt);
-// Asks for fog, then draws the current cloud's render geometry.
+// Asks for fog, then draws the current cloud's render geometry when its system is current.
 void gascloudDraw();
 int gascloudCount();
 GasCloud* gascloudAt(int index);
 GasCloud* gascloudCurrent();
 // Ship passes that found the ship inside a cloud, since start-up.
 int gascloudShipPasses();
-// Frees every cloud and the geometry cache (tests; the game keeps them to the end).
+// Frees every cloud and the geometry cache (with the star systems' bodies, when space is left).
 void gascloudFreeAll();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -19,7 +20,11 @@
 #include "game/ship/ship.h"
 #include "game/ship/ship_camera.h"
 #include "game/ship/ship_services.h"
+#include "game/space/atmosphere.h"
+#include "game/space/galaxy.h"
 #include "game/space/gascloud/gascloud_parse.h"
+#include "game/space/location.h"
+#include "game/space/space.h"
 #include "tests/game/ship/power_fixture.h"
 #include "tests/support/debug_capture.h"
 #include "tests/support/scratch.h"
@@ -185,6 +190,60 @@ TEST_F(GasCloudTest, ShipsInsideTakeEveryCloudsEffects)
     gascloudApplyToShip(ship, 0.5);
     EXPECT_EQ(gascloudShipPasses(), before) << "outside both";
     ship->model = nullptr;
+}
+
+// "nebula.gc2" is read with the bodies of a system that has a nebula, whether or not that system
+// is current: its cloud lies in that system, acting on the ships located there only.
+TEST_F(GasCloudTest, CloudsComeWithTheSystemOfTheirNebula)
+{
+    write("nebula.gc2", "Collide ball.gc\nRender ball.gc\nFeedBack Sensors 1 0\nEnd\n");
+    const GalaxyLocation home = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+    const GalaxyLocation reach = {{0, 0, 0}, {0, 0, 0}, {1, 0, 0}};
+    spaceBuildKeyTable();
+    spaceClearSystemIndex();
+    ASSERT_TRUE(spaceAllocQVSystems(2));
+    for (int row = 0; row < 2; ++row) {
+        QVSystem& s = *spaceQVSystem(row);
+        s.location = row == 0 ? home : reach;
+        spaceSetSystemIndex(s.location.system[0] * 32 + s.location.system[1], row);
+    }
+    auto* fog = static_cast<QVBody*>(std::calloc(1, sizeof(QVBody)));
+    fog->type = kQVBodyNebula;
+    spaceQVSystem(1)->bodies[spaceQVSystem(1)->bodyCount++] = fog;
+
+    spaceSetCurrentLocation(home.sector, home.system);
+    spaceLoadBodiesAt(home.quadrant, home.sector, home.system);
+    EXPECT_EQ(gascloudCount(), 0) << "a system without a nebula reads no cloud";
+    spaceLoadBodiesAt(reach.quadrant, reach.sector, reach.system);
+    ASSERT_EQ(gascloudCount(), 1);
+    const GasCloud* cloud = gascloudCurrent();
+    ASSERT_NE(cloud, nullptr);
+    const int32_t expected[9] = {0, 0, 0, 0, 0, 0, 1, 0, 0};
+    EXPECT_TRUE(std::equal(expected, expected + 9, cloud->location));
+
+    Ship* ship = shipNew();
+    Object3D model{};
+    ship->model = &model;
+    const int before = gascloudShipPasses();
+    gascloudApplyToShip(ship, 0.5);
+    EXPECT_EQ(gascloudShipPasses(), before) << "in the cloud's place, but in another system";
+    EXPECT_EQ(ship->flags2 & kShip2CloudEffect, 0u);
+    std::copy(reach.system, reach.system + 3, ship->system);
+    gascloudApplyToShip(ship, 0.5);
+    EXPECT_EQ(gascloudShipPasses(), before + 1);
+    EXPECT_NE(ship->flags2 & kShip2CloudEffect, 0u);
+    ship->model = nullptr;
+
+    // The clouds go with the bodies, and come back with them as the file has them.
+    spaceUnloadBodies();
+    EXPECT_EQ(gascloudCount(), 0);
+    EXPECT_EQ(gascloudCurrent(), nullptr);
+    spaceLoadBodiesAt(reach.quadrant, reach.sector, reach.system);
+    EXPECT_EQ(gascloudCount(), 1);
+    spaceUnloadBodies();
+    spaceFreeQVSystems();
+    spaceClearSystemIndex();
+    spaceForgetLocation();
 }
 
 }  // namespace
