@@ -354,12 +354,21 @@ int spaceCheckTerrainEffect(Resource* resource, int apply)
     const double dt = mainGetFrameSeconds();
     for (int i = 0; i < system->bodyCount && i < kQVMaxBodies; ++i) {
         const QVBody* body = system->bodies[i];
-        if (body == nullptr || body->effects == nullptr || !(spaceBodyInfluence(ship, body) > 0.0)) {
+        if (body == nullptr) {
             continue;
         }
+        // Every system of every ship asks each frame: the body's reach is measured only when one of
+        // its effects could strike this system.
+        int reached = -1;
         for (const TerrainEffect* e = body->effects; e != nullptr; e = e->next) {
             if (e->kind != kFailure || !namesResourceOrParent(resource, e->resourceName)) {
                 continue;
+            }
+            if (reached < 0) {
+                reached = spaceBodyInfluence(ship, body) > 0.0 ? 1 : 0;
+            }
+            if (reached == 0) {
+                break;
             }
             if (randomFloat(1.0f) < chanceOverTime(e->value1, dt)) {
                 if (apply != 0 && (resource->flags & kResOn) != 0 && e->value3 > 0.0f) {
