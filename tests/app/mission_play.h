@@ -694,9 +694,9 @@ inline void bot(Session& run)
         } else if (run.goal == Goal::Win || run.goal == Goal::Save || run.goal == Goal::Load) {
             bridge_act(run);
         } else if (run.goal != Goal::Leave) {
-            // The losing player beats off the first wave, then lets the second have its way.
-            fight(run, run.out.waves < 2);
-            if (run.out.waves >= 2) {
+            // The losing player lets the first wave have its way.
+            fight(run, false);
+            if (run.out.waves >= 1) {
                 surrender(run);
             }
         }
