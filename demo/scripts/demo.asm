@@ -436,7 +436,8 @@ first:
     addkey
     push "Tactical"
     push "Captain, two contacts coming round the gate. Vask raiders, shields up, closing fast."
-    push 2
+    push "tacgate"
+    push 3
     callproc crewline
     pop
     push 1
@@ -610,7 +611,12 @@ noboarding:
     select
     push "test.mve"
     playmovie
-    ; The transmission brought its own colours: the game's come back with its end.
+    ; The transmission brought its own colours: the game's come back with its end. Its last
+    ; picture is cleared from the whole window (the objectives redraw only their own part).
+    push 0
+    push 0
+    push 0.25
+    fillwin
     push 0
     fadein
     push 0
@@ -683,7 +689,8 @@ notfirst:
     pop
     push "Commander Ilse Varan"
     push "Well fought, Captain. Long-range sensors hold an unknown ship in Vesk Reach. The course is on your star map: take the patrol there."
-    push 2
+    push "cmdvesk"
+    push 3
     callproc crewline
     pop
     push 1
@@ -847,6 +854,13 @@ meet_noescort:
     push 0
     push 0
     scriptAddHudDialog
+    ; Vesk's ion field reaches out here: engineering warns that it trips the warp drive.
+    push "Engineering"
+    push "We are inside Vesk's ion field, Captain. It trips the warp drive as soon as we bring it up: no warp until we are clear of it."
+    push "engion"
+    push 3
+    callproc crewline
+    pop
     push 1
     fetch_global
     push "unknown"
@@ -934,7 +948,8 @@ hailed_done:
     DoThingToOtherShip
     push "Security"
     push "Their shields are coming down, Captain. Boarding party away."
-    push 2
+    push "secaway"
+    push 3
     callproc crewline
     pop
     push 0
@@ -956,7 +971,8 @@ hailed_done:
     shipSetJamTeam
     push "Security"
     push "Boarding party reports the ship is ours, Captain."
-    push 2
+    push "secours"
+    push 3
     callproc crewline
     pop
     push 1
@@ -997,7 +1013,8 @@ taken_done:
     pop
     push "Tactical"
     push "They are powering weapons! Torpedoes ready, Captain."
-    push 2
+    push "tacpower"
+    push 3
     callproc crewline
     pop
     push 0
@@ -1080,22 +1097,24 @@ boarded_notcaptured:
     store_global
     push "Security"
     push "Boarding party is aboard, Captain. Their crew is giving up."
-    push 2
+    push "secabrd"
+    push 3
     callproc crewline
     pop
 boarded_done:
     push 0
     leave
 
-; crewline SPEAKER TEXT: a crew member's line, shown as text in the HUD's message box (unspoken:
-; the lines with a voice file call scriptAddHudDialog with it themselves).
-.proc crewline 2
+; crewline SPEAKER TEXT CLIP: a crew member's line, spoken from "voice/CLIP.acm" while its text shows
+; in the HUD's message box.
+.proc crewline 3
     push_base
     push 0
     fetch
     push 1
     fetch
-    push ""
+    push 2
+    fetch
     push 4.0
     push 0
     push 0
@@ -1111,7 +1130,8 @@ boarded_done:
     store_global
     push "Tactical"
     push "New contacts to port, Captain. A Vask marauder and another raider."
-    push 2
+    push "tacport"
+    push 3
     callproc crewline
     pop
     push "Vask Marauder"
@@ -1214,7 +1234,8 @@ breakformation_raider:
     shipaction
     push "Tactical"
     push "They are breaking formation, Captain. Both are coming for us."
-    push 2
+    push "tacbreak"
+    push 3
     callproc crewline
     pop
 breakformation_done:
@@ -1299,7 +1320,8 @@ orbiter_done:
     shipaction
     push "Tactical"
     push "Captain, the raider is leaving its orbit of Vesk I. Weapons hot, coming at us."
-    push 2
+    push "tacorbit"
+    push 3
     callproc crewline
     pop
     push 0
@@ -1326,7 +1348,8 @@ breakorbit_done:
     store_global
     push "Tactical"
     push "The raider is destroyed, Captain."
-    push 2
+    push "tacraid"
+    push 3
     callproc crewline
     pop
     push 0
@@ -1510,7 +1533,8 @@ forget10:
     store_global
     push "Tactical"
     push "Enemy vessel destroyed."
-    push 2
+    push "tackill"
+    push 3
     callproc crewline
     pop
     push 0
@@ -1544,7 +1568,8 @@ forget10:
     push "Well done, Captain. The frontier is clear. Stand by for debriefing."
     push "Mission complete"
     push "Both Vask waves were destroyed and the Vornhall frontier is clear. In Vesk Reach the unknown ship was dealt with, and the TVS Vanguard holds the gate."
-    push 5
+    push "cmdwin"
+    push 6
     callproc ending
     pop
     push 0
@@ -1558,15 +1583,17 @@ forget10:
     push "The TVS Vanguard is destroyed."
     push "Mission failed"
     push "The TVS Vanguard was lost with all hands. The Vask raiders hold the gate, and the frontier is open to them."
-    push 5
+    push ""
+    push 6
     callproc ending
     pop
     push 0
     leave
 
-; ending OBJECTIVE SPEAKER LINE TITLE SUMMARY: the ending's objective line in the mission window
-; and its message in the HUD's box, five seconds to read them, then the debriefing.
-.proc ending 5
+; ending OBJECTIVE SPEAKER LINE TITLE SUMMARY CLIP: the ending's objective line in the mission
+; window and its message in the HUD's box (spoken from CLIP when there is one: the commander's
+; congratulations), five seconds to read them, then the debriefing.
+.proc ending 6
     push_base
     push 0
     push $dmSaved
@@ -1590,7 +1617,8 @@ forget10:
     fetch
     push 2
     fetch
-    push ""
+    push 5
+    fetch
     push 5.0
     push 0
     push 0

@@ -9,6 +9,7 @@
 #include "game/ship/report.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
+#include "game/space/space.h"
 
 namespace {
 
@@ -145,8 +146,8 @@ void state_step(Resource* r)
     }
     const bool powered = resourceGetPowerLow(r) <= r->currentPower;
     const bool startsNow = powered && !resourceIsOnline(r);
-    // Terrain effects of star systems strike no system yet.
-    const bool terrainOk = true;
+    // A failure effect of a body the ship is in may strike the system now (and damage it when on).
+    const bool terrainOk = spaceCheckTerrainEffect(r, 1) != 0;
     int status = 0;
 
     if ((r->flags & kResOn) != 0) {

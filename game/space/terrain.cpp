@@ -344,24 +344,37 @@ int spaceTerrainBlocksResource(Ship* ship, Resource* resource)
 int spaceCheckTerrainEffect(Resource* resource, int apply)
 {
     Ship* ship = resource != nullptr ? resource->ship : nullptr;
-    if (ship == nullptr || !atCurrentLocation(ship)) {
-        return 1;
-    }
-    const QVSystem* system = spaceFindSystem(ship->sector, ship->system);
+    const QVSystem* system = ship != nullptr ? spaceFindSystem(ship->sector, ship->system) : nullptr;
     if (system == nullptr) {
         return 1;
     }
-    const double dt = mainGetFrameSeconds();
+    // Every system of every ship asks each frame, and most star systems have no failure effect:
+    // where the ship is and how far a body reaches it are found only for an effect naming this
+    // system.
+    int here = -1;
     for (int i = 0; i < system->bodyCount && i < kQVMaxBodies; ++i) {
         const QVBody* body = system->bodies[i];
-        if (body == nullptr || body->effects == nullptr || !(spaceBodyInfluence(ship, body) > 0.0)) {
+        if (body == nullptr) {
             continue;
         }
+        int reached = -1;
         for (const TerrainEffect* e = body->effects; e != nullptr; e = e->next) {
             if (e->kind != kFailure || !namesResourceOrParent(resource, e->resourceName)) {
                 continue;
             }
-            if (randomFloat(1.0f) < chanceOverTime(e->value1, dt)) {
+            if (here < 0) {
+                here = atCurrentLocation(ship) ? 1 : 0;
+            }
+            if (here == 0) {
+                return 1;
+            }
+            if (reached < 0) {
+                reached = spaceBodyInfluence(ship, body) > 0.0 ? 1 : 0;
+            }
+            if (reached == 0) {
+                break;
+            }
+            if (randomFloat(1.0f) < chanceOverTime(e->value1, mainGetFrameSeconds())) {
                 if (apply != 0 && (resource->flags & kResOn) != 0 && e->value3 > 0.0f) {
                     damage(resource, 2, e->value3);
                 }

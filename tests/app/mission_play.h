@@ -28,6 +28,7 @@
 #include "game/ship/phaser.h"
 #include "game/ship/ship.h"
 #include "game/ship/team.h"
+#include "game/space/galaxy.h"
 #include "game/station/station.h"
 #include "game/station/verbal.h"
 #include "game/sound/sound.h"
@@ -485,6 +486,25 @@ inline bool unknown_present()
     return false;
 }
 
+inline bool in_vesk_reach(const Ship* ship)
+{
+    const char* name = spaceGetSystemName(ship->quadrant, ship->sector, ship->system, nullptr);
+    return name != nullptr && std::strcmp(name, "Vesk Reach") == 0;
+}
+
+// How far the ship is from the ship of that name (a planet's stands for it); far when none.
+inline float distance_from(const Ship* ship, const char* name)
+{
+    for (Ship* other = shipNext(nullptr); other != nullptr; other = shipNext(other)) {
+        if (std::strcmp(other->name, name) == 0 && other->model != nullptr && ship->model != nullptr) {
+            const Vec3& a = ship->model->position;
+            const Vec3& b = other->model->position;
+            return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
+        }
+    }
+    return 1e30f;
+}
+
 inline void bridge_act(Session& run)
 {
     if (Rect32 r{}; dialogOptionWindow() >= 0 && win_get_rect(dialogOptionWindow(), &r) == 0) {
@@ -496,8 +516,13 @@ inline void bridge_act(Session& run)
     // The first act's fight, and any hostile the flagship has in its sights later.
     const Ship* player = shipGetPlayer();
     const Ship* target = player != nullptr ? player->targetShip : nullptr;
-    const bool hostile_target = target != nullptr && shipIsAlive(target) != 0 &&
-                                teamGetRelationship(player->team, target->team) == kTeamHostile;
+    bool hostile_target = target != nullptr && shipIsAlive(target) != 0 &&
+                          teamGetRelationship(player->team, target->team) == kTeamHostile;
+    // In Vesk Reach the raider circling Vesk I is fought only once it has left its orbit: chased
+    // round the planet, the flagship would fly into its atmosphere.
+    if (hostile_target && in_vesk_reach(player) && distance_from(target, "Vesk I") < 1000.0f) {
+        hostile_target = false;
+    }
     // A loaded game goes on after the first act's fight.
     if ((run.out.waves < 2 && run.goal != Goal::Load) || hostile_target) {
         fight(run, true);
@@ -514,6 +539,11 @@ inline void bridge_act(Session& run)
         return;
     }
     if (!unknown_present()) {
+        // Out of warp in Vesk Reach, the unknown ship comes after the transmission: nothing is
+        // targeted meanwhile (the nearest enemy there is the raider in Vesk I's orbit).
+        if (player != nullptr && in_vesk_reach(player)) {
+            return;
+        }
         // The way to Vesk Reach from the helm's orders, again now and then until the flagship is
         // there.
         if (!run.out.saw_unknown && run.out.requests - run.warp_at >= 400) {

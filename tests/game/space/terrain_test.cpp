@@ -12,7 +12,9 @@
 #include "engine/object.h"
 #include "game/ai/motion/rmotion.h"
 #include "game/shell/main.h"
+#include "game/ship/power.h"
 #include "game/ship/resource.h"
+#include "game/ship/resource_state.h"
 #include "game/ship/ship.h"
 #include "game/ship/ship_services.h"
 #include "game/sound/soundfx.h"
@@ -206,6 +208,39 @@ TEST_F(TerrainEffectsTest, EncountersComeOnlyFromAnotherRaceAndOnlyOnce)
     system->encounterRace = 's';
     spaceSystemFrame();
     EXPECT_NE(system->flags & kQVEncounterSpent, 0) << "spent even when no ship could be made";
+}
+
+TEST_F(TerrainEffectsTest, FailureStrikesTheNamedSystemAndItsPartsInsideTheReach)
+{
+    // A chance of 1 a second is certain every frame.
+    effect(system->bodies[1], 7, 1.0f, 0.0f, 25.0f, "warp");
+    Ship* ship = shipAt(500.0f, 0.0f, 0.0f);
+    ship->generators[0] = static_cast<Generator*>(std::calloc(1, sizeof(Generator)));
+    ship->generators[0]->output = 100.0f;
+    Resource* warp = testship::addTop(ship, "Warp", 10.0f);
+    Resource* core = testship::addSub(warp, "Warp Core", 5.0f);
+    Resource* phasers = testship::addTop(ship, "Phasers", 10.0f);
+    warp->damageCallback = countingDamage;
+    EXPECT_EQ(spaceCheckTerrainEffect(core, 0), 0) << "a part of the named system is struck too";
+    EXPECT_EQ(spaceCheckTerrainEffect(phasers, 0), 1);
+    EXPECT_EQ(g_hullCalls, 0) << "asking without applying damages nothing";
+
+    // The per-frame state pass: the struck engine goes off and is damaged; the rest comes online.
+    shipPowerPass(ship);
+    EXPECT_FALSE(resourceIsOnline(warp));
+    EXPECT_EQ(warp->flags & kResOn, 0u);
+    EXPECT_EQ(warp->desiredOutput, 0.0f);
+    EXPECT_EQ(g_hullCalls, 1);
+    EXPECT_EQ(g_hullAmount, 25.0f);
+    EXPECT_TRUE(resourceIsOnline(phasers));
+
+    // Out of the reach the engine starts again.
+    ship->model->position = Vec3{1500.0f, 0.0f, 0.0f};
+    resourceActivate(warp);
+    shipPowerPass(ship);
+    EXPECT_TRUE(resourceIsOnline(warp));
+    EXPECT_EQ(spaceCheckTerrainEffect(warp, 1), 1);
+    EXPECT_EQ(g_hullCalls, 1);
 }
 
 }  // namespace
