@@ -834,6 +834,8 @@ int PrepMovie(void* context, int x, int y, int track)
     }
     StopMovie();
     Source& s = g_player.src;
+    // A movie is palette-based until its own buffer set-up says otherwise, whatever the last was.
+    s.trueColour = false;
     s.read = g_set.read;
     s.context = context;
     const int r = openSource(s);

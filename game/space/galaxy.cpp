@@ -6,6 +6,7 @@
 #include "zwk/text.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -26,7 +27,12 @@ BodyClass g_classes[kBodyClassRows] = {};
 std::vector<SystemCatalogEntry> g_catalog;
 QVSystem* g_qv = nullptr;
 int g_qvCount = 0;
-int32_t g_systemIndex[kIndexSlots];
+// Row of each location's system, -1 for none: empty from the start, not row 0 everywhere.
+std::array<int32_t, kIndexSlots> g_systemIndex = [] {
+    std::array<int32_t, kIndexSlots> index{};
+    index.fill(-1);
+    return index;
+}();
 
 struct Rgb {
     int r;
