@@ -2,8 +2,8 @@
 // (tests/data/recordings/), on the stepped clock: every input request steps the game 25 ms, so a
 // recording plays the same game whatever the machine's speed. The winning recording is played
 // twice and both runs must show the same frames (a hash of the shown page and the ships'
-// positions) at the same requests and reach the victory (BridgeMission); the losing one reaches
-// the defeat. No
+// positions) at the same requests and reach the victory (BridgeMission); the losing one, played
+// once, reaches the defeat. No
 // ship may ever stand at a non-finite position, and LeakSanitizer checks the whole program at exit.
 // Listened to, the device stays silent and each request hears what the clock's steps mixed for it.
 //
@@ -85,29 +85,19 @@ TEST(DemoEscort, AfterLaunchTheEscortHoldsItsFollowPoint)
     EXPECT_GT(run.out.escort_gap_min, 1000) << "the escort closed in on the flagship";
 }
 
-// A recording of a whole mission played twice, each in its own process: the same frames at the
-// same requests, the ending the recording was made for followed by the debriefing, the game
-// quit through its own menu, and no ship ever at a non-finite position.
-void expect_ending(const std::filesystem::path& folder, const std::string& recording, Ending ending)
+// The losing recording, the longest, is played once (the launch recording and the winning one
+// show a recording playing the same game twice): the defeat it was made for, then the
+// debriefing, the game quit through its own menu, and no ship ever at a non-finite position.
+TEST_F(DemoMission, DefeatRecordingLosesTheGame)
 {
-    const auto [first, second] = play_twice(folder, recording);
-    for (const ChildOutcome* run : {&first, &second}) {
-        const Outcome& out = run->out;
-        EXPECT_TRUE(out.saw_space);
-        EXPECT_TRUE(out.saw_debriefing);
-        EXPECT_EQ(out.ending, ending);
-        EXPECT_TRUE(out.positions_finite) << "a ship stood at a non-finite position";
-        EXPECT_TRUE(out.quit_by_input) << "the recording's quit did not end the game";
-    }
-    expect_same_game(first.out, second.out);
-}
-
-// The winning recording is played twice, listened to and looked at station by station, by
-// BridgeMission.TheWinningRecordingUsesEveryStationOnTheWayToVictory.
-
-TEST_F(DemoMission, DefeatRecordingLosesTheSameGameTwice)
-{
-    expect_ending(folder_, place("defeat.rec"), Ending::Defeat);
+    Session session;
+    session.play_from = place("defeat.rec");
+    const Outcome out = play_in_child(folder_, session).out;
+    EXPECT_TRUE(out.saw_space);
+    EXPECT_TRUE(out.saw_debriefing);
+    EXPECT_EQ(out.ending, Ending::Defeat);
+    EXPECT_TRUE(out.positions_finite) << "a ship stood at a non-finite position";
+    EXPECT_TRUE(out.quit_by_input) << "the recording's quit did not end the game";
 }
 
 // A game shut down while it records still writes the whole recording, which replays that game.

@@ -48,6 +48,21 @@ struct Lcg {
     float range(float lo, float hi) { return lo + (hi - lo) * static_cast<float>(next() >> 8) / 16777216.0f; }
 };
 
+// A corner at (x, y, z) with a random 1/w, colours and texture place.
+HostTLVertex random_corner(Lcg& r, float x, float y, float z)
+{
+    HostTLVertex p{};
+    p.sx = x;
+    p.sy = y;
+    p.sz = z;
+    p.rhw = r.range(0.2f, 1.5f);
+    p.color = r.next();
+    p.specular = r.next();
+    p.tu = r.range(-2.0f, 2.0f);
+    p.tv = r.range(-2.0f, 2.0f);
+    return p;
+}
+
 // A mix of tiny, small, large, clipped and far-off-screen triangles with varied attributes.
 std::vector<HostTLVertex> triangles()
 {
@@ -84,16 +99,8 @@ std::vector<HostTLVertex> triangles()
             const float side = (form & 2) != 0 ? w : -w;
             const float corners[3][2] = {{x, y}, {x + side, y + h * mid}, {x + 0.5f * side, y + h}};
             for (const auto& c : corners) {
-                HostTLVertex p{};
-                p.sx = c[0];
-                p.sy = c[1];
-                p.sz = r.range(0.0f, 1.0f);
-                p.rhw = r.range(0.2f, 1.5f);
-                p.color = r.next();
-                p.specular = r.next();
-                p.tu = r.range(-2.0f, 2.0f);
-                p.tv = r.range(-2.0f, 2.0f);
-                v.push_back(p);
+                const float z = r.range(0.0f, 1.0f);
+                v.push_back(random_corner(r, c[0], c[1], z));
             }
         }
     }
@@ -110,16 +117,7 @@ std::vector<HostTLVertex> equal_depths()
         const float corners[3][2] = {{-4.0f, y}, {kWidth + 4.0f, y + 3.0f}, {10.0f, y + 20.0f}};
         for (int copy = 0; copy < 2; ++copy) {
             for (const auto& c : corners) {
-                HostTLVertex p{};
-                p.sx = c[0] + static_cast<float>(copy);
-                p.sy = c[1];
-                p.sz = 0.25f * static_cast<float>(i + 1);
-                p.rhw = r.range(0.2f, 1.5f);
-                p.color = r.next();
-                p.specular = r.next();
-                p.tu = r.range(-2.0f, 2.0f);
-                p.tv = r.range(-2.0f, 2.0f);
-                v.push_back(p);
+                v.push_back(random_corner(r, c[0] + static_cast<float>(copy), c[1], 0.25f * static_cast<float>(i + 1)));
             }
         }
     }
