@@ -685,6 +685,7 @@ TEST_F(ShipPurchase, BudgetDisablesOkAndATeammatesPurchaseUpdatesTheTotal)
 // page after losing its host.
 TEST_F(ShipPurchase, ThePageLeavesTheSpaceItEntered)
 {
+    mainResetDriverState();  // out of space, whatever ran before
     DriverServices services{};
     services.enter_space = [] {
         mainSetInSpace(1);
