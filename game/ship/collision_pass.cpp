@@ -10,6 +10,7 @@
 #include "game/ship/ship.h"
 #include "game/ship/shot.h"
 #include "game/ship/special.h"
+#include "game/space/location.h"
 
 #include <strings.h>
 
@@ -62,15 +63,8 @@ struct BeamAdaptor {
     }
 };
 
-bool sameLocation(const Ship* ship, const int32_t sector[3], const int32_t system[3])
-{
-    for (int i = 0; i < 3; ++i) {
-        if (ship->quadrant[i] != 0 || ship->sector[i] != sector[i] || ship->system[i] != system[i]) {
-            return false;
-        }
-    }
-    return true;
-}
+// Shots and beams keep a sector and system only: theirs is always the first quadrant.
+constexpr int32_t kWeaponQuadrant[3] = {0, 0, 0};
 
 // The shield mesh a strike tries first, when the ship has shields to meet it with.
 Object3D* strikeMesh(const Ship* ship)
@@ -104,7 +98,7 @@ void runPass()
         int count = 0;
         for (Ship* s = shipNext(nullptr); s != nullptr; s = shipNext(s)) {
             if ((s->flags & kNeverStruck) != 0 || s == owner || s->model == nullptr ||
-                !sameLocation(s, sector, system)) {
+                spaceIsSamePlace(s->quadrant, s->sector, s->system, kWeaponQuadrant, sector, system) == 0) {
                 continue;
             }
             // The name is compared last: few ships are within reach of a segment.

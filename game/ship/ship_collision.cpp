@@ -1,6 +1,5 @@
 #include "game/ship/ship_collision.h"
 
-#include <cstring>
 #include <vector>
 
 #include "engine/math.h"
@@ -44,9 +43,7 @@ bool sound_on()
 
 bool same_location(const Ship* a, const Ship* b)
 {
-    return std::memcmp(a->quadrant, b->quadrant, sizeof a->quadrant) == 0 &&
-           std::memcmp(a->sector, b->sector, sizeof a->sector) == 0 &&
-           std::memcmp(a->system, b->system, sizeof a->system) == 0;
+    return spaceIsSamePlace(a->quadrant, a->sector, a->system, b->quadrant, b->sector, b->system) != 0;
 }
 
 bool skipped(const Ship* ship)
@@ -148,9 +145,7 @@ void snapshot()
 
 bool same_place(const WorldObject* o, const Ship* s)
 {
-    return std::memcmp(o->quadrant, s->quadrant, sizeof o->quadrant) == 0 &&
-           std::memcmp(o->sector, s->sector, sizeof o->sector) == 0 &&
-           std::memcmp(o->system, s->system, sizeof o->system) == 0;
+    return spaceIsSamePlace(o->quadrant, o->sector, o->system, s->quadrant, s->sector, s->system) != 0;
 }
 
 void objects_against(Ship* ship)

@@ -1,4 +1,5 @@
 #include "game/space/galaxy.h"
+#include "game/space/location.h"
 
 #include "game/base/random.h"
 #include "game/space/system_text.h"
@@ -109,12 +110,7 @@ const BodyClass& classOf(int32_t descriptor)
 
 bool sameLocation(const GalaxyLocation& a, const int quadrant[3], const int sector[3], const int system[3])
 {
-    for (int i = 0; i < 3; ++i) {
-        if (a.quadrant[i] != quadrant[i] || a.sector[i] != sector[i] || a.system[i] != system[i]) {
-            return false;
-        }
-    }
-    return true;
+    return spaceIsSamePlace(a.quadrant, a.sector, a.system, quadrant, sector, system) != 0;
 }
 
 void copyLocation(const GalaxyLocation& from, int quadrant[3], int sector[3], int system[3])

@@ -319,15 +319,8 @@ int spaceIsCurrentSector(const int quadrant[3], const int sector[3])
 
 int spaceIsCurrentSystem(const int quadrant[3], const int sector[3], const int system[3])
 {
-    if (spaceIsCurrentSector(quadrant, sector) == 0) {
-        return 0;
-    }
-    for (int i = 0; i < 3; ++i) {
-        if (system[i] != spaceCurrentLocation.system[i]) {
-            return 0;
-        }
-    }
-    return 1;
+    return spaceIsSamePlace(quadrant, sector, system, spaceCurrentLocation.quadrant, spaceCurrentLocation.sector,
+                            spaceCurrentLocation.system);
 }
 
 int spaceCurrentQVRow()

@@ -14,6 +14,21 @@ void spaceResetLocation();
 void spaceForgetLocation();
 // As spaceForgetLocation, with the current viewport's clear colour and the ambient colour black.
 void spaceClearLocation();
+// 1 when two places are one: the three values each of quadrant, sector and system equal. Every
+// "is it in that place" question (a ship against the current system, a cloud's system, a shot's
+// sector and system, another ship) is this one; it is inline because the per-frame passes ask it
+// of every ship for every shot.
+inline int spaceIsSamePlace(const int quadrant[3], const int sector[3], const int system[3], const int otherQuadrant[3],
+                            const int otherSector[3], const int otherSystem[3])
+{
+    for (int i = 0; i < 3; ++i) {
+        if (quadrant[i] != otherQuadrant[i] || sector[i] != otherSector[i] || system[i] != otherSystem[i]) {
+            return 0;
+        }
+    }
+    return 1;
+}
+
 // 1 when the three, six or nine values equal the current location's exactly.
 int spaceIsCurrentQuadrant(const int quadrant[3]);
 int spaceIsCurrentSector(const int quadrant[3], const int sector[3]);

@@ -53,17 +53,12 @@ double lerp(const TerrainEffect* e, double f)
     return e->value1 + (static_cast<double>(e->value2) - e->value1) * f;
 }
 
-bool atCurrentLocation(const Ship* ship)
-{
-    return spaceIsCurrentSystem(ship->quadrant, ship->sector, ship->system) != 0;
-}
-
 // The system whose bodies act on the ship, or null: body ships and invulnerable ships are never
 // affected, and only the current system acts.
 QVSystem* actingSystem(const Ship* ship)
 {
     if (ship == nullptr || (ship->flags & kShipInvulnerable) != 0 || (ship->flags2 & kShip2Celestial) != 0 ||
-        !atCurrentLocation(ship)) {
+        spaceIsCurrentSystem(ship->quadrant, ship->sector, ship->system) == 0) {
         return nullptr;
     }
     return spaceFindSystem(ship->sector, ship->system);
@@ -207,7 +202,7 @@ void spaceApplyTerrainEffects(Ship* ship)
     if (ship->ai != nullptr) {
         SetShipTurbulence(ship, 0.0);
     }
-    if (!atCurrentLocation(ship)) {
+    if (spaceIsCurrentSystem(ship->quadrant, ship->sector, ship->system) == 0) {
         return;
     }
     const bool player = ship == shipGetPlayer();
@@ -320,7 +315,8 @@ int spaceTerrainBlocksResource(Ship* ship, Resource* resource)
     if (ship == nullptr && resource != nullptr) {
         ship = resource->ship;
     }
-    if (ship == nullptr || resource == nullptr || !atCurrentLocation(ship)) {
+    if (ship == nullptr || resource == nullptr ||
+        spaceIsCurrentSystem(ship->quadrant, ship->sector, ship->system) == 0) {
         return 0;
     }
     const QVSystem* system = spaceFindSystem(ship->sector, ship->system);
@@ -363,7 +359,7 @@ int spaceCheckTerrainEffect(Resource* resource, int apply)
                 continue;
             }
             if (here < 0) {
-                here = atCurrentLocation(ship) ? 1 : 0;
+                here = spaceIsCurrentSystem(ship->quadrant, ship->sector, ship->system);
             }
             if (here == 0) {
                 return 1;

@@ -11,15 +11,7 @@
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
 #include "game/ship/team.h"
-
-namespace {
-
-bool SameTriple(const int* a, const int* b)
-{
-    return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
-}
-
-}  // namespace
+#include "game/space/location.h"
 
 double DistanceBetweenShips(const Ship* a, const Ship* b)
 {
@@ -29,7 +21,7 @@ double DistanceBetweenShips(const Ship* a, const Ship* b)
 int IsSameLocationTriples(const int* quadrantA, const int* sectorA, const int* systemA, const int* quadrantB,
                           const int* sectorB, const int* systemB)
 {
-    return SameTriple(quadrantA, quadrantB) && SameTriple(sectorA, sectorB) && SameTriple(systemA, systemB) ? 1 : 0;
+    return spaceIsSamePlace(quadrantA, sectorA, systemA, quadrantB, sectorB, systemB);
 }
 
 int IsSameLocation(const Ship* a, const Ship* b)

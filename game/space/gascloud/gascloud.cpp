@@ -63,13 +63,6 @@ void currentLocation(int32_t location[9])
     spaceGetCurrentLocation(location, location + 3, location + 6);
 }
 
-bool shipIsIn(const Ship& ship, const int32_t location[9])
-{
-    return std::memcmp(ship.quadrant, location, sizeof ship.quadrant) == 0 &&
-           std::memcmp(ship.sector, location + 3, sizeof ship.sector) == 0 &&
-           std::memcmp(ship.system, location + 6, sizeof ship.system) == 0;
-}
-
 GasCloud* parseIn(const char* text, const int32_t location[9])
 {
     if (g_clouds.size() >= static_cast<size_t>(kMaxClouds)) {
@@ -340,7 +333,10 @@ void gascloudApplyToShip(Ship* ship, double dt)
     }
     const float at[3] = {ship->model->position.x, ship->model->position.y, ship->model->position.z};
     for (const GasCloud* cloud : g_clouds) {
-        if (cloud->collide != nullptr && shipIsIn(*ship, cloud->location) && cloud->collide->Contains(at) != 0) {
+        if (cloud->collide != nullptr &&
+            spaceIsSamePlace(ship->quadrant, ship->sector, ship->system, cloud->location, cloud->location + 3,
+                             cloud->location + 6) != 0 &&
+            cloud->collide->Contains(at) != 0) {
             ++g_shipPasses;
             applyEffects(*cloud, ship, dt);
         }

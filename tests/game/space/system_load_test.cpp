@@ -114,6 +114,28 @@ TEST_F(SystemLoadTest, LeaveThenEnterAndNothingForTheCurrentLocation)
     EXPECT_NE(testdebug::text.find("Now loading QV system <0,0,0> <1,0,0> <2,0,0> Aster"), std::string::npos);
 }
 
+// One place is another only when all nine values agree: any single one apart, on any axis, is a
+// different place, and the current system answers the same way.
+TEST(SamePlace, EveryOneOfTheNineValuesCounts)
+{
+    EXPECT_EQ(spaceIsSamePlace(kA.quadrant, kA.sector, kA.system, kA.quadrant, kA.sector, kA.system), 1);
+    spaceSetCurrentLocation(kA.sector, kA.system);
+    for (int part = 0; part < 3; ++part) {
+        for (int axis = 0; axis < 3; ++axis) {
+            GalaxyLocation other = kA;
+            int32_t* values[3] = {other.quadrant, other.sector, other.system};
+            values[part][axis] += 1;
+            EXPECT_EQ(spaceIsSamePlace(kA.quadrant, kA.sector, kA.system, other.quadrant, other.sector, other.system),
+                      0)
+                << "part " << part << " axis " << axis;
+            EXPECT_EQ(spaceIsCurrentSystem(other.quadrant, other.sector, other.system), 0)
+                << "part " << part << " axis " << axis;
+        }
+    }
+    EXPECT_EQ(spaceIsCurrentSystem(kA.quadrant, kA.sector, kA.system), 1);
+    spaceForgetLocation();
+}
+
 TEST_F(SystemLoadTest, CataloguedAndEmptyLocations)
 {
     SystemCatalogEntry entry{};
