@@ -208,7 +208,6 @@ struct Ship {
     BridgeScreenSet pushedScreens[kShipInterfaceFrames];
     int32_t pushedCount;
     void* icon;
-    Object3D* model;
     Ship* launcher;
     float armourFactor;
     float dcCapacityMax;
@@ -220,6 +219,17 @@ struct Ship {
     int32_t soundsLoaded;  // 1 while the ship holds its preloaded effects
     uint32_t flags;
     uint32_t flags2;
+    // What every walk over the ship list reads (avoidance, threat counts, the pass order, the
+    // list links), kept in a few cache lines.
+    Object3D* model;
+    Resource* impulse;
+    RShipAI* ai;
+    Ship* tractorTarget;
+    Ship* tractoredBy;
+    Ship* prev;
+    Ship* next;
+    float radius;
+    int32_t team;
     // Motion and death state.
     double lastUpdate;  // game-clock seconds: a float loses whole frame steps after a long game
     float deathElapsed;
@@ -246,7 +256,6 @@ struct Ship {
     // Named systems, filled by name at the end of loading (null when the ship has none).
     Resource* weaponBanks[kShipWeaponBanks];  // the group systems named like the five banks
     Resource* photons;
-    Resource* impulse;
     Resource* auxiliary;
     Resource* warp;
     Resource* sensors;
@@ -281,7 +290,6 @@ struct Ship {
     int32_t shieldSectionCount;
     uint8_t* shieldSectionMap;
     float scale;
-    float radius;
     // The type and subtype codes of the star-system bodies reaching the ship this frame, ORed.
     int32_t terrainMark;
     char textureFolder[40];
@@ -301,7 +309,6 @@ struct Ship {
     uint32_t* modelLevelFlags;
     int32_t modelLevelCount;
     SensorInterference* interference;
-    RShipAI* ai;
     uint32_t aiFlags;
     int32_t fireMode;          // weapons station: 0 fire at will, 1 locked target only, 2 cease fire
     int32_t helmOrder;         // helm standing order: 0 evasive, 1 pursue, 2 maintain course
@@ -343,8 +350,6 @@ struct Ship {
     Object3D* tractorObject;
     int32_t tractorSoundSet;
     float tractorEmitter[3];
-    Ship* tractorTarget;
-    Ship* tractoredBy;
     void* tractor;
     float tractorDistance;
     float cageTimer;
@@ -359,7 +364,6 @@ struct Ship {
     char* warpCore;
     PeopleGroup* crew;
     PeopleGroup* crew2;
-    int32_t team;
     int32_t maxLifeForms;
     int32_t maxCrew;
     int32_t maxMarines;
@@ -481,8 +485,6 @@ struct Ship {
     Ship* lifeSupportAttacker;
     float hulkBurnMs;  // how long a burning hulk's model burns; its final blast waits 30 times this
     SecurityTeam securityTeams[kSecurityTeams];
-    Ship* prev;
-    Ship* next;
 };
 
 // ---- The list and identity (ship_list.cpp) ----
