@@ -34,6 +34,7 @@
 #include "game/sound/soundfx.h"
 #include "game/sound/voice.h"
 #include "game/space/atmosphere.h"
+#include "game/space/belt.h"
 #include "game/space/location.h"
 #include "game/space/sky.h"
 #include "game/space/space.h"
@@ -97,12 +98,14 @@ void freeSpaceState()
 }
 
 // The game's generator goes back to its start-up seed with its seed stack empty, whatever was
-// left pushed; so does the C library's, which picks sound variants and crew report lines.
+// left pushed; so does the C library's, which picks sound variants and crew report lines, and the
+// belts' stream of collision chances, which picks the rocks that break and their explosions.
 void reseedGenerators()
 {
     randomReset();
     randomSetSeed(0);
     std::srand(1);
+    beltsResetCollisionSeed();
 }
 
 }  // namespace

@@ -954,6 +954,11 @@ void beltsDrawParticles()
     g_particleCount = 0;
 }
 
+void beltsResetCollisionSeed()
+{
+    beltCollisionSeed = 1;
+}
+
 void beltsFreeAll()
 {
     beltList.clear();

@@ -41,6 +41,8 @@ void beltsUpdateAll();
 void beltsDrawParticles();
 // Every belt with its tracks and rock models.
 void beltsFreeAll();
+// The collision chances' own stream back to its start-up state, as a new game starts it.
+void beltsResetCollisionSeed();
 // The centre body's model is about to be freed: the belts round it stop (they stay until freed).
 void beltsForgetCentre(const Object3D* centre);
 // One rock against the ships (nearby-rock lists always; contact only with a full test) and, with

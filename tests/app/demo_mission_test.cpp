@@ -85,9 +85,10 @@ TEST(DemoEscort, AfterLaunchTheEscortHoldsItsFollowPoint)
     EXPECT_GT(run.out.escort_gap_min, 1000) << "the escort closed in on the flagship";
 }
 
-// The losing recording, the longest, is played once (the launch recording and the winning one
-// show a recording playing the same game twice): the defeat it was made for, then the
-// debriefing, the game quit through its own menu, and no ship ever at a non-finite position.
+// The losing recording is played once (the launch recording and the winning one show a recording
+// playing the same game twice): the defeat it was made for, the flagship lost to the first wave,
+// then the debriefing, the game quit through its own menu, and no ship ever at a non-finite
+// position.
 TEST_F(DemoMission, DefeatRecordingLosesTheGame)
 {
     Session session;

@@ -175,7 +175,7 @@ struct Session {
     int step = 0;
     int step_at = 0;
     int targeted_at = -1000;
-    // The verbal orders the losing player gives when the second wave comes, one digit at a time.
+    // The verbal orders the losing player gives when the first wave comes, one digit at a time.
     int orders_at = -1;
     // The second act's keys: the next one to press and the request it is due at.
     size_t act_key = 0;
@@ -431,7 +431,7 @@ inline void fight(Session& run, bool fire)
 
 // The losing player's orders through the verbal-order menu's digit keys: Weapons - Lower
 // Shields, Target - Standing Orders - Cease Fire. (With the escort ordered to cease fire too, the
-// second wave stood off and never finished the flagship.)
+// raiders stood off and never finished the flagship.)
 inline void surrender(Session& run)
 {
     static constexpr char kOrders[] = "71 853";
@@ -694,9 +694,9 @@ inline void bot(Session& run)
         } else if (run.goal == Goal::Win || run.goal == Goal::Save || run.goal == Goal::Load) {
             bridge_act(run);
         } else if (run.goal != Goal::Leave) {
-            // The losing player beats off the first wave, then lets the second have its way.
-            fight(run, run.out.waves < 2);
-            if (run.out.waves >= 2) {
+            // The losing player lets the first wave have its way.
+            fight(run, false);
+            if (run.out.waves >= 1) {
                 surrender(run);
             }
         }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "game/base/driver.h"
 #include "game/base/keymap.h"
 #include "game/qvnet/chat.h"
 #include "game/qvnet/dispatch.h"
@@ -37,6 +38,9 @@ protected:
     {
         setShipPromptShown(false);
         shipSetPlayer(nullptr);
+        // The first player's ship entered space, as in the game: the test leaves it as the game
+        // does, or the tests after it start in space.
+        mainLeaveSpace();
         netLeaveSpace();
         netEndLocalSession();
         chatFreeLines();

@@ -78,6 +78,7 @@ protected:
         textureInit();
         objSetUnitDivisor(1);
         randomReset();
+        beltsResetCollisionSeed();
         testclock::install(1000);
         timeSetClock(100.0);
         saved = debug_get_output();
@@ -449,6 +450,51 @@ TEST_F(AsteroidBeltTest, InOnePassExactlyTheShotsAndBeamsWithinARocksReachAreUse
     beltsFreeAll();
     shotShutdown();
     weapontest::release(gunner);
+}
+
+// Whether a rock breaks is drawn from the belts' own stream of collision chances, which runs on
+// from game to game unless the new game starts it again: reset, the same shots at the same rocks
+// break the same rocks as the first time, whatever was drawn since.
+TEST_F(AsteroidBeltTest, AResetCollisionStreamBreaksTheSameRocksAgain)
+{
+    ASSERT_NO_FATAL_FAILURE(arm());
+    // A shot at the middle of every rock, each breaking it at even odds; the places of the rocks
+    // left.
+    const auto survivors = [&] {
+        randomReset();
+        EXPECT_EQ(create("belts\\near", 4), 1);
+        const std::vector<NearbyRock> rocks = update();
+        EXPECT_EQ(rocks.size(), 32u);
+        std::vector<Shot*> shots;
+        for (size_t i = 0; i < rocks.size(); ++i) {
+            Shot* shot = shotCreate(torpedo_);
+            if (shot == nullptr) {
+                ADD_FAILURE() << "no shot made";
+                break;
+            }
+            shots.push_back(shot);
+        }
+        shotUpdateAll();
+        for (size_t i = 0; i < shots.size(); ++i) {
+            std::memcpy(shots[i]->position, rocks[i].position, sizeof shots[i]->position);
+            shots[i]->strength = 0.1f * rocks[i].radius;
+        }
+        update();
+        std::vector<float> left;
+        for (const NearbyRock& r : update()) {
+            left.push_back(r.position[0]);
+        }
+        beltsFreeAll();
+        return left;
+    };
+    const std::vector<float> first = survivors();
+    EXPECT_GT(first.size(), 0u);
+    EXPECT_LT(first.size(), 32u);
+    EXPECT_NE(survivors(), first) << "the stream runs on without a reset";
+    beltsResetCollisionSeed();
+    EXPECT_EQ(survivors(), first);
+    shotShutdown();
+    weapontest::release(gunner_);
 }
 
 TEST_F(AsteroidBeltTest, FarRocksBecomeDustUnlessTheBeltHasNoneOrStandsStill)
