@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
 
 #include "engine/clip.h"
@@ -195,8 +196,28 @@ void cornerBase(const Polygon& poly, int v, float glow, float base[3])
     }
 }
 
-// The corners of the node's next polygons, lit at once where the node's lights allow it.
+// The corners of the node's next polygons, lit at once where the node's lights allow it, and
+// where each gathered corner's lit colour is: a corner that brings the same inputs as the corner
+// before it shares its place (a flat polygon's corners mostly do).
+constexpr int kMaxGatheredCorners = 2 * kLightCornerBatch;
 LightCorners g_corners;
+int16_t g_cornerPlace[kMaxGatheredCorners];
+int g_gathered = 0;
+float g_lastInputs[8];
+bool g_lastValid = false;
+
+void startGathering()
+{
+    g_corners.count = 0;
+    g_gathered = 0;
+    g_lastValid = false;
+}
+
+// True where a polygon of the given corners may join the gathered ones.
+bool gatherFits(int corners)
+{
+    return g_gathered + corners <= kMaxGatheredCorners && g_corners.count + corners <= kLightCornerBatch;
+}
 
 bool flickers(int code)
 {
@@ -204,8 +225,28 @@ bool flickers(int code)
     return pattern == 1 || pattern == 4 || pattern == 5;
 }
 
-// Gathers a polygon's corners, in the order processPolygon lights them, into g_corners: returns
-// the first one's place, or -1 where they must be lit one by one. A damaged area's flicker draws
+// Gives the corner of these inputs a place among the corners to light: the last corner's place
+// where it brought the same.
+int16_t placeCorner(const float inputs[8])
+{
+    if (!g_lastValid || std::memcmp(inputs, g_lastInputs, 8 * sizeof(float)) != 0) {
+        const int c = g_corners.count++;
+        g_corners.nx[c] = inputs[0];
+        g_corners.ny[c] = inputs[1];
+        g_corners.nz[c] = inputs[2];
+        g_corners.diffuse[c] = inputs[3];
+        g_corners.modulation[c] = inputs[4];
+        g_corners.red[c] = inputs[5];
+        g_corners.green[c] = inputs[6];
+        g_corners.blue[c] = inputs[7];
+        std::memcpy(g_lastInputs, inputs, 8 * sizeof(float));
+        g_lastValid = true;
+    }
+    return static_cast<int16_t>(g_corners.count - 1);
+}
+
+// Gathers a polygon's corners, in the order processPolygon lights them: returns the first one's
+// place in g_cornerPlace, or -1 where they must be lit one by one. A damaged area's flicker draws
 // a random number per polygon, and a flickering pattern draws once per frame where a corner of a
 // drawn polygon asks for it: such polygons keep their own order.
 int gatherCorners(const Object3D* node, const Polygon& poly, float lightFactor)
@@ -215,38 +256,49 @@ int gatherCorners(const Object3D* node, const Polygon& poly, float lightFactor)
     }
     const int count = poly.vertexCount < kMaxWorkVertices ? poly.vertexCount : kMaxWorkVertices;
     const bool back = (poly.flags & 0x80000000u) != 0;
-    const int first = g_corners.count;
+    const int first = g_gathered;
     const int startCode = poly.vertexCodes != nullptr ? poly.vertexCodes[0] : 0;
-    int code = startCode;
-    float modulation = lightModulationOf(code);
+    // Whether a corner selects another modulation code than the polygon's first.
+    bool codesVary = false;
+    for (int v = 0; v < count && poly.vertexCodes != nullptr; ++v) {
+        if (poly.pointIndices[v] < node->loadedPointCount && poly.vertexCodes[v] != startCode) {
+            codesVary = true;
+            if (flickers(poly.vertexCodes[v]) && (poly.vertexCodes[v] & 15) != (startCode & 15)) {
+                return -1;
+            }
+        }
+    }
     const float glow = g_glow + poly.luminosity;
     const float diffuse = lightFactor * poly.diffuse;
+    float inputs[8] = {poly.normal.x, poly.normal.y, poly.normal.z, diffuse, lightModulationOf(startCode),
+                       glow, glow, glow};
+    if (back) {
+        inputs[0] = -inputs[0];
+        inputs[1] = -inputs[1];
+        inputs[2] = -inputs[2];
+    }
+    if (!codesVary && poly.vertexNormals == nullptr && poly.vertexLight == nullptr) {
+        // A flat polygon's corners all bring the same.
+        const int16_t place = placeCorner(inputs);
+        for (int k = 0; k < count; ++k) {
+            g_cornerPlace[g_gathered++] = place;
+        }
+        return first;
+    }
+    int code = startCode;
     for (int k = 0; k < count; ++k) {
         const int v = back ? count - 1 - k : k;
         if (poly.pointIndices[v] < node->loadedPointCount && poly.vertexCodes != nullptr &&
             poly.vertexCodes[v] != code) {
             code = poly.vertexCodes[v];
-            if (flickers(code) && (code & 15) != (startCode & 15)) {
-                g_corners.count = first;
-                return -1;
-            }
-            modulation = lightModulationOf(code);
+            inputs[4] = lightModulationOf(code);
         }
-        float base[3];
-        cornerBase(poly, v, glow, base);
-        Vec3 normal = poly.vertexNormals != nullptr ? poly.vertexNormals[v] : poly.normal;
-        if (back) {
-            vecNegate(normal);
-        }
-        const int c = g_corners.count++;
-        g_corners.nx[c] = normal.x;
-        g_corners.ny[c] = normal.y;
-        g_corners.nz[c] = normal.z;
-        g_corners.diffuse[c] = diffuse;
-        g_corners.modulation[c] = modulation;
-        g_corners.red[c] = base[0];
-        g_corners.green[c] = base[1];
-        g_corners.blue[c] = base[2];
+        cornerBase(poly, v, glow, inputs + 5);
+        const Vec3& normal = poly.vertexNormals != nullptr ? poly.vertexNormals[v] : poly.normal;
+        inputs[0] = back ? -normal.x : normal.x;
+        inputs[1] = back ? -normal.y : normal.y;
+        inputs[2] = back ? -normal.z : normal.z;
+        g_cornerPlace[g_gathered++] = placeCorner(inputs);
     }
     return first;
 }
@@ -337,9 +389,10 @@ void processPolygon(Object3D* root, Object3D* node, int index, uint32_t flags, f
         VertexRecord& r = records[g_work.vertices[k]];
         r.alpha = (node->pointAlpha != nullptr ? node->pointAlpha[point] : 1.0f) * poly.alpha * node->visibility;
         if (litCorner >= 0) {
-            r.red = g_corners.red[litCorner + k];
-            r.green = g_corners.green[litCorner + k];
-            r.blue = g_corners.blue[litCorner + k];
+            const int place = g_cornerPlace[litCorner + k];
+            r.red = g_corners.red[place];
+            r.green = g_corners.green[place];
+            r.blue = g_corners.blue[place];
         } else {
             if (point < node->loadedPointCount && poly.vertexCodes != nullptr) {
                 lightSelectModulation(poly.vertexCodes[v]);
@@ -467,7 +520,6 @@ void walk(Object3D* root, Object3D* node, const Mat3& R, const Vec3& T, const Ve
                     vecSubtract(toCam, camera);
                     matTransform(g_toCameraT, view, toCam);
                     g_toCamera = N;
-                    lightsToObjectFrame(node);
                     advanceStamp();
                     // Marks the polygon facing away or not; true where it is drawn.
                     const auto drawn = [&](int i) {
@@ -484,35 +536,42 @@ void walk(Object3D* root, Object3D* node, const Mat3& R, const Vec3& T, const Ve
                         }
                         return (p.flags & 0x80000000u) == 0 || (p.flags & (kPolyDoubleSided | 0x08)) != 0;
                     };
-                    if ((flags & kRenderUnlit) != 0 || lightCornersAtOnceFit() == 0) {
-                        for (int i = 0; i < node->polygonCount; ++i) {
-                            if (drawn(i)) {
-                                processPolygon(root, node, i, flags, factor);
-                            }
-                        }
-                    } else {
-                        // Directional lights alone: the corners of the next polygons drawn are
-                        // lit at once, then the polygons are drawn in their order.
-                        static int queued[kLightCornerBatch];
-                        static int litCorner[kLightCornerBatch];
-                        int i = 0;
-                        while (i < node->polygonCount) {
-                            int n = 0;
-                            g_corners.count = 0;
-                            for (; i < node->polygonCount && n < kLightCornerBatch; ++i) {
-                                const Polygon& p = node->polygons[i];
-                                const int corners = p.vertexCount < kMaxWorkVertices ? p.vertexCount : kMaxWorkVertices;
-                                if (g_corners.count + corners > kLightCornerBatch) {
-                                    break;
-                                }
-                                if (drawn(i)) {
-                                    queued[n] = i;
-                                    litCorner[n++] = gatherCorners(node, p, factor);
+                    // The lights are brought into the frame of a node that draws a polygon.
+                    int first = 0;
+                    while (first < node->polygonCount && !drawn(first)) {
+                        ++first;
+                    }
+                    if (first < node->polygonCount) {
+                        lightsToObjectFrame(node);
+                        if ((flags & kRenderUnlit) != 0 || lightCornersAtOnceFit() == 0) {
+                            for (int i = first; i < node->polygonCount; ++i) {
+                                if (i == first || drawn(i)) {
+                                    processPolygon(root, node, i, flags, factor);
                                 }
                             }
-                            lightCornersAtOnce(g_corners);
-                            for (int q = 0; q < n; ++q) {
-                                processPolygon(root, node, queued[q], flags, factor, litCorner[q]);
+                        } else {
+                            // Directional lights alone: the corners of the next polygons drawn are
+                            // lit at once, then the polygons are drawn in their order.
+                            static int queued[kMaxGatheredCorners];
+                            static int litCorner[kMaxGatheredCorners];
+                            int i = first;
+                            while (i < node->polygonCount) {
+                                int n = 0;
+                                startGathering();
+                                for (; i < node->polygonCount && n < kMaxGatheredCorners; ++i) {
+                                    const Polygon& p = node->polygons[i];
+                                    if (!gatherFits(p.vertexCount < kMaxWorkVertices ? p.vertexCount : kMaxWorkVertices)) {
+                                        break;
+                                    }
+                                    if (i == first || drawn(i)) {
+                                        queued[n] = i;
+                                        litCorner[n++] = gatherCorners(node, p, factor);
+                                    }
+                                }
+                                lightCornersAtOnce(g_corners);
+                                for (int q = 0; q < n; ++q) {
+                                    processPolygon(root, node, queued[q], flags, factor, litCorner[q]);
+                                }
                             }
                         }
                     }
