@@ -599,43 +599,12 @@ void lightsToObjectFrame(const Object3D* node)
     const float extent = node != nullptr ? node->maxPointDistance : 0.0f;
     g_nodeSerial += 1;
     const NodeChain chain(node);
-    // The point lights' places, four lights a lane each: NodeChain::toLocal in every lane.
-    using P4 = float __attribute__((vector_size(16)));
-    Light* points[kMaxActiveLights];
-    P4 x[kMaxActiveLights / 4] = {};
-    P4 y[kMaxActiveLights / 4] = {};
-    P4 z[kMaxActiveLights / 4] = {};
-    int pointCount = 0;
-    for (int i = 0; g_active[i] != nullptr; ++i) {
-        if ((g_active[i]->flags & kLightPoint) != 0) {
-            const Vec3& at = g_active[i]->position;
-            x[pointCount / 4][pointCount % 4] = at.x;
-            y[pointCount / 4][pointCount % 4] = at.y;
-            z[pointCount / 4][pointCount % 4] = at.z;
-            points[pointCount++] = g_active[i];
-        }
-    }
-    const int columns = (pointCount + 3) / 4;
-    for (int level = chain.depth - 1; level >= 0; --level) {
-        const Object3D* n = chain.nodes[level];
-        const float(&m)[3][3] = n->orientation.m;
-        for (int c = 0; c < columns; ++c) {
-            const P4 vx = x[c] - n->position.x;
-            const P4 vy = y[c] - n->position.y;
-            const P4 vz = z[c] - n->position.z;
-            x[c] = m[0][0] * vx + m[1][0] * vy + m[2][0] * vz + n->pivot.x;
-            y[c] = m[0][1] * vx + m[1][1] * vy + m[2][1] * vz + n->pivot.y;
-            z[c] = m[0][2] * vx + m[1][2] * vy + m[2][2] * vz + n->pivot.z;
-        }
-    }
-    for (int k = 0; k < pointCount; ++k) {
-        points[k]->localPosition = Vec3{x[k / 4][k % 4], y[k / 4][k % 4], z[k / 4][k % 4]};
-    }
     int kept = 0;
     for (int i = 0; g_active[i] != nullptr; ++i) {
         Light* light = g_active[i];
         bool reaches = true;
         if ((light->flags & kLightPoint) != 0) {
+            chain.toLocal(light->position, light->localPosition, true);
             if (extent > 0.0f) {
                 const float reach = light->range + extent;
                 reaches = vecLengthSquared(light->localPosition) < reach * reach;

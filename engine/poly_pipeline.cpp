@@ -225,26 +225,6 @@ bool flickers(int code)
     return pattern == 1 || pattern == 4 || pattern == 5;
 }
 
-// Gives the corner of these inputs a place among the corners to light: the last corner's place
-// where it brought the same.
-int16_t placeCorner(const float inputs[8])
-{
-    if (!g_lastValid || std::memcmp(inputs, g_lastInputs, 8 * sizeof(float)) != 0) {
-        const int c = g_corners.count++;
-        g_corners.nx[c] = inputs[0];
-        g_corners.ny[c] = inputs[1];
-        g_corners.nz[c] = inputs[2];
-        g_corners.diffuse[c] = inputs[3];
-        g_corners.modulation[c] = inputs[4];
-        g_corners.red[c] = inputs[5];
-        g_corners.green[c] = inputs[6];
-        g_corners.blue[c] = inputs[7];
-        std::memcpy(g_lastInputs, inputs, 8 * sizeof(float));
-        g_lastValid = true;
-    }
-    return static_cast<int16_t>(g_corners.count - 1);
-}
-
 // Gathers a polygon's corners, in the order processPolygon lights them: returns the first one's
 // place in g_cornerPlace, or -1 where they must be lit one by one. A damaged area's flicker draws
 // a random number per polygon, and a flickering pattern draws once per frame where a corner of a
@@ -257,48 +237,46 @@ int gatherCorners(const Object3D* node, const Polygon& poly, float lightFactor)
     const int count = poly.vertexCount < kMaxWorkVertices ? poly.vertexCount : kMaxWorkVertices;
     const bool back = (poly.flags & 0x80000000u) != 0;
     const int first = g_gathered;
+    const int firstPlace = g_corners.count;
     const int startCode = poly.vertexCodes != nullptr ? poly.vertexCodes[0] : 0;
-    // Whether a corner selects another modulation code than the polygon's first.
-    bool codesVary = false;
-    for (int v = 0; v < count && poly.vertexCodes != nullptr; ++v) {
-        if (poly.pointIndices[v] < node->loadedPointCount && poly.vertexCodes[v] != startCode) {
-            codesVary = true;
-            if (flickers(poly.vertexCodes[v]) && (poly.vertexCodes[v] & 15) != (startCode & 15)) {
-                return -1;
-            }
-        }
-    }
+    int code = startCode;
+    float modulation = lightModulationOf(code);
     const float glow = g_glow + poly.luminosity;
     const float diffuse = lightFactor * poly.diffuse;
-    float inputs[8] = {poly.normal.x, poly.normal.y, poly.normal.z, diffuse, lightModulationOf(startCode),
-                       glow, glow, glow};
-    if (back) {
-        inputs[0] = -inputs[0];
-        inputs[1] = -inputs[1];
-        inputs[2] = -inputs[2];
-    }
-    if (!codesVary && poly.vertexNormals == nullptr && poly.vertexLight == nullptr) {
-        // A flat polygon's corners all bring the same.
-        const int16_t place = placeCorner(inputs);
-        for (int k = 0; k < count; ++k) {
-            g_cornerPlace[g_gathered++] = place;
-        }
-        return first;
-    }
-    int code = startCode;
     for (int k = 0; k < count; ++k) {
         const int v = back ? count - 1 - k : k;
         if (poly.pointIndices[v] < node->loadedPointCount && poly.vertexCodes != nullptr &&
             poly.vertexCodes[v] != code) {
             code = poly.vertexCodes[v];
-            inputs[4] = lightModulationOf(code);
+            if (flickers(code) && (code & 15) != (startCode & 15)) {
+                g_gathered = first;
+                g_corners.count = firstPlace;
+                g_lastValid = false;
+                return -1;
+            }
+            modulation = lightModulationOf(code);
         }
-        cornerBase(poly, v, glow, inputs + 5);
-        const Vec3& normal = poly.vertexNormals != nullptr ? poly.vertexNormals[v] : poly.normal;
-        inputs[0] = back ? -normal.x : normal.x;
-        inputs[1] = back ? -normal.y : normal.y;
-        inputs[2] = back ? -normal.z : normal.z;
-        g_cornerPlace[g_gathered++] = placeCorner(inputs);
+        float base[3];
+        cornerBase(poly, v, glow, base);
+        Vec3 normal = poly.vertexNormals != nullptr ? poly.vertexNormals[v] : poly.normal;
+        if (back) {
+            vecNegate(normal);
+        }
+        const float inputs[8] = {normal.x, normal.y, normal.z, diffuse, modulation, base[0], base[1], base[2]};
+        if (!g_lastValid || std::memcmp(inputs, g_lastInputs, sizeof inputs) != 0) {
+            const int c = g_corners.count++;
+            g_corners.nx[c] = normal.x;
+            g_corners.ny[c] = normal.y;
+            g_corners.nz[c] = normal.z;
+            g_corners.diffuse[c] = diffuse;
+            g_corners.modulation[c] = modulation;
+            g_corners.red[c] = base[0];
+            g_corners.green[c] = base[1];
+            g_corners.blue[c] = base[2];
+            std::memcpy(g_lastInputs, inputs, sizeof inputs);
+            g_lastValid = true;
+        }
+        g_cornerPlace[g_gathered++] = static_cast<int16_t>(g_corners.count - 1);
     }
     return first;
 }

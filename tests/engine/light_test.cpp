@@ -432,47 +432,6 @@ TEST_F(LightTest, LightsFacingAwayLeaveTheStartAsItIs)
     objFree(node);
 }
 
-// Point lights are brought into a node's frame several at a time: each place comes out bit for
-// bit as brought alone, from the root down (the position taken off, the transposed orientation,
-// the pivot put on), for more lights than one vector holds.
-TEST_F(LightTest, PointLightsComeIntoATurnedChildsFrameAsEachAlone)
-{
-    Object3D* parent = objNew();
-    Object3D* child = objNew();
-    objAttach(parent, child);
-    objSetPosition(parent, 5, -6, 7.5f);
-    objSetOrientation(parent, 20000, 51000, 7000);
-    objSetPosition(child, -1.25f, 3, 0.5f);
-    objSetOrientation(child, 3000, 90000, 41000);
-    parent->pivot = Vec3{0.5f, 0.25f, -2};
-    child->pivot = Vec3{-0.75f, 1, 3};
-    std::vector<Light*> lamps;
-    for (int i = 0; i < 6; ++i) {
-        Light* lamp = lightNew(1.0f, 0, 0, 0);
-        lightMakePoint(lamp);
-        lightSetPositionXYZ(lamp, 3.1f * static_cast<float>(i) - 7, 100.0f / static_cast<float>(i + 3), -0.7f * static_cast<float>(i * i));
-        lightOn(lamp);
-        lamps.push_back(lamp);
-        if (i == 2) {
-            lightOn(lightNew(0.5f, 1, 2, 3));  // a directional light among them
-        }
-    }
-    lightUpdateActive();
-    lightsToObjectFrame(child);
-    for (size_t i = 0; i < lamps.size(); ++i) {
-        Vec3 want = lamps[i]->position;
-        for (const Object3D* n : {parent, child}) {
-            vecSubtract(want, n->position);
-            matTransformTransposed(want, n->orientation, want);
-            vecAddTo(want, n->pivot);
-        }
-        EXPECT_EQ(std::memcmp(&lamps[i]->localPosition, &want, sizeof want), 0)
-            << "light " << i << ": " << lamps[i]->localPosition.x << " " << lamps[i]->localPosition.y << " "
-            << lamps[i]->localPosition.z << " against " << want.x << " " << want.y << " " << want.z;
-    }
-    objFreeTree(parent);
-}
-
 struct BatchCorner {
     Vec3 normal;
     float diffuse;
