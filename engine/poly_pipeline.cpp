@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -383,7 +384,8 @@ void processPolygon(Object3D* root, Object3D* node, int index, uint32_t flags, f
                 if (back) {
                     vecNegate(normal);
                 }
-                lightAtVertex(node->points[point], normal, node, lightFactor * poly.diffuse, poly.specular, base, light);
+                lightAtVertex(node->points[point], normal, node, lightFactor * poly.diffuse, poly.specular, base,
+                              light);
             }
             r.red = light[0];
             r.green = light[1];
@@ -538,7 +540,7 @@ void walk(Object3D* root, Object3D* node, const Mat3& R, const Vec3& T, const Ve
                                 startGathering();
                                 for (; i < node->polygonCount && n < kMaxGatheredCorners; ++i) {
                                     const Polygon& p = node->polygons[i];
-                                    if (!gatherFits(p.vertexCount < kMaxWorkVertices ? p.vertexCount : kMaxWorkVertices)) {
+                                    if (!gatherFits(std::min<int>(p.vertexCount, kMaxWorkVertices))) {
                                         break;
                                     }
                                     if (i == first || drawn(i)) {

@@ -496,7 +496,8 @@ TEST_F(LightTest, CornersLitAtOnceMatchEachLitAlone)
         Light* light = lightNew(0.1f + 0.1f * static_cast<float>(i), std::cos(a) * 10, std::sin(a) * 10,
                                 static_cast<float>(i - 4) * 3);
         lightOn(light);
-        lightSetColor(light, 0.3f + 0.05f * static_cast<float>(i), i == 3 ? -0.5f : 0.8f, 0.05f * static_cast<float>(i));
+        lightSetColor(light, 0.3f + 0.05f * static_cast<float>(i), i == 3 ? -0.5f : 0.8f,
+                      0.05f * static_cast<float>(i));
     }
     Light* edgeOn = lightNew(0.6f, 0, 0, 0);
     lightSetPositionXYZ(edgeOn, 0, 0, 10);

@@ -200,7 +200,8 @@ TEST_F(PolyPipelineTest, CornersLitInBatchesMatchCornerByCorner)
     lightGetLevels()[3] = 0.875f;
     lightSetAmbient(0.05f);
     for (int i = 0; i < 5; ++i) {
-        Light* sun = lightNew(0.2f + 0.1f * static_cast<float>(i), static_cast<float>(i) - 2, 3 - static_cast<float>(i), -4);
+        Light* sun =
+            lightNew(0.2f + 0.1f * static_cast<float>(i), static_cast<float>(i) - 2, 3 - static_cast<float>(i), -4);
         lightSetColor(sun, 0.9f, 0.3f * static_cast<float>(i), 0.5f);
         lightOn(sun);
     }
