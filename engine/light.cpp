@@ -799,7 +799,120 @@ bool directionalTerms(const Vec3& normal, float diffuse, V4& colour)
     return sum;
 }
 
+using V8 = float __attribute__((vector_size(32)));
+using V8i = int32_t __attribute__((vector_size(32)));
+
+constexpr V8 kNoShare8 = {-0.0f, -0.0f, -0.0f, -0.0f, -0.0f, -0.0f, -0.0f, -0.0f};
+
+// Corners i to i + 7 lit as lightAtVertex lights each alone with directional lights only: the
+// start (modulated colour plus ambient), then each light's share in the list's order, -0 where it
+// faces away. Inlined into each instruction set's loop, so no vector crosses a call.
+[[gnu::always_inline]] inline void lightEight(const NodeDirections& d, const float ambient[3], LightCorners& c, int i)
+{
+    V8 nx, ny, nz, diffuse, m, r, g, b;
+    std::memcpy(&nx, c.nx + i, sizeof nx);
+    std::memcpy(&ny, c.ny + i, sizeof ny);
+    std::memcpy(&nz, c.nz + i, sizeof nz);
+    std::memcpy(&diffuse, c.diffuse + i, sizeof diffuse);
+    std::memcpy(&m, c.modulation + i, sizeof m);
+    std::memcpy(&r, c.red + i, sizeof r);
+    std::memcpy(&g, c.green + i, sizeof g);
+    std::memcpy(&b, c.blue + i, sizeof b);
+    r = m * r + ambient[0];
+    g = m * g + ambient[1];
+    b = m * b + ambient[2];
+    for (int k = 0; k < d.count; ++k) {
+        const int col = k / 4;
+        const int lane = k % 4;
+        const V8 n = -(nx * d.x[col][lane] + ny * d.y[col][lane] + nz * d.z[col][lane]);
+        const V8 h = diffuse * d.intensity[col][lane] * n;
+        const V8i lit = n > 0.0f;
+        const V4& colour = d.colour[k];
+        r += lit ? h * colour[0] : kNoShare8;
+        g += lit ? h * colour[1] : kNoShare8;
+        b += lit ? h * colour[2] : kNoShare8;
+    }
+    std::memcpy(c.red + i, &r, sizeof r);
+    std::memcpy(c.green + i, &g, sizeof g);
+    std::memcpy(c.blue + i, &b, sizeof b);
+}
+
+void cornersBaseline(const NodeDirections& d, const float ambient[3], LightCorners& c)
+{
+    for (int i = 0; i < c.count; i += 8) {
+        lightEight(d, ambient, c, i);
+    }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// No fused multiply-adds: the products and sums round as the baseline's do.
+[[gnu::target("avx2")]] void cornersAvx2(const NodeDirections& d, const float ambient[3], LightCorners& c)
+{
+    for (int i = 0; i < c.count; i += 8) {
+        lightEight(d, ambient, c, i);
+    }
+}
+
+bool processorHasAvx2()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}
+#else
+void cornersAvx2(const NodeDirections& d, const float ambient[3], LightCorners& c)
+{
+    cornersBaseline(d, ambient, c);
+}
+
+bool processorHasAvx2()
+{
+    return false;
+}
+#endif
+
+bool g_cornersAvx2 = processorHasAvx2();
+
 }  // namespace
+
+int lightCornersAtOnceFit()
+{
+    for (int i = 0; g_nodeLights[i] != nullptr; ++i) {
+        if ((g_nodeLights[i]->flags & kLightPoint) != 0) {
+            return 0;
+        }
+    }
+    return g_nodeLights[0] != nullptr ? 1 : 0;
+}
+
+void lightCornersAtOnce(LightCorners& c)
+{
+    if (c.count <= 0) {
+        return;
+    }
+    const NodeDirections& d = nodeDirections();
+    // The last step's lanes past the corners are lit from zeros and not read.
+    for (int i = c.count; i % 8 != 0; ++i) {
+        c.nx[i] = c.ny[i] = c.nz[i] = c.diffuse[i] = c.modulation[i] = 0.0f;
+        c.red[i] = c.green[i] = c.blue[i] = 0.0f;
+    }
+    const float ambient[3] = {g_ambientColour[0] * g_ambient, g_ambientColour[1] * g_ambient,
+                              g_ambientColour[2] * g_ambient};
+    (g_cornersAvx2 ? cornersAvx2 : cornersBaseline)(d, ambient, c);
+}
+
+bool lightCornersUseAvx2(bool on)
+{
+    if (on && !processorHasAvx2()) {
+        return false;
+    }
+    g_cornersAvx2 = on;
+    return true;
+}
+
+float lightModulationOf(int code)
+{
+    return patternValue(code & 15) * g_levels[(code / 16) & 15];
+}
 
 void lightStartPolygon()
 {

@@ -126,6 +126,30 @@ void lightStartPolygon();
 void lightEndPolygon();
 float lightAtVertex(const Vec3& point, const Vec3& normal, const Object3D* node, float diffuse, float specular,
                     const float colourIn[3], float colourOut[3]);
+// Many corners of the node whose frame lightsToObjectFrame brought the lights into, lit at once:
+// each comes out bit for bit as lightAtVertex lights it alone, the same operations in the same
+// order, one corner a vector lane. Only for a node list of directional lights, one at least (none
+// needs a corner's place): lightCornersAtOnceFit says so.
+constexpr int kLightCornerBatch = 256;
+struct LightCorners {
+    int count = 0;
+    float nx[kLightCornerBatch];
+    float ny[kLightCornerBatch];
+    float nz[kLightCornerBatch];
+    float diffuse[kLightCornerBatch];
+    float modulation[kLightCornerBatch];  // lightModulationOf the corner's code
+    // In: the colour brought in; out: the lit colour.
+    float red[kLightCornerBatch];
+    float green[kLightCornerBatch];
+    float blue[kLightCornerBatch];
+};
+int lightCornersAtOnceFit();
+void lightCornersAtOnce(LightCorners& corners);
+// What lightModulation gives while the code is selected.
+float lightModulationOf(int code);
+// Eight corners a step on AVX2 (where the processor has it, the default) or on the baseline
+// instructions; false, and nothing changes, where the processor lacks AVX2.
+bool lightCornersUseAvx2(bool on);
 float polygonLightAt(const Vec3& point, const Vec3& normal, float lightFactor, const PolygonLight* light,
                      Vec3& accumulator);
 

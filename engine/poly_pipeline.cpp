@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
 
 #include "engine/clip.h"
@@ -184,9 +186,117 @@ void projectRecord(VertexRecord& r)
     widenBounds(r.screenX, r.screenY);
 }
 
+// The colour a corner brings to its lighting: the polygon's glow and the polygon lights' share.
+void cornerBase(const Polygon& poly, int v, float glow, float base[3])
+{
+    base[0] = base[1] = base[2] = glow;
+    if (poly.vertexLight != nullptr) {
+        base[0] += poly.vertexLight[v].x * g_intensity / 255.0f;
+        base[1] += poly.vertexLight[v].y * g_intensity / 255.0f;
+        base[2] += poly.vertexLight[v].z * g_intensity / 255.0f;
+    }
+}
+
+// The corners of the node's next polygons, lit at once where the node's lights allow it, and
+// where each gathered corner's lit colour is: a corner that brings the same inputs as the corner
+// before it shares its place (a flat polygon's corners mostly do).
+constexpr int kMaxGatheredCorners = 2 * kLightCornerBatch;
+LightCorners g_corners;
+int16_t g_cornerPlace[kMaxGatheredCorners];
+int g_gathered = 0;
+float g_lastInputs[8];
+bool g_lastValid = false;
+
+void startGathering()
+{
+    g_corners.count = 0;
+    g_gathered = 0;
+    g_lastValid = false;
+}
+
+// True where a polygon of the given corners may join the gathered ones.
+bool gatherFits(int corners)
+{
+    return g_gathered + corners <= kMaxGatheredCorners && g_corners.count + corners <= kLightCornerBatch;
+}
+
+bool flickers(int code)
+{
+    const int pattern = code & 15;
+    return pattern == 1 || pattern == 4 || pattern == 5;
+}
+
+// Gathers a polygon's corners, in the order processPolygon lights them: returns the first one's
+// place in g_cornerPlace, or -1 where they must be lit one by one. A damaged area's flicker draws
+// a random number per polygon, and a flickering pattern draws once per frame where a corner of a
+// drawn polygon asks for it: such polygons keep their own order.
+int gatherCorners(const Object3D* node, const Polygon& poly, float lightFactor)
+{
+    if (poly.brokenArea != 0 && (poly.flags & kPolyHashes) == 0) {
+        return -1;
+    }
+    const int count = poly.vertexCount < kMaxWorkVertices ? poly.vertexCount : kMaxWorkVertices;
+    const bool back = (poly.flags & 0x80000000u) != 0;
+    const int first = g_gathered;
+    const int firstPlace = g_corners.count;
+    const int startCode = poly.vertexCodes != nullptr ? poly.vertexCodes[0] : 0;
+    int code = startCode;
+    float modulation = lightModulationOf(code);
+    const float glow = g_glow + poly.luminosity;
+    const float diffuse = lightFactor * poly.diffuse;
+    for (int k = 0; k < count; ++k) {
+        const int v = back ? count - 1 - k : k;
+        if (poly.pointIndices[v] < node->loadedPointCount && poly.vertexCodes != nullptr &&
+            poly.vertexCodes[v] != code) {
+            code = poly.vertexCodes[v];
+            if (flickers(code) && (code & 15) != (startCode & 15)) {
+                g_gathered = first;
+                g_corners.count = firstPlace;
+                g_lastValid = false;
+                return -1;
+            }
+            modulation = lightModulationOf(code);
+        }
+        float base[3];
+        cornerBase(poly, v, glow, base);
+        Vec3 normal = poly.vertexNormals != nullptr ? poly.vertexNormals[v] : poly.normal;
+        if (back) {
+            vecNegate(normal);
+        }
+        const float inputs[8] = {normal.x, normal.y, normal.z, diffuse, modulation, base[0], base[1], base[2]};
+        if (!g_lastValid || std::memcmp(inputs, g_lastInputs, sizeof inputs) != 0) {
+            const int c = g_corners.count++;
+            g_corners.nx[c] = normal.x;
+            g_corners.ny[c] = normal.y;
+            g_corners.nz[c] = normal.z;
+            g_corners.diffuse[c] = diffuse;
+            g_corners.modulation[c] = modulation;
+            g_corners.red[c] = base[0];
+            g_corners.green[c] = base[1];
+            g_corners.blue[c] = base[2];
+            std::memcpy(g_lastInputs, inputs, sizeof inputs);
+            g_lastValid = true;
+        }
+        g_cornerPlace[g_gathered++] = static_cast<int16_t>(g_corners.count - 1);
+    }
+    return first;
+}
+
+// Selects the modulation code the corners' pass selects last, where it was not run.
+void leaveModulation(const Object3D* node, const Polygon& poly, int count, bool back)
+{
+    for (int k = count - 1; k >= 0 && poly.vertexCodes != nullptr; --k) {
+        const int v = back ? count - 1 - k : k;
+        if (poly.pointIndices[v] < node->loadedPointCount) {
+            lightSelectModulation(poly.vertexCodes[v]);
+            break;
+        }
+    }
+}
+
 // Transforms, lights, clips, projects and draws one polygon. Dilating polygons get their scaled
 // points in free records so the node's shared points stay as they are.
-void processPolygon(Object3D* root, Object3D* node, int index, uint32_t flags, float lightFactor)
+void processPolygon(Object3D* root, Object3D* node, int index, uint32_t flags, float lightFactor, int litCorner = -1)
 {
     Polygon& poly = node->polygons[index];
     VertexRecord* records = polyVertexRecords();
@@ -245,14 +355,7 @@ void processPolygon(Object3D* root, Object3D* node, int index, uint32_t flags, f
     if ((flags & kRenderNoClip) == 0) {
         poly.flags = (poly.flags & 0x81FFFFFFu) | (orCode & kClipAll);
         if (andCode != 0) {
-            // The modulation is left as the corners' pass would leave it.
-            for (int k = count - 1; k >= 0 && poly.vertexCodes != nullptr; --k) {
-                const int v = back ? count - 1 - k : k;
-                if (poly.pointIndices[v] < node->loadedPointCount) {
-                    lightSelectModulation(poly.vertexCodes[v]);
-                    break;
-                }
-            }
+            leaveModulation(node, poly, count, back);
             return;
         }
     } else {
@@ -264,26 +367,30 @@ void processPolygon(Object3D* root, Object3D* node, int index, uint32_t flags, f
         const int point = poly.pointIndices[v];
         VertexRecord& r = records[g_work.vertices[k]];
         r.alpha = (node->pointAlpha != nullptr ? node->pointAlpha[point] : 1.0f) * poly.alpha * node->visibility;
-        if (point < node->loadedPointCount && poly.vertexCodes != nullptr) {
-            lightSelectModulation(poly.vertexCodes[v]);
-        }
-        float base[3] = {glow, glow, glow};
-        if (poly.vertexLight != nullptr) {
-            base[0] += poly.vertexLight[v].x * g_intensity / 255.0f;
-            base[1] += poly.vertexLight[v].y * g_intensity / 255.0f;
-            base[2] += poly.vertexLight[v].z * g_intensity / 255.0f;
-        }
-        float light[3] = {base[0], base[1], base[2]};
-        if ((flags & kRenderUnlit) == 0) {
-            Vec3 normal = poly.vertexNormals != nullptr ? poly.vertexNormals[v] : poly.normal;
-            if (back) {
-                vecNegate(normal);
+        if (litCorner >= 0) {
+            const int place = g_cornerPlace[litCorner + k];
+            r.red = g_corners.red[place];
+            r.green = g_corners.green[place];
+            r.blue = g_corners.blue[place];
+        } else {
+            if (point < node->loadedPointCount && poly.vertexCodes != nullptr) {
+                lightSelectModulation(poly.vertexCodes[v]);
             }
-            lightAtVertex(node->points[point], normal, node, lightFactor * poly.diffuse, poly.specular, base, light);
+            float base[3];
+            cornerBase(poly, v, glow, base);
+            float light[3] = {base[0], base[1], base[2]};
+            if ((flags & kRenderUnlit) == 0) {
+                Vec3 normal = poly.vertexNormals != nullptr ? poly.vertexNormals[v] : poly.normal;
+                if (back) {
+                    vecNegate(normal);
+                }
+                lightAtVertex(node->points[point], normal, node, lightFactor * poly.diffuse, poly.specular, base,
+                              light);
+            }
+            r.red = light[0];
+            r.green = light[1];
+            r.blue = light[2];
         }
-        r.red = light[0];
-        r.green = light[1];
-        r.blue = light[2];
         if (poly.texCoords != nullptr) {
             float u = static_cast<float>(g_animationTime) * poly.uScroll + poly.texCoords[v * 2];
             float w = static_cast<float>(g_animationTime) * poly.vScroll + poly.texCoords[v * 2 + 1];
@@ -300,6 +407,9 @@ void processPolygon(Object3D* root, Object3D* node, int index, uint32_t flags, f
         }
     }
     lightEndPolygon();
+    if (litCorner >= 0) {
+        leaveModulation(node, poly, count, back);
+    }
     if (orCode != 0 && (flags & kRenderNoClip) == 0) {
         const int textured = poly.texCoords != nullptr ? 1 : 0;
         polySetNextFreeRecord(nextFree);
@@ -390,12 +500,12 @@ void walk(Object3D* root, Object3D* node, const Mat3& R, const Vec3& T, const Ve
                     vecSubtract(toCam, camera);
                     matTransform(g_toCameraT, view, toCam);
                     g_toCamera = N;
-                    lightsToObjectFrame(node);
                     advanceStamp();
-                    for (int i = 0; i < node->polygonCount; ++i) {
+                    // Marks the polygon facing away or not; true where it is drawn.
+                    const auto drawn = [&](int i) {
                         Polygon& p = node->polygons[i];
                         if ((p.flags & kPolyExcluded) != 0 || objIsPolygonHidden(node, i) != 0 || p.vertexCount < 1) {
-                            continue;
+                            return false;
                         }
                         Vec3 toCamera = cameraLocal;
                         vecSubtract(toCamera, node->points[p.pointIndices[0]]);
@@ -404,8 +514,45 @@ void walk(Object3D* root, Object3D* node, const Mat3& R, const Vec3& T, const Ve
                         } else {
                             p.flags &= ~0x80000000u;
                         }
-                        if ((p.flags & 0x80000000u) == 0 || (p.flags & (kPolyDoubleSided | 0x08)) != 0) {
-                            processPolygon(root, node, i, flags, factor);
+                        return (p.flags & 0x80000000u) == 0 || (p.flags & (kPolyDoubleSided | 0x08)) != 0;
+                    };
+                    // The lights are brought into the frame of a node that draws a polygon.
+                    int first = 0;
+                    while (first < node->polygonCount && !drawn(first)) {
+                        ++first;
+                    }
+                    if (first < node->polygonCount) {
+                        lightsToObjectFrame(node);
+                        if ((flags & kRenderUnlit) != 0 || lightCornersAtOnceFit() == 0) {
+                            for (int i = first; i < node->polygonCount; ++i) {
+                                if (i == first || drawn(i)) {
+                                    processPolygon(root, node, i, flags, factor);
+                                }
+                            }
+                        } else {
+                            // Directional lights alone: the corners of the next polygons drawn are
+                            // lit at once, then the polygons are drawn in their order.
+                            static int queued[kMaxGatheredCorners];
+                            static int litCorner[kMaxGatheredCorners];
+                            int i = first;
+                            while (i < node->polygonCount) {
+                                int n = 0;
+                                startGathering();
+                                for (; i < node->polygonCount && n < kMaxGatheredCorners; ++i) {
+                                    const Polygon& p = node->polygons[i];
+                                    if (!gatherFits(std::min<int>(p.vertexCount, kMaxWorkVertices))) {
+                                        break;
+                                    }
+                                    if (i == first || drawn(i)) {
+                                        queued[n] = i;
+                                        litCorner[n++] = gatherCorners(node, p, factor);
+                                    }
+                                }
+                                lightCornersAtOnce(g_corners);
+                                for (int q = 0; q < n; ++q) {
+                                    processPolygon(root, node, queued[q], flags, factor, litCorner[q]);
+                                }
+                            }
                         }
                     }
                 }

@@ -432,6 +432,137 @@ TEST_F(LightTest, LightsFacingAwayLeaveTheStartAsItIs)
     objFree(node);
 }
 
+struct BatchCorner {
+    Vec3 normal;
+    float diffuse;
+    int code;
+    float in[3];
+};
+
+// Lights the corners one by one with lightAtVertex and at once on each instruction set; every
+// output value must match bit for bit.
+void expectLitAtOnceAsAlone(const Object3D* node, const std::vector<BatchCorner>& corners, const char* what)
+{
+    LightCorners batch;
+    batch.count = static_cast<int>(corners.size());
+    std::vector<float> want;
+    for (size_t k = 0; k < corners.size(); ++k) {
+        const BatchCorner& c = corners[k];
+        lightSelectModulation(c.code);
+        float out[3];
+        lightAtVertex(Vec3{static_cast<float>(k), 1, 2}, c.normal, node, c.diffuse, 0.0f, c.in, out);
+        want.insert(want.end(), out, out + 3);
+        EXPECT_EQ(lightModulationOf(c.code), lightModulation()) << "code " << c.code;
+        batch.nx[k] = c.normal.x;
+        batch.ny[k] = c.normal.y;
+        batch.nz[k] = c.normal.z;
+        batch.diffuse[k] = c.diffuse;
+        batch.modulation[k] = lightModulationOf(c.code);
+        batch.red[k] = c.in[0];
+        batch.green[k] = c.in[1];
+        batch.blue[k] = c.in[2];
+    }
+    for (const bool avx2 : {false, true}) {
+        if (!lightCornersUseAvx2(avx2)) {
+            continue;  // the processor lacks it
+        }
+        LightCorners lit = batch;
+        lightCornersAtOnce(lit);
+        for (size_t k = 0; k < corners.size(); ++k) {
+            const float got[3] = {lit.red[k], lit.green[k], lit.blue[k]};
+            EXPECT_EQ(std::memcmp(got, &want[k * 3], sizeof got), 0)
+                << what << (avx2 ? ", AVX2" : ", baseline") << ", corner " << k << " of " << corners.size() << ": "
+                << got[0] << " " << got[1] << " " << got[2] << (std::signbit(got[0]) ? " (-0 red)" : "")
+                << " against " << want[k * 3] << " " << want[k * 3 + 1] << " " << want[k * 3 + 2]
+                << (std::signbit(want[k * 3]) ? " (-0 red)" : "");
+        }
+    }
+    lightCornersUseAvx2(true);
+}
+
+// Corners lit at once come out bit for bit as each lit alone by lightAtVertex, on the baseline
+// instructions and on AVX2: a turned child's frame, a light edge on, a light of negative colour,
+// starts of -0 that no light faces (a share facing away is -0, never +0), modulation codes that
+// follow the clock and the levels, and runs of corners that end inside a vector step.
+TEST_F(LightTest, CornersLitAtOnceMatchEachLitAlone)
+{
+    Object3D* parent = objNew();
+    Object3D* child = objNew();
+    objAttach(parent, child);
+    objSetOrientation(parent, 20000, 51000, 7000);
+    objSetOrientation(child, 3000, 90000, 41000);
+    for (int i = 0; i < 9; ++i) {
+        const float a = 0.7f * static_cast<float>(i);
+        Light* light = lightNew(0.1f + 0.1f * static_cast<float>(i), std::cos(a) * 10, std::sin(a) * 10,
+                                static_cast<float>(i - 4) * 3);
+        lightOn(light);
+        lightSetColor(light, 0.3f + 0.05f * static_cast<float>(i), i == 3 ? -0.5f : 0.8f,
+                      0.05f * static_cast<float>(i));
+    }
+    Light* edgeOn = lightNew(0.6f, 0, 0, 0);
+    lightSetPositionXYZ(edgeOn, 0, 0, 10);
+    lightOn(edgeOn);
+    lightUpdateActive();
+    lightsToObjectFrame(child);
+    ASSERT_EQ(lightCornersAtOnceFit(), 1);
+    lightGetLevels()[2] = 0.625f;
+    g_time = 0.4;
+    // The normal the edge-on light lies across, in the child's frame.
+    Vec3 across{1, 0, 0};
+    matTransformTransposed(across, parent->orientation, across);
+    matTransformTransposed(across, child->orientation, across);
+    const int codes[] = {0, 2, 3, 6, 0x23, 0x36, 7};
+    const struct {
+        float ambient;
+        float ambientColour[3];
+        int corners;
+    } cases[] = {{0.1f, {1.0f, 0.5f, 0.25f}, 37}, {0.0f, {-1.0f, 1.0f, -1.0f}, 8}, {0.3f, {0.2f, 0.9f, 0.4f}, 3}};
+    for (const auto& c : cases) {
+        lightSetAmbientColor(c.ambientColour[0], c.ambientColour[1], c.ambientColour[2]);
+        lightSetAmbient(c.ambient);
+        std::vector<BatchCorner> corners;
+        for (int k = 0; k < c.corners; ++k) {
+            const float t = 0.37f * static_cast<float>(k);
+            const Vec3 normal{std::cos(t) * std::sin(1.3f * t), std::sin(t) * std::sin(1.3f * t), std::cos(1.3f * t)};
+            corners.push_back({k % 5 == 4 ? across : normal, 0.25f * static_cast<float>(1 + k % 4), codes[k % 7],
+                               {k % 3 == 0 ? -0.0f : 0.01f * static_cast<float>(k), 0.2f, k % 2 == 0 ? -0.0f : 0.5f}});
+        }
+        expectLitAtOnceAsAlone(child, corners, "lights all round");
+    }
+    // Lights all behind the normal (0, 0, 1), one of them edge on, and starts of -0.
+    lightShutdown();
+    lightInit();
+    for (int i = 0; i < 6; ++i) {
+        Light* light = lightNew(0.9f, static_cast<float>(i) - 2.0f, 1.0f, i < 5 ? -10.0f : 0.0f);
+        lightOn(light);
+        lightSetColor(light, 0.5f, i == 2 ? -0.25f : 0.25f * static_cast<float>(i), 1.0f);
+    }
+    Object3D* node = objNew();
+    lightSetAmbientColor(-1.0f, 1.0f, -1.0f);
+    lightSetAmbient(0.0f);
+    lightUpdateActive();
+    lightsToObjectFrame(node);
+    std::vector<BatchCorner> behind;
+    for (int k = 0; k < 11; ++k) {
+        behind.push_back({Vec3{0, 0, 1}, 1.0f, 0, {-0.0f, k % 2 == 0 ? -0.0f : 0.25f, -0.0f}});
+    }
+    expectLitAtOnceAsAlone(node, behind, "lights behind");
+    // A point light needs each corner's place: such a list is lit corner by corner, and so is an
+    // empty one.
+    Light* lamp = lightNew(1.0f, 0, 0, 0);
+    lightMakePoint(lamp);
+    lightOn(lamp);
+    lightUpdateActive();
+    lightsToObjectFrame(child);
+    EXPECT_EQ(lightCornersAtOnceFit(), 0);
+    lightSetDynamic(0);
+    lightUpdateActive();
+    lightsToObjectFrame(child);
+    EXPECT_EQ(lightCornersAtOnceFit(), 0);
+    objFree(node);
+    objFreeTree(parent);
+}
+
 TEST_F(LightTest, AmbientIsLimitedAndIndexed)
 {
     lightSetAmbient(2.0f);

@@ -1,9 +1,11 @@
 // Built on its own, not batched with the other test files: its file-local names repeat theirs.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "engine/array.h"
 #include "engine/clip.h"
 #include "engine/light.h"
 #include "engine/poly.h"
@@ -159,6 +161,79 @@ TEST_F(PolyPipelineTest, FarthestFlagPutsEveryVertexAtTheBack)
     polyRenderObject(cube, kRenderUnlit | kRenderFarthest);
     EXPECT_EQ(polyGetLastMinDepth(), 32767 * 65536);
     objFree(cube);
+}
+
+// A node lit by directional lights alone has its corners lit at once, in batches: they come out
+// bit for bit as lit corner by corner (as a node whose list also holds a point light is lit, here
+// one too small to reach any corner). Many polygons over several batches, drawn facing away and
+// toward the view, flat and smooth, with the polygon lights' glow and modulation codes per corner.
+TEST_F(PolyPipelineTest, CornersLitInBatchesMatchCornerByCorner)
+{
+    Object3D* model = polyfixture::makeCube(1.0f);
+    constexpr int kCopies = 15;  // 90 quads: more corners than one batch holds
+    model->polygons = polygonArrayGrowCopy(model->polygons, 6, 6 * kCopies);
+    for (int i = 6; i < 6 * kCopies; ++i) {
+        model->polygons[i] = polygonDuplicate(model->polygons[i % 6]);
+    }
+    model->polygonCount = model->loadedPolygonCount = 6 * kCopies;
+    for (int i = 0; i < model->polygonCount; ++i) {
+        Polygon& p = model->polygons[i];
+        p.diffuse = 0.2f + 0.01f * static_cast<float>(i);
+        p.luminosity = 0.003f * static_cast<float>(i % 7);
+        if (i % 3 == 0) {
+            p.flags |= kPolyDoubleSided;
+        }
+        if (i % 4 != 0) {
+            p.vertexNormals = static_cast<Vec3*>(std::malloc(4 * sizeof(Vec3)));
+            p.vertexLight = static_cast<Vec3*>(std::calloc(4, sizeof(Vec3)));
+            p.vertexCodes = static_cast<uint8_t*>(std::calloc(4, 1));
+            for (int v = 0; v < 4; ++v) {
+                const Vec3& at = model->points[p.pointIndices[v]];
+                p.vertexNormals[v] = i % 4 == 1 ? p.normal : Vec3{at.x * 0.57735f, at.y * 0.57735f, at.z * 0.57735f};
+                p.vertexLight[v] = Vec3{static_cast<float>(v) * 3.0f, i % 2 == 0 ? 5.0f : 0.0f, 1.0f};
+                p.vertexCodes[v] = static_cast<uint8_t>(i % 4 == 3 ? 0x10 * v + (v % 2 == 0 ? 6 : 2) : 0x20);
+            }
+        }
+    }
+    lightGetLevels()[1] = 0.5f;
+    lightGetLevels()[2] = 0.75f;
+    lightGetLevels()[3] = 0.875f;
+    lightSetAmbient(0.05f);
+    for (int i = 0; i < 5; ++i) {
+        Light* sun =
+            lightNew(0.2f + 0.1f * static_cast<float>(i), static_cast<float>(i) - 2, 3 - static_cast<float>(i), -4);
+        lightSetColor(sun, 0.9f, 0.3f * static_cast<float>(i), 0.5f);
+        lightOn(sun);
+    }
+    objSetPosition(model, 0.5f, -0.25f, 6);
+    objSetOrientation(model, 0.4f, 0.7f, 0.1f);
+    VertexRecord* records = polyVertexRecords();
+    std::vector<float> colours[2];
+    std::vector<uint8_t> pictures[2];
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 1) {
+            Light* lamp = lightNew(1.0f, 0, 0, 0);
+            lightMakePoint(lamp);
+            lightSetRange(lamp, 0.001f);
+            lightSetPositionXYZ(lamp, 0.5f, -0.25f, 6);
+            lightOn(lamp);
+        }
+        lightUpdateActive();
+        polyClearView8(0);
+        polyRenderObject(model, 0);
+        for (int k = 0; k < 8; ++k) {
+            colours[pass].insert(colours[pass].end(), {records[k].red, records[k].green, records[k].blue});
+        }
+        pictures[pass] = pixels;
+    }
+    ASSERT_EQ(colours[0].size(), colours[1].size());
+    for (size_t k = 0; k < colours[0].size(); ++k) {
+        EXPECT_EQ(std::memcmp(&colours[0][k], &colours[1][k], sizeof(float)), 0)
+            << "point " << k / 3 << " channel " << k % 3 << ": " << colours[0][k] << " against " << colours[1][k];
+    }
+    EXPECT_NE(colours[0][0], 0.0f);
+    EXPECT_EQ(pictures[0], pictures[1]);
+    objFree(model);
 }
 
 }  // namespace
