@@ -142,11 +142,7 @@ MenuScreen* table()
 void load_labels()
 {
     for (int row = 0; row < kMenuScreens; ++row) {
-        const RowLabel& l = kRowLabels[row];
-        const char* text = l.literal;
-        if (l.number >= 0) {
-            text = stringsGet("oxb_", l.number);
-        }
+        const char* text = mainMenuRowText(row);
         char number[16];
         if (text == nullptr || text[0] == '\0') {
             // A row never goes without a name: buttons are found by it.
@@ -304,6 +300,15 @@ void ensure_fullscreen()
 }
 
 }  // namespace
+
+const char* mainMenuRowText(int row)
+{
+    if (row < 0 || row >= kMenuScreens) {
+        return nullptr;
+    }
+    const RowLabel& l = kRowLabels[row];
+    return l.number >= 0 ? stringsGet("oxb_", l.number) : l.literal;
+}
 
 int mainMenuPageRow(int page, int slot)
 {
