@@ -288,6 +288,19 @@ void hand_over(int state)
     }
 }
 
+// A menu button's caption as the menu draws every caption: font 105, black, transparent, 8
+// pixels in; the caller's font comes back and the text colour goes back to its start value.
+void caption_button(const char* name, const char* caption)
+{
+    const int font = windowGetFont();
+    windowSetFont(105);
+    windowSetTextColor(0.0f, 0.0f, 0.0f);
+    windowSetTextFlags(kTextTransparent);
+    windowButtonSetText(name, caption, 8, 1, 8, 1);
+    windowResetTextColor();
+    windowSetFont(font);
+}
+
 void ensure_fullscreen()
 {
     if (windowSelect("fullscreen") < 0) {
@@ -1027,7 +1040,7 @@ void keyConfigButtonAdd(const char* caption, int x, int y)
     menuButtonFaces(&down, &up, &hover, &plain, &w, &h, &pitch);
     windowButtonSetPictures("keyconfig", down, up, nullptr, w, h, pitch);
     windowButtonSetCallback("keyconfig", key_config_pressed, kMenuKeys);
-    windowButtonSetText("keyconfig", caption, 8, 1, 8, 1);
+    caption_button("keyconfig", caption);
 }
 
 void keyConfigButtonRemove()
@@ -1045,7 +1058,7 @@ void movieTestButtonAdd(const char* caption, int x, int y)
     menuButtonFaces(&down, &up, &hover, &plain, &w, &h, &pitch);
     windowButtonSetPictures("movietest", plain, plain, nullptr, w, h, pitch);
     windowButtonSetCallback("movietest", movie_test_pressed, 0);
-    windowButtonSetText("movietest", caption, 8, 1, 8, 1);
+    caption_button("movietest", caption);
 }
 
 void movieTestButtonRemove()
