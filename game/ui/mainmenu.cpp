@@ -142,11 +142,7 @@ MenuScreen* table()
 void load_labels()
 {
     for (int row = 0; row < kMenuScreens; ++row) {
-        const RowLabel& l = kRowLabels[row];
-        const char* text = l.literal;
-        if (l.number >= 0) {
-            text = stringsGet("oxb_", l.number);
-        }
+        const char* text = mainMenuRowText(row);
         char number[16];
         if (text == nullptr || text[0] == '\0') {
             // A row never goes without a name: buttons are found by it.
@@ -292,6 +288,19 @@ void hand_over(int state)
     }
 }
 
+// A menu button's caption as the menu draws every caption: font 105, black, transparent, 8
+// pixels in; the caller's font comes back and the text colour goes back to its start value.
+void caption_button(const char* name, const char* caption)
+{
+    const int font = windowGetFont();
+    windowSetFont(105);
+    windowSetTextColor(0.0f, 0.0f, 0.0f);
+    windowSetTextFlags(kTextTransparent);
+    windowButtonSetText(name, caption, 8, 1, 8, 1);
+    windowResetTextColor();
+    windowSetFont(font);
+}
+
 void ensure_fullscreen()
 {
     if (windowSelect("fullscreen") < 0) {
@@ -304,6 +313,15 @@ void ensure_fullscreen()
 }
 
 }  // namespace
+
+const char* mainMenuRowText(int row)
+{
+    if (row < 0 || row >= kMenuScreens) {
+        return nullptr;
+    }
+    const RowLabel& l = kRowLabels[row];
+    return l.number >= 0 ? stringsGet("oxb_", l.number) : l.literal;
+}
 
 int mainMenuPageRow(int page, int slot)
 {
@@ -1022,7 +1040,7 @@ void keyConfigButtonAdd(const char* caption, int x, int y)
     menuButtonFaces(&down, &up, &hover, &plain, &w, &h, &pitch);
     windowButtonSetPictures("keyconfig", down, up, nullptr, w, h, pitch);
     windowButtonSetCallback("keyconfig", key_config_pressed, kMenuKeys);
-    windowButtonSetText("keyconfig", caption, 8, 1, 8, 1);
+    caption_button("keyconfig", caption);
 }
 
 void keyConfigButtonRemove()
@@ -1040,7 +1058,7 @@ void movieTestButtonAdd(const char* caption, int x, int y)
     menuButtonFaces(&down, &up, &hover, &plain, &w, &h, &pitch);
     windowButtonSetPictures("movietest", plain, plain, nullptr, w, h, pitch);
     windowButtonSetCallback("movietest", movie_test_pressed, 0);
-    windowButtonSetText("movietest", caption, 8, 1, 8, 1);
+    caption_button("movietest", caption);
 }
 
 void movieTestButtonRemove()

@@ -61,6 +61,9 @@ struct MenuScreen {
 int mainMenuPageRow(int page, int slot);
 int mainMenuEscapeRow(int page, int slot);
 MenuScreen* mainMenuScreen(int row);
+// The caption of a row's button as the menu loads it: its string-table text or its literal; null
+// for a row without one (the menu then names the button by the row's number).
+const char* mainMenuRowText(int row);
 
 // Runs the menu for a script program (procedures 0 = not given); returns when the menu has ended
 // and its hand-over call is queued. startScreen -1 is the title.

@@ -5,6 +5,9 @@
 // joiners report the lost connection. Three copies also start a game and fly in it together.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -78,6 +81,29 @@ protected:
     }
     std::string out(const char* copy) const { return dir_ + "/" + copy + ".out"; }
 
+    // Waits (at most about 60 s) until the copy last started in this folder has exited. A copy
+    // prints its end line before it shuts down; until it is gone it holds the folder's
+    // single-instance lock and its address's ports, and the next copy started there would stop
+    // at once ("Program already running.").
+    bool wait_gone(const char* copy) const
+    {
+        const pid_t pid = static_cast<pid_t>(std::atol(read_file(dir_ + "/" + copy + ".pid").c_str()));
+        if (pid <= 0) {
+            return false;
+        }
+        for (int i = 0; i < 600; ++i) {
+            // A copy nobody reaps yet stays a zombie: its locks and sockets are already released.
+            const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+            const size_t close = stat.rfind(')');
+            const bool zombie = close != std::string::npos && stat.compare(close + 1, 3, " Z ") == 0;
+            if ((::kill(pid, 0) != 0 && errno == ESRCH) || zombie) {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    }
+
     std::string dir_;
 };
 
@@ -91,6 +117,7 @@ TEST_F(NetSessionProcesses, PlayersMeetInTheirSlotsAndSeeTheHostGo)
     ASSERT_TRUE(wait_for(out("b"), "net join: frames")) << read_file(out("b"));
     EXPECT_NE(read_file(out("b")).find("net join: password refused"), std::string::npos) << read_file(out("b"));
     EXPECT_NE(read_file(out("b")).find("locked 0"), std::string::npos);
+    ASSERT_TRUE(wait_gone("b")) << "the refused copy did not exit";
 
     start("b", 2, "--net join " + host + " PilotB --password Tarvos --frames 1800");
     ASSERT_TRUE(wait_for(out("b"), "PilotB joined slot 1")) << read_file(out("b"));

@@ -10,9 +10,11 @@
     push_base
     push "Border Skirmish"
     leave
+; The lobby cuts the description by characters into the set-up page's 180-pixel lines (three at
+; most) and the campaign page's 300-pixel list: it is worded so that every cut falls after a blank.
 .proc mscenarioGetDesc 0
     push_base
-    push "Two wings meet at the border, the players' ships and a pair of raiders on each side. The wing whose players' ships are all gone loses the skirmish."
+    push "Two wings clash at the border, with a raider pair in support. The last wing flying wins."
     leave
 .proc mscenarioGetStartScript 0
     push_base

@@ -10,9 +10,11 @@
     push_base
     push "Frontier Patrol"
     leave
+; The lobby cuts the description by characters into the set-up page's 180-pixel lines (three at
+; most) and the campaign page's 300-pixel list: it is worded so that every cut falls after a blank.
 .proc mscenarioGetDesc 0
     push_base
-    push "Hold the Vornhall frontier together against the raiders, one sector after another."
+    push "Hold the frontier together and keep the raiders out."
     leave
 .proc mscenarioGetStartScript 0
     push_base

@@ -10,9 +10,10 @@
     push_base
     push "Gate Duel"
     leave
+; The set-up page shows the description on one 180-pixel line: it is kept that short.
 .proc mscenarioGetDesc 0
     push_base
-    push "Two ships, one gate: the first to lose its ship loses the duel."
+    push "Two ships, one gate: one wins."
     leave
 .proc mscenarioGetStartScript 0
     push_base

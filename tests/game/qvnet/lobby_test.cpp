@@ -236,6 +236,43 @@ TEST_F(LobbyFlow, EscapeClosesTheMessageBoxAndHelpModeFirst)
     EXPECT_EQ(lobbyCurrentPage(), 0);
 }
 
+// Settings on the set-up page opens the scenario choice on the host only: a client stays on the
+// page, where the description panel shows it the settings the host sent.
+TEST_F(LobbyFlow, SettingsOpensTheChoiceOnTheHostAndIsInertOnAClient)
+{
+    writeCatalogue();
+    lobbyOpen();
+    lobbySetScreen(3);
+    click(0);
+    EXPECT_EQ(lobbyCurrentPage(), 8) << "the host's Settings: the campaign choice";
+    EXPECT_TRUE(lobbyState().subPage);
+    click(1);  // Cancel keeps the agreed settings
+    EXPECT_EQ(lobbyCurrentPage(), 3);
+    lobbyClose();
+
+    becomeClient();
+    lobbyOpen();
+    SetLocalPlayerId(1);
+    lobbySetScreen(3);
+    lobbyTakeSlot("Bea", 1, false, kSlotHuman, NetAddress{}, -1, -1, -1, -1, false);
+    GameSettings hosts;
+    hosts.campaignIndex = 0;
+    hosts.difficulty = 4;
+    NetPacket settings = message(kNetMsgGameSettings);
+    hosts.write(settings);
+    hostSide.stream->Send(settings.Finish());
+    ASSERT_TRUE(pump([] { return lobbyAgreedSettings().difficulty == 4; }));
+    click(0);
+    EXPECT_EQ(lobbyCurrentPage(), 3) << "a client's Settings opens nothing";
+    EXPECT_FALSE(lobbyState().subPage);
+    EXPECT_EQ(c().FindButton(0)->on, 0) << "and is not left pressed";
+    EXPECT_STREQ(lobbyDescriptionLine(2), "Patrol");
+    EXPECT_STREQ(lobbyDescriptionLine(3), "Hold the line.");
+    EXPECT_STRNE(lobbyDescriptionLine(6), "");
+    sessiontest::settle();
+    EXPECT_EQ(hostSide.count(kNetMsgGameSettings), 0) << "nothing goes to the host";
+}
+
 // The lobby row stops the game clock and the menu's turning column for as long as the lobby is up,
 // and leaves what the menu had stopped stopped.
 TEST_F(LobbyFlow, TheLobbyRowPausesTheClockAndTheColumnUntilItIsLeft)

@@ -15,6 +15,7 @@
 #include "game/ui/keyremap.h"
 #include "game/ui/uisound.h"
 #include "game/ui/window.h"
+#include "game/ui/window_text.h"
 #include "host/host_input.h"
 #include "tests/support/debug_capture.h"
 #include "tests/support/leave_space.h"
@@ -434,6 +435,47 @@ TEST_F(MainMenuTest, MissingArtGivesDefaultFaces)
     EXPECT_EQ(h, 21);
     EXPECT_EQ(pitch, 131);
 
+}
+
+// The option pages' key-configuration and movie-sound buttons carry their captions as every menu
+// button does (black, in the captions' font), whatever colour and font the page left selected.
+TEST_F(MainMenuTest, OptionPageButtonsCaptionLikeMenuButtons)
+{
+    struct Case {
+        const char* name;
+        void (*add)(const char*, int, int);
+        void (*remove)();
+        int enabled;  // the faces the reference button takes: standard, or plain as a disabled one
+    };
+    const Case cases[] = {{"keyconfig", keyConfigButtonAdd, keyConfigButtonRemove, 1},
+                          {"movietest", movieTestButtonAdd, movieTestButtonRemove, 0}};
+    const int page = windowCreate("page", 0, 0, 640, 480, 0, 0);
+    ASSERT_GE(page, 0);
+    windowSelectIndex(page);
+    for (const Case& k : cases) {
+        windowSetFont(0);
+        windowSetTextColor(1.0f, 1.0f, 1.0f);
+        const int white = windowGetTextColorIndex();
+        k.add("KEYS", 60, 340);
+        const WindowButton* added = windowButtonFind(k.name);
+        ASSERT_NE(added, nullptr) << k.name;
+        const std::vector<uint8_t> face(added->up, added->up + 131 * 21);
+        EXPECT_EQ(windowGetFont(), 0) << k.name << ": the page's font comes back";
+        EXPECT_EQ(windowGetTextColorIndex(), white) << k.name;
+        k.remove();
+
+        const int font = windowGetFont();
+        windowSetFont(105);
+        windowSetTextColor(0.0f, 0.0f, 0.0f);
+        windowSetTextFlags(kTextTransparent);
+        ASSERT_EQ(menuMakeButton("reference", "KEYS", 60, 340, 33, k.enabled, nullptr, 0), 1);
+        windowSetFont(font);
+        const WindowButton* reference = windowButtonFind("reference");
+        ASSERT_NE(reference, nullptr);
+        EXPECT_EQ(face, std::vector<uint8_t>(reference->up, reference->up + 131 * 21)) << k.name;
+        windowButtonDelete("reference");
+    }
+    windowResetTextColor();
 }
 
 TEST_F(MainMenuTest, FaceBevelRoundsTheCorners)
