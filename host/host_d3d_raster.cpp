@@ -302,19 +302,26 @@ void raster_triangles(const RasterTarget& t, const RasterSetup& s, const HostTLV
         const HostTLVertex* corners[24];
         int held = 0;
         bool held_one_colour = false;
+        // A run short of eight fills its other lanes with its first triangle's corners.
+        auto flush = [&] {
+            for (int i = 3 * held; i < 24; ++i) {
+                corners[i] = corners[i % 3];
+            }
+            batches[held_one_colour ? 1 : 0](ctx, corners, held);
+            held = 0;
+        };
         for (uint32_t i = 0; i < count; ++i, entries += stride) {
             HostTriangle tri;
             std::memcpy(&tri, entries, sizeof tri);
-            if (tri.v1 >= vertex_count || tri.v2 >= vertex_count || tri.v3 >= vertex_count) {
+            if (std::max({tri.v1, tri.v2, tri.v3}) >= vertex_count) {
                 continue;
             }
             const HostTLVertex* a = &vertices[tri.v1];
             const HostTLVertex* b = &vertices[tri.v2];
             const HostTLVertex* c = &vertices[tri.v3];
             const bool one = a->color == b->color && a->color == c->color;
-            if (held > 0 && one != held_one_colour) {
-                batches[held_one_colour ? 1 : 0](ctx, corners, held);
-                held = 0;
+            if (one != held_one_colour && held > 0) {
+                flush();
             }
             held_one_colour = one;
             corners[3 * held] = a;
@@ -326,7 +333,7 @@ void raster_triangles(const RasterTarget& t, const RasterSetup& s, const HostTLV
             }
         }
         if (held > 0) {
-            batches[held_one_colour ? 1 : 0](ctx, corners, held);
+            flush();
         }
         return;
     }

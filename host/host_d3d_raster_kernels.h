@@ -1158,11 +1158,13 @@ struct CornerLanes {
     V8f tu, tv;
 };
 
-[[gnu::always_inline]] inline CornerLanes corner_lanes(const HostTLVertex* const* at)
+// Corner k of each of eight triangles, whose corners are listed three a triangle.
+[[gnu::always_inline]] inline CornerLanes corner_lanes(const HostTLVertex* const* corners, int k)
 {
     V8f r[8];
+#pragma GCC unroll 8
     for (int i = 0; i < 8; ++i) {
-        std::memcpy(&r[i], at[i], sizeof r[i]);
+        std::memcpy(&r[i], corners[3 * i + k], sizeof r[i]);
     }
     auto low = [](V8f a, V8f b) { return __builtin_shufflevector(a, b, 0, 8, 1, 9, 4, 12, 5, 13); };
     auto high = [](V8f a, V8f b) { return __builtin_shufflevector(a, b, 2, 10, 3, 11, 6, 14, 7, 15); };
@@ -1253,7 +1255,8 @@ struct LaneGeometry {
 // culling, rows, edges, plane gradients and every row's edges and starts found across the
 // lanes with the very arithmetic triangle_body() and short_rows() use per triangle, then each
 // triangle of at most eight short rows drawn as short runs, in order. A triangle the short runs
-// cannot draw goes to triangle_body() whole, in its place in the order.
+// cannot draw goes to triangle_body() whole, in its place in the order. corners lists eight
+// triangles' three corners; those past count repeat others and are not drawn.
 template <unsigned F>
 [[gnu::always_inline]] inline void triangle_batch(const TriangleContext& ctx, const HostTLVertex* const* corners,
                                                   int count)
@@ -1266,16 +1269,9 @@ template <unsigned F>
     constexpr bool uses_alpha = (F & (kBlend | kAlphaTest)) != 0;
     constexpr bool kHi = uses_alpha || fog;
     constexpr bool kDepth = (F & (kZTest | kZWrite)) != 0;
-    const HostTLVertex* at[3][8];
-    for (int i = 0; i < 8; ++i) {
-        const int from = i < count ? i : 0;
-        at[0][i] = corners[3 * from];
-        at[1][i] = corners[3 * from + 1];
-        at[2][i] = corners[3 * from + 2];
-    }
-    const CornerLanes va = corner_lanes(at[0]);
-    const CornerLanes vb = corner_lanes(at[1]);
-    const CornerLanes vc = corner_lanes(at[2]);
+    const CornerLanes va = corner_lanes(corners, 0);
+    const CornerLanes vb = corner_lanes(corners, 1);
+    const CornerLanes vc = corner_lanes(corners, 2);
     const V8i lane = reinterpret_cast<V8i>(kLanes);
     const V8f area = (vb.x - va.x) * (vc.y - va.y) - (vc.x - va.x) * (vb.y - va.y);
     V8i drawn = (lane < count) & ((area > 0.0f) | (area < 0.0f));
@@ -1446,10 +1442,13 @@ template <unsigned F>
         x = x < clip_hi ? x : clip_hi;
         return ceil8(x);
     };
-    int most = 0;
-    for (int i = 0; i < 8; ++i) {
-        most = fast[i] != 0 ? std::max(most, rows[i]) : most;
-    }
+    // The most rows of a triangle the runs draw.
+    V8i most_rows = rows & fast;
+    auto larger = [](V8i a, V8i b) { return a > b ? a : b; };
+    most_rows = larger(most_rows, __builtin_shufflevector(most_rows, most_rows, 4, 5, 6, 7, 0, 1, 2, 3));
+    most_rows = larger(most_rows, __builtin_shufflevector(most_rows, most_rows, 2, 3, 0, 1, 6, 7, 4, 5));
+    most_rows = larger(most_rows, __builtin_shufflevector(most_rows, most_rows, 1, 0, 3, 2, 5, 4, 7, 6));
+    const int most = most_rows[0];
     for (int j = 0; j < most; ++j) {
         const V8f fy = __builtin_convertvector(y + j, V8f);
         const V8i up = fy < mid_y;
