@@ -1299,7 +1299,8 @@ template <unsigned F>
     const V8i y = ys > t.clip_top ? ys : V8i{} + t.clip_top;
     const V8i y1 = ye < t.clip_bottom ? ye : V8i{} + t.clip_bottom;
     drawn &= y < y1;
-    const V8i rows = y1 - y;
+    // Lanes not drawn may hold any bounds (a corner not a number): wrapped, not overflowing.
+    const V8i rows = reinterpret_cast<V8i>(reinterpret_cast<V8u>(y1) - reinterpret_cast<V8u>(y));
     const int limit = t.clip_right - 8;
     V8i fast = drawn & (rows <= 8);
     if (limit < t.clip_left || !any_lane(fast)) {
