@@ -122,8 +122,10 @@ bool processor_has_avx2()
 
 #if VH_RASTER_AVX2
 const TriangleTable* g_triangles = processor_has_avx2() ? &kTrianglesAvx2 : &kTriangles;
+const BatchTable* g_batches = processor_has_avx2() ? &kBatchesAvx2 : nullptr;
 #else
 const TriangleTable* g_triangles = &kTriangles;
+const BatchTable* g_batches = nullptr;
 #endif
 
 }  // namespace
@@ -146,6 +148,7 @@ bool raster_set_isa(RasterIsa isa)
             return false;
         }
         g_triangles = &kTrianglesAvx2;
+        g_batches = &kBatchesAvx2;
         return true;
     }
 #endif
@@ -153,6 +156,7 @@ bool raster_set_isa(RasterIsa isa)
         return false;
     }
     g_triangles = &kTriangles;
+    g_batches = nullptr;
     return true;
 }
 
@@ -292,6 +296,47 @@ void raster_triangles(const RasterTarget& t, const RasterSetup& s, const HostTLV
     // Both kinds a triangle of these states may take, chosen once for the draw.
     const TriangleFn shaded = (*g_triangles)[s.span_kind];
     const TriangleFn one_colour = (*g_triangles)[s.span_kind & ~kGouraud];
+    if (solid && g_batches != nullptr) {
+        // Runs of up to eight triangles of one kind, set up together.
+        const BatchFn batches[2] = {(*g_batches)[s.span_kind], (*g_batches)[s.span_kind & ~kGouraud]};
+        const HostTLVertex* corners[24];
+        int held = 0;
+        bool held_one_colour = false;
+        // A run short of eight fills its other lanes with its first triangle's corners.
+        auto flush = [&] {
+            for (int i = 3 * held; i < 24; ++i) {
+                corners[i] = corners[i % 3];
+            }
+            batches[held_one_colour ? 1 : 0](ctx, corners, held);
+            held = 0;
+        };
+        for (uint32_t i = 0; i < count; ++i, entries += stride) {
+            HostTriangle tri;
+            std::memcpy(&tri, entries, sizeof tri);
+            if (std::max({tri.v1, tri.v2, tri.v3}) >= vertex_count) {
+                continue;
+            }
+            const HostTLVertex* a = &vertices[tri.v1];
+            const HostTLVertex* b = &vertices[tri.v2];
+            const HostTLVertex* c = &vertices[tri.v3];
+            const bool one = a->color == b->color && a->color == c->color;
+            if (one != held_one_colour && held > 0) {
+                flush();
+            }
+            held_one_colour = one;
+            corners[3 * held] = a;
+            corners[3 * held + 1] = b;
+            corners[3 * held + 2] = c;
+            if (++held == 8) {
+                batches[held_one_colour ? 1 : 0](ctx, corners, held);
+                held = 0;
+            }
+        }
+        if (held > 0) {
+            flush();
+        }
+        return;
+    }
     for (uint32_t i = 0; i < count; ++i, entries += stride) {
         HostTriangle tri;
         std::memcpy(&tri, entries, sizeof tri);

@@ -218,8 +218,8 @@ constexpr float kTexLimit = 1073741824.0f;
 // Whether a span's texture coordinates stay within 16.16 from its first pixel to its last pixel,
 // `last` pixels on (or eight spans' at once). Along a span u and v are monotonic (w stays
 // positive), so its two ends bound them.
-template <typename T>
-[[gnu::always_inline]] inline auto texture_in_range(T uw, T vw, T w, float duw, float dvw, float dw, T last)
+template <typename T, typename S>
+[[gnu::always_inline]] inline auto texture_in_range(T uw, T vw, T w, S duw, S dvw, S dw, T last)
 {
     const T wl = w + dw * last;
     const T ul = (uw + duw * last) / wl * 65536.0f;
@@ -1150,6 +1150,402 @@ template <unsigned F, bool kWide>
     }
 }
 
+// The eight corners of eight triangles, one triangle a lane: each vertex's eight values loaded
+// as one row and the rows turned into columns.
+struct CornerLanes {
+    V8f x, y, z, rhw;
+    V8u color, specular;
+    V8f tu, tv;
+};
+
+// Corner k of each of eight triangles, whose corners are listed three a triangle.
+[[gnu::always_inline]] inline CornerLanes corner_lanes(const HostTLVertex* const* corners, int k)
+{
+    V8f r[8];
+#pragma GCC unroll 8
+    for (int i = 0; i < 8; ++i) {
+        std::memcpy(&r[i], corners[3 * i + k], sizeof r[i]);
+    }
+    auto low = [](V8f a, V8f b) { return __builtin_shufflevector(a, b, 0, 8, 1, 9, 4, 12, 5, 13); };
+    auto high = [](V8f a, V8f b) { return __builtin_shufflevector(a, b, 2, 10, 3, 11, 6, 14, 7, 15); };
+    auto even = [](V8f a, V8f b) { return __builtin_shufflevector(a, b, 0, 1, 8, 9, 4, 5, 12, 13); };
+    auto odd = [](V8f a, V8f b) { return __builtin_shufflevector(a, b, 2, 3, 10, 11, 6, 7, 14, 15); };
+    auto front = [](V8f a, V8f b) { return __builtin_shufflevector(a, b, 0, 1, 2, 3, 8, 9, 10, 11); };
+    auto back = [](V8f a, V8f b) { return __builtin_shufflevector(a, b, 4, 5, 6, 7, 12, 13, 14, 15); };
+    const V8f t0 = low(r[0], r[1]);
+    const V8f t1 = high(r[0], r[1]);
+    const V8f t2 = low(r[2], r[3]);
+    const V8f t3 = high(r[2], r[3]);
+    const V8f t4 = low(r[4], r[5]);
+    const V8f t5 = high(r[4], r[5]);
+    const V8f t6 = low(r[6], r[7]);
+    const V8f t7 = high(r[6], r[7]);
+    const V8f s0 = even(t0, t2);
+    const V8f s1 = odd(t0, t2);
+    const V8f s2 = even(t1, t3);
+    const V8f s3 = odd(t1, t3);
+    const V8f s4 = even(t4, t6);
+    const V8f s5 = odd(t4, t6);
+    const V8f s6 = even(t5, t7);
+    const V8f s7 = odd(t5, t7);
+    CornerLanes c;
+    c.x = front(s0, s4);
+    c.y = front(s1, s5);
+    c.z = front(s2, s6);
+    c.rhw = front(s3, s7);
+    c.color = reinterpret_cast<V8u>(back(s0, s4));
+    c.specular = reinterpret_cast<V8u>(back(s1, s5));
+    c.tu = back(s2, s6);
+    c.tv = back(s3, s7);
+    return c;
+}
+
+// Rounded up: truncated, then one more where that fell short (eight values at once).
+[[gnu::always_inline]] inline V8i ceil8(V8f x)
+{
+    const V8i i = __builtin_convertvector(x, V8i);
+    return i - (__builtin_convertvector(i, V8f) < x);
+}
+
+// Both bounds as clamp4() applies them, eight lanes at once.
+[[gnu::always_inline]] inline V8f clamp8(V8f v, float lo, float hi)
+{
+    v = v > lo ? v : V8f{} + lo;
+    return v < hi ? v : V8f{} + hi;
+}
+
+// One attribute's plane over eight triangles, and the bounds its spans must keep.
+struct LanePlane {
+    V8f base, dy, dx, step;
+    float max, lower, upper;
+};
+
+// The plane through three corners' values, as the triangle set-up finds it. live: the spans
+// step it (else its gradients are multiplied by zero, as the set-up's masks do).
+struct LaneGeometry {
+    V8f x0, y0, ex1, ey1, ex2, ey2, inv;
+};
+
+[[gnu::always_inline]] inline void lane_gradients(const LaneGeometry& g, V8f p0, V8f p1, V8f p2, bool live, V8f* dx,
+                                                  V8f* dy)
+{
+    const V8f d1 = p1 - p0;
+    const V8f d2 = p2 - p0;
+    *dx = (d1 * g.ey2 - d2 * g.ey1) * g.inv;
+    *dy = (d2 * g.ex1 - d1 * g.ex2) * g.inv;
+    if (!live) {
+        *dx *= 0.0f;
+        *dy *= 0.0f;
+    }
+}
+
+// A row's start of one attribute in 16.16 (clamped to its range), and in bad the lanes whose
+// steps would carry the row's last pixel too near the range's ends.
+[[gnu::always_inline]] inline V8f lane_start(const LanePlane& p, V8f fy, V8f fx0, V8f last, V8i* bad)
+{
+    V8f v = ((p.base + p.dy * fy) + p.dx * fx0) * 65536.0f;
+    v = v > 0.0f ? v : V8f{};
+    v = v < p.max ? v : V8f{} + p.max;
+    const V8f e = v + p.step * last;
+    *bad |= (e < p.lower) | (e > p.upper);
+    return v;
+}
+
+// Up to eight triangles of one draw and one kind at once, one a lane (AVX2 only): corners,
+// culling, rows, edges, plane gradients and every row's edges and starts found across the
+// lanes with the very arithmetic triangle_body() and short_rows() use per triangle, then each
+// triangle of at most eight short rows drawn as short runs, in order. A triangle the short runs
+// cannot draw goes to triangle_body() whole, in its place in the order. corners lists eight
+// triangles' three corners; those past count repeat others and are not drawn.
+template <unsigned F>
+[[gnu::always_inline]] inline void triangle_batch(const TriangleContext& ctx, const HostTLVertex* const* corners,
+                                                  int count)
+{
+    const RasterTarget& t = ctx.target;
+    const RasterSetup& s = *ctx.setup;
+    constexpr bool textured = (F & kTex) != 0;
+    constexpr bool gouraud = (F & kGouraud) != 0;
+    constexpr bool fog = (F & kFog) != 0;
+    constexpr bool uses_alpha = (F & (kBlend | kAlphaTest)) != 0;
+    constexpr bool kHi = uses_alpha || fog;
+    constexpr bool kDepth = (F & (kZTest | kZWrite)) != 0;
+    const CornerLanes va = corner_lanes(corners, 0);
+    const CornerLanes vb = corner_lanes(corners, 1);
+    const CornerLanes vc = corner_lanes(corners, 2);
+    const V8i lane = reinterpret_cast<V8i>(kLanes);
+    const V8f area = (vb.x - va.x) * (vc.y - va.y) - (vc.x - va.x) * (vb.y - va.y);
+    V8i drawn = (lane < count) & ((area > 0.0f) | (area < 0.0f));
+    if (s.state.cull_mode == kCullCw) {
+        drawn &= ~(area > 0.0f);
+    } else if (s.state.cull_mode == kCullCcw) {
+        drawn &= ~(area < 0.0f);
+    }
+    // Corners sorted by y, as the set-up swaps them.
+    V8f top_x = va.x, top_y = va.y, mid_x = vb.x, mid_y = vb.y, bot_x = vc.x, bot_y = vc.y;
+    auto order = [](V8f& ux, V8f& uy, V8f& lx, V8f& ly) {
+        const V8i swap = ly < uy;
+        const V8f x = select(swap, lx, ux);
+        const V8f y = select(swap, ly, uy);
+        lx = select(swap, ux, lx);
+        ly = select(swap, uy, ly);
+        ux = x;
+        uy = y;
+    };
+    order(top_x, top_y, mid_x, mid_y);
+    order(mid_x, mid_y, bot_x, bot_y);
+    order(top_x, top_y, mid_x, mid_y);
+    const V8i ys = ceil8(top_y);
+    const V8i ye = ceil8(bot_y);
+    const V8i y = ys > t.clip_top ? ys : V8i{} + t.clip_top;
+    const V8i y1 = ye < t.clip_bottom ? ye : V8i{} + t.clip_bottom;
+    drawn &= y < y1;
+    // Lanes not drawn may hold any bounds (a corner not a number): wrapped, not overflowing.
+    const V8i rows = reinterpret_cast<V8i>(reinterpret_cast<V8u>(y1) - reinterpret_cast<V8u>(y));
+    const int limit = t.clip_right - 8;
+    V8i fast = drawn & (rows <= 8);
+    if (limit < t.clip_left || !any_lane(fast)) {
+        for (int i = 0; i < count; ++i) {
+            if (drawn[i] != 0) {
+                triangle_body<F, true>(ctx, *corners[3 * i], *corners[3 * i + 1], *corners[3 * i + 2]);
+            }
+        }
+        return;
+    }
+    const V8f long_dxdy = (bot_x - top_x) / (bot_y - top_y);
+    const V8f upper_q = (mid_x - top_x) / (mid_y - top_y);
+    const V8f lower_q = (bot_x - mid_x) / (bot_y - mid_y);
+    const V8f inv = 1.0f / area;
+    const V8f upper_dxdy = select(mid_y > top_y, upper_q, V8f{});
+    const V8f lower_dxdy = select(bot_y > mid_y, lower_q, V8f{});
+    const V8f cross = (mid_x - top_x) * (bot_y - top_y) - (bot_x - top_x) * (mid_y - top_y);
+    const V8i long_left = cross > 0.0f;
+
+    // Corner values in the units the spans use.
+    const CornerLanes* v[3] = {&va, &vb, &vc};
+    V8f cz[3], cr[3], cg[3], cb[3], ca[3], cf[3];
+    for (int i = 0; i < 3; ++i) {
+        const V8f zs = v[i]->z;
+        const V8f zc = zs > 0.0f ? (zs < 1.0f ? zs : V8f{} + 1.0f) : V8f{};
+        cz[i] = 0.5f + zc * 65534.0f;
+        auto byte = [&](int shift) {
+            return 0.5f + __builtin_convertvector(reinterpret_cast<V8i>((v[i]->color >> shift) & 0xFF), V8f);
+        };
+        cr[i] = byte(16);
+        cg[i] = byte(8);
+        cb[i] = byte(0);
+        ca[i] = byte(24);
+        cf[i] = 0.5f + __builtin_convertvector(reinterpret_cast<V8i>(v[i]->specular >> 24), V8f);
+    }
+    if (!gouraud) {
+        for (int i = 1; i < 3; ++i) {
+            cr[i] = cr[0];
+            cg[i] = cg[0];
+            cb[i] = cb[0];
+            ca[i] = ca[0];
+        }
+    }
+    if constexpr (textured) {
+        if (s.state.texture_blend != kTexBlendModulateAlpha) {
+            const bool decal = s.state.texture_blend == kTexBlendDecal || s.state.texture_blend == kTexBlendCopy ||
+                               s.state.texture_blend == kTexBlendDecalAlpha;
+            for (int i = 0; i < 3; ++i) {
+                if (decal) {
+                    cr[i] = cg[i] = cb[i] = V8f{} + 255.5f;
+                }
+                if (decal || s.state.texture->has_alpha) {
+                    ca[i] = V8f{} + 255.5f;
+                }
+            }
+        }
+    }
+    const LaneGeometry geo{va.x, va.y, vb.x - va.x, vb.y - va.y, vc.x - va.x, vc.y - va.y, inv};
+    const float margin = ctx.margin;
+    constexpr float kOpen = 1e30f;
+    const float depth_max = static_cast<float>(kDepthMax);
+    const float colour_limit = static_cast<float>(kColourMax);
+    // Attribute planes: depth, red, green, blue, then alpha and fog where the spans read them.
+    constexpr int kPlanes = kHi ? 6 : 4;
+    LanePlane plane[6];
+    {
+        const bool live[6] = {true, gouraud, gouraud, gouraud, gouraud && uses_alpha, fog};
+        const V8f* corner[6] = {cz, cr, cg, cb, ca, cf};
+        for (int p = 0; p < kPlanes; ++p) {
+            V8f dx;
+            V8f dy;
+            lane_gradients(geo, corner[p][0], corner[p][1], corner[p][2], live[p], &dx, &dy);
+            V8f base = corner[p][0] - dx * geo.x0 - dy * geo.y0;
+            if (p == 4 && !(gouraud ? uses_alpha : true)) {
+                base *= 0.0f;
+            }
+            if (p == 5 && !fog) {
+                base *= 0.0f;
+            }
+            const float max = p == 0 ? depth_max : colour_limit;
+            plane[p] = LanePlane{base, dy, dx, dx * 65536.0f, max, live[p] ? margin : -kOpen,
+                                 live[p] ? max - margin : kOpen};
+        }
+    }
+    // Steps a pixel: depth's through 64 bits where the set-up takes them, which the lanes
+    // reproduce only below 2^31; a triangle steeper than that takes the set-up.
+    const V8f zs = plane[0].step;
+    fast &= (zs > -2147483648.0f) & (zs < 2147483648.0f);
+    alignas(32) uint32_t step[6][8];
+    {
+        const V8i z = __builtin_convertvector(zs, V8i);
+        std::memcpy(step[0], &z, sizeof z);
+        for (int p = 1; p < kPlanes; ++p) {
+            const V8i c = __builtin_convertvector(clamp8(plane[p].step, -colour_limit, colour_limit), V8i);
+            std::memcpy(step[p], &c, sizeof c);
+        }
+    }
+    V8f udx{}, vdx{}, wdx{};
+    LanePlane tp[3];
+    if constexpr (textured) {
+        const RasterTexture* texture = s.state.texture;
+        const float su = static_cast<float>(1 << texture->width_log2);
+        const float sv = static_cast<float>(1 << texture->height_log2);
+        V8f uw[3], vw[3], w[3];
+        for (int i = 0; i < 3; ++i) {
+            V8f rhw = V8f{} + 1.0f;
+            if (s.state.perspective) {
+                const V8f r = v[i]->rhw;
+                // Finite and positive: not a number, infinity and the rest take 1.
+                rhw = select((r > 0.0f) & (r < __builtin_huge_valf()), r, rhw);
+            }
+            w[i] = rhw;
+            uw[i] = v[i]->tu * su * rhw;
+            vw[i] = v[i]->tv * sv * rhw;
+        }
+        const V8f* corner[3] = {uw, vw, w};
+        for (int p = 0; p < 3; ++p) {
+            V8f dx;
+            V8f dy;
+            lane_gradients(geo, corner[p][0], corner[p][1], corner[p][2], true, &dx, &dy);
+            tp[p] = LanePlane{corner[p][0] - dx * geo.x0 - dy * geo.y0, dy, dx, V8f{}, 0, 0, 0};
+        }
+        udx = tp[0].dx;
+        vdx = tp[1].dx;
+        wdx = tp[2].dx;
+    }
+    // Every row's edges and starts, row j of every triangle at once.
+    alignas(32) int32_t xs[8][8];
+    alignas(32) int32_t ns[8][8];
+    alignas(32) uint32_t start[6][8][8];
+    alignas(32) float uws[8][8];
+    alignas(32) float vws[8][8];
+    alignas(32) float wws[8][8];
+    alignas(32) int32_t exact[8][8];
+    const V8f clip_lo = V8f{} + static_cast<float>(t.clip_left);
+    const V8f clip_hi = V8f{} + static_cast<float>(t.clip_right);
+    auto edge = [&](V8f fy, V8f org, V8f oy, V8f slope) {
+        V8f x = org + (fy - oy) * slope;
+        x = x > clip_lo ? x : clip_lo;
+        x = x < clip_hi ? x : clip_hi;
+        return ceil8(x);
+    };
+    // The most rows of a triangle the runs draw.
+    V8i most_rows = rows & fast;
+    auto larger = [](V8i a, V8i b) { return a > b ? a : b; };
+    most_rows = larger(most_rows, __builtin_shufflevector(most_rows, most_rows, 4, 5, 6, 7, 0, 1, 2, 3));
+    most_rows = larger(most_rows, __builtin_shufflevector(most_rows, most_rows, 2, 3, 0, 1, 6, 7, 4, 5));
+    most_rows = larger(most_rows, __builtin_shufflevector(most_rows, most_rows, 1, 0, 3, 2, 5, 4, 7, 6));
+    const int most = most_rows[0];
+    for (int j = 0; j < most; ++j) {
+        const V8f fy = __builtin_convertvector(y + j, V8f);
+        const V8i up = fy < mid_y;
+        const V8i x_long = edge(fy, top_x, top_y, long_dxdy);
+        const V8i x_short = edge(fy, select(up, top_x, mid_x), select(up, top_y, mid_y), select(up, upper_dxdy, lower_dxdy));
+        const V8i x0 = long_left != 0 ? x_long : x_short;
+        const V8i n = (long_left != 0 ? x_short : x_long) - x0;
+        const V8i empty = n <= 0;
+        const V8i skip = empty | (rows <= j);
+        const V8i fits = (n <= 8) & (x0 <= limit);
+        const V8f fx0 = __builtin_convertvector(x0, V8f);
+        const V8f last = __builtin_convertvector(n - 1, V8f);
+        V8i bad = ~(skip | fits);
+        V8i range = {};
+        const V8u z = unsigned_bits(lane_start(plane[0], fy, fx0, last, &range));
+        std::memcpy(start[0][j], &z, sizeof z);
+        for (int p = 1; p < kPlanes; ++p) {
+            const V8i c = __builtin_convertvector(lane_start(plane[p], fy, fx0, last, &range), V8i);
+            std::memcpy(start[p][j], &c, sizeof c);
+        }
+        bad |= range & ~skip;
+        fast &= ~bad;
+        const V8i xv = x0 < limit ? x0 : V8i{} + limit;
+        const V8i nv = n & ~empty;
+        std::memcpy(xs[j], &xv, sizeof xv);
+        std::memcpy(ns[j], &nv, sizeof nv);
+        if constexpr (textured) {
+            const V8f uw = tp[0].base + tp[0].dy * fy + udx * fx0;
+            const V8f vw = tp[1].base + tp[1].dy * fy + vdx * fx0;
+            const V8f w = tp[2].base + tp[2].dy * fy + wdx * fx0;
+            const V8i in = texture_in_range(uw, vw, w, udx, vdx, wdx, last);
+            std::memcpy(uws[j], &uw, sizeof uw);
+            std::memcpy(vws[j], &vw, sizeof vw);
+            std::memcpy(wws[j], &w, sizeof w);
+            std::memcpy(exact[j], &in, sizeof in);
+        }
+    }
+    // Locals, which the pixels' stores cannot be taken to change.
+    const SpanConst kc = ctx.k;
+    const int color_pitch = t.color_pitch;
+    const int depth_pitch = t.depth_pitch;
+    for (int i = 0; i < count; ++i) {
+        if (drawn[i] == 0) {
+            continue;
+        }
+        if (fast[i] == 0) {
+            triangle_body<F, true>(ctx, *corners[3 * i], *corners[3 * i + 1], *corners[3 * i + 2]);
+            continue;
+        }
+        RunSteps runs{};
+        runs.z = kLanes * step[0][i];
+        runs.r = kLanes * step[1][i];
+        runs.g = kLanes * step[2][i];
+        runs.b = kLanes * step[3][i];
+        if constexpr (kHi) {
+            runs.a = kLanes * step[4][i];
+            runs.f = kLanes * step[5][i];
+        }
+        uint16_t* color = t.color + y[i] * color_pitch;
+        uint16_t* depth = nullptr;
+        if constexpr (kDepth) {
+            depth = t.depth + y[i] * depth_pitch;
+        }
+        // The runs read only the steps along the row.
+        TexturePlanes tex{};
+        if constexpr (textured) {
+            tex.udx = udx[i];
+            tex.vdx = vdx[i];
+            tex.wdx = wdx[i];
+        }
+        const int n_rows = rows[i];
+        for (int j = 0; j < n_rows; ++j) {
+            V8u texel = {};
+            if constexpr (textured) {
+                texel = run_texels(kc, tex, uws[j][i], vws[j][i], wws[j][i], exact[j][i] != 0);
+            }
+            uint32_t a = 0;
+            uint32_t f = 0;
+            if constexpr (kHi) {
+                a = start[4][j][i];
+                f = start[5][j][i];
+            }
+            const int x = xs[j][i];
+            short_run<F>(kc, runs, ns[j][i], start[0][j][i], start[1][j][i], start[2][j][i], start[3][j][i], a, f,
+                         texel, color + x, depth_at<F>(depth, x));
+            color += color_pitch;
+            if constexpr (kDepth) {
+                depth += depth_pitch;
+            }
+        }
+    }
+}
+
+using BatchFn = void (*)(const TriangleContext& c, const HostTLVertex* const* corners, int count);
+using BatchTable = std::array<BatchFn, kKindCount>;
+
 using TriangleTable = std::array<TriangleFn, kKindCount>;
 
 // Every kind for the baseline instruction set, and for AVX2 where the compiler can build it.
@@ -1159,6 +1555,8 @@ extern const TriangleTable kTriangles;
 #if defined(__x86_64__) && defined(__GNUC__)
 #define VH_RASTER_AVX2 1
 extern const TriangleTable kTrianglesAvx2;
+// Eight triangles at a time, AVX2 only.
+extern const BatchTable kBatchesAvx2;
 #else
 #define VH_RASTER_AVX2 0
 #endif

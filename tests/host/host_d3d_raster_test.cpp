@@ -151,14 +151,27 @@ struct Picture {
     }
 };
 
+// The triangles one call each, or as one list (which AVX2 sets up several at a time).
 Picture draw(unsigned kind, const std::vector<HostTLVertex>& v, const RasterTexture& texture,
-             uint32_t z_func = kCmpLessEqual)
+             uint32_t z_func = kCmpLessEqual, bool list = false, uint32_t cull = kCullNone)
 {
     Picture p;
     // A clip rectangle inside the target, so that the pixels around it show any stray write.
     const RasterTarget t{p.color.data(), kWidth, p.depth.data(), kWidth, 3, 2, kWidth - 5, kHeight - 3};
+    RasterState state = state_of(kind, &texture, z_func);
+    state.cull_mode = cull;
     RasterSetup setup{};
-    raster_prepare(state_of(kind, &texture, z_func), true, &setup);
+    raster_prepare(state, true, &setup);
+    if (list) {
+        std::vector<HostTriangle> entries;
+        for (size_t i = 0; i + 2 < v.size(); i += 3) {
+            const auto k = static_cast<uint16_t>(i);
+            entries.push_back({k, static_cast<uint16_t>(k + 1), static_cast<uint16_t>(k + 2), 0});
+        }
+        raster_triangles(t, setup, v.data(), v.size(), reinterpret_cast<const uint8_t*>(entries.data()),
+                         static_cast<uint32_t>(entries.size()), sizeof(HostTriangle));
+        return p;
+    }
     for (size_t i = 0; i + 2 < v.size(); i += 3) {
         raster_triangle(t, setup, v[i], v[i + 1], v[i + 2]);
     }
@@ -182,11 +195,64 @@ TEST(RasterIsa, EveryKindDrawsTheSamePixelsOnEveryInstructionSet)
             for (const auto& v : sets) {
                 ASSERT_TRUE(raster_set_isa(RasterIsa::Avx2));
                 const Picture wide = draw(kind, v, texture, z_func);
+                const Picture batched = draw(kind, v, texture, z_func, true);
                 ASSERT_TRUE(raster_set_isa(RasterIsa::Baseline));
                 const Picture base = draw(kind, v, texture, z_func);
                 EXPECT_EQ(wide.color, base.color) << "kind " << kind << " depth function " << z_func;
                 EXPECT_EQ(wide.depth, base.depth) << "kind " << kind << " depth function " << z_func;
+                EXPECT_EQ(batched.color, base.color) << "list, kind " << kind << " depth function " << z_func;
+                EXPECT_EQ(batched.depth, base.depth) << "list, kind " << kind << " depth function " << z_func;
             }
+        }
+    }
+    raster_set_isa(chosen);
+}
+
+// A list set up several triangles at a time draws what the baseline draws one triangle at a
+// time, whatever mix a run of triangles holds: culled and degenerate ones, one-colour ones
+// among shaded ones (another kind), rows too long or too near the clip rectangle's right side
+// for short runs, depth too steep for their steps, corners not numbers, and a last run short
+// of a whole batch.
+TEST(RasterIsa, TriangleListsInRunsDrawAsOneByOne)
+{
+    const RasterIsa chosen = raster_isa();
+    if (!raster_set_isa(RasterIsa::Avx2)) {
+        GTEST_SKIP() << "the processor has no AVX2";
+    }
+    const PatternTexture pattern;
+    Lcg r;
+    std::vector<HostTLVertex> v;
+    for (int i = 0; i < 203; ++i) {
+        // Mostly short triangles; every seventh tall, every eleventh by the right side.
+        const float size = i % 7 == 3 ? 14.0f : 1.0f + static_cast<float>(i % 5);
+        const float cx = i % 11 == 4 ? kWidth - 8.0f : r.range(4.0f, kWidth - 12.0f);
+        const float cy = r.range(2.0f, kHeight - 6.0f);
+        const uint32_t colour = r.next();
+        for (int k = 0; k < 3; ++k) {
+            HostTLVertex p = random_corner(r, cx + r.range(0.0f, size), cy + r.range(0.0f, size), r.range(0.0f, 1.0f));
+            if (i % 4 == 1) {
+                p.color = colour;  // one colour: the other kind, in runs of its own
+            }
+            if (i % 13 == 6) {
+                p.sz = k == 1 ? 1.0f : 0.0f;  // depth from end to end within a pixel or two
+            }
+            if (i % 29 == 9 && k == 2) {
+                p.sy = std::nanf("");
+            }
+            if (i % 17 == 8) {
+                p.sy = cy;  // a line: no area
+            }
+            v.push_back(p);
+        }
+    }
+    for (const uint32_t cull : {kCullNone, kCullCw, kCullCcw}) {
+        for (const unsigned kind : {2u, 3u, 19u, 38u, 98u, 99u, 111u, 127u}) {
+            ASSERT_TRUE(raster_set_isa(RasterIsa::Avx2));
+            const Picture batched = draw(kind, v, pattern.texture, kCmpLessEqual, true, cull);
+            ASSERT_TRUE(raster_set_isa(RasterIsa::Baseline));
+            const Picture base = draw(kind, v, pattern.texture, kCmpLessEqual, false, cull);
+            EXPECT_EQ(batched.color, base.color) << "kind " << kind << " cull " << cull;
+            EXPECT_EQ(batched.depth, base.depth) << "kind " << kind << " cull " << cull;
         }
     }
     raster_set_isa(chosen);
