@@ -296,8 +296,9 @@ void raster_triangles(const RasterTarget& t, const RasterSetup& s, const HostTLV
     // Both kinds a triangle of these states may take, chosen once for the draw.
     const TriangleFn shaded = (*g_triangles)[s.span_kind];
     const TriangleFn one_colour = (*g_triangles)[s.span_kind & ~kGouraud];
-    if (solid && g_batches != nullptr) {
-        // Runs of up to eight triangles of one kind, set up together.
+    if (solid && g_batches != nullptr && (*g_batches)[s.span_kind] != nullptr) {
+        // Runs of up to eight triangles of one kind, set up together (the Gouraud bit never
+        // decides whether a kind has a batch).
         const BatchFn batches[2] = {(*g_batches)[s.span_kind], (*g_batches)[s.span_kind & ~kGouraud]};
         const HostTLVertex* corners[24];
         int held = 0;

@@ -19,19 +19,5 @@ constexpr TriangleTable make_triangle_table_avx2(std::integer_sequence<unsigned,
 
 const TriangleTable kTrianglesAvx2 = make_triangle_table_avx2(std::make_integer_sequence<unsigned, kKindCount>{});
 
-template <unsigned F>
-[[gnu::target("avx2")]] void batch_avx2(const TriangleContext& ctx, const HostTLVertex* const* corners, int count)
-{
-    triangle_batch<F>(ctx, corners, count);
-}
-
-template <unsigned... I>
-constexpr BatchTable make_batch_table_avx2(std::integer_sequence<unsigned, I...>)
-{
-    return BatchTable{&batch_avx2<I>...};
-}
-
-const BatchTable kBatchesAvx2 = make_batch_table_avx2(std::make_integer_sequence<unsigned, kKindCount>{});
-
 }  // namespace raster_kernels
 #endif

@@ -1555,7 +1555,7 @@ extern const TriangleTable kTriangles;
 #if defined(__x86_64__) && defined(__GNUC__)
 #define VH_RASTER_AVX2 1
 extern const TriangleTable kTrianglesAvx2;
-// Eight triangles at a time, AVX2 only.
+// Eight triangles at a time, AVX2 only; null for the kinds set up one at a time.
 extern const BatchTable kBatchesAvx2;
 #else
 #define VH_RASTER_AVX2 0
