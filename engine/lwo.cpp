@@ -178,8 +178,9 @@ bool readPolygons(ByteReader& in, size_t end, Object3D* node, ReadState& st)
             return false;
         }
         if (surface >= 0x8000) {
-            std::fputs("Surface polygons not yet supported\n", stdout);
-            debug_print("lwoRead: detail polygons are not supported.\n");
+            // Said on the debug target, as the reader's other refusals are: a windowed program's
+            // standard output is nobody's screen.
+            debug_print("Surface polygons not yet supported\n");
             return false;
         }
         ++polygons;
