@@ -197,6 +197,16 @@ void cornerBase(const Polygon& poly, int v, float glow, float base[3])
     }
 }
 
+// The normal a corner is lit by: its own or the polygon's, turned round for a back face.
+Vec3 cornerNormal(const Polygon& poly, int v, bool back)
+{
+    Vec3 normal = poly.vertexNormals != nullptr ? poly.vertexNormals[v] : poly.normal;
+    if (back) {
+        vecNegate(normal);
+    }
+    return normal;
+}
+
 // The corners of the node's next polygons, lit at once where the node's lights allow it, and
 // where each gathered corner's lit colour is: a corner that brings the same inputs as the corner
 // before it shares its place (a flat polygon's corners mostly do).
@@ -259,10 +269,7 @@ int gatherCorners(const Object3D* node, const Polygon& poly, float lightFactor)
         }
         float base[3];
         cornerBase(poly, v, glow, base);
-        Vec3 normal = poly.vertexNormals != nullptr ? poly.vertexNormals[v] : poly.normal;
-        if (back) {
-            vecNegate(normal);
-        }
+        const Vec3 normal = cornerNormal(poly, v, back);
         const float inputs[8] = {normal.x, normal.y, normal.z, diffuse, modulation, base[0], base[1], base[2]};
         if (!g_lastValid || std::memcmp(inputs, g_lastInputs, sizeof inputs) != 0) {
             const int c = g_corners.count++;
@@ -380,12 +387,8 @@ void processPolygon(Object3D* root, Object3D* node, int index, uint32_t flags, f
             cornerBase(poly, v, glow, base);
             float light[3] = {base[0], base[1], base[2]};
             if ((flags & kRenderUnlit) == 0) {
-                Vec3 normal = poly.vertexNormals != nullptr ? poly.vertexNormals[v] : poly.normal;
-                if (back) {
-                    vecNegate(normal);
-                }
-                lightAtVertex(node->points[point], normal, node, lightFactor * poly.diffuse, poly.specular, base,
-                              light);
+                lightAtVertex(node->points[point], cornerNormal(poly, v, back), node, lightFactor * poly.diffuse,
+                              poly.specular, base, light);
             }
             r.red = light[0];
             r.green = light[1];
