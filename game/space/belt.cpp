@@ -256,7 +256,9 @@ void BeltTrack::Update(int32_t baseAngle, const Vec3& centre, double inner, doub
         const auto turn = [this](const RockDraws& draw) -> const Mat3& {
             return orientations_[static_cast<size_t>((draw.axis << 11) + (draw.spin & (kTurnSteps - 1)))];
         };
-        const auto fetch = [&](int32_t i) {
+        // Inlined by force: GCC takes a function that only prefetches for one without effects and
+        // drops its calls whole.
+        const auto fetch = [&](int32_t i) __attribute__((always_inline)) {
             if (i < rocksPerSector_) {
                 const Mat3& m = turn(draws_[static_cast<size_t>(i)]);
                 __builtin_prefetch(&m);
