@@ -24,7 +24,7 @@ bool delete_pending(const Ship* ship)
 }
 
 // Fetching ahead. With many ships the pass's working set is far larger than the caches, and a
-// ship's data lies behind chains of pointers (record, then system trees, model, path arrays).
+// ship's data lies behind chains of pointers (record, then system trees and model).
 // While one ship is updated, the ships after it are fetched a link of those chains at a time,
 // each stage reading only what an earlier ship's turn asked for, so the fetches overlap the work
 // instead of stalling it. Only hints: nothing is read that the update would not read.
@@ -68,30 +68,6 @@ void prefetch_systems(const Ship* ship, int stage)
     }
 }
 
-// The predicted path the ship rewrites in its motion step (its AI record at hand).
-void prefetch_path(const Ship* ship)
-{
-    const RShipAI* ai = ship->ai;
-    if (ai == nullptr) {
-        return;
-    }
-    const RVector* positions = nullptr;
-    const RVector* forward = nullptr;
-    const double* lengths = nullptr;
-    int count = 0;
-    ai->GetPredictedPath(&positions, &forward, &lengths, &count);
-    const size_t n = count > 0 ? static_cast<size_t>(count) : 0;
-    if (positions != nullptr) {
-        prefetch_lines(positions, n * sizeof(RVector), true);
-    }
-    if (forward != nullptr) {
-        prefetch_lines(forward, n * sizeof(RVector), true);
-    }
-    if (lengths != nullptr) {
-        prefetch_lines(lengths, n * sizeof(double), true);
-    }
-}
-
 // Before a ship's update, the stages for it and the ships after it: the record five ships ahead,
 // what it points at four ahead, then the system trees a step per ship, the last for the ship
 // itself.
@@ -112,9 +88,6 @@ void prefetch_ahead(const Ship* ship)
         if (const Ship* s = ahead[3 - stage]; s != nullptr) {
             prefetch_systems(s, stage);
         }
-    }
-    if (ahead[1] != nullptr) {
-        prefetch_path(ahead[1]);
     }
 }
 

@@ -331,29 +331,23 @@ AttackInfo* RShipAI::NearestAttackPoint() const
 
 // ---- path prediction ----
 
-void RShipAI::PredictPath()
+namespace {
+
+// The path's steps from a basis: every step turns the orientation twice and moves the ship along
+// it.
+void WorkOutPath(const RShipAI::PathBasis& basis, int count, RVector* positions, RVector* forward, double* lengths)
 {
-    if (ship == nullptr || ship->model == nullptr) {
-        return;
-    }
-    double dt = mainGetFrameSeconds();
-    if (!(dt > 0.0)) {
-        dt = 1e-6;
-    }
-    const Object3D& model = *ship->model;
+    const double dt = basis.dt;
     RMatrix start;
-    start.FromFloats(&model.orientation.m[0][0]);
-    const double s = std::fabs(shipGetImpulseOutput(ship));
-    const RMatrix turn1 =
-        RotationMatrixFromVector(RVector(ship->angularVelocity[0] * dt, ship->angularVelocity[1] * dt, 0.0));
-    const RMatrix turn2 = RotationMatrixFromVector(RVector(0.0, 0.0, ship->angularVelocity[2] * dt));
-    const bool notMoved = (ship->flags & kShipNotMoved) != 0;
-    const bool fastTurn = (flags & kFastTurn) != 0;
-    // Every step of the path, for every ship every frame, turns the orientation twice and moves
-    // the ship along it. The values live in plain locals: kept in the small vector and matrix
-    // records, the compiler stored their halves apart and read them back whole, which stalled
-    // every step. The sums are the records' own, term for term in the same order, so the path
-    // is the same to the bit.
+    start.FromFloats(basis.orientation);
+    const double s = basis.speed;
+    const RMatrix turn1 = RotationMatrixFromVector(RVector(basis.spin[0] * dt, basis.spin[1] * dt, 0.0));
+    const RMatrix turn2 = RotationMatrixFromVector(RVector(0.0, 0.0, basis.spin[2] * dt));
+    const bool notMoved = basis.notMoved;
+    const bool fastTurn = basis.fastTurn;
+    // The values live in plain locals: kept in the small vector and matrix records, the compiler
+    // stored their halves apart and read them back whole, which stalled every step. The sums are
+    // the records' own, term for term in the same order, so the path is the same to the bit.
     const auto load = [](const RMatrix& from, double(&to)[3][3]) {
         for (int i = 0; i < 3; ++i) {
             to[i][0] = from.row[i].x;
@@ -378,18 +372,18 @@ void RShipAI::PredictPath()
             row[2] = x * r[0][2] + y * r[1][2] + z * r[2][2];
         }
     };
-    double px = model.position.x;
-    double py = model.position.y;
-    double pz = model.position.z;
-    double vx = model.localVelocity.x;
-    double vy = model.localVelocity.y;
-    double vz = model.localVelocity.z;
-    const double ax = model.acceleration.x;
-    const double ay = model.acceleration.y;
-    const double az = model.acceleration.z;
+    double px = basis.position[0];
+    double py = basis.position[1];
+    double pz = basis.position[2];
+    double vx = basis.localVelocity[0];
+    double vy = basis.localVelocity[1];
+    double vz = basis.localVelocity[2];
+    const double ax = basis.acceleration[0];
+    const double ay = basis.acceleration[1];
+    const double az = basis.acceleration[2];
     const auto clampSpeed = [s](double c) { return c < -s ? -s : (c > s ? s : c); };
     double length = 0.0;
-    for (int i = 0; i < pathCount; ++i) {
+    for (int i = 0; i < count; ++i) {
         if (!notMoved) {
             postMultiply(r1);
             vx = vx + ax * dt;
@@ -419,15 +413,60 @@ void RShipAI::PredictPath()
         pz = pz + dz;
         length += std::sqrt(dx * dx + dy * dy + dz * dz);
         postMultiply(r2);
-        pathPositions[i] = RVector(px, py, pz);
-        pathForward[i] = RVector(m[0][2], m[1][2], m[2][2]);
-        pathLength[i] = length;
+        positions[i] = RVector(px, py, pz);
+        forward[i] = RVector(m[0][2], m[1][2], m[2][2]);
+        lengths[i] = length;
     }
+}
+
+}  // namespace
+
+void RShipAI::PredictPath()
+{
+    SchedulePathPrediction();
+    if (pathPending) {
+        WorkOutPath(pathBasis, pathCount, pathPositions, pathForward, pathLength);
+        pathPending = false;
+    }
+}
+
+void RShipAI::SchedulePathPrediction()
+{
+    if (ship == nullptr || ship->model == nullptr) {
+        return;
+    }
+    PathBasis& b = pathBasis;
+    b.dt = mainGetFrameSeconds();
+    if (!(b.dt > 0.0)) {
+        b.dt = 1e-6;
+    }
+    const Object3D& model = *ship->model;
+    std::memcpy(b.orientation, &model.orientation.m[0][0], sizeof b.orientation);
+    b.position[0] = model.position.x;
+    b.position[1] = model.position.y;
+    b.position[2] = model.position.z;
+    b.localVelocity[0] = model.localVelocity.x;
+    b.localVelocity[1] = model.localVelocity.y;
+    b.localVelocity[2] = model.localVelocity.z;
+    b.acceleration[0] = model.acceleration.x;
+    b.acceleration[1] = model.acceleration.y;
+    b.acceleration[2] = model.acceleration.z;
+    b.spin[0] = ship->angularVelocity[0];
+    b.spin[1] = ship->angularVelocity[1];
+    b.spin[2] = ship->angularVelocity[2];
+    b.speed = std::fabs(shipGetImpulseOutput(ship));
+    b.notMoved = (ship->flags & kShipNotMoved) != 0;
+    b.fastTurn = (flags & kFastTurn) != 0;
+    pathPending = true;
 }
 
 int RShipAI::GetPredictedPath(const RVector** positions, const RVector** forward, const double** lengths,
                               int* count) const
 {
+    if (pathPending) {
+        WorkOutPath(pathBasis, pathCount, pathPositions, pathForward, pathLength);
+        pathPending = false;
+    }
     if (positions != nullptr) {
         *positions = pathPositions;
     }

@@ -180,7 +180,11 @@ public:
     AttackInfo* SelectAttackPoint(int n);
     AttackInfo* GetAttackPoint(int n) const;
     AttackInfo* NearestAttackPoint() const;
+    // Works the path out now from the ship as it stands.
     void PredictPath();
+    // The motion step's: notes what the path follows from, and the path is worked out from that
+    // when first asked for (most paths are replaced before anything reads them).
+    void SchedulePathPrediction();
     int GetPredictedPath(const RVector** positions, const RVector** forward, const double** lengths, int* count) const;
 
     // ---- fields, in their order; the motion model reads and writes them directly ----
@@ -206,6 +210,20 @@ public:
     RVector* pathForward = nullptr;
     double* pathLength = nullptr;
     int pathCount = kPathCount;
+    // What a scheduled path follows from, as the motion step left the ship.
+    struct PathBasis {
+        float orientation[9];
+        float position[3];
+        float localVelocity[3];
+        float acceleration[3];
+        float spin[3];        // the ship's angular velocity
+        double speed;         // the engine's output, the limit of each velocity component
+        double dt;            // seconds a step
+        bool notMoved;        // the motion model leaves the ship alone
+        bool fastTurn;
+    };
+    mutable PathBasis pathBasis{};
+    mutable bool pathPending = false;  // the path arrays are still to be worked out from pathBasis
     MotionSyncRecord* motionSync = nullptr;  // owned
     RVector velocityImpulse;                 // ship axes
     RVector spinImpulse;                     // ship axes

@@ -748,7 +748,7 @@ void ApplyShipMotion(Ship* ship, const RVector& position, const RVector& velocit
     if (model->nextSibling != nullptr) {
         objUpdateMotion(model->nextSibling);
     }
-    ai->PredictPath();
+    ai->SchedulePathPrediction();
     ai->flags &= ~kFastTurn;
     ai->force = RVector();
     ai->velocityImpulse = RVector();

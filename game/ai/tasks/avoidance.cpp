@@ -84,6 +84,12 @@ PathView PathOf(const Ship* ship, int buffer)
     return {s.position, s.forward, s.length, RShipAI::kPathCount};
 }
 
+// The number of steps PathOf gives, without working the path out.
+int PathCountOf(const Ship* ship)
+{
+    return ship->ai != nullptr && ship->ai->pathCount > 0 ? ship->ai->pathCount : RShipAI::kPathCount;
+}
+
 bool WithinBox(const RVector& d, double reach)
 {
     return std::fabs(d.x) <= reach && std::fabs(d.y) <= reach && std::fabs(d.z) <= reach;
@@ -518,8 +524,7 @@ void AvoidCollisions(Ship* ship, Ship* other, int flags, RVector& P, RVector& F)
         return;
     }
     const double dt = FrameSeconds();
-    const PathView own = PathOf(ship, 0);
-    const int K = AvoidanceLookAhead(own.count, dt);
+    const int K = AvoidanceLookAhead(PathCountOf(ship), dt);
     const double T = K * dt;
     RVector Vo;
     RVector localVelocity;
