@@ -612,15 +612,30 @@ struct ListKey {
     float x;
     KeyKind kind;
 };
+// A list of up to kMaxSetEntries entries also keeps sets of list positions, one bit an entry:
+// those kept aside, and those of each run of 2^level sorted entries. Any window of sorted entries
+// is the union of two runs, and the set's bits read off low to high are its entries in list order.
+constexpr size_t kMaxSetEntries = 256;
+
 struct AlongX {
     std::vector<SortedShip> sorted;
     std::vector<uint32_t> aside;  // in list order
     std::vector<ListKey> keys;    // in list order
+    size_t words = 0;             // of a set; none when the list is too long for sets
+    std::vector<uint64_t> asideSet;
+    std::vector<uint64_t> runSets;  // level by level, sorted entry by entry, word by word
     void Clear()
     {
         sorted.clear();
         aside.clear();
         keys.clear();
+        words = 0;
+    }
+    // Sorts the entries and makes the sets.
+    void Sort();
+    const uint64_t* RunSet(int level, size_t first) const
+    {
+        return runSets.data() + (static_cast<size_t>(level) * sorted.size() + first) * words;
     }
     void Add(uint32_t index, float key, KeyKind kind)
     {
@@ -657,6 +672,41 @@ bool bySortKey(const SortedShip& a, const SortedShip& b)
     return a.x < b.x || (a.x == b.x && a.index < b.index);
 }
 
+void AlongX::Sort()
+{
+    std::sort(sorted.begin(), sorted.end(), bySortKey);
+    words = 0;
+    if (keys.empty() || keys.size() > kMaxSetEntries) {
+        return;
+    }
+    words = (keys.size() + 63) / 64;
+    asideSet.assign(words, 0);
+    for (const uint32_t i : aside) {
+        asideSet[i / 64] |= uint64_t{1} << (i % 64);
+    }
+    const size_t n = sorted.size();
+    int levels = 1;
+    while ((size_t{1} << levels) <= n) {
+        ++levels;
+    }
+    runSets.assign(static_cast<size_t>(levels) * n * words, 0);
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t index = sorted[i].index;
+        runSets[i * words + index / 64] |= uint64_t{1} << (index % 64);
+    }
+    for (int level = 1; level < levels; ++level) {
+        const size_t half = size_t{1} << (level - 1);
+        for (size_t i = 0; i + 2 * half <= n; ++i) {
+            const uint64_t* a = RunSet(level - 1, i);
+            const uint64_t* b = RunSet(level - 1, i + half);
+            uint64_t* to = runSets.data() + (static_cast<size_t>(level) * n + i) * words;
+            for (size_t w = 0; w < words; ++w) {
+                to[w] = a[w] | b[w];
+            }
+        }
+    }
+}
+
 // The entries kept aside and those whose key lies within [low, high], in list order; every
 // entry when the window is not a number. A window holding many entries is read off the list in
 // order rather than sorted back into it.
@@ -673,6 +723,25 @@ void gatherAlongX(const AlongX& along, float low, float high, std::vector<uint32
         while (last != along.sorted.end() && last->x <= high) {
             ++last;
         }
+    }
+    if (!whole && along.words > 0) {
+        // The window's set: the two runs of the largest power of two entries that cover it.
+        const size_t a = static_cast<size_t>(first - along.sorted.begin());
+        const size_t count = static_cast<size_t>(last - first);
+        int level = 0;
+        while ((size_t{2} << level) <= count) {
+            ++level;
+        }
+        const uint64_t* left = count > 0 ? along.RunSet(level, a) : nullptr;
+        const uint64_t* right = count > 0 ? along.RunSet(level, a + count - (size_t{1} << level)) : nullptr;
+        for (size_t w = 0; w < along.words; ++w) {
+            uint64_t set = along.asideSet[w] | (count > 0 ? left[w] | right[w] : 0);
+            while (set != 0) {
+                out.push_back(static_cast<uint32_t>(w * 64 + static_cast<size_t>(__builtin_ctzll(set))));
+                set &= set - 1;
+            }
+        }
+        return;
     }
     if (whole || static_cast<size_t>(last - first) * 8 > along.keys.size()) {
         for (size_t i = 0; i < along.keys.size(); ++i) {
@@ -750,7 +819,7 @@ void sortShipsAlongX()
         along.Add(index, e.reach.at[0], kSorted);
         g_pass.widest = std::max(g_pass.widest, extent);
     }
-    std::sort(along.sorted.begin(), along.sorted.end(), bySortKey);
+    along.Sort();
 }
 
 // The shots by x and the beams by the low end of their boxes along x.
@@ -773,7 +842,7 @@ void sortShotsAndBeamsAlongX()
         }
     }
     for (AlongX* along : {&g_pass.shotsAlongX, &g_pass.beamsAlongX}) {
-        std::sort(along->sorted.begin(), along->sorted.end(), bySortKey);
+        along->Sort();
     }
 }
 

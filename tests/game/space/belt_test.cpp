@@ -452,6 +452,66 @@ TEST_F(AsteroidBeltTest, InOnePassExactlyTheShotsAndBeamsWithinARocksReachAreUse
     weapontest::release(gunner);
 }
 
+// A rock takes the shots within its reach in list order, each used up and each with its chance of
+// breaking the rock, which then takes no more. Scores of shots at one rock, in a list whose order
+// is not their order along x and with shots beside the rock among them: those used up are the
+// first of the rock's own in list order, and none besides.
+TEST_F(AsteroidBeltTest, ARockUsesUpTheShotsInItsReachInListOrderUntilItBreaks)
+{
+    ASSERT_NO_FATAL_FAILURE(arm());
+    ASSERT_EQ(create("belts\\near", 1), 1);
+    const std::vector<NearbyRock> rocks = update();
+    ASSERT_EQ(rocks.size(), 8u);
+    const NearbyRock& target = rocks[3];
+    constexpr int kShots = 150;
+    std::vector<Shot*> shots;
+    for (int i = 0; i < kShots; ++i) {
+        Shot* shot = shotCreate(torpedo_);
+        ASSERT_NE(shot, nullptr);
+        shots.push_back(shot);
+    }
+    shotUpdateAll();
+    // Every third shot lies beside the rock (within its window along x, out of reach across it);
+    // the others lie on it, at x offsets that run back and forth through the list.
+    std::vector<bool> onRock;
+    for (int i = 0; i < kShots; ++i) {
+        Shot* shot = shots[static_cast<size_t>(i)];
+        std::memcpy(shot->position, target.position, sizeof shot->position);
+        const float along = 0.9f * target.radius * (static_cast<float>((i * 37) % 101) / 50.0f - 1.0f);
+        shot->position[0] += along;
+        onRock.push_back(i % 3 != 0);
+        if (!onRock.back()) {
+            shot->position[1] += 3.0f * target.radius;
+        }
+        shot->strength = 0.01f * target.radius;  // a 5 % chance each of breaking the rock
+    }
+    update();
+    std::vector<bool> left(kShots, false);
+    for (Shot* s = shotNext(nullptr); s != nullptr; s = shotNext(s)) {
+        for (int i = 0; i < kShots; ++i) {
+            left[static_cast<size_t>(i)] = left[static_cast<size_t>(i)] || s == shots[static_cast<size_t>(i)];
+        }
+    }
+    int used = 0;
+    bool gap = false;
+    for (int i = 0; i < kShots; ++i) {
+        const bool stays = left[static_cast<size_t>(i)];
+        if (!onRock[static_cast<size_t>(i)]) {
+            EXPECT_TRUE(stays) << "shot " << i << " beside the rock";
+            continue;
+        }
+        EXPECT_FALSE(!stays && gap) << "shot " << i << " used up after one left before it";
+        gap = gap || stays;
+        used += stays ? 0 : 1;
+    }
+    EXPECT_GT(used, 1);
+    EXPECT_LT(used, 100) << "the rock broke before it met every shot";
+    EXPECT_EQ(beltsRocksAlive(0, 0), 7);
+    beltsFreeAll();
+    shotShutdown();
+    weapontest::release(gunner_);
+}
+
 // Whether a rock breaks is drawn from the belts' own stream of collision chances, which runs on
 // from game to game unless the new game starts it again: reset, the same shots at the same rocks
 // break the same rocks as the first time, whatever was drawn since.
