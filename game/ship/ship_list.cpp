@@ -69,6 +69,25 @@ uint32_t g_netPrefix = 0;
 // frame, so they are gathered once and again only after the list or the pass changed.
 std::vector<Ship*> g_bodies;
 bool g_bodiesStale = true;
+// Every listed ship in list order, for walks that meet every ship many times a frame (a chain of
+// links is read one link at a time); gathered with the bodies.
+std::vector<Ship*> g_listed;
+
+void gatherBodiesAndListed()
+{
+    if (!g_bodiesStale) {
+        return;
+    }
+    g_bodies.clear();
+    g_listed.clear();
+    for (Ship* ship = g_head; ship != nullptr; ship = ship->next) {
+        g_listed.push_back(ship);
+        if ((ship->flags2 & kShip2Celestial) != 0) {
+            g_bodies.push_back(ship);
+        }
+    }
+    g_bodiesStale = false;
+}
 
 // Movement defaults every new ship and bank takes (the ship catalogue's start sets these).
 constexpr float kDefaultMaxVelocity = 120.0f;
@@ -530,15 +549,14 @@ void shipBodiesChanged()
 
 Ship* const* shipCelestialBodies(int* count)
 {
-    if (g_bodiesStale) {
-        g_bodies.clear();
-        for (Ship* ship = g_head; ship != nullptr; ship = ship->next) {
-            if ((ship->flags2 & kShip2Celestial) != 0) {
-                g_bodies.push_back(ship);
-            }
-        }
-        g_bodiesStale = false;
-    }
+    gatherBodiesAndListed();
     *count = static_cast<int>(g_bodies.size());
     return g_bodies.data();
+}
+
+Ship* const* shipListed(int* count)
+{
+    gatherBodiesAndListed();
+    *count = static_cast<int>(g_listed.size());
+    return g_listed.data();
 }

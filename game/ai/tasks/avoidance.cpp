@@ -139,14 +139,18 @@ double ListedTopSpeed(const Ship* s)
     return s->impulse != nullptr ? s->impulse->output : 0.0;
 }
 
-// The ship rule over the ship list, in one walk that also gathers the bodies.
+// The ship rule over the ship list, in one walk that also gathers the bodies. Nothing here adds
+// ships to the list or takes them from it.
 void AvoidShips(Ship* ship, Ship* other, bool shipsToo, double so, const RVector& Vo, double T, BodyList& found,
                 RVector& P, RVector& F)
 {
     const RShipAI* agent = ship->ai;
     const RVector own = ShipPosition(ship);
     const Ship* camera = shipGetCameraShip();
-    for (Ship* s = shipNext(nullptr); s != nullptr; s = shipNext(s)) {
+    int listed = 0;
+    Ship* const* ships = shipListed(&listed);
+    for (int i = 0; i < listed; ++i) {
+        Ship* s = ships[i];
         if ((s->flags2 & kShip2Celestial) != 0) {
             if (found.count < BodyList::kMax) {
                 found.bodies[found.count++] = s;
