@@ -512,8 +512,6 @@ void shipSetNetId(Ship* ship, uint32_t id);
 // stays valid until the list changes. Gathered again after a ship is made, freed or moved, and at
 // the start of each ship pass; shipBodiesChanged asks for it after a ship's flag changed.
 Ship* const* shipCelestialBodies(int* count);
-// Every listed ship, in list order, the same as walking shipNext; valid as the bodies' array is.
-Ship* const* shipListed(int* count);
 void shipBodiesChanged();
 // The player's ship, or null when there is none.
 Ship* shipGetPlayer();

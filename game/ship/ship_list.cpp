@@ -37,6 +37,7 @@
 #include "game/ship/ship_module.h"
 #include "game/ship/ship_player.h"
 #include "game/ship/ship_services.h"
+#include "game/ship/ship_listed.h"
 #include "game/ship/ship_target.h"
 #include "game/ship/shield.h"
 #include "game/base/icon.h"

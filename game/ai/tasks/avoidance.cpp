@@ -18,6 +18,7 @@
 #include "game/ship/phaser.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
+#include "game/ship/ship_listed.h"
 #include "game/ship/shot.h"
 
 namespace {
