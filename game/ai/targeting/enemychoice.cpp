@@ -111,7 +111,7 @@ Ship* ChooseEnemyToShoot(RShipAI* agent, const WeaponClassSet& set, int* can)
     const Vec3* from = own->model != nullptr ? &own->model->position : nullptr;
     Ship* chosen = nullptr;
     double heldSquared = 0.0;
-    for (Ship* other = shipNext(nullptr); other != nullptr; other = shipNext(other)) {
+    for (Ship* other = shipNext(nullptr); other != nullptr; other = other->next) {
         PrefetchShipTestFields(other->next);
         if (other == own || other == observer || (other->flags & kShipHidden) != 0 ||
             (other->flags2 & kShip2Suspended) != 0) {

@@ -415,12 +415,15 @@ ArcThreatCounts countArcThreats(Ship* ship, RShipAI* agent)
     }
     const RVector centre = ShipPosition(ship);
     const Ship* observer = shipGetObserver();
-    for (Ship* h = shipNext(nullptr); h != nullptr; h = shipNext(h)) {
+    // The links, the liveness and the place read in the records themselves, once a ship.
+    for (Ship* h = shipNext(nullptr); h != nullptr; h = h->next) {
         PrefetchShipTestFields(h->next);
-        if (h == ship || h == observer || (h->flags2 & (kShip2Hulk | kShip2Celestial)) != 0 || shipIsAlive(h) == 0) {
+        if (h == ship || h == observer || (h->flags2 & (kShip2Hulk | kShip2Celestial)) != 0 ||
+            (h->flags & kShipDestroyed) != 0) {
             continue;
         }
-        const RVector where = ShipPosition(h);
+        const Object3D* model = h->model;
+        const RVector where = model != nullptr ? RVector(model->position.x, model->position.y, model->position.z) : RVector();
         const double squared = RVector::LengthSquared(RVector::Difference(where, centre));
         // Beyond every armed bank's reach by a margin far above the rounding of the exact test
         // below: no bank would count the ship.
