@@ -1,11 +1,13 @@
 #include "game/ai/targeting/enemychoice.h"
 
+#include "engine/object.h"
 #include "game/ai/core/rshipai.h"
 #include "game/ai/motion/rmath.h"
 #include "game/ai/plans/combatplans.h"
 #include "game/ai/plans/fightplan.h"
 #include "game/ai/targeting/firecontrol.h"
 #include "game/ai/targeting/resparams.h"
+#include "game/ai/targeting/shipwalk.h"
 #include "game/ai/targeting/weapons.h"
 #include "game/ai/tasks/procvars.h"
 #include "game/ai/tasks/shipqueries.h"
@@ -13,6 +15,7 @@
 #include "game/ship/ship.h"
 #include "game/ship/weapon.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -88,23 +91,56 @@ Ship* ChooseEnemyToShoot(RShipAI* agent, const WeaponClassSet& set, int* can)
         return nullptr;
     }
     Ship* own = agent->ship;
-    const Ship* observer = shipGetObserver();
-    const double tractorRange = ResourceTuning().MaxTractorRange;
-    ClassMounts posed[kClassSlots];
+    // The farthest any ready class reaches; ships whose surface lies beyond it are passed over.
+    bool anyReady = false;
+    double farthest = 0.0;
     for (int c = 0; c < kClassSlots; ++c) {
         if (set.ready[c] != 0) {
-            poseClass(own, c, set.mask[c], posed[c]);
+            anyReady = true;
+            farthest = std::max(farthest, static_cast<double>(own->banks[c].range));
         }
     }
+    if (!anyReady) {
+        return nullptr;
+    }
+    const Ship* observer = shipGetObserver();
+    const double tractorRange = ResourceTuning().MaxTractorRange;
+    // The mounts are posed when the first ship within reach needs them.
+    bool posedYet = false;
+    ClassMounts posed[kClassSlots];
+    const Vec3* from = own->model != nullptr ? &own->model->position : nullptr;
     Ship* chosen = nullptr;
     double heldSquared = 0.0;
-    for (Ship* other = shipNext(nullptr); other != nullptr; other = shipNext(other)) {
+    for (Ship* other = shipNext(nullptr); other != nullptr; other = other->next) {
+        PrefetchShipTestFields(other->next);
         if (other == own || other == observer || (other->flags & kShipHidden) != 0 ||
-            (other->flags2 & kShip2Suspended) != 0 || IsSameLocation(own, other) == 0 ||
-            agent->IsHostile(other) == 0) {
+            (other->flags2 & kShip2Suspended) != 0) {
+            continue;
+        }
+        // Far enough that the surface distance exceeds every ready class's range, the margin well
+        // above its rounding.
+        if (from != nullptr && other->model != nullptr && own->radius >= 0.0f && other->radius >= 0.0f) {
+            const Vec3& to = other->model->position;
+            const double dx = static_cast<double>(to.x) - from->x;
+            const double dy = static_cast<double>(to.y) - from->y;
+            const double dz = static_cast<double>(to.z) - from->z;
+            const double beyond = (farthest + own->radius + other->radius) * (1.0 + 1e-6);
+            if (dx * dx + dy * dy + dz * dz > beyond * beyond) {
+                continue;
+            }
+        }
+        if (agent->IsHostile(other) == 0 || IsSameLocation(own, other) == 0) {
             continue;
         }
         const double distance = ShipSurfaceDistance(own, other);
+        if (!posedYet) {
+            for (int c = 0; c < kClassSlots; ++c) {
+                if (set.ready[c] != 0) {
+                    poseClass(own, c, set.mask[c], posed[c]);
+                }
+            }
+            posedYet = true;
+        }
         const RVector centre = ShipPosition(other);
         const double point[3] = {centre.x, centre.y, centre.z};
         int here[kClassSlots] = {};

@@ -6,6 +6,7 @@
 #include "game/ai/motion/rmotion_forces.h"
 #include "game/ai/plans/perception.h"
 #include "game/ai/targeting/resparams.h"
+#include "game/ai/targeting/shipwalk.h"
 #include "game/ai/targeting/weaponreach.h"
 #include "game/ai/targeting/weapons.h"
 #include "game/ai/tasks/shipqueries.h"
@@ -263,6 +264,7 @@ void stepShieldsAgainstIncomingFire(PowerPass& p)
     Ship* ship = p.ship;
     const RVector centre = ShipPosition(ship);
     double sums[6] = {};
+    const double box = ship->radius + kThreatBoxSlack;
     for (PhaserBeam* b = phaserNext(nullptr); b != nullptr; b = phaserNext(b)) {
         if (b->ship == ship) {
             continue;
@@ -284,8 +286,16 @@ void stepShieldsAgainstIncomingFire(PowerPass& p)
             continue;
         }
         const RVector toShip(centre.x - s->position[0], centre.y - s->position[1], centre.z - s->position[2]);
-        const double length = RVector::Length(toShip);
+        // A shot outside the box round the ship adds no threat: passed over before its distance.
+        if (std::fabs(toShip.x) > box || std::fabs(toShip.y) > box || std::fabs(toShip.z) > box) {
+            continue;
+        }
         const double heading = s->direction[0] * toShip.x + s->direction[1] * toShip.y + s->direction[2] * toShip.z;
+        // Not heading at the ship at all: below half the distance whatever the distance is.
+        if (heading <= 0.0) {
+            continue;
+        }
+        const double length = RVector::Length(toShip);
         if (!(length > 0.0) || heading < 0.5 * length) {
             continue;
         }
@@ -328,61 +338,121 @@ int arcOfWeapon(const WeaponBank& bank, const Resource* weapon)
     return -1;
 }
 
-bool isHostileTarget(const Ship* ship, RShipAI* agent, Ship* h)
-{
-    const Ship* observer = shipGetObserver();
-    return h != ship && h != observer && (h->flags2 & (kShip2Hulk | kShip2Celestial)) == 0 && shipIsAlive(h) != 0 &&
-           IsSameLocation(ship, h) != 0 && agent->IsHostile(h) != 0;
-}
-
-// The world poses of a bank's first mounts, found once a pass instead of once a hostile ship.
+// The world poses of a bank's first mounts and the cosines of their widened cones, found once a
+// pass, and only for a bank some hostile ship comes within reach of.
 struct BankPoses {
     static constexpr int kMax = 16;
+    bool posed = false;
     double position[kMax][3];
     double direction[kMax][3];
+    double cosWide[kMax];
+    bool everywhere[kMax];  // the widened cone reaches a half-space or more: it holds every point
     int arc[kMax];
 };
+
+void poseBank(const Ship* ship, const WeaponBank& bank, double widen, BankPoses& poses)
+{
+    for (int32_t i = 0; i < bank.mountCount && i < BankPoses::kMax; ++i) {
+        const WeaponMount& m = bank.mounts[i];
+        GetMountWorldPose(ship, &m, poses.position[i], poses.direction[i]);
+        poses.arc[i] = arcOfWeapon(bank, m.resource);
+        const double angle = m.arc + widen;
+        poses.everywhere[i] = angle >= M_PI / 2;
+        poses.cosWide[i] = poses.everywhere[i] ? 0.0 : std::cos(angle);
+    }
+    poses.posed = true;
+}
+
+// IsPointInWidenedConeAt with the cone's cosine known.
+bool posedMountBears(const BankPoses& poses, int i, const double* point)
+{
+    if (poses.everywhere[i]) {
+        return true;
+    }
+    const double* position = poses.position[i];
+    const double* direction = poses.direction[i];
+    const double u[3] = {point[0] - position[0], point[1] - position[1], point[2] - position[2]};
+    const double length = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+    if (!(length > 0.0)) {
+        return false;
+    }
+    const double cosine = (u[0] * direction[0] + u[1] * direction[1] + u[2] * direction[2]) / length;
+    return cosine > poses.cosWide[i];
+}
 
 ArcThreatCounts countArcThreats(Ship* ship, RShipAI* agent)
 {
     ArcThreatCounts counts;
+    bool armed[kShipWeaponBanks];
+    bool anyArmed = false;
+    for (int b = 0; b < kShipWeaponBanks; ++b) {
+        const WeaponBank& bank = ship->banks[b];
+        armed[b] = bank.mountCount > 0 && bank.mounts != nullptr && bank.shotsLeft > 0;
+        anyArmed |= armed[b];
+    }
+    // Without an armed bank no hostile ship is counted.
+    if (!anyArmed) {
+        return counts;
+    }
     double reach[kShipWeaponBanks];
     double widen[kShipWeaponBanks];
     BankPoses poses[kShipWeaponBanks];
     const double topSpeed = ShipImpulseTopSpeed(ship);
     const double turnRate = std::max(ship->maxAngularVelocity[0], ship->maxAngularVelocity[1]);
+    // The farthest centre distance, less the other ship's radius, at which an armed bank can count
+    // a ship; negative when no such bound holds (odd values), which turns the quick rejection off.
+    double farthest = 0.0;
     for (int b = 0; b < kShipWeaponBanks; ++b) {
         const WeaponBank& bank = ship->banks[b];
         const double charge = GetBankChargeTime(&bank);
         reach[b] = topSpeed * charge;
         widen[b] = turnRate * charge;
-        for (int32_t i = 0; i < bank.mountCount && i < BankPoses::kMax && bank.mounts != nullptr; ++i) {
-            GetMountWorldPose(ship, &bank.mounts[i], poses[b].position[i], poses[b].direction[i]);
-            poses[b].arc[i] = arcOfWeapon(bank, bank.mounts[i].resource);
+        if (armed[b] && farthest >= 0.0) {
+            const double bound = static_cast<double>(bank.range) + ship->radius + reach[b];
+            const bool plain = bank.range >= 0.0f && ship->radius >= 0.0f && reach[b] >= 0.0 && bound < 1e100;
+            farthest = plain ? std::max(farthest, bound) : -1.0;
         }
     }
     const RVector centre = ShipPosition(ship);
-    for (Ship* h = shipNext(nullptr); h != nullptr; h = shipNext(h)) {
-        if (!isHostileTarget(ship, agent, h)) {
+    const Ship* observer = shipGetObserver();
+    // The links, the liveness and the place read in the records themselves, once a ship.
+    for (Ship* h = shipNext(nullptr); h != nullptr; h = h->next) {
+        PrefetchShipTestFields(h->next);
+        if (h == ship || h == observer || (h->flags2 & (kShip2Hulk | kShip2Celestial)) != 0 ||
+            (h->flags & kShipDestroyed) != 0) {
             continue;
         }
-        const RVector where = ShipPosition(h);
-        const double d = RVector::Length(RVector::Difference(where, centre));
+        const Object3D* model = h->model;
+        const RVector where = model != nullptr ? RVector(model->position.x, model->position.y, model->position.z) : RVector();
+        const double squared = RVector::LengthSquared(RVector::Difference(where, centre));
+        // Beyond every armed bank's reach by a margin far above the rounding of the exact test
+        // below: no bank would count the ship.
+        if (farthest >= 0.0 && h->radius >= 0.0f) {
+            const double beyond = (farthest + h->radius) * (1.0 + 1e-6);
+            if (squared > beyond * beyond) {
+                continue;
+            }
+        }
+        if (agent->IsHostile(h) == 0 || IsSameLocation(ship, h) == 0) {
+            continue;
+        }
+        const double d = std::sqrt(squared);
         const double point[3] = {where.x, where.y, where.z};
         for (int b = 0; b < kShipWeaponBanks; ++b) {
             const WeaponBank& bank = ship->banks[b];
-            if (bank.mountCount <= 0 || bank.mounts == nullptr || bank.shotsLeft <= 0 ||
-                bank.range + ship->radius + h->radius + reach[b] < d) {
+            if (!armed[b] || bank.range + ship->radius + h->radius + reach[b] < d) {
                 continue;
+            }
+            if (!poses[b].posed) {
+                poseBank(ship, bank, widen[b], poses[b]);
             }
             for (int32_t i = 0; i < bank.mountCount; ++i) {
                 const WeaponMount* m = &bank.mounts[i];
                 const bool posed = i < BankPoses::kMax;
                 const int a = posed ? poses[b].arc[i] : arcOfWeapon(bank, m->resource);
-                const int bears =
-                    posed ? IsPointInWidenedConeAt(poses[b].position[i], poses[b].direction[i], m->arc, point, widen[b])
-                          : IsPointInWidenedCone(ship, point, m, widen[b]);
-                if (a >= 0 && bears != 0) {
+                const bool bears =
+                    posed ? posedMountBears(poses[b], i, point) : IsPointInWidenedCone(ship, point, m, widen[b]) != 0;
+                if (a >= 0 && bears) {
                     ++counts.count[b][a];
                 }
             }

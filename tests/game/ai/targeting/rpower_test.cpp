@@ -180,6 +180,36 @@ TEST_F(PowerManagement, ArcGroupsArePoweredForHostileShipsInReach)
     EXPECT_EQ(GetWeaponArcPowerNeeded(me, foe), 0.0);
 }
 
+// A hostile ship counts while its centre lies within the bank's range, both radii and what the
+// ship travels at top speed while the bank charges; just beyond, it does not.
+TEST_F(PowerManagement, ArcThreatReachEndsAtTheSumOfRangeRadiiAndTravel)
+{
+    Ship* foe = world.AddShip("Foe", 2, RVector(0, 0, 1000));
+    aiworld::World::MakeEnemies(1, 2);
+    WeaponBank& bank = AddBank(me, 1, 1, kBankProjectile, 2000.0f);
+    SetFunction(me->impulse, 0, 1.0f, 100.0f, 2.0f, 100.0f);  // top speed 100
+    struct Case {
+        float foeRadius;
+        float maxCharge, chargeRate;  // 0 maxCharge: no charge time, no travel
+        double centre;
+        double need;
+    } cases[] = {
+        {50.0f, 0.0f, 1.0f, 2099.0, 1.0},  {50.0f, 0.0f, 1.0f, 2101.0, 0.0},  {500.0f, 0.0f, 1.0f, 2549.0, 1.0},
+        {500.0f, 0.0f, 1.0f, 2551.0, 0.0}, {50.0f, 10.0f, 5.0f, 2299.0, 1.0}, {50.0f, 10.0f, 5.0f, 2301.0, 0.0},
+    };
+    for (const Case& c : cases) {
+        foe->radius = c.foeRadius;
+        foe->model->position.z = static_cast<float>(c.centre);
+        aiweapons::SetCharging(bank, c.maxCharge, c.chargeRate);
+        EXPECT_EQ(GetWeaponArcPowerNeeded(me, foe), c.need)
+            << "radius " << c.foeRadius << ", charge " << c.maxCharge << ", at " << c.centre;
+    }
+    // A ship of the own team well in reach asks nothing.
+    foe->model->position.z = 10000.0f;
+    world.AddShip("Friend", 1, RVector(0, 0, 1000));
+    EXPECT_EQ(GetWeaponArcPowerNeeded(me, foe), 0.0);
+}
+
 TEST_F(PowerManagement, ProcessesChooseTheirPass)
 {
     Ship* foe = world.AddShip("Foe", 2, RVector(0, 0, 1000));

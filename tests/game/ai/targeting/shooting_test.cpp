@@ -112,6 +112,30 @@ TEST_F(Shooting, TheNearestEnemyABankBearsOnIsChosenAndTargeted)
     EXPECT_TRUE(fired(beam.mounts[0]));
 }
 
+// Range is measured from surface to surface: both ships' radii count, to the unit.
+TEST_F(Shooting, AnEnemyIsInRangeUpToTheSurfaceDistance)
+{
+    AddBank(me, 0, 1, kBankBeam, 1000.0f);
+    WeaponClassSet set{};
+    GetReadyWeaponClasses(me, 0x1FF, &set);
+    struct Case {
+        float radius;
+        float centre;
+        bool chosen;
+    } cases[] = {{50.0f, 1099.0f, true}, {50.0f, 1101.0f, false}, {400.0f, 1449.0f, true}, {400.0f, 1451.0f, false}};
+    for (const Case& c : cases) {
+        foe->radius = c.radius;
+        foe->model->position.z = c.centre;
+        int can[kClassSlots] = {};
+        EXPECT_EQ(ChooseEnemyToShoot(agent, set, can), c.chosen ? foe : nullptr) << c.radius << " at " << c.centre;
+        EXPECT_EQ(can[0], c.chosen ? 1 : 0);
+    }
+    // A ship of the own team in reach is never chosen.
+    world.AddShip("Friend", 1, RVector(0, 0, 500));
+    int can[kClassSlots] = {};
+    EXPECT_EQ(ChooseEnemyToShoot(agent, set, can), nullptr);
+}
+
 TEST_F(Shooting, ChargingClassesLeaveTheTargetAlone)
 {
     WeaponBank& beam = AddBank(me, 0, 1, kBankBeam, 5000.0f);
