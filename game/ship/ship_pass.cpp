@@ -89,6 +89,12 @@ void prefetch_ahead(const Ship* ship)
             prefetch_systems(s, stage);
         }
     }
+    // The AI's first reads, the record fetched above.
+    for (int stage = 0; stage < 2; ++stage) {
+        if (const Ship* s = ahead[2 - stage]; s != nullptr && s->ai != nullptr) {
+            s->ai->PrefetchThink(stage);
+        }
+    }
 }
 
 }  // namespace

@@ -763,6 +763,21 @@ void RIA::DropQueuedPlans(int from)
     p.count_ = 0;
 }
 
+void RIA::PrefetchThink(int stage) const
+{
+    if (reactor_ == nullptr || planner_ == nullptr) {
+        return;
+    }
+    if (stage == 0) {
+        const char* reactor = reinterpret_cast<const char*>(reactor_);
+        __builtin_prefetch(reactor);
+        __builtin_prefetch(reactor + sizeof(RReactor) - 1);
+        __builtin_prefetch(&planner_->count_);
+    } else if (const RProcess* first = reactor_->First(); first != nullptr) {
+        RProcess::Prefetch(first);
+    }
+}
+
 void RIA::Think()
 {
     reactor_->Step();

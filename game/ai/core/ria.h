@@ -208,6 +208,10 @@ public:
 
     void SetWeights(double reward, double harm, double temperature);
     void Think();
+    // Asks the cache for what Think reads first, for an agent that thinks soon: stage 0 the
+    // reactor and the planner's queue count, stage 1 (once stage 0 had time to arrive) the first
+    // top-level process. A hint only: nothing changes.
+    void PrefetchThink(int stage) const;
     void SendPlannerMessage(int32_t type, int32_t first, RPlan* second);
 
     RPlanner* Planner() const { return planner_; }

@@ -254,15 +254,24 @@ void LearningPlan::PrintActive()
 IncorporateExternalRewardAndHarm::IncorporateExternalRewardAndHarm(RRSVarList* inputs)
     : RProcess("IncorporateExternalRewardAndHarm", nullptr, inputs, nullptr, nullptr)
 {
+    RRSVar* cell = inputs != nullptr ? inputs->Slot(0) : nullptr;
+    plan_ = cell != nullptr ? static_cast<LearningPlan*>(cell->value.p) : nullptr;
 }
 
 int16_t IncorporateExternalRewardAndHarm::Execute()
 {
-    RRSVar* cell = Inputs() != nullptr ? Inputs()->Slot(0) : nullptr;
-    LearningPlan* plan = cell != nullptr ? static_cast<LearningPlan*>(cell->value.p) : nullptr;
-    RIA* agent = plan != nullptr ? plan->Agent() : nullptr;
-    if (agent != nullptr) {
-        plan->AddExternal(agent->ExternalReward(), agent->ExternalHarm());
+    // The plan's agent is the one whose reactor the plan put this monitor in, and that agent is
+    // at hand; the plan, usually out of the cache by now, is read only on a tick that brings a
+    // reward or a harm. Adding zeros would leave its sums as they are (a sum of values begun at
+    // +0 is never -0).
+    const RIA* agent = Reactor() != nullptr ? Reactor()->Agent() : nullptr;
+    if (agent == nullptr || plan_ == nullptr) {
+        return RUNNING;
+    }
+    const double reward = agent->ExternalReward();
+    const double harm = agent->ExternalHarm();
+    if (reward != 0.0 || harm != 0.0) {
+        plan_->AddExternal(reward, harm);
     }
     return RUNNING;
 }

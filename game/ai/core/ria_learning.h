@@ -100,4 +100,8 @@ class IncorporateExternalRewardAndHarm : public RProcess {
 public:
     explicit IncorporateExternalRewardAndHarm(RRSVarList* inputs);
     int16_t Execute() override;
+
+private:
+    // The plan of the input cell, taken once.
+    LearningPlan* plan_ = nullptr;
 };

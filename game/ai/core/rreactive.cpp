@@ -184,12 +184,21 @@ int32_t RRSVar::NextSerial()
 
 // --- lists ---
 
-void RRSVarList::Init(RRSVar* const* cells, int32_t count)
+void RRSVarList::Allocate(int32_t count)
 {
+    if (count <= kInlineSlots) {
+        slots_ = inline_;
+        return;
+    }
     slots_ = new (std::nothrow) RRSVar*[count];
     if (slots_ == nullptr) {
         throw MemoryExhausted();
     }
+}
+
+void RRSVarList::Init(RRSVar* const* cells, int32_t count)
+{
+    Allocate(count);
     count_ = count;
     for (int32_t i = 0; i < count; ++i) {
         slots_[i] = cells[i];
@@ -217,7 +226,9 @@ RRSVarList::~RRSVarList()
             slots_[i] = nullptr;
         }
     }
-    delete[] slots_;
+    if (slots_ != inline_) {
+        delete[] slots_;
+    }
     --gLists;
 }
 
@@ -231,10 +242,11 @@ RRSVarList* RRSVarList::Clone() const
     if (count_ == 0) {
         return copy;
     }
-    copy->slots_ = new (std::nothrow) RRSVar*[count_];
-    if (copy->slots_ == nullptr) {
+    try {
+        copy->Allocate(count_);
+    } catch (const MemoryExhausted&) {
         delete copy;
-        throw MemoryExhausted();
+        throw;
     }
     copy->count_ = count_;
     for (int32_t i = 0; i < count_; ++i) {
@@ -245,14 +257,6 @@ RRSVarList* RRSVarList::Clone() const
         }
     }
     return copy;
-}
-
-RRSVar* RRSVarList::Slot(int32_t i) const
-{
-    if (i < 0 || i >= count_) {
-        return nullptr;
-    }
-    return slots_[i];
 }
 
 RRSVar* RRSVarList::Writable(int32_t i) const
@@ -514,6 +518,9 @@ void RReactor::Step()
     RProcess* previous = nullptr;
     RProcess* current = first_;
     while (current != nullptr) {
+        if (current->next_ != nullptr) {
+            RProcess::Prefetch(current->next_);
+        }
         const int16_t state = current->Step();
         // Read the link after the step: the step may have appended behind this process.
         RProcess* following = current->next_;

@@ -86,18 +86,25 @@ public:
 
     int32_t Count() const { return count_; }
     // Slot i, or null when i is outside the list.
-    RRSVar* Slot(int32_t i) const;
+    RRSVar* Slot(int32_t i) const { return i >= 0 && i < count_ ? slots_[i] : nullptr; }
 
     static int32_t ListCount();
     static int32_t ReferenceTotal();
 
 private:
+    // Short lists keep their slots in the list itself: a process reads its lists every step, and
+    // one record is one cache line to fetch instead of two.
+    static constexpr int32_t kInlineSlots = 6;
+
     RRSVarList() = default;
+    // Room for count slots: the inline ones or a new array.
+    void Allocate(int32_t count);
     void Init(RRSVar* const* cells, int32_t count);
     RRSVar* Writable(int32_t i) const;
 
     int32_t count_ = 0;
     RRSVar** slots_ = nullptr;
+    RRSVar* inline_[kInlineSlots] = {};
 };
 
 using RProcessCallback = int16_t (*)(RRSVarList* inputs, RRSVarList* outputs, RProcess* process);
@@ -142,6 +149,18 @@ public:
     static void PrintAll();
     static void JoinProcessList(RProcess* process);
     static int32_t LiveCount();
+
+    // Asks the cache for the parts of a process its step reads: the base fields and, where an
+    // operator keeps them, its children and their states. Processes live scattered over the heap
+    // and are read once a tick, so each one stepped is otherwise a wait on memory; a step that
+    // starts this for the process it steps next lets the two overlap.
+    static void Prefetch(const RProcess* process)
+    {
+        const char* p = reinterpret_cast<const char*>(process);
+        __builtin_prefetch(p);
+        __builtin_prefetch(p + 64);
+        __builtin_prefetch(p + 112);
+    }
 
 protected:
     void SetState(int16_t state) { state_ = state; }

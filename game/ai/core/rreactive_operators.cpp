@@ -164,6 +164,7 @@ int16_t RSequential::Step()
 int16_t RConcurrent::Step()
 {
     ResetChildrenOnFirstStep();
+    PrefetchWhileLive(B);
     StepWhileLive(A);
     StepWhileLive(B);
     const int16_t result = HasEnded(childState_[A]) && HasEnded(childState_[B]) ? SUCCEEDED : RUNNING;
@@ -191,6 +192,8 @@ int16_t RConditional::Step()
 int16_t RDisabling::Step()
 {
     ResetChildrenOnFirstStep();
+    // A, the monitor, rarely ends: B is nearly always stepped after it.
+    PrefetchWhileLive(B);
     StepWhileLive(A);
     int16_t result = childState_[A];
     if (!HasEnded(childState_[A])) {

@@ -26,6 +26,13 @@ protected:
     // A new operator of the same class over the given children.
     virtual ROperatorOver* MakeSame(const Children& children) const = 0;
     void ResetChildrenOnFirstStep();
+    // Child i, about to be stepped after another: its fetch overlaps the other's step.
+    void PrefetchWhileLive(int i) const
+    {
+        if (IsLive(childState_[i])) {
+            Prefetch(child_[i]);
+        }
+    }
     // Steps child i while it is live.
     void StepWhileLive(int i)
     {

@@ -40,7 +40,7 @@ double FrameChance(double p, double dt)
 }  // namespace
 
 RPerceivedShip::RPerceivedShip(Ship* observerShip, Ship* observedShip)
-    : observer(observerShip), observed(observedShip), lastRefreshFrame(INT_MIN)
+    : lastRefreshFrame(INT_MIN), observer(observerShip), observed(observedShip)
 {
     Snapshot(FrameStep());
     seen = observed != nullptr && (observed->flags & (kShipCloaked | kShipInvulnerable)) == 0 ? 1 : 0;

@@ -10,7 +10,7 @@
 
 struct Ship;
 
-class RPerceivedShip {
+class alignas(64) RPerceivedShip {
 public:
     // Takes a first snapshot (one frame step as the time) and starts seen unless the observed
     // ship is cloaked or invulnerable; the frame is not marked refreshed.
@@ -43,18 +43,20 @@ public:
     // Deletes every record after this one in the chain, then this one.
     void DeleteChain();
 
+    // What a look-up and the question asked most (is it seen, since when) read come first, in
+    // the record's first cache line.
     int32_t seen = 0;
+    int32_t lastRefreshFrame;
     double secondsUnseen = 0.0;
     Ship* const observer;
     Ship* const observed;
+    RPerceivedShip* next = nullptr;
     RVector position;
     RVector worldVelocity;
     RVector localVelocity;
     RVector angularVelocity;
     RVector localAcceleration;
     RMatrix orientation = RMatrix::Identity();
-    int32_t lastRefreshFrame;
-    RPerceivedShip* next = nullptr;
 
 private:
     // Copies the observed ship's state, one frame step on when the observer moves first.

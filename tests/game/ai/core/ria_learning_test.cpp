@@ -124,6 +124,23 @@ TEST_F(LearningPlan, ExternalRewardCountsFromTheTickAfterSelectionThroughTheLast
     EXPECT_EQ(agent.Reactor()->TopLevelCount(), 2) << "one process and one monitor";
 }
 
+TEST_F(LearningPlan, QuietTicksLeaveTheSumsAndEitherValueAloneCounts)
+{
+    Linear* leaf = new Linear("Strike", &agent, 10);
+    agent.AddPlan(new RPlan("Root", RPlan::kChoice, leaf, &agent));
+    const struct {
+        double reward, harm;
+        double rewardSum, harmSum;
+    } ticks[] = {{0.0, 0.0, 0.0, 0.0}, {2.0, 0.0, 2.0, 0.0}, {0.0, 0.0, 2.0, 0.0},
+                 {0.0, 0.25, 2.0, 0.25}, {-2.0, 0.0, 0.0, 0.25}, {0.0, 0.0, 0.0, 0.25}};
+    for (const auto& t : ticks) {
+        Tick(t.reward, t.harm);
+        EXPECT_EQ(leaf->RewardAccumulated(), t.rewardSum) << t.reward << " " << t.harm;
+        EXPECT_EQ(leaf->HarmAccumulated(), t.harmSum) << t.reward << " " << t.harm;
+    }
+    EXPECT_FALSE(std::signbit(leaf->RewardAccumulated())) << "2 - 2 is +0";
+}
+
 TEST_F(LearningPlan, AMonitorNeverOutlivesItsPlan)
 {
     Linear* leaf = new Linear("Strike", &agent, 5);

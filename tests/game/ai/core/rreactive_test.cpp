@@ -203,6 +203,14 @@ TEST_F(ReactiveTest, CloneHoldsTheSameCellsForAnyLength)
         EXPECT_EQ(copy->Slot(i), c[i]);
         EXPECT_EQ(c[i]->refCount, 2);
     }
+    // A short list keeps its slots inside itself: its clone must have its own.
+    auto* three = new RRSVarList(c[0], c[1], c[2]);
+    RRSVarList* threeCopy = three->Clone();
+    delete three;
+    ASSERT_EQ(threeCopy->Count(), 3);
+    EXPECT_EQ(threeCopy->Slot(2), c[2]);
+    EXPECT_EQ(threeCopy->Slot(3), nullptr);
+    delete threeCopy;
     // Long lists clone too.
     auto* all = new RRSVarList(c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8], c[9], c[10], c[11], c[12], c[13],
                                c[14], c[15], c[16], c[17], c[18], c[19], c[20], c[21], c[22], c[23], c[24], c[25]);
