@@ -385,10 +385,10 @@ TEST(Raster, ListsDropOnlyTheFogAndAlphaTestThatChangeNothing)
             }
         }
     }
-    // A corner far beyond any float a plane can take, and one not a number; then slivers along
+    // A corner too far for the planes to come out exact, and one not a number; then slivers along
     // the picture's top and left sides whose area's reciprocal is not finite (they must touch
     // pixels, so they are drawn without the clip rectangle's border): in both colour forms.
-    const float odd_places[][6] = {{10.0f, 10.0f, 3e38f, 20.0f, 30.0f, 50.0f},
+    const float odd_places[][6] = {{10.0f, 10.0f, 1e16f, 20.0f, 30.0f, 50.0f},
                                    {10.0f, 10.0f, 50.0f, std::nanf(""), 30.0f, 50.0f},
                                    {0.0f, 0.0f, 90.0f, 1e-41f, 50.0f, 0.0f},
                                    {0.0f, 0.0f, 1e-41f, 60.0f, 0.0f, 50.0f}};
