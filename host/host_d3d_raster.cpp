@@ -284,6 +284,55 @@ void raster_triangle(const RasterTarget& t, const RasterSetup& s, const HostTLVe
     (*g_triangles)[kind](ctx, a, b, c);
 }
 
+namespace {
+
+// Marks a triangle whose corners leave nothing to draw.
+constexpr unsigned kNoPixels = ~0u;
+
+// The kind one solid triangle of a draw takes: the draw's kind less the steps its corners make
+// idle. The one-colour kind where the corners share a colour. No fog where every corner's fog
+// byte is 255: the fog factor is then 256 at every pixel, which leaves each colour as it is. No
+// alpha test for an untextured triangle of one alpha (the one-colour and flat kinds): the test
+// passes at every pixel or at none. Fog and alpha are dropped only where their planes come out
+// exactly level, as they do for corners at finite places that span an area whose reciprocal is
+// finite; and fog only where its level value keeps the spans' plain form, as the draw's margin
+// allows.
+inline unsigned corner_kind(unsigned kind, const RasterSetup& s, bool fog_level_fits, const HostTLVertex& a,
+                            const HostTLVertex& b, const HostTLVertex& c)
+{
+    if (a.color == b.color && a.color == c.color) {
+        kind &= ~kGouraud;
+    }
+    if ((kind & (kFog | kAlphaTest)) == 0) {
+        return kind;
+    }
+    constexpr float kFar = 1e15f;
+    const bool placed = std::fabs(a.sx) <= kFar && std::fabs(a.sy) <= kFar && std::fabs(b.sx) <= kFar &&
+                        std::fabs(b.sy) <= kFar && std::fabs(c.sx) <= kFar && std::fabs(c.sy) <= kFar;
+    if (!placed) {
+        return kind;
+    }
+    const float area = (b.sx - a.sx) * (c.sy - a.sy) - (c.sx - a.sx) * (b.sy - a.sy);
+    if (!(std::fabs(area) >= 1e-30f)) {
+        return kind;
+    }
+    if ((kind & kFog) != 0 && fog_level_fits && (a.specular & b.specular & c.specular) >> 24 == 0xFF) {
+        kind &= ~kFog;
+    }
+    if ((kind & (kAlphaTest | kTex | kGouraud)) == kAlphaTest) {
+        // The flat kinds take the leading corner's alpha everywhere.
+        const uint32_t alpha = a.color >> 24;
+        const bool inside = alpha >= s.alpha_lo && alpha <= s.alpha_hi;
+        if (inside == (s.alpha_invert != 0)) {
+            return kNoPixels;
+        }
+        kind &= ~kAlphaTest;
+    }
+    return kind;
+}
+
+}  // namespace
+
 void raster_triangles(const RasterTarget& t, const RasterSetup& s, const HostTLVertex* vertices, size_t vertex_count,
                       const uint8_t* entries, uint32_t count, uint32_t stride)
 {
@@ -293,22 +342,23 @@ void raster_triangles(const RasterTarget& t, const RasterSetup& s, const HostTLV
     const bool solid = s.state.fill_mode != kFillPoint && s.state.fill_mode != kFillWireframe;
     TriangleContext ctx;
     triangle_context(t, s, &ctx);
-    // Both kinds a triangle of these states may take, chosen once for the draw.
-    const TriangleFn shaded = (*g_triangles)[s.span_kind];
-    const TriangleFn one_colour = (*g_triangles)[s.span_kind & ~kGouraud];
+    // A level fog lane at 255.5 stays inside the bounds the spans keep while the margin is at
+    // most half a colour unit (a clip rectangle under 30000 pixels wide).
+    const bool fog_level_fits = ctx.margin <= 32767.0f;
+    const TriangleTable& triangles = *g_triangles;
     if (solid && g_batches != nullptr && (*g_batches)[s.span_kind] != nullptr) {
-        // Runs of up to eight triangles of one kind, set up together (the Gouraud bit never
-        // decides whether a kind has a batch).
-        const BatchFn batches[2] = {(*g_batches)[s.span_kind], (*g_batches)[s.span_kind & ~kGouraud]};
+        // Runs of up to eight triangles of one kind, set up together (the bits a triangle's
+        // corners may drop never decide whether a kind has a batch).
+        const BatchTable& batches = *g_batches;
         const HostTLVertex* corners[24];
         int held = 0;
-        bool held_one_colour = false;
+        unsigned held_kind = 0;
         // A run short of eight fills its other lanes with its first triangle's corners.
         auto flush = [&] {
             for (int i = 3 * held; i < 24; ++i) {
                 corners[i] = corners[i % 3];
             }
-            batches[held_one_colour ? 1 : 0](ctx, corners, held);
+            batches[held_kind](ctx, corners, held);
             held = 0;
         };
         for (uint32_t i = 0; i < count; ++i, entries += stride) {
@@ -320,16 +370,19 @@ void raster_triangles(const RasterTarget& t, const RasterSetup& s, const HostTLV
             const HostTLVertex* a = &vertices[tri.v1];
             const HostTLVertex* b = &vertices[tri.v2];
             const HostTLVertex* c = &vertices[tri.v3];
-            const bool one = a->color == b->color && a->color == c->color;
-            if (one != held_one_colour && held > 0) {
+            const unsigned kind = corner_kind(s.span_kind, s, fog_level_fits, *a, *b, *c);
+            if (kind == kNoPixels) {
+                continue;
+            }
+            if (kind != held_kind && held > 0) {
                 flush();
             }
-            held_one_colour = one;
+            held_kind = kind;
             corners[3 * held] = a;
             corners[3 * held + 1] = b;
             corners[3 * held + 2] = c;
             if (++held == 8) {
-                batches[held_one_colour ? 1 : 0](ctx, corners, held);
+                batches[held_kind](ctx, corners, held);
                 held = 0;
             }
         }
@@ -349,10 +402,11 @@ void raster_triangles(const RasterTarget& t, const RasterSetup& s, const HostTLV
         const HostTLVertex& c = vertices[tri.v3];
         if (!solid) {
             raster_triangle_filled(t, s, a, b, c, tri.flags);
-        } else if (a.color == b.color && a.color == c.color) {
-            one_colour(ctx, a, b, c);
-        } else {
-            shaded(ctx, a, b, c);
+            continue;
+        }
+        const unsigned kind = corner_kind(s.span_kind, s, fog_level_fits, a, b, c);
+        if (kind != kNoPixels) {
+            triangles[kind](ctx, a, b, c);
         }
     }
 }

@@ -362,6 +362,88 @@ TEST(Raster, OneColourAtEveryCornerDrawsAsFlat)
     }
 }
 
+// A list leaves out the fog of corners whose fog bytes are all 255 and the alpha test of an
+// untextured triangle of one alpha: it must draw what the full kind draws one triangle at a time,
+// on every instruction set and for every kind. Most triangles here are unfogged and half have
+// one colour, whose alpha passes the test (greater than 0x50) or fails it; the rest keep some
+// fog, and some corners stand where a plane's gradients are not exact: slivers of next to no
+// area, infinitely far, not a number.
+TEST(Raster, ListsDropOnlyTheFogAndAlphaTestThatChangeNothing)
+{
+    const PatternTexture pattern;
+    std::vector<HostTLVertex> v = triangles();
+    Lcg r;
+    for (size_t i = 0, n = 0; i + 2 < v.size(); i += 3, ++n) {
+        const uint32_t alpha = (n & 4) != 0 ? 0x20u : 0xC0u;
+        for (size_t k = 0; k < 3; ++k) {
+            HostTLVertex& p = v[i + k];
+            if (n % 7 != 3 || k != 1) {
+                p.specular |= 0xFF000000u;
+            }
+            if (n % 2 == 0) {
+                p.color = (v[i].color & 0xFFFFFFu) | alpha << 24;
+            }
+        }
+    }
+    // A corner too far for the planes to come out exact, and one not a number; then slivers along
+    // the picture's top and left sides whose area's reciprocal is not finite (they must touch
+    // pixels, so they are drawn without the clip rectangle's border): in both colour forms.
+    const float odd_places[][6] = {{10.0f, 10.0f, 1e16f, 20.0f, 30.0f, 50.0f},
+                                   {10.0f, 10.0f, 50.0f, std::nanf(""), 30.0f, 50.0f},
+                                   {0.0f, 0.0f, 90.0f, 1e-41f, 50.0f, 0.0f},
+                                   {0.0f, 0.0f, 1e-41f, 60.0f, 0.0f, 50.0f}};
+    std::vector<HostTLVertex> slivers;
+    for (const auto& place : odd_places) {
+        for (const bool one : {true, false}) {
+            for (int k = 0; k < 3; ++k) {
+                HostTLVertex p = random_corner(r, place[2 * k], place[2 * k + 1], r.range(0.0f, 1.0f));
+                p.specular |= 0xFF000000u;
+                if (one) {
+                    p.color = 0xC0336699u;
+                }
+                (place[0] == 0.0f ? slivers : v).push_back(p);
+            }
+        }
+    }
+    // The slivers on the whole picture, as a list or one by one.
+    auto whole = [&](unsigned kind, bool list) {
+        Picture p;
+        const RasterTarget t{p.color.data(), kWidth, p.depth.data(), kWidth, 0, 0, kWidth, kHeight};
+        RasterSetup setup{};
+        raster_prepare(state_of(kind, &pattern.texture), true, &setup);
+        const HostTriangle entries[4] = {{0, 1, 2, 0}, {3, 4, 5, 0}, {6, 7, 8, 0}, {9, 10, 11, 0}};
+        if (list) {
+            raster_triangles(t, setup, slivers.data(), slivers.size(), reinterpret_cast<const uint8_t*>(entries), 4,
+                             sizeof(HostTriangle));
+        } else {
+            for (const HostTriangle& e : entries) {
+                raster_triangle(t, setup, slivers[e.v1], slivers[e.v2], slivers[e.v3]);
+            }
+        }
+        return p;
+    };
+    const RasterIsa chosen = raster_isa();
+    for (const RasterIsa isa : {RasterIsa::Baseline, RasterIsa::Avx2}) {
+        if (!raster_set_isa(isa)) {
+            continue;
+        }
+        for (unsigned kind = 0; kind < kKinds; ++kind) {
+            if ((kind & (8 | 16)) == 0) {
+                continue;  // neither fog nor alpha test
+            }
+            const Picture list = draw(kind, v, pattern.texture, kCmpLessEqual, true);
+            const Picture single = draw(kind, v, pattern.texture);
+            EXPECT_EQ(list.color, single.color) << "kind " << kind << " isa " << static_cast<int>(isa);
+            EXPECT_EQ(list.depth, single.depth) << "kind " << kind << " isa " << static_cast<int>(isa);
+            const Picture thin_list = whole(kind, true);
+            const Picture thin_single = whole(kind, false);
+            EXPECT_EQ(thin_list.color, thin_single.color) << "slivers, kind " << kind << " isa " << static_cast<int>(isa);
+            EXPECT_EQ(thin_list.depth, thin_single.depth) << "slivers, kind " << kind << " isa " << static_cast<int>(isa);
+        }
+    }
+    raster_set_isa(chosen);
+}
+
 // Rows far longer than the pixels a span shades in one go, on every instruction set: a texture
 // one texel a pixel maps pixel x to texel x exactly, and depth rising across the row steps up
 // by its slope with no jump or stall anywhere along it.
