@@ -382,8 +382,7 @@ void raster_triangles(const RasterTarget& t, const RasterSetup& s, const HostTLV
             corners[3 * held + 1] = b;
             corners[3 * held + 2] = c;
             if (++held == 8) {
-                batches[held_kind](ctx, corners, held);
-                held = 0;
+                flush();
             }
         }
         if (held > 0) {

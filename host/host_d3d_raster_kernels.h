@@ -201,6 +201,12 @@ inline uint16_t* depth_at(uint16_t* depth, int i)
     }
 }
 
+// Decal and copy blends draw the texture's colour alone, whatever the corners' colours.
+inline bool blend_takes_texture_alone(uint32_t blend)
+{
+    return blend == kTexBlendDecal || blend == kTexBlendCopy || blend == kTexBlendDecalAlpha;
+}
+
 // Texture coordinates in 16.16 stay within this much; a span reaching past it takes the clamped
 // form.
 constexpr float kTexLimit = 1073741824.0f;
@@ -924,8 +930,7 @@ template <unsigned F, bool kWide>
     if constexpr (textured) {
         if (s.state.texture_blend != kTexBlendModulateAlpha) {
             // Modulate takes the texture's alpha when it has one; decal and copy the texture alone.
-            const bool decal = s.state.texture_blend == kTexBlendDecal || s.state.texture_blend == kTexBlendCopy ||
-                               s.state.texture_blend == kTexBlendDecalAlpha;
+            const bool decal = blend_takes_texture_alone(s.state.texture_blend);
             for (int i = 0; i < 3; ++i) {
                 if (decal) {
                     lo[i] = V4{lo[i][0], 255.5f, 255.5f, 255.5f};
@@ -1346,8 +1351,7 @@ template <unsigned F>
     }
     if constexpr (textured) {
         if (s.state.texture_blend != kTexBlendModulateAlpha) {
-            const bool decal = s.state.texture_blend == kTexBlendDecal || s.state.texture_blend == kTexBlendCopy ||
-                               s.state.texture_blend == kTexBlendDecalAlpha;
+            const bool decal = blend_takes_texture_alone(s.state.texture_blend);
             for (int i = 0; i < 3; ++i) {
                 if (decal) {
                     cr[i] = cg[i] = cb[i] = V8f{} + 255.5f;

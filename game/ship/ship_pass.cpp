@@ -28,7 +28,9 @@ bool delete_pending(const Ship* ship)
 // While one ship is updated, the ships after it are fetched a link of those chains at a time,
 // each stage reading only what an earlier ship's turn asked for, so the fetches overlap the work
 // instead of stalling it. Only hints: nothing is read that the update would not read.
-void prefetch_lines(const void* at, size_t bytes, bool forWrite)
+// The helpers are inlined by force: GCC takes a function that only prefetches for one without
+// effects and drops its calls whole.
+[[gnu::always_inline]] inline void prefetch_lines(const void* at, size_t bytes, bool forWrite)
 {
     const char* p = static_cast<const char*>(at);
     for (size_t i = 0; i < bytes; i += 64) {
@@ -41,13 +43,13 @@ void prefetch_lines(const void* at, size_t bytes, bool forWrite)
 }
 
 // The record.
-void prefetch_record(const Ship* ship)
+[[gnu::always_inline]] inline void prefetch_record(const Ship* ship)
 {
     prefetch_lines(ship, sizeof(Ship), false);
 }
 
 // What the record points at (the record at hand).
-void prefetch_owned(const Ship* ship)
+[[gnu::always_inline]] inline void prefetch_owned(const Ship* ship)
 {
     if (ship->resources != nullptr && ship->resourceCount > 0) {
         prefetch_lines(ship->resources, sizeof(Resource*) * static_cast<size_t>(ship->resourceCount), false);
