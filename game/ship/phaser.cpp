@@ -52,6 +52,7 @@ constexpr WeaponFlagMap kBeamAttributes[] = {
 };
 
 PhaserBeam* g_beams = nullptr;
+uint32_t g_beam_version = 0;  // see phaserListVersion
 PhaserBeam* g_pool = nullptr;
 int g_pool_count = 0;
 int g_pool_high = 0;
@@ -309,6 +310,12 @@ PhaserBeam* phaserNext(PhaserBeam* beam)
 void phaserLink(PhaserBeam* beam)
 {
     dlist::pushFront(g_beams, beam);
+    ++g_beam_version;
+}
+
+uint32_t phaserListVersion()
+{
+    return g_beam_version;
 }
 
 int phaserCount()
@@ -410,6 +417,7 @@ void phaserFree(PhaserBeam* beam)
         return;
     }
     dlist::unlink(g_beams, beam);
+    ++g_beam_version;
     lightFree(beam->endLight);
     lightFree(beam->startLight);
     beam->endLight = beam->startLight = nullptr;
@@ -492,6 +500,7 @@ void moveContinuous(PhaserBeam* beam, float seconds)
 
 void phaserUpdateAll()
 {
+    ++g_beam_version;
     const uint32_t ms = mainGetFrameMs();
     const float seconds = static_cast<float>(ms) * 0.001f;
     for (PhaserBeam* beam = g_beams; beam != nullptr;) {
@@ -521,6 +530,7 @@ void phaserUpdateAll()
         ++beam->frames;
         beam = next;
     }
+    ++g_beam_version;
 }
 
 void phaserShipDied(Ship* ship)
@@ -656,6 +666,7 @@ int phaserHitTest(Ship* ship, PhaserBeam* beam, const float start[3], float leng
         }
         beam->length = distance;
         beam->flags |= kBeamHit | kBeamDamageDealt;
+        ++g_beam_version;
     } else if (result == -2) {
         beam->lastPassed = ship;
     }

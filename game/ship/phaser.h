@@ -76,6 +76,9 @@ PhaserBeam* phaserNext(PhaserBeam* beam);
 void phaserLink(PhaserBeam* beam);
 // The number of beams in the list.
 int phaserCount();
+// Changes whenever a beam joins or leaves the list, moves or is cut short: a copy of what
+// phaserNext walks, taken when it read a value, is current while it reads the same.
+uint32_t phaserListVersion();
 
 // One line of "phasrtex.dat" cut into its tokens (blank, colon, tab, CR, LF): a name and up to
 // three pairs of colour and alpha map names. The strings point into buffer.

@@ -76,6 +76,7 @@ int g_model_count = 0;
 
 Shot* g_shots = nullptr;
 Shot* g_new_shots = nullptr;
+uint32_t g_shot_version = 0;  // see shotListVersion
 double g_shot_light = 1.0;
 
 constexpr WeaponFlagMap kShotAttributes[] = {
@@ -230,6 +231,11 @@ void shotStart()
     }
 }
 
+uint32_t shotListVersion()
+{
+    return g_shot_version;
+}
+
 Shot* shotNext(Shot* shot)
 {
     return shot == nullptr ? g_shots : shot->next;
@@ -366,6 +372,7 @@ Shot* shotCreate(WeaponMount* mount)
 
 void shotUpdateAll()
 {
+    ++g_shot_version;
     for (Shot* shot = g_shots; shot != nullptr;) {
         Shot* next = shot->next;
         // Guided or straight on, as the owner's sensors hold the target this frame.
@@ -392,6 +399,7 @@ void shotUpdateAll()
         unlinkFrom(g_new_shots, shot);
         dlist::pushFront(g_shots, shot);
     }
+    ++g_shot_version;
 }
 
 void shotDrawAll()
@@ -624,6 +632,7 @@ void shotFree(Shot* shot)
         live = s == shot;
     }
     unlinkFrom(live ? g_shots : g_new_shots, shot);
+    g_shot_version += live ? 1u : 0u;
     freeShotRecord(shot);
 }
 
@@ -644,6 +653,7 @@ void shotShipDied(Ship* ship)
 
 void shotFreeAll()
 {
+    ++g_shot_version;
     for (Shot** list : {&g_shots, &g_new_shots}) {
         while (*list != nullptr) {
             Shot* shot = *list;

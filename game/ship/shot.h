@@ -63,6 +63,9 @@ struct Shot {
 Shot* shotNext(Shot* shot);
 // The number of live shots (both lists).
 int shotCount();
+// Changes whenever a shot joins or leaves the live list and after every update: a copy of what
+// shotNext walks, taken when it read a value, is current while it reads the same.
+uint32_t shotListVersion();
 
 // Registers the module's ship-died function (once, however often it is called).
 void shotStart();

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "engine/object.h"
+#include "game/base/frame.h"
 #include "game/ai/core/rshipai.h"
 #include "game/ai/motion/rmath.h"
 #include "game/ai/motion/rmath_contact.h"
@@ -620,57 +622,194 @@ bool BeamSweepClears(Ship* ship, int K, PathBound& bound, const RVector& origin,
     return gap >= kThreatSeparation * clearance;
 }
 
+// How far from the ship along any axis a beam's origin or a shot can lie and still be looked at,
+// for a look-ahead of K steps.
+double BeamReach(const PhaserBeam* beam, int K)
+{
+    // A bolt is as long as its hazard at creation; a continuous beam is thin.
+    const double hazard = (beam->flags & kBeamContinuous) != 0 ? kContinuousBeamHazard : kBoltHazard;
+    return std::min(K * hazard, (beam->pulseDuration - beam->elapsed) * static_cast<double>(beam->length) * 0.001);
+}
+
+double ShotReach(const Shot* shot, int K, double dt)
+{
+    const double step = shot->step;
+    return std::min(K * step, (shot->lifetime - static_cast<double>(shot->elapsed)) * 0.001 / dt * step);
+}
+
+// During a ship pass every steering ship reads the same beams and shots, which nothing moves until
+// the pass ends: they are copied once into arrays sorted along x, each with its reach at the
+// longest look-ahead, and a ship looks only at those whose box of that reach holds it (the same
+// differences as the rule's own box test, so none it would look at is left out), in list order.
+// A copy is taken again when its list changes (a beam fired or freed, a shot freed) or a new
+// frame starts; outside a pass the lists are walked whole.
+struct FireEntry {
+    double x;
+    double y;
+    double z;
+    double reach;    // at the longest look-ahead; the box of any shorter one lies within it
+    uint32_t index;  // list position
+};
+
+template <typename T>
+struct FireCopy {
+    std::vector<T*> items;          // in list order
+    std::vector<FireEntry> sorted;  // by x
+    std::vector<uint32_t> aside;    // not a finite place or reach: looked at by every ship
+    std::vector<uint32_t> near;     // the ones one ship looks at, in list order
+    double widest = 0.0;            // the largest reach sorted
+    uint32_t version = 0;
+    int frame = 0;
+    double dt = 0.0;
+    bool valid = false;
+
+    void Clear()
+    {
+        items.clear();
+        sorted.clear();
+        aside.clear();
+        widest = 0.0;
+    }
+    void Add(T* item, const float at[3], double reach)
+    {
+        const auto index = static_cast<uint32_t>(items.size());
+        items.push_back(item);
+        const FireEntry e{at[0], at[1], at[2], reach, index};
+        if (std::isfinite(e.x) && std::isfinite(e.y) && std::isfinite(e.z) && std::isfinite(reach)) {
+            sorted.push_back(e);
+            widest = std::max(widest, reach);
+        } else {
+            aside.push_back(index);
+        }
+    }
+    void Sort()
+    {
+        std::sort(sorted.begin(), sorted.end(), [](const FireEntry& a, const FireEntry& b) { return a.x < b.x; });
+        valid = true;
+    }
+    const std::vector<uint32_t>& Near(const RVector& own)
+    {
+        near.assign(aside.begin(), aside.end());
+        // x - own.x rounds the same way as the box test and grows with x, so the entries it may
+        // hold are one run of the sorted ones.
+        const double widestReach = widest;
+        auto it = std::lower_bound(sorted.begin(), sorted.end(), own.x, [widestReach](const FireEntry& e, double x) {
+            return e.x - x < -widestReach;
+        });
+        for (; it != sorted.end() && it->x - own.x <= widestReach; ++it) {
+            if (WithinBox(RVector(it->x - own.x, it->y - own.y, it->z - own.z), it->reach)) {
+                near.push_back(it->index);
+            }
+        }
+        if (near.size() > 1) {
+            std::sort(near.begin(), near.end());
+        }
+        return near;
+    }
+};
+
+FireCopy<PhaserBeam> g_beamCopy;
+FireCopy<Shot> g_shotCopy;
+
+// Whether the copies may serve a look-ahead of K steps now; they are taken again when stale.
+bool FireCopiesServe(int K, double dt)
+{
+    if (shipInPass() == 0 || K < 1 || K > RShipAI::kPathCount) {
+        return false;
+    }
+    const int frame = mainGetFrameCount();
+    if (!g_beamCopy.valid || g_beamCopy.version != phaserListVersion() || g_beamCopy.frame != frame) {
+        g_beamCopy.Clear();
+        for (PhaserBeam* beam = phaserNext(nullptr); beam != nullptr; beam = phaserNext(beam)) {
+            g_beamCopy.Add(beam, beam->start, BeamReach(beam, RShipAI::kPathCount));
+        }
+        g_beamCopy.Sort();
+        g_beamCopy.version = phaserListVersion();
+        g_beamCopy.frame = frame;
+    }
+    if (!g_shotCopy.valid || g_shotCopy.version != shotListVersion() || g_shotCopy.frame != frame ||
+        !(g_shotCopy.dt == dt)) {
+        g_shotCopy.Clear();
+        for (Shot* shot = shotNext(nullptr); shot != nullptr; shot = shotNext(shot)) {
+            g_shotCopy.Add(shot, shot->position, ShotReach(shot, RShipAI::kPathCount, dt));
+        }
+        g_shotCopy.Sort();
+        g_shotCopy.version = shotListVersion();
+        g_shotCopy.frame = frame;
+        g_shotCopy.dt = dt;
+    }
+    return true;
+}
+
+void AvoidBeamOfList(Ship* ship, int K, PathBound& bound, const RVector& own, PhaserBeam* beam, RVector& P,
+                     RVector& F)
+{
+    if (beam->ship == ship) {
+        return;
+    }
+    const double hazard = (beam->flags & kBeamContinuous) != 0 ? kContinuousBeamHazard : kBoltHazard;
+    const RVector g = RVector::Scaled(RVector::FromArray(beam->direction), beam->length);
+    const double reach = BeamReach(beam, K);
+    const RVector origin = RVector::FromArray(beam->start);
+    const RVector d = RVector::Difference(origin, own);
+    if (!WithinBox(d, reach) || RVector::Dot(g, RVector::Negated(RVector::Normalized(d))) < kHeadingCosine) {
+        return;
+    }
+    if (!BeamSweepClears(ship, K, bound, origin, g, hazard + ship->radius)) {
+        AvoidBeam(ship, origin, g, hazard + ship->radius, P, F);
+    }
+}
+
+void AvoidShotOfList(Ship* ship, int K, double dt, const RVector& own, Shot* shot, RVector& P, RVector& F)
+{
+    if (shot->owner == ship) {
+        return;
+    }
+    const double reach = ShotReach(shot, K, dt);
+    const RVector d = RVector::Difference(RVector::FromArray(shot->position), own);
+    if (!WithinBox(d, reach) ||
+        RVector::Dot(RVector::FromArray(shot->direction), RVector::Negated(RVector::Normalized(d))) < kHeadingCosine) {
+        return;
+    }
+    ShotTrack track;
+    track.position = RVector::FromArray(shot->position);
+    track.velocity = RVector::FromArray(shot->velocity);
+    track.thrust = RVector::FromArray(shot->aim);
+    track.speed = shot->speed;
+    track.topSpeed = shot->maxSpeed;
+    track.accelPerStep = shot->acceleration;
+    track.damage = shot->strength;
+    if (shot->guidance != nullptr) {
+        // A guided shot homing on another ship is no threat.
+        if (PhotonAITarget(shot->guidance) != ship) {
+            return;
+        }
+        track.turnPerStep = RVector::FromArray(shot->zero);
+    }
+    const double step = shot->step;
+    AvoidShot(ship, track, step + ship->radius + kShotMargin, P, F);
+}
+
 // Beams and shots of other ships heading within 60 degrees of this one and able to reach it.
 void AvoidWeaponsFire(Ship* ship, int K, RVector& P, RVector& F)
 {
     const RVector own = ShipPosition(ship);
     const double dt = FrameSeconds();
     PathBound bound;
+    if (FireCopiesServe(K, dt)) {
+        for (const uint32_t i : g_beamCopy.Near(own)) {
+            AvoidBeamOfList(ship, K, bound, own, g_beamCopy.items[i], P, F);
+        }
+        for (const uint32_t i : g_shotCopy.Near(own)) {
+            AvoidShotOfList(ship, K, dt, own, g_shotCopy.items[i], P, F);
+        }
+        return;
+    }
     for (PhaserBeam* beam = phaserNext(nullptr); beam != nullptr; beam = phaserNext(beam)) {
-        if (beam->ship == ship) {
-            continue;
-        }
-        // A bolt is as long as its hazard at creation; a continuous beam is thin.
-        const double hazard = (beam->flags & kBeamContinuous) != 0 ? kContinuousBeamHazard : kBoltHazard;
-        const RVector g = RVector::Scaled(RVector::FromArray(beam->direction), beam->length);
-        const double reach =
-            std::min(K * hazard, (beam->pulseDuration - beam->elapsed) * static_cast<double>(beam->length) * 0.001);
-        const RVector origin = RVector::FromArray(beam->start);
-        const RVector d = RVector::Difference(origin, own);
-        if (!WithinBox(d, reach) || RVector::Dot(g, RVector::Negated(RVector::Normalized(d))) < kHeadingCosine) {
-            continue;
-        }
-        if (!BeamSweepClears(ship, K, bound, origin, g, hazard + ship->radius)) {
-            AvoidBeam(ship, origin, g, hazard + ship->radius, P, F);
-        }
+        AvoidBeamOfList(ship, K, bound, own, beam, P, F);
     }
     for (Shot* shot = shotNext(nullptr); shot != nullptr; shot = shotNext(shot)) {
-        if (shot->owner == ship) {
-            continue;
-        }
-        const double step = shot->step;
-        const double reach = std::min(K * step, (shot->lifetime - static_cast<double>(shot->elapsed)) * 0.001 / dt * step);
-        const RVector d = RVector::Difference(RVector::FromArray(shot->position), own);
-        if (!WithinBox(d, reach) ||
-            RVector::Dot(RVector::FromArray(shot->direction), RVector::Negated(RVector::Normalized(d))) < kHeadingCosine) {
-            continue;
-        }
-        ShotTrack track;
-        track.position = RVector::FromArray(shot->position);
-        track.velocity = RVector::FromArray(shot->velocity);
-        track.thrust = RVector::FromArray(shot->aim);
-        track.speed = shot->speed;
-        track.topSpeed = shot->maxSpeed;
-        track.accelPerStep = shot->acceleration;
-        track.damage = shot->strength;
-        if (shot->guidance != nullptr) {
-            // A guided shot homing on another ship is no threat.
-            if (PhotonAITarget(shot->guidance) != ship) {
-                continue;
-            }
-            track.turnPerStep = RVector::FromArray(shot->zero);
-        }
-        AvoidShot(ship, track, step + ship->radius + kShotMargin, P, F);
+        AvoidShotOfList(ship, K, dt, own, shot, P, F);
     }
 }
 
