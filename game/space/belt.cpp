@@ -593,58 +593,48 @@ struct BeamEntry {
 };
 
 // The copied ships that can meet anything are also sorted along x, so that a rock looks only at
-// the ships within reach of its own x: the box of awareness a ship watches (the smaller of its
+// the ships within reach of it: the box of awareness a ship watches (the smaller of its
 // awareness radius and steering box) or its radius, whichever is larger, plus the rock's radius
-// and a margin for rounding. The sorted ships are searched with the largest of their reaches; a
-// ship that reaches much farther than most (one without steering watches its whole awareness
-// radius) is kept aside and looked at by every rock. A rock takes its ships in list order, as
-// the whole list would give them.
+// and a margin for rounding, along every axis. The sorted ships within the largest of their
+// reaches along x are read in a row, each then measured against its own reach; a ship that
+// reaches much farther than most (one without steering watches its whole awareness radius) is
+// kept aside and looked at by every rock. A rock takes its ships in list order, as the whole list
+// would give them.
 struct SortedShip {
     float x;
     uint32_t index;  // into the copy
 };
-
-// Shots and beams are sorted the same way: a shot by its x, a beam by the low end of its box
-// along x, searched back by the longest box; those whose x is not finite are kept aside. Each
-// entry's key and kind are also kept in list order, for windows that hold many of them.
-enum KeyKind : uint8_t { kLeftOut, kSorted, kAside };
-struct ListKey {
-    float x;
-    KeyKind kind;
+struct ShipBox {
+    float at[3];
+    float extent;    // shipExtent
+    uint32_t index;  // into the copy
 };
-// A list of up to kMaxSetEntries entries also keeps sets of list positions, one bit an entry:
-// those kept aside, and those of each run of 2^level sorted entries. Any window of sorted entries
-// is the union of two runs, and the set's bits read off low to high are its entries in list order.
-constexpr size_t kMaxSetEntries = 256;
 
-struct AlongX {
-    std::vector<SortedShip> sorted;
-    std::vector<uint32_t> aside;  // in list order
-    std::vector<ListKey> keys;    // in list order
-    size_t words = 0;             // of a set; none when the list is too long for sets
-    std::vector<uint64_t> asideSet;
-    std::vector<uint64_t> runSets;  // level by level, sorted entry by entry, word by word
+// Shots and beams are sorted along x too: a shot by its x, a beam by the low end of its box along
+// x, searched back by the longest box; those whose x is not finite are kept aside. A rock reads
+// the sorted ones within its window in a row, keeps those its own test does not pass over, and
+// takes them in list order.
+struct KeyedList {
+    std::vector<SortedShip> sorted;  // by key, then list position
+    std::vector<uint32_t> aside;     // in list order
     void Clear()
     {
         sorted.clear();
         aside.clear();
-        keys.clear();
-        words = 0;
     }
-    // Sorts the entries and makes the sets.
-    void Sort();
-    const uint64_t* RunSet(int level, size_t first) const
+    void Add(uint32_t index, float key)
     {
-        return runSets.data() + (static_cast<size_t>(level) * sorted.size() + first) * words;
-    }
-    void Add(uint32_t index, float key, KeyKind kind)
-    {
-        if (kind == kSorted) {
+        if (std::isfinite(key)) {
             sorted.push_back(SortedShip{key, index});
-        } else if (kind == kAside) {
+        } else {
             aside.push_back(index);
         }
-        keys.push_back(ListKey{key, kind});
+    }
+    void Sort()
+    {
+        std::sort(sorted.begin(), sorted.end(), [](const SortedShip& a, const SortedShip& b) {
+            return a.x < b.x || (a.x == b.x && a.index < b.index);
+        });
     }
 };
 
@@ -655,126 +645,48 @@ struct PassCopy {
     std::vector<ShipEntry> ships;
     std::vector<ShotEntry> shots;
     std::vector<BeamEntry> beams;
-    AlongX shipsAlongX;          // the ships kept aside reach much farther than most
-    float widest = 0.0f;         // the largest reach of a sorted ship
+    std::vector<ShipBox> shipBoxes;      // by x, then list order
+    std::vector<uint32_t> shipsAside;    // reaching much farther than most, in list order
+    float widest = 0.0f;                 // the largest reach of a sorted ship
     std::vector<float> extents;  // scratch
     std::vector<uint32_t> near;  // the ships one rock looks at, in list order
-    AlongX shotsAlongX;
-    AlongX beamsAlongX;
+    KeyedList shotsAlongX;
+    KeyedList beamsAlongX;
     float longestBeam = 0.0f;          // the longest sorted beam box along x
     std::vector<uint32_t> nearShots;   // the shots one rock looks at, in list order
     std::vector<uint32_t> nearBeams;   // the same for beams
 };
 PassCopy g_pass;
 
-bool bySortKey(const SortedShip& a, const SortedShip& b)
-{
-    return a.x < b.x || (a.x == b.x && a.index < b.index);
-}
-
-void AlongX::Sort()
-{
-    std::sort(sorted.begin(), sorted.end(), bySortKey);
-    words = 0;
-    if (keys.empty() || keys.size() > kMaxSetEntries) {
-        return;
-    }
-    words = (keys.size() + 63) / 64;
-    asideSet.assign(words, 0);
-    for (const uint32_t i : aside) {
-        asideSet[i / 64] |= uint64_t{1} << (i % 64);
-    }
-    const size_t n = sorted.size();
-    int levels = 1;
-    while ((size_t{1} << levels) <= n) {
-        ++levels;
-    }
-    runSets.assign(static_cast<size_t>(levels) * n * words, 0);
-    for (size_t i = 0; i < n; ++i) {
-        const uint32_t index = sorted[i].index;
-        runSets[i * words + index / 64] |= uint64_t{1} << (index % 64);
-    }
-    for (int level = 1; level < levels; ++level) {
-        const size_t half = size_t{1} << (level - 1);
-        for (size_t i = 0; i + 2 * half <= n; ++i) {
-            const uint64_t* a = RunSet(level - 1, i);
-            const uint64_t* b = RunSet(level - 1, i + half);
-            uint64_t* to = runSets.data() + (static_cast<size_t>(level) * n + i) * words;
-            for (size_t w = 0; w < words; ++w) {
-                to[w] = a[w] | b[w];
-            }
-        }
-    }
-}
-
-// The entries kept aside and those whose key lies within [low, high], in list order; every
-// entry when the window is not a number. A window holding many entries is read off the list in
-// order rather than sorted back into it.
-void gatherAlongX(const AlongX& along, float low, float high, std::vector<uint32_t>& out)
+// The entries kept aside and the sorted ones whose key lies within [low, high] that pass the
+// test, in list order; every one of the count that passes when the window is not a number.
+template <typename Test>
+const std::vector<uint32_t>& nearAlongX(const KeyedList& list, size_t count, float low, float high, Test test,
+                                        std::vector<uint32_t>& out)
 {
     out.clear();
-    const bool whole = std::isnan(low) || std::isnan(high);
-    auto first = along.sorted.begin();
-    auto last = along.sorted.end();
-    if (!whole) {
-        first = std::lower_bound(along.sorted.begin(), along.sorted.end(), low,
-                                 [](const SortedShip& s, float key) { return s.x < key; });
-        last = first;
-        while (last != along.sorted.end() && last->x <= high) {
-            ++last;
-        }
-    }
-    if (!whole && along.words > 0) {
-        // The window's set: the two runs of the largest power of two entries that cover it.
-        const size_t a = static_cast<size_t>(first - along.sorted.begin());
-        const size_t count = static_cast<size_t>(last - first);
-        int level = 0;
-        while ((size_t{2} << level) <= count) {
-            ++level;
-        }
-        const uint64_t* left = count > 0 ? along.RunSet(level, a) : nullptr;
-        const uint64_t* right = count > 0 ? along.RunSet(level, a + count - (size_t{1} << level)) : nullptr;
-        for (size_t w = 0; w < along.words; ++w) {
-            uint64_t set = along.asideSet[w] | (count > 0 ? left[w] | right[w] : 0);
-            while (set != 0) {
-                out.push_back(static_cast<uint32_t>(w * 64 + static_cast<size_t>(__builtin_ctzll(set))));
-                set &= set - 1;
-            }
-        }
-        return;
-    }
-    if (whole || static_cast<size_t>(last - first) * 8 > along.keys.size()) {
-        for (size_t i = 0; i < along.keys.size(); ++i) {
-            const ListKey& k = along.keys[i];
-            if (k.kind == kAside || (k.kind == kSorted && (whole || (!(k.x < low) && k.x <= high)))) {
+    if (std::isnan(low) || std::isnan(high)) {
+        for (size_t i = 0; i < count; ++i) {
+            if (test(static_cast<uint32_t>(i))) {
                 out.push_back(static_cast<uint32_t>(i));
             }
         }
-        return;
+        return out;
     }
-    out.assign(along.aside.begin(), along.aside.end());
-    for (auto it = first; it != last; ++it) {
-        out.push_back(it->index);
-    }
-    if (out.size() > along.aside.size()) {
-        std::sort(out.begin(), out.end());
-    }
-}
-
-// The shots or beams one rock looks at, in list order: every one of a short list (searching would
-// cost more than it saves), else those gathered within [low, high].
-constexpr size_t kSearchedFrom = 8;
-
-const std::vector<uint32_t>& candidatesAlongX(const AlongX& along, size_t count, float low, float high,
-                                              std::vector<uint32_t>& out)
-{
-    if (count <= kSearchedFrom) {
-        out.resize(count);
-        for (size_t i = 0; i < count; ++i) {
-            out[i] = static_cast<uint32_t>(i);
+    for (const uint32_t i : list.aside) {
+        if (test(i)) {
+            out.push_back(i);
         }
-    } else {
-        gatherAlongX(along, low, high, out);
+    }
+    auto it = std::lower_bound(list.sorted.begin(), list.sorted.end(), low,
+                               [](const SortedShip& e, float key) { return e.x < key; });
+    for (; it != list.sorted.end() && it->x <= high; ++it) {
+        if (test(it->index)) {
+            out.push_back(it->index);
+        }
+    }
+    if (out.size() > 1) {
+        std::sort(out.begin(), out.end());
     }
     return out;
 }
@@ -789,8 +701,8 @@ float shipExtent(const ShipReach& r)
 
 void sortShipsAlongX()
 {
-    AlongX& along = g_pass.shipsAlongX;
-    along.Clear();
+    g_pass.shipBoxes.clear();
+    g_pass.shipsAside.clear();
     g_pass.extents.clear();
     g_pass.widest = 0.0f;
     for (const ShipEntry& e : g_pass.ships) {
@@ -808,55 +720,74 @@ void sortShipsAlongX()
         const ShipEntry& e = g_pass.ships[i];
         const auto index = static_cast<uint32_t>(i);
         if (!e.solid) {
-            along.Add(index, 0.0f, kLeftOut);
             continue;
         }
         const float extent = shipExtent(e.reach);
         if (!(extent <= aside) || !std::isfinite(e.reach.at[0])) {
-            along.Add(index, 0.0f, kAside);
+            g_pass.shipsAside.push_back(index);
             continue;
         }
-        along.Add(index, e.reach.at[0], kSorted);
+        g_pass.shipBoxes.push_back(ShipBox{{e.reach.at[0], e.reach.at[1], e.reach.at[2]}, extent, index});
         g_pass.widest = std::max(g_pass.widest, extent);
     }
-    along.Sort();
+    std::sort(g_pass.shipBoxes.begin(), g_pass.shipBoxes.end(), [](const ShipBox& a, const ShipBox& b) {
+        return a.at[0] < b.at[0] || (a.at[0] == b.at[0] && a.index < b.index);
+    });
 }
 
 // The shots by x and the beams by the low end of their boxes along x.
 void sortShotsAndBeamsAlongX()
 {
-    for (AlongX* along : {&g_pass.shotsAlongX, &g_pass.beamsAlongX}) {
-        along->Clear();
-    }
+    g_pass.shotsAlongX.Clear();
+    g_pass.beamsAlongX.Clear();
     for (size_t i = 0; i < g_pass.shots.size(); ++i) {
-        const float x = g_pass.shots[i].at[0];
-        g_pass.shotsAlongX.Add(static_cast<uint32_t>(i), x, std::isfinite(x) ? kSorted : kAside);
+        g_pass.shotsAlongX.Add(static_cast<uint32_t>(i), g_pass.shots[i].at[0]);
     }
     g_pass.longestBeam = 0.0f;
     for (size_t i = 0; i < g_pass.beams.size(); ++i) {
         const BeamEntry& e = g_pass.beams[i];
         const float span = e.high[0] - e.low[0];
-        g_pass.beamsAlongX.Add(static_cast<uint32_t>(i), e.low[0], std::isfinite(span) ? kSorted : kAside);
+        g_pass.beamsAlongX.Add(static_cast<uint32_t>(i), std::isfinite(span) ? e.low[0] : span);
         if (std::isfinite(span)) {
             g_pass.longestBeam = std::max(g_pass.longestBeam, span);
         }
     }
-    for (AlongX* along : {&g_pass.shotsAlongX, &g_pass.beamsAlongX}) {
-        along->Sort();
-    }
+    g_pass.shotsAlongX.Sort();
+    g_pass.beamsAlongX.Sort();
 }
 
-// The copied ships that may list or touch the rock, in list order.
+// The copied ships that may list or touch the rock, in list order. A ship lists the rock only
+// within both its awareness sphere and its steering box, and touches it only within both radii:
+// along each axis, the difference of the two places (as those tests take it) is then within the
+// ship's reach plus the rock's radius, which the margin for rounding widens.
 const std::vector<uint32_t>& shipsNear(const float position[3], float radius)
 {
+    std::vector<uint32_t>& near = g_pass.near;
+    near.assign(g_pass.shipsAside.begin(), g_pass.shipsAside.end());
     const float x = position[0];
-    const float half = (g_pass.widest + std::fabs(radius)) * kSlackFactor + kSlack + 1e-5f * std::fabs(x);
-    if (std::isfinite(x) && !std::isnan(half)) {
-        gatherAlongX(g_pass.shipsAlongX, x - half, x + half, g_pass.near);
-    } else {
-        g_pass.near.assign(g_pass.shipsAlongX.aside.begin(), g_pass.shipsAlongX.aside.end());
+    const float rockReach = std::fabs(radius);
+    const float half = (g_pass.widest + rockReach) * kSlackFactor + kSlack + 1e-5f * std::fabs(x);
+    if (!std::isfinite(x) || std::isnan(half)) {
+        return near;
     }
-    return g_pass.near;
+    const float low = x - half;
+    const float high = x + half;
+    auto it = std::lower_bound(g_pass.shipBoxes.begin(), g_pass.shipBoxes.end(), low,
+                               [](const ShipBox& b, float key) { return b.at[0] < key; });
+    for (; it != g_pass.shipBoxes.end() && it->at[0] <= high; ++it) {
+        const float reach = (it->extent + rockReach) * kSlackFactor + kSlack;
+        bool within = true;
+        for (int a = 0; a < 3; ++a) {
+            within = within && std::fabs(it->at[a] - position[a]) <= reach + 1e-5f * std::fabs(position[a]);
+        }
+        if (within) {
+            near.push_back(it->index);
+        }
+    }
+    if (near.size() > 1) {
+        std::sort(near.begin(), near.end());
+    }
+    return near;
 }
 
 void copyLists()
@@ -935,10 +866,14 @@ int collideFromCopy(Object3D* rock, const float position[3], const float velocit
     // a margin for rounding); a rock whose x is not a number looks at every one.
     const float x = position[0];
     const float shotHalf = std::sqrt(std::fabs(reach2)) * kSlackFactor + kSlack + 1e-5f * std::fabs(x);
-    for (const uint32_t i :
-         candidatesAlongX(g_pass.shotsAlongX, g_pass.shots.size(), x - shotHalf, x + shotHalf, g_pass.nearShots)) {
+    const auto shotNear = [&](uint32_t i) {
+        const ShotEntry& e = g_pass.shots[i];
+        return e.shot != nullptr && !(distanceSquared(e.at, position) > reach2);
+    };
+    for (const uint32_t i : nearAlongX(g_pass.shotsAlongX, g_pass.shots.size(), x - shotHalf, x + shotHalf, shotNear,
+                                       g_pass.nearShots)) {
         ShotEntry& e = g_pass.shots[i];
-        if (e.shot == nullptr || distanceSquared(e.at, position) > reach2) {
+        if (e.shot == nullptr) {
             continue;
         }
         if (usedUp(e.shot, rockAgainstShot(e.shot, position, radius))) {
@@ -948,19 +883,20 @@ int collideFromCopy(Object3D* rock, const float position[3], const float velocit
     // In double, so that the margin holds however far from the origin the belt lies.
     const double reach = static_cast<double>(radius) + kSlack;
     const float beamHalf = static_cast<float>(reach) * kSlackFactor + kSlack + 1e-5f * std::fabs(x);
-    for (const uint32_t i : candidatesAlongX(g_pass.beamsAlongX, g_pass.beams.size(),
-                                             x - beamHalf - g_pass.longestBeam * kSlackFactor, x + beamHalf,
-                                             g_pass.nearBeams)) {
+    const auto beamNear = [&](uint32_t i) {
+        const BeamEntry& e = g_pass.beams[i];
+        bool far = false;
+        for (int a = 0; a < 3; ++a) {
+            const double p = position[a];
+            far = far || p + reach < e.low[a] || p - reach > e.high[a];
+        }
+        return e.beam != nullptr && !far;
+    };
+    for (const uint32_t i : nearAlongX(g_pass.beamsAlongX, g_pass.beams.size(),
+                                       x - beamHalf - g_pass.longestBeam * kSlackFactor, x + beamHalf, beamNear,
+                                       g_pass.nearBeams)) {
         BeamEntry& e = g_pass.beams[i];
         if (e.beam == nullptr) {
-            continue;
-        }
-        bool far = false;
-        for (int i = 0; i < 3; ++i) {
-            const double p = position[i];
-            far = far || p + reach < e.low[i] || p - reach > e.high[i];
-        }
-        if (far) {
             continue;
         }
         if (usedUp(e.beam, rockAgainstBeam(e.beam, position, radius))) {
