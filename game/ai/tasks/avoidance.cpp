@@ -38,6 +38,7 @@ constexpr double kWarpClosingSeconds = 1.75;
 constexpr double kContinuousBeamHazard = 10.0;
 constexpr double kBoltHazard = 800.0;
 constexpr double kShotMargin = 50.0;
+constexpr int kWalkAhead = 4;  // ships a round of fetches ahead of the ship rule's walk
 
 // Flags of ships no avoidance looks at (first and second word).
 constexpr uint32_t kSkippedFlags = kShipCloaked | kShipHidden | 0x4000000u;
@@ -153,6 +154,22 @@ void AvoidShips(Ship* ship, Ship* other, bool shipsToo, double so, const RVector
     int listed = 0;
     Ship* const* ships = shipListed(&listed);
     for (int i = 0; i < listed; ++i) {
+        // The walk reads three records a ship, each a miss of its own: a ship's record is fetched
+        // two rounds ahead, its place and engine one round ahead.
+        if (i + 2 * kWalkAhead < listed) {
+            const Ship* later = ships[i + 2 * kWalkAhead];
+            __builtin_prefetch(&later->flags);
+            __builtin_prefetch(&later->radius);
+        }
+        if (i + kWalkAhead < listed) {
+            const Ship* next = ships[i + kWalkAhead];
+            if (next->model != nullptr) {
+                __builtin_prefetch(&next->model->position);
+            }
+            if (next->impulse != nullptr) {
+                __builtin_prefetch(&next->impulse->output);
+            }
+        }
         Ship* s = ships[i];
         if ((s->flags2 & kShip2Celestial) != 0) {
             if (found.count < BodyList::kMax) {
