@@ -648,6 +648,8 @@ struct PassCopy {
     std::vector<ShipBox> shipBoxes;      // by x, then list order
     std::vector<uint32_t> shipsAside;    // reaching much farther than most, in list order
     float widest = 0.0f;                 // the largest reach of a sorted ship
+    float boxesLow[3] = {};              // the box holding every sorted ship's reach, widened
+    float boxesHigh[3] = {};
     std::vector<float> extents;  // scratch
     std::vector<uint32_t> near;  // the ships one rock looks at, in list order
     KeyedList shotsAlongX;
@@ -730,6 +732,17 @@ void sortShipsAlongX()
         g_pass.shipBoxes.push_back(ShipBox{{e.reach.at[0], e.reach.at[1], e.reach.at[2]}, extent, index});
         g_pass.widest = std::max(g_pass.widest, extent);
     }
+    for (int a = 0; a < 3; ++a) {
+        g_pass.boxesLow[a] = std::numeric_limits<float>::infinity();
+        g_pass.boxesHigh[a] = -std::numeric_limits<float>::infinity();
+    }
+    for (const ShipBox& b : g_pass.shipBoxes) {
+        const float reach = b.extent * kSlackFactor + kSlack;
+        for (int a = 0; a < 3; ++a) {
+            g_pass.boxesLow[a] = std::min(g_pass.boxesLow[a], b.at[a] - reach);
+            g_pass.boxesHigh[a] = std::max(g_pass.boxesHigh[a], b.at[a] + reach);
+        }
+    }
     std::sort(g_pass.shipBoxes.begin(), g_pass.shipBoxes.end(), [](const ShipBox& a, const ShipBox& b) {
         return a.at[0] < b.at[0] || (a.at[0] == b.at[0] && a.index < b.index);
     });
@@ -769,6 +782,13 @@ const std::vector<uint32_t>& shipsNear(const float position[3], float radius)
     const float half = (g_pass.widest + rockReach) * kSlackFactor + kSlack + 1e-5f * std::fabs(x);
     if (!std::isfinite(x) || std::isnan(half)) {
         return near;
+    }
+    // A rock outside the box of every sorted ship's reach, widened as a ship's own is, reaches none.
+    for (int a = 0; a < 3; ++a) {
+        const float margin = rockReach * kSlackFactor + kSlack + 1e-5f * std::fabs(position[a]);
+        if (position[a] + margin < g_pass.boxesLow[a] || position[a] - margin > g_pass.boxesHigh[a]) {
+            return near;
+        }
     }
     const float low = x - half;
     const float high = x + half;
