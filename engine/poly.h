@@ -40,7 +40,23 @@ int objPolygonsIntersect(const Object3D* a, const Object3D* b);
 int objSphereTouches(const Vec3& point, const Object3D* tree, float radius);
 int objObjectsTouch(const Object3D* a, const Object3D* b);
 int sphereOverlap(const Vec3& p, const Vec3& q, float a, float b);
-int segmentHitsSphere(const Vec3& start, const Vec3& unitDirection, float length, const Vec3& centre, float radius);
+// Whether the segment from start along unitDirection for length meets the sphere; inline, for the
+// collision pass asks it of every ship for every shot and beam.
+inline int segmentHitsSphere(const Vec3& start, const Vec3& unitDirection, float length, const Vec3& centre,
+                             float radius)
+{
+    const Vec3 D{centre.x - start.x, centre.y - start.y, centre.z - start.z};
+    const float d = vecDot(D, unitDirection);
+    if (radius * radius - vecLengthSquared(D) + d * d < 0.0f) {
+        return 0;
+    }
+    const float lo = d - radius;
+    const float hi = d + radius;
+    if ((0.0f < lo && hi < length) || (lo < 0.0f && 0.0f < hi) || (lo < length && length < hi)) {
+        return 1;
+    }
+    return 0;
+}
 
 void objSetPolygonCallback(Object3D* node, int polygon, void* userData, PolygonHandlerFn callback);
 void* objGetPolygonUserData(const Object3D* node, int polygon);

@@ -522,21 +522,6 @@ int sphereOverlap(const Vec3& p, const Vec3& q, float a, float b)
     return (a + b) * (a + b) > vecLengthSquared(d) ? 1 : 0;
 }
 
-int segmentHitsSphere(const Vec3& start, const Vec3& unitDirection, float length, const Vec3& centre, float radius)
-{
-    const Vec3 D{centre.x - start.x, centre.y - start.y, centre.z - start.z};
-    const float d = vecDot(D, unitDirection);
-    if (radius * radius - vecLengthSquared(D) + d * d < 0.0f) {
-        return 0;
-    }
-    const float lo = d - radius;
-    const float hi = d + radius;
-    if ((0.0f < lo && hi < length) || (lo < 0.0f && 0.0f < hi) || (lo < length && length < hi)) {
-        return 1;
-    }
-    return 0;
-}
-
 // --- handlers and flags ---
 
 namespace {

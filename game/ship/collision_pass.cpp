@@ -8,6 +8,7 @@
 #include "game/ship/resource.h"
 #include "game/ship/shield.h"
 #include "game/ship/ship.h"
+#include "game/ship/ship_listed.h"
 #include "game/ship/shot.h"
 #include "game/ship/special.h"
 #include "game/space/location.h"
@@ -96,7 +97,11 @@ void runPass()
         const int32_t* sector = A::sector(w);
         const int32_t* system = A::system(w);
         int count = 0;
-        for (Ship* s = shipNext(nullptr); s != nullptr; s = shipNext(s)) {
+        // The list as an array, in the same order: nothing here makes or frees a ship.
+        int listed = 0;
+        Ship* const* ships = shipListed(&listed);
+        for (int k = 0; k < listed; ++k) {
+            Ship* s = ships[k];
             if ((s->flags & kNeverStruck) != 0 || s == owner || s->model == nullptr ||
                 spaceIsSamePlace(s->quadrant, s->sector, s->system, kWeaponQuadrant, sector, system) == 0) {
                 continue;
