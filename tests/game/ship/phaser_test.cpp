@@ -224,6 +224,36 @@ TEST_F(PhaserBeamTest, ABeamFindsItsTextureInThePresentList)
     EXPECT_STREQ(beam->texture->name, "Phaser") << "an unknown name takes the default entry";
 }
 
+// A copy of the beam list is current while the list's version holds: every change a copy reads
+// (a beam linked, moved, cut short by a hit or freed) moves the version on, and reading it alone
+// does not.
+TEST_F(PhaserBeamTest, TheListVersionMovesOnWithEveryChangeACopyReads)
+{
+    uint32_t version = phaserListVersion();
+    const auto changed = [&version]() {
+        const uint32_t now = phaserListVersion();
+        const bool moved = now != version;
+        version = now;
+        return moved;
+    };
+    EXPECT_FALSE(changed()) << "read alone";
+    PhaserBeam* bolt = fire();
+    ASSERT_NE(bolt, nullptr);
+    EXPECT_TRUE(changed()) << "linked";
+    collisionPassBeams();
+    ASSERT_NE(bolt->flags & kBeamHit, 0u);
+    EXPECT_TRUE(changed()) << "cut short at the hull";
+    gunner_.ship->banks[0].flags |= 0x10;
+    PhaserBeam* ray = fire();
+    ASSERT_NE(ray, nullptr);
+    EXPECT_TRUE(changed()) << "a second linked";
+    phaserUpdateAll();
+    EXPECT_TRUE(changed()) << "moved, the bolt ended";
+    phaserFree(ray);
+    EXPECT_TRUE(changed()) << "freed";
+    EXPECT_FALSE(changed());
+}
+
 TEST_F(PhaserBeamTest, ADeadShipsBeamsEndOrFlyOn)
 {
     PhaserBeam* bolt = fire();

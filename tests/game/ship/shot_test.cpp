@@ -97,6 +97,27 @@ TEST_F(ProjectileTest, AShotFliesStrikesTheHullAndEnds)
     EXPECT_NEAR(weapontest::hullLoss(target_), 50.0f, 0.01f);
 }
 
+// A copy of the live shots is current while the list's version holds: a shot made during an
+// update is not yet walked and leaves it; the update that lets it join, and a live shot freed,
+// move it on.
+TEST_F(ProjectileTest, TheListVersionMovesOnWhenTheWalkedShotsChange)
+{
+    const uint32_t before = shotListVersion();
+    gunner_.arc->charge = gunner_.arc->maxCharge;
+    shipFireWeapon(gunner_.ship, 0, 1, nullptr, nullptr);
+    ASSERT_EQ(weaponUseStep(mount_->resource, 0, 0), 1);
+    ASSERT_EQ(shotCount(), 1);
+    EXPECT_EQ(shotNext(nullptr), nullptr);
+    EXPECT_EQ(shotListVersion(), before) << "made, not yet walked";
+    shotUpdateAll();
+    Shot* shot = shotNext(nullptr);
+    ASSERT_NE(shot, nullptr);
+    const uint32_t joined = shotListVersion();
+    EXPECT_NE(joined, before) << "joined the live list";
+    shotFree(shot);
+    EXPECT_NE(shotListVersion(), joined) << "freed";
+}
+
 TEST_F(ProjectileTest, TheShellAbsorbsFirstAndOnlyTheExcessGoesOn)
 {
     shell(100.0f);
