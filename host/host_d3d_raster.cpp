@@ -293,17 +293,20 @@ constexpr unsigned kNoPixels = ~0u;
 // idle. The one-colour kind where the corners share a colour. No fog where every corner's fog
 // byte is 255: the fog factor is then 256 at every pixel, which leaves each colour as it is. No
 // alpha test for an untextured triangle of one alpha (the one-colour and flat kinds): the test
-// passes at every pixel or at none. Fog and alpha are dropped only where their planes come out
-// exactly level, as they do for corners at finite places that span an area whose reciprocal is
-// finite; and fog only where its level value keeps the spans' plain form, as the draw's margin
-// allows.
+// passes at every pixel or at none. No depth test for corners at depth 0 or nearer (or not a
+// number) under a test without bias: every pixel's depth is then 0, which passes against any
+// value in the buffer. Fog, alpha and depth are dropped only where their planes come out exactly
+// level, as they do for corners at finite places that span an area whose reciprocal is finite;
+// and fog only where its level value keeps the spans' plain form, as the draw's margin allows.
 inline unsigned corner_kind(unsigned kind, const RasterSetup& s, bool fog_level_fits, const HostTLVertex& a,
                             const HostTLVertex& b, const HostTLVertex& c)
 {
     if (a.color == b.color && a.color == c.color) {
         kind &= ~kGouraud;
     }
-    if ((kind & (kFog | kAlphaTest)) == 0) {
+    const bool nearest =
+        (kind & kZTest) != 0 && s.z_bias == 0 && !(a.sz > 0.0f) && !(b.sz > 0.0f) && !(c.sz > 0.0f);
+    if ((kind & (kFog | kAlphaTest)) == 0 && !nearest) {
         return kind;
     }
     constexpr float kFar = 1e15f;
@@ -315,6 +318,9 @@ inline unsigned corner_kind(unsigned kind, const RasterSetup& s, bool fog_level_
     const float area = (b.sx - a.sx) * (c.sy - a.sy) - (c.sx - a.sx) * (b.sy - a.sy);
     if (!(std::fabs(area) >= 1e-30f)) {
         return kind;
+    }
+    if (nearest) {
+        kind &= ~kZTest;
     }
     if ((kind & kFog) != 0 && fog_level_fits && (a.specular & b.specular & c.specular) >> 24 == 0xFF) {
         kind &= ~kFog;

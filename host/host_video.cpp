@@ -6,6 +6,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 SDL_Window* g_window = nullptr;
@@ -118,9 +122,34 @@ void row16_lut(const uint16_t* __restrict src, uint32_t* __restrict dst, int wid
     }
 }
 
+// Sixteen pixels at a time on 16-bit lanes: each pixel's low half (green and blue) and high
+// half (0xFF and red) worked out side by side, then interleaved into the 32-bit pixels.
 [[gnu::target("avx2")]] void row16_wide_avx2(const uint16_t* __restrict src, uint32_t* __restrict dst, int width)
 {
-    for (int x = 0; x < width; ++x) {
+    const __m256i green_high = _mm256_set1_epi16(static_cast<short>(0xFC00));
+    const __m256i green_low = _mm256_set1_epi16(0x0300);
+    const __m256i blue_high = _mm256_set1_epi16(0x00F8);
+    const __m256i blue_low = _mm256_set1_epi16(0x0007);
+    const __m256i alpha = _mm256_set1_epi16(static_cast<short>(0xFF00));
+    int x = 0;
+    for (; x + 16 <= width; x += 16) {
+        const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + x));
+        const __m256i g = _mm256_or_si256(_mm256_and_si256(_mm256_slli_epi16(p, 5), green_high),
+                                          _mm256_and_si256(_mm256_srli_epi16(p, 1), green_low));
+        const __m256i b = _mm256_or_si256(_mm256_and_si256(_mm256_slli_epi16(p, 3), blue_high),
+                                          _mm256_and_si256(_mm256_srli_epi16(p, 2), blue_low));
+        const __m256i low = _mm256_or_si256(g, b);
+        // Red: the top five bits to bits 3-7 (the mask that keeps blue's top bits serves), and
+        // again to bits 0-2.
+        const __m256i r = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi16(p, 8), blue_high), _mm256_srli_epi16(p, 13));
+        const __m256i high = _mm256_or_si256(r, alpha);
+        // Pixels 0-3 and 8-11, then 4-7 and 12-15.
+        const __m256i a = _mm256_unpacklo_epi16(low, high);
+        const __m256i c = _mm256_unpackhi_epi16(low, high);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + x), _mm256_permute2x128_si256(a, c, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + x + 8), _mm256_permute2x128_si256(a, c, 0x31));
+    }
+    for (; x < width; ++x) {
         dst[x] = widen565(src[x]);
     }
 }

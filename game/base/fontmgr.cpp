@@ -44,13 +44,13 @@ int cell_width(const GameFont& f)
     return f.spacing + std::max<int>(f.spaceWidth, f.widest);
 }
 
-// Walks the glyph bytes of a text as placed from the text's top-left corner: plot (x, y, v) for
-// every byte v > 0. Rows above the text's top are cut off, so a glyph taller than the ascent
-// never reaches in front of the destination. Stops before a character whose advance would end
-// more than `limit` pixels from the start (no limit when negative). Returns the final pen and
-// the number of characters placed.
-template <typename Plot>
-int walk(const GameFont& f, const char* text, int limit, bool mono, int* count, Plot plot)
+// Walks the glyph rows of a text as placed from the text's top-left corner: row(x, y, bytes,
+// width) for every row of every glyph, its bytes from x on. Rows above the text's top are cut
+// off, so a glyph taller than the ascent never reaches in front of the destination. Stops before
+// a character whose advance would end more than `limit` pixels from the start (no limit when
+// negative). Returns the final pen and the number of characters placed.
+template <typename Row>
+int walk_rows(const GameFont& f, const char* text, int limit, bool mono, int* count, Row row_of)
 {
     const int cell = mono ? cell_width(f) : 0;
     int pen = 0;
@@ -70,12 +70,7 @@ int walk(const GameFont& f, const char* text, int limit, bool mono, int* count, 
                 if (y < 0) {
                     continue;
                 }
-                const uint8_t* line = src + static_cast<size_t>(row) * g.width;
-                for (int col = 0; col < g.width; ++col) {
-                    if (line[col] != 0) {
-                        plot(left + col, y, line[col] & 7);
-                    }
-                }
+                row_of(left, y, src + static_cast<size_t>(row) * g.width, static_cast<int>(g.width));
             }
         }
         pen = next;
@@ -85,6 +80,19 @@ int walk(const GameFont& f, const char* text, int limit, bool mono, int* count, 
         *count = placed;
     }
     return pen;
+}
+
+// The same, plot (x, y, v) for every byte v > 0, in the same order.
+template <typename Plot>
+int walk(const GameFont& f, const char* text, int limit, bool mono, int* count, Plot plot)
+{
+    return walk_rows(f, text, limit, mono, count, [&](int left, int y, const uint8_t* line, int width) {
+        for (int col = 0; col < width; ++col) {
+            if (line[col] != 0) {
+                plot(left + col, y, line[col] & 7);
+            }
+        }
+    });
 }
 
 bool usable(const char* text)
@@ -114,13 +122,21 @@ template <typename Entry>
 int draw_ramp16(const char* text, int x, int y, const FontTarget16& t, Entry entry)
 {
     int count = 0;
-    walk(*g_font, text, -1, false, &count, [&](int gx, int gy, int v) {
-        const int px = x + gx;
+    // Each glyph row cut to the target once, rather than each of its pixels tested.
+    walk_rows(*g_font, text, -1, false, &count, [&](int gx, int gy, const uint8_t* line, int width) {
         const int py = y + gy;
-        if (px >= 0 && py >= 0 && px < t.width && py < t.height) {
-            uint16_t* row = reinterpret_cast<uint16_t*>(reinterpret_cast<uint8_t*>(t.pixels) +
-                                                        static_cast<ptrdiff_t>(py) * t.pitch);
-            row[px] = entry(v * 32);
+        if (py < 0 || py >= t.height) {
+            return;
+        }
+        const int px = x + gx;
+        const int from = std::max(0, -px);
+        const int to = std::min(width, t.width - px);
+        uint16_t* row =
+            reinterpret_cast<uint16_t*>(reinterpret_cast<uint8_t*>(t.pixels) + static_cast<ptrdiff_t>(py) * t.pitch);
+        for (int col = from; col < to; ++col) {
+            if (line[col] != 0) {
+                row[px + col] = entry((line[col] & 7) * 32);
+            }
         }
     });
     return count;

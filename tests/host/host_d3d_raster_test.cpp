@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace {
@@ -362,13 +363,15 @@ TEST(Raster, OneColourAtEveryCornerDrawsAsFlat)
     }
 }
 
-// A list leaves out the fog of corners whose fog bytes are all 255 and the alpha test of an
-// untextured triangle of one alpha: it must draw what the full kind draws one triangle at a time,
-// on every instruction set and for every kind. Most triangles here are unfogged and half have
-// one colour, whose alpha passes the test (greater than 0x50) or fails it; the rest keep some
-// fog, and some corners stand where a plane's gradients are not exact: slivers of next to no
-// area, infinitely far, not a number.
-TEST(Raster, ListsDropOnlyTheFogAndAlphaTestThatChangeNothing)
+// A list leaves out the fog of corners whose fog bytes are all 255, the alpha test of an
+// untextured triangle of one alpha and the depth test (without bias) of corners at depth 0 or
+// nearer: it must draw what the full kind draws one triangle at a time, on every instruction set
+// and for every kind. Most triangles here are unfogged and half have one colour, whose alpha
+// passes the test (greater than 0x50) or fails it; the rest keep some fog. A third lie at depth
+// 0, -0.5 or not a number, over each other, so that the "less" test (which keeps its test) meets
+// the 0 they write. Some corners stand where a plane's gradients are not exact: slivers of next
+// to no area, infinitely far, not a number.
+TEST(Raster, ListsDropOnlyTheFogAlphaAndDepthTestsThatChangeNothing)
 {
     const PatternTexture pattern;
     std::vector<HostTLVertex> v = triangles();
@@ -382,6 +385,10 @@ TEST(Raster, ListsDropOnlyTheFogAndAlphaTestThatChangeNothing)
             }
             if (n % 2 == 0) {
                 p.color = (v[i].color & 0xFFFFFFu) | alpha << 24;
+            }
+            if (n % 3 == 1) {
+                const float nearest[3] = {0.0f, -0.5f, n % 6 == 1 ? std::nanf("") : 0.0f};
+                p.sz = nearest[k];
             }
         }
     }
@@ -400,17 +407,18 @@ TEST(Raster, ListsDropOnlyTheFogAndAlphaTestThatChangeNothing)
                 p.specular |= 0xFF000000u;
                 if (one) {
                     p.color = 0xC0336699u;
+                    p.sz = 0.0f;
                 }
                 (place[0] == 0.0f ? slivers : v).push_back(p);
             }
         }
     }
     // The slivers on the whole picture, as a list or one by one.
-    auto whole = [&](unsigned kind, bool list) {
+    auto whole = [&](unsigned kind, uint32_t z_func, bool list) {
         Picture p;
         const RasterTarget t{p.color.data(), kWidth, p.depth.data(), kWidth, 0, 0, kWidth, kHeight};
         RasterSetup setup{};
-        raster_prepare(state_of(kind, &pattern.texture), true, &setup);
+        raster_prepare(state_of(kind, &pattern.texture, z_func), true, &setup);
         const HostTriangle entries[4] = {{0, 1, 2, 0}, {3, 4, 5, 0}, {6, 7, 8, 0}, {9, 10, 11, 0}};
         if (list) {
             raster_triangles(t, setup, slivers.data(), slivers.size(), reinterpret_cast<const uint8_t*>(entries), 4,
@@ -428,17 +436,24 @@ TEST(Raster, ListsDropOnlyTheFogAndAlphaTestThatChangeNothing)
             continue;
         }
         for (unsigned kind = 0; kind < kKinds; ++kind) {
-            if ((kind & (8 | 16)) == 0) {
-                continue;  // neither fog nor alpha test
+            if ((kind & (8 | 16 | 32)) == 0) {
+                continue;  // neither fog, alpha test nor depth test
             }
-            const Picture list = draw(kind, v, pattern.texture, kCmpLessEqual, true);
-            const Picture single = draw(kind, v, pattern.texture);
-            EXPECT_EQ(list.color, single.color) << "kind " << kind << " isa " << static_cast<int>(isa);
-            EXPECT_EQ(list.depth, single.depth) << "kind " << kind << " isa " << static_cast<int>(isa);
-            const Picture thin_list = whole(kind, true);
-            const Picture thin_single = whole(kind, false);
-            EXPECT_EQ(thin_list.color, thin_single.color) << "slivers, kind " << kind << " isa " << static_cast<int>(isa);
-            EXPECT_EQ(thin_list.depth, thin_single.depth) << "slivers, kind " << kind << " isa " << static_cast<int>(isa);
+            for (const uint32_t z_func : {kCmpLessEqual, kCmpLess}) {
+                if (z_func != kCmpLessEqual && (kind & 32) == 0) {
+                    continue;
+                }
+                const std::string what = "kind " + std::to_string(kind) + " depth function " + std::to_string(z_func) +
+                                         " isa " + std::to_string(static_cast<int>(isa));
+                const Picture list = draw(kind, v, pattern.texture, z_func, true);
+                const Picture single = draw(kind, v, pattern.texture, z_func);
+                EXPECT_EQ(list.color, single.color) << what;
+                EXPECT_EQ(list.depth, single.depth) << what;
+                const Picture thin_list = whole(kind, z_func, true);
+                const Picture thin_single = whole(kind, z_func, false);
+                EXPECT_EQ(thin_list.color, thin_single.color) << "slivers, " << what;
+                EXPECT_EQ(thin_list.depth, thin_single.depth) << "slivers, " << what;
+            }
         }
     }
     raster_set_isa(chosen);

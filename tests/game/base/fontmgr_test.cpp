@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -317,6 +318,24 @@ TEST_F(FontTest, SixteenBitStringsThroughTheBackBuffer)
         drawn += p != 0;
     }
     EXPECT_EQ(drawn, 3) << "pixels off the right edge are clipped";
+
+    // Off the left, top and bottom edges: the text as drawn whole, shifted, with what falls
+    // outside cut off.
+    screen.pixels.assign(16 * 8, 0);
+    fontDrawString("ab", 0, 0, red);
+    const std::vector<uint16_t> whole = screen.pixels;
+    for (const auto& [dx, dy] : {std::pair{-3, 5}, std::pair{5, -2}, std::pair{-1, -1}}) {
+        screen.pixels.assign(16 * 8, 0);
+        fontDrawString("ab", dx, dy, red);
+        for (int py = 0; py < 8; ++py) {
+            for (int px = 0; px < 16; ++px) {
+                const int sx = px - dx;
+                const int sy = py - dy;
+                const uint16_t expected = sx >= 0 && sx < 16 && sy >= 0 && sy < 8 ? whole[sy * 16 + sx] : 0;
+                EXPECT_EQ(screen.pixels[py * 16 + px], expected) << "at " << dx << ", " << dy;
+            }
+        }
+    }
 
     // The ramp routine takes a caller's ramp and the viewport's position.
     screen.pixels.assign(16 * 8, 0);
