@@ -5,13 +5,20 @@
 
 #include "engine/viewport.h"
 
+namespace polyclip {
+PolyView view = {640,  480,  320.0f,  240.0f, 320.0f,  320.0f,  1.0f, 0.75f, 1.0f,   100000.0f,
+                 0.0f, 0.0f, nullptr, 0,      nullptr, nullptr, 0,    0,     nullptr};
+float far = 100000.0f;
+PolyDrawState drawState = {255, 0xFFFFFFFFu, 0, 0.0f, 0.0f, 0.0f};
+VertexRecord records[kMaxVertexRecords];
+const float* const reciprocalSeeds = mathReciprocalSeeds();
+}  // namespace polyclip
+
 namespace {
 
-PolyView g_view = {640,  480,  320.0f,  240.0f, 320.0f,  320.0f,  1.0f, 0.75f, 1.0f,   100000.0f,
-                   0.0f, 0.0f, nullptr, 0,      nullptr, nullptr, 0,    0,     nullptr};
-float g_far = 100000.0f;
-PolyDrawState g_drawState = {255, 0xFFFFFFFFu, 0, 0.0f, 0.0f, 0.0f};
-VertexRecord g_records[kMaxVertexRecords];
+PolyView& g_view = polyclip::view;
+float& g_far = polyclip::far;
+VertexRecord (&g_records)[kMaxVertexRecords] = polyclip::records;
 int32_t g_stamp = 1;
 int32_t g_nextFree = 0;
 int32_t g_clipScratch[kMaxWorkVertices];
@@ -72,10 +79,6 @@ void polyForgetViewport(const Viewport* viewport)
     g_view.viewport = nullptr;
 }
 
-const PolyView& polyGetView()
-{
-    return g_view;
-}
 void polySetFarDistance(float far)
 {
     g_far = far;
@@ -83,14 +86,6 @@ void polySetFarDistance(float far)
 float polyGetFarDistance()
 {
     return g_far;
-}
-PolyDrawState& polyDrawState()
-{
-    return g_drawState;
-}
-VertexRecord* polyVertexRecords()
-{
-    return g_records;
 }
 int32_t polyCurrentStamp()
 {
@@ -103,32 +98,6 @@ void polySetCurrentStamp(int32_t stamp)
 void polySetNextFreeRecord(int32_t index)
 {
     g_nextFree = index;
-}
-
-uint32_t polyClipCode(float x, float y, float z)
-{
-    uint32_t code = 0;
-    if (z < g_view.nearClip) {
-        code |= kClipNear;
-    }
-    if (z > g_far) {
-        code |= kClipFar;
-    }
-    const float sx = g_view.tanX == 1.0f ? z : z * g_view.tanX;
-    const float sy = g_view.tanY == 1.0f ? z : z * g_view.tanY;
-    if (x < -sx) {
-        code |= kClipLeft;
-    }
-    if (x > sx) {
-        code |= kClipRight;
-    }
-    if (y < -sy) {
-        code |= kClipBottom;
-    }
-    if (y > sy) {
-        code |= kClipTop;
-    }
-    return code;
 }
 
 float clipDistanceFar(const VertexRecord& v)
@@ -340,37 +309,13 @@ int polyClipLine2DGouraud(ScreenPoint* a, ScreenPoint* b, int32_t rgbA[3], int32
     return clipLine(a, b, rgbA, rgbB, 3);
 }
 
-namespace {
-
-float reciprocal(float z)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &z, sizeof bits);
-    const float r = mathReciprocalSeeds()[bits >> 17];
-    return r * (2.0f - r * z);
-}
-
-}  // namespace
-
-void projectPointFloat(const Vec3& camera, float out[3])
-{
-    if (std::signbit(camera.z)) {
-        out[2] = 0.0f;
-        return;
-    }
-    const float m = reciprocal(camera.z);
-    out[0] = camera.x * m * g_view.scaleX + g_view.centreX;
-    out[1] = camera.y * m * -g_view.scaleY + g_view.centreY;
-    out[2] = 32767.0f - 4194176.0f * m;
-}
-
 void projectPointFixed(const Vec3& camera, int32_t out[3])
 {
     if (std::signbit(camera.z)) {
         out[2] = 0;
         return;
     }
-    const float m = reciprocal(camera.z);
+    const float m = polyclip::reciprocal(camera.z);
     out[0] = fastFloatToInt(static_cast<double>(camera.x * m) * g_view.scaleX * 65536.0 + g_view.centreX * 65536.0);
     out[1] = fastFloatToInt(static_cast<double>(camera.y * m) * -g_view.scaleY * 65536.0 + g_view.centreY * 65536.0);
     out[2] = fastFloatToInt(65536.0 * (32767.0 - 4194176.0 * static_cast<double>(m)));

@@ -70,7 +70,6 @@ void polyLoadViewport(const Viewport* viewport);
 // A viewport being freed: when the view was loaded from it, the view keeps none of its buffers
 // (nothing draws into freed memory before the next viewport is loaded).
 void polyForgetViewport(const Viewport* viewport);
-const PolyView& polyGetView();
 // The far distance of the clip tests: the object's while it renders, the view's for lines.
 void polySetFarDistance(float far);
 float polyGetFarDistance();
@@ -84,15 +83,69 @@ struct PolyDrawState {
     float insetX, insetY;   // screen offsets of the inset
     float insetDepth;       // subtracted from projected depths
 };
-PolyDrawState& polyDrawState();
 
-VertexRecord* polyVertexRecords();
+// The view, the draw state and the records live here so that the per-vertex calls below are
+// inlined where the pipeline runs them.
+namespace polyclip {
+extern PolyView view;
+extern float far;
+extern PolyDrawState drawState;
+extern VertexRecord records[kMaxVertexRecords];
+extern const float* const reciprocalSeeds;  // mathReciprocalSeeds
+
+// 1/z from the seed table and one Newton step; z is not negative.
+inline float reciprocal(float z)
+{
+    uint32_t bits;
+    __builtin_memcpy(&bits, &z, sizeof bits);
+    const float r = reciprocalSeeds[bits >> 17];
+    return r * (2.0f - r * z);
+}
+}  // namespace polyclip
+
+inline const PolyView& polyGetView()
+{
+    return polyclip::view;
+}
+inline PolyDrawState& polyDrawState()
+{
+    return polyclip::drawState;
+}
+inline VertexRecord* polyVertexRecords()
+{
+    return polyclip::records;
+}
 int32_t polyCurrentStamp();
 void polySetCurrentStamp(int32_t stamp);
 // The next free record for clipping; reset per node to just past its points.
 void polySetNextFreeRecord(int32_t index);
 
-uint32_t polyClipCode(float x, float y, float z);
+inline uint32_t polyClipCode(float x, float y, float z)
+{
+    const PolyView& view = polyclip::view;
+    uint32_t code = 0;
+    if (z < view.nearClip) {
+        code |= kClipNear;
+    }
+    if (z > polyclip::far) {
+        code |= kClipFar;
+    }
+    const float sx = view.tanX == 1.0f ? z : z * view.tanX;
+    const float sy = view.tanY == 1.0f ? z : z * view.tanY;
+    if (x < -sx) {
+        code |= kClipLeft;
+    }
+    if (x > sx) {
+        code |= kClipRight;
+    }
+    if (y < -sy) {
+        code |= kClipBottom;
+    }
+    if (y > sy) {
+        code |= kClipTop;
+    }
+    return code;
+}
 
 using ClipDistanceFn = float (*)(const VertexRecord& v);
 float clipDistanceFar(const VertexRecord& v);
@@ -115,6 +168,19 @@ struct ScreenPoint {
 int polyClipLine2D(ScreenPoint* a, ScreenPoint* b, int32_t* intensityA, int32_t* intensityB);
 int polyClipLine2DGouraud(ScreenPoint* a, ScreenPoint* b, int32_t rgbA[3], int32_t rgbB[3]);
 
-void projectPointFloat(const Vec3& camera, float out[3]);
+// Screen x, y and depth of a camera-space point; a point behind the eye gets depth 0 and keeps
+// out[0] and out[1] as they were.
+inline void projectPointFloat(const Vec3& camera, float out[3])
+{
+    if (__builtin_signbit(camera.z)) {
+        out[2] = 0.0f;
+        return;
+    }
+    const PolyView& view = polyclip::view;
+    const float m = polyclip::reciprocal(camera.z);
+    out[0] = camera.x * m * view.scaleX + view.centreX;
+    out[1] = camera.y * m * -view.scaleY + view.centreY;
+    out[2] = 32767.0f - 4194176.0f * m;
+}
 void projectPointFixed(const Vec3& camera, int32_t out[3]);
 float polyDistanceFade(const Vec3& camera);

@@ -13,7 +13,17 @@
 #include "zwk/color.h"
 #include "zwk/debug.h"
 
+namespace lightmodulation {
+float levels[16];
+int currentPattern = 0;
+float currentScale = 1.0f;
+}  // namespace lightmodulation
+
 namespace {
+
+using lightmodulation::currentPattern;
+using lightmodulation::currentScale;
+float (&g_levels)[16] = lightmodulation::levels;
 
 Light* g_head = nullptr;
 int g_count = 0;
@@ -22,9 +32,6 @@ float g_ambientColour[3] = {1.0f, 1.0f, 1.0f};
 float g_ambientScaled[3] = {0.0f, 0.0f, 0.0f};
 int g_ambientIndex = 0;
 Light* g_active[kMaxActiveLights + 1];
-float g_levels[16];
-int g_currentPattern = 0;
-float g_currentScale = 1.0f;
 int g_flagWord = 0;
 uint8_t g_renderFlag = 0;
 LightSystemTestFn g_systemTest = nullptr;
@@ -275,8 +282,8 @@ int lightInit()
     for (float& level : g_levels) {
         level = 1.0f;
     }
-    g_currentPattern = 0;
-    g_currentScale = 1.0f;
+    currentPattern = 0;
+    currentScale = 1.0f;
     g_frameSerial = 1;
     g_dynamic = true;
     return 1;
@@ -626,15 +633,9 @@ void lightsToObjectFrame(const Object3D* node)
     g_directionsPending = true;
 }
 
-void lightSelectModulation(int code)
+float lightmodulation::animatedPatternValue(int pattern)
 {
-    g_currentPattern = code & 15;
-    g_currentScale = g_levels[(code / 16) & 15];
-}
-
-float lightModulation()
-{
-    return patternValue(g_currentPattern) * g_currentScale;
+    return patternValue(pattern);
 }
 
 float lightPatternValue(int pattern)
@@ -907,11 +908,6 @@ bool lightCornersUseAvx2(bool on)
     }
     g_cornersAvx2 = on;
     return true;
-}
-
-float lightModulationOf(int code)
-{
-    return patternValue(code & 15) * g_levels[(code / 16) & 15];
 }
 
 void lightStartPolygon()

@@ -115,8 +115,29 @@ int lightGetDynamic();
 Light* const* lightActiveList();
 void lightClearItems();
 void lightsToObjectFrame(const Object3D* node);
-void lightSelectModulation(int code);
-float lightModulation();
+
+// The modulation codes' state, read inline by the per-corner calls below: pattern 0 is steady,
+// the others are worked out by animatedPatternValue (the flickers draw from their generators).
+namespace lightmodulation {
+extern float levels[16];
+extern int currentPattern;
+extern float currentScale;
+float animatedPatternValue(int pattern);
+inline float steadyOrAnimated(int pattern)
+{
+    return pattern == 0 ? 1.0f : animatedPatternValue(pattern);
+}
+}  // namespace lightmodulation
+
+inline void lightSelectModulation(int code)
+{
+    lightmodulation::currentPattern = code & 15;
+    lightmodulation::currentScale = lightmodulation::levels[(code / 16) & 15];
+}
+inline float lightModulation()
+{
+    return lightmodulation::steadyOrAnimated(lightmodulation::currentPattern) * lightmodulation::currentScale;
+}
 float lightPatternValue(int pattern);
 float* lightGetLevels();
 // Around the lighting of one polygon's corners, which share the lights and their frame: the
@@ -146,7 +167,10 @@ struct LightCorners {
 int lightCornersAtOnceFit();
 void lightCornersAtOnce(LightCorners& corners);
 // What lightModulation gives while the code is selected.
-float lightModulationOf(int code);
+inline float lightModulationOf(int code)
+{
+    return lightmodulation::steadyOrAnimated(code & 15) * lightmodulation::levels[(code / 16) & 15];
+}
 // Eight corners a step on AVX2 (where the processor has it, the default) or on the baseline
 // instructions; false, and nothing changes, where the processor lacks AVX2.
 bool lightCornersUseAvx2(bool on);

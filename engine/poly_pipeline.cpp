@@ -289,6 +289,25 @@ int gatherCorners(const Object3D* node, const Polygon& poly, float lightFactor)
     return first;
 }
 
+// objIsPolygonHidden, asked only of a polygon that a destroyed area could hide.
+bool polygonHidden(const Object3D* node, const Polygon& p, int index)
+{
+    if ((p.fixedMask & node->destroyedAreas) == 0 && p.brokenArea == 0) {
+        return false;
+    }
+    return objIsPolygonHidden(node, index) != 0;
+}
+
+// A polygon's corner arrays are allocations of their own: the gathering fetches them a few
+// polygons ahead.
+constexpr int kPolygonsAhead = 3;
+inline __attribute__((always_inline)) void fetchCornerArrays(const Polygon& p)
+{
+    __builtin_prefetch(p.vertexCodes);
+    __builtin_prefetch(p.vertexLight);
+    __builtin_prefetch(p.vertexNormals);
+}
+
 // Selects the modulation code the corners' pass selects last, where it was not run.
 void leaveModulation(const Object3D* node, const Polygon& poly, int count, bool back)
 {
@@ -507,7 +526,7 @@ void walk(Object3D* root, Object3D* node, const Mat3& R, const Vec3& T, const Ve
                     // Marks the polygon facing away or not; true where it is drawn.
                     const auto drawn = [&](int i) {
                         Polygon& p = node->polygons[i];
-                        if ((p.flags & kPolyExcluded) != 0 || objIsPolygonHidden(node, i) != 0 || p.vertexCount < 1) {
+                        if ((p.flags & kPolyExcluded) != 0 || polygonHidden(node, p, i) || p.vertexCount < 1) {
                             return false;
                         }
                         Vec3 toCamera = cameraLocal;
@@ -543,6 +562,9 @@ void walk(Object3D* root, Object3D* node, const Mat3& R, const Vec3& T, const Ve
                                 startGathering();
                                 for (; i < node->polygonCount && n < kMaxGatheredCorners; ++i) {
                                     const Polygon& p = node->polygons[i];
+                                    if (i + kPolygonsAhead < node->polygonCount) {
+                                        fetchCornerArrays(node->polygons[i + kPolygonsAhead]);
+                                    }
                                     if (!gatherFits(std::min<int>(p.vertexCount, kMaxWorkVertices))) {
                                         break;
                                     }
