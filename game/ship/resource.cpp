@@ -372,8 +372,23 @@ FunctionContext function_context(const Resource* resource, float p)
     c.active = p >= c.powerLow && (p != 0.0f || c.powerLow != 0.0f || (resource->flags & kResOn) != 0);
     c.legendary = legendary(resource);
     c.damage = damage_fraction(resource);
-    c.crew = ship != nullptr ? shipGetCrewFactor(ship) : 1.0f;
+    c.crew = 1.0f;
     return c;
+}
+
+// The crew's share in a function's value: none when the function's crew weight is 1 (for a
+// finite crew factor, 1 + c * 0 is 1 exactly), so the crew factor is asked for only when some
+// function weighs it.
+bool weighs_crew(const ResourceFunction* f)
+{
+    return f->crew != 1.0f;
+}
+
+void add_crew(FunctionContext& c, const Resource* resource)
+{
+    if (resource->ship != nullptr) {
+        c.crew = shipGetCrewFactor(resource->ship);
+    }
 }
 
 float function_value(const FunctionContext& c, const ResourceFunction* f, float p)
@@ -402,7 +417,7 @@ float function_value(const FunctionContext& c, const ResourceFunction* f, float 
     } else {
         v = f->ooff;
     }
-    return v * (f->crew + c.crew * (1.0f - f->crew));
+    return weighs_crew(f) ? v * (f->crew + c.crew * (1.0f - f->crew)) : v;
 }
 
 }  // namespace
@@ -412,12 +427,22 @@ float resourceFunctionValue(const Resource* resource, const ResourceFunction* f,
     if (resource == nullptr || f == nullptr) {
         return 0.0f;
     }
-    return function_value(function_context(resource, p), f, p);
+    FunctionContext c = function_context(resource, p);
+    if (weighs_crew(f)) {
+        add_crew(c, resource);
+    }
+    return function_value(c, f, p);
 }
 
 void resourceFunctionValues(const Resource* resource, float power, float out[kResFunctions])
 {
-    const FunctionContext c = function_context(resource, power);
+    FunctionContext c = function_context(resource, power);
+    for (int i = 0; i < kResFunctions; ++i) {
+        if (weighs_crew(&resource->functions[i])) {
+            add_crew(c, resource);
+            break;
+        }
+    }
     for (int i = 0; i < kResFunctions; ++i) {
         out[i] = function_value(c, &resource->functions[i], power);
     }

@@ -10,6 +10,7 @@
 
 #include "game/shell/main.h"
 #include "game/ship/resource.h"
+#include "game/ship/resource/people.h"
 #include "game/ship/resource_state.h"
 #include "game/ship/ship.h"
 #include "game/station/hud.h"
@@ -165,6 +166,31 @@ TEST_F(ShipPowerTest, ChargeWaitsOutItsDelayThenChargesTheOvershoot)
     r->charge = 5.0f;
     resourceUpdateCharge(r);
     EXPECT_FLOAT_EQ(r->charge, 5.0f);
+}
+
+TEST_F(ShipPowerTest, OnlyFunctionsThatWeighTheCrewAreScaledByIt)
+{
+    // Half the crew fit: a crew factor of 0.5. A function of crew weight 0.25 keeps
+    // 0.25 + 0.5 * 0.75 of its value; the others, of weight 1, keep the whole, whichever of the
+    // three weighs the crew.
+    for (int weighing = 0; weighing < kResFunctions; ++weighing) {
+        SCOPED_TRACE(weighing);
+        Ship* ship = testship::makeShip(10.0f);
+        ship->crew = peopleNew();
+        PeopleSetQuantity(ship->crew, kPeopleHealthy, 5);
+        ship->maxCrew = 10;
+        Resource* r = testship::addTop(ship, "Phasers", 0.0f);
+        testship::setFunctions(r, 0.0f, 100.0f, 4.0f, 8.0f);
+        r->functions[weighing].crew = 0.25f;
+        float values[kResFunctions];
+        resourceFunctionValues(r, 50.0f, values);
+        const float whole[kResFunctions] = {1.0f, 4.0f, 8.0f};
+        for (int i = 0; i < kResFunctions; ++i) {
+            const float expected = i == weighing ? whole[i] * 0.625f : whole[i];
+            EXPECT_FLOAT_EQ(values[i], expected) << i;
+            EXPECT_EQ(resourceFunctionValue(r, &r->functions[i], 50.0f), values[i]) << i;
+        }
+    }
 }
 
 TEST_F(ShipPowerTest, GaugesShowGenerationWeaponChargesAndEmptyOverNothing)
