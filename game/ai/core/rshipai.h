@@ -43,7 +43,16 @@ public:
     void Rebuild(RPerceivedShip* first);
 
 private:
-    RPerceivedShip** slots_ = nullptr;
+    // A slot names its record's ship beside the record, so that a search passing over other
+    // ships' slots reads the table alone and not their records.
+    struct Slot {
+        const Ship* observed;
+        RPerceivedShip* record;
+    };
+
+    void Place(const Ship* observed, RPerceivedShip* record);
+
+    Slot* slots_ = nullptr;
     uint32_t mask_ = 0;  // slot count - 1, 0 without slots
     uint32_t count_ = 0;
 };
