@@ -136,6 +136,41 @@ void PerceptionIndex::Rebuild(RPerceivedShip* first)
     }
 }
 
+// The prefetching helpers are inlined by force: GCC takes a function that only prefetches for one
+// without effects and drops its calls.
+[[gnu::always_inline]] inline void PerceptionIndex::PrefetchSlot(const Ship* observed) const
+{
+    if (slots_ != nullptr && observed != nullptr) {
+        __builtin_prefetch(&slots_[SlotOf(observed, mask_)]);
+    }
+}
+
+[[gnu::always_inline]] inline void PerceptionIndex::PrefetchRecord(const Ship* observed) const
+{
+    if (slots_ == nullptr || observed == nullptr) {
+        return;
+    }
+    const Slot& slot = slots_[SlotOf(observed, mask_)];
+    if (slot.observed != observed || slot.record == nullptr) {
+        return;
+    }
+    // A refresh writes the whole record.
+    const char* record = reinterpret_cast<const char*>(slot.record);
+    for (size_t at = 0; at < sizeof(RPerceivedShip); at += 64) {
+        __builtin_prefetch(record + at, 1);
+    }
+}
+
+void RShipAI::PrefetchThink(int stage) const
+{
+    RIA::PrefetchThink(stage);
+    if (stage == 0) {
+        perceptionIndex.PrefetchSlot(target);
+    } else {
+        perceptionIndex.PrefetchRecord(target);
+    }
+}
+
 RPerceivedShip* RShipAI::GetPerception(Ship* object)
 {
     if (RPerceivedShip* found = perceptionIndex.Find(object)) {
