@@ -77,9 +77,9 @@ RPerceivedShip* PerceptionIndex::Find(const Ship* observed) const
         return nullptr;
     }
     for (uint32_t i = SlotOf(observed, mask_);; i = (i + 1) & mask_) {
-        RPerceivedShip* r = slots_[i];
-        if (r == nullptr || r->observed == observed) {
-            return r;
+        const Slot& slot = slots_[i];
+        if (slot.record == nullptr || slot.observed == observed) {
+            return slot.record;
         }
     }
 }
@@ -91,32 +91,37 @@ bool PerceptionIndex::Reserve()
         return true;
     }
     const uint32_t size = slots_ == nullptr ? 16 : (mask_ + 1) * 2;
-    auto* grown = static_cast<RPerceivedShip**>(std::calloc(size, sizeof(RPerceivedShip*)));
+    auto* grown = static_cast<Slot*>(std::calloc(size, sizeof(Slot)));
     if (grown == nullptr) {
         return false;
     }
-    RPerceivedShip** const old = slots_;
+    Slot* const old = slots_;
     const uint32_t old_size = slots_ == nullptr ? 0 : mask_ + 1;
     slots_ = grown;
     mask_ = size - 1;
     count_ = 0;
     for (uint32_t i = 0; i < old_size; ++i) {
-        if (old[i] != nullptr) {
-            Insert(old[i]);
+        if (old[i].record != nullptr) {
+            Place(old[i].observed, old[i].record);
         }
     }
     std::free(old);
     return true;
 }
 
-void PerceptionIndex::Insert(RPerceivedShip* record)
+void PerceptionIndex::Place(const Ship* observed, RPerceivedShip* record)
 {
-    uint32_t i = SlotOf(record->observed, mask_);
-    while (slots_[i] != nullptr) {
+    uint32_t i = SlotOf(observed, mask_);
+    while (slots_[i].record != nullptr) {
         i = (i + 1) & mask_;
     }
-    slots_[i] = record;
+    slots_[i] = Slot{observed, record};
     ++count_;
+}
+
+void PerceptionIndex::Insert(RPerceivedShip* record)
+{
+    Place(record->observed, record);
 }
 
 void PerceptionIndex::Rebuild(RPerceivedShip* first)
@@ -124,10 +129,45 @@ void PerceptionIndex::Rebuild(RPerceivedShip* first)
     if (slots_ == nullptr) {
         return;
     }
-    std::memset(slots_, 0, (mask_ + 1) * sizeof(RPerceivedShip*));
+    std::memset(slots_, 0, (mask_ + 1) * sizeof(Slot));
     count_ = 0;
     for (RPerceivedShip* r = first; r != nullptr; r = r->next) {
         Insert(r);
+    }
+}
+
+// The prefetching helpers are inlined by force: GCC takes a function that only prefetches for one
+// without effects and drops its calls.
+[[gnu::always_inline]] inline void PerceptionIndex::PrefetchSlot(const Ship* observed) const
+{
+    if (slots_ != nullptr && observed != nullptr) {
+        __builtin_prefetch(&slots_[SlotOf(observed, mask_)]);
+    }
+}
+
+[[gnu::always_inline]] inline void PerceptionIndex::PrefetchRecord(const Ship* observed) const
+{
+    if (slots_ == nullptr || observed == nullptr) {
+        return;
+    }
+    const Slot& slot = slots_[SlotOf(observed, mask_)];
+    if (slot.observed != observed || slot.record == nullptr) {
+        return;
+    }
+    // A refresh writes the whole record.
+    const char* record = reinterpret_cast<const char*>(slot.record);
+    for (size_t at = 0; at < sizeof(RPerceivedShip); at += 64) {
+        __builtin_prefetch(record + at, 1);
+    }
+}
+
+void RShipAI::PrefetchThink(int stage) const
+{
+    RIA::PrefetchThink(stage);
+    if (stage == 0) {
+        perceptionIndex.PrefetchSlot(target);
+    } else {
+        perceptionIndex.PrefetchRecord(target);
     }
 }
 

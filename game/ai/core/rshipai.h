@@ -41,9 +41,22 @@ public:
     void Insert(RPerceivedShip* record);
     // The records of a list afresh (after one left it).
     void Rebuild(RPerceivedShip* first);
+    // Hints for the cache, in two stages: the slot where a search for the ship starts, then
+    // (once that slot had time to arrive) the record it holds when it is that ship's.
+    inline void PrefetchSlot(const Ship* observed) const;
+    inline void PrefetchRecord(const Ship* observed) const;
 
 private:
-    RPerceivedShip** slots_ = nullptr;
+    // A slot names its record's ship beside the record, so that a search passing over other
+    // ships' slots reads the table alone and not their records.
+    struct Slot {
+        const Ship* observed;
+        RPerceivedShip* record;
+    };
+
+    void Place(const Ship* observed, RPerceivedShip* record);
+
+    Slot* slots_ = nullptr;
     uint32_t mask_ = 0;  // slot count - 1, 0 without slots
     uint32_t count_ = 0;
 };
@@ -153,6 +166,10 @@ public:
     MotionSyncRecord* ResetMotionSync();
     void DeleteMotionSync();
     void SendMotionNow();
+
+    // The agent's Think prefetch (see RIA's) with, at each stage, the perception of its target,
+    // the record its first queries read (and refresh) in a frame.
+    void PrefetchThink(int stage) const;
 
     // Perception (rperception.cpp). GetPerception makes the record when missing.
     RPerceivedShip* GetPerception(Ship* object);

@@ -5,6 +5,7 @@
 #include "game/ai/motion/rmath.h"
 #include "game/qvnet/session.h"
 #include "game/ship/ship.h"
+#include "game/ship/ship_listed.h"
 
 #include <cmath>
 
@@ -89,10 +90,14 @@ int IsShipUpdatedBefore(const Ship* a, const Ship* b)
     if (observer != nullptr && b == observer) {
         return 1;
     }
+    // The list's array rather than its chain: the links are read one after another, while the
+    // array's ships are fetched side by side.
+    int count = 0;
+    Ship* const* listed = shipListed(&count);
     bool metA = false;
     bool metB = false;
-    for (Ship* s = shipNext(nullptr); s != nullptr; s = shipNext(s)) {
-        const Ship* place = placeOf(s);
+    for (int i = 0; i < count; ++i) {
+        const Ship* place = placeOf(listed[i]);
         if (place == nullptr) {
             continue;
         }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/object.h"
 #include "game/ai/core/rshipai.h"
@@ -50,6 +51,35 @@ TEST_F(ShipPerception, OneRecordPerShipUntilItIsRemoved)
     ai->RemovePerceptionsOf(a);
     ai->RemovePerceptionsOf(b);
     EXPECT_EQ(ai->perceptions, nullptr);
+}
+
+// Enough records that the table grows twice, then some leave from the middle of the list: every
+// ship still finds its own record, and a ship whose record left gets a new one.
+TEST_F(ShipPerception, RecordsAreFoundThroughGrowthAndRemoval)
+{
+    Ship* me = world.AddShip("Me", 1);
+    RShipAI* ai = GetShipAI(me);
+    std::vector<Ship*> others;
+    std::vector<RPerceivedShip*> records;
+    for (int i = 0; i < 20; ++i) {
+        others.push_back(world.AddShip("Other", 2));
+        records.push_back(ai->GetPerception(others.back()));
+    }
+    for (size_t i = 0; i < others.size(); ++i) {
+        EXPECT_EQ(ai->GetPerception(others[i]), records[i]) << i;
+        EXPECT_EQ(records[i]->observed, others[i]);
+    }
+    for (size_t i = 3; i < others.size(); i += 4) {
+        ai->RemovePerceptionsOf(others[i]);
+    }
+    for (size_t i = 0; i < others.size(); ++i) {
+        if (i % 4 != 3) {
+            EXPECT_EQ(ai->GetPerception(others[i]), records[i]) << i;
+        }
+    }
+    RPerceivedShip* fresh = ai->GetPerception(others[3]);
+    EXPECT_EQ(fresh->observed, others[3]);
+    EXPECT_EQ(ai->perceptions, fresh) << "a new record, at the head";
 }
 
 TEST_F(ShipPerception, PerceivedValueIsZeroForAPlainlyVisibleShipElseTheRecordsAge)

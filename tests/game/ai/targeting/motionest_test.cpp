@@ -88,6 +88,10 @@ TEST(MotionEstimates, UpdateOrderFollowsTheListAndTowing)
     EXPECT_EQ(IsShipUpdatedBefore(tower, free), 0) << "the tower keeps no place of its own";
     tower->tractorTarget = nullptr;
     towed->tractoredBy = nullptr;
+    // The order follows the list when it changes after a question.
+    shipMoveToFront(towed);
+    EXPECT_EQ(IsShipUpdatedBefore(towed, tower), 1);
+    EXPECT_EQ(IsShipUpdatedBefore(free, towed), 0);
 }
 
 // The pass order gathered once answers every question as the walk of the list does: towing
