@@ -633,11 +633,6 @@ void lightsToObjectFrame(const Object3D* node)
     g_directionsPending = true;
 }
 
-float lightmodulation::animatedPatternValue(int pattern)
-{
-    return patternValue(pattern);
-}
-
 float lightPatternValue(int pattern)
 {
     if (pattern < 0 || pattern > 7) {

@@ -116,16 +116,19 @@ Light* const* lightActiveList();
 void lightClearItems();
 void lightsToObjectFrame(const Object3D* node);
 
+// The value of a modulation pattern now: 1 for the steady pattern 0 and for codes outside 1-6;
+// the flickers draw from their generators.
+float lightPatternValue(int pattern);
+
 // The modulation codes' state, read inline by the per-corner calls below: pattern 0 is steady,
-// the others are worked out by animatedPatternValue (the flickers draw from their generators).
+// the others are worked out by lightPatternValue.
 namespace lightmodulation {
 extern float levels[16];
 extern int currentPattern;
 extern float currentScale;
-float animatedPatternValue(int pattern);
 inline float steadyOrAnimated(int pattern)
 {
-    return pattern == 0 ? 1.0f : animatedPatternValue(pattern);
+    return pattern == 0 ? 1.0f : lightPatternValue(pattern);
 }
 }  // namespace lightmodulation
 
@@ -138,7 +141,6 @@ inline float lightModulation()
 {
     return lightmodulation::steadyOrAnimated(lightmodulation::currentPattern) * lightmodulation::currentScale;
 }
-float lightPatternValue(int pattern);
 float* lightGetLevels();
 // Around the lighting of one polygon's corners, which share the lights and their frame: the
 // directional lights' shares worked out for a corner serve the next corners of the same normal.

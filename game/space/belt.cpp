@@ -660,6 +660,24 @@ struct PassCopy {
 };
 PassCopy g_pass;
 
+// Adds to out the entries of a run sorted by key (x) whose key lies within [low, high] and that
+// pass the test, then puts out in list order.
+template <typename Entry, typename Key, typename Test>
+void addWithinInListOrder(const std::vector<Entry>& sorted, float low, float high, Key key, Test test,
+                          std::vector<uint32_t>& out)
+{
+    auto it = std::lower_bound(sorted.begin(), sorted.end(), low,
+                               [&key](const Entry& e, float k) { return key(e) < k; });
+    for (; it != sorted.end() && key(*it) <= high; ++it) {
+        if (test(*it)) {
+            out.push_back(it->index);
+        }
+    }
+    if (out.size() > 1) {
+        std::sort(out.begin(), out.end());
+    }
+}
+
 // The entries kept aside and the sorted ones whose key lies within [low, high] that pass the
 // test, in list order; every one of the count that passes when the window is not a number.
 template <typename Test>
@@ -680,16 +698,9 @@ const std::vector<uint32_t>& nearAlongX(const KeyedList& list, size_t count, flo
             out.push_back(i);
         }
     }
-    auto it = std::lower_bound(list.sorted.begin(), list.sorted.end(), low,
-                               [](const SortedShip& e, float key) { return e.x < key; });
-    for (; it != list.sorted.end() && it->x <= high; ++it) {
-        if (test(it->index)) {
-            out.push_back(it->index);
-        }
-    }
-    if (out.size() > 1) {
-        std::sort(out.begin(), out.end());
-    }
+    addWithinInListOrder(
+        list.sorted, low, high, [](const SortedShip& e) { return e.x; },
+        [&test](const SortedShip& e) { return test(e.index); }, out);
     return out;
 }
 
@@ -792,21 +803,16 @@ const std::vector<uint32_t>& shipsNear(const float position[3], float radius)
     }
     const float low = x - half;
     const float high = x + half;
-    auto it = std::lower_bound(g_pass.shipBoxes.begin(), g_pass.shipBoxes.end(), low,
-                               [](const ShipBox& b, float key) { return b.at[0] < key; });
-    for (; it != g_pass.shipBoxes.end() && it->at[0] <= high; ++it) {
-        const float reach = (it->extent + rockReach) * kSlackFactor + kSlack;
-        bool within = true;
+    const auto within = [&](const ShipBox& b) {
+        const float reach = (b.extent + rockReach) * kSlackFactor + kSlack;
+        bool inside = true;
         for (int a = 0; a < 3; ++a) {
-            within = within && std::fabs(it->at[a] - position[a]) <= reach + 1e-5f * std::fabs(position[a]);
+            inside = inside && std::fabs(b.at[a] - position[a]) <= reach + 1e-5f * std::fabs(position[a]);
         }
-        if (within) {
-            near.push_back(it->index);
-        }
-    }
-    if (near.size() > 1) {
-        std::sort(near.begin(), near.end());
-    }
+        return inside;
+    };
+    addWithinInListOrder(
+        g_pass.shipBoxes, low, high, [](const ShipBox& b) { return b.at[0]; }, within, near);
     return near;
 }
 

@@ -109,6 +109,7 @@ Ship* ChooseEnemyToShoot(RShipAI* agent, const WeaponClassSet& set, int* can)
     bool posedYet = false;
     ClassMounts posed[kClassSlots];
     const Vec3* from = own->model != nullptr ? &own->model->position : nullptr;
+    const double reach = own->radius >= 0.0f ? farthest + own->radius : -1.0;
     Ship* chosen = nullptr;
     double heldSquared = 0.0;
     for (Ship* other = shipNext(nullptr); other != nullptr; other = other->next) {
@@ -117,15 +118,13 @@ Ship* ChooseEnemyToShoot(RShipAI* agent, const WeaponClassSet& set, int* can)
             (other->flags2 & kShip2Suspended) != 0) {
             continue;
         }
-        // Far enough that the surface distance exceeds every ready class's range, the margin well
-        // above its rounding.
-        if (from != nullptr && other->model != nullptr && own->radius >= 0.0f && other->radius >= 0.0f) {
+        // Far enough that the surface distance exceeds every ready class's range.
+        if (from != nullptr && other->model != nullptr) {
             const Vec3& to = other->model->position;
             const double dx = static_cast<double>(to.x) - from->x;
             const double dy = static_cast<double>(to.y) - from->y;
             const double dz = static_cast<double>(to.z) - from->z;
-            const double beyond = (farthest + own->radius + other->radius) * (1.0 + 1e-6);
-            if (dx * dx + dy * dy + dz * dz > beyond * beyond) {
+            if (ShipBeyondReach(dx * dx + dy * dy + dz * dz, reach, other)) {
                 continue;
             }
         }

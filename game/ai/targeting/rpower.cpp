@@ -425,13 +425,9 @@ ArcThreatCounts countArcThreats(Ship* ship, RShipAI* agent)
         const Object3D* model = h->model;
         const RVector where = model != nullptr ? RVector(model->position.x, model->position.y, model->position.z) : RVector();
         const double squared = RVector::LengthSquared(RVector::Difference(where, centre));
-        // Beyond every armed bank's reach by a margin far above the rounding of the exact test
-        // below: no bank would count the ship.
-        if (farthest >= 0.0 && h->radius >= 0.0f) {
-            const double beyond = (farthest + h->radius) * (1.0 + 1e-6);
-            if (squared > beyond * beyond) {
-                continue;
-            }
+        // Beyond every armed bank's reach: no bank would count the ship.
+        if (ShipBeyondReach(squared, farthest, h)) {
+            continue;
         }
         if (agent->IsHostile(h) == 0 || IsSameLocation(ship, h) == 0) {
             continue;

@@ -20,3 +20,16 @@ inline void PrefetchShipTestFields(const Ship* ship)
     __builtin_prefetch(record + offsetof(Ship, next));
     __builtin_prefetch(record + offsetof(Ship, system));
 }
+
+// Whether a ship whose centre lies at this squared distance from a point is beyond a reach from
+// it: reach is the farthest centre distance less the ship's radius at which a test that follows
+// could still hold, negative where no such bound is known. The margin lies far above the
+// rounding of those exact tests, so a ship passed over here is one they would pass over too.
+inline bool ShipBeyondReach(double squared, double reach, const Ship* ship)
+{
+    if (!(reach >= 0.0) || !(ship->radius >= 0.0f)) {
+        return false;
+    }
+    const double beyond = (reach + ship->radius) * (1.0 + 1e-6);
+    return squared > beyond * beyond;
+}

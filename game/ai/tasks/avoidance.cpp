@@ -639,13 +639,17 @@ bool BeamSweepClears(Ship* ship, int K, PathBound& bound, const RVector& origin,
     return gap >= kThreatSeparation * clearance;
 }
 
+// A bolt is as long as its hazard at creation; a continuous beam is thin.
+double BeamHazard(const PhaserBeam* beam)
+{
+    return (beam->flags & kBeamContinuous) != 0 ? kContinuousBeamHazard : kBoltHazard;
+}
+
 // How far from the ship along any axis a beam's origin or a shot can lie and still be looked at,
 // for a look-ahead of K steps.
 double BeamReach(const PhaserBeam* beam, int K)
 {
-    // A bolt is as long as its hazard at creation; a continuous beam is thin.
-    const double hazard = (beam->flags & kBeamContinuous) != 0 ? kContinuousBeamHazard : kBoltHazard;
-    return std::min(K * hazard, (beam->pulseDuration - beam->elapsed) * static_cast<double>(beam->length) * 0.001);
+    return std::min(K * BeamHazard(beam), (beam->pulseDuration - beam->elapsed) * static_cast<double>(beam->length) * 0.001);
 }
 
 double ShotReach(const Shot* shot, int K, double dt)
@@ -764,7 +768,7 @@ void AvoidBeamOfList(Ship* ship, int K, PathBound& bound, const RVector& own, Ph
     if (beam->ship == ship) {
         return;
     }
-    const double hazard = (beam->flags & kBeamContinuous) != 0 ? kContinuousBeamHazard : kBoltHazard;
+    const double hazard = BeamHazard(beam);
     const RVector g = RVector::Scaled(RVector::FromArray(beam->direction), beam->length);
     const double reach = BeamReach(beam, K);
     const RVector origin = RVector::FromArray(beam->start);
