@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -256,6 +257,74 @@ void addThreat(const Ship* ship, const RVector& centre, const double* point, con
     }
 }
 
+// Every ship's incoming-fire step reads the same beams and shots, which only their own updates
+// move (each list's version changes then, and whenever one joins or leaves): their places are
+// copied once a version into a short array in list order, each with the farthest its point can lie
+// from a ship's radius and still close on it within the horizon. addThreat takes a point only when
+// (dist - radius) / closing < horizon, with closing at most the speed, so a point farther than
+// radius + horizon x speed along any axis adds nothing; the margin lies far above the rounding of
+// those sums, and the box of the slack bounds the reach as addThreat's own box test does.
+struct FireSource {
+    double x;
+    double y;
+    double z;
+    double reach;
+    void* item;
+};
+
+struct FireSources {
+    std::vector<FireSource> entries;
+    uint32_t version = 0;
+    bool valid = false;
+};
+
+double threatReach(const float* velocity)
+{
+    const double speed = std::sqrt(static_cast<double>(velocity[0]) * velocity[0] +
+                                   static_cast<double>(velocity[1]) * velocity[1] +
+                                   static_cast<double>(velocity[2]) * velocity[2]);
+    // A speed that is not a number leaves the slack (std::min keeps its first argument then).
+    return std::min(kThreatBoxSlack, kThreatHorizon * speed) * (1.0 + 1e-6);
+}
+
+const std::vector<FireSource>& incomingBeams()
+{
+    static FireSources copy;
+    if (!copy.valid || copy.version != phaserListVersion()) {
+        copy.entries.clear();
+        for (PhaserBeam* b = phaserNext(nullptr); b != nullptr; b = phaserNext(b)) {
+            copy.entries.push_back({b->end[0], b->end[1], b->end[2], threatReach(b->velocity), b});
+        }
+        copy.version = phaserListVersion();
+        copy.valid = true;
+    }
+    return copy.entries;
+}
+
+const std::vector<FireSource>& incomingShots()
+{
+    static FireSources copy;
+    if (!copy.valid || copy.version != shotListVersion()) {
+        copy.entries.clear();
+        for (Shot* s = shotNext(nullptr); s != nullptr; s = shotNext(s)) {
+            copy.entries.push_back({s->position[0], s->position[1], s->position[2], threatReach(s->velocity), s});
+        }
+        copy.version = shotListVersion();
+        copy.valid = true;
+    }
+    return copy.entries;
+}
+
+// Whether the source's point lies outside the box round the centre in which it could threaten a
+// ship of that radius. The largest axis distance decides in one test; the sum of the two margins
+// holds the rounding of the box's own sum. A coordinate that is not a number leaves rel with no
+// length, to which addThreat adds nothing.
+bool outsideThreatBox(const FireSource& e, const RVector& centre, double radiusWithMargin)
+{
+    const double farthest = std::max(std::max(std::fabs(centre.x - e.x), std::fabs(centre.y - e.y)), std::fabs(centre.z - e.z));
+    return farthest > radiusWithMargin + e.reach;
+}
+
 void stepShieldsAgainstIncomingFire(PowerPass& p)
 {
     if (!(p.grant.budget > 0.0)) {
@@ -265,7 +334,12 @@ void stepShieldsAgainstIncomingFire(PowerPass& p)
     const RVector centre = ShipPosition(ship);
     double sums[6] = {};
     const double box = ship->radius + kThreatBoxSlack;
-    for (PhaserBeam* b = phaserNext(nullptr); b != nullptr; b = phaserNext(b)) {
+    const double radius = ship->radius + 1e-6 * std::fabs(static_cast<double>(ship->radius));
+    for (const FireSource& e : incomingBeams()) {
+        if (outsideThreatBox(e, centre, radius)) {
+            continue;
+        }
+        const PhaserBeam* b = static_cast<const PhaserBeam*>(e.item);
         if (b->ship == ship) {
             continue;
         }
@@ -281,7 +355,11 @@ void stepShieldsAgainstIncomingFire(PowerPass& p)
         const double velocity[3] = {b->velocity[0], b->velocity[1], b->velocity[2]};
         addThreat(ship, centre, point, velocity, static_cast<double>(b->pulseDuration) - b->elapsed, b->strength, sums);
     }
-    for (Shot* s = shotNext(nullptr); s != nullptr; s = shotNext(s)) {
+    for (const FireSource& e : incomingShots()) {
+        if (outsideThreatBox(e, centre, radius)) {
+            continue;
+        }
+        const Shot* s = static_cast<const Shot*>(e.item);
         if (s->owner == ship) {
             continue;
         }
