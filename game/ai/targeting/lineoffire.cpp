@@ -114,6 +114,122 @@ int projectilePathBlocked(const WeaponMount* mount, const Ship* other, int befor
     });
 }
 
+// The fronts of one shot, step by step: the same for every ship its line is tested against, so a
+// test works them out once, as far as its walks reach, each with its step's segment and that
+// segment's squared length (the parts of DistancePointToSegment that depend on the shot alone).
+class ShotFronts {
+public:
+    static constexpr int kMax = RShipAI::kPathCount + 2;
+
+    // A beam's front moves by u x step each step.
+    void StartBeam(const RVector& origin, const RVector& u, double step)
+    {
+        start(origin, u);
+        projectile_ = false;
+        step_ = step;
+    }
+    // A projectile leaves at a quarter of its top speed relative to the shooter (world) and
+    // speeds up by a x dt a step to its top.
+    void StartProjectile(const RVector& origin, const RVector& u, const RVector& world, double top, double a,
+                         double dt)
+    {
+        start(origin, u);
+        projectile_ = true;
+        top_ = top;
+        a_ = a;
+        dt_ = dt;
+        s_ = 0.25 * top;
+        V_ = RVector::Sum(world, RVector::Scaled(u, s_));
+    }
+
+    // Whether a walk of that many steps fits.
+    static bool Fits(int steps) { return steps <= kMax; }
+
+    // Step k's segment, k from 1: from point[k - 1] to point[k].
+    const RVector& From(int k) { return point_[k - 1]; }
+    const RVector& Along(int k) { return along_[k]; }
+    double SquaredLength(int k) { return squared_[k]; }
+    const RVector& To(int k) { return point_[k]; }
+
+    void Ensure(int k)
+    {
+        while (known_ < k) {
+            const RVector& previous = point_[known_];
+            RVector front;
+            if (projectile_) {
+                const double next = s_ < top_ ? std::fmin(s_ + a_ * dt_, top_) : s_;
+                V_ = RVector::Sum(V_, RVector::Scaled(u_, next - s_));
+                s_ = next;
+                front = RVector::Sum(previous, RVector::Scaled(V_, dt_));
+            } else {
+                front = RVector::Sum(previous, RVector::Scaled(u_, step_));
+            }
+            ++known_;
+            point_[known_] = front;
+            along_[known_] = RVector::Difference(front, previous);
+            squared_[known_] = RVector::LengthSquared(along_[known_]);
+        }
+    }
+
+private:
+    void start(const RVector& origin, const RVector& u)
+    {
+        point_[0] = origin;
+        u_ = u;
+        known_ = 0;
+    }
+
+    RVector point_[kMax + 1];
+    RVector along_[kMax + 1];
+    double squared_[kMax + 1];
+    int known_ = 0;
+    RVector u_;
+    bool projectile_ = false;
+    double step_ = 0.0;
+    double top_ = 0.0;
+    double a_ = 0.0;
+    double dt_ = 0.0;
+    double s_ = 0.0;
+    RVector V_;
+};
+
+// DistancePointToSegment(A, B, P) below reach, the same operations with B - A and its squared
+// length known.
+bool segmentWithin(const RVector& A, const RVector& B, const RVector& v, double vv, const RVector& P, double reach)
+{
+    const RVector d = RVector::Difference(P, A);
+    const double a = RVector::Dot(v, d);
+    if (a <= 0.0) {
+        return RVector::Length(d) < reach;
+    }
+    const RVector pb = RVector::Difference(P, B);
+    if (RVector::Dot(pb, v) >= 0.0) {
+        return RVector::Length(pb) < reach;
+    }
+    if (vv == 0.0) {
+        return RVector::Length(d) < reach;
+    }
+    const RVector foot = RVector::Sum(A, RVector::Scaled(v, a / vv));
+    return RVector::Length(RVector::Difference(P, foot)) < reach;
+}
+
+// walkBlocked over fronts worked out once.
+int walkBlockedAlong(PathWalk& walk, ShotFronts& fronts, double reach, double dt)
+{
+    for (int k = 1; walk.step < walk.count; ++k) {
+        fronts.Ensure(k);
+        if (segmentWithin(fronts.From(k), fronts.To(k), fronts.Along(k), fronts.SquaredLength(k), walk.At(), reach)) {
+            return 1;
+        }
+        walk.t += dt;
+        ++walk.step;
+        if (walk.t > walk.tmax) {
+            return 0;
+        }
+    }
+    return 0;
+}
+
 RVector worldVelocity(const Ship* ship)
 {
     RVector world;
@@ -157,9 +273,17 @@ int IsLineOfFireBlocked(const Ship* ship, const WeaponMount* mount, const Ship* 
     const int behaviour = GetMountBehaviour(mount);
     const Ship* observer = shipGetObserver();
     const double minimum = ResourceTuning().MinimumSensorLevelForSeeingShips;
-    // What every other ship's test shares: the pass order and the shooter's velocity.
+    // What every other ship's test shares: the pass order, the shooter's velocity and the fronts.
     const ShipPassOrder order(ship);
     const RVector world = behaviour == 1 ? worldVelocity(ship) : RVector();
+    const RVector from = RVector::FromArray(origin);
+    const RVector u = RVector::FromArray(direction);
+    ShotFronts fronts;
+    if (behaviour == 0) {
+        fronts.StartBeam(from, u, mount->bank->maxSpeed * dt);
+    } else if (behaviour == 1) {
+        fronts.StartProjectile(from, u, world, mount->bank->maxSpeed, mount->bank->acceleration, dt);
+    }
     int index = -1;
     for (Ship* other = shipNext(nullptr); other != nullptr; other = shipNext(other)) {
         ++index;
@@ -169,11 +293,20 @@ int IsLineOfFireBlocked(const Ship* ship, const WeaponMount* mount, const Ship* 
             continue;
         }
         int blocked = 0;
-        if (behaviour == 0) {
-            blocked = beamPathBlocked(mount, other, order.UpdatedBefore(other, index), dt, aimedTime, origin, direction);
-        } else if (behaviour == 1) {
-            blocked = projectilePathBlocked(mount, other, order.UpdatedBefore(other, index), world, dt, aimedTime,
-                                            origin, direction);
+        if (behaviour == 0 || behaviour == 1) {
+            PathWalk walk;
+            if (startWalk(other, order.UpdatedBefore(other, index), dt, aimedTime, from, u, &walk)) {
+                const double reach = other->radius * (behaviour == 0 ? 1.1 : 1.2);
+                if (ShotFronts::Fits(walk.count - walk.step)) {
+                    blocked = walkBlockedAlong(walk, fronts, reach, dt);
+                } else if (behaviour == 0) {
+                    blocked = beamPathBlocked(mount, other, order.UpdatedBefore(other, index), dt, aimedTime, origin,
+                                              direction);
+                } else {
+                    blocked = projectilePathBlocked(mount, other, order.UpdatedBefore(other, index), world, dt,
+                                                    aimedTime, origin, direction);
+                }
+            }
         } else {
             blocked = IsShipBetweenShips(ship, target, other);
         }
