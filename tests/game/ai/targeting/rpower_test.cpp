@@ -20,6 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -160,6 +162,51 @@ TEST_F(PowerManagement, ShieldFacingsRiseAgainstIncomingFire)
     beam->end[2] = -100.0f;  // already past the ship
     AllocatePowerFightingInPlace(me, nullptr);
     EXPECT_FLOAT_EQ(facing(0)->desiredOutput, 1.02f);
+}
+
+// A beam's end counts while it closes on the ship's surface within the 0.35 s horizon, however
+// far along any axis that lies from the centre (within the box of 5000 past the radius); the
+// horizon itself, or a reach the beam's speed cannot cover in it, adds nothing.
+TEST_F(PowerManagement, IncomingFireCountsUpToTheHorizonAtTheBeamsSpeed)
+{
+    Ship* foe = world.AddShip("Foe", 2, RVector(0, 0, 9000));
+    WeaponBank& bank = AddBank(foe, 0, 1, kBankBeam, 4000.0f);
+    struct Case {
+        float x, z;   // the beam's end
+        float speed;  // straight at the ship's centre
+        bool threat;
+    } cases[] = {
+        {0.0f, 399.0f, 1000.0f, true},     {0.0f, 400.0f, 1000.0f, false},  // (400 - 50) / 1000 = 0.35
+        {0.0f, 4000.0f, 12000.0f, true},   {0.0f, 4000.0f, 11000.0f, false},
+        {3000.0f, 3000.0f, 12000.0f, true}, {3000.0f, 3000.0f, 11000.0f, false},
+        {0.0f, 5100.0f, 1e6f, false},  // beyond the box at any speed
+    };
+    for (const Case& c : cases) {
+        PhaserBeam* beam = phaserCreate(&bank.mounts[0]);
+        ASSERT_NE(beam, nullptr);
+        phaserLink(beam);
+        const float length = std::sqrt(c.x * c.x + c.z * c.z);
+        const float direction[3] = {-c.x / length, 0.0f, -c.z / length};
+        for (int i = 0; i < 3; ++i) {
+            beam->direction[i] = direction[i];
+            beam->velocity[i] = direction[i] * c.speed;
+            beam->start[i] = 0.0f;
+        }
+        beam->start[0] = 2.0f * c.x;
+        beam->start[2] = 2.0f * c.z;
+        beam->end[0] = c.x;
+        beam->end[1] = 0.0f;
+        beam->end[2] = c.z;
+        beam->ship = foe;
+        beam->elapsed = 0;
+        beam->pulseDuration = 2000;
+        beam->strength = 10.0f;
+        AllocatePowerFightingInPlace(me, nullptr);
+        const bool raised = std::any_of(std::begin(me->shieldFacings), std::end(me->shieldFacings),
+                                        [](const Resource* r) { return r->desiredOutput == 2.0f; });
+        EXPECT_EQ(raised, c.threat) << "end at " << c.x << ", " << c.z << ", speed " << c.speed;
+        phaserFreeAll();
+    }
 }
 
 TEST_F(PowerManagement, ArcGroupsArePoweredForHostileShipsInReach)
