@@ -597,8 +597,8 @@ void lightClearItems()
 // the node's frame: a battle's hundreds of shot and beam lights would otherwise be transformed
 // for every node drawn, to be read by nothing. The directions of the node's lights are brought
 // over when its first vertex is lit: a node whose polygons all face away or lie off screen
-// needs none.
-void lightsToObjectFrame(const Object3D* node)
+// needs none. The answer is lightCornersAtOnceFit's for the list it leaves.
+int lightsToObjectFrame(const Object3D* node)
 {
     // A point light farther from the node's origin than its reach plus the node's farthest point
     // lights none of its vertices: it is left out of the node's list, and so costs nothing per
@@ -607,10 +607,12 @@ void lightsToObjectFrame(const Object3D* node)
     g_nodeSerial += 1;
     const NodeChain chain(node);
     int kept = 0;
+    bool keptPoint = false;
     for (int i = 0; g_active[i] != nullptr; ++i) {
         Light* light = g_active[i];
         bool reaches = true;
-        if ((light->flags & kLightPoint) != 0) {
+        const bool point = (light->flags & kLightPoint) != 0;
+        if (point) {
             chain.toLocal(light->position, light->localPosition, true);
             if (extent > 0.0f) {
                 const float reach = light->range + extent;
@@ -619,6 +621,7 @@ void lightsToObjectFrame(const Object3D* node)
         }
         if (reaches) {
             g_nodeLights[kept++] = light;
+            keptPoint = keptPoint || point;
         }
         if (light->itemCount == 1 && light->item != nullptr) {
             Light* item = light->item;
@@ -631,6 +634,7 @@ void lightsToObjectFrame(const Object3D* node)
     g_nodeLights[kept] = nullptr;
     g_directionsNode = node;
     g_directionsPending = true;
+    return kept > 0 && !keptPoint ? 1 : 0;
 }
 
 float lightPatternValue(int pattern)

@@ -114,7 +114,9 @@ void lightSetDynamic(int on);
 int lightGetDynamic();
 Light* const* lightActiveList();
 void lightClearItems();
-void lightsToObjectFrame(const Object3D* node);
+// Brings the active lights that can reach the node into its frame as the node's list; returns
+// what lightCornersAtOnceFit answers for that list.
+int lightsToObjectFrame(const Object3D* node);
 
 // The value of a modulation pattern now: 1 for the steady pattern 0 and for codes outside 1-6;
 // the flickers draw from their generators.

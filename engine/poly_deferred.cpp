@@ -60,6 +60,7 @@ Queue g_overlay;
 std::vector<VertexRecord> g_vertexPool;
 size_t g_vertexCount = 0;
 std::vector<const DeferredRecord*> g_order;
+std::vector<uint64_t> g_keys;
 const Object3D* g_lastObject = nullptr;
 int32_t g_lastTranslucency = 255;
 float g_hudDepth = 0.0f;
@@ -144,24 +145,42 @@ void drawQueue(Queue& queue, bool sorted)
         return;
     }
     g_order.clear();
-    for (size_t i = 0; i < queue.count; ++i) {
-        g_order.push_back(&queue.records[i]);
-    }
     if (sorted) {
-        // Far first. Depths compare as 32-bit integers, which orders non-negative floats; equal
-        // depths keep their order of arrival (records lie in the array in that order).
-        std::sort(g_order.begin(), g_order.end(), [](const DeferredRecord* a, const DeferredRecord* b) {
-            int32_t da;
-            int32_t db;
-            std::memcpy(&da, &a->minDepth, sizeof da);
-            std::memcpy(&db, &b->minDepth, sizeof db);
-            return da != db ? da > db : a < b;
-        });
+        // Far first; equal depths keep their order of arrival. Depths compare as 32-bit integers,
+        // which orders non-negative floats. Each record's depth and place are packed into one key
+        // that sorts in that order, so the sort reads no record.
+        g_keys.clear();
+        for (size_t i = 0; i < queue.count; ++i) {
+            int32_t depth;
+            std::memcpy(&depth, &queue.records[i].minDepth, sizeof depth);
+            const uint32_t farFirst = ~(static_cast<uint32_t>(depth) ^ 0x80000000u);
+            g_keys.push_back(uint64_t{farFirst} << 32 | i);
+        }
+        std::sort(g_keys.begin(), g_keys.end());
+        for (const uint64_t key : g_keys) {
+            g_order.push_back(&queue.records[key & 0xFFFFFFFFu]);
+        }
+    } else {
+        for (size_t i = 0; i < queue.count; ++i) {
+            g_order.push_back(&queue.records[i]);
+        }
     }
     PolyDrawState& st = polyDrawState();
     int lastShift = -2;
     int lastIndex = -2;
-    for (const DeferredRecord* r : g_order) {
+    // The models' polygons were drawn long before: a record's polygon is asked for a few
+    // records ahead of its drawing.
+    constexpr size_t kAhead = 4;
+    const size_t total = g_order.size();
+    for (size_t k = 0; k < total; ++k) {
+        const DeferredRecord* r = g_order[k];
+        if (k + kAhead < total) {
+            const Polygon* ahead = g_order[k + kAhead]->source;
+            if (ahead != nullptr) {
+                __builtin_prefetch(&ahead->flags);
+                __builtin_prefetch(&ahead->colour);
+            }
+        }
         if (r->sprite != nullptr) {
             if (r->minDepth > g_hudDepth) {
                 spriteDraw(r->sprite, r->spriteBias, r->spriteScale);
@@ -319,6 +338,7 @@ void polyFreeDeferredQueues()
     g_vertexPool = std::vector<VertexRecord>{};
     g_vertexCount = 0;
     g_order = std::vector<const DeferredRecord*>{};
+    g_keys = std::vector<uint64_t>{};
     g_lastObject = nullptr;
 }
 

@@ -137,7 +137,8 @@ void advanceStamp()
     polySetCurrentStamp(g_stamp);
 }
 
-void cameraPoint(VertexRecord& r, const Vec3& local, const Vec3& pivot)
+// Runs for every corner a polygon brings, as projectRecord does: both are inlined into the loops.
+inline __attribute__((always_inline)) void cameraPoint(VertexRecord& r, const Vec3& local, const Vec3& pivot)
 {
     Vec3 p = local;
     vecSubtract(p, pivot);
@@ -175,7 +176,7 @@ void draw(Routine routine)
     }
 }
 
-void projectRecord(VertexRecord& r)
+inline __attribute__((always_inline)) void projectRecord(VertexRecord& r)
 {
     float out[3] = {r.screenX, r.screenY, 0.0f};
     projectPointFloat(Vec3{r.x, r.y, r.z}, out);
@@ -544,8 +545,8 @@ void walk(Object3D* root, Object3D* node, const Mat3& R, const Vec3& T, const Ve
                         ++first;
                     }
                     if (first < node->polygonCount) {
-                        lightsToObjectFrame(node);
-                        if ((flags & kRenderUnlit) != 0 || lightCornersAtOnceFit() == 0) {
+                        const int litAtOnce = lightsToObjectFrame(node);
+                        if ((flags & kRenderUnlit) != 0 || litAtOnce == 0) {
                             for (int i = first; i < node->polygonCount; ++i) {
                                 if (i == first || drawn(i)) {
                                     processPolygon(root, node, i, flags, factor);
@@ -717,6 +718,23 @@ void renderInset(Object3D* object, uint32_t flags)
     g_current = object;
 }
 
+// The length of a side plane's normal (tangent, 1), kept while the view's tangent stays.
+struct SideLength {
+    float tangent = 0.0f;
+    float length = 1.0f;
+};
+SideLength g_sideX;
+SideLength g_sideY;
+
+float sideLength(SideLength& side, float tangent)
+{
+    if (std::memcmp(&side.tangent, &tangent, sizeof tangent) != 0) {
+        side.tangent = tangent;
+        side.length = std::sqrt(1.0f + tangent * tangent);
+    }
+    return side.length;
+}
+
 }  // namespace
 
 float polyRenderObject(Object3D* object, uint32_t renderFlags)
@@ -766,8 +784,8 @@ float polyRenderObject(Object3D* object, uint32_t renderFlags)
     const float scale = view.scaleX > view.scaleY ? view.scaleX : view.scaleY;
     const float far = scale * r;
     polySetFarDistance(far);
-    const float lenX = std::sqrt(1.0f + view.tanX * view.tanX);
-    const float lenY = std::sqrt(1.0f + view.tanY * view.tanY);
+    const float lenX = sideLength(g_sideX, view.tanX);
+    const float lenY = sideLength(g_sideY, view.tanY);
     // Signed distances of the centre inside each side plane.
     const float inLeft = (c.z * view.tanX + c.x) / lenX;
     const float inRight = (c.z * view.tanX - c.x) / lenX;

@@ -503,7 +503,7 @@ TEST_F(LightTest, CornersLitAtOnceMatchEachLitAlone)
     lightSetPositionXYZ(edgeOn, 0, 0, 10);
     lightOn(edgeOn);
     lightUpdateActive();
-    lightsToObjectFrame(child);
+    ASSERT_EQ(lightsToObjectFrame(child), 1);
     ASSERT_EQ(lightCornersAtOnceFit(), 1);
     lightGetLevels()[2] = 0.625f;
     g_time = 0.4;
@@ -548,16 +548,22 @@ TEST_F(LightTest, CornersLitAtOnceMatchEachLitAlone)
     }
     expectLitAtOnceAsAlone(node, behind, "lights behind");
     // A point light needs each corner's place: such a list is lit corner by corner, and so is an
-    // empty one.
+    // empty one. One out of the node's reach is left out of its list, which is then lit at once.
     Light* lamp = lightNew(1.0f, 0, 0, 0);
     lightMakePoint(lamp);
     lightOn(lamp);
+    lightSetRange(lamp, 1.0f);
+    lightSetPositionXYZ(lamp, 1000.0f, 0.0f, 0.0f);
+    child->maxPointDistance = 2.0f;
     lightUpdateActive();
-    lightsToObjectFrame(child);
+    EXPECT_EQ(lightsToObjectFrame(child), 1);
+    EXPECT_EQ(lightCornersAtOnceFit(), 1);
+    lightSetPositionXYZ(lamp, 0.5f, 0.0f, 0.0f);
+    EXPECT_EQ(lightsToObjectFrame(child), 0);
     EXPECT_EQ(lightCornersAtOnceFit(), 0);
     lightSetDynamic(0);
     lightUpdateActive();
-    lightsToObjectFrame(child);
+    EXPECT_EQ(lightsToObjectFrame(child), 0);
     EXPECT_EQ(lightCornersAtOnceFit(), 0);
     objFree(node);
     objFreeTree(parent);

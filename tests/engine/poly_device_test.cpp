@@ -4,9 +4,11 @@
 // the inset view and the 16-bit starfield.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -405,6 +407,42 @@ TEST_F(PolyDeviceTest, ViewportFeedsProjectionAndDeviceVertices)
     source.colour = 17;  // a palette index: the screen's colour of it
     v = polyBuildDeviceVertices(&work, 0, 0, records, 255);
     EXPECT_EQ(v[0].color & 0xFFFFFF, 0u << 16 | 255u << 8 | 0u);
+}
+
+// A corner's light scales the polygon's channel up to 1 and leaves it whole above 1; a light that
+// is not a number or not above 0 gives 0. Alpha is 255 from 1 up and scaled to a byte below it.
+TEST_F(PolyDeviceTest, DeviceColourChannelsAtTheirEdges)
+{
+    const float nan = std::nanf("");
+    struct Case {
+        float light;
+        float alpha;
+        uint32_t channel;  // of the channel 200
+        uint32_t alphaByte;
+    };
+    const Case cases[] = {
+        {0.5f, 0.5f, 100, 127},        {1.0f, 1.0f, 200, 255},       {1.0001f, 2.0f, 200, 255},
+        {0.0f, 0.0f, 0, 0},            {-0.25f, -1.0f, 0, 0},        {nan, nan, 200, 0},
+        {0.99999f, 0.99999f, 199, 255}, {0.004f, 0.0039f, 0, 0},     {1e-30f, 0.004f, 0, 1},
+        {-0.0f, 0.999999f, 0, 255},     {std::numeric_limits<float>::infinity(), 0.25f, 200, 63},
+    };
+    VertexRecord* records = polyVertexRecords();
+    Polygon source{};
+    source.colour = 0x80C8C8C8u;  // 200 in each channel
+    WorkPolygon work{};
+    work.source = &source;
+    for (const Case& c : cases) {
+        records[0] = VertexRecord{};
+        records[0].red = c.light;
+        records[0].green = c.light;
+        records[0].blue = 0.5f;  // each channel takes its own branch
+        records[0].alpha = c.alpha;
+        work.vertices[0] = 0;
+        work.count = 1;
+        const HostTLVertex* v = polyBuildDeviceVertices(&work, 0, 0, records, 255);
+        EXPECT_EQ(v[0].color, c.alphaByte << 24 | c.channel << 16 | c.channel << 8 | 100u)
+            << c.light << " " << c.alpha;
+    }
 }
 
 TEST_F(PolyDeviceTest, FogBytesOfDeviceVertices)
