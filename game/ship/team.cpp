@@ -8,7 +8,6 @@
 
 namespace {
 
-int g_relationship[kTeams][kTeams] = {};
 int g_neutral = 0;
 float g_jamming[kTeams] = {};
 
@@ -30,16 +29,13 @@ float jamming_except(int team)
 
 }  // namespace
 
+int team_detail::relationship[kTeams][kTeams] = {};
+
 void teamSetRelationship(int a, int b, int value)
 {
     if (valid(a) && valid(b)) {
-        g_relationship[a][b] = value;
+        team_detail::relationship[a][b] = value;
     }
-}
-
-int teamGetRelationship(int a, int b)
-{
-    return valid(a) && valid(b) ? g_relationship[a][b] : kTeamNeutral;
 }
 
 void teamSetNeutral(int team)
@@ -147,7 +143,7 @@ float shipGetCommPrecision(const Ship* a, const Ship* b)
 
 void teamReset()
 {
-    for (auto& row : g_relationship) {
+    for (auto& row : team_detail::relationship) {
         for (int& cell : row) {
             cell = 0;
         }

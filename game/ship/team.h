@@ -13,8 +13,20 @@ enum : int { kTeamFriendly = 0, kTeamNeutral = 1, kTeamHostile = 2 };
 
 // Ignored unless both indices are in 0..16.
 void teamSetRelationship(int a, int b, int value);
+namespace team_detail {
+// The table behind teamGetRelationship, read in line by every hostility test; written only
+// through teamSetRelationship and teamReset.
+extern int relationship[kTeams][kTeams];
+}  // namespace team_detail
+
 // 1 (neutral) when either index is outside 0..16.
-int teamGetRelationship(int a, int b);
+inline int teamGetRelationship(int a, int b)
+{
+    return static_cast<unsigned>(a) < static_cast<unsigned>(kTeams) &&
+                   static_cast<unsigned>(b) < static_cast<unsigned>(kTeams)
+               ? team_detail::relationship[a][b]
+               : kTeamNeutral;
+}
 void teamSetNeutral(int team);
 int teamGetNeutral();
 void teamClearJamming();
