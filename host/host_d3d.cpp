@@ -1029,10 +1029,6 @@ HostResult host_device_begin_scene(HostDevice* device)
         return kHostErrSurfaceLost;
     }
     device->in_scene = true;
-    // The scene's drawing comes at its end: the workers that draw bands of it wake now.
-    if (host_workers_threads() > 1) {
-        host_workers_alert();
-    }
     return kHostOk;
 }
 
@@ -1080,6 +1076,10 @@ HostResult host_execute_buffer_lock(HostExecuteBuffer* buffer, void** data, uint
     }
     buffer->locked = true;
     *data = buffer->data.data();
+    // Drawing follows soon: the workers that draw bands of it wake now.
+    if (host_workers_threads() > 1) {
+        host_workers_alert();
+    }
     if (size != nullptr) {
         *size = static_cast<uint32_t>(buffer->data.size());
     }
@@ -1286,6 +1286,38 @@ HostResult host_viewport_set_background(HostViewport* viewport, uint32_t materia
     return kHostOk;
 }
 
+namespace {
+
+struct ClearBands {
+    RasterTarget t;
+    uint16_t colour;
+    uint32_t flags;
+    int32_t x1, y1, x2, y2;
+    int32_t bands;
+};
+
+// Fewer pixels than this are cleared on the calling thread alone.
+constexpr int64_t kSplitClear = 64 * 1024;
+
+void clear_band(void* context, int part)
+{
+    const auto* c = static_cast<const ClearBands*>(context);
+    const RasterTarget& t = c->t;
+    const int32_t rows = c->y2 - c->y1;
+    const int32_t from = c->y1 + rows * part / c->bands;
+    const int32_t to = c->y1 + rows * (part + 1) / c->bands;
+    for (int32_t y = from; y < to; ++y) {
+        if ((c->flags & kClearTarget) != 0) {
+            std::fill_n(t.color + y * t.color_pitch + c->x1, c->x2 - c->x1, c->colour);
+        }
+        if ((c->flags & kClearZBuffer) != 0 && t.depth != nullptr) {
+            std::fill_n(t.depth + y * t.depth_pitch + c->x1, c->x2 - c->x1, uint16_t{0xFFFF});
+        }
+    }
+}
+
+}  // namespace
+
 HostResult host_viewport_clear(HostViewport* viewport, int32_t count, const HostRect* rects, uint32_t flags)
 {
     if (viewport == nullptr || viewport->device == nullptr || (count > 0 && rects == nullptr)) {
@@ -1305,21 +1337,15 @@ HostResult host_viewport_clear(HostViewport* viewport, int32_t count, const Host
         colour = static_cast<uint16_t>((c8(m->red) >> 3) << 11 | (c8(m->green) >> 2) << 5 | c8(m->blue) >> 3);
     }
     for (int32_t i = 0; i < count; ++i) {
-        const int32_t x1 = std::max(rects[i].x1, t.clip_left);
-        const int32_t y1 = std::max(rects[i].y1, t.clip_top);
-        const int32_t x2 = std::min(rects[i].x2, t.clip_right);
-        const int32_t y2 = std::min(rects[i].y2, t.clip_bottom);
-        if (x1 >= x2 || y1 >= y2) {
+        ClearBands c{t, colour, flags, std::max(rects[i].x1, t.clip_left), std::max(rects[i].y1, t.clip_top),
+                     std::min(rects[i].x2, t.clip_right), std::min(rects[i].y2, t.clip_bottom), 1};
+        if (c.x1 >= c.x2 || c.y1 >= c.y2) {
             continue;
         }
-        for (int32_t y = y1; y < y2; ++y) {
-            if ((flags & kClearTarget) != 0) {
-                std::fill_n(t.color + y * t.color_pitch + x1, x2 - x1, colour);
-            }
-            if ((flags & kClearZBuffer) != 0 && t.depth != nullptr) {
-                std::fill_n(t.depth + y * t.depth_pitch + x1, x2 - x1, uint16_t{0xFFFF});
-            }
-        }
+        // A large rectangle is cleared in bands of rows on the workers too.
+        const int64_t area = static_cast<int64_t>(c.x2 - c.x1) * (c.y2 - c.y1);
+        c.bands = area >= kSplitClear ? std::min(2 * host_workers_threads(), c.y2 - c.y1) : 1;
+        host_workers_run(c.bands, &clear_band, &c);
     }
     return kHostOk;
 }

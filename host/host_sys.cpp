@@ -134,9 +134,10 @@ namespace {
 
 // More bands than this repeat too much of every triangle's set-up to pay.
 constexpr int kMostThreads = 4;
-// How long a worker spins for the next split before it sleeps: after a split, and after an alert.
-constexpr std::chrono::microseconds kSpin{300};
-constexpr std::chrono::microseconds kAlertSpin{4000};
+// How long a worker waits awake for the next split, after a split or an alert, before it sleeps;
+// and how much of that it spins before it starts giving its processor to other threads.
+constexpr std::chrono::microseconds kAwake{300};
+constexpr std::chrono::microseconds kSpin{40};
 
 inline void cpu_relax()
 {
@@ -150,7 +151,7 @@ inline void cpu_relax()
 // not scheduled at all) leaves its parts to the others, and the caller returns as soon as every
 // part is done, without waiting for workers to call in. The work's fields are written before
 // the word is published (release) and read only after a part of that generation is claimed
-// (acquire); they change again only after every claimed part is done. A worker spins a short
+// (acquire); they change again only after every claimed part is done. A worker stays awake a short
 // while for the next split, then sleeps on the condition variable.
 class Workers {
 public:
@@ -287,16 +288,28 @@ private:
 
     uint32_t generation() const { return static_cast<uint32_t>(work_.load(std::memory_order_acquire) >> 32); }
 
-    // The generation once it moves past seen, or seen after spinning a while.
-    uint32_t spin_for(uint32_t seen, std::chrono::microseconds spin)
+    // The generation once it moves past seen, or seen after waiting awake a while: spinning at
+    // first, then yielding, so that a processor shared with other busy threads is not held.
+    uint32_t wait_awake(uint32_t seen)
     {
-        const auto until = std::chrono::steady_clock::now() + spin;
+        const auto start = std::chrono::steady_clock::now();
+        auto now = start;
         for (int i = 1;; ++i) {
             const uint32_t g = generation();
-            if (g != seen || ((i & 63) == 0 && std::chrono::steady_clock::now() > until)) {
+            if (g != seen) {
                 return g;
             }
-            cpu_relax();
+            if ((i & 63) == 0) {
+                now = std::chrono::steady_clock::now();
+                if (now - start > kAwake) {
+                    return g;
+                }
+            }
+            if (now - start < kSpin) {
+                cpu_relax();
+            } else {
+                std::this_thread::yield();
+            }
         }
     }
 
@@ -304,7 +317,7 @@ private:
     {
         uint32_t alerted = alert_.load(std::memory_order_relaxed);
         for (;;) {
-            uint32_t g = spin_for(seen, kSpin);
+            uint32_t g = wait_awake(seen);
             while (g == seen) {
                 {
                     std::unique_lock<std::mutex> lock(mutex_);
@@ -317,7 +330,7 @@ private:
                     g = generation();
                 }
                 if (g == seen) {
-                    g = spin_for(seen, kAlertSpin);  // alerted: a split is on its way
+                    g = wait_awake(seen);  // alerted: a split is on its way
                 }
             }
             if (stopping_.load(std::memory_order_relaxed)) {

@@ -338,6 +338,75 @@ TEST_F(Bands, EveryThreadCountDrawsWhatOneThreadDraws)
     raster_set_isa(best);
 }
 
+// A clear large enough to be cut into bands reaches every row of the rectangle and no other.
+TEST(BandsClear, ALargeClearCoversItsRectangleOnAnyThreadCount)
+{
+    const ThreadsGuard guard;
+    constexpr int kW = 400;
+    constexpr int kH = 300;
+    host_d3d_configure(nullptr);
+    host_ddraw_set_video_memory(0);
+    HostDirectDraw* dd = nullptr;
+    HostD3D* d3d = nullptr;
+    ASSERT_EQ(host_ddraw_create(nullptr, &dd), kHostOk);
+    ASSERT_EQ(host_d3d_create(dd, &d3d), kHostOk);
+    HostDriverId id{};
+    host_d3d_enum_devices(
+        d3d,
+        [](const HostDriverId* i, const char*, const char*, const HostDeviceDesc*, const HostDeviceDesc*, void* ctx) {
+            *static_cast<HostDriverId*>(ctx) = *i;
+            return 1;
+        },
+        &id);
+    HostSurfaceDesc desc{};
+    desc.flags = kSdCaps | kSdWidth | kSdHeight;
+    desc.caps = kCapsOffscreen | kCaps3DDevice | kCapsSystemMemory;
+    desc.width = kW;
+    desc.height = kH;
+    HostSurface* target = nullptr;
+    ASSERT_EQ(host_ddraw_create_surface(dd, &desc, &target), kHostOk);
+    HostDevice* device = nullptr;
+    ASSERT_EQ(host_surface_query_device(target, &id, &device), kHostOk);
+    HostViewport* viewport = nullptr;
+    ASSERT_EQ(host_d3d_create_viewport(d3d, &viewport), kHostOk);
+    ASSERT_EQ(host_device_add_viewport(device, viewport), kHostOk);
+    HostMaterial* material = nullptr;
+    ASSERT_EQ(host_d3d_create_material(d3d, &material), kHostOk);
+    ASSERT_EQ(host_material_set_color(material, 1.0f, 0.0f, 0.0f, 1.0f), kHostOk);
+    uint32_t handle = 0;
+    ASSERT_EQ(host_material_get_handle(material, device, &handle), kHostOk);
+    ASSERT_EQ(host_viewport_set_background(viewport, handle), kHostOk);
+    for (const int threads : {1, 2, 3, 4}) {
+        host_workers_set_threads(threads);
+        HostSurfaceDesc d{};
+        ASSERT_EQ(host_surface_lock(target, &d), kHostOk);
+        for (int y = 0; y < kH; ++y) {
+            std::memset(static_cast<uint8_t*>(d.pixels) + y * d.pitch, 0, kW * 2);
+        }
+        host_surface_unlock(target);
+        const HostRect r{3, 1, kW - 2, kH - 1};
+        ASSERT_EQ(host_viewport_clear(viewport, 1, &r, kClearTarget), kHostOk);
+        ASSERT_EQ(host_surface_lock(target, &d), kHostOk);
+        int wrong = 0;
+        for (int y = 0; y < kH; ++y) {
+            const auto* row = reinterpret_cast<const uint16_t*>(static_cast<uint8_t*>(d.pixels) + y * d.pitch);
+            for (int x = 0; x < kW; ++x) {
+                const bool inside = x >= r.x1 && x < r.x2 && y >= r.y1 && y < r.y2;
+                wrong += row[x] != (inside ? 0xF800 : 0) ? 1 : 0;
+            }
+        }
+        host_surface_unlock(target);
+        EXPECT_EQ(wrong, 0) << threads << " threads";
+    }
+    host_material_release(material);
+    host_viewport_release(viewport);
+    host_device_release(device);
+    host_surface_release(target);
+    host_d3d_release(d3d);
+    host_ddraw_release(dd);
+    host_d3d_configure(nullptr);
+}
+
 struct Seen {
     std::mutex mutex;
     std::vector<int> parts;
