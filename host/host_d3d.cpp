@@ -3,11 +3,33 @@
 #include "host/host_d3d.h"
 
 #include <algorithm>
+#include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstring>
 #include <vector>
 
 #include "host/host_d3d_raster.h"
+#include "host/host_sys.h"
+
+namespace {
+
+// One drawing instruction as the executor meets it: its entries, the vertices they index and
+// the set-up in force (an index into the set-ups recorded with it).
+struct DrawCommand {
+    uint16_t opcode;
+    uint32_t setup;
+    const HostTLVertex* verts;
+    size_t vert_count;
+    const uint8_t* entry;
+    uint32_t count;
+    uint32_t size;
+};
+
+// The most bands the target is cut into for drawing on several threads.
+constexpr int kMostBands = 8;
+
+}  // namespace
 
 struct HostDirectDraw {
     uint32_t video_total;
@@ -77,6 +99,16 @@ struct HostDevice {
     uint32_t texture_handle;
     bool dirty;
     bool setup_has_depth;  // whether setup was made for a target with a Z buffer
+    // Drawing on several threads: an execute's drawing instructions are kept with the set-ups
+    // they name (setup is setups.back() while setup_kept), then drawn band by band.
+    std::vector<DrawCommand> draws;
+    std::vector<RasterSetup> setups;
+    bool setup_kept;
+    uint32_t kept_triangles;
+    // Where the bands end, as fractions of the clip rectangle's height, for band_count bands;
+    // moved after each split toward equal drawing times.
+    int band_count;
+    std::array<float, kMostBands> band_end;
 };
 
 struct HostExecuteBuffer {
@@ -357,6 +389,160 @@ void prepare(HostDevice* d, bool has_depth)
     raster_prepare(d->state, has_depth, &d->setup);
     d->setup_has_depth = has_depth;
     d->dirty = false;
+    d->setup_kept = false;
+}
+
+// Draws one instruction's points, lines or triangles.
+void draw(const RasterTarget& target, const RasterSetup& setup, const DrawCommand& c)
+{
+    const uint8_t* entry = c.entry;
+    switch (c.opcode) {
+    case kOpPoint:
+        for (uint32_t i = 0; i < c.count; ++i, entry += c.size) {
+            HostPoint pt{};
+            std::memcpy(&pt, entry, sizeof(pt));
+            for (uint32_t k = 0; k < pt.count; ++k) {
+                if (pt.first + k < c.vert_count) {
+                    raster_point(target, setup, c.verts[pt.first + k]);
+                }
+            }
+        }
+        break;
+    case kOpLine:
+        for (uint32_t i = 0; i < c.count; ++i, entry += c.size) {
+            HostLine ln{};
+            std::memcpy(&ln, entry, sizeof(ln));
+            if (ln.v1 < c.vert_count && ln.v2 < c.vert_count) {
+                raster_line(target, setup, c.verts[ln.v1], c.verts[ln.v2]);
+            }
+        }
+        break;
+    default:
+        raster_triangles(target, setup, c.verts, c.vert_count, entry, c.count, c.size);
+        break;
+    }
+}
+
+// Fewer triangles than this are drawn on the calling thread alone: waking the workers costs more.
+constexpr uint32_t kSplitTriangles = 64;
+// The fewest rows a band has.
+constexpr int kBandRows = 8;
+// Bands for each thread: a thread that starts late, or is held up, leaves its bands to the
+// others, and the threads finish within about a band of each other.
+constexpr int kBandsPerThread = 2;
+
+struct BandWork {
+    const HostDevice* device;
+    RasterTarget band[kMostBands];
+    int64_t nanoseconds[kMostBands];
+};
+
+void draw_band(void* context, int part)
+{
+    auto* w = static_cast<BandWork*>(context);
+    const auto start = std::chrono::steady_clock::now();
+    const HostDevice* d = w->device;
+    const RasterTarget& band = w->band[part];
+    for (const DrawCommand& c : d->draws) {
+        draw(band, d->setups[c.setup], c);
+    }
+    w->nanoseconds[part] =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Moves the bands' ends toward equal times: the rows' cost taken as even within each band, the
+// ends placed where the cost runs equal, and moved half way there.
+void balance_bands(HostDevice* d, const BandWork& w, int bands, int top, int rows)
+{
+    double cost[kMostBands];
+    double total = 0.0;
+    for (int i = 0; i < bands; ++i) {
+        cost[i] = static_cast<double>(std::max<int64_t>(w.nanoseconds[i], 1));
+        total += cost[i];
+    }
+    const double share = total / bands;
+    double before = 0.0;  // cost of the bands wholly above band i
+    int band = 0;
+    for (int e = 0; e + 1 < bands; ++e) {
+        const double want = share * (e + 1);
+        while (band + 1 < bands && before + cost[band] < want) {
+            before += cost[band];
+            ++band;
+        }
+        const int b0 = w.band[band].clip_top - top;
+        const int b1 = w.band[band].clip_bottom - top;
+        const double at = b0 + (b1 - b0) * std::clamp((want - before) / cost[band], 0.0, 1.0);
+        const float target = static_cast<float>(at / rows);
+        d->band_end[e] = 0.5f * (d->band_end[e] + target);
+    }
+}
+
+// Draws the instructions kept so far, band by band on the workers where there are enough
+// triangles, and forgets them. Every pixel sees the same spans in the same order as when drawn
+// at once: the kernels find each row from the triangle alone, and a band only cuts rows off.
+void flush_draws(HostDevice* d, const RasterTarget& target)
+{
+    if (d->draws.empty()) {
+        return;
+    }
+    const int rows = target.clip_bottom - target.clip_top;
+    int bands = std::min({host_workers_threads() * kBandsPerThread, kMostBands, rows / kBandRows});
+    if (d->kept_triangles < kSplitTriangles) {
+        bands = 1;
+    }
+    if (bands <= 1) {
+        for (const DrawCommand& c : d->draws) {
+            draw(target, d->setups[c.setup], c);
+        }
+    } else {
+        if (d->band_count != bands) {
+            d->band_count = bands;
+            for (int i = 0; i < bands; ++i) {
+                d->band_end[i] = static_cast<float>(i + 1) / static_cast<float>(bands);
+            }
+        }
+        BandWork w;
+        w.device = d;
+        int from = target.clip_top;
+        for (int i = 0; i < bands; ++i) {
+            const int left = bands - 1 - i;  // bands still to place below this one
+            int to = target.clip_bottom;
+            if (left > 0) {
+                to = target.clip_top + static_cast<int>(d->band_end[i] * static_cast<float>(rows) + 0.5f);
+                to = std::clamp(to, from + kBandRows, target.clip_bottom - left * kBandRows);
+            }
+            w.band[i] = target;
+            w.band[i].clip_top = from;
+            w.band[i].clip_bottom = to;
+            w.nanoseconds[i] = 0;
+            from = to;
+        }
+        host_workers_run(bands, &draw_band, &w);
+        balance_bands(d, w, bands, target.clip_top, rows);
+    }
+    d->draws.clear();
+    d->setups.clear();
+    d->setup_kept = false;
+    d->kept_triangles = 0;
+}
+
+// Draws an instruction now, or keeps it for drawing in bands.
+void draw_or_keep(HostDevice* d, bool keep, const RasterTarget& target, const DrawCommand& c)
+{
+    if (!keep) {
+        draw(target, d->setup, c);
+        return;
+    }
+    if (!d->setup_kept) {
+        d->setups.push_back(d->setup);
+        d->setup_kept = true;
+    }
+    DrawCommand k = c;
+    k.setup = static_cast<uint32_t>(d->setups.size() - 1);
+    d->draws.push_back(k);
+    if (c.opcode == kOpTriangle) {
+        d->kept_triangles += c.count;
+    }
 }
 
 template <typename T>
@@ -890,6 +1076,10 @@ HostResult host_execute_buffer_lock(HostExecuteBuffer* buffer, void** data, uint
     }
     buffer->locked = true;
     *data = buffer->data.data();
+    // Drawing follows soon: the workers that draw bands of it wake now.
+    if (host_workers_threads() > 1) {
+        host_workers_alert();
+    }
     if (size != nullptr) {
         *size = static_cast<uint32_t>(buffer->data.size());
     }
@@ -951,7 +1141,6 @@ HostResult host_device_execute(HostDevice* device, HostExecuteBuffer* buffer, Ho
     const HostTLVertex* verts = store.data();
     size_t vert_count = store.size();
     bool in_place = false;
-    const auto vertex_ok = [&](uint32_t i) { return i < vert_count; };
     const auto leave_place = [&]() {
         if (in_place) {
             store.assign(verts, verts + vert_count);
@@ -970,7 +1159,10 @@ HostResult host_device_execute(HostDevice* device, HostExecuteBuffer* buffer, Ho
             }
         }
     } forget{store, in_place};
-
+    // On several threads the drawing instructions are kept and drawn in bands: before the
+    // device's own vertex array changes, and at the end.
+    const bool keep = host_workers_threads() > 1;
+    const HostResult result = [&]() -> HostResult {
     while (p < end) {
         HostInstruction ins{};
         if (!read_entry(p, end, &ins)) {
@@ -1011,6 +1203,7 @@ HostResult host_device_execute(HostDevice* device, HostExecuteBuffer* buffer, Ho
                     in_place = true;
                     continue;
                 }
+                flush_draws(device, target);
                 leave_place();
                 if (store.size() < static_cast<size_t>(pv.dest) + pv.count) {
                     store.resize(static_cast<size_t>(pv.dest) + pv.count);
@@ -1034,45 +1227,30 @@ HostResult host_device_execute(HostDevice* device, HostExecuteBuffer* buffer, Ho
         case kOpStateTransform:
             break;  // lit, transformed vertices only
         case kOpPoint:
-            prepare(device, has_depth);
-            for (uint32_t i = 0; i < ins.count; ++i, entry += ins.size) {
-                HostPoint pt{};
-                if (ins.size < sizeof(pt)) {
-                    return kHostErrBadInstruction;
-                }
-                std::memcpy(&pt, entry, sizeof(pt));
-                for (uint32_t k = 0; k < pt.count; ++k) {
-                    if (vertex_ok(pt.first + k)) {
-                        raster_point(target, device->setup, verts[pt.first + k]);
-                    }
-                }
-            }
-            break;
         case kOpLine:
+        case kOpTriangle: {
             prepare(device, has_depth);
-            for (uint32_t i = 0; i < ins.count; ++i, entry += ins.size) {
-                HostLine ln{};
-                if (ins.size < sizeof(ln)) {
-                    return kHostErrBadInstruction;
-                }
-                std::memcpy(&ln, entry, sizeof(ln));
-                if (vertex_ok(ln.v1) && vertex_ok(ln.v2)) {
-                    raster_line(target, device->setup, verts[ln.v1], verts[ln.v2]);
-                }
-            }
-            break;
-        case kOpTriangle:
-            prepare(device, has_depth);
-            if (ins.count > 0 && ins.size < sizeof(HostTriangle)) {
+            // Every entry is as long as the first.
+            const size_t least = ins.opcode == kOpPoint  ? sizeof(HostPoint)
+                                 : ins.opcode == kOpLine ? sizeof(HostLine)
+                                                         : sizeof(HostTriangle);
+            if (ins.count > 0 && ins.size < least) {
                 return kHostErrBadInstruction;
             }
-            raster_triangles(target, device->setup, verts, vert_count, entry, ins.count, ins.size);
+            if (ins.count > 0) {
+                draw_or_keep(device, keep, target,
+                             DrawCommand{ins.opcode, 0, verts, vert_count, entry, ins.count, ins.size});
+            }
             break;
+        }
         default:
             return kHostErrBadInstruction;
         }
     }
     return kHostOk;
+    }();
+    flush_draws(device, target);
+    return result;
 }
 
 // ---- Viewports and materials ---------------------------------------------------------------
@@ -1108,6 +1286,38 @@ HostResult host_viewport_set_background(HostViewport* viewport, uint32_t materia
     return kHostOk;
 }
 
+namespace {
+
+struct ClearBands {
+    RasterTarget t;
+    uint16_t colour;
+    uint32_t flags;
+    int32_t x1, y1, x2, y2;
+    int32_t bands;
+};
+
+// Fewer pixels than this are cleared on the calling thread alone.
+constexpr int64_t kSplitClear = 64 * 1024;
+
+void clear_band(void* context, int part)
+{
+    const auto* c = static_cast<const ClearBands*>(context);
+    const RasterTarget& t = c->t;
+    const int32_t rows = c->y2 - c->y1;
+    const int32_t from = c->y1 + rows * part / c->bands;
+    const int32_t to = c->y1 + rows * (part + 1) / c->bands;
+    for (int32_t y = from; y < to; ++y) {
+        if ((c->flags & kClearTarget) != 0) {
+            std::fill_n(t.color + y * t.color_pitch + c->x1, c->x2 - c->x1, c->colour);
+        }
+        if ((c->flags & kClearZBuffer) != 0 && t.depth != nullptr) {
+            std::fill_n(t.depth + y * t.depth_pitch + c->x1, c->x2 - c->x1, uint16_t{0xFFFF});
+        }
+    }
+}
+
+}  // namespace
+
 HostResult host_viewport_clear(HostViewport* viewport, int32_t count, const HostRect* rects, uint32_t flags)
 {
     if (viewport == nullptr || viewport->device == nullptr || (count > 0 && rects == nullptr)) {
@@ -1127,21 +1337,15 @@ HostResult host_viewport_clear(HostViewport* viewport, int32_t count, const Host
         colour = static_cast<uint16_t>((c8(m->red) >> 3) << 11 | (c8(m->green) >> 2) << 5 | c8(m->blue) >> 3);
     }
     for (int32_t i = 0; i < count; ++i) {
-        const int32_t x1 = std::max(rects[i].x1, t.clip_left);
-        const int32_t y1 = std::max(rects[i].y1, t.clip_top);
-        const int32_t x2 = std::min(rects[i].x2, t.clip_right);
-        const int32_t y2 = std::min(rects[i].y2, t.clip_bottom);
-        if (x1 >= x2 || y1 >= y2) {
+        ClearBands c{t, colour, flags, std::max(rects[i].x1, t.clip_left), std::max(rects[i].y1, t.clip_top),
+                     std::min(rects[i].x2, t.clip_right), std::min(rects[i].y2, t.clip_bottom), 1};
+        if (c.x1 >= c.x2 || c.y1 >= c.y2) {
             continue;
         }
-        for (int32_t y = y1; y < y2; ++y) {
-            if ((flags & kClearTarget) != 0) {
-                std::fill_n(t.color + y * t.color_pitch + x1, x2 - x1, colour);
-            }
-            if ((flags & kClearZBuffer) != 0 && t.depth != nullptr) {
-                std::fill_n(t.depth + y * t.depth_pitch + x1, x2 - x1, uint16_t{0xFFFF});
-            }
-        }
+        // A large rectangle is cleared in bands of rows on the workers too.
+        const int64_t area = static_cast<int64_t>(c.x2 - c.x1) * (c.y2 - c.y1);
+        c.bands = area >= kSplitClear ? std::min(2 * host_workers_threads(), c.y2 - c.y1) : 1;
+        host_workers_run(c.bands, &clear_band, &c);
     }
     return kHostOk;
 }

@@ -337,6 +337,16 @@ inline unsigned corner_kind(unsigned kind, const RasterSetup& s, bool fog_level_
     return kind;
 }
 
+// Whether a solid triangle has no row inside the clip rectangle's rows: every corner at or above
+// its top edge, or every corner past the last row's line. Rows start at each corner's y rounded
+// up, so such a triangle draws nothing; a corner not a number keeps the triangle.
+inline bool outside_rows(const RasterTarget& t, const HostTLVertex& a, const HostTLVertex& b, const HostTLVertex& c)
+{
+    const float top = static_cast<float>(t.clip_top);
+    const float last = static_cast<float>(t.clip_bottom - 1);
+    return (a.sy <= top && b.sy <= top && c.sy <= top) || (a.sy > last && b.sy > last && c.sy > last);
+}
+
 }  // namespace
 
 void raster_triangles(const RasterTarget& t, const RasterSetup& s, const HostTLVertex* vertices, size_t vertex_count,
@@ -376,6 +386,9 @@ void raster_triangles(const RasterTarget& t, const RasterSetup& s, const HostTLV
             const HostTLVertex* a = &vertices[tri.v1];
             const HostTLVertex* b = &vertices[tri.v2];
             const HostTLVertex* c = &vertices[tri.v3];
+            if (outside_rows(t, *a, *b, *c)) {
+                continue;
+            }
             const unsigned kind = corner_kind(s.span_kind, s, fog_level_fits, *a, *b, *c);
             if (kind == kNoPixels) {
                 continue;
@@ -407,6 +420,9 @@ void raster_triangles(const RasterTarget& t, const RasterSetup& s, const HostTLV
         const HostTLVertex& c = vertices[tri.v3];
         if (!solid) {
             raster_triangle_filled(t, s, a, b, c, tri.flags);
+            continue;
+        }
+        if (outside_rows(t, a, b, c)) {
             continue;
         }
         const unsigned kind = corner_kind(s.span_kind, s, fog_level_fits, a, b, c);

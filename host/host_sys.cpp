@@ -3,15 +3,26 @@
 #include <SDL.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 struct HostLock {
     int fd;
@@ -115,4 +126,261 @@ int host_make_dir(const char* path)
         return 0;
     }
     return -1;
+}
+
+// ---- Workers -------------------------------------------------------------------------------
+
+namespace {
+
+// More bands than this repeat too much of every triangle's set-up to pay.
+constexpr int kMostThreads = 4;
+// How long a worker waits awake for the next split, after a split or an alert, before it sleeps;
+// and how much of that it spins before it starts giving its processor to other threads.
+constexpr std::chrono::microseconds kAwake{300};
+constexpr std::chrono::microseconds kSpin{40};
+
+inline void cpu_relax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    _mm_pause();
+#endif
+}
+
+// A split is one word: its generation, its number of parts and the next part to claim. The
+// caller and every worker claim parts from it until none is left, so a worker that is late (or
+// not scheduled at all) leaves its parts to the others, and the caller returns as soon as every
+// part is done, without waiting for workers to call in. The work's fields are written before
+// the word is published (release) and read only after a part of that generation is claimed
+// (acquire); they change again only after every claimed part is done. A worker stays awake a short
+// while for the next split, then sleeps on the condition variable.
+class Workers {
+public:
+    ~Workers() { stop(); }
+
+    int threads()
+    {
+        if (threads_ == 0) {
+            threads_ = chosen_threads();
+        }
+        return threads_;
+    }
+
+    void set_threads(int n)
+    {
+        stop();
+        forced_ = std::max(n, 0);
+        threads_ = 0;
+    }
+
+    void run(int parts, void (*fn)(void*, int), void* context)
+    {
+        if (parts <= 0) {
+            return;
+        }
+        if (parts == 1 || threads() <= 1) {
+            for (int i = 0; i < parts; ++i) {
+                fn(context, i);
+            }
+            return;
+        }
+        if (pool_.size() + 1 < static_cast<size_t>(threads_)) {
+            start();
+        }
+        fn_ = fn;
+        context_ = context;
+        done_.store(0, std::memory_order_relaxed);
+        const uint64_t generation = (work_.load(std::memory_order_relaxed) >> 32) + 1;
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            work_.store(generation << 32 | static_cast<uint64_t>(std::min(parts, 0xFFFF)) << 16,
+                        std::memory_order_release);
+        }
+        wake_.notify_all();
+        claim(static_cast<uint32_t>(generation));
+        for (int spins = 0; done_.load(std::memory_order_acquire) != std::min(parts, 0xFFFF); ++spins) {
+            if (spins < 4096) {
+                cpu_relax();
+            } else {
+                std::this_thread::yield();
+            }
+        }
+    }
+
+    // Sleeping workers start spinning for a split soon to come. Only a hint: a split wakes them
+    // in any case.
+    void alert()
+    {
+        if (sleepers_.load(std::memory_order_relaxed) == 0) {
+            return;
+        }
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            alert_.fetch_add(1, std::memory_order_relaxed);
+        }
+        wake_.notify_all();
+    }
+
+    void stop()
+    {
+        if (pool_.empty()) {
+            return;
+        }
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            stopping_.store(true, std::memory_order_relaxed);
+            // A generation with no parts.
+            work_.store(((work_.load(std::memory_order_relaxed) >> 32) + 1) << 32, std::memory_order_release);
+        }
+        wake_.notify_all();
+        for (std::thread& t : pool_) {
+            t.join();
+        }
+        pool_.clear();
+        stopping_.store(false, std::memory_order_relaxed);
+    }
+
+private:
+    int chosen_threads()
+    {
+        if (forced_ == 0) {
+            if (const char* env = std::getenv("VH_WORKER_THREADS"); env != nullptr && *env != '\0') {
+                forced_ = std::max(std::atoi(env), 0);
+            }
+        }
+        if (forced_ > 0) {
+            return std::min(forced_, 64);
+        }
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        if (sched_getaffinity(0, sizeof set, &set) != 0) {
+            return 1;
+        }
+        return std::clamp(CPU_COUNT(&set), 1, kMostThreads);
+    }
+
+    void start()
+    {
+        stop();
+        const auto now = static_cast<uint32_t>(work_.load(std::memory_order_relaxed) >> 32);
+        pool_.reserve(static_cast<size_t>(threads_ - 1));
+        for (int i = 1; i < threads_; ++i) {
+            pool_.emplace_back([this, now] { work(now); });
+        }
+    }
+
+    // Runs parts of the split of this generation until none is left to claim.
+    void claim(uint32_t generation)
+    {
+        uint64_t w = work_.load(std::memory_order_acquire);
+        for (;;) {
+            const auto next = static_cast<uint32_t>(w & 0xFFFF);
+            const auto parts = static_cast<uint32_t>(w >> 16 & 0xFFFF);
+            if (static_cast<uint32_t>(w >> 32) != generation || next >= parts) {
+                return;
+            }
+            if (work_.compare_exchange_weak(w, w + 1, std::memory_order_acq_rel, std::memory_order_acquire)) {
+                fn_(context_, static_cast<int>(next));
+                done_.fetch_add(1, std::memory_order_release);
+                w = work_.load(std::memory_order_acquire);
+            }
+        }
+    }
+
+    uint32_t generation() const { return static_cast<uint32_t>(work_.load(std::memory_order_acquire) >> 32); }
+
+    // The generation once it moves past seen, or seen after waiting awake a while: spinning at
+    // first, then yielding, so that a processor shared with other busy threads is not held.
+    uint32_t wait_awake(uint32_t seen)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        auto now = start;
+        for (int i = 1;; ++i) {
+            const uint32_t g = generation();
+            if (g != seen) {
+                return g;
+            }
+            if ((i & 63) == 0) {
+                now = std::chrono::steady_clock::now();
+                if (now - start > kAwake) {
+                    return g;
+                }
+            }
+            if (now - start < kSpin) {
+                cpu_relax();
+            } else {
+                std::this_thread::yield();
+            }
+        }
+    }
+
+    void work(uint32_t seen)
+    {
+        uint32_t alerted = alert_.load(std::memory_order_relaxed);
+        for (;;) {
+            uint32_t g = wait_awake(seen);
+            while (g == seen) {
+                {
+                    std::unique_lock<std::mutex> lock(mutex_);
+                    sleepers_.fetch_add(1, std::memory_order_relaxed);
+                    wake_.wait(lock, [&] {
+                        return generation() != seen || alert_.load(std::memory_order_relaxed) != alerted;
+                    });
+                    sleepers_.fetch_sub(1, std::memory_order_relaxed);
+                    alerted = alert_.load(std::memory_order_relaxed);
+                    g = generation();
+                }
+                if (g == seen) {
+                    g = wait_awake(seen);  // alerted: a split is on its way
+                }
+            }
+            if (stopping_.load(std::memory_order_relaxed)) {
+                return;
+            }
+            seen = g;
+            claim(g);
+        }
+    }
+
+    int forced_ = 0;
+    int threads_ = 0;
+    std::vector<std::thread> pool_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    // Generation (high 32 bits), parts (16 bits), next part to claim (low 16 bits).
+    std::atomic<uint64_t> work_{0};
+    std::atomic<int> done_{0};
+    std::atomic<uint32_t> alert_{0};
+    std::atomic<int> sleepers_{0};
+    std::atomic<bool> stopping_{false};  // set before the generation moves on
+    void (*fn_)(void*, int) = nullptr;
+    void* context_ = nullptr;
+};
+
+Workers g_workers;
+
+}  // namespace
+
+int host_workers_threads()
+{
+    return g_workers.threads();
+}
+
+void host_workers_run(int parts, void (*fn)(void* context, int part), void* context)
+{
+    g_workers.run(parts, fn, context);
+}
+
+void host_workers_alert()
+{
+    g_workers.alert();
+}
+
+void host_workers_stop()
+{
+    g_workers.stop();
+}
+
+void host_workers_set_threads(int threads)
+{
+    g_workers.set_threads(threads);
 }

@@ -32,3 +32,20 @@ int host_get_cwd(char* buffer, size_t size);
 int host_set_cwd(const char* path);
 // Creates a folder; an existing one is no error. 0 on success.
 int host_make_dir(const char* path);
+
+// Workers beside the calling thread, for work cut into parts that touch disjoint memory. They are
+// made at the first split that can use them and joined by host_workers_stop(), which host
+// shutdown calls (a later split makes them again). Where the process may run on one processor
+// only, a split runs wholly on the caller.
+// The threads a split may use: the caller and its workers; 1 means the caller alone.
+int host_workers_threads();
+// Runs fn(context, part) once for every part in [0, parts): the caller and the workers each take
+// the next part left until none is; returns when every part is done. Parts must touch disjoint
+// memory; which thread runs which part is not fixed. Not re-entrant.
+void host_workers_run(int parts, void (*fn)(void* context, int part), void* context);
+// Says a split is near: sleeping workers wake and spin for it, so that it starts sooner.
+void host_workers_alert();
+void host_workers_stop();
+// For tests and measurements: the threads a split uses from now on (0: as the processor allows).
+// The environment variable VH_WORKER_THREADS sets the same at start.
+void host_workers_set_threads(int threads);

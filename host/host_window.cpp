@@ -1,6 +1,7 @@
 #include "host/host_window.h"
 
 #include "host/host_input.h"
+#include "host/host_sys.h"
 
 #include <SDL.h>
 
@@ -136,6 +137,7 @@ void host_shutdown()
     if (!g_started) {
         return;
     }
+    host_workers_stop();
     SDL_Quit();
     g_started = false;
     g_count = 0;
