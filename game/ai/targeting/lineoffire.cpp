@@ -59,61 +59,6 @@ bool startWalk(const Ship* other, int before, double dt, double aimedTime, const
     return walk->t <= walk->tmax;
 }
 
-// Follows the shot's front, moved by advance each step, against other's place at the same step.
-template <typename Advance>
-int walkBlocked(PathWalk& walk, const RVector& origin, double reach, double dt, Advance advance)
-{
-    RVector front = origin;
-    while (walk.step < walk.count) {
-        const RVector previous = front;
-        front = advance(previous);
-        if (DistancePointToSegment(previous, front, walk.At()) < reach) {
-            return 1;
-        }
-        walk.t += dt;
-        ++walk.step;
-        if (walk.t > walk.tmax) {
-            return 0;
-        }
-    }
-    return 0;
-}
-
-int beamPathBlocked(const WeaponMount* mount, const Ship* other, int before, double dt, double aimedTime,
-                    const double* origin, const double* direction)
-{
-    const RVector u = RVector::FromArray(direction);
-    PathWalk walk;
-    if (!startWalk(other, before, dt, aimedTime, RVector::FromArray(origin), u, &walk)) {
-        return 0;
-    }
-    const double step = mount->bank->maxSpeed * dt;
-    return walkBlocked(walk, RVector::FromArray(origin), other->radius * 1.1, dt,
-                       [&](const RVector& previous) { return RVector::Sum(previous, RVector::Scaled(u, step)); });
-}
-
-// world: the shooter's world velocity.
-int projectilePathBlocked(const WeaponMount* mount, const Ship* other, int before, const RVector& world, double dt,
-                          double aimedTime, const double* origin, const double* direction)
-{
-    const RVector u = RVector::FromArray(direction);
-    PathWalk walk;
-    if (!startWalk(other, before, dt, aimedTime, RVector::FromArray(origin), u, &walk)) {
-        return 0;
-    }
-    const double top = mount->bank->maxSpeed;
-    const double a = mount->bank->acceleration;
-    // The shot leaves at a quarter of its top speed relative to the shooter.
-    double s = 0.25 * top;
-    RVector V = RVector::Sum(world, RVector::Scaled(u, s));
-    return walkBlocked(walk, RVector::FromArray(origin), other->radius * 1.2, dt, [&](const RVector& previous) {
-        const double next = s < top ? std::fmin(s + a * dt, top) : s;
-        V = RVector::Sum(V, RVector::Scaled(u, next - s));
-        s = next;
-        return RVector::Sum(previous, RVector::Scaled(V, dt));
-    });
-}
-
 // The fronts of one shot, step by step: the same for every ship its line is tested against, so a
 // test works them out once, as far as its walks reach, each with its step's segment and that
 // segment's squared length (the parts of DistancePointToSegment that depend on the shot alone).
@@ -141,9 +86,6 @@ public:
         s_ = 0.25 * top;
         V_ = RVector::Sum(world, RVector::Scaled(u, s_));
     }
-
-    // Whether a walk of that many steps fits.
-    static bool Fits(int steps) { return steps <= kMax; }
 
     // Step k's segment, k from 1: from point[k - 1] to point[k].
     const RVector& From(int k) { return point_[k - 1]; }
@@ -213,7 +155,8 @@ bool segmentWithin(const RVector& A, const RVector& B, const RVector& v, double 
     return RVector::Length(RVector::Difference(P, foot)) < reach;
 }
 
-// walkBlocked over fronts worked out once.
+// Follows the shot's fronts against other's place at the same step: 1 when a step's segment passes
+// within reach of it.
 int walkBlockedAlong(PathWalk& walk, ShotFronts& fronts, double reach, double dt)
 {
     for (int k = 1; walk.step < walk.count; ++k) {
@@ -228,6 +171,35 @@ int walkBlockedAlong(PathWalk& walk, ShotFronts& fronts, double reach, double dt
         }
     }
     return 0;
+}
+
+int beamPathBlocked(const WeaponMount* mount, const Ship* other, int before, double dt, double aimedTime,
+                    const double* origin, const double* direction)
+{
+    const RVector from = RVector::FromArray(origin);
+    const RVector u = RVector::FromArray(direction);
+    PathWalk walk;
+    if (!startWalk(other, before, dt, aimedTime, from, u, &walk)) {
+        return 0;
+    }
+    ShotFronts fronts;
+    fronts.StartBeam(from, u, mount->bank->maxSpeed * dt);
+    return walkBlockedAlong(walk, fronts, other->radius * 1.1, dt);
+}
+
+// world: the shooter's world velocity.
+int projectilePathBlocked(const WeaponMount* mount, const Ship* other, int before, const RVector& world, double dt,
+                          double aimedTime, const double* origin, const double* direction)
+{
+    const RVector from = RVector::FromArray(origin);
+    const RVector u = RVector::FromArray(direction);
+    PathWalk walk;
+    if (!startWalk(other, before, dt, aimedTime, from, u, &walk)) {
+        return 0;
+    }
+    ShotFronts fronts;
+    fronts.StartProjectile(from, u, world, mount->bank->maxSpeed, mount->bank->acceleration, dt);
+    return walkBlockedAlong(walk, fronts, other->radius * 1.2, dt);
 }
 
 RVector worldVelocity(const Ship* ship)
@@ -296,16 +268,7 @@ int IsLineOfFireBlocked(const Ship* ship, const WeaponMount* mount, const Ship* 
         if (behaviour == 0 || behaviour == 1) {
             PathWalk walk;
             if (startWalk(other, order.UpdatedBefore(other, index), dt, aimedTime, from, u, &walk)) {
-                const double reach = other->radius * (behaviour == 0 ? 1.1 : 1.2);
-                if (ShotFronts::Fits(walk.count - walk.step)) {
-                    blocked = walkBlockedAlong(walk, fronts, reach, dt);
-                } else if (behaviour == 0) {
-                    blocked = beamPathBlocked(mount, other, order.UpdatedBefore(other, index), dt, aimedTime, origin,
-                                              direction);
-                } else {
-                    blocked = projectilePathBlocked(mount, other, order.UpdatedBefore(other, index), world, dt,
-                                                    aimedTime, origin, direction);
-                }
+                blocked = walkBlockedAlong(walk, fronts, other->radius * (behaviour == 0 ? 1.1 : 1.2), dt);
             }
         } else {
             blocked = IsShipBetweenShips(ship, target, other);

@@ -287,32 +287,34 @@ double threatReach(const float* velocity)
     return std::min(kThreatBoxSlack, kThreatHorizon * speed) * (1.0 + 1e-6);
 }
 
-const std::vector<FireSource>& incomingBeams()
+// The copy of one list, taken again when its version moves; point names the place an item
+// threatens from.
+template <typename Item>
+const std::vector<FireSource>& incoming(FireSources& copy, uint32_t version, Item* (*next)(Item*),
+                                        const float* (*point)(const Item*))
 {
-    static FireSources copy;
-    if (!copy.valid || copy.version != phaserListVersion()) {
+    if (!copy.valid || copy.version != version) {
         copy.entries.clear();
-        for (PhaserBeam* b = phaserNext(nullptr); b != nullptr; b = phaserNext(b)) {
-            copy.entries.push_back({b->end[0], b->end[1], b->end[2], threatReach(b->velocity), b});
+        for (Item* item = next(nullptr); item != nullptr; item = next(item)) {
+            const float* at = point(item);
+            copy.entries.push_back({at[0], at[1], at[2], threatReach(item->velocity), item});
         }
-        copy.version = phaserListVersion();
+        copy.version = version;
         copy.valid = true;
     }
     return copy.entries;
 }
 
+const std::vector<FireSource>& incomingBeams()
+{
+    static FireSources copy;
+    return incoming<PhaserBeam>(copy, phaserListVersion(), &phaserNext, [](const PhaserBeam* b) { return b->end; });
+}
+
 const std::vector<FireSource>& incomingShots()
 {
     static FireSources copy;
-    if (!copy.valid || copy.version != shotListVersion()) {
-        copy.entries.clear();
-        for (Shot* s = shotNext(nullptr); s != nullptr; s = shotNext(s)) {
-            copy.entries.push_back({s->position[0], s->position[1], s->position[2], threatReach(s->velocity), s});
-        }
-        copy.version = shotListVersion();
-        copy.valid = true;
-    }
-    return copy.entries;
+    return incoming<Shot>(copy, shotListVersion(), &shotNext, [](const Shot* s) { return s->position; });
 }
 
 // Whether the source's point lies outside the box round the centre in which it could threaten a
