@@ -15,6 +15,7 @@
 #include "host/host_d3d.h"
 #include "host/host_d3d_raster.h"
 #include "host/host_sys.h"
+#include "tests/support/device_rig.h"
 
 // Named apart from the other files that share this program's unity batches.
 namespace bands_test {
@@ -104,47 +105,18 @@ std::vector<HostTLVertex> corners(int count)
     return v;
 }
 
-class Bands : public ::testing::Test {
+class Bands : public ::testing::Test, protected DeviceRig {
 protected:
-    HostDirectDraw* dd = nullptr;
-    HostD3D* d3d = nullptr;
-    HostSurface* target = nullptr;
-    HostSurface* zbuffer = nullptr;
     HostSurface* texture_surface = nullptr;
     HostTexture* texture = nullptr;
-    HostDevice* device = nullptr;
-    HostViewport* viewport = nullptr;
     uint32_t texture_handle = 0;
 
     void SetUp() override
     {
-        host_d3d_configure(nullptr);
-        host_ddraw_set_video_memory(0);
-        ASSERT_EQ(host_ddraw_create(nullptr, &dd), kHostOk);
-        ASSERT_EQ(host_d3d_create(dd, &d3d), kHostOk);
-        HostDriverId id{};
-        host_d3d_enum_devices(
-            d3d,
-            [](const HostDriverId* i, const char*, const char*, const HostDeviceDesc*, const HostDeviceDesc*,
-               void* ctx) {
-                *static_cast<HostDriverId*>(ctx) = *i;
-                return 1;
-            },
-            &id);
-        HostSurfaceDesc desc{};
-        desc.flags = kSdCaps | kSdWidth | kSdHeight;
-        desc.caps = kCapsOffscreen | kCaps3DDevice | kCapsVideoMemory;
-        desc.width = kWidth;
-        desc.height = kHeight;
-        ASSERT_EQ(host_ddraw_create_surface(dd, &desc, &target), kHostOk);
-        desc.flags |= kSdZBufferBitDepth;
-        desc.caps = kCapsZBuffer | kCapsVideoMemory;
-        desc.zbuffer_bit_depth = 16;
-        ASSERT_EQ(host_ddraw_create_surface(dd, &desc, &zbuffer), kHostOk);
-        ASSERT_EQ(host_surface_add_attached(target, zbuffer), kHostOk);
-        ASSERT_EQ(host_surface_query_device(target, &id, &device), kHostOk);
-        ASSERT_EQ(host_d3d_create_viewport(d3d, &viewport), kHostOk);
-        ASSERT_EQ(host_device_add_viewport(device, viewport), kHostOk);
+        OpenDevice(kWidth, kHeight);
+        if (HasFatalFailure()) {
+            return;
+        }
         // A clip rectangle inside the target: a band must not write past it either.
         HostViewportDesc vd{2, 3, kWidth - 5, kHeight - 7, kWidth / 2.0f, kHeight / 2.0f, 1, 1, 0, 1};
         ASSERT_EQ(host_viewport_set(viewport, &vd), kHostOk);
@@ -156,13 +128,7 @@ protected:
     {
         host_texture_release(texture);
         host_surface_release(texture_surface);
-        host_viewport_release(viewport);
-        host_device_release(device);
-        host_surface_release(zbuffer);
-        host_surface_release(target);
-        host_d3d_release(d3d);
-        host_ddraw_release(dd);
-        host_d3d_configure(nullptr);
+        CloseDevice();
     }
 
     // A 16 x 16 texture with alpha, every texel different.

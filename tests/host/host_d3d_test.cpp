@@ -1,6 +1,7 @@
 // The software device: surfaces and budget, the executor's instructions and golden images of
 // its rasteriser on small targets.
 #include "host/host_d3d.h"
+#include "tests/support/device_rig.h"
 
 #include <gtest/gtest.h>
 
@@ -77,45 +78,16 @@ struct Batch {
     }
 };
 
-class Device : public ::testing::Test {
+class Device : public ::testing::Test, protected DeviceRig {
 protected:
     static constexpr int kSize = 8;
-    HostDirectDraw* dd = nullptr;
-    HostD3D* d3d = nullptr;
-    HostSurface* target = nullptr;
-    HostSurface* zbuffer = nullptr;
-    HostDevice* device = nullptr;
-    HostViewport* viewport = nullptr;
-    HostDriverId id{};
 
     void SetUp() override
     {
-        host_d3d_configure(nullptr);
-        host_ddraw_set_video_memory(0);
-        ASSERT_EQ(host_ddraw_create(nullptr, &dd), kHostOk);
-        ASSERT_EQ(host_d3d_create(dd, &d3d), kHostOk);
-        host_d3d_enum_devices(
-            d3d,
-            [](const HostDriverId* i, const char*, const char*, const HostDeviceDesc*, const HostDeviceDesc*,
-               void* ctx) {
-                *static_cast<HostDriverId*>(ctx) = *i;
-                return 1;
-            },
-            &id);
-        HostSurfaceDesc desc{};
-        desc.flags = kSdCaps | kSdWidth | kSdHeight;
-        desc.caps = kCapsOffscreen | kCaps3DDevice | kCapsVideoMemory;
-        desc.width = kSize;
-        desc.height = kSize;
-        ASSERT_EQ(host_ddraw_create_surface(dd, &desc, &target), kHostOk);
-        desc.flags |= kSdZBufferBitDepth;
-        desc.caps = kCapsZBuffer | kCapsVideoMemory;
-        desc.zbuffer_bit_depth = 16;
-        ASSERT_EQ(host_ddraw_create_surface(dd, &desc, &zbuffer), kHostOk);
-        ASSERT_EQ(host_surface_add_attached(target, zbuffer), kHostOk);
-        ASSERT_EQ(host_surface_query_device(target, &id, &device), kHostOk);
-        ASSERT_EQ(host_d3d_create_viewport(d3d, &viewport), kHostOk);
-        ASSERT_EQ(host_device_add_viewport(device, viewport), kHostOk);
+        OpenDevice(kSize, kSize);
+        if (HasFatalFailure()) {
+            return;
+        }
         HostViewportDesc vd{0, 0, kSize, kSize, kSize / 2.0f, kSize / 2.0f, 1, 1, 0, 1};
         ASSERT_EQ(host_viewport_set(viewport, &vd), kHostOk);
         ASSERT_EQ(host_device_begin_scene(device), kHostOk);
@@ -129,13 +101,7 @@ protected:
         for (HostSurface* s : surfaces_) {
             host_surface_release(s);
         }
-        host_viewport_release(viewport);
-        host_device_release(device);
-        host_surface_release(zbuffer);
-        host_surface_release(target);
-        host_d3d_release(d3d);
-        host_ddraw_release(dd);
-        host_d3d_configure(nullptr);
+        CloseDevice();
     }
 
     HostResult run(const Batch& b, bool exit = true)
