@@ -1077,9 +1077,7 @@ HostResult host_execute_buffer_lock(HostExecuteBuffer* buffer, void** data, uint
     buffer->locked = true;
     *data = buffer->data.data();
     // Drawing follows soon: the workers that draw bands of it wake now.
-    if (host_workers_threads() > 1) {
-        host_workers_alert();
-    }
+    host_workers_alert();
     if (size != nullptr) {
         *size = static_cast<uint32_t>(buffer->data.size());
     }
@@ -1288,25 +1286,22 @@ HostResult host_viewport_set_background(HostViewport* viewport, uint32_t materia
 
 namespace {
 
-struct ClearBands {
+// One rectangle's clear, by bands of its rows.
+struct ClearRect {
     RasterTarget t;
     uint16_t colour;
     uint32_t flags;
     int32_t x1, y1, x2, y2;
-    int32_t bands;
 };
 
 // Fewer pixels than this are cleared on the calling thread alone.
 constexpr int64_t kSplitClear = 64 * 1024;
 
-void clear_band(void* context, int part)
+void clear_rows(void* context, int first, int last)
 {
-    const auto* c = static_cast<const ClearBands*>(context);
+    const auto* c = static_cast<const ClearRect*>(context);
     const RasterTarget& t = c->t;
-    const int32_t rows = c->y2 - c->y1;
-    const int32_t from = c->y1 + rows * part / c->bands;
-    const int32_t to = c->y1 + rows * (part + 1) / c->bands;
-    for (int32_t y = from; y < to; ++y) {
+    for (int32_t y = c->y1 + first; y < c->y1 + last; ++y) {
         if ((c->flags & kClearTarget) != 0) {
             std::fill_n(t.color + y * t.color_pitch + c->x1, c->x2 - c->x1, c->colour);
         }
@@ -1337,15 +1332,14 @@ HostResult host_viewport_clear(HostViewport* viewport, int32_t count, const Host
         colour = static_cast<uint16_t>((c8(m->red) >> 3) << 11 | (c8(m->green) >> 2) << 5 | c8(m->blue) >> 3);
     }
     for (int32_t i = 0; i < count; ++i) {
-        ClearBands c{t, colour, flags, std::max(rects[i].x1, t.clip_left), std::max(rects[i].y1, t.clip_top),
-                     std::min(rects[i].x2, t.clip_right), std::min(rects[i].y2, t.clip_bottom), 1};
+        ClearRect c{t, colour, flags, std::max(rects[i].x1, t.clip_left), std::max(rects[i].y1, t.clip_top),
+                    std::min(rects[i].x2, t.clip_right), std::min(rects[i].y2, t.clip_bottom)};
         if (c.x1 >= c.x2 || c.y1 >= c.y2) {
             continue;
         }
         // A large rectangle is cleared in bands of rows on the workers too.
         const int64_t area = static_cast<int64_t>(c.x2 - c.x1) * (c.y2 - c.y1);
-        c.bands = area >= kSplitClear ? std::min(2 * host_workers_threads(), c.y2 - c.y1) : 1;
-        host_workers_run(c.bands, &clear_band, &c);
+        host_workers_rows(c.y2 - c.y1, area, kSplitClear, &clear_rows, &c);
     }
     return kHostOk;
 }

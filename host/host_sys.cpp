@@ -370,6 +370,31 @@ void host_workers_run(int parts, void (*fn)(void* context, int part), void* cont
     g_workers.run(parts, fn, context);
 }
 
+void host_workers_rows(int rows, int64_t work, int64_t least, void (*fn)(void* context, int first, int last),
+                       void* context)
+{
+    if (rows <= 0) {
+        return;
+    }
+    struct Rows {
+        int rows;
+        int bands;
+        void (*fn)(void*, int, int);
+        void* context;
+    };
+    Rows r{rows, 1, fn, context};
+    if (work >= least) {
+        r.bands = std::min(2 * g_workers.threads(), rows);
+    }
+    g_workers.run(
+        r.bands,
+        [](void* c, int part) {
+            const auto* r = static_cast<const Rows*>(c);
+            r->fn(r->context, r->rows * part / r->bands, r->rows * (part + 1) / r->bands);
+        },
+        &r);
+}
+
 void host_workers_alert()
 {
     g_workers.alert();

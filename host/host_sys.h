@@ -43,6 +43,10 @@ int host_workers_threads();
 // the next part left until none is; returns when every part is done. Parts must touch disjoint
 // memory; which thread runs which part is not fixed. Not re-entrant.
 void host_workers_run(int parts, void (*fn)(void* context, int part), void* context);
+// Runs fn(context, first, last) over rows [0, rows) cut evenly into bands, two for each thread,
+// where the work (in any unit) is at least least; otherwise once over every row on the caller.
+void host_workers_rows(int rows, int64_t work, int64_t least, void (*fn)(void* context, int first, int last),
+                       void* context);
 // Says a split is near: sleeping workers wake and spin for it, so that it starts sooner.
 void host_workers_alert();
 void host_workers_stop();

@@ -428,24 +428,20 @@ int host_video_present8(const uint8_t* pixels, int pitch)
 
 namespace {
 
-// A frame's conversion cut into bands of rows for the workers.
-struct Convert16Bands {
+// A frame's conversion, by bands of its rows.
+struct Convert16Frame {
     const uint16_t* pixels;
     int pitch_pixels;
     uint8_t* out;
     int out_pitch;
     int width;
-    int height;
-    int bands;
 };
 
-void convert16_band(void* context, int part)
+void convert16_rows(void* context, int first, int last)
 {
-    const auto* c = static_cast<const Convert16Bands*>(context);
-    const int y0 = c->height * part / c->bands;
-    const int y1 = c->height * (part + 1) / c->bands;
-    convert16(c->pixels + static_cast<intptr_t>(y0) * c->pitch_pixels, c->pitch_pixels,
-              c->out + static_cast<intptr_t>(y0) * c->out_pitch, c->out_pitch, c->width, y1 - y0);
+    const auto* c = static_cast<const Convert16Frame*>(context);
+    convert16(c->pixels + static_cast<intptr_t>(first) * c->pitch_pixels, c->pitch_pixels,
+              c->out + static_cast<intptr_t>(first) * c->out_pitch, c->out_pitch, c->width, last - first);
 }
 
 // Fewer pixels than this are converted on the calling thread alone.
@@ -463,18 +459,12 @@ int host_video_present16(const uint16_t* pixels, int pitch_pixels)
     if (SDL_LockTexture(g_texture, nullptr, &target, &target_pitch) != 0) {
         return -1;
     }
-    const int threads = host_workers_threads();
-    if (threads > 1 && g_width * g_height >= kSplitPixels) {
-        // The table a ramp needs is made before the bands read it.
-        if (!g_ramp_identity && g_lut16_stale) {
-            rebuild_lut16();
-        }
-        Convert16Bands c{pixels, pitch_pixels, static_cast<uint8_t*>(target), target_pitch, g_width, g_height,
-                         std::min(2 * threads, g_height)};
-        host_workers_run(c.bands, &convert16_band, &c);
-    } else {
-        convert16(pixels, pitch_pixels, static_cast<uint8_t*>(target), target_pitch, g_width, g_height);
+    // The table a ramp needs is made before the bands read it.
+    if (!g_ramp_identity && g_lut16_stale) {
+        rebuild_lut16();
     }
+    Convert16Frame c{pixels, pitch_pixels, static_cast<uint8_t*>(target), target_pitch, g_width};
+    host_workers_rows(g_height, static_cast<int64_t>(g_width) * g_height, kSplitPixels, &convert16_rows, &c);
     SDL_UnlockTexture(g_texture);
     return finish_present();
 }
