@@ -382,13 +382,17 @@ RVector ShakeStep(Ship* ship, double dt, const RVector& a, bool present, double 
     return f;
 }
 
-// The output of the holder's beam weapon when its kind shakes the held ship; 0 otherwise. Beam
-// records carry no mount yet, so no beam shakes.
+// The output of the holder's beam weapon when its kind shakes the held ship; 0 otherwise (a hold
+// through the resource alone has no mount).
 double ShakingBeamOutput(Ship* holder)
 {
-    (void)holder;
-    (void)kShakingBeamKind;
-    return 0.0;
+    const TractorBeam* beam = tractorGetBeam(holder);
+    const WeaponMount* mount = beam != nullptr ? beam->mount : nullptr;
+    if (mount == nullptr || mount->bank == nullptr || (mount->bank->flags & kShakingBeamKind) == 0 ||
+        mount->resource == nullptr) {
+        return 0.0;
+    }
+    return resourceGetOutput(mount->resource);
 }
 
 }  // namespace
@@ -417,7 +421,7 @@ void ShakeShipInTractorBeam(Ship* ship, double dt)
     RVector a;
     if (output > 0.0) {
         a = Direction(RVector::Difference(ShipPosition(holder), ShipPosition(ship)));
-        // A mass of at most e would make the logarithm zero or negative: it counts as 1.
+        // Below a mass of e the logarithm would fall under 1 (or to zero and below): it counts as 1.
         const double m = ship->mass > 0.0f ? ship->mass : 1e-30;
         a0 = output * kTractorShakeFactor / std::fmax(std::log(m), 1.0);
     }

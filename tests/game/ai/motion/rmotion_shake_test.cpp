@@ -1,5 +1,7 @@
 // Turbulence and tractor shake: the swing machine's start, swing, return to rest and the shake
 // state offered to the other machines.
+#include "game/ship/tractor.h"
+#include "game/ship/weapon.h"
 #include "tests/game/ai/motion/motion_world.h"
 
 namespace motiontest {
@@ -96,6 +98,71 @@ TEST_F(Shake, RunningTractorShakeReturnsToRestWithoutAShakingBeam)
     EXPECT_NE(ai->flags & RShipAI::kTractorShakeActive, 0u);
     ShakeShipInTractorBeam(ship, 0.1);
     EXPECT_EQ(ai->flags & RShipAI::kTractorShakeActive, 0u);
+}
+
+// A holder 100 units down +x holding the ship through a weapon beam: the bank's kind bits and the
+// weapon's output are the test's.
+class TractorShake : public MotionTest {
+protected:
+    Ship* Hold(uint32_t bankFlags, float output)
+    {
+        holder_ = MakeShip("Holder");
+        SetPosition(holder_, 100.0, 0.0, 0.0);
+        weapon_ = resourceNew("Turbo", 0, 0.0f, 1.0f, nullptr, nullptr);
+        AddTopResource(holder_, weapon_);
+        weapon_->output = output;
+        bank_.flags = bankFlags;
+        mount_.bank = &bank_;
+        mount_.resource = weapon_;
+        beam_.ship = holder_;
+        beam_.mount = &mount_;
+        holder_->tractor = &beam_;
+        Ship* ship = MakeShip();
+        ship->mass = 1000.0f;
+        holder_->tractorTarget = ship;
+        beam_.held = ship;
+        ship->tractoredBy = holder_;
+        return ship;
+    }
+
+    Ship* holder_ = nullptr;
+    Resource* weapon_ = nullptr;
+    WeaponBank bank_{};
+    WeaponMount mount_{};
+    TractorBeam beam_{};
+};
+
+TEST_F(TractorShake, ShakingBeamSwingsTheShipAcrossTheBeamByItsOutput)
+{
+    struct Case {
+        float output;
+    };
+    for (const Case c : {Case{10.0f}, Case{40.0f}}) {
+        SCOPED_TRACE(c.output);
+        Ship* ship = Hold(0x10000 | 0x200, c.output);
+        RShipAI* ai = ship->ai;
+        ShakeShipInTractorBeam(ship, kDt);
+        const double a0 = c.output * 2.5 / std::log(1000.0);
+        EXPECT_NEAR(ai->tractorShakeAmplitude, a0, 1e-9);
+        EXPECT_NE(ai->flags & RShipAI::kTractorShakeActive, 0u);
+        const double speed = RVector::Length(ai->tractorShakeVelocity);
+        EXPECT_GE(speed, 12.0 * a0 - 1e-9);
+        EXPECT_LE(speed, 28.0 * a0 + 1e-9);
+        EXPECT_NEAR(ai->tractorShakeVelocity.x, 0.0, 1e-9);  // across the beam (+x)
+        EXPECT_GT(RVector::Length(ai->force), 0.0);
+        EXPECT_EQ(ship->shakeNetState, 2);
+    }
+}
+
+TEST_F(TractorShake, BeamWithoutTheShakingKindOrWithoutAMountShakesNothing)
+{
+    Ship* ship = Hold(0x200 | 0x40000, 40.0f);  // a caging beam
+    ShakeShipInTractorBeam(ship, kDt);
+    beam_.mount = nullptr;  // a hold through the Tractor Beam resource alone
+    ShakeShipInTractorBeam(ship, kDt);
+    EXPECT_EQ(ship->ai->flags & RShipAI::kTractorShakeActive, 0u);
+    ExpectNear(ship->ai->force, RVector(), 0.0);
+    EXPECT_EQ(ship->shakeNetState, 0);
 }
 
 }  // namespace
