@@ -796,6 +796,10 @@ Ship* loadShipSystems(const char* file, float x, float y, float z)
     if (sfxGetSetting(0) != 0) {
         shipLoadSounds(ship);
     }
+    // The weapons' arc groups take the difficulty's power handicap when the AI flies the ship; the
+    // power field keeps the generators' total maximum output as loaded.
+    resourceHandicapWeapons(ship);
+    ship->powerOutputFraction = static_cast<float>(GetTotalGeneratorMaxOutput(ship));
     netResetShipSystemsSent(ship);
     return ship;
 }

@@ -2,6 +2,8 @@
 // The demo's ships as scripts/demo packs them into data.dat: every catalogued ship loads through
 // its definition, scenes and models, and is freed again.
 #include "engine/engine.h"
+#include "game/ai/core/rshipai.h"
+#include "game/ai/targeting/rpower.h"
 #include "engine/math.h"
 #include "engine/lwo.h"
 #include "engine/object.h"
@@ -510,6 +512,41 @@ TEST_F(DemoShipsTest, TheWarshipEjectsItsWarpCore)
     EXPECT_EQ(ship->flags & kShipDying, 0u);
     eventQueueFree();
     testclock::uninstall();
+}
+
+}  // namespace
+
+namespace {
+
+// The loader marks the arc groups of the ship's weapons for the difficulty's handicap: while the AI
+// flies the ship they need less power at a harder level (the demo's groups need none, so the test
+// gives the fore phasers a power low of 8), and its other systems need what they always did. The
+// generators' total maximum is kept as loaded.
+TEST_F(DemoShipsTest, AnAIShipsWeaponGroupsNeedLessPowerAtAHarderLevel)
+{
+    Ship* ship = loadShipSystems(shipCatalogFileForName("TVS Vanguard"), 0.0f, 0.0f, 0.0f);
+    ASSERT_NE(ship, nullptr);
+    EXPECT_GT(ship->powerOutputFraction, 0.0f);
+    EXPECT_FLOAT_EQ(ship->powerOutputFraction, static_cast<float>(GetTotalGeneratorMaxOutput(ship)));
+    Resource* group = ship->banks[0].arcSystems[0];
+    ASSERT_NE(group, nullptr);
+    EXPECT_STREQ(group->name, "FwdPhasers");
+    group->functions[0].plow = 8.0f;
+    ship->impulse->functions[0].plow = 8.0f;
+    ship->aiFlags |= kShipAIFlies;
+    struct Case {
+        int level;
+        float need;
+    };
+    for (const Case c : {Case{0, 6.0f}, Case{1, 4.0f}, Case{2, 0.0f}}) {
+        SetAIDifficulty(c.level);
+        EXPECT_FLOAT_EQ(resourceGetPowerLow(group), c.need) << c.level;
+        EXPECT_FLOAT_EQ(resourceGetPowerLow(ship->impulse), 8.0f) << c.level;
+    }
+    ship->aiFlags &= ~kShipAIFlies;
+    EXPECT_FLOAT_EQ(resourceGetPowerLow(group), 8.0f) << "a ship the AI does not fly";
+    SetAIDifficulty(0);
+    shipFree(ship);
 }
 
 }  // namespace
