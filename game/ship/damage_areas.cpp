@@ -88,3 +88,91 @@ void shipReadDamageAreas(Ship* ship)
         }
     }
 }
+
+int shipAddDamageArea(Ship* ship, const AreaName* names, uint32_t mask)
+{
+    if (ship == nullptr) {
+        return 0;
+    }
+    Resource* found[kMaxAreas];
+    int count = 0;
+    int bit = 0;
+    for (const AreaName* name = names; name != nullptr && bit < kMaxAreas; name = name->next, ++bit) {
+        if ((mask & (1u << bit)) == 0) {
+            continue;
+        }
+        Resource* r = name->name != nullptr ? shipFindResource(ship, name->name) : nullptr;
+        if (r == nullptr) {
+            return 0;
+        }
+        found[count++] = r;
+    }
+    if (count == 0) {
+        return 0;
+    }
+    auto* resources = static_cast<Resource**>(std::malloc(sizeof(Resource*) * static_cast<size_t>(count)));
+    auto* grown = static_cast<DamageArea*>(
+        std::realloc(ship->damageAreas, sizeof(DamageArea) * (static_cast<size_t>(ship->damageAreaCount) + 1)));
+    if (grown == nullptr) {
+        std::free(resources);
+        return 0;
+    }
+    ship->damageAreas = grown;
+    if (resources == nullptr) {
+        return 0;
+    }
+    for (int i = 0; i < count; ++i) {
+        resources[i] = found[i];
+        found[i]->flags |= kResInModelArea;
+    }
+    ship->damageAreas[ship->damageAreaCount] = DamageArea{resources, static_cast<uint16_t>(count)};
+    return ++ship->damageAreaCount;
+}
+
+namespace {
+
+void buildPartAreas(Ship* ship, Object3D* node)
+{
+    for (int32_t p = 0; p < node->polygonCount; ++p) {
+        const Polygon& polygon = node->polygons[p];
+        const uint32_t mask = polygon.areaMask;
+        const int32_t broken = polygon.brokenArea;
+        if ((mask == 0 && broken == 0) || shipPolygonArea(node, p) != 0) {
+            continue;
+        }
+        const uint32_t selected = mask | (broken > 0 && broken <= kMaxAreas ? 1u << (broken - 1) : 0u);
+        const int area = shipAddDamageArea(ship, node->areaNames, selected);
+        if (area == 0) {
+            continue;
+        }
+        const DamageArea& made = ship->damageAreas[area - 1];
+        for (int32_t q = p; q < node->polygonCount; ++q) {
+            const Polygon& other = node->polygons[q];
+            if (other.areaMask != mask || other.brokenArea != broken || shipPolygonArea(node, q) != 0) {
+                continue;
+            }
+            shipSetPolygonArea(node, q, area);
+            for (int i = 0; i < made.count; ++i) {
+                resourceAddPolygon(made.resources[i], node, q);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void shipBuildModelDamageAreas(Ship* ship)
+{
+    if (ship == nullptr || ship->modelLevels == nullptr) {
+        return;
+    }
+    for (int32_t set = 0; set < ship->modelLevelCount; ++set) {
+        const SceneAnimation* anim = ship->modelLevels[set];
+        for (int32_t part = 0; anim != nullptr && anim->objects != nullptr && part < anim->objectCount; ++part) {
+            Object3D* node = anim->objects[part];
+            if (node != nullptr && node->areaNames != nullptr && node->polygons != nullptr) {
+                buildPartAreas(ship, node);
+            }
+        }
+    }
+}

@@ -3,9 +3,11 @@
 // 0 for none). Ship-edit mode writes it; the ship loader reads it back.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
+struct AreaName;
 struct Object3D;
 struct Ship;
 
@@ -49,3 +51,13 @@ void shipSetPolygonArea(Object3D* node, int polygon, int area);
 void shipReadDamageAreas(Ship* ship);
 // 1 when area (numbered from 1) is one of the ship's areas and lists at least one slot; else 0.
 int shipHasDamageArea(const Ship* ship, int area);
+
+// Areas from the model's own damage tags, for the polygons no damage-area file gave an area: in
+// every part of every model set that names areas, the polygons of one area mask and broken area
+// form one damage area of the systems so named (the broken area counts as one more name), listed
+// with those systems.
+void shipBuildModelDamageAreas(Ship* ship);
+// Appends an area of the ship's systems named by the mask's bits in the name list (at most 32
+// names) and marks them as in a model area: its number, or 0 when the mask names none or a name
+// is not one of the ship's systems.
+int shipAddDamageArea(Ship* ship, const AreaName* names, uint32_t mask);

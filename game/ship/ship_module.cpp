@@ -751,6 +751,7 @@ Ship* loadShipSystems(const char* file, float x, float y, float z)
         shipWalkModelSurfaces(ship, ship->animatedModel->root);
     }
     shipReadDamageAreas(ship);
+    shipBuildModelDamageAreas(ship);
     // The areas list their polygons under the systems: each entry's centre is taken now.
     shipComputePartCentres(ship);
     win_status_bar_set(0.75f, __FILE__, __LINE__, 0);

@@ -9,6 +9,7 @@
 #include "engine/array.h"
 #include "engine/object.h"
 #include "game/scene/lw.h"
+#include "game/ship/damage.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
 #include "tests/game/ship/power_fixture.h"
@@ -149,6 +150,85 @@ TEST_F(DamageAreasTest, TheEditorWritesTheFileTheLoaderReads)
     EXPECT_EQ(shipPolygonArea(parts_[0], 2), 1);
     EXPECT_EQ(shipPolygonArea(parts_[1], 0), 2);
     EXPECT_EQ(listed(sensors_, parts_[1]), (std::vector<int>{0}));
+}
+
+// Without a damage-area file the model's own tags make the areas: part 0 names Hull and Sensors,
+// part 1 Warp and a system the ship lacks.
+class ModelDamageAreasTest : public DamageAreasTest {
+protected:
+    void SetUp() override
+    {
+        DamageAreasTest::SetUp();
+        objAddAreaName(parts_[0], "Hull");
+        objAddAreaName(parts_[0], "Sensors");
+        objAddAreaName(parts_[1], "Warp");
+        objAddAreaName(parts_[1], "Nowhere");
+        tag(parts_[0], 0, 0x1, 0);
+        tag(parts_[0], 1, 0x3, 0);
+        tag(parts_[0], 2, 0x1, 0);
+        tag(parts_[1], 0, 0x0, 1);  // the broken look of Warp alone
+        tag(parts_[1], 1, 0x2, 0);
+    }
+    static void tag(Object3D* part, int polygon, uint32_t mask, int32_t broken)
+    {
+        part->polygons[polygon].areaMask = mask;
+        part->polygons[polygon].brokenArea = broken;
+    }
+    static std::vector<const Resource*> systems(const Ship* ship, int area)
+    {
+        const DamageArea& a = ship->damageAreas[area - 1];
+        return std::vector<const Resource*>(a.resources, a.resources + a.count);
+    }
+};
+
+TEST_F(ModelDamageAreasTest, EachMaskAndBrokenAreaOfAPartIsOneAreaThatHitsReach)
+{
+    shipBuildModelDamageAreas(ship_);
+    ASSERT_EQ(ship_->damageAreaCount, 3);
+    EXPECT_EQ(systems(ship_, 1), (std::vector<const Resource*>{hull_}));
+    EXPECT_EQ(systems(ship_, 2), (std::vector<const Resource*>{hull_, sensors_}));
+    EXPECT_EQ(systems(ship_, 3), (std::vector<const Resource*>{warp_}));
+    struct Case {
+        int part;
+        int polygon;
+        int area;
+    };
+    // The last polygon names a system the ship lacks: no area.
+    for (const Case& c : {Case{0, 0, 1}, Case{0, 1, 2}, Case{0, 2, 1}, Case{1, 0, 3}, Case{1, 1, 0}}) {
+        EXPECT_EQ(shipPolygonArea(parts_[c.part], c.polygon), c.area) << c.part << "/" << c.polygon;
+    }
+    EXPECT_EQ(listed(hull_, parts_[0]), (std::vector<int>{0, 2, 1}));
+    EXPECT_EQ(listed(sensors_, parts_[0]), (std::vector<int>{1}));
+    EXPECT_EQ(listed(warp_, parts_[1]), (std::vector<int>{0}));
+    for (const Resource* r : {hull_, sensors_, warp_}) {
+        EXPECT_NE(r->flags & kResInModelArea, 0u) << r->name;
+    }
+
+    // A hit on a polygon damages the systems of its area and no others.
+    Ship* attacker = testship::makeShip(10.0f);
+    sensors_->damageModifier = 0.001f;
+    warp_->damageModifier = 0.001f;
+    shipDamageAtPolygon(ship_, 1, 10.0f, parts_[0], attacker, 1, 2);
+    EXPECT_LT(sensors_->efficiency, 1.0f);
+    EXPECT_FLOAT_EQ(warp_->efficiency, 1.0f);
+    shipDamageAtPolygon(ship_, 0, 10.0f, parts_[1], attacker, 1, 2);
+    EXPECT_LT(warp_->efficiency, 1.0f);
+}
+
+TEST_F(ModelDamageAreasTest, PolygonsTheFileGaveAnAreaKeepIt)
+{
+    write("1\n"
+          "Resources: Warp\nSystems: \n"
+          "1\n"
+          "0 3\n1\n0\n0\n");
+    shipReadDamageAreas(ship_);
+    shipBuildModelDamageAreas(ship_);
+    ASSERT_EQ(ship_->damageAreaCount, 4);
+    EXPECT_EQ(shipPolygonArea(parts_[0], 0), 1) << "the file's area";
+    EXPECT_EQ(shipPolygonArea(parts_[0], 2), 3) << "the rest of its mask takes a model area";
+    EXPECT_EQ(systems(ship_, 3), (std::vector<const Resource*>{hull_}));
+    EXPECT_EQ(listed(hull_, parts_[0]), (std::vector<int>{1, 2}));
+    EXPECT_EQ(listed(warp_, parts_[0]), (std::vector<int>{0}));
 }
 
 }  // namespace

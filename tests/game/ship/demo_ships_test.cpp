@@ -23,6 +23,7 @@
 #include "game/base/tracked.h"
 #include "engine/texture.h"
 #include "game/ship/breakdwn.h"
+#include "game/ship/damage.h"
 #include "game/ship/emitters.h"
 #include "game/ship/pointmgr.h"
 #include "game/ship/resource.h"
@@ -546,6 +547,49 @@ TEST_F(DemoShipsTest, AnAIShipsWeaponGroupsNeedLessPowerAtAHarderLevel)
     ship->aiFlags &= ~kShipAIFlies;
     EXPECT_FLOAT_EQ(resourceGetPowerLow(group), 8.0f) << "a ship the AI does not fly";
     SetAIDifficulty(0);
+    shipFree(ship);
+}
+
+}  // namespace
+
+namespace {
+
+// The warship's damage-area file gives the first model set's hull its areas; the polygons it does
+// not cover that are tagged with a system (the Warp's broken look of the near set, the Impulse
+// surfaces of the far set) take areas of their own from the model, and hits on them reach those
+// systems.
+TEST_F(DemoShipsTest, TheWarshipsPolygonsOutsideItsFileTakeTheirAreasFromTheModel)
+{
+    Ship* ship = loadShipSystems(shipCatalogFileForName("TVS Vanguard"), 0.0f, 0.0f, 0.0f);
+    ASSERT_NE(ship, nullptr);
+    ASSERT_EQ(ship->damageAreaCount, 6);
+    for (int area : {5, 6}) {
+        ASSERT_EQ(ship->damageAreas[area - 1].count, 1) << area;
+    }
+    Resource* warp = ship->damageAreas[4].resources[0];
+    EXPECT_EQ(warp, ship->warp);
+    EXPECT_EQ(ship->damageAreas[5].resources[0], ship->impulse);
+    Object3D* piece = nullptr;
+    int polygon = -1;
+    for (int32_t set = 0; set < ship->modelLevelCount && piece == nullptr; ++set) {
+        const SceneAnimation* anim = ship->modelLevels[set];
+        for (int32_t part = 0; part < anim->objectCount && piece == nullptr; ++part) {
+            Object3D* node = anim->objects[part];
+            for (int p = 0; node != nullptr && p < node->polygonCount && piece == nullptr; ++p) {
+                if (shipPolygonArea(node, p) == 5) {
+                    piece = node;
+                    polygon = p;
+                }
+            }
+        }
+    }
+    ASSERT_NE(piece, nullptr);
+    Ship* attacker = loadShipSystems(shipCatalogFileForName("TVS Kite"), 0.0f, 0.0f, 5000.0f);
+    ASSERT_NE(attacker, nullptr);
+    const float before = warp->efficiency;
+    shipDamageAtPolygon(ship, polygon, 50.0f, piece, attacker, 2, 0);
+    EXPECT_LT(warp->efficiency, before);
+    shipFree(attacker);
     shipFree(ship);
 }
 
