@@ -53,6 +53,7 @@ constexpr float kSystemSpan = 134217728.0f;      // 2^27
 constexpr uint32_t kKlaxonMs = 4000;
 constexpr int kDeathByLifeSupport = 2;
 constexpr float kWarpHumSpeed = 10000.0f;
+constexpr float kAnimRateUntied = -1.0f;  // an animation rate factor that leaves the rate alone
 
 Sound* g_klaxon = nullptr;
 Sound* g_hum = nullptr;
@@ -357,6 +358,20 @@ void engine_hum(Ship* ship)
     }
 }
 
+// A ship whose definition ties its animation to its speed plays it at speed x factor / top speed
+// frames a second, held at the cap.
+void animate_with_speed(Ship* ship)
+{
+    if (ship->animRateFactor == kAnimRateUntied || ship->animatedModel == nullptr) {
+        return;
+    }
+    float rate = ship->maxVelocity > 0.0f ? ship->speed * ship->animRateFactor / ship->maxVelocity : 0.0f;
+    if (rate > ship->animRateCap) {
+        rate = ship->animRateCap;
+    }
+    animSetFrameRate(ship->animatedModel, rate);
+}
+
 void destroy_marked(Ship* ship)
 {
     if ((ship->flags & kShipDestroyMarked) == 0) {
@@ -650,6 +665,7 @@ void updateShip(Ship* ship)
         engine_hum(ship);
     }
     destroy_marked(ship);
+    animate_with_speed(ship);
     shipTargetUpkeep(ship);
     record_history(ship);
     ship->lastUpdate = now;

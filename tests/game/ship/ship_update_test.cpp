@@ -320,4 +320,45 @@ TEST_F(ShipUpdateTest, HistoryKeepsTheLastThreePositions)
     EXPECT_EQ(ship_->historyFrameMs[1], 40u);
 }
 
+TEST_F(ShipUpdateTest, AnimationRateFollowsTheSpeedWhenTheDefinitionTiesThem)
+{
+    SceneMotion motion{};
+    motion.framesPerSecond = 24.0f;
+    motion.msPerFrame = 41;
+    SceneAnimation anim{};
+    anim.motions = &motion;
+    anim.motionCount = 1;
+    ship_->animatedModel = &anim;
+    ship_->maxVelocity = 100.0f;
+
+    // No "AnimSpeed" key: the scene keeps its own rate.
+    ship_->speed = 50.0f;
+    frame();
+    EXPECT_FLOAT_EQ(motion.framesPerSecond, 24.0f);
+    EXPECT_EQ(motion.msPerFrame, 41);
+
+    struct Case {
+        float speed;
+        float factor;
+        float cap;
+        float rate;
+    };
+    const Case cases[] = {
+        {50.0f, 30.0f, 1e10f, 15.0f},
+        {100.0f, 30.0f, 1e10f, 30.0f},
+        {400.0f, 30.0f, 60.0f, 60.0f},  // held at the cap
+        {0.0f, 30.0f, 1e10f, 0.0f},     // at rest the scene stops
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.speed);
+        ship_->speed = c.speed;
+        ship_->animRateFactor = c.factor;
+        ship_->animRateCap = c.cap;
+        frame();
+        EXPECT_FLOAT_EQ(motion.framesPerSecond, c.rate);
+        EXPECT_EQ((motion.flags & kMotionStopped) != 0, c.rate == 0.0f);
+    }
+    ship_->animatedModel = nullptr;
+}
+
 }  // namespace
