@@ -337,6 +337,8 @@ void SetWarpDestinationNearTargetShip(Ship* ship, Ship* target, const RVector& o
     const RVector P = T + OffsetAlong(ShipOrientation(target), d, offset);
     const RVector Q = FindUnoccupiedSpaceNear(ship, GetShipStarSystem(target), P, RVector() - d);
     Q.ToFloats(ship->warpPosition);
+    // The record names the target's system, so that a chase into another system leaves none stale.
+    warpSetDestination(ship, target->quadrant, target->sector, target->system, -1);
     debug_print("SetWarpDestinationNearTargetShip: %s wants to warp near %s at (%f %f %f)\n", ship->name,
                 target->name, T.x, T.y, T.z);
     debug_print("SetWarpDestinationNearTargetShip: current position (%f %f %f)\n", S.x, S.y, S.z);

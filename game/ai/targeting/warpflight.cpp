@@ -413,9 +413,7 @@ void PlanWarpStep(RShipAI* agent, RVector& destination, double acceleration, dou
     double s1 = travelled;
     PositionTimeDtFromNowGeneral(travelled, dt, travelled + dist, speed, topSpeed, 0.0, acceleration, acceleration, s1);
     point = S + heading * (s1 - travelled);
-    // A course that misses the destination (bent by the avoidance) ends where it passes it: the
-    // ship would otherwise fly on at warp speed.
-    arrived = s1 >= travelled + dist || dist < 100.0 || Dot(f, r) <= 0.0 ? 1 : 0;
+    arrived = s1 >= travelled + dist || dist < 100.0 ? 1 : 0;
 }
 
 // ---- SetupInitialWarpDirection ----

@@ -229,4 +229,29 @@ TEST_F(WarpFlight, AfterACruiseTheShipFliesInAndStopsWithinFiveStepsOfArriving)
     EXPECT_EQ(own->velocity[2], 0.0f);
 }
 
+TEST_F(WarpFlight, AWideDetourTurnDoesNotEndTheFlightOnTheSpot)
+{
+    // The destination lies astern: the first steps turn the ship round with its nose away.
+    Ship* own = Warper("Turner", {0, 0, 0});
+    RShipAI* agent = GetShipAI(own);
+    RVector destination(0, 0, -400000);
+    RVector point;
+    RVector heading;
+    int arrived = 1;
+    PlanWarpStep(agent, destination, kWarpAcceleration, kWarpTopSpeed, {0, 0, -1}, 0.0, nullptr, point, heading, arrived,
+                 1);
+    EXPECT_EQ(arrived, 0);
+
+    SetShipAIFlags(own, kShipAIOn | kShipAIFlies);
+    RWarpFromAToB warp(NewVectorCell({0, 0, -400000}), NewObjectCell(nullptr));
+    int16_t result = RProcess::RUNNING;
+    for (int frames = 0; frames < 3000 && result == RProcess::RUNNING; ++frames) {
+        result = StepFor(agent, warp);
+        Fly(1);
+    }
+    EXPECT_EQ(result, RProcess::SUCCEEDED);
+    EXPECT_EQ(world_.Failure(), "");
+    EXPECT_NEAR(ShipPosition(own).z, -400000.0, 2000.0) << "it turned and flew there";
+}
+
 }  // namespace

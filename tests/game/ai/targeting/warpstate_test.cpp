@@ -227,6 +227,42 @@ TEST_F(WarpState, ACleanupDestroyedBeforeItRanStillClearsTheMarks)
     EXPECT_EQ(own->flags2 & (kWarpHook2 | kWarpTravel2), 0u);
 }
 
+// The runner has already warped on to sector 1, system 3; the chaser, whose record still names
+// a planet at home from an earlier warp, sets out after it, and a wingman follows the chaser.
+TEST_F(Cruise, AChaseIntoAnotherSystemTakesTheChasersFollowersThere)
+{
+    const int home[3] = {0, 0, 0};
+    Ship* runner = Warper("Runner", {0, 0, 300000});
+    runner->sector[0] = 1;
+    runner->system[0] = 3;
+    Ship* chaser = Warper("Chaser", {0, 0, 0});
+    warpSetDestination(chaser, home, home, home, 2);
+    SetupWarpWhereTargetShipWarpingTo chase(NewObjectCell(runner), NewVectorCell({}), NewVectorCell({}));
+    ASSERT_EQ(StepFor(GetShipAI(chaser), chase), RProcess::SUCCEEDED);
+    const int* record = warpGetDestination(chaser);
+    ASSERT_NE(record, nullptr);
+    const int expected[kWarpDestinationFields] = {0, 0, 0, 1, 0, 0, 3, 0, 0, -1};
+    for (int i = 0; i < kWarpDestinationFields; ++i) {
+        EXPECT_EQ(record[i], expected[i]) << i;
+    }
+
+    // The chaser is away: its wingman takes the chain out of the system and arrives where the
+    // runner went.
+    chaser->warp->flags |= kResOnline;
+    chaser->flags |= kWarpingOut;
+    Ship* wing = Warper("Wing", {0, 0, -5000});
+    RShipAI* agent = GetShipAI(wing);
+    SetupWarpWhereTargetShipWarpingTo follow(NewObjectCell(chaser), NewVectorCell({}), NewVectorCell({}));
+    ASSERT_EQ(StepFor(agent, follow), RProcess::SUCCEEDED);
+    SucceedIfTargetShipWarpsToSameSystem_ElseFail branch(NewObjectCell(chaser));
+    EXPECT_EQ(StepFor(agent, branch), RProcess::FAILED) << "the chain between systems, not a warp at home";
+    wing->flags |= kWarpingOut | kWarpControl;
+    EXPECT_GT(Run(wing), 0);
+    EXPECT_EQ(wing->sector[0], 1);
+    EXPECT_EQ(wing->system[0], 3);
+    chaser->flags &= ~kWarpingOut;
+}
+
 class WarpDestinations : public warpworld::WarpWorld {};
 
 TEST_F(WarpDestinations, TravelTimeRunsFromTwoAndThreeQuarterDaysToHalfADayPerUnit)
