@@ -437,7 +437,8 @@ int netReceiveWarpToShip(NetPacket& message)
     if (follower == nullptr || leader == nullptr) {
         return 0;
     }
-    warpPursue(follower, leader);
+    // The leader is ours: where it is bound goes back to the follower's owner.
+    warpPursueRemote(follower, leader);
     return 1;
 }
 

@@ -160,6 +160,38 @@ TEST_F(CombatMessages, ARemoteHitGoesToTheOwnerWhoseCopyReachesEveryone)
     EXPECT_EQ(attackerId, kPlayerShip);
 }
 
+// Player 1 asks the host, which owns the target, to send its ship after the target: the host
+// answers its owner with where the target is.
+TEST_F(CombatMessages, APursuitRequestIsAnsweredToThePursuersOwner)
+{
+    Peer* a = inGame();
+    Ship* theirs = world.AddShip("Theirs", 1);
+    theirs->netId = kPlayerShip;
+    Ship* mine = world.AddShip("Mine", 2);
+    mine->netId = kHostShip;
+    for (int i = 0; i < 3; ++i) {
+        mine->quadrant[i] = 0;
+        mine->sector[i] = i == 0 ? 1 : 0;
+        mine->system[i] = i == 1 ? 7 : 0;
+    }
+
+    NetPacket request = message(kNetMsgWarpToShip);
+    request.WriteInt(kPlayerShip).WriteInt(kHostShip).Finish();
+    a->stream->Send(request);
+    ASSERT_TRUE(pump([a] { return a->count(kNetMsgWarpOrder) == 1; })) << testdebug::text;
+    NetPacket order = a->last(kNetMsgWarpOrder);
+    uint32_t shipId = 0;
+    order.ReadInt(shipId);
+    EXPECT_EQ(shipId, kPlayerShip);
+    const int32_t expected[9] = {0, 0, 0, 1, 0, 0, 0, 7, 0};
+    for (int32_t want : expected) {
+        uint32_t v = 0;
+        order.ReadInt(v);
+        EXPECT_EQ(static_cast<int32_t>(v), want);
+    }
+    EXPECT_EQ(theirs->warpDestination, nullptr) << "the pursuer's own machine sets its destination";
+}
+
 TEST_F(CombatMessages, AShieldDrivenBelowZeroCollapsesOnEveryCopy)
 {
     Peer* a = inGame();
