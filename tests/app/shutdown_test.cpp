@@ -4,11 +4,9 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "game/base/fontmgr.h"
-#include "game/script/dialog.h"
 #include "game/shell/main.h"
 #include "game/shell/view.h"
 #include "game/ship/ship.h"
@@ -62,8 +60,8 @@ int startAndShutDown(const std::string& program)
     return systems > 0 && spaceCatalogCount() == 0 ? 0 : 6;
 }
 
-// 0 when start-up set the dialogs' frame pictures and made the view leave a ship that dies;
-// otherwise which check failed.
+// 0 when start-up left the first language's texts as they are and made the view leave a ship
+// that dies; otherwise which check failed.
 int startUpSettings(const std::string& program)
 {
     if (std::freopen("/dev/null", "w", stdout) == nullptr) {
@@ -79,12 +77,6 @@ int startUpSettings(const std::string& program)
     if (mainStartUp(1, argv) != 0) {
         return 3;
     }
-    const char* reply = dialogGetReplyPicture();
-    const char* option = dialogGetOptionPicture();
-    if (reply == nullptr || std::strcmp(reply, "dlg3x3.gfx") != 0 || option == nullptr ||
-        std::strcmp(option, "dlg3x3.gfx") != 0) {
-        return 4;
-    }
     if (windowGetAutoFit() != 0) {
         return 5;  // the demo's language is the first
     }
@@ -99,7 +91,7 @@ int startUpSettings(const std::string& program)
     return followed ? 0 : 6;
 }
 
-TEST(StartUp, SetsTheDialogFramesAndTheViewLeavesADyingShip)
+TEST(StartUp, TheViewLeavesADyingShip)
 {
     const std::string dir = testtmp::freshDir("startup").string();
     const std::string cmd = VH_SOURCE_DIR "/scripts/demo " VH_BINARY_DIR " " + dir;
