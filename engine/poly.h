@@ -150,6 +150,8 @@ void polySetInsetOffsets(float x, float y, float depth);
 void polySetRelativeView(Object3D* reference, float x0, float y0, float x1, float y1, float scale);
 void polyClearRelativeView();
 void polySetRenderObject(Object3D* object);
+// The scale of the relative view in force; 0 while there is none.
+float polyGetRelativeViewScale();
 
 // Services of the game that the pipeline reads (installed at start-up; without them the scene is
 // clear and there is no fog). Its clock is the engine's (engine.h).

@@ -916,6 +916,11 @@ void polySetRenderObject(Object3D* object)
     g_insetRenderObject = object;
 }
 
+float polyGetRelativeViewScale()
+{
+    return g_insetReference != nullptr ? g_insetScale : 0.0f;
+}
+
 void polyWidenScreenBounds(int32_t x, int32_t y)
 {
     g_minX = x < g_minX ? x : g_minX;

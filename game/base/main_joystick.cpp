@@ -5,6 +5,7 @@
 namespace {
 
 int g_enabled = 0;
+void (*g_calibration_request)() = nullptr;
 
 }  // namespace
 
@@ -13,9 +14,17 @@ int mainJoystickEnabled()
     return g_enabled;
 }
 
-void mainJoystickOn(int /*device*/)
+void mainJoystickOn(int device)
 {
     g_enabled = 1;
+    if (joystickCalibrated(device) == 0 && g_calibration_request != nullptr) {
+        g_calibration_request();
+    }
+}
+
+void mainJoystickSetCalibrationRequest(void (*request)())
+{
+    g_calibration_request = request;
 }
 
 int mainJoystickOff()

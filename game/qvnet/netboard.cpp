@@ -126,8 +126,9 @@ void netSendShipShaking(Ship* ship, int state)
     NetPacket message;
     netWriteShipShaking(message, ship, state);
     netSendToAll(message);
+    // The shake's end sends where the ship is at once; what the others predict starts from there.
     if (state == 0) {
-        netSendShipMotion(ship);
+        SendShipMotionNow(ship);
     }
 }
 

@@ -1,10 +1,13 @@
 #include "game/scene/lw.h"
 
+#include "engine/light.h"
 #include "engine/lwo.h"
 #include "engine/object.h"
 #include "engine/poly.h"
 #include "engine/viewport.h"
+#include "game/scene/objmgr.h"
 #include "game/script/interpret.h"
+#include "game/space/system_bodies.h"
 #include "game/base/frame.h"
 #include "game/base/tracked.h"
 #include "zwk/db.h"
@@ -1150,6 +1153,34 @@ int animPoolCount()
     return static_cast<int>(g_pool.size());
 }
 
+namespace {
+
+Light* g_scene_light = nullptr;
+
+// The scene light comes from the sun's side of the object: a directional light's position is a
+// point on the side its light comes from.
+void place_scene_light(const Object3D* object)
+{
+    if (g_scene_light == nullptr) {
+        return;
+    }
+    const WorldObject* sun = spaceGetSun();
+    if (sun == nullptr) {
+        return;
+    }
+    const Vec3& at = sun->model->position;
+    lightSetPosition(g_scene_light, Vec3{at.x - object->position.x, at.y - object->position.y,
+                                         at.z - object->position.z});
+    lightOn(g_scene_light);
+}
+
+}  // namespace
+
+void animSetSceneLight(Light* light)
+{
+    g_scene_light = light;
+}
+
 float animRender(Object3D* object, SceneAnimation* animation, uint32_t renderFlags)
 {
     if (viewportGetCurrent() == nullptr || object == nullptr) {
@@ -1160,6 +1191,7 @@ float animRender(Object3D* object, SceneAnimation* animation, uint32_t renderFla
     }
     objAttach(object, animation->root);
     animEvaluate(animation);
+    place_scene_light(object);
     const float result = polyRenderObject(object, renderFlags);
     objDetach(animation->root);
     return result;

@@ -547,9 +547,24 @@ void dialogFinishMedia()
 
 void dialogStopMovie()
 {
-    if (g_media.movie != 0 || movieIsPlaying() != 0) {
-        movieRequestAbort();
-        movieStep();
+    if (g_media.movie == 0 && movieIsPlaying() == 0) {
+        return;
+    }
+    movieRequestAbort();
+    movieStep();
+    // The stopped movie's last picture stays where it played, whatever is drawn over it later.
+    const uint8_t* pixels = nullptr;
+    int rowBytes = 0;
+    int rows = 0;
+    Rect32 area{};
+    int width = 0;
+    int height = 0;
+    if (movieGetLastFrame(&pixels, &rowBytes, &rows, &area.left, &area.top, &width, &height) != 0 &&
+        windowGetCurrent() >= 0 && width > 0 && height > 0) {
+        windowBlitScaled(pixels, rowBytes, rows, area.left, area.top, width, height);
+        area.right = area.left + width - 1;
+        area.bottom = area.top + height - 1;
+        win_draw_window_rect(windowGetCurrentId(), &area);
     }
 }
 

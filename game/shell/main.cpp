@@ -43,6 +43,7 @@
 #include "game/base/debrief.h"
 #include "game/ship/gunnery_fire.h"
 #include "game/ship/ship.h"
+#include "game/ship/ship_callbacks.h"
 #include "game/ship/ship_module.h"
 #include "game/sound/acm.h"
 #include "game/sound/music.h"
@@ -51,8 +52,10 @@
 #include "game/sound/sound.h"
 #include "game/ui/credits.h"
 #include "game/ui/mainmenu.h"
+#include "game/ui/optionpage.h"
 #include "game/ui/options.h"
 #include "game/ui/uisound.h"
+#include "game/ui/window_text.h"
 #include "game/sound/mousemgr.h"
 #include "game/sound/movie.h"
 #include "game/sound/moviespr.h"
@@ -286,7 +289,7 @@ void startUp(int argc, char** argv, bool* usage_return)
 
     mainReadConfig("oxb.cfg");
     joystickInit();
-    keyboard_set_layout(mainConfig().language);
+    mainSetLanguage(mainConfig().language);
 
     strmgrInit();
     miscRemoveMissionData();
@@ -372,6 +375,8 @@ void startUp(int argc, char** argv, bool* usage_return)
     menuArtLoad();
     uiSoundsLoad();
 
+    // The view goes back to the player's ship when the ship it follows dies.
+    shipAddDiedCallback(mainShipDied);
     mouseShow();
     input_add_background_task(mainFrame);
     ReadResourceParametersFile();
@@ -593,6 +598,16 @@ void mainPrintUsage(const char* program_path)
     std::printf("-w{0 - 9}   spew debug output for weapons module.  0-9 controls options\n");
 }
 
+void mainSetLanguage(int language)
+{
+    keyboard_set_layout(language);
+    // Translated texts run longer: buttons and wrapped text step down to smaller fonts.
+    if (language != 0) {
+        windowSetAutoFit(1);
+        windowSetAutoFitFloor(kFontFirstNumber);
+    }
+}
+
 int mainDiskSpaceTooLow(uint64_t free_bytes)
 {
     return free_bytes < kMinimumFreeBytes ? 1 : 0;
@@ -652,6 +667,7 @@ void mainInstallDriverServices()
                            keyStartScriptMenu, keyAddScriptItem});
     keymapSetFunctions(keyGetIdentifier(0), kKeyIdentifiers, keyVerbalOrder);
     timeSetStardateSource(stardate_ticks);
+    mainJoystickSetCalibrationRequest(optionCalibrationStart);
 }
 
 int mainStartUp(int argc, char** argv)

@@ -45,6 +45,9 @@ void mainRouteInput(int code);
 
 int mainParseCommandLine(int argc, char** argv, MainOptions* options);
 void mainPrintUsage(const char* program_path);
+// The keyboard layout of the configured language; any language but the first also fits button
+// and wrapped texts to their boxes, down to the game's first font.
+void mainSetLanguage(int language);
 // 1 when the free space (bytes) is too little to run.
 int mainDiskSpaceTooLow(uint64_t free_bytes);
 // The time rate of a frame under the scaling rules; negative when it must be left alone.

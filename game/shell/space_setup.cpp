@@ -12,6 +12,7 @@
 #include "game/station/hud_pictures.h"
 #include "game/qvnet/session.h"
 #include "game/scene/fire.h"
+#include "game/scene/lw.h"
 #include "game/scene/objmgr.h"
 #include "game/script/dialog.h"
 #include "game/script/handles.h"
@@ -54,6 +55,9 @@ constexpr int kSpaceFont = 100;
 int g_nullShipMade = 0;
 // The null ship lives outside the ship list; it is freed when it is forgotten.
 Ship* g_nullShip = nullptr;
+// The light animated models take from the system's sun: white, as bright as a light goes, and off
+// until a model in a system with a sun places it.
+Light* g_sceneLight = nullptr;
 
 void bar(float fraction)
 {
@@ -79,6 +83,11 @@ void freeSpaceState()
     // The next space measures the Z buffer again in its first frame, as the first space did.
     zbufCalibrationReset();
     phaserFreeAll();
+    animSetSceneLight(nullptr);
+    if (g_sceneLight != nullptr) {
+        lightFree(g_sceneLight);
+        g_sceneLight = nullptr;
+    }
     fireClearExplosions();
     spaceFreeDust();
     spaceClearLocation();
@@ -176,6 +185,13 @@ void mainSetupSpace()
     // Every root object the renderer draws asks the nebulae and atmospheres for its fog.
     polySetSceneFogHooks(fogVertexIntensity, nebulaVertexFogAt);
     starfieldInit();
+    if (g_sceneLight == nullptr) {
+        g_sceneLight = lightNew(1.0f, 0.0f, 0.0f, -1.0f);
+        if (g_sceneLight != nullptr) {
+            lightOff(g_sceneLight);
+        }
+    }
+    animSetSceneLight(g_sceneLight);
     shipAddDeleteCallback(mainShipDeleted);
 }
 

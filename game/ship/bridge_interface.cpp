@@ -272,6 +272,12 @@ void drawRegion(Ship* player, InterfaceRegion* region, uint32_t shown)
         const uint32_t want = large ? kModePipLarge : kModePip;
         if (target && !gunneryView(player) && (region->validModes & want) != 0 && (shown & want) != 0) {
             hudDrawPip(player, x, y, large ? 18 : 49, large ? 3 : 4);
+            // The box the target is drawn into gets its corner marks.
+            int box[4] = {0, 0, 0, 0};
+            hudGetPipBox(&box[0], &box[1], &box[2], &box[3]);
+            if (box[2] > 0 && box[3] > 0) {
+                hudDrawCornerBrackets(box[0], box[1], box[0] + box[2] - 1, box[1] + box[3] - 1);
+            }
         }
         break;
     }

@@ -23,6 +23,7 @@
 #include "game/ship/shield.h"
 #include "game/ship/special.h"
 #include "game/sound/mousemgr.h"
+#include "game/space/bodies.h"
 #include "game/space/location.h"
 #include "game/station/bridge.h"
 #include "game/station/hud.h"
@@ -244,7 +245,8 @@ void shipDrawAll()
             // An empty box means the HUD shows no target picture this frame.
             if (w > 0 && h > 0 && player->model != nullptr) {
                 polySetRelativeView(player->model, static_cast<float>(x), static_cast<float>(y),
-                                    static_cast<float>(x + w), static_cast<float>(y + h), ship->radius);
+                                    static_cast<float>(x + w), static_cast<float>(y + h),
+                                    spaceBodyShipRadius(ship));
                 polySetRenderObject(ship->modelLevels[0]->root);
             }
         }
@@ -383,8 +385,8 @@ int shipPopInterface(Ship* ship)
 namespace {
 
 // A script may ask for a bridge view while a ship is still being built (the loader's status bar
-// pumps input, and with it the scripts); the showing then waits on the timed events. One request
-// waits at a time: a newer one replaces it.
+// pumps input, and with it the scripts), or while a station screen is up; the showing then waits
+// on the timed events. One request waits at a time: a newer one replaces it.
 constexpr uint32_t kDeferredShowMs = 50;
 
 struct DeferredShow {
@@ -431,8 +433,15 @@ void shipShowBridgeScreen(Ship* ship, const uint8_t* palette)
         g_deferred.event = eventQueueAdd(show_deferred, nullptr, kDeferredShowMs, __FILE__, __LINE__);
         return;
     }
+    // A station screen is closed first; the request is kept (a newer one replaces it) and tried
+    // again every 50 ms until the station has gone.
     if (stationScreenIsUp() != 0) {
         stationRequestLeave();
+        g_deferred.ship = ship;
+        g_deferred.palette = palette;
+        if (g_deferred.event == nullptr || eventQueueContains(g_deferred.event) == 0) {
+            g_deferred.event = eventQueueAdd(show_deferred, nullptr, kDeferredShowMs, __FILE__, __LINE__);
+        }
         return;
     }
     mouseShow();

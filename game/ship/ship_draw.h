@@ -139,7 +139,7 @@ int shipPushInterface(Ship* ship, int window, int x, int y, int width, int heigh
 int shipPopInterface(Ship* ship);
 constexpr uint32_t kShipInterfacePushed = 0x4000;
 // Shows the ship's current bridge screen. While a station screen is up the stations are asked to
-// leave instead; their loop shows the bridge screen as it ends.
+// leave instead, and the request is tried again every 50 ms until they have gone.
 // Makes the ship the player's ship when it is not; a frame without a window takes the current
 // one, and a frame still without one shows nothing.
 void shipShowBridgeScreen(Ship* ship, const uint8_t* palette);

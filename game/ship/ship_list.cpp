@@ -387,6 +387,8 @@ void shipFree(Ship* ship)
         ship->breakdownEvent = nullptr;
     }
     stationShipDeleted(ship);
+    // The other machines stop sending the systems this ship followed.
+    netSetWatch(ship, nullptr);
     objectiveListFree(ship);
     navObjectivesFree(ship);
     // Holds of and on the ship end while its systems still exist.

@@ -16,6 +16,7 @@
 #include "game/space/galaxy.h"
 #include "game/space/location.h"
 #include "game/space/puff.h"
+#include "game/station/hudtarget.h"
 #include "zwk/color.h"
 
 #include <algorithm>
@@ -178,7 +179,22 @@ void atmosphereDraw(Atmosphere& a, uint32_t renderFlags)
     }
     const int mip = polyGetMipmap();
     polySetMipmap(0);
+    // The player's targeted body shows its atmosphere in the HUD's target picture as well; an
+    // empty box means the HUD shows no target picture this frame.
+    Ship* player = shipGetPlayer();
+    int box[4] = {0, 0, 0, 0};
+    const bool targeted = player != nullptr && player->model != nullptr && player->targetKind == 1 &&
+                          player->targetShip != nullptr && player->targetShip->model == a.body &&
+                          (hudGetPipBox(&box[0], &box[1], &box[2], &box[3]), box[2] > 0 && box[3] > 0);
+    if (targeted) {
+        polySetRelativeView(player->model, static_cast<float>(box[0]), static_cast<float>(box[1]),
+                            static_cast<float>(box[0] + box[2]), static_cast<float>(box[1] + box[3]), a.radius[0]);
+        polySetRenderObject(shell);
+    }
     polyRenderObject(shell, renderFlags);
+    if (targeted) {
+        polyClearRelativeView();
+    }
     polySetMipmap(mip);
 }
 

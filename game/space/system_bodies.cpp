@@ -90,6 +90,16 @@ WorldObject* currentBody(const char* routine, int number)
 
 }  // namespace
 
+WorldObject* spaceGetSun()
+{
+    for (WorldObject* o = objmgrFindByType(nullptr, kObjTypeSun); o != nullptr; o = objmgrFindByType(o, kObjTypeSun)) {
+        if (o->model != nullptr && spaceIsCurrentSystem(o->quadrant, o->sector, o->system) != 0) {
+            return o;
+        }
+    }
+    return nullptr;
+}
+
 void spaceFindBodyModel(int32_t descriptor, const char** definitionName, const char** displayName)
 {
     *definitionName = nullptr;

@@ -10,6 +10,7 @@
 struct BodyClass;
 struct SpriteAnim;
 struct SystemBody;
+struct WorldObject;
 
 // The bodies of a location with their positions now (suns, planets, then the rest; parents before
 // children); the count stays as given when the location has no system. Free with spaceFreeBodyList.
@@ -25,6 +26,10 @@ void spaceGenerateMoons(int32_t descriptor, int index, std::vector<SystemBody>& 
 // The object definition named by the descriptor's class (definition and display names, the object
 // manager's own texts); both null when there is none.
 void spaceFindBodyModel(int32_t descriptor, const char** definitionName, const char** displayName);
+
+// The current system's sun among the world objects (its model gives the sun's place); null when
+// the system has none.
+WorldObject* spaceGetSun();
 
 // Number 0 is the sun, any other the planet of that orbit slot (current system) or the list index
 // (other locations); null with a debug line when not found.

@@ -93,7 +93,9 @@ void set_info(std::vector<std::string> texts, std::vector<int> states, int colou
         listSetTop(g_comm.infoList, 0);
     }
     if (g_comm.infoBar != nullptr) {
-        scrollSetRange(g_comm.infoBar, std::max<int>(0, static_cast<int>(g_comm.infoItems.size()) - 1), 1);
+        // The bar runs over the items that do not fit below the first one shown.
+        const int fit = g_comm.infoList != nullptr ? listFitItems(g_comm.infoList) : 1;
+        scrollSetRange(g_comm.infoBar, std::max<int>(0, static_cast<int>(g_comm.infoItems.size()) - fit), 1);
     }
     engFlush(212, 315, 192, 145);
 }
@@ -422,7 +424,8 @@ void commUpdateHailList()
         listSetTop(g_comm.hailList, 0);
     }
     if (g_comm.hailBar != nullptr) {
-        scrollSetRange(g_comm.hailBar, std::max(0, n - 1), 1);
+        const int fit = g_comm.hailList != nullptr ? listFitItems(g_comm.hailList) : 1;
+        scrollSetRange(g_comm.hailBar, std::max(0, n - fit), 1);
     }
 }
 
@@ -517,5 +520,7 @@ void commStation(Ship* ship)
 CommView commStationView()
 {
     return CommView{static_cast<int>(g_comm.infoItems.size()), static_cast<int>(g_comm.hailTexts.size()), g_comm.order,
-                    g_comm.hailRequest, g_comm.infoItems.data(), g_comm.escort};
+                    g_comm.hailRequest, g_comm.infoItems.data(), g_comm.escort,
+                    g_comm.infoBar != nullptr ? g_comm.infoBar->count : 0,
+                    g_comm.hailBar != nullptr ? g_comm.hailBar->count : 0};
 }

@@ -34,5 +34,8 @@ struct CommView {
     bool hailRequested;
     const char* const* info;
     const Ship* escort;
+    // How far each scroll bar runs: the list's items beyond those it shows at once.
+    int infoRange;
+    int hailRange;
 };
 CommView commStationView();

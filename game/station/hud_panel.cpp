@@ -383,6 +383,9 @@ void commonPanel(Ship* ship, int x, int y, int width, int mode, float level, int
         drawSpeedGauges(ship);
         drawTransporterIcon(ship, x + 154, y + 113);
         drawTractorIcon(ship, x + 166, y + 96);
+        // The jamming the other teams lay on the ship, where the target panel's armed icon sits
+        // on the other side.
+        hudDrawEnemyJammingIcon(ship, x + 173, y + 77);
         drawCrewIcon(ship, x + 86, y + 41);
         if ((ship->flags2 & kShip2GunneryView) == 0) {
             hudDrawPanelWeapons(ship, x + 120, y + 30);

@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <strings.h>
 #include <vector>
@@ -58,6 +59,7 @@ struct Lib {
     int shownCrossref = -1;
     bool fromCrossrefs = false;
     std::string topic;
+    std::string typed;
     std::string text;
     Picture art{};
     ScrollDevice* zoom = nullptr;
@@ -93,10 +95,24 @@ void print_text(const char* text)
 void title(const char* text)
 {
     g_lib.topic = text;
+    g_lib.typed.clear();
     windowFillRect(kTitleX, kTitleY, kTitleW, kTitleH, 0.0f, 0.0f, 0.0f);
     windowSetFont(kFont);
     windowSetTextColor(1.0f, 1.0f, 1.0f);
     windowPrintRect(text, kTitleX, kTitleY, kTitleW, kTitleH, kTextAlignLeft);
+    flush(kTitleX, kTitleY, kTitleW, kTitleH);
+}
+
+// While the player types a topic's first letters, the letters matched so far, in the list's
+// selection colour.
+void title_typed(const char* item, int letters)
+{
+    const std::string typed(item, std::min(std::strlen(item), static_cast<size_t>(std::max(0, letters))));
+    g_lib.typed = typed;
+    windowFillRect(kTitleX, kTitleY, kTitleW, kTitleH, 0.0f, 0.0f, 0.0f);
+    windowSetFont(kFont);
+    windowSetTextColor(1.0f, 16.0f / 31.0f, 0.0f);
+    windowPrintRect(typed.c_str(), kTitleX, kTitleY, kTitleW, kTitleH, kTextAlignLeft);
     flush(kTitleX, kTitleY, kTitleW, kTitleH);
 }
 
@@ -356,6 +372,11 @@ void fill_crossrefs(const char* topic)
 
 void on_topic(int index)
 {
+    const ListDevice* list = g_lib.topics;
+    if (list != nullptr && list->typeMatch && index >= 0 && index < list->count) {
+        title_typed(list->items[index], list->typePos + 1);
+        return;
+    }
     libraryShowEntry(kLibraryTopics, index);
 }
 
@@ -510,6 +531,15 @@ void libraryStationEnter(Ship* ship)
     if (g_lib.bar != nullptr) {
         scrollSetBox(g_lib.bar, 131, 138, 13, 117);
         scrollSetFlags(g_lib.bar, kScrollVertical);
+        // The arrows above and below the bar and the thumb, from the station art.
+        const Picture& a = g_lib.art;
+        if (a.pixels != nullptr && a.width >= 41 && a.height >= 13) {
+            const uint8_t* up = picturePixelAddress(&a, 0, 0);
+            const uint8_t* down = picturePixelAddress(&a, 14, 0);
+            scrollSetUpArrow(g_lib.bar, up, up, 131, 124, 13, 13, a.pitch);
+            scrollSetDownArrow(g_lib.bar, down, down, 131, 256, 13, 13, a.pitch);
+            scrollSetThumb(g_lib.bar, picturePixelAddress(&a, 28, 0), 13, 9, a.pitch);
+        }
         g_lib.bar->position = 0;
         scrollSetCallbacks(g_lib.bar, on_bar, nullptr, nullptr);
     }
@@ -523,7 +553,10 @@ void libraryStationEnter(Ship* ship)
         listSetScrollCallback(g_lib.topics, on_topics_scroll);
         listSetTop(g_lib.topics, 0);
         if (g_lib.bar != nullptr) {
-            scrollSetRange(g_lib.bar, std::max(0, count - listFitItems(g_lib.topics)), 1);
+            const int fit = listFitItems(g_lib.topics);
+            scrollSetRange(g_lib.bar, std::max(0, count - fit), fit);
+            scrollDrawArrow(g_lib.bar, 0, 0);
+            scrollRedraw(g_lib.bar);
         }
     }
     g_lib.crossrefs = listNew();
@@ -566,9 +599,12 @@ void libraryStationFrame(int code)
         }
     }
     scrollUpdate(g_lib.bar);
+    // Page and end keys move the bar (and with it the list); the arrows and typed letters move
+    // the list's selection.
+    scrollKey(g_lib.bar, code, kScrollKeyPages | kScrollKeyEnds);
     if (g_lib.topics != nullptr) {
         listUpdate(g_lib.topics);
-        textRegionKey(g_lib.topics, code, kTextKeyArrows | kTextKeyPages | kTextKeyEnds);
+        textRegionKey(g_lib.topics, code, kTextKeyArrows | kTextKeyTyping);
     }
     if (g_lib.crossrefs != nullptr) {
         listUpdate(g_lib.crossrefs);
@@ -621,5 +657,6 @@ LibraryView libraryStationView()
         b = static_cast<int>(fb);
     }
     return LibraryView{g_lib.topic.c_str(), g_lib.text.c_str(), static_cast<int>(g_lib.crossrefTexts.size()),
-                       g_lib.shown, g_lib.display, {a, b}};
+                       g_lib.shown, g_lib.display, {a, b}, g_lib.topics != nullptr ? listGetTop(g_lib.topics) : -1,
+                       g_lib.typed.c_str()};
 }

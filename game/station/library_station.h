@@ -16,7 +16,8 @@ void libraryStationFrame(int code);
 void libraryStationLeave();
 // What it shows: the title line's topic, the text area's text, the cross-references' count, what
 // the picture area shows (0 nothing or a picture, 1 an animation, 2 a ship or planet, 3 the star
-// map), the display ship and the spin of the model or map.
+// map), the display ship, the spin of the model or map, the first topic the list shows and the
+// letters typed.
 struct LibraryView {
     const char* topic;
     const char* text;
@@ -24,5 +25,7 @@ struct LibraryView {
     int shows;
     const Ship* display;
     int spin[2];
+    int firstTopic;
+    const char* typed;  // the letters typed shown in the title line, empty when it shows a topic
 };
 LibraryView libraryStationView();

@@ -52,6 +52,9 @@ void scienceSystemRefresh(Ship* ship);
 // Makes a ship (kind 32) or body (128, 256, 512, 1024) the scanned object.
 void scienceSystemSelect(void* object, int kind);
 int scienceSystemButton(int code, int state);
+// A key of the screen: "[" and "]" step the target, every other key goes to the star-system
+// editor.
+void scienceSystemKey(int key);
 // The screen's state on the ship without drawing anything (the screen runs inside them; tests
 // too), and its end.
 void scienceSystemOpen(Ship* ship);

@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "game/ai/plans/perception.h"
+#include "game/base/bmp.h"
 #include "game/base/clock.h"
 #include "game/base/strings.h"
 #include "game/base/tracked.h"
@@ -19,7 +21,9 @@
 #include "game/ship/ship_services.h"
 #include "game/ship/ship_target.h"
 #include "game/space/starmap.h"
+#include "game/space/sysedit.h"
 #include "game/station/columns.h"
+#include "game/station/gauge.h"
 #include "game/station/picture.h"
 #include "game/station/scan.h"
 #include "game/station/station.h"
@@ -110,6 +114,19 @@ struct SystemState {
     Picture buttons{};
     bool live = false;  // the viewer and star map are drawn (the screen is up)
     bool viewerOpen = false;
+    std::vector<AnimButton*> animations;
+};
+
+// The screen's animations; the four larger ones are read into memory whole.
+struct Animation {
+    const char* file;
+    int x, y, w, h;
+    bool loadAll;
+};
+constexpr Animation kAnimations[] = {
+    {"sciicon1.flc", 252, 120, 23, 22, false}, {"sciicon2.flc", 445, 120, 23, 22, false},
+    {"scianim1.flc", 16, 306, 31, 53, true},   {"scianim2.flc", 444, 306, 31, 53, true},
+    {"scianim3.flc", 508, 341, 122, 16, true}, {"scianim4.flc", 446, 463, 135, 17, true},
 };
 SystemState g_sys;
 
@@ -385,6 +402,8 @@ void scienceSystemSelect(void* object, int kind)
     g_sys.scanned = object;
     g_sys.kind = kind;
     g_sys.selected = -1;
+    // The star-system editor's commands act on the body scanned here; a ship clears it.
+    editSetSelectedBody(isBodyKind(kind) ? static_cast<WorldObject*>(object) : nullptr);
     if (kind == kScanKindShip) {
         auto* target = static_cast<Ship*>(object);
         if (detected(ship, target)) {
@@ -588,13 +607,30 @@ int scienceSystemTyped(int line)
     return g_sys.typingStep > line + 1 ? static_cast<int>(std::strlen(g_sys.typing[line])) : g_sys.typingChars;
 }
 
+void scienceSystemKey(int key)
+{
+    if (key == '[' || key == ']') {
+        scienceSystemButton(kNextTarget, kEventRelease);
+    } else if (key > 0) {
+        syseditHandleKey(key);
+    }
+}
+
 void scienceSystemScreen(Ship* ship)
 {
     if (ship == nullptr) {
         return;
     }
-    stationScreenBegin(ship, kStationScience, "sci.gfx");
-    windowLoadBackground("science.gfx");
+    stationScreenBeginFile(kStationScience, "science.gfx");
+    // The colour table leaves out the top four entries of the background's palette as well.
+    if (const uint8_t* palette = imageGetLastPalette()) {
+        uint8_t skip[256] = {};
+        skip[0] = 1;
+        for (int i = 252; i < 256; ++i) {
+            skip[i] = 1;
+        }
+        color_build_table_from_palette(palette, skip);
+    }
     scienceSystemOpen(ship);
     g_sys.live = true;
     pictureLoad("guide.gfx", &g_sys.guide);
@@ -637,11 +673,19 @@ void scienceSystemScreen(Ship* ship)
     windowButtonSetText("ShortRange", text(40), 1, 3, 1, 3);
     windowButtonSetText("LongRange", text(41), 1, 3, 1, 3);
     windowResetTextColor();
+    for (const Animation& a : kAnimations) {
+        AnimButton* button = animButtonNewRegistered(windowGetCurrentId(), a.file, a.x, a.y, a.w, a.h);
+        if (button != nullptr && a.loadAll) {
+            animButtonFlicLoadAll(button);
+        }
+        g_sys.animations.push_back(button);
+    }
     starmapOpen(ship, 19, 120, 221, 154, nullptr);
     scienceSystemSelect(ship, kScanKindShip);
     stationScreenReady();
     win_set_button_state(windowButtonGetId("ShortRange"), 1, 0);
     scienceSystemButton(kShortRange, kEventPress);
+    syseditEnter();
     void* lastPicked = nullptr;
     while (stationLeaveScreen == 0) {
         const int key = stationGetKey();
@@ -675,9 +719,7 @@ void scienceSystemScreen(Ship* ship)
                 shipSetTarget(ship, body, kTargetObject);
             }
         }
-        if (key == '[' || key == ']') {
-            scienceSystemButton(kNextTarget, kEventRelease);
-        }
+        scienceSystemKey(key);
         const double now = (timeGetSystemSeconds() * 1000.0);
         if (now >= g_sys.refreshTime) {
             g_sys.refreshTime = now + 1000.0;
@@ -694,11 +736,16 @@ void scienceSystemScreen(Ship* ship)
             drawPanel();
         }
     }
+    syseditExit();
     closeViewer();
     starmapClose();
     for (const Button& b : kButtons) {
         windowButtonDelete(b.name);
     }
+    for (AnimButton*& a : g_sys.animations) {
+        animButtonFree(&a);
+    }
+    g_sys.animations.clear();
     scienceSystemClose();
     g_sys.live = false;
     pictureFree(&g_sys.guide);

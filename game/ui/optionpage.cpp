@@ -647,6 +647,8 @@ void optionPageReset()
 {
     optionPageClose();
     freeItems();
+    // A calibration asked for while no page was open is forgotten too.
+    g_page.step = 0;
 }
 
 void optionCalibrationStart()

@@ -48,7 +48,7 @@ struct ScrollDevice;
 ScrollDevice* optionPageSlider(int n);
 // Removes what optionPageOpen built; the item list stays.
 void optionPageClose();
-// Frees the item list too; for tests and shut-down.
+// Frees the item list too and forgets a calibration asked for; for tests and shut-down.
 void optionPageReset();
 
 // Starts the joystick calibration of the open page (nothing while one runs).

@@ -8,6 +8,10 @@
 
 #include "game/base/fontmgr.h"
 #include "game/shell/main.h"
+#include "game/shell/view.h"
+#include "game/ship/ship.h"
+#include "game/ship/ship_callbacks.h"
+#include "game/ui/window_text.h"
 #include "game/space/galaxy.h"
 #include "host/host_window.h"
 #include "tests/support/scratch.h"
@@ -54,6 +58,45 @@ int startAndShutDown(const std::string& program)
     }
     // The star-system tables that start-up read are freed again.
     return systems > 0 && spaceCatalogCount() == 0 ? 0 : 6;
+}
+
+// 0 when start-up left the first language's texts as they are and made the view leave a ship
+// that dies; otherwise which check failed.
+int startUpSettings(const std::string& program)
+{
+    if (std::freopen("/dev/null", "w", stdout) == nullptr) {
+        return 1;
+    }
+    if (host_init() != 0) {
+        return 2;
+    }
+    host_set_window_proc(main_window_proc);
+    app_state.active = 1;
+    std::string path = program;
+    char* argv[] = {path.data(), nullptr};
+    if (mainStartUp(1, argv) != 0) {
+        return 3;
+    }
+    if (windowGetAutoFit() != 0) {
+        return 5;  // the demo's language is the first
+    }
+    Ship* watched = shipNew();
+    mainSetViewShip(watched);
+    shipCallDiedCallbacks(watched);
+    const bool followed = mainGetViewShip() == shipGetPlayer();
+    mainSetViewShip(nullptr);
+    shipFree(watched);
+    mainShutDown();
+    host_shutdown();
+    return followed ? 0 : 6;
+}
+
+TEST(StartUp, TheViewLeavesADyingShip)
+{
+    const std::string dir = testtmp::freshDir("startup").string();
+    const std::string cmd = VH_SOURCE_DIR "/scripts/demo " VH_BINARY_DIR " " + dir;
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    EXPECT_EXIT(std::_Exit(startUpSettings(dir + "/vornhall")), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(ShutDown, ClosesTheGameFontsAndFreesTheStarSystems)

@@ -11,6 +11,8 @@
 #include "game/ai/motion/rmotion_internal.h"
 #include "game/scene/objmgr.h"
 #include "game/base/tracked.h"
+#include "game/qvnet/session.h"
+#include "game/qvnet/shipmsg.h"
 #include "game/ship/ship.h"
 
 using namespace rmotion;
@@ -22,6 +24,8 @@ constexpr double kHeavierRatio = 20.0;
 constexpr double kImmovableFactor = 1e6;
 constexpr double kLeastRockMass = 1e30;
 constexpr double kLeastMass = 1e-30;
+// The share of a contact's kicks between a ship of this machine and one of another machine.
+constexpr double kNetCollisionScale = 0.6;
 
 struct Body {
     RVector P;
@@ -187,6 +191,15 @@ void ShipCollisionResponse(Ship* a, Ship* b, double& dvA, double& dvB)
         B.m = B.m > kImmovableFactor * A.m ? B.m : kImmovableFactor * A.m;
         k = Impulse(A, B);
         k.dvB = RVector();
+    }
+    // A contact between a ship of this machine and one of another is softened while the network
+    // damps collisions, as the tractor beams between them are: both sides answer it.
+    if (netIsMultiplayer() != 0 && (netIsRemoteShip(a) != 0) != (netIsRemoteShip(b) != 0) &&
+        netCollisionDampingEnabled()) {
+        k.dvA = RVector::Scaled(k.dvA, kNetCollisionScale);
+        k.dwA = RVector::Scaled(k.dwA, kNetCollisionScale);
+        k.dvB = RVector::Scaled(k.dvB, kNetCollisionScale);
+        k.dwB = RVector::Scaled(k.dwB, kNetCollisionScale);
     }
     Kick(a, k.dvA, k.dwA);
     Kick(b, k.dvB, k.dwB);

@@ -9,7 +9,10 @@
 #include <string>
 
 #include "../../support/debug_capture.h"
+#include "engine/object.h"
+#include "game/ai/core/rshipai.h"
 #include "game/qvnet/dispatch.h"
+#include "game/qvnet/motionsync.h"
 #include "game/qvnet/netboard.h"
 #include "game/qvnet/session.h"
 #include "game/qvnet/shipchange.h"
@@ -276,6 +279,21 @@ TEST_F(ShipMessages, StateMessagesReachTheShip)
 // The owner sends the seed with the hulk flag as it blows a ship up. A copy here that its own death
 // sequence already made a hulk (its explosion left to the owner) blows up then too, and so does
 // one that was not dying yet; neither stays behind as a hulk.
+// When a ship stops shaking its owner sends its motion at once, and its motion record starts the
+// prediction the others make from that message: the next check finds no drift.
+TEST_F(ShipMessages, TheEndOfAShakeSendsTheMotionAndTakesASnapshot)
+{
+    netStartLocalSession(0);
+    Ship* ship = world.AddShip("Owner", 1);
+    ship->netId = 0x00000031u;
+    RShipAI* ai = GetShipAI(ship);
+    ASSERT_NE(ai->ResetMotionSync(), nullptr);
+    ship->model->position = Vec3{500.0f, 0.0f, 0.0f};
+    netSendShipShaking(ship, 0);
+    EXPECT_EQ(ai->motionSync->base.position.x, 500.0) << "the snapshot holds the state sent";
+    EXPECT_EQ(ai->motionSync->shown.position.x, 500.0);
+}
+
 TEST_F(ShipMessages, TheOwnersFinalExplosionBlowsUpTheCopy)
 {
     netStartLocalSession(0);

@@ -223,6 +223,21 @@ TEST_F(SystemsReplication, WatchedSystemsTravelOnlyWhenTheyChanged)
     EXPECT_EQ(netWatchPairCount(), 0);
 }
 
+// A ship that follows a remote ship's systems stops asking for them when it is freed: its pair
+// leaves the watch list at once, not at the next flush.
+TEST_F(SystemsReplication, AFreedWatcherLeavesTheWatchList)
+{
+    netStartLocalSession(0);
+    Ship* watcher = world.AddShip("Watcher", 1);
+    watcher->netId = 0x00000022u;
+    Ship* watched = world.AddShip("Remote", 2);
+    watched->netId = 0x01000005u;
+    netSetWatch(watcher, watched);
+    ASSERT_EQ(netWatchPairCount(), 1);
+    shipFree(watcher);
+    EXPECT_EQ(netWatchPairCount(), 0);
+}
+
 TEST_F(SystemsReplication, PeopleGroupsTravelWhenTheirHashChanges)
 {
     PeopleGroup g{};

@@ -434,6 +434,45 @@ TEST_F(ObjmgrDrawTest, AnExpiredObjectMayTakeItsNeighbourAlong)
     EXPECT_LT(last->screenBounds[0], kViewW) << "the rest of the list is still drawn";
 }
 
+// An animated model drawn in a system with a sun turns the scene light to come from the sun's
+// side of it; without a sun in the current system the light is left as it was.
+TEST_F(ObjmgrDrawTest, AnAnimatedModelTakesTheSceneLightFromTheSunsSide)
+{
+    objmgrLoadDefinitions();
+    viewportSetCurrent(view);
+    Light* light = lightNew(1.0f, 0.0f, 0.0f, -1.0f);
+    ASSERT_NE(light, nullptr);
+    animSetSceneLight(light);
+    WorldObject* station = objmgrNewObject("station", 0, 0, 40);
+    ASSERT_NE(station, nullptr);
+    ASSERT_NE(station->animation, nullptr);
+
+    animRender(station->model, station->animation, 0);
+    EXPECT_EQ(light->position.z, -1.0f) << "no sun: the light stays";
+    EXPECT_EQ(light->flags & kLightOn, 0u);
+
+    WorldObject* sun = objmgrNewObject("sol", 1000, 0, 40);
+    ASSERT_NE(sun, nullptr);
+    ASSERT_EQ(objmgrGetType(sun), kObjTypeSun);
+    const int sector[3] = {1, 0, 0};
+    const int system[3] = {0, 0, 0};
+    objmgrSetLocation(sun, sector, system);
+    animRender(station->model, station->animation, 0);
+    EXPECT_EQ(light->position.z, -1.0f) << "a sun of another system lights nothing here";
+
+    const int here[3] = {};
+    objmgrSetLocation(sun, here, here);
+    animRender(station->model, station->animation, 0);
+    EXPECT_FLOAT_EQ(light->position.x, 1000.0f);
+    EXPECT_FLOAT_EQ(light->position.y, 0.0f);
+    EXPECT_FLOAT_EQ(light->position.z, 0.0f);
+    EXPECT_FLOAT_EQ(light->direction.x, -1.0f) << "the light runs from the sun toward the model";
+    EXPECT_NE(light->flags & kLightOn, 0u);
+
+    animSetSceneLight(nullptr);
+    lightFree(light);
+}
+
 TEST_F(ObjmgrDrawTest, DrawingChoosesTheDetailLevelForTheNextFrame)
 {
     write("objects/beacon/beacon.obj",

@@ -4,7 +4,9 @@
 #include "game/base/main_joystick.h"
 #include "game/ship/ship.h"
 #include "game/station/letterbox.h"
+#include "game/ui/optionpage.h"
 #include "game/ui/options.h"
+#include "game/ui/window_text.h"
 #include "host/host_joystick.h"
 #include "game/shell/main.h"
 #include "tests/support/fake_clock.h"
@@ -117,6 +119,55 @@ TEST(MainStartUp, DiskSpaceThreshold)
     EXPECT_EQ(mainDiskSpaceTooLow(0xC00000 - 1), 1);
     EXPECT_EQ(mainDiskSpaceTooLow(0xC00000), 0);
     EXPECT_EQ(mainDiskSpaceTooLow(uint64_t(1) << 40), 0);
+}
+
+// The configured language: any language but the first fits button and wrapped texts to their
+// boxes, never below the game's first font; the first leaves the texts as they are.
+TEST(MainStartUp, LanguagesButTheFirstFitTextsToTheirBoxes)
+{
+    struct Case {
+        int language;
+        int autoFit;
+        int floor;
+    };
+    windowResetText();
+    const int startFloor = windowGetAutoFitFloor();
+    const Case cases[] = {{0, 0, startFloor}, {1, 1, 100}, {4, 1, 100}};
+    for (const Case& c : cases) {
+        windowResetText();
+        mainSetLanguage(c.language);
+        EXPECT_EQ(windowGetAutoFit(), c.autoFit) << "language " << c.language;
+        EXPECT_EQ(windowGetAutoFitFloor(), c.floor) << "language " << c.language;
+    }
+    windowResetText();
+    mainSetLanguage(0);
+}
+
+// Joystick input switched on for a joystick without a calibration asks the option pages for
+// one; a calibrated joystick is used as it is.
+TEST(MainStartUp, AnUncalibratedJoystickSwitchedOnAsksForACalibration)
+{
+    mainInstallDriverServices();
+    host_joystick_inject(0, 0, HostJoystickState{32768, 32768, 0, kHostPovCentred}, kHostJoyOk);
+    joystickInit();
+    optionPageReset();
+    mainJoystickOn(0);
+    EXPECT_EQ(mainJoystickEnabled(), 1);
+    EXPECT_EQ(optionCalibrationStep(), 1) << "the calibration's first step is asked for";
+    mainJoystickOn(0);
+    EXPECT_EQ(optionCalibrationStep(), 1) << "asked once: a calibration under way is not restarted";
+
+    optionPageReset();
+    mainJoystickOff();
+    joystickSetCalibration(0, 0, 0, 65535, 65535, 32768, 32768, 64, 64);
+    mainJoystickOn(0);
+    EXPECT_EQ(mainJoystickEnabled(), 1);
+    EXPECT_EQ(optionCalibrationStep(), 0) << "a calibrated joystick is not calibrated again";
+
+    optionPageReset();
+    mainJoystickOff();
+    joystickReset();
+    host_joystick_inject(-1, 0, HostJoystickState{}, kHostJoyOk);
 }
 
 TEST(MainFrame, TimeRateRules)

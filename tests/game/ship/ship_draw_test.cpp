@@ -7,6 +7,7 @@
 #include "game/ship/ship.h"
 #include "game/ship/ship_camera.h"
 #include "game/space/location.h"
+#include "game/ship/bridge_screen.h"
 #include "game/ship/ship_draw.h"
 #include "game/ship/team.h"
 #include "engine/viewport.h"
@@ -258,6 +259,63 @@ TEST_F(ShipDrawPassTest, ACagedShipIsDrawnWithItsCage)
     EXPECT_NE(testdebug::text.find("Unable to find objects\\cage.lwo.\n"), std::string::npos) << testdebug::text;
     debug_set_output(saved);
     specialObjectsReset();
+    scene.Stop();
+    objFree(camera);
+}
+
+// The scale of the relative view in force whenever a root object is drawn (the renderer asks
+// for every root object's fog first).
+float g_pictureScale = 0.0f;
+
+void notePictureScale(const Vec3&)
+{
+    const float scale = polyGetRelativeViewScale();
+    if (scale != 0.0f) {
+        g_pictureScale = scale;
+    }
+}
+
+// The player's target is drawn a second time into the HUD's target picture, scaled by its display
+// radius (its model's bounds), not by the radius it collides with.
+TEST_F(ShipDrawPassTest, TheTargetPictureIsScaledByTheTargetsDisplayRadius)
+{
+    testscreen::ScreenScene scene;
+    scene.Start("ship_draw_picture");
+    Object3D* camera = objNew();
+    camera->position = Vec3{0, 0, -500};
+    Viewport* view = mainAttach3DView(0, 0, 0, 640, 480);
+    viewportSetCamera(view, camera);
+    viewportSetCurrent(view);
+    ASSERT_NE(shipDefineScreen(player, "Main", nullptr), nullptr);
+    ASSERT_EQ(shipSetBridgeInterface(player, "Main", "picture", 0, 100, 100, 150, 108, nullptr), 1);
+    ASSERT_EQ(shipSetInterfaceRegion(player, "Main", "picture", 0x80000, 0x100000, 0, nullptr), 1);
+
+    Ship* target = shipAt(2);
+    target->radius = 10.0f;
+    target->model->radius = 40.0f;
+    target->flags2 |= kShip2Celestial;  // always seen well enough for the picture
+    SceneAnimation level{};
+    SceneAnimation* levels[1] = {&level};
+    float ranges[1] = {0.0f};
+    target->modelLevels = levels;
+    target->modelLevelDistances = ranges;
+    target->modelLevelCount = 1;
+    player->targetShip = target;
+    player->targetKind = 1;
+
+    g_pictureScale = 0.0f;
+    polySetSceneFogHooks(nullptr, notePictureScale);
+    shipDrawAll();
+    polySetSceneFogHooks(nullptr, nullptr);
+    EXPECT_FLOAT_EQ(g_pictureScale, 40.0f);
+    EXPECT_EQ(polyGetRelativeViewScale(), 0.0f) << "the relative view ends with the target's drawing";
+
+    player->targetShip = nullptr;
+    target->animatedModel = nullptr;
+    target->modelLevels = nullptr;
+    target->modelLevelDistances = nullptr;
+    target->modelLevelCount = 0;
+    viewportSetCurrent(nullptr);
     scene.Stop();
     objFree(camera);
 }

@@ -2,6 +2,8 @@
 // subtitles, the last-frame copy and the starts that are refused.
 #include "game/sound/movie.h"
 
+#include "game/script/dialog.h"
+#include "game/ui/window.h"
 #include "host/host_time.h"
 #include "mve/mve_player.h"
 #include "tests/support/debug_capture.h"
@@ -13,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -80,6 +83,37 @@ TEST_F(MovieInGame, BufferedMovieFillsTheWindowAndKeepsItsLastFrame)
     EXPECT_EQ(rows, 48);
     EXPECT_EQ(std::vector<uint8_t>(pixels, pixels + 64 * 48), last);
     EXPECT_NE(testdebug::text.find("Frames 20, dropped 0"), std::string::npos) << testdebug::text;
+}
+
+// A dialog's movie stopped part way keeps its last picture on screen: the window that the dialog
+// drew over in the meantime shows the frame again, where the movie played.
+TEST_F(MovieInGame, ADialogsStoppedMovieLeavesItsLastFrameShowing)
+{
+    const int slot = windowCreate("movie", 0, 0, 64, 48, 0, 0);
+    ASSERT_GE(slot, 0);
+    ASSERT_EQ(windowSelectIndex(slot), 1);
+    const int id = windowGetCurrentId();
+    movieSetFlags(0);
+    ASSERT_EQ(movieStartInWindow(id, "monitor.mve"), 0);
+    for (int i = 0; i < 6; ++i) {
+        movieStep();
+    }
+    uint8_t* buffer = win_get_buffer(id);
+    std::fill(buffer, buffer + 64 * 48, uint8_t{0});  // a reply window drawn over it
+    dialogStopMovie();
+    EXPECT_EQ(movieIsPlaying(), 0);
+    const uint8_t* pixels = nullptr;
+    int rowBytes = 0;
+    int rows = 0;
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+    ASSERT_EQ(movieGetLastFrame(&pixels, &rowBytes, &rows, &left, &top, &width, &height), 1);
+    ASSERT_EQ(rowBytes * rows, 64 * 48);
+    EXPECT_EQ(std::vector<uint8_t>(buffer, buffer + 64 * 48), std::vector<uint8_t>(pixels, pixels + 64 * 48));
+    EXPECT_NE(std::count(buffer, buffer + 64 * 48, uint8_t{0}), 64 * 48) << "a picture, not the cleared window";
+    windowDelete("movie");
 }
 
 // A frame callback draws on a copy of each frame, and the copy is what the window shows; the decoded

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -21,6 +22,9 @@
 #include "game/base/config.h"
 #include "game/base/datafile.h"
 #include "game/base/tracked.h"
+#include "game/ship/bridge_screen.h"
+#include "game/ship/resource.h"
+#include "game/ship/ship.h"
 #include "game/space/galaxy.h"
 #include "game/space/puff.h"
 #include "tests/engine/engine_files.h"
@@ -114,6 +118,61 @@ TEST_F(AtmosphereTest, FogGrowsTowardTheCoreAndNearPointsGetSome)
     EXPECT_EQ(atmosphereFogAt(origin, 1), 0);
     const float inside[3] = {5500.0f, 0.0f, 0.0f};
     EXPECT_EQ(atmosphereFogAt(inside, 1), 96);
+}
+
+float g_pictureScale = 0.0f;
+
+// The renderer asks for every root object's fog before drawing it: the relative view then in force.
+void notePictureScale(const Vec3&)
+{
+    g_pictureScale = polyGetRelativeViewScale();
+}
+
+// The body the player has targeted shows its atmosphere in the HUD's target picture too, scaled by
+// the atmosphere's radius; another target, or a target that is no ship, draws it in the view alone.
+TEST_F(AtmosphereTest, ATargetedBodysAtmosphereIsDrawnIntoTheTargetPicture)
+{
+    ASSERT_EQ(make(0), 1);
+    Ship* player = shipNew();
+    player->model = objNew();
+    ASSERT_NE(shipDefineScreen(player, "Main", nullptr), nullptr);
+    ASSERT_EQ(shipSetBridgeInterface(player, "Main", "picture", 0, 100, 100, 150, 108, nullptr), 1);
+    ASSERT_EQ(shipSetInterfaceRegion(player, "Main", "picture", 0x80000, 0x100000, 0, nullptr), 1);
+    // The player's scanners show the target picture; a body is always seen well enough for it.
+    Resource* scanners = resourceNew("Scanners", 3, 0.0f, 1.0f, nullptr, nullptr);
+    scanners->flags |= kResOnline;
+    player->resources = static_cast<Resource**>(std::calloc(1, sizeof(Resource*)));
+    player->resources[0] = scanners;
+    player->resourceCount = 1;
+    player->scanners = scanners;
+    Ship* planet = shipNew();
+    planet->model = &body;
+    planet->flags2 |= kShip2Celestial;
+    Ship* other = shipNew();
+    other->model = objNew();
+    shipSetPlayer(player);
+    polySetSceneFogHooks(nullptr, notePictureScale);
+    struct Case {
+        Ship* target;
+        int kind;
+        float scale;
+    };
+    for (const Case& c : {Case{planet, 1, 1000.0f}, Case{other, 1, 0.0f}, Case{planet, 0, 0.0f}}) {
+        player->targetShip = c.target;
+        player->targetKind = c.kind;
+        g_pictureScale = -1.0f;
+        atmospheresDrawAll();
+        EXPECT_EQ(g_pictureScale, c.scale) << "kind " << c.kind << (c.target == planet ? " planet" : " other");
+        EXPECT_EQ(polyGetRelativeViewScale(), 0.0f) << "the relative view ends with the drawing";
+    }
+    polySetSceneFogHooks(nullptr, nullptr);
+    player->targetShip = nullptr;
+    shipSetPlayer(nullptr);
+    planet->model = nullptr;
+    shipFree(planet);
+    shipFree(other);
+    shipFree(player);
+    shipReleaseFreed();
 }
 
 TEST_F(AtmosphereTest, DebrisCountsOnlyInsideAndNeverBelowZero)

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace {
 
 constexpr HudRampFormat kRgb565{11, 31, 5, 63, 0, 31};
@@ -238,6 +240,35 @@ TEST_F(BridgeInterface, TheGunneryRadarPlacesBlipsByBearingAndWrapsTheViewBox)
     EXPECT_EQ(screen.pixel(gx + 21 + 180, gy + 4 + 21), box);
     EXPECT_EQ(screen.pixel(gx + 21 + 10, gy + 4 + 21), box) << "wrapped to the left edge";
     EXPECT_EQ(screen.pixel(gx + 21 + 210, gy + 4 + 21), 0) << "nothing past the right edge";
+}
+
+// The picture-in-picture region marks the corners of the box the target is drawn into (25 in at
+// the sides and 4 at top and bottom of a 150 x 108 region at (300, 200)); without a target the
+// region shows nothing.
+TEST_F(BridgeInterface, TheTargetPictureBoxGetsCornerMarks)
+{
+    hudSetEntryColor(7, 1.0f, 1.0f, 1.0f, 1.0f);
+    const uint16_t mark = static_cast<uint16_t>(hudGetEntryRamp(7)[255] & 0xFFFF);
+    ASSERT_EQ(shipSetBridgeInterface(player, "Fullview", "pip", 0, 300, 200, 150, 108, nullptr), 1);
+    ASSERT_EQ(shipSetInterfaceRegion(player, "Fullview", "pip", 0, 0x100000, 0, nullptr), 1);
+    shipEnterScreen(static_cast<BridgeScreen*>(player->screenSet->current));
+    player->radarStyle = 0;
+
+    shipDrawInterface();
+    EXPECT_EQ(screen.inked(300, 200, 450, 308), 0) << "no target";
+
+    Ship* target = testship::makeShip(10.0f);
+    target->flags2 |= kShip2Celestial;  // always seen well enough for the picture
+    player->targetShip = target;
+    player->targetKind = 1;
+    screen.clear();
+    shipDrawInterface();
+    for (const auto& corner : {std::pair{325, 204}, std::pair{424, 204}, std::pair{424, 303}, std::pair{325, 303}}) {
+        EXPECT_EQ(screen.pixel(corner.first, corner.second), mark) << corner.first << ", " << corner.second;
+    }
+    EXPECT_EQ(screen.inked(300, 200, 450, 308), 20) << "three pixels along each edge at each corner";
+    player->targetShip = nullptr;
+    player->targetKind = 0;
 }
 
 // The message box stands in the screen's dialog region; a screen without one keeps the box at

@@ -313,6 +313,52 @@ TEST_F(BridgePanel, ShowingWhileAShipLoadsWaitsFiftyMilliseconds)
     testclock::uninstall();
 }
 
+// A bridge view asked for while a station screen is up asks the station to leave and is tried
+// again every 50 ms, the newest ship remembered, until the station has gone: the warp-out view
+// asked for from the helm shows once the helm closes.
+TEST_F(BridgePanel, ShowingWhileAStationIsUpRetriesUntilItHasGone)
+{
+    shipSetPlayer(nullptr);
+    testclock::install(1000);
+    timeReset();
+    eventQueueInit();
+    Ship* first = shipNew();
+    Ship* second = shipNew();
+    for (Ship* s : {first, second}) {
+        ASSERT_NE(shipDefineScreen(s, "Fullview", nullptr), nullptr);
+        ASSERT_EQ(shipSetScreen3DView(s, "Fullview", nullptr, 0, 0, 640, 480), 1);
+    }
+    ASSERT_EQ(windowSelectIndex(slot), 1);
+
+    stationScreenUp = 1;
+    stationLeaveScreen = 0;
+    shipShowBridgeScreen(first, nullptr);
+    EXPECT_EQ(stationLeaveScreen, 1) << "the station is asked to leave";
+    EXPECT_EQ(shipGetPlayer(), nullptr);
+    shipShowBridgeScreen(second, nullptr);
+    testclock::advance(50);
+    eventQueueRun();
+    EXPECT_EQ(shipGetPlayer(), nullptr) << "still up: tried again later";
+    stationScreenUp = 0;
+    testclock::advance(49);
+    eventQueueRun();
+    EXPECT_EQ(shipGetPlayer(), nullptr);
+    testclock::advance(1);
+    eventQueueRun();
+    EXPECT_EQ(shipGetPlayer(), second) << "the newer request, once the station has gone";
+    shipSetPlayer(nullptr);
+    testclock::advance(200);
+    eventQueueRun();
+    EXPECT_EQ(shipGetPlayer(), nullptr) << "the request is forgotten once shown";
+
+    stationLeaveScreen = 0;
+    stationEndLoop = 0;
+    shipFree(first);
+    shipFree(second);
+    eventQueueFree();
+    testclock::uninstall();
+}
+
 // The 3D view's mask picture (the bridge in front of the view) is scaled to the view and laid over
 // it when the screen shows; a view whose picture does not load has none.
 TEST_F(BridgePanel, TheViewMaskIsScaledToTheViewAndDrawnOverIt)

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -68,6 +69,37 @@ TEST_F(CommStationTest, BriefListsVisibleObjectivesAndLogSwitches)
     ASSERT_EQ(v.infoItems, 1);
     EXPECT_STREQ(v.info[0], "Return home");
     commStationLeave();
+}
+
+// Each scroll bar runs over the items that do not fit in its list: none for a short list, the
+// rest for a long one (a bar over every item but one would scroll the list nearly empty).
+TEST_F(CommStationTest, ScrollBarsRunOverTheItemsThatDoNotFit)
+{
+    objectiveAdd(small.ship, "a", "Find the convoy", 1);
+    addCommEntry(small.ship, other, 1);
+    commStationEnter(small.ship);
+    EXPECT_EQ(commStationView().infoRange, 0);
+    EXPECT_EQ(commStationView().hailRange, 0);
+    commStationLeave();
+
+    std::vector<Ship*> contacts;
+    for (int i = 0; i < 30; ++i) {
+        const std::string id = "o" + std::to_string(i);
+        objectiveAdd(small.ship, id.c_str(), "Aim", 1);
+        contacts.push_back(shipNew());
+        addCommEntry(small.ship, contacts.back(), 1);
+    }
+    commStationEnter(small.ship);
+    const CommView v = commStationView();
+    EXPECT_GT(v.infoRange, 0);
+    EXPECT_LT(v.infoRange, v.infoItems - 1) << "the rows shown at once are not scrolled over";
+    EXPECT_GT(v.hailRange, 0);
+    EXPECT_LT(v.hailRange, v.hails - 1);
+    commStationLeave();
+    commListFree(small.ship);
+    for (Ship* s : contacts) {
+        shipFree(s);
+    }
 }
 
 TEST_F(CommStationTest, HailNeedsASelectedContact)

@@ -5,6 +5,7 @@
 #include "game/ship/resource/people.h"
 #include "game/ship/ship.h"
 #include "game/ship/ship_services.h"
+#include "game/ship/team.h"
 #include "game/station/hud.h"
 #include "game/station/hud_draw.h"
 #include "game/station/hud_layout.h"
@@ -262,7 +263,7 @@ protected:
     void SetUp() override
     {
         HudPanel::SetUp();
-        for (const char* name : {"ticon5", "ticon6"}) {
+        for (const char* name : {"ticon4", "ticon5", "ticon6"}) {
             pcx::Picture p;
             p.width = 2;
             p.height = 2;
@@ -323,6 +324,33 @@ TEST_F(HudPanelIcons, BeamPicturesByChargeAndHold)
     screen.clear();
     hudDrawTargetInfo(ship, nullptr, kX, kY, kW, 128, 0);
     EXPECT_EQ(screen.pixel(kX + 166, kY + 96), 0) << "a beam that is off shows nothing";
+}
+// The own panel shows picture 45 at x + 173, y + 77 while another team (or the space around) jams
+// the ship; its own team's jamming does not count.
+TEST_F(HudPanelIcons, EnemyJammingShowsOnTheOwnPanel)
+{
+    struct Case {
+        int team;
+        float amount;
+        bool shown;
+    };
+    ship->team = 1;
+    for (const Case& c : {Case{1, 5.0f, false}, Case{2, 5.0f, true}, Case{-1, 0.5f, true}, Case{2, 0.0f, false}}) {
+        teamClearJamming();
+        if (c.team < 0) {
+            teamAddEnvironmentJamming(c.amount);
+        } else {
+            Ship* jammer = testship::makeShip(10.0f);
+            jammer->team = c.team;
+            Resource* jamming = testship::addTop(jammer, "Jamming", c.amount);
+            jamming->currentPower = c.amount;
+            teamAddJamming(jamming);
+        }
+        screen.clear();
+        hudDrawTargetInfo(ship, nullptr, kX, kY, kW, 128, 0);
+        EXPECT_EQ(screen.pixel(kX + 173, kY + 77) == colour(7), c.shown) << c.team << " " << c.amount;
+    }
+    teamClearJamming();
 }
 }  // namespace
 

@@ -13,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -73,6 +75,61 @@ TEST_F(LibraryStationTest, TopicsShowTheirTextAndCrossReferences)
     v = libraryStationView();
     EXPECT_STREQ(v.text, "The nav beacon.");
     EXPECT_EQ(v.crossrefs, 2);
+    libraryStationLeave();
+}
+
+// Typing a topic's first letters selects it and echoes the letters matched so far in the title
+// line, without showing the entry; Enter shows it.
+TEST_F(LibraryStationTest, TypedLettersEchoInTheTitleLine)
+{
+    libraryStationEnter(ship);
+    libraryStationFrame('h');
+    EXPECT_STREQ(libraryStationView().typed, "H");
+    EXPECT_STREQ(libraryStationView().text, "") << "typing shows no entry";
+    libraryStationFrame('u');
+    EXPECT_STREQ(libraryStationView().typed, "Hu");
+    libraryStationFrame(13);
+    EXPECT_STREQ(libraryStationView().topic, "Hull plan");
+    EXPECT_STREQ(libraryStationView().typed, "");
+    libraryStationLeave();
+}
+
+// The topic bar pages by the rows the list shows and goes to either end; the list follows it.
+TEST_F(LibraryStationTest, TheTopicBarPagesAndGoesToItsEnds)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < 40; ++i) {
+        names.push_back("Topic " + std::to_string(100 + i));
+    }
+    for (const std::string& n : names) {
+        libraryAddEntry("MeridianLib", n.c_str(), "x", nullptr, 0);
+    }
+    int count = 0;
+    libraryGetTopics("MeridianLib", &count);
+    libraryStationEnter(ship);
+    ASSERT_EQ(libraryStationView().firstTopic, 0);
+    struct Case {
+        int key;
+        const char* what;
+    };
+    int fit = 0;
+    for (const Case& c : {Case{337, "page down"}, Case{335, "end"}, Case{327, "home"}, Case{337, "page down"}}) {
+        // Keys step the bar at most every 62 ms.
+        std::this_thread::sleep_for(std::chrono::milliseconds(70));
+        libraryStationFrame(c.key);
+        libraryStationFrame(-1);
+        const int top = libraryStationView().firstTopic;
+        if (c.key == 337 && fit == 0) {
+            fit = top;
+            EXPECT_GT(fit, 1) << "a page is the rows that fit";
+        } else if (c.key == 335) {
+            EXPECT_EQ(top, count - fit) << c.what;
+        } else if (c.key == 327) {
+            EXPECT_EQ(top, 0) << c.what;
+        } else {
+            EXPECT_EQ(top, fit) << c.what;
+        }
+    }
     libraryStationLeave();
 }
 

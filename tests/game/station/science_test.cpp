@@ -8,6 +8,7 @@
 #include "game/ship/ship.h"
 #include "game/ship/ship_target.h"
 #include "game/space/body.h"
+#include "game/space/sysedit.h"
 #include "game/station/scanner.h"
 #include "game/station/station.h"
 #include "game/station/scroll.h"
@@ -375,6 +376,7 @@ protected:
     void TearDown() override
     {
         scienceSystemClose();
+        editSetSelectedBody(nullptr);
         ship->sensors = nullptr;
         resourceFree(sensors);
         objmgrFreeAllObjects();
@@ -400,6 +402,28 @@ protected:
     Resource* sensors = nullptr;
     std::vector<SystemEditBody> records;
 };
+
+// The body scanned here is the one the star-system editor's commands act on; a ship clears it.
+TEST_F(ScienceSystemScreen, TheScannedBodyIsTheEditorsSelection)
+{
+    WorldObject* planet = body(kObjTypePlanet, 0x1000);
+    scienceSystemSelect(planet, 128);
+    EXPECT_EQ(editGetSelectedBody(), planet);
+    scienceSystemSelect(ship, 32);
+    EXPECT_EQ(editGetSelectedBody(), nullptr);
+}
+
+// "[" and "]" step the target; every other key goes to the star-system editor ("/" starts it,
+// which needs a player's ship: without one the editor says so).
+TEST_F(ScienceSystemScreen, KeysOtherThanTheTargetKeysGoToTheEditor)
+{
+    scienceSystemKey('[');
+    EXPECT_EQ(scienceSystemMessage(), 44) << "no target to step to";
+    EXPECT_EQ(testdebug::text.find("sysedit"), std::string::npos);
+    scienceSystemKey('/');
+    EXPECT_NE(testdebug::text.find("sysedit:  ERROR! shipGetPlayer failure!\n"), std::string::npos) << testdebug::text;
+    EXPECT_EQ(scienceSystemMessage(), 44);
+}
 
 TEST_F(ScienceSystemScreen, ScanningWithoutATargetUsesNoSystem)
 {

@@ -5,6 +5,8 @@
 
 #include "game/ai/motion/rmath.h"
 #include "game/ai/motion/rmotion.h"
+#include "game/qvnet/session.h"
+#include "game/qvnet/shipmsg.h"
 #include "game/scene/objmgr.h"
 #include "tests/game/ai/motion/motion_world.h"
 
@@ -106,6 +108,43 @@ TEST_F(CollisionResponse, ZeroMassesAndRadiiKeepEveryKickFinite)
                 ExpectNear(r.dwA, RVector(), 0.0);
             }
         }
+    }
+}
+
+// In a network game a contact between a ship of this machine and one of another gives 0.6 of the
+// kicks while the network damps collisions; two ships of one machine, or damping off, the whole.
+TEST_F(CollisionResponse, ANetworkContactBetweenMachinesIsDamped)
+{
+    struct Case {
+        bool session;
+        uint32_t ownerB;
+        bool damping;
+        double share;
+    };
+    const Case cases[] = {
+        {false, 2, true, 1.0}, {true, 1, true, 1.0}, {true, 2, true, 0.6}, {true, 2, false, 1.0},
+    };
+    const double whole = 100.0 * (1.0 + kRootHalf);
+    for (const Case& c : cases) {
+        Ship* a = MakeShip("Alpha");
+        Ship* b = MakeShip("Beta");
+        a->netId = 1u << 24;
+        b->netId = c.ownerB << 24;
+        SetPosition(b, 0.0, 0.0, 20.0);
+        SetLocalVelocity(a, 0.0, 0.0, 100.0);
+        SetLocalVelocity(b, 0.0, 0.0, -100.0);
+        if (c.session) {
+            netStartLocalSession(1);
+        }
+        netSetCollisionDamping(c.damping);
+        double dvA = 0.0;
+        double dvB = 0.0;
+        ShipCollisionResponse(a, b, dvA, dvB);
+        netSetCollisionDamping(true);
+        netEndLocalSession();
+        EXPECT_NEAR(dvA, c.share * whole, 1e-6) << c.session << " " << c.ownerB << " " << c.damping;
+        EXPECT_NEAR(dvB, c.share * whole, 1e-6);
+        ExpectNear(GetShipAI(b)->GetVelocityImpulse(), RVector(0, 0, c.share * whole), 1e-6);
     }
 }
 
