@@ -95,10 +95,12 @@ void hostJoinRequest(PacketSockStream* stream, NetPacket& message)
     if (!s.isHost) {
         return;
     }
-    // Strings that do not read are empty, and a request is always answered.
+    // Strings that do not read are empty (the packet's reader gives them so), and a request is
+    // always answered: the checked reader's refusal of a cut body does not apply here.
     JoinRequestBody body{};
-    netReadJoinRequest(message, body);
+    message.ReadString(body.name).ReadString(body.password);
     if (s.AuthSocketGroup != nullptr && s.AuthSocketGroup->Contains(stream)) {
+        netDropMessage("HandleJoinRequest", message, "repeated join");
         return;
     }
     const bool passwordOk = std::strcmp(body.password, netGamePassword()) == 0;
