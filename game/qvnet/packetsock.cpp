@@ -305,17 +305,22 @@ PacketSockListenStream::PacketSockListenStream(SockManager* manager, int32_t fam
 
 void PacketSockListenStream::OnRead()
 {
-    NetAddress peer;
-    const int accepted = Accept(&peer);
-    if (accepted == -1) {
-        return;
-    }
-    auto* stream = new PacketSockStream(manager_, family_, accepted, peer);
-    if (inputHandler_ != nullptr) {
-        stream->SetInputHandler(inputHandler_);
-    }
-    if (acceptCallback_ != nullptr) {
-        acceptCallback_(stream);
+    // Every connection waiting is taken (a few dozen at most per notification): the queue of 8
+    // waiting connections is soon full under a burst, and a player's connection behind it would
+    // wait for its retry. The accept callback closes what is too many.
+    for (int i = 0; i < kPacketAcceptsPerRead; ++i) {
+        NetAddress peer;
+        const int accepted = Accept(&peer);
+        if (accepted == -1) {
+            return;
+        }
+        auto* stream = new PacketSockStream(manager_, family_, accepted, peer);
+        if (inputHandler_ != nullptr) {
+            stream->SetInputHandler(inputHandler_);
+        }
+        if (acceptCallback_ != nullptr) {
+            acceptCallback_(stream);
+        }
     }
 }
 

@@ -26,6 +26,8 @@ constexpr uint32_t kPacketKeepaliveIntervalMs = 5000;
 // queue would pass it. The busiest queue of a recorded four-player game stays under 16 KiB; a late
 // joiner's full slot table and ships take a few dozen KiB more.
 constexpr int32_t kPacketSendQueueLimit = 512 * 1024;
+// A listener takes at most this many waiting connections per read notification.
+constexpr int kPacketAcceptsPerRead = 64;
 // Practically never: the receive time-out is off unless someone sets one.
 constexpr uint32_t kPacketReceiveTimeoutMs = 0x80000000u;
 
