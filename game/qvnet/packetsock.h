@@ -23,8 +23,9 @@ using PacketDatagramHandler = void (*)(PacketSockDGRAM* socket, const NetAddress
 constexpr uint32_t kPacketKeepaliveIntervalMs = 5000;
 // A stream's send queue holds at most this many bytes (messages and their bookkeeping): a peer
 // that stops reading while this machine keeps sending is dropped, as a lost connection, when its
-// queue would pass it. The busiest queue of a recorded four-player game stays under 16 KiB; a late
-// joiner's full slot table and ships take a few dozen KiB more.
+// queue would pass it. The largest burst a peer is sent at once, the full slot table of a join
+// (15 records with 32 texts of 255 characters each, about 130 KiB at most) with the settings,
+// fits four times over.
 constexpr int32_t kPacketSendQueueLimit = 512 * 1024;
 // A listener takes at most this many waiting connections per read notification.
 constexpr int kPacketAcceptsPerRead = 64;
