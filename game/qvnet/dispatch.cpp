@@ -6,7 +6,9 @@
 #include "game/qvnet/netboard.h"
 #include "game/qvnet/netpacket.h"
 #include "game/qvnet/netsession.h"
+#include "game/qvnet/senderrule.h"
 #include "game/qvnet/sessionmsg.h"
+#include "game/qvnet/settings.h"
 #include "game/qvnet/shipchange.h"
 #include "game/qvnet/shipmsg.h"
 #include "game/qvnet/sysrep.h"
@@ -16,73 +18,9 @@
 
 namespace {
 
-// A ship's state (its motion, systems, people, flags and location, its fire, shield flashes and
-// death) is sent only by the machine that owns it. These messages begin with that ship's network
-// id, whose top byte is its owner's player id.
-bool ownerOnly(uint8_t type)
-{
-    switch (type) {
-    case kNetMsgShipMotion:
-    case kNetMsgCloak:
-    case kNetMsgWatchedSystems:
-    case kNetMsgShipShaking:
-    case kNetMsgSystemState:
-    case kNetMsgWeaponFire:
-    case kNetMsgShieldFlash:
-    case kNetMsgDeathSeed:
-    case kNetMsgShipFlags:
-    case kNetMsgGalaxyLocation:
-    case kNetMsgSystemDestroyed:
-    case kNetMsgSystemRepaired:
-    case kNetMsgPeopleGroup:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// Requests that only a ship's owner applies; another machine applies the owner's copy alone.
-bool ownerRequest(uint8_t type)
-{
-    return type == kNetMsgAreaDamage || type == kNetMsgShieldDrain;
-}
-
-// The network id at the start of the body (0 when the body is shorter).
-uint32_t leadingShipId(const NetPacket& message)
-{
-    if (message.BodyLength() < 4) {
-        return 0;
-    }
-    const uint8_t* b = message.Data() + kNetHeaderSize;
-    return static_cast<uint32_t>(b[0]) << 24 | static_cast<uint32_t>(b[1]) << 16 | static_cast<uint32_t>(b[2]) << 8 |
-           static_cast<uint32_t>(b[3]);
-}
-
-// Refusals already logged, by sender and type: a peer repeating one is logged once.
-std::bitset<kNetSlots * 256> g_refusalLogged;
-
-// False, logged once per sender and type, for a message that changes a ship its sender does not
-// own.
-bool senderMayChange(const NetPacket& message, int senderId)
-{
-    const uint8_t type = message.Type();
-    if (senderId < 0 || !(ownerOnly(type) || ownerRequest(type))) {
-        return true;
-    }
-    const uint32_t id = leadingShipId(message);
-    const int owner = static_cast<int>(id >> 24);
-    if (id == 0 || owner == senderId) {
-        return true;
-    }
-    if (ownerRequest(type) && owner == LocalPlayerId()) {
-        return true;
-    }
-    if (netRefusalIsNew(senderId, type)) {
-        debug_print("netDispatchGameMessage: message %u from player %d refused: ship %08x is not its own\n", type,
-                    senderId, id);
-    }
-    return false;
-}
+// Refusals already logged, by sender (the players, then one entry for every connection that has
+// not joined) and type: a peer repeating one is logged once.
+std::bitset<(kNetSlots + 1) * 256> g_refusalLogged;
 
 int slotText(NetPacket& message)
 {
@@ -98,7 +36,7 @@ int slotText(NetPacket& message)
 
 bool netRefusalIsNew(int senderId, uint8_t type)
 {
-    const size_t bit = static_cast<size_t>(senderId < 0 ? 0 : senderId % kNetSlots) * 256 + type;
+    const size_t bit = static_cast<size_t>(senderId < 0 ? kNetSlots : senderId % kNetSlots) * 256 + type;
     const bool fresh = !g_refusalLogged.test(bit);
     g_refusalLogged.set(bit);
     return fresh;
@@ -109,9 +47,31 @@ void netForgetRefusals()
     g_refusalLogged.reset();
 }
 
+namespace {
+
+// The types of 17..65 that the session handles itself: the dispatcher has no receiver for them.
+bool sessionsOwn(uint8_t type)
+{
+    switch (type) {
+    case kNetMsgConnectionLost:
+    case kNetMsgReady:
+    case kNetMsgGameSettings:
+    case kNetMsgScriptCallback:
+    case kNetMsgPlayerJoined:
+    case kNetMsgUnlockAll:
+    case kNetMsgRouteRequest:
+    case kNetMsgHostRouted:
+        return true;
+    default:
+        return type < 17 || type > 65;
+    }
+}
+
+}  // namespace
+
 bool netDispatchGameMessage(NetPacket& message, int senderId)
 {
-    if (!senderMayChange(message, senderId)) {
+    if (!sessionsOwn(message.Type()) && !netSenderMay(message, senderId)) {
         return true;
     }
     switch (message.Type()) {

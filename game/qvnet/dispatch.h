@@ -1,6 +1,6 @@
 // The entry of the game messages (types 17 to 65): each goes to its receiver. senderId is the
-// player it came from (-1 unknown): ship creation and new ids count only from their owner, and a
-// ship's state and the changes only its owner makes are refused from any other player.
+// player it came from (-1: this machine, unchecked); a message its sender may not send (the
+// table of senderrule.h) is refused, and ship creation and new ids count only from their owner.
 #pragma once
 
 #include <cstdint>

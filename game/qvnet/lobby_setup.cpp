@@ -269,6 +269,10 @@ void lobbyAddChatLine(const char* text)
     const char* line = text != nullptr ? text : "";
     const int page = lobbyCurrentPage();
     if (page == 8 || page == 9 || page == 10) {
+        // Only the last history's worth of lines could be shown on the return: no more are kept.
+        if (g_chatQueue.size() >= static_cast<size_t>(kLobbyChatLines)) {
+            g_chatQueue.pop_front();
+        }
         g_chatQueue.emplace_back(line);
         return;
     }

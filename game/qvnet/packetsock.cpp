@@ -63,6 +63,7 @@ PacketSockStream::~PacketSockStream()
             }
             Entry* done = head_;
             head_ = done->next;
+            queuedBytes_ -= static_cast<int32_t>(sizeof(Entry)) + done->size;
             mem_free(done);
             sentOfHead_ = 0;
         }
@@ -81,6 +82,7 @@ void PacketSockStream::FreeQueue()
     }
     tail_ = nullptr;
     sentOfHead_ = 0;
+    queuedBytes_ = 0;
 }
 
 int PacketSockStream::QueuedMessages() const
@@ -100,6 +102,19 @@ bool PacketSockStream::WantsWrite()
 void PacketSockStream::Send(const NetPacket& message)
 {
     const int32_t size = message.WireSize();
+    if (overflowed_) {
+        return;
+    }
+    const int32_t bytes = static_cast<int32_t>(sizeof(Entry)) + size;
+    if (queuedBytes_ + bytes > kPacketSendQueueLimit) {
+        // The peer does not take what is sent: it is dropped like a lost connection, and what
+        // waited for it is given back now rather than at the reaping.
+        debug_print("PacketSockStream::Send: %d bytes wait for a peer that does not read: dropped\n", queuedBytes_);
+        overflowed_ = true;
+        FreeQueue();
+        Kill("send queue over its limit");
+        return;
+    }
     auto* entry = static_cast<Entry*>(mem_malloc(static_cast<uint32_t>(sizeof(Entry) + static_cast<size_t>(size))));
     if (entry == nullptr) {
         debug_print("PacketSockStream::Send: out of memory\n");
@@ -117,6 +132,8 @@ void PacketSockStream::Send(const NetPacket& message)
         entry->data()[1] = static_cast<uint8_t>(message.BodyLength());
     }
     lastSendTime_ = sockNow;
+    queuedBytes_ += bytes;
+    queuedPeak_ = queuedBytes_ > queuedPeak_ ? queuedBytes_ : queuedPeak_;
     const bool wasEmpty = head_ == nullptr;
     if (tail_ != nullptr) {
         tail_->next = entry;
@@ -169,6 +186,7 @@ void PacketSockStream::OnWrite()
             } else {
                 tail_ = nullptr;
             }
+            queuedBytes_ -= static_cast<int32_t>(sizeof(Entry)) + done->size;
             mem_free(done);
             sentOfHead_ = 0;
         }
@@ -287,17 +305,22 @@ PacketSockListenStream::PacketSockListenStream(SockManager* manager, int32_t fam
 
 void PacketSockListenStream::OnRead()
 {
-    NetAddress peer;
-    const int accepted = Accept(&peer);
-    if (accepted == -1) {
-        return;
-    }
-    auto* stream = new PacketSockStream(manager_, family_, accepted, peer);
-    if (inputHandler_ != nullptr) {
-        stream->SetInputHandler(inputHandler_);
-    }
-    if (acceptCallback_ != nullptr) {
-        acceptCallback_(stream);
+    // Every connection waiting is taken (a few dozen at most per notification): the queue of 8
+    // waiting connections is soon full under a burst, and a player's connection behind it would
+    // wait for its retry. The accept callback closes what is too many.
+    for (int i = 0; i < kPacketAcceptsPerRead; ++i) {
+        NetAddress peer;
+        const int accepted = Accept(&peer);
+        if (accepted == -1) {
+            return;
+        }
+        auto* stream = new PacketSockStream(manager_, family_, accepted, peer);
+        if (inputHandler_ != nullptr) {
+            stream->SetInputHandler(inputHandler_);
+        }
+        if (acceptCallback_ != nullptr) {
+            acceptCallback_(stream);
+        }
     }
 }
 

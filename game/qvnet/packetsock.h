@@ -21,6 +21,14 @@ using PacketStreamCallback = void (*)(PacketSockStream* stream);
 using PacketDatagramHandler = void (*)(PacketSockDGRAM* socket, const NetAddress& from, NetPacket& message);
 
 constexpr uint32_t kPacketKeepaliveIntervalMs = 5000;
+// A stream's send queue holds at most this many bytes (messages and their bookkeeping): a peer
+// that stops reading while this machine keeps sending is dropped, as a lost connection, when its
+// queue would pass it. The largest burst a peer is sent at once, the full slot table of a join
+// (15 records with 32 texts of 255 characters each, about 130 KiB at most) with the settings,
+// fits four times over.
+constexpr int32_t kPacketSendQueueLimit = 512 * 1024;
+// A listener takes at most this many waiting connections per read notification.
+constexpr int kPacketAcceptsPerRead = 64;
 // Practically never: the receive time-out is off unless someone sets one.
 constexpr uint32_t kPacketReceiveTimeoutMs = 0x80000000u;
 
@@ -65,8 +73,15 @@ public:
     void TouchTimes();
     uint32_t LastSendTime() const { return lastSendTime_; }
     uint32_t LastReceiveTime() const { return lastReceiveTime_; }
-    // Messages waiting in the send queue.
+    // Messages waiting in the send queue, and the bytes they take.
     int QueuedMessages() const;
+    int32_t QueuedBytes() const { return queuedBytes_; }
+    // The largest queue this stream has had, in bytes.
+    int32_t QueuedBytesPeak() const { return queuedPeak_; }
+    // True once the stream was dropped because its queue passed the limit.
+    bool Overflowed() const { return overflowed_; }
+    // When the stream was made (the network clock): an accepted one, when it was accepted.
+    uint32_t CreatedTime() const { return createdTime_; }
 
 private:
     struct Entry;
@@ -77,6 +92,10 @@ private:
     Entry* head_ = nullptr;
     Entry* tail_ = nullptr;
     int32_t sentOfHead_ = 0;
+    int32_t queuedBytes_ = 0;
+    int32_t queuedPeak_ = 0;
+    bool overflowed_ = false;
+    uint32_t createdTime_ = sockNow;
     PacketInputHandler inputHandler_ = nullptr;
     PacketStreamCallback connectCallback_ = nullptr;
     uint32_t lastSendTime_ = 0;

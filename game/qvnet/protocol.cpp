@@ -15,6 +15,7 @@
 #include "game/qvnet/packetsock.h"
 #include "game/qvnet/peerconn.h"
 #include "game/qvnet/ping.h"
+#include "game/qvnet/senderrule.h"
 #include "game/qvnet/sessionmsg.h"
 #include "game/qvnet/settings.h"
 #include "game/qvnet/slot.h"
@@ -94,11 +95,12 @@ void hostJoinRequest(PacketSockStream* stream, NetPacket& message)
     if (!s.isHost) {
         return;
     }
+    // Strings that do not read are empty (the packet's reader gives them so), and a request is
+    // always answered: the checked reader's refusal of a cut body does not apply here.
     JoinRequestBody body{};
-    if (!netReadJoinRequest(message, body)) {
-        return;
-    }
+    message.ReadString(body.name).ReadString(body.password);
     if (s.AuthSocketGroup != nullptr && s.AuthSocketGroup->Contains(stream)) {
+        netDropMessage("HandleJoinRequest", message, "repeated join");
         return;
     }
     const bool passwordOk = std::strcmp(body.password, netGamePassword()) == 0;
@@ -216,7 +218,7 @@ void slotText(NetPacket& message)
     }
 }
 
-void lobbyChat(NetPacket& message)
+void lobbyChat(NetPacket& message, int sender)
 {
     char from[kNetNameBuffer];
     char text[kNetTextBuffer];
@@ -225,7 +227,9 @@ void lobbyChat(NetPacket& message)
         netDropMessage("HandleLobbyChat", message, "length");
         return;
     }
-    lobbyHandleChat(from, text);
+    // The host shows and passes on a player's chat under that player's own name, whatever name the
+    // message carries; a client takes the name the host gave.
+    lobbyHandleChat(IsHost() ? SlotName(sender) : from, text);
 }
 
 // ---- Relaying ----
@@ -296,6 +300,10 @@ void deferMessage(const NetPacket& message, int sender)
 
 void SessionStreamHandler(PacketSockStream* stream, const NetAddress& peer, int32_t, NetPacket& message)
 {
+    const int sender = netStreamSender(stream);
+    if (!netSenderMay(message, sender)) {
+        return;
+    }
     switch (message.Type()) {
     case kNetMsgAdvertise: {
         AdvertBody body{};
@@ -316,7 +324,7 @@ void SessionStreamHandler(PacketSockStream* stream, const NetAddress& peer, int3
         }
         break;
     case kNetMsgLobbyChat:
-        lobbyChat(message);
+        lobbyChat(message, sender);
         break;
     case kNetMsgSlotRecord:
         if (!IsHost()) {
@@ -380,6 +388,10 @@ void AdvertisementReceiver(PacketSockDGRAM*, const NetAddress& from, NetPacket& 
 void HostPlayerHandler(PacketSockStream* stream, const NetAddress&, int32_t playerId, NetPacket& message)
 {
     const int s = playerId;
+    // A message the player may not send is neither handled nor relayed.
+    if (!netSenderMay(message, s < 0 ? kNetSenderStranger : s)) {
+        return;
+    }
     switch (message.Type()) {
     case kNetMsgClockRequest:
         netClockRequest(stream);
@@ -460,6 +472,9 @@ void PeerHandler(PacketSockStream*, const NetAddress&, int32_t playerId, NetPack
 
 void HandleGameMessage(NetPacket& message, int senderId)
 {
+    if (!netSenderMay(message, senderId)) {
+        return;
+    }
     switch (message.Type()) {
     case kNetMsgPeerResult: {
         // A late joiner's reports come over its game connection.
@@ -535,6 +550,46 @@ int netDeferredCount()
 size_t netDeferredBytes()
 {
     return g_deferredBytes;
+}
+
+int netCheckStrangers()
+{
+    NetSession& s = netSession();
+    if (s.AcceptedSocketGroup == nullptr) {
+        return 0;
+    }
+    int closed = 0;
+    for (;;) {
+        PacketSockStream* idlest = nullptr;
+        int waiting = 0;
+        for (int i = 0; i < s.AcceptedSocketGroup->Count(); ++i) {
+            PacketSockStream* stream = s.AcceptedSocketGroup->Member(i);
+            if (stream->IsDead() || stream->PlayerId() >= 0 ||
+                (s.AuthSocketGroup != nullptr && s.AuthSocketGroup->Contains(stream))) {
+                continue;
+            }
+            if (packetIntervalPassed(stream->CreatedTime(), kNetJoinTimeMs, sockNow)) {
+                debug_print("netCheckStrangers: a connection from %08x did not join in time\n",
+                            stream->PeerAddress().ipAddress);
+                stream->Kill("Not joined in time");
+                ++closed;
+                continue;
+            }
+            ++waiting;
+            if (idlest == nullptr || sockNow - stream->LastReceiveTime() > sockNow - idlest->LastReceiveTime()) {
+                idlest = stream;
+            }
+        }
+        if (waiting <= kNetStrangerLimit || idlest == nullptr) {
+            return closed;
+        }
+        if (netRefusalIsNew(kNetSenderStranger, 0)) {
+            debug_print("netCheckStrangers: more than %d connections wait to join: the idlest closed\n",
+                        kNetStrangerLimit);
+        }
+        idlest->Kill("Too many connections waiting to join");
+        ++closed;
+    }
 }
 
 // ---- Reap callbacks ----

@@ -17,6 +17,10 @@ class Sock;
 
 // The host closes a connection after this many refused passwords.
 constexpr int kNetMaxPasswordRefusals = 3;
+// A connection that has not joined within this time is closed, and at most this many such
+// connections are kept: a new one beyond it closes the one idle longest.
+constexpr uint32_t kNetJoinTimeMs = 15000;
+constexpr int kNetStrangerLimit = 32;
 // Game messages held before the space session exists, in bytes.
 constexpr size_t kNetDeferredLimit = 4u << 20;
 
@@ -49,5 +53,9 @@ int netNotReadyCount();
 void HandleGameMessage(NetPacket& message, int senderId);
 int netDeferredCount();
 size_t netDeferredBytes();
+// Closes the accepted connections that have not joined (nor named themselves as a peer) in time,
+// and the longest idle of them while there are more than the limit. The session's update and
+// every accept run it; the number closed.
+int netCheckStrangers();
 // Forgets the queue, the ready count and the refusal counts (session start and end).
 void protocolReset();

@@ -67,6 +67,7 @@ void setIdPrefix(int id)
 void acceptCallback(PacketSockStream* stream)
 {
     netAddAccepted(stream);
+    netCheckStrangers();
 }
 
 void makeGroups()
@@ -198,6 +199,7 @@ void netUpdate()
         return;
     }
     sockUpdate(&s);
+    netCheckStrangers();
     netClockStep();
     netPingUpdate();
     if (due(g_t1, kListTimerMs)) {

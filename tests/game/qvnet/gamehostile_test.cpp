@@ -134,7 +134,7 @@ TEST_F(GameHostile, MessagesOutOfOrderOrFromTheWrongPlayer)
     // Player 1 hands the host's ship to player 2, announces a ship in player 2's name, says
     // hello in the game and reports on a player that cannot be.
     cases[0].message.Begin(kNetMsgNewNetId).WriteInt(mine->netId).WriteInt(0x02000001u).Finish();
-    cases[0].line = "message 46 dropped: bad new network id";
+    cases[0].line = "message 46 from player 1 refused";
     cases[1].message.Begin(kNetMsgShipCreated).WriteString("X").WriteString("X").WriteInt(0x02000001u);
     for (int k = 0; k < 12; ++k) {
         cases[1].message.WriteInt(0);
@@ -216,7 +216,7 @@ TEST_F(GameHostile, AHostilePeersSequencesLeaveOtherShipsAlone)
     drain.Begin(kNetMsgShieldDrain).WriteInt(third->netId).WriteString("Shields").WriteRaw8(100.0);
     cases.push_back({"a third player's shields drained", drain.Finish(), 2, "message 37 from player 1 refused"});
     // Types nobody knows: each dropped by name.
-    cases.push_back({"an unknown game type", message(70).WriteInt(1).Finish(), 2, "message 70 is not a game message"});
+    cases.push_back({"an unknown game type", message(70).WriteInt(1).Finish(), 2, "message 70 from player 1 refused"});
     // Its own ship: applied.
     cases.push_back({"its own ship's systems", state(theirs->netId, "Engines", 7.0f), 1, nullptr});
     // A flood of one refused change.

@@ -113,23 +113,21 @@ TEST_F(SessionHostile, OutOfOrderAndWrongWayMessages)
 {
     Peer* stranger = sessiontest::SessionTest::connect();
     // Settings before joining.
-    expectDropped(stranger, slotSettings(0, 0, 2, -1), "message 8 dropped: bad sender");
+    expectDropped(stranger, slotSettings(0, 0, 2, -1), "message 8 from a connection that has not joined refused");
     // Answers and records only a host sends.
     expectDropped(stranger,
                   message(kNetMsgJoinReply).WriteString("Renamed").WriteBool(true).WriteBool(true).WriteBool(true)
                       .WriteShort(0).Finish(),
-                  "message 4 dropped: bad direction");
+                  "message 4 from a connection that has not joined refused");
     EXPECT_STREQ(netGameName(), "Arena");
     NetPacket record;
     lobbyWriteSlotRecord(0, record);
-    expectDropped(stranger, record, "message 6 dropped: bad direction");
-    expectDropped(stranger, message(kNetMsgUnlockAll).Finish(), "message 57 dropped: bad direction");
-    expectDropped(stranger, message(kNetMsgGameSettings).Finish(), "message 30 dropped: bad direction");
-    expectDropped(stranger, message(kNetMsgReady).Finish(), "message 20 ignored");
-    expectDropped(stranger, message(kNetMsgSlotText).WriteShort(15).WriteShort(0).WriteString("x").Finish(),
-                  "message 63 dropped: bad slot");
-    expectDropped(stranger, message(kNetMsgSlotText).WriteShort(0).WriteShort(32).WriteString("x").Finish(),
-                  "message 63 dropped: bad text index");
+    expectDropped(stranger, record, "message 6 from a connection that has not joined refused");
+    expectDropped(stranger, message(kNetMsgUnlockAll).Finish(), "message 57 from a connection that has not joined refused");
+    expectDropped(stranger, message(kNetMsgGameSettings).Finish(), "message 30 from a connection that has not joined refused");
+    expectDropped(stranger, message(kNetMsgReady).Finish(), "message 20 from a connection that has not joined refused");
+    expectDropped(stranger, message(kNetMsgSlotText).WriteShort(1).WriteShort(0).WriteString("x").Finish(),
+                  "message 63 from a connection that has not joined refused");
     EXPECT_EQ(SlotState(1), kSlotOpen);
     expectJoinStillWorks("Pilot");
 }
@@ -196,7 +194,7 @@ TEST_F(SessionHostile, InGameMessagesWithBadIds)
     Peer* a = join("Pilot");
     Peer* b = join("Gunner");
     TakeConnectionsIntoGame();
-    expectDropped(a, message(kNetMsgConnectionLost).WriteShort(15).Finish(), "message 19 dropped: bad peer");
+    expectDropped(a, message(kNetMsgConnectionLost).WriteShort(15).Finish(), "message 19 from player 1 refused: bad peer");
     expectDropped(a, message(kNetMsgRouteRequest).WriteShort(20).Finish(), "message 61 dropped: bad destination");
     expectDropped(a, message(kNetMsgRouteRequest).WriteShort(2).WriteInt(3).Finish(), "message 61 dropped: bad length");
     // The same ready message twice counts once.

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -138,8 +139,22 @@ protected:
         owned_.push_back(std::move(peer));
         Peer* p = owned_.back().get();
         if (to == 0) {
-            const int before = netSession().AcceptedSocketGroup->Count();
-            pump([before] { return netSession().AcceptedSocketGroup->Count() > before; });
+            // A new member of the accepted group (the count alone may not move: the session can
+            // close an idle connection for it).
+            const PacketSockGroupStream& accepted = *netSession().AcceptedSocketGroup;
+            std::vector<const Sock*> before;
+            for (int i = 0; i < accepted.Count(); ++i) {
+                before.push_back(accepted.At(i));
+            }
+            pump([&accepted, &before] {
+                for (int i = 0; i < accepted.Count(); ++i) {
+                    if (!accepted.At(i)->IsDead() &&
+                        std::find(before.begin(), before.end(), accepted.At(i)) == before.end()) {
+                        return true;
+                    }
+                }
+                return false;
+            });
         }
         return p;
     }
