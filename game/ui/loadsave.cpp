@@ -119,13 +119,15 @@ constexpr int kSlots = 48;
 constexpr const char* kIndexFile = "savegame.sav";
 constexpr const char* kDeleteQuestion = "Are you sure you wish to delete?";
 constexpr const char* kOverwriteQuestion = "Are you sure you wish to overwrite?";
-constexpr const char* kSaveFailed = "The game could not be saved: the save folder cannot be written.";
+constexpr const char* kSaveFailed = "The game could not be saved: the folder cannot be written.";
 constexpr const char* kListFailed = "The list of saved games could not be written.";
 constexpr const char* kNoSave = "There is no saved game in this slot.";
 constexpr const char* kBadSave = "This saved game is damaged and cannot be loaded.";
-constexpr const char* kNamesLost = "Some saved games had lost their names: they are listed by number.";
-// The confirmation box's mode for a notice with one button.
+constexpr const char* kNamesLost = "Saved games that lost their names are listed by number.";
+// The confirmation box's mode for a notice with one button, which stands low enough in the box
+// to leave the message three lines.
 constexpr int kNotice = 3;
+constexpr int kNoticeButtonY = 197;
 // The list box's place and the background picture's corner.
 constexpr int kListX = 68;
 constexpr int kListY = 106;
@@ -468,7 +470,7 @@ void notice_open(const char* message)
 {
     confirmClose();
     g_confirm.up = 1;
-    if (windowButtonAdd("Confirm1", 147, 184, 90, 19, 32) != 0) {
+    if (windowButtonAdd("Confirm1", 147, kNoticeButtonY, 90, 19, 32) != 0) {
         const uint8_t* down = nullptr;
         const uint8_t* up = nullptr;
         int pitch = 0;

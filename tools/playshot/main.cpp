@@ -25,7 +25,9 @@
 // request's frame: a recorded event plays about two requests after the one that read it, so
 // played input reaches the game near the request it was read at in the recording.
 // After the picture the game is asked to quit; a station screen still up is left, and a menu still
-// open is left through its quit confirmation (Escape, then 'c').
+// open is left through its quit confirmation (Escape, then 'c'; from a screen that keeps Escape to
+// itself the confirmation is put up directly). A game still running 1800 requests after the quit
+// is ended with exit code 3.
 #include "engine/object.h"
 #include "game/qvnet/lobby.h"
 #include "game/qvnet/peerconn.h"
