@@ -78,9 +78,17 @@ void host_lock_close(HostLock* lock)
 void host_message_box(const char* text, const char* title, int flags)
 {
     std::fprintf(stderr, "%s: %s\n", title, text);
-    // Headless runs have nothing to show a box on; the text is on stderr either way.
+    // Headless runs have nothing to show a box on; the text is on stderr either way. A box asked
+    // for before the video starts (a start-up that fails early) goes by the driver asked for: the
+    // box needs no started video.
     const char* driver = SDL_GetCurrentVideoDriver();
-    if (driver == nullptr || std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0) {
+    if (driver == nullptr) {
+        driver = SDL_getenv("SDL_VIDEODRIVER");
+        if (driver == nullptr && SDL_getenv("DISPLAY") == nullptr && SDL_getenv("WAYLAND_DISPLAY") == nullptr) {
+            return;
+        }
+    }
+    if (driver != nullptr && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0)) {
         return;
     }
     const Uint32 kind = (flags & HOST_MB_ERROR) != 0 ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION;

@@ -718,6 +718,24 @@ DbDatabase* db_open_database(const char* packed_name, const char* prefix, const 
     return database;
 }
 
+int db_count_damaged_entries(const DbDatabase* database)
+{
+    if (database == nullptr || database->packed == nullptr || database->files == nullptr) {
+        return 0;
+    }
+    int damaged = 0;
+    for (int i = 0; i < database->folders.count; ++i) {
+        const AssocArray& folder = database->files[i];
+        for (int j = 0; j < folder.count; ++j) {
+            const auto* entry = static_cast<const DbEntry*>(folder.entries[j].data);
+            if (entry != nullptr && !entry_sound(database, *entry, "db_count_damaged_entries", folder.entries[j].key)) {
+                ++damaged;
+            }
+        }
+    }
+    return damaged;
+}
+
 int db_use_database(DbDatabase* database)
 {
     if (!is_open(database)) {
@@ -1135,11 +1153,10 @@ int db_fclose(DbFile* file)
     if (file == nullptr || !file->in_use) {
         return -1;
     }
-    if (file->stream != nullptr) {
-        std::fclose(file->stream);
-    }
+    // A write that fails only when the buffer is flushed shows here.
+    const int closed = file->stream != nullptr ? std::fclose(file->stream) : 0;
     free_file(file);
-    return 0;
+    return closed == 0 ? 0 : -1;
 }
 
 size_t db_fread(void* buffer, size_t item_size, size_t count, DbFile* file)

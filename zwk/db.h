@@ -79,6 +79,9 @@ int db_use_database(DbDatabase* database);
 DbDatabase* db_get_current_database();
 int db_count_databases();
 int db_close_database(DbDatabase* database);
+// The packed file's entries whose data does not lie whole inside it (a file cut short or
+// overwritten), each named on the debug output; 0 for a sound file or a database of loose files.
+int db_count_damaged_entries(const DbDatabase* database);
 void db_close_all();
 int db_set_allocators(DbAllocFn alloc, DbStrdupFn strdup, DbFreeFn free);
 void db_set_read_progress(DbProgressFn callback, int32_t interval);

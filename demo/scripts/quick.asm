@@ -5,7 +5,7 @@
 ; the place are the player's side's centre (x, y, z) and the enemy side's; the ships of a side
 ; stand 40 apart along x from there.
 ;   Victory: every enemy destroyed. Defeat: the player's ship destroyed. Either shows its message
-;   on the HUD, and five seconds later the program leaves space, back to the front end.
+;   on the HUD, and five seconds later the program's own loop leaves space, back to the front end.
 ;   Escape leaves at once.
 ;
 ; Globals: 0 the player's ship, 1 enemies still alive, 2 the ending (0 fighting, 1 won, 2 lost),
@@ -113,12 +113,27 @@
     push 0
     push 0
     scriptAddHudDialog
-    ; The handlers end the battle; this program only waits for them.
+    ; The death handlers decide the battle and put up its message; this program's own loop, not
+    ; a handler called in the middle of the game's frame, gives the player five seconds to read
+    ; it and then leaves.
 fight:
-    push 1000
+    push 250
     wait
+    push @battleover
+    push 2
+    fetch_global
+    push 0
+    op_equal
+    jump_if_zero
     push @fight
     jmp
+battleover:
+    push 5000
+    wait
+    push 0
+    callproc leavebattle
+    pop
+    halt
 
 ; place SIDE POSITION OFFSET: the ship chosen at POSITION (1..4) of SIDE (1 the player's, 2 the
 ; enemy's), OFFSET along x from its side's centre; nothing for an empty position.
@@ -273,7 +288,8 @@ still:
     push 0
     leave
 
-; ending RESULT TITLE TEXT: once only, the message on the HUD, five seconds to read it, then out.
+; ending RESULT TITLE TEXT: once only, the ending and its message on the HUD; the program's own
+; loop leaves space five seconds later.
 .proc ending 3
     push_base
     push @over
@@ -295,11 +311,6 @@ still:
     push 0
     push 0
     scriptAddHudDialog
-    push 5000
-    wait
-    push 0
-    callproc leavebattle
-    pop
 over:
     push 0
     leave

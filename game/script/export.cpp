@@ -470,6 +470,50 @@ int exportSaveVariables(DbFile* file)
     return 0;
 }
 
+namespace {
+
+// Reads the rest of the file into data; false (with a debug line) when it cannot.
+bool read_saved(DbFile* file, std::vector<uint8_t>* data)
+{
+    if (file == nullptr) {
+        return false;
+    }
+    const int32_t start = db_ftell(file);
+    const int32_t size = db_file_size(file);
+    if (start < 0 || size < start) {
+        debug_print("exportLoadVariables: cannot size the saved variables\n");
+        return false;
+    }
+    data->resize(static_cast<size_t>(size - start));
+    if (db_fread(data->data(), 1, data->size(), file) != data->size()) {
+        debug_print("exportLoadVariables: could not read the saved variables\n");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int exportCheckVariables(DbFile* file)
+{
+    std::vector<uint8_t> data;
+    if (!read_saved(file, &data)) {
+        return 1;
+    }
+    ByteReader in(data.data(), data.size());
+    const uint32_t count = in.le32();
+    if (!in.ok()) {
+        return 1;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        SavedRecord record;
+        if (!take_record(in, &record) || record.name.empty()) {
+            return 1;
+        }
+    }
+    return in.remaining() != 0 ? 1 : 0;
+}
+
 int exportLoadVariables(DbFile* file)
 {
     if (file == nullptr) {

@@ -37,6 +37,9 @@ void exportReleaseVariables();
 // the damage are merged, the rest skipped).
 int exportSaveVariables(DbFile* file);
 int exportLoadVariables(DbFile* file);
+// Reads a saved-game file through as loading would, merging nothing: 0 when it is whole (every
+// record readable and named, nothing after the last), 1 otherwise.
+int exportCheckVariables(DbFile* file);
 
 void exportCleanupHook(ScriptProgram* program);
 // Empties both tables (tests and a fresh start).

@@ -200,6 +200,17 @@ uint32_t stardate_ticks()
     return netIsMultiplayer() ? netGetTime() : host_tick_count();
 }
 
+// The packed data file is in the folder (whether or not it reads).
+bool packed_data_present()
+{
+    std::FILE* file = std::fopen("data.dat", "rb");
+    if (file == nullptr) {
+        return false;
+    }
+    std::fclose(file);
+    return true;
+}
+
 void startUp(int argc, char** argv, bool* usage_return)
 {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
@@ -274,6 +285,14 @@ void startUp(int argc, char** argv, bool* usage_return)
     assoc_array_set_allocators(std::malloc, std::realloc, std::free);
 
     g_database = db_open_database("data.dat", nullptr, "", 0);
+    // A data file that is there but does not read whole stops the game with a word to the
+    // player: started from a desktop there is no terminal to read.
+    if (g_database != nullptr ? db_count_damaged_entries(g_database) > 0 : packed_data_present()) {
+        host_show_system_cursor(1);
+        host_message_box("The data file data.dat is damaged: it does not read whole.", "Tarvesh Vornhall",
+                         HOST_MB_ERROR | HOST_MB_TOPMOST);
+        std::exit(1);
+    }
     if (g_database == nullptr) {
         g_database = db_open_database(nullptr, nullptr, "", 0);
     }

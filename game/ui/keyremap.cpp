@@ -7,8 +7,11 @@
 #include "game/ui/window.h"
 #include "game/ui/window_draw.h"
 #include "game/ui/window_text.h"
+#include "zwk/font.h"
 #include "zwk/kb.h"
 #include "zwk/mouse.h"
+
+#include <initializer_list>
 
 namespace {
 
@@ -17,6 +20,10 @@ constexpr int kEscape = 27;
 constexpr int kUp = 328;
 constexpr int kDown = 336;
 constexpr int kMouse = -2;
+// The key name's column at the left of an entry's line, and the faces for names wider than it.
+constexpr int kKeyColumn = 45;
+constexpr int kNarrowFont = 101;
+constexpr int kSmallFont = 108;
 constexpr const char* kWindow = "key remap";
 constexpr const char* kBackground = "keybkg.gfx";
 
@@ -147,11 +154,19 @@ void keyRemapDraw(int framed)
                             item->height > 0 ? item->height : 16, kTextAlignLeft);
             continue;
         }
-        windowSetFont(100);
         if (item->key >= 0 && item->key < kKeymapKeys && keys != nullptr) {
+            // A name too wide for the key column ("SPACE", "LCTRL") is written in the narrow face,
+            // or the stations' small one, rather than wrapped and cut to its first letters.
+            for (const int face : {100, kNarrowFont, kSmallFont}) {
+                windowSetFont(face);
+                if (font_text_width(keys[item->key].name) <= kKeyColumn) {
+                    break;
+                }
+            }
             windowSetTextColor(1.0f, 0.0f, 0.0f);
-            windowPrintRect(keys[item->key].name, item->x, item->y, 45, item->height, kTextAlignCentre);
+            windowPrintRect(keys[item->key].name, item->x, item->y, kKeyColumn, item->height, kTextAlignCentre);
         }
+        windowSetFont(100);
         windowSetTextColor(1.0f, 1.0f, 1.0f);
         windowPrintRect(label, item->x + 45, item->y, item->width - 45, item->height, kTextAlignLeft);
     }

@@ -5,6 +5,7 @@
 #include "game/base/debrief.h"
 #include "game/base/strings.h"
 #include "game/base/tracked.h"
+#include "game/script/export.h"
 #include "game/script/interpret.h"
 #include "game/station/list.h"
 #include "game/station/picture.h"
@@ -24,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -117,6 +119,15 @@ constexpr int kSlots = 48;
 constexpr const char* kIndexFile = "savegame.sav";
 constexpr const char* kDeleteQuestion = "Are you sure you wish to delete?";
 constexpr const char* kOverwriteQuestion = "Are you sure you wish to overwrite?";
+constexpr const char* kSaveFailed = "The game could not be saved: the folder cannot be written.";
+constexpr const char* kListFailed = "The list of saved games could not be written.";
+constexpr const char* kNoSave = "There is no saved game in this slot.";
+constexpr const char* kBadSave = "This saved game is damaged and cannot be loaded.";
+constexpr const char* kNamesLost = "Saved games that lost their names are listed by number.";
+// The confirmation box's mode for a notice with one button, which stands low enough in the box
+// to leave the message three lines.
+constexpr int kNotice = 3;
+constexpr int kNoticeButtonY = 197;
 // The list box's place and the background picture's corner.
 constexpr int kListX = 68;
 constexpr int kListY = 106;
@@ -227,20 +238,77 @@ bool extend_items(const char* text, int count)
 }
 
 // The index file: 48 lines "%d:%s", line i from item i + first (the empty-slot text past the end).
-void write_index(int first)
+// Written aside and renamed over the old one, so a failure leaves the old list whole; false then.
+bool write_index(int first)
 {
-    DbFile* file = trackedDbOpen(mainResolvePath(kIndexFile), "w", __FILE__, __LINE__);
+    const std::string path = mainResolvePath(kIndexFile);
+    const std::string aside = path + ".tmp";
+    DbFile* file = path.empty() ? nullptr : trackedDbOpen(aside.c_str(), "w", __FILE__, __LINE__);
     if (file == nullptr) {
         debugPrintf("Couldn't open savegame for write\n");
-        return;
+        return false;
     }
+    bool written = true;
     char line[160];
     for (int i = 0; i < kSlots; ++i) {
         const int index = i + first;
         std::snprintf(line, sizeof line, "%d:%s\n", i, exists(index) ? g_slots.items[index] : empty_text());
-        db_fwrite(line, 1, std::strlen(line), file);
+        written = db_fwrite(line, 1, std::strlen(line), file) == std::strlen(line) && written;
     }
+    written = trackedDbClose(file) == 0 && written;
+    if (!written || db_rename(aside.c_str(), path.c_str()) != 0) {
+        debugPrintf("Couldn't write savegame\n");
+        return false;
+    }
+    return true;
+}
+
+// The saved game of load-list item k (0 the autosave): "saveg%02d.sav".
+std::string saved_game_path(int k)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "saveg%02d.sav", k);
+    return mainResolvePath(name);
+}
+
+bool saved_game_exists(int k)
+{
+    DbEntry info{};
+    return db_file_info(saved_game_path(k).c_str(), &info) != -1;
+}
+
+// A saved game that is there and reads through whole; else the notice that says why not.
+const char* saved_game_fault(int k)
+{
+    DbFile* file = trackedDbOpen(saved_game_path(k).c_str(), "rb", __FILE__, __LINE__);
+    if (file == nullptr) {
+        return kNoSave;
+    }
+    const int damaged = exportCheckVariables(file);
     trackedDbClose(file);
+    return damaged != 0 ? kBadSave : nullptr;
+}
+
+// Saved games whose line of the index file is missing (a damaged or lost index file) are listed
+// by number rather than hidden: items from first on came from no line of the file; item i is saved
+// game i + offset. A slot emptied by DELETE keeps its line and stays empty. True when one was found.
+bool recover_names(int first, int offset)
+{
+    bool found = false;
+    for (int k = 1; k <= kSlots; ++k) {
+        const int i = k - offset;
+        if (i < first || (exists(i) && !is_empty(i)) || !saved_game_exists(k)) {
+            continue;
+        }
+        if (!extend_items(empty_text(), i + 1)) {
+            break;
+        }
+        char name[32];
+        std::snprintf(name, sizeof name, "Saved game %d", k);
+        set_item(i, name);
+        found = true;
+    }
+    return found;
 }
 
 }  // namespace
@@ -397,6 +465,37 @@ void confirm_draw()
     windowSetFont(font);
 }
 
+// A notice over the list: the message and one button; the button, Enter or Escape closes it.
+void notice_open(const char* message)
+{
+    confirmClose();
+    g_confirm.up = 1;
+    if (windowButtonAdd("Confirm1", 147, kNoticeButtonY, 90, 19, 32) != 0) {
+        const uint8_t* down = nullptr;
+        const uint8_t* up = nullptr;
+        int pitch = 0;
+        menuConfirmFaces(1, &down, &up, &pitch);
+        windowButtonSetPictures("Confirm1", down, up, nullptr, 90, 19, pitch);
+        windowButtonSetCallback("Confirm1", confirm_answered, 2);
+    }
+    g_confirm.mode = kNotice;
+    std::snprintf(g_confirm.message, sizeof g_confirm.message, "%s", message);
+}
+
+// The notice's pass: drawn, and closed on its button, Enter or Escape. True while it is up.
+bool notice_frame(int code)
+{
+    if (g_confirm.up == 0 || g_confirm.mode != kNotice) {
+        return false;
+    }
+    confirm_draw();
+    if (g_confirm.answer != 0 || code == kEnter || code == kEscape) {
+        confirmClose();
+        redraw_box();
+    }
+    return true;
+}
+
 void queue_save(int slot)
 {
     ScriptProgram* program = mainMenuProgram();
@@ -432,6 +531,12 @@ void load_request(int)
     }
     uiPlayClickSound();
     if (exists(selection) && !is_empty(selection)) {
+        // A game that does not read is refused here, while the list is still up.
+        const char* fault = saved_game_fault(selection);
+        if (fault != nullptr) {
+            notice_open(fault);
+            return;
+        }
         mainMenuSetExitState(1);
         g_request = 1;
     }
@@ -515,16 +620,27 @@ void save_now()
     }
     const int i = g_slots.editing - 1;
     stop_naming();
+    std::string before;
     if (exists(i)) {
+        before = g_slots.items[i];
         set_item(i, mainMenuNameBuffer());
+    }
+    // The list is written first: where it cannot be, the game cannot be either, and the slot
+    // keeps what it held.
+    const bool written = write_index(0);
+    if (!written && exists(i)) {
+        set_item(i, before.c_str());
     }
     const int selection = mainMenuSelection();
     if (g_box.list != nullptr && exists(selection)) {
         listSetSelection(g_box.list, selection);
     }
     save_select(selection);
-    queue_save(selection);
-    write_index(0);
+    if (written) {
+        queue_save(selection);
+    } else {
+        notice_open(kSaveFailed);
+    }
 }
 
 // Escape while naming: the entry ends and the selection is shown again.
@@ -593,15 +709,23 @@ int screen_enter(bool load)
         } else {
             colonListFree(values, count);
         }
+        const bool recovered = g_slots.items != nullptr && recover_names(count + 1, 0);
         make_buttons(load_caption(), load_button, load_delete_button);
         saveListBoxCreate(g_slots.items, g_slots.count, nullptr, load_select, nullptr, load_request);
+        if (recovered) {
+            notice_open(kNamesLost);
+        }
     } else {
         mainMenuNameBuffer()[0] = '\0';
         g_slots.items = values;
         g_slots.count = count;
         extend_items(empty_text(), kSlots);
+        const bool recovered = recover_names(count, 1);
         make_buttons("SAVE", save_button, save_delete_button);
         saveListBoxCreate(g_slots.items, g_slots.count, nullptr, save_select, nullptr, start_naming);
+        if (recovered) {
+            notice_open(kNamesLost);
+        }
     }
     windowDraw();
     return 1;
@@ -757,19 +881,30 @@ int loadScreenEnter()
 
 int loadScreenFrame(int code)
 {
+    if (notice_frame(code)) {
+        return 1;
+    }
     if (g_confirm.up != 0) {
         confirm_draw();
         if (g_confirm.answer == 2 && g_confirm.mode == 2) {
             const int selection = mainMenuSelection();
+            bool written = true;
             if (deletable_on_load(selection)) {
+                const std::string before = g_slots.items[selection];
                 set_item(selection, empty_text());
+                written = write_index(1);
+                if (!written) {
+                    set_item(selection, before.c_str());
+                }
                 if (g_box.list != nullptr) {
                     listSelect(g_box.list, selection);
                 }
-                write_index(1);
             }
             confirmClose();
             redraw_box();
+            if (!written) {
+                notice_open(kListFailed);
+            }
         } else if (g_confirm.answer != 0) {
             confirmClose();
             redraw_box();
@@ -799,6 +934,9 @@ int saveScreenEnter()
 
 int saveScreenFrame(int code)
 {
+    if (notice_frame(code)) {
+        return 1;
+    }
     if (g_confirm.up != 0) {
         confirm_draw();
         if (g_confirm.answer == 2 && g_confirm.mode == 1) {
@@ -806,19 +944,27 @@ int saveScreenFrame(int code)
             redraw_box();
         } else if (g_confirm.answer == 2 && g_confirm.mode == 2) {
             const int selection = mainMenuSelection();
+            bool written = true;
             if (exists(selection) && !is_empty(selection)) {
+                const std::string before = g_slots.items[selection];
                 set_item(selection, empty_text());
+                written = write_index(0);
+                if (!written) {
+                    set_item(selection, before.c_str());
+                }
                 if (g_box.list != nullptr) {
                     listSetSelection(g_box.list, selection);
                 }
                 save_select(selection);
-                write_index(0);
             }
             confirmClose();
             if (g_slots.editing != 0) {
                 cancel_naming();
             }
             redraw_box();
+            if (!written) {
+                notice_open(kListFailed);
+            }
         } else if (g_confirm.answer != 0) {
             confirmClose();
             if (g_slots.editing != 0) {

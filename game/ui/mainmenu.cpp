@@ -68,9 +68,10 @@ constexpr int kPages[kMenuPages][kMenuSlots] = {
     {14, 13, 21, 23, 22, 17, -1, -1}, {25, 26, 27, 3, 10, 8, 20, -1}, {5, 10, 18, -1, -1, -1, -1, -1},
 };
 
+// Escape on any of the five option pages closes them (the HUD options page as the others).
 constexpr int kEscapes[kMenuPages][kMenuSlots] = {
     {8, 8, 8, 0, 8, -1, 8, -1},          {10, 10, 10, -1, 10, 10, -1, -1}, {10, 10, 10, 10, 10, 10, -1, 10},
-    {17, 17, 17, 17, -1, -1, -1, -1},    {10, 10, 10, 10, 10, 10, -1, 10}, {10, 10, 10, -1, 10, 10, -1, -1},
+    {17, 17, 17, 17, 17, -1, -1, -1},    {10, 10, 10, 10, 10, 10, -1, 10}, {10, 10, 10, -1, 10, 10, -1, -1},
 };
 
 struct Anim {

@@ -8,6 +8,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -23,7 +26,7 @@ std::string game_folder()
     return dir;
 }
 
-pid_t start_game(const std::string& dir, const char* extra = nullptr)
+pid_t start_game(const std::string& dir, const char* extra = nullptr, const std::string& errors = "")
 {
     const pid_t pid = fork();
     if (pid == 0) {
@@ -31,6 +34,10 @@ pid_t start_game(const std::string& dir, const char* extra = nullptr)
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         const int null = open("/dev/null", O_WRONLY);
         dup2(null, 1);
+        if (!errors.empty()) {
+            const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(err, 2);
+        }
         const std::string exe = dir + "/vornhall";
         if (extra != nullptr) {
             execl(exe.c_str(), exe.c_str(), extra, static_cast<char*>(nullptr));
@@ -76,6 +83,46 @@ TEST(GameProcess, HelpPrintsUsageAndEnds)
     EXPECT_EQ(wait_exit(game, 30000), 0);
     const pid_t bad = start_game(dir, "-w3");
     EXPECT_EQ(wait_exit(bad, 30000), 0);
+}
+
+// Data that is missing or does not read whole ends the start-up with a message box (its text is
+// also on standard error, which is all a headless run shows) and a non-zero exit code; a packed
+// file cut in half must not start a game with its texts missing.
+TEST(GameProcess, MissingOrDamagedDataIsReportedAndEndsTheStart)
+{
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* how;
+        const char* box;  // the message box's line on standard error: "title: text"
+    };
+    const Case cases[] = {
+        {"missing", ": Couldn't find/load text fonts"},
+        {"cut in half", "Tarvesh Vornhall: The data file data.dat is damaged"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        const std::string dir = game_folder();
+        const fs::path data = fs::path(dir) / "data.dat";
+        ASSERT_TRUE(fs::exists(data));
+        if (std::string(c.how) == "missing") {
+            fs::remove(data);
+        } else {
+            fs::resize_file(data, fs::file_size(data) / 2);
+        }
+        const std::string errors = dir + "/errors.txt";
+        const pid_t game = start_game(dir, nullptr, errors);
+        ASSERT_GT(game, 0);
+        const int code = wait_exit(game, 30000);
+        if (code == -1) {
+            kill(game, SIGKILL);
+            wait_exit(game, 5000);
+        }
+        EXPECT_EQ(code, 1);
+        std::ifstream in(errors);
+        std::stringstream text;
+        text << in.rdbuf();
+        EXPECT_NE(text.str().find(c.box), std::string::npos) << text.str();
+    }
 }
 
 }  // namespace

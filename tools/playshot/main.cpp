@@ -25,7 +25,9 @@
 // request's frame: a recorded event plays about two requests after the one that read it, so
 // played input reaches the game near the request it was read at in the recording.
 // After the picture the game is asked to quit; a station screen still up is left, and a menu still
-// open is left through its quit confirmation (Escape, then 'c').
+// open is left through its quit confirmation (Escape, then 'c'; from a screen that keeps Escape to
+// itself the confirmation is put up directly). A game still running 1800 requests after the quit
+// is ended with exit code 3.
 #include "engine/object.h"
 #include "game/qvnet/lobby.h"
 #include "game/qvnet/peerconn.h"
@@ -59,6 +61,8 @@ namespace {
 
 constexpr int kScanEscape = 1;
 constexpr int kScanC = 46;
+// Requests after the quit within which the game must have ended.
+constexpr int kQuitLimit = 1800;
 
 struct Action {
     int at;
@@ -308,14 +312,25 @@ void tick()
     if (g_quit_at >= 0 && lobbyCurrentPage() >= 0) {
         lobbySetScreen(-1);
     }
-    // The quit confirmation of an open menu: Escape opens it, 'c' confirms.
+    // The quit confirmation of an open menu: Escape opens it, 'c' confirms. Screens that keep
+    // Escape to themselves (the quick battle, the mission builder, the crew ranking) are left
+    // for the confirmation directly once Escape has had its chance.
     if (g_quit_at >= 0 && mainMenuIsActive() != 0) {
         const int since = g_requests - g_quit_at;
         if (since % 40 == 5) {
             press_key(kScanEscape);
+        } else if (since % 40 == 15 && since > 40 && mainMenuCurrentScreen() != kMenuQuit) {
+            mainMenuSetCurrentScreen(kMenuQuit);
         } else if (since % 40 == 25) {
             press_key(kScanC);
         }
+    }
+    // Whatever holds the game after that (a wait that no key ends), the picture is taken: the
+    // run ends rather than spin on.
+    if (g_quit_at >= 0 && g_requests - g_quit_at > kQuitLimit) {
+        std::fprintf(stderr, "playshot: the game did not end %d requests after the quit; ended\n", kQuitLimit);
+        std::fflush(stdout);
+        std::_Exit(g_shot_ok ? 3 : 1);
     }
 }
 

@@ -433,6 +433,9 @@ TEST_F(LoadSaveTest, AClickOrTheDownKeySelectsASavedLine)
 {
     startScreens();
     write(on_disk("savegame.sav"), "0:First\n1:Second\n");
+    // Both saved games are there (with no variables): a load reads its game before it goes.
+    write(on_disk("saveg00.sav"), std::string(4, '\0'));
+    write(on_disk("saveg01.sav"), std::string(4, '\0'));
     const int before = font_get_current();
     font_select(101);
     const int row = font_height();
@@ -474,6 +477,135 @@ TEST_F(LoadSaveTest, AClickOrTheDownKeySelectsASavedLine)
         EXPECT_EQ(selected, c.selected);
         EXPECT_EQ(exported("loaded"), c.selected) << "Enter did not load the selected line";
     }
+}
+
+// A folder the index cannot be written into (here the name the list is written under first is
+// taken by a folder): the save says so, the slot keeps its old name and no game is saved.
+TEST_F(LoadSaveTest, AFailedSaveSaysSoAndKeepsTheSlot)
+{
+    startScreens();
+    write(on_disk("savegame.sav"), "0:Old\n");
+    fs::create_directories(dir / (on_disk("savegame.sav") + ".tmp"));
+    exportSetValue("score", kTagInt, 42, nullptr);
+    runMenu(2, kMenuSave, [](int pass) {
+        if (pass == 3) {
+            listSelect(saveListBoxList(), 1);
+            saveScreenFrame(13);
+            saveScreenFrame('Z');
+            saveScreenFrame(13);
+            EXPECT_EQ(saveScreenEditing(), 0);
+            EXPECT_STREQ(saveScreenItem(1), "<Empty Slot>");
+            EXPECT_EQ(confirmIsUp(), 1);
+            EXPECT_EQ(confirmMode(), 3) << "no notice of the failed save";
+            // The notice takes the keys until Enter closes it; the list is the player's again.
+            EXPECT_EQ(saveScreenFrame(13), 1);
+            EXPECT_EQ(confirmIsUp(), 0);
+        } else if (pass == 5) {
+            mainMenuSetExitState(4);
+        }
+    });
+    EXPECT_FALSE(fs::exists(dir / on_disk("saveg02.sav")));
+    EXPECT_EQ(file_text(dir / on_disk("savegame.sav")), "0:Old\n");
+}
+
+// A saved game that does not read whole (absent, cut short, random bytes) is refused with a notice
+// and the list stays; the script's load is never asked for it.
+TEST_F(LoadSaveTest, AGameThatDoesNotReadIsRefusedAndTheListStays)
+{
+    startScreens();
+    write(on_disk("savegame.sav"), "0:Cut\n1:Noise\n2:Empty\n");
+    // A whole save of one variable, then the same cut short.
+    exportSetValue("score", kTagInt, 42, nullptr);
+    {
+        DbFile* file = db_fopen(mainResolvePath("saveg60.sav"), "wb");
+        ASSERT_NE(file, nullptr);
+        ASSERT_EQ(exportSaveVariables(file), 0);
+        db_fclose(file);
+    }
+    const std::string whole = file_text(dir / on_disk("saveg60.sav"));
+    ASSERT_GT(whole.size(), 20u);
+    write(on_disk("saveg01.sav"), whole.substr(0, whole.size() - 7));
+    std::string noise;
+    for (int i = 0; i < 100; ++i) {
+        noise += static_cast<char>((i * 97 + 13) & 0xFF);
+    }
+    write(on_disk("saveg02.sav"), noise);
+    write(on_disk("saveg03.sav"), whole + "x");
+    const int items[] = {0, 1, 2, 3};  // the empty autosave, cut, noise, trailing bytes
+    for (const int item : items) {
+        SCOPED_TRACE(item);
+        exportSetValue("loaded", kTagInt, -9, nullptr);
+        runMenu(0, kMenuLoad, [item](int pass) {
+            if (pass == 3) {
+                listSelect(saveListBoxList(), item);
+                loadScreenFrame(13);
+                EXPECT_EQ(mainMenuExitState(), -1);
+                EXPECT_EQ(loadRequestFlag(), 0);
+                EXPECT_EQ(confirmMode(), 3);
+                loadScreenFrame(27);
+                EXPECT_EQ(confirmIsUp(), 0);
+                // Escape closed the notice only: the list is still up.
+                EXPECT_EQ(mainMenuExitState(), -1);
+                EXPECT_EQ(saveScreenItemCount(), 4);
+            } else if (pass == 6) {
+                mainMenuSetExitState(4);
+            }
+        });
+        EXPECT_EQ(exported("loaded"), -9);
+    }
+}
+
+// An index file that does not read (garbage) or is gone hides no saved game: the games are listed
+// by number, with a notice. A slot emptied with DELETE keeps its line and stays empty.
+TEST_F(LoadSaveTest, ALostIndexListsTheSavedGamesByNumber)
+{
+    startScreens();
+    write(on_disk("saveg02.sav"), std::string(4, '\0'));
+    write(on_disk("saveg05.sav"), std::string(4, '\0'));
+    struct Case {
+        const char* index;  // null: no index file
+        int count;          // load list items
+        const char* second; // item 2
+        int notice;
+    };
+    std::string deleted;
+    for (int i = 0; i < 48; ++i) {
+        deleted += std::to_string(i) + ":" + (i == 4 ? "Kept" : "<Empty Slot>") + "\n";
+    }
+    const Case cases[] = {
+        {"\x01\x02garbage\xff\nmore garbage\n", 6, "Saved game 2", 1},
+        {nullptr, 6, "Saved game 2", 1},
+        {deleted.c_str(), 49, "<Empty Slot>", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index != nullptr ? c.index : "no index");
+        fs::remove(dir / on_disk("savegame.sav"));
+        if (c.index != nullptr) {
+            write(on_disk("savegame.sav"), c.index);
+        }
+        runMenu(0, kMenuLoad, [&c](int pass) {
+            if (pass == 3) {
+                EXPECT_EQ(saveScreenItemCount(), c.count);
+                EXPECT_STREQ(saveScreenItem(2), c.second);
+                EXPECT_EQ(confirmIsUp(), c.notice);
+                if (c.notice != 0) {
+                    EXPECT_STREQ(saveScreenItem(5), "Saved game 5");
+                }
+                mainMenuSetExitState(4);
+            }
+        });
+    }
+    // The save screen lists the same games in its slots 1 and 4.
+    write(on_disk("savegame.sav"), "garbage\n");
+    runMenu(2, kMenuSave, [](int pass) {
+        if (pass == 3) {
+            EXPECT_EQ(saveScreenItemCount(), 48);
+            EXPECT_STREQ(saveScreenItem(1), "Saved game 2");
+            EXPECT_STREQ(saveScreenItem(4), "Saved game 5");
+            EXPECT_STREQ(saveScreenItem(0), "<Empty Slot>");
+            mainMenuSetExitState(4);
+        }
+    });
 }
 
 }  // namespace

@@ -391,6 +391,29 @@ TEST_F(MainMenuTest, OptionPagesPushAndPopTheirButtonPage)
     EXPECT_NE(testdebug::text.find("Button Stack Underflow!\n"), std::string::npos);
 }
 
+// Escape on an option page closes the option pages as DONE does, back to the title's buttons.
+TEST_F(MainMenuTest, EscapeLeavesEveryOptionPage)
+{
+    for (const int row : {kMenuSoundOptions, kMenuVideoOptions, kMenuGameOptions, kMenuControls,
+                          kMenuAdvancedOptions}) {
+        SCOPED_TRACE(row);
+        run(0, -1, [row](int pass) {
+            if (pass == 3) {
+                mainMenuButtonPressed(kMenuOptions, kEventPress);
+            } else if (pass == 6) {
+                mainMenuButtonPressed(row, kEventPress);
+            } else if (pass == 9) {
+                EXPECT_EQ(mainMenuCurrentScreen(), row);
+                tap(kScanEscape);
+            } else if (pass == 15) {
+                EXPECT_EQ(mainMenuCurrentScreen(), kMenuTitle);
+                EXPECT_EQ(mainMenuCurrentPage(), 0);
+                mainMenuSetExitState(4);
+            }
+        });
+    }
+}
+
 TEST_F(MainMenuTest, ScreensOverTheOptionPagesReturnToTheirPage)
 {
     // The movie sound test hands back to the sound page, the key-remap screen (Escape) to CONTROLS;
