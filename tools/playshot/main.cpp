@@ -27,6 +27,7 @@
 // After the picture the game is asked to quit; a station screen still up is left, and a menu still
 // open is left through its quit confirmation (Escape, then 'c').
 #include "engine/object.h"
+#include "game/base/debrief.h"
 #include "game/qvnet/lobby.h"
 #include "game/qvnet/peerconn.h"
 #include "game/qvnet/session.h"
@@ -345,6 +346,12 @@ int main(int argc, char** argv)
     // The game's own loop, so that injected keys reach the key functions as they do in play.
     mainLoop();
     input_remove_background_task(tick);
+    // What the mission's script left for its debriefing: how the flight ended.
+    for (const DebriefBlock* b = mainGetDebriefBlocks(); b != nullptr; b = b->next) {
+        if (b->text != nullptr) {
+            std::fprintf(stderr, "playshot: debriefing: %s\n", b->text);
+        }
+    }
     mainShutDown();
     host_shutdown();
     host_set_stepped_clock(false, 0);
