@@ -55,6 +55,9 @@ struct HostDirectSound {
     int steppedRead;
     int steppedCount;
     uint64_t steppedDue;
+    // Made under the stepped clock where no audio device opens: no output, the sounds still
+    // play on the clock's steps, so they start, run and end at the same steps as with a device.
+    bool silent;
 };
 
 namespace {
@@ -360,7 +363,12 @@ int DirectSoundCreate(const void* device, HostDirectSound** out, void* outer)
         return HOST_DSERR_INVALIDPARAM;
     }
     *out = nullptr;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    // What the game does waits on its sounds (a crew line shows while it is spoken), so under
+    // the stepped clock a machine without sound still plays them, silently, on the clock's steps:
+    // the same input then plays the same game with or without an audio device.
+    const bool stepped = host_clock_is_stepped();
+    const bool driver = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    if (!driver && !stepped) {
         return HOST_DSERR_NODRIVER;
     }
     auto* ds = static_cast<HostDirectSound*>(std::calloc(1, sizeof(HostDirectSound)));
@@ -374,18 +382,26 @@ int DirectSoundCreate(const void* device, HostDirectSound** out, void* outer)
             std::free(ds->stepped);
             std::free(ds);
         }
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        if (driver) {
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        }
         return HOST_DSERR_OUTOFMEMORY;
     }
     ds->accumFrames = kChunkFrames;
     ds->rate = kDefaultRate;
-    ds->device = open_device(ds, ds->rate);
-    if (ds->device == 0) {
+    ds->device = driver ? open_device(ds, ds->rate) : 0;
+    if (ds->device == 0 && !stepped) {
         std::free(ds->accum);
         std::free(ds->stepped);
         std::free(ds);
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return HOST_DSERR_NODRIVER;
+    }
+    if (ds->device == 0) {
+        ds->silent = true;
+        if (driver) {
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        }
     }
     {
         const std::lock_guard<std::mutex> devices(g_devices_mutex);
@@ -412,7 +428,9 @@ void host_ds_release(HostDirectSound* ds)
         }
     }
     // Closing waits for a running callback; buffers still held by the caller are cut loose.
-    SDL_CloseAudioDevice(ds->device);
+    if (!ds->silent) {
+        SDL_CloseAudioDevice(ds->device);
+    }
     for (HostSoundBuffer* b = ds->buffers; b != nullptr;) {
         HostSoundBuffer* next = b->next;
         b->ds = nullptr;
@@ -420,9 +438,12 @@ void host_ds_release(HostDirectSound* ds)
         b = next;
     }
     std::free(ds->accum);
+    const bool silent = ds->silent;
     std::free(ds->stepped);
     std::free(ds);
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (!silent) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
 }
 
 int host_ds_set_cooperative_level(HostDirectSound* ds, void* window, int level)
@@ -553,7 +574,9 @@ int host_dsb_play(HostSoundBuffer* buffer, uint32_t flags)
             const DeviceLock lock(ds);
             ds->outputPlaying = true;
         }
-        SDL_PauseAudioDevice(ds->device, 0);
+        if (!ds->silent) {
+            SDL_PauseAudioDevice(ds->device, 0);
+        }
         return HOST_DS_OK;
     }
     const DeviceLock lock(ds);
@@ -739,6 +762,11 @@ int host_dsb_set_format(HostSoundBuffer* buffer, const HostWaveFormat* format)
         return HOST_DS_OK;
     }
     // The output always mixes 16-bit stereo; only its rate follows the format.
+    if (ds->silent) {
+        const DeviceLock lock(ds);
+        ds->rate = rate;
+        return HOST_DS_OK;
+    }
     SDL_CloseAudioDevice(ds->device);
     const int old = ds->rate;
     ds->rate = rate;

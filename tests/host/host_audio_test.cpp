@@ -7,7 +7,9 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -212,6 +214,51 @@ TEST_F(HostMixer, UnderTheSteppedClockSoundsMoveOnlyWithTheSteps)
     ASSERT_EQ(host_dsb_get_status(b, &status), HOST_DS_OK);
     EXPECT_EQ(status, 0u) << "the sound ended with the steps";
     host_set_stepped_clock(false, 0);
+}
+
+// With no audio device at all, the stepped clock still gets a device, a silent one: its sounds start,
+// run and end on the steps as a real device's do, so a game waiting on them plays the same with
+// or without sound hardware. On the machine's clock there is no such device.
+TEST(HostSilentDevice, UnderTheSteppedClockSoundsEndOnTheStepsWithoutAnAudioDevice)
+{
+    const char* previous = std::getenv("SDL_AUDIODRIVER");
+    const std::string kept = previous != nullptr ? previous : "";
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    HostDirectSound* ds = nullptr;
+    EXPECT_EQ(DirectSoundCreate(nullptr, &ds, nullptr), HOST_DSERR_NODRIVER) << "on the machine's clock";
+    EXPECT_EQ(ds, nullptr);
+
+    host_set_stepped_clock(true, 1000);
+    ASSERT_EQ(DirectSoundCreate(nullptr, &ds, nullptr), HOST_DS_OK);
+    const HostBufferDesc primaryDesc{20, HOST_DSBCAPS_PRIMARYBUFFER, 0, 0, nullptr};
+    HostSoundBuffer* primary = nullptr;
+    ASSERT_EQ(host_ds_create_buffer(ds, &primaryDesc, &primary), HOST_DS_OK);
+    HostWaveFormat rate{1, 2, kRate, kRate * 4, 4, 16, 0};
+    EXPECT_EQ(host_dsb_set_format(primary, &rate), HOST_DS_OK);
+    ASSERT_EQ(host_dsb_play(primary, HOST_DSBPLAY_LOOPING), HOST_DS_OK);
+    // A tenth of a second of sound.
+    const std::vector<int16_t> samples(kRate / 10, 1000);
+    HostWaveFormat f{1, 1, kRate, kRate * 2, 2, 16, 0};
+    const HostBufferDesc desc{20, HOST_DSBCAPS_GETCURRENTPOSITION2, static_cast<uint32_t>(samples.size() * 2), 0, &f};
+    HostSoundBuffer* b = nullptr;
+    ASSERT_EQ(host_ds_create_buffer(ds, &desc, &b), HOST_DS_OK);
+    ASSERT_EQ(host_dsb_play(b, 0), HOST_DS_OK);
+    host_clock_step(99);
+    uint32_t status = 0;
+    ASSERT_EQ(host_dsb_get_status(b, &status), HOST_DS_OK);
+    EXPECT_EQ(status, HOST_DSBSTATUS_PLAYING) << "a millisecond is left";
+    host_clock_step(1);
+    ASSERT_EQ(host_dsb_get_status(b, &status), HOST_DS_OK);
+    EXPECT_EQ(status, 0u) << "the sound ended with the steps";
+    host_dsb_release(b);
+    host_dsb_release(primary);
+    host_ds_release(ds);
+    host_set_stepped_clock(false, 0);
+    if (previous != nullptr) {
+        setenv("SDL_AUDIODRIVER", kept.c_str(), 1);
+    } else {
+        unsetenv("SDL_AUDIODRIVER");
+    }
 }
 
 // Listened to under the stepped clock, the steps' mix waits for the test: the device takes none

@@ -29,6 +29,7 @@
 // itself the confirmation is put up directly). A game still running 1800 requests after the quit
 // is ended with exit code 3.
 #include "engine/object.h"
+#include "game/base/debrief.h"
 #include "game/qvnet/lobby.h"
 #include "game/qvnet/peerconn.h"
 #include "game/qvnet/session.h"
@@ -360,6 +361,12 @@ int main(int argc, char** argv)
     // The game's own loop, so that injected keys reach the key functions as they do in play.
     mainLoop();
     input_remove_background_task(tick);
+    // What the mission's script left for its debriefing: how the flight ended.
+    for (const DebriefBlock* b = mainGetDebriefBlocks(); b != nullptr; b = b->next) {
+        if (b->text != nullptr) {
+            std::fprintf(stderr, "playshot: debriefing: %s\n", b->text);
+        }
+    }
     mainShutDown();
     host_shutdown();
     host_set_stepped_clock(false, 0);
