@@ -407,7 +407,14 @@ TEST_F(NetworkGameOfThree, AJoinerKilledInFlightLeavesTheOthersPlayingOn)
 
     const std::string host_log = read_file(dbg("host"));
     const std::string guest_log = read_file(dbg("guest"));
-    EXPECT_EQ(guest_log.find("netbattle: the host is gone"), std::string::npos) << guest_log;
+    // The guest saw the host's link to the third go down and played on to the result; only the
+    // host's own leaving after it may end the guest's game as a lost host.
+    const size_t seen = guest_log.find("Connection lost (Host<->Third)");
+    const size_t over = guest_log.find("netbattle: over: ");
+    const size_t gone = guest_log.find("netbattle: the host is gone");
+    ASSERT_NE(seen, std::string::npos) << guest_log;
+    ASSERT_NE(over, std::string::npos) << guest_log;
+    EXPECT_TRUE(gone == std::string::npos || gone > over) << guest_log;
     const std::string result = line_after(host_log, "netbattle: over: ");
     ASSERT_FALSE(result.empty()) << host_log;
     EXPECT_EQ(line_after(guest_log, "netbattle: over: "), result) << guest_log;
