@@ -25,6 +25,7 @@ void BM_InputRequest(benchmark::State& state)
     const int tasks = static_cast<int>(state.range(0));
     // The system's event queue is drained in every request, as in the game.
     host_init();
+    host_set_frame_pacing(0);  // the request's own cost, not the display's
     app_state.active = 1;
     input_start(0);
     for (int i = 0; i < tasks; ++i) {

@@ -32,6 +32,10 @@ uint32_t g_lut8[256];
 std::vector<uint32_t> g_lut16;
 bool g_lut16_stale = true;
 bool g_ramp_identity = true;
+// The source pixels of the frame on show, and whether its look (palette, ramp, window) changed
+// since: a frame the same in both is not converted and shown again.
+std::vector<uint8_t> g_shown;
+bool g_look_changed = true;
 const bool g_avx2 =
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_cpu_supports("avx2") != 0;
@@ -71,6 +75,7 @@ void rebuild_lut8()
     for (int i = 0; i < 256; ++i) {
         g_lut8[i] = argb(g_palette[i * 3], g_palette[i * 3 + 1], g_palette[i * 3 + 2]);
     }
+    g_look_changed = true;
 }
 
 // RGB565 widened to 8 bits a channel by repeating the top bits, so 31 and 63 become 255.
@@ -254,6 +259,30 @@ void release_texture()
 // shape are cleared; a picture that fills the window needs no clear. A headless window is never
 // seen: the texture keeps the frame (a capture reads it from there) and the scaled copy into a
 // window nobody sees is skipped.
+// Whether the frame (rows of row_bytes, pitch bytes apart) is the one on show; when not, it
+// becomes the one on show.
+bool same_as_shown(const uint8_t* pixels, int pitch, int row_bytes)
+{
+    const size_t size = static_cast<size_t>(row_bytes) * static_cast<size_t>(g_height);
+    bool same = !g_look_changed && g_shown.size() == size;
+    if (same) {
+        for (int y = 0; y < g_height && same; ++y) {
+            same = std::memcmp(&g_shown[static_cast<size_t>(y) * row_bytes], pixels + static_cast<intptr_t>(y) * pitch,
+                               static_cast<size_t>(row_bytes)) == 0;
+        }
+    }
+    if (same) {
+        return true;
+    }
+    g_shown.resize(size);
+    for (int y = 0; y < g_height; ++y) {
+        std::memcpy(&g_shown[static_cast<size_t>(y) * row_bytes], pixels + static_cast<intptr_t>(y) * pitch,
+                    static_cast<size_t>(row_bytes));
+    }
+    g_look_changed = false;
+    return false;
+}
+
 int finish_present()
 {
     if (g_headless) {
@@ -333,6 +362,7 @@ int host_video_open(int width, int height, int bits)
     g_width = width;
     g_height = height;
     g_bits = bits;
+    g_look_changed = true;
     return 0;
 }
 
@@ -352,6 +382,11 @@ void host_video_close()
         g_video_init = false;
     }
     g_width = g_height = g_bits = 0;
+}
+
+void host_video_show_again()
+{
+    g_look_changed = true;
 }
 
 int host_video_has_window()
@@ -398,6 +433,7 @@ void host_video_set_gamma_ramp(const uint16_t* red, const uint16_t* green, const
     rebuild_lut8();
     g_ramp_identity = ramp_is_identity();
     g_lut16_stale = true;
+    g_look_changed = true;
 }
 
 void host_video_convert8(const uint8_t* pixels, int pitch, uint32_t* out, int width, int height)
@@ -415,6 +451,9 @@ int host_video_present8(const uint8_t* pixels, int pitch)
 {
     if (g_texture == nullptr || g_bits != 8 || pixels == nullptr) {
         return -1;
+    }
+    if (same_as_shown(pixels, pitch, g_width)) {
+        return 0;
     }
     void* target = nullptr;
     int target_pitch = 0;
@@ -453,6 +492,9 @@ int host_video_present16(const uint16_t* pixels, int pitch_pixels)
 {
     if (g_texture == nullptr || g_bits != 16 || pixels == nullptr) {
         return -1;
+    }
+    if (same_as_shown(reinterpret_cast<const uint8_t*>(pixels), pitch_pixels * 2, g_width * 2)) {
+        return 0;
     }
     void* target = nullptr;
     int target_pitch = 0;

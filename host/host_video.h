@@ -24,9 +24,13 @@ void host_video_set_palette(const uint8_t* rgb, int first, int count);
 void host_video_set_gamma_ramp(const uint16_t* red, const uint16_t* green, const uint16_t* blue);
 
 // Shows a whole frame of the mode's size (rows pitch bytes or pitch_pixels pixels apart); where
-// the display has a vertical retrace, waits for it. 0, or -1 without a mode of that depth.
+// the display has a vertical retrace, waits for it. 0, or -1 without a mode of that depth. A frame
+// the same as the one on show, with the same palette and ramp, is not shown again (a waiting
+// program draws the same frames); host_video_show_again makes the next one show whatever it
+// holds (the window was uncovered).
 int host_video_present8(const uint8_t* pixels, int pitch);
 int host_video_present16(const uint16_t* pixels, int pitch_pixels);
+void host_video_show_again();
 
 // Convert without presenting, into out (width x height ARGB8888), as a present does: the
 // conversion's cost alone.

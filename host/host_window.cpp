@@ -2,6 +2,8 @@
 
 #include "host/host_input.h"
 #include "host/host_sys.h"
+#include "host/host_time.h"
+#include "host/host_video.h"
 
 #include <SDL.h>
 
@@ -21,6 +23,11 @@ HostPumpHook g_hook = nullptr;
 bool g_started = false;
 bool g_has_update = false;
 HostWindowRect g_update{};
+
+// Frame pacing: the pump's passes go at the display's pace, waiting on the event queue between.
+bool g_pacing = true;
+uint32_t g_period_ms = 16;
+uint64_t g_next_pass = 0;
 
 void push(int kind, uintptr_t wparam, intptr_t lparam)
 {
@@ -81,6 +88,7 @@ void translate(const SDL_Event& e)
             push(HM_ACTIVATEAPP, 0, 0);
             break;
         case SDL_WINDOWEVENT_EXPOSED:
+            host_video_show_again();
             whole_window_update(SDL_GetWindowFromID(e.window.windowID));
             break;
         case SDL_WINDOWEVENT_ENTER:
@@ -113,6 +121,38 @@ void translate(const SDL_Event& e)
     }
 }
 
+// The display's frame time in whole milliseconds; 60 a second when the display does not say.
+uint32_t display_period_ms()
+{
+    SDL_DisplayMode mode{};
+    if (SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.refresh_rate >= 20 && mode.refresh_rate <= 500) {
+        return static_cast<uint32_t>(1000 / mode.refresh_rate);
+    }
+    return 1000 / 60;
+}
+
+// Sleeps on the event queue until the next pass is due, or a window message arrives. Input events
+// met on the way go to their buffers and are read by the next frame.
+void wait_for_pass()
+{
+    uint64_t now = SDL_GetTicks64();
+    while (g_count == 0 && now < g_next_pass) {
+        SDL_Event e;
+        if (SDL_WaitEventTimeout(&e, static_cast<int>(g_next_pass - now)) != 0) {
+            translate(e);
+            while (SDL_PollEvent(&e) != 0) {
+                translate(e);
+            }
+        }
+        now = SDL_GetTicks64();
+    }
+    if (now < g_next_pass) {
+        return;  // a window message came first; the wait goes on at the next call
+    }
+    // A pass that fell more than a frame behind starts the count again rather than hurrying.
+    g_next_pass = (now > g_next_pass + g_period_ms ? now : g_next_pass) + g_period_ms;
+}
+
 }  // namespace
 
 int host_init()
@@ -129,6 +169,8 @@ int host_init()
     g_head = 0;
     g_count = 0;
     g_has_update = false;
+    g_period_ms = display_period_ms();
+    g_next_pass = 0;
     return 0;
 }
 
@@ -157,6 +199,9 @@ int host_peek_message()
         SDL_Event e;
         while (SDL_PollEvent(&e) != 0) {
             translate(e);
+        }
+        if (g_count == 0 && g_pacing && !host_clock_is_stepped()) {
+            wait_for_pass();
         }
     }
     return g_count > 0 ? 1 : 0;
@@ -205,6 +250,17 @@ void host_invalidate(const HostWindowRect* rect)
 void host_set_pump_hook(HostPumpHook hook)
 {
     g_hook = hook;
+}
+
+void host_set_frame_pacing(int on)
+{
+    g_pacing = on != 0;
+    g_next_pass = 0;
+}
+
+int host_frame_pacing()
+{
+    return g_pacing ? 1 : 0;
 }
 
 void host_show_system_cursor(int show)

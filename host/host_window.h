@@ -43,7 +43,10 @@ void host_shutdown();
 
 void host_set_window_proc(HostWindowProc proc);
 
-// Gathers pending system events; 1 when a window message waits.
+// Gathers pending system events; 1 when a window message waits. With frame pacing on and no window
+// message waiting, it first sleeps on the event queue until the next frame of the display is due
+// (its refresh rate, or 60 a second), so a waiting program waits and the message loop's frames
+// are not drawn faster than the display shows them.
 int host_peek_message();
 // Takes the oldest waiting message; 0 when it was a quit request, 1 otherwise, -1 when none waits.
 int host_get_message(HostMessage* message);
@@ -56,6 +59,11 @@ void host_invalidate(const HostWindowRect* rect);
 
 // Called once per pass of host_peek_message, e.g. to poll sockets.
 void host_set_pump_hook(HostPumpHook hook);
+
+// Frame pacing of host_peek_message: on after host_init; never under the stepped clock. Programs
+// that pace their frames by their own clock switch it off.
+void host_set_frame_pacing(int on);
+int host_frame_pacing();
 
 // Whether the window system's cursor shows over the window.
 void host_show_system_cursor(int show);

@@ -564,7 +564,8 @@ done:
     leave
 
 ; A connection between players a and b is lost. On the host the player at the other end leaves
-; the fight; on a client a lost host ends the game.
+; the fight; on a client only its own link to the host (one end 0, the other this player) means
+; the host is gone: a link between the host and another player is that player leaving.
 .proc disconnected 2
     push_base
     push @client
@@ -602,16 +603,25 @@ other:
     push 0
     leave
 client:
-    push @hostgone
+    push @notmine
     push 0
     fetch
     push 1
     fetch
     op_mul
-    jump_if_zero
     push 0
-    leave
-hostgone:
+    op_equal
+    jump_if_zero
+    push @notmine
+    push 0
+    fetch
+    push 1
+    fetch
+    op_add
+    push 0
+    fetch_global
+    op_equal
+    jump_if_zero
     push "netbattle: the host is gone, the game is over"
     dup
     debug
@@ -619,6 +629,9 @@ hostgone:
     push 1
     push 6
     store_global
+    push 0
+    leave
+notmine:
     push 0
     leave
 

@@ -114,9 +114,30 @@ void closeWindow()
 }
 
 // The button that goes back on each page (its Back, Leave or Cancel), -1 where there is none: the
-// connecting and game-starting pages wait for the network.
+// connecting page has no button but Escape gives the attempt up (below); the game-starting page
+// waits for the network.
 constexpr int kEscapeCode = 27;
 constexpr int kBackButtons[kLobbyPages] = {2, 3, 1, 4, -1, 1, 1, -1, 1, 1, 1};
+
+void failureDismissed()
+{
+    if (netStartedFromCommandLine()) {
+        lobbyQuitProgram();
+        return;
+    }
+    lobbySetScreen(g_state.joinByAddress ? 0 : 1);
+}
+
+// Escape on the connecting page: the attempt (and any connection made for it) is dropped and the
+// player goes where a refused join would have taken them.
+void giveUpJoining()
+{
+    debug_print("Connecting: given up\n");
+    DropHostConnection();
+    netSession().joinPending = false;
+    g_state.connectInProgress = false;
+    failureDismissed();
+}
 
 // Escape, once the page has had the key: over the message box it closes the box (as its click
 // does), in help mode it ends help mode, otherwise it clicks the page's back button, so it leaves
@@ -132,18 +153,13 @@ void escapeKey(int page)
         c.SetHelpMode(0);
         return;
     }
+    if (page == 4) {
+        giveUpJoining();
+        return;
+    }
     if (const ScreenButton* back = c.FindButton(kBackButtons[page])) {
         back->Click();
     }
-}
-
-void failureDismissed()
-{
-    if (netStartedFromCommandLine()) {
-        lobbyQuitProgram();
-        return;
-    }
-    lobbySetScreen(g_state.joinByAddress ? 0 : 1);
 }
 
 }  // namespace

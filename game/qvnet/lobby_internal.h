@@ -27,6 +27,8 @@ struct LobbyState {
     bool hostAddressSet = false;
     bool joinByAddress = false;
     bool connectInProgress = false;
+    // When the join request last went out over the present connection (host_time_ms).
+    uint32_t joinSentMs = 0;
     uint16_t retries = 0;
     bool newGame = false;
     bool subPage = false;

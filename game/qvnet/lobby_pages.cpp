@@ -13,9 +13,12 @@
 #include "game/qvnet/protocol.h"
 #include "game/qvnet/scrctrl.h"
 #include "game/qvnet/session.h"
+#include "host/host_time.h"
 #include "zwk/debug.h"
 
 namespace {
+
+constexpr uint32_t kJoinResendMs = 2000;
 
 bool blankOnly(const char* text)
 {
@@ -183,6 +186,32 @@ void connectStep()
         }
     }
     SendJoin(s.playerName, s.joinPassword);
+    s.joinSentMs = host_time_ms();
+}
+
+// A host's program listens from its start but answers joins only once it hosts a game: a join
+// that reached it before then went unanswered. Until the first answer comes the request goes out
+// again every two seconds; after a command-line start the wait for it ends with the 60-second
+// wait for the host.
+void awaitJoinAnswer()
+{
+    LobbyState& s = lobbyState();
+    NetSession& session = netSession();
+    if (!s.connectInProgress || !session.joinPending || s.retries != 0 || session.hostConnection == nullptr) {
+        return;
+    }
+    if (netStartedFromCommandLine() && CommandLineWaitTimedOut()) {
+        DropHostConnection();
+        session.joinPending = false;
+        lobbyConnectionFailed("Could not connect to host");
+        return;
+    }
+    const uint32_t now = host_time_ms();
+    if (now - s.joinSentMs >= kJoinResendMs) {
+        debug_print("Connecting: no answer to the join yet, asking again\n");
+        SendJoin(s.playerName, s.joinPassword);
+        s.joinSentMs = now;
+    }
 }
 
 void page5Click(int id)
@@ -318,6 +347,9 @@ void lobbyPage4Enter()
 int lobbyPage4Frame(int code)
 {
     connectStep();
+    if (lobbyCurrentPage() == 4) {
+        awaitJoinAnswer();
+    }
     if (lobbyCurrentPage() != 4) {
         return code;
     }

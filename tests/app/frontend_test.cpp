@@ -190,6 +190,7 @@ TEST(FrontEnd, NewGameLaunchMenuAndQuit)
     const std::string exe = (folder / "game" / "vornhall").string();
     std::vector<char*> args = {const_cast<char*>(exe.c_str()), nullptr};
     ASSERT_EQ(host_init(), 0);
+    host_set_frame_pacing(0);  // the player task keeps the pace
     host_set_window_proc(main_window_proc);
     app_state.active = 1;
     host_input_reset();

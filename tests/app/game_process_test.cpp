@@ -8,10 +8,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -123,6 +124,98 @@ TEST(GameProcess, MissingOrDamagedDataIsReportedAndEndsTheStart)
         text << in.rdbuf();
         EXPECT_NE(text.str().find(c.box), std::string::npos) << text.str();
     }
+}
+
+// The game's debug log in its folder, read whole.
+std::string read_log(const std::string& path)
+{
+    std::string text;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        char block[4096];
+        size_t n = 0;
+        while ((n = std::fread(block, 1, sizeof block, f)) > 0) {
+            text.append(block, n);
+        }
+        std::fclose(f);
+    }
+    return text;
+}
+
+size_t count_of(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+        ++n;
+    }
+    return n;
+}
+
+// User and system time of a process so far, in seconds.
+double cpu_seconds(pid_t pid)
+{
+    const std::string stat = read_log("/proc/" + std::to_string(pid) + "/stat");
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos) {
+        return -1.0;
+    }
+    std::istringstream fields(stat.substr(close + 2));
+    std::string field;
+    unsigned long long user = 0, system = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14) {
+            user = std::stoull(field);
+        } else if (i == 15) {
+            system = std::stoull(field);
+        }
+    }
+    return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// A joiner started from the command line with no host there: the lobby's connecting page tries
+// again once a frame, and frames go at the display's pace, so the copy waits between its tries
+// rather than knocking thousands of times a second (each try is a line of its debug log).
+TEST(GameProcess, AJoinerWithNoHostTriesOnceAFrameAndWaitsBetween)
+{
+    const std::string dir = game_folder();
+    const char* own = std::getenv("VH_NET_ADDRESS");
+    std::string host = own != nullptr ? own : "127.0.92.1";
+    host = host.substr(0, host.rfind('.') + 1) + "9";  // nobody listens there
+    const pid_t game = fork();
+    if (game == 0) {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        const std::string exe = dir + "/vornhall";
+        execl(exe.c_str(), exe.c_str(), "-dfjoiner.dbg", "-c", host.c_str(), "-n", "Early",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ASSERT_GT(game, 0);
+    const std::string log = dir + "/joiner.dbg";
+    const std::string failure = "SockStream::ConnectBlocking";
+    for (int i = 0; i < 600 && count_of(read_log(log), failure) == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    const auto from = std::chrono::steady_clock::now();
+    const size_t tries_before = count_of(read_log(log), failure);
+    const double cpu_before = cpu_seconds(game);
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    const size_t tries = count_of(read_log(log), failure) - tries_before;
+    const double cpu = cpu_seconds(game) - cpu_before;
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+    kill(game, SIGTERM);
+    EXPECT_EQ(wait_exit(game, 30000), 0);
+
+    ASSERT_GT(tries_before, 0u) << "the joiner never tried";
+    EXPECT_GT(tries, 0u) << "it stopped trying";
+    // At most one try a frame of a display of up to 75 Hz (a busy machine only lowers it).
+    EXPECT_LE(static_cast<double>(tries), wall * 75.0 + 5.0) << tries << " tries in " << wall << " s";
+    // A spinning copy takes a whole core; this one mostly sleeps (generous: a sanitizer build on a
+    // busy machine).
+    EXPECT_LT(cpu, wall * 0.6) << cpu << " s of processor time in " << wall << " s";
+    std::fprintf(stderr, "GameProcess: %zu tries and %.2f s of processor time in %.2f s\n", tries, cpu, wall);
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/support/fault_relay.h"
 #include "tests/support/scratch.h"
@@ -105,7 +106,7 @@ public:
     void SetUp() override
     {
         dir_ = testtmp::freshDir("netgame").string();
-        for (const char* copy : {"host", "guest"}) {
+        for (const char* copy : copies_) {
             const std::string layout = VH_SOURCE_DIR "/scripts/demo " VH_BINARY_DIR " " + dir_ + "/" + copy +
                                        " playshot >/dev/null 2>&1 && mkdir -p " + dir_ + "/" + copy + "/run";
             ASSERT_EQ(std::system(layout.c_str()), 0);
@@ -114,7 +115,7 @@ public:
     void TearDown() override
     {
         // Only the copies this test started, by their ids.
-        for (const char* copy : {"host", "guest"}) {
+        for (const char* copy : copies_) {
             const std::string cmd = "test -f " + pid(copy) + " && kill -9 $(cat " + pid(copy) + ") 2>/dev/null; true";
             std::system(cmd.c_str());
         }
@@ -184,6 +185,17 @@ public:
     std::string dbg(const char* copy) const { return dir_ + "/" + copy + "/" + copy + ".dbg"; }
 
     std::string dir_;
+    std::vector<const char*> copies_{"host", "guest"};
+};
+
+// A third copy beside the two: its own folder, lock folder and loopback address.
+class NetworkGameOfThree : public NetworkGame {
+public:
+    void SetUp() override
+    {
+        copies_.push_back("third");
+        NetworkGame::SetUp();
+    }
 };
 
 // The players' input, by input request. The host accepts the scenario (Ok) until its set-up page
@@ -368,6 +380,49 @@ TEST_F(NetworkGame, AHostKilledInFlightEndsTheGuestsGameWithAMessage)
     EXPECT_EQ(read_file(out("guest")).find("playshot: 12000 requests"), std::string::npos);
 }
 
+// Three players; the third (Blue, with the host) is killed in flight. For the guest that is a
+// link between the host and another player going down, not its own link to the host: it plays on
+// with the host to the scenario's end, and both exit by themselves.
+TEST_F(NetworkGameOfThree, AJoinerKilledInFlightLeavesTheOthersPlayingOn)
+{
+    // The host starts only once both joiners locked: its Start presses come later than in a pair.
+    std::string host_args = "--frames 12000 --ships 1000";
+    for (int at = 300; at <= 600; at += 100) {
+        host_args += " --click " + std::to_string(at) + ":268:392";
+    }
+    for (int at = 2600; at <= 4200; at += 200) {
+        host_args += " --click " + std::to_string(at) + ":555:349";
+    }
+    start("host", 1, host_args + flight_keys() + " -se -n Host");
+    waitForHostsLobby(*this);
+    start("guest", 2, "--frames 12000 --ships 1000" + guest_input() + " -c " + network() + "1 -n Guest");
+    start("third", 3, "--frames 12000 --ships 1000" + guest_input() + " -c " + network() + "1 -n Third");
+    ASSERT_TRUE(both_flying(300)) << read_file(dbg("host")) << "\n----\n" << read_file(dbg("guest"));
+    for (int i = 0; i < 600 && parse_ships(read_file(out("third"))).size() < 3; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_GE(parse_ships(read_file(out("third"))).size(), 3u) << read_file(dbg("third"));
+    kill_copy("third");
+    ASSERT_TRUE(wait_ended(400)) << read_file(dbg("host")) << "\n----\n" << read_file(dbg("guest"));
+
+    const std::string host_log = read_file(dbg("host"));
+    const std::string guest_log = read_file(dbg("guest"));
+    // The guest saw the host's link to the third go down and played on to the result; only the
+    // host's own leaving after it may end the guest's game as a lost host.
+    const size_t seen = guest_log.find("Connection lost (Host<->Third)");
+    const size_t over = guest_log.find("netbattle: over: ");
+    const size_t gone = guest_log.find("netbattle: the host is gone");
+    ASSERT_NE(seen, std::string::npos) << guest_log;
+    ASSERT_NE(over, std::string::npos) << guest_log;
+    EXPECT_TRUE(gone == std::string::npos || gone > over) << guest_log;
+    const std::string result = line_after(host_log, "netbattle: over: ");
+    ASSERT_FALSE(result.empty()) << host_log;
+    EXPECT_EQ(line_after(guest_log, "netbattle: over: "), result) << guest_log;
+    EXPECT_EQ(read_file(rc("host")), "0\n") << err_tail("host");
+    EXPECT_EQ(read_file(rc("guest")), "0\n") << err_tail("guest");
+    EXPECT_EQ(read_file(out("guest")).find("playshot: 12000 requests"), std::string::npos);
+}
+
 // The guest joins through a relay that holds every byte back 100 ms and cuts both directions at
 // random byte boundaries, each piece written on its own: the game still ends on both with the
 // same result.
@@ -497,4 +552,42 @@ TEST_F(LobbyProcesses, CommandLineCopiesMeetChatAndStart)
     EXPECT_NE(guest_log.find("netbattle: player 1 in "), std::string::npos);
     // The display is the 256 x 168 box at (30, 62); the hull covers a few thousand of its pixels.
     EXPECT_GT(lit_in(dir_ + "/purchase.bmp", 30, 62, 256, 168), 1000);
+}
+
+// A joiner started before the host: it knocks once a frame until the host listens, asks again
+// while the host's program is up but hosts no game yet, and gets in; the two then start the
+// scenario as any pair does.
+TEST_F(LobbyProcesses, AJoinerStartedBeforeTheHostGetsInOnceTheHostIsUp)
+{
+    std::string guest_args = "--frames 9000";
+    for (int at = 1500; at <= 5100; at += 300) {
+        guest_args += " --click " + std::to_string(at) + ":555:349";  // Lock Settings
+    }
+    start("guest", 2, guest_args + " -c " + network() + "1 -n PilotB");
+    for (int i = 0; i < 1200 && read_file(dbg("guest")).find("ConnectBlocking") == std::string::npos; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_NE(read_file(dbg("guest")).find("ConnectBlocking"), std::string::npos) << read_file(dbg("guest"));
+    std::string host_args = "--frames 9000";
+    for (int at = 300; at <= 600; at += 100) {
+        host_args += " --click " + std::to_string(at) + ":268:392";  // Ok on the scenario page
+    }
+    for (int at = 2400; at <= 5400; at += 200) {
+        host_args += " --click " + std::to_string(at) + ":555:349";  // Start
+    }
+    start("host", 1, host_args + " -se -n PilotA");
+    EXPECT_TRUE(both_logged(dbg("host"), dbg("guest"), "SCRIPT DEBUG: netbattle: player", 300))
+        << read_file(dbg("host")) << "\n----\n" << read_file(dbg("guest"));
+    EXPECT_NE(read_file(dbg("guest")).find("netbattle: player 1 in "), std::string::npos);
+}
+
+// Escape on the connecting page gives the attempt up: a command-line joiner with no host ends,
+// in order, before its last request.
+TEST_F(LobbyProcesses, EscapeLeavesTheConnectingPage)
+{
+    start("guest", 2, "--frames 3000 --key 600:1 --key 900:1 --key 1200:1 -c " + network() + "9 -n PilotB");
+    ASSERT_TRUE(wait_one("guest", 300)) << read_file(dbg("guest"));
+    EXPECT_EQ(read_file(rc("guest")), "0\n") << err_tail("guest");
+    EXPECT_NE(read_file(dbg("guest")).find("Connecting: given up"), std::string::npos) << read_file(dbg("guest"));
+    EXPECT_EQ(read_file(out("guest")).find("playshot: 3000 requests"), std::string::npos);
 }

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "tests/support/scratch.h"
@@ -141,6 +143,46 @@ TEST(Showcase, AiScenariosEndWithTheirSummaryLines)
         const std::string line = text.substr(at, text.find('\n', at) - at);
         EXPECT_NE(line.find(" nan 0"), std::string::npos) << line;
     }
+}
+
+// The figures line an AI scenario printed, run in the folder with the extra switches.
+std::string ai_line(const std::string& dir, const std::string& name, const std::string& extra)
+{
+    const std::string out = dir + "/" + name + ".txt";
+    const std::string cmd = "cd " + dir + " && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ./showcase --ai " + name +
+                            " --frames 1800 --shot " + name + ".bmp " + extra + " >" + out + " 2>/dev/null";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << name;
+    std::ifstream in(out);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t at = text.find("ai " + name + ": ");
+    return at == std::string::npos ? text : text.substr(at, text.find('\n', at) - at);
+}
+
+// Files of the learned memory (".atk", ".mem") anywhere under the folder.
+int learned_files(const std::string& dir)
+{
+    int n = 0;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(dir, ec); it != std::filesystem::recursive_directory_iterator();
+         it.increment(ec)) {
+        const std::string ext = it->path().extension().string();
+        n += ext == ".atk" || ext == ".mem" || ext == ".ATK" || ext == ".MEM" ? 1 : 0;
+    }
+    return n;
+}
+
+// An AI scenario's learned memory stays out of the game folder: after two scenarios ran there,
+// no attack-point or pairing file is left in it (so the next run starts from the shipped data),
+// and each still ends with its figures. With --learn DIR the memory is kept in DIR.
+TEST(Showcase, AnAiScenarioLeavesNoLearnedMemoryInTheGameFolder)
+{
+    const std::string used = showcase_folder();
+    EXPECT_NE(ai_line(used, "duel", "").find("ai duel: frames 1800 plans "), std::string::npos);
+    EXPECT_NE(ai_line(used, "attackruns", "").find("ai attackruns: frames 1800 plans "), std::string::npos);
+    EXPECT_EQ(learned_files(used), 0);
+
+    ai_line(used, "attackruns", "--learn kept");
+    EXPECT_GT(learned_files(used + "/kept"), 0);
 }
 
 // The demo ships run through the ship pass: the warship's red-alert Shields come on.

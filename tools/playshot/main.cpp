@@ -347,6 +347,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "playshot: no display\n");
         return 1;
     }
+    // The requests keep their own pace (or the stepped clock's).
+    host_set_frame_pacing(0);
     host_set_window_proc(main_window_proc);
     app_state.active = 1;
     if (g_options.step_ms > 0) {

@@ -21,7 +21,10 @@
 // --stepped  the clock moves 17 ms per input request instead of with the wall clock, so that two
 //            runs show the same frames.
 // --ai NAME  the named AI scenario (ai_scenarios.h) instead of the scene, its AI generator seeded
-//            with S (default 1); with --frames it ends with a line of its figures.
+//            with S (default 1); with --frames it ends with a line of its figures. The ships'
+//            learned memory (attack points ".atk", pairings ".mem") starts from the shipped data
+//            and is thrown away at the end, so the figures do not depend on earlier runs; with
+//            --learn DIR (a folder under the game folder) it is read from and kept in DIR.
 // --net host NAME [--password P], --net join ADDRESS NAME [--password P]
 //            instead of the scene, host or join a network game as NAME and show the 15 player
 //            slots, at 60 frames a second; a joiner locks its slot and leaves at its last frame.
@@ -54,6 +57,7 @@
 #include "game/ship/phaser.h"
 #include "game/ship/shot.h"
 #include "game/scene/objmgr.h"
+#include "game/base/datafile.h"
 #include "game/script/interpret.h"
 #include "game/base/clock.h"
 #include "tools/showcase/hud.h"
@@ -89,11 +93,16 @@
 #include "zwk/win.h"
 #include "zwk/winmain.h"
 
+#include <strings.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -125,6 +134,7 @@ struct Options {
     int frames = 0;
     std::string shot = "showcase.bmp";
     std::string ai;  // an AI scenario instead of the scene
+    std::string learn;  // where an AI scenario keeps its learned memory; empty: a folder of its own
     int seed = 1;
     bool net = false;
     NetShowcaseOptions net_options;
@@ -146,6 +156,42 @@ struct Scene {
 };
 
 Options g_options;
+
+// The folder (under the game folder) that holds an AI scenario's learned memory.
+std::string g_learn_folder;
+
+bool learned_memory(const char* name)
+{
+    const size_t n = std::strlen(name);
+    return n > 4 && (strcasecmp(name + n - 4, ".atk") == 0 || strcasecmp(name + n - 4, ".mem") == 0);
+}
+
+// The game's path resolution, with the learned memory's files moved into the learn folder.
+const char* learn_path(const char* name)
+{
+    if (name == nullptr || !learned_memory(name)) {
+        return mainResolvePath(name);
+    }
+    // Callers copy the answer at once; a few calls in a row keep theirs.
+    static std::string answers[4];
+    static int next = 0;
+    std::string& answer = answers[next];
+    next = (next + 1) % 4;
+    answer = "@" + g_learn_folder + "/" + (name[0] == '@' ? name + 1 : name);
+    return answer.c_str();
+}
+
+// From here on the ships' learned memory lives in the folder: the given one, or a fresh one of
+// this process that nothing else reads.
+void learn_in(const std::string& folder)
+{
+    g_learn_folder = folder.empty() ? "ailearn." + std::to_string(getpid()) : folder;
+    if (folder.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(g_learn_folder, ec);
+    }
+    interpretSetPathHook(learn_path);
+}
 Scene g_scene;
 bool g_stop = false;
 double g_next_explosion = 0.3;
@@ -174,6 +220,8 @@ Options parse(int argc, char** argv)
             o.shot = argv[++i];
         } else if (std::strcmp(argv[i], "--ai") == 0 && i + 1 < argc) {
             o.ai = argv[++i];
+        } else if (std::strcmp(argv[i], "--learn") == 0 && i + 1 < argc) {
+            o.learn = argv[++i];
         } else if (std::strcmp(argv[i], "--seed") == 0 && i + 1 < argc) {
             o.seed = std::atoi(argv[++i]);
         } else if (std::strcmp(argv[i], "--net") == 0 && i + 2 < argc && std::strcmp(argv[i + 1], "host") == 0) {
@@ -629,6 +677,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "showcase: no display\n");
         return 1;
     }
+    // Each mode keeps its own pace; a counted AI scenario runs as fast as it can.
+    host_set_frame_pacing(0);
     host_set_window_proc(main_window_proc);
     app_state.active = 1;
     const int game_argc = static_cast<int>(g_options.game_args.size()) - 1;
@@ -649,6 +699,7 @@ int main(int argc, char** argv)
     if (g_options.net) {
         result = run_net();
     } else if (!g_options.ai.empty()) {
+        learn_in(g_options.learn);
         result = scenario != nullptr ? RunAiScenario(*scenario, g_options.seed, g_options.frames, g_options.shot.c_str())
                                      : (std::fprintf(stderr, "showcase: no AI scenario %s\n", g_options.ai.c_str()), 1);
     } else if (build_scene()) {
@@ -694,5 +745,10 @@ int main(int argc, char** argv)
     free_scene();
     mainShutDown();
     host_shutdown();
+    // A scenario's own learned memory goes with it.
+    if (!g_learn_folder.empty() && g_options.learn.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(g_learn_folder, ec);
+    }
     return result;
 }

@@ -594,6 +594,21 @@ TEST_F(LobbyListBox, ClicksSelectDeselectAndSkipDisabledItems)
     EXPECT_TRUE(at(100, 100 + kLine, 77));
 }
 
+// A line answers over its whole height as drawn: its top row, its middle and its bottom row.
+TEST_F(LobbyListBox, EveryRowOfALineSelectsThatLine)
+{
+    addBox(3, 0);
+    const int emptyLine = 100 + 3 * kLine + kLine / 2;
+    for (int line = 0; line < 3; ++line) {
+        for (const int row : {0, kLine / 2, kLine - 1}) {
+            click(150, emptyLine);
+            ASSERT_EQ(box().selected, -1);
+            click(150, 100 + line * kLine + row);
+            EXPECT_EQ(box().selected, line) << "line " << line << " row " << row;
+        }
+    }
+}
+
 TEST_F(LobbyListBox, TheThumbDragMovesOneLineAPassTowardThePointer)
 {
     addBox(10, 0);
