@@ -68,6 +68,9 @@ if(NOT VH_TESTS OR NOT VH_CLANGXX OR NOT VH_CLANG)
 endif()
 
 include(ExternalProject)
+# The sub-build compiles most of the game a second time: without debug information, which takes a
+# fifth of its build, a finding is still reported by function; build it with -g1 by hand to see
+# the lines.
 set(vh_fuzz_dir ${CMAKE_BINARY_DIR}/fuzz)
 ExternalProject_Add(vh_fuzz
   SOURCE_DIR ${CMAKE_SOURCE_DIR}
@@ -75,7 +78,7 @@ ExternalProject_Add(vh_fuzz
   PREFIX ${vh_fuzz_dir}/prefix
   # The targets land beside their corpora, in the main build's fuzz folder.
   CMAKE_ARGS -DVH_FUZZ=ON -DVH_FUZZ_OUTPUT_DIR=${vh_fuzz_dir} -DVH_TESTS=OFF -DVH_BENCH=OFF -DVH_WERROR=OFF -DVH_SANITIZE=OFF
-             -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g1 -O1" "-DCMAKE_C_FLAGS_DEBUG=-g1 -O1"
+             -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g0 -O1" "-DCMAKE_C_FLAGS_DEBUG=-g0 -O1"
              -DCMAKE_CXX_COMPILER=${VH_CLANGXX} -DCMAKE_C_COMPILER=${VH_CLANG}
   BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target vh_fuzzers
   INSTALL_COMMAND ""

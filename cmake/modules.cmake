@@ -128,6 +128,10 @@ function(vh_tests top)
     list(APPEND dirs ${d})
   endforeach()
   list(REMOVE_DUPLICATES dirs)
+  set(vh_first_test "")
+  set(VH_TEST_PCH <gtest/gtest.h> <algorithm> <array> <cmath> <cstdint> <cstdio> <cstdlib> <cstring>
+                  <filesystem> <fstream> <functional> <map> <memory> <set> <sstream> <string>
+                  <string_view> <utility> <vector>)
   file(GLOB support CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${top}/support/*.cpp)
   if(support)
     add_library(vh_test_support STATIC ${support})
@@ -147,6 +151,20 @@ function(vh_tests top)
     # Test bodies are long runs of assertion macros: an optimiser spends most of the build on
     # them and saves milliseconds of run time. The code under test keeps the build's flags.
     target_compile_options(${t} PRIVATE -O0)
+    if(VH_SANITIZE)
+      # The undefined-behaviour checks of every assertion macro's expansion double a test file's
+      # build and guard nothing of the game: the game's own code, in its library, keeps both
+      # sanitizers; the test code keeps the address checks.
+      target_compile_options(${t} PRIVATE -fno-sanitize=undefined)
+    endif()
+    # Half of a test file's build is reading the GoogleTest and standard headers: they are read
+    # once, into one precompiled header that every test program shares (their flags are alike).
+    if(vh_first_test)
+      target_precompile_headers(${t} REUSE_FROM ${vh_first_test})
+    else()
+      target_precompile_headers(${t} PRIVATE ${VH_TEST_PCH})
+      set(vh_first_test ${t})
+    endif()
     # Most of a test file's build is reading the GoogleTest and game headers: the files of a
     # program are compiled in batches, each batch one translation unit that reads them once.
     # A file whose first line says it is built on its own stays out of the batches.
@@ -209,6 +227,10 @@ function(vh_tests top)
   endforeach()
   # The folders are made again before every run, so clearing testtmp between runs is safe.
   add_test(NAME scratch_folders COMMAND ${CMAKE_COMMAND} -E make_directory ${lock_dirs})
+  # Replays that several cases compare against are played once a run (tests/app): none is kept
+  # from an earlier run, whose build may have played otherwise.
+  add_test(NAME shared_replays_cleared COMMAND ${CMAKE_COMMAND} -E rm -rf ${CMAKE_BINARY_DIR}/testtmp/shared_replays)
+  set_tests_properties(shared_replays_cleared PROPERTIES FIXTURES_SETUP scratch_folders)
   set_tests_properties(scratch_folders PROPERTIES FIXTURES_SETUP scratch_folders)
 endfunction()
 

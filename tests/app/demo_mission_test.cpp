@@ -13,7 +13,10 @@
 // there: how the committed recordings are made. VH_RECORD_ONLY set to some of the names
 // (separated by commas) makes those alone; load.rec loads what save.rec saved, so it is made
 // with it.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -126,6 +129,50 @@ TEST_F(DemoMission, RecordingCutByTheShutDownIsWrittenAndReplays)
     EXPECT_TRUE(replayed.out.playback_ended);
 }
 
+// A fresh process's outcome of a session, played once per run of the tests and shared by the
+// cases that compare against the same one: the first case to ask plays it (the others wait on
+// the lock) and keeps it under the build's scratch folder, which the tests' set-up empties
+// before every run. Played directly where no run shares it (the program started by hand).
+Outcome shared_fresh_outcome(const std::filesystem::path& folder, const Session& session, const std::string& key)
+{
+    const char* tmp = std::getenv("VH_TEST_TMP");
+    if (tmp == nullptr) {
+        return play_in_child(folder, session).out;
+    }
+    const std::filesystem::path shared = std::filesystem::path(VH_BINARY_DIR) / "testtmp" / "shared_replays";
+    std::filesystem::create_directories(shared);
+    const std::filesystem::path kept = shared / (key + ".out");
+    const int lock = open((shared / (key + ".lock")).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (lock < 0 || flock(lock, LOCK_EX) != 0) {
+        ADD_FAILURE() << "cannot lock the shared replay " << key;
+        if (lock >= 0) {
+            close(lock);
+        }
+        return play_in_child(folder, session).out;
+    }
+    Outcome out;
+    const int in = open(kept.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool have = in >= 0 && read_outcome(in, out);
+    if (in >= 0) {
+        close(in);
+    }
+    if (!have) {
+        const ChildOutcome played = play_in_child(folder, session);
+        out = played.out;
+        // Only a clean run is kept: a failed one fails this case and is played again by the next.
+        const std::filesystem::path part = shared / (key + ".part");
+        const int file = open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (played.clean_exit && file >= 0 && write_outcome(file, out) && close(file) == 0) {
+            std::filesystem::rename(part, kept);
+        } else if (file >= 0) {
+            close(file);
+        }
+    }
+    flock(lock, LOCK_UN);
+    close(lock);
+    return out;
+}
+
 // Two games in one process, as a player plays them: the first recording's game to its
 // debriefing and back to the main menu, then the second recording's game, which must give the
 // same frames at the same requests as a fresh process playing its recording and reach its ending
@@ -156,16 +203,16 @@ void expect_two_fresh_games(const std::filesystem::path& folder, const std::stri
         fresh.net_address = address;
         fresh.net_address.back() = fresh.net_address.back() == '2' ? '3' : '2';
     }
-    const Child reference_child = start_child(beside, fresh);
-
     Session both;
     both.play_from = first;
     both.play_again = second;
     both.second_game_ticks = kSecondGameTicks;
     // The second recording starts once the front end's script runs alone again: the main menu
     // then shows as many requests later as it first shows in a fresh process (checked below).
-    const ChildOutcome two = play_in_child(folder, both);
-    const Outcome reference = finish_child(reference_child).out;
+    const Child two_child = start_child(folder, both);
+    // Every case with the same second recording compares against the same fresh game.
+    const Outcome reference = shared_fresh_outcome(beside, fresh, "fresh_" + second + "_" + std::to_string(kSecondGameTicks));
+    const ChildOutcome two = finish_child(two_child);
     ASSERT_EQ(reference.ending, second_ending);
 
     EXPECT_FALSE(two.leaks_between) << "the first game left memory unreachable (see the leak report above)";
