@@ -19,9 +19,8 @@
 //   noise     speckles of random brightness over half the pixels
 //   pointerD  a small arrowhead near the edge pointing D degrees anticlockwise from the right
 //             (pointer95: up and a little left), for the HUD's direction frames
-//   sight     a gunsight for the mouse in flight: a ring with four ticks pointing in to a gap
-//             round the centre, and the centre dot
-//   query     an arrow from the top left corner with a question mark beside it
+//   arrow     an arrow from the top left corner, its point the picture's corner
+//   query     the arrow with a question mark beside it
 // The palette holds 256 shades of the colour (index 0 black); "panels" adds yellow at 255.
 #include <cmath>
 #include <cstdint>
@@ -37,7 +36,7 @@ int main(int argc, char** argv)
 {
     if (argc != 5 && argc != 8) {
         std::cerr << "usage: pcxwrite OUT.pcx WIDTH HEIGHT "
-                     "solid|checker|gradient|panels|alpha|frame|disc|ring|hull|reticle|noise|pointerD|sight|query [R G B]\n";
+                     "solid|checker|gradient|panels|alpha|frame|disc|ring|hull|reticle|noise|pointerD|arrow|query [R G B]\n";
         return 2;
     }
     pcx::Picture p;
@@ -119,11 +118,7 @@ int main(int argc, char** argv)
                 const double tip = radius - 1.0;
                 const double base = radius * 0.6;
                 v = along >= base && along <= tip && std::abs(across) <= (tip - along) * 0.7 + 0.5 ? 255 : 0;
-            } else if (pattern == "sight") {
-                const bool ringed = d <= radius && d > radius - 1.5;
-                const bool tick = (std::abs(dx) < 0.6 || std::abs(dy) < 0.6) && d > radius * 0.35 && d <= radius;
-                v = ringed || tick ? 255 : (d < 1.0 ? 200 : 0);
-            } else if (pattern == "query") {
+            } else if (pattern == "arrow" || pattern == "query") {
                 // The arrow fills the left half: its head a triangle from the corner, its shaft
                 // down the diagonal; the question mark is drawn after the loop.
                 const bool head = x + y < p.height / 2 && x < p.width / 2;
