@@ -41,8 +41,10 @@
 ;   16 quarter seconds the second wave has flown as a squadron (0 before, and once it broke up)
 ;   17 the raider in orbit of Vesk I while it lives
 ;   18 quarter seconds since the raider took its orbit (0 before, and once it left it)
+;   19 the captain's own line of the log (L in flight), 0 until one is given
 ;
 ; B in flight shows the bridge picture (its viewscreen goes back to the view out of the ship).
+; L in flight asks for a line of the captain's log: the HUD shows it and the debriefing keeps it.
 ; Escape in flight leaves the mission; MENU or ` opens the in-game menu: SAVE GAME keeps the
 ; flight in a saved game (the exported variables main.int declares: every ship's place and hull,
 ; the wave, the kills, the mission clock), RESUME flies on, BACK leaves the mission, QUIT ends
@@ -50,6 +52,7 @@
 ; goes straight into space and puts the ships, the waves and the clock back as they were saved.
 .entry
     set_global_base
+    push 0
     push 0
     push 0
     push 0
@@ -316,6 +319,10 @@ briefingonly:
     push 98
     push %bridgepicture
     addkey
+    ; L asks the captain for a line of the log, which the HUD then shows and the debriefing keeps.
+    push 108
+    push %asklog
+    addkey
     ; The exit-mission key leaves the mission at once.
     push %leavemission
     SetExitMissionCallback
@@ -426,7 +433,7 @@ first:
     fetch_global
     push "Captain's log"
     push "Captain's log, TVS Vanguard. We hold station by the Nav Beacon on the Vornhall frontier. The gate is quiet. Too quiet."
-    push ""
+    push "caplog"
     push 20
     push 0
     push 0.0
@@ -609,6 +616,9 @@ noboarding:
     store_global
     push "mission"
     select
+    ; Played in the window with its subtitles, as the player's subtitle option has them.
+    push 8
+    setmovieflags
     push "test.mve"
     playmovie
     ; The transmission brought its own colours: the game's come back with its end. Its last
@@ -725,8 +735,8 @@ notfirst:
     push 0
     shipaction
 tovesk_noescort:
-    ; Quieter music between the fights.
-    push 26
+    ; The calm song between the fights.
+    push 1
     musicSetSong
     pop
     push 0
@@ -754,7 +764,8 @@ tovesk_noescort:
     push 1
     push 14
     store_global
-    push 25
+    ; The danger song while the unknown ship waits.
+    push 5
     musicSetSong
     pop
     ; Team 2 is the unknown ship's: neutral to the patrol until the hail decides.
@@ -1563,6 +1574,10 @@ forget10:
     push "raiders"
     push 1
     setobjectivestate
+    ; The victory's fanfare from the fight's next section end.
+    push 4
+    musicSetSong
+    pop
     push "ALL VASK SHIPS DESTROYED"
     push "Commander Ilse Varan"
     push "Well done, Captain. The frontier is clear. Stand by for debriefing."
@@ -1578,12 +1593,16 @@ forget10:
 ; Defeat: the player's ship is gone. The HUD says so, then the debriefing.
 .proc defeat 0
     push_base
+    ; The lost fight's song.
+    push 2
+    musicSetSong
+    pop
     push "TVS VANGUARD LOST"
     push "Ship lost"
     push "The TVS Vanguard is destroyed."
     push "Mission failed"
     push "The TVS Vanguard was lost with all hands. The Vask raiders hold the gate, and the frontier is open to them."
-    push ""
+    push "cmdlost"
     push 6
     callproc ending
     pop
@@ -1791,6 +1810,43 @@ debriefwait:
     push 96
     push %missionmenu
     addkey
+    push 0
+    leave
+
+; asklog: the one-line prompt for a line of the captain's log; the answer goes to logline.
+.proc asklog 0
+    push_base
+    push "Captain's log, supplemental:"
+    push 60
+    push %logline
+    getStringFromUser
+    push 0
+    leave
+
+; logline TEXT: the captain's answer. An empty answer adds nothing; a line is shown in the HUD's
+; message box and becomes the debriefing's last block (global 19).
+.proc logline 1
+    push_base
+    push @logged
+    push 0
+    fetch
+    push ""
+    op_equal
+    op_not
+    jump_if_zero
+    push 0
+    fetch
+    push 19
+    store_global
+    push "Captain's log"
+    push 0
+    fetch
+    push ""
+    push 4.0
+    push 0
+    push 0
+    scriptAddHudDialog
+logged:
     push 0
     leave
 
@@ -2378,6 +2434,21 @@ loadedact1:
     op_add
     push ""
     addDebriefBlock
+    ; The captain's own line of the log, when one was given.
+    push @nologline
+    push 19
+    fetch_global
+    push 0
+    op_equal
+    op_not
+    jump_if_zero
+    push "Captain's log: "
+    push 19
+    fetch_global
+    op_add
+    push ""
+    addDebriefBlock
+nologline:
     clearStatStrings
     push 0
     push ""

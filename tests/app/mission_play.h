@@ -20,6 +20,7 @@
 
 #include "engine/object.h"
 #include "engine/poly.h"
+#include "game/base/datafile.h"
 #include "game/base/driver.h"
 #include "game/script/dialog.h"
 #include "game/script/interpret.h"
@@ -31,6 +32,7 @@
 #include "game/space/galaxy.h"
 #include "game/station/station.h"
 #include "game/station/verbal.h"
+#include "game/sound/music.h"
 #include "game/sound/sound.h"
 #include "game/ui/mainmenu.h"
 #include "game/ui/window.h"
@@ -158,6 +160,11 @@ struct Outcome {
     int saved_at = -1;
     // Requests in which the second wave's two ships flew within 600 of each other.
     int squadron_together = 0;
+    // With the mix listened to, from the launch to the ending: the longest run of requests whose
+    // mix was digital silence, and the longest section of the fight song that played whole (in
+    // requests, from its file's opening to the next music file's).
+    int longest_silence = 0;
+    int longest_fight_section = 0;
 };
 
 struct Session {
@@ -766,10 +773,43 @@ inline int mix_peak()
     return peak;
 }
 
-// What the last frame started is heard in this request's mix.
+// The music files the music module opened, watched through its name mapper: the request at which
+// the current one opened and whether it is a section of the fight song (tag "fight", not its
+// sting "fightout").
+struct MusicWatch {
+    int request = 0;
+    int opened_at = -1;
+    bool fight = false;
+    int longest_fight = 0;
+};
+inline MusicWatch g_music;
+
+inline const char* watch_music_file(const char* name)
+{
+    const bool fight = std::strncmp(name, "fight", 5) == 0 && std::strncmp(name, "fightout", 8) != 0;
+    if (g_music.fight && g_music.opened_at >= 0) {
+        g_music.longest_fight = std::max(g_music.longest_fight, g_music.request - g_music.opened_at);
+    }
+    g_music.opened_at = g_music.request;
+    g_music.fight = fight;
+    return mainResolvePath(name);
+}
+
+// What the last frame started is heard in this request's mix; from the launch to the ending, the
+// runs of silent requests and the fight song's sections are measured.
 inline void listen(Session& run)
 {
     const int peak = mix_peak();
+    if (run.out.saw_space && run.out.ending == Ending::None) {
+        if (g_music.opened_at < 0 && g_music.request == 0) {
+            musicSetNameMapper(watch_music_file);
+        }
+        ++g_music.request;
+        static int silent = 0;
+        silent = peak == 0 ? silent + 1 : 0;
+        run.out.longest_silence = std::max(run.out.longest_silence, silent);
+        run.out.longest_fight_section = g_music.longest_fight;
+    }
     const Ship* player = shipGetPlayer();
     PhaserBeam* newest = phaserNext(nullptr);
     if (newest != nullptr && newest != run.last_beam && player != nullptr && newest->ship == player) {
@@ -968,7 +1008,7 @@ struct ChildOutcome {
     bool clean_exit = false;
 };
 
-constexpr size_t kOutcomeFields = 28;
+constexpr size_t kOutcomeFields = 30;
 
 inline bool write_all(int fd, const void* data, size_t size)
 {
@@ -1018,6 +1058,8 @@ inline bool write_outcome(int fd, const Outcome& o)
                                             o.unknown_requests,
                                             o.saved_at,
                                             o.squadron_together,
+                                            o.longest_silence,
+                                            o.longest_fight_section,
                                             static_cast<int32_t>(o.hashes.size())};
     return write_all(fd, fields, sizeof fields) && write_all(fd, o.hashes.data(), o.hashes.size() * sizeof(uint64_t));
 }
@@ -1055,6 +1097,8 @@ inline bool read_outcome(int fd, Outcome& o)
     o.unknown_requests = fields[24];
     o.saved_at = fields[25];
     o.squadron_together = fields[26];
+    o.longest_silence = fields[27];
+    o.longest_fight_section = fields[28];
     o.hashes.resize(static_cast<size_t>(fields[kOutcomeFields - 1]));
     return read_all(fd, o.hashes.data(), o.hashes.size() * sizeof(uint64_t));
 }

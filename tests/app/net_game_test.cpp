@@ -327,6 +327,97 @@ TEST_F(NetworkGame, HostAndGuestPlayToTheSameEndAndAgreeOnEveryShip)
 
 // The guest knocks once the host listens: a guest that keeps finding no host on a busy machine
 // joins after the host's Start and misses the game.
+void waitForHostsLobby(NetworkGame& t);
+int lit_in(const std::string& bmp, int x, int y, int w, int h);
+
+// Pixels of a 24-bit BMP inside the rectangle (x, y, w, h; top row 0) of a deep blue, as a view
+// without its ship's screen is filled with (-1: not a picture), and the number of different
+// colours there.
+struct Colours {
+    int blue = -1;
+    int distinct = 0;
+};
+Colours colours_in(const std::string& bmp, int x, int y, int w, int h)
+{
+    Colours c;
+    const std::string b = read_file(bmp);
+    if (b.size() < 54 || b[0] != 'B' || b[1] != 'M') {
+        return c;
+    }
+    const auto at = [&](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(b[i])); };
+    const int width = static_cast<int>(at(18) | at(19) << 8);
+    const int height = static_cast<int>(at(22) | at(23) << 8);
+    const size_t row = (static_cast<size_t>(width) * 3 + 3) & ~static_cast<size_t>(3);
+    std::vector<uint32_t> seen;
+    c.blue = 0;
+    for (int py = y; py < y + h && py < height; ++py) {
+        for (int px = x; px < x + w && px < width; ++px) {
+            const size_t i = 54 + row * static_cast<size_t>(height - 1 - py) + static_cast<size_t>(px) * 3;
+            if (i + 2 >= b.size()) {
+                continue;
+            }
+            const uint32_t rgb = at(i + 2) << 16 | at(i + 1) << 8 | at(i);
+            c.blue += (rgb & 0xff) > 200 && (rgb >> 8 & 0xff) < 60 && (rgb >> 16) < 60 ? 1 : 0;
+            if (std::find(seen.begin(), seen.end(), rgb) == seen.end()) {
+                seen.push_back(rgb);
+            }
+        }
+    }
+    c.distinct = static_cast<int>(seen.size());
+    return c;
+}
+
+// Both players fly the lobby's default ship, the escort TVS Kite, and each sees the view out of it
+// with the HUD over it: a picture of each copy in flight shows the starfield (not the blue screen
+// with a red cross of a ship without its view) and the HUD's own-ship panel and radar.
+TEST_F(NetworkGame, BothPlayersFlyTheKiteWithItsHud)
+{
+    std::string host_args = "--frames 3400";
+    for (int at = 300; at <= 600; at += 100) {
+        host_args += " --click " + std::to_string(at) + ":268:392";
+    }
+    for (int at = 1100; at <= 2700; at += 200) {
+        host_args += " --click " + std::to_string(at) + ":555:349";
+    }
+    std::string guest_args = "--frames 3400";
+    for (int at = 400; at <= 1200; at += 200) {
+        guest_args += " --click " + std::to_string(at) + ":555:349";
+    }
+    // A picture every 50 requests from before the flight to the end: the guest's ship, a tenth of
+    // its hull, does not live long.
+    for (int at = 1800; at <= 3300; at += 50) {
+        host_args += " --shot-at " + std::to_string(at) + ":" + dir_ + "/host_" + std::to_string(at) + ".bmp";
+        guest_args += " --shot-at " + std::to_string(at) + ":" + dir_ + "/guest_" + std::to_string(at) + ".bmp";
+    }
+    start("host", 1, host_args + " -se -n Host");
+    waitForHostsLobby(*this);
+    start("guest", 2, guest_args + " -c " + network() + "1 -n Guest");
+    ASSERT_TRUE(wait_ended(400)) << read_file(dbg("host")) << "\n----\n" << read_file(dbg("guest"));
+    EXPECT_NE(read_file(dbg("host")).find("netbattle: player 0 in TVS Kite"), std::string::npos);
+    EXPECT_NE(read_file(dbg("guest")).find("netbattle: player 1 in TVS Kite"), std::string::npos);
+    for (const char* copy : {"host", "guest"}) {
+        // Some picture shows the flight: not the blue screen a ship without its view leaves,
+        // and the own-ship panel (bottom left) and the radar scope (bottom middle) drawn in lit
+        // lines and pictures of several HUD colours over the dark view.
+        int pictures = 0;
+        int flying = 0;
+        for (int at = 1800; at <= 3300; at += 50) {
+            const std::string shot = dir_ + "/" + copy + "_" + std::to_string(at) + ".bmp";
+            const Colours whole = colours_in(shot, 0, 0, 640, 480);
+            if (whole.blue < 0) {
+                continue;
+            }
+            ++pictures;
+            flying += whole.blue < 640 * 480 / 10 && lit_in(shot, 0, 326, 170, 140) > 150 &&
+                              lit_in(shot, 235, 318, 170, 118) > 150 && colours_in(shot, 0, 326, 640, 154).distinct > 8
+                          ? 1
+                          : 0;
+        }
+        EXPECT_GT(pictures, 0) << copy;
+        EXPECT_GT(flying, 0) << copy << ": no picture of the flight with its HUD among " << pictures;
+    }
+}
+
 void waitForHostsLobby(NetworkGame& t)
 {
     for (int i = 0; i < 1200 && read_file(t.dbg("host")).find("the lobby is open") == std::string::npos; ++i) {

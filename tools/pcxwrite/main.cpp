@@ -19,6 +19,8 @@
 //   noise     speckles of random brightness over half the pixels
 //   pointerD  a small arrowhead near the edge pointing D degrees anticlockwise from the right
 //             (pointer95: up and a little left), for the HUD's direction frames
+//   arrow     an arrow from the top left corner, its point the picture's corner
+//   query     the arrow with a question mark beside it
 // The palette holds 256 shades of the colour (index 0 black); "panels" adds yellow at 255.
 #include <cmath>
 #include <cstdint>
@@ -34,7 +36,7 @@ int main(int argc, char** argv)
 {
     if (argc != 5 && argc != 8) {
         std::cerr << "usage: pcxwrite OUT.pcx WIDTH HEIGHT "
-                     "solid|checker|gradient|panels|alpha|frame|disc|ring|hull|reticle|noise|pointerD [R G B]\n";
+                     "solid|checker|gradient|panels|alpha|frame|disc|ring|hull|reticle|noise|pointerD|arrow|query [R G B]\n";
         return 2;
     }
     pcx::Picture p;
@@ -116,6 +118,12 @@ int main(int argc, char** argv)
                 const double tip = radius - 1.0;
                 const double base = radius * 0.6;
                 v = along >= base && along <= tip && std::abs(across) <= (tip - along) * 0.7 + 0.5 ? 255 : 0;
+            } else if (pattern == "arrow" || pattern == "query") {
+                // The arrow fills the left half: its head a triangle from the corner, its shaft
+                // down the diagonal; the question mark is drawn after the loop.
+                const bool head = x + y < p.height / 2 && x < p.width / 2;
+                const bool shaft = std::abs(x - y) <= 1 && x < p.width / 2 && y < p.height * 3 / 4;
+                v = head || shaft ? 255 : 0;
             } else if (pattern == "noise") {
                 seed = seed * 1103515245u + 12345u;
                 v = ((seed >> 16) & 1) != 0 ? static_cast<int>(1 + (seed >> 20) % 255) : 0;
@@ -135,6 +143,24 @@ int main(int argc, char** argv)
                 return 1;
             }
             p.pixels[static_cast<size_t>(y * p.width + x)] = static_cast<uint8_t>(v);
+        }
+    }
+    if (pattern == "query") {
+        // A 5 x 7 question mark in the right half, two pixels to a dot where it fits.
+        static const char* const kMark[7] = {".###.", "#...#", "....#", "...#.", "..#..", ".....", "..#.."};
+        const int scale = p.width >= 24 ? 2 : 1;
+        const int left = p.width - 5 * scale - 1;
+        const int top = p.height - 7 * scale - 1;
+        for (int row = 0; row < 7; ++row) {
+            for (int col = 0; col < 5; ++col) {
+                for (int s = 0; s < scale * scale; ++s) {
+                    const int x = left + col * scale + s % scale;
+                    const int y = top + row * scale + s / scale;
+                    if (kMark[row][col] == '#' && x >= 0 && y >= 0) {
+                        p.pixels[static_cast<size_t>(y * p.width + x)] = 230;
+                    }
+                }
+            }
         }
     }
     if (pattern == "panels") {

@@ -168,6 +168,19 @@ TEST_F(HudLayout, RaceSwitchLoadsTheRaceLayoutAndFolder)
     ship->race = 't';
     hudSwitchRace(ship.get());
     EXPECT_EQ(hudCurrentRace(), 't');
+    // A ship without a "Race:" line keeps the layout and pictures in force (the view is never
+    // left without its HUD), and the next ship of a race switches to that race's.
+    read("targetLeft = 0 1 1\ntargetLeft = 0 5 1\ntargetLeft = 0 5 5\n");
+    const int polygons = hudLayoutTotalPolygons();
+    ASSERT_GT(polygons, 0);
+    ship->race = '\0';
+    hudSwitchRace(ship.get());
+    EXPECT_EQ(hudCurrentRace(), '\0');
+    EXPECT_EQ(hudLayoutTotalPolygons(), polygons);
+    EXPECT_STREQ(hudPicturesRaceFolder(), "");
+    ship->race = 'q';
+    hudSwitchRace(ship.get());
+    EXPECT_STREQ(hudPicturesRaceFolder(), "qhud");
 }
 
 TEST_F(HudLayout, NoElementShowsWithoutAPlayerShip)
