@@ -1,5 +1,6 @@
 // The scripts' event-handler, hail and ship-message functions, run from assembled programs over
 // demo ships.
+#include "game/ai/targeting/warpflight.h"
 #include "game/scene/objmgr.h"
 #include "game/shell/key.h"
 #include "game/ship/report.h"
@@ -111,6 +112,33 @@ TEST_F(EventFunctionsTest, UseHandlersAndUnknownSystems)
               "setUseHandlerInterpret:  wrong tag (!ship).");
     EXPECT_EQ(failure(" push " + lit(h) + "\n push 4\n push 2\n setactivatehandler"),
               "Invalid arg 2 to setactivatehandler");
+}
+
+TEST_F(EventFunctionsTest, AWarpRefusedAsNotReadyTellsTheFailureProcedure)
+{
+    const uint32_t h = ship();
+    Ship* s = at(h);
+    ASSERT_NE(s->warp, nullptr);
+    // The failure procedure keeps the system's name in `got` and the code in `hits`.
+    ScriptProgram* p = start(".entry\n push " + lit(h) +
+                             "\n push %failed\n shipresourcefail\n halt\n"
+                             ".proc failed 2\n push_base\n push 0\n fetch\n push $got\n store_external\n"
+                             " push 1\n fetch\n push $hits\n store_external\n push 0\n leave\n");
+    declare(p);
+    interpret(p, 1000);
+    ASSERT_EQ(p->flags & kProgError, 0) << captured();
+
+    s->warp->flags &= ~(kResOnline | kResUseStarted);
+    EXPECT_EQ(IsShipReadyToWarp(s), 0);
+    EXPECT_EQ(exportedText("got"), s->warp->name);
+    EXPECT_EQ(exported("hits"), 1) << "code 1: the drive is not on";
+
+    // A ship without a procedure refuses the same way, and no script hears of it.
+    exportSetValue("hits", kTagInt, 0, nullptr);
+    Ship* other = at(ship());
+    other->warp->flags &= ~(kResOnline | kResUseStarted);
+    EXPECT_EQ(IsShipReadyToWarp(other), 0);
+    EXPECT_EQ(exported("hits"), 0);
 }
 
 TEST_F(EventFunctionsTest, VerbalHandlerDecidesTheOrder)
