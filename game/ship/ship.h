@@ -679,9 +679,13 @@ const char* shipGetScreenName(Ship* ship);
 struct InterfaceRegion;
 InterfaceRegion* shipFindInterfaceRegion(Ship* ship, uint32_t typeBits);
 // The comm list of the ship's Comm resource (count, at most max entries), or -1 without one; the
-// chosen entry's object becomes the list's selection.
+// chosen entry's object becomes the list's selection (an object not in the list changes nothing).
 int shipGetCommList(Ship* ship, ShipCommEntry* entries, int max);
 void shipSetCommSelection(Ship* ship, void* object);
+// The script handle of the selection (a ship's or a space object's), 0 while none is chosen; the
+// Comm's use passes it to its use procedure. Clearing forgets the choice.
+uint32_t shipGetCommSelectionHandle(const Ship* ship);
+void shipClearCommSelection(Ship* ship);
 // Kind 1 (a ship): the ship's target becomes that ship; any other kind clears it. Subtargets go.
 void shipSetTarget(Ship* ship, void* target, int kind);
 // 1 when this machine owns the ship.
