@@ -208,7 +208,10 @@ struct Ship {
     BridgeScreenSet pushedScreens[kShipInterfaceFrames];
     int32_t pushedCount;
     void* icon;
+    // The ship that launched this one: a probe's launcher, or the ship that ejected this warp core.
+    // Only a probe (launched by its launcher's Probe system) has isProbe set.
     Ship* launcher;
+    int32_t isProbe;
     float armourFactor;
     float dcCapacityMax;
     float dcFactor1;

@@ -35,7 +35,6 @@ constexpr int kRowLifeOffline = 18;
 constexpr int kRowProbeEmpty = 18;
 constexpr int kMaxProbesOut = 5;
 constexpr uint32_t kLifeSupportCheckMs = 3000;
-constexpr uint32_t kShipProbe = 0x100000;
 constexpr uint32_t kShipReportable = 0x200000;
 constexpr uint32_t kBankTractorLink = 0x200;
 
@@ -99,7 +98,7 @@ int probes_out(const Ship* ship)
 {
     int n = 0;
     for (Ship* s = shipNext(nullptr); s != nullptr; s = shipNext(s)) {
-        if (s->launcher == ship && (s->flags & kShipProbe) != 0 && (s->flags & kShipDeletePending) == 0) {
+        if (s->launcher == ship && s->isProbe != 0 && (s->flags & kShipDeletePending) == 0) {
             ++n;
         }
     }
@@ -568,8 +567,10 @@ void shipLaunchProbe(Ship* ship, float)
                     netSendShipCreated(launched);
                 }
                 launched->launcher = ship;
+                launched->isProbe = 1;
                 --ship->probeCount;
-                launched->flags |= kShipReportable | kShipProbe;
+                // A probe reports, and shows its name rather than its class.
+                launched->flags |= kShipReportable | kShipIdentified;
                 if (ship->model != nullptr && launched->model != nullptr) {
                     launched->model->orientation = ship->model->orientation;
                 }
