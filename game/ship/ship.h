@@ -673,7 +673,8 @@ Ship* shipNextAll(Ship* ship);
 // The player-invulnerability switch (off at start).
 void shipSetInvulnerable(int on);
 int shipIsInvulnerable();
-// The texture listing of every loadable ship; no ship definitions are read yet.
+// The texture listing of every loadable ship, "ships/ships.tex" (shipWriteTextureTable): each
+// catalogue ship is loaded, measured and freed again. The "Load All Ships" debug key runs it.
 void shipLoadAllReport();
 // The name of the ship's current bridge screen; "" while ships have no bridge screens.
 const char* shipGetScreenName(Ship* ship);

@@ -46,6 +46,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -120,6 +121,31 @@ TEST_F(DemoShipsTest, EveryCataloguedShipLoadsForDisplayWithItsModel)
         EXPECT_GT(ship->animatedModel->root->radius, 0.0f);
         shipFree(ship);
     }
+    EXPECT_EQ(trackedOpenCount(), 0);
+}
+
+TEST_F(DemoShipsTest, TheLoadAllShipsKeyWritesTheTextureTable)
+{
+    char path[1024];
+    ASSERT_TRUE(db_map_disk_path("", "ships/ships.tex", path, sizeof path));
+    fs::create_directories(fs::path(path).parent_path());
+    fs::remove(path);
+    keyLoadAllShips();
+    std::FILE* in = std::fopen(path, "r");
+    ASSERT_NE(in, nullptr) << path;
+    std::string lines;
+    char line[256];
+    int count = 0;
+    while (std::fgets(line, sizeof line, in) != nullptr) {
+        lines += line;
+        ++count;
+        const char* tab = std::strchr(line, '\t');
+        ASSERT_NE(tab, nullptr) << line;
+        EXPECT_GE(std::atoi(tab + 1), 0) << line;
+    }
+    std::fclose(in);
+    EXPECT_EQ(count, shipCatalogGetCount() - 1) << "every ship but the null one, which does not load";
+    EXPECT_NE(lines.find("TVS Vanguard\t"), std::string::npos) << lines;
     EXPECT_EQ(trackedOpenCount(), 0);
 }
 
