@@ -650,8 +650,9 @@ void shipTransferPlayer(Ship* ship, Ship* next);
 // The camera look mode: 0 bridge view, 1 external camera, 2 chase camera.
 int cameraGetLookMode();
 void cameraSetLookMode(int mode);
-// Adds each non-zero component times the frame's seconds to the velocity, within the impulse
-// limits; the impulse model comes with the ship definitions, so nothing moves yet.
+// Adds each non-zero component times the frame's seconds to the velocity, clamped between the
+// impulse reverse limit and the Impulse output at its present power (0 without Impulse); an axis
+// given 0 keeps its velocity.
 void shipAccelerate(Ship* ship, float a, float b, float c);
 // Stores one angular velocity component, then clamps all three to the ship's maximum per axis.
 void shipSetAngularVelocity(Ship* ship, int axis, float value);
@@ -664,11 +665,12 @@ using ShipFireService = void (*)(Ship* ship, uint32_t mask);
 void shipSetFireService(ShipFireService service);
 // Sets (on != 0) or clears the manual-fire bit of a weapon bank (0..4).
 void shipSetBankManualFire(Ship* ship, int bank, int on);
-// Targets the nearest visible hostile ship; no sensors exist yet.
+// The player's ship targets the nearest ship it can see that its targeting mode accepts (none
+// found clears its target); any other ship is left alone.
 void shipTargetNearestEnemy(Ship* ship);
 // Sensor range 0 -> 1 -> 2 -> 3 -> 0 (above 3 becomes 2); nothing for null.
 void shipCycleSensorRange(Ship* ship);
-// Like shipNext over every ship the world holds (the global list is all of them for now).
+// Like shipNext over every ship the world holds: the global list is all of them.
 Ship* shipNextAll(Ship* ship);
 // The player-invulnerability switch (off at start).
 void shipSetInvulnerable(int on);
