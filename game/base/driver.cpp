@@ -167,3 +167,11 @@ int keyScriptAdd(int key, const char* name, ScriptProgram* program, uint32_t pro
     }
     return g_services.add_script_item(key, name, program, procedure, argTag, argValue, a, b, c);
 }
+
+void promptSetProcedure(ScriptProgram* program, int32_t procedure)
+{
+    if (g_services.set_prompt_procedure == nullptr) {
+        return missing("promptSetProcedure");
+    }
+    g_services.set_prompt_procedure(program, procedure);
+}

@@ -1,8 +1,9 @@
 // What the game's subsystems ask of the driver on top (game/shell): its state they read (in space,
 // paused, the 3D view and its rectangle) and the services they call (pause, the 3D view, the
 // screen-output hooks, entering and leaving space, the key dispatch's script menu and exit
-// program). The driver keeps the state current through the setters and registers its services
-// once at start-up; before that a service does nothing and says so on the debug output.
+// program, the text prompt's answer procedure). The driver keeps the state current through the
+// setters and registers its services once at start-up; before that a service does nothing and says
+// so on the debug output.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +24,7 @@ struct DriverServices {
     int (*start_script_menu)(const char* title);
     int (*add_script_item)(int key, const char* name, ScriptProgram* program, uint32_t procedure, uint16_t argTag,
                            uint32_t argValue, float a, float b, float c);
+    void (*set_prompt_procedure)(ScriptProgram* program, int32_t procedure);
 };
 
 // Registers the driver's services; start-up calls it once, before anything runs.
@@ -63,6 +65,9 @@ void keyCallExitProgram();
 int keyScriptMenuStart(const char* title);
 int keyScriptAdd(int key, const char* name, ScriptProgram* program, uint32_t procedure, uint16_t argTag,
                  uint32_t argValue, float a, float b, float c);
+
+// The script procedure the text prompt's confirmed answer goes to, as one text argument.
+void promptSetProcedure(ScriptProgram* program, int32_t procedure);
 
 // Back to no view, not paused, not in space, no view rectangle; the services stay registered.
 void mainResetDriverState();

@@ -45,7 +45,7 @@ int fileReadShort(DbFile* file);
 int32_t fileReadInt(DbFile* file);
 float fileReadFloat(DbFile* file);
 
-// The credits screen, run to its end (no credits texts are shown yet: it returns at once).
+// The credits screen (creditsRun), run to its end.
 void miscShowCredits();
 
 // Front-end helpers: a text box printed word-wrapped in its own font, and a list with a scroll

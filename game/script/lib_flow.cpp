@@ -11,6 +11,7 @@
 #include "game/script/lib_ships.h"
 #include "game/base/clock.h"
 #include "game/base/debrief.h"
+#include "game/base/driver.h"
 #include "game/base/frame.h"
 #include "game/base/tracked.h"
 #include "game/sound/music.h"
@@ -323,10 +324,10 @@ void op_getStringFromUser(ScriptProgram* p)
 {
     ScriptArg a[3];
     interpretPopArgs(p, a, 3);
-    libNeedInt(a[2], "Invalid arg 3 to getStringFromUser");
+    const int32_t procedure = libNeedInt(a[2], "Invalid arg 3 to getStringFromUser");
     const int32_t length = libNeedInt(a[1], "Invalid arg 2 to getStringFromUser");
     const char* prompt = libNeedString(p, a[0], "Invalid arg 1 to getStringFromUser");
-    // The answer's procedure is kept by the driver's prompt, which this folder cannot reach yet.
+    promptSetProcedure(p, procedure);
     promptRequestString(prompt, length);
 }
 

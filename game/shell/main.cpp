@@ -683,7 +683,7 @@ void mainInstallDriverServices()
 {
     mainSetDriverServices({viewPauseGame, viewCreate3DView, viewSetGameDrawHooks, viewRestoreDrawHooks, spaceSetupEnter,
                            spaceSetupLeave, keyClearScriptMenu, keyNameExitProgram, keyRunExitProgram,
-                           keyStartScriptMenu, keyAddScriptItem});
+                           keyStartScriptMenu, keyAddScriptItem, promptSetScriptProcedure});
     keymapSetFunctions(keyGetIdentifier(0), kKeyIdentifiers, keyVerbalOrder);
     timeSetStardateSource(stardate_ticks);
     mainJoystickSetCalibrationRequest(optionCalibrationStart);

@@ -1,6 +1,7 @@
-// The damage model as the ship loader reaches it: the damage parameters of a resource (how much of
-// its damage moves to its parent and to its children, and its share of repairs). Records read from
-// ship definitions are owned here until the module's shut-down. Damage itself is not dealt yet.
+// The damage model: the damage parameters of a resource (how much of its damage moves to its
+// parent and to its children, and its share of repairs; records read from ship definitions are
+// owned here until the module's shut-down), damage dealt to a ship's areas and model polygons and
+// spread through its systems, and the failure, destruction and restoration of systems.
 #pragma once
 
 #include <cstdint>

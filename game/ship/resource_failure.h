@@ -4,6 +4,7 @@
 
 struct Resource;
 
-// Reports the failure of the resource with the code (1 not on) on the debug output. Ships carry no
-// script failure procedure yet, so no script hears of it.
+// Reports the failure of the resource with the code (1 not on) on the debug output and to the
+// failure procedure the mission registered for the owning ship (shipresourcefail), which is called
+// at once with the resource's name and the code; no procedure, no call.
 void resourceFailureCallback(Resource* resource, int code);

@@ -255,8 +255,11 @@ int resourceRunUseProgram(Resource* r, int value)
         return 1;
     }
     unsigned handle = 0;
-    // The Comm's own record names whom it speaks to; it is not kept yet, so it names nobody.
-    if (r->ship != nullptr && r != r->ship->comm && r->ship->targetShip != nullptr) {
+    // The Comm speaks to whom the player chose in its hail list; every other system works at the
+    // ship's target.
+    if (r->ship != nullptr && r == r->ship->comm) {
+        handle = shipGetCommSelectionHandle(r->ship);
+    } else if (r->ship != nullptr && r->ship->targetShip != nullptr) {
         handle = interpretGetShipHandle(r->ship->targetShip);
     }
     return run_use_program(r, handle, value);

@@ -208,7 +208,10 @@ struct Ship {
     BridgeScreenSet pushedScreens[kShipInterfaceFrames];
     int32_t pushedCount;
     void* icon;
+    // The ship that launched this one: a probe's launcher, or the ship that ejected this warp core.
+    // Only a probe (launched by its launcher's Probe system) has isProbe set.
     Ship* launcher;
+    int32_t isProbe;
     float armourFactor;
     float dcCapacityMax;
     float dcFactor1;
@@ -647,8 +650,9 @@ void shipTransferPlayer(Ship* ship, Ship* next);
 // The camera look mode: 0 bridge view, 1 external camera, 2 chase camera.
 int cameraGetLookMode();
 void cameraSetLookMode(int mode);
-// Adds each non-zero component times the frame's seconds to the velocity, within the impulse
-// limits; the impulse model comes with the ship definitions, so nothing moves yet.
+// Adds each non-zero component times the frame's seconds to the velocity, clamped between the
+// impulse reverse limit and the Impulse output at its present power (0 without Impulse); an axis
+// given 0 keeps its velocity.
 void shipAccelerate(Ship* ship, float a, float b, float c);
 // Stores one angular velocity component, then clamps all three to the ship's maximum per axis.
 void shipSetAngularVelocity(Ship* ship, int axis, float value);
@@ -661,16 +665,18 @@ using ShipFireService = void (*)(Ship* ship, uint32_t mask);
 void shipSetFireService(ShipFireService service);
 // Sets (on != 0) or clears the manual-fire bit of a weapon bank (0..4).
 void shipSetBankManualFire(Ship* ship, int bank, int on);
-// Targets the nearest visible hostile ship; no sensors exist yet.
+// The player's ship targets the nearest ship it can see that its targeting mode accepts (none
+// found clears its target); any other ship is left alone.
 void shipTargetNearestEnemy(Ship* ship);
 // Sensor range 0 -> 1 -> 2 -> 3 -> 0 (above 3 becomes 2); nothing for null.
 void shipCycleSensorRange(Ship* ship);
-// Like shipNext over every ship the world holds (the global list is all of them for now).
+// Like shipNext over every ship the world holds: the global list is all of them.
 Ship* shipNextAll(Ship* ship);
 // The player-invulnerability switch (off at start).
 void shipSetInvulnerable(int on);
 int shipIsInvulnerable();
-// The texture listing of every loadable ship; no ship definitions are read yet.
+// The texture listing of every loadable ship, "ships/ships.tex" (shipWriteTextureTable): each
+// catalogue ship is loaded, measured and freed again. The "Load All Ships" debug key runs it.
 void shipLoadAllReport();
 // The name of the ship's current bridge screen; "" while ships have no bridge screens.
 const char* shipGetScreenName(Ship* ship);
@@ -679,9 +685,13 @@ const char* shipGetScreenName(Ship* ship);
 struct InterfaceRegion;
 InterfaceRegion* shipFindInterfaceRegion(Ship* ship, uint32_t typeBits);
 // The comm list of the ship's Comm resource (count, at most max entries), or -1 without one; the
-// chosen entry's object becomes the list's selection.
+// chosen entry's object becomes the list's selection (an object not in the list changes nothing).
 int shipGetCommList(Ship* ship, ShipCommEntry* entries, int max);
 void shipSetCommSelection(Ship* ship, void* object);
+// The script handle of the selection (a ship's or a space object's), 0 while none is chosen; the
+// Comm's use passes it to its use procedure. Clearing forgets the choice.
+uint32_t shipGetCommSelectionHandle(const Ship* ship);
+void shipClearCommSelection(Ship* ship);
 // Kind 1 (a ship): the ship's target becomes that ship; any other kind clears it. Subtargets go.
 void shipSetTarget(Ship* ship, void* target, int kind);
 // 1 when this machine owns the ship.

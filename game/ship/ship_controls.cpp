@@ -8,6 +8,7 @@
 #include "game/ship/bridge_interface.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
+#include "game/ship/ship_player.h"
 #include "game/ship/ship_draw.h"
 #include "engine/object.h"
 #include "game/scene/objmgr.h"
@@ -116,7 +117,10 @@ int shipIsInvulnerable()
     return g_invulnerable;
 }
 
-void shipLoadAllReport() {}
+void shipLoadAllReport()
+{
+    shipWriteTextureTable();
+}
 
 const char* shipGetScreenName(Ship* ship)
 {

@@ -55,7 +55,7 @@ bool inScene(const Ship* ship)
            spaceIsCurrentSystem(ship->quadrant, ship->sector, ship->system) != 0;
 }
 
-// Off until the HUD's options switch it on (those pages are not built yet).
+// Off at start; shipSetSensorStatic switches it (no page of the game offers the switch).
 bool g_sensorStatic = false;
 
 // A level that always faces the viewer, while it is the one drawn, is turned towards it.

@@ -1,6 +1,6 @@
 // The ship subsystem's part of the render frame: the draw passes of ships, weapons, particles and
 // the bridge interface, the camera that follows a ship, sensor static, the ships' system timers
-// and the window of a ship's bridge screen. No ships are loaded yet, so every pass finds nothing.
+// and the window of a ship's bridge screen.
 #pragma once
 
 #include <cstdint>
@@ -147,5 +147,6 @@ void shipShowBridgeScreen(Ship* ship, const uint8_t* palette);
 void shipShowBridgeScreenDefault(Ship* ship);
 // Makes the screen of that name (ignoring case) of the top frame current; 1 when found.
 int shipSelectScreen(Ship* ship, const char* name);
-// Sets up a screen's gauges, movie sprites and items (none are defined yet).
+// Sets up the screen being shown (shipEnterScreen): its animation buttons, its movies when the
+// bridge-movie option is on, its regions' pictures, options and first modes, and the radar region.
 void shipBridgeScreenSetup(BridgeScreen* screen);

@@ -377,8 +377,8 @@ Ship* stepProbe(Ship* ship, Ship* probe, bool forward)
     Ship* after = nullptr;   // the probe met just after it
     bool found = false;
     for (Ship* s = shipNext(nullptr); s != nullptr; s = shipNext(s)) {
-        // Only probes name the ship that launched them.
-        if (s->launcher != ship) {
+        // An ejected warp core names its launcher too, but is no probe.
+        if (s->launcher != ship || s->isProbe == 0) {
             continue;
         }
         first = first != nullptr ? first : s;

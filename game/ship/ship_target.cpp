@@ -11,6 +11,7 @@
 #include "game/ai/plans/perception.h"
 #include "game/qvnet/session.h"
 #include "game/scene/objmgr.h"
+#include "game/script/handles.h"
 #include "game/base/clock.h"
 #include "game/ship/bridge_interface.h"
 #include "game/ship/radar.h"
@@ -27,7 +28,7 @@
 struct ShipCommList {
     ShipCommEntry* entries;
     int32_t count;
-    int32_t selection;
+    void* selection;  // the chosen entry's ship or object; null while none is chosen
     int32_t modified;
 };
 
@@ -619,13 +620,17 @@ void commListRemove(Ship* ship, void* target, int kind)
         if (list->entries[i].kind == kind && list->entries[i].object == target) {
             std::memmove(&list->entries[i], &list->entries[i + 1], sizeof(ShipCommEntry) * (list->count - i - 1));
             --list->count;
+            // The chosen entry goes with its ship or object: the choice must not outlive it.
+            if (list->selection == target) {
+                list->selection = nullptr;
+            }
             break;
         }
     }
     if (list->count == 0) {
         std::free(list->entries);
         list->entries = nullptr;
-        list->selection = 0;
+        list->selection = nullptr;
     }
 }
 
@@ -679,9 +684,22 @@ void shipSetCommSelection(Ship* ship, void* object)
     }
     for (int32_t i = 0; i < list->count; ++i) {
         if (list->entries[i].object == object) {
-            list->selection = i;
+            list->selection = object;
             return;
         }
+    }
+}
+
+uint32_t shipGetCommSelectionHandle(const Ship* ship)
+{
+    const ShipCommList* list = ship != nullptr ? ship->commList : nullptr;
+    return list != nullptr && list->selection != nullptr ? interpretGetHandle(list->selection) : 0;
+}
+
+void shipClearCommSelection(Ship* ship)
+{
+    if (ship != nullptr && ship->commList != nullptr) {
+        ship->commList->selection = nullptr;
     }
 }
 

@@ -15,6 +15,7 @@
 #include "game/ship/shield.h"
 #include "game/ship/ship.h"
 #include "game/ship/weapon.h"
+#include "game/ship/tractor.h"
 #include "game/sound/soundfx.h"
 #include "game/space/location.h"
 #include "zwk/debug.h"
@@ -161,6 +162,7 @@ CGDDS* gddsCreate(WeaponMount* mount)
     shell->end = shell->start + parentCharge(mount);
     shell->lastCheck = shell->start;
     shell->fractionBefore = shell->fractionAfter = 1.0f;
+    tractorPlayEngageSound(ship, mount);
     return shell;
 }
 
@@ -176,6 +178,8 @@ void gddsDestroy(CGDDS* shell)
         objFree(t);
         t = nullptr;
     }
+    const WeaponMount* mount = shell->weapon != nullptr ? static_cast<WeaponMount*>(shell->weapon->data.p) : nullptr;
+    tractorPlayReleaseSound(shell->ship, mount);
     releaseWeapon(shell->weapon);
     if (shell->ship != nullptr && shell->ship->gdds == shell) {
         shell->ship->gdds = nullptr;
@@ -456,6 +460,7 @@ void amfpDestroy(AMFP* field)
     if (!unlink(g_fields, field)) {
         debug_print("AMFP::list is corrupted.\n");
     }
+    tractorPlayReleaseSound(field->ship, field->mount);
     releaseWeapon(mountWeapon(field->mount));
     if (field->ship != nullptr && field->ship->amfp == field) {
         field->ship->amfp = nullptr;

@@ -19,6 +19,7 @@
 #include "game/ship/shield.h"
 #include "game/ship/ship.h"
 #include "game/ship/ship_callbacks.h"
+#include "game/ship/ship_collision.h"
 #include "game/ship/ship_death.h"
 #include "game/ship/ship_module.h"
 #include "game/ship/ship_target.h"
@@ -34,7 +35,6 @@ constexpr int kRowLifeOffline = 18;
 constexpr int kRowProbeEmpty = 18;
 constexpr int kMaxProbesOut = 5;
 constexpr uint32_t kLifeSupportCheckMs = 3000;
-constexpr uint32_t kShipProbe = 0x100000;
 constexpr uint32_t kShipReportable = 0x200000;
 constexpr uint32_t kBankTractorLink = 0x200;
 
@@ -98,7 +98,7 @@ int probes_out(const Ship* ship)
 {
     int n = 0;
     for (Ship* s = shipNext(nullptr); s != nullptr; s = shipNext(s)) {
-        if (s->launcher == ship && (s->flags & kShipProbe) != 0 && (s->flags & kShipDeletePending) == 0) {
+        if (s->launcher == ship && s->isProbe != 0 && (s->flags & kShipDeletePending) == 0) {
             ++n;
         }
     }
@@ -337,8 +337,11 @@ int useSensors(Resource* r, int)
 
 int useComm(Resource* r, int)
 {
-    // The Comm's record of whom it speaks to is not kept yet: it names nobody.
-    return resourceTryUse(r, 0, 1);
+    const int refused = resourceTryUse(r, shipGetCommSelectionHandle(r->ship), 1);
+    if (refused != 0) {
+        shipClearCommSelection(r->ship);
+    }
+    return refused;
 }
 
 int useWarp(Resource* r, int)
@@ -348,8 +351,10 @@ int useWarp(Resource* r, int)
         (ship->tractorTarget != nullptr || ship->tractoredBy != nullptr || (ship->flags & kShipDisabled) != 0)) {
         return 1;
     }
-    // The warp destination record has no script handle of its own yet.
-    return resourceTryUse(r, 0, 1);
+    // A script never holds an address: the destination record is named to the use procedure by
+    // the handle of the ship that holds it, 0 while none is set.
+    const unsigned destination = ship != nullptr && ship->warpDestination != nullptr ? interpretGetShipHandle(ship) : 0;
+    return resourceTryUse(r, destination, 1);
 }
 
 int useTractor(Resource* r, int)
@@ -401,8 +406,7 @@ int damResDamage(Resource*, int, float)
 int damResHull(Resource* r, int mode, float amount)
 {
     if (mode == 3) {
-        // The other ship of the collision is not passed down to the hull yet.
-        shipCallDamageCallbacks(r->ship, 3, amount, nullptr);
+        shipCallDamageCallbacks(r->ship, 3, amount, shipGetLastCollider());
         return resourceBleedDamage(r, 0, amount);
     }
     return resourceBleedDamage(r, mode, amount);
@@ -563,8 +567,10 @@ void shipLaunchProbe(Ship* ship, float)
                     netSendShipCreated(launched);
                 }
                 launched->launcher = ship;
+                launched->isProbe = 1;
                 --ship->probeCount;
-                launched->flags |= kShipReportable | kShipProbe;
+                // A probe reports, and shows its name rather than its class.
+                launched->flags |= kShipReportable | kShipIdentified;
                 if (ship->model != nullptr && launched->model != nullptr) {
                     launched->model->orientation = ship->model->orientation;
                 }

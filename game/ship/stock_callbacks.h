@@ -16,7 +16,10 @@ int actSpecial(Resource* resource, int on);
 int actCloak(Resource* resource, int on);
 int actDamage(Resource* resource, int on);
 
-// Use callbacks (resource, unused) -> 0 the use goes ahead, 1 refused.
+// Use callbacks (resource, unused) -> 0 the use goes ahead, 1 refused. The use procedure hears
+// the handle of what the use is aimed at: the ship's target for weapons, sensors, tractor and
+// probe; for the Comm the ship or object chosen in its hail list (a refusal forgets the choice);
+// for the Warp the destination record, named by the handle of the ship holding it (0: none set).
 int useDefault(Resource* resource, int allowed);
 int usePhasers(Resource* resource, int allowed);
 int usePhotons(Resource* resource, int allowed);
@@ -38,6 +41,8 @@ int useProbe(Resource* resource, int allowed);
 int useTrans(Resource* resource, int allowed);
 
 // Damage callbacks (resource, mode, amount); the other damRes rows bleed (resourceBleedDamage).
+// The Hull's collision mode (3) first tells the ship damage callbacks, with the other ship of the
+// collision as the attacker.
 int damResDamage(Resource* resource, int mode, float amount);
 int damResHull(Resource* resource, int mode, float amount);
 int damResLife(Resource* resource, int mode, float amount);

@@ -248,12 +248,18 @@ void push_front(TractorBeam* b)
     g_beams = b;
 }
 
+// A weapon beam of kind Tractor sounds on its mount; any other beam, shell or field on its ship.
+bool sounds_on_mount(const WeaponMount* mount)
+{
+    return mount != nullptr && (bank_flags(mount) & kBankTractor) != 0;
+}
+
 void play_on(const Ship* ship, const WeaponMount* mount, int id)
 {
     if (id < 0) {
         return;
     }
-    if (mount != nullptr && (bank_flags(mount) & kBankTractor) != 0) {
+    if (sounds_on_mount(mount)) {
         sfxPlayOnObject(mount, kSfxOnMount, id, 1);
     } else {
         sfxPlayOnObject(ship, kSfxOnShip, id, ship == shipGetPlayer() ? 0 : 1);
@@ -263,31 +269,6 @@ void play_on(const Ship* ship, const WeaponMount* mount, int id)
 void weapons_report(const char* clip)
 {
     sfxQueueSpeech(2, sfxPositionFromName("WEAPONS"), clip, nullptr, nullptr, -1.0f, 10.0f, 5, nullptr, 0);
-}
-
-void play_engage_sound(Ship* ship, const WeaponMount* mount)
-{
-    if (const int* set = tractorFindSoundSet(ship, mount)) {
-        play_on(ship, mount, set[0]);
-        play_on(ship, mount, set[1]);
-    }
-    if (ship->targetShip != nullptr && ship->targetShip == shipGetPlayer()) {
-        weapons_report((bank_flags(mount) & kBankCage) != 0 ? "weap01" : "weap00");
-    }
-}
-
-void play_release_sound(Ship* ship, const WeaponMount* mount)
-{
-    if (const int* set = tractorFindSoundSet(ship, mount)) {
-        if (set[1] >= 0) {
-            sfxStopOnObject(mount != nullptr ? static_cast<const void*>(mount) : ship,
-                            mount != nullptr ? kSfxOnMount : kSfxOnShip, set[1], 0);
-        }
-        play_on(ship, mount, set[2]);
-    }
-    if (ship->targetShip != nullptr && ship->targetShip == shipGetPlayer()) {
-        weapons_report("weap02");
-    }
 }
 
 // The full release; quiet leaves the Tractor Beam's use running.
@@ -306,7 +287,7 @@ void release(Ship* ship, bool quiet)
         held->tractoredBy = nullptr;
     }
     ship->tractorTarget = nullptr;
-    play_release_sound(ship, mount);
+    tractorPlayReleaseSound(ship, mount);
     tractorBeamFree(ship);
     if (ship->tractorBeam == nullptr) {
         return;
@@ -617,6 +598,39 @@ float tractorStrength(const Ship* ship, const WeaponMount* mount, Ship* other)
     return s * static_cast<float>(TractorRangeFactor(const_cast<Ship*>(ship), other));
 }
 
+void tractorPlayEngageSound(Ship* ship, const WeaponMount* mount)
+{
+    if (ship == nullptr) {
+        return;
+    }
+    if (const int* set = tractorFindSoundSet(ship, mount)) {
+        play_on(ship, mount, set[0]);
+        play_on(ship, mount, set[1]);
+    }
+    if (ship->targetShip != nullptr && ship->targetShip == shipGetPlayer()) {
+        weapons_report((bank_flags(mount) & kBankCage) != 0 ? "weap01" : "weap00");
+    }
+}
+
+void tractorPlayReleaseSound(Ship* ship, const WeaponMount* mount)
+{
+    if (ship == nullptr) {
+        return;
+    }
+    if (const int* set = tractorFindSoundSet(ship, mount)) {
+        // The hold sound stops where the engage started it.
+        if (set[1] >= 0) {
+            const bool onMount = sounds_on_mount(mount);
+            sfxStopOnObject(onMount ? static_cast<const void*>(mount) : ship, onMount ? kSfxOnMount : kSfxOnShip,
+                            set[1], 0);
+        }
+        play_on(ship, mount, set[2]);
+    }
+    if (ship->targetShip != nullptr && ship->targetShip == shipGetPlayer()) {
+        weapons_report("weap02");
+    }
+}
+
 void tractorEngage(Ship* ship, WeaponMount* mount)
 {
     if (ship == nullptr || ship->targetKind != 1 || ship->targetShip == nullptr || ship->targetShip == ship) {
@@ -676,7 +690,7 @@ int tractorUseStep(Resource* r, int status, int)
                 tractorRelease(ship);
             }
             auto* mount = static_cast<WeaponMount*>(r->data.p);
-            play_engage_sound(ship, mount);
+            tractorPlayEngageSound(ship, mount);
             tractorBeamCreate(ship, target, mount);
             return 1;
         }

@@ -59,6 +59,12 @@ void tractorInstallCallbacks(Ship* ship);
 // Starts a hold on the ship's current ship target (through the Tractor Beam's use; the lock itself
 // happens in its use step). mount: the Tractor bank's firing mount, or null.
 void tractorEngage(Ship* ship, WeaponMount* mount);
+// The engage sounds (the engage and hold effects of the set found for the ship or the mount, and
+// the crew's "weap00"/"weap01" when the ship targets the player) and the release sounds (the hold
+// effect stopped, the release effect, "weap02"). A Tractor bank's mount sounds on itself, any
+// other beam, dissipation shell or expanding field on its ship.
+void tractorPlayEngageSound(Ship* ship, const WeaponMount* mount);
+void tractorPlayReleaseSound(Ship* ship, const WeaponMount* mount);
 // Full release of the ship's hold; the quiet form leaves the Tractor Beam's use running.
 void tractorRelease(Ship* ship);
 void tractorReleaseQuiet(Ship* ship);

@@ -78,7 +78,8 @@ constexpr int kSelectDownColumn = 100;
 
 using StationScreenFn = void (*)(Ship* ship);
 
-// The screens by station id; a station whose screen is not built yet has none and ends the loop.
+// The nine station screens by station id; any other id (0, the space view) has none and ends the
+// loop.
 constexpr StationScreenFn kScreens[10] = {
     nullptr,
     weaponsScreen,          // 1 Weapons

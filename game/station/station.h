@@ -46,7 +46,8 @@ void stationEnterLibrary(Ship* ship);
 void stationEnterScience(Ship* ship);
 void stationEnterHelm(Ship* ship);
 // The station loop for the ship with stationCurrent set: runs screens until one returns with
-// stationEndLoop set (or a station has no screen yet), then restores the space view.
+// stationEndLoop set (or stationCurrent names none of the nine stations), then restores the space
+// view.
 void stationRun(Ship* ship);
 // The loop's set-up and tear-down around its screens: the full-screen window and draw hooks, the
 // pushed interface frame, the ship callbacks, the flags and the fire keys.

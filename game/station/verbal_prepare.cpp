@@ -164,7 +164,7 @@ Resource* playerSystem(Resource* Ship::*field)
 
 void prepareTractorSlot(MenuItem& item, Ship* ship)
 {
-    // The ship keeps no repulsor field yet: the repulsor labels never apply.
+    // Nothing in the game gives a ship a repulsor field: the repulsor labels never apply.
     constexpr bool repulsor = false;
     const Resource* tractor = ship->tractorBeam;
     item.argument = 0;

@@ -10,6 +10,7 @@
 #include "game/qvnet/session.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
+#include "game/ship/ship_services.h"
 #include "game/space/space.h"
 
 namespace {
@@ -119,12 +120,16 @@ double DistanceForSensorFalloff(double level)
 double SensorDistance(const Ship* observer, const Ship* observed)
 {
     double nearest = ShipCentreDistanceSquared(observer, observed);
-    // A ship sees with its launched probes too. Only a ship with a Probe system has any, and one
-    // walk of the ship list finds them all (each probe names its launcher).
-    if (observer != nullptr && observed != nullptr && observer->probe != nullptr) {
-        for (Ship* s = shipNext(nullptr); s != nullptr; s = shipNext(s)) {
-            if (s->launcher == observer) {
-                nearest = std::min(nearest, ShipCentreDistanceSquared(s, observed));
+    // A ship sees with its launched probes too (only a ship with a Probe system has any); the walk
+    // ends when it comes round to the first probe again.
+    if (observer != nullptr && observed != nullptr) {
+        Ship* looker = const_cast<Ship*>(observer);
+        Ship* first = shipNextProbe(looker, nullptr);
+        for (Ship* probe = first; probe != nullptr;) {
+            nearest = std::min(nearest, ShipCentreDistanceSquared(probe, observed));
+            probe = shipNextProbe(looker, probe);
+            if (probe == first) {
+                break;
             }
         }
     }

@@ -1,13 +1,18 @@
 // The scripts' event-handler, hail and ship-message functions, run from assembled programs over
 // demo ships.
+#include "game/ai/targeting/warpflight.h"
 #include "game/scene/objmgr.h"
 #include "game/shell/key.h"
 #include "game/ship/report.h"
 #include "game/ship/resource.h"
+#include "game/ship/resource_state.h"
 #include "game/ship/ship_messages.h"
 #include "game/ship/ship_services.h"
+#include "game/ship/ship_target.h"
+#include "game/ship/stock_callbacks.h"
 #include "game/space/galaxy.h"
 #include "game/space/location.h"
+#include "game/space/warp.h"
 #include "game/station/verbal.h"
 #include "ship_script_fixture.h"
 
@@ -111,6 +116,118 @@ TEST_F(EventFunctionsTest, UseHandlersAndUnknownSystems)
               "setUseHandlerInterpret:  wrong tag (!ship).");
     EXPECT_EQ(failure(" push " + lit(h) + "\n push 4\n push 2\n setactivatehandler"),
               "Invalid arg 2 to setactivatehandler");
+}
+
+TEST_F(EventFunctionsTest, AWarpRefusedAsNotReadyTellsTheFailureProcedure)
+{
+    const uint32_t h = ship();
+    Ship* s = at(h);
+    ASSERT_NE(s->warp, nullptr);
+    // The failure procedure keeps the system's name in `got` and the code in `hits`.
+    ScriptProgram* p = start(".entry\n push " + lit(h) +
+                             "\n push %failed\n shipresourcefail\n halt\n"
+                             ".proc failed 2\n push_base\n push 0\n fetch\n push $got\n store_external\n"
+                             " push 1\n fetch\n push $hits\n store_external\n push 0\n leave\n");
+    declare(p);
+    interpret(p, 1000);
+    ASSERT_EQ(p->flags & kProgError, 0) << captured();
+
+    s->warp->flags &= ~(kResOnline | kResUseStarted);
+    EXPECT_EQ(IsShipReadyToWarp(s), 0);
+    EXPECT_EQ(exportedText("got"), s->warp->name);
+    EXPECT_EQ(exported("hits"), 1) << "code 1: the drive is not on";
+
+    // A ship without a procedure refuses the same way, and no script hears of it.
+    exportSetValue("hits", kTagInt, 0, nullptr);
+    Ship* other = at(ship());
+    other->warp->flags &= ~(kResOnline | kResUseStarted);
+    EXPECT_EQ(IsShipReadyToWarp(other), 0);
+    EXPECT_EQ(exported("hits"), 0);
+}
+
+// A use procedure that keeps the handle it is given in `got`, counts its calls in `hits` and
+// allows the use while `allow` is not 0.
+const char* const kUseProcedure = ".proc used 2\n push_base\n push 0\n fetch\n push $got\n store_external\n"
+                                  " push $hits\n fetch_external\n push 1\n op_add\n push $hits\n store_external\n"
+                                  " push $allow\n fetch_external\n leave\n";
+
+TEST_F(EventFunctionsTest, TheCommHailsWhomThePlayerChoseAndForgetsARefusal)
+{
+    const uint32_t h = ship();
+    const uint32_t other = ship(0.0f, 0.0f, 500.0f);
+    const uint32_t beacon = object(1, 0.0f, 0.0f, 900.0f);
+    Ship* s = at(h);
+    ASSERT_NE(s->comm, nullptr);
+    s->comm->flags |= kResOnline;
+    addCommEntry(s, at(other), 1);
+    addCommEntry(s, interpretFindObj(beacon), 2);
+    ScriptProgram* p = start(".entry\n push " + lit(h) + "\n push \"" + s->comm->name +
+                             "\"\n push %used\n setusehandler\n halt\n" + kUseProcedure);
+    declare(p);
+    ASSERT_EQ(exportDeclareVariable(p, "allow"), 0);
+    exportSetValue("allow", kTagInt, 1, nullptr);
+    interpret(p, 1000);
+    ASSERT_EQ(p->flags & kProgError, 0) << captured();
+
+    struct Case {
+        const char* what;
+        void* chosen;
+        uint32_t handle;
+    };
+    const Case cases[] = {
+        {"nobody chosen", nullptr, 0},
+        {"a ship", at(other), other},
+        {"a space object", interpretFindObj(beacon), beacon},
+    };
+    for (const Case& c : cases) {
+        if (c.chosen != nullptr) {
+            shipSetCommSelection(s, c.chosen);
+        }
+        exportSetValue("got", kTagInt, 12345, nullptr);
+        EXPECT_EQ(useComm(s->comm, 0), 0) << c.what;
+        EXPECT_EQ(static_cast<uint32_t>(exported("got")), c.handle) << c.what;
+        exportSetValue("got", kTagInt, 12345, nullptr);
+        EXPECT_EQ(resourceRunUseProgram(s->comm, 1), 1) << c.what;
+        EXPECT_EQ(static_cast<uint32_t>(exported("got")), c.handle) << c.what << ": the state pass's use";
+    }
+
+    // Refused: the choice is forgotten, and the next use names nobody.
+    exportSetValue("allow", kTagInt, 0, nullptr);
+    EXPECT_EQ(useComm(s->comm, 0), 1);
+    EXPECT_EQ(static_cast<uint32_t>(exported("got")), beacon);
+    exportSetValue("allow", kTagInt, 1, nullptr);
+    EXPECT_EQ(useComm(s->comm, 0), 0);
+    EXPECT_EQ(exported("got"), 0);
+
+    // A chosen ship that leaves the hail list is no longer the one hailed.
+    shipSetCommSelection(s, at(other));
+    commListRemove(s, at(other), 1);
+    EXPECT_EQ(shipGetCommSelectionHandle(s), 0u);
+}
+
+TEST_F(EventFunctionsTest, TheWarpUseNamesItsDestinationRecord)
+{
+    const uint32_t h = ship();
+    Ship* s = at(h);
+    ASSERT_NE(s->warp, nullptr);
+    s->warp->flags |= kResOnline;
+    ScriptProgram* p = start(".entry\n push " + lit(h) + "\n push \"" + s->warp->name +
+                             "\"\n push %used\n setusehandler\n halt\n" + kUseProcedure);
+    declare(p);
+    ASSERT_EQ(exportDeclareVariable(p, "allow"), 0);
+    exportSetValue("allow", kTagInt, 1, nullptr);
+    interpret(p, 1000);
+    ASSERT_EQ(p->flags & kProgError, 0) << captured();
+
+    exportSetValue("got", kTagInt, 12345, nullptr);
+    EXPECT_EQ(useWarp(s->warp, 0), 0);
+    EXPECT_EQ(exported("got"), 0) << "no destination set";
+    const int zero[3] = {0, 0, 0};
+    const int system[3] = {1, 2, 3};
+    warpSetDestination(s, zero, zero, system, 0);
+    EXPECT_EQ(useWarp(s->warp, 0), 0);
+    EXPECT_EQ(static_cast<uint32_t>(exported("got")), h) << "the record held by this ship";
+    warpClearDestination(s);
 }
 
 TEST_F(EventFunctionsTest, VerbalHandlerDecidesTheOrder)

@@ -12,6 +12,7 @@
 #include "game/base/tracked.h"
 #include "game/base/frame.h"
 #include "game/shell/main.h"
+#include "game/shell/overlay.h"
 #include "game/ship/ship_module.h"
 #include "game/sound/music.h"
 #include "game/station/encyclopedia.h"
@@ -526,6 +527,66 @@ TEST_F(MissionControlTest, GameControlAndHelmMap)
     EXPECT_EQ(p->data_top, 0u);
     interpret(p, 400);
     EXPECT_EQ(p->data_top, 6u);
+}
+
+TEST_F(MissionControlTest, TheTypedAnswerGoesToTheProcedureThatAsked)
+{
+    mainInstallDriverServices();
+    win_set_event_source(next_key);
+    // The answer procedure keeps its text argument in `said` and counts its calls in `heard`.
+    ScriptProgram* p = start(R"(
+.entry
+ push "Who goes there?"
+ push 20
+ push %answer
+ getStringFromUser
+ halt
+.proc answer 1
+ push_base
+ push 0
+ fetch
+ push $said
+ store_external
+ push $heard
+ fetch_external
+ push 1
+ op_add
+ push $heard
+ store_external
+ push 0
+ leave
+)");
+    for (const char* name : {"said", "heard"}) {
+        ASSERT_EQ(exportDeclareVariable(p, name), 0);
+        exportSetValue(name, kTagInt, 0, nullptr);
+    }
+    interpret(p, 400);
+    ASSERT_EQ(p->flags & kProgError, 0) << captured();
+    ASSERT_STREQ(promptPendingQuestion(), "Who goes there?");
+    const auto heard = [] {
+        uint16_t tag = 0;
+        uint32_t value = 0;
+        exportFindVariable("heard", &tag, &value, nullptr);
+        return value;
+    };
+
+    pending_keys() = {'V', 'e', 's', 'k', 13};
+    promptRun();
+    uint16_t tag = 0;
+    uint32_t value = 0;
+    const char* text = nullptr;
+    ASSERT_NE(exportFindVariable("said", &tag, &value, &text), 0);
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text, "Vesk");
+    EXPECT_EQ(heard(), 1u);
+    EXPECT_EQ(promptPendingQuestion(), nullptr) << "the question is asked once";
+
+    // Cancelled: the procedure hears nothing.
+    promptRequestString("Again?", 20);
+    pending_keys() = {'x', 27};
+    promptRun();
+    EXPECT_EQ(heard(), 1u);
+    win_set_event_source(nullptr);
 }
 
 // --- Music and script keys -------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "engine/lwo.h"
 #include "engine/object.h"
 #include "game/ship/resource/marines.h"
+#include "game/ai/plans/perception.h"
 #include "engine/poly.h"
 #include "game/scene/debris.h"
 #include "game/scene/fire.h"
@@ -33,6 +34,8 @@
 #include "game/ship/shield.h"
 #include "game/ship/resource_state.h"
 #include "game/ship/ship_module.h"
+#include "game/ship/ship_services.h"
+#include "game/shell/keyfunc.h"
 #include "game/ship/weapon.h"
 #include "game/ship/ship_draw_levels.h"
 #include "game/ship/tractor.h"
@@ -46,6 +49,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -120,6 +124,31 @@ TEST_F(DemoShipsTest, EveryCataloguedShipLoadsForDisplayWithItsModel)
         EXPECT_GT(ship->animatedModel->root->radius, 0.0f);
         shipFree(ship);
     }
+    EXPECT_EQ(trackedOpenCount(), 0);
+}
+
+TEST_F(DemoShipsTest, TheLoadAllShipsKeyWritesTheTextureTable)
+{
+    char path[1024];
+    ASSERT_TRUE(db_map_disk_path("", "ships/ships.tex", path, sizeof path));
+    fs::create_directories(fs::path(path).parent_path());
+    fs::remove(path);
+    keyLoadAllShips();
+    std::FILE* in = std::fopen(path, "r");
+    ASSERT_NE(in, nullptr) << path;
+    std::string lines;
+    char line[256];
+    int count = 0;
+    while (std::fgets(line, sizeof line, in) != nullptr) {
+        lines += line;
+        ++count;
+        const char* tab = std::strchr(line, '\t');
+        ASSERT_NE(tab, nullptr) << line;
+        EXPECT_GE(std::atoi(tab + 1), 0) << line;
+    }
+    std::fclose(in);
+    EXPECT_EQ(count, shipCatalogGetCount() - 1) << "every ship but the null one, which does not load";
+    EXPECT_NE(lines.find("TVS Vanguard\t"), std::string::npos) << lines;
     EXPECT_EQ(trackedOpenCount(), 0);
 }
 
@@ -511,6 +540,43 @@ TEST_F(DemoShipsTest, TheWarshipEjectsItsWarpCore)
     EXPECT_NE(core->flags2 & kShip2Hulk, 0u) << "the countdown ran out";
     EXPECT_EQ(core->breakdownEvent, nullptr);
     EXPECT_EQ(ship->flags & kShipDying, 0u);
+    eventQueueFree();
+    testclock::uninstall();
+}
+
+TEST_F(DemoShipsTest, AnEjectedWarpCoreIsNoProbe)
+{
+    testclock::install(1000);
+    timeReset();
+    Ship* ship = loadShipSystems(shipCatalogFileForName("TVS Vanguard"), 0.0f, 0.0f, 0.0f);
+    ASSERT_NE(ship, nullptr);
+    ASSERT_NE(ship->comm, nullptr);
+    // The warship is fitted with a Probe system (in its tree, so it goes with the ship); no probe
+    // is out.
+    Resource* launcher = resourceNew("Probe", kResNewOperational, 0.0f, 1.0f, nullptr, nullptr);
+    resourceAddSubresource(ship->comm, launcher);
+    ship->probe = launcher;
+    ship->warpCore = strdup(shipCatalogFileForName("TVS Kite"));
+    shipEjectWarpCore(ship, 10.0f);
+    Ship* core = shipPrev(nullptr);
+    ASSERT_EQ(core->launcher, ship);
+    // Seen from 20000 below, the core (300 below the ship) is nearer, but the ship sees with its
+    // own sensors only.
+    Ship* far = loadShipSystems(shipCatalogFileForName("TVS Kite"), 0.0f, -20000.0f, 0.0f);
+    ASSERT_NE(far, nullptr);
+    EXPECT_EQ(shipNextProbe(ship, nullptr), nullptr);
+    EXPECT_NEAR(SensorDistance(ship, far), 20000.0, 1.0);
+
+    // A probe it launched does carry its sight.
+    Ship* probe = loadShipSystems(shipCatalogFileForName("TVS Kite"), 0.0f, -19000.0f, 0.0f);
+    ASSERT_NE(probe, nullptr);
+    probe->launcher = ship;
+    probe->isProbe = 1;
+    EXPECT_EQ(shipNextProbe(ship, nullptr), probe);
+    EXPECT_EQ(shipNextProbe(ship, probe), probe) << "the walk comes round to the first again";
+    EXPECT_NEAR(SensorDistance(ship, far), 1000.0, 1.0);
+    shipFreeAll();
+    shipReleaseFreed();
     eventQueueFree();
     testclock::uninstall();
 }

@@ -4,12 +4,16 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "game/scene/lw.h"
 #include "game/sound/soundfx.h"
 #include "game/script/handles.h"
 #include "game/ship/ship.h"
+#include "game/ship/ship_callbacks.h"
 #include "game/ship/special.h"
+#include "game/ship/stock_callbacks.h"
 #include "game/space/location.h"
 #include "tests/game/ship/weapon_fixture.h"
 #include "tests/support/debug_capture.h"
@@ -160,6 +164,32 @@ TEST_F(ShipCollisionTest, AShellTakesSevenTenthsOfTheBlowFirst)
     EXPECT_NEAR(damageLine("beta"), plain * 0.7, plain * 1e-3);
     EXPECT_NEAR(s->strength, 1e6f - plain * 0.7, 1.0) << "the shell took it all";
     EXPECT_EQ(weapontest::hullLoss(b), hullAfterPlain) << "nothing reached the hull";
+}
+
+// Who the ship damage callbacks were told dealt a collision's blow, ship by ship.
+std::vector<std::pair<Ship*, Ship*>> g_blows;
+
+void record_blow(Ship* ship, int type, float, Ship* attacker)
+{
+    if (type == 3) {
+        g_blows.emplace_back(ship, attacker);
+    }
+}
+
+TEST_F(ShipCollisionTest, TheHullTellsTheDamageCallbacksWhoStruckIt)
+{
+    a.hull->damageCallback = damResHull;
+    b.hull->damageCallback = damResHull;
+    g_blows.clear();
+    shipAddDamageCallback(record_blow);
+    ASSERT_EQ(shipCollisionDamage(a.ship, b.ship), 1);
+    shipRemoveDamageCallback(record_blow);
+    ASSERT_FALSE(g_blows.empty());
+    EXPECT_EQ(g_blows.front().first, b.ship) << "b is struck first";
+    for (const auto& [victim, attacker] : g_blows) {
+        EXPECT_EQ(attacker, victim == a.ship ? b.ship : a.ship) << victim->name;
+    }
+    EXPECT_GT(weapontest::hullLoss(b), 0.0f) << "the blow still bleeds into the hull";
 }
 
 TEST_F(ShipCollisionTest, ASpeedSquaredOfExactly160000SoundsSoft)

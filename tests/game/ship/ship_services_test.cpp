@@ -124,6 +124,7 @@ TEST_F(ShipServicesTest, LaunchedProbesAreSteppedInListOrderWrappingRound)
     for (Ship*& p : probes) {
         p = shipNew();
         p->launcher = carrier;
+        p->isProbe = 1;
         shipNew();  // another ship between the probes
     }
     struct Step {

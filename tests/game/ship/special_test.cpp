@@ -5,7 +5,14 @@
 #include "engine/math.h"
 #include "game/base/clock.h"
 #include "game/ship/phaser.h"
+#include "game/ship/ship.h"
+#include "game/ship/ship_player.h"
+#include "game/ship/tractor.h"
 #include "tests/game/ship/weapon_fixture.h"
+#include "tests/game/sound/sfx_fixture.h"
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -123,6 +130,77 @@ TEST_F(SpecialWeaponTest, AShellExpiresAndAFreedShipLeavesNoObject)
     EXPECT_EQ(owner_.ship->amfp, nullptr);
     EXPECT_EQ(gddsNext(nullptr), nullptr);
     EXPECT_EQ(amfpNext(nullptr), nullptr);
+}
+
+// The shell and the field sound as a tractor hold does: the set the mount's bank names plays its
+// engage and hold effects when a shell goes up and its release effect when a shell or field goes.
+class SpecialWeaponSoundTest : public sfxtest::SfxFixture {
+protected:
+    void SetUp() override
+    {
+        sfxtest::SfxFixture::SetUp();
+        mathInitTables();
+        testclock::install(1000);
+        timeSetClock(100.0);
+        mainSetFrameMs(100);
+        owner_ = weapontest::makeArmed("Owner", 0.0f);
+        owner_.arc->charge = 10.0f;
+        // The player's ship hears its own effects at full volume, wherever the listener is (the
+        // player's sounds are read first: the set below is preloaded after them).
+        shipSetPlayer(owner_.ship);
+        using sfxtest::line;
+        load(line("WEAPONS_TRACTOR_ON", "DETAIL_LOW", "NO_ALTERNATE", "on:100") +
+             line("WEAPONS_TRACTOR_SUSTAIN", "DETAIL_LOW", "NO_ALTERNATE", "hold:100") +
+             line("WEAPONS_TRACTOR_OFF", "DETAIL_LOW", "NO_ALTERNATE", "off:100"));
+        for (const char* name : {"on.efx", "hold.efx", "off.efx"}) {
+            sfxtest::g_disk[name] = std::vector<uint8_t>(4000, 200);
+        }
+        for (const char* name : {"WEAPONS_TRACTOR_ON", "WEAPONS_TRACTOR_SUSTAIN", "WEAPONS_TRACTOR_OFF"}) {
+            ASSERT_EQ(sfxPreloadId(sfxIdFromName(name), 0, 0), 1) << name;
+        }
+        const std::string sets = "WEAPONS_TRACTOR WEAPONS_TRACTOR_ON WEAPONS_TRACTOR_SUSTAIN WEAPONS_TRACTOR_OFF\n";
+        ASSERT_EQ(tractorParseSoundSets(sets.c_str(), static_cast<int>(sets.size())), 1);
+    }
+    void TearDown() override
+    {
+        shipSetPlayer(nullptr);
+        shipFreePlayerSounds(owner_.ship);
+        tractorClearSoundSets();
+        weapontest::freeWorld({&owner_});
+        sfxtest::SfxFixture::TearDown();
+    }
+    // A mount of the bank whose fire sound names the set.
+    WeaponMount* mount(int bank, const char* name, uint32_t kind, WeaponFireFn fire)
+    {
+        WeaponMount* m = weapontest::addMount(owner_, bank, name, kind, fire);
+        m->bank->fireSound = sfxIdFromName("WEAPONS_TRACTOR");
+        return m;
+    }
+
+    weapontest::Armed owner_;
+};
+
+TEST_F(SpecialWeaponSoundTest, AShellEngagesAndReleasesAFieldReleases)
+{
+    WeaponMount* shell = mount(4, "Shell", 0x400, weaponFireGDDS);
+    const int before = sfxPlayingCount();
+    ASSERT_EQ(weaponFireGDDS(shell, 0), 1);
+    EXPECT_EQ(sfxPlayingCount(), before + 2) << "the engage and hold effects";
+    sfxStopAllEffects();
+    const int quiet = sfxPlayingCount();
+    timeSetClock(110.0);
+    gddsExpireAll();
+    ASSERT_EQ(owner_.ship->gdds, nullptr);
+    EXPECT_EQ(sfxPlayingCount(), quiet + 1) << "the release effect";
+
+    sfxStopAllEffects();
+    WeaponMount* field = mount(3, "Field", 0x800, weaponFireAMFP);
+    ASSERT_EQ(weaponFireAMFP(field, 0), 1);
+    EXPECT_EQ(sfxPlayingCount(), quiet) << "a field goes up without a sound of its own";
+    timeSetClock(120.0);
+    amfpExpireAll();
+    ASSERT_EQ(owner_.ship->amfp, nullptr);
+    EXPECT_EQ(sfxPlayingCount(), quiet + 1) << "the release effect";
 }
 
 }  // namespace

@@ -176,7 +176,7 @@ TEST_F(StockCallbacksTest, SixthProbeIsNotLaunched)
     for (int i = 0; i < 5; ++i) {
         Ship* out = shipNew();
         out->launcher = ship_;
-        out->flags |= 0x100000;
+        out->isProbe = 1;
     }
     ship_->flags |= kShipProbeLaunchPending;
     shipLaunchProbe(ship_, 300.0f);

@@ -324,6 +324,7 @@ protected:
     {
         Ship* probe = world.AddShip("Probe", launcher->team, at);
         probe->launcher = launcher;
+        probe->isProbe = 1;
         return probe;
     }
     void GiveProbeSystem()
