@@ -143,6 +143,22 @@ TEST(Showcase, AiScenariosEndWithTheirSummaryLines)
         const std::string line = text.substr(at, text.find('\n', at) - at);
         EXPECT_NE(line.find(" nan 0"), std::string::npos) << line;
     }
+
+    // The terrain scenario's claim: the jumper warps to the ship 90000 away by frame 900. Its warp
+    // keeps time by the game clock and needs its drive powered, which counted frames must give it.
+    const std::string cmd = "cd " + dir +
+                            " && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ./showcase --ai terrain --frames 900"
+                            " --shot terrain.bmp >terrain.txt 2>/dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    std::ifstream in(dir + "/terrain.txt");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t at = text.find("ai terrain: frames 900 exited ");
+    ASSERT_NE(at, std::string::npos) << text;
+    const std::string line = text.substr(at, text.find('\n', at) - at);
+    const size_t warped = line.find(" warped ");
+    ASSERT_NE(warped, std::string::npos) << line;
+    EXPECT_GE(std::atoi(line.c_str() + warped + 8), 1) << line;
+    EXPECT_NE(line.find(" nan 0"), std::string::npos) << line;
 }
 
 // The figures line an AI scenario printed, run in the folder with the extra switches.

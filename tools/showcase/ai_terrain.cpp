@@ -1,7 +1,9 @@
 // Scenario "terrain": a planet of the current star system gains a spherical atmosphere and an
 // asteroid belt for the run. One escort starts inside the atmosphere and flies out of it, one
 // loiters in the belt, one hides behind the planet from an enemy, one warps to a ship 90000 away
-// and one searches for a ship. Figures: the ships that left terrain and the warps ended.
+// and one searches for a ship. The scenario runs no ship pass: each frame gives the Warp systems
+// their power and steps their state, and the frames are the clock, so the warp's turn keeps its
+// time however fast the frames are counted. Figures: the ships that left terrain and the warps ended.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +17,9 @@
 #include "game/ai/plans/warppursuit.h"
 #include "game/ai/tasks/freespace.h"
 #include "game/ai/tasks/leaveterrain.h"
+#include "game/base/clock.h"
+#include "game/ship/resource.h"
+#include "game/ship/resource_state.h"
 #include "game/ship/ship.h"
 #include "game/ship/team.h"
 #include "game/space/galaxy.h"
@@ -22,6 +27,8 @@
 #include "tools/showcase/ai_terrain_bodies.h"
 
 namespace {
+
+constexpr double kStepSeconds = 1.0 / 30.0;
 
 struct Terrain {
     Ship* planet = nullptr;
@@ -32,9 +39,32 @@ struct Terrain {
     Ship* quarry = nullptr;
     int exited = 0;
     int warped = 0;
+    double clockStart = 0.0;
 };
 
 Terrain g_terrain;
+
+// The game clock is kept at least at the frames run.
+void HoldClockToFrames(int frame)
+{
+    const double want = g_terrain.clockStart + frame * kStepSeconds;
+    const double now = timeGetSeconds();
+    if (now < want) {
+        timeAdvance(want - now);
+    }
+}
+
+// What the ship pass does for a drive in the game: its power for the next frame and its state step,
+// so a drive put to use comes on line.
+void PowerWarpDrives()
+{
+    for (Ship* ship = shipNext(nullptr); ship != nullptr; ship = shipNext(ship)) {
+        if (Resource* warp = ship->warp; warp != nullptr && (ship->flags & kShipDeletePending) == 0) {
+            warp->currentPower = warp->functions[kResFunctionOutput].phigh;
+            resourceStatePass(warp);
+        }
+    }
+}
 
 Ship* Escort(const char* name, const RVector& at, int team)
 {
@@ -89,11 +119,15 @@ bool Start()
     a->AddPlan(new WarpToWhereTargetShipIsAtPlan(a, g_terrain.quarry));
     a = GetShipAI(searcher);
     a->AddPlan(new SearchForCloakedShipPlan(a, ghost, 511));
+    g_terrain.clockStart = timeGetSeconds();
+    PowerWarpDrives();
     return true;
 }
 
-void Frame(int)
+void Frame(int frame)
 {
+    HoldClockToFrames(frame);
+    PowerWarpDrives();
     if (g_terrain.exited == 0 && FindTerrainContainingShip(g_terrain.leaver) == nullptr) {
         g_terrain.exited = 1;
     }
