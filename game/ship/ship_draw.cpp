@@ -96,6 +96,18 @@ bool cameraInsideModel(const Ship* ship, const Viewport* view)
     return vecDistance(cameraInWorld(view->camera), ship->model->position) < ship->model->radius;
 }
 
+// The bubble's glow marks a hit as seen from outside. A camera within the bubble (the bridge view
+// rides inside the player's ship) would see the lit polygons around it cover the whole view, so
+// the bubble is left out of that view.
+bool cameraInsideShield(const Ship* ship, const Viewport* view)
+{
+    const Object3D* mesh = shieldGetMesh(ship);
+    if (mesh == nullptr || view == nullptr || view->camera == nullptr) {
+        return false;
+    }
+    return vecDistance(cameraInWorld(view->camera), mesh->position) < mesh->radius;
+}
+
 void switchDetailLevel(Ship* ship, const Viewport* view)
 {
     if (view == nullptr || view->camera == nullptr || ship->modelLevelCount <= 0) {
@@ -211,7 +223,9 @@ int shipDraw(Ship* ship)
         if (cloaking && rect[2] > rect[0] && rect[3] > rect[1] && !friendly) {
             cloakAddEffect(rect[0], rect[1], rect[2], rect[3], polyGetLastMinDepth(), ship->model->visibility);
         }
-        shieldRender(ship->shieldRecord);
+        if (!cameraInsideShield(ship, view)) {
+            shieldRender(ship->shieldRecord);
+        }
     }
     if (drawsAfterimages(ship)) {
         drawAfterimages(ship);

@@ -4,6 +4,7 @@
 #include "engine/poly.h"
 #include "game/scene/lw.h"
 #include "game/ship/resource.h"
+#include "game/ship/shield.h"
 #include "game/ship/ship.h"
 #include "game/ship/ship_camera.h"
 #include "game/space/location.h"
@@ -13,6 +14,7 @@
 #include "engine/viewport.h"
 #include "game/ship/special.h"
 #include "game/station/hud.h"
+#include "tests/engine/poly_fixture.h"
 #include "tests/support/debug_capture.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/screen_scene.h"
@@ -366,6 +368,64 @@ TEST_F(ShipDrawPassTest, TheCameraInsideThePlayersModelIsMeasuredInTheWorld)
     other->modelLevelDistances = nullptr;
     other->modelLevelCount = 0;
 
+    viewportSetCurrent(nullptr);
+    objDetach(camera);
+    scene.Stop();
+    objFree(camera);
+}
+
+// A lit shield bubble is drawn for ships seen from outside it; from the bridge, inside the player's
+// own bubble, its glow would cover the whole view, so it is left out there.
+TEST_F(ShipDrawPassTest, TheShieldGlowIsNotDrawnAroundTheCamera)
+{
+    testscreen::ScreenScene scene;
+    scene.Start("ship_draw_shield");
+    player->model->position = Vec3{5000.0f, 0.0f, 0.0f};
+    player->model->radius = 30.0f;
+    Object3D* camera = objNew();
+    camera->position = Vec3{0.0f, 2.0f, 5.0f};
+    objAttach(player->model, camera);
+    Viewport* view = mainAttach3DView(0, 0, 0, 640, 480);
+    viewportSetCamera(view, camera);
+    viewportSetCurrent(view);
+
+    // Lit bubbles of 60 around the player's ship and around a ship 300 ahead of it.
+    auto bubble = [](Ship* ship) {
+        auto* record = new ShieldRecord{};
+        record->mesh = polyfixture::makeCube(40.0f);
+        objComputeBounds(record->mesh);
+        record->mesh->position = ship->model->position;
+        record->ship = ship;
+        record->glows = new ShieldGlow{2, 3.0f, nullptr, nullptr};
+        ship->shieldRecord = record;
+        return record;
+    };
+    Ship* other = shipAt(2);
+    other->model->position = Vec3{5000.0f, 2.0f, 305.0f};
+    ShieldRecord* own = bubble(player);
+    ShieldRecord* theirs = bubble(other);
+    shieldSetDisplay(1);
+
+    for (const int look : {0, 1}) {
+        cameraSetLookMode(look);
+        polySetCurrentObject(nullptr);
+        shipDraw(player);
+        EXPECT_NE(polyGetCurrentObject(), own->mesh) << "look mode " << look;
+    }
+    cameraSetLookMode(0);
+    polySetCurrentObject(nullptr);
+    shipDraw(other);
+    EXPECT_EQ(polyGetCurrentObject(), theirs->mesh) << "another ship's bubble still glows";
+    // The chase camera, out beyond the bubble, sees the player's bubble glow too.
+    camera->position = Vec3{0.0f, 20.0f, -200.0f};
+    polySetCurrentObject(nullptr);
+    shipDraw(player);
+    EXPECT_EQ(polyGetCurrentObject(), own->mesh);
+
+    player->shieldRecord = nullptr;
+    other->shieldRecord = nullptr;
+    shieldFree(own);
+    shieldFree(theirs);
     viewportSetCurrent(nullptr);
     objDetach(camera);
     scene.Stop();
