@@ -88,7 +88,7 @@ struct DemoShipsTest : ::testing::Test {
 
 TEST_F(DemoShipsTest, EveryCataloguedShipLoadsAndFrees)
 {
-    ASSERT_EQ(shipCatalogGetCount(), 9);
+    ASSERT_EQ(shipCatalogGetCount(), 10);
     EXPECT_NE(shipCatalogIndexOf("nullobj"), -1);
     for (int i = 0; i < shipCatalogGetCount(); ++i) {
         const char* file = shipCatalogGetFiles()[i];

@@ -203,10 +203,10 @@ TEST_F(DemoMusic, TheTitleSongPlaysAndTheCreditsSongFollowsAtASectionEnd)
     }
     EXPECT_EQ(musicGetSongIndex(), 25);
     EXPECT_GT(loudest(22050), 1000);
-    // The unused songs play one short section and end.
+    // A situation song plays on through its first seconds.
     ASSERT_EQ(musicPlaySong(3), 0);
     loudest(4 * 22050);
-    EXPECT_EQ(musicGetSongIndex(), -1);
+    EXPECT_EQ(musicGetSongIndex(), 3);
 }
 
 }  // namespace

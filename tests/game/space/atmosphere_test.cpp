@@ -240,6 +240,8 @@ TEST_F(AtmosphereTest, PuffsFadeInAndOutWithDistance)
 
 TEST_F(AtmosphereTest, PuffSlotsEndAtFifty)
 {
+    // Another suite may have loaded the puffs already: this one starts from none.
+    nebulaPuffsFree();
     std::vector<SpriteAnim*> set(256);
     const float origin[3] = {0.0f, 0.0f, 0.0f};
     for (SpriteAnim*& s : set) {
