@@ -413,10 +413,10 @@ void PlanWarpStep(RShipAI* agent, RVector& destination, double acceleration, dou
     double s1 = travelled;
     PositionTimeDtFromNowGeneral(travelled, dt, travelled + dist, speed, topSpeed, 0.0, acceleration, acceleration, s1);
     point = S + heading * (s1 - travelled);
-    // Once under way, a course that passes the destination (bent by the avoidance) ends where it
-    // passes it: the ship would otherwise fly on at warp speed. At the start the nose may still
-    // point away from a destination astern, which is no arrival.
-    arrived = s1 >= travelled + dist || dist < 100.0 || (travelled > 0.0 && Dot(f, r) <= 0.0) ? 1 : 0;
+    // A course that passes the destination (bent by the avoidance) ends where it passes it, once
+    // the ship has flown farther than is left: it would otherwise fly on at warp speed. Early on
+    // the nose may still point away from a destination astern, which is no arrival.
+    arrived = s1 >= travelled + dist || dist < 100.0 || (travelled > dist && Dot(f, r) <= 0.0) ? 1 : 0;
 }
 
 // ---- SetupInitialWarpDirection ----

@@ -241,6 +241,17 @@ TEST_F(WarpFlight, AWideDetourTurnDoesNotEndTheFlightOnTheSpot)
     PlanWarpStep(agent, destination, kWarpAcceleration, kWarpTopSpeed, {0, 0, -1}, 0.0, nullptr, point, heading, arrived,
                  1);
     EXPECT_EQ(arrived, 0);
+
+    SetShipAIFlags(own, kShipAIOn | kShipAIFlies);
+    RWarpFromAToB warp(NewVectorCell({0, 0, -400000}), NewObjectCell(nullptr));
+    int16_t result = RProcess::RUNNING;
+    for (int frames = 0; frames < 3000 && result == RProcess::RUNNING; ++frames) {
+        result = StepFor(agent, warp);
+        Fly(1);
+    }
+    EXPECT_EQ(result, RProcess::SUCCEEDED);
+    EXPECT_EQ(world_.Failure(), "");
+    EXPECT_NEAR(ShipPosition(own).z, -400000.0, 2000.0) << "it turned and flew there";
 }
 
 }  // namespace
