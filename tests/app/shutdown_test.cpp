@@ -28,8 +28,8 @@ int loadedFontSlots()
     return loaded;
 }
 
-// 0 when start-up loaded the game fonts and shut-down freed them all; otherwise which step failed.
-int startAndShutDown(const std::string& program)
+// Starts the game as its entry does: 0, or 1 to 3 for the step that failed.
+int startGame(const std::string& program)
 {
     // The game's own reports (texture statistics and the like) are not wanted in the test log.
     if (std::freopen("/dev/null", "w", stdout) == nullptr) {
@@ -42,8 +42,14 @@ int startAndShutDown(const std::string& program)
     app_state.active = 1;
     std::string path = program;
     char* argv[] = {path.data(), nullptr};
-    if (mainStartUp(1, argv) != 0) {
-        return 3;
+    return mainStartUp(1, argv) != 0 ? 3 : 0;
+}
+
+// 0 when start-up loaded the game fonts and shut-down freed them all; otherwise which step failed.
+int startAndShutDown(const std::string& program)
+{
+    if (const int failed = startGame(program); failed != 0) {
+        return failed;
     }
     const int opened = loadedFontSlots();
     const int systems = spaceCatalogCount();
@@ -64,18 +70,8 @@ int startAndShutDown(const std::string& program)
 // that dies; otherwise which check failed.
 int startUpSettings(const std::string& program)
 {
-    if (std::freopen("/dev/null", "w", stdout) == nullptr) {
-        return 1;
-    }
-    if (host_init() != 0) {
-        return 2;
-    }
-    host_set_window_proc(main_window_proc);
-    app_state.active = 1;
-    std::string path = program;
-    char* argv[] = {path.data(), nullptr};
-    if (mainStartUp(1, argv) != 0) {
-        return 3;
+    if (const int failed = startGame(program); failed != 0) {
+        return failed;
     }
     if (windowGetAutoFit() != 0) {
         return 5;  // the demo's language is the first
