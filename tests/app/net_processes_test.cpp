@@ -68,18 +68,25 @@ protected:
         }
     }
 
-    // Starts a copy in the background; its output goes to <copy>.out.
+    // Starts a copy in the background; its output goes to <copy>.out, its exit code to <copy>.rc
+    // once it ended.
     void start(const char* copy, int machine, const std::string& args)
     {
         const std::string folder = dir_ + "/" + copy;
+        std::remove(rc(copy).c_str());
         // exec: the id written is the showcase's own.
-        const std::string cmd = "(cd " + folder + " && exec env XDG_RUNTIME_DIR=" + folder + "/run VH_NET_ADDRESS=" +
-                                network() + std::to_string(machine) +
-                                " SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ./showcase " + args + " > " + out(copy) +
-                                " 2>/dev/null) & echo $! > " + dir_ + "/" + copy + ".pid";
+        const std::string cmd = "(cd " + folder + " && sh -c 'echo $$ > " + dir_ + "/" + copy +
+                                ".pid; exec env XDG_RUNTIME_DIR=" + folder + "/run VH_NET_ADDRESS=" + network() +
+                                std::to_string(machine) + " SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ./showcase " +
+                                args + "' > " + out(copy) + " 2>/dev/null; echo $? > " + rc(copy) + ") &";
         ASSERT_EQ(std::system(cmd.c_str()), 0);
+        // The id is written by the copy's own shell: wait for it.
+        for (int i = 0; i < 600 && read_file(dir_ + "/" + copy + ".pid").empty(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
     }
     std::string out(const char* copy) const { return dir_ + "/" + copy + ".out"; }
+    std::string rc(const char* copy) const { return dir_ + "/" + copy + ".rc"; }
 
     // Waits (at most about 60 s) until the copy last started in this folder has exited. A copy
     // prints its end line before it shuts down; until it is gone it holds the folder's
@@ -116,8 +123,15 @@ TEST_F(NetSessionProcesses, PlayersMeetInTheirSlotsAndSeeTheHostGo)
     start("b", 2, "--net join " + host + " PilotB --password wrong --frames 60");
     ASSERT_TRUE(wait_for(out("b"), "net join: frames")) << read_file(out("b"));
     EXPECT_NE(read_file(out("b")).find("net join: password refused"), std::string::npos) << read_file(out("b"));
-    EXPECT_NE(read_file(out("b")).find("locked 0"), std::string::npos);
+    // Refused, it ends at once and fails; without --players its end line has no game figures.
+    const std::string refused = read_file(out("b"));
+    const size_t end = refused.find("net join: frames ");
+    EXPECT_NE(refused.find(" locked 0\n", end), std::string::npos) << refused;
+    EXPECT_EQ(refused.find(" phase ", end), std::string::npos) << refused;
+    EXPECT_LT(std::atoi(refused.c_str() + end + 17), 60) << refused;
     ASSERT_TRUE(wait_gone("b")) << "the refused copy did not exit";
+    EXPECT_TRUE(wait_for(rc("b"), "\n"));
+    EXPECT_EQ(read_file(rc("b")), "1\n");
 
     start("b", 2, "--net join " + host + " PilotB --password Tarvos --frames 1800");
     ASSERT_TRUE(wait_for(out("b"), "PilotB joined slot 1")) << read_file(out("b"));
@@ -215,8 +229,11 @@ TEST_F(NetCombatProcesses, TwoCopiesAgreeOnTheFightThePromptAndTheCallbacks)
     EXPECT_TRUE(wait_for(out("a"), "ping to player 1: ")) << read_file(out("a"));
     EXPECT_TRUE(wait_for(out("b"), "ping to player 0: ")) << read_file(out("b"));
     EXPECT_TRUE(wait_for(out("a"), "chat: netdemo: a player switched ship")) << read_file(out("a"));
+    // Each ran the frames it was given, no more.
     ASSERT_TRUE(wait_for(out("b"), "net join: frames")) << read_file(out("b"));
     ASSERT_TRUE(wait_for(out("a"), "net host: frames")) << read_file(out("a"));
+    EXPECT_NE(read_file(out("b")).find("net join: frames 1500 "), std::string::npos) << read_file(out("b"));
+    EXPECT_NE(read_file(out("a")).find("net host: frames 1500 "), std::string::npos) << read_file(out("a"));
     const std::string joiner = read_file(out("b"));
     EXPECT_NE(joiner.find("prompt 1 switched 1"), std::string::npos) << joiner;
     EXPECT_EQ(joiner.find(" seen 0 "), std::string::npos) << joiner;

@@ -29,9 +29,10 @@
 //            instead of the scene, host or join a network game as NAME and show the 15 player
 //            slots, at 60 frames a second; a joiner locks its slot and leaves at its last frame.
 //            Session events go to standard output, then "net host: frames N joined J left L" or
-//            "net join: frames N id I locked K", each followed by "phase P remote R moved M chat C".
-//            --players N: the host starts the game once N joiners locked; then every copy flies
-//            its own warship round a course and says "hello from NAME". --refuse-peers: this copy
+//            "net join: frames N id I locked K". --players N: the host starts the game once N
+//            joiners locked; then every copy flies its own warship round a course and says "hello
+//            from NAME", and the end line gains "phase P remote R moved M chat C". A joiner whose
+//            password is refused ends at once with exit code 1. --refuse-peers: this copy
 //            makes and takes no peer connection (the host relays for it). --fight: the host adds
 //            a computer slot escorting each joiner, flown by the joiner's copy; every warship
 //            fires at the next player's (a joiner's starts with a tenth of its hull); a joiner
@@ -637,10 +638,18 @@ void stop_ambience()
     g_ambience = nullptr;
 }
 
+// The frames the network mode ran: the input loop may run its background task once more after
+// the last one asked for, which is not counted and does nothing.
+int g_net_frames = 0;
+
 void net_tick()
 {
+    if (g_stop) {
+        return;
+    }
     showcaseNetTick();
-    if (g_options.frames > 0 && mainGetFrameCount() >= g_options.frames) {
+    ++g_net_frames;
+    if ((g_options.frames > 0 && g_net_frames >= g_options.frames) || showcaseNetRefused()) {
         g_stop = true;
     }
 }
@@ -658,7 +667,11 @@ int run_net()
         }
     }
     input_remove_background_task(net_tick);
-    showcaseNetFinish(mainGetFrameCount());
+    showcaseNetFinish(g_net_frames);
+    // A joiner whose password the host refused did not get in: that is a failed run.
+    if (showcaseNetRefused()) {
+        return 1;
+    }
     if (g_stop && g_options.frames > 0 && !save_shown_picture(g_options.shot)) {
         return 1;
     }

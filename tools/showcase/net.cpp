@@ -599,11 +599,20 @@ void showcaseNetTick()
     pace();
 }
 
+bool showcaseNetRefused()
+{
+    return g_refused;
+}
+
 void showcaseNetFinish(int frames)
 {
-    char game[192];
-    std::snprintf(game, sizeof game, "phase %d remote %d moved %d chat %d", netGetGamePhase(),
-                  static_cast<int>(g_remote.size()), movedCount(), g_chatReceived);
+    // The game's figures only when a game was asked for (--players on the host, or a joiner that
+    // got into one).
+    char game[192] = "";
+    if (g_net.players > 0 || g_net.fight || g_inGame) {
+        std::snprintf(game, sizeof game, " phase %d remote %d moved %d chat %d", netGetGamePhase(),
+                      static_cast<int>(g_remote.size()), movedCount(), g_chatReceived);
+    }
     if (g_net.fight) {
         const size_t n = std::strlen(game);
         std::snprintf(game + n, sizeof game - n, " seen %d died %d prompt %d switched %d callbacks %d",
@@ -611,12 +620,12 @@ void showcaseNetFinish(int frames)
                       g_fight.switched ? 1 : 0, g_fight.callbacks);
     }
     if (g_net.host) {
-        std::printf("net host: frames %d joined %d left %d %s\n", frames, g_joined, g_left, game);
+        std::printf("net host: frames %d joined %d left %d%s\n", frames, g_joined, g_left, game);
     } else {
         if (netSession().hostConnection != nullptr) {
             SendLeave();
         }
-        std::printf("net join: frames %d id %d locked %d %s\n", frames, LocalPlayerId(), g_lockShown ? 1 : 0, game);
+        std::printf("net join: frames %d id %d locked %d%s\n", frames, LocalPlayerId(), g_lockShown ? 1 : 0, game);
     }
     std::fflush(stdout);
 }

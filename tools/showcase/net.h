@@ -24,5 +24,7 @@ struct NetShowcaseOptions {
 bool showcaseNetStart(const NetShowcaseOptions& options);
 // Once per frame: follows the slot table, draws the rows, keeps 60 frames a second.
 void showcaseNetTick();
+// Whether the host refused this joiner's password (the run then ends, failed).
+bool showcaseNetRefused();
 // The joiner leaves; the closing line of the run ("net host: ..." or "net join: ...").
 void showcaseNetFinish(int frames);
