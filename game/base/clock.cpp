@@ -13,6 +13,8 @@ double g_mission_rate = 0.001;
 double g_frame_clock = 0.0;
 double g_mission_clock = 0.0;
 double g_deadline = 0.0;
+// Whether a deadline was set since the start (by a mission or a breakdown).
+bool g_deadline_set = false;
 ScriptProgram* g_deadline_program = nullptr;
 int g_deadline_procedure = 0;
 uint32_t g_tick20_base = 0;
@@ -140,6 +142,7 @@ void timeSetMissionDeadline(double seconds)
 {
     advance();
     g_deadline = g_mission_clock + seconds;
+    g_deadline_set = true;
 }
 
 void timeSetDeadlineHandler(ScriptProgram* program, int procedure)
@@ -205,12 +208,17 @@ void timeRestartPaused()
         g_game_start_kept = true;
         g_game_start_frame_clock = g_saved_frame_clock;
         g_game_start_mission_clock = g_saved_mission_clock;
-        return;
+    } else {
+        // A deadline keeps the time it had left.
+        g_deadline += g_game_start_mission_clock - g_saved_mission_clock;
+        g_saved_frame_clock = g_game_start_frame_clock;
+        g_saved_mission_clock = g_game_start_mission_clock;
     }
-    // A deadline keeps the time it had left.
-    g_deadline += g_game_start_mission_clock - g_saved_mission_clock;
-    g_saved_frame_clock = g_game_start_frame_clock;
-    g_saved_mission_clock = g_game_start_mission_clock;
+    // Without one, the mission clock's readings (the time to or past the deadline) count the
+    // game's own time from its start, on every machine of a network game alike.
+    if (!g_deadline_set) {
+        g_deadline = g_saved_mission_clock;
+    }
 }
 
 void timeReset()
@@ -221,6 +229,7 @@ void timeReset()
     g_frame_clock = 0.0;
     g_mission_clock = 0.0;
     g_deadline = 0.0;
+    g_deadline_set = false;
     g_tick20_base = 0;
     g_tick20_time = 0;
     g_deadline_program = nullptr;

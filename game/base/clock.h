@@ -40,7 +40,8 @@ double timeGetGameRate();
 // first call keeps the values the resume will put back, every later call makes the resume put
 // those back instead, so a later game steps its frames exactly as the first did, whatever the
 // games between took. What the pause made relative (timed events, script waits, ship timers, the
-// mission deadline) counts from there.
+// mission deadline) counts from there. While no deadline was ever set, each new game's deadline
+// is its start, so that the clocks shown (time to or past the deadline) count from 0 in every game.
 void timeSavePaused();
 void timeRestorePaused();
 void timeRestartPaused();

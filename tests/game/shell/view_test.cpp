@@ -260,6 +260,28 @@ TEST_F(Pause, ALaterGameStartsFromTheFirstGamesClocks)
     EXPECT_EQ(g_fired, 1);
 }
 
+// Without a deadline (the network scenario sets none) the mission clock shown counts each game's
+// own time: 0 at the start of the first game and again of the second, whatever the first took and
+// whatever ran before it.
+TEST_F(Pause, WithoutADeadlineEveryGamesClockShowsItsOwnTime)
+{
+    first_frame(5000);
+    testclock::advance(80000);  // the title and the lobby before the first game, not paused
+    mainFrame();
+    for (int game = 0; game < 2; ++game) {
+        mainPauseGame(1);
+        testclock::advance(20000);
+        timeRestartPaused();
+        mainPauseGame(0);
+        EXPECT_NEAR(timeGetGameSeconds() - timeGetMissionDeadline(), 0.0, 1e-6) << "game " << game;
+        testclock::advance(30000);
+        mainFrame();
+        EXPECT_NEAR(timeGetGameSeconds() - timeGetMissionDeadline(), 30.0, 1e-6) << "game " << game;
+        testclock::advance(50000);
+        mainFrame();
+    }
+}
+
 TEST(View3D, CreateWithZerosRemovesTheViewAndWindowHooksFollowIt)
 {
     mainResetViewState();
