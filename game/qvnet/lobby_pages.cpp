@@ -19,6 +19,7 @@
 namespace {
 
 constexpr uint32_t kJoinResendMs = 2000;
+constexpr const char* kIpxUnavailable = "IPX/SPX is not available: only TCP/IP is offered.";
 
 bool blankOnly(const char* text)
 {
@@ -47,6 +48,10 @@ void chooseProtocol(int family)
 {
     LobbyState& s = lobbyState();
     if (!netSetFamily(family)) {
+        // There is no IPX/SPX network on this system: the player is told, not left guessing.
+        if (family == 2) {
+            lobbyShowError(kIpxUnavailable);
+        }
         return;
     }
     char line[64];

@@ -323,7 +323,8 @@ TEST_F(JoinPages, PageZeroRefusesBlankNamesAndIpxAndWritesTheName)
     const Case cases[] = {
         {"", 1, 0, "You must enter a name to continue."},
         {" ", 1, 0, "You must enter a name to continue."},
-        {"Ann Lee", 0, 0, ""},  // IPX does not exist here: the page stays
+        // IPX does not exist here: the page stays, and says so.
+        {"Ann Lee", 0, 0, "IPX/SPX is not available: only TCP/IP is offered."},
     };
     for (const Case& k : cases) {
         std::strcpy(lobbyState().playerName, k.name);
