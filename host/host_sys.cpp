@@ -142,10 +142,13 @@ namespace {
 
 // More bands than this repeat too much of every triangle's set-up to pay.
 constexpr int kMostThreads = 4;
-// How long a worker waits awake for the next split, after a split or an alert, before it sleeps;
-// and how much of that it spins before it starts giving its processor to other threads.
+// How long a worker spins for the next split before it sleeps on the condition: briefly after a
+// split (the next band of a frame comes at once or not for a while), longer after an alert (a
+// split is on its way). It never yields in a loop: an idle program costs no processor.
 constexpr std::chrono::microseconds kAwake{300};
 constexpr std::chrono::microseconds kSpin{40};
+// How often the caller checks for the last parts of a split before it sleeps until they are done.
+constexpr int kCallerSpins = 4096;
 
 inline void cpu_relax()
 {
@@ -159,8 +162,10 @@ inline void cpu_relax()
 // not scheduled at all) leaves its parts to the others, and the caller returns as soon as every
 // part is done, without waiting for workers to call in. The work's fields are written before
 // the word is published (release) and read only after a part of that generation is claimed
-// (acquire); they change again only after every claimed part is done. A worker stays awake a short
-// while for the next split, then sleeps on the condition variable.
+// (acquire); they change again only after every claimed part is done. A worker spins a short
+// while for the next split, then sleeps on the condition variable; a caller whose last parts are
+// still being done by workers spins a little, then sleeps until the worker that finishes the last
+// one wakes it.
 class Workers {
 public:
     ~Workers() { stop(); }
@@ -196,6 +201,7 @@ public:
         }
         fn_ = fn;
         context_ = context;
+        parts_ = std::min(parts, 0xFFFF);
         done_.store(0, std::memory_order_relaxed);
         const uint64_t generation = (work_.load(std::memory_order_relaxed) >> 32) + 1;
         {
@@ -205,12 +211,14 @@ public:
         }
         wake_.notify_all();
         claim(static_cast<uint32_t>(generation));
-        for (int spins = 0; done_.load(std::memory_order_acquire) != std::min(parts, 0xFFFF); ++spins) {
-            if (spins < 4096) {
+        for (int spins = 0; done_.load(std::memory_order_acquire) != parts_; ++spins) {
+            if (spins < kCallerSpins) {
                 cpu_relax();
-            } else {
-                std::this_thread::yield();
+                continue;
             }
+            std::unique_lock<std::mutex> lock(mutex_);
+            finished_.wait(lock, [&] { return done_.load(std::memory_order_acquire) == parts_; });
+            break;
         }
     }
 
@@ -288,7 +296,12 @@ private:
             }
             if (work_.compare_exchange_weak(w, w + 1, std::memory_order_acq_rel, std::memory_order_acquire)) {
                 fn_(context_, static_cast<int>(next));
-                done_.fetch_add(1, std::memory_order_release);
+                // The last part done wakes a caller asleep on it (taking the lock first, so that
+                // the wake cannot fall between the caller's check and its sleep).
+                if (done_.fetch_add(1, std::memory_order_acq_rel) + 1 == static_cast<int>(parts)) {
+                    const std::lock_guard<std::mutex> lock(mutex_);
+                    finished_.notify_all();
+                }
                 w = work_.load(std::memory_order_acquire);
             }
         }
@@ -296,28 +309,19 @@ private:
 
     uint32_t generation() const { return static_cast<uint32_t>(work_.load(std::memory_order_acquire) >> 32); }
 
-    // The generation once it moves past seen, or seen after waiting awake a while: spinning at
-    // first, then yielding, so that a processor shared with other busy threads is not held.
-    uint32_t wait_awake(uint32_t seen)
+    // The generation once it moves past seen, or seen after spinning for the given time.
+    uint32_t wait_awake(uint32_t seen, std::chrono::microseconds awake)
     {
         const auto start = std::chrono::steady_clock::now();
-        auto now = start;
         for (int i = 1;; ++i) {
             const uint32_t g = generation();
             if (g != seen) {
                 return g;
             }
-            if ((i & 63) == 0) {
-                now = std::chrono::steady_clock::now();
-                if (now - start > kAwake) {
-                    return g;
-                }
+            if ((i & 63) == 0 && std::chrono::steady_clock::now() - start > awake) {
+                return g;
             }
-            if (now - start < kSpin) {
-                cpu_relax();
-            } else {
-                std::this_thread::yield();
-            }
+            cpu_relax();
         }
     }
 
@@ -325,7 +329,7 @@ private:
     {
         uint32_t alerted = alert_.load(std::memory_order_relaxed);
         for (;;) {
-            uint32_t g = wait_awake(seen);
+            uint32_t g = wait_awake(seen, kSpin);
             while (g == seen) {
                 {
                     std::unique_lock<std::mutex> lock(mutex_);
@@ -338,7 +342,7 @@ private:
                     g = generation();
                 }
                 if (g == seen) {
-                    g = wait_awake(seen);  // alerted: a split is on its way
+                    g = wait_awake(seen, kAwake);  // alerted: a split is on its way
                 }
             }
             if (stopping_.load(std::memory_order_relaxed)) {
@@ -354,6 +358,8 @@ private:
     std::vector<std::thread> pool_;
     std::mutex mutex_;
     std::condition_variable wake_;
+    std::condition_variable finished_;  // the caller's: the last part of its split is done
+    int parts_ = 0;
     // Generation (high 32 bits), parts (16 bits), next part to claim (low 16 bits).
     std::atomic<uint64_t> work_{0};
     std::atomic<int> done_{0};
