@@ -95,8 +95,12 @@ void AiTick()
     if (g_run.stop) {
         return;
     }
-    // Watched, the scenario runs in real time; counted (--frames), as fast as it can.
-    if (g_run.frames == 0) {
+    // Watched, the scenario runs in real time; counted (--frames), as fast as it can, on a clock
+    // that moves by the steps alone (1/30 s each, 100 ms every three), so that what the ships do
+    // by the clock (weapon recharge, timed manoeuvres, retries) is the same in every run.
+    if (g_run.frames > 0) {
+        host_clock_step(static_cast<uint32_t>((g_run.done + 1) * 100 / 3 - g_run.done * 100 / 3));
+    } else {
         const uint32_t due = g_run.lastTickMs + kStepMs;
         const uint32_t now = host_tick_count();
         if (g_run.lastTickMs != 0 && static_cast<int32_t>(due - now) > 0) {
@@ -271,6 +275,10 @@ int RunAiScenario(const AiScenario& scenario, int32_t seed, int frames, const ch
     g_run = Run{};
     g_run.scenario = &scenario;
     g_run.frames = frames;
+    // A counted run keeps to the stepped clock from here to the end of the program.
+    if (frames > 0 && !host_clock_is_stepped()) {
+        host_set_stepped_clock(true, host_tick_count());
+    }
     spaceSetPositionByName("Tarvos");
     if (!BuildView(scenario) || !scenario.start()) {
         mainFree3DView();
