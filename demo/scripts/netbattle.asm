@@ -636,9 +636,16 @@ notmine:
     leave
 
 ; loss WING (host): a ship of the wing lost; the score goes to every copy, and the result once
-; the wing has no player's ship left.
+; the wing has no player's ship left. Once the result went out the score stands: later losses
+; (a raider still firing, a player leaving) change nothing.
 .proc loss 1
     push_base
+    push @sent
+    push 8
+    fetch_global
+    push 0
+    op_equal
+    jump_if_zero
     push 0
     fetch
     push 4
@@ -713,6 +720,12 @@ sent:
 ; Callback 1 (id, player, sent, due, text): the score, in the chat and the debug output.
 .proc scored 5
     push_base
+    push @late
+    push 6
+    fetch_global
+    push 0
+    op_equal
+    jump_if_zero
     push "netbattle: score "
     push 4
     fetch
@@ -720,6 +733,7 @@ sent:
     dup
     debug
     postChatMessage
+late:
     push 0
     leave
 

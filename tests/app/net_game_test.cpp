@@ -250,6 +250,10 @@ TEST_F(NetworkGame, HostAndGuestPlayToTheSameEndAndAgreeOnEveryShip)
     EXPECT_EQ(line_after(guest_log, "netbattle: over: "), result) << guest_log;
     EXPECT_NE(host_log.find("netbattle: left space"), std::string::npos);
     EXPECT_NE(guest_log.find("netbattle: left space"), std::string::npos);
+    // Once the result is out the score stands.
+    for (const std::string* log : {&host_log, &guest_log}) {
+        EXPECT_EQ(log->find("netbattle: score ", log->find("netbattle: over: ")), std::string::npos) << *log;
+    }
 
     const ShipLog a = parse_ships(read_file(out("host")));
     const ShipLog b = parse_ships(read_file(out("guest")));
