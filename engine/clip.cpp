@@ -7,7 +7,7 @@
 
 namespace polyclip {
 PolyView view = {640,  480,  320.0f,  240.0f, 320.0f,  320.0f,  1.0f, 0.75f, 1.0f,   100000.0f,
-                 0.0f, 0.0f, nullptr, 0,      nullptr, nullptr, 0,    0,     nullptr};
+                 0.0f, 0.0f, nullptr, 0,      nullptr, nullptr, 0,    0,     nullptr, 0.0f, 1.0f / 32767.0f};
 float far = 100000.0f;
 PolyDrawState drawState = {255, 0xFFFFFFFFu, 0, 0.0f, 0.0f, 0.0f};
 VertexRecord records[kMaxVertexRecords];
@@ -28,11 +28,20 @@ float lerp(float a, float b, float t)
     return a + (b - a) * t;
 }
 
+void setDeviceDepthRange(PolyView& view)
+{
+    // Depth 32767 - 4194176 / near at the near clip; none below 0 where the clip is 128 or farther.
+    const double atNear = view.nearClip > 0.0f ? 32767.0 - 4194176.0 / static_cast<double>(view.nearClip) : 0.0;
+    view.nearDepth = static_cast<float>(atNear < 0.0 ? atNear : 0.0);
+    view.deviceDepthScale = static_cast<float>(1.0 / (32767.0 - static_cast<double>(view.nearDepth)));
+}
+
 }  // namespace
 
 void polySetView(const PolyView& view)
 {
     g_view = view;
+    setDeviceDepthRange(g_view);
     g_view.viewport = nullptr;
     g_far = view.farClip;
 }
@@ -64,6 +73,7 @@ void polyLoadViewport(const Viewport* v)
     view.offsetX = v->x;
     view.offsetY = v->y;
     view.viewport = v;
+    setDeviceDepthRange(view);
     g_view = view;
     g_far = view.farClip;
 }

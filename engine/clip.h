@@ -60,6 +60,11 @@ struct PolyView {
     const Object3D* camera;
     int32_t offsetX, offsetY;  // where the view lies on the device's back buffer
     const Viewport* viewport;  // the viewport it was loaded from, or null
+    // The device's depth range: a projected depth d goes to (d - nearDepth) x deviceDepthScale.
+    // The projection puts depth 0 at distance 128; a view whose near clip is nearer starts the
+    // range at its near clip instead (nearDepth below 0), so nothing it draws is pressed to one
+    // depth. Set by polySetView and polyLoadViewport from the near clip.
+    float nearDepth, deviceDepthScale;
 };
 
 // Sets the view directly (tests, benchmarks); no viewport is linked.
@@ -106,6 +111,16 @@ inline float reciprocal(float z)
 inline const PolyView& polyGetView()
 {
     return polyclip::view;
+}
+// The projected depth whose device depth is z.
+inline float polyDepthOfDevice(float z)
+{
+    return z / polyclip::view.deviceDepthScale + polyclip::view.nearDepth;
+}
+// The device depth (0..1) of a projected depth (0..32767 from distance 128 out; below 0 nearer).
+inline float polyDeviceDepth(float depth)
+{
+    return (depth - polyclip::view.nearDepth) * polyclip::view.deviceDepthScale;
 }
 inline PolyDrawState& polyDrawState()
 {

@@ -124,7 +124,7 @@ void gouraudLine16(ScreenPoint a, int32_t rgbA[3], ScreenPoint b, int32_t rgbB[3
             }
             v[i].sx = static_cast<float>(view.offsetX) + static_cast<float>(ends[i]->x) / 65536.0f;
             v[i].sy = static_cast<float>(view.offsetY) + static_cast<float>(ends[i]->y) / 65536.0f;
-            v[i].sz = static_cast<float>(ends[i]->depth) / 65536.0f / 32767.0f;
+            v[i].sz = polyDeviceDepth(static_cast<float>(ends[i]->depth) / 65536.0f);
             v[i].rhw = 1.0f - v[i].sz;
             v[i].color = 0xFFu << 24 | ch[0] << 16 | ch[1] << 8 | ch[2];
             v[i].specular = 0xFFu << 24;
@@ -145,8 +145,8 @@ void gouraudLine16(ScreenPoint a, int32_t rgbA[3], ScreenPoint b, int32_t rgbB[3
         if (pixel == nullptr || z == nullptr) {
             return;
         }
-        const int32_t d = depth < 0 ? 0 : depth >> 15;
-        const uint16_t z16 = static_cast<uint16_t>(d > 0xFFFF ? 0xFFFF : d);
+        const float d = polyDeviceDepth(static_cast<float>(depth) / 65536.0f) * 65534.0f;
+        const uint16_t z16 = static_cast<uint16_t>(d <= 0.0f ? 0.0f : (d > 65535.0f ? 65535.0f : d));
         if (z16 >= *z) {
             return;
         }
@@ -282,7 +282,7 @@ void polyDrawPoint3D(const Vec3& worldPoint, int colour)
         D3DTLVERTEX v{};
         v.sx = static_cast<float>(view.offsetX) + static_cast<float>(p[0]) / 65536.0f;
         v.sy = static_cast<float>(view.offsetY) + static_cast<float>(p[1]) / 65536.0f;
-        v.sz = static_cast<float>(p[2]) * 4.656684e-10f;
+        v.sz = polyDeviceDepth(static_cast<float>(p[2]) / 65536.0f);
         v.rhw = 1.0f - v.sz;
         uint32_t ch[3];
         for (int i = 0; i < 3; ++i) {

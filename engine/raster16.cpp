@@ -140,7 +140,7 @@ HostTLVertex* polyBuildDeviceVertices(const WorkPolygon* polygon, int colour, in
         D3DTLVERTEX& d = g_deviceVertices[i];
         d.sx = offsetX + r.screenX;
         d.sy = offsetY + r.screenY;
-        d.sz = r.depth / 32767.0f;
+        d.sz = polyDeviceDepth(r.depth);
         d.rhw = 1.0f - d.sz;
         const float light[3] = {r.red, r.green, r.blue};
         uint32_t ch[3];
@@ -354,7 +354,7 @@ D3DTLVERTEX lineVertex(const ScreenPoint& p, int32_t intensity, const uint32_t r
     D3DTLVERTEX v{};
     v.sx = static_cast<float>(view.offsetX) + static_cast<float>(p.x) / 65536.0f;
     v.sy = static_cast<float>(view.offsetY) + static_cast<float>(p.y) / 65536.0f;
-    v.sz = static_cast<float>(p.depth) / 65536.0f / 32767.0f;
+    v.sz = polyDeviceDepth(static_cast<float>(p.depth) / 65536.0f);
     v.rhw = 1.0f - v.sz;
     uint32_t excess = 0;
     if (intensity > 0x10000) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/clip.h"
 #include "engine/d3d_frame.h"
 #include "engine/engine.h"
 #include "engine/math.h"
@@ -377,7 +378,8 @@ void soft16(const SpriteDrawContext* c, bool dither, Pixel pixel)
         return;
     }
     const LockedBuffer& lb = g_lockedBuffer;
-    const auto depth16 = static_cast<uint16_t>(static_cast<uint32_t>(c->depth) >> 15);
+    const float deviceDepth = polyDeviceDepth(static_cast<float>(c->depth) / 65536.0f) * 65534.0f;
+    const auto depth16 = static_cast<uint16_t>(deviceDepth <= 0.0f ? 0.0f : (deviceDepth > 65535.0f ? 65535.0f : deviceDepth));
     const Texels texels(c);
     const int32_t surfaceW = lb.colour_desc.width;
     const int32_t surfaceH = lb.colour_desc.height;
@@ -522,7 +524,7 @@ void quad(const SpriteDrawContext* c, bool glow)
     image.texture_index = 0;
     image.texels = static_cast<const uint16_t*>(c->image);
 
-    const auto z = static_cast<float>(static_cast<double>(c->depth) * 65537.0 / 140737488355328.0);
+    const float z = polyDeviceDepth(static_cast<float>(c->depth) / 65536.0f);
     uint32_t diffuse = 0xFFFFFFFFu;
     const bool noDepth = (c->sprite->flags & kSpriteNoDepth) != 0;
     if (glow) {

@@ -39,7 +39,9 @@ int hudPolygon(const HudPoint* points, int32_t count, float red, float green, fl
     if (points == nullptr || count < 0) {
         return 0;
     }
-    const float depth = hudGetDepth();
+    // HUD polygons lie at the HUD depth taken as a projected depth, in front of the whole scene;
+    // where the device's range starts at a near clip nearer than 128 they keep that device depth.
+    const float depth = polyDepthOfDevice(hudGetDepth() / 32767.0f);
     VertexRecord* records = polyVertexRecords();
     for (int32_t i = 0; i < count; ++i) {
         VertexRecord& r = records[i];

@@ -383,7 +383,10 @@ int pointmgrDepthTest(const Vec3& world, int32_t* x, int32_t* y)
     }
     const int32_t px = projected[0] >> 16;
     const int32_t py = projected[1] >> 16;
-    const uint16_t z = pointmgrZTable()[(projected[2] >> 16) & (kZTableEntries - 1)];
+    // The table runs over the device's depth range.
+    const float device = polyDeviceDepth(static_cast<float>(projected[2]) / 65536.0f) * static_cast<float>(kZTableEntries - 1);
+    const int entry = device <= 0.0f ? 0 : (device >= kZTableEntries - 1 ? kZTableEntries - 1 : static_cast<int>(device));
+    const uint16_t z = pointmgrZTable()[entry];
     if (px < kScreenMargin || px >= view.width - kScreenMargin || py < kScreenMargin ||
         py >= view.height - kScreenMargin || z == 0) {
         return 0;

@@ -4,6 +4,7 @@
 // the inset view and the 16-bit starfield.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -223,6 +224,72 @@ TEST_F(PolyDeviceTest, FlatGoldenOnTheDevice)
     objFree(cube);
 }
 
+// Models nearer than the projection's depth 0 (128 units) keep their order on the device: a cube
+// at 5 units drawn first stays in front of a wall at 9 units drawn after it, wherever they overlap.
+TEST_F(PolyDeviceTest, NearModelsKeepTheirDepthOrder)
+{
+    ASSERT_TRUE(openDevice());
+    polySetRenderMode(3);
+    Object3D* cube = turnedCube();
+    beginFrame();
+    polyRenderObject(cube, kRenderUnlit);
+    const std::string alone = backBuffer();
+    Object3D* wall = polyfixture::makeCube(4.0f);
+    for (int i = 0; i < wall->polygonCount; ++i) {
+        wall->polygons[i].luminosity = 1.0f;
+        wall->polygons[i].colour = 40;
+    }
+    objSetPosition(wall, 0.0f, 0.0f, 13.0f);  // its near face at 9
+    for (const bool wallFirst : {false, true}) {
+        SCOPED_TRACE(wallFirst ? "wall first" : "cube first");
+        beginFrame();
+        polyRenderObject(wallFirst ? wall : cube, kRenderUnlit);
+        polyRenderObject(wallFirst ? cube : wall, kRenderUnlit);
+        const std::string both = backBuffer();
+        ASSERT_EQ(both.size(), alone.size());
+        int wallPixels = 0;
+        for (size_t i = 0; i < alone.size(); ++i) {
+            if (alone[i] >= 'a' && alone[i] <= 'f') {
+                EXPECT_EQ(both[i], alone[i]) << "pixel " << i << "\n" << both;
+            } else if (both[i] == '?') {
+                ++wallPixels;
+            }
+        }
+        EXPECT_GT(wallPixels, 0) << both;
+    }
+    objFree(wall);
+    objFree(cube);
+}
+
+// The device's depth range starts at the near clip where that is nearer than 128 units: 0 at the
+// near clip, 1 far away, in order between; a near clip of 128 or farther keeps depth / 32767.
+TEST_F(PolyDeviceTest, DeviceDepthRangeStartsAtTheNearClip)
+{
+    ASSERT_TRUE(openDevice());
+    for (const float nearClip : {1.0f, 4.0f, 100.0f, 128.0f, 500.0f}) {
+        SCOPED_TRACE(nearClip);
+        viewportSetClip(view, nearClip, 10000.0f);
+        polySetupCamera();
+        float out[3];
+        projectPointFloat(Vec3{0.0f, 0.0f, nearClip}, out);
+        EXPECT_NEAR(polyDeviceDepth(out[2]), nearClip < 128.0f ? 0.0f : out[2] / 32767.0f, 1e-5f);
+        float last = -1.0f;
+        std::vector<float> distances{nearClip, nearClip * 1.5f, 127.0f, 129.0f, 1000.0f, 9000.0f};
+        std::sort(distances.begin(), distances.end());
+        for (const float z : distances) {
+            if (z < nearClip) {
+                continue;
+            }
+            projectPointFloat(Vec3{0.0f, 0.0f, z}, out);
+            const float d = polyDeviceDepth(out[2]);
+            EXPECT_GE(d, 0.0f);
+            EXPECT_LE(d, 1.0f);
+            EXPECT_GT(d, last) << z;
+            last = d;
+        }
+    }
+}
+
 // A directional light lights the faces that look toward where it comes from, as a point light does:
 // a sun on the camera's side shows the face toward the camera, one behind the cube leaves it dark.
 TEST_F(PolyDeviceTest, DirectionalLightLightsTheFacesTowardIt)
@@ -387,6 +454,7 @@ TEST_F(PolyDeviceTest, ViewportFeedsProjectionAndDeviceVertices)
     records[0] = VertexRecord{};
     records[0].screenX = 10.0f;
     records[0].screenY = 20.0f;
+    // Depth 0 lies 128 units out, nearer than this view's near clip of 2: the range starts at it.
     records[0].depth = 32767.0f / 2.0f;
     records[0].red = 0.5f;
     records[0].green = 2.0f;
@@ -401,8 +469,9 @@ TEST_F(PolyDeviceTest, ViewportFeedsProjectionAndDeviceVertices)
     const HostTLVertex* v = polyBuildDeviceVertices(&work, 0, 0, records, 255);
     EXPECT_FLOAT_EQ(v[0].sx, 110.0f);
     EXPECT_FLOAT_EQ(v[0].sy, 70.0f);
-    EXPECT_FLOAT_EQ(v[0].sz, 0.5f);
-    EXPECT_FLOAT_EQ(v[0].rhw, 0.5f);
+    const float nearDepth = 32767.0f - 4194176.0f / 2.0f;
+    EXPECT_FLOAT_EQ(v[0].sz, (32767.0f / 2.0f - nearDepth) / (32767.0f - nearDepth));
+    EXPECT_FLOAT_EQ(v[0].rhw, 1.0f - v[0].sz);
     EXPECT_EQ(v[0].color, 127u << 24 | 127u << 16 | 0x80u << 8 | 0x40u);
     source.colour = 17;  // a palette index: the screen's colour of it
     v = polyBuildDeviceVertices(&work, 0, 0, records, 255);
@@ -803,9 +872,10 @@ TEST_F(PolyDeviceTest, TranslucentQueueFarFirstThenOverlaysInOrder)
     EXPECT_EQ(polyDeferredCount(1), 0);
     const std::vector<float> z = batchDepths();
     ASSERT_EQ(z.size(), 5u);
-    const float expected[5] = {0.2f, 0.1f, 0.05f, 0.01f, 0.3f};
+    // Far first, then the overlays in order; at the device depths of the queued depths.
+    const float expected[5] = {6553.4f, 3276.7f, 1638.35f, 327.67f, 9830.1f};
     for (size_t i = 0; i < 5; ++i) {
-        EXPECT_NEAR(z[i], expected[i], 1e-4f) << i;
+        EXPECT_NEAR(z[i], polyDeviceDepth(expected[i]), 1e-4f) << i;
     }
     d3d_EndFrameIfOpen();
 }
