@@ -313,6 +313,39 @@ void ensure_fullscreen()
     }
 }
 
+// The flight's other windows (the mission script's, the ship's name) stand above "fullscreen",
+// which never rises: the in-game menu puts away those that show while it owns the screen, and
+// shows them again, in the same order, when it ends.
+struct PutAway {
+    int ids[16];
+    int count = 0;
+};
+PutAway g_putAway;
+
+void put_away_windows(int keep)
+{
+    g_putAway.count = 0;
+    for (int slot = 0; slot < 16; ++slot) {
+        const int id = windowGetId(slot);
+        const WinWindow* w = id >= 0 && id != keep ? win_find_window(id) : nullptr;
+        if (w != nullptr && (w->flags & WIN_HIDDEN) == 0) {
+            win_hide_window(id);
+            g_putAway.ids[g_putAway.count++] = id;
+        }
+    }
+}
+
+void bring_back_windows()
+{
+    for (int i = 0; i < g_putAway.count; ++i) {
+        // A window deleted meanwhile (its script ended) is not found any more.
+        if (win_find_window(g_putAway.ids[i]) != nullptr) {
+            win_show_window(g_putAway.ids[i]);
+        }
+    }
+    g_putAway.count = 0;
+}
+
 }  // namespace
 
 const char* mainMenuRowText(int row)
@@ -600,6 +633,7 @@ void mainMenuLoop(int startScreen, int page)
     mouseShow();
     if (in_game) {
         ensure_fullscreen();
+        put_away_windows(windowGetCurrentId());
         mainSetGameDrawHooks();
         shipPushInterface(player, -1, 0, 0, 0, 0);
         stationSessionOpen(player);
@@ -699,6 +733,7 @@ void mainMenuLoop(int startScreen, int page)
             shipShowBridgeScreenDefault(player);
         }
         keySetFireEnabled(1);
+        bring_back_windows();
         windowSelectIndex(remembered);
     } else {
         color_pop_palette();
