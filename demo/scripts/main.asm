@@ -152,6 +152,10 @@ load:
     push_base
     push "demo.int"
     callstart
+    ; Back at the title: its song again (the flight stopped the music).
+    push 26
+    musicSetSong
+    pop
     push 0
     push 0
     push %savegame
@@ -209,6 +213,10 @@ notresume:
     push 0
     fetch
     callstart
+    ; Back at the title: its song again (the flight stopped the music).
+    push 26
+    musicSetSong
+    pop
     push 0
     leave
 
