@@ -152,10 +152,6 @@ load:
     push_base
     push "demo.int"
     callstart
-    ; Back at the title: its song again (the flight stopped the music).
-    push 26
-    musicSetSong
-    pop
     push 0
     push 0
     push %savegame
@@ -213,10 +209,6 @@ notresume:
     push 0
     fetch
     callstart
-    ; Back at the title: its song again (the flight stopped the music).
-    push 26
-    musicSetSong
-    pop
     push 0
     leave
 

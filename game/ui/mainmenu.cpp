@@ -40,6 +40,8 @@ namespace {
 
 constexpr int kEscape = 27;
 constexpr int kMaxAnims = 16;
+// The title's song in the song list.
+constexpr int kTitleSong = 26;
 constexpr int kFaceWidth = 131;
 constexpr int kFaceHeight = 21;
 // The background column's rectangle in the window.
@@ -644,6 +646,11 @@ void mainMenuLoop(int startScreen, int page)
         color_push_palette();
         windowDisplay("main.gfx");
     } else {
+        // Back at the front end after a game (the flight stopped the music), the title's song
+        // starts again; the program's first title starts it once its buttons have arrived.
+        if (g_menu.appear == 0 && musicGetSongIndex() == -1) {
+            musicSetSongIndex(kTitleSong);
+        }
         color_push_palette();
         ensure_fullscreen();
         windowDisplay("main.gfx");
@@ -804,7 +811,7 @@ int menuTitleFrame(int code)
         mainMenuBuildButtons(g_menu.page);
         menuShowBackground();
         windowDraw();
-        musicSetSongIndex(26);
+        musicSetSongIndex(kTitleSong);
     }
     if (code == kEscape && g_menu.appear == 0) {
         g_menu.current = g_menu.escape_row;
