@@ -592,8 +592,11 @@ void op_addbuttonflag(ScriptProgram* p)
     }
 }
 
-// A face: a picture file name (resolved into the buffer), or int 0 for none (null).
-const char* face_file(ScriptProgram* p, const ScriptArg& a, char* buffer, size_t size)
+// A face: a picture file name, resolved, or int 0 for none (null). The resolver's own result is
+// handed on as it is: the picture loader resolves every name again, and only the resolver's own
+// result comes back from that unchanged (a copy of it would be taken for a name and resolved
+// into another folder).
+const char* face_file(ScriptProgram* p, const ScriptArg& a)
 {
     if (scriptArgIsInt(a) && scriptArgInt(a) == 0) {
         return nullptr;
@@ -603,21 +606,16 @@ const char* face_file(ScriptProgram* p, const ScriptArg& a, char* buffer, size_t
         interpretError("Invalid filename given to addbuttongfx");
         return nullptr;
     }
-    // The path hook's result is shared: each face keeps a copy of its own.
-    std::snprintf(buffer, size, "%s", resolved(file));
-    return buffer;
+    return resolved(file);
 }
 
 void op_addbuttongfx(ScriptProgram* p)
 {
     ScriptArg a[4];
     interpretPopArgs(p, a, 4);
-    char hover[260];
-    char down[260];
-    char up[260];
-    const char* h = face_file(p, a[3], hover, sizeof hover);
-    const char* d = face_file(p, a[2], down, sizeof down);
-    const char* u = face_file(p, a[1], up, sizeof up);
+    const char* h = face_file(p, a[3]);
+    const char* d = face_file(p, a[2]);
+    const char* u = face_file(p, a[1]);
     const char* name = libNeedString(p, a[0], "Invalid name given to addbuttongfx");
     libSelectProgramWindow(p);
     if (windowButtonSetGfx(name, d, u, h) == 0) {

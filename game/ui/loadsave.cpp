@@ -127,6 +127,7 @@ constexpr const char* kNamesLost = "Saved games that lost their names are listed
 // The confirmation box's mode for a notice with one button, which stands low enough in the box
 // to leave the message three lines.
 constexpr int kNotice = 3;
+constexpr const char* kNoticeCaption = "OK";
 constexpr int kNoticeButtonY = 197;
 // The list box's place and the background picture's corner.
 constexpr int kListX = 68;
@@ -477,6 +478,14 @@ void notice_open(const char* message)
         menuConfirmFaces(1, &down, &up, &pitch);
         windowButtonSetPictures("Confirm1", down, up, nullptr, 90, 19, pitch);
         windowButtonSetCallback("Confirm1", confirm_answered, 2);
+        // The faces carry no word: the notice's one button says what it does.
+        const int font = windowGetFont();
+        windowSetFont(105);
+        windowSetTextFlags(kTextTransparent);
+        windowSetTextColor(0.0f, 0.0f, 0.0f);
+        windowButtonSetText("Confirm1", kNoticeCaption, 1, 1, 0, 0);
+        windowResetTextColor();
+        windowSetFont(font);
     }
     g_confirm.mode = kNotice;
     std::snprintf(g_confirm.message, sizeof g_confirm.message, "%s", message);

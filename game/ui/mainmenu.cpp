@@ -40,6 +40,8 @@ namespace {
 
 constexpr int kEscape = 27;
 constexpr int kMaxAnims = 16;
+// The title's song in the song list.
+constexpr int kTitleSong = 26;
 constexpr int kFaceWidth = 131;
 constexpr int kFaceHeight = 21;
 // The background column's rectangle in the window.
@@ -311,6 +313,39 @@ void ensure_fullscreen()
             windowSelectIndex(slot);
         }
     }
+}
+
+// The flight's other windows (the mission script's, the ship's name) stand above "fullscreen",
+// which never rises: the in-game menu puts away those that show while it owns the screen, and
+// shows them again, in the same order, when it ends.
+struct PutAway {
+    int ids[16];
+    int count = 0;
+};
+PutAway g_putAway;
+
+void put_away_windows(int keep)
+{
+    g_putAway.count = 0;
+    for (int slot = 0; slot < 16; ++slot) {
+        const int id = windowGetId(slot);
+        const WinWindow* w = id >= 0 && id != keep ? win_find_window(id) : nullptr;
+        if (w != nullptr && (w->flags & WIN_HIDDEN) == 0) {
+            win_hide_window(id);
+            g_putAway.ids[g_putAway.count++] = id;
+        }
+    }
+}
+
+void bring_back_windows()
+{
+    for (int i = 0; i < g_putAway.count; ++i) {
+        // A window deleted meanwhile (its script ended) is not found any more.
+        if (win_find_window(g_putAway.ids[i]) != nullptr) {
+            win_show_window(g_putAway.ids[i]);
+        }
+    }
+    g_putAway.count = 0;
 }
 
 }  // namespace
@@ -600,6 +635,7 @@ void mainMenuLoop(int startScreen, int page)
     mouseShow();
     if (in_game) {
         ensure_fullscreen();
+        put_away_windows(windowGetCurrentId());
         mainSetGameDrawHooks();
         shipPushInterface(player, -1, 0, 0, 0, 0);
         stationSessionOpen(player);
@@ -610,6 +646,11 @@ void mainMenuLoop(int startScreen, int page)
         color_push_palette();
         windowDisplay("main.gfx");
     } else {
+        // Back at the front end after a game (the flight stopped the music), the title's song
+        // starts again; the program's first title starts it once its buttons have arrived.
+        if (g_menu.appear == 0 && musicGetSongIndex() == -1) {
+            musicSetSongIndex(kTitleSong);
+        }
         color_push_palette();
         ensure_fullscreen();
         windowDisplay("main.gfx");
@@ -699,6 +740,7 @@ void mainMenuLoop(int startScreen, int page)
             shipShowBridgeScreenDefault(player);
         }
         keySetFireEnabled(1);
+        bring_back_windows();
         windowSelectIndex(remembered);
     } else {
         color_pop_palette();
@@ -769,7 +811,7 @@ int menuTitleFrame(int code)
         mainMenuBuildButtons(g_menu.page);
         menuShowBackground();
         windowDraw();
-        musicSetSongIndex(26);
+        musicSetSongIndex(kTitleSong);
     }
     if (code == kEscape && g_menu.appear == 0) {
         g_menu.current = g_menu.escape_row;

@@ -102,6 +102,8 @@ TEST_F(DemoMission, DefeatRecordingLosesTheGame)
     EXPECT_EQ(out.ending, Ending::Defeat);
     EXPECT_TRUE(out.positions_finite) << "a ship stood at a non-finite position";
     EXPECT_TRUE(out.quit_by_input) << "the recording's quit did not end the game";
+    // The flight stopped the music; the title after the debriefing has its own song again.
+    EXPECT_EQ(out.title_song, 26);
 }
 
 // A game shut down while it records still writes the whole recording, which replays that game.

@@ -165,6 +165,9 @@ struct Outcome {
     // requests, from its file's opening to the next music file's).
     int longest_silence = 0;
     int longest_fight_section = 0;
+    // The song the music plays once the title shows again after the debriefing (-1 none, -2 the
+    // title did not show again).
+    int title_song = -2;
 };
 
 struct Session {
@@ -345,6 +348,9 @@ inline void observe(Outcome& out)
     }
     if (out.saw_debriefing && out.back_at < 0 && !window_exists("debrief")) {
         out.back_at = out.requests;
+    }
+    if (out.back_at >= 0 && out.title_song == -2 && menu) {
+        out.title_song = musicGetSongIndex();
     }
     if (!out.saw_debriefing && out.saw_space && mainInSpace() == 0 && window_exists("debrief")) {
         out.saw_debriefing = true;
@@ -1008,7 +1014,7 @@ struct ChildOutcome {
     bool clean_exit = false;
 };
 
-constexpr size_t kOutcomeFields = 30;
+constexpr size_t kOutcomeFields = 31;
 
 inline bool write_all(int fd, const void* data, size_t size)
 {
@@ -1060,6 +1066,7 @@ inline bool write_outcome(int fd, const Outcome& o)
                                             o.squadron_together,
                                             o.longest_silence,
                                             o.longest_fight_section,
+                                            o.title_song,
                                             static_cast<int32_t>(o.hashes.size())};
     return write_all(fd, fields, sizeof fields) && write_all(fd, o.hashes.data(), o.hashes.size() * sizeof(uint64_t));
 }
@@ -1099,6 +1106,7 @@ inline bool read_outcome(int fd, Outcome& o)
     o.squadron_together = fields[26];
     o.longest_silence = fields[27];
     o.longest_fight_section = fields[28];
+    o.title_song = fields[29];
     o.hashes.resize(static_cast<size_t>(fields[kOutcomeFields - 1]));
     return read_all(fd, o.hashes.data(), o.hashes.size() * sizeof(uint64_t));
 }

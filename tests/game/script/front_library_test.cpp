@@ -1,5 +1,6 @@
 // The scripts' screen functions on a started window system, and the mission-flow functions, run
 // from assembled programs.
+#include "game/base/bmp.h"
 #include "game/script/export.h"
 #include "game/script/handles.h"
 #include "game/script/lib_args.h"
@@ -15,7 +16,9 @@
 #include "zwk/color.h"
 
 #include <cstring>
+#include <set>
 #include <string>
+#include <vector>
 
 using namespace script_test;
 
@@ -133,6 +136,38 @@ TEST_F(ScriptScreenTest, ButtonsComeAndGo)
     windowSelect("w");
     EXPECT_EQ(windowButtonFind("b1"), nullptr);
     EXPECT_EQ(windowButtonFind("b2"), nullptr);
+}
+
+// A resolver that keeps its results and gives one of them back unchanged, as the game's does;
+// every other name it is asked for is noted.
+std::vector<std::string> g_asked;
+std::set<std::string> g_results;
+
+const char* noting_resolver(const char* name)
+{
+    for (const std::string& r : g_results) {
+        if (r.c_str() == name) {
+            return name;
+        }
+    }
+    g_asked.emplace_back(name);
+    return g_results.insert(std::string("faces\\") + name).first->c_str();
+}
+
+TEST_F(ScriptScreenTest, ButtonFacesAreResolvedOnce)
+{
+    g_asked.clear();
+    g_results.clear();
+    interpretSetPathHook(noting_resolver);
+    imageSetPathResolver(noting_resolver);
+    const bool ran = runs(" push \"b\"\n push 10\n push 10\n push 60\n push 20\n addbutton\n"
+                          " push \"b\"\n push \"up.gfx\"\n push \"down.gfx\"\n push 0\n addbuttongfx");
+    interpretSetPathHook(nullptr);
+    imageSetPathResolver(nullptr);
+    ASSERT_TRUE(ran);
+    // The picture loader is handed the script's resolved names, not copies it would resolve again
+    // into another folder.
+    EXPECT_EQ(g_asked, (std::vector<std::string>{"down.gfx", "up.gfx"}));
 }
 
 TEST_F(ScriptScreenTest, MovieNamesAndCoordinates)

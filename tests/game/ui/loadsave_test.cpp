@@ -497,6 +497,18 @@ TEST_F(LoadSaveTest, AFailedSaveSaysSoAndKeepsTheSlot)
             EXPECT_STREQ(saveScreenItem(1), "<Empty Slot>");
             EXPECT_EQ(confirmIsUp(), 1);
             EXPECT_EQ(confirmMode(), 3) << "no notice of the failed save";
+            // The notice's one button carries its word over the confirm face, which has none.
+            const WindowButton* b = windowButtonFind("Confirm1");
+            ASSERT_NE(b, nullptr);
+            const uint8_t* down = nullptr;
+            const uint8_t* up = nullptr;
+            int pitch = 0;
+            menuConfirmFaces(1, &down, &up, &pitch);
+            bool captioned = false;
+            for (int y = 0; y < b->height && !captioned; ++y) {
+                captioned = std::memcmp(b->up + y * b->width, up + y * pitch, static_cast<size_t>(b->width)) != 0;
+            }
+            EXPECT_TRUE(captioned) << "the notice's button shows a bare face";
             // The notice takes the keys until Enter closes it; the list is the player's again.
             EXPECT_EQ(saveScreenFrame(13), 1);
             EXPECT_EQ(confirmIsUp(), 0);

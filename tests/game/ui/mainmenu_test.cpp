@@ -22,6 +22,7 @@
 #include "tests/support/ui_screen.h"
 #include "zwk/debug.h"
 #include "zwk/input.h"
+#include "zwk/win.h"
 #include "zwk/winmain.h"
 
 #include <gtest/gtest.h>
@@ -357,6 +358,45 @@ TEST_F(MainMenuTest, PlayerShipLostInTheInGameMenuEndsItWithStateFour)
     EXPECT_EQ(g_pass, 0);
     mainSetInSpace(0);
     ship->flags &= ~kShipDestroyed;
+    shipFreeAll();
+}
+
+// The flight's own windows stand above "fullscreen", which never rises: the in-game menu puts
+// those that show away while it runs and shows them again after, leaving a hidden one hidden.
+TEST_F(MainMenuTest, TheInGameMenuPutsTheFlightsWindowsAwayWhileItRuns)
+{
+    Ship* ship = shipNew();
+    ASSERT_NE(ship, nullptr);
+    shipSetPlayer(ship);
+    mainSetInSpace(1);
+    const auto hidden = [](const char* name) {
+        const int slot = windowSelect(name);
+        const WinWindow* w = slot >= 0 ? win_find_window(windowGetId(slot)) : nullptr;
+        return w == nullptr ? -1 : ((w->flags & WIN_HIDDEN) != 0 ? 1 : 0);
+    };
+    ASSERT_GE(windowCreate("mission", 424, 8, 208, 104, 0, 0), 0);
+    ASSERT_GE(windowCreate("spare", 0, 0, 40, 20, 0, 0), 0);
+    windowSelect("spare");
+    windowHide();
+    windowSelect("mission");
+    windowShow();
+    ASSERT_EQ(hidden("spare"), 1);
+    ASSERT_EQ(hidden("mission"), 0);
+    run(0, -1, [&](int pass) {
+        if (pass == 3) {
+            EXPECT_EQ(hidden("mission"), 1) << "the mission window shows over the menu";
+            EXPECT_EQ(hidden("spare"), 1);
+            EXPECT_EQ(hidden("fullscreen"), 0);
+            windowSelect("fullscreen");
+        } else if (pass == 5) {
+            mainMenuSetExitState(4);
+        }
+    });
+    EXPECT_EQ(hidden("mission"), 0) << "the mission window did not come back";
+    EXPECT_EQ(hidden("spare"), 1);
+    windowDelete("mission");
+    windowDelete("spare");
+    mainSetInSpace(0);
     shipFreeAll();
 }
 
