@@ -35,7 +35,8 @@ inline SceneSize sceneSize(const std::string& name)
     if (name == "monitor" || name == "radar" || name == "readout") {
         return {64, 48, 40, 10};
     }
-    // The transmission lasts as long as the movie test's movie, which the mission played before it.
+    // The transmission lasts as long as the movie test's movie, which the mission played before it,
+    // and carries sound as it does: its sound paces it the same way.
     if (name == "varan") {
         return {208, 104, 45, 15};
     }
@@ -390,7 +391,8 @@ inline std::vector<uint8_t> monitorAlpha(int width, int height)
     return a;
 }
 
-// The whole movie of a scene; `sixteen` writes it as RGB 5-5-5, `audio` adds a tone.
+// The whole movie of a scene; `sixteen` writes it as RGB 5-5-5, `audio` adds its sound (the
+// transmission's channel, a rising tone for the others).
 inline std::vector<uint8_t> sceneMovie(const std::string& name, bool sixteen, bool audio)
 {
     const SceneSize z = sceneSize(name);
@@ -417,7 +419,18 @@ inline std::vector<uint8_t> sceneMovie(const std::string& name, bool sixteen, bo
             }
         }
         std::vector<int16_t> samples;
-        if (audio) {
+        if (audio && name == "varan") {
+            // The channel: a two-note chirp as it opens and closes, a low carrier hum between.
+            uint32_t seed = 4711u + static_cast<uint32_t>(n);
+            const bool chirp = n < 3 || n >= z.frames - 3;
+            const double hz = chirp ? ((n % 3) < 2 ? 1320.0 : 990.0) : 110.0;
+            for (int i = 0; i < rate / z.fps; ++i) {
+                seed = seed * 1103515245u + 12345u;
+                const double hiss = (static_cast<int>((seed >> 16) & 0x3FF) - 512) * 1.5;
+                samples.push_back(static_cast<int16_t>(std::lround((chirp ? 5000 : 900) * std::sin(phase) + hiss)));
+                phase += 2 * 3.14159265358979 * hz / rate;
+            }
+        } else if (audio) {
             // A tone stepping up a note each second.
             const double hz = 330.0 * std::pow(2.0, (n / z.fps) / 12.0);
             for (int i = 0; i < rate / z.fps; ++i) {
