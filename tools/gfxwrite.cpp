@@ -14,11 +14,15 @@
 //   dots X Y W H C COUNT SEED         COUNT single pixels scattered over the box
 //   face X Y W H C LIGHT DARK T TEXT... a button face: a bevelled box with the rest of the line
 //                                     centred in it in colour T
+//   line X Y X2 Y2 C                  a one-pixel line
+//   glow CX CY RX RY C PERCENT        an elliptic haze: what is drawn inside the ellipse is blended
+//                                     toward C, by PERCENT at the centre, fading to nothing at the rim
 // Everything drawn is cut at the picture's edges.
 #include "tools/game_palette.h"
 #include "tools/glyphs5x7.h"
 #include "tools/pcxwrite/pcx_writer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -31,6 +35,7 @@ namespace {
 struct Canvas {
     pcx::Picture picture;
     bool sized = false;
+    std::vector<int16_t> nearest_cache;  // by 6-bit components; -1 not looked up yet
 
     void put(int x, int y, int c)
     {
@@ -96,6 +101,49 @@ int nearest(const Canvas& canvas, int r, int g, int b)
         }
     }
     return best;
+}
+
+// nearest(), remembered by colour for the blends of a glow.
+int nearest_cached(Canvas& canvas, int r, int g, int b)
+{
+    if (canvas.nearest_cache.empty()) {
+        canvas.nearest_cache.assign(1 << 18, -1);
+    }
+    int16_t& slot = canvas.nearest_cache[static_cast<size_t>((r >> 2) << 12 | (g >> 2) << 6 | (b >> 2))];
+    if (slot < 0) {
+        slot = static_cast<int16_t>(nearest(canvas, r, g, b));
+    }
+    return slot;
+}
+
+void draw_glow(Canvas& canvas, int cx, int cy, int rx, int ry, int c, int percent)
+{
+    const uint8_t* to = &canvas.picture.palette[static_cast<size_t>(c) * 3];
+    for (int y = -ry; y <= ry; ++y) {
+        for (int x = -rx; x <= rx; ++x) {
+            const int px = cx + x;
+            const int py = cy + y;
+            if (px < 0 || py < 0 || px >= canvas.picture.width || py >= canvas.picture.height) {
+                continue;
+            }
+            const double d = static_cast<double>(x) * x / (static_cast<double>(rx) * rx) +
+                             static_cast<double>(y) * y / (static_cast<double>(ry) * ry);
+            if (d >= 1.0) {
+                continue;
+            }
+            const double k = (1.0 - d) * (1.0 - d) * percent / 100.0;
+            uint8_t& pixel = canvas.picture.pixels[static_cast<size_t>(py) * canvas.picture.width + px];
+            const uint8_t* from = &canvas.picture.palette[static_cast<size_t>(pixel) * 3];
+            // An ordered dither spreads the blend over the palette's few dark colours.
+            static constexpr int kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+            const int dither = (kBayer[py & 3][px & 3] - 8) * 3;
+            int rgb[3];
+            for (int i = 0; i < 3; ++i) {
+                rgb[i] = std::clamp(static_cast<int>(from[i] + (to[i] - from[i]) * k + 0.5) + dither, 0, 255);
+            }
+            pixel = static_cast<uint8_t>(nearest_cached(canvas, rgb[0], rgb[1], rgb[2]));
+        }
+    }
 }
 
 bool operand(const Canvas& canvas, const std::string& token, int* out)
@@ -171,6 +219,7 @@ bool run(const std::string& path, Canvas& canvas, int depth)
                 return fail(where, "palette game");
             }
             canvas.picture.palette = tools::game_palette();
+            canvas.nearest_cache.clear();
             continue;
         }
         if (word == "size") {
@@ -194,6 +243,7 @@ bool run(const std::string& path, Canvas& canvas, int depth)
                     canvas.picture.palette[static_cast<size_t>(n[0] + i) * 3 + c] = static_cast<uint8_t>(v & 0xFF);
                 }
             }
+            canvas.nearest_cache.clear();
             continue;
         }
         if (!canvas.sized) {
@@ -238,6 +288,20 @@ bool run(const std::string& path, Canvas& canvas, int depth)
             // A text of n characters is 6n - 1 dots wide and 7 high.
             const int width = text.empty() ? 0 : 6 * static_cast<int>(text.size()) - 1;
             draw_text(canvas, n[0] + (n[2] - width) / 2, n[1] + (n[3] - 7) / 2, n[7], 1, text);
+        } else if (word == "line") {
+            if (!numbers(5)) {
+                return fail(where, "line X Y X2 Y2 C");
+            }
+            const int steps = std::max(std::abs(n[2] - n[0]), std::abs(n[3] - n[1]));
+            for (int i = 0; i <= steps; ++i) {
+                canvas.put(n[0] + (steps > 0 ? (n[2] - n[0]) * i / steps : 0),
+                           n[1] + (steps > 0 ? (n[3] - n[1]) * i / steps : 0), n[4]);
+            }
+        } else if (word == "glow") {
+            if (!numbers(6) || n[2] < 1 || n[3] < 1 || n[4] < 0 || n[4] > 255 || n[5] < 0 || n[5] > 100) {
+                return fail(where, "glow CX CY RX RY C PERCENT");
+            }
+            draw_glow(canvas, n[0], n[1], n[2], n[3], n[4], n[5]);
         } else if (word == "dots") {
             if (!numbers(7) || n[2] < 1 || n[3] < 1) {
                 return fail(where, "dots X Y W H C COUNT SEED");

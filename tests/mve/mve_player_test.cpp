@@ -169,13 +169,15 @@ TEST_F(MoviePlayer, PlaysToTheEndOnTheTimerWithoutSound)
         int shown = 0;
         int dropped = 0;
         GetMovieFrameCounts(&shown, &dropped);
-        EXPECT_EQ(shown, 20);
+        const mvew::SceneSize z = mvew::sceneSize("monitor");
+        EXPECT_EQ(shown, z.frames);
         EXPECT_EQ(dropped, 0);
-        EXPECT_EQ(g_shown.calls, 20);
-        // 20 frames at 10 a second: the timer waited about two seconds on the stepped clock.
-        EXPECT_NEAR(static_cast<double>(host_time_ms() - start), 2000.0, 150.0);
+        EXPECT_EQ(g_shown.calls, z.frames);
+        // The timer waited a tenth of a second a frame on the stepped clock.
+        EXPECT_EQ(z.fps, 10);
+        EXPECT_NEAR(static_cast<double>(host_time_ms() - start), z.frames * 100.0, 150.0);
         // The last frame shown is the scene's last frame, exactly.
-        const std::vector<uint8_t> last = mvew::sceneFrame("monitor", 19);
+        const std::vector<uint8_t> last = mvew::sceneFrame("monitor", z.frames - 1);
         ASSERT_EQ(g_shown.rowBytes, 64 * (sixteen ? 2 : 1));
         if (!sixteen) {
             EXPECT_EQ(g_shown.pixels, last);
@@ -355,10 +357,11 @@ TEST_F(MoviePlayer, StreamsStepWithoutTimerAndPassOtherSegments)
         ++frames;
     }
     EXPECT_EQ(r, kMovieEnd);
-    EXPECT_EQ(frames, 20);
+    const int scene = mvew::sceneSize("monitor").frames;
+    EXPECT_EQ(frames, scene);
     EXPECT_EQ(rowBytes, 64);
     EXPECT_EQ(rows, 48);
-    EXPECT_EQ(others, 21);  // 20 audio segments and the palette
+    EXPECT_EQ(others, scene + 1);  // an audio segment a frame and the palette
     EXPECT_EQ(host_time_ms(), start) << "no waiting";
     CloseMovieStream(s);
     std::vector<uint8_t> bad = movie;

@@ -1,5 +1,6 @@
 // mvewrite OUT.mve SCENE [--bits 8|16] [--audio]: writes one of the demo's procedural movies
-// (test, credits, monitor) in our movie format.
+// (test, credits, the monitor clips monitor, radar and readout, the transmission varan) in our
+// movie format.
 #include "tools/mvescenes.h"
 #include "tools/write_file.h"
 
@@ -10,7 +11,7 @@
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: mvewrite OUT.mve test|credits|monitor [--bits 8|16] [--audio]\n");
+        std::fprintf(stderr, "usage: mvewrite OUT.mve test|credits|monitor|radar|readout|varan [--bits 8|16] [--audio]\n");
         return 2;
     }
     bool sixteen = false;
@@ -26,7 +27,7 @@ int main(int argc, char** argv)
         }
     }
     const std::string scene = argv[2];
-    if (scene != "test" && scene != "credits" && scene != "monitor") {
+    if (!mvew::sceneKnown(scene)) {
         std::fprintf(stderr, "mvewrite: unknown scene %s\n", argv[2]);
         return 2;
     }

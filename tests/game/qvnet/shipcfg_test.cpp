@@ -198,7 +198,7 @@ protected:
 TEST_F(ShipConfigDemo, DefaultsComeFromTheShipFileOnceAndUnknownShipsGetOneOneTwo)
 {
     const ShipDefaults warship = getShipDefaults("TVS Vanguard");
-    EXPECT_EQ(warship.capacity, 450);
+    EXPECT_EQ(warship.capacity, 460);
     EXPECT_EQ(warship.crew, 420);
     EXPECT_EQ(warship.marines, 40);
     const ShipDefaults unknown = getShipDefaults("No Such Ship");
@@ -209,6 +209,18 @@ TEST_F(ShipConfigDemo, DefaultsComeFromTheShipFileOnceAndUnknownShipsGetOneOneTw
     c.applyShipDefaults("TVS Vanguard");
     EXPECT_EQ(c.crew, 420);
     EXPECT_EQ(c.marines, 40);
+}
+
+// The purchase page starts a chosen ship at its default crew and marines, which must fit the room
+// aboard together: else the first step of either count throws people off the other.
+TEST_F(ShipConfigDemo, EveryShipWithMarinesHasRoomForItsDefaultCrewAndMarines)
+{
+    for (const char* name : {"TVS Vanguard", "TVS Kite", "TVS Swift"}) {
+        SCOPED_TRACE(name);
+        const ShipDefaults d = getShipDefaults(name);
+        EXPECT_GT(d.marines, 0);
+        EXPECT_LE(d.crew + d.marines, d.capacity);
+    }
 }
 
 }  // namespace

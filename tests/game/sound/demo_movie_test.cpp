@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -83,9 +84,12 @@ TEST_F(DemoMovie, MoviesAndSpriteDecodeToTheirEnds)
     HostDirectDraw* dd = nullptr;
     ASSERT_EQ(host_ddraw_create(nullptr, &dd), kHostOk);
     SetMovieDirectDraw(dd);
-    for (const char* scene : {"test", "credits", "monitor"}) {
-        SCOPED_TRACE(scene);
-        const std::vector<uint8_t> bytes = loadDemoFile(("movies\\" + std::string(scene) + ".mve").c_str());
+    // The movies, and the clips the bridge monitors play as sprites.
+    for (const auto& [scene, file] : {std::pair{"test", ".mve"}, std::pair{"credits", ".mve"}, std::pair{"monitor", ".mve"},
+                                      std::pair{"varan", ".mve"}, std::pair{"monitor", ".msp"}, std::pair{"radar", ".msp"},
+                                      std::pair{"readout", ".msp"}}) {
+        SCOPED_TRACE(std::string(scene) + file);
+        const std::vector<uint8_t> bytes = loadDemoFile(("movies\\" + std::string(scene) + file).c_str());
         ASSERT_FALSE(bytes.empty());
         Memory m{&bytes};
         MovieStream* s = OpenMovieStream(readMemory, &m, nullptr);
@@ -119,21 +123,25 @@ TEST_F(DemoMovie, MoviesAndSpriteDecodeToTheirEnds)
     }
     SetMovieDirectDraw(nullptr);
     host_ddraw_release(dd);
-    // The monitor's alpha: the magic, its size, and one record a frame.
-    const std::vector<uint8_t> alpha = loadDemoFile("movies\\monitor.mra");
-    ASSERT_GE(alpha.size(), 16u);
-    EXPECT_EQ(std::string(alpha.begin(), alpha.begin() + 4), "MRA0");
-    EXPECT_EQ(alpha[12] << 8 | alpha[13], 64);
-    EXPECT_EQ(alpha[14] << 8 | alpha[15], 48);
-    size_t at = 16;
-    int records = 0;
-    while (at + 4 <= alpha.size()) {
-        const size_t n = static_cast<size_t>(alpha[at]) << 24 | alpha[at + 1] << 16 | alpha[at + 2] << 8 | alpha[at + 3];
-        at += 4 + n;
-        ++records;
+    // Each clip's alpha: the magic, its size, and one record a frame.
+    for (const char* clip : {"monitor", "radar", "readout"}) {
+        SCOPED_TRACE(clip);
+        const std::vector<uint8_t> alpha = loadDemoFile(("movies\\" + std::string(clip) + ".mra").c_str());
+        ASSERT_GE(alpha.size(), 16u);
+        EXPECT_EQ(std::string(alpha.begin(), alpha.begin() + 4), "MRA0");
+        EXPECT_EQ(alpha[12] << 8 | alpha[13], 64);
+        EXPECT_EQ(alpha[14] << 8 | alpha[15], 48);
+        size_t at = 16;
+        int records = 0;
+        while (at + 4 <= alpha.size()) {
+            const size_t n =
+                static_cast<size_t>(alpha[at]) << 24 | alpha[at + 1] << 16 | alpha[at + 2] << 8 | alpha[at + 3];
+            at += 4 + n;
+            ++records;
+        }
+        EXPECT_EQ(at, alpha.size());
+        EXPECT_EQ(records, mvew::sceneSize(clip).frames);
     }
-    EXPECT_EQ(at, alpha.size());
-    EXPECT_EQ(records, 20);
     testtmp::closeDemoDatabase();
 }
 

@@ -63,9 +63,10 @@ TEST_F(MovieInGame, BufferedMovieFillsTheWindowAndKeepsItsLastFrame)
     ASSERT_EQ(movieStartInWindow(window_, "monitor.mve"), 0);
     EXPECT_EQ(movieIsPlaying(), 1);
     EXPECT_EQ(movieStartInWindow(window_, "monitor.mve"), 1) << "one movie at a time";
-    EXPECT_EQ(playOut(), 21);  // 20 frames, then the end of the stream
+    const int frames = mvew::sceneSize("monitor").frames;
+    EXPECT_EQ(playOut(), frames + 1);  // every frame, then the end of the stream
     EXPECT_EQ(movieIsPlaying(), 0);
-    const std::vector<uint8_t> last = mvew::sceneFrame("monitor", 19);
+    const std::vector<uint8_t> last = mvew::sceneFrame("monitor", frames - 1);
     for (int y = 0; y < 48; y += 7) {
         for (int x = 0; x < 64; x += 5) {
             ASSERT_EQ(pixel(x, y), last[y * 64 + x]) << x << "," << y;
@@ -82,7 +83,8 @@ TEST_F(MovieInGame, BufferedMovieFillsTheWindowAndKeepsItsLastFrame)
     EXPECT_EQ(rowBytes, 64);
     EXPECT_EQ(rows, 48);
     EXPECT_EQ(std::vector<uint8_t>(pixels, pixels + 64 * 48), last);
-    EXPECT_NE(testdebug::text.find("Frames 20, dropped 0"), std::string::npos) << testdebug::text;
+    EXPECT_NE(testdebug::text.find("Frames " + std::to_string(frames) + ", dropped 0"), std::string::npos)
+        << testdebug::text;
 }
 
 // A dialog's movie stopped part way keeps its last picture on screen: the window that the dialog
@@ -134,9 +136,10 @@ TEST_F(MovieInGame, TheFrameCallbackDrawsOnWhatIsShown)
     movieSetFrameCallback(markCorner);
     ASSERT_EQ(movieStartInWindow(window_, "monitor.mve"), 0);
     playOut();
-    EXPECT_EQ(g_overlays, 20);
+    const int frames = mvew::sceneSize("monitor").frames;
+    EXPECT_EQ(g_overlays, frames);
     EXPECT_EQ(pixel(3, 1), 201);
-    EXPECT_EQ(pixel(4, 1), mvew::sceneFrame("monitor", 19)[64 + 4]);
+    EXPECT_EQ(pixel(4, 1), mvew::sceneFrame("monitor", frames - 1)[64 + 4]);
     movieSetFrameCallback(nullptr);
 }
 
@@ -145,7 +148,7 @@ TEST_F(MovieInGame, BoxScalesTheFrameToItsSize)
     movieSetFlags(0);
     ASSERT_EQ(movieStartInBox(window_, "monitor.mve", 8, 4, 32, 24), 0);
     playOut();
-    const std::vector<uint8_t> last = mvew::sceneFrame("monitor", 19);
+    const std::vector<uint8_t> last = mvew::sceneFrame("monitor", mvew::sceneSize("monitor").frames - 1);
     for (int y = 0; y < 24; ++y) {
         for (int x = 0; x < 32; ++x) {
             ASSERT_EQ(pixel(8 + x, 4 + y), last[(y * 2) * 64 + x * 2]) << x << "," << y;

@@ -7,6 +7,7 @@
 #include "game/ui/window.h"
 #include "tests/support/debug_capture.h"
 #include "tests/support/ui_screen.h"
+#include "tools/game_palette.h"
 #include "tools/mvescenes.h"
 #include "tools/write_file.h"
 #include "engine/d3d.h"
@@ -52,7 +53,8 @@ protected:
                 a[y * 64 + x] = x < 21 ? 0 : x < 42 ? 255 : 128;
             }
         }
-        ASSERT_TRUE(tools::write_file("mon.mra", mvew::alphaFile(64, 48, std::vector<std::vector<uint8_t>>(20, a))));
+        const auto frames = static_cast<size_t>(mvew::sceneSize("monitor").frames);
+        ASSERT_TRUE(tools::write_file("mon.mra", mvew::alphaFile(64, 48, std::vector<std::vector<uint8_t>>(frames, a))));
     }
     void TearDown() override
     {
@@ -68,6 +70,38 @@ protected:
     uint32_t word_ = 0;
     DebugOutputFn saved_ = nullptr;
 };
+
+// A sprite's frames show through the palette of the window it plays in, the game's: the bridge
+// monitors' clips are painted in it, so that the trace is green, the radar blue and the read-out's
+// bars green, amber and red on grey, as drawn (not another palette's indices in a false tint).
+TEST(MonitorClips, AreDrawnInTheGamePalette)
+{
+    const std::vector<uint8_t> game = tools::game_palette();
+    struct Case {
+        const char* clip;
+        int channel;  // the channel that outweighs the others over most of the screen
+    };
+    for (const Case& c : {Case{"monitor", 1}, Case{"radar", 2}}) {
+        SCOPED_TRACE(c.clip);
+        const mvew::SceneSize z = mvew::sceneSize(c.clip);
+        EXPECT_EQ(z.fps, 10) << "the bridge plays its sprites at 10 frames a second";
+        for (int n : {0, z.frames / 2, z.frames - 1}) {
+            const std::vector<uint8_t> frame = mvew::sceneFrame(c.clip, n);
+            int dominant = 0;
+            for (uint8_t index : frame) {
+                const uint8_t* rgb = &game[index * 3u];
+                dominant += rgb[c.channel] > rgb[(c.channel + 1) % 3] && rgb[c.channel] > rgb[(c.channel + 2) % 3];
+            }
+            EXPECT_GT(dominant, static_cast<int>(frame.size()) * 3 / 4) << "frame " << n;
+        }
+    }
+    // The read-out: no pixel of the cube's blue or cyan corner, where the old palette's greens fell.
+    const std::vector<uint8_t> readout = mvew::sceneFrame("readout", 7);
+    for (uint8_t index : readout) {
+        const uint8_t* rgb = &game[index * 3u];
+        ASSERT_FALSE(rgb[2] > rgb[0] + 60 && rgb[2] > rgb[1]) << "a blue pixel, entry " << int(index);
+    }
+}
 
 TEST_F(MovieSprites, AlphaRunsKeepCopyAndBlend)
 {
@@ -126,12 +160,15 @@ TEST_F(MovieSprites, TheEndKeepsTheLastFrameUntilTheCallbackLetsGo)
         ++g_doneCalls;
         return g_keep;
     }, nullptr);
-    for (int i = 0; i < 20; ++i) {  // 19 updates show the 20 frames, the 20th meets the end
+    // The first update shows two frames, each later one a frame: frames - 1 updates show them all,
+    // the next meets the end.
+    const int frames = mvew::sceneSize("monitor").frames;
+    for (int i = 0; i < frames; ++i) {
         movieSpritesUpdate();
     }
-    EXPECT_EQ(movieSpriteFrames(s), 20);
+    EXPECT_EQ(movieSpriteFrames(s), frames);
     EXPECT_EQ(g_doneCalls, 0);
-    const std::vector<uint8_t> last = mvew::sceneFrame("monitor", 19);
+    const std::vector<uint8_t> last = mvew::sceneFrame("monitor", frames - 1);
     EXPECT_EQ(pixel(10 + 30, 20 + 10), last[10 * 64 + 30]);
     movieSpritesUpdate();
     EXPECT_EQ(g_doneCalls, 1);
