@@ -845,6 +845,16 @@ void dialogSetOptionWindow(int x, int y, int w, int h, const char* picture)
     replace(&g_settings.option_picture, picture);
 }
 
+const char* dialogGetReplyPicture()
+{
+    return g_settings.reply_picture;
+}
+
+const char* dialogGetOptionPicture()
+{
+    return g_settings.option_picture;
+}
+
 void dialogSetBorder()
 {
     g_settings.margin_x = 24;
