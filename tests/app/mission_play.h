@@ -517,7 +517,8 @@ inline void bridge_act(Session& run)
     if (Rect32 r{}; dialogOptionWindow() >= 0 && win_get_rect(dialogOptionWindow(), &r) == 0) {
         // The hail's answer: the first choice.
         release_all(run);
-        testinput::clickStep((run.out.requests - run.act_due) % 30, (r.left + r.right) / 2, r.top + 12);
+        testinput::clickStep((run.out.requests - run.act_due) % 30, (r.left + r.right) / 2,
+                             r.top + testinput::kFirstOptionDown);
         return;
     }
     // The first act's fight, and any hostile the flagship has in its sights later.
@@ -676,7 +677,7 @@ inline void bot(Session& run)
         break;
     case kBriefing:
         if (Rect32 r{}; dialogOptionWindow() >= 0 && win_get_rect(dialogOptionWindow(), &r) == 0) {
-            testinput::clickStep(since % 30, (r.left + r.right) / 2, r.top + 12);
+            testinput::clickStep(since % 30, (r.left + r.right) / 2, r.top + testinput::kFirstOptionDown);
         } else if (dialogRunning() != 0 && dialogGetTextWindow() >= 0 && since % 30 == 10) {
             tap(kScanSpace);
         }
@@ -724,7 +725,7 @@ inline void bot(Session& run)
                 tap(kScanEnter);
             }
         } else if (Rect32 r{}; dialogOptionWindow() >= 0 && win_get_rect(dialogOptionWindow(), &r) == 0) {
-            testinput::clickStep(since % 30, (r.left + r.right) / 2, r.top + 12);
+            testinput::clickStep(since % 30, (r.left + r.right) / 2, r.top + testinput::kFirstOptionDown);
         } else if (dialogRunning() != 0 && dialogGetTextWindow() >= 0 && since % 30 == 10) {
             tap(kScanSpace);
         }
