@@ -84,6 +84,9 @@ int dialogOptionWindow();
 int dialogRunning();
 void dialogInit();
 void dialogShutdown();
+// Leaving space: as dialogShutdown, but the windows' frame pictures and border stay as they are
+// (start-up sets them once for every mission's conversations).
+void dialogLeaveSpace();
 // Starts the engine again after a shut-down (leaving space shuts it down).
 void dialogEnsureStarted();
 void dialogForgetProgram(ScriptProgram* program);
