@@ -68,6 +68,9 @@ TEST_F(BridgeMission, TheWinningRecordingUsesEveryStationOnTheWayToVictory)
     EXPECT_GT(out.squadron_together, 200) << "the second wave's squadron did not fly together";
     EXPECT_TRUE(out.saw_unknown) << "the flagship never met the unknown ship in Vesk Reach";
     EXPECT_TRUE(out.unknown_taken) << "the boarding party did not take the unknown ship";
+    // The hail's conversation shows over the paused flight: most of its option window's pixels
+    // differ from the view that stood there.
+    EXPECT_GT(out.conversation_shown, 500) << "per mille of the option window's pixels changed";
     EXPECT_EQ(out.stations_hashed & kEveryStation, kEveryStation)
         << "stations seen in compared frames: " << std::hex << out.stations_hashed;
     EXPECT_GT(out.menu_heard, out.menu / 2) << "the title's menu is not heard";

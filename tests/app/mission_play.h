@@ -165,6 +165,10 @@ struct Outcome {
     // requests, from its file's opening to the next music file's).
     int longest_silence = 0;
     int longest_fight_section = 0;
+    // A conversation's option window in space, in the first request it is up: the share (per
+    // mille) of its pixels on the page on show that differ from the page shown before the
+    // conversation began (-1 when none came).
+    int conversation_shown = -1;
 };
 
 struct Session {
@@ -198,6 +202,10 @@ struct Session {
     std::string play_again;
     int alone_at = -1;
     int back_pressed_at = -1;
+    // The page on show in the last request in space before a conversation, and for how many
+    // requests an option window has been up.
+    std::vector<uint16_t> page_before_talk;
+    int option_requests = 0;
     // Where the pointer stood in the process's first request.
     int pointer_x = 0;
     int pointer_y = 0;
@@ -749,6 +757,39 @@ inline void bot(Session& run)
     }
 }
 
+// A conversation held in flight is seen: its option window stands on the page on show from the
+// first request it is up (the game is paused under it, so the view behind holds still).
+inline void watch_conversation(Session& run)
+{
+    const uint16_t* page = screen_get_front16();
+    if (page == nullptr || mainInSpace() == 0) {
+        return;
+    }
+    const size_t pixels = static_cast<size_t>(screen_get_width()) * static_cast<size_t>(screen_get_height());
+    Rect32 r{};
+    if (dialogOptionWindow() < 0 || win_get_rect(dialogOptionWindow(), &r) != 0) {
+        run.option_requests = 0;
+        if (dialogRunning() == 0) {
+            run.page_before_talk.assign(page, page + pixels);
+        }
+        return;
+    }
+    if (++run.option_requests != 1 || run.out.conversation_shown >= 0 || run.page_before_talk.size() != pixels) {
+        return;
+    }
+    const int width = screen_get_width();
+    int differ = 0;
+    int all = 0;
+    for (int y = std::max(r.top, 0); y <= std::min(r.bottom, screen_get_height() - 1); ++y) {
+        for (int x = std::max(r.left, 0); x <= std::min(r.right, width - 1); ++x) {
+            const size_t at = static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x);
+            differ += page[at] != run.page_before_talk[at] ? 1 : 0;
+            ++all;
+        }
+    }
+    run.out.conversation_shown = all > 0 ? differ * 1000 / all : 0;
+}
+
 inline void on_playback_end(int)
 {
     if (g_run != nullptr) {
@@ -914,6 +955,7 @@ inline void request_task()
     }
     if (run.play_again.empty()) {
         observe(run.out);
+        watch_conversation(run);
     }
     if (run.listen) {
         listen(run);
@@ -1009,7 +1051,7 @@ struct ChildOutcome {
     bool clean_exit = false;
 };
 
-constexpr size_t kOutcomeFields = 30;
+constexpr size_t kOutcomeFields = 31;
 
 inline bool write_all(int fd, const void* data, size_t size)
 {
@@ -1061,6 +1103,7 @@ inline bool write_outcome(int fd, const Outcome& o)
                                             o.squadron_together,
                                             o.longest_silence,
                                             o.longest_fight_section,
+                                            o.conversation_shown,
                                             static_cast<int32_t>(o.hashes.size())};
     return write_all(fd, fields, sizeof fields) && write_all(fd, o.hashes.data(), o.hashes.size() * sizeof(uint64_t));
 }
@@ -1100,6 +1143,7 @@ inline bool read_outcome(int fd, Outcome& o)
     o.squadron_together = fields[26];
     o.longest_silence = fields[27];
     o.longest_fight_section = fields[28];
+    o.conversation_shown = fields[29];
     o.hashes.resize(static_cast<size_t>(fields[kOutcomeFields - 1]));
     return read_all(fd, o.hashes.data(), o.hashes.size() * sizeof(uint64_t));
 }
