@@ -109,7 +109,7 @@ void Launch()
     if (b != nullptr) {
         testinput::clickStep(since, windowGetX() + b->x + b->width / 2, windowGetY() + b->y + b->height / 2);
     } else if (dialogOptionWindow() >= 0 && win_get_rect(dialogOptionWindow(), &r) == 0) {
-        testinput::clickStep(since, (r.left + r.right) / 2, r.top + 12);
+        testinput::clickStep(since, (r.left + r.right) / 2, r.top + testinput::kFirstOptionDown);
     } else if (dialogRunning() != 0 && since == 10) {
         host_keyboard_push(57, 1);
         host_keyboard_push(57, 0);

@@ -447,6 +447,11 @@ first:
     push 3
     callproc crewline
     pop
+    ; The fight song from the first wave on, through the second: it goes on section after section
+    ; until the calm on the way to Vesk Reach takes over at a section's end.
+    push 0
+    musicSetSong
+    pop
     push 1
     fetch_global
     push "raiders"
@@ -688,11 +693,6 @@ notfirst:
     push 3
     push 4
     store_global
-    push 1
-    fetch_global
-    push "raiders"
-    push 1
-    setobjectivestate
     push "WARP TO VESK REACH"
     push 1
     callproc showobjective
@@ -703,6 +703,26 @@ notfirst:
     push 3
     callproc crewline
     pop
+    push 0
+    callproc veskcourse
+    pop
+    ; The calm song between the fights.
+    push 1
+    musicSetSong
+    pop
+    push 0
+    leave
+
+; The way to Vesk Reach, without a word (a game loaded there sets it again): the first act's
+; objective met, the next one given, the course on the helm's star map and the escort formed up
+; on the flagship for the warp.
+.proc veskcourse 0
+    push_base
+    push 1
+    fetch_global
+    push "raiders"
+    push 1
+    setobjectivestate
     push 1
     fetch_global
     push "vesk"
@@ -721,8 +741,7 @@ notfirst:
     push 250.0
     push 3650.0
     SetDefaultWarpLocation
-    ; The escort forms up on the flagship again for the warp.
-    push @tovesk_noescort
+    push @veskcourse_noescort
     push 2
     fetch_global
     validShipHandle
@@ -734,11 +753,7 @@ notfirst:
     fetch_global
     push 0
     shipaction
-tovesk_noescort:
-    ; The calm song between the fights.
-    push 1
-    musicSetSong
-    pop
+veskcourse_noescort:
     push 0
     leave
 
@@ -905,20 +920,7 @@ hailed_done:
 ; The unknown ship's answer: it yields to a boarding party, or it fights and runs.
 .proc answer 0
     push_base
-    ; The conversation's own windows: plain, in their default places (the captain's log leaves
-    ; its frame picture behind for the replies).
-    push 0
-    push 0
-    push 0
-    push 0
-    push 0
-    sayreplywindow
-    push 0
-    push 0
-    push 0
-    push 0
-    push 0
-    sayoptionwindow
+    ; The conversation's windows are the game's framed ones, in their default places.
     push 1.0
     push 1.0
     push 0.75
@@ -940,7 +942,8 @@ hailed_done:
     leave
 
 ; The trader yields: its shields come down and the flagship's marines beam across as soon as
-; the transporters reach it (the boarded handler follows them).
+; the transporters reach it (the boarded handler follows them, and security reports the party
+; away once it has gone across).
 .proc yield 0
     push_base
     push "BOARD THE UNKNOWN SHIP"
@@ -958,8 +961,8 @@ hailed_done:
     fetch_global
     DoThingToOtherShip
     push "Security"
-    push "Their shields are coming down, Captain. Boarding party away."
-    push "secaway"
+    push "Their shields are coming down, Captain."
+    push "secdown"
     push 3
     callproc crewline
     pop
@@ -1107,7 +1110,7 @@ boarded_notcaptured:
     push 12
     store_global
     push "Security"
-    push "Boarding party is aboard, Captain. Their crew is giving up."
+    push "Boarding party away. They are aboard, Captain, and their crew is giving up."
     push "secabrd"
     push 3
     callproc crewline
@@ -2352,23 +2355,44 @@ gone4:
     push 0
     callproc enemieschanged
     pop
-    ; Saved on the way to Vesk Reach: the way opens again from Tarvos. Saved there: the flagship
-    ; and its escort are back in Vesk Reach where they were, and the arrival goes on.
-    push @loadedact1
+    ; Saved during the waves: their fight song.
+    push @loadedfight
     push 4
     fetch_global
     push 3
-    op_greater_equal
+    op_less_than
+    jump_if_zero
+    push 0
+    musicSetSong
+    pop
+loadedfight:
+    ; Saved on the way to Vesk Reach: the way opens again from Tarvos, with the commander's word.
+    ; Saved there: the course is set again without a word of the first act's end, the flagship
+    ; and its escort are back in Vesk Reach where they were, and the arrival goes on.
+    push @loadedtovesk
+    push 4
+    fetch_global
+    push 3
+    op_equal
     jump_if_zero
     push 0
     callproc tovesk
     pop
     push @loadedact1
-    push $dmWave
-    fetch_external
+    jmp
+loadedtovesk:
+    push @loadedact1
+    push 4
+    fetch_global
     push 4
     op_equal
     jump_if_zero
+    push 3
+    push 4
+    store_global
+    push 0
+    callproc veskcourse
+    pop
     push 1
     fetch_global
     push 1

@@ -29,6 +29,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -845,6 +846,16 @@ void dialogSetOptionWindow(int x, int y, int w, int h, const char* picture)
     replace(&g_settings.option_picture, picture);
 }
 
+const char* dialogGetReplyPicture()
+{
+    return g_settings.reply_picture;
+}
+
+const char* dialogGetOptionPicture()
+{
+    return g_settings.option_picture;
+}
+
 void dialogSetBorder()
 {
     g_settings.margin_x = 24;
@@ -997,6 +1008,19 @@ void dialogShutdown()
     g_run.pending[0] = '\0';
     g_run.current_reply = 0;
     g_run.current_first = 0;
+}
+
+void dialogLeaveSpace()
+{
+    char* reply = std::exchange(g_settings.reply_picture, nullptr);
+    char* option = std::exchange(g_settings.option_picture, nullptr);
+    const int margin_x = g_settings.margin_x;
+    const int margin_y = g_settings.margin_y;
+    dialogShutdown();
+    g_settings.reply_picture = reply;
+    g_settings.option_picture = option;
+    g_settings.margin_x = margin_x;
+    g_settings.margin_y = margin_y;
 }
 
 void dialogForgetProgram(ScriptProgram* program)

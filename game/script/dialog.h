@@ -57,6 +57,9 @@ int dialogEnd(int32_t position);
 void dialogSetReplyWindow(int x, int y, int w, int h, const char* picture);
 void dialogSetOptionWindow(int x, int y, int w, int h, const char* picture);
 void dialogSetBorder();
+// The frame pictures of the reply and option windows; null when none is set.
+const char* dialogGetReplyPicture();
+const char* dialogGetOptionPicture();
 void dialogSetSpacing(int pixels);
 void dialogSetReplyColor(float r, float g, float b);
 void dialogSetOptionColor(float r, float g, float b);
@@ -81,6 +84,9 @@ int dialogOptionWindow();
 int dialogRunning();
 void dialogInit();
 void dialogShutdown();
+// Leaving space: as dialogShutdown, but the windows' frame pictures and border stay as they are
+// (start-up sets them once for every mission's conversations).
+void dialogLeaveSpace();
 // Starts the engine again after a shut-down (leaving space shuts it down).
 void dialogEnsureStarted();
 void dialogForgetProgram(ScriptProgram* program);

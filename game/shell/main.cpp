@@ -20,6 +20,7 @@
 #include "game/base/clock.h"
 #include "game/base/config.h"
 #include "game/base/datafile.h"
+#include "game/script/dialog.h"
 #include "game/script/interpret.h"
 #include "game/scene/fire.h"
 #include "game/scene/objmgr.h"
@@ -390,6 +391,9 @@ void startUp(int argc, char** argv, bool* usage_return)
         debugPrintf("The network layer did not start: no multiplayer.\n");
     }
     host_make_dir("savegame");
+    dialogSetReplyWindow(0, 0, 0, 0, "dlg3x3.gfx");
+    dialogSetOptionWindow(0, 0, 0, 0, "dlg3x3.gfx");
+    dialogSetBorder();
     mainSaveDrawHooks();
     menuArtLoad();
     uiSoundsLoad();

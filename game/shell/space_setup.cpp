@@ -99,7 +99,7 @@ void freeSpaceState()
     ShipAIsLeaveSpace();
     // Every ship and object is gone: whatever the script handles still hold is destroyed.
     interpretFreeHandles();
-    dialogShutdown();
+    dialogLeaveSpace();
     textureFreeAll();
     hudResetPolygonTextures();
     hudResetSlowSeed();

@@ -72,6 +72,21 @@ uint16_t* lock_back(int* pitch_pixels)
     return reinterpret_cast<uint16_t*>(g_lockedBuffer.colour);
 }
 
+// The page the window system draws on: the back buffer while the frames flip pages, the page on
+// show once a pause has ended page mode (no frame then flips the back buffer into view).
+uint16_t* lock_drawn_page(int* pitch_pixels)
+{
+    if (screen_get_bits() != 16 || d3d_LockBuffer(screen_is_page_mode() != 0 ? 0 : 8) == 0) {
+        return nullptr;
+    }
+    if (g_lockedBuffer.colour == nullptr) {
+        d3d_UnlockBuffer();
+        return nullptr;
+    }
+    *pitch_pixels = g_lockedBuffer.colour_pitch / 2;
+    return reinterpret_cast<uint16_t*>(g_lockedBuffer.colour);
+}
+
 // Each component of both halved, then added.
 uint16_t half_blend(uint16_t a, uint16_t b)
 {
@@ -108,7 +123,7 @@ int pause_window_blit(const uint8_t* src, int src_pitch, int src_height, int src
                       int screen_x, int screen_y)
 {
     int pitch = 0;
-    uint16_t* back = g_view.capture != nullptr ? lock_back(&pitch) : nullptr;
+    uint16_t* back = g_view.capture != nullptr ? lock_drawn_page(&pitch) : nullptr;
     if (back == nullptr) {
         const auto own = g_view.start_hooks.window_blit;
         return own != nullptr ? own(src, src_pitch, src_height, src_x, src_y, width, height, screen_x, screen_y) : 0;
@@ -142,7 +157,7 @@ int pause_window_blit(const uint8_t* src, int src_pitch, int src_height, int src
 void pause_pass_over(int screen_x, int screen_y, int width, int height)
 {
     int pitch = 0;
-    uint16_t* back = g_view.capture != nullptr ? lock_back(&pitch) : nullptr;
+    uint16_t* back = g_view.capture != nullptr ? lock_drawn_page(&pitch) : nullptr;
     if (back == nullptr) {
         return;
     }

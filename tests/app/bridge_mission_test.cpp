@@ -42,9 +42,8 @@ constexpr int kEveryStation = (1 << kStationWeapons) | (1 << kStationEngineering
 // and its debriefing, the game quit
 // through its own menu. The first run is listened to through the mixer, as the device would hear
 // it: the title song under the menu once its buttons have arrived, every phaser shot of the
-// player in the request after the frame that fired it, and no long silence from the launch to the
-// victory (the longest section of the fight song heard whole is printed); listening changes
-// nothing that is shown.
+// player in the request after the frame that fired it, the fight song's long sections and no
+// long silence from the launch to the victory; listening changes nothing that is shown.
 TEST_F(BridgeMission, TheWinningRecordingUsesEveryStationOnTheWayToVictory)
 {
     std::filesystem::copy_file(std::filesystem::path(recordings()) / kRecording, folder_ / "game" / kRecording,
@@ -69,12 +68,17 @@ TEST_F(BridgeMission, TheWinningRecordingUsesEveryStationOnTheWayToVictory)
     EXPECT_GT(out.squadron_together, 200) << "the second wave's squadron did not fly together";
     EXPECT_TRUE(out.saw_unknown) << "the flagship never met the unknown ship in Vesk Reach";
     EXPECT_TRUE(out.unknown_taken) << "the boarding party did not take the unknown ship";
+    // The hail's conversation shows over the paused flight: most of its option window's pixels
+    // differ from the view that stood there.
+    EXPECT_GT(out.conversation_shown, 500) << "per mille of the option window's pixels changed";
     EXPECT_EQ(out.stations_hashed & kEveryStation, kEveryStation)
         << "stations seen in compared frames: " << std::hex << out.stations_hashed;
     EXPECT_GT(out.menu_heard, out.menu / 2) << "the title's menu is not heard";
     EXPECT_GT(out.shots, 10) << "the recording's player hardly fired";
     EXPECT_EQ(out.shots_heard, out.shots);
-    // From the launch to the victory the mix is never silent for 5 s.
+    // The fights have their song: a section of the fight song longer than 10 s (400 requests of
+    // 25 ms) played whole; and from the launch to the victory the mix is never silent for 5 s.
+    EXPECT_GT(out.longest_fight_section, 400) << "the fight's music";
     EXPECT_LT(out.longest_silence, 200) << "requests of digital silence in a row";
     std::fprintf(stderr, "BridgeMission: longest silence %d ms, longest fight section %d ms\n", out.longest_silence * 25,
                  out.longest_fight_section * 25);

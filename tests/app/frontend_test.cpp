@@ -132,7 +132,7 @@ void player()
         }
         // The first option asks for the orders; their reply has one option, which Space takes.
         if (Rect32 r{}; dialogOptionWindow() >= 0 && win_get_rect(dialogOptionWindow(), &r) == 0) {
-            testinput::clickStep(since % 30, (r.left + r.right) / 2, r.top + 12);
+            testinput::clickStep(since % 30, (r.left + r.right) / 2, r.top + testinput::kFirstOptionDown);
         } else if (dialogRunning() != 0 && dialogGetTextWindow() >= 0 && since % 30 == 10) {
             tap(57);
         }

@@ -168,6 +168,10 @@ struct Outcome {
     // The song the music plays once the title shows again after the debriefing (-1 none, -2 the
     // title did not show again).
     int title_song = -2;
+    // A conversation's option window in space, in the first request it is up: the share (per
+    // mille) of its pixels on the page on show that differ from the page shown before the
+    // conversation began (-1 when none came).
+    int conversation_shown = -1;
 };
 
 struct Session {
@@ -201,6 +205,10 @@ struct Session {
     std::string play_again;
     int alone_at = -1;
     int back_pressed_at = -1;
+    // The page on show in the last request in space before a conversation, and for how many
+    // requests an option window has been up.
+    std::vector<uint16_t> page_before_talk;
+    int option_requests = 0;
     // Where the pointer stood in the process's first request.
     int pointer_x = 0;
     int pointer_y = 0;
@@ -523,7 +531,8 @@ inline void bridge_act(Session& run)
     if (Rect32 r{}; dialogOptionWindow() >= 0 && win_get_rect(dialogOptionWindow(), &r) == 0) {
         // The hail's answer: the first choice.
         release_all(run);
-        testinput::clickStep((run.out.requests - run.act_due) % 30, (r.left + r.right) / 2, r.top + 12);
+        testinput::clickStep((run.out.requests - run.act_due) % 30, (r.left + r.right) / 2,
+                             r.top + testinput::kFirstOptionDown);
         return;
     }
     // The first act's fight, and any hostile the flagship has in its sights later.
@@ -682,7 +691,7 @@ inline void bot(Session& run)
         break;
     case kBriefing:
         if (Rect32 r{}; dialogOptionWindow() >= 0 && win_get_rect(dialogOptionWindow(), &r) == 0) {
-            testinput::clickStep(since % 30, (r.left + r.right) / 2, r.top + 12);
+            testinput::clickStep(since % 30, (r.left + r.right) / 2, r.top + testinput::kFirstOptionDown);
         } else if (dialogRunning() != 0 && dialogGetTextWindow() >= 0 && since % 30 == 10) {
             tap(kScanSpace);
         }
@@ -730,7 +739,7 @@ inline void bot(Session& run)
                 tap(kScanEnter);
             }
         } else if (Rect32 r{}; dialogOptionWindow() >= 0 && win_get_rect(dialogOptionWindow(), &r) == 0) {
-            testinput::clickStep(since % 30, (r.left + r.right) / 2, r.top + 12);
+            testinput::clickStep(since % 30, (r.left + r.right) / 2, r.top + testinput::kFirstOptionDown);
         } else if (dialogRunning() != 0 && dialogGetTextWindow() >= 0 && since % 30 == 10) {
             tap(kScanSpace);
         }
@@ -752,6 +761,39 @@ inline void bot(Session& run)
     default:
         break;
     }
+}
+
+// A conversation held in flight is seen: its option window stands on the page on show from the
+// first request it is up (the game is paused under it, so the view behind holds still).
+inline void watch_conversation(Session& run)
+{
+    const uint16_t* page = screen_get_front16();
+    if (page == nullptr || mainInSpace() == 0) {
+        return;
+    }
+    const size_t pixels = static_cast<size_t>(screen_get_width()) * static_cast<size_t>(screen_get_height());
+    Rect32 r{};
+    if (dialogOptionWindow() < 0 || win_get_rect(dialogOptionWindow(), &r) != 0) {
+        run.option_requests = 0;
+        if (dialogRunning() == 0) {
+            run.page_before_talk.assign(page, page + pixels);
+        }
+        return;
+    }
+    if (++run.option_requests != 1 || run.out.conversation_shown >= 0 || run.page_before_talk.size() != pixels) {
+        return;
+    }
+    const int width = screen_get_width();
+    int differ = 0;
+    int all = 0;
+    for (int y = std::max(r.top, 0); y <= std::min(r.bottom, screen_get_height() - 1); ++y) {
+        for (int x = std::max(r.left, 0); x <= std::min(r.right, width - 1); ++x) {
+            const size_t at = static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x);
+            differ += page[at] != run.page_before_talk[at] ? 1 : 0;
+            ++all;
+        }
+    }
+    run.out.conversation_shown = all > 0 ? differ * 1000 / all : 0;
 }
 
 inline void on_playback_end(int)
@@ -919,6 +961,7 @@ inline void request_task()
     }
     if (run.play_again.empty()) {
         observe(run.out);
+        watch_conversation(run);
     }
     if (run.listen) {
         listen(run);
@@ -1014,7 +1057,7 @@ struct ChildOutcome {
     bool clean_exit = false;
 };
 
-constexpr size_t kOutcomeFields = 31;
+constexpr size_t kOutcomeFields = 32;
 
 inline bool write_all(int fd, const void* data, size_t size)
 {
@@ -1067,6 +1110,7 @@ inline bool write_outcome(int fd, const Outcome& o)
                                             o.longest_silence,
                                             o.longest_fight_section,
                                             o.title_song,
+                                            o.conversation_shown,
                                             static_cast<int32_t>(o.hashes.size())};
     return write_all(fd, fields, sizeof fields) && write_all(fd, o.hashes.data(), o.hashes.size() * sizeof(uint64_t));
 }
@@ -1107,6 +1151,7 @@ inline bool read_outcome(int fd, Outcome& o)
     o.longest_silence = fields[27];
     o.longest_fight_section = fields[28];
     o.title_song = fields[29];
+    o.conversation_shown = fields[30];
     o.hashes.resize(static_cast<size_t>(fields[kOutcomeFields - 1]));
     return read_all(fd, o.hashes.data(), o.hashes.size() * sizeof(uint64_t));
 }

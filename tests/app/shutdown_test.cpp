@@ -4,9 +4,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "game/base/fontmgr.h"
+#include "game/script/dialog.h"
 #include "game/shell/main.h"
 #include "game/shell/view.h"
 #include "game/ship/ship.h"
@@ -66,12 +68,18 @@ int startAndShutDown(const std::string& program)
     return systems > 0 && spaceCatalogCount() == 0 ? 0 : 6;
 }
 
-// 0 when start-up left the first language's texts as they are and made the view leave a ship
-// that dies; otherwise which check failed.
+// 0 when start-up set the dialogs' frame pictures and made the view leave a ship that dies;
+// otherwise which check failed.
 int startUpSettings(const std::string& program)
 {
     if (const int failed = startGame(program); failed != 0) {
         return failed;
+    }
+    const char* reply = dialogGetReplyPicture();
+    const char* option = dialogGetOptionPicture();
+    if (reply == nullptr || std::strcmp(reply, "dlg3x3.gfx") != 0 || option == nullptr ||
+        std::strcmp(option, "dlg3x3.gfx") != 0) {
+        return 4;
     }
     if (windowGetAutoFit() != 0) {
         return 5;  // the demo's language is the first
@@ -87,7 +95,7 @@ int startUpSettings(const std::string& program)
     return followed ? 0 : 6;
 }
 
-TEST(StartUp, TheViewLeavesADyingShip)
+TEST(StartUp, SetsTheDialogFramesAndTheViewLeavesADyingShip)
 {
     const std::string dir = testtmp::freshDir("startup").string();
     const std::string cmd = VH_SOURCE_DIR "/scripts/demo " VH_BINARY_DIR " " + dir;

@@ -23,4 +23,8 @@ inline void clickStep(int since, int x, int y)
     }
 }
 
+// How far below the top of a conversation's option window its first option is clicked: inside
+// the dialogs' frame border (14 pixels high, set at start-up) and half a line down.
+constexpr int kFirstOptionDown = 14 + 6;
+
 }  // namespace testinput
