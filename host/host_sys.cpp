@@ -370,7 +370,10 @@ private:
     void* context_ = nullptr;
 };
 
-Workers g_workers;
+// Never destroyed: a forked copy of the program (a test's death check, say) has no worker
+// threads, yet its copy of the pool's condition still counts the parent's sleepers, and destroying
+// it at that copy's exit would wait for them for ever. The threads sleep through the exit.
+Workers& g_workers = *new Workers;
 
 }  // namespace
 

@@ -624,7 +624,7 @@ noboarding:
     ; Played in the window with its subtitles, as the player's subtitle option has them.
     push 8
     setmovieflags
-    push "test.mve"
+    push "varan.mve"
     playmovie
     ; The transmission brought its own colours: the game's come back with its end. Its last
     ; picture is cleared from the whole window (the objectives redraw only their own part).

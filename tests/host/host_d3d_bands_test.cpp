@@ -12,6 +12,12 @@
 #include <thread>
 #include <vector>
 
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "host/host_d3d.h"
 #include "host/host_d3d_raster.h"
 #include "host/host_sys.h"
@@ -432,3 +438,34 @@ TEST(Workers, EveryPartRunsOnceSideBySideAndThePoolStartsAgainAfterStopping)
 
 }  // namespace
 }  // namespace bands_test
+
+TEST(Workers, AForkedCopyOfTheProgramExitsWhileThePoolSleeps)
+{
+    const ThreadsGuard guard;
+    host_workers_set_threads(3);
+    Seen meet;
+    meet.meet = 3;
+    host_workers_run(3, record, &meet);
+    // Long enough for the workers to stop spinning and sleep on their condition.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::exit(0);
+    }
+    int status = -1;
+    bool ended = false;
+    for (int i = 0; i < 1000 && !ended; ++i) {
+        ended = waitpid(child, &status, WNOHANG) == child;
+        if (!ended) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    if (!ended) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    EXPECT_TRUE(ended) << "the forked copy hung at its exit";
+    EXPECT_TRUE(ended && WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
