@@ -32,14 +32,13 @@ if(VH_FUZZ)
         endif()
         if(layer STREQUAL "host")
           # The software rasteriser takes minutes to build instrumented and no reader reaches
-          # it: it is linked plain, unoptimised and without debug information, built in seconds.
-          set(raster ${srcs})
-          list(FILTER raster INCLUDE REGEX "/host_d3d_raster[^/]*\\.cpp$")
+          # it: it is linked plain, from the parent build where that built it (see the top
+          # CMakeLists.txt), else built here unoptimised and without debug information.
           list(FILTER srcs EXCLUDE REGEX "/host_d3d_raster[^/]*\\.cpp$")
-          add_library(vh_fuzz_host_raster OBJECT ${raster})
-          target_include_directories(vh_fuzz_host_raster PRIVATE ${CMAKE_SOURCE_DIR})
-          target_compile_options(vh_fuzz_host_raster PRIVATE -O0 -g0 -Wno-psabi)
-          list(APPEND srcs $<TARGET_OBJECTS:vh_fuzz_host_raster>)
+          if(NOT VH_RASTER_OBJECTS)
+            target_compile_options(vh_host_raster PRIVATE -O0 -g0)
+          endif()
+          list(APPEND srcs $<TARGET_OBJECTS:vh_host_raster>)
         endif()
         add_library(${lib} STATIC ${srcs})
         target_include_directories(${lib} PUBLIC ${CMAKE_SOURCE_DIR})
@@ -69,8 +68,9 @@ endif()
 
 include(ExternalProject)
 # The sub-build compiles most of the game a second time: without debug information, which takes a
-# fifth of its build, a finding is still reported by function; build it with -g1 by hand to see
-# the lines.
+# fifth of its build, a finding is still reported by function; and unoptimised, which halves its
+# build: the targets run for a fixed time, not a fixed count, so they only search less. Build it
+# with -g1 by hand to see the lines.
 set(vh_fuzz_dir ${CMAKE_BINARY_DIR}/fuzz)
 ExternalProject_Add(vh_fuzz
   SOURCE_DIR ${CMAKE_SOURCE_DIR}
@@ -78,8 +78,11 @@ ExternalProject_Add(vh_fuzz
   PREFIX ${vh_fuzz_dir}/prefix
   # The targets land beside their corpora, in the main build's fuzz folder.
   CMAKE_ARGS -DVH_FUZZ=ON -DVH_FUZZ_OUTPUT_DIR=${vh_fuzz_dir} -DVH_TESTS=OFF -DVH_BENCH=OFF -DVH_WERROR=OFF -DVH_SANITIZE=OFF
-             -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g0 -O1" "-DCMAKE_C_FLAGS_DEBUG=-g0 -O1"
+             -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g0 -O0" "-DCMAKE_C_FLAGS_DEBUG=-g0 -O0"
              -DCMAKE_CXX_COMPILER=${VH_CLANGXX} -DCMAKE_C_COMPILER=${VH_CLANG}
+             ${VH_RASTER_ARGS}
+  LIST_SEPARATOR |
+  DEPENDS vh_host_raster
   BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target vh_fuzzers
   INSTALL_COMMAND ""
   # The sub-build tracks its own sources; asking it every time costs a second.
