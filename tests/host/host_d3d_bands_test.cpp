@@ -436,9 +436,6 @@ TEST(Workers, EveryPartRunsOnceSideBySideAndThePoolStartsAgainAfterStopping)
     EXPECT_EQ(alone.threads, (std::set<std::thread::id>{std::this_thread::get_id()}));
 }
 
-}  // namespace
-}  // namespace bands_test
-
 TEST(Workers, AForkedCopyOfTheProgramExitsWhileThePoolSleeps)
 {
     const ThreadsGuard guard;
@@ -469,3 +466,6 @@ TEST(Workers, AForkedCopyOfTheProgramExitsWhileThePoolSleeps)
     EXPECT_TRUE(ended) << "the forked copy hung at its exit";
     EXPECT_TRUE(ended && WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
+
+}  // namespace
+}  // namespace bands_test
