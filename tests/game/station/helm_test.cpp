@@ -13,6 +13,7 @@
 #include "game/ship/resource_state.h"
 #include "game/ship/ship.h"
 #include "game/ship/ship_callbacks.h"
+#include "game/ship/ship_services.h"
 #include "game/space/galaxy.h"
 #include "game/space/location.h"
 #include "game/space/starmap.h"
@@ -461,6 +462,50 @@ TEST_F(HelmGauges, ThermometerAtTheBottomSwitchesTheEngineOff)
     EXPECT_FLOAT_EQ(resourceGetDesiredOutput(ship->impulse), 0.0f);
     resourceFree(ship->impulse);
     ship->impulse = nullptr;
+}
+
+// The warp slider reaches only as far as the power the warp engine receives: without power a
+// click on its track leaves it at factor 0, with power the same click moves it a page up and
+// sets the ship's warp factor.
+TEST_F(HelmGauges, WarpSliderReachFollowsTheWarpEnginesPower)
+{
+    ship->warp = resourceNew("Warp", kResNewOperational, 0.0f, 1.0f, nullptr, nullptr);
+    ASSERT_NE(ship->warp, nullptr);
+    ship->warp->ship = ship;
+    // Warp 1 takes 100 units of power, whatever the crew and the damage.
+    ResourceFunction& f = ship->warp->functions[kResFunctionOutput];
+    f.olow = 0.0f;
+    f.ohigh = 1.0f;
+    f.phigh = 100.0f;
+    f.crew = 1.0f;
+    f.dhigh = 1.0f;
+    f.mdhigh = 1.0f;
+    const double unit = 10.0 * warpSpeedAtFactor(ship, 1.0);
+    ASSERT_GT(unit, 0.0);
+    helmBuildGauges(ship);
+    ScrollDevice* slider = helmState().gauges[0];
+    ASSERT_NE(slider, nullptr);
+    struct Case {
+        double power;  // share of full warp power received
+        int low;       // highest reachable slider position
+        int after;     // slider position after one click on the track above the thumb
+    };
+    const Case cases[] = {{0.0, 200, 200}, {0.12, 176, 192}, {1.0, 0, 192}};
+    for (const Case& c : cases) {
+        scrollSetLimits(slider, -1, -1);
+        scrollSetValue(slider, 200);
+        ship->warp->currentPower = static_cast<float>(c.power * unit);
+        helmRefreshGaugeLimits();
+        EXPECT_EQ(slider->low, c.low) << c.power;
+        slider->stepTime = 0;
+        slider->lastTime = 0;
+        scrollStep(slider, -slider->page);
+        EXPECT_EQ(slider->position, c.after) << c.power;
+        EXPECT_NEAR(shipGetWarpFactor(ship), (200 - c.after) * 0.05, 1e-6) << c.power;
+    }
+    helmFreeGauges();
+    resourceFree(ship->warp);
+    ship->warp = nullptr;
 }
 
 }  // namespace
