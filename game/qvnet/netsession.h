@@ -94,6 +94,9 @@ public:
 };
 
 NetSession& netSession();
+// The session's five stream groups, made once (netStartup makes them; a harness driving the
+// handlers without sockets may make them alone).
+void netMakeSocketGroups();
 
 bool SetupPorts();
 // 1 TCP/IP, 2 IPX (not on this system: the change fails and the family becomes 0).

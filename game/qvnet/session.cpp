@@ -70,7 +70,9 @@ void acceptCallback(PacketSockStream* stream)
     netCheckStrangers();
 }
 
-void makeGroups()
+}  // namespace
+
+void netMakeSocketGroups()
 {
     NetSession& s = g_session;
     if (s.AuthSocketGroup == nullptr) {
@@ -81,8 +83,6 @@ void makeGroups()
         s.PlayerSocketGroup = new PacketSockGroupStream(&s);
     }
 }
-
-}  // namespace
 
 NetSession& netSession()
 {
@@ -98,7 +98,7 @@ bool netStartup()
         return false;
     }
     netForgetRefusals();
-    makeGroups();
+    netMakeSocketGroups();
     InitSlotTable();
     // The chat macros of the configuration (written back as the setter does).
     const MainConfig& config = mainConfig();

@@ -51,13 +51,7 @@ PacketSockStream* g_stranger = nullptr;
 void setUp()
 {
     NetSession& s = netSession();
-    if (s.AuthSocketGroup == nullptr) {
-        s.AuthSocketGroup = new PacketSockGroupStream(&s);
-        s.AcceptedSocketGroup = new PacketSockGroupStream(&s);
-        s.PendingXConnectSocketGroup = new PacketSockGroupStream(&s);
-        s.XConnectedSocketGroup = new PacketSockGroupStream(&s);
-        s.PlayerSocketGroup = new PacketSockGroupStream(&s);
-    }
+    netMakeSocketGroups();
     lobbyResetState();
     ResetAllSlots();
     protocolReset();
