@@ -118,7 +118,8 @@ void rebuildNameWindow(const Ship* ship)
         return;
     }
     windowSelect("ship name window");
-    windowPrintAt(ship->name, width, 1, 1, 0);
+    // The name at its own width (the window's would not fit at (1, 1)), in the layer's text colour.
+    windowPrintAt(ship->name, 0, 1, 1, windowGetTextColorIndex() + windowGetTextFlags());
     windowDraw();
     if (previous >= 0) {
         windowSelectIndex(previous);

@@ -3,9 +3,11 @@
 #include "engine/object.h"
 #include "engine/viewport.h"
 #include "game/shell/main.h"
+#include "engine/viewport_hud.h"
 #include "game/base/random.h"
 #include "game/shell/render.h"
 #include "game/shell/view.h"
+#include "game/ship/pointmgr.h"
 #include "game/ship/pointmgr_zbuf.h"
 #include "tests/engine/engine_files.h"
 #include "tests/support/scratch.h"
@@ -232,3 +234,62 @@ TEST(ZBufferCalibration, WithoutADeviceTheTableStaysZero)
     EXPECT_EQ(table[kZTableEntries - 1], 0);
     zbufCalibrationReset();
 }
+
+namespace {
+
+// The HUD stays over the world drawn after the scene: where a box of the HUD (the clock's place)
+// covers a spark, the box keeps the HUD's own colour.
+TEST_F(Screenshot, TheHudIsDrawnOverTheSparks)
+{
+    Object3D* camera = objNew();
+    Viewport* view = mainAttach3DView(0, 0, 0, 640, 480);
+    ASSERT_NE(view, nullptr);
+    viewportSetCamera(view, camera);
+    pointmgrReset();
+    mainRenderFrame();  // measures the Z buffer
+    ASSERT_EQ(zbufCalibrationRecorded(), 1);
+    PuffImageSet* sparks = pointmgrBuildPuff(3, 1.0f, 1.0f, 1.0f);
+    const float ahead[3] = {0.0f, 0.0f, 200.0f};
+    const float still[3] = {0.0f, 0.0f, 0.0f};
+    PuffPoint* spark = pointmgrAddPoint(nullptr, nullptr, ahead, still, sparks, 1.0f, 0.0f, 10000, kPuffAllSizes);
+    ASSERT_NE(spark, nullptr);
+
+    mainRenderFrame();
+    const std::vector<uint16_t> world(screen_get_front16(), screen_get_front16() + 640 * 480);
+    int lit = 0;
+    for (int y = 200; y < 280; ++y) {
+        for (int x = 280; x < 360; ++x) {
+            lit += world[y * 640 + x] != 0 ? 1 : 0;
+        }
+    }
+    ASSERT_GT(lit, 100) << "the spark shows without the HUD";
+
+    // A HUD box over the spark, queued as the HUD pass queues its pictures (into a view with a
+    // picture buffer, as the game's view window gives it).
+    std::vector<uint8_t> picture(640 * 480);
+    view->buffer = picture.data();
+    viewportSetCurrent(view);
+    const HudPoint box[4] = {{280, 200, 0, 0}, {360, 200, 0, 0}, {360, 280, 0, 0}, {280, 280, 0, 0}};
+    ASSERT_EQ(hudPolygonOpaque(box, 4, 0.0f, 0.0f, 1.0f, 1.0f), 1);
+    mainRenderFrame();
+    EXPECT_NE(spark->flags & kPuffVisible, 0u) << "the spark was in the frame";
+    const uint16_t* page = screen_get_front16();
+    const uint16_t hud = page[202 * 640 + 282];
+    EXPECT_NE(hud, 0);
+    EXPECT_EQ(hud & 0x001F, hud) << "a blue box";
+    int taken = 0;
+    for (int y = 202; y < 278; ++y) {
+        for (int x = 282; x < 358; ++x) {
+            taken += page[y * 640 + x] != hud ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(taken, 0) << "pixels of the HUD's box drawn over by the spark";
+
+    view->buffer = nullptr;
+    pointmgrFreePuff(sparks);
+    pointmgrFreeAll();
+    mainResetViewState();
+    objFree(camera);
+}
+
+}  // namespace

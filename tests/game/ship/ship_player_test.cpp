@@ -15,8 +15,12 @@
 #include "game/ship/ship_update.h"
 #include "game/sound/sound.h"
 #include "tests/game/sound/sfx_fixture.h"
+#include "game/ui/window.h"
+#include "game/ui/window_text.h"
 #include "tests/support/debug_capture.h"
+#include "tests/support/ui_screen.h"
 #include "zwk/debug.h"
+#include "zwk/font.h"
 
 namespace {
 
@@ -226,6 +230,35 @@ TEST_F(PlayerShipSoundTest, TheCollisionWarningIsThePlayersCollisionSound)
     shipCollisionWarningOn();
     shipCollisionWarningOff(ships.back());
     EXPECT_EQ(sfxPlayingCount(), 0) << "freed sounds are no longer the pass's";
+}
+
+}  // namespace
+
+namespace {
+
+// The ship name window at the screen's top-left corner shows the name in the layer's text colour
+// on the window's black, not black on black.
+TEST(PlayerShipNameWindow, ShowsTheNameInTheTextColour)
+{
+    ASSERT_TRUE(testui::start("ship_name_window"));
+    font_select(0);
+    Ship* ship = shipNew();
+    shipSetName(ship, "Ardent");
+    ship->race = 'T';
+    shipSetPlayer(ship);
+    ASSERT_GE(windowSelect("ship name window"), 0);
+    EXPECT_EQ(windowGetX(), 0);
+    EXPECT_EQ(windowGetY(), 0);
+    const int text = windowGetTextColorIndex();
+    ASSERT_NE(text, 0);
+    // The block font's first glyph fills 5 x 7 pixels from (1, 1); the edge stays the background.
+    EXPECT_EQ(testui::pixel(1, 1), text);
+    EXPECT_EQ(testui::pixel(5, 7), text);
+    EXPECT_EQ(testui::pixel(0, 0), 0);
+    shipSetPlayer(nullptr);
+    shipFreeAll();
+    shipReleaseFreed();
+    testui::stop();
 }
 
 }  // namespace
