@@ -16,6 +16,9 @@
 //                  nothing waits on the wall clock, so the same input plays the same game
 // --record FILE    the game's input recorder writes every key and mouse event to FILE
 // --play FILE      the game's input recorder plays FILE back instead of live input
+//                  With --record or --play the ships' learned memory starts from the shipped data
+//                  and is thrown away at the end (what an earlier run in the folder learned would
+//                  make the AI fly another game), so a recording plays the same game every time.
 // --drop-shields AT  at request AT, every shield facing of the player's target ship collapses as
 //                  under fire (to try boarding by the security station without a long fight)
 // --ships MS       in a network game, at the first request of every MS milliseconds of the
@@ -46,6 +49,7 @@
 #include "host/host_video.h"
 #include "host/host_window.h"
 #include "tools/display_shot.h"
+#include "tools/learn_folder.h"
 #include "zwk/input.h"
 #include "zwk/mouse.h"
 #include "zwk/record.h"
@@ -331,6 +335,7 @@ void tick()
     if (g_quit_at >= 0 && g_requests - g_quit_at > kQuitLimit) {
         std::fprintf(stderr, "playshot: the game did not end %d requests after the quit; ended\n", kQuitLimit);
         std::fflush(stdout);
+        tools::learn_forget();
         std::_Exit(g_shot_ok ? 3 : 1);
     }
 }
@@ -359,6 +364,9 @@ int main(int argc, char** argv)
         host_shutdown();
         return 0;
     }
+    if (!g_options.record.empty() || !g_options.play.empty()) {
+        tools::learn_in("");
+    }
     input_add_background_task(tick);
     // The game's own loop, so that injected keys reach the key functions as they do in play.
     mainLoop();
@@ -372,5 +380,6 @@ int main(int argc, char** argv)
     mainShutDown();
     host_shutdown();
     host_set_stepped_clock(false, 0);
+    tools::learn_forget();
     return g_shot_ok ? 0 : 1;
 }

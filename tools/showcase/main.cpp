@@ -81,6 +81,7 @@
 #include "host/host_video.h"
 #include "host/host_window.h"
 #include "tools/display_shot.h"
+#include "tools/learn_folder.h"
 #include "tools/showcase/ai_scenarios.h"
 #include "tools/showcase/death.h"
 #include "tools/showcase/fire.h"
@@ -158,41 +159,6 @@ struct Scene {
 
 Options g_options;
 
-// The folder (under the game folder) that holds an AI scenario's learned memory.
-std::string g_learn_folder;
-
-bool learned_memory(const char* name)
-{
-    const size_t n = std::strlen(name);
-    return n > 4 && (strcasecmp(name + n - 4, ".atk") == 0 || strcasecmp(name + n - 4, ".mem") == 0);
-}
-
-// The game's path resolution, with the learned memory's files moved into the learn folder.
-const char* learn_path(const char* name)
-{
-    if (name == nullptr || !learned_memory(name)) {
-        return mainResolvePath(name);
-    }
-    // Callers copy the answer at once; a few calls in a row keep theirs.
-    static std::string answers[4];
-    static int next = 0;
-    std::string& answer = answers[next];
-    next = (next + 1) % 4;
-    answer = "@" + g_learn_folder + "/" + (name[0] == '@' ? name + 1 : name);
-    return answer.c_str();
-}
-
-// From here on the ships' learned memory lives in the folder: the given one, or a fresh one of
-// this process that nothing else reads.
-void learn_in(const std::string& folder)
-{
-    g_learn_folder = folder.empty() ? "ailearn." + std::to_string(getpid()) : folder;
-    if (folder.empty()) {
-        std::error_code ec;
-        std::filesystem::remove_all(g_learn_folder, ec);
-    }
-    interpretSetPathHook(learn_path);
-}
 Scene g_scene;
 bool g_stop = false;
 double g_next_explosion = 0.3;
@@ -712,7 +678,7 @@ int main(int argc, char** argv)
     if (g_options.net) {
         result = run_net();
     } else if (!g_options.ai.empty()) {
-        learn_in(g_options.learn);
+        tools::learn_in(g_options.learn);
         result = scenario != nullptr ? RunAiScenario(*scenario, g_options.seed, g_options.frames, g_options.shot.c_str())
                                      : (std::fprintf(stderr, "showcase: no AI scenario %s\n", g_options.ai.c_str()), 1);
     } else if (build_scene()) {
@@ -759,9 +725,6 @@ int main(int argc, char** argv)
     mainShutDown();
     host_shutdown();
     // A scenario's own learned memory goes with it.
-    if (!g_learn_folder.empty() && g_options.learn.empty()) {
-        std::error_code ec;
-        std::filesystem::remove_all(g_learn_folder, ec);
-    }
+    tools::learn_forget();
     return result;
 }
