@@ -24,11 +24,13 @@
 #include "game/base/random.h"
 #include "game/shell/shipedit.h"
 #include "game/shell/view.h"
+#include "game/ship/bridge_screen.h"
 #include "game/ship/phaser.h"
 #include "game/ship/pointmgr.h"
 #include "game/ship/pointmgr_zbuf.h"
 #include "game/ship/ship.h"
 #include "game/ship/ship_module.h"
+#include "game/ship/ship_services.h"
 #include "game/ship/shot.h"
 #include "game/ship/special.h"
 #include "game/sound/music.h"
@@ -51,6 +53,9 @@ namespace {
 
 constexpr uint32_t kOptionSpecular = 0x1;
 constexpr int kSpaceFont = 100;
+constexpr const char* kCameraScreen = "Camera";
+// A ship with this flag never shows on a radar.
+constexpr uint32_t kShipFlagNoBlip = 0x10000000u;
 
 int g_nullShipMade = 0;
 // The null ship lives outside the ship list; it is freed when it is forgotten.
@@ -172,6 +177,15 @@ void mainSetupSpace()
     // A new space starts in the all-zero location with its bodies built: ships made from now on
     // take the current location, so it must be a real one.
     spaceResetLocation();
+    // The external camera: a ship of no definition, first in the ship list, that scripted camera
+    // moves and the warp departure fly. It has no network id, so no peer is told of it. Its one
+    // screen is the whole 3D view, without the HUD of a ship's own view, and no radar shows it.
+    Ship* camera = loadShipSystems(nullptr, 0.0f, 0.0f, 0.0f);
+    camera->flags |= kShipFlagNoBlip;
+    if (shipDefineScreen(camera, kCameraScreen, nullptr) != nullptr) {
+        shipSetScreen3DView(camera, kCameraScreen, nullptr, 0, 0, 640, 480);
+    }
+    shipMakeCameraShip(camera);
     bar(0.7f);
     bar(0.75f);
     phaserLoadTextures();
