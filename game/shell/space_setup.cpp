@@ -1,6 +1,7 @@
 #include "game/shell/space_setup.h"
 
 #include <cstdlib>
+#include <strings.h>
 
 #include "engine/cloak.h"
 #include "engine/poly.h"
@@ -184,6 +185,14 @@ void mainSetupSpace()
     camera->flags |= kShipFlagNoBlip;
     if (shipDefineScreen(camera, kCameraScreen, nullptr) != nullptr) {
         shipSetScreen3DView(camera, kCameraScreen, nullptr, 0, 0, 640, 480);
+    }
+    // It draws where the ships' views draw, whichever window a script has selected when it is
+    // first shown (the captain's log shows it while the mission's window is current).
+    for (int slot = 0; slot < kManagedWindows; ++slot) {
+        const ManagedWindow* window = windowGetRecord(slot);
+        if (window != nullptr && strcasecmp(window->name, "fullscreen") == 0) {
+            camera->screenSet->window = slot;
+        }
     }
     shipMakeCameraShip(camera);
     bar(0.7f);
