@@ -42,8 +42,10 @@
 ;   17 the raider in orbit of Vesk I while it lives
 ;   18 quarter seconds since the raider took its orbit (0 before, and once it left it)
 ;   19 the captain's own line of the log (L in flight), 0 until one is given
+;   20 the bridge picture is up (1 after B showed it, 0 after B looked out of the ship again)
 ;
-; B in flight shows the bridge picture (its viewscreen goes back to the view out of the ship).
+; B in flight shows the bridge picture (its viewscreen goes back to the view out of the ship), and
+; B again looks out of the ship.
 ; L in flight asks for a line of the captain's log: the HUD shows it and the debriefing keeps it.
 ; Escape in flight leaves the mission; MENU or ` opens the in-game menu: SAVE GAME keeps the
 ; flight in a saved game (the exported variables main.int declares: every ship's place and hull,
@@ -52,6 +54,7 @@
 ; goes straight into space and puts the ships, the waves and the clock back as they were saved.
 .entry
     set_global_base
+    push 0
     push 0
     push 0
     push 0
@@ -105,9 +108,9 @@ newflight:
     settextcolor
     push "Captain, a patrol of the Vornhall frontier is yours. Take the ship out past the gate, hold station by the beacon and report anything that moves. Launch when ready."
     push 40
-    push 150
+    push 215
     push 480
-    push 160
+    push 80
     push 0
     format
     push "LAUNCH"
@@ -129,7 +132,21 @@ newflight:
     refreshwin
     push 500
     fadein
-    ; The briefing as a conversation: ask about the orders first, or launch at once.
+    ; The briefing as a conversation: ask about the orders first, or launch at once. The
+    ; commander's words stand across the window below its title, the orders below them and the
+    ; choices between the orders and the buttons.
+    push 80
+    push 140
+    push 480
+    push 0
+    push "dlg3x3.gfx"
+    sayreplywindow
+    push 0
+    push 330
+    push 0
+    push 0
+    push "dlg3x3.gfx"
+    sayoptionwindow
     push 1.0
     push 1.0
     push 0.75
@@ -153,6 +170,18 @@ newflight:
     push %launch
     sayOption
     sayEnd
+    push 0
+    push 0
+    push 0
+    push 0
+    push "dlg3x3.gfx"
+    sayreplywindow
+    push 0
+    push 0
+    push 0
+    push 0
+    push "dlg3x3.gfx"
+    sayoptionwindow
     ; The conversation is over: without a launch (MENU) there is nothing more to do here.
     push @briefingonly
     push 0
@@ -425,6 +454,13 @@ first:
 ; wave, then the watch for the waves' ends and the player's loss (see the top of this file).
 .proc mission 0
     push_base
+    ; The calm song while the patrol holds station, until the first wave brings the fight song.
+    ; Whatever still plays (fading out since space was entered) stops first, so that the request
+    ; starts the song at once instead of waiting on the fade.
+    musicstop
+    push 1
+    musicSetSong
+    pop
     ; The log holds this program until it closes: what the in-game menu hands back could not run
     ; before then, so the menu waits for the log.
     push 96
@@ -920,7 +956,14 @@ hailed_done:
 ; The unknown ship's answer: it yields to a boarding party, or it fights and runs.
 .proc answer 0
     push_base
-    ; The conversation's windows are the game's framed ones, in their default places.
+    ; The conversation's windows are the game's framed ones, in their default places; the option
+    ; window is wide enough for each answer to stand whole on its two lines in the flight's font.
+    push 0
+    push 0
+    push 400
+    push 0
+    push "dlg3x3.gfx"
+    sayoptionwindow
     push 1.0
     push 1.0
     push 0.75
@@ -938,6 +981,12 @@ hailed_done:
     push %resist
     sayOption
     sayEnd
+    push 0
+    push 0
+    push 0
+    push 0
+    push "dlg3x3.gfx"
+    sayoptionwindow
     push 0
     leave
 
@@ -1677,23 +1726,30 @@ forget10:
     push 560
     push 400
     createwin
+    ; Leaving space ended the flight's song: the debriefing plays the victory's fanfare or the
+    ; lost fight's song.
+    push @debriefwon
+    push 5
+    fetch_global
+    push 2
+    op_equal
+    jump_if_zero
+    push 2
+    musicSetSong
+    pop
+    push @debriefsong
+    jmp
+debriefwon:
+    push 4
+    musicSetSong
+    pop
+debriefsong:
     push "debrief"
     select
-    push "brief.gfx"
+    push "debrief.gfx"
     display
     push 105
     setfont
-    push 1.0
-    push 0.85
-    push 0.3
-    settextcolor
-    push "DEBRIEFING"
-    push 40
-    push 100
-    push 480
-    push 30
-    push 0
-    format
     push 0.22
     push 1.0
     push 0.22
@@ -1757,6 +1813,8 @@ debriefwait:
 ; to the main menu.
 .proc debriefdone 0
     push_base
+    ; The debriefing's song ends with it: the front end starts the title's again.
+    musicstop
     push "debrief"
     deletewin
     exit_program
@@ -1853,14 +1911,33 @@ logged:
     push 0
     leave
 
-; The bridge picture of the player's ship (the view out of the ship hides the pointer, which its
-; hot spots need).
+; B: the bridge picture of the player's ship (the view out of the ship hides the pointer, which its
+; hot spots need), or while it is up the view out of the ship again.
 .proc bridgepicture 0
     push_base
+    push @tobridge
+    push 20
+    fetch_global
+    jump_if_zero
+    ; Shown: B again looks out of the ship.
+    push 1
+    fetch_global
+    push "Fullview"
+    shipsetbridgeview
+    push 0
+    push 20
+    store_global
+    push @bridgedone
+    jmp
+tobridge:
     push 1
     fetch_global
     push "Bridge"
     shipsetbridgeview
+    push 1
+    push 20
+    store_global
+bridgedone:
     push 0
     leave
 

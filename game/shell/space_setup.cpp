@@ -1,6 +1,7 @@
 #include "game/shell/space_setup.h"
 
 #include <cstdlib>
+#include <strings.h>
 
 #include "engine/cloak.h"
 #include "engine/poly.h"
@@ -24,11 +25,13 @@
 #include "game/base/random.h"
 #include "game/shell/shipedit.h"
 #include "game/shell/view.h"
+#include "game/ship/bridge_screen.h"
 #include "game/ship/phaser.h"
 #include "game/ship/pointmgr.h"
 #include "game/ship/pointmgr_zbuf.h"
 #include "game/ship/ship.h"
 #include "game/ship/ship_module.h"
+#include "game/ship/ship_services.h"
 #include "game/ship/shot.h"
 #include "game/ship/special.h"
 #include "game/sound/music.h"
@@ -51,6 +54,9 @@ namespace {
 
 constexpr uint32_t kOptionSpecular = 0x1;
 constexpr int kSpaceFont = 100;
+constexpr const char* kCameraScreen = "Camera";
+// A ship with this flag never shows on a radar.
+constexpr uint32_t kShipFlagNoBlip = 0x10000000u;
 
 int g_nullShipMade = 0;
 // The null ship lives outside the ship list; it is freed when it is forgotten.
@@ -172,6 +178,23 @@ void mainSetupSpace()
     // A new space starts in the all-zero location with its bodies built: ships made from now on
     // take the current location, so it must be a real one.
     spaceResetLocation();
+    // The external camera: a ship of no definition, first in the ship list, that scripted camera
+    // moves and the warp departure fly. It has no network id, so no peer is told of it. Its one
+    // screen is the whole 3D view, without the HUD of a ship's own view, and no radar shows it.
+    Ship* camera = loadShipSystems(nullptr, 0.0f, 0.0f, 0.0f);
+    camera->flags |= kShipFlagNoBlip;
+    if (shipDefineScreen(camera, kCameraScreen, nullptr) != nullptr) {
+        shipSetScreen3DView(camera, kCameraScreen, nullptr, 0, 0, 640, 480);
+    }
+    // It draws where the ships' views draw, whichever window a script has selected when it is
+    // first shown (the captain's log shows it while the mission's window is current).
+    for (int slot = 0; slot < kManagedWindows; ++slot) {
+        const ManagedWindow* window = windowGetRecord(slot);
+        if (window != nullptr && strcasecmp(window->name, "fullscreen") == 0) {
+            camera->screenSet->window = slot;
+        }
+    }
+    shipMakeCameraShip(camera);
     bar(0.7f);
     bar(0.75f);
     phaserLoadTextures();

@@ -674,6 +674,8 @@ Ship* cameraPseudoShip(Ship* ship, float x, float y, float z)
     shipSetName(ship, "External Camera");
     ship->model = objNew();
     placeShip(ship, x, y, z);
+    // It makes no sound of its own: no engine rumble, no collision noise.
+    shipLoadSounds(ship);
     shipSetReportSuppression(0);
     return ship;
 }

@@ -80,6 +80,9 @@ TEST_F(BridgeMission, TheWinningRecordingUsesEveryStationOnTheWayToVictory)
     // 25 ms) played whole; and from the launch to the victory the mix is never silent for 5 s.
     EXPECT_GT(out.longest_fight_section, 400) << "the fight's music";
     EXPECT_LT(out.longest_silence, 200) << "requests of digital silence in a row";
+    // The calm song from the launch until the first wave, the victory's at the debriefing.
+    EXPECT_EQ(out.first_wave_song, 1);
+    EXPECT_EQ(out.debrief_song, 4);
     std::fprintf(stderr, "BridgeMission: longest silence %d ms, longest fight section %d ms\n", out.longest_silence * 25,
                  out.longest_fight_section * 25);
     expect_same_game(first.out, second.out);

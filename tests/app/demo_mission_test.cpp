@@ -104,6 +104,9 @@ TEST_F(DemoMission, DefeatRecordingLosesTheGame)
     EXPECT_TRUE(out.quit_by_input) << "the recording's quit did not end the game";
     // The flight stopped the music; the title after the debriefing has its own song again.
     EXPECT_EQ(out.title_song, 26);
+    // The calm song from the launch until the first wave, the lost fight's at the debriefing.
+    EXPECT_EQ(out.first_wave_song, 1);
+    EXPECT_EQ(out.debrief_song, 2);
 }
 
 // A game shut down while it records still writes the whole recording, which replays that game.

@@ -168,6 +168,10 @@ struct Outcome {
     // The song the music plays once the title shows again after the debriefing (-1 none, -2 the
     // title did not show again).
     int title_song = -2;
+    // The song playing when the first wave came into sight, and when the debriefing window first
+    // showed (-2: that moment never came).
+    int first_wave_song = -2;
+    int debrief_song = -2;
     // A conversation's option window in space, in the first request it is up: the share (per
     // mille) of its pixels on the page on show that differ from the page shown before the
     // conversation began (-1 when none came).
@@ -335,6 +339,9 @@ inline void observe(Outcome& out)
         }
         if (out.hostiles == 0 && hostiles > 0) {
             ++out.waves;
+            if (out.waves == 1 && out.first_wave_song == -2) {
+                out.first_wave_song = musicGetSongIndex();
+            }
         }
         if (leader != nullptr && wing != nullptr) {
             const Vec3& a = leader->model->position;
@@ -362,6 +369,7 @@ inline void observe(Outcome& out)
     }
     if (!out.saw_debriefing && out.saw_space && mainInSpace() == 0 && window_exists("debrief")) {
         out.saw_debriefing = true;
+        out.debrief_song = musicGetSongIndex();
         // The mission's last state in space decides which ending the debriefing closes. A game
         // loaded in the second act met no wave since.
         if (out.player_alive && out.hostiles == 0 && (out.waves >= 2 || out.saw_unknown)) {
@@ -1057,7 +1065,7 @@ struct ChildOutcome {
     bool clean_exit = false;
 };
 
-constexpr size_t kOutcomeFields = 32;
+constexpr size_t kOutcomeFields = 34;
 
 inline bool write_all(int fd, const void* data, size_t size)
 {
@@ -1111,6 +1119,8 @@ inline bool write_outcome(int fd, const Outcome& o)
                                             o.longest_fight_section,
                                             o.title_song,
                                             o.conversation_shown,
+                                            o.first_wave_song,
+                                            o.debrief_song,
                                             static_cast<int32_t>(o.hashes.size())};
     return write_all(fd, fields, sizeof fields) && write_all(fd, o.hashes.data(), o.hashes.size() * sizeof(uint64_t));
 }
@@ -1152,6 +1162,8 @@ inline bool read_outcome(int fd, Outcome& o)
     o.longest_fight_section = fields[28];
     o.title_song = fields[29];
     o.conversation_shown = fields[30];
+    o.first_wave_song = fields[31];
+    o.debrief_song = fields[32];
     o.hashes.resize(static_cast<size_t>(fields[kOutcomeFields - 1]));
     return read_all(fd, o.hashes.data(), o.hashes.size() * sizeof(uint64_t));
 }

@@ -227,6 +227,13 @@ TEST_F(KeyFuncTest, DeveloperSwitchesReachTheirModules)
 
 TEST_F(KeyFuncTest, WithoutAPlayerShipNothingActsButNextShipGivesTheFirst)
 {
+    // A player's ship enters space, whose camera ship leads the ship list: space is entered first
+    // and its camera ship dropped, so that the cycle here is over the test's two ships.
+    mainEnterSpace();
+    for (Ship* s = shipNext(nullptr); s != nullptr; s = shipNext(nullptr)) {
+        shipFree(s);
+    }
+    shipSetCameraShip(nullptr);
     Ship& first = *shipNew();
     std::snprintf(first.name, sizeof first.name, "%s", "First");
     Ship& second = *shipNew();

@@ -21,6 +21,8 @@
 #include "game/shell/view.h"
 #include "game/ship/ship.h"
 #include "game/ship/ship_module.h"
+#include "game/ship/bridge_screen.h"
+#include "game/ship/ship_services.h"
 #include "game/ship/shot.h"
 #include "game/space/location.h"
 #include "tools/lwowrite/lwob_writer.h"
@@ -199,6 +201,33 @@ TEST_F(SpaceTest, LeavingFreesEveryShipWhileItsHandleHolds)
     ASSERT_GE(g_deleted_handles.size(), 2u);
     for (uint32_t handle : g_deleted_handles) {
         EXPECT_NE(handle, 0u);
+    }
+}
+
+// Every game in space has the external camera at the head of the ship list, made again after a
+// leave freed the last one; it has no network id and is never anyone's target.
+TEST_F(SpaceTest, EveryGameStartsWithTheExternalCamera)
+{
+    for (int game = 0; game < 2; ++game) {
+        ASSERT_EQ(mainEnterSpace(), 0) << game;
+        Ship* camera = shipGetCameraShip();
+        ASSERT_NE(camera, nullptr) << game;
+        EXPECT_STREQ(camera->name, "External Camera");
+        EXPECT_EQ(shipNext(nullptr), camera);
+        EXPECT_EQ(camera->netId, 0u);
+        EXPECT_NE(camera->model, nullptr) << "it stands somewhere";
+        EXPECT_NE(shipFindScreen(camera, "Camera"), nullptr) << "showing it looks out of it";
+        EXPECT_NE(camera->flags2 & kShip2Silent, 0u) << "no sound of its own";
+        EXPECT_NE(camera->flags & 0x10000000u, 0u) << "no radar blip";
+        const int zero[3] = {};
+        EXPECT_EQ(spaceIsCurrentSystem(zero, zero, zero), 1);
+        EXPECT_EQ(spaceIsCurrentSystem(camera->quadrant, camera->sector, camera->system), 1);
+        // Ships the mission loads come after it.
+        Ship* player = shipNew();
+        EXPECT_EQ(shipNext(camera), player);
+        leave();
+        EXPECT_EQ(shipGetCameraShip(), nullptr) << game;
+        EXPECT_EQ(shipNext(nullptr), nullptr);
     }
 }
 

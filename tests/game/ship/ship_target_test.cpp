@@ -116,6 +116,41 @@ TEST_F(ShipTargetTest, NextCyclesInListOrderWithTheLockRules)
     EXPECT_EQ(player_->targetLocked, 1);
 }
 
+// The external camera leads the ship list, as every game has it. The walk over ships and objects
+// passes over it whether it is known by its name or only as the camera ship; the plain cycle
+// knows it by its name.
+TEST_F(ShipTargetTest, CyclingNeverChoosesTheExternalCamera)
+{
+    for (const char* name : {"External Camera", "Camera Two"}) {
+        Ship* camera = at(name, 50.0f);
+        shipMakeCameraShip(camera);
+        ASSERT_EQ(shipNext(nullptr), camera);
+        ASSERT_EQ(shipGetCameraShip(), camera);
+        Ship* a = at("A", 100.0f);
+        Ship* b = at("B", 200.0f);
+        using Step = void (*)(Ship*);
+        for (Step step : {shipTargetNextAny, shipTargetPrevAny}) {
+            shipSetTarget(player_, nullptr, 0);
+            for (int i = 0; i < 4; ++i) {
+                step(player_);
+                EXPECT_TRUE(player_->targetShip == a || player_->targetShip == b) << name << " step " << i;
+            }
+        }
+        if (name[0] == 'E') {
+            shipSetTarget(player_, nullptr, 0);
+            for (int i = 0; i < 3; ++i) {
+                shipTargetNext(player_);
+                EXPECT_EQ(player_->targetShip, i % 2 == 0 ? a : b) << "step " << i;
+            }
+        }
+        shipSetTarget(player_, nullptr, 0);
+        for (Ship* s : {camera, a, b}) {
+            shipFree(s);
+        }
+        shipSetCameraShip(nullptr);
+    }
+}
+
 TEST_F(ShipTargetTest, SameTargetKeepsItsLockAnotherResetsIt)
 {
     Ship* a = at("A", 100.0f);

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,7 @@ protected:
     Listener listener;
     Object3D playerModel{};
     Ship* player = nullptr;
+    std::vector<Ship*> earlier;
 
     void SetUp() override
     {
@@ -67,6 +69,9 @@ protected:
             g_disk[file + ".efx"] = std::vector<uint8_t>(8000, 200);
         }
         load(catalogue);
+        for (Ship* s = shipNext(nullptr); s != nullptr; s = shipNext(s)) {
+            earlier.push_back(s);
+        }
         player = shipNew();
         player->model = &playerModel;
         player->maxVelocity = 100.0f;
@@ -80,8 +85,12 @@ protected:
         teamClearJamming();
         shipSetPlayer(nullptr);
         sfxUnload();
+        // The tests lend the ships they make models of their own; a camera ship that entering
+        // space made (for a first player's ship of the program) owns its model.
         for (Ship* s = shipNext(nullptr); s != nullptr; s = shipNext(s)) {
-            s->model = nullptr;
+            if (s != shipGetCameraShip() && std::find(earlier.begin(), earlier.end(), s) == earlier.end()) {
+                s->model = nullptr;
+            }
         }
         shipFreeAll();
         eventQueueFree();

@@ -22,6 +22,7 @@
 #include "game/ship/ship_camera.h"
 #include "game/ship/ship_services.h"
 #include "game/space/galaxy.h"
+#include "game/station/letterbox.h"
 #include "tests/game/ship/power_fixture.h"
 #include "tests/support/debug_capture.h"
 #include "tests/support/scratch.h"
@@ -257,6 +258,34 @@ TEST_F(WarpSupportTest, CompletingAWarpClearsTheInWarpBit)
     warpCompleteCallback(ship);
     EXPECT_EQ(ship->flags, static_cast<uint32_t>(kShipVisible));
     EXPECT_NE(testdebug::text.find("in warp complete callback"), std::string::npos);
+}
+
+// The player's warp-out is watched from the external camera: its view is shown, which makes it the
+// ship the view belongs to, and the letterbox goes up. Without a camera ship the player's ship
+// stays the player's.
+TEST_F(WarpSupportTest, TheDepartureIsWatchedFromTheCameraShip)
+{
+    for (bool withCamera : {false, true}) {
+        Ship* player = shipAt(1, 2);
+        player->model = objNew();
+        // The first player's ship enters space, which makes a camera ship of its own.
+        shipSetPlayer(player);
+        shipSetCameraShip(nullptr);
+        Ship* camera = nullptr;
+        if (withCamera) {
+            camera = shipAt(1, 2);
+            shipSetName(camera, "External Camera");
+            camera->model = objNew();
+            shipMakeCameraShip(camera);
+        }
+        warpDepartureCamera(player);
+        EXPECT_EQ(letterboxIsOn(), 1) << withCamera;
+        EXPECT_EQ(shipGetPlayer(), withCamera ? camera : player);
+        letterboxStop();
+        shipSetPlayer(nullptr);
+        shipSetCameraShip(nullptr);
+        shipFreeAll();
+    }
 }
 
 TEST_F(WarpSupportTest, PursuitGoesWhereTheTargetIsOrWillBe)

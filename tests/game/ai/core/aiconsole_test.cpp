@@ -37,6 +37,12 @@ protected:
         delta = world.AddShip("Delta Wing", 2, RVector(0, 4000, 0));
         aiworld::World::MakeEnemies(1, 2);
         shipSetPlayer(alpha);
+        // The program's first player's ship enters space, whose camera ship would lead the list
+        // and shift the ship numbers: the numbers here count the four ships above.
+        if (Ship* camera = shipGetCameraShip()) {
+            shipFree(camera);
+            shipSetCameraShip(nullptr);
+        }
     }
     void TearDown() override
     {
