@@ -120,7 +120,7 @@ protected:
     void reconnect()
     {
         acceptedHost() = nullptr;
-        ASSERT_TRUE(ConnectToHost(sessiontest::at(nettest::machine(1), kNetStreamPort)));
+        ASSERT_TRUE(ConnectToHost(sessiontest::at(nettest::machine(1), nettest::streamPort())));
         ASSERT_TRUE(pump([] { return acceptedHost() != nullptr; }));
         hostSide.stream = acceptedHost();
     }
@@ -400,7 +400,7 @@ TEST_F(JoinPages, JoiningByAddressSendsTheRequestOrShowsTheFailure)
     delete netSession().listener;
     netSession().listener = nullptr;
     auto* listener = new PacketSockListenStream(&netSession(), kSockFamilyTCP);
-    ASSERT_EQ(listener->Listen(sessiontest::at(nettest::machine(1), kNetStreamPort)), kSockOk);
+    ASSERT_EQ(listener->Listen(sessiontest::at(nettest::machine(1), nettest::streamPort())), kSockOk);
     listener->SetInputHandler(sessiontest::record);
     listener->SetAcceptCallback([](PacketSockStream* stream) { acceptedHost() = stream; });
     acceptedHost() = nullptr;

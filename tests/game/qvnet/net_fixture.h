@@ -1,9 +1,14 @@
 // Shared set-up of the network tests: a started socket manager whose machines live on loopback
-// addresses private to this test process (127.a.b.1, 127.a.b.2, ...), so that parallel test runs
-// never share ports, and a bounded pump that polls until a condition holds.
+// addresses private to this test process (127.a.b.1, 127.a.b.2, ...) and use ports of its own,
+// so that parallel test runs and games on the same computer never share a port, and a bounded
+// pump that polls until a condition holds.
 #pragma once
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <functional>
 #include <random>
 
@@ -28,10 +33,61 @@ inline uint32_t machine(uint32_t n)
     return network() | n;
 }
 
-// A port of this process's own, for tests that must use 127.0.0.1.
+// True when no socket of any program holds the port on any address: a bind to the wildcard
+// address without address reuse succeeds.
+inline bool portFree(uint16_t port, int type)
+{
+    const int handle = ::socket(AF_INET, type, 0);
+    if (handle < 0) {
+        return false;
+    }
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_ANY);
+    const bool free = ::bind(handle, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0;
+    ::close(handle);
+    return free;
+}
+
+// Three ports of this process's own, found once: free for streams and datagrams on every address
+// when first asked, and below the range the system hands out to outgoing connections. A game
+// listening on every address at the usual ports (6002, 6003) cannot stand in the way, and neither
+// can another test's connections.
+inline uint16_t ownPorts()
+{
+    static const uint16_t base = [] {
+        const auto start = static_cast<unsigned>(::getpid());
+        for (unsigned i = 0; i < 6000; ++i) {
+            const auto port = static_cast<uint16_t>(10000 + (start + i) * 3 % 20000);
+            bool free = true;
+            for (uint16_t p = port; p < port + 3 && free; ++p) {
+                free = portFree(p, SOCK_STREAM) && portFree(p, SOCK_DGRAM);
+            }
+            if (free) {
+                return port;
+            }
+        }
+        return static_cast<uint16_t>(10000 + start * 3 % 20000);
+    }();
+    return base;
+}
+
+// The session's ports in these tests: its advertisement port, the stream port after it.
+inline uint16_t advertPort()
+{
+    return ownPorts();
+}
+
+inline uint16_t streamPort()
+{
+    return static_cast<uint16_t>(ownPorts() + 1);
+}
+
+// A port for tests that must use 127.0.0.1.
 inline uint16_t privatePort()
 {
-    return static_cast<uint16_t>(20000 + (network() >> 8) % 20000);
+    return static_cast<uint16_t>(ownPorts() + 2);
 }
 
 // Polls readiness until done() holds or about ten idle seconds pass; true when done() held.
