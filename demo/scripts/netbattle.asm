@@ -1,6 +1,8 @@
 ; netbattle.int: the start script of the network scenario "Border Skirmish". Two wings fight at the
-; border: Blue (team 0, the players of even id) and Red (team 1, odd ids). Every copy enters space
-; and makes its own player's ship from the slot's choice, Blue at z 0 and Red 1500 ahead; the host
+; border: Blue (jam team 0) and Red (jam team 1). A player flies for the wing of the team picked in
+; the lobby: the teams A, C, E, ... are Blue and B, D, F, ... Red (each slot starts on a team of
+; its own, so by default the players of even id are Blue and those of odd id Red). Every copy enters
+; space and makes its own player's ship from the slot's choice, Blue at z 0 and Red 1500 ahead; the host
 ; alone makes the raiders, a pair on each side, and sends each at a ship of the other wing (its
 ; players' ships first) whenever the one it was sent at is gone.
 ;
@@ -15,11 +17,13 @@
 ;   0 the local player id        1 the local player's ship     2, 3 players' ships alive, Blue and Red
 ;   4, 5 ships lost, Blue and Red 6 over (1 once the result came, or the host was lost)
 ;   7 1 on the host              8 1 once the host sent the result
-;   10..24 1 while the player of that id has a ship in the fight (host)
+;   10..24 1 + the player's wing while the player of that id has a ship in the fight (host)
 ;   25..28 the raiders (host)      29 a raider's new target while its order is given (host)
 ;   30..33 the targets the raiders were sent at (host)
+;   34 the local player's wing (0 Blue, 1 Red)
 .entry
     set_global_base
+    push 0
     push 0
     push 0
     push 0
@@ -57,6 +61,12 @@
     getLocalPlayerId
     push 0
     store_global
+    push 0
+    fetch_global
+    push 1
+    callproc wing
+    push 34
+    store_global
     isHostMachine
     push 7
     store_global
@@ -90,10 +100,10 @@
     push 250
     op_mul
     push 0
-    push 0
+    push 34
     fetch_global
-    push 1
-    callproc wingz
+    push 1500
+    op_mul
     loadshipat
     dup
     push 1
@@ -113,10 +123,8 @@
     dup
     shipsetplayer
     dup
-    push 0
+    push 34
     fetch_global
-    push 1
-    op_bwand
     shipSetJamTeam
     dup
     push %ownlost
@@ -131,6 +139,13 @@
     push 0
     fetch_global
     getSlotShipClassName
+    op_add
+    push " for "
+    op_add
+    push 34
+    fetch_global
+    push 1
+    callproc wingname
     op_add
     debug
     push @flying
@@ -163,15 +178,28 @@ ordered:
     debug
     exit_program
 
-; wingz ID: the z of the player's wing line, 0 for Blue and 1500 for Red.
-.proc wingz 1
+; wing ID: the wing of the player of that id, by the team of its slot: 0 (Blue) for the teams A,
+; C, E, ..., 1 (Red) for B, D, F, ...
+.proc wing 1
     push_base
     push 0
     fetch
+    getSlotTeam
     push 1
     op_bwand
-    push 1500
-    op_mul
+    leave
+
+; wingname WING: "Blue" or "Red".
+.proc wingname 1
+    push_base
+    push @blue
+    push 0
+    fetch
+    jump_if_zero
+    push "Red"
+    leave
+blue:
+    push "Blue"
     leave
 
 ; The host's part: the raiders, and the players in the fight counted by wing.
@@ -224,14 +252,18 @@ slots:
     swap
     jump_if_zero
     dup
+    dup
+    push 1
+    callproc wing
+    push 1
+    op_add
+    swap
     push 10
     op_add
-    push 1
-    swap
     store_global
     dup
     push 1
-    op_bwand
+    callproc wing
     push 2
     op_add
     dup
@@ -398,7 +430,7 @@ players:
     jump_if_zero
     dup
     push 1
-    op_bwand
+    callproc wing
     push 0
     fetch
     op_equal
@@ -534,16 +566,21 @@ found:
     op_add
     fetch_global
     jump_if_zero
+    ; [wing]: the player's wing as counted, then the player is out of the fight.
+    push 0
+    fetch
+    push 10
+    op_add
+    fetch_global
+    push 1
+    op_sub
     push 0
     push 0
     fetch
     push 10
     op_add
     store_global
-    push 0
-    fetch
-    push 1
-    op_bwand
+    dup
     push 2
     op_add
     dup
@@ -552,10 +589,6 @@ found:
     op_sub
     swap
     store_global
-    push 0
-    fetch
-    push 1
-    op_bwand
     push 1
     callproc loss
     pop
