@@ -118,6 +118,13 @@ bool netStartup()
     netForgetRefusals();
     netMakeSocketGroups();
     InitSlotTable();
+    // Copies run side by side on one computer (tests) may be given ports of their own.
+    if (const char* port = std::getenv("VH_NET_PORT"); port != nullptr) {
+        const long advert = std::strtol(port, nullptr, 10);
+        if (advert > 0 && advert < 65535) {
+            netSetPorts(static_cast<uint16_t>(advert));
+        }
+    }
     // The chat macros of the configuration (written back as the setter does).
     const MainConfig& config = mainConfig();
     for (int n = 0; n < 4; ++n) {

@@ -5,15 +5,13 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <functional>
 #include <random>
 
 #include "game/qvnet/quoll.h"
 #include "host/host_time.h"
+#include "tests/support/free_ports.h"
 
 namespace nettest {
 
@@ -33,61 +31,21 @@ inline uint32_t machine(uint32_t n)
     return network() | n;
 }
 
-// True when no socket of any program holds the port on any address: a bind to the wildcard
-// address without address reuse succeeds.
-inline bool portFree(uint16_t port, int type)
-{
-    const int handle = ::socket(AF_INET, type, 0);
-    if (handle < 0) {
-        return false;
-    }
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_ANY);
-    const bool free = ::bind(handle, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0;
-    ::close(handle);
-    return free;
-}
-
-// Three ports of this process's own, found once: free for streams and datagrams on every address
-// when first asked, and below the range the system hands out to outgoing connections. A game
-// listening on every address at the usual ports (6002, 6003) cannot stand in the way, and neither
-// can another test's connections.
-inline uint16_t ownPorts()
-{
-    static const uint16_t base = [] {
-        const auto start = static_cast<unsigned>(::getpid());
-        for (unsigned i = 0; i < 6000; ++i) {
-            const auto port = static_cast<uint16_t>(10000 + (start + i) * 3 % 20000);
-            bool free = true;
-            for (uint16_t p = port; p < port + 3 && free; ++p) {
-                free = portFree(p, SOCK_STREAM) && portFree(p, SOCK_DGRAM);
-            }
-            if (free) {
-                return port;
-            }
-        }
-        return static_cast<uint16_t>(10000 + start * 3 % 20000);
-    }();
-    return base;
-}
-
 // The session's ports in these tests: its advertisement port, the stream port after it.
 inline uint16_t advertPort()
 {
-    return ownPorts();
+    return freeports::base();
 }
 
 inline uint16_t streamPort()
 {
-    return static_cast<uint16_t>(ownPorts() + 1);
+    return static_cast<uint16_t>(freeports::base() + 1);
 }
 
 // A port for tests that must use 127.0.0.1.
 inline uint16_t privatePort()
 {
-    return static_cast<uint16_t>(ownPorts() + 2);
+    return static_cast<uint16_t>(freeports::base() + 2);
 }
 
 // Polls readiness until done() holds or about ten idle seconds pass; true when done() held.
