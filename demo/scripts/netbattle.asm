@@ -1,7 +1,8 @@
 ; netbattle.int: the start script of the network scenario "Border Skirmish". Two wings fight at the
 ; border: Blue (jam team 0) and Red (jam team 1). A player flies for the wing of the team picked in
-; the lobby: the teams A, C, E, ... are Blue and B, D, F, ... Red (each slot starts on a team of
-; its own, so by default the players of even id are Blue and those of odd id Red). Every copy enters
+; the lobby: the teams the players are on, in letter order, go to Blue and Red by turns, so two
+; teams always meet each other (and as the lobby starts every slot on a team of its own, the
+; players of even id are Blue and those of odd id Red unless they pick otherwise). Every copy enters
 ; space and makes its own player's ship from the slot's choice, Blue at z 0 and Red 1500 ahead; the host
 ; alone makes the raiders, a pair on each side, and sends each at a ship of the other wing (its
 ; players' ships first) whenever the one it was sent at is gone.
@@ -21,8 +22,12 @@
 ;   25..28 the raiders (host)      29 a raider's new target while its order is given (host)
 ;   30..33 the targets the raiders were sent at (host)
 ;   34 the local player's wing (0 Blue, 1 Red)
+;   35, 36 the teams counted and the team looked at (wing)    37 the slot looked at (inuse)
 .entry
     set_global_base
+    push 0
+    push 0
+    push 0
     push 0
     push 0
     push 0
@@ -178,15 +183,89 @@ ordered:
     debug
     exit_program
 
-; wing ID: the wing of the player of that id, by the team of its slot: 0 (Blue) for the teams A,
-; C, E, ..., 1 (Red) for B, D, F, ...
+; wing ID: the wing of the player of that id, 0 (Blue) or 1 (Red): the number of teams that
+; players are on below the player's own team, taken by its parity.
 .proc wing 1
     push_base
     push 0
+    push 35
+    store_global
+    push 0
+    push 36
+    store_global
+wteams:
+    push @wdone
+    push 36
+    fetch_global
+    push 0
     fetch
     getSlotTeam
+    op_less_than
+    jump_if_zero
+    push 36
+    fetch_global
+    push 1
+    callproc inuse
+    push 35
+    fetch_global
+    op_add
+    push 35
+    store_global
+    push 36
+    fetch_global
+    push 1
+    op_add
+    push 36
+    store_global
+    push @wteams
+    jmp
+wdone:
+    push 35
+    fetch_global
     push 1
     op_bwand
+    leave
+
+; inuse TEAM: 1 when a player's slot is on that team, else 0.
+.proc inuse 1
+    push_base
+    push 0
+    push 37
+    store_global
+iuslot:
+    push @iuno
+    push 37
+    fetch_global
+    push 15
+    op_less_than
+    jump_if_zero
+    push @iunext
+    push 37
+    fetch_global
+    getSlotState
+    push 3
+    op_equal
+    push 37
+    fetch_global
+    getSlotTeam
+    push 0
+    fetch
+    op_equal
+    op_mul
+    jump_if_zero
+    push 1
+    leave
+iunext:
+    push 37
+    fetch_global
+    push 1
+    op_add
+    push 37
+    store_global
+    push @iuslot
+    jmp
+iuno:
+    push 0
     leave
 
 ; wingname WING: "Blue" or "Red".

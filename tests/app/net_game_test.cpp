@@ -524,12 +524,13 @@ size_t count_of(const std::string& text, const std::string& what)
     return n;
 }
 
-// Each player picks the other's wing in the lobby's TEAM column: the host steps its team from A
-// to B (Red), the guest from B to C (Blue). Each flies for the wing of its pick and the host counts
-// them so; at the end the beaten wing is the one whose player lost its ship.
+// The host steps its team in the lobby's TEAM column from A to C, behind the guest's B: the teams
+// in use go to the wings in letter order, so the guest (B) flies for Blue and the host (C) for
+// Red, the other way round from the lobby's start. The host counts them so, and at the end the
+// beaten wing is the one whose player lost its ship.
 TEST_F(NetworkGame, TeamsPickedInTheLobbyChooseTheWings)
 {
-    ASSERT_TRUE(startPair(*this, 1, "319 66", "319 85"));
+    ASSERT_TRUE(startPair(*this, 1, "319 66 319 66"));
     ASSERT_TRUE(flyToTheEnd(*this, 400)) << read_file(dbg("host")) << "\n----\n" << read_file(dbg("guest"));
     const std::string host_log = read_file(dbg("host"));
     const std::string guest_log = read_file(dbg("guest"));
