@@ -583,9 +583,9 @@ TEST_F(NetworkGame, AHostKilledInFlightEndsTheGuestsGameWithAMessage)
     EXPECT_EQ(read_file(out("guest")).find("playshot: 30000 requests"), std::string::npos);
 }
 
-// Three players; the third (Blue, with the host) is killed in flight. For the guest that is a
-// link between the host and another player going down, not its own link to the host: it plays on
-// with the host to the scenario's end, and both exit by themselves.
+// Three players; the third (on either wing, by the slot it got) is killed in flight. For the guest
+// that is a link between the host and another player going down, not its own link to the host: it
+// plays on with the host to the scenario's end, and both exit by themselves.
 TEST_F(NetworkGameOfThree, AJoinerKilledInFlightLeavesTheOthersPlayingOn)
 {
     // The host starts only once both joiners locked: its Start presses come later than in a pair.
@@ -621,9 +621,12 @@ TEST_F(NetworkGameOfThree, AJoinerKilledInFlightLeavesTheOthersPlayingOn)
     const std::string result = line_after(host_log, "netbattle: over: ");
     ASSERT_FALSE(result.empty()) << host_log;
     EXPECT_EQ(line_after(guest_log, "netbattle: over: "), result) << guest_log;
-    // The teams as the lobby left them: the host and the third Blue, the guest Red.
+    // The teams as the lobby left them: slots 0 and 2 Blue, slot 1 Red (the joiners take slots 1
+    // and 2 in the order they arrive).
     EXPECT_NE(host_log.find("netbattle: Blue 2 players, Red 1 players"), std::string::npos) << host_log;
-    EXPECT_NE(read_file(dbg("third")).find("netbattle: player 2 in TVS Kite for Blue"), std::string::npos);
+    const std::string joiners = guest_log + read_file(dbg("third"));
+    EXPECT_NE(joiners.find("netbattle: player 1 in TVS Kite for Red"), std::string::npos) << joiners;
+    EXPECT_NE(joiners.find("netbattle: player 2 in TVS Kite for Blue"), std::string::npos) << joiners;
     EXPECT_EQ(read_file(rc("host")), "0\n") << err_tail("host");
     EXPECT_EQ(read_file(rc("guest")), "0\n") << err_tail("guest");
     EXPECT_EQ(read_file(out("guest")).find("playshot: 12000 requests"), std::string::npos);
