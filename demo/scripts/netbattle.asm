@@ -1,6 +1,9 @@
 ; netbattle.int: the start script of the network scenario "Border Skirmish". Two wings fight at the
-; border: Blue (team 0, the players of even id) and Red (team 1, odd ids). Every copy enters space
-; and makes its own player's ship from the slot's choice, Blue at z 0 and Red 1500 ahead; the host
+; border: Blue (jam team 0) and Red (jam team 1). A player flies for the wing of the team picked in
+; the lobby: the teams the players are on, in letter order, go to Blue and Red by turns, so two
+; teams always meet each other (and as the lobby starts every slot on a team of its own, the
+; players of even id are Blue and those of odd id Red unless they pick otherwise). Every copy enters
+; space and makes its own player's ship from the slot's choice, Blue at z 0 and Red 1500 ahead; the host
 ; alone makes the raiders, a pair on each side, and sends each at a ship of the other wing (its
 ; players' ships first) whenever the one it was sent at is gone.
 ;
@@ -15,11 +18,17 @@
 ;   0 the local player id        1 the local player's ship     2, 3 players' ships alive, Blue and Red
 ;   4, 5 ships lost, Blue and Red 6 over (1 once the result came, or the host was lost)
 ;   7 1 on the host              8 1 once the host sent the result
-;   10..24 1 while the player of that id has a ship in the fight (host)
+;   10..24 1 + the player's wing while the player of that id has a ship in the fight (host)
 ;   25..28 the raiders (host)      29 a raider's new target while its order is given (host)
 ;   30..33 the targets the raiders were sent at (host)
+;   34 the local player's wing (0 Blue, 1 Red)
+;   35, 36 the teams counted and the team looked at (wing)    37 the slot looked at (inuse)
 .entry
     set_global_base
+    push 0
+    push 0
+    push 0
+    push 0
     push 0
     push 0
     push 0
@@ -57,6 +66,12 @@
     getLocalPlayerId
     push 0
     store_global
+    push 0
+    fetch_global
+    push 1
+    callproc wing
+    push 34
+    store_global
     isHostMachine
     push 7
     store_global
@@ -90,10 +105,10 @@
     push 250
     op_mul
     push 0
-    push 0
+    push 34
     fetch_global
-    push 1
-    callproc wingz
+    push 1500
+    op_mul
     loadshipat
     dup
     push 1
@@ -113,10 +128,8 @@
     dup
     shipsetplayer
     dup
-    push 0
+    push 34
     fetch_global
-    push 1
-    op_bwand
     shipSetJamTeam
     dup
     push %ownlost
@@ -131,6 +144,13 @@
     push 0
     fetch_global
     getSlotShipClassName
+    op_add
+    push " for "
+    op_add
+    push 34
+    fetch_global
+    push 1
+    callproc wingname
     op_add
     debug
     push @flying
@@ -163,15 +183,102 @@ ordered:
     debug
     exit_program
 
-; wingz ID: the z of the player's wing line, 0 for Blue and 1500 for Red.
-.proc wingz 1
+; wing ID: the wing of the player of that id, 0 (Blue) or 1 (Red): the number of teams that
+; players are on below the player's own team, taken by its parity.
+.proc wing 1
     push_base
     push 0
+    push 35
+    store_global
+    push 0
+    push 36
+    store_global
+wteams:
+    push @wdone
+    push 36
+    fetch_global
+    push 0
     fetch
+    getSlotTeam
+    op_less_than
+    jump_if_zero
+    push 36
+    fetch_global
+    push 1
+    callproc inuse
+    push 35
+    fetch_global
+    op_add
+    push 35
+    store_global
+    push 36
+    fetch_global
+    push 1
+    op_add
+    push 36
+    store_global
+    push @wteams
+    jmp
+wdone:
+    push 35
+    fetch_global
     push 1
     op_bwand
-    push 1500
+    leave
+
+; inuse TEAM: 1 when a player's slot is on that team, else 0.
+.proc inuse 1
+    push_base
+    push 0
+    push 37
+    store_global
+iuslot:
+    push @iuno
+    push 37
+    fetch_global
+    push 15
+    op_less_than
+    jump_if_zero
+    push @iunext
+    push 37
+    fetch_global
+    getSlotState
+    push 3
+    op_equal
+    push 37
+    fetch_global
+    getSlotTeam
+    push 0
+    fetch
+    op_equal
     op_mul
+    jump_if_zero
+    push 1
+    leave
+iunext:
+    push 37
+    fetch_global
+    push 1
+    op_add
+    push 37
+    store_global
+    push @iuslot
+    jmp
+iuno:
+    push 0
+    leave
+
+; wingname WING: "Blue" or "Red".
+.proc wingname 1
+    push_base
+    push @blue
+    push 0
+    fetch
+    jump_if_zero
+    push "Red"
+    leave
+blue:
+    push "Blue"
     leave
 
 ; The host's part: the raiders, and the players in the fight counted by wing.
@@ -224,14 +331,18 @@ slots:
     swap
     jump_if_zero
     dup
+    dup
+    push 1
+    callproc wing
+    push 1
+    op_add
+    swap
     push 10
     op_add
-    push 1
-    swap
     store_global
     dup
     push 1
-    op_bwand
+    callproc wing
     push 2
     op_add
     dup
@@ -398,7 +509,7 @@ players:
     jump_if_zero
     dup
     push 1
-    op_bwand
+    callproc wing
     push 0
     fetch
     op_equal
@@ -534,16 +645,21 @@ found:
     op_add
     fetch_global
     jump_if_zero
+    ; [wing]: the player's wing as counted, then the player is out of the fight.
+    push 0
+    fetch
+    push 10
+    op_add
+    fetch_global
+    push 1
+    op_sub
     push 0
     push 0
     fetch
     push 10
     op_add
     store_global
-    push 0
-    fetch
-    push 1
-    op_bwand
+    dup
     push 2
     op_add
     dup
@@ -552,10 +668,6 @@ found:
     op_sub
     swap
     store_global
-    push 0
-    fetch
-    push 1
-    op_bwand
     push 1
     callproc loss
     pop

@@ -645,3 +645,10 @@ void netAdvertiseTick()
         advertise(true);
     }
 }
+
+void netResetAdvertising()
+{
+    g_open = false;
+    g_advertisedOpen = false;
+    g_advertisedAt = 0;
+}

@@ -85,3 +85,5 @@ void netSetGameOpen(bool open);
 void netUpdateGameOpen(bool open);
 bool netGameAdvertisedOpen();
 void netAdvertiseTick();
+// The network layer stops: the game is no longer open and no advertisement is due.
+void netResetAdvertising();

@@ -175,7 +175,7 @@ void connectStep()
     }
     s.connectInProgress = true;
     if (s.joinByAddress) {
-        if (!ConnectToHostByText(s.hostAddress, kNetStreamPort)) {
+        if (!ConnectToHostByText(s.hostAddress, netStreamPort())) {
             if (netStartedFromCommandLine() && !CommandLineWaitTimedOut()) {
                 s.connectInProgress = false;
                 return;

@@ -470,7 +470,7 @@ void lobbyPage3Enter()
     ControlContainer& c = controlContainer();
     c.Load("mp/pressed1.gfx", "mp/unpress1.gfx");
     if (!s.subPage) {
-        InitSlotTable();
+        ResetAllSlots();
     }
     initChat();
     if (!s.subPage) {

@@ -20,6 +20,13 @@ struct Ship;
 
 constexpr uint16_t kNetAdvertPort = 6002;
 constexpr uint16_t kNetStreamPort = 6003;
+// The ports the session uses: the two above, unless a harness sharing the computer with other
+// programs moved them (before netStartup, or VH_NET_PORT naming the advertisement port at
+// netStartup; they hold until moved again). The stream port is always the one after the
+// advertisement port: a joiner finds the host's from the advertisement's.
+uint16_t netAdvertPort();
+uint16_t netStreamPort();
+void netSetPorts(uint16_t advert);
 constexpr int kNetSlots = 15;
 constexpr int kNetSlotTexts = 32;
 // Names and passwords hold this many characters.

@@ -54,7 +54,7 @@ void addOrRefresh(int id)
     e = PeerEntry{};
     e.playerId = static_cast<int16_t>(id);
     e.address = SlotAddress(id);
-    e.address.SetPort(kNetStreamPort);
+    e.address.SetPort(netStreamPort());
 }
 
 int entriesNotLocal()

@@ -132,7 +132,7 @@ void hostJoinRequest(PacketSockStream* stream, NetPacket& message)
     netAddAuthorised(stream);
     forgetRefusals(stream);
     NetAddress address = stream->PeerAddress();
-    address.SetPort(kNetStreamPort);
+    address.SetPort(netStreamPort());
     const int slot = lobbyTakeSlot(body.name, -1, false, kSlotHuman, address, -1, -1, -1, -1, false);
     stream->SetPlayerId(slot);
     ShipConfiguration* config = SlotConfiguration(slot);

@@ -38,6 +38,8 @@ void (*g_quitHandler)() = nullptr;
 NetSession g_session;
 char g_gameName[kNetNameMax + 1] = "";
 char g_gamePassword[kNetNameMax + 1] = "";
+uint16_t g_advertPort = kNetAdvertPort;
+uint16_t g_streamPort = kNetStreamPort;
 // The update's timers (sockNow stamps): games list, ship pairs, tractor pairs, ship state.
 uint32_t g_t1 = 0;
 uint32_t g_t2 = 0;
@@ -89,6 +91,22 @@ NetSession& netSession()
     return g_session;
 }
 
+uint16_t netAdvertPort()
+{
+    return g_advertPort;
+}
+
+uint16_t netStreamPort()
+{
+    return g_streamPort;
+}
+
+void netSetPorts(uint16_t advert)
+{
+    g_advertPort = advert;
+    g_streamPort = static_cast<uint16_t>(advert + 1);
+}
+
 // ---- Start and stop ----
 
 bool netStartup()
@@ -100,6 +118,13 @@ bool netStartup()
     netForgetRefusals();
     netMakeSocketGroups();
     InitSlotTable();
+    // Copies run side by side on one computer (tests) may be given ports of their own.
+    if (const char* port = std::getenv("VH_NET_PORT"); port != nullptr) {
+        const long advert = std::strtol(port, nullptr, 10);
+        if (advert > 0 && advert < 65535) {
+            netSetPorts(static_cast<uint16_t>(advert));
+        }
+    }
     // The chat macros of the configuration (written back as the setter does).
     const MainConfig& config = mainConfig();
     for (int n = 0; n < 4; ++n) {
@@ -116,6 +141,7 @@ int netShutdown()
     protocolReset();
     peerconnReset();
     netClockReset();
+    netResetAdvertising();
     sockShutdown(&s);
     s.advertSocket = nullptr;
     s.listener = nullptr;
@@ -149,7 +175,7 @@ bool SetupPorts()
     if (!netStartedFromCommandLine()) {
         delete s.advertSocket;
         s.advertSocket = new PacketSockDGRAM(&s, s.family);
-        if (s.advertSocket->Open(kNetAdvertPort) != kSockOk) {
+        if (s.advertSocket->Open(g_advertPort) != kSockOk) {
             delete s.advertSocket;
             s.advertSocket = nullptr;
             return false;
@@ -159,7 +185,7 @@ bool SetupPorts()
     delete s.listener;
     s.listener = new PacketSockListenStream(&s, s.family);
     NetAddress here;
-    here.SetIPv4(sockLocalAddress(), kNetStreamPort);
+    here.SetIPv4(sockLocalAddress(), g_streamPort);
     if (s.family == kSockFamilyTCP && s.listener->Listen(here) == kSockOk) {
         if (s.hostConnection != nullptr) {
             s.hostConnection->Kill("Potential Protocol Change (SetupPorts)");
@@ -386,7 +412,7 @@ void netAdvertise(const char* gameName, bool passwordRequired, bool open)
     message.Begin(kNetMsgAdvertise).WriteString(gameName).WriteBool(passwordRequired).WriteBool(open).Finish();
     if (!netStartedFromCommandLine() && s.advertSocket != nullptr) {
         NetAddress to;
-        to.SetIPv4(0xFFFFFFFFu, kNetAdvertPort);
+        to.SetIPv4(0xFFFFFFFFu, g_advertPort);
         s.advertSocket->Broadcast(to, message.Data(), message.WireSize());
     }
     sendToConnections(message);

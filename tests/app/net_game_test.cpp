@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "tests/support/fault_relay.h"
+#include "tests/support/free_ports.h"
 #include "tests/support/scratch.h"
 
 namespace {
@@ -128,7 +129,8 @@ public:
     {
         const std::string folder = dir_ + "/" + copy;
         const std::string cmd = "(cd " + folder + " && (sh -c 'echo $$ > " + pid(copy) + "; exec env XDG_RUNTIME_DIR=" +
-                                folder + "/run VH_NET_ADDRESS=" + network() + std::to_string(machine) +
+                                folder + "/run VH_NET_PORT=" + std::to_string(freeports::base()) +
+                                " VH_NET_ADDRESS=" + network() + std::to_string(machine) +
                                 " SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ./playshot " + args + " -df" + copy +
                                 ".dbg' > " + out(copy) + " 2>" + err(copy) + "; echo $? > " + rc(copy) + ")) &";
         ASSERT_EQ(std::system(cmd.c_str()), 0);
@@ -183,6 +185,26 @@ public:
     }
     std::string pid(const char* copy) const { return dir_ + "/" + copy + ".pid"; }
     std::string dbg(const char* copy) const { return dir_ + "/" + copy + "/" + copy + ".dbg"; }
+    // The input a copy started with events() reads while it runs.
+    std::string input(const char* copy) const { return dir_ + "/" + copy + ".in"; }
+    std::string events(const char* copy) const { return " --pages --input " + input(copy); }
+    // A line of input for a copy started with events(): "click X Y", "key CODE [HOLD]", "shot
+    // FILE" or "quit", acting from one of its next input requests.
+    void say(const char* copy, const std::string& line) const
+    {
+        std::ofstream(input(copy), std::ios::app) << line << "\n";
+    }
+    // Waits until the file holds the text, at most the given time.
+    static bool wait_for(const std::string& file, const std::string& text, int seconds)
+    {
+        for (int i = 0; i < seconds * 10; ++i) {
+            if (read_file(file).find(text) != std::string::npos) {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return read_file(file).find(text) != std::string::npos;
+    }
 
     std::string dir_;
     std::vector<const char*> copies_{"host", "guest"};
@@ -198,25 +220,12 @@ public:
     }
 };
 
-// The players' input, by input request. The host accepts the scenario (Ok) until its set-up page
-// is up, then presses Start until the game begins (a press before the guest locked opens a notice,
-// which the next press closes); the guest presses Lock Settings until its lock took. In flight
-// both target the nearest enemy (keypad *) now and then and hold the fire key (Space).
+// The players' input by input request, for the game of three: the guest presses Lock Settings
+// until its lock took. In flight each targets the nearest enemy (keypad *) now and then and holds
+// the fire key (Space).
 std::string flight_keys()
 {
     return " --key 2000:55 --key 2400:55 --key 2800:55 --key 3200:55 --key 2050:57:3000";
-}
-
-std::string host_input()
-{
-    std::string args;
-    for (int at = 300; at <= 600; at += 100) {
-        args += " --click " + std::to_string(at) + ":268:392";
-    }
-    for (int at = 1100; at <= 2700; at += 200) {
-        args += " --click " + std::to_string(at) + ":555:349";
-    }
-    return args + flight_keys();
 }
 
 std::string guest_input()
@@ -228,28 +237,39 @@ std::string guest_input()
     return args + flight_keys();
 }
 
-// Starts the host, then, once it listens, the guest, each with its players' input; the guest joins
-// at the given machine of the test's network (the host's, or a relay's).
-void startPair(NetworkGame& t, int guestJoins = 1);
+// Starts the host, then, once it hosts its game, the guest, and brings both into the scenario as
+// players would, each step once the copy shows the page it answers: the host accepts the scenario
+// (and presses the given buttons of its set-up page), the guest presses the given buttons of the
+// set-up page and locks its settings, and the host presses Start until its game begins. The guest
+// joins at the given machine of the test's network (the host's, or a relay's).
+::testing::AssertionResult startPair(NetworkGame& t, int guestJoins = 1, const std::string& hostClicks = "",
+                                     const std::string& guestClicks = "");
+// In flight, every copy still running targets the nearest enemy every few seconds and keeps the
+// fire key down, until every copy ended (true) or the time is up.
+bool flyToTheEnd(NetworkGame& t, int seconds);
 
 TEST_F(NetworkGame, HostAndGuestPlayToTheSameEndAndAgreeOnEveryShip)
 {
-    startPair(*this);
-    ASSERT_TRUE(wait_ended(400)) << read_file(dbg("host")) << "\n----\n" << read_file(dbg("guest"));
+    ASSERT_TRUE(startPair(*this));
+    ASSERT_TRUE(flyToTheEnd(*this, 400)) << read_file(dbg("host")) << "\n----\n" << read_file(dbg("guest"));
 
     const std::string host_log = read_file(dbg("host"));
     const std::string guest_log = read_file(dbg("guest"));
     // Both ended on their own, at the game's end, before their last input request.
     EXPECT_EQ(read_file(rc("host")), "0\n") << err_tail("host");
     EXPECT_EQ(read_file(rc("guest")), "0\n") << err_tail("guest");
-    EXPECT_EQ(read_file(out("host")).find("playshot: 12000 requests"), std::string::npos);
-    EXPECT_EQ(read_file(out("guest")).find("playshot: 12000 requests"), std::string::npos);
+    EXPECT_EQ(read_file(out("host")).find("playshot: 30000 requests"), std::string::npos);
+    EXPECT_EQ(read_file(out("guest")).find("playshot: 30000 requests"), std::string::npos);
     // The same result and score on both.
     const std::string result = line_after(host_log, "netbattle: over: ");
     ASSERT_FALSE(result.empty()) << host_log;
     EXPECT_EQ(line_after(guest_log, "netbattle: over: "), result) << guest_log;
     EXPECT_NE(host_log.find("netbattle: left space"), std::string::npos);
     EXPECT_NE(guest_log.find("netbattle: left space"), std::string::npos);
+    // Each on the team of its own slot, as the lobby left them: the host Blue, the guest Red.
+    EXPECT_NE(host_log.find("netbattle: player 0 in TVS Kite for Blue"), std::string::npos) << host_log;
+    EXPECT_NE(guest_log.find("netbattle: player 1 in TVS Kite for Red"), std::string::npos) << guest_log;
+    EXPECT_NE(host_log.find("netbattle: Blue 1 players, Red 1 players"), std::string::npos) << host_log;
     // Once the result is out the score stands.
     for (const std::string* log : {&host_log, &guest_log}) {
         EXPECT_EQ(log->find("netbattle: score ", log->find("netbattle: over: ")), std::string::npos) << *log;
@@ -376,37 +396,30 @@ Colours colours_in(const std::string& bmp, int x, int y, int w, int h)
 // with a red cross of a ship without its view) and the HUD's own-ship panel and radar.
 TEST_F(NetworkGame, BothPlayersFlyTheKiteWithItsHud)
 {
-    std::string host_args = "--frames 3400";
-    for (int at = 300; at <= 600; at += 100) {
-        host_args += " --click " + std::to_string(at) + ":268:392";
+    ASSERT_TRUE(startPair(*this));
+    ASSERT_TRUE(wait_for(dbg("host"), "netbattle: player 0 in TVS Kite", 120)) << read_file(dbg("host"));
+    ASSERT_TRUE(wait_for(dbg("guest"), "netbattle: player 1 in TVS Kite", 120)) << read_file(dbg("guest"));
+    // A picture of each copy every half second of its flight, from its start: the guest's ship, a
+    // tenth of its hull, does not live long. Then both are done.
+    constexpr int kShots = 30;
+    for (int n = 0; n < kShots; ++n) {
+        for (const char* copy : {"host", "guest"}) {
+            say(copy, "shot " + dir_ + "/" + copy + "_" + std::to_string(n) + ".bmp");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }
-    for (int at = 1100; at <= 2700; at += 200) {
-        host_args += " --click " + std::to_string(at) + ":555:349";
+    for (const char* copy : {"host", "guest"}) {
+        say(copy, "quit");
     }
-    std::string guest_args = "--frames 3400";
-    for (int at = 400; at <= 1200; at += 200) {
-        guest_args += " --click " + std::to_string(at) + ":555:349";
-    }
-    // A picture every 50 requests from before the flight to the end: the guest's ship, a tenth of
-    // its hull, does not live long.
-    for (int at = 1800; at <= 3300; at += 50) {
-        host_args += " --shot-at " + std::to_string(at) + ":" + dir_ + "/host_" + std::to_string(at) + ".bmp";
-        guest_args += " --shot-at " + std::to_string(at) + ":" + dir_ + "/guest_" + std::to_string(at) + ".bmp";
-    }
-    start("host", 1, host_args + " -se -n Host");
-    waitForHostsLobby(*this);
-    start("guest", 2, guest_args + " -c " + network() + "1 -n Guest");
-    ASSERT_TRUE(wait_ended(400)) << read_file(dbg("host")) << "\n----\n" << read_file(dbg("guest"));
-    EXPECT_NE(read_file(dbg("host")).find("netbattle: player 0 in TVS Kite"), std::string::npos);
-    EXPECT_NE(read_file(dbg("guest")).find("netbattle: player 1 in TVS Kite"), std::string::npos);
+    ASSERT_TRUE(wait_ended(300)) << read_file(dbg("host")) << "\n----\n" << read_file(dbg("guest"));
     for (const char* copy : {"host", "guest"}) {
         // Some picture shows the flight: not the blue screen a ship without its view leaves,
         // and the own-ship panel (bottom left) and the radar scope (bottom middle) drawn in lit
         // lines and pictures of several HUD colours over the dark view.
         int pictures = 0;
         int flying = 0;
-        for (int at = 1800; at <= 3300; at += 50) {
-            const std::string shot = dir_ + "/" + copy + "_" + std::to_string(at) + ".bmp";
+        for (int n = 0; n < kShots; ++n) {
+            const std::string shot = dir_ + "/" + copy + "_" + std::to_string(n) + ".bmp";
             const Colours whole = colours_in(shot, 0, 0, 640, 480);
             if (whole.blue < 0) {
                 continue;
@@ -429,11 +442,77 @@ void waitForHostsLobby(NetworkGame& t)
     }
 }
 
-void startPair(NetworkGame& t, int guestJoins)
+::testing::AssertionResult startPair(NetworkGame& t, int guestJoins, const std::string& hostClicks,
+                                     const std::string& guestClicks)
 {
-    t.start("host", 1, "--frames 12000 --ships 1000" + host_input() + " -se -n Host");
-    waitForHostsLobby(t);
-    t.start("guest", 2, "--frames 12000 --ships 1000" + guest_input() + " -c " + network() + std::to_string(guestJoins) + " -n Guest");
+    const auto stopped = [&t](const char* step) {
+        return ::testing::AssertionFailure() << step << "\n" << read_file(t.dbg("host")) << "\n----\n"
+                                             << read_file(t.dbg("guest"));
+    };
+    t.start("host", 1, "--frames 30000 --ships 1000" + t.events("host") + " -se -n Host");
+    if (!NetworkGame::wait_for(t.err("host"), "playshot: page 8 at", 300) &&
+        !NetworkGame::wait_for(t.err("host"), "playshot: page 9 at", 0)) {
+        return stopped("the host never chose a scenario");
+    }
+    // Ok on the scenario page, again should a click come before the page took input.
+    for (int i = 0; i < 10 && !NetworkGame::wait_for(t.err("host"), "playshot: page 3 at", i == 0 ? 0 : 5); ++i) {
+        t.say("host", "click 268 392");
+    }
+    if (!NetworkGame::wait_for(t.err("host"), "playshot: page 3 at", 5)) {
+        return stopped("the host never reached its set-up page");
+    }
+    std::istringstream own(hostClicks);
+    for (std::string x, y; own >> x >> y;) {
+        t.say("host", "click " + x + " " + y);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    t.start("guest", 2, "--frames 30000 --ships 1000" + t.events("guest") + " -c " + network() +
+                            std::to_string(guestJoins) + " -n Guest");
+    if (!NetworkGame::wait_for(t.err("guest"), "playshot: page 3 at", 300)) {
+        return stopped("the guest never reached the set-up page");
+    }
+    std::istringstream pressed(guestClicks);
+    for (std::string x, y; pressed >> x >> y;) {
+        t.say("guest", "click " + x + " " + y);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    t.say("guest", "click 555 349");  // Lock Settings
+    // Start, until the game begins (a press before the guest's lock arrived is refused).
+    for (int i = 0; i < 30; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        t.say("host", "click 555 349");
+        if (NetworkGame::wait_for(t.err("host"), "playshot: page 7 at", 5)) {
+            return ::testing::AssertionSuccess();
+        }
+    }
+    return stopped("the host never started the game");
+}
+
+bool flyToTheEnd(NetworkGame& t, int seconds)
+{
+    for (int tick = 0; tick < seconds; ++tick) {
+        bool running = false;
+        for (const char* copy : t.copies_) {
+            if (!read_file(t.rc(copy)).empty() || read_file(t.pid(copy)).empty()) {
+                continue;
+            }
+            running = true;
+            if (read_file(t.dbg(copy)).find("netbattle: player ") == std::string::npos) {
+                continue;
+            }
+            if (tick % 4 == 0) {
+                t.say(copy, "key 55");  // keypad *: the nearest enemy
+            }
+            if (tick % 10 == 0) {
+                t.say(copy, "key 57 570");  // Space, held most of the next ten seconds
+            }
+        }
+        if (!running) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    }
+    return false;
 }
 
 size_t count_of(const std::string& text, const std::string& what)
@@ -445,39 +524,68 @@ size_t count_of(const std::string& text, const std::string& what)
     return n;
 }
 
+// The host steps its team in the lobby's TEAM column from A to C, behind the guest's B: the teams
+// in use go to the wings in letter order, so the guest (B) flies for Blue and the host (C) for
+// Red, the other way round from the lobby's start. The host counts them so, and at the end the
+// beaten wing is the one whose player lost its ship.
+TEST_F(NetworkGame, TeamsPickedInTheLobbyChooseTheWings)
+{
+    ASSERT_TRUE(startPair(*this, 1, "319 66 319 66"));
+    ASSERT_TRUE(flyToTheEnd(*this, 400)) << read_file(dbg("host")) << "\n----\n" << read_file(dbg("guest"));
+    const std::string host_log = read_file(dbg("host"));
+    const std::string guest_log = read_file(dbg("guest"));
+    EXPECT_NE(host_log.find("netbattle: player 0 in TVS Kite for Red"), std::string::npos) << host_log;
+    EXPECT_NE(guest_log.find("netbattle: player 1 in TVS Kite for Blue"), std::string::npos) << guest_log;
+    EXPECT_NE(host_log.find("netbattle: Blue 1 players, Red 1 players"), std::string::npos) << host_log;
+    const std::string result = line_after(host_log, "netbattle: over: ");
+    ASSERT_FALSE(result.empty()) << host_log;
+    EXPECT_EQ(line_after(guest_log, "netbattle: over: "), result) << guest_log;
+    const bool blueWon = result.rfind("Blue wins", 0) == 0;
+    if (blueWon) {
+        EXPECT_NE(host_log.find("netbattle: player 0 lost its ship"), std::string::npos) << result << "\n" << host_log;
+    } else {
+        EXPECT_NE(guest_log.find("netbattle: player 1 lost its ship"), std::string::npos) << result << "\n" << guest_log;
+    }
+    std::fprintf(stderr, "NetworkGame: teams picked, %s\n", result.c_str());
+}
+
 // A guest killed in flight: the host says so once, the guest's wing has lost its player, and the
 // host plays on to the game's end and exits by itself.
 TEST_F(NetworkGame, AGuestKilledInFlightLeavesTheHostPlayingOn)
 {
-    startPair(*this);
+    ASSERT_TRUE(startPair(*this));
     ASSERT_TRUE(both_flying(300)) << read_file(dbg("host")) << "\n----\n" << read_file(dbg("guest"));
     kill_copy("guest");
-    ASSERT_TRUE(wait_one("host", 300)) << read_file(dbg("host"));
+    copies_ = {"host"};
+    ASSERT_TRUE(flyToTheEnd(*this, 300)) << read_file(dbg("host"));
+    copies_ = {"host", "guest"};
     const std::string host_log = read_file(dbg("host"));
     EXPECT_EQ(count_of(host_log, "Connection lost ("), 1u) << host_log;
     EXPECT_NE(host_log.find("netbattle: over: Blue wins"), std::string::npos) << host_log;
     EXPECT_EQ(read_file(rc("host")), "0\n") << err_tail("host");
-    EXPECT_EQ(read_file(out("host")).find("playshot: 12000 requests"), std::string::npos);
+    EXPECT_EQ(read_file(out("host")).find("playshot: 30000 requests"), std::string::npos);
 }
 
 // A host killed in flight: the guest is told the host is gone, leaves the game and exits by
 // itself, without a hang or a sanitizer report.
 TEST_F(NetworkGame, AHostKilledInFlightEndsTheGuestsGameWithAMessage)
 {
-    startPair(*this);
+    ASSERT_TRUE(startPair(*this));
     ASSERT_TRUE(both_flying(300)) << read_file(dbg("host")) << "\n----\n" << read_file(dbg("guest"));
     kill_copy("host");
-    ASSERT_TRUE(wait_one("guest", 300)) << read_file(dbg("guest"));
+    copies_ = {"guest"};
+    ASSERT_TRUE(flyToTheEnd(*this, 300)) << read_file(dbg("guest"));
+    copies_ = {"host", "guest"};
     const std::string guest_log = read_file(dbg("guest"));
     EXPECT_NE(guest_log.find("Connection lost ("), std::string::npos) << guest_log;
     EXPECT_NE(guest_log.find("netbattle: the host is gone, the game is over"), std::string::npos) << guest_log;
     EXPECT_EQ(read_file(rc("guest")), "0\n") << err_tail("guest");
-    EXPECT_EQ(read_file(out("guest")).find("playshot: 12000 requests"), std::string::npos);
+    EXPECT_EQ(read_file(out("guest")).find("playshot: 30000 requests"), std::string::npos);
 }
 
-// Three players; the third (Blue, with the host) is killed in flight. For the guest that is a
-// link between the host and another player going down, not its own link to the host: it plays on
-// with the host to the scenario's end, and both exit by themselves.
+// Three players; the third (on either wing, by the slot it got) is killed in flight. For the guest
+// that is a link between the host and another player going down, not its own link to the host: it
+// plays on with the host to the scenario's end, and both exit by themselves.
 TEST_F(NetworkGameOfThree, AJoinerKilledInFlightLeavesTheOthersPlayingOn)
 {
     // The host starts only once both joiners locked: its Start presses come later than in a pair.
@@ -513,6 +621,12 @@ TEST_F(NetworkGameOfThree, AJoinerKilledInFlightLeavesTheOthersPlayingOn)
     const std::string result = line_after(host_log, "netbattle: over: ");
     ASSERT_FALSE(result.empty()) << host_log;
     EXPECT_EQ(line_after(guest_log, "netbattle: over: "), result) << guest_log;
+    // The teams as the lobby left them: slots 0 and 2 Blue, slot 1 Red (the joiners take slots 1
+    // and 2 in the order they arrive).
+    EXPECT_NE(host_log.find("netbattle: Blue 2 players, Red 1 players"), std::string::npos) << host_log;
+    const std::string joiners = guest_log + read_file(dbg("third"));
+    EXPECT_NE(joiners.find("netbattle: player 1 in TVS Kite for Red"), std::string::npos) << joiners;
+    EXPECT_NE(joiners.find("netbattle: player 2 in TVS Kite for Blue"), std::string::npos) << joiners;
     EXPECT_EQ(read_file(rc("host")), "0\n") << err_tail("host");
     EXPECT_EQ(read_file(rc("guest")), "0\n") << err_tail("guest");
     EXPECT_EQ(read_file(out("guest")).find("playshot: 12000 requests"), std::string::npos);
@@ -525,10 +639,10 @@ TEST_F(NetworkGame, OverAPoorLineBothStillReachTheSameEnd)
 {
     const std::string base = network();
     const uint32_t net = ntohl(inet_addr((base + "0").c_str()));
-    faultrelay::Relay relay(net | 3u, net | 1u, 6003, 100, 91);
+    faultrelay::Relay relay(net | 3u, net | 1u, static_cast<uint16_t>(freeports::base() + 1), 100, 91);
     ASSERT_TRUE(relay.ok());
-    startPair(*this, 3);
-    ASSERT_TRUE(wait_ended(400)) << read_file(dbg("host")) << "\n----\n" << read_file(dbg("guest"));
+    ASSERT_TRUE(startPair(*this, 3));
+    ASSERT_TRUE(flyToTheEnd(*this, 400)) << read_file(dbg("host")) << "\n----\n" << read_file(dbg("guest"));
     EXPECT_EQ(read_file(rc("host")), "0\n") << err_tail("host");
     EXPECT_EQ(read_file(rc("guest")), "0\n") << err_tail("guest");
     const std::string result = line_after(read_file(dbg("host")), "netbattle: over: ");

@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/free_ports.h"
 #include "tests/support/scratch.h"
 
 namespace {
@@ -76,7 +77,8 @@ protected:
         std::remove(rc(copy).c_str());
         // exec: the id written is the showcase's own.
         const std::string cmd = "(cd " + folder + " && sh -c 'echo $$ > " + dir_ + "/" + copy +
-                                ".pid; exec env XDG_RUNTIME_DIR=" + folder + "/run VH_NET_ADDRESS=" + network() +
+                                ".pid; exec env XDG_RUNTIME_DIR=" + folder + "/run VH_NET_PORT=" +
+                                std::to_string(freeports::base()) + " VH_NET_ADDRESS=" + network() +
                                 std::to_string(machine) + " SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ./showcase " +
                                 args + "' > " + out(copy) + " 2>/dev/null; echo $? > " + rc(copy) + ") &";
         ASSERT_EQ(std::system(cmd.c_str()), 0);

@@ -24,6 +24,12 @@
 // --ships MS       in a network game, at the first request of every MS milliseconds of the
 //                  network clock, every ship's network id, name, position, hull and shields on
 //                  standard output ("ships PERIOD at MS ..."), so that two copies can be compared
+// --input FILE     input given while the game runs: the lines another program appends to FILE,
+//                  read a few times a second, each acting from the next request as its switch
+//                  would ("click X Y", "key CODE [HOLD]", "shot FILE"; "quit" ends the run as the
+//                  last request does), so that a test can answer what the game shows
+// --pages          every change of the lobby's page ("page N at REQUEST", -1 for none) on
+//                  standard error
 // A recording starts at the third request and a playback at the first, both before that
 // request's frame: a recorded event plays about two requests after the one that read it, so
 // played input reaches the game near the request it was read at in the recording.
@@ -56,6 +62,7 @@
 #include "zwk/screen.h"
 #include "zwk/winmain.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -91,6 +98,8 @@ struct Options {
     std::string play;
     int ships_ms = 0;
     int drop_shields_at = -1;
+    std::string input;
+    bool pages = false;
     std::vector<Action> actions;
     std::vector<char*> game_args;
 };
@@ -133,6 +142,10 @@ bool parse(int argc, char** argv, Options* o)
             o->shots.push_back(Shot{at, colon + 1});
         } else if (std::strcmp(argv[i], "--stations") == 0) {
             o->stations = true;
+        } else if (std::strcmp(argv[i], "--pages") == 0) {
+            o->pages = true;
+        } else if (std::strcmp(argv[i], "--input") == 0 && value) {
+            o->input = argv[++i];
         } else if (std::strcmp(argv[i], "--step") == 0 && value) {
             o->step_ms = std::atoi(argv[++i]);
             if (o->step_ms <= 0) {
@@ -229,6 +242,42 @@ void drop_target_shields()
     std::printf("playshot: the shields of %s are down\n", target->name);
 }
 
+// The lines appended to the --input file since the last look, each turned into an action from
+// the next request (or a picture, or the end of the run). A line still being written waits.
+void read_input()
+{
+    static std::FILE* in = nullptr;
+    static std::string partial;
+    if (in == nullptr && (in = std::fopen(g_options.input.c_str(), "r")) == nullptr) {
+        return;
+    }
+    char chunk[256];
+    while (std::fgets(chunk, sizeof chunk, in) != nullptr) {
+        partial += chunk;
+        if (partial.empty() || partial.back() != '\n') {
+            continue;
+        }
+        char word[16] = "";
+        char file[200] = "";
+        Action a{};
+        a.at = g_requests + 1;
+        if (std::sscanf(partial.c_str(), "click %d %d", &a.x, &a.y) == 2) {
+            a.click = true;
+            g_options.actions.push_back(a);
+        } else if (std::sscanf(partial.c_str(), "key %d %d", &a.code, &a.hold) >= 1 && a.hold >= 0) {
+            g_options.actions.push_back(a);
+        } else if (std::sscanf(partial.c_str(), "shot %199s", file) == 1) {
+            g_options.shots.push_back(Shot{a.at, file});
+        } else if (std::sscanf(partial.c_str(), "%15s", word) == 1 && std::strcmp(word, "quit") == 0) {
+            g_options.frames = std::min(g_options.frames, a.at);
+        } else {
+            std::fprintf(stderr, "playshot: input line not understood: %s", partial.c_str());
+        }
+        partial.clear();
+    }
+    std::clearerr(in);
+}
+
 void press_key(int code, bool down)
 {
     host_keyboard_push(static_cast<uint8_t>(code), down ? 1 : 0);
@@ -257,6 +306,17 @@ void tick()
     }
     ++g_requests;
     print_ships();
+    if (!g_options.input.empty() && g_requests % 6 == 0) {
+        read_input();
+    }
+    if (g_options.pages) {
+        static int shown = -1;
+        const int now = lobbyCurrentPage();
+        if (now != shown) {
+            shown = now;
+            std::fprintf(stderr, "playshot: page %d at %d\n", now, g_requests);
+        }
+    }
     if (g_options.stations) {
         static int shown = 0;
         const int now = stationScreenIsUp() != 0 ? stationGetCurrent() : 0;
@@ -345,7 +405,7 @@ void tick()
 int main(int argc, char** argv)
 {
     if (!parse(argc, argv, &g_options)) {
-        std::fprintf(stderr, "usage: playshot --frames N [--shot FILE] [--shot-at AT:FILE]... [--stations] [--click AT:X:Y]... [--key AT:CODE]... [--step MS] [--record FILE | --play FILE] [--ships MS] [--drop-shields AT]\n");
+        std::fprintf(stderr, "usage: playshot --frames N [--shot FILE] [--shot-at AT:FILE]... [--stations] [--click AT:X:Y]... [--key AT:CODE]... [--step MS] [--record FILE | --play FILE] [--ships MS] [--drop-shields AT] [--input FILE] [--pages]\n");
         return 2;
     }
     if (host_init() != 0) {

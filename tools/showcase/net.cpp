@@ -540,11 +540,11 @@ bool showcaseNetStart(const NetShowcaseOptions& options)
         lobbyTakeSlot(options.name.c_str(), 0, false, kSlotHuman, NetAddress{}, -1, -1, -1, -1, false);
         netSetGamePhase(1);
         netSetGameOpen(true);
-        netLog("hosting \"%s\" on port %d", options.name.c_str(), kNetStreamPort);
+        netLog("hosting \"%s\" on port %d", options.name.c_str(), netStreamPort());
         return true;
     }
     SetHost(false);
-    if (!ConnectToHostByText(options.address.c_str(), kNetStreamPort)) {
+    if (!ConnectToHostByText(options.address.c_str(), netStreamPort())) {
         netLog("cannot connect to %s", options.address.c_str());
         return true;
     }

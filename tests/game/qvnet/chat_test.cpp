@@ -11,6 +11,7 @@
 #include "game/qvnet/quoll.h"
 #include "game/qvnet/session.h"
 #include "game/shell/main.h"
+#include "host/host_time.h"
 #include "netgame_support.h"
 #include "session_fixture.h"
 
@@ -41,6 +42,7 @@ protected:
         chatShow(false);
         chatFreeLines();
         netEndLocalSession();
+        host_set_tick_source(nullptr);
         SessionTest::TearDown();
     }
     static void type(const char* text)
@@ -221,17 +223,27 @@ TEST_F(Chat, AReceivedLineNamesItsSenderAndABadOneIsDropped)
 
 TEST_F(Chat, TheHostAdvertisesAnOpenGameEveryFiveSeconds)
 {
+    // The clock moves only when the test moves it: a slow machine's pumping is not five seconds.
+    static uint32_t now;
+    now = host_time_ms();
+    host_set_tick_source([] { return now; });
+    // A few idle passes of the update: whatever is on its way arrives.
+    const auto passes = [](int n) { sessiontest::pump([&n] { return --n <= 0; }); };
     Peer* a = join("Pilot");
     netSetGameOpen(true);
     ASSERT_TRUE(pump([a] { return a->count(kNetMsgAdvertise) >= 1; }));
+    passes(30);
     const int before = a->count(kNetMsgAdvertise);
-    netAdvertiseTick();
-    sessiontest::settle();
+    EXPECT_EQ(before, 1);
+    now += 4999;
+    passes(30);
     EXPECT_EQ(a->count(kNetMsgAdvertise), before);
-    sockNow += 5000;
-    netAdvertiseTick();
+    now += 1;
     ASSERT_TRUE(pump([a, before] { return a->count(kNetMsgAdvertise) == before + 1; }));
+    passes(30);
+    EXPECT_EQ(a->count(kNetMsgAdvertise), before + 1);
     netSetGameOpen(false);
+    host_set_tick_source(nullptr);
 }
 
 TEST(GameDispatch, EveryGameTypeHasAReceiverAndTheSessionsOwnHaveNone)

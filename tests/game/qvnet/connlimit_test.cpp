@@ -27,7 +27,7 @@ struct Silent {
     Silent()
     {
         handle = host_net_socket(kHostFamilyIPv4, kHostSockStream);
-        host_net_connect(handle, nettest::machine(1), kNetStreamPort);
+        host_net_connect(handle, nettest::machine(1), nettest::streamPort());
     }
     ~Silent() { host_net_close(handle); }
     Silent(const Silent&) = delete;

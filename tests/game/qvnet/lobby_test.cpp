@@ -21,7 +21,9 @@
 #include "game/qvnet/sceninfo.h"
 #include "game/qvnet/scrctrl.h"
 #include "game/qvnet/session.h"
+#include "game/qvnet/sessionmsg.h"
 #include "game/qvnet/shipcfg.h"
+#include "game/qvnet/slot.h"
 #include "game/script/export.h"
 #include "game/script/interpret.h"
 #include "game/script/scriptasm.h"
@@ -120,7 +122,7 @@ protected:
     void reconnect()
     {
         acceptedHost() = nullptr;
-        ASSERT_TRUE(ConnectToHost(sessiontest::at(nettest::machine(1), kNetStreamPort)));
+        ASSERT_TRUE(ConnectToHost(sessiontest::at(nettest::machine(1), nettest::streamPort())));
         ASSERT_TRUE(pump([] { return acceptedHost() != nullptr; }));
         hostSide.stream = acceptedHost();
     }
@@ -400,7 +402,7 @@ TEST_F(JoinPages, JoiningByAddressSendsTheRequestOrShowsTheFailure)
     delete netSession().listener;
     netSession().listener = nullptr;
     auto* listener = new PacketSockListenStream(&netSession(), kSockFamilyTCP);
-    ASSERT_EQ(listener->Listen(sessiontest::at(nettest::machine(1), kNetStreamPort)), kSockOk);
+    ASSERT_EQ(listener->Listen(sessiontest::at(nettest::machine(1), nettest::streamPort())), kSockOk);
     listener->SetInputHandler(sessiontest::record);
     listener->SetAcceptCallback([](PacketSockStream* stream) { acceptedHost() = stream; });
     acceptedHost() = nullptr;
@@ -569,6 +571,95 @@ TEST_F(SetupPage, LockingTwiceSendsOnceAndEnterSendsTheChat)
     char text[64];
     chat.ReadString(from).ReadString(text);
     EXPECT_STREQ(text, "ready");
+}
+
+// The team of a slot's last record among what the peer received, -1 when none came.
+int recordedTeam(const sessiontest::Peer& peer, int slot)
+{
+    int team = -1;
+    for (const std::vector<uint8_t>& m : peer.got) {
+        if (m.size() < 4 || m[3] != kNetMsgSlotRecord) {
+            continue;
+        }
+        NetPacket in;
+        in.LoadFromWire(m.data(), static_cast<int32_t>(m.size()) - kNetHeaderSize);
+        static SlotRecordBody body;
+        int counts[kNetRaces];
+        for (int r = 0; r < kNetRaces; ++r) {
+            counts[r] = static_cast<int>(lobbyAgreedSettings().ships[r].size());
+        }
+        if (netReadSlotRecord(in, body, counts) && body.slot == slot) {
+            team = body.team;
+        }
+    }
+    return team;
+}
+
+// The TEAM column: a new game's slots each start on a team of their own (slot 0 on A, slot 1 on
+// B, ...), whatever the table held before; a player's pick reaches the host in the player's own
+// settings, and every player in the slot's record.
+TEST_F(SetupPage, TeamsStartApartAndAPickReachesTheHostAndEveryPlayer)
+{
+    writeCatalogue();
+    for (int i = 0; i < kNetSlots; ++i) {
+        SetSlotTeam(i, 0);
+    }
+    lobbySetPlayerName("Vera");
+    lobbyOpen();
+    lobbySetScreen(1);
+    click(0);  // Create
+    click(0);  // under the proposed name: the scenario choice
+    click(0);  // Ok: the set-up page
+    ASSERT_EQ(lobbyCurrentPage(), 3);
+    for (int i = 0; i < kNetSlots; ++i) {
+        EXPECT_EQ(SlotTeam(i), i) << i;
+    }
+
+    sessiontest::Peer* bo = join("Bo");
+    ASSERT_EQ(SlotState(1), kSlotHuman);
+    EXPECT_EQ(recordedTeam(*bo, 1), 1);
+    // Bo picks team C.
+    NetPacket settings = message(kNetMsgSlotSettings);
+    settings.WriteBool(false)
+        .WriteShort(static_cast<uint16_t>(SlotRace(1)))
+        .WriteShort(static_cast<uint16_t>(SlotShip(1)))
+        .WriteShort(2)
+        .WriteShort(static_cast<uint16_t>(-1));
+    SlotConfiguration(1)->write(settings);
+    bo->stream->Send(settings.Finish());
+    ASSERT_TRUE(pump([bo] { return recordedTeam(*bo, 1) == 2; }));
+    EXPECT_EQ(SlotTeam(1), 2);
+    // The host steps its own team: A becomes B, and Bo hears it.
+    click(503);
+    EXPECT_EQ(SlotTeam(0), 1);
+    ASSERT_TRUE(pump([bo] { return recordedTeam(*bo, 0) == 1; }));
+}
+
+// A client's team button steps its own slot's team and sends it to the host.
+TEST_F(SetupPage, AClientsTeamPickGoesToTheHost)
+{
+    becomeClient();
+    lobbyOpen();
+    SetLocalPlayerId(1);
+    lobbySetScreen(3);
+    lobbyTakeSlot("Bea", 1, false, kSlotHuman, NetAddress{}, -1, -1, -1, -1, false);
+    ASSERT_EQ(SlotTeam(1), 1);
+    click(513);
+    click(513);
+    EXPECT_EQ(SlotTeam(1), 3);
+    ASSERT_TRUE(pump([this] { return hostSide.count(kNetMsgSlotSettings) == 2; }));
+    NetPacket sent = hostSide.last(kNetMsgSlotSettings);
+    static SlotSettingsBody body;
+    int counts[kNetRaces];
+    for (int r = 0; r < kNetRaces; ++r) {
+        counts[r] = static_cast<int>(lobbyAgreedSettings().ships[r].size());
+    }
+    ASSERT_TRUE(netReadSlotSettings(sent, body, counts));
+    EXPECT_EQ(body.team, 3);
+    // Another player's button is not this client's to press.
+    lobbyTakeSlot("Cy", 2, false, kSlotHuman, NetAddress{}, -1, -1, -1, -1, false);
+    click(523);
+    EXPECT_EQ(SlotTeam(2), 2);
 }
 
 // ---- Scenario choice ----

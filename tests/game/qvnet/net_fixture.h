@@ -1,14 +1,17 @@
 // Shared set-up of the network tests: a started socket manager whose machines live on loopback
-// addresses private to this test process (127.a.b.1, 127.a.b.2, ...), so that parallel test runs
-// never share ports, and a bounded pump that polls until a condition holds.
+// addresses private to this test process (127.a.b.1, 127.a.b.2, ...) and use ports of its own,
+// so that parallel test runs and games on the same computer never share a port, and a bounded
+// pump that polls until a condition holds.
 #pragma once
 
 #include <gtest/gtest.h>
+
 #include <functional>
 #include <random>
 
 #include "game/qvnet/quoll.h"
 #include "host/host_time.h"
+#include "tests/support/free_ports.h"
 
 namespace nettest {
 
@@ -28,10 +31,21 @@ inline uint32_t machine(uint32_t n)
     return network() | n;
 }
 
-// A port of this process's own, for tests that must use 127.0.0.1.
+// The session's ports in these tests: its advertisement port, the stream port after it.
+inline uint16_t advertPort()
+{
+    return freeports::base();
+}
+
+inline uint16_t streamPort()
+{
+    return static_cast<uint16_t>(freeports::base() + 1);
+}
+
+// A port for tests that must use 127.0.0.1.
 inline uint16_t privatePort()
 {
-    return static_cast<uint16_t>(20000 + (network() >> 8) % 20000);
+    return static_cast<uint16_t>(freeports::base() + 2);
 }
 
 // Polls readiness until done() holds or about ten idle seconds pass; true when done() held.

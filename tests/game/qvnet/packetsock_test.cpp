@@ -13,9 +13,11 @@
 
 namespace {
 
+using nettest::advertPort;
 using nettest::machine;
 using nettest::NetTest;
 using nettest::pumpUntil;
+using nettest::streamPort;
 
 struct Received {
     PacketSockStream* stream;
@@ -80,7 +82,7 @@ protected:
         g_connects = 0;
         sockSetLocalAddress(machine(2));
         listener = new PacketSockListenStream(&manager, kSockFamilyTCP);
-        ASSERT_EQ(listener->Listen(at(machine(2), 6003)), kSockOk);
+        ASSERT_EQ(listener->Listen(at(machine(2), streamPort())), kSockOk);
         listener->SetInputHandler(recordMessage);
         listener->SetAcceptCallback(recordAccept);
         sockSetLocalAddress(machine(1));
@@ -92,7 +94,7 @@ protected:
         client = new PacketSockStream(&manager, kSockFamilyTCP);
         client->SetInputHandler(recordMessage);
         client->SetConnectCallback(countConnect);
-        ASSERT_EQ(client->ConnectBlocking(at(machine(2), 6003)), kSockOk);
+        ASSERT_EQ(client->ConnectBlocking(at(machine(2), streamPort())), kSockOk);
         ASSERT_TRUE(pumpUntil([] { return !g_accepted.empty(); }));
         server = g_accepted[0];
     }
@@ -102,7 +104,7 @@ protected:
     {
         const int handle = host_net_socket(kHostFamilyIPv4, kHostSockStream);
         EXPECT_EQ(host_net_bind(handle, machine(1), 0), 0);
-        EXPECT_EQ(host_net_connect_wait(handle, machine(2), 6003, 2000), 0);
+        EXPECT_EQ(host_net_connect_wait(handle, machine(2), streamPort(), 2000), 0);
         EXPECT_TRUE(pumpUntil([] { return !g_accepted.empty(); }));
         return handle;
     }
@@ -354,7 +356,7 @@ TEST_F(PacketSockTest, SendWhileConnectingWaitsForTheConnect)
 {
     client = new PacketSockStream(&manager, kSockFamilyTCP);
     client->SetConnectCallback(countConnect);
-    ASSERT_EQ(client->ConnectNonBlocking(at(machine(2), 6003)), kSockOk);
+    ASSERT_EQ(client->ConnectNonBlocking(at(machine(2), streamPort())), kSockOk);
     client->Send(message(10, 5));
     ASSERT_TRUE(pumpUntil([] { return g_received.size() == 1; }));
     EXPECT_EQ(g_received[0].type, 10);
@@ -396,7 +398,7 @@ TEST_F(PacketSockTest, GroupsSendToMembersByPlayerId)
     connectPair();
     PacketSockStream* second = new PacketSockStream(&manager, kSockFamilyTCP);
     second->SetInputHandler(recordMessage);
-    ASSERT_EQ(second->ConnectBlocking(at(machine(2), 6003)), kSockOk);
+    ASSERT_EQ(second->ConnectBlocking(at(machine(2), streamPort())), kSockOk);
     ASSERT_TRUE(pumpUntil([] { return g_accepted.size() == 2; }));
     g_accepted[0]->SetPlayerId(1);
     g_accepted[1]->SetPlayerId(2);
@@ -427,14 +429,14 @@ TEST_F(PacketSockTest, DatagramsMustHoldExactlyOneMessage)
     g_datagrams = {};
     sockSetLocalAddress(machine(2));
     auto* receiver = new PacketSockDGRAM(&manager, kSockFamilyTCP);
-    ASSERT_EQ(receiver->Open(6002), kSockOk);
+    ASSERT_EQ(receiver->Open(advertPort()), kSockOk);
     receiver->SetDatagramHandler([](PacketSockDGRAM*, const NetAddress& from, NetPacket& m) {
         g_datagrams.types.push_back(m.Type());
         g_datagrams.senders.push_back(from);
     });
     sockSetLocalAddress(machine(1));
     auto* sender = new PacketSockDGRAM(&manager, kSockFamilyTCP);
-    ASSERT_EQ(sender->Open(6002), kSockOk);
+    ASSERT_EQ(sender->Open(advertPort()), kSockOk);
 
     const std::vector<std::vector<uint8_t>> ignored = {
         {0, 0, 0},           // shorter than a header
@@ -443,17 +445,17 @@ TEST_F(PacketSockTest, DatagramsMustHoldExactlyOneMessage)
         {0, 0, 0, 2, 1, 2},  // length field says less
     };
     for (const auto& d : ignored) {
-        sender->SendTo(at(machine(2), 6002), d.data(), static_cast<int32_t>(d.size()));
+        sender->SendTo(at(machine(2), advertPort()), d.data(), static_cast<int32_t>(d.size()));
     }
     NetPacket advert;
     advert.Begin(2).WriteString("game").WriteBool(false).WriteBool(true).Finish();
-    sender->SendTo(at(machine(2), 6002), advert);
+    sender->SendTo(at(machine(2), advertPort()), advert);
     ASSERT_TRUE(pumpUntil([] { return g_datagrams.types.size() == 1; }));
     EXPECT_EQ(g_datagrams.types[0], 2);
-    EXPECT_TRUE(g_datagrams.senders[0].Equals(at(machine(1), 6002)));
+    EXPECT_TRUE(g_datagrams.senders[0].Equals(at(machine(1), advertPort())));
 
     NetAddress port;
-    port.SetIPv4(0, 6002);
+    port.SetIPv4(0, advertPort());
     sender->Broadcast(port, advert.Data(), advert.WireSize());
     ASSERT_TRUE(pumpUntil([] { return g_datagrams.types.size() == 2; }));
 }

@@ -156,15 +156,15 @@ protected:
         PeerConnect::SetUp();
         becomeClient();
         SetLocalPlayerId(1);
-        lobbyTakeSlot("Host", 0, true, kSlotHuman, at(nettest::machine(1), kNetStreamPort), -1, -1, -1, -1, false);
-        lobbyTakeSlot("Me", 1, true, kSlotHuman, at(nettest::machine(1), kNetStreamPort), -1, -1, -1, -1, false);
+        lobbyTakeSlot("Host", 0, true, kSlotHuman, at(nettest::machine(1), nettest::streamPort()), -1, -1, -1, -1, false);
+        lobbyTakeSlot("Me", 1, true, kSlotHuman, at(nettest::machine(1), nettest::streamPort()), -1, -1, -1, -1, false);
         for (int i = 0; i < 2; ++i) {
             const uint32_t ip = nettest::machine(static_cast<uint32_t>(2 + i));
-            lobbyTakeSlot(i == 0 ? "Bee" : "Cee", 2 + i, true, kSlotHuman, at(ip, kNetStreamPort), -1, -1, -1, -1, false);
+            lobbyTakeSlot(i == 0 ? "Bee" : "Cee", 2 + i, true, kSlotHuman, at(ip, nettest::streamPort()), -1, -1, -1, -1, false);
             // Sockets bind to the local address: the far machines' listeners are made as them.
             sockSetLocalAddress(ip);
             listeners[i] = new PacketSockListenStream(&netSession(), kSockFamilyTCP);
-            const int listened = listeners[i]->Listen(at(ip, kNetStreamPort));
+            const int listened = listeners[i]->Listen(at(ip, nettest::streamPort()));
             sockSetLocalAddress(nettest::machine(1));
             ASSERT_EQ(listened, kSockOk);
             listeners[i]->SetInputHandler(record);

@@ -68,7 +68,7 @@ TEST_F(SessionProtocol, WrongPasswordKeepsTheConnectionForAnotherTry)
     EXPECT_EQ(SlotState(1), kSlotHuman);
     EXPECT_STREQ(SlotName(1), "Pilot");
     EXPECT_STREQ(SlotConfiguration(1)->name, "Pilot");
-    EXPECT_EQ(SlotAddress(1).Port(), kNetStreamPort);
+    EXPECT_EQ(SlotAddress(1).Port(), nettest::streamPort());
     // Every slot's record came before the settings.
     EXPECT_GE(p->count(kNetMsgSlotRecord), kNetSlots);
     EXPECT_EQ(testdebug::text.find("swordfish"), std::string::npos);

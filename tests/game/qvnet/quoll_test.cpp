@@ -197,11 +197,11 @@ TEST_F(NetTest, BindRefusesPortZeroAndIPX)
         explicit IpxSock(SockManager* m) : Sock(m, kSockFamilyIPX) {}
         void OnRead() override {}
     } ipx(&manager);
-    EXPECT_EQ(ipx.Bind(6003, kSockTypeStream), kSockErrNoSocket);
+    EXPECT_EQ(ipx.Bind(nettest::streamPort(), kSockTypeStream), kSockErrNoSocket);
     EXPECT_EQ(ipx.State(), kSockClosed);
     EXPECT_EQ(ipx.Handle(), -1);
 
-    EXPECT_EQ(tcp.Bind(6003, kSockTypeStream), kSockOk);
+    EXPECT_EQ(tcp.Bind(nettest::streamPort(), kSockTypeStream), kSockOk);
     EXPECT_EQ(tcp.State(), kSockBound);
 }
 

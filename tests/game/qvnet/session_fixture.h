@@ -107,7 +107,8 @@ protected:
         saved_ = debug_get_output();
         debug_set_output(testdebug::capture);
         sockSetLocalAddress(nettest::machine(1));
-        ASSERT_TRUE(netStartup());
+        netSetPorts(nettest::advertPort());
+        ASSERT_TRUE(netStartup()) << testdebug::text;
         // A game an earlier test started leaves its phase behind; each test starts in the lobby.
         netSetGamePhase(0);
         lobbyResetState();
@@ -134,7 +135,7 @@ protected:
         peer->stream = new PacketSockStream(&netSession(), kSockFamilyTCP);
         peer->stream->SetInputHandler(record);
         peers().push_back(peer.get());
-        const int result = peer->stream->ConnectBlocking(at(to != 0 ? to : nettest::machine(1), kNetStreamPort));
+        const int result = peer->stream->ConnectBlocking(at(to != 0 ? to : nettest::machine(1), nettest::streamPort()));
         EXPECT_EQ(result, kSockOk);
         owned_.push_back(std::move(peer));
         Peer* p = owned_.back().get();
@@ -185,12 +186,12 @@ protected:
         delete netSession().listener;
         netSession().listener = nullptr;
         auto* listener = new PacketSockListenStream(&netSession(), kSockFamilyTCP);
-        ASSERT_EQ(listener->Listen(at(nettest::machine(1), kNetStreamPort)), kSockOk);
+        ASSERT_EQ(listener->Listen(at(nettest::machine(1), nettest::streamPort())), kSockOk);
         listener->SetInputHandler(record);
         listener->SetAcceptCallback([](PacketSockStream* stream) { acceptedHost() = stream; });
         acceptedHost() = nullptr;
         peers().push_back(&hostSide);
-        ASSERT_TRUE(ConnectToHost(at(nettest::machine(1), kNetStreamPort)));
+        ASSERT_TRUE(ConnectToHost(at(nettest::machine(1), nettest::streamPort())));
         ASSERT_TRUE(pump([] { return acceptedHost() != nullptr; }));
         hostSide.stream = acceptedHost();
     }

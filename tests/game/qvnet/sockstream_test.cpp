@@ -12,9 +12,11 @@
 
 namespace {
 
+using nettest::advertPort;
 using nettest::machine;
 using nettest::NetTest;
 using nettest::pumpUntil;
+using nettest::streamPort;
 
 // Keeps what it receives until the test consumes it.
 class KeepingStream : public SockStream {
@@ -59,12 +61,12 @@ SockStream* acceptedStream(SockManager& manager, Sock* except)
 
 class SockStreamTest : public NetTest {
 protected:
-    // A listener on machine 2, port 6003; later sockets bind to machine 1.
+    // A listener on machine 2 at the stream port; later sockets bind to machine 1.
     SockListenStream* listenOnMachine2()
     {
         sockSetLocalAddress(machine(2));
         auto* listener = new SockListenStream(&manager, kSockFamilyTCP);
-        EXPECT_EQ(listener->Listen(at(machine(2), 6003)), kSockOk);
+        EXPECT_EQ(listener->Listen(at(machine(2), streamPort())), kSockOk);
         EXPECT_EQ(listener->State(), kSockListening);
         sockSetLocalAddress(machine(1));
         return listener;
@@ -75,10 +77,10 @@ TEST_F(SockStreamTest, BlockingConnectIsAcceptedWithTheCallersAddress)
 {
     listenOnMachine2();
     auto* client = new KeepingStream(&manager);
-    ASSERT_EQ(client->ConnectBlocking(at(machine(2), 6003)), kSockOk);
+    ASSERT_EQ(client->ConnectBlocking(at(machine(2), streamPort())), kSockOk);
     EXPECT_EQ(client->State(), kSockConnected);
     EXPECT_FALSE(client->IsNotConnected());
-    EXPECT_TRUE(client->PeerAddress().Equals(at(machine(2), 6003)));
+    EXPECT_TRUE(client->PeerAddress().Equals(at(machine(2), streamPort())));
 
     SockStream* server = nullptr;
     ASSERT_TRUE(pumpUntil([&] { return (server = acceptedStream(manager, client)) != nullptr; }));
@@ -100,7 +102,7 @@ TEST_F(SockStreamTest, NonBlockingConnectCompletesThroughTheNotification)
 {
     listenOnMachine2();
     auto* client = new KeepingStream(&manager);
-    ASSERT_EQ(client->ConnectNonBlocking(at(machine(2), 6003)), kSockOk);
+    ASSERT_EQ(client->ConnectNonBlocking(at(machine(2), streamPort())), kSockOk);
     EXPECT_EQ(client->State(), kSockConnecting);
     EXPECT_TRUE(client->WantsWrite());
     ASSERT_TRUE(pumpUntil([&] { return client->State() == kSockConnected; }));
@@ -110,17 +112,17 @@ TEST_F(SockStreamTest, NonBlockingConnectCompletesThroughTheNotification)
 TEST_F(SockStreamTest, ConnectFailuresGiveTheirCodesAndLeaveNoHandle)
 {
     KeepingStream blocking(&manager);
-    EXPECT_EQ(blocking.ConnectBlocking(at(machine(2), 6003)), kSockErrConnect);
+    EXPECT_EQ(blocking.ConnectBlocking(at(machine(2), streamPort())), kSockErrConnect);
     EXPECT_EQ(blocking.Handle(), -1);
     EXPECT_EQ(blocking.State(), kSockClosed);
 
     KeepingStream empty(&manager);
     EXPECT_EQ(empty.ConnectBlocking(at(machine(2), 0)), kSockErrEmptyAddress);
-    EXPECT_EQ(empty.Connect("", 6003, true), kSockErrHostName);
+    EXPECT_EQ(empty.Connect("", streamPort(), true), kSockErrHostName);
     EXPECT_EQ(empty.Handle(), -1);
 
     auto* later = new KeepingStream(&manager);
-    const int result = later->ConnectNonBlocking(at(machine(2), 6003));
+    const int result = later->ConnectNonBlocking(at(machine(2), streamPort()));
     if (result == kSockOk) {
         ASSERT_TRUE(pumpUntil([&] { return later->IsDead(); }));
     } else {
@@ -136,7 +138,7 @@ TEST_F(SockStreamTest, ConnectsByDottedTextAndByHostName)
     const uint32_t m2 = machine(2);
     std::snprintf(text, sizeof text, "%u.%u.%u.%u", m2 >> 24, (m2 >> 16) & 255, (m2 >> 8) & 255, m2 & 255);
     auto* dotted = new KeepingStream(&manager);
-    EXPECT_EQ(dotted->Connect(text, 6003, true), kSockOk);
+    EXPECT_EQ(dotted->Connect(text, streamPort(), true), kSockOk);
     EXPECT_EQ(dotted->PeerAddress().ipAddress, m2);
 
     // "localhost" is 127.0.0.1: listen there on a port of this process's own.
@@ -157,14 +159,14 @@ TEST_F(SockStreamTest, ListenOnPortZeroMakesNoSocket)
     EXPECT_EQ(listener.Handle(), -1);
 
     SockListenStream ipx(&manager, kSockFamilyIPX);
-    EXPECT_EQ(ipx.Listen(at(machine(1), 6003)), kSockErrNoSocket);
+    EXPECT_EQ(ipx.Listen(at(machine(1), streamPort())), kSockErrNoSocket);
 }
 
 TEST_F(SockStreamTest, FullReceiveBufferWaitsUntilItIsConsumed)
 {
     listenOnMachine2();
     auto* client = new KeepingStream(&manager);
-    ASSERT_EQ(client->ConnectBlocking(at(machine(2), 6003)), kSockOk);
+    ASSERT_EQ(client->ConnectBlocking(at(machine(2), streamPort())), kSockOk);
     SockStream* server = nullptr;
     ASSERT_TRUE(pumpUntil([&] { return (server = acceptedStream(manager, client)) != nullptr; }));
 
@@ -189,31 +191,31 @@ TEST_F(SockStreamTest, FullReceiveBufferWaitsUntilItIsConsumed)
 TEST_F(SockStreamTest, DatagramsArriveWholeWithTheirSender)
 {
     auto* one = new RecordingDGRAM(&manager);
-    ASSERT_EQ(one->Open(6002), kSockOk);
-    EXPECT_EQ(one->LocalAddress().ipPort, 6002);
+    ASSERT_EQ(one->Open(advertPort()), kSockOk);
+    EXPECT_EQ(one->LocalAddress().ipPort, advertPort());
     EXPECT_EQ(one->LocalAddress().kind, kNetAddressIPv4);
     sockSetLocalAddress(machine(2));
     auto* two = new RecordingDGRAM(&manager);
-    ASSERT_EQ(two->Open(6002), kSockOk);
+    ASSERT_EQ(two->Open(advertPort()), kSockOk);
     sockSetLocalAddress(machine(1));
 
     const uint8_t payload[] = {0, 3, 0, 2, 'a', 'b', 'c'};
-    one->SendTo(at(machine(2), 6002), payload, sizeof payload);
+    one->SendTo(at(machine(2), advertPort()), payload, sizeof payload);
     ASSERT_TRUE(pumpUntil([&] { return two->datagrams.size() == 1; }));
     EXPECT_EQ(two->datagrams[0], std::vector<uint8_t>(payload, payload + sizeof payload));
-    EXPECT_TRUE(two->senders[0].Equals(at(machine(1), 6002)));
+    EXPECT_TRUE(two->senders[0].Equals(at(machine(1), advertPort())));
 
     // Too big for the receive buffer: dropped, and what follows still arrives.
     std::vector<uint8_t> big(kSockDatagramBufferSize + 1, 1);
-    one->SendTo(at(machine(2), 6002), big.data(), static_cast<int32_t>(big.size()));
-    one->SendTo(at(machine(2), 6002), payload, 4);
+    one->SendTo(at(machine(2), advertPort()), big.data(), static_cast<int32_t>(big.size()));
+    one->SendTo(at(machine(2), advertPort()), payload, 4);
     ASSERT_TRUE(pumpUntil([&] { return two->datagrams.size() == 2; }));
     EXPECT_EQ(two->datagrams[1].size(), 4u);
 
     // A broadcast reaches every machine of the loopback network, the sender included.
-    NetAddress port6002;
-    port6002.SetIPv4(0, 6002);
-    two->Broadcast(port6002, payload, 5);
+    NetAddress advertising;
+    advertising.SetIPv4(0, advertPort());
+    two->Broadcast(advertising, payload, 5);
     ASSERT_TRUE(pumpUntil([&] { return one->datagrams.size() == 1 && two->datagrams.size() == 3; }));
     EXPECT_EQ(one->datagrams[0].size(), 5u);
     EXPECT_EQ(one->senders[0].ipAddress, machine(2));
