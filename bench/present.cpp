@@ -1,8 +1,10 @@
 // Presentation costs: an 8-bit frame through the palette lookup and a 16-bit RGB565 frame into the
 // window's texture (the dummy driver's window is never seen, so no copy to the screen follows),
-// beside SDL uploading a ready 32-bit frame of the same size and copying it to the window scaled
-// (what a software renderer adds on a display), the conversions alone, a plain copy of the same
-// bytes, and the nearest-colour table built from a palette.
+// each frame new or only a column of it changed (the title's scrolling column), and the same
+// scaled into the window's own surface (1024 x 768, the dummy's desktop) as where the renderer
+// would draw in software; beside SDL uploading a ready 32-bit frame of the same size and copying it
+// to the window scaled (what a software renderer adds on a display), the conversions alone, a
+// plain copy of the same bytes, and the nearest-colour table built from a palette.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -38,11 +40,18 @@ std::vector<uint16_t> test_frame16(int width, int height)
     return frame;
 }
 
-void BM_Present8(benchmark::State& state, int width, int height)
+// How the frames change from one present to the next.
+enum class Change { Whole, Column };
+
+// Presents 8-bit frames that differ from the last shown wholly, or in a column 180 pixels wide
+// whose picture scrolls down a row a frame (as the title's column does).
+void BM_Present8(benchmark::State& state, int width, int height, Change change, bool window_surface)
 {
     use_dummy_video();
+    host_video_use_window_surface(window_surface ? 1 : -1);
     if (host_video_open(width, height, 8) != 0) {
         state.SkipWithError("no video");
+        host_video_use_window_surface(-1);
         return;
     }
     std::vector<uint8_t> palette(768);
@@ -50,27 +59,56 @@ void BM_Present8(benchmark::State& state, int width, int height)
         palette[static_cast<size_t>(i)] = static_cast<uint8_t>(i * 7);
     }
     host_video_set_palette(palette.data(), 0, 256);
-    const std::vector<uint8_t> frame = test_frame8(width, height);
+    std::vector<uint8_t> frame = test_frame8(width, height);
+    // Another frame, different in every pixel, or the column's picture (rows one pixel longer).
+    std::vector<uint8_t> other = test_frame8(width + 1, height);
+    for (uint8_t& p : other) {
+        p = static_cast<uint8_t>(~p);
+    }
+    constexpr int kColumn = 180;
+    const int column_x = width - kColumn - 6;
+    int64_t pixels = 0;
+    int scroll = 0;
     for (auto _ : state) {
+        if (change == Change::Whole) {
+            frame.swap(other);
+            pixels += static_cast<int64_t>(width) * height;
+        } else {
+            ++scroll;
+            for (int y = 0; y < height; ++y) {
+                std::memcpy(&frame[static_cast<size_t>(y) * width + column_x],
+                            &other[static_cast<size_t>((y + scroll) % height) * (width + 1)], kColumn);
+            }
+            pixels += static_cast<int64_t>(kColumn) * height;
+        }
         host_video_present8(frame.data(), width);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * width * height);
+    state.SetItemsProcessed(pixels);
     host_video_close();
+    host_video_use_window_surface(-1);
 }
 
-void BM_Present16(benchmark::State& state, int width, int height)
+void BM_Present16(benchmark::State& state, int width, int height, bool window_surface)
 {
     use_dummy_video();
+    host_video_use_window_surface(window_surface ? 1 : -1);
     if (host_video_open(width, height, 16) != 0) {
         state.SkipWithError("no video");
+        host_video_use_window_surface(-1);
         return;
     }
-    const std::vector<uint16_t> frame = test_frame16(width, height);
+    std::vector<uint16_t> frame = test_frame16(width, height);
+    std::vector<uint16_t> other = frame;
+    for (uint16_t& p : other) {
+        p = static_cast<uint16_t>(~p);
+    }
     for (auto _ : state) {
+        frame.swap(other);
         host_video_present16(frame.data(), width);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * width * height * 2);
     host_video_close();
+    host_video_use_window_surface(-1);
 }
 
 // SDL alone: a window, renderer and streaming texture made as the display makes them, and a
@@ -125,10 +163,14 @@ void BM_Convert16(benchmark::State& state, int width, int height);
 // Named by the frame size, e.g. BM_Present8/640x480.
 const bool g_registered = [] {
     benchmark::RegisterBenchmark("BM_SdlPresent/640x480", BM_SdlPresent, 640, 480);
-    benchmark::RegisterBenchmark("BM_Present8/640x480", BM_Present8, 640, 480);
-    benchmark::RegisterBenchmark("BM_Present16/640x480", BM_Present16, 640, 480);
+    benchmark::RegisterBenchmark("BM_Present8/640x480", BM_Present8, 640, 480, Change::Whole, false);
+    benchmark::RegisterBenchmark("BM_Present8Column/640x480", BM_Present8, 640, 480, Change::Column, false);
+    benchmark::RegisterBenchmark("BM_Present8Surface/640x480", BM_Present8, 640, 480, Change::Whole, true);
+    benchmark::RegisterBenchmark("BM_Present8SurfaceColumn/640x480", BM_Present8, 640, 480, Change::Column, true);
+    benchmark::RegisterBenchmark("BM_Present16/640x480", BM_Present16, 640, 480, false);
+    benchmark::RegisterBenchmark("BM_Present16Surface/640x480", BM_Present16, 640, 480, true);
     benchmark::RegisterBenchmark("BM_SdlPresent/1280x1024", BM_SdlPresent, 1280, 1024);
-    benchmark::RegisterBenchmark("BM_Present8/1280x1024", BM_Present8, 1280, 1024);
+    benchmark::RegisterBenchmark("BM_Present8/1280x1024", BM_Present8, 1280, 1024, Change::Whole, false);
     benchmark::RegisterBenchmark("BM_Convert8/640x480", BM_Convert8, 640, 480);
     benchmark::RegisterBenchmark("BM_Convert16/640x480", BM_Convert16, 640, 480);
     benchmark::RegisterBenchmark("BM_Convert8/1280x1024", BM_Convert8, 1280, 1024);

@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -33,9 +34,28 @@ std::vector<uint32_t> g_lut16;
 bool g_lut16_stale = true;
 bool g_ramp_identity = true;
 // The source pixels of the frame on show, and whether its look (palette, ramp, window) changed
-// since: a frame the same in both is not converted and shown again.
+// since: only the part of a frame that differs from the one on show is converted and shown, and
+// a frame the same in both is not shown again.
 std::vector<uint8_t> g_shown;
 bool g_look_changed = true;
+// Where the renderer would draw in software (an emulated 3D device or SDL's own software
+// renderer), the frames go to the window's own surface instead, scaled here: only the changed part
+// of a frame is scaled and sent, where a renderer draws the whole window for every frame. Then
+// g_frame holds the frame on show at the mode's size, and the picture's place in the window maps
+// each of its columns and rows to the frame's.
+int g_surface_choice = -1;
+bool g_use_surface = false;
+std::vector<uint32_t> g_frame;
+SDL_Surface* g_surface = nullptr;
+int g_surface_w = 0;
+int g_surface_h = 0;
+SDL_Rect g_picture{};
+std::vector<int> g_map_x;
+std::vector<int> g_map_y;
+// For each frame column (row), the first picture column (row) that shows it; one more entry
+// for the picture's end.
+std::vector<int> g_first_x;
+std::vector<int> g_first_y;
 const bool g_avx2 =
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_cpu_supports("avx2") != 0;
@@ -149,7 +169,8 @@ void row16_lut(const uint16_t* __restrict src, uint32_t* __restrict dst, int wid
         const __m256i low = _mm256_or_si256(g, b);
         // Red: the top five bits to bits 3-7 (the mask that keeps blue's top bits serves), and
         // again to bits 0-2.
-        const __m256i r = _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi16(p, 8), blue_high), _mm256_srli_epi16(p, 13));
+        const __m256i r =
+            _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi16(p, 8), blue_high), _mm256_srli_epi16(p, 13));
         const __m256i high = _mm256_or_si256(r, alpha);
         // Pixels 0-3 and 8-11, then 4-7 and 12-15.
         const __m256i a = _mm256_unpacklo_epi16(low, high);
@@ -255,34 +276,93 @@ void release_texture()
     }
 }
 
+// The part of a frame that differs from the one on show: columns left .. right - 1, rows top ..
+// bottom - 1; empty when right is 0.
+struct Change {
+    int left;
+    int top;
+    int right;
+    int bottom;
+};
+
+// The first and the last byte in which two runs of n bytes known to differ differ.
+int first_difference(const uint8_t* a, const uint8_t* b, int n)
+{
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t x;
+        uint64_t y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        if (x != y) {
+            break;
+        }
+    }
+    while (a[i] == b[i]) {
+        ++i;
+    }
+    return i;
+}
+
+int last_difference(const uint8_t* a, const uint8_t* b, int n)
+{
+    int i = n;
+    for (; i >= 8; i -= 8) {
+        uint64_t x;
+        uint64_t y;
+        std::memcpy(&x, a + i - 8, 8);
+        std::memcpy(&y, b + i - 8, 8);
+        if (x != y) {
+            break;
+        }
+    }
+    do {
+        --i;
+    } while (a[i] == b[i]);
+    return i;
+}
+
+// Compares the frame (pixels of pixel_bytes, rows pitch bytes apart) with the one on show and
+// makes it the one on show. The whole frame has changed when its look has.
+Change take_changes(const uint8_t* pixels, int pitch, int pixel_bytes)
+{
+    const int row_bytes = g_width * pixel_bytes;
+    const size_t size = static_cast<size_t>(row_bytes) * static_cast<size_t>(g_height);
+    if (g_look_changed || g_shown.size() != size) {
+        g_shown.resize(size);
+        for (int y = 0; y < g_height; ++y) {
+            std::memcpy(&g_shown[static_cast<size_t>(y) * row_bytes], pixels + static_cast<intptr_t>(y) * pitch,
+                        static_cast<size_t>(row_bytes));
+        }
+        g_look_changed = false;
+        return Change{0, 0, g_width, g_height};
+    }
+    Change c{g_width, g_height, 0, 0};
+    for (int y = 0; y < g_height; ++y) {
+        uint8_t* shown = &g_shown[static_cast<size_t>(y) * row_bytes];
+        const uint8_t* row = pixels + static_cast<intptr_t>(y) * pitch;
+        if (std::memcmp(shown, row, static_cast<size_t>(row_bytes)) == 0) {
+            continue;
+        }
+        const int left = first_difference(shown, row, row_bytes) / pixel_bytes;
+        const int right = last_difference(shown, row, row_bytes) / pixel_bytes + 1;
+        std::memcpy(shown + left * pixel_bytes, row + left * pixel_bytes,
+                    static_cast<size_t>(right - left) * pixel_bytes);
+        c.left = std::min(c.left, left);
+        c.right = std::max(c.right, right);
+        c.top = std::min(c.top, y);
+        c.bottom = y + 1;
+    }
+    if (c.right == 0) {
+        return Change{0, 0, 0, 0};
+    }
+    return c;
+}
+
 // Draws the texture scaled to the window and shows it. The bars beside a picture of another
 // shape are cleared; a picture that fills the window needs no clear. A headless window is never
 // seen: the texture keeps the frame (a capture reads it from there) and the scaled copy into a
 // window nobody sees is skipped.
-// Whether the frame (rows of row_bytes, pitch bytes apart) is the one on show; when not, it
-// becomes the one on show.
-bool same_as_shown(const uint8_t* pixels, int pitch, int row_bytes)
-{
-    const size_t size = static_cast<size_t>(row_bytes) * static_cast<size_t>(g_height);
-    bool same = !g_look_changed && g_shown.size() == size;
-    if (same) {
-        for (int y = 0; y < g_height && same; ++y) {
-            same = std::memcmp(&g_shown[static_cast<size_t>(y) * row_bytes], pixels + static_cast<intptr_t>(y) * pitch,
-                               static_cast<size_t>(row_bytes)) == 0;
-        }
-    }
-    if (same) {
-        return true;
-    }
-    g_shown.resize(size);
-    for (int y = 0; y < g_height; ++y) {
-        std::memcpy(&g_shown[static_cast<size_t>(y) * row_bytes], pixels + static_cast<intptr_t>(y) * pitch,
-                    static_cast<size_t>(row_bytes));
-    }
-    g_look_changed = false;
-    return false;
-}
-
 int finish_present()
 {
     if (g_headless) {
@@ -297,6 +377,163 @@ int finish_present()
     SDL_RenderCopy(g_renderer, g_texture, nullptr, nullptr);
     SDL_RenderPresent(g_renderer);
     return 0;
+}
+
+// Whether the renderer draws in software: SDL's own, or a 3D device emulated on the processor.
+bool renderer_is_software()
+{
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(g_renderer, &info) != 0) {
+        return false;
+    }
+    if ((info.flags & SDL_RENDERER_SOFTWARE) != 0) {
+        return true;
+    }
+    if (info.name == nullptr || std::strncmp(info.name, "opengl", 6) != 0) {
+        return false;
+    }
+    // The renderer's context is current once it is made.
+    using GetString = const unsigned char* (*)(unsigned int);
+    const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    constexpr unsigned int kGlRenderer = 0x1F01;
+    const char* name = get_string != nullptr ? reinterpret_cast<const char*>(get_string(kGlRenderer)) : nullptr;
+    return name != nullptr && (std::strstr(name, "llvmpipe") != nullptr || std::strstr(name, "softpipe") != nullptr ||
+                               std::strstr(name, "Software Rasterizer") != nullptr);
+}
+
+// Takes the window's own surface for the frames; false where it has none or not of 32-bit RGB.
+bool open_window_surface()
+{
+    // The window's surface is sent to the window system as it is, never through a renderer.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    const SDL_Surface* s = SDL_GetWindowSurface(g_window);
+    if (s == nullptr || s->format->BytesPerPixel != 4 || s->format->Rmask != 0xFF0000u || s->format->Gmask != 0xFF00u ||
+        s->format->Bmask != 0xFFu) {
+        return false;
+    }
+    g_surface = nullptr;  // placed by the first frame
+    return true;
+}
+
+// Places a picture of the mode's size in a window of width x height as the renderer's logical
+// size would: scaled to fill one way, centred the other, and maps picture pixels to frame
+// pixels by their centres (nearest).
+void place_picture(int width, int height)
+{
+    const double want = static_cast<double>(g_width) / g_height;
+    const double real = static_cast<double>(width) / height;
+    g_picture = SDL_Rect{0, 0, width, height};
+    if (std::fabs(want - real) >= 0.0001) {
+        if (want > real) {
+            g_picture.h = std::max(1, static_cast<int>(std::floor(g_height * (static_cast<double>(width) / g_width))));
+            g_picture.y = (height - g_picture.h) / 2;
+        } else {
+            g_picture.w = std::max(1, static_cast<int>(std::floor(g_width * (static_cast<double>(height) / g_height))));
+            g_picture.x = (width - g_picture.w) / 2;
+        }
+    }
+    const auto map = [](int to, int from, std::vector<int>& forward, std::vector<int>& first) {
+        forward.resize(static_cast<size_t>(to));
+        first.assign(static_cast<size_t>(from) + 1, to);
+        for (int i = to - 1; i >= 0; --i) {
+            const int source =
+                std::min(from - 1, static_cast<int>((2 * static_cast<int64_t>(i) + 1) * from / (2 * to)));
+            forward[static_cast<size_t>(i)] = source;
+            first[static_cast<size_t>(source)] = i;
+        }
+        // A frame pixel no picture pixel shows (a picture smaller than the frame) starts where
+        // the next shown one does.
+        for (int i = from - 1; i >= 0; --i) {
+            first[static_cast<size_t>(i)] = std::min(first[static_cast<size_t>(i)], first[static_cast<size_t>(i) + 1]);
+        }
+    };
+    map(g_picture.w, g_width, g_map_x, g_first_x);
+    map(g_picture.h, g_height, g_map_y, g_first_y);
+}
+
+// Scales the changed part of g_frame into the window's surface and sends that part to the window.
+// A new surface (the window's size changed) or a whole new frame sends the whole window.
+int show_on_surface(Change c)
+{
+    SDL_Surface* s = SDL_GetWindowSurface(g_window);
+    if (s == nullptr) {
+        return -1;
+    }
+    bool whole = c.left == 0 && c.top == 0 && c.right == g_width && c.bottom == g_height;
+    if (s != g_surface || s->w != g_surface_w || s->h != g_surface_h) {
+        g_surface = s;
+        g_surface_w = s->w;
+        g_surface_h = s->h;
+        place_picture(s->w, s->h);
+        SDL_FillRect(s, nullptr, 0);
+        c = Change{0, 0, g_width, g_height};
+        whole = true;
+    }
+    if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) {
+        return -1;
+    }
+    const int x0 = g_first_x[static_cast<size_t>(c.left)];
+    const int x1 = g_first_x[static_cast<size_t>(c.right)];
+    const int y0 = g_first_y[static_cast<size_t>(c.top)];
+    const int y1 = g_first_y[static_cast<size_t>(c.bottom)];
+    const int* map_x = g_map_x.data();
+    uint8_t* base = static_cast<uint8_t*>(s->pixels) + static_cast<intptr_t>(g_picture.y) * s->pitch +
+                    static_cast<intptr_t>(g_picture.x) * 4;
+    for (int y = y0; y < y1; ++y) {
+        const int source = g_map_y[static_cast<size_t>(y)];
+        uint32_t* out = reinterpret_cast<uint32_t*>(base + static_cast<intptr_t>(y) * s->pitch);
+        if (y > y0 && g_map_y[static_cast<size_t>(y) - 1] == source) {
+            std::memcpy(out + x0,
+                        reinterpret_cast<const uint32_t*>(base + static_cast<intptr_t>(y - 1) * s->pitch) + x0,
+                        static_cast<size_t>(x1 - x0) * 4);
+            continue;
+        }
+        const uint32_t* in = g_frame.data() + static_cast<size_t>(source) * g_width;
+        for (int x = x0; x < x1; ++x) {
+            out[x] = in[map_x[x]];
+        }
+    }
+    if (SDL_MUSTLOCK(s)) {
+        SDL_UnlockSurface(s);
+    }
+    const SDL_Rect sent =
+        whole ? SDL_Rect{0, 0, s->w, s->h} : SDL_Rect{g_picture.x + x0, g_picture.y + y0, x1 - x0, y1 - y0};
+    if (sent.w <= 0 || sent.h <= 0) {
+        return 0;
+    }
+    return SDL_UpdateWindowSurfaceRects(g_window, &sent, 1) == 0 ? 0 : -1;
+}
+
+// Where the changed part is converted to: the surface path's frame, or the locked part of the
+// texture; false when the texture cannot be locked.
+bool begin_change(const Change& c, uint8_t** target, int* target_pitch)
+{
+    if (g_use_surface) {
+        *target = reinterpret_cast<uint8_t*>(g_frame.data() + static_cast<size_t>(c.top) * g_width + c.left);
+        *target_pitch = g_width * 4;
+        return true;
+    }
+    const SDL_Rect rect{c.left, c.top, c.right - c.left, c.bottom - c.top};
+    void* pixels = nullptr;
+    if (SDL_LockTexture(g_texture, &rect, &pixels, target_pitch) != 0) {
+        return false;
+    }
+    *target = static_cast<uint8_t*>(pixels);
+    return true;
+}
+
+int end_change(const Change& c)
+{
+    if (g_use_surface) {
+        return show_on_surface(c);
+    }
+    SDL_UnlockTexture(g_texture);
+    return finish_present();
+}
+
+bool presentable(int bits)
+{
+    return g_bits == bits && (g_use_surface ? !g_frame.empty() : g_texture != nullptr);
 }
 
 struct RampInit {
@@ -323,22 +560,61 @@ int host_video_create_window(const char* title)
         return -1;
     }
     g_headless = headless_driver();
+    // A headless window is shown through the renderer, which keeps the frame and draws nothing.
+    bool surface = g_surface_choice == 1;
     const uint32_t vsync = vsync_flag();
-    g_renderer = SDL_CreateRenderer(g_window, -1, vsync);
-    if (g_renderer == nullptr) {
-        g_renderer = SDL_CreateRenderer(g_window, -1, SDL_RENDERER_SOFTWARE | vsync);
+    if (g_surface_choice != 1) {
+        g_renderer = SDL_CreateRenderer(g_window, -1, vsync);
+        if (g_renderer == nullptr) {
+            g_renderer = SDL_CreateRenderer(g_window, -1, SDL_RENDERER_SOFTWARE | vsync);
+        }
+        if (g_renderer == nullptr && vsync != 0) {
+            g_renderer = SDL_CreateRenderer(g_window, -1, SDL_RENDERER_SOFTWARE);
+        }
+        if (g_renderer != nullptr && g_surface_choice == -1 && !g_headless && renderer_is_software()) {
+            SDL_DestroyRenderer(g_renderer);
+            g_renderer = nullptr;
+            surface = true;
+        }
     }
-    if (g_renderer == nullptr && vsync != 0) {
-        g_renderer = SDL_CreateRenderer(g_window, -1, SDL_RENDERER_SOFTWARE);
+    g_use_surface = surface && open_window_surface();
+    if (surface && !g_use_surface && g_renderer == nullptr) {
+        g_renderer = SDL_CreateRenderer(g_window, -1, vsync);
     }
-    if (g_renderer == nullptr) {
+    if (!g_use_surface && g_renderer == nullptr) {
         std::fprintf(stderr, "host_video_create_window: %s\n", SDL_GetError());
         SDL_DestroyWindow(g_window);
         g_window = nullptr;
         return -1;
     }
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
-    SDL_SetRenderDrawColor(g_renderer, 0, 0, 0, 255);
+    if (g_renderer != nullptr) {
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+        SDL_SetRenderDrawColor(g_renderer, 0, 0, 0, 255);
+    }
+    return 0;
+}
+
+void host_video_use_window_surface(int choice)
+{
+    g_surface_choice = choice < 0 ? -1 : (choice != 0 ? 1 : 0);
+}
+
+int host_video_capture_window(uint32_t* out, int width, int height)
+{
+    if (!g_use_surface || g_surface == nullptr || out == nullptr || width != g_surface_w || height != g_surface_h) {
+        return -1;
+    }
+    if (SDL_MUSTLOCK(g_surface) && SDL_LockSurface(g_surface) != 0) {
+        return -1;
+    }
+    for (int y = 0; y < height; ++y) {
+        std::memcpy(out + static_cast<size_t>(y) * width,
+                    static_cast<const uint8_t*>(g_surface->pixels) + static_cast<intptr_t>(y) * g_surface->pitch,
+                    static_cast<size_t>(width) * 4);
+    }
+    if (SDL_MUSTLOCK(g_surface)) {
+        SDL_UnlockSurface(g_surface);
+    }
     return 0;
 }
 
@@ -351,14 +627,19 @@ int host_video_open(int width, int height, int bits)
         return -1;
     }
     release_texture();
-    g_texture = SDL_CreateTexture(g_renderer, texture_format(), SDL_TEXTUREACCESS_STREAMING, width, height);
-    if (g_texture == nullptr) {
-        std::fprintf(stderr, "host_video_open: %s\n", SDL_GetError());
-        return -1;
+    if (g_use_surface) {
+        g_frame.assign(static_cast<size_t>(width) * height, 0xFF000000u);
+        g_surface = nullptr;  // placed again for the mode by the first frame
+    } else {
+        g_texture = SDL_CreateTexture(g_renderer, texture_format(), SDL_TEXTUREACCESS_STREAMING, width, height);
+        if (g_texture == nullptr) {
+            std::fprintf(stderr, "host_video_open: %s\n", SDL_GetError());
+            return -1;
+        }
+        // The frame is opaque: copied, never blended.
+        SDL_SetTextureBlendMode(g_texture, SDL_BLENDMODE_NONE);
+        SDL_RenderSetLogicalSize(g_renderer, width, height);
     }
-    // The frame is opaque: copied, never blended.
-    SDL_SetTextureBlendMode(g_texture, SDL_BLENDMODE_NONE);
-    SDL_RenderSetLogicalSize(g_renderer, width, height);
     g_width = width;
     g_height = height;
     g_bits = bits;
@@ -381,6 +662,9 @@ void host_video_close()
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         g_video_init = false;
     }
+    g_use_surface = false;
+    g_surface = nullptr;
+    g_frame.clear();
     g_width = g_height = g_bits = 0;
 }
 
@@ -446,23 +730,25 @@ void host_video_convert16(const uint16_t* pixels, int pitch_pixels, uint32_t* ou
     convert16(pixels, pitch_pixels, reinterpret_cast<uint8_t*>(out), width * 4, width, height);
 }
 
-// The pixels are converted straight into the texture's memory: no copy of the frame between.
+// The changed part is converted straight into the texture's memory or the surface path's frame:
+// no copy of the frame between.
 int host_video_present8(const uint8_t* pixels, int pitch)
 {
-    if (g_texture == nullptr || g_bits != 8 || pixels == nullptr) {
+    if (!presentable(8) || pixels == nullptr) {
         return -1;
     }
-    if (same_as_shown(pixels, pitch, g_width)) {
+    const Change c = take_changes(pixels, pitch, 1);
+    if (c.right == 0) {
         return 0;
     }
-    void* target = nullptr;
+    uint8_t* target = nullptr;
     int target_pitch = 0;
-    if (SDL_LockTexture(g_texture, nullptr, &target, &target_pitch) != 0) {
+    if (!begin_change(c, &target, &target_pitch)) {
         return -1;
     }
-    convert8(pixels, pitch, static_cast<uint8_t*>(target), target_pitch, g_width, g_height);
-    SDL_UnlockTexture(g_texture);
-    return finish_present();
+    convert8(pixels + static_cast<intptr_t>(c.top) * pitch + c.left, pitch, target, target_pitch, c.right - c.left,
+             c.bottom - c.top);
+    return end_change(c);
 }
 
 namespace {
@@ -490,29 +776,36 @@ constexpr int kSplitPixels = 128 * 1024;
 
 int host_video_present16(const uint16_t* pixels, int pitch_pixels)
 {
-    if (g_texture == nullptr || g_bits != 16 || pixels == nullptr) {
+    if (!presentable(16) || pixels == nullptr) {
         return -1;
     }
-    if (same_as_shown(reinterpret_cast<const uint8_t*>(pixels), pitch_pixels * 2, g_width * 2)) {
+    const Change c = take_changes(reinterpret_cast<const uint8_t*>(pixels), pitch_pixels * 2, 2);
+    if (c.right == 0) {
         return 0;
     }
-    void* target = nullptr;
+    uint8_t* target = nullptr;
     int target_pitch = 0;
-    if (SDL_LockTexture(g_texture, nullptr, &target, &target_pitch) != 0) {
+    if (!begin_change(c, &target, &target_pitch)) {
         return -1;
     }
     // The table a ramp needs is made before the bands read it.
     if (!g_ramp_identity && g_lut16_stale) {
         rebuild_lut16();
     }
-    Convert16Frame c{pixels, pitch_pixels, static_cast<uint8_t*>(target), target_pitch, g_width};
-    host_workers_rows(g_height, static_cast<int64_t>(g_width) * g_height, kSplitPixels, &convert16_rows, &c);
-    SDL_UnlockTexture(g_texture);
-    return finish_present();
+    const int width = c.right - c.left;
+    const int height = c.bottom - c.top;
+    Convert16Frame frame{pixels + static_cast<intptr_t>(c.top) * pitch_pixels + c.left, pitch_pixels, target,
+                         target_pitch, width};
+    host_workers_rows(height, static_cast<int64_t>(width) * height, kSplitPixels, &convert16_rows, &frame);
+    return end_change(c);
 }
 
 int host_video_capture(uint32_t* out)
 {
+    if (g_use_surface && !g_frame.empty() && out != nullptr) {
+        std::memcpy(out, g_frame.data(), g_frame.size() * 4);
+        return 0;
+    }
     if (g_texture == nullptr || out == nullptr) {
         return -1;
     }

@@ -1,14 +1,21 @@
 // The display: one SDL window (the process's main window) with a renderer and a streaming
 // texture of the mode's size, scaled to the desktop. 8-bit frames are presented through a
 // 256-entry palette lookup, 16-bit frames are RGB565; a gamma ramp is applied in presentation.
-// Presents wait for the vertical retrace where the display has one. Works with SDL's dummy and
-// offscreen drivers (which never wait).
+// Only the part of a frame that changed is converted and sent. Where the renderer would draw in
+// software, the window's own surface takes its place: the changed part is scaled into it here
+// and only that part goes to the window system. Presents through a renderer wait for the
+// vertical retrace where the display has one. Works with SDL's dummy and offscreen drivers
+// (which never wait).
 #pragma once
 
 #include <cstdint>
 
 // Creates the window when there is none; 0 or -1.
 int host_video_create_window(const char* title);
+// How the next window made shows its frames: 1 through its own surface, 0 through a renderer,
+// -1 (the default) through a renderer unless that draws in software. Headless windows take a
+// renderer unless told 1.
+void host_video_use_window_surface(int choice);
 // Sets up presentation for a mode of width x height at 8 or 16 bits; 0 or -1.
 int host_video_open(int width, int height, int bits);
 // Releases the renderer, the texture and the window.
@@ -38,3 +45,6 @@ void host_video_convert8(const uint8_t* pixels, int pitch, uint32_t* out, int wi
 void host_video_convert16(const uint16_t* pixels, int pitch_pixels, uint32_t* out, int width, int height);
 // Reads back what the window last showed, at the mode's size as ARGB8888; 0 or -1.
 int host_video_capture(uint32_t* out);
+// Reads back the whole window (width x height, its size), bars and all, as 0x00RRGGBB or
+// 0xFFRRGGBB; 0, or -1 where the window shows its frames through a renderer.
+int host_video_capture_window(uint32_t* out, int width, int height);
