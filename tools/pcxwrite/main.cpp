@@ -97,8 +97,8 @@ int main(int argc, char** argv)
     // Value noise for "cloud": four octaves over lattices that divide the picture, so the field
     // wraps round at the edges; the lattice values come from a hash of the picture's size.
     const auto lattice = [&p](int octave, int i, int j) {
-        uint32_t h = static_cast<uint32_t>(p.width * 73856093) ^ static_cast<uint32_t>(p.height * 19349663) ^
-                     static_cast<uint32_t>(octave * 83492791);
+        uint32_t h = static_cast<uint32_t>(p.width) * 73856093u ^ static_cast<uint32_t>(p.height) * 19349663u ^
+                     static_cast<uint32_t>(octave) * 83492791u;
         h ^= static_cast<uint32_t>(i) * 2654435761u;
         h = (h ^ (h >> 15)) * 2246822519u;
         h ^= static_cast<uint32_t>(j) * 3266489917u;
