@@ -137,14 +137,16 @@ void freeSet(PuffSet& set)
     }
 }
 
-// 256 clones of a sequence "NAMEnn.col" at the origin, playing at 28 to 30 frames a second.
+// 256 clones of a sequence "NAMEnn.col" at the origin. A puff is a wisp of gas several hundred
+// units across: its frames are scaled by 28 to 30 world units a pixel, drawn once per sequence
+// whether or not its pictures are found.
 SpriteAnim* loadPuffs(const char* format, PuffSet& set)
 {
-    SpriteAnim* sequence = mainLoadImageSequence(format, kPuffSequenceMode, nullptr, nullptr, 1.0f);
+    const float scale = randomFloat(2.0f) + 28.0f;
+    SpriteAnim* sequence = mainLoadImageSequence(format, kPuffSequenceMode, nullptr, nullptr, scale);
     if (sequence == nullptr) {
         return nullptr;
     }
-    spriteSetFrameRate(sequence, static_cast<int32_t>(randomFloat(2.0f) + 28.0f));
     static constexpr float kOrigin[3] = {0.0f, 0.0f, 0.0f};
     for (SpriteAnim*& s : set) {
         s = spriteClone(sequence, kOrigin);
@@ -340,7 +342,9 @@ int atmosphereFogAt(const float point[3], int cameraFlag)
         }
         f = std::min(f, static_cast<double>(a->maxFog));
         if (cameraFlag == 1 && f > 0.0) {
+            // The device's fog and the puffs' tint both take the atmosphere's colour.
             d3d_SetFogColor(a->rgb[0], a->rgb[1], a->rgb[2]);
+            spriteSetTint(a->rgb[0], a->rgb[1], a->rgb[2]);
         }
         const int fog = static_cast<int>(std::lround(f * 255.0));
         return near ? std::max(fog, 1) : fog;
@@ -469,6 +473,7 @@ int nebulaRenderFog()
         if (g_nebula.density != 0.0) {
             starsSetColour(g_nebula.rgb[0] / 255.0f, g_nebula.rgb[1] / 255.0f, g_nebula.rgb[2] / 255.0f,
                            static_cast<float>(g_nebula.density));
+            spriteSetTint(g_nebula.rgb[0], g_nebula.rgb[1], g_nebula.rgb[2]);
             g_nebula.publishedFog = static_cast<int>(g_nebula.density * 255.0);
             return g_nebula.publishedFog;
         }
@@ -477,6 +482,7 @@ int nebulaRenderFog()
     g_nebula.density = g_nebula.publishedFog / 255.0;
     if (g_nebula.publishedFog == 0) {
         starsSetColour(1.0f, 1.0f, 1.0f, 0.0f);
+        spriteSetTint(1, 1, 1);
     }
     return g_nebula.publishedFog;
 }

@@ -8,6 +8,9 @@
 //   gradient  the colour fading to black from top to bottom
 //   panels    hull plating: the colour with darker seams every 16 pixels and a few lit windows
 //   alpha     a grey ramp from black (left) to white (right), for alpha maps
+//   cloud     soft wisps of gas with clear gaps between them, wrapping round at every edge so
+//             that a repeated or wrapped-round map shows no seam (in white: the cloud's alpha
+//             map; the same size in a colour: its colour map, dense where the alpha is)
 // and, for HUD pictures whose index 0 is transparent and whose other indices pass through a
 // colour ramp:
 //   frame     a one-pixel border, transparent inside
@@ -22,6 +25,7 @@
 //   arrow     an arrow from the top left corner, its point the picture's corner
 //   query     the arrow with a question mark beside it
 // The palette holds 256 shades of the colour (index 0 black); "panels" adds yellow at 255.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -36,7 +40,7 @@ int main(int argc, char** argv)
 {
     if (argc != 5 && argc != 8) {
         std::cerr << "usage: pcxwrite OUT.pcx WIDTH HEIGHT "
-                     "solid|checker|gradient|panels|alpha|frame|disc|ring|hull|reticle|noise|pointerD|arrow|query [R G B]\n";
+                     "solid|checker|gradient|panels|alpha|cloud|frame|disc|ring|hull|reticle|noise|pointerD|arrow|query [R G B]\n";
         return 2;
     }
     pcx::Picture p;
@@ -90,6 +94,45 @@ int main(int argc, char** argv)
         const bool pylon = along >= 0.62 && along <= 0.68 && across <= 0.27;
         return body || nacelle || pylon;
     };
+    // Value noise for "cloud": four octaves over lattices that divide the picture, so the field
+    // wraps round at the edges; the lattice values come from a hash of the picture's size.
+    const auto lattice = [&p](int octave, int i, int j) {
+        uint32_t h = static_cast<uint32_t>(p.width) * 73856093u ^ static_cast<uint32_t>(p.height) * 19349663u ^
+                     static_cast<uint32_t>(octave) * 83492791u;
+        h ^= static_cast<uint32_t>(i) * 2654435761u;
+        h = (h ^ (h >> 15)) * 2246822519u;
+        h ^= static_cast<uint32_t>(j) * 3266489917u;
+        h = (h ^ (h >> 13)) * 668265263u;
+        h ^= h >> 16;
+        return static_cast<double>(h & 0xFFFF) / 65535.0;
+    };
+    const auto cloud = [&p, &lattice](int x, int y) {
+        double sum = 0.0;
+        double weight = 0.0;
+        double amplitude = 1.0;
+        for (int octave = 0; octave < 4; ++octave) {
+            const int cellsX = 4 << octave;
+            const int cellsY = std::max(1, (4 << octave) * p.height / p.width);
+            const double fx = (x + 0.5) * cellsX / p.width;
+            const double fy = (y + 0.5) * cellsY / p.height;
+            const int i = static_cast<int>(fx);
+            const int j = static_cast<int>(fy);
+            double tx = fx - i;
+            double ty = fy - j;
+            tx = tx * tx * (3.0 - 2.0 * tx);
+            ty = ty * ty * (3.0 - 2.0 * ty);
+            const int i1 = (i + 1) % cellsX;
+            const int j1 = (j + 1) % cellsY;
+            const double top = lattice(octave, i, j) * (1.0 - tx) + lattice(octave, i1, j) * tx;
+            const double bottom = lattice(octave, i, j1) * (1.0 - tx) + lattice(octave, i1, j1) * tx;
+            sum += amplitude * (top * (1.0 - ty) + bottom * ty);
+            weight += amplitude;
+            amplitude *= 0.5;
+        }
+        // Thin gas below the middle of the range is clear; above it thickens smoothly.
+        const double f = std::clamp((sum / weight - 0.42) / 0.4, 0.0, 1.0);
+        return static_cast<int>(255.0 * f * f * (3.0 - 2.0 * f));
+    };
     for (int y = 0; y < p.height; ++y) {
         for (int x = 0; x < p.width; ++x) {
             int v = 255;
@@ -138,6 +181,8 @@ int main(int argc, char** argv)
                 }
             } else if (pattern == "alpha") {
                 v = 255 * x / (p.width > 1 ? p.width - 1 : 1);
+            } else if (pattern == "cloud") {
+                v = cloud(x, y);
             } else if (pattern != "solid") {
                 std::cerr << "pcxwrite: unknown pattern " << pattern << "\n";
                 return 1;

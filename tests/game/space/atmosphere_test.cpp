@@ -20,7 +20,9 @@
 #include "engine/sprite.h"
 #include "engine/texture.h"
 #include "game/base/config.h"
+#include "game/base/bmp.h"
 #include "game/base/datafile.h"
+#include "game/base/random.h"
 #include "game/base/tracked.h"
 #include "game/ship/bridge_screen.h"
 #include "game/ship/resource.h"
@@ -31,6 +33,7 @@
 #include "tests/support/debug_capture.h"
 #include "tests/support/scratch.h"
 #include "tools/lwowrite/lwob_writer.h"
+#include "tools/pcxwrite/pcx_writer.h"
 #include "zwk/db.h"
 #include "zwk/debug.h"
 
@@ -118,6 +121,33 @@ TEST_F(AtmosphereTest, FogGrowsTowardTheCoreAndNearPointsGetSome)
     EXPECT_EQ(atmosphereFogAt(origin, 1), 0);
     const float inside[3] = {5500.0f, 0.0f, 0.0f};
     EXPECT_EQ(atmosphereFogAt(inside, 1), 96);
+}
+
+// The scene's fog from the camera also tints the puffs: the atmosphere's colour (255, 127, 0) with
+// each component moved 63 toward the middle while the camera is inside, and back to (1, 1, 1)
+// once it has left.
+TEST_F(AtmosphereTest, SceneFogTintsThePuffsWithItsColour)
+{
+    ASSERT_EQ(make(0), 1);
+    struct Case {
+        float x;
+        int fog;
+        int tint[3];
+    };
+    const Case cases[] = {
+        {500.0f, 96, {192, 190, 63}},
+        {2000.0f, 0, {64, 64, 64}},
+        {100.0f, 102, {192, 190, 63}},
+    };
+    for (const Case& c : cases) {
+        cameraAt(c.x, 0.0f, 0.0f);
+        EXPECT_EQ(nebulaRenderFog(), c.fog) << c.x;
+        int tint[3] = {0, 0, 0};
+        spriteGetTint(&tint[0], &tint[1], &tint[2]);
+        EXPECT_EQ(tint[0], c.tint[0]) << c.x;
+        EXPECT_EQ(tint[1], c.tint[1]) << c.x;
+        EXPECT_EQ(tint[2], c.tint[2]) << c.x;
+    }
 }
 
 float g_pictureScale = 0.0f;
@@ -275,6 +305,89 @@ TEST_F(AtmosphereTest, PuffSlotsEndAtFifty)
     for (SpriteAnim* s : set) {
         spriteFree(s);
     }
+}
+
+// A 24-bit BMP of one colour, w x h.
+std::string solidBmp(int w, int h)
+{
+    std::string out = "BM";
+    auto le = [&](uint32_t v, int n) {
+        for (int i = 0; i < n; ++i) {
+            out.push_back(static_cast<char>(v >> (8 * i)));
+        }
+    };
+    const auto size = static_cast<uint32_t>(w * h * 3);
+    le(54 + size, 4);
+    le(0, 4);
+    le(54, 4);
+    le(40, 4);
+    le(static_cast<uint32_t>(w), 4);
+    le(static_cast<uint32_t>(h), 4);
+    le(1, 2);
+    le(24, 2);
+    le(0, 4);
+    le(size, 4);
+    out.append(16, '\0');
+    out.append(static_cast<size_t>(w * h * 3), static_cast<char>(0xB0));
+    return out;
+}
+
+std::vector<SpriteAnim*> g_queued;
+void queueSprite(SpriteAnim* sprite, float, float)
+{
+    g_queued.push_back(sprite);
+}
+
+TEST_F(AtmosphereTest, NebulaPuffsAreWispsHundredsOfUnitsAcross)
+{
+    // Two 8 x 8 frames of "PUFF", each with its alpha picture.
+    pcx::Picture alpha;
+    alpha.width = 8;
+    alpha.height = 8;
+    alpha.pixels.assign(64, 128);
+    alpha.palette.resize(768);
+    for (int i = 0; i < 768; ++i) {
+        alpha.palette[static_cast<size_t>(i)] = static_cast<uint8_t>(i / 3);
+    }
+    for (const char* frame : {"01", "02"}) {
+        testtmp::writeFile(dir / "patch" / "gfx" / (std::string("PUFF") + frame + ".bmp"), solidBmp(8, 8));
+        testtmp::writeFile(dir / "patch" / "gfx" / (std::string("PUFF") + frame + ".pcx"), pcx::encode(alpha));
+    }
+    imageSetPathResolver(mainResolvePath);
+    spriteSetImageKindSource(imageGetLastAlphaKind);
+    nebulaPuffsFree();
+    puffsSelectSet(nullptr);
+    g_queued.clear();
+    spriteSetQueueFunction(queueSprite);
+    spriteQueueMode();
+    // The size is the one number drawn from the game's generator when the puffs load.
+    randomPushSeed(12345);
+    const float expected = randomFloat(2.0f) + 28.0f;
+    randomPopSeed();
+    randomPushSeed(12345);
+    nebulaPuffsInit();
+    const int drawnAfterLoad = randomNext();
+    randomPopSeed();
+    randomPushSeed(12345);
+    randomNext();
+    EXPECT_EQ(drawnAfterLoad, randomNext()) << "loading the puffs draws one number";
+    randomPopSeed();
+    const float point[3] = {0.0f, 0.0f, 1000.0f};
+    nebulaPuffsDraw(point, 3);
+    spriteDrawMode();
+    spriteSetQueueFunction(nullptr);
+    spriteSetImageKindSource(nullptr);
+    imageSetPathResolver(nullptr);
+    ASSERT_EQ(g_queued.size(), 5u);
+    for (const SpriteAnim* puff : g_queued) {
+        ASSERT_EQ(puff->frameCount, 2);
+        // 28 to 30 world units a pixel: an 8-pixel frame is over 200 units across.
+        EXPECT_FLOAT_EQ(puff->frames[0].scale, expected);
+        EXPECT_FLOAT_EQ(puff->frames[1].scale, expected);
+    }
+    EXPECT_GE(expected, 28.0f);
+    EXPECT_LT(expected, 30.0f);
+    EXPECT_EQ(testdebug::text.find("Unable to initialize nebula puffs."), std::string::npos);
 }
 
 }  // namespace
