@@ -186,6 +186,8 @@ function(vh_tests top)
     set(cases "")
     if(d STREQUAL "${top}/app")
       foreach(src IN LISTS srcs)
+        # The cases are read here, so a case added or renamed configures the build again.
+        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${src})
         file(STRINGS ${src} lines REGEX "^TEST(_F)?\\([A-Za-z0-9_]+, *[A-Za-z0-9_]+\\)")
         foreach(line IN LISTS lines)
           string(REGEX REPLACE "^TEST(_F)?\\(([A-Za-z0-9_]+), *([A-Za-z0-9_]+)\\).*" "\\2.\\3" c "${line}")
