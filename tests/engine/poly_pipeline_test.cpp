@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,6 +11,8 @@
 #include "engine/raster.h"
 #include "tests/engine/poly_fixture.h"
 #include "zwk/color.h"
+
+namespace poly_pipeline_test {
 
 namespace {
 
@@ -237,3 +238,5 @@ TEST_F(PolyPipelineTest, CornersLitInBatchesMatchCornerByCorner)
 }
 
 }  // namespace
+
+}  // namespace poly_pipeline_test

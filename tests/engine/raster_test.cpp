@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 #include "engine/raster.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +7,8 @@
 
 #include "tests/engine/poly_fixture.h"
 #include "zwk/color.h"
+
+namespace raster_test {
 
 namespace {
 
@@ -155,3 +156,5 @@ TEST_F(RasterTest, OutlineClosesThePolygon)
 }
 
 }  // namespace
+
+}  // namespace raster_test

@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 // Mutated model and picture files through the readers under the sanitizers: every one is either
 // read or refused, never a crash or a read past the data.
 #include <gtest/gtest.h>
@@ -17,6 +16,8 @@
 #include "game/base/bmp.h"
 #include "tools/lwowrite/lwob_writer.h"
 #include "tools/pcxwrite/pcx_writer.h"
+
+namespace readers_fuzz_test {
 
 namespace {
 
@@ -228,3 +229,5 @@ TEST_F(ReadersFuzzTest, MutatedBmpFilesAreReadOrRefused)
 }
 
 }  // namespace
+
+}  // namespace readers_fuzz_test

@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 // Animated sprites: stepping by the engine clock, cloning, projection and size by depth, clipping
 // at the viewport's edges, the ended animation, and the 8-bit and 16-bit renderers.
 #include "engine/sprite.h"
@@ -18,6 +17,8 @@
 #include "engine/viewport.h"
 #include "tests/engine/device_fixture.h"
 #include "zwk/color.h"
+
+namespace sprite_test {
 
 namespace {
 
@@ -471,3 +472,5 @@ TEST_F(SpriteDeviceTest, GlowWithColourKeyOnlyIsDrawnInSoftwareAfterTheScene)
 }
 
 }  // namespace
+
+}  // namespace sprite_test

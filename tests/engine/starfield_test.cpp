@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 #include "engine/starfield.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +11,8 @@
 #include "engine/poly.h"
 #include "tests/engine/poly_fixture.h"
 #include "zwk/color.h"
+
+namespace starfield_test {
 
 namespace {
 
@@ -111,3 +112,5 @@ TEST_F(StarfieldTest, ColourRampBlendsTowardsTheTint)
 }
 
 }  // namespace
+
+}  // namespace starfield_test

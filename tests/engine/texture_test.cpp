@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 #include "engine/texture.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +16,8 @@
 #include "tools/lwowrite/lwob_writer.h"
 #include "tools/pcxwrite/pcx_writer.h"
 #include "zwk/debug.h"
+
+namespace texture_test {
 
 namespace {
 
@@ -261,3 +262,5 @@ TEST_F(TextureTest, ModelTexturesThroughTheImageReaders)
 }
 
 }  // namespace
+
+}  // namespace texture_test

@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 // HUD polygons: the per-frame and per-polygon limits, and the overlay records they become on the
 // device: at the HUD depth, coloured by their light, after the scene.
 #include "engine/viewport_hud.h"
@@ -16,6 +15,8 @@
 #include "engine/poly_deferred.h"
 #include "engine/viewport.h"
 #include "tests/engine/device_fixture.h"
+
+namespace viewport_hud_test {
 
 namespace {
 
@@ -109,3 +110,5 @@ TEST_F(HudTest, NothingIsQueuedWithoutATargetBuffer)
 }
 
 }  // namespace
+
+}  // namespace viewport_hud_test

@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 // Viewports: projection, depth buffer, fog, and the change-cell grids with their clear,
 // present and mask.
 #include "engine/viewport.h"
@@ -12,6 +11,8 @@
 #include "engine/clip.h"
 #include "engine/dirty.h"
 #include "zwk/color.h"
+
+namespace viewport_test {
 
 namespace {
 
@@ -203,3 +204,5 @@ TEST(Cells2, BufferWithBadPitchIsRefused)
 }
 
 }  // namespace
+
+}  // namespace viewport_test

@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 #include "zwk/debug.h"
 #include "zwk/memory.h"
 
@@ -10,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+
+namespace debug_test {
 
 namespace {
 
@@ -168,3 +169,5 @@ TEST_F(DebugTest, MonoDumpWritesTheCells)
 }
 
 }  // namespace
+
+}  // namespace debug_test

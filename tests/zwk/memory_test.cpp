@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 #include "zwk/debug.h"
 #include "zwk/memory.h"
 
@@ -8,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+namespace memory_test {
 
 namespace {
 
@@ -132,3 +133,5 @@ TEST_F(MemoryTest, ReportLines)
 }
 
 }  // namespace
+
+}  // namespace memory_test

@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 #include "zwk/mouse.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +7,8 @@
 #include "zwk/color.h"
 #include "zwk/dinput.h"
 #include "zwk/screen.h"
+
+namespace mouse_test {
 
 namespace {
 
@@ -162,3 +163,5 @@ TEST_F(MouseTest, IdleTime)
 }
 
 }  // namespace
+
+}  // namespace mouse_test

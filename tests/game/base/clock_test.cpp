@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 #include "game/base/clock.h"
 #include "game/base/eventq.h"
 #include "tests/support/fake_clock.h"
@@ -7,6 +6,8 @@
 
 #include <cstdlib>
 #include <vector>
+
+namespace clock_test {
 
 namespace {
 
@@ -148,3 +149,5 @@ TEST_F(ClockTest, RemoveAndReschedule)
 }
 
 }  // namespace
+
+}  // namespace clock_test

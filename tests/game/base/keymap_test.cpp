@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 #include "game/base/keymap.h"
 
 #include "game/base/clock.h"
@@ -20,6 +19,8 @@
 #include <fstream>
 #include <string>
 #include <vector>
+
+namespace keymap_test {
 
 namespace fs = std::filesystem;
 
@@ -229,3 +230,5 @@ TEST_F(KeymapTest, KeyPressesReachTheirFunctionsThroughTheDispatch)
 }
 
 }  // namespace
+
+}  // namespace keymap_test

@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 #include "game/script/interpret.h"
 #include "game/base/nevs.h"
 
@@ -6,6 +5,8 @@
 
 #include <string>
 #include <vector>
+
+namespace nevs_test {
 
 namespace {
 
@@ -79,3 +80,5 @@ TEST_F(NamedEventTest, ForgettingAProgramKeepsNativeEvents)
 }
 
 }  // namespace
+
+}  // namespace nevs_test

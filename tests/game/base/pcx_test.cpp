@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 #include "game/base/pcx.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +8,8 @@
 #include "engine/engine.h"
 #include "tests/engine/engine_files.h"
 #include "tools/pcxwrite/pcx_writer.h"
+
+namespace pcx_test {
 
 namespace {
 
@@ -163,3 +164,5 @@ TEST_F(PcxTest, ReadsWhatImageMagickWrites)
 }
 
 }  // namespace
+
+}  // namespace pcx_test

@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 #include "game/qvnet/boardmsg.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +18,8 @@
 #include "netgame_support.h"
 #include "session_fixture.h"
 #include "tests/support/ai_world.h"
+
+namespace boardmsg_test {
 
 namespace {
 
@@ -235,3 +236,5 @@ TEST_F(BoardingMessages, LocationsWarpArrivalsAndEscortLinksReachTheCopies)
 }
 
 }  // namespace
+
+}  // namespace boardmsg_test

@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 #include "game/qvnet/combatmsg.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +26,8 @@
 #include "netgame_support.h"
 #include "session_fixture.h"
 #include "tests/support/ai_world.h"
+
+namespace combatmsg_test {
 
 namespace {
 
@@ -626,3 +627,5 @@ TEST_F(CombatHostile, EveryCombatMessageCutAtEveryLengthOrOversized)
 }
 
 }  // namespace
+
+}  // namespace combatmsg_test

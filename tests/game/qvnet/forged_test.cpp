@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 // Messages that speak for someone else: a joined player posing as another in the lobby's chat,
 // a connection that never joined posting or marking anything, and a player in a running game
 // naming the host's ship, slot or player. Each is refused, the victim's state stays as it was, and
@@ -14,6 +13,8 @@
 #include "game/qvnet/shipmsg.h"
 #include "game/ship/ship.h"
 #include "session_fixture.h"
+
+namespace forged_test {
 
 namespace {
 
@@ -249,3 +250,5 @@ TEST_F(ForgedGame, TheSameMessagesAboutItsOwnShipAndSlotApply)
 }
 
 }  // namespace
+
+}  // namespace forged_test

@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 // Hostile game traffic on a running session: every game message of the ship, systems and chat
 // families cut at every length, and messages out of their order or from the wrong player. Each
 // gives its debug line and leaves the session going: a proper chat line still arrives after.
@@ -17,6 +16,8 @@
 #include "game/ship/ship.h"
 #include "netgame_support.h"
 #include "session_fixture.h"
+
+namespace gamehostile_test {
 
 namespace {
 
@@ -273,3 +274,5 @@ TEST_F(GameHostile, AClientIgnoresAnswersItDidNotAskFor)
 }
 
 }  // namespace
+
+}  // namespace gamehostile_test

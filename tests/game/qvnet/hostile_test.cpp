@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 // Messages from a peer that does not keep the rules: each is dropped with a debug line naming the
 // message and the field, the connection of a proper joiner still works, and nothing is read past
 // a body.
@@ -11,6 +10,8 @@
 #include "game/qvnet/peerconn.h"
 #include "host/host_net.h"
 #include "session_fixture.h"
+
+namespace hostile_test {
 
 namespace {
 
@@ -237,3 +238,5 @@ TEST_F(SessionHostile, AFrameOverTheLimitDropsThatPeerAlone)
 }
 
 }  // namespace
+
+}  // namespace hostile_test

@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 // Network motion of ships: what the owner sends and when, the wire form of the motion and shake
 // messages, and a remote copy following a circling ship by dead reckoning across a real socket.
 #include "game/qvnet/motionsync.h"
@@ -21,6 +20,8 @@
 #include "net_fixture.h"
 #include "tests/support/ai_world.h"
 #include "tests/support/fake_clock.h"
+
+namespace motionsync_test {
 
 namespace {
 
@@ -343,3 +344,5 @@ TEST_F(MotionSyncPeers, ACopyFollowsACirclingShipWithinTheErrorThreshold)
 }
 
 }  // namespace
+
+}  // namespace motionsync_test

@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 #include "game/qvnet/netpacket.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +5,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+namespace netpacket_test {
 
 namespace {
 
@@ -298,3 +299,5 @@ TEST(NetPacket, LoadFromWireRefusesOversizedBodiesAndIgnoresTheReservedByte)
 }
 
 }  // namespace
+
+}  // namespace netpacket_test

@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 #include "game/qvnet/netscript.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +13,8 @@
 #include "game/ship/ship.h"
 #include "session_fixture.h"
 #include "tests/support/ai_world.h"
+
+namespace netscript_test {
 
 namespace {
 
@@ -297,3 +298,5 @@ TEST_F(NetScriptFunctions, TheDemoMissionScriptAnswersEveryEvent)
 }
 
 }  // namespace
+
+}  // namespace netscript_test

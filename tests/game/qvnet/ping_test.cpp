@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 #include "game/qvnet/ping.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +6,8 @@
 #include "game/qvnet/session.h"
 #include "game/qvnet/peerconn.h"
 #include "session_fixture.h"
+
+namespace ping_test {
 
 namespace {
 
@@ -140,3 +141,5 @@ TEST_F(Ping, ARequestIsAnsweredWithItsOwnTime)
 }
 
 }  // namespace
+
+}  // namespace ping_test

@@ -1,10 +1,11 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 // Quaternions against the rotation matrices and rotation vectors of the AI library.
 #include "game/qvnet/quaternion.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+
+namespace quaternion_test {
 
 namespace {
 
@@ -110,3 +111,5 @@ TEST(Quaternion, TwoDirections)
 }
 
 }  // namespace
+
+}  // namespace quaternion_test

@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 #include "game/qvnet/netsession.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +10,8 @@
 #include "game/qvnet/peerconn.h"
 #include "game/ship/ship.h"
 #include "session_fixture.h"
+
+namespace session_test {
 
 namespace {
 
@@ -171,3 +172,5 @@ TEST_F(NetSession, CharactersTheTextInputsAccept)
 }
 
 }  // namespace
+
+}  // namespace session_test

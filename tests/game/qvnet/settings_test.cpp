@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 #include "game/qvnet/settings.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +10,8 @@
 #include "../../support/debug_capture.h"
 #include "game/qvnet/netpacket.h"
 #include "zwk/debug.h"
+
+namespace settings_test {
 
 namespace {
 
@@ -122,3 +123,5 @@ TEST(GameSettings, CheckedReaderRefusesFieldsOutOfRangeAndKeepsTheAgreedCopy)
 }
 
 }  // namespace
+
+}  // namespace settings_test

@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 #include "game/qvnet/shipchange.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +16,8 @@
 #include "netgame_support.h"
 #include "session_fixture.h"
 #include "tests/support/ai_world.h"
+
+namespace shipchange_test {
 
 namespace {
 
@@ -253,3 +254,5 @@ TEST_F(ShipChange, TheMainLoopRoutesKeysToThePromptAfterTheChatLine)
 }
 
 }  // namespace
+
+}  // namespace shipchange_test

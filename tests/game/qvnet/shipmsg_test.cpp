@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 #include "game/qvnet/shipmsg.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +21,8 @@
 #include "netgame_support.h"
 #include "tests/support/ai_world.h"
 #include "zwk/debug.h"
+
+namespace shipmsg_test {
 
 namespace {
 
@@ -319,3 +320,5 @@ TEST_F(ShipMessages, TheOwnersFinalExplosionBlowsUpTheCopy)
 }
 
 }  // namespace
+
+}  // namespace shipmsg_test

@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 #include "game/qvnet/sysrep.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +13,8 @@
 #include "netgame_support.h"
 #include "tests/support/ai_world.h"
 #include "zwk/debug.h"
+
+namespace sysrep_test {
 
 namespace {
 
@@ -344,3 +345,5 @@ TEST_F(SystemsReplication, TractorMessagesCheckStateAndHoldDistance)
 }
 
 }  // namespace
+
+}  // namespace sysrep_test

@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 #include "game/qvnet/netclock.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +5,8 @@
 #include "game/qvnet/netsession.h"
 #include "game/qvnet/session.h"
 #include "host/host_time.h"
+
+namespace timesync_test {
 
 namespace {
 
@@ -162,3 +163,5 @@ TEST(TimeSync, TheHostsClockIsItsOwnAndItAsksNothing)
 }
 
 }  // namespace
+
+}  // namespace timesync_test

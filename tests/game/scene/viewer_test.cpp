@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 #include "game/scene/viewer.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +25,8 @@
 #include "zwk/mouse.h"
 #include "zwk/screen.h"
 #include "zwk/win.h"
+
+namespace viewer_test {
 
 namespace {
 
@@ -539,3 +540,5 @@ TEST_P(ViewerOwnFrame, TheModelShowsInItsBoxOnTheShownScreen)
 
 INSTANTIATE_TEST_SUITE_P(Depths, ViewerOwnFrame, ::testing::Values(16, 8),
                          [](const ::testing::TestParamInfo<int>& info) { return "Bits" + std::to_string(info.param); });
+
+}  // namespace viewer_test

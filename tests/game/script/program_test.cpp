@@ -1,5 +1,6 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 #include "script_fixture.h"
+
+namespace program_test {
 
 using namespace script_test;
 
@@ -238,3 +239,5 @@ TEST_F(ProgramTest, FreeingReleasesParentAndDescendants)
 }
 
 }  // namespace
+
+}  // namespace program_test

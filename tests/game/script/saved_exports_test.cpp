@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 #include "script_fixture.h"
 
 #include "game/ui/winmgr.h"
@@ -11,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+
+namespace saved_exports_test {
 
 using namespace script_test;
 
@@ -295,3 +296,5 @@ TEST_F(SavedExportsTest, FailedWriteIsReported)
 }
 
 }  // namespace
+
+}  // namespace saved_exports_test

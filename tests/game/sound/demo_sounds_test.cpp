@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 // The demo's effect catalogue and crew reports as scripts/demo packs them into data.dat: every
 // catalogued id plays a variant that the synchronous mix hears, and every report clip loads.
 #include "game/base/audio.h"
@@ -22,6 +21,8 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+
+namespace demo_sounds_test {
 
 namespace fs = std::filesystem;
 
@@ -210,3 +211,5 @@ TEST_F(DemoMusic, TheTitleSongPlaysAndTheCreditsSongFollowsAtASectionEnd)
 }
 
 }  // namespace
+
+}  // namespace demo_sounds_test

@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 #include "game/sound/sound.h"
 
 #include "host/host_audio.h"
@@ -15,6 +14,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+namespace sound_test {
 
 namespace {
 
@@ -533,3 +534,5 @@ TEST_F(SoundFade, FreeWhenFinishedSoundsAreFreedOnTheTimerThread)
 }
 
 }  // namespace
+
+}  // namespace sound_test

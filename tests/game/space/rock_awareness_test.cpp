@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 // Rock awareness: a steering ship is told only of the belt rocks its next steering step can look
 // at, not of every rock within its awareness radius; a belt-side scene flown with that list and
 // with the whole one steers the same, frame by frame.
@@ -33,6 +32,8 @@
 #include "tools/lwowrite/lwob_writer.h"
 #include "zwk/db.h"
 #include "zwk/debug.h"
+
+namespace rock_awareness_test {
 
 namespace fs = std::filesystem;
 
@@ -242,3 +243,5 @@ TEST_F(RockAwareness, TheShortListSteersAsTheWholeOneFrameByFrame)
 }
 
 }  // namespace
+
+}  // namespace rock_awareness_test

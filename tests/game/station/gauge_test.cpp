@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 // Station gauges: plain bars, thermometers painted from a picture (growth of 2 pixels a frame, the
 // slide mode, the saved background at the window's edge, the slot table) and freeing.
 #include "game/station/gauge.h"
@@ -21,6 +20,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <vector>
+
+namespace gauge_test {
 
 namespace {
 
@@ -288,3 +289,5 @@ TEST_F(Gauge, AnimationGaugesPlayTheirFlicScaledToTheBoxOrSayInvalid)
 }
 
 }  // namespace
+
+}  // namespace gauge_test

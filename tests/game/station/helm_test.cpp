@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 // The helm: its navigation utilities, the screen run by the station loop on a fixture ship in a
 // two-system sector (keys, buttons and the ship freed while it is up), the lists' picks and the
 // speed and power gauges.
@@ -39,6 +38,8 @@
 #include <cstring>
 #include <functional>
 #include <vector>
+
+namespace helm_test {
 
 namespace {
 
@@ -509,3 +510,5 @@ TEST_F(HelmGauges, WarpSliderReachFollowsTheWarpEnginesPower)
 }
 
 }  // namespace
+
+}  // namespace helm_test

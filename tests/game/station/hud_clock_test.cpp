@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 // The HUD's multi display read back from the 16-bit back buffer: the mission clock's fields, the
 // objectives column with its colours and line limit, and the frame-rate line.
 #include "game/base/clock.h"
@@ -19,6 +18,8 @@
 
 #include <cmath>
 #include <cstdio>
+
+namespace hud_clock_test {
 
 namespace {
 
@@ -186,3 +187,5 @@ TEST_F(HudClock, FrameRateLineOnlyWhenSwitchedOn)
 }
 
 }  // namespace
+
+}  // namespace hud_clock_test

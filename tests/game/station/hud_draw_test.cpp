@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 #include "game/station/hud_draw.h"
 
 #include "engine/blit.h"
@@ -12,6 +11,8 @@
 
 #include <cstring>
 #include <string>
+
+namespace hud_draw_test {
 
 namespace {
 
@@ -193,3 +194,5 @@ TEST(HudDrawTables, ReverseSlant)
 }
 
 }  // namespace
+
+}  // namespace hud_draw_test

@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 #include "game/station/hud_layout.h"
 
 #include "game/station/hud.h"
@@ -14,6 +13,8 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+
+namespace hud_layout_test {
 
 namespace {
 
@@ -294,3 +295,5 @@ TEST_F(HudVisibility, ElementsFollowTheSwitchesAndTheShipsState)
 }
 
 }  // namespace
+
+}  // namespace hud_layout_test

@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 #include "game/station/hud.h"
 
 #include "game/script/interpret.h"
@@ -15,6 +14,8 @@
 
 #include <string>
 #include <vector>
+
+namespace hud_messages_test {
 
 namespace {
 
@@ -228,3 +229,5 @@ TEST_F(HudMessageSpeech, FreedProgramTakesItsLinesWithoutACall)
 }
 
 }  // namespace
+
+}  // namespace hud_messages_test

@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 // The HUD's ship panels read back from the 16-bit back buffer: shield percentages by charge with
 // the blink of the emptiest, the systems column, and what the target panel shows without a target.
 #include "game/ship/resource.h"
@@ -17,6 +16,8 @@
 #include "tools/pcxwrite/pcx_writer.h"
 
 #include <gtest/gtest.h>
+
+namespace hud_panel_test {
 
 namespace {
 
@@ -378,3 +379,5 @@ TEST(HudPanelText, DistancesTakeTheirUnits)
 }
 
 }  // namespace
+
+}  // namespace hud_panel_test

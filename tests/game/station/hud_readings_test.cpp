@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 #include "game/station/hud_readings.h"
 
 #include "engine/engine.h"
@@ -26,6 +25,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+namespace hud_readings_test {
 
 namespace {
 
@@ -358,3 +359,5 @@ TEST_F(HudReadingsDrawn, PipIsThePictureAtTheRegionCorner)
 }
 
 }  // namespace
+
+}  // namespace hud_readings_test

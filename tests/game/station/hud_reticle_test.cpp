@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 // The HUD's targeting overlays read back from the 16-bit back buffer: the brackets closing in on
 // the target and their colour by the banks that reach it, the squared box, the locked target's
 // pictures, the direction frames only for a target off the centre, the frame choice by angle, the
@@ -23,6 +22,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+
+namespace hud_reticle_test {
 
 namespace {
 
@@ -298,3 +299,5 @@ TEST_F(HudReticle, OnScreenTestAndZoomLabel)
 }
 
 }  // namespace
+
+}  // namespace hud_reticle_test

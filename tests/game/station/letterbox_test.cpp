@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 #include "game/station/letterbox.h"
 
 #include "engine/viewport_hud.h"
@@ -15,6 +14,8 @@
 #include <algorithm>
 #include <string>
 #include <vector>
+
+namespace letterbox_test {
 
 namespace {
 
@@ -377,3 +378,5 @@ TEST_F(LetterboxSpeech, SettingAnotherTextStopsTheSpeech)
 }
 
 }  // namespace
+
+}  // namespace letterbox_test

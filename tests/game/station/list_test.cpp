@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 #include "game/station/list.h"
 
 #include "game/station/scroll.h"
@@ -10,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <vector>
+
+namespace list_test {
 
 namespace {
 
@@ -288,3 +289,5 @@ TEST_F(ListDevice, EmptyListHasNothingToSelect)
 }
 
 }  // namespace
+
+}  // namespace list_test

@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 #include "game/station/scroll.h"
 
 #include "engine/engine.h"
@@ -11,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <vector>
+
+namespace scroll_test {
 
 namespace {
 
@@ -237,3 +238,5 @@ TEST_F(ScrollDevice, PicturesGiveTheBoxesTheirSizesAndAMissingOneLeavesItsFaceEm
 }
 
 }  // namespace
+
+}  // namespace scroll_test

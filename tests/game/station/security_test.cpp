@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 // The security station: the screen through the station loop (power controls, marines slider,
 // F1/F2), the teams' orders (forming, objectives, the retarget of a party aboard, Transport's
 // refusals, a freed target) and the panels advancing the teams' states.
@@ -32,6 +31,8 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+namespace security_test {
 
 namespace {
 
@@ -488,3 +489,5 @@ TEST_F(SecurityStation, AFreedStationShipEndsTheScreen)
 }
 
 }  // namespace
+
+}  // namespace security_test

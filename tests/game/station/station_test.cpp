@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 // The station switcher: the loop's entry and exit around a fixture screen that follows the screen
 // contract, the edge strips and the select strip driven by host mouse and key events, the ship
 // callbacks, and the slider sound's pitch.
@@ -29,6 +28,8 @@
 #include <cstring>
 #include <functional>
 #include <vector>
+
+namespace station_test {
 
 namespace {
 
@@ -488,3 +489,5 @@ TEST_F(StationSlider, OneAmbientSoundPlaysAtATime)
 }
 
 }  // namespace
+
+}  // namespace station_test

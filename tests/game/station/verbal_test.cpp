@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 // The verbal-order menus: number keys walking the tree, orders by whole code, the time-outs, the
 // mission's veto, the menus as built and as the preparation rules fit them to the player's ship,
 // and the bar and menu lines read back from the 16-bit back buffer.
@@ -33,6 +32,8 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+namespace verbal_test {
 
 namespace {
 
@@ -711,3 +712,5 @@ TEST_F(VerbalDrawTest, TheBarShowsOfficersThenTheFlashingPath)
 }
 
 }  // namespace
+
+}  // namespace verbal_test

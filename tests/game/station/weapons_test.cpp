@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 // The weapons station: its controls on a fixture ship in the window (tractor, bore sight, bank
 // panels, mount levels), the viewer and subsystem list following the target, and the whole screen
 // run by the station loop, also with its ship freed while it is up.
@@ -26,6 +25,8 @@
 #include <cmath>
 #include <functional>
 #include <vector>
+
+namespace weapons_test {
 
 namespace {
 
@@ -404,3 +405,5 @@ TEST_F(WeaponsScreenRun, AFreedStationShipEndsTheScreenWithoutTouchingIt)
 }
 
 }  // namespace
+
+}  // namespace weapons_test

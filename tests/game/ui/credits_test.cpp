@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 // The credits' readers and drawing: caption lines, the opacity ramps, the rising list, the
 // slideshow's commands and column markers, and text kept inside the frame it is drawn on.
 #include "game/ui/credits.h"
@@ -19,6 +18,8 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+
+namespace credits_test {
 
 namespace {
 
@@ -230,3 +231,5 @@ TEST_F(CreditsTest, ClosingSlidesStepOnSpaceAndEndOnEscapeOrAMissingSlide)
 }
 
 }  // namespace
+
+}  // namespace credits_test

@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 // The key-remap screen on a started window system over a remap list read from a small
 // "keyfuncs.dat"; keys are fed to the keyboard as scan codes.
 #include "game/ui/keyremap.h"
@@ -23,6 +22,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+namespace keyremap_test {
 
 namespace {
 
@@ -162,3 +163,5 @@ TEST_F(KeyRemapTest, AHeldJoystickButtonIsFoundThroughTheLinePoller)
 }
 
 }  // namespace
+
+}  // namespace keyremap_test

@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 #include "game/ui/loadsave.h"
 
 #include "game/base/bmp.h"
@@ -32,6 +31,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+namespace loadsave_test {
 
 namespace fs = std::filesystem;
 
@@ -621,3 +622,5 @@ TEST_F(LoadSaveTest, ALostIndexListsTheSavedGamesByNumber)
 }
 
 }  // namespace
+
+}  // namespace loadsave_test

@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 // The main menu run for real on a started window system: keys and presses come in through a
 // background task of the input pump, the hand-over goes to an assembled script whose procedures
 // record what they were given.
@@ -32,6 +31,8 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+namespace mainmenu_test {
 
 namespace {
 
@@ -594,3 +595,5 @@ TEST(InterfaceSoundsTest, ClickMatchesThePlayersRace)
 }
 
 }  // namespace
+
+}  // namespace mainmenu_test

@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 #include "game/ui/region.h"
 #include "game/ui/widget.h"
 #include "game/ui/window.h"
@@ -15,6 +14,8 @@
 
 #include <string>
 #include <vector>
+
+namespace region_test {
 
 namespace {
 
@@ -287,3 +288,5 @@ TEST_F(RegionTest, TheTickDrawsEveryValueDisplayAndPutsItOnTheScreen)
 }
 
 }  // namespace
+
+}  // namespace region_test

@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 #include "game/ui/simulator.h"
 
 #include "game/base/bmp.h"
@@ -32,6 +31,8 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+namespace simulator_test {
 
 namespace fs = std::filesystem;
 
@@ -547,3 +548,5 @@ TEST_F(SimulatorTest, ScrollingListsAndTheirBarsFollowEachOther)
 }
 
 }  // namespace
+
+}  // namespace simulator_test

@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 #include "game/ui/window_draw.h"
 
 #include "game/ui/window.h"
@@ -14,6 +13,8 @@
 #include <cstdio>
 #include <string>
 #include <vector>
+
+namespace window_draw_test {
 
 namespace {
 
@@ -244,3 +245,5 @@ TEST_F(WindowDrawTest, RunLengthFramesSkipCopyAndBlendAndStayInsideRowsAndData)
 }
 
 }  // namespace
+
+}  // namespace window_draw_test

@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 #include "game/ui/window.h"
 
 #include "tests/support/ui_screen.h"
@@ -7,6 +6,8 @@
 
 #include <string>
 #include <vector>
+
+namespace window_test {
 
 namespace {
 
@@ -100,3 +101,5 @@ TEST_F(WindowTest, AFullTableRefusesNewNamesButStillReplacesItsOwn)
 }
 
 }  // namespace
+
+}  // namespace window_test

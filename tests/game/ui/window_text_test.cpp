@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 #include "game/ui/window_text.h"
 
 #include "game/ui/window.h"
@@ -11,6 +10,8 @@
 
 #include <string>
 #include <vector>
+
+namespace window_text_test {
 
 namespace {
 
@@ -172,3 +173,5 @@ TEST_F(WindowTextTest, ColoursComeFromTheColourTable)
 }
 
 }  // namespace
+
+}  // namespace window_text_test

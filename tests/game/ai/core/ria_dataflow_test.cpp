@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 #include "game/ai/core/ria_dataflow.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +7,8 @@
 #include <string>
 
 #include "tests/support/rcells.h"
+
+namespace ria_dataflow_test {
 
 namespace {
 
@@ -107,3 +108,5 @@ TEST(DataflowProcess, AMissingInputReadsZero)
 }
 
 }  // namespace
+
+}  // namespace ria_dataflow_test

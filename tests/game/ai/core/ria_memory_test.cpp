@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 #include "game/ai/core/ria_memory.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +17,8 @@
 #include "zwk/bytes.h"
 #include "zwk/db.h"
 #include "zwk/debug.h"
+
+namespace ria_memory_test {
 
 namespace fs = std::filesystem;
 
@@ -296,3 +297,5 @@ TEST_F(MemoryFile, AverageErrorsCountOnlyUpdatedNodes)
 }
 
 }  // namespace
+
+}  // namespace ria_memory_test

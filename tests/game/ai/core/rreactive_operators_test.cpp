@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 #include "game/ai/core/rreactive_operators.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +9,8 @@
 
 #include "game/ai/core/ria.h"
 #include "zwk/debug.h"
+
+namespace rreactive_operators_test {
 
 namespace {
 
@@ -417,3 +418,5 @@ TEST_F(OperatorTest, VarRefCountSumsTheLeaves)
 }
 
 }  // namespace
+
+}  // namespace rreactive_operators_test

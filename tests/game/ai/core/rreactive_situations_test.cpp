@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 #include "game/ai/core/rreactive_situations.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +11,8 @@
 #include "tests/support/debug_capture.h"
 #include "tests/support/rcells.h"
 #include "zwk/debug.h"
+
+namespace rreactive_situations_test {
 
 namespace {
 
@@ -260,3 +261,5 @@ TEST_F(Situations, GuardSlotsAreHandedOutInOrderAndKillALaunchedProcess)
 }
 
 }  // namespace
+
+}  // namespace rreactive_situations_test

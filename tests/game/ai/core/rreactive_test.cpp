@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 #include "game/ai/core/rreactive.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +8,8 @@
 #include "game/ai/core/ria.h"
 #include "game/ai/motion/rvector.h"
 #include "zwk/debug.h"
+
+namespace rreactive_test {
 
 namespace {
 
@@ -441,3 +442,5 @@ TEST_F(ReactiveTest, RemoveOnlyTouchesTopLevelProcesses)
 }
 
 }  // namespace
+
+}  // namespace rreactive_test

@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 #include "game/ai/core/rshiplearning.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +18,8 @@
 #include "tests/support/scratch.h"
 #include "zwk/db.h"
 #include "zwk/debug.h"
+
+namespace rshiplearning_test {
 
 namespace fs = std::filesystem;
 
@@ -192,3 +193,5 @@ TEST_F(ShipLearning, ShipsAtOnePointLearnNothingAndTheFileReadsBackFinite)
 }
 
 }  // namespace
+
+}  // namespace rshiplearning_test

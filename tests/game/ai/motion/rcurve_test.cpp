@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 #include "game/ai/motion/rcurve.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +7,8 @@
 
 #include "tests/support/debug_capture.h"
 #include "zwk/debug.h"
+
+namespace rcurve_test {
 
 namespace {
 
@@ -365,3 +366,5 @@ TEST_F(CurveFollowing, RayObjectRejectsNegativeParameters)
 }
 
 }  // namespace
+
+}  // namespace rcurve_test

@@ -1,9 +1,10 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 #include "game/ai/motion/rmath_contact.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+
+namespace rmath_contact_test {
 
 namespace {
 
@@ -169,3 +170,5 @@ TEST(ContactGeometry, AcceleratingContact)
 }
 
 }  // namespace
+
+}  // namespace rmath_contact_test

@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 #include "game/ai/motion/rmath_nearest.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +10,8 @@
 
 #include "tests/support/debug_capture.h"
 #include "zwk/debug.h"
+
+namespace rmath_nearest_test {
 
 namespace {
 
@@ -383,3 +384,5 @@ TEST_F(NearestPoint, SmallestIndexClampAndClip)
 }
 
 }  // namespace
+
+}  // namespace rmath_nearest_test

@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 #include "game/ai/motion/rmath_orbit.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +6,8 @@
 #include <string>
 
 #include "game/ai/motion/rmath.h"
+
+namespace rmath_orbit_test {
 
 namespace {
 
@@ -225,3 +226,5 @@ TEST_F(Orbit, CircleAngularVelocityTurnsWithTheSenseOfTravel)
 }
 
 }  // namespace
+
+}  // namespace rmath_orbit_test

@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 #include "game/ai/motion/rmath_orbitattack.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +7,8 @@
 
 #include "tests/support/debug_capture.h"
 #include "zwk/debug.h"
+
+namespace rmath_orbitattack_test {
 
 namespace {
 
@@ -247,3 +248,5 @@ TEST_F(OrbitAttack, TurnEntryForwardDistance)
 }
 
 }  // namespace
+
+}  // namespace rmath_orbitattack_test

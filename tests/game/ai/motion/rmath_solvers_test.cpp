@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 #include "game/ai/motion/rmath_solvers.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +11,8 @@
 
 #include "tests/support/debug_capture.h"
 #include "zwk/debug.h"
+
+namespace rmath_solvers_test {
 
 namespace {
 
@@ -289,3 +290,5 @@ TEST_F(Solvers, CubicRoots)
 }
 
 }  // namespace
+
+}  // namespace rmath_solvers_test

@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 #include "game/ai/motion/rmath.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +11,8 @@
 #include <vector>
 
 #include "zwk/debug.h"
+
+namespace rmath_test {
 
 namespace {
 
@@ -548,3 +549,5 @@ TEST_F(RMathTest, TangentPointOnSphere)
 }
 
 }  // namespace
+
+}  // namespace rmath_test

@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 #include "game/ai/motion/rpath.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +6,8 @@
 
 #include "game/ai/motion/rcurve.h"
 #include "game/ai/motion/rmath.h"
+
+namespace rpath_test {
 
 namespace {
 
@@ -141,3 +142,5 @@ TEST(PathSegment, StretchOfANamedCurve)
 }
 
 }  // namespace
+
+}  // namespace rpath_test

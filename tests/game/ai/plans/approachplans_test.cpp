@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 #include "game/ai/plans/approachplans.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +15,8 @@
 #include "tests/game/ai/tasks/task_world.h"
 #include "tests/support/ai_weapons.h"
 #include "tests/support/debug_capture.h"
+
+namespace approachplans_test {
 
 namespace {
 
@@ -196,3 +197,5 @@ TEST(ApproachPreferencePlans, ApproachNodesShareTheirChildAndSelectTheirPoint)
 }
 
 }  // namespace
+
+}  // namespace approachplans_test

@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 #include "game/ai/plans/attackruns.h"
 
 #include <functional>
@@ -12,6 +11,8 @@
 #include "tests/game/ai/tasks/task_world.h"
 #include "tests/support/debug_capture.h"
 #include "zwk/debug.h"
+
+namespace attackruns_test {
 
 namespace {
 
@@ -142,3 +143,5 @@ TEST(AttackRuns, TimersEndRunsStillUnderWay)
 }
 
 }  // namespace
+
+}  // namespace attackruns_test

@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 #include "game/ai/plans/cloaking.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +14,8 @@
 #include "tests/support/ai_world.h"
 #include "tests/support/debug_capture.h"
 #include "zwk/debug.h"
+
+namespace cloaking_test {
 
 namespace {
 
@@ -220,3 +221,5 @@ TEST(CloakingEstimates, EtaAndMaxEta)
 }
 
 }  // namespace
+
+}  // namespace cloaking_test

@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 #include "game/ai/plans/closecombat.h"
 
 #include <cmath>
@@ -13,6 +12,8 @@
 #include "game/ship/resource.h"
 #include "tests/game/ai/tasks/arc_guns.h"
 #include "tests/game/ai/tasks/task_world.h"
+
+namespace closecombat_test {
 
 namespace {
 
@@ -225,3 +226,5 @@ TEST(CloseCombat, SixtySecondDuelStaysFiniteAndLeavesNothingBehind)
 }
 
 }  // namespace
+
+}  // namespace closecombat_test

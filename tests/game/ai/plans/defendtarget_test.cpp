@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 #include "game/ai/plans/defendtarget.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +14,8 @@
 #include "tests/game/ai/plans/plan_tree.h"
 #include "tests/game/ai/tasks/task_world.h"
 #include "tests/support/scanner_tuning.h"
+
+namespace defendtarget_test {
 
 namespace {
 
@@ -241,3 +242,5 @@ TEST(DefendScenario, TheGuardBreaksOffForARaiderAndReturnsToItsStation)
 }
 
 }  // namespace
+
+}  // namespace defendtarget_test

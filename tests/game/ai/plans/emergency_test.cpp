@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 #include "game/ai/plans/emergency.h"
 
 #include <cmath>
@@ -9,6 +8,8 @@
 #include "game/ship/ship.h"
 #include "tests/game/ai/tasks/arc_guns.h"
 #include "tests/game/ai/tasks/task_world.h"
+
+namespace emergency_test {
 
 namespace {
 
@@ -160,3 +161,5 @@ TEST(Emergency, TurnEndsWhenFacingTheTargetAndStopStartsTheCountdown)
 }
 
 }  // namespace
+
+}  // namespace emergency_test

@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 #include "game/ai/plans/followplans.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +14,8 @@
 #include "tests/game/ai/plans/plan_tree.h"
 #include "tests/game/ai/tasks/task_world.h"
 #include "tests/support/debug_capture.h"
+
+namespace followplans_test {
 
 namespace {
 
@@ -221,3 +222,5 @@ TEST(FollowShipPlans, AProbeStopsWhenItsShipIsGoneAndBlowsUpWhenItsTimeIsOut)
 }
 
 }  // namespace
+
+}  // namespace followplans_test

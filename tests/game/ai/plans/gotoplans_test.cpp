@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 #include "game/ai/plans/gotoplans.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +12,8 @@
 #include "game/ship/ship.h"
 #include "tests/game/ai/plans/plan_tree.h"
 #include "tests/game/ai/tasks/task_world.h"
+
+namespace gotoplans_test {
 
 namespace {
 
@@ -175,3 +176,5 @@ TEST(GoToPlans, AGoToEndsWithTheAIOffOnceTheShipHasArrived)
 }
 
 }  // namespace
+
+}  // namespace gotoplans_test

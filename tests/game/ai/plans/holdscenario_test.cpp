@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 // A courier sent past two waiting pickets, its escort following, a runner going round the pickets
 // to its own point: the pickets engage, the escort keeps station, the runner arrives.
 #include <gtest/gtest.h>
@@ -14,6 +13,8 @@
 #include "game/ship/ship.h"
 #include "tests/game/ai/tasks/task_world.h"
 #include "tests/support/scanner_tuning.h"
+
+namespace holdscenario_test {
 
 namespace {
 
@@ -92,3 +93,5 @@ TEST(HoldScenario, PicketsEngageTheEscortFollowsAndTheRunnerArrives)
 }
 
 }  // namespace
+
+}  // namespace holdscenario_test

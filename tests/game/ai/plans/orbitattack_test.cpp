@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 #include "game/ai/plans/orbitattack.h"
 
 #include <cmath>
@@ -8,6 +7,8 @@
 #include "game/ship/ship.h"
 #include "tests/game/ai/tasks/arc_guns.h"
 #include "tests/game/ai/tasks/task_world.h"
+
+namespace orbitattack_test {
 
 namespace {
 
@@ -104,3 +105,5 @@ TEST(OrbitAttack, PlanNeedsWorkingImpulseEngines)
 }
 
 }  // namespace
+
+}  // namespace orbitattack_test

@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 #include "game/ai/plans/orbitplans.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +9,8 @@
 #include "game/ship/ship.h"
 #include "tests/game/ai/plans/plan_tree.h"
 #include "tests/game/ai/tasks/task_world.h"
+
+namespace orbitplans_test {
 
 namespace {
 
@@ -68,3 +69,5 @@ TEST(OrbitPlans, AShipOrderedToOrbitCirclesTheBody)
 }
 
 }  // namespace
+
+}  // namespace orbitplans_test

@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 // One ship each given the flee, circle-a-ship, fly-in-direction, fire-once and fly-to-then-AI-off
 // orders, and a carrier that puts two fighters out and takes them back: every order is carried out,
 // the figures stay finite and nothing of the AI is left once the world goes.
@@ -21,6 +20,8 @@
 #include "tests/game/ai/tasks/arc_guns.h"
 #include "tests/support/ai_weapons.h"
 #include "tests/game/ai/tasks/task_world.h"
+
+namespace ordersscenario_test {
 
 namespace {
 
@@ -171,3 +172,5 @@ TEST(OrdersScenario, EveryOrderIsCarriedOutAndNothingIsLeftBehind)
 }
 
 }  // namespace
+
+}  // namespace ordersscenario_test

@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 #include "game/ai/plans/photonai.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +14,8 @@
 #include "tests/game/ai/motion/motion_world.h"
 #include "tests/game/ai/tasks/task_world.h"
 #include "tests/support/scanner_tuning.h"
+
+namespace photonai_test {
 
 namespace {
 
@@ -251,3 +252,5 @@ TEST(PhotonAI, ShotAtItsAimSpotGetsNoNaN)
 }
 
 }  // namespace
+
+}  // namespace photonai_test

@@ -1,9 +1,10 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 #include "game/ai/plans/potshots.h"
 
 #include "game/ai/core/rshipai.h"
 #include "tests/game/ai/tasks/arc_guns.h"
 #include "tests/game/ai/tasks/task_world.h"
+
+namespace potshots_test {
 
 namespace {
 
@@ -113,3 +114,5 @@ TEST(PotShots, RunsInToFiringDistanceThenOutToTheRunOutDistance)
 }
 
 }  // namespace
+
+}  // namespace potshots_test

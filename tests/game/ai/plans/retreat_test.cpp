@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 #include "game/ai/plans/retreat.h"
 
 #include <cmath>
@@ -7,6 +6,8 @@
 #include "game/ship/resource.h"
 #include "tests/game/ai/tasks/arc_guns.h"
 #include "tests/game/ai/tasks/task_world.h"
+
+namespace retreat_test {
 
 namespace {
 
@@ -122,3 +123,5 @@ TEST(Retreat, AShipAlreadyWantingToCloakIsNotAskedAgain)
 }
 
 }  // namespace
+
+}  // namespace retreat_test

@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -9,6 +8,8 @@
 #include "game/ship/ship.h"
 #include "tests/game/ai/plans/plan_tree.h"
 #include "tests/game/ai/tasks/task_world.h"
+
+namespace singleactionplans_test {
 
 namespace {
 
@@ -208,3 +209,5 @@ TEST(SingleActionPlans, AShipFliesToAnotherAndItsAIGoesOff)
 }
 
 }  // namespace
+
+}  // namespace singleactionplans_test

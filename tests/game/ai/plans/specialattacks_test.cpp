@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 #include "game/ai/plans/specialattacks.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +17,8 @@
 #include "tests/game/ai/plans/plan_tree.h"
 #include "tests/game/ai/tasks/task_world.h"
 #include "tests/support/ai_weapons.h"
+
+namespace specialattacks_test {
 
 namespace {
 
@@ -213,3 +214,5 @@ TEST(SpecialAttackPlans, TheWebMonitorCirclesTheSpotOnceTheTargetIsGone)
 }
 
 }  // namespace
+
+}  // namespace specialattacks_test

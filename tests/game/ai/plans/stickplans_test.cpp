@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 #include "game/ai/plans/stickplans.h"
 
 #include <string>
@@ -9,6 +8,8 @@
 #include "tests/game/ai/tasks/boarding_world.h"
 #include "tests/support/debug_capture.h"
 #include "zwk/debug.h"
+
+namespace stickplans_test {
 
 namespace {
 
@@ -157,3 +158,5 @@ TEST(StickToTarget, TransportWithoutAShipFailsAtOnce)
 }
 
 }  // namespace
+
+}  // namespace stickplans_test

@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 #include "game/ai/plans/stopplans.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +13,8 @@
 #include "tests/game/ai/motion/motion_world.h"
 #include "tests/game/ai/plans/plan_tree.h"
 #include "tests/game/ai/tasks/task_world.h"
+
+namespace stopplans_test {
 
 namespace {
 
@@ -223,3 +224,5 @@ TEST(StopFaceShootPlans, TheFaceAndShootRuleVetoesMandatesAndChooses)
 }
 
 }  // namespace
+
+}  // namespace stopplans_test

@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 // The tractor plans and the ram, dumb-attack and gunner plans of combatplans.h.
 #include "game/ai/plans/combatplans.h"
 
@@ -15,6 +14,8 @@
 #include "tests/game/ai/plans/plan_tree.h"
 #include "tests/game/ai/tasks/task_world.h"
 #include "tests/support/ai_weapons.h"
+
+namespace tractorplans_test {
 
 namespace {
 
@@ -186,3 +187,5 @@ TEST(RamDumbGunnerPlans, TheGunnerFiresThroughItsMask)
 }
 
 }  // namespace
+
+}  // namespace tractorplans_test

@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 #include "game/ai/plans/wingmanplans.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +16,8 @@
 #include "tests/game/ai/plans/plan_tree.h"
 #include "tests/game/ai/tasks/task_world.h"
 #include "tests/support/ai_weapons.h"
+
+namespace wingmanplans_test {
 
 namespace {
 
@@ -270,3 +271,5 @@ TEST(WingmanCapturePlans, CaptureChildrenAndItsMonitor)
 }
 
 }  // namespace
+
+}  // namespace wingmanplans_test

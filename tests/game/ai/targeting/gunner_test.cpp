@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 // The crew gunner and the special-weapon processes on ships made in code.
 #include "game/ai/targeting/gunner.h"
 
@@ -19,6 +18,8 @@
 #include "tests/support/ai_world.h"
 
 #include <gtest/gtest.h>
+
+namespace gunner_test {
 
 namespace {
 
@@ -196,3 +197,5 @@ TEST_F(SpecialWeapons, ATargetAlreadyHeldIsReleasedAndCaughtAgain)
 }
 
 }  // namespace
+
+}  // namespace gunner_test

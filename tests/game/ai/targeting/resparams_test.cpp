@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 #include "game/ai/targeting/resparams.h"
 
 #include "game/base/datafile.h"
@@ -15,6 +14,8 @@
 
 #include <cmath>
 #include <string>
+
+namespace resparams_test {
 
 namespace {
 
@@ -334,3 +335,5 @@ TEST_F(ResourceDefaults, AShipLoadedBeforeTheFileKeepsItsUnsetRecords)
 }
 
 }  // namespace
+
+}  // namespace resparams_test

@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 // Power management of AI ships on a ship made in code: every system asks power low 1 and phigh 2
 // unless a case sets otherwise; one generator gives the budget.
 #include "game/ai/targeting/rpower.h"
@@ -24,6 +23,8 @@
 #include <iterator>
 #include <memory>
 #include <string>
+
+namespace rpower_test {
 
 namespace {
 
@@ -413,3 +414,5 @@ TEST_F(PowerManagement, ImpulseDemandAndGeneratorFigures)
 }
 
 }  // namespace
+
+}  // namespace rpower_test

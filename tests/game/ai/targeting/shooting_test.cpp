@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 // The enemy choice and the shooting processes on ships made in code: the shooter at the origin
 // looking along +z with banks at its centre, enemies placed around it.
 #include "game/ai/targeting/shooting.h"
@@ -23,6 +22,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+
+namespace shooting_test {
 
 namespace {
 
@@ -354,3 +355,5 @@ TEST_F(EnemyChoice, FriendsAndHiddenShipsDoNotTrigger)
 }
 
 }  // namespace
+
+}  // namespace shooting_test

@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 // The warp marks and what the rest of the game asks of them, the bookkeeping processes of a warp
 // (control, the cruise between star systems, the clean-up) and the destinations written into the
 // warping ship.
@@ -17,6 +16,8 @@
 #include "game/ship/ship_services.h"
 #include "tests/game/ai/targeting/warp_world.h"
 #include "tests/support/fake_clock.h"
+
+namespace warpstate_test {
 
 namespace {
 
@@ -343,3 +344,5 @@ TEST_F(WarpDestinations, AWingmanWithoutAFormationOffsetWarpsBesideItsBoss)
 }
 
 }  // namespace
+
+}  // namespace warpstate_test

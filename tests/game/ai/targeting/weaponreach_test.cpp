@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 #include "game/ai/targeting/weaponreach.h"
 
 #include "engine/object.h"
@@ -15,6 +14,8 @@
 
 #include <climits>
 #include <cmath>
+
+namespace weaponreach_test {
 
 namespace {
 
@@ -184,3 +185,5 @@ TEST_F(WeaponQueries, CanFireAtEnemySoonNeedsAnAimedWeaponOnAnEnemy)
 }
 
 }  // namespace
+
+}  // namespace weaponreach_test

@@ -1,7 +1,8 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 #include "game/ai/tasks/approach.h"
 
 #include "tests/game/ai/tasks/task_world.h"
+
+namespace approach_test {
 
 namespace {
 
@@ -165,3 +166,5 @@ TEST(Approach, NullShipHoldsTheShipWithoutMakingARecord)
 }
 
 }  // namespace
+
+}  // namespace approach_test

@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 #include "game/ai/tasks/attacksite.h"
 
 #include <cmath>
@@ -7,6 +6,8 @@
 #include "game/ai/tasks/shiplimits.h"
 #include "tests/game/ai/tasks/arc_guns.h"
 #include "tests/game/ai/tasks/task_world.h"
+
+namespace attacksite_test {
 
 namespace {
 
@@ -221,3 +222,5 @@ TEST(AttackSite, ClearOfWeaponsUnlessAGunInReachBearsOnTheShip)
 }
 
 }  // namespace
+
+}  // namespace attacksite_test

@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 #include "game/ai/tasks/avoidance.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +10,8 @@
 #include "game/ship/phaser.h"
 #include "game/space/belt.h"
 #include "tests/game/ai/tasks/steer_world.h"
+
+namespace avoidance_test {
 
 namespace {
 
@@ -361,3 +362,5 @@ TEST(Avoidance, SplitDodgeShiftsAlongTheNoseAndSideways)
 }
 
 }  // namespace
+
+}  // namespace avoidance_test

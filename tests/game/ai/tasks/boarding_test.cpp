@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 #include "game/ai/tasks/boarding.h"
 
 #include <string>
@@ -7,6 +6,8 @@
 #include "tests/game/ai/tasks/boarding_world.h"
 #include "tests/support/debug_capture.h"
 #include "zwk/debug.h"
+
+namespace boarding_test {
 
 namespace {
 
@@ -291,3 +292,5 @@ TEST(Boarding, RetrieveAndSetTargetShip)
 }
 
 }  // namespace
+
+}  // namespace boarding_test

@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 #include "game/ai/tasks/camerafollow.h"
 
 #include <cmath>
@@ -7,6 +6,8 @@
 #include "game/ai/tasks/shiplimits.h"
 #include "game/ship/ship.h"
 #include "tests/game/ai/tasks/task_world.h"
+
+namespace camerafollow_test {
 
 namespace {
 
@@ -104,3 +105,5 @@ TEST(CameraFollow, LimitedCameraMotionNeverExceedsTheSpeedCap)
 }
 
 }  // namespace
+
+}  // namespace camerafollow_test

@@ -1,8 +1,9 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 #include "game/ai/tasks/cameramoves.h"
 
 #include "game/ship/ship.h"
 #include "tests/game/ai/tasks/task_world.h"
+
+namespace cameramoves_test {
 
 namespace {
 
@@ -90,3 +91,5 @@ TEST(CameraFlyBy, APanTurnsAboutItsOwnAxisOnlyWithAnAxisAndARate)
 }
 
 }  // namespace
+
+}  // namespace cameramoves_test

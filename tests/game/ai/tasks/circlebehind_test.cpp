@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 #include "game/ai/tasks/circlebehind.h"
 
 #include <cmath>
@@ -9,6 +8,8 @@
 #include "game/ship/ship.h"
 #include "tests/game/ai/tasks/arc_guns.h"
 #include "tests/game/ai/tasks/task_world.h"
+
+namespace circlebehind_test {
 
 namespace {
 
@@ -123,3 +124,5 @@ TEST(CircleBehind, PlanIsOfferedWhileTheImpulseEnginesWork)
 }
 
 }  // namespace
+
+}  // namespace circlebehind_test

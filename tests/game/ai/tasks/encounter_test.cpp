@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 #include "game/ai/tasks/encounter.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +7,8 @@
 #include "game/ai/motion/rmath.h"
 #include "game/ai/motion/rmath_contact.h"
 #include "tests/game/ai/tasks/steer_world.h"
+
+namespace encounter_test {
 
 namespace {
 
@@ -101,3 +102,5 @@ TEST(Encounter, GeometryHelpers)
 }
 
 }  // namespace
+
+}  // namespace encounter_test

@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 #include "game/ai/tasks/evasive.h"
 
 #include <cmath>
@@ -8,6 +7,8 @@
 #include "game/ship/resource.h"
 #include "tests/game/ai/motion/motion_world.h"
 #include "tests/game/ai/tasks/task_world.h"
+
+namespace evasive_test {
 
 namespace {
 
@@ -177,3 +178,5 @@ TEST(Evasive, ShipsAtTheTargetsCentreGetNoNaN)
 }
 
 }  // namespace
+
+}  // namespace evasive_test

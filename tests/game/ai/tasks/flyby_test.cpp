@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 #include "game/ai/tasks/flyby.h"
 
 #include <cmath>
@@ -7,6 +6,8 @@
 #include "game/ai/tasks/shiplimits.h"
 #include "game/ai/tasks/steering.h"
 #include "tests/game/ai/tasks/task_world.h"
+
+namespace flyby_test {
 
 namespace {
 
@@ -265,3 +266,5 @@ TEST(FlyBy, VeerSwingsPastTheTargetAndEndsClearOfIt)
 }
 
 }  // namespace
+
+}  // namespace flyby_test

@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 #include "game/ai/tasks/formation.h"
 
 #include <cmath>
@@ -8,6 +7,8 @@
 #include "game/ship/escort.h"
 #include "game/ship/ship.h"
 #include "tests/game/ai/tasks/task_world.h"
+
+namespace formation_test {
 
 namespace {
 
@@ -98,3 +99,5 @@ TEST(Formation, WingmanFliesToItsSlotAndNamesTheLeaderAndHoldsWithoutOne)
 }
 
 }  // namespace
+
+}  // namespace formation_test

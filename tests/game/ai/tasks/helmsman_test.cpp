@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 #include "game/ai/tasks/helmsman.h"
 
 #include <cmath>
@@ -7,6 +6,8 @@
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
 #include "tests/game/ai/tasks/task_world.h"
+
+namespace helmsman_test {
 
 namespace {
 
@@ -100,3 +101,5 @@ TEST(Helmsman, ASpherePassedAlreadyLeavesTheShipFlyingStraight)
 }
 
 }  // namespace
+
+}  // namespace helmsman_test

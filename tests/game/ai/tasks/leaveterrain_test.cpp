@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 #include "game/ai/tasks/leaveterrain.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +14,8 @@
 #include "tests/game/ai/tasks/steer_world.h"
 #include "tests/game/ai/tasks/terrain_world.h"
 #include "tests/game/script/script_fixture.h"
+
+namespace leaveterrain_test {
 
 namespace {
 
@@ -283,3 +284,5 @@ TEST_F(LeaveTerrainNotices, EnteringAndLeavingAreToldOnce)
 }
 
 }  // namespace
+
+}  // namespace leaveterrain_test

@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 #include "game/ai/tasks/modeflags.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +8,8 @@
 #include "game/ai/core/rshipai.h"
 #include "game/ship/ship.h"
 #include "tests/support/ai_world.h"
+
+namespace modeflags_test {
 
 namespace {
 
@@ -63,3 +64,5 @@ TEST(ModeFlags, TurnAIOnSetsBothBits)
 }
 
 }  // namespace
+
+}  // namespace modeflags_test

@@ -1,7 +1,8 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 #include "game/ai/tasks/orbit.h"
 
 #include "tests/game/ai/tasks/task_world.h"
+
+namespace orbit_test {
 
 namespace {
 
@@ -162,3 +163,5 @@ TEST(Orbit, LoiterCirclesWhereTheShipStartedAndANullCentreHolds)
 }
 
 }  // namespace
+
+}  // namespace orbit_test

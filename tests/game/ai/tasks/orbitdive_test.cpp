@@ -1,8 +1,9 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 #include "game/ai/tasks/orbitdive.h"
 
 #include "tests/game/ai/tasks/task_world.h"
 #include "tests/support/fake_clock.h"
+
+namespace orbitdive_test {
 
 namespace {
 
@@ -118,3 +119,5 @@ TEST(OrbitAndDive, OrbitAndFaceFacesTheCentreAndFailsWhenItIsGone)
 }
 
 }  // namespace
+
+}  // namespace orbitdive_test

@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 #include "game/ai/tasks/selfdestruct.h"
 
 #include <cstdlib>
@@ -8,6 +7,8 @@
 #include "tests/game/ai/tasks/task_world.h"
 #include "tests/support/scanner_tuning.h"
 #include "tests/support/fake_clock.h"
+
+namespace selfdestruct_test {
 
 namespace {
 
@@ -192,3 +193,5 @@ TEST(SelfDestruct, MarksTestsAndTheLastStand)
 }
 
 }  // namespace
+
+}  // namespace selfdestruct_test

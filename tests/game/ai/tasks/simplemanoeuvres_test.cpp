@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 #include "game/ai/tasks/simplemanoeuvres.h"
 
 #include "game/ai/plans/aioffplan.h"
@@ -6,6 +5,8 @@
 #include "game/ship/resource.h"
 #include "tests/game/ai/tasks/task_world.h"
 #include "tests/support/fake_clock.h"
+
+namespace simplemanoeuvres_test {
 
 namespace {
 
@@ -217,3 +218,5 @@ TEST(SimpleManoeuvres, NullShipHoldsTheShip)
 }
 
 }  // namespace
+
+}  // namespace simplemanoeuvres_test

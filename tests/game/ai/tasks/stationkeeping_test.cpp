@@ -1,8 +1,9 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 #include "game/ai/tasks/stationkeeping.h"
 
 #include "game/ai/plans/perceivedship.h"
 #include "tests/game/ai/tasks/task_world.h"
+
+namespace stationkeeping_test {
 
 namespace {
 
@@ -153,3 +154,5 @@ TEST(StationKeeping, NullShipOrZeroOffsetStaysFinite)
 }
 
 }  // namespace
+
+}  // namespace stationkeeping_test

@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 #include "game/ai/tasks/steering.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +8,8 @@
 #include "game/ai/motion/rmath.h"
 #include "game/ai/tasks/encounter.h"
 #include "tests/game/ai/tasks/steer_world.h"
+
+namespace steering_test {
 
 namespace {
 
@@ -153,3 +154,5 @@ TEST(Steering, ProcessRunsAlwaysAndNeverWritesItsCells)
 }
 
 }  // namespace
+
+}  // namespace steering_test

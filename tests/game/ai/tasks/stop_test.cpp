@@ -1,7 +1,8 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 #include "game/ai/tasks/stop.h"
 
 #include "tests/game/ai/tasks/task_world.h"
+
+namespace stop_test {
 
 namespace {
 
@@ -115,3 +116,5 @@ TEST(Stop, CircularFlyAwayAtRestPicksSomeTravelSquareToTheLine)
 }
 
 }  // namespace
+
+}  // namespace stop_test

@@ -1,4 +1,3 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 #include "game/ai/tasks/towing.h"
 
 #include "game/ai/targeting/resparams.h"
@@ -7,6 +6,8 @@
 #include "game/ship/ship.h"
 #include "game/ship/tractor.h"
 #include "tests/game/ai/tasks/task_world.h"
+
+namespace towing_test {
 
 namespace {
 
@@ -133,3 +134,5 @@ TEST(Towing, TheTugDragsTheDerelictToTheGoalWhileItsBeamIsOn)
 }
 
 }  // namespace
+
+}  // namespace towing_test

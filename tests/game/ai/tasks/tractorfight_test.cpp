@@ -1,9 +1,10 @@
-// Built on its own, not batched with the other test files: its file-local names repeat theirs.
 #include "game/ai/tasks/tractorfight.h"
 
 #include "game/ai/tasks/readyvalue.h"
 #include "tests/game/ai/tasks/arc_guns.h"
 #include "tests/game/ai/tasks/task_world.h"
+
+namespace tractorfight_test {
 
 namespace {
 
@@ -129,3 +130,5 @@ TEST(TractorFight, WithoutEnemyOrTractoredShipTheFightEnds)
 }
 
 }  // namespace
+
+}  // namespace tractorfight_test
