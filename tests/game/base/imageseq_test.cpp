@@ -21,40 +21,13 @@
 #include "zwk/db.h"
 #include "zwk/debug.h"
 #include "tests/support/scratch.h"
+#include "tests/support/solid_bmp.h"
 #include "tests/support/debug_capture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// A 24-bit BMP of one colour.
-std::string solidBmp(int w, int h, uint8_t r, uint8_t g, uint8_t b)
-{
-    std::string out = "BM";
-    auto le = [&](uint32_t v, int n) {
-        for (int i = 0; i < n; ++i) {
-            out.push_back(static_cast<char>(v >> (8 * i)));
-        }
-    };
-    const auto size = static_cast<uint32_t>(w * h * 3);
-    le(54 + size, 4);
-    le(0, 4);
-    le(54, 4);
-    le(40, 4);
-    le(static_cast<uint32_t>(w), 4);
-    le(static_cast<uint32_t>(h), 4);
-    le(1, 2);
-    le(24, 2);
-    le(0, 4);
-    le(size, 4);
-    out.append(16, '\0');
-    for (int i = 0; i < w * h; ++i) {
-        out.push_back(static_cast<char>(b));
-        out.push_back(static_cast<char>(g));
-        out.push_back(static_cast<char>(r));
-    }
-    return out;
-}
 
 std::string pcxOf(int w, int h, const std::vector<uint8_t>& pixels, const std::vector<uint8_t>& palette)
 {

@@ -27,6 +27,7 @@
 #include "zwk/db.h"
 #include "zwk/debug.h"
 #include "tests/support/scratch.h"
+#include "tests/support/solid_bmp.h"
 #include "tests/support/debug_capture.h"
 
 namespace fs = std::filesystem;
@@ -39,26 +40,6 @@ uint32_t fakeTime()
     return g_now;
 }
 
-std::string solidBmp(int w, int h)
-{
-    std::string out = "BM";
-    auto le = [&](uint32_t v, int n) {
-        for (int i = 0; i < n; ++i) {
-            out.push_back(static_cast<char>(v >> (8 * i)));
-        }
-    };
-    const auto size = static_cast<uint32_t>(w * h * 3);
-    for (const uint32_t v : {54 + size, 0u, 54u, 40u, static_cast<uint32_t>(w), static_cast<uint32_t>(h)}) {
-        le(v, 4);
-    }
-    le(1, 2);
-    le(24, 2);
-    le(0, 4);
-    le(size, 4);
-    out.append(16, '\0');
-    out.append(size, '\xC0');
-    return out;
-}
 
 std::string alphaPcx(int w, int h)
 {
@@ -127,7 +108,7 @@ protected:
         for (int n = 1; n <= count; ++n) {
             char number[12];
             std::snprintf(number, sizeof number, "%02d", n);
-            write("gfx/" + name + number + ".bmp", solidBmp(4, 4));
+            write("gfx/" + name + number + ".bmp", solidBmp(4, 4, 0xC0, 0xC0, 0xC0));
             write("gfx/" + name + number + ".pcx", alphaPcx(4, 4));
         }
     }

@@ -32,6 +32,7 @@
 #include "tests/engine/engine_files.h"
 #include "tests/support/debug_capture.h"
 #include "tests/support/scratch.h"
+#include "tests/support/solid_bmp.h"
 #include "tools/lwowrite/lwob_writer.h"
 #include "tools/pcxwrite/pcx_writer.h"
 #include "zwk/db.h"
@@ -307,30 +308,6 @@ TEST_F(AtmosphereTest, PuffSlotsEndAtFifty)
     }
 }
 
-// A 24-bit BMP of one colour, w x h.
-std::string solidBmp(int w, int h)
-{
-    std::string out = "BM";
-    auto le = [&](uint32_t v, int n) {
-        for (int i = 0; i < n; ++i) {
-            out.push_back(static_cast<char>(v >> (8 * i)));
-        }
-    };
-    const auto size = static_cast<uint32_t>(w * h * 3);
-    le(54 + size, 4);
-    le(0, 4);
-    le(54, 4);
-    le(40, 4);
-    le(static_cast<uint32_t>(w), 4);
-    le(static_cast<uint32_t>(h), 4);
-    le(1, 2);
-    le(24, 2);
-    le(0, 4);
-    le(size, 4);
-    out.append(16, '\0');
-    out.append(static_cast<size_t>(w * h * 3), static_cast<char>(0xB0));
-    return out;
-}
 
 std::vector<SpriteAnim*> g_queued;
 void queueSprite(SpriteAnim* sprite, float, float)
@@ -350,7 +327,7 @@ TEST_F(AtmosphereTest, NebulaPuffsAreWispsHundredsOfUnitsAcross)
         alpha.palette[static_cast<size_t>(i)] = static_cast<uint8_t>(i / 3);
     }
     for (const char* frame : {"01", "02"}) {
-        testtmp::writeFile(dir / "patch" / "gfx" / (std::string("PUFF") + frame + ".bmp"), solidBmp(8, 8));
+        testtmp::writeFile(dir / "patch" / "gfx" / (std::string("PUFF") + frame + ".bmp"), solidBmp(8, 8, 0xB0, 0xB0, 0xB0));
         testtmp::writeFile(dir / "patch" / "gfx" / (std::string("PUFF") + frame + ".pcx"), pcx::encode(alpha));
     }
     imageSetPathResolver(mainResolvePath);
