@@ -38,8 +38,8 @@ void (*g_quitHandler)() = nullptr;
 NetSession g_session;
 char g_gameName[kNetNameMax + 1] = "";
 char g_gamePassword[kNetNameMax + 1] = "";
+// The stream port is always the next one: joiners find the host's stream by it.
 uint16_t g_advertPort = kNetAdvertPort;
-uint16_t g_streamPort = kNetStreamPort;
 // The update's timers (sockNow stamps): games list, ship pairs, tractor pairs, ship state.
 uint32_t g_t1 = 0;
 uint32_t g_t2 = 0;
@@ -98,13 +98,12 @@ uint16_t netAdvertPort()
 
 uint16_t netStreamPort()
 {
-    return g_streamPort;
+    return static_cast<uint16_t>(g_advertPort + 1);
 }
 
 void netSetPorts(uint16_t advert)
 {
     g_advertPort = advert;
-    g_streamPort = static_cast<uint16_t>(advert + 1);
 }
 
 // ---- Start and stop ----
@@ -185,7 +184,7 @@ bool SetupPorts()
     delete s.listener;
     s.listener = new PacketSockListenStream(&s, s.family);
     NetAddress here;
-    here.SetIPv4(sockLocalAddress(), g_streamPort);
+    here.SetIPv4(sockLocalAddress(), netStreamPort());
     if (s.family == kSockFamilyTCP && s.listener->Listen(here) == kSockOk) {
         if (s.hostConnection != nullptr) {
             s.hostConnection->Kill("Potential Protocol Change (SetupPorts)");
