@@ -16,6 +16,8 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/free_ports.h"
+
 namespace {
 
 std::string game_folder()
@@ -180,8 +182,11 @@ TEST(GameProcess, AJoinerWithNoHostTriesOnceAFrameAndWaitsBetween)
     const char* own = std::getenv("VH_NET_ADDRESS");
     std::string host = own != nullptr ? own : "127.0.92.1";
     host = host.substr(0, host.rfind('.') + 1) + "9";  // nobody listens there
+    // Ports of this test's own: a copy listening on every address at the game's port would answer.
+    const std::string port = std::to_string(freeports::base());
     const pid_t game = fork();
     if (game == 0) {
+        setenv("VH_NET_PORT", port.c_str(), 1);
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         const int null = open("/dev/null", O_WRONLY);
