@@ -42,7 +42,7 @@
 ;   17 the raider in orbit of Vesk I while it lives
 ;   18 quarter seconds since the raider took its orbit (0 before, and once it left it)
 ;   19 the captain's own line of the log (L in flight), 0 until one is given
-;   20 the bridge picture is up (1 after B showed it, 0 after B looked out of the ship again)
+;   20 unused
 ;
 ; B in flight shows the bridge picture (its viewscreen goes back to the view out of the ship), and
 ; B again looks out of the ship.
@@ -1912,21 +1912,22 @@ logged:
     leave
 
 ; B: the bridge picture of the player's ship (the view out of the ship hides the pointer, which its
-; hot spots need), or while it is up the view out of the ship again.
+; hot spots need), or while it is up the view out of the ship again. What shows is read from the
+; space window itself, where only the bridge picture puts its hot spots: B goes from what the
+; player sees, however the picture was left (its viewscreen, a warp, a station).
 .proc bridgepicture 0
     push_base
+    push "fullscreen"
+    select
     push @tobridge
-    push 20
-    fetch_global
+    push "Viewscreen"
+    checkregion
     jump_if_zero
     ; Shown: B again looks out of the ship.
     push 1
     fetch_global
     push "Fullview"
     shipsetbridgeview
-    push 0
-    push 20
-    store_global
     push @bridgedone
     jmp
 tobridge:
@@ -1934,9 +1935,6 @@ tobridge:
     fetch_global
     push "Bridge"
     shipsetbridgeview
-    push 1
-    push 20
-    store_global
 bridgedone:
     push 0
     leave

@@ -379,7 +379,10 @@ void startMovie(BridgeMovieGroup* group)
     std::snprintf(movie, sizeof movie, "%s.msp", group->movies[group->playing]);
     std::snprintf(alpha, sizeof alpha, "%s.mra", group->movies[group->playing]);
     if (group->sprite != nullptr) {
-        movieSpriteChain(group->sprite, movie, alpha);
+        if (movieSpriteChain(group->sprite, movie, alpha) == 0) {
+            group->sprite = nullptr;  // a refused movie frees the sprite
+            return;
+        }
     } else {
         group->sprite = movieSpriteOpen(movie, alpha, group->x, group->y, 0, 10, windowGetCurrent());
     }
@@ -493,7 +496,8 @@ void shipLeaveScreen(BridgeScreen* screen)
     }
     for (int i = 0; i < screen->movieGroupCount; ++i) {
         BridgeMovieGroup& group = screen->movieGroups[i];
-        movieSpritePause(group.sprite);
+        movieSpriteClose(group.sprite);
+        group.sprite = nullptr;
         group.playing = -1;
         dropRestart(&group);
     }

@@ -12,7 +12,7 @@ struct InterfaceRegion;
 // (none without one), and every region whose current mode is 0 takes the lowest bit of its valid
 // modes. Null does nothing.
 void shipEnterScreen(BridgeScreen* screen);
-// Frees what shipEnterScreen loaded: movies stop (index -1, restart dropped), animation buttons,
+// Frees what shipEnterScreen loaded: movie sprites close (index -1, restart dropped), animation buttons,
 // the region pictures and options go. Null does nothing.
 void shipLeaveScreen(BridgeScreen* screen);
 // A bridge movie ended: a new random one of its group starts 2 to 12 s later.

@@ -450,6 +450,20 @@ void movieSpritePause(MovieSprite* sprite)
     }
 }
 
+void movieSpriteClose(MovieSprite* sprite)
+{
+    if (sprite == nullptr || !listed(sprite)) {
+        return;
+    }
+    if (sprite->captured) {
+        restoreBackground(sprite);
+        sprite->clip = Rect32{0, 0, -1, -1};
+        sprite->needsRefresh = true;
+        movieSpritesRefresh();
+    }
+    freeSprite(sprite);
+}
+
 void movieSpritesUpdate()
 {
     if (!optionOn()) {

@@ -28,6 +28,8 @@ int movieSpriteChain(MovieSprite* sprite, const char* movieFile, const char* alp
 void movieSpriteSetDoneCallback(MovieSprite* sprite, MovieSpriteDoneFn function, void* data);
 // Sets paused and clears finished.
 void movieSpritePause(MovieSprite* sprite);
+// Puts back the picture under the sprite, when it was drawn, and frees it; nothing for none.
+void movieSpriteClose(MovieSprite* sprite);
 // Per frame: finished sprites to their callbacks, the others advanced.
 void movieSpritesUpdate();
 // While rendering: the parts of sprites inside the screen rectangle drawn again.

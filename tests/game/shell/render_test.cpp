@@ -9,6 +9,7 @@
 #include "game/shell/view.h"
 #include "game/ship/pointmgr.h"
 #include "game/ship/pointmgr_zbuf.h"
+#include "game/station/letterbox.h"
 #include "tests/engine/engine_files.h"
 #include "tests/support/scratch.h"
 #include "tests/support/screen_scene.h"
@@ -288,6 +289,39 @@ TEST_F(Screenshot, TheHudIsDrawnOverTheSparks)
     view->buffer = nullptr;
     pointmgrFreePuff(sparks);
     pointmgrFreeAll();
+    mainResetViewState();
+    objFree(camera);
+}
+
+// In letterbox mode the two black bars are drawn over the HUD's pictures: a HUD box reaching into
+// both bands keeps its colour only between them, and has it whole once the mode ends.
+TEST_F(Screenshot, TheLetterboxBarsCoverTheBandsAboveAndBelowTheView)
+{
+    Object3D* camera = objNew();
+    Viewport* view = mainAttach3DView(0, 0, 0, 640, 480);
+    ASSERT_NE(view, nullptr);
+    viewportSetCamera(view, camera);
+    mainRenderFrame();  // measures the Z buffer
+    ASSERT_EQ(zbufCalibrationRecorded(), 1);
+    std::vector<uint8_t> picture(640 * 480);
+    view->buffer = picture.data();
+    viewportSetCurrent(view);
+    const HudPoint box[4] = {{100, 40, 0, 0}, {200, 40, 0, 0}, {200, 440, 0, 0}, {100, 440, 0, 0}};
+    for (const bool letterbox : {true, false}) {
+        if (letterbox) {
+            letterboxStart();
+        } else {
+            letterboxStop();
+        }
+        ASSERT_EQ(hudPolygonOpaque(box, 4, 0.0f, 0.0f, 1.0f, 1.0f), 1);
+        mainRenderFrame();
+        const uint16_t* page = screen_get_front16();
+        EXPECT_NE(page[240 * 640 + 150], 0) << "between the bars";
+        for (const int y : {42, 78, 402, 438}) {
+            EXPECT_EQ(page[y * 640 + 150] == 0, letterbox) << "row " << y << (letterbox ? " in a bar" : "");
+        }
+    }
+    view->buffer = nullptr;
     mainResetViewState();
     objFree(camera);
 }

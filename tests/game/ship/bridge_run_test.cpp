@@ -213,6 +213,10 @@ TEST_F(BridgeScreenRunTest, BridgeMoviesRestartAtRandomAfterEachEnds)
         ASSERT_TRUE(tools::write_file(std::string(name) + ".mra", mvew::sceneAlpha("monitor")));
     }
 
+    uint8_t* window = windowGetBuffer();
+    ASSERT_NE(window, nullptr);
+    std::memset(window, 77, 640 * 480);
+    const std::vector<uint8_t> picture(window, window + 640 * 480);
     shipEnterScreen(main);
     ASSERT_GE(group.playing, 0);
     ASSERT_LT(group.playing, 3);
@@ -239,11 +243,23 @@ TEST_F(BridgeScreenRunTest, BridgeMoviesRestartAtRandomAfterEachEnds)
     EXPECT_EQ(movieSpriteIsPaused(sprite), 0);
     EXPECT_GE(group.playing, 0);
 
+    ASSERT_NE(std::vector<uint8_t>(window, window + 640 * 480), picture) << "the restarted movie drew a frame";
+
+    // Leaving closes the sprites and gives the picture under them back: nothing of the monitors
+    // stays over whatever the window shows next. Entering again opens them anew.
     shipBridgeMovieEnded(&group);
     shipLeaveScreen(main);
     EXPECT_EQ(group.playing, -1);
     EXPECT_EQ(group.restart, nullptr) << "leaving drops the restart";
-    EXPECT_EQ(movieSpriteIsPaused(sprite), 1);
+    EXPECT_EQ(group.sprite, nullptr);
+    EXPECT_EQ(movieSpriteCount(), 0);
+    EXPECT_TRUE(std::vector<uint8_t>(window, window + 640 * 480) == picture);
+    shipEnterScreen(main);
+    ASSERT_NE(group.sprite, nullptr);
+    EXPECT_EQ(movieSpriteCount(), 1);
+    EXPECT_GE(group.playing, 0);
+    shipLeaveScreen(main);
+    EXPECT_EQ(movieSpriteCount(), 0);
     gameSettings = word;
 }
 

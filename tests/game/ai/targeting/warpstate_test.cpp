@@ -12,7 +12,11 @@
 #include "game/ai/targeting/warpstate.h"
 #include "game/ai/tasks/procvars.h"
 #include "game/base/clock.h"
+#include "game/ship/bridge_screen.h"
 #include "game/ship/escort.h"
+#include "game/ship/ship_draw.h"
+#include "game/ship/ship_player.h"
+#include "game/station/letterbox.h"
 #include "game/ship/ship_services.h"
 #include "tests/game/ai/targeting/warp_world.h"
 #include "tests/support/fake_clock.h"
@@ -147,6 +151,25 @@ TEST_F(Cruise, LastsThreeWallSecondsAndEntersShortOfTheArrivalPoint)
     EXPECT_NEAR(ShipPosition(towed).x, ShipPosition(own).x + 300.0, 1.0);
     EXPECT_NEAR(ShipPosition(towed).z, ShipPosition(own).z - 400.0, 1.0);
     EXPECT_NEAR(own->warpGalacticPosition[0], 1.0f, 1e-6);
+}
+
+// The player arrives looking out of the ship: "Fullview" is chosen whichever screen was up when
+// the warp began, and the letterbox of the departure ends.
+TEST_F(Cruise, ThePlayerArrivesLookingOutOfTheShip)
+{
+    Ship* own = Warper("Runner", {0, 0, 0});
+    ASSERT_NE(shipDefineScreen(own, "Fullview", nullptr), nullptr);
+    ASSERT_NE(shipDefineScreen(own, "Bridge", nullptr), nullptr);
+    ASSERT_EQ(shipSelectScreen(own, "Bridge"), 1);
+    shipSetPlayer(own);
+    letterboxStart();
+    Bound(own, 1.0f, {1000, 2000, 3000});
+    own->flags |= kWarpingOut | kWarpControl;
+    EXPECT_EQ(Run(own), 31);
+    ASSERT_NE(own->screenSet->current, nullptr);
+    EXPECT_STREQ(static_cast<BridgeScreen*>(own->screenSet->current)->name, "Fullview");
+    EXPECT_EQ(letterboxIsOn(), 0);
+    shipSetPlayer(nullptr);
 }
 
 TEST_F(Cruise, EntryPointsStayInsideTheSystemAndNeverLoseTheirDirection)
