@@ -1670,16 +1670,6 @@ forget10:
     push $dmSaved
     store_external
     push 0
-    callproc ranking
-    pop
-    push 3
-    fetch
-    push 4
-    fetch
-    push 2
-    callproc debriefstore
-    pop
-    push 0
     fetch
     push 1
     callproc showobjective
@@ -1696,6 +1686,18 @@ forget10:
     scriptAddHudDialog
     push 5000
     wait
+    ; What the front end keeps of the ending is taken as the debriefing opens, so a ship destroyed
+    ; in the five seconds counts in both.
+    push 0
+    callproc ranking
+    pop
+    push 3
+    fetch
+    push 4
+    fetch
+    push 2
+    callproc debriefstore
+    pop
     push 3
     fetch
     push 4
