@@ -286,8 +286,9 @@ TEST_F(BridgeScreenRunTest, AMarkerBehindTheCameraIsNotDrawn)
 }  // namespace
 
 // A screen's FLIC animation draws its frames into the window itself: leaving the screen puts back
-// what lay under its box when the screen was entered, so no frozen frame stays behind over the
-// window that comes next (a box across the window's edge is cut to it).
+// what lay under its box before its first frame, so no frozen frame stays behind over the window
+// that comes next (a box across the window's edge is cut to it). The screen's picture is drawn
+// after the screen is entered, as showing a screen does, and it is that picture that comes back.
 TEST_F(BridgeScreenRunTest, LeavingAScreenPutsBackThePictureUnderItsAnimations)
 {
     testclock::install(5000);
@@ -305,12 +306,12 @@ TEST_F(BridgeScreenRunTest, LeavingAScreenPutsBackThePictureUnderItsAnimations)
 
     for (uint8_t background : {77, 33}) {
         SCOPED_TRACE(background);
-        std::memset(window, background, 640 * 480);
-        const std::vector<uint8_t> picture(window, window + 640 * 480);
         shipEnterScreen(main);
         for (int i = 0; i < main->animationCount; ++i) {
             ASSERT_NE(main->animations[i].button, nullptr);
         }
+        std::memset(window, background, 640 * 480);
+        const std::vector<uint8_t> picture(window, window + 640 * 480);
         testclock::advance(60);
         animButtonDraw(main->animations[0].button);
         animButtonDraw(main->animations[1].button);
