@@ -465,6 +465,8 @@ void shipEnterScreen(BridgeScreen* screen)
         if (a.button == nullptr) {
             a.button = animButtonNewRegistered(windowId, a.name, a.x, a.y, a.w, a.h);
             animButtonFlicPreload(a.button, kPreloadBytes);
+            // Leaving the screen gives the window back without the animation's last frame.
+            animButtonKeepUnder(a.button);
         }
     }
     if (optionsFlagIsSet(kOptionBridgeMovies) != 0) {

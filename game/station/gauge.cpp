@@ -76,6 +76,30 @@ void read_window(int window, uint8_t* to, int pitch, int x, int y, int width, in
     }
 }
 
+// What the box covered before the first frame, back into the window (cut at its edges) and on to
+// the screen.
+void put_back(AnimButton* gauge)
+{
+    const WinWindow* w = win_find_window(gauge->window);
+    if (w != nullptr && w->buffer != nullptr) {
+        const int left = std::max(gauge->x, 0);
+        const int top = std::max(gauge->y, 0);
+        const int right = std::min(gauge->x + gauge->w, w->width);
+        const int bottom = std::min(gauge->y + gauge->h, w->height);
+        for (int row = top; row < bottom && left < right; ++row) {
+            std::memcpy(w->buffer + static_cast<size_t>(row) * w->width + left,
+                        gauge->under + static_cast<size_t>(row - gauge->y) * gauge->w + (left - gauge->x),
+                        static_cast<size_t>(right - left));
+        }
+        if (left < right && top < bottom && g_hold == 0) {
+            const Rect32 box{left, top, right, bottom};
+            win_draw_window_rect(gauge->window, &box);
+        }
+    }
+    std::free(gauge->under);
+    gauge->under = nullptr;
+}
+
 // The bar's fraction 0..1 from its source.
 float value_of(const AnimButton* gauge)
 {
@@ -159,6 +183,10 @@ void draw_flic(AnimButton* gauge)
     const FlicImage* frame = flicGetImage(gauge->flic);
     if (frame == nullptr || frame->pixels == nullptr) {
         return;
+    }
+    if (gauge->keepUnder != 0 && gauge->under == nullptr && gauge->w > 0 && gauge->h > 0) {
+        gauge->under = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(gauge->w) * gauge->h, 1));
+        read_window(gauge->window, gauge->under, gauge->w, gauge->x, gauge->y, gauge->w, gauge->h);
     }
     const bool transparent = flicTestFlags(gauge->flic, kFlicTransparent) != 0;
     if (flicTestFlags(gauge->flic, kFlicTo16Bit) != 0) {
@@ -331,6 +359,13 @@ int attachBufferToThermometer(const char* name, AnimButton* gauge, int flags)
     return 0;
 }
 
+void animButtonKeepUnder(AnimButton* gauge)
+{
+    if (gauge != nullptr) {
+        gauge->keepUnder = 1;
+    }
+}
+
 int animButtonFree(AnimButton** holder)
 {
     if (holder == nullptr || *holder == nullptr) {
@@ -345,6 +380,9 @@ int animButtonFree(AnimButton** holder)
     }
     if (Thermometer* t = slot_of(gauge)) {
         free_slot(*t);
+    }
+    if (gauge->under != nullptr) {
+        put_back(gauge);
     }
     std::free(gauge);
     *holder = nullptr;

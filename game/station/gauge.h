@@ -35,6 +35,10 @@ struct AnimButton {
     FlicAnimation* flic;
     int32_t flags;
     int32_t shown;  // the bar length now shown, pixels
+    // With keepUnder, the window's pixels under the box from just before the first frame (w x h),
+    // put back when the gauge is freed.
+    uint8_t* under;
+    int32_t keepUnder;
 };
 
 // A gauge with kind 0 and no box; attach it with animButtonAttach. Null when memory runs out.
@@ -56,6 +60,9 @@ int animButtonFlicClearFlags(AnimButton* gauge, uint32_t bits);
 // Makes the gauge a thermometer painted from a picture file scaled to its box, saving the window
 // below it; 0, or -1 for a null argument or when all 15 slots are taken.
 int attachBufferToThermometer(const char* name, AnimButton* gauge, int flags);
+// An animation that draws into its window leaves its last frame there when freed: with this the
+// gauge keeps what its box covered before its first frame and puts it back when freed.
+void animButtonKeepUnder(AnimButton* gauge);
 // Unregisters and frees the gauge of the holder and clears it; 0 when the holder is empty, else 1.
 int animButtonFree(AnimButton** holder);
 // The per-frame draw and the copy of the box to the screen after it.

@@ -1,20 +1,26 @@
 // Bridge screens at run time: the frame stack, entering and leaving a screen, regions cut to their
-// window, mode switches by name, the random bridge movies and the subtarget markers.
+// window, mode switches by name, the random bridge movies, the animations' boxes and the subtarget
+// markers.
 #include "game/ship/bridge_interface.h"
 
+#include "engine/engine.h"
 #include "engine/math.h"
 #include "engine/object.h"
 #include "engine/poly.h"
 #include "game/base/config.h"
 #include "game/base/eventq.h"
+#include "game/base/flic.h"
 #include "game/ship/bridge_screen.h"
 #include "game/ship/ship.h"
 #include "game/ship/ship_draw.h"
 #include "game/ship/ship_player.h"
 #include "game/sound/moviespr.h"
+#include "game/station/gauge.h"
 #include "game/ui/window.h"
 #include "tests/support/debug_capture.h"
+#include "tests/support/fake_clock.h"
 #include "tests/support/ui_screen.h"
+#include "tools/flicwrite.h"
 #include "tools/mvescenes.h"
 #include "tools/write_file.h"
 #include "zwk/debug.h"
@@ -23,6 +29,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -277,3 +284,47 @@ TEST_F(BridgeScreenRunTest, AMarkerBehindTheCameraIsNotDrawn)
 }
 
 }  // namespace
+
+// A screen's FLIC animation draws its frames into the window itself: leaving the screen puts back
+// what lay under its box before its first frame, so no frozen frame stays behind over the window
+// that comes next (a box across the window's edge is cut to it). The screen's picture is drawn
+// after the screen is entered, as showing a screen does, and it is that picture that comes back.
+TEST_F(BridgeScreenRunTest, LeavingAScreenPutsBackThePictureUnderItsAnimations)
+{
+    testclock::install(5000);
+    gaugesStart();
+    engineSetFileCallbacks(mainFileOpen, mainFileClose, mainFileRead, mainFileSeek, mainFileWrite, mainFileTell);
+    ASSERT_EQ(flicBufferAlloc(), 0);
+    std::filesystem::create_directories("anims");
+    const std::vector<uint8_t> frame = {70, 70, 110, 110, 70, 70, 110, 110};
+    ASSERT_TRUE(flic::write_file("anims/status.flc", flic::encode(4, 2, 50, {{flic::copy(frame)}})));
+    ASSERT_EQ(shipAddScreenAnimation(ship, "Main", "status.flc", 600, 4, 8, 4), 1);
+    ASSERT_EQ(shipAddScreenAnimation(ship, "Main", "status.flc", 636, 470, 8, 4), 1);
+    uint8_t* window = windowGetBuffer();
+    ASSERT_NE(window, nullptr);
+    const auto at = [&](int x, int y) { return window[y * 640 + x]; };
+
+    for (uint8_t background : {77, 33}) {
+        SCOPED_TRACE(background);
+        shipEnterScreen(main);
+        for (int i = 0; i < main->animationCount; ++i) {
+            ASSERT_NE(main->animations[i].button, nullptr);
+        }
+        std::memset(window, background, 640 * 480);
+        const std::vector<uint8_t> picture(window, window + 640 * 480);
+        testclock::advance(60);
+        animButtonDraw(main->animations[0].button);
+        animButtonDraw(main->animations[1].button);
+        EXPECT_EQ(at(600, 4), 70);
+        EXPECT_EQ(at(607, 7), 110);
+        EXPECT_EQ(at(639, 473), 70) << "the edge box draws its part inside the window";
+        shipLeaveScreen(main);
+        EXPECT_EQ(main->animations[0].button, nullptr);
+        EXPECT_EQ(main->animations[1].button, nullptr);
+        EXPECT_TRUE(std::vector<uint8_t>(window, window + 640 * 480) == picture)
+            << "the boxes show the picture again, not the last frame";
+    }
+    gaugesStop();
+    flicBufferFree();
+    testclock::uninstall();
+}
