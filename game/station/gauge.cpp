@@ -186,7 +186,9 @@ void draw_flic(AnimButton* gauge)
     }
     if (gauge->keepUnder != 0 && gauge->under == nullptr && gauge->w > 0 && gauge->h > 0) {
         gauge->under = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(gauge->w) * gauge->h, 1));
-        read_window(gauge->window, gauge->under, gauge->w, gauge->x, gauge->y, gauge->w, gauge->h);
+        if (gauge->under != nullptr) {
+            read_window(gauge->window, gauge->under, gauge->w, gauge->x, gauge->y, gauge->w, gauge->h);
+        }
     }
     const bool transparent = flicTestFlags(gauge->flic, kFlicTransparent) != 0;
     if (flicTestFlags(gauge->flic, kFlicTo16Bit) != 0) {
