@@ -77,7 +77,8 @@ TEST_F(DemoObjectives, TheTitleAndTheTextStayInTheMissionWindowWhateverTheGameSe
 {
     const std::string procedure = demo_procedure("showobjective");
     ASSERT_FALSE(procedure.empty());
-    ScriptProgram* p = load(".entry\n push \"HAIL THE SHIP\"\n push 1\n callproc showobjective\n pop\n halt\n" + procedure);
+    ScriptProgram* p =
+        load(".entry\n push \"HAIL THE SHIP\"\n push 1\n callproc showobjective\n pop\n halt\n" + procedure);
     ASSERT_NE(p, nullptr);
     const std::vector<uint8_t> screenBefore = window_pixels("fullscreen");
     for (int turn = 0; turn < 500 && (p->flags & (kProgHalted | kProgExit | kProgError)) == 0; ++turn) {
