@@ -411,6 +411,9 @@ first:
     leave
 
 ; The objectives in the mission window: the text given, in green over the window's blue.
+; Every step that draws selects the window itself: the game may make another window current
+; between two turns of this program (showing the bridge picture after a warp does), and `format`
+; would draw into that one.
 .proc showobjective 1
     push_base
     push "mission"
@@ -427,25 +430,25 @@ first:
     push 0.85
     push 0.3
     settextcolor
-    push "OBJECTIVES"
     push 8
     push 2
+    gotoxy
+    push "OBJECTIVES"
     push 192
-    push 20
     push 0
-    format
+    printrect
     push 0.66
     push 1.0
     push 0.66
     settextcolor
-    push 0
-    fetch
     push 8
     push 22
-    push 192
-    push 50
+    gotoxy
     push 0
-    format
+    fetch
+    push 192
+    push 0
+    printrect
     refreshwin
     push 0
     leave
