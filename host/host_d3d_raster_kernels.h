@@ -83,6 +83,8 @@ using V8u = uint32_t __attribute__((vector_size(32)));
 using V8h = uint16_t __attribute__((vector_size(16)));
 using V8i = int32_t __attribute__((vector_size(32)));
 using V8f = float __attribute__((vector_size(32)));
+using V16h = uint16_t __attribute__((vector_size(32)));
+using V16s = int16_t __attribute__((vector_size(32)));
 
 [[gnu::always_inline]] inline V8f select(V8i m, V8f a, V8f b)
 {
@@ -308,43 +310,63 @@ template <bool kClamp, typename T>
     return V8u{tex[i[0]], tex[i[1]], tex[i[2]], tex[i[3]], tex[i[4]], tex[i[5]], tex[i[6]], tex[i[7]]};
 }
 
-// The texel of pixel fj (or of eight pixels) blended from the four texels around its place,
-// whose centres lie half a texel in, each weighted by how near it is in u and in v (eight-bit
-// fractions; the four weights sum to 256), wrapped to the texture as texel_index() wraps.
-// Opaque texels blend each channel alone. kWeighted: each texel's colour counts in proportion
-// to its weight times its alpha, so that a transparent texel lends its neighbours no colour; the
-// alpha blends by the weights alone, so that an edge fades out smoothly. Where all four are
-// transparent the colour is the first one's. Places are clamped to what 16.16 holds, which
-// changes none within it.
-template <bool kWeighted, typename T>
-[[gnu::always_inline]] inline auto texel_linear(const SpanConst& k, float uw0, float vw0, float w0, float duw,
-                                                float dvw, float dw, T fj)
+// Where a pixel's (or eight pixels') four texels lie, and how near each is: the place taken
+// half a texel back, as texel centres lie half a texel in; its eight-bit fractions in u and v;
+// the indices of the texels at and after it in each direction, wrapped as texel_index() wraps.
+// Places are clamped to what 16.16 holds, which changes none within it.
+template <typename I>
+struct TexelCorners {
+    I i00, i01, i10, i11;
+    I fu, fv;
+};
+
+template <typename T>
+[[gnu::always_inline]] inline auto texel_corners(const SpanConst& k, float uw0, float vw0, float w0, float duw,
+                                                 float dvw, float dw, T fj)
 {
     const auto p = texture_place<true>(uw0, vw0, w0, duw, dvw, dw, fj);
     const auto u = p.u - 32768;
     const auto v = p.v - 32768;
-    const auto fu = unsigned_lanes(u >> 8) & 0xFF;
-    const auto fv = unsigned_lanes(v >> 8) & 0xFF;
     const auto iu = u >> 16;
     const auto iv = v >> 16;
     const auto x0 = iu & k.umask;
     const auto x1 = (iu + 1) & k.umask;
     const auto y0 = (iv & k.vmask) << k.ushift;
     const auto y1 = ((iv + 1) & k.vmask) << k.ushift;
-    const auto t00 = gather(k.texels, y0 | x0);
-    const auto t01 = gather(k.texels, y0 | x1);
-    const auto t10 = gather(k.texels, y1 | x0);
-    const auto t11 = gather(k.texels, y1 | x1);
-    using U = std::remove_const_t<decltype(t00)>;
+    return TexelCorners<decltype(iu)>{y0 | x0, y0 | x1, y1 | x0, y1 | x1, (u >> 8) & 0xFF, (v >> 8) & 0xFF};
+}
+
+// Both 16-bit halves of each lane times a weight of at most 256, where neither product leaves
+// its half: one 16-bit multiply of sixteen lanes for eight pixels.
+[[gnu::always_inline]] inline uint32_t times_halves(uint32_t a, uint32_t w)
+{
+    return a * w;
+}
+
+[[gnu::always_inline]] inline V8u times_halves(V8u a, V8u w)
+{
+    return reinterpret_cast<V8u>(reinterpret_cast<V16h>(a) * reinterpret_cast<V16h>(w | (w << 16)));
+}
+
+// Four texels blended by their nearness (eight-bit fractions fu and fv of the way to the second
+// in u and in v; the four weights sum to 256), one pixel or eight at once. Opaque texels blend
+// each channel alone. kWeighted: each texel's colour counts in proportion to its weight times its
+// alpha, so that a transparent texel lends its neighbours no colour; the alpha blends by the
+// weights alone, so that an edge fades out smoothly. Where all four are transparent the colour is
+// the first one's.
+template <bool kWeighted, typename U>
+[[gnu::always_inline]] inline U blend_texels(U t00, U t01, U t10, U t11, U fu, U fv)
+{
     const U w11 = (fu * fv) >> 8;
     const U w01 = fu - w11;
     const U w10 = fv - w11;
     const U w00 = 256 - fu - fv + w11;
     if constexpr (!kWeighted) {
         // Red and blue, then alpha and green, two channels a lane: each half stays under 2^16.
-        const U rb = (t00 & 0xFF00FF) * w00 + (t01 & 0xFF00FF) * w01 + (t10 & 0xFF00FF) * w10 + (t11 & 0xFF00FF) * w11;
-        const U ag = ((t00 >> 8) & 0xFF00FF) * w00 + ((t01 >> 8) & 0xFF00FF) * w01 + ((t10 >> 8) & 0xFF00FF) * w10 +
-                     ((t11 >> 8) & 0xFF00FF) * w11;
+        const U rb = times_halves(t00 & 0xFF00FF, w00) + times_halves(t01 & 0xFF00FF, w01) +
+                     times_halves(t10 & 0xFF00FF, w10) + times_halves(t11 & 0xFF00FF, w11);
+        const U ag = times_halves((t00 >> 8) & 0xFF00FF, w00) + times_halves((t01 >> 8) & 0xFF00FF, w01) +
+                     times_halves((t10 >> 8) & 0xFF00FF, w10) + times_halves((t11 >> 8) & 0xFF00FF, w11);
         return ((rb >> 8) & 0xFF00FF) | (ag & 0xFF00FF00);
     } else {
         const U p00 = w00 * (t00 >> 24);
@@ -358,7 +380,8 @@ template <bool kWeighted, typename T>
         const U q10 = p10 >> 8;
         const U q11 = p11 >> 8;
         const U den = q00 + q01 + q10 + q11;
-        const U rb = (t00 & 0xFF00FF) * q00 + (t01 & 0xFF00FF) * q01 + (t10 & 0xFF00FF) * q10 + (t11 & 0xFF00FF) * q11;
+        const U rb = times_halves(t00 & 0xFF00FF, q00) + times_halves(t01 & 0xFF00FF, q01) +
+                     times_halves(t10 & 0xFF00FF, q10) + times_halves(t11 & 0xFF00FF, q11);
         const U g = ((t00 >> 8) & 0xFF) * q00 + ((t01 >> 8) & 0xFF) * q01 + ((t10 >> 8) & 0xFF) * q10 +
                     ((t11 >> 8) & 0xFF) * q11;
         // Whole numbers under 2^24 divided in single precision: the quotient truncates exactly.
@@ -371,6 +394,17 @@ template <bool kWeighted, typename T>
     }
 }
 
+// The texel of pixel fj (or of eight pixels) blended from the four texels around its place.
+template <bool kWeighted, typename T>
+[[gnu::always_inline]] inline auto texel_linear(const SpanConst& k, float uw0, float vw0, float w0, float duw,
+                                                float dvw, float dw, T fj)
+{
+    const auto c = texel_corners(k, uw0, vw0, w0, duw, dvw, dw, fj);
+    const auto* tex = k.texels;
+    return blend_texels<kWeighted>(gather(tex, c.i00), gather(tex, c.i01), gather(tex, c.i10), gather(tex, c.i11),
+                                   unsigned_lanes(c.fu), unsigned_lanes(c.fv));
+}
+
 // The filtered texels of count pixels from the first of a run on, into out.
 template <bool kWeighted>
 [[gnu::always_inline]] inline void linear_texels(const SpanConst& k, float uw0, float vw0, float w0, float duw,
@@ -381,8 +415,6 @@ template <bool kWeighted>
     }
 }
 
-using V16h = uint16_t __attribute__((vector_size(32)));
-using V16s = int16_t __attribute__((vector_size(32)));
 
 // A group of sixteen pixels keeps its 32-bit values in two eight-lane vectors: pixels 0-3 and
 // 8-11 in the first, 4-7 and 12-15 in the second, the order in which taking the halves of both
@@ -465,25 +497,51 @@ template <unsigned F>
 }
 
 // The filtered texels of pixels i to i + len of a span in the order of shade_group()'s groups,
-// eight at a time, every run of kChunk from its own first pixel's coordinates as the texel
-// addresses are found.
+// every run of kChunk from its own first pixel's coordinates as the texel addresses are found:
+// the four texels' indices and the fractions eight at a time, then the texels one at a time,
+// then the blends eight at a time.
 template <bool kWeighted>
 [[gnu::always_inline]] inline void linear_group_texels(const SpanConst& k, const Span& s, int i, int len,
                                                        uint32_t* texels)
 {
+    alignas(32) int32_t slots[4][kBlock];
+    alignas(32) int32_t fractions[2][kBlock];
+    alignas(32) uint32_t found[4][kBlock];
     for (int run = 0; run < len; run += kChunk) {
         const float fi = static_cast<float>(i + run);
         const float uw0 = s.uw + s.duw * fi;
         const float vw0 = s.vw + s.dvw * fi;
         const float w0 = s.w + s.dw * fi;
-        for (int at = 0; at < kChunk; at += 16) {
-            const V8f f0 = __builtin_convertvector(reinterpret_cast<V8i>(kGroupFirst) + at, V8f);
-            const V8f f1 = __builtin_convertvector(reinterpret_cast<V8i>(kGroupSecond) + at, V8f);
-            const V8u t0 = texel_linear<kWeighted>(k, uw0, vw0, w0, s.duw, s.dvw, s.dw, f0);
-            const V8u t1 = texel_linear<kWeighted>(k, uw0, vw0, w0, s.duw, s.dvw, s.dw, f1);
-            std::memcpy(texels + run + at, &t0, sizeof t0);
-            std::memcpy(texels + run + at + 8, &t1, sizeof t1);
+        for (int at = 0; at < kChunk; at += 8) {
+            const V8u order = (at & 8) != 0 ? kGroupSecond : kGroupFirst;
+            const V8f f = __builtin_convertvector(reinterpret_cast<V8i>(order) + (at & ~15), V8f);
+            const auto c = texel_corners(k, uw0, vw0, w0, s.duw, s.dvw, s.dw, f);
+            const int to = run + at;
+            std::memcpy(slots[0] + to, &c.i00, sizeof c.i00);
+            std::memcpy(slots[1] + to, &c.i01, sizeof c.i01);
+            std::memcpy(slots[2] + to, &c.i10, sizeof c.i10);
+            std::memcpy(slots[3] + to, &c.i11, sizeof c.i11);
+            std::memcpy(fractions[0] + to, &c.fu, sizeof c.fu);
+            std::memcpy(fractions[1] + to, &c.fv, sizeof c.fv);
         }
+    }
+    const int groups = (len + 15) & ~15;
+    const uint32_t* tex = k.texels;
+    for (int q = 0; q < 4; ++q) {
+        for (int j = 0; j < groups; ++j) {
+            found[q][j] = tex[slots[q][j]];
+        }
+    }
+    for (int j = 0; j < groups; j += 8) {
+        V8u t[4];
+        V8u f[2];
+        for (int q = 0; q < 4; ++q) {
+            std::memcpy(&t[q], found[q] + j, sizeof t[q]);
+        }
+        std::memcpy(&f[0], fractions[0] + j, sizeof f[0]);
+        std::memcpy(&f[1], fractions[1] + j, sizeof f[1]);
+        const V8u out = blend_texels<kWeighted>(t[0], t[1], t[2], t[3], f[0], f[1]);
+        std::memcpy(texels + j, &out, sizeof out);
     }
 }
 
