@@ -415,7 +415,6 @@ template <bool kWeighted>
     }
 }
 
-
 // A group of sixteen pixels keeps its 32-bit values in two eight-lane vectors: pixels 0-3 and
 // 8-11 in the first, 4-7 and 12-15 in the second, the order in which taking the halves of both
 // gives sixteen 16-bit lanes in pixel order with one step per 128-bit half.
