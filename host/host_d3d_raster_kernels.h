@@ -405,9 +405,10 @@ template <bool kWeighted, typename T>
                                    unsigned_lanes(c.fu), unsigned_lanes(c.fv));
 }
 
-// The filtered texels of count pixels from the first of a run on, into out.
+// The filtered texels of count pixels from the first of a run on, into out. Out of line, as
+// the other linear passes below: once for every kind, not once in each.
 template <bool kWeighted>
-[[gnu::always_inline]] inline void linear_texels(const SpanConst& k, float uw0, float vw0, float w0, float duw,
+[[gnu::noinline]] void linear_texels(const SpanConst& k, float uw0, float vw0, float w0, float duw,
                                                  float dvw, float dw, int count, uint32_t* out)
 {
     for (int j = 0; j < count; ++j) {
@@ -500,8 +501,8 @@ template <unsigned F>
 // the four texels' indices and the fractions eight at a time, then the texels one at a time,
 // then the blends eight at a time.
 template <bool kWeighted>
-[[gnu::always_inline]] inline void linear_group_texels(const SpanConst& k, const Span& s, int i, int len,
-                                                       uint32_t* texels)
+[[gnu::target("avx2"), gnu::noinline]] void linear_group_texels(const SpanConst& k, const Span& s, int i, int len,
+                                                                uint32_t* texels)
 {
     alignas(32) int32_t slots[4][kBlock];
     alignas(32) int32_t fractions[2][kBlock];
@@ -930,6 +931,16 @@ struct TexturePlanes {
     float wb, wdy, wdx;
 };
 
+// The filtered texels of a run of eight pixels whose first pixel has u/w, v/w and 1/w as given.
+template <bool kWeighted>
+[[gnu::target("avx2"), gnu::noinline]] void linear_run_texels(const SpanConst& k, float uw0, float vw0, float w0,
+                                                              float duw, float dvw, float dw, uint32_t* out)
+{
+    const V8f fj = __builtin_convertvector(reinterpret_cast<V8i>(kLanes), V8f);
+    const V8u t = texel_linear<kWeighted>(k, uw0, vw0, w0, duw, dvw, dw, fj);
+    std::memcpy(out, &t, sizeof t);
+}
+
 // The texels of a run of one to eight pixels whose first pixel has u/w, v/w and 1/w as given,
 // found as the span loop finds them (lanes past the span take texels that are not drawn).
 // exact: the span's texture coordinates stay within what 16.16 holds.
@@ -939,11 +950,18 @@ struct TexturePlanes {
     const float uw0 = uw + p.udx * 0.0f;
     const float vw0 = vw + p.vdx * 0.0f;
     const float w0 = w + p.wdx * 0.0f;
-    const V8f fj = __builtin_convertvector(reinterpret_cast<V8i>(kLanes), V8f);
     if (k.linear) {
-        return k.weighted ? texel_linear<true>(k, uw0, vw0, w0, p.udx, p.vdx, p.wdx, fj)
-                          : texel_linear<false>(k, uw0, vw0, w0, p.udx, p.vdx, p.wdx, fj);
+        alignas(32) uint32_t texels[8];
+        if (k.weighted) {
+            linear_run_texels<true>(k, uw0, vw0, w0, p.udx, p.vdx, p.wdx, texels);
+        } else {
+            linear_run_texels<false>(k, uw0, vw0, w0, p.udx, p.vdx, p.wdx, texels);
+        }
+        V8u t;
+        std::memcpy(&t, texels, sizeof t);
+        return t;
     }
+    const V8f fj = __builtin_convertvector(reinterpret_cast<V8i>(kLanes), V8f);
     const V8i index = exact ? texel_index<false>(k, uw0, vw0, w0, p.udx, p.vdx, p.wdx, fj)
                             : texel_index<true>(k, uw0, vw0, w0, p.udx, p.vdx, p.wdx, fj);
     const uint32_t* tex = k.texels;
