@@ -545,6 +545,20 @@ template <bool kWeighted>
     }
 }
 
+// linear_texels() eight pixels at a time, on AVX2: the last eight may reach up to seven pixels
+// past count, within the run of kChunk that out starts.
+template <bool kWeighted>
+[[gnu::target("avx2"), gnu::noinline]] void linear_texels_avx2(const SpanConst& k, float uw0, float vw0, float w0,
+                                                               float duw, float dvw, float dw, int count,
+                                                               uint32_t* out)
+{
+    const V8f lanes = {0, 1, 2, 3, 4, 5, 6, 7};
+    for (int j = 0; j < count; j += 8) {
+        const V8u t = texel_linear<kWeighted>(k, uw0, vw0, w0, duw, dvw, dw, lanes + static_cast<float>(j));
+        std::memcpy(out + j, &t, sizeof t);
+    }
+}
+
 // kWide: on AVX2, textured kinds that shade_group() covers shade sixteen pixels at a time.
 template <unsigned F, bool kWide = false>
 [[gnu::always_inline]] inline void span_loop(const SpanConst& k, const Span& s, int n, uint16_t* color, uint16_t* depth)
@@ -674,7 +688,13 @@ template <unsigned F, bool kWide = false>
                     const float uw0 = s.uw + s.duw * fi;
                     const float vw0 = s.vw + s.dvw * fi;
                     const float w0 = s.w + s.dw * fi;
-                    if (k.weighted) {
+                    if constexpr (kWide) {
+                        if (k.weighted) {
+                            linear_texels_avx2<true>(k, uw0, vw0, w0, s.duw, s.dvw, s.dw, count, texel + run);
+                        } else {
+                            linear_texels_avx2<false>(k, uw0, vw0, w0, s.duw, s.dvw, s.dw, count, texel + run);
+                        }
+                    } else if (k.weighted) {
                         linear_texels<true>(k, uw0, vw0, w0, s.duw, s.dvw, s.dw, count, texel + run);
                     } else {
                         linear_texels<false>(k, uw0, vw0, w0, s.duw, s.dvw, s.dw, count, texel + run);
