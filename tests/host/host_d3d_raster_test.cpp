@@ -1,6 +1,8 @@
 // The rasteriser's shortcuts: every combination of states draws the same pixels and depths on
 // the baseline build and on the AVX2 build, over triangles of every size, clipped, far off
-// screen and degenerate; and short rows draw as the row loop does.
+// screen and degenerate, under either texture filter; and short rows draw as the row loop does.
+// Then what the texture filters draw: blocks or ramps, which filter a triangle takes, and edges
+// of transparent texels.
 #include "host/host_d3d_raster.h"
 
 #include <gtest/gtest.h>
