@@ -14,7 +14,7 @@ constexpr int kWidth = 640;
 constexpr int kHeight = 480;
 constexpr int kFillQuads = 4;
 
-enum Mode { kFlat, kGouraud, kTextured, kAlpha };
+enum Mode { kFlat, kGouraud, kTextured, kAlpha, kTexturedLinear };
 
 struct Scene {
     std::vector<HostTLVertex> vertices;  // triangle list
@@ -40,6 +40,7 @@ uint32_t corner_colour(Mode mode, int corner)
     case kFlat:
         return 0xFF3080C0;
     case kTextured:
+    case kTexturedLinear:
         return 0xFFF0E0D0 - static_cast<uint32_t>(corner) * 0x00101010;
     case kAlpha:
         return (kCorners[corner] & 0x00FFFFFF) | 0x80000000;
@@ -236,11 +237,11 @@ std::vector<HostState> states_for(Mode mode, uint32_t texture)
         {kRsZWriteEnable, 1},
         {kRsZFunc, kCmpLessEqual},
         {kRsTexturePerspective, 1},
-        {kRsTextureMag, kFilterNearest},
-        {kRsTextureMin, kFilterNearest},
+        {kRsTextureMag, mode == kTexturedLinear ? kFilterLinear : kFilterNearest},
+        {kRsTextureMin, mode == kTexturedLinear ? kFilterLinear : kFilterNearest},
         {kRsTextureMapBlend, kTexBlendModulate},
         {kRsShadeMode, mode == kFlat ? kShadeFlat : kShadeGouraud},
-        {kRsTextureHandle, mode == kTextured ? texture : 0},
+        {kRsTextureHandle, mode == kTextured || mode == kTexturedLinear ? texture : 0},
         {kRsBlendEnable, mode == kAlpha ? 1u : 0u},
         {kRsSrcBlend, mode == kAlpha ? kBlendSrcAlpha : kBlendOne},
         {kRsDestBlend, mode == kAlpha ? kBlendInvSrcAlpha : kBlendZero},
@@ -325,6 +326,7 @@ BENCHMARK_CAPTURE(BM_Fill, gouraud, kGouraud)->Name("BM_Fill/gouraud")->UseRealT
 BENCHMARK_CAPTURE(BM_LlvmpipeFill, gouraud, kGouraud)->Name("BM_LlvmpipeFill/gouraud")->UseRealTime();
 BENCHMARK_CAPTURE(BM_Fill, textured, kTextured)->Name("BM_Fill/textured")->UseRealTime();
 BENCHMARK_CAPTURE(BM_LlvmpipeFill, textured, kTextured)->Name("BM_LlvmpipeFill/textured")->UseRealTime();
+BENCHMARK_CAPTURE(BM_Fill, textured_linear, kTexturedLinear)->Name("BM_Fill/textured_linear")->UseRealTime();
 BENCHMARK_CAPTURE(BM_Fill, alpha, kAlpha)->Name("BM_Fill/alpha")->UseRealTime();
 BENCHMARK_CAPTURE(BM_LlvmpipeFill, alpha, kAlpha)->Name("BM_LlvmpipeFill/alpha")->UseRealTime();
 BENCHMARK(BM_SmallTriangles)->UseRealTime();

@@ -364,8 +364,14 @@ void set_render_state(HostDevice* d, uint32_t type, uint32_t value)
     case kRsFogColor:
         s.fog_color = value & 0xFFFFFF;
         break;
+    case kRsTextureMag:
+        s.texture_mag = value;
+        break;
+    case kRsTextureMin:
+        s.texture_min = value;
+        break;
     default:
-        // Dither, filters, stippling and table fog are accepted and have no effect here.
+        // Dither, stippling and table fog are accepted and have no effect here.
         (void)state_float(value);
         break;
     }

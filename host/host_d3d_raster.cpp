@@ -181,6 +181,8 @@ RasterState raster_default_state()
     s.fog_enable = false;
     s.fog_color = 0;
     s.last_pixel = false;
+    s.texture_mag = kFilterNearest;
+    s.texture_min = kFilterNearest;
     return s;
 }
 

@@ -48,6 +48,10 @@ struct RasterState {
     bool fog_enable;
     uint32_t fog_color;  // 0x00RRGGBB
     bool last_pixel;     // true: lines leave out their last pixel
+    // Texture filters where a texel covers more than a pixel (mag) and less (min): kFilterLinear
+    // blends the four nearest texels, any other value takes the nearest one.
+    uint32_t texture_mag;
+    uint32_t texture_min;
 };
 
 RasterState raster_default_state();

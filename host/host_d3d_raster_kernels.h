@@ -50,6 +50,14 @@ struct SpanConst {
     uint32_t fog_r, fog_g, fog_b;
     uint32_t z_bias;
     uint32_t alpha_lo, alpha_hi, alpha_invert;
+    // Texture filtering: linear is what the spans sample with (true: between the four nearest
+    // texels); a triangle takes linear_min where its texels are smaller than its pixels, else
+    // linear_mag. weighted: the texture has alpha, and a blend of texels weights each colour
+    // by its alpha, so that transparent texels lend no colour to their neighbours.
+    bool linear;
+    bool linear_mag;
+    bool linear_min;
+    bool weighted;
 };
 
 // What every triangle of one draw shares: the target, the states and the values the spans and
@@ -75,6 +83,8 @@ using V8u = uint32_t __attribute__((vector_size(32)));
 using V8h = uint16_t __attribute__((vector_size(16)));
 using V8i = int32_t __attribute__((vector_size(32)));
 using V8f = float __attribute__((vector_size(32)));
+using V16h = uint16_t __attribute__((vector_size(32)));
+using V16s = int16_t __attribute__((vector_size(32)));
 
 [[gnu::always_inline]] inline V8f select(V8i m, V8f a, V8f b)
 {
@@ -236,12 +246,16 @@ template <typename T, typename S>
     return within(u0) & within(v0) & within(ul) & within(vl);
 }
 
-// The texel index of pixel fj of a run whose first pixel has u/w, v/w and 1/w as given (or of
-// eight pixels at once): perspective divided exactly, wrapped to the texture. kClamp: the span
+// The texture place of pixel fj of a run whose first pixel has u/w, v/w and 1/w as given (or of
+// eight pixels at once), in texels in 16.16: perspective divided exactly. kClamp: the span
 // reaches past what 16.16 holds.
+template <typename I>
+struct TexturePlace {
+    I u, v;
+};
+
 template <bool kClamp, typename T>
-[[gnu::always_inline]] inline auto texel_index(const SpanConst& k, float uw0, float vw0, float w0, float duw, float dvw,
-                                               float dw, T fj)
+[[gnu::always_inline]] inline auto texture_place(float uw0, float vw0, float w0, float duw, float dvw, float dw, T fj)
 {
     const T inv = 65536.0f / (w0 + dw * fj);
     T u = (uw0 + duw * fj) * inv;
@@ -252,13 +266,155 @@ template <bool kClamp, typename T>
         u = u < lo ? lo : (hi < u ? hi : u);
         v = v < lo ? lo : (hi < v ? hi : v);
     }
-    const auto iu = truncate(u) >> 16;
-    const auto iv = truncate(v) >> 16;
+    return TexturePlace<decltype(truncate(u))>{truncate(u), truncate(v)};
+}
+
+// The index of the texel a place falls in, wrapped to the texture.
+template <bool kClamp, typename T>
+[[gnu::always_inline]] inline auto texel_index(const SpanConst& k, float uw0, float vw0, float w0, float duw, float dvw,
+                                               float dw, T fj)
+{
+    const auto p = texture_place<kClamp>(uw0, vw0, w0, duw, dvw, dw, fj);
+    const auto iu = p.u >> 16;
+    const auto iv = p.v >> 16;
     return ((iv & k.vmask) << k.ushift) | (iu & k.umask);
 }
 
-using V16h = uint16_t __attribute__((vector_size(32)));
-using V16s = int16_t __attribute__((vector_size(32)));
+[[gnu::always_inline]] inline uint32_t unsigned_lanes(int32_t v)
+{
+    return static_cast<uint32_t>(v);
+}
+
+[[gnu::always_inline]] inline V8u unsigned_lanes(V8i v)
+{
+    return reinterpret_cast<V8u>(v);
+}
+
+[[gnu::always_inline]] inline float float_lanes(uint32_t v)
+{
+    return static_cast<float>(static_cast<int32_t>(v));
+}
+
+[[gnu::always_inline]] inline V8f float_lanes(V8u v)
+{
+    return __builtin_convertvector(reinterpret_cast<V8i>(v), V8f);
+}
+
+[[gnu::always_inline]] inline uint32_t gather(const uint32_t* tex, int32_t i)
+{
+    return tex[i];
+}
+
+[[gnu::always_inline]] inline V8u gather(const uint32_t* tex, V8i i)
+{
+    return V8u{tex[i[0]], tex[i[1]], tex[i[2]], tex[i[3]], tex[i[4]], tex[i[5]], tex[i[6]], tex[i[7]]};
+}
+
+// Where a pixel's (or eight pixels') four texels lie, and how near each is: the place taken
+// half a texel back, as texel centres lie half a texel in; its eight-bit fractions in u and v;
+// the indices of the texels at and after it in each direction, wrapped as texel_index() wraps.
+// Places are clamped to what 16.16 holds, which changes none within it.
+template <typename I>
+struct TexelCorners {
+    I i00, i01, i10, i11;
+    I fu, fv;
+};
+
+template <typename T>
+[[gnu::always_inline]] inline auto texel_corners(const SpanConst& k, float uw0, float vw0, float w0, float duw,
+                                                 float dvw, float dw, T fj)
+{
+    const auto p = texture_place<true>(uw0, vw0, w0, duw, dvw, dw, fj);
+    const auto u = p.u - 32768;
+    const auto v = p.v - 32768;
+    const auto iu = u >> 16;
+    const auto iv = v >> 16;
+    const auto x0 = iu & k.umask;
+    const auto x1 = (iu + 1) & k.umask;
+    const auto y0 = (iv & k.vmask) << k.ushift;
+    const auto y1 = ((iv + 1) & k.vmask) << k.ushift;
+    return TexelCorners<decltype(iu)>{y0 | x0, y0 | x1, y1 | x0, y1 | x1, (u >> 8) & 0xFF, (v >> 8) & 0xFF};
+}
+
+// Both 16-bit halves of each lane times a weight of at most 256, where neither product leaves
+// its half: one 16-bit multiply of sixteen lanes for eight pixels.
+[[gnu::always_inline]] inline uint32_t times_halves(uint32_t a, uint32_t w)
+{
+    return a * w;
+}
+
+[[gnu::always_inline]] inline V8u times_halves(V8u a, V8u w)
+{
+    return reinterpret_cast<V8u>(reinterpret_cast<V16h>(a) * reinterpret_cast<V16h>(w | (w << 16)));
+}
+
+// Four texels blended by their nearness (eight-bit fractions fu and fv of the way to the second
+// in u and in v; the four weights sum to 256), one pixel or eight at once. Opaque texels blend
+// each channel alone. kWeighted: each texel's colour counts in proportion to its weight times its
+// alpha, so that a transparent texel lends its neighbours no colour; the alpha blends by the
+// weights alone, so that an edge fades out smoothly. Where all four are transparent the colour is
+// the first one's.
+template <bool kWeighted, typename U>
+[[gnu::always_inline]] inline U blend_texels(U t00, U t01, U t10, U t11, U fu, U fv)
+{
+    const U w11 = (fu * fv) >> 8;
+    const U w01 = fu - w11;
+    const U w10 = fv - w11;
+    const U w00 = 256 - fu - fv + w11;
+    if constexpr (!kWeighted) {
+        // Red and blue, then alpha and green, two channels a lane: each half stays under 2^16.
+        const U rb = times_halves(t00 & 0xFF00FF, w00) + times_halves(t01 & 0xFF00FF, w01) +
+                     times_halves(t10 & 0xFF00FF, w10) + times_halves(t11 & 0xFF00FF, w11);
+        const U ag = times_halves((t00 >> 8) & 0xFF00FF, w00) + times_halves((t01 >> 8) & 0xFF00FF, w01) +
+                     times_halves((t10 >> 8) & 0xFF00FF, w10) + times_halves((t11 >> 8) & 0xFF00FF, w11);
+        return ((rb >> 8) & 0xFF00FF) | (ag & 0xFF00FF00);
+    } else {
+        const U p00 = w00 * (t00 >> 24);
+        const U p01 = w01 * (t01 >> 24);
+        const U p10 = w10 * (t10 >> 24);
+        const U p11 = w11 * (t11 >> 24);
+        const U alpha = (p00 + p01 + p10 + p11) >> 8;
+        // Weights of at most 255 in all: the sums of red and blue still share a lane.
+        const U q00 = p00 >> 8;
+        const U q01 = p01 >> 8;
+        const U q10 = p10 >> 8;
+        const U q11 = p11 >> 8;
+        const U den = q00 + q01 + q10 + q11;
+        const U rb = times_halves(t00 & 0xFF00FF, q00) + times_halves(t01 & 0xFF00FF, q01) +
+                     times_halves(t10 & 0xFF00FF, q10) + times_halves(t11 & 0xFF00FF, q11);
+        const U g = ((t00 >> 8) & 0xFF) * q00 + ((t01 >> 8) & 0xFF) * q01 + ((t10 >> 8) & 0xFF) * q10 +
+                    ((t11 >> 8) & 0xFF) * q11;
+        // Whole numbers under 2^24 divided in single precision: the quotient truncates exactly.
+        const auto d = float_lanes(den > 0 ? den : U{} + 1);
+        const U r = unsigned_lanes(truncate(float_lanes(rb >> 16) / d));
+        const U gg = unsigned_lanes(truncate(float_lanes(g) / d));
+        const U b = unsigned_lanes(truncate(float_lanes(rb & 0xFFFF) / d));
+        const U colour = (r << 16) | (gg << 8) | b;
+        return (alpha << 24) | (den > 0 ? colour : t00 & 0xFFFFFF);
+    }
+}
+
+// The texel of pixel fj (or of eight pixels) blended from the four texels around its place.
+template <bool kWeighted, typename T>
+[[gnu::always_inline]] inline auto texel_linear(const SpanConst& k, float uw0, float vw0, float w0, float duw,
+                                                float dvw, float dw, T fj)
+{
+    const auto c = texel_corners(k, uw0, vw0, w0, duw, dvw, dw, fj);
+    const auto* tex = k.texels;
+    return blend_texels<kWeighted>(gather(tex, c.i00), gather(tex, c.i01), gather(tex, c.i10), gather(tex, c.i11),
+                                   unsigned_lanes(c.fu), unsigned_lanes(c.fv));
+}
+
+// The filtered texels of count pixels from the first of a run on, into out. Out of line, as
+// the other linear passes below: once for every kind, not once in each.
+template <bool kWeighted>
+[[gnu::noinline]] void linear_texels(const SpanConst& k, float uw0, float vw0, float w0, float duw,
+                                                 float dvw, float dw, int count, uint32_t* out)
+{
+    for (int j = 0; j < count; ++j) {
+        out[j] = texel_linear<kWeighted>(k, uw0, vw0, w0, duw, dvw, dw, static_cast<float>(j));
+    }
+}
 
 // A group of sixteen pixels keeps its 32-bit values in two eight-lane vectors: pixels 0-3 and
 // 8-11 in the first, 4-7 and 12-15 in the second, the order in which taking the halves of both
@@ -340,6 +496,69 @@ template <unsigned F>
     }
 }
 
+// The filtered texels of pixels i to i + len of a span in the order of shade_group()'s groups,
+// every run of kChunk from its own first pixel's coordinates as the texel addresses are found:
+// the four texels' indices and the fractions eight at a time, then the texels one at a time,
+// then the blends eight at a time.
+template <bool kWeighted>
+[[gnu::target("avx2"), gnu::noinline]] void linear_group_texels(const SpanConst& k, const Span& s, int i, int len,
+                                                                uint32_t* texels)
+{
+    alignas(32) int32_t slots[4][kBlock];
+    alignas(32) int32_t fractions[2][kBlock];
+    alignas(32) uint32_t found[4][kBlock];
+    for (int run = 0; run < len; run += kChunk) {
+        const float fi = static_cast<float>(i + run);
+        const float uw0 = s.uw + s.duw * fi;
+        const float vw0 = s.vw + s.dvw * fi;
+        const float w0 = s.w + s.dw * fi;
+        for (int at = 0; at < kChunk; at += 8) {
+            const V8u order = (at & 8) != 0 ? kGroupSecond : kGroupFirst;
+            const V8f f = __builtin_convertvector(reinterpret_cast<V8i>(order) + (at & ~15), V8f);
+            const auto c = texel_corners(k, uw0, vw0, w0, s.duw, s.dvw, s.dw, f);
+            const int to = run + at;
+            std::memcpy(slots[0] + to, &c.i00, sizeof c.i00);
+            std::memcpy(slots[1] + to, &c.i01, sizeof c.i01);
+            std::memcpy(slots[2] + to, &c.i10, sizeof c.i10);
+            std::memcpy(slots[3] + to, &c.i11, sizeof c.i11);
+            std::memcpy(fractions[0] + to, &c.fu, sizeof c.fu);
+            std::memcpy(fractions[1] + to, &c.fv, sizeof c.fv);
+        }
+    }
+    const int groups = (len + 15) & ~15;
+    const uint32_t* tex = k.texels;
+    for (int q = 0; q < 4; ++q) {
+        for (int j = 0; j < groups; ++j) {
+            found[q][j] = tex[slots[q][j]];
+        }
+    }
+    for (int j = 0; j < groups; j += 8) {
+        V8u t[4];
+        V8u f[2];
+        for (int q = 0; q < 4; ++q) {
+            std::memcpy(&t[q], found[q] + j, sizeof t[q]);
+        }
+        std::memcpy(&f[0], fractions[0] + j, sizeof f[0]);
+        std::memcpy(&f[1], fractions[1] + j, sizeof f[1]);
+        const V8u out = blend_texels<kWeighted>(t[0], t[1], t[2], t[3], f[0], f[1]);
+        std::memcpy(texels + j, &out, sizeof out);
+    }
+}
+
+// linear_texels() eight pixels at a time, on AVX2: the last eight may reach up to seven pixels
+// past count, within the run of kChunk that out starts.
+template <bool kWeighted>
+[[gnu::target("avx2"), gnu::noinline]] void linear_texels_avx2(const SpanConst& k, float uw0, float vw0, float w0,
+                                                               float duw, float dvw, float dw, int count,
+                                                               uint32_t* out)
+{
+    const V8f lanes = {0, 1, 2, 3, 4, 5, 6, 7};
+    for (int j = 0; j < count; j += 8) {
+        const V8u t = texel_linear<kWeighted>(k, uw0, vw0, w0, duw, dvw, dw, lanes + static_cast<float>(j));
+        std::memcpy(out + j, &t, sizeof t);
+    }
+}
+
 // kWide: on AVX2, textured kinds that shade_group() covers shade sixteen pixels at a time.
 template <unsigned F, bool kWide = false>
 [[gnu::always_inline]] inline void span_loop(const SpanConst& k, const Span& s, int n, uint16_t* color, uint16_t* depth)
@@ -393,30 +612,38 @@ template <unsigned F, bool kWide = false>
                 const int len = std::min(kBlock, n - i);
                 // Pixels past the span in its last run are found (within the texture) but not
                 // drawn.
-                for (int run = 0; run < len; run += kChunk) {
-                    const float fi = static_cast<float>(i + run);
-                    const float uw0 = s.uw + s.duw * fi;
-                    const float vw0 = s.vw + s.dvw * fi;
-                    const float w0 = s.w + s.dw * fi;
-                    for (int at = 0; at < kChunk; at += 16) {
-                        const V8f f0 = __builtin_convertvector(reinterpret_cast<V8i>(kGroupFirst) + at, V8f);
-                        const V8f f1 = __builtin_convertvector(reinterpret_cast<V8i>(kGroupSecond) + at, V8f);
-                        V8i i0;
-                        V8i i1;
-                        if (exact) {
-                            i0 = texel_index<false>(k, uw0, vw0, w0, s.duw, s.dvw, s.dw, f0);
-                            i1 = texel_index<false>(k, uw0, vw0, w0, s.duw, s.dvw, s.dw, f1);
-                        } else {
-                            i0 = texel_index<true>(k, uw0, vw0, w0, s.duw, s.dvw, s.dw, f0);
-                            i1 = texel_index<true>(k, uw0, vw0, w0, s.duw, s.dvw, s.dw, f1);
-                        }
-                        std::memcpy(slots + run + at, &i0, sizeof i0);
-                        std::memcpy(slots + run + at + 8, &i1, sizeof i1);
+                if (k.linear) {
+                    if (k.weighted) {
+                        linear_group_texels<true>(k, s, i, len, texels);
+                    } else {
+                        linear_group_texels<false>(k, s, i, len, texels);
                     }
-                }
-                const int groups = (len + 15) & ~15;
-                for (int j = 0; j < groups; ++j) {
-                    texels[j] = tex[slots[j]];
+                } else {
+                    for (int run = 0; run < len; run += kChunk) {
+                        const float fi = static_cast<float>(i + run);
+                        const float uw0 = s.uw + s.duw * fi;
+                        const float vw0 = s.vw + s.dvw * fi;
+                        const float w0 = s.w + s.dw * fi;
+                        for (int at = 0; at < kChunk; at += 16) {
+                            const V8f f0 = __builtin_convertvector(reinterpret_cast<V8i>(kGroupFirst) + at, V8f);
+                            const V8f f1 = __builtin_convertvector(reinterpret_cast<V8i>(kGroupSecond) + at, V8f);
+                            V8i i0;
+                            V8i i1;
+                            if (exact) {
+                                i0 = texel_index<false>(k, uw0, vw0, w0, s.duw, s.dvw, s.dw, f0);
+                                i1 = texel_index<false>(k, uw0, vw0, w0, s.duw, s.dvw, s.dw, f1);
+                            } else {
+                                i0 = texel_index<true>(k, uw0, vw0, w0, s.duw, s.dvw, s.dw, f0);
+                                i1 = texel_index<true>(k, uw0, vw0, w0, s.duw, s.dvw, s.dw, f1);
+                            }
+                            std::memcpy(slots + run + at, &i0, sizeof i0);
+                            std::memcpy(slots + run + at + 8, &i1, sizeof i1);
+                        }
+                    }
+                    const int groups = (len + 15) & ~15;
+                    for (int j = 0; j < groups; ++j) {
+                        texels[j] = tex[slots[j]];
+                    }
                 }
                 const int full = len & ~15;
                 uint16_t* c = color + i;
@@ -454,25 +681,46 @@ template <unsigned F, bool kWide = false>
         }
         for (int i = 0; i < n; i += kBlock) {
             const int len = std::min(kBlock, n - i);
-            for (int run = 0; run < len; run += kChunk) {
-                const int count = std::min(kChunk, len - run);
-                const float fi = static_cast<float>(i + run);
-                const float uw0 = s.uw + s.duw * fi;
-                const float vw0 = s.vw + s.dvw * fi;
-                const float w0 = s.w + s.dw * fi;
-                int32_t* out = index + run;
-                if (exact) {
-                    for (int j = 0; j < count; ++j) {
-                        out[j] = texel_index<false>(k, uw0, vw0, w0, s.duw, s.dvw, s.dw, static_cast<float>(j));
-                    }
-                } else {
-                    for (int j = 0; j < count; ++j) {
-                        out[j] = texel_index<true>(k, uw0, vw0, w0, s.duw, s.dvw, s.dw, static_cast<float>(j));
+            if (k.linear) {
+                for (int run = 0; run < len; run += kChunk) {
+                    const int count = std::min(kChunk, len - run);
+                    const float fi = static_cast<float>(i + run);
+                    const float uw0 = s.uw + s.duw * fi;
+                    const float vw0 = s.vw + s.dvw * fi;
+                    const float w0 = s.w + s.dw * fi;
+                    if constexpr (kWide) {
+                        if (k.weighted) {
+                            linear_texels_avx2<true>(k, uw0, vw0, w0, s.duw, s.dvw, s.dw, count, texel + run);
+                        } else {
+                            linear_texels_avx2<false>(k, uw0, vw0, w0, s.duw, s.dvw, s.dw, count, texel + run);
+                        }
+                    } else if (k.weighted) {
+                        linear_texels<true>(k, uw0, vw0, w0, s.duw, s.dvw, s.dw, count, texel + run);
+                    } else {
+                        linear_texels<false>(k, uw0, vw0, w0, s.duw, s.dvw, s.dw, count, texel + run);
                     }
                 }
-            }
-            for (int j = 0; j < len; ++j) {
-                texel[j] = tex[index[j]];
+            } else {
+                for (int run = 0; run < len; run += kChunk) {
+                    const int count = std::min(kChunk, len - run);
+                    const float fi = static_cast<float>(i + run);
+                    const float uw0 = s.uw + s.duw * fi;
+                    const float vw0 = s.vw + s.dvw * fi;
+                    const float w0 = s.w + s.dw * fi;
+                    int32_t* out = index + run;
+                    if (exact) {
+                        for (int j = 0; j < count; ++j) {
+                            out[j] = texel_index<false>(k, uw0, vw0, w0, s.duw, s.dvw, s.dw, static_cast<float>(j));
+                        }
+                    } else {
+                        for (int j = 0; j < count; ++j) {
+                            out[j] = texel_index<true>(k, uw0, vw0, w0, s.duw, s.dvw, s.dw, static_cast<float>(j));
+                        }
+                    }
+                }
+                for (int j = 0; j < len; ++j) {
+                    texel[j] = tex[index[j]];
+                }
             }
             uint16_t* c = color + i;
             uint16_t* d = depth_at<F>(depth, i);
@@ -550,12 +798,20 @@ inline void span_const(const RasterSetup& s, SpanConst* k)
         k->ushift = tex->width_log2;
         k->umask = (1 << tex->width_log2) - 1;
         k->vmask = (1 << tex->height_log2) - 1;
+        k->linear_mag = s.state.texture_mag == kFilterLinear;
+        k->linear_min = s.state.texture_min == kFilterLinear;
+        k->weighted = tex->has_alpha;
     } else {
         k->texels = nullptr;
         k->ushift = 0;
         k->umask = 0;
         k->vmask = 0;
+        k->linear_mag = false;
+        k->linear_min = false;
+        k->weighted = false;
     }
+    // Points and lines, and every triangle where both filters are one, sample as magnified.
+    k->linear = k->linear_mag;
     k->fog_r = (s.state.fog_color >> 16) & 0xFF;
     k->fog_g = (s.state.fog_color >> 8) & 0xFF;
     k->fog_b = s.state.fog_color & 0xFF;
@@ -695,6 +951,16 @@ struct TexturePlanes {
     float wb, wdy, wdx;
 };
 
+// The filtered texels of a run of eight pixels whose first pixel has u/w, v/w and 1/w as given.
+template <bool kWeighted>
+[[gnu::target("avx2"), gnu::noinline]] void linear_run_texels(const SpanConst& k, float uw0, float vw0, float w0,
+                                                              float duw, float dvw, float dw, uint32_t* out)
+{
+    const V8f fj = __builtin_convertvector(reinterpret_cast<V8i>(kLanes), V8f);
+    const V8u t = texel_linear<kWeighted>(k, uw0, vw0, w0, duw, dvw, dw, fj);
+    std::memcpy(out, &t, sizeof t);
+}
+
 // The texels of a run of one to eight pixels whose first pixel has u/w, v/w and 1/w as given,
 // found as the span loop finds them (lanes past the span take texels that are not drawn).
 // exact: the span's texture coordinates stay within what 16.16 holds.
@@ -704,6 +970,17 @@ struct TexturePlanes {
     const float uw0 = uw + p.udx * 0.0f;
     const float vw0 = vw + p.vdx * 0.0f;
     const float w0 = w + p.wdx * 0.0f;
+    if (k.linear) {
+        alignas(32) uint32_t texels[8];
+        if (k.weighted) {
+            linear_run_texels<true>(k, uw0, vw0, w0, p.udx, p.vdx, p.wdx, texels);
+        } else {
+            linear_run_texels<false>(k, uw0, vw0, w0, p.udx, p.vdx, p.wdx, texels);
+        }
+        V8u t;
+        std::memcpy(&t, texels, sizeof t);
+        return t;
+    }
     const V8f fj = __builtin_convertvector(reinterpret_cast<V8i>(kLanes), V8f);
     const V8i index = exact ? texel_index<false>(k, uw0, vw0, w0, p.udx, p.vdx, p.wdx, fj)
                             : texel_index<true>(k, uw0, vw0, w0, p.udx, p.vdx, p.wdx, fj);
@@ -846,6 +1123,27 @@ template <unsigned F, bool kHi>
         }
     }
     return true;
+}
+
+// Whether a triangle's texels come out smaller than its pixels: its area in texels (its
+// corners' texture coordinates, perspective left aside) larger than its area on screen. Both
+// are taken as they come, so that eight triangles at once find the same.
+template <typename T>
+[[gnu::always_inline]] inline auto texels_exceed(T su, T sv, T tu0, T tv0, T tu1, T tv1, T tu2, T tv2, T area)
+{
+    const T du1 = (tu1 - tu0) * su;
+    const T dv1 = (tv1 - tv0) * sv;
+    const T du2 = (tu2 - tu0) * su;
+    const T dv2 = (tv2 - tv0) * sv;
+    const T texels = du1 * dv2 - du2 * dv1;
+    return (texels < 0.0f ? -texels : texels) > (area < 0.0f ? -area : area);
+}
+
+inline bool minified(const RasterTexture& tex, const HostTLVertex& a, const HostTLVertex& b, const HostTLVertex& c,
+                     float area)
+{
+    return texels_exceed(static_cast<float>(1 << tex.width_log2), static_cast<float>(1 << tex.height_log2), a.tu, a.tv,
+                         b.tu, b.tv, c.tu, c.tv, area);
 }
 
 // kWide: the caller runs on AVX2, where eight-lane runs cost one instruction per step.
@@ -995,8 +1293,17 @@ template <unsigned F, bool kWide>
         grad(w, &wdx, &wdy, &wb);
     }
 
-
-    const SpanConst& k = ctx.k;
+    // The filter of a triangle whose texels are smaller than its pixels where the two differ.
+    SpanConst filtered;
+    const SpanConst* kp = &ctx.k;
+    if constexpr (textured) {
+        if (ctx.k.linear_mag != ctx.k.linear_min) {
+            filtered = ctx.k;
+            filtered.linear = minified(*s.state.texture, va, vb, vc, area) ? ctx.k.linear_min : ctx.k.linear_mag;
+            kp = &filtered;
+        }
+    }
+    const SpanConst& k = *kp;
     // Per-pixel steps in 16.16, shared by every span.
     const Step zstep = step_of(lo_dx[0], lo_base[0], lo_dy[0], kDepthMax);
     const V4 lo_step = lo_dx * 65536.0f;
@@ -1491,8 +1798,18 @@ template <unsigned F>
             std::memcpy(exact[j], &in, sizeof in);
         }
     }
+    // Where the filters differ, the triangles whose texels are smaller than their pixels.
+    V8i minified_lanes{};
+    if constexpr (textured) {
+        if (ctx.k.linear_mag != ctx.k.linear_min) {
+            const RasterTexture* texture = s.state.texture;
+            minified_lanes = texels_exceed(V8f{} + static_cast<float>(1 << texture->width_log2),
+                                           V8f{} + static_cast<float>(1 << texture->height_log2), va.tu, va.tv, vb.tu,
+                                           vb.tv, vc.tu, vc.tv, area);
+        }
+    }
     // Locals, which the pixels' stores cannot be taken to change.
-    const SpanConst kc = ctx.k;
+    SpanConst kc = ctx.k;
     const int color_pitch = t.color_pitch;
     const int depth_pitch = t.depth_pitch;
     for (int i = 0; i < count; ++i) {
@@ -1502,6 +1819,9 @@ template <unsigned F>
         if (fast[i] == 0) {
             triangle_body<F, true>(ctx, *corners[3 * i], *corners[3 * i + 1], *corners[3 * i + 2]);
             continue;
+        }
+        if constexpr (textured) {
+            kc.linear = minified_lanes[i] != 0 ? ctx.k.linear_min : ctx.k.linear_mag;
         }
         RunSteps runs{};
         runs.z = kLanes * step[0][i];

@@ -1,6 +1,8 @@
 // The rasteriser's shortcuts: every combination of states draws the same pixels and depths on
 // the baseline build and on the AVX2 build, over triangles of every size, clipped, far off
-// screen and degenerate; and short rows draw as the row loop does.
+// screen and degenerate, under either texture filter; and short rows draw as the row loop does.
+// Then what the texture filters draw: blocks or ramps, which filter a triangle takes, and edges
+// of transparent texels.
 #include "host/host_d3d_raster.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -125,18 +128,39 @@ std::vector<HostTLVertex> equal_depths()
     return v;
 }
 
-// A 32 x 16 texture with alpha, every texel different.
+// A 32 x 16 texture, every texel different: with alpha, or opaque.
 struct PatternTexture {
     std::vector<uint32_t> texels = std::vector<uint32_t>(32 * 16);
     RasterTexture texture{texels.data(), 5, 4, true};
 
-    PatternTexture()
+    explicit PatternTexture(bool alpha = true)
     {
+        texture.has_alpha = alpha;
         for (size_t i = 0; i < texels.size(); ++i) {
-            texels[i] = static_cast<uint32_t>(i * 0x9E3779B9u);
+            texels[i] = static_cast<uint32_t>(i * 0x9E3779B9u) | (alpha ? 0u : 0xFF000000u);
         }
     }
 };
+
+// The texture filters for triangles whose texels come out larger than pixels, and smaller.
+struct Filters {
+    uint32_t mag;
+    uint32_t min;
+};
+
+constexpr Filters kNearest{kFilterNearest, kFilterNearest};
+constexpr Filters kLinear{kFilterLinear, kFilterLinear};
+// Filtering forms a textured kind draws in: nearest, linear (texels with alpha or not), and
+// each filter only for one side, which every triangle chooses for itself.
+struct FilterCase {
+    Filters filters;
+    bool alpha;
+};
+constexpr FilterCase kFilterCases[] = {{kNearest, true},
+                                       {kLinear, true},
+                                       {kLinear, false},
+                                       {{kFilterLinear, kFilterNearest}, true},
+                                       {{kFilterNearest, kFilterLinear}, false}};
 
 // A target filled with a pattern, so that a pixel drawn or left alone shows.
 struct Picture {
@@ -154,13 +178,15 @@ struct Picture {
 
 // The triangles one call each, or as one list (which AVX2 sets up several at a time).
 Picture draw(unsigned kind, const std::vector<HostTLVertex>& v, const RasterTexture& texture,
-             uint32_t z_func = kCmpLessEqual, bool list = false, uint32_t cull = kCullNone)
+             uint32_t z_func = kCmpLessEqual, bool list = false, uint32_t cull = kCullNone, Filters filters = kNearest)
 {
     Picture p;
     // A clip rectangle inside the target, so that the pixels around it show any stray write.
     const RasterTarget t{p.color.data(), kWidth, p.depth.data(), kWidth, 3, 2, kWidth - 5, kHeight - 3};
     RasterState state = state_of(kind, &texture, z_func);
     state.cull_mode = cull;
+    state.texture_mag = filters.mag;
+    state.texture_min = filters.min;
     RasterSetup setup{};
     raster_prepare(state, true, &setup);
     if (list) {
@@ -185,24 +211,33 @@ TEST(RasterIsa, EveryKindDrawsTheSamePixelsOnEveryInstructionSet)
     if (!raster_set_isa(RasterIsa::Avx2)) {
         GTEST_SKIP() << "the processor has no AVX2";
     }
-    const PatternTexture pattern;
-    const RasterTexture& texture = pattern.texture;
+    const PatternTexture textures[2] = {PatternTexture(false), PatternTexture(true)};
     const std::vector<HostTLVertex> sets[2] = {triangles(), equal_depths()};
     for (unsigned kind = 0; kind < kKinds; ++kind) {
-        for (const uint32_t z_func : {kCmpLessEqual, kCmpLess}) {
-            if (z_func != kCmpLessEqual && (kind & 32) == 0) {
-                continue;  // no depth test
+        for (const FilterCase& filter : kFilterCases) {
+            if ((kind & 1) == 0 && filter.filters.mag != kFilterNearest) {
+                continue;  // no texture to filter
             }
-            for (const auto& v : sets) {
-                ASSERT_TRUE(raster_set_isa(RasterIsa::Avx2));
-                const Picture wide = draw(kind, v, texture, z_func);
-                const Picture batched = draw(kind, v, texture, z_func, true);
-                ASSERT_TRUE(raster_set_isa(RasterIsa::Baseline));
-                const Picture base = draw(kind, v, texture, z_func);
-                EXPECT_EQ(wide.color, base.color) << "kind " << kind << " depth function " << z_func;
-                EXPECT_EQ(wide.depth, base.depth) << "kind " << kind << " depth function " << z_func;
-                EXPECT_EQ(batched.color, base.color) << "list, kind " << kind << " depth function " << z_func;
-                EXPECT_EQ(batched.depth, base.depth) << "list, kind " << kind << " depth function " << z_func;
+            const RasterTexture& texture = textures[filter.alpha ? 1 : 0].texture;
+            const Filters f = filter.filters;
+            for (const uint32_t z_func : {kCmpLessEqual, kCmpLess}) {
+                if (z_func != kCmpLessEqual && (kind & 32) == 0) {
+                    continue;  // no depth test
+                }
+                const std::string what = "kind " + std::to_string(kind) + " depth function " + std::to_string(z_func) +
+                                         " filters " + std::to_string(f.mag) + "/" + std::to_string(f.min) +
+                                         (filter.alpha ? " alpha" : " opaque");
+                for (const auto& v : sets) {
+                    ASSERT_TRUE(raster_set_isa(RasterIsa::Avx2));
+                    const Picture wide = draw(kind, v, texture, z_func, false, kCullNone, f);
+                    const Picture batched = draw(kind, v, texture, z_func, true, kCullNone, f);
+                    ASSERT_TRUE(raster_set_isa(RasterIsa::Baseline));
+                    const Picture base = draw(kind, v, texture, z_func, false, kCullNone, f);
+                    EXPECT_EQ(wide.color, base.color) << what;
+                    EXPECT_EQ(wide.depth, base.depth) << what;
+                    EXPECT_EQ(batched.color, base.color) << "list, " << what;
+                    EXPECT_EQ(batched.depth, base.depth) << "list, " << what;
+                }
             }
         }
     }
@@ -254,6 +289,26 @@ TEST(RasterIsa, TriangleListsInRunsDrawAsOneByOne)
             const Picture base = draw(kind, v, pattern.texture, kCmpLessEqual, false, cull);
             EXPECT_EQ(batched.color, base.color) << "kind " << kind << " cull " << cull;
             EXPECT_EQ(batched.depth, base.depth) << "kind " << kind << " cull " << cull;
+        }
+    }
+    // Textured runs where each triangle chooses its filter (the one for texels larger than pixels,
+    // or smaller): every third triangle's texture coordinates shrunk to a texel or two, so that
+    // both sides meet within a run.
+    std::vector<HostTLVertex> mixed = v;
+    for (size_t i = 0; i < mixed.size(); ++i) {
+        if (i / 3 % 3 == 1) {
+            mixed[i].tu *= 0.02f;
+            mixed[i].tv *= 0.05f;
+        }
+    }
+    for (const Filters f : {kLinear, Filters{kFilterLinear, kFilterNearest}, Filters{kFilterNearest, kFilterLinear}}) {
+        for (const unsigned kind : {3u, 99u, 107u}) {
+            ASSERT_TRUE(raster_set_isa(RasterIsa::Avx2));
+            const Picture batched = draw(kind, mixed, pattern.texture, kCmpLessEqual, true, kCullNone, f);
+            ASSERT_TRUE(raster_set_isa(RasterIsa::Baseline));
+            const Picture base = draw(kind, mixed, pattern.texture, kCmpLessEqual, false, kCullNone, f);
+            EXPECT_EQ(batched.color, base.color) << "kind " << kind << " filters " << f.mag << "/" << f.min;
+            EXPECT_EQ(batched.depth, base.depth) << "kind " << kind << " filters " << f.mag << "/" << f.min;
         }
     }
     raster_set_isa(chosen);
@@ -506,6 +561,163 @@ TEST(Raster, LongTexturedRowsMapEveryTexelAndStepDepthEvenly)
             }
             EXPECT_EQ(wrong, 0) << "kind " << kind << " isa " << static_cast<int>(isa);
             EXPECT_EQ(uneven, 0) << "kind " << kind << " isa " << static_cast<int>(isa);
+        }
+    }
+    raster_set_isa(chosen);
+}
+
+// A 2 x 2 texture on a 64 x 64 square, drawn white and opaque: red 0 and 248 across, green 0
+// and 252 down, so that each texel lies 32 pixels from the next.
+struct Magnified {
+    std::vector<uint32_t> texels{0xFF000000u, 0xFFF80000u, 0xFF00FC00u, 0xFFF8FC00u};
+    RasterTexture texture{texels.data(), 1, 1, false};
+    std::vector<uint16_t> color = std::vector<uint16_t>(64 * 64, 0);
+
+    // reach: the texture coordinates at the far corner (1: the texture once, larger: tiled).
+    const std::vector<uint16_t>& draw(Filters f, float reach = 1.0f)
+    {
+        std::fill(color.begin(), color.end(), 0);
+        const RasterTarget t{color.data(), 64, nullptr, 0, 0, 0, 64, 64};
+        RasterState state = state_of(1, &texture);
+        state.texture_mag = f.mag;
+        state.texture_min = f.min;
+        RasterSetup setup{};
+        raster_prepare(state, false, &setup);
+        const HostTLVertex tl{0, 0, 0.5f, 1.0f, 0xFFFFFFFF, 0, 0, 0};
+        const HostTLVertex tr{64, 0, 0.5f, 1.0f, 0xFFFFFFFF, 0, reach, 0};
+        const HostTLVertex br{64, 64, 0.5f, 1.0f, 0xFFFFFFFF, 0, reach, reach};
+        const HostTLVertex bl{0, 64, 0.5f, 1.0f, 0xFFFFFFFF, 0, 0, reach};
+        raster_triangle(t, setup, tl, tr, br);
+        raster_triangle(t, setup, tl, br, bl);
+        return color;
+    }
+    int red(int x, int y) const { return color[static_cast<size_t>(y * 64 + x)] >> 11; }
+    int green(int x, int y) const { return color[static_cast<size_t>(y * 64 + x)] >> 5 & 0x3F; }
+};
+
+// Nearest: four flat blocks. Linear: between the texels' centres (pixels 16 and 48) a smooth
+// ramp from one texel to the next in both directions; outside them the ramp turns back toward
+// the texel on the far side, as the texture wraps, about half way at the square's edges.
+TEST(RasterFilter, MagnifiedTextureShowsBlocksWhenNearestAndRampsWhenLinear)
+{
+    const RasterIsa chosen = raster_isa();
+    for (const RasterIsa isa : {RasterIsa::Baseline, RasterIsa::Avx2}) {
+        if (!raster_set_isa(isa)) {
+            continue;
+        }
+        SCOPED_TRACE(static_cast<int>(isa));
+        Magnified m;
+        m.draw(kNearest);
+        int off_block = 0;
+        for (int y = 0; y < 64; ++y) {
+            for (int x = 0; x < 64; ++x) {
+                off_block += m.red(x, y) != (x < 32 ? 0 : 31) || m.green(x, y) != (y < 32 ? 0 : 63) ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(off_block, 0);
+
+        m.draw(kLinear);
+        for (const int line : {5, 40}) {
+            std::set<int> reds;
+            std::set<int> greens;
+            for (int i = 16; i < 48; ++i) {
+                reds.insert(m.red(i, line));
+                greens.insert(m.green(line, i));
+                if (i > 16) {
+                    EXPECT_GE(m.red(i, line), m.red(i - 1, line)) << "x " << i << " y " << line;
+                    EXPECT_GE(m.green(line, i), m.green(line, i - 1)) << "x " << line << " y " << i;
+                }
+            }
+            EXPECT_LE(m.red(16, line), 1);
+            EXPECT_GE(m.red(47, line), 30);
+            EXPECT_GE(reds.size(), 24u) << "y " << line;
+            EXPECT_GE(greens.size(), 28u) << "x " << line;
+            for (const int edge : {0, 63}) {
+                EXPECT_GE(m.red(edge, line), 12) << "x " << edge;
+                EXPECT_LE(m.red(edge, line), 19) << "x " << edge;
+                EXPECT_GE(m.green(line, edge), 24) << "y " << edge;
+                EXPECT_LE(m.green(line, edge), 39) << "y " << edge;
+            }
+        }
+    }
+    raster_set_isa(chosen);
+}
+
+// Each triangle takes the magnifying filter where its texels come out larger than its pixels
+// and the minifying one where smaller (the texture tiled 40 times over the square).
+TEST(RasterFilter, TexelSizeChoosesBetweenTheTwoFilters)
+{
+    struct Case {
+        Filters filters;
+        float reach;
+        bool linear;
+    };
+    const Case cases[] = {
+        {{kFilterLinear, kFilterNearest}, 1.0f, true},
+        {{kFilterNearest, kFilterLinear}, 1.0f, false},
+        {{kFilterNearest, kFilterLinear}, 40.0f, true},
+        {{kFilterLinear, kFilterNearest}, 40.0f, false},
+        {{kFilterNearest, 7}, 40.0f, false},  // a filter the rasteriser lacks: nearest
+    };
+    Magnified m;
+    for (const Case& c : cases) {
+        const std::vector<uint16_t> nearest = m.draw(kNearest, c.reach);
+        const std::vector<uint16_t> linear = m.draw(kLinear, c.reach);
+        ASSERT_NE(nearest, linear);
+        const std::vector<uint16_t>& chosen = m.draw(c.filters, c.reach);
+        EXPECT_EQ(chosen, c.linear ? linear : nearest)
+            << "filters " << c.filters.mag << "/" << c.filters.min << " reach " << c.reach;
+    }
+}
+
+// Opaque white texels inside a ring of transparent magenta (a colour key's texels), magnified
+// over black: blended by alpha, the edge fades smoothly from white to black and never turns
+// pink; under the alpha test the pixels that pass are white. Red, green and blue stay equal at
+// every pixel.
+TEST(RasterFilter, TransparentTexelsLendNoColourToALinearEdge)
+{
+    std::vector<uint32_t> texels(16, 0x00FF00FFu);
+    for (const int i : {5, 6, 9, 10}) {
+        texels[static_cast<size_t>(i)] = 0xFFFFFFFFu;
+    }
+    const RasterTexture texture{texels.data(), 2, 2, true};
+    const RasterIsa chosen = raster_isa();
+    for (const RasterIsa isa : {RasterIsa::Baseline, RasterIsa::Avx2}) {
+        if (!raster_set_isa(isa)) {
+            continue;
+        }
+        for (const unsigned kind : {1u | 4u, 1u | 8u}) {
+            SCOPED_TRACE("isa " + std::to_string(static_cast<int>(isa)) + " kind " + std::to_string(kind));
+            std::vector<uint16_t> color(64 * 64, 0);
+            const RasterTarget t{color.data(), 64, nullptr, 0, 0, 0, 64, 64};
+            RasterState state = state_of(kind, &texture);
+            state.texture_mag = kFilterLinear;
+            state.texture_min = kFilterLinear;
+            RasterSetup setup{};
+            raster_prepare(state, false, &setup);
+            const HostTLVertex tl{0, 0, 0.5f, 1.0f, 0xFFFFFFFF, 0, 0, 0};
+            const HostTLVertex tr{64, 0, 0.5f, 1.0f, 0xFFFFFFFF, 0, 1, 0};
+            const HostTLVertex br{64, 64, 0.5f, 1.0f, 0xFFFFFFFF, 0, 1, 1};
+            const HostTLVertex bl{0, 64, 0.5f, 1.0f, 0xFFFFFFFF, 0, 0, 1};
+            raster_triangle(t, setup, tl, tr, br);
+            raster_triangle(t, setup, tl, br, bl);
+            int tinted = 0;
+            std::set<uint16_t> shades;
+            for (const uint16_t c : color) {
+                const int r = c >> 11;
+                const int g = (c >> 5 & 0x3F) >> 1;
+                const int b = c & 0x1F;
+                tinted += r != g || b != g ? 1 : 0;
+                shades.insert(c);
+            }
+            EXPECT_EQ(tinted, 0);
+            EXPECT_EQ(color[32 * 64 + 32], 0xFFFF);
+            EXPECT_EQ(color[0], 0);
+            if ((kind & 4) != 0) {
+                EXPECT_GE(shades.size(), 16u);  // black, white and a ramp between
+            } else {
+                EXPECT_EQ(shades, (std::set<uint16_t>{0, 0xFFFF}));
+            }
         }
     }
     raster_set_isa(chosen);

@@ -377,6 +377,35 @@ TEST_F(Device, TexturedQuadMapsTexelsExactly)
     EXPECT_EQ(picture({{kRed, 'R'}, {kGreen, 'G'}, {kBlue, 'B'}, {0xFFFF, 'W'}}), expected);
 }
 
+TEST_F(Device, TextureFilterStatesChooseNearestOrLinearTexels)
+{
+    // The quad of the test above under the linear filters: pixels blend neighbouring texels, but
+    // for the four whose place (pixels sampled at whole coordinates, texel centres half a texel in,
+    // 4 pixels a texel) falls on a texel's centre; the nearest filters give the blocks back.
+    HostTexture* t = make_texture(2, 2, k565, {kRed, kGreen, kBlue, 0xFFFF});
+    const std::vector<std::pair<uint16_t, char>> legend = {{kRed, 'R'}, {kGreen, 'G'}, {kBlue, 'B'}, {0xFFFF, 'W'}};
+    Batch b;
+    b.state(kRsCullMode, kCullNone);
+    b.state(kRsTextureHandle, handle(t));
+    b.state(kRsTextureMag, kFilterLinear);
+    b.state(kRsTextureMin, kFilterLinear);
+    b.quad(0, 0, 8, 8, 0.5f, 0xFFFFFFFF);
+    ASSERT_EQ(run(b), kHostOk);
+    const std::vector<std::string> blended = {
+        "????????", "????????", "??R???G?", "????????", "????????", "????????", "??B???W?", "????????",
+    };
+    EXPECT_EQ(picture(legend), blended);
+    b = Batch{};
+    b.state(kRsTextureMag, kFilterNearest);
+    b.state(kRsTextureMin, kFilterNearest);
+    b.quad(0, 0, 8, 8, 0.5f, 0xFFFFFFFF);
+    ASSERT_EQ(run(b), kHostOk);
+    const std::vector<std::string> blocks = {
+        "RRRRGGGG", "RRRRGGGG", "RRRRGGGG", "RRRRGGGG", "BBBBWWWW", "BBBBWWWW", "BBBBWWWW", "BBBBWWWW",
+    };
+    EXPECT_EQ(picture(legend), blocks);
+}
+
 TEST_F(Device, TextureModulatesVertexColour)
 {
     HostTexture* t = make_texture(1, 1, k565, {0xFFFF});
