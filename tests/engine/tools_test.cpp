@@ -154,6 +154,32 @@ TEST_F(ToolsTest, DemoNebulaIsWispsOfGasWithClearGaps)
     objFree(node);
 }
 
+// A beam's alpha runs clear to opaque along it. Filtered texels at the clear end take in the
+// texel across the wrap, so the map's last column is clear as well: the tail stays clear, the
+// streak opaque just short of its head.
+TEST_F(ToolsTest, DemoBeamAlphaIsClearAtBothEndsOfTheWrap)
+{
+    ASSERT_NO_FATAL_FAILURE(writeDemoTextures());
+    int width = 0;
+    int height = 0;
+    const std::string colour = dir_ + "/beamred.pcx";
+    const std::string alphaMap = dir_ + "/beama.pcx";
+    const Texture* t = textureGet(textureFind(colour.c_str(), alphaMap.c_str(), &width, &height));
+    ASSERT_NE(t, nullptr);
+    ASSERT_NE(t->alphaKind, 0);
+    ASSERT_GT(width, 2);
+    const PixelFormat f = texturePixelFormat(t->alphaKind);
+    for (int y = 0; y < height; ++y) {
+        const auto alpha = [&](int x) { return (t->texels[0][y * kTextureRowTexels + x] >> f.alphaShift) & f.alphaMax; };
+        EXPECT_EQ(alpha(0), 0) << "row " << y;
+        EXPECT_EQ(alpha(width - 1), 0) << "row " << y;
+        EXPECT_EQ(alpha(width - 2), static_cast<int>(f.alphaMax)) << "row " << y;
+        for (int x = 1; x + 1 < width; ++x) {
+            EXPECT_GE(alpha(x), alpha(x - 1)) << "row " << y << ", column " << x;
+        }
+    }
+}
+
 TEST_F(ToolsTest, WritersRefuseBadInput)
 {
     const std::string bin = VH_BINARY_DIR;

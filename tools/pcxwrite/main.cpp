@@ -8,6 +8,8 @@
 //   gradient  the colour fading to black from top to bottom
 //   panels    hull plating: the colour with darker seams every 16 pixels and a few lit windows
 //   alpha     a grey ramp from black (left) to white (right), for alpha maps
+//   streak    the alpha ramp ending white one column early, its last column black: a beam's
+//             alpha map, whose clear tail a filtered, wrapped-round sample does not make opaque
 //   cloud     soft wisps of gas with clear gaps between them, wrapping round at every edge so
 //             that a repeated or wrapped-round map shows no seam (in white: the cloud's alpha
 //             map; the same size in a colour: its colour map, dense where the alpha is)
@@ -40,7 +42,7 @@ int main(int argc, char** argv)
 {
     if (argc != 5 && argc != 8) {
         std::cerr << "usage: pcxwrite OUT.pcx WIDTH HEIGHT "
-                     "solid|checker|gradient|panels|alpha|cloud|frame|disc|ring|hull|reticle|noise|pointerD|arrow|query [R G B]\n";
+                     "solid|checker|gradient|panels|alpha|streak|cloud|frame|disc|ring|hull|reticle|noise|pointerD|arrow|query [R G B]\n";
         return 2;
     }
     pcx::Picture p;
@@ -58,9 +60,10 @@ int main(int argc, char** argv)
         return 1;
     }
     p.palette.resize(768);
+    const bool grey = pattern == "alpha" || pattern == "streak";
     for (int i = 0; i < 256; ++i) {
         for (int c = 0; c < 3; ++c) {
-            p.palette[static_cast<size_t>(3 * i + c)] = static_cast<uint8_t>(pattern == "alpha" ? i : rgb[c] * i / 255);
+            p.palette[static_cast<size_t>(3 * i + c)] = static_cast<uint8_t>(grey ? i : rgb[c] * i / 255);
         }
     }
     p.pixels.resize(static_cast<size_t>(p.width) * static_cast<size_t>(p.height));
@@ -181,6 +184,8 @@ int main(int argc, char** argv)
                 }
             } else if (pattern == "alpha") {
                 v = 255 * x / (p.width > 1 ? p.width - 1 : 1);
+            } else if (pattern == "streak") {
+                v = x + 1 < p.width ? 255 * x / (p.width > 2 ? p.width - 2 : 1) : 0;
             } else if (pattern == "cloud") {
                 v = cloud(x, y);
             } else if (pattern != "solid") {
