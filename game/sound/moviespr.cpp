@@ -480,13 +480,7 @@ void movieSpritesUpdate()
                 continue;
             }
             if (keep == 0) {
-                if (s->captured) {
-                    restoreBackground(s);
-                    s->clip = Rect32{0, 0, -1, -1};
-                    s->needsRefresh = true;
-                    movieSpritesRefresh();
-                }
-                freeSprite(s);
+                movieSpriteClose(s);
                 continue;
             }
         }
