@@ -118,6 +118,11 @@ void closeWindow()
 // waits for the network.
 constexpr int kEscapeCode = 27;
 constexpr int kBackButtons[kLobbyPages] = {2, 3, 1, 4, -1, 1, 1, -1, 1, 1, 1};
+// The button Enter clicks on the pages where a name, a password or an address is typed: TCP/IP
+// on the player-name page, Ok on the others; -1 where Enter has no such meaning (the set-up
+// page's Enter sends the chat line).
+constexpr int kEnterCode = 13;
+constexpr int kEnterButtons[kLobbyPages] = {1, -1, 0, -1, -1, 0, 0, -1, -1, -1, -1};
 
 void failureDismissed()
 {
@@ -125,7 +130,8 @@ void failureDismissed()
         lobbyQuitProgram();
         return;
     }
-    lobbySetScreen(g_state.joinByAddress ? 0 : 1);
+    // A join by address goes back to the address, to be mended or typed anew.
+    lobbySetScreen(g_state.joinByAddress ? 6 : 1);
 }
 
 // Escape on the connecting page: the attempt (and any connection made for it) is dropped and the
@@ -159,6 +165,23 @@ void escapeKey(int page)
     }
     if (const ScreenButton* back = c.FindButton(kBackButtons[page])) {
         back->Click();
+    }
+}
+
+// Enter, once the page has had the key: over the message box it closes the box, otherwise it
+// clicks the page's Ok.
+void enterKey(int page)
+{
+    ControlContainer& c = controlContainer();
+    if (c.MessageBoxOpen()) {
+        c.CloseMessageBox();
+        return;
+    }
+    if (c.HelpMode() || kEnterButtons[page] < 0) {
+        return;
+    }
+    if (const ScreenButton* ok = c.FindButton(kEnterButtons[page])) {
+        ok->Click();
     }
 }
 
@@ -231,6 +254,9 @@ int lobbyFrame(int code)
     const int result = kPages[page].frame(code);
     if (code == kEscapeCode && g_state.page == page) {
         escapeKey(page);
+    }
+    if (code == kEnterCode && g_state.page == page) {
+        enterKey(page);
     }
     return result;
 }
@@ -369,6 +395,8 @@ bool lobbyJoinAnswer(bool passwordOk, bool slotFree, bool open)
     }
     if (!passwordOk && !netStartedFromCommandLine() && g_state.retries < 2) {
         ++g_state.retries;
+        // The first refusal is of the join made before any password was asked for.
+        g_state.passwordRefused = g_state.joinPassword[0] != '\0';
         lobbySetScreen(5);
         return true;
     }

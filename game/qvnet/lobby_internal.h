@@ -30,6 +30,8 @@ struct LobbyState {
     // When the join request last went out over the present connection (host_time_ms).
     uint32_t joinSentMs = 0;
     uint16_t retries = 0;
+    // The password page is shown again because the password typed there was refused.
+    bool passwordRefused = false;
     bool newGame = false;
     bool subPage = false;
     bool localLock = false;

@@ -228,6 +228,11 @@ void page5Click(int id)
         return;
     }
     lobbyCopy(s.joinPassword, sizeof s.joinPassword, s.passwordEntry);
+    if (netSession().hostConnection == nullptr) {
+        // The host closed the connection while the password was typed.
+        lobbyConnectionFailed("Connection to host lost");
+        return;
+    }
     SendJoin(s.playerName, s.joinPassword);
     lobbySetScreen(4);
 }
@@ -370,6 +375,9 @@ void lobbyPage5Enter()
     c.AddButton(0, 236, 175, 92, 21, kButtonPush, page5Click);
     c.AddButton(1, 340, 175, 92, 21, kButtonPush, page5Click);
     addInput(0, 299, 123, 116, 16, kNetNameMax + 1, s.passwordEntry, true);
+    if (s.passwordRefused) {
+        c.AddText(2, 236, 150, 196, 16, kLobbyInputFont, kLobbyTextColour, "Incorrect password");
+    }
 }
 
 void lobbyPage6Enter()

@@ -473,6 +473,7 @@ void lobbyNewGameReset()
 {
     LobbyState& s = lobbyState();
     s.retries = 0;
+    s.passwordRefused = false;
     s.connectInProgress = false;
     s.joinByAddress = false;
     peerconnReset();

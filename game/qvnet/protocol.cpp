@@ -27,6 +27,8 @@ namespace {
 struct Refusals {
     const PacketSockStream* stream;
     int count;
+    // When the last password was refused (sockNow): from then a person types the next one.
+    uint32_t lastRefusedMs;
 };
 
 struct Deferred {
@@ -54,11 +56,22 @@ int refuse(const PacketSockStream* stream)
 {
     for (Refusals& r : g_refusals) {
         if (r.stream == stream) {
+            r.lastRefusedMs = sockNow;
             return ++r.count;
         }
     }
-    g_refusals.push_back({stream, 1});
+    g_refusals.push_back({stream, 1, sockNow});
     return 1;
+}
+
+const Refusals* refusalsOf(const PacketSockStream* stream)
+{
+    for (const Refusals& r : g_refusals) {
+        if (r.stream == stream) {
+            return &r;
+        }
+    }
+    return nullptr;
 }
 
 void forgetRefusals(const Sock* sock)
@@ -568,7 +581,13 @@ int netCheckStrangers()
                 (s.AuthSocketGroup != nullptr && s.AuthSocketGroup->Contains(stream))) {
                 continue;
             }
-            if (packetIntervalPassed(stream->CreatedTime(), kNetJoinTimeMs, sockNow)) {
+            // A connection whose password was refused waits for a person to type another: it has
+            // longer, counted from the refusal.
+            const Refusals* refused = refusalsOf(stream);
+            const bool late = refused != nullptr
+                                  ? packetIntervalPassed(refused->lastRefusedMs, kNetPasswordTimeMs, sockNow)
+                                  : packetIntervalPassed(stream->CreatedTime(), kNetJoinTimeMs, sockNow);
+            if (late) {
                 debug_print("netCheckStrangers: a connection from %08x did not join in time\n",
                             stream->PeerAddress().ipAddress);
                 stream->Kill("Not joined in time");
@@ -601,7 +620,7 @@ bool HostLostInLobby(Sock* sock)
         s.hostConnection = nullptr;
     }
     const int page = lobbyCurrentPage();
-    if (!s.isHost && (page == 3 || page == 4 || page == 8 || page == 9 || page == 10)) {
+    if (!s.isHost && (page == 3 || page == 4 || page == 5 || page == 8 || page == 9 || page == 10)) {
         lobbyConnectionFailed("Connection to host lost");
     }
     return true;

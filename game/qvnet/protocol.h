@@ -20,6 +20,8 @@ constexpr int kNetMaxPasswordRefusals = 3;
 // A connection that has not joined within this time is closed, and at most this many such
 // connections are kept: a new one beyond it closes the one idle longest.
 constexpr uint32_t kNetJoinTimeMs = 15000;
+// A connection whose password was refused has this long from the refusal to send the next.
+constexpr uint32_t kNetPasswordTimeMs = 300000;
 constexpr int kNetStrangerLimit = 32;
 // Game messages held before the space session exists, in bytes.
 constexpr size_t kNetDeferredLimit = 4u << 20;

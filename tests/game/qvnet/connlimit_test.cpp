@@ -185,4 +185,27 @@ TEST_F(IdleConnections, ThoseNotJoinedInTimeAreClosedAndPlayersStay)
     EXPECT_EQ(netSession().AuthSocketGroup->Count(), 1);
 }
 
+// A joiner whose password was refused is a person typing another: the join time does not close
+// it, a much longer wait from the refusal does.
+TEST_F(IdleConnections, OneTypingAPasswordOutlastsTheJoinTimeButNotForEver)
+{
+    netSetGamePassword("secret");
+    Silent typing;
+    ASSERT_TRUE(pump([] { return strangers() == 1; }));
+    ASSERT_TRUE(typing.send(repeated(message(kNetMsgJoin).WriteString("Guest").WriteString("guess").Finish(), 1)));
+    ASSERT_TRUE(pump([] { return testdebug::text.find("password refused") != std::string::npos; }));
+    host_set_tick_source(ahead);
+    skew() = kNetJoinTimeMs + 1000;
+    for (int i = 0; i < 20; ++i) {
+        sockPoll();
+        netUpdate();
+    }
+    EXPECT_EQ(strangers(), 1);
+    EXPECT_FALSE(typing.closedByHost());
+    skew() = kNetPasswordTimeMs + 1000;
+    ASSERT_TRUE(pump([] { return strangers() == 0; }));
+    EXPECT_TRUE(pump([&typing] { return typing.closedByHost(); }));
+    netSetGamePassword("");
+}
+
 }  // namespace

@@ -366,18 +366,50 @@ TEST_F(JoinPages, AnswerReasonsAndTheThirdWrongPassword)
     lobbyOpen();
     lobbyNewGameReset();
     lobbySetScreen(4);
+    // The first refusal is of the join sent before any password was asked: the page only asks.
+    // A typed password refused says so on the page; Enter sends the page as Ok does.
     for (int retry = 1; retry <= 2; ++retry) {
         EXPECT_TRUE(lobbyJoinAnswer(false, true, true));
         EXPECT_EQ(lobbyCurrentPage(), 5);
         EXPECT_FALSE(c().MessageBoxOpen());
+        const ScreenTextControl* said = c().FindText(2);
+        if (retry == 1) {
+            EXPECT_EQ(said, nullptr);
+        } else {
+            ASSERT_NE(said, nullptr);
+            EXPECT_EQ(std::string(said->text), "Incorrect password");
+        }
         std::strcpy(lobbyState().passwordEntry, "guess");
-        click(0);
+        if (retry == 1) {
+            click(0);
+        } else {
+            lobbyFrame(13);
+        }
         EXPECT_EQ(lobbyCurrentPage(), 4);
     }
     ASSERT_TRUE(pump([this] { return hostSide.count(kNetMsgJoin) == 2; }));
     EXPECT_FALSE(lobbyJoinAnswer(false, true, true));
     EXPECT_EQ(box(), "Incorrect password");
     c().CloseMessageBox();
+    EXPECT_EQ(lobbyCurrentPage(), 1);
+}
+
+// The host closing the connection while the password is typed is said at once, not when Ok sends
+// the password over the dead link.
+TEST_F(JoinPages, AHostThatClosesWhileThePasswordIsTypedIsToldAtOnce)
+{
+    becomeClient();
+    reconnect();
+    lobbyOpen();
+    lobbyNewGameReset();
+    lobbySetScreen(4);
+    EXPECT_TRUE(lobbyJoinAnswer(false, true, true));
+    ASSERT_EQ(lobbyCurrentPage(), 5);
+    hostSide.stream->Kill("Not joined in time");
+    ASSERT_TRUE(pump([] { return c().MessageBoxOpen(); }));
+    EXPECT_EQ(box(), "Connection to host lost");
+    EXPECT_EQ(netSession().hostConnection, nullptr);
+    lobbyFrame(13);
     EXPECT_EQ(lobbyCurrentPage(), 1);
 }
 
@@ -394,8 +426,10 @@ TEST_F(JoinPages, JoiningByAddressSendsTheRequestOrShowsTheFailure)
     ASSERT_EQ(lobbyCurrentPage(), 4);
     lobbyFrame(0);
     EXPECT_EQ(box(), "Could not connect to host");
-    c().CloseMessageBox();
-    EXPECT_EQ(lobbyCurrentPage(), 0) << "a join by address goes back to page 0";
+    lobbyFrame(13);
+    EXPECT_FALSE(c().MessageBoxOpen()) << "Enter closes the box";
+    EXPECT_EQ(lobbyCurrentPage(), 6) << "a join by address goes back to the address";
+    EXPECT_STREQ(lobbyState().hostAddress, address) << "kept, to be mended";
 
     // The same with a host listening: the join request carries the name and no password.
     SetHost(false);
@@ -411,7 +445,8 @@ TEST_F(JoinPages, JoiningByAddressSendsTheRequestOrShowsTheFailure)
     std::snprintf(address, sizeof address, "%u.%u.%u.%u", nettest::machine(1) >> 24,
                   (nettest::machine(1) >> 16) & 255, (nettest::machine(1) >> 8) & 255, nettest::machine(1) & 255);
     std::strcpy(lobbyState().hostAddress, address);
-    click(0);
+    lobbyFrame(13);
+    ASSERT_EQ(lobbyCurrentPage(), 4) << "Enter sends the address as Ok does";
     lobbyFrame(0);
     ASSERT_TRUE(pump([] { return acceptedHost() != nullptr; }));
     hostSide.stream = acceptedHost();
