@@ -8,23 +8,32 @@
 ; players' ships first) whenever the one it was sent at is gone.
 ;
 ; The host keeps the score: a raider's death is seen there (the host owns it), a player's ship's
-; death is told by its own machine (callback 2), and a player whose connection is lost counts as
-; a lost ship. Each loss goes to every copy as callback 1 ("Blue B Red R", the enemy ships each
-; wing destroyed). A wing whose players' ships are all gone is beaten (its raiders cannot hold the
-; border alone): the host sends callback 3 with the result and the final score. Every copy then
-; leaves space five seconds later and the program ends, back to the lobby.
+; death is told by its own machine (callback 2), and a player whose connection is lost, or who
+; left the game (callback 4), counts as a lost ship. Each loss goes to every copy as callback 1
+; ("Blue B Red R", the enemy ships each wing destroyed). A wing whose players' ships are all gone
+; is beaten (its raiders cannot hold the border alone); with the kills goal of the game's settings
+; the first wing to destroy that many enemy ships wins, and with the time limit the score when the
+; time is up decides. The host sends the result and the final score (callback 3 Blue won, 5 Red
+; won, 6 a draw); every copy shows it in the HUD as the game's end, leaves space five seconds later
+; and the program ends, back to the menu.
+;
+; Escape (the exit program) asks first, then leaves the game: the other copies are told
+; (callback 4); when the host leaves, the game is over for everyone.
 ;
 ; Globals (slots from the global base, set first thing):
 ;   0 the local player id        1 the local player's ship     2, 3 players' ships alive, Blue and Red
 ;   4, 5 ships lost, Blue and Red 6 over (1 once the result came, or the host was lost)
 ;   7 1 on the host              8 1 once the host sent the result
+;   9 1 once the local player chose to leave the game
 ;   10..24 1 + the player's wing while the player of that id has a ship in the fight (host)
 ;   25..28 the raiders (host)      29 a raider's new target while its order is given (host)
 ;   30..33 the targets the raiders were sent at (host)
 ;   34 the local player's wing (0 Blue, 1 Red)
 ;   35, 36 the teams counted and the team looked at (wing)    37 the slot looked at (inuse)
+;   38 the seconds flown (host)
 .entry
     set_global_base
+    push 0
     push 0
     push 0
     push 0
@@ -94,8 +103,20 @@
     push 3
     push %result
     setNetCallbackHandler
+    push 4
+    push %leftgame
+    setNetCallbackHandler
+    push 5
+    push %result
+    setNetCallbackHandler
+    push 6
+    push %result
+    setNetCallbackHandler
     push %disconnected
     shipdisconnecthandler
+    ; Escape asks before leaving the game.
+    push %askleave
+    SetExitMissionCallback
     ; The local player's ship: the slot's choice, 250 apart by id, in its wing's line.
     push 0
     fetch_global
@@ -170,12 +191,28 @@ flying:
     push 0
     callproc orders
     pop
+    push 0
+    callproc goal
+    pop
 ordered:
     push @flying
     push 6
     fetch_global
+    push 9
+    fetch_global
+    op_add
     jump_if_zero
-    ; Over: five seconds to see the result, then out of space and back to the lobby.
+    ; Left by the player: out of space at once (the others were told a second ago).
+    push @over
+    push 9
+    fetch_global
+    jump_if_zero
+    leavespace
+    push "netbattle: left the game"
+    debug
+    exit_program
+over:
+    ; Over: five seconds to see the result, then out of space and back to the menu.
     push 5000
     wait
     leavespace
@@ -716,6 +753,11 @@ other:
     leave
 client:
     push @notmine
+    push 6
+    fetch_global
+    op_not
+    jump_if_zero
+    push @notmine
     push 0
     fetch
     push 1
@@ -735,8 +777,8 @@ client:
     op_equal
     jump_if_zero
     push "netbattle: the host is gone, the game is over"
-    dup
     debug
+    push "The host is gone: the game is over."
     postChatMessage
     push 1
     push 6
@@ -791,27 +833,260 @@ notmine:
     push 0
     op_equal
     jump_if_zero
+    ; The wing beaten: the other one wins.
+    push 1
+    push 0
+    fetch
+    op_sub
+    push 1
+    callproc finish
+    pop
+sent:
+    push 0
+    leave
+
+; finish WINNER (host): the result to every copy, once: callback 3 when Blue (0) won, 5 when
+; Red (1) won, 6 for a draw (2), with the winner and the final score.
+.proc finish 1
+    push_base
+    push @fdone
+    push 8
+    fetch_global
+    op_not
+    jump_if_zero
     push 1
     push 8
     store_global
     push 65535
-    push 3
-    push 0.0
-    push @redwins
+    push @fnotblue
     push 0
     fetch
+    push 0
+    op_equal
     jump_if_zero
+    push 3
+    push 0.0
     push "Blue wins, "
-    push @text
+    push @fsend
     jmp
-redwins:
+fnotblue:
+    push @fdraw
+    push 0
+    fetch
+    push 1
+    op_equal
+    jump_if_zero
+    push 5
+    push 0.0
     push "Red wins, "
-text:
+    push @fsend
+    jmp
+fdraw:
+    push 6
+    push 0.0
+    push "Draw, "
+fsend:
     push 0
     callproc score
     op_add
     netCallback
-sent:
+fdone:
+    push 0
+    leave
+
+; goal (host, once a second): the game's other ends. With the kills goal (victory condition 1)
+; the first wing to destroy that many enemy ships wins; with the time limit (condition 2, in
+; minutes) the wing that destroyed more when the time is up wins, an even score is a draw.
+.proc goal 0
+    push_base
+    push 38
+    fetch_global
+    push 1
+    op_add
+    push 38
+    store_global
+    push @gnotkills
+    getVictoryCondition
+    push 1
+    op_equal
+    jump_if_zero
+    push @gredkills
+    push 5
+    fetch_global
+    getKillGoal
+    op_greater_equal
+    jump_if_zero
+    push 0
+    push 1
+    callproc finish
+    pop
+    push 0
+    leave
+gredkills:
+    push @gdone
+    push 4
+    fetch_global
+    getKillGoal
+    op_greater_equal
+    jump_if_zero
+    push 1
+    push 1
+    callproc finish
+    pop
+    push 0
+    leave
+gnotkills:
+    push @gdone
+    getVictoryCondition
+    push 2
+    op_equal
+    jump_if_zero
+    push @gdone
+    push 38
+    fetch_global
+    getTimeLimit
+    push 60
+    op_mul
+    op_greater_equal
+    jump_if_zero
+    ; Time is up: global 5 counts Red's losses (Blue's kills), global 4 Blue's.
+    push @gnotblue
+    push 5
+    fetch_global
+    push 4
+    fetch_global
+    op_greater_than
+    jump_if_zero
+    push 0
+    push 1
+    callproc finish
+    pop
+    push 0
+    leave
+gnotblue:
+    push @gdraw
+    push 4
+    fetch_global
+    push 5
+    fetch_global
+    op_greater_than
+    jump_if_zero
+    push 1
+    push 1
+    callproc finish
+    pop
+    push 0
+    leave
+gdraw:
+    push 2
+    push 1
+    callproc finish
+    pop
+gdone:
+    push 0
+    leave
+
+; Escape in flight: the player is asked first; the answer goes to leaveanswer.
+.proc askleave 0
+    push_base
+    push "Leave the game? Y and Enter to leave, Enter to fly on:"
+    push 1
+    push %leaveanswer
+    getStringFromUser
+    push 0
+    leave
+
+; leaveanswer TEXT: Y (either case) leaves the game: every other copy is told (callback 4), and
+; the flight loop takes this copy out of space at its next pass.
+.proc leaveanswer 1
+    push_base
+    push @lstay
+    push 0
+    fetch
+    push "y"
+    op_equal
+    push 0
+    fetch
+    push "Y"
+    op_equal
+    op_add
+    jump_if_zero
+    push @lstay
+    push 9
+    fetch_global
+    op_not
+    jump_if_zero
+    push 1
+    push 9
+    store_global
+    push 65535
+    push 4
+    push 0.0
+    push "left"
+    netCallback
+lstay:
+    push 0
+    leave
+
+; Callback 4 (id, player, sent, due, text): a player left the game. The others are told; the
+; host counts the player out of the fight; when the host itself left, the game is over.
+.proc leftgame 5
+    push_base
+    push @lgdone
+    push 1
+    fetch
+    push 0
+    fetch_global
+    op_equal
+    op_not
+    jump_if_zero
+    push 1
+    fetch
+    getSlotName
+    push " left the game."
+    op_add
+    postChatMessage
+    push "netbattle: player "
+    push 1
+    fetch
+    op_add
+    push " left the game"
+    op_add
+    debug
+    push @lgguest
+    push 1
+    fetch
+    push 0
+    op_equal
+    jump_if_zero
+    push @lgdone
+    push 6
+    fetch_global
+    op_not
+    jump_if_zero
+    push 1
+    push 6
+    store_global
+    push "The game is over."
+    push "The host left the game."
+    push ""
+    push 5.0
+    push 0
+    push 0
+    scriptAddHudDialog
+    push 0
+    leave
+lgguest:
+    push @lgdone
+    push 7
+    fetch_global
+    jump_if_zero
+    push 1
+    fetch
+    push 1
+    callproc drop
+    pop
+lgdone:
     push 0
     leave
 
@@ -842,23 +1117,62 @@ sent:
     push 4
     fetch
     op_add
-    dup
     debug
+    push "Score: "
+    push 4
+    fetch
+    op_add
     postChatMessage
 late:
     push 0
     leave
 
-; Callback 3 (id, player, sent, due, text): the result; the game is over.
+; Callbacks 3, 5 and 6 (id, player, sent, due, text): the result; the game is over. The HUD
+; shows it as a mission's end is shown: the outcome for the local player's wing, the winner and
+; the final score.
 .proc result 5
     push_base
     push "netbattle: over: "
     push 4
     fetch
     op_add
-    dup
     debug
-    postChatMessage
+    push @rnotdraw
+    push 4
+    fetch
+    push 0
+    getWord
+    push "Draw,"
+    op_equal
+    jump_if_zero
+    push "DRAW"
+    push @rshow
+    jmp
+rnotdraw:
+    push @rlost
+    push 4
+    fetch
+    push 0
+    getWord
+    push 34
+    fetch_global
+    push 1
+    callproc wingname
+    op_equal
+    jump_if_zero
+    push "VICTORY"
+    push @rshow
+    jmp
+rlost:
+    push "DEFEAT"
+rshow:
+    push 4
+    fetch
+    push ""
+    push 5.0
+    push 0
+    push 0
+    scriptAddHudDialog
     push 1
     push 6
     store_global
