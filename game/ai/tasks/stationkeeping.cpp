@@ -1,5 +1,6 @@
 #include "game/ai/tasks/stationkeeping.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "game/ai/core/rshipai.h"
@@ -65,12 +66,17 @@ void PointBehindShipStep(Ship* own, Ship* other, double side, double behind, RVe
 
     RVector toGoal = RVector::Difference(goal, p);
     const double length = toGoal.Normalize();
-    const double s = ArrivalStep(length, dt, 0.0, vmax, ShipArrivalBraking(own));
+    // The station moves with the other ship: the ship arrives there at the speed the station
+    // draws away at, not at rest, or a ship running at any speed would never be caught (the
+    // pursuer would settle where its braking curve meets the other's speed, or fall behind).
+    const double away = std::clamp(RVector::Dot(v, toGoal), 0.0, vmax);
+    const double s = ArrivalStep(length, dt, away, vmax, ShipArrivalBraking(own));
     arrived = 0;
     const double nearLimit = 0.1 * offset;
     const double farLimit = 0.2 * offset;
     if (length <= nearLimit) {
-        position = p;
+        // At the station: keep pace with the other ship (at rest, hold).
+        position = speed > slow ? RVector::Sum(p, RVector::Scaled(v, dt)) : p;
         facing = ShipHeadingAfterTurnToward(own, los, dt);
         arrived = ShipAtRest(own);
         return;

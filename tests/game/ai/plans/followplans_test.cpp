@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "game/ai/core/rorders_combat.h"
 #include "game/ai/core/rorders_move.h"
 #include "game/ai/core/rshipai.h"
 #include "game/ai/tasks/steering.h"
@@ -219,6 +220,35 @@ TEST(FollowShipPlans, AProbeStopsWhenItsShipIsGoneAndBlowsUpWhenItsTimeIsOut)
     EXPECT_EQ(p.own->flags & kShipDying, 0U) << "still waiting";
     p.world.Step(200);
     EXPECT_TRUE((p.own->flags & kShipDying) != 0 || shipIsAlive(p.own) == 0);
+}
+
+// The helm's pursuit closes on a target running straight away at a steady speed below the
+// pursuer's top speed: the station behind it is reached moving with it, not at rest.
+TEST(FollowShipPlans, PursuitClosesOnATargetRunningAway)
+{
+    for (const double fraction : {0.5, 0.9}) {
+        Pair q;
+        const double vmax = shipGetImpulseOutput(q.own);
+        q.other->aiFlags &= ~kShipAIFlies;
+        q.other->model->position.z = 1900.0F;
+        q.other->model->localVelocity.x = static_cast<float>(fraction * vmax);
+        shipSetTarget(q.own, q.other, 1);
+        SetShipAIFlags(q.own, kShipAIOn | kShipAIFlies);
+        ASSERT_EQ(HelmsmanFollowTarget(q.own), 1);
+        double at30 = 0.0;
+        for (int i = 1; i <= 1800; ++i) {
+            q.world.Step();
+            if (i == 600) {
+                at30 = Distance(ShipPosition(q.own), ShipPosition(q.other));
+            }
+        }
+        ASSERT_EQ(q.world.Failure(), "");
+        const double at90 = Distance(ShipPosition(q.own), ShipPosition(q.other));
+        EXPECT_LT(at30, 1900.0) << "target at " << fraction << " of top speed";
+        // The station is 500 behind.
+        EXPECT_LT(at90, 700.0) << "target at " << fraction << " of top speed";
+        EXPECT_GT(at90, 300.0) << "target at " << fraction << " of top speed";
+    }
 }
 
 }  // namespace
