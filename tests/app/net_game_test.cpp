@@ -566,6 +566,31 @@ TEST_F(NetworkGame, AGuestKilledInFlightLeavesTheHostPlayingOn)
     EXPECT_EQ(read_file(out("host")).find("playshot: 30000 requests"), std::string::npos);
 }
 
+// A guest that leaves by Escape is asked first; answering Y takes it out of the game by itself,
+// and the host, told so, counts its ship out and plays on to the result.
+TEST_F(NetworkGame, AGuestLeavingByEscapeIsAskedAndTheHostIsTold)
+{
+    ASSERT_TRUE(startPair(*this));
+    ASSERT_TRUE(both_flying(300)) << read_file(dbg("host")) << "\n----\n" << read_file(dbg("guest"));
+    // Escape, then Y and Enter for the question, each once the one before has had its frames.
+    for (const char* key : {"key 1", "key 21", "key 28"}) {
+        say("guest", key);
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+    }
+    ASSERT_TRUE(wait_one("guest", 300)) << read_file(dbg("guest"));
+    copies_ = {"host"};
+    ASSERT_TRUE(flyToTheEnd(*this, 300)) << read_file(dbg("host"));
+    copies_ = {"host", "guest"};
+    const std::string host_log = read_file(dbg("host"));
+    const std::string guest_log = read_file(dbg("guest"));
+    EXPECT_NE(guest_log.find("netbattle: left the game"), std::string::npos) << guest_log;
+    EXPECT_EQ(guest_log.find("You're bummed"), std::string::npos) << guest_log;
+    EXPECT_NE(host_log.find("netbattle: player 1 left the game"), std::string::npos) << host_log;
+    EXPECT_NE(host_log.find("netbattle: over: Blue wins"), std::string::npos) << host_log;
+    EXPECT_EQ(read_file(rc("guest")), "0\n") << err_tail("guest");
+    EXPECT_EQ(read_file(rc("host")), "0\n") << err_tail("host");
+}
+
 // A host killed in flight: the guest is told the host is gone, leaves the game and exits by
 // itself, without a hang or a sanitizer report.
 TEST_F(NetworkGame, AHostKilledInFlightEndsTheGuestsGameWithAMessage)
