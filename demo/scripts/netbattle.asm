@@ -1128,8 +1128,8 @@ late:
     leave
 
 ; Callbacks 3, 5 and 6 (id, player, sent, due, text): the result; the game is over. The HUD
-; shows it as a mission's end is shown: the outcome for the local player's wing, the winner and
-; the final score.
+; shows it as a mission's end is shown, and the chat keeps it: the outcome for the local
+; player's wing, the winner and the final score.
 .proc result 5
     push_base
     push "netbattle: over: "
@@ -1166,6 +1166,13 @@ rnotdraw:
 rlost:
     push "DEFEAT"
 rshow:
+    dup
+    push ": "
+    op_add
+    push 4
+    fetch
+    op_add
+    postChatMessage
     push 4
     fetch
     push ""
