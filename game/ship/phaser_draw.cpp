@@ -25,8 +25,8 @@ constexpr float kBleedWidths[2] = {2.890625f, 3.4882813f};
 constexpr float kBoltWidth = 8.0f;
 // A bolt is cut nearer than this: it is far wider than a beam, and one flying at the eye (a hit on
 // the player's own ship, or one passing where that ship was) would otherwise spread its last few
-// units over a third of the view. At this depth it is still only a few dozen pixels across.
-constexpr float kBoltNearDepth = 64.0f;
+// units over a third of the view. At this depth it is some twenty-five pixels across.
+constexpr float kBoltNearDepth = 160.0f;
 constexpr float kEndGlowGrowth = 750.0f;
 constexpr float kStartGlowOnlyScale = 1.4142135f;
 // Quads in the object's order; the end glow's points come before the start glow's.
