@@ -23,6 +23,10 @@ constexpr float kNearDepth = 8.0f;
 constexpr float kBodyWidths[2] = {2.3125f, 2.890625f};
 constexpr float kBleedWidths[2] = {2.890625f, 3.4882813f};
 constexpr float kBoltWidth = 8.0f;
+// A bolt is cut nearer than this: it is far wider than a beam, and one flying at the eye (a hit on
+// the player's own ship, or one passing where that ship was) would otherwise spread its last few
+// units over a third of the view. At this depth it is some twenty-five pixels across.
+constexpr float kBoltNearDepth = 160.0f;
 constexpr float kEndGlowGrowth = 750.0f;
 constexpr float kStartGlowOnlyScale = 1.4142135f;
 // Quads in the object's order; the end glow's points come before the start glow's.
@@ -187,6 +191,18 @@ int phaserLayOutView(const PhaserBeam* beam, const Vec3& viewStart, const Vec3& 
         back = middle;
         vecSubtract(back, half);
         vecAdd(front, middle, half);
+        if (back.z < kBoltNearDepth && front.z < kBoltNearDepth) {
+            return 0;
+        }
+        if (back.z < kBoltNearDepth || front.z < kBoltNearDepth) {
+            Vec3& nearEnd = back.z < front.z ? back : front;
+            const Vec3& farEnd = back.z < front.z ? front : back;
+            const float t = (kBoltNearDepth - farEnd.z) / (nearEnd.z - farEnd.z);
+            Vec3 cut = nearEnd;
+            vecSubtract(cut, farEnd);
+            vecScale(cut, cut, t);
+            vecAdd(nearEnd, farEnd, cut);
+        }
     }
     for (int q = 0; q < 2; ++q) {
         const float width = bolt ? kBoltWidth : wide ? kBleedWidths[q] : kBodyWidths[q];

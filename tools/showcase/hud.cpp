@@ -13,7 +13,6 @@ bool g_sequence = false;
 
 void showcaseHudStart()
 {
-    hudMessageAdd("Helm", "Holding station by the beacon. The gate reads clear on every band.", 30.0f, 1);
     letterboxStart();
     letterboxFadeIn(1.5, 0.0f, 0.0f, 0.0f);
     letterboxSetTitle("THE VORNHALL FRONTIER", nullptr, kSequenceSeconds, 0);
@@ -27,6 +26,8 @@ void showcaseHudTick(double seconds)
 {
     if (g_sequence && seconds > kSequenceSeconds) {
         letterboxStop();
+        // The message box comes once the letterbox has gone: its title would stand on the box.
+        hudMessageAdd("Helm", "Holding station by the beacon. The gate reads clear on every band.", 30.0f, 1);
         // Interference after the sequence, as a nebula would bring (it flickers).
         hudSetStaticLevel(0.75f);
         g_sequence = false;

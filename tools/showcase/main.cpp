@@ -14,8 +14,8 @@
 //            (outlines), instead of the 16-bit mode through the render device.
 // --frames N stop after N frames; with --shot (default "showcase.bmp") the last shown picture is
 //            written as a 24-bit BMP in the game folder.
-// --hud      stage the HUD: a timed message and a letterbox sequence (title, typed stardate and
-//            dialog) for its first four seconds, then flickering static.
+// --hud      stage the HUD: a letterbox sequence (title, typed stardate and dialog) for its first
+//            four seconds, then a timed message in the message box and flickering static.
 // --no-weapon-lights  phaser beams, projectiles and explosions light nothing around them (the
 //            game's own switches), to compare pictures with and without their light.
 // --stepped  the clock moves 17 ms per input request instead of with the wall clock, so that two
@@ -468,6 +468,10 @@ bool build_scene()
     place_demo_ships();
     launch_flyers();
     showcasePlayerTargets(g_scene.ship);
+    // The showcase flies no bridge: the HUD's panels would stand empty, laid out for a full
+    // 640 x 480 view, over the caption below this shorter one. Only the message box is kept.
+    constexpr uint32_t kHudShowsMessages = 0x4000000;
+    shipSetDisplayFlags(shipGetDisplayFlags() & kHudShowsMessages);
     g_scene.light = lightNew(1.0f, 800.0f, 1000.0f, -1200.0f);
     lightOn(g_scene.light);
     // The 8-bit rasterisers draw outlines; the device fills and shades.

@@ -359,6 +359,9 @@ TEST(PhaserViewTest, QuadsAreLaidOutInViewSpace)
          50.0f, 0.75f, w1 * 1.4142135f, 3},
         {"bolt across the view", kBeamBolt, &endGlow, 0, {-400, 0, 1000}, {400, 0, 1000}, 1, 8.0f, 8.0f,
          800.0f + 8.0f, -1.0f, 1.0f, 0.0f, 0},
+        {"bolt through the eye cut at 160", kBeamBolt, &endGlow, 0, {0, 0, 400}, {0, 0, -400}, 1, 8.0f, 8.0f,
+         244.0f, 160.0f, 1.0f, 0.0f, 0},
+        {"bolt wholly nearer than 160", kBeamBolt, &endGlow, 0, {0, 0, 150}, {0, 0, 100}, 0, 0, 0, 0, 0, 0, 0, 0},
         {"bolt at a slant", kBeamBolt, nullptr, 0, {0, 0, 1000}, {0, 300, 1400}, 1, 8.0f, 8.0f, 500.0f + 8.0f,
          -1.0f, 1.0f, 0.0f, 0},
     };
