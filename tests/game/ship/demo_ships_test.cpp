@@ -604,7 +604,8 @@ TEST_F(DemoShipsTest, ALaunchedProbeIsMarkedAsTheLaunchersProbe)
     EXPECT_EQ(probe->isProbe, 1);
     EXPECT_EQ(probe->launcher, ship);
     EXPECT_EQ(shipNextProbe(ship, nullptr), probe);
-    EXPECT_EQ(probe->flags & (kShipReportable | kShipIdentified), kShipReportable | kShipIdentified);
+    // 0x200000: the ship reports to its crew's screens.
+    EXPECT_EQ(probe->flags & (0x200000u | kShipIdentified), 0x200000u | kShipIdentified);
     EXPECT_EQ(std::memcmp(&probe->model->orientation, &ship->model->orientation, sizeof ship->model->orientation), 0);
     EXPECT_FLOAT_EQ(probe->speed, probe->maxVelocity);
     EXPECT_EQ(ship->probeCount, 1);
