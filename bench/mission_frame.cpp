@@ -29,6 +29,7 @@
 #include "game/shell/main.h"
 #include "game/shell/view.h"
 #include "game/ship/ship.h"
+#include "game/ship/ship_services.h"
 #include "game/space/location.h"
 #include "game/space/warp.h"
 #include "game/station/station.h"
@@ -238,10 +239,13 @@ bool WarpToVesk()
         spaceGetPositionByName("Vesk Reach", quadrant, sector, system) == 0) {
         return false;
     }
+    // The warp order's departure check and arrival, without the flight between.
     warpSetDestination(player, quadrant, sector, system, 0);
-    if (warpEngage(player) == 0) {
+    if (warpPreWarpCheck(player) == 0) {
         return false;
     }
+    shipSetGalaxyPosition(player, quadrant, sector, system);
+    warpCompleteCallback(player);
     for (int i = 0; i < kSettle; ++i) {
         windowGetInput();
     }

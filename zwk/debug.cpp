@@ -19,6 +19,8 @@ int g_row = 0;
 uint8_t g_mono[kDebugScreenRows * kDebugScreenCols * 2];
 uint8_t g_colour[kDebugScreenRows * kDebugScreenCols * 2];
 bool g_close_registered = false;
+char g_exit_dump[512] = {};
+bool g_exit_dump_registered = false;
 
 void clear_cells(uint8_t* cells)
 {
@@ -285,4 +287,28 @@ int debug_dump_mono(const char* file_name)
         std::fputs(line, file);
     }
     return std::fclose(file) == 0 ? 0 : -1;
+}
+
+namespace {
+
+void dump_mono_now()
+{
+    if (g_exit_dump[0] != '\0') {
+        debug_dump_mono(g_exit_dump);
+    }
+}
+
+}  // namespace
+
+int debug_dump_mono_at_exit(const char* file_name)
+{
+    if (file_name != nullptr && std::strlen(file_name) >= sizeof g_exit_dump) {
+        return -1;
+    }
+    std::snprintf(g_exit_dump, sizeof g_exit_dump, "%s", file_name != nullptr ? file_name : "");
+    if (!g_exit_dump_registered) {
+        std::atexit(dump_mono_now);
+        g_exit_dump_registered = true;
+    }
+    return 0;
 }

@@ -30,3 +30,7 @@ const uint8_t* debug_mono_cells();
 const uint8_t* debug_colour_cells();
 void debug_mono_cursor(int* column, int* row);
 int debug_dump_mono(const char* file_name);
+// Writes the mono cells to the file (as debug_dump_mono) when the process exits; the name is kept
+// as given, so a relative one is taken from the folder current at exit. A later call replaces the
+// name, a null or empty one cancels. 0, or -1 for a name longer than the 511 characters kept.
+int debug_dump_mono_at_exit(const char* file_name);

@@ -15,7 +15,5 @@ void set_last_button_window(int id);
 void fill_background(WinWindow* window, int x, int y, int width, int height);
 // The tile picture of the window-system background, or null.
 const uint8_t* background_picture();
-// Popup and dialog state kept by the dialog files.
-void popups_exit();
 
 }  // namespace winsys

@@ -17,7 +17,8 @@ struct MainOptions {
 const MainOptions& mainGetOptions();
 void mainSetOptions(const MainOptions& options);
 
-// A suspended frame routine returns at once (the window lost its surfaces).
+// A suspended frame routine returns at once: the weapon hit passes hold it while they strike, so an
+// input request made inside a damage callback runs no frame of its own.
 int mainSuspendFrame();
 void mainResumeFrame();
 int mainFrameSuspended();

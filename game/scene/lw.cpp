@@ -1166,6 +1166,8 @@ void place_scene_light(const Object3D* object)
     }
     const WorldObject* sun = spaceGetSun();
     if (sun == nullptr) {
+        // A system without a sun: no light from where the last sun was.
+        lightOff(g_scene_light);
         return;
     }
     const Vec3& at = sun->model->position;
@@ -1179,6 +1181,11 @@ void place_scene_light(const Object3D* object)
 void animSetSceneLight(Light* light)
 {
     g_scene_light = light;
+}
+
+Light* animGetSceneLight()
+{
+    return g_scene_light;
 }
 
 float animRender(Object3D* object, SceneAnimation* animation, uint32_t renderFlags)

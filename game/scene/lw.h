@@ -80,11 +80,13 @@ int animAdvance(SceneAnimation* animation, int step);
 void animEvaluate(SceneAnimation* animation);
 // Renders object with the animation's tree attached below it for the drawing: what
 // polyRenderObject returns, or 0 when no viewport is current.
-// In a system with a sun, the scene light (below) is first turned to come from the sun's side.
+// In a system with a sun, the scene light (below) is first turned to come from the sun's side; in
+// one without, it is switched off.
 float animRender(Object3D* object, SceneAnimation* animation, uint32_t renderFlags);
 // The light that animated models take from the sun (the shell's, made on entering space); none
 // leaves the lights as they are.
 void animSetSceneLight(Light* light);
+Light* animGetSceneLight();
 void animSetTimed(SceneAnimation* animation, int on);
 void animSetFrameRate(SceneAnimation* animation, float fps);
 void animScale(SceneAnimation* animation, float factor);

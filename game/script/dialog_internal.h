@@ -81,7 +81,5 @@ void callMediaCallback(const char* name);
 // Frees the voice line the dialog owns, if any.
 void freeVoice();
 void mediaShutdown();
-// The option preview line (stopped after the choice).
-void stopVoiceLayer();
 
 }  // namespace dialog

@@ -12,6 +12,7 @@
 #include "game/script/interpret_args.h"
 #include "game/script/lib_args.h"
 #include "game/script/shipops.h"
+#include "game/space/warp.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
 #include "game/ship/ship_target.h"
@@ -92,11 +93,20 @@ void op_movetotarget(ScriptProgram* p)
 {
     ScriptArg a[3];
     interpretPopArgs(p, a, 3);
-    libNeedInt(a[2], "Invalid arg 3 given to setwarptarget");
-    libNeedInt(a[1], "Invalid arg 2 given to setwarptarget");
-    libNeedInt(a[0], "Invalid arg 1 given to setwarptarget");
-    // No script function hands out a destination reference, and a script integer is never taken
-    // for an address: whatever the value, there is no destination to move to.
+    const int32_t planet = libNeedInt(a[2], "Invalid arg 3 given to setwarptarget");
+    const uint32_t reference = static_cast<uint32_t>(libNeedInt(a[1], "Invalid arg 2 given to setwarptarget"));
+    const uint32_t target = static_cast<uint32_t>(libNeedInt(a[0], "Invalid arg 1 given to setwarptarget"));
+    // The reference is the handle of the ship holding the destination record (what the Warp
+    // system's use procedure is given); without a record nothing moves.
+    const int* record = warpDestinationByReference(reference);
+    if (record == nullptr) {
+        return;
+    }
+    int where[9];
+    for (int i = 0; i < 9; ++i) {
+        where[i] = record[i];
+    }
+    interpretMoveTo(target, &where[0], &where[3], &where[6], planet);
 }
 
 Ship* steered_ship(const ScriptArg& a, const char* argMessage, const char* noShip)

@@ -122,24 +122,50 @@ void op_setwarpqss(ScriptProgram* p)
     warpSetDestination(interpretGetShip(a[0].value), quadrant, sector, system, planet);
 }
 
+// The three triples of the record a destination reference names; false when it names none.
+bool referenced_location(uint32_t reference, int quadrant[3], int sector[3], int system[3])
+{
+    const int* record = warpDestinationByReference(reference);
+    if (record == nullptr) {
+        return false;
+    }
+    for (int i = 0; i < 3; ++i) {
+        quadrant[i] = record[i];
+        sector[i] = record[3 + i];
+        system[i] = record[6 + i];
+    }
+    return true;
+}
+
 void op_setwarptarget(ScriptProgram* p)
 {
     ScriptArg a[3];
     interpretPopArgs(p, a, 3);
-    libNeedInt(a[2], "Invalid arg 3 given to setwarptarget");
-    libNeedInt(a[1], "Invalid arg 2 given to setwarptarget");
-    libNeedHandle(a[0], "Invalid arg 1 given to setwarptarget");
-    // A destination reference is a number from the script: it is never read as an address, so
-    // every reference names no record and the ship's destination stays as it was.
+    const int32_t planet = libNeedInt(a[2], "Invalid arg 3 given to setwarptarget");
+    const uint32_t reference = static_cast<uint32_t>(libNeedInt(a[1], "Invalid arg 2 given to setwarptarget"));
+    Ship* ship = interpretGetShip(libNeedHandle(a[0], "Invalid arg 1 given to setwarptarget"));
+    // The triples are copied first: the referenced record may be the ship's own, which setting
+    // a destination frees.
+    int quadrant[3];
+    int sector[3];
+    int system[3];
+    if (ship != nullptr && referenced_location(reference, quadrant, sector, system)) {
+        warpSetDestination(ship, quadrant, sector, system, planet);
+    }
 }
 
 void op_getWarpTargetName(ScriptProgram* p)
 {
     ScriptArg a[1];
     interpretPopArgs(p, a, 1);
-    libNeedInt(a[0], "Invalid arg 1 to getWarpTargetName");
-    // As setwarptarget: a reference names no record, so there is no name.
-    interpretReturnInt(p, 0);
+    const uint32_t reference = static_cast<uint32_t>(libNeedInt(a[0], "Invalid arg 1 to getWarpTargetName"));
+    int quadrant[3];
+    int sector[3];
+    int system[3];
+    // No record, or no system at its place: the int 0.
+    interpretReturnString(p, referenced_location(reference, quadrant, sector, system)
+                                 ? spaceGetSystemNameAt(quadrant, sector, system)
+                                 : nullptr);
 }
 
 void op_getWarpQSSName(ScriptProgram* p)

@@ -150,6 +150,9 @@ void plain_free(void* block)
     std::free(block);
 }
 
+// The mono screen's cells are written to this file in the program folder when the game exits.
+constexpr const char* kMonoDumpFile = "qvmono.txt";
+
 // The debug file is made before the file database opens, in the program folder.
 void create_debug_file(const char* name)
 {
@@ -262,6 +265,13 @@ void startUp(int argc, char** argv, bool* usage_return)
     mainSetOptions(g_options);
     if (g_options.debug_target == MAIN_DEBUG_FILE) {
         create_debug_file(g_options.debug_file);
+    }
+    if (g_options.debug_target == MAIN_DEBUG_MONO) {
+        // Nothing shows the mono screen: its last 25 lines go to a file beside the program at exit.
+        char here[512];
+        if (host_get_cwd(here, sizeof here) == 0) {
+            debug_dump_mono_at_exit((std::string(here) + "/" + kMonoDumpFile).c_str());
+        }
     }
     if (g_options.second_debug_file) {
         g_second_debug_file = std::fopen("qvdbg2.txt", "w");

@@ -3,6 +3,7 @@
 #include "engine/math.h"
 #include "engine/object.h"
 #include "engine/poly.h"
+#include "game/base/frame.h"
 #include "game/ship/damage_stats.h"
 #include "game/ship/phaser.h"
 #include "game/ship/resource.h"
@@ -23,7 +24,24 @@ constexpr uint32_t kNeverStruck = kShipHidden | kShipDeletePending | 0x4000000u;
 // of one segment; farther ones beyond it are dropped.
 constexpr int kMaxCandidates = 256;
 
-int g_busy = 0;
+// Holds the frame routine for the life of a pass: a damage callback that asks for input (a message
+// box, a script's modal wait) must not run a second frame, and with it this pass again, from inside
+// the strike. A frame already held by the caller stays held.
+class FrameHold {
+public:
+    FrameHold() : held_(mainFrameSuspended() != 0) { mainSuspendFrame(); }
+    ~FrameHold()
+    {
+        if (!held_) {
+            mainResumeFrame();
+        }
+    }
+    FrameHold(const FrameHold&) = delete;
+    FrameHold& operator=(const FrameHold&) = delete;
+
+private:
+    bool held_;
+};
 
 Vec3 vec(const float v[3])
 {
@@ -83,7 +101,7 @@ template <class A>
 void runPass()
 {
     Ship* candidates[kMaxCandidates];
-    g_busy = 1;
+    const FrameHold hold;
     for (typename A::Weapon* w = A::next(nullptr); w != nullptr;) {
         // The strike may free w: its successor is taken first.
         typename A::Weapon* following = A::next(w);
@@ -143,7 +161,6 @@ void runPass()
         }
         w = following;
     }
-    g_busy = 0;
 }
 
 }  // namespace
@@ -169,12 +186,8 @@ void collisionPassBeams()
 
 void collisionPassRun()
 {
+    const FrameHold hold;
     collisionPassShots();
     collisionPassBeams();
     amfpHitPass();
-}
-
-int collisionPassBusy()
-{
-    return g_busy;
 }

@@ -263,6 +263,54 @@ void resourceUpdateCharge(Resource* r)
     }
 }
 
+namespace {
+
+float system_level(const Resource* r)
+{
+    if (r == nullptr) {
+        return 1.0f;
+    }
+    if ((r->flags & kResDestroyed) != 0 || !resourceIsOnline(r)) {
+        return 0.0f;
+    }
+    const float most = r->functions[0].ohigh;
+    if (!(most > 0.0f)) {
+        return 1.0f;
+    }
+    const float level = r->output / most;
+    return level > 0.0f ? (level < 1.0f ? level : 1.0f) : 0.0f;
+}
+
+}  // namespace
+
+void shipLightLevels(const Ship* ship, float levels[kShipLightGroups])
+{
+    for (int g = 0; g < kShipLightGroups; ++g) {
+        levels[g] = 1.0f;
+    }
+    if (ship == nullptr) {
+        return;
+    }
+    const float most = generation(ship, GetGeneratorMaxOutput);
+    if (most > 0.0f) {
+        const float level = generation(ship, GetGeneratorOutput) / most;
+        levels[1] = level > 0.0f ? (level < 1.0f ? level : 1.0f) : 0.0f;
+    }
+    levels[2] = system_level(ship->warp);
+    levels[3] = system_level(ship->impulse);
+    levels[7] = system_level(ship->sensors);
+    constexpr int kBanks[3] = {1, 4, 2};
+    constexpr int kForeGroups[3] = {5, 4, 6};
+    constexpr int kAftGroups[3] = {9, 8, 10};
+    for (int i = 0; i < 3; ++i) {
+        const Resource* bank = ship->weaponBanks[kBanks[i]];
+        if (bank != nullptr) {
+            levels[kForeGroups[i]] = system_level(bank_group_mount(bank, 'f'));
+            levels[kAftGroups[i]] = system_level(bank_group_mount(bank, 'a'));
+        }
+    }
+}
+
 void shipFillPowerGauges(Ship* ship)
 {
     if (ship == nullptr) {

@@ -38,5 +38,14 @@ float resourceGetRequestedPower(const Resource* resource);
 void resourceUpdateCharge(Resource* resource);
 // The HUD's power gauges of the ship.
 void shipFillPowerGauges(Ship* ship);
+
+// The glow levels of the ship's model, one per resource group of the light module (the groups the
+// power gauges number too): 1 power generation, 2 warp, 3 impulse, 4 to 6 the fore weapon groups
+// of banks 4, 1 and 2, 7 sensors, 8 to 10 their aft groups. A group's level is its system's output
+// over the most its output function gives (0 to 1), and 0 while the system is off or destroyed;
+// power generation is the generators' output over their maximum. A group whose system the ship
+// lacks, and every other slot, is 1: such parts glow as modelled.
+constexpr int kShipLightGroups = 16;
+void shipLightLevels(const Ship* ship, float levels[kShipLightGroups]);
 // Appends every ship's charge state and the timed-event queue to "ships.dmp".
 void shipDumpCharges();

@@ -473,41 +473,6 @@ int shipSoundFileName(const Ship* ship, const char* base, char* out)
     return player ? 1 : 0;
 }
 
-int shipLoadSound(Ship* ship, Sound** slot, const char* base, int typeFlags, int modeFlags, int buffers, int bufferSize)
-{
-    if (slot == nullptr) {
-        return 0;
-    }
-    if (*slot != nullptr) {
-        soundDelete(*slot);
-        *slot = nullptr;
-    }
-    char file[260];
-    const int player = shipSoundFileName(ship, base, file);
-    Sound* sound = soundAllocate(static_cast<uint32_t>(typeFlags), player != 0 ? modeFlags : (modeFlags | 6));
-    if (sound == nullptr) {
-        return 0;
-    }
-    if (buffers != -1 && bufferSize != -1) {
-        soundSetReadBuffers(sound, buffers, bufferSize);
-    }
-    const int error = soundLoad(sound, file);
-    if (error != 0) {
-        if (player != 0) {
-            debug_print("Couldn't find sound %s, error code %d\n", file, error);
-        } else {
-            debug_print("Couldn't find sound %s\n", file);
-        }
-        soundDelete(sound);
-        return 0;
-    }
-    *slot = sound;
-    if (player != 0) {
-        sfxPlay(slot, 0, 0, 0, 0, 0, 0, 0);
-    }
-    return 1;
-}
-
 int shipSensorInterference(Ship* ship, uint8_t* image, int rowLength, int rows, int pitch, SensorInterference** state,
                            int kinds, float factor, int duration)
 {

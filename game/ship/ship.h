@@ -601,9 +601,6 @@ int shipCollisionsEnabled();
 
 // "%s.sfx" and 1 for the player's ship, else "%s.efx" and 0. out holds at least 260 bytes.
 int shipSoundFileName(const Ship* ship, const char* base, char* out);
-// Loads "%s.sfx" / "%s.efx" into the slot (freeing its old sound); 1 on success.
-int shipLoadSound(Ship* ship, Sound** slot, const char* base, int typeFlags, int modeFlags, int buffers,
-                  int bufferSize);
 
 // Disturbs an 8-bit image when the ship's sensors are weak; 1 when the caller should present it.
 int shipSensorInterference(Ship* ship, uint8_t* image, int rowLength, int rows, int pitch, SensorInterference** state,

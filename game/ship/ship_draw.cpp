@@ -1,6 +1,7 @@
 #include "game/ship/ship_draw.h"
 
 #include "engine/cloak.h"
+#include "engine/light.h"
 #include "engine/object.h"
 #include "engine/poly.h"
 #include "engine/viewport.h"
@@ -33,6 +34,7 @@
 #include "game/ui/window.h"
 #include "zwk/debug.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <strings.h>
@@ -195,6 +197,8 @@ int shipDraw(Ship* ship)
         return 0;
     }
     faceViewer(ship);
+    // The parts named after a ship system glow with that system.
+    shipLightLevels(ship, lightGetLevels());
     Viewport* view = viewportGetCurrent();
     if (mainGet3DView() != nullptr || view != nullptr) {
         if ((ship->flags2 & kShip2Caged) != 0) {
@@ -273,6 +277,9 @@ void shipDrawAll()
         }
         ship = next;
     }
+    // What is drawn after the ships (world objects) glows as modelled.
+    float* levels = lightGetLevels();
+    std::fill(levels, levels + kShipLightGroups, 1.0f);
 }
 
 void particleDrawAll()

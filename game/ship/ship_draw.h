@@ -14,7 +14,9 @@ struct TimedEvent;
 
 // Draws every ship at its detail level and refills the radar blip table.
 void shipDrawAll();
-// Draws one ship; 1 when drawn, 0 when it is hidden, delete pending or set aside.
+// Draws one ship; 1 when drawn, 0 when it is hidden, delete pending or set aside. A drawn ship
+// leaves its glow levels (shipLightLevels) in the light module; shipDrawAll sets them back to 1
+// after the last ship.
 int shipDraw(Ship* ship);
 // The point manager's puffs, after the 3D scene.
 void particleDrawAll();

@@ -3,6 +3,8 @@
 // or leave warp, the player's departure camera and the pursuit of a ship through warp.
 #pragma once
 
+#include <cstdint>
+
 struct Ship;
 
 // ---- Coordinates and speed ----
@@ -81,6 +83,10 @@ void warpCopyDestinationRecord(const Ship* from, Ship* to);
 void warpClearDestination(Ship* ship);
 // The record's ten fields, or null.
 const int* warpGetDestination(const Ship* ship);
+// A destination reference as the scripts hold one: the handle of the ship that holds the record
+// (what the Warp system's use procedure is given). The record's ten fields, or null when the
+// handle names no ship or its ship has no destination.
+const int* warpDestinationByReference(uint32_t reference);
 
 // The three pairs a mission sets: 0 pre-warp, 1 warp success (kept only), 2 warp complete.
 enum : int { kWarpCallPreWarp = 0, kWarpCallSuccess = 1, kWarpCallComplete = 2 };
@@ -99,7 +105,3 @@ void warpCallbackCleanup(ScriptProgram* program);
 void warpRegisterCleanup();
 // Forgets all three pairs and unregisters the cleanup.
 void warpClearCallbacks();
-// Takes the ship to its stored destination when the pre-warp procedure lets it: until warp
-// travel is flown it arrives at once (its location becomes the destination's) and the
-// warp-complete procedure is told. 1 when it went.
-int warpEngage(Ship* ship);

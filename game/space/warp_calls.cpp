@@ -101,6 +101,11 @@ const int* warpGetDestination(const Ship* ship)
     return ship != nullptr ? static_cast<const int*>(ship->warpDestination) : nullptr;
 }
 
+const int* warpDestinationByReference(uint32_t reference)
+{
+    return reference != 0 ? warpGetDestination(interpretGetShip(reference)) : nullptr;
+}
+
 void warpSetCallback(int which, ScriptProgram* program, int procedure)
 {
     if (which < 0 || which > 2) {
@@ -172,24 +177,4 @@ void warpCallbackCleanup(ScriptProgram* program)
             pair = WarpPair{};
         }
     }
-}
-
-int warpEngage(Ship* ship)
-{
-    const int* destination = warpGetDestination(ship);
-    if (destination == nullptr || warpPreWarpCheck(ship) == 0) {
-        return 0;
-    }
-    // The record may go while the ship moves (a script's enter procedure); copy it first.
-    int quadrant[3];
-    int sector[3];
-    int system[3];
-    for (int i = 0; i < 3; ++i) {
-        quadrant[i] = destination[i];
-        sector[i] = destination[3 + i];
-        system[i] = destination[6 + i];
-    }
-    shipSetLocation(ship, quadrant, sector, system);
-    warpCompleteCallback(ship);
-    return 1;
 }

@@ -232,16 +232,6 @@ bool engRateLocked(int index)
     return index >= 0 && locked(index);
 }
 
-bool* engRateLockByName(const char* name)
-{
-    for (int i = 0; name != nullptr && i < g_rates.count && i < kEngRateSaved; ++i) {
-        if (strcasecmp(g_rates.list[i]->name, name) == 0) {
-            return &g_rates.locked[i];
-        }
-    }
-    return nullptr;
-}
-
 void engRatesFrame()
 {
     if (g_rates.resetCountdown > 0) {

@@ -33,8 +33,6 @@ void engRatesResetFor(int frames);
 Resource** engRatesItems();
 void engRateSetLocked(int index, bool locked);
 bool engRateLocked(int index);
-// The lock flag of the listed system of that name (any case); null when none.
-bool* engRateLockByName(const char* name);
 // One frame of the screens' countdowns: a pending restore sets the saved rates again.
 void engRatesFrame();
 

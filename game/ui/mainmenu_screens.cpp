@@ -311,19 +311,6 @@ int crew_leave()
     return 1;
 }
 
-// ---- Screens of later work ----
-
-int empty_enter()
-{
-    menuShowBackground();
-    return 1;
-}
-
-int empty_leave()
-{
-    return 1;
-}
-
 void set(MenuScreen* t, int row, int (*enter)(), int (*frame)(int), int (*leave)())
 {
     t[row].enter = enter;
@@ -343,11 +330,6 @@ void push_current_and_build(int page)
 
 void mainMenuBindScreens(MenuScreen* t)
 {
-    for (int row = 0; row < kMenuScreens; ++row) {
-        if (row != kMenuTitle) {
-            set(t, row, empty_enter, nullptr, empty_leave);
-        }
-    }
     set(t, kMenuNewGame, nothing_enter, nullptr, nothing_leave);
     set(t, kMenuMultiplayer, netLobbyEnter, lobbyFrame, netLobbyLeave);
     set(t, kMenuCrew, crew_enter, nullptr, crew_leave);

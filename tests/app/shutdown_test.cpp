@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "game/base/fontmgr.h"
@@ -17,6 +19,7 @@
 #include "game/space/galaxy.h"
 #include "host/host_window.h"
 #include "tests/support/scratch.h"
+#include "zwk/kb.h"
 #include "zwk/winmain.h"
 
 namespace {
@@ -93,6 +96,40 @@ int startUpSettings(const std::string& program)
     mainShutDown();
     host_shutdown();
     return followed ? 0 : 6;
+}
+
+// 0 when start-up took the language of oxb.cfg (the second): the keyboard layout is that
+// language's and texts are fitted to their boxes down to the game's first font.
+int startUpLanguage(const std::string& program)
+{
+    if (const int failed = startGame(program); failed != 0) {
+        return failed;
+    }
+    const int layout = keyboard_get_layout();
+    const int fit = windowGetAutoFit();
+    const int floor = windowGetAutoFitFloor();
+    mainShutDown();
+    host_shutdown();
+    if (layout != 1) {
+        return 4;
+    }
+    return fit == 1 && floor == kFontFirstNumber ? 0 : 5;
+}
+
+TEST(StartUp, TakesTheLanguageOfTheInstallationSettings)
+{
+    const std::string dir = testtmp::freshDir("language").string();
+    const std::string cmd = VH_SOURCE_DIR "/scripts/demo " VH_BINARY_DIR " " + dir;
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    const std::string settings = dir + "/oxb.cfg";
+    std::ifstream in(settings);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    const size_t at = text.find("language = 0");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 12, "language = 1");
+    testtmp::writeFile(settings, text);
+    EXPECT_EXIT(std::_Exit(startUpLanguage(dir + "/vornhall")), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(StartUp, SetsTheDialogFramesAndTheViewLeavesADyingShip)

@@ -168,6 +168,41 @@ TEST_F(DebugTest, MonoDumpWritesTheCells)
     EXPECT_EQ(text.size(), static_cast<size_t>(25 * 81));
 }
 
+// The game's way out for the mono screen: the cells are written when the process exits, to the
+// last name given; a null name cancels; a name too long to keep is refused. Each case exits a
+// child process, which leaves its file behind.
+TEST_F(DebugTest, MonoDumpAtExitWritesTheCellsWhenTheProcessEnds)
+{
+    const std::string written = scratch("mono_at_exit.txt");
+    const std::string replaced = scratch("mono_replaced.txt");
+    const std::string cancelled = scratch("mono_cancelled.txt");
+    for (const std::string& path : {written, replaced, cancelled}) {
+        std::remove(path.c_str());
+    }
+    EXPECT_EXIT(
+        {
+            debug_use_mono();
+            debug_write("last words");
+            debug_dump_mono_at_exit(replaced.c_str());
+            debug_dump_mono_at_exit(written.c_str());
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    const std::string text = slurp(written);
+    EXPECT_EQ(text.substr(0, 10), "last words");
+    EXPECT_EQ(text.size(), static_cast<size_t>(25 * 81));
+    EXPECT_FALSE(std::ifstream(replaced).good()) << "only the last name is written";
+    EXPECT_EXIT(
+        {
+            debug_dump_mono_at_exit(cancelled.c_str());
+            debug_dump_mono_at_exit(nullptr);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_FALSE(std::ifstream(cancelled).good());
+    EXPECT_EQ(debug_dump_mono_at_exit(std::string(600, 'x').c_str()), -1);
+}
+
 }  // namespace
 
 }  // namespace debug_test

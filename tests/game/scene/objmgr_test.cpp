@@ -435,7 +435,8 @@ TEST_F(ObjmgrDrawTest, AnExpiredObjectMayTakeItsNeighbourAlong)
 }
 
 // An animated model drawn in a system with a sun turns the scene light to come from the sun's
-// side of it; without a sun in the current system the light is left as it was.
+// side of it; without a sun in the current system the light is off, not left shining from where
+// the last sun was.
 TEST_F(ObjmgrDrawTest, AnAnimatedModelTakesTheSceneLightFromTheSunsSide)
 {
     objmgrLoadDefinitions();
@@ -468,6 +469,15 @@ TEST_F(ObjmgrDrawTest, AnAnimatedModelTakesTheSceneLightFromTheSunsSide)
     EXPECT_FLOAT_EQ(light->position.z, 0.0f);
     EXPECT_FLOAT_EQ(light->direction.x, -1.0f) << "the light runs from the sun toward the model";
     EXPECT_NE(light->flags & kLightOn, 0u);
+
+    // Into a system without a sun: the light goes off.
+    const int elsewhere[3] = {2, 0, 0};
+    spaceSetCurrentLocation(elsewhere, here);
+    animRender(station->model, station->animation, 0);
+    EXPECT_EQ(light->flags & kLightOn, 0u) << "no sun here: the old sun's light is off";
+    spaceSetCurrentLocation(here, here);
+    animRender(station->model, station->animation, 0);
+    EXPECT_NE(light->flags & kLightOn, 0u) << "back by the sun";
 
     animSetSceneLight(nullptr);
     lightFree(light);

@@ -1,6 +1,7 @@
 // The scripts' ship and object functions, run from assembled programs over demo ships.
 #include "engine/math.h"
 #include "game/ship/resource.h"
+#include "game/space/warp.h"
 #include "ship_script_fixture.h"
 
 #include <cmath>
@@ -276,15 +277,27 @@ TEST_F(ShipFunctionsTest, CourseTimeOfZeroKeepsTheTopSpeed)
     EXPECT_TRUE(runs(" push 5\n push " + lit(o) + "\n push 1\n shipsetcourse"));
 }
 
-TEST_F(ShipFunctionsTest, DestinationReferencesAreNeverAddresses)
+// movetotarget's reference is the handle of the ship holding a destination record: the target goes
+// to the record's place; a reference that names no ship, or a ship without a record, moves nothing.
+TEST_F(ShipFunctionsTest, MoveToTargetGoesWhereTheReferencedRecordLies)
 {
     const uint32_t h = ship(5, 6, 7);
+    const uint32_t bare = ship(0, 0, 100);
     const int32_t q[3] = {at(h)->quadrant[0], at(h)->quadrant[1], at(h)->quadrant[2]};
-    for (const char* reference : {"0", "1", "-1", "305419896", "8"}) {
+    for (const std::string& reference : {std::string("0"), std::string("1"), std::string("-1"),
+                                         std::string("305419896"), std::string("8"), lit(bare)}) {
         EXPECT_TRUE(runs(" push " + lit(h) + "\n push " + reference + "\n push 2\n movetotarget")) << reference;
         EXPECT_FLOAT_EQ(at(h)->model->position.x, 5.0f);
         EXPECT_EQ(at(h)->quadrant[0], q[0]);
+        EXPECT_EQ(at(h)->system[0], 0);
     }
+    const int zero[3] = {};
+    const int system[3] = {3, 0, 0};
+    warpSetDestination(at(bare), zero, zero, system, 0);
+    EXPECT_TRUE(runs(" push " + lit(h) + "\n push " + lit(bare) + "\n push -1\n movetotarget"));
+    EXPECT_EQ(at(h)->system[0], 3);
+    EXPECT_FLOAT_EQ(at(h)->model->position.x, 5.0f) << "planet -1 keeps the position";
+    warpClearDestination(at(bare));
     EXPECT_EQ(failure(" push " + lit(h) + "\n push 1.0\n push 2\n movetotarget"), "Invalid arg 2 given to setwarptarget");
 }
 

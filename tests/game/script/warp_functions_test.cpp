@@ -37,6 +37,23 @@ protected:
         ShipScriptTest::TearDown();
     }
 
+    // The warp order's steps that reach the scripts, as its processes run them: the pre-warp
+    // procedure gates the departure, the cruise ends at the stored destination, and the arrival
+    // tells the warp-complete procedure. True when the ship went.
+    static bool flyStoredWarp(Ship* ship)
+    {
+        const int* d = warpGetDestination(ship);
+        if (d == nullptr || warpPreWarpCheck(ship) == 0) {
+            return false;
+        }
+        const int quadrant[3] = {d[0], d[1], d[2]};
+        const int sector[3] = {d[3], d[4], d[5]};
+        const int system[3] = {d[6], d[7], d[8]};
+        shipSetGalaxyPosition(ship, quadrant, sector, system);
+        warpCompleteCallback(ship);
+        return true;
+    }
+
     // A system of the one sector whose system x is x.
     static void place(int row, const char* name, int x)
     {
@@ -62,7 +79,7 @@ TEST_F(WarpFunctionsTest, WarpChecksTheSystemBeforeTheShip)
     EXPECT_EQ(d[6], 1);
     EXPECT_EQ(d[kWarpPlanetField], 0x40000000);
     // The warp order flies the ship; its flight ends in the warp module.
-    EXPECT_EQ(warpEngage(at(h)), 1);
+    EXPECT_TRUE(flyStoredWarp(at(h)));
     EXPECT_EQ(at(h)->system[0], 1) << "with no pre-warp procedure every warp goes";
 }
 
@@ -84,7 +101,7 @@ TEST_F(WarpFunctionsTest, PreWarpProcedureDecides)
         interpret(p, 1000);
         ASSERT_TRUE(runs(" push " + lit(h) + "\n push \"Vesk Reach\"\n push 0\n warpto"));
         // The warp order's flight ends in the warp module, which asks the pre-warp procedure.
-        warpEngage(at(h));
+        flyStoredWarp(at(h));
         EXPECT_EQ(at(h)->system[0], c.goes) << c.answer;
         uint16_t tag = 0;
         uint32_t arrived = 0;
@@ -117,12 +134,47 @@ TEST_F(WarpFunctionsTest, DestinationsAndNames)
     EXPECT_EQ(top().tag, kTagInt) << "no system there: the int 0";
     EXPECT_EQ(top().bits, 0u);
 
-    // A destination reference is a plain number: never read as an address.
-    ASSERT_TRUE(runs(" push " + lit(h) + "\n push 305419896\n push 1\n setwarptarget\n push 305419896\n"
-                     " getWarpTargetName"));
+}
+
+// A destination reference is the handle of the ship holding the record (what the Warp system's
+// use procedure is given): setwarptarget copies its triples with its own planet, getWarpTargetName
+// names the system there; anything else names no record and changes nothing.
+TEST_F(WarpFunctionsTest, DestinationReferencesAreShipsHoldingARecord)
+{
+    const uint32_t h = ship();
+    const uint32_t holder = ship(0, 0, 100);
+    const uint32_t bare = ship(0, 0, 200);
+    ASSERT_TRUE(runs(" push " + lit(holder) + "\n push \"Vesk Reach\"\n push 2\n setWarpName"));
+    for (const std::string& reference : {std::string("0"), std::string("305419896"), lit(bare)}) {
+        ASSERT_TRUE(runs(" push " + lit(h) + "\n push " + reference + "\n push 1\n setwarptarget\n push " +
+                         reference + "\n getWarpTargetName"))
+            << reference;
+        EXPECT_EQ(top().tag, kTagInt) << reference;
+        EXPECT_EQ(top().bits, 0u) << reference;
+        EXPECT_EQ(warpGetDestination(at(h)), nullptr) << reference;
+    }
+
+    ASSERT_TRUE(runs(" push " + lit(h) + "\n push " + lit(holder) + "\n push 1\n setwarptarget\n push " +
+                     lit(holder) + "\n getWarpTargetName"));
+    EXPECT_STREQ(interpretGetString(last_, top().tag, top().bits), "Vesk Reach");
+    const int* d = warpGetDestination(at(h));
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d[6], 1);
+    EXPECT_EQ(d[kWarpPlanetField], 1) << "the planet argument, not the holder's";
+    // A ship may name its own record: the triples outlive the record that setting replaces.
+    ASSERT_TRUE(runs(" push " + lit(h) + "\n push " + lit(h) + "\n push 3\n setwarptarget"));
+    d = warpGetDestination(at(h));
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d[6], 1);
+    EXPECT_EQ(d[kWarpPlanetField], 3);
+    // A record where no system lies has no name; a ship whose handle names no ship is left alone.
+    ASSERT_TRUE(runs(" push " + lit(holder) + "\n push 0\n push 0\n push 0\n push 0\n push 0\n push 0\n"
+                     " push 9\n push 0\n push 0\n push 0\n setwarpqss\n push " + lit(holder) + "\n getWarpTargetName"));
     EXPECT_EQ(top().tag, kTagInt);
     EXPECT_EQ(top().bits, 0u);
-    EXPECT_EQ(warpGetDestination(at(h)), nullptr);
+    EXPECT_TRUE(runs(" push 5\n push " + lit(holder) + "\n push 1\n setwarptarget"));
+    EXPECT_EQ(failure(" push " + lit(h) + "\n push 1.5\n push 1\n setwarptarget"), "Invalid arg 2 given to setwarptarget");
+    EXPECT_EQ(failure(" push 1.5\n getWarpTargetName"), "Invalid arg 1 to getWarpTargetName");
 }
 
 TEST_F(WarpFunctionsTest, ArrivalPositions)

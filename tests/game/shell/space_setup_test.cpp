@@ -139,6 +139,31 @@ TEST_F(SpaceTest, EnteringSetsUpOnceAndLeavingOutsideDoesNothing)
     EXPECT_EQ(trackedOpenCount(), 0);
 }
 
+// Entering space makes the light animated models take from the sun: directional, white, as bright
+// as a light goes and off until a model in a system with a sun places it. Leaving frees it; the
+// next entry makes a fresh one.
+TEST_F(SpaceTest, EnteringMakesTheSceneLightAndLeavingFreesIt)
+{
+    const int lights = lightCount();
+    ASSERT_EQ(mainEnterSpace(), 0);
+    Light* light = animGetSceneLight();
+    ASSERT_NE(light, nullptr);
+    EXPECT_EQ(lightCount(), lights + 1);
+    EXPECT_EQ(light->flags & kLightOn, 0u) << "off until a sun places it";
+    EXPECT_EQ(light->flags & kLightPoint, 0u) << "directional";
+    EXPECT_FLOAT_EQ(light->intensity, 1.0f);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FLOAT_EQ(lightColorOf(light)[i], 1.0f) << i;
+    }
+    EXPECT_EQ(mainEnterSpace(), 1);
+    EXPECT_EQ(animGetSceneLight(), light) << "a second entry keeps it";
+    leave();
+    EXPECT_EQ(animGetSceneLight(), nullptr);
+    EXPECT_EQ(lightCount(), lights);
+    ASSERT_EQ(mainEnterSpace(), 0);
+    EXPECT_NE(animGetSceneLight(), nullptr);
+}
+
 TEST_F(SpaceTest, LeavingFreesWhatSpaceHeldAndResetsTheShell)
 {
     ASSERT_EQ(mainEnterSpace(), 0);

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "engine/math.h"
+#include "game/base/frame.h"
 #include "game/ship/phaser.h"
+#include "host/host_input.h"
 #include "tests/game/ship/weapon_fixture.h"
+#include "zwk/input.h"
+#include "zwk/winmain.h"
 
 namespace {
 
@@ -102,6 +106,63 @@ TEST_F(WeaponCollisionTest, CloserComparesStrictly)
     const Vec3 origin{0.0f, 0.0f, 0.0f};
     EXPECT_EQ(collisionCloser(origin, near_.ship, far_.ship), 0) << "a tie is not closer";
     EXPECT_EQ(collisionCloser(Vec3{0.0f, 0.0f, 1.0f}, near_.ship, far_.ship), 1);
+}
+
+// What a damage callback saw when it asked for input from inside a strike.
+struct NestedRequest {
+    int calls = 0;
+    int suspended = 0;
+    int totalMs = 0;
+    int frames = 0;
+};
+NestedRequest g_nested;
+
+int ask_for_input(Resource*, int, float)
+{
+    ++g_nested.calls;
+    g_nested.suspended = mainFrameSuspended();
+    input_next_event();
+    g_nested.totalMs = mainGetTotalMs();
+    g_nested.frames = mainGetFrameCount();
+    return 0;
+}
+
+// An input request runs the background tasks, the game's frame among them: made from a damage
+// callback inside a hit pass it must run no frame (which would run the pass again from inside
+// itself). After the pass the frame runs again, unless its caller held it already.
+TEST_F(WeaponCollisionTest, AnInputRequestFromADamageCallbackRunsNoFrameInsideThePass)
+{
+    app_state.active = 1;
+    host_input_reset();
+    ASSERT_EQ(input_start(0), 0);
+    input_add_background_task(mainFrame);
+    near_ = weapontest::makeArmed("Near", 200.0f);
+    near_.hull->damageCallback = ask_for_input;
+    const int totalMs = mainGetTotalMs();
+    const int frames = mainGetFrameCount();
+    struct Case {
+        void (*pass)();
+        bool heldBefore;
+    };
+    const Case cases[] = {{collisionPassBeams, false}, {collisionPassRun, false}, {collisionPassBeams, true}};
+    for (const Case& c : cases) {
+        g_nested = NestedRequest{};
+        if (c.heldBefore) {
+            mainSuspendFrame();
+        }
+        fire();
+        c.pass();
+        EXPECT_EQ(g_nested.calls, 1);
+        EXPECT_EQ(g_nested.suspended, 1);
+        EXPECT_EQ(g_nested.totalMs, totalMs) << "no frame began";
+        EXPECT_EQ(g_nested.frames, frames);
+        EXPECT_EQ(mainFrameSuspended(), c.heldBefore ? 1 : 0);
+        mainResumeFrame();
+        phaserFreeAll();
+    }
+    input_remove_background_task(mainFrame);
+    input_stop();
+    mainResetFrameState();
 }
 
 }  // namespace

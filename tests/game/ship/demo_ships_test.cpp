@@ -32,6 +32,7 @@
 #include "game/ship/ship.h"
 #include "game/ship/ship_damage_file.h"
 #include "game/ship/shield.h"
+#include "game/ship/stock_callbacks.h"
 #include "game/ship/resource_state.h"
 #include "game/ship/ship_module.h"
 #include "game/ship/ship_services.h"
@@ -575,6 +576,40 @@ TEST_F(DemoShipsTest, AnEjectedWarpCoreIsNoProbe)
     EXPECT_EQ(shipNextProbe(ship, nullptr), probe);
     EXPECT_EQ(shipNextProbe(ship, probe), probe) << "the walk comes round to the first again";
     EXPECT_NEAR(SensorDistance(ship, far), 1000.0, 1.0);
+    shipFreeAll();
+    shipReleaseFreed();
+    eventQueueFree();
+    testclock::uninstall();
+}
+
+// A launched probe is marked as one (so the launcher's sensors see through it and the five-out
+// limit counts it), belongs to its launcher, reports under its name, faces the way the launcher
+// does and, without a target, flies straight off at its top speed; the launcher has one fewer.
+TEST_F(DemoShipsTest, ALaunchedProbeIsMarkedAsTheLaunchersProbe)
+{
+    testclock::install(1000);
+    timeReset();
+    Ship* ship = loadShipSystems(shipCatalogFileForName("TVS Vanguard"), 0.0f, 0.0f, 0.0f);
+    ASSERT_NE(ship, nullptr);
+    Resource* launcher = resourceNew("Probe", kResNewOperational, 0.0f, 1.0f, nullptr, nullptr);
+    resourceAddSubresource(ship->comm, launcher);
+    ship->probe = launcher;
+    ship->probeName = strdup(shipCatalogFileForName("TVS Kite"));
+    ship->probeCount = 2;
+    objSetOrientation(ship->model, 0.0f, 1.0f, 0.0f);
+    ship->flags |= kShipProbeLaunchPending;
+    shipLaunchProbe(ship, 300.0f);
+    Ship* probe = shipPrev(nullptr);
+    ASSERT_NE(probe, ship);
+    EXPECT_EQ(probe->isProbe, 1);
+    EXPECT_EQ(probe->launcher, ship);
+    EXPECT_EQ(shipNextProbe(ship, nullptr), probe);
+    // 0x200000: the ship reports to its crew's screens.
+    EXPECT_EQ(probe->flags & (0x200000u | kShipIdentified), 0x200000u | kShipIdentified);
+    EXPECT_EQ(std::memcmp(&probe->model->orientation, &ship->model->orientation, sizeof ship->model->orientation), 0);
+    EXPECT_FLOAT_EQ(probe->speed, probe->maxVelocity);
+    EXPECT_EQ(ship->probeCount, 1);
+    EXPECT_EQ(ship->flags & kShipProbeLaunchPending, 0u);
     shipFreeAll();
     shipReleaseFreed();
     eventQueueFree();

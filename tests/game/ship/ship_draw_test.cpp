@@ -1,5 +1,6 @@
 #include "game/ship/ship_draw_levels.h"
 
+#include "engine/light.h"
 #include "engine/object.h"
 #include "engine/poly.h"
 #include "game/scene/lw.h"
@@ -9,6 +10,7 @@
 #include "game/ship/ship_camera.h"
 #include "game/space/location.h"
 #include "game/ship/bridge_screen.h"
+#include "game/ship/power.h"
 #include "game/ship/ship_draw.h"
 #include "game/ship/team.h"
 #include "engine/viewport.h"
@@ -173,6 +175,39 @@ TEST_F(ShipDrawPassTest, ThePowerGaugesShowThePlayersShip)
     hudSetGauge(7, -1.0f);
     shipDrawAll();
     EXPECT_FLOAT_EQ(hudGetGauge(7), 0.4f);
+}
+
+// A drawn ship sets the glow level of each system's parts: its output over the most it gives, 0
+// while it is off or destroyed; a group without a system glows in full. After the pass everything
+// else glows as modelled. Code 2 x 16 + 0 is a steady "[Warp]" part, 2 x 16 + 3 the pulsing glow.
+TEST_F(ShipDrawPassTest, ASystemsPartsGlowWithItsOutputAndNotAtAllWhenItIsOffOrDestroyed)
+{
+    Ship* ship = shipAt(2);
+    giveSystem(ship, "Warp", &ship->warp);
+    ship->warp->functions[0].ohigh = 200.0f;
+    struct Case {
+        bool online;
+        bool destroyed;
+        float output;
+        float level;
+    };
+    const Case cases[] = {{true, false, 200.0f, 1.0f},  {true, false, 50.0f, 0.25f}, {true, false, 400.0f, 1.0f},
+                          {false, false, 200.0f, 0.0f}, {true, true, 200.0f, 0.0f},  {false, true, 0.0f, 0.0f}};
+    for (const Case& c : cases) {
+        ship->warp->flags = (c.online ? kResOnline : 0) | (c.destroyed ? kResDestroyed : 0);
+        ship->warp->output = c.output;
+        ASSERT_EQ(shipDraw(ship), 1);
+        EXPECT_FLOAT_EQ(lightModulationOf(2 * 16), c.level) << c.output << (c.online ? " on" : " off")
+                                                            << (c.destroyed ? " destroyed" : "");
+        EXPECT_FLOAT_EQ(lightModulationOf(2 * 16 + 3), c.level * lightPatternValue(3)) << "the pulsing glow";
+        EXPECT_FLOAT_EQ(lightModulationOf(3 * 16), 1.0f) << "no Impulse system: its parts glow as modelled";
+    }
+    ship->warp->flags = kResOnline;
+    ship->warp->output = 100.0f;
+    shipDrawAll();
+    for (int group = 0; group < kShipLightGroups; ++group) {
+        EXPECT_FLOAT_EQ(lightModulationOf(group * 16), 1.0f) << group;
+    }
 }
 
 TEST_F(ShipDrawPassTest, AModelIsInTheSceneWhileItsShipIsDrawn)
