@@ -6,6 +6,9 @@
 namespace {
 
 constexpr uint32_t kUnset = 0xFFFFFFFFu;
+// How far below a whole millisecond the frame clock may read and still count it: the clock sums
+// rate x elapsed milliseconds, and 0.001 has no exact binary value.
+constexpr double kMsTolerance = 0.001;
 
 uint32_t g_last_tick = kUnset;
 double g_frame_rate = 0.001;
@@ -17,6 +20,8 @@ double g_deadline = 0.0;
 bool g_deadline_set = false;
 ScriptProgram* g_deadline_program = nullptr;
 int g_deadline_procedure = 0;
+// The tick count the system seconds count from: 0 (the system's own) until a run starts.
+uint32_t g_system_base = 0;
 uint32_t g_tick20_base = 0;
 uint32_t g_tick20_time = 0;
 double g_saved_frame_clock = 0.0;
@@ -51,7 +56,8 @@ uint32_t stardate_now()
 uint32_t timeGetMs()
 {
     advance();
-    return static_cast<uint32_t>(static_cast<int64_t>(g_frame_clock * 1000.0));
+    const double ms = g_frame_clock * 1000.0;
+    return static_cast<uint32_t>(static_cast<int64_t>(ms >= 0.0 ? ms + kMsTolerance : ms));
 }
 
 double timeGetSeconds()
@@ -69,7 +75,7 @@ double timeGetGameSeconds()
 double timeGetSystemSeconds()
 {
     advance();
-    return host_tick_count() * 0.001;
+    return static_cast<uint32_t>(host_tick_count() - g_system_base) * 0.001;
 }
 
 void timeSetRate(double rate)
@@ -221,6 +227,17 @@ void timeRestartPaused()
     }
 }
 
+void timeStartRun()
+{
+    advance();
+    g_deadline -= g_mission_clock;
+    g_frame_clock = 0.0;
+    g_mission_clock = 0.0;
+    g_system_base = host_tick_count();
+    g_tick20_base = 0;
+    g_tick20_time = stardate_now();
+}
+
 void timeReset()
 {
     g_last_tick = kUnset;
@@ -230,6 +247,7 @@ void timeReset()
     g_mission_clock = 0.0;
     g_deadline = 0.0;
     g_deadline_set = false;
+    g_system_base = 0;
     g_tick20_base = 0;
     g_tick20_time = 0;
     g_deadline_program = nullptr;

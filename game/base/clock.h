@@ -7,9 +7,13 @@
 
 struct ScriptProgram;
 
+// The frame clock in whole milliseconds; a millisecond is counted once the clock is within a
+// microsecond of it, so that steps of 33 and 34 ms summed in seconds read as the milliseconds
+// they add up to, whatever the clock started from.
 uint32_t timeGetMs();
 double timeGetSeconds();
 double timeGetGameSeconds();
+// The unscaled wall time in seconds: the system tick count's, or since the start of the run.
 double timeGetSystemSeconds();
 void timeSetRate(double rate);
 void timeSetGameRate(double rate);
@@ -45,6 +49,13 @@ double timeGetGameRate();
 void timeSavePaused();
 void timeRestorePaused();
 void timeRestartPaused();
+
+// Starts a run's clocks afresh at the tick count now, whatever happened before (start-up, an
+// earlier run): the frame and mission clocks, the system seconds and the stardate counter all
+// count from 0 from here on. The rates and the deadline procedure are kept, and a deadline keeps
+// the time it had left. A run that must step the same on every machine and in every folder (a
+// counted showcase run) begins with it.
+void timeStartRun();
 
 // Back to the start state: clocks at 0, rate 1.0, no deadline.
 void timeReset();
