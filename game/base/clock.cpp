@@ -6,9 +6,6 @@
 namespace {
 
 constexpr uint32_t kUnset = 0xFFFFFFFFu;
-// How far below a whole millisecond the frame clock may read and still count it: the clock sums
-// rate x elapsed milliseconds, and 0.001 has no exact binary value.
-constexpr double kMsTolerance = 0.001;
 
 uint32_t g_last_tick = kUnset;
 double g_frame_rate = 0.001;
@@ -56,8 +53,7 @@ uint32_t stardate_now()
 uint32_t timeGetMs()
 {
     advance();
-    const double ms = g_frame_clock * 1000.0;
-    return static_cast<uint32_t>(static_cast<int64_t>(ms >= 0.0 ? ms + kMsTolerance : ms));
+    return static_cast<uint32_t>(static_cast<int64_t>(g_frame_clock * 1000.0));
 }
 
 double timeGetSeconds()

@@ -7,9 +7,10 @@
 
 struct ScriptProgram;
 
-// The frame clock in whole milliseconds; a millisecond is counted once the clock is within a
-// microsecond of it, so that steps of 33 and 34 ms summed in seconds read as the milliseconds
-// they add up to, whatever the clock started from.
+// The frame clock in whole milliseconds, truncated. The clock sums rate x elapsed milliseconds,
+// and 0.001 has no exact binary value: a sum of steps may read a millisecond short, at places
+// that depend on where the clock started. Runs that must step alike start it alike
+// (timeStartRun); the recorded games play by these readings.
 uint32_t timeGetMs();
 double timeGetSeconds();
 double timeGetGameSeconds();
