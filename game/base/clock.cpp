@@ -17,6 +17,8 @@ double g_deadline = 0.0;
 bool g_deadline_set = false;
 ScriptProgram* g_deadline_program = nullptr;
 int g_deadline_procedure = 0;
+// The tick count the system seconds count from: 0 (the system's own) until a run starts.
+uint32_t g_system_base = 0;
 uint32_t g_tick20_base = 0;
 uint32_t g_tick20_time = 0;
 double g_saved_frame_clock = 0.0;
@@ -69,7 +71,7 @@ double timeGetGameSeconds()
 double timeGetSystemSeconds()
 {
     advance();
-    return host_tick_count() * 0.001;
+    return static_cast<uint32_t>(host_tick_count() - g_system_base) * 0.001;
 }
 
 void timeSetRate(double rate)
@@ -221,6 +223,17 @@ void timeRestartPaused()
     }
 }
 
+void timeStartRun()
+{
+    advance();
+    g_deadline -= g_mission_clock;
+    g_frame_clock = 0.0;
+    g_mission_clock = 0.0;
+    g_system_base = host_tick_count();
+    g_tick20_base = 0;
+    g_tick20_time = stardate_now();
+}
+
 void timeReset()
 {
     g_last_tick = kUnset;
@@ -230,6 +243,7 @@ void timeReset()
     g_mission_clock = 0.0;
     g_deadline = 0.0;
     g_deadline_set = false;
+    g_system_base = 0;
     g_tick20_base = 0;
     g_tick20_time = 0;
     g_deadline_program = nullptr;

@@ -7,9 +7,14 @@
 
 struct ScriptProgram;
 
+// The frame clock in whole milliseconds, truncated. The clock sums rate x elapsed milliseconds,
+// and 0.001 has no exact binary value: a sum of steps may read a millisecond short, at places
+// that depend on where the clock started. Runs that must step alike start it alike
+// (timeStartRun); the recorded games play by these readings.
 uint32_t timeGetMs();
 double timeGetSeconds();
 double timeGetGameSeconds();
+// The unscaled wall time in seconds: the system tick count's, or since the start of the run.
 double timeGetSystemSeconds();
 void timeSetRate(double rate);
 void timeSetGameRate(double rate);
@@ -45,6 +50,13 @@ double timeGetGameRate();
 void timeSavePaused();
 void timeRestorePaused();
 void timeRestartPaused();
+
+// Starts a run's clocks afresh at the tick count now, whatever happened before (start-up, an
+// earlier run): the frame and mission clocks, the system seconds and the stardate counter all
+// count from 0 from here on. The rates and the deadline procedure are kept, and a deadline keeps
+// the time it had left. A run that must step the same on every machine and in every folder (a
+// counted showcase run) begins with it.
+void timeStartRun();
 
 // Back to the start state: clocks at 0, rate 1.0, no deadline.
 void timeReset();

@@ -12,6 +12,7 @@
 #include "game/ai/motion/rmath.h"
 #include "game/ai/ship_ais.h"
 #include "game/ai/tasks/steering.h"
+#include "game/base/clock.h"
 #include "game/shell/main.h"
 #include "game/shell/render.h"
 #include "game/shell/view.h"
@@ -275,10 +276,13 @@ int RunAiScenario(const AiScenario& scenario, int32_t seed, int frames, const ch
     g_run = Run{};
     g_run.scenario = &scenario;
     g_run.frames = frames;
-    // A counted run keeps to the stepped clock from here to the end of the program.
+    // A counted run keeps to the stepped clock from here to the end of the program. Every run's
+    // clocks start from 0 here, whatever start-up took and however long the machine has been up:
+    // the belts turn their rocks and the orbits place the planets by them.
     if (frames > 0 && !host_clock_is_stepped()) {
         host_set_stepped_clock(true, host_tick_count());
     }
+    timeStartRun();
     spaceSetPositionByName("Tarvos");
     if (!BuildView(scenario) || !scenario.start()) {
         mainFree3DView();

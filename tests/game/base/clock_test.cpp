@@ -70,6 +70,28 @@ TEST_F(ClockTest, StardateCountsTwentyPerSecond)
     EXPECT_EQ(timeGetTick20(), 100u + (uint32_t(-1000) / 50u) - 1u);
 }
 
+TEST_F(ClockTest, AStartedRunCountsEveryClockFromZero)
+{
+    // Whatever ran before (start-up, a slowed clock, a stardate, a deadline), the run starts at 0.
+    testclock::advance(123457);
+    timeSetGameRate(0.5);
+    timeSetTick20(72000);
+    timeSetMissionDeadline(30.0);
+    testclock::advance(4000);
+    const double left = timeGetMissionDeadline() - timeGetGameSeconds();
+    timeStartRun();
+    EXPECT_EQ(timeGetMs(), 0u);
+    EXPECT_DOUBLE_EQ(timeGetGameSeconds(), 0.0);
+    EXPECT_DOUBLE_EQ(timeGetSystemSeconds(), 0.0);
+    EXPECT_EQ(timeGetTick20(), 0u);
+    EXPECT_DOUBLE_EQ(timeGetMissionDeadline(), left);
+    testclock::advance(1000);
+    EXPECT_EQ(timeGetMs(), 1000u);
+    EXPECT_DOUBLE_EQ(timeGetGameSeconds(), 0.5);  // the rates are kept
+    EXPECT_DOUBLE_EQ(timeGetSystemSeconds(), 1.0);
+    EXPECT_EQ(timeGetTick20(), 20u);
+}
+
 std::vector<int> g_order;
 
 void record(void* data)
