@@ -119,7 +119,9 @@ constexpr int kSlots = 48;
 constexpr const char* kIndexFile = "savegame.sav";
 constexpr const char* kDeleteQuestion = "Are you sure you wish to delete?";
 constexpr const char* kOverwriteQuestion = "Are you sure you wish to overwrite?";
-constexpr const char* kSaveFailed = "The game could not be saved: the folder cannot be written.";
+constexpr const char* kSaveFailed = "The game could not be saved: its file could not be written (the disk may be full or read-only).";
+constexpr const char* kSavedUnnamed =
+    "The game was saved, but the list of saved games could not be written: it is listed by number.";
 constexpr const char* kListFailed = "The list of saved games could not be written.";
 constexpr const char* kNoSave = "There is no saved game in this slot.";
 constexpr const char* kBadSave = "This saved game is damaged and cannot be loaded.";
@@ -629,13 +631,24 @@ void save_now()
     }
     const int i = g_slots.editing - 1;
     stop_naming();
+    // The game goes into its slot's file first (saved game i + 1; 0 is the autosave's): where it
+    // cannot be written the list keeps what it held, and the player is told at once.
+    if (exists(i) && exportSaveSlot(i + 1) != 0) {
+        const int selection = mainMenuSelection();
+        if (g_box.list != nullptr && exists(selection)) {
+            listSetSelection(g_box.list, selection);
+        }
+        save_select(selection);
+        notice_open(kSaveFailed);
+        return;
+    }
     std::string before;
     if (exists(i)) {
         before = g_slots.items[i];
         set_item(i, mainMenuNameBuffer());
     }
-    // The list is written first: where it cannot be, the game cannot be either, and the slot
-    // keeps what it held.
+    // The game is in its file: a list that cannot be written keeps the slot's old name, and the
+    // game is listed by number next time.
     const bool written = write_index(0);
     if (!written && exists(i)) {
         set_item(i, before.c_str());
@@ -645,10 +658,9 @@ void save_now()
         listSetSelection(g_box.list, selection);
     }
     save_select(selection);
-    if (written) {
-        queue_save(selection);
-    } else {
-        notice_open(kSaveFailed);
+    queue_save(selection);
+    if (!written) {
+        notice_open(kSavedUnnamed);
     }
 }
 
@@ -798,6 +810,14 @@ void confirmOpen(int mode, const char* message)
             menuConfirmFaces(yes, &down, &up, &pitch);
             windowButtonSetPictures(name, down, up, nullptr, 90, 19, pitch);
             windowButtonSetCallback(name, confirm_answered, yes != 0 ? 2 : 1);
+            // The faces carry no word: each button says its answer.
+            const int font = windowGetFont();
+            windowSetFont(105);
+            windowSetTextFlags(kTextTransparent);
+            windowSetTextColor(0.0f, 0.0f, 0.0f);
+            windowButtonSetText(name, yes != 0 ? "YES" : "NO", 1, 1, 0, 0);
+            windowResetTextColor();
+            windowSetFont(font);
         }
     }
     g_confirm.mode = mode;

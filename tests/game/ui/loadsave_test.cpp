@@ -482,43 +482,65 @@ TEST_F(LoadSaveTest, AClickOrTheDownKeySelectsASavedLine)
 
 // A folder the index cannot be written into (here the name the list is written under first is
 // taken by a folder): the save says so, the slot keeps its old name and no game is saved.
+// The game is written when SAVE is pressed. A game file that cannot be written is said at once and
+// changes nothing (no slot name, no file left behind); a list that cannot be written after the game
+// was keeps the slot's name and says so.
 TEST_F(LoadSaveTest, AFailedSaveSaysSoAndKeepsTheSlot)
 {
     startScreens();
-    write(on_disk("savegame.sav"), "0:Old\n");
-    fs::create_directories(dir / (on_disk("savegame.sav") + ".tmp"));
-    exportSetValue("score", kTagInt, 42, nullptr);
-    runMenu(2, kMenuSave, [](int pass) {
-        if (pass == 3) {
-            listSelect(saveListBoxList(), 1);
-            saveScreenFrame(13);
-            saveScreenFrame('Z');
-            saveScreenFrame(13);
-            EXPECT_EQ(saveScreenEditing(), 0);
-            EXPECT_STREQ(saveScreenItem(1), "<Empty Slot>");
-            EXPECT_EQ(confirmIsUp(), 1);
-            EXPECT_EQ(confirmMode(), 3) << "no notice of the failed save";
-            // The notice's one button carries its word over the confirm face, which has none.
-            const WindowButton* b = windowButtonFind("Confirm1");
-            ASSERT_NE(b, nullptr);
-            const uint8_t* down = nullptr;
-            const uint8_t* up = nullptr;
-            int pitch = 0;
-            menuConfirmFaces(1, &down, &up, &pitch);
-            bool captioned = false;
-            for (int y = 0; y < b->height && !captioned; ++y) {
-                captioned = std::memcmp(b->up + y * b->width, up + y * pitch, static_cast<size_t>(b->width)) != 0;
-            }
-            EXPECT_TRUE(captioned) << "the notice's button shows a bare face";
-            // The notice takes the keys until Enter closes it; the list is the player's again.
-            EXPECT_EQ(saveScreenFrame(13), 1);
-            EXPECT_EQ(confirmIsUp(), 0);
-        } else if (pass == 5) {
-            mainMenuSetExitState(4);
+    struct Case {
+        bool game_saved;  // false: the game's file is blocked; true: the list's
+    };
+    const Case cases[] = {{false}, {true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.game_saved ? "the list cannot be written" : "the game cannot be written");
+        // The files aside are named from the saved files' own paths.
+        const std::string game = on_disk("saveg02.sav");
+        const std::string blocked = on_disk(c.game_saved ? "savegame.sav" : "saveg02.sav") + ".tmp";
+        for (const std::string& name : {game, game + ".tmp", on_disk("savegame.sav") + ".tmp"}) {
+            fs::remove_all(dir / name);
         }
-    });
-    EXPECT_FALSE(fs::exists(dir / on_disk("saveg02.sav")));
-    EXPECT_EQ(file_text(dir / on_disk("savegame.sav")), "0:Old\n");
+        write(on_disk("savegame.sav"), "0:Old\n");
+        fs::create_directories(dir / blocked);
+        exportSetValue("score", kTagInt, 42, nullptr);
+        bool saved_at_once = false;
+        runMenu(2, kMenuSave, [&](int pass) {
+            if (pass == 3) {
+                listSelect(saveListBoxList(), 1);
+                saveScreenFrame(13);
+                saveScreenFrame('Z');
+                saveScreenFrame(13);
+                saved_at_once = fs::exists(dir / on_disk("saveg02.sav"));
+                EXPECT_EQ(saveScreenEditing(), 0);
+                EXPECT_STREQ(saveScreenItem(1), "<Empty Slot>");
+                EXPECT_EQ(confirmIsUp(), 1);
+                EXPECT_EQ(confirmMode(), 3) << "no notice of the failed save";
+                // The notice's one button carries its word over the confirm face, which has none.
+                const WindowButton* b = windowButtonFind("Confirm1");
+                ASSERT_NE(b, nullptr);
+                const uint8_t* down = nullptr;
+                const uint8_t* up = nullptr;
+                int pitch = 0;
+                menuConfirmFaces(1, &down, &up, &pitch);
+                bool captioned = false;
+                for (int y = 0; y < b->height && !captioned; ++y) {
+                    captioned =
+                        std::memcmp(b->up + y * b->width, up + y * pitch, static_cast<size_t>(b->width)) != 0;
+                }
+                EXPECT_TRUE(captioned) << "the notice's button shows a bare face";
+                // The notice takes the keys until Enter closes it; the list is the player's again.
+                EXPECT_EQ(saveScreenFrame(13), 1);
+                EXPECT_EQ(confirmIsUp(), 0);
+            } else if (pass == 5) {
+                mainMenuSetExitState(4);
+            }
+        });
+        EXPECT_EQ(saved_at_once, c.game_saved) << "the game is written while the menu is up";
+        EXPECT_EQ(fs::exists(dir / on_disk("saveg02.sav")), c.game_saved);
+        EXPECT_FALSE(fs::is_regular_file(dir / (game + ".tmp"))) << "a half-written game left behind";
+        EXPECT_EQ(file_text(dir / on_disk("savegame.sav")), "0:Old\n");
+        fs::remove_all(dir / blocked);
+    }
 }
 
 // A saved game that does not read whole (absent, cut short, random bytes) is refused with a notice
