@@ -314,6 +314,33 @@ bool recover_names(int first, int offset)
     return found;
 }
 
+// A name read from the index file that is no text (control bytes, bytes past ASCII: a damaged
+// file) is replaced: by the number of the saved game when there is one, else by the empty-slot
+// text. Items first..count-1 are checked; item i is saved game i + offset. True when one was.
+bool replace_garbled_names(int first, int offset)
+{
+    bool found = false;
+    for (int i = first; i < g_slots.count; ++i) {
+        bool garbled = false;
+        for (const unsigned char* c = reinterpret_cast<const unsigned char*>(g_slots.items[i]); *c != 0; ++c) {
+            garbled = garbled || *c < 0x20 || *c > 0x7e;
+        }
+        if (!garbled) {
+            continue;
+        }
+        found = true;
+        const int k = i + offset;
+        if (k >= 1 && k <= kSlots && saved_game_exists(k)) {
+            char name[32];
+            std::snprintf(name, sizeof name, "Saved game %d", k);
+            set_item(i, name);
+        } else {
+            set_item(i, empty_text());
+        }
+    }
+    return found;
+}
+
 }  // namespace
 
 void listBackgroundLoad()
@@ -730,7 +757,12 @@ int screen_enter(bool load)
         } else {
             colonListFree(values, count);
         }
-        const bool recovered = g_slots.items != nullptr && recover_names(count + 1, 0);
+        // The autosave's line is listed when its game exists; otherwise it shows as empty.
+        if (g_slots.items != nullptr && !saved_game_exists(0)) {
+            set_item(0, empty_text());
+        }
+        const bool garbled = g_slots.items != nullptr && replace_garbled_names(1, 0);
+        const bool recovered = (g_slots.items != nullptr && recover_names(count + 1, 0)) || garbled;
         make_buttons(load_caption(), load_button, load_delete_button);
         saveListBoxCreate(g_slots.items, g_slots.count, nullptr, load_select, nullptr, load_request);
         if (recovered) {
@@ -741,7 +773,8 @@ int screen_enter(bool load)
         g_slots.items = values;
         g_slots.count = count;
         extend_items(empty_text(), kSlots);
-        const bool recovered = recover_names(count, 1);
+        const bool garbled = replace_garbled_names(0, 1);
+        const bool recovered = recover_names(count, 1) || garbled;
         make_buttons("SAVE", save_button, save_delete_button);
         saveListBoxCreate(g_slots.items, g_slots.count, nullptr, save_select, nullptr, start_naming);
         if (recovered) {

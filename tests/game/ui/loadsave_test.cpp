@@ -297,7 +297,7 @@ TEST_F(LoadSaveTest, ASaveThenALoadThroughTheScreensRestoresTheExports)
     mainSetDebriefTitle("Vornhall Patrol");
     exportSetValue("score", kTagInt, 42, nullptr);
     // The save screen: slot 2, named after the mission, saved with Enter into file 3.
-    runMenu(2, kMenuSave, [](int pass) {
+    runMenu(2, kMenuSave, [this](int pass) {
         if (pass == 3) {
             ASSERT_EQ(saveScreenItemCount(), 48);
             listSelect(saveListBoxList(), 2);
@@ -308,8 +308,9 @@ TEST_F(LoadSaveTest, ASaveThenALoadThroughTheScreensRestoresTheExports)
             saveScreenFrame(13);
             EXPECT_EQ(saveScreenEditing(), 0);
             EXPECT_STREQ(saveScreenItem(2), "Vornhall Patrol");
-            // The menu stays open; the script saves once it has ended.
+            // The menu stays open, and the game is in its file already.
             EXPECT_EQ(mainMenuExitState(), -1);
+            EXPECT_TRUE(fs::exists(dir / on_disk("saveg03.sav")));
         } else if (pass == 5) {
             mainMenuSetExitState(4);
         }
@@ -323,7 +324,7 @@ TEST_F(LoadSaveTest, ASaveThenALoadThroughTheScreensRestoresTheExports)
     runMenu(0, kMenuLoad, [](int pass) {
         if (pass == 3) {
             ASSERT_EQ(saveScreenItemCount(), 49);
-            EXPECT_STREQ(saveScreenItem(0), "[AUTOSAVE]");
+            EXPECT_STREQ(saveScreenItem(0), "<Empty Slot>") << "no autosave was ever written";
             EXPECT_STREQ(saveScreenItem(3), "Vornhall Patrol");
             listSelect(saveListBoxList(), 3);
             loadScreenFrame(13);
@@ -566,7 +567,8 @@ TEST_F(LoadSaveTest, AGameThatDoesNotReadIsRefusedAndTheListStays)
     }
     write(on_disk("saveg02.sav"), noise);
     write(on_disk("saveg03.sav"), whole + "x");
-    const int items[] = {0, 1, 2, 3};  // the empty autosave, cut, noise, trailing bytes
+    // Cut, noise, trailing bytes (an autosave that was never written is listed as an empty slot).
+    const int items[] = {1, 2, 3};
     for (const int item : items) {
         SCOPED_TRACE(item);
         exportSetValue("loaded", kTagInt, -9, nullptr);
@@ -611,6 +613,8 @@ TEST_F(LoadSaveTest, ALostIndexListsTheSavedGamesByNumber)
         {"\x01\x02garbage\xff\nmore garbage\n", 6, "Saved game 2", 1},
         {nullptr, 6, "Saved game 2", 1},
         {deleted.c_str(), 49, "<Empty Slot>", 0},
+        // Names that are no text: game 2 is listed by number, slot 3 (no game) shows empty.
+        {"0:Kept\n1:\x01\xfe\x90\n2:\x80zz\n", 6, "Saved game 2", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.index != nullptr ? c.index : "no index");
@@ -625,11 +629,21 @@ TEST_F(LoadSaveTest, ALostIndexListsTheSavedGamesByNumber)
                 EXPECT_EQ(confirmIsUp(), c.notice);
                 if (c.notice != 0) {
                     EXPECT_STREQ(saveScreenItem(5), "Saved game 5");
+                    EXPECT_STRNE(saveScreenItem(3), "\x80zz");
                 }
+                EXPECT_STREQ(saveScreenItem(0), "<Empty Slot>");
                 mainMenuSetExitState(4);
             }
         });
     }
+    // The autosave is listed once its game exists.
+    write(on_disk("saveg00.sav"), std::string(4, '\0'));
+    runMenu(0, kMenuLoad, [](int pass) {
+        if (pass == 3) {
+            EXPECT_STREQ(saveScreenItem(0), "[AUTOSAVE]");
+            mainMenuSetExitState(4);
+        }
+    });
     // The save screen lists the same games in its slots 1 and 4.
     write(on_disk("savegame.sav"), "garbage\n");
     runMenu(2, kMenuSave, [](int pass) {
