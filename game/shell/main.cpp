@@ -332,6 +332,8 @@ void startUp(int argc, char** argv, bool* usage_return)
 
     memory_set_allocators(plain_alloc, plain_realloc, plain_free);
     start_window_system();
+    // Ahead of the scripts' key filter: Escape closes an open order menu before a script's key.
+    windowAddInputFilter(keyEscapeClosesVerbalMenu);
     gaugesStart();
 
     mainReadConfig("oxb.cfg");

@@ -119,9 +119,8 @@ constexpr int kSlots = 48;
 constexpr const char* kIndexFile = "savegame.sav";
 constexpr const char* kDeleteQuestion = "Are you sure you wish to delete?";
 constexpr const char* kOverwriteQuestion = "Are you sure you wish to overwrite?";
-constexpr const char* kSaveFailed = "The game could not be saved: its file could not be written (the disk may be full or read-only).";
-constexpr const char* kSavedUnnamed =
-    "The game was saved, but the list of saved games could not be written: it is listed by number.";
+constexpr const char* kSaveFailed = "The game could not be saved: its file could not be written.";
+constexpr const char* kSavedUnnamed = "Saved, but the list of saves could not be written.";
 constexpr const char* kListFailed = "The list of saved games could not be written.";
 constexpr const char* kNoSave = "There is no saved game in this slot.";
 constexpr const char* kBadSave = "This saved game is damaged and cannot be loaded.";
