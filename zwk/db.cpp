@@ -1148,6 +1148,19 @@ int db_rename(const char* from, const char* to)
     return ec ? -1 : 0;
 }
 
+int db_remove(const char* name)
+{
+    DbDatabase* database = g_current;
+    LookupName a{};
+    char path[kPathMax];
+    if (database == nullptr || name == nullptr || database->patch == nullptr || !split_name("db_remove", name, a) ||
+        !disk_path(database, a, path)) {
+        return -1;
+    }
+    std::error_code ec;
+    return std::filesystem::remove(path, ec) && !ec ? 0 : -1;
+}
+
 int db_fclose(DbFile* file)
 {
     if (file == nullptr || !file->in_use) {

@@ -107,6 +107,8 @@ int db_fclose(DbFile* file);
 // Renames a loose file of the patch folder over another (replacing it): 0, or -1 when a name is
 // refused or the rename fails.
 int db_rename(const char* from, const char* to);
+// Removes a loose file of the patch folder: 0, or -1 when the name is refused or nothing was removed.
+int db_remove(const char* name);
 size_t db_fread(void* buffer, size_t item_size, size_t count, DbFile* file);
 int db_fgetc(DbFile* file);
 int db_ungetc(int c, DbFile* file);

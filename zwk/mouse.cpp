@@ -201,6 +201,29 @@ void mouse_poll()
     mouse_feed_event(dx, dy, (left ? 1 : 0) | (right ? 2 : 0));
 }
 
+int mouse_wake()
+{
+    if (!g_started || !g_hidden || g_frozen || input_is_playing()) {
+        return 0;
+    }
+    int dx = 0;
+    int dy = 0;
+    int left = 0;
+    int right = 0;
+    if (dinput_read_mouse(&dx, &dy, &left, &right) == 0) {
+        return 0;
+    }
+    dx = static_cast<int>(dx * g_speed);
+    dy = static_cast<int>(dy * g_speed);
+    const int buttons = (left ? 1 : 0) | (right ? 2 : 0);
+    if (dx == 0 && dy == 0 && buttons == 0) {
+        return 0;
+    }
+    mouse_show_pointer();
+    mouse_feed_event(dx, dy, buttons);
+    return 1;
+}
+
 void mouse_feed_event(int dx, int dy, int buttons)
 {
     if (!g_started || g_hidden) {

@@ -19,6 +19,9 @@ enum MouseButtonBits : int {
 int mouse_start();
 void mouse_stop();
 void mouse_poll();
+// While the pointer is hidden: reads the device once; motion or a button shows the pointer and is
+// applied as mouse_poll applies it (1), nothing leaves it hidden (0). A playback is left alone.
+int mouse_wake();
 // An input cycle's bounds: between them only the first poll reads the device, so the press and
 // release edges last until the buttons have seen them.
 void mouse_begin_cycle();

@@ -182,6 +182,10 @@ int play_due_records(bool at_message_pump)
             keyboard_feed_scancode(static_cast<uint8_t>(record.a));
             break;
         case kRecordMouse:
+            // A recorded use of the mouse brings a hidden pointer back, as the live use did.
+            if (mouse_is_hidden() != 0 && (record.a != 0 || record.b != 0 || record.c != 0)) {
+                mouse_show_pointer();
+            }
             mouse_feed_event(record.a, record.b, record.c);
             result = kRecordFedMouse;
             break;

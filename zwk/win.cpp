@@ -621,7 +621,7 @@ int win_fatal_message(const char* text)
 {
     const char* shown = text != nullptr ? text : "";
     std::fprintf(stderr, "%s\n", shown);
-    host_message_box(shown, "", 1);
+    host_message_box(shown, g_title, 1);
     return 1;
 }
 

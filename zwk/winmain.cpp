@@ -161,7 +161,14 @@ void winmain_close_mutex()
 int WinMain(int argc, char** argv)
 {
     HostLock* mutex = nullptr;
-    if (host_lock_create("ZWK95MUTEX", &mutex) != HOST_LOCK_CREATED) {
+    const int locked = host_lock_create("ZWK95MUTEX", &mutex);
+    if (locked != HOST_LOCK_CREATED) {
+        // Started from a desktop there is no terminal to read: the player is told why nothing comes up.
+        host_message_box(locked == HOST_LOCK_EXISTS
+                             ? "Tarvesh Vornhall is already running: only one copy can run at a time."
+                             : "Tarvesh Vornhall cannot start: it could not create its lock file in the "
+                               "run-time folder (XDG_RUNTIME_DIR, else /tmp).",
+                         "Tarvesh Vornhall", HOST_MB_ERROR | HOST_MB_TOPMOST);
         return 0;
     }
     app_state.mutex = mutex;

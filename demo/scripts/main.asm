@@ -146,8 +146,8 @@ load:
     leave
 
 ; The demo mission, to its end; then the title with the after-mission buttons (DEBRIEF, STATS,
-; OBJECTIVES, SAVE, the way back to the title's own buttons, QUIT). Escape there opens the quit
-; confirmation, whose Escape goes back to the title's own buttons.
+; OBJECTIVES, SAVE, the way back to the title's own buttons, QUIT). Escape there goes back to the
+; title's own buttons; Escape on DEBRIEF, STATS or OBJECTIVES goes back to these buttons.
 .proc mission 0
     push_base
     push "demo.int"

@@ -36,6 +36,9 @@ void exportReleaseVariables();
 // 0 on success; 1 when the write fails, or when the file is short or damaged (the records before
 // the damage are merged, the rest skipped).
 int exportSaveVariables(DbFile* file);
+// Writes the exported variables as saved game "saveg%02d.sav" of the slot: 0, or 1 when it could not
+// be written whole (the slot's earlier game then stays as it was and nothing else is left).
+int exportSaveSlot(int slot);
 int exportLoadVariables(DbFile* file);
 // Reads a saved-game file through as loading would, merging nothing: 0 when it is whole (every
 // record readable and named, nothing after the last), 1 otherwise.

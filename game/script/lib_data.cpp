@@ -273,20 +273,8 @@ const char* save_name(int32_t slot)
 void op_saveexports(ScriptProgram* p)
 {
     const int32_t slot = libPopInt(p, "Invalid arg1 passed saveexports.");
-    const std::string path = save_name(slot);
-    if (path.empty()) {
-        return;
-    }
-    // The old save stays until the new one is whole: written aside, then renamed over it.
-    const std::string aside = path + ".tmp";
     interpretSetBusy(p, true);
-    DbFile* file = trackedDbOpen(aside.c_str(), "wb", __FILE__, __LINE__);
-    if (file != nullptr) {
-        const int failed = exportSaveVariables(file);
-        if (trackedDbClose(file) == 0 && failed == 0) {
-            db_rename(aside.c_str(), path.c_str());
-        }
-    }
+    exportSaveSlot(slot);
     interpretSetBusy(p, false);
 }
 

@@ -1137,6 +1137,16 @@ void keyFreeAsciiTable()
     g_s2a = nullptr;
 }
 
+int keyEscapeClosesVerbalMenu(int code)
+{
+    if (code != 27 || keyGameKeysEnabled() == 0 || letterboxIsOn() != 0 || verbalMenuIsOpen() == 0 ||
+        (player_fullview_flags(shipGetPlayer()) & 0x2000) == 0) {
+        return 0;
+    }
+    verbalMenuClose();
+    return 1;
+}
+
 void keyDispatch(int code)
 {
     Ship* const playerShip = shipGetPlayer();
@@ -1159,11 +1169,10 @@ void keyDispatch(int code)
             letterboxAbort(1);
             return;
         }
-        const uint32_t flags = player_fullview_flags(playerShip);
-        if (verbalMenuIsOpen() != 0 && (flags & 0x2000) != 0) {
-            verbalMenuClose();
+        if (keyEscapeClosesVerbalMenu(27) != 0) {
             return;
         }
+        const uint32_t flags = player_fullview_flags(playerShip);
         if ((flags & 0x4000000) != 0 && hudMessageSkipSpeech(1) != 0) {
             return;
         }

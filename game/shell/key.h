@@ -101,6 +101,9 @@ void keyBuildAsciiTable();
 void keyFreeAsciiTable();
 
 // Dispatch and switches.
+// Escape while an order menu is open over the flown view closes the menu and is used up, before a
+// script's own Escape key sees it (an input filter of the window layer); 0 for any other code.
+int keyEscapeClosesVerbalMenu(int code);
 void keyDispatch(int code);
 void keyDoKey(int code);
 void keyDoDirectKey(int scan);

@@ -61,7 +61,14 @@ constexpr float kStreakSpeed = 3200.0f;
 constexpr float kStreakLength = 80.0f;
 constexpr float kBrightnessPerUnit = 0.0050455727f;  // 31 / 6144
 
+struct PointerWake {
+    int frames_left = 0;
+    int x = 0;
+    int y = 0;
+};
+
 struct RenderState {
+    PointerWake pointer;
     bool screenshot_requested = false;
     int screenshot_number = 0;
     StaticPhase frame_static;
@@ -179,6 +186,39 @@ bool pointer_stays()
            mainMenuIsActive() != 0;
 }
 
+// Over the flown view the pointer stays out of sight until the mouse is used: a move or a button
+// brings it back (so the buttons of windows over the view answer), and it goes again once the
+// mouse has rested for a few seconds' frames.
+void pointer_over_view()
+{
+    constexpr int kAwakeFrames = 180;
+    PointerWake& wake = g_render.pointer;
+    if (wake.frames_left > 0) {
+        mouseShow();
+    }
+    if (mouse_is_hidden() != 0) {
+        if (mouse_wake() == 0) {
+            return;
+        }
+        wake.frames_left = kAwakeFrames;
+    } else {
+        mouse_poll();
+    }
+    int x = 0;
+    int y = 0;
+    mouse_get_position(&x, &y);
+    const int buttons = mouse_get_buttons();
+    if (x != wake.x || y != wake.y || buttons != 0) {
+        wake.frames_left = kAwakeFrames;
+    }
+    wake.x = x;
+    wake.y = y;
+    if (--wake.frames_left <= 0) {
+        wake.frames_left = 0;
+        mouseHide();
+    }
+}
+
 // Managed windows over the view through the pass-throughs, then the pointer.
 void windows_over_view(const Rect32& rect)
 {
@@ -187,7 +227,7 @@ void windows_over_view(const Rect32& rect)
                       g_render.frame_hooks.blit_transparent != nullptr ? mainRenderPassA : nullptr});
     windowDrawOver(mainGet3DViewWindow(), &rect);
     if (!pointer_stays()) {
-        mouse_poll();
+        pointer_over_view();
     } else {
         mouseShow();
     }

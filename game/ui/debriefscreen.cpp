@@ -7,6 +7,7 @@
 #include "game/ui/mainmenu.h"
 #include "game/ui/optionpage.h"
 #include "game/ui/window.h"
+#include "game/ui/window_draw.h"
 #include "game/ui/window_text.h"
 #include "zwk/color.h"
 #include "zwk/debug.h"
@@ -24,6 +25,7 @@ constexpr int kBlockTop = 80;
 constexpr int kBlockBottom = 460;
 constexpr int kBlockGap = 12;
 constexpr int kSpeechSetting = 12;
+constexpr int kEscape = 27;
 
 struct Speech {
     const DebriefBlock* current = nullptr;
@@ -37,12 +39,14 @@ int colour_of(unsigned r, unsigned g, unsigned b)
     return color_index_of_rgb555((r << 10) | (g << 5) | b) | kTextTransparent;
 }
 
-// The page, then the title in font 106 across the top.
+// The page, then the title in font 106 across the top, on a band of its own over the title
+// picture's lettering.
 void common_enter(const char* page)
 {
     windowDisplay("main.gfx");
     menuScrollDraw();
     optionPageOpen(page);
+    windowFillRect(0, 30, 450, 38, 0.0f, 0.0f, 0.0f);
     windowSetFont(106);
     windowSetTextColor(1.0f, 0.0f, 0.0f);
     windowPrintRect(mainGetDebriefTitle(), 10, 40, 420, 24, kTextAlignCentre);
@@ -114,9 +118,20 @@ void stop_speech()
     g_speech = Speech{};
 }
 
-int page_frame(int)
+// Escape goes back to the menu's first screen, whose buttons lead to the other pages.
+bool escape_back(int code)
+{
+    if (code != kEscape) {
+        return false;
+    }
+    mainMenuReturnToTitle();
+    return true;
+}
+
+int page_frame(int code)
 {
     optionPageStep();
+    escape_back(code);
     return 1;
 }
 
@@ -147,9 +162,12 @@ int debriefScreenEnter()
     return 1;
 }
 
-int debriefScreenFrame(int)
+int debriefScreenFrame(int code)
 {
     optionPageStep();
+    if (escape_back(code)) {
+        return 1;
+    }
     if (g_speech.started && g_speech.current != nullptr && g_speech.sound == nullptr) {
         g_speech.current = g_speech.current->next;
         start_speech();

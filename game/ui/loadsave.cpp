@@ -119,7 +119,8 @@ constexpr int kSlots = 48;
 constexpr const char* kIndexFile = "savegame.sav";
 constexpr const char* kDeleteQuestion = "Are you sure you wish to delete?";
 constexpr const char* kOverwriteQuestion = "Are you sure you wish to overwrite?";
-constexpr const char* kSaveFailed = "The game could not be saved: the folder cannot be written.";
+constexpr const char* kSaveFailed = "The game could not be saved: its file could not be written.";
+constexpr const char* kSavedUnnamed = "Saved, but the list of saves could not be written.";
 constexpr const char* kListFailed = "The list of saved games could not be written.";
 constexpr const char* kNoSave = "There is no saved game in this slot.";
 constexpr const char* kBadSave = "This saved game is damaged and cannot be loaded.";
@@ -308,6 +309,33 @@ bool recover_names(int first, int offset)
         std::snprintf(name, sizeof name, "Saved game %d", k);
         set_item(i, name);
         found = true;
+    }
+    return found;
+}
+
+// A name read from the index file that is no text (control bytes, bytes past ASCII: a damaged
+// file) is replaced: by the number of the saved game when there is one, else by the empty-slot
+// text. Items first..count-1 are checked; item i is saved game i + offset. True when one was.
+bool replace_garbled_names(int first, int offset)
+{
+    bool found = false;
+    for (int i = first; i < g_slots.count; ++i) {
+        bool garbled = false;
+        for (const unsigned char* c = reinterpret_cast<const unsigned char*>(g_slots.items[i]); *c != 0; ++c) {
+            garbled = garbled || *c < 0x20 || *c > 0x7e;
+        }
+        if (!garbled) {
+            continue;
+        }
+        found = true;
+        const int k = i + offset;
+        if (k >= 1 && k <= kSlots && saved_game_exists(k)) {
+            char name[32];
+            std::snprintf(name, sizeof name, "Saved game %d", k);
+            set_item(i, name);
+        } else {
+            set_item(i, empty_text());
+        }
     }
     return found;
 }
@@ -629,13 +657,24 @@ void save_now()
     }
     const int i = g_slots.editing - 1;
     stop_naming();
+    // The game goes into its slot's file first (saved game i + 1; 0 is the autosave's): where it
+    // cannot be written the list keeps what it held, and the player is told at once.
+    if (exists(i) && exportSaveSlot(i + 1) != 0) {
+        const int selection = mainMenuSelection();
+        if (g_box.list != nullptr && exists(selection)) {
+            listSetSelection(g_box.list, selection);
+        }
+        save_select(selection);
+        notice_open(kSaveFailed);
+        return;
+    }
     std::string before;
     if (exists(i)) {
         before = g_slots.items[i];
         set_item(i, mainMenuNameBuffer());
     }
-    // The list is written first: where it cannot be, the game cannot be either, and the slot
-    // keeps what it held.
+    // The game is in its file: a list that cannot be written keeps the slot's old name, and the
+    // game is listed by number next time.
     const bool written = write_index(0);
     if (!written && exists(i)) {
         set_item(i, before.c_str());
@@ -645,10 +684,9 @@ void save_now()
         listSetSelection(g_box.list, selection);
     }
     save_select(selection);
-    if (written) {
-        queue_save(selection);
-    } else {
-        notice_open(kSaveFailed);
+    queue_save(selection);
+    if (!written) {
+        notice_open(kSavedUnnamed);
     }
 }
 
@@ -718,7 +756,12 @@ int screen_enter(bool load)
         } else {
             colonListFree(values, count);
         }
-        const bool recovered = g_slots.items != nullptr && recover_names(count + 1, 0);
+        // The autosave's line is listed when its game exists; otherwise it shows as empty.
+        if (g_slots.items != nullptr && !saved_game_exists(0)) {
+            set_item(0, empty_text());
+        }
+        const bool garbled = g_slots.items != nullptr && replace_garbled_names(1, 0);
+        const bool recovered = (g_slots.items != nullptr && recover_names(count + 1, 0)) || garbled;
         make_buttons(load_caption(), load_button, load_delete_button);
         saveListBoxCreate(g_slots.items, g_slots.count, nullptr, load_select, nullptr, load_request);
         if (recovered) {
@@ -729,7 +772,8 @@ int screen_enter(bool load)
         g_slots.items = values;
         g_slots.count = count;
         extend_items(empty_text(), kSlots);
-        const bool recovered = recover_names(count, 1);
+        const bool garbled = replace_garbled_names(0, 1);
+        const bool recovered = recover_names(count, 1) || garbled;
         make_buttons("SAVE", save_button, save_delete_button);
         saveListBoxCreate(g_slots.items, g_slots.count, nullptr, save_select, nullptr, start_naming);
         if (recovered) {
@@ -798,6 +842,14 @@ void confirmOpen(int mode, const char* message)
             menuConfirmFaces(yes, &down, &up, &pitch);
             windowButtonSetPictures(name, down, up, nullptr, 90, 19, pitch);
             windowButtonSetCallback(name, confirm_answered, yes != 0 ? 2 : 1);
+            // The faces carry no word: each button says its answer.
+            const int font = windowGetFont();
+            windowSetFont(105);
+            windowSetTextFlags(kTextTransparent);
+            windowSetTextColor(0.0f, 0.0f, 0.0f);
+            windowButtonSetText(name, yes != 0 ? "YES" : "NO", 1, 1, 0, 0);
+            windowResetTextColor();
+            windowSetFont(font);
         }
     }
     g_confirm.mode = mode;

@@ -42,11 +42,19 @@ namespace {
 
 constexpr int kEscape = 27;
 constexpr int kStackDepth = 8;
+constexpr const char* kQuitQuestion = "Quit the game?";
+constexpr const char* kEndQuestion = "End the mission?";
 
 int g_stack[kStackDepth];
 int g_depth = 0;
 
 // ---- Confirmation dialogs (rows 8, 12, 18) ----
+
+// Each asks its question over the menu picture; its first button answers yes (ends the menu with
+// the row's exit state), its second, and Escape, go back to the menu's first screen.
+constexpr int kConfirmY = 400;
+constexpr int kConfirmYesX = 136;
+constexpr int kConfirmBackX = 290;
 
 int confirm_released(int value, int event)
 {
@@ -56,22 +64,40 @@ int confirm_released(int value, int event)
     return 0;
 }
 
-int confirm_enter(int exitState)
+int back_released(int, int event)
 {
-    menuShowBackground();
-    const int font = windowGetFont();
-    windowSetFont(105);
-    windowSetTextFlags(kTextTransparent);
-    windowSetTextColor(0.0f, 0.0f, 0.0f);
-    if (windowButtonAdd("YesButton", 136, 400, 131, 21, 32) != 0) {
+    if (event == kEventRelease) {
+        mainMenuReturnToTitle();
+    }
+    return 0;
+}
+
+void confirm_button(const char* name, int x, const char* caption, int (*callback)(int, int), int value)
+{
+    if (windowButtonAdd(name, x, kConfirmY, 131, 21, 32) != 0) {
         const uint8_t *down = nullptr, *up = nullptr, *hover = nullptr, *plain = nullptr;
         int w = 0, h = 0, pitch = 0;
         menuButtonFaces(&down, &up, &hover, &plain, &w, &h, &pitch);
-        windowButtonSetPictures("YesButton", down, up, nullptr, w, h, pitch);
-        windowButtonSetCallback("YesButton", confirm_released, exitState);
-        const char* caption = stringsGet("oxb_", 257);
-        windowButtonSetText("YesButton", caption != nullptr ? caption : "YES", 8, 1, 8, 1);
+        windowButtonSetPictures(name, down, up, nullptr, w, h, pitch);
+        windowButtonSetCallback(name, callback, value);
+        windowButtonSetText(name, caption, 8, 1, 8, 1);
     }
+}
+
+int confirm_enter(int exitState, const char* question)
+{
+    menuShowBackground();
+    const int font = windowGetFont();
+    windowSetFont(106);
+    windowSetTextFlags(kTextTransparent);
+    windowSetTextColor(1.0f, 0.22f, 0.22f);
+    windowPrintRect(question, 40, 350, 380, 40, kTextAlignCentre);
+    windowSetFont(105);
+    windowSetTextColor(0.0f, 0.0f, 0.0f);
+    const char* caption = stringsGet("oxb_", 257);
+    confirm_button("YesButton", kConfirmYesX, caption != nullptr ? caption : "YES", confirm_released, exitState);
+    const char* back = stringsGet("oxb_", 245);
+    confirm_button("NoButton", kConfirmBackX, back != nullptr ? back : "BACK", back_released, 0);
     windowResetTextColor();
     windowSetFont(font);
     windowDraw();
@@ -80,17 +106,22 @@ int confirm_enter(int exitState)
 
 int quit_enter()
 {
-    return confirm_enter(0);
+    return confirm_enter(0, kQuitQuestion);
 }
 
 int end_enter()
 {
-    return confirm_enter(5);
+    return confirm_enter(5, kEndQuestion);
 }
 
+// Escape dismisses the question: back to the first screen.
 int confirm_frame(int code, int exitState)
 {
-    if (code == 'c' || code == 'C') {
+    if (code == kEscape) {
+        mainMenuReturnToTitle();
+        return 1;
+    }
+    if (exitState >= 0 && (code == 'c' || code == 'C')) {
         mainMenuSetExitState(exitState);
         return 1;
     }
@@ -107,15 +138,25 @@ int end_frame(int code)
     return confirm_frame(code, 5);
 }
 
+// Row 18 takes no key of its own but Escape.
+int quit_game_frame(int code)
+{
+    return confirm_frame(code, -1);
+}
+
 int confirm_leave()
 {
     windowButtonDelete("YesButton");
+    windowButtonDelete("NoButton");
     return 1;
 }
 
 int quit_leave()
 {
-    musicFadeOut(500);
+    // The music fades when the game is quit, not when the question is dismissed.
+    if (mainMenuExitState() == 0) {
+        musicFadeOut(500);
+    }
     return confirm_leave();
 }
 
@@ -165,6 +206,7 @@ int options_leave()
 int options_close_enter()
 {
     optionMapSave("options.kmf");
+    optionsWriteConfigSettings();
     optionGroupFreeLabels();
     mainMenuPopPage();
     return 0;
@@ -342,7 +384,7 @@ void mainMenuBindScreens(MenuScreen* t)
     set(t, kMenuLeave, nothing_enter, leave_frame, nothing_leave);
     set(t, kMenuConfirmEnd, end_enter, end_frame, confirm_leave);
     set(t, kMenuOptionsClose, options_close_enter, to_title_frame, options_close_leave);
-    set(t, kMenuConfirmQuit, quit_enter, nullptr, confirm_leave);
+    set(t, kMenuConfirmQuit, quit_enter, quit_game_frame, confirm_leave);
     set(t, kMenuSoundOptions, optionAudioEnter, optionAudioFrame, optionPageLeave);
     set(t, kMenuVideoOptions, optionVideoEnter, optionPageFrame, optionPageLeave);
     set(t, kMenuGameOptions, optionGameEnter, optionPageFrame, optionPageLeave);

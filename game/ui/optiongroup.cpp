@@ -12,6 +12,7 @@
 #include "game/script/dialog.h"
 #include "game/sound/music.h"
 #include "game/sound/space_sound.h"
+#include "game/sound/soundfx.h"
 #include "game/station/picture.h"
 #include "game/station/scroll.h"
 #include "game/ui/mainmenu.h"
@@ -598,6 +599,8 @@ int soundGroupDispatch(int position, int event)
         }
         write_line("music = %d", optionsFlagIsSet(kMusicBit));
         musicSetEnabled(optionsFlagIsSet(kMusicBit));
+        // The sound settings' music switch (options.kmf's MusicEnabled) follows.
+        sfxSetSetting(kSfxMusicOn, optionsFlagIsSet(kMusicBit) != 0 ? 1 : 0);
         break;
     default:
         debug_print("Invalid case (%d) for soundGroupDispatch", position);

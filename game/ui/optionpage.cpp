@@ -355,7 +355,8 @@ void buildSlider(int i)
     scrollSetUserData(device, reinterpret_cast<void*>(static_cast<intptr_t>(i)));
     scrollSetCallbacks(device, optionSliderMoved, optionSliderDraw, nullptr);
     optionMapSetScale(item.maximum);
-    scrollSetRange(device, item.maximum, item.step);
+    // A click on the track moves the knob a tenth of the way toward it (a step, where that is more).
+    scrollSetRange(device, item.maximum, std::max(item.step, item.maximum / 10));
     int position = item.get != nullptr ? item.get() : 0;
     position = std::clamp(position, 0, std::max(0, item.maximum));
     g_page.sliders[g_page.sliderCount++] = device;

@@ -41,6 +41,7 @@ char g_stat_texts[kStatTexts][64] = {"<Undefined>", "<Undefined>", "<Undefined>"
                                      "<Undefined>", "<Undefined>", "<Undefined>"};
 
 int32_t g_scale = 100;
+constexpr uint32_t kMusicFlag = 0x2000;
 int32_t g_gamma = 0;
 int32_t g_padlock = 1;
 
@@ -198,7 +199,22 @@ void setDifficulty(int32_t v)
     // 1.0 raised to a power: the factor stays 1.0 whatever the slider says.
     const float half = static_cast<float>(g_scale) * 0.5f;
     shipSetDifficultyDamageFactor(std::pow(1.0f, (static_cast<float>(v) - half) / half));
-    SetAIDifficulty(GetMaxAIDifficulty() * v / g_scale);
+    // The nearest of the levels, so that the knob comes back where it was put (half way is the
+    // middle level, the end the highest); the option word's level follows, so options.cfg agrees.
+    const int highest = GetMaxAIDifficulty();
+    const int level = g_scale > 0 ? (highest * v * 2 + g_scale) / (g_scale * 2) : 0;
+    optionsSetDifficulty(level <= 0 ? 0x200u : level == 1 ? 0x400u : 0x800u);
+}
+
+// The music switch of the sound settings and the option word's music bit are one setting.
+void setMusicEnabled(int32_t v)
+{
+    sfxSetSetting(kSfxMusicOn, v);
+    if (v != 0) {
+        optionsFlagSet(kMusicFlag);
+    } else {
+        optionsFlagClear(kMusicFlag);
+    }
 }
 
 void setEffectsVolume(int32_t v)
@@ -293,7 +309,7 @@ const OptionRow kRows[kOptionRows] = {
     ROW("DetailDistScale", [] { return logGet(DetailDistScale, 0.125); },
         [](int32_t v) { DetailDistScale = static_cast<float>(logSet(v, 0.125)); }, nullptr, 100, 1),
     ROW("SoundEnabled", soundGet<kSfxEffectsOn>, soundSet<kSfxEffectsOn>, nullptr, 100, 1),
-    ROW("MusicEnabled", soundGet<kSfxMusicOn>, soundSet<kSfxMusicOn>, nullptr, 100, 1),
+    ROW("MusicEnabled", soundGet<kSfxMusicOn>, setMusicEnabled, nullptr, 100, 1),
     ROW("WeaponSoundsEnabled", soundGet<kSfxWeaponsOn>, soundSet<kSfxWeaponsOn>, nullptr, 100, 1),
     ROW("ExplosionSoundsEnabled", soundGet<kSfxExplosionsOn>, soundSet<kSfxExplosionsOn>, nullptr, 100, 1),
     ROW("DuckingEnabled", soundGet<kSfxDucking>, soundSet<kSfxDucking>, nullptr, 100, 1),
@@ -309,7 +325,7 @@ const OptionRow kRows[kOptionRows] = {
         [](int32_t v) { shipSetLODRange(static_cast<float>(logSet(v, 15.0))); }, nullptr, 100, 1),
     ROW("VTCF", [] { return logGet(mainGetGameSpeed(), 1.2); }, [](int32_t v) { mainSetGameSpeed(logSet(v, 1.2)); },
         nullptr, 100, 1),
-    ROW("Difficulty", getDifficulty, setDifficulty, nullptr, 100, 1),
+    ROW("Difficulty", getDifficulty, setDifficulty, nullptr, 100, 50),
     ROW("Padlock", [] { return g_padlock; },
         [](int32_t v) {
             if (v != 0) {
@@ -518,6 +534,16 @@ void optionsSetDifficulty(uint32_t mask)
 {
     gameSettings = (gameSettings & ~uint32_t(0xE00)) | mask;
     SetAIDifficulty(mask == 0x400 ? 1 : mask == 0x800 ? 2 : 0);
+}
+
+void optionsWriteConfigSettings()
+{
+    char line[32];
+    std::snprintf(line, sizeof line, "music = %d", optionsFlagIsSet(kMusicFlag) != 0 ? 1 : 0);
+    mainWriteConfig("options.cfg", line);
+    const int level = optionsFlagIsSet(0x400) != 0 ? 1 : optionsFlagIsSet(0x800) != 0 ? 2 : 0;
+    std::snprintf(line, sizeof line, "difficulty = %d", level);
+    mainWriteConfig("options.cfg", line);
 }
 
 void optionsApplyConfig()

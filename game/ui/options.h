@@ -44,6 +44,9 @@ void optionsSetDifficulty(uint32_t mask);
 // Applies what the configuration reader read and the option word does not hold: the difficulty
 // (to the AI) and the movie volume. Start-up calls it after reading "options.cfg".
 void optionsApplyConfig();
+// Writes the music switch and the difficulty of the option word into options.cfg, so that the file
+// agrees with options.kmf.
+void optionsWriteConfigSettings();
 
 // The `Padlock` setting: non-zero padlock view, 0 dual control (1 at start).
 int optionsPadlockIsOn();

@@ -72,8 +72,15 @@ TEST(GameProcess, RunsHeadlessAndEndsOnTermination)
     ASSERT_GT(game, 0);
     EXPECT_EQ(wait_exit(game, 1500), -1) << "the game ended by itself";
 
-    const pid_t second = start_game(dir);
+    // A second copy ends at once, with a box that says why (its text on standard error too).
+    const std::string errors = dir + "/second.txt";
+    const pid_t second = start_game(dir, nullptr, errors);
     EXPECT_EQ(wait_exit(second, 30000), 1) << "a second copy must end at once";
+    std::ifstream in(errors);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("Tarvesh Vornhall: Tarvesh Vornhall is already running"), std::string::npos)
+        << text.str();
 
     kill(game, SIGTERM);
     EXPECT_EQ(wait_exit(game, 30000), 0);
@@ -99,7 +106,7 @@ TEST(GameProcess, MissingOrDamagedDataIsReportedAndEndsTheStart)
         const char* box;  // the message box's line on standard error: "title: text"
     };
     const Case cases[] = {
-        {"missing", ": Couldn't find/load text fonts"},
+        {"missing", "Tarvesh Vornhall: The data file data.dat is missing: it was looked for in "},
         {"cut in half", "Tarvesh Vornhall: The data file data.dat is damaged"},
     };
     for (const Case& c : cases) {
@@ -125,6 +132,9 @@ TEST(GameProcess, MissingOrDamagedDataIsReportedAndEndsTheStart)
         std::stringstream text;
         text << in.rdbuf();
         EXPECT_NE(text.str().find(c.box), std::string::npos) << text.str();
+        if (std::string(c.how) == "missing") {
+            EXPECT_NE(text.str().find(fs::canonical(dir).string()), std::string::npos) << "which folder";
+        }
     }
 }
 

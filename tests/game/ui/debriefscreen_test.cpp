@@ -5,6 +5,7 @@
 
 #include "game/base/debrief.h"
 #include "game/base/tracked.h"
+#include "game/ui/mainmenu.h"
 #include "game/ui/optionpage.h"
 #include "game/ui/window.h"
 #include "game/ui/window_draw.h"
@@ -94,6 +95,32 @@ TEST_F(DebriefScreensTest, ObjectivesShowTheirOutcomeAndSkipUnknownStates)
     }
     EXPECT_NE(testdebug::text.find("Unrecognizable objective state!!!\n"), std::string::npos);
     EXPECT_EQ(objectivesScreenLeave(), 1);
+}
+
+// Escape on any of the three pages goes back to the menu's first screen; other codes stay.
+TEST_F(DebriefScreensTest, EscapeGoesBackToTheFirstScreen)
+{
+    struct Page {
+        int (*enter)();
+        int (*frame)(int);
+        int (*leave)();
+        int row;
+    };
+    const Page pages[] = {
+        {debriefScreenEnter, debriefScreenFrame, debriefScreenLeave, kMenuDebrief},
+        {statsScreenEnter, statsScreenFrame, statsScreenLeave, kMenuStats},
+        {objectivesScreenEnter, objectivesScreenFrame, objectivesScreenLeave, kMenuObjectives},
+    };
+    for (const Page& p : pages) {
+        mainMenuSetCurrentScreen(p.row);
+        ASSERT_EQ(p.enter(), 1);
+        EXPECT_EQ(p.frame('x'), 1);
+        EXPECT_EQ(mainMenuCurrentScreen(), p.row);
+        EXPECT_EQ(p.frame(27), 1);
+        EXPECT_EQ(mainMenuCurrentScreen(), kMenuTitle) << "row " << p.row;
+        p.leave();
+    }
+    mainMenuSetCurrentScreen(-1);
 }
 
 TEST_F(DebriefScreensTest, BlocksThatNoLongerFitAreNotPrinted)

@@ -297,7 +297,7 @@ TEST_F(LoadSaveTest, ASaveThenALoadThroughTheScreensRestoresTheExports)
     mainSetDebriefTitle("Vornhall Patrol");
     exportSetValue("score", kTagInt, 42, nullptr);
     // The save screen: slot 2, named after the mission, saved with Enter into file 3.
-    runMenu(2, kMenuSave, [](int pass) {
+    runMenu(2, kMenuSave, [this](int pass) {
         if (pass == 3) {
             ASSERT_EQ(saveScreenItemCount(), 48);
             listSelect(saveListBoxList(), 2);
@@ -308,8 +308,9 @@ TEST_F(LoadSaveTest, ASaveThenALoadThroughTheScreensRestoresTheExports)
             saveScreenFrame(13);
             EXPECT_EQ(saveScreenEditing(), 0);
             EXPECT_STREQ(saveScreenItem(2), "Vornhall Patrol");
-            // The menu stays open; the script saves once it has ended.
+            // The menu stays open, and the game is in its file already.
             EXPECT_EQ(mainMenuExitState(), -1);
+            EXPECT_TRUE(fs::exists(dir / on_disk("saveg03.sav")));
         } else if (pass == 5) {
             mainMenuSetExitState(4);
         }
@@ -323,7 +324,7 @@ TEST_F(LoadSaveTest, ASaveThenALoadThroughTheScreensRestoresTheExports)
     runMenu(0, kMenuLoad, [](int pass) {
         if (pass == 3) {
             ASSERT_EQ(saveScreenItemCount(), 49);
-            EXPECT_STREQ(saveScreenItem(0), "[AUTOSAVE]");
+            EXPECT_STREQ(saveScreenItem(0), "<Empty Slot>") << "no autosave was ever written";
             EXPECT_STREQ(saveScreenItem(3), "Vornhall Patrol");
             listSelect(saveListBoxList(), 3);
             loadScreenFrame(13);
@@ -482,43 +483,65 @@ TEST_F(LoadSaveTest, AClickOrTheDownKeySelectsASavedLine)
 
 // A folder the index cannot be written into (here the name the list is written under first is
 // taken by a folder): the save says so, the slot keeps its old name and no game is saved.
+// The game is written when SAVE is pressed. A game file that cannot be written is said at once and
+// changes nothing (no slot name, no file left behind); a list that cannot be written after the game
+// was keeps the slot's name and says so.
 TEST_F(LoadSaveTest, AFailedSaveSaysSoAndKeepsTheSlot)
 {
     startScreens();
-    write(on_disk("savegame.sav"), "0:Old\n");
-    fs::create_directories(dir / (on_disk("savegame.sav") + ".tmp"));
-    exportSetValue("score", kTagInt, 42, nullptr);
-    runMenu(2, kMenuSave, [](int pass) {
-        if (pass == 3) {
-            listSelect(saveListBoxList(), 1);
-            saveScreenFrame(13);
-            saveScreenFrame('Z');
-            saveScreenFrame(13);
-            EXPECT_EQ(saveScreenEditing(), 0);
-            EXPECT_STREQ(saveScreenItem(1), "<Empty Slot>");
-            EXPECT_EQ(confirmIsUp(), 1);
-            EXPECT_EQ(confirmMode(), 3) << "no notice of the failed save";
-            // The notice's one button carries its word over the confirm face, which has none.
-            const WindowButton* b = windowButtonFind("Confirm1");
-            ASSERT_NE(b, nullptr);
-            const uint8_t* down = nullptr;
-            const uint8_t* up = nullptr;
-            int pitch = 0;
-            menuConfirmFaces(1, &down, &up, &pitch);
-            bool captioned = false;
-            for (int y = 0; y < b->height && !captioned; ++y) {
-                captioned = std::memcmp(b->up + y * b->width, up + y * pitch, static_cast<size_t>(b->width)) != 0;
-            }
-            EXPECT_TRUE(captioned) << "the notice's button shows a bare face";
-            // The notice takes the keys until Enter closes it; the list is the player's again.
-            EXPECT_EQ(saveScreenFrame(13), 1);
-            EXPECT_EQ(confirmIsUp(), 0);
-        } else if (pass == 5) {
-            mainMenuSetExitState(4);
+    struct Case {
+        bool game_saved;  // false: the game's file is blocked; true: the list's
+    };
+    const Case cases[] = {{false}, {true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.game_saved ? "the list cannot be written" : "the game cannot be written");
+        // The files aside are named from the saved files' own paths.
+        const std::string game = on_disk("saveg02.sav");
+        const std::string blocked = on_disk(c.game_saved ? "savegame.sav" : "saveg02.sav") + ".tmp";
+        for (const std::string& name : {game, game + ".tmp", on_disk("savegame.sav") + ".tmp"}) {
+            fs::remove_all(dir / name);
         }
-    });
-    EXPECT_FALSE(fs::exists(dir / on_disk("saveg02.sav")));
-    EXPECT_EQ(file_text(dir / on_disk("savegame.sav")), "0:Old\n");
+        write(on_disk("savegame.sav"), "0:Old\n");
+        fs::create_directories(dir / blocked);
+        exportSetValue("score", kTagInt, 42, nullptr);
+        bool saved_at_once = false;
+        runMenu(2, kMenuSave, [&](int pass) {
+            if (pass == 3) {
+                listSelect(saveListBoxList(), 1);
+                saveScreenFrame(13);
+                saveScreenFrame('Z');
+                saveScreenFrame(13);
+                saved_at_once = fs::exists(dir / on_disk("saveg02.sav"));
+                EXPECT_EQ(saveScreenEditing(), 0);
+                EXPECT_STREQ(saveScreenItem(1), "<Empty Slot>");
+                EXPECT_EQ(confirmIsUp(), 1);
+                EXPECT_EQ(confirmMode(), 3) << "no notice of the failed save";
+                // The notice's one button carries its word over the confirm face, which has none.
+                const WindowButton* b = windowButtonFind("Confirm1");
+                ASSERT_NE(b, nullptr);
+                const uint8_t* down = nullptr;
+                const uint8_t* up = nullptr;
+                int pitch = 0;
+                menuConfirmFaces(1, &down, &up, &pitch);
+                bool captioned = false;
+                for (int y = 0; y < b->height && !captioned; ++y) {
+                    captioned =
+                        std::memcmp(b->up + y * b->width, up + y * pitch, static_cast<size_t>(b->width)) != 0;
+                }
+                EXPECT_TRUE(captioned) << "the notice's button shows a bare face";
+                // The notice takes the keys until Enter closes it; the list is the player's again.
+                EXPECT_EQ(saveScreenFrame(13), 1);
+                EXPECT_EQ(confirmIsUp(), 0);
+            } else if (pass == 5) {
+                mainMenuSetExitState(4);
+            }
+        });
+        EXPECT_EQ(saved_at_once, c.game_saved) << "the game is written while the menu is up";
+        EXPECT_EQ(fs::exists(dir / on_disk("saveg02.sav")), c.game_saved);
+        EXPECT_FALSE(fs::is_regular_file(dir / (game + ".tmp"))) << "a half-written game left behind";
+        EXPECT_EQ(file_text(dir / on_disk("savegame.sav")), "0:Old\n");
+        fs::remove_all(dir / blocked);
+    }
 }
 
 // A saved game that does not read whole (absent, cut short, random bytes) is refused with a notice
@@ -544,7 +567,8 @@ TEST_F(LoadSaveTest, AGameThatDoesNotReadIsRefusedAndTheListStays)
     }
     write(on_disk("saveg02.sav"), noise);
     write(on_disk("saveg03.sav"), whole + "x");
-    const int items[] = {0, 1, 2, 3};  // the empty autosave, cut, noise, trailing bytes
+    // Cut, noise, trailing bytes (an autosave that was never written is listed as an empty slot).
+    const int items[] = {1, 2, 3};
     for (const int item : items) {
         SCOPED_TRACE(item);
         exportSetValue("loaded", kTagInt, -9, nullptr);
@@ -589,6 +613,8 @@ TEST_F(LoadSaveTest, ALostIndexListsTheSavedGamesByNumber)
         {"\x01\x02garbage\xff\nmore garbage\n", 6, "Saved game 2", 1},
         {nullptr, 6, "Saved game 2", 1},
         {deleted.c_str(), 49, "<Empty Slot>", 0},
+        // Names that are no text: game 2 is listed by number, slot 3 (no game) shows empty.
+        {"0:Kept\n1:\x01\xfe\x90\n2:\x80zz\n", 6, "Saved game 2", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.index != nullptr ? c.index : "no index");
@@ -603,11 +629,21 @@ TEST_F(LoadSaveTest, ALostIndexListsTheSavedGamesByNumber)
                 EXPECT_EQ(confirmIsUp(), c.notice);
                 if (c.notice != 0) {
                     EXPECT_STREQ(saveScreenItem(5), "Saved game 5");
+                    EXPECT_STRNE(saveScreenItem(3), "\x80zz");
                 }
+                EXPECT_STREQ(saveScreenItem(0), "<Empty Slot>");
                 mainMenuSetExitState(4);
             }
         });
     }
+    // The autosave is listed once its game exists.
+    write(on_disk("saveg00.sav"), std::string(4, '\0'));
+    runMenu(0, kMenuLoad, [](int pass) {
+        if (pass == 3) {
+            EXPECT_STREQ(saveScreenItem(0), "[AUTOSAVE]");
+            mainMenuSetExitState(4);
+        }
+    });
     // The save screen lists the same games in its slots 1 and 4.
     write(on_disk("savegame.sav"), "garbage\n");
     runMenu(2, kMenuSave, [](int pass) {

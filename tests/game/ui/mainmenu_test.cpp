@@ -254,17 +254,40 @@ TEST_F(MainMenuTest, TheMenuPointerIsUpWhileTheMenuRuns)
     EXPECT_NE(testdebug::text.find("Can't find farlight.mdf", asked), std::string::npos);
 }
 
-TEST_F(MainMenuTest, EscapeOnTheQuitConfirmationDoesNothing)
+// A confirmation asks and offers a way back: its second button and Escape both go back to the
+// menu's first screen, and the menu goes on.
+TEST_F(MainMenuTest, TheConfirmationsGoBackOnEscapeOrTheirSecondButton)
 {
-    run(0, kMenuQuit, [](int pass) {
-        if (pass == 5) {
-            tap(kScanEscape);
-        } else if (pass == 12) {
-            EXPECT_EQ(mainMenuCurrentScreen(), kMenuQuit);
-            mainMenuSetExitState(4);
-        }
-    });
-    EXPECT_EQ(exported("got4"), 0);
+    struct Case {
+        int page;
+        int row;
+        bool escape;  // else the second button
+    };
+    const Case cases[] = {
+        {0, kMenuQuit, true}, {0, kMenuQuit, false}, {2, kMenuQuit, true}, {1, kMenuConfirmEnd, true},
+        {1, kMenuConfirmQuit, true}, {1, kMenuConfirmQuit, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "page " << c.page << " row " << c.row << (c.escape ? " Escape" : " BACK"));
+        run(c.page, c.row, [&c](int pass) {
+            if (pass == 5) {
+                ASSERT_NE(windowButtonFind("YesButton"), nullptr);
+                const WindowButton* back = windowButtonFind("NoButton");
+                ASSERT_NE(back, nullptr);
+                if (c.escape) {
+                    tap(kScanEscape);
+                } else {
+                    back->callback(back->value, kEventRelease);
+                }
+            } else if (pass == 12) {
+                EXPECT_EQ(mainMenuCurrentScreen(), kMenuTitle);
+                EXPECT_EQ(mainMenuExitState(), -1);
+                EXPECT_EQ(windowButtonFind("NoButton"), nullptr);
+                mainMenuSetExitState(4);
+            }
+        });
+        EXPECT_EQ(exported("got4"), 0);
+    }
 }
 
 TEST_F(MainMenuTest, HandOverPerExitState)

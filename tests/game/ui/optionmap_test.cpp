@@ -16,6 +16,7 @@
 #include "zwk/debug.h"
 #include "zwk/kb.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -167,7 +168,8 @@ TEST_F(OptionMapTest, PercentageRowsConvertBothWays)
     };
     const Case cases[] = {
         {"TextureLevel", 50, 50},         {"TextureLevel", 33, 0},   {"TextureLevel", 68, 100},
-        {"Difficulty", 49, 0},            {"Difficulty", 50, 50},    {"Difficulty", 100, 100},
+        {"Difficulty", 20, 0},            {"Difficulty", 49, 50},    {"Difficulty", 50, 50},
+        {"Difficulty", 97, 100},          {"Difficulty", 100, 100},
         {"DetailDistScale", 50, 50},      {"DebrisQuantityScale", 50, 50},
         {"ExplosionCountScale", 100, 100}, {"GunneryMouse", 5, 5},    {"StarshipLODRange", 50, 50},
         {"VTCF", 50, 50},
@@ -280,6 +282,20 @@ TEST_F(OptionMapTest, DifficultyFromConfigAndRowReachesTheAI)
     optionMap()[optionMapFind("Difficulty")].set(50);
     EXPECT_EQ(GetAIDifficulty(), 1);
     EXPECT_EQ(get("Difficulty"), 50);
+    // The option word follows the slider, so options.cfg says what options.kmf says.
+    EXPECT_EQ(gameSettings & 0xE00, 0x400u);
+    optionsWriteConfigSettings();
+    const auto has = [this](const char* line) {
+        const std::vector<std::string> all = lines("options.cfg");
+        return std::find(all.begin(), all.end(), line) != all.end();
+    };
+    EXPECT_TRUE(has("difficulty = 1"));
+    optionMap()[optionMapFind("MusicEnabled")].set(0);
+    EXPECT_EQ(gameSettings & 0x2000, 0u);
+    optionsWriteConfigSettings();
+    EXPECT_TRUE(has("music = 0"));
+    optionMap()[optionMapFind("MusicEnabled")].set(1);
+    EXPECT_EQ(gameSettings & 0x2000, 0x2000u);
 
     for (uint32_t mask : {0x200u, 0x400u, 0x800u, 0x0u}) {
         optionsSetDifficulty(mask);
