@@ -229,9 +229,12 @@ void startUp(int argc, char** argv, bool* usage_return)
     g_start_folder = host_get_cwd(folder, sizeof folder) == 0 ? folder : "";
     const std::string program = argc > 0 ? argv[0] : "";
     const size_t slash = program.find_last_of('/');
-    g_program_folder = slash == std::string::npos ? std::string(".") : program.substr(0, slash);
-    if (g_program_folder.empty()) {
-        g_program_folder = "/";
+    if (slash == std::string::npos) {
+        g_program_folder.assign(1, '.');
+    } else if (slash == 0) {
+        g_program_folder.assign(1, '/');
+    } else {
+        g_program_folder.assign(program, 0, slash);
     }
     host_set_cwd(g_program_folder.c_str());
     mainClearConfigPaths();
