@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -92,10 +93,11 @@ void BM_RegionsTick(benchmark::State& state)
         const int y = (i / columns) * ch;
         windowRegionStart(4);
         windowRegionAddRect(x, y, x + cw - 1, y + ch - 1, 0);
-        const std::string name = "r" + std::to_string(i);
-        windowRegionSetName(name.c_str());
+        char name[16];
+        std::snprintf(name, sizeof name, "r%d", i);
+        windowRegionSetName(name);
         windowRegionEnd();
-        windowRegionSetCallback(name.c_str(), count_event, i);
+        windowRegionSetCallback(name, count_event, i);
     }
     int step = 0;
     const auto start = std::chrono::steady_clock::now();

@@ -4,6 +4,7 @@
 // All fields little-endian.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -43,7 +44,7 @@ inline void set32(std::vector<uint8_t>& out, size_t at, uint32_t v)
 inline std::vector<uint8_t> encode(int width, int height, uint32_t msPerFrame, const std::vector<Frame>& frames,
                                    uint32_t gap = 0)
 {
-    std::vector<uint8_t> out(128, 0);
+    std::vector<uint8_t> out(128 + gap, 0);
     set32(out, 0, 0);
     out[4] = 0x12;
     out[5] = 0xAF;
@@ -55,7 +56,6 @@ inline std::vector<uint8_t> encode(int width, int height, uint32_t msPerFrame, c
     out[11] = static_cast<uint8_t>(height >> 8);
     out[12] = 8;
     set32(out, 16, msPerFrame);
-    out.resize(128 + gap, 0);
     set32(out, 80, static_cast<uint32_t>(out.size()));
     for (size_t f = 0; f < frames.size(); ++f) {
         if (f == 1) {
@@ -80,12 +80,13 @@ inline std::vector<uint8_t> encode(int width, int height, uint32_t msPerFrame, c
 // 256-level palette chunk setting `colours` (r, g, b bytes) from index `first`.
 inline Chunk palette256(int first, const std::vector<uint8_t>& colours)
 {
-    Chunk c{4, {}};
-    put16(c.data, 1);
-    c.data.push_back(static_cast<uint8_t>(first));
     const size_t n = colours.size() / 3;
-    c.data.push_back(static_cast<uint8_t>(n == 256 ? 0 : n));
-    c.data.insert(c.data.end(), colours.begin(), colours.begin() + static_cast<long>(n * 3));
+    Chunk c{4, std::vector<uint8_t>(4 + n * 3)};
+    c.data[0] = 1;
+    c.data[1] = 0;
+    c.data[2] = static_cast<uint8_t>(first);
+    c.data[3] = static_cast<uint8_t>(n == 256 ? 0 : n);
+    std::copy_n(colours.begin(), n * 3, c.data.begin() + 4);
     return c;
 }
 

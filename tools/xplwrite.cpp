@@ -112,7 +112,7 @@ int main(int argc, char** argv)
                 alpha.pixels[at] = static_cast<uint8_t>(std::clamp(heat * fade * 255.0f, 0.0f, 255.0f));
             }
         }
-        char number[8];
+        char number[12];
         std::snprintf(number, sizeof number, "%02d", n);
         if (!save(dir + "/" + name + number + ".bmp", bmp(side, rgb)) ||
             !save(dir + "/" + name + number + ".pcx", pcx::encode(alpha))) {

@@ -12,6 +12,7 @@ struct MainOptions {
     bool second_debug_file;
     bool hardware_3d_sound;
     bool ship_loader_flag;
+    bool silent;  // -s: no sound driver, no music
 };
 
 const MainOptions& mainGetOptions();

@@ -33,7 +33,10 @@ bool blankOnly(const char* text)
 
 void proposedGameName(char* out, size_t size)
 {
-    std::snprintf(out, size, "%s's Game", lobbyState().playerName);
+    // A long player name is cut to the field; one that cannot be formatted leaves it empty.
+    if (std::snprintf(out, size, "%s's Game", lobbyState().playerName) < 0 && size > 0) {
+        out[0] = '\0';
+    }
 }
 
 void addInput(int id, int x, int y, int w, int h, int capacity, char* buffer, bool focus)

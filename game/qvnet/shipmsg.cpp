@@ -267,8 +267,9 @@ int netReceiveShipCreated(NetPacket& message, int senderId)
             break;
         }
         if (destroyedCount < 32) {
-            std::strncpy(destroyed[destroyedCount], system, 31);
-            destroyed[destroyedCount][31] = '\0';
+            const size_t length = strnlen(system, sizeof destroyed[0] - 1);
+            std::memcpy(destroyed[destroyedCount], system, length);
+            destroyed[destroyedCount][length] = '\0';
             ++destroyedCount;
         }
     }

@@ -95,8 +95,9 @@ dialog::Settings g_settings;
 void copy_media(char* out, const char* name)
 {
     const char* source = (name != nullptr && name[0] != '\0') ? name : "empty";
-    std::strncpy(out, source, dialog::kMediaNameChars);
-    out[dialog::kMediaNameChars] = '\0';
+    const size_t length = strnlen(source, dialog::kMediaNameChars);
+    std::memcpy(out, source, length);
+    out[length] = '\0';
 }
 
 Level* top()

@@ -6,6 +6,7 @@
 
 #include "game/ai/targeting/resparams.h"
 #include "game/qvnet/chat.h"
+#include "game/qvnet/netsession.h"
 #include "game/qvnet/session.h"
 #include "engine/cloak.h"
 #include "engine/d3d.h"
@@ -68,6 +69,7 @@
 #include "game/base/tracked.h"
 #include "game/shell/overlay.h"
 #include "game/ui/winmgr.h"
+#include "host/host_net.h"
 #include "host/host_sys.h"
 #include "host/host_time.h"
 #include "host/host_window.h"
@@ -259,9 +261,12 @@ void startUp(int argc, char** argv, bool* usage_return)
     g_start_folder = host_get_cwd(folder, sizeof folder) == 0 ? folder : "";
     const std::string program = argc > 0 ? argv[0] : "";
     const size_t slash = program.find_last_of('/');
-    g_program_folder = slash == std::string::npos ? std::string(".") : program.substr(0, slash);
-    if (g_program_folder.empty()) {
-        g_program_folder = "/";
+    if (slash == std::string::npos) {
+        g_program_folder.assign(1, '.');
+    } else if (slash == 0) {
+        g_program_folder.assign(1, '/');
+    } else {
+        g_program_folder.assign(program, 0, slash);
     }
     host_set_cwd(g_program_folder.c_str());
     mainClearConfigPaths();
@@ -283,9 +288,10 @@ void startUp(int argc, char** argv, bool* usage_return)
         *usage_return = true;
         return;
     case MAIN_CMD_USAGE_EXIT:
-        mainPrintUsage(program.c_str());
+        // A mistyped switch is an error: the game does not start on a guess.
+        mainPrintUsage(program.c_str(), stderr);
         close_autorun_mutex();
-        std::exit(0);
+        std::exit(2);
     default:
         break;
     }
@@ -373,7 +379,7 @@ void startUp(int argc, char** argv, bool* usage_return)
     select_debug_output();
 
     acmInstall();
-    if (sfxGetSetting(kSfxEffectsOn) != 0) {
+    if (sfxGetSetting(kSfxEffectsOn) != 0 && !g_options.silent) {
         mainInitSound(1);
         if (sfxGetSetting(kSfxMusicOn) != 0) {
             mainStartMusic();
@@ -428,6 +434,17 @@ void startUp(int argc, char** argv, bool* usage_return)
     cloakInitTables();
     if (!netStartup()) {
         debugPrintf("The network layer did not start: no multiplayer.\n");
+        // A network game asked for on the command line cannot be played: say why and stop,
+        // rather than open a lobby that can reach no one.
+        const NetCommandLine& asked = netCommandLineRequests();
+        if (asked.host || asked.join) {
+            std::fprintf(stderr, "the network game cannot start: game port %u: %s\n", netStreamPort(),
+                         host_net_error_text());
+            std::fprintf(stderr, "(another copy may hold the port: give each copy its own VH_NET_ADDRESS, "
+                                 "or VH_NET_PORT)\n");
+            close_autorun_mutex();
+            std::exit(1);
+        }
     }
     host_make_dir("savegame");
     dialogSetReplyWindow(0, 0, 0, 0, "dlg3x3.gfx");
@@ -592,6 +609,7 @@ int mainParseCommandLine(int argc, char** argv, MainOptions* options)
         case 'n':
             if (i + 1 >= argc) {
                 // A value switch with nothing after it has nothing to consume.
+                std::fprintf(stderr, "%s needs a %s after it\n", arg, arg[1] == 'c' ? "host address" : "name");
                 return MAIN_CMD_USAGE_EXIT;
             }
             if (arg[1] == 'c') {
@@ -637,12 +655,15 @@ int mainParseCommandLine(int argc, char** argv, MainOptions* options)
         case 's':
             if (arg[2] == 'e') {
                 CommandLineHostGame();
+            } else {
+                options->silent = true;
             }
             break;
         case 't':
             options->ship_loader_flag = false;
             break;
         default:
+            std::fprintf(stderr, "unknown switch %s\n", arg);
             return MAIN_CMD_USAGE_EXIT;
         }
         ++i;
@@ -650,14 +671,25 @@ int mainParseCommandLine(int argc, char** argv, MainOptions* options)
     return MAIN_CMD_CONTINUE;
 }
 
-void mainPrintUsage(const char* program_path)
+void mainPrintUsage(const char* program_path, std::FILE* out)
 {
-    std::printf("Usage: %s [-{switch}]\n", program_name(program_path));
-    std::printf("Valid switches:\n");
-    std::printf("-h       This screen\n");
-    std::printf("-s       turn off sound\n");
-    std::printf("-d{f,m,w,-} spew debugging to a file, mono screen, window, or nowhere\n");
-    std::printf("-w{0 - 9}   spew debug output for weapons module.  0-9 controls options\n");
+    std::fprintf(out, "Usage: %s [-{switch}]\n", program_name(program_path));
+    std::fputs("Valid switches:\n"
+               "-h, -?     This screen\n"
+               "-s         play without sound\n"
+               "-se        host a network game\n"
+               "-c HOST    join the network game hosted at HOST\n"
+               "-n NAME    your name in a network game\n"
+               "-df[FILE]  debug output to FILE (qvdbg.txt when none is given)\n"
+               "-dm, -d+   debug output to the mono screen's text memory (kept, never shown)\n"
+               "-dw        debug output to a debug window\n"
+               "-dd        debug output to standard error\n"
+               "-d-        no debug output\n"
+               "-F         also keep the second debug file qvdbg2.txt\n"
+               "-3         software 3D sound\n"
+               "-t         every ship load starts from an empty texture memory\n"
+               "-D..., -E  accepted, no effect\n",
+               out);
 }
 
 void mainSetLanguage(int language)

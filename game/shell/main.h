@@ -6,6 +6,7 @@
 #include "game/base/frame.h"
 
 #include <cstdint>
+#include <cstdio>
 
 // Debug targets chosen with -d.
 enum MainDebugTarget : int {
@@ -20,7 +21,7 @@ enum MainDebugTarget : int {
 enum MainCommandResult : int {
     MAIN_CMD_CONTINUE = 0,
     MAIN_CMD_USAGE_RETURN = 1,  // -h or -?: gameMain returns 0
-    MAIN_CMD_USAGE_EXIT = 2,    // an unknown switch: the process exits with code 0
+    MAIN_CMD_USAGE_EXIT = 2,    // an unknown switch or a missing value: the process exits with code 2
 };
 
 // The start-up and shut-down of gameMain, in their fixed order, for programs that drive the
@@ -43,8 +44,10 @@ void mainLoop();
 // to the key dispatch.
 void mainRouteInput(int code);
 
+// Reads the switches; on MAIN_CMD_USAGE_EXIT it has said on standard error what was wrong.
 int mainParseCommandLine(int argc, char** argv, MainOptions* options);
-void mainPrintUsage(const char* program_path);
+// The usage text: every switch the game takes.
+void mainPrintUsage(const char* program_path, std::FILE* out = stdout);
 // The keyboard layout of the configured language; any language but the first also fits button
 // and wrapped texts to their boxes, down to the game's first font.
 void mainSetLanguage(int language);

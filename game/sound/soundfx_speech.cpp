@@ -337,8 +337,10 @@ int sfxQueueSpeech(int type, int speaker, const char* clip, const char* title, c
     auto* r = new SpeechRecord{};
     r->type = type;
     r->positions = speaker;
-    // A prefixed name longer than the record holds is cut.
-    std::snprintf(r->clip, sizeof r->clip, "%s%s", type == kSpeechReport ? "c" : "", clip != nullptr ? clip : "");
+    // A prefixed name longer than the record holds is cut; one that cannot be formatted is empty.
+    if (std::snprintf(r->clip, sizeof r->clip, "%s%s", type == kSpeechReport ? "c" : "", clip != nullptr ? clip : "") < 0) {
+        r->clip[0] = '\0';
+    }
     r->time = now();
     r->duration = duration;
     r->wait = wait;

@@ -98,6 +98,17 @@ void mainInitSound(int flag)
             std::exit(1);
         }
     }
+    if (result == SOUND_DETECTION_FAILURE) {
+        // No audio device (none on the machine, or SDL has none to offer): the game goes on
+        // without sound, as with sound switched off, and says so once.
+        static bool told = false;
+        if (!told) {
+            told = true;
+            std::fputs("no sound device: the game plays silent\n", stderr);
+        }
+        AudioInit(mainAudioResolver);
+        return;
+    }
     std::printf("Unknown error %d\n", result);
 }
 

@@ -213,7 +213,7 @@ void damage_rows()
             }
             engRateChange(i, 3.0f * std::max(r->defaultRepairRate, 500.0f));
         }
-        const int percent = std::min(999, static_cast<int>(std::lround(engRateFraction(r) * 100.0f)));
+        const int percent = std::clamp(static_cast<int>(std::lround(engRateFraction(r) * 100.0f)), 0, 999);
         std::snprintf(g_alloc.fraction[i], sizeof g_alloc.fraction[i], "%03d%%", percent);
         const int x = l.columnX + kButtonW + 4;
         windowFillRect(x, y + 2, 40, 10, 0.0f, 0.0f, 0.0f);

@@ -261,7 +261,7 @@ void draw_priority(int x, int y, int w, int h)
     if (d == nullptr || d->position < 0) {
         return;
     }
-    char text[8];
+    char text[12];
     std::snprintf(text, sizeof text, "%d", 9 - d->position);
     constexpr float kWhite[3] = {1.0f, 1.0f, 1.0f};
     engPrint(text, x, y, w, h, kTextAlignCentre, d->position == 9 ? kWhite : kEngAmber, 10);

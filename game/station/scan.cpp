@@ -116,7 +116,10 @@ int toInt(double v)
 
 void put(int slot, const char* format, const char* label, const char* value)
 {
-    std::snprintf(g_details[slot], kDetail, format, label, value);
+    // A longer line is cut to the field; one that cannot be formatted is empty.
+    if (std::snprintf(g_details[slot], kDetail, format, label, value) < 0) {
+        g_details[slot][0] = '\0';
+    }
 }
 
 void putNumber(int slot, const char* format, const char* label, int value)

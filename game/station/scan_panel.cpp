@@ -52,7 +52,10 @@ const char* text(int number)
 void record(const char* line)
 {
     if (g_panel.count <= kMaxLines) {
-        std::snprintf(g_panel.lines[g_panel.count], kLineSize, "%s", line);
+        // A longer line is cut to the panel's width.
+        const size_t length = strnlen(line, kLineSize - 1);
+        std::memcpy(g_panel.lines[g_panel.count], line, length);
+        g_panel.lines[g_panel.count][length] = '\0';
         ++g_panel.count;
     }
 }

@@ -63,6 +63,7 @@
 #include "zwk/winmain.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -108,6 +109,8 @@ Options g_options;
 int g_requests = 0;
 bool g_shot_taken = false;
 bool g_shot_ok = true;
+// A recording could not be played or written.
+bool g_failed = false;
 int g_quit_at = -1;
 
 bool parse_action(const char* text, bool click, Action* out)
@@ -325,12 +328,22 @@ void tick()
             std::fprintf(stderr, "playshot: station %d at %d\n", now, g_requests);
         }
     }
+    // A recording that cannot be played or written ends the run as a failure: live input in its
+    // place would pass for the game it stands for.
     if (g_requests == 1 && !g_options.play.empty() &&
         input_playback_start(g_options.play.c_str(), 0, nullptr) == 0) {
         std::fprintf(stderr, "playshot: cannot play %s\n", g_options.play.c_str());
+        g_failed = true;
+        g_shot_taken = true;
+        mainQuit();
+        g_quit_at = g_requests;
     }
     if (g_requests == 3 && !g_options.record.empty() && input_record_start(g_options.record.c_str()) == 0) {
         std::fprintf(stderr, "playshot: cannot record to %s\n", g_options.record.c_str());
+        g_failed = true;
+        g_shot_taken = true;
+        mainQuit();
+        g_quit_at = g_requests;
     }
     // A click is the pointer's move at its request, the press two later (a button takes a press
     // only once the pointer is over it) and the release three after that.
@@ -424,6 +437,17 @@ int main(int argc, char** argv)
         host_shutdown();
         return 0;
     }
+    // A recording to play is looked for before the game starts playing live.
+    if (!g_options.play.empty()) {
+        std::FILE* recording = std::fopen(g_options.play.c_str(), "rb");
+        if (recording == nullptr) {
+            std::fprintf(stderr, "playshot: cannot play %s: %s\n", g_options.play.c_str(), std::strerror(errno));
+            mainShutDown();
+            host_shutdown();
+            return 1;
+        }
+        std::fclose(recording);
+    }
     if (!g_options.record.empty() || !g_options.play.empty()) {
         tools::learn_in("");
     }
@@ -441,5 +465,5 @@ int main(int argc, char** argv)
     host_shutdown();
     host_set_stepped_clock(false, 0);
     tools::learn_forget();
-    return g_shot_ok ? 0 : 1;
+    return g_shot_ok && !g_failed ? 0 : 1;
 }

@@ -102,8 +102,12 @@ void Frame(int)
 void Figures(char* out, size_t size)
 {
     std::snprintf(out, size, "plans %d hits %d", AiScenarioPlansEntered(g_duel.roots, 2), g_duel.hits);
-    std::fprintf(stderr, "showcase: guided torpedo frames %d, closest pass %.0f from a target's centre\n",
-                 g_duel.guidedFrames, g_duel.closestGuided);
+    if (g_duel.guidedFrames == 0) {
+        std::fprintf(stderr, "showcase: no guided torpedo yet\n");
+    } else {
+        std::fprintf(stderr, "showcase: guided torpedo frames %d, closest pass %.0f from a target's centre\n",
+                     g_duel.guidedFrames, g_duel.closestGuided);
+    }
 }
 
 }  // namespace

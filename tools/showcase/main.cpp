@@ -169,11 +169,27 @@ bool g_stop = false;
 double g_next_explosion = 0.3;
 double g_hud_start = 0.0;
 
-Options parse(int argc, char** argv)
+constexpr const char* kUsage =
+    "usage: showcase [--8bit] [--hud] [--no-weapon-lights] [--stepped] [--starmap] [--sprite] [--frames N] [--shot FILE] "
+    "[game switches]\n"
+    "       showcase --ai NAME [--seed S] [--learn DIR] [--frames N] [--shot FILE] [game switches]\n"
+    "       showcase --net host NAME | --net join ADDRESS NAME [--password P] [--players N] [--refuse-peers] [--fight] "
+    "[--frames N] [--shot FILE] [game switches]\n";
+
+// The switches; false (having said why) for one it does not know or one without its value. Game
+// switches (a single dash) go to the game, which checks them.
+bool parse(int argc, char** argv, Options* out)
 {
-    Options o;
+    Options& o = *out;
     o.game_args.push_back(argv[0]);
+    const char* const valued[] = {"--frames", "--shot", "--ai", "--learn", "--seed", "--password", "--players", "--net"};
     for (int i = 1; i < argc; ++i) {
+        for (const char* v : valued) {
+            if (std::strcmp(argv[i], v) == 0 && (i + 1 >= argc || argv[i + 1][0] == '\0')) {
+                std::fprintf(stderr, "showcase: %s needs a value\n", argv[i]);
+                return false;
+            }
+        }
         if (std::strcmp(argv[i], "--8bit") == 0) {
             o.eight_bit = true;
         } else if (std::strcmp(argv[i], "--stepped") == 0) {
@@ -216,12 +232,18 @@ Options parse(int argc, char** argv)
             o.net_options.refusePeers = true;
         } else if (std::strcmp(argv[i], "--fight") == 0) {
             o.net_options.fight = true;
+        } else if (std::strcmp(argv[i], "--net") == 0) {
+            std::fprintf(stderr, "showcase: --net takes host NAME or join ADDRESS NAME\n");
+            return false;
+        } else if (std::strncmp(argv[i], "--", 2) == 0) {
+            std::fprintf(stderr, "showcase: unknown switch %s\n", argv[i]);
+            return false;
         } else {
             o.game_args.push_back(argv[i]);
         }
     }
     o.game_args.push_back(nullptr);
-    return o;
+    return true;
 }
 
 // What the window shows, read back from the display, as a 24-bit BMP.
@@ -620,7 +642,10 @@ void showcase_tick()
         showcaseHudTick(t - g_hud_start);
     }
     if (g_options.frames > 0 && mainGetFrameCount() >= g_options.frames) {
+        // The input request that returns to the loop would draw one frame more: the picture and
+        // the count are those of the frame asked for.
         g_stop = true;
+        mainSuspendFrame();
     }
 }
 
@@ -704,7 +729,10 @@ int run_net()
 
 int main(int argc, char** argv)
 {
-    g_options = parse(argc, argv);
+    if (!parse(argc, argv, &g_options)) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
     if (g_options.stepped) {
         host_set_stepped_clock(true, 1000);
     }
@@ -765,8 +793,6 @@ int main(int argc, char** argv)
         }
         input_remove_background_task(showcase_tick);
         showcaseHudStop();
-        showcaseStarmapStop(g_options.starmap && g_stop && g_options.frames > 0);
-        showcaseSpriteStop(g_options.sprite && g_stop && g_options.frames > 0);
         stop_ambience();
         result = 0;
         report_warship();
@@ -775,6 +801,11 @@ int main(int argc, char** argv)
         if (g_stop && !save_shown_picture(g_options.shot)) {
             result = 1;
         }
+        // The star map's and the sprite's figures end the output.
+        std::fflush(stdout);
+        showcaseStarmapStop(g_options.starmap && g_stop && g_options.frames > 0);
+        showcaseSpriteStop(g_options.sprite && g_stop && g_options.frames > 0);
+        mainResumeFrame();
     }
     showcase_fire_control_stop();
     free_scene();

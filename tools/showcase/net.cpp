@@ -31,6 +31,7 @@
 #include "game/ship/weapon.h"
 #include "game/script/interpret.h"
 #include "game/ui/window.h"
+#include "host/host_net.h"
 #include "host/host_time.h"
 #include "zwk/color.h"
 #include "zwk/font.h"
@@ -518,7 +519,10 @@ bool showcaseNetStart(const NetShowcaseOptions& options)
     g_net = options;
     peerconnRefusePeers(options.refusePeers);
     if (!IsStarted() || netSession().listener == nullptr) {
-        std::fprintf(stderr, "showcase: the network layer did not start\n");
+        std::fprintf(stderr,
+                     "showcase: the network layer did not start: ports %u and %u: %s (another copy may hold them: "
+                     "give each copy its own VH_NET_ADDRESS, or VH_NET_PORT)\n",
+                     netAdvertPort(), netStreamPort(), host_net_error_text());
         return false;
     }
     std::memset(g_seen, 0, sizeof g_seen);

@@ -28,8 +28,9 @@ void CopyShipName(char* field, const Ship* ship)
 {
     field[0] = '\0';
     if (ship != nullptr) {
-        std::strncpy(field, ship->name, RShipAI::kShipNameMax);
-        field[RShipAI::kShipNameMax] = '\0';
+        const size_t length = strnlen(ship->name, RShipAI::kShipNameMax);
+        std::memcpy(field, ship->name, length);
+        field[length] = '\0';
     }
 }
 
@@ -307,10 +308,12 @@ void RShipAI::OpenLearningMemory(const Ship* opponent)
 {
     char folder[80];
     std::snprintf(folder, sizeof folder, "%s\\%s", "ships", ship->folder);
+    // The key: the first four letters of each ship's file name.
     char key[9] = {};
-    std::strncpy(key, ship->fileName, 4);
+    const size_t own = strnlen(ship->fileName, 4);
+    std::memcpy(key, ship->fileName, own);
     if (opponent != nullptr) {
-        std::strncat(key, opponent->fileName, 4);
+        std::memcpy(key + own, opponent->fileName, strnlen(opponent->fileName, 4));
     }
     RMemoryDirectory* directory = RMemoryDirectory::GetOrCreate(folder);
     if (directory == nullptr) {

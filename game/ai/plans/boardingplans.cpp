@@ -101,7 +101,9 @@ RProcess* BoardingTree(RShipAI* ai, const BoardingRun& run)
 void CopyName(char* to, const char* from)
 {
     if (from != nullptr) {
-        std::strncpy(to, from, BoardShipPlan::kSystemNameMax);
+        const size_t length = strnlen(from, BoardShipPlan::kSystemNameMax);
+        std::memcpy(to, from, length);
+        to[length] = '\0';
     }
 }
 

@@ -83,6 +83,12 @@ TEST_F(DemoStartupTest, KeyMapGivesEveryFunctionItemAKey)
     const int space = keymapFindKey("SPACE");
     ASSERT_GE(space, 0);
     EXPECT_EQ(keymapKeys()[space].item, keymapFindItem("FirePrimary"));
+    // The mission's own keys (B the bridge picture, L the captain's log) keep one meaning each.
+    for (const char* own : {"B", "L"}) {
+        const int key = keymapFindKey(own);
+        ASSERT_GE(key, 0) << own;
+        EXPECT_EQ(keymapKeys()[key].item, -1) << own;
+    }
 }
 
 TEST_F(DemoStartupTest, DefaultBindingsAndAnimationAreThere)

@@ -96,22 +96,48 @@ TEST(MainCommandLine, ValueSwitchesAndFlags)
     EXPECT_TRUE(o.second_debug_file);
     netResetCommandLine();
 
-    Args s({"/x/vornhall", "-sx"});
+    EXPECT_FALSE(o.silent);
+    Args s({"/x/vornhall", "-s"});
     ASSERT_EQ(mainParseCommandLine(s.argc(), s.argv.data(), &o), MAIN_CMD_CONTINUE);
     EXPECT_FALSE(netCommandLineRequests().host);
+    EXPECT_TRUE(o.silent);
+}
+
+// A mistyped switch or a value switch without its value says what was wrong on standard error.
+TEST(MainCommandLine, ErrorsSayWhatWasWrong)
+{
+    const struct {
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {{"/x/vornhall", "-w3"}, "unknown switch -w3\n"},
+        {{"/x/vornhall", "--help"}, "unknown switch --help\n"},
+        {{"/x/vornhall", "-n", "Kite", "-c"}, "-c needs a host address after it\n"},
+        {{"/x/vornhall", "-n"}, "-n needs a name after it\n"},
+    };
+    for (const auto& c : cases) {
+        netResetCommandLine();
+        Args a(c.args);
+        MainOptions o = defaults();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(mainParseCommandLine(a.argc(), a.argv.data(), &o), MAIN_CMD_USAGE_EXIT);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
+    }
+    netResetCommandLine();
 }
 
 TEST(MainCommandLine, UsageText)
 {
     testing::internal::CaptureStdout();
     mainPrintUsage("/opt/games/vornhall");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "Usage: vornhall [-{switch}]\n"
-              "Valid switches:\n"
-              "-h       This screen\n"
-              "-s       turn off sound\n"
-              "-d{f,m,w,-} spew debugging to a file, mono screen, window, or nowhere\n"
-              "-w{0 - 9}   spew debug output for weapons module.  0-9 controls options\n");
+    const std::string usage = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(usage.rfind("Usage: vornhall [-{switch}]\nValid switches:\n", 0), 0u) << usage;
+    // Every switch the game reads is listed; the weapons switch it rejects is not.
+    for (const char* listed : {"-h", "-?", "-s ", "-se", "-c HOST", "-n NAME", "-df", "-dm", "-d+", "-dw", "-dd", "-d-",
+                               "-F", "-3", "-t", "-D", "-E"}) {
+        EXPECT_NE(usage.find(listed), std::string::npos) << listed;
+    }
+    EXPECT_EQ(usage.find("-w"), std::string::npos);
 }
 
 TEST(MainStartUp, DiskSpaceThreshold)
