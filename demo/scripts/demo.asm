@@ -163,11 +163,17 @@ newflight:
     push "We launch now."
     push %launch
     sayOption
+    push "Not yet."
+    push %staybriefed
+    sayOption
     push "orders"
     push "Hold station by the beacon and report anything that moves. Do not fire first. Launch when ready."
     sayReply
     push "Understood. Launch."
     push %launch
+    sayOption
+    push "I'll read them over first."
+    push %staybriefed
     sayOption
     sayEnd
     push 0
@@ -182,7 +188,9 @@ newflight:
     push 0
     push "dlg3x3.gfx"
     sayoptionwindow
-    ; The conversation is over: without a launch (MENU) there is nothing more to do here.
+    ; The conversation is over. Without a launch the briefing waits on its buttons: LAUNCH enters
+    ; space (and the mission goes on here), MENU ends this program.
+briefingwait:
     push @briefingonly
     push 0
     fetch_global
@@ -190,8 +198,12 @@ newflight:
     push 0
     callproc mission
     pop
-briefingonly:
     halt
+briefingonly:
+    push 100
+    wait
+    push @briefingwait
+    jmp
 
 ; LAUNCH: into space with the flagship, its escort and the patrol's landmarks, and the mission
 ; window in a corner. Runs once: a second press (the button after the conversation's option)
@@ -337,9 +349,10 @@ briefingonly:
     push 1
     callproc showobjective
     pop
-    ; Escape leaves the mission; ` (the key left of 1) opens the in-game menu, as MENU does.
+    ; Escape asks before the mission is left; ` (the key left of 1) opens the in-game menu, as
+    ; MENU does.
     push 27
-    push %leavemission
+    push %askleave
     addkey
     push 96
     push %missionmenu
@@ -352,8 +365,8 @@ briefingonly:
     push 108
     push %asklog
     addkey
-    ; The exit-mission key leaves the mission at once.
-    push %leavemission
+    ; The exit-mission key asks first, as Escape does.
+    push %askleave
     SetExitMissionCallback
     push %beforewarp
     prewarp
@@ -1845,6 +1858,12 @@ debriefwait:
     push 1
     leave
 
+; An answer that launches nothing: the conversation ends and the briefing's LAUNCH and MENU wait.
+.proc staybriefed 0
+    push_base
+    push 0
+    leave
+
 ; MENU on the briefing: back to the front end without flying.
 .proc briefingmenu 0
     push_base
@@ -1871,7 +1890,7 @@ debriefwait:
     push -1
     mainmenubutton
     push 27
-    push %leavemission
+    push %askleave
     addkey
     push 96
     push %missionmenu
@@ -1968,9 +1987,59 @@ notquit:
     push 0
     leave
 
-; Out of space, then back to the front end.
+; Escape in flight: the commander asks before the flight is thrown away. "No" flies on, "Yes"
+; leaves the mission.
+.proc askleave 0
+    push_base
+    push 100
+    push 120
+    push 440
+    push 0
+    push "dlg3x3.gfx"
+    sayreplywindow
+    push 0
+    push 0
+    push 0
+    push 0
+    push "dlg3x3.gfx"
+    sayoptionwindow
+    push 105
+    setfont
+    sayStart
+    push "Leave the mission"
+    sayTitle
+    push 0
+    push "Leave the mission? What was flown since the last save is lost."
+    sayReply
+    push "No, fly on."
+    push %staybriefed
+    sayOption
+    push "Yes, leave the mission."
+    push %leavemission
+    sayOption
+    sayEnd
+    push 0
+    leave
+
+; Out of space, then back to the front end. A flight still going is left unfinished: the
+; after-mission pages say so.
 .proc leavemission 0
     push_base
+    push @leave_ended
+    push 5
+    fetch_global
+    push 0
+    op_equal
+    jump_if_zero
+    push 0
+    callproc ranking
+    pop
+    push "Mission abandoned"
+    push "The patrol was called off before its work was done. The frontier waits for another captain."
+    push 2
+    callproc debriefstore
+    pop
+leave_ended:
     push 0
     push $dmSaved
     store_external
@@ -1981,7 +2050,9 @@ notquit:
     push 0
     leave
 
-; The crew ranking the front end shows: the captain, scored by the Vask ships destroyed.
+; The crew ranking the front end shows: the captain and the weapons officer scored by the Vask
+; ships destroyed, the helm and engineering by how far the patrol came, science and
+; communications by what became of the unknown ship.
 .proc ranking 0
     push_base
     push "Aric Halden"
@@ -1992,6 +2063,53 @@ notquit:
     push 25
     op_mul
     push $captinScore
+    store_external
+    push "Tamsin Orr"
+    push $scienceofficer
+    store_external
+    push 13
+    fetch_global
+    push 50
+    op_mul
+    push $scienceofficerScore
+    store_external
+    push "Bren Halloway"
+    push $engineer
+    store_external
+    push 4
+    fetch_global
+    push 25
+    op_mul
+    push $engineerScore
+    store_external
+    push "Kael Dorne"
+    push $weaponsofficer
+    store_external
+    push 6
+    fetch_global
+    push 25
+    op_mul
+    push $weaponsOfficerScore
+    store_external
+    push "Mira Sato"
+    push $helmsman
+    store_external
+    push 4
+    fetch_global
+    push 25
+    op_mul
+    push $helmsmanScore
+    store_external
+    push "Jonah Vale"
+    push $commofficer
+    store_external
+    push 12
+    fetch_global
+    push 0
+    op_greater_than
+    push 50
+    op_mul
+    push $commofficerScore
     store_external
     push 0
     leave
@@ -2553,6 +2671,8 @@ loadedact1:
     push ""
     addDebriefBlock
 nologline:
+    ; The seven statistics: Vask ships destroyed, battles won and lost, the crew's and the
+    ; boarding party's ranking, the dead of the crew and of the marines (all hands with the ship).
     clearStatStrings
     push 0
     push ""
@@ -2586,30 +2706,122 @@ nologline:
     push "%"
     op_add
     setStatString
+    push 4
+    push ""
+    push 12
+    fetch_global
+    push 3
+    op_equal
+    push 100
+    op_mul
+    op_add
+    push "%"
+    op_add
+    setStatString
+    push 5
+    push "0"
+    setStatString
+    push 6
+    push "0"
+    setStatString
+    push @stats_alive
+    push 5
+    fetch_global
+    push 2
+    op_equal
+    jump_if_zero
+    push 5
+    push "All hands"
+    setStatString
+    push 6
+    push "All hands"
+    setStatString
+stats_alive:
+    ; The objectives the patrol came to: passed when met, failed when the flagship was lost
+    ; before, shown plain when the mission was left before they were met. Those of the acts not
+    ; reached are not listed.
     clearObjectiveBlocks
     push "Hold station by the Nav Beacon."
+    push 4
+    fetch_global
     push 0
-    addObjectiveBlock
-    ; Passed (1) on a victory, failed (4) otherwise.
-    push "Destroy the Vask raiders."
+    op_greater_than
+    push 2
+    callproc objective
+    pop
+    push @objectives_done
     push 4
+    fetch_global
+    push 0
+    op_greater_than
+    jump_if_zero
+    push "Destroy both waves of Vask raiders."
+    push 4
+    fetch_global
+    push 2
+    op_greater_than
+    push 2
+    callproc objective
+    pop
+    push @objectives_done
+    push 4
+    fetch_global
+    push 2
+    op_greater_than
+    jump_if_zero
+    push "Reach Vesk Reach."
+    push 4
+    fetch_global
+    push 3
+    op_greater_than
+    push 2
+    callproc objective
+    pop
+    push @objectives_done
+    push 4
+    fetch_global
+    push 3
+    op_greater_than
+    jump_if_zero
+    push "Deal with the unknown ship."
+    push 13
+    fetch_global
+    push 1
+    op_equal
+    push 2
+    callproc objective
+    pop
+    push "Destroy the raider in Vesk I's orbit."
     push 5
     fetch_global
     push 1
     op_equal
-    push 3
-    op_mul
-    op_sub
-    addObjectiveBlock
-    push "Bring the TVS Vanguard home."
-    push 4
+    push 2
+    callproc objective
+    pop
+objectives_done:
+    push 0
+    leave
+
+; objective TEXT MET: an objective block of the after-mission pages: passed (1) when met, else
+; failed (4) after the flagship was lost, else plain (0).
+.proc objective 2
+    push_base
+    push 0
+    fetch
+    push 1
+    fetch
     push 5
     fetch_global
-    push 1
+    push 2
     op_equal
-    push 3
+    push 4
     op_mul
-    op_sub
+    push 1
+    fetch
+    op_not
+    op_mul
+    op_add
     addObjectiveBlock
     push 0
     leave
