@@ -945,6 +945,11 @@ meet_noescort:
     push "Scan and hail the unknown ship."
     push 1
     shipaddobjective
+    ; Arrived in Vesk Reach: the flight is kept in the autosave (the load list's first line).
+    push -1
+    push 1
+    callproc savegame
+    pop
     push 0
     leave
 
