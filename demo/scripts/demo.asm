@@ -42,7 +42,8 @@
 ;   17 the raider in orbit of Vesk I while it lives
 ;   18 quarter seconds since the raider took its orbit (0 before, and once it left it)
 ;   19 the captain's own line of the log (L in flight), 0 until one is given
-;   20 unused
+;   20 the boarding party: 1 ordered across once the flagship is within 1000 of the
+;      yielding ship, 2 sent
 ;
 ; B in flight shows the bridge picture (its viewscreen goes back to the view out of the ship), and
 ; B again looks out of the ship.
@@ -638,6 +639,36 @@ orbiting:
     callproc answer
     pop
 nohail:
+    ; The boarding party goes across once the flagship is within 1000 of the yielding ship.
+    push @noparty
+    push 20
+    fetch_global
+    push 1
+    op_equal
+    push 11
+    fetch_global
+    validShipHandle
+    op_and
+    jump_if_zero
+    push @noparty
+    push 1
+    fetch_global
+    push 11
+    fetch_global
+    getShipDistance
+    push 1000.0
+    op_less_than
+    jump_if_zero
+    push 2
+    push 20
+    store_global
+    push 1
+    fetch_global
+    push "Security"
+    push 11
+    fetch_global
+    DoThingToOtherShip
+noparty:
     ; The boarding party aboard the yielding ship: twenty seconds to take it.
     push @noboarding
     push 12
@@ -1011,12 +1042,12 @@ hailed_done:
     push 0
     leave
 
-; The trader yields: its shields come down and the flagship's marines beam across as soon as
-; the transporters reach it (the boarded handler follows them, and security reports the party
-; away once it has gone across).
+; The trader yields: its shields come down, and the flagship's marines beam across once the
+; captain has brought the flagship within 1000 of it (the watch sends them; the boarded handler
+; follows them, and security reports the party away once it has gone across).
 .proc yield 0
     push_base
-    push "BOARD THE UNKNOWN SHIP"
+    push "CLOSE TO 1000 TO BOARD"
     push 1
     callproc showobjective
     pop
@@ -1025,13 +1056,10 @@ hailed_done:
     push "Shields"
     shipDisableResource
     push 1
-    fetch_global
+    push 20
+    store_global
     push "Security"
-    push 11
-    fetch_global
-    DoThingToOtherShip
-    push "Security"
-    push "Their shields are coming down, Captain."
+    push "Their shields are coming down, Captain. Bring us within a thousand and the party goes across."
     push "secdown"
     push 3
     callproc crewline

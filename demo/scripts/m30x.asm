@@ -2,8 +2,9 @@
 ; front end's mission builder (the menu's start screen 19), where the player puts ships into two
 ; teams; the builder's PLAY hands the teams back here as two script string arrays (queryengine
 ; "createHandles" 0 and 1: each team's ship names, then the line chosen in its list). Team 1 is
-; the player's side near Tarvos' gate, team 2 the enemy 600 ahead; the first ship of team 1 is the
-; player's, the others follow it, every enemy attacks the player.
+; the player's side near Tarvos' gate, team 2 the enemy 2000 ahead (far enough for the player to
+; see it come and meet it); the first ship of team 1 is the player's, the others follow it, every
+; enemy attacks the player.
 ;   Victory: every enemy destroyed. Defeat: the player's ship destroyed. Five seconds after either
 ;   the program leaves space, back to the front end. Escape asks before it leaves. Leaving the
 ;   builder any other way than PLAY goes back to the front end too (QUIT still quits).
@@ -235,7 +236,7 @@ enemy:
     push 2
     fetch
     push 0.0
-    push 900.0
+    push 2300.0
     loadshipat
     dup
     push 1

@@ -574,6 +574,13 @@ inline void bridge_act(Session& run)
         fight(run, true);
         return;
     }
+    // The unknown ship, still targeted once the act's keys are done, has yielded: the flagship
+    // closes in on it (without firing) until the boarding party can go across.
+    if (run.act_key >= std::strlen(kActKeys) && target != nullptr && shipIsAlive(target) != 0 &&
+        std::strcmp(target->name, kUnknown) == 0 && target->team != player->team && stationScreenIsUp() == 0) {
+        fight(run, false);
+        return;
+    }
     release_all(run);
     // A hostile that comes once the act's keys are done (the raider out of Vesk I's orbit): the
     // nearest enemy is targeted, then fought.
