@@ -2051,6 +2051,13 @@ notquit:
     push %leavemission
     sayOption
     sayEnd
+    ; The windows' places go back to the defaults for any later conversation.
+    push 0
+    push 0
+    push 0
+    push 0
+    push "dlg3x3.gfx"
+    sayreplywindow
     push 0
     leave
 

@@ -389,6 +389,13 @@ back:
     push %leavebattle
     sayOption
     sayEnd
+    ; The windows' places go back to the defaults for any later conversation.
+    push 0
+    push 0
+    push 0
+    push 0
+    push "dlg3x3.gfx"
+    sayreplywindow
     push 0
     leave
 
