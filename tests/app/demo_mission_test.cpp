@@ -111,9 +111,9 @@ TEST_F(DemoMission, DefeatRecordingLosesTheGame)
 }
 
 // A newcomer's first flight: the briefing's orders asked for and read over before LAUNCH, a crew
-// order menu closed, the in-game menu's SAVE GAME and RESUME, Escape answered "no" and then "yes"
-// (each a question, the flight going on after the first), and the after-mission pages of a
-// mission left early read before the quit.
+// order menu closed, the in-game menu's SAVE GAME and RESUME, Escape answered "no" (a question, the
+// flight going on after it), the mission left with the menu's BACK and the after-mission pages of
+// a mission left early read before the quit.
 TEST_F(DemoMission, NewcomerRecordingSavesAsksBeforeLeavingAndReadsThePages)
 {
     Session session;
@@ -122,7 +122,7 @@ TEST_F(DemoMission, NewcomerRecordingSavesAsksBeforeLeavingAndReadsThePages)
     EXPECT_TRUE(out.saw_space);
     EXPECT_FALSE(out.saw_debriefing) << "a mission left early has no debriefing window";
     EXPECT_EQ(out.ending, Ending::None);
-    EXPECT_GE(out.space_choices, 2) << "Escape left without asking";
+    EXPECT_GE(out.space_choices, 1) << "Escape left without asking";
     EXPECT_EQ(out.pages_shown, 7) << "DEBRIEF, STATS and OBJECTIVES were not all shown";
     EXPECT_TRUE(out.positions_finite) << "a ship stood at a non-finite position";
     EXPECT_TRUE(out.quit_by_input) << "the recording's quit did not end the game";

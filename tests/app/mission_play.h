@@ -105,8 +105,8 @@ constexpr int kEscortSettles = 400;
 // the first slot from the in-game menu and quits; Load loads that slot from the title, resumes
 // it and plays on to the victory. NewPlayer is a newcomer's first flight: the briefing's orders
 // asked for and read over, LAUNCH, a crew-order menu closed with Escape, MENU in the view, SAVE
-// GAME and RESUME, Escape answered "no", then Escape answered "yes" and the after-mission pages
-// read (DEBRIEF, STATS, OBJECTIVES) before the quit.
+// GAME and RESUME, Escape answered "no", then the mission left with the in-game menu's BACK and
+// the after-mission pages read (DEBRIEF, STATS, OBJECTIVES) before the quit.
 enum class Goal { Leave, Win, Lose, Save, Load, NewPlayer };
 // Requests in Vesk Reach before the saving player opens the in-game menu.
 constexpr int kSaveAfter = 200;
@@ -761,23 +761,33 @@ inline void newcomer_fly(Session& run)
         }
         break;
     case 5:
-    case 7:
         if (since >= 90) {
             tap(kScanEscape);
             newcomer_next(run);
         }
         break;
     case 6:
-    case 8:
-        // Asked whether to leave: "no" the first time, "yes" the second.
+        // Asked whether to leave: "no".
         if (choice) {
-            click_option(since % 30, run.newcomer == 6 ? 0 : 1);
+            click_option(since % 30, 0);
             run.choice_up = true;
         } else if (run.choice_up && dialogRunning() == 0) {
             run.choice_up = false;
             newcomer_next(run);
         } else if (since >= 120) {
             run.newcomer -= 1;
+        }
+        break;
+    case 7:
+        // Then the mission is left from the in-game menu (the key left of 1): BACK.
+        if (mainInSpace() == 0) {
+            newcomer_next(run);
+        } else if (screen < 0) {
+            if (since >= 90 && since % 60 == 30) {
+                tap(kScanGrave);
+            }
+        } else if (button_centre("fullscreen", "BACK", &x, &y)) {
+            testinput::clickStep(since % 30, x, y);
         }
         break;
     default:
@@ -868,7 +878,7 @@ inline void bot(Session& run)
     case kFlying:
         if (run.goal == Goal::NewPlayer) {
             newcomer_fly(run);
-            if (run.newcomer >= 9 && mainMenuIsActive() != 0) {
+            if (run.newcomer >= 8 && mainMenuIsActive() != 0) {
                 bot_advance(run, kPages);
             }
             break;
