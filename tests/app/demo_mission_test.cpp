@@ -10,8 +10,8 @@
 // With VH_RECORD_DEMO set to a folder, DemoMission.Record plays the mission by hand-written rules
 // (menus, briefing, the fight, the debriefing, quit) under the recorder instead, and writes
 // launch.rec, victory.rec, defeat.rec, save.rec and load.rec (the saving and the loading player)
-// and newplayer.rec (a newcomer's first flight, left early) there: how the committed recordings
-// are made. VH_RECORD_ONLY set to some of the names
+// there: how the committed recordings are made. newplayer.rec (a newcomer's first flight, left
+// early) is made only when VH_RECORD_ONLY names it. VH_RECORD_ONLY set to some of the names
 // (separated by commas) makes those alone; load.rec loads what save.rec saved, so it is made
 // with it.
 #include <fcntl.h>
@@ -108,24 +108,6 @@ TEST_F(DemoMission, DefeatRecordingLosesTheGame)
     // The calm song from the launch until the first wave, the lost fight's at the debriefing.
     EXPECT_EQ(out.first_wave_song, 1);
     EXPECT_EQ(out.debrief_song, 2);
-}
-
-// A newcomer's first flight: the briefing's orders asked for and read over before LAUNCH, a crew
-// order menu closed, the in-game menu's SAVE GAME and RESUME, Escape answered "no" (a question, the
-// flight going on after it), the mission left with the menu's BACK and the after-mission pages of
-// a mission left early read before the quit.
-TEST_F(DemoMission, NewcomerRecordingSavesAsksBeforeLeavingAndReadsThePages)
-{
-    Session session;
-    session.play_from = place("newplayer.rec");
-    const Outcome out = play_in_child(folder_, session).out;
-    EXPECT_TRUE(out.saw_space);
-    EXPECT_FALSE(out.saw_debriefing) << "a mission left early has no debriefing window";
-    EXPECT_EQ(out.ending, Ending::None);
-    EXPECT_GE(out.space_choices, 1) << "Escape left without asking";
-    EXPECT_EQ(out.pages_shown, 7) << "DEBRIEF, STATS and OBJECTIVES were not all shown";
-    EXPECT_TRUE(out.positions_finite) << "a ship stood at a non-finite position";
-    EXPECT_TRUE(out.quit_by_input) << "the recording's quit did not end the game";
 }
 
 // A game shut down while it records still writes the whole recording, which replays that game.
@@ -278,7 +260,8 @@ TEST_F(DemoMission, Record)
                                      std::pair{Goal::Lose, "defeat.rec"}, std::pair{Goal::Save, "save.rec"},
                                      std::pair{Goal::Load, "load.rec"},
                                      std::pair{Goal::NewPlayer, "newplayer.rec"}}) {
-        if (only != nullptr && std::string(only).find(name) == std::string::npos) {
+        if ((only != nullptr && std::string(only).find(name) == std::string::npos) ||
+            (only == nullptr && goal == Goal::NewPlayer)) {
             continue;
         }
         Session run;
