@@ -42,7 +42,8 @@
 ;   17 the raider in orbit of Vesk I while it lives
 ;   18 quarter seconds since the raider took its orbit (0 before, and once it left it)
 ;   19 the captain's own line of the log (L in flight), 0 until one is given
-;   20 unused
+;   20 the boarding party: 1 ordered across once the flagship is within 1000 of the
+;      yielding ship, 2 sent
 ;
 ; B in flight shows the bridge picture (its viewscreen goes back to the view out of the ship), and
 ; B again looks out of the ship.
@@ -163,11 +164,17 @@ newflight:
     push "We launch now."
     push %launch
     sayOption
+    push "Not yet."
+    push %staybriefed
+    sayOption
     push "orders"
     push "Hold station by the beacon and report anything that moves. Do not fire first. Launch when ready."
     sayReply
     push "Understood. Launch."
     push %launch
+    sayOption
+    push "I'll read them over first."
+    push %staybriefed
     sayOption
     sayEnd
     push 0
@@ -182,7 +189,9 @@ newflight:
     push 0
     push "dlg3x3.gfx"
     sayoptionwindow
-    ; The conversation is over: without a launch (MENU) there is nothing more to do here.
+    ; The conversation is over. Without a launch the briefing waits on its buttons: LAUNCH enters
+    ; space (and the mission goes on here), MENU ends this program.
+briefingwait:
     push @briefingonly
     push 0
     fetch_global
@@ -190,8 +199,12 @@ newflight:
     push 0
     callproc mission
     pop
-briefingonly:
     halt
+briefingonly:
+    push 100
+    wait
+    push @briefingwait
+    jmp
 
 ; LAUNCH: into space with the flagship, its escort and the patrol's landmarks, and the mission
 ; window in a corner. Runs once: a second press (the button after the conversation's option)
@@ -337,9 +350,10 @@ briefingonly:
     push 1
     callproc showobjective
     pop
-    ; Escape leaves the mission; ` (the key left of 1) opens the in-game menu, as MENU does.
+    ; Escape asks before the mission is left; ` (the key left of 1) opens the in-game menu, as
+    ; MENU does.
     push 27
-    push %leavemission
+    push %askleave
     addkey
     push 96
     push %missionmenu
@@ -352,8 +366,8 @@ briefingonly:
     push 108
     push %asklog
     addkey
-    ; The exit-mission key leaves the mission at once.
-    push %leavemission
+    ; The exit-mission key asks first, as Escape does.
+    push %askleave
     SetExitMissionCallback
     push %beforewarp
     prewarp
@@ -625,6 +639,36 @@ orbiting:
     callproc answer
     pop
 nohail:
+    ; The boarding party goes across once the flagship is within 1000 of the yielding ship.
+    push @noparty
+    push 20
+    fetch_global
+    push 1
+    op_equal
+    push 11
+    fetch_global
+    validShipHandle
+    op_and
+    jump_if_zero
+    push @noparty
+    push 1
+    fetch_global
+    push 11
+    fetch_global
+    getShipDistance
+    push 1000.0
+    op_less_than
+    jump_if_zero
+    push 2
+    push 20
+    store_global
+    push 1
+    fetch_global
+    push "Security"
+    push 11
+    fetch_global
+    DoThingToOtherShip
+noparty:
     ; The boarding party aboard the yielding ship: twenty seconds to take it.
     push @noboarding
     push 12
@@ -932,6 +976,11 @@ meet_noescort:
     push "Scan and hail the unknown ship."
     push 1
     shipaddobjective
+    ; Arrived in Vesk Reach: the flight is kept in the autosave (the load list's first line).
+    push -1
+    push 1
+    callproc savegame
+    pop
     push 0
     leave
 
@@ -993,12 +1042,12 @@ hailed_done:
     push 0
     leave
 
-; The trader yields: its shields come down and the flagship's marines beam across as soon as
-; the transporters reach it (the boarded handler follows them, and security reports the party
-; away once it has gone across).
+; The trader yields: its shields come down, and the flagship's marines beam across once the
+; captain has brought the flagship within 1000 of it (the watch sends them; the boarded handler
+; follows them, and security reports the party away once it has gone across).
 .proc yield 0
     push_base
-    push "BOARD THE UNKNOWN SHIP"
+    push "CLOSE TO 1000 TO BOARD"
     push 1
     callproc showobjective
     pop
@@ -1007,13 +1056,10 @@ hailed_done:
     push "Shields"
     shipDisableResource
     push 1
-    fetch_global
+    push 20
+    store_global
     push "Security"
-    push 11
-    fetch_global
-    DoThingToOtherShip
-    push "Security"
-    push "Their shields are coming down, Captain."
+    push "Their shields are coming down, Captain. Bring us within a thousand and the party goes across."
     push "secdown"
     push 3
     callproc crewline
@@ -1845,6 +1891,12 @@ debriefwait:
     push 1
     leave
 
+; An answer that launches nothing: the conversation ends and the briefing's LAUNCH and MENU wait.
+.proc staybriefed 0
+    push_base
+    push 0
+    leave
+
 ; MENU on the briefing: back to the front end without flying.
 .proc briefingmenu 0
     push_base
@@ -1871,7 +1923,7 @@ debriefwait:
     push -1
     mainmenubutton
     push 27
-    push %leavemission
+    push %askleave
     addkey
     push 96
     push %missionmenu
@@ -1968,9 +2020,66 @@ notquit:
     push 0
     leave
 
-; Out of space, then back to the front end.
+; Escape in flight: the commander asks before the flight is thrown away. "No" flies on, "Yes"
+; leaves the mission.
+.proc askleave 0
+    push_base
+    push 100
+    push 120
+    push 440
+    push 0
+    push "dlg3x3.gfx"
+    sayreplywindow
+    push 0
+    push 0
+    push 0
+    push 0
+    push "dlg3x3.gfx"
+    sayoptionwindow
+    push 105
+    setfont
+    sayStart
+    push "Leave the mission"
+    sayTitle
+    push 0
+    push "Leave the mission? What was flown since the last save is lost."
+    sayReply
+    push "No, fly on."
+    push %staybriefed
+    sayOption
+    push "Yes, leave the mission."
+    push %leavemission
+    sayOption
+    sayEnd
+    ; The windows' places go back to the defaults for any later conversation.
+    push 0
+    push 0
+    push 0
+    push 0
+    push "dlg3x3.gfx"
+    sayreplywindow
+    push 0
+    leave
+
+; Out of space, then back to the front end. A flight still going is left unfinished: the
+; after-mission pages say so.
 .proc leavemission 0
     push_base
+    push @leave_ended
+    push 5
+    fetch_global
+    push 0
+    op_equal
+    jump_if_zero
+    push 0
+    callproc ranking
+    pop
+    push "Mission abandoned"
+    push "The patrol was called off before its work was done. The frontier waits for another captain."
+    push 2
+    callproc debriefstore
+    pop
+leave_ended:
     push 0
     push $dmSaved
     store_external
@@ -1981,7 +2090,9 @@ notquit:
     push 0
     leave
 
-; The crew ranking the front end shows: the captain, scored by the Vask ships destroyed.
+; The crew ranking the front end shows: the captain and the weapons officer scored by the Vask
+; ships destroyed, the helm and engineering by how far the patrol came, science and
+; communications by what became of the unknown ship.
 .proc ranking 0
     push_base
     push "Aric Halden"
@@ -1992,6 +2103,53 @@ notquit:
     push 25
     op_mul
     push $captinScore
+    store_external
+    push "Tamsin Orr"
+    push $scienceofficer
+    store_external
+    push 13
+    fetch_global
+    push 50
+    op_mul
+    push $scienceofficerScore
+    store_external
+    push "Bren Halloway"
+    push $engineer
+    store_external
+    push 4
+    fetch_global
+    push 25
+    op_mul
+    push $engineerScore
+    store_external
+    push "Kael Dorne"
+    push $weaponsofficer
+    store_external
+    push 6
+    fetch_global
+    push 25
+    op_mul
+    push $weaponsOfficerScore
+    store_external
+    push "Mira Sato"
+    push $helmsman
+    store_external
+    push 4
+    fetch_global
+    push 25
+    op_mul
+    push $helmsmanScore
+    store_external
+    push "Jonah Vale"
+    push $commofficer
+    store_external
+    push 12
+    fetch_global
+    push 0
+    op_greater_than
+    push 50
+    op_mul
+    push $commofficerScore
     store_external
     push 0
     leave
@@ -2553,6 +2711,8 @@ loadedact1:
     push ""
     addDebriefBlock
 nologline:
+    ; The seven statistics: Vask ships destroyed, battles won and lost, the crew's and the
+    ; boarding party's ranking, the dead of the crew and of the marines (all hands with the ship).
     clearStatStrings
     push 0
     push ""
@@ -2586,30 +2746,122 @@ nologline:
     push "%"
     op_add
     setStatString
+    push 4
+    push ""
+    push 12
+    fetch_global
+    push 3
+    op_equal
+    push 100
+    op_mul
+    op_add
+    push "%"
+    op_add
+    setStatString
+    push 5
+    push "0"
+    setStatString
+    push 6
+    push "0"
+    setStatString
+    push @stats_alive
+    push 5
+    fetch_global
+    push 2
+    op_equal
+    jump_if_zero
+    push 5
+    push "All hands"
+    setStatString
+    push 6
+    push "All hands"
+    setStatString
+stats_alive:
+    ; The objectives the patrol came to: passed when met, failed when the flagship was lost
+    ; before, shown plain when the mission was left before they were met. Those of the acts not
+    ; reached are not listed.
     clearObjectiveBlocks
     push "Hold station by the Nav Beacon."
+    push 4
+    fetch_global
     push 0
-    addObjectiveBlock
-    ; Passed (1) on a victory, failed (4) otherwise.
-    push "Destroy the Vask raiders."
+    op_greater_than
+    push 2
+    callproc objective
+    pop
+    push @objectives_done
     push 4
+    fetch_global
+    push 0
+    op_greater_than
+    jump_if_zero
+    push "Destroy both waves of Vask raiders."
+    push 4
+    fetch_global
+    push 2
+    op_greater_than
+    push 2
+    callproc objective
+    pop
+    push @objectives_done
+    push 4
+    fetch_global
+    push 2
+    op_greater_than
+    jump_if_zero
+    push "Reach Vesk Reach."
+    push 4
+    fetch_global
+    push 3
+    op_greater_than
+    push 2
+    callproc objective
+    pop
+    push @objectives_done
+    push 4
+    fetch_global
+    push 3
+    op_greater_than
+    jump_if_zero
+    push "Deal with the unknown ship."
+    push 13
+    fetch_global
+    push 1
+    op_equal
+    push 2
+    callproc objective
+    pop
+    push "Destroy the raider in Vesk I's orbit."
     push 5
     fetch_global
     push 1
     op_equal
-    push 3
-    op_mul
-    op_sub
-    addObjectiveBlock
-    push "Bring the TVS Vanguard home."
-    push 4
+    push 2
+    callproc objective
+    pop
+objectives_done:
+    push 0
+    leave
+
+; objective TEXT MET: an objective block of the after-mission pages: passed (1) when met, else
+; failed (4) after the flagship was lost, else plain (0).
+.proc objective 2
+    push_base
+    push 0
+    fetch
+    push 1
+    fetch
     push 5
     fetch_global
-    push 1
+    push 2
     op_equal
-    push 3
+    push 4
     op_mul
-    op_sub
+    push 1
+    fetch
+    op_not
+    op_mul
+    op_add
     addObjectiveBlock
     push 0
     leave

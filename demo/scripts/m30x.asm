@@ -2,11 +2,12 @@
 ; front end's mission builder (the menu's start screen 19), where the player puts ships into two
 ; teams; the builder's PLAY hands the teams back here as two script string arrays (queryengine
 ; "createHandles" 0 and 1: each team's ship names, then the line chosen in its list). Team 1 is
-; the player's side near Tarvos' gate, team 2 the enemy 600 ahead; the first ship of team 1 is the
-; player's, the others follow it, every enemy attacks the player.
+; the player's side near Tarvos' gate, team 2 the enemy 2000 ahead (far enough for the player to
+; see it come and meet it); the first ship of team 1 is the player's, the others follow it, every
+; enemy attacks the player.
 ;   Victory: every enemy destroyed. Defeat: the player's ship destroyed. Five seconds after either
-;   the program leaves space, back to the front end. Escape leaves at once. Leaving the builder
-;   any other way than PLAY goes back to the front end too (QUIT still quits).
+;   the program leaves space, back to the front end. Escape asks before it leaves. Leaving the
+;   builder any other way than PLAY goes back to the front end too (QUIT still quits).
 ;
 ; Globals: 0 the player's ship, 1 enemies still alive, 2 the ending (0 fighting, 1 won, 2 lost),
 ;          3 enemies destroyed, 4 the array being placed, 5 its next element, 6 its ships,
@@ -82,10 +83,11 @@
     push 1
     callproc side
     pop
+    ; Escape (and the exit-mission key) asks before the battle is left.
     push 27
-    push %leavebattle
+    push %askleave
     addkey
-    push %leavebattle
+    push %askleave
     SetExitMissionCallback
     push "Mission Builder"
     push "Destroy every enemy ship."
@@ -94,12 +96,28 @@
     push 0
     push 0
     scriptAddHudDialog
-    ; The handlers end the battle; this procedure only waits for them.
+    ; The death handlers decide the battle and put up its message; this procedure's own loop, not
+    ; a handler called in the middle of the game's frame, gives the player five seconds to read
+    ; it and then leaves.
 fight:
-    push 1000
+    push 250
     wait
+    push @battleover
+    push 2
+    fetch_global
+    push 0
+    op_equal
+    jump_if_zero
     push @fight
     jmp
+battleover:
+    push 5000
+    wait
+    push 0
+    callproc leavebattle
+    pop
+    push 0
+    leave
 
 ; side TEAM: every ship of the builder's team TEAM (0 the player's, 1 the enemy's), 40 apart along x.
 .proc side 1
@@ -218,7 +236,7 @@ enemy:
     push 2
     fetch
     push 0.0
-    push 900.0
+    push 2300.0
     loadshipat
     dup
     push 1
@@ -288,7 +306,8 @@ still:
     push 0
     leave
 
-; ending RESULT TITLE TEXT: once only, the message on the HUD, five seconds to read it, then out.
+; ending RESULT TITLE TEXT: once only, the ending and its message on the HUD; the battle's own
+; loop leaves space five seconds later.
 .proc ending 3
     push_base
     push @over
@@ -310,11 +329,6 @@ still:
     push 0
     push 0
     scriptAddHudDialog
-    push 5000
-    wait
-    push 0
-    callproc leavebattle
-    pop
 over:
     push 0
     leave
@@ -342,5 +356,51 @@ over:
     halt
 back:
     exit_program
+    push 0
+    leave
+
+; Escape in flight: asked first. "No" fights on, "Yes" leaves the battle.
+.proc askleave 0
+    push_base
+    push 100
+    push 120
+    push 440
+    push 0
+    push "dlg3x3.gfx"
+    sayreplywindow
+    push 0
+    push 0
+    push 0
+    push 0
+    push "dlg3x3.gfx"
+    sayoptionwindow
+    push 105
+    setfont
+    sayStart
+    push "Mission Builder"
+    sayTitle
+    push 0
+    push "Leave the battle? It ends here, neither won nor lost."
+    sayReply
+    push "No, fight on."
+    push %fighton
+    sayOption
+    push "Yes, leave."
+    push %leavebattle
+    sayOption
+    sayEnd
+    ; The windows' places go back to the defaults for any later conversation.
+    push 0
+    push 0
+    push 0
+    push 0
+    push "dlg3x3.gfx"
+    sayreplywindow
+    push 0
+    leave
+
+; The answer that leaves nothing: the battle goes on.
+.proc fighton 0
+    push_base
     push 0
     leave

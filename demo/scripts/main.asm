@@ -40,6 +40,26 @@ menu:
     export_var
     push $captinScore
     export_var
+    push $scienceofficer
+    export_var
+    push $scienceofficerScore
+    export_var
+    push $engineer
+    export_var
+    push $engineerScore
+    export_var
+    push $weaponsofficer
+    export_var
+    push $weaponsOfficerScore
+    export_var
+    push $helmsman
+    export_var
+    push $helmsmanScore
+    export_var
+    push $commofficer
+    export_var
+    push $commofficerScore
+    export_var
     push $dmSaved
     export_var
     push $dmWave

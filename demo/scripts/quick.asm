@@ -6,7 +6,7 @@
 ; stand 40 apart along x from there.
 ;   Victory: every enemy destroyed. Defeat: the player's ship destroyed. Either shows its message
 ;   on the HUD, and five seconds later the program's own loop leaves space, back to the front end.
-;   Escape leaves at once.
+;   Escape asks before it leaves.
 ;
 ; Globals: 0 the player's ship, 1 enemies still alive, 2 the ending (0 fighting, 1 won, 2 lost),
 ;          3 enemies destroyed.
@@ -101,10 +101,11 @@
     push 3
     callproc place
     pop
+    ; Escape (and the exit-mission key) asks before the battle is left.
     push 27
-    push %leavebattle
+    push %askleave
     addkey
-    push %leavebattle
+    push %askleave
     SetExitMissionCallback
     push "Quick battle"
     push "Destroy every enemy ship."
@@ -322,5 +323,51 @@ over:
     deletekey
     leavespace
     exit_program
+    push 0
+    leave
+
+; Escape in flight: asked first. "No" fights on, "Yes" leaves the battle.
+.proc askleave 0
+    push_base
+    push 100
+    push 120
+    push 440
+    push 0
+    push "dlg3x3.gfx"
+    sayreplywindow
+    push 0
+    push 0
+    push 0
+    push 0
+    push "dlg3x3.gfx"
+    sayoptionwindow
+    push 105
+    setfont
+    sayStart
+    push "Quick battle"
+    sayTitle
+    push 0
+    push "Leave the battle? It ends here, neither won nor lost."
+    sayReply
+    push "No, fight on."
+    push %fighton
+    sayOption
+    push "Yes, leave."
+    push %leavebattle
+    sayOption
+    sayEnd
+    ; The windows' places go back to the defaults for any later conversation.
+    push 0
+    push 0
+    push 0
+    push 0
+    push "dlg3x3.gfx"
+    sayreplywindow
+    push 0
+    leave
+
+; The answer that leaves nothing: the battle goes on.
+.proc fighton 0
+    push_base
     push 0
     leave

@@ -1,10 +1,10 @@
 // Built on its own, not batched with the other test files: its file-local names repeat theirs.
 // The game's front end end to end: the demo laid out by scripts/demo, the real start-up run
 // headless, and a player's clicks and keys injected through the input pump. The title with page
-// 0 comes up, NEW GAME opens the briefing conversation, asking for the orders and then Space
-// launches into space with the demo's flagship as the player's ship beside its escort, seen
-// through the flagship's full-screen 3D view, Escape (the mission window's MENU) brings the menu
-// back, and a confirmed quit ends the main loop.
+// 0 comes up, NEW GAME opens the briefing conversation, asking for the orders and then their
+// first answer launches into space with the demo's flagship as the player's ship beside its
+// escort, seen through the flagship's full-screen 3D view, Escape answered "yes" leaves the
+// mission and brings the menu back, and a confirmed quit ends the main loop.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -130,7 +130,7 @@ void player()
         if (button_centre("briefing", "LAUNCH", &x, &y)) {
             g_run.saw_briefing = true;
         }
-        // The first option asks for the orders; their reply has one option, which Space takes.
+        // The first option asks for the orders; their reply's first option launches.
         if (Rect32 r{}; dialogOptionWindow() >= 0 && win_get_rect(dialogOptionWindow(), &r) == 0) {
             testinput::clickStep(since % 30, (r.left + r.right) / 2, r.top + testinput::kFirstOptionDown);
         } else if (dialogRunning() != 0 && dialogGetTextWindow() >= 0 && since % 30 == 10) {
@@ -159,8 +159,11 @@ void player()
             g_run.lit = std::max(g_run.lit, lit_pixels(*view));
         }
         // Flying hides the pointer, so the mission window's MENU button takes no clicks; Escape
-        // does what MENU does, once the view has drawn a few frames.
-        if (since % 30 == 0 && since >= 60 && button_centre("mission", "MENU", &x, &y)) {
+        // asks whether to leave the mission, once the view has drawn a few frames, and the second
+        // answer ("yes") leaves it.
+        if (Rect32 r{}; dialogOptionWindow() >= 0 && win_get_rect(dialogOptionWindow(), &r) == 0) {
+            testinput::clickStep(since % 30, (r.left + r.right) / 2, r.top + testinput::kFirstOptionDown + 21);
+        } else if (since % 30 == 0 && since >= 60 && dialogRunning() == 0 && button_centre("mission", "MENU", &x, &y)) {
             tap(1);
         }
         if (mainMenuIsActive() != 0) {

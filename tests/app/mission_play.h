@@ -103,8 +103,11 @@ constexpr int kEscortSettles = 400;
 // Win plays the whole mission: the first fight, the warp to Vesk Reach and the unknown ship met
 // from the stations. Save plays it as Win until the flagship is in Vesk Reach, saves the game in
 // the first slot from the in-game menu and quits; Load loads that slot from the title, resumes
-// it and plays on to the victory.
-enum class Goal { Leave, Win, Lose, Save, Load };
+// it and plays on to the victory. NewPlayer is a newcomer's first flight: the briefing's orders
+// asked for and read over, LAUNCH, a crew-order menu closed with Escape, MENU in the view, SAVE
+// GAME and RESUME, Escape answered "no", then the mission left with the in-game menu's BACK and
+// the after-mission pages read (DEBRIEF, STATS, OBJECTIVES) before the quit.
+enum class Goal { Leave, Win, Lose, Save, Load, NewPlayer };
 // Requests in Vesk Reach before the saving player opens the in-game menu.
 constexpr int kSaveAfter = 200;
 // The unknown ship of the second act.
@@ -114,6 +117,8 @@ constexpr const char* kSquadronLeader = "Vask Marauder Hrel";
 constexpr const char* kSquadronWing = "Vask Raider Ulm";
 // Requests the player flies before leaving.
 constexpr int kLeaveAfter = 600;
+// From one option of a conversation's option window to the next, in pixels.
+constexpr int kOptionPitch = 21;
 
 struct Outcome {
     std::vector<uint64_t> hashes;
@@ -176,6 +181,10 @@ struct Outcome {
     // mille) of its pixels on the page on show that differ from the page shown before the
     // conversation began (-1 when none came).
     int conversation_shown = -1;
+    // Times a conversation's option window came up in space, and the after-mission pages shown
+    // (bit 0 DEBRIEF, 1 STATS, 2 OBJECTIVES).
+    int space_choices = 0;
+    int pages_shown = 0;
 };
 
 struct Session {
@@ -227,6 +236,9 @@ struct Session {
     bool keep_saves = false;
     // The saving and loading players' menu steps: the request the current one began at.
     int menu_step_at = 0;
+    // The newcomer's steps in flight, and whether an option window was up in the last request.
+    int newcomer = 0;
+    bool choice_up = false;
     // The process's own lock folder and loopback address, when it runs beside another game.
     std::string runtime_dir;
     std::string net_address;
@@ -361,6 +373,10 @@ inline void observe(Outcome& out)
     if (out.menu_at >= 0 && out.title_left_at < 0 && !menu) {
         out.title_left_at = out.requests;
     }
+    if (menu) {
+        const int screen = mainMenuCurrentScreen();
+        out.pages_shown |= screen == kMenuDebrief ? 1 : screen == kMenuStats ? 2 : screen == kMenuObjectives ? 4 : 0;
+    }
     if (out.saw_debriefing && out.back_at < 0 && !window_exists("debrief")) {
         out.back_at = out.requests;
     }
@@ -388,7 +404,7 @@ inline void tap(uint8_t scan)
 
 // The player of the recordings: NEW GAME, the briefing's options, the fight as the goal wants
 // it, the debriefing's answer, then quit from the main menu.
-enum BotStep { kTitle, kBriefing, kFlying, kDebriefing, kMenu, kDone, kSaving, kLoading };
+enum BotStep { kTitle, kBriefing, kFlying, kDebriefing, kMenu, kDone, kSaving, kLoading, kPages };
 
 // Presses or releases a key the player holds, as the hand changes.
 inline void hold(Session& run, uint8_t scan, bool down)
@@ -558,6 +574,13 @@ inline void bridge_act(Session& run)
         fight(run, true);
         return;
     }
+    // The unknown ship, still targeted once the act's keys are done, has yielded: the flagship
+    // closes in on it (without firing) until the boarding party can go across.
+    if (run.act_key >= std::strlen(kActKeys) && target != nullptr && shipIsAlive(target) != 0 &&
+        std::strcmp(target->name, kUnknown) == 0 && target->team != player->team && stationScreenIsUp() == 0) {
+        fight(run, false);
+        return;
+    }
     release_all(run);
     // A hostile that comes once the act's keys are done (the raider out of Vesk I's orbit): the
     // nearest enemy is targeted, then fought.
@@ -651,6 +674,127 @@ inline void save_and_quit(Session& run)
     }
 }
 
+// Clicks the first (0) or second (1) option of the conversation's option window.
+inline void click_option(int step, int option)
+{
+    Rect32 r{};
+    if (dialogOptionWindow() >= 0 && win_get_rect(dialogOptionWindow(), &r) == 0) {
+        testinput::clickStep(step, (r.left + r.right) / 2, r.top + testinput::kFirstOptionDown + option * kOptionPitch);
+    }
+}
+
+inline void bot_advance(Session& run, int step);
+
+// The newcomer's next step in flight, once the previous one has had its time (since: requests
+// since it began).
+inline void newcomer_next(Session& run)
+{
+    ++run.newcomer;
+    run.menu_step_at = run.out.requests;
+}
+
+// The newcomer in flight: the captain's log read (Space), then one step after another.
+inline void newcomer_fly(Session& run)
+{
+    const int since = run.out.requests - run.menu_step_at;
+    const bool choice = dialogOptionWindow() >= 0;
+    const int screen = mainMenuIsActive() != 0 ? mainMenuCurrentScreen() : -1;
+    int x = 0;
+    int y = 0;
+    if (!choice && dialogRunning() != 0 && dialogGetTextWindow() >= 0) {
+        if (since % 30 == 10) {
+            tap(kScanSpace);
+        }
+        return;
+    }
+    switch (run.newcomer) {
+    case 0:
+        // A crew-order menu (the engineer's), looked at and closed with Escape.
+        if (since >= 120 && dialogRunning() == 0) {
+            tap(act_scan('1'));
+            newcomer_next(run);
+        }
+        break;
+    case 1:
+        if (since >= 40) {
+            tap(kScanEscape);
+            newcomer_next(run);
+        }
+        break;
+    case 2:
+        // Escape took the menu away. Should it have asked to leave instead, the answer is "no".
+        if (choice) {
+            click_option(since % 30, 0);
+        } else if (screen >= 0) {
+            newcomer_next(run);
+        } else if (since >= 60 && button_centre("mission", "MENU", &x, &y)) {
+            // MENU in the view; the key left of 1 does what it does, should the click be refused.
+            testinput::clickStep(since % 30, x, y);
+            if (since >= 300 && since % 60 == 5) {
+                tap(kScanGrave);
+            }
+        }
+        break;
+    case 3:
+        // SAVE GAME, the first slot (Down), Enter names it, Enter saves.
+        if (screen != kMenuSave) {
+            run.menu_step_at = run.out.requests;
+            if (button_centre("fullscreen", "SAVE GAME", &x, &y)) {
+                testinput::clickStep(run.out.requests % 30, x, y);
+            }
+        } else if (since == 30) {
+            tap(kScanDown);
+        } else if (since == 100 || since == 140) {
+            tap(kScanEnter);
+            if (since == 140) {
+                run.out.saved_at = run.out.requests;
+                newcomer_next(run);
+            }
+        }
+        break;
+    case 4:
+        // RESUME flies on.
+        if (screen < 0) {
+            newcomer_next(run);
+        } else if (since >= 60 && button_centre("fullscreen", "RESUME", &x, &y)) {
+            testinput::clickStep(since % 30, x, y);
+        }
+        break;
+    case 5:
+        if (since >= 90) {
+            tap(kScanEscape);
+            newcomer_next(run);
+        }
+        break;
+    case 6:
+        // Asked whether to leave: "no".
+        if (choice) {
+            click_option(since % 30, 0);
+            run.choice_up = true;
+        } else if (run.choice_up && dialogRunning() == 0) {
+            run.choice_up = false;
+            newcomer_next(run);
+        } else if (since >= 120) {
+            run.newcomer -= 1;
+        }
+        break;
+    case 7:
+        // Then the mission is left from the in-game menu (the key left of 1): BACK.
+        if (mainInSpace() == 0) {
+            newcomer_next(run);
+        } else if (screen < 0) {
+            if (since >= 90 && since % 60 == 30) {
+                tap(kScanGrave);
+            }
+        } else if (button_centre("fullscreen", "BACK", &x, &y)) {
+            testinput::clickStep(since % 30, x, y);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
 inline void bot_advance(Session& run, int step)
 {
     if (run.step == kFlying) {
@@ -698,6 +842,29 @@ inline void bot(Session& run)
         save_and_quit(run);
         break;
     case kBriefing:
+        if (run.goal == Goal::NewPlayer) {
+            // "What are my orders?", then "I'll read them over first." and LAUNCH.
+            if (dialogOptionWindow() >= 0) {
+                if (!run.choice_up) {
+                    run.choice_up = true;
+                    ++run.newcomer;
+                    run.menu_step_at = run.out.requests;
+                }
+                click_option((run.out.requests - run.menu_step_at) % 30, run.newcomer >= 2 ? 1 : 0);
+            } else {
+                run.choice_up = false;
+                if (run.newcomer >= 2 && dialogRunning() == 0 && button_centre("briefing", "LAUNCH", &x, &y)) {
+                    testinput::clickStep(since % 30, x, y);
+                }
+            }
+            if (mainInSpace() != 0 && button_centre("mission", "MENU", &x, &y)) {
+                run.newcomer = 0;
+                run.choice_up = false;
+                run.menu_step_at = run.out.requests;
+                bot_advance(run, kFlying);
+            }
+            break;
+        }
         if (Rect32 r{}; dialogOptionWindow() >= 0 && win_get_rect(dialogOptionWindow(), &r) == 0) {
             testinput::clickStep(since % 30, (r.left + r.right) / 2, r.top + testinput::kFirstOptionDown);
         } else if (dialogRunning() != 0 && dialogGetTextWindow() >= 0 && since % 30 == 10) {
@@ -709,7 +876,17 @@ inline void bot(Session& run)
         }
         break;
     case kFlying:
-        if (run.goal != Goal::Leave && run.goal != Goal::Lose && dialogOptionWindow() >= 0) {
+        if (run.goal == Goal::NewPlayer) {
+            newcomer_fly(run);
+            if (run.newcomer >= 8 && mainMenuIsActive() != 0) {
+                bot_advance(run, kPages);
+            }
+            break;
+        }
+        if (run.goal == Goal::Leave && dialogOptionWindow() >= 0) {
+            // Asked whether to leave: "yes".
+            click_option(since % 30, 1);
+        } else if (run.goal != Goal::Leave && run.goal != Goal::Lose && dialogOptionWindow() >= 0) {
             // A conversation's choice: the winning player answers it.
             bridge_act(run);
         } else if (dialogRunning() != 0 && dialogGetTextWindow() >= 0) {
@@ -732,7 +909,7 @@ inline void bot(Session& run)
         }
         if (window_exists("debrief")) {
             bot_advance(run, kDebriefing);
-        } else if (run.goal == Goal::Leave && since >= kLeaveAfter && since % 30 == 0) {
+        } else if (run.goal == Goal::Leave && since >= kLeaveAfter && since % 60 == 0 && dialogRunning() == 0) {
             // The mission window's MENU, which takes no clicks while flying hides the pointer.
             tap(kScanEscape);
         }
@@ -753,6 +930,17 @@ inline void bot(Session& run)
         }
         if (mainMenuIsActive() != 0) {
             bot_advance(run, kMenu);
+        }
+        break;
+    case kPages:
+        // The after-mission pages one after another, then the quit.
+        if (since >= 360) {
+            bot_advance(run, kMenu);
+        } else if (since >= 60 && since % 100 < 30) {
+            const char* page = since < 160 ? "DEBRIEF" : since < 260 ? "STATS" : "OBJECTIVES";
+            if (button_centre("fullscreen", page, &x, &y)) {
+                testinput::clickStep(since % 100, x, y);
+            }
         }
         break;
     case kMenu:
@@ -788,7 +976,10 @@ inline void watch_conversation(Session& run)
         }
         return;
     }
-    if (++run.option_requests != 1 || run.out.conversation_shown >= 0 || run.page_before_talk.size() != pixels) {
+    if (++run.option_requests == 1) {
+        ++run.out.space_choices;
+    }
+    if (run.option_requests != 1 || run.out.conversation_shown >= 0 || run.page_before_talk.size() != pixels) {
         return;
     }
     const int width = screen_get_width();
@@ -1065,7 +1256,7 @@ struct ChildOutcome {
     bool clean_exit = false;
 };
 
-constexpr size_t kOutcomeFields = 34;
+constexpr size_t kOutcomeFields = 36;
 
 inline bool write_all(int fd, const void* data, size_t size)
 {
@@ -1121,6 +1312,8 @@ inline bool write_outcome(int fd, const Outcome& o)
                                             o.conversation_shown,
                                             o.first_wave_song,
                                             o.debrief_song,
+                                            o.space_choices,
+                                            o.pages_shown,
                                             static_cast<int32_t>(o.hashes.size())};
     return write_all(fd, fields, sizeof fields) && write_all(fd, o.hashes.data(), o.hashes.size() * sizeof(uint64_t));
 }
@@ -1164,6 +1357,8 @@ inline bool read_outcome(int fd, Outcome& o)
     o.conversation_shown = fields[30];
     o.first_wave_song = fields[31];
     o.debrief_song = fields[32];
+    o.space_choices = fields[33];
+    o.pages_shown = fields[34];
     o.hashes.resize(static_cast<size_t>(fields[kOutcomeFields - 1]));
     return read_all(fd, o.hashes.data(), o.hashes.size() * sizeof(uint64_t));
 }
