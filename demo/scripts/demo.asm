@@ -974,7 +974,8 @@ hailed_done:
     sayStart
     push "Unknown Vessel"
     sayTitle
-    push 0
+    ; The reply's name is its spoken line's: "sounds/orunvel.acm".
+    push "orunvel"
     push "This is the free trader Orun Vel. We carry nothing of yours, patrol ship. Let us pass."
     sayReply
     push "Heave to and stand by to be boarded."
@@ -2435,17 +2436,32 @@ gone4:
     push 0
     callproc enemieschanged
     pop
-    ; Saved during the waves: their fight song.
-    push @loadedfight
+    ; The song of the act the flight was saved in: the fight song during the waves, the calm on
+    ; the way to Vesk Reach, the danger song there. Whatever still plays (fading out since space
+    ; was entered) stops first: a request made during the fade would be lost with it.
+    musicstop
+    push 0
+    push @loadedsong
     push 4
     fetch_global
     push 3
     op_less_than
+    op_not
     jump_if_zero
-    push 0
+    pop
+    push 1
+    push @loadedsong
+    push 4
+    fetch_global
+    push 3
+    op_equal
+    op_not
+    jump_if_zero
+    pop
+    push 5
+loadedsong:
     musicSetSong
     pop
-loadedfight:
     ; Saved on the way to Vesk Reach: the way opens again from Tarvos, with the commander's word.
     ; Saved there: the course is set again without a word of the first act's end, the flagship
     ; and its escort are back in Vesk Reach where they were, and the arrival goes on.
