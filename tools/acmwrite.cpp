@@ -380,7 +380,7 @@ bool song(const Options& o, const std::string& style, double bpm, double root, i
             band.tone(t0 + 2.5 * beat, 1.5 * beat, pitch(root, ch.root - 12 + 7), 0.16, 0.0, kBass, 0.02, 0.6);
             for (int e = 0; e < 8; ++e) {
                 const int up[8] = {0, 1, 2, 3, 2, 1, 2, 1};
-                band.tone(t0 + e * beat / 2, beat, pitch(root, tones[up[e]] + 12), 0.09, (e % 2 == 0) ? -0.4 : 0.4,
+                band.tone(t0 + e * beat / 2, beat, pitch(root, tones[up[e]] + 12), 0.12, (e % 2 == 0) ? -0.4 : 0.4,
                           kBell, 0.004, 0.5);
             }
             if (full) {
@@ -397,6 +397,9 @@ bool song(const Options& o, const std::string& style, double bpm, double root, i
                 }
             } else {
                 band.kick(t0, 0.3);
+                for (int q = 0; q < 4; ++q) {
+                    band.hat(t0 + q * beat + beat / 2, 0.06, -0.3);
+                }
             }
         } else if (style == "sting") {
             for (int k = 0; k < 4; ++k) {
