@@ -974,8 +974,7 @@ hailed_done:
     sayStart
     push "Unknown Vessel"
     sayTitle
-    ; The reply's name is its spoken line's: "sounds/orunvel.acm".
-    push "orunvel"
+    push 0
     push "This is the free trader Orun Vel. We carry nothing of yours, patrol ship. Let us pass."
     sayReply
     push "Heave to and stand by to be boarded."
