@@ -10,7 +10,8 @@
 //           song STYLE BPM ROOT REPEAT CHORD...
 //                               a music section: the chords (semitones above ROOT Hz, "m" behind
 //                               for minor), one bar of four beats each, played REPEAT times by
-//                               the band of STYLE (fight, danger, calm, win, lose, tie, sting)
+//                               the band of STYLE (fight, danger, calm, win, lose, tie, title,
+//                               opening: the title without drums, sting)
 //           voice SECONDS HZ    speech-like babble: voiced syllables at HZ with moving vowels
 //           rumble HZ SECONDS   an engine's or a room's drone: HZ with its harmonics over low
 //                               noise, every partial whole cycles long so that it loops
@@ -307,20 +308,28 @@ bool song(const Options& o, const std::string& style, double bpm, double root, i
                 band.tone(t0, bar, pitch(root, tones[2] + 12), 0.12, -side, kBrass, 0.05, 0.0);
             }
         } else if (style == "danger") {
-            band.tone(t0, bar, pitch(root, ch.root - 12), 0.3, 0.0, kBass, 0.2, 0.0);
-            for (int q = 0; q < 4; ++q) {
-                band.kick(t0 + q * beat, 0.45);
-                band.kick(t0 + q * beat + beat / 4, 0.3);
-            }
+            // A pulsing bass in eighths under a heartbeat, a creeping figure of half steps two
+            // octaves up that answers itself across the stereo field, a held tritone and ticking
+            // sixteenths: tense, but heard as music over the engines, not as one more drone.
             for (int e = 0; e < 8; ++e) {
-                if (band.random() < 0.6) {
-                    band.tone(t0 + e * beat / 2, beat / 2, pitch(root, ch.root + 18 + ((e % 2) ? 1 : 0)), 0.09, side,
-                              kSquare, 0.01, 0.15);
-                }
-                band.hat(t0 + e * beat / 2, 0.08, -0.5);
+                band.tone(t0 + e * beat / 2, beat / 2, pitch(root, ch.root - 12 + ((e % 4 == 3) ? 1 : 0)), 0.2, 0.0,
+                          kBass, 0.004, 0.2);
             }
-            band.tone(t0, bar, pitch(root, tones[1]), 0.1, -0.6, kPad, 0.4, 0.0);
-            band.tone(t0, bar, pitch(root, ch.root + 6), 0.07, 0.6, kPad, 0.6, 0.0);
+            band.kick(t0, 0.45);
+            band.kick(t0 + beat / 4, 0.3);
+            band.kick(t0 + 2 * beat, 0.45);
+            band.kick(t0 + 2 * beat + beat / 4, 0.3);
+            band.snare(t0 + 3 * beat, 0.15, 0.2);
+            const int creep[8] = {0, 1, 0, 3, 0, 1, 6, 3};
+            for (int e = 0; e < 8; ++e) {
+                band.tone(t0 + e * beat / 2, beat / 2, pitch(root, ch.root + 24 + creep[(e + b) % 8]), 0.1,
+                          (e % 2 == 0) ? side : -side, kSquare, 0.005, 0.18);
+            }
+            for (int s = 0; s < 16; ++s) {
+                band.hat(t0 + s * beat / 4, s % 4 == 2 ? 0.14 : 0.07, -0.5);
+            }
+            band.tone(t0, bar, pitch(root, tones[1] + 12), 0.08, -0.6, kPad, 0.4, 0.0);
+            band.tone(t0, bar, pitch(root, ch.root + 18), 0.06, 0.6, kPad, 0.6, 0.0);
         } else if (style == "calm" || style == "lose" || style == "tie") {
             const double soft = style == "lose" ? 0.8 : 1.0;
             for (int k = 0; k < 3; ++k) {
@@ -359,6 +368,39 @@ bool song(const Options& o, const std::string& style, double bpm, double root, i
             band.kick(t0 + 2 * beat, 0.5);
             band.snare(t0 + beat, 0.25, 0.0);
             band.snare(t0 + 3 * beat, 0.25, 0.0);
+        } else if (style == "title" || style == "opening") {
+            // The title's theme: a broad pad and bass under a bell arpeggio, a brass line every
+            // other bar, and a steady beat; the opening is the same band without the drums and
+            // the brass, the pad swelling in.
+            const bool full = style == "title";
+            for (int k = 0; k < 3; ++k) {
+                band.tone(t0, bar, pitch(root, tones[k]), 0.08, -0.6 + 0.6 * k, kPad, full ? 0.3 : 1.2, 0.0);
+            }
+            band.tone(t0, bar, pitch(root, ch.root - 12), 0.24, 0.0, kBass, 0.02, 1.2);
+            band.tone(t0 + 2.5 * beat, 1.5 * beat, pitch(root, ch.root - 12 + 7), 0.16, 0.0, kBass, 0.02, 0.6);
+            for (int e = 0; e < 8; ++e) {
+                const int up[8] = {0, 1, 2, 3, 2, 1, 2, 1};
+                band.tone(t0 + e * beat / 2, beat, pitch(root, tones[up[e]] + 12), 0.12, (e % 2 == 0) ? -0.4 : 0.4,
+                          kBell, 0.004, 0.5);
+            }
+            if (full) {
+                if (b % 2 == 1) {
+                    band.tone(t0, 2 * beat, pitch(root, tones[2]), 0.1, 0.2, kBrass, 0.06, 0.0);
+                    band.tone(t0 + 2 * beat, 2 * beat, pitch(root, tones[3]), 0.1, 0.2, kBrass, 0.06, 0.0);
+                }
+                band.kick(t0, 0.5);
+                band.kick(t0 + 2.5 * beat, 0.35);
+                band.snare(t0 + beat, 0.2, 0.1);
+                band.snare(t0 + 3 * beat, 0.2, 0.1);
+                for (int e = 0; e < 8; ++e) {
+                    band.hat(t0 + e * beat / 2, e % 2 == 0 ? 0.1 : 0.06, -0.3);
+                }
+            } else {
+                band.kick(t0, 0.3);
+                for (int q = 0; q < 4; ++q) {
+                    band.hat(t0 + q * beat + beat / 2, 0.06, -0.3);
+                }
+            }
         } else if (style == "sting") {
             for (int k = 0; k < 4; ++k) {
                 band.tone(t0 + k * beat / 4, bar - k * beat / 4, pitch(root, tones[k]), 0.12, -0.6 + 0.4 * k, kBrass,

@@ -2593,17 +2593,32 @@ gone4:
     push 0
     callproc enemieschanged
     pop
-    ; Saved during the waves: their fight song.
-    push @loadedfight
+    ; The song of the act the flight was saved in: the fight song during the waves, the calm on
+    ; the way to Vesk Reach, the danger song there. Whatever still plays (fading out since space
+    ; was entered) stops first: a request made during the fade would be lost with it.
+    musicstop
+    push 0
+    push @loadedsong
     push 4
     fetch_global
     push 3
     op_less_than
+    op_not
     jump_if_zero
-    push 0
+    pop
+    push 1
+    push @loadedsong
+    push 4
+    fetch_global
+    push 3
+    op_equal
+    op_not
+    jump_if_zero
+    pop
+    push 5
+loadedsong:
     musicSetSong
     pop
-loadedfight:
     ; Saved on the way to Vesk Reach: the way opens again from Tarvos, with the commander's word.
     ; Saved there: the course is set again without a word of the first act's end, the flagship
     ; and its escort are back in Vesk Reach where they were, and the arrival goes on.

@@ -114,6 +114,12 @@
     push 0
     push 0
     scriptAddHudDialog
+    ; The fight song from the start. Whatever still plays (the front end's song, fading out since
+    ; space was entered) stops first, so that the request starts the song at once.
+    musicstop
+    push 0
+    musicSetSong
+    pop
     ; The death handlers decide the battle and put up its message; this program's own loop, not
     ; a handler called in the middle of the game's frame, gives the player five seconds to read
     ; it and then leaves.
@@ -303,6 +309,20 @@ still:
     fetch
     push 2
     store_global
+    ; The ending's song from the fight's next section end: the victory's fanfare or the lost
+    ; fight's song.
+    push 2
+    push @endsong
+    push 0
+    fetch
+    push 1
+    op_equal
+    jump_if_zero
+    pop
+    push 4
+endsong:
+    musicSetSong
+    pop
     push 1
     fetch
     push 2

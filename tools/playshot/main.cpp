@@ -30,6 +30,9 @@
 //                  last request does), so that a test can answer what the game shows
 // --pages          every change of the lobby's page ("page N at REQUEST", -1 for none) on
 //                  standard error
+// --mix FILE       with --step: every sample the stepped clock mixes goes to FILE instead of the
+//                  audio device (raw signed 16-bit stereo, native byte order, at the rate printed
+//                  at the end as "playshot: mix RATE Hz"), none lost however fast the game runs
 // A recording starts at the third request and a playback at the first, both before that
 // request's frame: a recorded event plays about two requests after the one that read it, so
 // played input reaches the game near the request it was read at in the recording.
@@ -42,6 +45,7 @@
 #include "game/qvnet/lobby.h"
 #include "game/qvnet/peerconn.h"
 #include "game/qvnet/session.h"
+#include "game/sound/sound.h"
 #include "game/ship/shield.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
@@ -50,6 +54,7 @@
 #include "game/station/station.h"
 #include "game/ui/mainmenu.h"
 #include "game/ui/winmgr.h"
+#include "host/host_audio.h"
 #include "host/host_input.h"
 #include "host/host_time.h"
 #include "host/host_video.h"
@@ -101,6 +106,7 @@ struct Options {
     int drop_shields_at = -1;
     std::string input;
     bool pages = false;
+    std::string mix;
     std::vector<Action> actions;
     std::vector<char*> game_args;
 };
@@ -112,6 +118,8 @@ bool g_shot_ok = true;
 // A recording could not be played or written.
 bool g_failed = false;
 int g_quit_at = -1;
+FILE* g_mix = nullptr;
+int g_mix_rate = 0;
 
 bool parse_action(const char* text, bool click, Action* out)
 {
@@ -147,6 +155,8 @@ bool parse(int argc, char** argv, Options* o)
             o->stations = true;
         } else if (std::strcmp(argv[i], "--pages") == 0) {
             o->pages = true;
+        } else if (std::strcmp(argv[i], "--mix") == 0 && value) {
+            o->mix = argv[++i];
         } else if (std::strcmp(argv[i], "--input") == 0 && value) {
             o->input = argv[++i];
         } else if (std::strcmp(argv[i], "--step") == 0 && value) {
@@ -184,7 +194,38 @@ bool parse(int argc, char** argv, Options* o)
         std::fprintf(stderr, "playshot: --record and --play exclude each other\n");
         return false;
     }
+    if (!o->mix.empty() && o->step_ms <= 0) {
+        std::fprintf(stderr, "playshot: --mix needs --step\n");
+        return false;
+    }
     return o->frames > 0;
+}
+
+// What the stepped clock mixed since the last request, appended to the --mix file.
+void take_mix()
+{
+    HostDirectSound* ds = soundGetDirectSound();
+    if (g_mix == nullptr || ds == nullptr) {
+        return;
+    }
+    g_mix_rate = host_ds_output_rate(ds);
+    static int16_t frames[2 * 4096];
+    // Frames the clock's steps owed the device and the frames written: where the output was
+    // stopped (the game paused, the sound restarting) the device would have played silence.
+    static uint64_t owed = 0;
+    static uint64_t written = 0;
+    owed += static_cast<uint64_t>(g_options.step_ms) * static_cast<uint64_t>(g_mix_rate);
+    for (int n = host_ds_take_stepped(ds, frames, 4096); n > 0; n = host_ds_take_stepped(ds, frames, 4096)) {
+        std::fwrite(frames, 4, static_cast<size_t>(n), g_mix);
+        written += static_cast<uint64_t>(n);
+    }
+    const uint64_t step = static_cast<uint64_t>(g_options.step_ms) * static_cast<uint64_t>(g_mix_rate) / 1000;
+    std::memset(frames, 0, sizeof frames);
+    while (written + step < owed / 1000) {
+        const uint64_t n = std::min<uint64_t>(4096, owed / 1000 - step - written);
+        std::fwrite(frames, 4, static_cast<size_t>(n), g_mix);
+        written += n;
+    }
 }
 
 bool save_shown_picture(const std::string& name)
@@ -308,6 +349,7 @@ void tick()
         next = (static_cast<int32_t>(next - now) < -100 ? now : next) + 16;
     }
     ++g_requests;
+    take_mix();
     print_ships();
     if (!g_options.input.empty() && g_requests % 6 == 0) {
         read_input();
@@ -418,7 +460,7 @@ void tick()
 int main(int argc, char** argv)
 {
     if (!parse(argc, argv, &g_options)) {
-        std::fprintf(stderr, "usage: playshot --frames N [--shot FILE] [--shot-at AT:FILE]... [--stations] [--click AT:X:Y]... [--key AT:CODE]... [--step MS] [--record FILE | --play FILE] [--ships MS] [--drop-shields AT] [--input FILE] [--pages]\n");
+        std::fprintf(stderr, "usage: playshot --frames N [--shot FILE] [--shot-at AT:FILE]... [--stations] [--click AT:X:Y]... [--key AT:CODE]... [--step MS] [--record FILE | --play FILE] [--ships MS] [--drop-shields AT] [--input FILE] [--pages] [--mix FILE]\n");
         return 2;
     }
     if (host_init() != 0) {
@@ -431,6 +473,15 @@ int main(int argc, char** argv)
     app_state.active = 1;
     if (g_options.step_ms > 0) {
         host_set_stepped_clock(true, 1000);
+    }
+    if (!g_options.mix.empty()) {
+        g_mix = std::fopen(g_options.mix.c_str(), "wb");
+        if (g_mix == nullptr) {
+            std::fprintf(stderr, "playshot: cannot write %s\n", g_options.mix.c_str());
+            host_shutdown();
+            return 1;
+        }
+        host_ds_capture_stepped(1);
     }
     const int game_argc = static_cast<int>(g_options.game_args.size()) - 1;
     if (mainStartUp(game_argc, g_options.game_args.data()) != 0) {
@@ -461,7 +512,13 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "playshot: debriefing: %s\n", b->text);
         }
     }
+    take_mix();
     mainShutDown();
+    if (g_mix != nullptr) {
+        std::fclose(g_mix);
+        host_ds_capture_stepped(0);
+        std::fprintf(stderr, "playshot: mix %d Hz\n", g_mix_rate);
+    }
     host_shutdown();
     host_set_stepped_clock(false, 0);
     tools::learn_forget();
