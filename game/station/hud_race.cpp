@@ -123,6 +123,11 @@ int hudElementVisible(int element)
         return 0;
     }
     const uint32_t show = shipGetDisplayFlags();
+    // The camera that watches the end of a battle after the player's ship died has no damage,
+    // target, radar or orders of its own to show: only the messages are left on its view.
+    if (ship == shipGetObserver()) {
+        return element == kHudElements - 1 && (show & kShowMessages) != 0 && hudMessageShown() != 0 ? 1 : 0;
+    }
     const bool gunnery = (ship->flags2 & kShip2GunneryView) != 0;
     const bool farRange = ship->scanRange == 4;
     const int radar = ship->radarStyle;

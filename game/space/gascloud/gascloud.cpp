@@ -5,6 +5,7 @@
 #include "engine/math.h"
 #include "engine/object.h"
 #include "engine/poly.h"
+#include "engine/poly_deferred.h"
 #include "game/base/random.h"
 #include "game/base/tracked.h"
 #include "game/ship/breakdwn.h"
@@ -349,6 +350,12 @@ void gascloudDraw()
     if (g_current != nullptr && g_current->render != nullptr &&
         spaceIsCurrentSystem(g_current->location, g_current->location + 3, g_current->location + 6) != 0) {
         g_current->render->Draw();
+        // The cloud is drawn after the scene's translucent queue was drained: its see-through
+        // faces, queued now, are drawn here, or the next camera set-up would drop them unseen.
+        if (polyDeferredCount(0) > 0) {
+            polyDrawDeferredQueue(0);
+            polyResetTranslucentQueue();
+        }
     }
 }
 

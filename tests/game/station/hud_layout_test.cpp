@@ -5,6 +5,7 @@
 #include "game/ship/bridge_screen.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
+#include "game/ship/ship_player.h"
 #include "tests/game/ship/power_fixture.h"
 
 #include <gtest/gtest.h>
@@ -292,6 +293,24 @@ TEST_F(HudVisibility, ElementsFollowTheSwitchesAndTheShipsState)
         player->screenSet->current = shipFindScreen(player, c.screen);
         EXPECT_EQ(shownMask(), c.shown) << c.what;
     }
+}
+
+// After the player's ship died its watcher is the player's ship, on a "Fullview" screen of its
+// own: its view keeps the messages (the defeat notice among them) and no empty panel of the ship.
+TEST_F(HudVisibility, TheDeathObserverShowsOnlyTheMessages)
+{
+    shipSetDisplayFlags(0xFFFFFFFFu);
+    player->targetKind = 1;
+    player->targetShip = target;
+    player->target = target;
+    player->screenSet->current = shipFindScreen(player, "Fullview");
+    shipPlayerDied(player, 1);
+    Ship* observer = shipGetPlayer();
+    ASSERT_NE(observer, nullptr);
+    ASSERT_EQ(observer, shipGetObserver());
+    EXPECT_EQ(shownMask(), 0) << "no message up";
+    hudMessageAdd("t", "b", -1.0f, 1);
+    EXPECT_EQ(shownMask(), bits({12}));
 }
 
 }  // namespace

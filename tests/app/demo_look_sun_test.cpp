@@ -1,0 +1,181 @@
+// Built on its own, not batched with the other test files: its file-local names repeat theirs.
+// How the demo's sun and gas cloud look in the game's own pictures: the sun's disc is ringed by a
+// glow that fades out over many pixels, and the gas cloud seen close up is soft gas, not flat
+// faces of one colour.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tests/support/scratch.h"
+
+namespace {
+
+struct Rgb {
+    int r = 0;
+    int g = 0;
+    int b = 0;
+    bool operator==(const Rgb&) const = default;
+};
+
+// A 24-bit picture, top row first.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<Rgb> px;
+    const Rgb& at(int x, int y) const { return px[static_cast<size_t>(y) * width + x]; }
+};
+
+Picture read_bmp(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Picture p;
+    if (b.size() < 54 || b[0] != 'B' || b[1] != 'M') {
+        return p;
+    }
+    const uint32_t offset = b[10] | b[11] << 8 | b[12] << 16 | static_cast<uint32_t>(b[13]) << 24;
+    const int w = b[18] | b[19] << 8;
+    const int h = b[22] | b[23] << 8;
+    const size_t stride = (static_cast<size_t>(w) * 3 + 3) & ~size_t{3};
+    if (b.size() < offset + stride * h) {
+        return p;
+    }
+    p.width = w;
+    p.height = h;
+    p.px.resize(static_cast<size_t>(w) * h);
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* row = &b[offset + stride * (h - 1 - y)];
+        for (int x = 0; x < w; ++x) {
+            p.px[static_cast<size_t>(y) * w + x] = Rgb{row[3 * x + 2], row[3 * x + 1], row[3 * x]};
+        }
+    }
+    return p;
+}
+
+std::string game_folder(const char* name)
+{
+    const std::string dir = testtmp::freshDir(name).string();
+    const std::string cmd = VH_SOURCE_DIR "/scripts/demo " VH_BINARY_DIR " " + dir + " playshot showcase >/dev/null 2>&1";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    return dir;
+}
+
+// The launch recording, some way in: the sun of the first system stands in the middle of the view.
+// Its disc is the pale yellow that nothing else in the scene has. In the ring just outside the disc
+// most pixels are its glow: the sun's colour, dimmed, neither the disc's full brightness nor the
+// black of space. A disc drawn with a hard rim has almost none there.
+TEST(DemoLook, TheSunsRimFadesOutOverManyPixels)
+{
+    const std::string dir = game_folder("demo_look_sun");
+    const std::string cmd = "cd " + dir + " && cp " VH_SOURCE_DIR "/tests/data/recordings/launch.rec . && XDG_RUNTIME_DIR=" +
+                            dir + " SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ./playshot --frames 500 --step 25 "
+                            "--play launch.rec --shot-at 500:sun.bmp >/dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    const Picture p = read_bmp(dir + "/sun.bmp");
+    ASSERT_EQ(p.width, 640);
+    ASSERT_EQ(p.height, 480);
+
+    const auto disc = [](const Rgb& c) { return c.r >= 230 && c.g >= 190 && c.b >= 100; };
+    double sx = 0.0;
+    double sy = 0.0;
+    int area = 0;
+    for (int y = 0; y < p.height; ++y) {
+        for (int x = 0; x < p.width; ++x) {
+            if (disc(p.at(x, y))) {
+                sx += x;
+                sy += y;
+                ++area;
+            }
+        }
+    }
+    ASSERT_GT(area, 300) << "the sun is not in view at this point of the recording";
+    const double cx = sx / area;
+    const double cy = sy / area;
+    const double radius = std::sqrt(area / 3.14159265);
+
+    // The glow is the sun's own hue, between the black of space and the disc's brightness.
+    const auto glow = [](const Rgb& c) {
+        const int sum = c.r + c.g + c.b;
+        return sum > 60 && sum < 530 && c.g * 10 >= c.r * 7 && c.b * 10 >= c.r * 3 && c.b * 100 <= c.r * 75;
+    };
+    int ring = 0;
+    int glowing = 0;
+    for (int y = 0; y < p.height; ++y) {
+        for (int x = 0; x < p.width; ++x) {
+            const double d = std::hypot(x - cx, y - cy);
+            if (d >= radius + 2.0 && d <= radius + 14.0) {
+                ++ring;
+                glowing += glow(p.at(x, y)) ? 1 : 0;
+            }
+        }
+    }
+    ASSERT_GT(ring, 500);
+    // Rocks of the belt and the HUD's reticle cover some of the ring.
+    EXPECT_GT(glowing * 2, ring) << glowing << " of " << ring << " pixels round a disc of radius " << radius;
+}
+
+// The showcase's environment flight runs through the middle of the demo's gas cloud: some way in,
+// the cloud fills much of the view. Gas drawn as flat faces leaves large patches of a single
+// colour; soft gas varies from pixel to pixel, so no patch of one green colour is large.
+TEST(DemoLook, TheGasCloudCloseUpHasNoLargeFlatFaces)
+{
+    const std::string dir = game_folder("demo_look_cloud");
+    const std::string cmd = "cd " + dir + " && XDG_RUNTIME_DIR=" + dir +
+                            " SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ./showcase --stepped --ai environment "
+                            "--frames 280 --shot cloud.bmp >/dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    const Picture p = read_bmp(dir + "/cloud.bmp");
+    ASSERT_EQ(p.width, 640);
+    ASSERT_EQ(p.height, 480);
+
+    const auto green = [](const Rgb& c) { return c.g > c.r + 20 && c.g >= c.b && c.g > 40; };
+    std::vector<uint8_t> seen(p.px.size(), 0);
+    std::vector<int> stack;
+    int greenPixels = 0;
+    int largest = 0;
+    for (int start = 0; start < static_cast<int>(p.px.size()); ++start) {
+        if (!green(p.px[start])) {
+            continue;
+        }
+        ++greenPixels;
+        if (seen[start] != 0) {
+            continue;
+        }
+        // The patch of exactly this colour that the pixel belongs to.
+        const Rgb colour = p.px[start];
+        int size = 0;
+        seen[start] = 1;
+        stack.assign(1, start);
+        while (!stack.empty()) {
+            const int i = stack.back();
+            stack.pop_back();
+            ++size;
+            const int x = i % p.width;
+            const int y = i / p.width;
+            const int next[4][2] = {{x + 1, y}, {x - 1, y}, {x, y + 1}, {x, y - 1}};
+            for (const auto& n : next) {
+                if (n[0] < 0 || n[0] >= p.width || n[1] < 0 || n[1] >= p.height) {
+                    continue;
+                }
+                const int j = n[1] * p.width + n[0];
+                if (seen[j] == 0 && p.px[j] == colour) {
+                    seen[j] = 1;
+                    stack.push_back(j);
+                }
+            }
+        }
+        largest = std::max(largest, size);
+    }
+    ASSERT_GT(greenPixels, 10000) << "the gas cloud is not in view";
+    // Flat faces up close are patches of many thousand pixels; soft gas keeps each far smaller.
+    EXPECT_LT(largest, 5000) << "of " << greenPixels << " green pixels";
+}
+
+}  // namespace
