@@ -357,11 +357,13 @@ inline std::vector<uint8_t> sceneFrame(const std::string& name, int n)
         transmission(painter, n, z.frames);
         return f;
     }
-    // The movie test: eight colour bars, a bouncing square and a frame counter of small boxes.
-    const uint8_t bars[8] = {15, rgb6(5, 5, 0), rgb6(0, 5, 5), rgb6(0, 5, 0), rgb6(5, 0, 5), rgb6(5, 0, 0),
-                             rgb6(0, 0, 5), 0};
-    for (int i = 0; i < 8; ++i) {
-        rect(i * z.width / 8, 0, z.width / 8, z.height * 2 / 3, bars[i]);
+    // The movie test: seven colour bars across the whole frame, a bouncing square and a frame
+    // counter of small boxes.
+    const uint8_t bars[7] = {15, rgb6(5, 5, 0), rgb6(0, 5, 5), rgb6(0, 5, 0), rgb6(5, 0, 5), rgb6(5, 0, 0),
+                             rgb6(0, 0, 5)};
+    for (int i = 0; i < 7; ++i) {
+        const int left = i * z.width / 7;
+        rect(left, 0, (i + 1) * z.width / 7 - left, z.height * 2 / 3, bars[i]);
     }
     rect(0, z.height * 2 / 3, z.width, z.height / 3, 2);
     const int period = 2 * (z.width - 40);

@@ -973,7 +973,7 @@ meet_noescort:
     push 1
     fetch_global
     push "unknown"
-    push "Scan and hail the unknown ship."
+    push "Scan and hail unknown ship."
     push 1
     shipaddobjective
     ; Arrived in Vesk Reach: the flight is kept in the autosave (the load list's first line).
@@ -1801,10 +1801,25 @@ debriefsong:
     display
     push 105
     setfont
+    ; The title in green for a victory, in red for a defeat.
+    push @debrieftitlewon
+    push 5
+    fetch_global
+    push 2
+    op_equal
+    jump_if_zero
+    push 1.0
+    push 0.25
+    push 0.2
+    settextcolor
+    push @debrieftitle
+    jmp
+debrieftitlewon:
     push 0.22
     push 1.0
     push 0.22
     settextcolor
+debrieftitle:
     push 0
     fetch
     push 40

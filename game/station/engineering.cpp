@@ -72,7 +72,13 @@ int engineeringRowSpecs(Ship* ship, EngRowSpec* out)
     constexpr int kBanks[4] = {0, 1, 2, 4};
     for (int b : kBanks) {
         Resource* bank = ship->weaponBanks[b];
-        if (bank != nullptr) {
+        // A bank that is one of the systems above (a ship may fit its tractor beam as a bank)
+        // already has its row: a second row would list and switch the same system twice.
+        bool listed = false;
+        for (int i = 0; i < count; ++i) {
+            listed = listed || out[i].resource == bank;
+        }
+        if (bank != nullptr && !listed) {
             add(bank->name, bank, 4, 116, 375 + 16 * n, 27, 12);
             ++n;
         }

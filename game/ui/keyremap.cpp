@@ -22,6 +22,8 @@ constexpr int kDown = 336;
 constexpr int kMouse = -2;
 // The key name's column at the left of an entry's line, and the faces for names wider than it.
 constexpr int kKeyColumn = 45;
+// Pixels at the right of the key column kept clear, so that a key name never runs into the label.
+constexpr int kKeyMargin = 5;
 constexpr int kNarrowFont = 101;
 constexpr int kSmallFont = 108;
 constexpr const char* kWindow = "key remap";
@@ -155,16 +157,18 @@ void keyRemapDraw(int framed)
             continue;
         }
         if (item->key >= 0 && item->key < kKeymapKeys && keys != nullptr) {
-            // A name too wide for the key column ("SPACE", "LCTRL") is written in the narrow face,
-            // or the stations' small one, rather than wrapped and cut to its first letters.
+            // A name too wide for the key column less its margins ("SPACE", "LCTRL") is written in
+            // the narrow face, or the stations' small one, rather than wrapped and cut to its first
+            // letters.
             for (const int face : {100, kNarrowFont, kSmallFont}) {
                 windowSetFont(face);
-                if (font_text_width(keys[item->key].name) <= kKeyColumn) {
+                if (font_text_width(keys[item->key].name) <= kKeyColumn - kKeyMargin) {
                     break;
                 }
             }
             windowSetTextColor(1.0f, 0.0f, 0.0f);
-            windowPrintRect(keys[item->key].name, item->x, item->y, kKeyColumn, item->height, kTextAlignCentre);
+            windowPrintRect(keys[item->key].name, item->x, item->y, kKeyColumn - kKeyMargin, item->height,
+                            kTextAlignCentre);
         }
         windowSetFont(100);
         windowSetTextColor(1.0f, 1.0f, 1.0f);

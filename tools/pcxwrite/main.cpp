@@ -16,6 +16,8 @@
 // and, for HUD pictures whose index 0 is transparent and whose other indices pass through a
 // colour ramp:
 //   frame     a one-pixel border, transparent inside
+//   corners   the border's two lower corners only, each arm 4 pixels long: HUD panel marks
+//             that leave the top edge, where a panel's text may sit, clear
 //   disc      a filled disc
 //   ring      a circle two pixels thick
 //   hull      a ship seen from above, bow up, in the ring's square: a pointed hull between two
@@ -42,7 +44,7 @@ int main(int argc, char** argv)
 {
     if (argc != 5 && argc != 8) {
         std::cerr << "usage: pcxwrite OUT.pcx WIDTH HEIGHT "
-                     "solid|checker|gradient|panels|alpha|streak|cloud|frame|disc|ring|hull|reticle|noise|pointerD|arrow|query [R G B]\n";
+                     "solid|checker|gradient|panels|alpha|streak|cloud|frame|corners|disc|ring|hull|reticle|noise|pointerD|arrow|query [R G B]\n";
         return 2;
     }
     pcx::Picture p;
@@ -144,6 +146,10 @@ int main(int argc, char** argv)
             const double d = std::sqrt(dx * dx + dy * dy);
             if (pattern == "frame") {
                 v = (x == 0 || y == 0 || x == p.width - 1 || y == p.height - 1) ? 255 : 0;
+            } else if (pattern == "corners") {
+                const int ax = std::min(x, p.width - 1 - x);
+                const int ay = p.height - 1 - y;
+                v = (ax == 0 && ay < 4) || (ay == 0 && ax < 4) ? 255 : 0;
             } else if (pattern == "disc") {
                 v = d <= radius ? 255 - static_cast<int>(96.0 * d / (radius > 0 ? radius : 1)) : 0;
             } else if (pattern == "ring") {
