@@ -239,6 +239,8 @@ struct Session {
     // The newcomer's steps in flight, and whether an option window was up in the last request.
     int newcomer = 0;
     bool choice_up = false;
+    // The leave questions the newcomer answered "no".
+    int newcomer_answers = 0;
     // The process's own lock folder and loopback address, when it runs beside another game.
     std::string runtime_dir;
     std::string net_address;
@@ -728,9 +730,11 @@ inline void newcomer_fly(Session& run)
         } else if (screen >= 0) {
             newcomer_next(run);
         } else if (since >= 60 && button_centre("mission", "MENU", &x, &y)) {
-            // MENU in the view; the key left of 1 does what it does, should the click be refused.
-            testinput::clickStep(since % 30, x, y);
-            if (since >= 300 && since % 60 == 5) {
+            // MENU in the view, clicked once; the key left of 1 does what it does, should the
+            // click be refused.
+            if (since < 90) {
+                testinput::clickStep(since % 30, x, y);
+            } else if (since >= 300 && since % 60 == 5) {
                 tap(kScanGrave);
             }
         }
@@ -767,23 +771,36 @@ inline void newcomer_fly(Session& run)
         }
         break;
     case 6:
-        // Asked whether to leave: "no".
+        // Asked whether to leave: "no", as often as it asks (under the harness one Escape asks
+        // twice: the question comes back two requests after the first "no" with no key
+        // pressed), then on once no question has come for a while. Asked nothing, Escape again.
         if (choice) {
-            click_option(since % 30, 0);
-            run.choice_up = true;
-        } else if (run.choice_up && dialogRunning() == 0) {
+            if (!run.choice_up) {
+                run.choice_up = true;
+                run.menu_step_at = run.out.requests;
+            }
+            click_option((run.out.requests - run.menu_step_at) % 30, 0);
+        } else if (run.choice_up) {
             run.choice_up = false;
+            ++run.newcomer_answers;
+            run.menu_step_at = run.out.requests;
+        } else if (run.newcomer_answers > 0 && dialogRunning() == 0 && since >= 120) {
             newcomer_next(run);
-        } else if (since >= 120) {
+        } else if (run.newcomer_answers == 0 && since >= 240) {
             run.newcomer -= 1;
+            run.menu_step_at = run.out.requests;
         }
         break;
     case 7:
-        // Then the mission is left from the in-game menu (the key left of 1): BACK.
+        // Then the mission is left from the in-game menu (the key left of 1): BACK. The key is
+        // pressed again only long after: a press the game has not yet taken would open the menu
+        // again once it is gone.
         if (mainInSpace() == 0) {
             newcomer_next(run);
+        } else if (choice) {
+            click_option(since % 30, 0);
         } else if (screen < 0) {
-            if (since >= 90 && since % 60 == 30) {
+            if (since % 300 == 90) {
                 tap(kScanGrave);
             }
         } else if (button_centre("fullscreen", "BACK", &x, &y)) {
