@@ -43,9 +43,6 @@
 //            node, a course line); with --frames it ends with "starmap: icons I orbits O".
 // --sprite   the demo's monitor movie sprite with its alpha over the view, under the animated
 //            pointer; with --frames it ends with "movie sprite: frames F".
-// --warp-off N  the demo cruiser as a ship with a working warp engine, to the left in front of
-//            the camera; its warp engine is switched off at frame N, and the parts named after it
-//            (the "[Warp]" nacelles and their glow) go dark.
 // Escape, or closing the window, ends it.
 #include "engine/light.h"
 #include "engine/lwo.h"
@@ -75,7 +72,6 @@
 #include "game/ship/ship_catalog.h"
 #include "game/ship/ship_module.h"
 #include "game/ship/resource.h"
-#include "game/ship/resource_state.h"
 #include "game/sound/sound.h"
 #include "game/sound/soundfx.h"
 #include "game/space/location.h"
@@ -138,7 +134,6 @@ struct Options {
     bool starmap = false;
     bool sprite = false;
     int frames = 0;
-    int warp_off = 0;
     std::string shot = "showcase.bmp";
     std::string ai;  // an AI scenario instead of the scene
     std::string learn;  // where an AI scenario keeps its learned memory; empty: a folder of its own
@@ -202,8 +197,6 @@ bool parse(int argc, char** argv, Options* out)
             o.sprite = true;
         } else if (std::strcmp(argv[i], "--hud") == 0) {
             o.hud = true;
-        } else if (std::strcmp(argv[i], "--warp-off") == 0 && i + 1 < argc) {
-            o.warp_off = std::atoi(argv[++i]);
         } else if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
             o.frames = std::atoi(argv[++i]);
         } else if (std::strcmp(argv[i], "--shot") == 0 && i + 1 < argc) {
@@ -411,44 +404,6 @@ Ship* launch_flyer(const char* name, int from, int step)
     return ship;
 }
 
-Ship* g_cruiser = nullptr;
-
-// The demo cruiser at rest, its warp engine running at full output.
-void place_cruiser()
-{
-    Object3D* model = objLoadModel("objects/cruiser.lwo", 0.0f, 0.0f, 0.0f);
-    if (model == nullptr) {
-        std::fprintf(stderr, "showcase: the demo cruiser is not in the data\n");
-        return;
-    }
-    scale_tree(model, kFlyerScale);
-    Ship* ship = shipNew();
-    std::snprintf(ship->name, sizeof ship->name, "%s", "Cruiser");
-    ship->model = model;
-    ship->radius = 40.0f;
-    objSetPosition(model, -70.0f, 20.0f, -150.0f);
-    objSetOrientation(model, 0.3f, 2.2f, 0.0f);
-    spaceGetCurrentLocation(ship->quadrant, ship->sector, ship->system);
-    Resource* warp = resourceNew("Warp", 0, 0.0f, 1.0f, nullptr, nullptr);
-    if (warp == nullptr) {
-        return;
-    }
-    warp->functions[0].phigh = 100.0f;
-    warp->functions[0].ohigh = 100.0f;
-    warp->output = 100.0f;
-    warp->currentPower = 100.0f;
-    warp->flags |= kResOnline | kResOn;
-    ship->resources = static_cast<Resource**>(std::malloc(sizeof(Resource*)));
-    if (ship->resources == nullptr) {
-        resourceFree(warp);
-        return;
-    }
-    ship->resources[0] = warp;
-    ship->resourceCount = 1;
-    ship->warp = warp;
-    g_cruiser = ship;
-}
-
 void launch_flyers()
 {
     g_flyers[0] = {launch_flyer("Arrow", 0, 1), 1, 1};
@@ -534,9 +489,6 @@ bool build_scene()
     spaceSetPositionByName("Tarvos");
     place_demo_ships();
     launch_flyers();
-    if (g_options.warp_off > 0) {
-        place_cruiser();
-    }
     showcasePlayerTargets(g_scene.ship);
     // The showcase flies no bridge: the HUD's panels would stand empty, laid out for a full
     // 640 x 480 view, over the caption below this shorter one. Only the message box is kept.
@@ -628,10 +580,6 @@ void showcase_tick()
     showcase_fire_control(g_scene.ship, t);
     showcasePlayerTick(g_scene.ship, t);
     maybe_explode(t);
-    if (g_cruiser != nullptr && g_cruiser->warp != nullptr && mainGetFrameCount() >= g_options.warp_off &&
-        resourceIsOnline(g_cruiser->warp)) {
-        resourceForceOff(g_cruiser->warp);
-    }
     if (g_options.starmap) {
         showcaseStarmapTick(g_scene.ship);
     }
