@@ -80,7 +80,7 @@ TEST_F(DemoSystemsTest, SystemsInstall)
     ASSERT_NE(spaceFindSystem(sector, first), nullptr);
     EXPECT_STREQ(spaceFindSystem(sector, first)->name, "Tarvos");
     EXPECT_STREQ(spaceFindSystem(sector, second)->name, "Vesk Reach");
-    EXPECT_EQ(spaceFindSystem(sector, first)->bodyCount, 6);
+    EXPECT_EQ(spaceFindSystem(sector, first)->bodyCount, 5);
     ASSERT_EQ(spaceCatalogCount(), 1);
     EXPECT_STREQ(spaceCatalogEntry(0)->name, "Orlan");
     EXPECT_EQ(spaceCatalogEntry(0)->star, 1025);
@@ -95,13 +95,12 @@ TEST_F(DemoSystemsTest, EnteringBuildsBodyShipsAndReenteringBuildsThemAgain)
     const QVSystem* tarvos = spaceFindQVSystemByName("Tarvos");
     ASSERT_NE(tarvos, nullptr);
     EXPECT_EQ(tarvos->flags & kQVBodiesBuilt, kQVBodiesBuilt);
-    // Every body but the belt round the sun and the sun's corona is a ship.
+    // Every body but the belt round the sun is a ship.
     ASSERT_EQ(tarvos->bodies[1]->type, kQVBodyBelt);
-    ASSERT_EQ(tarvos->bodies[4]->type, kQVBodyLayer);
     EXPECT_EQ(beltsCount(), 1);
     EXPECT_EQ(beltsRocksAlive(0, 0), 8 * 36);
     for (int i = 0; i < tarvos->bodyCount; ++i) {
-        if (i == 1 || i == 4) {
+        if (i == 1) {
             continue;
         }
         const Ship* ship = tarvos->bodies[i]->orbit.ship;
@@ -110,7 +109,7 @@ TEST_F(DemoSystemsTest, EnteringBuildsBodyShipsAndReenteringBuildsThemAgain)
         EXPECT_NE(ship->flags2 & kShip2Celestial, 0u);
     }
     const Ship* sun = tarvos->bodies[0]->orbit.ship;
-    const Ship* moon = tarvos->bodies[5]->orbit.ship;
+    const Ship* moon = tarvos->bodies[4]->orbit.ship;
     const Ship* planet = tarvos->bodies[3]->orbit.ship;
     EXPECT_FLOAT_EQ(sun->scale, 4.0f);
     EXPECT_NE(planet->ai, nullptr) << "planets are ordered to orbit their sun";
@@ -129,9 +128,7 @@ TEST_F(DemoSystemsTest, EnteringBuildsBodyShipsAndReenteringBuildsThemAgain)
                            at);
     EXPECT_FLOAT_EQ(at[0], moon->model->position.x);
     EXPECT_FLOAT_EQ(at[2], moon->model->position.z - 10.0f * moon->radius);
-    EXPECT_FLOAT_EQ(spaceBodyShipRadius(sun), 408.0f) << "the sun's size takes in its corona";
-    const Ship* planetOne = tarvos->bodies[2]->orbit.ship;
-    EXPECT_FLOAT_EQ(spaceBodyShipRadius(planetOne), planetOne->model->radius) << "no atmosphere round Tarvos I";
+    EXPECT_FLOAT_EQ(spaceBodyShipRadius(sun), sun->model->radius) << "no atmosphere round the sun";
 
     // Stepping into the next system builds its bodies without making it current.
     int system[3] = {0, 0, 0};
@@ -154,7 +151,7 @@ TEST_F(DemoSystemsTest, EnteringBuildsBodyShipsAndReenteringBuildsThemAgain)
     ASSERT_EQ(spaceSetPositionByName("Tarvos"), 1);
     EXPECT_EQ(shipCount(), 4) << "entering again builds the bodies again";
     EXPECT_EQ(built, 4);
-    EXPECT_NE(tarvos->bodies[5]->orbit.ship, nullptr);
+    EXPECT_NE(tarvos->bodies[4]->orbit.ship, nullptr);
 
     // A body ship freed by the ship module is forgotten by its body.
     Ship* freed = tarvos->bodies[2]->orbit.ship;
