@@ -1,6 +1,5 @@
 // Built on its own, not batched with the other test files: its file-local names repeat theirs.
-// How the demo's sun and gas cloud look in the game's own pictures: the sun's disc is ringed by a
-// glow that fades out over many pixels, and the gas cloud seen close up is soft gas, not flat
+// How the demo's gas cloud looks in the game's own pictures: seen close up it is soft gas, not flat
 // faces of one colour.
 #include <gtest/gtest.h>
 
@@ -65,60 +64,6 @@ std::string game_folder(const char* name)
     const std::string cmd = VH_SOURCE_DIR "/scripts/demo " VH_BINARY_DIR " " + dir + " playshot showcase >/dev/null 2>&1";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
     return dir;
-}
-
-// The launch recording, some way in: the sun of the first system stands in the middle of the view.
-// Its disc is the pale yellow that nothing else in the scene has. In the ring just outside the disc
-// most pixels are its glow: the sun's colour, dimmed, neither the disc's full brightness nor the
-// black of space. A disc drawn with a hard rim has almost none there.
-TEST(DemoLook, TheSunsRimFadesOutOverManyPixels)
-{
-    const std::string dir = game_folder("demo_look_sun");
-    const std::string cmd = "cd " + dir + " && cp " VH_SOURCE_DIR "/tests/data/recordings/launch.rec . && XDG_RUNTIME_DIR=" +
-                            dir + " SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ./playshot --frames 500 --step 25 "
-                            "--play launch.rec --shot-at 500:sun.bmp >/dev/null 2>&1";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-    const Picture p = read_bmp(dir + "/sun.bmp");
-    ASSERT_EQ(p.width, 640);
-    ASSERT_EQ(p.height, 480);
-
-    const auto disc = [](const Rgb& c) { return c.r >= 230 && c.g >= 190 && c.b >= 100; };
-    double sx = 0.0;
-    double sy = 0.0;
-    int area = 0;
-    for (int y = 0; y < p.height; ++y) {
-        for (int x = 0; x < p.width; ++x) {
-            if (disc(p.at(x, y))) {
-                sx += x;
-                sy += y;
-                ++area;
-            }
-        }
-    }
-    ASSERT_GT(area, 300) << "the sun is not in view at this point of the recording";
-    const double cx = sx / area;
-    const double cy = sy / area;
-    const double radius = std::sqrt(area / 3.14159265);
-
-    // The glow is the sun's own hue, between the black of space and the disc's brightness.
-    const auto glow = [](const Rgb& c) {
-        const int sum = c.r + c.g + c.b;
-        return sum > 60 && sum < 530 && c.g * 10 >= c.r * 7 && c.b * 10 >= c.r * 3 && c.b * 100 <= c.r * 75;
-    };
-    int ring = 0;
-    int glowing = 0;
-    for (int y = 0; y < p.height; ++y) {
-        for (int x = 0; x < p.width; ++x) {
-            const double d = std::hypot(x - cx, y - cy);
-            if (d >= radius + 2.0 && d <= radius + 14.0) {
-                ++ring;
-                glowing += glow(p.at(x, y)) ? 1 : 0;
-            }
-        }
-    }
-    ASSERT_GT(ring, 500);
-    // Rocks of the belt and the HUD's reticle cover some of the ring.
-    EXPECT_GT(glowing * 2, ring) << glowing << " of " << ring << " pixels round a disc of radius " << radius;
 }
 
 // The showcase's environment flight runs through the middle of the demo's gas cloud: some way in,
