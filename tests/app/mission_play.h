@@ -640,6 +640,29 @@ inline void bridge_act(Session& run)
 
 inline void bot_advance(Session& run, int step);
 
+// The save screen's steps from the in-game menu: SAVE GAME, the first slot (Down), Enter names it
+// after the mission, Enter saves. True in the request that saves.
+inline bool menu_save_step(Session& run, int screen, int since)
+{
+    int x = 0;
+    int y = 0;
+    if (screen != kMenuSave) {
+        run.menu_step_at = run.out.requests;
+        if (button_centre("fullscreen", "SAVE GAME", &x, &y)) {
+            testinput::clickStep(run.out.requests % 30, x, y);
+        }
+    } else if (since == 30) {
+        tap(kScanDown);
+    } else if (since == 100 || since == 140) {
+        tap(kScanEnter);
+        if (since == 140) {
+            run.out.saved_at = run.out.requests;
+            return true;
+        }
+    }
+    return false;
+}
+
 // The saving player in Vesk Reach: the in-game menu (the key left of 1), SAVE GAME, the first
 // slot (Down), Enter names it after the mission and Enter saves; then QUIT and its confirmation.
 inline void save_and_quit(Session& run)
@@ -653,19 +676,7 @@ inline void save_and_quit(Session& run)
             tap(kScanGrave);
         }
     } else if (run.out.saved_at < 0) {
-        if (screen != kMenuSave) {
-            run.menu_step_at = run.out.requests;
-            if (button_centre("fullscreen", "SAVE GAME", &x, &y)) {
-                testinput::clickStep(run.out.requests % 30, x, y);
-            }
-        } else if (since == 30) {
-            tap(kScanDown);
-        } else if (since == 100 || since == 140) {
-            tap(kScanEnter);
-            if (since == 140) {
-                run.out.saved_at = run.out.requests;
-            }
-        }
+        menu_save_step(run, screen, since);
     } else if (run.out.requests - run.out.saved_at > 60) {
         // The menu's script call saves the game in its next pass; then the quit.
         if (screen != kMenuQuit && button_centre("fullscreen", "QUIT", &x, &y)) {
@@ -740,20 +751,8 @@ inline void newcomer_fly(Session& run)
         }
         break;
     case 3:
-        // SAVE GAME, the first slot (Down), Enter names it, Enter saves.
-        if (screen != kMenuSave) {
-            run.menu_step_at = run.out.requests;
-            if (button_centre("fullscreen", "SAVE GAME", &x, &y)) {
-                testinput::clickStep(run.out.requests % 30, x, y);
-            }
-        } else if (since == 30) {
-            tap(kScanDown);
-        } else if (since == 100 || since == 140) {
-            tap(kScanEnter);
-            if (since == 140) {
-                run.out.saved_at = run.out.requests;
-                newcomer_next(run);
-            }
+        if (menu_save_step(run, screen, since)) {
+            newcomer_next(run);
         }
         break;
     case 4:
