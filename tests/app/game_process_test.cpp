@@ -91,8 +91,9 @@ TEST(GameProcess, HelpPrintsUsageAndEnds)
     const std::string dir = game_folder();
     const pid_t game = start_game(dir, "-h");
     EXPECT_EQ(wait_exit(game, 30000), 0);
+    // An unknown switch is refused with the usage, and a failing exit code.
     const pid_t bad = start_game(dir, "-w3");
-    EXPECT_EQ(wait_exit(bad, 30000), 0);
+    EXPECT_EQ(wait_exit(bad, 30000), 2);
 }
 
 // Data that is missing or does not read whole ends the start-up with a message box (its text is

@@ -198,7 +198,8 @@ TEST_F(DemoMusic, TheTitleSongPlaysAndTheCreditsSongFollowsAtASectionEnd)
     musicSetSongIndex(25);
     EXPECT_EQ(musicGetSongIndex(), 26) << "the title song goes on to its section's end";
     int waited = 0;
-    while (musicGetSongIndex() == 26 && waited < 10) {
+    // The title's longest section lasts 20 seconds.
+    while (musicGetSongIndex() == 26 && waited < 25) {
         loudest(22050);
         ++waited;
     }
