@@ -350,7 +350,11 @@ briefingonly:
     push 1
     callproc showobjective
     pop
-    ; ` (the key left of 1) opens the in-game menu, as MENU does.
+    ; Escape asks before the mission is left; ` (the key left of 1) opens the in-game menu, as
+    ; MENU does.
+    push 27
+    push %askleave
+    addkey
     push 96
     push %missionmenu
     addkey
@@ -362,8 +366,7 @@ briefingonly:
     push 108
     push %asklog
     addkey
-    ; Escape (the exit-mission key) asks before the mission is left. A key of the script's own
-    ; for it as well would ask twice for one press.
+    ; The exit-mission key asks first, as Escape does.
     push %askleave
     SetExitMissionCallback
     push %beforewarp
@@ -1934,6 +1937,9 @@ debriefwait:
     push 4
     push -1
     mainmenubutton
+    push 27
+    push %askleave
+    addkey
     push 96
     push %missionmenu
     addkey
