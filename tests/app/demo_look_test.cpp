@@ -11,40 +11,9 @@
 #include <vector>
 
 #include "tests/support/scratch.h"
+#include "tests/support/shot_bmp.h"
 
 namespace {
-
-struct LookPicture {
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> bgr;  // bottom-up rows
-
-    // Red, green and blue of the pixel at (x, y), y counted from the top.
-    void at(int x, int y, int* r, int* g, int* b) const
-    {
-        const uint8_t* p = &bgr[(static_cast<size_t>(height - 1 - y) * width + x) * 3];
-        *b = p[0];
-        *g = p[1];
-        *r = p[2];
-    }
-};
-
-LookPicture look_read_bmp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    LookPicture p;
-    if (b.size() < 54 || b[0] != 'B' || b[1] != 'M') {
-        return p;
-    }
-    p.width = b[18] | b[19] << 8;
-    p.height = b[22] | b[23] << 8;
-    p.bgr.assign(b.begin() + 54, b.end());
-    if (p.bgr.size() < static_cast<size_t>(p.width) * p.height * 3) {
-        p.width = p.height = 0;
-    }
-    return p;
-}
 
 std::string look_read_file(const std::string& name)
 {
@@ -73,7 +42,7 @@ TEST(DemoLook, ABoltAtTheBridgeAsARaiderExplodesDrawsNoFan)
 {
     const std::string dir = play_defeat_to_the_blast();
     ASSERT_EQ(look_read_file(dir + "/rc.txt"), "0\n") << look_read_file(dir + "/err.txt");
-    const LookPicture p = look_read_bmp(dir + "/blast.bmp");
+    const shotbmp::Picture p = shotbmp::read(dir + "/blast.bmp");
     ASSERT_EQ(p.width, 640);
     ASSERT_EQ(p.height, 480);
     // Strongly red pixels of the view between the station bar and the HUD panels. The explosion,
@@ -82,11 +51,8 @@ TEST(DemoLook, ABoltAtTheBridgeAsARaiderExplodesDrawsNoFan)
     int red = 0;
     for (int y = 125; y < 320; ++y) {
         for (int x = 0; x < p.width; ++x) {
-            int r = 0;
-            int g = 0;
-            int b = 0;
-            p.at(x, y, &r, &g, &b);
-            red += r >= 140 && 2 * g < r && 2 * b < r ? 1 : 0;
+            const shotbmp::Rgb& c = p.at(x, y);
+            red += c.r >= 140 && 2 * c.g < c.r && 2 * c.b < c.r ? 1 : 0;
         }
     }
     EXPECT_LT(red, 5000);
