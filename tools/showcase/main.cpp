@@ -8,6 +8,7 @@
 // game shows an empty screen; this shows what the renderer does meanwhile.
 //
 //   showcase [--8bit] [--hud] [--no-weapon-lights] [--stepped] [--frames N] [--shot FILE] [game switches]
+//   showcase --cruiser [--stepped] [--frames N] [--shot FILE] [game switches]
 //   showcase --ai NAME [--seed S] [--frames N] [--shot FILE] [game switches]
 //
 // --8bit     switch to the 640 x 480 8-bit mode: software rasterisers into the view's buffer
@@ -43,6 +44,13 @@
 //            node, a course line); with --frames it ends with "starmap: icons I orbits O".
 // --sprite   the demo's monitor movie sprite with its alpha over the view, under the animated
 //            pointer; with --frames it ends with "movie sprite: frames F".
+// --cruiser  instead of the scene, the demo cruiser at rest in front of the camera, a ship with a
+//            reactor and a warp engine (cruiser.h), the "[Warp]" nacelles and their pulsing glow
+//            lit by the engine's output. With --frames N (2 or more) its warp engine runs until
+//            frame N-1, whose picture goes to FILE with "_on" before its extension, and is then
+//            switched off as the engineering station does; the picture of frame N, the next, goes
+//            to FILE with "_off". It ends with "cruiser: warp glow A at frame N-1, B at frame N".
+//            Watched, the engine goes off and on again every three seconds.
 // Escape, or closing the window, ends it.
 #include "engine/light.h"
 #include "engine/lwo.h"
@@ -83,6 +91,7 @@
 #include "tools/display_shot.h"
 #include "tools/learn_folder.h"
 #include "tools/showcase/ai_scenarios.h"
+#include "tools/showcase/cruiser.h"
 #include "tools/showcase/death.h"
 #include "tools/showcase/fire.h"
 #include "tools/showcase/starmap.h"
@@ -112,6 +121,8 @@ namespace {
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
 constexpr int kCaptionHeight = 40;
+// The HUD's display flag of its message box, the one HUD part the showcase keeps.
+constexpr uint32_t kHudShowsMessages = 0x4000000;
 constexpr int kEscape = 27;
 // The demo model is some ten units long; the scene is laid out at game distances, where the
 // engine's projected depth (0 at 128 units from the camera) is positive and sprites are drawn.
@@ -133,6 +144,7 @@ struct Options {
     bool weapon_lights = true;
     bool starmap = false;
     bool sprite = false;
+    bool cruiser = false;
     int frames = 0;
     std::string shot = "showcase.bmp";
     std::string ai;  // an AI scenario instead of the scene
@@ -154,6 +166,7 @@ struct Scene {
     Object3D* camera = nullptr;
     Light* light = nullptr;
     WorldObject* orbiter = nullptr;
+    int view_slot = -1;
     int caption_slot = -1;
 };
 
@@ -167,6 +180,7 @@ double g_hud_start = 0.0;
 constexpr const char* kUsage =
     "usage: showcase [--8bit] [--hud] [--no-weapon-lights] [--stepped] [--starmap] [--sprite] [--frames N] [--shot FILE] "
     "[game switches]\n"
+    "       showcase --cruiser [--stepped] [--frames N] [--shot FILE] [game switches]\n"
     "       showcase --ai NAME [--seed S] [--learn DIR] [--frames N] [--shot FILE] [game switches]\n"
     "       showcase --net host NAME | --net join ADDRESS NAME [--password P] [--players N] [--refuse-peers] [--fight] "
     "[--frames N] [--shot FILE] [game switches]\n";
@@ -195,6 +209,8 @@ bool parse(int argc, char** argv, Options* out)
             o.starmap = true;
         } else if (std::strcmp(argv[i], "--sprite") == 0) {
             o.sprite = true;
+        } else if (std::strcmp(argv[i], "--cruiser") == 0) {
+            o.cruiser = true;
         } else if (std::strcmp(argv[i], "--hud") == 0) {
             o.hud = true;
         } else if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) {
@@ -235,6 +251,10 @@ bool parse(int argc, char** argv, Options* out)
             o.game_args.push_back(argv[i]);
         }
     }
+    if (o.cruiser && o.frames == 1) {
+        std::fprintf(stderr, "showcase: --cruiser takes two frames at least, one with the warp engine on\n");
+        return false;
+    }
     o.game_args.push_back(nullptr);
     return true;
 }
@@ -249,9 +269,12 @@ bool save_shown_picture(const std::string& name)
     return true;
 }
 
-void draw_caption()
+// The caption bar under the view, made once; later calls write their text over it.
+void draw_caption(const char* text)
 {
-    g_scene.caption_slot = windowCreate("caption", 0, kHeight - kCaptionHeight, kWidth, kCaptionHeight, 0, 0);
+    if (g_scene.caption_slot < 0) {
+        g_scene.caption_slot = windowCreate("caption", 0, kHeight - kCaptionHeight, kWidth, kCaptionHeight, 0, 0);
+    }
     if (windowSelectIndex(g_scene.caption_slot) == 0) {
         return;
     }
@@ -262,8 +285,6 @@ void draw_caption()
     std::memset(pixels, color_index_of_rgb555(0), static_cast<size_t>(kWidth) * kCaptionHeight);
     const int previous = font_get_current();
     font_select(kFontFirstNumber);
-    const char* text =
-        g_options.eight_bit ? "Tarvesh Vornhall - 8-bit software renderer" : "Tarvesh Vornhall - 16-bit render device";
     const int x = (kWidth - fontTextWidth(text)) / 2;
     const int y = (kCaptionHeight - fontHeight()) / 2;
     const int white = color_index_of_rgb555(0x7FFF);
@@ -454,16 +475,17 @@ void fly_ships()
     }
 }
 
-bool build_scene()
+// The 3D view above the caption bar, seen from the scene's camera; false when it cannot be made.
+bool attach_view()
 {
-    const int view_slot = windowCreate("fullscreen", 0, 0, kWidth, kHeight, 0, 0);
-    if (windowSelectIndex(view_slot) == 0) {
+    g_scene.view_slot = windowCreate("fullscreen", 0, 0, kWidth, kHeight, 0, 0);
+    if (windowSelectIndex(g_scene.view_slot) == 0) {
         std::fprintf(stderr, "showcase: no window for the 3D view\n");
         return false;
     }
     std::memset(windowGetBuffer(), 0, static_cast<size_t>(kWidth) * kHeight);
     mainSetViewRect(0, 0, kWidth, kHeight - kCaptionHeight);
-    Viewport* view = mainAttach3DView(view_slot, 0, 0, kWidth, kHeight - kCaptionHeight);
+    Viewport* view = mainAttach3DView(g_scene.view_slot, 0, 0, kWidth, kHeight - kCaptionHeight);
     if (view == nullptr) {
         return false;
     }
@@ -471,6 +493,14 @@ bool build_scene()
     objSetPosition(g_scene.camera, 0.0f, 2.5f * kWorldScale, -16.0f * kWorldScale);
     objSetOrientation(g_scene.camera, 0.15f, 0.0f, 0.0f);
     viewportSetCamera(view, g_scene.camera);
+    return true;
+}
+
+bool build_scene()
+{
+    if (!attach_view()) {
+        return false;
+    }
 
     const char* file = shipCatalogFileForName("TVS Vanguard");
     g_scene.ship = file != nullptr ? loadShipSystems(file, 0.0f, 0.0f, kShipNear - 16.0f * kWorldScale) : nullptr;
@@ -492,14 +522,14 @@ bool build_scene()
     showcasePlayerTargets(g_scene.ship);
     // The showcase flies no bridge: the HUD's panels would stand empty, laid out for a full
     // 640 x 480 view, over the caption below this shorter one. Only the message box is kept.
-    constexpr uint32_t kHudShowsMessages = 0x4000000;
     shipSetDisplayFlags(shipGetDisplayFlags() & kHudShowsMessages);
     g_scene.light = lightNew(1.0f, 800.0f, 1000.0f, -1200.0f);
     lightOn(g_scene.light);
     // The 8-bit rasterisers draw outlines; the device fills and shades.
     polySetRenderMode(g_options.eight_bit ? 2 : 6);
-    draw_caption();
-    windowSelectIndex(view_slot);
+    draw_caption(g_options.eight_bit ? "Tarvesh Vornhall - 8-bit software renderer"
+                                     : "Tarvesh Vornhall - 16-bit render device");
+    windowSelectIndex(g_scene.view_slot);
     return true;
 }
 
@@ -673,6 +703,106 @@ int run_net()
     return 0;
 }
 
+// The warp glow scene (--cruiser).
+struct CruiserRun {
+    bool warp_on = true;
+    bool switched = false;
+    int on_frame = 0;
+    float glow_on = -1.0f;
+    bool failed = false;
+};
+
+CruiserRun g_cruiser;
+constexpr double kCruiserToggleSeconds = 3.0;
+
+// FILE with the mark before its extension: "shots/cruiser.bmp" and "_on" give "shots/cruiser_on.bmp".
+std::string marked_shot(const std::string& file, const char* mark)
+{
+    const size_t slash = file.find_last_of('/');
+    const size_t dot = file.find_last_of('.');
+    const bool has_extension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    return has_extension ? file.substr(0, dot) + mark + file.substr(dot) : file + mark;
+}
+
+void caption_warp(bool on)
+{
+    draw_caption(on ? "Tarvesh Vornhall - the cruiser, warp engine on"
+                    : "Tarvesh Vornhall - the cruiser, warp engine off");
+    windowSelectIndex(g_scene.view_slot);
+}
+
+void set_cruiser_warp(bool on)
+{
+    showcaseCruiserSetWarp(on);
+    caption_warp(on);
+    g_cruiser.warp_on = on;
+}
+
+// Runs after the per-frame routine of each input request: the frame just shown is the one counted.
+void cruiser_tick()
+{
+    const int frame = mainGetFrameCount();
+    if (g_options.frames <= 0) {
+        const bool on = static_cast<long>(timeGetSeconds() / kCruiserToggleSeconds) % 2 == 0;
+        if (on != g_cruiser.warp_on) {
+            set_cruiser_warp(on);
+        }
+        return;
+    }
+    if (!g_cruiser.switched && frame >= g_options.frames - 1) {
+        g_cruiser.switched = true;
+        g_cruiser.on_frame = frame;
+        g_cruiser.glow_on = showcaseCruiserWarpGlow();
+        g_cruiser.failed = !save_shown_picture(marked_shot(g_options.shot, "_on"));
+        set_cruiser_warp(false);
+    }
+    if (frame >= g_options.frames) {
+        g_stop = true;
+        mainSuspendFrame();
+    }
+}
+
+int run_cruiser()
+{
+    if (!attach_view()) {
+        return 1;
+    }
+    // A sun behind the camera, above it to the right.
+    g_scene.light = lightNew(1.0f, 800.0f, 1000.0f, 1200.0f);
+    lightOn(g_scene.light);
+    lightUpdateActive();
+    polySetRenderMode(6);
+    shipSetDisplayFlags(shipGetDisplayFlags() & kHudShowsMessages);
+    // Ships are drawn in the current star system: the demo's first.
+    spaceSetPositionByName("Tarvos");
+    if (!showcaseCruiserStart(g_scene.camera)) {
+        return 1;
+    }
+    caption_warp(true);
+    input_add_background_task(cruiser_tick);
+    while (!g_stop && mainQuitRequested() == 0) {
+        if (g_options.stepped) {
+            host_clock_step(17);
+        }
+        if (windowGetInput() == kEscape) {
+            break;
+        }
+    }
+    input_remove_background_task(cruiser_tick);
+    int result = g_cruiser.failed ? 1 : 0;
+    if (g_stop) {
+        const float glow_off = showcaseCruiserWarpGlow();
+        if (!save_shown_picture(marked_shot(g_options.shot, "_off"))) {
+            result = 1;
+        }
+        std::printf("cruiser: warp glow %.2f at frame %d, %.2f at frame %d\n", g_cruiser.glow_on,
+                    g_cruiser.on_frame, glow_off, mainGetFrameCount());
+    }
+    showcaseCruiserStop();
+    mainResumeFrame();
+    return result;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -709,6 +839,8 @@ int main(int argc, char** argv)
     const AiScenario* scenario = g_options.ai.empty() ? nullptr : FindAiScenario(g_options.ai.c_str());
     if (g_options.net) {
         result = run_net();
+    } else if (g_options.cruiser) {
+        result = run_cruiser();
     } else if (!g_options.ai.empty()) {
         tools::learn_in(g_options.learn);
         result = scenario != nullptr ? RunAiScenario(*scenario, g_options.seed, g_options.frames, g_options.shot.c_str())
