@@ -633,8 +633,11 @@ TEST_F(NetworkGame, AHostKilledInFlightEndsTheGuestsGameWithAMessage)
 TEST_F(NetworkGameOfThree, AJoinerKilledInFlightLeavesTheOthersPlayingOn)
 {
     ASSERT_TRUE(startPair(*this, 1, "", "", "third"));
-    // In flight: the host counted the players of each wing, and every copy prints its ships.
+    // In flight: the host counted the players of each wing, each joiner flies its ship for the
+    // wing of its slot (slots 0 and 2 Blue, slot 1 Red), and every copy prints its ships.
     ASSERT_TRUE(wait_for(dbg("host"), "netbattle: Blue 2 players, Red 1 players", 300)) << read_file(dbg("host"));
+    ASSERT_TRUE(wait_for(dbg("third"), "netbattle: player 1 in TVS Kite for Red", 300)) << read_file(dbg("third"));
+    ASSERT_TRUE(wait_for(dbg("guest"), "netbattle: player 2 in TVS Kite for Blue", 300)) << read_file(dbg("guest"));
     for (const char* copy : {"host", "guest", "third"}) {
         for (int i = 0; i < 3000 && parse_ships(read_file(out(copy))).size() < 2; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -660,10 +663,6 @@ TEST_F(NetworkGameOfThree, AJoinerKilledInFlightLeavesTheOthersPlayingOn)
     const std::string result = line_after(host_log, "netbattle: over: ");
     EXPECT_EQ(result.rfind("Blue wins", 0), 0u) << host_log;
     EXPECT_EQ(line_after(guest_log, "netbattle: over: "), result) << guest_log;
-    // The teams as the lobby left them: slots 0 and 2 Blue, slot 1 Red.
-    EXPECT_NE(read_file(dbg("third")).find("netbattle: player 1 in TVS Kite for Red"), std::string::npos)
-        << read_file(dbg("third"));
-    EXPECT_NE(guest_log.find("netbattle: player 2 in TVS Kite for Blue"), std::string::npos) << guest_log;
     EXPECT_EQ(read_file(rc("host")), "0\n") << err_tail("host");
     EXPECT_EQ(read_file(rc("guest")), "0\n") << err_tail("guest");
     EXPECT_EQ(read_file(out("guest")).find("playshot: 30000 requests"), std::string::npos);
