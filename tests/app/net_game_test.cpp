@@ -29,6 +29,7 @@
 #include "tests/support/fault_relay.h"
 #include "tests/support/free_ports.h"
 #include "tests/support/scratch.h"
+#include "tests/support/shot_bmp.h"
 
 namespace {
 
@@ -220,30 +221,16 @@ public:
     }
 };
 
-// The players' input by input request, for the game of three: the guest presses Lock Settings
-// until its lock took. In flight each targets the nearest enemy (keypad *) now and then and holds
-// the fire key (Space).
-std::string flight_keys()
-{
-    return " --key 2000:55 --key 2400:55 --key 2800:55 --key 3200:55 --key 2050:57:3000";
-}
-
-std::string guest_input()
-{
-    std::string args;
-    for (int at = 400; at <= 1200; at += 200) {
-        args += " --click " + std::to_string(at) + ":555:349";
-    }
-    return args + flight_keys();
-}
-
 // Starts the host, then, once it hosts its game, the guest, and brings both into the scenario as
 // players would, each step once the copy shows the page it answers: the host accepts the scenario
 // (and presses the given buttons of its set-up page), the guest presses the given buttons of the
 // set-up page and locks its settings, and the host presses Start until its game begins. The guest
 // joins at the given machine of the test's network (the host's, or a relay's).
+// With firstJoiner (a copy of the test's), that copy joins first, at the host, as player Third
+// on machine 3, and locks its settings before the guest is started: it takes slot 1, the guest
+// slot 2.
 ::testing::AssertionResult startPair(NetworkGame& t, int guestJoins = 1, const std::string& hostClicks = "",
-                                     const std::string& guestClicks = "");
+                                     const std::string& guestClicks = "", const char* firstJoiner = nullptr);
 // In flight, every copy still running targets the nearest enemy every few seconds and keeps the
 // fire key down, until every copy ended (true) or the time is up.
 bool flyToTheEnd(NetworkGame& t, int seconds);
@@ -354,42 +341,57 @@ TEST_F(NetworkGame, HostAndGuestPlayToTheSameEndAndAgreeOnEveryShip)
 void waitForHostsLobby(NetworkGame& t);
 int lit_in(const std::string& bmp, int x, int y, int w, int h);
 
-// Pixels of a 24-bit BMP inside the rectangle (x, y, w, h; top row 0) of a deep blue, as a view
-// without its ship's screen is filled with (-1: not a picture), and the number of different
-// colours there.
-struct Colours {
-    int blue = -1;
-    int distinct = 0;
-};
-Colours colours_in(const std::string& bmp, int x, int y, int w, int h)
-{
-    Colours c;
-    const std::string b = read_file(bmp);
-    if (b.size() < 54 || b[0] != 'B' || b[1] != 'M') {
-        return c;
-    }
-    const auto at = [&](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(b[i])); };
-    const int width = static_cast<int>(at(18) | at(19) << 8);
-    const int height = static_cast<int>(at(22) | at(23) << 8);
-    const size_t row = (static_cast<size_t>(width) * 3 + 3) & ~static_cast<size_t>(3);
-    std::vector<uint32_t> seen;
-    c.blue = 0;
-    for (int py = y; py < y + h && py < height; ++py) {
-        for (int px = x; px < x + w && px < width; ++px) {
-            const size_t i = 54 + row * static_cast<size_t>(height - 1 - py) + static_cast<size_t>(px) * 3;
-            if (i + 2 >= b.size()) {
-                continue;
-            }
-            const uint32_t rgb = at(i + 2) << 16 | at(i + 1) << 8 | at(i);
-            c.blue += (rgb & 0xff) > 200 && (rgb >> 8 & 0xff) < 60 && (rgb >> 16) < 60 ? 1 : 0;
-            if (std::find(seen.begin(), seen.end(), rgb) == seen.end()) {
-                seen.push_back(rgb);
+// What a picture of a copy in flight shows, read once from its file: pixels brighter than a dark
+// grey in a rectangle (x, y, w, h; top row 0), pixels of the deep blue a view without its ship's
+// screen is filled with, and the number of different colours in a rectangle.
+struct FlightPicture {
+    shotbmp::Picture p;
+
+    int lit(int x, int y, int w, int h) const
+    {
+        int n = 0;
+        for (int py = y; py < y + h && py < p.height; ++py) {
+            for (int px = x; px < x + w && px < p.width; ++px) {
+                const shotbmp::Rgb& c = p.at(px, py);
+                n += c.r + c.g + c.b > 120 ? 1 : 0;
             }
         }
+        return n;
     }
-    c.distinct = static_cast<int>(seen.size());
-    return c;
-}
+    int blue() const
+    {
+        int n = 0;
+        for (const shotbmp::Rgb& c : p.px) {
+            n += c.b > 200 && c.g < 60 && c.r < 60 ? 1 : 0;
+        }
+        return n;
+    }
+    int distinct(int x, int y, int w, int h) const
+    {
+        // One bit for every 24-bit colour.
+        std::vector<uint8_t> seen(size_t{1} << 21);
+        int n = 0;
+        for (int py = y; py < y + h && py < p.height; ++py) {
+            for (int px = x; px < x + w && px < p.width; ++px) {
+                const shotbmp::Rgb& c = p.at(px, py);
+                const uint32_t rgb = static_cast<uint32_t>(c.r) << 16 | static_cast<uint32_t>(c.g) << 8 |
+                                     static_cast<uint32_t>(c.b);
+                const uint8_t bit = static_cast<uint8_t>(1u << (rgb & 7u));
+                n += (seen[rgb >> 3] & bit) == 0 ? 1 : 0;
+                seen[rgb >> 3] |= bit;
+            }
+        }
+        return n;
+    }
+    // The flight with its HUD: not the blue screen a ship without its view leaves, and the
+    // own-ship panel (bottom left) and the radar scope (bottom middle) drawn in lit lines and
+    // pictures of several HUD colours over the dark view.
+    bool flying() const
+    {
+        return blue() < 640 * 480 / 10 && lit(0, 326, 170, 140) > 150 && lit(235, 318, 170, 118) > 150 &&
+               distinct(0, 326, 640, 154) > 8;
+    }
+};
 
 // Both players fly the lobby's default ship, the escort TVS Kite, and each sees the view out of it
 // with the HUD over it: a picture of each copy in flight shows the starfield (not the blue screen
@@ -399,39 +401,46 @@ TEST_F(NetworkGame, BothPlayersFlyTheKiteWithItsHud)
     ASSERT_TRUE(startPair(*this));
     ASSERT_TRUE(wait_for(dbg("host"), "netbattle: player 0 in TVS Kite", 120)) << read_file(dbg("host"));
     ASSERT_TRUE(wait_for(dbg("guest"), "netbattle: player 1 in TVS Kite", 120)) << read_file(dbg("guest"));
-    // A picture of each copy every half second of its flight, from its start: the guest's ship, a
-    // tenth of its hull, does not live long. Then both are done.
-    constexpr int kShots = 30;
-    for (int n = 0; n < kShots; ++n) {
+    // A picture of each copy every half second of its flight, from its start (the guest's ship, a
+    // tenth of its hull, does not live long), each looked at once written, until a picture of each
+    // shows the flight or a copy took its 40th.
+    constexpr int kShots = 40;
+    std::map<std::string, int> pictures, flying;
+    for (int n = 0; n < kShots && (flying["host"] == 0 || flying["guest"] == 0); ++n) {
+        std::vector<const char*> asked;
         for (const char* copy : {"host", "guest"}) {
-            say(copy, "shot " + dir_ + "/" + copy + "_" + std::to_string(n) + ".bmp");
+            if (flying[copy] == 0 && read_file(rc(copy)).empty()) {
+                say(copy, "shot " + dir_ + "/" + copy + "_" + std::to_string(n) + ".bmp");
+                asked.push_back(copy);
+            }
+        }
+        if (asked.empty()) {
+            break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        for (const char* copy : asked) {
+            // The copy takes the picture at one of its next requests: a whole file, once written.
+            const std::string shot = dir_ + "/" + copy + "_" + std::to_string(n) + ".bmp";
+            FlightPicture picture;
+            for (int i = 0; i < 600 && picture.p.px.empty() && read_file(rc(copy)).empty(); ++i) {
+                picture.p = shotbmp::read(shot);
+                if (picture.p.px.empty()) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                }
+            }
+            if (!picture.p.px.empty()) {
+                ++pictures[copy];
+                flying[copy] += picture.flying() ? 1 : 0;
+            }
+        }
     }
     for (const char* copy : {"host", "guest"}) {
         say(copy, "quit");
     }
     ASSERT_TRUE(wait_ended(300)) << read_file(dbg("host")) << "\n----\n" << read_file(dbg("guest"));
     for (const char* copy : {"host", "guest"}) {
-        // Some picture shows the flight: not the blue screen a ship without its view leaves,
-        // and the own-ship panel (bottom left) and the radar scope (bottom middle) drawn in lit
-        // lines and pictures of several HUD colours over the dark view.
-        int pictures = 0;
-        int flying = 0;
-        for (int n = 0; n < kShots; ++n) {
-            const std::string shot = dir_ + "/" + copy + "_" + std::to_string(n) + ".bmp";
-            const Colours whole = colours_in(shot, 0, 0, 640, 480);
-            if (whole.blue < 0) {
-                continue;
-            }
-            ++pictures;
-            flying += whole.blue < 640 * 480 / 10 && lit_in(shot, 0, 326, 170, 140) > 150 &&
-                              lit_in(shot, 235, 318, 170, 118) > 150 && colours_in(shot, 0, 326, 640, 154).distinct > 8
-                          ? 1
-                          : 0;
-        }
-        EXPECT_GT(pictures, 0) << copy;
-        EXPECT_GT(flying, 0) << copy << ": no picture of the flight with its HUD among " << pictures;
+        EXPECT_GT(pictures[copy], 0) << copy;
+        EXPECT_GT(flying[copy], 0) << copy << ": no picture of the flight with its HUD among " << pictures[copy];
     }
 }
 
@@ -443,11 +452,12 @@ void waitForHostsLobby(NetworkGame& t)
 }
 
 ::testing::AssertionResult startPair(NetworkGame& t, int guestJoins, const std::string& hostClicks,
-                                     const std::string& guestClicks)
+                                     const std::string& guestClicks, const char* firstJoiner)
 {
-    const auto stopped = [&t](const char* step) {
+    const auto stopped = [&t, firstJoiner](const char* step) {
         return ::testing::AssertionFailure() << step << "\n" << read_file(t.dbg("host")) << "\n----\n"
-                                             << read_file(t.dbg("guest"));
+                                             << read_file(t.dbg("guest")) << "\n----\n"
+                                             << (firstJoiner != nullptr ? read_file(t.dbg(firstJoiner)) : "");
     };
     t.start("host", 1, "--frames 30000 --ships 1000" + t.events("host") + " -se -n Host");
     if (!NetworkGame::wait_for(t.err("host"), "playshot: page 8 at", 300) &&
@@ -465,6 +475,13 @@ void waitForHostsLobby(NetworkGame& t)
     for (std::string x, y; own >> x >> y;) {
         t.say("host", "click " + x + " " + y);
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    if (firstJoiner != nullptr) {
+        t.start(firstJoiner, 3, "--frames 30000 --ships 1000" + t.events(firstJoiner) + " -c " + network() + "1 -n Third");
+        if (!NetworkGame::wait_for(t.err(firstJoiner), "playshot: page 3 at", 300)) {
+            return stopped("the first joiner never reached the set-up page");
+        }
+        t.say(firstJoiner, "click 555 349");  // Lock Settings
     }
     t.start("guest", 2, "--frames 30000 --ships 1000" + t.events("guest") + " -c " + network() +
                             std::to_string(guestJoins) + " -n Guest");
@@ -608,30 +625,30 @@ TEST_F(NetworkGame, AHostKilledInFlightEndsTheGuestsGameWithAMessage)
     EXPECT_EQ(read_file(out("guest")).find("playshot: 30000 requests"), std::string::npos);
 }
 
-// Three players; the third (on either wing, by the slot it got) is killed in flight. For the guest
-// that is a link between the host and another player going down, not its own link to the host: it
-// plays on with the host to the scenario's end, and both exit by themselves.
+// Three players; the third joins first, so it flies alone for Red (slot 1) and the guest beside
+// the host for Blue (slot 2). The third is killed in flight. For the guest that is a link between
+// the host and another player going down, not its own link to the host: the host counts the
+// third's ship lost, Red has no player left and Blue wins, and the guest plays on with the host
+// to that result; both exit by themselves.
 TEST_F(NetworkGameOfThree, AJoinerKilledInFlightLeavesTheOthersPlayingOn)
 {
-    // The host starts only once both joiners locked: its Start presses come later than in a pair.
-    std::string host_args = "--frames 12000 --ships 1000";
-    for (int at = 300; at <= 600; at += 100) {
-        host_args += " --click " + std::to_string(at) + ":268:392";
+    ASSERT_TRUE(startPair(*this, 1, "", "", "third"));
+    // In flight: the host counted the players of each wing, each joiner flies its ship for the
+    // wing of its slot (slots 0 and 2 Blue, slot 1 Red), and every copy prints its ships.
+    ASSERT_TRUE(wait_for(dbg("host"), "netbattle: Blue 2 players, Red 1 players", 300)) << read_file(dbg("host"));
+    ASSERT_TRUE(wait_for(dbg("third"), "netbattle: player 1 in TVS Kite for Red", 300)) << read_file(dbg("third"));
+    ASSERT_TRUE(wait_for(dbg("guest"), "netbattle: player 2 in TVS Kite for Blue", 300)) << read_file(dbg("guest"));
+    for (const char* copy : {"host", "guest", "third"}) {
+        for (int i = 0; i < 3000 && parse_ships(read_file(out(copy))).size() < 2; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        ASSERT_GE(parse_ships(read_file(out(copy))).size(), 2u) << copy << "\n" << read_file(dbg(copy));
     }
-    for (int at = 2600; at <= 4200; at += 200) {
-        host_args += " --click " + std::to_string(at) + ":555:349";
-    }
-    start("host", 1, host_args + flight_keys() + " -se -n Host");
-    waitForHostsLobby(*this);
-    start("guest", 2, "--frames 12000 --ships 1000" + guest_input() + " -c " + network() + "1 -n Guest");
-    start("third", 3, "--frames 12000 --ships 1000" + guest_input() + " -c " + network() + "1 -n Third");
-    ASSERT_TRUE(both_flying(300)) << read_file(dbg("host")) << "\n----\n" << read_file(dbg("guest"));
-    for (int i = 0; i < 600 && parse_ships(read_file(out("third"))).size() < 3; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    ASSERT_GE(parse_ships(read_file(out("third"))).size(), 3u) << read_file(dbg("third"));
+    ASSERT_TRUE(read_file(rc("third")).empty()) << read_file(dbg("third"));
     kill_copy("third");
-    ASSERT_TRUE(wait_ended(400)) << read_file(dbg("host")) << "\n----\n" << read_file(dbg("guest"));
+    copies_ = {"host", "guest"};
+    ASSERT_TRUE(wait_ended(300)) << read_file(dbg("host")) << "\n----\n" << read_file(dbg("guest"));
+    copies_ = {"host", "guest", "third"};
 
     const std::string host_log = read_file(dbg("host"));
     const std::string guest_log = read_file(dbg("guest"));
@@ -644,17 +661,11 @@ TEST_F(NetworkGameOfThree, AJoinerKilledInFlightLeavesTheOthersPlayingOn)
     ASSERT_NE(over, std::string::npos) << guest_log;
     EXPECT_TRUE(gone == std::string::npos || gone > over) << guest_log;
     const std::string result = line_after(host_log, "netbattle: over: ");
-    ASSERT_FALSE(result.empty()) << host_log;
+    EXPECT_EQ(result.rfind("Blue wins", 0), 0u) << host_log;
     EXPECT_EQ(line_after(guest_log, "netbattle: over: "), result) << guest_log;
-    // The teams as the lobby left them: slots 0 and 2 Blue, slot 1 Red (the joiners take slots 1
-    // and 2 in the order they arrive).
-    EXPECT_NE(host_log.find("netbattle: Blue 2 players, Red 1 players"), std::string::npos) << host_log;
-    const std::string joiners = guest_log + read_file(dbg("third"));
-    EXPECT_NE(joiners.find("netbattle: player 1 in TVS Kite for Red"), std::string::npos) << joiners;
-    EXPECT_NE(joiners.find("netbattle: player 2 in TVS Kite for Blue"), std::string::npos) << joiners;
     EXPECT_EQ(read_file(rc("host")), "0\n") << err_tail("host");
     EXPECT_EQ(read_file(rc("guest")), "0\n") << err_tail("guest");
-    EXPECT_EQ(read_file(out("guest")).find("playshot: 12000 requests"), std::string::npos);
+    EXPECT_EQ(read_file(out("guest")).find("playshot: 30000 requests"), std::string::npos);
 }
 
 // The guest joins through a relay that holds every byte back 100 ms and cuts both directions at
