@@ -66,7 +66,8 @@ SpriteAnim* makeSprite(float disc, const float colour[3], float worldPerTexel)
                 rgb[i + k] = channel(colour[k] + (1.0f - colour[k]) * inner);
             }
             const float level = spaceSunGlowOpacity(f, disc) * 15.0f;
-            const int step = std::min(15, static_cast<int>(level + (static_cast<float>(kBayer[y & 3][x & 3]) + 0.5f) / 16.0f));
+            const int step =
+                std::min(15, static_cast<int>(level + (static_cast<float>(kBayer[y & 3][x & 3]) + 0.5f) / 16.0f));
             alpha[i] = alpha[i + 1] = alpha[i + 2] = static_cast<uint8_t>(step * 17);
         }
     }

@@ -32,8 +32,8 @@ TEST(DemoLook, TheSunHasASoftEdgeAndNoStarsInFrontOfIt)
     const std::string dir = testtmp::freshDir("demo_look_sun").string();
     const std::string layout = VH_SOURCE_DIR "/scripts/demo " VH_BINARY_DIR " " + dir + " playshot >/dev/null 2>&1";
     ASSERT_EQ(std::system(layout.c_str()), 0);
-    const std::string play = "cd " + dir + " && cp " VH_SOURCE_DIR "/tests/data/recordings/victory.rec . && XDG_RUNTIME_DIR=" +
-                             dir +
+    const std::string play = "cd " + dir +
+                             " && cp " VH_SOURCE_DIR "/tests/data/recordings/victory.rec . && XDG_RUNTIME_DIR=" + dir +
                              " SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 600 ./playshot --step 25 --play "
                              "victory.rec --frames 750 --shot-at 750:sun.bmp > out.txt 2> err.txt; echo $? > rc.txt";
     ASSERT_EQ(std::system(play.c_str()), 0);
