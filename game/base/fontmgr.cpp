@@ -431,6 +431,46 @@ int fontDrawStringRamp(const char* text, int x, int y, const uint32_t* ramp)
     return count;
 }
 
+int fontDrawStringRampOver(const char* text, int x, int y, const uint32_t* ramp)
+{
+    if (!usable(text) || ramp == nullptr) {
+        return 0;
+    }
+    FontTarget16 t{};
+    if (!lock(&t)) {
+        return 0;
+    }
+    const int ox = x + t.viewportX;
+    const int oy = y + t.viewportY;
+    int count = 0;
+    walk_rows(*g_font, text, -1, false, &count, [&](int gx, int gy, const uint8_t* line, int width) {
+        const int py = oy + gy;
+        if (py < 0 || py >= t.height) {
+            return;
+        }
+        const int px = ox + gx;
+        const int from = std::max(0, -px);
+        const int to = std::min(width, t.width - px);
+        uint16_t* row =
+            reinterpret_cast<uint16_t*>(reinterpret_cast<uint8_t*>(t.pixels) + static_cast<ptrdiff_t>(py) * t.pitch);
+        for (int col = from; col < to; ++col) {
+            const int v = line[col] & 7;
+            if (v == 0) {
+                continue;
+            }
+            const auto ink = static_cast<uint16_t>(ramp[v * 32] & 0xFFFF);
+            const uint16_t under = row[px + col];
+            const int keep = 7 - v;
+            const int r = std::min(31, ((ink >> 11) & 31) + ((under >> 11) & 31) * keep / 7);
+            const int g = std::min(63, ((ink >> 5) & 63) + ((under >> 5) & 63) * keep / 7);
+            const int b = std::min(31, (ink & 31) + (under & 31) * keep / 7);
+            row[px + col] = static_cast<uint16_t>(r << 11 | g << 5 | b);
+        }
+    });
+    unlock();
+    return count;
+}
+
 int fontDrawStringBlended(const char* text, int x, int y, uint32_t colour, float alpha)
 {
     if (!usable(text)) {

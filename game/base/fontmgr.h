@@ -80,6 +80,11 @@ void fontUseRenderTarget();
 int fontDrawString(const char* text, int x, int y, uint32_t colour);
 int fontDrawStringBlended(const char* text, int x, int y, uint32_t colour, float alpha);
 int fontDrawStringRamp(const char* text, int x, int y, const uint32_t* ramp);
+// As fontDrawStringRamp, for a ramp that runs from black up to the text's colour, laid over what
+// the buffer holds: a glyph pixel of coverage v keeps (7 - v) / 7 of the pixel under it and adds
+// its ramp entry, so the text's edges stay soft over a bright picture as over a black one (where
+// it draws the same pixels).
+int fontDrawStringRampOver(const char* text, int x, int y, const uint32_t* ramp);
 // The cached ramp of a colour: 256 screen colours from black to the colour.
 const uint16_t* fontColourRamp(uint32_t colour);
 uint16_t fontPackColour(float red, float green, float blue);

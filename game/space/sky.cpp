@@ -17,6 +17,7 @@
 #include "game/space/atmosphere.h"
 #include "game/space/galaxy.h"
 #include "game/space/location.h"
+#include "game/space/sunglow.h"
 #include "game/space/terrain.h"
 #include "zwk/color.h"
 
@@ -173,6 +174,7 @@ void drawBackdrops(const Vec3& c)
     }
     polySetMipmap(mip);
     polySetTextureLevel(level);
+    spaceDrawSunGlows(system);
 }
 
 // Body i is a planet of the first sun or a moon of one of its planets (the bodies the maps show).
@@ -296,6 +298,7 @@ void spaceFreeDust()
     g_dust.clear();
     g_dust.shrink_to_fit();
     g_dustShip = nullptr;
+    spaceFreeSunGlows();
 }
 
 int spaceDustCount()

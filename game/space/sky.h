@@ -22,8 +22,8 @@ int spaceStarfieldShown();
 
 // ---- Dust and backdrops ----
 
-// The dust points (or warp streaks) around the camera and the system's backdrops, once a render
-// frame before the ships; nothing without a view ship.
+// The dust points (or warp streaks) around the camera, the system's backdrops and its suns' glows
+// (sunglow.h), once a render frame before the ships; nothing without a view ship.
 void spaceDrawDust(Ship* viewShip);
 void spaceFreeDust();
 // The points held, and the wrapped world point of dust point i around the centre (tests).

@@ -74,7 +74,7 @@ void drawWrapped(const char* text, int x, int y, int width, const uint32_t* ramp
         }
         std::memcpy(line, p, static_cast<size_t>(take));
         line[take] = '\0';
-        fontDrawStringRamp(line, x, y + kTextBoxLineStep * row, ramp);
+        fontDrawStringRampOver(line, x, y + kTextBoxLineStep * row, ramp);
         p += next;
     }
 }
@@ -136,7 +136,7 @@ void hudDrawText(const char* text, int x, int y, int slot)
 {
     const uint32_t* ramp = rampOf(slot);
     if (ramp != nullptr && text != nullptr) {
-        fontDrawStringRamp(text, x, y, ramp);
+        fontDrawStringRampOver(text, x, y, ramp);
     }
 }
 
@@ -170,14 +170,14 @@ void hudDrawTextBox(const char* text, int x, int y, int width, int height, int s
         if (wrap != 0) {
             drawWrapped(text, x, y, width, ramp);
         } else {
-            fontDrawStringRamp(text, x, y, ramp);
+            fontDrawStringRampOver(text, x, y, ramp);
         }
         break;
     case 1:
-        fontDrawStringRamp(text, x + width - fontTextWidth(text), y, ramp);
+        fontDrawStringRampOver(text, x + width - fontTextWidth(text), y, ramp);
         break;
     case 2:
-        fontDrawStringRamp(text, x + (width - fontTextWidth(text)) / 2, y, ramp);
+        fontDrawStringRampOver(text, x + (width - fontTextWidth(text)) / 2, y, ramp);
         break;
     default:
         break;

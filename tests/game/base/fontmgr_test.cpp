@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -368,6 +369,41 @@ TEST_F(FontTest, SixteenBitStringsThroughTheBackBuffer)
     EXPECT_EQ(fontDrawStringBlended("ab", 0, 0, red, 1.0f), 0);
     EXPECT_EQ(testdebug::text, "Lock failure.");
     EXPECT_EQ(fontDrawString("ab", 0, 0, red), 0);
+    g_screen = nullptr;
+}
+
+// Text laid over a picture: over black it is the ramp's own pixels; over a bright picture a soft
+// edge keeps its share of the pixel under it instead of painting a dark block there.
+TEST_F(FontTest, RampTextOverAPictureKeepsTheSoftEdgesShareOfIt)
+{
+    write(0, aaf::encode(small_font()));
+    ASSERT_EQ(fontInit(), 0);
+    Screen screen;
+    g_screen = &screen;
+    fontSetBackBuffer(lock_screen, unlock_screen);
+    const uint16_t* red = fontColourRamp(0x1F0000);
+    std::vector<uint32_t> ramp(red, red + 256);
+
+    screen.pixels.assign(16 * 8, 0);
+    fontDrawStringRamp("ab", 1, 1, ramp.data());
+    const std::vector<uint16_t> replaced = screen.pixels;
+    screen.pixels.assign(16 * 8, 0);
+    EXPECT_EQ(fontDrawStringRampOver("ab", 1, 1, ramp.data()), 2);
+    EXPECT_EQ(screen.pixels, replaced);
+
+    // Over white: full coverage is the ink (red 31 x 7/8 with nothing of the white kept); the
+    // level-3 pixel of 'b' is red 31 x 3/8 plus 4/7 of the white, green and blue only the white's.
+    screen.pixels.assign(16 * 8, 0xFFFF);
+    fontDrawStringRampOver("ab", 1, 1, ramp.data());
+    const uint16_t full = screen.pixels[(1 + 2) * 16 + 1];
+    EXPECT_EQ(full, red[224]);
+    const uint16_t soft = screen.pixels[(1 + 3) * 16 + 1 + 3 + 1];
+    EXPECT_EQ(soft >> 11, std::min(31, (red[96] >> 11) + 31 * 4 / 7));
+    EXPECT_EQ((soft >> 5) & 63, 63 * 4 / 7);
+    EXPECT_EQ(soft & 31, 31 * 4 / 7);
+    // Pixels the glyphs leave empty keep the picture.
+    EXPECT_EQ(screen.pixels[0], 0xFFFF);
+    EXPECT_EQ(screen.pixels[(1 + 1) * 16 + 1 + 1], 0xFFFF);
     g_screen = nullptr;
 }
 

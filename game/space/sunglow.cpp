@@ -1,0 +1,173 @@
+#include "game/space/sunglow.h"
+
+#include "engine/d3d.h"
+#include "engine/d3d_frame.h"
+#include "engine/object.h"
+#include "engine/sprite.h"
+#include "game/base/bmp.h"
+#include "game/ship/ship.h"
+#include "game/space/galaxy.h"
+#include "game/space/location.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+// The picture is square; its texels are 16-bit with a 4-bit alpha (the translucent kind).
+constexpr int kSize = 128;
+constexpr int kAlphaKind = 4;
+// The rim: full opacity over the disc, easing to the halo's opacity just outside it.
+constexpr float kRimWidth = 0.1f;
+constexpr float kHaloOpacity = 0.5f;
+// The glow is drawn just in front of the sun's near side, so the disc never shows through it and
+// what lies between the camera and the sun stays in front.
+constexpr float kDepthAhead = 1.05f;
+// Ships not drawn: hidden, delete pending or set aside by their owner (as the ship pass).
+constexpr uint32_t kShipNotDrawn = kShipHidden | kShipDeletePending | 0x4000000u;
+
+struct Glow {
+    const QVBody* body;
+    float disc;  // disc radius / corona radius the picture was made for
+    float colour[3];
+    SpriteAnim* sprite;
+};
+
+std::vector<Glow> g_glows;
+
+float smooth(float t)
+{
+    t = std::clamp(t, 0.0f, 1.0f);
+    return t * t * (3.0f - 2.0f * t);
+}
+
+uint8_t channel(float v)
+{
+    return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+}
+
+// The picture: the disc in the corona colour, whitened toward its centre, then the rim and halo.
+// The opacity is spread over the 16 alpha steps by an ordered dither, so the halo has no rings.
+SpriteAnim* makeSprite(float disc, const float colour[3], float worldPerTexel)
+{
+    static constexpr int kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+    std::vector<uint8_t> rgb(static_cast<size_t>(kSize) * kSize * 3);
+    std::vector<uint8_t> alpha(rgb.size());
+    const float half = kSize * 0.5f;
+    for (int y = 0; y < kSize; ++y) {
+        for (int x = 0; x < kSize; ++x) {
+            const float f = std::hypot(static_cast<float>(x) + 0.5f - half, static_cast<float>(y) + 0.5f - half) / half;
+            const float inner = f < disc ? 0.45f * (1.0f - (f / disc) * (f / disc)) : 0.0f;
+            const size_t i = (static_cast<size_t>(y) * kSize + x) * 3;
+            for (int k = 0; k < 3; ++k) {
+                rgb[i + k] = channel(colour[k] + (1.0f - colour[k]) * inner);
+            }
+            const float level = spaceSunGlowOpacity(f, disc) * 15.0f;
+            const int step =
+                std::min(15, static_cast<int>(level + (static_cast<float>(kBayer[y & 3][x & 3]) + 0.5f) / 16.0f));
+            alpha[i] = alpha[i + 1] = alpha[i + 2] = static_cast<uint8_t>(step * 17);
+        }
+    }
+    int kind = kAlphaKind;
+    uint16_t* texels = imageRgbToTexels(rgb.data(), alpha.data(), &kind, kSize, kSize, 0);
+    if (texels == nullptr) {
+        return nullptr;
+    }
+    const float origin[3] = {0.0f, 0.0f, 0.0f};
+    SpriteAnim* sprite = spriteNew(kSpriteGlow, nullptr, nullptr, origin, 1);
+    if (sprite == nullptr) {
+        std::free(texels);
+        return nullptr;
+    }
+    spriteAddFrame(sprite, texels, kSize, kSize, worldPerTexel);
+    if (sprite->frameCount < 1) {
+        spriteFree(sprite);
+        return nullptr;
+    }
+    sprite->frames[0].kind = kind;
+    return sprite;
+}
+
+Glow* glowFor(const QVBody* body, float disc, float worldPerTexel)
+{
+    const float* colour = body->orbit.coronaColour;
+    for (Glow& g : g_glows) {
+        if (g.body == body) {
+            if (g.disc == disc && std::equal(colour, colour + 3, g.colour)) {
+                g.sprite->frames[0].scale = worldPerTexel;
+                return &g;
+            }
+            spriteFree(g.sprite);
+            g = g_glows.back();
+            g_glows.pop_back();
+            break;
+        }
+    }
+    SpriteAnim* sprite = makeSprite(disc, colour, worldPerTexel);
+    if (sprite == nullptr) {
+        return nullptr;
+    }
+    g_glows.push_back(Glow{body, disc, {colour[0], colour[1], colour[2]}, sprite});
+    return &g_glows.back();
+}
+
+}  // namespace
+
+float spaceSunGlowOpacity(float distance, float disc)
+{
+    if (distance <= disc) {
+        return 1.0f;
+    }
+    if (distance >= 1.0f) {
+        return 0.0f;
+    }
+    const float rimEnd = std::min(disc * (1.0f + kRimWidth), 1.0f);
+    if (distance < rimEnd) {
+        return 1.0f - (1.0f - kHaloOpacity) * smooth((distance - disc) / (rimEnd - disc));
+    }
+    const float t = (distance - rimEnd) / std::max(1.0f - rimEnd, 1e-6f);
+    return kHaloOpacity * (1.0f - t) * (1.0f - t);
+}
+
+void spaceDrawSunGlows(const QVSystem* system)
+{
+    // Only the render device draws translucent pictures; the 8-bit view shows the bare disc.
+    if (system == nullptr || d3d_IsFrameOpen() == 0 || d3d_GetTextureKind(kAlphaKind) == nullptr) {
+        return;
+    }
+    for (int i = 0; i < system->bodyCount && i < kQVMaxBodies; ++i) {
+        const QVBody* body = system->bodies[i];
+        if (body == nullptr || body->type != kQVBodySun || !(body->orbit.coronaRadius > 0.0f)) {
+            continue;
+        }
+        const Ship* ship = body->orbit.ship;
+        if (ship == nullptr || ship->model == nullptr || (ship->flags & kShipNotDrawn) != 0 ||
+            spaceIsCurrentSystem(ship->quadrant, ship->sector, ship->system) == 0) {
+            continue;
+        }
+        const float radius = ship->model->radius;
+        const float corona = body->orbit.coronaRadius;
+        if (!(radius > 0.0f) || corona <= radius) {
+            continue;
+        }
+        Glow* glow = glowFor(body, radius / corona, 2.0f * corona / kSize);
+        if (glow == nullptr) {
+            continue;
+        }
+        const Vec3& at = ship->model->position;
+        const float position[3] = {at.x, at.y, at.z};
+        spriteSetPosition(glow->sprite, position);
+        spriteDraw(glow->sprite, radius * kDepthAhead, 1.0f);
+    }
+}
+
+void spaceFreeSunGlows()
+{
+    for (Glow& g : g_glows) {
+        spriteFree(g.sprite);
+    }
+    g_glows.clear();
+}

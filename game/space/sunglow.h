@@ -1,0 +1,18 @@
+// The glow round a sun of a text-defined system: a picture facing the camera, drawn with the sun's
+// body each render frame, that covers the sun's disc in its corona colour and fades out to nothing
+// at the corona radius ("BodyCoronaRadius", "BodyCoronaColor"). It is only drawn: it is no body,
+// no ship and no light, and nothing of the simulation reads it.
+#pragma once
+
+struct QVSystem;
+
+// The glows of the suns of that system whose ships are in the current system and shown; suns
+// without a corona radius draw none. Called once a render frame, before the scene is rendered.
+void spaceDrawSunGlows(const QVSystem* system);
+// Frees every glow picture (leaving space, shut-down).
+void spaceFreeSunGlows();
+
+// The glow's opacity (0..1) at a distance from the sun's centre, as a fraction of the corona
+// radius, for a disc whose radius is that fraction `disc` of it: full over the disc, fading
+// smoothly from the rim to nothing at the corona's edge.
+float spaceSunGlowOpacity(float distance, float disc);
