@@ -350,11 +350,7 @@ briefingonly:
     push 1
     callproc showobjective
     pop
-    ; Escape asks before the mission is left; ` (the key left of 1) opens the in-game menu, as
-    ; MENU does.
-    push 27
-    push %askleave
-    addkey
+    ; ` (the key left of 1) opens the in-game menu, as MENU does.
     push 96
     push %missionmenu
     addkey
@@ -366,7 +362,8 @@ briefingonly:
     push 108
     push %asklog
     addkey
-    ; The exit-mission key asks first, as Escape does.
+    ; Escape (the exit-mission key) asks before the mission is left. A key of the script's own
+    ; for it as well would ask twice for one press.
     push %askleave
     SetExitMissionCallback
     push %beforewarp
@@ -1937,9 +1934,6 @@ debriefwait:
     push 4
     push -1
     mainmenubutton
-    push 27
-    push %askleave
-    addkey
     push 96
     push %missionmenu
     addkey

@@ -84,9 +84,6 @@
     callproc side
     pop
     ; Escape (and the exit-mission key) asks before the battle is left.
-    push 27
-    push %askleave
-    addkey
     push %askleave
     SetExitMissionCallback
     push "Mission Builder"

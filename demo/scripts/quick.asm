@@ -102,9 +102,6 @@
     callproc place
     pop
     ; Escape (and the exit-mission key) asks before the battle is left.
-    push 27
-    push %askleave
-    addkey
     push %askleave
     SetExitMissionCallback
     push "Quick battle"

@@ -3,8 +3,10 @@
 // headless, and a player's clicks and keys injected through the input pump. The title with page
 // 0 comes up, NEW GAME opens the briefing conversation, asking for the orders and then their
 // first answer launches into space with the demo's flagship as the player's ship beside its
-// escort, seen through the flagship's full-screen 3D view, Escape answered "yes" leaves the
-// mission and brings the menu back, and a confirmed quit ends the main loop.
+// escort, seen through the flagship's full-screen 3D view. In flight one quick tap of Escape asks
+// once whether to leave the mission: "no" flies on without a second question, the next tap asks
+// again and "yes" leaves the mission and brings the menu back. A confirmed quit ends the main
+// loop, which the test runs as the game does: every code goes through the game's own routing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -46,6 +48,14 @@ struct Progress {
     int view_width = 0, view_height = 0;
     int lit = 0;  // the most pixels of the 3D view that were not black in one pass
     int ships = 0;       // the most ships seen in space, the camera among them
+    // In flight: the Escape taps, the leave questions that came up, the answer the next one gets
+    // (0 "no", 1 "yes"), whether a question is up, the pass the last one went away and the taps
+    // made when it came.
+    int escapes = 0, questions = 0, answer = 0;
+    bool asking = false;
+    int answered_at = 0, escapes_asked = 0;
+    // The questions that came with no Escape tapped since the one before.
+    int asked_again = 0;
 };
 
 Progress g_run;
@@ -158,13 +168,34 @@ void player()
             g_run.view_height = view->height;
             g_run.lit = std::max(g_run.lit, lit_pixels(*view));
         }
-        // Flying hides the pointer, so the mission window's MENU button takes no clicks; Escape
-        // asks whether to leave the mission, once the view has drawn a few frames, and the second
-        // answer ("yes") leaves it.
+        // Flying hides the pointer, so the mission window's MENU button takes no clicks. Escape,
+        // tapped once the view has drawn a few frames, asks whether to leave the mission: the
+        // first question is answered "no" and the flight goes on for 150 passes with no key
+        // pressed and no question, then the next tap's question is answered "yes".
         if (Rect32 r{}; dialogOptionWindow() >= 0 && win_get_rect(dialogOptionWindow(), &r) == 0) {
-            testinput::clickStep(since % 30, (r.left + r.right) / 2, r.top + testinput::kFirstOptionDown + 21);
-        } else if (since % 30 == 0 && since >= 60 && dialogRunning() == 0 && button_centre("mission", "MENU", &x, &y)) {
-            tap(1);
+            if (!g_run.asking) {
+                g_run.asking = true;
+                ++g_run.questions;
+                if (g_run.escapes == g_run.escapes_asked) {
+                    ++g_run.asked_again;
+                }
+                g_run.escapes_asked = g_run.escapes;
+                g_run.step_pass = g_run.pass;
+            }
+            testinput::clickStep((g_run.pass - g_run.step_pass) % 30, (r.left + r.right) / 2,
+                                 r.top + testinput::kFirstOptionDown + 21 * g_run.answer);
+        } else {
+            if (g_run.asking) {
+                g_run.asking = false;
+                g_run.answered_at = g_run.pass;
+                g_run.answer = 1;
+            }
+            const bool waited = g_run.questions == 0 || g_run.pass - g_run.answered_at >= 150;
+            if (waited && since % 30 == 0 && since >= 60 && dialogRunning() == 0 &&
+                button_centre("mission", "MENU", &x, &y)) {
+                tap(1);
+                ++g_run.escapes;
+            }
         }
         if (mainMenuIsActive() != 0) {
             advance(Step::MenuAgain);
@@ -200,9 +231,7 @@ TEST(FrontEnd, NewGameLaunchMenuAndQuit)
     ASSERT_EQ(mainStartUp(1, args.data()), 0);
     g_run = Progress{};
     input_add_background_task(player);
-    while (mainQuitRequested() == 0) {
-        windowGetInput();
-    }
+    mainLoop();
     input_remove_background_task(player);
     const bool quit_by_menu = g_run.step == Step::Quitting;
     mainShutDown();
@@ -220,6 +249,8 @@ TEST(FrontEnd, NewGameLaunchMenuAndQuit)
     EXPECT_EQ(g_run.view_width, 640);
     EXPECT_EQ(g_run.view_height, 480);
     EXPECT_GT(g_run.lit, 50) << "the space view is black: not even the starfield";
+    EXPECT_EQ(g_run.asked_again, 0) << "one Escape asked more than once";
+    EXPECT_EQ(g_run.questions, 2) << "Escape tapped " << g_run.escapes << " times";
     EXPECT_TRUE(g_run.saw_menu_again);
     EXPECT_TRUE(quit_by_menu) << "ended at pass " << g_run.pass << " in step " << static_cast<int>(g_run.step);
 }

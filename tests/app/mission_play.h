@@ -770,9 +770,9 @@ inline void newcomer_fly(Session& run)
         }
         break;
     case 6:
-        // Asked whether to leave: "no", as often as it asks (under the harness one Escape asks
-        // twice: the question comes back two requests after the first "no" with no key
-        // pressed), then on once no question has come for a while. Asked nothing, Escape again.
+        // Asked whether to leave: "no" (one Escape asks once; should the question come back,
+        // it is answered "no" again), then on once no question has come for a while. Asked
+        // nothing, Escape again.
         if (choice) {
             if (!run.choice_up) {
                 run.choice_up = true;

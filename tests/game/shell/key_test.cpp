@@ -519,6 +519,46 @@ TEST_F(KeyTest, CallExitProgramIgnoresOpenMenus)
     keyProgramFreed(&program);
 }
 
+// Escape with the default bindings runs the exit program once per press: a tap whose release
+// came before the pass that takes its code, and a key held over many passes alike.
+TEST_F(KeyTest, EscapeRunsTheExitProgramOncePerPressTappedOrHeld)
+{
+    static ScriptProgram program{};
+    const auto exits = [] {
+        size_t count = 0;
+        for (size_t at = g_debug.find("no procedure 7"); at != std::string::npos;
+             at = g_debug.find("no procedure 7", at + 1)) {
+            ++count;
+        }
+        return count;
+    };
+    struct Case {
+        const char* name;
+        bool released_first;
+        int held_passes;
+    };
+    for (const Case& c : {Case{"tapped", true, 0}, Case{"held", false, 40}}) {
+        SCOPED_TRACE(c.name);
+        keyUseDefaultBindings();
+        keySetExitProgram(&program, 7);
+        g_debug.clear();
+        press(1);
+        if (c.released_first) {
+            release(1);
+        }
+        pass(27);
+        for (int i = 0; i < c.held_passes; ++i) {
+            pass(-1);
+        }
+        release(1);
+        for (int i = 0; i < 5; ++i) {
+            pass(-1);
+        }
+        EXPECT_EQ(exits(), 1u);
+        keyProgramFreed(&program);
+    }
+}
+
 TEST_F(KeyTest, ScriptKeyListLivesAtTheBaseSetOnly)
 {
     static int clears = 0;
