@@ -158,12 +158,12 @@ void player()
             g_run.view_height = view->height;
             g_run.lit = std::max(g_run.lit, lit_pixels(*view));
         }
-        // Flying hides the pointer, so the mission window's MENU button takes no clicks; Escape
+        // Flying hides the pointer, so the MENU button takes no clicks; Escape
         // asks whether to leave the mission, once the view has drawn a few frames, and the second
         // answer ("yes") leaves it.
         if (Rect32 r{}; dialogOptionWindow() >= 0 && win_get_rect(dialogOptionWindow(), &r) == 0) {
             testinput::clickStep(since % 30, (r.left + r.right) / 2, r.top + testinput::kFirstOptionDown + 21);
-        } else if (since % 30 == 0 && since >= 60 && dialogRunning() == 0 && button_centre("mission", "MENU", &x, &y)) {
+        } else if (since % 30 == 0 && since >= 60 && dialogRunning() == 0 && button_centre("menu", "MENU", &x, &y)) {
             tap(1);
         }
         if (mainMenuIsActive() != 0) {
