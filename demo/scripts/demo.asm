@@ -338,9 +338,19 @@ briefingonly:
     push 0
     push 0.25
     fillwin
+    ; MENU stands in a window of its own under the ship's name and the clock, where it covers
+    ; nothing: the transmission plays across the whole mission window.
+    push "menu"
+    push 4
+    push 44
+    push 131
+    push 21
+    createwin
+    push "menu"
+    select
     push "MENU"
-    push 38
-    push 76
+    push 0
+    push 0
     push "MENU"
     push %missionmenu
     push 5
@@ -1760,6 +1770,8 @@ forget10:
     push_base
     push "mission"
     deletewin
+    push "menu"
+    deletewin
     leavespace
     ; No in-game menu out of space.
     push 27
@@ -2094,6 +2106,8 @@ leave_ended:
     store_external
     leavespace
     push "mission"
+    deletewin
+    push "menu"
     deletewin
     exit_program
     push 0

@@ -168,7 +168,7 @@ void player()
             g_run.view_height = view->height;
             g_run.lit = std::max(g_run.lit, lit_pixels(*view));
         }
-        // Flying hides the pointer, so the mission window's MENU button takes no clicks. Escape,
+        // Flying hides the pointer, so the MENU button takes no clicks. Escape,
         // tapped once the view has drawn a few frames, asks whether to leave the mission: the
         // first question is answered "no" and the flight goes on for 150 passes with no key
         // pressed and no question, then the next tap's question is answered "yes".
@@ -192,7 +192,7 @@ void player()
             }
             const bool waited = g_run.questions == 0 || g_run.pass - g_run.answered_at >= 150;
             if (waited && since % 30 == 0 && since >= 60 && dialogRunning() == 0 &&
-                button_centre("mission", "MENU", &x, &y)) {
+                button_centre("menu", "MENU", &x, &y)) {
                 tap(1);
                 ++g_run.escapes;
             }

@@ -740,7 +740,7 @@ inline void newcomer_fly(Session& run)
             click_option(since % 30, 0);
         } else if (screen >= 0) {
             newcomer_next(run);
-        } else if (since >= 60 && button_centre("mission", "MENU", &x, &y)) {
+        } else if (since >= 60 && button_centre("menu", "MENU", &x, &y)) {
             // MENU in the view, clicked once; the key left of 1 does what it does, should the
             // click be refused.
             if (since < 90) {
@@ -873,7 +873,7 @@ inline void bot(Session& run)
                     testinput::clickStep(since % 30, x, y);
                 }
             }
-            if (mainInSpace() != 0 && button_centre("mission", "MENU", &x, &y)) {
+            if (mainInSpace() != 0 && button_centre("menu", "MENU", &x, &y)) {
                 run.newcomer = 0;
                 run.choice_up = false;
                 run.menu_step_at = run.out.requests;
@@ -887,7 +887,7 @@ inline void bot(Session& run)
             tap(kScanSpace);
         }
         // Space is made behind the briefing: the flight begins with the mission window.
-        if (mainInSpace() != 0 && button_centre("mission", "MENU", &x, &y)) {
+        if (mainInSpace() != 0 && button_centre("menu", "MENU", &x, &y)) {
             bot_advance(run, kFlying);
         }
         break;
@@ -926,7 +926,7 @@ inline void bot(Session& run)
         if (window_exists("debrief")) {
             bot_advance(run, kDebriefing);
         } else if (run.goal == Goal::Leave && since >= kLeaveAfter && since % 60 == 0 && dialogRunning() == 0) {
-            // The mission window's MENU, which takes no clicks while flying hides the pointer.
+            // MENU, which takes no clicks while flying hides the pointer.
             tap(kScanEscape);
         }
         if (mainMenuIsActive() != 0) {
