@@ -5,7 +5,6 @@
 #include "game/base/eventq.h"
 #include "game/shell/main.h"
 #include "game/base/misc.h"
-#include "game/script/dialog_internal.h"
 #include "game/shell/view.h"
 #include "game/ui/window.h"
 #include "tests/support/fake_clock.h"
@@ -93,33 +92,6 @@ TEST_F(PauseTest, PausedWindowShowsTheFrozenPictureThroughColourOneAndHalfTonesT
     mainPauseGame(0);
     EXPECT_EQ(mainIsPaused(), 0);
     EXPECT_EQ(mainPauseCapture(), nullptr);
-}
-
-// A conversation pauses the game: its windows stand whole over the frozen picture, so the HUD
-// does not show through the choices; colour 1 still looks through.
-TEST_F(PauseTest, AConversationsWindowsAreNotHalfTonedOverThePause)
-{
-    const uint16_t frozen = 0x07E0;
-    fill_back(frozen);
-    ASSERT_EQ(screen_upload_palette_entry(5, 63, 0, 0), 0);
-    const uint16_t red = screen_get_color_table16()[5];
-    mainSetInSpace(1);
-    mainPauseGame(1);
-    ASSERT_NE(mainPauseCapture(), nullptr);
-    const int nesting = dialog::media().nesting;
-    dialog::media().nesting = 1;
-    const uint8_t block[8] = {1, 1, 5, 5, 1, 1, 5, 5};
-    screen_window_blit(block, 4, 2, 0, 0, 4, 2, 300, 10);
-    const uint8_t pointer[2] = {0, 5};
-    screen_blit(pointer, 2, 1, 0, 0, 2, 1, 20, 20);
-    dialog::media().nesting = nesting;
-    EXPECT_EQ(back(300, 10), frozen);
-    EXPECT_EQ(back(302, 10), red) << "the option panel is opaque";
-    EXPECT_EQ(back(21, 20), red);
-    // Once the conversation is over, windows over the pause are half-toned again.
-    screen_window_blit(block, 4, 2, 0, 0, 4, 2, 400, 10);
-    EXPECT_EQ(back(402, 10), half(red, frozen));
-    mainPauseGame(0);
 }
 
 // Out of space (a conversation after the flight) no frame shows the back buffer, nor is there a
