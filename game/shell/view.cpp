@@ -119,13 +119,6 @@ void save_start_hooks_once()
 
 // Pause hooks.
 
-// The main menu and a conversation's windows stand whole over the frozen picture: a conversation
-// pauses the game, and its choices half-toned over the HUD could not be read.
-bool opaque_over_pause()
-{
-    return mainMenuIsActive() != 0 || dialogRunning() != 0;
-}
-
 int pause_window_blit(const uint8_t* src, int src_pitch, int src_height, int src_x, int src_y, int width, int height,
                       int screen_x, int screen_y)
 {
@@ -136,7 +129,7 @@ int pause_window_blit(const uint8_t* src, int src_pitch, int src_height, int src
         return own != nullptr ? own(src, src_pitch, src_height, src_x, src_y, width, height, screen_x, screen_y) : 0;
     }
     const uint16_t* table = screen_get_color_table16();
-    const bool menu = opaque_over_pause();
+    const bool menu = mainMenuIsActive() != 0;
     Span s;
     if (clip_block(screen_x, screen_y, width, height, &s)) {
         for (int y = s.y0; y < s.y1; ++y) {
@@ -169,7 +162,7 @@ void pause_pass_over(int screen_x, int screen_y, int width, int height)
         return;
     }
     const uint16_t black = screen_get_color_table16()[0];
-    const bool menu = opaque_over_pause();
+    const bool menu = mainMenuIsActive() != 0;
     Span s;
     if (clip_block(screen_x, screen_y, width, height, &s)) {
         for (int y = s.y0; y < s.y1; ++y) {
