@@ -886,6 +886,10 @@ int viewerDraw(ViewerItem** items, int count, int* pickIndex)
         lightOn(g.light);
         place_light();
     }
+    // The vertices are lit by the frame's active lights, which the star-system step chose while
+    // the viewer light was off: they are chosen again for the model, and again for the rest of
+    // the frame once the lights are back as they were.
+    lightUpdateActive();
     Viewport* previous = viewportGetCurrent();
     viewportSetCurrent(g.viewport);
     clear_view(g.viewport);
@@ -908,6 +912,7 @@ int viewerDraw(ViewerItem** items, int count, int* pickIndex)
     if (g.light != nullptr) {
         lightOff(g.light);
     }
+    lightUpdateActive();
     if (g.overlay != nullptr) {
         g.overlay();
     }
@@ -1024,8 +1029,13 @@ void viewerAimFrom(Ship* ship, Ship* other)
     vecSubtract(d, ship->model->position);
     const float dv[3] = {d.x, d.y, d.z};
     PointFloatMatrixZAlong(&t.m[0][0], dv, &t.m[0][0]);
+    // t turned to look along d has the rows of the turn from the world into the view from ship
+    // (transposed, it is that turn). The copy takes the other's own orientation after that turn:
+    // transpose(transpose(other) x t), as matMultiply(a, b) gives b x a.
+    Mat3 otherTransposed;
+    matTranspose(otherTransposed, other->model->orientation);
     Mat3 product;
-    matMultiply(t, other->model->orientation, product);
+    matMultiply(t, otherTransposed, product);
     matTranspose(g.copy->orientation, product);
 }
 

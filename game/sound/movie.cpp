@@ -275,7 +275,13 @@ void loadSubtitles(const char* file)
     }
     trackedDbClose(f);
     debugPrintf("Read %d subtitles\n", static_cast<int>(g_movie.subtitles.size()));
+    // The band fits the subtitles' own font.
+    const int saved = font_get_current();
+    if (g_movie.font >= 0) {
+        font_select(g_movie.font);
+    }
     g_movie.bandHeight = font_height() + 4;
+    font_select(saved);
 }
 
 void showSubtitles()
@@ -415,6 +421,11 @@ int movieSetFlags(int flags)
 void movieSetSubtitleFont(int font)
 {
     g_movie.font = font;
+}
+
+int movieGetSubtitleFont()
+{
+    return g_movie.font;
 }
 
 void movieSetNameMapper(MovieNameMapFn mapper)

@@ -24,6 +24,7 @@ int movieSoundEnabled();
 // frozen. Cleared when a movie ends. Returns 0.
 int movieSetFlags(int flags);
 void movieSetSubtitleFont(int font);
+int movieGetSubtitleFont();
 void movieSetNameMapper(MovieNameMapFn mapper);
 void movieSetDirectBlit(MovieDirectBlitFn blit);
 // Called with each frame before it is shown: a copy of the frame's pixels (width bytes a row, the

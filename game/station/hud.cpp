@@ -3,7 +3,9 @@
 #include "game/station/hud_pictures.h"
 #include "game/station/hud_layout.h"
 #include "game/station/verbal_orders.h"
+#include "game/script/dialog.h"
 #include "game/script/interpret.h"
+#include "game/base/history.h"
 #include "game/base/clock.h"
 #include "game/sound/soundfx.h"
 #include "game/ship/bridge_interface.h"
@@ -13,6 +15,7 @@
 #include "game/ship/ship_target.h"
 
 #include "engine/viewport_hud.h"
+#include "game/ui/window_text.h"
 #include "zwk/font.h"
 
 #include <cstdio>
@@ -44,6 +47,9 @@ constexpr int kMessageBoxPicture = 52;
 constexpr uint32_t kModeHudDialog = 0x4000000;
 // The message region of a screen that names none.
 constexpr int kMessageBox[4] = {200, 360, 240, 64};
+// The lines of the message-history page: its list's font and width.
+constexpr int kHistoryFont = 100;
+constexpr int kHistoryWidth = 515;
 
 bool messageActive(const HudMessage& m, double now)
 {
@@ -63,6 +69,26 @@ const HudMessage* chosenMessage()
     return chosen;
 }
 
+// A message that will show on the HUD is kept in the message history as the conversations' lines
+// are: "title:  body" broken into lines as wide as the history page's list. Nothing else reads
+// the history, so the game plays the same with it or without.
+void keepInHistory(const HudMessage& m)
+{
+    if (m.duration == 0.0 || !m.hasBody || m.body.empty() || (dialogGetFlags() & kDialogNoHistory) != 0) {
+        return;
+    }
+    const std::string text = m.hasTitle && !m.title.empty() ? m.title + ":  " + m.body : m.body;
+    const int saved = font_get_current();
+    font_select(kHistoryFont);
+    int count = 0;
+    char** lines = textWrapLines(text.c_str(), kHistoryWidth, 0, &count);
+    font_select(saved);
+    for (int i = 0; i < count; ++i) {
+        historyAdd(lines[i]);
+    }
+    textFreeLines(lines, count);
+}
+
 }  // namespace
 
 int hudMessageAdd(const char* title, const char* body, float duration, int priority)
@@ -76,6 +102,7 @@ int hudMessageAdd(const char* title, const char* body, float duration, int prior
     m.duration = duration;
     m.priority = priority;
     m.id = ++g_message_ids;
+    keepInHistory(m);
     g_messages.push_back(std::move(m));
     return g_message_ids;
 }

@@ -225,11 +225,17 @@ int options_close_leave()
 
 // ---- Movie test (row 7) ----
 
+// The test movie's caption is read from across the room: the full-size face, not the small one
+// that the shell gives the subtitles of movies shown in a mission window.
+constexpr int kMovieTestCaptionFont = 107;
+
 int movie_enter()
 {
     dialogSetActive(1);
     const MovieScreen screen = movieScreenOpen();
+    const int subtitleFont = movieGetSubtitleFont();
     if (screen.slot >= 0) {
+        movieSetSubtitleFont(kMovieTestCaptionFont);
         movieSetFlags(4 | 8);
         if (movieStartInWindow(windowGetId(screen.slot), "movies\\test.mve") >= 0) {
             while (movieIsPlaying() != 0) {
@@ -241,6 +247,7 @@ int movie_enter()
         }
     }
     movieScreenClose(screen);
+    movieSetSubtitleFont(subtitleFont);
     return 0;
 }
 

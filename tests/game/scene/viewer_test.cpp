@@ -58,17 +58,34 @@ struct RenderSight {
     int sceneLightsOn = -1;
     int viewerLightOn = -1;
     float ambient = -1.0f;
+    // Of the frame's active list, which lights the vertices.
+    int sceneLightsActive = -1;
+    int viewerLightActive = -1;
 };
 RenderSight g_sight;
 Light* g_sceneLights[2] = {};
+
+bool is_active(const Light* light)
+{
+    for (Light* const* l = lightActiveList(); *l != nullptr; ++l) {
+        if (*l == light) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void look_at_lights()
 {
     g_sight.sceneLightsOn = 0;
+    g_sight.sceneLightsActive = 0;
     for (Light* l : g_sceneLights) {
         g_sight.sceneLightsOn += (l->flags & kLightOn) != 0 ? 1 : 0;
+        g_sight.sceneLightsActive += is_active(l) ? 1 : 0;
     }
     Light* mine = viewerGetLight();
     g_sight.viewerLightOn = mine != nullptr && (mine->flags & kLightOn) != 0 ? 1 : 0;
+    g_sight.viewerLightActive = mine != nullptr && is_active(mine) ? 1 : 0;
     g_sight.ambient = lightGetAmbient();
 }
 
@@ -323,6 +340,8 @@ TEST_F(ViewerTest, IsolatedLightingLightsOnlyTheModelAndRestoresTheScene)
         lightOn(l);
     }
     lightSetAmbient(0.6f);
+    // The space frame chose its lights before the viewer draws, with the viewer light off.
+    lightUpdateActive();
     ASSERT_EQ(viewerOpen(&ship_, items_, 2, kViewX, kViewY, kViewW, kViewH, 0, item_colour, nullptr, look_at_lights),
               0);
     for (int i = 0; i < 3; ++i) {
@@ -330,17 +349,80 @@ TEST_F(ViewerTest, IsolatedLightingLightsOnlyTheModelAndRestoresTheScene)
         frame();
         EXPECT_EQ(g_sight.sceneLightsOn, 0);
         EXPECT_EQ(g_sight.viewerLightOn, 1);
+        EXPECT_EQ(g_sight.sceneLightsActive, 0);
+        EXPECT_EQ(g_sight.viewerLightActive, 1);
         EXPECT_FLOAT_EQ(g_sight.ambient, 0.1f);
         EXPECT_NE(g_sceneLights[0]->flags & kLightOn, 0u);
         EXPECT_NE(g_sceneLights[1]->flags & kLightOn, 0u);
         EXPECT_EQ(viewerGetLight()->flags & kLightOn, 0u);
         EXPECT_FLOAT_EQ(lightGetAmbient(), 0.6f);
+        // The rest of the frame is lit as the scene chose.
+        EXPECT_TRUE(is_active(g_sceneLights[0]) && is_active(g_sceneLights[1]));
+        EXPECT_FALSE(is_active(viewerGetLight()));
     }
-    // Switched off, the scene's lights stay as they are while the model renders.
+    // Switched off, the scene's lights stay as they are while the model renders, and the viewer
+    // light lights it beside them.
     viewerSetIsolatedLighting(0);
     frame();
     EXPECT_EQ(g_sight.sceneLightsOn, 2);
+    EXPECT_EQ(g_sight.sceneLightsActive, 2);
+    EXPECT_EQ(g_sight.viewerLightActive, 1);
     EXPECT_FLOAT_EQ(g_sight.ambient, 0.6f);
+}
+
+// The copy shows the other ship as the viewing ship sees it: the view looks along +z with +x to
+// the right and +y up, as the ship's own view does. Each case gives where the other's nose
+// (its +z) and top (its +y) point in the viewer.
+TEST_F(ViewerTest, AimFromShowsTheOtherAsTheShipSeesIt)
+{
+    struct Case {
+        const char* what;
+        float ownYaw;
+        Vec3 at;
+        float otherYaw;
+        float otherPitch;
+        Vec3 nose;
+        Vec3 top;
+    };
+    constexpr float kQuarter = 1.5707963f;
+    const Case cases[] = {
+        {"ahead, flying away", 0, {0, 0, 1000}, 0, 0, {0, 0, 1}, {0, 1, 0}},
+        {"ahead, coming on", 0, {0, 0, 1000}, 2 * kQuarter, 0, {0, 0, -1}, {0, 1, 0}},
+        {"ahead, crossing to the right", 0, {0, 0, 1000}, kQuarter, 0, {1, 0, 0}, {0, 1, 0}},
+        {"to the right, flying on", 0, {1000, 0, 0}, 0, 0, {-1, 0, 0}, {0, 1, 0}},
+        {"overhead, flying on", 0, {0, 1000, 0}, 0, 0, {0, -1, 0}, {0, 0, 1}},
+        {"ahead of a ship turned right", kQuarter, {1000, 0, 0}, kQuarter, 0, {0, 0, 1}, {0, 1, 0}},
+        {"ahead, climbing away", 0, {0, 0, 1000}, 0, -kQuarter / 2, {0, 0.7071f, 0.7071f}, {0, 0.7071f, -0.7071f}},
+    };
+    open(items_, 2);
+    Object3D* own = objNew();
+    Object3D* far = objNew();
+    Ship ownShip{};
+    Ship otherShip{};
+    ownShip.model = own;
+    otherShip.model = far;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        objSetPosition(own, 0, 0, 0);
+        objSetOrientation(own, 0, c.ownYaw, 0);
+        objSetPosition(far, c.at.x, c.at.y, c.at.z);
+        objSetOrientation(far, c.otherPitch, c.otherYaw, 0);
+        viewerAimFrom(&ownShip, &otherShip);
+        const Mat3& shown = viewerGetCopy()->orientation;
+        Vec3 nose;
+        Vec3 top;
+        matTransform(nose, shown, Vec3{0, 0, 1});
+        matTransform(top, shown, Vec3{0, 1, 0});
+        EXPECT_NEAR(nose.x, c.nose.x, 1e-3f);
+        EXPECT_NEAR(nose.y, c.nose.y, 1e-3f);
+        EXPECT_NEAR(nose.z, c.nose.z, 1e-3f);
+        EXPECT_NEAR(top.x, c.top.x, 1e-3f);
+        EXPECT_NEAR(top.y, c.top.y, 1e-3f);
+        EXPECT_NEAR(top.z, c.top.z, 1e-3f);
+    }
+    EXPECT_FLOAT_EQ(viewerGetDistance(), 1.75f * viewerGetCopy()->radius);
+    objFree(own);
+    objFree(far);
 }
 
 TEST_F(ViewerTest, ItemColoursAreRefreshedEveryThreeSecondsWhileIdle)

@@ -1,5 +1,7 @@
 #include "game/station/hud.h"
 
+#include "game/base/history.h"
+#include "game/script/dialog.h"
 #include "game/script/interpret.h"
 #include "game/script/scriptasm.h"
 #include "game/sound/soundfx.h"
@@ -12,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -160,6 +163,38 @@ TEST_F(HudMessageBox, MissingTitleOrBodyIsNotDrawn)
     draw();
     EXPECT_GT(screen.inked(100, 306, 300, 320), 0);
     EXPECT_EQ(screen.inked(100, 321, 300, 480), 0);
+}
+
+// What the HUD shows is read again on the message-history page: "title:  body" in lines as wide
+// as the page's list (515 pixels of font 100), in the order shown. A message that never shows, or
+// has no body, or comes while the conversations keep nothing in the history, is not kept.
+TEST_F(HudMessageBox, MessagesShownAreKeptInTheHistory)
+{
+    historyInit(3, 100, 0);
+    const std::string tactical = "Captain, two contacts coming round the gate. Vask raiders, shields up, closing fast.";
+    hudMessageAdd("Tactical", tactical.c_str(), -1.0f, 1);
+    hudMessageAdd("Helm", "Never shown.", 0.0f, 1);
+    hudMessageAdd("Helm", nullptr, -1.0f, 1);
+    hudMessageAdd(nullptr, "Course laid in.", 4.0f, 1);
+    dialogToggleFlags(kDialogNoHistory);
+    hudMessageAdd("Science", "Kept out.", -1.0f, 1);
+    dialogToggleFlags(kDialogNoHistory);
+
+    int count = 0;
+    char** lines = historyGetAll(&count);
+    std::vector<std::string> kept;
+    for (int i = 0; i < count; ++i) {
+        kept.emplace_back(lines[i]);
+        std::free(lines[i]);
+    }
+    std::free(lines);
+    historyShutdown();
+    ASSERT_EQ(kept.size(), 3u);
+    const int perLine = 515 / hudtest::kGlyphAdvance;
+    EXPECT_LE(static_cast<int>(kept[0].size()), perLine);
+    EXPECT_LE(static_cast<int>(kept[1].size()), perLine);
+    EXPECT_EQ(kept[0] + " " + kept[1], "Tactical:  " + tactical);
+    EXPECT_EQ(kept[2], "Course laid in.");
 }
 
 }  // namespace
