@@ -57,11 +57,6 @@ enum : int {
 };
 
 constexpr int kDownRows = 236;
-// The least angle between the viewer's line of sight and the target's nose line or wing plane.
-constexpr float kViewOffAxis = 0.6f;
-constexpr float kPi = 3.14159265f;
-// The camera a little nearer than the viewer's own start, so the model fills more of the box.
-constexpr float kViewZoom = 0.25f;
 
 struct ButtonSpec {
     const char* name;
@@ -113,11 +108,6 @@ struct ScienceState {
     double sliderTime = -1.0;
     double detailTime = -1.0;
     int detailRows = 0;
-    // The flank (1 starboard, -1 port) and face (1 top, -1 belly) of the viewed ship last shown:
-    // kept while the line of sight lies close to its nose line or wing plane, so that the picture
-    // does not flip from side to side as the sight wavers about them.
-    float viewFlank = 1.0f;
-    float viewFace = 1.0f;
 };
 ScienceState g_sci;
 
@@ -282,8 +272,6 @@ void openViewer(Ship* object)
     viewerSetIsolatedLighting(0);
     viewerSetPicking(0);
     g_sci.viewed = object;
-    g_sci.viewFlank = 1.0f;
-    g_sci.viewFace = 1.0f;
 }
 
 void closeViewer()
@@ -598,56 +586,6 @@ void scienceFollowTarget(Ship* ship)
     }
 }
 
-// The target as the ship sees it, turned no more than needed to make it out: the side of the
-// target that faces the ship is the side shown, with the target's top kept up (the roll between
-// the two ships is left out); a viewpoint close to the target's nose or tail line, or to the plane
-// of its wings, is moved off it, so that a ship coming straight on, or flying straight away, shows
-// its top and flank and not an end-on sliver.
-void scienceAimViewer(Ship* ship, Ship* target)
-{
-    viewerAimFrom(ship, target);
-    Object3D* copy = viewerGetCopy();
-    if (copy == nullptr) {
-        return;
-    }
-    // The line of sight in the target's own axes; the viewpoint's elevation above the target's
-    // wings and its bearing from the target's nose.
-    Vec3 sight;
-    matTransformTransposed(sight, copy->orientation, Vec3{0.0f, 0.0f, 1.0f});
-    float elevation = std::asin(std::clamp(-sight.y, -1.0f, 1.0f));
-    float bearing = std::atan2(-sight.x, -sight.z);
-    // Close to the wing plane or the nose line, the face and flank last shown are kept: a sight
-    // on the other side of the plane or line is taken as lying on it.
-    if (std::fabs(elevation) >= kViewOffAxis) {
-        g_sci.viewFace = elevation > 0.0f ? 1.0f : -1.0f;
-    }
-    const float aboveFace = g_sci.viewFace * elevation >= 0.0f ? std::fabs(elevation) : 0.0f;
-    elevation = g_sci.viewFace * std::max(aboveFace, kViewOffAxis);
-    if (std::fabs(bearing) >= kViewOffAxis && std::fabs(bearing) <= kPi - kViewOffAxis) {
-        g_sci.viewFlank = bearing > 0.0f ? 1.0f : -1.0f;
-    }
-    float fromNose = std::fabs(bearing);
-    if (g_sci.viewFlank * bearing < 0.0f) {
-        fromNose = fromNose < kPi / 2.0f ? 0.0f : kPi;
-    }
-    bearing = g_sci.viewFlank * std::clamp(fromNose, kViewOffAxis, kPi - kViewOffAxis);
-    sight = Vec3{-std::cos(elevation) * std::sin(bearing), -std::sin(elevation),
-                 -std::cos(elevation) * std::cos(bearing)};
-    // The target's top across the line of sight (its nose, seen from straight above or below).
-    Vec3 top{0.0f, 1.0f, 0.0f};
-    if (std::fabs(sight.y) > 0.999f) {
-        top = Vec3{0.0f, 0.0f, 1.0f};
-    }
-    Vec3 along;
-    vecScale(along, sight, vecDot(top, sight));
-    vecSubtract(top, along);
-    vecScale(top, top, 1.0f / vecLength(top));
-    Vec3 right;
-    vecCross(right, top, sight);
-    copy->orientation = Mat3{{{right.x, right.y, right.z}, {top.x, top.y, top.z}, {sight.x, sight.y, sight.z}}};
-    viewerSetZoom(kViewZoom);
-}
-
 void scienceDrawDetails(Ship* ship, Ship* target)
 {
     if (ship == nullptr || target == nullptr) {
@@ -866,7 +804,7 @@ void scienceScreen(Ship* ship)
             stationSliderSoundStop();
         }
         if (g_sci.viewed != nullptr && g_sci.viewed != ship) {
-            scienceAimViewer(ship, g_sci.viewed);
+            viewerAimFrom(ship, g_sci.viewed);
         }
         if (g_sci.viewerOpen) {
             viewerDraw(nullptr, 0, nullptr);

@@ -33,8 +33,6 @@ int scienceSliderValue(const Resource* system, double generation);
 // One pass's keeping of the viewed object: the ship itself, or its ship target.
 Ship* scienceViewed();
 void scienceFollowTarget(Ship* ship);
-// Turns the open viewer's model to a three-quarter view of target as the ship sees it.
-void scienceAimViewer(Ship* ship, Ship* target);
 // The displays.
 void scienceDrawDetails(Ship* ship, Ship* target);
 void scienceDrawProbeCount(Ship* ship);

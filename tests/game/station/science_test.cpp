@@ -1,11 +1,7 @@
 // The science station's controls and displays, and the Scanners system's hooks.
 #include "game/station/science.h"
 
-#include "engine/light.h"
-#include "engine/math.h"
 #include "engine/object.h"
-#include "engine/poly.h"
-#include "game/scene/viewer.h"
 #include "game/scene/objmgr.h"
 #include "game/ship/resource.h"
 #include "game/ship/resource_state.h"
@@ -24,7 +20,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <vector>
 
 namespace {
@@ -280,80 +275,6 @@ TEST_F(ScienceStation, DetailRowsOfTheShipItself)
     scienceDrawDetails(ship, ship);
     EXPECT_EQ(scienceDetailRows(), 1) << "only the Hull of the listed systems";
     ship->hull = nullptr;
-}
-
-// The viewer shows the target from the side that faces the ship, its top up, turned no more than
-// needed to make it out: a ship coming straight on (or flying straight away, or seen edge-on) is
-// seen from off its nose line and wing plane, not as an end-on sliver; the roll between the two
-// ships does not turn the picture, and a sight wavering about the nose line or the wing plane
-// keeps the flank and face last shown. The cases run in order, as the passes of one screen.
-TEST_F(ScienceStation, TheTargetIsShownAsSeenButNeverEndOnOrEdgeOn)
-{
-    mathInitTables();
-    lightInit();
-    polyInit();
-    scienceOpenControls(ship);
-    Ship* other = shipNew();
-    other->model = objNew();
-    ASSERT_EQ(viewerOpen(other, nullptr, 0, 335, 50, 290, 276, 0, nullptr, nullptr, nullptr), 0);
-    struct Case {
-        const char* what;
-        Vec3 at;
-        Vec3 turn;      // pitch, yaw, roll
-        int noseToUs;   // 1 toward the view, 0 away, -1 across it
-        bool fromAbove;
-        bool asSeen;    // clear of nose line and wing plane: shown just as seen
-        int sameAs;     // the index of an earlier case shown the same, or -1
-    };
-    constexpr float kHalfTurn = 3.14159265f;
-    const Case cases[] = {
-        {"coming straight on", {0, 0, 2000}, {0, kHalfTurn, 0}, 1, true, false, -1},
-        {"coming straight on, rolled", {0, 0, 2000}, {0, kHalfTurn, kHalfTurn / 2}, 1, true, false, 0},
-        {"coming on, a little to the left", {-20, 0, 2000}, {0, kHalfTurn, 0}, 1, true, false, 0},
-        {"coming on, a little to the right", {20, 0, 2000}, {0, kHalfTurn, 0}, 1, true, false, 0},
-        {"flying straight away", {0, 0, 2000}, {0, 0, 0}, 0, true, false, -1},
-        {"ahead and below, coming on", {0, -1500, 1500}, {0, kHalfTurn, 0}, 1, true, false, -1},
-        {"ahead and below, crossing", {0, -1500, 1500}, {0, kHalfTurn / 2, 0}, -1, true, true, -1},
-        {"ahead and a little above, crossing level", {0, 300, 2000}, {0, kHalfTurn / 2, 0}, -1, true, false, -1},
-        {"ahead and above, crossing", {0, 1500, 1500}, {0, kHalfTurn / 2, 0}, -1, false, true, -1},
-        {"ahead and a little above again", {0, 300, 2000}, {0, kHalfTurn / 2, 0}, -1, false, false, -1},
-    };
-    std::vector<Mat3> shownBefore;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        objSetPosition(other->model, c.at.x, c.at.y, c.at.z);
-        objSetOrientation(other->model, c.turn.x, c.turn.y, c.turn.z);
-        viewerAimFrom(ship, other);
-        const Mat3 seen = viewerGetCopy()->orientation;
-        scienceAimViewer(ship, other);
-        const Mat3 shown = viewerGetCopy()->orientation;
-        shownBefore.push_back(shown);
-        Vec3 nose;
-        Vec3 top;
-        matTransform(nose, shown, Vec3{0, 0, 1});
-        matTransform(top, shown, Vec3{0, 1, 0});
-        // The view looks along +z with +y up: the top stays up and leans toward the view or away
-        // by a good angle; the nose points at the view or away, turned aside so the flank shows.
-        EXPECT_GT(top.y, 0.5f);
-        EXPECT_GT(std::fabs(top.z), 0.5f);
-        EXPECT_EQ(top.z < 0.0f, c.fromAbove);
-        if (c.noseToUs >= 0) {
-            EXPECT_EQ(nose.z < 0.0f, c.noseToUs == 1);
-        }
-        EXPECT_GT(std::fabs(nose.x), 0.5f);
-        const Mat3* same = c.asSeen ? &seen : c.sameAs >= 0 ? &shownBefore[c.sameAs] : nullptr;
-        for (int r = 0; same != nullptr && r < 3; ++r) {
-            for (int k = 0; k < 3; ++k) {
-                EXPECT_NEAR(shown.m[r][k], same->m[r][k], 0.02f) << r << "," << k;
-            }
-        }
-    }
-    // A little nearer than the viewer's 1.75 radii (a model without points counts a radius of 1).
-    EXPECT_FLOAT_EQ(viewerGetDistance(), 1.75f * 0.75f);
-    viewerClose(nullptr, 0);
-    viewerReset();
-    polyExit();
-    lightShutdown();
 }
 
 // ---- The Scanners system's hooks ----
