@@ -19,9 +19,11 @@
 ; or fights (hostile; it flees once its hull is below half). The raider in orbit leaves it to
 ; attack the flagship once the flagship comes within 800 of it, once the unknown ship is dealt
 ; with, or two and a half minutes after the arrival, whichever comes first.
-;   Victory: both waves destroyed, then the unknown ship boarded and taken, or destroyed, and the
-;   raider from Vesk I's orbit destroyed.
-;   Defeat: the player's ship TVS Vanguard destroyed.
+;   Victory: both waves destroyed, then the unknown ship hailed and, as the captain answered it,
+;   boarded and taken or destroyed, and the raider from Vesk I's orbit destroyed. Nothing of it
+;   happens without the captain's orders: left alone, the flagship waits.
+;   Defeat: the player's ship TVS Vanguard destroyed, or the unknown ship lost (destroyed by any
+;   hand, or wrecked) before the captain hailed it.
 ; Either ending shows its message on the HUD and in the mission window, leaves space five seconds
 ; later and opens the debriefing window: the result, the Vask ships destroyed and the commander's
 ; summary; its MAIN MENU button (or Enter) ends this program, back to the main menu.
@@ -36,7 +38,8 @@
 ;   5 the ending (0 flying, 1 victory, 2 defeat)
 ;   6 enemies destroyed                  7..10 the raiders Kesh, Tor, Hrel, Ulm while they live
 ;   11 the unknown ship                  12 its hail (1 to answer, 2 answered, 3 boarded)
-;   13 the unknown ship dealt with (1)   14 the arrival's movie (1 to play, 2 played)
+;   13 the unknown ship dealt with (1: taken, or destroyed once its hail was answered; 2 lost
+;      before the captain hailed it)    14 the arrival's movie (1 to play, 2 played)
 ;   15 quarter seconds the boarding party has been aboard (while global 12 is 3)
 ;   16 quarter seconds the second wave has flown as a squadron (0 before, and once it broke up)
 ;   17 the raider in orbit of Vesk I while it lives
@@ -728,11 +731,26 @@ noboarding:
     callproc meetunknown
     pop
 nomovie:
-    ; The unknown ship boarded or destroyed and the raider from Vesk I's orbit destroyed: the
-    ; mission is won.
+    ; The unknown ship lost before it was hailed: the mission has failed.
+    push @notmissed
+    push 13
+    fetch_global
+    push 2
+    op_equal
+    jump_if_zero
+    push 0
+    callproc unknownlost
+    pop
+    push 0
+    leave
+notmissed:
+    ; The unknown ship dealt with as the captain ordered and the raider from Vesk I's orbit
+    ; destroyed: the mission is won.
     push @unresolved
     push 13
     fetch_global
+    push 1
+    op_equal
     push 17
     fetch_global
     validShipHandle
@@ -1161,7 +1179,7 @@ unknownhurt_stay:
     push 0
     leave
 
-; The unknown ship destroyed.
+; The unknown ship destroyed: dealt with once the captain has answered its hail, else lost.
 .proc unknowndown 1
     push_base
     push 6
@@ -1171,6 +1189,11 @@ unknownhurt_stay:
     push 6
     store_global
     push 1
+    push 12
+    fetch_global
+    push 2
+    op_less_than
+    op_add
     push 13
     store_global
     push 0
@@ -1717,6 +1740,27 @@ forget10:
     push 0
     leave
 
+; The unknown ship lost before the captain hailed it: the mission has failed.
+.proc unknownlost 0
+    push_base
+    push 2
+    push 5
+    store_global
+    push 2
+    musicSetSong
+    pop
+    push "UNKNOWN SHIP LOST"
+    push "Commander Ilse Varan"
+    push "The unknown ship is gone, Captain, and we never so much as hailed it. Stand by for debriefing."
+    push "Mission failed"
+    push "Both Vask waves were destroyed, but in Vesk Reach the unknown ship was lost before the TVS Vanguard hailed it. Who sent it, and what it carried, went with it."
+    push ""
+    push 6
+    callproc ending
+    pop
+    push 0
+    leave
+
 ; ending OBJECTIVE SPEAKER LINE TITLE SUMMARY CLIP: the ending's objective line in the mission
 ; window and its message in the HUD's box (spoken from CLIP when there is one: the commander's
 ; congratulations), five seconds to read them, then the debriefing.
@@ -2132,6 +2176,8 @@ leave_ended:
     store_external
     push 13
     fetch_global
+    push 1
+    op_equal
     push 50
     op_mul
     push $scienceofficerScore

@@ -248,6 +248,35 @@ TEST_F(DemoMission, TwoGamesInOneProcessPlayAsTwoFreshOnesAfterADefeat)
     expect_two_fresh_games(folder_, place("defeat.rec"), Ending::Defeat, place("victory.rec"), Ending::Victory);
 }
 
+// A game saved in Vesk Reach (tests/data/saves/vesk, what the saving recording saves), loaded from
+// the title and then left alone, with no key and no click, for longer than the second act once
+// took to win itself (about 8.5 minutes after the load): the escort fights the raider from Vesk
+// I's orbit, but the unknown ship is neither hailed nor boarded, so the mission is not won. Should
+// the unknown ship be lost meanwhile, the mission has failed.
+TEST_F(DemoMission, AGameLoadedInTheSecondActAndLeftAloneIsNotWon)
+{
+    const std::filesystem::path saves = folder_ / "game" / "savegame";
+    std::filesystem::remove_all(saves);
+    std::filesystem::create_directories(saves);
+    for (const char* name : {"savegame.sav", "saveg01.sav"}) {
+        std::filesystem::copy_file(std::filesystem::path(VH_SOURCE_DIR "/tests/data/saves/vesk") / name, saves / name);
+    }
+    Session run;
+    run.bot = true;
+    run.goal = Goal::Untouched;
+    run.keep_saves = true;
+    // About 9.5 minutes of the stepped clock, the load's half minute included.
+    run.limit = 23000;
+    const ChildOutcome left = play_in_child(folder_, run);
+    const Outcome& out = left.out;
+    EXPECT_TRUE(out.saw_unknown) << "the loaded game did not go on in Vesk Reach";
+    EXPECT_TRUE(out.player_alive);
+    EXPECT_GE(out.requests, run.limit) << "the game ended before the time was up";
+    EXPECT_FALSE(out.debriefed_won) << "the second act was won with no order given";
+    EXPECT_FALSE(out.unknown_taken);
+    EXPECT_TRUE(out.positions_finite) << "a ship stood at a non-finite position";
+}
+
 TEST_F(DemoMission, Record)
 {
     const char* target = std::getenv("VH_RECORD_DEMO");

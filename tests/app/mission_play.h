@@ -21,6 +21,7 @@
 #include "engine/object.h"
 #include "engine/poly.h"
 #include "game/base/datafile.h"
+#include "game/base/debrief.h"
 #include "game/base/driver.h"
 #include "game/script/dialog.h"
 #include "game/script/interpret.h"
@@ -106,8 +107,10 @@ constexpr int kEscortSettles = 400;
 // it and plays on to the victory. NewPlayer is a newcomer's first flight: the briefing's orders
 // asked for and read over, LAUNCH, a crew-order menu closed with Escape, MENU in the view, SAVE
 // GAME and RESUME, Escape answered "no", then the mission left with the in-game menu's BACK and
-// the after-mission pages read (DEBRIEF, STATS, OBJECTIVES) before the quit.
-enum class Goal { Leave, Win, Lose, Save, Load, NewPlayer };
+// the after-mission pages read (DEBRIEF, STATS, OBJECTIVES) before the quit. Untouched loads the
+// saved game in the second slot as Load does, resumes it and then leaves every key and the mouse
+// alone.
+enum class Goal { Leave, Win, Lose, Save, Load, NewPlayer, Untouched };
 // Requests in Vesk Reach before the saving player opens the in-game menu.
 constexpr int kSaveAfter = 200;
 // The unknown ship of the second act.
@@ -185,6 +188,8 @@ struct Outcome {
     // (bit 0 DEBRIEF, 1 STATS, 2 OBJECTIVES).
     int space_choices = 0;
     int pages_shown = 0;
+    // The debriefing's first line, as the mission's script left it: "Mission complete" for a win.
+    bool debriefed_won = false;
 };
 
 struct Session {
@@ -388,6 +393,9 @@ inline void observe(Outcome& out)
     if (!out.saw_debriefing && out.saw_space && mainInSpace() == 0 && window_exists("debrief")) {
         out.saw_debriefing = true;
         out.debrief_song = musicGetSongIndex();
+        const DebriefBlock* result = mainGetDebriefBlocks();
+        out.debriefed_won = result != nullptr && result->text != nullptr &&
+                            std::strcmp(result->text, "Mission complete") == 0;
         // The mission's last state in space decides which ending the debriefing closes. A game
         // loaded in the second act met no wave since.
         if (out.player_alive && out.hostiles == 0 && (out.waves >= 2 || out.saw_unknown)) {
@@ -828,10 +836,13 @@ inline void bot(Session& run)
     switch (run.step) {
     case kTitle:
         // The title's buttons stay beside the load screen: the load screen is looked for first.
-        if (run.goal == Goal::Load && mainMenuIsActive() != 0 && mainMenuCurrentScreen() == kMenuLoad) {
+        if ((run.goal == Goal::Load || run.goal == Goal::Untouched) && mainMenuIsActive() != 0 &&
+            mainMenuCurrentScreen() == kMenuLoad) {
             bot_advance(run, kLoading);
         } else if (mainMenuIsActive() != 0 && button_centre("fullscreen", "QUIT", &x, &y) &&
-                   button_centre("fullscreen", run.goal == Goal::Load ? "LOAD GAME" : "NEW GAME", &x, &y)) {
+                   button_centre("fullscreen",
+                                 run.goal == Goal::Load || run.goal == Goal::Untouched ? "LOAD GAME" : "NEW GAME",
+                                 &x, &y)) {
             testinput::clickStep(since % 30, x, y);
         } else if (mainMenuIsActive() == 0 && since > 10) {
             bot_advance(run, kBriefing);
@@ -892,6 +903,10 @@ inline void bot(Session& run)
         }
         break;
     case kFlying:
+        if (run.goal == Goal::Untouched) {
+            // Hands off: whatever comes, the debriefing's MAIN MENU included, is left alone.
+            break;
+        }
         if (run.goal == Goal::NewPlayer) {
             newcomer_fly(run);
             if (run.newcomer >= 8 && mainMenuIsActive() != 0) {
@@ -1272,7 +1287,7 @@ struct ChildOutcome {
     bool clean_exit = false;
 };
 
-constexpr size_t kOutcomeFields = 36;
+constexpr size_t kOutcomeFields = 37;
 
 inline bool write_all(int fd, const void* data, size_t size)
 {
@@ -1330,6 +1345,7 @@ inline bool write_outcome(int fd, const Outcome& o)
                                             o.debrief_song,
                                             o.space_choices,
                                             o.pages_shown,
+                                            o.debriefed_won,
                                             static_cast<int32_t>(o.hashes.size())};
     return write_all(fd, fields, sizeof fields) && write_all(fd, o.hashes.data(), o.hashes.size() * sizeof(uint64_t));
 }
@@ -1375,6 +1391,7 @@ inline bool read_outcome(int fd, Outcome& o)
     o.debrief_song = fields[32];
     o.space_choices = fields[33];
     o.pages_shown = fields[34];
+    o.debriefed_won = fields[35] != 0;
     o.hashes.resize(static_cast<size_t>(fields[kOutcomeFields - 1]));
     return read_all(fd, o.hashes.data(), o.hashes.size() * sizeof(uint64_t));
 }
