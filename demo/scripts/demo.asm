@@ -2659,9 +2659,35 @@ gone4:
     push "Destroy the Vask raiders."
     push 1
     shipaddobjective
+    ; During the waves the raiders left stand on the mission window. Past them the escort still
+    ; goes for what is left, and the window shows the act the flight was saved in: the way to
+    ; Vesk Reach sets its own; in Vesk Reach, the unknown ship.
+    push @resumedpastwaves
+    push 4
+    fetch_global
+    push 3
+    op_less_than
+    jump_if_zero
     push 0
     callproc enemieschanged
     pop
+    push @resumedbanner
+    jmp
+resumedpastwaves:
+    push 0
+    callproc sendescort
+    pop
+    push @resumedbanner
+    push 4
+    fetch_global
+    push 4
+    op_equal
+    jump_if_zero
+    push "SCAN AND HAIL THE UNKNOWN SHIP"
+    push 1
+    callproc showobjective
+    pop
+resumedbanner:
     ; The song of the act the flight was saved in: the fight song during the waves, the calm on
     ; the way to Vesk Reach, the danger song there. Whatever still plays (fading out since space
     ; was entered) stops first: a request made during the fade would be lost with it.
