@@ -10,10 +10,9 @@
 // With VH_RECORD_DEMO set to a folder, DemoMission.Record plays the mission by hand-written rules
 // (menus, briefing, the fight, the debriefing, quit) under the recorder instead, and writes
 // launch.rec, victory.rec, defeat.rec, save.rec and load.rec (the saving and the loading player)
-// there: how the committed recordings are made. newplayer.rec (a newcomer's first flight, left
-// early) is made only when VH_RECORD_ONLY names it. VH_RECORD_ONLY set to some of the names
-// (separated by commas) makes those alone; load.rec loads what save.rec saved, so it is made
-// with it.
+// and newplayer.rec (a newcomer's first flight, left early) there: how the committed recordings
+// are made. VH_RECORD_ONLY set to some of the names (separated by commas) makes those alone;
+// load.rec loads what save.rec saved, so it is made with it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -282,8 +281,7 @@ TEST_F(DemoMission, Record)
                                      std::pair{Goal::Lose, "defeat.rec"}, std::pair{Goal::Save, "save.rec"},
                                      std::pair{Goal::Load, "load.rec"},
                                      std::pair{Goal::NewPlayer, "newplayer.rec"}}) {
-        if ((only != nullptr && std::string(only).find(name) == std::string::npos) ||
-            (only == nullptr && goal == Goal::NewPlayer)) {
+        if (only != nullptr && std::string(only).find(name) == std::string::npos) {
             continue;
         }
         Session run;
