@@ -169,6 +169,7 @@ void handle_code(int code, bool from_button)
 void input_cycle()
 {
     mouse_begin_cycle();
+    input_record_begin_cycle();
     if (!g_paused && !g_background_disabled) {
         input_run_tasks();
     }

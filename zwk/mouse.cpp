@@ -190,10 +190,11 @@ void mouse_poll()
     if (input_is_playing()) {
         // Live input only ends a playback; held-button timing of the played events goes on.
         const int flags = input_playback_stop_flags();
+        // A read of the cycle's background tasks plays what the same read met live.
         if (((flags & kPlaybackStopOnButton) != 0 && (left || right)) ||
             ((flags & kPlaybackStopOnMotion) != 0 && (dx != 0 || dy != 0))) {
             input_playback_interrupt();
-        } else {
+        } else if (!input_playback_feed_frame_mouse()) {
             mouse_feed_event(0, 0, g_last_raw);
         }
         return;
@@ -203,8 +204,17 @@ void mouse_poll()
 
 int mouse_wake()
 {
-    if (!g_started || !g_hidden || g_frozen || input_is_playing()) {
+    if (!g_started || !g_hidden || g_frozen) {
         return 0;
+    }
+    // The read of the cycle: a later poll in it leaves the device alone, so that a press applied
+    // here keeps its edge until the buttons have seen it.
+    if (g_in_cycle) {
+        g_polled_in_cycle = true;
+    }
+    if (input_is_playing()) {
+        // What the same read met live: a recorded use shows the pointer as the live one did.
+        return input_playback_feed_frame_mouse() && !g_hidden ? 1 : 0;
     }
     int dx = 0;
     int dy = 0;

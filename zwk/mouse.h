@@ -19,8 +19,10 @@ enum MouseButtonBits : int {
 int mouse_start();
 void mouse_stop();
 void mouse_poll();
-// While the pointer is hidden: reads the device once; motion or a button shows the pointer and is
-// applied as mouse_poll applies it (1), nothing leaves it hidden (0). A playback is left alone.
+// While the pointer is hidden: reads the device once, as the cycle's poll (a later mouse_poll in
+// the same input cycle reads nothing); motion or a button shows the pointer and is applied as
+// mouse_poll applies it (1), nothing leaves it hidden (0). A playback leaves the device alone and
+// plays the recorded events this read met live instead.
 int mouse_wake();
 // An input cycle's bounds: between them only the first poll reads the device, so the press and
 // release edges last until the buttons have seen them.

@@ -35,6 +35,15 @@ bool g_exit_registered = false;
 bool g_read_ended = false;
 // Set when the input pump's message pump played keys in this cycle.
 bool g_keys_played = false;
+// Set from the start of an input cycle until its pump: the cycle's background tasks are running.
+bool g_cycle_open = false;
+
+// Where in an input cycle a playback feeds records.
+enum class FeedPoint {
+    MessagePump,  // the input pump's message pump, before the background tasks
+    FrameRead,    // a read of the mouse by the background tasks
+    CycleEnd,     // the pump, after the background tasks
+};
 
 uint32_t now()
 {
@@ -155,21 +164,29 @@ void play_start_record(const InputRecord& record)
 
 // Whether a loaded record plays now. A live key reaches the keyboard at the input pump's message
 // pump, before the cycle's background tasks (which may flush the keyboard or read its state); a
-// mouse event comes after them, from the cycle's poll. So the keys of the current cycle play from
-// the message pump, everything else at the end of the cycle that reached its cycle; a record of
-// an earlier cycle still due plays at once, and records keep their order.
-bool is_due(const InputRecord& record, bool at_message_pump)
+// mouse event comes either from a read of those tasks (the frame's, over its view) or after them,
+// from the cycle's poll. So the keys of the current cycle play from the message pump, the frame
+// mouse events of the cycle in progress (one past the count: the pump has not counted it yet) from
+// the frame's own read, everything else at the end of the cycle that reached its cycle; a record
+// of an earlier cycle still due plays at the end of the cycle at the latest (a frame mouse event
+// the frame did not read again in the playback among them), and records keep their order.
+bool is_due(const InputRecord& record, FeedPoint at)
 {
-    if (at_message_pump) {
+    switch (at) {
+    case FeedPoint::MessagePump:
         return record.type == kRecordKey && record.cycle <= g_cycle;
+    case FeedPoint::FrameRead:
+        return record.type == kRecordFrameMouse && record.cycle <= g_cycle + 1;
+    case FeedPoint::CycleEnd:
+        break;
     }
     return record.cycle < g_cycle || (record.cycle == g_cycle && record.type != kRecordKey);
 }
 
-int play_due_records(bool at_message_pump)
+int play_due_records(FeedPoint at)
 {
     int result = 0;
-    while (g_next < g_count && is_due(g_buffer[g_next], at_message_pump)) {
+    while (g_next < g_count && is_due(g_buffer[g_next], at)) {
         const InputRecord record = g_buffer[g_next++];
         if (std::abs(since_start() - record.time) > kResyncMs) {
             g_start = now() - static_cast<uint32_t>(record.time);
@@ -182,6 +199,7 @@ int play_due_records(bool at_message_pump)
             keyboard_feed_scancode(static_cast<uint8_t>(record.a));
             break;
         case kRecordMouse:
+        case kRecordFrameMouse:
             // A recorded use of the mouse brings a hidden pointer back, as the live use did.
             if (mouse_is_hidden() != 0 && (record.a != 0 || record.b != 0 || record.c != 0)) {
                 mouse_show_pointer();
@@ -229,7 +247,7 @@ int playback_cycle()
     if (g_cycle < next.cycle) {
         return 0;
     }
-    return play_due_records(false);
+    return play_due_records(FeedPoint::CycleEnd);
 }
 
 // Takes the record buffer and opens the file for a recording or a playback, when idle.
@@ -319,8 +337,14 @@ int32_t input_record_state()
     return g_state;
 }
 
+void input_record_begin_cycle()
+{
+    g_cycle_open = true;
+}
+
 int input_record_pump()
 {
+    g_cycle_open = false;
     if ((g_state & kRecordStopBit) != 0) {
         finish_stop();
         return 0;
@@ -361,7 +385,8 @@ int input_record_write(const InputRecord* record, DbFile* file)
     if (record == nullptr || file == nullptr) {
         return 0;
     }
-    if (record->type != kRecordStart && record->type != kRecordKey && record->type != kRecordMouse) {
+    if (record->type != kRecordStart && record->type != kRecordKey && record->type != kRecordMouse &&
+        record->type != kRecordFrameMouse) {
         return 0;
     }
     if (db_write_be32(file, record->type) != 0 || db_write_be32(file, record->time) != 0 ||
@@ -391,7 +416,7 @@ int input_record_read(InputRecord* record, DbFile* file)
             return 0;
         }
         r.a = scan;
-    } else if (r.type == kRecordStart || r.type == kRecordMouse) {
+    } else if (r.type == kRecordStart || r.type == kRecordMouse || r.type == kRecordFrameMouse) {
         int32_t payload[3];
         if (db_read_be32_array(file, payload, 3) != 0) {
             return 0;
@@ -426,9 +451,15 @@ void input_record_key(uint8_t scan)
 
 void input_record_mouse(int dx, int dy, int buttons)
 {
-    if (g_state == kRecordRecording) {
-        append({kRecordMouse, g_time, g_cycle, dx, dy, buttons}, "input_record_mouse");
+    if (g_state != kRecordRecording) {
+        return;
     }
+    if (g_cycle_open) {
+        // Read by the background tasks: the cycle in progress, which the pump has yet to count.
+        append({kRecordFrameMouse, since_start(), g_cycle + 1, dx, dy, buttons}, "input_record_mouse");
+        return;
+    }
+    append({kRecordMouse, g_time, g_cycle, dx, dy, buttons}, "input_record_mouse");
 }
 
 void input_playback_feed_keys()
@@ -440,8 +471,19 @@ void input_playback_feed_keys()
         return;
     }
     const int before = g_next;
-    play_due_records(true);
+    play_due_records(FeedPoint::MessagePump);
     g_keys_played = g_keys_played || g_next != before;
+}
+
+bool input_playback_feed_frame_mouse()
+{
+    if (g_state != kRecordPlaying || !g_cycle_open) {
+        return false;
+    }
+    if (g_next >= g_count && load_batch() == 0) {
+        return false;
+    }
+    return play_due_records(FeedPoint::FrameRead) == kRecordFedMouse;
 }
 
 int input_playback_stop_flags()
@@ -477,6 +519,7 @@ void input_record_reset()
     g_state = kRecordIdle;
     g_read_ended = false;
     g_keys_played = false;
+    g_cycle_open = false;
     g_cycle = 0;
     g_time = 0;
     g_start = 0;

@@ -10,10 +10,9 @@
 // With VH_RECORD_DEMO set to a folder, DemoMission.Record plays the mission by hand-written rules
 // (menus, briefing, the fight, the debriefing, quit) under the recorder instead, and writes
 // launch.rec, victory.rec, defeat.rec, save.rec and load.rec (the saving and the loading player)
-// there: how the committed recordings are made. newplayer.rec (a newcomer's first flight, left
-// early) is made only when VH_RECORD_ONLY names it. VH_RECORD_ONLY set to some of the names
-// (separated by commas) makes those alone; load.rec loads what save.rec saved, so it is made
-// with it.
+// and newplayer.rec (a newcomer's first flight, left early) there: how the committed recordings
+// are made. VH_RECORD_ONLY set to some of the names (separated by commas) makes those alone;
+// load.rec loads what save.rec saved, so it is made with it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -108,6 +107,28 @@ TEST_F(DemoMission, DefeatRecordingLosesTheGame)
     // The calm song from the launch until the first wave, the lost fight's at the debriefing.
     EXPECT_EQ(out.first_wave_song, 1);
     EXPECT_EQ(out.debrief_song, 2);
+}
+
+// A newcomer's first flight: the briefing's orders asked for, LAUNCH, a crew-order menu closed
+// with Escape, the in-game menu from the view's MENU, a save and RESUME, Escape's question to leave
+// answered "no", then the mission left from the in-game menu. Its ends: the game saved, the
+// question met in flight and the flight gone on after it, the title's after-mission pages read
+// (the debriefing among them) and the game quit through its own menu.
+TEST_F(DemoMission, NewPlayerRecordingLeavesEarlyAndReadsTheAfterMissionPages)
+{
+    Session session;
+    session.play_from = place("newplayer.rec");
+    const Outcome out = play_in_child(folder_, session).out;
+    EXPECT_TRUE(out.saw_space);
+    EXPECT_TRUE(std::filesystem::exists(folder_ / "game" / "savegame" / "saveg01.sav")) << "nothing was saved";
+    EXPECT_GE(out.space_choices, 1) << "Escape in flight never asked whether to leave";
+    EXPECT_TRUE(out.player_alive) << "the flight did not go on after the answer";
+    // Left early: no ending was flown to and the mission's own debriefing window never came.
+    EXPECT_EQ(out.ending, Ending::None);
+    EXPECT_FALSE(out.saw_debriefing);
+    EXPECT_EQ(out.pages_shown, 1 | 2 | 4) << "pages read: DEBRIEF 1, STATS 2, OBJECTIVES 4";
+    EXPECT_TRUE(out.positions_finite) << "a ship stood at a non-finite position";
+    EXPECT_TRUE(out.quit_by_input) << "the recording's quit did not end the game";
 }
 
 // A game shut down while it records still writes the whole recording, which replays that game.
@@ -289,8 +310,7 @@ TEST_F(DemoMission, Record)
                                      std::pair{Goal::Lose, "defeat.rec"}, std::pair{Goal::Save, "save.rec"},
                                      std::pair{Goal::Load, "load.rec"},
                                      std::pair{Goal::NewPlayer, "newplayer.rec"}}) {
-        if ((only != nullptr && std::string(only).find(name) == std::string::npos) ||
-            (only == nullptr && goal == Goal::NewPlayer)) {
+        if (only != nullptr && std::string(only).find(name) == std::string::npos) {
             continue;
         }
         Session run;

@@ -25,6 +25,7 @@
 #include "game/base/driver.h"
 #include "game/script/dialog.h"
 #include "game/script/interpret.h"
+#include "game/script/shipops.h"
 #include "game/shell/main.h"
 #include "game/shell/view.h"
 #include "game/ship/phaser.h"
@@ -726,6 +727,12 @@ inline void newcomer_fly(Session& run)
         if (since % 30 == 10) {
             tap(kScanSpace);
         }
+        return;
+    }
+    // The captain's log takes the keys and puts the bridge away while it plays: the newcomer
+    // watches it out, and the step's own waits count from its end.
+    if (interpretCaptainsLogRunning() != 0) {
+        run.menu_step_at = run.out.requests;
         return;
     }
     switch (run.newcomer) {

@@ -95,6 +95,30 @@ TEST_F(MouseTest, HiddenPointerNeitherMovesNorClicks)
     EXPECT_EQ(mouse_get_buttons(), 0);
 }
 
+// A click that wakes the hidden pointer is the cycle's read: the poll at the cycle's end leaves the
+// device alone, so the press is still a press when the cycle's buttons are looked at.
+TEST_F(MouseTest, AClickThatWakesThePointerKeepsItsPressThroughTheCycle)
+{
+    mouse_hide_pointer();
+    mouse_begin_cycle();
+    EXPECT_EQ(mouse_wake(), 0);  // nothing done: the pointer stays hidden
+    EXPECT_EQ(mouse_is_hidden(), 1);
+    mouse_end_cycle();
+
+    host_mouse_push_button(0, 1);
+    mouse_begin_cycle();
+    EXPECT_EQ(mouse_wake(), 1);
+    EXPECT_EQ(mouse_is_hidden(), 0);
+    mouse_poll();
+    EXPECT_EQ(mouse_get_buttons(), MOUSE_LEFT_PRESSED);
+    mouse_end_cycle();
+    // The next cycle's poll sees the button still down: held.
+    mouse_begin_cycle();
+    mouse_poll();
+    EXPECT_EQ(mouse_get_buttons(), MOUSE_LEFT_HELD);
+    mouse_end_cycle();
+}
+
 TEST_F(MouseTest, SpeedScalesDeviceMotion)
 {
     mouse_set_speed(2.0);

@@ -483,6 +483,123 @@ TEST_F(RecordTest, PlaybackLeavesEveryCycleAsTheLiveOneLeftIt)
     input_run_tasks();
 }
 
+// The game's frame as a background task reading the mouse over its view, as the flown view does:
+// a hidden pointer is woken by use, a shown one polled, and the frame hides it in one cycle. What
+// the frame saw in each cycle is noted.
+struct FrameSight {
+    int x;
+    int y;
+    int buttons;
+    int hidden;
+    bool operator==(const FrameSight&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const FrameSight& s)
+{
+    return out << "{at " << s.x << "," << s.y << ", buttons " << s.buttons << ", hidden " << s.hidden << "}";
+}
+
+std::vector<FrameSight> g_frame_sights;
+int g_hide_at = -1;
+void mouse_reading_frame()
+{
+    if (g_frame_cycle == g_hide_at) {
+        mouse_hide_pointer();
+    }
+    if (mouse_is_hidden() != 0) {
+        mouse_wake();
+    } else {
+        mouse_poll();
+    }
+    FrameSight s{};
+    mouse_get_position(&s.x, &s.y);
+    s.buttons = mouse_get_buttons();
+    s.hidden = mouse_is_hidden();
+    g_frame_sights.push_back(s);
+}
+
+// Mouse events read by the frame come before the input pump counts the cycle: they are recorded
+// with the cycle in progress and played at the frame's own read, so the frame and the cycle see
+// in playback what they saw live (motion, a click, the pointer hidden and woken by motion, then a
+// click on the woken pointer). Played at the end of the cycle before, each would come a cycle early.
+TEST_F(RecordTest, MouseReadByTheFramePlaysInTheCycleItWasReadIn)
+{
+    app_state.active = 1;
+    host_set_tick_source(stepping_clock);
+    input_add_background_task(mouse_reading_frame);
+    constexpr int kCycles = 14;
+    g_hide_at = 6;
+    mouse_move_to(100, 100);
+    mouse_show_pointer();
+    ASSERT_EQ(input_record_start("frame.rec"), 1);
+    g_frame_sights.clear();
+    std::vector<CycleState> live;
+    for (int cycle = 0; cycle < kCycles; ++cycle) {
+        switch (cycle) {
+        case 2:
+            host_mouse_push_motion(12, -7);
+            break;
+        case 3:
+            host_mouse_push_button(0, 1);
+            break;
+        case 4:
+            host_mouse_push_button(0, 0);
+            break;
+        case 8:
+            host_mouse_push_motion(-5, 9);
+            break;
+        case 10:
+            host_mouse_push_button(0, 1);
+            break;
+        case 11:
+            host_mouse_push_button(0, 0);
+            break;
+        default:
+            break;
+        }
+        live.push_back(run_cycle(cycle));
+    }
+    const std::vector<FrameSight> live_sights = g_frame_sights;
+    input_record_stop();
+    run_cycle(-1);
+    ASSERT_EQ(input_record_state(), kRecordIdle);
+    ASSERT_EQ(live_sights.size(), static_cast<size_t>(kCycles));
+    // The live run itself: the click is a press in its cycle, the hidden pointer came back with
+    // the motion of cycle 8, and the click on it is a press in its cycle too.
+    ASSERT_EQ(live[3].code, kInputMouse);
+    ASSERT_EQ(live_sights[6].hidden, 1);
+    ASSERT_EQ(live_sights[8].hidden, 0);
+    ASSERT_EQ(live_sights[10].buttons, MOUSE_LEFT_PRESSED);
+    ASSERT_EQ(live[10].code, kInputMouse);
+    int frame_records = 0;
+    for (const InputRecord& r : read_back("frame.rec")) {
+        EXPECT_NE(r.type, kRecordMouse) << "cycle " << r.cycle << ": every read was the frame's";
+        frame_records += r.type == kRecordFrameMouse ? 1 : 0;
+    }
+    EXPECT_EQ(frame_records, 6);
+
+    mouse_move_to(100, 100);
+    mouse_show_pointer();
+    ASSERT_EQ(input_playback_start("frame.rec", 0, on_end), 1);
+    run_cycle(-1);  // plays the start record, standing for the start of the recording
+    g_frame_sights.clear();
+    std::vector<CycleState> played;
+    for (int cycle = 0; cycle < kCycles; ++cycle) {
+        played.push_back(run_cycle(cycle));
+    }
+    const std::vector<FrameSight> played_sights = g_frame_sights;
+    for (int cycle = 0; cycle < kCycles; ++cycle) {
+        EXPECT_EQ(played_sights[cycle], live_sights[cycle]) << "the frame of cycle " << cycle;
+        EXPECT_EQ(played[cycle], live[cycle]) << "cycle " << cycle;
+    }
+    for (int cycle = 0; cycle < 4 && input_record_state() != kRecordIdle; ++cycle) {
+        run_cycle(-1);
+    }
+    EXPECT_EQ(g_end_reasons, std::vector<int>{kPlaybackEndedRanOut});
+    input_remove_background_task(mouse_reading_frame);
+    g_hide_at = -1;
+}
+
 // Keys played in the cycle the recording runs out are still read in that cycle: the keyboard
 // flush that ends the playback comes a cycle later.
 TEST_F(RecordTest, TheLastKeysAreReadBeforeThePlaybackEnds)
@@ -503,16 +620,24 @@ TEST_F(RecordTest, WriteRefusesUnknownTypes)
 {
     DbFile* f = db_fopen("types.rec", "wb");
     ASSERT_NE(f, nullptr);
-    const InputRecord bad{4, 0, 0, 0, 0, 0};
+    const InputRecord bad{5, 0, 0, 0, 0, 0};
     const InputRecord good{kRecordMouse, 1, 2, -1, -2, 3};
+    const InputRecord frame{kRecordFrameMouse, 4, 5, 6, -7, 1};
     EXPECT_EQ(input_record_write(&bad, f), 0);
     EXPECT_EQ(input_record_write(&good, f), 1);
+    EXPECT_EQ(input_record_write(&frame, f), 1);
     db_fclose(f);
     const auto records = read_back("types.rec");
-    ASSERT_EQ(records.size(), 1u);
+    ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].a, -1);
     EXPECT_EQ(records[0].b, -2);
     EXPECT_EQ(records[0].c, 3);
+    EXPECT_EQ(records[1].type, kRecordFrameMouse);
+    EXPECT_EQ(records[1].time, 4);
+    EXPECT_EQ(records[1].cycle, 5);
+    EXPECT_EQ(records[1].a, 6);
+    EXPECT_EQ(records[1].b, -7);
+    EXPECT_EQ(records[1].c, 1);
 }
 
 }  // namespace
