@@ -117,9 +117,10 @@ void unlock()
     }
 }
 
-// Draws with a 256-entry ramp (entry v x 32 for coverage v) at a position on the target.
-template <typename Entry>
-int draw_ramp16(const char* text, int x, int y, const FontTarget16& t, Entry entry)
+// Draws a string's inked pixels at a position on the target: each becomes pixel(v, under), v the
+// glyph's coverage 1 to 7 and under the target's pixel there.
+template <typename Pixel>
+int draw_ramp16(const char* text, int x, int y, const FontTarget16& t, Pixel pixel)
 {
     int count = 0;
     // Each glyph row cut to the target once, rather than each of its pixels tested.
@@ -135,7 +136,7 @@ int draw_ramp16(const char* text, int x, int y, const FontTarget16& t, Entry ent
             reinterpret_cast<uint16_t*>(reinterpret_cast<uint8_t*>(t.pixels) + static_cast<ptrdiff_t>(py) * t.pitch);
         for (int col = from; col < to; ++col) {
             if (line[col] != 0) {
-                row[px + col] = entry((line[col] & 7) * 32);
+                row[px + col] = pixel(line[col] & 7, row[px + col]);
             }
         }
     });
@@ -411,7 +412,8 @@ int fontDrawString(const char* text, int x, int y, uint32_t colour)
     if (!lock(&t)) {
         return 0;
     }
-    const int count = draw_ramp16(text, x, y, t, [ramp](int i) { return ramp[i]; });
+    // A ramp of 256 entries: entry v x 32 for coverage v.
+    const int count = draw_ramp16(text, x, y, t, [ramp](int v, uint16_t) { return ramp[v * 32]; });
     unlock();
     return count;
 }
@@ -425,8 +427,9 @@ int fontDrawStringRamp(const char* text, int x, int y, const uint32_t* ramp)
     if (!lock(&t)) {
         return 0;
     }
-    const int count = draw_ramp16(text, x + t.viewportX, y + t.viewportY, t,
-                                  [ramp](int i) { return static_cast<uint16_t>(ramp[i] & 0xFFFF); });
+    const int count = draw_ramp16(text, x + t.viewportX, y + t.viewportY, t, [ramp](int v, uint16_t) {
+        return static_cast<uint16_t>(ramp[v * 32] & 0xFFFF);
+    });
     unlock();
     return count;
 }
@@ -440,32 +443,16 @@ int fontDrawStringRampOver(const char* text, int x, int y, const uint32_t* ramp)
     if (!lock(&t)) {
         return 0;
     }
-    const int ox = x + t.viewportX;
-    const int oy = y + t.viewportY;
-    int count = 0;
-    walk_rows(*g_font, text, -1, false, &count, [&](int gx, int gy, const uint8_t* line, int width) {
-        const int py = oy + gy;
-        if (py < 0 || py >= t.height) {
-            return;
+    const int count = draw_ramp16(text, x + t.viewportX, y + t.viewportY, t, [ramp](int v, uint16_t under) {
+        if (v == 0) {
+            return under;
         }
-        const int px = ox + gx;
-        const int from = std::max(0, -px);
-        const int to = std::min(width, t.width - px);
-        uint16_t* row =
-            reinterpret_cast<uint16_t*>(reinterpret_cast<uint8_t*>(t.pixels) + static_cast<ptrdiff_t>(py) * t.pitch);
-        for (int col = from; col < to; ++col) {
-            const int v = line[col] & 7;
-            if (v == 0) {
-                continue;
-            }
-            const auto ink = static_cast<uint16_t>(ramp[v * 32] & 0xFFFF);
-            const uint16_t under = row[px + col];
-            const int keep = 7 - v;
-            const int r = std::min(31, ((ink >> 11) & 31) + ((under >> 11) & 31) * keep / 7);
-            const int g = std::min(63, ((ink >> 5) & 63) + ((under >> 5) & 63) * keep / 7);
-            const int b = std::min(31, (ink & 31) + (under & 31) * keep / 7);
-            row[px + col] = static_cast<uint16_t>(r << 11 | g << 5 | b);
-        }
+        const auto ink = static_cast<uint16_t>(ramp[v * 32] & 0xFFFF);
+        const int keep = 7 - v;
+        const int r = std::min(31, ((ink >> 11) & 31) + ((under >> 11) & 31) * keep / 7);
+        const int g = std::min(63, ((ink >> 5) & 63) + ((under >> 5) & 63) * keep / 7);
+        const int b = std::min(31, (ink & 31) + (under & 31) * keep / 7);
+        return static_cast<uint16_t>(r << 11 | g << 5 | b);
     });
     unlock();
     return count;

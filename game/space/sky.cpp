@@ -44,14 +44,18 @@ const Ship* g_dustShip = nullptr;
 Vec3 g_previousCamera{0.0f, 0.0f, 0.0f};
 int g_streaks = 0;
 
+// Made while drawing, so from a sequence of its own (the same cloud for the same count): the
+// game's sequence, which the simulation reads, is left as it was.
 void makeDust(int count)
 {
     g_dust.assign(static_cast<size_t>(count), Vec3{});
+    randomPushSeed(static_cast<uint32_t>(count));
     for (Vec3& q : g_dust) {
         for (int axis = 0; axis < 3; ++axis) {
             q[axis] = randomFloat(kDustCell) - kDustHalfCell;
         }
     }
+    randomPopSeed();
 }
 
 // The 10000-unit cell holding the centre and the centre's place within it.

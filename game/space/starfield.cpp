@@ -44,6 +44,9 @@ int g_enabled = 1;
 const Ship* g_followed = nullptr;
 bool g_followedInWarp = false;
 int g_drawnDust = 0;
+// The dust's own random sequence: drawing must not move the game's, which the simulation reads.
+constexpr uint32_t kDustSeed = 0x5D05u;
+uint32_t g_dustSeed = kDustSeed;
 
 // Where the frame's pixels go: the locked back buffer or the viewport's 8-bit rows.
 struct Target {
@@ -282,6 +285,7 @@ void drawDust(const Target& t, const Object3D* camera)
     g_followed = player;
     g_followedInWarp = inWarp;
     const float scale = inWarp ? 0.04f : 9.0f;
+    randomPushSeed(g_dustSeed);
     for (Dust& d : g_dust) {
         if (d.state == 1) {
             placeDust(t.view, camera, d, 0, scale);
@@ -321,6 +325,7 @@ void drawDust(const Target& t, const Object3D* camera)
             ++g_drawnDust;
         }
     }
+    g_dustSeed = randomPopSeed();
 }
 
 }  // namespace
@@ -364,6 +369,9 @@ void starfieldInit()
     for (Dust& d : g_dust) {
         d.state = 1;
     }
+    g_dustSeed = kDustSeed;
+    g_followed = nullptr;
+    g_followedInWarp = false;
     randomPopSeed();
 }
 

@@ -14,6 +14,7 @@
 #include "engine/poly.h"
 #include "engine/viewport.h"
 #include "game/base/eventq.h"
+#include "game/base/random.h"
 #include "game/ship/report.h"
 #include "game/ship/ship.h"
 #include "game/ship/ship_camera.h"
@@ -87,6 +88,26 @@ TEST_F(SkyViewTest, DustStaysInTheCubeAroundTheCentre)
     EXPECT_EQ(std::memcmp(first, again, sizeof first), 0);
     spaceDrawDust(nullptr);
     EXPECT_EQ(spaceDustCount(), 1000) << "no view ship: nothing changes";
+}
+
+// The dust is made while a frame is drawn: from a sequence of its own, so the game's sequence,
+// which the simulation reads, is where it was, and the same count gives the same cloud.
+TEST_F(SkyViewTest, MakingTheDustLeavesTheGamesRandomSequenceAlone)
+{
+    randomSetSeed(4242);
+    Ship* ship = shipNew();
+    spaceDrawDust(ship);
+    ASSERT_EQ(spaceDustCount(), 1000);
+    EXPECT_EQ(randomGetSeed(), 4242u);
+    const float centre[3] = {0.0f, 0.0f, 0.0f};
+    float first[3];
+    spaceDustPointAround(5, centre, first);
+    spaceFreeDust();
+    randomSetSeed(17);
+    spaceDrawDust(ship);
+    float again[3];
+    spaceDustPointAround(5, centre, again);
+    EXPECT_EQ(std::memcmp(first, again, sizeof first), 0);
 }
 
 TEST_F(SkyViewTest, StreaksNeedMotionAndNeverStartWithANewViewShip)
