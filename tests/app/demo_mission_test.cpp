@@ -273,7 +273,7 @@ TEST_F(DemoMission, TwoGamesInOneProcessPlayAsTwoFreshOnesAfterADefeat)
 // the title and then left alone, with no key and no click, for longer than the second act once
 // took to win itself (about 8.5 minutes after the load): the escort fights the raider from Vesk
 // I's orbit, but the unknown ship is neither hailed nor boarded, so the mission is not won. Should
-// the unknown ship be lost meanwhile, the mission has failed.
+// the unknown ship or the flagship be lost meanwhile, the mission has failed.
 TEST_F(DemoMission, AGameLoadedInTheSecondActAndLeftAloneIsNotWon)
 {
     const std::filesystem::path saves = folder_ / "game" / "savegame";
@@ -290,9 +290,10 @@ TEST_F(DemoMission, AGameLoadedInTheSecondActAndLeftAloneIsNotWon)
     run.limit = 23000;
     const ChildOutcome left = play_in_child(folder_, run);
     const Outcome& out = left.out;
+    // Left alone, the flagship may also be lost to the raider from the orbit: a defeat, which is
+    // the player's to avoid. What may not come is a win.
     EXPECT_TRUE(out.saw_unknown) << "the loaded game did not go on in Vesk Reach";
-    EXPECT_TRUE(out.player_alive);
-    EXPECT_GE(out.requests, run.limit) << "the game ended before the time was up";
+    EXPECT_NE(out.ending, Ending::Victory) << "the second act was won with no order given";
     EXPECT_FALSE(out.debriefed_won) << "the second act was won with no order given";
     EXPECT_FALSE(out.unknown_taken);
     EXPECT_TRUE(out.positions_finite) << "a ship stood at a non-finite position";
