@@ -16,14 +16,6 @@ namespace {
 using shotbmp::Picture;
 using shotbmp::Rgb;
 
-std::string read_text(const std::string& name)
-{
-    std::ifstream in(name);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 bool bright_blue(const Rgb& c)
 {
     return c.b >= 150 && c.b > c.r + 60;
@@ -48,10 +40,10 @@ TEST(DemoLook, TheCruisersNacellesGoDarkWhenItsWarpEngineIsSwitchedOff)
     const std::string cmd = "cd " + dir + " && XDG_RUNTIME_DIR=" + dir +
                             " SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ./showcase --cruiser --stepped --frames 31 "
                             "--shot cruiser.bmp > out.txt 2> err.txt";
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << read_text(dir + "/err.txt");
-    EXPECT_NE(read_text(dir + "/out.txt").find("cruiser: warp glow 1.00 at frame 30, 0.00 at frame 31"),
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << testtmp::readFile(dir + "/err.txt");
+    EXPECT_NE(testtmp::readFile(dir + "/out.txt").find("cruiser: warp glow 1.00 at frame 30, 0.00 at frame 31"),
               std::string::npos)
-        << read_text(dir + "/out.txt");
+        << testtmp::readFile(dir + "/out.txt");
 
     const Picture on = shotbmp::read(dir + "/cruiser_on.bmp");
     const Picture off = shotbmp::read(dir + "/cruiser_off.bmp");

@@ -17,14 +17,6 @@ namespace {
 using shotbmp::Picture;
 using shotbmp::Rgb;
 
-std::string sun_read_file(const std::string& name)
-{
-    std::ifstream in(name);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // The winning recording some way into the first fight: Tarvos stands right of the view's centre,
 // clear of the HUD, with rocks of its belt in front of it.
 TEST(DemoLook, TheSunHasASoftEdgeAndNoStarsInFrontOfIt)
@@ -37,7 +29,7 @@ TEST(DemoLook, TheSunHasASoftEdgeAndNoStarsInFrontOfIt)
                              " SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 600 ./playshot --step 25 --play "
                              "victory.rec --frames 750 --shot-at 750:sun.bmp > out.txt 2> err.txt; echo $? > rc.txt";
     ASSERT_EQ(std::system(play.c_str()), 0);
-    ASSERT_EQ(sun_read_file(dir + "/rc.txt"), "0\n") << sun_read_file(dir + "/err.txt");
+    ASSERT_EQ(testtmp::readFile(dir + "/rc.txt"), "0\n") << testtmp::readFile(dir + "/err.txt");
     const Picture p = shotbmp::read(dir + "/sun.bmp");
     ASSERT_EQ(p.width, 640);
     ASSERT_EQ(p.height, 480);

@@ -16,14 +16,6 @@
 
 namespace {
 
-std::string look_read_file(const std::string& name)
-{
-    std::ifstream in(name);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // The losing recording replayed by playshot to the request after a raider explodes close in front
 // of the player while its last bolt flies at the bridge; the picture then, in the folder returned.
 std::string play_defeat_to_the_blast()
@@ -42,7 +34,7 @@ std::string play_defeat_to_the_blast()
 TEST(DemoLook, ABoltAtTheBridgeAsARaiderExplodesDrawsNoFan)
 {
     const std::string dir = play_defeat_to_the_blast();
-    ASSERT_EQ(look_read_file(dir + "/rc.txt"), "0\n") << look_read_file(dir + "/err.txt");
+    ASSERT_EQ(testtmp::readFile(dir + "/rc.txt"), "0\n") << testtmp::readFile(dir + "/err.txt");
     const shotbmp::Picture p = shotbmp::read(dir + "/blast.bmp");
     ASSERT_EQ(p.width, 640);
     ASSERT_EQ(p.height, 480);
@@ -80,7 +72,7 @@ std::string play_to_the_stations()
 TEST(DemoLook, TheScienceViewerShowsALitShipAndTheHistoryListsTheMessagesShown)
 {
     const std::string dir = play_to_the_stations();
-    ASSERT_EQ(look_read_file(dir + "/rc.txt"), "0\n") << look_read_file(dir + "/err.txt");
+    ASSERT_EQ(testtmp::readFile(dir + "/rc.txt"), "0\n") << testtmp::readFile(dir + "/err.txt");
     const shotbmp::Picture science = shotbmp::read(dir + "/science.bmp");
     ASSERT_EQ(science.width, 640);
     ASSERT_EQ(science.height, 480);

@@ -12,6 +12,8 @@ std::filesystem::path freshDir(const char* group);
 
 // Writes bytes to path, making its folders first.
 void writeFile(const std::filesystem::path& path, const std::string& bytes);
+// The whole file, or "" when it cannot be read.
+std::string readFile(const std::filesystem::path& path);
 
 // Opens the game's database on a one-file archive dir/data.dat, with dir/patch as the folder of
 // loose files that a test writes; false where either step fails.
