@@ -143,6 +143,19 @@ int draw_ramp16(const char* text, int x, int y, const FontTarget16& t, Pixel pix
     return count;
 }
 
+// Draws at a position within the current viewport of the locked target.
+template <typename Pixel>
+int draw_in_viewport16(const char* text, int x, int y, Pixel pixel)
+{
+    FontTarget16 t{};
+    if (!lock(&t)) {
+        return 0;
+    }
+    const int count = draw_ramp16(text, x + t.viewportX, y + t.viewportY, t, pixel);
+    unlock();
+    return count;
+}
+
 }  // namespace
 
 int fontInit()
@@ -423,15 +436,8 @@ int fontDrawStringRamp(const char* text, int x, int y, const uint32_t* ramp)
     if (!usable(text) || ramp == nullptr) {
         return 0;
     }
-    FontTarget16 t{};
-    if (!lock(&t)) {
-        return 0;
-    }
-    const int count = draw_ramp16(text, x + t.viewportX, y + t.viewportY, t, [ramp](int v, uint16_t) {
-        return static_cast<uint16_t>(ramp[v * 32] & 0xFFFF);
-    });
-    unlock();
-    return count;
+    return draw_in_viewport16(text, x, y,
+                              [ramp](int v, uint16_t) { return static_cast<uint16_t>(ramp[v * 32] & 0xFFFF); });
 }
 
 int fontDrawStringRampOver(const char* text, int x, int y, const uint32_t* ramp)
@@ -439,11 +445,7 @@ int fontDrawStringRampOver(const char* text, int x, int y, const uint32_t* ramp)
     if (!usable(text) || ramp == nullptr) {
         return 0;
     }
-    FontTarget16 t{};
-    if (!lock(&t)) {
-        return 0;
-    }
-    const int count = draw_ramp16(text, x + t.viewportX, y + t.viewportY, t, [ramp](int v, uint16_t under) {
+    return draw_in_viewport16(text, x, y, [ramp](int v, uint16_t under) {
         if (v == 0) {
             return under;
         }
@@ -454,8 +456,6 @@ int fontDrawStringRampOver(const char* text, int x, int y, const uint32_t* ramp)
         const int b = std::min(31, (ink & 31) + (under & 31) * keep / 7);
         return static_cast<uint16_t>(r << 11 | g << 5 | b);
     });
-    unlock();
-    return count;
 }
 
 int fontDrawStringBlended(const char* text, int x, int y, uint32_t colour, float alpha)

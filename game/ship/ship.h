@@ -42,6 +42,8 @@ enum : uint32_t {
 };
 // Any stage of cloaking: cloaked, or going into or out of it.
 constexpr uint32_t kShipCloakStates = kShipCloaked | kShipDecloaking | kShipCloaking;
+// Ships the drawing leaves out: hidden, delete pending, or set aside by their owner.
+constexpr uint32_t kShipNotDrawn = kShipHidden | kShipDeletePending | 0x4000000u;
 
 // Second flag word.
 enum : uint32_t {

@@ -41,8 +41,6 @@
 
 namespace {
 
-// Ships the drawing leaves out: hidden, delete pending, or set aside by their owner.
-constexpr uint32_t kShipNotDrawn = kShipHidden | kShipDeletePending | 0x4000000u;
 constexpr uint32_t kShipNoBlip = 0x10000000u;
 constexpr uint32_t kShipUnderWarp = 0x8000000u;
 constexpr uint32_t kShipWarpHeld = 0x1000000u;

@@ -26,8 +26,6 @@ constexpr float kHaloOpacity = 0.5f;
 // The glow is drawn just in front of the sun's near side, so the disc never shows through it and
 // what lies between the camera and the sun stays in front.
 constexpr float kDepthAhead = 1.05f;
-// Ships not drawn: hidden, delete pending or set aside by their owner (as the ship pass).
-constexpr uint32_t kShipNotDrawn = kShipHidden | kShipDeletePending | 0x4000000u;
 
 struct Glow {
     const QVBody* body;
