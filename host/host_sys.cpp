@@ -75,6 +75,57 @@ void host_lock_close(HostLock* lock)
     delete lock;
 }
 
+size_t host_message_box_wrap(const char* text, int columns, char* out, size_t size)
+{
+    const size_t limit = columns > 0 ? static_cast<size_t>(columns) : 1;
+    std::string wrapped;
+    size_t line = 0;  // characters on the line being filled
+    const char* p = text != nullptr ? text : "";
+    while (*p != '\0') {
+        if (*p == '\n') {
+            wrapped += '\n';
+            line = 0;
+            ++p;
+            continue;
+        }
+        if (*p == ' ') {
+            // Blanks are kept between words on a line; at a break they go.
+            size_t blanks = 0;
+            while (p[blanks] == ' ') {
+                ++blanks;
+            }
+            size_t word = 0;
+            while (p[blanks + word] != '\0' && p[blanks + word] != ' ' && p[blanks + word] != '\n') {
+                ++word;
+            }
+            if (line > 0 && (word == 0 || line + blanks + std::min(word, limit) > limit)) {
+                if (word > 0) {
+                    wrapped += '\n';
+                    line = 0;
+                }
+            } else if (line > 0) {
+                wrapped.append(blanks, ' ');
+                line += blanks;
+            }
+            p += blanks;
+            continue;
+        }
+        if (line >= limit) {
+            wrapped += '\n';
+            line = 0;
+        }
+        wrapped += *p;
+        ++line;
+        ++p;
+    }
+    if (size > 0 && out != nullptr) {
+        const size_t n = std::min(wrapped.size(), size - 1);
+        std::memcpy(out, wrapped.data(), n);
+        out[n] = '\0';
+    }
+    return wrapped.size();
+}
+
 void host_message_box(const char* text, const char* title, int flags)
 {
     std::fprintf(stderr, "%s: %s\n", title, text);
@@ -92,7 +143,11 @@ void host_message_box(const char* text, const char* title, int flags)
         return;
     }
     const Uint32 kind = (flags & HOST_MB_ERROR) != 0 ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION;
-    SDL_ShowSimpleMessageBox(kind, title, text, nullptr);
+    // The desktop's box makes itself as wide as the text's longest line: a long message would
+    // reach past the screen's edges, so it is wrapped as the system's own boxes wrap theirs.
+    std::vector<char> shown(host_message_box_wrap(text, kHostMessageBoxColumns, nullptr, 0) + 1);
+    host_message_box_wrap(text, kHostMessageBoxColumns, shown.data(), shown.size());
+    SDL_ShowSimpleMessageBox(kind, title, shown.data(), nullptr);
 }
 
 int host_disk_free(const char* path, uint64_t* bytes)

@@ -21,7 +21,16 @@ enum HostMessageBoxFlags : int {
     HOST_MB_ERROR = 1,
     HOST_MB_TOPMOST = 2,
 };
+// A box over the desktop with the text and one button; the text also goes to standard error.
+// Long lines are wrapped (host_message_box_wrap), so the box stays narrower than the screen.
 void host_message_box(const char* text, const char* title, int flags);
+// The characters a line of a message box holds before it wraps.
+constexpr int kHostMessageBoxColumns = 60;
+// The text as a message box shows it: each line broken at blanks into lines of at most columns
+// characters (the blank where it breaks dropped; a word longer than a line, a path say, broken
+// inside), line breaks of its own kept. Writes at most size - 1 characters and the terminator to
+// out; returns the length of the whole wrapped text, so a return of size or more means it was cut.
+size_t host_message_box_wrap(const char* text, int columns, char* out, size_t size);
 
 // Free bytes for the caller on the file system holding path; 0 on success.
 int host_disk_free(const char* path, uint64_t* bytes);

@@ -82,6 +82,8 @@ SpriteAnim* makeSprite(float disc, const float colour[3], float worldPerTexel)
     }
     spriteAddFrame(sprite, texels, kSize, kSize, worldPerTexel);
     if (sprite->frameCount < 1) {
+        // A frame that was not added is still ours: the sprite frees only the frames it holds.
+        std::free(texels);
         spriteFree(sprite);
         return nullptr;
     }
