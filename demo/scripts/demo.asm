@@ -495,7 +495,8 @@ first:
     push 1
     fetch_global
     push "Captain's log"
-    push "Captain's log, TVS Vanguard. We hold station by the Nav Beacon on the Vornhall frontier. The gate is quiet. Too quiet."
+    ; The log's box stands at 320 of the 480 rows: five lines of text are what fits below it.
+    push "Captain's log, TVS Vanguard. We hold station by the Nav Beacon. The gate is quiet. Too quiet."
     push "caplog"
     push 20
     push 0
