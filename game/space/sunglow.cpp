@@ -4,6 +4,8 @@
 #include "engine/d3d_frame.h"
 #include "engine/object.h"
 #include "engine/sprite.h"
+#include "engine/math.h"
+#include "engine/viewport.h"
 #include "game/base/bmp.h"
 #include "game/ship/ship.h"
 #include "game/space/galaxy.h"
@@ -26,6 +28,8 @@ constexpr float kHaloOpacity = 0.5f;
 // The glow is drawn just in front of the sun's near side, so the disc never shows through it and
 // what lies between the camera and the sun stays in front.
 constexpr float kDepthAhead = 1.05f;
+// The most the picture grows as the camera nears the sun (at 1.008 radii from its centre).
+constexpr float kMostScale = 8.0f;
 
 struct Glow {
     const QVBody* body;
@@ -42,13 +46,17 @@ float smooth(float t)
     return t * t * (3.0f - 2.0f * t);
 }
 
-uint8_t channel(float v)
+// A value 0..1 as one of the 16 steps a 4-bit texel field holds (as a byte the conversion to
+// texels maps back to that step), rounded up where the fraction passes the dither threshold.
+uint8_t dithered(float v, float threshold)
 {
-    return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+    const float level = std::clamp(v, 0.0f, 1.0f) * 15.0f;
+    const int step = std::min(15, static_cast<int>(level + threshold));
+    return static_cast<uint8_t>(step * 17);
 }
 
 // The picture: the disc in the corona colour, whitened toward its centre, then the rim and halo.
-// The opacity is spread over the 16 alpha steps by an ordered dither, so the halo has no rings.
+// Colour and opacity are spread over their 16 steps by an ordered dither, so neither has rings.
 SpriteAnim* makeSprite(float disc, const float colour[3], float worldPerTexel)
 {
     static constexpr int kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
@@ -60,13 +68,13 @@ SpriteAnim* makeSprite(float disc, const float colour[3], float worldPerTexel)
             const float f = std::hypot(static_cast<float>(x) + 0.5f - half, static_cast<float>(y) + 0.5f - half) / half;
             const float inner = f < disc ? 0.45f * (1.0f - (f / disc) * (f / disc)) : 0.0f;
             const size_t i = (static_cast<size_t>(y) * kSize + x) * 3;
+            const float threshold = (static_cast<float>(kBayer[y & 3][x & 3]) + 0.5f) / 16.0f;
+            // The texels hold 4 bits a colour too: the whitening toward the centre is dithered as
+            // the opacity is, or its steps showed as rings of another hue each.
             for (int k = 0; k < 3; ++k) {
-                rgb[i + k] = channel(colour[k] + (1.0f - colour[k]) * inner);
+                rgb[i + k] = dithered(colour[k] + (1.0f - colour[k]) * inner, threshold);
             }
-            const float level = spaceSunGlowOpacity(f, disc) * 15.0f;
-            const int step =
-                std::min(15, static_cast<int>(level + (static_cast<float>(kBayer[y & 3][x & 3]) + 0.5f) / 16.0f));
-            alpha[i] = alpha[i + 1] = alpha[i + 2] = static_cast<uint8_t>(step * 17);
+            alpha[i] = alpha[i + 1] = alpha[i + 2] = dithered(spaceSunGlowOpacity(f, disc), threshold);
         }
     }
     int kind = kAlphaKind;
@@ -89,6 +97,21 @@ SpriteAnim* makeSprite(float disc, const float colour[3], float worldPerTexel)
     }
     sprite->frames[0].kind = kind;
     return sprite;
+}
+
+// The camera of the current view in world space; false without one.
+bool camera_position(Vec3* out)
+{
+    const Object3D* camera = viewportGetCamera(viewportGetCurrent());
+    if (camera == nullptr) {
+        return false;
+    }
+    *out = camera->position;
+    if (camera->parent != nullptr) {
+        matTransform(*out, camera->parent->orientation, camera->position);
+        vecAddTo(*out, camera->parent->position);
+    }
+    return true;
 }
 
 Glow* glowFor(const QVBody* body, float disc, float worldPerTexel)
@@ -132,6 +155,15 @@ float spaceSunGlowOpacity(float distance, float disc)
     return kHaloOpacity * (1.0f - t) * (1.0f - t);
 }
 
+float spaceSunGlowScale(float radius, float distance)
+{
+    if (!(radius > 0.0f) || !(distance > radius)) {
+        return kMostScale;
+    }
+    const float sine = radius / distance;
+    return std::min(kMostScale, 1.0f / std::sqrt(1.0f - sine * sine));
+}
+
 void spaceDrawSunGlows(const QVSystem* system)
 {
     // Only the render device draws translucent pictures; the 8-bit view shows the bare disc.
@@ -160,7 +192,13 @@ void spaceDrawSunGlows(const QVSystem* system)
         const Vec3& at = ship->model->position;
         const float position[3] = {at.x, at.y, at.z};
         spriteSetPosition(glow->sprite, position);
-        spriteDraw(glow->sprite, radius * kDepthAhead, 1.0f);
+        float scale = 1.0f;
+        Vec3 eye{};
+        if (camera_position(&eye)) {
+            const Vec3 between{at.x - eye.x, at.y - eye.y, at.z - eye.z};
+            scale = spaceSunGlowScale(radius, std::sqrt(vecLengthSquared(between)));
+        }
+        spriteDraw(glow->sprite, radius * kDepthAhead, scale);
     }
 }
 

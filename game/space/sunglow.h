@@ -16,3 +16,9 @@ void spaceFreeSunGlows();
 // radius, for a disc whose radius is that fraction `disc` of it: full over the disc, fading
 // smoothly from the rim to nothing at the corona's edge.
 float spaceSunGlowOpacity(float distance, float disc);
+
+// How much larger than its own size the glow is drawn with its centre that distance from the
+// camera, for a sun of that radius: the picture stands at the sun's centre, but the sphere's
+// outline, seen from near, lies outside the disc drawn there (at d = 1.5 radii by a third). The
+// factor 1 / sqrt(1 - (radius / distance)^2) makes the disc cover the outline; at most 8.
+float spaceSunGlowScale(float radius, float distance);
