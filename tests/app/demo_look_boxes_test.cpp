@@ -23,10 +23,11 @@ TEST(DemoLook, TheOpeningLogFitsTheScreenAndAQuestionLeavesTheCornerAlone)
     const std::string dir = testtmp::freshDir("demo_look_boxes").string();
     const std::string layout = VH_SOURCE_DIR "/scripts/demo " VH_BINARY_DIR " " + dir + " playshot >/dev/null 2>&1";
     ASSERT_EQ(std::system(layout.c_str()), 0);
-    const std::string play = "cd " + dir + " && XDG_RUNTIME_DIR=" + dir +
-                             " SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 600 ./playshot --step 25 --frames 760"
-                             " --click 100:518:111 --click 250:275:372 --shot-at 300:log.bmp --key 400:57"
-                             " --key 700:1 --shot-at 760:question.bmp > out.txt 2> err.txt; echo $? > rc.txt";
+    const std::string play =
+        "cd " + dir + " && XDG_RUNTIME_DIR=" + dir +
+        " SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 600 ./playshot --step 25 --frames 760"
+        " --click 100:518:111 --click 250:275:372 --shot-at 300:log.bmp --key 400:57"
+        " --key 700:1 --shot-at 760:question.bmp > out.txt 2> err.txt; echo $? > rc.txt";
     ASSERT_EQ(std::system(play.c_str()), 0);
     ASSERT_EQ(testtmp::readFile(dir + "/rc.txt"), "0\n") << testtmp::readFile(dir + "/err.txt");
 
@@ -51,14 +52,15 @@ TEST(DemoLook, TheOpeningLogFitsTheScreenAndAQuestionLeavesTheCornerAlone)
     EXPECT_GE(top, 300);
     EXPECT_LE(bottom, 470) << "the log's box reaches the screen's bottom edge";
 
-    // The question is up: its option box's top edge runs across the lower middle of the view.
+    // The question is up: its option box's pale top edge, toned over the paused view, runs
+    // across the lower middle of the screen, where the flown view has dark panels and space.
     const Picture question = shotbmp::read(dir + "/question.bmp");
     ASSERT_EQ(question.width, 640);
     ASSERT_EQ(question.height, 480);
     int edge = 0;
     for (int x = 180; x < 460; ++x) {
         const Rgb& c = question.at(x, 321);
-        edge += c == question.at(180, 321) && c.r + c.g + c.b > 60 ? 1 : 0;
+        edge += c.r >= 0x38 && c.g >= 0x38 && c.b >= 0x38 ? 1 : 0;
     }
     ASSERT_GT(edge, 250) << "the question's box is not open";
     // The top right corner, above and beside the mission window, shows space: no coloured

@@ -1,0 +1,39 @@
+#include "game/space/sunglow.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+// Seen from near, a sphere's outline lies outside a disc of its radius at its centre: the glow
+// grows by 1 / sqrt(1 - (r / d)^2) so that its disc covers the outline (the sphere's polygons
+// showed round it as a hard-edged ring), never by more than 8, and not at all from far away.
+TEST(SunGlowScale, TheDiscCoversTheSpheresOutlineFromNear)
+{
+    struct Case {
+        float radius;
+        float distance;
+        float scale;
+    };
+    const Case cases[] = {
+        {100.0f, 1.0e6f, 1.0f},                                  // far: as made
+        {100.0f, 150.0f, 1.0f / std::sqrt(1.0f - 4.0f / 9.0f)},  // 1.5 radii: about 1.342
+        {100.0f, 200.0f, 1.0f / std::sqrt(0.75f)},               // 2 radii: about 1.155
+        {100.0f, 100.5f, 8.0f},                                  // at the surface: the most
+        {100.0f, 50.0f, 8.0f},                                   // inside
+        {0.0f, 50.0f, 8.0f},                                     // no radius: the most, never a NaN
+    };
+    for (const Case& c : cases) {
+        EXPECT_NEAR(spaceSunGlowScale(c.radius, c.distance), c.scale, 1e-3f) << c.radius << " " << c.distance;
+    }
+    // Growing steadily as the camera comes in.
+    float previous = 1.0f;
+    for (float d = 2000.0f; d > 100.0f; d -= 1.0f) {
+        const float s = spaceSunGlowScale(100.0f, d);
+        EXPECT_GE(s, previous) << d;
+        previous = s;
+    }
+}
+
+}  // namespace
