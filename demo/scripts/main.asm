@@ -168,13 +168,10 @@ load:
 ; The demo mission, to its end; then the title with the after-mission buttons (DEBRIEF, STATS,
 ; OBJECTIVES, SAVE, the way back to the title's own buttons, QUIT). Escape there goes back to the
 ; title's own buttons; Escape on DEBRIEF, STATS or OBJECTIVES goes back to these buttons.
-; The mission names its crew whenever a flight ends, is left or is saved; a crew still unnamed
-; when it returns means MENU on the briefing, nothing flown: the title's own buttons then.
+; MENU on the briefing leaves the crew unnamed (a flight names it as it ends, is left or is
+; saved): nothing was flown, and the title's own buttons come back instead.
 .proc mission 0
     push_base
-    push 0
-    push $captain
-    store_external
     push "demo.int"
     callstart
     push @flown
