@@ -485,11 +485,12 @@ TEST_F(DialogTest, HistoryScreenOpensAtTheNewestLines)
     int requests = 0;
     g_on_request = [&] {
         if (++requests == 1) {
-            const int black = testui::pixel(630, 470);
+            // The lines are drawn in white.
+            const int white = color_index_of_rgb555(0x7FFF);
             lit = 0;
             for (int y = 102; y < 372; ++y) {
                 for (int x = 200; x < 400; ++x) {
-                    lit += testui::pixel(x, y) != black ? 1 : 0;
+                    lit += testui::pixel(x, y) == white ? 1 : 0;
                 }
             }
         }
