@@ -1966,9 +1966,13 @@ debriefwait:
     push 0
     leave
 
-; MENU on the briefing: back to the front end without flying.
+; MENU on the briefing: back to the front end without flying. The crew left unnamed tells it
+; that nothing was flown.
 .proc briefingmenu 0
     push_base
+    push 0
+    push $captain
+    store_external
     push "briefing"
     deletewin
     exit_program
@@ -2159,8 +2163,8 @@ leave_ended:
     leave
 
 ; The crew ranking the front end shows: the captain and the weapons officer scored by the Vask
-; ships destroyed, the helm and engineering by how far the patrol came, science and
-; communications by what became of the unknown ship.
+; ships destroyed (five in all, 20% each), the helm and engineering by how far the patrol came,
+; science and communications by what became of the unknown ship.
 .proc ranking 0
     push_base
     push "Aric Halden"
@@ -2168,7 +2172,7 @@ leave_ended:
     store_external
     push 6
     fetch_global
-    push 25
+    push 20
     op_mul
     push $captinScore
     store_external
@@ -2197,7 +2201,7 @@ leave_ended:
     store_external
     push 6
     fetch_global
-    push 25
+    push 20
     op_mul
     push $weaponsOfficerScore
     store_external
@@ -2851,7 +2855,7 @@ nologline:
     push ""
     push 6
     fetch_global
-    push 25
+    push 20
     op_mul
     op_add
     push "%"

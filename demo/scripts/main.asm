@@ -168,10 +168,21 @@ load:
 ; The demo mission, to its end; then the title with the after-mission buttons (DEBRIEF, STATS,
 ; OBJECTIVES, SAVE, the way back to the title's own buttons, QUIT). Escape there goes back to the
 ; title's own buttons; Escape on DEBRIEF, STATS or OBJECTIVES goes back to these buttons.
+; MENU on the briefing leaves the crew unnamed (a flight names it as it ends, is left or is
+; saved): nothing was flown, and the title's own buttons come back instead.
 .proc mission 0
     push_base
     push "demo.int"
     callstart
+    push @flown
+    push $captain
+    fetch_external
+    push 0
+    op_equal
+    jump_if_zero
+    push 0
+    leave
+flown:
     push 0
     push 0
     push %savegame

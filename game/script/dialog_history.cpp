@@ -163,8 +163,10 @@ void historyScreen()
             listSetItems(g_screen.list, lines, count, kLinesFont, 0, white(), white());
             const int visible = listFitItems(g_screen.list);
             scrollSetRange(bar, count - visible, visible);
-            listSetTop(g_screen.list, 0);
-            scrollSetValue(bar, 0);
+            // The page opens at its newest lines, the last at the bottom; older ones scroll up.
+            const int newest = count > visible ? count - visible : 0;
+            listSetTop(g_screen.list, newest);
+            scrollSetValue(bar, newest);
         }
     }
     windowDraw();

@@ -185,7 +185,8 @@ void medicalDrawStatic(Ship* ship)
 {
     print("Recommended Crew Complement:", 410, 114, 214, 15, kTextAlignCentre, kHeader, 14);
     print("Maximum Crew Complement:", 410, 182, 214, 15, kTextAlignCentre, kHeader, 14);
-    const int counts[3] = {ship->maxLifeForms, ship->maxMarines, ship->maxCrew};
+    // Recommended: the crew and the marines the ship is manned for; maximum: all it has room for.
+    const int counts[3] = {ship->maxCrew, ship->maxMarines, ship->maxLifeForms};
     const int rows[3] = {134, 152, 202};
     const char* const labels[3] = {"Starship Personnel", "Marines", "Crewmen"};
     for (int i = 0; i < 3; ++i) {

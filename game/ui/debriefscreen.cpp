@@ -1,9 +1,12 @@
 #include "game/ui/debriefscreen.h"
 
 #include "game/base/debrief.h"
+#include "game/base/driver.h"
 #include "game/base/tracked.h"
 #include "game/sound/sound.h"
+#include "game/ship/ship.h"
 #include "game/sound/soundfx.h"
+#include "game/station/objectives.h"
 #include "game/ui/mainmenu.h"
 #include "game/ui/optionpage.h"
 #include "game/ui/window.h"
@@ -15,6 +18,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -200,14 +204,41 @@ int statsScreenLeave()
     return page_leave();
 }
 
+namespace {
+
+// In flight (the in-game menu's page) the objectives are the player's ship's own as they stand,
+// borrowed into a chain of blocks (null when it has none): the mission script stores its own only
+// as the mission ends.
+const DebriefBlock* flight_objectives(std::vector<DebriefBlock>& chain)
+{
+    const ObjectiveList* list = objectiveList(shipGetPlayer());
+    if (list == nullptr) {
+        return nullptr;
+    }
+    for (int i = 0; i < list->count; ++i) {
+        const Objective& o = list->items[i];
+        if (o.visible != 0 && o.text != nullptr) {
+            chain.push_back(DebriefBlock{o.text, nullptr, o.state, nullptr});
+        }
+    }
+    for (size_t i = 1; i < chain.size(); ++i) {
+        chain[i - 1].next = &chain[i];
+    }
+    return chain.empty() ? nullptr : chain.data();
+}
+
+}  // namespace
+
 int objectivesScreenEnter()
 {
     const int font = windowGetFont();
     common_enter("screens\\objs.oef");
+    std::vector<DebriefBlock> flight;
+    const DebriefBlock* shown = mainInSpace() != 0 ? flight_objectives(flight) : mainGetObjectiveBlocks();
     const int plain = colour_of(31, 31, 11);
     const int passed = colour_of(31, 31, 31);
     const int failed = colour_of(31, 0, 0);
-    print_blocks(mainGetObjectiveBlocks(), [=](const DebriefBlock& b, char* text, size_t size, int* c) {
+    print_blocks(shown, [=](const DebriefBlock& b, char* text, size_t size, int* c) {
         if (b.value == 0) {
             std::snprintf(text, size, "%s", b.text);
             *c = plain;

@@ -123,6 +123,7 @@ constexpr const char* kSaveFailed = "The game could not be saved: its file could
 constexpr const char* kSavedUnnamed = "Saved, but the list of saves could not be written.";
 constexpr const char* kListFailed = "The list of saved games could not be written.";
 constexpr const char* kNoSave = "There is no saved game in this slot.";
+constexpr const char* kNoAutosave = "There is no autosave yet: a mission saves itself as it goes.";
 constexpr const char* kBadSave = "This saved game is damaged and cannot be loaded.";
 constexpr const char* kNamesLost = "Saved games that lost their names are listed by number.";
 // The confirmation box's mode for a notice with one button, which stands low enough in the box
@@ -314,17 +315,20 @@ bool recover_names(int first, int offset)
 }
 
 // A name read from the index file that is no text (control bytes, bytes past ASCII: a damaged
-// file) is replaced: by the number of the saved game when there is one, else by the empty-slot
-// text. Items first..count-1 are checked; item i is saved game i + offset. True when one was.
+// file) or nothing at all (an empty or blank line, which no save writes) is replaced: by the
+// number of the saved game when there is one, else by the empty-slot text. Items first..count-1
+// are checked; item i is saved game i + offset. True when one was.
 bool replace_garbled_names(int first, int offset)
 {
     bool found = false;
     for (int i = first; i < g_slots.count; ++i) {
         bool garbled = false;
+        bool blank = true;
         for (const unsigned char* c = reinterpret_cast<const unsigned char*>(g_slots.items[i]); *c != 0; ++c) {
             garbled = garbled || *c < 0x20 || *c > 0x7e;
+            blank = blank && *c == ' ';
         }
-        if (!garbled) {
+        if (!garbled && !blank) {
             continue;
         }
         found = true;
@@ -567,16 +571,22 @@ void load_request(int)
         return;
     }
     uiPlayClickSound();
-    if (exists(selection) && !is_empty(selection)) {
-        // A game that does not read is refused here, while the list is still up.
-        const char* fault = saved_game_fault(selection);
-        if (fault != nullptr) {
-            notice_open(fault);
-            return;
-        }
-        mainMenuSetExitState(1);
-        g_request = 1;
+    if (!exists(selection)) {
+        return;
     }
+    // An empty line says so rather than doing nothing.
+    if (is_empty(selection)) {
+        notice_open(selection == 0 ? kNoAutosave : kNoSave);
+        return;
+    }
+    // A game that does not read is refused here, while the list is still up.
+    const char* fault = saved_game_fault(selection);
+    if (fault != nullptr) {
+        notice_open(fault);
+        return;
+    }
+    mainMenuSetExitState(1);
+    g_request = 1;
 }
 
 bool deletable_on_load(int index)

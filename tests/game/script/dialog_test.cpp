@@ -463,6 +463,49 @@ TEST_F(DialogTest, HistoryScreenKeepsOrClearsTheLines)
     shipReleaseFreed();
 }
 
+// A history longer than the page opens at its newest lines, the last one at the bottom: here the
+// one long line is the newest and the forty before it are dots, so the right of the list is lit
+// only when the newest line shows.
+TEST_F(DialogTest, HistoryScreenOpensAtTheNewestLines)
+{
+    if (windowExists("fullscreen") == 0) {
+        windowCreate("fullscreen", 0, 0, 640, 480, 0, 0);
+    }
+    ASSERT_EQ(windowSelect("fullscreen"), 0);
+    win_show_window(windowGetCurrentId());
+    Ship* ship = shipNew();
+    ASSERT_NE(shipDefineScreen(ship, "Fullview", nullptr), nullptr);
+    shipSetPlayer(ship);
+    historyClear();
+    for (int i = 0; i < 40; ++i) {
+        historyAdd(".");
+    }
+    historyAdd(std::string(60, 'W').c_str());
+    int lit = -1;
+    int requests = 0;
+    g_on_request = [&] {
+        if (++requests == 1) {
+            // The lines are drawn in white.
+            const int white = color_index_of_rgb555(0x7FFF);
+            lit = 0;
+            for (int y = 102; y < 372; ++y) {
+                for (int x = 200; x < 400; ++x) {
+                    lit += testui::pixel(x, y) == white ? 1 : 0;
+                }
+            }
+        }
+        input_push_code(kEscape);
+    };
+    historyScreen();
+    g_on_request = nullptr;
+    EXPECT_GT(lit, 0) << "the newest line is out of sight";
+    historyClear();
+    leaveSpace();
+    shipSetPlayer(nullptr);
+    shipFree(ship);
+    shipReleaseFreed();
+}
+
 TEST_F(DialogTest, FlagsAndOptions)
 {
     EXPECT_EQ(dialogGetFlags(), kDialogNoTextForVoice);

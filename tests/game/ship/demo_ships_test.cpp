@@ -42,9 +42,13 @@
 #include "game/ship/tractor.h"
 #include "game/ship/trnsprtr.h"
 #include "game/sound/soundfx.h"
+#include "game/station/damagecontrol.h"
+#include "game/station/powermacro.h"
+#include "tests/support/debug_capture.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/scratch.h"
 #include "zwk/db.h"
+#include "zwk/debug.h"
 
 #include <gtest/gtest.h>
 
@@ -351,6 +355,33 @@ TEST_F(DemoShipsTest, TheWarshipLoadsWithItsShippedMacros)
     EXPECT_EQ(ship->impulse->abovePowerLowPriority, 4);
     ASSERT_NE(ship->comm, nullptr);
     EXPECT_NE(ship->comm->callbacks[kResInUseFrame], nullptr);
+}
+
+// Engineering's eight profiles (F1-F8) and Damage Control's four repair orders (F9-F12) are all
+// shipped with the warship: each has a name and applies to systems the warship has.
+TEST_F(DemoShipsTest, EveryWarshipMacroHasANameAndFitsItsSystems)
+{
+    const char* file = shipCatalogFileForName("TVS Vanguard");
+    ASSERT_NE(file, nullptr);
+    Ship* ship = loadShipSystems(file, 0.0f, 0.0f, 100.0f);
+    ASSERT_NE(ship, nullptr);
+    testdebug::text.clear();
+    debug_set_output(testdebug::capture);
+    char name[kMacroNameSize];
+    for (int n = 0; n < kPowerMacros; ++n) {
+        powerMacroName(name, ship, n);
+        EXPECT_NE(name[0], '\0') << "power macro F" << n + 1;
+        loadPowerMacro(ship, n);
+    }
+    for (int n = 0; n < kDamageMacros; ++n) {
+        damageMacroName(name, ship, n);
+        EXPECT_NE(name[0], '\0') << "repair order F" << n + 9;
+        loadDamageMacro(ship, n);
+    }
+    debug_set_output(nullptr);
+    EXPECT_EQ(testdebug::text.find("Couldn't find"), std::string::npos) << testdebug::text;
+    EXPECT_EQ(testdebug::text.find("Bad macro line"), std::string::npos) << testdebug::text;
+    EXPECT_EQ(testdebug::text.find("Cannot open"), std::string::npos) << testdebug::text;
 }
 
 // The cage a "Cage" tractor bank closes around the ship it holds is drawn with the demo's model.

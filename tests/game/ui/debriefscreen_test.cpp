@@ -4,7 +4,10 @@
 #include "game/ui/debriefscreen.h"
 
 #include "game/base/debrief.h"
+#include "game/base/driver.h"
 #include "game/base/tracked.h"
+#include "game/ship/ship.h"
+#include "game/station/objectives.h"
 #include "game/ui/mainmenu.h"
 #include "game/ui/optionpage.h"
 #include "game/ui/window.h"
@@ -95,6 +98,35 @@ TEST_F(DebriefScreensTest, ObjectivesShowTheirOutcomeAndSkipUnknownStates)
     }
     EXPECT_NE(testdebug::text.find("Unrecognizable objective state!!!\n"), std::string::npos);
     EXPECT_EQ(objectivesScreenLeave(), 1);
+}
+
+// In flight (the in-game menu's page) the objectives are the player's ship's visible ones as they
+// stand, not what an earlier mission stored; out of space the stored ones show.
+TEST_F(DebriefScreensTest, InFlightTheObjectivesAreTheShipsOwn)
+{
+    mainAddObjectiveBlock("Stored", 0);
+    Ship* ship = shipNew();
+    ASSERT_NE(ship, nullptr);
+    ASSERT_EQ(objectiveAdd(ship, "raiders", "Raiders", 1), 1);
+    ASSERT_EQ(objectiveSetState(ship, "raiders", 1), 1);
+    ASSERT_EQ(objectiveAdd(ship, "hidden", "Hidden", 0), 1);
+    ASSERT_EQ(objectiveAdd(ship, "vesk", "Vesk", 1), 1);
+    shipSetPlayer(ship);
+    mainSetInSpace(1);
+    ASSERT_EQ(objectivesScreenEnter(), 1);
+    const int plain = colour(31, 31, 11);
+    EXPECT_NEAR(span(93, colour(31, 31, 31)).first, centred("Raiders (PASSED)").first, 1);
+    EXPECT_NEAR(span(113, plain).first, centred("Vesk").first, 1);
+    EXPECT_EQ(span(133, plain).first, -1) << "a hidden or stored objective shown in flight";
+    objectivesScreenLeave();
+    mainSetInSpace(0);
+    windowFill(0.0f, 0.0f, 0.0f);
+    ASSERT_EQ(objectivesScreenEnter(), 1);
+    EXPECT_NEAR(span(93, plain).first, centred("Stored").first, 1);
+    objectivesScreenLeave();
+    shipSetPlayer(nullptr);
+    shipFree(ship);
+    shipReleaseFreed();
 }
 
 // Escape on any of the three pages goes back to the menu's first screen; other codes stay.

@@ -342,13 +342,21 @@ TEST_F(LoadSaveTest, EmptySlotsAreNotLoadedAndTheAutosaveIsNotDeleted)
     runMenu(0, kMenuLoad, [](int pass) {
         if (pass == 3) {
             ASSERT_EQ(saveScreenItemCount(), 3);
-            // An empty slot: Enter neither ends the menu nor arms Escape to load it.
-            listSelect(saveListBoxList(), 2);
-            loadScreenFrame(13);
-            EXPECT_EQ(mainMenuExitState(), -1);
-            EXPECT_EQ(loadRequestFlag(), 0);
-            EXPECT_EQ(loadScreenFrame(27), 0);
-            EXPECT_EQ(mainMenuExitState(), -1);
+            // An empty slot, and the autosave's line before a mission saved itself: Enter says so
+            // in a notice, and neither ends the menu nor arms Escape to load it.
+            for (const int empty : {2, 0}) {
+                SCOPED_TRACE(empty);
+                listSelect(saveListBoxList(), empty);
+                loadScreenFrame(13);
+                EXPECT_EQ(confirmIsUp(), 1);
+                EXPECT_EQ(confirmMode(), 3) << "an empty line answered LOAD with nothing";
+                EXPECT_EQ(mainMenuExitState(), -1);
+                EXPECT_EQ(loadRequestFlag(), 0);
+                loadScreenFrame(27);
+                EXPECT_EQ(confirmIsUp(), 0);
+                EXPECT_EQ(loadScreenFrame(27), 0);
+                EXPECT_EQ(mainMenuExitState(), -1);
+            }
             // The autosave can be chosen but not deleted; a saved slot asks first.
             listSelect(saveListBoxList(), 0);
             release("DELETE");
@@ -606,8 +614,10 @@ TEST_F(LoadSaveTest, ALostIndexListsTheSavedGamesByNumber)
         int notice;
     };
     std::string deleted;
+    std::string blank;
     for (int i = 0; i < 48; ++i) {
         deleted += std::to_string(i) + ":" + (i == 4 ? "Kept" : "<Empty Slot>") + "\n";
+        blank += std::to_string(i) + ":" + (i % 2 == 0 ? "" : "  ") + "\n";
     }
     const Case cases[] = {
         {"\x01\x02garbage\xff\nmore garbage\n", 6, "Saved game 2", 1},
@@ -615,6 +625,9 @@ TEST_F(LoadSaveTest, ALostIndexListsTheSavedGamesByNumber)
         {deleted.c_str(), 49, "<Empty Slot>", 0},
         // Names that are no text: game 2 is listed by number, slot 3 (no game) shows empty.
         {"0:Kept\n1:\x01\xfe\x90\n2:\x80zz\n", 6, "Saved game 2", 1},
+        // All 48 lines there but their names gone (empty or blank): the games are listed by
+        // number, the other lines show empty.
+        {blank.c_str(), 49, "Saved game 2", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.index != nullptr ? c.index : "no index");
@@ -629,7 +642,7 @@ TEST_F(LoadSaveTest, ALostIndexListsTheSavedGamesByNumber)
                 EXPECT_EQ(confirmIsUp(), c.notice);
                 if (c.notice != 0) {
                     EXPECT_STREQ(saveScreenItem(5), "Saved game 5");
-                    EXPECT_STRNE(saveScreenItem(3), "\x80zz");
+                    EXPECT_STREQ(saveScreenItem(3), "<Empty Slot>");
                 }
                 EXPECT_STREQ(saveScreenItem(0), "<Empty Slot>");
                 mainMenuSetExitState(4);
@@ -644,17 +657,26 @@ TEST_F(LoadSaveTest, ALostIndexListsTheSavedGamesByNumber)
             mainMenuSetExitState(4);
         }
     });
-    // The save screen lists the same games in its slots 1 and 4.
-    write(on_disk("savegame.sav"), "garbage\n");
-    runMenu(2, kMenuSave, [](int pass) {
-        if (pass == 3) {
-            EXPECT_EQ(saveScreenItemCount(), 48);
-            EXPECT_STREQ(saveScreenItem(1), "Saved game 2");
-            EXPECT_STREQ(saveScreenItem(4), "Saved game 5");
-            EXPECT_STREQ(saveScreenItem(0), "<Empty Slot>");
-            mainMenuSetExitState(4);
-        }
-    });
+    // The save screen lists the same games in its slots 1 and 4, so neither is overwritten
+    // unawares: a SAVE there asks first.
+    for (const std::string& index : {std::string("garbage\n"), blank}) {
+        write(on_disk("savegame.sav"), index);
+        runMenu(2, kMenuSave, [](int pass) {
+            if (pass == 3) {
+                EXPECT_EQ(saveScreenItemCount(), 48);
+                EXPECT_STREQ(saveScreenItem(1), "Saved game 2");
+                EXPECT_STREQ(saveScreenItem(4), "Saved game 5");
+                EXPECT_STREQ(saveScreenItem(0), "<Empty Slot>");
+                EXPECT_EQ(confirmMode(), 3);
+                saveScreenFrame(13);  // the notice closes
+                listSelect(saveListBoxList(), 4);
+                saveScreenFrame(13);
+                saveScreenFrame(13);
+                EXPECT_EQ(confirmMode(), 1) << "a saved game about to be overwritten unasked";
+                mainMenuSetExitState(4);
+            }
+        });
+    }
 }
 
 }  // namespace
