@@ -381,6 +381,7 @@ void lobbyResetState()
 bool lobbyJoinAnswer(bool passwordOk, bool slotFree, bool open)
 {
     if (passwordOk && slotFree && open) {
+        g_state.settingsHeard = false;
         SetHost(false);
         netSetGamePhase(1);
         lobbySetScreen(3);
@@ -393,7 +394,8 @@ bool lobbyJoinAnswer(bool passwordOk, bool slotFree, bool open)
     if (!open) {
         reason = "Game closed";
     }
-    if (!passwordOk && !netStartedFromCommandLine() && g_state.retries < 2) {
+    // A command-line joiner is asked for the password as well: no switch carries one.
+    if (!passwordOk && g_state.retries < 2) {
         ++g_state.retries;
         // The first refusal is of the join made before any password was asked for.
         g_state.passwordRefused = g_state.joinPassword[0] != '\0';

@@ -118,6 +118,11 @@ void lobbyUnlockAll();
 int lobbyFirstOpenSlot();
 const char* lobbySlotShipName(int slot);
 void lobbyRechooseShips();
+// Whether every slot's ship choice still holds under new settings: the same ship lists, and each
+// slot in use on a ship of its race's list within the point value.
+bool lobbyShipChoicesStand(const GameSettings& before, const GameSettings& after);
+// Every slot in use takes the first affordable ship of the new lists, its configuration made anew.
+void lobbyChooseShipsAnew();
 void lobbyEscortRecheck();
 // The lowest team no slot in use has (a new computer slot's team).
 int lobbyNewComputerTeam();

@@ -32,6 +32,8 @@ struct LobbyState {
     uint16_t retries = 0;
     // The password page is shown again because the password typed there was refused.
     bool passwordRefused = false;
+    // A client has had the host's settings for the game it is in.
+    bool settingsHeard = false;
     bool newGame = false;
     bool subPage = false;
     bool localLock = false;

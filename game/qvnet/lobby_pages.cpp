@@ -19,6 +19,7 @@
 namespace {
 
 constexpr uint32_t kJoinResendMs = 2000;
+constexpr const char* kNothingSelected = "Choose a game in the list to join.";
 constexpr const char* kIpxUnavailable = "IPX/SPX is not available: only TCP/IP is offered.";
 
 bool blankOnly(const char* text)
@@ -99,6 +100,7 @@ void page1Click(int id)
     case 1: {
         NetAddress unused;
         if (!lobbySelectedGameAddress(&unused)) {
+            lobbyShowError(kNothingSelected);
             return;
         }
         lobbyNewGameReset();
@@ -227,6 +229,11 @@ void page5Click(int id)
     LobbyState& s = lobbyState();
     if (id == 1) {
         s.passwordEntry[0] = '\0';
+        // A command-line start has no game list to go back to: like its other ends, it quits.
+        if (netStartedFromCommandLine()) {
+            lobbyQuitProgram();
+            return;
+        }
         lobbySetScreen(1);
         return;
     }
@@ -341,6 +348,7 @@ void lobbyPage2Enter()
     c.AddButton(1, 324, 186, 84, 22, kButtonPush, page2Click);
     addInput(0, 312, 123, 98, 16, kNetNameMax + 1, s.gameName, true);
     addInput(1, 312, 148, 98, 13, kNetNameMax + 1, s.joinPassword, false);
+    c.MaskTextInput(1);
     if (IsNetGameFromCommandLine() != 0) {
         if (s.autoPage2) {
             QuitGameNow();
@@ -378,6 +386,7 @@ void lobbyPage5Enter()
     c.AddButton(0, 236, 175, 92, 21, kButtonPush, page5Click);
     c.AddButton(1, 340, 175, 92, 21, kButtonPush, page5Click);
     addInput(0, 299, 123, 116, 16, kNetNameMax + 1, s.passwordEntry, true);
+    c.MaskTextInput(0);
     if (s.passwordRefused) {
         c.AddText(2, 236, 150, 196, 16, kLobbyInputFont, kLobbyTextColour, "Incorrect password");
     }

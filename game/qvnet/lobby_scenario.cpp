@@ -33,6 +33,8 @@ char** g_instructions = nullptr;
 int g_instructionCount = 0;
 int g_listKind = 0;
 
+constexpr const char* kShipsChosenAnew = "New scenario settings: every player's ship was chosen anew.";
+
 constexpr double kSpeedLow = 5.0 / 6.0;
 constexpr double kSpeedSpan = 11.0 / 30.0;
 
@@ -117,6 +119,8 @@ void choiceCancel()
         lobbySetScreen(1);
         return;
     }
+    // The edits are dropped: the next visit starts from what the players agreed.
+    g_working.assign(g_agreed);
     lobbySetScreen(3);
 }
 
@@ -342,8 +346,10 @@ void page9Click(int id)
     refreshValues();
 }
 
-// The list's automatic choice: entry 0 when the index is not valid.
-void selectInitial(int kind, int32_t index, void (*choose)(int))
+// The list's automatic choice: entry 0 when the index is not valid. A valid index keeps its
+// settings, but the start script and ship lists are loaded again: the working copy may still hold
+// those of the other kind, visited before, and Ok sends what the page shows.
+void selectInitial(int32_t index, void (*choose)(int), int (*loadShips)())
 {
     ControlContainer& c = controlContainer();
     if (g_nameCount == 0) {
@@ -354,7 +360,7 @@ void selectInitial(int kind, int32_t index, void (*choose)(int))
         c.SetListSelection(0, 0);
         return;
     }
-    (void)kind;
+    loadShips();
     c.SetListSelection(0, index);
 }
 
@@ -474,6 +480,7 @@ void lobbyNewGameReset()
     LobbyState& s = lobbyState();
     s.retries = 0;
     s.passwordRefused = false;
+    s.settingsHeard = false;
     s.connectInProgress = false;
     s.joinByAddress = false;
     peerconnReset();
@@ -517,12 +524,22 @@ void lobbyBroadcastSettings()
     if (!IsHost()) {
         return;
     }
+    // Settings that leave every ship choice standing (Ok with nothing changed, a new difficulty)
+    // keep them; other ship lists choose every ship anew, and the players are told.
+    const bool stand = lobbyShipChoicesStand(g_agreed, g_working);
     g_agreed.assign(g_working);
     NetPacket message;
     message.Begin(kNetMsgGameSettings);
     g_agreed.write(message);
     sendToJoined(message.Finish());
-    lobbyRechooseShips();
+    if (stand) {
+        return;
+    }
+    lobbyChooseShipsAnew();
+    // A game's first choice has no choices before it to speak of.
+    if (!lobbyState().newGame) {
+        lobbyAddChatLine(kShipsChosenAnew);
+    }
 }
 
 void lobbyReceiveSettings(NetPacket& message)
@@ -531,6 +548,8 @@ void lobbyReceiveSettings(NetPacket& message)
         debug_print("lobbyReceiveSettings: message %u dropped: bad direction\n", message.Type());
         return;
     }
+    // What the choices stood on: the ship lists are rebuilt below, from the own catalogue.
+    const GameSettings before(g_agreed);
     if (!gameSettingsReadChecked(message, g_agreed)) {
         return;
     }
@@ -555,6 +574,12 @@ void lobbyReceiveSettings(NetPacket& message)
         lobbyLoadCampaignShips();
     }
     g_agreed.assign(g_working);
+    // The host chooses every ship anew on the same test; its slot records follow.
+    LobbyState& s = lobbyState();
+    if (s.settingsHeard && !lobbyShipChoicesStand(before, g_agreed)) {
+        lobbyAddChatLine(kShipsChosenAnew);
+    }
+    s.settingsHeard = true;
     lobbyWriteDescription();
     lobbyPurchaseSlotUpdate(-1);
     if (lobbyCurrentPage() == 3) {
@@ -596,7 +621,7 @@ void lobbyPage8Enter()
     c.AttachScrollBar(1, 461, 269, 16, 64, 12, 461, 281, 16, 12);
     c.SetHelp(kHelpListBox, 1, "Instructions", "Instructions");
     addSpeedSlider();
-    selectInitial(kScenarioCampaign, g_working.campaignIndex, chooseCampaign);
+    selectInitial(g_working.campaignIndex, chooseCampaign, lobbyLoadCampaignShips);
     c.SetButtonLabel(2, lobbyDifficultyName(g_working.difficulty));
     refreshInstructions();
 }
@@ -643,7 +668,7 @@ void lobbyPage9Enter()
     c.AttachScrollBar(0, 461, 170, 16, 63, 12, 461, 182, 16, 12);
     c.SetHelp(kHelpListBox, 0, "Star Systems List", "Star Systems List");
     addSpeedSlider();
-    selectInitial(kScenarioQuickMatch, g_working.quickMatchIndex, chooseQuickMatch);
+    selectInitial(g_working.quickMatchIndex, chooseQuickMatch, lobbyLoadQuickMatchShips);
     refreshValues();
 }
 

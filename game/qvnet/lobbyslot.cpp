@@ -213,6 +213,46 @@ void lobbyRechooseShips()
     }
 }
 
+bool lobbyShipChoicesStand(const GameSettings& before, const GameSettings& after)
+{
+    for (int race = 0; race < kGameSettingsRaces; ++race) {
+        const auto& a = before.ships[race];
+        const auto& b = after.ships[race];
+        if (a.size() != b.size()) {
+            return false;
+        }
+        for (size_t k = 0; k < a.size(); ++k) {
+            if (a[k].name != b[k].name || a[k].cost != b[k].cost) {
+                return false;
+            }
+        }
+    }
+    for (int i = 0; i < kNetSlots; ++i) {
+        if (!SlotIsPlaying(i)) {
+            continue;
+        }
+        const int race = SlotRace(i);
+        const int ship = SlotShip(i);
+        if (race < 0 || race >= kGameSettingsRaces || ship < 0 || ship >= static_cast<int>(after.ships[race].size()) ||
+            after.isOverBudget(after.ships[race][static_cast<size_t>(ship)].cost)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void lobbyChooseShipsAnew()
+{
+    for (int i = 0; i < kNetSlots; ++i) {
+        // An index into the old lists names another ship in the new ones: every slot in use
+        // counts as moved, so that its configuration is made for the ship it now has.
+        if (SlotIsPlaying(i)) {
+            netSlot(i)->ship = -1;
+        }
+    }
+    lobbyRechooseShips();
+}
+
 void lobbyEscortRecheck()
 {
     for (int i = 0; i < kNetSlots; ++i) {

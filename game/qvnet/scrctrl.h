@@ -224,6 +224,8 @@ public:
     int length;
     uint8_t keepFocus;
     uint8_t focused = 0;
+    // A password: drawn as one '*' a character.
+    uint8_t masked = 0;
 };
 
 class ScreenShipDisplay : public ScreenControl {
@@ -289,6 +291,7 @@ public:
     void AddTextInput(int id, int x, int y, int width, int height, int capacity, char* buffer, int takeFocus,
                       int keepFocus, int font, int colour);
     void ClearTextInput(int id);
+    void MaskTextInput(int id);
     void FocusTextInput(int id);
     void SetShipDisplay(int id, int x, int y, int width, int height);
     void ShowShip(int id, Object3D* model);

@@ -10,8 +10,11 @@
 
 namespace {
 
-// Buttons keep this much room on each side of a label that does not fit.
+// Buttons keep this much room on each side of a label that does not fit; a label that fits
+// only inside the button's edges ("Quick Match" on its 83-pixel button) keeps the edge alone, so
+// that it shows whole.
 constexpr int kLabelMargin = 10;
+constexpr int kLabelEdge = 3;
 
 void addRegion(const char* name, const ScreenControl& c, WindowButtonCallback callback)
 {
@@ -134,9 +137,10 @@ void ScreenButton::Draw()
     if (label != nullptr) {
         const scrctrl::FontScope font(kLobbyLabelFont);
         const int d = font_text_width(label);
-        const int left = d > width - 2 * kLabelMargin ? x + kLabelMargin : x + (width - d) / 2;
+        const int margin = d > width - 2 * kLabelMargin ? kLabelEdge : kLabelMargin;
+        const int left = d > width - 2 * margin ? x + margin : x + (width - d) / 2;
         if (font.Loaded()) {
-            scrctrl::drawText(label, -1, left, y + (height - font_height()) / 2 + 2, width - 2 * kLabelMargin,
+            scrctrl::drawText(label, -1, left, y + (height - font_height()) / 2 + 2, width - 2 * margin,
                               scrctrl::black());
         }
     }

@@ -23,6 +23,8 @@ namespace {
 constexpr float kShipMapZoom = 2.73f;
 constexpr float kShipAmbient = 0.5f;
 constexpr uint32_t kShownInViewer = 0x40000000;
+// The longest masked text drawn; passwords hold 24 characters.
+constexpr int kMaskedMax = 63;
 // Pure green in the 32K colour table.
 constexpr uint32_t kViewerGreen = 992;
 
@@ -127,19 +129,30 @@ void ScreenTextInputControl::Draw()
     if (!scope.Loaded()) {
         return;
     }
+    const char* text = buffer;
+    int shownLength = length;
+    int shownCursor = cursor;
+    char stars[kMaskedMax + 1];
+    if (masked != 0) {
+        shownLength = std::min(length, kMaskedMax);
+        shownCursor = std::min(cursor, shownLength);
+        std::memset(stars, '*', static_cast<size_t>(shownLength));
+        stars[shownLength] = '\0';
+        text = stars;
+    }
     if (focused == 0) {
-        scrctrl::drawText(buffer, -1, x, y, width, colour);
+        scrctrl::drawText(text, -1, x, y, width, colour);
         return;
     }
     // The shown part starts where the text up to and with the cursor's character fits; at the
     // end of the text the caret itself is that character, so it never falls outside.
-    const int atCursor = cursor < length ? fontTextWidthN(buffer + cursor, 1) : fontTextWidth("_");
+    const int atCursor = shownCursor < shownLength ? fontTextWidthN(text + shownCursor, 1) : fontTextWidth("_");
     int start = 0;
-    while (start < cursor && fontTextWidthN(buffer + start, cursor - start) + atCursor > width) {
+    while (start < shownCursor && fontTextWidthN(text + start, shownCursor - start) + atCursor > width) {
         ++start;
     }
-    scrctrl::drawText(buffer + start, -1, x, y, width, colour);
-    const int caret = fontTextWidthN(buffer + start, cursor - start);
+    scrctrl::drawText(text + start, -1, x, y, width, colour);
+    const int caret = fontTextWidthN(text + start, shownCursor - start);
     if (caret < width) {
         scrctrl::drawText("_", -1, x + caret, y, width - caret, colour);
     }
@@ -168,6 +181,14 @@ void ControlContainer::ClearTextInput(int id)
         if (input->buffer != nullptr && input->capacity > 0) {
             input->buffer[0] = '\0';
         }
+        redraw = 1;
+    }
+}
+
+void ControlContainer::MaskTextInput(int id)
+{
+    if (ScreenTextInputControl* input = FindTextInput(id)) {
+        input->masked = 1;
         redraw = 1;
     }
 }

@@ -66,6 +66,13 @@ void setIdPrefix(int id)
     shipSetNetIdPrefix(static_cast<uint32_t>(id) << 24);
 }
 
+// A command-line joiner goes straight to its host's address and has no use for the game list;
+// every host, from the menus or the command line, advertises its game on the advertisement port.
+bool usesAdvertisements()
+{
+    return !g_requests.join || g_requests.host;
+}
+
 void acceptCallback(PacketSockStream* stream)
 {
     netAddAccepted(stream);
@@ -171,8 +178,9 @@ bool SetupPorts()
     if (!s.started) {
         return false;
     }
-    if (!netStartedFromCommandLine()) {
-        delete s.advertSocket;
+    delete s.advertSocket;
+    s.advertSocket = nullptr;
+    if (usesAdvertisements()) {
         s.advertSocket = new PacketSockDGRAM(&s, s.family);
         if (s.advertSocket->Open(g_advertPort) != kSockOk) {
             delete s.advertSocket;
@@ -409,7 +417,7 @@ void netAdvertise(const char* gameName, bool passwordRequired, bool open)
     NetSession& s = g_session;
     NetPacket message;
     message.Begin(kNetMsgAdvertise).WriteString(gameName).WriteBool(passwordRequired).WriteBool(open).Finish();
-    if (!netStartedFromCommandLine() && s.advertSocket != nullptr) {
+    if (usesAdvertisements() && s.advertSocket != nullptr) {
         NetAddress to;
         to.SetIPv4(0xFFFFFFFFu, g_advertPort);
         s.advertSocket->Broadcast(to, message.Data(), message.WireSize());

@@ -444,6 +444,19 @@ TEST_F(NetworkGame, BothPlayersFlyTheKiteWithItsHud)
     }
 }
 
+// The host's Settings, Scenario Type twice (the quick match and back to the campaign) and Ok:
+// every copy runs the campaign the pages show, Border Skirmish, in the ships of its list.
+TEST_F(NetworkGame, ToggledScenarioTypeStartsTheShownScenarioOnEveryCopy)
+{
+    ASSERT_TRUE(startPair(*this, 1, "538 129 489 99 489 99 268 392"));
+    EXPECT_TRUE(wait_for(dbg("host"), "netbattle: player 0 in TVS Kite", 120)) << read_file(dbg("host"));
+    EXPECT_TRUE(wait_for(dbg("guest"), "netbattle: player 1 in TVS Kite", 120)) << read_file(dbg("guest"));
+    for (const char* copy : {"host", "guest"}) {
+        say(copy, "quit");
+    }
+    ASSERT_TRUE(wait_ended(300)) << read_file(dbg("host")) << "\n----\n" << read_file(dbg("guest"));
+}
+
 void waitForHostsLobby(NetworkGame& t)
 {
     for (int i = 0; i < 1200 && read_file(t.dbg("host")).find("the lobby is open") == std::string::npos; ++i) {

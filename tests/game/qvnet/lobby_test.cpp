@@ -90,7 +90,8 @@ protected:
         SessionTest::TearDown();
     }
 
-    // The catalogue: a campaign "Patrol" and a quick match "Duel" (steps of 5 kills, 100 points).
+    // The catalogue: a campaign "Patrol" (Vanguard and Kite) and a quick match "Duel" (Vanguard
+    // alone; steps of 5 kills, 100 points).
     void writeCatalogue(bool withQuickMatch = true)
     {
         info("C", value("mscenarioGetType", "0") + value("mscenarioGetName", "\"Patrol\"") +
@@ -104,7 +105,8 @@ protected:
             info("Q", value("mscenarioGetType", "1") + value("mscenarioGetName", "\"Duel\"") +
                           value("mscenarioGetStartScript", "\"q.int\"") + value("mscenarioGetDefaultKills", "10") +
                           value("mscenarioGetDefaultMaxShipPointValue", "500") +
-                          proc("mscenarioModifyKills", " push 15\n", 2) + proc("mscenarioGetShips", " push 1\n"));
+                          proc("mscenarioModifyKills", " push 15\n", 2) +
+                          proc("mscenarioGetShips", " push 0\n push \"Vanguard\"\n push 300\n op 0x81ff\n pop\n push 1\n"));
             list += "\nQ";
         }
         testtmp::writeFile(dir_ / "patch" / "netscen.lst", list);
@@ -394,6 +396,24 @@ TEST_F(JoinPages, AnswerReasonsAndTheThirdWrongPassword)
     EXPECT_EQ(lobbyCurrentPage(), 1);
 }
 
+// A command-line joiner refused for want of a password is asked for it, not told it was wrong;
+// the password is typed masked, and Cancel ends the program as the command line's other ends do.
+TEST_F(JoinPages, ACommandLineJoinerIsAskedForThePassword)
+{
+    becomeClient();
+    lobbyOpen();
+    CommandLineJoinGame("127.0.0.1");
+    lobbyNewGameReset();
+    lobbySetScreen(4);
+    EXPECT_TRUE(lobbyJoinAnswer(false, true, true));
+    ASSERT_EQ(lobbyCurrentPage(), 5);
+    EXPECT_FALSE(c().MessageBoxOpen());
+    ASSERT_NE(c().FindTextInput(0), nullptr);
+    EXPECT_NE(c().FindTextInput(0)->masked, 0);
+    click(1);
+    EXPECT_EQ(g_quits, 1);
+}
+
 // The host closing the connection while the password is typed is said at once, not when Ok sends
 // the password over the dead link.
 TEST_F(JoinPages, AHostThatClosesWhileThePasswordIsTypedIsToldAtOnce)
@@ -497,6 +517,21 @@ TEST_F(GameList, EntriesByAddressAndNameRenewAndExpire)
     sockNow = 10001;
     lobbyExpireGames();
     EXPECT_EQ(lobbyGameCount(), 0);
+}
+
+// Join with no game chosen says what to do; the game-name page's password is typed masked.
+TEST_F(GameList, JoinWithNothingChosenSaysSoAndTheGamesPasswordIsMasked)
+{
+    lobbyOpen();
+    lobbySetScreen(1);
+    click(1);
+    EXPECT_EQ(lobbyCurrentPage(), 1);
+    EXPECT_EQ(box(), "Choose a game in the list to join.");
+    c().CloseMessageBox();
+    lobbySetScreen(2);
+    ASSERT_NE(c().FindTextInput(1), nullptr);
+    EXPECT_EQ(c().FindTextInput(0)->masked, 0) << "the game's name shows";
+    EXPECT_NE(c().FindTextInput(1)->masked, 0);
 }
 
 TEST_F(GameList, CreatingUnderTheProposedOrATypedName)
@@ -783,6 +818,95 @@ TEST_F(ScenarioChoice, ClientOnThePurchasePageReturnsWhenSettingsArrive)
     hostSide.stream->Send(settings.Finish());
     ASSERT_TRUE(pump([] { return lobbyCurrentPage() == 3; }));
     EXPECT_STREQ(SlotName(1), "Bea") << "back from a sub-page the slots stay";
+}
+
+// Campaign, Quick Match and Campaign again: Ok sends the campaign the page shows, with its own
+// start script and ships, not those of the quick match visited on the way.
+TEST_F(ScenarioChoice, TogglingTheKindTwiceSendsTheShownScenario)
+{
+    writeCatalogue();
+    lobbyOpen();
+    lobbySetScreen(8);
+    click(3);
+    ASSERT_EQ(lobbyCurrentPage(), 9);
+    EXPECT_STREQ(lobbyWorkingSettings().startScript, "q.int");
+    click(3);
+    ASSERT_EQ(lobbyCurrentPage(), 8);
+    click(0);
+    ASSERT_EQ(lobbyCurrentPage(), 3);
+    EXPECT_STREQ(lobbyGetStartScript(), "c.int");
+    EXPECT_STREQ(lobbyDescriptionLine(2), "Patrol");
+    ASSERT_EQ(lobbyAgreedSettings().ships[0].size(), 2u);
+    EXPECT_EQ(lobbyAgreedSettings().ships[0][1].name, "Kite");
+    // Cancel drops the edits: Settings shows the agreed campaign again.
+    click(0);  // Settings
+    click(3);
+    click(1);  // Cancel on the quick match
+    EXPECT_EQ(lobbyWorkingSettings().kind, kScenarioCampaign);
+    EXPECT_STREQ(lobbyWorkingSettings().startScript, "c.int");
+}
+
+// Ok with the ship lists as they were keeps every player's ship; other lists choose every ship
+// anew, and the chat says so.
+TEST_F(ScenarioChoice, OkKeepsTheShipsUnlessTheListsChange)
+{
+    writeCatalogue();
+    lobbyOpen();
+    lobbySetScreen(3);
+    lobbyTakeSlot("Captain", 0, false, kSlotHuman, NetAddress{}, -1, -1, -1, -1, false);
+    sessiontest::Peer* bea = join("Bea");
+    ASSERT_EQ(SlotState(1), kSlotHuman);
+    SlotSetShip(1, 1);  // Bea in the Kite, the campaign's second ship
+    const std::string said = "New scenario settings: every player's ship was chosen anew.";
+    click(0);  // Settings: the campaign
+    click(2);  // another difficulty, the same ships
+    click(0);  // Ok
+    ASSERT_EQ(lobbyCurrentPage(), 3);
+    EXPECT_EQ(SlotShip(1), 1);
+    EXPECT_NE(lobbyLastChatLine(), said);
+    click(0);
+    click(3);  // the quick match: the Vanguard alone
+    click(0);
+    ASSERT_EQ(lobbyCurrentPage(), 3);
+    EXPECT_EQ(SlotShip(1), 0);
+    EXPECT_STREQ(SlotShipClassName(1), "Vanguard");
+    EXPECT_EQ(lobbyLastChatLine(), said);
+    ASSERT_TRUE(pump([bea] { return bea->count(kNetMsgGameSettings) == 3; }));
+}
+
+// A client says it too, from the settings alone: not for the first settings of its game, and not
+// for settings that leave the lists as they were.
+TEST_F(ScenarioChoice, AClientIsToldWhenNewSettingsChooseTheShipsAnew)
+{
+    writeCatalogue();
+    becomeClient();
+    lobbyOpen();
+    ASSERT_TRUE(lobbyJoinAnswer(true, true, true));
+    lobbyTakeSlot("Bea", 1, false, kSlotHuman, NetAddress{}, 0, 0, -1, -1, false);
+    const std::string said = "New scenario settings: every player's ship was chosen anew.";
+    GameSettings sent;
+    sent.kind = kScenarioQuickMatch;
+    sent.quickMatchIndex = 0;
+    const auto send = [this, &sent] {
+        NetPacket settings = message(kNetMsgGameSettings);
+        sent.write(settings);
+        hostSide.stream->Send(settings.Finish());
+    };
+    const struct {
+        int16_t kind;
+        int16_t difficulty;
+        bool told;
+    } steps[] = {{kScenarioQuickMatch, 0, false}, {kScenarioQuickMatch, 4, false}, {kScenarioCampaign, 4, true}};
+    for (const auto& step : steps) {
+        lobbyAddChatLine("-");
+        sent.kind = step.kind;
+        sent.campaignIndex = step.kind == kScenarioCampaign ? 0 : -1;
+        sent.difficulty = step.difficulty;
+        send();
+        ASSERT_TRUE(pump([&step] { return lobbyAgreedSettings().difficulty == step.difficulty &&
+                                          lobbyAgreedSettings().kind == step.kind; }));
+        EXPECT_EQ(lobbyLastChatLine() == said, step.told) << step.kind << " " << step.difficulty;
+    }
 }
 
 // ---- Ship purchase ----

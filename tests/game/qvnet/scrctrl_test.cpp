@@ -384,15 +384,19 @@ TEST_F(LobbyButtons, ToggleFacesPicturesAndAKindThatIgnoresEverything)
     EXPECT_EQ(px(405, 105), kNormal);
 }
 
-TEST_F(LobbyButtons, LabelsAreCentredOrStartTenInAndAreClippedToTheirMargins)
+// A label keeps 10 pixels on each side where it fits so; one that fits only inside the button's
+// edges keeps 3, centred; a longer one starts 3 in and is clipped 3 before the right edge.
+TEST_F(LobbyButtons, LabelsAreCentredInTheirMarginsOrTheEdgesAndClippedInside)
 {
     const int fits = 3 * kAdvance;  // "ABC"
     c().AddButton(1, 100, 100, fits + 40, 30, kButtonPush, onClick);
     c().SetButtonLabel(1, "ABC");
-    // A label 10 pixels narrower than its button.
+    // A label 10 pixels narrower than its button, and one 4 pixels narrower.
     const int wide = 5 * kAdvance;
     c().AddButton(2, 100, 200, wide + 10, 30, kButtonPush, onClick);
     c().SetButtonLabel(2, "ABCDE");
+    c().AddButton(3, 100, 300, wide + 4, 30, kButtonPush, onClick);
+    c().SetButtonLabel(3, "ABCDE");
     c().Draw();
     const int ink = blackInk();
     const int row1 = 100 + (30 - kLine) / 2 + 2;
@@ -400,10 +404,13 @@ TEST_F(LobbyButtons, LabelsAreCentredOrStartTenInAndAreClippedToTheirMargins)
     EXPECT_FALSE(at(100 + 19, row1, ink));
     EXPECT_FALSE(at(100 + 20, row1 - 1, ink));
     const int row2 = 200 + (30 - kLine) / 2 + 2;
-    EXPECT_TRUE(at(100 + 10, row2, ink));
-    EXPECT_FALSE(at(100 + 9, row2, ink));
-    EXPECT_TRUE(at(100 + wide - 10 - 2, row2, ink));
-    EXPECT_EQ(inked(100 + wide, 200, 10, 30, ink), 0) << "clipped to width - 20";
+    EXPECT_TRUE(at(100 + 5, row2, ink));
+    EXPECT_FALSE(at(100 + 4, row2, ink));
+    EXPECT_EQ(inked(100 + 5 + wide, 200, 5, 30, ink), 0) << "whole, and nothing beyond it";
+    const int row3 = 300 + (30 - kLine) / 2 + 2;
+    EXPECT_TRUE(at(100 + 3, row3, ink));
+    EXPECT_FALSE(at(100 + 2, row3, ink));
+    EXPECT_EQ(inked(100 + wide + 1, 300, 3, 30, ink), 0) << "clipped to width - 6";
 }
 
 TEST_F(LobbyButtons, StaticTextsAlignAndClipToTheirWidth)

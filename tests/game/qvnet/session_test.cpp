@@ -101,6 +101,33 @@ TEST_F(NetSession, AdvertisementsReachAcceptedConnectionsWithoutTheDatagramSocke
     netResetCommandLine();
 }
 
+int g_advertsHeard = 0;
+
+// A host started from the command line advertises its game on the advertisement port as a host
+// made from the menus does, so that it shows in the game lists; a command-line joiner, which goes
+// straight to its host's address, opens no advertisement socket.
+TEST_F(NetSession, ACommandLineHostAdvertisesItsGameAndAJoinerListensForNone)
+{
+    g_advertsHeard = 0;
+    sockSetLocalAddress(nettest::machine(2));
+    auto* player = new PacketSockDGRAM(&netSession(), kSockFamilyTCP);
+    ASSERT_EQ(player->Open(netAdvertPort()), kSockOk);
+    player->SetDatagramHandler([](PacketSockDGRAM*, const NetAddress&, NetPacket& m) {
+        g_advertsHeard += m.Type() == kNetMsgAdvertise ? 1 : 0;
+    });
+    sockSetLocalAddress(nettest::machine(1));
+    CommandLineHostGame();
+    ASSERT_TRUE(SetupPorts());
+    ASSERT_NE(netSession().advertSocket, nullptr);
+    netAdvertise("Arena", false, true);
+    ASSERT_TRUE(pump([] { return g_advertsHeard > 0; }));
+    netResetCommandLine();
+    CommandLineJoinGame("127.0.0.1");
+    ASSERT_TRUE(SetupPorts());
+    EXPECT_EQ(netSession().advertSocket, nullptr);
+    netResetCommandLine();
+}
+
 TEST_F(NetSession, SlotTextsAreSentOnlyWhenTheyChange)
 {
     Peer* p = join("Pilot");
