@@ -643,7 +643,7 @@ void mainPrintUsage(const char* program_path, std::FILE* out)
                "-c HOST    join the network game hosted at HOST\n"
                "-n NAME    your name in a network game\n"
                "-df[FILE]  debug output to FILE (qvdbg.txt when none is given)\n"
-               "-dm, -d+   debug output to the mono screen's text memory (kept, never shown)\n"
+               "-dm, -d+   debug output to an 80 x 25 text screen, written to qvmono.txt at exit\n"
                "-dw        debug output to a debug window\n"
                "-dd        debug output to standard error\n"
                "-d-        no debug output\n"
