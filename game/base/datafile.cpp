@@ -3,6 +3,7 @@
 #include "game/base/config.h"
 #include "game/base/tracked.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -239,4 +240,14 @@ void mainResolvePathReset()
 {
     g_resultPointers.clear();
     g_results.clear();
+}
+
+bool mainPackedDataPresent()
+{
+    std::FILE* file = std::fopen("data.dat", "rb");
+    if (file == nullptr) {
+        return false;
+    }
+    std::fclose(file);
+    return true;
 }

@@ -11,3 +11,6 @@ const char* mainResolvePath(const char* name);
 void mainResolvePathReset();
 
 constexpr int kResolveMax = 259;
+
+// The packed data file "data.dat" is in the current folder, whether or not it reads.
+bool mainPackedDataPresent();

@@ -206,44 +206,6 @@ uint32_t stardate_ticks()
     return netIsMultiplayer() ? netGetTime() : host_tick_count();
 }
 
-// The packed data file is in the folder (whether or not it reads).
-bool packed_data_present()
-{
-    std::FILE* file = std::fopen("data.dat", "rb");
-    if (file == nullptr) {
-        return false;
-    }
-    std::fclose(file);
-    return true;
-}
-
-// The window system in mode 1; a failure ends the start with a box that says why (for fonts that
-// do not load without the data file: which file, and the folder it was looked for in).
-void start_window_system()
-{
-    const int code = windowSystemStartCode(1, 1);
-    if (code == 0) {
-        return;
-    }
-    char text[768];
-    windowSystemErrorTextForMode(code, 1, text, sizeof text);
-    if (code == 3 && !packed_data_present()) {
-        char folder[512];
-        if (host_get_cwd(folder, sizeof folder) != 0) {
-            std::snprintf(folder, sizeof folder, "%s", g_program_folder.c_str());
-        }
-        std::snprintf(text, sizeof text,
-                      "The data file data.dat is missing: it was looked for in %s, the folder of the program. "
-                      "The game's fonts, pictures and scripts are in it.",
-                      folder);
-    }
-    if (text[0] != '\0') {
-        host_show_system_cursor(1);
-        host_message_box(text, "Tarvesh Vornhall", HOST_MB_ERROR | HOST_MB_TOPMOST);
-    }
-    std::exit(1);
-}
-
 void startUp(int argc, char** argv, bool* usage_return)
 {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
@@ -331,7 +293,7 @@ void startUp(int argc, char** argv, bool* usage_return)
     g_database = db_open_database("data.dat", nullptr, "", 0);
     // A data file that is there but does not read whole stops the game with a word to the
     // player: started from a desktop there is no terminal to read.
-    if (g_database != nullptr ? db_count_damaged_entries(g_database) > 0 : packed_data_present()) {
+    if (g_database != nullptr ? db_count_damaged_entries(g_database) > 0 : mainPackedDataPresent()) {
         host_show_system_cursor(1);
         host_message_box("The data file data.dat is damaged: it does not read whole.", "Tarvesh Vornhall",
                          HOST_MB_ERROR | HOST_MB_TOPMOST);
@@ -347,7 +309,7 @@ void startUp(int argc, char** argv, bool* usage_return)
     db_use_database(g_database);
 
     memory_set_allocators(plain_alloc, plain_realloc, plain_free);
-    start_window_system();
+    windowSystemStart(1, 1);
     // Ahead of the scripts' key filter: Escape closes an open order menu before a script's key.
     windowAddInputFilter(keyEscapeClosesVerbalMenu);
     gaugesStart();
@@ -681,7 +643,7 @@ void mainPrintUsage(const char* program_path, std::FILE* out)
                "-c HOST    join the network game hosted at HOST\n"
                "-n NAME    your name in a network game\n"
                "-df[FILE]  debug output to FILE (qvdbg.txt when none is given)\n"
-               "-dm, -d+   debug output to the mono screen's text memory (kept, never shown)\n"
+               "-dm, -d+   debug output to an 80 x 25 text screen, written to qvmono.txt at exit\n"
                "-dw        debug output to a debug window\n"
                "-dd        debug output to standard error\n"
                "-d-        no debug output\n"

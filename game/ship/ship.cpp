@@ -473,6 +473,59 @@ int shipSoundFileName(const Ship* ship, const char* base, char* out)
     return player ? 1 : 0;
 }
 
+int shipLoadSound(Ship* ship, Sound** slot, const char* base, int typeFlags, int modeFlags, int buffers, int bufferSize,
+                  const ShipSoundHooks* hooks)
+{
+    if (slot == nullptr) {
+        return 0;
+    }
+    if (*slot != nullptr) {
+        soundDelete(*slot);
+        *slot = nullptr;
+    }
+    char file[260];
+    const int player = shipSoundFileName(ship, base, file);
+    // Other ships' sounds are heard from where the ship is: volume and pan follow it.
+    Sound* sound = soundAllocate(static_cast<uint32_t>(typeFlags), player != 0 ? modeFlags : (modeFlags | 6));
+    if (sound == nullptr) {
+        return 0;
+    }
+    if (buffers != -1 && bufferSize != -1) {
+        soundSetReadBuffers(sound, buffers, bufferSize);
+    }
+    const int error = soundLoad(sound, file);
+    if (error != 0) {
+        if (player != 0) {
+            debug_print("Couldn't find sound %s, error code %d\n", file, error);
+        } else {
+            debug_print("Couldn't find sound %s\n", file);
+        }
+        soundDelete(sound);
+        return 0;
+    }
+    if (hooks != nullptr && hooks->io != nullptr) {
+        const SoundFileIO& io = *hooks->io;
+        soundSetFileIO(sound, io.open, io.close, io.read, io.write, io.seek, io.tell, io.length);
+    }
+    if (hooks != nullptr && (typeFlags & SOUND_TYPE_FREE_WHEN_DONE) != 0) {
+        soundSetEndCallback(sound, hooks->onEnd, hooks->endValue);
+    }
+    *slot = sound;
+    if (player != 0) {
+        // Effect id 0 with an occupied slot starts the slot's own sound.
+        sfxPlay(slot, 0, 0, 0, 0, 0, 0, 0);
+    }
+    return 1;
+}
+
+void shipSoundEndClearsSlot(intptr_t slot, int)
+{
+    Sound** const held = reinterpret_cast<Sound**>(slot);
+    if (held != nullptr) {
+        *held = nullptr;
+    }
+}
+
 int shipSensorInterference(Ship* ship, uint8_t* image, int rowLength, int rows, int pitch, SensorInterference** state,
                            int kinds, float factor, int duration)
 {

@@ -15,6 +15,7 @@ struct PeopleGroup;
 class AttackInfo;
 class RConditionProgram;
 struct Sound;
+struct SoundFileIO;
 struct ReportSet;
 struct TimedEvent;
 struct NavObjective;
@@ -603,6 +604,23 @@ int shipCollisionsEnabled();
 
 // "%s.sfx" and 1 for the player's ship, else "%s.efx" and 0. out holds at least 260 bytes.
 int shipSoundFileName(const Ship* ship, const char* base, char* out);
+
+// What a caller may add to a ship's sound once it loaded: its own file callbacks, and for a sound
+// freed when it ends (type flag 4) the routine told at the end (shipSoundEndClearsSlot with the
+// slot as value keeps the slot from pointing at the freed sound).
+struct ShipSoundHooks {
+    const SoundFileIO* io;                      // null keeps the sound layer's
+    void (*onEnd)(intptr_t value, int reason);  // null sets none
+    intptr_t endValue;
+};
+// Frees the slot's old sound and loads "%s.sfx" (the player's ship: a plain sound, started at
+// once) or "%s.efx" (others: positioned, mode flags | 6) into it. buffers and bufferSize set the
+// stream's read blocks unless one is -1; hooks may be null. 1 on success; on failure "Couldn't find
+// sound ..." is printed, the slot is left empty and the result is 0.
+int shipLoadSound(Ship* ship, Sound** slot, const char* base, int typeFlags, int modeFlags, int buffers, int bufferSize,
+                  const ShipSoundHooks* hooks);
+// An end routine for shipLoadSound's hooks: value is the Sound** slot, emptied when its sound ends.
+void shipSoundEndClearsSlot(intptr_t slot, int reason);
 
 // Disturbs an 8-bit image when the ship's sensors are weak; 1 when the caller should present it.
 int shipSensorInterference(Ship* ship, uint8_t* image, int rowLength, int rows, int pitch, SensorInterference** state,

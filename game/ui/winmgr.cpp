@@ -7,6 +7,8 @@
 #include "game/ui/window_draw.h"
 #include "game/ui/window_text.h"
 
+#include "host/host_sys.h"
+#include "host/host_window.h"
 #include "zwk/color.h"
 #include "zwk/db.h"
 #include "zwk/font.h"
@@ -18,6 +20,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <algorithm>
 #include <vector>
 
@@ -126,10 +129,29 @@ void windowSystemStart(int mode, int flags)
     if (code == 0) {
         return;
     }
-    char text[256];
+    char text[768];
     windowSystemErrorTextForMode(code, mode, text, sizeof text);
+    // Fonts fail to load first when the packed data file is not there: the player is told which
+    // file it is and the folder it was looked for in, the program's own (made current at start).
+    if (code == 3 && !mainPackedDataPresent()) {
+        char folder[512];
+        if (host_get_cwd(folder, sizeof folder) != 0) {
+            if (host_program_path(folder, sizeof folder) != 0 || std::strrchr(folder, '/') == nullptr) {
+                std::snprintf(folder, sizeof folder, ".");
+            } else {
+                *std::strrchr(folder, '/') = '\0';
+            }
+        }
+        std::snprintf(text, sizeof text,
+                      "The data file data.dat is missing: it was looked for in %s, the folder of the program. "
+                      "The game's fonts, pictures and scripts are in it.",
+                      folder);
+    }
+    // Started from a desktop there is no terminal: the box, under the game's name and with the
+    // pointer shown, is all the player sees (its text goes to standard error as well).
     if (text[0] != '\0') {
-        win_fatal_message(text);
+        host_show_system_cursor(1);
+        host_message_box(text, "Tarvesh Vornhall", HOST_MB_ERROR | HOST_MB_TOPMOST);
     }
     std::exit(1);
 }

@@ -13,8 +13,9 @@ struct WindowScreenMode {
     int font;  // the mode's text font
 };
 
-// Starts the window system in mode 0..11; every failure (a mode outside the table among them)
-// shows its text and ends the process with exit code 1.
+// Starts the window system in mode 0..11 and returns only on success: every failure (a mode
+// outside the table among them) shows its text in a box and ends the process with exit code 1.
+// Fonts missing because "data.dat" is not in the current folder are told as that, with the folder.
 void windowSystemStart(int mode, int flags);
 void windowSystemStop();
 // The row of a mode, null outside 0..11.

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
+
 #include "tests/support/scratch.h"
 
 namespace {
@@ -144,6 +146,24 @@ TEST(DemoSound, TheTitleSongIsABandInStereo)
     }
     ASSERT_GT(mid, 0.0);
     EXPECT_GT(std::sqrt(side / mid), 0.1);
+}
+
+// A mix that cannot be written whole ends the run in failure: the tests above would otherwise
+// listen to a short file.
+TEST(DemoSound, AMixThatCannotBeWrittenFailsTheRun)
+{
+    if (!std::filesystem::exists("/dev/full")) {
+        GTEST_SKIP() << "no /dev/full";
+    }
+    const std::string dir = lay_out("demo_sound_full");
+    const std::string cmd = "cd " + dir + " && XDG_RUNTIME_DIR=" + dir +
+                            " SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ./playshot --step 25 --mix /dev/full"
+                            " --frames 40 > out.txt 2> err.txt";
+    const int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1) << slurp(dir + "/err.txt");
+    EXPECT_NE(slurp(dir + "/err.txt").find("playshot: cannot write /dev/full"), std::string::npos)
+        << slurp(dir + "/err.txt");
 }
 
 }  // namespace

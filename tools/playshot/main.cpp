@@ -32,7 +32,8 @@
 //                  standard error
 // --mix FILE       with --step: every sample the stepped clock mixes goes to FILE instead of the
 //                  audio device (raw signed 16-bit stereo, native byte order, at the rate printed
-//                  at the end as "playshot: mix RATE Hz"), none lost however fast the game runs
+//                  at the end as "playshot: mix RATE Hz"), none lost however fast the game runs;
+//                  a write that fails (a full disk) ends the run with exit code 1
 // A recording starts at the third request and a playback at the first, both before that
 // request's frame: a recorded event plays about two requests after the one that read it, so
 // played input reaches the game near the request it was read at in the recording.
@@ -120,6 +121,8 @@ bool g_failed = false;
 int g_quit_at = -1;
 FILE* g_mix = nullptr;
 int g_mix_rate = 0;
+// A write to the --mix file came up short: the file is not the whole mix.
+bool g_mix_failed = false;
 
 bool parse_action(const char* text, bool click, Action* out)
 {
@@ -201,6 +204,19 @@ bool parse(int argc, char** argv, Options* o)
     return o->frames > 0;
 }
 
+// Appends stereo 16-bit frames to the --mix file; after the first short write (a full disk) the
+// rest is dropped and the run ends in failure.
+void write_mix(const int16_t* frames, size_t count)
+{
+    if (g_mix_failed) {
+        return;
+    }
+    if (std::fwrite(frames, 4, count, g_mix) != count) {
+        std::fprintf(stderr, "playshot: cannot write %s: %s\n", g_options.mix.c_str(), std::strerror(errno));
+        g_mix_failed = true;
+    }
+}
+
 // What the stepped clock mixed since the last request, appended to the --mix file.
 void take_mix()
 {
@@ -216,14 +232,14 @@ void take_mix()
     static uint64_t written = 0;
     owed += static_cast<uint64_t>(g_options.step_ms) * static_cast<uint64_t>(g_mix_rate);
     for (int n = host_ds_take_stepped(ds, frames, 4096); n > 0; n = host_ds_take_stepped(ds, frames, 4096)) {
-        std::fwrite(frames, 4, static_cast<size_t>(n), g_mix);
+        write_mix(frames, static_cast<size_t>(n));
         written += static_cast<uint64_t>(n);
     }
     const uint64_t step = static_cast<uint64_t>(g_options.step_ms) * static_cast<uint64_t>(g_mix_rate) / 1000;
     std::memset(frames, 0, sizeof frames);
     while (written + step < owed / 1000) {
         const uint64_t n = std::min<uint64_t>(4096, owed / 1000 - step - written);
-        std::fwrite(frames, 4, static_cast<size_t>(n), g_mix);
+        write_mix(frames, static_cast<size_t>(n));
         written += n;
     }
 }
@@ -515,12 +531,17 @@ int main(int argc, char** argv)
     take_mix();
     mainShutDown();
     if (g_mix != nullptr) {
-        std::fclose(g_mix);
+        // Buffered frames reach the disk at the close: its failure is a short file too.
+        if (std::fclose(g_mix) != 0 && !g_mix_failed) {
+            std::fprintf(stderr, "playshot: cannot write %s: %s\n", g_options.mix.c_str(), std::strerror(errno));
+            g_mix_failed = true;
+        }
+        g_mix = nullptr;
         host_ds_capture_stepped(0);
         std::fprintf(stderr, "playshot: mix %d Hz\n", g_mix_rate);
     }
     host_shutdown();
     host_set_stepped_clock(false, 0);
     tools::learn_forget();
-    return g_shot_ok && !g_failed ? 0 : 1;
+    return g_shot_ok && !g_failed && !g_mix_failed ? 0 : 1;
 }

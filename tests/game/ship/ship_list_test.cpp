@@ -2,19 +2,26 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "game/ai/core/rshipai.h"
+#include "game/base/eventq.h"
 #include "game/script/handles.h"
 #include "game/ship/resource.h"
 #include "game/ship/stock_callbacks.h"
 #include "game/ship/resource/people.h"
 #include "game/ship/ship_callbacks.h"
 #include "game/ship/ship_module.h"
+#include "game/ship/ship_player.h"
+#include "game/ship/ship_update.h"
 #include "tests/engine/poly_fixture.h"
+#include "tests/game/sound/sfx_fixture.h"
 #include "tests/support/debug_capture.h"
 #include "zwk/debug.h"
 
@@ -330,6 +337,95 @@ TEST_F(ShipListTest, SwitchesAndSoundNames)
     EXPECT_STREQ(file, "engine.sfx");
     EXPECT_EQ(shipSoundFileName(other, "engine", file), 0);
     EXPECT_STREQ(file, "engine.efx");
+}
+
+// Ship sounds on the sound layer, files in memory: the player's ship loads "NAME.sfx" and starts
+// it, another ship loads "NAME.efx" positioned; a missing file prints its line and leaves the slot
+// empty, and the slot's old sound is freed either way.
+class ShipSoundTest : public sfxtest::SfxFixture {
+protected:
+    void SetUp() override
+    {
+        sfxtest::SfxFixture::SetUp();
+        debug_set_output(testdebug::capture);
+        testdebug::text.clear();
+        // A player's ship reads the system reports: none here, and nothing said of them.
+        std::string reports = mainResolvePath("rsrcstat.dat");
+        std::replace(reports.begin(), reports.end(), '\\', '/');
+        testtmp::writeFile(dir / reports, "");
+        load(sfxtest::line("BRIDGE_HUM", "DETAIL_LOW", "NO_ALTERNATE", "hum:100"));
+    }
+    void TearDown() override
+    {
+        shipSetPlayer(nullptr);
+        for (Ship* s = shipNext(nullptr); s != nullptr; s = shipNext(s)) {
+            shipFreePlayerSounds(s);
+        }
+        shipFreeAll();
+        shipReleaseFreed();
+        shipClearCallbacks();
+        shipUpdateReset();
+        eventQueueFree();
+        debug_set_output(nullptr);
+        sfxtest::SfxFixture::TearDown();
+    }
+    static void deleted(intptr_t flag) { *reinterpret_cast<int*>(flag) = 1; }
+};
+
+TEST_F(ShipSoundTest, APresentSoundLoadsAndAMissingOneLeavesTheSlotFree)
+{
+    struct Case {
+        bool player;
+        const char* base;
+        int result;
+        const char* line;
+    };
+    const Case cases[] = {
+        {true, "engine", 1, ""},
+        {false, "engine", 1, ""},
+        {true, "absent", 0, "Couldn't find sound absent.sfx, error code 25\n"},
+        {false, "absent", 0, "Couldn't find sound absent.efx\n"},
+    };
+    sfxtest::g_disk["engine.sfx"] = std::vector<uint8_t>(4000, 200);
+    sfxtest::g_disk["engine.efx"] = std::vector<uint8_t>(4000, 60);
+    Ship* player = shipNew();
+    Ship* other = shipNew();
+    shipSetPlayer(player);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.player ? "player " : "other ") + c.base);
+        testdebug::text.clear();
+        Sound* slot = soundAllocate(0, 0);
+        int oldFreed = 0;
+        soundSetDeleteCallback(slot, deleted, reinterpret_cast<intptr_t>(&oldFreed));
+        EXPECT_EQ(shipLoadSound(c.player ? player : other, &slot, c.base, SOUND_TYPE_MEMORY, 0, -1, -1, nullptr),
+                  c.result);
+        EXPECT_EQ(oldFreed, 1);
+        // The sound layer says first why the file did not open; the ship's line follows.
+        const std::string& text = testdebug::text;
+        EXPECT_EQ(text.find("Couldn't find sound") == std::string::npos, c.line[0] == '\0') << text;
+        EXPECT_TRUE(text.size() >= std::strlen(c.line) && text.ends_with(c.line)) << text;
+        if (c.result == 0) {
+            EXPECT_EQ(slot, nullptr);
+            continue;
+        }
+        ASSERT_NE(slot, nullptr);
+        EXPECT_EQ(soundIsPlaying(slot) != 0, c.player) << "only the player's own sound starts at once";
+        EXPECT_EQ(soundGetModeFlags(slot, SOUND_MODE_PAN) != 0, !c.player) << "others are positioned";
+        // Stopped through the effect layer, which counted the start.
+        sfxStop(slot, 0);
+        soundDelete(slot);
+    }
+    EXPECT_EQ(sfxPlayingCount(), 0);
+
+    // A sound freed when it ends empties the slot through the end routine it was given.
+    Sound* slot = nullptr;
+    const ShipSoundHooks hooks{nullptr, shipSoundEndClearsSlot, reinterpret_cast<intptr_t>(&slot)};
+    ASSERT_EQ(shipLoadSound(other, &slot, "engine", SOUND_TYPE_MEMORY | SOUND_TYPE_FREE_WHEN_DONE, 0, -1, -1, &hooks),
+              1);
+    ASSERT_NE(slot, nullptr);
+    ASSERT_EQ(soundPlay(slot, 0, -1), 0);
+    mix(8000);
+    EXPECT_EQ(slot, nullptr);
 }
 
 TEST_F(ShipListTest, ScalingNeedsACatalogueEntryAndSkipsOne)
