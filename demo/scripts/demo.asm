@@ -587,7 +587,7 @@ notlost:
     push "Impulse"
     push 1
     push "Engineering"
-    push "Impulse engines are knocked out, Captain! We cannot move until damage control has them back."
+    push "Impulse engines are knocked out, Captain! We drift as we go, and cannot turn or close on anyone until damage control has them back."
     push "engimp"
     push 5
     callproc systemword

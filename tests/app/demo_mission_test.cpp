@@ -292,12 +292,14 @@ TEST_F(DemoMission, AGameLoadedInTheSecondActAndLeftAloneIsNotWon)
     run.bot = true;
     run.goal = Goal::Untouched;
     run.keep_saves = true;
-    // About 9.5 minutes of the stepped clock, the load's half minute included.
-    run.limit = 23000;
+    // About 9.5 minutes of the stepped clock, the load's half minute included, in steps of 50 ms:
+    // no key is pressed, so the longer frames lose nothing the test looks for.
+    run.step_ms = 50;
+    run.limit = 11500;
     const ChildOutcome left = play_in_child(folder_, run);
     const Outcome& out = left.out;
-    // Left alone, the flagship may also be lost to the raider from the orbit: a defeat, which is
-    // the player's to avoid. What may not come is a win.
+    // Left alone, the flagship may also be lost to the raider from the orbit, or the unknown ship
+    // lost: a defeat, which is the player's to avoid. What may not come is a win.
     EXPECT_TRUE(out.saw_unknown) << "the loaded game did not go on in Vesk Reach";
     EXPECT_NE(out.ending, Ending::Victory) << "the second act was won with no order given";
     EXPECT_FALSE(out.debriefed_won) << "the second act was won with no order given";

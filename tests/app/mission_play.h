@@ -421,11 +421,14 @@ inline void observe(Outcome& out)
         const DebriefBlock* result = mainGetDebriefBlocks();
         out.debriefed_won = result != nullptr && result->text != nullptr &&
                             std::strcmp(result->text, "Mission complete") == 0;
+        const bool failed = result != nullptr && result->text != nullptr &&
+                            std::strcmp(result->text, "Mission failed") == 0;
         // The mission's last state in space decides which ending the debriefing closes. A game
-        // loaded in the second act met no wave since.
-        if (out.player_alive && out.hostiles == 0 && (out.waves >= 2 || out.saw_unknown)) {
+        // loaded in the second act met no wave since. The unknown ship lost fails the mission
+        // with the flagship alive and no hostile left.
+        if (out.player_alive && out.hostiles == 0 && (out.waves >= 2 || out.saw_unknown) && !failed) {
             out.ending = Ending::Victory;
-        } else if (!out.player_alive) {
+        } else if (!out.player_alive || failed) {
             out.ending = Ending::Defeat;
         }
     }
