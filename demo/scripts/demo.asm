@@ -57,7 +57,8 @@
 ; L in flight asks for a line of the captain's log: the HUD shows it and the debriefing keeps it.
 ; Escape in flight leaves the mission; MENU or ` opens the in-game menu: SAVE GAME keeps the
 ; flight in a saved game (the exported variables main.int declares: every ship's place and hull,
-; the wave, the kills, the mission clock), RESUME flies on, BACK leaves the mission, QUIT ends
+; the wave, the kills, the mission clock, the flagship's crew and damaged systems, and how far the
+; second act went), RESUME flies on, BACK leaves the mission, QUIT ends
 ; the game. A saved flight loaded from the front end starts this program with dmSaved set: it
 ; goes straight into space and puts the ships, the waves and the clock back as they were saved.
 .entry
@@ -583,7 +584,14 @@ watch:
     push 0
     leave
 notlost:
-    ; The crew's word when a system of the flagship is knocked out.
+    ; The crew's word in Vesk Reach when a system of the flagship is knocked out (in the first act
+    ; the raiders are in sight and the tactical officer speaks of them).
+    push @nowords
+    push 4
+    fetch_global
+    push 4
+    op_equal
+    jump_if_zero
     push "Impulse"
     push 1
     push "Engineering"
@@ -616,6 +624,7 @@ notlost:
     push 5
     callproc systemword
     pop
+nowords:
     ; The second wave's squadron keeps together until the marauder is near the flagship or half a
     ; minute has passed.
     push @together
@@ -3138,7 +3147,22 @@ resumeact_nofight:
     fetch_global
     push 0
     shipSetJamTeam
+    push @resumeact_met
+    jmp
 resumeact_wreck:
+    ; Gone once the captain had answered it: destroyed.
+    push 1
+    fetch_global
+    push "unknown"
+    push 1
+    setobjectivestate
+    push 1
+    fetch_global
+    push "board"
+    push "Destroy the unknown ship."
+    push 1
+    shipaddobjective
+resumeact_met:
     push 1
     fetch_global
     push "board"
