@@ -294,10 +294,6 @@ briefingonly:
     throttleResource
     push %playerlost
     shipdeathhandler
-    push 1
-    fetch_global
-    push %flagshiphit
-    shipdamagehandler
     ; The patrol's way on and its time: the next system is the flagship's objective, and the
     ; mission clock counts down fifteen minutes.
     push 1
@@ -1075,6 +1071,11 @@ arrived_first:
     push 0
     shipaction
 meet_noescort:
+    ; Tactical names the ships that open fire on the flagship here.
+    push 1
+    fetch_global
+    push %flagshiphit
+    shipdamagehandler
     push 0
     leave
 
@@ -1460,8 +1461,8 @@ systemword_done:
     push 0
     leave
 
-; The flagship's damage handler (the ship, the amount, the kind, the ship that fired): in Vesk
-; Reach tactical names each ship that opens fire on the flagship, once (global 22: 1 the raider
+; The flagship's damage handler from the meeting in Vesk Reach on (the ship, the amount, the kind,
+; the ship that fired): tactical names each ship that opens fire on the flagship, once (global 22: 1 the raider
 ; of Vesk I's orbit, 2 the unknown ship, 4 any other).
 .proc flagshiphit 4
     push_base
