@@ -47,17 +47,25 @@
 ;   19 the captain's own line of the log (L in flight), 0 until one is given
 ;   20 the boarding party: 1 ordered across once the flagship is within 1000 of the
 ;      yielding ship, 2 sent
+;   21 the captain's answer to the unknown ship (1 board it, 2 surrender or be fired on)
+;   22 the ships the crew reported firing on the flagship in Vesk Reach (1 the raider from
+;      Vesk I's orbit, 2 the unknown ship, 4 any other)
+;   23 the flagship's systems the crew reported knocked out (bits as systemword's callers give)
 ;
 ; B in flight shows the bridge picture (its viewscreen goes back to the view out of the ship), and
 ; B again looks out of the ship.
 ; L in flight asks for a line of the captain's log: the HUD shows it and the debriefing keeps it.
 ; Escape in flight leaves the mission; MENU or ` opens the in-game menu: SAVE GAME keeps the
 ; flight in a saved game (the exported variables main.int declares: every ship's place and hull,
-; the wave, the kills, the mission clock), RESUME flies on, BACK leaves the mission, QUIT ends
+; the wave, the kills, the mission clock, the flagship's crew and damaged systems, and how far the
+; second act went), RESUME flies on, BACK leaves the mission, QUIT ends
 ; the game. A saved flight loaded from the front end starts this program with dmSaved set: it
 ; goes straight into space and puts the ships, the waves and the clock back as they were saved.
 .entry
     set_global_base
+    push 0
+    push 0
+    push 0
     push 0
     push 0
     push 0
@@ -573,6 +581,47 @@ watch:
     push 0
     leave
 notlost:
+    ; The crew's word in Vesk Reach when a system of the flagship is knocked out (in the first act
+    ; the raiders are in sight and the tactical officer speaks of them).
+    push @nowords
+    push 4
+    fetch_global
+    push 4
+    op_equal
+    jump_if_zero
+    push "Impulse"
+    push 1
+    push "Engineering"
+    push "Impulse engines are knocked out, Captain! We drift as we go, and cannot turn or close on anyone until damage control has them back."
+    push "engimp"
+    push 5
+    callproc systemword
+    pop
+    push "Sensors"
+    push 2
+    push "Science"
+    push "Sensors are knocked out, Captain. Names and ranges are guesses until they are repaired."
+    push "scisens"
+    push 5
+    callproc systemword
+    pop
+    push "Warp"
+    push 4
+    push "Engineering"
+    push "The warp drive is knocked out, Captain."
+    push "engwarp"
+    push 5
+    callproc systemword
+    pop
+    push "Comm"
+    push 8
+    push "Communications"
+    push "Communications are knocked out, Captain. We cannot hail."
+    push "comout"
+    push 5
+    callproc systemword
+    pop
+nowords:
     ; The second wave's squadron keeps together until the marauder is near the flagship or half a
     ; minute has passed.
     push @together
@@ -909,7 +958,6 @@ arrived_first:
 ; of it, the escort defends the flagship, and the science officer reports.
 .proc meetunknown 0
     push_base
-    push "Vask Marauder"
     push 1
     fetch_global
     push 0
@@ -926,6 +974,56 @@ arrived_first:
     getPos
     push 1500.0
     op_add
+    push 3
+    callproc unknownship
+    pop
+    push 0
+    callproc orbiter
+    pop
+    push "HAIL THE UNKNOWN SHIP"
+    push 1
+    callproc showobjective
+    pop
+    ; The science officer's report is spoken: the demo has a voice file for it.
+    push "Science"
+    push "Unknown vessel dead ahead, Captain. Marauder hull, no transponder. Target it and hail it."
+    push "sciunk"
+    push 4.0
+    push 0
+    push 0
+    scriptAddHudDialog
+    ; Vesk's ion field reaches out here: engineering warns that it trips the warp drive.
+    push "Engineering"
+    push "We are inside Vesk's ion field, Captain. It trips the warp drive as soon as we bring it up: no warp until we are clear of it."
+    push "engion"
+    push 3
+    callproc crewline
+    pop
+    push 1
+    fetch_global
+    push "unknown"
+    push "Hail the unknown ship."
+    push 1
+    shipaddobjective
+    ; Arrived in Vesk Reach: the flight is kept in the autosave (the load list's first line).
+    push -1
+    push 1
+    callproc savegame
+    pop
+    push 0
+    leave
+
+; unknownship X Y Z: the unknown ship at the point, neutral, stopped, facing the flagship, which
+; may hail it; the escort set to defend the flagship.
+.proc unknownship 3
+    push_base
+    push "Vask Marauder"
+    push 0
+    fetch
+    push 1
+    fetch
+    push 2
+    fetch
     loadshipat
     dup
     push 11
@@ -974,39 +1072,11 @@ arrived_first:
     push 0
     shipaction
 meet_noescort:
-    push 0
-    callproc orbiter
-    pop
-    push "SCAN AND HAIL THE UNKNOWN SHIP"
-    push 1
-    callproc showobjective
-    pop
-    ; The science officer's report is spoken: the demo has a voice file for it.
-    push "Science"
-    push "Unknown vessel dead ahead, Captain. Marauder hull, no transponder. Scan it and hail it."
-    push "sciunk"
-    push 4.0
-    push 0
-    push 0
-    scriptAddHudDialog
-    ; Vesk's ion field reaches out here: engineering warns that it trips the warp drive.
-    push "Engineering"
-    push "We are inside Vesk's ion field, Captain. It trips the warp drive as soon as we bring it up: no warp until we are clear of it."
-    push "engion"
-    push 3
-    callproc crewline
-    pop
+    ; Tactical names the ships that open fire on the flagship here.
     push 1
     fetch_global
-    push "unknown"
-    push "Scan and hail unknown ship."
-    push 1
-    shipaddobjective
-    ; Arrived in Vesk Reach: the flight is kept in the autosave (the load list's first line).
-    push -1
-    push 1
-    callproc savegame
-    pop
+    push %flagshiphit
+    shipdamagehandler
     push 0
     leave
 
@@ -1073,7 +1143,40 @@ hailed_done:
 ; follows them, and security reports the party away once it has gone across).
 .proc yield 0
     push_base
-    push "CLOSE TO 1000 TO BOARD"
+    push 1
+    push 21
+    store_global
+    push 1
+    push 20
+    store_global
+    push 0
+    callproc yielded
+    pop
+    push "Security"
+    push "Their shields are coming down, Captain. Bring us within a thousand and the party goes across."
+    push "secdown"
+    push 3
+    callproc crewline
+    pop
+    push 0
+    leave
+
+; What the trader's yielding set, given again to a loaded game: the hail met, its shields down,
+; and the boarding to come. The HUD reads ranges in k, and so does the objective.
+.proc yielded 0
+    push_base
+    push 1
+    fetch_global
+    push "unknown"
+    push 1
+    setobjectivestate
+    push 1
+    fetch_global
+    push "board"
+    push "Close to 1000k and board the unknown ship."
+    push 1
+    shipaddobjective
+    push "CLOSE TO 1000k TO BOARD"
     push 1
     callproc showobjective
     pop
@@ -1081,14 +1184,34 @@ hailed_done:
     fetch_global
     push "Shields"
     shipDisableResource
+    push 0
+    leave
+
+; The unknown ship dealt with as the captain ordered: its objective met, and the mission window
+; names what is left (the raider from Vesk I's orbit while it lives), else TEXT.
+.proc unknowndealt 1
+    push_base
     push 1
-    push 20
-    store_global
-    push "Security"
-    push "Their shields are coming down, Captain. Bring us within a thousand and the party goes across."
-    push "secdown"
-    push 3
-    callproc crewline
+    fetch_global
+    push "board"
+    push 1
+    setobjectivestate
+    push @unknowndealt_last
+    push 17
+    fetch_global
+    validShipHandle
+    jump_if_zero
+    push "NOW DESTROY THE VESK I RAIDER"
+    push 1
+    callproc showobjective
+    pop
+    push 0
+    leave
+unknowndealt_last:
+    push 0
+    fetch
+    push 1
+    callproc showobjective
     pop
     push 0
     leave
@@ -1116,6 +1239,10 @@ hailed_done:
     push 1
     push 13
     store_global
+    push "UNKNOWN SHIP TAKEN"
+    push 1
+    callproc unknowndealt
+    pop
 taken_done:
     push 0
     leave
@@ -1123,6 +1250,36 @@ taken_done:
 ; The trader fights: hostile to the patrol, it attacks and flees once it is hurt.
 .proc resist 0
     push_base
+    push 2
+    push 21
+    store_global
+    push 0
+    callproc resisted
+    pop
+    push "Tactical"
+    push "They are powering weapons! Torpedoes ready, Captain."
+    push "tacpower"
+    push 3
+    callproc crewline
+    pop
+    push 0
+    leave
+
+; What the trader's fight set, given again to a loaded game: the hail met, the trader hostile and
+; attacking, and the fight's song.
+.proc resisted 0
+    push_base
+    push 1
+    fetch_global
+    push "unknown"
+    push 1
+    setobjectivestate
+    push 1
+    fetch_global
+    push "board"
+    push "Destroy the unknown ship."
+    push 1
+    shipaddobjective
     push "DESTROY THE UNKNOWN SHIP"
     push 1
     callproc showobjective
@@ -1148,12 +1305,6 @@ taken_done:
     shipdamagehandler
     push 0
     musicSetSong
-    pop
-    push "Tactical"
-    push "They are powering weapons! Torpedoes ready, Captain."
-    push "tacpower"
-    push 3
-    callproc crewline
     pop
     push 0
     leave
@@ -1197,6 +1348,15 @@ unknownhurt_stay:
     op_add
     push 13
     store_global
+    push @unknowndown_done
+    push 21
+    fetch_global
+    jump_if_zero
+    push "UNKNOWN SHIP DESTROYED"
+    push 1
+    callproc unknowndealt
+    pop
+unknowndown_done:
     push 0
     leave
 
@@ -1245,6 +1405,125 @@ boarded_notcaptured:
     callproc crewline
     pop
 boarded_done:
+    push 0
+    leave
+
+; systemword SYSTEM BIT SPEAKER TEXT CLIP: the crew's word, once, when the flagship's SYSTEM is
+; knocked out (BIT of global 23 remembers it until the system works again).
+.proc systemword 5
+    push_base
+    push @systemword_up
+    push 1
+    fetch_global
+    push 0
+    fetch
+    getshipstat
+    push 1
+    op_less_than
+    jump_if_zero
+    push @systemword_done
+    push 23
+    fetch_global
+    push 1
+    fetch
+    op_bwand
+    op_not
+    jump_if_zero
+    push 23
+    fetch_global
+    push 1
+    fetch
+    op_bwor
+    push 23
+    store_global
+    push 2
+    fetch
+    push 3
+    fetch
+    push 4
+    fetch
+    push 3
+    callproc crewline
+    pop
+    push 0
+    leave
+systemword_up:
+    push 23
+    fetch_global
+    push 23
+    fetch_global
+    push 1
+    fetch
+    op_bwand
+    op_sub
+    push 23
+    store_global
+systemword_done:
+    push 0
+    leave
+
+; The flagship's damage handler from the meeting in Vesk Reach on (the ship, the amount, the kind,
+; the ship that fired): tactical names each ship that opens fire on the flagship, once (global 22: 1 the raider
+; of Vesk I's orbit, 2 the unknown ship, 4 any other).
+.proc flagshiphit 4
+    push_base
+    push @flagshiphit_done
+    push 4
+    fetch_global
+    push 4
+    op_equal
+    push 3
+    fetch
+    validShipHandle
+    op_and
+    jump_if_zero
+    push 4
+    push 3
+    fetch
+    push 17
+    fetch_global
+    op_equal
+    push 3
+    op_mul
+    op_sub
+    push 3
+    fetch
+    push 11
+    fetch_global
+    op_equal
+    push 2
+    op_mul
+    op_sub
+    push 1
+    store
+    push @flagshiphit_done
+    push 22
+    fetch_global
+    push 1
+    fetch
+    op_bwand
+    op_not
+    jump_if_zero
+    push 22
+    fetch_global
+    push 1
+    fetch
+    op_bwor
+    push 22
+    store_global
+    push "Tactical"
+    push "Captain, we are taking fire from the "
+    push 3
+    fetch
+    getShipName
+    op_add
+    push "!"
+    op_add
+    push "tacfire"
+    push 3
+    callproc crewline
+    pop
+flagshiphit_done:
     push 0
     leave
 
@@ -2468,12 +2747,493 @@ noraider3:
     push $dmR4Hull
     store_external
 noraider4:
+    push 0
+    callproc saveact
+    pop
 saved:
     push 0
     fetch
     push 1
     op_add
     saveexports
+    push 0
+    leave
+
+; saveact: what the second act has reached (the hail, the captain's answer, the boarding, the
+; unknown ship and the raider of Vesk I's orbit), the flagship's crew and the damage of its
+; systems, into the exported variables.
+.proc saveact 0
+    push_base
+    push 12
+    fetch_global
+    push $dmHail
+    store_external
+    push 21
+    fetch_global
+    push $dmAnswer
+    store_external
+    push 20
+    fetch_global
+    push $dmParty
+    store_external
+    push 13
+    fetch_global
+    push $dmDealt
+    store_external
+    push 15
+    fetch_global
+    push $dmAboard
+    store_external
+    push 18
+    fetch_global
+    push $dmOrbit
+    store_external
+    push 14
+    fetch_global
+    push 2
+    op_equal
+    push $dmMet
+    store_external
+    push 11
+    fetch_global
+    validShipHandle
+    push $dmUnknown
+    store_external
+    push @saveact_nounknown
+    push 11
+    fetch_global
+    validShipHandle
+    jump_if_zero
+    push 11
+    fetch_global
+    push 0
+    getPos
+    push $dmUX
+    store_external
+    push 11
+    fetch_global
+    push 1
+    getPos
+    push $dmUY
+    store_external
+    push 11
+    fetch_global
+    push 2
+    getPos
+    push $dmUZ
+    store_external
+    push 11
+    fetch_global
+    push "Hull"
+    getshipstat
+    push $dmUHull
+    store_external
+saveact_nounknown:
+    push 17
+    fetch_global
+    validShipHandle
+    push $dmOrbiter
+    store_external
+    push @saveact_noorbiter
+    push 17
+    fetch_global
+    validShipHandle
+    jump_if_zero
+    push 17
+    fetch_global
+    push 0
+    getPos
+    push $dmOX
+    store_external
+    push 17
+    fetch_global
+    push 1
+    getPos
+    push $dmOY
+    store_external
+    push 17
+    fetch_global
+    push 2
+    getPos
+    push $dmOZ
+    store_external
+    push 17
+    fetch_global
+    push "Hull"
+    getshipstat
+    push $dmOHull
+    store_external
+saveact_noorbiter:
+    push 1
+    fetch_global
+    push 0
+    push 0
+    shipCountPeople
+    push $dmCrew
+    store_external
+    push 100
+    push 1
+    fetch_global
+    push "Impulse"
+    getshipstat
+    op_sub
+    push $dmDImpulse
+    store_external
+    push 100
+    push 1
+    fetch_global
+    push "Warp"
+    getshipstat
+    op_sub
+    push $dmDWarp
+    store_external
+    push 100
+    push 1
+    fetch_global
+    push "Sensors"
+    getshipstat
+    op_sub
+    push $dmDSensors
+    store_external
+    push 100
+    push 1
+    fetch_global
+    push "Shields"
+    getshipstat
+    op_sub
+    push $dmDShields
+    store_external
+    push 100
+    push 1
+    fetch_global
+    push "Comm"
+    getshipstat
+    op_sub
+    push $dmDComm
+    store_external
+    push 100
+    push 1
+    fetch_global
+    push "Life Support"
+    getshipstat
+    op_sub
+    push $dmDLife
+    store_external
+    push 0
+    leave
+
+; resumeflagship: the flagship's crew (kept by games saved since the crew was) and the damage of
+; its systems as they were saved.
+.proc resumeflagship 0
+    push_base
+    push @resumeflagship_crew
+    push $dmCrew
+    fetch_external
+    jump_if_zero
+    push 1
+    fetch_global
+    push 0
+    push $dmCrew
+    fetch_external
+    shipSetLifeForms
+    pop
+resumeflagship_crew:
+    push @resumeflagship_0
+    push $dmDImpulse
+    fetch_external
+    push 0
+    op_greater_than
+    jump_if_zero
+    push 1
+    fetch_global
+    push "Impulse"
+    push $dmDImpulse
+    fetch_external
+    damageShipSys
+resumeflagship_0:
+    push @resumeflagship_1
+    push $dmDWarp
+    fetch_external
+    push 0
+    op_greater_than
+    jump_if_zero
+    push 1
+    fetch_global
+    push "Warp"
+    push $dmDWarp
+    fetch_external
+    damageShipSys
+resumeflagship_1:
+    push @resumeflagship_2
+    push $dmDSensors
+    fetch_external
+    push 0
+    op_greater_than
+    jump_if_zero
+    push 1
+    fetch_global
+    push "Sensors"
+    push $dmDSensors
+    fetch_external
+    damageShipSys
+resumeflagship_2:
+    push @resumeflagship_3
+    push $dmDShields
+    fetch_external
+    push 0
+    op_greater_than
+    jump_if_zero
+    push 1
+    fetch_global
+    push "Shields"
+    push $dmDShields
+    fetch_external
+    damageShipSys
+resumeflagship_3:
+    push @resumeflagship_4
+    push $dmDComm
+    fetch_external
+    push 0
+    op_greater_than
+    jump_if_zero
+    push 1
+    fetch_global
+    push "Comm"
+    push $dmDComm
+    fetch_external
+    damageShipSys
+resumeflagship_4:
+    push @resumeflagship_5
+    push $dmDLife
+    fetch_external
+    push 0
+    op_greater_than
+    jump_if_zero
+    push 1
+    fetch_global
+    push "Life Support"
+    push $dmDLife
+    fetch_external
+    damageShipSys
+resumeflagship_5:
+    push 0
+    leave
+
+; resumeact: a game saved in Vesk Reach after the meeting goes on from it, without the arrival's
+; transmission or the crew's first words: the unknown ship and the raider of Vesk I's orbit where
+; and as they were, and the act where it stood. A boarding party on its way across when the game
+; was saved goes across again; a hail whose answer was not given yet is answered again.
+.proc resumeact 0
+    push_base
+    push 2
+    push 14
+    store_global
+    push $dmHail
+    fetch_external
+    push 12
+    store_global
+    push $dmAnswer
+    fetch_external
+    push 21
+    store_global
+    push $dmParty
+    fetch_external
+    push 20
+    store_global
+    push $dmDealt
+    fetch_external
+    push 13
+    store_global
+    push $dmAboard
+    fetch_external
+    push 15
+    store_global
+    push @resumeact_party
+    push 20
+    fetch_global
+    push 2
+    op_equal
+    push 12
+    fetch_global
+    push 2
+    op_equal
+    op_and
+    jump_if_zero
+    push 1
+    push 20
+    store_global
+resumeact_party:
+    push @resumeact_hail
+    push 12
+    fetch_global
+    push 2
+    op_equal
+    push 21
+    fetch_global
+    op_not
+    op_and
+    jump_if_zero
+    push 1
+    push 12
+    store_global
+resumeact_hail:
+    push 1
+    fetch_global
+    push "unknown"
+    push "Hail the unknown ship."
+    push 1
+    shipaddobjective
+    push "HAIL THE UNKNOWN SHIP"
+    push 1
+    callproc showobjective
+    pop
+    push @resumeact_unknown
+    push $dmUnknown
+    fetch_external
+    jump_if_zero
+    push $dmUX
+    fetch_external
+    push $dmUY
+    fetch_external
+    push $dmUZ
+    fetch_external
+    push 3
+    callproc unknownship
+    pop
+    push 11
+    fetch_global
+    push "Hull"
+    push 100
+    push $dmUHull
+    fetch_external
+    op_sub
+    damageShipSys
+resumeact_unknown:
+    ; The answer the captain gave, as it left the act.
+    push @resumeact_noyield
+    push 21
+    fetch_global
+    push 1
+    op_equal
+    push 11
+    fetch_global
+    validShipHandle
+    op_and
+    jump_if_zero
+    push 0
+    callproc yielded
+    pop
+resumeact_noyield:
+    push @resumeact_nofight
+    push 21
+    fetch_global
+    push 2
+    op_equal
+    push 11
+    fetch_global
+    validShipHandle
+    op_and
+    jump_if_zero
+    push 0
+    callproc resisted
+    pop
+resumeact_nofight:
+    push @resumeact_nottaken
+    push 13
+    fetch_global
+    push 1
+    op_equal
+    jump_if_zero
+    push @resumeact_wreck
+    push 11
+    fetch_global
+    validShipHandle
+    jump_if_zero
+    push 11
+    fetch_global
+    push 0
+    shipSetJamTeam
+    push @resumeact_met
+    jmp
+resumeact_wreck:
+    ; Gone once the captain had answered it: destroyed.
+    push 1
+    fetch_global
+    push "unknown"
+    push 1
+    setobjectivestate
+    push 1
+    fetch_global
+    push "board"
+    push "Destroy the unknown ship."
+    push 1
+    shipaddobjective
+resumeact_met:
+    push 1
+    fetch_global
+    push "board"
+    push 1
+    setobjectivestate
+resumeact_nottaken:
+    ; The raider of Vesk I's orbit: in its orbit still, or out of it and at the flagship.
+    push @resumeact_done
+    push $dmOrbiter
+    fetch_external
+    jump_if_zero
+    push 0
+    callproc orbiter
+    pop
+    push 17
+    fetch_global
+    push "Hull"
+    push 100
+    push $dmOHull
+    fetch_external
+    op_sub
+    damageShipSys
+    push @resumeact_orbiting
+    push $dmOrbit
+    fetch_external
+    jump_if_zero
+    push $dmOrbit
+    fetch_external
+    push 18
+    store_global
+    push @resumeact_done
+    jmp
+resumeact_orbiting:
+    push 0
+    push 18
+    store_global
+    push 17
+    fetch_global
+    push $dmOX
+    fetch_external
+    push $dmOY
+    fetch_external
+    push $dmOZ
+    fetch_external
+    moveobject
+    push 17
+    fetch_global
+    push "attack"
+    push 1
+    fetch_global
+    push 0
+    shipaction
+resumeact_done:
+    ; The mission window names what is left once the unknown ship was dealt with.
+    push @resumeact_end
+    push 13
+    fetch_global
+    push 1
+    op_equal
+    jump_if_zero
+    push "UNKNOWN SHIP DEALT WITH"
+    push 1
+    callproc unknowndealt
+    pop
+resumeact_end:
     push 0
     leave
 
@@ -2503,6 +3263,9 @@ saved:
     fetch_external
     op_sub
     damageShipSys
+    push 0
+    callproc resumeflagship
+    pop
     push $dmClock
     fetch_external
     SetMissionDeadline
@@ -2688,7 +3451,7 @@ resumedpastwaves:
     push 4
     op_equal
     jump_if_zero
-    push "SCAN AND HAIL THE UNKNOWN SHIP"
+    push "HAIL THE UNKNOWN SHIP"
     push 1
     callproc showobjective
     pop
@@ -2764,6 +3527,13 @@ loadedtovesk:
 loadedescort:
     push 0
     callproc arrived
+    pop
+    push @loadedact1
+    push $dmMet
+    fetch_external
+    jump_if_zero
+    push 0
+    callproc resumeact
     pop
 loadedact1:
     push 0

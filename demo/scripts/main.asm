@@ -126,6 +126,55 @@ menu:
     export_var
     push $dmR4Hull
     export_var
+    ; The second act as far as it went, the flagship's crew and its systems' damage.
+    push $dmHail
+    export_var
+    push $dmAnswer
+    export_var
+    push $dmParty
+    export_var
+    push $dmDealt
+    export_var
+    push $dmAboard
+    export_var
+    push $dmOrbit
+    export_var
+    push $dmMet
+    export_var
+    push $dmUnknown
+    export_var
+    push $dmUX
+    export_var
+    push $dmUY
+    export_var
+    push $dmUZ
+    export_var
+    push $dmUHull
+    export_var
+    push $dmOrbiter
+    export_var
+    push $dmOX
+    export_var
+    push $dmOY
+    export_var
+    push $dmOZ
+    export_var
+    push $dmOHull
+    export_var
+    push $dmCrew
+    export_var
+    push $dmDImpulse
+    export_var
+    push $dmDWarp
+    export_var
+    push $dmDSensors
+    export_var
+    push $dmDShields
+    export_var
+    push $dmDComm
+    export_var
+    push $dmDLife
+    export_var
     push 0
     leave
 

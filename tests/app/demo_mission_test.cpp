@@ -274,29 +274,79 @@ TEST_F(DemoMission, TwoGamesInOneProcessPlayAsTwoFreshOnesAfterADefeat)
 // took to win itself (about 8.5 minutes after the load): the escort fights the raider from Vesk
 // I's orbit, but the unknown ship is neither hailed nor boarded, so the mission is not won. Should
 // the unknown ship or the flagship be lost meanwhile, the mission has failed.
-TEST_F(DemoMission, AGameLoadedInTheSecondActAndLeftAloneIsNotWon)
+// The saved games of the act-two fixture (tests/data/saves/vesk) as the game's only ones.
+void lay_vesk_saves(const std::filesystem::path& folder)
 {
-    const std::filesystem::path saves = folder_ / "game" / "savegame";
+    const std::filesystem::path saves = folder / "game" / "savegame";
     std::filesystem::remove_all(saves);
     std::filesystem::create_directories(saves);
     for (const char* name : {"savegame.sav", "saveg01.sav"}) {
         std::filesystem::copy_file(std::filesystem::path(VH_SOURCE_DIR "/tests/data/saves/vesk") / name, saves / name);
     }
+}
+
+TEST_F(DemoMission, AGameLoadedInTheSecondActAndLeftAloneIsNotWon)
+{
+    lay_vesk_saves(folder_);
     Session run;
     run.bot = true;
     run.goal = Goal::Untouched;
     run.keep_saves = true;
-    // About 9.5 minutes of the stepped clock, the load's half minute included.
-    run.limit = 23000;
+    // About 9.5 minutes of the stepped clock, the load's half minute included, in steps of 50 ms:
+    // no key is pressed, so the longer frames lose nothing the test looks for.
+    run.step_ms = 50;
+    run.limit = 11500;
     const ChildOutcome left = play_in_child(folder_, run);
     const Outcome& out = left.out;
-    // Left alone, the flagship may also be lost to the raider from the orbit: a defeat, which is
-    // the player's to avoid. What may not come is a win.
+    // Left alone, the flagship may also be lost to the raider from the orbit, or the unknown ship
+    // lost: a defeat, which is the player's to avoid. What may not come is a win.
     EXPECT_TRUE(out.saw_unknown) << "the loaded game did not go on in Vesk Reach";
     EXPECT_NE(out.ending, Ending::Victory) << "the second act was won with no order given";
     EXPECT_FALSE(out.debriefed_won) << "the second act was won with no order given";
     EXPECT_FALSE(out.unknown_taken);
     EXPECT_TRUE(out.positions_finite) << "a ship stood at a non-finite position";
+}
+
+// A game saved in Vesk Reach once the unknown ship was hailed and has yielded, with the flagship's
+// impulse engines and sensors knocked out and crew lost, loads back in a fresh process at the same
+// point: the same objectives (the hail met, the boarding to come), the unknown ship's shields
+// still down, the same damage and crew.
+TEST_F(DemoMission, ASaveInTheSecondActLoadsBackAtItsObjective)
+{
+    lay_vesk_saves(folder_);
+    Session saving;
+    saving.bot = true;
+    saving.goal = Goal::SaveAct;
+    saving.keep_saves = true;
+    // In the second slot, beside the fixture's game.
+    saving.save_slot = 2;
+    saving.limit = 6000;
+    const ChildOutcome saved = play_in_child(folder_, saving);
+    ASSERT_GE(saved.out.saved_at, 0) << "the game was not saved";
+    ASSERT_TRUE(saved.out.act_seen);
+    EXPECT_EQ(saved.out.act_unknown, 1) << "the hail was not met";
+    EXPECT_EQ(saved.out.act_board, 0);
+    EXPECT_EQ(saved.out.act_unknown_shields, 0);
+    EXPECT_EQ(saved.out.act_impulse, 0);
+    EXPECT_EQ(saved.out.act_sensors, 0);
+    EXPECT_EQ(saved.out.act_crew, 60);
+
+    Session loading;
+    loading.bot = true;
+    loading.goal = Goal::Untouched;
+    loading.keep_saves = true;
+    loading.load_line = 2;
+    loading.limit = 2500;
+    const ChildOutcome loaded = play_in_child(folder_, loading);
+    ASSERT_TRUE(loaded.out.act_seen) << "the loaded game did not go on in Vesk Reach";
+    EXPECT_EQ(loaded.out.act_objectives, saved.out.act_objectives) << "the objectives came back otherwise";
+    EXPECT_EQ(loaded.out.act_unknown, saved.out.act_unknown);
+    EXPECT_EQ(loaded.out.act_board, saved.out.act_board);
+    EXPECT_EQ(loaded.out.act_unknown_shields, 0) << "the unknown ship's shields came back up";
+    EXPECT_EQ(loaded.out.act_impulse, saved.out.act_impulse);
+    EXPECT_EQ(loaded.out.act_sensors, saved.out.act_sensors);
+    EXPECT_EQ(loaded.out.act_crew, saved.out.act_crew);
+    EXPECT_EQ(loaded.out.space_choices, 0) << "the hail was answered again";
 }
 
 TEST_F(DemoMission, Record)

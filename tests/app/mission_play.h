@@ -29,9 +29,11 @@
 #include "game/shell/main.h"
 #include "game/shell/view.h"
 #include "game/ship/phaser.h"
+#include "game/ship/resource.h"
 #include "game/ship/ship.h"
 #include "game/ship/team.h"
 #include "game/space/galaxy.h"
+#include "game/station/objectives.h"
 #include "game/station/station.h"
 #include "game/station/verbal.h"
 #include "game/sound/music.h"
@@ -110,8 +112,10 @@ constexpr int kEscortSettles = 400;
 // GAME and RESUME, Escape answered "no", then the mission left with the in-game menu's BACK and
 // the after-mission pages read (DEBRIEF, STATS, OBJECTIVES) before the quit. Untouched loads the
 // saved game in the second slot as Load does, resumes it and then leaves every key and the mouse
-// alone.
-enum class Goal { Leave, Win, Lose, Save, Load, NewPlayer, Untouched };
+// alone. SaveAct loads that slot as Untouched does, hails the unknown ship, answers it (the first
+// answer: it yields), has a raider's hits knock out the flagship's impulse engines and sensors and
+// kill crew, then saves in the first slot and quits.
+enum class Goal { Leave, Win, Lose, Save, Load, NewPlayer, Untouched, SaveAct };
 // Requests in Vesk Reach before the saving player opens the in-game menu.
 constexpr int kSaveAfter = 200;
 // The unknown ship of the second act.
@@ -191,6 +195,19 @@ struct Outcome {
     int pages_shown = 0;
     // The debriefing's first line, as the mission's script left it: "Mission complete" for a win.
     bool debriefed_won = false;
+    // The second act as a save keeps it, seen once (act_seen): when the saving player saved, or a
+    // second after the unknown ship came in a loaded game left alone. The player's objectives (a hash
+    // of their names, texts and states, and the states of "unknown" and "board", -1 when absent),
+    // the flagship's impulse engines and sensors (percent), its healthy crew, and whether the
+    // unknown ship's shields work.
+    bool act_seen = false;
+    int act_objectives = 0;
+    int act_unknown = -1;
+    int act_board = -1;
+    int act_impulse = -1;
+    int act_sensors = -1;
+    int act_crew = -1;
+    int act_unknown_shields = -1;
 };
 
 struct Session {
@@ -202,6 +219,9 @@ struct Session {
     bool listen = false;
     PhaserBeam* last_beam = nullptr;
     int limit = kRequestLimit;
+    // The game time each request steps. A game played by hand-written rules may take longer
+    // steps (fewer frames for the same minutes); the recordings are played on kStepMs.
+    uint32_t step_ms = kStepMs;
     int ended_at = -1;
     int quit_at = -1;
     // The bot's state, and the keys it holds down.
@@ -240,6 +260,10 @@ struct Session {
     bool second_game_ticks_set = false;
     // Keeps the saved games an earlier game left in the folder (the loading player's).
     bool keep_saves = false;
+    // The save screen's slot the saving players save in (Down presses from the top) and the load
+    // list's line the loading players load (0 the autosave's).
+    int save_slot = 1;
+    int load_line = 1;
     // The saving and loading players' menu steps: the request the current one began at.
     int menu_step_at = 0;
     // The newcomer's steps in flight, and whether an option window was up in the last request.
@@ -397,11 +421,14 @@ inline void observe(Outcome& out)
         const DebriefBlock* result = mainGetDebriefBlocks();
         out.debriefed_won = result != nullptr && result->text != nullptr &&
                             std::strcmp(result->text, "Mission complete") == 0;
+        const bool failed = result != nullptr && result->text != nullptr &&
+                            std::strcmp(result->text, "Mission failed") == 0;
         // The mission's last state in space decides which ending the debriefing closes. A game
-        // loaded in the second act met no wave since.
-        if (out.player_alive && out.hostiles == 0 && (out.waves >= 2 || out.saw_unknown)) {
+        // loaded in the second act met no wave since. The unknown ship lost fails the mission
+        // with the flagship alive and no hostile left.
+        if (out.player_alive && out.hostiles == 0 && (out.waves >= 2 || out.saw_unknown) && !failed) {
             out.ending = Ending::Victory;
-        } else if (!out.player_alive) {
+        } else if (!out.player_alive || failed) {
             out.ending = Ending::Defeat;
         }
     }
@@ -660,7 +687,7 @@ inline bool menu_save_step(Session& run, int screen, int since)
         if (button_centre("fullscreen", "SAVE GAME", &x, &y)) {
             testinput::clickStep(run.out.requests % 30, x, y);
         }
-    } else if (since == 30) {
+    } else if (since >= 30 && since < 30 + 15 * run.save_slot && (since - 30) % 15 == 0) {
         tap(kScanDown);
     } else if (since == 100 || since == 140) {
         tap(kScanEnter);
@@ -694,6 +721,100 @@ inline void save_and_quit(Session& run)
             tap(kScanC);
         }
     }
+}
+
+inline Ship* ship_named(const char* name)
+{
+    for (Ship* ship = shipNext(nullptr); ship != nullptr; ship = shipNext(ship)) {
+        if (std::strcmp(ship->name, name) == 0 && shipIsAlive(ship) != 0) {
+            return ship;
+        }
+    }
+    return nullptr;
+}
+
+inline void see_act(Outcome& out)
+{
+    Ship* player = shipGetPlayer();
+    if (player == nullptr) {
+        return;
+    }
+    out.act_seen = true;
+    uint64_t h = 1469598103934665603ull;
+    if (const ObjectiveList* list = objectiveList(player)) {
+        for (int i = 0; i < list->count; ++i) {
+            const Objective& o = list->items[i];
+            h = fnv(h, o.name, std::strlen(o.name));
+            h = fnv(h, o.text, std::strlen(o.text));
+            h = fnv(h, &o.state, sizeof o.state);
+            out.act_unknown = std::strcmp(o.name, "unknown") == 0 ? o.state : out.act_unknown;
+            out.act_board = std::strcmp(o.name, "board") == 0 ? o.state : out.act_board;
+        }
+    }
+    out.act_objectives = static_cast<int>(h & 0x7fffffff);
+    const Resource* impulse = shipFindResource(player, "Impulse");
+    const Resource* sensors = shipFindResource(player, "Sensors");
+    out.act_impulse = impulse != nullptr ? static_cast<int>(std::lround(impulse->efficiency * 100.0f)) : -1;
+    out.act_sensors = sensors != nullptr ? static_cast<int>(std::lround(sensors->efficiency * 100.0f)) : -1;
+    out.act_crew = shipGetPeople(player, 0, 0);
+    Ship* unknown = ship_named(kUnknown);
+    const Resource* shields = unknown != nullptr ? shipFindResource(unknown, "Shields") : nullptr;
+    out.act_unknown_shields = shields != nullptr ? ((shields->flags & kResOperational) != 0 ? 1 : 0) : -1;
+}
+
+// The hits of a raider the flagship did not see: the system (by the script's damage, in percent)
+// and the crew.
+inline void knock_out(Ship* ship, const char* system)
+{
+    Resource* r = shipFindResource(ship, system);
+    if (r != nullptr && r->damageCallback != nullptr) {
+        r->damageCallback(r, 2, 1.0f / r->damageModifier);
+    }
+}
+
+// The player who saves in the second act: the unknown ship targeted from the neutral list and
+// hailed (Target - Change Targeting List - Neutral Ships, Target - Next, Comm - Hail Targeted
+// Vessel), the first answer, then the raider's hits and, a moment later, the save and the quit.
+constexpr const char* kHailKeys = "|863.|87..|31....";
+inline void click_option(int step, int option);
+inline void save_in_act(Session& run)
+{
+    Ship* player = shipGetPlayer();
+    if (mainMenuIsActive() != 0 || run.newcomer >= 2) {
+        save_and_quit(run);
+        if (run.out.saved_at >= 0 && !run.out.act_seen) {
+            see_act(run.out);
+        }
+        return;
+    }
+    if (dialogOptionWindow() >= 0) {
+        click_option((run.out.requests - run.act_due) % 30, 0);
+        run.newcomer = 1;
+        run.menu_step_at = run.out.requests;
+        return;
+    }
+    if (run.newcomer == 1 && dialogRunning() == 0 && player != nullptr) {
+        // Answered: the raider's hits, then a few seconds for the crew's words.
+        knock_out(player, "Impulse");
+        knock_out(player, "Sensors");
+        shipSetPeople(player, 60, 0, 0);
+        run.newcomer = 2;
+        run.menu_step_at = run.out.requests - 5;
+        return;
+    }
+    if (!unknown_present() || run.act_key >= std::strlen(kHailKeys) || run.out.requests < run.act_due) {
+        return;
+    }
+    const char key = kHailKeys[run.act_key];
+    run.act_due = run.out.requests + kActKeyGap;
+    if (key == '|' && verbalMenuIsOpen() != 0) {
+        tap(act_scan('0'));
+        return;
+    }
+    if (key != '|' && key != '.') {
+        tap(act_scan(key));
+    }
+    ++run.act_key;
 }
 
 // Clicks the first (0) or second (1) option of the conversation's option window.
@@ -843,12 +964,15 @@ inline void bot(Session& run)
     switch (run.step) {
     case kTitle:
         // The title's buttons stay beside the load screen: the load screen is looked for first.
-        if ((run.goal == Goal::Load || run.goal == Goal::Untouched) && mainMenuIsActive() != 0 &&
+        if ((run.goal == Goal::Load || run.goal == Goal::Untouched || run.goal == Goal::SaveAct) &&
+            mainMenuIsActive() != 0 &&
             mainMenuCurrentScreen() == kMenuLoad) {
             bot_advance(run, kLoading);
         } else if (mainMenuIsActive() != 0 && button_centre("fullscreen", "QUIT", &x, &y) &&
                    button_centre("fullscreen",
-                                 run.goal == Goal::Load || run.goal == Goal::Untouched ? "LOAD GAME" : "NEW GAME",
+                                 run.goal == Goal::Load || run.goal == Goal::Untouched || run.goal == Goal::SaveAct
+                                     ? "LOAD GAME"
+                                     : "NEW GAME",
                                  &x, &y)) {
             testinput::clickStep(since % 30, x, y);
         } else if (mainMenuIsActive() == 0 && since > 10) {
@@ -861,9 +985,9 @@ inline void bot(Session& run)
             button_centre("fullscreen", "RESUME", &x, &y)) {
             testinput::clickStep(since % 30, x, y);
         } else if (mainMenuIsActive() != 0 && mainMenuCurrentScreen() == kMenuLoad) {
-            // The list's second line (its lines stand 16 pixels apart from y 106), then Enter.
+            // The list's line (its lines stand 16 pixels apart from y 106), then Enter.
             if (since < 60) {
-                testinput::clickStep(since % 30, 120, 106 + 16 + 8);
+                testinput::clickStep(since % 30, 120, 106 + 16 * run.load_line + 8);
             } else if (since == 120 || since == 180) {
                 tap(kScanEnter);
             }
@@ -911,7 +1035,16 @@ inline void bot(Session& run)
         break;
     case kFlying:
         if (run.goal == Goal::Untouched) {
-            // Hands off: whatever comes, the debriefing's MAIN MENU included, is left alone.
+            // Hands off: whatever comes, the debriefing's MAIN MENU included, is left alone. The
+            // second act is seen as the load left it, once the script has had a second to put
+            // it back (it runs a slice of its program each frame).
+            if (!run.out.act_seen && run.out.unknown_requests > 40) {
+                see_act(run.out);
+            }
+            break;
+        }
+        if (run.goal == Goal::SaveAct) {
+            save_in_act(run);
             break;
         }
         if (run.goal == Goal::NewPlayer) {
@@ -1168,7 +1301,7 @@ inline void start_second_game(Session& run)
 inline void request_task()
 {
     Session& run = *g_run;
-    host_clock_step(kStepMs);
+    host_clock_step(run.step_ms);
     int request = ++run.out.requests;
     if (!run.play_again.empty()) {
         observe(run.out);
@@ -1294,7 +1427,7 @@ struct ChildOutcome {
     bool clean_exit = false;
 };
 
-constexpr size_t kOutcomeFields = 37;
+constexpr size_t kOutcomeFields = 45;
 
 inline bool write_all(int fd, const void* data, size_t size)
 {
@@ -1353,6 +1486,14 @@ inline bool write_outcome(int fd, const Outcome& o)
                                             o.space_choices,
                                             o.pages_shown,
                                             o.debriefed_won,
+                                            o.act_seen,
+                                            o.act_objectives,
+                                            o.act_unknown,
+                                            o.act_board,
+                                            o.act_impulse,
+                                            o.act_sensors,
+                                            o.act_crew,
+                                            o.act_unknown_shields,
                                             static_cast<int32_t>(o.hashes.size())};
     return write_all(fd, fields, sizeof fields) && write_all(fd, o.hashes.data(), o.hashes.size() * sizeof(uint64_t));
 }
@@ -1399,6 +1540,14 @@ inline bool read_outcome(int fd, Outcome& o)
     o.space_choices = fields[33];
     o.pages_shown = fields[34];
     o.debriefed_won = fields[35] != 0;
+    o.act_seen = fields[36] != 0;
+    o.act_objectives = fields[37];
+    o.act_unknown = fields[38];
+    o.act_board = fields[39];
+    o.act_impulse = fields[40];
+    o.act_sensors = fields[41];
+    o.act_crew = fields[42];
+    o.act_unknown_shields = fields[43];
     o.hashes.resize(static_cast<size_t>(fields[kOutcomeFields - 1]));
     return read_all(fd, o.hashes.data(), o.hashes.size() * sizeof(uint64_t));
 }
