@@ -29,14 +29,16 @@
 ;   7 1 on the host              8 1 once the host sent the result
 ;   9 1 once the local player chose to leave the game
 ;   10..24 1 + the player's wing while the player of that id has a ship in the fight (host)
-;   25..28 the raiders (host)      29 a raider's new target while its order is given (host)
+;   25..28 the raiders (host)      29 (unused)
 ;   30..33 the targets the raiders were sent at (host)
 ;   34 the local player's wing (0 Blue, 1 Red)
 ;   35, 36 the teams counted and the team looked at (wing)    37 the slot looked at (inuse)
-;   38 the seconds flown (host)     39, 40 the players counted and the slot looked at (rank, enemies)
-;   41 the enemy players' names (enemies)
+;   38 the network time of the start, ms (host)     39, 40 the players counted and the slot looked at (rank, enemies)
+;   41 the enemy players' names (enemies)  42, 43 the raider looked at and its pick (orders, host)
 .entry
     set_global_base
+    push 0
+    push 0
     push 0
     push 0
     push 0
@@ -220,6 +222,10 @@
     push 7
     fetch_global
     jump_if_zero
+    ; The game's time is counted on the network clock: the script's own waits may run long.
+    getNetTime
+    push 38
+    store_global
     push 0
     callproc host
     pop
@@ -645,81 +651,122 @@ red:
     push 0
     leave
 
-; A living raider without a living target goes for one of the other wing (see pick).
+; A living raider goes for a ship of the other wing (see pick): a new one whenever the one it was
+; sent at is gone, and an enemy player's ship as soon as there is one while it was sent at a raider
+; (a player's ship reaches the host's copy a little after the game starts, and a raider pair that
+; found none at first would fight the other pair while the other pair fights a player).
 .proc orders 0
     push_base
     push 25
-each:
-    dup
+    push 42
+    store_global
+oeach:
+    push @odone
+    push 42
+    fetch_global
+    push 29
+    op_less_than
+    jump_if_zero
+    push @onext
+    push 42
+    fetch_global
     fetch_global
     validShipHandle
-    push @skip
-    swap
     jump_if_zero
-    dup
-    push 5
-    op_add
+    ; The pick for the raider's wing (globals 27 and 28 hold Red's).
+    push 42
     fetch_global
-    validShipHandle
-    push 0
-    op_equal
-    push @skip
-    swap
-    jump_if_zero
-    dup
-    fetch_global
-    swap
-    dup
     push 27
     op_greater_equal
     push 1
     callproc pick
-    dup
-    push @none
-    swap
-    jump_if_zero
-    ; [raider, slot, target]: the target waits in global 29 while the order is put together:
-    ; the order wants raider, "attack", target, 0 and the slot stays below.
-    dup
-    push 29
+    push 43
     store_global
-    swap
-    dup
+    push @onext
+    push 43
+    fetch_global
+    jump_if_zero
+    ; A target gone: the pick. A living one is kept unless it is a raider and the pick a player's
+    ; ship.
+    push @oorder
+    push 42
+    fetch_global
     push 5
     op_add
-    ; [raider, target, slot, slot + 5]: the target is kept beside the raider.
-    push 29
     fetch_global
-    swap
+    validShipHandle
+    jump_if_zero
+    push @onext
+    push 42
+    fetch_global
+    push 5
+    op_add
+    fetch_global
+    push 1
+    callproc israider
+    jump_if_zero
+    push @onext
+    push 43
+    fetch_global
+    push 1
+    callproc israider
+    op_not
+    jump_if_zero
+oorder:
+    push 43
+    fetch_global
+    push 42
+    fetch_global
+    push 5
+    op_add
     store_global
-    swap
-    pop
-    swap
+    push 42
+    fetch_global
+    fetch_global
     push "attack"
-    push 29
+    push 43
     fetch_global
     push 0
     shipaction
-    push @skip
-    jmp
-none:
-    pop
-    swap
-    pop
-skip:
+onext:
+    push 42
+    fetch_global
     push 1
     op_add
-    dup
-    push 29
-    op_less_than
-    push @given
-    swap
-    jump_if_zero
-    push @each
+    push 42
+    store_global
+    push @oeach
     jmp
-given:
-    pop
+odone:
     push 0
+    leave
+
+; israider SHIP: 1 when the ship is one of the four raiders, else 0.
+.proc israider 1
+    push_base
+    push 0
+    fetch
+    push 25
+    fetch_global
+    op_equal
+    push 0
+    fetch
+    push 26
+    fetch_global
+    op_equal
+    op_add
+    push 0
+    fetch
+    push 27
+    fetch_global
+    op_equal
+    op_add
+    push 0
+    fetch
+    push 28
+    fetch_global
+    op_equal
+    op_add
     leave
 
 ; pick WING: a living ship of the other wing, its players' ships first, then its raiders; 0 when
@@ -1056,8 +1103,10 @@ sent:
     push 8
     store_global
     push "netbattle: over after "
-    push 38
-    fetch_global
+    push 0
+    callproc flown
+    push 1000
+    DIV
     op_add
     push " s"
     op_add
@@ -1109,12 +1158,6 @@ fdone:
 ; minutes) the wing that destroyed more when the time is up wins, an even score is a draw.
 .proc goal 0
     push_base
-    push 38
-    fetch_global
-    push 1
-    op_add
-    push 38
-    store_global
     push @gnotkills
     getVictoryCondition
     push 1
@@ -1158,10 +1201,10 @@ gnotkills:
     op_equal
     jump_if_zero
     push @gdone
-    push 38
-    fetch_global
+    push 0
+    callproc flown
     getTimeLimit
-    push 60
+    push 60000
     op_mul
     op_greater_equal
     jump_if_zero
@@ -1203,6 +1246,15 @@ gdraw:
     pop
 gdone:
     push 0
+    leave
+
+; flown (host): the milliseconds since the start, on the network clock.
+.proc flown 0
+    push_base
+    getNetTime
+    push 38
+    fetch_global
+    op_sub
     leave
 
 ; Escape in flight: the player is asked first; the answer goes to leaveanswer.

@@ -864,7 +864,7 @@ bool shown_page(NetworkGame& t, const char* copy, int page, size_t times, int se
     }
     // The list's second line, once the page has drawn its list and ship.
     std::this_thread::sleep_for(std::chrono::seconds(3));
-    t.say(copy, "click 60 284");
+    t.say(copy, "click 60 280");
     std::this_thread::sleep_for(std::chrono::seconds(3));
     t.say(copy, "click 268 434");
     if (!shown_page(t, copy, 3, setups + 1, 120)) {
