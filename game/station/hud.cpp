@@ -18,7 +18,6 @@
 #include "game/ui/window_text.h"
 #include "zwk/font.h"
 
-#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -48,8 +47,6 @@ constexpr int kMessageBoxPicture = 52;
 constexpr uint32_t kModeHudDialog = 0x4000000;
 // The message region of a screen that names none.
 constexpr int kMessageBox[4] = {200, 360, 240, 64};
-// Where the box was last drawn for a player's ship (x, y, width, height).
-std::array<int, 4> g_last_box = {kMessageBox[0], kMessageBox[1], kMessageBox[2], kMessageBox[3]};
 // The lines of the message-history page: its list's font and width.
 constexpr int kHistoryFont = 100;
 constexpr int kHistoryWidth = 515;
@@ -222,15 +219,12 @@ void hudMessageQueueSpeech(const char* title, const char* body, const char* spee
 void hudDrawOverlay()
 {
     if (hudElementVisible(12) != 0) {
-        // The box stands where the screen's dialog region puts it. Once the player's ship is gone
-        // (a network game goes on after it), the box stays where its screen last put it, not
-        // somewhere else on the empty view.
+        // The box stands where the screen's dialog region puts it.
         if (const InterfaceRegion* r = shipFindInterfaceRegion(kModeHudDialog); r != nullptr) {
-            g_last_box = {r->x, r->y, r->w, r->h};
-        } else if (shipGetPlayer() != nullptr) {
-            g_last_box = {kMessageBox[0], kMessageBox[1], kMessageBox[2], kMessageBox[3]};
+            hudMessagesDraw(r->x, r->y, r->w, r->h);
+        } else {
+            hudMessagesDraw(kMessageBox[0], kMessageBox[1], kMessageBox[2], kMessageBox[3]);
         }
-        hudMessagesDraw(g_last_box[0], g_last_box[1], g_last_box[2], g_last_box[3]);
     } else {
         g_showing = 0;
     }

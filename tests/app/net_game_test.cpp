@@ -837,73 +837,16 @@ TEST_F(LobbyProcesses, EscapeLeavesTheConnectingPage)
     EXPECT_EQ(read_file(out("guest")).find("playshot: 3000 requests"), std::string::npos);
 }
 
-namespace {
-
-// A copy started with the switches and --pages has shown the lobby page at least this often.
-bool shown_page(NetworkGame& t, const char* copy, int page, size_t times, int seconds)
-{
-    const std::string line = "playshot: page " + std::to_string(page) + " at";
-    for (int i = 0; i < seconds * 10; ++i) {
-        if (count_of(read_file(t.err(copy)), line) >= times) {
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
-}
-
-// On the set-up page, the copy opens the ship purchase page from its own slot's ship button (row
-// 0 the host's, row 1 the guest's), picks the second ship of the list, the warship TVS Vanguard,
-// and takes it with Ok, back to the set-up page; each step once the page it answers shows.
-::testing::AssertionResult chooseTheWarship(NetworkGame& t, const char* copy, int row)
-{
-    const size_t setups = count_of(read_file(t.err(copy)), "playshot: page 3 at");
-    t.say(copy, "click 216 " + std::to_string(66 + 19 * row));
-    if (!shown_page(t, copy, 10, 1, 120)) {
-        return ::testing::AssertionFailure() << copy << " never opened the purchase page\n" << read_file(t.dbg(copy));
-    }
-    // The list's second line, once the page has drawn its list and ship.
-    std::this_thread::sleep_for(std::chrono::seconds(3));
-    t.say(copy, "click 60 280");
-    std::this_thread::sleep_for(std::chrono::seconds(3));
-    t.say(copy, "click 268 434");
-    if (!shown_page(t, copy, 3, setups + 1, 120)) {
-        return ::testing::AssertionFailure() << copy << " never came back to the set-up page\n" << read_file(t.dbg(copy));
-    }
-    return ::testing::AssertionSuccess();
-}
-
-}  // namespace
-
-// Two players, each in the warship (which the raiders alone do not destroy in many minutes), do
-// what the README says and nothing else: keypad * at the start targets the enemy player straight
-// ahead, and Space fires at it. The game ends on both copies with the same result within two
-// minutes of the game's time, counted by the host from the start, and both leave space by
-// themselves.
+// Two players in the lobby's ship, the escort TVS Kite, do what the README says and nothing else:
+// keypad * at the start targets the enemy player straight ahead (its ship carries its player's
+// name), and Space fires. The game ends on both copies with the same result, a wing beaten for
+// having lost its player, within two minutes of the network clock from the start, and both leave
+// space by themselves.
 TEST_F(NetworkGame, TwoPlayersWithTheReadmeControlsFinishTheGame)
 {
-    start("host", 1, "--frames 30000 --ships 1000" + events("host") + " -se -n Host");
-    ASSERT_TRUE(shown_page(*this, "host", 8, 1, 300)) << read_file(dbg("host"));
-    for (int i = 0; i < 10 && !shown_page(*this, "host", 3, 1, i == 0 ? 0 : 5); ++i) {
-        say("host", "click 268 392");  // Ok on the scenario page
-    }
-    ASSERT_TRUE(shown_page(*this, "host", 3, 1, 5)) << read_file(dbg("host"));
-    ASSERT_TRUE(chooseTheWarship(*this, "host", 0));
-    start("guest", 2, "--frames 30000 --ships 1000" + events("guest") + " -c " + network() + "1 -n Guest");
-    ASSERT_TRUE(shown_page(*this, "guest", 3, 1, 300)) << read_file(dbg("guest"));
-    ASSERT_TRUE(chooseTheWarship(*this, "guest", 1));
-    say("guest", "click 555 349");  // Lock Settings
-    bool started = false;
-    for (int i = 0; i < 30 && !started; ++i) {
-        std::this_thread::sleep_for(std::chrono::seconds(1));
-        say("host", "click 555 349");  // Start
-        started = wait_for(err("host"), "playshot: page 7 at", 5);
-    }
-    ASSERT_TRUE(started) << read_file(dbg("host")) << "\n----\n" << read_file(dbg("guest"));
-    ASSERT_TRUE(wait_for(dbg("host"), "netbattle: player 0 in TVS Vanguard for Blue", 120)) << read_file(dbg("host"));
-    ASSERT_TRUE(wait_for(dbg("guest"), "netbattle: player 1 in TVS Vanguard for Red", 120)) << read_file(dbg("guest"));
-    // In flight, once each copy holds the other's ship (two players' ships among its prints): keypad
-    // * once, then Space held, again every ten seconds, until both ended.
+    ASSERT_TRUE(startPair(*this));
+    // In flight, once a copy holds both players' ships (its prints name them after the players):
+    // keypad * once, then Space held, again every ten seconds, until both ended.
     std::map<std::string, bool> targeted;
     bool ended = false;
     for (int tick = 0; tick < 400 && !ended; ++tick) {
@@ -913,11 +856,11 @@ TEST_F(NetworkGame, TwoPlayersWithTheReadmeControlsFinishTheGame)
                 continue;
             }
             ended = false;
-            const ShipLog ships = parse_ships(read_file(out(copy)));
             if (!targeted[copy]) {
-                const bool both = !ships.empty() && std::count_if(ships.rbegin()->second.begin(), ships.rbegin()->second.end(),
-                                                                  [](const auto& s) { return s.second.name == "Host" || s.second.name == "Guest"; }) == 2;
-                if (both) {
+                const ShipLog ships = parse_ships(read_file(out(copy)));
+                const auto player = [](const auto& s) { return s.second.name == "Host" || s.second.name == "Guest"; };
+                if (!ships.empty() &&
+                    std::count_if(ships.rbegin()->second.begin(), ships.rbegin()->second.end(), player) == 2) {
                     say(copy, "key 55");  // keypad *: the nearest enemy, the enemy player ahead
                     say(copy, "key 57 570");
                     targeted[copy] = true;
@@ -931,17 +874,21 @@ TEST_F(NetworkGame, TwoPlayersWithTheReadmeControlsFinishTheGame)
     ASSERT_TRUE(ended) << read_file(dbg("host")) << "\n----\n" << read_file(dbg("guest"));
     const std::string host_log = read_file(dbg("host"));
     const std::string guest_log = read_file(dbg("guest"));
+    EXPECT_TRUE(targeted["host"] && targeted["guest"]);
     EXPECT_EQ(read_file(rc("host")), "0\n") << err_tail("host");
     EXPECT_EQ(read_file(rc("guest")), "0\n") << err_tail("guest");
+    // The chat named the enemy player ahead.
+    EXPECT_NE(host_log.find("chat: Red ahead: Guest."), std::string::npos) << host_log;
+    EXPECT_NE(guest_log.find("chat: Blue ahead: Host."), std::string::npos) << guest_log;
     const std::string result = line_after(host_log, "netbattle: over: ");
     ASSERT_FALSE(result.empty()) << host_log;
     EXPECT_EQ(line_after(guest_log, "netbattle: over: "), result) << guest_log;
-    // Won because the other wing's player is gone, within two minutes of the game.
-    EXPECT_NE(result.find("has no players left"), std::string::npos) << result;
-    const int seconds = std::atoi(line_after(host_log, "netbattle: over after ").c_str());
-    EXPECT_GT(seconds, 0) << host_log;
+    EXPECT_NE(result.find("has no players left), "), std::string::npos) << result;
+    const std::string after = line_after(host_log, "netbattle: over after ");
+    ASSERT_FALSE(after.empty()) << host_log;
+    const int seconds = std::atoi(after.c_str());
     EXPECT_LE(seconds, 120) << host_log;
     EXPECT_NE(host_log.find("netbattle: left space"), std::string::npos) << host_log;
     EXPECT_NE(guest_log.find("netbattle: left space"), std::string::npos) << guest_log;
-    std::fprintf(stderr, "NetworkGame: two warships, %s after %d s\n", result.c_str(), seconds);
+    std::fprintf(stderr, "NetworkGame: %s after %d s\n", result.c_str(), seconds);
 }
