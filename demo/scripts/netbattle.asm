@@ -1454,17 +1454,5 @@ rshow:
     push 1
     push 6
     store_global
-    ; The fight is over: the player's ship, if it still flies, takes no more harm in the seconds
-    ; before the copies leave space.
-    push @rgone
-    push 1
-    fetch_global
-    validShipHandle
-    jump_if_zero
-    push 1
-    fetch_global
-    push 1
-    shipSetInvulnerable
-rgone:
     push 0
     leave
