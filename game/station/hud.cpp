@@ -48,7 +48,8 @@ constexpr int kMessageBoxPicture = 52;
 constexpr uint32_t kModeHudDialog = 0x4000000;
 // The message region of a screen that names none.
 constexpr int kMessageBox[4] = {200, 360, 240, 64};
-// Where the message box stands (x, y, width, height): the last region a player's screen gave.
+// Where the message box stands (x, y, width, height): the last region a player's screen gave,
+// back to the default place whenever the messages are freed (entering space, a warp).
 std::array<int, 4> g_box = {kMessageBox[0], kMessageBox[1], kMessageBox[2], kMessageBox[3]};
 // The lines of the message-history page: its list's font and width.
 constexpr int kHistoryFont = 100;
@@ -238,6 +239,7 @@ void hudMessagesFree()
 {
     g_messages.clear();
     g_showing = 0;
+    g_box = {kMessageBox[0], kMessageBox[1], kMessageBox[2], kMessageBox[3]};
 }
 
 void hudMessagesClear()
