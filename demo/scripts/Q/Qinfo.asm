@@ -1,7 +1,7 @@
 ; The info script of the multiplayer scenario "Gate Duel", the quick match: the lobby asks it for
 ; its kind, names, start script, default settings and the ships that may be bought. It plays the
-; border fight of "netbattle.int" with the quick match's own ends: the kills goal (two enemy
-; ships, a raider pair or the enemy player, by default) or the time limit set on its page.
+; border fight of "netbattle.int" with the quick match's own ends, set on its page: the time
+; limit (10 minutes unless changed), or the kills goal (two enemy ships unless changed).
 .entry
     halt
 .proc mscenarioGetType 0
@@ -27,7 +27,7 @@
     leave
 .proc mscenarioGetDefaultVictoryCondition 0
     push_base
-    push 1
+    push 2
     leave
 .proc mscenarioGetDefaultKills 0
     push_base
@@ -37,15 +37,16 @@
     push_base
     push 10
     leave
-; The ships that may be bought (catalogue names): the demo warship and its escort, for race 0.
+; The ships that may be bought (catalogue names), for race 0: the escort first, as in the border
+; skirmish (two escorts settle a duel in well under a minute), then the warship.
 .proc mscenarioGetShips 0
     push_base
     push 0
-    push "TVS Vanguard"
+    push "TVS Kite"
     addShipToScenario
     pop
     push 0
-    push "TVS Kite"
+    push "TVS Vanguard"
     addShipToScenario
     pop
     push 1
