@@ -3,8 +3,11 @@
 ; the lobby: the teams the players are on, in letter order, go to Blue and Red by turns, so two
 ; teams always meet each other (and as the lobby starts every slot on a team of its own, the
 ; players of even id are Blue and those of odd id Red unless they pick otherwise). Every copy enters
-; space and makes its own player's ship from the slot's choice, Blue at z 0 and Red 1500 ahead; the host
-; alone makes the raiders, a pair on each side, and sends each at a ship of the other wing (its
+; space and makes its own player's ship from the slot's choice, named after its player: the wings
+; stand 3000 apart nose to nose, Blue at z 0 facing Red at z 3000, each wing's first player on the
+; line x 0 and the next ones 400 apart beside it, so each player starts with an enemy player
+; straight ahead and nearer than any other enemy (the chat names them). The host alone makes the
+; raiders, a pair behind each wing's flanks, and sends each at a ship of the other wing (its
 ; players' ships first) whenever the one it was sent at is gone.
 ;
 ; The host keeps the score: a raider's death is seen there (the host owns it), a player's ship's
@@ -13,9 +16,9 @@
 ; ("Blue B Red R", the enemy ships each wing destroyed). A wing whose players' ships are all gone
 ; is beaten (its raiders cannot hold the border alone); with the kills goal of the game's settings
 ; the first wing to destroy that many enemy ships wins, and with the time limit the score when the
-; time is up decides. The host sends the result and the final score (callback 3 Blue won, 5 Red
-; won, 6 a draw); every copy shows it in the HUD as the game's end, leaves space five seconds later
-; and the program ends, back to the menu.
+; time is up decides. The host sends the result, why, and the final score (callback 3 Blue won, 5
+; Red won, 6 a draw); every copy shows it in the HUD as the game's end, leaves space five seconds
+; later and the program ends, back to the menu.
 ;
 ; Escape (the exit program) asks first, then leaves the game: the other copies are told
 ; (callback 4); when the host leaves, the game is over for everyone.
@@ -26,13 +29,19 @@
 ;   7 1 on the host              8 1 once the host sent the result
 ;   9 1 once the local player chose to leave the game
 ;   10..24 1 + the player's wing while the player of that id has a ship in the fight (host)
-;   25..28 the raiders (host)      29 a raider's new target while its order is given (host)
+;   25..28 the raiders (host)      29 (unused)
 ;   30..33 the targets the raiders were sent at (host)
 ;   34 the local player's wing (0 Blue, 1 Red)
 ;   35, 36 the teams counted and the team looked at (wing)    37 the slot looked at (inuse)
-;   38 the seconds flown (host)
+;   38 the network time of the start, ms (host)     39, 40 the players counted and the slot looked at (rank, enemies)
+;   41 the enemy players' names (enemies)  42, 43 the raider looked at and its pick (orders, host)
 .entry
     set_global_base
+    push 0
+    push 0
+    push 0
+    push 0
+    push 0
     push 0
     push 0
     push 0
@@ -117,23 +126,32 @@
     ; Escape asks before leaving the game.
     push %askleave
     SetExitMissionCallback
-    ; The local player's ship: the slot's choice, 250 apart by id, in its wing's line.
+    ; The local player's ship: the slot's choice, in its wing's line (Red's turned about to face
+    ; Blue), 400 along it for each player of the wing before it.
     push 0
     fetch_global
     getSlotShipClassName
     push 0
     fetch_global
-    push 250
+    push 1
+    callproc rank
+    push 400
     op_mul
     push 0
     push 34
     fetch_global
-    push 1500
+    push 3000
     op_mul
     loadshipat
     dup
     push 1
     store_global
+    dup
+    push 34
+    fetch_global
+    push 2
+    callproc turnabout
+    pop
     ; The slot flies it, on every copy: the host's raiders find it there.
     push 0
     fetch_global
@@ -155,7 +173,33 @@
     dup
     push %ownlost
     shipdeathhandler
+    ; Named after its player: the enemy's target panel shows who it is.
+    dup
+    push 0
+    fetch_global
+    getSlotName
+    shipname
     shipshowview
+    ; The crew name the enemy players ahead.
+    push 34
+    fetch_global
+    push 1
+    callproc enemies
+    pop
+    push 1
+    push 34
+    fetch_global
+    op_sub
+    push 1
+    callproc wingname
+    push " ahead: "
+    op_add
+    push 41
+    fetch_global
+    op_add
+    push ". Keypad * targets the nearest enemy."
+    op_add
+    postChatMessage
     push "netbattle: player "
     push 0
     fetch_global
@@ -178,6 +222,10 @@
     push 7
     fetch_global
     jump_if_zero
+    ; The game's time is counted on the network clock: the script's own waits may run long.
+    getNetTime
+    push 38
+    store_global
     push 0
     callproc host
     pop
@@ -318,13 +366,156 @@ blue:
     push "Blue"
     leave
 
+; rank ID: the players of the same wing with a lower id (the place in the wing's line).
+.proc rank 1
+    push_base
+    push 0
+    push 39
+    store_global
+    push 0
+    push 40
+    store_global
+rkslot:
+    push @rkdone
+    push 40
+    fetch_global
+    push 0
+    fetch
+    op_less_than
+    jump_if_zero
+    push @rknext
+    push 40
+    fetch_global
+    getSlotState
+    push 3
+    op_equal
+    jump_if_zero
+    ; wing uses its own globals: 40 is kept across the call.
+    push @rknext
+    push 40
+    fetch_global
+    push 1
+    callproc wing
+    push 0
+    fetch
+    push 1
+    callproc wing
+    op_equal
+    jump_if_zero
+    push 39
+    fetch_global
+    push 1
+    op_add
+    push 39
+    store_global
+rknext:
+    push 40
+    fetch_global
+    push 1
+    op_add
+    push 40
+    store_global
+    push @rkslot
+    jmp
+rkdone:
+    push 39
+    fetch_global
+    leave
+
+; enemies WING: the names of the players of the other wing, joined by ", ", into global 41.
+.proc enemies 1
+    push_base
+    push ""
+    push 41
+    store_global
+    push 0
+    push 40
+    store_global
+enslot:
+    push @endone
+    push 40
+    fetch_global
+    push 15
+    op_less_than
+    jump_if_zero
+    push @ennext
+    push 40
+    fetch_global
+    getSlotState
+    push 3
+    op_equal
+    jump_if_zero
+    push @ennext
+    push 40
+    fetch_global
+    push 1
+    callproc wing
+    push 0
+    fetch
+    op_equal
+    op_not
+    jump_if_zero
+    push @enfirst
+    push 41
+    fetch_global
+    push ""
+    op_equal
+    op_not
+    jump_if_zero
+    push 41
+    fetch_global
+    push ", "
+    op_add
+    push 41
+    store_global
+enfirst:
+    push 41
+    fetch_global
+    push 40
+    fetch_global
+    getSlotName
+    op_add
+    push 41
+    store_global
+ennext:
+    push 40
+    fetch_global
+    push 1
+    op_add
+    push 40
+    store_global
+    push @enslot
+    jmp
+endone:
+    push 0
+    leave
+
+; turnabout SHIP WING: a ship of Red (wing 1) is turned half round to face Blue; Blue's face Red
+; as they are made.
+.proc turnabout 2
+    push_base
+    push @tadone
+    push 1
+    fetch
+    jump_if_zero
+    push 0
+    fetch
+    push 0.0
+    push 3.14159
+    push 0.0
+    push 0.0
+    shipsetrelv
+tadone:
+    push 0
+    leave
+
 ; The host's part: the raiders, and the players in the fight counted by wing.
 .proc host 0
     push_base
     push "Vask Raider"
     push "Blue Raider 1"
-    push -600
-    push -300
+    push -1500
+    push -1500
     push 0
     push 25
     push 6
@@ -332,8 +523,8 @@ blue:
     pop
     push "Vask Raider"
     push "Blue Raider 2"
-    push 900
-    push -300
+    push 1500
+    push -1500
     push 0
     push 26
     push 6
@@ -341,8 +532,8 @@ blue:
     pop
     push "Vask Raider"
     push "Red Raider 1"
-    push -600
-    push 1800
+    push -1500
+    push 4500
     push 1
     push 27
     push 6
@@ -350,8 +541,8 @@ blue:
     pop
     push "Vask Raider"
     push "Red Raider 2"
-    push 900
-    push 1800
+    push 1500
+    push 4500
     push 1
     push 28
     push 6
@@ -440,6 +631,12 @@ counted:
     push 4
     fetch
     shipSetJamTeam
+    dup
+    push 4
+    fetch
+    push 2
+    callproc turnabout
+    pop
     push @red
     push 4
     fetch
@@ -454,81 +651,122 @@ red:
     push 0
     leave
 
-; A living raider without a living target goes for one of the other wing (see pick).
+; A living raider goes for a ship of the other wing (see pick): a new one whenever the one it was
+; sent at is gone, and an enemy player's ship as soon as there is one while it was sent at a raider
+; (a player's ship reaches the host's copy a little after the game starts, and a raider pair that
+; found none at first would fight the other pair while the other pair fights a player).
 .proc orders 0
     push_base
     push 25
-each:
-    dup
+    push 42
+    store_global
+oeach:
+    push @odone
+    push 42
+    fetch_global
+    push 29
+    op_less_than
+    jump_if_zero
+    push @onext
+    push 42
+    fetch_global
     fetch_global
     validShipHandle
-    push @skip
-    swap
     jump_if_zero
-    dup
-    push 5
-    op_add
+    ; The pick for the raider's wing (globals 27 and 28 hold Red's).
+    push 42
     fetch_global
-    validShipHandle
-    push 0
-    op_equal
-    push @skip
-    swap
-    jump_if_zero
-    dup
-    fetch_global
-    swap
-    dup
     push 27
     op_greater_equal
     push 1
     callproc pick
-    dup
-    push @none
-    swap
-    jump_if_zero
-    ; [raider, slot, target]: the target waits in global 29 while the order is put together:
-    ; the order wants raider, "attack", target, 0 and the slot stays below.
-    dup
-    push 29
+    push 43
     store_global
-    swap
-    dup
+    push @onext
+    push 43
+    fetch_global
+    jump_if_zero
+    ; A target gone: the pick. A living one is kept unless it is a raider and the pick a player's
+    ; ship.
+    push @oorder
+    push 42
+    fetch_global
     push 5
     op_add
-    ; [raider, target, slot, slot + 5]: the target is kept beside the raider.
-    push 29
     fetch_global
-    swap
+    validShipHandle
+    jump_if_zero
+    push @onext
+    push 42
+    fetch_global
+    push 5
+    op_add
+    fetch_global
+    push 1
+    callproc israider
+    jump_if_zero
+    push @onext
+    push 43
+    fetch_global
+    push 1
+    callproc israider
+    op_not
+    jump_if_zero
+oorder:
+    push 43
+    fetch_global
+    push 42
+    fetch_global
+    push 5
+    op_add
     store_global
-    swap
-    pop
-    swap
+    push 42
+    fetch_global
+    fetch_global
     push "attack"
-    push 29
+    push 43
     fetch_global
     push 0
     shipaction
-    push @skip
-    jmp
-none:
-    pop
-    swap
-    pop
-skip:
+onext:
+    push 42
+    fetch_global
     push 1
     op_add
-    dup
-    push 29
-    op_less_than
-    push @given
-    swap
-    jump_if_zero
-    push @each
+    push 42
+    store_global
+    push @oeach
     jmp
-given:
-    pop
+odone:
     push 0
+    leave
+
+; israider SHIP: 1 when the ship is one of the four raiders, else 0.
+.proc israider 1
+    push_base
+    push 0
+    fetch
+    push 25
+    fetch_global
+    op_equal
+    push 0
+    fetch
+    push 26
+    fetch_global
+    op_equal
+    op_add
+    push 0
+    fetch
+    push 27
+    fetch_global
+    op_equal
+    op_add
+    push 0
+    fetch
+    push 28
+    fetch_global
+    op_equal
+    op_add
     leave
 
 ; pick WING: a living ship of the other wing, its players' ships first, then its raiders; 0 when
@@ -838,16 +1076,23 @@ notmine:
     push 0
     fetch
     op_sub
+    push 0
+    fetch
     push 1
+    callproc wingname
+    push " has no players left"
+    op_add
+    push 2
     callproc finish
     pop
 sent:
     push 0
     leave
 
-; finish WINNER (host): the result to every copy, once: callback 3 when Blue (0) won, 5 when
-; Red (1) won, 6 for a draw (2), with the winner and the final score.
-.proc finish 1
+; finish WINNER WHY (host): the result to every copy, once: callback 3 when Blue (0) won, 5 when
+; Red (1) won, 6 for a draw (2), with the winner, why ("Red has no players left", "5 kills", "time
+; is up") and the final score: "Blue wins (Red has no players left), Blue 1 Red 2".
+.proc finish 2
     push_base
     push @fdone
     push 8
@@ -857,6 +1102,15 @@ sent:
     push 1
     push 8
     store_global
+    push "netbattle: over after "
+    push 0
+    callproc flown
+    push 1000
+    DIV
+    op_add
+    push " s"
+    op_add
+    debug
     push 65535
     push @fnotblue
     push 0
@@ -866,7 +1120,7 @@ sent:
     jump_if_zero
     push 3
     push 0.0
-    push "Blue wins, "
+    push "Blue wins ("
     push @fsend
     jmp
 fnotblue:
@@ -878,14 +1132,19 @@ fnotblue:
     jump_if_zero
     push 5
     push 0.0
-    push "Red wins, "
+    push "Red wins ("
     push @fsend
     jmp
 fdraw:
     push 6
     push 0.0
-    push "Draw, "
+    push "Draw ("
 fsend:
+    push 1
+    fetch
+    op_add
+    push "), "
+    op_add
     push 0
     callproc score
     op_add
@@ -899,12 +1158,6 @@ fdone:
 ; minutes) the wing that destroyed more when the time is up wins, an even score is a draw.
 .proc goal 0
     push_base
-    push 38
-    fetch_global
-    push 1
-    op_add
-    push 38
-    store_global
     push @gnotkills
     getVictoryCondition
     push 1
@@ -917,7 +1170,10 @@ fdone:
     op_greater_equal
     jump_if_zero
     push 0
-    push 1
+    getKillGoal
+    push " kills"
+    op_add
+    push 2
     callproc finish
     pop
     push 0
@@ -930,7 +1186,10 @@ gredkills:
     op_greater_equal
     jump_if_zero
     push 1
-    push 1
+    getKillGoal
+    push " kills"
+    op_add
+    push 2
     callproc finish
     pop
     push 0
@@ -942,10 +1201,10 @@ gnotkills:
     op_equal
     jump_if_zero
     push @gdone
-    push 38
-    fetch_global
+    push 0
+    callproc flown
     getTimeLimit
-    push 60
+    push 60000
     op_mul
     op_greater_equal
     jump_if_zero
@@ -958,7 +1217,8 @@ gnotkills:
     op_greater_than
     jump_if_zero
     push 0
-    push 1
+    push "time is up"
+    push 2
     callproc finish
     pop
     push 0
@@ -972,18 +1232,29 @@ gnotblue:
     op_greater_than
     jump_if_zero
     push 1
-    push 1
+    push "time is up"
+    push 2
     callproc finish
     pop
     push 0
     leave
 gdraw:
     push 2
-    push 1
+    push "time is up"
+    push 2
     callproc finish
     pop
 gdone:
     push 0
+    leave
+
+; flown (host): the milliseconds since the start, on the network clock.
+.proc flown 0
+    push_base
+    getNetTime
+    push 38
+    fetch_global
+    op_sub
     leave
 
 ; Escape in flight: the player is asked first; the answer goes to leaveanswer.
@@ -1142,7 +1413,7 @@ late:
     fetch
     push 0
     getWord
-    push "Draw,"
+    push "Draw"
     op_equal
     jump_if_zero
     push "DRAW"

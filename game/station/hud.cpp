@@ -18,6 +18,7 @@
 #include "game/ui/window_text.h"
 #include "zwk/font.h"
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -47,6 +48,9 @@ constexpr int kMessageBoxPicture = 52;
 constexpr uint32_t kModeHudDialog = 0x4000000;
 // The message region of a screen that names none.
 constexpr int kMessageBox[4] = {200, 360, 240, 64};
+// Where the message box stands (x, y, width, height): the last region a player's screen gave,
+// back to the default place whenever the messages are freed (entering space, a warp).
+std::array<int, 4> g_box = {kMessageBox[0], kMessageBox[1], kMessageBox[2], kMessageBox[3]};
 // The lines of the message-history page: its list's font and width.
 constexpr int kHistoryFont = 100;
 constexpr int kHistoryWidth = 515;
@@ -218,13 +222,14 @@ void hudMessageQueueSpeech(const char* title, const char* body, const char* spee
 
 void hudDrawOverlay()
 {
+    // The box stands where the screen's dialog region puts it. A screen that names none (as when
+    // the player's ship is lost and a network game goes on) keeps the place the last one gave
+    // it, where the players still flying see theirs; before any, the default place.
+    if (const InterfaceRegion* r = shipFindInterfaceRegion(kModeHudDialog); r != nullptr) {
+        g_box = {r->x, r->y, r->w, r->h};
+    }
     if (hudElementVisible(12) != 0) {
-        // The box stands where the screen's dialog region puts it.
-        if (const InterfaceRegion* r = shipFindInterfaceRegion(kModeHudDialog); r != nullptr) {
-            hudMessagesDraw(r->x, r->y, r->w, r->h);
-        } else {
-            hudMessagesDraw(kMessageBox[0], kMessageBox[1], kMessageBox[2], kMessageBox[3]);
-        }
+        hudMessagesDraw(g_box[0], g_box[1], g_box[2], g_box[3]);
     } else {
         g_showing = 0;
     }
@@ -234,6 +239,7 @@ void hudMessagesFree()
 {
     g_messages.clear();
     g_showing = 0;
+    g_box = {kMessageBox[0], kMessageBox[1], kMessageBox[2], kMessageBox[3]};
 }
 
 void hudMessagesClear()

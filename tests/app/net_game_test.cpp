@@ -849,3 +849,59 @@ TEST_F(LobbyProcesses, EscapeLeavesTheConnectingPage)
     EXPECT_NE(read_file(dbg("guest")).find("Connecting: given up"), std::string::npos) << read_file(dbg("guest"));
     EXPECT_EQ(read_file(out("guest")).find("playshot: 3000 requests"), std::string::npos);
 }
+
+// Two players in the lobby's ship, the escort TVS Kite, do what the README says and nothing else:
+// keypad * at the start targets the enemy player straight ahead (its ship carries its player's
+// name), and Space fires. The game ends on both copies with the same result, a wing beaten for
+// having lost its player, within two minutes of the network clock from the start, and both leave
+// space by themselves.
+TEST_F(NetworkGame, TwoPlayersWithTheReadmeControlsFinishTheGame)
+{
+    ASSERT_TRUE(startPair(*this));
+    // In flight, once a copy holds both players' ships (its prints name them after the players):
+    // keypad * once, then Space held, again every ten seconds, until both ended.
+    std::map<std::string, bool> targeted;
+    bool ended = false;
+    for (int tick = 0; tick < 400 && !ended; ++tick) {
+        ended = true;
+        for (const char* copy : copies_) {
+            if (!read_file(rc(copy)).empty()) {
+                continue;
+            }
+            ended = false;
+            if (!targeted[copy]) {
+                const ShipLog ships = parse_ships(read_file(out(copy)));
+                const auto player = [](const auto& s) { return s.second.name == "Host" || s.second.name == "Guest"; };
+                if (!ships.empty() &&
+                    std::count_if(ships.rbegin()->second.begin(), ships.rbegin()->second.end(), player) == 2) {
+                    say(copy, "key 55");  // keypad *: the nearest enemy, the enemy player ahead
+                    say(copy, "key 57 570");
+                    targeted[copy] = true;
+                }
+            } else if (tick % 10 == 0) {
+                say(copy, "key 57 570");  // Space, held most of the next ten seconds
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+    ASSERT_TRUE(ended) << read_file(dbg("host")) << "\n----\n" << read_file(dbg("guest"));
+    const std::string host_log = read_file(dbg("host"));
+    const std::string guest_log = read_file(dbg("guest"));
+    EXPECT_TRUE(targeted["host"] && targeted["guest"]);
+    EXPECT_EQ(read_file(rc("host")), "0\n") << err_tail("host");
+    EXPECT_EQ(read_file(rc("guest")), "0\n") << err_tail("guest");
+    // The chat named the enemy player ahead.
+    EXPECT_NE(host_log.find("chat: Red ahead: Guest."), std::string::npos) << host_log;
+    EXPECT_NE(guest_log.find("chat: Blue ahead: Host."), std::string::npos) << guest_log;
+    const std::string result = line_after(host_log, "netbattle: over: ");
+    ASSERT_FALSE(result.empty()) << host_log;
+    EXPECT_EQ(line_after(guest_log, "netbattle: over: "), result) << guest_log;
+    EXPECT_NE(result.find("has no players left), "), std::string::npos) << result;
+    const std::string after = line_after(host_log, "netbattle: over after ");
+    ASSERT_FALSE(after.empty()) << host_log;
+    const int seconds = std::atoi(after.c_str());
+    EXPECT_LE(seconds, 120) << host_log;
+    EXPECT_NE(host_log.find("netbattle: left space"), std::string::npos) << host_log;
+    EXPECT_NE(guest_log.find("netbattle: left space"), std::string::npos) << guest_log;
+    std::fprintf(stderr, "NetworkGame: %s after %d s\n", result.c_str(), seconds);
+}

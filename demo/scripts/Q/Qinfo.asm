@@ -1,5 +1,7 @@
-; The info script of the multiplayer scenario "Gate Duel": the lobby asks it for its kind, names,
-; start script, default settings and the ships that may be bought.
+; The info script of the multiplayer scenario "Gate Duel", the quick match: the lobby asks it for
+; its kind, names, start script, default settings and the ships that may be bought. It plays the
+; border fight of "netbattle.int" with the quick match's own ends, set on its page: the time
+; limit (10 minutes unless changed), or the kills goal (two enemy ships unless changed).
 .entry
     halt
 .proc mscenarioGetType 0
@@ -13,11 +15,11 @@
 ; The set-up page shows the description on one 180-pixel line: it is kept that short.
 .proc mscenarioGetDesc 0
     push_base
-    push "Two ships, one gate: one wins."
+    push "Kills or time decide the duel."
     leave
 .proc mscenarioGetStartScript 0
     push_base
-    push "netduel.int"
+    push "netbattle.int"
     leave
 .proc mscenarioGetDefaultDiff 0
     push_base
@@ -25,25 +27,26 @@
     leave
 .proc mscenarioGetDefaultVictoryCondition 0
     push_base
-    push 1
+    push 2
     leave
 .proc mscenarioGetDefaultKills 0
     push_base
-    push 5
+    push 2
     leave
 .proc mscenarioGetDefaultTimeLimit 0
     push_base
-    push 30
+    push 10
     leave
-; The ships that may be bought (catalogue names): the demo warship and its escort, for race 0.
+; The ships that may be bought (catalogue names), for race 0: the escort first, as in the border
+; skirmish (two escorts settle a duel in well under a minute), then the warship.
 .proc mscenarioGetShips 0
     push_base
     push 0
-    push "TVS Vanguard"
+    push "TVS Kite"
     addShipToScenario
     pop
     push 0
-    push "TVS Kite"
+    push "TVS Vanguard"
     addShipToScenario
     pop
     push 1
