@@ -2345,7 +2345,10 @@ bridgedone:
     push 0
     leave
 
-; The in-game menu's end: BACK (0) leaves the mission, QUIT (1) ends the game, RESUME (2) flies on.
+; The in-game menu's end: BACK (0, and Escape there) asks as Escape in flight does, so that the
+; flight is never thrown away unasked: "No" flies on, "Yes" leaves the mission. QUIT (1) ends the
+; game, RESUME (2) flies on. A flagship lost while the menu was open, or an ending already come,
+; asks nothing: the ending goes on to its debriefing.
 .proc menuend 1
     push_base
     push @notback
@@ -2353,9 +2356,18 @@ bridgedone:
     fetch
     push 0
     op_equal
+    push 5
+    fetch_global
+    push 0
+    op_equal
+    op_and
+    push 1
+    fetch_global
+    validShipHandle
+    op_and
     jump_if_zero
     push 0
-    callproc leavemission
+    callproc askleave
     pop
 notback:
     push @notquit

@@ -5,13 +5,17 @@
 ; the player's side near Tarvos' gate, team 2 the enemy 2000 ahead (far enough for the player to
 ; see it come and meet it); the first ship of team 1 is the player's, the others follow it, every
 ; enemy attacks the player.
-;   Victory: every enemy destroyed. Defeat: the player's ship destroyed. Five seconds after either
-;   the program leaves space, back to the front end. Escape asks before it leaves. Leaving the
-;   builder any other way than PLAY goes back to the front end too (QUIT still quits).
+;   Victory: every enemy destroyed. Defeat: the player's ship destroyed. Undecided: no enemy ship
+;   within 8000 of the player's (beyond every weapon's reach) for 20 seconds, as when a faster
+;   enemy runs and can never be caught. Five seconds after any of them the program leaves space,
+;   back to the front end. Escape asks before it leaves. Leaving the builder any other way than
+;   PLAY goes back to the front end too (QUIT still quits).
 ;
-; Globals: 0 the player's ship, 1 enemies still alive, 2 the ending (0 fighting, 1 won, 2 lost),
-;          3 enemies destroyed, 4 the array being placed, 5 its next element, 6 its ships,
-;          7 the next ship's offset along x.
+; Globals: 0 the player's ship, 1 enemies still alive, 2 the ending (0 fighting, 1 won, 2 lost,
+;          3 undecided), 3 enemies destroyed, 4 the array being placed, 5 its next element, 6 its
+;          ships, 7 the next ship's offset along x, 8..15 the enemy ships in the order they came
+;          (0 for none), 16 quarter seconds with every enemy out of reach, 17 the global looked at
+;          by reach, 18 enemies in reach.
 .entry
     set_global_base
     push 0
@@ -22,6 +26,17 @@
     push 0
     push 0
     push 0.0
+    push 0
+    push 0
+    push 0
+    push 0
+    push 0
+    push 0
+    push 0
+    push 0
+    push 0
+    push 0
+    push 0
     push 1
     wait
     push 0              ; no new game
@@ -111,6 +126,9 @@ fight:
     push 0
     op_equal
     jump_if_zero
+    push 0
+    callproc reach
+    pop
     push @fight
     jmp
 battleover:
@@ -252,6 +270,12 @@ enemy:
     dup
     push %enemydown
     shipdeathhandler
+    dup
+    push 1
+    fetch_global
+    push 8
+    op_add
+    store_global
     push "attack"
     push 0
     fetch_global
@@ -297,6 +321,102 @@ still:
     push 0
     leave
 
+; reach: a quarter second of the fight. While no enemy ship is within 8000 of the player's, the
+; clock of global 16 runs; an enemy in reach sets it back to 0. At 20 seconds the battle ends
+; undecided.
+.proc reach 0
+    push_base
+    push 8
+    push 17
+    store_global
+    push 0
+    push 18
+    store_global
+reach_next:
+    push @reach_counted
+    push 17
+    fetch_global
+    push 16
+    op_less_than
+    jump_if_zero
+    push 17
+    fetch_global
+    push 1
+    callproc inreach
+    push 18
+    fetch_global
+    op_add
+    push 18
+    store_global
+    push 17
+    fetch_global
+    push 1
+    op_add
+    push 17
+    store_global
+    push @reach_next
+    jmp
+reach_counted:
+    push @reach_away
+    push 18
+    fetch_global
+    push 0
+    op_equal
+    jump_if_zero
+    push 16
+    fetch_global
+    push 1
+    op_add
+    push 16
+    store_global
+    push @reach_done
+    push 16
+    fetch_global
+    push 80
+    op_less_than
+    op_not
+    jump_if_zero
+    push 3
+    push "Out of reach"
+    push "The enemy is out of reach: the battle ends undecided."
+    push 3
+    callproc ending
+    pop
+    push @reach_done
+    jmp
+reach_away:
+    push 0
+    push 16
+    store_global
+reach_done:
+    push 0
+    leave
+
+; inreach GLOBAL: 1 when the enemy ship kept in GLOBAL still flies within 8000 of the player's.
+.proc inreach 1
+    push_base
+    push @inreach_no
+    push 0
+    fetch
+    fetch_global
+    validShipHandle
+    jump_if_zero
+    push @inreach_no
+    push 0
+    fetch_global
+    push 0
+    fetch
+    fetch_global
+    getShipDistance
+    push 8000.0
+    op_less_than
+    jump_if_zero
+    push 1
+    leave
+inreach_no:
+    push 0
+    leave
+
 ; The player's ship is destroyed.
 .proc playerlost 1
     push_base
@@ -323,9 +443,18 @@ still:
     fetch
     push 2
     store_global
-    ; The ending's song from the fight's next section end: the victory's fanfare or the lost
-    ; fight's song.
+    ; The ending's song from the fight's next section end: the victory's fanfare, the lost fight's
+    ; song or the undecided fight's.
     push 2
+    push @endsong
+    push 0
+    fetch
+    push 2
+    op_equal
+    op_not
+    jump_if_zero
+    pop
+    push 3
     push @endsong
     push 0
     fetch

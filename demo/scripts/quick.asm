@@ -4,14 +4,24 @@
 ; side is the player's, the others follow it; every enemy attacks the player. The six numbers of
 ; the place are the player's side's centre (x, y, z) and the enemy side's; the ships of a side
 ; stand 40 apart along x from there.
-;   Victory: every enemy destroyed. Defeat: the player's ship destroyed. Either shows its message
-;   on the HUD, and five seconds later the program's own loop leaves space, back to the front end.
-;   Escape asks before it leaves.
+;   Victory: every enemy destroyed. Defeat: the player's ship destroyed. Undecided: no enemy ship
+;   within 8000 of the player's (beyond every weapon's reach) for 20 seconds, as when a faster
+;   enemy runs and can never be caught. Each shows its message on the HUD, and five seconds later
+;   the program's own loop leaves space, back to the front end. Escape asks before it leaves.
 ;
-; Globals: 0 the player's ship, 1 enemies still alive, 2 the ending (0 fighting, 1 won, 2 lost),
-;          3 enemies destroyed.
+; Globals: 0 the player's ship, 1 enemies still alive, 2 the ending (0 fighting, 1 won, 2 lost,
+;          3 undecided), 3 enemies destroyed, 4..7 the enemy ships in the order they came (0 for
+;          none), 8 quarter seconds with every enemy out of reach, 9 the global looked at by reach,
+;          10 enemies in reach.
 .entry
     set_global_base
+    push 0
+    push 0
+    push 0
+    push 0
+    push 0
+    push 0
+    push 0
     push 0
     push 0
     push 0
@@ -129,6 +139,9 @@ fight:
     push 0
     op_equal
     jump_if_zero
+    push 0
+    callproc reach
+    pop
     push @fight
     jmp
 battleover:
@@ -234,6 +247,12 @@ enemy:
     dup
     push %enemydown
     shipdeathhandler
+    dup
+    push 1
+    fetch_global
+    push 4
+    op_add
+    store_global
     push "attack"
     push 0
     fetch_global
@@ -280,6 +299,102 @@ still:
     push 0
     leave
 
+; reach: a quarter second of the fight. While no enemy ship is within 8000 of the player's, the
+; clock of global 8 runs; an enemy in reach sets it back to 0. At 20 seconds the battle ends
+; undecided.
+.proc reach 0
+    push_base
+    push 4
+    push 9
+    store_global
+    push 0
+    push 10
+    store_global
+reach_next:
+    push @reach_counted
+    push 9
+    fetch_global
+    push 8
+    op_less_than
+    jump_if_zero
+    push 9
+    fetch_global
+    push 1
+    callproc inreach
+    push 10
+    fetch_global
+    op_add
+    push 10
+    store_global
+    push 9
+    fetch_global
+    push 1
+    op_add
+    push 9
+    store_global
+    push @reach_next
+    jmp
+reach_counted:
+    push @reach_away
+    push 10
+    fetch_global
+    push 0
+    op_equal
+    jump_if_zero
+    push 8
+    fetch_global
+    push 1
+    op_add
+    push 8
+    store_global
+    push @reach_done
+    push 8
+    fetch_global
+    push 80
+    op_less_than
+    op_not
+    jump_if_zero
+    push 3
+    push "Out of reach"
+    push "The enemy is out of reach: the battle ends undecided."
+    push 3
+    callproc ending
+    pop
+    push @reach_done
+    jmp
+reach_away:
+    push 0
+    push 8
+    store_global
+reach_done:
+    push 0
+    leave
+
+; inreach GLOBAL: 1 when the enemy ship kept in GLOBAL still flies within 8000 of the player's.
+.proc inreach 1
+    push_base
+    push @inreach_no
+    push 0
+    fetch
+    fetch_global
+    validShipHandle
+    jump_if_zero
+    push @inreach_no
+    push 0
+    fetch_global
+    push 0
+    fetch
+    fetch_global
+    getShipDistance
+    push 8000.0
+    op_less_than
+    jump_if_zero
+    push 1
+    leave
+inreach_no:
+    push 0
+    leave
+
 ; The player's ship is destroyed.
 .proc playerlost 1
     push_base
@@ -306,9 +421,18 @@ still:
     fetch
     push 2
     store_global
-    ; The ending's song from the fight's next section end: the victory's fanfare or the lost
-    ; fight's song.
+    ; The ending's song from the fight's next section end: the victory's fanfare, the lost fight's
+    ; song or the undecided fight's.
     push 2
+    push @endsong
+    push 0
+    fetch
+    push 2
+    op_equal
+    op_not
+    jump_if_zero
+    pop
+    push 3
     push @endsong
     push 0
     fetch

@@ -1,6 +1,7 @@
 #include "game/shell/key.h"
 
 #include "game/base/clock.h"
+#include "game/base/driver.h"
 #include "game/base/eventq.h"
 #include "game/shell/key_internal.h"
 #include "game/base/misc.h"
@@ -20,6 +21,7 @@
 #include "game/ship/ship_draw.h"
 #include "game/station/station.h"
 #include "game/station/verbal.h"
+#include "game/ui/mainmenu.h"
 #include "game/ui/options.h"
 #include "zwk/debug.h"
 #include "zwk/font.h"
@@ -513,7 +515,7 @@ void menu_key_n()
     keyMenuKey(N);
 }
 
-constexpr KeyFunctionFn kMenuKeys[16] = {
+constexpr KeyFunctionFn kMenuKeyFunctions[16] = {
     menu_key_n<0>,  menu_key_n<1>,  menu_key_n<2>,  menu_key_n<3>,  menu_key_n<4>,  menu_key_n<5>,
     menu_key_n<6>,  menu_key_n<7>,  menu_key_n<8>,  menu_key_n<9>,  menu_key_n<10>, menu_key_n<11>,
     menu_key_n<12>, menu_key_n<13>, menu_key_n<14>, menu_key_n<15>,
@@ -534,7 +536,7 @@ void keyInitFunctions()
         f.name = copy_name(init.string >= 0 ? stringsGet("oxb_", init.string) : init.name);
         f.kind = init.kind;
         if (i < 16) {
-            f.function = kMenuKeys[i];
+            f.function = kMenuKeyFunctions[i];
         }
     }
     g_functions[40].function = keyExitMenuOrSim;
@@ -1139,7 +1141,11 @@ void keyFreeAsciiTable()
 
 int keyEscapeClosesVerbalMenu(int code)
 {
-    if (code != 27 || keyGameKeysEnabled() == 0 || letterboxIsOn() != 0 || verbalMenuIsOpen() == 0 ||
+    // Only in flight: the in-game menu, a station screen and a paused game take Escape for
+    // themselves, and there the order menu cannot really close (its render frame is not drawn),
+    // so the filter would swallow every Escape they are given.
+    if (code != 27 || mainMenuIsActive() != 0 || stationScreenIsUp() != 0 || mainIsPaused() != 0 ||
+        keyGameKeysEnabled() == 0 || letterboxIsOn() != 0 || verbalMenuIsOpen() == 0 ||
         (player_fullview_flags(shipGetPlayer()) & 0x2000) == 0) {
         return 0;
     }

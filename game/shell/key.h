@@ -102,7 +102,8 @@ void keyFreeAsciiTable();
 
 // Dispatch and switches.
 // Escape while an order menu is open over the flown view closes the menu and is used up, before a
-// script's own Escape key sees it (an input filter of the window layer); 0 for any other code.
+// script's own Escape key sees it (an input filter of the window layer); 0 for any other code, and
+// for every code while the in-game menu or a station screen is up or the game is paused.
 int keyEscapeClosesVerbalMenu(int code);
 void keyDispatch(int code);
 void keyDoKey(int code);

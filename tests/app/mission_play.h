@@ -109,12 +109,12 @@ constexpr int kEscortSettles = 400;
 // the first slot from the in-game menu and quits; Load loads that slot from the title, resumes
 // it and plays on to the victory. NewPlayer is a newcomer's first flight: the briefing's orders
 // asked for and read over, LAUNCH, a crew-order menu closed with Escape, MENU in the view, SAVE
-// GAME and RESUME, Escape answered "no", then the mission left with the in-game menu's BACK and
-// the after-mission pages read (DEBRIEF, STATS, OBJECTIVES) before the quit. Untouched loads the
-// saved game in the second slot as Load does, resumes it and then leaves every key and the mouse
-// alone. SaveAct loads that slot as Untouched does, hails the unknown ship, answers it (the first
-// answer: it yields), has a raider's hits knock out the flagship's impulse engines and sensors and
-// kill crew, then saves in the first slot and quits.
+// GAME and RESUME, Escape answered "no", then the mission left with the in-game menu's BACK (its
+// question answered "yes") and the after-mission pages read (DEBRIEF, STATS, OBJECTIVES) before
+// the quit. Untouched loads the saved game in the second slot as Load does, resumes it and then
+// leaves every key and the mouse alone. SaveAct loads that slot as Untouched does, hails the
+// unknown ship, answers it (the first answer: it yields), has a raider's hits knock out the
+// flagship's impulse engines and sensors and kill crew, then saves in the first slot and quits.
 enum class Goal { Leave, Win, Lose, Save, Load, NewPlayer, Untouched, SaveAct };
 // Requests in Vesk Reach before the saving player opens the in-game menu.
 constexpr int kSaveAfter = 200;
@@ -927,13 +927,13 @@ inline void newcomer_fly(Session& run)
         }
         break;
     case 7:
-        // Then the mission is left from the in-game menu (the key left of 1): BACK. The key is
-        // pressed again only long after: a press the game has not yet taken would open the menu
-        // again once it is gone.
+        // Then the mission is left from the in-game menu (the key left of 1): BACK, whose
+        // question is answered "yes". The key is pressed again only long after: a press the game
+        // has not yet taken would open the menu again once it is gone.
         if (mainInSpace() == 0) {
             newcomer_next(run);
         } else if (choice) {
-            click_option(since % 30, 0);
+            click_option(since % 30, 1);
         } else if (screen < 0) {
             if (since % 300 == 90) {
                 tap(kScanGrave);
