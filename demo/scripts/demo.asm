@@ -55,10 +55,10 @@
 ; B in flight shows the bridge picture (its viewscreen goes back to the view out of the ship), and
 ; B again looks out of the ship.
 ; L in flight asks for a line of the captain's log: the HUD shows it and the debriefing keeps it.
-; Escape in flight leaves the mission; MENU or ` opens the in-game menu: SAVE GAME keeps the
+; Escape in flight asks before leaving the mission; MENU or ` opens the in-game menu: SAVE GAME keeps the
 ; flight in a saved game (the exported variables main.int declares: every ship's place and hull,
 ; the wave, the kills, the mission clock, the flagship's crew and damaged systems, and how far the
-; second act went), RESUME flies on, BACK leaves the mission, QUIT ends
+; second act went), RESUME flies on, BACK or Escape asks before leaving the mission, QUIT ends
 ; the game. A saved flight loaded from the front end starts this program with dmSaved set: it
 ; goes straight into space and puts the ships, the waves and the clock back as they were saved.
 .entry
