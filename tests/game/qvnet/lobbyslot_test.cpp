@@ -30,7 +30,8 @@ protected:
         FreeSlotTable();
         lobbyResetState();
         shipcfgClearDefaults();
-        netSetGamePhase(0);
+        // A start leaves the connect phase's peer table and deadline behind.
+        peerconnReset();
     }
     static int take(const char* name, int slot, int team = -1)
     {
