@@ -292,10 +292,10 @@ TEST_F(DemoMission, AGameLoadedInTheSecondActAndLeftAloneIsNotWon)
     run.bot = true;
     run.goal = Goal::Untouched;
     run.keep_saves = true;
-    // About 9.5 minutes of the stepped clock, the load's half minute included, in steps of 50 ms:
+    // About 9.5 minutes of the stepped clock, the load's half minute included, in steps of 100 ms:
     // no key is pressed, so the longer frames lose nothing the test looks for.
-    run.step_ms = 50;
-    run.limit = 11500;
+    run.step_ms = 100;
+    run.limit = 5750;
     const ChildOutcome left = play_in_child(folder_, run);
     const Outcome& out = left.out;
     // Left alone, the flagship may also be lost to the raider from the orbit, or the unknown ship
