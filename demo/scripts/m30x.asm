@@ -323,9 +323,11 @@ still:
 
 ; reach: a quarter second of the fight. While no enemy ship is within 8000 of the player's, the
 ; clock of global 16 runs; an enemy in reach sets it back to 0. At 20 seconds the battle ends
-; undecided.
+; undecided. The pass runs whole in one frame (critical), as the quick battle's does: spread over
+; the few instructions a frame a program is given, it would stretch the 20 seconds to a minute.
 .proc reach 0
     push_base
+    critical_start
     push 8
     push 17
     store_global
@@ -389,6 +391,7 @@ reach_away:
     push 16
     store_global
 reach_done:
+    critical_done
     push 0
     leave
 

@@ -301,9 +301,12 @@ still:
 
 ; reach: a quarter second of the fight. While no enemy ship is within 8000 of the player's, the
 ; clock of global 8 runs; an enemy in reach sets it back to 0. At 20 seconds the battle ends
-; undecided.
+; undecided. The pass runs whole in one frame (critical): at the few instructions a frame a program
+; is given, its loop over the enemies would otherwise stretch each quarter second to over half a
+; second, and the 20 seconds to a minute.
 .proc reach 0
     push_base
+    critical_start
     push 4
     push 9
     store_global
@@ -367,6 +370,7 @@ reach_away:
     push 8
     store_global
 reach_done:
+    critical_done
     push 0
     leave
 
