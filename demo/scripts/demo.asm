@@ -582,16 +582,13 @@ watch:
     leave
 notlost:
     ; The crew's word in Vesk Reach when a system of the flagship is knocked out (in the first act
-    ; the raiders are in sight and the tactical officer speaks of them). The four looks run whole in
-    ; one frame (critical): at the few instructions a frame a program is given they would
-    ; otherwise stretch each of the watch's quarter seconds by some twelve frames.
+    ; the raiders are in sight and the tactical officer speaks of them).
     push @nowords
     push 4
     fetch_global
     push 4
     op_equal
     jump_if_zero
-    critical_start
     push "Impulse"
     push 1
     push "Engineering"
@@ -624,7 +621,6 @@ notlost:
     push 5
     callproc systemword
     pop
-    critical_done
 nowords:
     ; The second wave's squadron keeps together until the marauder is near the flagship or half a
     ; minute has passed.
@@ -992,9 +988,10 @@ arrived_first:
     push "Science"
     push "Unknown vessel dead ahead, Captain. Marauder hull, no transponder. Target it and hail it."
     push "sciunk"
-    push 3
-    callproc crewline
-    pop
+    push 4.0
+    push 0
+    push 0
+    scriptAddHudDialog
     ; Vesk's ion field reaches out here: engineering warns that it trips the warp drive.
     push "Engineering"
     push "We are inside Vesk's ion field, Captain. It trips the warp drive as soon as we bring it up: no warp until we are clear of it."
@@ -1531,9 +1528,7 @@ flagshiphit_done:
     leave
 
 ; crewline SPEAKER TEXT CLIP: a crew member's line, spoken from "voice/CLIP.acm" while its text shows
-; in the HUD's message box. It is queued as the first officer's (crew position 2): a line with a
-; speaker waits for the one playing, where one without would cut it off at once, and lines said
-; together (two systems knocked out in one blow) would each show for a moment only.
+; in the HUD's message box.
 .proc crewline 3
     push_base
     push 0
@@ -1543,7 +1538,7 @@ flagshiphit_done:
     push 2
     fetch
     push 4.0
-    push 2
+    push 0
     push 0
     scriptAddHudDialog
     push 0
