@@ -75,7 +75,10 @@ void host_lock_close(HostLock* lock)
     delete lock;
 }
 
-size_t host_message_box_wrap(const char* text, int columns, char* out, size_t size)
+namespace {
+
+// The text broken at blanks into lines of at most columns characters (a longer word is cut).
+std::string wrap_text(const char* text, int columns)
 {
     const size_t limit = columns > 0 ? static_cast<size_t>(columns) : 1;
     std::string wrapped;
@@ -118,6 +121,14 @@ size_t host_message_box_wrap(const char* text, int columns, char* out, size_t si
         ++line;
         ++p;
     }
+    return wrapped;
+}
+
+}  // namespace
+
+size_t host_message_box_wrap(const char* text, int columns, char* out, size_t size)
+{
+    const std::string wrapped = wrap_text(text, columns);
     if (size > 0 && out != nullptr) {
         const size_t n = std::min(wrapped.size(), size - 1);
         std::memcpy(out, wrapped.data(), n);
@@ -145,9 +156,7 @@ void host_message_box(const char* text, const char* title, int flags)
     const Uint32 kind = (flags & HOST_MB_ERROR) != 0 ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION;
     // The desktop's box makes itself as wide as the text's longest line: a long message would
     // reach past the screen's edges, so it is wrapped as the system's own boxes wrap theirs.
-    std::vector<char> shown(host_message_box_wrap(text, kHostMessageBoxColumns, nullptr, 0) + 1);
-    host_message_box_wrap(text, kHostMessageBoxColumns, shown.data(), shown.size());
-    SDL_ShowSimpleMessageBox(kind, title, shown.data(), nullptr);
+    SDL_ShowSimpleMessageBox(kind, title, wrap_text(text, kHostMessageBoxColumns).c_str(), nullptr);
 }
 
 int host_disk_free(const char* path, uint64_t* bytes)

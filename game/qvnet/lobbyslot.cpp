@@ -216,15 +216,8 @@ void lobbyRechooseShips()
 bool lobbyShipChoicesStand(const GameSettings& before, const GameSettings& after)
 {
     for (int race = 0; race < kGameSettingsRaces; ++race) {
-        const auto& a = before.ships[race];
-        const auto& b = after.ships[race];
-        if (a.size() != b.size()) {
+        if (before.ships[race] != after.ships[race]) {
             return false;
-        }
-        for (size_t k = 0; k < a.size(); ++k) {
-            if (a[k].name != b[k].name || a[k].cost != b[k].cost) {
-                return false;
-            }
         }
     }
     for (int i = 0; i < kNetSlots; ++i) {

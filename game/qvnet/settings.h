@@ -16,6 +16,7 @@ constexpr int kGameSettingsRaces = 7;
 struct GameSettingsShip {
     std::string name;
     int32_t cost = 0;
+    bool operator==(const GameSettingsShip&) const = default;
 };
 
 class GameSettings {
