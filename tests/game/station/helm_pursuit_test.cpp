@@ -95,8 +95,8 @@ struct HelmPursuit : DemoShipsTest {
     {
         const Vec3& p = own->model->position;
         const Vec3& q = other->model->position;
-        return std::sqrt(static_cast<double>((p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y) +
-                                             (p.z - q.z) * (p.z - q.z)));
+        return std::sqrt(
+            static_cast<double>((p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y) + (p.z - q.z) * (p.z - q.z)));
     }
     bool helmsmanFlies() const { return (own->aiFlags & kShipAIFlies) != 0; }
 
@@ -175,22 +175,28 @@ TEST_F(HelmPursuit, ImpulseOrdersSetItsSpeedAndTheCaptainTakesTheHelmBack)
     fly(world, 10.0);
     EXPECT_LT(own->speed, 0.5f);
     EXPECT_TRUE(helmsmanFlies()) << "All Stop halts the pursuit, it does not end it";
-    const double halted = range();
-    EXPECT_GT(halted, kClose);
+    EXPECT_GT(range(), kClose);
     verbalOrderExecute(kFullImpulse);
-    fly(world, 60.0, kClose);
-    EXPECT_LT(range(), kClose);
+    fly(world, 15.0);
+    ASSERT_GT(own->speed, 80.0f);
 
+    // Maintain Course: the captain has the helm, the ship going on as it went (not stopped dead).
     verbalOrderExecute(kMaintainCourse);
     EXPECT_FALSE(helmsmanFlies());
     EXPECT_EQ(own->helmOrder, 2);
+    fly(world, 1.0);
+    EXPECT_GT(own->speed, 80.0f);
     // The sensors' drop-outs may have taken the target off for a moment meanwhile.
     shipSetTarget(own, other, 1);
     verbalOrderExecute(kPursue);
     ASSERT_TRUE(helmsmanFlies());
+    fly(world, 60.0, kClose);
+    EXPECT_LT(range(), kClose);
     verbalHelmByHand(own);
     EXPECT_FALSE(helmsmanFlies()) << "a helm key takes the helm back";
+    shipSetTarget(own, other, 1);
     verbalOrderExecute(kPursue);
+    ASSERT_TRUE(helmsmanFlies());
     verbalSetAcknowledgement(nullptr);
     verbalHelmStandingOrder(0);
     EXPECT_FALSE(helmsmanFlies());
