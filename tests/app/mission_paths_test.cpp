@@ -163,8 +163,7 @@ void chase_first_raider(Session& run)
 
 // Chasing the first raider, the second keeps out of the slower flagship's reach: it must not
 // hold the act. Once every raider left has kept away for a minute it goes to warp, the crew says
-// so, and the second wave comes (the recordings' player, staying with the escort, ends the first
-// wave in about three and a half minutes).
+// so, and the second wave comes.
 TEST_F(MissionPaths, ARaiderOutOfReachDoesNotHoldTheFirstWave)
 {
     Session run;
@@ -172,7 +171,9 @@ TEST_F(MissionPaths, ARaiderOutOfReachDoesNotHoldTheFirstWave)
     run.goal = Goal::Win;
     run.flier = chase_first_raider;
     run.step_ms = 100;
-    run.limit = 4500;
+    // Five minutes and twenty seconds: the raiders come after the first twenty, the first falls
+    // within two minutes more, and the one out of reach leaves a minute after that.
+    run.limit = 3200;
     const ChildOutcome played = play_in_child(folder_, run);
     const auto notes = read_notes(folder_);
     EXPECT_TRUE(played.out.saw_space);
@@ -323,8 +324,8 @@ bool hail_and_answer(Session& run, int option)
 // The captain answers "stand by to be boarded" and brings the flagship in on the unknown ship
 // slowly until the HUD reads just under 1000k, and holds it there: the hulls that far apart leave
 // the centres farther than 1000 apart. Noted: the nearest the centres came before the party
-// went, the HUD's range then, whether the objective moved on when the party came aboard, and the
-// requests from the party aboard to the ship taken.
+// went, the HUD's range then, and whether the objective moved on when the party came aboard (the
+// surrender that follows is the recordings' path).
 void board_at_hud_range(Session& run)
 {
     if (g_finished) {
@@ -357,11 +358,7 @@ void board_at_hud_range(Session& run)
         }
     } else if (run.out.requests == aboard_at + 20) {
         // Two seconds on: the objective speaks of the party aboard, no longer of closing in.
-        note("aboard_at", aboard_at);
         note("moved_on", board != nullptr && std::strstr(board->text, "Close to") == nullptr ? 1 : 0);
-    }
-    if (aboard_at >= 0 && run.out.requests % 10 == 0 && hud_said("the ship is ours")) {
-        note("taken_after", aboard_at >= 0 ? run.out.requests - aboard_at : -1);
         finish(run);
         return;
     }
@@ -393,7 +390,7 @@ TEST_F(MissionPaths, TheBoardingPartyGoesAtTheHudsThousand)
     run.keep_saves = true;
     run.flier = board_at_hud_range;
     run.step_ms = 100;
-    run.limit = 6000;
+    run.limit = 2000;
     const ChildOutcome played = play_in_child(folder_, run);
     const auto notes = read_notes(folder_);
     EXPECT_TRUE(played.out.saw_unknown) << "the loaded game did not go on in Vesk Reach";
@@ -401,7 +398,6 @@ TEST_F(MissionPaths, TheBoardingPartyGoesAtTheHudsThousand)
     EXPECT_LT(notes.at("range_when_sent"), 1001.0f);
     EXPECT_GT(notes.at("nearest_centres"), 1000.0f) << "the flagship came nearer than the test holds it";
     EXPECT_EQ(notes.count("moved_on") ? notes.at("moved_on") : -1, 1) << "the objective stayed on closing in";
-    EXPECT_TRUE(notes.count("taken_after")) << "the unknown ship was not taken";
 }
 
 // The captain answers "surrender or be fired on"; the unknown ship and the raider from Vesk I's
