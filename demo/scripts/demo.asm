@@ -40,7 +40,8 @@
 ;   11 the unknown ship                  12 its hail (1 to answer, 2 answered, 3 boarded)
 ;   13 the unknown ship dealt with (1: taken, or destroyed once its hail was answered; 2 lost
 ;      before the captain hailed it)    14 the arrival's movie (1 to play, 2 played)
-;   15 quarter seconds the boarding party has been aboard (while global 12 is 3)
+;   15 the mission clock's second (plus 1000000, never 0) the boarding party came aboard (while
+;      global 12 is 3; 0 until the watch has seen it aboard)
 ;   16 quarter seconds the second wave has flown as a squadron (0 before, and once it broke up)
 ;   17 the raider in orbit of Vesk I while it lives
 ;   18 quarter seconds since the raider took its orbit (0 before, and once it left it)
@@ -742,24 +743,35 @@ nohail:
     fetch_global
     DoThingToOtherShip
 noparty:
-    ; The boarding party aboard the yielding ship: twenty seconds to take it.
+    ; The boarding party aboard the yielding ship: twenty seconds of the mission clock to take it
+    ; (the watch's turns come slower than four a second while the script runs a few steps a frame).
     push @noboarding
     push 12
     fetch_global
     push 3
     op_equal
     jump_if_zero
+    push @boardingsince
     push 15
     fetch_global
-    push 1
+    op_not
+    jump_if_zero
+    getTimePastDeadline
+    push 1000000
     op_add
     push 15
     store_global
+boardingsince:
     push @noboarding
+    getTimePastDeadline
+    push 1000000
+    op_add
     push 15
     fetch_global
-    push 80
-    op_equal
+    op_sub
+    push 20
+    op_less_than
+    op_not
     jump_if_zero
     push 0
     callproc taken
@@ -1385,8 +1397,8 @@ unknowndown_open:
     leave
 
 ; The unknown ship's boarded handler (the ship, the party's ship, the result word): the
-; flagship's party came aboard (bit 0x40000000; the watch then counts twenty seconds to the
-; surrender) or took the bridge (bit 0x80000000).
+; flagship's party came aboard (bit 0x40000000; the watch then gives them twenty seconds of the
+; mission clock to the surrender) or took the bridge (bit 0x80000000).
 .proc unknownboarded 3
     push_base
     push @boarded_done

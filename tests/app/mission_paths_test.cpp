@@ -324,8 +324,8 @@ bool hail_and_answer(Session& run, int option)
 // The captain answers "stand by to be boarded" and brings the flagship in on the unknown ship
 // slowly until the HUD reads just under 1000k, and holds it there: the hulls that far apart leave
 // the centres farther than 1000 apart. Noted: the nearest the centres came before the party
-// went, the HUD's range then, and whether the objective moved on when the party came aboard (the
-// surrender that follows is the recordings' path).
+// went, the HUD's range then, whether the objective moved on when the party came aboard, and the
+// requests from then to the ship taken.
 void board_at_hud_range(Session& run)
 {
     if (g_finished) {
@@ -359,6 +359,8 @@ void board_at_hud_range(Session& run)
     } else if (run.out.requests == aboard_at + 20) {
         // Two seconds on: the objective speaks of the party aboard, no longer of closing in.
         note("moved_on", board != nullptr && std::strstr(board->text, "Close to") == nullptr ? 1 : 0);
+    } else if (run.out.requests % 10 == 0 && hud_said("the ship is ours")) {
+        note("taken_after", run.out.requests - aboard_at);
         finish(run);
         return;
     }
@@ -379,8 +381,9 @@ void board_at_hud_range(Session& run)
 }
 
 // Yielding, the unknown ship is boarded once the flagship has closed to 1000k of it as the HUD
-// reads the range (the objective's "Close to 1000k"), though the centres stay farther apart; and
-// once the party is aboard the objective moves on to their work.
+// reads the range (the objective's "Close to 1000k"), though the centres stay farther apart; once
+// the party is aboard the objective moves on to their work, and the ship is theirs twenty seconds
+// later (the crew said it was giving up).
 TEST_F(MissionPaths, TheBoardingPartyGoesAtTheHudsThousand)
 {
     lay_vesk_saves();
@@ -390,7 +393,7 @@ TEST_F(MissionPaths, TheBoardingPartyGoesAtTheHudsThousand)
     run.keep_saves = true;
     run.flier = board_at_hud_range;
     run.step_ms = 100;
-    run.limit = 2000;
+    run.limit = 2400;
     const ChildOutcome played = play_in_child(folder_, run);
     const auto notes = read_notes(folder_);
     EXPECT_TRUE(played.out.saw_unknown) << "the loaded game did not go on in Vesk Reach";
@@ -398,6 +401,9 @@ TEST_F(MissionPaths, TheBoardingPartyGoesAtTheHudsThousand)
     EXPECT_LT(notes.at("range_when_sent"), 1001.0f);
     EXPECT_GT(notes.at("nearest_centres"), 1000.0f) << "the flagship came nearer than the test holds it";
     EXPECT_EQ(notes.count("moved_on") ? notes.at("moved_on") : -1, 1) << "the objective stayed on closing in";
+    ASSERT_TRUE(notes.count("taken_after")) << "the unknown ship was not taken";
+    EXPECT_GE(notes.at("taken_after"), 190) << "requests of 100 ms";
+    EXPECT_LE(notes.at("taken_after"), 300) << "requests of 100 ms";
 }
 
 // The captain answers "surrender or be fired on"; the unknown ship and the raider from Vesk I's
