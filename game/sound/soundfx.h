@@ -175,3 +175,5 @@ void sfxAttachResourceReports(Ship* ship);
 // Queues the report of the first event the efficiency change crosses (player's ship only).
 void sfxResourceReport(Resource* resource, float oldEfficiency, float newEfficiency);
 void sfxCasualtyReport(Ship* hit, Ship* attacker);
+// A new game's crew know of no casualty yet: the next one is reported wherever its attacker is.
+void sfxForgetCasualties();

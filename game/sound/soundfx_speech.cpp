@@ -525,6 +525,13 @@ void sfxCasualtyReport(Ship* hit, Ship* attacker)
     sfxQueueStationVoice(sfxPositionFromName("MEDICAL"), "med00");
 }
 
+void sfxForgetCasualties()
+{
+    SpeechState& s = sstate();
+    s.casualtyKnown = false;
+    std::fill(std::begin(s.casualtyLocation), std::end(s.casualtyLocation), 0);
+}
+
 const SfxStationVoice* sfxStationVoice(const char* clip)
 {
     for (const SfxStationVoice& v : kStationVoices) {

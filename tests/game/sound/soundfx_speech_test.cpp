@@ -378,4 +378,26 @@ TEST_F(CrewSpeech, CasualtiesAreReportedOncePerAttackersSystem)
     shipSetPlayer(nullptr);
 }
 
+// The crew's memory of casualties lasts one game: the first casualty of the next game (its
+// player's ship entering space) is reported even where the last game's last one came from.
+TEST_F(CrewSpeech, ASecondGameHearsItsFirstCasualtyReported)
+{
+    auto enemy = std::make_unique<Ship>();
+    auto casualty = [&](Ship* player) {
+        sfxCasualtyReport(player, enemy.get());
+        const int queued = sfxSpeechPendingCount();
+        sfxStopQueued(-1, 0, 0);
+        return queued;
+    };
+    auto first = std::make_unique<Ship>();
+    shipSetPlayer(first.get());
+    EXPECT_EQ(casualty(first.get()), 1);
+    EXPECT_EQ(casualty(first.get()), 0);
+    shipSetPlayer(nullptr);
+    auto second = std::make_unique<Ship>();
+    shipSetPlayer(second.get());
+    EXPECT_EQ(casualty(second.get()), 1) << "the first game's report silenced the second game's";
+    shipSetPlayer(nullptr);
+}
+
 }  // namespace
