@@ -293,6 +293,21 @@ TEST_F(ResourceReports, AFollowUpClipComesAfterItsDelay)
     EXPECT_EQ(playing(), Clips{"cmed01"});
 }
 
+// A follow-up still waiting when its game ends is not said in the next one: the player left the
+// mission a second after the first report, and a new game began.
+TEST_F(ResourceReports, AFollowUpOfTheLastGameIsNotSaidInTheNext)
+{
+    reports("ResourceBegin:Warp\nDestroyed:ENGINEER:eng03:5.0:5:MEDICAL:med01:5.0:5:2\nResourceEnd\n");
+    sfxResourceReport(system, 1.0f, 0.0f);
+    sfxStopQueued(-1, 0, 0);
+    seconds(1.0);
+    shipSetPlayer(nullptr);
+    shipSetPlayer(ship.get());
+    seconds(1.5);
+    eventQueueRun();
+    EXPECT_EQ(sfxSpeechPendingCount(), 0) << "the last game's follow-up was queued in this one";
+}
+
 TEST(ResourceReportFile, BlocksFacingsAndMalformedLines)
 {
     const std::string text = "# crew reports\n"
