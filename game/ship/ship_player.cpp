@@ -283,6 +283,8 @@ void shipSetPlayer(Ship* ship)
     if (old == nullptr) {
         mainEnterSpace();
         engForgetSavedRates();
+        // The crew's memory of the last game (its casualties, its follow-up reports) goes with it.
+        sfxForgetGame();
     }
     if (old == nullptr || spaceIsCurrentSystem(ship->quadrant, ship->sector, ship->system) == 0) {
         spaceLoadSystem(ship->quadrant, ship->sector, ship->system);

@@ -175,3 +175,6 @@ void sfxAttachResourceReports(Ship* ship);
 // Queues the report of the first event the efficiency change crosses (player's ship only).
 void sfxResourceReport(Resource* resource, float oldEfficiency, float newEfficiency);
 void sfxCasualtyReport(Ship* hit, Ship* attacker);
+// A new game's crew start afresh: the next casualty is reported wherever its attacker is, and a
+// follow-up report the last game asked for (a timed event still waiting) is not said.
+void sfxForgetGame();
