@@ -47,12 +47,14 @@ std::string network()
     return base.substr(0, base.rfind('.') + 1);
 }
 
-// One ship as a copy printed it: "ships PERIOD at MS ID X Y Z hull H shields S alive A NAME", MS
-// the network time of the print.
+// One ship as a copy printed it: "ships PERIOD at MS ID X Y Z hull H shields S alive A target T by
+// B NAME", MS the network time of the print, T the network id of the ship's target ship and B that
+// of the ship that last hit it (0 for none).
 struct ShipState {
     unsigned at = 0;
     double x = 0, y = 0, z = 0, hull = 0, shields = 0;
     int alive = 0;
+    unsigned target = 0, by = 0;
     std::string name;
 };
 using ShipLog = std::map<unsigned, std::map<std::string, ShipState>>;
@@ -71,6 +73,7 @@ ShipLog parse_ships(const std::string& text)
         std::string id, word;
         ShipState s;
         f >> period >> word >> s.at >> id >> s.x >> s.y >> s.z >> word >> s.hull >> word >> s.shields >> word >> s.alive;
+        f >> word >> std::hex >> s.target >> word >> s.by >> std::dec;
         std::getline(f >> std::ws, s.name);
         if (f.fail() && s.name.empty()) {
             continue;
@@ -445,12 +448,18 @@ TEST_F(NetworkGame, BothPlayersFlyTheKiteWithItsHud)
 }
 
 // The host's Settings, Scenario Type twice (the quick match and back to the campaign) and Ok:
-// every copy runs the campaign the pages show, Border Skirmish, in the ships of its list.
+// every copy runs the campaign the pages show, Border Skirmish, in the ships of its list and with
+// the campaign's end alone (no goal), not the quick match's time limit that its page showed on the
+// way. The game ends only when a wing is beaten.
 TEST_F(NetworkGame, ToggledScenarioTypeStartsTheShownScenarioOnEveryCopy)
 {
     ASSERT_TRUE(startPair(*this, 1, "538 129 489 99 489 99 268 392"));
     EXPECT_TRUE(wait_for(dbg("host"), "netbattle: player 0 in TVS Kite", 120)) << read_file(dbg("host"));
     EXPECT_TRUE(wait_for(dbg("guest"), "netbattle: player 1 in TVS Kite", 120)) << read_file(dbg("guest"));
+    for (const char* copy : {"host", "guest"}) {
+        EXPECT_TRUE(wait_for(dbg(copy), "netbattle: goal ", 60)) << read_file(dbg(copy));
+        EXPECT_EQ(line_after(read_file(dbg(copy)), "netbattle: goal "), "none") << copy;
+    }
     for (const char* copy : {"host", "guest"}) {
         say(copy, "quit");
     }
@@ -904,4 +913,79 @@ TEST_F(NetworkGame, TwoPlayersWithTheReadmeControlsFinishTheGame)
     EXPECT_NE(host_log.find("netbattle: left space"), std::string::npos) << host_log;
     EXPECT_NE(guest_log.find("netbattle: left space"), std::string::npos) << guest_log;
     std::fprintf(stderr, "NetworkGame: %s after %d s\n", result.c_str(), seconds);
+}
+
+// ---- The raiders of both wings ----
+
+namespace {
+
+// The raiders' wings by network id, from a copy's prints ("Blue Raider 1", "Red Raider 2", ...).
+std::map<unsigned, char> raider_wings(const ShipLog& log)
+{
+    std::map<unsigned, char> wings;
+    for (const auto& [period, ships] : log) {
+        for (const auto& [id, s] : ships) {
+            if (s.name.find(" Raider ") != std::string::npos) {
+                wings[static_cast<unsigned>(std::stoul(id, nullptr, 16))] = s.name[0];
+            }
+        }
+    }
+    return wings;
+}
+
+}  // namespace
+
+// The same two copies with the same input (none: nobody fires) play twice, the host Blue (the
+// lobby's teams) and then the host Red (its TEAM column stepped behind the guest's). The host flies
+// the raiders of both wings, and both pairs go for the enemy player alike: in both set-ups each
+// player's ship is hit by a raider of the other wing, on the copy that owns it.
+TEST_F(NetworkGame, BothWingsRaidersFightWhoeverHosts)
+{
+    const struct {
+        const char* hostClicks;
+        const char* hostWing;
+    } setups[] = {{"", "Blue"}, {"319 66 319 66", "Red"}};
+    for (const auto& setup : setups) {
+        SCOPED_TRACE(std::string("host ") + setup.hostWing);
+        if (setup.hostClicks[0] != '\0') {
+            // Fresh copies, as the first game's were.
+            TearDown();
+            SetUp();
+        }
+        ASSERT_TRUE(startPair(*this, 1, setup.hostClicks));
+        const std::string hostLine = std::string("netbattle: player 0 in TVS Kite for ") + setup.hostWing;
+        ASSERT_TRUE(wait_for(dbg("host"), hostLine, 120)) << read_file(dbg("host"));
+        // Each player's ship as its own copy printed it: hit by which raider.
+        std::map<std::string, unsigned> hitBy;  // "Host" / "Guest" -> the first enemy raider's id
+        std::map<unsigned, char> wings;
+        for (int second = 0; second < 150 && hitBy.size() < 2; ++second) {
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            wings = raider_wings(parse_ships(read_file(out("host"))));
+            for (const char* copy : {"host", "guest"}) {
+                const std::string player = copy == std::string("host") ? "Host" : "Guest";
+                const bool blue = (copy == std::string("host")) == (setup.hostWing == std::string("Blue"));
+                for (const auto& [period, ships] : parse_ships(read_file(out(copy)))) {
+                    for (const auto& [id, s] : ships) {
+                        const auto raider = wings.find(s.by);
+                        if (s.name == player && raider != wings.end() && raider->second == (blue ? 'R' : 'B') &&
+                            hitBy.count(player) == 0) {
+                            hitBy[player] = s.by;
+                        }
+                    }
+                }
+            }
+            if (!read_file(rc("host")).empty() && !read_file(rc("guest")).empty()) {
+                break;
+            }
+        }
+        for (const char* copy : {"host", "guest"}) {
+            say(copy, "quit");
+        }
+        ASSERT_TRUE(wait_ended(300)) << read_file(dbg("host")) << "\n----\n" << read_file(dbg("guest"));
+        EXPECT_EQ(hitBy.count("Host"), 1u) << "no raider of the other wing hit the host's ship\n" << read_file(out("host"));
+        EXPECT_EQ(hitBy.count("Guest"), 1u) << "no raider of the other wing hit the guest's ship\n"
+                                           << read_file(out("guest"));
+        std::fprintf(stderr, "NetworkGame: host %s: %s\n", setup.hostWing,
+                     line_after(read_file(dbg("host")), "netbattle: over: ").c_str());
+    }
 }
