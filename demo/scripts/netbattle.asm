@@ -97,6 +97,20 @@
     isHostMachine
     push 7
     store_global
+    ; The host counts the wings' players before anything can take one out of the game (a lost
+    ; connection while the ships load is a loss of that player's wing); the game's time is counted
+    ; on the network clock from here: the script's own waits may run long.
+    push @wingscounted
+    push 7
+    fetch_global
+    jump_if_zero
+    getNetTime
+    push 38
+    store_global
+    push 0
+    callproc count
+    pop
+wingscounted:
     ; The two wings are enemies of each other.
     push 0
     push 1
@@ -233,10 +247,6 @@
     push 7
     fetch_global
     jump_if_zero
-    ; The game's time is counted on the network clock: the script's own waits may run long.
-    getNetTime
-    push 38
-    store_global
     push 0
     callproc host
     pop
@@ -520,7 +530,7 @@ tadone:
     push 0
     leave
 
-; The host's part: the raiders, and the players in the fight counted by wing.
+; The host's part in space: the raiders.
 .proc host 0
     push_base
     push "Vask Raider"
@@ -559,7 +569,12 @@ tadone:
     push 6
     callproc raider
     pop
-    ; Each wing's players: every human slot's player has a ship.
+    push 0
+    leave
+
+; count (host): the players in the fight counted by wing: every human slot's player has a ship.
+.proc count 0
+    push_base
     push 0
 slots:
     dup

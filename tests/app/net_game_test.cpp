@@ -588,8 +588,8 @@ TEST_F(NetworkGame, TeamsPickedInTheLobbyChooseTheWings)
     std::fprintf(stderr, "NetworkGame: teams picked, %s\n", result.c_str());
 }
 
-// A guest killed in flight: the host says so once, the guest's wing has lost its player, and the
-// host plays on to the game's end and exits by itself.
+// A guest killed in flight: the host says so once, the guest's wing has lost its player, its ship
+// leaves the host's space, and the host plays on to the game's end and exits by itself.
 TEST_F(NetworkGame, AGuestKilledInFlightLeavesTheHostPlayingOn)
 {
     ASSERT_TRUE(startPair(*this));
@@ -601,6 +601,14 @@ TEST_F(NetworkGame, AGuestKilledInFlightLeavesTheHostPlayingOn)
     const std::string host_log = read_file(dbg("host"));
     EXPECT_EQ(count_of(host_log, "Connection lost ("), 1u) << host_log;
     EXPECT_NE(host_log.find("netbattle: over: Blue wins"), std::string::npos) << host_log;
+    // The guest's ship left the host's space with its player: the host's last prints hold no
+    // ship of the guest's machine.
+    EXPECT_NE(host_log.find("netbattle: player 1's ship taken out"), std::string::npos) << host_log;
+    const ShipLog ships = parse_ships(read_file(out("host")));
+    ASSERT_FALSE(ships.empty());
+    for (const auto& [id, s] : ships.rbegin()->second) {
+        EXPECT_NE(id.rfind("01", 0), 0u) << s.name << " still in space, alive " << s.alive;
+    }
     EXPECT_EQ(read_file(rc("host")), "0\n") << err_tail("host");
     EXPECT_EQ(read_file(out("host")).find("playshot: 30000 requests"), std::string::npos);
 }
@@ -625,6 +633,7 @@ TEST_F(NetworkGame, AGuestLeavingByEscapeIsAskedAndTheHostIsTold)
     EXPECT_NE(guest_log.find("netbattle: left the game"), std::string::npos) << guest_log;
     EXPECT_EQ(guest_log.find("You're bummed"), std::string::npos) << guest_log;
     EXPECT_NE(host_log.find("netbattle: player 1 left the game"), std::string::npos) << host_log;
+    EXPECT_NE(host_log.find("netbattle: player 1's ship taken out"), std::string::npos) << host_log;
     EXPECT_NE(host_log.find("netbattle: over: Blue wins"), std::string::npos) << host_log;
     EXPECT_EQ(read_file(rc("guest")), "0\n") << err_tail("guest");
     EXPECT_EQ(read_file(rc("host")), "0\n") << err_tail("host");
@@ -682,6 +691,9 @@ TEST_F(NetworkGameOfThree, AJoinerKilledInFlightLeavesTheOthersPlayingOn)
     ASSERT_NE(seen, std::string::npos) << guest_log;
     ASSERT_NE(over, std::string::npos) << guest_log;
     EXPECT_TRUE(gone == std::string::npos || gone > over) << guest_log;
+    // Every copy left takes the third's ship out of its space.
+    EXPECT_NE(host_log.find("netbattle: player 1's ship taken out"), std::string::npos) << host_log;
+    EXPECT_NE(guest_log.find("netbattle: player 1's ship taken out"), std::string::npos) << guest_log;
     const std::string result = line_after(host_log, "netbattle: over: ");
     EXPECT_EQ(result.rfind("Blue wins", 0), 0u) << host_log;
     EXPECT_EQ(line_after(guest_log, "netbattle: over: "), result) << guest_log;
@@ -870,6 +882,7 @@ TEST_F(NetworkGame, TwoPlayersWithTheReadmeControlsFinishTheGame)
     // In flight, once a copy holds both players' ships (its prints name them after the players):
     // keypad * once, then Space held, again every ten seconds, until both ended.
     std::map<std::string, bool> targeted;
+    std::map<std::string, unsigned> pressedAt;  // the copy's last print period when keypad * went
     bool ended = false;
     for (int tick = 0; tick < 400 && !ended; ++tick) {
         ended = true;
@@ -886,6 +899,7 @@ TEST_F(NetworkGame, TwoPlayersWithTheReadmeControlsFinishTheGame)
                     say(copy, "key 55");  // keypad *: the nearest enemy, the enemy player ahead
                     say(copy, "key 57 570");
                     targeted[copy] = true;
+                    pressedAt[copy] = ships.rbegin()->first;
                 }
             } else if (tick % 10 == 0) {
                 say(copy, "key 57 570");  // Space, held most of the next ten seconds
@@ -912,6 +926,42 @@ TEST_F(NetworkGame, TwoPlayersWithTheReadmeControlsFinishTheGame)
     EXPECT_LE(seconds, 120) << host_log;
     EXPECT_NE(host_log.find("netbattle: left space"), std::string::npos) << host_log;
     EXPECT_NE(guest_log.find("netbattle: left space"), std::string::npos) << guest_log;
+    // Each copy's own ship, as that copy printed it: its target a second after keypad * is the
+    // enemy player's ship, and the beaten player's ship took the other player's fire (its prints
+    // name that ship as the last to hit it; the raiders, closing in, may deal the last blow).
+    const std::string loser = result.rfind("Blue wins", 0) == 0 ? "Red" : "Blue";
+    for (const char* copy : {"host", "guest"}) {
+        const bool isHost = copy == std::string("host");
+        const std::string own = isHost ? "Host" : "Guest";
+        const std::string enemy = isHost ? "Guest" : "Host";
+        const ShipLog ships = parse_ships(read_file(out(copy)));
+        std::map<std::string, unsigned> ids;
+        for (const auto& [period, seen] : ships) {
+            for (const auto& [id, s] : seen) {
+                ids[s.name] = static_cast<unsigned>(std::stoul(id, nullptr, 16));
+            }
+        }
+        ASSERT_EQ(ids.count(enemy), 1u) << copy;
+        const ShipState* after = nullptr;
+        bool hitByEnemy = false;
+        for (const auto& [period, seen] : ships) {
+            for (const auto& [id, s] : seen) {
+                if (s.name != own) {
+                    continue;
+                }
+                if (after == nullptr && period >= pressedAt[copy] + 2 && s.alive != 0) {
+                    after = &s;
+                }
+                hitByEnemy = hitByEnemy || s.by == ids[enemy];
+            }
+        }
+        ASSERT_NE(after, nullptr) << copy << ": no print of its ship after keypad *";
+        EXPECT_EQ(after->target, ids[enemy]) << copy << ": the target after keypad * is not " << enemy;
+        const std::string wing = isHost ? "netbattle: player 0 in TVS Kite for " : "netbattle: player 1 in TVS Kite for ";
+        if ((isHost ? host_log : guest_log).find(wing + loser) != std::string::npos) {
+            EXPECT_TRUE(hitByEnemy) << copy << ": the beaten ship never took " << enemy << "'s fire";
+        }
+    }
     std::fprintf(stderr, "NetworkGame: %s after %d s\n", result.c_str(), seconds);
 }
 
