@@ -33,14 +33,16 @@
 ;   7 1 on the host              8 1 once the host sent the result
 ;   9 1 once the local player chose to leave the game
 ;   10..24 1 + the player's wing while the player of that id has a ship in the fight (host)
-;   25..28 the raiders (host)      29 (unused)
+;   25..28 the raiders (host)      29 the slot looked at (ready, host)
 ;   30..33 the targets the raiders were sent at (host)
 ;   34 the local player's wing (0 Blue, 1 Red)
 ;   35, 36 the teams counted and the team looked at (wing)    37 the slot looked at (inuse)
 ;   38 the network time of the start, ms (host)     39, 40 the players counted and the slot looked at (rank, enemies)
 ;   41 the enemy players' names (enemies)  42, 43 the raider looked at and its pick (orders, host)
+;   44 the network time the raiders were made, ms (host)
 .entry
     set_global_base
+    push 0
     push 0
     push 0
     push 0
@@ -569,6 +571,9 @@ tadone:
     push 6
     callproc raider
     pop
+    getNetTime
+    push 44
+    store_global
     push 0
     leave
 
@@ -683,6 +688,10 @@ red:
 ; found none at first would fight the other pair while the other pair fights a player).
 .proc orders 0
     push_base
+    push @odone
+    push 0
+    callproc ready
+    jump_if_zero
     push 25
     push 42
     store_global
@@ -765,6 +774,58 @@ onext:
     jmp
 odone:
     push 0
+    leave
+
+; ready (host): 1 once the ship of every player in the fight has reached this copy, or ten seconds
+; after the raiders were made, else 0. Until then no raider is sent: the other machines' ships reach the host
+; a little after its own, and both wings' raiders set off together whoever's ship they go for.
+.proc ready 0
+    push_base
+    push @rdall
+    getNetTime
+    push 44
+    fetch_global
+    op_sub
+    push 10000
+    op_less_than
+    jump_if_zero
+    push 0
+    push 29
+    store_global
+rdslot:
+    push @rdall
+    push 29
+    fetch_global
+    push 15
+    op_less_than
+    jump_if_zero
+    push @rdnext
+    push 29
+    fetch_global
+    push 10
+    op_add
+    fetch_global
+    jump_if_zero
+    push @rdnext
+    push 29
+    fetch_global
+    getShipFromSlot
+    validShipHandle
+    op_not
+    jump_if_zero
+    push 0
+    leave
+rdnext:
+    push 29
+    fetch_global
+    push 1
+    op_add
+    push 29
+    store_global
+    push @rdslot
+    jmp
+rdall:
+    push 1
     leave
 
 ; israider SHIP: 1 when the ship is one of the four raiders, else 0.
